@@ -1,0 +1,54 @@
+# Tallyra: set-up and build entry points for a Debian machine.
+#   make run    install what is missing, build, start the program
+#   make test   install what is missing, build, run every test
+#   make bench  build and run the benchmarks
+
+BUILD_DIR ?= build
+JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+PACKAGES  := cmake ninja-build g++ ccache qt6-base-dev libpugixml-dev zlib1g-dev libjpeg-dev \
+             nettle-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core \
+             xvfb xauth
+SUDO      := $(shell [ "$$(id -u)" = "0" ] || echo sudo)
+
+.PHONY: deps configure build test run bench tsan clean
+
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  $(SUDO) apt-get update && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
+	fi
+
+configure: deps
+	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo; \
+	fi
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display found. Start the program under a virtual display:"; \
+	  echo "  xvfb-run -a $(BUILD_DIR)/tallyra"; \
+	else \
+	  $(BUILD_DIR)/tallyra; \
+	fi
+
+bench: build
+	@for b in $(BUILD_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+# Collection and thread tests under ThreadSanitizer, in a build folder of their own.
+tsan: deps
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYRA_TSAN=ON -DTALLYRA_BUILD_BENCH=OFF
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -R 'Thread|Collection|Concurr'
+
+clean:
+	rm -rf $(BUILD_DIR) build-tsan

@@ -1,0 +1,132 @@
+#include "core/sxAppointments.h"
+
+#include "core/sxNotificatorClass.h"
+
+#include <algorithm>
+
+bool sxSameCode(const QByteArray& A, const QByteArray& B)
+{
+  return A.size() == B.size() && qstrnicmp(A.constData(), A.size(), B.constData(), B.size()) == 0;
+}
+
+TsxAppointmentsList::TsxAppointmentsList(bool ANamesMustBeUnique)
+  : FNamesMustBeUnique(ANamesMustBeUnique)
+{
+}
+
+void TsxAppointmentsList::Add(const TsxAppointment& AAppointment)
+{
+  const QByteArray key = AAppointment.Name.toLower();
+  if (FIndex.contains(key)) {
+    if (FNamesMustBeUnique)
+      sxNotificator::Error<EsxDuplicateName>(
+        QStringLiteral("Неуникальный код описания: \"%1\"!").arg(QString::fromLatin1(AAppointment.Name)));
+    return;
+  }
+  FIndex.insert(key, Count());
+  FItems.push_back(AAppointment);
+}
+
+void TsxAppointmentsList::Add(const QByteArray& AName, const QString& ATitle)
+{
+  Add(TsxAppointment{AName, ATitle});
+}
+
+int TsxAppointmentsList::IndexOfName(const QByteArray& AName) const
+{
+  for (int i = Count() - 1; i >= 0; --i)
+    if (sxSameCode(FItems[static_cast<std::size_t>(i)].Name, AName))
+      return i;
+  return -1;
+}
+
+TsxAppointment TsxAppointmentsList::GetItem(const QByteArray& AName) const
+{
+  const auto it = FIndex.constFind(AName.toLower());
+  if (it == FIndex.constEnd())
+    return {};
+  return TsxAppointment{AName, FItems[static_cast<std::size_t>(*it)].Title};
+}
+
+TsxAppointment TsxAppointmentsList::GetItemByIndex(int AIndex) const
+{
+  return FItems.at(static_cast<std::size_t>(AIndex));
+}
+
+QByteArray TsxAppointmentsList::GetName(int AIndex) const
+{
+  return FItems.at(static_cast<std::size_t>(AIndex)).Name;
+}
+
+TsxAppointment TsxAppointmentsList::Appointment(const QByteArray& AName, const QString& ATitle)
+{
+  return TsxAppointment{AName, ATitle};
+}
+
+QByteArray TsxAppointmentsList::Concat(const QByteArray& A, const QByteArray& B)
+{
+  return A + ':' + B;
+}
+
+QByteArray TsxAppointmentsList::Concat(const QByteArray& A, const QByteArray& B, const QByteArray& C)
+{
+  return A + ':' + B + ':' + C;
+}
+
+QByteArray TsxAppointmentsList::Part(const QByteArray& AName, int APosition)
+{
+  QByteArray result;
+  QByteArray rest = AName;
+  int taken = 0;
+  while ((taken < APosition || APosition == -1) && !rest.isEmpty()) {
+    const qsizetype colon = rest.indexOf(':');
+    if (colon < 0) {
+      result = rest;
+      rest.clear();
+    } else {
+      result = rest.left(colon);
+      rest = rest.mid(colon + 1);
+    }
+    ++taken;
+  }
+  return result;
+}
+
+QByteArray TsxAppointmentsList::LastPart(const QByteArray& AName)
+{
+  QByteArray reversed(AName);
+  std::reverse(reversed.begin(), reversed.end());
+  QByteArray part = Part(reversed, 1);
+  std::reverse(part.begin(), part.end());
+  return part;
+}
+
+int TsxCodeStringList::IndexOf(const QString& AText) const
+{
+  for (int i = 0; i < Count(); ++i)
+    if (FLines[i].compare(AText, Qt::CaseInsensitive) == 0)
+      return i;
+  return -1;
+}
+
+int TsxCodeStringList::IndexOf(const QByteArray& ACode) const
+{
+  return IndexOf(QString::fromLatin1(ACode));
+}
+
+int TsxCodeStringList::IndexOfName(const QString& AName) const
+{
+  for (int i = 0; i < Count(); ++i) {
+    const QString& line = FLines[i];
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    const QStringView name = eq < 0 ? QStringView(line) : QStringView(line).left(eq);
+    if (name.compare(AName, Qt::CaseInsensitive) == 0)
+      return i;
+  }
+  return -1;
+}
+
+int TsxCodeStringList::IndexOfName(const QByteArray& ACode) const
+{
+  return IndexOfName(QString::fromLatin1(ACode));
+}

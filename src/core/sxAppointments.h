@@ -1,0 +1,78 @@
+#pragma once
+// Appointments: the designation of a row, column, category or grid part, a short 8-bit
+// code with a display title. Codes of several levels join with ":".
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+struct TsxAppointment
+{
+  QByteArray Name; // the code
+  QString Title;
+
+  // The empty record (no code, no title) means "no appointment".
+  bool IsEmpty() const { return Name.isEmpty() && Title.isEmpty(); }
+  bool operator==(const TsxAppointment&) const = default;
+};
+using PsxAppointment = const TsxAppointment*;
+
+// Codes compare with ASCII case folding.
+bool sxSameCode(const QByteArray& A, const QByteArray& B);
+
+class TsxAppointmentsList
+{
+public:
+  explicit TsxAppointmentsList(bool ANamesMustBeUnique = false);
+  virtual ~TsxAppointmentsList() = default;
+
+  // Appends code=title unless the code is there already; with unique names a repeated
+  // code raises EsxDuplicateName.
+  void Add(const TsxAppointment& AAppointment);
+  void Add(const QByteArray& AName, const QString& ATitle);
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // Index of the line with the code (ignoring case), searching from the last line; -1 when absent.
+  int IndexOfName(const QByteArray& AName) const;
+  // The code passed in with the title of its line; the empty record when absent.
+  TsxAppointment GetItem(const QByteArray& AName) const;
+  TsxAppointment GetItemByIndex(int AIndex) const;
+  QByteArray GetName(int AIndex) const;
+  bool NamesMustBeUnique() const { return FNamesMustBeUnique; }
+
+  static TsxAppointment Appointment(const QByteArray& AName, const QString& ATitle);
+  static QByteArray Concat(const QByteArray& A, const QByteArray& B);
+  static QByteArray Concat(const QByteArray& A, const QByteArray& B, const QByteArray& C);
+  // The part at the position among the ":"-separated parts, from 1; -1 (or a position past
+  // the end) gives the last part; 0 gives the empty text.
+  static QByteArray Part(const QByteArray& AName, int APosition);
+  // The text after the last ":" (the whole text when it has none).
+  static QByteArray LastPart(const QByteArray& AName);
+
+private:
+  bool FNamesMustBeUnique;
+  std::vector<TsxAppointment> FItems;
+  QHash<QByteArray, int> FIndex; // folded code -> first line with it
+};
+
+// A string list of name=value lines that also finds lines by 8-bit codes.
+class TsxCodeStringList
+{
+public:
+  QStringList& Lines() { return FLines; }
+  const QStringList& Lines() const { return FLines; }
+  void Add(const QString& ALine) { FLines.append(ALine); }
+  int Count() const { return static_cast<int>(FLines.size()); }
+
+  // The index of the line equal to the text (ignoring case); -1 when absent.
+  int IndexOf(const QString& AText) const;
+  int IndexOf(const QByteArray& ACode) const;
+  // The index of the line whose name (the part before "=") equals the name, ignoring case.
+  int IndexOfName(const QString& AName) const;
+  int IndexOfName(const QByteArray& ACode) const;
+
+private:
+  QStringList FLines;
+};

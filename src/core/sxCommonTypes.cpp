@@ -1,0 +1,3 @@
+#include "core/sxCommonTypes.h"
+
+const TsxMoneyOperationInfo EmptyMoneyOperationInfo{};

@@ -1,0 +1,148 @@
+#include "core/sxNotificatorClass.h"
+
+#include "core/sxErrorLogger.h"
+#include "platform/sxMessageBox.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const QString cFatalCaption = QStringLiteral("Фатальная ошибка");
+
+void toStderr(const QString& ALine)
+{
+  std::fprintf(stderr, "%s\n", ALine.toUtf8().constData());
+  std::fflush(stderr);
+}
+
+} // namespace
+
+void sxNotificator::SafeLogError(const QString& AClass, const QString& AMsg)
+{
+  // A log that cannot be written never replaces the report itself.
+  try {
+    TsxErrorLogger::LogError(AClass, AMsg);
+  } catch (...) {
+    toStderr(TsxErrorLogger::FormatLine(AClass, AMsg));
+  }
+}
+
+void sxNotificator::SafeLogEvent(const QString& AEvent)
+{
+  try {
+    TsxErrorLogger::LogEvent(AEvent);
+  } catch (...) {
+    toStderr(TsxErrorLogger::FormatLine(AEvent, QString()));
+  }
+}
+
+void sxNotificator::Raise(const EsxException& E, const QString& AMsg)
+{
+  SafeLogError(QString::fromLatin1(E.className()), AMsg.isEmpty() ? E.Message() : AMsg);
+  std::unique_ptr<EsxException> raised = E.clone();
+  if (!AMsg.isEmpty() && AMsg.compare(E.Message(), Qt::CaseInsensitive) != 0)
+    raised->SetMessage(AMsg);
+  if (dynamic_cast<const EsxFatalError*>(raised.get()))
+    FatalPath(*raised);
+  raised->raise();
+  std::abort(); // raise() never returns; this only tells the compiler so
+}
+
+void sxNotificator::FatalPath(const EsxException& E)
+{
+  sxMessageBox::Show(E.Message(), cFatalCaption, sxMB::OK | sxMB::ICONERROR);
+  SafeLogEvent(QStringLiteral("FATAL ERROR"));
+  std::fflush(nullptr);
+  // No finalisation and no handler runs after a fatal error.
+  std::_Exit(FatalExitCode);
+}
+
+void sxNotificator::Error(const QString& AMsg)
+{
+  Raise(EsxException(AMsg), QString());
+}
+
+void sxNotificator::Error(EsxExceptionClass AClass, const QString& AMsg)
+{
+  const std::unique_ptr<EsxException> e = AClass ? AClass(AMsg) : std::make_unique<EsxException>(AMsg);
+  Raise(*e, QString());
+}
+
+void sxNotificator::Warn(const QString& AMsg)
+{
+  Error(AMsg);
+}
+
+void sxNotificator::FatalError(const QString& AMsg)
+{
+  Raise(EsxFatalError(AMsg), QString());
+}
+
+void sxNotificator::ReRaise(const EsxException& E, const QString& AMsg)
+{
+  Raise(E, AMsg);
+}
+
+void sxNotificator::ReRaiseCurrent(const QString& AMsg)
+{
+  const std::exception_ptr current = std::current_exception();
+  try {
+    std::rethrow_exception(current);
+  } catch (const EsxException& e) {
+    Raise(e, AMsg);
+  } catch (const std::exception& e) {
+    SafeLogError(sxExceptionClassName(e), AMsg.isEmpty() ? sxExceptionMessage(e) : AMsg);
+  } catch (...) {
+    SafeLogError(QStringLiteral("Exception"), AMsg);
+  }
+  std::rethrow_exception(current);
+}
+
+void sxNotificator::LogEvent(const QString& AEventName)
+{
+  TsxErrorLogger::LogEvent(AEventName, false);
+}
+
+void sxNotificator::LogAppStarted()
+{
+  TsxErrorLogger::LogEvent(QStringLiteral("START"), true);
+}
+
+void sxNotificator::LogAppClosed()
+{
+  TsxErrorLogger::LogEvent(QStringLiteral("SHUTDOWN"), false);
+}
+
+void sxNotificator::RaiseLastOSError()
+{
+  const int code = errno;
+  const EOSError error(QStringLiteral("Системная ошибка.  Код: %1.\n%2")
+                         .arg(code)
+                         .arg(QString::fromLocal8Bit(std::strerror(code))));
+  SafeLogEvent(QStringLiteral("RaiseLastOSError: ") + error.Message());
+  error.raise();
+}
+
+void sxNotificator::LogLastOSError()
+{
+  try {
+    RaiseLastOSError();
+  } catch (const EsxException& e) {
+    TsxErrorLogger::LogEvent(QString::fromLatin1(e.className()) + QStringLiteral(": ") + e.Message());
+  }
+}
+
+void sxNotificator::FeautureUnderConstruction(const QString& ACaller)
+{
+  TsxErrorLogger::LogEvent(QStringLiteral("Функция находится в разработке. ") + ACaller);
+  sxMessageBox::Show(QStringLiteral("Функция находится в разработке."), QStringLiteral("Tallyra"),
+                     sxMB::OK | sxMB::ICONWARNING);
+}
+
+void sxNotificator::LogException(const std::exception& E, const QString& APrefix)
+{
+  SafeLogError(sxExceptionClassName(E), APrefix + sxExceptionMessage(E));
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The one way to report: log a failure and raise it, log a caught exception and let it
+// travel on, write event lines, or end the process on a fatal error.
+
+#include "core/sxExceptions.h"
+
+#include <QString>
+#include <exception>
+
+class sxNotificator
+{
+public:
+  // Creates EsxException with the message, logs it and raises it.
+  [[noreturn]] static void Error(const QString& AMsg);
+  // Creates an exception of the given class, logs and raises it; a fatal class ends the process.
+  [[noreturn]] static void Error(EsxExceptionClass AClass, const QString& AMsg);
+  template <typename E>
+  [[noreturn]] static void Error(const QString& AMsg)
+  {
+    Error(sxExceptionClass<E>(), AMsg);
+  }
+  // Identical to Error(AMsg).
+  [[noreturn]] static void Warn(const QString& AMsg);
+  // Logs, shows the box "Фатальная ошибка", logs "FATAL ERROR" and ends the process.
+  [[noreturn]] static void FatalError(const QString& AMsg);
+
+  // Logs a caught exception (with AMsg when given), makes AMsg its message and raises it
+  // again with its own type; a fatal exception takes the fatal path.
+  [[noreturn]] static void ReRaise(const EsxException& E, const QString& AMsg = QString());
+  // The same for the exception being handled (call inside a catch block). Exceptions that
+  // are not the system's own keep their message and are rethrown as they are.
+  [[noreturn]] static void ReRaiseCurrent(const QString& AMsg = QString());
+
+  static void LogEvent(const QString& AEventName);
+  static void LogAppStarted();
+  static void LogAppClosed();
+
+  // Raises EOSError for the calling thread's last system error (errno), logging the event
+  // "RaiseLastOSError: " with its message on the way out.
+  [[noreturn]] static void RaiseLastOSError();
+  // The same without letting the error out: two event lines result.
+  static void LogLastOSError();
+
+  // Logs the caller and tells the user that the function is not there yet.
+  static void FeautureUnderConstruction(const QString& ACaller);
+  static void OutputDebugStr(const QString&) {}
+
+  // Logs the exception as an error line, never raising: a log that cannot be written
+  // sends the line to stderr instead. Used by steps that must not stop the others.
+  static void LogException(const std::exception& E, const QString& APrefix = QString());
+
+  // The exit code of the fatal path.
+  static constexpr int FatalExitCode = 1;
+
+private:
+  [[noreturn]] static void Raise(const EsxException& E, const QString& AMsg);
+  [[noreturn]] static void FatalPath(const EsxException& E);
+  static void SafeLogError(const QString& AClass, const QString& AMsg);
+  static void SafeLogEvent(const QString& AEvent);
+};

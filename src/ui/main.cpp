@@ -1,0 +1,32 @@
+// The program entry: initialise the core in its fixed order, log the start, show the main
+// window and run the event loop.
+
+#include "core/sxCoreModule.h"
+#include "core/sxNotificatorClass.h"
+#include "ui/frmMain.h"
+#include "ui/sxApplication.h"
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+  TsxApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tallyra"));
+  QApplication::setOrganizationName(QStringLiteral("Orvanel"));
+
+  sxCoreModule::Initialise();
+  try {
+    sxNotificator::LogAppStarted();
+  } catch (const std::exception& e) {
+    sxNotificator::LogException(e, QStringLiteral("Start error: "));
+  }
+
+  int exitCode = 0;
+  {
+    auto mainForm = std::make_unique<TfrmMain>();
+    mainForm->show();
+    exitCode = TsxApplication::exec();
+  }
+  sxCoreModule::Finalise();
+  return exitCode;
+}

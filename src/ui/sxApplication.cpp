@@ -1,0 +1,22 @@
+#include "ui/sxApplication.h"
+
+#include "core/sxNotificatorClass.h"
+#include "platform/sxMessageBox.h"
+
+TsxApplication::TsxApplication(int& argc, char** argv)
+  : QApplication(argc, argv)
+{
+}
+
+bool TsxApplication::notify(QObject* AReceiver, QEvent* AEvent)
+{
+  try {
+    return QApplication::notify(AReceiver, AEvent);
+  } catch (const std::exception& e) {
+    sxNotificator::LogException(e);
+    sxMessageBox::Show(sxExceptionMessage(e), QStringLiteral("Tallyra"), sxMB::OK | sxMB::ICONERROR);
+  } catch (...) {
+    sxMessageBox::Show(QStringLiteral("Неизвестная ошибка"), QStringLiteral("Tallyra"), sxMB::OK | sxMB::ICONERROR);
+  }
+  return false;
+}

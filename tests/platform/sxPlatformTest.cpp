@@ -1,0 +1,79 @@
+#include "platform/sxClock.h"
+#include "platform/sxColor.h"
+#include "platform/sxMessageBox.h"
+#include "platform/sxMessageEvent.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+TEST(Color, BBGGRRConversion)
+{
+  EXPECT_EQ(sxColor::ToQColor(0xFF0000), QColor(0, 0, 255));
+  EXPECT_EQ(sxColor::ToQColor(0x0000FF), QColor(255, 0, 0));
+  EXPECT_EQ(sxColor::FromQColor(QColor(0x12, 0x34, 0x56)), 0x563412u);
+  EXPECT_EQ(sxColor::RGBToColor(1, 2, 3), 0x030201u);
+}
+
+namespace {
+
+class Receiver : public QObject
+{
+public:
+  std::vector<std::tuple<quint32, std::intptr_t, std::intptr_t>> Got;
+
+protected:
+  bool event(QEvent* AEvent) override
+  {
+    if (auto* m = const_cast<TsxMessageEvent*>(sxMessages::AsMessage(AEvent))) {
+      Got.emplace_back(m->Msg(), m->WParam(), m->LParam());
+      m->SetResult(42);
+      return true;
+    }
+    return QObject::event(AEvent);
+  }
+};
+
+} // namespace
+
+TEST(MessageEvent, PostedMessagesArriveInOrderAndSentOnesAnswer)
+{
+  Receiver r;
+  sxMessages::PostMessage(&r, 1557, 1, 2);
+  sxMessages::PostMessage(&r, 1558, 3, 4);
+  EXPECT_TRUE(r.Got.empty());
+  QCoreApplication::sendPostedEvents(&r);
+  ASSERT_EQ(r.Got.size(), 2u);
+  EXPECT_EQ(std::get<0>(r.Got[0]), 1557u);
+  EXPECT_EQ(std::get<2>(r.Got[1]), 4);
+  EXPECT_EQ(sxMessages::SendMessage(&r, 1559), 42);
+  EXPECT_FALSE(sxMessages::PostMessage(nullptr, 1));
+}
+
+TEST(MessageBox, DefaultAnswers)
+{
+  struct Case
+  {
+    unsigned flags;
+    int answer;
+  };
+  const Case cases[] = {
+    {sxMB::OK, IDOK},
+    {sxMB::OKCANCEL, IDOK},
+    {sxMB::OKCANCEL | sxMB::DEFBUTTON2, IDCANCEL},
+    {sxMB::YESNOCANCEL, IDYES},
+    {sxMB::YESNOCANCEL | sxMB::DEFBUTTON3, IDCANCEL},
+    {sxMB::YESNO | sxMB::DEFBUTTON2, IDNO},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sxMessageBox::DefaultAnswer(c.flags), c.answer) << c.flags;
+}
+
+TEST(Clock, PinnedAndAdvanced)
+{
+  const QDateTime moment(QDate(2023, 1, 5), QTime(13, 4));
+  sxClock::SetFixed(moment);
+  EXPECT_EQ(sxClock::Now(), moment);
+  sxClock::Advance(60 * 1000);
+  EXPECT_EQ(sxClock::Now(), moment.addSecs(60));
+  EXPECT_EQ(sxClock::Today(), QDate(2023, 1, 5));
+}
