@@ -2,6 +2,7 @@
 
 #include "core/sxErrorLogger.h"
 #include "core/sxFileSystemRoutines.h"
+#include "core/sxFloatRoutines.h"
 
 namespace sxCoreModule {
 
@@ -9,6 +10,7 @@ void Initialise()
 {
   // Order matters: folders before anything that logs.
   sxFolders::InitialiseFolders();
+  sxFloatRoutines::InitialiseFormatSettings();
 }
 
 void Finalise()
