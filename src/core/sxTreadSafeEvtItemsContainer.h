@@ -1,0 +1,53 @@
+#pragma once
+// Item containers that tell others about their changes: the event container turns the
+// add, remove and change hooks into events; the update container adds nesting update
+// brackets (the grid's row and column lists stand on it).
+
+#include "core/sxTreadSafeItemsContainer.h"
+#include "core/sxUpdLocker.h"
+
+#include <functional>
+#include <memory>
+
+using TsxNotifyEvent = std::function<void(TsxObject* Sender)>;
+using TBeforeRemoveItemEvent = std::function<void(int ANewItemIndex, bool& ACanRemove)>;
+using TAfterAddItemEvent = std::function<void(int ANewItemIndex)>;
+
+class TsxTreadSafeEvtItemsContainer : public TsxTreadSafeItemsContainer
+{
+public:
+  // Fired with the container by DoChanged.
+  TsxNotifyEvent OnChanged;
+  // May veto a removal by RemoveItem (Delete by index is not subject to it).
+  TBeforeRemoveItemEvent BeforeRemoveItem;
+  // Told the index of a new item; runs inside the items lock.
+  TAfterAddItemEvent OnAfterAddItem;
+
+protected:
+  void DoChanged() override;
+  void DoAfterAddItem(int AIndex) override;
+  void DoBeforeRemoveItem(int AIndex, bool& ACanRemove) override;
+};
+
+class TsxTreadSafeUpdItemsContainer : public TsxTreadSafeEvtItemsContainer, public IsxThreadUpdLock
+{
+public:
+  TsxTreadSafeUpdItemsContainer();
+  ~TsxTreadSafeUpdItemsContainer() override;
+
+  // The locker's lock; independent of the items lock.
+  std::recursive_mutex& GetUpdateLockObject() override { return FUpdLocker->GetUpdateLockObject(); }
+  void BeginUpdate() override { FUpdLocker->BeginUpdate(); }
+  void EndUpdate() override { FUpdLocker->EndUpdate(); }
+  void AfterEndUpdate() override { DoAfterEndUpdate(); }
+  bool IsUpdated() const override { return FUpdLocker->IsUpdated(); }
+  int UpdateCount() const override { return FUpdLocker->UpdateCount(); }
+
+protected:
+  // Run by the locker under its lock: after a bracket opens, and when the last one closes.
+  virtual void DoBeginUpdate() {}
+  virtual void DoAfterEndUpdate() {}
+
+private:
+  std::unique_ptr<TsxUpdLocker> FUpdLocker;
+};

@@ -1,0 +1,70 @@
+#include "core/sxTreadSafeItemsContainer.h"
+
+TsxTreadSafeItemsContainer::TsxTreadSafeItemsContainer() = default;
+
+TsxTreadSafeItemsContainer::~TsxTreadSafeItemsContainer() = default;
+
+int TsxTreadSafeItemsContainer::Add(TsxObject* AItem)
+{
+  std::lock_guard guard(FItemsAcess);
+  const int index = FItems.Add(AItem);
+  DoAfterAddItem(index);
+  return index;
+}
+
+void TsxTreadSafeItemsContainer::Delete(int AIndex)
+{
+  std::lock_guard guard(FItemsAcess);
+  DoBeforeDeleteItem(AIndex);
+  FItems.Delete(AIndex);
+}
+
+bool TsxTreadSafeItemsContainer::RemoveItem(TsxObject* AItem)
+{
+  std::lock_guard guard(FItemsAcess);
+  const int index = FItems.IndexOf(AItem);
+  if (index < 0)
+    return false;
+  bool canRemove = true;
+  DoBeforeRemoveItem(index, canRemove);
+  if (!canRemove)
+    return false;
+  // The hook may have moved the item; remove the item itself, not what is now at index.
+  const int now = FItems.IndexOf(AItem);
+  if (now < 0)
+    return false;
+  FItems.Delete(now);
+  return true;
+}
+
+void TsxTreadSafeItemsContainer::Clear()
+{
+  std::lock_guard guard(FItemsAcess);
+  const int capacity = FItems.Capacity();
+  FItems.Clear();
+  if (capacity > 0)
+    FItems.SetCapacity(capacity);
+}
+
+void TsxTreadSafeItemsContainer::Pack()
+{
+  std::lock_guard guard(FItemsAcess);
+  FItems.Pack();
+}
+
+int TsxTreadSafeItemsContainer::GetItemIndex(const TsxObject* AItem)
+{
+  std::lock_guard guard(FItemsAcess);
+  return FItems.IndexOf(AItem);
+}
+
+void TsxTreadSafeItemsContainer::Sort()
+{
+  if (!FSorter || Count() < 2)
+    return;
+  std::lock_guard guard(FItemsAcess);
+  const TsxCustomSorter& sorter = *FSorter;
+  sxQuickSort(
+    0, Count() - 1, [&](int A, int B) { return sorter.Compare(FItems.Items(A), FItems.Items(B)); },
+    [&](int A, int B) { FItems.Exchange(A, B); });
+}
