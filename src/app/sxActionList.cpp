@@ -1,5 +1,7 @@
 #include "app/sxActionList.h"
 
+#include "core/sxGUIDRoutines.h"
+
 int TsxActionList::AddAction(std::shared_ptr<IsxAction> AAction)
 {
   if (!AAction)
@@ -40,7 +42,7 @@ int TsxActionList::GetActions(QStringList& AStrings) const
   AStrings.clear();
   AStrings.reserve(static_cast<qsizetype>(FActions.size()));
   for (auto it = FActions.rbegin(); it != FActions.rend(); ++it)
-    AStrings.append((*it)->ID().toString(QUuid::WithBraces).toUpper());
+    AStrings.append(sxGUIDRoutines::GUIDToText((*it)->ID()));
   return static_cast<int>(AStrings.size());
 }
 
