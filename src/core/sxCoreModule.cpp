@@ -1,6 +1,7 @@
 #include "core/sxCoreModule.h"
 
 #include "core/sxCustomEventSubscriber.h"
+#include "core/sxDateRoutines.h"
 #include "core/sxErrorLogger.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxFloatRoutines.h"
@@ -12,6 +13,8 @@ void Initialise()
   // Order matters: folders before anything that logs.
   sxFolders::InitialiseFolders();
   sxFloatRoutines::InitialiseFormatSettings();
+  // The date forms follow the locale of this moment and never change afterwards.
+  sxDateFormats::Initialise();
   TsxCustomEventSubscriber::InitialisePublisherList();
 }
 
