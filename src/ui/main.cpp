@@ -3,6 +3,7 @@
 
 #include "core/sxCoreModule.h"
 #include "core/sxNotificatorClass.h"
+#include "persistence/sxPersistenceModule.h"
 #include "ui/frmMain.h"
 #include "ui/sxApplication.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
   QApplication::setOrganizationName(QStringLiteral("Orvanel"));
 
   sxCoreModule::Initialise();
+  sxPersistenceModule::Initialise();
   try {
     sxNotificator::LogAppStarted();
   } catch (const std::exception& e) {
@@ -27,6 +29,7 @@ int main(int argc, char** argv)
     mainForm->show();
     exitCode = TsxApplication::exec();
   }
+  sxPersistenceModule::Finalise();
   sxCoreModule::Finalise();
   return exitCode;
 }

@@ -4,6 +4,7 @@
 #include "sxTestSupport.h"
 
 #include "core/sxCoreModule.h"
+#include "persistence/sxPersistenceModule.h"
 #include "platform/sxClock.h"
 #include "platform/sxMessageBox.h"
 
@@ -35,10 +36,12 @@ public:
     sxClock::SetFixed(sxTest::PinnedNow());
     sxMessageBox::SetPresenter(std::make_shared<sxTest::TsxRecordingMessageBox>());
     sxCoreModule::Initialise();
+    sxPersistenceModule::Initialise();
   }
 
   void OnTestEnd(const testing::TestInfo&) override
   {
+    sxPersistenceModule::Finalise();
     sxCoreModule::Finalise();
     sxMessageBox::SetPresenter(nullptr);
     sxClock::Reset();

@@ -1,0 +1,27 @@
+#pragma once
+// The compressed form of documents (".idt" and ".qdt"): bytes 0-3 repeat the first four
+// bytes of the zlib stream, bytes 4-17 hold "velmora" in UTF-16LE, then the whole zlib
+// stream (deflate at zlib's default level, with zlib's header and checksum). Reading
+// skips the first 18 bytes without looking at them.
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace sxCompressedForm {
+
+constexpr qsizetype HeaderSize = 18;
+// Inflating stops at these sizes, so that a damaged or hostile file cannot exhaust memory:
+// data files hold one user's records, quote files a list of rates.
+constexpr qint64 DataFileInflateLimit = qint64(1) << 30;  // 1 GiB
+constexpr qint64 QuoteFileInflateLimit = qint64(64) << 20; // 64 MiB
+
+// The 14 bytes of the header text.
+QByteArray HeaderText();
+
+QByteArray Encode(const QByteArray& APlain);
+// The plain bytes of an encoded buffer; empty when it holds no more than the 18 header
+// bytes. Damaged zlib data, a stream that ends early, or plain bytes beyond ALimit raise
+// EsxFileCorrupt.
+QByteArray Decode(const QByteArray& AEncoded, qint64 ALimit = DataFileInflateLimit);
+
+} // namespace sxCompressedForm

@@ -1,0 +1,125 @@
+#include "persistence/sxSafeFileSaver.h"
+
+#include "core/sxNotificatorClass.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex& renameLock()
+{
+  static std::mutex lock;
+  return lock;
+}
+
+TsxSafeFileSaver::TsxRenameFunc& renameFunc()
+{
+  static TsxSafeFileSaver::TsxRenameFunc func;
+  return func;
+}
+
+int renameFile(const QByteArray& AFrom, const QByteArray& ATo)
+{
+  TsxSafeFileSaver::TsxRenameFunc func;
+  {
+    std::lock_guard guard(renameLock());
+    func = renameFunc();
+  }
+  if (func)
+    return func(AFrom, ATo);
+  return std::rename(AFrom.constData(), ATo.constData()) == 0 ? 0 : errno;
+}
+
+[[noreturn]] void raiseSaveError(const QString& ATarget, int ACode)
+{
+  sxNotificator::Error<EOSError>(QStringLiteral("Не удалось сохранить файл \"%1\".\nСистемная ошибка.  Код: %2.\n%3")
+                                   .arg(ATarget)
+                                   .arg(ACode)
+                                   .arg(QString::fromLocal8Bit(std::strerror(ACode))));
+}
+
+int writeAll(int AFile, const char* AData, qsizetype ASize)
+{
+  while (ASize > 0) {
+    const ssize_t written = ::write(AFile, AData, static_cast<std::size_t>(ASize));
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      return errno;
+    }
+    AData += written;
+    ASize -= written;
+  }
+  return 0;
+}
+
+// Makes the rename itself durable; file systems that cannot flush a folder are left be.
+void flushFolder(const QByteArray& AFolder)
+{
+  const int folder = ::open(AFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0)
+    return;
+  ::fsync(folder);
+  ::close(folder);
+}
+
+} // namespace
+
+QString TsxSafeFileSaver::TempFileName(const QString& ATarget)
+{
+  const qsizetype slash = ATarget.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = ATarget.lastIndexOf(QLatin1Char('.'));
+  const QString base = dot > slash ? ATarget.left(dot) : ATarget;
+  return base + TempExtension;
+}
+
+void TsxSafeFileSaver::Save(const QString& ATarget, const QByteArray& ABytes)
+{
+  const QByteArray target = QFile::encodeName(ATarget);
+  const QByteArray temp = QFile::encodeName(TempFileName(ATarget));
+
+  // A stale temporary file (an earlier crash) may even be read-only: remove it first.
+  if (::unlink(temp.constData()) != 0 && errno != ENOENT)
+    raiseSaveError(ATarget, errno);
+
+  // The new file keeps the old one's permissions, writable by its owner.
+  mode_t mode = 0666;
+  struct stat old{};
+  const bool hadTarget = ::stat(target.constData(), &old) == 0;
+  if (hadTarget)
+    mode = (old.st_mode & 07777) | S_IWUSR;
+
+  const int file = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (file < 0)
+    raiseSaveError(ATarget, errno);
+
+  int code = writeAll(file, ABytes.constData(), ABytes.size());
+  if (code == 0 && hadTarget && ::fchmod(file, mode) != 0)
+    code = errno; // the umask narrowed the mode given to open
+  if (code == 0 && ::fsync(file) != 0)
+    code = errno;
+  if (::close(file) != 0 && code == 0)
+    code = errno;
+  if (code == 0)
+    code = renameFile(temp, target);
+  if (code != 0) {
+    ::unlink(temp.constData());
+    raiseSaveError(ATarget, code);
+  }
+  flushFolder(QFile::encodeName(QFileInfo(ATarget).absolutePath()));
+}
+
+void TsxSafeFileSaver::SetRenameFunc(TsxRenameFunc AFunc)
+{
+  std::lock_guard guard(renameLock());
+  renameFunc() = std::move(AFunc);
+}

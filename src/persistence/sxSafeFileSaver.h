@@ -1,0 +1,28 @@
+#pragma once
+// Writing a file without ever writing it in place: the bytes go to a temporary file
+// beside the target (the target's name with the extension ".~tlratemp"), which is flushed
+// to disk, renamed over the target, and the folder flushed. A failure at any step leaves
+// the old target whole and removes the temporary file; a temporary file left by an
+// earlier crash is replaced.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+class TsxSafeFileSaver
+{
+public:
+  static inline const QString TempExtension = QStringLiteral(".~tlratemp");
+
+  // "folder/name.idt" gives "folder/name.~tlratemp".
+  static QString TempFileName(const QString& ATarget);
+
+  // Writes the bytes as the new content of the target; raises EOSError with the file's
+  // name and the system's message on failure.
+  static void Save(const QString& ATarget, const QByteArray& ABytes);
+
+  // Tests only: replaces the rename step. The function answers 0 on success or an errno
+  // value; an empty function restores the system call.
+  using TsxRenameFunc = std::function<int(const QByteArray& AFrom, const QByteArray& ATo)>;
+  static void SetRenameFunc(TsxRenameFunc AFunc);
+};
