@@ -101,32 +101,12 @@ QByteArray TsxAppointmentsList::LastPart(const QByteArray& AName)
   return part;
 }
 
-int TsxCodeStringList::IndexOf(const QString& AText) const
-{
-  for (int i = 0; i < Count(); ++i)
-    if (FLines[i].compare(AText, Qt::CaseInsensitive) == 0)
-      return i;
-  return -1;
-}
-
 int TsxCodeStringList::IndexOf(const QByteArray& ACode) const
 {
-  return IndexOf(QString::fromLatin1(ACode));
-}
-
-int TsxCodeStringList::IndexOfName(const QString& AName) const
-{
-  for (int i = 0; i < Count(); ++i) {
-    const QString& line = FLines[i];
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    const QStringView name = eq < 0 ? QStringView(line) : QStringView(line).left(eq);
-    if (name.compare(AName, Qt::CaseInsensitive) == 0)
-      return i;
-  }
-  return -1;
+  return IndexOf(QString::fromUtf8(ACode));
 }
 
 int TsxCodeStringList::IndexOfName(const QByteArray& ACode) const
 {
-  return IndexOfName(QString::fromLatin1(ACode));
+  return IndexOfName(QString::fromUtf8(ACode));
 }

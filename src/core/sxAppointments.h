@@ -2,6 +2,8 @@
 // Appointments: the designation of a row, column, category or grid part, a short 8-bit
 // code with a display title. Codes of several levels join with ":".
 
+#include "core/sxStringList.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -58,21 +60,12 @@ private:
 };
 
 // A string list of name=value lines that also finds lines by 8-bit codes.
-class TsxCodeStringList
+class TsxCodeStringList : public TStringList
 {
 public:
-  QStringList& Lines() { return FLines; }
-  const QStringList& Lines() const { return FLines; }
-  void Add(const QString& ALine) { FLines.append(ALine); }
-  int Count() const { return static_cast<int>(FLines.size()); }
-
-  // The index of the line equal to the text (ignoring case); -1 when absent.
-  int IndexOf(const QString& AText) const;
+  using TStringList::IndexOf;
+  using TStringList::IndexOfName;
+  // The code converted to text first.
   int IndexOf(const QByteArray& ACode) const;
-  // The index of the line whose name (the part before "=") equals the name, ignoring case.
-  int IndexOfName(const QString& AName) const;
   int IndexOfName(const QByteArray& ACode) const;
-
-private:
-  QStringList FLines;
 };

@@ -1,6 +1,7 @@
 // String lists: loading in every encoding and line-break style, saving in the fixed form,
 // name=value access, sorting, delimited text and the searches by value and by sound.
 
+#include "core/sxAppointments.h"
 #include "core/sxExceptions.h"
 #include "core/sxRoutines.h"
 #include "core/sxStringList.h"
@@ -198,6 +199,22 @@ TEST(TsxStringList, SearchesScanFromTheLastLine)
   EXPECT_EQ(list.ValueOfNameSoundsLike("thurd"), "Ashcraft");
   EXPECT_EQ(list.ValueOfNameSoundsLike("zzz"), "");
   EXPECT_EQ(list.NameSoundsLike("zzz"), -1);
+}
+
+// A sorted code list without duplicates, as the unused instrument owners are kept.
+TEST(TsxCodeStringList, FindsLinesByEightBitCodes)
+{
+  TsxCodeStringList list;
+  list.SetSorted(true);
+  list.Add("SBER=Сбербанк");
+  list.Add("ALFA=Альфа");
+  list.Add("sber=Сбербанк");
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.IndexOfName(QByteArray("Sber")), 1);
+  EXPECT_EQ(list.IndexOfName(QString("alfa")), 0);
+  EXPECT_EQ(list.IndexOf(QByteArray("alfa=альфа")), 0);
+  EXPECT_EQ(list.IndexOf(QByteArray("ALFA")), -1);
+  EXPECT_EQ(list.IndexOfName(QByteArray("VTB")), -1);
 }
 
 } // namespace
