@@ -1,10 +1,16 @@
 #include "core/sxCoreModule.h"
 
+#include "core/sxAppSingleInstance.h"
 #include "core/sxCustomEventSubscriber.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxErrorLogger.h"
+#include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxFloatRoutines.h"
+#include "core/sxNotificatorClass.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace sxCoreModule {
 
@@ -13,14 +19,31 @@ void Initialise()
   // Order matters: folders before anything that logs.
   sxFolders::InitialiseFolders();
   sxFloatRoutines::InitialiseFormatSettings();
+  sxFileSystemRoutines::InitialiseInUseList();
   // The date forms follow the locale of this moment and never change afterwards.
   sxDateFormats::Initialise();
+  // A second instance ends here, silently and before it writes anything, with exit code 0.
+  if (!sxAppSingleInstance::AcquireSingleInstance()) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  TsxCustomDataFileLoader::ResetFileLoaders();
+  TsxFiles::Instance();
   TsxCustomEventSubscriber::InitialisePublisherList();
 }
 
 void Finalise()
 {
   TsxCustomEventSubscriber::FinalisePublisherList();
+  // Pending documents are written before the loaders are forgotten.
+  TsxFiles::Dispose();
+  TsxCustomDataFileLoader::ResetFileLoaders();
+  try {
+    sxAppSingleInstance::ReleaseSingleInstance();
+  } catch (const std::exception& e) {
+    sxNotificator::LogException(e, QStringLiteral("Single instance release error: "));
+  }
+  sxFileSystemRoutines::FinaliseInUseList();
   TsxErrorLogger::Dispose();
 }
 

@@ -1,12 +1,19 @@
 #include "core/sxFileSystemRoutines.h"
 
 #include "core/sxExceptions.h"
+#include "core/sxNotificatorClass.h"
+#include "platform/sxClock.h"
+#include "platform/sxDesktopServices.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <chrono>
 #include <mutex>
+#include <set>
+#include <thread>
 
 namespace sxFolders {
 namespace {
@@ -129,4 +136,232 @@ void sxFileSystemRoutines::CreateFileIfNotExists(const QString& APath)
   QFile file(APath);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
     throw EOSError(QStringLiteral("Не удалось создать файл \"%1\": %2").arg(APath, file.errorString()));
+}
+
+namespace {
+
+struct CaseInsensitiveLess
+{
+  bool operator()(const QString& A, const QString& B) const { return A.compare(B, Qt::CaseInsensitive) < 0; }
+};
+
+// The files the program holds open itself. Registered and released on the main thread, but
+// probed from any thread that moves files, hence the lock.
+struct InUseList
+{
+  std::mutex lock;
+  std::set<QString, CaseInsensitiveLess> paths;
+};
+
+InUseList& inUseList()
+{
+  static InUseList list;
+  return list;
+}
+
+bool isInUse(const QString& APath)
+{
+  auto& list = inUseList();
+  std::lock_guard guard(list.lock);
+  return list.paths.count(APath) != 0;
+}
+
+// How long a patient routine waits for another program to release a file.
+constexpr int cCopyWaitMs = 100;
+constexpr int cMoveWaitMs = 5000;
+constexpr int cRenameWaitMs = 1000;
+constexpr int cRemoveWaitMs = 15000;
+
+} // namespace
+
+void sxFileSystemRoutines::InitialiseInUseList()
+{
+  auto& list = inUseList();
+  std::lock_guard guard(list.lock);
+  list.paths.clear();
+}
+
+void sxFileSystemRoutines::FinaliseInUseList()
+{
+  InitialiseInUseList();
+}
+
+void sxFileSystemRoutines::AppLockFile(const QString& APath)
+{
+  auto& list = inUseList();
+  std::lock_guard guard(list.lock);
+  list.paths.insert(APath);
+}
+
+void sxFileSystemRoutines::AppUnLockFile(const QString& APath)
+{
+  auto& list = inUseList();
+  std::lock_guard guard(list.lock);
+  list.paths.erase(APath);
+}
+
+bool sxFileSystemRoutines::IsFileLocked(const QString& APath)
+{
+  if (!FileExists(APath) || isInUse(APath))
+    return false;
+  return sxPlatformFiles::IsLockedByOther(APath);
+}
+
+bool sxFileSystemRoutines::WaitForFileUnlocked(const QString& APath, int ATimeoutMs)
+{
+  const qint64 start = sxClock::TickCount();
+  bool locked = IsFileLocked(APath);
+  while (locked && sxClock::TickCount() - start < ATimeoutMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    locked = IsFileLocked(APath);
+  }
+  return !locked;
+}
+
+bool sxFileSystemRoutines::CanLoadFile(const QString& APath)
+{
+  return FileExists(APath) && !IsFileLocked(APath);
+}
+
+qint64 sxFileSystemRoutines::FileSize(const QString& APath)
+{
+  const QFileInfo info(APath);
+  return info.exists() && !info.isDir() ? info.size() : 0;
+}
+
+void sxFileSystemRoutines::FlushFileBuffers(THandle AHandle)
+{
+  sxPlatformFiles::FlushHandle(AHandle);
+}
+
+void sxFileSystemRoutines::FlushFileBuffers(const QString& APath)
+{
+  if (!FileExists(APath))
+    return;
+  // fsync needs no write access on Linux, so a read-only file can be flushed as well.
+  const THandle handle = sxPlatformFiles::OpenForReading(APath);
+  if (handle == sxPlatformFiles::sxInvalidHandle)
+    sxNotificator::RaiseLastOSError();
+  sxPlatformFiles::FlushHandle(handle);
+  sxPlatformFiles::CloseHandle(handle);
+}
+
+bool sxFileSystemRoutines::TryFlushFileBuffers(const QString& APath)
+{
+  if (!FileExists(APath))
+    return false;
+  const THandle handle = sxPlatformFiles::OpenForReading(APath);
+  if (handle == sxPlatformFiles::sxInvalidHandle)
+    return false;
+  sxPlatformFiles::FlushHandle(handle);
+  sxPlatformFiles::CloseHandle(handle);
+  return true;
+}
+
+bool sxFileSystemRoutines::TryFlushFileBuffers(THandle AHandle)
+{
+  sxPlatformFiles::FlushHandle(AHandle);
+  return true;
+}
+
+bool sxFileSystemRoutines::SetFileReadonly(const QString& APath, bool AReadOnly)
+{
+  return sxPlatformFiles::SetReadOnly(APath, AReadOnly);
+}
+
+void sxFileSystemRoutines::SetFileReadonlyE(const QString& APath, bool AReadOnly)
+{
+  if (!sxPlatformFiles::SetReadOnly(APath, AReadOnly))
+    sxNotificator::RaiseLastOSError();
+}
+
+bool sxFileSystemRoutines::CopyFile(const QString& ASource, const QString& ATarget)
+{
+  if (FileExists(ATarget) && WaitForFileUnlocked(ATarget, cCopyWaitMs) && !SetFileReadonly(ATarget, false))
+    return false;
+  if (!sxPlatformFiles::CopyReplace(ASource, ATarget))
+    sxNotificator::RaiseLastOSError();
+  return true;
+}
+
+bool sxFileSystemRoutines::CopyFileEx(const QString& ASource, const QString& ATarget)
+{
+  FlushFileBuffers(ASource);
+  const bool copied = CopyFile(ASource, ATarget);
+  FlushFileBuffers(ATarget);
+  return copied;
+}
+
+bool sxFileSystemRoutines::MoveFile(const QString& ASource, const QString& ATarget)
+{
+  if (FileExists(ATarget) && WaitForFileUnlocked(ATarget, cMoveWaitMs))
+    SetFileReadonly(ATarget, false);
+  SetFileReadonly(ASource, false);
+  return sxPlatformFiles::MoveNoReplace(ASource, ATarget);
+}
+
+void sxFileSystemRoutines::MoveFileE(const QString& ASource, const QString& ATarget)
+{
+  if (!MoveFile(ASource, ATarget))
+    sxNotificator::RaiseLastOSError();
+}
+
+bool sxFileSystemRoutines::MoveFileEx(const QString& ASource, const QString& ATarget)
+{
+  FlushFileBuffers(ASource);
+  return MoveFile(ASource, ATarget);
+}
+
+bool sxFileSystemRoutines::RenameFile(const QString& ASource, const QString& ATarget)
+{
+  if (!FileExists(ASource) || !WaitForFileUnlocked(ASource, cRenameWaitMs))
+    return false;
+  SetFileReadonly(ASource, false);
+  if (!sxPlatformFiles::MoveNoReplace(ASource, ATarget))
+    sxNotificator::RaiseLastOSError();
+  return true;
+}
+
+bool sxFileSystemRoutines::RemoveFile(const QString& APath)
+{
+  if (!FileExists(APath))
+    return true;
+  if (WaitForFileUnlocked(APath, cRemoveWaitMs) && SetFileReadonly(APath, false) && sxPlatformFiles::RemoveFile(APath))
+    return true;
+  // Still held by someone else: a lock does not prevent deletion here, so delete anyway.
+  return sxPlatformFiles::RemoveFile(APath);
+}
+
+bool sxFileSystemRoutines::ForceRemoveDir(const QString& AFolder)
+{
+  if (!PathExists(AFolder))
+    return true;
+  QString folder = AFolder;
+  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+    folder.chop(1);
+  // A link to a folder goes, never what it points at.
+  if (QFileInfo(folder).isSymLink())
+    return sxPlatformFiles::RemoveFile(folder);
+  if (QDir(folder).removeRecursively())
+    return true;
+
+  // Something would not go: remove what can be removed, one level deep.
+  QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System);
+  while (files.hasNext())
+    RemoveFile(files.next());
+  QDirIterator folders(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+  while (folders.hasNext())
+    sxPlatformFiles::RemoveEmptyFolder(folders.next());
+  sxPlatformFiles::RemoveEmptyFolder(folder);
+  return !PathExists(folder);
+}
+
+bool sxFileSystemRoutines::RunFile(const QString& APath)
+{
+  return sxDesktopServices::Services().OpenFile(APath);
+}
+
+bool sxFileSystemRoutines::LocateFile(const QString& APath)
+{
+  return sxDesktopServices::Services().ShowInFileManager(APath);
 }

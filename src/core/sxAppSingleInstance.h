@@ -1,0 +1,25 @@
+#pragma once
+// The program's own version, and the guarantee that only one instance of it runs: the first
+// instance holds an exclusive lock on a file in the user's runtime folder until it ends (the
+// system drops the lock with the process, however it ends).
+
+#include <QString>
+
+namespace sxAppSingleInstance {
+
+// The version text of the running program.
+QString GetAppVersion();
+// The version text of another executable; "0.0.0.0" when it has none.
+QString GetFileVersion(const QString& APath);
+
+// The lock file: "Orvanel/software/Tallyra" in the user's runtime folder.
+QString LockFilePath();
+// True when this process is the first instance and now holds the lock; false when another
+// process (or an earlier call of this one) holds it. Raises EOSError when the lock file
+// cannot be opened.
+bool AcquireSingleInstance();
+// Lets the lock go when held (module finalisation, the restart after an update).
+void ReleaseSingleInstance();
+bool HoldsSingleInstance();
+
+} // namespace sxAppSingleInstance

@@ -1,0 +1,356 @@
+#include "core/sxFile.h"
+
+#include "core/sxExceptions.h"
+#include "core/sxFileSystemRoutines.h"
+#include "core/sxNotificatorClass.h"
+
+#include <QFileInfo>
+#include <cerrno>
+#include <mutex>
+
+namespace {
+
+// How long a registered file may stay locked by another program before it is opened anyway.
+constexpr int cLockWaitMs = 5000;
+
+} // namespace
+
+TsxXMLDocument sxNewXMLDocument()
+{
+  return std::make_shared<pugi::xml_document>();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TsxFile
+
+TsxFile::TsxFile(const QString& AFilePathName)
+  : TsxCustomFile(AFilePathName)
+  , FData(sxNewXMLDocument())
+{
+  LockFile();
+}
+
+TsxFile::~TsxFile()
+{
+  try {
+    if (FNeedFlush)
+      Save();
+  } catch (const std::exception& e) {
+    sxNotificator::LogException(e, QStringLiteral("File save error (%1): ").arg(FFilePathName));
+  }
+  FData.reset();
+  try {
+    UnLockFile();
+  } catch (const std::exception& e) {
+    sxNotificator::LogException(e, QStringLiteral("File unlock error (%1): ").arg(FFilePathName));
+  }
+}
+
+bool TsxFile::Load()
+{
+  if (FNeedFlush)
+    Save();
+  ReopenWhenReplaced();
+  FData = sxNewXMLDocument();
+  FNeedReload = true;
+  FNeedFlush = false;
+  const bool loaded = TsxCustomDataFileLoader::LoadFrom(*FData, FFilePathName);
+  FNeedReload = !loaded;
+  return loaded;
+}
+
+void TsxFile::Save()
+{
+  TsxCustomDataFileLoader::SaveTo(*FData, FFilePathName);
+  FNeedFlush = false;
+  ReopenWhenReplaced();
+}
+
+void TsxFile::SaveAs(const QString& AFilePathName)
+{
+  TsxCustomDataFileLoader::SaveTo(*FData, AFilePathName);
+}
+
+TsxFile::THandle TsxFile::Handle()
+{
+  ReopenWhenReplaced();
+  return HFile;
+}
+
+void TsxFile::LockFile()
+{
+  if (FLocked || !sxFileSystemRoutines::FileExists(FFilePathName))
+    return;
+  // A file that stays locked is opened anyway: only a failing open stops the registration.
+  sxFileSystemRoutines::WaitForFileUnlocked(FFilePathName, cLockWaitMs);
+  HFile = sxPlatformFiles::OpenForReading(FFilePathName);
+  if (HFile == sxPlatformFiles::sxInvalidHandle)
+    sxNotificator::RaiseLastOSError();
+  sxFileSystemRoutines::AppLockFile(FFilePathName);
+  FLocked = true;
+}
+
+void TsxFile::UnLockFile()
+{
+  if (!FLocked)
+    return;
+  const bool closed = sxPlatformFiles::CloseHandle(HFile);
+  HFile = sxPlatformFiles::sxInvalidHandle;
+  sxFileSystemRoutines::AppUnLockFile(FFilePathName);
+  FLocked = false;
+  if (!closed)
+    sxNotificator::RaiseLastOSError();
+}
+
+void TsxFile::ReopenWhenReplaced()
+{
+  // Files are saved by writing a new file and renaming it over the old one; the handle must
+  // follow the path to the new file, or flushing it would flush the old one.
+  if (!FLocked || sxPlatformFiles::HandleIsFile(HFile, FFilePathName))
+    return;
+  const THandle reopened = sxPlatformFiles::OpenForReading(FFilePathName);
+  if (reopened == sxPlatformFiles::sxInvalidHandle)
+    return;
+  sxPlatformFiles::CloseHandle(HFile);
+  HFile = reopened;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TsxFiles
+
+TsxFiles::~TsxFiles()
+{
+  // Entries go from the last to the first, as they are flushed.
+  while (!FItems.empty())
+    FItems.pop_back();
+}
+
+int TsxFiles::Count()
+{
+  return static_cast<int>(Instance().FItems.size());
+}
+
+int TsxFiles::IndexOfFile(const QString& AFilePathName)
+{
+  const auto& items = Instance().FItems;
+  for (int i = static_cast<int>(items.size()) - 1; i >= 0; --i)
+    if (items[static_cast<size_t>(i)]->File().FilePathName().compare(AFilePathName, Qt::CaseInsensitive) == 0)
+      return i;
+  return -1;
+}
+
+int TsxFiles::RegisterFile(const QString& AFilePathName)
+{
+  const int index = IndexOfFile(AFilePathName);
+  if (index >= 0)
+    return index;
+  auto& items = Instance().FItems;
+  items.push_back(std::make_unique<TsxFileItem>(AFilePathName));
+  return static_cast<int>(items.size()) - 1;
+}
+
+bool TsxFiles::UnregisterFile(const QString& AFilePathName)
+{
+  const int index = IndexOfFile(AFilePathName);
+  if (index < 0)
+    return false;
+  auto& items = Instance().FItems;
+  // Pending changes are written before the entry goes; a failure keeps the entry.
+  TsxFile& file = items[static_cast<size_t>(index)]->File();
+  if (file.NeedFlush())
+    file.Save();
+  items.erase(items.begin() + index);
+  return true;
+}
+
+TsxFile& TsxFiles::GetFiles(int AIndex)
+{
+  return Instance().FItems.at(static_cast<size_t>(AIndex))->File();
+}
+
+sxPlatformFiles::THandle TsxFiles::FileHandle(const QString& AFilePathName)
+{
+  const int index = IndexOfFile(AFilePathName);
+  return index < 0 ? sxPlatformFiles::sxInvalidHandle : GetFiles(index).Handle();
+}
+
+bool TsxFiles::LoadFrom(TsxXMLDocument& AXMLData, const QString& AFilePathName)
+{
+  const int index = RegisterFile(AFilePathName);
+  if (index < 0)
+    return false;
+  TsxFile& file = GetFiles(index);
+  bool loaded = true;
+  if (file.NeedReload())
+    loaded = file.Load();
+  if (loaded)
+    AXMLData = file.Data();
+  return loaded;
+}
+
+void TsxFiles::SaveTo(const TsxXMLDocument& AXMLData, const QString& AFilePathName)
+{
+  if (!AXMLData)
+    sxNotificator::Error<EsxFileOperationError>(
+      QStringLiteral("Нет документа для записи в файл \"%1\"").arg(AFilePathName));
+  int index = IndexOfFile(AFilePathName);
+  if (index < 0) {
+    index = RegisterFile(AFilePathName);
+    GetFiles(index).Load();
+  }
+  TsxFile& file = GetFiles(index);
+  file.FData = AXMLData;
+  file.FNeedFlush = true;
+}
+
+void TsxFiles::FlushBuffers()
+{
+  for (int i = Count() - 1; i >= 0; --i) {
+    TsxFile& file = GetFiles(i);
+    if (file.NeedFlush())
+      file.Save();
+  }
+}
+
+void TsxFiles::Clear()
+{
+  FlushBuffers();
+  auto& items = Instance().FItems;
+  while (!items.empty())
+    items.pop_back();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TsxCustomDataFileLoader
+
+namespace {
+
+struct LoaderList
+{
+  std::mutex lock;
+  bool collected = false;
+  std::vector<const TsxCustomDataFileLoader*> loaders;
+};
+
+LoaderList& loaderList()
+{
+  static LoaderList list;
+  return list;
+}
+
+const TsxCustomDataFileLoader& requireLoader(const QString& AFilePathName)
+{
+  const TsxCustomDataFileLoader* loader = TsxCustomDataFileLoader::GetFileLoader(AFilePathName);
+  if (!loader)
+    sxNotificator::Error<EsxFileOperationError>(
+      QStringLiteral("Неизвестный формат файла \"%1\"").arg(AFilePathName));
+  return *loader;
+}
+
+QString extensionOf(const QString& AFilePathName)
+{
+  // From the last "." of the name, the "." included; a "." in a folder name does not count.
+  const QString name = QFileInfo(AFilePathName).fileName();
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? QString() : name.mid(dot);
+}
+
+} // namespace
+
+const TsxCustomDataFileLoader* TsxCustomDataFileLoader::GetFileLoader(const QString& AFilePathName)
+{
+  auto& list = loaderList();
+  std::vector<const TsxCustomDataFileLoader*> loaders;
+  {
+    std::lock_guard guard(list.lock);
+    if (!list.collected) {
+      list.loaders = TsxClassFinder::FindDescendantClasses<TsxCustomDataFileLoader>();
+      list.collected = true;
+    }
+    loaders = list.loaders;
+  }
+  const QString extension = extensionOf(AFilePathName);
+  for (auto it = loaders.rbegin(); it != loaders.rend(); ++it) {
+    if (qstrcmp((*it)->className(), "TsxCustomDataFileLoader") == 0)
+      continue;
+    if ((*it)->IsUsedForFileExtension(extension))
+      return *it;
+  }
+  return nullptr;
+}
+
+bool TsxCustomDataFileLoader::LoadFrom(pugi::xml_document& AXMLData, const QString& AFilePathName)
+{
+  return requireLoader(AFilePathName).LoadFromFile(AXMLData, AFilePathName);
+}
+
+void TsxCustomDataFileLoader::SaveTo(const pugi::xml_document& AXMLData, const QString& AFilePathName)
+{
+  requireLoader(AFilePathName).SaveToFile(AXMLData, AFilePathName);
+}
+
+bool TsxCustomDataFileLoader::LoadFrom(pugi::xml_document& AXMLData, QIODevice& AStream,
+                                       const QString& AStreamedFileName)
+{
+  return requireLoader(AStreamedFileName).LoadFromStream(AXMLData, AStream, AStreamedFileName);
+}
+
+void TsxCustomDataFileLoader::SaveTo(const pugi::xml_document& AXMLData, QIODevice& AStream,
+                                     const QString& AStreamedFileName)
+{
+  requireLoader(AStreamedFileName).SaveToStream(AXMLData, AStream, AStreamedFileName);
+}
+
+void TsxCustomDataFileLoader::ResetFileLoaders()
+{
+  auto& list = loaderList();
+  std::lock_guard guard(list.lock);
+  list.loaders.clear();
+  list.collected = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TsxClassFinder
+
+std::vector<const TsxPersistentClass*> TsxClassFinder::FindDescendantClasses(TsxAncestorTest AAncestor)
+{
+  std::vector<const TsxPersistentClass*> result;
+  for (const TsxPersistentClass* c : sxClassRegistry::RegisteredClasses())
+    if (!AAncestor || AAncestor(*c))
+      result.push_back(c);
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data-file flushing
+
+namespace {
+
+// Flushes through the registry's handle, or by name; false with errno set on failure.
+bool flushDataFile(const QString& AFilePathName)
+{
+  const sxPlatformFiles::THandle registered = TsxFiles::FileHandle(AFilePathName);
+  if (registered != sxPlatformFiles::sxInvalidHandle)
+    return sxPlatformFiles::FlushHandle(registered);
+  const sxPlatformFiles::THandle handle = sxPlatformFiles::OpenForReading(AFilePathName);
+  if (handle == sxPlatformFiles::sxInvalidHandle)
+    return false;
+  const bool flushed = sxPlatformFiles::FlushHandle(handle);
+  const int error = errno;
+  sxPlatformFiles::CloseHandle(handle);
+  errno = error;
+  return flushed;
+}
+
+} // namespace
+
+void sxFile::FlushDataFileBuffers(const QString& AFilePathName)
+{
+  if (!flushDataFile(AFilePathName))
+    sxNotificator::RaiseLastOSError();
+}
+
+bool sxFile::TryFlushDataFileBuffers(const QString& AFilePathName)
+{
+  return flushDataFile(AFilePathName);
+}

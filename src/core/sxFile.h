@@ -1,0 +1,194 @@
+#pragma once
+// The file registry and the choice of file loaders.
+//
+// Every XML document read from or written to disk goes through here. The registry keeps one
+// parsed document per path, which every reader shares instead of parsing the file again, and
+// writes changed documents back only when asked to flush. A loader turns a file or stream of
+// some extensions into a document and back; the loader is chosen by the file's extension.
+// The registry is used from the main thread only; the loaders' stream operations may run on
+// any thread.
+
+#include "platform/sxClassRegistry.h"
+#include "platform/sxPlatformFiles.h"
+#include "core/sxSingleton.h"
+
+#include <QString>
+#include <memory>
+#include <pugixml.hpp>
+#include <vector>
+
+class QIODevice;
+
+// A parsed XML document; the registry and its readers share it.
+using TsxXMLDocument = std::shared_ptr<pugi::xml_document>;
+TsxXMLDocument sxNewXMLDocument();
+
+class TsxCustomFile
+{
+public:
+  explicit TsxCustomFile(const QString& AFilePathName) : FFilePathName(AFilePathName) {}
+  virtual ~TsxCustomFile() = default;
+  TsxCustomFile(const TsxCustomFile&) = delete;
+  TsxCustomFile& operator=(const TsxCustomFile&) = delete;
+
+  const QString& FilePathName() const { return FFilePathName; }
+
+  virtual bool Load() = 0;
+  virtual void Save() = 0;
+  virtual void SaveAs(const QString& AFilePathName) = 0;
+
+protected:
+  QString FFilePathName;
+};
+
+// One registered file: its cached document and the program's read handle on it.
+class TsxFile : public TsxCustomFile
+{
+public:
+  using THandle = sxPlatformFiles::THandle;
+
+  // Starts with an empty document that needs loading; an existing file is opened for reading
+  // (after up to 5 s of waiting for other holders) and marked in use by the program.
+  explicit TsxFile(const QString& AFilePathName);
+  // Writes pending changes, then lets the file go. Never throws: failures are logged.
+  ~TsxFile() override;
+
+  // Writes pending changes first, then parses the file into a new document; false (and the
+  // document still needing a reload) when the file does not exist.
+  bool Load() override;
+  // Writes the document with the loader chosen by the path's extension.
+  void Save() override;
+  // Writes the document to another path; the state of this entry stays as it is.
+  void SaveAs(const QString& AFilePathName) override;
+
+  const TsxXMLDocument& Data() const { return FData; }
+  bool NeedReload() const { return FNeedReload; }
+  bool NeedFlush() const { return FNeedFlush; }
+  bool Locked() const { return FLocked; }
+  // The read handle while the file is held; reopened when the file was replaced meanwhile.
+  THandle Handle();
+
+private:
+  friend class TsxFiles;
+
+  void LockFile();
+  void UnLockFile();
+  void ReopenWhenReplaced();
+
+  // the document and how it relates to the file
+  TsxXMLDocument FData;
+  bool FNeedReload = true;
+  bool FNeedFlush = false;
+  // the program's hold on the file
+  bool FLocked = false;
+  THandle HFile = sxPlatformFiles::sxInvalidHandle;
+};
+
+class TsxFileItem
+{
+public:
+  explicit TsxFileItem(const QString& AFilePathName) : FFile(std::make_unique<TsxFile>(AFilePathName)) {}
+  TsxFile& File() const { return *FFile; }
+
+private:
+  std::unique_ptr<TsxFile> FFile;
+};
+
+// The process-wide registry of files by path (paths compare ignoring case).
+class TsxFiles : public TsxSingleton<TsxFiles>
+{
+public:
+  ~TsxFiles() override;
+
+  static int Count();
+  // The index of the path, searching from the last entry; -1 when absent.
+  static int IndexOfFile(const QString& AFilePathName);
+  // The index of the path, registering it when absent.
+  static int RegisterFile(const QString& AFilePathName);
+  // Removes the path's entry (writing pending changes first); false when absent.
+  static bool UnregisterFile(const QString& AFilePathName);
+  static TsxFile& GetFiles(int AIndex);
+  // The read handle of a registered path, or sxInvalidHandle.
+  static sxPlatformFiles::THandle FileHandle(const QString& AFilePathName);
+
+  // Registers the path when needed and loads its file when the cached document needs it;
+  // on success the caller's document becomes the cached one (both share one DOM).
+  static bool LoadFrom(TsxXMLDocument& AXMLData, const QString& AFilePathName);
+  // Makes the caller's document the cached one and marks it changed; nothing is written until
+  // FlushBuffers.
+  static void SaveTo(const TsxXMLDocument& AXMLData, const QString& AFilePathName);
+  // Writes every changed document, from the last entry to the first.
+  static void FlushBuffers();
+  // FlushBuffers, then drops every entry.
+  static void Clear();
+
+private:
+  friend class TsxSingleton<TsxFiles>;
+  TsxFiles() = default;
+
+  std::vector<std::unique_ptr<TsxFileItem>> FItems;
+};
+
+// A loader of data files. Loaders are used through their class objects only: each loader
+// class registers one instance with the class registry at start-up, and the entry points
+// below pick the loader by extension.
+class TsxCustomDataFileLoader : public TsxPersistentClass
+{
+public:
+  const char* className() const override { return "TsxCustomDataFileLoader"; }
+
+  // The extension the loader writes, with its leading ".".
+  virtual QString UsedForFileExtension() const = 0;
+  // Whether the loader handles the extension (given with its leading ".", in any case).
+  virtual bool IsUsedForFileExtension(const QString& AFileExt) const = 0;
+  // True when loaded; false without raising when the file does not exist.
+  virtual bool LoadFromFile(pugi::xml_document& AXMLData, const QString& AFilePathName) const = 0;
+  virtual void SaveToFile(const pugi::xml_document& AXMLData, const QString& AFilePathName) const = 0;
+  virtual bool LoadFromStream(pugi::xml_document& AXMLData, QIODevice& AStream,
+                              const QString& AStreamedFileName) const = 0;
+  virtual void SaveToStream(const pugi::xml_document& AXMLData, QIODevice& AStream,
+                            const QString& AStreamedFileName) const = 0;
+
+  // The loader for the path's extension; among loaders claiming one extension the one
+  // registered last wins. nullptr when none claims it.
+  static const TsxCustomDataFileLoader* GetFileLoader(const QString& AFilePathName);
+  // The chosen loader's operations; a path no loader claims raises EsxFileOperationError.
+  static bool LoadFrom(pugi::xml_document& AXMLData, const QString& AFilePathName);
+  static void SaveTo(const pugi::xml_document& AXMLData, const QString& AFilePathName);
+  static bool LoadFrom(pugi::xml_document& AXMLData, QIODevice& AStream, const QString& AStreamedFileName);
+  static void SaveTo(const pugi::xml_document& AXMLData, QIODevice& AStream, const QString& AStreamedFileName);
+
+  // The loader list is collected from the class registry on first use and kept; module
+  // finalisation forgets it.
+  static void ResetFileLoaders();
+};
+
+// Finds registered classes by ancestry.
+class TsxClassFinder
+{
+public:
+  // Whether a class is the ancestor or descends from it.
+  using TsxAncestorTest = bool (*)(const TsxPersistentClass&);
+
+  // Every registered class that passes the test (every class for nullptr), each once, in the
+  // order of registration.
+  static std::vector<const TsxPersistentClass*> FindDescendantClasses(TsxAncestorTest AAncestor);
+
+  template <typename TAncestor>
+  static std::vector<const TAncestor*> FindDescendantClasses()
+  {
+    std::vector<const TAncestor*> result;
+    for (const TsxPersistentClass* c : FindDescendantClasses(nullptr))
+      if (const auto* found = dynamic_cast<const TAncestor*>(c))
+        result.push_back(found);
+    return result;
+  }
+};
+
+namespace sxFile {
+// Makes the system write the file's buffers to disk, through the registry's handle when the
+// path is registered, else by name; raises EOSError on failure.
+void FlushDataFileBuffers(const QString& AFilePathName);
+// The same, answering false instead of raising.
+bool TryFlushDataFileBuffers(const QString& AFilePathName);
+} // namespace sxFile

@@ -1,0 +1,31 @@
+#pragma once
+// Opening files with the desktop's handler and showing them in the file manager, behind an
+// interface so that tests can record the calls instead of starting programs.
+
+#include <QString>
+#include <memory>
+
+class IsxDesktopServices
+{
+public:
+  virtual ~IsxDesktopServices() = default;
+  // Opens the file with the program the desktop associates with it; true when started.
+  virtual bool OpenFile(const QString& AFilePath) = 0;
+  // Shows the file in the file manager (opens its folder); true when started.
+  virtual bool ShowInFileManager(const QString& AFilePath) = 0;
+};
+
+// The desktop's own handlers (QDesktopServices).
+class TsxQtDesktopServices : public IsxDesktopServices
+{
+public:
+  bool OpenFile(const QString& AFilePath) override;
+  bool ShowInFileManager(const QString& AFilePath) override;
+};
+
+namespace sxDesktopServices {
+// The services in use: the desktop's own unless another one is installed.
+IsxDesktopServices& Services();
+// Installs other services (tests); nullptr returns to the desktop's own.
+void SetServices(std::shared_ptr<IsxDesktopServices> AServices);
+} // namespace sxDesktopServices

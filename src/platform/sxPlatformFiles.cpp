@@ -1,0 +1,251 @@
+#include "platform/sxPlatformFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace sxPlatformFiles {
+namespace {
+
+QByteArray native(const QString& APath)
+{
+  return QFile::encodeName(APath);
+}
+
+// Keeps errno across clean-up calls that may change it.
+class TsxErrnoKeeper
+{
+public:
+  TsxErrnoKeeper() : FErrno(errno) {}
+  ~TsxErrnoKeeper() { errno = FErrno; }
+
+private:
+  int FErrno;
+};
+
+bool writeAll(int AFd, const char* AData, ssize_t ASize)
+{
+  while (ASize > 0) {
+    const ssize_t written = ::write(AFd, AData, static_cast<size_t>(ASize));
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    AData += written;
+    ASize -= written;
+  }
+  return true;
+}
+
+bool copyContent(int ASource, int ATarget)
+{
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t got = ::read(ASource, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    if (got == 0)
+      return true;
+    if (!writeAll(ATarget, buffer.data(), got))
+      return false;
+  }
+}
+
+// Copies the source into a new temporary file in the target's folder and answers its path
+// (empty on failure, errno set). The copy has the source's permissions and is on disk.
+QByteArray copyToTemporary(const QString& ASource, const QString& ATarget)
+{
+  const QByteArray source = native(ASource);
+  const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0)
+    return {};
+  struct stat info {};
+  if (::fstat(in, &info) != 0) {
+    TsxErrnoKeeper keep;
+    ::close(in);
+    return {};
+  }
+  const QFileInfo target(ATarget);
+  QByteArray temporary = native(target.absolutePath() + QStringLiteral("/.") + target.fileName()) + ".XXXXXX";
+  const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (out < 0) {
+    TsxErrnoKeeper keep;
+    ::close(in);
+    return {};
+  }
+  const bool copied = copyContent(in, out) && ::fchmod(out, info.st_mode & 07777) == 0 && ::fsync(out) == 0;
+  TsxErrnoKeeper keep;
+  ::close(in);
+  if (::close(out) != 0 || !copied) {
+    ::unlink(temporary.constData());
+    return {};
+  }
+  return temporary;
+}
+
+// rename(2) that refuses an existing target; link + unlink where the file system has no
+// RENAME_NOREPLACE.
+bool renameNoReplace(const QByteArray& ASource, const QByteArray& ATarget)
+{
+  if (::renameat2(AT_FDCWD, ASource.constData(), AT_FDCWD, ATarget.constData(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+    return false;
+  if (::link(ASource.constData(), ATarget.constData()) != 0)
+    return false;
+  if (::unlink(ASource.constData()) != 0) {
+    TsxErrnoKeeper keep;
+    ::unlink(ATarget.constData());
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool IsLockedByOther(const QString& APath)
+{
+  const int fd = ::open(native(APath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    return false;
+  bool locked = false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    locked = errno == EWOULDBLOCK;
+  // Closing the probe's descriptor drops its lock, if it got one.
+  TsxErrnoKeeper keep;
+  ::close(fd);
+  return locked;
+}
+
+bool MoveNoReplace(const QString& ASource, const QString& ATarget)
+{
+  const QByteArray source = native(ASource);
+  const QByteArray target = native(ATarget);
+  if (renameNoReplace(source, target))
+    return true;
+  if (errno != EXDEV)
+    return false;
+
+  // Another file system: copy next to the target, put it in place, then drop the source.
+  struct stat existing {};
+  if (::lstat(target.constData(), &existing) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  const QByteArray temporary = copyToTemporary(ASource, ATarget);
+  if (temporary.isEmpty())
+    return false;
+  if (!renameNoReplace(temporary, target)) {
+    TsxErrnoKeeper keep;
+    ::unlink(temporary.constData());
+    return false;
+  }
+  if (::unlink(source.constData()) != 0) {
+    // The source stays: take the copy back so the move either happens or not at all.
+    TsxErrnoKeeper keep;
+    ::unlink(target.constData());
+    return false;
+  }
+  return true;
+}
+
+bool CopyReplace(const QString& ASource, const QString& ATarget)
+{
+  const QByteArray temporary = copyToTemporary(ASource, ATarget);
+  if (temporary.isEmpty())
+    return false;
+  if (::rename(temporary.constData(), native(ATarget).constData()) != 0) {
+    TsxErrnoKeeper keep;
+    ::unlink(temporary.constData());
+    return false;
+  }
+  return true;
+}
+
+THandle OpenForReading(const QString& APath)
+{
+  return ::open(native(APath).constData(), O_RDONLY | O_CLOEXEC);
+}
+
+bool CloseHandle(THandle AHandle)
+{
+  return AHandle >= 0 && ::close(AHandle) == 0;
+}
+
+bool FlushHandle(THandle AHandle)
+{
+  return AHandle >= 0 && ::fsync(AHandle) == 0;
+}
+
+bool HandleIsFile(THandle AHandle, const QString& APath)
+{
+  struct stat byHandle {};
+  struct stat byPath {};
+  if (::fstat(AHandle, &byHandle) != 0 || ::stat(native(APath).constData(), &byPath) != 0)
+    return false;
+  return byHandle.st_dev == byPath.st_dev && byHandle.st_ino == byPath.st_ino;
+}
+
+bool IsReadOnly(const QString& APath)
+{
+  struct stat info {};
+  if (::stat(native(APath).constData(), &info) != 0)
+    return false;
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool SetReadOnly(const QString& APath, bool AReadOnly)
+{
+  const QByteArray path = native(APath);
+  struct stat info {};
+  if (::stat(path.constData(), &info) != 0)
+    return false;
+  mode_t mode = info.st_mode & 07777;
+  if (AReadOnly)
+    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  else
+    mode |= S_IWUSR;
+  if (mode == (info.st_mode & 07777))
+    return true;
+  return ::chmod(path.constData(), mode) == 0;
+}
+
+bool RemoveFile(const QString& APath)
+{
+  return ::unlink(native(APath).constData()) == 0;
+}
+
+bool RemoveEmptyFolder(const QString& APath)
+{
+  return ::rmdir(native(APath).constData()) == 0;
+}
+
+THandle TryLockExclusive(const QString& APath, bool& AHeldElsewhere)
+{
+  AHeldElsewhere = false;
+  QDir().mkpath(QFileInfo(APath).absolutePath());
+  const int fd = ::open(native(APath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return sxInvalidHandle;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    AHeldElsewhere = errno == EWOULDBLOCK;
+    TsxErrnoKeeper keep;
+    ::close(fd);
+    return sxInvalidHandle;
+  }
+  return fd;
+}
+
+} // namespace sxPlatformFiles

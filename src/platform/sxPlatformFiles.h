@@ -1,0 +1,48 @@
+#pragma once
+// Linux file primitives behind the patient file routines of the core: lock probes, moves
+// that never overwrite, copies that replace atomically, handles and the read-only bit.
+// Every call that answers false (or -1) leaves the reason in errno.
+
+#include <QString>
+
+namespace sxPlatformFiles {
+
+// A system file handle (a descriptor); sxInvalidHandle when there is none.
+using THandle = int;
+constexpr THandle sxInvalidHandle = -1;
+
+// True when another open file description holds an flock on the file. The probe opens the
+// file read-only, so a read-only file is not "locked"; a file that cannot be opened at all
+// (missing, no permission) is not locked either.
+bool IsLockedByOther(const QString& APath);
+
+// Renames or moves a file; fails with EEXIST when the target exists. Across file systems the
+// file is copied next to the target, moved into place and the source deleted.
+bool MoveNoReplace(const QString& ASource, const QString& ATarget);
+
+// Copies a file's content and permissions, replacing an existing target in one step (the copy
+// goes to a temporary file in the target's folder first).
+bool CopyReplace(const QString& ASource, const QString& ATarget);
+
+// Opens an existing file for reading, close-on-exec.
+THandle OpenForReading(const QString& APath);
+bool CloseHandle(THandle AHandle);
+// Writes the file's buffers to disk (fsync; a read-only descriptor is enough on Linux).
+bool FlushHandle(THandle AHandle);
+// True when the handle refers to the file that the path names now (same device and inode).
+bool HandleIsFile(THandle AHandle, const QString& APath);
+
+// The read-only attribute: a file without any write permission bit. Setting it clears every
+// write bit, clearing it gives the owner write permission; the other bits stay.
+bool IsReadOnly(const QString& APath);
+bool SetReadOnly(const QString& APath, bool AReadOnly);
+
+bool RemoveFile(const QString& APath);
+bool RemoveEmptyFolder(const QString& APath);
+
+// Takes an exclusive flock on a lock file (created with its folders when missing), without
+// waiting. Answers the held descriptor (close-on-exec), or sxInvalidHandle; AHeldElsewhere
+// tells whether the failure was another holder of the lock (errno is then EWOULDBLOCK).
+THandle TryLockExclusive(const QString& APath, bool& AHeldElsewhere);
+
+} // namespace sxPlatformFiles
