@@ -15,6 +15,7 @@ int main(int argc, char** argv)
   QApplication::setApplicationName(QStringLiteral("Tallyra"));
   QApplication::setOrganizationName(QStringLiteral("Orvanel"));
 
+  // Before anything is logged: a second instance ends inside, silently, with exit code 0.
   sxCoreModule::Initialise();
   sxPersistenceModule::Initialise();
   try {

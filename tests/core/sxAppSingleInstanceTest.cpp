@@ -1,0 +1,121 @@
+#include "core/sxAppSingleInstance.h"
+#include "core/sxErrorLogger.h"
+#include "support/sxTestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+TEST(SingleInstance, LockFileInTheRuntimeFolderIsHeldOnce)
+{
+  EXPECT_EQ(sxAppSingleInstance::LockFilePath(),
+            sxTest::HomeFolder() + QStringLiteral("/.runtime/Orvanel/software/Tallyra"));
+  // Module initialisation took the lock: a second claim fails, even from this process.
+  EXPECT_TRUE(sxAppSingleInstance::HoldsSingleInstance());
+  EXPECT_FALSE(sxAppSingleInstance::AcquireSingleInstance());
+  EXPECT_TRUE(sxAppSingleInstance::HoldsSingleInstance());
+
+  sxAppSingleInstance::ReleaseSingleInstance();
+  EXPECT_FALSE(sxAppSingleInstance::HoldsSingleInstance());
+  EXPECT_TRUE(sxAppSingleInstance::AcquireSingleInstance());
+}
+
+#ifdef TALLYRA_PROGRAM_PATH
+
+namespace {
+
+// The program in a home of its own, on the offscreen platform.
+class TsxProgramHome
+{
+public:
+  TsxProgramHome()
+  {
+    const QString home = FHome.path();
+    QDir().mkpath(home + QStringLiteral("/run"));
+    QFile::setPermissions(home + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    FEnvironment = QProcessEnvironment::systemEnvironment();
+    FEnvironment.insert(QStringLiteral("HOME"), home);
+    FEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+    FEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    FEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    FEnvironment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  }
+
+  void Start(QProcess& AProcess) const
+  {
+    AProcess.setProcessEnvironment(FEnvironment);
+    AProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    AProcess.start(QStringLiteral(TALLYRA_PROGRAM_PATH), QStringList());
+    ASSERT_TRUE(AProcess.waitForStarted(10000));
+  }
+
+  QByteArray Log() const
+  {
+    return sxTest::ReadFile(FHome.path() + QStringLiteral("/Documents/TallyraFiles/AppLog.txt"));
+  }
+
+  // Waits until the log holds the given number of start lines.
+  bool WaitForStarts(int ACount) const
+  {
+    QElapsedTimer timer;
+    timer.start();
+    while (Log().count("\tSTART\t") < ACount) {
+      if (timer.elapsed() > 20000)
+        return false;
+      QThread::msleep(20);
+    }
+    return true;
+  }
+
+private:
+  QTemporaryDir FHome;
+  QProcessEnvironment FEnvironment;
+};
+
+void stop(QProcess& AProcess)
+{
+  AProcess.kill();
+  AProcess.waitForFinished(10000);
+}
+
+} // namespace
+
+TEST(SingleInstance, SecondStartEndsAtOnceSilentlyAndAKilledFirstLeavesNoLock)
+{
+  TsxProgramHome home;
+  QProcess first;
+  home.Start(first);
+  ASSERT_TRUE(home.WaitForStarts(1)) << "the first instance did not start";
+  const QByteArray logOfFirst = home.Log();
+
+  QProcess second;
+  QElapsedTimer timer;
+  timer.start();
+  home.Start(second);
+  const bool ended = second.waitForFinished(10000);
+  const qint64 elapsed = timer.elapsed();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_LT(elapsed, 1000);
+  EXPECT_EQ(first.state(), QProcess::Running);
+  EXPECT_EQ(home.Log(), logOfFirst) << "the second instance wrote to the log";
+  if (!ended)
+    stop(second);
+
+  // SIGKILL: no finalisation runs, yet the system drops the lock with the process.
+  stop(first);
+  QProcess third;
+  home.Start(third);
+  EXPECT_TRUE(home.WaitForStarts(2)) << "a new start after the kill did not run";
+  EXPECT_EQ(third.state(), QProcess::Running);
+  stop(third);
+}
+
+#endif
