@@ -1,6 +1,7 @@
 #include "core/sxFileSystemRoutines.h"
 
 #include "core/sxExceptions.h"
+#include "core/sxFloatRoutines.h"
 #include "core/sxNotificatorClass.h"
 #include "platform/sxClock.h"
 #include "platform/sxDesktopServices.h"
@@ -227,6 +228,24 @@ qint64 sxFileSystemRoutines::FileSize(const QString& APath)
 {
   const QFileInfo info(APath);
   return info.exists() && !info.isDir() ? info.size() : 0;
+}
+
+QString sxFileSystemRoutines::FileSizeName(const QString& APath)
+{
+  return FileSizeName(FileSize(APath));
+}
+
+QString sxFileSystemRoutines::FileSizeName(qint64 ASize)
+{
+  static const QString units[] = {QStringLiteral("Б"),  QStringLiteral("КБ"), QStringLiteral("МБ"),
+                                  QStringLiteral("ГБ"), QStringLiteral("ТБ"), QStringLiteral("ПБ")};
+  double size = static_cast<double>(ASize);
+  int step = 0;
+  while (size > 920 && step < 5) {
+    size /= 1024;
+    ++step;
+  }
+  return sxFloatRoutines::FormatMoneyAuto(size) + units[step];
 }
 
 void sxFileSystemRoutines::FlushFileBuffers(THandle AHandle)

@@ -57,6 +57,10 @@ public:
 
   // The file's size in bytes; 0 when it does not exist.
   static qint64 FileSize(const QString& APath);
+  // The size divided by 1024 while it is above 920 (at most five times), in the automatic money
+  // form followed by the unit: "900Б", "0,90КБ", "1МБ".
+  static QString FileSizeName(const QString& APath);
+  static QString FileSizeName(qint64 ASize);
 
   // Asks the system to write the file's buffers to disk, ignoring the outcome.
   static void FlushFileBuffers(THandle AHandle);

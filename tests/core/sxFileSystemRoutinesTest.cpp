@@ -265,6 +265,30 @@ TEST(FileSystemRoutinesRemove, ForceRemoveDirOfALinkKeepsWhatItPointsAt)
   EXPECT_TRUE(QFile::exists(kept));
 }
 
+TEST(FileSystemRoutines, FileSizeNameTakesTheUnitThatKeepsTheNumberAt920OrBelow)
+{
+  struct Case
+  {
+    qint64 size;
+    const char* expected;
+  };
+  const Case cases[] = {
+    {0, "0Б"},
+    {900, "900Б"},
+    {920, "920Б"},
+    {921, "0,90КБ"},
+    {1536, "1,50КБ"},
+    {1024 * 1024, "1МБ"},
+    {qint64(5) * 1024 * 1024 * 1024, "5ГБ"},
+    {qint64(1) << 50, "1ПБ"},
+    {qint64(2000) << 50, "2\xC2\xA0" "000ПБ"}, // grouped with the locale's no-break space
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(R::FileSizeName(c.size), QString::fromUtf8(c.expected)) << c.size;
+  EXPECT_EQ(R::FileSizeName(makeFile(QStringLiteral("sized.bin"), QByteArray(1536, 'x'))), QStringLiteral("1,50КБ"));
+  EXPECT_EQ(R::FileSizeName(homeFile(QStringLiteral("missing.bin"))), QStringLiteral("0Б"));
+}
+
 TEST(FileSystemRoutines, SizesFlushesAndDesktopCalls)
 {
   const QString path = makeFile(QStringLiteral("sized.xml"), QByteArray(1500, 'x'));
