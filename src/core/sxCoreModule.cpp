@@ -7,6 +7,7 @@
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxFloatRoutines.h"
+#include "core/sxGlobalInstruments.h"
 #include "core/sxNotificatorClass.h"
 
 #include <cstdio>
@@ -22,6 +23,7 @@ void Initialise()
   sxFileSystemRoutines::InitialiseInUseList();
   // The date forms follow the locale of this moment and never change afterwards.
   sxDateFormats::Initialise();
+  sxConstants::InitialiseInstrumentLists();
   // A second instance ends here, silently and before it writes anything, with exit code 0.
   if (!sxAppSingleInstance::AcquireSingleInstance()) {
     std::fflush(nullptr);
@@ -43,6 +45,7 @@ void Finalise()
   } catch (const std::exception& e) {
     sxNotificator::LogException(e, QStringLiteral("Single instance release error: "));
   }
+  sxConstants::FinaliseInstrumentLists();
   sxFileSystemRoutines::FinaliseInUseList();
   TsxErrorLogger::Dispose();
 }
