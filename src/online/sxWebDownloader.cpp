@@ -1,0 +1,173 @@
+#include "online/sxWebDownloader.h"
+
+#include "core/sxNotificatorClass.h"
+#include "online/sxHashingRoutines.h"
+#include "platform/sxWeb.h"
+
+#include <QFile>
+#include <array>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+std::mutex gServerLock;
+QString gServerAddress;
+
+const QString cLatestFolder = QStringLiteral("/download/latest/");
+const QString cInitFailed = QStringLiteral("Не удалось инициализировать объекты подключения к интернету (%1).");
+const QString cConnectFailed = QStringLiteral("Не удалось подключиться (%1).");
+
+sxWeb::TsxWebRequest MakeRequest(const QString& AAddress)
+{
+  sxWeb::TsxWebRequest request;
+  request.Url = AAddress;
+  request.Agent = TsxWebDownloader::cAgent;
+  // always the server's current copy, never a cached one
+  request.Headers << "Cache-Control: no-cache" << "Pragma: no-cache";
+  return request;
+}
+
+// Runs the transfer; on failure fills AError and raises EsxInternetError with it.
+void Transfer(const sxWeb::TsxWebRequest& ARequest, const sxWeb::TsxWebSink& ASink, QString& AError)
+{
+  const sxWeb::TsxWebResult result = sxWeb::Get(ARequest, ASink);
+  if (result.Ok)
+    return;
+  AError = (result.InitFailed ? cInitFailed : cConnectFailed).arg(result.Code);
+  sxNotificator::Error<EsxInternetError>(AError);
+}
+
+std::optional<std::array<quint32, 4>> ParseVersion(const QByteArray& AText)
+{
+  const QByteArray text = AText.trimmed();
+  if (text.isEmpty())
+    return std::nullopt;
+  const QList<QByteArray> parts = text.split('.');
+  if (parts.size() != 4)
+    return std::nullopt;
+  std::array<quint32, 4> v{};
+  for (int i = 0; i < 4; ++i) {
+    bool ok = false;
+    const int n = parts[i].toInt(&ok);
+    if (!ok || n < 0)
+      return std::nullopt;
+    v[static_cast<size_t>(i)] = static_cast<quint32>(n);
+  }
+  return v;
+}
+
+} // namespace
+
+void TsxWebDownloader::SetServerAddress(const QString& AAddress)
+{
+  QString address = AAddress.trimmed();
+  while (address.endsWith(QLatin1Char('/')))
+    address.chop(1);
+  std::lock_guard guard(gServerLock);
+  gServerAddress = address;
+}
+
+QString TsxWebDownloader::ServerAddress()
+{
+  std::lock_guard guard(gServerLock);
+  return gServerAddress;
+}
+
+QString TsxWebDownloader::LatestFileAddress(const QString& AFileName)
+{
+  return ServerAddress() + cLatestFolder + AFileName;
+}
+
+void TsxWebDownloader::DownloadText(const QString& AAddress, QString& AError, QString& AText)
+{
+  AError.clear();
+  AText.clear();
+  sxWeb::TsxWebRequest request = MakeRequest(AAddress);
+  request.Headers << "Accept-Charset: utf-8";
+  QByteArray body;
+  Transfer(request, [&body](const char* AData, qsizetype ASize) {
+    body.append(AData, ASize);
+    return true;
+  }, AError);
+  AText = QString::fromUtf8(body);
+}
+
+bool TsxWebDownloader::DownloadStream(const QString& AAddress, QIODevice& ADest, QString& AError)
+{
+  AError.clear();
+  Transfer(MakeRequest(AAddress), [&ADest](const char* AData, qsizetype ASize) {
+    return ADest.write(AData, ASize) == ASize;
+  }, AError);
+  return true;
+}
+
+bool TsxWebDownloader::DownloadToFile(const QString& AAddress, const QString& AFileName, QString& AError)
+{
+  AError.clear();
+  QFile file(AFileName);
+  if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+    AError = QStringLiteral("Не удалось создать файл \"%1\": %2").arg(AFileName, file.errorString());
+    sxNotificator::Error<EsxInternetError>(AError);
+  }
+  const bool ok = DownloadStream(AAddress, file, AError);
+  file.close();
+  return ok;
+}
+
+bool TsxWebDownloader::DownloadFile(const QString& AAddress, const QString& AFileName, QString& AError)
+{
+  AError.clear();
+  try {
+    return DownloadToFile(AAddress, AFileName, AError) && QFile::exists(AFileName);
+  } catch (const EsxInternetError&) {
+    return false;
+  }
+}
+
+bool TsxWebDownloader::CheckMD5(const QString& AAddress, const QByteArray& ADigest)
+{
+  QString error;
+  QString text;
+  DownloadText(AAddress + QStringLiteral(".md5.txt"), error, text);
+  return sxHashingRoutines::SameMD5(text.toLatin1(), ADigest);
+}
+
+void TsxWebDownloader::VerifyMD5(const QString& AAddress, const QByteArray& AComputedDigest)
+{
+  if (!CheckMD5(AAddress, AComputedDigest))
+    sxNotificator::Error<EsxMD5Mismatch>(QString::fromLatin1(AComputedDigest));
+}
+
+int TsxWebDownloader::CheckVersion(const QString& AAddress, const QByteArray& AVersion)
+{
+  QString error;
+  QString text;
+  DownloadText(AAddress + QStringLiteral(".version.txt"), error, text);
+  return CompareVersions(text.toUtf8(), AVersion);
+}
+
+bool TsxWebDownloader::InternetAvailable()
+{
+  try {
+    QString error;
+    QString text;
+    DownloadText(LatestFileAddress(QString::fromLatin1(cProgramFile)) + QStringLiteral(".version.txt"), error, text);
+    return !text.trimmed().isEmpty();
+  } catch (const EsxException&) {
+    return false;
+  }
+}
+
+int TsxWebDownloader::CompareVersions(const QByteArray& A, const QByteArray& B)
+{
+  const auto a = ParseVersion(A);
+  const auto b = ParseVersion(B);
+  if (!a || !b)
+    sxNotificator::Error<EConvertError>(
+      QStringLiteral("\"%1\" не является номером версии").arg(QString::fromUtf8(!a ? A : B)));
+  for (size_t i = 0; i < 4; ++i)
+    if ((*a)[i] != (*b)[i])
+      return (*a)[i] < (*b)[i] ? -1 : 1;
+  return 0;
+}
