@@ -54,6 +54,9 @@ std::optional<std::array<quint32, 4>> ParseVersion(const QByteArray& AText)
       return std::nullopt;
     v[static_cast<size_t>(i)] = static_cast<quint32>(n);
   }
+  // "0.0.0.0" stands for "no version"
+  if (v == std::array<quint32, 4>{})
+    return std::nullopt;
   return v;
 }
 

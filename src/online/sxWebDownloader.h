@@ -39,7 +39,7 @@ public:
   static bool InternetAvailable();
 
   // Compares two four-part version texts "a.b.c.d" by major, minor, release, build;
-  // a text that is no such version raises EConvertError.
+  // a text that is no such version (or "0.0.0.0", no version at all) raises EConvertError.
   static int CompareVersions(const QByteArray& A, const QByteArray& B);
 
   static constexpr const char* cAgent = "Tallyra";

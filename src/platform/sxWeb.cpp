@@ -23,8 +23,6 @@ bool GlobalInit()
 struct TsxTransfer
 {
   const TsxWebSink* Sink = nullptr;
-  CURL* Easy = nullptr;
-  bool SinkFailed = false;
 };
 
 size_t WriteCallback(char* AData, size_t ASize, size_t ACount, void* AUser)
@@ -35,11 +33,8 @@ size_t WriteCallback(char* AData, size_t ASize, size_t ACount, void* AUser)
     return 0;
   if (bytes == 0 || !*transfer->Sink)
     return bytes;
-  if (!(*transfer->Sink)(AData, static_cast<qsizetype>(bytes))) {
-    transfer->SinkFailed = true;
-    return 0;
-  }
-  return bytes;
+  // a short count tells the library that the write failed
+  return (*transfer->Sink)(AData, static_cast<qsizetype>(bytes)) ? bytes : 0;
 }
 
 int ProgressCallback(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -102,7 +97,6 @@ TsxWebResult Get(const TsxWebRequest& ARequest, const TsxWebSink& ASink)
 
   TsxTransfer transfer;
   transfer.Sink = &ASink;
-  transfer.Easy = h.Easy;
 
   for (const QByteArray& header : ARequest.Headers) {
     curl_slist* list = curl_slist_append(h.Headers, header.constData());

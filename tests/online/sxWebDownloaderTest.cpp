@@ -182,7 +182,9 @@ TEST_F(WebDownloader, PublishedDigestAndVersionChecks)
   EXPECT_EQ(TsxWebDownloader::CheckVersion(Server.Url("/q.qdt"), "1.2.3.4"), 0);
   EXPECT_GT(TsxWebDownloader::CheckVersion(Server.Url("/q.qdt"), "1.2.3.3"), 0);
   EXPECT_LT(TsxWebDownloader::CheckVersion(Server.Url("/q.qdt"), "1.2.10.0"), 0);
-  EXPECT_THROW(TsxWebDownloader::CheckVersion(Server.Url("/q.qdt"), "1.2.3"), EConvertError);
+  for (const char* bad : {"1.2.3", "1.2.3.4.5", "-1.2.3.4", "0.0.0.0", ""}) {
+    EXPECT_THROW(TsxWebDownloader::CheckVersion(Server.Url("/q.qdt"), bad), EConvertError) << bad;
+  }
 }
 
 TEST(HashingRoutines, MD5OfKnownTexts)
