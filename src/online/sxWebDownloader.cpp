@@ -1,13 +1,12 @@
 #include "online/sxWebDownloader.h"
 
+#include "core/sxFileVersionInfo.h"
 #include "core/sxNotificatorClass.h"
 #include "online/sxHashingRoutines.h"
 #include "platform/sxWeb.h"
 
 #include <QFile>
-#include <array>
 #include <mutex>
-#include <optional>
 
 namespace {
 
@@ -36,28 +35,6 @@ void Transfer(const sxWeb::TsxWebRequest& ARequest, const sxWeb::TsxWebSink& ASi
     return;
   AError = (result.InitFailed ? cInitFailed : cConnectFailed).arg(result.Code);
   sxNotificator::Error<EsxInternetError>(AError);
-}
-
-std::optional<std::array<quint32, 4>> ParseVersion(const QByteArray& AText)
-{
-  const QByteArray text = AText.trimmed();
-  if (text.isEmpty())
-    return std::nullopt;
-  const QList<QByteArray> parts = text.split('.');
-  if (parts.size() != 4)
-    return std::nullopt;
-  std::array<quint32, 4> v{};
-  for (int i = 0; i < 4; ++i) {
-    bool ok = false;
-    const int n = parts[i].toInt(&ok);
-    if (!ok || n < 0)
-      return std::nullopt;
-    v[static_cast<size_t>(i)] = static_cast<quint32>(n);
-  }
-  // "0.0.0.0" stands for "no version"
-  if (v == std::array<quint32, 4>{})
-    return std::nullopt;
-  return v;
 }
 
 } // namespace
@@ -147,7 +124,8 @@ int TsxWebDownloader::CheckVersion(const QString& AAddress, const QByteArray& AV
   QString error;
   QString text;
   DownloadText(AAddress + QStringLiteral(".version.txt"), error, text);
-  return CompareVersions(text.toUtf8(), AVersion);
+  const qint64 difference = TsxFileVersionNumber::Compare(text.trimmed(), QString::fromUtf8(AVersion.trimmed()));
+  return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
 }
 
 bool TsxWebDownloader::InternetAvailable()
@@ -160,17 +138,4 @@ bool TsxWebDownloader::InternetAvailable()
   } catch (const EsxException&) {
     return false;
   }
-}
-
-int TsxWebDownloader::CompareVersions(const QByteArray& A, const QByteArray& B)
-{
-  const auto a = ParseVersion(A);
-  const auto b = ParseVersion(B);
-  if (!a || !b)
-    sxNotificator::Error<EConvertError>(
-      QStringLiteral("\"%1\" не является номером версии").arg(QString::fromUtf8(!a ? A : B)));
-  for (size_t i = 0; i < 4; ++i)
-    if ((*a)[i] != (*b)[i])
-      return (*a)[i] < (*b)[i] ? -1 : 1;
-  return 0;
 }

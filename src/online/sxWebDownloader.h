@@ -32,15 +32,11 @@ public:
   static bool CheckMD5(const QString& AAddress, const QByteArray& ADigest);
   // Raises EsxMD5Mismatch, with the computed digest as its message, unless CheckMD5 agrees.
   static void VerifyMD5(const QString& AAddress, const QByteArray& AComputedDigest);
-  // Compares the version published at AAddress + ".version.txt" with AVersion:
-  // negative, 0 or positive.
+  // Compares the version published at AAddress + ".version.txt" with AVersion: -1, 0 or 1.
+  // A text that is no version (or "0.0.0.0") raises EConvertError.
   static int CheckVersion(const QString& AAddress, const QByteArray& AVersion);
   // True when the program's own version text on the update server reads as non-empty.
   static bool InternetAvailable();
-
-  // Compares two four-part version texts "a.b.c.d" by major, minor, release, build;
-  // a text that is no such version (or "0.0.0.0", no version at all) raises EConvertError.
-  static int CompareVersions(const QByteArray& A, const QByteArray& B);
 
   static constexpr const char* cAgent = "Tallyra";
   static constexpr const char* cProgramFile = "Tallyra.exe";

@@ -1,4 +1,5 @@
 #include "core/sxErrorLogger.h"
+#include "core/sxFileVersionInfo.h"
 #include "online/sxCustomUpdater.h"
 #include "online/sxHashingRoutines.h"
 #include "online/sxWebDownloader.h"
@@ -38,11 +39,9 @@ protected:
     if (remote.isEmpty() || remote.startsWith('<'))
       return false; // an unreadable version: nothing known, nothing to do
     ALatestVersion = remote;
-    try {
-      return TsxWebDownloader::CompareVersions(CurrentVersion(), remote) < 0;
-    } catch (const EConvertError&) {
-      return true; // no local version yet
-    }
+    const auto current = TsxFileVersionNumber::CreateFromString(CurrentVersion());
+    const auto published = TsxFileVersionNumber::CreateFromString(remote);
+    return !current || !published || current->Compare(*published) < 0; // no local version yet: update
   }
 
   QByteArray GetLatestVersion() override
