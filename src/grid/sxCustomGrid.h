@@ -1,0 +1,345 @@
+#pragma once
+// The base of every tree grid: owns the rows, the columns and the node at every crossing,
+// keeps them consistent while they come and go, counts update and loading brackets,
+// derives the state flags every layer consults, turns value changes of nodes into the
+// data-changed flag and its event, and declares the hooks the layers above fill in.
+//
+// Made in two steps: construct, init() (makes the lists), endCreating(). Destruction runs
+// its hooks in teardown(), which the destructor calls when nobody did.
+
+#include "core/sxIThreadSafe.h"
+#include "grid/sxIVisualGrid.h"
+#include "grid/sxNodeContainers.h"
+#include "grid/sxWinGraphicControl.h"
+
+#include <QPoint>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class TsxCustomGrid : public TsxWinGraphicControl, public IsxVisualGrid, public IsxThreadSafe, public IsxThreadUpdLock
+{
+public:
+  explicit TsxCustomGrid(QWidget* AParent = nullptr);
+  ~TsxCustomGrid() override;
+
+  // Makes a grid of the class in both construction steps.
+  template <typename T>
+  static T* Create(QWidget* AParent = nullptr)
+  {
+    T* grid = new T(AParent);
+    grid->init();
+    grid->endCreating();
+    return grid;
+  }
+  virtual void init();
+  virtual void endCreating() {}
+  virtual void teardown();
+  virtual const char* className() const { return "TsxCustomGrid"; }
+
+  // --- structure ---
+  int AddNewRow(const TsxAppointment* AAppointment, TsxCustomRow* AParentRow);
+  int AddNewCustomRow(TsxRowClass ACustomRowClass, const TsxAppointment* AAppointment, TsxCustomRow* AParentRow);
+  int AddNewCol(const TsxAppointment* AAppointment);
+  int AddNewCustomCol(TsxColClass ACustomColClass, const TsxAppointment* AAppointment);
+  int AppendRow(const TsxAppointment* AAppointment, TsxCustomRow* AParent) override;
+  int AppendCol(const TsxAppointment* AAppointment, QObject* AParent) override;
+  int AddRow(TsxCustomRow* ARow) override;
+  int AddCol(TsxCustomCol* ACol) override;
+  bool DeleteRow(int AIndex) override;
+  bool DeleteCol(int AIndex);
+  bool CanDeleteRow(int ARow) override;
+  bool CanDeleteCol(int ACol) override;
+  void SetRowCount(int ACount);
+  void SetColCount(int ACount);
+  void ClearGrid();
+  void ClearGridData();
+  void SetRowCapacity(int ACapacity);
+
+  int RowCount() const override { return FRows ? FRows->Count() : 0; }
+  int ColCount() const override { return FCols ? FCols->Count() : 0; }
+  int RowListCount() const { return FRows->Count(); }
+  int ColListCount() const { return FCols->Count(); }
+  TsxCustomRow* GetRow(int AIndex) const { return FRows ? FRows->GetRow(AIndex) : nullptr; }
+  TsxCustomCol* GetCol(int AIndex) const { return FCols ? FCols->GetCol(AIndex) : nullptr; }
+  TsxCustomRow* RowByIndex(int AIndex) const override { return GetRow(AIndex); }
+  TsxCustomCol* ColByIndex(int AIndex) const override { return GetCol(AIndex); }
+  TsxCustomNode* GetGridNode(int ACol, int ARow) const override;
+  int RowIndexOf(const TsxCustomRow* ARow) const override;
+  int ColIndexOf(const TsxCustomCol* ACol) const override;
+
+  // --- lookups ---
+  TsxCustomRow* RowByAppointment(const QByteArray& AAppmt, TsxCustomRow* AParentRow = nullptr);
+  TsxCustomRow* ChildRowByAppointment(const QByteArray& AChildAppmt, TsxCustomRow* AParentRow);
+  TsxCustomCol* ColByAppointment(const QByteArray& AAppmt);
+  int IndexOfRow(const QByteArray& ACode) override;
+  int IndexOfCol(const QByteArray& ACode) override;
+  TsxCustomRow* RowByID(const QUuid& AID);
+  TsxCustomRow* RowByID(const QUuid& AID, TsxCustomRow* AParentRow);
+  TsxCustomCol* ColByID(const QUuid& AID);
+  TsxCustomRow* GetRowByID(const QUuid& AID) override { return RowByID(AID); }
+  TsxCustomCol* GetColByID(const QUuid& AID) override { return ColByID(AID); }
+  TsxCustomRow* RowByTitle(const QString& ATitle, TsxCustomRow* AParentRow = nullptr, TsxCustomRow* AExceptRow = nullptr);
+  TsxCustomCol* ColByTitle(const QString& ATitle);
+
+  // --- position and geometry ---
+  TsxCustomCol* ColAtPos(int X);
+  TsxCustomRow* RowAtPos(int Y);
+  virtual TsxCustomNode* NodeAtPos(int X, int Y);
+  TsxCustomNode* NodeAtPoint(QPoint XY) { return NodeAtPos(XY.x(), XY.y()); }
+  int GetWidth() const override { return width(); }
+  int GetHeight() const override { return height(); }
+  int GetGridWidth() const override { return FGridWidth; }
+  int GetGridHeight() const override { return FGridHeight; }
+  int GetGridFullWidth() const override { return FGridWidth + FHiddenColsWidth; }
+  int GetGridFullHeight() const override { return FGridHeight + FHiddenRowsHeight; }
+  void SetGridWidth(int AValue);
+  void SetGridHeight(int AValue);
+  QRect GetClientRect() const override { return rect(); }
+  QRect GetOuterRectOf(TsxAbstractNodeContainer* ASender) override;
+  QRect GetRowOuterRect(TsxCustomRow* ARow) override;
+  QRect GetRowInnerRect(TsxCustomRow* ARow) override;
+  QRect GetColOuterRect(TsxCustomCol* ACol) override;
+  QRect GetColInnerRect(TsxCustomCol* ACol) override;
+  virtual int GetColIndentLeft(int ACol);
+  int FixedSize(Qt::Edge AFixedPos) const;
+
+  // --- focus ---
+  TsxCustomRow* FocusedRow() const { return FFocusedNode ? FFocusedNode->Row() : nullptr; }
+  TsxCustomCol* FocusedCol() const { return FFocusedNode ? FFocusedNode->Col() : nullptr; }
+  TsxCustomNode* FocusedNode() const { return FFocusedNode; }
+  TsxCustomNode* MouseOverNode() const { return FMouseOverNode; }
+  QPoint GetFocusedNode() const override;
+  void SetFocusedNode(int ACol, int ARow) override;
+  void SetMouseOverNode(int ACol, int ARow) override;
+  bool FocusedNodeIsEditable() const { return FFocusedNode && FFocusedNode->IsEditable(); }
+
+  // --- updating and loading ---
+  std::recursive_mutex& GetUpdateLockObject() override { return FUpdateLock; }
+  void BeginUpdate() override;
+  void EndUpdate() override;
+  void AfterEndUpdate() override;
+  bool IsUpdated() const override { return FUpdateCount.load() > 0; }
+  int UpdateCount() const override { return FUpdateCount.load(); }
+  void BeginLoading();
+  void EndLoading();
+  int LoadingCount() const { return FLoadingStateCount.load(); }
+
+  // --- locks ---
+  void LockItems() override;
+  void UnLockItems() override;
+  void UnlockItems() { UnLockItems(); }
+  bool TryLockItems();
+  void LockData() override { FDataLock.lock(); }
+  void UnLockData() override { FDataLock.unlock(); }
+  void UnlockData() { UnLockData(); }
+
+  // --- change marks ---
+  void SetChanged();
+  void SetChangesApplyed() { FDataChanged = false; }
+  void SetDataChanged();
+  bool DataChanged() const { return FDataChanged; }
+  void SetRowChanged(int AIndex) override { FRowChanged = true; }
+  void SetColChanged(int AIndex) override { FColChanged = true; }
+  void SetRowChangesApplyed() override;
+  void SetColChangesApplyed() override;
+  virtual void SetRowOrderChanged();
+  void SetRowOrderApplyed() { FRowOrderChanged = FRowVisualPositionChanged = false; }
+  void SetColOrderChanged() { FColOrderChanged = true; }
+  void SetColOrderApplyed() { FColOrderChanged = false; }
+  void SetRowVisualPositionChanged() { FRowVisualPositionChanged = true; }
+  void SetRowVisualPositionApplied() { FRowVisualPositionChanged = false; }
+  void SetRowPositionInvalidated(int AIndex) override { SetRowOrderChanged(); }
+  void SetColPositionInvalidated(int AIndex) override { FColOrderChanged = true; }
+  bool RowOrderChanged() const { return FRowOrderChanged; }
+  bool ColOrderChanged() const { return FColOrderChanged; }
+  bool RepaintRequested() const { return FRepaintRequested; }
+  void UpdateColAndRowPositions();
+
+  // --- recalculation and painting ---
+  virtual void FullRecalc();
+  void FullRepaint();
+  void Paint() override;
+
+  // --- appearance and classes ---
+  TColor GetBgColor() const override;
+  TColor GetBorderLinesColor() const override { return FBorderLinesColor; }
+  void SetBorderLinesColor(TColor AValue);
+  QString GetFontName() const override { return font().family(); }
+  TsxRowClass RowClass() const { return FRowClass; }
+  void SetRowClass(TsxRowClass AValue) { FRowClass = AValue; }
+  TsxColClass ColClass() const { return FColClass; }
+  void SetColClass(TsxColClass AValue) { FColClass = AValue; }
+  const TsxNodeClass& NodeClass() const { return FNodeClass; }
+  void SetNodeClass(const TsxNodeClass& AValue) { FNodeClass = AValue; }
+  QObject* GetInstance() override { return this; }
+
+  // --- state ---
+  TsxGridState GridState() const { return FGridState; }
+  TsxGridState RefreshGridState() override;
+  void SetGridState(TsxGridState AState);
+  bool IsCleared() const override { return FGridIsCleaned; }
+  bool IsReloaded() const override { return FGridIsReloaded; }
+  bool IsNonInteractive() const override { return FGridIsNonInteractive || !OwnVisible(); }
+
+  // --- events ---
+  void SetOnNodeDblClick(const TsxOnNodeDblClickEvent& AValue) { FOnNodeDblClick = AValue; }
+  void SetOnCanDeleteRow(const TsxOnCanDeleteRowEvent& AValue) { FOnCanDeleteRow = AValue; }
+  void SetOnCanDeleteCol(const TsxOnCanDeleteColEvent& AValue) { FOnCanDeleteCol = AValue; }
+  void SetOnDataChanged(const TsxGridNotifyEvent& AValue) { FOnDataChanged = AValue; }
+  void SetOnGridResized(const TsxGridNotifyEvent& AValue) { FOnGridResized = AValue; }
+  void SetOnColResized(const std::function<void(TsxCustomCol*)>& AValue) { FOnColResized = AValue; }
+  void SetOnRowResized(const std::function<void(TsxCustomRow*)>& AValue) { FOnRowResized = AValue; }
+  void SetOnAfterEndLoading(const TsxGridNotifyEvent& AValue) { FOnAfterEndLoading = AValue; }
+
+  // --- keyboard ---
+  // Virtual key codes of the keys the grid handles itself.
+  enum : int { VK_RETURN = 13, VK_PRIOR = 33, VK_NEXT = 34, VK_END = 35, VK_HOME = 36,
+               VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40 };
+  // Handles a key; true when the grid used it.
+  virtual bool KeyDown(int AKey, Qt::KeyboardModifiers AShift);
+  void NavigateByKey(int AKey, Qt::KeyboardModifiers AShift);
+  virtual void ActivateFocusedNode();
+
+  // --- the operations filled in by the layers above (the base answers neutrally) ---
+  void DoPaint() override;
+  void ResetToDefaults() override {}
+  TsxCustomFormulaFilter* FormulaFilter() override { return nullptr; }
+  QRect GetClientRectNonFixed() override { return GetClientRect(); }
+  QRect GetClientRectFixedOffsets() override { return QRect(); }
+  TsxDisplaySettingsController* DisplaySettings() override { return nullptr; }
+  IsxVisualGridColumns* GetColumns() override { return nullptr; }
+  virtual void PaintCol(int AIndex) {}
+  virtual void PaintRow(int AIndex) {}
+  QRect GetNodeOuterRect(int ACol, int ARow) override { return QRect(); }
+  QRect GetNodeInnerRect(int ACol, int ARow) override { return QRect(); }
+  int NodeInnerOffsetX() override { return 0; }
+  int NodeInnerOffsetY() override { return 0; }
+  int NodeGoodLookInnerOffsetX() override { return 0; }
+  bool CanPaint() override { return false; }
+  void ScrollHorz(int ADelta) override {}
+  void ScrollVert(int ADelta) override {}
+  virtual void RefreshCachedRect(const QRect& ARect) {}
+  virtual void RefreshView() {}
+  TsxCustomNode* GetVisualNode(int AVisualColIndex, int AVisualRowIndex) override { return nullptr; }
+  virtual void InvalidateRect(const QRect& ARect) { update(ARect); }
+  virtual void UpdateRowPositions() {}
+  virtual void UpdateColPositions() {}
+  int GetRenderSize(int AValue) override { return AValue; }
+  int GetRealSize(int AValue) override { return AValue; }
+
+  // --- IsxVisualGrid reports ---
+  QString GetNodeText(int ACol, int ARow) override;
+  TsxNodeType GetNodesType(int ACol, int ARow) override;
+  void NodeValueChanged(int ACol, int ARow) override;
+  void NodeStateChanged(int ACol, int ARow) override {}
+  void ColAppointmentChanged(TsxCustomCol* ACol, const QByteArray& AOldCode, const QByteArray& ANewCode) override {}
+  void RowAppointmentChanged(TsxCustomRow* ARow, const QByteArray& AOldCode, const QByteArray& ANewCode) override {}
+  int FixedPositionChanged(TsxCustomNodeContainer* AContainer, TsxNodeContainerFixedPos AFixedPosition) override;
+  void AfterSetRowParent(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow) override;
+  void ReleaseFocusFromVisualRow(int AVisualIndex) override;
+  void RowRemoving(int AIndex) override;
+  void GridResized() override;
+  void DoRowResized(int AIndex) override;
+  void DoColResized(int AIndex) override;
+  void RowLoaded(TsxCustomRow* ARow) override {}
+
+  // Lists of the fixed and scrolling parts.
+  TsxListOfRows* ScrollableRows() const { return FScrollableRows.get(); }
+  TsxListOfCols* ScrollableCols() const { return FScrollableCols.get(); }
+  TsxListOfRows* TopFixedRows() const { return FTopFixedRows.get(); }
+  TsxListOfCols* LeftFixedCols() const { return FLeftFixedCols.get(); }
+
+protected:
+  // --- hooks of the layers above ---
+  virtual void ResetItemLists();
+  virtual void RowDeleted(int AIndex);
+  virtual bool DoDeleteRow(int AIndex);
+  virtual bool DoDeleteCol(int AIndex);
+  virtual void MoveFocusFromRow(int ACol, int ARow) { FFocusedNode = nullptr; }
+  virtual void FindEdgeNode(int& ACol, int& ARow, int AColDir, int ARowDir);
+  virtual void FindNextNode(int& ACol, int& ARow, int AColStep, int ARowStep);
+  virtual void FindPageNode(int& ACol, int& ARow, int ARowDir) { FindEdgeNode(ACol, ARow, 0, ARowDir); }
+  virtual void ClearRowValues(int AIndex);
+  virtual void AfterAddCol(int AIndex);
+  virtual void AfterAddRow(int AIndex);
+  virtual void SetupNewNode(TsxCustomNode* ANode, TsxCustomCol* ACol, TsxCustomRow* ARow);
+  virtual void DoDblClick(QObject* ASender) {}
+  virtual void AfterFullRecalc() {}
+  virtual void AfterFullRepaint() {}
+  virtual void RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow) {}
+  virtual void ClearGridStep();
+  virtual void DoClearGridData();
+  virtual void BeforeClearGrid() {}
+  virtual void AfterClearGrid();
+  virtual void DoNodeDblClick(int ACol, int ARow);
+  virtual void PaintGridArea() {}
+  virtual void ColRemoving(int AIndex);
+  virtual void AfterEndLoading();
+
+  void RegisterNodeAtTargets(TsxCustomNode* ANode, TsxCustomNodeContainer* AContainer, int AIndex);
+
+  // Qt entry points
+  bool event(QEvent* AEvent) override;
+  void keyPressEvent(QKeyEvent* AEvent) override;
+  void mouseDoubleClickEvent(QMouseEvent* AEvent) override;
+
+private:
+  void HandleLoadingMessage(quint32 AMsg);
+
+  // The lists: all rows and columns, and their fixed and scrolling parts
+  std::unique_ptr<TsxListOfCols> FCols;
+  std::unique_ptr<TsxListOfRows> FRows;
+  std::unique_ptr<TsxListOfCols> FLeftFixedCols;
+  std::unique_ptr<TsxListOfRows> FTopFixedRows;
+  std::unique_ptr<TsxListOfRows> FScrollableRows;
+  std::unique_ptr<TsxListOfCols> FScrollableCols;
+  // Classes of new rows, columns and nodes
+  TsxRowClass FRowClass;
+  TsxColClass FColClass;
+  TsxNodeClass FNodeClass;
+  // Focus and mouse-over (always the spanning node)
+  TsxCustomNode* FFocusedNode = nullptr;
+  TsxCustomNode* FMouseOverNode = nullptr;
+  // Extents of the laid-out content, kept by the layers above
+  int FGridHeight = 0;
+  int FGridWidth = 0;
+  int FHiddenColsWidth = 0;
+  int FHiddenRowsHeight = 0;
+  int FLeftFixedColsWidth = 0;
+  int FRightFixedColsWidth = 0;
+  int FBottomFixedRowsHeight = 0;
+  int FTopFixedRowsHeight = 0;
+  // Brackets, locks and state
+  std::atomic<int> FUpdateCount{0};
+  std::atomic<int> FLoadingStateCount{0};
+  std::recursive_mutex FDataLock;
+  std::recursive_mutex FUpdateLock;
+  TsxGridState FGridState;
+  bool FGridIsCleaned = false;
+  bool FGridIsReloaded = false;
+  bool FGridIsNonInteractive = true;
+  bool FWMLoadingStarted = false;
+  bool FTornDown = false;
+  // Change and layout marks
+  bool FColChanged = false;
+  bool FRowChanged = false;
+  bool FDataChanged = false;
+  bool FRowOrderChanged = false;
+  bool FColOrderChanged = false;
+  bool FRowVisualPositionChanged = false;
+  bool FFullRepaint = false;
+  bool FRepaintRequested = false;
+  bool FPendingGridResize = false;
+  // Appearance
+  TColor FBorderLinesColor = 0x503030;
+  // Events
+  TsxOnNodeDblClickEvent FOnNodeDblClick;
+  TsxOnCanDeleteRowEvent FOnCanDeleteRow;
+  TsxOnCanDeleteColEvent FOnCanDeleteCol;
+  TsxGridNotifyEvent FOnDataChanged;
+  TsxGridNotifyEvent FOnGridResized;
+  std::function<void(TsxCustomCol*)> FOnColResized;
+  std::function<void(TsxCustomRow*)> FOnRowResized;
+  TsxGridNotifyEvent FOnAfterEndLoading;
+};

@@ -1,0 +1,725 @@
+#include "grid/sxCustomNode.h"
+
+#include "core/sxDisplaySettingsController.h"
+#include "core/sxFloatRoutines.h"
+#include "grid/sxIVisualGrid.h"
+#include "grid/sxNodeContainers.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QtGlobal>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+static_assert(sizeof(TsxCustomNode) <= 32, "a node must stay within 32 bytes: put rare parts in the side record");
+
+namespace {
+
+using NVT = TsxNodeValueType;
+using NCT = TsxNodeValueCalcType;
+using NIS = TsxNodeInteractiveStates;
+using DVO = TsxDecimalValueDisplayOption;
+
+bool SameFloat(double A, double B)
+{
+  return sxFloatRoutines::SameFloat(A, B);
+}
+
+QDate DateOf(double AValue)
+{
+  return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(AValue)));
+}
+
+constexpr std::uint32_t InteractiveBits = TsxNodeInteractiveState{NIS::nisMouseOver, NIS::nisFocused,
+                                                                  NIS::nisFocusedNodeIndicator}.ToBits();
+
+} // namespace
+
+TsxCustomNode::TsxCustomNode()
+  : FText(nullptr),
+    FValueType(static_cast<std::uint32_t>(NVT::ndvText)),
+    FCalcType(static_cast<std::uint32_t>(NCT::ndcNone)),
+    FState(0),
+    FValueDisplayOptions(0),
+    FVisible(1),
+    FCanPaint(0),
+    FReadonly(0),
+    FEnabled(1),
+    FInPaintArea(1),
+    FHidden(0),
+    FChanged(1),
+    FParentValueDisplayOptions(1),
+    FNeedRecalc(0),
+    FIsCreated(1),
+    FIsDestroyed(0),
+    FHasSide(0),
+    FInBlock(0),
+    FColValueHandler(0),
+    FColTextHandler(0)
+{
+}
+
+TsxCustomNode::~TsxCustomNode()
+{
+  FIsDestroyed = 1;
+  if (FHasSide && FRow)
+    FRow->FreeNodeSide(this);
+  FHasSide = 0;
+  SetRow(nullptr);
+  SetCol(nullptr);
+  DropText();
+}
+
+void TsxCustomNode::init(TsxCustomCol* ACol, TsxCustomRow* ARow)
+{
+  // The row first: the column is found through the row's grid.
+  SetRow(ARow);
+  SetCol(ACol);
+}
+
+void TsxCustomNode::endCreating()
+{
+  FIsCreated = 0;
+}
+
+void TsxCustomNode::Free()
+{
+  if (FInBlock)
+    this->~TsxCustomNode();
+  else
+    delete this;
+}
+
+std::unique_ptr<TsxNodeSideRecord> TsxCustomNode::NewSideRecord() const
+{
+  return std::make_unique<TsxNodeSideRecord>();
+}
+
+TsxNodeSideRecord* TsxCustomNode::Side() const
+{
+  return FHasSide && FRow ? FRow->FindNodeSide(this) : nullptr;
+}
+
+TsxNodeSideRecord& TsxCustomNode::EnsureSide()
+{
+  if (TsxNodeSideRecord* side = Side())
+    return *side;
+  if (!FRow) {
+    // A node outside any row keeps nothing: hand out a scratch record.
+    qWarning("TsxCustomNode: side record asked for a node without a row");
+    static thread_local TsxNodeSideRecord scratch;
+    scratch = TsxNodeSideRecord();
+    return scratch;
+  }
+  FHasSide = 1;
+  return FRow->EnsureNodeSide(this);
+}
+
+// --- placement -------------------------------------------------------------------------
+
+IsxVisualGrid* TsxCustomNode::OwnerGrid() const
+{
+  return FRow ? FRow->OwnerGrid() : nullptr;
+}
+
+TsxCustomCol* TsxCustomNode::Col() const
+{
+  if (FColIndex < 0 || !FRow)
+    return nullptr;
+  IsxVisualGrid* grid = FRow->OwnerGrid();
+  return grid ? grid->ColByIndex(FColIndex) : nullptr;
+}
+
+void TsxCustomNode::SetRow(TsxCustomRow* ARow)
+{
+  if (ARow == FRow)
+    return;
+  if (FInBlock && FRow && ARow) {
+    qWarning("TsxCustomNode: a node made in its row's block cannot move to another row");
+    return;
+  }
+  TsxCustomRow* oldRow = FRow;
+  TsxCustomCol* oldCol = Col();
+  IsxVisualGrid* grid = OwnerGrid();
+  if (oldRow) {
+    oldRow->RemoveNode(this, FColIndex);
+    if (FHasSide) {
+      if (ARow) {
+        // The side record follows the node.
+        TsxNodeSideRecord* side = oldRow->FindNodeSide(this);
+        TsxNodeSideRecord& dst = ARow->EnsureNodeSide(this);
+        if (side)
+          std::swap(dst, *side);
+      }
+      oldRow->FreeNodeSide(this);
+      FHasSide = ARow ? 1 : 0;
+    }
+  }
+  if (ARow) {
+    FRow = ARow;
+    ARow->AddNode(this);
+    FCanPaint = 1;
+  } else {
+    if (oldCol) {
+      if (!(grid && grid->IsCleared()))
+        oldCol->RemoveNode(this, oldRow ? oldRow->FIndexHint : -1);
+    }
+    FColIndex = -1;
+    FRow = nullptr;
+  }
+  DestroyIfOrphan();
+}
+
+void TsxCustomNode::SetCol(TsxCustomCol* ACol)
+{
+  TsxCustomCol* oldCol = Col();
+  if (ACol == oldCol)
+    return;
+  if (oldCol)
+    oldCol->RemoveNode(this, FRow ? FRow->FIndexHint : -1);
+  if (ACol) {
+    FColIndex = ACol->GetIndex();
+    ACol->AddNode(this);
+    FCanPaint = 1;
+  } else {
+    FColIndex = -1;
+    if (FRow) {
+      IsxVisualGrid* grid = FRow->OwnerGrid();
+      if (FHasSide) {
+        FRow->FreeNodeSide(this);
+        FHasSide = 0;
+      }
+      if (!(grid && grid->IsCleared()))
+        FRow->RemoveNode(this);
+      FRow = nullptr;
+    }
+  }
+  DestroyIfOrphan();
+}
+
+void TsxCustomNode::DestroyIfOrphan()
+{
+  if (!FRow && FColIndex < 0 && !FIsDestroyed && !FIsCreated)
+    Free();
+}
+
+int TsxCustomNode::ColIndex() const
+{
+  return FIsDestroyed || !FRow ? -1 : FColIndex;
+}
+
+int TsxCustomNode::RowIndex() const
+{
+  return FIsDestroyed || !FRow ? -1 : FRow->GetIndex();
+}
+
+// --- value and text --------------------------------------------------------------------
+
+bool TsxCustomNode::NeedRecalc() const
+{
+  if (FIsDestroyed)
+    return false;
+  IsxVisualGrid* grid = OwnerGrid();
+  if (grid && grid->IsCleared())
+    return false;
+  // A value handler computes the value at every read.
+  return FNeedRecalc || HasValueHandler();
+}
+
+bool TsxCustomNode::ValueIsCalculated() const
+{
+  const NCT calc = CalcType();
+  return (calc != NCT::ndcNone && calc != NCT::ndcNoSubValues) || HasValueHandler();
+}
+
+double TsxCustomNode::RecalcNodesToSum()
+{
+  // Without a formula only a value handler computes the value.
+  if (HasValueHandler()) {
+    double value = ValueType() == NVT::ndvText ? 0.0 : FValue;
+    if (auto handler = OnGetValue())
+      handler(this, value);
+    SetCalcValue(value);
+    FNeedRecalc = 0;
+    return value;
+  }
+  FNeedRecalc = 0;
+  return CalcValue();
+}
+
+double TsxCustomNode::Value()
+{
+  if (FIsDestroyed || Spanned())
+    return 0;
+  IsxVisualGrid* grid = OwnerGrid();
+  if (grid && grid->IsCleared())
+    return 0;
+  double result;
+  if (ValueType() == NVT::ndvText)
+    result = 0;
+  else if (ValueIsCalculated()) {
+    if (NeedRecalc())
+      RecalcNodesToSum();
+    result = CalcValue();
+  } else
+    result = FValue;
+  FNeedRecalc = 0;
+  return result;
+}
+
+void TsxCustomNode::SetValue(double AValue)
+{
+  if (ValueType() == NVT::ndvText)
+    SetValueType(NVT::ndvNumeric);
+  // An integer node keeps the whole part, so it compares the whole part too.
+  const double value = ValueType() == NVT::ndvInteger ? std::trunc(AValue) : AValue;
+  if (SameFloat(value, FValue))
+    return;
+  FValue = value;
+  // A number node keeps no text of its own: its text follows the value.
+  TextChanged();
+  ValueChanged();
+}
+
+double TsxCustomNode::CalcValue() const
+{
+  const TsxNodeSideRecord* side = Side();
+  return side ? side->CalcValue : 0.0;
+}
+
+void TsxCustomNode::SetCalcValue(double AValue)
+{
+  if (SameFloat(AValue, CalcValue()))
+    return;
+  EnsureSide().CalcValue = AValue;
+  CalcValueChanged();
+}
+
+void TsxCustomNode::ResetCalcValue()
+{
+  if (TsxNodeSideRecord* side = Side())
+    side->CalcValue = 0;
+  FNeedRecalc = 1;
+}
+
+void TsxCustomNode::CalcValueChanged()
+{
+  TsxCustomNode::ValueChanged();
+}
+
+QString TsxCustomNode::FormatOwnValue(double AValue)
+{
+  IsxVisualGrid* grid = OwnerGrid();
+  return FormatNodeValue(AValue, ValueType(), ValueDisplayOptions(), grid ? grid->DisplaySettings() : nullptr);
+}
+
+QString TsxCustomNode::Text()
+{
+  if (FIsDestroyed || Spanned())
+    return QString();
+  IsxVisualGrid* grid = OwnerGrid();
+  if (grid && grid->IsCleared())
+    return QString();
+  QString text = ValueType() == NVT::ndvText ? (FText ? *FText : QString()) : FormatOwnValue(Value());
+  const bool textHandler = HasTextHandler();
+  if (textHandler)
+    if (auto handler = OnGetText())
+      handler(this, text);
+  if (textHandler || HasValueHandler()) {
+    TsxNodeSideRecord& side = EnsureSide();
+    if (side.DisplayText != text) {
+      side.DisplayText = text;
+      DisplayTextChanged();
+    }
+  }
+  return text;
+}
+
+QString TsxCustomNode::StoredText()
+{
+  if (ValueType() == NVT::ndvText)
+    return FText ? *FText : QString();
+  return FormatOwnValue(FValue);
+}
+
+void TsxCustomNode::SetTextDirect(const QString& AText)
+{
+  if (AText.isEmpty()) {
+    DropText();
+    return;
+  }
+  if (FText)
+    *FText = AText;
+  else
+    FText = new QString(AText);
+}
+
+void TsxCustomNode::DropText()
+{
+  if (ValueType() == NVT::ndvText && FText) {
+    delete FText;
+    FText = nullptr;
+  }
+}
+
+void TsxCustomNode::SetText(const QString& AText)
+{
+  if (ValueType() != NVT::ndvText) {
+    // A number node shows its value; a different text only marks it for repainting.
+    if (AText != FormatOwnValue(FValue))
+      TextChanged();
+    return;
+  }
+  if (AText == (FText ? *FText : QString()))
+    return;
+  SetTextDirect(AText);
+  if (TsxNodeSideRecord* side = Side())
+    side->DisplayText = AText;
+  TextChanged();
+}
+
+void TsxCustomNode::SetValueType(TsxNodeValueType AValue)
+{
+  const NVT old = ValueType();
+  if (AValue == old)
+    return;
+  if (old == NVT::ndvText) {
+    DropText();
+    FValue = 0;
+  } else if (AValue == NVT::ndvText) {
+    // A number node turned into a text node keeps the text of its value (none for 0).
+    const QString text = FValue != 0 ? FormatOwnValue(FValue) : QString();
+    FText = text.isEmpty() ? nullptr : new QString(text);
+  }
+  FValueType = static_cast<std::uint32_t>(AValue);
+  SetChanged();
+}
+
+void TsxCustomNode::SetCalcType(TsxNodeValueCalcType AValue)
+{
+  const NCT old = CalcType();
+  if (AValue == old)
+    return;
+  FCalcType = static_cast<std::uint32_t>(AValue);
+  CalcTypeChanged(old, AValue);
+  SetChanged();
+}
+
+void TsxCustomNode::SetValueDisplayOptions(TsxDecimalValueDisplayOptions AValue)
+{
+  if (AValue == ValueDisplayOptions())
+    return;
+  if (FParentValueDisplayOptions) {
+    TsxDecimalValueDisplayOptions parent;
+    if (FRow)
+      parent = parent + FRow->NodesValueDisplayOptions();
+    if (TsxCustomCol* col = Col())
+      parent = parent + col->NodesValueDisplayOptions();
+    FValueDisplayOptions = parent.ToBits() & 0x3F;
+  } else
+    FValueDisplayOptions = AValue.ToBits() & 0x3F;
+}
+
+// --- handlers ----------------------------------------------------------------------------
+
+TsxOnGetNodeValueEvent TsxCustomNode::OnGetValue() const
+{
+  if (FColValueHandler)
+    if (TsxCustomCol* col = Col())
+      return col->OnGetNodeValue();
+  const TsxNodeSideRecord* side = Side();
+  return side ? side->OnGetValue : TsxOnGetNodeValueEvent();
+}
+
+TsxOnGetNodeTextEvent TsxCustomNode::OnGetText() const
+{
+  if (FColTextHandler)
+    if (TsxCustomCol* col = Col())
+      return col->OnGetNodeText();
+  const TsxNodeSideRecord* side = Side();
+  return side ? side->OnGetText : TsxOnGetNodeTextEvent();
+}
+
+bool TsxCustomNode::HasValueHandler() const
+{
+  if (FColValueHandler)
+    if (TsxCustomCol* col = Col())
+      return col->HasNodeValueHandler();
+  const TsxNodeSideRecord* side = FHasSide ? Side() : nullptr;
+  return side && side->OnGetValue;
+}
+
+bool TsxCustomNode::HasTextHandler() const
+{
+  if (FColTextHandler)
+    if (TsxCustomCol* col = Col())
+      return col->HasNodeTextHandler();
+  const TsxNodeSideRecord* side = FHasSide ? Side() : nullptr;
+  return side && side->OnGetText;
+}
+
+void TsxCustomNode::SetOnGetValue(const TsxOnGetNodeValueEvent& AValue)
+{
+  const bool old = HasValueHandler();
+  if (!old && !AValue)
+    return;
+  FColValueHandler = 0;
+  if (AValue)
+    EnsureSide().OnGetValue = AValue;
+  else if (TsxNodeSideRecord* side = Side())
+    side->OnGetValue = nullptr;
+  ValueHandlerChanged();
+}
+
+void TsxCustomNode::SetOnGetText(const TsxOnGetNodeTextEvent& AValue)
+{
+  FColTextHandler = 0;
+  if (AValue)
+    EnsureSide().OnGetText = AValue;
+  else if (TsxNodeSideRecord* side = Side())
+    side->OnGetText = nullptr;
+}
+
+void TsxCustomNode::FollowColumnValueHandler(bool AValue)
+{
+  const bool old = HasValueHandler();
+  if (TsxNodeSideRecord* side = Side())
+    side->OnGetValue = nullptr;
+  FColValueHandler = AValue ? 1 : 0;
+  if (old || HasValueHandler())
+    ValueHandlerChanged();
+}
+
+void TsxCustomNode::FollowColumnTextHandler(bool AValue)
+{
+  if (TsxNodeSideRecord* side = Side())
+    side->OnGetText = nullptr;
+  FColTextHandler = AValue ? 1 : 0;
+}
+
+// --- change hooks -----------------------------------------------------------------------
+
+void TsxCustomNode::TextChanged()
+{
+  if (FIsDestroyed)
+    return;
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!grid || grid->IsReloaded())
+    return;
+  SetChanged();
+  if (ValueType() == NVT::ndvText)
+    grid->NodeValueChanged(ColIndex(), RowIndex());
+}
+
+void TsxCustomNode::ValueChanged()
+{
+  if (FIsDestroyed)
+    return;
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!grid || grid->IsReloaded())
+    return;
+  SetChanged();
+  if (ValueType() != NVT::ndvText)
+    grid->NodeValueChanged(ColIndex(), RowIndex());
+}
+
+void TsxCustomNode::DisplayTextChanged()
+{
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!(grid && grid->IsCleared()))
+    SetChanged();
+}
+
+void TsxCustomNode::SetNeedRecalc(bool AValue)
+{
+  if (AValue == NeedRecalc())
+    return;
+  FNeedRecalc = AValue ? 1 : 0;
+  IsxVisualGrid* grid = OwnerGrid();
+  if (AValue && !(grid && grid->IsReloaded()))
+    RecalcRequested();
+}
+
+void TsxCustomNode::SetState(TsxNodeInteractiveState AValue)
+{
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!grid || grid->IsCleared())
+    return;
+  std::uint32_t bits = AValue.ToBits();
+  // A hidden node is never hovered or focused.
+  if (bits != FState && (bits & InteractiveBits) && Hidden())
+    bits &= ~InteractiveBits;
+  if (bits == FState)
+    return;
+  const TsxNodeInteractiveState old = State();
+  FState = bits;
+  const TsxNodeInteractiveState now = State();
+  if (now.Contains(NIS::nisFocused) && !old.Contains(NIS::nisFocused))
+    grid->SetFocusedNode(ColIndex(), RowIndex());
+  if (now.Contains(NIS::nisMouseOver) && !old.Contains(NIS::nisMouseOver))
+    grid->SetMouseOverNode(ColIndex(), RowIndex());
+  StateChanged();
+}
+
+void TsxCustomNode::StateChanged()
+{
+  SetChanged();
+  IsxVisualGrid* grid = OwnerGrid();
+  if (grid && !grid->IsNonInteractive())
+    grid->NodeStateChanged(ColIndex(), RowIndex());
+}
+
+// --- switches ---------------------------------------------------------------------------
+
+bool TsxCustomNode::Visible() const
+{
+  if (!FVisible || !FRow)
+    return false;
+  TsxCustomCol* col = Col();
+  return col && !col->IsHidden() && !FRow->IsHidden();
+}
+
+void TsxCustomNode::SetVisible(bool AValue)
+{
+  if (AValue == bool(FVisible))
+    return;
+  FVisible = AValue ? 1 : 0;
+  Realign();
+  SetChanged();
+}
+
+bool TsxCustomNode::Hidden()
+{
+  const bool hidden = !Visible();
+  if (hidden != bool(FHidden)) {
+    FHidden = hidden ? 1 : 0;
+    SetChanged();
+  }
+  return hidden;
+}
+
+bool TsxCustomNode::Enabled() const
+{
+  if (!FEnabled)
+    return false;
+  if (FRow && !FRow->Enabled())
+    return false;
+  TsxCustomCol* col = Col();
+  return !(col && !col->Enabled());
+}
+
+void TsxCustomNode::SetEnabled(bool AValue)
+{
+  if (AValue == bool(FEnabled))
+    return;
+  FEnabled = AValue ? 1 : 0;
+  Repaint();
+}
+
+bool TsxCustomNode::Readonly() const
+{
+  if (FReadonly || !Enabled())
+    return true;
+  if (FRow && FRow->Readonly())
+    return true;
+  TsxCustomCol* col = Col();
+  return col && col->Readonly();
+}
+
+bool TsxCustomNode::IsEditable() const
+{
+  return !NodeType().Contains(TsxNodeTypes::ndtHeader) && !Readonly() && Enabled();
+}
+
+TsxNodeType TsxCustomNode::NodeType() const
+{
+  IsxVisualGrid* grid = OwnerGrid();
+  return grid ? grid->GetNodesType(ColIndex(), RowIndex()) : TsxNodeType();
+}
+
+void TsxCustomNode::Repaint()
+{
+  SetChanged();
+  IsxVisualGrid* grid = OwnerGrid();
+  if (grid && !grid->IsNonInteractive()) {
+    Paint();
+    SetChangesApplyed();
+  }
+}
+
+void TsxCustomNode::SetChanged()
+{
+  FChanged = 1;
+  if (!FIsDestroyed && Spanned()) {
+    IsxVisualGrid* grid = OwnerGrid();
+    if (!(grid && grid->IsCleared()))
+      if (TsxCustomNode* spanning = FocusOnNode(); spanning && spanning != this)
+        spanning->SetChangedBySpan();
+  }
+}
+
+bool TsxCustomNode::IsInPaintedArea()
+{
+  if (FIsDestroyed || FIsCreated)
+    return false;
+  TsxCustomCol* col = Col();
+  const bool inArea = col && FRow && col->IsInPaintedArea() && FRow->IsInPaintedArea();
+  if (inArea != bool(FInPaintArea)) {
+    FInPaintArea = inArea ? 1 : 0;
+    FChanged = 1;
+  }
+  return inArea;
+}
+
+bool TsxCustomNode::NeedRepaint()
+{
+  IsInPaintedArea();
+  TsxCustomCol* col = Col();
+  return FChanged || (col && col->Changed()) || (FRow && FRow->Changed()) || CacheRect().left() < 0 || NeedRecalc();
+}
+
+// --- formatting -------------------------------------------------------------------------
+
+QString TsxCustomNode::FormatNodeValue(double AValue, TsxNodeValueType AValueType,
+                                       TsxDecimalValueDisplayOptions AOptions,
+                                       TsxDisplaySettingsController* AController)
+{
+  if ((AOptions.Contains(DVO::ndoHideZero) && SameFloat(AValue, 0)) ||
+      (AOptions.Contains(DVO::ndoHideOne) && SameFloat(AValue, 1)))
+    return QString();
+  const bool plus = AOptions.Contains(DVO::ndoShowPositiveSign) && AValue > 0;
+  QString text;
+  switch (AValueType) {
+  case NVT::ndvNumeric:
+    text = AValue == 0 ? QStringLiteral("0") : AValue == 1 ? QStringLiteral("1") : TsxDisplaySettingsController::FormatValue(AController, AValue);
+    if (plus)
+      text.prepend(QLatin1Char('+'));
+    break;
+  case NVT::ndvInteger:
+    text = AValue == 0 ? QStringLiteral("0")
+         : AValue == 1 ? QStringLiteral("1")
+                       : QString::number(sxFloatRoutines::TruncToInt64(AValue));
+    if (plus)
+      text.prepend(QLatin1Char('+'));
+    break;
+  case NVT::ndvDate:
+    text = DateOf(AValue).toString(QStringLiteral("dd.MM.yyyy"));
+    break;
+  case NVT::ndvMonthDay:
+    text = DateOf(AValue).toString(QStringLiteral("dd.MM"));
+    break;
+  case NVT::ndvQuote:
+    text = AValue == 0 ? QStringLiteral("0") : AValue == 1 ? QStringLiteral("1") : sxFloatRoutines::FormatQuote(AValue);
+    if (plus)
+      text.prepend(QLatin1Char('+'));
+    break;
+  default:
+    text = QLocale().toString(AValue, 'f', 0);
+    break;
+  }
+  if (AOptions.Contains(DVO::ndoPercentSign))
+    text.append(QLatin1Char('%'));
+  return text;
+}

@@ -1,0 +1,226 @@
+#pragma once
+// The node: one cell of a grid at the crossing of a column and a row. It carries a text or
+// a number, formats its number for display, keeps its interactive state and reports every
+// change to its grid through IsxVisualGrid.
+//
+// Size matters: the operations list holds millions of nodes. A node keeps only its value
+// (or its text), its row, its column's index and one word of packed flags inline: 32 bytes.
+// Everything rare (own handlers, the computed value, the text produced by handlers, and what
+// the layers above add: spans, formulas, buttons, links, own colour, stored bounds) lives in
+// one side record made on first need and kept by the row. Derived node classes add no
+// fields of their own: they extend the side record (NewSideRecord) instead.
+
+#include "grid/sxGridTypes.h"
+
+#include <QRect>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class IsxVisualGrid;
+class TsxCustomRow;
+class TsxCustomCol;
+class TsxDisplaySettingsController;
+
+// The rare parts of one node. Layers above derive from it to add theirs.
+class TsxNodeSideRecord
+{
+public:
+  virtual ~TsxNodeSideRecord() = default;
+
+  TsxOnGetNodeValueEvent OnGetValue; // own value handler (the column's is referenced, not copied)
+  TsxOnGetNodeTextEvent OnGetText;   // own text handler
+  QString DisplayText;               // last text produced through the handlers
+  double CalcValue = 0;              // computed value of a calculated node
+};
+
+class TsxCustomNode
+{
+public:
+  TsxCustomNode();
+  virtual ~TsxCustomNode();
+  TsxCustomNode(const TsxCustomNode&) = delete;
+  TsxCustomNode& operator=(const TsxCustomNode&) = delete;
+
+  // Two-step construction: the grid constructs the node (in its row's block or on the
+  // heap), init() attaches it to its row and column, endCreating() ends the creating state.
+  virtual void init(TsxCustomCol* ACol, TsxCustomRow* ARow);
+  void endCreating();
+  // Destroys the node whichever way it was placed (the row frees its block itself).
+  void Free();
+
+  // --- virtual operations, in the order the layers above rely on ---
+  virtual int GetIndex() const { return -1; }
+  virtual bool NeedRecalc() const;
+  virtual bool Changed() const { return FChanged; }
+  virtual void RecalcRequested() {}
+  virtual void DisplayTextChanged();
+  virtual void CalcTypeChanged(TsxNodeValueCalcType AOld, TsxNodeValueCalcType ANew) {}
+  virtual void TextChanged();
+  virtual void ValueChanged();
+  virtual void ValueHandlerChanged() {}
+  // Geometry and painting belong to the visual node; the base answers empty rectangles.
+  virtual QRect InnerRect() { return {}; }
+  virtual QRect OuterRect() { return {}; }
+  virtual QRect CacheRect() { return {}; }
+  virtual void CacheRectDispose() {}
+  virtual void Paint() {}
+  virtual void Repaint();
+  // Summation links belong to the tree node and its formula; the base keeps none.
+  virtual void RegisterAtSummaryNode(bool AImmediateRecalcSummary) {}
+  virtual void RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAggregation AAggregateKind,
+                                     bool AImmediateRecalcSummary) {}
+  virtual void UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode, bool AImmediateRecalcSummary) {}
+  virtual void UnRegisterNodeToSum(TsxCustomNode* ANode) {}
+  virtual double RecalcNodesToSum();
+  virtual void Realign() {}
+  // Spans: the base node spans nothing and is spanned by nothing.
+  virtual bool Spanned() const { return false; }
+  virtual TsxCustomNode* FocusOnNode() { return this; }
+  // The side record of this node class (layers that add rare parts override it).
+  virtual std::unique_ptr<TsxNodeSideRecord> NewSideRecord() const;
+
+  // --- placement ---
+  TsxCustomCol* Col() const;
+  TsxCustomRow* Row() const { return FRow; }
+  void SetCol(TsxCustomCol* ACol);
+  void SetRow(TsxCustomRow* ARow);
+  int ColIndex() const;
+  int RowIndex() const;
+  IsxVisualGrid* OwnerGrid() const;
+
+  // --- value and text ---
+  double Value();
+  void SetValue(double AValue);
+  double CalcValue() const;
+  void SetCalcValue(double AValue);
+  bool ValueIsCalculated() const;
+  void ResetCalcValue();
+  QString Text();
+  void SetText(const QString& AText);
+  // The stored text: a text node's own text; for other nodes their formatted value.
+  QString StoredText();
+  TsxNodeValueType ValueType() const { return static_cast<TsxNodeValueType>(FValueType); }
+  void SetValueType(TsxNodeValueType AValue);
+  TsxNodeValueCalcType CalcType() const { return static_cast<TsxNodeValueCalcType>(FCalcType); }
+  void SetCalcType(TsxNodeValueCalcType AValue);
+  TsxDecimalValueDisplayOptions ValueDisplayOptions() const
+  {
+    return TsxDecimalValueDisplayOptions::FromBits(FValueDisplayOptions);
+  }
+  void SetValueDisplayOptions(TsxDecimalValueDisplayOptions AValue);
+  bool ParentValueDisplayOptions() const { return FParentValueDisplayOptions; }
+  void SetParentValueDisplayOptions(bool AValue) { FParentValueDisplayOptions = AValue; }
+
+  // --- handlers ---
+  // The effective handlers: the node's own, or its column's when it follows the column.
+  TsxOnGetNodeValueEvent OnGetValue() const;
+  TsxOnGetNodeTextEvent OnGetText() const;
+  bool HasValueHandler() const;
+  bool HasTextHandler() const;
+  void SetOnGetValue(const TsxOnGetNodeValueEvent& AValue);
+  void SetOnGetText(const TsxOnGetNodeTextEvent& AValue);
+  // Makes the node follow its column's handlers (true) or drop them (false).
+  void FollowColumnValueHandler(bool AValue);
+  void FollowColumnTextHandler(bool AValue);
+  bool FollowsColumnValueHandler() const { return FColValueHandler; }
+  bool FollowsColumnTextHandler() const { return FColTextHandler; }
+
+  // --- switches and state ---
+  void SetNeedRecalc(bool AValue);
+  TsxNodeInteractiveState State() const { return TsxNodeInteractiveState::FromBits(FState); }
+  void SetState(TsxNodeInteractiveState AValue);
+  bool Visible() const;
+  void SetVisible(bool AValue);
+  bool Enabled() const;
+  void SetEnabled(bool AValue);
+  bool Readonly() const;
+  void SetReadonly(bool AValue) { FReadonly = AValue; }
+  bool Hidden();
+  bool IsEditable() const;
+  TsxNodeType NodeType() const;
+  bool NeedRepaint();
+  bool IsInPaintedArea();
+  void SetChanged();
+  void SetChangedBySpan() { FChanged = true; }
+  void SetChangesApplyed() { FChanged = false; }
+  bool CanPaint() const { return FCanPaint; }
+  void SetCanPaint(bool AValue) { FCanPaint = AValue; }
+  bool IsCreated() const { return FIsCreated; }
+  bool IsDestroyed() const { return FIsDestroyed; }
+
+  // Side record access: Side() is null while the node has none; EnsureSide() makes it.
+  TsxNodeSideRecord* Side() const;
+  TsxNodeSideRecord& EnsureSide();
+
+  // Column index bookkeeping for the grid: a node's column is the one at its position in
+  // its row, which changes only when an earlier column is deleted.
+  void SetColIndexUnsafe(int AIndex) { FColIndex = AIndex; }
+  // Drops the column reference without telling the column (the column already let go).
+  void DetachColUnsafe() { FColIndex = -1; }
+
+  // Whether the node sits in its row's node block (then Free only destructs it).
+  bool InBlock() const { return FInBlock; }
+  void SetInBlock() { FInBlock = true; }
+
+  // Formats a number for display (see the node's Text).
+  static QString FormatNodeValue(double AValue, TsxNodeValueType AValueType,
+                                 TsxDecimalValueDisplayOptions AOptions,
+                                 TsxDisplaySettingsController* AController);
+
+protected:
+  void StateChanged();
+  void CalcValueChanged();
+  QString FormatOwnValue(double AValue);
+
+private:
+  void SetTextDirect(const QString& AText);
+  void DropText();
+  void DestroyIfOrphan();
+
+  // Value of a number node, or the text of a text node (the value type tells which).
+  union {
+    double FValue;
+    QString* FText; // null for the empty text
+  };
+  // Placement: the owning row and the index of the column (-1 without one).
+  TsxCustomRow* FRow = nullptr;
+  std::int32_t FColIndex = -1;
+  // Packed kinds and switches.
+  std::uint32_t FValueType : 3;
+  std::uint32_t FCalcType : 3;
+  std::uint32_t FState : 3;
+  std::uint32_t FValueDisplayOptions : 6;
+  std::uint32_t FVisible : 1;
+  std::uint32_t FCanPaint : 1;
+  std::uint32_t FReadonly : 1;
+  std::uint32_t FEnabled : 1;
+  std::uint32_t FInPaintArea : 1;
+  std::uint32_t FHidden : 1;
+  std::uint32_t FChanged : 1;
+  std::uint32_t FParentValueDisplayOptions : 1;
+  std::uint32_t FNeedRecalc : 1;
+  std::uint32_t FIsCreated : 1;
+  std::uint32_t FIsDestroyed : 1;
+  std::uint32_t FHasSide : 1;
+  std::uint32_t FInBlock : 1;
+  std::uint32_t FColValueHandler : 1;
+  std::uint32_t FColTextHandler : 1;
+};
+
+// A node class reference: how large a node of the class is and how to construct one in
+// place. The grid places a row's nodes side by side in one block.
+struct TsxNodeClass
+{
+  std::size_t Size = 0;
+  std::size_t Align = 0;
+  TsxCustomNode* (*Construct)(void* AWhere) = nullptr;
+  bool operator==(const TsxNodeClass& AOther) const { return Construct == AOther.Construct; }
+};
+
+template <typename T>
+TsxNodeClass sxNodeClassOf()
+{
+  return TsxNodeClass{sizeof(T), alignof(T), [](void* AWhere) -> TsxCustomNode* { return new (AWhere) T(); }};
+}

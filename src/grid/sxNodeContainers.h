@@ -1,0 +1,486 @@
+#pragma once
+// Rows and columns: node containers holding one node per crossing with the other
+// dimension, their defaults for new nodes, switches, accumulation targets and appearance;
+// and the lists of rows, columns and nodes.
+//
+// A container reaches its grid only through IsxVisualGrid. Rare parts (handlers, events,
+// accumulation targets, appointment, bounds objects) sit in one record made on first need,
+// so that a row of the operations list stays small.
+
+#include "core/sxAppointments.h"
+#include "core/sxTreadSafeEvtItemsContainer.h"
+#include "grid/sxCustomNode.h"
+#include "grid/sxGridTypes.h"
+#include "platform/sxColor.h"
+
+#include <QMargins>
+#include <QRect>
+#include <QString>
+#include <QUuid>
+#include <cstdint>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+class IsxVisualGrid;
+class TsxCustomNodeContainer;
+class QImage;
+
+using TsxContainerNotifyEvent = std::function<void(TsxCustomNodeContainer* ASender)>;
+using TsxContainerResizedEvent = std::function<void(TsxCustomNodeContainer* ASender, int AOldSize, int ANewSize)>;
+
+// The nodes of a row or a column in order of the other dimension. No lock of its own (the
+// grid's item locks guard it) and no spare capacity unless asked for: a row's list sits in
+// its row's block with room for exactly its nodes.
+class TsxListOfNodes
+{
+public:
+  TsxListOfNodes() : FCapacity(0), FExternal(0), FMapped(0) {}
+  ~TsxListOfNodes();
+  TsxListOfNodes(const TsxListOfNodes&) = delete;
+  TsxListOfNodes& operator=(const TsxListOfNodes&) = delete;
+
+  int Count() const { return static_cast<int>(FCount); }
+  int Capacity() const { return static_cast<int>(FCapacity); }
+  TsxCustomNode* GetNode(int AIndex) const
+  {
+    return AIndex >= 0 && static_cast<std::uint32_t>(AIndex) < FCount ? FItems[AIndex] : nullptr;
+  }
+  TsxCustomNode* operator[](int AIndex) const { return FItems[AIndex]; }
+
+  int Add(TsxCustomNode* ANode);
+  void Delete(int AIndex);
+  // The index of the node, looked for at AHint first; -1 when absent.
+  int IndexOf(const TsxCustomNode* ANode, int AHint = -1) const;
+  bool Remove(const TsxCustomNode* ANode, int AHint = -1);
+  void Clear();
+  // Raises the capacity to at least ACapacity (never lowers it).
+  void SetCapacity(int ACapacity);
+  // Appends the other list's nodes from its last to its first (they arrive reversed).
+  void AppendItems(const TsxListOfNodes* AList);
+  // Uses borrowed storage with room for ACapacity nodes (the row's block); the list must be empty.
+  void UseStorage(TsxCustomNode** AStorage, int ACapacity);
+
+private:
+  void Grow(std::uint32_t AMin);
+  void FreeStorage();
+
+  TsxCustomNode** FItems = nullptr;
+  std::uint32_t FCount = 0;
+  std::uint32_t FCapacity : 30;
+  std::uint32_t FExternal : 1; // FItems is borrowed storage, not ours to free
+  // Long lists (a column's) live in their own memory mapping and grow by remapping, so
+  // they neither copy nor leave large holes in the heap that the rows' blocks come from.
+  std::uint32_t FMapped : 1;
+};
+
+// Four edges as small integers (border widths and padding).
+class TsxBoundsSimpleClass
+{
+public:
+  std::int16_t Top = 0;
+  std::int16_t Left = 0;
+  std::int16_t Bottom = 0;
+  std::int16_t Right = 0;
+  void Apply(const QRect& AValue);
+};
+
+// A row or column as an indexable item of its grid.
+class TsxAbstractNodeContainer : public TIndexableItem
+{
+public:
+  virtual int Index() const { return GetIndex(); }
+
+  // Where the container was last found in its grid's list (a hint for index look-ups).
+  mutable std::int32_t FIndexHint = -1;
+};
+
+class TsxCustomNodeContainer : public TsxAbstractNodeContainer
+{
+public:
+  TsxCustomNodeContainer();
+  ~TsxCustomNodeContainer() override;
+
+  // Second construction step (runs the steps that call overridable hooks); endCreating()
+  // ends the creating state.
+  void endCreating() { EndCreating(); }
+
+  // --- virtual operations ---
+  int GetIndex() const override { return -1; }
+  virtual void DoShow();
+  virtual void DoHide();
+  virtual void SetNodesCalcType(TsxNodeValueCalcType AValue);
+  virtual void SetOwnerGrid(IsxVisualGrid* AValue);
+  virtual bool IsHidden() const;
+  virtual QString GetTitleText();
+  virtual double GetValuesSum();
+  virtual void TitleChanging() {}
+  virtual void TitleChanged() {}
+  virtual void InitDefaults() {}
+  virtual void EndCreating() { FIsStillCreating = false; }
+  virtual bool IsAvailable() const { return FVisible; }
+  virtual void SetUserDefinedTitle(const QString& AValue) { SetTitle(AValue); }
+  virtual QString UserDefinedTitle();
+  virtual void Resized(int AOldSize, int ANewSize);
+  virtual void SetChanged() { FChanged = true; }
+  virtual void SetPositionInvalidated() { SetChanged(); }
+  virtual void SetValuesChanged();
+  virtual TsxContainerBoundsRect BoundsRect() = 0;
+  virtual bool IsInPaintedArea();
+
+  // --- identity ---
+  QUuid ID() const { return FID; }
+  void SetID(const QUuid& AValue) { FID = AValue; }
+  QString IDtext() const;
+  bool HasZeroID() const { return FID.isNull(); }
+  IsxVisualGrid* OwnerGrid() const { return FOwnerGrid; }
+
+  // --- switches ---
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool AValue);
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool AValue);
+  bool Readonly() const { return FReadonly; }
+  void SetReadonly(bool AValue);
+  bool Hidden() const { return IsHidden(); }
+  bool Available() const { return IsAvailable(); }
+  bool Changed() const { return FChanged; }
+  void SetChangesApplyed() { FChanged = false; }
+  bool ValuesChanged() const { return FValuesChanged; }
+  void SetValuesChangesApplyed() { FValuesChanged = false; }
+  bool IsStillCreating() const { return FIsStillCreating; }
+  bool IsDestroying() const { return FIsDestroying; }
+
+  // --- title ---
+  QString Title() { return GetTitleText(); }
+  void SetTitle(const QString& AValue);
+  QString StoredTitle();
+  void SetStoredTitle(const QString& AValue) { SetTitle(AValue); }
+
+  // --- defaults for the nodes ---
+  TsxNodeValueType NodesValueType() const { return FNodesValueType; }
+  void SetNodesValueType(TsxNodeValueType AValue);
+  TsxNodeValueCalcType NodesCalcType() const { return FNodesCalcType; }
+  TsxDecimalValueDisplayOptions NodesValueDisplayOptions() const { return FNodesValueDisplayOptions; }
+  void SetNodesValueDisplayOptions(TsxDecimalValueDisplayOptions AValue);
+  TsxOnGetNodeValueEvent OnGetNodeValue() const;
+  TsxOnGetNodeTextEvent OnGetNodeText() const;
+  bool HasNodeValueHandler() const;
+  bool HasNodeTextHandler() const;
+  virtual void SetOnGetNodeValue(const TsxOnGetNodeValueEvent& AValue);
+  virtual void SetOnGetNodeText(const TsxOnGetNodeTextEvent& AValue);
+  void SetOnDestroy(const TsxContainerNotifyEvent& AValue);
+  void SetOnResized(const TsxContainerResizedEvent& AValue);
+
+  // --- nodes ---
+  int NodesCount() const { return FNodes.Count(); }
+  TsxCustomNode* GetNode(int AIndex) const { return FNodes.GetNode(AIndex); }
+  TsxCustomNode* GetCustomNode(int AIndex) const { return FNodes.GetNode(AIndex); }
+  int AddNode(TsxCustomNode* ANode) { return FNodes.Add(ANode); }
+  bool RemoveNode(TsxCustomNode* ANode, int AHint = -1);
+  void DeleteNode(int AIndex);
+  const TsxListOfNodes& Nodes() const { return FNodes; }
+  void FullRecalc();
+
+  // --- accumulation ---
+  bool AccumulateValuesAt(TsxCustomNodeContainer* ATarget, TsxValueAggregation AAggregateKind,
+                          bool AImmediateRecalcSummary);
+  void UnAccumulateValuesFrom(TsxCustomNodeContainer* ATarget, bool AImmediateRecalcSummary);
+  void PruneAccumulationTargets();
+  int ValueAccumulationTargetsCount() const;
+  TsxCustomNodeContainer* GetValueAccumulationTargets(int AIndex) const;
+  TsxValueAggregation GetValueAggregationKinds(int AIndex) const;
+
+protected:
+  // The rare parts of a container.
+  struct TsxContainerExtras
+  {
+    TsxOnGetNodeValueEvent OnGetNodeValue;
+    TsxOnGetNodeTextEvent OnGetNodeText;
+    TsxContainerNotifyEvent OnDestroy;
+    TsxContainerResizedEvent OnResized;
+    std::vector<TsxCustomNodeContainer*> AccumulationTargets;
+    std::vector<TsxValueAggregation> AggregationKinds;
+    QByteArray Appointment;
+    std::unique_ptr<TsxBoundsSimpleClass> BorderWidths;
+    std::unique_ptr<TsxBoundsSimpleClass> Padding;
+  };
+  TsxContainerExtras& Extras();
+  TsxContainerExtras* ExtrasOrNull() const { return FExtras.get(); }
+
+  // The construction steps shared by rows and columns (run from init()).
+  void InitContainer(IsxVisualGrid* AOwnerGrid);
+  // First step of destruction: the destroying mark, OnDestroy, targets dropped.
+  void BeginDestroy();
+  TsxListOfNodes& NodeList() { return FNodes; }
+
+  // Whether the nodes of this container are owned by it (rows, after construction).
+  bool FOwnsNodes = false;
+
+private:
+  // Grid and identity
+  IsxVisualGrid* FOwnerGrid = nullptr;
+  QUuid FID;
+  // Rare parts
+  std::unique_ptr<TsxContainerExtras> FExtras;
+  // The nodes
+  TsxListOfNodes FNodes;
+  // Defaults for new nodes
+  TsxNodeValueType FNodesValueType = TsxNodeValueType::ndvUnknown;
+  TsxNodeValueCalcType FNodesCalcType = TsxNodeValueCalcType::ndcNone;
+  TsxDecimalValueDisplayOptions FNodesValueDisplayOptions;
+  // Switches and marks
+  bool FVisible = true;
+  bool FChanged = false;
+  bool FValuesChanged = false;
+  bool FEnabled = true;
+  bool FReadonly = false;
+  bool FIsStillCreating = true;
+  bool FIsDestroying = false;
+};
+
+class TsxVisualNodeContainer : public TsxCustomNodeContainer
+{
+public:
+  // --- virtual operations ---
+  virtual void CheckHeaderValueType();
+  virtual TColor Color() const { return FColor; }
+  virtual int FontSize() const { return 8; }
+  virtual void SetAsHeader() { SetIsHeader(true); }
+  virtual void AppointmentChanged(const QByteArray& AOldCode, const QByteArray& ANewCode) = 0;
+  virtual TsxNodeType NodesType() const;
+  virtual void DoPaint();
+  virtual void DoAutoSize(bool AWithFixed) {}
+  virtual void Loaded() {}
+  void InitDefaults() override;
+  bool IsInPaintedArea() override;
+
+  QByteArray Appointment() const;
+  void SetAppointment(const QByteArray& AValue);
+  void SetAppointment(const TsxAppointment* AValue);
+  QString AppointmentText() const { return QString::fromLatin1(Appointment()); }
+  TsxBoundsSimpleClass& BorderWidths();
+  TsxBoundsSimpleClass& GetBorderSettings() { return BorderWidths(); }
+  TsxBoundsSimpleClass& Padding();
+  // The border widths and padding without creating their objects (defaults 1 and 0).
+  TsxBoundsSimpleClass BorderWidthsValue() const;
+  TsxBoundsSimpleClass PaddingValue() const;
+  QMargins PaddingRect() const;
+  QMargins NodeValueDisplayInnerIndents() const;
+  void SetColor(TColor AValue);
+  TColor FontColor() const { return FFontColor; }
+  void SetFontColor(TColor AValue);
+  TColor TextLinkColor() const { return FTextLinkColor; }
+  void SetTextLinkColor(TColor AValue);
+  bool TextLinkInvertOnHover() const { return FTextLinkInvertOnHover; }
+  void SetTextLinkInvertOnHover(bool AValue) { FTextLinkInvertOnHover = AValue; }
+  bool ParentColor() const { return FParentColor; }
+  int FixedIndentX() const { return FFixedIndentX; }
+  int FixedIndentY() const { return FFixedIndentY; }
+  void SetFixedIndentX(int AValue);
+  void SetFixedIndentY(int AValue);
+  TsxNodeContainerFixedPos FixedPosition() const { return FFixedPosition; }
+  void SetFixedPosition(TsxNodeContainerFixedPos AValue);
+  bool IsHeader() const { return FIsHeader; }
+  void SetIsHeader(bool AValue);
+  int VisualIndex() const { return FVisualIndex; }
+  void SetVisualIndex(int AValue);
+  int HalfLineWidth() const { return FHalfLineWidth; }
+  void SetHalfLineWidth(int AValue) { FHalfLineWidth = static_cast<std::int16_t>(AValue); }
+  void RealignNodes();
+
+protected:
+  // The steps of the constructor with an appointment.
+  void InitVisualContainer(IsxVisualGrid* AOwnerGrid, const TsxAppointment* AAppointment);
+
+private:
+  // Appearance
+  TColor FColor = 0xFFFFFF;
+  TColor FFontColor = 0;
+  TColor FTextLinkColor = 0xFF0000;
+  std::int32_t FVisualIndex = -1;
+  std::int16_t FHalfLineWidth = 0;
+  std::uint8_t FFixedIndentX = 0;
+  std::uint8_t FFixedIndentY = 0;
+  TsxNodeContainerFixedPos FFixedPosition = TsxNodeContainerFixedPos::nfpNone;
+  bool FTextLinkInvertOnHover = false;
+  bool FIsHeader = false;
+  bool FParentColor = true;
+};
+
+class TsxCustomRow : public TsxVisualNodeContainer
+{
+public:
+  TsxCustomRow();
+  ~TsxCustomRow() override;
+
+  // Second construction step: joins the grid (which gives the row its nodes), takes the
+  // appointment, runs InitDefaults. A tree row takes its parent after this step, so its
+  // new nodes are not summed into the parent while they are made.
+  virtual void init(IsxVisualGrid* AOwnerGrid, const TsxAppointment* AAppointment, TsxCustomRow* AParentRow);
+
+  // --- virtual operations ---
+  virtual int RowIndent() const { return 0; }
+  // The tree: a plain row has neither parent nor children.
+  virtual bool HasChildRows() const { return false; }
+  virtual int ChildRowsCount() const { return 0; }
+  virtual int ChildRowsDeepCount() const { return 0; }
+  virtual TsxCustomRow* GetParentRow() const { return nullptr; }
+  virtual bool HasParentRow() const { return false; }
+
+  int GetIndex() const override;
+  void SetOwnerGrid(IsxVisualGrid* AValue) override;
+  void InitDefaults() override;
+  void SetChanged() override;
+  void SetPositionInvalidated() override;
+  void Resized(int AOldSize, int ANewSize) override;
+  TsxContainerBoundsRect BoundsRect() override;
+  void AppointmentChanged(const QByteArray& AOldCode, const QByteArray& ANewCode) override;
+
+  int Height() const;
+  void SetHeight(int AValue);
+  int Top() const { return FTop; }
+  void SetTop(int AValue) { FTop = AValue; }
+  int FixedHeight() const { return FFixedHeight; }
+
+  // The grid places the row's nodes in one block with room for ACount nodes of the class.
+  void PrepareNodeBlock(int ACount, const TsxNodeClass& AClass);
+  // Constructs a node in the next free slot of the block, or on the heap when it is full.
+  TsxCustomNode* NewNode(const TsxNodeClass& AClass);
+
+  // Side records of this row's nodes.
+  TsxNodeSideRecord* FindNodeSide(const TsxCustomNode* ANode) const;
+  TsxNodeSideRecord& EnsureNodeSide(const TsxCustomNode* ANode);
+  void FreeNodeSide(const TsxCustomNode* ANode);
+
+private:
+  void FreeNodes();
+
+  // Geometry
+  std::int32_t FTop = 0;
+  std::int32_t FFixedHeight = 0;
+  // The block holding the nodes made with the row, and the next free slot in it.
+  struct TsxNodeBlock;
+  TsxNodeBlock* FNodeBlock = nullptr;
+  // Side records of nodes that have one.
+  using TsxNodeSides = std::vector<std::pair<const TsxCustomNode*, std::unique_ptr<TsxNodeSideRecord>>>;
+  std::unique_ptr<TsxNodeSides> FNodeSides;
+};
+
+class TsxCustomCol : public TsxVisualNodeContainer
+{
+public:
+  TsxCustomCol();
+  ~TsxCustomCol() override;
+
+  // Second construction step: joins the grid (which gives the column its nodes), takes
+  // the appointment, runs InitDefaults.
+  virtual void init(IsxVisualGrid* AOwnerGrid, const TsxAppointment* AAppointment);
+
+  // --- virtual operations ---
+  virtual void SetWidth(int AValue);
+  virtual void Autosize() { DoAutoSize(true); }
+
+  int GetIndex() const override;
+  void SetOwnerGrid(IsxVisualGrid* AValue) override;
+  void InitDefaults() override;
+  void SetChanged() override;
+  void SetPositionInvalidated() override;
+  void Resized(int AOldSize, int ANewSize) override;
+  TsxContainerBoundsRect BoundsRect() override;
+  TsxNodeType NodesType() const override;
+  void AppointmentChanged(const QByteArray& AOldCode, const QByteArray& ANewCode) override;
+
+  int Width() const { return FWidth; }
+  int Left() const { return FLeft; }
+  void SetLeft(int AValue) { FLeft = AValue; }
+  int MaxWidth() const { return FMaxWidth; }
+  void SetMaxWidth(int AValue) { FMaxWidth = AValue; }
+  bool CanResize(int& ANewSize) const;
+  void SetCapacity(int ACapacity) { NodeList().SetCapacity(ACapacity); }
+  bool AutoCalcGroups() const { return FAutoCalcGroupNodes; }
+  void SetAutoCalcGroups(bool AValue);
+
+  // Handlers of the column are referenced by its nodes; writing one updates them.
+  void SetOnGetNodeValue(const TsxOnGetNodeValueEvent& AValue) override;
+  void SetOnGetNodeText(const TsxOnGetNodeTextEvent& AValue) override;
+  // Removes the node at the index from the column and tells the node it has no column
+  // any more (its row is deleting it).
+  void ReleaseNodeAt(int AIndex);
+  // Lets go of every node without touching them (the rows are deleting them).
+  void ReleaseAllNodes() { NodeList().Clear(); }
+
+private:
+  std::int32_t FWidth = 40;
+  std::int32_t FLeft = 0;
+  std::int32_t FMaxWidth = 0;
+  bool FAutoCalcGroupNodes = true;
+};
+
+// The column of a tree grid: a title "first#13second" shows its parts in two header rows.
+class TsxTreeCol : public TsxCustomCol
+{
+public:
+  void TitleChanging() override;
+  void TitleChanged() override;
+};
+
+// The displayed column: keeps a cache image for painting.
+class TsxVisualCol : public TsxTreeCol
+{
+public:
+  ~TsxVisualCol() override;
+  void InitDefaults() override;
+  void DoHide() override;
+  void SetWidth(int AValue) override;
+  void AppointmentChanged(const QByteArray& AOldCode, const QByteArray& ANewCode) override;
+
+  void AccumulateNodeValuesAt(TsxVisualCol* ADstCol, TsxValueAggregation AAggregateKind)
+  {
+    AccumulateValuesAt(ADstCol, AAggregateKind, false);
+  }
+  TsxCustomNode* GetVisualNodes(int AVisualIndex);
+  QImage* CachedImages();
+  void SetCacheHeight(int AHeight);
+  void SetCacheWidth(int AWidth);
+
+private:
+  std::unique_ptr<QImage> FCachedImages;
+};
+
+// Row and column class references: a new, not yet initialised object of the class.
+using TsxRowClass = TsxCustomRow* (*)();
+using TsxColClass = TsxCustomCol* (*)();
+template <typename T>
+TsxCustomRow* sxNewRow() { return new T(); }
+template <typename T>
+TsxCustomCol* sxNewCol() { return new T(); }
+
+// The lists of rows and columns: event-and-update item containers whose after-add event
+// gives every new row or column its nodes.
+class TsxListOfRows : public TsxTreadSafeUpdItemsContainer
+{
+public:
+  explicit TsxListOfRows(int ACapacity = 0) { SetCapacity(ACapacity); }
+  TsxCustomRow* GetRow(int AIndex) const;
+  // The last row whose identity equals AID (under the list's lock); null when none.
+  TsxCustomRow* FindByID(const QUuid& AID);
+  // The rows plus, for every row with child rows, all its descendants.
+  int DeepCount() const;
+};
+
+class TsxListOfCols : public TsxTreadSafeUpdItemsContainer
+{
+public:
+  explicit TsxListOfCols(int ACapacity = 0) { SetCapacity(ACapacity); }
+  TsxCustomCol* GetCol(int AIndex) const;
+  TsxCustomCol* FindByID(const QUuid& AID);
+};
+
+// The index of a row or column in its grid's list of all rows or columns, looked for where
+// it was last found, then just below (items move down when earlier ones go), then
+// everywhere; -1 when absent. Only for the grid's main lists: it moves the hint.
+int sxContainerIndexOf(TsxTreadSafeItemsContainer& AList, const TsxAbstractNodeContainer* AItem);

@@ -1,0 +1,120 @@
+#include "grid/sxWinGraphicControl.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+TsxWinGraphicControl::TsxWinGraphicControl(QWidget* AParent) : QWidget(AParent)
+{
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::StrongFocus);
+  setAutoFillBackground(false);
+}
+
+TsxWinGraphicControl::~TsxWinGraphicControl() = default;
+
+void TsxWinGraphicControl::WheelRoll(QObject*, Qt::KeyboardModifiers, int, QPoint, bool& AHandled)
+{
+  AHandled = false;
+}
+
+int TsxWinGraphicControl::ScrollHeight() const
+{
+  return parentWidget() ? contentsRect().height() : height();
+}
+
+int TsxWinGraphicControl::ScrollWidth() const
+{
+  return parentWidget() ? contentsRect().width() : width();
+}
+
+void TsxWinGraphicControl::SetBorderStyle(TsxBorderStyle AValue)
+{
+  if (AValue == FBorderStyle)
+    return;
+  FBorderStyle = AValue;
+  const int margin = AValue == TsxBorderStyle::bsSingle ? 1 : 0;
+  setContentsMargins(margin, margin, margin, margin);
+  update();
+}
+
+void TsxWinGraphicControl::DisablePaint()
+{
+  if (FDisablePaintCounter++ == 0)
+    setUpdatesEnabled(false);
+}
+
+void TsxWinGraphicControl::EnablePaint()
+{
+  if (FDisablePaintCounter <= 0)
+    return;
+  if (--FDisablePaintCounter == 0) {
+    setUpdatesEnabled(true);
+    if (OwnVisible() && parentWidget())
+      repaint();
+  }
+}
+
+bool TsxWinGraphicControl::OwnVisible() const
+{
+  // A widget never shown or hidden on its own counts as visible, as a new control does.
+  return !(testAttribute(Qt::WA_WState_ExplicitShowHide) && testAttribute(Qt::WA_WState_Hidden));
+}
+
+Qt::KeyboardModifiers TsxWinGraphicControl::KeyboardShiftState()
+{
+  return QGuiApplication::queryKeyboardModifiers();
+}
+
+void TsxWinGraphicControl::Paint()
+{
+  if (IsPaintDisabled() || !FCanvas)
+    return;
+  FCanvas->fillRect(FPaintRect, palette().color(QPalette::Window));
+}
+
+bool TsxWinGraphicControl::event(QEvent* AEvent)
+{
+  if (AEvent->type() == QEvent::KeyPress) {
+    // The page and arrow keys belong to the control, not to focus navigation.
+    auto* key = static_cast<QKeyEvent*>(AEvent);
+    switch (key->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      keyPressEvent(key);
+      return true;
+    default:
+      break;
+    }
+  }
+  return QWidget::event(AEvent);
+}
+
+void TsxWinGraphicControl::paintEvent(QPaintEvent* AEvent)
+{
+  if (IsPaintDisabled())
+    return;
+  QPainter painter(this);
+  FCanvas = &painter;
+  FPaintRect = AEvent->rect();
+  struct TsxCanvasReset
+  {
+    TsxWinGraphicControl* Control;
+    ~TsxCanvasReset() { Control->FCanvas = nullptr; }
+  } reset{this};
+  Paint();
+}
+
+void TsxWinGraphicControl::wheelEvent(QWheelEvent* AEvent)
+{
+  bool handled = false;
+  WheelRoll(this, AEvent->modifiers(), AEvent->angleDelta().y(), AEvent->position().toPoint(), handled);
+  AEvent->setAccepted(handled);
+}
