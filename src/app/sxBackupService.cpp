@@ -1,0 +1,342 @@
+#include "app/sxBackupService.h"
+
+#include "app/sxBackupStorageOrganizer.h"
+#include "core/sxDateRoutines.h"
+#include "core/sxErrorLogger.h"
+#include "core/sxExceptions.h"
+#include "core/sxFileSystemRoutines.h"
+#include "core/sxNotificatorClass.h"
+#include "persistence/sxSafeFileSaver.h"
+#include "platform/sxMessageBox.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString cFileOperationError = QStringLiteral("Ошибка при выполнении операции с файлом\r\n%1\r\nОшибка: %2");
+const QString cFolderOperationError = QStringLiteral("Ошибка при выполнении операции с папкой\r\n%1\r\nОшибка: %2");
+
+// Raises the exception being handled again with a message made from its own.
+template <typename TMessage>
+[[noreturn]] void reRaiseCurrent(TMessage AMessage)
+{
+  try {
+    throw;
+  } catch (const EsxException& e) {
+    sxNotificator::ReRaise(e, AMessage(e.Message()));
+  } catch (const std::exception& e) {
+    sxNotificator::Error(AMessage(sxExceptionMessage(e)));
+  }
+}
+
+// Copies a file, replacing the target; raises EOSError when that fails.
+void copyFile(const QString& ASource, const QString& ATarget)
+{
+  if (!sxFileSystemRoutines::CopyFileEx(ASource, ATarget))
+    throw EOSError(QStringLiteral("Не удалось заменить файл \"%1\"").arg(ATarget));
+}
+
+// "dd.mm.yyyy hh:nn:ss", the time shown also at midnight.
+QString listedDateTime(TDateTime AValue)
+{
+  const double days = std::floor(AValue);
+  const QDateTime moment = QDateTime(QDate(1899, 12, 30).addDays(static_cast<qint64>(days)), QTime(0, 0))
+                             .addMSecs(std::llround((AValue - days) * 86400000.0));
+  return moment.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+bool lessIgnoringCase(const QString& A, const QString& B)
+{
+  return A.compare(B, Qt::CaseInsensitive) < 0;
+}
+
+// Ends the restore stage whatever happens; a failing handler is logged, never thrown.
+class TsxRestoreStage
+{
+public:
+  TsxRestoreStage(const TsxRestoreEvent& AEvent, QObject* ASender)
+    : FEvent(AEvent), FSender(ASender)
+  {
+    if (FEvent)
+      FEvent(FSender, true);
+  }
+  ~TsxRestoreStage()
+  {
+    try {
+      if (FEvent)
+        FEvent(FSender, false);
+    } catch (const std::exception& e) {
+      sxNotificator::LogException(e, QStringLiteral("Restore end error: "));
+    } catch (...) {
+    }
+  }
+  TsxRestoreStage(const TsxRestoreStage&) = delete;
+  TsxRestoreStage& operator=(const TsxRestoreStage&) = delete;
+
+private:
+  const TsxRestoreEvent& FEvent;
+  QObject* FSender;
+};
+
+// Holds the log's write lock.
+class TsxLogFileLock
+{
+public:
+  TsxLogFileLock() : FLogger(TsxErrorLogger::Instance()) { FLogger.LockData(); }
+  ~TsxLogFileLock() { FLogger.UnLockData(); }
+  TsxLogFileLock(const TsxLogFileLock&) = delete;
+  TsxLogFileLock& operator=(const TsxLogFileLock&) = delete;
+
+private:
+  TsxErrorLogger& FLogger;
+};
+
+} // namespace
+
+// TsxCustomBackupService
+
+TsxCustomBackupService::TsxCustomBackupService(QObject* AParent)
+  : QObject(AParent), FBackupRootFolder(sxFolders::BackupFolder()), FCorruptFileFolder(sxFolders::UserFilesFolder())
+{
+}
+
+TsxCustomBackupService::~TsxCustomBackupService() = default;
+
+void TsxCustomBackupService::SetBackupRootFolder(const QString& AValue)
+{
+  if (AValue != FBackupRootFolder)
+    FBackupRootFolder = AValue;
+}
+
+namespace {
+
+bool containsFile(const QStringList& AFiles, const QString& AFileName)
+{
+  return std::binary_search(AFiles.cbegin(), AFiles.cend(), AFileName, lessIgnoringCase);
+}
+
+void addFile(QStringList& AFiles, const QString& AFileName)
+{
+  const auto at = std::lower_bound(AFiles.begin(), AFiles.end(), AFileName, lessIgnoringCase);
+  if (at == AFiles.end() || at->compare(AFileName, Qt::CaseInsensitive) != 0)
+    AFiles.insert(at, AFileName);
+}
+
+} // namespace
+
+void TsxCustomBackupService::NewBackupFolder(const QString& AComment)
+{
+  QString name = FBackupFolderNamer.BackupDateToNowBackupFolder();
+  if (!AComment.isEmpty()) {
+    // A comment names one folder: a path separator in it would make a folder inside a folder.
+    QString comment = AComment;
+    comment.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QChar(0), QLatin1Char('_'));
+    name += QStringLiteral(" - ") + comment;
+  }
+  const QString folder = sxFileSystemRoutines::ConcatPath(FBackupRootFolder, name) + QLatin1Char('/');
+  try {
+    sxFileSystemRoutines::ForceDirectories(folder);
+  } catch (...) {
+    reRaiseCurrent([&](const QString& AMsg) { return cFolderOperationError.arg(folder, AMsg); });
+  }
+  FBackupFolder = folder;
+  FFilesInBackupFolder.clear();
+}
+
+QString TsxCustomBackupService::CurrentBackupFolder()
+{
+  if (FBackupFolder.isEmpty())
+    NewBackupFolder(QString());
+  return FBackupFolder;
+}
+
+QString TsxCustomBackupService::InitBackup()
+{
+  try {
+    NewBackupFolder(QString());
+  } catch (...) {
+    reRaiseCurrent([](const QString& AMsg) { return QStringLiteral("Ошибка при инициализации менеджера бэкапов: ") + AMsg; });
+  }
+  try {
+    TsxBackupStorageOrganizer().OrganizeTemporalStorage(*this);
+  } catch (...) {
+    reRaiseCurrent([](const QString& AMsg) { return QStringLiteral("Ошибка при реорганизации хранилища бэкапов: ") + AMsg; });
+  }
+  try {
+    TrimLogFile();
+  } catch (...) {
+    reRaiseCurrent([](const QString& AMsg) { return QStringLiteral("Ошибка при урезании файла лога: ") + AMsg; });
+  }
+  return FBackupFolder;
+}
+
+void TsxCustomBackupService::BackupAllFiles()
+{
+  InitBackup();
+  // Cutting the log copies it into the new folder first; copying the cut log over that copy
+  // would lose everything that was cut away.
+  const QStringList files = FBackedupFiles;
+  for (auto it = files.crbegin(); it != files.crend(); ++it)
+    if (!containsFile(FFilesInBackupFolder, *it))
+      BackupOneFile(*it, true);
+}
+
+void TsxCustomBackupService::BackupOneFile(const QString& AFileName, bool AForce)
+{
+  if (!AForce && containsFile(FBackedupFiles, AFileName))
+    return;
+  sxNotificator::LogEvent(QStringLiteral("Backup"));
+  const QString folder = CurrentBackupFolder();
+  try {
+    sxFileSystemRoutines::ForceDirectories(folder);
+  } catch (...) {
+    reRaiseCurrent([&](const QString& AMsg) { return cFolderOperationError.arg(folder, AMsg); });
+  }
+  try {
+    copyFile(AFileName, sxFileSystemRoutines::ConcatPath(folder, QFileInfo(AFileName).fileName()));
+  } catch (...) {
+    reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(AFileName, AMsg); });
+  }
+  addFile(FBackedupFiles, AFileName);
+  addFile(FFilesInBackupFolder, AFileName);
+}
+
+void TsxCustomBackupService::NewBackupForFileEx(const QString& AFileName, const QString& AComment)
+{
+  NewBackupFolder(AComment);
+  BackupOneFile(AFileName, true);
+}
+
+void TsxCustomBackupService::TrimLogFile()
+{
+  const QString logFile = TsxErrorLogger::LogFileName();
+  try {
+    // No line may be appended between reading the tail and replacing the file.
+    const TsxLogFileLock lock;
+    if (!sxFileSystemRoutines::FileExists(logFile) || QFileInfo(logFile).size() <= MaxLogSize)
+      return;
+    // Always a copy of its own, also when the log was backed up earlier in this run:
+    // otherwise the part cut away would be lost.
+    BackupOneFile(logFile, true);
+    QFile log(logFile);
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(log.size() - LogTailSize))
+      throw EOSError(log.errorString());
+    const QByteArray tail = log.read(LogTailSize);
+    if (tail.size() != LogTailSize)
+      throw EOSError(log.errorString());
+    log.close();
+    TsxSafeFileSaver::Save(logFile, tail);
+  } catch (const std::exception& e) {
+    sxNotificator::LogException(e, cFileOperationError.arg(logFile, QString()));
+  }
+}
+
+void TsxCustomBackupService::LogCorruptFile(const QString& AFileName, TsxFileCorruptReason AReason)
+{
+  try {
+    const QFileInfo info(AFileName);
+    QString name = info.completeBaseName() + QLatin1Char('.') + TsxBackupFolderNamer::CorruptPostfix(AReason)
+                   + QLatin1Char('.') + FBackupFolderNamer.CorruptDateToBackupFolder(TsxDateRoutines::Today());
+    if (!info.suffix().isEmpty())
+      name += QLatin1Char('.') + info.suffix();
+    const QString folder = CurrentBackupFolder();
+    sxFileSystemRoutines::ForceDirectories(folder);
+    copyFile(AFileName, sxFileSystemRoutines::ConcatPath(folder, name));
+  } catch (...) {
+    reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(AFileName, AMsg); });
+  }
+}
+
+void TsxCustomBackupService::ListRestorableBackups(QStringList& AList) const
+{
+  AList.clear();
+  for (const TsxBackupOrganizeInfo& info :
+       TsxBackupStorageOrganizer::ListBackupFolders(FBackupRootFolder, FBackupFolderNamer))
+    AList.append(listedDateTime(info.Date) + QLatin1Char('=') + info.Folder);
+}
+
+bool TsxCustomBackupService::Restore(const QString& ABackupFolder, const QString& ABackupFileName,
+                                     const QString& ADstFolder)
+{
+  const TsxRestoreStage stage(FOnRestore, this);
+  sxNotificator::LogEvent(QStringLiteral("RESTORE ") + ABackupFolder);
+
+  const QString target = sxFileSystemRoutines::ConcatPath(ADstFolder, ABackupFileName);
+  const QString source = sxFileSystemRoutines::ConcatPath(FBackupRootFolder, ABackupFolder, ABackupFileName);
+  QString kept; // the previous data file, under a temporary name until the copy is in place
+  try {
+    if (sxFileSystemRoutines::FileExists(target)) {
+      const QString temporary = TsxSafeFileSaver::TempFileName(target);
+      if (!sxFileSystemRoutines::RemoveFile(temporary))
+        sxNotificator::RaiseLastOSError();
+      sxFileSystemRoutines::MoveFileE(target, temporary);
+      kept = temporary;
+    }
+    copyFile(source, target);
+    sxNotificator::LogEvent(QStringLiteral("RESTORE success"));
+  } catch (...) {
+    if (!kept.isEmpty()) {
+      // The previous file goes back under its own name; whatever the copy left there goes.
+      sxFileSystemRoutines::RemoveFile(target);
+      if (!sxFileSystemRoutines::MoveFile(kept, target))
+        sxNotificator::LogEvent(QStringLiteral("Restore: the previous data file stays as ") + kept);
+    }
+    reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(source, AMsg); });
+  }
+
+  if (!kept.isEmpty()) {
+    try {
+      if (!sxFileSystemRoutines::RemoveFile(kept))
+        throw EOSError(QStringLiteral("Не удалось удалить файл \"%1\"").arg(kept));
+    } catch (const std::exception& e) {
+      sxNotificator::LogEvent(QStringLiteral("Removing backup-restore tmp file error: ") + sxExceptionClassName(e)
+                              + QLatin1Char(' ') + sxExceptionMessage(e));
+    }
+  }
+  return true;
+}
+
+// TsxBackupService
+
+TsxBackupService::TsxBackupService(QObject* AParent)
+  : TsxCustomBackupService(AParent), FBackupTimer(std::make_unique<QTimer>())
+{
+  FBackupTimer->setInterval(BackupInterval);
+  QObject::connect(FBackupTimer.get(), &QTimer::timeout, this, [this] { BackupTimerTick(); });
+  FBackupTimer->start();
+}
+
+TsxBackupService::~TsxBackupService()
+{
+  FBackupTimer->stop();
+}
+
+void TsxBackupService::BackupTimerTick()
+{
+  // No exception crosses the event loop: a failed hourly backup is reported like any other.
+  try {
+    BackupAllFiles();
+  } catch (const std::exception& e) {
+    sxMessageBox::Show(sxExceptionMessage(e), QStringLiteral("Tallyra"), sxMB::OK | sxMB::ICONERROR);
+  }
+}
+
+bool TsxBackupService::Restore(const QString& ABackupFolder, const QString& ABackupFileName,
+                               const QString& ADstFolder)
+{
+  bool allow = true;
+  if (const TsxBackupRestoreConfirmEvent confirm = GetOnBackupRestoreConfirm())
+    confirm(this, ABackupFolder, allow);
+  if (!allow)
+    return false;
+  const bool restored = TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder);
+  if (restored)
+    if (const TsxBackupFolderEvent restoredEvent = GetOnBackupRestored())
+      restoredEvent(this, ABackupFolder);
+  return restored;
+}

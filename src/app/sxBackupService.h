@@ -1,0 +1,107 @@
+#pragma once
+// The backup service: dated copies of the data file (and of the log when it is cut) in
+// folders under the backup root, a new set every hour, restores of a chosen backup over the
+// data file, the list of restorable backups, and files set aside as corrupt. After each new
+// backup folder the old ones are thinned (TsxBackupStorageOrganizer).
+
+#include "persistence/sxBackupFolderNamer.h"
+#include "persistence/sxBackupServiceIntf.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+#include <utility>
+
+class QTimer;
+
+class TsxCustomBackupService : public QObject, public IsxBackupService
+{
+public:
+  explicit TsxCustomBackupService(QObject* AParent = nullptr);
+  ~TsxCustomBackupService() override;
+
+  // IsxBackupsController
+  QString GetBackupRootFolder() const override { return FBackupRootFolder; }
+  TsxBackupFolderEvent GetOnBackupRestoreFailed() const override { return FOnBackupRestoreFailed; }
+  TsxBackupFolderEvent GetOnBackupRestored() const override { return FOnBackupRestored; }
+  TsxBackupRestoreConfirmEvent GetOnBackupRestoreConfirm() const override { return FOnBackupRestoreConfirm; }
+  void ListRestorableBackups(QStringList& AList) const override;
+
+  // IsxBackupService
+  const TsxBackupFolderNamer& GetBackupFolderNamer() const override { return FBackupFolderNamer; }
+  QString GetBackupFolder() const override { return FBackupFolder; }
+  QString GetCorruptFileFolder() const override { return FCorruptFileFolder; }
+  void SetBackupRootFolder(const QString& AValue) override;
+  void SetCorruptFileFolder(const QString& AValue) override { FCorruptFileFolder = AValue; }
+  QString InitBackup() override;
+  void BackupFile(const QString& AFileName) override { BackupOneFile(AFileName, false); }
+  void NewBackupForFileEx(const QString& AFileName, const QString& AComment) override;
+  void NewBackupForFile(const QString& AFileName) { NewBackupForFileEx(AFileName, QString()); }
+  void LogCorruptFile(const QString& AFileName, TsxFileCorruptReason AReason) override;
+  // Puts the file of the backup folder in place of ADstFolder's file of that name. A failure
+  // leaves the previous file whole under its own name and raises.
+  bool Restore(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder) override;
+
+  // Makes a new backup folder, then copies every file backed up in this run into it again
+  // (a file already copied into the new folder, such as a log just cut, keeps that copy).
+  virtual void BackupAllFiles();
+  // Copies the file into the current backup folder when forced or not yet copied in this run.
+  virtual void BackupOneFile(const QString& AFileName, bool AForce);
+  // Cuts a log above 3000000 bytes to its last 5000 bytes, after a full copy into the
+  // current backup folder. Failures are only logged.
+  virtual void TrimLogFile();
+
+  // Every file copied into a backup in this run, sorted, ignoring case.
+  const QStringList& BackedupFiles() const { return FBackedupFiles; }
+
+  // Events: a restore's stages, its confirmation (allowed when unset) and its result.
+  void SetOnRestore(TsxRestoreEvent AEvent) { FOnRestore = std::move(AEvent); }
+  void SetOnBackupRestoreConfirm(TsxBackupRestoreConfirmEvent AEvent) { FOnBackupRestoreConfirm = std::move(AEvent); }
+  void SetOnBackupRestored(TsxBackupFolderEvent AEvent) { FOnBackupRestored = std::move(AEvent); }
+  void SetOnBackupRestoreFailed(TsxBackupFolderEvent AEvent) { FOnBackupRestoreFailed = std::move(AEvent); }
+
+  static constexpr qint64 MaxLogSize = 3000000;
+  static constexpr qint64 LogTailSize = 5000;
+
+protected:
+  // Creates a new backup folder named for now (and the comment) under the root; it becomes
+  // the current one.
+  void NewBackupFolder(const QString& AComment);
+  // The current backup folder, made first when this run has none yet.
+  QString CurrentBackupFolder();
+
+private:
+  // where the backups are
+  QString FBackupRootFolder;
+  QString FBackupFolder;
+  QString FCorruptFileFolder;
+  // what this run has backed up, and what went into the current folder
+  QStringList FBackedupFiles;
+  QStringList FFilesInBackupFolder;
+  TsxBackupFolderNamer FBackupFolderNamer;
+  // events
+  TsxRestoreEvent FOnRestore;
+  TsxBackupRestoreConfirmEvent FOnBackupRestoreConfirm;
+  TsxBackupFolderEvent FOnBackupRestored;
+  TsxBackupFolderEvent FOnBackupRestoreFailed;
+};
+
+// The backup service of the application: the hourly backup and the confirmation and result
+// events of a restore.
+class TsxBackupService : public TsxCustomBackupService
+{
+public:
+  static constexpr int BackupInterval = 3600000; // ms
+
+  explicit TsxBackupService(QObject* AParent = nullptr);
+  ~TsxBackupService() override;
+
+  bool Restore(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder) override;
+
+  QTimer& BackupTimer() { return *FBackupTimer; }
+
+private:
+  void BackupTimerTick();
+
+  std::unique_ptr<QTimer> FBackupTimer;
+};

@@ -1,0 +1,290 @@
+#include "app/sxBackupStorageOrganizer.h"
+
+#include "core/sxExceptions.h"
+#include "core/sxFileSystemRoutines.h"
+#include "core/sxNotificatorClass.h"
+#include "persistence/sxBackupFolderNamer.h"
+#include "persistence/sxBackupServiceIntf.h"
+#include "platform/sxClock.h"
+
+#include <QDir>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace {
+
+const QDate cDayZero(1899, 12, 30);
+
+QDate toDate(TDateTime AValue)
+{
+  return cDayZero.addDays(static_cast<qint64>(std::floor(AValue)));
+}
+
+TDateTime fromDate(const QDate& ADate)
+{
+  return static_cast<TDateTime>(cDayZero.daysTo(ADate));
+}
+
+QDate startOfWeek(const QDate& ADate)
+{
+  return ADate.addDays(1 - ADate.dayOfWeek()); // ISO weeks start on Monday
+}
+
+QDate startOfMonth(const QDate& ADate)
+{
+  return QDate(ADate.year(), ADate.month(), 1);
+}
+
+QDate startOfYear(const QDate& ADate)
+{
+  return QDate(ADate.year(), 1, 1);
+}
+
+// Blanks and control characters off both ends.
+QString trimControls(const QString& AText)
+{
+  qsizetype first = 0;
+  qsizetype last = AText.size();
+  while (first < last && AText.at(first).unicode() <= 0x20)
+    ++first;
+  while (last > first && AText.at(last - 1).unicode() <= 0x20)
+    --last;
+  return AText.mid(first, last - first);
+}
+
+// The comment of a dated name: the text after "YYYY-MM-DD HH.NN.SS - ", when the name's
+// first 20 characters are a backup date.
+QString commentOf(const QString& AFolderName, const TsxBackupFolderNamer& ANamer)
+{
+  if (ANamer.BackupFolderNameToDateTime(AFolderName.left(20)) == 0)
+    return QString();
+  return trimControls(AFolderName.mid(21));
+}
+
+// The ISO week a date belongs to for thinning. A date of late December that already falls
+// in week 1 of the next ISO year keeps that year, so it never meets week 1 of its own January.
+// A January date still in the last ISO week of the year before counts as week 1.
+std::pair<int, int> weekKey(const QDate& ADate)
+{
+  int isoYear = 0;
+  const int week = ADate.weekNumber(&isoYear);
+  if (ADate.month() == 1) {
+    const int weeksInYear = QDate(ADate.year(), 12, 28).weekNumber();
+    if (week >= weeksInYear)
+      return {ADate.year(), 1};
+  }
+  return {isoYear, week};
+}
+
+std::pair<int, int> monthKey(const QDate& ADate)
+{
+  return {ADate.year(), ADate.month()};
+}
+
+} // namespace
+
+// Reading the folders
+
+bool TsxBackupStorageOrganizer::IsProtectedFolder(const QString& AFolderName, const TsxBackupFolderNamer& ANamer)
+{
+  if (AFolderName.isEmpty())
+    return true;
+  const QString comment = commentOf(AFolderName, ANamer);
+  return comment.size() > 2 && comment.compare(QStringLiteral("При закрытии"), Qt::CaseInsensitive) != 0
+         && comment.compare(QStringLiteral("Dummy"), Qt::CaseInsensitive) != 0;
+}
+
+std::vector<TsxBackupOrganizeInfo> TsxBackupStorageOrganizer::ListBackupFolders(const QString& ARootFolder,
+                                                                                const TsxBackupFolderNamer& ANamer)
+{
+  // The file system lists in no particular order; names sort by date.
+  QStringList names = QDir(ARootFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+  std::sort(names.begin(), names.end());
+
+  std::vector<TsxBackupOrganizeInfo> result;
+  result.reserve(static_cast<size_t>(names.size()));
+  for (const QString& name : std::as_const(names)) {
+    const TDateTime date = ANamer.BackupFolderNameToDateTime(name);
+    if (date != 0)
+      result.push_back({date, name, commentOf(name, ANamer)});
+  }
+  return result;
+}
+
+std::vector<TsxBackupOrganizeInfo> TsxBackupStorageOrganizer::List() const
+{
+  return ListBackupFolders(FRoot, *FNamer);
+}
+
+bool TsxBackupStorageOrganizer::DeleteFolder(const TsxBackupOrganizeInfo& AInfo)
+{
+  if (IsProtectedFolder(AInfo.Folder, *FNamer))
+    return false;
+  const QString path = sxFileSystemRoutines::ConcatPath(FRoot, AInfo.Folder);
+  const QString prefix = QStringLiteral("Ошибка при выполнении операции с папкой\r\n%1\r\nОшибка: ").arg(path);
+  try {
+    errno = 0;
+    if (sxFileSystemRoutines::ForceRemoveDir(path))
+      return true;
+    const int error = errno;
+    sxNotificator::LogException(
+      EOSError(error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("папка не удалена")), prefix);
+  } catch (const std::exception& e) {
+    sxNotificator::LogException(e, prefix);
+  }
+  return false;
+}
+
+// Thinning
+
+void TsxBackupStorageOrganizer::OrganizeTemporalStorage(IsxBackupService& ABackupService)
+{
+  OrganizeTemporalStorage(ABackupService.GetBackupRootFolder(), ABackupService.GetBackupFolderNamer(),
+                          sxClock::Today());
+}
+
+void TsxBackupStorageOrganizer::OrganizeTemporalStorage(const QString& ARootFolder,
+                                                        const TsxBackupFolderNamer& ANamer, const QDate& AToday)
+{
+  FRoot = ARootFolder;
+  FNamer = &ANamer;
+  FToday = fromDate(AToday);
+  FCurrentYear = AToday.year();
+  // Each border is the start of the period that holds the day so many days ago.
+  FDailyBorder = fromDate(AToday.addDays(-2));
+  FWeeklyBorder = fromDate(startOfWeek(AToday.addDays(-10)));
+  FMonthlyBorder = fromDate(startOfMonth(AToday.addDays(-25)));
+  FYearlyBorder = fromDate(startOfYear(AToday.addDays(-45)));
+  FYearKeeperDate = 0;
+  FMonthKeepersFrom = 0;
+  FLastBeforeToday = 0;
+
+  CleanEmptyFolders();
+  KeepNewestBeforeYearlyBorder();
+  ThinMonths();
+  ThinWeeks();
+  ThinDays();
+}
+
+void TsxBackupStorageOrganizer::CleanEmptyFolders()
+{
+  try {
+    for (const TsxBackupOrganizeInfo& info : List()) {
+      if (info.Date >= FToday)
+        continue;
+      const QDir folder(sxFileSystemRoutines::ConcatPath(FRoot, info.Folder));
+      if (folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        DeleteFolder(info);
+    }
+  } catch (const std::exception& e) {
+    sxNotificator::LogException(e, QStringLiteral("Clean empty backup folders error: "));
+  }
+}
+
+void TsxBackupStorageOrganizer::KeepNewestBeforeYearlyBorder()
+{
+  const std::vector<TsxBackupOrganizeInfo> folders = List();
+  const TsxBackupOrganizeInfo* keeper = nullptr;
+  TDateTime oldestOther = 0;
+  for (const TsxBackupOrganizeInfo& info : folders) {
+    if (info.Date < FYearlyBorder) {
+      if (!keeper || info.Date >= keeper->Date)
+        keeper = &info;
+    } else if (oldestOther == 0 || info.Date < oldestOther) {
+      oldestOther = info.Date;
+    }
+    if (info.Date < FToday && info.Date > FLastBeforeToday)
+      FLastBeforeToday = info.Date;
+  }
+  for (const TsxBackupOrganizeInfo& info : folders)
+    if (info.Date < FYearlyBorder && &info != keeper)
+      DeleteFolder(info);
+  FYearKeeperDate = keeper ? keeper->Date : oldestOther;
+}
+
+void TsxBackupStorageOrganizer::ThinMonths()
+{
+  const std::vector<TsxBackupOrganizeInfo> folders = List();
+  TDateTime m = 0;
+  for (const TsxBackupOrganizeInfo& info : folders)
+    if (info.Date >= FYearlyBorder && (m == 0 || info.Date < m))
+      m = info.Date;
+  if (FYearKeeperDate < FMonthlyBorder)
+    m = 0;
+
+  std::map<std::pair<int, int>, const TsxBackupOrganizeInfo*> keepers;
+  for (const TsxBackupOrganizeInfo& info : folders) {
+    const QDate day = toDate(info.Date);
+    if (info.Date <= FYearKeeperDate || day.year() != FCurrentYear)
+      continue;
+    const TsxBackupOrganizeInfo*& keeper = keepers[monthKey(day)];
+    if (keeper && info.Date <= keeper->Date)
+      continue;
+    const TsxBackupOrganizeInfo* replaced = std::exchange(keeper, &info);
+    m = m == 0 ? info.Date : std::min(m, info.Date);
+    if (replaced && replaced->Date < FMonthlyBorder)
+      DeleteFolder(*replaced);
+  }
+  FMonthKeepersFrom = m != 0 ? m : FYearKeeperDate;
+}
+
+void TsxBackupStorageOrganizer::ThinWeeks()
+{
+  const std::vector<TsxBackupOrganizeInfo> folders = List();
+  // How many backups each month still has: the weekly pass never takes a month's last one
+  // before the monthly border (two month keepers may share an ISO week).
+  std::map<std::pair<int, int>, int> backupsInMonth;
+  for (const TsxBackupOrganizeInfo& info : folders)
+    ++backupsInMonth[monthKey(toDate(info.Date))];
+
+  std::map<std::pair<int, int>, const TsxBackupOrganizeInfo*> keepers;
+  for (const TsxBackupOrganizeInfo& info : folders) {
+    const QDate day = toDate(info.Date);
+    if (info.Date <= FMonthKeepersFrom || day.year() != FCurrentYear)
+      continue;
+    const TsxBackupOrganizeInfo*& keeper = keepers[weekKey(day)];
+    if (keeper && info.Date <= keeper->Date)
+      continue;
+    const TsxBackupOrganizeInfo* replaced = std::exchange(keeper, &info);
+    if (!replaced || replaced->Date >= FWeeklyBorder)
+      continue;
+    int& left = backupsInMonth[monthKey(toDate(replaced->Date))];
+    if (replaced->Date < FMonthlyBorder && left <= 1)
+      continue;
+    if (DeleteFolder(*replaced))
+      --left;
+  }
+}
+
+void TsxBackupStorageOrganizer::ThinDays()
+{
+  TDateTime border = FDailyBorder;
+  // After a long pause the last days of use keep all their backups.
+  if (FLastBeforeToday != 0 && FLastBeforeToday < border)
+    border = std::floor(FLastBeforeToday) - 3;
+
+  const std::vector<TsxBackupOrganizeInfo> folders = List();
+  std::map<QDate, const TsxBackupOrganizeInfo*> newestOfDay;
+  for (const TsxBackupOrganizeInfo& info : folders) {
+    if (info.Date >= border)
+      continue;
+    const QDate day = toDate(info.Date);
+    if (!info.Folder.startsWith(day.toString(QStringLiteral("yyyy-MM-dd"))))
+      continue;
+    const TsxBackupOrganizeInfo*& newest = newestOfDay[day];
+    if (!newest || info.Date >= newest->Date)
+      newest = &info;
+  }
+  for (const TsxBackupOrganizeInfo& info : folders) {
+    if (info.Date >= border)
+      continue;
+    const auto found = newestOfDay.find(toDate(info.Date));
+    if (found != newestOfDay.end() && found->second != &info
+        && info.Folder.startsWith(found->first.toString(QStringLiteral("yyyy-MM-dd"))))
+      DeleteFolder(info);
+  }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The backup service as the data-file service sees it: dated backup folders, copies of
+// files into them, files set aside as corrupt, and restores.
+
+#include "core/sxCommonTypes.h"
+#include "pages/sxBackupsControllerIntf.h"
+
+#include <QString>
+
+class TsxBackupFolderNamer;
+
+class IsxBackupService : public IsxBackupsController
+{
+public:
+  virtual const TsxBackupFolderNamer& GetBackupFolderNamer() const = 0;
+  // The backup folder in use (the newest made in this run); empty before the first.
+  virtual QString GetBackupFolder() const = 0;
+  virtual QString GetCorruptFileFolder() const = 0;
+  virtual void SetBackupRootFolder(const QString& AValue) = 0;
+  virtual void SetCorruptFileFolder(const QString& AValue) = 0;
+  // Makes a new backup folder, thins the old ones and cuts the log; answers the new folder.
+  virtual QString InitBackup() = 0;
+  // Copies the file into the current backup folder unless it was copied in this run.
+  virtual void BackupFile(const QString& AFileName) = 0;
+  // Copies the file into a new backup folder named for now and the comment (when given).
+  virtual void NewBackupForFileEx(const QString& AFileName, const QString& AComment) = 0;
+  // Copies a corrupt or newer-version file into the current backup folder under a marked name.
+  virtual void LogCorruptFile(const QString& AFileName, TsxFileCorruptReason AReason) = 0;
+  // Restores the file of a backup folder into ADstFolder; false when not allowed.
+  virtual bool Restore(const QString& ABackupFolder, const QString& ABackupFileName,
+                       const QString& ADstFolder) = 0;
+};

@@ -1,0 +1,289 @@
+#include "app/sxBackupService.h"
+#include "core/sxErrorLogger.h"
+#include "core/sxExceptions.h"
+#include "core/sxFileSystemRoutines.h"
+#include "persistence/sxSafeFileSaver.h"
+#include "platform/sxClock.h"
+
+#include "support/sxTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString path(const QString& A, const QString& B)
+{
+  return sxFileSystemRoutines::ConcatPath(A, B);
+}
+
+// A service whose backups live in a root of their own, beside a data folder.
+class BackupServiceTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    root = path(sxTest::HomeFolder(), QStringLiteral("Backups")) + QLatin1Char('/');
+    dataFolder = path(sxTest::HomeFolder(), QStringLiteral("Data")) + QLatin1Char('/');
+    dataFile = path(dataFolder, QStringLiteral("iCurrentUserData.idt"));
+    sxTest::WriteFile(dataFile, "version 1");
+    service.SetBackupRootFolder(root);
+  }
+
+  QStringList rootEntries() const
+  {
+    QStringList names = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+  }
+
+  QString root;
+  QString dataFolder;
+  QString dataFile;
+  TsxBackupService service;
+};
+
+TEST_F(BackupServiceTest, BacksUpAFileOncePerRunUntilTheHourlyBackup)
+{
+  const QString first = service.InitBackup();
+  EXPECT_EQ(first, root + QStringLiteral("2024-06-20 12.00.00/"));
+  service.BackupFile(dataFile);
+  sxTest::WriteFile(dataFile, "version 2");
+  service.BackupFile(dataFile);
+  EXPECT_EQ(sxTest::ReadFile(path(first, QStringLiteral("iCurrentUserData.idt"))), "version 1");
+
+  sxClock::Advance(3600000);
+  service.BackupAllFiles();
+  EXPECT_EQ(service.GetBackupFolder(), root + QStringLiteral("2024-06-20 13.00.00/"));
+  EXPECT_EQ(sxTest::ReadFile(path(service.GetBackupFolder(), QStringLiteral("iCurrentUserData.idt"))), "version 2");
+  EXPECT_EQ(sxTest::ReadFile(path(first, QStringLiteral("iCurrentUserData.idt"))), "version 1");
+}
+
+TEST_F(BackupServiceTest, TheFirstCopyOfARunMakesItsFolder)
+{
+  service.BackupFile(dataFile);
+  EXPECT_EQ(service.GetBackupFolder(), root + QStringLiteral("2024-06-20 12.00.00/"));
+  EXPECT_EQ(sxTest::ReadFile(path(service.GetBackupFolder(), QStringLiteral("iCurrentUserData.idt"))), "version 1");
+}
+
+TEST_F(BackupServiceTest, CommentedBackupsGoUnderTheSameRoot)
+{
+  service.NewBackupForFileEx(dataFile, QStringLiteral("При закрытии"));
+  EXPECT_EQ(service.GetBackupFolder(), root + QStringLiteral("2024-06-20 12.00.00 - При закрытии/"));
+  EXPECT_TRUE(sxFileSystemRoutines::FileExists(path(service.GetBackupFolder(), QStringLiteral("iCurrentUserData.idt"))));
+
+  // A separator in a comment never makes a folder inside a folder.
+  sxClock::Advance(1000);
+  service.NewBackupForFileEx(dataFile, QStringLiteral("RUB/USD"));
+  EXPECT_EQ(rootEntries(),
+            QStringList({"2024-06-20 12.00.00 - При закрытии", "2024-06-20 12.00.01 - RUB_USD"}));
+}
+
+TEST_F(BackupServiceTest, AMissingFileIsReportedWithItsName)
+{
+  const QString missing = path(dataFolder, QStringLiteral("missing.idt"));
+  try {
+    service.BackupFile(missing);
+    FAIL() << "no exception";
+  } catch (const EsxException& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Ошибка при выполнении операции с файлом\r\n") + missing
+                                       + QStringLiteral("\r\nОшибка: ")))
+      << e.Message().toStdString();
+  }
+  EXPECT_TRUE(service.BackedupFiles().isEmpty());
+}
+
+TEST_F(BackupServiceTest, ARootThatCannotBeMadeStopsTheInitialisation)
+{
+  sxTest::WriteFile(path(sxTest::HomeFolder(), QStringLiteral("blocked")), "a file");
+  service.SetBackupRootFolder(path(sxTest::HomeFolder(), QStringLiteral("blocked/Backups")));
+  try {
+    service.InitBackup();
+    FAIL() << "no exception";
+  } catch (const EsxException& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Ошибка при инициализации менеджера бэкапов: ")))
+      << e.Message().toStdString();
+  }
+}
+
+// The log
+
+class BackupLogCutTest : public BackupServiceTest
+{
+protected:
+  QString logFile = TsxErrorLogger::LogFileName();
+
+  // A log of the given size whose bytes tell their position.
+  QByteArray writeLog(qint64 ASize)
+  {
+    QByteArray bytes(ASize, 'x');
+    for (qint64 i = 0; i < ASize; i += 1000)
+      bytes.replace(i, 8, QByteArray::number(i).rightJustified(8, '0'));
+    bytes.truncate(ASize);
+    sxTest::WriteFile(logFile, bytes);
+    return bytes;
+  }
+};
+
+TEST_F(BackupLogCutTest, ALogOfExactlyTheLimitIsLeftAlone)
+{
+  const QByteArray log = writeLog(TsxCustomBackupService::MaxLogSize);
+  const QString folder = service.InitBackup();
+  EXPECT_EQ(sxTest::ReadFile(logFile), log);
+  EXPECT_FALSE(QFileInfo::exists(path(folder, QStringLiteral("AppLog.txt"))));
+}
+
+TEST_F(BackupLogCutTest, ALongerLogIsCopiedThenCutToItsTail)
+{
+  const QByteArray log = writeLog(TsxCustomBackupService::MaxLogSize + 1);
+  const QString folder = service.InitBackup();
+  const QByteArray copy = sxTest::ReadFile(path(folder, QStringLiteral("AppLog.txt")));
+  ASSERT_TRUE(copy.startsWith(log)); // the copy may end with the line about the backup itself
+  EXPECT_EQ(sxTest::ReadFile(logFile), copy.right(TsxCustomBackupService::LogTailSize));
+
+  // Once the log was backed up in this run, the next cut still makes its own copy.
+  const QByteArray again = writeLog(TsxCustomBackupService::MaxLogSize + 10);
+  sxClock::Advance(3600000);
+  const QString next = service.InitBackup();
+  ASSERT_NE(next, folder);
+  EXPECT_TRUE(sxTest::ReadFile(path(next, QStringLiteral("AppLog.txt"))).startsWith(again));
+  EXPECT_TRUE(sxTest::ReadFile(path(folder, QStringLiteral("AppLog.txt"))).startsWith(log));
+  EXPECT_EQ(sxTest::ReadFile(logFile).size(), TsxCustomBackupService::LogTailSize);
+}
+
+TEST_F(BackupLogCutTest, TheHourlyBackupKeepsTheFullCopyOfACutLog)
+{
+  writeLog(TsxCustomBackupService::MaxLogSize + 1);
+  service.InitBackup(); // the cut puts the log among the files of this run
+  ASSERT_TRUE(service.BackedupFiles().contains(logFile));
+
+  const QByteArray log = writeLog(TsxCustomBackupService::MaxLogSize + 1);
+  sxClock::Advance(3600000);
+  service.BackupAllFiles();
+  EXPECT_TRUE(sxTest::ReadFile(path(service.GetBackupFolder(), QStringLiteral("AppLog.txt"))).startsWith(log));
+}
+
+// Files set aside
+
+TEST_F(BackupServiceTest, ACorruptFileIsSetAsideUnderAMarkedName)
+{
+  struct
+  {
+    TsxFileCorruptReason Reason;
+    const char* Name;
+  } const cases[] = {{TsxFileCorruptReason::crptBroken, "iCurrentUserData.Corrupt.20240131.idt"},
+                     {TsxFileCorruptReason::crptUnknown, "iCurrentUserData.Corrupt.20240131.idt"},
+                     {TsxFileCorruptReason::crptVersionMismatch, "iCurrentUserData.VersionMismatch.20240131.idt"}};
+  sxClock::SetFixed(QDateTime(QDate(2024, 1, 31), QTime(9, 30)));
+  const QString folder = service.InitBackup();
+  for (const auto& c : cases) {
+    service.LogCorruptFile(dataFile, c.Reason);
+    EXPECT_EQ(sxTest::ReadFile(path(folder, QString::fromLatin1(c.Name))), "version 1") << c.Name;
+  }
+}
+
+// Listing
+
+TEST_F(BackupServiceTest, ListsOnlyDatedFolders)
+{
+  for (const char* name : {"2024-06-18", "2024-06-19 10.00.00", "2024-06-19 10.00.00 - Замена основной валюты RUB на USD",
+                           "holiday"})
+    ASSERT_TRUE(QDir().mkpath(path(root, QString::fromUtf8(name))));
+  sxTest::WriteFile(path(root, QStringLiteral("x.txt")), "x");
+  QStringList list{QStringLiteral("stale line")};
+  service.ListRestorableBackups(list);
+  EXPECT_EQ(list.join(QLatin1Char('\n')).toStdString(),
+            "18.06.2024 00:00:00=2024-06-18\n"
+            "19.06.2024 10:00:00=2024-06-19 10.00.00\n"
+            "19.06.2024 10:00:00=2024-06-19 10.00.00 - Замена основной валюты RUB на USD");
+}
+
+// Restore
+
+class BackupRestoreTest : public BackupServiceTest
+{
+protected:
+  void SetUp() override
+  {
+    BackupServiceTest::SetUp();
+    sxTest::WriteFile(path(root, QStringLiteral("2024-06-19 10.00.00/iCurrentUserData.idt")), "backup bytes");
+    service.SetOnRestore([this](QObject*, bool AStarting) { stages.append(AStarting ? "start" : "end"); });
+    service.SetOnBackupRestored([this](QObject*, const QString& AFolder) { restored.append(AFolder); });
+  }
+
+  bool restore(const QString& AFolder = QStringLiteral("2024-06-19 10.00.00"))
+  {
+    return service.Restore(AFolder, QStringLiteral("iCurrentUserData.idt"), dataFolder);
+  }
+
+  QStringList dataFolderEntries() const { return QDir(dataFolder).entryList(QDir::Files); }
+
+  QStringList stages;
+  QStringList restored;
+};
+
+TEST_F(BackupRestoreTest, PutsTheBackupInPlaceOfTheDataFile)
+{
+  EXPECT_TRUE(restore());
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "backup bytes");
+  EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
+  EXPECT_EQ(stages, QStringList({"start", "end"}));
+  EXPECT_EQ(restored, QStringList({"2024-06-19 10.00.00"}));
+}
+
+TEST_F(BackupRestoreTest, RestoresWhenThereIsNoDataFile)
+{
+  QFile::remove(dataFile);
+  EXPECT_TRUE(restore());
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "backup bytes");
+  EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
+}
+
+TEST_F(BackupRestoreTest, AFailedRestoreKeepsTheDataFileAndReportsNoSuccess)
+{
+  sxTest::WriteFile(TsxSafeFileSaver::TempFileName(dataFile), "left by a crash");
+  EXPECT_THROW(restore(QStringLiteral("2024-06-18 10.00.00")), EsxException);
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+  EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
+  EXPECT_EQ(stages, QStringList({"start", "end"}));
+  EXPECT_TRUE(restored.isEmpty());
+}
+
+TEST_F(BackupRestoreTest, ARefusedConfirmationTouchesNothing)
+{
+  QString asked;
+  service.SetOnBackupRestoreConfirm([&](QObject*, const QString& AFolder, bool& AAllow) {
+    asked = AFolder;
+    AAllow = false;
+  });
+  EXPECT_FALSE(restore());
+  EXPECT_EQ(asked, QStringLiteral("2024-06-19 10.00.00"));
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+  EXPECT_TRUE(stages.isEmpty());
+  EXPECT_TRUE(restored.isEmpty());
+}
+
+// The hourly backup
+
+TEST_F(BackupServiceTest, TheHourlyTickBacksUpEveryFileIntoANewFolder)
+{
+  EXPECT_EQ(service.BackupTimer().interval(), 3600000);
+  EXPECT_TRUE(service.BackupTimer().isActive());
+
+  service.BackupFile(dataFile);
+  sxClock::Advance(3600000);
+  service.BackupTimer().setInterval(1);
+  QElapsedTimer waited;
+  waited.start();
+  const QString expected = root + QStringLiteral("2024-06-20 13.00.00/");
+  while (service.GetBackupFolder() != expected && waited.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  service.BackupTimer().stop();
+  EXPECT_TRUE(sxFileSystemRoutines::FileExists(path(expected, QStringLiteral("iCurrentUserData.idt"))));
+}
+
+} // namespace

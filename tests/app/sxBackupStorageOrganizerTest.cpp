@@ -1,0 +1,146 @@
+#include "app/sxBackupStorageOrganizer.h"
+#include "core/sxFileSystemRoutines.h"
+#include "persistence/sxBackupFolderNamer.h"
+
+#include "support/sxTestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A backup folder of a scenario; a leading "!" marks an empty one.
+struct TsxThinningCase
+{
+  const char* Name;
+  QDate Today;
+  QStringList Folders;
+  QStringList Survivors;
+};
+
+void PrintTo(const TsxThinningCase& ACase, std::ostream* AOut)
+{
+  *AOut << ACase.Name;
+}
+
+QString rootFolder()
+{
+  return sxFileSystemRoutines::ConcatPath(sxTest::HomeFolder(), QStringLiteral("Backup"));
+}
+
+void makeFolders(const QStringList& AFolders)
+{
+  for (QString name : AFolders) {
+    const bool empty = name.startsWith(QLatin1Char('!'));
+    if (empty)
+      name.remove(0, 1);
+    const QString folder = sxFileSystemRoutines::ConcatPath(rootFolder(), name);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (!empty)
+      sxTest::WriteFile(sxFileSystemRoutines::ConcatPath(folder, QStringLiteral("iCurrentUserData.idt")), "data");
+  }
+}
+
+// The entries of the root, sorted, one per line (readable when a test fails).
+std::string lines(QStringList ANames)
+{
+  ANames.sort();
+  return ANames.join(QLatin1Char('\n')).toStdString();
+}
+
+std::string remainingEntries()
+{
+  return lines(QDir(rootFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot));
+}
+
+class BackupThinningTest : public testing::TestWithParam<TsxThinningCase>
+{
+};
+
+TEST_P(BackupThinningTest, KeepsTheExpectedFolders)
+{
+  const TsxThinningCase& c = GetParam();
+  makeFolders(c.Folders);
+  const TsxBackupFolderNamer namer;
+  TsxBackupStorageOrganizer().OrganizeTemporalStorage(rootFolder(), namer, c.Today);
+  EXPECT_EQ(remainingEntries(), lines(c.Survivors));
+}
+
+const QDate cThursday(2024, 6, 20);
+
+INSTANTIATE_TEST_SUITE_P(
+  Scenarios, BackupThinningTest,
+  testing::Values(
+    // Borders on Thursday 2024-06-20: daily 2024-06-18, weekly 2024-06-10, monthly 2024-05-01,
+    // yearly 2024-01-01.
+    TsxThinningCase{"twenty folders of a year of use", cThursday,
+                    {"2023-03-05 10.00.00 - Перед обновлением", "2023-06-20 10.00.00", "2023-10-15 10.00.00",
+                     "2024-02-03 09.00.00", "2024-02-17 09.00.00", "2024-02-28 09.00.00",
+                     "2024-03-04 09.00.00 - При закрытии", "2024-03-29 09.00.00", "!2024-04-01 12.00.00",
+                     "2024-05-06 09.00.00", "2024-05-09 09.00.00", "2024-05-20 09.00.00", "2024-06-11 09.00.00",
+                     "2024-06-11 18.00.00", "2024-06-12 09.00.00", "2024-06-17 08.00.00", "2024-06-17 20.00.00",
+                     "2024-06-19 09.00.00", "2024-06-19 10.00.00", "2024-06-20 08.00.00"},
+                    {"2023-03-05 10.00.00 - Перед обновлением", "2023-10-15 10.00.00", "2024-02-28 09.00.00",
+                     "2024-03-29 09.00.00", "2024-05-09 09.00.00", "2024-05-20 09.00.00", "2024-06-11 18.00.00",
+                     "2024-06-12 09.00.00", "2024-06-17 20.00.00", "2024-06-19 09.00.00", "2024-06-19 10.00.00",
+                     "2024-06-20 08.00.00"}},
+    TsxThinningCase{"three backups of one day before yesterday keep the latest", cThursday,
+                    {"2024-06-15 08.00.00", "2024-06-15 12.00.00", "2024-06-15 18.00.00", "2024-06-19 10.00.00"},
+                    {"2024-06-15 18.00.00", "2024-06-19 10.00.00"}},
+    TsxThinningCase{"a closing backup is thinned like any other", cThursday,
+                    {"2024-06-15 08.00.00 - При закрытии", "2024-06-15 18.00.00", "2024-06-19 10.00.00"},
+                    {"2024-06-15 18.00.00", "2024-06-19 10.00.00"}},
+    TsxThinningCase{"a user comment survives every pass, the empty-folder pass too", cThursday,
+                    {"!2022-01-01 10.00.00 - Моя копия", "2022-02-01 10.00.00 - ab", "2022-03-01 10.00.00 - Dummy",
+                     "2022-04-01 10.00.00", "!2024-06-01 10.00.00 - Перед обновлением", "!2024-06-02 10.00.00",
+                     "2024-06-15 08.00.00 - Перед заменой валюты", "2024-06-15 18.00.00", "2024-06-19 10.00.00"},
+                    {"2022-01-01 10.00.00 - Моя копия", "2022-04-01 10.00.00",
+                     "2024-06-01 10.00.00 - Перед обновлением", "2024-06-15 08.00.00 - Перед заменой валюты",
+                     "2024-06-15 18.00.00", "2024-06-19 10.00.00"}},
+    TsxThinningCase{"two month keepers in one ISO week both stay", cThursday,
+                    {"2023-12-01 10.00.00", "2024-01-05 10.00.00", "2024-01-31 10.00.00", "2024-02-01 10.00.00",
+                     "2024-06-19 10.00.00"},
+                    {"2023-12-01 10.00.00", "2024-01-31 10.00.00", "2024-02-01 10.00.00", "2024-06-19 10.00.00"}},
+    // On 2024-12-31 the 30th already lies in ISO week 1 of 2025; it must not take the place
+    // of the backup of week 1 of January 2024.
+    TsxThinningCase{"late December does not meet week 1 of its own January", QDate(2024, 12, 31),
+                    {"2023-06-01 10.00.00", "2024-01-01 10.00.00 - Моя копия", "2024-01-02 10.00.00",
+                     "2024-12-30 10.00.00"},
+                    {"2023-06-01 10.00.00", "2024-01-01 10.00.00 - Моя копия", "2024-01-02 10.00.00",
+                     "2024-12-30 10.00.00"}},
+    // 2021-01-03 is in ISO week 53 of 2020 and counts as week 1 of 2021 (weekly border 2021-01-04).
+    TsxThinningCase{"early January days of last year's final week count as week 1", QDate(2021, 1, 20),
+                    {"2020-06-01 10.00.00", "2021-01-01 10.00.00", "2021-01-03 10.00.00", "2021-01-04 10.00.00"},
+                    {"2020-06-01 10.00.00", "2021-01-01 10.00.00", "2021-01-04 10.00.00"}},
+    // The last backup before today is 2024-06-17, before the daily border: the border moves
+    // to 2024-06-14, so the last days of use keep all their backups.
+    TsxThinningCase{"after a pause the last days of use keep everything", cThursday,
+                    {"2024-06-01 10.00.00", "2024-06-12 08.00.00", "2024-06-12 18.00.00", "2024-06-15 08.00.00",
+                     "2024-06-15 18.00.00", "2024-06-17 08.00.00", "2024-06-17 18.00.00"},
+                    {"2024-06-01 10.00.00", "2024-06-12 18.00.00", "2024-06-15 08.00.00", "2024-06-15 18.00.00",
+                     "2024-06-17 08.00.00", "2024-06-17 18.00.00"}},
+    TsxThinningCase{"entries that are no backup folders stay untouched", cThursday,
+                    {"!holiday", "2019-01-01 10.00.00", "2019-05-01 10.00.00", "!2024-06-20 08.00.00"},
+                    {"holiday", "2019-05-01 10.00.00", "2024-06-20 08.00.00"}}),
+  [](const testing::TestParamInfo<TsxThinningCase>& AInfo) { return "case" + std::to_string(AInfo.index); });
+
+TEST(BackupThinningFiles, FilesInTheRootAreNeverDeleted)
+{
+  sxTest::WriteFile(sxFileSystemRoutines::ConcatPath(rootFolder(), QStringLiteral("2019-01-01 10.00.00")), "file");
+  sxTest::WriteFile(sxFileSystemRoutines::ConcatPath(rootFolder(), QStringLiteral("x.txt")), "file");
+  makeFolders({"2019-02-01 10.00.00"});
+  TsxBackupStorageOrganizer().OrganizeTemporalStorage(rootFolder(), TsxBackupFolderNamer(), cThursday);
+  EXPECT_EQ(remainingEntries(), lines({"2019-01-01 10.00.00", "2019-02-01 10.00.00", "x.txt"}));
+}
+
+TEST(BackupThinningFiles, ProtectionNeedsAUserComment)
+{
+  const TsxBackupFolderNamer namer;
+  EXPECT_TRUE(TsxBackupStorageOrganizer::IsProtectedFolder(QStringLiteral("2024-03-04 09.00.00 - Моя"), namer));
+  EXPECT_TRUE(TsxBackupStorageOrganizer::IsProtectedFolder(QString(), namer));
+  for (const char* name : {"2024-03-04 09.00.00", "2024-03-04 09.00.00 - ab", "2024-03-04 09.00.00 - при ЗАКРЫТИИ",
+                           "2024-03-04 09.00.00 - dummy", "holiday - Моя копия"})
+    EXPECT_FALSE(TsxBackupStorageOrganizer::IsProtectedFolder(QString::fromUtf8(name), namer)) << name;
+}
+
+} // namespace
