@@ -1,27 +1,22 @@
 #include "persistence/sxBackupFolderNamer.h"
 
+#include "core/sxDateRoutines.h"
 #include "platform/sxClock.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QTime>
 #include <QRegularExpression>
-#include <cmath>
 
 namespace {
 
-const QDate cDayZero(1899, 12, 30);
-constexpr double cMSecsPerDay = 86400000.0;
-
-QDateTime toQDateTime(TDateTime AValue)
+// "YYYY-MM-DD" style texts of the date part of a date-time.
+QString dateText(TDateTime ADate, const QString& AFormat)
 {
-  const double days = std::floor(AValue);
-  const auto msecs = static_cast<qint64>(std::llround((AValue - days) * cMSecsPerDay));
-  return QDateTime(cDayZero.addDays(static_cast<qint64>(days)), QTime(0, 0)).addMSecs(msecs);
-}
-
-TDateTime fromDateTime(const QDate& ADate, const QTime& ATime)
-{
-  return static_cast<double>(cDayZero.daysTo(ADate)) + ATime.msecsSinceStartOfDay() / cMSecsPerDay;
+  int year = 0, month = 0, day = 0;
+  if (!TsxDateRoutines::TryDecodeDate(ADate, year, month, day))
+    return {};
+  return QDate(year, month, day).toString(AFormat);
 }
 
 // Each form matches at the start of the name and is followed by its end or a space.
@@ -58,11 +53,11 @@ bool parseWith(const QRegularExpression& AForm, const QString& AName, TDateTime&
   const auto part = [&m](int AIndex, int ADefault) {
     return AIndex <= m.lastCapturedIndex() ? m.captured(AIndex).toInt() : ADefault;
   };
-  const QDate date(part(1, 1), part(2, 1), part(3, 1));
+  TDateTime date = 0;
   const QTime time(part(4, 0), part(5, 0), part(6, 0));
-  if (!date.isValid() || !time.isValid())
+  if (!TsxDateRoutines::TryEncodeDate(part(1, 1), part(2, 1), part(3, 1), date) || !time.isValid())
     return false;
-  AResult = fromDateTime(date, time);
+  AResult = date + time.msecsSinceStartOfDay() / 86400000.0;
   return true;
 }
 
@@ -75,12 +70,12 @@ QString TsxBackupFolderNamer::BackupDateToNowBackupFolder() const
 
 QString TsxBackupFolderNamer::BackupDateToDailyBackupFolder(TDateTime ADate) const
 {
-  return toQDateTime(ADate).date().toString(QStringLiteral("yyyy-MM-dd"));
+  return dateText(ADate, QStringLiteral("yyyy-MM-dd"));
 }
 
 QString TsxBackupFolderNamer::CorruptDateToBackupFolder(TDateTime ADate) const
 {
-  return toQDateTime(ADate).date().toString(QStringLiteral("yyyyMMdd"));
+  return dateText(ADate, QStringLiteral("yyyyMMdd"));
 }
 
 QString TsxBackupFolderNamer::CorruptPostfix(TsxFileCorruptReason AReason)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace sxCompressedForm {
 
@@ -17,6 +18,15 @@ constexpr char cHeaderText[] = {'v', 0, 'e', 0, 'l', 0, 'm', 0, 'o', 0, 'r', 0, 
 static_assert(sizeof cHeaderText == HeaderSize - 4);
 
 constexpr qsizetype cMinOutputChunk = 64 * 1024;
+// Text in data files shrinks three to five times; a first buffer of eight times the
+// compressed size usually holds the whole result.
+constexpr qint64 cFirstGuessRatio = 8;
+
+[[noreturn]] void raiseTooLarge(qint64 ALimit)
+{
+  sxNotificator::Error<EsxFileCorrupt>(
+    QStringLiteral("Распакованные данные превышают допустимый размер %1 МБ").arg(ALimit >> 20));
+}
 
 [[noreturn]] void raiseDamaged(const z_stream& AStream, int ACode)
 {
@@ -72,12 +82,17 @@ QByteArray Decode(const QByteArray& AEncoded, qint64 ALimit)
 
   const auto* input = reinterpret_cast<const Bytef*>(AEncoded.constData() + HeaderSize);
   qsizetype inputLeft = AEncoded.size() - HeaderSize;
-  // A first guess of the plain size; text usually shrinks several times over. The buffer
-  // never grows beyond the limit plus one byte: reaching that byte means too much.
+  // The plain size is not stored. The first buffer is a generous guess (pages never
+  // written are never touched); should it fill up, further chunks follow, each as large as
+  // everything so far, and are joined once at the end. Nothing grows beyond the limit plus
+  // one byte: reaching that byte means too much.
   const qint64 hardCap = ALimit + 1;
-  qsizetype capacity = static_cast<qsizetype>(std::min<qint64>(hardCap, std::max<qint64>(cMinOutputChunk, qint64(inputLeft) * 8)));
-  QByteArray output(capacity, Qt::Uninitialized);
-  qsizetype produced = 0;
+  std::vector<QByteArray> chunks;
+  chunks.emplace_back(static_cast<qsizetype>(std::min<qint64>(
+                        hardCap, std::max<qint64>(cMinOutputChunk, qint64(inputLeft) * cFirstGuessRatio))),
+                      Qt::Uninitialized);
+  qsizetype chunkUsed = 0;
+  qint64 produced = 0;
 
   for (;;) {
     if (stream.avail_in == 0 && inputLeft > 0) {
@@ -87,32 +102,47 @@ QByteArray Decode(const QByteArray& AEncoded, qint64 ALimit)
       input += chunk;
       inputLeft -= chunk;
     }
-    if (produced == output.size()) {
+    if (chunkUsed == chunks.back().size()) {
       if (produced >= hardCap)
-        sxNotificator::Error<EsxFileCorrupt>(
-          QStringLiteral("Распакованные данные превышают допустимый размер %1 МБ").arg(ALimit >> 20));
-      output.resize(static_cast<qsizetype>(std::min<qint64>(hardCap, qint64(output.size()) * 2)));
+        raiseTooLarge(ALimit);
+      chunks.emplace_back(static_cast<qsizetype>(std::min<qint64>(hardCap - produced, produced)), Qt::Uninitialized);
+      chunkUsed = 0;
     }
-    const auto room = static_cast<uInt>(std::min<qsizetype>(output.size() - produced, UINT_MAX));
-    stream.next_out = reinterpret_cast<Bytef*>(output.data() + produced);
+    QByteArray& out = chunks.back();
+    const auto room = static_cast<uInt>(std::min<qsizetype>(out.size() - chunkUsed, UINT_MAX));
+    stream.next_out = reinterpret_cast<Bytef*>(out.data() + chunkUsed);
     stream.avail_out = room;
     const int code = inflate(&stream, Z_NO_FLUSH);
+    chunkUsed += room - stream.avail_out;
     produced += room - stream.avail_out;
     if (code == Z_STREAM_END)
       break;
     if (code == Z_OK)
       continue;
-    // No progress is possible: either the output buffer is full (grow it) or the input
-    // ended before the stream did.
+    // No progress is possible: either the output is full (another chunk follows) or the
+    // input ended before the stream did.
     if (code == Z_BUF_ERROR && (stream.avail_out == 0 || (stream.avail_in == 0 && inputLeft > 0)))
       continue;
     raiseDamaged(stream, code);
   }
   if (produced > ALimit)
-    sxNotificator::Error<EsxFileCorrupt>(
-      QStringLiteral("Распакованные данные превышают допустимый размер %1 МБ").arg(ALimit >> 20));
-  output.resize(produced);
-  return output;
+    raiseTooLarge(ALimit);
+
+  if (chunks.size() == 1) {
+    QByteArray& result = chunks.front();
+    result.resize(static_cast<qsizetype>(produced));
+    if (result.capacity() - result.size() > cMinOutputChunk)
+      result.squeeze(); // shrinking gives the unused guess back without copying
+    return std::move(result);
+  }
+  QByteArray result(static_cast<qsizetype>(produced), Qt::Uninitialized);
+  char* target = result.data();
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    const qsizetype used = i + 1 == chunks.size() ? chunkUsed : chunks[i].size();
+    std::memcpy(target, chunks[i].constData(), static_cast<std::size_t>(used));
+    target += used;
+  }
+  return result;
 }
 
 } // namespace sxCompressedForm

@@ -2,12 +2,14 @@
 
 #include "persistence/sxCrypt.h"
 #include "persistence/sxCustomFilePatcher.h"
+#include "persistence/sxSimpleXMLFileLoader.h"
 
 namespace sxPersistenceModule {
 
 void Initialise()
 {
   TsxCrypt::Initialise();
+  sxFileLoaders::RegisterFileLoaders();
 }
 
 void Finalise()

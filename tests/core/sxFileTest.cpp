@@ -278,6 +278,9 @@ TEST_F(FileRegistry, RegisteredFileIsHeldInUseAndItsHandleFollowsAReplacement)
 
 TEST(ClassFinder, FindsDescendantsInRegistrationOrder)
 {
+  // Modules above the core register their own classes at start-up: these come first.
+  auto loadersBefore = TsxClassFinder::FindDescendantClasses<TsxCustomDataFileLoader>();
+  auto allBefore = TsxClassFinder::FindDescendantClasses(nullptr);
   TsxTestXMLLoader loader{"TsxFinderTestLoader", {QStringLiteral(".xml")}};
   struct TsxOther : TsxPersistentClass
   {
@@ -290,9 +293,11 @@ TEST(ClassFinder, FindsDescendantsInRegistrationOrder)
   EXPECT_FALSE(sxClassRegistry::RegisterClass(clash)) << "names ignore case";
 
   const auto loaders = TsxClassFinder::FindDescendantClasses<TsxCustomDataFileLoader>();
-  EXPECT_EQ(loaders, std::vector<const TsxCustomDataFileLoader*>{&loader});
+  loadersBefore.push_back(&loader);
+  EXPECT_EQ(loaders, loadersBefore);
   const auto all = TsxClassFinder::FindDescendantClasses(nullptr);
-  EXPECT_EQ(all, (std::vector<const TsxPersistentClass*>{&other, &loader}));
+  allBefore.insert(allBefore.end(), {&other, &loader});
+  EXPECT_EQ(all, allBefore);
   EXPECT_EQ(sxClassRegistry::FindClass(QStringLiteral("tsxfindertestother")), &other);
 
   sxClassRegistry::UnRegisterClass(loader);

@@ -1,0 +1,325 @@
+#include "persistence/sxSimpleXMLFileLoader.h"
+
+#include "core/sxFileSystemRoutines.h"
+#include "core/sxNotificatorClass.h"
+#include "persistence/sxCompressedForm.h"
+#include "persistence/sxCrypt.h"
+#include "persistence/sxSafeFileSaver.h"
+#include "platform/sxClassRegistry.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cstring>
+
+namespace {
+
+// How long a save waits for other programs to let go of the temporary file and the target.
+constexpr int cTempUnlockWaitMs = 5000;
+constexpr int cTargetUnlockWaitMs = 100;
+
+const QByteArray cXMLDeclaration = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+
+class TsxByteArrayWriter : public pugi::xml_writer
+{
+public:
+  explicit TsxByteArrayWriter(QByteArray& AOut) : FOut(AOut) {}
+  void write(const void* AData, size_t ASize) override
+  {
+    FOut.append(static_cast<const char*>(AData), static_cast<qsizetype>(ASize));
+  }
+
+private:
+  QByteArray& FOut;
+};
+
+// The encoding that the XML declaration names, when the text starts with one and is an
+// 8-bit text (texts in UTF-16 or UTF-32, with or without a byte-order mark, are left to the
+// parser, which detects them).
+QString declaredEncoding(const QByteArray& AXML)
+{
+  qsizetype start = 0;
+  if (AXML.startsWith("\xEF\xBB\xBF"))
+    return {};
+  if (AXML.size() < 2 || AXML[0] == '\0' || AXML[1] == '\0' || AXML.startsWith("\xFF\xFE") ||
+      AXML.startsWith("\xFE\xFF"))
+    return {};
+  while (start < AXML.size() && std::strchr(" \t\r\n", AXML[start]) && AXML[start] != '\0')
+    ++start;
+  if (AXML.mid(start, 5) != "<?xml")
+    return {};
+  const qsizetype end = AXML.indexOf("?>", start);
+  if (end < 0)
+    return {};
+  static const QRegularExpression encoding(QStringLiteral(R"(\sencoding\s*=\s*["']([A-Za-z0-9._:\-]+)["'])"));
+  const QRegularExpressionMatch m = encoding.match(QString::fromLatin1(AXML.mid(start, end - start)));
+  return m.hasMatch() ? m.captured(1) : QString();
+}
+
+bool isUnicodeName(const QString& AName)
+{
+  const QString name = AName.toLower();
+  return name == QLatin1String("utf-8") || name == QLatin1String("utf8") || name.startsWith(QLatin1String("utf-16")) ||
+         name.startsWith(QLatin1String("utf-32")) || name.startsWith(QLatin1String("ucs-"));
+}
+
+QString extensionOf(const QString& AFilePathName)
+{
+  const QString name = QFileInfo(AFilePathName).fileName();
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? QString() : name.mid(dot);
+}
+
+QByteArray readWhole(QIODevice& ASource)
+{
+  ASource.seek(0);
+  return ASource.readAll();
+}
+
+void writeWhole(QIODevice& ADest, const QByteArray& ABytes)
+{
+  ADest.seek(0);
+  if (ADest.write(ABytes) != ABytes.size())
+    sxNotificator::Error<EsxFileOperationError>(
+      QStringLiteral("Не удалось записать данные: %1").arg(ADest.errorString()));
+  ADest.seek(0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TsxSimpleXMLFileLoader
+
+const TsxSimpleXMLFileLoader& TsxSimpleXMLFileLoader::Instance()
+{
+  static const TsxSimpleXMLFileLoader instance;
+  return instance;
+}
+
+QString TsxSimpleXMLFileLoader::UsedForFileExtension() const
+{
+  return QStringLiteral(".xml");
+}
+
+bool TsxSimpleXMLFileLoader::IsUsedForFileExtension(const QString& AFileExt) const
+{
+  return AFileExt.compare(QLatin1String(".xml"), Qt::CaseInsensitive) == 0;
+}
+
+QByteArray TsxSimpleXMLFileLoader::DecodeBytes(const QByteArray& AEncoded, const QString&) const
+{
+  return AEncoded;
+}
+
+QByteArray TsxSimpleXMLFileLoader::EncodeBytes(const QByteArray& APlain) const
+{
+  return APlain;
+}
+
+bool TsxSimpleXMLFileLoader::DecodeStream(QIODevice& ASource, QIODevice& ADest, const QString& AStreamedFileName) const
+{
+  writeWhole(ADest, DecodeBytes(readWhole(ASource), AStreamedFileName));
+  return true;
+}
+
+bool TsxSimpleXMLFileLoader::EncodeStream(QIODevice& ASource, QIODevice& ADest) const
+{
+  writeWhole(ADest, EncodeBytes(readWhole(ASource)));
+  return true;
+}
+
+QByteArray TsxSimpleXMLFileLoader::WriteXML(const pugi::xml_document& AXMLData)
+{
+  QByteArray result = cXMLDeclaration;
+  TsxByteArrayWriter writer(result);
+  // The declaration is always ours: one kept from a parsed file might name another encoding.
+  for (pugi::xml_node node = AXMLData.first_child(); node; node = node.next_sibling())
+    if (node.type() != pugi::node_declaration)
+      node.print(writer, PUGIXML_TEXT("\t"), pugi::format_default, pugi::encoding_utf8);
+  return result;
+}
+
+void TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteArray& AXML)
+{
+  QByteArray transcoded;
+  const QByteArray* text = &AXML;
+  pugi::xml_encoding encoding = pugi::encoding_auto;
+  const QString declared = declaredEncoding(AXML);
+  if (!declared.isEmpty() && !isUnicodeName(declared)) {
+    QStringDecoder decoder(declared.toLatin1().constData());
+    if (!decoder.isValid()) {
+      AXMLData.reset();
+      sxNotificator::Error<EsxXMLParseError>(QStringLiteral("Неизвестная кодировка XML: %1").arg(declared));
+    }
+    transcoded = QString(decoder.decode(AXML)).toUtf8();
+    text = &transcoded;
+    encoding = pugi::encoding_utf8;
+  }
+  const pugi::xml_parse_result result =
+    AXMLData.load_buffer(text->constData(), static_cast<size_t>(text->size()), pugi::parse_default, encoding);
+  if (!result) {
+    AXMLData.reset();
+    sxNotificator::Error<EsxXMLParseError>(QStringLiteral("Ошибка разбора XML: %1 (позиция %2)")
+                                             .arg(QString::fromLatin1(result.description()))
+                                             .arg(result.offset));
+  }
+}
+
+bool TsxSimpleXMLFileLoader::LoadFromStream(pugi::xml_document& AXMLData, QIODevice& AStream,
+                                            const QString& AStreamedFileName) const
+{
+  const QByteArray encoded = readWhole(AStream);
+  if (encoded.size() < 2)
+    return false;
+  ParseXML(AXMLData, DecodeBytes(encoded, AStreamedFileName));
+  return true;
+}
+
+void TsxSimpleXMLFileLoader::SaveToStream(const pugi::xml_document& AXMLData, QIODevice& AStream,
+                                          const QString&) const
+{
+  const QByteArray encoded = EncodeBytes(WriteXML(AXMLData));
+  if (AStream.write(encoded) != encoded.size())
+    sxNotificator::Error<EsxFileOperationError>(
+      QStringLiteral("Не удалось записать данные: %1").arg(AStream.errorString()));
+}
+
+bool TsxSimpleXMLFileLoader::LoadFromFile(pugi::xml_document& AXMLData, const QString& AFilePathName) const
+{
+  if (!sxFileSystemRoutines::FileExists(AFilePathName))
+    return false;
+  // What another handle of ours wrote must be on disk before it is read back.
+  sxFile::TryFlushDataFileBuffers(AFilePathName);
+  QFile file(AFilePathName);
+  if (!file.open(QIODevice::ReadOnly))
+    sxNotificator::Error<EOSError>(
+      QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(AFilePathName, file.errorString()));
+  return LoadFromStream(AXMLData, file, AFilePathName);
+}
+
+void TsxSimpleXMLFileLoader::SaveToFile(const pugi::xml_document& AXMLData, const QString& AFilePathName) const
+{
+  // Encode first: a failure there never touches the disk.
+  const QByteArray encoded = EncodeBytes(WriteXML(AXMLData));
+  const QString temp = TsxSafeFileSaver::TempFileName(AFilePathName);
+  if (sxFileSystemRoutines::FileExists(temp))
+    sxFileSystemRoutines::WaitForFileUnlocked(temp, cTempUnlockWaitMs);
+  if (sxFileSystemRoutines::FileExists(AFilePathName))
+    sxFileSystemRoutines::WaitForFileUnlocked(AFilePathName, cTargetUnlockWaitMs);
+  TsxSafeFileSaver::Save(AFilePathName, encoded);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TsxSpecialXMLFileLoader
+
+const TsxSpecialXMLFileLoader& TsxSpecialXMLFileLoader::Instance()
+{
+  static const TsxSpecialXMLFileLoader instance;
+  return instance;
+}
+
+QString TsxSpecialXMLFileLoader::UsedForFileExtension() const
+{
+  return QStringLiteral(".idt");
+}
+
+bool TsxSpecialXMLFileLoader::IsUsedForFileExtension(const QString& AFileExt) const
+{
+  return AFileExt.compare(QLatin1String(".idt"), Qt::CaseInsensitive) == 0 ||
+         AFileExt.compare(QLatin1String(".qdt"), Qt::CaseInsensitive) == 0;
+}
+
+QByteArray TsxSpecialXMLFileLoader::DecodeBytes(const QByteArray& AEncoded, const QString& AStreamedFileName) const
+{
+  const bool quoteFile = extensionOf(AStreamedFileName).compare(QLatin1String(".qdt"), Qt::CaseInsensitive) == 0;
+  return sxCompressedForm::Decode(AEncoded, quoteFile ? sxCompressedForm::QuoteFileInflateLimit
+                                                      : sxCompressedForm::DataFileInflateLimit);
+}
+
+QByteArray TsxSpecialXMLFileLoader::EncodeBytes(const QByteArray& APlain) const
+{
+  return sxCompressedForm::Encode(APlain);
+}
+
+bool TsxSpecialXMLFileLoader::DecodeFile(const QString& ASourceFile, const QString& ADestFile)
+{
+  pugi::xml_document document;
+  if (!Instance().LoadFromFile(document, ASourceFile))
+    return false;
+  TsxSimpleXMLFileLoader::Instance().SaveToFile(document, ADestFile);
+  return true;
+}
+
+bool TsxSpecialXMLFileLoader::EncodeFile(const QString& ASourceFile, const QString& ADestFile)
+{
+  pugi::xml_document document;
+  if (!TsxSimpleXMLFileLoader::Instance().LoadFromFile(document, ASourceFile))
+    return false;
+  Instance().SaveToFile(document, ADestFile);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TsxSecureFileLoader
+
+const TsxSecureFileLoader& TsxSecureFileLoader::Instance()
+{
+  static const TsxSecureFileLoader instance;
+  return instance;
+}
+
+QString TsxSecureFileLoader::UsedForFileExtension() const
+{
+  return QStringLiteral(".xdt");
+}
+
+bool TsxSecureFileLoader::IsUsedForFileExtension(const QString& AFileExt) const
+{
+  return AFileExt.compare(QLatin1String(".xdt"), Qt::CaseInsensitive) == 0;
+}
+
+QByteArray TsxSecureFileLoader::DecodeBytes(const QByteArray& AEncoded, const QString& AStreamedFileName) const
+{
+  QByteArray cipher = AEncoded;
+  QBuffer source(&cipher);
+  source.open(QIODevice::ReadOnly);
+  QByteArray compressed;
+  QBuffer decrypted(&compressed);
+  decrypted.open(QIODevice::WriteOnly);
+  if (!TsxCrypt::DecryptU(source, decrypted))
+    sxNotificator::Error<EsxFileCorrupt>(QStringLiteral("Не удалось расшифровать данные: файл поврежден"));
+  decrypted.close();
+  return TsxSpecialXMLFileLoader::DecodeBytes(compressed, AStreamedFileName);
+}
+
+QByteArray TsxSecureFileLoader::EncodeBytes(const QByteArray& APlain) const
+{
+  QByteArray compressed = TsxSpecialXMLFileLoader::EncodeBytes(APlain);
+  QBuffer source(&compressed);
+  source.open(QIODevice::ReadOnly);
+  QByteArray cipher;
+  QBuffer encrypted(&cipher);
+  encrypted.open(QIODevice::WriteOnly);
+  if (!TsxCrypt::EncryptU(source, encrypted))
+    sxNotificator::Error(QStringLiteral("could not encrypt"));
+  encrypted.close();
+  return cipher;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace sxFileLoaders {
+
+void RegisterFileLoaders()
+{
+  sxClassRegistry::RegisterClass(TsxSimpleXMLFileLoader::Instance());
+  sxClassRegistry::RegisterClass(TsxSpecialXMLFileLoader::Instance());
+  sxClassRegistry::RegisterClass(TsxSecureFileLoader::Instance());
+  // The loader list may have been collected before the loaders were known.
+  TsxCustomDataFileLoader::ResetFileLoaders();
+}
+
+} // namespace sxFileLoaders

@@ -1,0 +1,100 @@
+#pragma once
+// The three data-file loaders, chosen by the file's extension:
+//   TsxSimpleXMLFileLoader   ".xml"          the XML text itself
+//   TsxSpecialXMLFileLoader  ".idt", ".qdt"  the compressed form
+//   TsxSecureFileLoader      ".xdt"          the compressed form, encrypted with key U
+// They hold no state. Loading and saving are written once in the simple loader; the
+// others only change the encoding (DecodeBytes, EncodeBytes) and the extensions.
+// XML is written as UTF-8 with a declaration; a file that declares another encoding
+// (windows-1251, for instance) is transcoded before it is parsed.
+
+#include "core/sxExceptions.h"
+#include "core/sxFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The XML text does not parse; the file counts as corrupt.
+SX_DECLARE_EXCEPTION(EsxXMLParseError, EsxFileCorrupt)
+
+class TsxSimpleXMLFileLoader : public TsxCustomDataFileLoader
+{
+public:
+  const char* className() const override { return "TsxSimpleXMLFileLoader"; }
+
+  QString UsedForFileExtension() const override;
+  bool IsUsedForFileExtension(const QString& AFileExt) const override;
+
+  // False when the file does not exist. The file's buffers are flushed first (a failure
+  // there is ignored); reading failures raise.
+  bool LoadFromFile(pugi::xml_document& AXMLData, const QString& AFilePathName) const override;
+  // Writes through a temporary file that replaces the target only when it is complete.
+  void SaveToFile(const pugi::xml_document& AXMLData, const QString& AFilePathName) const override;
+  // False, the document untouched, when the stream holds fewer than 2 bytes. Otherwise the
+  // whole stream (from position 0) is decoded and parsed into the document; damaged data
+  // raises EsxFileCorrupt, text that does not parse EsxXMLParseError.
+  bool LoadFromStream(pugi::xml_document& AXMLData, QIODevice& AStream,
+                      const QString& AStreamedFileName) const override;
+  void SaveToStream(const pugi::xml_document& AXMLData, QIODevice& AStream,
+                    const QString& AStreamedFileName) const override;
+
+  // The loader's encoding over whole buffers. AStreamedFileName tells the kind of file
+  // (quote files are held to a smaller size).
+  virtual QByteArray DecodeBytes(const QByteArray& AEncoded, const QString& AStreamedFileName) const;
+  virtual QByteArray EncodeBytes(const QByteArray& APlain) const;
+
+  // The same over streams: the whole source from position 0 is decoded or encoded into
+  // the destination, which is left at position 0. Result always true.
+  bool DecodeStream(QIODevice& ASource, QIODevice& ADest, const QString& AStreamedFileName = QString()) const;
+  bool EncodeStream(QIODevice& ASource, QIODevice& ADest) const;
+
+  // The XML bytes of a document: UTF-8 with a declaration.
+  static QByteArray WriteXML(const pugi::xml_document& AXMLData);
+  // Parses XML bytes (UTF-8, UTF-16 or UTF-32, or any encoding its declaration names) into
+  // the document; raises EsxXMLParseError and leaves the document empty when they do not
+  // parse.
+  static void ParseXML(pugi::xml_document& AXMLData, const QByteArray& AXML);
+
+  // The one class object of each loader.
+  static const TsxSimpleXMLFileLoader& Instance();
+};
+
+class TsxSpecialXMLFileLoader : public TsxSimpleXMLFileLoader
+{
+public:
+  const char* className() const override { return "TsxSpecialXMLFileLoader"; }
+
+  QString UsedForFileExtension() const override;
+  bool IsUsedForFileExtension(const QString& AFileExt) const override;
+
+  QByteArray DecodeBytes(const QByteArray& AEncoded, const QString& AStreamedFileName) const override;
+  QByteArray EncodeBytes(const QByteArray& APlain) const override;
+
+  // Loads a compressed file and, when it loaded, saves it as plain XML; result whether
+  // the source was loaded.
+  static bool DecodeFile(const QString& ASourceFile, const QString& ADestFile);
+  // The reverse: a plain XML file saved in the compressed form.
+  static bool EncodeFile(const QString& ASourceFile, const QString& ADestFile);
+
+  static const TsxSpecialXMLFileLoader& Instance();
+};
+
+class TsxSecureFileLoader : public TsxSpecialXMLFileLoader
+{
+public:
+  const char* className() const override { return "TsxSecureFileLoader"; }
+
+  QString UsedForFileExtension() const override;
+  bool IsUsedForFileExtension(const QString& AFileExt) const override;
+
+  // A source that is not a ciphertext of key U raises EsxFileCorrupt.
+  QByteArray DecodeBytes(const QByteArray& AEncoded, const QString& AStreamedFileName) const override;
+  QByteArray EncodeBytes(const QByteArray& APlain) const override;
+
+  static const TsxSecureFileLoader& Instance();
+};
+
+namespace sxFileLoaders {
+// Registers the three loaders with the class registry: simple, special, secure.
+void RegisterFileLoaders();
+} // namespace sxFileLoaders
