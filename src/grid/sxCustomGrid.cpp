@@ -2,6 +2,7 @@
 
 #include "core/sxAppointments.h"
 #include "core/sxNotificatorClass.h"
+#include "grid/sxColConfig.h"
 #include "platform/sxColor.h"
 #include "platform/sxMessageEvent.h"
 
@@ -567,8 +568,11 @@ void TsxCustomGrid::ClearGridData()
 
 void TsxCustomGrid::DoClearGridData()
 {
+  // The values go, the widths the user gave the columns stay.
+  const std::unique_ptr<TsxColConfig> config = TsxColConfigFactory::SaveColConfigs(this);
   for (int r = RowListCount() - 1; r >= 0; --r)
     ClearRowValues(r);
+  config->RestoreColConfigs();
 }
 
 void TsxCustomGrid::ClearRowValues(int AIndex)
@@ -1127,7 +1131,7 @@ void TsxCustomGrid::FullRecalc()
         TsxCustomRow* row = GetRow(r);
         for (int c = row->NodesCount() - 1; c >= 0; --c) {
           TsxCustomNode* node = row->GetNode(c);
-          if (node->HasValueHandler() || node->NeedRecalc()) {
+          if (node->HasValueHandler() || node->HasNodesToSum()) {
             node->SetNeedRecalc(true);
             node->Value();
           }

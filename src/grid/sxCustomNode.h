@@ -19,6 +19,7 @@
 #include <memory>
 
 class IsxVisualGrid;
+class QPainter;
 class TsxCustomRow;
 class TsxCustomCol;
 class TsxDisplaySettingsController;
@@ -67,6 +68,9 @@ public:
   virtual void CacheRectDispose() {}
   virtual void Paint() {}
   virtual void Repaint();
+  // Paints the node onto another canvas at (X, Y) with its own border style; the visual
+  // node draws, the base has nothing to show.
+  virtual void RenderTo(QPainter* ACanvas, int X, int Y) {}
   // Summation links belong to the tree node and its formula; the base keeps none.
   virtual void RegisterAtSummaryNode(bool AImmediateRecalcSummary) {}
   virtual void RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAggregation AAggregateKind,
@@ -74,6 +78,18 @@ public:
   virtual void UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode, bool AImmediateRecalcSummary) {}
   virtual void UnRegisterNodeToSum(TsxCustomNode* ANode) {}
   virtual double RecalcNodesToSum();
+  // Whether a formula sums other nodes into this one (full recalculation reads those).
+  virtual bool HasNodesToSum() const { return false; }
+  virtual void ClearNodesToSum() {}
+  // Buttons the node shows (expand, check, ...); the base node shows none.
+  virtual TsxVisualNodeButtons Buttons() const { return TsxVisualNodeButtons(); }
+  virtual void SetButtons(TsxVisualNodeButtons AValue) {}
+  virtual TsxVisualNodeButtonState GetButtonStates(TsxVisualNodeButton AButton) const
+  {
+    return TsxVisualNodeButtonState::nbsUnknown;
+  }
+  virtual void SetButtonStates(TsxVisualNodeButton AButton, TsxVisualNodeButtonState AValue) {}
+  bool HasButton(TsxVisualNodeButton AButton) const { return Buttons().Contains(AButton); }
   virtual void Realign() {}
   // Spans: the base node spans nothing and is spanned by nothing.
   virtual bool Spanned() const { return false; }
@@ -170,6 +186,11 @@ public:
                                  TsxDisplaySettingsController* AController);
 
 protected:
+  // For the summation layer: the stale mark without its hook, the destroying mark set before
+  // a derived destructor unlinks the node, and the stored number (0 for a text node).
+  void MarkNeedRecalc(bool AValue) { FNeedRecalc = AValue ? 1 : 0; }
+  void MarkDestroying() { FIsDestroyed = 1; }
+  double StoredNumber() const { return ValueType() == TsxNodeValueType::ndvText ? 0.0 : FValue; }
   void StateChanged();
   void CalcValueChanged();
   QString FormatOwnValue(double AValue);

@@ -34,6 +34,11 @@ using TsxNodeType = TsxSet<TsxNodeTypes, std::uint8_t>;
 enum class TsxNodeInteractiveStates : std::uint8_t { nisMouseOver, nisFocused, nisFocusedNodeIndicator };
 using TsxNodeInteractiveState = TsxSet<TsxNodeInteractiveStates, std::uint8_t>;
 
+// Buttons a node can show; for the expand button "on" means expanded, "off" collapsed.
+enum class TsxVisualNodeButton : std::uint8_t { nbnUnknown, nbnCheck, nbnExpand, nbnSort, nbnMenu, nbnStop };
+using TsxVisualNodeButtons = TsxSet<TsxVisualNodeButton, std::uint8_t>;
+enum class TsxVisualNodeButtonState : std::uint8_t { nbsUnknown, nbsOn, nbsOff };
+
 enum class TsxNodeContainerFixedPos : std::uint8_t { nfpNone, nfpFirst, nfpLast };
 
 enum class TsxGridStates : std::uint8_t {

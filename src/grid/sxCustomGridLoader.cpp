@@ -1,0 +1,28 @@
+#include "grid/sxCustomGridLoader.h"
+
+TsxCustomXMLLoader::TsxCustomXMLLoader(void*)
+{
+  InitFileData(true);
+}
+
+TsxCustomXMLLoader::~TsxCustomXMLLoader()
+{
+  InitFileData(false);
+}
+
+bool TsxCustomXMLLoader::LoadDocument(TsxXMLDocument& ADocument, const QString& AFileName)
+{
+  return TsxFiles::LoadFrom(ADocument, AFileName);
+}
+
+void TsxCustomXMLLoader::SaveDocument(const TsxXMLDocument& ADocument, const QString& AFileName)
+{
+  TsxFiles::SaveTo(ADocument, AFileName);
+}
+
+void TsxCustomXMLLoader::InitFileData(bool ANew)
+{
+  FFileData.reset();
+  if (ANew)
+    FFileData = sxNewXMLDocument();
+}

@@ -1,0 +1,591 @@
+#include "grid/sxFormula.h"
+
+#include "core/sxFloatRoutines.h"
+#include "grid/sxNodeContainers.h"
+#include "grid/sxTreeNode.h"
+
+#include <algorithm>
+
+namespace {
+
+using VA = TsxValueAggregation;
+using NCT = TsxNodeValueCalcType;
+
+bool SameFloat(double A, double B)
+{
+  return sxFloatRoutines::SameFloat(A, B);
+}
+
+// Clears the guard however DoRecalc leaves.
+struct TsxRecalcGuard
+{
+  bool& Flag;
+  ~TsxRecalcGuard() { Flag = false; }
+};
+
+} // namespace
+
+// --- TsxFormula --------------------------------------------------------------------------
+
+TsxFormula::TsxFormula(void* AOwner) : FOwner(AOwner)
+{
+}
+
+TsxFormula::~TsxFormula()
+{
+  // Destruction must not throw; Clear only unlinks and marks.
+  try {
+    Clear();
+  } catch (...) {
+  }
+}
+
+TsxFormula::TsxEvents& TsxFormula::Events()
+{
+  if (!FEvents)
+    FEvents = std::make_unique<TsxEvents>();
+  return *FEvents;
+}
+
+void TsxFormula::ResetFormula()
+{
+  FParentFormulas.clear();
+  FParentFormulas.shrink_to_fit();
+  ClearFormulaUnsafe();
+}
+
+void TsxFormula::RequestParentsRecalc()
+{
+  for (std::size_t i = FParentFormulas.size(); i-- > 0;)
+    if (i < FParentFormulas.size())
+      FParentFormulas[i]->RequestRecalc();
+}
+
+void TsxFormula::ClearFormulaLists()
+{
+  FFormulas.clear();
+  FFormulas.shrink_to_fit();
+}
+
+bool TsxFormula::HasParent(const IsxFormula* AFormula) const
+{
+  return std::find(FParentFormulas.begin(), FParentFormulas.end(), AFormula) != FParentFormulas.end();
+}
+
+bool TsxFormula::HasChild(const IsxFormula* AFormula) const
+{
+  // Searched from the end: a child is usually removed soon after it was added.
+  for (std::size_t i = FFormulas.size(); i-- > 0;)
+    if (FFormulas[i].Formula == AFormula)
+      return true;
+  return false;
+}
+
+int TsxFormula::ChildCount(TsxValueAggregation AKind) const
+{
+  return static_cast<int>(std::count_if(FFormulas.begin(), FFormulas.end(),
+                                        [AKind](const TsxChild& C) { return C.Kind == AKind; }));
+}
+
+bool TsxFormula::IsEmpty() const
+{
+  for (const TsxChild& child : FFormulas)
+    if (child.Kind != VA::vaNone)
+      return false;
+  return true;
+}
+
+// --- links ---
+
+void TsxFormula::AppendChild(IsxFormula* AChildFormula, TsxValueAggregation ACalcType)
+{
+  FFormulas.push_back(TsxChild{AChildFormula, ACalcType});
+}
+
+void TsxFormula::AppendParent(IsxFormula* ASummaryFormula, TsxValueAggregation ACalcType)
+{
+  FParentFormulas.push_back(ASummaryFormula);
+  // The links are kept mirrored: a summary that was not our parent does not hold us as a
+  // child, so its side is appended without searching its (possibly long) child list.
+  if (TsxFormula* summary = ASummaryFormula->FormulaObject()) {
+    summary->AppendChild(this, ACalcType);
+    summary->RequestRecalc();
+  } else
+    ASummaryFormula->RegisterChildFormula(this, ACalcType);
+}
+
+void TsxFormula::RegisterChildFormula(IsxFormula* AChildFormula, TsxValueAggregation ACalcType)
+{
+  if (!AChildFormula || AChildFormula == this || HasChild(AChildFormula))
+    return;
+  AppendChild(AChildFormula, ACalcType);
+  if (TsxFormula* child = AChildFormula->FormulaObject()) {
+    if (!child->HasParent(this))
+      child->FParentFormulas.push_back(this);
+  } else
+    AChildFormula->RegisterAtFormula(this, ACalcType);
+  RequestRecalc();
+}
+
+void TsxFormula::RegisterAtFormula(IsxFormula* ASummaryFormula, TsxValueAggregation ACalcType)
+{
+  if (!ASummaryFormula || ASummaryFormula == this || HasParent(ASummaryFormula))
+    return;
+  AppendParent(ASummaryFormula, ACalcType);
+}
+
+void TsxFormula::UnRegisterChildFormula(IsxFormula* AChildFormula)
+{
+  if (!AChildFormula || AChildFormula == this)
+    return;
+  bool removed = false;
+  for (std::size_t i = FFormulas.size(); i-- > 0;)
+    if (FFormulas[i].Formula == AChildFormula) {
+      FFormulas.erase(FFormulas.begin() + static_cast<std::ptrdiff_t>(i));
+      removed = true;
+      break;
+    }
+  if (!removed)
+    return;
+  AChildFormula->UnRegisterFromFormula(this);
+  RequestRecalc();
+}
+
+void TsxFormula::UnRegisterFromFormula(IsxFormula* ASummaryFormula)
+{
+  if (!ASummaryFormula || ASummaryFormula == this)
+    return;
+  auto it = std::find(FParentFormulas.begin(), FParentFormulas.end(), ASummaryFormula);
+  if (it == FParentFormulas.end())
+    return;
+  FParentFormulas.erase(it);
+  ASummaryFormula->UnRegisterChildFormula(this);
+}
+
+void TsxFormula::ClearChildLinks()
+{
+  while (!FFormulas.empty())
+    UnRegisterChildFormula(FFormulas.back().Formula);
+  ClearFormulaUnsafe();
+}
+
+void TsxFormula::ClearParentLinks()
+{
+  while (!FParentFormulas.empty())
+    UnRegisterFromFormula(FParentFormulas.back());
+  FParentFormulas.clear();
+}
+
+void TsxFormula::ClearFormulaUnsafe()
+{
+  FFormulaResult = 0;
+  FStoredValue = 0;
+  FNeedRecalc = true;
+  ClearFormulaLists();
+  FormulaCleared();
+  RequestRecalcFormulas();
+  // The owner must not go on showing its old result.
+  RecalcRequested();
+}
+
+void TsxFormula::DropLinksUnsafe()
+{
+  FOwner = nullptr;
+  FParentFormulas.clear();
+  FParentFormulas.shrink_to_fit();
+  FFormulas.clear();
+  FFormulas.shrink_to_fit();
+}
+
+void TsxFormula::Clear()
+{
+  ClearChildLinks();
+  ClearParentLinks();
+  ResetFormula();
+}
+
+// --- computing ---
+
+double TsxFormula::DoRecalc()
+{
+  if (FIsInRecalc)
+    return 0;
+  FIsInRecalc = true;
+  TsxRecalcGuard guard{FIsInRecalc};
+  double result = 0;
+  // Copies of the links are not needed: reading a child never changes this list.
+  for (std::size_t i = 0; i < FFormulas.size(); ++i)
+    if (FFormulas[i].Kind == VA::vaAdd)
+      result = result + FFormulas[i].Formula->FormulaResult();
+  for (std::size_t i = 0; i < FFormulas.size(); ++i)
+    if (FFormulas[i].Kind == VA::vaSubstract)
+      result = result - FFormulas[i].Formula->FormulaResult();
+  for (std::size_t i = 0; i < FFormulas.size(); ++i)
+    if (FFormulas[i].Kind == VA::vaMultiplier)
+      result = FFormulas[i].Formula->FormulaResult() * result;
+  return result;
+}
+
+double TsxFormula::Recalc(void* ASender)
+{
+  double result;
+  if (HasCalcHandler()) {
+    result = FStoredValue;
+    FEvents->OnCalcFormula(static_cast<TsxCustomNode*>(ASender), result);
+  } else if (FForceStoredValue || IsEmpty())
+    result = FStoredValue;
+  else
+    result = DoRecalc();
+  FNeedRecalc = false;
+  if (!SameFloat(result, FFormulaResult)) {
+    FFormulaResult = result;
+    if (FEvents && FEvents->OnFormulaResultChanged)
+      FEvents->OnFormulaResultChanged(ASender);
+    FormulaResultChanged(ASender);
+  }
+  return result;
+}
+
+double TsxFormula::FormulaResult()
+{
+  if (FNeedRecalc)
+    Recalc(FOwner);
+  return FFormulaResult;
+}
+
+double TsxFormula::GetCalcFormulaResult()
+{
+  if (FNeedRecalc || HasCalcHandler())
+    Recalc(FOwner);
+  return FFormulaResult;
+}
+
+void TsxFormula::RequestRecalc()
+{
+  if (FNeedRecalc)
+    return;
+  FNeedRecalc = true;
+  RequestRecalcFormulas();
+  if (FEvents && FEvents->OnRequestRecalc)
+    FEvents->OnRequestRecalc(this);
+  RecalcRequested();
+}
+
+void TsxFormula::RequestRecalcFormulas()
+{
+  if (!FParentFormulas.empty())
+    RequestParentsRecalc();
+}
+
+void TsxFormula::SetStoredValue(double AValue)
+{
+  if (SameFloat(AValue, FStoredValue))
+    return;
+  FStoredValue = AValue;
+  if (IsEmpty() || FForceStoredValue)
+    FFormulaResult = AValue;
+  RequestRecalcFormulas();
+  if (FEvents && FEvents->OnStoredValueChanged)
+    FEvents->OnStoredValueChanged(this);
+  StoredValueChanged();
+}
+
+void TsxFormula::SetForceStoredValue(bool AValue)
+{
+  if (AValue == FForceStoredValue)
+    return;
+  FForceStoredValue = AValue;
+  RequestRecalc();
+}
+
+void TsxFormula::SetOnCalcFormula(const TsxOnGetNodeValueEvent& AValue)
+{
+  if (AValue || FEvents)
+    Events().OnCalcFormula = AValue;
+  RequestRecalc();
+}
+
+void TsxFormula::SetOnFormulaResultChanged(const TsxFormulaNotifyEvent& AValue)
+{
+  if (AValue || FEvents)
+    Events().OnFormulaResultChanged = AValue;
+}
+
+void TsxFormula::SetOnStoredValueChanged(const TsxFormulaNotifyEvent& AValue)
+{
+  if (AValue || FEvents)
+    Events().OnStoredValueChanged = AValue;
+}
+
+void TsxFormula::SetOnRequestRecalc(const TsxFormulaNotifyEvent& AValue)
+{
+  if (AValue || FEvents)
+    Events().OnRequestRecalc = AValue;
+}
+
+void TsxFormula::FormulaResultChanged(void*)
+{
+}
+
+void TsxFormula::StoredValueChanged()
+{
+}
+
+void TsxFormula::RecalcRequested()
+{
+}
+
+bool TsxFormula::valid() const
+{
+  for (std::size_t i = 0; i < FFormulas.size(); ++i) {
+    IsxFormula* child = FFormulas[i].Formula;
+    if (child == this || !child)
+      return false;
+    for (std::size_t j = i + 1; j < FFormulas.size(); ++j)
+      if (FFormulas[j].Formula == child)
+        return false;
+    const TsxFormula* object = child->FormulaObject();
+    if (object && !object->HasParent(this))
+      return false;
+  }
+  for (std::size_t i = 0; i < FParentFormulas.size(); ++i) {
+    IsxFormula* parent = FParentFormulas[i];
+    if (parent == this || !parent)
+      return false;
+    if (std::count(FParentFormulas.begin(), FParentFormulas.end(), parent) != 1)
+      return false;
+    const TsxFormula* object = parent->FormulaObject();
+    if (object && !object->HasChild(this))
+      return false;
+  }
+  return true;
+}
+
+// --- TsxTreeNodeSummaryNodes ---------------------------------------------------------------
+
+TsxTreeNodeSummaryNodes::TsxTreeNodeSummaryNodes() = default;
+TsxTreeNodeSummaryNodes::~TsxTreeNodeSummaryNodes() = default;
+
+namespace {
+TsxListOfNodes* Made(std::unique_ptr<TsxListOfNodes>& AList)
+{
+  if (!AList)
+    AList = std::make_unique<TsxListOfNodes>();
+  return AList.get();
+}
+} // namespace
+
+TsxListOfNodes* TsxTreeNodeSummaryNodes::NodesToSum() { return Made(FNodesToSum); }
+TsxListOfNodes* TsxTreeNodeSummaryNodes::NodesToSum_Add() { return Made(FAdd); }
+TsxListOfNodes* TsxTreeNodeSummaryNodes::NodesToSum_Substract() { return Made(FSubstract); }
+TsxListOfNodes* TsxTreeNodeSummaryNodes::NodesToSum_Multiply() { return Made(FMultiply); }
+
+TsxListOfNodes* TsxTreeNodeSummaryNodes::KindList(TsxValueAggregation AKind)
+{
+  switch (AKind) {
+  case VA::vaAdd: return NodesToSum_Add();
+  case VA::vaSubstract: return NodesToSum_Substract();
+  case VA::vaMultiplier: return NodesToSum_Multiply();
+  default: return nullptr;
+  }
+}
+
+int TsxTreeNodeSummaryNodes::Count() const
+{
+  return FNodesToSum ? FNodesToSum->Count() : 0;
+}
+
+namespace {
+void RemoveLast(TsxListOfNodes* AList, const TsxCustomNode* ANode)
+{
+  if (!AList)
+    return;
+  for (int i = AList->Count() - 1; i >= 0; --i)
+    if ((*AList)[i] == ANode) {
+      AList->Delete(i);
+      return;
+    }
+}
+} // namespace
+
+void TsxTreeNodeSummaryNodes::Remove(const TsxCustomNode* ANode)
+{
+  RemoveLast(FNodesToSum.get(), ANode);
+  RemoveLast(FAdd.get(), ANode);
+  RemoveLast(FSubstract.get(), ANode);
+  RemoveLast(FMultiply.get(), ANode);
+}
+
+void TsxTreeNodeSummaryNodes::Clear()
+{
+  FNodesToSum.reset();
+  FAdd.reset();
+  FSubstract.reset();
+  FMultiply.reset();
+}
+
+// --- TsxGridFormula ------------------------------------------------------------------------
+
+TsxGridFormula::TsxGridFormula(TsxCustomNode* AOwner) : TsxFormula(AOwner)
+{
+}
+
+TsxGridFormula::~TsxGridFormula()
+{
+  try {
+    Clear();
+  } catch (...) {
+  }
+}
+
+TsxTreeNodeSummaryNodes* TsxGridFormula::FormulaNodes()
+{
+  if (!FFormulaNodes)
+    FFormulaNodes = std::make_unique<TsxTreeNodeSummaryNodes>();
+  return FFormulaNodes.get();
+}
+
+TsxListOfNodes* TsxGridFormula::SummaryNodes()
+{
+  if (!FSummaryNodes)
+    FSummaryNodes = std::make_unique<TsxListOfNodes>();
+  return FSummaryNodes.get();
+}
+
+bool TsxGridFormula::HasSummaryNodes() const
+{
+  return FSummaryNodes && FSummaryNodes->Count() > 0;
+}
+
+bool TsxGridFormula::HasNodesToSum() const
+{
+  return FFormulaNodes && FFormulaNodes->Count() > 0;
+}
+
+void TsxGridFormula::ResetFormula()
+{
+  FSummaryNodes.reset();
+  FFormulaNodes.reset();
+  TsxFormula::ResetFormula();
+}
+
+void TsxGridFormula::ClearFormulaLists()
+{
+  TsxFormula::ClearFormulaLists();
+  if (FFormulaNodes)
+    FFormulaNodes->Clear();
+}
+
+void TsxGridFormula::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAggregation AAggregateKind)
+{
+  auto* summary = dynamic_cast<TsxTreeNode*>(ASummaryNode);
+  if (!summary || ASummaryNode == OwnerNode())
+    return;
+  TsxListOfNodes* summaryNodes = SummaryNodes();
+  const bool known = summaryNodes->IndexOf(ASummaryNode) >= 0;
+  if (!known)
+    summaryNodes->Add(ASummaryNode);
+  if (summary->CalcType() == NCT::ndcNone)
+    summary->SetCalcType(NCT::ndcCustomSummary);
+  TsxGridFormula* summaryFormula = summary->Formula();
+  TsxTreeNodeSummaryNodes* nodes = summaryFormula->FormulaNodes();
+  // The node lists are kept in step: a summary we did not know yet does not list us, so
+  // its (possibly long) list is searched only when we knew it already.
+  if (!known || nodes->NodesToSum()->IndexOf(OwnerNode()) < 0) {
+    nodes->NodesToSum()->Add(OwnerNode());
+    if (TsxListOfNodes* kind = nodes->KindList(AAggregateKind); kind && kind->IndexOf(OwnerNode()) < 0)
+      kind->Add(OwnerNode());
+  }
+  RegisterAtFormula(summaryFormula, AAggregateKind);
+}
+
+void TsxGridFormula::UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode)
+{
+  auto* summary = dynamic_cast<TsxTreeNode*>(ASummaryNode);
+  if (!summary)
+    return;
+  summary->UnRegisterNodeToSum(OwnerNode());
+  if (TsxGridFormula* summaryFormula = summary->FormulaOrNull())
+    UnRegisterFromFormula(summaryFormula);
+  if (FSummaryNodes)
+    FSummaryNodes->Remove(ASummaryNode);
+}
+
+void TsxGridFormula::UnRegisterNodeToSum(TsxCustomNode* ANode)
+{
+  if (FFormulaNodes)
+    FFormulaNodes->Remove(ANode);
+  if (auto* node = dynamic_cast<TsxTreeNode*>(ANode))
+    if (TsxGridFormula* formula = node->FormulaOrNull())
+      UnRegisterChildFormula(formula);
+}
+
+void TsxGridFormula::ClearChildLinks()
+{
+  if (HasNodesToSum()) {
+    TsxListOfNodes* nodes = FFormulaNodes->NodesToSum();
+    for (int i = nodes->Count() - 1; i >= 0; --i) {
+      if (i >= nodes->Count())
+        continue;
+      auto* summand = dynamic_cast<TsxTreeNode*>((*nodes)[i]);
+      if (summand && summand->FormulaOrNull())
+        summand->FormulaOrNull()->UnRegisterFromSummaryNode(OwnerNode());
+    }
+  }
+  if (FFormulaNodes)
+    FFormulaNodes->Clear();
+  TsxFormula::ClearChildLinks();
+}
+
+void TsxGridFormula::ClearParentLinks()
+{
+  if (HasSummaryNodes()) {
+    for (int i = FSummaryNodes->Count() - 1; i >= 0; --i)
+      if (i < FSummaryNodes->Count())
+        UnRegisterFromSummaryNode((*FSummaryNodes)[i]);
+    FSummaryNodes->Clear();
+  }
+  TsxFormula::ClearParentLinks();
+}
+
+void TsxGridFormula::FastClearNodesToSumUnSafe()
+{
+  FFormulaNodes.reset();
+  ClearFormulaUnsafe();
+  if (TsxCustomNode* owner = OwnerNode())
+    owner->SetChanged();
+}
+
+void TsxGridFormula::DropLinksUnsafe()
+{
+  FSummaryNodes.reset();
+  FFormulaNodes.reset();
+  TsxFormula::DropLinksUnsafe();
+}
+
+void TsxGridFormula::FormulaCleared()
+{
+  // Without summands the formula answers its stored value: the node's own number, so that
+  // the node and the formulas above it agree on it.
+  if (auto* owner = static_cast<TsxTreeNode*>(OwnerNode()); owner && !owner->IsDestroyed())
+    SetStoredValueSilently(owner->FormulaStoredNumber());
+}
+
+void TsxGridFormula::FormulaResultChanged(void*)
+{
+  if (auto* owner = static_cast<TsxTreeNode*>(OwnerNode()))
+    owner->CalcValueFromFormula();
+}
+
+void TsxGridFormula::StoredValueChanged()
+{
+  // The owner reads its own result next time, so it never shows the value it had before.
+  if (auto* owner = static_cast<TsxTreeNode*>(OwnerNode()))
+    owner->FormulaStale();
+}
+
+void TsxGridFormula::RecalcRequested()
+{
+  if (auto* owner = static_cast<TsxTreeNode*>(OwnerNode()))
+    owner->FormulaStale();
+}

@@ -1,0 +1,235 @@
+#pragma once
+// The formula graph behind every total of the grids. A formula has child formulas, each
+// tagged add, subtract or multiply, and the parent formulas that use it. Its result is
+// (sum of adds - sum of subtracts) x product of multipliers; without such children it is
+// its stored value; a value handler can replace the computation. A change marks every
+// formula above it stale at once; a stale formula recalculates when its result is read.
+//
+// The grid formula adds node-level lists on top of the links (which nodes a node sums,
+// into which nodes it is summed) so that grid code can ask for the summands of a cell.
+//
+// Leaf formulas are the many: every list is made on first use, the events sit in one
+// record made on first assignment, and a formula keeps one child list with the kind of
+// each child instead of four.
+
+#include "core/sxCommonTypes.h"
+#include "grid/sxGridTypes.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TsxCustomNode;
+class TsxListOfNodes;
+class TsxFormula;
+
+using TsxFormulaNotifyEvent = std::function<void(void* ASender)>;
+
+// The formula as its neighbours see it. Interface references never own the formula: its
+// node does.
+class IsxFormula
+{
+public:
+  virtual ~IsxFormula() = default;
+  virtual void RegisterAtFormula(IsxFormula* ASummaryFormula, TsxValueAggregation ACalcType) = 0;
+  virtual void UnRegisterFromFormula(IsxFormula* ASummaryFormula) = 0;
+  virtual void RegisterChildFormula(IsxFormula* AChildFormula, TsxValueAggregation ACalcType) = 0;
+  virtual void UnRegisterChildFormula(IsxFormula* AChildFormula) = 0;
+  virtual double Recalc() = 0;
+  virtual double Recalc(void* ASender) = 0;
+  virtual void RequestRecalc() = 0;
+  virtual void RequestRecalcFormulas() = 0;
+  virtual double FormulaResult() = 0;
+  virtual bool NeedRecalc() const = 0;
+  virtual double StoredValue() const = 0;
+  virtual void SetStoredValue(double AValue) = 0;
+  virtual TsxFormula* FormulaObject() = 0;
+  virtual void ClearChildLinks() = 0;
+  virtual void ClearParentLinks() = 0;
+};
+
+class TsxFormula : public IsxFormula
+{
+public:
+  explicit TsxFormula(void* AOwner);
+  ~TsxFormula() override;
+  TsxFormula(const TsxFormula&) = delete;
+  TsxFormula& operator=(const TsxFormula&) = delete;
+
+  // --- virtual operations ---
+  // Forgets the parent list without unlinking, then ClearFormulaUnsafe.
+  virtual void ResetFormula();
+  // Every parent formula, last to first, RequestRecalc.
+  virtual void RequestParentsRecalc();
+  // Empties the child list without unlinking.
+  virtual void ClearFormulaLists();
+  void ClearParentLinks() override;
+  void ClearChildLinks() override;
+
+  // --- links ---
+  void RegisterAtFormula(IsxFormula* ASummaryFormula, TsxValueAggregation ACalcType) override;
+  void UnRegisterFromFormula(IsxFormula* ASummaryFormula) override;
+  void RegisterChildFormula(IsxFormula* AChildFormula, TsxValueAggregation ACalcType) override;
+  void UnRegisterChildFormula(IsxFormula* AChildFormula) override;
+
+  // --- computing ---
+  double Recalc() override { return Recalc(FOwner); }
+  double Recalc(void* ASender) override;
+  double DoRecalc();
+  void RequestRecalc() override;
+  void RequestRecalcFormulas() override;
+  // Recalculates when stale or when a handler computes the result, then the result.
+  double GetCalcFormulaResult();
+  double FormulaResult() override;
+  bool NeedRecalc() const override { return FNeedRecalc; }
+  double StoredValue() const override { return FStoredValue; }
+  void SetStoredValue(double AValue) override;
+  bool ForceStoredValue() const { return FForceStoredValue; }
+  void SetForceStoredValue(bool AValue);
+  void SetOnCalcFormula(const TsxOnGetNodeValueEvent& AValue);
+  bool HasCalcHandler() const { return FEvents && FEvents->OnCalcFormula; }
+  void SetOnFormulaResultChanged(const TsxFormulaNotifyEvent& AValue);
+  void SetOnStoredValueChanged(const TsxFormulaNotifyEvent& AValue);
+  void SetOnRequestRecalc(const TsxFormulaNotifyEvent& AValue);
+  // No adding, subtracting or multiplying child.
+  bool IsEmpty() const;
+  // Unlinks children and parents and forgets everything (before destruction).
+  void Clear();
+  // Result and stored value 0, stale, child lists emptied without unlinking, parents told.
+  void ClearFormulaUnsafe();
+  TsxFormula* FormulaObject() override { return this; }
+  void* Owner() const { return FOwner; }
+  // The last result, without recalculating.
+  double FormulaResultValue() const { return FFormulaResult; }
+  // Forgets every link and the owner without telling anyone (the neighbours are going too).
+  virtual void DropLinksUnsafe();
+
+  // --- asking ---
+  int ParentCount() const { return static_cast<int>(FParentFormulas.size()); }
+  IsxFormula* GetParent(int AIndex) const { return FParentFormulas[static_cast<std::size_t>(AIndex)]; }
+  int ChildCount() const { return static_cast<int>(FFormulas.size()); }
+  IsxFormula* GetChild(int AIndex) const { return FFormulas[static_cast<std::size_t>(AIndex)].Formula; }
+  TsxValueAggregation GetChildKind(int AIndex) const { return FFormulas[static_cast<std::size_t>(AIndex)].Kind; }
+  // The children of one kind, in order of insertion.
+  int ChildCount(TsxValueAggregation AKind) const;
+  bool HasParent(const IsxFormula* AFormula) const;
+  bool HasChild(const IsxFormula* AFormula) const;
+
+  // The graph's invariants: links mirrored on both sides, no self links, no duplicates.
+  bool valid() const;
+
+protected:
+  // Hooks of derived formulas: the result changed (after the event), the stored value
+  // changed, the formula became stale.
+  virtual void FormulaResultChanged(void* ASender);
+  virtual void StoredValueChanged();
+  virtual void RecalcRequested();
+  // After the lists were emptied by ClearFormulaUnsafe.
+  virtual void FormulaCleared() {}
+  void SetStoredValueSilently(double AValue) { FStoredValue = AValue; }
+  void SetOwnerUnsafe(void* AOwner) { FOwner = AOwner; }
+
+private:
+  struct TsxChild
+  {
+    IsxFormula* Formula;
+    TsxValueAggregation Kind;
+  };
+  struct TsxEvents
+  {
+    TsxFormulaNotifyEvent OnFormulaResultChanged;
+    TsxFormulaNotifyEvent OnStoredValueChanged;
+    TsxFormulaNotifyEvent OnRequestRecalc;
+    TsxOnGetNodeValueEvent OnCalcFormula;
+  };
+  TsxEvents& Events();
+  // Appends a parent known to be absent and links its child side without searching.
+  void AppendParent(IsxFormula* ASummaryFormula, TsxValueAggregation ACalcType);
+  void AppendChild(IsxFormula* AChildFormula, TsxValueAggregation ACalcType);
+
+  // Result and value
+  double FFormulaResult = 0;
+  double FStoredValue = 0;
+  void* FOwner = nullptr;
+  // Links
+  std::vector<IsxFormula*> FParentFormulas;
+  std::vector<TsxChild> FFormulas;
+  // Events, made on first assignment
+  std::unique_ptr<TsxEvents> FEvents;
+  // State
+  bool FIsInRecalc = false;
+  bool FForceStoredValue = false;
+  bool FNeedRecalc = true;
+};
+
+// The nodes summed into one node, all of them and by kind.
+class TsxTreeNodeSummaryNodes
+{
+public:
+  TsxTreeNodeSummaryNodes();
+  ~TsxTreeNodeSummaryNodes();
+  TsxListOfNodes* NodesToSum();
+  TsxListOfNodes* NodesToSum_Add();
+  TsxListOfNodes* NodesToSum_Substract();
+  TsxListOfNodes* NodesToSum_Multiply();
+  TsxListOfNodes* KindList(TsxValueAggregation AKind);
+  int Count() const;
+  void Remove(const TsxCustomNode* ANode);
+  void Clear();
+
+private:
+  std::unique_ptr<TsxListOfNodes> FNodesToSum;
+  std::unique_ptr<TsxListOfNodes> FAdd;
+  std::unique_ptr<TsxListOfNodes> FSubstract;
+  std::unique_ptr<TsxListOfNodes> FMultiply;
+};
+
+// The formula of a node: links between formulas plus the node lists.
+class TsxGridFormula : public TsxFormula
+{
+public:
+  explicit TsxGridFormula(TsxCustomNode* AOwner);
+  ~TsxGridFormula() override;
+
+  TsxCustomNode* OwnerNode() const { return static_cast<TsxCustomNode*>(Owner()); }
+
+  void ResetFormula() override;
+  void ClearFormulaLists() override;
+  void ClearParentLinks() override;
+  void ClearChildLinks() override;
+
+  void RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAggregation AAggregateKind);
+  void UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode);
+  void UnRegisterNodeToSum(TsxCustomNode* ANode);
+  bool HasSummaryNodes() const;
+  bool HasNodesToSum() const;
+  void ClearNodesToSum() { ClearChildLinks(); }
+  void ClearSummaryNodes() { ClearParentLinks(); }
+  void FastClearNodesToSumUnSafe();
+  TsxTreeNodeSummaryNodes* FormulaNodes();
+  TsxListOfNodes* SummaryNodes();
+
+protected:
+  void FormulaResultChanged(void* ASender) override;
+  void StoredValueChanged() override;
+  void RecalcRequested() override;
+  void FormulaCleared() override;
+
+public:
+  void DropLinksUnsafe() override;
+
+private:
+  std::unique_ptr<TsxListOfNodes> FSummaryNodes;
+  std::unique_ptr<TsxTreeNodeSummaryNodes> FFormulaNodes;
+};
+
+// A test a tree grid may hold for formula nodes; nothing in the grids consults it yet.
+class TsxCustomFormulaFilter
+{
+public:
+  virtual ~TsxCustomFormulaFilter() = default;
+  bool Filter(void* AFormulaNode) { return DoFilter(AFormulaNode); }
+
+protected:
+  virtual bool DoFilter(void* AFormulaNode) = 0;
+};

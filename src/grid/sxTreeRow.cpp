@@ -1,0 +1,352 @@
+#include "grid/sxTreeRow.h"
+
+#include "grid/sxIVisualGrid.h"
+
+namespace {
+using NDT = TsxNodeTypes;
+using VB = TsxVisualNodeButton;
+using VBS = TsxVisualNodeButtonState;
+} // namespace
+
+// --- TsxTreeRow ----------------------------------------------------------------------------
+
+TsxTreeRow::TsxTreeRow() = default;
+
+TsxTreeRow::~TsxTreeRow()
+{
+  IsxVisualGrid* grid = OwnerGrid();
+  const bool cleared = !grid || grid->IsCleared();
+  if (!cleared && FParentRow && FParentRow->FChildRows)
+    FParentRow->FChildRows->RemoveItem(this);
+  FParentRow = nullptr;
+  FTopmostParentRow = nullptr;
+  // Children that stay (the grid deletes one row) must not point at a row that is gone:
+  // they become top-level rows.
+  if (!cleared && FChildRows)
+    for (int i = FChildRows->Count() - 1; i >= 0; --i)
+      if (auto* child = static_cast<TsxTreeRow*>(FChildRows->GetRow(i))) {
+        child->FParentRow = nullptr;
+        child->ResetTopmostParentRows();
+      }
+  FChildRows.reset();
+}
+
+void TsxTreeRow::init(IsxVisualGrid* AOwnerGrid, const TsxAppointment* AAppointment, TsxCustomRow* AParentRow)
+{
+  FChildRows.reset();
+  FTopmostParentRow = nullptr;
+  TsxCustomRow::init(AOwnerGrid, AAppointment, nullptr);
+  SetParentRow(dynamic_cast<TsxTreeRow*>(AParentRow));
+}
+
+void TsxTreeRow::InitDefaults()
+{
+  FEvents.reset();
+  FCollapsed = false;
+  TsxCustomRow::InitDefaults();
+}
+
+bool TsxTreeRow::HasChildRows() const
+{
+  return FChildRows && FChildRows->Count() > 0;
+}
+
+int TsxTreeRow::ChildRowsCount() const
+{
+  return FChildRows ? FChildRows->Count() : 0;
+}
+
+int TsxTreeRow::ChildRowsDeepCount() const
+{
+  return FChildRows ? FChildRows->DeepCount() : 0;
+}
+
+TsxListOfRows* TsxTreeRow::ChildRows()
+{
+  if (!FChildRows)
+    FChildRows = std::make_unique<TsxListOfRows>(64);
+  return FChildRows.get();
+}
+
+TsxTreeRow* TsxTreeRow::ChildRow(int AIndex) const
+{
+  return FChildRows ? static_cast<TsxTreeRow*>(FChildRows->GetRow(AIndex)) : nullptr;
+}
+
+void TsxTreeRow::ResetTopmostParentRows()
+{
+  // The whole branch moved: every row in it may have a new top-most ancestor.
+  FTopmostParentRow = nullptr;
+  if (FChildRows)
+    for (int i = 0; i < FChildRows->Count(); ++i)
+      if (TsxTreeRow* child = ChildRow(i))
+        child->ResetTopmostParentRows();
+}
+
+void TsxTreeRow::LinkNodesToParent(bool ALink)
+{
+  // The row's nodes are summed into the parent row's nodes of the same columns.
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!FParentRow || !grid || grid->IsCleared())
+    return;
+  for (int c = NodesCount() - 1; c >= 0; --c) {
+    TsxCustomNode* node = GetNode(c);
+    if (ALink)
+      node->RegisterAtSummaryNode(false);
+    else
+      node->UnRegisterFromSummaryNode(FParentRow->GetNode(c), false);
+  }
+}
+
+void TsxTreeRow::SetParentRow(TsxTreeRow* AValue)
+{
+  if (AValue == FParentRow || AValue == this)
+    return;
+  // A row cannot move into its own branch: the tree would become a ring.
+  for (const TsxTreeRow* up = AValue; up; up = up->FParentRow)
+    if (up == this)
+      return;
+  TsxTreeRow* old = FParentRow;
+  LinkNodesToParent(false);
+  if (old && old->FChildRows)
+    old->FChildRows->RemoveItem(this);
+  FParentRow = AValue;
+  ResetTopmostParentRows();
+  if (AValue)
+    AValue->ChildRows()->Add(this);
+  LinkNodesToParent(true);
+  ParentRowChanged(old);
+}
+
+void TsxTreeRow::ParentRowChanged(TsxTreeRow* AOldParentRow)
+{
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!grid || grid->IsCleared())
+    return;
+  SetPositionInvalidated();
+  grid->AfterSetRowParent(AOldParentRow, FParentRow, this);
+}
+
+void TsxTreeRow::SetCollapsed(bool AValue)
+{
+  if (AValue == FCollapsed)
+    return;
+  FCollapsed = AValue;
+  CollapsedChanged(AValue);
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!grid || grid->IsReloaded())
+    return;
+  // Children depth-first from the last, each row after its own children.
+  std::function<void(TsxTreeRow*)> invalidate = [&](TsxTreeRow* ARow) {
+    for (int i = ARow->ChildRowsCount() - 1; i >= 0; --i)
+      if (TsxTreeRow* child = ARow->ChildRow(i))
+        invalidate(child);
+    ARow->SetPositionInvalidated();
+  };
+  invalidate(this);
+  grid->GridResized();
+}
+
+int TsxTreeRow::Level() const
+{
+  int level = 1;
+  for (const TsxTreeRow* up = FParentRow; up; up = up->FParentRow)
+    ++level;
+  return level;
+}
+
+bool TsxTreeRow::BelongsToRow(const TsxTreeRow* AOwnerRow) const
+{
+  if (!AOwnerRow)
+    return false;
+  if (AOwnerRow == this || FParentRow == AOwnerRow)
+    return true;
+  if (!AOwnerRow->FParentRow && const_cast<TsxTreeRow*>(this)->TopmostParentRow() == AOwnerRow)
+    return true;
+  if (AOwnerRow->Level() < Level() && FParentRow)
+    return FParentRow->BelongsToRow(AOwnerRow);
+  return false;
+}
+
+TsxTreeRow* TsxTreeRow::TopmostParentRow()
+{
+  if (!FTopmostParentRow) {
+    TsxTreeRow* top = this;
+    while (top->FParentRow)
+      top = top->FParentRow;
+    FTopmostParentRow = top;
+  }
+  return FTopmostParentRow;
+}
+
+bool TsxTreeRow::HasAvailableChildren() const
+{
+  for (int i = ChildRowsCount() - 1; i >= 0; --i)
+    if (TsxTreeRow* child = ChildRow(i); child && child->Available())
+      return true;
+  return false;
+}
+
+QByteArray TsxTreeRow::InheritedAppointments() const
+{
+  QByteArray path = FParentRow ? FParentRow->InheritedAppointments() : QByteArray();
+  if (!path.isEmpty())
+    path += ':';
+  const QByteArray own = Appointment();
+  // A code that already carries the path (a compound code) stands for itself.
+  if (!path.isEmpty() && own.size() >= path.size() && sxSameCode(own.left(path.size()), path))
+    path.clear();
+  return path + own;
+}
+
+void TsxTreeRow::SetOnChildRowRemoved(const TsxTreeRowNotifyEvent& AValue)
+{
+  if (AValue || FEvents) {
+    if (!FEvents)
+      FEvents = std::make_unique<TsxTreeRowEvents>();
+    FEvents->OnChildRowRemoved = AValue;
+  }
+}
+
+void TsxTreeRow::SetOnChildRowInserted(const TsxTreeRowNotifyEvent& AValue)
+{
+  if (AValue || FEvents) {
+    if (!FEvents)
+      FEvents = std::make_unique<TsxTreeRowEvents>();
+    FEvents->OnChildRowInserted = AValue;
+  }
+}
+
+void TsxTreeRow::DoChildRowRemoved(TsxTreeRow* AChild)
+{
+  if (FEvents && FEvents->OnChildRowRemoved)
+    FEvents->OnChildRowRemoved(AChild);
+}
+
+void TsxTreeRow::DoChildRowInserted(TsxTreeRow* AChild)
+{
+  if (FEvents && FEvents->OnChildRowInserted)
+    FEvents->OnChildRowInserted(AChild);
+}
+
+void TsxTreeRow::TitleChanging()
+{
+  TsxCustomRow::TitleChanging();
+  if (TsxCustomNode* node = GetNode(0))
+    if (TsxCustomCol* col = node->Col())
+      col->SetAsHeader();
+}
+
+bool TsxTreeRow::IsHidden() const
+{
+  return TsxCustomRow::IsHidden() || (FParentRow && (FParentRow->IsHidden() || FParentRow->FCollapsed));
+}
+
+TColor TsxTreeRow::Color() const
+{
+  return ParentColor() && FParentRow ? FParentRow->Color() : TsxCustomRow::Color();
+}
+
+int TsxTreeRow::RowIndent() const
+{
+  return FParentRow ? FParentRow->RowIndent() + 12 : TsxCustomRow::RowIndent();
+}
+
+int TsxTreeRow::FontSize() const
+{
+  if (HasChildRows())
+    switch (Level()) {
+    case 1: return 12;
+    case 2: return 9;
+    case 3: return 8;
+    default: break;
+    }
+  return TsxCustomRow::FontSize();
+}
+
+TsxNodeType TsxTreeRow::NodesType() const
+{
+  TsxNodeType result = TsxCustomRow::NodesType();
+  if (HasChildRows())
+    result.Include(NDT::ndtGroupNode);
+  return result;
+}
+
+void TsxTreeRow::SetValuesChanged()
+{
+  TsxCustomRow::SetValuesChanged();
+  if (FParentRow)
+    FParentRow->SetValuesChanged();
+}
+
+void TsxTreeRow::SetNodesCalcType(TsxNodeValueCalcType AValue)
+{
+  if (AValue != NodesCalcType())
+    for (int c = NodesCount() - 1; c >= 0; --c)
+      if (auto* node = GetNode(c); node && node->HasNodesToSum())
+        node->ClearNodesToSum();
+  TsxCustomRow::SetNodesCalcType(AValue);
+}
+
+bool TsxTreeRow::valid() const
+{
+  if (FParentRow) {
+    if (!FParentRow->FChildRows || FParentRow->FChildRows->GetItemIndex(this) < 0)
+      return false;
+    for (const TsxTreeRow* up = FParentRow; up; up = up->FParentRow)
+      if (up == this)
+        return false;
+  }
+  if (FTopmostParentRow) {
+    const TsxTreeRow* top = this;
+    while (top->FParentRow)
+      top = top->FParentRow;
+    if (top != FTopmostParentRow)
+      return false;
+  }
+  for (int i = 0; i < ChildRowsCount(); ++i) {
+    TsxTreeRow* child = ChildRow(i);
+    if (!child || child->FParentRow != this)
+      return false;
+  }
+  return true;
+}
+
+// --- TsxVisualRow --------------------------------------------------------------------------
+
+void TsxVisualRow::RePaint()
+{
+  SetChanged();
+  DoPaint();
+}
+
+TsxCustomNode* TsxVisualRow::GetVisualNodes(int AVisualIndex)
+{
+  IsxVisualGrid* grid = OwnerGrid();
+  return grid ? grid->GetVisualNode(AVisualIndex, VisualIndex()) : nullptr;
+}
+
+void TsxVisualRow::CollapsedChanged(bool ACollapsed)
+{
+  TsxCustomNode* node = GetNode(0);
+  if (!node || node->Hidden() || !node->HasButton(VB::nbnExpand))
+    return;
+  node->SetButtonStates(VB::nbnExpand, ACollapsed ? VBS::nbsOff : VBS::nbsOn);
+}
+
+// --- TsxVariableRenderRow ------------------------------------------------------------------
+
+void TsxVariableRenderRow::RenderTo(QPainter* ACanvas, int AOffsetX, int AOffsetY)
+{
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!grid || grid->IsCleared())
+    return;
+  const int row = GetIndex();
+  for (int c = NodesCount() - 1; c >= 0; --c) {
+    TsxCustomNode* node = GetNode(c);
+    if (!node || node->Hidden() || node->Spanned())
+      continue;
+    const QRect rect = grid->GetNodeOuterRect(c, row);
+    node->RenderTo(ACanvas, rect.left() + AOffsetX, rect.top() + AOffsetY);
+  }
+}

@@ -1,0 +1,114 @@
+#pragma once
+// Rows of a tree grid: a row with a parent row, child rows, a level, an indent, a collapsed
+// state and a path of appointment codes; the row that paints itself; and the row that
+// renders its nodes onto any canvas (the base of every row class of the money grids).
+//
+// The nodes of a row are summed into the nodes of its parent row (group summaries), and
+// follow the row when it moves to another parent.
+
+#include "grid/sxNodeContainers.h"
+
+#include <functional>
+#include <memory>
+
+class QPainter;
+class TsxTreeRow;
+
+using TsxTreeRowNotifyEvent = std::function<void(TsxTreeRow* ARow)>;
+
+class TsxTreeRow : public TsxCustomRow
+{
+public:
+  TsxTreeRow();
+  ~TsxTreeRow() override;
+
+  // Second construction step: the row gets its nodes first, then its parent.
+  void init(IsxVisualGrid* AOwnerGrid, const TsxAppointment* AAppointment, TsxCustomRow* AParentRow) override;
+
+  // --- the tree ---
+  bool HasChildRows() const override;
+  int ChildRowsCount() const override;
+  int ChildRowsDeepCount() const override;
+  TsxCustomRow* GetParentRow() const override { return FParentRow; }
+  bool HasParentRow() const override { return FParentRow != nullptr; }
+  virtual void CollapsedChanged(bool ACollapsed) {}
+  virtual void ParentRowChanged(TsxTreeRow* AOldParentRow);
+
+  TsxTreeRow* ParentRow() const { return FParentRow; }
+  // Moves the row under AValue (null: to the top level). The row itself, or a row inside
+  // its own branch, is refused.
+  void SetParentRow(TsxTreeRow* AValue);
+  // The list of direct children, made on first use.
+  TsxListOfRows* ChildRows();
+  TsxTreeRow* ChildRow(int AIndex) const;
+  bool Collapsed() const { return FCollapsed; }
+  void SetCollapsed(bool AValue);
+  int Level() const;
+  bool BelongsToRow(const TsxTreeRow* AOwnerRow) const;
+  TsxTreeRow* TopmostParentRow();
+  bool HasAvailableChildren() const;
+  QByteArray InheritedAppointments() const;
+  void SetOnChildRowRemoved(const TsxTreeRowNotifyEvent& AValue);
+  void SetOnChildRowInserted(const TsxTreeRowNotifyEvent& AValue);
+  void DoChildRowRemoved(TsxTreeRow* AChild);
+  void DoChildRowInserted(TsxTreeRow* AChild);
+
+  // --- overrides ---
+  void InitDefaults() override;
+  void TitleChanging() override;
+  bool IsHidden() const override;
+  TColor Color() const override;
+  int RowIndent() const override;
+  int FontSize() const override;
+  TsxNodeType NodesType() const override;
+  void SetValuesChanged() override;
+  void SetNodesCalcType(TsxNodeValueCalcType AValue) override;
+
+  // The tree's invariants: parent and child lists agree, no cycle, cache consistent.
+  bool valid() const;
+
+private:
+  void ResetTopmostParentRows();
+  void LinkNodesToParent(bool ALink);
+
+  struct TsxTreeRowEvents
+  {
+    TsxTreeRowNotifyEvent OnChildRowRemoved;
+    TsxTreeRowNotifyEvent OnChildRowInserted;
+  };
+
+  // The tree
+  std::unique_ptr<TsxListOfRows> FChildRows;
+  TsxTreeRow* FParentRow = nullptr;
+  TsxTreeRow* FTopmostParentRow = nullptr;
+  bool FCollapsed = false;
+  // Events, made on first assignment
+  std::unique_ptr<TsxTreeRowEvents> FEvents;
+};
+
+class TsxVisualRow : public TsxTreeRow
+{
+public:
+  // Marks the row changed and paints it.
+  void RePaint();
+  void InvalidateRect(const QRect& ARect) {}
+  // The node shown at visual column AVisualIndex in this row's visual position.
+  TsxCustomNode* GetVisualNodes(int AVisualIndex);
+  bool AccumulateNodeValuesAt(TsxVisualRow* ADstRow, TsxValueAggregation AAggregateKind,
+                              bool AImmediateRecalcSummary)
+  {
+    return AccumulateValuesAt(ADstRow, AAggregateKind, AImmediateRecalcSummary);
+  }
+  void UnAccumulateNodeValuesFrom(TsxVisualRow* ADstRow, bool AImmediateRecalcSummary)
+  {
+    UnAccumulateValuesFrom(ADstRow, AImmediateRecalcSummary);
+  }
+  void CollapsedChanged(bool ACollapsed) override;
+};
+
+class TsxVariableRenderRow : public TsxVisualRow
+{
+public:
+  // Paints the row's visible, unspanned nodes onto ACanvas, shifted by the offsets.
+  virtual void RenderTo(QPainter* ACanvas, int AOffsetX, int AOffsetY);
+};

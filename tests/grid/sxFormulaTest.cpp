@@ -1,0 +1,254 @@
+// The formula graph: results, kinds, staleness, cycles, node-level lists, row summaries,
+// accumulation targets and unlinking when rows go.
+
+#include "grid/sxFormula.h"
+#include "grid/sxTreeGrid.h"
+#include "grid/sxTreeNode.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using NVT = TsxNodeValueType;
+using NCT = TsxNodeValueCalcType;
+using VA = TsxValueAggregation;
+
+// A grid of numeric nodes: column 0 holds titles, columns 1..3 numbers.
+class FormulaFixture : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FParent = std::make_unique<QWidget>();
+    FGrid = TsxCustomGrid::Create<TsxTreeGrid>(FParent.get());
+    FGrid->resize(300, 200);
+    const TsxAppointment title{"title", QStringLiteral("Название")};
+    FGrid->AddNewCol(&title);
+    for (int c = 1; c < 4; ++c) {
+      FGrid->AddNewCol(nullptr);
+      FGrid->GetCol(c)->SetNodesValueType(NVT::ndvNumeric);
+    }
+  }
+  void TearDown() override { FParent.reset(); }
+
+  TsxTreeRow* Add(const char* ACode, TsxTreeRow* AParent = nullptr)
+  {
+    const TsxAppointment appointment{ACode, QString::fromLatin1(ACode)};
+    return FGrid->GetTreeRow(FGrid->AddNewRow(&appointment, AParent));
+  }
+  TsxTreeNode* Node(TsxTreeRow* ARow, int ACol) { return static_cast<TsxTreeNode*>(ARow->GetNode(ACol)); }
+  // A fresh top-level row's node in column 1 holding AValue.
+  TsxTreeNode* Leaf(double AValue)
+  {
+    TsxTreeNode* node = Node(Add("leaf"), 1);
+    node->SetValue(AValue);
+    return node;
+  }
+  bool GraphValid()
+  {
+    for (int r = 0; r < FGrid->RowCount(); ++r)
+      for (int c = 0; c < FGrid->ColCount(); ++c)
+        if (auto* formula = static_cast<TsxTreeNode*>(FGrid->GetGridNode(c, r))->FormulaOrNull(); formula && !formula->valid())
+          return false;
+    return true;
+  }
+
+  std::unique_ptr<QWidget> FParent;
+  TsxTreeGrid* FGrid = nullptr;
+};
+
+TEST_F(FormulaFixture, AddsMinusSubtractsTimesMultipliers)
+{
+  TsxTreeNode* sum = Node(Add("sum"), 1);
+  Leaf(10)->RegisterAtSummaryNode(sum, VA::vaAdd, false);
+  Leaf(5)->RegisterAtSummaryNode(sum, VA::vaAdd, false);
+  Leaf(3)->RegisterAtSummaryNode(sum, VA::vaSubstract, false);
+  Leaf(2)->RegisterAtSummaryNode(sum, VA::vaMultiplier, false);
+  EXPECT_EQ(sum->CalcType(), NCT::ndcCustomSummary);
+  EXPECT_DOUBLE_EQ(sum->Value(), 24);
+  EXPECT_EQ(sum->NodesToSum()->Count(), 4);
+  EXPECT_EQ(sum->NodesToSum_Add()->Count(), 2);
+  EXPECT_TRUE(GraphValid());
+}
+
+TEST_F(FormulaFixture, OnlyAMultiplierGivesZeroAndNoChildTheStoredValue)
+{
+  TsxFormula product(nullptr);
+  TsxFormula factor(nullptr);
+  factor.SetStoredValue(7);
+  product.SetStoredValue(3);
+  EXPECT_DOUBLE_EQ(product.FormulaResult(), 3);
+  product.RegisterChildFormula(&factor, VA::vaMultiplier);
+  EXPECT_DOUBLE_EQ(product.FormulaResult(), 0);
+  // A child linked without a kind contributes nothing: the stored value stays the answer.
+  TsxFormula watcher(nullptr);
+  watcher.SetStoredValue(4);
+  watcher.RegisterChildFormula(&factor, VA::vaNone);
+  EXPECT_DOUBLE_EQ(watcher.FormulaResult(), 4);
+  EXPECT_TRUE(product.valid() && factor.valid() && watcher.valid());
+}
+
+TEST_F(FormulaFixture, ASummandKeepsItsFirstKindAndNoneOnlyCounts)
+{
+  TsxTreeNode* sum = Node(Add("sum"), 1);
+  TsxTreeNode* leaf = Leaf(8);
+  leaf->RegisterAtSummaryNode(sum, VA::vaAdd, false);
+  leaf->RegisterAtSummaryNode(sum, VA::vaSubstract, false);
+  EXPECT_DOUBLE_EQ(sum->Value(), 8);
+  EXPECT_EQ(sum->NodesToSum()->Count(), 1);
+  EXPECT_EQ(sum->NodesToSum_Substract()->Count(), 0);
+  Leaf(100)->RegisterAtSummaryNode(sum, VA::vaNone, false);
+  EXPECT_EQ(sum->NodesToSum()->Count(), 2);
+  EXPECT_DOUBLE_EQ(sum->Value(), 8);
+  // A node that takes no summands is left alone.
+  TsxTreeNode* closed = Leaf(1);
+  closed->SetCalcType(NCT::ndcNoSubValues);
+  Leaf(5)->RegisterAtSummaryNode(closed, VA::vaAdd, false);
+  EXPECT_FALSE(closed->HasNodesToSum());
+  EXPECT_DOUBLE_EQ(closed->Value(), 1);
+}
+
+TEST_F(FormulaFixture, AMutualCycleTerminates)
+{
+  TsxFormula a(nullptr);
+  TsxFormula b(nullptr);
+  TsxFormula c(nullptr);
+  c.SetStoredValue(5);
+  a.RegisterChildFormula(&b, VA::vaAdd);
+  a.RegisterChildFormula(&c, VA::vaAdd);
+  b.RegisterChildFormula(&a, VA::vaAdd);
+  a.RegisterChildFormula(&a, VA::vaAdd); // never linked to itself
+  EXPECT_EQ(a.ChildCount(), 2);
+  // b meets a again while a is being computed: a counts 0 for that pass.
+  EXPECT_DOUBLE_EQ(a.FormulaResult(), 5);
+  EXPECT_DOUBLE_EQ(b.FormulaResult(), 0);
+  EXPECT_TRUE(a.valid() && b.valid() && c.valid());
+}
+
+TEST_F(FormulaFixture, AChangeMarksStaleUpwardAndTheReadComputesEachOnce)
+{
+  TsxFormula leaf(nullptr), mid(nullptr), upper(nullptr), top(nullptr);
+  upper.RegisterChildFormula(&mid, VA::vaAdd);
+  top.RegisterChildFormula(&upper, VA::vaAdd);
+  mid.RegisterChildFormula(&leaf, VA::vaAdd);
+  leaf.SetStoredValue(1);
+  EXPECT_DOUBLE_EQ(top.FormulaResult(), 1);
+  int changed = 0;
+  for (TsxFormula* f : {&mid, &upper, &top})
+    f->SetOnFormulaResultChanged([&](void*) { ++changed; });
+  leaf.SetStoredValue(2);
+  EXPECT_TRUE(mid.NeedRecalc() && upper.NeedRecalc() && top.NeedRecalc());
+  EXPECT_EQ(changed, 0);
+  EXPECT_DOUBLE_EQ(top.FormulaResult(), 2);
+  EXPECT_EQ(changed, 3);
+  EXPECT_FALSE(mid.NeedRecalc() || upper.NeedRecalc() || top.NeedRecalc());
+  // The same value again changes no result.
+  leaf.SetStoredValue(3);
+  leaf.SetStoredValue(2);
+  EXPECT_DOUBLE_EQ(top.FormulaResult(), 2);
+  EXPECT_EQ(changed, 3);
+}
+
+TEST_F(FormulaFixture, RowSummaryFollowsColumnsOneAndTwoNeverColumnZero)
+{
+  TsxTreeRow* row = Add("row");
+  row->GetNode(0)->SetValueType(NVT::ndvNumeric); // even a number in column 0 is not summed
+  row->GetNode(0)->SetValue(1000);
+  row->GetNode(1)->SetValue(2);
+  row->GetNode(2)->SetValue(3);
+  TsxTreeNode* total = Node(row, 3);
+  total->SetCalcType(NCT::ndcRowSummary);
+  EXPECT_DOUBLE_EQ(total->Value(), 5);
+  row->GetNode(2)->SetValue(30);
+  EXPECT_DOUBLE_EQ(total->Value(), 32);
+  EXPECT_EQ(total->NodesToSum()->Count(), 2);
+}
+
+TEST_F(FormulaFixture, AccumulationTargetsSumAndDeletingARowDropsItsNodes)
+{
+  TsxTreeRow* incomes = Add("in");
+  TsxTreeRow* expenses = Add("out");
+  TsxTreeRow* saldo = Add("saldo");
+  auto* in = static_cast<TsxVisualRow*>(incomes);
+  auto* out = static_cast<TsxVisualRow*>(expenses);
+  in->AccumulateNodeValuesAt(static_cast<TsxVisualRow*>(saldo), VA::vaAdd, false);
+  out->AccumulateNodeValuesAt(static_cast<TsxVisualRow*>(saldo), VA::vaSubstract, false);
+  incomes->GetNode(2)->SetValue(100);
+  expenses->GetNode(2)->SetValue(30);
+  EXPECT_DOUBLE_EQ(saldo->GetNode(2)->Value(), 70);
+  EXPECT_EQ(saldo->GetNode(0)->CalcType(), NCT::ndcNone); // header column: not summed
+  ASSERT_TRUE(FGrid->DeleteRow(incomes->GetIndex()));
+  EXPECT_DOUBLE_EQ(saldo->GetNode(2)->Value(), -30);
+  EXPECT_EQ(static_cast<TsxTreeNode*>(saldo->GetNode(2))->NodesToSum()->Count(), 1);
+  EXPECT_TRUE(GraphValid());
+}
+
+TEST_F(FormulaFixture, ClearingSummandsUnlinksBothSidesAndTheNodeReadsWhatItsParentsSee)
+{
+  TsxTreeNode* sum = Node(Add("sum"), 1);
+  TsxTreeNode* top = Node(Add("top"), 1);
+  TsxTreeNode* a = Leaf(4);
+  TsxTreeNode* b = Leaf(6);
+  a->RegisterAtSummaryNode(sum, VA::vaAdd, false);
+  b->RegisterAtSummaryNode(sum, VA::vaAdd, false);
+  sum->RegisterAtSummaryNode(top, VA::vaAdd, false);
+  EXPECT_DOUBLE_EQ(top->Value(), 10);
+  EXPECT_DOUBLE_EQ(sum->Value(), 10);
+  sum->ClearNodesToSum();
+  EXPECT_EQ(a->SummaryNodes()->Count(), 0);
+  EXPECT_EQ(b->SummaryNodes()->Count(), 0);
+  EXPECT_DOUBLE_EQ(top->Value(), 0);
+  EXPECT_DOUBLE_EQ(sum->Value(), 0); // no old total left showing
+  EXPECT_TRUE(GraphValid());
+}
+
+TEST_F(FormulaFixture, ACalculatedNodeWithoutSummandsFollowsItsStoredValue)
+{
+  TsxTreeNode* node = Leaf(3);
+  TsxTreeNode* top = Node(Add("top"), 1);
+  node->RegisterAtSummaryNode(top, VA::vaAdd, false);
+  node->SetCalcType(NCT::ndcCustomSummary);
+  EXPECT_DOUBLE_EQ(node->Value(), top->Value());
+  node->Formula()->SetStoredValue(9);
+  EXPECT_DOUBLE_EQ(top->Value(), 9);
+  EXPECT_DOUBLE_EQ(node->Value(), 9);
+  // Back to a stored number: the node and the formulas above it agree on it.
+  node->SetCalcType(NCT::ndcNone);
+  EXPECT_DOUBLE_EQ(node->Value(), top->Value());
+}
+
+TEST_F(FormulaFixture, ForcedStoredValueWinsOverSummands)
+{
+  TsxTreeNode* sum = Node(Add("sum"), 1);
+  Leaf(4)->RegisterAtSummaryNode(sum, VA::vaAdd, false);
+  EXPECT_DOUBLE_EQ(sum->Value(), 4);
+  sum->Formula()->SetStoredValue(11);
+  sum->Formula()->SetForceStoredValue(true);
+  EXPECT_DOUBLE_EQ(sum->Value(), 11);
+  sum->Formula()->SetForceStoredValue(false);
+  EXPECT_DOUBLE_EQ(sum->Value(), 4);
+}
+
+TEST_F(FormulaFixture, FullRecalcReadsEverySummaryAndAFilterTriggersIt)
+{
+  TsxTreeRow* group = Add("g");
+  TsxTreeRow* child = Add("c", group);
+  child->GetNode(1)->SetValue(5);
+  int calls = 0;
+  group->GetNode(2)->SetOnGetValue([&](TsxCustomNode*, double& V) { ++calls; V = 42; });
+  FGrid->FullRecalc();
+  EXPECT_GE(calls, 1);
+  EXPECT_DOUBLE_EQ(group->GetNode(1)->Value(), 5);
+  struct Filter : TsxCustomFormulaFilter
+  {
+    bool DoFilter(void*) override { return true; }
+  } filter;
+  const int before = calls;
+  FGrid->SetFormulaFilter(&filter);
+  EXPECT_GT(calls, before);
+  FGrid->SetFormulaFilter(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+// The tree grid: parents and children, levels, hiding under collapsed rows, appointment
+// paths, expand buttons, group sums following moves, and removal of rows.
+
+#include "grid/sxTreeGrid.h"
+#include "grid/sxTreeNode.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using NVT = TsxNodeValueType;
+using NCT = TsxNodeValueCalcType;
+using VB = TsxVisualNodeButton;
+using VBS = TsxVisualNodeButtonState;
+
+class TreeFixture : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FParent = std::make_unique<QWidget>();
+    FGrid = TsxCustomGrid::Create<TsxTreeGrid>(FParent.get());
+    FGrid->resize(300, 200);
+    const TsxAppointment title{"title", QStringLiteral("Название")};
+    FGrid->AddNewCol(&title); // with the first (blank) row
+    FGrid->AddNewCol(nullptr);
+    FGrid->AddNewCol(nullptr);
+    FGrid->GetCol(1)->SetNodesValueType(NVT::ndvNumeric);
+    FGrid->GetCol(2)->SetNodesValueType(NVT::ndvNumeric);
+  }
+  void TearDown() override { FParent.reset(); }
+
+  TsxTreeRow* Add(const char* ACode, TsxTreeRow* AParent = nullptr)
+  {
+    const TsxAppointment appointment{ACode, QString::fromLatin1(ACode)};
+    return FGrid->GetTreeRow(FGrid->AddNewRow(&appointment, AParent));
+  }
+  double Value(TsxTreeRow* ARow, int ACol) { return ARow->GetNode(ACol)->Value(); }
+  bool AllValid()
+  {
+    for (int r = 0; r < FGrid->RowCount(); ++r)
+      if (!FGrid->GetTreeRow(r)->valid())
+        return false;
+    return true;
+  }
+
+  std::unique_ptr<QWidget> FParent;
+  TsxTreeGrid* FGrid = nullptr;
+};
+
+TEST_F(TreeFixture, ParentChildrenLevelAndIndent)
+{
+  TsxTreeRow* a = Add("A");
+  TsxTreeRow* b = Add("B", a);
+  TsxTreeRow* c = Add("C", b);
+  EXPECT_EQ(b->ParentRow(), a);
+  EXPECT_EQ(a->ChildRowsCount(), 1);
+  EXPECT_EQ(a->ChildRowsDeepCount(), 2);
+  EXPECT_EQ(a->Level(), 1);
+  EXPECT_EQ(c->Level(), 3);
+  EXPECT_EQ(c->RowIndent(), a->RowIndent() + 24);
+  EXPECT_EQ(c->TopmostParentRow(), a);
+  EXPECT_TRUE(c->BelongsToRow(a));
+  EXPECT_FALSE(a->BelongsToRow(c));
+  EXPECT_TRUE(a->NodesType().Contains(TsxNodeTypes::ndtGroupNode));
+  EXPECT_FALSE(c->NodesType().Contains(TsxNodeTypes::ndtGroupNode));
+  // Font sizes of rows with children follow their level.
+  EXPECT_EQ(a->FontSize(), 12);
+  EXPECT_EQ(b->FontSize(), 9);
+  EXPECT_EQ(c->FontSize(), 8);
+  // A row never moves into its own branch, nor under itself.
+  a->SetParentRow(c);
+  a->SetParentRow(a);
+  EXPECT_EQ(a->ParentRow(), nullptr);
+  EXPECT_TRUE(AllValid());
+}
+
+struct PathCase
+{
+  const char* Name;
+  const char* Parent; // null: a top-level row
+  const char* Own;
+  const char* Path;
+};
+
+class InheritedAppointmentsTest : public TreeFixture, public testing::WithParamInterface<PathCase>
+{
+};
+
+TEST_P(InheritedAppointmentsTest, PathJoinsCodesOnce)
+{
+  TsxTreeRow* parent = GetParam().Parent ? Add(GetParam().Parent) : nullptr;
+  TsxTreeRow* row = Add(GetParam().Own, parent);
+  EXPECT_EQ(row->InheritedAppointments(), QByteArray(GetParam().Path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InheritedAppointmentsTest,
+                         testing::Values(PathCase{"TopLevel", nullptr, "A", "A"},
+                                         PathCase{"Child", "A", "B", "A:B"},
+                                         PathCase{"CompoundCode", "A", "A:B", "A:B"},
+                                         PathCase{"CompoundOtherCase", "a", "A:B", "A:B"}),
+                         [](const testing::TestParamInfo<PathCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(TreeFixture, CollapsedAncestorHidesTheWholeBranch)
+{
+  TsxTreeRow* a = Add("A");
+  TsxTreeRow* b = Add("B", a);
+  TsxTreeRow* c = Add("C", b);
+  EXPECT_FALSE(c->IsHidden());
+  a->SetCollapsed(true);
+  EXPECT_FALSE(b->Collapsed());
+  EXPECT_TRUE(b->IsHidden());
+  EXPECT_TRUE(c->IsHidden()); // grandchild of a collapsed row, parent expanded
+  FGrid->ExpandTillTop(c->GetIndex());
+  EXPECT_FALSE(a->Collapsed());
+  EXPECT_FALSE(c->IsHidden());
+}
+
+TEST_F(TreeFixture, ExpandToLevelCollapsesThatLevelAndKeepsDeeperStates)
+{
+  TsxTreeRow* a = Add("A");
+  TsxTreeRow* b = Add("B", a);
+  Add("C", b);
+  TsxTreeRow* d = Add("D");
+  b->SetCollapsed(true);
+  FGrid->ExpandToLevel(1);
+  EXPECT_TRUE(a->Collapsed());
+  EXPECT_TRUE(d->Collapsed());
+  EXPECT_TRUE(b->Collapsed()); // deeper rows keep their state
+  b->SetCollapsed(false);
+  FGrid->ExpandToLevel(2);
+  EXPECT_FALSE(a->Collapsed());
+  EXPECT_TRUE(b->Collapsed());
+}
+
+TEST_F(TreeFixture, ExpandButtonFollowsTheChildren)
+{
+  TsxTreeRow* a = Add("A");
+  TsxTreeRow* b = Add("B");
+  TsxTreeRow* child = Add("X", a);
+  TsxCustomNode* aFirst = a->GetNode(0);
+  TsxCustomNode* bFirst = b->GetNode(0);
+  ASSERT_TRUE(aFirst->HasButton(VB::nbnExpand));
+  EXPECT_EQ(aFirst->GetButtonStates(VB::nbnExpand), VBS::nbsOn);
+  b->SetCollapsed(true);
+  int removed = 0, inserted = 0;
+  a->SetOnChildRowRemoved([&](TsxTreeRow* R) { removed += R == child; });
+  b->SetOnChildRowInserted([&](TsxTreeRow* R) { inserted += R == child; });
+  // Moving the last child out removes the button; the new parent gets it, collapsed.
+  child->SetParentRow(b);
+  EXPECT_FALSE(aFirst->HasButton(VB::nbnExpand));
+  ASSERT_TRUE(bFirst->HasButton(VB::nbnExpand));
+  EXPECT_EQ(bFirst->GetButtonStates(VB::nbnExpand), VBS::nbsOff);
+  EXPECT_EQ(removed, 1);
+  EXPECT_EQ(inserted, 1);
+  b->SetCollapsed(false);
+  EXPECT_EQ(bFirst->GetButtonStates(VB::nbnExpand), VBS::nbsOn);
+  EXPECT_TRUE(AllValid());
+}
+
+TEST_F(TreeFixture, MovingABranchResetsTheTopmostAncestorOfEveryRowInIt)
+{
+  TsxTreeRow* a = Add("A");
+  TsxTreeRow* b = Add("B", a);
+  TsxTreeRow* c = Add("C", b);
+  TsxTreeRow* d = Add("D", c);
+  TsxTreeRow* other = Add("O");
+  ASSERT_EQ(d->TopmostParentRow(), a);
+  ASSERT_EQ(c->TopmostParentRow(), a);
+  b->SetParentRow(other);
+  EXPECT_EQ(b->TopmostParentRow(), other);
+  EXPECT_EQ(c->TopmostParentRow(), other);
+  EXPECT_EQ(d->TopmostParentRow(), other);
+  EXPECT_TRUE(d->BelongsToRow(other));
+  EXPECT_FALSE(d->BelongsToRow(a));
+  EXPECT_TRUE(AllValid());
+}
+
+TEST_F(TreeFixture, GroupSumsFollowTheTreeWhenRowsMove)
+{
+  TsxTreeRow* a = Add("A");
+  TsxTreeRow* b = Add("B");
+  TsxTreeRow* x = Add("X", a);
+  TsxTreeRow* y = Add("Y", a);
+  x->GetNode(1)->SetValue(10);
+  y->GetNode(1)->SetValue(5);
+  EXPECT_EQ(a->GetNode(1)->CalcType(), NCT::ndcGroupSummary);
+  EXPECT_DOUBLE_EQ(Value(a, 1), 15);
+  EXPECT_EQ(a->GetNode(0)->CalcType(), NCT::ndcNone); // the title column is never summed
+  y->SetParentRow(b);
+  EXPECT_DOUBLE_EQ(Value(a, 1), 10);
+  EXPECT_DOUBLE_EQ(Value(b, 1), 5);
+  y->GetNode(1)->SetValue(7);
+  EXPECT_DOUBLE_EQ(Value(b, 1), 7);
+  EXPECT_DOUBLE_EQ(Value(a, 1), 10);
+}
+
+TEST_F(TreeFixture, DeletingARowTakesItOutOfTheTotalsAndOrphansNoChild)
+{
+  TsxTreeRow* a = Add("A");
+  TsxTreeRow* b = Add("B", a);
+  TsxTreeRow* c = Add("C", b);
+  TsxTreeRow* x = Add("X", a);
+  c->GetNode(1)->SetValue(4);
+  x->GetNode(1)->SetValue(6);
+  EXPECT_DOUBLE_EQ(Value(a, 1), 10);
+  int removed = 0;
+  a->SetOnChildRowRemoved([&](TsxTreeRow*) { ++removed; });
+  ASSERT_TRUE(FGrid->DeleteRow(x->GetIndex()));
+  EXPECT_EQ(removed, 1);
+  EXPECT_DOUBLE_EQ(Value(a, 1), 4);
+  // The middle row goes: its child stays in the grid as a top-level row.
+  ASSERT_TRUE(FGrid->DeleteRow(b->GetIndex()));
+  EXPECT_EQ(c->ParentRow(), nullptr);
+  EXPECT_EQ(c->Level(), 1);
+  EXPECT_EQ(c->TopmostParentRow(), c);
+  EXPECT_DOUBLE_EQ(Value(a, 1), 0);
+  EXPECT_EQ(a->ChildRowsCount(), 0);
+  EXPECT_TRUE(AllValid());
+  FGrid->ClearGrid();
+  EXPECT_EQ(FGrid->RowCount(), 0);
+}
+
+} // namespace
