@@ -2,9 +2,12 @@
 // a few group rows and the operation rows under them, inside a loading bracket.
 
 #include "grid/sxCustomGrid.h"
+#include "grid/sxTreeGrid.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -88,6 +91,99 @@ void BM_ClearGrid(benchmark::State& AState)
   }
 }
 BENCHMARK(BM_ClearGrid)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The money control's shape: leaf value nodes under 200 category rows of 26 period columns,
+// the categories under an incomes and an expenses group, and a saldo row that adds the
+// incomes and subtracts the expenses. Every total is a formula over the nodes.
+constexpr int Periods = 26;
+constexpr int Categories = 200;
+
+struct TsxFormulaTree
+{
+  std::unique_ptr<QWidget> Parent;
+  TsxTreeGrid* Grid = nullptr;
+  TsxCustomRow* Saldo = nullptr;
+  std::vector<TsxCustomNode*> Leaves;
+};
+
+TsxFormulaTree BuildFormulaTree(int ALeaves)
+{
+  TsxFormulaTree tree;
+  tree.Parent = std::make_unique<QWidget>();
+  tree.Grid = TsxCustomGrid::Create<TsxTreeGrid>(tree.Parent.get());
+  TsxTreeGrid* grid = tree.Grid;
+  // A bulk load: nothing is recalculated until it is over.
+  grid->BeginUpdate();
+  grid->BeginLoading();
+  const TsxAppointment title{"title", QStringLiteral("Статья")};
+  grid->AddNewCol(&title);
+  for (int c = 1; c <= Periods; ++c)
+    grid->AddNewCol(nullptr);
+  for (int c = 1; c <= Periods; ++c)
+    grid->GetCol(c)->SetNodesValueType(TsxNodeValueType::ndvNumeric);
+  auto add = [grid](const char* ACode, TsxCustomRow* AParent) {
+    const TsxAppointment appointment{ACode, QString::fromLatin1(ACode)};
+    return grid->GetTreeRow(grid->AddNewRow(&appointment, AParent));
+  };
+  tree.Saldo = add("saldo", nullptr);
+  TsxTreeRow* incomes = add("incomes", nullptr);
+  TsxTreeRow* expenses = add("expenses", nullptr);
+  incomes->AccumulateValuesAt(tree.Saldo, TsxValueAggregation::vaAdd, false);
+  expenses->AccumulateValuesAt(tree.Saldo, TsxValueAggregation::vaSubstract, false);
+  std::vector<TsxTreeRow*> categories;
+  for (int i = 0; i < Categories; ++i)
+    categories.push_back(add("category", i % 2 == 0 ? incomes : expenses));
+  const int rows = (ALeaves + Periods - 1) / Periods;
+  tree.Leaves.reserve(static_cast<std::size_t>(rows) * Periods);
+  for (int r = 0; r < rows; ++r) {
+    TsxTreeRow* row = add("leaf", categories[static_cast<std::size_t>(r % Categories)]);
+    for (int c = 1; c <= Periods; ++c) {
+      TsxCustomNode* node = row->GetNode(c);
+      node->SetValue((r % 97) + c * 0.25);
+      tree.Leaves.push_back(node);
+    }
+  }
+  grid->EndLoading();
+  grid->EndUpdate();
+  return tree;
+}
+
+void BM_FormulaTree(benchmark::State& AState)
+{
+  // Built and recalculated before the timed loop; the loop times one change and a read.
+  TsxFormulaTree tree = BuildFormulaTree(static_cast<int>(AState.range(0)));
+  TsxCustomNode* top = tree.Saldo->GetNode(Periods);
+  // The first full recalculation after the load.
+  auto started = std::chrono::steady_clock::now();
+  tree.Grid->FullRecalc();
+  const double firstRecalc = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  // A full recalculation of a computed tree (every total marked stale, then read).
+  started = std::chrono::steady_clock::now();
+  tree.Grid->FullRecalc();
+  const double fullRecalc = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  double check = top->Value();
+  // The top total against a sum by hand over the leaves of the last period.
+  double expected = 0;
+  for (std::size_t i = Periods - 1; i < tree.Leaves.size(); i += Periods)
+    expected += ((i / Periods) % 2 == 0 ? 1 : -1) * tree.Leaves[i]->Value();
+  const double error = std::abs(expected - check);
+  // One leaf change followed by reading the top total.
+  std::size_t at = 0;
+  double delta = 1;
+  for (auto _ : AState) {
+    at = (at + 7919) % tree.Leaves.size();
+    TsxCustomNode* leaf = tree.Leaves[at];
+    leaf->SetValue(leaf->Value() + delta);
+    delta = -delta;
+    check = top->Value();
+    benchmark::DoNotOptimize(check);
+  }
+  AState.counters["first_full_recalc_ms"] = firstRecalc;
+  AState.counters["full_recalc_ms"] = fullRecalc;
+  AState.counters["saldo_error"] = error;
+  AState.counters["leaves"] = static_cast<double>(tree.Leaves.size());
+}
+BENCHMARK(BM_FormulaTree)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
