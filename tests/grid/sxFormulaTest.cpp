@@ -251,4 +251,35 @@ TEST_F(FormulaFixture, FullRecalcReadsEverySummaryAndAFilterTriggersIt)
   FGrid->SetFormulaFilter(nullptr);
 }
 
+TEST_F(FormulaFixture, FastClearLeavesTheOwnerOnItsStoredValue)
+{
+  TsxTreeNode* sum = Node(Add("sum"), 1);
+  TsxTreeNode* leaf = Leaf(4);
+  leaf->RegisterAtSummaryNode(sum, VA::vaAdd, false);
+  EXPECT_DOUBLE_EQ(sum->Value(), 4);
+  sum->FastClearNodesToSumUnSafe();
+  EXPECT_FALSE(sum->HasNodesToSum());
+  EXPECT_EQ(leaf->SummaryNodes()->Count(), 1); // the summand still points at the owner
+  EXPECT_DOUBLE_EQ(sum->Value(), 0);
+  leaf->SetValue(9);
+  EXPECT_TRUE(sum->NeedRecalc());
+  EXPECT_DOUBLE_EQ(sum->Value(), 0);
+}
+
+TEST_F(FormulaFixture, ABulkLoadComputesNothingUntilItIsOver)
+{
+  TsxTreeRow* group = Add("g");
+  TsxTreeRow* child = Add("c", group);
+  FGrid->BeginLoading();
+  child->GetNode(1)->SetValue(5);
+  TsxTreeRow* second = Add("d", group);
+  second->GetNode(1)->SetValue(6);
+  auto* total = static_cast<TsxTreeNode*>(group->GetNode(1));
+  EXPECT_TRUE(total->Formula()->NeedRecalc());
+  total->Value();
+  EXPECT_TRUE(total->Formula()->NeedRecalc()); // nothing computed while loading
+  FGrid->EndLoading();
+  EXPECT_DOUBLE_EQ(total->Value(), 11);
+}
+
 } // namespace
