@@ -227,6 +227,15 @@ void TsxCustomFilter::DeliverPending()
   FReader->ProcessQueue();
 }
 
+void TsxCustomFilter::SourceGone()
+{
+  FWriter->DispatcherGone();
+  if (FRefreshesRunning == 0)
+    return;
+  FRefreshesRunning = 1;
+  EndRefresh();
+}
+
 void TsxCustomFilter::StartRefresh(QObject* ASourceHandle, int ACounter)
 {
   ++FRefreshesRunning;
@@ -280,8 +289,7 @@ TsxCustomFilterDispatcher::~TsxCustomFilterDispatcher()
 {
   // The filters outlive the dispatcher: they must not call it any more.
   for (TsxCustomFilter* filter : FReaderFilters)
-    if (filter->Writer())
-      filter->Writer()->DispatcherGone();
+    filter->SourceGone();
   for (TsxCustomFilter* filter : FWriterFilters)
     if (filter->Reader())
       filter->Reader()->DispatcherGone();

@@ -205,6 +205,8 @@ public:
   void StartRefresh(QObject* ASourceHandle, int ACounter);
   // Delivers the values still queued in the writer and the reader, in order.
   void DeliverPending();
+  // The source went away: no refresh of it will finish by itself.
+  void SourceGone();
 
   QObject* GridHandle() const { return FGridHandle; }
   bool LoadingStarted() const { return FLoadingStarted; }
