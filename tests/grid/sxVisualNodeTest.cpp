@@ -1,8 +1,11 @@
-// Visual nodes: text links (hit testing, positions, identities).
+// Visual nodes: text links (hit testing, positions, identities) and node buttons.
 
+#include "grid/sxVisualNodeButtons.h"
 #include "grid/sxVisualNodeTextLink.h"
 
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,6 +51,47 @@ TEST(TextLinks, HitTestingTakesTheFirstLinkAndIdentityTheLast)
   links.SetTextLinkByID(id, changed);
   EXPECT_EQ(links.GetTextLink(2)->TextLink, QStringLiteral("renamed"));
   EXPECT_EQ(links.GetTextLink(0)->TextLink, QStringLiteral("first"));
+}
+
+} // namespace
+
+namespace {
+
+using NBN = TsxVisualNodeButton;
+using NBS = TsxVisualNodeButtonState;
+
+TEST(NodeButtons, TheSetDropsUnknownAndReportsOnlyRealChanges)
+{
+  TsxVisualNodeButtonsList list;
+  int listChanges = 0;
+  std::vector<std::pair<NBN, NBS>> stateChanges;
+  list.OnButtonsListChanged = [&](TsxVisualNodeButtons) { ++listChanges; };
+  list.OnButtonStateChanged = [&](NBN AButton, NBS AState) { stateChanges.emplace_back(AButton, AState); };
+  EXPECT_EQ(list.ButtonAtPos(QPoint(0, 0)), NBN::nbnUnknown);
+  list.SetButtons(TsxVisualNodeButtons{NBN::nbnUnknown, NBN::nbnCheck});
+  EXPECT_EQ(list.Buttons(), TsxVisualNodeButtons{NBN::nbnCheck});
+  list.SetButtons(TsxVisualNodeButtons{NBN::nbnCheck});
+  EXPECT_EQ(listChanges, 1);
+  EXPECT_EQ(list.GetButtonStates(NBN::nbnExpand), NBS::nbsUnknown);
+  list.SetButtonStates(NBN::nbnExpand, NBS::nbsOn);
+  list.SetButtonStates(NBN::nbnExpand, NBS::nbsOn);
+  ASSERT_EQ(stateChanges.size(), 1u);
+  EXPECT_EQ(stateChanges[0].second, NBS::nbsOn);
+  EXPECT_EQ(list.GetButtonRects(NBN::nbnMenu), QRect());
+}
+
+TEST(NodeButtons, APointOnOverlappingButtonsHitsTheCheckBoxFirst)
+{
+  TsxVisualNodeButtonsList list;
+  list.SetButtons(TsxVisualNodeButtons{NBN::nbnExpand, NBN::nbnCheck, NBN::nbnMenu});
+  list.SetButtonRects(NBN::nbnExpand, QRect(0, 0, 10, 10));
+  list.SetButtonRects(NBN::nbnCheck, QRect(5, 0, 10, 10));
+  list.SetButtonRects(NBN::nbnSort, QRect(0, 0, 100, 100)); // not in the set
+  list.SetButtonRects(NBN::nbnMenu, QRect(20, 0, 10, 10));
+  EXPECT_EQ(list.ButtonAtPos(QPoint(7, 5)), NBN::nbnCheck);
+  EXPECT_EQ(list.ButtonAtPos(QPoint(2, 5)), NBN::nbnExpand);
+  EXPECT_EQ(list.ButtonAtPos(QPoint(25, 5)), NBN::nbnMenu);
+  EXPECT_EQ(list.ButtonAtPos(QPoint(50, 50)), NBN::nbnUnknown);
 }
 
 } // namespace
