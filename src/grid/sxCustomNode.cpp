@@ -4,12 +4,15 @@
 #include "core/sxFloatRoutines.h"
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxNodeContainers.h"
+#include "grid/sxNodeSpanInfo.h"
+#include "core/sxIThreadSafe.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstdint>
 #include <limits>
 
@@ -109,9 +112,9 @@ TsxNodeSideRecord& TsxCustomNode::EnsureSide()
   if (!FRow) {
     // A node outside any row keeps nothing: hand out a scratch record.
     qWarning("TsxCustomNode: side record asked for a node without a row");
-    static thread_local TsxNodeSideRecord scratch;
-    scratch = TsxNodeSideRecord();
-    return scratch;
+    static thread_local std::unique_ptr<TsxNodeSideRecord> scratch;
+    scratch = std::make_unique<TsxNodeSideRecord>();
+    return *scratch;
   }
   FHasSide = 1;
   return FRow->EnsureNodeSide(this);
@@ -722,4 +725,249 @@ QString TsxCustomNode::FormatNodeValue(double AValue, TsxNodeValueType AValueTyp
   if (AOptions.Contains(DVO::ndoPercentSign))
     text.append(QLatin1Char('%'));
   return text;
+}
+
+// --- spans ------------------------------------------------------------------------------
+
+TsxNodeSideRecord::TsxNodeSideRecord() = default;
+TsxNodeSideRecord::~TsxNodeSideRecord() = default;
+TsxNodeSideRecord::TsxNodeSideRecord(TsxNodeSideRecord&&) noexcept = default;
+TsxNodeSideRecord& TsxNodeSideRecord::operator=(TsxNodeSideRecord&&) noexcept = default;
+
+namespace {
+
+// The next displayed, not hidden containers after AFrom in display order, at most ACount.
+template <typename TContainer, typename TGetter>
+std::vector<TContainer*> NextFocusableContainers(const TContainer* AFrom, int ACount, int ATotal, TGetter AGet)
+{
+  std::vector<std::pair<int, TContainer*>> found;
+  const int from = AFrom->VisualIndex();
+  for (int i = 0; i < ATotal; ++i) {
+    TContainer* c = AGet(i);
+    if (c && c != AFrom && c->VisualIndex() > from && !c->Hidden())
+      found.emplace_back(c->VisualIndex(), c);
+  }
+  const auto count = std::min<std::size_t>(found.size(), static_cast<std::size_t>(std::max(0, ACount)));
+  std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count), found.end(),
+                    [](const auto& A, const auto& B) { return A.first < B.first; });
+  std::vector<TContainer*> result;
+  result.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    result.push_back(found[i].second);
+  return result;
+}
+
+} // namespace
+
+TsxNodeSpanInfo* TsxCustomNode::NodeSpanInfo() const
+{
+  if (!FHasSide)
+    return nullptr;
+  TsxNodeSideRecord* side = Side();
+  return side ? side->NodeSpanInfo.get() : nullptr;
+}
+
+TsxNodeSpanInfo& TsxCustomNode::EnsureSpanInfo()
+{
+  TsxNodeSideRecord& side = EnsureSide();
+  if (!side.NodeSpanInfo)
+    side.NodeSpanInfo = std::make_unique<TsxNodeSpanInfo>(this);
+  return *side.NodeSpanInfo;
+}
+
+void TsxCustomNode::FreeSpanInfo()
+{
+  if (!FHasSide)
+    return;
+  if (TsxNodeSideRecord* side = Side())
+    side->NodeSpanInfo.reset();
+}
+
+int TsxCustomNode::ColSpan() const
+{
+  const TsxNodeSpanInfo* info = NodeSpanInfo();
+  return info ? info->FColSpan : 0;
+}
+
+int TsxCustomNode::RowSpan() const
+{
+  const TsxNodeSpanInfo* info = NodeSpanInfo();
+  return info ? info->FRowSpan : 0;
+}
+
+void TsxCustomNode::SetColSpan(int AValue) { WriteSpan(AValue, false); }
+void TsxCustomNode::SetRowSpan(int AValue) { WriteSpan(AValue, true); }
+
+TsxCustomNode* TsxCustomNode::SpannedByNode() const
+{
+  TsxCustomNode* self = const_cast<TsxCustomNode*>(this);
+  if (!FHasSide)
+    return self;
+  IsxVisualGrid* grid = OwnerGrid();
+  if (grid && grid->IsCleared())
+    return self;
+  TsxCustomCol* col = Col();
+  if (!col || col->VisualIndex() == -1)
+    return self;
+  const TsxNodeSpanInfo* info = NodeSpanInfo();
+  if (FRow && FRow->VisualIndex() != -1 && info && info->SpannedBy() && info->SpannedBy()->Visible())
+    return info->SpannedBy();
+  return self;
+}
+
+void TsxCustomNode::SetSpannedByNode(TsxCustomNode* AValue)
+{
+  if (AValue == SpannedByNode())
+    return;
+  if (AValue == this)
+    AValue = nullptr;
+  TsxNodeSpanInfo* info = NodeSpanInfo();
+  if (!info && AValue)
+    info = &EnsureSpanInfo();
+  if (info)
+    info->SetSpannedBy(AValue);
+  SetChanged();
+}
+
+bool TsxCustomNode::Spanned() const
+{
+  if (!FHasSide || FIsDestroyed)
+    return false;
+  IsxVisualGrid* grid = OwnerGrid();
+  if (grid && grid->IsCleared())
+    return false;
+  return SpannedByNode() != this;
+}
+
+void TsxCustomNode::SetSpanned(bool AValue)
+{
+  if (AValue || !Spanned())
+    return;
+  TsxCustomNode* spanning = SpannedByNode();
+  SetSpannedByNode(nullptr);
+  spanning->Realign();
+}
+
+bool TsxCustomNode::SpannedHorz() const { return Spanned() && SpannedByNode()->ColSpan() != 0; }
+bool TsxCustomNode::SpannedVert() const { return Spanned() && SpannedByNode()->RowSpan() != 0; }
+
+TsxCustomNode* TsxCustomNode::SpanHorzTillNode() const
+{
+  const TsxNodeSpanInfo* info = NodeSpanInfo();
+  if (info && info->FSpanHorzTillNode && info->FSpanHorzTillNode->Visible())
+    return info->FSpanHorzTillNode;
+  return const_cast<TsxCustomNode*>(this);
+}
+
+TsxCustomNode* TsxCustomNode::SpanVertTillNode() const
+{
+  const TsxNodeSpanInfo* info = NodeSpanInfo();
+  if (info && info->FSpanVertTillNode && info->FSpanVertTillNode->Visible())
+    return info->FSpanVertTillNode;
+  return const_cast<TsxCustomNode*>(this);
+}
+
+bool TsxCustomNode::SpanWriteRefused(bool AForRows) const
+{
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!grid || FIsDestroyed)
+    return true;
+  if (AForRows ? !FRow : !Col())
+    return true;
+  return !grid->IsCleared() && SpannedByNode() != this;
+}
+
+void TsxCustomNode::WriteSpan(int AValue, bool AForRows)
+{
+  if (SpanWriteRefused(AForRows)) {
+    // A refused write lets go of span data that has nothing else to keep: a covered node
+    // thereby forgets its coverer until that one realigns.
+    if (NodeSpanInfo() && ((AForRows ? ColSpan() : RowSpan()) == 0 || FIsDestroyed))
+      FreeSpanInfo();
+    return;
+  }
+  const int value = AValue & 0xFF;
+  const int current = AForRows ? RowSpan() : ColSpan();
+  if (value == current)
+    return;
+  const int other = AForRows ? ColSpan() : RowSpan();
+  if (value != 0 || other != 0) {
+    TsxNodeSpanInfo& info = EnsureSpanInfo();
+    if (!OwnerGrid()->IsNonInteractive()) {
+      TsxCustomNode* till = WalkSpan(current, value, AForRows);
+      (AForRows ? info.FSpanVertTillNode : info.FSpanHorzTillNode) = till;
+    } else if (value < current) {
+      // No walk while the grid is non-interactive: the covered nodes are let go now and the
+      // ones still inside are covered again at the next realignment.
+      info.ReleaseCovered();
+    }
+    (AForRows ? info.FRowSpan : info.FColSpan) = static_cast<std::uint8_t>(value);
+  } else {
+    FreeSpanInfo(); // the covered nodes forget this one with it
+  }
+  SetChanged();
+}
+
+TsxCustomNode* TsxCustomNode::WalkSpan(int AOld, int ANew, bool AForRows)
+{
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!grid || grid->IsCleared())
+    return nullptr;
+  TsxCustomCol* col = Col();
+  if (!col || col->VisualIndex() == -1 || !FRow)
+    return nullptr;
+  if (AForRows && FRow->VisualIndex() == -1)
+    return nullptr;
+  // The grid's item locks (rows, then columns) hold for the length of the walk.
+  IsxThreadSafe* locks = dynamic_cast<IsxThreadSafe*>(grid);
+  std::optional<TsxItemsLockGuard<IsxThreadSafe>> lock;
+  if (locks)
+    lock.emplace(*locks);
+  const int steps = std::max(AOld, ANew);
+  TsxCustomNode* result = nullptr;
+  auto visit = [&](int i, TsxCustomNode* AMember) {
+    if (!AMember)
+      return;
+    if (i < ANew) {
+      AMember->SetSpannedByNode(this);
+      result = AMember;
+    } else {
+      AMember->SetSpannedByNode(nullptr);
+      result = nullptr;
+    }
+  };
+  if (AForRows) {
+    const int colIndex = ColIndex();
+    const auto rows = NextFocusableContainers<TsxCustomRow>(
+      FRow, steps, grid->RowCount(), [grid](int i) { return grid->RowByIndex(i); });
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+      visit(i, rows[i]->GetNode(colIndex));
+  } else {
+    const int rowIndex = RowIndex();
+    const auto cols = NextFocusableContainers<TsxCustomCol>(
+      col, steps, grid->ColCount(), [grid](int i) { return grid->ColByIndex(i); });
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i)
+      visit(i, grid->GetGridNode(cols[i]->GetIndex(), rowIndex));
+  }
+  return result;
+}
+
+void TsxCustomNode::Realign()
+{
+  if (!FHasSide)
+    return;
+  TsxNodeSpanInfo* info = NodeSpanInfo();
+  if (!info)
+    return;
+  IsxVisualGrid* grid = OwnerGrid();
+  if (grid && grid->IsCleared()) {
+    FreeSpanInfo();
+    return;
+  }
+  if (!Visible())
+    return;
+  if (info->FColSpan != 0)
+    info->FSpanHorzTillNode = WalkSpan(info->FColSpan, info->FColSpan, false);
+  if (info->FRowSpan != 0)
+    info->FSpanVertTillNode = WalkSpan(info->FRowSpan, info->FRowSpan, true);
 }

@@ -23,21 +23,29 @@ class QPainter;
 class TsxCustomRow;
 class TsxCustomCol;
 class TsxDisplaySettingsController;
+class TsxNodeSpanInfo;
 
 // The rare parts of one node. Layers above derive from it to add theirs.
 class TsxNodeSideRecord
 {
 public:
-  virtual ~TsxNodeSideRecord() = default;
+  virtual ~TsxNodeSideRecord();
 
   TsxOnGetNodeValueEvent OnGetValue; // own value handler (the column's is referenced, not copied)
   TsxOnGetNodeTextEvent OnGetText;   // own text handler
   QString DisplayText;               // last text produced through the handlers
   double CalcValue = 0;              // computed value of a calculated node
+  std::unique_ptr<TsxNodeSpanInfo> NodeSpanInfo; // while the node takes part in a span
+
+  TsxNodeSideRecord();
+  TsxNodeSideRecord(TsxNodeSideRecord&&) noexcept;
+  TsxNodeSideRecord& operator=(TsxNodeSideRecord&&) noexcept;
 };
 
 class TsxCustomNode
 {
+  friend class TsxNodeSpanInfo;
+
 public:
   TsxCustomNode();
   virtual ~TsxCustomNode();
@@ -90,10 +98,12 @@ public:
   }
   virtual void SetButtonStates(TsxVisualNodeButton AButton, TsxVisualNodeButtonState AValue) {}
   bool HasButton(TsxVisualNodeButton AButton) const { return Buttons().Contains(AButton); }
-  virtual void Realign() {}
-  // Spans: the base node spans nothing and is spanned by nothing.
-  virtual bool Spanned() const { return false; }
-  virtual TsxCustomNode* FocusOnNode() { return this; }
+  // Marks the nodes this one spans again (covers, never releases).
+  virtual void Realign();
+  // Whether another node covers this one.
+  virtual bool Spanned() const;
+  // The node that stands for this cell: the covering node, or the node itself.
+  virtual TsxCustomNode* FocusOnNode() { return SpannedByNode(); }
   // The side record of this node class (layers that add rare parts override it).
   virtual std::unique_ptr<TsxNodeSideRecord> NewSideRecord() const;
 
@@ -142,6 +152,23 @@ public:
   void FollowColumnTextHandler(bool AValue);
   bool FollowsColumnValueHandler() const { return FColValueHandler; }
   bool FollowsColumnTextHandler() const { return FColTextHandler; }
+
+  // --- spans ---
+  // Counts of displayed columns (rows) covered to the right (below); written modulo 256.
+  int ColSpan() const;
+  void SetColSpan(int AValue);
+  int RowSpan() const;
+  void SetRowSpan(int AValue);
+  TsxCustomNode* SpannedByNode() const;
+  void SetSpannedByNode(TsxCustomNode* AValue);
+  void SetFocusOnNode(TsxCustomNode* AValue) { SetSpannedByNode(AValue); }
+  // Only false is meaningful: the node is released and its coverer realigns.
+  void SetSpanned(bool AValue);
+  bool SpannedHorz() const;
+  bool SpannedVert() const;
+  TsxCustomNode* SpanHorzTillNode() const;
+  TsxCustomNode* SpanVertTillNode() const;
+  TsxNodeSpanInfo* NodeSpanInfo() const;
 
   // --- switches and state ---
   void SetNeedRecalc(bool AValue);
@@ -196,6 +223,12 @@ protected:
   QString FormatOwnValue(double AValue);
 
 private:
+  TsxNodeSpanInfo& EnsureSpanInfo();
+  void FreeSpanInfo();
+  bool SpanWriteRefused(bool AForRows) const;
+  void WriteSpan(int AValue, bool AForRows);
+  TsxCustomNode* WalkSpan(int AOld, int ANew, bool AForRows);
+
   void SetTextDirect(const QString& AText);
   void DropText();
   void DestroyIfOrphan();

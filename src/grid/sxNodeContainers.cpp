@@ -751,8 +751,28 @@ void TsxVisualNodeContainer::SetVisualIndex(int AValue)
   if (AValue == FVisualIndex)
     return;
   FVisualIndex = AValue;
+  // Moving, showing or hiding a container releases every span that touches it and marks
+  // the spans again from the new places.
+  for (int i = NodesCount() - 1; i >= 0; --i)
+    GetNode(i)->SetSpanned(false);
   RealignNodes();
   SetChanged();
+}
+
+bool TsxVisualNodeContainer::GetNodeDrawStyle(TsxNodeType ANodeType, TsxNodeInteractiveState,
+                                              TsxVisualNodeDrawStyle& ADrawStyle)
+{
+  ADrawStyle.FontStyle = ANodeType.Contains(NDT::ndtHeader) && ANodeType.Contains(NDT::ndtGroupNode)
+                           ? TsxFontStyle{TsxFontStyles::fsBold}
+                           : TsxFontStyle();
+  ADrawStyle.FontColor = FFontColor;
+  ADrawStyle.NodeColor = ANodeType.IsEmpty() ? TColor(0xFFFFFF) : Color();
+  ADrawStyle.FontSize = FontSize();
+  IsxVisualGrid* grid = OwnerGrid();
+  ADrawStyle.FontName = grid ? grid->GetFontName() : QString();
+  ADrawStyle.TextLinkUnderline = FTextLinkColor;
+  ADrawStyle.TextLinkInvertOnHover = FTextLinkInvertOnHover;
+  return true;
 }
 
 void TsxVisualNodeContainer::RealignNodes()
@@ -951,13 +971,18 @@ void TsxCustomRow::FreeNodeSide(const TsxCustomNode* ANode)
 {
   if (!FNodeSides)
     return;
+  // The record is destroyed only after the list is whole again: its span data reaches
+  // other nodes' records (possibly of this row) on the way out.
+  std::unique_ptr<TsxNodeSideRecord> record;
   for (auto it = FNodeSides->begin(); it != FNodeSides->end(); ++it)
     if (it->first == ANode) {
+      record = std::move(it->second);
       FNodeSides->erase(it);
       break;
     }
   if (FNodeSides->empty())
     FNodeSides.reset();
+  record.reset();
 }
 
 // --- TsxCustomCol ----------------------------------------------------------------------

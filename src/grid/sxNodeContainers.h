@@ -29,6 +29,22 @@ class IsxVisualGrid;
 class TsxCustomNodeContainer;
 class QImage;
 
+// How a node's text is drawn: alignment, font and colours.
+enum class TsxTextAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+enum class TsxFontStyles : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TsxFontStyle = TsxSet<TsxFontStyles, std::uint8_t>;
+struct TsxVisualNodeDrawStyle
+{
+  TsxTextAlignment TextAlignment = TsxTextAlignment::taLeftJustify;
+  TsxFontStyle FontStyle;
+  TColor FontColor = 0;
+  int FontSize = 0;
+  QString FontName;
+  TColor NodeColor = 0;
+  TColor TextLinkUnderline = 0;
+  bool TextLinkInvertOnHover = false;
+};
+
 using TsxContainerNotifyEvent = std::function<void(TsxCustomNodeContainer* ASender)>;
 using TsxContainerResizedEvent = std::function<void(TsxCustomNodeContainer* ASender, int AOldSize, int ANewSize)>;
 
@@ -255,6 +271,10 @@ public:
   virtual void DoPaint();
   virtual void DoAutoSize(bool AWithFixed) {}
   virtual void Loaded() {}
+  // The style of a node of the given type and state in this container; the alignment is
+  // left to the caller.
+  virtual bool GetNodeDrawStyle(TsxNodeType ANodeType, TsxNodeInteractiveState ANodeState,
+                                TsxVisualNodeDrawStyle& ADrawStyle);
   void InitDefaults() override;
   bool IsInPaintedArea() override;
 
