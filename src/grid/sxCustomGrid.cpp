@@ -300,9 +300,10 @@ void TsxCustomGrid::SetupNewNode(TsxCustomNode* ANode, TsxCustomCol* ACol, TsxCu
     ANode->FollowColumnValueHandler(true);
   if (ACol->HasNodeTextHandler())
     ANode->FollowColumnTextHandler(true);
-  if (!ARow->IsHeader())
+  // Index look-ups only when there is a target to reach.
+  if (!ARow->IsHeader() && ARow->ValueAccumulationTargetsCount() > 0)
     RegisterNodeAtTargets(ANode, ARow, ACol->GetIndex());
-  if (!ACol->IsHeader())
+  if (!ACol->IsHeader() && ACol->ValueAccumulationTargetsCount() > 0)
     RegisterNodeAtTargets(ANode, ACol, ARow->GetIndex());
 }
 

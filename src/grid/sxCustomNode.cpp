@@ -77,6 +77,16 @@ TsxCustomNode::~TsxCustomNode()
 
 void TsxCustomNode::init(TsxCustomCol* ACol, TsxCustomRow* ARow)
 {
+  if (!FRow && FColIndex < 0 && ACol && ARow) {
+    // A fresh node has no old placement to undo: place it directly. Grids build millions
+    // of nodes this way, so the general setters' look-ups are skipped.
+    FRow = ARow;
+    ARow->AddNode(this);
+    FColIndex = ACol->GetIndex();
+    ACol->AddNode(this);
+    FCanPaint = 1;
+    return;
+  }
   // The row first: the column is found through the row's grid.
   SetRow(ARow);
   SetCol(ACol);
