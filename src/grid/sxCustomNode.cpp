@@ -160,11 +160,9 @@ void TsxCustomNode::SetRow(TsxCustomRow* ARow)
     oldRow->RemoveNode(this, FColIndex);
     if (FHasSide) {
       if (ARow) {
-        // The side record follows the node.
-        TsxNodeSideRecord* side = oldRow->FindNodeSide(this);
-        TsxNodeSideRecord& dst = ARow->EnsureNodeSide(this);
-        if (side)
-          std::swap(dst, *side);
+        // The whole side record follows the node (a derived record keeps its own parts).
+        if (std::unique_ptr<TsxNodeSideRecord> side = oldRow->TakeNodeSide(this))
+          ARow->PutNodeSide(this, std::move(side));
       }
       oldRow->FreeNodeSide(this);
       FHasSide = ARow ? 1 : 0;

@@ -985,6 +985,24 @@ void TsxCustomRow::FreeNodeSide(const TsxCustomNode* ANode)
   record.reset();
 }
 
+std::unique_ptr<TsxNodeSideRecord> TsxCustomRow::TakeNodeSide(const TsxCustomNode* ANode)
+{
+  if (!FNodeSides)
+    return nullptr;
+  for (auto& entry : *FNodeSides)
+    if (entry.first == ANode)
+      return std::move(entry.second);
+  return nullptr;
+}
+
+void TsxCustomRow::PutNodeSide(const TsxCustomNode* ANode, std::unique_ptr<TsxNodeSideRecord> ASide)
+{
+  FreeNodeSide(ANode);
+  if (!FNodeSides)
+    FNodeSides = std::make_unique<TsxNodeSides>();
+  FNodeSides->emplace_back(ANode, std::move(ASide));
+}
+
 // --- TsxCustomCol ----------------------------------------------------------------------
 
 TsxCustomCol::TsxCustomCol() = default;

@@ -375,6 +375,9 @@ public:
   TsxNodeSideRecord* FindNodeSide(const TsxCustomNode* ANode) const;
   TsxNodeSideRecord& EnsureNodeSide(const TsxCustomNode* ANode);
   void FreeNodeSide(const TsxCustomNode* ANode);
+  // Hands a node's side record over when the node moves to another row.
+  std::unique_ptr<TsxNodeSideRecord> TakeNodeSide(const TsxCustomNode* ANode);
+  void PutNodeSide(const TsxCustomNode* ANode, std::unique_ptr<TsxNodeSideRecord> ASide);
 
 private:
   void FreeNodes();

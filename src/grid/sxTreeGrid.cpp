@@ -1,4 +1,5 @@
 #include "grid/sxTreeGrid.h"
+#include "grid/sxVisualNode.h"
 
 #include "grid/sxCustomGridLoader.h"
 #include "grid/sxGridUtilClasses.h"
@@ -15,7 +16,7 @@ using VBS = TsxVisualNodeButtonState;
 TsxTreeGrid::TsxTreeGrid(QWidget* AParent) : TsxCustomGrid(AParent)
 {
   SetRowClass(&sxNewRow<TsxVisualRow>);
-  SetNodeClass(sxNodeClassOf<TsxTreeNode>());
+  SetNodeClass(sxNodeClassOf<TsxVisualNode>());
 }
 
 TsxTreeGrid::~TsxTreeGrid()

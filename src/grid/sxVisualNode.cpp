@@ -1,0 +1,354 @@
+#include "grid/sxVisualNode.h"
+
+#include "grid/sxCustomGrid.h"
+#include "grid/sxIVisualGrid.h"
+#include "grid/sxNodeContainers.h"
+#include "grid/sxTreeRow.h"
+
+#include <QImage>
+#include <QPainter>
+#include <unordered_map>
+
+static_assert(sizeof(TsxVisualNode) <= 32, "a node must stay within 32 bytes: put rare parts in the side record");
+
+namespace {
+
+// Where each drawn node was last rendered in its column's cache. Painting runs on the GUI
+// thread only, so one table serves every grid; a node leaves it when its rectangle is
+// disposed or the node dies.
+std::unordered_map<const TsxVisualNode*, QRect>& CacheRects()
+{
+  static std::unordered_map<const TsxVisualNode*, QRect> table;
+  return table;
+}
+
+TsxCustomGrid* GridObject(IsxVisualGrid* AGrid)
+{
+  return AGrid ? dynamic_cast<TsxCustomGrid*>(AGrid->GetInstance()) : nullptr;
+}
+
+} // namespace
+
+TsxVisualNodeSideRecord::~TsxVisualNodeSideRecord() = default;
+
+TsxVisualNode::~TsxVisualNode()
+{
+  CacheRects().erase(this);
+}
+
+std::unique_ptr<TsxNodeSideRecord> TsxVisualNode::NewSideRecord() const
+{
+  return std::make_unique<TsxVisualNodeSideRecord>();
+}
+
+// --- colour ------------------------------------------------------------------------------
+
+TColor TsxVisualNode::Color() const
+{
+  if (!Enabled())
+    return DisabledColor;
+  const TsxVisualNodeSideRecord* side = VisualSide();
+  if (side && !side->ParentColor)
+    return side->Color;
+  TsxCustomRow* row = Row();
+  TsxCustomCol* col = Col();
+  if (row && col && !row->IsHeader() && !row->HasChildRows() && !col->IsHeader())
+    return col->Color();
+  if (row)
+    return row->Color();
+  return side ? side->Color : TColor(0xFFFFFF);
+}
+
+void TsxVisualNode::SetColor(TColor AValue)
+{
+  if (!Row())
+    return;
+  const TsxVisualNodeSideRecord* side = VisualSide();
+  if (side && !side->ParentColor && side->Color == AValue)
+    return;
+  TsxVisualNodeSideRecord& own = EnsureVisualSide();
+  own.ParentColor = false;
+  own.Color = AValue;
+  SetChanged();
+}
+
+bool TsxVisualNode::ParentColor() const
+{
+  const TsxVisualNodeSideRecord* side = VisualSide();
+  return !side || side->ParentColor;
+}
+
+// --- bounds ------------------------------------------------------------------------------
+
+bool TsxVisualNode::ParentBounds() const
+{
+  const TsxVisualNodeSideRecord* side = VisualSide();
+  return !side || side->ParentBounds;
+}
+
+QRect TsxVisualNode::OuterRect()
+{
+  if (const TsxVisualNodeSideRecord* side = VisualSide(); side && !side->ParentBounds)
+    return side->OuterRect;
+  IsxVisualGrid* grid = OwnerGrid();
+  return grid ? grid->GetNodeOuterRect(ColIndex(), RowIndex()) : QRect();
+}
+
+QRect TsxVisualNode::InnerRect()
+{
+  if (const TsxVisualNodeSideRecord* side = VisualSide(); side && !side->ParentBounds)
+    return side->InnerRect;
+  IsxVisualGrid* grid = OwnerGrid();
+  return grid ? grid->GetNodeInnerRect(ColIndex(), RowIndex()) : QRect();
+}
+
+void TsxVisualNode::PaintTo(QPainter* ACanvas, const QRect& APaintRect, int AOffsetX, int AOffsetY)
+{
+  if (Row()) {
+    TsxVisualNodeSideRecord& side = EnsureVisualSide();
+    side.ParentBounds = false;
+    side.OuterRect = APaintRect;
+    side.InnerRect = APaintRect.adjusted(2, 2, -2, -2);
+  }
+  PaintTo(ACanvas, AOffsetX + APaintRect.left(), AOffsetY + APaintRect.top(),
+          TsxNodeBorderPaintKind::bpkInheritedStyle);
+}
+
+// --- rendering ---------------------------------------------------------------------------
+
+QRect TsxVisualNode::Render(QPainter* ACanvas, int X, int Y, TsxNodeBorderPaintKind ABorderPaintKind)
+{
+  if (IsDestroyed())
+    return QRect();
+  const QRect cached = CacheRect();
+  if (Spanned())
+    return cached;
+  TsxCustomNode* spanning = FocusOnNode();
+  const bool spanningNeedsRepaint = spanning && spanning != this && spanning->NeedRepaint();
+  if (!NeedRepaint() && !spanningNeedsRepaint && CacheRects().count(this) && cached.topLeft() == QPoint(X, Y))
+    return cached;
+  Realign();
+  auto* host = dynamic_cast<IsxVisualNodeRenderHost*>(OwnerGrid());
+  if (!host || !ACanvas)
+    return QRect();
+  return host->RenderVisualNode(this, ACanvas, X, Y, ABorderPaintKind);
+}
+
+void TsxVisualNode::PaintTo(QPainter* ACanvas, int X, int Y, TsxNodeBorderPaintKind ABorderPaintKind)
+{
+  Render(ACanvas, X, Y, ABorderPaintKind);
+}
+
+void TsxVisualNode::RenderTo(QPainter* ACanvas, int X, int Y, TsxNodeBorderPaintKind ABorderPaintKind)
+{
+  const QRect painted = Render(ACanvas, X, Y, ABorderPaintKind);
+  if (!IsDestroyed())
+    CacheRects()[this] = painted;
+}
+
+void TsxVisualNode::RenderTo(QPainter* ACanvas, int X, int Y)
+{
+  RenderTo(ACanvas, X, Y, TsxNodeBorderPaintKind::bpkInheritedStyle);
+}
+
+QRect TsxVisualNode::CacheRect()
+{
+  const auto& table = CacheRects();
+  const auto it = table.find(this);
+  return it == table.end() ? QRect() : it->second;
+}
+
+void TsxVisualNode::CacheRectDispose()
+{
+  CacheRects().erase(this);
+  SetChanged();
+}
+
+bool TsxVisualNode::Rendered()
+{
+  const auto& table = CacheRects();
+  const auto it = table.find(this);
+  if (it == table.end())
+    return false;
+  const QRect& r = it->second;
+  // Edges as the renderer sets them: right and bottom lie just outside the rectangle.
+  return (r.left() + r.width()) + (r.top() + r.height()) > 0;
+}
+
+int TsxVisualNode::CachedRectCount()
+{
+  return static_cast<int>(CacheRects().size());
+}
+
+bool TsxVisualNode::Changed() const
+{
+  // A disposed cache rectangle marks the node changed when it is disposed.
+  return TsxTreeNode::Changed() || NeedRecalc();
+}
+
+void TsxVisualNode::Paint()
+{
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!grid || !grid->CanPaint() || !Rendered())
+    return;
+  TsxVisualCol* col = OwnerCol();
+  QImage* cache = col ? col->CachedImages() : nullptr;
+  if (!cache || cache->isNull())
+    return;
+  QPainter painter(cache);
+  const QRect r = CacheRect();
+  RenderTo(&painter, r.left(), r.top(), TsxNodeBorderPaintKind::bpkInheritedStyle);
+}
+
+void TsxVisualNode::Repaint()
+{
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!grid || !grid->CanPaint() || Hidden() || !IsInPaintedArea())
+    return;
+  TsxTreeNode::Repaint();
+  if (!grid->CanPaint() || !Rendered())
+    return;
+  if (auto* host = dynamic_cast<IsxVisualNodeRenderHost*>(grid))
+    host->RefreshCachedRect(CacheRect());
+  else if (TsxCustomGrid* object = GridObject(grid))
+    object->RefreshCachedRect(CacheRect());
+}
+
+int TsxVisualNode::PaintedTextWidth() const
+{
+  const TsxVisualNodeSideRecord* side = VisualSide();
+  return side ? side->PaintedTextWidth : 0;
+}
+
+int TsxVisualNode::PaintedTextHeight() const
+{
+  const TsxVisualNodeSideRecord* side = VisualSide();
+  return side ? side->PaintedTextHeight : 0;
+}
+
+void TsxVisualNode::SetPaintedTextExtent(int AWidth, int AHeight)
+{
+  if (AWidth == PaintedTextWidth() && AHeight == PaintedTextHeight())
+    return;
+  if (!Row())
+    return;
+  TsxVisualNodeSideRecord& side = EnsureVisualSide();
+  side.PaintedTextWidth = AWidth;
+  side.PaintedTextHeight = AHeight;
+}
+
+// --- buttons -----------------------------------------------------------------------------
+
+const TsxVisualNode* TsxVisualNode::ButtonsOwner() const
+{
+  if (IsDestroyed() || !Spanned())
+    return this;
+  auto* self = const_cast<TsxVisualNode*>(this);
+  auto* spanning = dynamic_cast<TsxVisualNode*>(self->FocusOnNode());
+  return spanning ? spanning : this;
+}
+
+TsxVisualNode* TsxVisualNode::ButtonsOwner()
+{
+  return const_cast<TsxVisualNode*>(static_cast<const TsxVisualNode*>(this)->ButtonsOwner());
+}
+
+TsxVisualNodeButtonsList& TsxVisualNode::EnsureButtonsList()
+{
+  TsxVisualNodeSideRecord& side = EnsureVisualSide();
+  if (!side.NodeButtons) {
+    side.NodeButtons = std::make_unique<TsxVisualNodeButtonsList>();
+    side.NodeButtons->OnButtonStateChanged = [this](TsxVisualNodeButton, TsxVisualNodeButtonState) {
+      ButtonsChanged();
+    };
+    side.NodeButtons->OnButtonsListChanged = [this](TsxVisualNodeButtons) { ButtonsChanged(); };
+  }
+  return *side.NodeButtons;
+}
+
+void TsxVisualNode::ButtonsChanged()
+{
+  SetChanged();
+  IsxVisualGrid* grid = OwnerGrid();
+  if (grid && !grid->IsNonInteractive())
+    grid->NodeStateChanged(ColIndex(), RowIndex());
+}
+
+TsxVisualNodeButtons TsxVisualNode::Buttons() const
+{
+  const TsxVisualNodeSideRecord* side = ButtonsOwner()->VisualSide();
+  return side && side->NodeButtons ? side->NodeButtons->Buttons() : TsxVisualNodeButtons();
+}
+
+void TsxVisualNode::SetButtons(TsxVisualNodeButtons AValue)
+{
+  TsxVisualNode* owner = ButtonsOwner();
+  if (!owner->Row())
+    return;
+  owner->EnsureButtonsList().SetButtons(AValue);
+}
+
+TsxVisualNodeButtonState TsxVisualNode::GetButtonStates(TsxVisualNodeButton AButton) const
+{
+  const TsxVisualNodeSideRecord* side = ButtonsOwner()->VisualSide();
+  return side && side->NodeButtons ? side->NodeButtons->GetButtonStates(AButton)
+                                   : TsxVisualNodeButtonState::nbsUnknown;
+}
+
+void TsxVisualNode::SetButtonStates(TsxVisualNodeButton AButton, TsxVisualNodeButtonState AValue)
+{
+  TsxVisualNode* owner = ButtonsOwner();
+  if (!owner->Row())
+    return;
+  owner->EnsureButtonsList().SetButtonStates(AButton, AValue);
+}
+
+QRect TsxVisualNode::GetButtonRects(TsxVisualNodeButton AButton) const
+{
+  const TsxVisualNodeSideRecord* side = ButtonsOwner()->VisualSide();
+  return side && side->NodeButtons ? side->NodeButtons->GetButtonRects(AButton) : QRect();
+}
+
+void TsxVisualNode::SetButtonRects(TsxVisualNodeButton AButton, const QRect& AValue)
+{
+  TsxVisualNode* owner = ButtonsOwner();
+  if (!owner->Row())
+    return;
+  owner->EnsureButtonsList().SetButtonRects(AButton, AValue);
+}
+
+TsxVisualNodeButton TsxVisualNode::ButtonAtPos(QPoint APos) const
+{
+  const TsxVisualNodeSideRecord* side = ButtonsOwner()->VisualSide();
+  return side && side->NodeButtons ? side->NodeButtons->ButtonAtPos(APos) : TsxVisualNodeButton::nbnUnknown;
+}
+
+// --- text links --------------------------------------------------------------------------
+
+TsxVisualNodeTextLinkList* TsxVisualNode::TextLinks()
+{
+  if (!Row())
+    return nullptr;
+  TsxVisualNodeSideRecord& side = EnsureVisualSide();
+  if (!side.TextLinks)
+    side.TextLinks = std::make_unique<TsxVisualNodeTextLinkList>(this);
+  return side.TextLinks.get();
+}
+
+bool TsxVisualNode::HasTextLinks() const
+{
+  const TsxVisualNodeSideRecord* side = VisualSide();
+  return side && side->TextLinks && side->TextLinks->TextLinksCount() > 0;
+}
+
+// --- owners ------------------------------------------------------------------------------
+
+TsxVisualCol* TsxVisualNode::OwnerCol() const
+{
+  return IsDestroyed() ? nullptr : dynamic_cast<TsxVisualCol*>(Col());
+}
+
+TsxVisualRow* TsxVisualNode::OwnerRow() const
+{
+  return IsDestroyed() ? nullptr : dynamic_cast<TsxVisualRow*>(Row());
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The displayed cell of every grid: a tree node with a background colour, stored or
+// grid-derived bounds, the rectangle where it was last rendered in its column's cache,
+// clickable buttons and clickable text links. A node that another node spans over shows
+// and answers with the spanning node's buttons.
+//
+// The node stays 32 bytes: colour, bounds and the button and link lists live in the side
+// record, made on first write. The cache rectangle lives in a table that holds only the
+// nodes drawn so far, so that scrolling over a long list gives no node a side record.
+
+#include "grid/sxTreeNode.h"
+#include "grid/sxVisualNodeButtons.h"
+#include "grid/sxVisualNodeTextLink.h"
+#include "platform/sxColor.h"
+
+#include <QPoint>
+#include <QRect>
+#include <memory>
+
+class QPainter;
+class TsxVisualCol;
+class TsxVisualRow;
+class TsxVisualNode;
+
+enum class TsxNodeBorderPaintKind : std::uint8_t { bpkNoBorder, bpkSimpleRect, bpkInheritedStyle };
+
+// A grid that can draw its nodes supports this interface; the node asks it to render and
+// keeps the rectangle it answers. Without it nothing is drawn.
+class IsxVisualNodeRenderHost
+{
+public:
+  virtual ~IsxVisualNodeRenderHost() = default;
+  // Draws ANode onto ACanvas at (X, Y) with the border kind; answers the rectangle drawn.
+  virtual QRect RenderVisualNode(TsxVisualNode* ANode, QPainter* ACanvas, int X, int Y,
+                                 TsxNodeBorderPaintKind ABorderPaintKind) = 0;
+  // Copies a node's cache rectangle to its place on the screen.
+  virtual void RefreshCachedRect(const QRect& ARect) = 0;
+};
+
+// The rare parts of a visual node.
+class TsxVisualNodeSideRecord : public TsxTreeNodeSideRecord
+{
+public:
+  ~TsxVisualNodeSideRecord() override;
+
+  TColor Color = 0xFFFFFF;
+  bool ParentColor = true;
+  bool ParentBounds = true;
+  QRect OuterRect;
+  QRect InnerRect;
+  int PaintedTextWidth = 0;
+  int PaintedTextHeight = 0;
+  std::unique_ptr<TsxVisualNodeButtonsList> NodeButtons;
+  std::unique_ptr<TsxVisualNodeTextLinkList> TextLinks;
+};
+
+class TsxVisualNode : public TsxTreeNode
+{
+public:
+  ~TsxVisualNode() override;
+
+  // The colour a node shows when it is disabled.
+  static constexpr TColor DisabledColor = 0xEFEFEF;
+
+  // --- colour ---
+  // Disabled: light grey; own colour once set; else the column's colour for a plain cell
+  // (neither row nor column a header, no child rows), else the row's colour.
+  TColor Color() const;
+  // A different value is stored and the node stops following its containers.
+  void SetColor(TColor AValue);
+  bool ParentColor() const;
+
+  // --- bounds ---
+  QRect InnerRect() override;
+  QRect OuterRect() override;
+  bool ParentBounds() const;
+  // Draws the node outside its grid: the node keeps PaintRect (inset by 2 inside) as its
+  // own bounds from now on.
+  void PaintTo(QPainter* ACanvas, const QRect& APaintRect, int AOffsetX, int AOffsetY);
+
+  // --- rendering and the cache rectangle ---
+  virtual void PaintTo(QPainter* ACanvas, int X, int Y, TsxNodeBorderPaintKind ABorderPaintKind);
+  virtual void RenderTo(QPainter* ACanvas, int X, int Y, TsxNodeBorderPaintKind ABorderPaintKind);
+  void RenderTo(QPainter* ACanvas, int X, int Y) override;
+  QRect CacheRect() override;
+  // Forgets where the node was drawn; the node then counts as changed.
+  void CacheRectDispose() override;
+  bool Rendered();
+  bool Changed() const override;
+  void Paint() override;
+  void Repaint() override;
+  void DoPaint() { Paint(); }
+  int PaintedTextWidth() const;
+  int PaintedTextHeight() const;
+  void SetPaintedTextExtent(int AWidth, int AHeight);
+  // The number of nodes that have a cache rectangle (all grids).
+  static int CachedRectCount();
+
+  // --- buttons (of the spanning node when the node is spanned) ---
+  TsxVisualNodeButtons Buttons() const override;
+  void SetButtons(TsxVisualNodeButtons AValue) override;
+  TsxVisualNodeButtonState GetButtonStates(TsxVisualNodeButton AButton) const override;
+  void SetButtonStates(TsxVisualNodeButton AButton, TsxVisualNodeButtonState AValue) override;
+  QRect GetButtonRects(TsxVisualNodeButton AButton) const;
+  void SetButtonRects(TsxVisualNodeButton AButton, const QRect& AValue);
+  bool HasButtons() const { return !Buttons().IsEmpty(); }
+  TsxVisualNodeButton ButtonAtPos(QPoint APos) const;
+
+  // --- text links ---
+  TsxVisualNodeTextLinkList* TextLinks();
+  bool HasTextLinks() const;
+
+  // --- owners ---
+  TsxVisualCol* OwnerCol() const;
+  TsxVisualRow* OwnerRow() const;
+
+  std::unique_ptr<TsxNodeSideRecord> NewSideRecord() const override;
+
+private:
+  TsxVisualNodeSideRecord* VisualSide() const { return static_cast<TsxVisualNodeSideRecord*>(Side()); }
+  TsxVisualNodeSideRecord& EnsureVisualSide() { return static_cast<TsxVisualNodeSideRecord&>(EnsureSide()); }
+  // The node whose buttons this one shows: the spanning node when spanned.
+  const TsxVisualNode* ButtonsOwner() const;
+  TsxVisualNode* ButtonsOwner();
+  TsxVisualNodeButtonsList& EnsureButtonsList();
+  void ButtonsChanged();
+  QRect Render(QPainter* ACanvas, int X, int Y, TsxNodeBorderPaintKind ABorderPaintKind);
+};

@@ -1,0 +1,186 @@
+// The visual node as a grid cell: colour rules, own bounds, the cache rectangle table,
+// buttons through the side record, and a side record that follows a node to another row.
+
+#include "grid/sxTreeGrid.h"
+#include "grid/sxVisualNode.h"
+
+#include <QPainter>
+#include <QImage>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using NBN = TsxVisualNodeButton;
+using NBS = TsxVisualNodeButtonState;
+
+// A tree grid that "draws" a node as a 20 x 10 rectangle at the point asked for.
+class TsxDrawingGrid : public TsxTreeGrid, public IsxVisualNodeRenderHost
+{
+public:
+  using TsxTreeGrid::TsxTreeGrid;
+  QRect RenderVisualNode(TsxVisualNode*, QPainter*, int X, int Y, TsxNodeBorderPaintKind) override
+  {
+    ++Rendered;
+    return QRect(X, Y, 20, 10);
+  }
+  void RefreshCachedRect(const QRect&) override {}
+  int Rendered = 0;
+};
+
+class VisualNodeFixture : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FParent = std::make_unique<QWidget>();
+    FGrid = TsxCustomGrid::Create<TsxDrawingGrid>(FParent.get());
+    FGrid->AddNewCol(nullptr); // with the first row
+    FGrid->AddNewCol(nullptr);
+    FGrid->AddNewRow(nullptr, nullptr);
+  }
+  void TearDown() override { FParent.reset(); }
+  TsxVisualNode* Node(int ACol, int ARow) { return dynamic_cast<TsxVisualNode*>(FGrid->GetGridNode(ACol, ARow)); }
+
+  std::unique_ptr<QWidget> FParent;
+  TsxDrawingGrid* FGrid = nullptr;
+};
+
+TEST_F(VisualNodeFixture, TreeGridMakesVisualNodesOfThirtyTwoBytes)
+{
+  EXPECT_EQ(sizeof(TsxVisualNode), 32u);
+  ASSERT_NE(Node(1, 1), nullptr);
+}
+
+TEST_F(VisualNodeFixture, ColourFollowsColumnRowAndOwnValueAndGreysOutWhenDisabled)
+{
+  FGrid->GetCol(1)->SetColor(0x0000FF);
+  FGrid->GetRow(1)->SetColor(0x00FF00);
+  FGrid->GetRow(0)->SetColor(0x00FF00);
+  TsxVisualNode* cell = Node(1, 1);
+  EXPECT_EQ(cell->Color(), 0x0000FFu); // plain cell: the column's colour
+  FGrid->GetRow(1)->SetIsHeader(true);
+  EXPECT_EQ(cell->Color(), 0x00FF00u); // header row: the row's colour
+  FGrid->GetRow(1)->SetIsHeader(false);
+  FGrid->GetCol(1)->SetIsHeader(true);
+  EXPECT_EQ(cell->Color(), 0x00FF00u); // header column: the row's colour
+  FGrid->GetCol(1)->SetIsHeader(false);
+
+  EXPECT_TRUE(cell->ParentColor());
+  cell->SetColor(0x123456);
+  EXPECT_FALSE(cell->ParentColor());
+  EXPECT_EQ(cell->Color(), 0x123456u);
+  EXPECT_EQ(Node(0, 1)->Color(), FGrid->GetCol(0)->Color()) << "other nodes keep following their containers";
+
+  cell->SetEnabled(false);
+  EXPECT_EQ(cell->Color(), TsxVisualNode::DisabledColor);
+  cell->SetEnabled(true);
+  FGrid->GetRow(1)->SetEnabled(false);
+  EXPECT_EQ(cell->Color(), 0xEFEFEFu);
+}
+
+TEST_F(VisualNodeFixture, ParentRowTakesTheRowColour)
+{
+  TsxTreeRow* parent = FGrid->GetTreeRow(1);
+  FGrid->AddNewRow(nullptr, parent);
+  FGrid->GetCol(1)->SetColor(0x0000FF);
+  parent->SetColor(0x00FF00);
+  EXPECT_EQ(Node(1, 1)->Color(), parent->Color());
+  EXPECT_NE(Node(1, 1)->Color(), 0x0000FFu);
+}
+
+TEST_F(VisualNodeFixture, PaintToARectangleKeepsItAsTheNodesOwnBounds)
+{
+  TsxVisualNode* cell = Node(1, 1);
+  EXPECT_TRUE(cell->ParentBounds());
+  QImage image(100, 100, QImage::Format_ARGB32);
+  QPainter painter(&image);
+  cell->PaintTo(&painter, QRect(QPoint(10, 10), QPoint(49, 29)), 0, 0);
+  EXPECT_FALSE(cell->ParentBounds());
+  EXPECT_EQ(cell->OuterRect(), QRect(QPoint(10, 10), QPoint(49, 29)));
+  EXPECT_EQ(cell->InnerRect(), QRect(QPoint(12, 12), QPoint(47, 27)));
+  EXPECT_EQ(cell->CacheRect(), QRect()) << "PaintTo draws without remembering where";
+  EXPECT_FALSE(cell->Rendered());
+}
+
+TEST_F(VisualNodeFixture, CacheRectangleTableHoldsOnlyDrawnNodes)
+{
+  const int before = TsxVisualNode::CachedRectCount();
+  TsxVisualNode* cell = Node(1, 1);
+  QImage image(100, 100, QImage::Format_ARGB32);
+  QPainter painter(&image);
+  cell->RenderTo(&painter, 5, 7, TsxNodeBorderPaintKind::bpkInheritedStyle);
+  EXPECT_EQ(cell->CacheRect(), QRect(5, 7, 20, 10));
+  EXPECT_TRUE(cell->Rendered());
+  EXPECT_EQ(TsxVisualNode::CachedRectCount(), before + 1);
+  EXPECT_EQ(cell->Side(), nullptr) << "drawing gives a node no side record";
+
+  cell->SetChangesApplyed();
+  EXPECT_FALSE(cell->Changed());
+  cell->CacheRectDispose();
+  EXPECT_TRUE(cell->Changed());
+  EXPECT_FALSE(cell->Rendered());
+  EXPECT_EQ(TsxVisualNode::CachedRectCount(), before);
+
+  // A node that dies leaves the table.
+  Node(0, 1)->RenderTo(&painter, 0, 0, TsxNodeBorderPaintKind::bpkNoBorder);
+  EXPECT_EQ(TsxVisualNode::CachedRectCount(), before + 1);
+  painter.end();
+  FGrid->DeleteRow(1);
+  EXPECT_EQ(TsxVisualNode::CachedRectCount(), before);
+}
+
+TEST_F(VisualNodeFixture, ButtonsLiveInTheListAndReadNeutrallyWithoutOne)
+{
+  TsxVisualNode* cell = Node(1, 1);
+  EXPECT_FALSE(cell->HasButtons());
+  EXPECT_EQ(cell->GetButtonStates(NBN::nbnCheck), NBS::nbsUnknown);
+  EXPECT_EQ(cell->GetButtonRects(NBN::nbnCheck), QRect());
+  EXPECT_EQ(cell->ButtonAtPos(QPoint(1, 1)), NBN::nbnUnknown);
+  EXPECT_EQ(cell->Side(), nullptr) << "reads make no list";
+
+  cell->SetChangesApplyed();
+  cell->SetButtons(TsxVisualNodeButtons{NBN::nbnUnknown, NBN::nbnCheck, NBN::nbnExpand});
+  EXPECT_EQ(cell->Buttons(), (TsxVisualNodeButtons{NBN::nbnCheck, NBN::nbnExpand}));
+  EXPECT_TRUE(cell->Changed());
+  cell->SetButtonRects(NBN::nbnCheck, QRect(0, 0, 10, 10));
+  cell->SetButtonRects(NBN::nbnExpand, QRect(5, 0, 10, 10));
+  EXPECT_EQ(cell->ButtonAtPos(QPoint(7, 5)), NBN::nbnCheck);
+  EXPECT_EQ(cell->ButtonAtPos(QPoint(12, 5)), NBN::nbnExpand);
+  cell->SetChangesApplyed();
+  cell->SetButtonStates(NBN::nbnExpand, NBS::nbsOn);
+  EXPECT_TRUE(cell->Changed());
+  EXPECT_EQ(cell->GetButtonStates(NBN::nbnExpand), NBS::nbsOn);
+  EXPECT_TRUE(cell->HasButton(NBN::nbnExpand));
+}
+
+TEST_F(VisualNodeFixture, TextLinksAreMadeOnFirstReadAndCountOnlyWithLinks)
+{
+  TsxVisualNode* cell = Node(1, 1);
+  EXPECT_FALSE(cell->HasTextLinks());
+  ASSERT_NE(cell->TextLinks(), nullptr);
+  EXPECT_FALSE(cell->HasTextLinks());
+  EXPECT_EQ(cell->TextLinks()->Owner(), cell);
+  cell->TextLinks()->AddTextLink(QStringLiteral("Счёт"));
+  EXPECT_TRUE(cell->HasTextLinks());
+}
+
+// A node moving to another row took only the base part of its side record along: its
+// colour, buttons and links were lost.
+TEST_F(VisualNodeFixture, SideRecordFollowsANodeToAnotherRowWhole)
+{
+  FGrid->AddNewRow(nullptr, nullptr);
+  auto* node = new TsxVisualNode();
+  node->init(FGrid->GetCol(1), FGrid->GetRow(1));
+  node->SetColor(0x123456);
+  node->SetButtons(TsxVisualNodeButtons{NBN::nbnMenu});
+  node->TextLinks()->AddTextLink(QStringLiteral("link"));
+  node->SetRow(FGrid->GetRow(2));
+  EXPECT_EQ(node->Color(), 0x123456u);
+  EXPECT_TRUE(node->HasButton(NBN::nbnMenu));
+  EXPECT_TRUE(node->HasTextLinks());
+  EXPECT_EQ(FGrid->GetRow(1)->FindNodeSide(node), nullptr);
+  node->Free();
+}
+
+} // namespace
