@@ -710,6 +710,14 @@ int TsxCustomGrid::FixedSize(Qt::Edge AFixedPos) const
   return 0;
 }
 
+void TsxCustomGrid::SetFixedSize(Qt::Edge AFixedPos, int AValue)
+{
+  if (AFixedPos == Qt::LeftEdge)
+    FLeftFixedColsWidth = AValue;
+  else if (AFixedPos == Qt::TopEdge)
+    FTopFixedRowsHeight = AValue;
+}
+
 void TsxCustomGrid::SetGridWidth(int AValue)
 {
   if (AValue == FGridWidth)

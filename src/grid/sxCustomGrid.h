@@ -103,6 +103,8 @@ public:
   QRect GetColInnerRect(TsxCustomCol* ACol) override;
   virtual int GetColIndentLeft(int ACol);
   int FixedSize(Qt::Edge AFixedPos) const;
+  // Set by the layout of the layers above (left fixed columns, top fixed rows).
+  void SetFixedSize(Qt::Edge AFixedPos, int AValue);
 
   // --- focus ---
   TsxCustomRow* FocusedRow() const { return FFocusedNode ? FFocusedNode->Row() : nullptr; }

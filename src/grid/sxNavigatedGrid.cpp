@@ -1,0 +1,747 @@
+#include "grid/sxNavigatedGrid.h"
+
+#include "core/sxExceptions.h"
+#include "core/sxIThreadSafe.h"
+#include "core/sxNotificatorClass.h"
+#include "grid/sxTreeRow.h"
+#include "platform/sxColor.h"
+#include "platform/sxMessageEvent.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+using NBN = TsxVisualNodeButton;
+using NBS = TsxVisualNodeButtonState;
+using NDT = TsxNodeTypes;
+using NFP = TsxNodeContainerFixedPos;
+using NIS = TsxNodeInteractiveStates;
+
+constexpr int LongPressureInterval = 900;
+constexpr int MaxColWidth = 500;
+// The pointer counts as over a column border this close to a node's right edge.
+constexpr int BorderGrip = 3;
+// A press turns into a drag once the pointer moved further than this.
+constexpr int DragThreshold = 5;
+// The dragged picture hangs this far up and left of the pointer.
+constexpr int DragPointerOffset = 10;
+// Auto-scrolling while dragging: the margin at the edges and the step.
+constexpr int AutoScrollMargin = 20;
+constexpr int AutoScrollStep = 20;
+constexpr int DragWindowAlpha = 200;
+} // namespace
+
+// The floating, semi-transparent picture of the dragged node. It follows the pointer and
+// ends the drag on Escape.
+class TsxDragWindow : public QWidget
+{
+public:
+  TsxDragWindow(const QImage& AImage, TColor AColor, std::function<void()> AOnEscape)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      FImage(AImage),
+      FOnEscape(std::move(AOnEscape))
+  {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowOpacity(DragWindowAlpha / 255.0);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, sxColor::ToQColor(AColor));
+    setPalette(palette);
+    setAutoFillBackground(true);
+    resize(AImage.size());
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override
+  {
+    QPainter painter(this);
+    painter.drawImage(0, 0, FImage);
+  }
+  void keyPressEvent(QKeyEvent* AEvent) override
+  {
+    if (AEvent->key() == Qt::Key_Escape && FOnEscape) {
+      AEvent->accept();
+      FOnEscape();
+      return;
+    }
+    QWidget::keyPressEvent(AEvent);
+  }
+
+private:
+  QImage FImage;
+  std::function<void()> FOnEscape;
+};
+
+TsxNavigatedGrid::TsxNavigatedGrid(QWidget* AParent) : TsxFilteredGrid(AParent)
+{
+  setMouseTracking(true);
+  FLongPressureTimer.setInterval(LongPressureInterval);
+  FLongPressureTimer.setSingleShot(true);
+  QObject::connect(&FLongPressureTimer, &QTimer::timeout, this, [this] {
+    try {
+      LongPressureFired();
+    } catch (const std::exception& E) {
+      sxNotificator::LogException(E, QStringLiteral("TsxNavigatedGrid (LongPressure): "));
+    }
+  });
+}
+
+TsxNavigatedGrid::~TsxNavigatedGrid()
+{
+  teardown();
+}
+
+void TsxNavigatedGrid::init()
+{
+  TsxFilteredGrid::init();
+  FColEnumerator = std::make_unique<TsxVisualGridColsEnumerator>(this);
+  FRowEnumerator = CreateRowEnumerator();
+}
+
+void TsxNavigatedGrid::teardown()
+{
+  FLongPressureTimer.stop();
+  FDragWindow.reset();
+  FDragNode = nullptr;
+  TsxFilteredGrid::teardown();
+}
+
+QWidget* TsxNavigatedGrid::DragWindow() const
+{
+  return FDragWindow.get();
+}
+
+// --- visual indexes ----------------------------------------------------------------------
+
+TsxVisualCol* TsxNavigatedGrid::VisualColAt(int AVisualIndex) const
+{
+  if (AVisualIndex < 0 || AVisualIndex >= static_cast<int>(FVisualColIndexes.size()))
+    return nullptr;
+  const int index = FVisualColIndexes[static_cast<std::size_t>(AVisualIndex)];
+  if (index < 0 || index >= ColCount())
+    return nullptr;
+  return dynamic_cast<TsxVisualCol*>(GetCol(index));
+}
+
+TsxVisualRow* TsxNavigatedGrid::VisualRowAt(int AVisualIndex) const
+{
+  if (AVisualIndex < 0 || AVisualIndex >= static_cast<int>(FVisualRowIndexes.size()))
+    return nullptr;
+  const int index = FVisualRowIndexes[static_cast<std::size_t>(AVisualIndex)];
+  if (index < 0 || index >= RowCount())
+    return nullptr;
+  return dynamic_cast<TsxVisualRow*>(GetRow(index));
+}
+
+TsxVisualCol* TsxNavigatedGrid::GetVisualCol(int AVisualIndex)
+{
+  const auto matches = [&](TsxVisualCol* ACol) {
+    return ACol && ACol->VisualIndex() == AVisualIndex &&
+           ACol->GetIndex() == FVisualColIndexes[static_cast<std::size_t>(AVisualIndex)];
+  };
+  if (!ColOrderChanged()) {
+    TsxVisualCol* col = VisualColAt(AVisualIndex);
+    if (!col || matches(col))
+      return col;
+  }
+  // The stored positions are stale: lay the columns out again and look once more.
+  SetColOrderChanged();
+  {
+    TsxItemsLockGuard lock(*this);
+    UpdateColPositions();
+  }
+  TsxVisualCol* col = VisualColAt(AVisualIndex);
+  return col && matches(col) ? col : nullptr;
+}
+
+TsxVisualRow* TsxNavigatedGrid::GetVisualRow(int AVisualIndex)
+{
+  const auto matches = [&](TsxVisualRow* ARow) {
+    return ARow && ARow->VisualIndex() == AVisualIndex &&
+           ARow->GetIndex() == FVisualRowIndexes[static_cast<std::size_t>(AVisualIndex)];
+  };
+  if (!RowOrderChanged()) {
+    TsxVisualRow* row = VisualRowAt(AVisualIndex);
+    if (!row || matches(row))
+      return row;
+  }
+  SetRowOrderChanged();
+  {
+    TsxItemsLockGuard lock(*this);
+    UpdateRowPositions();
+  }
+  TsxVisualRow* row = VisualRowAt(AVisualIndex);
+  return row && matches(row) ? row : nullptr;
+}
+
+TsxVisualNode* TsxNavigatedGrid::GetVisualNodes(int AVisualColIndex, int AVisualRowIndex)
+{
+  TsxVisualCol* col = GetVisualCol(AVisualColIndex);
+  TsxVisualRow* row = col ? GetVisualRow(AVisualRowIndex) : nullptr;
+  if (!col || !row)
+    return nullptr;
+  return dynamic_cast<TsxVisualNode*>(row->GetNode(col->GetIndex()));
+}
+
+TsxCustomNode* TsxNavigatedGrid::GetVisualNode(int AVisualColIndex, int AVisualRowIndex)
+{
+  return GetVisualNodes(AVisualColIndex, AVisualRowIndex);
+}
+
+void TsxNavigatedGrid::RebuildVisualColIndexes()
+{
+  FVisualColIndexes.assign(static_cast<std::size_t>(ColCount()), -1);
+  int last = -1;
+  for (int c = 0; c < ColCount(); ++c) {
+    TsxCustomCol* col = GetCol(c);
+    const int visual = col ? col->VisualIndex() : -1;
+    if (visual >= 0 && visual < ColCount()) {
+      FVisualColIndexes[static_cast<std::size_t>(visual)] = c;
+      last = std::max(last, visual);
+    }
+  }
+  FVisualColIndexes.resize(static_cast<std::size_t>(last + 1));
+}
+
+void TsxNavigatedGrid::RebuildVisualRowIndexes()
+{
+  FVisualRowIndexes.assign(static_cast<std::size_t>(RowCount()), -1);
+  int last = -1;
+  for (int r = 0; r < RowCount(); ++r) {
+    TsxCustomRow* row = GetRow(r);
+    const int visual = row ? row->VisualIndex() : -1;
+    if (visual >= 0 && visual < RowCount()) {
+      FVisualRowIndexes[static_cast<std::size_t>(visual)] = r;
+      last = std::max(last, visual);
+    }
+  }
+  FVisualRowIndexes.resize(static_cast<std::size_t>(last + 1));
+}
+
+void TsxNavigatedGrid::UpdateColPositions()
+{
+  int visual = 0;
+  int x = 0;
+  const auto place = [&](TsxCustomCol* ACol) {
+    if (ACol->IsHidden()) {
+      ACol->SetVisualIndex(-1);
+      return;
+    }
+    ACol->SetVisualIndex(visual++);
+    ACol->SetLeft(x);
+    x += ACol->Width();
+  };
+  // The columns fixed at the left in their list's order, then every unfixed column.
+  if (TsxListOfCols* fixed = LeftFixedCols())
+    for (int i = 0; i < fixed->Count(); ++i)
+      if (TsxCustomCol* col = fixed->GetCol(i); col && col->FixedPosition() == NFP::nfpFirst)
+        place(col);
+  SetFixedSize(Qt::LeftEdge, x);
+  for (int c = 0; c < ColCount(); ++c) {
+    TsxCustomCol* col = GetCol(c);
+    if (!col)
+      continue;
+    if (col->FixedPosition() == NFP::nfpNone)
+      place(col);
+    else if (col->FixedPosition() != NFP::nfpFirst)
+      col->SetVisualIndex(-1);
+  }
+  SetGridWidth(x);
+  SetColOrderApplyed();
+  RebuildVisualColIndexes();
+}
+
+void TsxNavigatedGrid::UpdateRowPositions()
+{
+  int visual = 0;
+  int y = 0;
+  const auto place = [&](TsxCustomRow* ARow) {
+    if (ARow->IsHidden()) {
+      ARow->SetVisualIndex(-1);
+      return;
+    }
+    ARow->SetVisualIndex(visual++);
+    ARow->SetTop(y);
+    y += ARow->Height();
+  };
+  if (TsxListOfRows* fixed = TopFixedRows())
+    for (int i = 0; i < fixed->Count(); ++i)
+      if (TsxCustomRow* row = fixed->GetRow(i); row && row->FixedPosition() == NFP::nfpFirst)
+        place(row);
+  SetFixedSize(Qt::TopEdge, y);
+  for (int r = 0; r < RowCount(); ++r) {
+    TsxCustomRow* row = GetRow(r);
+    if (!row)
+      continue;
+    if (row->FixedPosition() == NFP::nfpNone)
+      place(row);
+    else if (row->FixedPosition() != NFP::nfpFirst)
+      row->SetVisualIndex(-1);
+  }
+  SetGridHeight(y);
+  SetRowOrderApplyed();
+  RebuildVisualRowIndexes();
+}
+
+// --- the layer's operations ---------------------------------------------------------------
+
+void TsxNavigatedGrid::PaintDragImage(TsxVisualNode* ANode, QPainter* ACanvas, const QRect& ARect)
+{
+  if (ANode)
+    ANode->PaintTo(ACanvas, 0, 0, TsxNodeBorderPaintKind::bpkSimpleRect);
+}
+
+bool TsxNavigatedGrid::ResizeCol(TsxCustomCol* ACol, int ANewSize)
+{
+  if (!ACol)
+    return false;
+  if (ANewSize > MaxColWidth)
+    ANewSize = MaxColWidth;
+  if (ANewSize == ACol->Width())
+    return true;
+  if (!ACol->CanResize(ANewSize))
+    return false;
+  TsxUpdateGuard update(*this);
+  ACol->SetWidth(ANewSize);
+  return true;
+}
+
+bool TsxNavigatedGrid::CanFocusNode(TsxCustomNode* ANode)
+{
+  return ANode && ANode->Enabled() && !ANode->NodeType().Contains(NDT::ndtHeader);
+}
+
+bool TsxNavigatedGrid::CanDropNodeAt(int ACol, int ARow)
+{
+  if (ACol < 0 || ACol >= ColCount() || ARow < 0 || ARow >= RowCount() || !FDragNode)
+    return false;
+  TsxCustomCol* col = GetCol(ACol);
+  TsxCustomRow* row = GetRow(ARow);
+  if (!col || !row || col->IsHeader() || row->IsHeader())
+    return false;
+  TsxCustomNode* node = GetGridNode(ACol, ARow);
+  return node && node->Enabled() && node->Visible();
+}
+
+void TsxNavigatedGrid::DragDropNode(TsxCustomNode* ASrcNode, TsxCustomNode* ADstNode)
+{
+  auto* src = dynamic_cast<TsxVisualNode*>(ASrcNode);
+  auto* dst = dynamic_cast<TsxVisualNode*>(ADstNode);
+  if (src && dst && FOnDragDropNode)
+    FOnDragDropNode(this, src, dst);
+}
+
+TsxDragStatus TsxNavigatedGrid::GetDragStatus() const
+{
+  return FIsDragging ? TsxDragStatus::dgsDragging : TsxDragStatus::dgsNone;
+}
+
+TsxNodeType TsxNavigatedGrid::GetNodesType(int ACol, int ARow)
+{
+  TsxNodeType result = TsxFilteredGrid::GetNodesType(ACol, ARow);
+  if (FIsDragging && CanDropNodeAt(ACol, ARow))
+    result.Include(NDT::ndtDragnDropTarget);
+  return result;
+}
+
+QRect TsxNavigatedGrid::NodeDisplayRect(TsxCustomNode* ANode)
+{
+  TsxCustomCol* col = ANode ? ANode->Col() : nullptr;
+  TsxCustomRow* row = ANode ? ANode->Row() : nullptr;
+  if (!col || !row)
+    return QRect();
+  const QRect colRect = GetColOuterRect(col);
+  const QRect rowRect = GetRowOuterRect(row);
+  return QRect(colRect.left(), rowRect.top(), colRect.width(), rowRect.height());
+}
+
+// --- clicks --------------------------------------------------------------------------------
+
+void TsxNavigatedGrid::NodeButtonClick(int ACol, int ARow, Qt::MouseButton AMouseButton, TsxVisualNodeButton AButton)
+{
+  TsxCustomNode* node = GetGridNode(ACol, ARow);
+  if (!node)
+    return;
+  const NBS state = node->GetButtonStates(AButton) == NBS::nbsOff ? NBS::nbsOn : NBS::nbsOff;
+  node->SetButtonStates(AButton, state);
+  if (AButton == NBN::nbnExpand) {
+    if (auto* row = dynamic_cast<TsxTreeRow*>(GetRow(ARow)))
+      row->SetCollapsed(state == NBS::nbsOff);
+  } else if (AButton == NBN::nbnMenu) {
+    // The menu opens after the click has been handled.
+    sxMessages::PostMessage(this, sxGridMessages::WM_SX_NODE_CONTEXT_MENU, ACol, ARow);
+  }
+}
+
+void TsxNavigatedGrid::NodeTextLinkClick(int ACol, int ARow, Qt::MouseButton AMouseButton, int ATextLinkIndex,
+                                         const QString& ATextLink)
+{
+  if (FOnNodeTextLinkClick)
+    FOnNodeTextLinkClick(this, ACol, ARow, ATextLink, ATextLinkIndex, AMouseButton);
+}
+
+void TsxNavigatedGrid::DoDblClick(QObject* ASender)
+{
+  if (!FCanBeginResizeCol)
+    TsxFilteredGrid::DoDblClick(ASender);
+}
+
+void TsxNavigatedGrid::ClearGridStep()
+{
+  EndDrag();
+  TsxFilteredGrid::ClearGridStep();
+}
+
+// --- keyboard ------------------------------------------------------------------------------
+
+bool TsxNavigatedGrid::KeyDown(int AKey, Qt::KeyboardModifiers AShift)
+{
+  FLongPressureTimer.stop();
+  return TsxFilteredGrid::KeyDown(AKey, AShift);
+}
+
+void TsxNavigatedGrid::keyPressEvent(QKeyEvent* AEvent)
+{
+  FLongPressureTimer.stop();
+  if (AEvent->key() == Qt::Key_Escape && FIsDragging) {
+    EndDrag();
+    AEvent->accept();
+    return;
+  }
+  TsxFilteredGrid::keyPressEvent(AEvent);
+}
+
+// --- mouse ---------------------------------------------------------------------------------
+
+void TsxNavigatedGrid::SetGridCursor(Qt::CursorShape AShape)
+{
+  if (AShape == Qt::ArrowCursor)
+    unsetCursor();
+  else
+    setCursor(AShape);
+}
+
+void TsxNavigatedGrid::mousePressEvent(QMouseEvent* AEvent)
+{
+  TsxFilteredGrid::mousePressEvent(AEvent);
+  MouseDown(AEvent->button(), false, AEvent->position().toPoint());
+}
+
+void TsxNavigatedGrid::mouseDoubleClickEvent(QMouseEvent* AEvent)
+{
+  const QPoint pos = AEvent->position().toPoint();
+  // The release of the first click ended any border state: find it again.
+  if (!FIsResizingColumn && !FIsDragging)
+    Hover(pos);
+  const bool onBorder = FCanBeginResizeCol;
+  MouseDown(AEvent->button(), true, pos);
+  // A double click on a column border only autosizes the column.
+  if (!onBorder)
+    DoDblClick(this);
+  AEvent->accept();
+}
+
+void TsxNavigatedGrid::MouseDown(Qt::MouseButton AButton, bool ADouble, QPoint APos)
+{
+  if (!hasFocus())
+    setFocus(Qt::MouseFocusReason);
+  FCanBeginDrag = false;
+
+  // 1. A double click on a column border autosizes the column.
+  if (ADouble && FCanBeginResizeCol) {
+    if (AButton == Qt::LeftButton && FResizeColData.Col) {
+      TsxItemsLockGuard lock(*this);
+      TsxCustomNode* node = NodeAtPos(APos.x(), APos.y());
+      TsxCustomRow* row = node ? node->Row() : nullptr;
+      const bool withFixed = row && row->FixedPosition() == NFP::nfpFirst;
+      FResizeColData.Col->DoAutoSize(withFixed);
+    }
+    ResetResizeState();
+    return;
+  }
+  // 2. A press on a column border starts resizing the column left of the pointer.
+  if (cursor().shape() == Qt::SplitHCursor && !FIsResizingColumn) {
+    TsxCustomNode* left = NodeAtPos(APos.x() - 4, APos.y());
+    TsxCustomCol* col = left ? left->Col() : nullptr;
+    if (col) {
+      FIsResizingColumn = true;
+      FResizeColData.Col = col;
+      FResizeColData.X = FResizeColData.LastX = APos.x();
+      FResizeColData.LastRealSize = 0;
+    }
+    return;
+  }
+  // 3. Otherwise the node under the pointer.
+  TsxCustomNode* node = NodeAtPos(APos.x(), APos.y());
+  if (!node)
+    return;
+  auto* visual = dynamic_cast<TsxVisualNode*>(node);
+  // 4. A node button.
+  NBN button = NBN::nbnUnknown;
+  if (AButton == Qt::LeftButton && !node->Buttons().IsEmpty()) {
+    button = visual ? visual->ButtonAtPos(APos) : NBN::nbnUnknown;
+    if (button != NBN::nbnUnknown) {
+      const int col = node->ColIndex();
+      const int row = node->RowIndex();
+      NodeButtonClick(col, row, AButton, button);
+      if (FOnNodeButtonClick)
+        FOnNodeButtonClick(this, col, row, button, AButton);
+    }
+  }
+  // 5. A text link (never with the right button).
+  bool linkHit = false;
+  if (button == NBN::nbnUnknown && AButton != Qt::RightButton) {
+    auto* focusOn = dynamic_cast<TsxVisualNode*>(node->FocusOnNode());
+    if (focusOn && focusOn->HasTextLinks()) {
+      int index = -1;
+      const QString link = focusOn->TextLinks()->TextLinkAtPos(APos, index);
+      if (index >= 0) {
+        linkHit = true;
+        NodeTextLinkClick(focusOn->ColIndex(), focusOn->RowIndex(), AButton, index, link);
+      }
+    }
+  }
+  if (button != NBN::nbnUnknown || linkHit)
+    return;
+  // 6. Otherwise the node takes the focus.
+  if (node->Row() && node->Col())
+    node->SetState(node->State() + TsxNodeInteractiveState{NIS::nisFocused});
+  // 7. A double click activates the focused node.
+  TsxCustomNode* focused = FocusedNode();
+  if (ADouble && focused && focused == node->FocusOnNode()) {
+    FCanBeginDrag = false;
+    if (AButton == Qt::LeftButton)
+      ActivateFocusedNode();
+    return;
+  }
+  // 8. A press that may start a drag or a long press.
+  FCanBeginDrag = FDraggingEnabled && CanFocusNode(focused);
+  if (FCanBeginDrag) {
+    FDragNode = dynamic_cast<TsxVisualNode*>(focused);
+    FDragStartPt = mapToGlobal(QPoint(APos.x() - DragPointerOffset, APos.y() - DragPointerOffset));
+    if (AButton == Qt::LeftButton)
+      FLongPressureTimer.start();
+  }
+}
+
+void TsxNavigatedGrid::LongPressureFired()
+{
+  FLongPressureTimer.stop();
+  TsxCustomNode* focused = FocusedNode();
+  if (FOnNodeLongPressure && focused)
+    FOnNodeLongPressure(this, focused->ColIndex(), focused->RowIndex());
+  FCanBeginDrag = false;
+}
+
+void TsxNavigatedGrid::mouseMoveEvent(QMouseEvent* AEvent)
+{
+  TsxFilteredGrid::mouseMoveEvent(AEvent);
+  const QPoint pos = AEvent->position().toPoint();
+  if (FIsResizingColumn) {
+    ContinueResize(pos.x());
+    return;
+  }
+  if (AEvent->buttons().testFlag(Qt::LeftButton) && (FCanBeginDrag || FIsDragging) && FDragNode) {
+    ContinueDrag(pos);
+    return;
+  }
+  Hover(pos);
+}
+
+void TsxNavigatedGrid::Hover(QPoint APos)
+{
+  TsxCustomNode* node = NodeAtPos(APos.x(), APos.y());
+  if (!node) {
+    SetMouseOverNode(-1, -1);
+    FCanBeginResizeCol = false;
+    SetGridCursor(Qt::ArrowCursor);
+    return;
+  }
+  TsxCustomNode* focusOn = node->FocusOnNode();
+  if (focusOn->Row() && focusOn->Col())
+    focusOn->SetState(focusOn->State() + TsxNodeInteractiveState{NIS::nisMouseOver});
+  const QRect display = NodeDisplayRect(focusOn);
+  const int right = display.left() + display.width();
+  if (FResizeColumnsEnabled && !display.isEmpty() && std::abs(right - APos.x()) < BorderGrip) {
+    FResizeColData.Col = focusOn->Col();
+    FCanBeginResizeCol = true;
+    SetGridCursor(Qt::SplitHCursor);
+    return;
+  }
+  if (cursor().shape() == Qt::SplitHCursor)
+    SetGridCursor(Qt::ArrowCursor);
+  FCanBeginResizeCol = false;
+  auto* visual = dynamic_cast<TsxVisualNode*>(focusOn);
+  bool overActive = visual && visual->ButtonAtPos(APos) != NBN::nbnUnknown;
+  if (!overActive && visual && visual->HasTextLinks())
+    overActive = visual->TextLinks()->TextLinkIndexAtPos(APos) >= 0;
+  if (overActive)
+    SetGridCursor(Qt::PointingHandCursor);
+  else if (cursor().shape() == Qt::PointingHandCursor)
+    SetGridCursor(Qt::ArrowCursor);
+}
+
+void TsxNavigatedGrid::ContinueDrag(QPoint APos)
+{
+  const QPoint p = mapToGlobal(QPoint(APos.x() - DragPointerOffset, APos.y() - DragPointerOffset));
+  if (!FIsDragging) {
+    FCanBeginDrag = FDraggingEnabled;
+    if (!FDraggingEnabled)
+      return;
+    if (std::abs(p.x() - FDragStartPt.x()) <= DragThreshold && std::abs(p.y() - FDragStartPt.y()) <= DragThreshold)
+      return;
+    FLongPressureTimer.stop();
+    const QRect R = NodeDisplayRect(FDragNode);
+    FDraggedImage = QImage(std::max(1, R.width()), std::max(1, R.height()), QImage::Format_ARGB32_Premultiplied);
+    FDraggedImage.fill(sxColor::ToQColor(FDragNode->Color()));
+    {
+      QPainter painter(&FDraggedImage);
+      PaintDragImage(FDragNode, &painter, QRect(QPoint(0, 0), FDraggedImage.size()));
+    }
+    FDragNode->SetChanged();
+    // From now on the offset from the pointer point to the window's place.
+    FDragStartPt = mapToGlobal(R.topLeft()) - FDragStartPt;
+    FDragWindow = std::make_unique<TsxDragWindow>(FDraggedImage, FDragNode->Color(), [this] { EndDrag(); });
+    FDragWindow->move(p + FDragStartPt);
+    FDragWindow->show();
+    FIsDragging = true;
+    FullRepaint();
+    return;
+  }
+  if (FDragWindow)
+    FDragWindow->move(p + FDragStartPt);
+  // Scroll when the pointer nears an edge of the scrolling area.
+  if (p.x() > mapToGlobal(QPoint(width() - AutoScrollMargin, 0)).x())
+    ScrollHorz(AutoScrollStep);
+  else if (p.x() < mapToGlobal(QPoint(FixedSize(Qt::LeftEdge) + AutoScrollMargin, 0)).x())
+    ScrollHorz(-AutoScrollStep);
+  if (p.y() > mapToGlobal(QPoint(0, height() - AutoScrollMargin)).y())
+    ScrollVert(AutoScrollStep);
+  else if (p.y() < mapToGlobal(QPoint(0, FixedSize(Qt::TopEdge) + AutoScrollMargin)).y())
+    ScrollVert(-AutoScrollStep);
+}
+
+void TsxNavigatedGrid::EndDrag(TsxVisualNode* ASrcNode, TsxVisualNode* ADstNode)
+{
+  const bool wasDragging = FIsDragging;
+  FIsDragging = false;
+  FCanBeginDrag = false;
+  FLongPressureTimer.stop();
+  FDragNode = nullptr;
+  if (FDragWindow) {
+    FDragWindow->hide();
+    FDragWindow.reset();
+  }
+  FDraggedImage = QImage();
+  if (wasDragging && !IsNonInteractive())
+    FullRepaint();
+  if (ASrcNode && ADstNode)
+    DragDropNode(ASrcNode, ADstNode);
+}
+
+void TsxNavigatedGrid::ContinueResize(int X)
+{
+  if (X == FResizeColData.X || !FResizeColData.Col)
+    return;
+  std::unique_lock<std::mutex> lock(FResizingCol, std::try_to_lock);
+  if (!lock.owns_lock())
+    return;
+  const int d = X - FResizeColData.LastX;
+  FResizeColData.LastRealSize += RealSizeOf(d);
+  FResizeColData.LastX = X;
+  // A shrink is applied one unit late; only a negative step is corrected, so that a
+  // pointer moving left never widens the column.
+  int n = static_cast<int>(std::trunc(FResizeColData.LastRealSize));
+  if (n < 0)
+    n += 1;
+  if (n != 0 && ResizeCol(FResizeColData.Col, FResizeColData.Col->Width() + n)) {
+    FResizeColData.X = X;
+    FResizeColData.LastRealSize -= n;
+  }
+}
+
+void TsxNavigatedGrid::ResetResizeState()
+{
+  FResizeColData.X = -1;
+  FResizeColData.LastX = 0;
+  FResizeColData.LastRealSize = 0;
+  FIsResizingColumn = false;
+  FIsDragging = false;
+  FCanBeginDrag = false;
+  FCanBeginResizeCol = false;
+  if (cursor().shape() == Qt::SplitHCursor)
+    SetGridCursor(Qt::ArrowCursor);
+  if (!IsUpdated())
+    GridResized();
+}
+
+void TsxNavigatedGrid::mouseReleaseEvent(QMouseEvent* AEvent)
+{
+  FLongPressureTimer.stop();
+  TsxFilteredGrid::mouseReleaseEvent(AEvent);
+  if (FIsResizingColumn) {
+    ResetResizeState();
+    return;
+  }
+  if (FIsDragging) {
+    const QPoint pos = AEvent->position().toPoint();
+    TsxCustomNode* target = NodeAtPos(pos.x(), pos.y());
+    if (target && !GetNodesType(target->ColIndex(), target->RowIndex()).Contains(NDT::ndtDragnDropTarget))
+      target = nullptr;
+    EndDrag(FDragNode, dynamic_cast<TsxVisualNode*>(target));
+    return;
+  }
+  FCanBeginDrag = false;
+}
+
+void TsxNavigatedGrid::leaveEvent(QEvent* AEvent)
+{
+  TsxFilteredGrid::leaveEvent(AEvent);
+  if (FIsResizingColumn)
+    ResetResizeState();
+  if (FIsDragging)
+    EndDrag();
+}
+
+// --- context menu --------------------------------------------------------------------------
+
+int TsxNavigatedGrid::ContextMenuMessage(int ACol, int ARow)
+{
+  bool processed = false;
+  if (FNodeContextMenuPopup)
+    FNodeContextMenuPopup(this, ACol, ARow, processed);
+  return processed ? 1 : 0;
+}
+
+void TsxNavigatedGrid::contextMenuEvent(QContextMenuEvent* AEvent)
+{
+  FLongPressureTimer.stop();
+  if (LoadingCount() > 0 || GridState().Contains(TsxGridStates::gsDestroying) || IsLoadingOrDestroying())
+    return;
+  TsxCustomNode* node = nullptr;
+  if (AEvent->reason() == QContextMenuEvent::Keyboard)
+    node = FocusedNode();
+  else
+    node = NodeAtPos(AEvent->pos().x(), AEvent->pos().y());
+  std::intptr_t result = 0;
+  if (node)
+    result = sxMessages::SendMessage(this, sxGridMessages::WM_SX_NODE_CONTEXT_MENU, node->ColIndex(), node->RowIndex());
+  AEvent->accept();
+  if (result == 0 && FPopupMenu)
+    FPopupMenu->popup(AEvent->globalPos());
+}
+
+bool TsxNavigatedGrid::event(QEvent* AEvent)
+{
+  if (const TsxMessageEvent* message = sxMessages::AsMessage(AEvent)) {
+    if (message->Msg() == sxGridMessages::WM_SX_NODE_CONTEXT_MENU) {
+      const int result = ContextMenuMessage(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
+      const_cast<TsxMessageEvent*>(message)->SetResult(result);
+      return true;
+    }
+  }
+  return TsxFilteredGrid::event(AEvent);
+}

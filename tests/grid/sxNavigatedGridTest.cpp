@@ -1,0 +1,539 @@
+// The navigated grid driven by synthetic mouse and key events: long press, context menu,
+// node buttons and links, dragging a node, resizing and autosizing columns, the visual
+// index maps and the column enumerator.
+
+#include "grid/sxNavigatedGrid.h"
+#include "grid/sxTreeRow.h"
+#include "platform/sxMessageEvent.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using NBN = TsxVisualNodeButton;
+using NBS = TsxVisualNodeButtonState;
+using NFP = TsxNodeContainerFixedPos;
+
+// A column that records its autosize requests.
+class TsxRecordingCol : public TsxVisualCol
+{
+public:
+  void DoAutoSize(bool AWithFixed) override
+  {
+    ++AutoSizes;
+    LastWithFixed = AWithFixed;
+  }
+  int AutoSizes = 0;
+  bool LastWithFixed = false;
+};
+
+// A navigated grid that records scrolling and can pretend to be zoomed.
+class TsxTestNavGrid : public TsxNavigatedGrid
+{
+public:
+  using TsxNavigatedGrid::TsxNavigatedGrid;
+  void ScrollHorz(int ADelta) override { HorzScrolls.push_back(ADelta); }
+  void ScrollVert(int ADelta) override { VertScrolls.push_back(ADelta); }
+  double RealSizeOf(int ALength) override { return ALength * RealScale; }
+  std::vector<int> HorzScrolls;
+  std::vector<int> VertScrolls;
+  double RealScale = 1.0;
+};
+
+class NavGridFixture : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FParent = std::make_unique<QWidget>();
+    FParent->resize(400, 300);
+    FGrid = new TsxTestNavGrid(FParent.get());
+    FGrid->SetColClass(&sxNewCol<TsxRecordingCol>);
+    FGrid->init();
+    FGrid->endCreating();
+    FGrid->resize(400, 300);
+    for (int c = 0; c < 4; ++c)
+      FGrid->AddNewCol(nullptr); // the first brings the first row
+    for (int r = 0; r < 3; ++r)
+      FGrid->AddNewRow(nullptr, nullptr);
+    FParent->show();
+    Layout();
+  }
+  void TearDown() override { FParent.reset(); }
+
+  void Layout()
+  {
+    FGrid->SetColOrderChanged();
+    FGrid->SetRowOrderChanged();
+    FGrid->UpdateColAndRowPositions();
+  }
+  TsxVisualNode* Node(int ACol, int ARow) { return dynamic_cast<TsxVisualNode*>(FGrid->GetGridNode(ACol, ARow)); }
+  QPoint Center(int ACol, int ARow) { return FGrid->NodeDisplayRect(Node(ACol, ARow)).center(); }
+  QPoint RightEdge(int ACol, int ARow)
+  {
+    const QRect r = FGrid->NodeDisplayRect(Node(ACol, ARow));
+    return QPoint(r.left() + r.width() - 1, r.center().y());
+  }
+
+  void Mouse(QEvent::Type AType, QPoint APos, Qt::MouseButton AButton, Qt::MouseButtons AButtons)
+  {
+    QMouseEvent event(AType, QPointF(APos), QPointF(FGrid->mapToGlobal(APos)), AButton, AButtons, Qt::NoModifier);
+    QCoreApplication::sendEvent(FGrid, &event);
+  }
+  void Press(QPoint APos, Qt::MouseButton AButton = Qt::LeftButton)
+  {
+    Mouse(QEvent::MouseButtonPress, APos, AButton, AButton);
+  }
+  void Release(QPoint APos, Qt::MouseButton AButton = Qt::LeftButton)
+  {
+    Mouse(QEvent::MouseButtonRelease, APos, AButton, Qt::NoButton);
+  }
+  void Move(QPoint APos, Qt::MouseButtons AButtons = Qt::NoButton)
+  {
+    Mouse(QEvent::MouseMove, APos, Qt::NoButton, AButtons);
+  }
+  void DoubleClick(QPoint APos)
+  {
+    Press(APos);
+    Release(APos);
+    Mouse(QEvent::MouseButtonDblClick, APos, Qt::LeftButton, Qt::LeftButton);
+    Release(APos);
+  }
+  void Key(int AKey)
+  {
+    QKeyEvent event(QEvent::KeyPress, AKey, Qt::NoModifier);
+    QCoreApplication::sendEvent(FGrid, &event);
+  }
+  // Runs the event loop for about AMs milliseconds.
+  static void Spin(int AMs)
+  {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < AMs)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+
+  std::unique_ptr<QWidget> FParent;
+  TsxTestNavGrid* FGrid = nullptr;
+};
+
+// --- long press and context menu ----------------------------------------------------------
+
+TEST_F(NavGridFixture, PressHeldFiresTheLongPressOnceAndNoClickOrDrag)
+{
+  FGrid->SetDraggingEnabled(true);
+  std::vector<QPoint> presses;
+  int buttonClicks = 0, dblClicks = 0, drops = 0;
+  FGrid->SetOnNodeLongPressure([&](QObject*, int ACol, int ARow) { presses.emplace_back(ACol, ARow); });
+  FGrid->SetOnNodeButtonClick([&](QObject*, int, int, NBN, Qt::MouseButton) { ++buttonClicks; });
+  FGrid->SetOnNodeDblClick([&](QObject*, int, int) { ++dblClicks; });
+  FGrid->SetOnDragDropNode([&](QObject*, TsxVisualNode*, TsxVisualNode*) { ++drops; });
+
+  // A short press does nothing.
+  Press(Center(1, 2));
+  EXPECT_TRUE(FGrid->LongPressureTimer().isActive());
+  EXPECT_EQ(FGrid->LongPressureTimer().interval(), 900);
+  Release(Center(1, 2));
+  Spin(1000);
+  EXPECT_TRUE(presses.empty());
+
+  // A held press fires once; releasing or moving afterwards neither clicks nor drags.
+  Press(Center(1, 2));
+  Spin(1300);
+  ASSERT_EQ(presses.size(), 1u);
+  EXPECT_EQ(presses[0], QPoint(1, 2));
+  EXPECT_FALSE(FGrid->LongPressureTimer().isActive());
+  EXPECT_FALSE(FGrid->CanBeginDrag());
+  Move(Center(1, 2) + QPoint(0, 30), Qt::LeftButton);
+  EXPECT_FALSE(FGrid->IsDragging());
+  Release(Center(1, 2) + QPoint(0, 30));
+  Spin(100);
+  EXPECT_EQ(presses.size(), 1u);
+  EXPECT_EQ(buttonClicks + dblClicks + drops, 0);
+}
+
+TEST_F(NavGridFixture, KeyPressStopsTheLongPress)
+{
+  FGrid->SetDraggingEnabled(true);
+  Press(Center(2, 1));
+  ASSERT_TRUE(FGrid->LongPressureTimer().isActive());
+  Key(Qt::Key_Shift);
+  EXPECT_FALSE(FGrid->LongPressureTimer().isActive());
+}
+
+TEST_F(NavGridFixture, RightClickOpensTheContextMenuOfTheNodeUnderThePointer)
+{
+  std::vector<QPoint> menus;
+  bool processed = true;
+  FGrid->SetOnNodeContextMenuPopup([&](QObject* ASender, int ACol, int ARow, bool& AProcessed) {
+    EXPECT_EQ(ASender, FGrid);
+    menus.emplace_back(ACol, ARow);
+    AProcessed = processed;
+  });
+  const QPoint at = Center(3, 2);
+  Press(at, Qt::RightButton);
+  Release(at, Qt::RightButton);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, FGrid->mapToGlobal(at));
+  QCoreApplication::sendEvent(FGrid, &menu);
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0], QPoint(3, 2));
+
+  // From the keyboard: the focused node.
+  FGrid->SetFocusedNode(1, 1);
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(-1, -1), QPoint(-1, -1));
+  QCoreApplication::sendEvent(FGrid, &key);
+  ASSERT_EQ(menus.size(), 2u);
+  EXPECT_EQ(menus[1], QPoint(1, 1));
+
+  // The message answers whether a menu was shown.
+  EXPECT_EQ(sxMessages::SendMessage(FGrid, sxGridMessages::WM_SX_NODE_CONTEXT_MENU, 2, 3), 1);
+  processed = false;
+  EXPECT_EQ(sxMessages::SendMessage(FGrid, sxGridMessages::WM_SX_NODE_CONTEXT_MENU, 2, 3), 0);
+  FGrid->SetOnNodeContextMenuPopup(nullptr);
+  EXPECT_EQ(sxMessages::SendMessage(FGrid, sxGridMessages::WM_SX_NODE_CONTEXT_MENU, 2, 3), 0);
+  ASSERT_EQ(menus.size(), 4u);
+
+  // No menu while the grid loads.
+  FGrid->SetOnNodeContextMenuPopup([&](QObject*, int ACol, int ARow, bool&) { menus.emplace_back(ACol, ARow); });
+  FGrid->BeginLoading();
+  QCoreApplication::sendEvent(FGrid, &menu);
+  FGrid->EndLoading();
+  EXPECT_EQ(menus.size(), 4u);
+}
+
+// --- node buttons and links ------------------------------------------------------------------
+
+TEST_F(NavGridFixture, MenuButtonClickFiresTheClickThenOpensTheMenu)
+{
+  std::vector<QString> order;
+  FGrid->SetOnNodeButtonClick([&](QObject*, int ACol, int ARow, NBN AButton, Qt::MouseButton AMouse) {
+    EXPECT_EQ(AButton, NBN::nbnMenu);
+    EXPECT_EQ(AMouse, Qt::LeftButton);
+    order.push_back(QStringLiteral("click %1,%2").arg(ACol).arg(ARow));
+  });
+  FGrid->SetOnNodeContextMenuPopup([&](QObject*, int ACol, int ARow, bool& AProcessed) {
+    order.push_back(QStringLiteral("menu %1,%2").arg(ACol).arg(ARow));
+    AProcessed = true;
+  });
+  TsxVisualNode* node = Node(2, 1);
+  node->SetButtons(TsxVisualNodeButtons{NBN::nbnMenu});
+  const QRect display = FGrid->NodeDisplayRect(node);
+  node->SetButtonRects(NBN::nbnMenu, QRect(display.left() + 2, display.top() + 2, 8, 8));
+  Press(display.topLeft() + QPoint(4, 4));
+  Release(display.topLeft() + QPoint(4, 4));
+  ASSERT_EQ(order, std::vector<QString>{QStringLiteral("click 2,1")});
+  QCoreApplication::sendPostedEvents(FGrid);
+  EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("click 2,1"), QStringLiteral("menu 2,1")}));
+  EXPECT_EQ(node->GetButtonStates(NBN::nbnMenu), NBS::nbsOff);
+  EXPECT_NE(FGrid->FocusedNode(), node) << "a button click does not move the focus";
+}
+
+TEST_F(NavGridFixture, ExpandButtonOfACollapsedRowExpandsIt)
+{
+  auto* parent = dynamic_cast<TsxTreeRow*>(FGrid->GetRow(1));
+  FGrid->AddNewRow(nullptr, parent);
+  parent->SetCollapsed(true);
+  Layout();
+  TsxVisualNode* node = Node(0, 1);
+  node->SetButtons(TsxVisualNodeButtons{NBN::nbnExpand});
+  node->SetButtonStates(NBN::nbnExpand, NBS::nbsOff);
+  const QRect display = FGrid->NodeDisplayRect(node);
+  node->SetButtonRects(NBN::nbnExpand, QRect(display.topLeft(), QSize(10, 10)));
+  Press(display.topLeft() + QPoint(3, 3));
+  EXPECT_FALSE(parent->Collapsed());
+  EXPECT_EQ(node->GetButtonStates(NBN::nbnExpand), NBS::nbsOn);
+}
+
+TEST_F(NavGridFixture, TextLinksClickWithTheLeftButtonOnly)
+{
+  struct Click
+  {
+    int Col, Row, Index;
+    QString Link;
+    Qt::MouseButton Button;
+  };
+  std::vector<Click> clicks;
+  FGrid->SetOnNodeTextLinkClick([&](QObject*, int ACol, int ARow, const QString& ALink, int AIndex, Qt::MouseButton AB) {
+    clicks.push_back({ACol, ARow, AIndex, ALink, AB});
+  });
+  TsxVisualNode* node = Node(1, 2);
+  const QRect display = FGrid->NodeDisplayRect(node);
+  node->TextLinks()->AddTextLinks(QStringLiteral("Счёт;Категория"), QStringLiteral(";"));
+  node->TextLinks()->SetTextLinkRect(0, QRect(display.left(), display.top(), 15, display.height()));
+  node->TextLinks()->SetTextLinkRect(1, QRect(display.left() + 20, display.top(), 15, display.height()));
+  const QPoint second(display.left() + 25, display.center().y());
+
+  Press(second, Qt::RightButton);
+  EXPECT_TRUE(clicks.empty());
+  EXPECT_EQ(FGrid->FocusedNode(), node) << "a right click outside buttons focuses the node";
+
+  Press(second);
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0].Col, 1);
+  EXPECT_EQ(clicks[0].Row, 2);
+  EXPECT_EQ(clicks[0].Index, 1);
+  EXPECT_EQ(clicks[0].Link, QStringLiteral("Категория"));
+  EXPECT_EQ(clicks[0].Button, Qt::LeftButton);
+}
+
+// --- dragging ------------------------------------------------------------------------------
+
+TEST_F(NavGridFixture, DragStartsBeyondFivePixelsAndDropsOnlyOnAcceptedTargets)
+{
+  FGrid->SetDraggingEnabled(true);
+  std::vector<std::pair<TsxVisualNode*, TsxVisualNode*>> drops;
+  FGrid->SetOnDragDropNode([&](QObject*, TsxVisualNode* ASrc, TsxVisualNode* ADst) { drops.emplace_back(ASrc, ADst); });
+
+  // A refused target (disabled node): the drag ends and nothing is dropped.
+  Node(2, 3)->SetEnabled(false);
+  const QPoint start = Center(1, 1);
+  Press(start);
+  Move(start + QPoint(3, 0), Qt::LeftButton);
+  EXPECT_FALSE(FGrid->IsDragging()) << "3 pixels do not start a drag";
+  Move(start + QPoint(6, 0), Qt::LeftButton);
+  ASSERT_TRUE(FGrid->IsDragging());
+  EXPECT_EQ(FGrid->GetDragStatus(), TsxDragStatus::dgsDragging);
+  ASSERT_NE(FGrid->DragWindow(), nullptr);
+  EXPECT_TRUE(FGrid->DragWindow()->isVisible());
+  EXPECT_LT(FGrid->DragWindow()->windowOpacity(), 1.0);
+  EXPECT_FALSE(FGrid->LongPressureTimer().isActive());
+  EXPECT_EQ(FGrid->DragNode(), Node(1, 1));
+  EXPECT_FALSE(FGrid->GetNodesType(2, 3).Contains(TsxNodeTypes::ndtDragnDropTarget));
+  EXPECT_TRUE(FGrid->GetNodesType(3, 3).Contains(TsxNodeTypes::ndtDragnDropTarget));
+  EXPECT_FALSE(FGrid->CanDropNodeAt(FGrid->ColCount(), 1));
+  Move(Center(2, 3), Qt::LeftButton);
+  Release(Center(2, 3));
+  EXPECT_FALSE(FGrid->IsDragging());
+  EXPECT_EQ(FGrid->DragWindow(), nullptr);
+  EXPECT_EQ(FGrid->DragNode(), nullptr);
+  EXPECT_TRUE(drops.empty());
+
+  // An accepted target gets the drop.
+  Press(start);
+  Move(Center(3, 3), Qt::LeftButton);
+  ASSERT_TRUE(FGrid->IsDragging());
+  Release(Center(3, 3));
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(drops[0].first, Node(1, 1));
+  EXPECT_EQ(drops[0].second, Node(3, 3));
+}
+
+TEST_F(NavGridFixture, EscapeEndsADragWithoutDropAndNothingDragsWhenDisabled)
+{
+  int drops = 0;
+  FGrid->SetOnDragDropNode([&](QObject*, TsxVisualNode*, TsxVisualNode*) { ++drops; });
+  Press(Center(1, 1));
+  Move(Center(3, 3), Qt::LeftButton);
+  EXPECT_FALSE(FGrid->IsDragging());
+  EXPECT_EQ(FGrid->DragWindow(), nullptr);
+  Release(Center(3, 3));
+
+  FGrid->SetDraggingEnabled(true);
+  Press(Center(1, 1));
+  Move(Center(3, 3), Qt::LeftButton);
+  ASSERT_TRUE(FGrid->IsDragging());
+  // Escape in the floating window.
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(FGrid->DragWindow(), &escape);
+  EXPECT_FALSE(FGrid->IsDragging());
+  Release(Center(3, 3));
+  // Escape in the grid.
+  Press(Center(1, 1));
+  Move(Center(3, 3), Qt::LeftButton);
+  ASSERT_TRUE(FGrid->IsDragging());
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(FGrid->IsDragging());
+  Release(Center(3, 3));
+  EXPECT_EQ(drops, 0);
+}
+
+TEST_F(NavGridFixture, DraggingNearTheEdgesScrolls)
+{
+  FGrid->SetDraggingEnabled(true);
+  Press(Center(1, 1));
+  Move(Center(2, 2), Qt::LeftButton);
+  ASSERT_TRUE(FGrid->IsDragging());
+  FGrid->HorzScrolls.clear();
+  FGrid->VertScrolls.clear();
+  // The dragged point hangs 10 pixels up and left of the pointer.
+  Move(QPoint(FGrid->width() + 5, FGrid->height() + 5), Qt::LeftButton);
+  EXPECT_EQ(FGrid->HorzScrolls, std::vector<int>{20});
+  EXPECT_EQ(FGrid->VertScrolls, std::vector<int>{20});
+  Move(QPoint(15, 15), Qt::LeftButton);
+  EXPECT_EQ(FGrid->HorzScrolls, (std::vector<int>{20, -20}));
+  EXPECT_EQ(FGrid->VertScrolls, (std::vector<int>{20, -20}));
+  FGrid->ClearGrid();
+  EXPECT_FALSE(FGrid->IsDragging());
+}
+
+// --- column resizing -----------------------------------------------------------------------
+
+TEST_F(NavGridFixture, DraggingAColumnBorderResizesTheColumn)
+{
+  TsxCustomCol* col = FGrid->GetCol(1);
+  const int width = col->Width();
+  const QPoint border = RightEdge(1, 2);
+  Move(border);
+  ASSERT_TRUE(FGrid->CanBeginResizeCol());
+  EXPECT_EQ(FGrid->cursor().shape(), Qt::SplitHCursor);
+  Press(border);
+  ASSERT_TRUE(FGrid->IsResizingColumn());
+  EXPECT_EQ(FGrid->ResizeColData().Col, col);
+  Move(border + QPoint(10, 0), Qt::LeftButton);
+  EXPECT_EQ(col->Width(), width + 10);
+  Release(border + QPoint(10, 0));
+  EXPECT_FALSE(FGrid->IsResizingColumn());
+  EXPECT_EQ(FGrid->ResizeColData().X, -1);
+  EXPECT_NE(FGrid->cursor().shape(), Qt::SplitHCursor);
+
+  // Away from the border the cursor is the plain one and nothing resizes.
+  Move(Center(1, 2));
+  EXPECT_FALSE(FGrid->CanBeginResizeCol());
+  FGrid->SetResizeColumnsEnabled(false);
+  Layout();
+  Move(RightEdge(1, 2));
+  EXPECT_FALSE(FGrid->CanBeginResizeCol());
+}
+
+// Each pointer step adds its unzoomed length; only whole units are applied, and a shrink
+// one unit late. Adding the unit whenever the accumulated change was negative widened a
+// column while the pointer moved left.
+TEST_F(NavGridFixture, ShrinkingByPartsOfAUnitNeverWidensTheColumn)
+{
+  FGrid->RealScale = 0.5; // zoomed to 200 %
+  TsxCustomCol* col = FGrid->GetCol(1);
+  const int width = col->Width();
+  const QPoint border = RightEdge(1, 2);
+  Move(border);
+  Press(border);
+  ASSERT_TRUE(FGrid->IsResizingColumn());
+  Move(border - QPoint(1, 0), Qt::LeftButton); // -0.5
+  EXPECT_EQ(col->Width(), width);
+  Move(border - QPoint(3, 0), Qt::LeftButton); // -1.5: the late unit
+  EXPECT_EQ(col->Width(), width);
+  Move(border - QPoint(5, 0), Qt::LeftButton); // -2.5
+  EXPECT_EQ(col->Width(), width - 1);
+  Move(border - QPoint(1, 0), Qt::LeftButton); // +2 from -1.5: 0.5
+  EXPECT_EQ(col->Width(), width - 1);
+  Move(border + QPoint(1, 0), Qt::LeftButton); // 1.5
+  EXPECT_EQ(col->Width(), width);
+  Release(border);
+}
+
+TEST_F(NavGridFixture, ResizeColCapsAt500AndLetsTheColumnDecide)
+{
+  TsxCustomCol* col = FGrid->GetCol(2);
+  EXPECT_TRUE(FGrid->ResizeCol(col, 800));
+  EXPECT_EQ(col->Width(), 500);
+  EXPECT_TRUE(FGrid->ResizeCol(col, 500));
+  EXPECT_TRUE(FGrid->ResizeCol(col, 3));
+  EXPECT_EQ(col->Width(), 16) << "the column keeps its minimum";
+  col->SetMaxWidth(100);
+  EXPECT_TRUE(FGrid->ResizeCol(col, 300));
+  EXPECT_EQ(col->Width(), 100);
+}
+
+TEST_F(NavGridFixture, DoubleClickOnAColumnBorderAutosizesIt)
+{
+  int dblClicks = 0;
+  FGrid->SetOnNodeDblClick([&](QObject*, int, int) { ++dblClicks; });
+  auto* col = dynamic_cast<TsxRecordingCol*>(FGrid->GetCol(1));
+  ASSERT_NE(col, nullptr);
+  const QPoint border = RightEdge(1, 2);
+  Move(border);
+  DoubleClick(border);
+  EXPECT_EQ(col->AutoSizes, 1);
+  EXPECT_FALSE(col->LastWithFixed);
+  EXPECT_FALSE(FGrid->CanBeginResizeCol());
+  EXPECT_FALSE(FGrid->IsResizingColumn());
+  EXPECT_EQ(dblClicks, 0);
+
+  // In a row fixed at the top the fixed rows count too.
+  FGrid->GetRow(0)->SetFixedPosition(NFP::nfpFirst);
+  Layout();
+  Move(RightEdge(1, 0));
+  DoubleClick(RightEdge(1, 0));
+  EXPECT_EQ(col->AutoSizes, 2);
+  EXPECT_TRUE(col->LastWithFixed);
+
+  // Inside a node a double click activates it instead.
+  DoubleClick(Center(2, 2));
+  EXPECT_EQ(col->AutoSizes, 2);
+  EXPECT_EQ(dblClicks, 1);
+}
+
+// --- visual indexes and enumerators --------------------------------------------------------
+
+TEST_F(NavGridFixture, IndexMapsAreRebuiltAfterAColumnIsHidden)
+{
+  for (int c = 0; c < 4; ++c)
+    EXPECT_EQ(FGrid->GetVisualCol(c), FGrid->GetCol(c));
+  EXPECT_EQ(FGrid->GetVisualCol(4), nullptr);
+  EXPECT_EQ(FGrid->GetVisualCol(-1), nullptr);
+  EXPECT_EQ(FGrid->GetVisualNodes(1, 2), Node(1, 2));
+  EXPECT_EQ(FGrid->GetVisualNode(1, 2), Node(1, 2));
+
+  FGrid->GetCol(1)->SetVisible(false);
+  EXPECT_EQ(FGrid->GetVisualCol(1), FGrid->GetCol(2));
+  EXPECT_EQ(FGrid->VisualColIndexes(), (std::vector<int>{0, 2, 3}));
+  EXPECT_EQ(FGrid->GetVisualCol(3), nullptr);
+  EXPECT_EQ(FGrid->GetVisualNodes(1, 2), Node(2, 2));
+  EXPECT_EQ(FGrid->GetCol(1)->VisualIndex(), -1);
+
+  FGrid->GetRow(1)->SetVisible(false);
+  EXPECT_EQ(FGrid->GetVisualRow(1), FGrid->GetRow(2));
+  EXPECT_EQ(FGrid->VisualRowIndexes(), (std::vector<int>{0, 2, 3}));
+}
+
+TEST_F(NavGridFixture, ColumnEnumeratorWalksFixedFocusableAndScrollAreaInDisplayOrder)
+{
+  auto* walk = FGrid->GetColEnumerator();
+  ASSERT_NE(walk, nullptr);
+  // Without a fixed area: no fixed column, the scroll area starts at position 1.
+  EXPECT_EQ(walk->FirstFixed(), nullptr);
+  EXPECT_EQ(walk->FirstInScrollArea(), FGrid->GetCol(0));
+  std::vector<TsxCustomCol*> seen;
+  for (TsxVisualCol* col = walk->FirstInScrollArea(); col; col = walk->NextInScrollArea(col))
+    seen.push_back(col);
+  EXPECT_EQ(seen, (std::vector<TsxCustomCol*>{FGrid->GetCol(0), FGrid->GetCol(1), FGrid->GetCol(2), FGrid->GetCol(3)}));
+
+  // Two columns fixed at the left, one hidden: fixed first, then the others, skipping it.
+  for (int c = 0; c < 2; ++c)
+    FGrid->AddNewCol(nullptr);
+  FGrid->GetCol(0)->SetFixedPosition(NFP::nfpFirst);
+  FGrid->GetCol(1)->SetFixedPosition(NFP::nfpFirst);
+  FGrid->GetCol(3)->SetVisible(false);
+  Layout();
+  seen.clear();
+  TsxVisualCol* col = walk->FirstFixed();
+  ASSERT_EQ(col, FGrid->GetCol(0));
+  for (TsxVisualCol* fixed = col; fixed; fixed = walk->NextFixed(fixed))
+    seen.push_back(col = fixed);
+  for (TsxVisualCol* next = walk->NextFocusable(col); next; next = walk->NextFocusable(next))
+    seen.push_back(col = next);
+  EXPECT_EQ(seen, (std::vector<TsxCustomCol*>{FGrid->GetCol(0), FGrid->GetCol(1), FGrid->GetCol(2), FGrid->GetCol(4),
+                                              FGrid->GetCol(5)}));
+  EXPECT_EQ(walk->NextFocusable(FGrid->GetCol(5)), nullptr);
+  EXPECT_EQ(walk->PriorFocusable(FGrid->GetCol(4)), FGrid->GetCol(2));
+  EXPECT_EQ(walk->PriorFixed(FGrid->GetCol(2)), nullptr);
+  EXPECT_EQ(walk->PriorFixed(FGrid->GetCol(1)), FGrid->GetCol(0));
+  EXPECT_EQ(walk->Current(FGrid->GetCol(4)), FGrid->GetCol(4));
+  EXPECT_EQ(walk->LastInScrollArea(), nullptr) << "the columns end before the control's right edge";
+
+  // A neighbour fixed at the other side is not part of the fixed walk.
+  FGrid->GetCol(1)->SetFixedPosition(NFP::nfpLast);
+  EXPECT_EQ(walk->NextFixed(FGrid->GetCol(0)), nullptr);
+
+  EXPECT_NE(dynamic_cast<TsxVisualGridColsEnumerator*>(
+                TsxCustomNodeContainersEnumerator::CreateNew(FGrid, TsxNCEnumeratorType::nceCols).get()),
+            nullptr);
+}
+
+} // namespace
