@@ -13,13 +13,28 @@ static_assert(sizeof(TsxVisualNode) <= 32, "a node must stay within 32 bytes: pu
 
 namespace {
 
-// Where each drawn node was last rendered in its column's cache. Painting runs on the GUI
-// thread only, so one table serves every grid; a node leaves it when its rectangle is
-// disposed or the node dies.
-std::unordered_map<const TsxVisualNode*, QRect>& CacheRects()
+// Where each drawn node was last rendered in its column's cache, and the extent of its
+// text. Painting runs on the GUI thread only, so one table serves every grid; a node
+// leaves it when its rectangle is disposed or the node dies.
+struct TsxNodeCacheEntry
 {
-  static std::unordered_map<const TsxVisualNode*, QRect> table;
+  QRect Rect;
+  bool HasRect = false;   // set by RenderTo; PaintTo stores only the text extent
+  int TextWidth = 0;      // extent of the text drawn last
+  int TextHeight = 0;
+};
+
+std::unordered_map<const TsxVisualNode*, TsxNodeCacheEntry>& CacheRects()
+{
+  static std::unordered_map<const TsxVisualNode*, TsxNodeCacheEntry> table;
   return table;
+}
+
+const TsxNodeCacheEntry* CacheEntry(const TsxVisualNode* ANode)
+{
+  const auto& table = CacheRects();
+  const auto it = table.find(ANode);
+  return it == table.end() ? nullptr : &it->second;
 }
 
 TsxCustomGrid* GridObject(IsxVisualGrid* AGrid)
@@ -121,17 +136,37 @@ QRect TsxVisualNode::Render(QPainter* ACanvas, int X, int Y, TsxNodeBorderPaintK
   if (IsDestroyed())
     return QRect();
   const QRect cached = CacheRect();
-  if (Spanned())
+  // A node covered from above is drawn by its covering node.
+  if (SpannedVert())
     return cached;
   TsxCustomNode* spanning = FocusOnNode();
   const bool spanningNeedsRepaint = spanning && spanning != this && spanning->NeedRepaint();
-  if (!NeedRepaint() && !spanningNeedsRepaint && CacheRects().count(this) && cached.topLeft() == QPoint(X, Y))
+  const TsxNodeCacheEntry* entry = CacheEntry(this);
+  if (!NeedRepaint() && !spanningNeedsRepaint && entry && entry->HasRect && cached.topLeft() == QPoint(X, Y))
     return cached;
   Realign();
-  auto* host = dynamic_cast<IsxVisualNodeRenderHost*>(OwnerGrid());
-  if (!host || !ACanvas)
+  TsxCustomNodeRenderer* renderer = Renderer();
+  if (!renderer || !ACanvas)
     return QRect();
-  return host->RenderVisualNode(this, ACanvas, X, Y, ABorderPaintKind);
+  TsxNodeRenderContentInternalInfo info;
+  renderer->DoCalcRects(this, X, Y, ACanvas, &info);
+  renderer->DoRenderArea(this, X, Y, ACanvas, &info);
+  if (Enabled()) {
+    renderer->DoRenderButtons(this, ACanvas, &info);
+    renderer->DoRenderContent(this, ACanvas, &info);
+  }
+  SetPaintedTextExtent(info.PaintedTextWidth, info.PaintedTextHeight);
+  if (ABorderPaintKind == TsxNodeBorderPaintKind::bpkInheritedStyle)
+    renderer->DoRenderBorder(this, ACanvas, &info);
+  else if (ABorderPaintKind == TsxNodeBorderPaintKind::bpkSimpleRect)
+    renderer->DoRenderSimpleBorder(this, ACanvas, &info);
+  return info.PaintRect;
+}
+
+TsxCustomNodeRenderer* TsxVisualNode::Renderer() const
+{
+  auto* host = dynamic_cast<IsxVisualNodeRenderHost*>(OwnerGrid());
+  return host ? host->NodeRenderer() : nullptr;
 }
 
 void TsxVisualNode::PaintTo(QPainter* ACanvas, int X, int Y, TsxNodeBorderPaintKind ABorderPaintKind)
@@ -142,8 +177,11 @@ void TsxVisualNode::PaintTo(QPainter* ACanvas, int X, int Y, TsxNodeBorderPaintK
 void TsxVisualNode::RenderTo(QPainter* ACanvas, int X, int Y, TsxNodeBorderPaintKind ABorderPaintKind)
 {
   const QRect painted = Render(ACanvas, X, Y, ABorderPaintKind);
-  if (!IsDestroyed())
-    CacheRects()[this] = painted;
+  if (!IsDestroyed()) {
+    TsxNodeCacheEntry& entry = CacheRects()[this];
+    entry.Rect = painted;
+    entry.HasRect = true;
+  }
 }
 
 void TsxVisualNode::RenderTo(QPainter* ACanvas, int X, int Y)
@@ -153,9 +191,8 @@ void TsxVisualNode::RenderTo(QPainter* ACanvas, int X, int Y)
 
 QRect TsxVisualNode::CacheRect()
 {
-  const auto& table = CacheRects();
-  const auto it = table.find(this);
-  return it == table.end() ? QRect() : it->second;
+  const TsxNodeCacheEntry* entry = CacheEntry(this);
+  return entry ? entry->Rect : QRect();
 }
 
 void TsxVisualNode::CacheRectDispose()
@@ -166,11 +203,10 @@ void TsxVisualNode::CacheRectDispose()
 
 bool TsxVisualNode::Rendered()
 {
-  const auto& table = CacheRects();
-  const auto it = table.find(this);
-  if (it == table.end())
+  const TsxNodeCacheEntry* entry = CacheEntry(this);
+  if (!entry || !entry->HasRect)
     return false;
-  const QRect& r = it->second;
+  const QRect& r = entry->Rect;
   // Edges as the renderer sets them: right and bottom lie just outside the rectangle.
   return (r.left() + r.width()) + (r.top() + r.height()) > 0;
 }
@@ -208,33 +244,29 @@ void TsxVisualNode::Repaint()
   TsxTreeNode::Repaint();
   if (!grid->CanPaint() || !Rendered())
     return;
-  if (auto* host = dynamic_cast<IsxVisualNodeRenderHost*>(grid))
-    host->RefreshCachedRect(CacheRect());
-  else if (TsxCustomGrid* object = GridObject(grid))
+  if (TsxCustomGrid* object = GridObject(grid))
     object->RefreshCachedRect(CacheRect());
 }
 
 int TsxVisualNode::PaintedTextWidth() const
 {
-  const TsxVisualNodeSideRecord* side = VisualSide();
-  return side ? side->PaintedTextWidth : 0;
+  const TsxNodeCacheEntry* entry = CacheEntry(this);
+  return entry ? entry->TextWidth : 0;
 }
 
 int TsxVisualNode::PaintedTextHeight() const
 {
-  const TsxVisualNodeSideRecord* side = VisualSide();
-  return side ? side->PaintedTextHeight : 0;
+  const TsxNodeCacheEntry* entry = CacheEntry(this);
+  return entry ? entry->TextHeight : 0;
 }
 
 void TsxVisualNode::SetPaintedTextExtent(int AWidth, int AHeight)
 {
-  if (AWidth == PaintedTextWidth() && AHeight == PaintedTextHeight())
+  if (IsDestroyed() || (AWidth == PaintedTextWidth() && AHeight == PaintedTextHeight()))
     return;
-  if (!Row())
-    return;
-  TsxVisualNodeSideRecord& side = EnsureVisualSide();
-  side.PaintedTextWidth = AWidth;
-  side.PaintedTextHeight = AHeight;
+  TsxNodeCacheEntry& entry = CacheRects()[this];
+  entry.TextWidth = AWidth;
+  entry.TextHeight = AHeight;
 }
 
 // --- buttons -----------------------------------------------------------------------------

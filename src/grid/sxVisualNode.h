@@ -5,9 +5,11 @@
 // and answers with the spanning node's buttons.
 //
 // The node stays 32 bytes: colour, bounds and the button and link lists live in the side
-// record, made on first write. The cache rectangle lives in a table that holds only the
-// nodes drawn so far, so that scrolling over a long list gives no node a side record.
+// record, made on first write. The cache rectangle and the extent of the drawn text live
+// in a table that holds only the nodes drawn so far, so that scrolling over a long list
+// gives no node a side record.
 
+#include "grid/sxCustomNodeRenderer.h"
 #include "grid/sxTreeNode.h"
 #include "grid/sxVisualNodeButtons.h"
 #include "grid/sxVisualNodeTextLink.h"
@@ -22,19 +24,13 @@ class TsxVisualCol;
 class TsxVisualRow;
 class TsxVisualNode;
 
-enum class TsxNodeBorderPaintKind : std::uint8_t { bpkNoBorder, bpkSimpleRect, bpkInheritedStyle };
-
-// A grid that can draw its nodes supports this interface; the node asks it to render and
-// keeps the rectangle it answers. Without it nothing is drawn.
+// A grid that draws its nodes supports this interface: the node draws itself through the
+// grid's renderer. Without it nothing is drawn.
 class IsxVisualNodeRenderHost
 {
 public:
   virtual ~IsxVisualNodeRenderHost() = default;
-  // Draws ANode onto ACanvas at (X, Y) with the border kind; answers the rectangle drawn.
-  virtual QRect RenderVisualNode(TsxVisualNode* ANode, QPainter* ACanvas, int X, int Y,
-                                 TsxNodeBorderPaintKind ABorderPaintKind) = 0;
-  // Copies a node's cache rectangle to its place on the screen.
-  virtual void RefreshCachedRect(const QRect& ARect) = 0;
+  virtual TsxCustomNodeRenderer* NodeRenderer() = 0;
 };
 
 // The rare parts of a visual node.
@@ -48,8 +44,6 @@ public:
   bool ParentBounds = true;
   QRect OuterRect;
   QRect InnerRect;
-  int PaintedTextWidth = 0;
-  int PaintedTextHeight = 0;
   std::unique_ptr<TsxVisualNodeButtonsList> NodeButtons;
   std::unique_ptr<TsxVisualNodeTextLinkList> TextLinks;
 };
@@ -93,7 +87,7 @@ public:
   int PaintedTextWidth() const;
   int PaintedTextHeight() const;
   void SetPaintedTextExtent(int AWidth, int AHeight);
-  // The number of nodes that have a cache rectangle (all grids).
+  // The number of nodes in the table of drawn nodes (all grids).
   static int CachedRectCount();
 
   // --- buttons (of the spanning node when the node is spanned) ---
@@ -113,6 +107,8 @@ public:
   // --- owners ---
   TsxVisualCol* OwnerCol() const;
   TsxVisualRow* OwnerRow() const;
+  // The grid's renderer; null when the grid draws nothing.
+  TsxCustomNodeRenderer* Renderer() const;
 
   std::unique_ptr<TsxNodeSideRecord> NewSideRecord() const override;
 

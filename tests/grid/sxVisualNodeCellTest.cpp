@@ -14,18 +14,48 @@ namespace {
 using NBN = TsxVisualNodeButton;
 using NBS = TsxVisualNodeButtonState;
 
-// A tree grid that "draws" a node as a 20 x 10 rectangle at the point asked for.
+// A renderer that "draws" a node as a 20 x 10 rectangle at the point asked for and
+// records the steps it ran.
+class TsxBoxRenderer : public TsxCustomNodeRenderer
+{
+public:
+  using TsxCustomNodeRenderer::TsxCustomNodeRenderer;
+  void DoCalcRects(TsxCustomNode*, int X, int Y, QPainter*, PsxNodeRenderContentInternalInfo AInfo) override
+  {
+    Steps += QStringLiteral("rects ");
+    AInfo->PaintRect = QRect(X, Y, 20, 10);
+    AInfo->PaintedTextWidth = 12;
+    AInfo->PaintedTextHeight = 7;
+  }
+  void DoRenderArea(TsxCustomNode*, int, int, QPainter*, PsxNodeRenderContentInternalInfo) override
+  {
+    Steps += QStringLiteral("area ");
+  }
+  void DoRenderButtons(TsxCustomNode*, QPainter*, PsxNodeRenderContentInternalInfo) override
+  {
+    Steps += QStringLiteral("buttons ");
+  }
+  void DoRenderContent(TsxCustomNode*, QPainter*, PsxNodeRenderContentInternalInfo) override
+  {
+    Steps += QStringLiteral("content ");
+  }
+  void DoRenderBorder(TsxCustomNode*, QPainter*, PsxNodeRenderContentInternalInfo) override
+  {
+    Steps += QStringLiteral("border ");
+  }
+  void DoRenderSimpleBorder(TsxCustomNode*, QPainter*, PsxNodeRenderContentInternalInfo) override
+  {
+    Steps += QStringLiteral("simple ");
+  }
+  QString Steps;
+};
+
 class TsxDrawingGrid : public TsxTreeGrid, public IsxVisualNodeRenderHost
 {
 public:
   using TsxTreeGrid::TsxTreeGrid;
-  QRect RenderVisualNode(TsxVisualNode*, QPainter*, int X, int Y, TsxNodeBorderPaintKind) override
-  {
-    ++Rendered;
-    return QRect(X, Y, 20, 10);
-  }
-  void RefreshCachedRect(const QRect&) override {}
-  int Rendered = 0;
+  TsxCustomNodeRenderer* NodeRenderer() override { return &Box; }
+  TsxBoxRenderer Box{this};
 };
 
 class VisualNodeFixture : public testing::Test
@@ -110,10 +140,25 @@ TEST_F(VisualNodeFixture, CacheRectangleTableHoldsOnlyDrawnNodes)
   QImage image(100, 100, QImage::Format_ARGB32);
   QPainter painter(&image);
   cell->RenderTo(&painter, 5, 7, TsxNodeBorderPaintKind::bpkInheritedStyle);
+  EXPECT_EQ(FGrid->Box.Steps, QStringLiteral("rects area buttons content border "));
   EXPECT_EQ(cell->CacheRect(), QRect(5, 7, 20, 10));
   EXPECT_TRUE(cell->Rendered());
-  EXPECT_EQ(TsxVisualNode::CachedRectCount(), before + 1);
+  EXPECT_EQ(cell->PaintedTextWidth(), 12);
   EXPECT_EQ(cell->Side(), nullptr) << "drawing gives a node no side record";
+  // An unchanged node drawn at the same place again is not drawn.
+  FGrid->Box.Steps.clear();
+  cell->SetChangesApplyed();
+  FGrid->GetCol(1)->SetChangesApplyed();
+  FGrid->GetRow(1)->SetChangesApplyed();
+  cell->RenderTo(&painter, 5, 7, TsxNodeBorderPaintKind::bpkInheritedStyle);
+  EXPECT_EQ(FGrid->Box.Steps, QString());
+  // A disabled node gets neither buttons nor content; a simple border on request.
+  cell->SetEnabled(false);
+  cell->PaintTo(&painter, 5, 30, TsxNodeBorderPaintKind::bpkSimpleRect);
+  EXPECT_EQ(FGrid->Box.Steps, QStringLiteral("rects area simple "));
+  EXPECT_EQ(cell->CacheRect(), QRect(5, 7, 20, 10)) << "PaintTo leaves the cache rectangle";
+  cell->SetEnabled(true);
+  EXPECT_EQ(TsxVisualNode::CachedRectCount(), before + 1);
 
   cell->SetChangesApplyed();
   EXPECT_FALSE(cell->Changed());
@@ -152,6 +197,37 @@ TEST_F(VisualNodeFixture, ButtonsLiveInTheListAndReadNeutrallyWithoutOne)
   EXPECT_TRUE(cell->Changed());
   EXPECT_EQ(cell->GetButtonStates(NBN::nbnExpand), NBS::nbsOn);
   EXPECT_TRUE(cell->HasButton(NBN::nbnExpand));
+}
+
+TEST_F(VisualNodeFixture, ACoveredNodeShowsAndChangesTheButtonsOfItsCoveringNode)
+{
+  for (int c = 0; c < FGrid->ColCount(); ++c)
+    FGrid->GetCol(c)->SetVisualIndex(c);
+  for (int r = 0; r < FGrid->RowCount(); ++r)
+    FGrid->GetRow(r)->SetVisualIndex(r);
+  TsxVisualNode* cover = Node(0, 1);
+  TsxVisualNode* covered = Node(1, 1);
+  cover->SetButtons(TsxVisualNodeButtons{NBN::nbnCheck});
+  cover->SetButtonRects(NBN::nbnCheck, QRect(0, 0, 10, 10));
+  cover->SetColSpan(1);
+  ASSERT_TRUE(covered->Spanned());
+  EXPECT_TRUE(covered->HasButton(NBN::nbnCheck));
+  EXPECT_EQ(covered->ButtonAtPos(QPoint(5, 5)), NBN::nbnCheck);
+  covered->SetButtonStates(NBN::nbnCheck, NBS::nbsOn);
+  EXPECT_EQ(cover->GetButtonStates(NBN::nbnCheck), NBS::nbsOn);
+  EXPECT_EQ(covered->GetButtonStates(NBN::nbnCheck), NBS::nbsOn);
+
+  // A node covered from above is not drawn itself.
+  cover->SetColSpan(0);
+  Node(1, 0)->SetRowSpan(1);
+  ASSERT_TRUE(covered->SpannedVert());
+  QImage image(100, 100, QImage::Format_ARGB32);
+  QPainter painter(&image);
+  FGrid->Box.Steps.clear();
+  covered->RenderTo(&painter, 0, 40, TsxNodeBorderPaintKind::bpkInheritedStyle);
+  EXPECT_EQ(FGrid->Box.Steps, QString());
+  Node(1, 0)->RenderTo(&painter, 0, 20, TsxNodeBorderPaintKind::bpkInheritedStyle);
+  EXPECT_FALSE(FGrid->Box.Steps.isEmpty());
 }
 
 TEST_F(VisualNodeFixture, TextLinksAreMadeOnFirstReadAndCountOnlyWithLinks)
