@@ -632,8 +632,10 @@ void TsxNavigatedGrid::EndDrag(TsxVisualNode* ASrcNode, TsxVisualNode* ADstNode)
   FLongPressureTimer.stop();
   FDragNode = nullptr;
   if (FDragWindow) {
-    FDragWindow->hide();
-    FDragWindow.reset();
+    // The window may be handling the Escape that ends the drag: it goes once that is done.
+    TsxDragWindow* window = FDragWindow.release();
+    window->hide();
+    window->deleteLater();
   }
   FDraggedImage = QImage();
   if (wasDragging && !IsNonInteractive())

@@ -354,6 +354,52 @@ TEST_F(NavGridFixture, EscapeEndsADragWithoutDropAndNothingDragsWhenDisabled)
   EXPECT_EQ(drops, 0);
 }
 
+TEST_F(NavGridFixture, LeavingTheGridEndsADragAndAResize)
+{
+  FGrid->SetDraggingEnabled(true);
+  int drops = 0;
+  FGrid->SetOnDragDropNode([&](QObject*, TsxVisualNode*, TsxVisualNode*) { ++drops; });
+  Press(Center(1, 1));
+  Move(Center(3, 3), Qt::LeftButton);
+  ASSERT_TRUE(FGrid->IsDragging());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(FGrid, &leave);
+  EXPECT_FALSE(FGrid->IsDragging());
+  Release(Center(3, 3));
+  EXPECT_EQ(drops, 0);
+
+  Move(RightEdge(1, 1));
+  Press(RightEdge(1, 1));
+  ASSERT_TRUE(FGrid->IsResizingColumn());
+  QCoreApplication::sendEvent(FGrid, &leave);
+  EXPECT_FALSE(FGrid->IsResizingColumn());
+  EXPECT_FALSE(FGrid->CanBeginResizeCol());
+}
+
+TEST_F(NavGridFixture, HoverMarksTheNodeAndShowsTheHandOverLinks)
+{
+  Move(Center(2, 2));
+  EXPECT_EQ(FGrid->MouseOverNode(), Node(2, 2));
+  EXPECT_TRUE(Node(2, 2)->State().Contains(TsxNodeInteractiveStates::nisMouseOver));
+  EXPECT_EQ(FGrid->cursor().shape(), Qt::ArrowCursor);
+  Move(Center(1, 1));
+  EXPECT_EQ(FGrid->MouseOverNode(), Node(1, 1));
+  EXPECT_FALSE(Node(2, 2)->State().Contains(TsxNodeInteractiveStates::nisMouseOver));
+
+  TsxVisualNode* node = Node(1, 1);
+  const QRect display = FGrid->NodeDisplayRect(node);
+  node->TextLinks()->AddTextLink(QStringLiteral("Счёт"));
+  node->TextLinks()->SetTextLinkRect(0, QRect(display.topLeft(), QSize(10, display.height())));
+  Move(display.topLeft() + QPoint(5, 2));
+  EXPECT_EQ(FGrid->cursor().shape(), Qt::PointingHandCursor);
+  Move(display.topLeft() + QPoint(20, 2));
+  EXPECT_EQ(FGrid->cursor().shape(), Qt::ArrowCursor);
+
+  // Outside every node nothing is hovered.
+  Move(QPoint(FGrid->width() - 2, FGrid->height() - 2));
+  EXPECT_EQ(FGrid->MouseOverNode(), nullptr);
+}
+
 TEST_F(NavGridFixture, DraggingNearTheEdgesScrolls)
 {
   FGrid->SetDraggingEnabled(true);
