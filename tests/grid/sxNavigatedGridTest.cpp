@@ -525,6 +525,8 @@ TEST_F(NavGridFixture, IndexMapsAreRebuiltAfterAColumnIsHidden)
   EXPECT_EQ(FGrid->GetVisualCol(-1), nullptr);
   EXPECT_EQ(FGrid->GetVisualNodes(1, 2), Node(1, 2));
   EXPECT_EQ(FGrid->GetVisualNode(1, 2), Node(1, 2));
+  EXPECT_EQ(dynamic_cast<TsxVisualRow*>(FGrid->GetRow(2))->GetVisualNodes(3), Node(3, 2));
+  EXPECT_EQ(dynamic_cast<TsxVisualCol*>(FGrid->GetCol(3))->GetVisualNodes(1), Node(3, 1));
 
   FGrid->GetCol(1)->SetVisible(false);
   EXPECT_EQ(FGrid->GetVisualCol(1), FGrid->GetCol(2));
