@@ -281,6 +281,20 @@ protected:
 
   void RegisterNodeAtTargets(TsxCustomNode* ANode, TsxCustomNodeContainer* AContainer, int AIndex);
 
+  // For the layout and painting layers: extents of the fixed and hidden parts, and the
+  // full-repaint and pending-resize requests.
+  void SetFixedSizes(int ALeftFixedWidth, int ATopFixedHeight)
+  {
+    FLeftFixedColsWidth = ALeftFixedWidth;
+    FTopFixedRowsHeight = ATopFixedHeight;
+  }
+  void SetHiddenColsWidth(int AValue) { FHiddenColsWidth = AValue; }
+  void SetHiddenRowsHeight(int AValue) { FHiddenRowsHeight = AValue; }
+  bool FullRepaintRequested() const { return FFullRepaint; }
+  void SetFullRepaintRequested(bool AValue) { FFullRepaint = AValue; }
+  bool PendingGridResize() const { return FPendingGridResize; }
+  void SetRepaintRequested(bool AValue) { FRepaintRequested = AValue; }
+
   // Qt entry points
   bool event(QEvent* AEvent) override;
   void keyPressEvent(QKeyEvent* AEvent) override;

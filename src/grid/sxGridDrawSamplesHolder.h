@@ -3,6 +3,7 @@
 // zoom, stacked in one image that the renderer copies from; and the colour routines the
 // renderer and the charts share. Colours are $BBGGRR values.
 
+#include "core/sxCommonTypes.h"
 #include "platform/sxColor.h"
 
 #include <QImage>
@@ -18,10 +19,6 @@ TColor LightenColor(TColor AColor, std::uint8_t APercent);
 // The shadow shade of a colour: its luminance lowered by 50 parts in a thousand.
 TColor DefaultShadowColor(TColor AColor);
 
-enum class TsxGridDrawSample : std::uint8_t {
-  gdsUnknown, gdsPlaceholder, gdsCheckChecked, gdsCheckUnchecked, gdsExpandBtn, gdsCollapseBtn,
-  gdsSortAsc, gdsSortDesc, gdsMenu, gdsStop
-};
 
 class TsxGridDrawSamplesHolder
 {

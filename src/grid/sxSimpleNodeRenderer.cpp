@@ -1,0 +1,308 @@
+#include "grid/sxSimpleNodeRenderer.h"
+
+#include "grid/sxGridDrawSamplesHolder.h"
+#include "grid/sxNavigatedGrid.h"
+#include "grid/sxTreeRow.h"
+#include "grid/sxZoomController.h"
+#include "grid/sxZoomableGrid.h"
+
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+
+int RightOf(const QRect& A) { return sxGridRect::Right(A); }
+int BottomOf(const QRect& A) { return sxGridRect::Bottom(A); }
+QRect MakeRect(int L, int T, int Rt, int B) { return sxGridRect::Make(L, T, Rt, B); }
+void SetLeft(QRect& A, int L) { A = MakeRect(L, A.top(), RightOf(A), BottomOf(A)); }
+void SetRight(QRect& A, int Rt) { A = MakeRect(A.left(), A.top(), Rt, BottomOf(A)); }
+void SetBottom(QRect& A, int B) { A = MakeRect(A.left(), A.top(), RightOf(A), B); }
+
+using S = TsxGridDrawSample;
+using VB = TsxVisualNodeButton;
+using VBS = TsxVisualNodeButtonState;
+
+S GlyphFor(VB AButton, VBS AState, bool AUnderMouse)
+{
+  const VBS state = AUnderMouse ? AState : VBS::nbsUnknown;
+  switch (AButton) {
+  case VB::nbnCheck: return state == VBS::nbsOff ? S::gdsCheckUnchecked : S::gdsCheckChecked;
+  case VB::nbnExpand:
+    return state == VBS::nbsOn ? S::gdsCollapseBtn : state == VBS::nbsOff ? S::gdsExpandBtn : S::gdsPlaceholder;
+  case VB::nbnSort: return state == VBS::nbsOn ? S::gdsSortAsc : state == VBS::nbsOff ? S::gdsSortDesc : S::gdsUnknown;
+  case VB::nbnMenu: return state == VBS::nbsUnknown ? S::gdsUnknown : S::gdsMenu;
+  case VB::nbnStop: return state == VBS::nbsUnknown ? S::gdsUnknown : S::gdsStop;
+  default: return S::gdsUnknown;
+  }
+}
+
+} // namespace
+
+TColor sxNodeColor(TsxCustomNode* ANode)
+{
+  if (auto* node = dynamic_cast<TsxVisualNode*>(ANode))
+    return node->Color();
+  return ANode->Enabled() ? TColor(0xFFFFFF) : TColor(0xEFEFEF);
+}
+
+TsxZoomableGrid* TsxSimpleNodeRenderer::Grid() const
+{
+  return dynamic_cast<TsxZoomableGrid*>(Owner());
+}
+
+int TsxSimpleNodeRenderer::GetRenderSize(int ASize)
+{
+  return FZoomController ? FZoomController->ZoomValue(ASize) : ASize;
+}
+
+int TsxSimpleNodeRenderer::GetRealSize(int ASize)
+{
+  return FZoomController ? FZoomController->UnZoomValue(ASize) : ASize;
+}
+
+double TsxSimpleNodeRenderer::GetRenderSize(double ASize)
+{
+  return FZoomController ? FZoomController->ZoomValue(ASize) : ASize;
+}
+
+double TsxSimpleNodeRenderer::GetRealSize(double ASize)
+{
+  return FZoomController ? FZoomController->UnZoomValue(ASize) : ASize;
+}
+
+QRect TsxSimpleNodeRenderer::GetRenderSize(const QRect& ARect)
+{
+  if (!FZoomController)
+    return ARect;
+  return QRect(ARect.topLeft(), QSize(GetRenderSize(ARect.width()), GetRenderSize(ARect.height())));
+}
+
+QRect TsxSimpleNodeRenderer::GetRealSize(const QRect& ARect)
+{
+  if (!FZoomController)
+    return ARect;
+  return QRect(ARect.topLeft(), QSize(GetRealSize(ARect.width()), GetRealSize(ARect.height())));
+}
+
+void TsxSimpleNodeRenderer::DoCalcRects(TsxCustomNode* Sender, int X, int Y, QPainter*,
+                                        PsxNodeRenderContentInternalInfo ADrawInfo)
+{
+  TsxCustomNode* spanning = Sender->SpannedByNode();
+  ADrawInfo->PaintRect = Sender->OuterRect();
+  ADrawInfo->TextArea = spanning->InnerRect();
+  ADrawInfo->dX = X - ADrawInfo->PaintRect.left();
+  ADrawInfo->dY = Y - ADrawInfo->PaintRect.top();
+  ADrawInfo->PaintRect.translate(ADrawInfo->dX, ADrawInfo->dY);
+  ADrawInfo->TextArea.translate(ADrawInfo->dX, ADrawInfo->dY);
+  const int offset = Grid() ? Grid()->NodeInnerOffsetX() : 2;
+  ADrawInfo->TextArea = MakeRect(ADrawInfo->TextArea.left() + offset, ADrawInfo->TextArea.top(),
+                                 RightOf(ADrawInfo->TextArea) - offset, BottomOf(ADrawInfo->TextArea));
+  ADrawInfo->AValueType = spanning->ValueType();
+  ADrawInfo->AText = spanning->ValueType() == TsxNodeValueType::ndvCheck ? QString() : spanning->Text();
+}
+
+void TsxSimpleNodeRenderer::DoRenderArea(TsxCustomNode* Sender, int, int, QPainter* ACanvas,
+                                         PsxNodeRenderContentInternalInfo ADrawInfo)
+{
+  TsxCustomNode* spanning = Sender->SpannedByNode();
+  TColor color = sxNodeColor(spanning);
+  const TsxNodeType type = Sender->OwnerGrid() ? Sender->OwnerGrid()->GetNodesType(Sender->ColIndex(), Sender->RowIndex())
+                                               : TsxNodeType();
+  const bool indicator = Sender->State().Contains(TsxNodeInteractiveStates::nisFocusedNodeIndicator);
+  const bool dragging = false; // the navigated grid reports its drag through the node type
+  if (dragging && !type.Contains(TsxNodeTypes::ndtFixedPosition) && !type.Contains(TsxNodeTypes::ndtDragnDropTarget))
+    color = ScaleColor(color, 0.95);
+  else if (indicator)
+    color = ScaleColor(color, 0.95);
+  TsxCustomRow* row = Sender->Row();
+  if (row && row->HasChildRows() && !row->HasParentRow()) {
+    QLinearGradient gradient(ADrawInfo->PaintRect.topLeft(), ADrawInfo->PaintRect.bottomLeft());
+    gradient.setColorAt(0, sxColor::ToQColor(LightenColor(color, 30)));
+    gradient.setColorAt(1, sxColor::ToQColor(ScaleColor(color, 0.9)));
+    ACanvas->fillRect(ADrawInfo->PaintRect, gradient);
+  } else {
+    ACanvas->fillRect(ADrawInfo->PaintRect, sxColor::ToQColor(color));
+  }
+}
+
+void TsxSimpleNodeRenderer::DoRenderButtons(TsxCustomNode* Sender, QPainter* ACanvas,
+                                            PsxNodeRenderContentInternalInfo ADrawInfo)
+{
+  TsxZoomableGrid* grid = Grid();
+  TsxCustomNode* spanning = Sender->SpannedByNode();
+  const TsxVisualNodeButtons buttons = spanning->Buttons();
+  if (!grid || buttons.IsEmpty())
+    return;
+  const int oX = grid->NodeInnerOffsetX();
+  const int oY = grid->NodeInnerOffsetY();
+  const bool underMouse = spanning->State().Contains(TsxNodeInteractiveStates::nisMouseOver);
+  QRect& text = ADrawInfo->TextArea;
+  auto paint = [&](VB AButton, int X, int Y) {
+    const S glyph = GlyphFor(AButton, spanning->GetButtonStates(AButton), underMouse || AButton == VB::nbnCheck);
+    QRect R(X, Y, 0, 0);
+    grid->PaintSampleTo(ACanvas, glyph, R);
+    if (!Sender->Spanned())
+      if (auto* node = dynamic_cast<TsxVisualNode*>(Sender)) {
+        const QRect back = R.translated(-ADrawInfo->dX, -ADrawInfo->dY);
+        using FP = TsxNodeContainerFixedPos;
+        node->SetButtonRects(AButton, AButton == VB::nbnCheck
+                                        ? grid->NodeRectToDisplayRect(back, Sender->Col()->FixedPosition() == FP::nfpFirst,
+                                                                      Sender->Row()->FixedPosition() == FP::nfpFirst)
+                                        : grid->CacheRectToDisplayRect(back));
+      }
+  };
+  if (buttons.Contains(VB::nbnExpand)) {
+    const int w = grid->GetSampleRect(S::gdsMenu).width();
+    const int left = text.left();
+    SetLeft(text, left + oX + w);
+    const S glyph = underMouse ? GlyphFor(VB::nbnExpand, spanning->GetButtonStates(VB::nbnExpand), true)
+                               : S::gdsPlaceholder;
+    QRect R(left, text.top() + oY, 0, 0);
+    grid->PaintSampleTo(ACanvas, glyph, R);
+  }
+  for (VB b : {VB::nbnMenu, VB::nbnStop})
+    if (buttons.Contains(b) && underMouse) {
+      const S sample = b == VB::nbnMenu ? S::gdsMenu : S::gdsStop;
+      const QRect s = grid->GetSampleRect(sample);
+      SetRight(text, RightOf(text) - s.width() - oX);
+      paint(b, RightOf(text) + oX, text.top() + (text.height() - s.height()) / 2);
+    }
+  if (buttons.Contains(VB::nbnCheck)) {
+    const QRect s = grid->GetSampleRect(S::gdsCheckChecked);
+    const int left = text.left();
+    SetLeft(text, left + oX + s.width());
+    if (!Sender->Spanned())
+      paint(VB::nbnCheck, left, ADrawInfo->PaintRect.top() + (ADrawInfo->PaintRect.height() - s.height()) / 2);
+  }
+}
+
+void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACanvas,
+                                            PsxNodeRenderContentInternalInfo ADrawInfo)
+{
+  TsxCustomNode* spanning = Sender->SpannedByNode();
+  TsxVisualNodeDrawStyle& style = ADrawInfo->DrawStyle;
+  const TsxNodeType type = Sender->OwnerGrid() ? Sender->OwnerGrid()->GetNodesType(spanning->ColIndex(), spanning->RowIndex())
+                                               : TsxNodeType();
+  if (TsxCustomRow* row = Sender->Row())
+    row->GetNodeDrawStyle(type, spanning->State(), style);
+  if (TsxCustomCol* col = Sender->Col()) {
+    TsxVisualNodeDrawStyle colStyle;
+    col->GetNodeDrawStyle(type, spanning->State(), colStyle);
+    if (colStyle.FontColor != 0)
+      style.FontColor = colStyle.FontColor;
+    style.TextLinkUnderline = colStyle.TextLinkUnderline;
+    style.TextLinkInvertOnHover = colStyle.TextLinkInvertOnHover;
+  }
+  style.FontSize = GetRenderSize(style.FontSize);
+  QFont font(style.FontName.isEmpty() ? ACanvas->font().family() : style.FontName);
+  font.setPointSize(std::max(1, style.FontSize));
+  font.setBold(style.FontStyle.Contains(TsxFontStyles::fsBold));
+  font.setItalic(style.FontStyle.Contains(TsxFontStyles::fsItalic));
+  font.setUnderline(style.FontStyle.Contains(TsxFontStyles::fsUnderline));
+  ACanvas->setFont(font);
+  ACanvas->setPen(sxColor::ToQColor(style.FontColor));
+  ACanvas->setBrush(Qt::NoBrush);
+  const QString& text = ADrawInfo->AText;
+  const QFontMetrics metrics(font);
+  const bool spanned = Sender->Spanned();
+  if (spanned || text.isEmpty()) {
+    ADrawInfo->PaintedTextWidth = ADrawInfo->PaintedTextHeight = 0;
+  } else {
+    ADrawInfo->PaintedTextWidth = metrics.horizontalAdvance(text);
+    ADrawInfo->PaintedTextHeight = metrics.height();
+  }
+  QRect& area = ADrawInfo->TextArea;
+  // Numbers are right-aligned, texts left-aligned.
+  if (ADrawInfo->AValueType == TsxNodeValueType::ndvText)
+    ADrawInfo->TextPos = area.topLeft();
+  else
+    ADrawInfo->TextPos = QPoint(RightOf(area) - ADrawInfo->PaintedTextWidth, area.top());
+  if (ADrawInfo->AValueType == TsxNodeValueType::ndvText && Sender->SpannedHorz()) {
+    ADrawInfo->TextPos.rx() += ADrawInfo->PaintRect.left() - Sender->OuterRect().left() - ADrawInfo->dX;
+    SetLeft(area, ADrawInfo->PaintRect.left());
+  }
+  if (text.isEmpty() || spanned)
+    return;
+  ACanvas->save();
+  ACanvas->setClipRect(area);
+  if (ADrawInfo->AValueType == TsxNodeValueType::ndvText && Sender->RowSpan() != 0) {
+    const int lineHeight = metrics.height();
+    const int charWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('W')));
+    const int avail = area.width() - (ADrawInfo->TextPos.x() - area.left());
+    QStringList lines;
+    if (metrics.horizontalAdvance(text) > avail && avail > 0) {
+      const int perLine = std::max(1, avail / charWidth);
+      for (int i = 0; i < text.size(); i += perLine)
+        lines << text.mid(i, perLine);
+    } else {
+      lines << text;
+    }
+    int y = ADrawInfo->TextPos.y();
+    for (const QString& line : lines) {
+      ACanvas->drawText(QPoint(ADrawInfo->TextPos.x(), y + metrics.ascent()), line);
+      y += lineHeight;
+    }
+    SetBottom(area, y);
+  } else {
+    ACanvas->drawText(QPoint(ADrawInfo->TextPos.x(), ADrawInfo->TextPos.y() + metrics.ascent()), text);
+  }
+  ACanvas->restore();
+}
+
+void TsxSimpleNodeRenderer::DoRenderBorder(TsxCustomNode* Sender, QPainter* ACanvas,
+                                           PsxNodeRenderContentInternalInfo ADrawInfo)
+{
+  TsxCustomNode* spanning = Sender->SpannedByNode();
+  const TsxBoundsSimpleClass rowB = spanning->Row() ? spanning->Row()->BorderWidthsValue() : TsxBoundsSimpleClass();
+  const TsxBoundsSimpleClass colB = spanning->Col() ? spanning->Col()->BorderWidthsValue() : TsxBoundsSimpleClass();
+  IsxVisualGrid* grid = Sender->OwnerGrid();
+  const QColor color = sxColor::ToQColor(grid ? grid->GetBorderLinesColor() : TColor(0x503030));
+  const QRect& P = ADrawInfo->PaintRect;
+  // n lines inward from each edge; fillRect keeps the exclusive arithmetic.
+  if (!Sender->SpannedVert())
+    for (int i = 0; i < rowB.Top; ++i)
+      ACanvas->fillRect(QRect(P.left(), P.top() + i, P.width(), 1), color);
+  for (int i = 0; i < rowB.Bottom; ++i)
+    ACanvas->fillRect(QRect(P.left(), BottomOf(P) - 1 - i, P.width(), 1), color);
+  if (!Sender->SpannedHorz())
+    for (int i = 0; i < colB.Left; ++i)
+      ACanvas->fillRect(QRect(P.left() + i, P.top(), 1, P.height()), color);
+  for (int i = 0; i < colB.Right; ++i)
+    ACanvas->fillRect(QRect(RightOf(P) - 1 - i, P.top(), 1, P.height()), color);
+}
+
+void TsxSimpleNodeRenderer::DoRenderSimpleBorder(TsxCustomNode*, QPainter* ACanvas,
+                                                 PsxNodeRenderContentInternalInfo ADrawInfo)
+{
+  const QRect& P = ADrawInfo->PaintRect;
+  ACanvas->setBrush(Qt::NoBrush);
+  ACanvas->setPen(QPen(sxColor::ToQColor(0x503030), 1));
+  // The painter's rectangle is inclusive: right - 1, bottom - 1 of the exclusive one.
+  ACanvas->drawRect(QRect(P.left(), P.top(), P.width() - 1, P.height() - 1));
+}
+
+QRect TsxSimpleNodeRenderer::RenderNode(TsxCustomNodeRenderer* ARenderer, TsxCustomNode* ANode, QPainter* ACanvas,
+                                        int X, int Y, TsxNodeBorderPaintKind ABorderPaintKind)
+{
+  if (!ARenderer || !ANode || ANode->IsDestroyed())
+    return QRect();
+  ANode->Realign();
+  TsxNodeRenderContentInternalInfo info;
+  ARenderer->DoCalcRects(ANode, X, Y, ACanvas, &info);
+  ARenderer->DoRenderArea(ANode, X, Y, ACanvas, &info);
+  if (ANode->Enabled()) {
+    ARenderer->DoRenderButtons(ANode, ACanvas, &info);
+    ARenderer->DoRenderContent(ANode, ACanvas, &info);
+  }
+  if (auto* node = dynamic_cast<TsxVisualNode*>(ANode))
+    node->SetPaintedTextExtent(info.PaintedTextWidth, info.PaintedTextHeight);
+  if (ABorderPaintKind == TsxNodeBorderPaintKind::bpkInheritedStyle)
+    ARenderer->DoRenderBorder(ANode, ACanvas, &info);
+  else if (ABorderPaintKind == TsxNodeBorderPaintKind::bpkSimpleRect)
+    ARenderer->DoRenderSimpleBorder(ANode, ACanvas, &info);
+  return info.PaintRect;
+}

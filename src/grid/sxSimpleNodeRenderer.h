@@ -1,0 +1,45 @@
+#pragma once
+// The renderer of every grid from the zoomable grid on: lays out a node's rectangles, fills
+// its area (a gradient for top-level group rows), draws its buttons, its text and its
+// border, and converts sizes through a zoom controller.
+
+#include "grid/sxCustomNodeRenderer.h"
+
+class TsxZoomController;
+class TsxZoomableGrid;
+
+class TsxSimpleNodeRenderer : public TsxCustomNodeRenderer
+{
+public:
+  using TsxCustomNodeRenderer::TsxCustomNodeRenderer;
+
+  void SetZoomController(TsxZoomController* AValue) { FZoomController = AValue; }
+
+  int GetRenderSize(int ASize) override;
+  int GetRealSize(int ASize) override;
+  double GetRenderSize(double ASize) override;
+  double GetRealSize(double ASize) override;
+  QRect GetRenderSize(const QRect& ARect) override;
+  QRect GetRealSize(const QRect& ARect) override;
+  void DoCalcRects(TsxCustomNode* Sender, int X, int Y, QPainter* ACanvas,
+                   PsxNodeRenderContentInternalInfo ADrawInfo) override;
+  void DoRenderArea(TsxCustomNode* Sender, int X, int Y, QPainter* ACanvas,
+                    PsxNodeRenderContentInternalInfo ADrawInfo) override;
+  void DoRenderButtons(TsxCustomNode* Sender, QPainter* ACanvas, PsxNodeRenderContentInternalInfo ADrawInfo) override;
+  void DoRenderContent(TsxCustomNode* Sender, QPainter* ACanvas, PsxNodeRenderContentInternalInfo ADrawInfo) override;
+  void DoRenderBorder(TsxCustomNode* Sender, QPainter* ACanvas, PsxNodeRenderContentInternalInfo ADrawInfo) override;
+  void DoRenderSimpleBorder(TsxCustomNode* Sender, QPainter* ACanvas,
+                            PsxNodeRenderContentInternalInfo ADrawInfo) override;
+
+  // Draws a node at (X, Y) through the six steps; returns the painted rectangle.
+  static QRect RenderNode(TsxCustomNodeRenderer* ARenderer, TsxCustomNode* ANode, QPainter* ACanvas, int X, int Y,
+                          TsxNodeBorderPaintKind ABorderPaintKind);
+
+private:
+  TsxZoomableGrid* Grid() const;
+
+  TsxZoomController* FZoomController = nullptr;
+};
+
+// The background of a node: light grey when disabled, else its column's or row's colour.
+TColor sxNodeColor(TsxCustomNode* ANode);

@@ -1,0 +1,1019 @@
+#include "grid/sxVisualGrid.h"
+
+#include "core/sxNotificatorClass.h"
+#include "grid/sxSimpleNodeRenderer.h"
+#include "grid/sxTreeRow.h"
+#include "grid/sxZoomController.h"
+#include "platform/sxMessageEvent.h"
+
+#include <QMoveEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+using FP = TsxNodeContainerFixedPos;
+using NIS = TsxNodeInteractiveStates;
+
+int RightOf(const QRect& R) { return sxGridRect::Right(R); }
+int BottomOf(const QRect& R) { return sxGridRect::Bottom(R); }
+QRect MakeRect(int L, int T, int R, int B) { return sxGridRect::Make(L, T, R, B); }
+
+// Holds a try-locked mutex until the end of the scope.
+struct TsxTryLock
+{
+  explicit TsxTryLock(std::recursive_mutex& AMutex) : Mutex(AMutex), Owns(AMutex.try_lock()) {}
+  ~TsxTryLock()
+  {
+    if (Owns)
+      Mutex.unlock();
+  }
+  std::recursive_mutex& Mutex;
+  bool Owns;
+};
+
+} // namespace
+
+// --- TsxVisualGridRowsEnumerator ------------------------------------------------------------
+
+TsxCustomRow* TsxVisualGridRowsEnumerator::Current(TsxCustomRow* ACurrent) const
+{
+  return ACurrent ? FOwnerGrid->GetRow(ACurrent->GetIndex()) : nullptr;
+}
+
+TsxCustomRow* TsxVisualGridRowsEnumerator::FirstFixed() const
+{
+  TsxCustomRow* row = FOwnerGrid->RowAtPos(0);
+  return row && row->FixedPosition() != FP::nfpNone ? row : nullptr;
+}
+
+TsxCustomRow* TsxVisualGridRowsEnumerator::FirstFocusable() const
+{
+  return FOwnerGrid->RowAtPos(FOwnerGrid->TopFixedHeight() + 1);
+}
+
+TsxCustomRow* TsxVisualGridRowsEnumerator::LastInScrollArea() const
+{
+  return FOwnerGrid->RowAtPos(FOwnerGrid->height() - 1);
+}
+
+TsxCustomRow* TsxVisualGridRowsEnumerator::Next(TsxCustomRow* ACurrent) const
+{
+  return ACurrent ? FOwnerGrid->GetVisualRow(ACurrent->VisualIndex() + 1) : nullptr;
+}
+
+TsxCustomRow* TsxVisualGridRowsEnumerator::Prior(TsxCustomRow* ACurrent) const
+{
+  return ACurrent && ACurrent->VisualIndex() > 0 ? FOwnerGrid->GetVisualRow(ACurrent->VisualIndex() - 1) : nullptr;
+}
+
+TsxCustomRow* TsxVisualGridRowsEnumerator::NextFixed(TsxCustomRow* ACurrent) const
+{
+  TsxCustomRow* row = Next(ACurrent);
+  return row && ACurrent->FixedPosition() != FP::nfpNone && row->FixedPosition() == ACurrent->FixedPosition() ? row
+                                                                                                             : nullptr;
+}
+
+TsxCustomRow* TsxVisualGridRowsEnumerator::PriorFixed(TsxCustomRow* ACurrent) const
+{
+  TsxCustomRow* row = Prior(ACurrent);
+  return row && ACurrent->FixedPosition() != FP::nfpNone && row->FixedPosition() == ACurrent->FixedPosition() ? row
+                                                                                                             : nullptr;
+}
+
+TsxCustomRow* TsxVisualGridRowsEnumerator::NextFocusable(TsxCustomRow* ACurrent) const
+{
+  TsxCustomRow* row = Next(ACurrent);
+  while (row && row->IsHidden())
+    row = Next(row);
+  return row;
+}
+
+TsxCustomRow* TsxVisualGridRowsEnumerator::PriorFocusable(TsxCustomRow* ACurrent) const
+{
+  TsxCustomRow* row = Prior(ACurrent);
+  while (row && row->IsHidden())
+    row = Prior(row);
+  return row;
+}
+
+TsxCustomRow* TsxVisualGridRowsEnumerator::NextInScrollArea(TsxCustomRow* ACurrent) const
+{
+  TsxCustomRow* row = NextFocusable(ACurrent);
+  return row && row->IsInPaintedArea() ? row : nullptr;
+}
+
+TsxCustomRow* TsxVisualGridRowsEnumerator::PriorInScrollArea(TsxCustomRow* ACurrent) const
+{
+  TsxCustomRow* row = PriorFocusable(ACurrent);
+  return row && row->IsInPaintedArea() ? row : nullptr;
+}
+
+TsxCustomRow* TsxVisualGridRowsEnumerator::FirstFocusableParent(TsxCustomRow* ACurrent) const
+{
+  TsxCustomRow* row = ACurrent ? ACurrent->GetParentRow() : nullptr;
+  while (row && row->IsHidden())
+    row = row->GetParentRow();
+  return row;
+}
+
+// --- TsxVisualGrid: construction ---------------------------------------------------------------
+
+TsxVisualGrid::TsxVisualGrid(QWidget* AParent)
+  : TsxZoomableGrid(AParent), FDrawSamples(std::make_unique<TsxGridDrawSamplesHolder>()), FRowEnumerator(this)
+{
+}
+
+TsxVisualGrid::~TsxVisualGrid() = default;
+
+void TsxVisualGrid::init()
+{
+  TsxZoomableGrid::init();
+  SetColClass(&sxNewCol<TsxVisualCol>);
+}
+
+void TsxVisualGrid::SetRowSorter(TsxCustomSorter* AValue)
+{
+  FRowSorter = AValue;
+  SetRowOrderChanged();
+}
+
+// --- layout ------------------------------------------------------------------------------------
+
+int TsxVisualGrid::ZoomedRowHeight(TsxCustomRow* ARow)
+{
+  return ARow->IsStillCreating() ? 0 : GetRenderSize(ARow->Height());
+}
+
+int TsxVisualGrid::ZoomedColWidth(TsxCustomCol* ACol)
+{
+  return GetRenderSize(ACol->Width() + (ACol->IsHidden() ? 0 : ACol->FixedIndentX()));
+}
+
+void TsxVisualGrid::CollectScrollableRows(std::vector<TsxCustomRow*>& AList)
+{
+  TsxListOfRows* rows = ScrollableRows();
+  for (int i = 0; i < rows->Count(); ++i) {
+    TsxCustomRow* row = rows->GetRow(i);
+    if (row && !row->HasParentRow() && row->FixedPosition() == FP::nfpNone)
+      AList.push_back(row);
+  }
+}
+
+void TsxVisualGrid::PositionRow(int AVisualIndex, int& Y)
+{
+  TsxCustomRow* row = GetVisualRow(AVisualIndex);
+  if (!row)
+    return;
+  row->SetTop(Y);
+  row->SetChanged();
+  Y += ZoomedRowHeight(row) - 1;
+}
+
+void TsxVisualGrid::PlaceRowTree(TsxCustomRow* ARow, int& Y, int& ACount, int& AHiddenHeight)
+{
+  if (!ARow->Visible())
+    return;
+  const int v = ACount++;
+  if (v < static_cast<int>(FVisualRowIndexes.size()))
+    FVisualRowIndexes[v] = ARow->GetIndex();
+  ARow->SetVisualIndex(v);
+  if (ARow->IsHidden()) {
+    AHiddenHeight += ZoomedRowHeight(ARow) - 1;
+  } else {
+    PositionRow(v, Y);
+    if (ARow->FixedPosition() == FP::nfpNone) {
+      FPlacedVisual.push_back(v);
+      FPlacedBottom.push_back(ARow->Top() + ZoomedRowHeight(ARow));
+    }
+  }
+  if (auto* tree = dynamic_cast<TsxTreeRow*>(ARow))
+    for (int i = 0; i < tree->ChildRowsCount(); ++i)
+      if (TsxTreeRow* child = tree->ChildRow(i))
+        PlaceRowTree(child, Y, ACount, AHiddenHeight);
+}
+
+void TsxVisualGrid::UpdateRowPositions()
+{
+  if (RowCount() == 0 || IsReloaded() || (!RowOrderChanged() && GetGridHeight() > 0))
+    return;
+  FVisualRowIndexes.assign(RowCount(), -1);
+  FPlacedVisual.clear();
+  FPlacedBottom.clear();
+  std::vector<TsxCustomRow*> rows;
+  rows.reserve(64);
+  CollectScrollableRows(rows);
+  int y = 0;
+  int count = 0;
+  int hidden = 0;
+  TsxListOfRows* fixed = TopFixedRows();
+  for (int i = 0; i < fixed->Count(); ++i)
+    if (TsxCustomRow* row = fixed->GetRow(i))
+      PlaceRowTree(row, y, count, hidden);
+  SetFixedSizes(FixedSize(Qt::LeftEdge), y);
+  for (TsxCustomRow* row : rows)
+    PlaceRowTree(row, y, count, hidden);
+  SetHiddenRowsHeight(hidden);
+  SetRowOrderApplyed();
+  SetGridHeight(y);
+}
+
+void TsxVisualGrid::PositionCol(TsxCustomCol* ACol, int& X, int& AHiddenWidth, int& ACount)
+{
+  if (!ACol->Visible()) {
+    ACol->SetVisualIndex(-1);
+    return;
+  }
+  const int v = ACount++;
+  FVisualColIndexes[v] = ACol->GetIndex();
+  ACol->SetVisualIndex(v);
+  ACol->SetLeft(X);
+  if (ACol->IsHidden())
+    AHiddenWidth += ZoomedColWidth(ACol) - 1;
+  else
+    X += ZoomedColWidth(ACol) - 1;
+}
+
+void TsxVisualGrid::UpdateColPositions()
+{
+  if (ColCount() == 0 || IsCleared() || (!ColOrderChanged() && GetGridWidth() > 0))
+    return;
+  FVisualColIndexes.assign(ColCount(), -1);
+  int x = 0;
+  int hidden = 0;
+  int count = 0;
+  for (int c = 0; c < ColCount(); ++c)
+    if (GetCol(c)->FixedPosition() == FP::nfpFirst)
+      PositionCol(GetCol(c), x, hidden, count);
+  SetFixedSizes(x, FixedSize(Qt::TopEdge));
+  for (int c = 0; c < ColCount(); ++c)
+    if (GetCol(c)->FixedPosition() == FP::nfpNone)
+      PositionCol(GetCol(c), x, hidden, count);
+  SetHiddenColsWidth(hidden);
+  SetColOrderApplyed();
+  SetGridWidth(x);
+}
+
+// --- geometry ----------------------------------------------------------------------------------
+
+QRect TsxVisualGrid::GetNodeOuterRect(int ACol, int ARow)
+{
+  TsxCustomCol* col = GetCol(ACol);
+  TsxCustomRow* row = GetRow(ARow);
+  TsxCustomNode* node = row ? row->GetNode(ACol) : nullptr;
+  if (!col || !node)
+    return QRect();
+  const QRect colR = GetColOuterRect(col);
+  const QRect rowR = GetRowOuterRect(row);
+  TsxCustomNode* horz = node->SpanHorzTillNode();
+  TsxCustomNode* vert = node->SpanVertTillNode();
+  const int right = horz != node && horz->Col() ? RightOf(GetColOuterRect(horz->Col())) : RightOf(colR);
+  const int bottom = vert != node && vert->Row() ? BottomOf(GetRowOuterRect(vert->Row())) : BottomOf(rowR);
+  int left = colR.left();
+  if (col->VisualIndex() == 0)
+    left += GetRenderSize(row->RowIndent());
+  return MakeRect(left, rowR.top(), right, bottom);
+}
+
+QRect TsxVisualGrid::GetNodeInnerRect(int ACol, int ARow)
+{
+  TsxCustomCol* col = GetCol(ACol);
+  TsxCustomRow* row = GetRow(ARow);
+  TsxCustomNode* node = row ? row->GetNode(ACol) : nullptr;
+  if (!col || !node)
+    return QRect();
+  const QRect R = GetNodeOuterRect(ACol, ARow);
+  TsxCustomNode* horz = node->SpanHorzTillNode();
+  TsxCustomNode* vert = node->SpanVertTillNode();
+  TsxCustomCol* rightCol = horz->Col() ? horz->Col() : col;
+  TsxCustomRow* bottomRow = vert->Row() ? vert->Row() : row;
+  auto inset = [this](int ABorder, int APadding) { return GetRenderSize(ABorder + APadding + 1); };
+  int left = R.left() + inset(col->BorderWidthsValue().Left, col->PaddingValue().Left);
+  if (col->VisualIndex() == 0)
+    left += GetRenderSize(static_cast<int>(row->PaddingValue().Left));
+  const int top = R.top() + inset(row->BorderWidthsValue().Top, row->PaddingValue().Top);
+  const int right = RightOf(R) - inset(rightCol->BorderWidthsValue().Right, rightCol->PaddingValue().Right);
+  const int bottom = BottomOf(R) - inset(bottomRow->BorderWidthsValue().Bottom, bottomRow->PaddingValue().Bottom);
+  return MakeRect(left, top, right, bottom);
+}
+
+QRect TsxVisualGrid::GetClientRectNonFixed()
+{
+  const QRect C = GetClientRect();
+  return MakeRect(C.left() + LeftFixedWidth(), C.top() + TopFixedHeight(), RightOf(C), BottomOf(C));
+}
+
+QRect TsxVisualGrid::GetClientRectFixedOffsets()
+{
+  return MakeRect(LeftFixedWidth(), TopFixedHeight(), 0, 0);
+}
+
+// --- painting ----------------------------------------------------------------------------------
+
+QImage* TsxVisualGrid::RenderedNodes(int ACol)
+{
+  auto* col = dynamic_cast<TsxVisualCol*>(GetCol(ACol));
+  return col ? col->CachedImages() : nullptr;
+}
+
+void TsxVisualGrid::InvalidateRect(const QRect&)
+{
+  SetRepaintRequested(true);
+  update();
+}
+
+void TsxVisualGrid::DoPaint()
+{
+  if (IsLoadingOrDestroying())
+    return;
+  TsxTryLock painting(FPainting);
+  if (!painting.Owns)
+    return;
+  if (!CanPaint())
+    return;
+  if (!TryLockItems()) {
+    SetFullRepaintRequested(true);
+    return;
+  }
+  struct TsxUnlock
+  {
+    TsxVisualGrid* Grid;
+    ~TsxUnlock()
+    {
+      Grid->FIsPainting = false;
+      Grid->UnLockItems();
+    }
+  } unlock{this};
+  try {
+    FIsPainting = true;
+    UpdateColAndRowPositions();
+    PrepareCache();
+    PaintGridArea();
+    if (CanRefreshView())
+      RefreshView();
+    SetFullRepaintRequested(false);
+  } catch (const std::bad_alloc&) {
+    ResetCache();
+    SetFullRepaintRequested(true);
+    sxNotificator::LogEvent(QStringLiteral("GridRepaint (%1) cache freed.").arg(QString::fromLatin1(className())));
+  } catch (const std::exception& E) {
+    sxNotificator::Error<EsxPaintError>(QStringLiteral("GridRepaint (%1) error: %2")
+                                          .arg(QString::fromLatin1(className()), QString::fromUtf8(E.what())));
+  }
+}
+
+void TsxVisualGrid::PaintGridArea()
+{
+  if (IsCleared() || IsLoadingOrDestroying())
+    return;
+  if (RowCount() > 0 && ColCount() > 0 && GetRenderMode() == TsxGridPaintMode::gpmVariableRowRenderStyle) {
+    TsxZoomableGrid::PaintGridArea();
+    return;
+  }
+  const bool full = FullRepaintRequested();
+  const int vpos = VertPosition();
+  const int hpos = HorzPosition();
+  const int topFixed = TopFixedHeight();
+  const int leftFixed = LeftFixedWidth();
+  // Rows in the scroll area: found among the placed rows by their bottoms.
+  const auto from = std::upper_bound(FPlacedBottom.begin(), FPlacedBottom.end(), vpos + topFixed);
+  FFirstPaintedRowInScrollAreaIndex = FLastPaintedRowInScrollAreaIndex = -1;
+  int firstTop = 0;
+  int lastBottom = 0;
+  for (auto it = from; it != FPlacedBottom.end(); ++it) {
+    TsxCustomRow* row = GetVisualRow(FPlacedVisual[it - FPlacedBottom.begin()]);
+    if (!row || row->Top() - vpos >= height())
+      break;
+    const int v = row->VisualIndex();
+    if (FFirstPaintedRowInScrollAreaIndex < 0) {
+      FFirstPaintedRowInScrollAreaIndex = v;
+      firstTop = row->Top();
+    }
+    FLastPaintedRowInScrollAreaIndex = v;
+    lastBottom = *it;
+  }
+  const int cacheHeight = FFirstPaintedRowInScrollAreaIndex < 0 ? topFixed + 100 : lastBottom - firstTop + topFixed + 100;
+  // Column caches hold rows from the first painted one down: a new first row or a new height
+  // means every node is drawn again.
+  const bool rowsMoved = FCachedFirstRow != FFirstPaintedRowInScrollAreaIndex || FCachedHeight != cacheHeight;
+  const int oldFirstCol = FFirstPaintedColInScrollAreaIndex;
+  const int oldLastCol = FLastPaintedColInScrollAreaIndex;
+  FFirstPaintedColInScrollAreaIndex = FLastPaintedColInScrollAreaIndex = -1;
+  std::vector<TsxCustomCol*> cols;
+  for (int v = 0; v < static_cast<int>(FVisualColIndexes.size()); ++v) {
+    TsxCustomCol* col = GetVisualCol(v);
+    if (!col || col->IsHidden())
+      continue;
+    if (col->FixedPosition() != FP::nfpNone) {
+      cols.push_back(col);
+      continue;
+    }
+    const QRect R = GetColOuterRect(col);
+    if (RightOf(R) - hpos <= leftFixed || R.left() - hpos >= width())
+      continue;
+    if (FFirstPaintedColInScrollAreaIndex < 0)
+      FFirstPaintedColInScrollAreaIndex = v;
+    FLastPaintedColInScrollAreaIndex = std::max(FLastPaintedColInScrollAreaIndex, v);
+    if (full || v < oldFirstCol || v > oldLastCol)
+      col->SetChanged();
+    cols.push_back(col);
+  }
+  FLastUsedNavigatePos.TopRow = FFirstPaintedRowInScrollAreaIndex;
+  FLastUsedNavigatePos.LeftCol = FFirstPaintedColInScrollAreaIndex;
+  for (TsxCustomCol* col : cols) {
+    auto* visual = static_cast<TsxVisualCol*>(col);
+    const QSize before = visual->CachedImages()->size();
+    visual->SetCacheHeight(cacheHeight);
+    visual->SetCacheWidth(GetColOuterRect(col).width());
+    if (full || rowsMoved || visual->CachedImages()->size() != before)
+      col->SetChanged();
+    PaintCol(col->GetIndex());
+  }
+  FCachedFirstRow = FFirstPaintedRowInScrollAreaIndex;
+  FCachedHeight = cacheHeight;
+  for (TsxCustomCol* col : cols)
+    col->SetChangesApplyed();
+  for (int v = std::max(0, FFirstPaintedRowInScrollAreaIndex); v <= FLastPaintedRowInScrollAreaIndex; ++v)
+    if (TsxCustomRow* row = GetVisualRow(v))
+      row->SetChangesApplyed();
+  for (int i = 0; i < TopFixedRows()->Count(); ++i)
+    TopFixedRows()->GetRow(i)->SetChangesApplyed();
+  FPaintedScrollArea = MakeRect(FFirstPaintedColInScrollAreaIndex, FFirstPaintedRowInScrollAreaIndex,
+                                FLastPaintedColInScrollAreaIndex, FLastPaintedRowInScrollAreaIndex);
+}
+
+void TsxVisualGrid::RenderNodeToColCache(TsxCustomNode* ANode, QPainter& APainter, int Y, bool AForce)
+{
+  TsxCustomNode* spanning = ANode->FocusOnNode();
+  if (!AForce && !ANode->Changed() && !spanning->Changed())
+    return;
+  TsxSimpleNodeRenderer::RenderNode(Renderer(), ANode, &APainter, 0, Y, TsxNodeBorderPaintKind::bpkInheritedStyle);
+  ANode->SetChangesApplyed();
+}
+
+void TsxVisualGrid::PaintCol(int AIndex)
+{
+  auto* col = dynamic_cast<TsxVisualCol*>(GetCol(AIndex));
+  if (!col || col->IsHidden())
+    return;
+  QImage* image = col->CachedImages();
+  QPainter cache(image);
+  QPainter target(GetCanvas());
+  const bool colFixed = col->FixedPosition() == FP::nfpFirst;
+  const bool force = col->Changed();
+  const int leftFixed = LeftFixedWidth();
+  const int topFixed = TopFixedHeight();
+  int y = 0;
+  auto paintNode = [&](TsxCustomRow* ARow, bool ARowFixed) {
+    TsxCustomNode* node = ARow->GetNode(AIndex);
+    const int h = ZoomedRowHeight(ARow);
+    if (node && !node->Hidden() && !(ARowFixed && node->SpannedVert())) {
+      RenderNodeToColCache(node, cache, y, force || ARow->Changed());
+      const QRect outer = node->OuterRect();
+      QRect C(0, y, std::min(outer.width(), image->width()), std::min(h, outer.height()));
+      QRect D = NodeRectToDisplayRect(QRect(outer.topLeft(), C.size()), colFixed, ARowFixed);
+      if (!colFixed && D.left() < leftFixed + 1) {
+        const int cut = std::min(D.width(), leftFixed + 1 - D.left());
+        D = MakeRect(D.left() + cut, D.top(), RightOf(D), BottomOf(D));
+        C = MakeRect(C.left() + cut, C.top(), RightOf(C), BottomOf(C));
+      }
+      if (!ARowFixed && D.top() < topFixed + 1) {
+        const int cut = std::min(D.height(), topFixed + 1 - D.top());
+        D = MakeRect(D.left(), D.top() + cut, RightOf(D), BottomOf(D));
+        C = MakeRect(C.left(), C.top() + cut, RightOf(C), BottomOf(C));
+      }
+      if (D.width() > 0 && D.height() > 0)
+        target.drawImage(D.topLeft(), *image, C);
+    }
+    y += h - 1;
+  };
+  if (FFirstPaintedRowInScrollAreaIndex >= 0)
+    for (int v = FFirstPaintedRowInScrollAreaIndex; v <= FLastPaintedRowInScrollAreaIndex; ++v) {
+      TsxCustomRow* row = GetVisualRow(v);
+      if (row && !row->IsHidden() && row->FixedPosition() == FP::nfpNone)
+        paintNode(row, false);
+    }
+  for (int i = 0; i < TopFixedRows()->Count(); ++i)
+    if (TsxCustomRow* row = TopFixedRows()->GetRow(i); row && row->Visible() && !row->IsHidden())
+      paintNode(row, true);
+}
+
+int TsxVisualGrid::CacheTopOf(TsxCustomRow* ARow)
+{
+  int y = 0;
+  if (FFirstPaintedRowInScrollAreaIndex >= 0)
+    for (int v = FFirstPaintedRowInScrollAreaIndex; v <= FLastPaintedRowInScrollAreaIndex; ++v) {
+      TsxCustomRow* row = GetVisualRow(v);
+      if (!row || row->IsHidden() || row->FixedPosition() != FP::nfpNone)
+        continue;
+      if (row == ARow)
+        return y;
+      y += ZoomedRowHeight(row) - 1;
+    }
+  for (int i = 0; i < TopFixedRows()->Count(); ++i) {
+    TsxCustomRow* row = TopFixedRows()->GetRow(i);
+    if (!row || !row->Visible() || row->IsHidden())
+      continue;
+    if (row == ARow)
+      return y;
+    y += ZoomedRowHeight(row) - 1;
+  }
+  return -1;
+}
+
+void TsxVisualGrid::RepaintNode(TsxCustomNode* ANode)
+{
+  if (!ANode || !CanPaint() || NoCacheImage() || FullRepaintRequested() || RowOrderChanged() || ColOrderChanged())
+    return;
+  TsxCustomNode* node = ANode->Spanned() ? ANode->FocusOnNode() : ANode;
+  auto* col = dynamic_cast<TsxVisualCol*>(node->Col());
+  TsxCustomRow* row = node->Row();
+  if (!col || !row || node->Hidden() || col->VisualIndex() < 0)
+    return;
+  const bool colFixed = col->FixedPosition() == FP::nfpFirst;
+  const bool rowFixed = row->FixedPosition() != FP::nfpNone;
+  if (!colFixed && (col->VisualIndex() < FFirstPaintedColInScrollAreaIndex ||
+                    col->VisualIndex() > FLastPaintedColInScrollAreaIndex))
+    return;
+  const int y = CacheTopOf(row);
+  if (y < 0)
+    return;
+  QImage* image = col->CachedImages();
+  {
+    QPainter cache(image);
+    RenderNodeToColCache(node, cache, y, true);
+  }
+  // The node's pixels go from its column cache into the paint cache at its display
+  // position, and from there to the screen.
+  const QRect outer = node->OuterRect();
+  QRect C(0, y, std::min(outer.width(), image->width()), std::min(ZoomedRowHeight(row), outer.height()));
+  QRect D = NodeRectToDisplayRect(QRect(outer.topLeft(), C.size()), colFixed, rowFixed);
+  if (!colFixed && D.left() < LeftFixedWidth() + 1) {
+    const int cut = std::min(D.width(), LeftFixedWidth() + 1 - D.left());
+    D = MakeRect(D.left() + cut, D.top(), RightOf(D), BottomOf(D));
+    C = MakeRect(C.left() + cut, C.top(), RightOf(C), BottomOf(C));
+  }
+  if (!rowFixed && D.top() < TopFixedHeight() + 1) {
+    const int cut = std::min(D.height(), TopFixedHeight() + 1 - D.top());
+    D = MakeRect(D.left(), D.top() + cut, RightOf(D), BottomOf(D));
+    C = MakeRect(C.left(), C.top() + cut, RightOf(C), BottomOf(C));
+  }
+  if (D.width() <= 0 || D.height() <= 0)
+    return;
+  {
+    QPainter target(GetCanvas());
+    target.drawImage(D.topLeft(), *image, C);
+  }
+  RefreshCachedRect(D, D);
+  if (node == FocusedNode())
+    update(FocusRect().adjusted(-2, -2, 2, 2));
+}
+
+void TsxVisualGrid::RefreshCachedRect(const QRect& ACacheRect, const QRect& ADisplayRect)
+{
+  // The screen shows the paint cache at the same coordinates: the paint event copies it.
+  Q_UNUSED(ACacheRect);
+  if (parentWidget())
+    update(ADisplayRect);
+}
+
+QRect TsxVisualGrid::FocusRect()
+{
+  TsxCustomNode* node = FocusedNode();
+  if (!node || node->Hidden())
+    return QRect();
+  TsxCustomNode* focusOn = node->FocusOnNode();
+  TsxCustomCol* col = focusOn->Col();
+  TsxCustomRow* row = focusOn->Row();
+  if (!col || !row)
+    return QRect();
+  const bool colFixed = col->FixedPosition() == FP::nfpFirst;
+  const bool rowFixed = row->FixedPosition() == FP::nfpFirst;
+  QRect R = NodeRectToDisplayRect(focusOn->InnerRect(), colFixed, rowFixed);
+  const int padding = row->PaddingValue().Left;
+  if (col->VisualIndex() == 0 && padding > 0)
+    R = MakeRect(R.left() + 1 - padding, R.top(), RightOf(R), BottomOf(R));
+  if ((!colFixed && R.left() <= LeftFixedWidth()) || (!rowFixed && R.top() <= TopFixedHeight()))
+    return QRect();
+  return R;
+}
+
+void TsxVisualGrid::PaintScreenOverlay(QPainter& APainter)
+{
+  if (!CanRefreshView() || FullRepaintRequested())
+    return;
+  QRect R = FocusRect();
+  if (R.isEmpty())
+    return;
+  const int penWidth = std::max(1, static_cast<int>(std::nearbyint(Renderer()->GetRenderSize(1.3))));
+  if (penWidth > 1)
+    R.translate(1, 1);
+  APainter.save();
+  APainter.setBrush(Qt::NoBrush);
+  QPen pen(sxColor::ToQColor(clBlue), penWidth);
+  pen.setJoinStyle(Qt::MiterJoin);
+  APainter.setPen(pen);
+  // The painter's rectangle is inclusive.
+  APainter.drawRect(QRect(R.left(), R.top(), R.width() - 1, R.height() - 1));
+  APainter.restore();
+}
+
+// --- focus and changes -------------------------------------------------------------------------
+
+void TsxVisualGrid::SetHeaderIndicators(int AVisualCol, int AVisualRow, bool AOn)
+{
+  auto mark = [this, AOn](TsxCustomNode* ANode) {
+    if (!ANode)
+      return;
+    TsxCustomNode* node = ANode->FocusOnNode();
+    if (node == FocusedNode())
+      return;
+    TsxNodeInteractiveState state = node->State();
+    if (AOn)
+      state.Include(NIS::nisFocusedNodeIndicator);
+    else
+      state.Exclude(NIS::nisFocusedNodeIndicator);
+    node->SetState(state);
+  };
+  if (AVisualRow >= 0)
+    mark(GetVisualNode(0, AVisualRow));
+  if (AVisualCol >= 0)
+    mark(GetVisualNode(AVisualCol, 0));
+}
+
+void TsxVisualGrid::SetFocusedNode(int ACol, int ARow)
+{
+  TsxCustomNode* old = FocusedNode();
+  const int oldRow = old && old->Row() ? old->Row()->VisualIndex() : -1;
+  const int oldCol = old && old->Col() ? old->Col()->VisualIndex() : -1;
+  TsxZoomableGrid::SetFocusedNode(ACol, ARow);
+  TsxCustomNode* node = FocusedNode();
+  if (!node || IsReloaded())
+    return;
+  SetHeaderIndicators(oldCol, oldRow, false);
+  if (GetGridNode(ACol, ARow))
+    SetHeaderIndicators(node->Col()->VisualIndex(), node->Row()->VisualIndex(), true);
+  if (old != node)
+    update();
+}
+
+void TsxVisualGrid::NodeValueChanged(int ACol, int ARow)
+{
+  if (FRowSorter) {
+    TsxZoomableGrid::NodeValueChanged(ACol, ARow);
+  } else {
+    // Without a sorter a value never moves rows: the one node is repainted below instead of
+    // a repaint of the whole grid.
+    const bool pending = RepaintRequested();
+    const bool rowOrder = RowOrderChanged();
+    const bool colOrder = ColOrderChanged();
+    SetRepaintRequested(true);
+    TsxZoomableGrid::NodeValueChanged(ACol, ARow);
+    SetRepaintRequested(pending);
+    if (!rowOrder)
+      SetRowOrderApplyed();
+    if (!colOrder)
+      SetColOrderApplyed();
+  }
+  TsxCustomNode* node = GetGridNode(ACol, ARow);
+  if (node && CanPaint() && node->IsInPaintedArea()) {
+    TsxTryLock painting(FPainting);
+    if (painting.Owns)
+      RepaintNode(node);
+  }
+  DoNodeValueChanged(ACol, ARow);
+}
+
+void TsxVisualGrid::DoNodeValueChanged(int ACol, int ARow)
+{
+  const bool header = GetNodesType(ACol, ARow).Contains(TsxNodeTypes::ndtHeader);
+  const TsxOnNodeValueChangedEvent& handler = header ? FOnHeaderNodeValueChanged : FOnDataNodeValueChanged;
+  if (handler)
+    handler(this, ACol, ARow, -1, false);
+}
+
+void TsxVisualGrid::NodeStateChanged(int ACol, int ARow)
+{
+  if (IsCleared())
+    return;
+  TsxZoomableGrid::NodeStateChanged(ACol, ARow);
+  {
+    TsxTryLock painting(FPainting);
+    if (painting.Owns)
+      RepaintNode(GetGridNode(ACol, ARow));
+  }
+  if (FOnNodeStateChanged)
+    FOnNodeStateChanged(this, ACol, ARow);
+}
+
+void TsxVisualGrid::SetRowOrderChanged()
+{
+  TsxZoomableGrid::SetRowOrderChanged();
+  if (!IsNonInteractive() && OwnVisible()) {
+    SetRepaintRequested(true);
+    update();
+  }
+}
+
+void TsxVisualGrid::GridResized()
+{
+  TsxZoomableGrid::GridResized();
+  if (!FIsPainting && CanPaint()) {
+    SetRepaintRequested(true);
+    update();
+  }
+  PostPositionChanged();
+}
+
+void TsxVisualGrid::ZoomChanged(QObject* ASender)
+{
+  {
+    TsxUpdateGuard update(*this);
+    FDrawSamples->SetZoom(ZoomController() ? ZoomController()->Zoom() : Zoom());
+    TsxZoomableGrid::ZoomChanged(ASender);
+  }
+  PostPositionChanged();
+}
+
+void TsxVisualGrid::VertScrollPosChanged(QObject* ASender)
+{
+  TsxZoomableGrid::VertScrollPosChanged(ASender);
+  SetChanged();
+  PostPositionChanged();
+}
+
+void TsxVisualGrid::HorzScrollPosChanged(QObject* ASender)
+{
+  TsxZoomableGrid::HorzScrollPosChanged(ASender);
+  SetChanged();
+  PostPositionChanged();
+}
+
+void TsxVisualGrid::PostPositionChanged()
+{
+  if (IsLoadingOrDestroying() || IsNonInteractive() || !OwnVisible() || IsReloaded() || !parentWidget())
+    return;
+  sxMessages::PostMessage(this, sxGridMessages::WM_SX_NODE_POSITION_CHANGED);
+}
+
+bool TsxVisualGrid::event(QEvent* AEvent)
+{
+  if (const TsxMessageEvent* message = sxMessages::AsMessage(AEvent))
+    if (message->Msg() == sxGridMessages::WM_SX_NODE_POSITION_CHANGED) {
+      const_cast<TsxMessageEvent*>(message)->SetResult(0);
+      if (FOnNodePositionChanged)
+        FOnNodePositionChanged(this);
+      return true;
+    }
+  return TsxZoomableGrid::event(AEvent);
+}
+
+void TsxVisualGrid::moveEvent(QMoveEvent* AEvent)
+{
+  TsxZoomableGrid::moveEvent(AEvent);
+  PostPositionChanged();
+}
+
+// --- visible range -----------------------------------------------------------------------------
+
+void TsxVisualGrid::SetFirstVisibleRow(int AVisualIndex)
+{
+  if (AVisualIndex < 0 || AVisualIndex >= RowCount() || AVisualIndex == FFirstPaintedRowInScrollAreaIndex)
+    return;
+  if (!GetVisualRow(0))
+    UpdateColAndRowPositions();
+  TsxCustomRow* row = GetVisualRow(AVisualIndex);
+  if (!row) {
+    ScrollVert(0);
+    return;
+  }
+  FFirstPaintedRowInScrollAreaIndex = AVisualIndex;
+  ScrollVert(GetRowOuterRect(row).top() + GetClientRect().top());
+  FLastUsedNavigatePos.VertScrollPos = VertPosition();
+  SetRepaintRequested(true);
+  repaint();
+}
+
+void TsxVisualGrid::SetLastVisibleRow(int AVisualIndex)
+{
+  if (AVisualIndex < 0 || AVisualIndex >= RowCount() || AVisualIndex == FLastPaintedRowInScrollAreaIndex)
+    return;
+  if (!GetVisualRow(0))
+    UpdateColAndRowPositions();
+  TsxCustomRow* row = GetVisualRow(AVisualIndex);
+  if (!row) {
+    ScrollVert(0);
+    return;
+  }
+  FLastPaintedRowInScrollAreaIndex = AVisualIndex;
+  ScrollVert(BottomOf(GetRowOuterRect(row)) + GetClientRect().top() - height());
+  FLastUsedNavigatePos.VertScrollPos = VertPosition();
+  SetRepaintRequested(true);
+  repaint();
+}
+
+void TsxVisualGrid::SetFirstVisibleCol(int AVisualIndex)
+{
+  if (AVisualIndex < 0 || AVisualIndex >= ColCount() || AVisualIndex == FFirstPaintedColInScrollAreaIndex)
+    return;
+  TsxCustomCol* col = GetVisualCol(AVisualIndex);
+  if (!col) {
+    ScrollHorz(0);
+    return;
+  }
+  FFirstPaintedColInScrollAreaIndex = AVisualIndex;
+  ScrollHorz(GetColOuterRect(col).left() - LeftFixedWidth() - HorzPosition());
+  FLastUsedNavigatePos.HorzScrollPos = HorzPosition();
+  SetRepaintRequested(true);
+  repaint();
+}
+
+// --- rows going away ---------------------------------------------------------------------------
+
+bool TsxVisualGrid::DoDeleteRow(int AIndex)
+{
+  TsxCustomRow* row = GetRow(AIndex);
+  if (!row)
+    return false;
+  if (!IsCleared())
+    if (auto* tree = dynamic_cast<TsxTreeRow*>(row))
+      for (int i = tree->ChildRowsCount() - 1; i >= 0; --i)
+        if (TsxTreeRow* child = tree->ChildRow(i))
+          DeleteRow(child->GetIndex());
+  const int index = row->GetIndex();
+  return index >= 0 && TsxZoomableGrid::DoDeleteRow(index);
+}
+
+void TsxVisualGrid::RowDeleted(int AIndex)
+{
+  if (TsxCustomRow* row = GetRow(AIndex)) {
+    const int v = row->VisualIndex();
+    if (v >= 0 && v < static_cast<int>(FVisualRowIndexes.size()) && FVisualRowIndexes[v] == AIndex) {
+      for (std::size_t i = static_cast<std::size_t>(v); i + 1 < FVisualRowIndexes.size(); ++i)
+        FVisualRowIndexes[i] = FVisualRowIndexes[i + 1];
+    }
+    row->SetVisualIndex(-1);
+  }
+  TsxZoomableGrid::RowDeleted(AIndex);
+}
+
+void TsxVisualGrid::MoveFocusFromRow(int ACol, int ARow)
+{
+  TsxZoomableGrid::MoveFocusFromRow(ACol, ARow);
+  TsxCustomRow* row = GetRow(ARow);
+  if (IsCleared() || !row || row->IsHidden())
+    return;
+  if (auto* tree = dynamic_cast<TsxTreeRow*>(row); tree && tree->HasChildRows())
+    tree->SetCollapsed(true);
+  TsxCustomRow* next = FRowEnumerator.NextFocusable(row);
+  if (!next || next->GetParentRow() == row)
+    next = FRowEnumerator.PriorFocusable(row);
+  if (next == row)
+    next = FRowEnumerator.PriorFocusable(next);
+  if (next && next != row)
+    SetFocusedNode(ACol, next->GetIndex());
+}
+
+// --- keyboard targets --------------------------------------------------------------------------
+
+void TsxVisualGrid::FindEdgeNode(int& ACol, int& ARow, int AColDir, int ARowDir)
+{
+  if (AColDir != 0) {
+    const int count = static_cast<int>(FVisualColIndexes.size());
+    int p = AColDir > 0 ? 0 : count - 1;
+    while (p >= 0 && p < count && FVisualColIndexes[p] < 0)
+      p += AColDir > 0 ? 1 : -1;
+    for (; p >= 0 && p < count; p += AColDir) {
+      const int entry = FVisualColIndexes[p];
+      if (entry == ACol)
+        break;
+      if (entry < 0)
+        continue;
+      TsxCustomNode* node = GetGridNode(entry, ARow);
+      if (!node || node->FocusOnNode()->Hidden())
+        continue;
+      if (!GetHorzScroller() || HorzPosition() == 0 || GetCol(entry)->FixedPosition() == FP::nfpNone) {
+        ACol = entry;
+        break;
+      }
+    }
+  }
+  if (ARowDir != 0) {
+    const int count = static_cast<int>(FVisualRowIndexes.size());
+    int p = ARowDir > 0 ? 0 : count - 1;
+    while (p >= 0 && p < count && FVisualRowIndexes[p] < 0)
+      p += ARowDir > 0 ? 1 : -1;
+    for (; p >= 0 && p < count; p += ARowDir) {
+      const int entry = FVisualRowIndexes[p];
+      if (entry == ARow)
+        break;
+      if (entry < 0)
+        continue;
+      if (entry == 0 && GetRow(0)->FixedPosition() == FP::nfpNone && p >= TopFixedRows()->Count())
+        continue;
+      TsxCustomNode* node = GetGridNode(ACol, entry);
+      if (!node || node->FocusOnNode()->Hidden())
+        continue;
+      ARow = entry;
+      break;
+    }
+  }
+}
+
+void TsxVisualGrid::FindNextNode(int& ACol, int& ARow, int AColStep, int ARowStep)
+{
+  if (AColStep != 0 && GetCol(ACol)) {
+    for (int p = GetCol(ACol)->VisualIndex() + AColStep; p >= 0 && p < static_cast<int>(FVisualColIndexes.size());
+         p += AColStep) {
+      const int entry = FVisualColIndexes[p];
+      if (entry < 0)
+        continue;
+      TsxCustomNode* node = GetGridNode(entry, ARow);
+      if (node && !node->FocusOnNode()->Hidden() && node->FocusOnNode()->ColIndex() == entry) {
+        ACol = entry;
+        break;
+      }
+    }
+  }
+  if (ARowStep != 0 && GetRow(ARow)) {
+    for (int p = GetRow(ARow)->VisualIndex() + ARowStep; p >= 0 && p < static_cast<int>(FVisualRowIndexes.size());
+         p += ARowStep) {
+      const int entry = FVisualRowIndexes[p];
+      if (entry < 0)
+        continue;
+      TsxCustomNode* node = GetGridNode(ACol, entry);
+      if (node && !node->FocusOnNode()->Hidden() && node->FocusOnNode()->RowIndex() == entry) {
+        ARow = entry;
+        break;
+      }
+    }
+  }
+}
+
+void TsxVisualGrid::FindPageNode(int& ACol, int& ARow, int ARowDir)
+{
+  TsxCustomRow* focused = GetRow(ARow);
+  TsxCustomRow* first = GetVisualRow(FFirstPaintedRowInScrollAreaIndex);
+  int k = 0;
+  if (focused && first && focused != first && ColCount() > 0) {
+    int r = first->GetIndex();
+    int c = ACol;
+    while (r != ARow && k < RowCount()) {
+      const int before = r;
+      FindNextNode(c, r, 0, focused->VisualIndex() > first->VisualIndex() ? 1 : -1);
+      if (r == before)
+        break;
+      ++k;
+    }
+  }
+  int target = -1;
+  if (ARowDir < 0) {
+    int c = ACol;
+    int last = ARow;
+    FindEdgeNode(c, last, 0, -1);
+    TsxCustomRow* lastRow = GetRow(last);
+    if (lastRow && lastRow->VisualIndex() > FLastPaintedRowInScrollAreaIndex) {
+      TsxCustomRow* row = GetVisualRow(FLastPaintedRowInScrollAreaIndex);
+      row = FRowEnumerator.PriorFocusable(FRowEnumerator.PriorFocusable(row));
+      if (row)
+        SetFirstVisibleRow(row->VisualIndex());
+      target = FFirstPaintedRowInScrollAreaIndex;
+    } else {
+      target = lastRow ? lastRow->VisualIndex() : -1;
+      k = 0;
+    }
+  } else {
+    if (FFirstPaintedRowInScrollAreaIndex > 2) {
+      TsxCustomRow* row = GetVisualRow(FFirstPaintedRowInScrollAreaIndex);
+      row = FRowEnumerator.NextFocusable(FRowEnumerator.NextFocusable(row));
+      if (row)
+        SetLastVisibleRow(row->VisualIndex());
+      target = FFirstPaintedRowInScrollAreaIndex;
+    } else {
+      int c = ACol;
+      int firstRow = ARow;
+      FindEdgeNode(c, firstRow, 0, 1);
+      target = GetRow(firstRow) ? GetRow(firstRow)->VisualIndex() : -1;
+      k = 0;
+    }
+  }
+  TsxCustomRow* row = nullptr;
+  if (k >= 1 && target + k < RowCount() && GetVisualRow(target + k)) {
+    int r = GetVisualRow(target + k)->GetIndex();
+    int c = ACol;
+    if (target + k >= 2) {
+      FindNextNode(c, r, 0, -1);
+      FindNextNode(c, r, 0, 1);
+    } else {
+      FindNextNode(c, r, 0, 1);
+      FindNextNode(c, r, 0, -1);
+    }
+    row = GetRow(r);
+  } else {
+    row = GetVisualRow(target);
+  }
+  if (row)
+    ARow = row->GetIndex();
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The top layer of the grid framework: lays rows and columns out in display order (tree
+// order), paints through a two-level cache (each column renders its nodes into its own
+// image, which is copied into the paint cache, which the screen copies), draws the focus
+// rectangle, highlights the row and column headers of the focused cell, moves the focus by
+// edges and pages, keeps it on a neighbour when the focused row goes, and tells its owner
+// when node positions may have moved (message 1559).
+
+#include "grid/sxZoomableGrid.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TsxCustomSorter;
+class TsxVisualGrid;
+
+using TsxOnNodeValueChangedEvent =
+  std::function<void(QObject* ASender, int ACol, int ARow, int APeriodIndex, bool AIsPlan)>;
+using TsxOnGridNodeEvent = std::function<void(QObject* ASender, int ACol, int ARow)>;
+
+namespace sxGridMessages {
+constexpr quint32 WM_SX_NODE_POSITION_CHANGED = 0x0617; // 1559
+} // namespace sxGridMessages
+
+// Walks the rows in display order.
+class TsxVisualGridRowsEnumerator
+{
+public:
+  explicit TsxVisualGridRowsEnumerator(TsxVisualGrid* AOwnerGrid) : FOwnerGrid(AOwnerGrid) {}
+  TsxCustomRow* Current(TsxCustomRow* ACurrent) const;
+  TsxCustomRow* FirstFixed() const;
+  TsxCustomRow* FirstFocusable() const;
+  TsxCustomRow* FirstInScrollArea() const { return FirstFocusable(); }
+  TsxCustomRow* LastInScrollArea() const;
+  TsxCustomRow* Next(TsxCustomRow* ACurrent) const;
+  TsxCustomRow* Prior(TsxCustomRow* ACurrent) const;
+  TsxCustomRow* NextFixed(TsxCustomRow* ACurrent) const;
+  TsxCustomRow* PriorFixed(TsxCustomRow* ACurrent) const;
+  TsxCustomRow* NextFocusable(TsxCustomRow* ACurrent) const;
+  TsxCustomRow* PriorFocusable(TsxCustomRow* ACurrent) const;
+  TsxCustomRow* NextInScrollArea(TsxCustomRow* ACurrent) const;
+  TsxCustomRow* PriorInScrollArea(TsxCustomRow* ACurrent) const;
+  TsxCustomRow* FirstFocusableParent(TsxCustomRow* ACurrent) const;
+
+private:
+  TsxVisualGrid* FOwnerGrid;
+};
+
+class TsxVisualGrid : public TsxZoomableGrid
+{
+public:
+  explicit TsxVisualGrid(QWidget* AParent = nullptr);
+  ~TsxVisualGrid() override;
+  void init() override;
+  const char* className() const override { return "TsxVisualGrid"; }
+
+  // --- layout ---
+  void UpdateRowPositions() override;
+  void UpdateColPositions() override;
+  TsxCustomSorter* RowSorter() const { return FRowSorter; }
+  virtual void SetRowSorter(TsxCustomSorter* AValue);
+  TsxVisualGridRowsEnumerator* GetRowEnumerator() { return &FRowEnumerator; }
+
+  // --- geometry ---
+  QRect GetNodeOuterRect(int ACol, int ARow) override;
+  QRect GetNodeInnerRect(int ACol, int ARow) override;
+  QRect GetClientRectNonFixed() override;
+  QRect GetClientRectFixedOffsets() override;
+  int TopFixedHeight() const { return FixedSize(Qt::TopEdge); }
+  int LeftFixedWidth() const { return FixedSize(Qt::LeftEdge); }
+
+  // --- painting ---
+  void DoPaint() override;
+  void PaintCol(int AIndex) override;
+  bool IsPainting() const { return FIsPainting; }
+  QImage* RenderedNodes(int ACol);
+  void InvalidateRect(const QRect& ARect) override;
+  // Copies the area of ADisplayRect's size from the paint cache at ACacheRect's top-left to
+  // the screen at ADisplayRect.
+  void RefreshCachedRect(const QRect& ACacheRect, const QRect& ADisplayRect);
+  // Renders the node again into its column cache, copies it into the paint cache at its
+  // display position and shows that rectangle.
+  void RepaintNode(TsxCustomNode* ANode);
+  TsxGridDrawSamplesHolder* DrawSamples() const { return FDrawSamples.get(); }
+  void SetDrawSamples(std::unique_ptr<TsxGridDrawSamplesHolder> AValue) { FDrawSamples = std::move(AValue); }
+  QRect GetSampleRect(TsxGridDrawSample ASample) override { return FDrawSamples->GetSampleRect(ASample); }
+  void PaintSampleTo(QPainter* ACanvas, TsxGridDrawSample ASample, QRect& APaintRect) override
+  {
+    FDrawSamples->PaintSampleTo(ACanvas, ASample, APaintRect);
+  }
+  // The focus rectangle in display coordinates; empty when none is drawn.
+  QRect FocusRect();
+
+  // --- visible range ---
+  int FirstVisibleRow() const { return FirstPaintedRow(); }
+  int LastVisibleRow() const { return LastPaintedRow(); }
+  int FirstVisibleCol() const { return FirstPaintedCol(); }
+  int LastVisibleCol() const { return LastPaintedCol(); }
+  void SetFirstVisibleRow(int AVisualIndex);
+  void SetLastVisibleRow(int AVisualIndex);
+  void SetFirstVisibleCol(int AVisualIndex);
+
+  // --- focus and changes ---
+  void SetFocusedNode(int ACol, int ARow) override;
+  void NodeValueChanged(int ACol, int ARow) override;
+  void NodeStateChanged(int ACol, int ARow) override;
+  void SetRowOrderChanged() override;
+  void GridResized() override;
+  void ZoomChanged(QObject* ASender) override;
+  void VertScrollPosChanged(QObject* ASender) override;
+  void HorzScrollPosChanged(QObject* ASender) override;
+
+  void SetOnHeaderNodeValueChanged(const TsxOnNodeValueChangedEvent& AValue) { FOnHeaderNodeValueChanged = AValue; }
+  void SetOnDataNodeValueChanged(const TsxOnNodeValueChangedEvent& AValue) { FOnDataNodeValueChanged = AValue; }
+  void SetOnNodePositionChanged(const TsxGridNotifyEvent& AValue) { FOnNodePositionChanged = AValue; }
+  void SetOnNodeStateChanged(const TsxOnGridNodeEvent& AValue) { FOnNodeStateChanged = AValue; }
+
+  // --- the layer's own virtual operations ---
+  virtual void DoNodeValueChanged(int ACol, int ARow);
+  virtual void CollectScrollableRows(std::vector<TsxCustomRow*>& AList);
+  virtual void PositionRow(int AVisualIndex, int& Y);
+  virtual void PositionCol(TsxCustomCol* ACol, int& X, int& AHiddenWidth, int& ACount);
+
+protected:
+  void PaintGridArea() override;
+  void PaintScreenOverlay(QPainter& APainter) override;
+  void RowDeleted(int AIndex) override;
+  bool DoDeleteRow(int AIndex) override;
+  void MoveFocusFromRow(int ACol, int ARow) override;
+  void FindEdgeNode(int& ACol, int& ARow, int AColDir, int ARowDir) override;
+  void FindNextNode(int& ACol, int& ARow, int AColStep, int ARowStep) override;
+  void FindPageNode(int& ACol, int& ARow, int ARowDir) override;
+  bool event(QEvent* AEvent) override;
+  void moveEvent(QMoveEvent* AEvent) override;
+
+private:
+  int ZoomedRowHeight(TsxCustomRow* ARow);
+  int ZoomedColWidth(TsxCustomCol* ACol);
+  void PlaceRowTree(TsxCustomRow* ARow, int& Y, int& ACount, int& AHiddenHeight);
+  void RenderNodeToColCache(TsxCustomNode* ANode, QPainter& APainter, int Y, bool AForce);
+  void PostPositionChanged();
+  int CacheTopOf(TsxCustomRow* ARow);
+  void SetHeaderIndicators(int AVisualCol, int AVisualRow, bool AOn);
+
+  // Painting state
+  bool FIsPainting = false;
+  int FCachedFirstRow = -2;  // first painted row when the column caches were last filled
+  int FCachedHeight = -1;
+  // Rows placed in the scroll area, in display order, for finding the painted range.
+  std::vector<int> FPlacedVisual;
+  std::vector<int> FPlacedBottom;
+  // Sorting (not owned), samples (owned), rows enumerator
+  TsxCustomSorter* FRowSorter = nullptr;
+  std::unique_ptr<TsxGridDrawSamplesHolder> FDrawSamples;
+  TsxVisualGridRowsEnumerator FRowEnumerator;
+  // Events
+  TsxOnNodeValueChangedEvent FOnHeaderNodeValueChanged;
+  TsxOnNodeValueChangedEvent FOnDataNodeValueChanged;
+  TsxGridNotifyEvent FOnNodePositionChanged;
+  TsxOnGridNodeEvent FOnNodeStateChanged;
+};

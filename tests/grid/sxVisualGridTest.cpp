@@ -1,0 +1,290 @@
+// The grid on screen (offscreen platform): layout with overlapping borders, the two-level
+// paint pipeline, alignment, disabled colour, focus rectangle, spans under the mouse,
+// scroll bars and the wheel, Page Down at the end, single-node repaint, and a screenshot
+// that a person can look at (build/tests/visual_grid.png).
+
+#include "grid/sxVisualGrid.h"
+
+#include "grid/sxTreeRow.h"
+#include "grid/sxZoomController.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using NVT = TsxNodeValueType;
+
+class TestGrid : public TsxVisualGrid
+{
+public:
+  using TsxVisualGrid::TsxVisualGrid;
+  using TsxVisualGrid::SetRepaintRequested;
+  using TsxVisualGrid::FullRepaintRequested;
+  using TsxVisualGrid::NavigateByKey;
+};
+
+class VisualGridFixture : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FParent = std::make_unique<QWidget>();
+    FParent->resize(700, 500);
+    FGrid = TsxCustomGrid::Create<TestGrid>(FParent.get());
+    FGrid->resize(600, 400);
+    FHorz = new QScrollBar(Qt::Horizontal, FParent.get());
+    FVert = new QScrollBar(Qt::Vertical, FParent.get());
+    FGrid->SetHorzScroller(FHorz);
+    FGrid->SetVertScroller(FVert);
+    FParent->show();
+  }
+  void TearDown() override
+  {
+    FGrid->teardown();
+    FParent.reset();
+  }
+
+  // Columns of the given widths (column 0 holds texts, the others numbers) and ARows rows
+  // of AHeight pixels.
+  void Build(std::initializer_list<int> AWidths, int ARows, int AHeight = 20)
+  {
+    FGrid->BeginUpdate();
+    for (int w : AWidths) {
+      const int c = FGrid->AddNewCol(nullptr);
+      FGrid->GetCol(c)->SetWidth(w);
+      FGrid->GetCol(c)->SetNodesValueType(c == 0 ? NVT::ndvText : NVT::ndvNumeric);
+    }
+    while (FGrid->RowCount() < ARows)
+      FGrid->AddNewRow(nullptr, nullptr);
+    for (int r = 0; r < ARows; ++r)
+      FGrid->GetRow(r)->SetHeight(AHeight);
+    FGrid->EndUpdate();
+    FGrid->RefreshGridState();
+    Paint();
+  }
+  void Paint()
+  {
+    FGrid->FullRepaint();
+    FGrid->DoPaint();
+  }
+  TsxCustomNode* N(int ACol, int ARow) { return FGrid->GetGridNode(ACol, ARow); }
+  QColor CachePixel(int X, int Y) { return FGrid->CacheImage().pixelColor(X, Y); }
+  // Columns of dark (text) pixels inside the node's display rectangle.
+  std::pair<int, int> InkExtent(TsxCustomNode* ANode)
+  {
+    const QRect R = FGrid->NodeRectToDisplayRect(ANode);
+    int left = -1;
+    int right = -1;
+    for (int x = R.left() + 2; x < R.x() + R.width() - 2; ++x)
+      for (int y = R.top() + 2; y < R.y() + R.height() - 2; ++y)
+        if (CachePixel(x, y).lightness() < 100) {
+          if (left < 0)
+            left = x;
+          right = x;
+        }
+    return {left - R.left(), R.x() + R.width() - right};
+  }
+
+  std::unique_ptr<QWidget> FParent;
+  TestGrid* FGrid = nullptr;
+  QScrollBar* FHorz = nullptr;
+  QScrollBar* FVert = nullptr;
+};
+
+TEST_F(VisualGridFixture, RowsOverlapByOnePixelAndShortRowsTakeSeventeen)
+{
+  Build({60, 60}, 3);
+  EXPECT_EQ(FGrid->GetRow(0)->Top(), 0);
+  EXPECT_EQ(FGrid->GetRow(1)->Top(), 19);
+  EXPECT_EQ(FGrid->GetRow(2)->Top(), 38);
+  EXPECT_EQ(FGrid->GetGridWidth(), 118);
+  FGrid->GetRow(1)->SetHeight(0); // default height of 8-point rows: 2 + 16 = 18
+  FGrid->GetRow(1)->BorderWidths().Top = 0;
+  FGrid->GetRow(1)->BorderWidths().Bottom = 0;
+  EXPECT_EQ(FGrid->GetRow(1)->Height(), 17);
+}
+
+TEST_F(VisualGridFixture, NumbersRightTextsLeftDisabledGrey)
+{
+  Build({120, 120}, 3);
+  N(0, 1)->SetText(QStringLiteral("Еда"));
+  N(1, 1)->SetValue(1234.5);
+  N(1, 2)->SetEnabled(false);
+  Paint();
+  const auto text = InkExtent(N(0, 1));
+  const auto number = InkExtent(N(1, 1));
+  ASSERT_GE(text.first, 0);
+  ASSERT_GE(number.first, 0);
+  EXPECT_LT(text.first, 10);    // text starts near the left edge
+  EXPECT_GT(text.second, 40);   // and leaves the right side empty
+  EXPECT_LT(number.second, 10); // a number ends near the right edge
+  EXPECT_GT(number.first, 20);
+  const QRect R = FGrid->NodeRectToDisplayRect(N(1, 2));
+  EXPECT_EQ(sxColor::FromQColor(CachePixel(R.center().x(), R.center().y())), 0xEFEFEFu);
+}
+
+TEST_F(VisualGridFixture, FocusRectangleIsBlueOnTheScreen)
+{
+  Build({80, 80, 80}, 4);
+  FGrid->SetFocusedNode(1, 2);
+  Paint();
+  const QRect R = FGrid->FocusRect();
+  ASSERT_FALSE(R.isEmpty());
+  const QImage screen = FGrid->grab().toImage();
+  EXPECT_EQ(sxColor::FromQColor(screen.pixelColor(R.center().x(), R.top())), clBlue);
+  EXPECT_EQ(sxColor::FromQColor(screen.pixelColor(R.left(), R.center().y())), clBlue);
+  // The cache keeps the cell itself: the rectangle is drawn on the screen only.
+  EXPECT_NE(sxColor::FromQColor(CachePixel(R.center().x(), R.top())), clBlue);
+  // The row and column headers of the focused cell carry the indicator.
+  EXPECT_TRUE(N(0, 2)->State().Contains(TsxNodeInteractiveStates::nisFocusedNodeIndicator));
+  EXPECT_TRUE(N(1, 0)->State().Contains(TsxNodeInteractiveStates::nisFocusedNodeIndicator));
+  FGrid->SetFocusedNode(2, 3);
+  EXPECT_FALSE(N(0, 2)->State().Contains(TsxNodeInteractiveStates::nisFocusedNodeIndicator));
+}
+
+TEST_F(VisualGridFixture, SpanOverHiddenColumnAnswersAtTheCoveredCell)
+{
+  Build({60, 60, 60, 60}, 3);
+  FGrid->GetCol(2)->SetVisible(false);
+  Paint();
+  N(1, 1)->SetColSpan(2);
+  EXPECT_EQ(N(3, 1)->SpannedByNode(), N(1, 1));
+  const QRect covered = FGrid->NodeRectToDisplayRect(N(3, 1));
+  EXPECT_EQ(FGrid->NodeAtPos(covered.center().x(), covered.center().y()), N(1, 1));
+  // The spanning node reaches to the end of the covered cell.
+  EXPECT_EQ(FGrid->GetNodeOuterRect(1, 1).x() + FGrid->GetNodeOuterRect(1, 1).width(),
+            covered.x() + covered.width());
+  N(1, 1)->SetColSpan(256);
+  EXPECT_EQ(N(1, 1)->ColSpan(), 0);
+}
+
+TEST_F(VisualGridFixture, ScrollBarsFollowTheContent)
+{
+  Build({200, 200, 200, 204}, 3); // 199 + 199 + 199 + 203 = 800 wide
+  ASSERT_EQ(FGrid->GetGridWidth(), 800);
+  FGrid->UpdateScrollers(true);
+  EXPECT_FALSE(FHorz->isHidden());
+  EXPECT_EQ(FHorz->maximum(), 232);
+  EXPECT_EQ(FGrid->MaxWidthPos(), 232);
+  EXPECT_TRUE(FVert->isHidden()); // 3 rows fit
+  // Shift + wheel down one notch scrolls right by 120; Ctrl + wheel does not scroll.
+  EXPECT_TRUE(FGrid->DoMouseWheel(Qt::ShiftModifier, -120, QPoint()));
+  EXPECT_EQ(FGrid->HorzPosition(), 120);
+  const int before = FGrid->HorzPosition();
+  FGrid->DoMouseWheel(Qt::ControlModifier, -120, QPoint());
+  EXPECT_EQ(FGrid->HorzPosition(), before);
+  // A narrower grid hides the bar and resets its position.
+  FGrid->GetCol(3)->SetVisible(false);
+  FGrid->GetCol(2)->SetVisible(false);
+  Paint();
+  FGrid->UpdateScrollers(true);
+  EXPECT_TRUE(FHorz->isHidden());
+  EXPECT_EQ(FHorz->value(), 0);
+}
+
+TEST_F(VisualGridFixture, CtrlWheelZoomsAndPageDownAtTheEndStays)
+{
+  Build({80, 80}, 60);
+  FGrid->DoMouseWheel(Qt::ControlModifier, 120, QPoint());
+  EXPECT_DOUBLE_EQ(FGrid->Zoom(), 1.12);
+  FGrid->SetZoom(1.0);
+  Paint();
+  ASSERT_FALSE(FVert->isHidden());
+  FGrid->SetFocusedNode(1, 59);
+  Paint();
+  FGrid->NavigateByKey(TsxCustomGrid::VK_NEXT, Qt::NoModifier);
+  EXPECT_EQ(FGrid->FocusedNode(), N(1, 59));
+  // From the top, Page Down moves down by about a page.
+  FGrid->SetFocusedNode(1, 1);
+  Paint();
+  FGrid->NavigateByKey(TsxCustomGrid::VK_NEXT, Qt::NoModifier);
+  EXPECT_GT(FGrid->FocusedNode()->RowIndex(), 10);
+}
+
+// A value change repaints one node: its pixels come from its column cache into the paint
+// cache at its display position, with no full repaint.
+TEST_F(VisualGridFixture, OneNodeRepaintCopiesFromItsColumnCacheToItsDisplayPlace)
+{
+  Build({100, 100, 100}, 40);
+  FVert->setValue(100); // scrolled: column-cache and display positions differ
+  Paint();
+  TsxCustomNode* node = N(2, 12);
+  const QRect R = FGrid->NodeRectToDisplayRect(node);
+  ASSERT_GT(R.top(), 0);
+  const auto before = InkExtent(node); // "0"
+  const QImage old = FGrid->CacheImage().copy();
+  FGrid->SetRepaintRequested(true); // no full paint may hide the single-node path
+  node->SetValue(98765);
+  EXPECT_FALSE(FGrid->FullRepaintRequested());
+  const auto after = InkExtent(node);
+  EXPECT_LT(after.first, before.first - 10); // wider text, still right-aligned
+  EXPECT_LT(after.second, 10);
+  // Only the node's own place changed: not its place in column-cache coordinates.
+  const QImage now = FGrid->CacheImage();
+  int changed = 0;
+  int changedOutside = 0;
+  for (int y = 0; y < now.height(); ++y)
+    for (int x = 0; x < now.width(); ++x)
+      if (now.pixel(x, y) != old.pixel(x, y)) {
+        ++changed;
+        if (!R.contains(x, y))
+          ++changedOutside;
+      }
+  EXPECT_GT(changed, 0);
+  EXPECT_EQ(changedOutside, 0);
+}
+
+TEST_F(VisualGridFixture, ScreenshotOfASmallTreeAtZoomOneAndAHalf)
+{
+  FGrid->BeginUpdate();
+  const TsxAppointment title{"title", QStringLiteral("Статья")};
+  FGrid->GetCol(FGrid->AddNewCol(&title))->SetNodesValueType(NVT::ndvText);
+  for (int c = 1; c < 4; ++c) {
+    FGrid->GetCol(FGrid->AddNewCol(nullptr))->SetNodesValueType(NVT::ndvNumeric);
+    FGrid->GetCol(c)->SetWidth(70);
+  }
+  FGrid->GetCol(0)->SetWidth(140);
+  FGrid->GetRow(0)->SetAsHeader();
+  FGrid->GetRow(0)->SetFixedPosition(TsxNodeContainerFixedPos::nfpFirst);
+  const char* names[] = {"Доходы", "Зарплата", "Проценты", "Расходы", "Еда", "Транспорт"};
+  TsxTreeRow* parent = nullptr;
+  for (int i = 0; i < 6; ++i) {
+    const bool group = i == 0 || i == 3;
+    TsxTreeRow* row = FGrid->GetTreeRow(FGrid->AddNewRow(nullptr, group ? nullptr : parent));
+    if (group)
+      parent = row;
+    row->GetNode(0)->SetText(QString::fromUtf8(names[i]));
+    for (int c = 1; c < 4; ++c)
+      if (!group)
+        row->GetNode(c)->SetValue(100.0 * i + c);
+  }
+  for (int c = 1; c < 4; ++c)
+    FGrid->GetRow(0)->GetNode(c)->SetText(QStringLiteral("Месяц %1").arg(c));
+  FGrid->EndUpdate();
+  FGrid->RefreshGridState();
+  TsxZoomController zoom;
+  FGrid->SetZoomController(&zoom);
+  FGrid->SetZoom(1.5);
+  FGrid->SetFocusedNode(2, 2);
+  Paint();
+  const QImage shot = FGrid->grab().toImage();
+  const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("visual_grid.png"));
+  EXPECT_TRUE(shot.save(path));
+  EXPECT_EQ(shot.size(), FGrid->size());
+  EXPECT_EQ(FGrid->GetCol(1)->Width(), 70);
+  EXPECT_EQ(FGrid->GetColOuterRect(FGrid->GetCol(1)).width(), 105); // 70 at zoom 1.5
+  const QRect focus = FGrid->FocusRect();
+  ASSERT_FALSE(focus.isEmpty());
+  EXPECT_EQ(sxColor::FromQColor(shot.pixelColor(focus.center().x(), focus.top() + 1)), clBlue);
+  // The header row stays on top.
+  EXPECT_EQ(FGrid->GetRow(0)->VisualIndex(), 0);
+  EXPECT_GT(FGrid->TopFixedHeight(), 0);
+  FGrid->SetZoomController(nullptr);
+}
+
+} // namespace
