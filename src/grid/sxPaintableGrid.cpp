@@ -73,8 +73,8 @@ void TsxPaintableGrid::ResetCache()
 void TsxPaintableGrid::ResetItemLists()
 {
   TsxNavigatedGrid::ResetItemLists();
-  FVisualColIndexes.clear();
-  FVisualRowIndexes.clear();
+  RebuildVisualColIndexes();
+  RebuildVisualRowIndexes();
 }
 
 void TsxPaintableGrid::Paint()
@@ -193,7 +193,7 @@ void TsxVariableRenderRowGrid::PaintGridArea()
   if (IsCleared() || IsLoadingOrDestroying())
     return;
   FFirstPaintedRowInScrollAreaIndex = FLastPaintedRowInScrollAreaIndex = -1;
-  for (int v = 0; v < static_cast<int>(FVisualRowIndexes.size()); ++v) {
+  for (int v = 0; v < static_cast<int>(VisualRowIndexes().size()); ++v) {
     TsxCustomRow* row = GetVisualRow(v);
     if (!row || row->FixedPosition() != TsxNodeContainerFixedPos::nfpNone || row->IsHidden() ||
         !row->IsInPaintedArea())
@@ -202,8 +202,8 @@ void TsxVariableRenderRowGrid::PaintGridArea()
       FFirstPaintedRowInScrollAreaIndex = v;
     FLastPaintedRowInScrollAreaIndex = std::max(FLastPaintedRowInScrollAreaIndex, v);
   }
-  FLastUsedNavigatePos.TopRow = FFirstPaintedRowInScrollAreaIndex;
-  FLastUsedNavigatePos.LeftCol = FFirstPaintedColInScrollAreaIndex;
+  LastUsedNavigatePos().TopRow = FFirstPaintedRowInScrollAreaIndex;
+  LastUsedNavigatePos().LeftCol = FFirstPaintedColInScrollAreaIndex;
   QPainter painter(GetCanvas());
   const QRect client = GetClientRect();
   if (FFirstPaintedRowInScrollAreaIndex >= 0)

@@ -50,6 +50,7 @@ public:
   QRect NodeRectToDisplayRect(const QRect& ARect, bool AHorzFixed, bool AVertFixed);
   QRect NodeRectToDisplayRect(TsxCustomNode* ANode);
   QRect NodeRectToScreenRect(TsxCustomNode* ANode);
+  QRect NodeDisplayRect(TsxCustomNode* ANode) override { return NodeRectToDisplayRect(ANode); }
 
   // --- display settings ---
   TsxDisplaySettingsController* DisplaySettings() override { return FDisplaySettings; }

@@ -96,20 +96,20 @@ void TsxScrollableGrid::UpdateScrollers(bool AForceUpdate)
     const bool wasHidden = FHorzScroller->isHidden();
     UpdateScroller(FHorzScroller, HorzScrollDelta());
     if (wasHidden && !FHorzScroller->isHidden() && FHorzScroller->value() == 0 &&
-        FLastUsedNavigatePos.HorzScrollPos > 0)
-      FHorzScroller->setValue(FLastUsedNavigatePos.HorzScrollPos);
+        LastUsedNavigatePos().HorzScrollPos > 0)
+      FHorzScroller->setValue(LastUsedNavigatePos().HorzScrollPos);
     if (FHorzScroller->isHidden())
-      FLastUsedNavigatePos.HorzScrollPos = 0;
+      LastUsedNavigatePos().HorzScrollPos = 0;
   }
   if (FVertScroller) {
     FMaxHeightPos = VertScrollDelta() + 32;
     const bool wasHidden = FVertScroller->isHidden();
     UpdateScroller(FVertScroller, VertScrollDelta());
     if (wasHidden && !FVertScroller->isHidden() && FVertScroller->value() == 0 &&
-        FLastUsedNavigatePos.VertScrollPos > 0)
-      FVertScroller->setValue(FLastUsedNavigatePos.VertScrollPos);
+        LastUsedNavigatePos().VertScrollPos > 0)
+      FVertScroller->setValue(LastUsedNavigatePos().VertScrollPos);
     if (FVertScroller->isHidden())
-      FLastUsedNavigatePos.VertScrollPos = 0;
+      LastUsedNavigatePos().VertScrollPos = 0;
   }
 }
 

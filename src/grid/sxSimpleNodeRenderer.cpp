@@ -1,7 +1,7 @@
 #include "grid/sxSimpleNodeRenderer.h"
 
 #include "grid/sxGridDrawSamplesHolder.h"
-#include "grid/sxNavigatedGrid.h"
+#include "grid/sxVisualNode.h"
 #include "grid/sxTreeRow.h"
 #include "grid/sxZoomController.h"
 #include "grid/sxZoomableGrid.h"
@@ -285,24 +285,3 @@ void TsxSimpleNodeRenderer::DoRenderSimpleBorder(TsxCustomNode*, QPainter* ACanv
   ACanvas->drawRect(QRect(P.left(), P.top(), P.width() - 1, P.height() - 1));
 }
 
-QRect TsxSimpleNodeRenderer::RenderNode(TsxCustomNodeRenderer* ARenderer, TsxCustomNode* ANode, QPainter* ACanvas,
-                                        int X, int Y, TsxNodeBorderPaintKind ABorderPaintKind)
-{
-  if (!ARenderer || !ANode || ANode->IsDestroyed())
-    return QRect();
-  ANode->Realign();
-  TsxNodeRenderContentInternalInfo info;
-  ARenderer->DoCalcRects(ANode, X, Y, ACanvas, &info);
-  ARenderer->DoRenderArea(ANode, X, Y, ACanvas, &info);
-  if (ANode->Enabled()) {
-    ARenderer->DoRenderButtons(ANode, ACanvas, &info);
-    ARenderer->DoRenderContent(ANode, ACanvas, &info);
-  }
-  if (auto* node = dynamic_cast<TsxVisualNode*>(ANode))
-    node->SetPaintedTextExtent(info.PaintedTextWidth, info.PaintedTextHeight);
-  if (ABorderPaintKind == TsxNodeBorderPaintKind::bpkInheritedStyle)
-    ARenderer->DoRenderBorder(ANode, ACanvas, &info);
-  else if (ABorderPaintKind == TsxNodeBorderPaintKind::bpkSimpleRect)
-    ARenderer->DoRenderSimpleBorder(ANode, ACanvas, &info);
-  return info.PaintRect;
-}

@@ -31,10 +31,6 @@ public:
   void DoRenderSimpleBorder(TsxCustomNode* Sender, QPainter* ACanvas,
                             PsxNodeRenderContentInternalInfo ADrawInfo) override;
 
-  // Draws a node at (X, Y) through the six steps; returns the painted rectangle.
-  static QRect RenderNode(TsxCustomNodeRenderer* ARenderer, TsxCustomNode* ANode, QPainter* ACanvas, int X, int Y,
-                          TsxNodeBorderPaintKind ABorderPaintKind);
-
 private:
   TsxZoomableGrid* Grid() const;
 

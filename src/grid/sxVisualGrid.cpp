@@ -38,6 +38,11 @@ struct TsxTryLock
 
 // --- TsxVisualGridRowsEnumerator ------------------------------------------------------------
 
+TsxVisualGridRowsEnumerator::TsxVisualGridRowsEnumerator(TsxVisualGrid* AOwnerGrid)
+  : TsxCustomNodeContainersEnumerator(AOwnerGrid), FOwnerGrid(AOwnerGrid)
+{
+}
+
 TsxCustomRow* TsxVisualGridRowsEnumerator::Current(TsxCustomRow* ACurrent) const
 {
   return ACurrent ? FOwnerGrid->GetRow(ACurrent->GetIndex()) : nullptr;
@@ -122,7 +127,7 @@ TsxCustomRow* TsxVisualGridRowsEnumerator::FirstFocusableParent(TsxCustomRow* AC
 // --- TsxVisualGrid: construction ---------------------------------------------------------------
 
 TsxVisualGrid::TsxVisualGrid(QWidget* AParent)
-  : TsxZoomableGrid(AParent), FDrawSamples(std::make_unique<TsxGridDrawSamplesHolder>()), FRowEnumerator(this)
+  : TsxZoomableGrid(AParent), FDrawSamples(std::make_unique<TsxGridDrawSamplesHolder>()), FRowEnumerator(std::make_unique<TsxVisualGridRowsEnumerator>(this))
 {
 }
 
@@ -164,7 +169,10 @@ void TsxVisualGrid::CollectScrollableRows(std::vector<TsxCustomRow*>& AList)
 
 void TsxVisualGrid::PositionRow(int AVisualIndex, int& Y)
 {
-  TsxCustomRow* row = GetVisualRow(AVisualIndex);
+  // While the layout runs the maps are rebuilt only at its end: the rows placed so far.
+  TsxCustomRow* row = AVisualIndex >= 0 && AVisualIndex < static_cast<int>(FLayoutRows.size())
+                        ? FLayoutRows[static_cast<std::size_t>(AVisualIndex)]
+                        : GetVisualRow(AVisualIndex);
   if (!row)
     return;
   row->SetTop(Y);
@@ -177,8 +185,7 @@ void TsxVisualGrid::PlaceRowTree(TsxCustomRow* ARow, int& Y, int& ACount, int& A
   if (!ARow->Visible())
     return;
   const int v = ACount++;
-  if (v < static_cast<int>(FVisualRowIndexes.size()))
-    FVisualRowIndexes[v] = ARow->GetIndex();
+  FLayoutRows.push_back(ARow);
   ARow->SetVisualIndex(v);
   if (ARow->IsHidden()) {
     AHiddenHeight += ZoomedRowHeight(ARow) - 1;
@@ -199,7 +206,7 @@ void TsxVisualGrid::UpdateRowPositions()
 {
   if (RowCount() == 0 || IsReloaded() || (!RowOrderChanged() && GetGridHeight() > 0))
     return;
-  FVisualRowIndexes.assign(RowCount(), -1);
+  FLayoutRows.clear();
   FPlacedVisual.clear();
   FPlacedBottom.clear();
   std::vector<TsxCustomRow*> rows;
@@ -216,6 +223,8 @@ void TsxVisualGrid::UpdateRowPositions()
   for (TsxCustomRow* row : rows)
     PlaceRowTree(row, y, count, hidden);
   SetHiddenRowsHeight(hidden);
+  FLayoutRows.clear();
+  RebuildVisualRowIndexes();
   SetRowOrderApplyed();
   SetGridHeight(y);
 }
@@ -227,7 +236,6 @@ void TsxVisualGrid::PositionCol(TsxCustomCol* ACol, int& X, int& AHiddenWidth, i
     return;
   }
   const int v = ACount++;
-  FVisualColIndexes[v] = ACol->GetIndex();
   ACol->SetVisualIndex(v);
   ACol->SetLeft(X);
   if (ACol->IsHidden())
@@ -240,7 +248,6 @@ void TsxVisualGrid::UpdateColPositions()
 {
   if (ColCount() == 0 || IsCleared() || (!ColOrderChanged() && GetGridWidth() > 0))
     return;
-  FVisualColIndexes.assign(ColCount(), -1);
   int x = 0;
   int hidden = 0;
   int count = 0;
@@ -252,6 +259,7 @@ void TsxVisualGrid::UpdateColPositions()
     if (GetCol(c)->FixedPosition() == FP::nfpNone)
       PositionCol(GetCol(c), x, hidden, count);
   SetHiddenColsWidth(hidden);
+  RebuildVisualColIndexes();
   SetColOrderApplyed();
   SetGridWidth(x);
 }
@@ -402,7 +410,7 @@ void TsxVisualGrid::PaintGridArea()
   const int oldLastCol = FLastPaintedColInScrollAreaIndex;
   FFirstPaintedColInScrollAreaIndex = FLastPaintedColInScrollAreaIndex = -1;
   std::vector<TsxCustomCol*> cols;
-  for (int v = 0; v < static_cast<int>(FVisualColIndexes.size()); ++v) {
+  for (int v = 0; v < static_cast<int>(VisualColIndexes().size()); ++v) {
     TsxCustomCol* col = GetVisualCol(v);
     if (!col || col->IsHidden())
       continue;
@@ -420,8 +428,8 @@ void TsxVisualGrid::PaintGridArea()
       col->SetChanged();
     cols.push_back(col);
   }
-  FLastUsedNavigatePos.TopRow = FFirstPaintedRowInScrollAreaIndex;
-  FLastUsedNavigatePos.LeftCol = FFirstPaintedColInScrollAreaIndex;
+  LastUsedNavigatePos().TopRow = FFirstPaintedRowInScrollAreaIndex;
+  LastUsedNavigatePos().LeftCol = FFirstPaintedColInScrollAreaIndex;
   for (TsxCustomCol* col : cols) {
     auto* visual = static_cast<TsxVisualCol*>(col);
     const QSize before = visual->CachedImages()->size();
@@ -446,11 +454,13 @@ void TsxVisualGrid::PaintGridArea()
 
 void TsxVisualGrid::RenderNodeToColCache(TsxCustomNode* ANode, QPainter& APainter, int Y, bool AForce)
 {
-  TsxCustomNode* spanning = ANode->FocusOnNode();
-  if (!AForce && !ANode->Changed() && !spanning->Changed())
+  auto* node = dynamic_cast<TsxVisualNode*>(ANode);
+  if (!node)
     return;
-  TsxSimpleNodeRenderer::RenderNode(Renderer(), ANode, &APainter, 0, Y, TsxNodeBorderPaintKind::bpkInheritedStyle);
-  ANode->SetChangesApplyed();
+  if (AForce)
+    node->CacheRectDispose(); // the column cache lost its pixels: draw whatever the node thinks
+  node->RenderTo(&APainter, 0, Y, TsxNodeBorderPaintKind::bpkInheritedStyle);
+  node->SetChangesApplyed();
 }
 
 void TsxVisualGrid::PaintCol(int AIndex)
@@ -791,7 +801,7 @@ void TsxVisualGrid::SetFirstVisibleRow(int AVisualIndex)
   }
   FFirstPaintedRowInScrollAreaIndex = AVisualIndex;
   ScrollVert(GetRowOuterRect(row).top() + GetClientRect().top());
-  FLastUsedNavigatePos.VertScrollPos = VertPosition();
+  LastUsedNavigatePos().VertScrollPos = VertPosition();
   SetRepaintRequested(true);
   repaint();
 }
@@ -809,7 +819,7 @@ void TsxVisualGrid::SetLastVisibleRow(int AVisualIndex)
   }
   FLastPaintedRowInScrollAreaIndex = AVisualIndex;
   ScrollVert(BottomOf(GetRowOuterRect(row)) + GetClientRect().top() - height());
-  FLastUsedNavigatePos.VertScrollPos = VertPosition();
+  LastUsedNavigatePos().VertScrollPos = VertPosition();
   SetRepaintRequested(true);
   repaint();
 }
@@ -825,7 +835,7 @@ void TsxVisualGrid::SetFirstVisibleCol(int AVisualIndex)
   }
   FFirstPaintedColInScrollAreaIndex = AVisualIndex;
   ScrollHorz(GetColOuterRect(col).left() - LeftFixedWidth() - HorzPosition());
-  FLastUsedNavigatePos.HorzScrollPos = HorzPosition();
+  LastUsedNavigatePos().HorzScrollPos = HorzPosition();
   SetRepaintRequested(true);
   repaint();
 }
@@ -849,12 +859,9 @@ bool TsxVisualGrid::DoDeleteRow(int AIndex)
 void TsxVisualGrid::RowDeleted(int AIndex)
 {
   if (TsxCustomRow* row = GetRow(AIndex)) {
-    const int v = row->VisualIndex();
-    if (v >= 0 && v < static_cast<int>(FVisualRowIndexes.size()) && FVisualRowIndexes[v] == AIndex) {
-      for (std::size_t i = static_cast<std::size_t>(v); i + 1 < FVisualRowIndexes.size(); ++i)
-        FVisualRowIndexes[i] = FVisualRowIndexes[i + 1];
-    }
+    // The maps are checked on every look-up and rebuilt when stale: the row only leaves.
     row->SetVisualIndex(-1);
+    SetRowOrderChanged();
   }
   TsxZoomableGrid::RowDeleted(AIndex);
 }
@@ -867,11 +874,11 @@ void TsxVisualGrid::MoveFocusFromRow(int ACol, int ARow)
     return;
   if (auto* tree = dynamic_cast<TsxTreeRow*>(row); tree && tree->HasChildRows())
     tree->SetCollapsed(true);
-  TsxCustomRow* next = FRowEnumerator.NextFocusable(row);
+  TsxCustomRow* next = FRowEnumerator->NextFocusable(row);
   if (!next || next->GetParentRow() == row)
-    next = FRowEnumerator.PriorFocusable(row);
+    next = FRowEnumerator->PriorFocusable(row);
   if (next == row)
-    next = FRowEnumerator.PriorFocusable(next);
+    next = FRowEnumerator->PriorFocusable(next);
   if (next && next != row)
     SetFocusedNode(ACol, next->GetIndex());
 }
@@ -881,12 +888,12 @@ void TsxVisualGrid::MoveFocusFromRow(int ACol, int ARow)
 void TsxVisualGrid::FindEdgeNode(int& ACol, int& ARow, int AColDir, int ARowDir)
 {
   if (AColDir != 0) {
-    const int count = static_cast<int>(FVisualColIndexes.size());
+    const int count = static_cast<int>(VisualColIndexes().size());
     int p = AColDir > 0 ? 0 : count - 1;
-    while (p >= 0 && p < count && FVisualColIndexes[p] < 0)
+    while (p >= 0 && p < count && VisualColIndexes()[p] < 0)
       p += AColDir > 0 ? 1 : -1;
     for (; p >= 0 && p < count; p += AColDir) {
-      const int entry = FVisualColIndexes[p];
+      const int entry = VisualColIndexes()[p];
       if (entry == ACol)
         break;
       if (entry < 0)
@@ -901,12 +908,12 @@ void TsxVisualGrid::FindEdgeNode(int& ACol, int& ARow, int AColDir, int ARowDir)
     }
   }
   if (ARowDir != 0) {
-    const int count = static_cast<int>(FVisualRowIndexes.size());
+    const int count = static_cast<int>(VisualRowIndexes().size());
     int p = ARowDir > 0 ? 0 : count - 1;
-    while (p >= 0 && p < count && FVisualRowIndexes[p] < 0)
+    while (p >= 0 && p < count && VisualRowIndexes()[p] < 0)
       p += ARowDir > 0 ? 1 : -1;
     for (; p >= 0 && p < count; p += ARowDir) {
-      const int entry = FVisualRowIndexes[p];
+      const int entry = VisualRowIndexes()[p];
       if (entry == ARow)
         break;
       if (entry < 0)
@@ -925,9 +932,9 @@ void TsxVisualGrid::FindEdgeNode(int& ACol, int& ARow, int AColDir, int ARowDir)
 void TsxVisualGrid::FindNextNode(int& ACol, int& ARow, int AColStep, int ARowStep)
 {
   if (AColStep != 0 && GetCol(ACol)) {
-    for (int p = GetCol(ACol)->VisualIndex() + AColStep; p >= 0 && p < static_cast<int>(FVisualColIndexes.size());
+    for (int p = GetCol(ACol)->VisualIndex() + AColStep; p >= 0 && p < static_cast<int>(VisualColIndexes().size());
          p += AColStep) {
-      const int entry = FVisualColIndexes[p];
+      const int entry = VisualColIndexes()[p];
       if (entry < 0)
         continue;
       TsxCustomNode* node = GetGridNode(entry, ARow);
@@ -938,9 +945,9 @@ void TsxVisualGrid::FindNextNode(int& ACol, int& ARow, int AColStep, int ARowSte
     }
   }
   if (ARowStep != 0 && GetRow(ARow)) {
-    for (int p = GetRow(ARow)->VisualIndex() + ARowStep; p >= 0 && p < static_cast<int>(FVisualRowIndexes.size());
+    for (int p = GetRow(ARow)->VisualIndex() + ARowStep; p >= 0 && p < static_cast<int>(VisualRowIndexes().size());
          p += ARowStep) {
-      const int entry = FVisualRowIndexes[p];
+      const int entry = VisualRowIndexes()[p];
       if (entry < 0)
         continue;
       TsxCustomNode* node = GetGridNode(ACol, entry);
@@ -976,7 +983,7 @@ void TsxVisualGrid::FindPageNode(int& ACol, int& ARow, int ARowDir)
     TsxCustomRow* lastRow = GetRow(last);
     if (lastRow && lastRow->VisualIndex() > FLastPaintedRowInScrollAreaIndex) {
       TsxCustomRow* row = GetVisualRow(FLastPaintedRowInScrollAreaIndex);
-      row = FRowEnumerator.PriorFocusable(FRowEnumerator.PriorFocusable(row));
+      row = FRowEnumerator->PriorFocusable(FRowEnumerator->PriorFocusable(row));
       if (row)
         SetFirstVisibleRow(row->VisualIndex());
       target = FFirstPaintedRowInScrollAreaIndex;
@@ -987,7 +994,7 @@ void TsxVisualGrid::FindPageNode(int& ACol, int& ARow, int ARowDir)
   } else {
     if (FFirstPaintedRowInScrollAreaIndex > 2) {
       TsxCustomRow* row = GetVisualRow(FFirstPaintedRowInScrollAreaIndex);
-      row = FRowEnumerator.NextFocusable(FRowEnumerator.NextFocusable(row));
+      row = FRowEnumerator->NextFocusable(FRowEnumerator->NextFocusable(row));
       if (row)
         SetLastVisibleRow(row->VisualIndex());
       target = FFirstPaintedRowInScrollAreaIndex;

@@ -24,10 +24,10 @@ constexpr quint32 WM_SX_NODE_POSITION_CHANGED = 0x0617; // 1559
 } // namespace sxGridMessages
 
 // Walks the rows in display order.
-class TsxVisualGridRowsEnumerator
+class TsxVisualGridRowsEnumerator : public TsxCustomNodeContainersEnumerator
 {
 public:
-  explicit TsxVisualGridRowsEnumerator(TsxVisualGrid* AOwnerGrid) : FOwnerGrid(AOwnerGrid) {}
+  explicit TsxVisualGridRowsEnumerator(TsxVisualGrid* AOwnerGrid);
   TsxCustomRow* Current(TsxCustomRow* ACurrent) const;
   TsxCustomRow* FirstFixed() const;
   TsxCustomRow* FirstFocusable() const;
@@ -60,7 +60,11 @@ public:
   void UpdateColPositions() override;
   TsxCustomSorter* RowSorter() const { return FRowSorter; }
   virtual void SetRowSorter(TsxCustomSorter* AValue);
-  TsxVisualGridRowsEnumerator* GetRowEnumerator() { return &FRowEnumerator; }
+  TsxVisualGridRowsEnumerator* RowsEnumerator() const { return FRowEnumerator.get(); }
+  std::unique_ptr<TsxCustomNodeContainersEnumerator> CreateRowEnumerator() override
+  {
+    return std::make_unique<TsxVisualGridRowsEnumerator>(this);
+  }
 
   // --- geometry ---
   QRect GetNodeOuterRect(int ACol, int ARow) override;
@@ -153,7 +157,9 @@ private:
   // Sorting (not owned), samples (owned), rows enumerator
   TsxCustomSorter* FRowSorter = nullptr;
   std::unique_ptr<TsxGridDrawSamplesHolder> FDrawSamples;
-  TsxVisualGridRowsEnumerator FRowEnumerator;
+  std::unique_ptr<TsxVisualGridRowsEnumerator> FRowEnumerator;
+  // Rows placed so far while the layout runs, by visual index.
+  std::vector<TsxCustomRow*> FLayoutRows;
   // Events
   TsxOnNodeValueChangedEvent FOnHeaderNodeValueChanged;
   TsxOnNodeValueChangedEvent FOnDataNodeValueChanged;

@@ -120,8 +120,8 @@ void TsxZoomableGrid::ApplyZoom(double AOld, double ANew)
   if (AOld <= 0 || ANew <= 0)
     return;
   TsxUpdateGuard update(*this);
-  FLastUsedNavigatePos.HorzScrollPos = HorzPosition();
-  FLastUsedNavigatePos.VertScrollPos = VertPosition();
+  LastUsedNavigatePos().HorzScrollPos = HorzPosition();
+  LastUsedNavigatePos().VertScrollPos = VertPosition();
   int top0 = 0;
   int left0 = 0;
   TsxCustomRow* row = GetVisualRow(FirstPaintedRow());
@@ -134,10 +134,10 @@ void TsxZoomableGrid::ApplyZoom(double AOld, double ANew)
       top0 = GetRowOuterRect(row).top();
     if (col)
       left0 = GetColOuterRect(col).left();
-    if (FLastUsedNavigatePos.VertScrollPos > 0)
-      FLastUsedNavigatePos.VertScrollPos = RoundInt(ANew * FLastUsedNavigatePos.VertScrollPos / AOld);
-    if (FLastUsedNavigatePos.HorzScrollPos > 0)
-      FLastUsedNavigatePos.HorzScrollPos = RoundInt(ANew * FLastUsedNavigatePos.HorzScrollPos / AOld);
+    if (LastUsedNavigatePos().VertScrollPos > 0)
+      LastUsedNavigatePos().VertScrollPos = RoundInt(ANew * LastUsedNavigatePos().VertScrollPos / AOld);
+    if (LastUsedNavigatePos().HorzScrollPos > 0)
+      LastUsedNavigatePos().HorzScrollPos = RoundInt(ANew * LastUsedNavigatePos().HorzScrollPos / AOld);
   } catch (const std::exception& E) {
     sxNotificator::LogEvent(QStringLiteral("Calc zoomed sizes error: ") + QString::fromUtf8(E.what()));
   }

@@ -15,7 +15,7 @@ class TsxZoomController;
 
 using TsxOnZoomChangedEvent2 = std::function<void(QObject* ASender)>;
 
-class TsxZoomableGrid : public TsxScrollableGrid
+class TsxZoomableGrid : public TsxScrollableGrid, public IsxVisualNodeRenderHost
 {
 public:
   explicit TsxZoomableGrid(QWidget* AParent = nullptr);
@@ -25,6 +25,7 @@ public:
 
   // --- the renderer ---
   TsxCustomNodeRenderer* Renderer() const { return FRenderer.get(); }
+  TsxCustomNodeRenderer* NodeRenderer() override { return FRenderer.get(); }
   // Stores the class, frees the current renderer and makes one of the class.
   void SetNodeRendererClass(TsxNodeRendererClass AValue);
   int GetRenderSize(int AValue) override { return FRenderer->GetRenderSize(AValue); }
