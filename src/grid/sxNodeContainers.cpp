@@ -3,6 +3,7 @@
 #include "core/sxGUIDRoutines.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxIVisualGrid.h"
+#include "grid/sxNodeBlockPool.h"
 
 #include <QImage>
 #include <cstdlib>
@@ -789,7 +790,8 @@ struct TsxCustomRow::TsxNodeBlock
 {
   std::uint32_t Capacity = 0;
   std::uint32_t Used = 0;
-  std::size_t SlotSize = 0;
+  std::uint32_t SlotSize = 0;
+  std::uint32_t PoolBytes = 0; // the size taken from the block pool; 0 when from the heap
 
   static constexpr std::size_t HeaderSize = 16;
   char* Slot(std::uint32_t AIndex) { return reinterpret_cast<char*>(this) + HeaderSize + AIndex * SlotSize; }
@@ -804,8 +806,13 @@ TsxCustomRow::~TsxCustomRow()
   BeginDestroy();
   FreeNodes();
   FNodeSides.reset();
-  std::free(FNodeBlock);
-  FNodeBlock = nullptr;
+  if (FNodeBlock) {
+    if (FNodeBlock->PoolBytes)
+      TsxNodeBlockPool::Instance().Release(FNodeBlock, FNodeBlock->PoolBytes);
+    else
+      std::free(FNodeBlock);
+    FNodeBlock = nullptr;
+  }
 }
 
 void TsxCustomRow::FreeNodes()
@@ -918,14 +925,18 @@ void TsxCustomRow::PrepareNodeBlock(int ACount, const TsxNodeClass& AClass)
     return;
   const std::size_t align = std::max<std::size_t>(AClass.Align, alignof(void*));
   const std::size_t slot = (AClass.Size + align - 1) / align * align;
-  const std::size_t bytes =
-      TsxNodeBlock::HeaderSize + static_cast<std::size_t>(ACount) * (slot + sizeof(TsxCustomNode*));
-  void* memory = std::malloc(bytes);
+  const std::size_t bytes = TsxNodeBlockPool::Rounded(
+      TsxNodeBlock::HeaderSize + static_cast<std::size_t>(ACount) * (slot + sizeof(TsxCustomNode*)));
+  void* memory = bytes <= TsxNodeBlockPool::MaxBlockBytes ? TsxNodeBlockPool::Instance().Allocate(bytes) : nullptr;
+  const bool pooled = memory != nullptr;
+  if (!memory)
+    memory = std::malloc(bytes);
   if (!memory)
     throw std::bad_alloc();
   FNodeBlock = new (memory) TsxNodeBlock();
   FNodeBlock->Capacity = static_cast<std::uint32_t>(ACount);
-  FNodeBlock->SlotSize = slot;
+  FNodeBlock->SlotSize = static_cast<std::uint32_t>(slot);
+  FNodeBlock->PoolBytes = pooled ? static_cast<std::uint32_t>(bytes) : 0;
   NodeList().UseStorage(FNodeBlock->Pointers(), ACount);
 }
 

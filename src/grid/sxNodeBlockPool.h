@@ -1,0 +1,52 @@
+#pragma once
+// The memory of rows' node blocks: large chunks with large pages, shared by every grid of
+// the process. A big grid then takes a few hundred page faults instead of tens of thousands,
+// and a block costs no heap header. Freed blocks wait in a list per size for the next row of
+// that size. A chunk is given back only when its last block is freed, so no block can
+// outlive its chunk; the chunk being filled is kept when it empties, so that adding and
+// deleting one row does not map and unmap memory each time.
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class TsxNodeBlockPool
+{
+public:
+  static constexpr std::size_t ChunkBytes = 2 * 1024 * 1024;
+  static constexpr std::size_t Granule = 16;
+  static constexpr std::size_t MinBlockBytes = 32;
+  static constexpr std::size_t MaxBlockBytes = 64 * 1024; // larger blocks belong on the heap
+
+  // The pool of the process; never destroyed, so rows of grids that live until exit still
+  // return their blocks.
+  static TsxNodeBlockPool& Instance();
+  // ABytes rounded up to a size the pool hands out.
+  static std::size_t Rounded(std::size_t ABytes)
+  {
+    return ABytes < MinBlockBytes ? MinBlockBytes : (ABytes + Granule - 1) / Granule * Granule;
+  }
+
+  // A block of ABytes (a Rounded size of at most MaxBlockBytes), aligned to Granule; null
+  // when no chunk can be mapped.
+  void* Allocate(std::size_t ABytes);
+  // Returns a block with the size it was allocated with.
+  void Release(void* ABlock, std::size_t ABytes);
+  // Memory the pool holds mapped (diagnostics and tests).
+  std::size_t MappedBytes();
+
+private:
+  struct TsxChunk;
+  struct TsxFreeBlock;
+
+  TsxNodeBlockPool();
+  static TsxChunk* ChunkOf(void* ABlock);
+  void Link(TsxFreeBlock* ABlock);
+  void Unlink(TsxFreeBlock* ABlock);
+
+  std::mutex FLock;
+  std::vector<TsxFreeBlock*> FFree; // free blocks per size in granules
+  TsxChunk* FCurrent = nullptr;     // the chunk new blocks are cut from
+  std::size_t FChunks = 0;
+};

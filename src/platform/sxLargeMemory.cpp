@@ -1,0 +1,45 @@
+#include "platform/sxLargeMemory.h"
+
+#include <cstdint>
+#include <sys/mman.h>
+
+namespace sxLargeMemory {
+
+void* Map(std::size_t ABytes, std::size_t AAlignment)
+{
+  if (ABytes == 0)
+    return nullptr;
+  // Over-map by the alignment, then give back the unaligned head and the tail.
+  const std::size_t mapped = ABytes + AAlignment;
+  void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED)
+    return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t aligned = (start + AAlignment - 1) & ~(static_cast<std::uintptr_t>(AAlignment) - 1);
+  if (aligned > start)
+    munmap(memory, aligned - start);
+  const std::uintptr_t end = start + mapped;
+  if (end > aligned + ABytes)
+    munmap(reinterpret_cast<void*>(aligned + ABytes), end - (aligned + ABytes));
+  AdviseLargePages(reinterpret_cast<void*>(aligned), ABytes);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void Unmap(void* AMemory, std::size_t ABytes)
+{
+  if (AMemory && ABytes)
+    munmap(AMemory, ABytes);
+}
+
+void AdviseLargePages(void* AMemory, std::size_t ABytes)
+{
+#ifdef MADV_HUGEPAGE
+  if (AMemory && ABytes)
+    madvise(AMemory, ABytes, MADV_HUGEPAGE);
+#else
+  (void)AMemory;
+  (void)ABytes;
+#endif
+}
+
+} // namespace sxLargeMemory

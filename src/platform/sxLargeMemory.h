@@ -1,0 +1,18 @@
+#pragma once
+// Large anonymous memory regions for bulk structures (a big grid's node blocks): mapped
+// directly from the system, aligned, and backed by large pages where the system allows it,
+// so that filling them takes few page faults.
+
+#include <cstddef>
+
+namespace sxLargeMemory {
+
+// Maps ABytes of zeroed, readable and writable memory whose address is a multiple of
+// AAlignment (a power of two, at least the page size); asks for large pages. Null on failure.
+void* Map(std::size_t ABytes, std::size_t AAlignment);
+// Returns a region got from Map with the same size.
+void Unmap(void* AMemory, std::size_t ABytes);
+// Asks for large pages for a region mapped elsewhere (a hint; failures are ignored).
+void AdviseLargePages(void* AMemory, std::size_t ABytes);
+
+} // namespace sxLargeMemory

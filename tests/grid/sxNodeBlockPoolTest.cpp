@@ -1,0 +1,145 @@
+// Rows' node blocks come from a pool of large chunks shared by every grid. These tests run
+// the pool through what can go wrong: blocks freed and taken again in another order, rows of
+// another size, clearing and rebuilding, and grids of different node classes living and
+// dying side by side. Every node must keep its value, and the memory must go back.
+
+#include "grid/sxCustomGrid.h"
+#include "grid/sxNodeBlockPool.h"
+#include "grid/sxTreeGrid.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using NVT = TsxNodeValueType;
+
+// The value a node at (column, row-tag) is given, so that any mix-up of blocks shows.
+double Tagged(int ATag, int ACol) { return ATag * 100.0 + ACol; }
+
+struct TsxPoolGrid
+{
+  std::unique_ptr<QWidget> Parent = std::make_unique<QWidget>();
+  TsxCustomGrid* Grid = nullptr;
+  std::vector<int> Tags; // per row: the tag its values were written with
+
+  explicit TsxPoolGrid(bool ATree)
+  {
+    Grid = ATree ? TsxCustomGrid::Create<TsxTreeGrid>(Parent.get()) : TsxCustomGrid::Create<TsxCustomGrid>(Parent.get());
+  }
+  void AddCols(int ACount)
+  {
+    for (int c = 0; c < ACount; ++c)
+      Grid->GetCol(Grid->AddNewCol(nullptr))->SetNodesValueType(NVT::ndvNumeric);
+  }
+  void AddRows(int ACount, int AFirstTag)
+  {
+    // AddNewCol on an empty grid brings a first row: give it a tag as well.
+    while (static_cast<int>(Tags.size()) < Grid->RowCount())
+      Write(static_cast<int>(Tags.size()), -1 - static_cast<int>(Tags.size()));
+    for (int i = 0; i < ACount; ++i)
+      Write(Grid->AddNewRow(nullptr, nullptr), AFirstTag + i);
+  }
+  void Write(int ARow, int ATag)
+  {
+    if (static_cast<int>(Tags.size()) <= ARow)
+      Tags.resize(static_cast<std::size_t>(ARow) + 1);
+    Tags[static_cast<std::size_t>(ARow)] = ATag;
+    TsxCustomRow* row = Grid->GetRow(ARow);
+    for (int c = 0; c < row->NodesCount(); ++c)
+      row->GetNode(c)->SetValue(Tagged(ATag, c));
+  }
+  void DeleteEvery(int AStep)
+  {
+    for (int r = Grid->RowCount() - 1; r >= 0; r -= AStep) {
+      ASSERT_TRUE(Grid->DeleteRow(r));
+      Tags.erase(Tags.begin() + r);
+    }
+  }
+  // Every crossing holds its node, reachable from row and column, with its row's values.
+  void Check() const
+  {
+    ASSERT_EQ(Grid->RowCount(), static_cast<int>(Tags.size()));
+    for (int r = 0; r < Grid->RowCount(); ++r) {
+      TsxCustomRow* row = Grid->GetRow(r);
+      ASSERT_EQ(row->NodesCount(), Grid->ColCount()) << "row " << r;
+      for (int c = 0; c < Grid->ColCount(); ++c) {
+        TsxCustomNode* node = row->GetNode(c);
+        ASSERT_EQ(Grid->GetCol(c)->GetNode(r), node) << r << "," << c;
+        ASSERT_EQ(node->Row(), row);
+        ASSERT_EQ(node->ColIndex(), c);
+        ASSERT_DOUBLE_EQ(node->Value(), Tagged(Tags[static_cast<std::size_t>(r)], c)) << r << "," << c;
+      }
+    }
+  }
+};
+
+TEST(NodeBlockPool, DeletedRowsMakeRoomForNewRowsOfAnySize)
+{
+  const std::size_t before = TsxNodeBlockPool::Instance().MappedBytes();
+  {
+    TsxPoolGrid grid(false);
+    grid.AddCols(29);
+    grid.AddRows(5000, 0);
+    grid.Check();
+    const std::size_t built = TsxNodeBlockPool::Instance().MappedBytes();
+    EXPECT_GT(built, before);
+    // Holes all over the chunks, then new rows of the same size take them again.
+    grid.DeleteEvery(3);
+    grid.AddRows(1700, 10000);
+    grid.Check();
+    EXPECT_EQ(TsxNodeBlockPool::Instance().MappedBytes(), built) << "freed blocks are taken again";
+    // A column added and one deleted: rows keep a block of the old size, nodes beyond it
+    // live on their own, and rows made afterwards have blocks of the new size.
+    grid.AddCols(1);
+    grid.AddRows(10, 20000);
+    ASSERT_TRUE(grid.Grid->DeleteCol(0));
+    for (int r = 0; r < grid.Grid->RowCount(); ++r)
+      grid.Write(r, grid.Tags[static_cast<std::size_t>(r)]);
+    grid.AddRows(10, 30000);
+    grid.DeleteEvery(2);
+    grid.Check();
+    // Cleared and rebuilt with another shape.
+    grid.Grid->ClearGrid();
+    grid.Tags.clear();
+    EXPECT_EQ(grid.Grid->RowCount(), 0);
+    EXPECT_LE(TsxNodeBlockPool::Instance().MappedBytes(), before + TsxNodeBlockPool::ChunkBytes) << "a cleared grid gives its chunks back";
+    grid.AddCols(5);
+    grid.AddRows(3000, 40000);
+    grid.Check();
+  }
+  EXPECT_LE(TsxNodeBlockPool::Instance().MappedBytes(), before + TsxNodeBlockPool::ChunkBytes) << "a destroyed grid gives its chunks back";
+}
+
+TEST(NodeBlockPool, GridsOfDifferentNodesShareChunksAndDieInAnyOrder)
+{
+  const std::size_t before = TsxNodeBlockPool::Instance().MappedBytes();
+  auto plain = std::make_unique<TsxPoolGrid>(false);
+  auto tree = std::make_unique<TsxPoolGrid>(true);
+  plain->AddCols(7);
+  tree->AddCols(7);
+  // Interleaved so that both grids' blocks sit in the same chunks.
+  for (int i = 0; i < 40; ++i) {
+    plain->AddRows(100, i * 1000);
+    tree->AddRows(100, i * 1000 + 500);
+  }
+  plain->DeleteEvery(5);
+  tree->DeleteEvery(4);
+  plain->Check();
+  tree->Check();
+  plain.reset();
+  tree->AddRows(2000, 90000); // may take the plain grid's old blocks when of one size
+  tree->Check();
+  auto again = std::make_unique<TsxPoolGrid>(false);
+  again->AddCols(3);
+  again->AddRows(3000, 70000);
+  tree.reset();
+  again->Check();
+  again->Grid->ClearGrid();
+  again->Tags.clear();
+  again.reset();
+  EXPECT_LE(TsxNodeBlockPool::Instance().MappedBytes(), before + TsxNodeBlockPool::ChunkBytes);
+}
+
+} // namespace
