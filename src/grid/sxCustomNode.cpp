@@ -81,8 +81,11 @@ void TsxCustomNode::init(TsxCustomCol* ACol, TsxCustomRow* ARow)
     // A fresh node has no old placement to undo: place it directly. Grids build millions
     // of nodes this way, so the general setters' look-ups are skipped.
     FRow = ARow;
-    ARow->AddNode(this);
-    FColIndex = ACol->GetIndex();
+    // Nodes are made in column order, so the node's place in its row names its column;
+    // the column's own look-up runs only when the grid disagrees.
+    const int place = ARow->AddNode(this);
+    IsxVisualGrid* grid = ARow->OwnerGrid();
+    FColIndex = grid && !ACol->IsDestroying() && grid->ColByIndex(place) == ACol ? place : ACol->GetIndex();
     ACol->AddNode(this);
     FCanPaint = 1;
     return;
@@ -396,6 +399,14 @@ void TsxCustomNode::SetValueType(TsxNodeValueType AValue)
   const NVT old = ValueType();
   if (AValue == old)
     return;
+  if (old == NVT::ndvText && !FText && !FHasSide) {
+    // A node without text and side record (every new node) has nothing to drop and spans
+    // nothing: only the kind and the changed mark move.
+    FValue = 0;
+    FValueType = static_cast<std::uint32_t>(AValue);
+    FChanged = 1;
+    return;
+  }
   if (old == NVT::ndvText) {
     DropText();
     FValue = 0;
