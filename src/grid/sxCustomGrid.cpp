@@ -273,14 +273,20 @@ void TsxCustomGrid::AfterAddRow(int AIndex)
   {
     TsxItemsLockGuard lock(*FCols);
     const int cols = ColListCount();
+    // Both passes need the columns: the first ones are looked up once.
+    constexpr int Remembered = 64;
+    TsxCustomCol* remembered[Remembered];
+    for (int c = 0; c < cols && c < Remembered; ++c)
+      remembered[c] = GetCol(c);
+    auto colAt = [&](int c) { return c < Remembered ? remembered[c] : GetCol(c); };
     row->PrepareNodeBlock(cols, FNodeClass);
     for (int c = 0; c < cols; ++c) {
       TsxCustomNode* node = row->NewNode(FNodeClass);
-      node->init(GetCol(c), row);
+      node->init(colAt(c), row);
       node->endCreating();
     }
     for (int c = 0; c < cols; ++c)
-      SetupNewNode(row->GetNode(c), GetCol(c), row);
+      SetupNewNode(row->GetNode(c), colAt(c), row);
   }
   if (row->FixedPosition() == TsxNodeContainerFixedPos::nfpNone)
     FScrollableRows->Add(row);

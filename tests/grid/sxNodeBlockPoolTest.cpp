@@ -100,14 +100,17 @@ TEST(NodeBlockPool, DeletedRowsMakeRoomForNewRowsOfAnySize)
     grid.AddRows(10, 30000);
     grid.DeleteEvery(2);
     grid.Check();
-    // Cleared and rebuilt with another shape.
-    grid.Grid->ClearGrid();
-    grid.Tags.clear();
-    EXPECT_EQ(grid.Grid->RowCount(), 0);
-    EXPECT_LE(TsxNodeBlockPool::Instance().MappedBytes(), before + TsxNodeBlockPool::ChunkBytes) << "a cleared grid gives its chunks back";
-    grid.AddCols(5);
-    grid.AddRows(3000, 40000);
-    grid.Check();
+    // Cleared and rebuilt, first with the shape whose blocks were freed, then another.
+    for (const int cols : {29, 5}) {
+      grid.Grid->ClearGrid();
+      grid.Tags.clear();
+      EXPECT_EQ(grid.Grid->RowCount(), 0);
+      EXPECT_LE(TsxNodeBlockPool::Instance().MappedBytes(), before + TsxNodeBlockPool::ChunkBytes)
+          << "a cleared grid gives its chunks back";
+      grid.AddCols(cols);
+      grid.AddRows(3000, 40000);
+      grid.Check();
+    }
   }
   EXPECT_LE(TsxNodeBlockPool::Instance().MappedBytes(), before + TsxNodeBlockPool::ChunkBytes) << "a destroyed grid gives its chunks back";
 }
