@@ -279,6 +279,8 @@ TEST_F(GridFixture, SetColCountWithRefusingHandlerEnds)
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(FGrid->ColCount(), 3);
   EXPECT_EQ(FGrid->RowCount(), 2);
+  // The handler reads this test's counter: it must not be asked again when the grid goes.
+  FGrid->SetOnCanDeleteCol(nullptr);
 }
 
 TEST_F(GridFixture, KeyboardNavigationOnThreeByThree)
