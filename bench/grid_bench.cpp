@@ -3,6 +3,9 @@
 
 #include "grid/sxCustomGrid.h"
 #include "grid/sxTreeGrid.h"
+#include "grid/sxVisualGrid.h"
+
+#include <QScrollBar>
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -184,6 +187,61 @@ void BM_FormulaTree(benchmark::State& AState)
   AState.counters["leaves"] = static_cast<double>(tree.Leaves.size());
 }
 BENCHMARK(BM_FormulaTree)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicrosecond);
+
+// The grid on screen: a 1280 x 800 visual grid over the operations-list shape, scrolled to
+// the middle. Mode 0: FullRepaint (the layout of every row again, every visible node into
+// its column cache, the caches into the paint cache, the paint cache to the screen);
+// mode 1: a scroll by one row (every visible node drawn again, no layout); mode 2: one
+// visible number changes, which repaints that node alone.
+void BM_PaintVisible(benchmark::State& AState)
+{
+  const int rows = static_cast<int>(AState.range(0));
+  const int mode = static_cast<int>(AState.range(1));
+  auto parent = std::make_unique<QWidget>();
+  parent->resize(1300, 820);
+  TsxVisualGrid* grid = TsxCustomGrid::Create<TsxVisualGrid>(parent.get());
+  grid->resize(1280, 800);
+  auto* horz = new QScrollBar(Qt::Horizontal, parent.get());
+  auto* vert = new QScrollBar(Qt::Vertical, parent.get());
+  grid->SetHorzScroller(horz);
+  grid->SetVertScroller(vert);
+  Fill(grid, rows);
+  parent->show();
+  QApplication::processEvents();
+  grid->RefreshGridState();
+  grid->FullRepaint();
+  grid->DoPaint();
+  vert->setValue(vert->maximum() / 2);
+  grid->FullRepaint();
+  grid->DoPaint();
+  const int middle = (grid->FirstVisibleRow() + grid->LastVisibleRow()) / 2;
+  TsxCustomNode* node = grid->GetVisualNode(5, middle);
+  double value = 1;
+  int step = 19;
+  for (auto _ : AState) {
+    if (mode == 2) {
+      node->SetValue(value += 1);
+    } else if (mode == 1) {
+      vert->setValue(vert->value() + step); // repaints at once
+      step = -step;
+    } else {
+      grid->FullRepaint(); // synchronous when the grid can paint
+      if (grid->RepaintRequested())
+        grid->DoPaint();
+    }
+  }
+  AState.counters["visible_rows"] = grid->LastVisibleRow() - grid->FirstVisibleRow() + 1;
+  AState.SetLabel(mode == 2 ? "one cell" : mode == 1 ? "scroll one row" : "full repaint with layout");
+  grid->teardown();
+}
+BENCHMARK(BM_PaintVisible)
+  ->Args({15000, 0})
+  ->Args({150000, 0})
+  ->Args({15000, 1})
+  ->Args({150000, 1})
+  ->Args({15000, 2})
+  ->Args({150000, 2})
+  ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

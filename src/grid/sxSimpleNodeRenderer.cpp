@@ -49,6 +49,25 @@ TColor sxNodeColor(TsxCustomNode* ANode)
   return ANode->Enabled() ? TColor(0xFFFFFF) : TColor(0xEFEFEF);
 }
 
+const TsxSimpleNodeRenderer::TsxFontEntry& TsxSimpleNodeRenderer::FontFor(const QString& AName, int ASize,
+                                                                           TsxFontStyle AStyle)
+{
+  // A handful of fonts serve a whole grid: keep them with their metrics.
+  for (const auto& entry : FFonts)
+    if (entry->Size == ASize && entry->Style == AStyle && entry->Name == AName)
+      return *entry;
+  QFont font(AName);
+  font.setPointSize(ASize);
+  font.setBold(AStyle.Contains(TsxFontStyles::fsBold));
+  font.setItalic(AStyle.Contains(TsxFontStyles::fsItalic));
+  font.setUnderline(AStyle.Contains(TsxFontStyles::fsUnderline));
+  font.setStrikeOut(AStyle.Contains(TsxFontStyles::fsStrikeOut));
+  if (FFonts.size() >= 16)
+    FFonts.erase(FFonts.begin());
+  FFonts.push_back(std::make_unique<TsxFontEntry>(TsxFontEntry{AName, ASize, AStyle, font, QFontMetrics(font)}));
+  return *FFonts.back();
+}
+
 TsxZoomableGrid* TsxSimpleNodeRenderer::Grid() const
 {
   return dynamic_cast<TsxZoomableGrid*>(Owner());
@@ -198,16 +217,14 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
     style.TextLinkInvertOnHover = colStyle.TextLinkInvertOnHover;
   }
   style.FontSize = GetRenderSize(style.FontSize);
-  QFont font(style.FontName.isEmpty() ? ACanvas->font().family() : style.FontName);
-  font.setPointSize(std::max(1, style.FontSize));
-  font.setBold(style.FontStyle.Contains(TsxFontStyles::fsBold));
-  font.setItalic(style.FontStyle.Contains(TsxFontStyles::fsItalic));
-  font.setUnderline(style.FontStyle.Contains(TsxFontStyles::fsUnderline));
+  const TsxFontEntry& entry = FontFor(style.FontName.isEmpty() ? ACanvas->font().family() : style.FontName,
+                                      std::max(1, style.FontSize), style.FontStyle);
+  const QFont& font = entry.Font;
   ACanvas->setFont(font);
   ACanvas->setPen(sxColor::ToQColor(style.FontColor));
   ACanvas->setBrush(Qt::NoBrush);
   const QString& text = ADrawInfo->AText;
-  const QFontMetrics metrics(font);
+  const QFontMetrics& metrics = entry.Metrics;
   const bool spanned = Sender->Spanned();
   if (spanned || text.isEmpty()) {
     ADrawInfo->PaintedTextWidth = ADrawInfo->PaintedTextHeight = 0;

@@ -5,6 +5,11 @@
 
 #include "grid/sxCustomNodeRenderer.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <memory>
+#include <vector>
+
 class TsxZoomController;
 class TsxZoomableGrid;
 
@@ -32,8 +37,18 @@ public:
                             PsxNodeRenderContentInternalInfo ADrawInfo) override;
 
 private:
+  struct TsxFontEntry
+  {
+    QString Name;
+    int Size = 0;
+    TsxFontStyle Style;
+    QFont Font;
+    QFontMetrics Metrics;
+  };
+  const TsxFontEntry& FontFor(const QString& AName, int ASize, TsxFontStyle AStyle);
   TsxZoomableGrid* Grid() const;
 
+  std::vector<std::unique_ptr<TsxFontEntry>> FFonts;
   TsxZoomController* FZoomController = nullptr;
 };
 

@@ -175,8 +175,10 @@ void TsxVisualGrid::PositionRow(int AVisualIndex, int& Y)
                         : GetVisualRow(AVisualIndex);
   if (!row)
     return;
-  row->SetTop(Y);
-  row->SetChanged();
+  if (row->Top() != Y) {
+    row->SetTop(Y);
+    row->SetChanged();
+  }
   Y += ZoomedRowHeight(row) - 1;
 }
 
@@ -193,9 +195,11 @@ void TsxVisualGrid::PlaceRowTree(TsxCustomRow* ARow, int& Y, int& ACount, int& A
     PositionRow(v, Y);
     if (ARow->FixedPosition() == FP::nfpNone) {
       FPlacedVisual.push_back(v);
-      FPlacedBottom.push_back(ARow->Top() + ZoomedRowHeight(ARow));
+      FPlacedBottom.push_back(Y + 1); // the next row starts one pixel above this one's bottom
     }
   }
+  if (!ARow->HasChildRows())
+    return;
   if (auto* tree = dynamic_cast<TsxTreeRow*>(ARow))
     for (int i = 0; i < tree->ChildRowsCount(); ++i)
       if (TsxTreeRow* child = tree->ChildRow(i))
@@ -687,7 +691,8 @@ void TsxVisualGrid::NodeValueChanged(int ACol, int ARow)
     if (!colOrder)
       SetColOrderApplyed();
   }
-  TsxCustomNode* node = GetGridNode(ACol, ARow);
+  // During a full paint the node is drawn by it (values read while drawing report here).
+  TsxCustomNode* node = FIsPainting ? nullptr : GetGridNode(ACol, ARow);
   if (node && CanPaint() && node->IsInPaintedArea()) {
     TsxTryLock painting(FPainting);
     if (painting.Owns)
@@ -709,7 +714,7 @@ void TsxVisualGrid::NodeStateChanged(int ACol, int ARow)
   if (IsCleared())
     return;
   TsxZoomableGrid::NodeStateChanged(ACol, ARow);
-  {
+  if (!FIsPainting) {
     TsxTryLock painting(FPainting);
     if (painting.Owns)
       RepaintNode(GetGridNode(ACol, ARow));
@@ -749,15 +754,13 @@ void TsxVisualGrid::ZoomChanged(QObject* ASender)
 
 void TsxVisualGrid::VertScrollPosChanged(QObject* ASender)
 {
-  TsxZoomableGrid::VertScrollPosChanged(ASender);
-  SetChanged();
+  TsxZoomableGrid::VertScrollPosChanged(ASender); // repaints (vertical) or invalidates (horizontal)
   PostPositionChanged();
 }
 
 void TsxVisualGrid::HorzScrollPosChanged(QObject* ASender)
 {
-  TsxZoomableGrid::HorzScrollPosChanged(ASender);
-  SetChanged();
+  TsxZoomableGrid::HorzScrollPosChanged(ASender); // repaints (vertical) or invalidates (horizontal)
   PostPositionChanged();
 }
 
