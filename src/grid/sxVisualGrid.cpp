@@ -793,25 +793,17 @@ void TsxVisualGrid::moveEvent(QMoveEvent* AEvent)
 
 void TsxVisualGrid::SetFirstVisibleRow(int AVisualIndex)
 {
-  if (AVisualIndex < 0 || AVisualIndex >= RowCount() || AVisualIndex == FFirstPaintedRowInScrollAreaIndex)
-    return;
-  if (!GetVisualRow(0))
-    UpdateColAndRowPositions();
-  TsxCustomRow* row = GetVisualRow(AVisualIndex);
-  if (!row) {
-    ScrollVert(0);
-    return;
-  }
-  FFirstPaintedRowInScrollAreaIndex = AVisualIndex;
-  ScrollVert(GetRowOuterRect(row).top() + GetClientRect().top());
-  LastUsedNavigatePos().VertScrollPos = VertPosition();
-  SetRepaintRequested(true);
-  repaint();
+  ShowRowAtEdge(AVisualIndex, FFirstPaintedRowInScrollAreaIndex, false);
 }
 
 void TsxVisualGrid::SetLastVisibleRow(int AVisualIndex)
 {
-  if (AVisualIndex < 0 || AVisualIndex >= RowCount() || AVisualIndex == FLastPaintedRowInScrollAreaIndex)
+  ShowRowAtEdge(AVisualIndex, FLastPaintedRowInScrollAreaIndex, true);
+}
+
+void TsxVisualGrid::ShowRowAtEdge(int AVisualIndex, int& APaintedIndex, bool ABottomEdge)
+{
+  if (AVisualIndex < 0 || AVisualIndex >= RowCount() || AVisualIndex == APaintedIndex)
     return;
   if (!GetVisualRow(0))
     UpdateColAndRowPositions();
@@ -820,8 +812,10 @@ void TsxVisualGrid::SetLastVisibleRow(int AVisualIndex)
     ScrollVert(0);
     return;
   }
-  FLastPaintedRowInScrollAreaIndex = AVisualIndex;
-  ScrollVert(BottomOf(GetRowOuterRect(row)) + GetClientRect().top() - height());
+  APaintedIndex = AVisualIndex;
+  const QRect bounds = GetRowOuterRect(row);
+  ScrollVert(ABottomEdge ? BottomOf(bounds) + GetClientRect().top() - height()
+                         : bounds.top() + GetClientRect().top());
   LastUsedNavigatePos().VertScrollPos = VertPosition();
   SetRepaintRequested(true);
   repaint();

@@ -146,6 +146,8 @@ private:
   void PostPositionChanged();
   int CacheTopOf(TsxCustomRow* ARow);
   void SetHeaderIndicators(int AVisualCol, int AVisualRow, bool AOn);
+  // Scrolls so that the row stands at the top (or bottom) edge of the scroll area.
+  void ShowRowAtEdge(int AVisualIndex, int& APaintedIndex, bool ABottomEdge);
 
   // Painting state
   bool FIsPainting = false;
