@@ -493,7 +493,7 @@ void TsxGridFormula::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValue
   // its (possibly long) list is searched only when we knew it already.
   if (!known || nodes->NodesToSum()->IndexOf(OwnerNode()) < 0) {
     nodes->NodesToSum()->Add(OwnerNode());
-    if (TsxListOfNodes* kind = nodes->KindList(AAggregateKind); kind && kind->IndexOf(OwnerNode()) < 0)
+    if (TsxListOfNodes* kind = nodes->KindList(AAggregateKind); kind && (!known || kind->IndexOf(OwnerNode()) < 0))
       kind->Add(OwnerNode());
   }
   RegisterAtFormula(summaryFormula, AAggregateKind);
