@@ -249,6 +249,9 @@ void TsxScrollableGrid::SetFocusedNode(int ACol, int ARow)
     ScrollIntoView(node->ColIndex(), node->RowIndex());
 }
 
+// The first column or row in the scroll area is taken from the current position (the one
+// just past the fixed edge), not from the last paint: a horizontal step only invalidates,
+// so a second step may come before the next paint.
 void TsxScrollableGrid::LineScrolled(QScrollBar* ABar, int AAction)
 {
   if (IsLoadingOrDestroying())
@@ -257,28 +260,63 @@ void TsxScrollableGrid::LineScrolled(QScrollBar* ABar, int AAction)
   const bool down = AAction == QAbstractSlider::SliderSingleStepAdd;
   if (!up && !down)
     return;
-  const bool horz = ABar == FHorzScroller;
-  const int first = horz ? FirstPaintedCol() : FirstPaintedRow();
-  TsxCustomCol* col = horz ? GetVisualCol(first) : GetVisualCol(0);
-  TsxCustomRow* row = horz ? GetVisualRow(0) : GetVisualRow(first);
-  if (!col || !row)
+  const int pos = ABar->sliderPosition(); // the new position, before it is applied
+  if (ABar == FHorzScroller)
+    LineScrolledHorz(ABar, up, pos);
+  else if (ABar == FVertScroller)
+    LineScrolledVert(ABar, up, pos);
+}
+
+void TsxScrollableGrid::LineScrolledHorz(QScrollBar* ABar, bool AUp, int APos)
+{
+  TsxCustomCol* col = ColAtPos(FixedSize(Qt::LeftEdge) + 1);
+  TsxCustomRow* row0 = GetVisualRow(0);
+  if (!col || !row0)
     return;
-  const int pos = ABar->sliderPosition();
-  const QPoint offset = OffsetToView(col->GetIndex(), row->GetIndex());
-  int d = horz ? offset.x() : offset.y();
-  if (up && pos >= 1) {
-    if (std::abs(d) <= 2 && first > 0) {
-      const QPoint prev = horz ? OffsetToView(GetVisualCol(first - 1) ? GetVisualCol(first - 1)->GetIndex() : -1,
-                                              row->GetIndex())
-                               : OffsetToView(col->GetIndex(),
-                                              GetVisualRow(first - 1) ? GetVisualRow(first - 1)->GetIndex() : -1);
-      d = horz ? prev.x() : prev.y();
+  int dX = OffsetToView(col->GetIndex(), row0->GetIndex()).x();
+  if (AUp) {
+    if (APos < 1)
+      return;
+    if (std::abs(dX) <= 2 && col->VisualIndex() > 0) {
+      // the previous focusable column: hidden ones take no room
+      TsxCustomCol* prev = GetVisualCol(col->VisualIndex() - 1);
+      while (prev && prev->IsHidden())
+        prev = GetVisualCol(prev->VisualIndex() - 1);
+      if (prev)
+        dX = OffsetToView(prev->GetIndex(), row0->GetIndex()).x();
     }
-    if (d != 0)
-      ABar->setSliderPosition(pos + d + ABar->singleStep());
-  } else if (down && pos < ABar->maximum()) {
-    d += horz ? GetColOuterRect(col).width() : GetRowOuterRect(row).height();
-    if (d != 0)
-      ABar->setSliderPosition(pos + d - ABar->singleStep() - (horz ? 0 : 1));
+    if (dX != 0)
+      ABar->setSliderPosition(APos + dX + ABar->singleStep());
+  } else if (APos < ABar->maximum()) {
+    dX += GetColOuterRect(col).width();
+    if (dX != 0)
+      ABar->setSliderPosition(APos + dX - ABar->singleStep());
+  }
+}
+
+void TsxScrollableGrid::LineScrolledVert(QScrollBar* ABar, bool AUp, int APos)
+{
+  TsxCustomRow* row = RowAtPos(FixedSize(Qt::TopEdge) + 1);
+  TsxCustomCol* col0 = GetVisualCol(0);
+  if (!row || !col0)
+    return;
+  int dY = OffsetToView(col0->GetIndex(), row->GetIndex()).y();
+  if (AUp) {
+    if (APos < 1)
+      return;
+    if (std::abs(dY) <= 2 && row->VisualIndex() > 0) {
+      // the previous focusable row: the children of a collapsed group take no room
+      TsxCustomRow* prev = GetVisualRow(row->VisualIndex() - 1);
+      while (prev && prev->IsHidden())
+        prev = GetVisualRow(prev->VisualIndex() - 1);
+      if (prev)
+        dY = OffsetToView(col0->GetIndex(), prev->GetIndex()).y();
+    }
+    if (dY != 0)
+      ABar->setSliderPosition(APos + dY + ABar->singleStep());
+  } else if (APos < ABar->maximum()) {
+    dY += row->IsStillCreating() ? 0 : GetRowOuterRect(row).height();
+    if (dY != 0)
+      ABar->setSliderPosition(APos + dY - ABar->singleStep() - 1);
   }
 }

@@ -61,6 +61,8 @@ protected:
   void LineScrolled(QScrollBar* ABar, int AAction);
 
 private:
+  void LineScrolledHorz(QScrollBar* ABar, bool AUp, int APos);
+  void LineScrolledVert(QScrollBar* ABar, bool AUp, int APos);
   void UpdateScroller(QScrollBar* ABar, int ADelta);
   void DetachScroller(QScrollBar* ABar);
 

@@ -70,19 +70,48 @@ void TsxZoomableGrid::SetZoom(double AValue)
     TsxZoomController::ControlZoomValue(AValue);
   if (AValue == FZoom)
     return;
+  // The anchors are measured in the layout on the screen, before anything lays the grid
+  // out again at the new zoom.
+  TakeZoomAnchor();
   FOldZoom = FZoom;
   FZoom = AValue;
-  if (IsNonInteractive() || !OwnVisible()) {
+  const bool deferred = IsNonInteractive() || !OwnVisible();
+  if (deferred)
     TsxCustomGrid::GridResized(); // marks the pending resize; re-anchoring waits for it
-  } else {
-    ApplyZoom(FOldZoom, FZoom);
-    FOldZoom = 0;
-  }
   SetFullRepaintRequested(true);
+  // Sizes follow the controller's factor, so the new layout can only be measured once the
+  // controller holds the new zoom: its notification (or ZoomChanged) applies the change
+  // through GridResized, and whatever is still pending is applied here.
   if (FZoomController)
     FZoomController->SetZoom(FZoom);
   else
     ZoomChanged(this);
+  if (!deferred && FOldZoom > 0 && !IsNonInteractive() && OwnVisible()) {
+    ApplyZoom(FOldZoom, FZoom);
+    FOldZoom = 0;
+  }
+}
+
+void TsxZoomableGrid::TakeZoomAnchor()
+{
+  FAnchor = TsxZoomAnchor();
+  FAnchor.VertPos = VertPosition();
+  FAnchor.HorzPos = HorzPosition();
+  try {
+    if (TsxCustomRow* row = GetVisualRow(FirstPaintedRow())) {
+      FAnchor.Row = row->GetIndex();
+      FAnchor.Top = GetRowOuterRect(row).top();
+      FAnchor.RowBelowFixed = FAnchor.Top > FixedSize(Qt::TopEdge);
+    }
+    if (TsxCustomCol* col = GetVisualCol(FirstPaintedCol())) {
+      FAnchor.Col = col->GetIndex();
+      FAnchor.Left = GetColOuterRect(col).left();
+      FAnchor.ColRightOfFixed = FAnchor.Left > FixedSize(Qt::LeftEdge);
+    }
+  } catch (const std::exception& E) {
+    FAnchor.Row = FAnchor.Col = -1;
+    sxNotificator::LogEvent(QStringLiteral("Calc zoomed sizes error: ") + QString::fromUtf8(E.what()));
+  }
 }
 
 void TsxZoomableGrid::SetZoomController(TsxZoomController* AValue)
@@ -120,37 +149,35 @@ void TsxZoomableGrid::ApplyZoom(double AOld, double ANew)
   if (AOld <= 0 || ANew <= 0)
     return;
   TsxUpdateGuard update(*this);
-  LastUsedNavigatePos().HorzScrollPos = HorzPosition();
-  LastUsedNavigatePos().VertScrollPos = VertPosition();
-  int top0 = 0;
-  int left0 = 0;
-  TsxCustomRow* row = GetVisualRow(FirstPaintedRow());
-  TsxCustomCol* col = GetVisualCol(FirstPaintedCol());
-  const int vpos = VertPosition();
-  const int hpos = HorzPosition();
-  try {
-    FZoom = AOld;
-    if (row)
-      top0 = GetRowOuterRect(row).top();
-    if (col)
-      left0 = GetColOuterRect(col).left();
-    if (LastUsedNavigatePos().VertScrollPos > 0)
-      LastUsedNavigatePos().VertScrollPos = RoundInt(ANew * LastUsedNavigatePos().VertScrollPos / AOld);
-    if (LastUsedNavigatePos().HorzScrollPos > 0)
-      LastUsedNavigatePos().HorzScrollPos = RoundInt(ANew * LastUsedNavigatePos().HorzScrollPos / AOld);
-  } catch (const std::exception& E) {
-    sxNotificator::LogEvent(QStringLiteral("Calc zoomed sizes error: ") + QString::fromUtf8(E.what()));
-  }
+  const TsxZoomAnchor anchor = FAnchor;
+  FAnchor = TsxZoomAnchor();
+  LastUsedNavigatePos().HorzScrollPos = anchor.HorzPos;
+  LastUsedNavigatePos().VertScrollPos = anchor.VertPos;
+  if (LastUsedNavigatePos().VertScrollPos > 0)
+    LastUsedNavigatePos().VertScrollPos = RoundInt(ANew * LastUsedNavigatePos().VertScrollPos / AOld);
+  if (LastUsedNavigatePos().HorzScrollPos > 0)
+    LastUsedNavigatePos().HorzScrollPos = RoundInt(ANew * LastUsedNavigatePos().HorzScrollPos / AOld);
   FZoom = ANew;
   try {
     FNodeInnerOffsetX = std::max(1, ZoomValue(2));
     FNodeInnerOffsetY = std::max(1, ZoomValue(2));
     FNodeGoodLookInnerOffsetX = std::max(1, ZoomEasyValue(4));
     FOnePixelZoomedSize = std::max(1, ZoomValue(1));
-    if (row && top0 > FixedSize(Qt::TopEdge) && vpos > 0 && GetVertScroller() && GetVertScroller()->maximum() > 0)
-      GetVertScroller()->setValue(RoundInt(static_cast<double>(GetRowOuterRect(row).top()) * vpos / top0));
-    if (col && left0 > FixedSize(Qt::LeftEdge) && hpos > 0 && GetHorzScroller() && GetHorzScroller()->maximum() > 0)
-      GetHorzScroller()->setValue(RoundInt(static_cast<double>(GetColOuterRect(col).left()) * hpos / left0));
+    // The anchors' new places: lay the grid out at the new zoom and fit the bars to it, so
+    // that a position past the old maximum is not cut back.
+    SetRowOrderChanged();
+    SetColOrderChanged();
+    UpdateRowPositions();
+    UpdateColPositions();
+    UpdateScrollers(true);
+    TsxCustomRow* row = anchor.Row >= 0 && anchor.Row < RowCount() ? GetRow(anchor.Row) : nullptr;
+    TsxCustomCol* col = anchor.Col >= 0 && anchor.Col < ColCount() ? GetCol(anchor.Col) : nullptr;
+    QScrollBar* vert = GetVertScroller();
+    QScrollBar* horz = GetHorzScroller();
+    if (row && anchor.RowBelowFixed && anchor.VertPos > 0 && vert && !vert->isHidden() && vert->maximum() > 0)
+      vert->setValue(RoundInt(static_cast<double>(GetRowOuterRect(row).top()) * anchor.VertPos / anchor.Top));
+    if (col && anchor.ColRightOfFixed && anchor.HorzPos > 0 && horz && !horz->isHidden() && horz->maximum() > 0)
+      horz->setValue(RoundInt(static_cast<double>(GetColOuterRect(col).left()) * anchor.HorzPos / anchor.Left));
   } catch (const std::exception& E) {
     sxNotificator::LogEvent(QStringLiteral("Apply zoomed sizes error: ") + QString::fromUtf8(E.what()));
   }

@@ -67,11 +67,26 @@ public:
 protected:
   // Re-anchors the view from the old zoom to the new one.
   void ApplyZoom(double AOld, double ANew);
+  // Remembers the first painted row and column, their places and the scroll positions.
+  void TakeZoomAnchor();
   bool AtUnitZoom() const;
 
 private:
   QRect ZoomRectKeepingOrigin(const QRect& ARect) const;
 
+  // What a zoom change keeps in view, taken before the change (indexes, -1 when none)
+  struct TsxZoomAnchor
+  {
+    int Row = -1;
+    int Top = 0;
+    bool RowBelowFixed = false;
+    int Col = -1;
+    int Left = 0;
+    bool ColRightOfFixed = false;
+    int VertPos = 0;
+    int HorzPos = 0;
+  };
+  TsxZoomAnchor FAnchor;
   // Zoom
   double FZoom = 1.0;
   double FOldZoom = 0;
