@@ -356,4 +356,38 @@ TEST_F(ScrollZoomFixture, ZoomStaysWithinItsLimits)
   EXPECT_EQ(FGrid->OnePixelZoomedSize(), 2);
 }
 
+// A zoom change while the grid is hidden waits: the grid is laid out anew when it paints,
+// and the view is re-anchored by the first resize notice once the grid shows again.
+TEST_F(ScrollZoomFixture, ZoomWhileHiddenIsAnchoredWhenTheGridShowsAgain)
+{
+  Build(20, 99);
+  TsxZoomController zoom;
+  Attach(zoom);
+  ScrollTo(FVert, 190);
+  ScrollTo(FHorz, 158);
+  TsxCustomRow* shownRow = FirstRowPastTheEdge();
+  TsxCustomCol* shownCol = FirstColPastTheEdge();
+  FGrid->hide();
+  FGrid->SetZoom(2.0);
+  EXPECT_DOUBLE_EQ(zoom.Zoom(), 2.0);
+  EXPECT_EQ(FVert->value(), 190); // nothing moved while hidden
+  FGrid->show();
+  FGrid->RefreshGridState();
+  FGrid->GridResized();
+  Paint();
+  EXPECT_EQ(FVert->value(), 390);
+  EXPECT_EQ(FHorz->value(), 318);
+  EXPECT_EQ(FirstRowPastTheEdge(), shownRow);
+  EXPECT_EQ(FirstColPastTheEdge(), shownCol);
+  EXPECT_EQ(FGrid->NodeInnerOffsetX(), 4);
+  // A scroll while the change waits drops the re-anchoring: the user's position wins.
+  FGrid->hide();
+  FGrid->SetZoom(1.0);
+  FVert->setValue(100);
+  FGrid->show();
+  FGrid->RefreshGridState();
+  FGrid->GridResized();
+  EXPECT_EQ(FVert->value(), 100);
+}
+
 } // namespace
