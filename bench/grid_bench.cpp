@@ -243,6 +243,48 @@ BENCHMARK(BM_PaintVisible)
   ->Args({150000, 2})
   ->Unit(benchmark::kMillisecond);
 
+// A visual tree grid of the operations-list shape: built, laid out and painted for the
+// first time on a 1280 x 800 grid under a shown parent, then torn down. Every node of an
+// operation row is summed into its group row, so every node carries a formula.
+void BM_BuildTreeGrid(benchmark::State& AState)
+{
+  const int rows = static_cast<int>(AState.range(0));
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::time_point AFrom) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - AFrom).count();
+  };
+  double fillMs = 0, firstPaintMs = 0, teardownMs = 0, total = 0;
+  for (auto _ : AState) {
+    auto parent = std::make_unique<QWidget>();
+    parent->resize(1300, 820);
+    TsxVisualGrid* grid = TsxCustomGrid::Create<TsxVisualGrid>(parent.get());
+    grid->resize(1280, 800);
+    grid->SetHorzScroller(new QScrollBar(Qt::Horizontal, parent.get()));
+    grid->SetVertScroller(new QScrollBar(Qt::Vertical, parent.get()));
+    auto started = Clock::now();
+    Fill(grid, rows);
+    fillMs = ms(started);
+    started = Clock::now();
+    parent->show();
+    QApplication::processEvents();
+    grid->RefreshGridState();
+    grid->FullRepaint();
+    grid->DoPaint();
+    firstPaintMs = ms(started);
+    // A group total, read back: it must not change with the speed of the build.
+    total = grid->GetRow(grid->IndexOfRow("month0"))->GetNode(Columns - 1)->Value();
+    started = Clock::now();
+    grid->teardown();
+    parent.reset();
+    teardownMs = ms(started);
+  }
+  AState.counters["fill_ms"] = fillMs;
+  AState.counters["first_paint_ms"] = firstPaintMs;
+  AState.counters["teardown_ms"] = teardownMs;
+  AState.counters["group_total"] = total;
+}
+BENCHMARK(BM_BuildTreeGrid)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv)

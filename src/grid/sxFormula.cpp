@@ -1,6 +1,7 @@
 #include "grid/sxFormula.h"
 
 #include "core/sxFloatRoutines.h"
+#include "grid/sxNodeBlockPool.h"
 #include "grid/sxNodeContainers.h"
 #include "grid/sxTreeNode.h"
 
@@ -29,6 +30,16 @@ struct TsxRecalcGuard
 
 TsxFormula::TsxFormula(void* AOwner) : FOwner(AOwner)
 {
+}
+
+void* TsxFormula::operator new(std::size_t ABytes)
+{
+  return TsxNodeBlockPool::New(ABytes);
+}
+
+void TsxFormula::operator delete(void* AMemory, std::size_t ABytes) noexcept
+{
+  TsxNodeBlockPool::Delete(AMemory, ABytes);
 }
 
 TsxFormula::~TsxFormula()
