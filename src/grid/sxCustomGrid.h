@@ -182,6 +182,8 @@ public:
   void SetGridState(TsxGridState AState);
   bool IsCleared() const override { return FGridIsCleaned; }
   bool IsReloaded() const override { return FGridIsReloaded; }
+  void SpanInfoCountChanged(int ADelta) override { FSpanInfoCount += ADelta; }
+  int SpanInfoCount() const override { return FSpanInfoCount; }
   bool IsNonInteractive() const override { return FGridIsNonInteractive || !OwnVisible(); }
 
   // --- events ---
@@ -337,6 +339,8 @@ private:
   bool FGridIsNonInteractive = true;
   bool FWMLoadingStarted = false;
   bool FTornDown = false;
+  // Nodes holding span data (see SpanInfoCount)
+  int FSpanInfoCount = 0;
   // Change and layout marks
   bool FColChanged = false;
   bool FRowChanged = false;

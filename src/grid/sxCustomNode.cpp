@@ -4,6 +4,7 @@
 #include "core/sxFloatRoutines.h"
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxNodeContainers.h"
+#include "grid/sxNodeBlockPool.h"
 #include "grid/sxNodeSpanInfo.h"
 #include "core/sxIThreadSafe.h"
 
@@ -752,6 +753,16 @@ TsxNodeSideRecord::TsxNodeSideRecord() = default;
 TsxNodeSideRecord::~TsxNodeSideRecord() = default;
 TsxNodeSideRecord::TsxNodeSideRecord(TsxNodeSideRecord&&) noexcept = default;
 TsxNodeSideRecord& TsxNodeSideRecord::operator=(TsxNodeSideRecord&&) noexcept = default;
+
+void* TsxNodeSideRecord::operator new(std::size_t ABytes)
+{
+  return TsxNodeBlockPool::New(ABytes);
+}
+
+void TsxNodeSideRecord::operator delete(void* AMemory, std::size_t ABytes) noexcept
+{
+  TsxNodeBlockPool::Delete(AMemory, ABytes);
+}
 
 namespace {
 

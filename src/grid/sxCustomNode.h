@@ -40,6 +40,11 @@ public:
   TsxNodeSideRecord();
   TsxNodeSideRecord(TsxNodeSideRecord&&) noexcept;
   TsxNodeSideRecord& operator=(TsxNodeSideRecord&&) noexcept;
+
+  // Millions of records in a big tree grid: they come from the node block pool, whose
+  // large pages spare the page faults of as many heap allocations.
+  static void* operator new(std::size_t ABytes);
+  static void operator delete(void* AMemory, std::size_t ABytes) noexcept;
 };
 
 class TsxCustomNode
@@ -200,6 +205,8 @@ public:
   // Column index bookkeeping for the grid: a node's column is the one at its position in
   // its row, which changes only when an earlier column is deleted.
   void SetColIndexUnsafe(int AIndex) { FColIndex = AIndex; }
+  // The column index as stored, also while the node is destroyed (a hint for look-ups).
+  int ColIndexHint() const { return FColIndex; }
   // Drops the column reference without telling the column (the column already let go).
   void DetachColUnsafe() { FColIndex = -1; }
 

@@ -55,6 +55,9 @@ public:
   ~TsxFormula() override;
   TsxFormula(const TsxFormula&) = delete;
   TsxFormula& operator=(const TsxFormula&) = delete;
+  // Every summed node of a big tree grid has one: they come from the node block pool.
+  static void* operator new(std::size_t ABytes);
+  static void operator delete(void* AMemory, std::size_t ABytes) noexcept;
 
   // --- virtual operations ---
   // Forgets the parent list without unlinking, then ClearFormulaUnsafe.

@@ -88,6 +88,10 @@ public:
   virtual bool IsCleared() const = 0;
   virtual bool IsNonInteractive() const = 0;
   virtual bool IsReloaded() const = 0;
+  // Nodes of the grid that hold span data (covering or covered). While there is none,
+  // moving a row or column has no span to release or mark again.
+  virtual void SpanInfoCountChanged(int ADelta) = 0;
+  virtual int SpanInfoCount() const = 0;
 
   virtual TsxCustomRow* RowByIndex(int AIndex) const = 0;
   virtual TsxCustomCol* ColByIndex(int AIndex) const = 0;

@@ -85,6 +85,27 @@ void TsxNodeBlockPool::Release(void* ABlock, std::size_t ABytes)
   }
 }
 
+void* TsxNodeBlockPool::New(std::size_t ABytes)
+{
+  const std::size_t bytes = Rounded(ABytes);
+  if (bytes > MaxBlockBytes)
+    return ::operator new(ABytes);
+  if (void* memory = Instance().Allocate(bytes))
+    return memory;
+  throw std::bad_alloc();
+}
+
+void TsxNodeBlockPool::Delete(void* AMemory, std::size_t ABytes) noexcept
+{
+  if (!AMemory)
+    return;
+  const std::size_t bytes = Rounded(ABytes);
+  if (bytes > MaxBlockBytes)
+    ::operator delete(AMemory);
+  else
+    Instance().Release(AMemory, bytes);
+}
+
 std::size_t TsxNodeBlockPool::MappedBytes()
 {
   std::lock_guard<std::mutex> lock(FLock);

@@ -36,6 +36,12 @@ public:
   // Memory the pool holds mapped (diagnostics and tests).
   std::size_t MappedBytes();
 
+  // Storage for the many small objects of a big grid (nodes' side records, formulas): cut
+  // from the pool's chunks when the size allows, else from the heap. Never null (throws
+  // std::bad_alloc); Delete takes the size New was asked for.
+  static void* New(std::size_t ABytes);
+  static void Delete(void* AMemory, std::size_t ABytes) noexcept;
+
 private:
   struct TsxChunk;
   struct TsxFreeBlock;

@@ -4,6 +4,7 @@
 #include "core/sxNotificatorClass.h"
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxNodeBlockPool.h"
+#include "grid/sxNodeSpanInfo.h"
 
 #include <QImage>
 #include <cstdlib>
@@ -753,10 +754,14 @@ void TsxVisualNodeContainer::SetVisualIndex(int AValue)
     return;
   FVisualIndex = AValue;
   // Moving, showing or hiding a container releases every span that touches it and marks
-  // the spans again from the new places.
-  for (int i = NodesCount() - 1; i >= 0; --i)
-    GetNode(i)->SetSpanned(false);
-  RealignNodes();
+  // the spans again from the new places. Only nodes with span data take part in a span:
+  // while the grid has none, there is nothing to release or mark.
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!grid || grid->SpanInfoCount() > 0) {
+    for (int i = NodesCount() - 1; i >= 0; --i)
+      GetNode(i)->SetSpanned(false);
+    RealignNodes();
+  }
   SetChanged();
 }
 
@@ -958,22 +963,43 @@ TsxCustomNode* TsxCustomRow::NewNode(const TsxNodeClass& AClass)
   }
 }
 
-TsxNodeSideRecord* TsxCustomRow::FindNodeSide(const TsxCustomNode* ANode) const
+int TsxCustomRow::NodeSideIndex(const TsxCustomNode* ANode) const
 {
   if (!FNodeSides)
-    return nullptr;
-  for (const auto& entry : *FNodeSides)
-    if (entry.first == ANode)
-      return entry.second.get();
-  return nullptr;
+    return -1;
+  const TsxNodeSides& sides = *FNodeSides;
+  const int count = static_cast<int>(sides.size());
+  // A row's records are mostly made for all its nodes, column by column from the first or
+  // from the last: the record of a node is then where its column says.
+  const int column = ANode->ColIndexHint();
+  if (column >= 0 && column < count) {
+    if (sides[static_cast<std::size_t>(column)].first == ANode)
+      return column;
+    if (sides[static_cast<std::size_t>(count - 1 - column)].first == ANode)
+      return count - 1 - column;
+  }
+  for (int i = 0; i < count; ++i)
+    if (sides[static_cast<std::size_t>(i)].first == ANode)
+      return i;
+  return -1;
+}
+
+TsxNodeSideRecord* TsxCustomRow::FindNodeSide(const TsxCustomNode* ANode) const
+{
+  const int index = NodeSideIndex(ANode);
+  return index < 0 ? nullptr : (*FNodeSides)[static_cast<std::size_t>(index)].second.get();
 }
 
 TsxNodeSideRecord& TsxCustomRow::EnsureNodeSide(const TsxCustomNode* ANode)
 {
   if (TsxNodeSideRecord* side = FindNodeSide(ANode))
     return *side;
-  if (!FNodeSides)
+  if (!FNodeSides) {
     FNodeSides = std::make_unique<TsxNodeSides>();
+    // A node that needs a record is seldom alone in its row (a summed row gives every node
+    // a formula): room for all of them at once.
+    FNodeSides->reserve(static_cast<std::size_t>(std::max(1, NodesCount())));
+  }
   FNodeSides->emplace_back(ANode, ANode->NewSideRecord());
   return *FNodeSides->back().second;
 }
@@ -985,12 +1011,11 @@ void TsxCustomRow::FreeNodeSide(const TsxCustomNode* ANode)
   // The record is destroyed only after the list is whole again: its span data reaches
   // other nodes' records (possibly of this row) on the way out.
   std::unique_ptr<TsxNodeSideRecord> record;
-  for (auto it = FNodeSides->begin(); it != FNodeSides->end(); ++it)
-    if (it->first == ANode) {
-      record = std::move(it->second);
-      FNodeSides->erase(it);
-      break;
-    }
+  if (const int index = NodeSideIndex(ANode); index >= 0) {
+    const auto it = FNodeSides->begin() + index;
+    record = std::move(it->second);
+    FNodeSides->erase(it);
+  }
   if (FNodeSides->empty())
     FNodeSides.reset();
   record.reset();
@@ -998,12 +1023,8 @@ void TsxCustomRow::FreeNodeSide(const TsxCustomNode* ANode)
 
 std::unique_ptr<TsxNodeSideRecord> TsxCustomRow::TakeNodeSide(const TsxCustomNode* ANode)
 {
-  if (!FNodeSides)
-    return nullptr;
-  for (auto& entry : *FNodeSides)
-    if (entry.first == ANode)
-      return std::move(entry.second);
-  return nullptr;
+  const int index = NodeSideIndex(ANode);
+  return index < 0 ? nullptr : std::move((*FNodeSides)[static_cast<std::size_t>(index)].second);
 }
 
 void TsxCustomRow::PutNodeSide(const TsxCustomNode* ANode, std::unique_ptr<TsxNodeSideRecord> ASide)
@@ -1011,6 +1032,9 @@ void TsxCustomRow::PutNodeSide(const TsxCustomNode* ANode, std::unique_ptr<TsxNo
   FreeNodeSide(ANode);
   if (!FNodeSides)
     FNodeSides = std::make_unique<TsxNodeSides>();
+  // Span data is counted by the grid of its node.
+  if (ASide && ASide->NodeSpanInfo)
+    ASide->NodeSpanInfo->MoveToGrid(OwnerGrid());
   FNodeSides->emplace_back(ANode, std::move(ASide));
 }
 

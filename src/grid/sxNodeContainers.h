@@ -381,6 +381,8 @@ public:
 
 private:
   void FreeNodes();
+  // Where the node's record is in FNodeSides; -1 when it has none.
+  int NodeSideIndex(const TsxCustomNode* ANode) const;
 
   // Geometry
   std::int32_t FTop = 0;

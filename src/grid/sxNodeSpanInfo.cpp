@@ -1,14 +1,32 @@
 #include "grid/sxNodeSpanInfo.h"
 
 #include "grid/sxCustomNode.h"
+#include "grid/sxIVisualGrid.h"
 
 #include <algorithm>
 #include <utility>
+
+TsxNodeSpanInfo::TsxNodeSpanInfo(TsxCustomNode* AOwner) : FOwner(AOwner)
+{
+  MoveToGrid(AOwner ? AOwner->OwnerGrid() : nullptr);
+}
 
 TsxNodeSpanInfo::~TsxNodeSpanInfo()
 {
   SetSpannedBy(nullptr);
   ReleaseCovered();
+  MoveToGrid(nullptr);
+}
+
+void TsxNodeSpanInfo::MoveToGrid(IsxVisualGrid* AGrid)
+{
+  if (AGrid == FGrid)
+    return;
+  if (FGrid)
+    FGrid->SpanInfoCountChanged(-1);
+  FGrid = AGrid;
+  if (FGrid)
+    FGrid->SpanInfoCountChanged(1);
 }
 
 void TsxNodeSpanInfo::SetSpannedBy(TsxCustomNode* ANode)

@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <vector>
 
+class IsxVisualGrid;
 class TsxCustomNode;
 
 class TsxNodeSpanInfo
 {
 public:
-  explicit TsxNodeSpanInfo(TsxCustomNode* AOwner) : FOwner(AOwner) {}
+  // The owner's grid counts the span data of its nodes.
+  explicit TsxNodeSpanInfo(TsxCustomNode* AOwner);
   ~TsxNodeSpanInfo();
   TsxNodeSpanInfo(const TsxNodeSpanInfo&) = delete;
   TsxNodeSpanInfo& operator=(const TsxNodeSpanInfo&) = delete;
@@ -32,9 +34,12 @@ public:
   // Makes every node this one covers forget it.
   void ReleaseCovered();
   int CoveredCount() const { return static_cast<int>(FCovered.size()); }
+  // The owner's record moved to a row of another grid: the count moves with it.
+  void MoveToGrid(IsxVisualGrid* AGrid);
 
 private:
   TsxCustomNode* FOwner;
+  IsxVisualGrid* FGrid = nullptr;            // the grid that counts this record
   TsxCustomNode* FSpannedByNode = nullptr;   // the node that covers this one (not owned)
   std::vector<TsxCustomNode*> FCovered;      // nodes that name this one as their coverer
 };
