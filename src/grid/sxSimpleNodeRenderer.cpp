@@ -7,6 +7,7 @@
 #include "grid/sxZoomableGrid.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <algorithm>
@@ -64,8 +65,32 @@ const TsxSimpleNodeRenderer::TsxFontEntry& TsxSimpleNodeRenderer::FontFor(const 
   font.setStrikeOut(AStyle.Contains(TsxFontStyles::fsStrikeOut));
   if (FFonts.size() >= 16)
     FFonts.erase(FFonts.begin());
-  FFonts.push_back(std::make_unique<TsxFontEntry>(TsxFontEntry{AName, ASize, AStyle, font, QFontMetrics(font)}));
+  FFonts.push_back(std::make_unique<TsxFontEntry>(
+    TsxFontEntry{AName, ASize, AStyle, font, QFontMetrics(font), QFontMetricsF(font).ascent(), {}}));
   return *FFonts.back();
+}
+
+const TsxSimpleNodeRenderer::TsxTextRun& TsxSimpleNodeRenderer::TextRun(const TsxFontEntry& AEntry, const QString& AText)
+{
+  // Enough for every text on a few screens of a wide grid; past it the runs start afresh.
+  constexpr qsizetype MaxRunsPerFont = 8192;
+  if (const auto it = AEntry.Runs.constFind(AText); it != AEntry.Runs.cend())
+    return *it;
+  if (AEntry.Runs.size() >= MaxRunsPerFont)
+    AEntry.Runs.clear();
+  TsxTextRun run;
+  run.Width = AEntry.Metrics.horizontalAdvance(AText);
+  run.Text.setText(AText);
+  run.Text.setTextFormat(Qt::PlainText);
+  run.Text.setPerformanceHint(QStaticText::AggressiveCaching);
+  run.Text.prepare(QTransform(), AEntry.Font);
+  return *AEntry.Runs.insert(AText, std::move(run));
+}
+
+void TsxSimpleNodeRenderer::DrawTextRun(QPainter* ACanvas, const TsxFontEntry& AEntry, QPoint ABaseline,
+                                        const QString& AText)
+{
+  ACanvas->drawStaticText(QPointF(ABaseline.x(), ABaseline.y() - AEntry.Ascent), TextRun(AEntry, AText).Text);
 }
 
 TsxZoomableGrid* TsxSimpleNodeRenderer::Grid() const
@@ -229,7 +254,7 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
   if (spanned || text.isEmpty()) {
     ADrawInfo->PaintedTextWidth = ADrawInfo->PaintedTextHeight = 0;
   } else {
-    ADrawInfo->PaintedTextWidth = metrics.horizontalAdvance(text);
+    ADrawInfo->PaintedTextWidth = TextRun(entry, text).Width;
     ADrawInfo->PaintedTextHeight = metrics.height();
   }
   QRect& area = ADrawInfo->TextArea;
@@ -265,7 +290,7 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
     }
     SetBottom(area, y);
   } else {
-    ACanvas->drawText(QPoint(ADrawInfo->TextPos.x(), ADrawInfo->TextPos.y() + metrics.ascent()), text);
+    DrawTextRun(ACanvas, entry, QPoint(ADrawInfo->TextPos.x(), ADrawInfo->TextPos.y() + metrics.ascent()), text);
   }
   ACanvas->restore();
 }

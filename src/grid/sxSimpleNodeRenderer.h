@@ -7,6 +7,8 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
+#include <QStaticText>
 #include <memory>
 #include <vector>
 
@@ -37,6 +39,13 @@ public:
                             PsxNodeRenderContentInternalInfo ADrawInfo) override;
 
 private:
+  // A text laid out once in one font: shaping is most of the cost of drawing a cell, and a
+  // repaint draws the same texts again.
+  struct TsxTextRun
+  {
+    QStaticText Text;
+    int Width = 0;
+  };
   struct TsxFontEntry
   {
     QString Name;
@@ -44,8 +53,14 @@ private:
     TsxFontStyle Style;
     QFont Font;
     QFontMetrics Metrics;
+    qreal Ascent = 0; // unrounded, to put a laid-out text's baseline where drawText puts it
+    mutable QHash<QString, TsxTextRun> Runs;
   };
   const TsxFontEntry& FontFor(const QString& AName, int ASize, TsxFontStyle AStyle);
+  // The laid-out text and its advance width in the entry's font.
+  static const TsxTextRun& TextRun(const TsxFontEntry& AEntry, const QString& AText);
+  // Draws a text with its baseline at ABaseline.y(), starting at ABaseline.x().
+  static void DrawTextRun(QPainter* ACanvas, const TsxFontEntry& AEntry, QPoint ABaseline, const QString& AText);
   TsxZoomableGrid* Grid() const;
 
   std::vector<std::unique_ptr<TsxFontEntry>> FFonts;
