@@ -74,6 +74,8 @@ public:
   // Rebuilds the maps from the containers' visual indexes.
   void RebuildVisualColIndexes();
   void RebuildVisualRowIndexes();
+  // Takes a ready map: the list index of the row shown at each visual index.
+  void AssignVisualRowIndexes(std::vector<int>&& AIndexes) { FVisualRowIndexes = std::move(AIndexes); }
   const std::vector<int>& VisualColIndexes() const { return FVisualColIndexes; }
   const std::vector<int>& VisualRowIndexes() const { return FVisualRowIndexes; }
   // Plain layout in list order, fixed containers first, which the visual grid replaces

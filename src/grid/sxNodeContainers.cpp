@@ -806,6 +806,20 @@ static_assert(sizeof(void*) * 2 >= 16, "block header must fit its slot");
 
 TsxCustomRow::TsxCustomRow() = default;
 
+void* TsxCustomRow::operator new(std::size_t ABytes)
+{
+  const std::size_t bytes = TsxNodeBlockPool::Rounded(ABytes);
+  if (bytes <= TsxNodeBlockPool::MaxBlockBytes)
+    if (void* memory = TsxNodeBlockPool::Instance().Allocate(bytes))
+      return memory;
+  throw std::bad_alloc();
+}
+
+void TsxCustomRow::operator delete(void* ARow, std::size_t ABytes) noexcept
+{
+  TsxNodeBlockPool::Instance().Release(ARow, TsxNodeBlockPool::Rounded(ABytes));
+}
+
 TsxCustomRow::~TsxCustomRow()
 {
   BeginDestroy();

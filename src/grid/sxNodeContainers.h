@@ -337,6 +337,11 @@ public:
   TsxCustomRow();
   ~TsxCustomRow() override;
 
+  // Rows live in the node-block pool beside their node blocks: a big grid's rows then lie
+  // close together on large pages, and a layout pass over all of them stays fast.
+  static void* operator new(std::size_t ABytes);
+  static void operator delete(void* ARow, std::size_t ABytes) noexcept;
+
   // Second construction step: joins the grid (which gives the row its nodes), takes the
   // appointment, runs InitDefaults. A tree row takes its parent after this step, so its
   // new nodes are not summed into the parent while they are made.

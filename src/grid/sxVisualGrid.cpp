@@ -34,6 +34,49 @@ struct TsxTryLock
   bool Owns;
 };
 
+// A row object spans a few cache lines; the layout reads fields from all of them. Rows lie
+// scattered in memory, so without this each row costs a full memory round trip.
+inline void PrefetchRow(const TsxCustomRow* ARow)
+{
+  if (!ARow)
+    return;
+  const char* p = reinterpret_cast<const char*>(ARow);
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + 64);
+  __builtin_prefetch(p + 128);
+  __builtin_prefetch(p + 191);
+}
+
+constexpr int PrefetchAhead = 8;
+
+// True when the list is already in the sorter's order: then it is left as it stands, so
+// rows that compare equal keep their places from one layout to the next.
+template <typename TAt>
+bool SortedBy(const TsxCustomSorter& ASorter, int ACount, const TAt& AAt)
+{
+  for (int i = 1; i < ACount; ++i)
+    if (ASorter.Compare(AAt(i - 1), AAt(i)) > 0)
+      return false;
+  return true;
+}
+
+// Every child-row list under ARow (and under its children) takes the sorter and is sorted.
+void SortChildRows(TsxCustomRow* ARow, TsxCustomSorter* ASorter)
+{
+  if (!ARow->HasChildRows())
+    return;
+  auto* tree = dynamic_cast<TsxTreeRow*>(ARow);
+  if (!tree)
+    return;
+  TsxListOfRows* children = tree->ChildRows();
+  children->SetSorter(ASorter);
+  if (!SortedBy(*ASorter, children->Count(), [children](int I) { return children->GetItem(I); }))
+    children->Sort();
+  for (int i = 0; i < children->Count(); ++i)
+    if (TsxCustomRow* child = children->GetRow(i))
+      SortChildRows(child, ASorter);
+}
+
 } // namespace
 
 // --- TsxVisualGridRowsEnumerator ------------------------------------------------------------
@@ -160,7 +203,10 @@ int TsxVisualGrid::ZoomedColWidth(TsxCustomCol* ACol)
 void TsxVisualGrid::CollectScrollableRows(std::vector<TsxCustomRow*>& AList)
 {
   TsxListOfRows* rows = ScrollableRows();
-  for (int i = 0; i < rows->Count(); ++i) {
+  const int count = rows->Count();
+  for (int i = 0; i < count; ++i) {
+    if (i + 16 < count)
+      PrefetchRow(rows->GetRow(i + 16));
     TsxCustomRow* row = rows->GetRow(i);
     if (row && !row->HasParentRow() && row->FixedPosition() == FP::nfpNone)
       AList.push_back(row);
@@ -188,6 +234,7 @@ void TsxVisualGrid::PlaceRowTree(TsxCustomRow* ARow, int& Y, int& ACount, int& A
     return;
   const int v = ACount++;
   FLayoutRows.push_back(ARow);
+  FLayoutIndexes.push_back(ARow->GetIndex());
   ARow->SetVisualIndex(v);
   if (ARow->IsHidden()) {
     AHiddenHeight += ZoomedRowHeight(ARow) - 1;
@@ -200,10 +247,17 @@ void TsxVisualGrid::PlaceRowTree(TsxCustomRow* ARow, int& Y, int& ACount, int& A
   }
   if (!ARow->HasChildRows())
     return;
-  if (auto* tree = dynamic_cast<TsxTreeRow*>(ARow))
-    for (int i = 0; i < tree->ChildRowsCount(); ++i)
+  if (auto* tree = dynamic_cast<TsxTreeRow*>(ARow)) {
+    const int count = tree->ChildRowsCount();
+    for (int i = 0; i < std::min(count, PrefetchAhead); ++i)
+      PrefetchRow(tree->ChildRow(i));
+    for (int i = 0; i < count; ++i) {
+      if (i + PrefetchAhead < count)
+        PrefetchRow(tree->ChildRow(i + PrefetchAhead));
       if (TsxTreeRow* child = tree->ChildRow(i))
         PlaceRowTree(child, Y, ACount, AHiddenHeight);
+    }
+  }
 }
 
 void TsxVisualGrid::UpdateRowPositions()
@@ -211,11 +265,28 @@ void TsxVisualGrid::UpdateRowPositions()
   if (RowCount() == 0 || IsReloaded() || (!RowOrderChanged() && GetGridHeight() > 0))
     return;
   FLayoutRows.clear();
+  FLayoutIndexes.clear();
+  FLayoutRows.reserve(static_cast<std::size_t>(RowCount()));
+  FLayoutIndexes.reserve(static_cast<std::size_t>(RowCount()));
   FPlacedVisual.clear();
   FPlacedBottom.clear();
   std::vector<TsxCustomRow*> rows;
   rows.reserve(64);
   CollectScrollableRows(rows);
+  ScrollableRows()->SetSorter(FRowSorter);
+  if (FRowSorter && RowOrderChanged()) {
+    if (!SortedBy(*FRowSorter, static_cast<int>(rows.size()), [&rows](int I) { return rows[static_cast<std::size_t>(I)]; }))
+      sxQuickSort(
+        0, static_cast<int>(rows.size()) - 1,
+        [&](int A, int B) { return FRowSorter->Compare(rows[static_cast<std::size_t>(A)], rows[static_cast<std::size_t>(B)]); },
+        [&](int A, int B) { std::swap(rows[static_cast<std::size_t>(A)], rows[static_cast<std::size_t>(B)]); });
+    TsxListOfRows* fixed = TopFixedRows();
+    for (int i = 0; i < fixed->Count(); ++i)
+      if (TsxCustomRow* row = fixed->GetRow(i))
+        SortChildRows(row, FRowSorter);
+    for (TsxCustomRow* row : rows)
+      SortChildRows(row, FRowSorter);
+  }
   int y = 0;
   int count = 0;
   int hidden = 0;
@@ -228,7 +299,9 @@ void TsxVisualGrid::UpdateRowPositions()
     PlaceRowTree(row, y, count, hidden);
   SetHiddenRowsHeight(hidden);
   FLayoutRows.clear();
-  RebuildVisualRowIndexes();
+  // The placement met every shown row: its list indexes in display order are the map.
+  AssignVisualRowIndexes(std::move(FLayoutIndexes));
+  FLayoutIndexes.clear();
   SetRowOrderApplyed();
   SetGridHeight(y);
 }

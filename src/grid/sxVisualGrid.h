@@ -162,6 +162,8 @@ private:
   std::unique_ptr<TsxVisualGridRowsEnumerator> FRowEnumerator;
   // Rows placed so far while the layout runs, by visual index.
   std::vector<TsxCustomRow*> FLayoutRows;
+  // Their list indexes, which become the visual-row map when the layout ends.
+  std::vector<int> FLayoutIndexes;
   // Events
   TsxOnNodeValueChangedEvent FOnHeaderNodeValueChanged;
   TsxOnNodeValueChangedEvent FOnDataNodeValueChanged;

@@ -5,6 +5,7 @@
 
 #include "grid/sxVisualGrid.h"
 
+#include "core/sxCustomSorter.h"
 #include "grid/sxTreeRow.h"
 #include "grid/sxZoomController.h"
 
@@ -237,6 +238,81 @@ TEST_F(VisualGridFixture, OneNodeRepaintCopiesFromItsColumnCacheToItsDisplayPlac
       }
   EXPECT_GT(changed, 0);
   EXPECT_EQ(changedOutside, 0);
+}
+
+// Orders rows by the number in column 1, largest first.
+class TsxByValueDesc : public TsxCustomSorter
+{
+public:
+  int Compare(const TsxObject* A, const TsxObject* B) const override
+  {
+    ++Calls;
+    const double a = dynamic_cast<const TsxCustomRow*>(A)->GetNode(1)->Value();
+    const double b = dynamic_cast<const TsxCustomRow*>(B)->GetNode(1)->Value();
+    return a > b ? -1 : a < b ? 1 : 0;
+  }
+  mutable int Calls = 0;
+};
+
+TEST_F(VisualGridFixture, TheRowSorterOrdersTopRowsAndEveryChildListAndKeepsEqualRowsInPlace)
+{
+  Build({60, 60}, 1); // the grid's own first row, kept as it is (0 in column 1)
+  TsxCustomRow* first = FGrid->GetRow(0);
+  FGrid->BeginUpdate();
+  // Two groups, each with three children; values: groups 1 and 2, children mixed, two equal.
+  std::vector<TsxTreeRow*> groups;
+  std::vector<TsxTreeRow*> children;
+  const double childValues[2][3] = {{5, 9, 7}, {3, 3, 8}};
+  for (int g = 0; g < 2; ++g) {
+    groups.push_back(FGrid->GetTreeRow(FGrid->AddNewRow(nullptr, nullptr)));
+    for (int c = 0; c < 3; ++c) {
+      TsxTreeRow* child = FGrid->GetTreeRow(FGrid->AddNewRow(nullptr, groups.back()));
+      child->GetNode(1)->SetValue(childValues[g][c]);
+      children.push_back(child);
+    }
+  }
+  for (int r = 0; r < FGrid->RowCount(); ++r)
+    FGrid->GetRow(r)->SetHeight(20);
+  FGrid->EndUpdate();
+  Paint();
+  // Without a sorter: list order, depth first.
+  std::vector<TsxCustomRow*> expected = {first,     groups[0],   children[0], children[1], children[2],
+                                         groups[1], children[3], children[4], children[5]};
+  for (std::size_t v = 0; v < expected.size(); ++v)
+    EXPECT_EQ(FGrid->GetVisualRow(static_cast<int>(v)), expected[v]) << "list order, visual " << v;
+
+  TsxByValueDesc sorter;
+  FGrid->SetRowSorter(&sorter);
+  Paint();
+  // Group 1 sums 21, group 2 14 and the first row holds 0; children by value. The sort is
+  // not stable: the two equal children of group 2 come after the 8 in either order.
+  expected = {groups[0], children[1], children[2], children[0], groups[1], children[5], nullptr, nullptr, first};
+  for (std::size_t v = 0; v < expected.size(); ++v)
+    if (expected[v]) {
+      EXPECT_EQ(FGrid->GetVisualRow(static_cast<int>(v)), expected[v]) << "sorted, visual " << v;
+    }
+  expected[6] = FGrid->GetVisualRow(6);
+  expected[7] = FGrid->GetVisualRow(7);
+  EXPECT_TRUE((expected[6] == children[3] && expected[7] == children[4]) ||
+              (expected[6] == children[4] && expected[7] == children[3]));
+  int top = 0;
+  for (std::size_t v = 0; v < expected.size(); ++v) {
+    EXPECT_EQ(expected[v]->Top(), top) << "visual " << v;
+    top += 19;
+  }
+  // Repaints with nothing changed keep the order, the equal rows included: rows do not
+  // trade places on the screen while nobody touches them.
+  for (int i = 0; i < 3; ++i)
+    Paint();
+  for (std::size_t v = 0; v < expected.size(); ++v)
+    EXPECT_EQ(FGrid->GetVisualRow(static_cast<int>(v)), expected[v]) << "repainted, visual " << v;
+  // A changed value moves its row at the next layout.
+  children[0]->GetNode(1)->SetValue(10);
+  Paint();
+  EXPECT_EQ(FGrid->GetVisualRow(1), children[0]);
+  EXPECT_EQ(FGrid->GetVisualRow(2), children[1]);
+  EXPECT_GT(sorter.Calls, 0);
+  FGrid->SetRowSorter(nullptr);
 }
 
 TEST_F(VisualGridFixture, ScreenshotOfASmallTreeAtZoomOneAndAHalf)
