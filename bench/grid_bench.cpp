@@ -253,7 +253,7 @@ void BM_BuildTreeGrid(benchmark::State& AState)
   auto ms = [](Clock::time_point AFrom) {
     return std::chrono::duration<double, std::milli>(Clock::now() - AFrom).count();
   };
-  double fillMs = 0, firstPaintMs = 0, teardownMs = 0, total = 0;
+  double fillMs = 0, firstPaintMs = 0, teardownMs = 0, total = 0, perCell = 0;
   for (auto _ : AState) {
     auto parent = std::make_unique<QWidget>();
     parent->resize(1300, 820);
@@ -261,9 +261,11 @@ void BM_BuildTreeGrid(benchmark::State& AState)
     grid->resize(1280, 800);
     grid->SetHorzScroller(new QScrollBar(Qt::Horizontal, parent.get()));
     grid->SetVertScroller(new QScrollBar(Qt::Vertical, parent.get()));
+    const double before = ResidentBytes();
     auto started = Clock::now();
     Fill(grid, rows);
     fillMs = ms(started);
+    perCell = (ResidentBytes() - before) / (static_cast<double>(rows) * Columns);
     started = Clock::now();
     parent->show();
     QApplication::processEvents();
@@ -282,6 +284,7 @@ void BM_BuildTreeGrid(benchmark::State& AState)
   AState.counters["first_paint_ms"] = firstPaintMs;
   AState.counters["teardown_ms"] = teardownMs;
   AState.counters["group_total"] = total;
+  AState.counters["bytes_per_cell"] = perCell;
 }
 BENCHMARK(BM_BuildTreeGrid)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

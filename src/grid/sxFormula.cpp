@@ -439,6 +439,7 @@ void TsxTreeNodeSummaryNodes::Clear()
 
 TsxGridFormula::TsxGridFormula(TsxCustomNode* AOwner) : TsxFormula(AOwner)
 {
+  FSummaryNodes.UseStorage(FFirstSummaryNode, 1);
 }
 
 TsxGridFormula::~TsxGridFormula()
@@ -458,14 +459,12 @@ TsxTreeNodeSummaryNodes* TsxGridFormula::FormulaNodes()
 
 TsxListOfNodes* TsxGridFormula::SummaryNodes()
 {
-  if (!FSummaryNodes)
-    FSummaryNodes = std::make_unique<TsxListOfNodes>();
-  return FSummaryNodes.get();
+  return &FSummaryNodes;
 }
 
 bool TsxGridFormula::HasSummaryNodes() const
 {
-  return FSummaryNodes && FSummaryNodes->Count() > 0;
+  return FSummaryNodes.Count() > 0;
 }
 
 bool TsxGridFormula::HasNodesToSum() const
@@ -475,7 +474,7 @@ bool TsxGridFormula::HasNodesToSum() const
 
 void TsxGridFormula::ResetFormula()
 {
-  FSummaryNodes.reset();
+  FSummaryNodes.Clear();
   FFormulaNodes.reset();
   TsxFormula::ResetFormula();
 }
@@ -518,8 +517,7 @@ void TsxGridFormula::UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode)
   summary->UnRegisterNodeToSum(OwnerNode());
   if (TsxGridFormula* summaryFormula = summary->FormulaOrNull())
     UnRegisterFromFormula(summaryFormula);
-  if (FSummaryNodes)
-    FSummaryNodes->Remove(ASummaryNode);
+  FSummaryNodes.Remove(ASummaryNode);
 }
 
 void TsxGridFormula::UnRegisterNodeToSum(TsxCustomNode* ANode)
@@ -551,10 +549,10 @@ void TsxGridFormula::ClearChildLinks()
 void TsxGridFormula::ClearParentLinks()
 {
   if (HasSummaryNodes()) {
-    for (int i = FSummaryNodes->Count() - 1; i >= 0; --i)
-      if (i < FSummaryNodes->Count())
-        UnRegisterFromSummaryNode((*FSummaryNodes)[i]);
-    FSummaryNodes->Clear();
+    for (int i = FSummaryNodes.Count() - 1; i >= 0; --i)
+      if (i < FSummaryNodes.Count())
+        UnRegisterFromSummaryNode(FSummaryNodes[i]);
+    FSummaryNodes.Clear();
   }
   TsxFormula::ClearParentLinks();
 }
@@ -569,7 +567,7 @@ void TsxGridFormula::FastClearNodesToSumUnSafe()
 
 void TsxGridFormula::DropLinksUnsafe()
 {
-  FSummaryNodes.reset();
+  FSummaryNodes.Clear();
   FFormulaNodes.reset();
   TsxFormula::DropLinksUnsafe();
 }

@@ -8,12 +8,15 @@
 // The grid formula adds node-level lists on top of the links (which nodes a node sums,
 // into which nodes it is summed) so that grid code can ask for the summands of a cell.
 //
-// Leaf formulas are the many: every list is made on first use, the events sit in one
-// record made on first assignment, and a formula keeps one child list with the kind of
-// each child instead of four.
+// Leaf formulas are the many: every list is made on first use (the summary list is held in
+// place, its storage made on first use), the events sit in one record made on first
+// assignment, and a formula keeps one child list with the kind of each child instead of
+// four. Formulas and their short lists come from the node block pool.
 
 #include "core/sxCommonTypes.h"
 #include "grid/sxGridTypes.h"
+#include "grid/sxNodeBlockPool.h"
+#include "grid/sxNodeContainers.h"
 
 #include <functional>
 #include <memory>
@@ -155,8 +158,8 @@ private:
   double FStoredValue = 0;
   void* FOwner = nullptr;
   // Links
-  std::vector<IsxFormula*> FParentFormulas;
-  std::vector<TsxChild> FFormulas;
+  std::vector<IsxFormula*, TsxPoolAllocator<IsxFormula*>> FParentFormulas;
+  std::vector<TsxChild, TsxPoolAllocator<TsxChild>> FFormulas;
   // Events, made on first assignment
   std::unique_ptr<TsxEvents> FEvents;
   // State
@@ -222,7 +225,10 @@ public:
   void DropLinksUnsafe() override;
 
 private:
-  std::unique_ptr<TsxListOfNodes> FSummaryNodes;
+  // Held in place with room for one node: nearly every formula of a tree grid has exactly
+  // one summary (a second one moves the list to storage of its own).
+  TsxListOfNodes FSummaryNodes;
+  TsxCustomNode* FFirstSummaryNode[1] = {nullptr};
   std::unique_ptr<TsxTreeNodeSummaryNodes> FFormulaNodes;
 };
 

@@ -56,3 +56,18 @@ private:
   TsxChunk* FCurrent = nullptr;     // the chunk new blocks are cut from
   std::size_t FChunks = 0;
 };
+
+// An allocator over TsxNodeBlockPool::New/Delete for the short lists every summed node
+// keeps (its parent formulas, its row's side records).
+template <typename T>
+struct TsxPoolAllocator
+{
+  using value_type = T;
+  TsxPoolAllocator() noexcept = default;
+  template <typename U>
+  TsxPoolAllocator(const TsxPoolAllocator<U>&) noexcept {}
+  T* allocate(std::size_t ACount) { return static_cast<T*>(TsxNodeBlockPool::New(ACount * sizeof(T))); }
+  void deallocate(T* AMemory, std::size_t ACount) noexcept { TsxNodeBlockPool::Delete(AMemory, ACount * sizeof(T)); }
+  template <typename U>
+  bool operator==(const TsxPoolAllocator<U>&) const noexcept { return true; }
+};

@@ -38,6 +38,9 @@ bool IsHeaderNode(TsxCustomNode* ANode)
 namespace {
 
 constexpr std::size_t MappedListBytes = 64 * 1024;
+// Short lists (a summed node's summaries, a summary's first summands) live in the node
+// block pool: millions of them, each a few pointers.
+constexpr std::size_t PooledListBytes = 512;
 
 std::size_t PageRounded(std::size_t ABytes)
 {
@@ -56,8 +59,11 @@ void TsxListOfNodes::FreeStorage()
 {
   if (FExternal || !FItems)
     return;
+  const std::size_t bytes = FCapacity * sizeof(TsxCustomNode*);
   if (FMapped)
-    munmap(FItems, PageRounded(FCapacity * sizeof(TsxCustomNode*)));
+    munmap(FItems, PageRounded(bytes));
+  else if (bytes <= PooledListBytes)
+    TsxNodeBlockPool::Delete(FItems, bytes);
   else
     std::free(FItems);
 }
@@ -94,12 +100,14 @@ void TsxListOfNodes::SetCapacity(int ACapacity)
     if (memory == MAP_FAILED)
       throw std::bad_alloc();
     items = static_cast<TsxCustomNode**>(memory);
-  } else if (FExternal) {
-    items = static_cast<TsxCustomNode**>(std::malloc(bytes));
+  } else if (FExternal || bytes <= PooledListBytes || oldBytes <= PooledListBytes) {
+    // New storage, the nodes copied over, the old storage freed (when it was ours).
+    items = static_cast<TsxCustomNode**>(bytes <= PooledListBytes ? TsxNodeBlockPool::New(bytes) : std::malloc(bytes));
     if (!items)
       throw std::bad_alloc();
     if (FCount)
       std::memcpy(items, FItems, FCount * sizeof(TsxCustomNode*));
+    FreeStorage();
   } else {
     items = static_cast<TsxCustomNode**>(std::realloc(FItems, bytes));
     if (!items)
@@ -1014,8 +1022,7 @@ TsxNodeSideRecord& TsxCustomRow::EnsureNodeSide(const TsxCustomNode* ANode)
     // a formula): room for all of them at once.
     FNodeSides->reserve(static_cast<std::size_t>(std::max(1, NodesCount())));
   }
-  FNodeSides->emplace_back(ANode, ANode->NewSideRecord());
-  return *FNodeSides->back().second;
+  return *AppendNodeSide(ANode, ANode->NewSideRecord());
 }
 
 void TsxCustomRow::FreeNodeSide(const TsxCustomNode* ANode)
@@ -1024,15 +1031,30 @@ void TsxCustomRow::FreeNodeSide(const TsxCustomNode* ANode)
     return;
   // The record is destroyed only after the list is whole again: its span data reaches
   // other nodes' records (possibly of this row) on the way out.
+  // A record that is not the last leaves a free entry behind, so that the others keep their
+  // places (where their columns say) and a row that frees all its nodes moves nothing.
+  // Free entries at the end go at once, the others when the list would have to grow.
   std::unique_ptr<TsxNodeSideRecord> record;
   if (const int index = NodeSideIndex(ANode); index >= 0) {
-    const auto it = FNodeSides->begin() + index;
-    record = std::move(it->second);
-    FNodeSides->erase(it);
+    TsxNodeSides& sides = *FNodeSides;
+    record = std::move(sides[static_cast<std::size_t>(index)].second);
+    sides[static_cast<std::size_t>(index)].first = nullptr;
+    while (!sides.empty() && !sides.back().first)
+      sides.pop_back();
   }
   if (FNodeSides->empty())
     FNodeSides.reset();
   record.reset();
+}
+
+TsxNodeSideRecord* TsxCustomRow::AppendNodeSide(const TsxCustomNode* ANode, std::unique_ptr<TsxNodeSideRecord> ASide)
+{
+  TsxNodeSides& sides = *FNodeSides;
+  // The free entries left by freed records go before the list grows.
+  if (sides.size() == sides.capacity())
+    sides.erase(std::remove_if(sides.begin(), sides.end(), [](const TsxNodeSide& E) { return !E.first; }), sides.end());
+  sides.emplace_back(ANode, std::move(ASide));
+  return sides.back().second.get();
 }
 
 std::unique_ptr<TsxNodeSideRecord> TsxCustomRow::TakeNodeSide(const TsxCustomNode* ANode)
@@ -1049,7 +1071,7 @@ void TsxCustomRow::PutNodeSide(const TsxCustomNode* ANode, std::unique_ptr<TsxNo
   // Span data is counted by the grid of its node.
   if (ASide && ASide->NodeSpanInfo)
     ASide->NodeSpanInfo->MoveToGrid(OwnerGrid());
-  FNodeSides->emplace_back(ANode, std::move(ASide));
+  AppendNodeSide(ANode, std::move(ASide));
 }
 
 // --- TsxCustomCol ----------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "core/sxTreadSafeEvtItemsContainer.h"
 #include "grid/sxCustomNode.h"
 #include "grid/sxGridTypes.h"
+#include "grid/sxNodeBlockPool.h"
 #include "platform/sxColor.h"
 
 #include <QMargins>
@@ -388,6 +389,8 @@ private:
   void FreeNodes();
   // Where the node's record is in FNodeSides; -1 when it has none.
   int NodeSideIndex(const TsxCustomNode* ANode) const;
+  // Adds a record to FNodeSides (which exists); the record added.
+  TsxNodeSideRecord* AppendNodeSide(const TsxCustomNode* ANode, std::unique_ptr<TsxNodeSideRecord> ASide);
 
   // Geometry
   std::int32_t FTop = 0;
@@ -396,7 +399,8 @@ private:
   struct TsxNodeBlock;
   TsxNodeBlock* FNodeBlock = nullptr;
   // Side records of nodes that have one.
-  using TsxNodeSides = std::vector<std::pair<const TsxCustomNode*, std::unique_ptr<TsxNodeSideRecord>>>;
+  using TsxNodeSide = std::pair<const TsxCustomNode*, std::unique_ptr<TsxNodeSideRecord>>;
+  using TsxNodeSides = std::vector<TsxNodeSide, TsxPoolAllocator<TsxNodeSide>>;
   std::unique_ptr<TsxNodeSides> FNodeSides;
 };
 
