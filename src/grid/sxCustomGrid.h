@@ -84,7 +84,8 @@ public:
 
   // --- position and geometry ---
   TsxCustomCol* ColAtPos(int X);
-  TsxCustomRow* RowAtPos(int Y);
+  // Layers that keep their rows in display order answer faster (every mouse move asks).
+  virtual TsxCustomRow* RowAtPos(int Y);
   virtual TsxCustomNode* NodeAtPos(int X, int Y);
   TsxCustomNode* NodeAtPoint(QPoint XY) { return NodeAtPos(XY.x(), XY.y()); }
   int GetWidth() const override { return width(); }
@@ -220,6 +221,7 @@ public:
   int NodeInnerOffsetX() override { return 0; }
   int NodeInnerOffsetY() override { return 0; }
   int NodeGoodLookInnerOffsetX() override { return 0; }
+  TsxDragStatus GetDragStatus() const override { return TsxDragStatus::dgsNone; }
   bool CanPaint() override { return false; }
   void ScrollHorz(int ADelta) override {}
   void ScrollVert(int ADelta) override {}

@@ -114,6 +114,7 @@ public:
   virtual int NodeInnerOffsetX() = 0;
   virtual int NodeInnerOffsetY() = 0;
   virtual int NodeGoodLookInnerOffsetX() = 0;
+  virtual TsxDragStatus GetDragStatus() const = 0;
   // Lengths between the model's units and the rendered ones (the renderer scales them).
   virtual int GetRenderSize(int AValue) = 0;
   virtual int GetRealSize(int AValue) = 0;

@@ -76,6 +76,8 @@ public:
   void RebuildVisualRowIndexes();
   // Takes a ready map: the list index of the row shown at each visual index.
   void AssignVisualRowIndexes(std::vector<int>&& AIndexes) { FVisualRowIndexes = std::move(AIndexes); }
+  // The row the map holds at a visual index, as the map stands (never lays out again).
+  TsxVisualRow* VisualRowAt(int AVisualIndex) const;
   const std::vector<int>& VisualColIndexes() const { return FVisualColIndexes; }
   const std::vector<int>& VisualRowIndexes() const { return FVisualRowIndexes; }
   // Plain layout in list order, fixed containers first, which the visual grid replaces
@@ -97,7 +99,7 @@ public:
   virtual bool CanFocusNode(TsxCustomNode* ANode);
   virtual bool CanDropNodeAt(int ACol, int ARow);
   virtual void DragDropNode(TsxCustomNode* ASrcNode, TsxCustomNode* ADstNode);
-  virtual TsxDragStatus GetDragStatus() const;
+  TsxDragStatus GetDragStatus() const override;
   TsxNodeType GetNodesType(int ACol, int ARow) override;
   // Where a node shows on the control (the scrolling layers move it).
   virtual QRect NodeDisplayRect(TsxCustomNode* ANode);
@@ -159,7 +161,6 @@ private:
   int ContextMenuMessage(int ACol, int ARow);
   void SetGridCursor(Qt::CursorShape AShape);
   TsxVisualCol* VisualColAt(int AVisualIndex) const;
-  TsxVisualRow* VisualRowAt(int AVisualIndex) const;
 
   // Column resizing
   TsxResizeColData FResizeColData;

@@ -157,7 +157,7 @@ void TsxSimpleNodeRenderer::DoRenderArea(TsxCustomNode* Sender, int, int, QPaint
   const TsxNodeType type = Sender->OwnerGrid() ? Sender->OwnerGrid()->GetNodesType(Sender->ColIndex(), Sender->RowIndex())
                                                : TsxNodeType();
   const bool indicator = Sender->State().Contains(TsxNodeInteractiveStates::nisFocusedNodeIndicator);
-  const bool dragging = false; // the navigated grid reports its drag through the node type
+  const bool dragging = Sender->OwnerGrid() && Sender->OwnerGrid()->GetDragStatus() == TsxDragStatus::dgsDragging;
   if (dragging && !type.Contains(TsxNodeTypes::ndtFixedPosition) && !type.Contains(TsxNodeTypes::ndtDragnDropTarget))
     color = ScaleColor(color, 0.95);
   else if (indicator)

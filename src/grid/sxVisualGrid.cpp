@@ -243,6 +243,8 @@ void TsxVisualGrid::PlaceRowTree(TsxCustomRow* ARow, int& Y, int& ACount, int& A
     if (ARow->FixedPosition() == FP::nfpNone) {
       FPlacedVisual.push_back(v);
       FPlacedBottom.push_back(Y + 1); // the next row starts one pixel above this one's bottom
+      if (const int indent = ARow->FixedIndentY(); indent > 0)
+        FPlacedMaxIndentY = std::max(FPlacedMaxIndentY, GetRenderSize(indent));
     }
   }
   if (!ARow->HasChildRows())
@@ -270,6 +272,7 @@ void TsxVisualGrid::UpdateRowPositions()
   FLayoutIndexes.reserve(static_cast<std::size_t>(RowCount()));
   FPlacedVisual.clear();
   FPlacedBottom.clear();
+  FPlacedMaxIndentY = 0;
   std::vector<TsxCustomRow*> rows;
   rows.reserve(64);
   CollectScrollableRows(rows);
@@ -304,6 +307,46 @@ void TsxVisualGrid::UpdateRowPositions()
   FLayoutIndexes.clear();
   SetRowOrderApplyed();
   SetGridHeight(y);
+}
+
+TsxCustomRow* TsxVisualGrid::RowAtPos(int Y)
+{
+  if (RowCount() == 0 || RowOrderChanged() || IsReloaded() || FPlacedBottom.empty())
+    return TsxZoomableGrid::RowAtPos(Y);
+  if (Y > TopFixedHeight())
+    Y -= TopFixedHeight() + GetClientRect().top();
+  // The scan's rule: the first row in list order, shown, whose outer rectangle (grown up by
+  // its indent) holds Y.
+  TsxCustomRow* found = nullptr;
+  int foundIndex = 0;
+  const auto consider = [&](TsxCustomRow* ARow) {
+    if (!ARow || !ARow->Visible() || ARow->IsHidden())
+      return;
+    const QRect R = GetRowOuterRect(ARow);
+    if (Y < R.top() - GetRenderSize(ARow->FixedIndentY()) || Y >= BottomOf(R))
+      return;
+    const int index = ARow->GetIndex();
+    if (!found || index < foundIndex) {
+      found = ARow;
+      foundIndex = index;
+    }
+  };
+  TsxListOfRows* fixed = TopFixedRows();
+  for (int i = 0; i < fixed->Count(); ++i)
+    consider(fixed->GetRow(i));
+  // Placed rows lie in display order with growing bottoms; one that holds Y ends below Y
+  // (its bottom may move down by its indent) and starts at or above it.
+  std::vector<TsxCustomRow*> near;
+  for (auto it = std::upper_bound(FPlacedBottom.begin(), FPlacedBottom.end(), Y - FPlacedMaxIndentY);
+       it != FPlacedBottom.end(); ++it) {
+    TsxCustomRow* row = VisualRowAt(FPlacedVisual[static_cast<std::size_t>(it - FPlacedBottom.begin())]);
+    if (!row || row->Top() > Y)
+      break;
+    near.push_back(row);
+  }
+  for (TsxCustomRow* row : near)
+    consider(row);
+  return found;
 }
 
 void TsxVisualGrid::PositionCol(TsxCustomCol* ACol, int& X, int& AHiddenWidth, int& ACount)

@@ -110,6 +110,8 @@ public:
   void NodeValueChanged(int ACol, int ARow) override;
   void NodeStateChanged(int ACol, int ARow) override;
   void SetRowOrderChanged() override;
+  // The same answer as the scan over every row, found among the placed rows near Y.
+  TsxCustomRow* RowAtPos(int Y) override;
   void GridResized() override;
   void ZoomChanged(QObject* ASender) override;
   void VertScrollPosChanged(QObject* ASender) override;
@@ -156,6 +158,7 @@ private:
   // Rows placed in the scroll area, in display order, for finding the painted range.
   std::vector<int> FPlacedVisual;
   std::vector<int> FPlacedBottom;
+  int FPlacedMaxIndentY = 0; // the largest zoomed vertical indent among the placed rows
   // Sorting (not owned), samples (owned), rows enumerator
   TsxCustomSorter* FRowSorter = nullptr;
   std::unique_ptr<TsxGridDrawSamplesHolder> FDrawSamples;

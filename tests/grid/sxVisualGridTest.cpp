@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 #include <memory>
@@ -27,6 +28,7 @@ public:
   using TsxVisualGrid::SetRepaintRequested;
   using TsxVisualGrid::FullRepaintRequested;
   using TsxVisualGrid::NavigateByKey;
+  TsxCustomRow* ScanRowAtPos(int Y) { return TsxCustomGrid::RowAtPos(Y); }
 };
 
 class VisualGridFixture : public testing::Test
@@ -313,6 +315,70 @@ TEST_F(VisualGridFixture, TheRowSorterOrdersTopRowsAndEveryChildListAndKeepsEqua
   EXPECT_EQ(FGrid->GetVisualRow(2), children[1]);
   EXPECT_GT(sorter.Calls, 0);
   FGrid->SetRowSorter(nullptr);
+}
+
+TEST_F(VisualGridFixture, RowAtPosAnswersAsTheScanOverEveryRow)
+{
+  Build({60, 60}, 1);
+  FGrid->BeginUpdate();
+  FGrid->GetRow(0)->SetAsHeader();
+  FGrid->GetRow(0)->SetFixedPosition(TsxNodeContainerFixedPos::nfpFirst);
+  std::vector<TsxTreeRow*> groups;
+  for (int g = 0; g < 4; ++g) {
+    groups.push_back(FGrid->GetTreeRow(FGrid->AddNewRow(nullptr, nullptr)));
+    for (int c = 0; c < 12; ++c)
+      FGrid->AddNewRow(nullptr, groups.back());
+  }
+  FGrid->EndUpdate();
+  groups[1]->SetCollapsed(true);                         // its children are hidden
+  FGrid->GetRow(30)->SetFixedIndentY(6);                 // grows up into the row above
+  FGrid->GetRow(33)->SetVisible(false);                  // not placed at all
+  FGrid->GetRow(20)->SetHeight(40);
+  TsxZoomController zoom;
+  FGrid->SetZoomController(&zoom);
+  for (double z : {1.0, 1.5}) {
+    for (int scroll : {0, 150}) {
+      FGrid->SetZoom(z);
+      Paint();
+      FVert->setValue(std::min(scroll, FVert->maximum()));
+      Paint();
+      for (int y = -5; y < FGrid->height() + 40; ++y)
+        ASSERT_EQ(FGrid->RowAtPos(y), FGrid->ScanRowAtPos(y)) << "zoom " << z << ", scroll " << scroll << ", y " << y;
+    }
+  }
+  FGrid->SetZoomController(nullptr);
+}
+
+TEST_F(VisualGridFixture, DuringADragOnlyDropTargetsAndFixedCellsKeepTheirColour)
+{
+  Build({60, 60, 60}, 4);
+  FGrid->GetCol(0)->SetFixedPosition(TsxNodeContainerFixedPos::nfpFirst);
+  N(2, 2)->SetEnabled(false); // no drop target: a disabled node
+  FGrid->SetDraggingEnabled(true);
+  Paint();
+  const auto background = [&](int ACol, int ARow) {
+    const QRect R = FGrid->NodeRectToDisplayRect(N(ACol, ARow));
+    return sxColor::FromQColor(CachePixel(R.left() + 4, R.top() + 4));
+  };
+  const TColor target = background(2, 3);
+  const TColor fixed = background(0, 3);
+  const TColor refused = background(2, 2);
+  const auto mouse = [&](QEvent::Type AType, QPoint APos, Qt::MouseButton AButton, Qt::MouseButtons AButtons) {
+    QMouseEvent event(AType, QPointF(APos), QPointF(FGrid->mapToGlobal(APos)), AButton, AButtons, Qt::NoModifier);
+    QCoreApplication::sendEvent(FGrid, &event);
+  };
+  const QPoint start = FGrid->NodeRectToDisplayRect(N(1, 1)).center();
+  mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseMove, start + QPoint(8, 0), Qt::NoButton, Qt::LeftButton);
+  ASSERT_EQ(FGrid->GetDragStatus(), TsxDragStatus::dgsDragging);
+  Paint();
+  EXPECT_EQ(background(2, 3), target) << "a drop target keeps its colour";
+  EXPECT_EQ(background(0, 3), fixed) << "a fixed cell keeps its colour";
+  EXPECT_EQ(background(2, 2), ScaleColor(refused, 0.95)) << "a cell that takes no drop is darkened";
+  mouse(QEvent::MouseButtonRelease, start + QPoint(8, 0), Qt::LeftButton, Qt::NoButton);
+  ASSERT_EQ(FGrid->GetDragStatus(), TsxDragStatus::dgsNone);
+  Paint();
+  EXPECT_EQ(background(2, 2), refused);
 }
 
 TEST_F(VisualGridFixture, ScreenshotOfASmallTreeAtZoomOneAndAHalf)
