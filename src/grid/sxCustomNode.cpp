@@ -61,7 +61,8 @@ TsxCustomNode::TsxCustomNode()
     FHasSide(0),
     FInBlock(0),
     FColValueHandler(0),
-    FColTextHandler(0)
+    FColTextHandler(0),
+    FLayerMark(0)
 {
 }
 

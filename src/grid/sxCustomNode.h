@@ -225,6 +225,10 @@ protected:
   void MarkNeedRecalc(bool AValue) { FNeedRecalc = AValue ? 1 : 0; }
   void MarkDestroying() { FIsDestroyed = 1; }
   double StoredNumber() const { return ValueType() == TsxNodeValueType::ndvText ? 0.0 : FValue; }
+  // One bit the layers above keep for themselves (the visual node: it has an entry in the
+  // table of painted nodes).
+  bool LayerMark() const { return FLayerMark; }
+  void SetLayerMark(bool AValue) { FLayerMark = AValue ? 1 : 0; }
   void StateChanged();
   void CalcValueChanged();
   QString FormatOwnValue(double AValue);
@@ -268,6 +272,7 @@ private:
   std::uint32_t FInBlock : 1;
   std::uint32_t FColValueHandler : 1;
   std::uint32_t FColTextHandler : 1;
+  std::uint32_t FLayerMark : 1;
 };
 
 // A node class reference: how large a node of the class is and how to construct one in

@@ -26,6 +26,44 @@ struct TsxRecalcGuard
 
 } // namespace
 
+// --- TsxFormulaParentList ----------------------------------------------------------------
+
+void TsxFormulaParentList::push_back(IsxFormula* AFormula)
+{
+  if (FCount == FCapacity) {
+    const std::uint32_t capacity = FCapacity * 2;
+    auto** items = static_cast<IsxFormula**>(TsxNodeBlockPool::New(capacity * sizeof(IsxFormula*)));
+    std::copy(FItems, FItems + FCount, items);
+    const std::uint32_t count = FCount;
+    Release();
+    FItems = items;
+    FCount = count;
+    FCapacity = capacity;
+  }
+  FItems[FCount++] = AFormula;
+}
+
+void TsxFormulaParentList::erase(IsxFormula** AAt)
+{
+  std::copy(AAt + 1, end(), AAt);
+  --FCount;
+}
+
+void TsxFormulaParentList::shrink_to_fit()
+{
+  if (FCount == 0)
+    Release();
+}
+
+void TsxFormulaParentList::Release() noexcept
+{
+  if (FItems != &FInline)
+    TsxNodeBlockPool::Delete(FItems, FCapacity * sizeof(IsxFormula*));
+  FItems = &FInline;
+  FCount = 0;
+  FCapacity = 1;
+}
+
 // --- TsxFormula --------------------------------------------------------------------------
 
 TsxFormula::TsxFormula(void* AOwner) : FOwner(AOwner)
@@ -44,6 +82,9 @@ void TsxFormula::operator delete(void* AMemory, std::size_t ABytes) noexcept
 
 TsxFormula::~TsxFormula()
 {
+  // A formula whose links were dropped (its whole grid goes) has nobody to tell.
+  if (Forgotten())
+    return;
   // Destruction must not throw; Clear only unlinks and marks.
   try {
     Clear();
@@ -444,6 +485,8 @@ TsxGridFormula::TsxGridFormula(TsxCustomNode* AOwner) : TsxFormula(AOwner)
 
 TsxGridFormula::~TsxGridFormula()
 {
+  if (Forgotten() && FSummaryNodes.Count() == 0 && !FFormulaNodes)
+    return;
   try {
     Clear();
   } catch (...) {

@@ -51,6 +51,39 @@ public:
   virtual void ClearParentLinks() = 0;
 };
 
+// The parent formulas of one formula: room for one in place (a summand mostly has one
+// summary), more in storage from the node block pool. Never moved: it may point into itself.
+class TsxFormulaParentList
+{
+public:
+  TsxFormulaParentList() = default;
+  ~TsxFormulaParentList() { Release(); }
+  TsxFormulaParentList(const TsxFormulaParentList&) = delete;
+  TsxFormulaParentList& operator=(const TsxFormulaParentList&) = delete;
+
+  std::size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  IsxFormula* operator[](std::size_t AIndex) const { return FItems[AIndex]; }
+  IsxFormula* back() const { return FItems[FCount - 1]; }
+  IsxFormula** begin() { return FItems; }
+  IsxFormula** end() { return FItems + FCount; }
+  IsxFormula* const* begin() const { return FItems; }
+  IsxFormula* const* end() const { return FItems + FCount; }
+  void push_back(IsxFormula* AFormula);
+  void erase(IsxFormula** AAt);
+  void clear() { FCount = 0; }
+  // Gives back the storage of its own once the list is empty.
+  void shrink_to_fit();
+
+private:
+  void Release() noexcept;
+
+  IsxFormula* FInline = nullptr;
+  IsxFormula** FItems = &FInline;
+  std::uint32_t FCount = 0;
+  std::uint32_t FCapacity = 1;
+};
+
 class TsxFormula : public IsxFormula
 {
 public:
@@ -133,6 +166,8 @@ protected:
   // After the lists were emptied by ClearFormulaUnsafe.
   virtual void FormulaCleared() {}
   void SetStoredValueSilently(double AValue) { FStoredValue = AValue; }
+  // No owner and no links left (after DropLinksUnsafe): clearing would tell nobody.
+  bool Forgotten() const { return !FOwner && FParentFormulas.empty() && FFormulas.empty(); }
   void SetOwnerUnsafe(void* AOwner) { FOwner = AOwner; }
 
 private:
@@ -158,7 +193,7 @@ private:
   double FStoredValue = 0;
   void* FOwner = nullptr;
   // Links
-  std::vector<IsxFormula*, TsxPoolAllocator<IsxFormula*>> FParentFormulas;
+  TsxFormulaParentList FParentFormulas;
   std::vector<TsxChild, TsxPoolAllocator<TsxChild>> FFormulas;
   // Events, made on first assignment
   std::unique_ptr<TsxEvents> FEvents;

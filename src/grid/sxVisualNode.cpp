@@ -48,7 +48,9 @@ TsxVisualNodeSideRecord::~TsxVisualNodeSideRecord() = default;
 
 TsxVisualNode::~TsxVisualNode()
 {
-  CacheRects().erase(this);
+  // Only painted nodes are in the table (a big grid's nodes mostly never are).
+  if (LayerMark())
+    CacheRects().erase(this);
 }
 
 std::unique_ptr<TsxNodeSideRecord> TsxVisualNode::NewSideRecord() const
@@ -179,6 +181,7 @@ void TsxVisualNode::RenderTo(QPainter* ACanvas, int X, int Y, TsxNodeBorderPaint
   const QRect painted = Render(ACanvas, X, Y, ABorderPaintKind);
   if (!IsDestroyed()) {
     TsxNodeCacheEntry& entry = CacheRects()[this];
+    SetLayerMark(true);
     entry.Rect = painted;
     entry.HasRect = true;
   }
@@ -198,6 +201,7 @@ QRect TsxVisualNode::CacheRect()
 void TsxVisualNode::CacheRectDispose()
 {
   CacheRects().erase(this);
+  SetLayerMark(false);
   SetChanged();
 }
 
@@ -265,6 +269,7 @@ void TsxVisualNode::SetPaintedTextExtent(int AWidth, int AHeight)
   if (IsDestroyed() || (AWidth == PaintedTextWidth() && AHeight == PaintedTextHeight()))
     return;
   TsxNodeCacheEntry& entry = CacheRects()[this];
+  SetLayerMark(true);
   entry.TextWidth = AWidth;
   entry.TextHeight = AHeight;
 }

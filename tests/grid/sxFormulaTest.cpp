@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -125,6 +126,39 @@ TEST_F(FormulaFixture, AMutualCycleTerminates)
   EXPECT_DOUBLE_EQ(a.FormulaResult(), 5);
   EXPECT_DOUBLE_EQ(b.FormulaResult(), 0);
   EXPECT_TRUE(a.valid() && b.valid() && c.valid());
+}
+
+TEST_F(FormulaFixture, ASummandOfManySummariesLeavesEachOneAlone)
+{
+  // A formula keeps its first summary in place and more in storage of their own: going up
+  // to five and back down in any order keeps every link mirrored.
+  TsxFormula leaf(nullptr);
+  leaf.SetStoredValue(2);
+  std::vector<std::unique_ptr<TsxFormula>> sums;
+  for (int i = 0; i < 5; ++i) {
+    sums.push_back(std::make_unique<TsxFormula>(nullptr));
+    leaf.RegisterAtFormula(sums.back().get(), i == 3 ? VA::vaSubstract : VA::vaAdd);
+  }
+  ASSERT_EQ(leaf.ParentCount(), 5);
+  EXPECT_DOUBLE_EQ(sums[3]->FormulaResult(), -2);
+  leaf.UnRegisterFromFormula(sums[0].get());
+  sums[2]->UnRegisterChildFormula(&leaf);
+  ASSERT_EQ(leaf.ParentCount(), 3);
+  EXPECT_EQ(leaf.GetParent(0), sums[1].get());
+  EXPECT_EQ(leaf.GetParent(2), sums[4].get());
+  leaf.SetStoredValue(7);
+  EXPECT_DOUBLE_EQ(sums[0]->FormulaResult(), 0);
+  EXPECT_DOUBLE_EQ(sums[1]->FormulaResult(), 7);
+  EXPECT_DOUBLE_EQ(sums[2]->FormulaResult(), 0);
+  EXPECT_DOUBLE_EQ(sums[3]->FormulaResult(), -7);
+  EXPECT_TRUE(leaf.valid());
+  for (const auto& sum : sums)
+    EXPECT_TRUE(sum->valid());
+  leaf.ClearParentLinks();
+  EXPECT_EQ(leaf.ParentCount(), 0);
+  leaf.RegisterAtFormula(sums[4].get(), VA::vaAdd); // back to the place inside
+  EXPECT_DOUBLE_EQ(sums[4]->FormulaResult(), 7);
+  EXPECT_TRUE(leaf.valid() && sums[4]->valid());
 }
 
 TEST_F(FormulaFixture, AChangeMarksStaleUpwardAndTheReadComputesEachOnce)

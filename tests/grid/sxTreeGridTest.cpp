@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -221,6 +222,38 @@ TEST_F(TreeFixture, DeletingARowTakesItOutOfTheTotalsAndOrphansNoChild)
   EXPECT_TRUE(AllValid());
   FGrid->ClearGrid();
   EXPECT_EQ(FGrid->RowCount(), 0);
+}
+
+TEST_F(TreeFixture, DeletingOneOfManyChildrenKeepsTheGroupTotalsRight)
+{
+  // A long group: its summand lists are long, and the child that goes may sit anywhere.
+  TsxTreeRow* group = Add("G");
+  std::vector<TsxTreeRow*> children;
+  double total = 0;
+  for (int i = 0; i < 300; ++i) {
+    children.push_back(Add("C", group));
+    children.back()->GetNode(1)->SetValue(i + 1);
+    children.back()->GetNode(2)->SetValue(1);
+    total += i + 1;
+  }
+  EXPECT_DOUBLE_EQ(Value(group, 1), total);
+  for (const int at : {0, 150, 297}) { // first, middle, last of the remaining
+    TsxTreeRow* child = children[static_cast<std::size_t>(at)];
+    total -= child->GetNode(1)->Value();
+    children.erase(children.begin() + at);
+    ASSERT_TRUE(FGrid->DeleteRow(child->GetIndex()));
+    EXPECT_DOUBLE_EQ(Value(group, 1), total) << "after deleting child " << at;
+  }
+  EXPECT_DOUBLE_EQ(Value(group, 2), 297);
+  auto* node = static_cast<TsxTreeNode*>(group->GetNode(1));
+  EXPECT_EQ(node->NodesToSum()->Count(), 297);
+  EXPECT_EQ(node->NodesToSum_Add()->Count(), 297);
+  EXPECT_TRUE(node->Formula()->valid());
+  // A remaining child still counts once.
+  children[10]->GetNode(1)->SetValue(children[10]->GetNode(1)->Value() + 1000);
+  EXPECT_DOUBLE_EQ(Value(group, 1), total + 1000);
+  EXPECT_EQ(group->ChildRowsCount(), 297);
+  EXPECT_TRUE(AllValid());
 }
 
 } // namespace
