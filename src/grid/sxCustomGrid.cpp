@@ -1104,6 +1104,7 @@ void TsxCustomGrid::UpdateColAndRowPositions()
     TsxCustomGrid* Grid;
     ~TsxUnlock() { Grid->UnLockItems(); }
   } unlock{this};
+  TsxPositionsUpdateGuard placing(*this);
   UpdateRowPositions();
   UpdateColPositions();
 }

@@ -158,6 +158,10 @@ public:
   bool ColOrderChanged() const { return FColOrderChanged; }
   bool RepaintRequested() const { return FRepaintRequested; }
   void UpdateColAndRowPositions();
+  // True while row and column positions are being placed: lookups by visual position then
+  // answer only what is placed and never start a second layout inside the first (a span
+  // walk runs whenever a container's visual index changes).
+  bool PositionsUpdating() const { return FPositionsUpdating > 0; }
 
   // --- recalculation and painting ---
   virtual void FullRecalc();
@@ -185,6 +189,9 @@ public:
   bool IsReloaded() const override { return FGridIsReloaded; }
   void SpanInfoCountChanged(int ADelta) override { FSpanInfoCount += ADelta; }
   int SpanInfoCount() const override { return FSpanInfoCount; }
+  // The walkers over columns and rows in display order; the navigated grid makes them.
+  TsxCustomNodeContainersEnumerator* GetColEnumerator() const override { return nullptr; }
+  TsxCustomNodeContainersEnumerator* GetRowEnumerator() const override { return nullptr; }
   bool IsNonInteractive() const override { return FGridIsNonInteractive || !OwnVisible(); }
 
   // --- events ---
@@ -257,6 +264,18 @@ public:
   TsxListOfCols* LeftFixedCols() const { return FLeftFixedCols.get(); }
 
 protected:
+  // Marks the placing of row and column positions for its lifetime.
+  class TsxPositionsUpdateGuard
+  {
+  public:
+    explicit TsxPositionsUpdateGuard(TsxCustomGrid& AGrid) : FGrid(AGrid) { ++FGrid.FPositionsUpdating; }
+    ~TsxPositionsUpdateGuard() { --FGrid.FPositionsUpdating; }
+    TsxPositionsUpdateGuard(const TsxPositionsUpdateGuard&) = delete;
+    TsxPositionsUpdateGuard& operator=(const TsxPositionsUpdateGuard&) = delete;
+
+  private:
+    TsxCustomGrid& FGrid;
+  };
   // --- hooks of the layers above ---
   virtual void ResetItemLists();
   virtual void RowDeleted(int AIndex);
@@ -353,6 +372,7 @@ private:
   bool FFullRepaint = false;
   bool FRepaintRequested = false;
   bool FPendingGridResize = false;
+  int FPositionsUpdating = 0; // nested placings of row and column positions
   // Appearance
   TColor FBorderLinesColor = 0x503030;
   // Events

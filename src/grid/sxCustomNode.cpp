@@ -5,6 +5,7 @@
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxNodeContainers.h"
 #include "grid/sxNodeBlockPool.h"
+#include "grid/sxNodeContainersEnumerator.h"
 #include "grid/sxNodeSpanInfo.h"
 #include "core/sxIThreadSafe.h"
 
@@ -967,6 +968,21 @@ TsxCustomNode* TsxCustomNode::WalkSpan(int AOld, int ANew, bool AForRows)
       result = nullptr;
     }
   };
+  // The walk follows the grid's display order: the next container that is not hidden, as
+  // far as the last displayed one.
+  if (TsxCustomNodeContainersEnumerator* walker = AForRows ? grid->GetRowEnumerator() : grid->GetColEnumerator()) {
+    const int colIndex = ColIndex();
+    const int rowIndex = RowIndex();
+    TsxCustomNodeContainer* c = walker->NextFocusableContainer(AForRows ? static_cast<TsxCustomNodeContainer*>(FRow)
+                                                                         : static_cast<TsxCustomNodeContainer*>(col));
+    for (int i = 0; c && i < steps; ++i) {
+      visit(i, AForRows ? c->GetNode(colIndex) : grid->GetGridNode(c->GetIndex(), rowIndex));
+      c = walker->NextFocusableContainer(c);
+    }
+    return result;
+  }
+  // A grid without walkers (below the navigated layer) orders its containers by their
+  // visual indexes.
   if (AForRows) {
     const int colIndex = ColIndex();
     const auto rows = NextFocusableContainers<TsxCustomRow>(

@@ -18,6 +18,7 @@ class TsxCustomNodeContainer;
 class TsxCustomRow;
 class TsxCustomCol;
 class TsxCustomNode;
+class TsxCustomNodeContainersEnumerator;
 class TsxDisplaySettingsController;
 class TsxCustomFormulaFilter;
 class IsxVisualGridColumns;
@@ -92,6 +93,9 @@ public:
   // moving a row or column has no span to release or mark again.
   virtual void SpanInfoCountChanged(int ADelta) = 0;
   virtual int SpanInfoCount() const = 0;
+  // Walkers over the columns and rows in display order; null for a grid without them.
+  virtual TsxCustomNodeContainersEnumerator* GetColEnumerator() const = 0;
+  virtual TsxCustomNodeContainersEnumerator* GetRowEnumerator() const = 0;
 
   virtual TsxCustomRow* RowByIndex(int AIndex) const = 0;
   virtual TsxCustomCol* ColByIndex(int AIndex) const = 0;

@@ -142,15 +142,18 @@ TsxVisualCol* TsxNavigatedGrid::GetVisualCol(int AVisualIndex)
     return ACol && ACol->VisualIndex() == AVisualIndex &&
            ACol->GetIndex() == FVisualColIndexes[static_cast<std::size_t>(AVisualIndex)];
   };
-  if (!ColOrderChanged()) {
+  if (!ColOrderChanged() || PositionsUpdating()) {
     TsxVisualCol* col = VisualColAt(AVisualIndex);
     if (!col || matches(col))
       return col;
+    if (PositionsUpdating())
+      return nullptr; // not placed yet in the layout that runs now
   }
   // The stored positions are stale: lay the columns out again and look once more.
   SetColOrderChanged();
   {
     TsxItemsLockGuard lock(*this);
+    TsxPositionsUpdateGuard placing(*this);
     UpdateColPositions();
   }
   TsxVisualCol* col = VisualColAt(AVisualIndex);
@@ -163,14 +166,17 @@ TsxVisualRow* TsxNavigatedGrid::GetVisualRow(int AVisualIndex)
     return ARow && ARow->VisualIndex() == AVisualIndex &&
            ARow->GetIndex() == FVisualRowIndexes[static_cast<std::size_t>(AVisualIndex)];
   };
-  if (!RowOrderChanged()) {
+  if (!RowOrderChanged() || PositionsUpdating()) {
     TsxVisualRow* row = VisualRowAt(AVisualIndex);
     if (!row || matches(row))
       return row;
+    if (PositionsUpdating())
+      return nullptr;
   }
   SetRowOrderChanged();
   {
     TsxItemsLockGuard lock(*this);
+    TsxPositionsUpdateGuard placing(*this);
     UpdateRowPositions();
   }
   TsxVisualRow* row = VisualRowAt(AVisualIndex);

@@ -87,8 +87,8 @@ public:
   TsxVisualGridNavigatePos& LastUsedNavigatePos() { return FLastUsedNavigatePos; }
 
   // --- enumerators ---
-  TsxVisualGridColsEnumerator* GetColEnumerator() const { return FColEnumerator.get(); }
-  TsxCustomNodeContainersEnumerator* GetRowEnumerator() const { return FRowEnumerator.get(); }
+  TsxVisualGridColsEnumerator* GetColEnumerator() const override { return FColEnumerator.get(); }
+  TsxCustomNodeContainersEnumerator* GetRowEnumerator() const override { return FRowEnumerator.get(); }
   // The row enumerator of the grid's class; none at this layer.
   virtual std::unique_ptr<TsxCustomNodeContainersEnumerator> CreateRowEnumerator() { return nullptr; }
 

@@ -120,3 +120,8 @@ TsxVisualCol* TsxVisualGridColsEnumerator::PriorInScrollArea(TsxCustomCol* ACurr
 {
   return StepInScrollArea(ACurrent, -1);
 }
+
+TsxCustomNodeContainer* TsxVisualGridColsEnumerator::NextFocusableContainer(TsxCustomNodeContainer* ACurrent) const
+{
+  return NextFocusable(dynamic_cast<TsxCustomCol*>(ACurrent));
+}

@@ -8,6 +8,7 @@
 
 class TsxCustomGrid;
 class TsxCustomCol;
+class TsxCustomNodeContainer;
 class TsxVisualCol;
 
 enum class TsxNCEnumeratorType { nceRows, nceCols };
@@ -29,6 +30,10 @@ public:
   void UnlockItems();
   void LockData();
   void UnlockData();
+
+  // NextFocusable for a caller that holds only a container (a node walking its span): the
+  // next container in display order that is not hidden, or null.
+  virtual TsxCustomNodeContainer* NextFocusableContainer(TsxCustomNodeContainer* ACurrent) const = 0;
 
 private:
   TsxCustomGrid* FOwnerGrid; // not owned
@@ -63,6 +68,7 @@ public:
   // NextFocusable (PriorFocusable) while it lies in the painted area.
   TsxVisualCol* NextInScrollArea(TsxCustomCol* ACurrent) const;
   TsxVisualCol* PriorInScrollArea(TsxCustomCol* ACurrent) const;
+  TsxCustomNodeContainer* NextFocusableContainer(TsxCustomNodeContainer* ACurrent) const override;
 
 private:
   TsxVisualCol* Step(TsxCustomCol* ACurrent, int ADelta) const;

@@ -167,6 +167,11 @@ TsxCustomRow* TsxVisualGridRowsEnumerator::FirstFocusableParent(TsxCustomRow* AC
   return row;
 }
 
+TsxCustomNodeContainer* TsxVisualGridRowsEnumerator::NextFocusableContainer(TsxCustomNodeContainer* ACurrent) const
+{
+  return NextFocusable(dynamic_cast<TsxCustomRow*>(ACurrent));
+}
+
 // --- TsxVisualGrid: construction ---------------------------------------------------------------
 
 TsxVisualGrid::TsxVisualGrid(QWidget* AParent)

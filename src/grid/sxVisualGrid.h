@@ -42,6 +42,7 @@ public:
   TsxCustomRow* NextInScrollArea(TsxCustomRow* ACurrent) const;
   TsxCustomRow* PriorInScrollArea(TsxCustomRow* ACurrent) const;
   TsxCustomRow* FirstFocusableParent(TsxCustomRow* ACurrent) const;
+  TsxCustomNodeContainer* NextFocusableContainer(TsxCustomNodeContainer* ACurrent) const override;
 
 private:
   TsxVisualGrid* FOwnerGrid;

@@ -166,6 +166,57 @@ TEST_F(VisualGridFixture, SpanOverHiddenColumnAnswersAtTheCoveredCell)
   EXPECT_EQ(N(1, 1)->ColSpan(), 0);
 }
 
+// Spans walk the grid in display order: a column fixed at the left comes first, child rows
+// follow their parent, rows under a collapsed parent are skipped; moving a column re-marks
+// the spans while the layout runs, without a second layout inside it.
+TEST_F(VisualGridFixture, SpansWalkInDisplayOrder)
+{
+  FGrid->BeginUpdate();
+  for (int c = 0; c < 4; ++c)
+    FGrid->GetCol(FGrid->AddNewCol(nullptr))->SetWidth(60);
+  const int r0 = FGrid->AddNewRow(nullptr, nullptr);
+  const int r1 = FGrid->AddNewRow(nullptr, nullptr);
+  const int r2 = FGrid->AddNewRow(nullptr, FGrid->GetRow(r0)); // shown between r0 and r1
+  const int r3 = FGrid->AddNewRow(nullptr, FGrid->GetRow(r1));
+  FGrid->AddNewRow(nullptr, FGrid->GetRow(r1));
+  FGrid->EndUpdate();
+  FGrid->RefreshGridState();
+  Paint();
+  ASSERT_EQ(FGrid->GetRow(r2)->VisualIndex(), FGrid->GetRow(r0)->VisualIndex() + 1);
+
+  N(1, r0)->SetRowSpan(2);
+  EXPECT_EQ(N(1, r2)->SpannedByNode(), N(1, r0));
+  EXPECT_EQ(N(1, r1)->SpannedByNode(), N(1, r0));
+  EXPECT_FALSE(N(1, r3)->Spanned());
+  EXPECT_EQ(N(1, r0)->SpanVertTillNode(), N(1, r1));
+
+  FGrid->GetTreeRow(r1)->SetCollapsed(true);
+  Paint();
+  N(2, r2)->SetRowSpan(3); // only r1 is displayed below r2
+  EXPECT_EQ(N(2, r1)->SpannedByNode(), N(2, r2));
+  EXPECT_FALSE(N(2, r3)->Spanned());
+  EXPECT_EQ(N(2, r2)->SpanVertTillNode(), N(2, r1));
+
+  N(0, r0)->SetColSpan(1);
+  ASSERT_EQ(N(1, r0)->SpannedByNode(), N(0, r0));
+  // Column 2 moves to the front: column 0 is now followed by column 1 still, and column 1 by 3.
+  N(1, r1)->SetSpanned(false);
+  N(1, r0)->SetRowSpan(0);
+  N(1, r2)->SetColSpan(1);
+  ASSERT_EQ(N(2, r2)->SpannedByNode(), N(1, r2));
+  FGrid->GetCol(2)->SetFixedPosition(TsxNodeContainerFixedPos::nfpFirst);
+  Paint();
+  ASSERT_EQ(FGrid->GetCol(2)->VisualIndex(), 0);
+  EXPECT_EQ(N(3, r2)->SpannedByNode(), N(1, r2));
+  EXPECT_FALSE(N(2, r2)->SpannedHorz());
+  EXPECT_EQ(N(1, r0)->SpannedByNode(), N(0, r0));
+  // From the fixed column the walk goes on into the scrolled ones.
+  N(2, r0)->SetColSpan(2);
+  EXPECT_EQ(N(0, r0)->SpannedByNode(), N(2, r0));
+  EXPECT_EQ(N(1, r0)->SpannedByNode(), N(2, r0));
+  EXPECT_EQ(N(2, r0)->SpanHorzTillNode(), N(1, r0));
+}
+
 TEST_F(VisualGridFixture, ScrollBarsFollowTheContent)
 {
   Build({200, 200, 200, 204}, 3); // 199 + 199 + 199 + 203 = 800 wide
