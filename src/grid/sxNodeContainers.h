@@ -480,9 +480,14 @@ public:
   QImage* CachedImages();
   void SetCacheHeight(int AHeight);
   void SetCacheWidth(int AWidth);
+  // The widest node drawn into the cache by the last paint: a node that spans further
+  // columns is wider than its column, and the cache keeps room for it.
+  int WidestNodeWidth() const { return FWidestNodeWidth; }
+  void SetWidestNodeWidth(int AValue) { FWidestNodeWidth = AValue; }
 
 private:
   std::unique_ptr<QImage> FCachedImages;
+  int FWidestNodeWidth = 0;
 };
 
 // Row and column class references: a new, not yet initialised object of the class.

@@ -559,7 +559,7 @@ void TsxVisualGrid::PaintGridArea()
     auto* visual = static_cast<TsxVisualCol*>(col);
     const QSize before = visual->CachedImages()->size();
     visual->SetCacheHeight(cacheHeight);
-    visual->SetCacheWidth(GetColOuterRect(col).width());
+    visual->SetCacheWidth(std::max(GetColOuterRect(col).width(), visual->WidestNodeWidth()));
     if (full || rowsMoved || visual->CachedImages()->size() != before)
       col->SetChanged();
     PaintCol(col->GetIndex());
@@ -588,41 +588,96 @@ void TsxVisualGrid::RenderNodeToColCache(TsxCustomNode* ANode, QPainter& APainte
   node->SetChangesApplyed();
 }
 
+bool TsxVisualGrid::ColPainted(const TsxCustomCol* ACol) const
+{
+  if (!ACol || ACol->IsHidden() || ACol->VisualIndex() < 0)
+    return false;
+  if (ACol->FixedPosition() != FP::nfpNone)
+    return true;
+  return ACol->VisualIndex() >= FFirstPaintedColInScrollAreaIndex &&
+         ACol->VisualIndex() <= FLastPaintedColInScrollAreaIndex;
+}
+
+int TsxVisualGrid::PaintNodeThroughCache(TsxVisualCol* ACol, QPainter& ACache, QPainter& ATarget,
+                                         TsxCustomNode* ANode, TsxCustomRow* ARow, bool ARowFixed, int Y,
+                                         bool AForce, QRect* ADisplayRect)
+{
+  QImage* image = ACol->CachedImages();
+  const bool ownCol = ANode->Col() == ACol;
+  auto render = [&](bool AForceNow) {
+    if (ownCol) {
+      RenderNodeToColCache(ANode, ACache, Y, AForceNow);
+    } else if (auto* node = dynamic_cast<TsxVisualNode*>(ANode)) {
+      // Drawn outside its own column's cache: the node's cache rectangle is not moved here.
+      node->CacheRectDispose();
+      node->PaintTo(&ACache, 0, Y, TsxNodeBorderPaintKind::bpkInheritedStyle);
+    }
+  };
+  render(AForce);
+  QRect outer = ANode->OuterRect();
+  // A spanning node reaches over further columns: the cache grows to hold all of it, and
+  // the node is drawn again when its extent no longer matches its picture (a covered
+  // column was resized, or the span changed).
+  const bool spans = ANode->ColSpan() != 0;
+  if (outer.width() > image->width() || (spans && ownCol && ANode->CacheRect().width() != outer.width())) {
+    if (outer.width() > image->width()) {
+      ACache.end();
+      *image = image->copy(0, 0, outer.width(), image->height()); // the pixels drawn so far stay
+      ACache.begin(image);
+    }
+    render(true);
+    outer = ANode->OuterRect();
+  }
+  const bool colFixed = ANode->Col() && ANode->Col()->FixedPosition() == FP::nfpFirst;
+  QRect C(0, Y, std::min(outer.width(), image->width()), std::min(ZoomedRowHeight(ARow), outer.height()));
+  QRect D = NodeRectToDisplayRect(QRect(outer.topLeft(), C.size()), colFixed, ARowFixed);
+  const int leftFixed = LeftFixedWidth();
+  const int topFixed = TopFixedHeight();
+  if (!colFixed && D.left() < leftFixed + 1) {
+    const int cut = std::min(D.width(), leftFixed + 1 - D.left());
+    D = MakeRect(D.left() + cut, D.top(), RightOf(D), BottomOf(D));
+    C = MakeRect(C.left() + cut, C.top(), RightOf(C), BottomOf(C));
+  }
+  if (!ARowFixed && D.top() < topFixed + 1) {
+    const int cut = std::min(D.height(), topFixed + 1 - D.top());
+    D = MakeRect(D.left(), D.top() + cut, RightOf(D), BottomOf(D));
+    C = MakeRect(C.left(), C.top() + cut, RightOf(C), BottomOf(C));
+  }
+  if (ADisplayRect)
+    *ADisplayRect = D;
+  if (D.width() <= 0 || D.height() <= 0)
+    return 0;
+  ATarget.drawImage(D.topLeft(), *image, C);
+  return RightOf(C);
+}
+
 void TsxVisualGrid::PaintCol(int AIndex)
 {
   auto* col = dynamic_cast<TsxVisualCol*>(GetCol(AIndex));
   if (!col || col->IsHidden())
     return;
-  QImage* image = col->CachedImages();
-  QPainter cache(image);
+  QPainter cache(col->CachedImages());
   QPainter target(GetCanvas());
-  const bool colFixed = col->FixedPosition() == FP::nfpFirst;
   const bool force = col->Changed();
-  const int leftFixed = LeftFixedWidth();
-  const int topFixed = TopFixedHeight();
+  const bool firstPainted = col->VisualIndex() == FFirstPaintedColInScrollAreaIndex;
   int y = 0;
+  int widest = 0;
   auto paintNode = [&](TsxCustomRow* ARow, bool ARowFixed) {
     TsxCustomNode* node = ARow->GetNode(AIndex);
-    const int h = ZoomedRowHeight(ARow);
     if (node && !node->Hidden() && !(ARowFixed && node->SpannedVert())) {
-      RenderNodeToColCache(node, cache, y, force || ARow->Changed());
-      const QRect outer = node->OuterRect();
-      QRect C(0, y, std::min(outer.width(), image->width()), std::min(h, outer.height()));
-      QRect D = NodeRectToDisplayRect(QRect(outer.topLeft(), C.size()), colFixed, ARowFixed);
-      if (!colFixed && D.left() < leftFixed + 1) {
-        const int cut = std::min(D.width(), leftFixed + 1 - D.left());
-        D = MakeRect(D.left() + cut, D.top(), RightOf(D), BottomOf(D));
-        C = MakeRect(C.left() + cut, C.top(), RightOf(C), BottomOf(C));
+      if (node->SpannedHorz()) {
+        // A covered cell shows its covering node, which paints across it from its own
+        // column; when that column is scrolled away, the first painted column draws it.
+        node->SetChangesApplyed();
+        TsxCustomNode* spanning = node->SpannedByNode();
+        if (firstPainted && !ColPainted(spanning->Col()))
+          widest = std::max(widest, PaintNodeThroughCache(col, cache, target, spanning, ARow, ARowFixed, y, true));
+      } else {
+        widest = std::max(widest,
+                          PaintNodeThroughCache(col, cache, target, node, ARow, ARowFixed, y, force || ARow->Changed()));
       }
-      if (!ARowFixed && D.top() < topFixed + 1) {
-        const int cut = std::min(D.height(), topFixed + 1 - D.top());
-        D = MakeRect(D.left(), D.top() + cut, RightOf(D), BottomOf(D));
-        C = MakeRect(C.left(), C.top() + cut, RightOf(C), BottomOf(C));
-      }
-      if (D.width() > 0 && D.height() > 0)
-        target.drawImage(D.topLeft(), *image, C);
     }
-    y += h - 1;
+    y += ZoomedRowHeight(ARow) - 1;
   };
   if (FFirstPaintedRowInScrollAreaIndex >= 0)
     for (int v = FFirstPaintedRowInScrollAreaIndex; v <= FLastPaintedRowInScrollAreaIndex; ++v) {
@@ -633,6 +688,7 @@ void TsxVisualGrid::PaintCol(int AIndex)
   for (int i = 0; i < TopFixedRows()->Count(); ++i)
     if (TsxCustomRow* row = TopFixedRows()->GetRow(i); row && row->Visible() && !row->IsHidden())
       paintNode(row, true);
+  col->SetWidestNodeWidth(widest);
 }
 
 int TsxVisualGrid::CacheTopOf(TsxCustomRow* ARow)
@@ -667,40 +723,33 @@ void TsxVisualGrid::RepaintNode(TsxCustomNode* ANode)
   TsxCustomRow* row = node->Row();
   if (!col || !row || node->Hidden() || col->VisualIndex() < 0)
     return;
-  const bool colFixed = col->FixedPosition() == FP::nfpFirst;
-  const bool rowFixed = row->FixedPosition() != FP::nfpNone;
-  if (!colFixed && (col->VisualIndex() < FFirstPaintedColInScrollAreaIndex ||
-                    col->VisualIndex() > FLastPaintedColInScrollAreaIndex))
-    return;
+  TsxVisualCol* cacheCol = col;
+  if (!ColPainted(col)) {
+    // A span whose own column is scrolled away shows through the first painted column it
+    // covers.
+    cacheCol = nullptr;
+    if (node->ColSpan() != 0)
+      if (auto* first = dynamic_cast<TsxVisualCol*>(GetVisualCol(FFirstPaintedColInScrollAreaIndex)))
+        if (TsxCustomNode* covered = row->GetNode(first->GetIndex()); covered && covered->SpannedByNode() == node)
+          cacheCol = first;
+    if (!cacheCol)
+      return;
+  }
   const int y = CacheTopOf(row);
   if (y < 0)
     return;
-  QImage* image = col->CachedImages();
-  {
-    QPainter cache(image);
-    RenderNodeToColCache(node, cache, y, true);
-  }
-  // The node's pixels go from its column cache into the paint cache at its display
+  // The node's pixels go from the column cache into the paint cache at its display
   // position, and from there to the screen.
-  const QRect outer = node->OuterRect();
-  QRect C(0, y, std::min(outer.width(), image->width()), std::min(ZoomedRowHeight(row), outer.height()));
-  QRect D = NodeRectToDisplayRect(QRect(outer.topLeft(), C.size()), colFixed, rowFixed);
-  if (!colFixed && D.left() < LeftFixedWidth() + 1) {
-    const int cut = std::min(D.width(), LeftFixedWidth() + 1 - D.left());
-    D = MakeRect(D.left() + cut, D.top(), RightOf(D), BottomOf(D));
-    C = MakeRect(C.left() + cut, C.top(), RightOf(C), BottomOf(C));
-  }
-  if (!rowFixed && D.top() < TopFixedHeight() + 1) {
-    const int cut = std::min(D.height(), TopFixedHeight() + 1 - D.top());
-    D = MakeRect(D.left(), D.top() + cut, RightOf(D), BottomOf(D));
-    C = MakeRect(C.left(), C.top() + cut, RightOf(C), BottomOf(C));
-  }
-  if (D.width() <= 0 || D.height() <= 0)
-    return;
+  QRect D;
+  int copied = 0;
   {
+    QPainter cache(cacheCol->CachedImages());
     QPainter target(GetCanvas());
-    target.drawImage(D.topLeft(), *image, C);
+    copied = PaintNodeThroughCache(cacheCol, cache, target, node, row, row->FixedPosition() != FP::nfpNone, y, true, &D);
   }
+  if (copied <= 0)
+    return;
+  cacheCol->SetWidestNodeWidth(std::max(cacheCol->WidestNodeWidth(), copied));
   RefreshCachedRect(D, D);
   if (node == FocusedNode())
     update(FocusRect().adjusted(-2, -2, 2, 2));
@@ -814,7 +863,9 @@ void TsxVisualGrid::NodeValueChanged(int ACol, int ARow)
   }
   // During a full paint the node is drawn by it (values read while drawing report here).
   TsxCustomNode* node = FIsPainting ? nullptr : GetGridNode(ACol, ARow);
-  if (node && CanPaint() && node->IsInPaintedArea()) {
+  // A span shows as long as a column it covers does.
+  if (node && CanPaint() &&
+      (node->IsInPaintedArea() || (node->ColSpan() != 0 && node->SpanHorzTillNode()->IsInPaintedArea()))) {
     TsxTryLock painting(FPainting);
     if (painting.Owns)
       RepaintNode(node);

@@ -146,6 +146,15 @@ private:
   int ZoomedColWidth(TsxCustomCol* ACol);
   void PlaceRowTree(TsxCustomRow* ARow, int& Y, int& ACount, int& AHiddenHeight);
   void RenderNodeToColCache(TsxCustomNode* ANode, QPainter& APainter, int Y, bool AForce);
+  // Draws ANode into ACol's cache at Y (ACol is the node's own column, or, for a span whose
+  // own column is scrolled away, the first painted column it covers) and copies the node's
+  // whole area, across every column it spans, into the paint cache. Answers the copied
+  // width in the cache (0 when nothing was copied).
+  int PaintNodeThroughCache(TsxVisualCol* ACol, QPainter& ACache, QPainter& ATarget, TsxCustomNode* ANode,
+                            TsxCustomRow* ARow, bool ARowFixed, int Y, bool AForce,
+                            QRect* ADisplayRect = nullptr);
+  // Whether the last full paint drew the column.
+  bool ColPainted(const TsxCustomCol* ACol) const;
   void PostPositionChanged();
   int CacheTopOf(TsxCustomRow* ARow);
   void SetHeaderIndicators(int AVisualCol, int AVisualRow, bool AOn);

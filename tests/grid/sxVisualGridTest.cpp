@@ -7,6 +7,7 @@
 
 #include "core/sxCustomSorter.h"
 #include "grid/sxTreeRow.h"
+#include "grid/sxVisualNode.h"
 #include "grid/sxZoomController.h"
 
 #include <QApplication>
@@ -215,6 +216,74 @@ TEST_F(VisualGridFixture, SpansWalkInDisplayOrder)
   EXPECT_EQ(N(0, r0)->SpannedByNode(), N(2, r0));
   EXPECT_EQ(N(1, r0)->SpannedByNode(), N(2, r0));
   EXPECT_EQ(N(2, r0)->SpanHorzTillNode(), N(1, r0));
+}
+
+// A node spanning further columns is drawn across all of them: its text goes on into the
+// covered cells, the covered cells draw neither their own value nor their borders over it,
+// and so it stays in a single-node repaint and when its own column is scrolled away.
+TEST_F(VisualGridFixture, ASpanningNodeIsDrawnAcrossTheColumnsItCovers)
+{
+  Build({60, 60, 60, 60}, 4);
+  const QString longText = QStringLiteral("Коммунальные платежи за весь год");
+  auto* spanning = dynamic_cast<TsxVisualNode*>(N(0, 1));
+  ASSERT_NE(spanning, nullptr);
+  spanning->SetText(longText);
+  N(1, 2)->SetValue(777);
+  const QRect cell1 = FGrid->NodeRectToDisplayRect(N(1, 1));
+  const QRect cell2 = FGrid->NodeRectToDisplayRect(N(1, 2));
+  const QPoint border(cell2.x() + cell2.width() - 1, cell2.center().y()); // column 1's right border line
+  const TColor borderBefore = sxColor::FromQColor(CachePixel(border.x(), border.y()));
+  ASSERT_GE(InkExtent(N(1, 2)).first, 0); // "777" is drawn while not covered
+
+  spanning->SetColSpan(2);
+  spanning->SetColor(0x00FFFF); // yellow
+  N(0, 2)->SetColSpan(2);
+  Paint();
+  EXPECT_GE(InkExtent(N(1, 1)).first, 0) << "the text goes on in the second column";
+  EXPECT_LT(InkExtent(N(1, 2)).first, 0) << "a covered node's own value is not drawn";
+  EXPECT_EQ(sxColor::FromQColor(CachePixel(cell1.center().x(), cell1.top() + 2)), 0x00FFFFu);
+  const QRect cell3 = FGrid->NodeRectToDisplayRect(N(2, 1));
+  EXPECT_EQ(sxColor::FromQColor(CachePixel(cell3.center().x(), cell3.top() + 2)), 0x00FFFFu);
+  EXPECT_NE(sxColor::FromQColor(CachePixel(border.x(), border.y())), borderBefore)
+    << "no border line inside the span";
+
+  // A single-node repaint draws the whole span again.
+  FGrid->SetRepaintRequested(true);
+  spanning->SetText(QStringLiteral("А"));
+  EXPECT_FALSE(FGrid->FullRepaintRequested());
+  EXPECT_LT(InkExtent(N(1, 1)).first, 0);
+  spanning->SetText(longText);
+  EXPECT_GE(InkExtent(N(1, 1)).first, 0);
+  spanning->SetColor(0xFF00FF); // drawn with the next value change
+  spanning->SetText(QStringLiteral("Б"));
+  EXPECT_EQ(sxColor::FromQColor(CachePixel(cell3.center().x(), cell3.top() + 2)), 0xFF00FFu);
+  // Dropping the span gives the covered cells back.
+  spanning->SetColSpan(0);
+  Paint();
+  EXPECT_NE(sxColor::FromQColor(CachePixel(cell3.center().x(), cell3.top() + 2)), 0xFF00FFu);
+}
+
+TEST_F(VisualGridFixture, ASpanWhoseColumnIsScrolledAwayShowsInTheCoveredColumns)
+{
+  Build({250, 250, 250, 250}, 4);
+  auto* spanning = dynamic_cast<TsxVisualNode*>(N(0, 1));
+  ASSERT_NE(spanning, nullptr);
+  spanning->SetColSpan(2);
+  spanning->SetColor(0x00FFFF);
+  FGrid->UpdateScrollers(true);
+  FHorz->setValue(300); // column 0 (0..249) is out of sight, column 1 starts at -51
+  Paint();
+  ASSERT_EQ(FGrid->FirstVisibleCol(), 1);
+  const QRect cell = FGrid->NodeRectToDisplayRect(N(1, 1));
+  const QRect next = FGrid->NodeRectToDisplayRect(N(2, 1));
+  EXPECT_EQ(sxColor::FromQColor(CachePixel(std::max(2, cell.center().x()), cell.top() + 2)), 0x00FFFFu);
+  EXPECT_EQ(sxColor::FromQColor(CachePixel(next.center().x(), next.top() + 2)), 0x00FFFFu);
+  // The same through a single-node repaint.
+  FGrid->SetRepaintRequested(true);
+  spanning->SetColor(0xFF00FF); // drawn with the next value change
+  spanning->SetText(QStringLiteral("Б"));
+  EXPECT_FALSE(FGrid->FullRepaintRequested());
+  EXPECT_EQ(sxColor::FromQColor(CachePixel(next.center().x(), next.top() + 2)), 0xFF00FFu);
 }
 
 TEST_F(VisualGridFixture, ScrollBarsFollowTheContent)
