@@ -27,6 +27,12 @@ TsxNodeBlockPool& TsxNodeBlockPool::Instance()
   return *pool;
 }
 
+TsxNodeBlockPool& TsxNodeBlockPool::Rows()
+{
+  static TsxNodeBlockPool* pool = new TsxNodeBlockPool();
+  return *pool;
+}
+
 TsxNodeBlockPool::TsxNodeBlockPool() : FFree(MaxBlockBytes / Granule + 1, nullptr) {}
 
 TsxNodeBlockPool::TsxChunk* TsxNodeBlockPool::ChunkOf(void* ABlock)

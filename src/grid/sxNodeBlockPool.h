@@ -22,6 +22,9 @@ public:
   // The pool of the process; never destroyed, so rows of grids that live until exit still
   // return their blocks.
   static TsxNodeBlockPool& Instance();
+  // A pool for row objects alone: rows made one after another then lie side by side, and a
+  // pass over every row of a big grid reads memory in order.
+  static TsxNodeBlockPool& Rows();
   // ABytes rounded up to a size the pool hands out.
   static std::size_t Rounded(std::size_t ABytes)
   {

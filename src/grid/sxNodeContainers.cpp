@@ -818,14 +818,14 @@ void* TsxCustomRow::operator new(std::size_t ABytes)
 {
   const std::size_t bytes = TsxNodeBlockPool::Rounded(ABytes);
   if (bytes <= TsxNodeBlockPool::MaxBlockBytes)
-    if (void* memory = TsxNodeBlockPool::Instance().Allocate(bytes))
+    if (void* memory = TsxNodeBlockPool::Rows().Allocate(bytes))
       return memory;
   throw std::bad_alloc();
 }
 
 void TsxCustomRow::operator delete(void* ARow, std::size_t ABytes) noexcept
 {
-  TsxNodeBlockPool::Instance().Release(ARow, TsxNodeBlockPool::Rounded(ABytes));
+  TsxNodeBlockPool::Rows().Release(ARow, TsxNodeBlockPool::Rounded(ABytes));
 }
 
 TsxCustomRow::~TsxCustomRow()

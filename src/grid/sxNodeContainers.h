@@ -338,8 +338,8 @@ public:
   TsxCustomRow();
   ~TsxCustomRow() override;
 
-  // Rows live in the node-block pool beside their node blocks: a big grid's rows then lie
-  // close together on large pages, and a layout pass over all of them stays fast.
+  // Rows live in a pool of their own on large pages: a big grid's rows then lie side by
+  // side, and a layout pass over all of them stays fast.
   static void* operator new(std::size_t ABytes);
   static void operator delete(void* ARow, std::size_t ABytes) noexcept;
 
