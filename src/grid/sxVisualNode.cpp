@@ -60,30 +60,44 @@ std::unique_ptr<TsxNodeSideRecord> TsxVisualNode::NewSideRecord() const
 
 // --- colour ------------------------------------------------------------------------------
 
+const TsxVisualNodeSideRecord::TsxLook* TsxVisualNode::Look() const
+{
+  const TsxVisualNodeSideRecord* side = VisualSide();
+  return side ? side->Look.get() : nullptr;
+}
+
+TsxVisualNodeSideRecord::TsxLook& TsxVisualNode::EnsureLook()
+{
+  TsxVisualNodeSideRecord& side = EnsureVisualSide();
+  if (!side.Look)
+    side.Look = std::make_unique<TsxVisualNodeSideRecord::TsxLook>();
+  return *side.Look;
+}
+
 TColor TsxVisualNode::Color() const
 {
   if (!Enabled())
     return DisabledColor;
-  const TsxVisualNodeSideRecord* side = VisualSide();
-  if (side && !side->ParentColor)
-    return side->Color;
+  const TsxVisualNodeSideRecord::TsxLook* look = Look();
+  if (look && !look->ParentColor)
+    return look->Color;
   TsxCustomRow* row = Row();
   TsxCustomCol* col = Col();
   if (row && col && !row->IsHeader() && !row->HasChildRows() && !col->IsHeader())
     return col->Color();
   if (row)
     return row->Color();
-  return side ? side->Color : TColor(0xFFFFFF);
+  return look ? look->Color : TColor(0xFFFFFF);
 }
 
 void TsxVisualNode::SetColor(TColor AValue)
 {
   if (!Row())
     return;
-  const TsxVisualNodeSideRecord* side = VisualSide();
-  if (side && !side->ParentColor && side->Color == AValue)
+  const TsxVisualNodeSideRecord::TsxLook* look = Look();
+  if (look && !look->ParentColor && look->Color == AValue)
     return;
-  TsxVisualNodeSideRecord& own = EnsureVisualSide();
+  TsxVisualNodeSideRecord::TsxLook& own = EnsureLook();
   own.ParentColor = false;
   own.Color = AValue;
   SetChanged();
@@ -91,30 +105,30 @@ void TsxVisualNode::SetColor(TColor AValue)
 
 bool TsxVisualNode::ParentColor() const
 {
-  const TsxVisualNodeSideRecord* side = VisualSide();
-  return !side || side->ParentColor;
+  const TsxVisualNodeSideRecord::TsxLook* look = Look();
+  return !look || look->ParentColor;
 }
 
 // --- bounds ------------------------------------------------------------------------------
 
 bool TsxVisualNode::ParentBounds() const
 {
-  const TsxVisualNodeSideRecord* side = VisualSide();
-  return !side || side->ParentBounds;
+  const TsxVisualNodeSideRecord::TsxLook* look = Look();
+  return !look || look->ParentBounds;
 }
 
 QRect TsxVisualNode::OuterRect()
 {
-  if (const TsxVisualNodeSideRecord* side = VisualSide(); side && !side->ParentBounds)
-    return side->OuterRect;
+  if (const TsxVisualNodeSideRecord::TsxLook* look = Look(); look && !look->ParentBounds)
+    return look->OuterRect;
   IsxVisualGrid* grid = OwnerGrid();
   return grid ? grid->GetNodeOuterRect(ColIndex(), RowIndex()) : QRect();
 }
 
 QRect TsxVisualNode::InnerRect()
 {
-  if (const TsxVisualNodeSideRecord* side = VisualSide(); side && !side->ParentBounds)
-    return side->InnerRect;
+  if (const TsxVisualNodeSideRecord::TsxLook* look = Look(); look && !look->ParentBounds)
+    return look->InnerRect;
   IsxVisualGrid* grid = OwnerGrid();
   return grid ? grid->GetNodeInnerRect(ColIndex(), RowIndex()) : QRect();
 }
@@ -122,10 +136,10 @@ QRect TsxVisualNode::InnerRect()
 void TsxVisualNode::PaintTo(QPainter* ACanvas, const QRect& APaintRect, int AOffsetX, int AOffsetY)
 {
   if (Row()) {
-    TsxVisualNodeSideRecord& side = EnsureVisualSide();
-    side.ParentBounds = false;
-    side.OuterRect = APaintRect;
-    side.InnerRect = APaintRect.adjusted(2, 2, -2, -2);
+    TsxVisualNodeSideRecord::TsxLook& look = EnsureLook();
+    look.ParentBounds = false;
+    look.OuterRect = APaintRect;
+    look.InnerRect = APaintRect.adjusted(2, 2, -2, -2);
   }
   PaintTo(ACanvas, AOffsetX + APaintRect.left(), AOffsetY + APaintRect.top(),
           TsxNodeBorderPaintKind::bpkInheritedStyle);

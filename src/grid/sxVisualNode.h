@@ -39,11 +39,17 @@ class TsxVisualNodeSideRecord : public TsxTreeNodeSideRecord
 public:
   ~TsxVisualNodeSideRecord() override;
 
-  TColor Color = 0xFFFFFF;
-  bool ParentColor = true;
-  bool ParentBounds = true;
-  QRect OuterRect;
-  QRect InnerRect;
+  // An own colour and own bounds, rarer than the record itself (a summed node has one for
+  // its formula): made on first need.
+  struct TsxLook
+  {
+    TColor Color = 0xFFFFFF;
+    bool ParentColor = true;
+    bool ParentBounds = true;
+    QRect OuterRect;
+    QRect InnerRect;
+  };
+  std::unique_ptr<TsxLook> Look;
   std::unique_ptr<TsxVisualNodeButtonsList> NodeButtons;
   std::unique_ptr<TsxVisualNodeTextLinkList> TextLinks;
 };
@@ -115,6 +121,8 @@ public:
 private:
   TsxVisualNodeSideRecord* VisualSide() const { return static_cast<TsxVisualNodeSideRecord*>(Side()); }
   TsxVisualNodeSideRecord& EnsureVisualSide() { return static_cast<TsxVisualNodeSideRecord&>(EnsureSide()); }
+  const TsxVisualNodeSideRecord::TsxLook* Look() const;
+  TsxVisualNodeSideRecord::TsxLook& EnsureLook();
   // The node whose buttons this one shows: the spanning node when spanned.
   const TsxVisualNode* ButtonsOwner() const;
   TsxVisualNode* ButtonsOwner();
