@@ -345,9 +345,9 @@ QString TsxCustomNode::Text()
     if (auto handler = OnGetText())
       handler(this, text);
   if (textHandler || HasValueHandler()) {
-    TsxNodeSideRecord& side = EnsureSide();
-    if (side.DisplayText != text) {
-      side.DisplayText = text;
+    TsxNodeSideRecord::TsxHandlers& handlers = EnsureSide().EnsureHandlers();
+    if (handlers.DisplayText != text) {
+      handlers.DisplayText = text;
       DisplayTextChanged();
     }
   }
@@ -392,8 +392,9 @@ void TsxCustomNode::SetText(const QString& AText)
   if (AText == (FText ? *FText : QString()))
     return;
   SetTextDirect(AText);
-  if (TsxNodeSideRecord* side = Side())
-    side->DisplayText = AText;
+  // (An empty text needs no record of handlers: theirs starts empty.)
+  if (TsxNodeSideRecord* side = Side(); side && (side->Handlers || !AText.isEmpty()))
+    side->EnsureHandlers().DisplayText = AText;
   TextChanged();
 }
 
@@ -455,7 +456,7 @@ TsxOnGetNodeValueEvent TsxCustomNode::OnGetValue() const
     if (TsxCustomCol* col = Col())
       return col->OnGetNodeValue();
   const TsxNodeSideRecord* side = Side();
-  return side ? side->OnGetValue : TsxOnGetNodeValueEvent();
+  return side && side->Handlers ? side->Handlers->OnGetValue : TsxOnGetNodeValueEvent();
 }
 
 TsxOnGetNodeTextEvent TsxCustomNode::OnGetText() const
@@ -464,7 +465,7 @@ TsxOnGetNodeTextEvent TsxCustomNode::OnGetText() const
     if (TsxCustomCol* col = Col())
       return col->OnGetNodeText();
   const TsxNodeSideRecord* side = Side();
-  return side ? side->OnGetText : TsxOnGetNodeTextEvent();
+  return side && side->Handlers ? side->Handlers->OnGetText : TsxOnGetNodeTextEvent();
 }
 
 bool TsxCustomNode::HasValueHandler() const
@@ -473,7 +474,7 @@ bool TsxCustomNode::HasValueHandler() const
     if (TsxCustomCol* col = Col())
       return col->HasNodeValueHandler();
   const TsxNodeSideRecord* side = FHasSide ? Side() : nullptr;
-  return side && side->OnGetValue;
+  return side && side->Handlers && side->Handlers->OnGetValue;
 }
 
 bool TsxCustomNode::HasTextHandler() const
@@ -482,7 +483,7 @@ bool TsxCustomNode::HasTextHandler() const
     if (TsxCustomCol* col = Col())
       return col->HasNodeTextHandler();
   const TsxNodeSideRecord* side = FHasSide ? Side() : nullptr;
-  return side && side->OnGetText;
+  return side && side->Handlers && side->Handlers->OnGetText;
 }
 
 void TsxCustomNode::SetOnGetValue(const TsxOnGetNodeValueEvent& AValue)
@@ -492,9 +493,9 @@ void TsxCustomNode::SetOnGetValue(const TsxOnGetNodeValueEvent& AValue)
     return;
   FColValueHandler = 0;
   if (AValue)
-    EnsureSide().OnGetValue = AValue;
-  else if (TsxNodeSideRecord* side = Side())
-    side->OnGetValue = nullptr;
+    EnsureSide().EnsureHandlers().OnGetValue = AValue;
+  else if (TsxNodeSideRecord* side = Side(); side && side->Handlers)
+    side->Handlers->OnGetValue = nullptr;
   ValueHandlerChanged();
 }
 
@@ -502,16 +503,16 @@ void TsxCustomNode::SetOnGetText(const TsxOnGetNodeTextEvent& AValue)
 {
   FColTextHandler = 0;
   if (AValue)
-    EnsureSide().OnGetText = AValue;
-  else if (TsxNodeSideRecord* side = Side())
-    side->OnGetText = nullptr;
+    EnsureSide().EnsureHandlers().OnGetText = AValue;
+  else if (TsxNodeSideRecord* side = Side(); side && side->Handlers)
+    side->Handlers->OnGetText = nullptr;
 }
 
 void TsxCustomNode::FollowColumnValueHandler(bool AValue)
 {
   const bool old = HasValueHandler();
-  if (TsxNodeSideRecord* side = Side())
-    side->OnGetValue = nullptr;
+  if (TsxNodeSideRecord* side = Side(); side && side->Handlers)
+    side->Handlers->OnGetValue = nullptr;
   FColValueHandler = AValue ? 1 : 0;
   if (old || HasValueHandler())
     ValueHandlerChanged();
@@ -519,8 +520,8 @@ void TsxCustomNode::FollowColumnValueHandler(bool AValue)
 
 void TsxCustomNode::FollowColumnTextHandler(bool AValue)
 {
-  if (TsxNodeSideRecord* side = Side())
-    side->OnGetText = nullptr;
+  if (TsxNodeSideRecord* side = Side(); side && side->Handlers)
+    side->Handlers->OnGetText = nullptr;
   FColTextHandler = AValue ? 1 : 0;
 }
 
@@ -755,6 +756,13 @@ TsxNodeSideRecord::TsxNodeSideRecord() = default;
 TsxNodeSideRecord::~TsxNodeSideRecord() = default;
 TsxNodeSideRecord::TsxNodeSideRecord(TsxNodeSideRecord&&) noexcept = default;
 TsxNodeSideRecord& TsxNodeSideRecord::operator=(TsxNodeSideRecord&&) noexcept = default;
+
+TsxNodeSideRecord::TsxHandlers& TsxNodeSideRecord::EnsureHandlers()
+{
+  if (!Handlers)
+    Handlers = std::make_unique<TsxHandlers>();
+  return *Handlers;
+}
 
 void* TsxNodeSideRecord::operator new(std::size_t ABytes)
 {

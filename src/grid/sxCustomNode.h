@@ -31,9 +31,16 @@ class TsxNodeSideRecord
 public:
   virtual ~TsxNodeSideRecord();
 
-  TsxOnGetNodeValueEvent OnGetValue; // own value handler (the column's is referenced, not copied)
-  TsxOnGetNodeTextEvent OnGetText;   // own text handler
-  QString DisplayText;               // last text produced through the handlers
+  // The node's own handlers and what they produced, rarer than the record itself (a summed
+  // node has one for its formula): made on first need.
+  struct TsxHandlers
+  {
+    TsxOnGetNodeValueEvent OnGetValue; // own value handler (the column's is referenced, not copied)
+    TsxOnGetNodeTextEvent OnGetText;   // own text handler
+    QString DisplayText;               // last text produced through the handlers
+  };
+  std::unique_ptr<TsxHandlers> Handlers;
+  TsxHandlers& EnsureHandlers();
   double CalcValue = 0;              // computed value of a calculated node
   std::unique_ptr<TsxNodeSpanInfo> NodeSpanInfo; // while the node takes part in a span
 
