@@ -33,14 +33,14 @@ void TsxFormulaParentList::push_back(IsxFormula* AFormula)
   if (FCount == FCapacity) {
     const std::uint32_t capacity = FCapacity * 2;
     auto** items = static_cast<IsxFormula**>(TsxNodeBlockPool::New(capacity * sizeof(IsxFormula*)));
-    std::copy(FItems, FItems + FCount, items);
+    std::copy(begin(), end(), items);
     const std::uint32_t count = FCount;
     Release();
     FItems = items;
     FCount = count;
     FCapacity = capacity;
   }
-  FItems[FCount++] = AFormula;
+  begin()[FCount++] = AFormula;
 }
 
 void TsxFormulaParentList::erase(IsxFormula** AAt)
@@ -57,9 +57,9 @@ void TsxFormulaParentList::shrink_to_fit()
 
 void TsxFormulaParentList::Release() noexcept
 {
-  if (FItems != &FInline)
+  if (FCapacity != 1)
     TsxNodeBlockPool::Delete(FItems, FCapacity * sizeof(IsxFormula*));
-  FItems = &FInline;
+  FOne = nullptr;
   FCount = 0;
   FCapacity = 1;
 }

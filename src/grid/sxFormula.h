@@ -52,7 +52,7 @@ public:
 };
 
 // The parent formulas of one formula: room for one in place (a summand mostly has one
-// summary), more in storage from the node block pool. Never moved: it may point into itself.
+// summary), more in storage from the node block pool.
 class TsxFormulaParentList
 {
 public:
@@ -63,12 +63,12 @@ public:
 
   std::size_t size() const { return FCount; }
   bool empty() const { return FCount == 0; }
-  IsxFormula* operator[](std::size_t AIndex) const { return FItems[AIndex]; }
-  IsxFormula* back() const { return FItems[FCount - 1]; }
-  IsxFormula** begin() { return FItems; }
-  IsxFormula** end() { return FItems + FCount; }
-  IsxFormula* const* begin() const { return FItems; }
-  IsxFormula* const* end() const { return FItems + FCount; }
+  IsxFormula* operator[](std::size_t AIndex) const { return begin()[AIndex]; }
+  IsxFormula* back() const { return begin()[FCount - 1]; }
+  IsxFormula** begin() { return FCapacity == 1 ? &FOne : FItems; }
+  IsxFormula** end() { return begin() + FCount; }
+  IsxFormula* const* begin() const { return FCapacity == 1 ? &FOne : FItems; }
+  IsxFormula* const* end() const { return begin() + FCount; }
   void push_back(IsxFormula* AFormula);
   void erase(IsxFormula** AAt);
   void clear() { FCount = 0; }
@@ -78,8 +78,11 @@ public:
 private:
   void Release() noexcept;
 
-  IsxFormula* FInline = nullptr;
-  IsxFormula** FItems = &FInline;
+  // With room for one the parent sits in place of the storage pointer.
+  union {
+    IsxFormula* FOne = nullptr;
+    IsxFormula** FItems;
+  };
   std::uint32_t FCount = 0;
   std::uint32_t FCapacity = 1;
 };

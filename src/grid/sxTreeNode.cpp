@@ -24,7 +24,7 @@ TsxTreeNode::~TsxTreeNode()
   TsxTreeNodeSideRecord* side = TreeSide();
   if (!side || !side->Formula)
     return;
-  TsxGridFormula* formula = side->Formula.get();
+  TsxGridFormula* formula = &*side->Formula;
   IsxVisualGrid* grid = OwnerGrid();
   try {
     if (grid && grid->IsCleared())
@@ -53,21 +53,19 @@ bool TsxTreeNode::IsHeaderNode() const
 TsxGridFormula* TsxTreeNode::FormulaOrNull() const
 {
   TsxTreeNodeSideRecord* side = TreeSide();
-  return side ? side->Formula.get() : nullptr;
+  return side && side->Formula ? &*side->Formula : nullptr;
 }
 
 TsxGridFormula* TsxTreeNode::Formula()
 {
   if (TsxGridFormula* formula = FormulaOrNull())
     return formula;
-  auto formula = std::make_unique<TsxGridFormula>(this);
+  TsxGridFormula* formula = &static_cast<TsxTreeNodeSideRecord&>(EnsureSide()).Formula.emplace(this);
   if (StoredNumber() != 0)
     formula->SetStoredValue(StoredNumber());
   if (HasValueHandler())
     formula->SetOnCalcFormula(OnGetValue());
-  TsxGridFormula* result = formula.get();
-  static_cast<TsxTreeNodeSideRecord&>(EnsureSide()).Formula = std::move(formula);
-  return result;
+  return formula;
 }
 
 bool TsxTreeNode::HasNodesToSum() const

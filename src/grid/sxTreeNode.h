@@ -7,6 +7,8 @@
 #include "grid/sxCustomNode.h"
 #include "grid/sxFormula.h"
 
+#include <optional>
+
 class TsxListOfNodes;
 
 // The rare parts of a tree node: its formula and the buttons its first cell shows.
@@ -15,7 +17,8 @@ class TsxTreeNodeSideRecord : public TsxNodeSideRecord
 public:
   ~TsxTreeNodeSideRecord() override;
 
-  std::unique_ptr<TsxGridFormula> Formula;
+  // Held in place: a record of a tree node mostly exists for its formula.
+  std::optional<TsxGridFormula> Formula;
   TsxVisualNodeButtons Buttons;
   std::uint8_t ButtonStates[6] = {};
 };
