@@ -100,6 +100,14 @@ void TsxListOfNodes::SetCapacity(int ACapacity)
     if (memory == MAP_FAILED)
       throw std::bad_alloc();
     items = static_cast<TsxCustomNode**>(memory);
+#ifdef MADV_POPULATE_WRITE
+    // The new part is written to next, one node at a time: fault it in with one call
+    // rather than a page at a time (a hint; an older system simply declines).
+    const std::size_t page = PageRounded(1);
+    const std::size_t filled = FCount * sizeof(TsxCustomNode*) / page * page;
+    if (bytes > filled)
+      madvise(static_cast<char*>(memory) + filled, bytes - filled, MADV_POPULATE_WRITE);
+#endif
   } else if (FExternal || bytes <= PooledListBytes || oldBytes <= PooledListBytes) {
     // New storage, the nodes copied over, the old storage freed (when it was ours).
     items = static_cast<TsxCustomNode**>(bytes <= PooledListBytes ? TsxNodeBlockPool::New(bytes) : std::malloc(bytes));
@@ -1000,9 +1008,14 @@ int TsxCustomRow::NodeSideIndex(const TsxCustomNode* ANode) const
     if (sides[static_cast<std::size_t>(count - 1 - column)].first == ANode)
       return count - 1 - column;
   }
+  // Else (some nodes have none) near the record found last: the same node is asked for
+  // several times in a row, and its neighbours next.
+  for (const int at : {FSideHint, FSideHint + 1, FSideHint - 1})
+    if (at >= 0 && at < count && sides[static_cast<std::size_t>(at)].first == ANode)
+      return FSideHint = at;
   for (int i = 0; i < count; ++i)
     if (sides[static_cast<std::size_t>(i)].first == ANode)
-      return i;
+      return FSideHint = i;
   return -1;
 }
 

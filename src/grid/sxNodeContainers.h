@@ -402,6 +402,8 @@ private:
   using TsxNodeSide = std::pair<const TsxCustomNode*, std::unique_ptr<TsxNodeSideRecord>>;
   using TsxNodeSides = std::vector<TsxNodeSide, TsxPoolAllocator<TsxNodeSide>>;
   std::unique_ptr<TsxNodeSides> FNodeSides;
+  // Where a record was found last when its column did not tell (a look-up hint).
+  mutable std::int32_t FSideHint = 0;
 };
 
 class TsxCustomCol : public TsxVisualNodeContainer
