@@ -310,6 +310,7 @@ void TsxVisualGrid::UpdateRowPositions()
   // The placement met every shown row: its list indexes in display order are the map.
   AssignVisualRowIndexes(std::move(FLayoutIndexes));
   FLayoutIndexes.clear();
+  ++FLayoutStamp;
   SetRowOrderApplyed();
   SetGridHeight(y);
 }
@@ -527,10 +528,25 @@ void TsxVisualGrid::PaintGridArea()
     FLastPaintedRowInScrollAreaIndex = v;
     lastBottom = *it;
   }
-  const int cacheHeight = FFirstPaintedRowInScrollAreaIndex < 0 ? topFixed + 100 : lastBottom - firstTop + topFixed + 100;
-  // Column caches hold rows from the first painted one down: a new first row or a new height
-  // means every node is drawn again.
-  const bool rowsMoved = FCachedFirstRow != FFirstPaintedRowInScrollAreaIndex || FCachedHeight != cacheHeight;
+  // The window of rows the column caches hold: kept while the painted rows stay inside it
+  // and the rows have not been laid out again; else a new one around the painted rows, half
+  // a screen beyond them each way, and every node is drawn again.
+  const int painted = FFirstPaintedRowInScrollAreaIndex < 0 ? 0 : lastBottom - firstTop;
+  const bool keepWindow = !full && FFirstPaintedRowInScrollAreaIndex >= 0 && FCacheLayoutStamp == FLayoutStamp &&
+                          firstTop >= FCacheOrigin && lastBottom <= FCacheOrigin + FCacheSpan;
+  if (!keepWindow) {
+    FCacheOrigin = firstTop - painted / 2;
+    FCacheSpan = 2 * painted;
+    FCacheLayoutStamp = FLayoutStamp;
+  }
+  const int cacheHeight = FCacheSpan + topFixed + 100;
+  const bool rowsMoved = !keepWindow || FCachedHeight != cacheHeight;
+  // Rows that come into view are drawn; the others are copied from the caches.
+  if (!rowsMoved)
+    for (int v = std::max(0, FFirstPaintedRowInScrollAreaIndex); v <= FLastPaintedRowInScrollAreaIndex; ++v)
+      if (v < FPaintedScrollArea.top() || v > BottomOf(FPaintedScrollArea))
+        if (TsxCustomRow* row = GetVisualRow(v))
+          row->SetChanged();
   const int oldFirstCol = FFirstPaintedColInScrollAreaIndex;
   const int oldLastCol = FLastPaintedColInScrollAreaIndex;
   FFirstPaintedColInScrollAreaIndex = FLastPaintedColInScrollAreaIndex = -1;
@@ -564,7 +580,6 @@ void TsxVisualGrid::PaintGridArea()
       col->SetChanged();
     PaintCol(col->GetIndex());
   }
-  FCachedFirstRow = FFirstPaintedRowInScrollAreaIndex;
   FCachedHeight = cacheHeight;
   for (TsxCustomCol* col : cols)
     col->SetChangesApplyed();
@@ -647,7 +662,22 @@ int TsxVisualGrid::PaintNodeThroughCache(TsxVisualCol* ACol, QPainter& ACache, Q
     *ADisplayRect = D;
   if (D.width() <= 0 || D.height() <= 0)
     return 0;
-  ATarget.drawImage(D.topLeft(), *image, C);
+  if (FCopyRun) {
+    TsxCopyRun& run = *FCopyRun;
+    // The same pixels land on the screen whether rows sharing a border line are copied one
+    // by one or in one block: both copies read that line from the same cache pixels.
+    if (run.Active && run.C.left() == C.left() && run.C.width() == C.width() && run.D.left() == D.left() &&
+        D.top() - C.top() == run.D.top() - run.C.top() && C.top() <= BottomOf(run.C) && C.top() >= run.C.top()) {
+      run.C = MakeRect(run.C.left(), run.C.top(), RightOf(run.C), std::max(BottomOf(run.C), BottomOf(C)));
+      run.D = MakeRect(run.D.left(), run.D.top(), RightOf(run.D), std::max(BottomOf(run.D), BottomOf(D)));
+    } else {
+      if (run.Active)
+        ATarget.drawImage(run.D.topLeft(), *image, run.C);
+      run = TsxCopyRun{C, D, true};
+    }
+  } else {
+    ATarget.drawImage(D.topLeft(), *image, C);
+  }
   return RightOf(C);
 }
 
@@ -662,7 +692,24 @@ void TsxVisualGrid::PaintCol(int AIndex)
   const bool firstPainted = col->VisualIndex() == FFirstPaintedColInScrollAreaIndex;
   int y = 0;
   int widest = 0;
+  TsxCopyRun run;
+  FCopyRun = &run;
+  struct TsxFlush
+  {
+    TsxVisualGrid* Grid;
+    TsxCopyRun& Run;
+    QPainter& Target;
+    QImage* Image;
+    ~TsxFlush()
+    {
+      Grid->FCopyRun = nullptr;
+      if (Run.Active)
+        Target.drawImage(Run.D.topLeft(), *Image, Run.C);
+    }
+  } flush{this, run, target, col->CachedImages()};
   auto paintNode = [&](TsxCustomRow* ARow, bool ARowFixed) {
+    if (!ARowFixed)
+      y = ARow->Top() - FCacheOrigin;
     TsxCustomNode* node = ARow->GetNode(AIndex);
     if (node && !node->Hidden() && !(ARowFixed && node->SpannedVert())) {
       if (node->SpannedHorz()) {
@@ -685,6 +732,7 @@ void TsxVisualGrid::PaintCol(int AIndex)
       if (row && !row->IsHidden() && row->FixedPosition() == FP::nfpNone)
         paintNode(row, false);
     }
+  y = FCacheSpan;
   for (int i = 0; i < TopFixedRows()->Count(); ++i)
     if (TsxCustomRow* row = TopFixedRows()->GetRow(i); row && row->Visible() && !row->IsHidden())
       paintNode(row, true);
@@ -693,16 +741,14 @@ void TsxVisualGrid::PaintCol(int AIndex)
 
 int TsxVisualGrid::CacheTopOf(TsxCustomRow* ARow)
 {
-  int y = 0;
-  if (FFirstPaintedRowInScrollAreaIndex >= 0)
-    for (int v = FFirstPaintedRowInScrollAreaIndex; v <= FLastPaintedRowInScrollAreaIndex; ++v) {
-      TsxCustomRow* row = GetVisualRow(v);
-      if (!row || row->IsHidden() || row->FixedPosition() != FP::nfpNone)
-        continue;
-      if (row == ARow)
-        return y;
-      y += ZoomedRowHeight(row) - 1;
-    }
+  if (ARow && ARow->FixedPosition() == FP::nfpNone) {
+    const int v = ARow->VisualIndex();
+    if (FFirstPaintedRowInScrollAreaIndex < 0 || v < FFirstPaintedRowInScrollAreaIndex ||
+        v > FLastPaintedRowInScrollAreaIndex || ARow->IsHidden() || GetVisualRow(v) != ARow)
+      return -1;
+    return ARow->Top() - FCacheOrigin;
+  }
+  int y = FCacheSpan;
   for (int i = 0; i < TopFixedRows()->Count(); ++i) {
     TsxCustomRow* row = TopFixedRows()->GetRow(i);
     if (!row || !row->Visible() || row->IsHidden())

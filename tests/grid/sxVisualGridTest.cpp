@@ -501,6 +501,43 @@ TEST_F(VisualGridFixture, DuringADragOnlyDropTargetsAndFixedCellsKeepTheirColour
   EXPECT_EQ(background(2, 2), refused);
 }
 
+TEST_F(VisualGridFixture, AScrollDrawsOnlyTheRowsThatComeIntoViewAndShowsWhatAFullRepaintShows)
+{
+  Build({100, 100, 100}, 200);
+  for (int r = 0; r < FGrid->RowCount(); ++r)
+    for (int c = 1; c < 3; ++c)
+      N(c, r)->SetValue(r * 10 + c);
+  Paint();
+  // A mark in the column cache where a row that stays in view is kept: a scroll that only
+  // copies that row leaves the mark on the screen, one that draws it again wipes it out.
+  TsxVisualNode* kept = dynamic_cast<TsxVisualNode*>(N(1, 5));
+  ASSERT_NE(kept, nullptr);
+  const QRect keptCache = kept->CacheRect();
+  ASSERT_FALSE(keptCache.isEmpty());
+  const QColor mark(255, 0, 255);
+  FGrid->RenderedNodes(1)->setPixelColor(keptCache.left() + 3, keptCache.top() + 3, mark);
+  for (int step = 0; step < 3; ++step) {
+    FVert->setValue(FVert->value() + 19); // one row down each time: the repaint runs at once
+    FGrid->DoPaint();
+  }
+  const QRect keptShown = FGrid->NodeRectToDisplayRect(kept);
+  EXPECT_EQ(CachePixel(keptShown.left() + 3, keptShown.top() + 3), mark) << "a row still in view is copied";
+  const QImage scrolled = FGrid->CacheImage().copy();
+  // The row that came into view at the bottom shows its numbers.
+  const int last = FGrid->LastVisibleRow();
+  EXPECT_GT(InkExtent(FGrid->GetVisualNode(1, last)).first, 0);
+  // Everything but the mark matches a full repaint at the same place.
+  Paint();
+  const QImage full = FGrid->CacheImage();
+  ASSERT_EQ(scrolled.size(), full.size());
+  int differences = 0;
+  for (int y = 0; y < full.height(); ++y)
+    for (int x = 0; x < full.width(); ++x)
+      if (scrolled.pixel(x, y) != full.pixel(x, y))
+        ++differences;
+  EXPECT_EQ(differences, 1);
+}
+
 TEST_F(VisualGridFixture, ScreenshotOfASmallTreeAtZoomOneAndAHalf)
 {
   FGrid->BeginUpdate();
