@@ -235,8 +235,12 @@ void TsxVisualGrid::PositionRow(int AVisualIndex, int& Y)
 
 void TsxVisualGrid::PlaceRowTree(TsxCustomRow* ARow, int& Y, int& ACount, int& AHiddenHeight)
 {
-  if (!ARow->Visible())
+  if (!ARow->Visible()) {
+    // Left out with its subtree: none of them may keep a visual index from an earlier
+    // layout, or it would pass for the row now shown there.
+    UnplaceRowTree(ARow);
     return;
+  }
   const int v = ACount++;
   FLayoutRows.push_back(ARow);
   FLayoutIndexes.push_back(ARow->GetIndex());
@@ -313,6 +317,17 @@ void TsxVisualGrid::UpdateRowPositions()
   ++FLayoutStamp;
   SetRowOrderApplyed();
   SetGridHeight(y);
+}
+
+void TsxVisualGrid::UnplaceRowTree(TsxCustomRow* ARow)
+{
+  ARow->SetVisualIndex(-1);
+  if (!ARow->HasChildRows())
+    return;
+  if (auto* tree = dynamic_cast<TsxTreeRow*>(ARow))
+    for (int i = 0; i < tree->ChildRowsCount(); ++i)
+      if (TsxTreeRow* child = tree->ChildRow(i))
+        UnplaceRowTree(child);
 }
 
 TsxCustomRow* TsxVisualGrid::RowAtPos(int Y)

@@ -145,6 +145,7 @@ private:
   int ZoomedRowHeight(TsxCustomRow* ARow);
   int ZoomedColWidth(TsxCustomCol* ACol);
   void PlaceRowTree(TsxCustomRow* ARow, int& Y, int& ACount, int& AHiddenHeight);
+  void UnplaceRowTree(TsxCustomRow* ARow);
   void RenderNodeToColCache(TsxCustomNode* ANode, QPainter& APainter, int Y, bool AForce);
   // Draws ANode into ACol's cache at Y (ACol is the node's own column, or, for a span whose
   // own column is scrolled away, the first painted column it covers) and copies the node's

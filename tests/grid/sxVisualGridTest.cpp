@@ -437,6 +437,27 @@ TEST_F(VisualGridFixture, TheRowSorterOrdersTopRowsAndEveryChildListAndKeepsEqua
   FGrid->SetRowSorter(nullptr);
 }
 
+TEST_F(VisualGridFixture, ARowMadeInvisibleGivesUpItsVisualIndexWithItsChildren)
+{
+  Build({60, 60}, 1);
+  FGrid->BeginUpdate();
+  TsxTreeRow* group = FGrid->GetTreeRow(FGrid->AddNewRow(nullptr, nullptr));
+  TsxCustomRow* child = FGrid->GetRow(FGrid->AddNewRow(nullptr, group));
+  TsxCustomRow* after = FGrid->GetRow(FGrid->AddNewRow(nullptr, nullptr));
+  FGrid->EndUpdate();
+  Paint();
+  ASSERT_EQ(group->VisualIndex(), 1);
+  ASSERT_EQ(child->VisualIndex(), 2);
+  group->SetVisible(false);
+  Paint();
+  EXPECT_EQ(group->VisualIndex(), -1);
+  EXPECT_EQ(child->VisualIndex(), -1);
+  EXPECT_EQ(after->VisualIndex(), 1);
+  EXPECT_EQ(FGrid->GetVisualRow(1), after);
+  // The row that took the place answers for it, and the left-out one is not "next" of anything.
+  EXPECT_EQ(FGrid->RowsEnumerator()->Next(FGrid->GetRow(0)), after);
+}
+
 TEST_F(VisualGridFixture, RowAtPosAnswersAsTheScanOverEveryRow)
 {
   Build({60, 60}, 1);
