@@ -167,6 +167,28 @@ TEST_F(VisualGridFixture, SpanOverHiddenColumnAnswersAtTheCoveredCell)
   EXPECT_EQ(N(1, 1)->ColSpan(), 0);
 }
 
+TEST_F(VisualGridFixture, ASpanFollowsColumnsHiddenAndShownAfterItWasSet)
+{
+  Build({60, 60, 60, 60}, 3);
+  N(1, 1)->SetColSpan(2);
+  Paint();
+  EXPECT_EQ(N(2, 1)->SpannedByNode(), N(1, 1));
+  EXPECT_EQ(N(3, 1)->SpannedByNode(), N(1, 1));
+  // Column 2 leaves the display: the span reaches over the next shown column instead.
+  FGrid->GetCol(2)->SetVisible(false);
+  Paint();
+  const QRect covered = FGrid->NodeRectToDisplayRect(N(3, 1));
+  EXPECT_EQ(FGrid->NodeAtPos(covered.center().x(), covered.center().y()), N(1, 1));
+  EXPECT_EQ(FGrid->GetNodeOuterRect(1, 1).x() + FGrid->GetNodeOuterRect(1, 1).width(), covered.x() + covered.width());
+  // Shown again: the span covers columns 2 and 3 as before, and nothing beyond.
+  FGrid->GetCol(2)->SetVisible(true);
+  Paint();
+  EXPECT_EQ(N(2, 1)->SpannedByNode(), N(1, 1));
+  EXPECT_EQ(N(3, 1)->SpannedByNode(), N(1, 1));
+  EXPECT_EQ(FGrid->GetNodeOuterRect(1, 1).x() + FGrid->GetNodeOuterRect(1, 1).width(),
+            FGrid->GetNodeOuterRect(3, 1).x() + FGrid->GetNodeOuterRect(3, 1).width());
+}
+
 // Spans walk the grid in display order: a column fixed at the left comes first, child rows
 // follow their parent, rows under a collapsed parent are skipped; moving a column re-marks
 // the spans while the layout runs, without a second layout inside it.
@@ -569,6 +591,7 @@ TEST_F(VisualGridFixture, ScreenshotOfASmallTreeAtZoomOneAndAHalf)
     FGrid->GetCol(c)->SetWidth(70);
   }
   FGrid->GetCol(0)->SetWidth(140);
+  FGrid->GetCol(0)->SetIsHeader(true); // titles: not summed into the group rows
   FGrid->GetRow(0)->SetAsHeader();
   FGrid->GetRow(0)->SetFixedPosition(TsxNodeContainerFixedPos::nfpFirst);
   const char* names[] = {"Доходы", "Зарплата", "Проценты", "Расходы", "Еда", "Транспорт"};
