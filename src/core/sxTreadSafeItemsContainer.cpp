@@ -7,6 +7,7 @@ TsxTreadSafeItemsContainer::~TsxTreadSafeItemsContainer() = default;
 int TsxTreadSafeItemsContainer::Add(TsxObject* AItem)
 {
   std::lock_guard guard(FItemsAcess);
+  ++FChangeStamp;
   const int index = FItems.Add(AItem);
   DoAfterAddItem(index);
   return index;
@@ -16,6 +17,7 @@ void TsxTreadSafeItemsContainer::Delete(int AIndex)
 {
   std::lock_guard guard(FItemsAcess);
   DoBeforeDeleteItem(AIndex);
+  ++FChangeStamp;
   FItems.Delete(AIndex);
 }
 
@@ -33,6 +35,7 @@ bool TsxTreadSafeItemsContainer::RemoveItem(TsxObject* AItem)
   const int now = FItems.IndexOf(AItem);
   if (now < 0)
     return false;
+  ++FChangeStamp;
   FItems.Delete(now);
   return true;
 }
@@ -41,6 +44,7 @@ void TsxTreadSafeItemsContainer::Clear()
 {
   std::lock_guard guard(FItemsAcess);
   const int capacity = FItems.Capacity();
+  ++FChangeStamp;
   FItems.Clear();
   if (capacity > 0)
     FItems.SetCapacity(capacity);
@@ -49,6 +53,7 @@ void TsxTreadSafeItemsContainer::Clear()
 void TsxTreadSafeItemsContainer::Pack()
 {
   std::lock_guard guard(FItemsAcess);
+  ++FChangeStamp;
   FItems.Pack();
 }
 
@@ -63,6 +68,7 @@ void TsxTreadSafeItemsContainer::Sort()
   if (!FSorter || Count() < 2)
     return;
   std::lock_guard guard(FItemsAcess);
+  ++FChangeStamp;
   const TsxCustomSorter& sorter = *FSorter;
   sxQuickSort(
     0, Count() - 1, [&](int A, int B) { return sorter.Compare(FItems.Items(A), FItems.Items(B)); },

@@ -11,6 +11,7 @@
 #include "core/sxIThreadSafe.h"
 #include "core/sxObjectList.h"
 
+#include <cstdint>
 #include <mutex>
 
 // An item that knows its position in its container (nodes and node containers).
@@ -49,6 +50,9 @@ public:
   bool OwnsObjects() const { return FItems.OwnsObjects(); }
   void SetOwnsObjects(bool AValue) { FItems.SetOwnsObjects(AValue); }
   void SetSorter(TsxCustomSorter* AValue) { FSorter = AValue; }
+  // Grows with every change of the entries (adding, removing, clearing, packing, sorting):
+  // a reader that keeps something worked out from the list knows when to work it out again.
+  std::uint32_t ChangeStamp() const { return FChangeStamp; }
 
   void LockItems() override { FItemsAcess.lock(); }
   void UnLockItems() override { FItemsAcess.unlock(); }
@@ -76,6 +80,7 @@ protected:
 private:
   std::recursive_mutex FItemsAcess;
   TsxObjectList FItems{false};
+  std::uint32_t FChangeStamp = 0;
   // borrowed
   TsxCustomSorter* FSorter = nullptr;
 };

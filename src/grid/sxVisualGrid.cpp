@@ -208,14 +208,41 @@ int TsxVisualGrid::ZoomedColWidth(TsxCustomCol* ACol)
 void TsxVisualGrid::CollectScrollableRows(std::vector<TsxCustomRow*>& AList)
 {
   TsxListOfRows* rows = ScrollableRows();
-  const int count = rows->Count();
-  for (int i = 0; i < count; ++i) {
-    if (i + 16 < count)
-      PrefetchRow(rows->GetRow(i + 16));
-    TsxCustomRow* row = rows->GetRow(i);
-    if (row && !row->HasParentRow() && row->FixedPosition() == FP::nfpNone)
-      AList.push_back(row);
+  if (FTopRowsList != rows || FTopRowsListStamp != rows->ChangeStamp() || FTopRowsTreeStamp != FRowTreeStamp) {
+    FTopRows.clear();
+    const int count = rows->Count();
+    for (int i = 0; i < count; ++i) {
+      if (i + 16 < count)
+        PrefetchRow(rows->GetRow(i + 16));
+      TsxCustomRow* row = rows->GetRow(i);
+      if (row && !row->HasParentRow() && row->FixedPosition() == FP::nfpNone)
+        FTopRows.push_back(row);
+    }
+    FTopRowsList = rows;
+    FTopRowsListStamp = rows->ChangeStamp();
+    FTopRowsTreeStamp = FRowTreeStamp;
   }
+  AList.insert(AList.end(), FTopRows.begin(), FTopRows.end());
+}
+
+void TsxVisualGrid::ResetItemLists()
+{
+  // The lists are made anew (perhaps at the same address): the rows collected are gone.
+  FTopRows.clear();
+  FTopRowsList = nullptr;
+  TsxZoomableGrid::ResetItemLists();
+}
+
+int TsxVisualGrid::FixedPositionChanged(TsxCustomNodeContainer* AContainer, TsxNodeContainerFixedPos AFixedPosition)
+{
+  ++FRowTreeStamp;
+  return TsxZoomableGrid::FixedPositionChanged(AContainer, AFixedPosition);
+}
+
+void TsxVisualGrid::AfterSetRowParent(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow)
+{
+  ++FRowTreeStamp;
+  TsxZoomableGrid::AfterSetRowParent(AOldParentRow, AParentRow, AChildRow);
 }
 
 void TsxVisualGrid::PositionRow(int AVisualIndex, int& Y)

@@ -146,6 +146,9 @@ private:
   int ZoomedColWidth(TsxCustomCol* ACol);
   void PlaceRowTree(TsxCustomRow* ARow, int& Y, int& ACount, int& AHiddenHeight);
   void UnplaceRowTree(TsxCustomRow* ARow);
+  int FixedPositionChanged(TsxCustomNodeContainer* AContainer, TsxNodeContainerFixedPos AFixedPosition) override;
+  void ResetItemLists() override;
+  void AfterSetRowParent(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow) override;
   void RenderNodeToColCache(TsxCustomNode* ANode, QPainter& APainter, int Y, bool AForce);
   // Draws ANode into ACol's cache at Y (ACol is the node's own column, or, for a span whose
   // own column is scrolled away, the first painted column it covers) and copies the node's
@@ -193,6 +196,14 @@ private:
   std::vector<TsxCustomRow*> FLayoutRows;
   // Their list indexes, which become the visual-row map when the layout ends.
   std::vector<int> FLayoutIndexes;
+  // The scrollable rows without a parent and a fixed place, as last collected: kept while
+  // the scrollable-row list, the rows' parents and their fixed places stay as they were,
+  // so that a layout does not read every row twice.
+  std::vector<TsxCustomRow*> FTopRows;
+  const void* FTopRowsList = nullptr;
+  std::uint32_t FTopRowsListStamp = 0;
+  unsigned FTopRowsTreeStamp = ~0u;
+  unsigned FRowTreeStamp = 0; // counts changes of parents and fixed places
   // Events
   TsxOnNodeValueChangedEvent FOnHeaderNodeValueChanged;
   TsxOnNodeValueChangedEvent FOnDataNodeValueChanged;

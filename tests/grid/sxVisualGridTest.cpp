@@ -480,6 +480,34 @@ TEST_F(VisualGridFixture, ARowMadeInvisibleGivesUpItsVisualIndexWithItsChildren)
   EXPECT_EQ(FGrid->RowsEnumerator()->Next(FGrid->GetRow(0)), after);
 }
 
+TEST_F(VisualGridFixture, TheLayoutFollowsRowsAddedMovedFixedAndDeletedBetweenPaints)
+{
+  Build({60, 60}, 1);
+  TsxCustomRow* r0 = FGrid->GetRow(0);
+  TsxTreeRow* a = FGrid->GetTreeRow(FGrid->AddNewRow(nullptr, nullptr));
+  TsxTreeRow* b = FGrid->GetTreeRow(FGrid->AddNewRow(nullptr, nullptr));
+  TsxTreeRow* c = FGrid->GetTreeRow(FGrid->AddNewRow(nullptr, a));
+  const auto order = [&]() {
+    Paint();
+    std::vector<TsxCustomRow*> rows;
+    for (int v = 0; TsxCustomRow* row = FGrid->GetVisualRow(v); ++v)
+      rows.push_back(row);
+    return rows;
+  };
+  using Rows = std::vector<TsxCustomRow*>;
+  EXPECT_EQ(order(), (Rows{r0, a, c, b}));
+  TsxTreeRow* d = FGrid->GetTreeRow(FGrid->AddNewRow(nullptr, nullptr));
+  EXPECT_EQ(order(), (Rows{r0, a, c, b, d})) << "a new top row";
+  d->SetParentRow(a);
+  EXPECT_EQ(order(), (Rows{r0, a, c, d, b})) << "a top row moved under another";
+  c->SetParentRow(nullptr);
+  EXPECT_EQ(order(), (Rows{r0, a, d, b, c})) << "a child moved to the top";
+  b->SetFixedPosition(TsxNodeContainerFixedPos::nfpFirst);
+  EXPECT_EQ(order(), (Rows{b, r0, a, d, c})) << "a row fixed at the top";
+  FGrid->DeleteRow(a->GetIndex());
+  EXPECT_EQ(order(), (Rows{b, r0, c})) << "a row deleted with its child";
+}
+
 TEST_F(VisualGridFixture, RowAtPosAnswersAsTheScanOverEveryRow)
 {
   Build({60, 60}, 1);
