@@ -186,4 +186,34 @@ TEST(NodeRenderer, StepsThatAreNotProvidedRaise)
   EXPECT_THROW(renderer.DoRenderArea(nullptr, 0, 0, nullptr, &info), EAbstractError);
 }
 
+// The grid's count of nodes holding span data: moving a row or column skips the span walk
+// while it is zero, so it must never miss a node that covers or is covered.
+TEST_F(SpanFixture, CountFollowsEveryNodeThatHoldsSpanData)
+{
+  const auto holders = [this]() {
+    int result = 0;
+    for (int r = 0; r < FGrid->RowCount(); ++r)
+      for (int c = 0; c < FGrid->ColCount(); ++c)
+        if (N(c, r) && N(c, r)->NodeSpanInfo())
+          ++result;
+    return result;
+  };
+  EXPECT_EQ(FGrid->SpanInfoCount(), 0);
+  N(1, 1)->SetColSpan(2);
+  N(0, 2)->SetRowSpan(2);
+  EXPECT_GT(FGrid->SpanInfoCount(), 0);
+  EXPECT_EQ(FGrid->SpanInfoCount(), holders());
+  N(1, 1)->SetColSpan(1); // shrink
+  EXPECT_EQ(FGrid->SpanInfoCount(), holders());
+  ASSERT_TRUE(FGrid->DeleteRow(3)); // a covered node goes with its row
+  EXPECT_EQ(FGrid->SpanInfoCount(), holders());
+  ASSERT_TRUE(FGrid->DeleteCol(2));
+  EXPECT_EQ(FGrid->SpanInfoCount(), holders());
+  N(1, 1)->SetColSpan(0);
+  N(0, 2)->SetRowSpan(0);
+  EXPECT_EQ(FGrid->SpanInfoCount(), holders());
+  FGrid->ClearGrid();
+  EXPECT_EQ(FGrid->SpanInfoCount(), 0);
+}
+
 } // namespace
