@@ -1,5 +1,8 @@
 #include "grid/sxCustomGrid.h"
 
+#include <QHideEvent>
+#include <QShowEvent>
+
 #include "core/sxAppointments.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxColConfig.h"
@@ -896,6 +899,25 @@ void TsxCustomGrid::EndUpdate()
   }
   if (!IsUpdated())
     AfterEndUpdate();
+}
+
+void TsxCustomGrid::RequestAlign()
+{
+  RefreshGridState();
+  if (FPendingGridResize && !IsNonInteractive() && !IsLoadingOrDestroying())
+    GridResized();
+}
+
+void TsxCustomGrid::showEvent(QShowEvent* AEvent)
+{
+  TsxWinGraphicControl::showEvent(AEvent);
+  RequestAlign();
+}
+
+void TsxCustomGrid::hideEvent(QHideEvent* AEvent)
+{
+  TsxWinGraphicControl::hideEvent(AEvent);
+  RequestAlign();
 }
 
 void TsxCustomGrid::AfterEndUpdate()

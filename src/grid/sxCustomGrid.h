@@ -264,6 +264,12 @@ public:
   TsxListOfCols* LeftFixedCols() const { return FLeftFixedCols.get(); }
 
 protected:
+  // Showing or hiding the control changes whether the grid is interactive: the derived state
+  // is worked out again, and a resize that waited while the grid was hidden runs now.
+  virtual void RequestAlign();
+  void showEvent(QShowEvent* AEvent) override;
+  void hideEvent(QHideEvent* AEvent) override;
+
   // Marks the placing of row and column positions for its lifetime.
   class TsxPositionsUpdateGuard
   {

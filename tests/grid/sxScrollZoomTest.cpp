@@ -390,4 +390,26 @@ TEST_F(ScrollZoomFixture, ZoomWhileHiddenIsAnchoredWhenTheGridShowsAgain)
   EXPECT_EQ(FVert->value(), 100);
 }
 
+// Showing the grid is enough: nobody has to refresh its state or report a resize by hand.
+TEST_F(ScrollZoomFixture, ZoomWhileHiddenIsAnchoredByShowingTheGridAlone)
+{
+  Build(20, 99);
+  TsxZoomController zoom;
+  Attach(zoom);
+  ScrollTo(FVert, 190);
+  ScrollTo(FHorz, 158);
+  TsxCustomRow* shownRow = FirstRowPastTheEdge();
+  TsxCustomCol* shownCol = FirstColPastTheEdge();
+  FGrid->hide();
+  EXPECT_TRUE(FGrid->IsNonInteractive());
+  FGrid->SetZoom(2.0);
+  FGrid->show();
+  EXPECT_FALSE(FGrid->IsNonInteractive());
+  Paint();
+  EXPECT_EQ(FVert->value(), 390);
+  EXPECT_EQ(FHorz->value(), 318);
+  EXPECT_EQ(FirstRowPastTheEdge(), shownRow);
+  EXPECT_EQ(FirstColPastTheEdge(), shownCol);
+}
+
 } // namespace
