@@ -209,6 +209,8 @@ int TsxCustomGrid::AppendCol(const TsxAppointment* AAppointment, QObject*)
 
 int TsxCustomGrid::AddCol(TsxCustomCol* ACol)
 {
+  if (ACol && ACol->ValueAccumulationTargetsCount() > 0)
+    FColTargetsUsed = true;
   // The first column and the first row of a grid come into being together.
   const bool noRows = RowListCount() == 0;
   int result;
@@ -229,6 +231,8 @@ int TsxCustomGrid::AddCol(TsxCustomCol* ACol)
 
 int TsxCustomGrid::AddRow(TsxCustomRow* ARow)
 {
+  if (ARow && ARow->ValueAccumulationTargetsCount() > 0)
+    FRowTargetsUsed = true;
   const bool noCols = ColListCount() == 0;
   int result;
   {
@@ -447,11 +451,20 @@ void TsxCustomGrid::RowRemoving(int AIndex)
     FMouseOverNode = nullptr;
   if (FFocusedNode && FFocusedNode->Row() == row)
     FFocusedNode = nullptr;
-  for (int r = 0; r < RowListCount(); ++r) {
-    TsxCustomRow* other = GetRow(r);
-    if (other && other != row && other->ValueAccumulationTargetsCount() > 0)
-      other->UnAccumulateValuesFrom(row, false);
-  }
+  if (FRowTargetsUsed)
+    for (int r = 0; r < RowListCount(); ++r) {
+      TsxCustomRow* other = GetRow(r);
+      if (other && other != row && other->ValueAccumulationTargetsCount() > 0)
+        other->UnAccumulateValuesFrom(row, false);
+    }
+}
+
+void TsxCustomGrid::AccumulationTargetAdded(TsxCustomNodeContainer* AContainer)
+{
+  if (dynamic_cast<TsxCustomRow*>(AContainer))
+    FRowTargetsUsed = true;
+  else if (AContainer)
+    FColTargetsUsed = true;
 }
 
 void TsxCustomGrid::ColRemoving(int AIndex)
@@ -461,11 +474,12 @@ void TsxCustomGrid::ColRemoving(int AIndex)
     FMouseOverNode = nullptr;
   if (FFocusedNode && FFocusedNode->ColIndex() == AIndex)
     FFocusedNode = nullptr;
-  for (int c = 0; c < ColListCount(); ++c) {
-    TsxCustomCol* other = GetCol(c);
-    if (other && other != col && other->ValueAccumulationTargetsCount() > 0)
-      other->UnAccumulateValuesFrom(col, false);
-  }
+  if (FColTargetsUsed)
+    for (int c = 0; c < ColListCount(); ++c) {
+      TsxCustomCol* other = GetCol(c);
+      if (other && other != col && other->ValueAccumulationTargetsCount() > 0)
+        other->UnAccumulateValuesFrom(col, false);
+    }
 }
 
 void TsxCustomGrid::ReleaseFocusFromVisualRow(int AVisualIndex)

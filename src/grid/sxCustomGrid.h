@@ -250,6 +250,7 @@ public:
   void RowAppointmentChanged(TsxCustomRow* ARow, const QByteArray& AOldCode, const QByteArray& ANewCode) override {}
   int FixedPositionChanged(TsxCustomNodeContainer* AContainer, TsxNodeContainerFixedPos AFixedPosition) override;
   void AfterSetRowParent(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow) override;
+  void AccumulationTargetAdded(TsxCustomNodeContainer* AContainer) override;
   void ReleaseFocusFromVisualRow(int AVisualIndex) override;
   void RowRemoving(int AIndex) override;
   void GridResized() override;
@@ -378,6 +379,11 @@ private:
   bool FFullRepaint = false;
   bool FRepaintRequested = false;
   bool FPendingGridResize = false;
+  // Whether any row (column) of the grid ever took an accumulation target: until then a row
+  // (column) that goes has no other to be taken out of, and the walk over all of them is
+  // skipped.
+  bool FRowTargetsUsed = false;
+  bool FColTargetsUsed = false;
   int FPositionsUpdating = 0; // nested placings of row and column positions
   // Appearance
   TColor FBorderLinesColor = 0x503030;

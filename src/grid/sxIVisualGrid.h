@@ -77,6 +77,8 @@ public:
   virtual void RowAppointmentChanged(TsxCustomRow* ARow, const QByteArray& AOldCode, const QByteArray& ANewCode) = 0;
   virtual int FixedPositionChanged(TsxCustomNodeContainer* AContainer, TsxNodeContainerFixedPos AFixedPosition) = 0;
   virtual void AfterSetRowParent(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow) = 0;
+  // A row or column of the grid took an accumulation target.
+  virtual void AccumulationTargetAdded(TsxCustomNodeContainer* AContainer) = 0;
   virtual void SetRowChanged(int AIndex) = 0;
   virtual void SetColChanged(int AIndex) = 0;
   virtual void SetRowPositionInvalidated(int AIndex) = 0;

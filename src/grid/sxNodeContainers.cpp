@@ -496,6 +496,8 @@ bool TsxCustomNodeContainer::AccumulateValuesAt(TsxCustomNodeContainer* ATarget,
     extras.AccumulationTargets.reserve(16);
     extras.AccumulationTargets.push_back(ATarget);
     extras.AggregationKinds.push_back(AAggregateKind);
+    if (FOwnerGrid)
+      FOwnerGrid->AccumulationTargetAdded(this);
   }
   if (NodesCount() == ATarget->NodesCount()) {
     for (int i = NodesCount() - 1; i >= 0; --i) {

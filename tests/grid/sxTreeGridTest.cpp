@@ -224,6 +224,38 @@ TEST_F(TreeFixture, DeletingARowTakesItOutOfTheTotalsAndOrphansNoChild)
   EXPECT_EQ(FGrid->RowCount(), 0);
 }
 
+// Rows and columns that accumulate into others: a target that goes is taken out of every
+// list that holds it, and a source that goes leaves its target's total.
+TEST_F(TreeFixture, AnAccumulationTargetThatGoesLeavesNoRowOrColumnPointingAtIt)
+{
+  TsxTreeRow* a = Add("A");
+  TsxTreeRow* b = Add("B");
+  TsxTreeRow* total = Add("T");
+  a->GetNode(1)->SetValue(5);
+  b->GetNode(1)->SetValue(7);
+  // Deleting rows while no row accumulates anywhere.
+  ASSERT_TRUE(FGrid->DeleteRow(Add("spare")->GetIndex()));
+  ASSERT_TRUE(a->AccumulateValuesAt(total, TsxValueAggregation::vaAdd, true));
+  ASSERT_TRUE(b->AccumulateValuesAt(total, TsxValueAggregation::vaAdd, true));
+  EXPECT_DOUBLE_EQ(Value(total, 1), 12);
+  ASSERT_TRUE(FGrid->DeleteRow(b->GetIndex())); // a source goes
+  EXPECT_DOUBLE_EQ(Value(total, 1), 5);
+  ASSERT_TRUE(FGrid->DeleteRow(total->GetIndex())); // the target goes
+  EXPECT_EQ(a->ValueAccumulationTargetsCount(), 0);
+  a->GetNode(1)->SetValue(6); // would reach the deleted row if it were still listed
+  EXPECT_DOUBLE_EQ(Value(a, 1), 6);
+
+  // Columns the same way.
+  const int extra = FGrid->AddNewCol(nullptr);
+  FGrid->GetCol(extra)->SetNodesValueType(NVT::ndvNumeric);
+  ASSERT_TRUE(FGrid->GetCol(1)->AccumulateValuesAt(FGrid->GetCol(extra), TsxValueAggregation::vaAdd, true));
+  EXPECT_DOUBLE_EQ(a->GetNode(extra)->Value(), 6);
+  ASSERT_TRUE(FGrid->DeleteCol(extra));
+  EXPECT_EQ(FGrid->GetCol(1)->ValueAccumulationTargetsCount(), 0);
+  a->GetNode(1)->SetValue(8);
+  EXPECT_DOUBLE_EQ(Value(a, 1), 8);
+}
+
 TEST_F(TreeFixture, DeletingOneOfManyChildrenKeepsTheGroupTotalsRight)
 {
   // A long group: its summand lists are long, and the child that goes may sit anywhere.
