@@ -170,6 +170,11 @@ private:
   // The column caches hold the scroll rows of a window of the grid: a row sits at its top
   // minus the window's origin, so a scroll inside the window draws only the rows that come
   // into view. The fixed rows follow the window.
+  int FCacheOrigin = 0;
+  int FCacheSpan = 0;
+  int FCachedHeight = -1;
+  unsigned FLayoutStamp = 0;        // counts the row layouts
+  unsigned FCacheLayoutStamp = ~0u; // the layout the window's pixels were drawn for
   // While a column is painted, the copies of its nodes from the column cache to the paint
   // cache are joined into runs: rows one under another go in one block copy.
   struct TsxCopyRun
@@ -179,11 +184,6 @@ private:
     bool Active = false;
   };
   TsxCopyRun* FCopyRun = nullptr;
-  int FCacheOrigin = 0;
-  int FCacheSpan = 0;
-  int FCachedHeight = -1;
-  unsigned FLayoutStamp = 0;      // counts the row layouts
-  unsigned FCacheLayoutStamp = ~0u; // the layout the window's pixels were drawn for
   // Rows placed in the scroll area, in display order, for finding the painted range.
   std::vector<int> FPlacedVisual;
   std::vector<int> FPlacedBottom;
