@@ -609,6 +609,34 @@ TEST_F(VisualGridFixture, AScrollDrawsOnlyTheRowsThatComeIntoViewAndShowsWhatAFu
   EXPECT_EQ(differences, 1);
 }
 
+// After each change the repaint that follows shows what a full repaint shows.
+TEST_F(VisualGridFixture, RepaintsAfterChangesMatchAFullRepaint)
+{
+  Build({100, 100, 100}, 60);
+  for (int r = 0; r < FGrid->RowCount(); ++r)
+    for (int c = 1; c < 3; ++c)
+      N(c, r)->SetValue(r * 10 + c);
+  Paint();
+  const auto matchesFullRepaint = [&](const char* AWhat) {
+    FGrid->DoPaint();
+    const QImage shown = FGrid->CacheImage().copy();
+    Paint();
+    EXPECT_TRUE(shown == FGrid->CacheImage()) << AWhat;
+  };
+  FVert->setValue(95);
+  matchesFullRepaint("scrolled");
+  FGrid->GetCol(1)->SetWidth(140);
+  matchesFullRepaint("a column made wider");
+  N(2, 10)->SetValue(123456);
+  matchesFullRepaint("a value changed");
+  FGrid->GetRow(9)->SetHeight(40);
+  matchesFullRepaint("a row made taller");
+  FVert->setValue(FVert->maximum());
+  matchesFullRepaint("scrolled to the end");
+  FVert->setValue(0);
+  matchesFullRepaint("scrolled back to the top, beyond the cached rows");
+}
+
 TEST_F(VisualGridFixture, ScreenshotOfASmallTreeAtZoomOneAndAHalf)
 {
   FGrid->BeginUpdate();
