@@ -384,16 +384,14 @@ TsxCustomRow* TsxVisualGrid::RowAtPos(int Y)
     consider(fixed->GetRow(i));
   // Placed rows lie in display order with growing bottoms; one that holds Y ends below Y
   // (its bottom may move down by its indent) and starts at or above it.
-  std::vector<TsxCustomRow*> near;
+  // (The map is read as it stands: nothing here lays the rows out again.)
   for (auto it = std::upper_bound(FPlacedBottom.begin(), FPlacedBottom.end(), Y - FPlacedMaxIndentY);
        it != FPlacedBottom.end(); ++it) {
     TsxCustomRow* row = VisualRowAt(FPlacedVisual[static_cast<std::size_t>(it - FPlacedBottom.begin())]);
     if (!row || row->Top() > Y)
       break;
-    near.push_back(row);
-  }
-  for (TsxCustomRow* row : near)
     consider(row);
+  }
   return found;
 }
 
