@@ -19,16 +19,42 @@ function(tallyra_library folder)
   target_link_libraries(${_target} PUBLIC ${ARGN})
 endfunction()
 
-# tallyra_test_folder(<folder> <libs...>)
-# Builds tests/<folder>/*.cpp into one test program whose tests ctest lists one by one.
+# tallyra_links_to(<target> <library> <result var>): whether <target> links <library>, directly
+# or through the libraries it links.
+function(tallyra_links_to target library result)
+  set(_found FALSE)
+  get_target_property(_deps ${target} INTERFACE_LINK_LIBRARIES)
+  if(_deps)
+    foreach(_dep ${_deps})
+      if(_dep STREQUAL library)
+        set(_found TRUE)
+      elseif(_dep MATCHES "^tallyra_" AND TARGET ${_dep})
+        tallyra_links_to(${_dep} ${library} _below)
+        if(_below)
+          set(_found TRUE)
+        endif()
+      endif()
+    endforeach()
+  endif()
+  set(${result} ${_found} PARENT_SCOPE)
+endfunction()
+
+# tallyra_test_folder(<folder>)
+# Builds tests/<folder>/*.cpp into one test program whose tests ctest lists one by one. It links
+# its own library (which brings those it stands on) and the test support;
+# support/sxTestModules.cpp starts the modules among them.
 function(tallyra_test_folder folder)
   file(GLOB _sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp")
   if(NOT _sources)
     return()
   endif()
   set(_target tests_${folder})
-  add_executable(${_target} ${_sources})
-  target_link_libraries(${_target} PRIVATE tallyra_testsupport ${ARGN})
+  add_executable(${_target} ${_sources} "${PROJECT_SOURCE_DIR}/tests/support/sxTestModules.cpp")
+  target_link_libraries(${_target} PRIVATE tallyra_testsupport tallyra_${folder})
+  tallyra_links_to(tallyra_${folder} tallyra_persistence _persistence)
+  if(folder STREQUAL "persistence" OR _persistence)
+    target_compile_definitions(${_target} PRIVATE TALLYRA_TEST_PERSISTENCE=1)
+  endif()
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

@@ -3,8 +3,6 @@
 
 #include "sxTestSupport.h"
 
-#include "core/sxCoreModule.h"
-#include "persistence/sxPersistenceModule.h"
 #include "platform/sxClock.h"
 #include "platform/sxMessageBox.h"
 
@@ -16,6 +14,9 @@
 #include <memory>
 
 namespace {
+
+using sxTest::InitialiseModules;
+using sxTest::FinaliseModules;
 
 class TsxTestHome : public testing::EmptyTestEventListener
 {
@@ -35,14 +36,12 @@ public:
 
     sxClock::SetFixed(sxTest::PinnedNow());
     sxMessageBox::SetPresenter(std::make_shared<sxTest::TsxRecordingMessageBox>());
-    sxCoreModule::Initialise();
-    sxPersistenceModule::Initialise();
+    InitialiseModules();
   }
 
   void OnTestEnd(const testing::TestInfo&) override
   {
-    sxPersistenceModule::Finalise();
-    sxCoreModule::Finalise();
+    FinaliseModules();
     sxMessageBox::SetPresenter(nullptr);
     sxClock::Reset();
     FHome.reset();

@@ -1,0 +1,31 @@
+// The modules a test program starts before each test: those of the libraries it links, in the
+// program's module order. Compiled into each test program; TALLYRA_TEST_PERSISTENCE is set when
+// the program links the persistence library, so a test program never pulls in a library above
+// its own.
+
+#include "sxTestSupport.h"
+
+#include "core/sxCoreModule.h"
+#ifdef TALLYRA_TEST_PERSISTENCE
+#include "persistence/sxPersistenceModule.h"
+#endif
+
+namespace sxTest {
+
+void InitialiseModules()
+{
+  sxCoreModule::Initialise();
+#ifdef TALLYRA_TEST_PERSISTENCE
+  sxPersistenceModule::Initialise();
+#endif
+}
+
+void FinaliseModules()
+{
+#ifdef TALLYRA_TEST_PERSISTENCE
+  sxPersistenceModule::Finalise();
+#endif
+  sxCoreModule::Finalise();
+}
+
+} // namespace sxTest
