@@ -1179,14 +1179,19 @@ void TsxCustomGrid::FullRecalc()
     TsxItemsLockGuard lock(*this);
     FGridState.Include(GS::gsCalculating);
     try {
+      // Every formula is stale before the first is read, so each computes once from its
+      // summands, whatever was read before and in whatever order the rows lie.
+      for (int r = RowListCount() - 1; r >= 0; --r) {
+        TsxCustomRow* row = GetRow(r);
+        for (int c = row->NodesCount() - 1; c >= 0; --c)
+          row->GetNode(c)->MarkStaleForFullRecalc();
+      }
       for (int r = RowListCount() - 1; r >= 0; --r) {
         TsxCustomRow* row = GetRow(r);
         for (int c = row->NodesCount() - 1; c >= 0; --c) {
           TsxCustomNode* node = row->GetNode(c);
-          if (node->HasValueHandler() || node->HasNodesToSum()) {
-            node->SetNeedRecalc(true);
+          if (node->HasValueHandler() || node->HasNodesToSum())
             node->Value();
-          }
         }
       }
     } catch (...) {

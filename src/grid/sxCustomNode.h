@@ -76,6 +76,9 @@ public:
   virtual bool NeedRecalc() const;
   virtual bool Changed() const { return FChanged; }
   virtual void RecalcRequested() {}
+  // Forgets every computed result without telling anyone: a full recalculation marks all
+  // nodes this way before it reads them, so nothing read earlier survives it.
+  virtual void MarkStaleForFullRecalc() { FNeedRecalc = 1; }
   virtual void DisplayTextChanged();
   virtual void CalcTypeChanged(TsxNodeValueCalcType AOld, TsxNodeValueCalcType ANew) {}
   virtual void TextChanged();

@@ -230,14 +230,35 @@ void TsxFormula::ClearParentLinks()
 
 void TsxFormula::ClearFormulaUnsafe()
 {
+  ClearFormulaLists();
+  ResetResultUnsafe();
+}
+
+void TsxFormula::ResetResultUnsafe()
+{
   FFormulaResult = 0;
   FStoredValue = 0;
   FNeedRecalc = true;
-  ClearFormulaLists();
   FormulaCleared();
   RequestRecalcFormulas();
   // The owner must not go on showing its old result.
   RecalcRequested();
+}
+
+void TsxFormula::MuteChildren()
+{
+  for (TsxChild& child : FFormulas)
+    child.Kind = VA::vaNone;
+}
+
+void TsxFormula::SetChildKind(IsxFormula* AChildFormula, TsxValueAggregation AKind)
+{
+  for (TsxChild& child : FFormulas)
+    if (child.Formula == AChildFormula) {
+      child.Kind = AKind;
+      RequestRecalc();
+      return;
+    }
 }
 
 void TsxFormula::DropLinksUnsafe()
@@ -334,7 +355,11 @@ void TsxFormula::SetStoredValue(double AValue)
   if (SameFloat(AValue, FStoredValue))
     return;
   FStoredValue = AValue;
-  if (IsEmpty() || FForceStoredValue)
+  // A handler computes from the stored value: the result is known only once it has run, so
+  // the formula goes stale and its parents read the handler's result, not the raw value.
+  if (HasCalcHandler())
+    FNeedRecalc = true;
+  else if (IsEmpty() || FForceStoredValue)
     FFormulaResult = AValue;
   RequestRecalcFormulas();
   if (FEvents && FEvents->OnStoredValueChanged)
@@ -544,12 +569,26 @@ void TsxGridFormula::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValue
   TsxTreeNodeSummaryNodes* nodes = summaryFormula->FormulaNodes();
   // The node lists are kept in step: a summary we did not know yet does not list us, so
   // its (possibly long) list is searched only when we knew it already.
+  bool listedNow = false;
   if (!known || nodes->NodesToSum()->IndexOf(OwnerNode()) < 0) {
     nodes->NodesToSum()->Add(OwnerNode());
     if (TsxListOfNodes* kind = nodes->KindList(AAggregateKind); kind && (!known || kind->IndexOf(OwnerNode()) < 0))
       kind->Add(OwnerNode());
+    listedNow = true;
   }
-  RegisterAtFormula(summaryFormula, AAggregateKind);
+  // A link kept muted by a fast clear counts again, with the kind given now.
+  if (listedNow && known && HasParent(summaryFormula))
+    summaryFormula->SetChildKind(this, AAggregateKind);
+  else
+    RegisterAtFormula(summaryFormula, AAggregateKind);
+}
+
+void TsxGridFormula::UnRegisterFromFormula(IsxFormula* ASummaryFormula)
+{
+  TsxFormula::UnRegisterFromFormula(ASummaryFormula);
+  if (HasSummaryNodes() && ASummaryFormula && !HasParent(ASummaryFormula))
+    if (auto* summary = dynamic_cast<TsxGridFormula*>(ASummaryFormula->FormulaObject()))
+      FSummaryNodes.Remove(summary->OwnerNode());
 }
 
 void TsxGridFormula::UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode)
@@ -603,7 +642,11 @@ void TsxGridFormula::ClearParentLinks()
 void TsxGridFormula::FastClearNodesToSumUnSafe()
 {
   FFormulaNodes.reset();
-  ClearFormulaUnsafe();
+  // The summands stay linked, so that a change of one still marks this formula stale, but
+  // none of them counts: the formula answers its stored value. Links on both sides mean
+  // that whichever side goes first unlinks the other.
+  MuteChildren();
+  ResetResultUnsafe();
   if (TsxCustomNode* owner = OwnerNode())
     owner->SetChanged();
 }
@@ -613,6 +656,29 @@ void TsxGridFormula::DropLinksUnsafe()
   FSummaryNodes.Clear();
   FFormulaNodes.reset();
   TsxFormula::DropLinksUnsafe();
+}
+
+bool TsxGridFormula::valid() const
+{
+  if (!TsxFormula::valid())
+    return false;
+  TsxCustomNode* owner = OwnerNode();
+  for (int i = 0; i < FSummaryNodes.Count(); ++i) {
+    auto* summary = dynamic_cast<TsxTreeNode*>(FSummaryNodes[i]);
+    TsxGridFormula* formula = summary ? summary->FormulaOrNull() : nullptr;
+    if (!formula || !formula->HasChild(this))
+      return false;
+  }
+  if (FFormulaNodes && FFormulaNodes->Count() > 0) {
+    TsxListOfNodes* summands = FFormulaNodes->NodesToSum();
+    for (int i = 0; i < summands->Count(); ++i) {
+      auto* summand = dynamic_cast<TsxTreeNode*>((*summands)[i]);
+      TsxGridFormula* formula = summand ? summand->FormulaOrNull() : nullptr;
+      if (!formula || !HasChild(formula) || formula->FSummaryNodes.IndexOf(owner) < 0)
+        return false;
+    }
+  }
+  return true;
 }
 
 void TsxGridFormula::FormulaCleared()

@@ -139,6 +139,8 @@ public:
   void Clear();
   // Result and stored value 0, stale, child lists emptied without unlinking, parents told.
   void ClearFormulaUnsafe();
+  // Stale without telling anyone: a full recalculation marks every formula before it reads.
+  void MarkStale() { FNeedRecalc = true; }
   TsxFormula* FormulaObject() override { return this; }
   void* Owner() const { return FOwner; }
   // The last result, without recalculating.
@@ -172,6 +174,12 @@ protected:
   // No owner and no links left (after DropLinksUnsafe): clearing would tell nobody.
   bool Forgotten() const { return !FOwner && FParentFormulas.empty() && FFormulas.empty(); }
   void SetOwnerUnsafe(void* AOwner) { FOwner = AOwner; }
+  // Result and stored value 0, stale, the owner and the parents told (the lists stay).
+  void ResetResultUnsafe();
+  // Every child stays linked but counts no longer (its kind becomes vaNone).
+  void MuteChildren();
+  // Gives a linked child a new kind and marks the formula stale.
+  void SetChildKind(IsxFormula* AChildFormula, TsxValueAggregation AKind);
 
 private:
   struct TsxChild
@@ -241,6 +249,8 @@ public:
   void ClearFormulaLists() override;
   void ClearParentLinks() override;
   void ClearChildLinks() override;
+  // A summary that lets go of this formula also leaves its summary-node list.
+  void UnRegisterFromFormula(IsxFormula* ASummaryFormula) override;
 
   void RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAggregation AAggregateKind);
   void UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode);
@@ -252,6 +262,10 @@ public:
   void FastClearNodesToSumUnSafe();
   TsxTreeNodeSummaryNodes* FormulaNodes();
   TsxListOfNodes* SummaryNodes();
+
+  // The formula links plus the node lists: every summary node lists this node among its
+  // summands through a formula link, and every summand lists this node as its summary.
+  bool valid() const;
 
 protected:
   void FormulaResultChanged(void* ASender) override;

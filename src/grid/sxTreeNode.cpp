@@ -195,6 +195,13 @@ void TsxTreeNode::RecalcRequested()
     formula->RequestRecalc();
 }
 
+void TsxTreeNode::MarkStaleForFullRecalc()
+{
+  TsxCustomNode::MarkStaleForFullRecalc();
+  if (TsxGridFormula* formula = FormulaOrNull())
+    formula->MarkStale();
+}
+
 void TsxTreeNode::DisplayTextChanged()
 {
   TsxCustomNode::DisplayTextChanged();

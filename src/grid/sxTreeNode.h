@@ -61,6 +61,7 @@ public:
   // --- hooks ---
   bool NeedRecalc() const override;
   void RecalcRequested() override;
+  void MarkStaleForFullRecalc() override;
   void DisplayTextChanged() override;
   void CalcTypeChanged(TsxNodeValueCalcType AOld, TsxNodeValueCalcType ANew) override;
   void TextChanged() override;

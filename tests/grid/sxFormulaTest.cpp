@@ -316,4 +316,108 @@ TEST_F(FormulaFixture, ABulkLoadComputesNothingUntilItIsOver)
   EXPECT_DOUBLE_EQ(total->Value(), 11);
 }
 
+// Unregistering one summand of a row summary and then deleting the row: the summand forgot the
+// summary on both sides, so its own teardown never reaches the freed summary.
+TEST_F(FormulaFixture, AnUnregisteredSummandForgetsItsSummaryOnBothSides)
+{
+  TsxTreeRow* a = Add("a");
+  TsxTreeRow* b = Add("b", a);
+  b->GetNode(1)->SetValue(2);
+  b->GetNode(2)->SetValue(3);
+  TsxTreeNode* total = Node(b, 3);
+  total->SetCalcType(NCT::ndcRowSummary);
+  EXPECT_DOUBLE_EQ(total->Value(), 5);
+  total->UnRegisterNodeToSum(b->GetNode(2));
+  EXPECT_EQ(Node(b, 2)->SummaryNodes()->IndexOf(total), -1);
+  EXPECT_DOUBLE_EQ(total->Value(), 2);
+  EXPECT_TRUE(GraphValid());
+  ASSERT_TRUE(FGrid->DeleteRow(b->GetIndex()));
+  EXPECT_DOUBLE_EQ(a->GetNode(3)->Value(), 0);
+  EXPECT_TRUE(GraphValid());
+}
+
+// A value handler computes from the stored value: a new stored value reaches every total above.
+TEST_F(FormulaFixture, AStoredWriteUnderAValueHandlerReachesTheTotalsAbove)
+{
+  TsxTreeRow* group = Add("g");
+  TsxTreeRow* child = Add("c", group);
+  TsxCustomNode* leaf = child->GetNode(1);
+  leaf->SetValue(2);
+  TsxTreeNode* total = Node(group, 1);
+  EXPECT_DOUBLE_EQ(total->Value(), 2);
+  leaf->SetOnGetValue([](TsxCustomNode*, double& V) { V = V * 2; });
+  EXPECT_DOUBLE_EQ(leaf->Value(), 4);
+  EXPECT_DOUBLE_EQ(total->Value(), 4);
+  leaf->SetValue(6);
+  // The total is read first: it must not take the child's raw stored value.
+  EXPECT_DOUBLE_EQ(total->Value(), 12);
+  EXPECT_DOUBLE_EQ(leaf->Value(), 12);
+  leaf->SetValue(7);
+  FGrid->FullRecalc();
+  EXPECT_DOUBLE_EQ(total->Value(), 14);
+}
+
+// Whatever was read before, a full recalculation computes every formula from its summands:
+// here a handler reads a figure from outside the grid, and the group row lies below its child.
+TEST_F(FormulaFixture, AFullRecalcComputesEveryFormulaAgain)
+{
+  TsxTreeRow* child = Add("c");
+  TsxTreeRow* group = Add("g");
+  child->SetParentRow(group);
+  double rate = 2;
+  child->GetNode(1)->SetValue(3);
+  child->GetNode(1)->SetOnGetValue([&](TsxCustomNode*, double& V) { V = V * rate; });
+  TsxTreeNode* total = Node(group, 1);
+  EXPECT_DOUBLE_EQ(total->Value(), 6);
+  rate = 5;
+  FGrid->FullRecalc();
+  EXPECT_DOUBLE_EQ(total->Value(), 15);
+  EXPECT_TRUE(GraphValid());
+}
+
+// After a fast clear the summands still mark the cleared node stale, and whichever side goes
+// first leaves nothing behind on the other.
+TEST_F(FormulaFixture, AFastClearedSummaryLeavesNoHalfLinkBehind)
+{
+  for (bool summaryGoesFirst : {true, false}) {
+    SCOPED_TRACE(summaryGoesFirst ? "summary deleted first" : "summand deleted first");
+    TsxTreeRow* sumRow = Add("sum");
+    TsxTreeRow* leafRow = Add("leaf");
+    TsxTreeNode* sum = Node(sumRow, 1);
+    TsxTreeNode* leaf = Node(leafRow, 1);
+    leaf->SetValue(4);
+    leaf->RegisterAtSummaryNode(sum, VA::vaAdd, false);
+    EXPECT_DOUBLE_EQ(sum->Value(), 4);
+    sum->FastClearNodesToSumUnSafe();
+    EXPECT_TRUE(GraphValid());
+    if (summaryGoesFirst) {
+      ASSERT_TRUE(FGrid->DeleteRow(sumRow->GetIndex()));
+      EXPECT_EQ(leaf->SummaryNodes()->Count(), 0);
+      leaf->SetValue(9);
+      EXPECT_DOUBLE_EQ(leaf->Value(), 9);
+      EXPECT_TRUE(GraphValid());
+      ASSERT_TRUE(FGrid->DeleteRow(leafRow->GetIndex()));
+    } else {
+      ASSERT_TRUE(FGrid->DeleteRow(leafRow->GetIndex()));
+      EXPECT_DOUBLE_EQ(sum->Value(), 0);
+      EXPECT_TRUE(GraphValid());
+      ASSERT_TRUE(FGrid->DeleteRow(sumRow->GetIndex()));
+    }
+  }
+}
+
+// A summand registered again after a fast clear counts again, with the kind it is given now.
+TEST_F(FormulaFixture, ASummandRegisteredAgainAfterAFastClearCountsAgain)
+{
+  TsxTreeNode* sum = Node(Add("sum"), 1);
+  TsxTreeNode* leaf = Leaf(4);
+  leaf->RegisterAtSummaryNode(sum, VA::vaAdd, false);
+  sum->FastClearNodesToSumUnSafe();
+  EXPECT_DOUBLE_EQ(sum->Value(), 0);
+  leaf->RegisterAtSummaryNode(sum, VA::vaSubstract, false);
+  EXPECT_DOUBLE_EQ(sum->Value(), -4);
+  EXPECT_EQ(sum->NodesToSum()->Count(), 1);
+  EXPECT_TRUE(GraphValid());
+}
+
 } // namespace
