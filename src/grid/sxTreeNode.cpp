@@ -149,8 +149,15 @@ double TsxTreeNode::RecalcNodesToSum()
   if (IsCreated() || IsDestroyed() || !OwnerGrid() || GridReloaded())
     return 0;
   TsxGridFormula* formula = FormulaOrNull();
-  if (!formula)
-    return TsxCustomNode::RecalcNodesToSum();
+  if (!formula) {
+    if (HasValueHandler())
+      return TsxCustomNode::RecalcNodesToSum();
+    // No summand and no handler: the node answers what its formula would, once made: its
+    // stored number. A value left by a handler that has gone must not stay visible.
+    SetCalcValue(StoredNumber());
+    MarkNeedRecalc(false);
+    return StoredNumber();
+  }
   // Whatever the result, the node takes it: a total that fell to 0 must not stay visible.
   const double result = formula->GetCalcFormulaResult();
   SetCalcValue(result);
@@ -245,6 +252,8 @@ void TsxTreeNode::ValueChanged()
 {
   if (TsxGridFormula* formula = FormulaOrNull())
     formula->SetStoredValue(StoredNumber());
+  else if (ValueIsCalculated())
+    MarkNeedRecalc(true); // the node computes from its stored number itself
   TsxCustomNode::ValueChanged();
 }
 

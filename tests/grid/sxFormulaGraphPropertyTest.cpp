@@ -1,0 +1,297 @@
+// The formula graph under seeded random sequences of edits: rows added under random parents
+// and deleted, summands of every kind registered and let go, calc types changed, value
+// handlers set and cleared, stored values written, fast clears and full recalculations. After
+// every step each node must show what its summands give when recomputed from scratch, and
+// every formula's links and node lists must agree on both sides.
+//
+// CI runs a few seeds; TALLYRA_FORMULA_SEEDS=<n> runs n seeds for a longer sweep.
+
+#include "grid/sxFormula.h"
+#include "grid/sxTreeGrid.h"
+#include "grid/sxTreeNode.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace {
+
+using NVT = TsxNodeValueType;
+using NCT = TsxNodeValueCalcType;
+using VA = TsxValueAggregation;
+
+constexpr int ValueCols = 3; // columns 1..3; column 0 holds the titles
+constexpr int MaxRows = 40;
+
+double Handler(double AValue) { return AValue * 2 + 1; }
+
+class TsxGraphModel
+{
+public:
+  explicit TsxGraphModel(unsigned ASeed) : FRandom(ASeed)
+  {
+    FParent = std::make_unique<QWidget>();
+    FGrid = TsxCustomGrid::Create<TsxTreeGrid>(FParent.get());
+    const TsxAppointment title{"title", QStringLiteral("Название")};
+    FGrid->AddNewCol(&title);
+    for (int c = 1; c <= ValueCols; ++c) {
+      FGrid->AddNewCol(nullptr);
+      FGrid->GetCol(c)->SetNodesValueType(NVT::ndvNumeric);
+    }
+  }
+
+  // One random edit; answers what it did, for the failure message.
+  std::string Step()
+  {
+    if (FGrid->RowCount() < 3)
+      return AddRow();
+    switch (Pick(13)) {
+    case 0:
+    case 1: return FGrid->RowCount() < MaxRows ? AddRow() : DeleteRow();
+    case 2: return DeleteRow();
+    case 3:
+    case 4: return Register();
+    case 5: return UnregisterFromSummary();
+    case 6: return UnregisterSummand();
+    case 7: return ChangeCalcType();
+    case 8: return ToggleHandler();
+    case 9:
+    case 10: return WriteValue();
+    case 11: return FastClear();
+    default:
+      FGrid->FullRecalc();
+      return "full recalculation";
+    }
+  }
+
+  // Every node against its recomputation from the links; empty when all agree.
+  std::string Check()
+  {
+    std::map<const TsxTreeNode*, double> memo;
+    for (int r = 0; r < FGrid->RowCount(); ++r)
+      for (int c = 1; c <= ValueCols; ++c) {
+        TsxTreeNode* node = NodeAt(r, c);
+        if (TsxGridFormula* formula = node->FormulaOrNull(); formula && !formula->valid())
+          return "links out of step at row " + std::to_string(r) + " column " + std::to_string(c);
+        const double expected = ExpectedValue(node, memo);
+        const double shown = node->Value();
+        if (std::abs(shown - expected) > 1e-6 * std::max(1.0, std::abs(expected)))
+          return "row " + std::to_string(r) + " column " + std::to_string(c) + " shows " + std::to_string(shown) +
+                 ", recomputed " + std::to_string(expected) + " " + Describe(node);
+      }
+    return {};
+  }
+
+private:
+  static std::string Describe(TsxTreeNode* ANode)
+  {
+    std::string text = "(calc type " + std::to_string(static_cast<int>(ANode->CalcType())) +
+                       ", stored " + std::to_string(ANode->FormulaStoredNumber()) +
+                       (ANode->HasValueHandler() ? ", handler" : "");
+    if (TsxGridFormula* formula = ANode->FormulaOrNull())
+      text += ", formula with " + std::to_string(formula->ChildCount()) + " children, " +
+              std::to_string(formula->ParentCount()) + " parents, stored " +
+              std::to_string(formula->StoredValue()) + (formula->NeedRecalc() ? ", stale" : "");
+    return text + ")";
+  }
+  int Pick(int ACount) { return std::uniform_int_distribution<int>(0, ACount - 1)(FRandom); }
+  TsxTreeNode* NodeAt(int ARow, int ACol) { return static_cast<TsxTreeNode*>(FGrid->GetGridNode(ACol, ARow)); }
+  TsxTreeNode* RandomNode() { return NodeAt(Pick(FGrid->RowCount()), 1 + Pick(ValueCols)); }
+
+  static TsxTreeNode* OwnerOf(IsxFormula* AFormula)
+  {
+    auto* formula = dynamic_cast<TsxGridFormula*>(AFormula->FormulaObject());
+    return formula ? static_cast<TsxTreeNode*>(formula->OwnerNode()) : nullptr;
+  }
+
+  // What the node's formula answers, recomputed from its links and the summands' own values.
+  double ExpectedResult(const TsxTreeNode* ANode, std::map<const TsxTreeNode*, double>& AMemo)
+  {
+    if (auto it = AMemo.find(ANode); it != AMemo.end())
+      return it->second;
+    TsxGridFormula* formula = ANode->FormulaOrNull();
+    double result = ANode->FormulaStoredNumber();
+    if (ANode->HasValueHandler())
+      result = Handler(result);
+    else if (formula && !formula->ForceStoredValue() && !formula->IsEmpty()) {
+      double sum = 0;
+      for (int i = 0; i < formula->ChildCount(); ++i)
+        if (formula->GetChildKind(i) == VA::vaAdd)
+          sum += ExpectedResult(OwnerOf(formula->GetChild(i)), AMemo);
+      for (int i = 0; i < formula->ChildCount(); ++i)
+        if (formula->GetChildKind(i) == VA::vaSubstract)
+          sum -= ExpectedResult(OwnerOf(formula->GetChild(i)), AMemo);
+      for (int i = 0; i < formula->ChildCount(); ++i)
+        if (formula->GetChildKind(i) == VA::vaMultiplier)
+          sum *= ExpectedResult(OwnerOf(formula->GetChild(i)), AMemo);
+      result = sum;
+    }
+    AMemo[ANode] = result;
+    return result;
+  }
+
+  double ExpectedValue(TsxTreeNode* ANode, std::map<const TsxTreeNode*, double>& AMemo)
+  {
+    if (ANode->ValueType() == NVT::ndvText)
+      return 0; // a text node (the header row's) has no number
+    if (!ANode->ValueIsCalculated())
+      return ANode->FormulaStoredNumber();
+    if (!ANode->FormulaOrNull())
+      return ANode->HasValueHandler() ? Handler(ANode->FormulaStoredNumber()) : ANode->FormulaStoredNumber();
+    return ExpectedResult(ANode, AMemo);
+  }
+
+  // Whether AFrom sums ATarget at any depth.
+  static bool Sums(const TsxTreeNode* AFrom, const TsxTreeNode* ATarget, std::set<const TsxTreeNode*>& ASeen)
+  {
+    if (AFrom == ATarget)
+      return true;
+    if (!ASeen.insert(AFrom).second)
+      return false;
+    TsxGridFormula* formula = AFrom->FormulaOrNull();
+    if (!formula)
+      return false;
+    for (int i = 0; i < formula->ChildCount(); ++i)
+      if (const TsxTreeNode* child = OwnerOf(formula->GetChild(i)); child && Sums(child, ATarget, ASeen))
+        return true;
+    return false;
+  }
+  // A link from the summand to the summary that would close a loop (cycles have no single answer).
+  static bool WouldLoop(const TsxTreeNode* ASummand, const TsxTreeNode* ASummary)
+  {
+    std::set<const TsxTreeNode*> seen;
+    return Sums(ASummand, ASummary, seen);
+  }
+
+  std::string AddRow()
+  {
+    const TsxAppointment appointment{"row", QStringLiteral("row")};
+    TsxTreeRow* parent = nullptr;
+    if (FGrid->RowCount() > 0 && Pick(3) != 0)
+      parent = FGrid->GetTreeRow(Pick(FGrid->RowCount()));
+    // A new row has no summands yet, so summing it into its parent never closes a loop.
+    TsxTreeRow* row = FGrid->GetTreeRow(FGrid->AddNewRow(&appointment, parent));
+    for (int c = 1; c <= ValueCols; ++c)
+      if (Pick(2) == 0)
+        row->GetNode(c)->SetValue(Pick(9) - 3);
+    return parent ? "row added under a parent" : "top row added";
+  }
+
+  std::string DeleteRow()
+  {
+    if (FGrid->RowCount() == 0)
+      return "nothing to delete";
+    const int index = Pick(FGrid->RowCount());
+    FGrid->DeleteRow(index);
+    return "row " + std::to_string(index) + " deleted";
+  }
+
+  std::string Register()
+  {
+    TsxTreeNode* summand = RandomNode();
+    TsxTreeNode* summary = RandomNode();
+    if (summand == summary || WouldLoop(summand, summary) || summary->CalcType() == NCT::ndcNoSubValues)
+      return "registration skipped";
+    static const VA Kinds[] = {VA::vaAdd, VA::vaAdd, VA::vaSubstract, VA::vaMultiplier, VA::vaNone};
+    const VA kind = Kinds[Pick(5)];
+    summand->RegisterAtSummaryNode(summary, kind, Pick(2) == 0);
+    return "summand registered with kind " + std::to_string(static_cast<int>(kind));
+  }
+
+  std::string UnregisterFromSummary()
+  {
+    TsxTreeNode* summand = RandomNode();
+    if (!summand->HasSummaryNodes())
+      return "no summary to leave";
+    TsxListOfNodes* summaries = summand->SummaryNodes();
+    summand->UnRegisterFromSummaryNode((*summaries)[Pick(summaries->Count())], false);
+    return "summand left a summary";
+  }
+
+  std::string UnregisterSummand()
+  {
+    TsxTreeNode* summary = RandomNode();
+    if (!summary->HasNodesToSum())
+      return "no summand to let go";
+    TsxListOfNodes* summands = summary->NodesToSum();
+    summary->UnRegisterNodeToSum((*summands)[Pick(summands->Count())]);
+    return "summary let go of a summand";
+  }
+
+  std::string ChangeCalcType()
+  {
+    TsxTreeNode* node = RandomNode();
+    static const NCT Types[] = {NCT::ndcNone, NCT::ndcCustomSummary, NCT::ndcRowSummary, NCT::ndcNoSubValues};
+    const NCT type = Types[Pick(4)];
+    if (type == NCT::ndcRowSummary)
+      for (int c = node->ColIndex() - 1; c >= 1; --c)
+        if (WouldLoop(static_cast<TsxTreeNode*>(node->Row()->GetNode(c)), node))
+          return "row summary skipped";
+    node->SetCalcType(type);
+    return "calc type " + std::to_string(static_cast<int>(type));
+  }
+
+  std::string ToggleHandler()
+  {
+    TsxTreeNode* node = RandomNode();
+    if (node->HasValueHandler()) {
+      node->SetOnGetValue(nullptr);
+      return "handler cleared";
+    }
+    node->SetOnGetValue([](TsxCustomNode*, double& V) { V = Handler(V); });
+    return "handler set";
+  }
+
+  std::string WriteValue()
+  {
+    RandomNode()->SetValue(Pick(21) - 10);
+    return "value written";
+  }
+
+  std::string FastClear()
+  {
+    RandomNode()->FastClearNodesToSumUnSafe();
+    return "fast clear";
+  }
+
+  std::mt19937 FRandom;
+  std::unique_ptr<QWidget> FParent;
+  TsxTreeGrid* FGrid = nullptr;
+};
+
+int SeedCount()
+{
+  const QByteArray text = qgetenv("TALLYRA_FORMULA_SEEDS");
+  const int count = text.isEmpty() ? 0 : text.toInt();
+  return count > 0 ? count : 4;
+}
+
+TEST(FormulaGraphProperty, EveryNodeShowsItsSummandsRecomputedAfterEveryStep)
+{
+  constexpr int Steps = 2000;
+  for (int seed = 1; seed <= SeedCount(); ++seed) {
+    TsxGraphModel model(static_cast<unsigned>(seed));
+    std::vector<std::string> recent;
+    for (int step = 0; step < Steps; ++step) {
+      recent.push_back(model.Step());
+      if (recent.size() > 8)
+        recent.erase(recent.begin());
+      const std::string fault = model.Check();
+      if (!fault.empty()) {
+        std::string trail;
+        for (const std::string& done : recent)
+          trail += "\n  " + done;
+        FAIL() << "seed " << seed << ", step " << step << ": " << fault << "\nlast steps:" << trail;
+      }
+    }
+  }
+}
+
+} // namespace
