@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -287,6 +289,127 @@ void BM_BuildTreeGrid(benchmark::State& AState)
   AState.counters["bytes_per_cell"] = perCell;
 }
 BENCHMARK(BM_BuildTreeGrid)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The operations grid at the size of ten years of a user's operations: a visual tree grid of
+// N operation rows under 120 month rows (12 per year, under 10 year rows), 29 columns of which
+// 10 are summed into the month and year rows, 5 hold texts (each row its own) and one shows
+// the account-menu button. Built inside update and loading brackets, then one full
+// recalculation and the top totals read.
+//
+// Memory is the process's peak resident size after the build minus the peak before it, per
+// row: run each size in a process of its own so that memory freed by an earlier benchmark
+// does not hide this one's:
+//   grid_bench --benchmark_filter='BM_OperationRows/150000/'
+constexpr int OperationColumns = 29;
+constexpr int SummedColumns = 10;  // columns 1-10
+constexpr int TextColumns = 5;     // columns 11-15
+constexpr int MenuColumn = 16;
+constexpr int Years = 10;
+
+// Peak resident size of the process in bytes (VmHWM).
+double PeakResidentBytes()
+{
+  double result = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, "VmHWM:", 6) == 0) {
+        result = std::atof(line + 6) * 1024;
+        break;
+      }
+    std::fclose(f);
+  }
+  return result;
+}
+
+void BM_OperationRows(benchmark::State& AState)
+{
+  const int rows = static_cast<int>(AState.range(0));
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::time_point AFrom) { return std::chrono::duration<double, std::milli>(Clock::now() - AFrom).count(); };
+  double buildMs = 0, recalcMs = 0, teardownMs = 0, editUs = 0, perRow = 0, topTotal = 0;
+  for (auto _ : AState) {
+    auto parent = std::make_unique<QWidget>();
+    const double peakBefore = PeakResidentBytes();
+    auto started = Clock::now();
+    TsxVisualGrid* grid = TsxCustomGrid::Create<TsxVisualGrid>(parent.get());
+    grid->BeginUpdate();
+    grid->BeginLoading();
+    const TsxAppointment title{"title", QStringLiteral("Период")};
+    grid->AddNewCol(&title);
+    for (int c = 1; c < OperationColumns; ++c)
+      grid->AddNewCol(nullptr);
+    for (int c = 1; c < OperationColumns; ++c) {
+      const bool text = c > SummedColumns && c <= SummedColumns + TextColumns;
+      grid->GetCol(c)->SetNodesValueType(text ? TsxNodeValueType::ndvText : TsxNodeValueType::ndvNumeric);
+    }
+    // Year and month rows; only the summed columns of a group row take summands.
+    auto group = [grid](const QByteArray& ACode, TsxCustomRow* AParent) {
+      const TsxAppointment appointment{ACode, QString::fromLatin1(ACode)};
+      TsxCustomRow* row = grid->GetRow(grid->AddNewRow(&appointment, AParent));
+      for (int c = SummedColumns + 1; c < OperationColumns; ++c)
+        row->GetNode(c)->SetCalcType(TsxNodeValueCalcType::ndcNoSubValues);
+      return row;
+    };
+    std::vector<TsxCustomRow*> yearRows, months;
+    for (int y = 0; y < Years; ++y) {
+      TsxCustomRow* year = group("year" + QByteArray::number(2015 + y), nullptr);
+      yearRows.push_back(year);
+      for (int m = 0; m < 12; ++m)
+        months.push_back(group("month" + QByteArray::number(y * 12 + m), year));
+    }
+    std::vector<TsxCustomNode*> leaves;
+    leaves.reserve(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+      // Operations spread over the months in date order, as a data file holds them.
+      TsxCustomRow* month = months[static_cast<std::size_t>(static_cast<long long>(r) * months.size() / rows)];
+      TsxCustomRow* row = grid->GetRow(grid->AddNewRow(nullptr, month));
+      for (int c = 1; c <= SummedColumns; ++c)
+        row->GetNode(c)->SetValue((r % 97) * 10.0 + c * 0.25);
+      for (int c = SummedColumns + 1; c <= SummedColumns + TextColumns; ++c)
+        row->GetNode(c)->SetText(QStringLiteral("Операция %1/%2").arg(r).arg(c));
+      row->GetNode(MenuColumn)->SetButtons(TsxVisualNodeButtons{TsxVisualNodeButton::nbnMenu});
+      leaves.push_back(row->GetNode(1));
+    }
+    grid->EndLoading();
+    grid->EndUpdate();
+    buildMs = ms(started);
+    perRow = (PeakResidentBytes() - peakBefore) / rows;
+
+    started = Clock::now();
+    grid->FullRecalc();
+    topTotal = 0;
+    for (TsxCustomRow* year : yearRows)
+      topTotal += year->GetNode(1)->Value();
+    recalcMs = ms(started);
+
+    // One leaf edit followed by reading its month and year totals.
+    constexpr int Edits = 1000;
+    started = Clock::now();
+    double delta = 1, check = 0;
+    for (int i = 0; i < Edits; ++i) {
+      TsxCustomNode* leaf = leaves[static_cast<std::size_t>(i) * 7919 % leaves.size()];
+      leaf->SetValue(leaf->Value() + delta);
+      delta = -delta;
+      TsxCustomRow* month = leaf->Row()->GetParentRow();
+      check += month->GetNode(1)->Value() + month->GetParentRow()->GetNode(1)->Value();
+    }
+    benchmark::DoNotOptimize(check);
+    editUs = std::chrono::duration<double, std::micro>(Clock::now() - started).count() / Edits;
+
+    started = Clock::now();
+    grid->teardown();
+    parent.reset();
+    teardownMs = ms(started);
+  }
+  AState.counters["bytes_per_row"] = perRow;
+  AState.counters["build_ms"] = buildMs;
+  AState.counters["recalc_ms"] = recalcMs;
+  AState.counters["teardown_ms"] = teardownMs;
+  AState.counters["edit_read_us"] = editUs;
+  AState.counters["top_total"] = topTotal;
+}
+BENCHMARK(BM_OperationRows)->Arg(15000)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
