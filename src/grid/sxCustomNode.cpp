@@ -63,7 +63,8 @@ TsxCustomNode::TsxCustomNode()
     FInBlock(0),
     FColValueHandler(0),
     FColTextHandler(0),
-    FLayerMark(0)
+    FLayerMark(0),
+    FGroupLinked(0)
 {
 }
 

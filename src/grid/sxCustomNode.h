@@ -239,6 +239,10 @@ protected:
   // table of painted nodes).
   bool LayerMark() const { return FLayerMark; }
   void SetLayerMark(bool AValue) { FLayerMark = AValue ? 1 : 0; }
+  // The summation layer's mark of a node summed into the node of its column in the parent
+  // row without a formula of its own (see the tree node).
+  bool GroupLinkedMark() const { return FGroupLinked; }
+  void SetGroupLinkedMark(bool AValue) { FGroupLinked = AValue ? 1 : 0; }
   void StateChanged();
   void CalcValueChanged();
   QString FormatOwnValue(double AValue);
@@ -283,6 +287,7 @@ private:
   std::uint32_t FColValueHandler : 1;
   std::uint32_t FColTextHandler : 1;
   std::uint32_t FLayerMark : 1;
+  std::uint32_t FGroupLinked : 1;
 };
 
 // A node class reference: how large a node of the class is and how to construct one in

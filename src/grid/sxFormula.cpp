@@ -144,7 +144,7 @@ bool TsxFormula::IsEmpty() const
   for (const TsxChild& child : FFormulas)
     if (child.Kind != VA::vaNone)
       return false;
-  return true;
+  return !HasImplicitSummands();
 }
 
 // --- links ---
@@ -290,6 +290,7 @@ double TsxFormula::DoRecalc()
   for (std::size_t i = 0; i < FFormulas.size(); ++i)
     if (FFormulas[i].Kind == VA::vaAdd)
       result = result + FFormulas[i].Formula->FormulaResult();
+  result = result + ImplicitSum();
   for (std::size_t i = 0; i < FFormulas.size(); ++i)
     if (FFormulas[i].Kind == VA::vaSubstract)
       result = result - FFormulas[i].Formula->FormulaResult();
@@ -625,6 +626,8 @@ void TsxGridFormula::ClearChildLinks()
   }
   if (FFormulaNodes)
     FFormulaNodes->Clear();
+  if (auto* owner = static_cast<TsxTreeNode*>(OwnerNode()))
+    owner->UnlinkGroupSummands();
   TsxFormula::ClearChildLinks();
 }
 
@@ -646,6 +649,9 @@ void TsxGridFormula::FastClearNodesToSumUnSafe()
   // none of them counts: the formula answers its stored value. Links on both sides mean
   // that whichever side goes first unlinks the other.
   MuteChildren();
+  // Group summands hold no link of their own to keep muted: they are let go.
+  if (auto* owner = static_cast<TsxTreeNode*>(OwnerNode()))
+    owner->UnlinkGroupSummands();
   ResetResultUnsafe();
   if (TsxCustomNode* owner = OwnerNode())
     owner->SetChanged();
@@ -687,6 +693,18 @@ void TsxGridFormula::FormulaCleared()
   // the node and the formulas above it agree on it.
   if (auto* owner = static_cast<TsxTreeNode*>(OwnerNode()); owner && !owner->IsDestroyed())
     SetStoredValueSilently(owner->FormulaStoredNumber());
+}
+
+bool TsxGridFormula::HasImplicitSummands() const
+{
+  auto* owner = static_cast<const TsxTreeNode*>(OwnerNode());
+  return owner && owner->HasGroupSummands();
+}
+
+double TsxGridFormula::ImplicitSum()
+{
+  auto* owner = static_cast<TsxTreeNode*>(OwnerNode());
+  return owner ? owner->GroupSummandsSum() : 0.0;
 }
 
 void TsxGridFormula::FormulaResultChanged(void*)

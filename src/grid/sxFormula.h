@@ -170,6 +170,10 @@ protected:
   virtual void RecalcRequested();
   // After the lists were emptied by ClearFormulaUnsafe.
   virtual void FormulaCleared() {}
+  // Adding summands held outside the child list (a grid formula's group summands, which
+  // carry no formula of their own): whether there are any, and their sum.
+  virtual bool HasImplicitSummands() const { return false; }
+  virtual double ImplicitSum() { return 0; }
   void SetStoredValueSilently(double AValue) { FStoredValue = AValue; }
   // No owner and no links left (after DropLinksUnsafe): clearing would tell nobody.
   bool Forgotten() const { return !FOwner && FParentFormulas.empty() && FFormulas.empty(); }
@@ -272,6 +276,8 @@ protected:
   void StoredValueChanged() override;
   void RecalcRequested() override;
   void FormulaCleared() override;
+  bool HasImplicitSummands() const override;
+  double ImplicitSum() override;
 
 public:
   void DropLinksUnsafe() override;

@@ -2,6 +2,7 @@
 
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxNodeContainers.h"
+#include "grid/sxTreeRow.h"
 
 namespace {
 using NCT = TsxNodeValueCalcType;
@@ -21,6 +22,14 @@ TsxTreeNode::~TsxTreeNode()
   // The node leaves the graph while it can still be found: its summaries recalculate
   // without it. While the whole grid is cleared its neighbours go too: nothing to tell.
   MarkDestroying();
+  // A group summand's summary reads its children again (a column that goes takes the
+  // summary with it; a row that goes lets go of its marks itself).
+  if (GroupLinked()) {
+    IsxVisualGrid* grid = OwnerGrid();
+    if (grid && !grid->IsCleared())
+      TellGroupSummary();
+    SetGroupLinkedMark(false);
+  }
   TsxTreeNodeSideRecord* side = TreeSide();
   if (!side || !side->Formula)
     return;
@@ -65,25 +74,164 @@ TsxGridFormula* TsxTreeNode::Formula()
     formula->SetStoredValue(StoredNumber());
   if (HasValueHandler())
     formula->SetOnCalcFormula(OnGetValue());
+  LinkGroupSummaryByFormula();
   return formula;
+}
+
+// --- group summands without a formula --------------------------------------------------------
+
+namespace {
+// The tree row of a node, when it has child rows.
+TsxTreeRow* ParentOfSummands(const TsxCustomNode* ANode)
+{
+  TsxCustomRow* row = ANode->Row();
+  return row && row->HasChildRows() ? dynamic_cast<TsxTreeRow*>(row) : nullptr;
+}
+} // namespace
+
+bool TsxTreeNode::HasGroupSummands() const
+{
+  if (IsDestroyed())
+    return false;
+  TsxTreeRow* row = ParentOfSummands(this);
+  if (!row)
+    return false;
+  const int col = ColIndexHint();
+  for (int i = 0, n = row->ChildRowsCount(); i < n; ++i)
+    if (TsxCustomNode* node = row->ChildRow(i)->GetNode(col); node && static_cast<TsxTreeNode*>(node)->GroupLinked())
+      return true;
+  return false;
+}
+
+double TsxTreeNode::GroupSummandsSum()
+{
+  TsxTreeRow* row = IsDestroyed() ? nullptr : ParentOfSummands(this);
+  if (!row)
+    return 0;
+  const int col = ColIndexHint();
+  double result = 0;
+  for (int i = 0, n = row->ChildRowsCount(); i < n; ++i)
+    if (auto* node = static_cast<TsxTreeNode*>(row->ChildRow(i)->GetNode(col)); node && node->GroupLinked())
+      result = result + node->OwnFormulaValue();
+  return result;
+}
+
+void TsxTreeNode::UnlinkGroupSummands()
+{
+  TsxTreeRow* row = IsDestroyed() ? nullptr : ParentOfSummands(this);
+  if (!row)
+    return;
+  const int col = ColIndexHint();
+  bool any = false;
+  for (int i = 0, n = row->ChildRowsCount(); i < n; ++i)
+    if (auto* node = static_cast<TsxTreeNode*>(row->ChildRow(i)->GetNode(col)); node && node->GroupLinked()) {
+      node->SetGroupLinkedMark(false);
+      any = true;
+    }
+  if (any)
+    if (TsxGridFormula* formula = FormulaOrNull())
+      formula->RequestRecalc();
+}
+
+void TsxTreeNode::ForEachSummand(const std::function<void(TsxTreeNode*, TsxValueAggregation)>& AVisit) const
+{
+  TsxGridFormula* formula = FormulaOrNull();
+  if (!formula)
+    return;
+  for (int i = 0; i < formula->ChildCount(); ++i)
+    if (auto* child = dynamic_cast<TsxGridFormula*>(formula->GetChild(i)->FormulaObject()))
+      AVisit(static_cast<TsxTreeNode*>(child->OwnerNode()), formula->GetChildKind(i));
+  if (TsxTreeRow* row = IsDestroyed() ? nullptr : ParentOfSummands(this))
+    for (int i = 0, n = row->ChildRowsCount(); i < n; ++i)
+      if (auto* node = static_cast<TsxTreeNode*>(row->ChildRow(i)->GetNode(ColIndexHint())); node && node->GroupLinked())
+        AVisit(node, VA::vaAdd);
+}
+
+void TsxTreeNode::ForEachSummary(const std::function<void(TsxTreeNode*)>& AVisit) const
+{
+  if (GroupLinked()) {
+    if (auto* summary = static_cast<TsxTreeNode*>(ParentNode()))
+      AVisit(summary);
+    return;
+  }
+  if (TsxGridFormula* formula = FormulaOrNull())
+    for (int i = 0; i < formula->SummaryNodes()->Count(); ++i)
+      AVisit(static_cast<TsxTreeNode*>((*formula->SummaryNodes())[i]));
+}
+
+double TsxTreeNode::OwnFormulaValue() const
+{
+  double value = StoredNumber();
+  if (HasValueHandler())
+    if (auto handler = OnGetValue())
+      handler(const_cast<TsxTreeNode*>(this), value);
+  return value;
+}
+
+void TsxTreeNode::LeaveGroupSummary()
+{
+  if (!GroupLinked())
+    return;
+  TellGroupSummary();
+  SetGroupLinkedMark(false);
+}
+
+void TsxTreeNode::TellGroupSummary()
+{
+  if (auto* summary = dynamic_cast<TsxTreeNode*>(ParentNode()))
+    if (TsxGridFormula* formula = summary->FormulaOrNull())
+      formula->RequestRecalc();
+}
+
+void TsxTreeNode::LinkGroupSummaryByFormula()
+{
+  if (!GroupLinked())
+    return;
+  SetGroupLinkedMark(false);
+  if (TsxCustomNode* summary = ParentNode())
+    FormulaOrNull()->RegisterAtSummaryNode(summary, VA::vaAdd);
 }
 
 bool TsxTreeNode::HasNodesToSum() const
 {
   TsxGridFormula* formula = FormulaOrNull();
-  return formula && formula->HasNodesToSum();
+  return formula && (formula->HasNodesToSum() || HasGroupSummands());
 }
 
 bool TsxTreeNode::HasSummaryNodes() const
 {
+  if (GroupLinked())
+    return true;
   TsxGridFormula* formula = FormulaOrNull();
   return formula && formula->HasSummaryNodes();
 }
 
-TsxListOfNodes* TsxTreeNode::NodesToSum() { return Formula()->FormulaNodes()->NodesToSum(); }
-TsxListOfNodes* TsxTreeNode::NodesToSum_Add() { return Formula()->FormulaNodes()->NodesToSum_Add(); }
-TsxListOfNodes* TsxTreeNode::NodesToSum_Substract() { return Formula()->FormulaNodes()->NodesToSum_Substract(); }
-TsxListOfNodes* TsxTreeNode::NodesToSum_Multiply() { return Formula()->FormulaNodes()->NodesToSum_Multiply(); }
+namespace {
+// Gives every group summand of the node a formula and an ordinary link, so that the node
+// lists name them all (they are asked for rarely; the summands stay linked as before).
+TsxGridFormula* WithListedSummands(TsxTreeNode* ANode)
+{
+  TsxGridFormula* formula = ANode->Formula();
+  if (ANode->HasGroupSummands())
+    if (auto* row = dynamic_cast<TsxTreeRow*>(ANode->Row()))
+      for (int i = 0, n = row->ChildRowsCount(); i < n; ++i)
+        if (auto* node = static_cast<TsxTreeNode*>(row->ChildRow(i)->GetNode(ANode->ColIndexHint()));
+            node && node->GroupLinked())
+          node->Formula();
+  return formula;
+}
+} // namespace
+
+TsxListOfNodes* TsxTreeNode::NodesToSum() { return WithListedSummands(this)->FormulaNodes()->NodesToSum(); }
+TsxListOfNodes* TsxTreeNode::NodesToSum_Add() { return WithListedSummands(this)->FormulaNodes()->NodesToSum_Add(); }
+TsxListOfNodes* TsxTreeNode::NodesToSum_Substract()
+{
+  return WithListedSummands(this)->FormulaNodes()->NodesToSum_Substract();
+}
+TsxListOfNodes* TsxTreeNode::NodesToSum_Multiply()
+{
+  return WithListedSummands(this)->FormulaNodes()->NodesToSum_Multiply();
+}
 TsxListOfNodes* TsxTreeNode::SummaryNodes() { return Formula()->SummaryNodes(); }
 
 TsxCustomNode* TsxTreeNode::ParentNode() const
@@ -109,7 +257,18 @@ void TsxTreeNode::RegisterAtSummaryNode(bool AImmediateRecalc)
   if (!summary || summary->CalcType() == NCT::ndcNoSubValues)
     return;
   summary->SetCalcType(NCT::ndcGroupSummary);
-  RegisterAtSummaryNode(summary, VA::vaAdd, AImmediateRecalc);
+  auto* treeSummary = dynamic_cast<TsxTreeNode*>(summary);
+  if (FormulaOrNull() || !treeSummary) {
+    RegisterAtSummaryNode(summary, VA::vaAdd, AImmediateRecalc);
+    return;
+  }
+  // Summed into the parent row alone: the mark is the link (see GroupLinked).
+  if (!GroupLinked()) {
+    treeSummary->Formula();
+    SetGroupLinkedMark(true);
+  }
+  summary->SetNeedRecalc(true);
+  TellGroupSummary();
 }
 
 void TsxTreeNode::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAggregation AAggregateKind,
@@ -123,6 +282,13 @@ void TsxTreeNode::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAgg
 
 void TsxTreeNode::UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode, bool AImmediateRecalcSummary)
 {
+  if (GroupLinked()) {
+    if (ASummaryNode && ASummaryNode == ParentNode()) {
+      LeaveGroupSummary();
+      ASummaryNode->SetNeedRecalc(true);
+    }
+    return;
+  }
   TsxGridFormula* formula = FormulaOrNull();
   if (formula && formula->HasSummaryNodes() && ASummaryNode)
     formula->UnRegisterFromSummaryNode(ASummaryNode);
@@ -137,6 +303,11 @@ void TsxTreeNode::UnRegisterFromSummaryNode(bool AImmediateRecalc)
 
 void TsxTreeNode::UnRegisterNodeToSum(TsxCustomNode* ANode)
 {
+  if (auto* node = dynamic_cast<TsxTreeNode*>(ANode); node && node->GroupLinked() && node->ParentNode() == this) {
+    node->SetGroupLinkedMark(false);
+    if (TsxGridFormula* formula = FormulaOrNull())
+      formula->RequestRecalc();
+  }
   TsxGridFormula* formula = FormulaOrNull();
   if (formula && formula->HasNodesToSum())
     formula->UnRegisterNodeToSum(ANode);
@@ -200,6 +371,8 @@ void TsxTreeNode::RecalcRequested()
 {
   if (TsxGridFormula* formula = FormulaOrNull())
     formula->RequestRecalc();
+  else if (GroupLinked())
+    TellGroupSummary();
 }
 
 void TsxTreeNode::MarkStaleForFullRecalc()
@@ -213,9 +386,12 @@ void TsxTreeNode::DisplayTextChanged()
 {
   TsxCustomNode::DisplayTextChanged();
   IsxVisualGrid* grid = OwnerGrid();
-  if (grid && !grid->IsNonInteractive())
+  if (grid && !grid->IsNonInteractive()) {
     if (TsxGridFormula* formula = FormulaOrNull())
       formula->RequestRecalcFormulas();
+    else if (GroupLinked())
+      TellGroupSummary();
+  }
 }
 
 void TsxTreeNode::CalcTypeChanged(TsxNodeValueCalcType AOld, TsxNodeValueCalcType ANew)
@@ -243,17 +419,24 @@ void TsxTreeNode::CalcTypeChanged(TsxNodeValueCalcType AOld, TsxNodeValueCalcTyp
 void TsxTreeNode::TextChanged()
 {
   TsxCustomNode::TextChanged();
-  if (!IsCreated() && !IsDestroyed() && !GridReloaded())
+  if (!IsCreated() && !IsDestroyed() && !GridReloaded()) {
     if (TsxGridFormula* formula = FormulaOrNull())
       formula->RequestRecalcFormulas();
+    else if (GroupLinked())
+      TellGroupSummary();
+  }
 }
 
 void TsxTreeNode::ValueChanged()
 {
   if (TsxGridFormula* formula = FormulaOrNull())
     formula->SetStoredValue(StoredNumber());
-  else if (ValueIsCalculated())
-    MarkNeedRecalc(true); // the node computes from its stored number itself
+  else {
+    if (ValueIsCalculated())
+      MarkNeedRecalc(true); // the node computes from its stored number itself
+    if (GroupLinked())
+      TellGroupSummary();
+  }
   TsxCustomNode::ValueChanged();
 }
 
@@ -262,6 +445,8 @@ void TsxTreeNode::ValueHandlerChanged()
   // A node without a formula computes its handler itself; a formula takes the handler over.
   if (TsxGridFormula* formula = FormulaOrNull())
     formula->SetOnCalcFormula(OnGetValue());
+  else if (GroupLinked())
+    TellGroupSummary();
   MarkNeedRecalc(true);
 }
 

@@ -7,6 +7,7 @@
 #include "grid/sxCustomNode.h"
 #include "grid/sxFormula.h"
 
+#include <functional>
 #include <optional>
 
 class TsxListOfNodes;
@@ -75,6 +76,28 @@ public:
   TsxVisualNodeButtonState GetButtonStates(TsxVisualNodeButton AButton) const override;
   void SetButtonStates(TsxVisualNodeButton AButton, TsxVisualNodeButtonState AValue) override;
 
+  // --- group summands without a formula ---
+  // A node of a child row summed into this column's node of the parent row, and nothing
+  // else, needs no formula: the mark says so, and the summary finds such summands by
+  // walking its row's children. The operations grid holds a row per operation summed into
+  // its period row, so this keeps the many leaf cells small. The node takes a formula of its
+  // own (and an ordinary link) once it needs one: summands, a second summary, or a query of
+  // its lists.
+  bool GroupLinked() const { return GroupLinkedMark(); }
+  bool HasGroupSummands() const;
+  double GroupSummandsSum();
+  // Lets every group summand go (the summary clears its summands or is cleared fast).
+  void UnlinkGroupSummands();
+  // The node's row leaves its parent: the summary is told; or the parent goes: nobody is.
+  void LeaveGroupSummary();
+  void DropGroupLink() { SetGroupLinkedMark(false); }
+  // Every summand with its kind, and every summary, without making formulas or lists.
+  void ForEachSummand(const std::function<void(TsxTreeNode*, TsxValueAggregation)>& AVisit) const;
+  void ForEachSummary(const std::function<void(TsxTreeNode*)>& AVisit) const;
+  // What a node without a formula answers as a summand: its own number, through its value
+  // handler when it has one.
+  double OwnFormulaValue() const;
+
   // Called by the node's formula.
   void CalcValueFromFormula();
   void FormulaStale();
@@ -82,6 +105,10 @@ public:
   double FormulaStoredNumber() const { return StoredNumber(); }
 
 private:
+  // The group summary of a linked node marks itself stale (the node's number changed).
+  void TellGroupSummary();
+  // Turns the mark into an ordinary formula link (the node has just got its formula).
+  void LinkGroupSummaryByFormula();
   TsxTreeNodeSideRecord* TreeSide() const { return static_cast<TsxTreeNodeSideRecord*>(Side()); }
   bool GridReloaded() const;
   bool IsHeaderNode() const;

@@ -1,6 +1,7 @@
 #include "grid/sxTreeRow.h"
 
 #include "grid/sxIVisualGrid.h"
+#include "grid/sxTreeNode.h"
 
 namespace {
 using NDT = TsxNodeTypes;
@@ -16,6 +17,8 @@ TsxTreeRow::~TsxTreeRow()
 {
   IsxVisualGrid* grid = OwnerGrid();
   const bool cleared = !grid || grid->IsCleared();
+  if (!cleared)
+    LeaveGroupSummaries();
   if (!cleared && FParentRow && FParentRow->FChildRows)
     FParentRow->FChildRows->RemoveItem(this);
   FParentRow = nullptr;
@@ -25,10 +28,27 @@ TsxTreeRow::~TsxTreeRow()
   if (!cleared && FChildRows)
     for (int i = FChildRows->Count() - 1; i >= 0; --i)
       if (auto* child = static_cast<TsxTreeRow*>(FChildRows->GetRow(i))) {
+        for (int c = child->NodesCount() - 1; c >= 0; --c)
+          if (auto* node = dynamic_cast<TsxTreeNode*>(child->GetNode(c)))
+            node->DropGroupLink();
         child->FParentRow = nullptr;
         child->ResetTopmostParentRows();
       }
   FChildRows.reset();
+}
+
+void TsxTreeRow::LeaveGroupSummaries()
+{
+  if (!FParentRow)
+    return;
+  // By position: a row being deleted has already left its columns.
+  for (int c = NodesCount() - 1; c >= 0; --c)
+    if (auto* node = dynamic_cast<TsxTreeNode*>(GetNode(c)); node && node->GroupLinked()) {
+      node->DropGroupLink();
+      if (auto* summary = dynamic_cast<TsxTreeNode*>(FParentRow->GetNode(c)))
+        if (TsxGridFormula* formula = summary->FormulaOrNull())
+          formula->RequestRecalc();
+    }
 }
 
 void TsxTreeRow::init(IsxVisualGrid* AOwnerGrid, const TsxAppointment* AAppointment, TsxCustomRow* AParentRow)

@@ -35,6 +35,8 @@ public:
   virtual void ParentRowChanged(TsxTreeRow* AOldParentRow);
 
   TsxTreeRow* ParentRow() const { return FParentRow; }
+  // The row's nodes summed into the parent row without formulas of their own let go of it.
+  void LeaveGroupSummaries();
   // Moves the row under AValue (null: to the top level). The row itself, or a row inside
   // its own branch, is refused.
   void SetParentRow(TsxTreeRow* AValue);

@@ -52,7 +52,10 @@ public:
   {
     if (FGrid->RowCount() < 3)
       return AddRow();
-    switch (Pick(13)) {
+    switch (Pick(16)) {
+    case 13: return ListSummands();
+    case 14:
+    case 15: return MoveRow();
     case 0:
     case 1: return FGrid->RowCount() < MaxRows ? AddRow() : DeleteRow();
     case 2: return DeleteRow();
@@ -80,6 +83,14 @@ public:
         TsxTreeNode* node = NodeAt(r, c);
         if (TsxGridFormula* formula = node->FormulaOrNull(); formula && !formula->valid())
           return "links out of step at row " + std::to_string(r) + " column " + std::to_string(c);
+        // A node summed into its parent row by the mark alone has no formula, and its
+        // summary has one.
+        if (node->GroupLinked()) {
+          auto* summary = static_cast<TsxTreeNode*>(node->ParentNode());
+          if (node->FormulaOrNull() || !summary || !summary->FormulaOrNull() ||
+              summary->CalcType() == NCT::ndcNoSubValues)
+            return "group link out of step at row " + std::to_string(r) + " column " + std::to_string(c);
+        }
         const double expected = ExpectedValue(node, memo);
         const double shown = node->Value();
         if (std::abs(shown - expected) > 1e-6 * std::max(1.0, std::abs(expected)))
@@ -111,7 +122,7 @@ private:
     return formula ? static_cast<TsxTreeNode*>(formula->OwnerNode()) : nullptr;
   }
 
-  // What the node's formula answers, recomputed from its links and the summands' own values.
+  // What the node's formula answers, recomputed from its summands and their own values.
   double ExpectedResult(const TsxTreeNode* ANode, std::map<const TsxTreeNode*, double>& AMemo)
   {
     if (auto it = AMemo.find(ANode); it != AMemo.end())
@@ -120,18 +131,23 @@ private:
     double result = ANode->FormulaStoredNumber();
     if (ANode->HasValueHandler())
       result = Handler(result);
-    else if (formula && !formula->ForceStoredValue() && !formula->IsEmpty()) {
-      double sum = 0;
-      for (int i = 0; i < formula->ChildCount(); ++i)
-        if (formula->GetChildKind(i) == VA::vaAdd)
-          sum += ExpectedResult(OwnerOf(formula->GetChild(i)), AMemo);
-      for (int i = 0; i < formula->ChildCount(); ++i)
-        if (formula->GetChildKind(i) == VA::vaSubstract)
-          sum -= ExpectedResult(OwnerOf(formula->GetChild(i)), AMemo);
-      for (int i = 0; i < formula->ChildCount(); ++i)
-        if (formula->GetChildKind(i) == VA::vaMultiplier)
-          sum *= ExpectedResult(OwnerOf(formula->GetChild(i)), AMemo);
-      result = sum;
+    else if (formula && !formula->ForceStoredValue()) {
+      double adds = 0, subtracts = 0, product = 1;
+      bool counted = false;
+      ANode->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) {
+        if (AKind == VA::vaNone)
+          return;
+        counted = true;
+        const double value = ExpectedResult(ASummand, AMemo);
+        if (AKind == VA::vaAdd)
+          adds += value;
+        else if (AKind == VA::vaSubstract)
+          subtracts += value;
+        else
+          product *= value;
+      });
+      if (counted)
+        result = (adds - subtracts) * product;
     }
     AMemo[ANode] = result;
     return result;
@@ -155,13 +171,9 @@ private:
       return true;
     if (!ASeen.insert(AFrom).second)
       return false;
-    TsxGridFormula* formula = AFrom->FormulaOrNull();
-    if (!formula)
-      return false;
-    for (int i = 0; i < formula->ChildCount(); ++i)
-      if (const TsxTreeNode* child = OwnerOf(formula->GetChild(i)); child && Sums(child, ATarget, ASeen))
-        return true;
-    return false;
+    bool found = false;
+    AFrom->ForEachSummand([&](TsxTreeNode* ASummand, VA) { found = found || Sums(ASummand, ATarget, ASeen); });
+    return found;
   }
   // A link from the summand to the summary that would close a loop (cycles have no single answer).
   static bool WouldLoop(const TsxTreeNode* ASummand, const TsxTreeNode* ASummary)
@@ -208,21 +220,48 @@ private:
   std::string UnregisterFromSummary()
   {
     TsxTreeNode* summand = RandomNode();
-    if (!summand->HasSummaryNodes())
+    std::vector<TsxTreeNode*> summaries;
+    summand->ForEachSummary([&](TsxTreeNode* ASummary) { summaries.push_back(ASummary); });
+    if (summaries.empty())
       return "no summary to leave";
-    TsxListOfNodes* summaries = summand->SummaryNodes();
-    summand->UnRegisterFromSummaryNode((*summaries)[Pick(summaries->Count())], false);
+    summand->UnRegisterFromSummaryNode(summaries[static_cast<std::size_t>(Pick(static_cast<int>(summaries.size())))],
+                                       false);
     return "summand left a summary";
   }
 
   std::string UnregisterSummand()
   {
     TsxTreeNode* summary = RandomNode();
-    if (!summary->HasNodesToSum())
+    std::vector<TsxTreeNode*> summands;
+    summary->ForEachSummand([&](TsxTreeNode* ASummand, VA) { summands.push_back(ASummand); });
+    if (summands.empty())
       return "no summand to let go";
-    TsxListOfNodes* summands = summary->NodesToSum();
-    summary->UnRegisterNodeToSum((*summands)[Pick(summands->Count())]);
+    summary->UnRegisterNodeToSum(summands[static_cast<std::size_t>(Pick(static_cast<int>(summands.size())))]);
     return "summary let go of a summand";
+  }
+
+  // Asking for the node lists gives every group summand a formula and an ordinary link.
+  std::string ListSummands()
+  {
+    TsxTreeNode* summary = RandomNode();
+    const int count = summary->HasNodesToSum() ? summary->NodesToSum()->Count() : 0;
+    return "summands listed: " + std::to_string(count);
+  }
+
+  // A row moved under another parent (or to the top) takes its links along.
+  std::string MoveRow()
+  {
+    TsxTreeRow* row = FGrid->GetTreeRow(Pick(FGrid->RowCount()));
+    TsxTreeRow* parent = Pick(4) == 0 ? nullptr : FGrid->GetTreeRow(Pick(FGrid->RowCount()));
+    if (row->IsHeader() || (parent && parent->IsHeader()))
+      return "move skipped";
+    // A summand that would come to sum its own summary closes a loop: skipped.
+    if (parent)
+      for (int c = 1; c <= ValueCols; ++c)
+        if (WouldLoop(static_cast<TsxTreeNode*>(row->GetNode(c)), static_cast<TsxTreeNode*>(parent->GetNode(c))))
+          return "move skipped";
+    row->SetParentRow(parent);
+    return parent ? "row moved under another" : "row moved to the top";
   }
 
   std::string ChangeCalcType()
