@@ -8,7 +8,7 @@
 // call, and either may be null. Actions and lists are shared (a repository and the lists
 // it hands out hold the same actions), so they travel as std::shared_ptr.
 
-#include "app/sxEntityIntf.h"
+#include "money/sxIEntity.h"
 
 #include <QRect>
 #include <QString>
@@ -24,7 +24,6 @@ class IsxActionList;
 class IsxActionMenu;
 class IsxActionMenuBuilder;
 class IsxActionRepository;
-class IsxActionSubject;
 
 // The body of an action.
 using TsxActionMethodType =
@@ -43,16 +42,6 @@ using TsxActionGetEnabledEvent =
 using TsxAppCommandMethod = std::function<void(IsxActionContext* AContext, IsxActionSubject* ASubj)>;
 using TsxAppCommandResultMethod =
   std::function<void(IsxActionContext* AContext, IsxActionSubject* ASubj, bool& ARes)>;
-
-// Anything an action can act on: a row of a category grid, a tag group, a backup, the tag
-// repository, a grid cell or column through their wrappers.
-class IsxActionSubject
-{
-public:
-  virtual ~IsxActionSubject() = default;
-  // The entity behind the subject; may be empty.
-  virtual std::shared_ptr<IsxEntity> GetEntity() = 0;
-};
 
 class IsxAction
 {
