@@ -7,6 +7,9 @@
 // Contexts and subjects are passed as plain pointers: the caller keeps them alive for the
 // call, and either may be null. Actions and lists are shared (a repository and the lists
 // it hands out hold the same actions), so they travel as std::shared_ptr.
+//
+// A subject (IsxActionSubject) and its entity are declared with the entities, below this
+// library, since the rows and tags that are subjects live there.
 
 #include "money/sxIEntity.h"
 

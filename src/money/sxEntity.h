@@ -29,6 +29,8 @@ public:
   // A new instance of AEntity (which may be empty), registered with its repository.
   static std::shared_ptr<TsxEntityInstance> Create(const std::shared_ptr<IsxEntity>& AEntity);
   TsxEntityInstance(TsxKey, std::shared_ptr<IsxEntity> AEntity) : FEntity(std::move(AEntity)) {}
+  // Nothing to unregister: while registered, the repository keeps the instance alive, so by
+  // the time it goes it is registered nowhere.
   ~TsxEntityInstance() override = default;
   TsxEntityInstance(const TsxEntityInstance&) = delete;
   TsxEntityInstance& operator=(const TsxEntityInstance&) = delete;
