@@ -7,8 +7,11 @@
 // Contexts and subjects are passed as plain pointers: the caller keeps them alive for the
 // call, and either may be null. Actions and lists are shared (a repository and the lists
 // it hands out hold the same actions), so they travel as std::shared_ptr.
+//
+// A subject (IsxActionSubject) and its entity are declared with the entities, below this
+// library, since the rows and tags that are subjects live there.
 
-#include "app/sxEntityIntf.h"
+#include "money/sxIEntity.h"
 
 #include <QRect>
 #include <QString>
@@ -24,7 +27,6 @@ class IsxActionList;
 class IsxActionMenu;
 class IsxActionMenuBuilder;
 class IsxActionRepository;
-class IsxActionSubject;
 
 // The body of an action.
 using TsxActionMethodType =
@@ -43,16 +45,6 @@ using TsxActionGetEnabledEvent =
 using TsxAppCommandMethod = std::function<void(IsxActionContext* AContext, IsxActionSubject* ASubj)>;
 using TsxAppCommandResultMethod =
   std::function<void(IsxActionContext* AContext, IsxActionSubject* ASubj, bool& ARes)>;
-
-// Anything an action can act on: a row of a category grid, a tag group, a backup, the tag
-// repository, a grid cell or column through their wrappers.
-class IsxActionSubject
-{
-public:
-  virtual ~IsxActionSubject() = default;
-  // The entity behind the subject; may be empty.
-  virtual std::shared_ptr<IsxEntity> GetEntity() = 0;
-};
 
 class IsxAction
 {

@@ -33,7 +33,7 @@ std::shared_ptr<TsxEntityColumn> TsxEntityColumn::Create(IsxActionCol* ACol)
   return std::make_shared<TsxEntityColumn>(TsxKey(), ACol);
 }
 
-QString TsxEntityColumn::Title() const
+QString TsxEntityColumn::GetTitle() const
 {
   return FCol ? FCol->Title() : QString();
 }

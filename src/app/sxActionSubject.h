@@ -74,10 +74,12 @@ public:
   static std::shared_ptr<TsxEntityColumn> Create(IsxActionCol* ACol);
   TsxEntityColumn(TsxKey, IsxActionCol* ACol) : FCol(ACol) {}
 
-  QUuid ID() const override { return QUuid(); }
-  QString Title() const override;
-  std::shared_ptr<IsxEntity> ParentEntity() const override { return nullptr; }
-  void PropertiesChanged(QObject*) override {}
+  QUuid GetID() const override { return QUuid(); }
+  QString GetTitle() const override;
+  std::shared_ptr<IsxEntity> GetParentEntity() const override { return nullptr; }
+  IsxEntityProperties* GetProperties() const override { return nullptr; }
+  std::shared_ptr<IsxEntityRepository> GetRepository() const override { return nullptr; }
+  void SetEntityPropertiesChanged(const void*) override {}
 
   std::shared_ptr<IsxEntity> GetEntity() override { return shared_from_this(); }
 

@@ -12,10 +12,12 @@ class TsxFakeEntity : public IsxEntity
 {
 public:
   explicit TsxFakeEntity(const QString& ATitle) : FTitle(ATitle) {}
-  QUuid ID() const override { return FID; }
-  QString Title() const override { return FTitle; }
-  std::shared_ptr<IsxEntity> ParentEntity() const override { return nullptr; }
-  void PropertiesChanged(QObject*) override {}
+  QUuid GetID() const override { return FID; }
+  QString GetTitle() const override { return FTitle; }
+  std::shared_ptr<IsxEntity> GetParentEntity() const override { return nullptr; }
+  IsxEntityProperties* GetProperties() const override { return nullptr; }
+  std::shared_ptr<IsxEntityRepository> GetRepository() const override { return nullptr; }
+  void SetEntityPropertiesChanged(const void*) override {}
 
 private:
   QUuid FID = QUuid::createUuid();
@@ -129,10 +131,12 @@ TEST(ActionSubjectColumn, ItsEntityIsAPseudoEntityWithTheZeroIDAndTheColumnTitle
 
   const std::shared_ptr<IsxEntity> entity = subject.GetEntity();
   ASSERT_NE(entity, nullptr);
-  EXPECT_TRUE(entity->ID().isNull());
-  EXPECT_EQ(entity->Title(), QStringLiteral("Июнь"));
-  EXPECT_EQ(entity->ParentEntity(), nullptr);
-  entity->PropertiesChanged(&grid); // does nothing
+  EXPECT_TRUE(entity->GetID().isNull());
+  EXPECT_EQ(entity->GetTitle(), QStringLiteral("Июнь"));
+  EXPECT_EQ(entity->GetParentEntity(), nullptr);
+  EXPECT_EQ(entity->GetProperties(), nullptr);
+  EXPECT_EQ(entity->GetRepository(), nullptr);
+  entity->SetEntityPropertiesChanged(&grid); // does nothing
 
   // the pseudo-entity is its own subject and entity, and the same one on every ask
   auto* entityColumn = dynamic_cast<TsxEntityColumn*>(entity.get());
