@@ -62,14 +62,16 @@ bool TsxTreeNode::IsHeaderNode() const
 TsxGridFormula* TsxTreeNode::FormulaOrNull() const
 {
   TsxTreeNodeSideRecord* side = TreeSide();
-  return side && side->Formula ? &*side->Formula : nullptr;
+  return side ? side->Formula.get() : nullptr;
 }
 
 TsxGridFormula* TsxTreeNode::Formula()
 {
   if (TsxGridFormula* formula = FormulaOrNull())
     return formula;
-  TsxGridFormula* formula = &static_cast<TsxTreeNodeSideRecord&>(EnsureSide()).Formula.emplace(this);
+  auto& side = static_cast<TsxTreeNodeSideRecord&>(EnsureSide());
+  side.Formula = std::make_unique<TsxGridFormula>(this);
+  TsxGridFormula* formula = side.Formula.get();
   if (StoredNumber() != 0)
     formula->SetStoredValue(StoredNumber());
   if (HasValueHandler())
