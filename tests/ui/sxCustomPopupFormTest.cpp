@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -193,4 +194,27 @@ TEST(DropdownForm, TheRightAndBottomEdgesResize)
     SCOPED_TRACE(QStringLiteral("%1,%2").arg(c.Point.x()).arg(c.Point.y()).toStdString());
     EXPECT_EQ(TsxDropdownForm::HitTest(c.Point, size), c.Expected);
   }
+}
+
+TEST(PopupMenuForm, WithTheMenuAnimationItFadesOutBeforeItCloses)
+{
+  struct TsxAnimationOn
+  {
+    TsxAnimationOn()
+    {
+      QApplication::setEffectEnabled(Qt::UI_General, true);
+      QApplication::setEffectEnabled(Qt::UI_AnimateMenu, true);
+    }
+    ~TsxAnimationOn() { QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false); }
+  } animation;
+  ASSERT_TRUE(TsxPopupMenuForm::MenuAnimation());
+  TsxPopupFixture f(new TsxPopupMenuForm);
+  f.Popup->ClosePopup();
+  EXPECT_TRUE(f.Popup->isVisible());
+  QElapsedTimer waited;
+  waited.start();
+  while (f.Popup && f.Popup->isVisible() && waited.elapsed() < 2000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  FlushDeletes();
+  EXPECT_FALSE(f.Popup);
 }
