@@ -242,7 +242,6 @@ void TsxPopupMenuForm::ClosePopup()
   // Fades out, then closes.
   FFadingOut = true;
   auto* fade = new QVariantAnimation(this);
-  FAnimation = fade;
   fade->setDuration(cAnimationMs);
   fade->setStartValue(windowOpacity());
   fade->setEndValue(0.0);

@@ -12,7 +12,6 @@
 #include <QWidget>
 #include <functional>
 
-class QVariantAnimation;
 
 // What closing does with the window. Declared order is kept.
 enum class TsxCloseAction { caNone, caHide, caFree, caMinimize };
@@ -97,7 +96,6 @@ private:
   void FinishClose();
 
   bool FMenuItemSelected = false;
-  QPointer<QVariantAnimation> FAnimation;
   bool FFadingOut = false;
 };
 
