@@ -1,0 +1,273 @@
+// The money edit box: the text shown with and without the focus, the value read back from
+// it, the key filter, pasting and the wheel.
+
+#include "ui/sxMoneyEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QWheelEvent>
+#include <optional>
+
+namespace {
+
+const QString nbsp(QChar(0x00A0));
+
+void SendFocus(TsxMoneyEdit& AEdit, bool AIn)
+{
+  QFocusEvent event(AIn ? QEvent::FocusIn : QEvent::FocusOut, Qt::OtherFocusReason);
+  QApplication::sendEvent(&AEdit, &event);
+}
+
+void Type(TsxMoneyEdit& AEdit, const QString& AText)
+{
+  for (const QChar c : AText) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(&AEdit, &press);
+  }
+}
+
+void Wheel(TsxMoneyEdit& AEdit, int ADelta)
+{
+  QWheelEvent event(QPointF(2, 2), AEdit.mapToGlobal(QPointF(2, 2)), QPoint(), QPoint(0, ADelta), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&AEdit, &event);
+}
+
+struct TsxShownCase
+{
+  const char* Name;
+  TsxMoneyEditFormat Format;
+  bool ForceDecimals;
+  double Value;
+  QString Unfocused;
+  QString Focused;
+  // The value read back from the text when it differs from the value set.
+  std::optional<double> ReadBack = {};
+  // The text after the focus came and went, when it differs from Unfocused.
+  std::optional<QString> Refocused = {};
+};
+
+} // namespace
+
+TEST(MoneyEdit, ShowsTheValueByFormatWithAndWithoutFocus)
+{
+  using F = TsxMoneyEditFormat;
+  const TsxShownCase cases[] = {
+      {"money grouped unfocused, plain focused", F::mefMoney, false, 1234.5, "1" + nbsp + "234,50", "1234,50", {}},
+      {"whole money without forced decimals", F::mefMoney, false, 1500, "1" + nbsp + "500", "1500", {}},
+      {"whole money with forced decimals", F::mefMoney, true, 1500, "1" + nbsp + "500,00", "1500,00", {}},
+      {"money rounds to cents", F::mefMoney, false, 2.345, "2,35", "2,35", 2.35},
+      {"quote with two decimals", F::mefQuote, false, 12.34, "12,34", "12,34", {}},
+      {"quote with four decimals", F::mefQuote, false, 12.3456, "12,3456", "12,3456", {}},
+      {"integer rounds", F::mefInteger, false, 1234.6, "1" + nbsp + "235", "1235", 1235},
+      {"float keeps its digits", F::mefFloat, false, 2.125, "2,125", "2,125", {}},
+      {"float below zero keeps the sign", F::mefFloat, false, -0.5, "-0,5", "-0,5", {}},
+      // Read back as 3, a whole number: from then on the box shows it plain.
+      {"float a hair below a whole number", F::mefFloat, false, 0.3 / 0.1, "3,0", "3", 3.0, "3"},
+      {"float grouped", F::mefFloat, false, 12345.25, "12" + nbsp + "345,25", "12345,25", {}},
+      {"counter rounds up", F::mefCounter, false, 11.2, "12", "12", 12.0},
+  };
+  for (const TsxShownCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxMoneyEdit edit;
+    edit.SetNumberFormat(c.Format);
+    edit.SetForceDecimals(c.ForceDecimals);
+    edit.SetValue(c.Value);
+    EXPECT_EQ(edit.text(), c.Unfocused);
+    EXPECT_DOUBLE_EQ(edit.Value(), c.ReadBack.value_or(c.Value));
+    SendFocus(edit, true);
+    EXPECT_EQ(edit.text(), c.Focused);
+    EXPECT_DOUBLE_EQ(edit.Value(), c.ReadBack.value_or(c.Value));
+    SendFocus(edit, false);
+    EXPECT_EQ(edit.text(), c.Refocused.value_or(c.Unfocused));
+  }
+}
+
+TEST(MoneyEdit, AFloatJustBelowAWholeNumberIsNotCutDown)
+{
+  // Read literally, the whole part is taken before rounding: 2.9999999999999996 would show
+  // "2,0" and the quantity would silently become 2.
+  TsxMoneyEdit edit;
+  edit.SetNumberFormat(TsxMoneyEditFormat::mefFloat);
+  edit.SetValue(0.3 / 0.1);
+  EXPECT_EQ(edit.text(), QStringLiteral("3,0"));
+  EXPECT_EQ(edit.Value(), 3.0);
+  edit.SetValue(-(0.3 / 0.1));
+  EXPECT_EQ(edit.text(), QStringLiteral("-3,0"));
+  EXPECT_EQ(edit.Value(), -3.0);
+}
+
+TEST(MoneyEdit, ACounterIsPaddedToItsMaximumLengthWithoutFocus)
+{
+  TsxMoneyEdit edit;
+  edit.SetNumberFormat(TsxMoneyEditFormat::mefCounter);
+  edit.setMaxLength(4);
+  edit.SetValue(11.2);
+  EXPECT_EQ(edit.text(), QStringLiteral("0012"));
+  SendFocus(edit, true);
+  EXPECT_EQ(edit.text(), QStringLiteral("12"));
+}
+
+TEST(MoneyEdit, NegativesAreRefusedWhenNotAllowed)
+{
+  TsxMoneyEdit edit;
+  edit.SetValue(-5);
+  EXPECT_EQ(edit.text(), QStringLiteral("-5"));
+  edit.SetCanBeNegative(false);
+  EXPECT_EQ(edit.text(), QStringLiteral("5"));
+  edit.SetValue(-5);
+  EXPECT_EQ(edit.Value(), 0);
+  EXPECT_EQ(edit.text(), QStringLiteral("0"));
+  Type(edit, QStringLiteral("-"));
+  EXPECT_EQ(edit.text(), QStringLiteral("0"));
+
+  // Text that carries a minus sign anyway (a plain paste) never makes the value negative.
+  edit.setText(QStringLiteral("-7"));
+  EXPECT_EQ(edit.Value(), 0);
+}
+
+TEST(MoneyEdit, AZeroBeingTypedStaysAsTyped)
+{
+  TsxMoneyEdit edit;
+  SendFocus(edit, true);
+  edit.setText(QStringLiteral("-0"));
+  edit.UpdateText();
+  EXPECT_EQ(edit.text(), QStringLiteral("-0"));
+  edit.setText(QString());
+  SendFocus(edit, false);
+  EXPECT_EQ(edit.text(), QStringLiteral("0"));
+}
+
+TEST(MoneyEdit, TheKeyFilterAsAFunction)
+{
+  using sxMoneyEditRoutines::FilterKey;
+  const TsxMoneyEditOptions money;
+  TsxMoneyEditOptions integer;
+  integer.NumberFormat = TsxMoneyEditFormat::mefInteger;
+  TsxMoneyEditOptions positive;
+  positive.CanBeNegative = false;
+
+  struct Case
+  {
+    const char* Name;
+    QString Text;
+    int Caret;
+    QChar Key;
+    TsxMoneyEditOptions Options;
+    bool Consumed;
+    QString NewText;
+    int NewCaret;
+    QChar NewKey;
+  };
+  const Case cases[] = {
+      {"comma at the start", "25", 0, u',', money, true, "0,25", 2, u','},
+      {"dot at the start becomes the locale separator", "25", 0, u'.', money, true, "0,25", 2, u','},
+      {"separator at the start of a negative", "-25", 0, u',', money, true, "-0,25", 3, u','},
+      {"separator behind the minus", "-25", 1, u'.', money, true, "-0,25", 3, u','},
+      {"dot inside is typed as a comma", "25", 1, u'.', money, false, "25", 1, u','},
+      {"second separator refused", "2,5", 3, u',', money, true, "2,5", 3, u','},
+      {"second separator refused as a dot", "2,5", 1, u'.', money, true, "2,5", 1, u'.'},
+      {"no separator in an integer box", "25", 2, u',', integer, true, "25", 2, u','},
+      {"minus makes negative", "25", 2, u'-', money, true, "-25", 3, QChar()},
+      {"minus again makes positive", "-25", 3, u'-', money, true, "25", 2, QChar()},
+      {"plus makes positive", "-25", 0, u'+', money, true, "25", 0, QChar()},
+      {"minus refused without negatives", "25", 0, u'-', positive, true, "25", 0, u'-'},
+      {"digit goes behind the minus", "-25", 0, u'7', money, false, "-25", 1, u'7'},
+      {"letters refused", "25", 2, u'a', money, true, "25", 2, u'a'},
+      {"backspace passes", "25", 2, QChar(8), money, false, "25", 2, QChar(8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TsxMoneyEditKeyResult r = FilterKey(c.Text, c.Caret, c.Key, c.Options);
+    EXPECT_EQ(r.Consumed, c.Consumed);
+    EXPECT_EQ(r.Text, c.NewText);
+    EXPECT_EQ(r.Caret, c.NewCaret);
+    if (!c.Consumed) {
+      EXPECT_EQ(r.Key, c.NewKey);
+    }
+  }
+}
+
+TEST(MoneyEdit, TypedKeysChangeTextCaretAndValue)
+{
+  TsxMoneyEdit edit;
+  SendFocus(edit, true);
+  edit.setText(QStringLiteral("25"));
+  edit.setCursorPosition(0);
+  Type(edit, QStringLiteral(","));
+  EXPECT_EQ(edit.text(), QStringLiteral("0,25"));
+  EXPECT_EQ(edit.cursorPosition(), 2);
+  EXPECT_DOUBLE_EQ(edit.Value(), 0.25);
+  Type(edit, QStringLiteral(","));
+  EXPECT_EQ(edit.text(), QStringLiteral("0,25"));
+
+  edit.setText(QStringLiteral("25"));
+  Type(edit, QStringLiteral("-"));
+  EXPECT_EQ(edit.text(), QStringLiteral("-25"));
+  EXPECT_EQ(edit.Value(), -25);
+  Type(edit, QStringLiteral("-"));
+  EXPECT_EQ(edit.text(), QStringLiteral("25"));
+
+  // A separator typed behind the minus leaves the caret where the next digit belongs.
+  edit.setText(QStringLiteral("-25"));
+  edit.setCursorPosition(1);
+  Type(edit, QStringLiteral(".5"));
+  EXPECT_EQ(edit.text(), QStringLiteral("-0,525"));
+  EXPECT_DOUBLE_EQ(edit.Value(), -0.525);
+
+  edit.setText(QStringLiteral("-25"));
+  edit.setCursorPosition(0);
+  Type(edit, QStringLiteral("1x"));
+  EXPECT_EQ(edit.text(), QStringLiteral("-125"));
+}
+
+TEST(MoneyEdit, PastedNumbersAreNormalised)
+{
+  QString text;
+  EXPECT_TRUE(sxMoneyEditRoutines::PreparePasteText(QStringLiteral("1 234.50 "), TsxMoneyEditFormat::mefMoney, text));
+  EXPECT_EQ(text, QStringLiteral("1234,5"));
+  EXPECT_TRUE(sxMoneyEditRoutines::PreparePasteText(QStringLiteral("\"1") + nbsp + QStringLiteral("234,75\""),
+                                                    TsxMoneyEditFormat::mefInteger, text));
+  EXPECT_EQ(text, QStringLiteral("1234"));
+  EXPECT_FALSE(sxMoneyEditRoutines::PreparePasteText(QStringLiteral("abc"), TsxMoneyEditFormat::mefMoney, text));
+
+  TsxMoneyEdit edit;
+  SendFocus(edit, true);
+  edit.setText(QString());
+  QApplication::clipboard()->setText(QStringLiteral("1 234.50 "));
+  QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+  QApplication::sendEvent(&edit, &paste);
+  EXPECT_EQ(edit.text(), QStringLiteral("1234,5"));
+  EXPECT_DOUBLE_EQ(edit.Value(), 1234.5);
+
+  // Text that holds no number is pasted as it is and reads as 0.
+  edit.setText(QString());
+  QApplication::clipboard()->setText(QStringLiteral("abc"));
+  QApplication::sendEvent(&edit, &paste);
+  EXPECT_EQ(edit.text(), QStringLiteral("abc"));
+  EXPECT_EQ(edit.Value(), 0);
+}
+
+TEST(MoneyEdit, TheWheelStepsByHundredths)
+{
+  TsxMoneyEdit edit;
+  edit.SetIncrementOnMouseWheel(25);
+  edit.SetValue(1);
+  Wheel(edit, 120);
+  EXPECT_DOUBLE_EQ(edit.Value(), 1.25);
+  // One step per message, whatever the size of the turn.
+  Wheel(edit, -360);
+  EXPECT_DOUBLE_EQ(edit.Value(), 1.0);
+
+  edit.setReadOnly(true);
+  Wheel(edit, 120);
+  EXPECT_DOUBLE_EQ(edit.Value(), 1.0);
+  edit.setReadOnly(false);
+  edit.SetIncrementOnMouseWheel(0);
+  Wheel(edit, 120);
+  EXPECT_DOUBLE_EQ(edit.Value(), 1.0);
+}
