@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMargins>
 #include <QPen>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <functional>

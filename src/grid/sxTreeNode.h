@@ -21,8 +21,6 @@ public:
   // Made only for nodes with summands, several summaries or a formula of their own: a
   // group summand needs none, so most records exist for something else.
   std::unique_ptr<TsxGridFormula> Formula;
-  // The node's own buttons and states, when they differ from its column's.
-  bool OwnButtons = false;
   TsxVisualNodeButtons Buttons;
   std::uint8_t ButtonStates[6] = {};
 };

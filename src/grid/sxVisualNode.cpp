@@ -325,10 +325,12 @@ void TsxVisualNode::ButtonsChanged()
     grid->NodeStateChanged(ColIndex(), RowIndex());
 }
 
+// The set and the states live in the tree node's side record (a row of the operations list
+// shows a menu button in one cell); the list of the visual node keeps only where each button
+// was drawn, and is made when a node with buttons is painted.
 TsxVisualNodeButtons TsxVisualNode::Buttons() const
 {
-  const TsxVisualNodeSideRecord* side = ButtonsOwner()->VisualSide();
-  return side && side->NodeButtons ? side->NodeButtons->Buttons() : TsxVisualNodeButtons();
+  return ButtonsOwner()->TsxTreeNode::Buttons();
 }
 
 void TsxVisualNode::SetButtons(TsxVisualNodeButtons AValue)
@@ -336,22 +338,25 @@ void TsxVisualNode::SetButtons(TsxVisualNodeButtons AValue)
   TsxVisualNode* owner = ButtonsOwner();
   if (!owner->Row())
     return;
-  owner->EnsureButtonsList().SetButtons(AValue);
+  AValue.Exclude(TsxVisualNodeButton::nbnUnknown);
+  if (AValue == owner->TsxTreeNode::Buttons())
+    return;
+  owner->TsxTreeNode::SetButtons(AValue);
+  owner->ButtonsChanged();
 }
 
 TsxVisualNodeButtonState TsxVisualNode::GetButtonStates(TsxVisualNodeButton AButton) const
 {
-  const TsxVisualNodeSideRecord* side = ButtonsOwner()->VisualSide();
-  return side && side->NodeButtons ? side->NodeButtons->GetButtonStates(AButton)
-                                   : TsxVisualNodeButtonState::nbsUnknown;
+  return ButtonsOwner()->TsxTreeNode::GetButtonStates(AButton);
 }
 
 void TsxVisualNode::SetButtonStates(TsxVisualNodeButton AButton, TsxVisualNodeButtonState AValue)
 {
   TsxVisualNode* owner = ButtonsOwner();
-  if (!owner->Row())
+  if (!owner->Row() || AValue == owner->TsxTreeNode::GetButtonStates(AButton))
     return;
-  owner->EnsureButtonsList().SetButtonStates(AButton, AValue);
+  owner->TsxTreeNode::SetButtonStates(AButton, AValue);
+  owner->ButtonsChanged();
 }
 
 QRect TsxVisualNode::GetButtonRects(TsxVisualNodeButton AButton) const
@@ -370,8 +375,15 @@ void TsxVisualNode::SetButtonRects(TsxVisualNodeButton AButton, const QRect& AVa
 
 TsxVisualNodeButton TsxVisualNode::ButtonAtPos(QPoint APos) const
 {
+  using NBN = TsxVisualNodeButton;
   const TsxVisualNodeSideRecord* side = ButtonsOwner()->VisualSide();
-  return side && side->NodeButtons ? side->NodeButtons->ButtonAtPos(APos) : TsxVisualNodeButton::nbnUnknown;
+  const TsxVisualNodeButtons buttons = Buttons();
+  if (!side || !side->NodeButtons || buttons.IsEmpty())
+    return NBN::nbnUnknown;
+  for (NBN button : {NBN::nbnCheck, NBN::nbnExpand, NBN::nbnSort, NBN::nbnMenu, NBN::nbnStop})
+    if (buttons.Contains(button) && side->NodeButtons->GetButtonRects(button).contains(APos))
+      return button;
+  return NBN::nbnUnknown;
 }
 
 // --- text links --------------------------------------------------------------------------
