@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -285,6 +286,84 @@ TEST_F(TreeFixture, DeletingOneOfManyChildrenKeepsTheGroupTotalsRight)
   children[10]->GetNode(1)->SetValue(children[10]->GetNode(1)->Value() + 1000);
   EXPECT_DOUBLE_EQ(Value(group, 1), total + 1000);
   EXPECT_EQ(group->ChildRowsCount(), 297);
+  EXPECT_TRUE(AllValid());
+}
+
+} // namespace
+
+namespace {
+
+// A node summed only into its parent row holds no formula; when it needs one (a second
+// summary, summands of its own, a handler, a listing) and gives it up again, every total
+// reads as before at each step.
+TEST_F(TreeFixture, AGroupSummandReadsTheSameThroughEveryChangeOfItsLinks)
+{
+  TsxTreeRow* group = Add("group");
+  TsxTreeRow* a = Add("a", group);
+  TsxTreeRow* b = Add("b", group);
+  TsxTreeRow* other = Add("other");
+  auto* node = static_cast<TsxTreeNode*>(a->GetNode(1));
+  auto* total = static_cast<TsxTreeNode*>(group->GetNode(1));
+  auto* second = static_cast<TsxTreeNode*>(other->GetNode(1));
+  node->SetValue(5);
+  b->GetNode(1)->SetValue(7);
+  EXPECT_TRUE(node->GroupLinked());
+  EXPECT_FALSE(node->HasFormula());
+  EXPECT_EQ(Value(group, 1), 12);
+
+  struct TsxStep
+  {
+    const char* Name;
+    std::function<void()> Do;
+    double Group, Other;
+  };
+  TsxTreeRow* child = nullptr;
+  const std::vector<TsxStep> steps = {
+    {"a second summary", [&] { node->RegisterAtSummaryNode(second, TsxValueAggregation::vaAdd, false); }, 12, 5},
+    {"the value changes under two summaries", [&] { node->SetValue(6); }, 13, 6},
+    {"the second summary let go", [&] { node->UnRegisterFromSummaryNode(second, false); }, 13, 0},
+    {"a value handler", [&] { node->SetOnGetValue([](TsxCustomNode*, double& V) { V = V * 2 + 1; }); }, 20, 0},
+    {"the handler gone", [&] { node->SetOnGetValue(nullptr); }, 13, 0},
+    {"a multiplier of its own",
+     [&] { second->SetValue(3); second->RegisterAtSummaryNode(node, TsxValueAggregation::vaMultiplier, false); }, 7,
+     3},
+    {"the multiplier gone", [&] { node->UnRegisterNodeToSum(second); }, 13, 3},
+    {"a child row: summand and summary at once", [&] { child = Add("child", a); child->GetNode(1)->SetValue(4); },
+     11, 3},
+    {"the child deleted", [&] { FGrid->DeleteRow(FGrid->RowIndexOf(child)); }, 13, 3},
+    {"the group's lists asked for", [&] { EXPECT_EQ(total->NodesToSum()->Count(), 2); }, 13, 3},
+  };
+  for (const TsxStep& step : steps) {
+    step.Do();
+    EXPECT_EQ(Value(group, 1), step.Group) << step.Name;
+    EXPECT_EQ(Value(other, 1), step.Other) << step.Name;
+    EXPECT_TRUE(AllValid()) << step.Name;
+  }
+}
+
+// A group row with a thousand children that goes leaves them whole, as top rows that no
+// longer count anywhere, and its own parent's total without them.
+TEST_F(TreeFixture, DeletingAGroupOfAThousandSummandsLeavesTheChildrenWhole)
+{
+  TsxTreeRow* top = Add("top");
+  TsxTreeRow* group = Add("group", top);
+  std::vector<TsxTreeRow*> children;
+  for (int i = 1; i <= 1000; ++i) {
+    children.push_back(Add("child", group));
+    children.back()->GetNode(1)->SetValue(i);
+  }
+  EXPECT_EQ(Value(top, 1), 500500);
+  ASSERT_TRUE(FGrid->DeleteRow(FGrid->RowIndexOf(group)));
+  EXPECT_EQ(Value(top, 1), 0);
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    auto* node = static_cast<TsxTreeNode*>(children[i]->GetNode(1));
+    ASSERT_EQ(children[i]->ParentRow(), nullptr);
+    EXPECT_FALSE(node->HasSummaryNodes());
+    EXPECT_EQ(node->Value(), static_cast<double>(i + 1));
+  }
+  // A child written to afterwards reaches nobody.
+  children.front()->GetNode(1)->SetValue(100);
+  EXPECT_EQ(Value(top, 1), 0);
   EXPECT_TRUE(AllValid());
 }
 
