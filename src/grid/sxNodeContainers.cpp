@@ -1031,12 +1031,10 @@ TsxNodeSideRecord& TsxCustomRow::EnsureNodeSide(const TsxCustomNode* ANode)
 {
   if (TsxNodeSideRecord* side = FindNodeSide(ANode))
     return *side;
-  if (!FNodeSides) {
+  // The list grows as records come: most rows have one or two (a button, a formula of a
+  // group row's node); group summands need none.
+  if (!FNodeSides)
     FNodeSides = std::make_unique<TsxNodeSides>();
-    // A node that needs a record is seldom alone in its row (a summed row gives every node
-    // a formula): room for all of them at once.
-    FNodeSides->reserve(static_cast<std::size_t>(std::max(1, NodesCount())));
-  }
   return *AppendNodeSide(ANode, ANode->NewSideRecord());
 }
 
