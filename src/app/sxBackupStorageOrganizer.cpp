@@ -56,11 +56,11 @@ QString trimControls(const QString& AText)
   return AText.mid(first, last - first);
 }
 
-// The comment of a dated name: the text after "YYYY-MM-DD HH.NN.SS - ", when the name's
-// first 20 characters are a backup date.
+// The comment of a dated name: the text after "YYYY-MM-DD HH.NN.SS - ", when the name
+// starts with a backup date.
 QString commentOf(const QString& AFolderName, const TsxBackupFolderNamer& ANamer)
 {
-  if (ANamer.BackupFolderNameToDateTime(AFolderName.left(20)) == 0)
+  if (ANamer.BackupFolderNameToDateTime(AFolderName.left(19)) == 0)
     return QString();
   return trimControls(AFolderName.mid(21));
 }

@@ -3,9 +3,10 @@
 // so that recent days keep everything and older periods keep one backup per day, ISO week,
 // month and finally one for everything older than the current year's border.
 //
-// The folders are the sub-folders of the backup root whose names begin with a backup date
-// ("2024-03-04 09.00.00", optionally followed by " - " and a comment). A folder whose comment
-// was written by the user is protected: no pass ever deletes it.
+// The folders are the sub-folders of the backup root whose names are backup names
+// ("2024-03-04 09.00.00", optionally followed by " - " and a comment, or a day, month or
+// year); any other folder is the user's and no pass touches it. A folder whose comment was
+// written by the user is protected: no pass ever deletes it.
 
 #include "core/sxCommonTypes.h"
 

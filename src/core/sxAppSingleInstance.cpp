@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cerrno>
+
 namespace sxAppSingleInstance {
 namespace {
 
@@ -43,7 +45,9 @@ bool AcquireSingleInstance()
     gInstanceLock = handle;
     return true;
   }
-  if (heldElsewhere)
+  // A lock file this user may not open belongs to someone else's run (another account's
+  // file in a shared folder): as with a lock held elsewhere, this is not the first instance.
+  if (heldElsewhere || errno == EACCES || errno == EPERM)
     return false;
   sxNotificator::RaiseLastOSError();
 }

@@ -15,8 +15,8 @@ QString GetFileVersion(const QString& APath);
 // The lock file: "Orvanel/software/Tallyra" in the user's runtime folder.
 QString LockFilePath();
 // True when this process is the first instance and now holds the lock; false when another
-// process (or an earlier call of this one) holds it. Raises EOSError when the lock file
-// cannot be opened.
+// process (or an earlier call of this one) holds it, or when the lock file may not be opened
+// for lack of permission. Raises EOSError when the lock file cannot be opened otherwise.
 bool AcquireSingleInstance();
 // Lets the lock go when held (module finalisation, the restart after an update).
 void ReleaseSingleInstance();

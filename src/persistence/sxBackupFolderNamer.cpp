@@ -19,29 +19,31 @@ QString dateText(TDateTime ADate, const QString& AFormat)
   return QDate(year, month, day).toString(AFormat);
 }
 
-// Each form matches at the start of the name and is followed by its end or a space.
+// Each form must make up the whole name: a folder of the user's that merely starts with a
+// date ("2024-06-14 моя копия") is no backup, and nothing may thin it. The backup service
+// writes a comment only after the full date and time, as " - " and the comment.
 const QRegularExpression& nowForm()
 {
   static const QRegularExpression re(
-    QStringLiteral(R"(^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2}) ([0-9]{1,2})\.([0-9]{1,2})\.([0-9]{1,2})(?: |$))"));
+    QStringLiteral(R"(^([0-9]{4})-([0-9]{2})-([0-9]{2}) ([0-9]{2})\.([0-9]{2})\.([0-9]{2})(?: - .+)?\z)"));
   return re;
 }
 
 const QRegularExpression& dailyForm()
 {
-  static const QRegularExpression re(QStringLiteral(R"(^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})(?: |$))"));
+  static const QRegularExpression re(QStringLiteral(R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})\z)"));
   return re;
 }
 
 const QRegularExpression& monthlyForm()
 {
-  static const QRegularExpression re(QStringLiteral(R"(^([0-9]{4})-([0-9]{1,2})(?: |$))"));
+  static const QRegularExpression re(QStringLiteral(R"(^([0-9]{4})-([0-9]{2})\z)"));
   return re;
 }
 
 const QRegularExpression& yearlyForm()
 {
-  static const QRegularExpression re(QStringLiteral(R"(^([0-9]{4})(?: |$))"));
+  static const QRegularExpression re(QStringLiteral(R"(^([0-9]{4})\z)"));
   return re;
 }
 

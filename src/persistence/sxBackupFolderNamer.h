@@ -21,7 +21,8 @@ public:
 
   // The moment a folder name stands for, trying "YYYY-MM-DD HH.NN.SS", "YYYY-MM-DD",
   // "YYYY-MM" (the month's first day) and "YYYY" (January 1st) in this order; 0 when the
-  // name fits none. A name may go on after its date with a space and a comment
-  // ("2023-05-17 14.03.59 - При закрытии").
+  // name fits none. The name must be the form and nothing else, except that the first form
+  // may be followed by " - " and a comment ("2023-05-17 14.03.59 - При закрытии"), as the
+  // backup service writes it: any other name is no backup.
   TDateTime BackupFolderNameToDateTime(const QString& AFolderName) const;
 };

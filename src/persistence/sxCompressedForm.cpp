@@ -5,9 +5,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
-#include <vector>
 
 namespace sxCompressedForm {
 
@@ -21,6 +21,9 @@ constexpr qsizetype cMinOutputChunk = 64 * 1024;
 // Text in data files shrinks three to five times; a first buffer of eight times the
 // compressed size usually holds the whole result.
 constexpr qint64 cFirstGuessRatio = 8;
+
+// A lower data-file limit set by tests; 0 when none. Quote files are decoded on worker threads.
+std::atomic<qint64> gDataFileLimitForTests{0};
 
 [[noreturn]] void raiseTooLarge(qint64 ALimit)
 {
@@ -48,6 +51,17 @@ struct TsxInflateGuard
 };
 
 } // namespace
+
+qint64 DataFileInflateLimitInForce()
+{
+  const qint64 lowered = gDataFileLimitForTests.load();
+  return lowered > 0 ? lowered : DataFileInflateLimit;
+}
+
+void SetDataFileInflateLimitForTests(qint64 ALimit)
+{
+  gDataFileLimitForTests.store(ALimit);
+}
 
 QByteArray HeaderText()
 {
@@ -82,16 +96,15 @@ QByteArray Decode(const QByteArray& AEncoded, qint64 ALimit)
 
   const auto* input = reinterpret_cast<const Bytef*>(AEncoded.constData() + HeaderSize);
   qsizetype inputLeft = AEncoded.size() - HeaderSize;
-  // The plain size is not stored. The first buffer is a generous guess (pages never
-  // written are never touched); should it fill up, further chunks follow, each as large as
-  // everything so far, and are joined once at the end. Nothing grows beyond the limit plus
-  // one byte: reaching that byte means too much.
+  // The plain size is not stored. The result goes into one buffer: a generous first guess
+  // (pages never written are never touched) that doubles whenever it fills up. Growing
+  // reallocates, which moves large blocks without copying them, so memory stays near the
+  // size of the result and never holds it twice. Nothing grows beyond the limit plus one
+  // byte: reaching that byte means too much.
   const qint64 hardCap = ALimit + 1;
-  std::vector<QByteArray> chunks;
-  chunks.emplace_back(static_cast<qsizetype>(std::min<qint64>(
-                        hardCap, std::max<qint64>(cMinOutputChunk, qint64(inputLeft) * cFirstGuessRatio))),
-                      Qt::Uninitialized);
-  qsizetype chunkUsed = 0;
+  QByteArray result(static_cast<qsizetype>(std::min<qint64>(
+                      hardCap, std::max<qint64>(cMinOutputChunk, qint64(inputLeft) * cFirstGuessRatio))),
+                    Qt::Uninitialized);
   qint64 produced = 0;
 
   for (;;) {
@@ -102,25 +115,24 @@ QByteArray Decode(const QByteArray& AEncoded, qint64 ALimit)
       input += chunk;
       inputLeft -= chunk;
     }
-    if (chunkUsed == chunks.back().size()) {
+    if (produced == result.size()) {
       if (produced >= hardCap)
         raiseTooLarge(ALimit);
-      chunks.emplace_back(static_cast<qsizetype>(std::min<qint64>(hardCap - produced, produced)), Qt::Uninitialized);
-      chunkUsed = 0;
+      const auto grown = static_cast<qsizetype>(std::min<qint64>(hardCap, produced * 2));
+      result.reserve(grown); // exactly this much: resize alone would round up past the cap
+      result.resize(grown);
     }
-    QByteArray& out = chunks.back();
-    const auto room = static_cast<uInt>(std::min<qsizetype>(out.size() - chunkUsed, UINT_MAX));
-    stream.next_out = reinterpret_cast<Bytef*>(out.data() + chunkUsed);
+    const auto room = static_cast<uInt>(std::min<qint64>(result.size() - produced, UINT_MAX));
+    stream.next_out = reinterpret_cast<Bytef*>(result.data() + produced);
     stream.avail_out = room;
     const int code = inflate(&stream, Z_NO_FLUSH);
-    chunkUsed += room - stream.avail_out;
     produced += room - stream.avail_out;
     if (code == Z_STREAM_END)
       break;
     if (code == Z_OK)
       continue;
-    // No progress is possible: either the output is full (another chunk follows) or the
-    // input ended before the stream did.
+    // No progress is possible: either the output is full (the buffer grows) or the input
+    // ended before the stream did.
     if (code == Z_BUF_ERROR && (stream.avail_out == 0 || (stream.avail_in == 0 && inputLeft > 0)))
       continue;
     raiseDamaged(stream, code);
@@ -128,20 +140,9 @@ QByteArray Decode(const QByteArray& AEncoded, qint64 ALimit)
   if (produced > ALimit)
     raiseTooLarge(ALimit);
 
-  if (chunks.size() == 1) {
-    QByteArray& result = chunks.front();
-    result.resize(static_cast<qsizetype>(produced));
-    if (result.capacity() - result.size() > cMinOutputChunk)
-      result.squeeze(); // shrinking gives the unused guess back without copying
-    return std::move(result);
-  }
-  QByteArray result(static_cast<qsizetype>(produced), Qt::Uninitialized);
-  char* target = result.data();
-  for (std::size_t i = 0; i < chunks.size(); ++i) {
-    const qsizetype used = i + 1 == chunks.size() ? chunkUsed : chunks[i].size();
-    std::memcpy(target, chunks[i].constData(), static_cast<std::size_t>(used));
-    target += used;
-  }
+  result.resize(static_cast<qsizetype>(produced));
+  if (result.capacity() - result.size() > cMinOutputChunk)
+    result.squeeze(); // shrinking gives the unused part back without copying
   return result;
 }
 

@@ -15,6 +15,11 @@ constexpr qsizetype HeaderSize = 18;
 constexpr qint64 DataFileInflateLimit = qint64(1) << 30;  // 1 GiB
 constexpr qint64 QuoteFileInflateLimit = qint64(64) << 20; // 64 MiB
 
+// The data-file limit the loaders apply: DataFileInflateLimit, unless a test lowered it to
+// reach it without inflating a gigabyte (0 restores the real one).
+qint64 DataFileInflateLimitInForce();
+void SetDataFileInflateLimitForTests(qint64 ALimit);
+
 // The 14 bytes of the header text.
 QByteArray HeaderText();
 

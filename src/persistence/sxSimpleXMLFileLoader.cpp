@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -64,6 +65,36 @@ bool isUnicodeName(const QString& AName)
   const QString name = AName.toLower();
   return name == QLatin1String("utf-8") || name == QLatin1String("utf8") || name.startsWith(QLatin1String("utf-16")) ||
          name.startsWith(QLatin1String("utf-32")) || name.startsWith(QLatin1String("ucs-"));
+}
+
+// No file of this program nests elements more than a few levels deep. A crafted one nested
+// thousands of levels deep parses, but writing it again costs memory quadratic in its depth
+// (every level is indented), so it is refused at load as a corrupt file.
+constexpr int cMaxElementDepth = 256;
+
+bool nestedDeeperThan(const pugi::xml_document& ADocument, int ALimit)
+{
+  int depth = 0; // elements from the top down to the current node, the node included
+  pugi::xml_node node = ADocument.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element) {
+      if (++depth > ALimit)
+        return true;
+      if (const pugi::xml_node child = node.first_child()) {
+        node = child;
+        continue;
+      }
+      --depth;
+    }
+    while (!node.next_sibling()) {
+      node = node.parent();
+      if (node.type() == pugi::node_document)
+        return false;
+      --depth; // only elements have children
+    }
+    node = node.next_sibling();
+  }
+  return false;
 }
 
 QString extensionOf(const QString& AFilePathName)
@@ -166,16 +197,30 @@ void TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteA
                                              .arg(QString::fromLatin1(result.description()))
                                              .arg(result.offset));
   }
+  if (nestedDeeperThan(AXMLData, cMaxElementDepth)) {
+    AXMLData.reset();
+    sxNotificator::Error<EsxFileCorrupt>(
+      QStringLiteral("Вложенность элементов XML глубже %1 уровней: файл поврежден").arg(cMaxElementDepth));
+  }
 }
 
 bool TsxSimpleXMLFileLoader::LoadFromStream(pugi::xml_document& AXMLData, QIODevice& AStream,
                                             const QString& AStreamedFileName) const
 {
-  const QByteArray encoded = readWhole(AStream);
-  if (encoded.size() < 2)
-    return false;
-  ParseXML(AXMLData, DecodeBytes(encoded, AStreamedFileName));
-  return true;
+  // A file too large for the memory left is as unreadable as a damaged one: it is reported
+  // and set aside like one. The buffers are gone by the time the message is made.
+  try {
+    const QByteArray encoded = readWhole(AStream);
+    if (encoded.size() < 2)
+      return false;
+    ParseXML(AXMLData, DecodeBytes(encoded, AStreamedFileName));
+    return true;
+  } catch (const std::bad_alloc&) {
+    AXMLData.reset();
+    sxNotificator::Error<EsxFileCorrupt>(
+      QStringLiteral("Недостаточно памяти, чтобы прочитать файл \"%1\": файл поврежден или слишком велик")
+        .arg(AStreamedFileName));
+  }
 }
 
 void TsxSimpleXMLFileLoader::SaveToStream(const pugi::xml_document& AXMLData, QIODevice& AStream,
@@ -236,7 +281,7 @@ QByteArray TsxSpecialXMLFileLoader::DecodeBytes(const QByteArray& AEncoded, cons
 {
   const bool quoteFile = extensionOf(AStreamedFileName).compare(QLatin1String(".qdt"), Qt::CaseInsensitive) == 0;
   return sxCompressedForm::Decode(AEncoded, quoteFile ? sxCompressedForm::QuoteFileInflateLimit
-                                                      : sxCompressedForm::DataFileInflateLimit);
+                                                      : sxCompressedForm::DataFileInflateLimitInForce());
 }
 
 QByteArray TsxSpecialXMLFileLoader::EncodeBytes(const QByteArray& APlain) const

@@ -31,8 +31,9 @@ public:
   // Writes through a temporary file that replaces the target only when it is complete.
   void SaveToFile(const pugi::xml_document& AXMLData, const QString& AFilePathName) const override;
   // False, the document untouched, when the stream holds fewer than 2 bytes. Otherwise the
-  // whole stream (from position 0) is decoded and parsed into the document; damaged data
-  // raises EsxFileCorrupt, text that does not parse EsxXMLParseError.
+  // whole stream (from position 0) is decoded and parsed into the document; damaged data,
+  // data too large for the memory left and a document nested deeper than 256 elements raise
+  // EsxFileCorrupt, text that does not parse EsxXMLParseError.
   bool LoadFromStream(pugi::xml_document& AXMLData, QIODevice& AStream,
                       const QString& AStreamedFileName) const override;
   void SaveToStream(const pugi::xml_document& AXMLData, QIODevice& AStream,
@@ -52,7 +53,7 @@ public:
   static QByteArray WriteXML(const pugi::xml_document& AXMLData);
   // Parses XML bytes (UTF-8, UTF-16 or UTF-32, or any encoding its declaration names) into
   // the document; raises EsxXMLParseError and leaves the document empty when they do not
-  // parse.
+  // parse, and EsxFileCorrupt when elements nest deeper than 256 levels.
   static void ParseXML(pugi::xml_document& AXMLData, const QByteArray& AXML);
 
   // The one class object of each loader.

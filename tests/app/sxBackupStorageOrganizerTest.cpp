@@ -121,7 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "2024-06-17 08.00.00", "2024-06-17 18.00.00"}},
     TsxThinningCase{"entries that are no backup folders stay untouched", cThursday,
                     {"!holiday", "2019-01-01 10.00.00", "2019-05-01 10.00.00", "!2024-06-20 08.00.00"},
-                    {"holiday", "2019-05-01 10.00.00", "2024-06-20 08.00.00"}}),
+                    {"holiday", "2019-05-01 10.00.00", "2024-06-20 08.00.00"}},
+    // Names that only start with a date are the user's folders, though backups of the same day
+    // beside them are thinned (a comment shorter than three characters protects nothing).
+    TsxThinningCase{"folders of the user that start with a date stay beside thinned backups", QDate(2024, 6, 30),
+                    {"2024-06-14 моя копия", "!2024-06-14 25.00.00", "2024-06-14 - ab", "2024-06-14 10.00.00",
+                     "2024-06-14 12.00.00 - ab", "2024-06-14 18.00.00", "2024-06-29 10.00.00"},
+                    {"2024-06-14 моя копия", "2024-06-14 25.00.00", "2024-06-14 - ab", "2024-06-14 18.00.00",
+                     "2024-06-29 10.00.00"}}),
   [](const testing::TestParamInfo<TsxThinningCase>& AInfo) { return "case" + std::to_string(AInfo.index); });
 
 TEST(BackupThinningFiles, FilesInTheRootAreNeverDeleted)

@@ -9,8 +9,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(SingleInstance, LockFileInTheRuntimeFolderIsHeldOnce)
 {
@@ -23,6 +28,77 @@ TEST(SingleInstance, LockFileInTheRuntimeFolderIsHeldOnce)
 
   sxAppSingleInstance::ReleaseSingleInstance();
   EXPECT_FALSE(sxAppSingleInstance::HoldsSingleInstance());
+  EXPECT_TRUE(sxAppSingleInstance::AcquireSingleInstance());
+}
+
+namespace {
+
+// Denies this process the lock file until the object goes. Root may open anything, so as
+// root file access runs as an unprivileged user (the file and its runtime folder are root's,
+// and the home is opened for passing through, so the runtime folder itself still checks out);
+// otherwise the file loses its permissions.
+class TsxLockFileDenied
+{
+public:
+  explicit TsxLockFileDenied(const QString& ALockFile)
+    : FLockFile(QFile::encodeName(ALockFile))
+    , FHome(QFile::encodeName(sxTest::HomeFolder()))
+    , FAsRoot(::geteuid() == 0)
+  {
+    if (FAsRoot) {
+      ::chmod(FHome.constData(), 0711);
+      ::setfsuid(65534);
+    } else {
+      ::chmod(FLockFile.constData(), 0);
+    }
+  }
+
+  ~TsxLockFileDenied()
+  {
+    if (FAsRoot) {
+      ::setfsuid(0);
+      ::chmod(FHome.constData(), 0700);
+    } else {
+      ::chmod(FLockFile.constData(), 0600);
+    }
+  }
+
+  TsxLockFileDenied(const TsxLockFileDenied&) = delete;
+  TsxLockFileDenied& operator=(const TsxLockFileDenied&) = delete;
+
+  // Whether opening the file fails for lack of permission.
+  bool Denied() const
+  {
+    const int fd = ::open(FLockFile.constData(), O_RDWR);
+    if (fd >= 0)
+      ::close(fd);
+    return fd < 0 && errno == EACCES;
+  }
+
+private:
+  QByteArray FLockFile;
+  QByteArray FHome;
+  bool FAsRoot;
+};
+
+} // namespace
+
+// Another account's lock file, or one the user may not open: not the first instance, and no
+// error on the way out.
+TEST(SingleInstance, ALockFileThatMayNotBeOpenedMeansAnotherInstance)
+{
+  const QString lockFile = sxAppSingleInstance::LockFilePath();
+  sxAppSingleInstance::ReleaseSingleInstance();
+  {
+    const TsxLockFileDenied denied(lockFile);
+    if (!denied.Denied())
+      GTEST_SKIP() << "this system lets the test open the lock file whatever it does";
+    ASSERT_EQ(sxAppSingleInstance::LockFilePath(), lockFile);
+    bool acquired = true;
+    EXPECT_NO_THROW(acquired = sxAppSingleInstance::AcquireSingleInstance());
+    EXPECT_FALSE(acquired);
+    EXPECT_FALSE(sxAppSingleInstance::HoldsSingleInstance());
+  }
   EXPECT_TRUE(sxAppSingleInstance::AcquireSingleInstance());
 }
 

@@ -43,6 +43,12 @@ TEST(BackupFolderNamer, ReadsDatesBackFromFolderNames)
     {"empty", QString(), 0},
     {"impossible day", QStringLiteral("2023-02-30"), 0},
     {"digits glued to the year", QStringLiteral("20230517"), 0},
+    {"a day and words of the user", QStringLiteral("2023-05-17 моя копия"), 0},
+    {"a day and an impossible time", QStringLiteral("2023-05-17 25.00.00"), 0},
+    {"a day and a comment without a time", QStringLiteral("2023-05-17 - ab"), 0},
+    {"a month and more", QStringLiteral("2023-05 отпуск"), 0},
+    {"a short comment", QStringLiteral("2023-05-17 14.03.59 - ab"), moment(2023, 5, 17, 14, 3, 59)},
+    {"a time and words without the dash", QStringLiteral("2023-05-17 14.03.59 копия"), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,4 +1,5 @@
 #include "core/sxFile.h"
+#include "persistence/sxCompressedForm.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "persistence/sxSimpleXMLFileLoader.h"
 #include "platform/sxPlatformFiles.h"
@@ -8,8 +9,16 @@
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <new>
+#include <string>
+#include <sys/resource.h>
+#include <zlib.h>
 
 namespace {
 
@@ -203,4 +212,182 @@ TEST_F(FileLoaders, TheRegistryHoldsTheNewFileAfterASave)
   ASSERT_TRUE(TsxCustomDataFileLoader::LoadFrom(loaded, target));
   EXPECT_EQ(Title(loaded), QStringLiteral("Кафе"));
   TsxFiles::Clear();
+}
+
+TEST_F(FileLoaders, ADocumentNestedDeeperThanAnyFileOfOursIsCorrupt)
+{
+  const auto nested = [](int ALevels) {
+    QByteArray xml;
+    for (int i = 0; i < ALevels; ++i)
+      xml += "<a>";
+    xml += "x";
+    for (int i = 0; i < ALevels; ++i)
+      xml += "</a>";
+    return xml;
+  };
+  const struct
+  {
+    const char* name;
+    int levels;
+    bool loads;
+  } cases[] = {
+    {"as deep as allowed", 256, true},
+    {"one level more", 257, false},
+    {"tens of thousands of levels", 20000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray xml = nested(c.levels);
+    sxTest::WriteFile(Path("deep.xml"), xml);
+    sxTest::WriteFile(Path("deep.idt"), sxCompressedForm::Encode(xml));
+    for (const char* name : {"deep.xml", "deep.idt"}) {
+      SCOPED_TRACE(name);
+      pugi::xml_document document;
+      if (c.loads) {
+        EXPECT_TRUE(TsxCustomDataFileLoader::LoadFrom(document, Path(name)));
+        continue;
+      }
+      try {
+        TsxCustomDataFileLoader::LoadFrom(document, Path(name));
+        ADD_FAILURE() << "the document loaded";
+      } catch (const EsxFileCorrupt& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("256"))) << e.what();
+      }
+      EXPECT_FALSE(document.first_child()) << "the refused document was kept";
+    }
+  }
+}
+
+namespace {
+
+// The compressed form of "<a>", ABlanks blanks and "</a>", made without holding the blanks.
+QByteArray compressedBlanks(qint64 ABlanks)
+{
+  z_stream stream{};
+  EXPECT_EQ(deflateInit(&stream, Z_BEST_SPEED), Z_OK);
+  QByteArray result(sxCompressedForm::HeaderSize, '\0'); // reading never looks at these bytes
+  std::string buffer(1 << 16, '\0');
+  const auto feed = [&](const char* AData, qint64 ASize, int AFlush) {
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AData));
+    stream.avail_in = static_cast<uInt>(ASize);
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      stream.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&stream, AFlush);
+      result.append(buffer.data(), static_cast<qsizetype>(buffer.size() - stream.avail_out));
+    } while (stream.avail_out == 0);
+  };
+  const QByteArray blanks(1 << 20, ' ');
+  feed("<a>", 3, Z_NO_FLUSH);
+  for (qint64 left = ABlanks; left > 0; left -= blanks.size())
+    feed(blanks.constData(), std::min<qint64>(left, blanks.size()), Z_NO_FLUSH);
+  feed("</a>", 4, Z_FINISH);
+  deflateEnd(&stream);
+  return result;
+}
+
+qint64 addressSpaceInUse()
+{
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmSize:", 0) == 0)
+      return std::stoll(line.substr(7)) * 1024;
+  return 0;
+}
+
+// Allows this process ARoom bytes of address space beyond what it uses now.
+void limitAddressSpace(qint64 ARoom)
+{
+  rlimit limit{};
+  getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(addressSpaceInUse() + ARoom);
+  setrlimit(RLIMIT_AS, &limit);
+}
+
+template <typename TLoad>
+std::string outcomeOf(TLoad&& ALoad)
+{
+  try {
+    return ALoad() ? "loaded" : "not loaded";
+  } catch (const EsxFileCorrupt&) {
+    return "corrupt";
+  } catch (const std::bad_alloc&) {
+    return "std::bad_alloc";
+  } catch (const std::exception& e) {
+    return std::string("another failure: ") + e.what();
+  }
+}
+
+// Runs in a child process with its address space limited: a stream that inflates to a little
+// less than the limit of inflating must decode in the room of its own size (not twice that),
+// and no entry point may let std::bad_alloc out: without room a file is a corrupt file.
+int decodeUnderAnAddressSpaceLimit(const QString& AFile)
+{
+  constexpr qint64 cLimit = qint64(64) << 20;
+  constexpr qint64 cPlainSize = qint64(60) << 20;
+  sxCompressedForm::SetDataFileInflateLimitForTests(cLimit);
+  sxTest::WriteFile(AFile, compressedBlanks(cPlainSize - 7));
+  int failures = 0;
+  const auto fail = [&failures](const std::string& AWhat) {
+    std::fprintf(stderr, "%s\n", AWhat.c_str());
+    ++failures;
+  };
+  // What each entry point makes of the file; a load may succeed only where ALoadMayFit.
+  const auto everyEntryPoint = [&AFile, &fail](bool ALoadMayFit) {
+    pugi::xml_document document;
+    const std::string fromFile = outcomeOf([&] { return TsxCustomDataFileLoader::LoadFrom(document, AFile); });
+    const std::string fromStream = outcomeOf([&] {
+      QFile file(AFile);
+      return file.open(QIODevice::ReadOnly) && TsxCustomDataFileLoader::LoadFrom(document, file, AFile);
+    });
+    const std::string fromRegistry = outcomeOf([&] {
+      TsxXMLDocument cached = sxNewXMLDocument();
+      return TsxFiles::LoadFrom(cached, AFile);
+    });
+    for (const auto& [entry, outcome] : {std::pair{"loader, file", fromFile}, std::pair{"loader, stream", fromStream},
+                                         std::pair{"file registry", fromRegistry}})
+      if (outcome != "corrupt" && !(ALoadMayFit && outcome == "loaded"))
+        fail(std::string(entry) + ": " + outcome);
+  };
+
+  // Room for the result and half as much again.
+  {
+    const QByteArray encoded = sxTest::ReadFile(AFile);
+    limitAddressSpace(cLimit * 3 / 2);
+    try {
+      if (sxCompressedForm::Decode(encoded, cLimit).size() != cPlainSize)
+        fail("the decoded size differs");
+    } catch (const std::bad_alloc&) {
+      fail("decoding below the limit ran out of memory");
+    }
+  }
+  everyEntryPoint(true);
+  // Not even room for the result.
+  limitAddressSpace(cLimit / 2);
+  everyEntryPoint(false);
+  return failures;
+}
+
+} // namespace
+
+// Sanitizers reserve more address space for their shadow memory than any such limit allows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SX_SHADOW_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SX_SHADOW_MEMORY 1
+#endif
+#endif
+
+TEST(FileLoadersDeathTest, InflatingIsBoundedByItsResultAndMemoryShortageIsACorruptFile)
+{
+#ifdef SX_SHADOW_MEMORY
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#else
+  // Forked, so the child has this test's modules and home.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const QString file = sxTest::HomeFolder() + QStringLiteral("/blanks.idt");
+  EXPECT_EXIT(std::_Exit(decodeUnderAnAddressSpaceLimit(file)), testing::ExitedWithCode(0), "");
+#endif
 }
