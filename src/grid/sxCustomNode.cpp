@@ -1,5 +1,7 @@
 #include "grid/sxCustomNode.h"
 
+#include <cstring>
+
 #include "core/sxDisplaySettingsController.h"
 #include "core/sxFloatRoutines.h"
 #include "grid/sxIVisualGrid.h"
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <optional>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 static_assert(sizeof(TsxCustomNode) <= 32, "a node must stay within 32 bytes: put rare parts in the side record");
@@ -340,7 +343,7 @@ QString TsxCustomNode::Text()
   IsxVisualGrid* grid = OwnerGrid();
   if (grid && grid->IsCleared())
     return QString();
-  QString text = ValueType() == NVT::ndvText ? (FText ? *FText : QString()) : FormatOwnValue(Value());
+  QString text = ValueType() == NVT::ndvText ? StoredTextView().toString() : FormatOwnValue(Value());
   const bool textHandler = HasTextHandler();
   if (textHandler)
     if (auto handler = OnGetText())
@@ -358,26 +361,46 @@ QString TsxCustomNode::Text()
 QString TsxCustomNode::StoredText()
 {
   if (ValueType() == NVT::ndvText)
-    return FText ? *FText : QString();
+    return StoredTextView().toString();
   return FormatOwnValue(FValue);
+}
+
+struct TsxNodeText
+{
+  std::uint32_t Length;
+  char16_t Data[1];
+
+  static std::size_t BytesFor(std::uint32_t ALength)
+  {
+    return offsetof(TsxNodeText, Data) + sizeof(char16_t) * std::max<std::uint32_t>(ALength, 1);
+  }
+  static TsxNodeText* Make(QStringView AText)
+  {
+    const auto length = static_cast<std::uint32_t>(AText.size());
+    auto* text = static_cast<TsxNodeText*>(TsxNodeBlockPool::New(BytesFor(length)));
+    text->Length = length;
+    std::memcpy(text->Data, AText.utf16(), sizeof(char16_t) * length);
+    return text;
+  }
+  static void Free(TsxNodeText* AText) { TsxNodeBlockPool::Delete(AText, BytesFor(AText->Length)); }
+};
+
+QStringView TsxCustomNode::StoredTextView() const
+{
+  return ValueType() == NVT::ndvText && FText ? QStringView(FText->Data, FText->Length) : QStringView();
 }
 
 void TsxCustomNode::SetTextDirect(const QString& AText)
 {
-  if (AText.isEmpty()) {
-    DropText();
-    return;
-  }
-  if (FText)
-    *FText = AText;
-  else
-    FText = new QString(AText);
+  DropText();
+  if (!AText.isEmpty())
+    FText = TsxNodeText::Make(AText);
 }
 
 void TsxCustomNode::DropText()
 {
   if (ValueType() == NVT::ndvText && FText) {
-    delete FText;
+    TsxNodeText::Free(FText);
     FText = nullptr;
   }
 }
@@ -390,7 +413,7 @@ void TsxCustomNode::SetText(const QString& AText)
       TextChanged();
     return;
   }
-  if (AText == (FText ? *FText : QString()))
+  if (AText == StoredTextView())
     return;
   SetTextDirect(AText);
   // (An empty text needs no record of handlers: theirs starts empty.)
@@ -418,7 +441,7 @@ void TsxCustomNode::SetValueType(TsxNodeValueType AValue)
   } else if (AValue == NVT::ndvText) {
     // A number node turned into a text node keeps the text of its value (none for 0).
     const QString text = FValue != 0 ? FormatOwnValue(FValue) : QString();
-    FText = text.isEmpty() ? nullptr : new QString(text);
+    FText = text.isEmpty() ? nullptr : TsxNodeText::Make(text);
   }
   FValueType = static_cast<std::uint32_t>(AValue);
   SetChanged();

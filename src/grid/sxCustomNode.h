@@ -24,6 +24,10 @@ class TsxCustomRow;
 class TsxCustomCol;
 class TsxDisplaySettingsController;
 class TsxNodeSpanInfo;
+// The text of a text node: its length and characters in one block of the node block pool.
+// A grid of operations holds several texts per row; a QString of its own would cost a heap
+// object and a shared buffer with its header and spare room each.
+struct TsxNodeText;
 
 // The rare parts of one node. Layers above derive from it to add theirs.
 class TsxNodeSideRecord
@@ -255,13 +259,15 @@ private:
   TsxCustomNode* WalkSpan(int AOld, int ANew, bool AForRows);
 
   void SetTextDirect(const QString& AText);
+  // The stored text of a text node (empty without one), as it is kept.
+  QStringView StoredTextView() const;
   void DropText();
   void DestroyIfOrphan();
 
   // Value of a number node, or the text of a text node (the value type tells which).
   union {
     double FValue;
-    QString* FText; // null for the empty text
+    TsxNodeText* FText; // null for the empty text
   };
   // Placement: the owning row and the index of the column (-1 without one).
   TsxCustomRow* FRow = nullptr;
