@@ -324,11 +324,13 @@ void TsxCustomChart::SetZoom(double AValue)
     return;
   FZoom = AValue;
   if (FZoomController) {
+    // The controller takes the zoom first, so that the font follows the new zoom rather
+    // than the one before.
+    if (FZoomController->Zoom() != FZoom)
+      FZoomController->SetZoom(FZoom);
     QFont chartFont = font();
     chartFont.setPointSize(FZoomController->ZoomValue(8));
     setFont(chartFont);
-    if (FZoomController->Zoom() != FZoom)
-      FZoomController->SetZoom(FZoom);
   }
   Changed();
 }
