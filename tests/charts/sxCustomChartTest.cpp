@@ -6,6 +6,7 @@
 #include "grid/sxPlanController.h"
 #include "grid/sxZoomController.h"
 
+#include <QCursor>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -256,4 +257,20 @@ TEST_F(CustomChart, HighlightingAnotherRowRepaintsAndTheSameRowDoesNothing)
   EXPECT_EQ(Chart->DataRowIndexAtPoint({5, 5}), -1);
   Chart->SetChartRegion(QRegion(0, 0, 10, 10));
   EXPECT_EQ(Chart->DataRowIndexAtPoint({50, 50}), -1);
+}
+
+TEST_F(CustomChart, AHintIsPreparedOnlyWhileTheCursorIsOverTheDrawnArea)
+{
+  AddRow({4})->SetRowName(QStringLiteral("Кафе"));
+  AddRow({6});
+  Chart->Paint();
+  QCursor::setPos(Chart->mapToGlobal(QPoint(150, 150)));
+  Chart->SetHighlightDataRowIndex(0);
+  EXPECT_TRUE(Chart->HintInfo().Text.isEmpty());
+
+  QCursor::setPos(Chart->mapToGlobal(QPoint(5, 5)));
+  Chart->SetHighlightDataRowIndex(-1);
+  Chart->SetHighlightDataRowIndex(0);
+  EXPECT_EQ(Chart->HintInfo().Text, QStringLiteral("Кафе\r\n\r\nВсего: 4"));
+  EXPECT_LE(Chart->HintInfo().Rect.width(), 500);
 }
