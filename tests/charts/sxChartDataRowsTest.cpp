@@ -7,6 +7,7 @@
 #include <QColor>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <vector>
 
@@ -275,4 +276,37 @@ TEST(ChartDataRows, AssignmentCopiesRowsWithTheirData)
   ASSERT_EQ(copy->FactValues()->Count(), 2);
   EXPECT_EQ(copy->FactValues()->GetValues(1)->Value(), 2);
   EXPECT_EQ(copy->PlanValues()->GetValues(0)->Value(), 3);
+}
+
+TEST(ChartColors, RandomAddsDeletesAndColourWritesNeverLetTwoRowsShareAHeldColour)
+{
+  // After every step: the manager holds exactly the colours of the rows that hold one,
+  // each once, and a row that holds none shows the fallback colour.
+  std::mt19937 random(20240620);
+  TsxChartDataRows rows;
+  const auto table = TsxChartColorsManager::ColorTable();
+  for (int step = 0; step < 3000; ++step) {
+    const int action = static_cast<int>(random() % 10);
+    if (action < 5 || rows.Count() == 0) {
+      rows.Add();
+    } else if (action < 8) {
+      rows.Delete(static_cast<int>(random() % static_cast<unsigned>(rows.Count())));
+    } else {
+      TsxChartDataRow* row = rows.GetDataRows(static_cast<int>(random() % static_cast<unsigned>(rows.Count())));
+      const bool fromTable = random() % 2 == 0;
+      row->SetRowColor(fromTable ? table[random() % table.size()].Color : static_cast<TColor>(random() % 8));
+    }
+
+    std::multiset<TColor> held;
+    for (int i = 0; i < rows.Count(); ++i) {
+      TsxChartDataRow* row = rows.GetDataRows(i);
+      if (row->ColorAcquired())
+        held.insert(row->RowColor());
+      else
+        ASSERT_EQ(row->RowColor(), TsxChartColorsManager::FallbackColor) << "step " << step;
+    }
+    const auto& locked = rows.RowColors()->LockedColors();
+    ASSERT_EQ(std::multiset<TColor>(locked.begin(), locked.end()), held) << "step " << step;
+    ASSERT_EQ(std::set<TColor>(held.begin(), held.end()).size(), held.size()) << "step " << step;
+  }
 }
