@@ -2,9 +2,11 @@
 // while drawing, controllers, hints, axes and the Y extent.
 
 #include "charts/sxCustomGraphChart.h"
+#include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
 #include "grid/sxPlanController.h"
 #include "grid/sxZoomController.h"
+#include "support/sxTestSupport.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -106,6 +108,8 @@ TEST_F(CustomChart, AFailingDrawRaisesAPaintErrorAndLeavesTheRepaintPending)
   } catch (const EsxPaintError& E) {
     EXPECT_EQ(E.Message(), QStringLiteral("TsxTestChart: boom"));
   }
+  const QString log = QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()));
+  EXPECT_TRUE(log.contains(QStringLiteral("EsxPaintError\tTsxTestChart: boom"))) << log.toStdString();
   EXPECT_TRUE(Chart->NeedRepaint());
   Chart->Fail = false;
   Chart->Paint();
