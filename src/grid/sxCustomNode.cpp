@@ -298,7 +298,9 @@ void TsxCustomNode::SetValue(double AValue)
   const double value = ValueType() == NVT::ndvInteger ? std::trunc(AValue) : AValue;
   if (SameFloat(value, FValue))
     return;
+  const double old = FValue;
   FValue = value;
+  StoredNumberChanged(old);
   // A number node keeps no text of its own: its text follows the value.
   TextChanged();
   ValueChanged();
@@ -433,15 +435,27 @@ void TsxCustomNode::SetValueType(TsxNodeValueType AValue)
     FValue = 0;
     FValueType = static_cast<std::uint32_t>(AValue);
     FChanged = 1;
+    if (ValueIsCalculated())
+      FNeedRecalc = 1;
     return;
   }
+  // A computed value from before the change (a text node computes none) is not kept.
+  if (ValueIsCalculated())
+    FNeedRecalc = 1;
   if (old == NVT::ndvText) {
     DropText();
     FValue = 0;
   } else if (AValue == NVT::ndvText) {
     // A number node turned into a text node keeps the text of its value (none for 0).
-    const QString text = FValue != 0 ? FormatOwnValue(FValue) : QString();
+    const double number = FValue;
+    const QString text = number != 0 ? FormatOwnValue(number) : QString();
     FText = text.isEmpty() ? nullptr : TsxNodeText::Make(text);
+    FValueType = static_cast<std::uint32_t>(AValue);
+    // It has no number any more: the totals it takes part in lose it.
+    if (number != 0)
+      StoredNumberChanged(number);
+    SetChanged();
+    return;
   }
   FValueType = static_cast<std::uint32_t>(AValue);
   SetChanged();

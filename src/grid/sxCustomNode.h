@@ -88,6 +88,9 @@ public:
   virtual void TextChanged();
   virtual void ValueChanged();
   virtual void ValueHandlerChanged() {}
+  // The stored number changed (a new value, or the node turned into a text node); AOld is
+  // the number before. Runs before the change is reported.
+  virtual void StoredNumberChanged(double AOld) {}
   // Geometry and painting belong to the visual node; the base answers empty rectangles.
   virtual QRect InnerRect() { return {}; }
   virtual QRect OuterRect() { return {}; }

@@ -256,6 +256,26 @@ public:
   // A summary that lets go of this formula also leaves its summary-node list.
   void UnRegisterFromFormula(IsxFormula* ASummaryFormula) override;
 
+  // The sum of the owner's group summands (nodes of its child rows summed by mark alone),
+  // kept between reads: a summand's new number adjusts it, any other change of the summands
+  // drops it, and the next read walks the children again. One edit of a big group then
+  // costs the same as one of a small group.
+  bool GroupSumKnown() const { return FGroupSumKnown; }
+  double GroupSum() const { return FGroupSum; }
+  bool GroupSumHasSummands() const { return FGroupAny; }
+  void SetGroupSum(double ASum, bool AAny)
+  {
+    FGroupSum = ASum;
+    FGroupAny = AAny;
+    FGroupSumKnown = true;
+  }
+  void ForgetGroupSum() { FGroupSumKnown = false; }
+  void AdjustGroupSum(double ADelta)
+  {
+    if (FGroupSumKnown)
+      FGroupSum = FGroupSum + ADelta;
+  }
+
   void RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAggregation AAggregateKind);
   void UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode);
   void UnRegisterNodeToSum(TsxCustomNode* ANode);
@@ -288,6 +308,10 @@ private:
   TsxListOfNodes FSummaryNodes;
   TsxCustomNode* FFirstSummaryNode[1] = {nullptr};
   std::unique_ptr<TsxTreeNodeSummaryNodes> FFormulaNodes;
+  // The group summands' sum while it is known (see GroupSum).
+  double FGroupSum = 0;
+  bool FGroupSumKnown = false;
+  bool FGroupAny = false;
 };
 
 // A test a tree grid may hold for formula nodes; nothing in the grids consults it yet.

@@ -91,31 +91,40 @@ TsxTreeRow* ParentOfSummands(const TsxCustomNode* ANode)
 }
 } // namespace
 
+void TsxTreeNode::RefreshGroupSum(TsxGridFormula* AFormula) const
+{
+  double sum = 0;
+  bool any = false;
+  if (TsxTreeRow* row = IsDestroyed() ? nullptr : ParentOfSummands(this)) {
+    const int col = ColIndexHint();
+    for (int i = 0, n = row->ChildRowsCount(); i < n; ++i)
+      if (auto* node = static_cast<TsxTreeNode*>(row->ChildRow(i)->GetNode(col)); node && node->GroupLinked()) {
+        sum = sum + node->OwnFormulaValue();
+        any = true;
+      }
+  }
+  AFormula->SetGroupSum(sum, any);
+}
+
 bool TsxTreeNode::HasGroupSummands() const
 {
-  if (IsDestroyed())
+  // Only a node with a formula sums group summands: linking one makes it.
+  TsxGridFormula* formula = IsDestroyed() ? nullptr : FormulaOrNull();
+  if (!formula || !ParentOfSummands(this))
     return false;
-  TsxTreeRow* row = ParentOfSummands(this);
-  if (!row)
-    return false;
-  const int col = ColIndexHint();
-  for (int i = 0, n = row->ChildRowsCount(); i < n; ++i)
-    if (TsxCustomNode* node = row->ChildRow(i)->GetNode(col); node && static_cast<TsxTreeNode*>(node)->GroupLinked())
-      return true;
-  return false;
+  if (!formula->GroupSumKnown())
+    RefreshGroupSum(formula);
+  return formula->GroupSumHasSummands();
 }
 
 double TsxTreeNode::GroupSummandsSum()
 {
-  TsxTreeRow* row = IsDestroyed() ? nullptr : ParentOfSummands(this);
-  if (!row)
+  TsxGridFormula* formula = IsDestroyed() ? nullptr : FormulaOrNull();
+  if (!formula || !ParentOfSummands(this))
     return 0;
-  const int col = ColIndexHint();
-  double result = 0;
-  for (int i = 0, n = row->ChildRowsCount(); i < n; ++i)
-    if (auto* node = static_cast<TsxTreeNode*>(row->ChildRow(i)->GetNode(col)); node && node->GroupLinked())
-      result = result + node->OwnFormulaValue();
-  return result;
+  if (!formula->GroupSumKnown())
+    RefreshGroupSum(formula);
+  return formula->GroupSum();
 }
 
 void TsxTreeNode::UnlinkGroupSummands()
@@ -130,9 +139,11 @@ void TsxTreeNode::UnlinkGroupSummands()
       node->SetGroupLinkedMark(false);
       any = true;
     }
-  if (any)
-    if (TsxGridFormula* formula = FormulaOrNull())
+  if (TsxGridFormula* formula = FormulaOrNull()) {
+    formula->ForgetGroupSum();
+    if (any)
       formula->RequestRecalc();
+  }
 }
 
 void TsxTreeNode::ForEachSummand(const std::function<void(TsxTreeNode*, TsxValueAggregation)>& AVisit) const
@@ -178,17 +189,40 @@ void TsxTreeNode::LeaveGroupSummary()
   SetGroupLinkedMark(false);
 }
 
-void TsxTreeNode::TellGroupSummary()
+void TsxTreeNode::TellGroupSummary(bool ACounted)
 {
   if (auto* summary = dynamic_cast<TsxTreeNode*>(ParentNode()))
-    if (TsxGridFormula* formula = summary->FormulaOrNull())
+    if (TsxGridFormula* formula = summary->FormulaOrNull()) {
+      if (!ACounted)
+        formula->ForgetGroupSum();
       formula->RequestRecalc();
+    }
+}
+
+void TsxTreeNode::StoredNumberChanged(double AOld)
+{
+  if (TsxGridFormula* formula = FormulaOrNull()) {
+    formula->SetStoredValue(StoredNumber());
+    return;
+  }
+  if (!GroupLinked())
+    return;
+  // A handler may answer anything for the new number: the sum is walked again then.
+  if (auto* summary = dynamic_cast<TsxTreeNode*>(ParentNode()))
+    if (TsxGridFormula* formula = summary->FormulaOrNull()) {
+      if (HasValueHandler())
+        formula->ForgetGroupSum();
+      else
+        formula->AdjustGroupSum(StoredNumber() - AOld);
+      formula->RequestRecalc();
+    }
 }
 
 void TsxTreeNode::LinkGroupSummaryByFormula()
 {
   if (!GroupLinked())
     return;
+  TellGroupSummary();
   SetGroupLinkedMark(false);
   if (TsxCustomNode* summary = ParentNode())
     FormulaOrNull()->RegisterAtSummaryNode(summary, VA::vaAdd);
@@ -306,9 +340,7 @@ void TsxTreeNode::UnRegisterFromSummaryNode(bool AImmediateRecalc)
 void TsxTreeNode::UnRegisterNodeToSum(TsxCustomNode* ANode)
 {
   if (auto* node = dynamic_cast<TsxTreeNode*>(ANode); node && node->GroupLinked() && node->ParentNode() == this) {
-    node->SetGroupLinkedMark(false);
-    if (TsxGridFormula* formula = FormulaOrNull())
-      formula->RequestRecalc();
+    node->LeaveGroupSummary();
   }
   TsxGridFormula* formula = FormulaOrNull();
   if (formula && formula->HasNodesToSum())
@@ -380,8 +412,11 @@ void TsxTreeNode::RecalcRequested()
 void TsxTreeNode::MarkStaleForFullRecalc()
 {
   TsxCustomNode::MarkStaleForFullRecalc();
-  if (TsxGridFormula* formula = FormulaOrNull())
+  // A full recalculation walks every group again, so no sum adjusted edit by edit survives.
+  if (TsxGridFormula* formula = FormulaOrNull()) {
     formula->MarkStale();
+    formula->ForgetGroupSum();
+  }
 }
 
 void TsxTreeNode::DisplayTextChanged()
@@ -392,7 +427,7 @@ void TsxTreeNode::DisplayTextChanged()
     if (TsxGridFormula* formula = FormulaOrNull())
       formula->RequestRecalcFormulas();
     else if (GroupLinked())
-      TellGroupSummary();
+      TellGroupSummary(true);
   }
 }
 
@@ -425,19 +460,18 @@ void TsxTreeNode::TextChanged()
     if (TsxGridFormula* formula = FormulaOrNull())
       formula->RequestRecalcFormulas();
     else if (GroupLinked())
-      TellGroupSummary();
+      TellGroupSummary(true);
   }
 }
 
 void TsxTreeNode::ValueChanged()
 {
-  if (TsxGridFormula* formula = FormulaOrNull())
-    formula->SetStoredValue(StoredNumber());
-  else {
+  // (The formula or the group sum took the number in StoredNumberChanged.)
+  if (!FormulaOrNull()) {
     if (ValueIsCalculated())
       MarkNeedRecalc(true); // the node computes from its stored number itself
     if (GroupLinked())
-      TellGroupSummary();
+      TellGroupSummary(true);
   }
   TsxCustomNode::ValueChanged();
 }

@@ -69,6 +69,7 @@ public:
   void TextChanged() override;
   void ValueChanged() override;
   void ValueHandlerChanged() override;
+  void StoredNumberChanged(double AOld) override;
   std::unique_ptr<TsxNodeSideRecord> NewSideRecord() const override;
 
   // --- buttons (the visual layers draw and click them) ---
@@ -106,8 +107,11 @@ public:
   double FormulaStoredNumber() const { return StoredNumber(); }
 
 private:
-  // The group summary of a linked node marks itself stale (the node's number changed).
-  void TellGroupSummary();
+  // The group summary of a linked node marks itself stale, and forgets its group sum unless
+  // the change was already counted in (ACounted).
+  void TellGroupSummary(bool ACounted = false);
+  // Walks the group summands once and keeps their sum in the formula.
+  void RefreshGroupSum(TsxGridFormula* AFormula) const;
   // Turns the mark into an ordinary formula link (the node has just got its formula).
   void LinkGroupSummaryByFormula();
   TsxTreeNodeSideRecord* TreeSide() const { return static_cast<TsxTreeNodeSideRecord*>(Side()); }

@@ -46,8 +46,10 @@ void TsxTreeRow::LeaveGroupSummaries()
     if (auto* node = dynamic_cast<TsxTreeNode*>(GetNode(c)); node && node->GroupLinked()) {
       node->DropGroupLink();
       if (auto* summary = dynamic_cast<TsxTreeNode*>(FParentRow->GetNode(c)))
-        if (TsxGridFormula* formula = summary->FormulaOrNull())
+        if (TsxGridFormula* formula = summary->FormulaOrNull()) {
+          formula->ForgetGroupSum();
           formula->RequestRecalc();
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -52,7 +53,8 @@ public:
   {
     if (FGrid->RowCount() < 3)
       return AddRow();
-    switch (Pick(16)) {
+    switch (Pick(17)) {
+    case 16: return ToggleText();
     case 13: return ListSummands();
     case 14:
     case 15: return MoveRow();
@@ -77,6 +79,9 @@ public:
   // Every node against its recomputation from the links; empty when all agree.
   std::string Check()
   {
+    // The steps never close a loop; links that do mean the graph went out of step.
+    if (const std::string loop = FindLoop(); !loop.empty())
+      return loop;
     std::map<const TsxTreeNode*, double> memo;
     for (int r = 0; r < FGrid->RowCount(); ++r)
       for (int c = 1; c <= ValueCols; ++c) {
@@ -101,6 +106,39 @@ public:
   }
 
 private:
+  // A loop of summands, as the nodes on it; empty when there is none.
+  std::string FindLoop(const std::multimap<const TsxTreeNode*, const TsxTreeNode*>& AExtra = {})
+  {
+    std::set<const TsxTreeNode*> done, open;
+    std::vector<const TsxTreeNode*> stack, loop;
+    std::function<bool(const TsxTreeNode*)> loops = [&](const TsxTreeNode* ANode) {
+      if (done.count(ANode))
+        return false;
+      if (!open.insert(ANode).second) {
+        loop = stack;
+        return true;
+      }
+      stack.push_back(ANode);
+      bool found = false;
+      ANode->ForEachSummand([&](TsxTreeNode* ASummand, VA) { found = found || loops(ASummand); });
+      for (auto [at, end] = AExtra.equal_range(ANode); at != end && !found; ++at)
+        found = loops(at->second);
+      stack.pop_back();
+      open.erase(ANode);
+      done.insert(ANode);
+      return found;
+    };
+    for (int r = 0; r < FGrid->RowCount(); ++r)
+      for (int c = 1; c <= ValueCols; ++c)
+        if (loops(NodeAt(r, c))) {
+          std::string path = "a loop of summands:";
+          for (const TsxTreeNode* node : loop)
+            path += " (" + std::to_string(node->RowIndex()) + "," + std::to_string(node->ColIndex()) + ")";
+          return path;
+        }
+    return {};
+  }
+
   static std::string Describe(TsxTreeNode* ANode)
   {
     std::string text = "(calc type " + std::to_string(static_cast<int>(ANode->CalcType())) +
@@ -255,11 +293,13 @@ private:
     TsxTreeRow* parent = Pick(4) == 0 ? nullptr : FGrid->GetTreeRow(Pick(FGrid->RowCount()));
     if (row->IsHeader() || (parent && parent->IsHeader()))
       return "move skipped";
-    // A summand that would come to sum its own summary closes a loop: skipped.
+    // A move whose new links (one per column, all together) would close a loop is skipped.
+    std::multimap<const TsxTreeNode*, const TsxTreeNode*> extra;
     if (parent)
       for (int c = 1; c <= ValueCols; ++c)
-        if (WouldLoop(static_cast<TsxTreeNode*>(row->GetNode(c)), static_cast<TsxTreeNode*>(parent->GetNode(c))))
-          return "move skipped";
+        extra.emplace(static_cast<TsxTreeNode*>(parent->GetNode(c)), static_cast<TsxTreeNode*>(row->GetNode(c)));
+    if (!FindLoop(extra).empty())
+      return "move skipped";
     row->SetParentRow(parent);
     return parent ? "row moved under another" : "row moved to the top";
   }
@@ -286,6 +326,18 @@ private:
     }
     node->SetOnGetValue([](TsxCustomNode*, double& V) { V = Handler(V); });
     return "handler set";
+  }
+
+  // A number node turned into a text node has no number left to count, and back.
+  std::string ToggleText()
+  {
+    TsxTreeNode* node = RandomNode();
+    if (node->ValueType() == NVT::ndvText) {
+      node->SetValueType(NVT::ndvNumeric);
+      return "text node made a number node";
+    }
+    node->SetValueType(NVT::ndvText);
+    return "number node made a text node";
   }
 
   std::string WriteValue()
