@@ -4,6 +4,7 @@
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxVisualGrid.h"
+#include "platform/sxMessageBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,8 +68,36 @@ void SetWindowColor(QWidget* AWidget, TColor AColor)
   AWidget->setPalette(pal);
 }
 
-// The bars' width and the margins of the horizontal bar in the bottom panel.
+// The width of the horizontal bar in the bottom panel.
 constexpr int HorzScrollerWidth = 200;
+
+// What a key means to the container.
+enum class TsxTabKey { tkNone, tkNext, tkPrior, tkClose };
+
+TsxTabKey TabKeyOf(const QKeyEvent* AEvent)
+{
+  const Qt::KeyboardModifiers mods = AEvent->modifiers() & ~Qt::KeypadModifier;
+  const int key = AEvent->key();
+  if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (mods & Qt::ControlModifier) &&
+      !(mods & (Qt::AltModifier | Qt::MetaModifier)))
+    return key == Qt::Key_Tab && !(mods & Qt::ShiftModifier) ? TsxTabKey::tkNext : TsxTabKey::tkPrior;
+  // The letter W typed with exactly Ctrl held.
+  if (key == Qt::Key_W && mods == Qt::ControlModifier)
+    return TsxTabKey::tkClose;
+  return TsxTabKey::tkNone;
+}
+
+// Runs a step started by the user (a menu item, a key, a posted message): a failure was
+// logged where it happened and is shown here, so it never crosses the event loop.
+template <typename F>
+void RunUserStep(F&& AStep)
+{
+  try {
+    AStep();
+  } catch (const std::exception& E) {
+    sxMessageBox::Show(sxExceptionMessage(E), QStringLiteral("Tallyra"), sxMB::OK | sxMB::ICONERROR);
+  }
+}
 
 } // namespace
 
@@ -107,8 +136,9 @@ TsxCustomPages::TsxCustomPages(QWidget* AParent) : TsxWinGraphicControl(AParent)
   FCloseTabsRightMenuItem = menu->addAction(QStringLiteral("Закрыть все закладки справа"));
   FCloseTabsRightMenuItem->setData(tmtCloseRight);
   QObject::connect(menu, &QMenu::aboutToShow, this, [this] { UpdateTabMenu(); });
-  QObject::connect(FCloseTabMenuItem, &QAction::triggered, this, [this] { CloseTabClick(); });
-  QObject::connect(FCloseTabsRightMenuItem, &QAction::triggered, this, [this] { CloseTabsRightClick(); });
+  QObject::connect(FCloseTabMenuItem, &QAction::triggered, this, [this] { RunUserStep([this] { CloseTabClick(); }); });
+  QObject::connect(FCloseTabsRightMenuItem, &QAction::triggered, this,
+                   [this] { RunUserStep([this] { CloseTabsRightClick(); }); });
   FPageTabs->SetPopupMenu(menu);
 
   FVertScroller = new QScrollBar(Qt::Vertical, this);
@@ -799,16 +829,18 @@ void TsxCustomPages::CloseTabsRightClick()
 
 bool TsxCustomPages::HandleTabKeys(QKeyEvent* AEvent)
 {
-  const Qt::KeyboardModifiers mods = AEvent->modifiers() & ~Qt::KeypadModifier;
-  const int key = AEvent->key();
-  if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (mods & Qt::ControlModifier) &&
-      !(mods & (Qt::AltModifier | Qt::MetaModifier))) {
-    NextPage(key == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+  switch (TabKeyOf(AEvent)) {
+  case TsxTabKey::tkNext:
+    RunUserStep([this] { NextPage(true); });
     return true;
-  }
-  if (key == Qt::Key_W && mods == Qt::ControlModifier) {
-    RemoveTab(ActivePage());
+  case TsxTabKey::tkPrior:
+    RunUserStep([this] { NextPage(false); });
     return true;
+  case TsxTabKey::tkClose:
+    RunUserStep([this] { RemoveTab(ActivePage()); });
+    return true;
+  case TsxTabKey::tkNone:
+    break;
   }
   return false;
 }
@@ -817,24 +849,26 @@ bool TsxCustomPages::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
   if (FDestroying)
     return false;
+  const QEvent::Type type = AEvent->type();
   if ((AWatched == FVertScroller || AWatched == FHorzScroller) &&
-      (AEvent->type() == QEvent::ShowToParent || AEvent->type() == QEvent::HideToParent)) {
+      (type == QEvent::ShowToParent || type == QEvent::HideToParent)) {
     Realign();
     return false;
   }
-  if (AEvent->type() == QEvent::KeyPress && AWatched->isWidgetType()) {
-    auto* widget = static_cast<QWidget*>(AWatched);
-    if (widget == this || isAncestorOf(widget)) {
-      try {
-        return HandleTabKeys(static_cast<QKeyEvent*>(AEvent));
-      } catch (const std::exception& E) {
-        // Failures were reported where they happened; they must not cross the event loop.
-        sxNotificator::LogException(E, QStringLiteral("Tab keys error: "));
-        return true;
-      }
-    }
+  if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !AWatched->isWidgetType())
+    return false;
+  auto* widget = static_cast<QWidget*>(AWatched);
+  if (widget != this && !isAncestorOf(widget))
+    return false;
+  auto* key = static_cast<QKeyEvent*>(AEvent);
+  if (type == QEvent::ShortcutOverride) {
+    // Our keys are no shortcut of anybody else while the focus is inside the container.
+    if (TabKeyOf(key) == TsxTabKey::tkNone)
+      return false;
+    key->accept();
+    return true;
   }
-  return false;
+  return HandleTabKeys(key);
 }
 
 void TsxCustomPages::keyPressEvent(QKeyEvent* AEvent)
@@ -883,13 +917,8 @@ bool TsxCustomPages::event(QEvent* AEvent)
 {
   if (const TsxMessageEvent* message = sxMessages::AsMessage(AEvent);
       message && message->Msg() == sxPagesMessages::WM_SX_CLOSE_CATEGORY_TAB) {
-    if (auto* close = dynamic_cast<const TsxCloseCategoryTabMessage*>(message)) {
-      try {
-        ClosePageOfMessage(*close);
-      } catch (const std::exception& E) {
-        sxNotificator::LogException(E, QStringLiteral("Close tab error: "));
-      }
-    }
+    if (auto* close = dynamic_cast<const TsxCloseCategoryTabMessage*>(message))
+      RunUserStep([&] { ClosePageOfMessage(*close); });
     return true;
   }
   return TsxWinGraphicControl::event(AEvent);

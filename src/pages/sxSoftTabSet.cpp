@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QResizeEvent>
 #include <algorithm>
 
 namespace {
@@ -31,7 +30,6 @@ TsxSoftTabSet::~TsxSoftTabSet() = default;
 void TsxSoftTabSet::AddTab(const QString& ACaption)
 {
   FCaptions.append(ACaption);
-  LayoutTabs();
   update();
 }
 
@@ -44,7 +42,6 @@ void TsxSoftTabSet::DeleteTab(int AIndex)
     FTabIndex = -1;
   else if (AIndex < FTabIndex)
     --FTabIndex;
-  LayoutTabs();
   update();
 }
 
@@ -52,7 +49,6 @@ void TsxSoftTabSet::Clear()
 {
   FCaptions.clear();
   FTabIndex = -1;
-  LayoutTabs();
   update();
 }
 
@@ -80,15 +76,16 @@ void TsxSoftTabSet::SetTabIndex(int AIndex)
 
 int TsxSoftTabSet::TabAtPos(QPoint APos) const
 {
-  for (int i = 0; i < static_cast<int>(FTabRects.size()); ++i)
-    if (!FTabRects[i].isEmpty() && FTabRects[i].contains(APos))
+  const std::vector<QRect> rects = LayoutTabs();
+  for (int i = 0; i < static_cast<int>(rects.size()); ++i)
+    if (!rects[i].isEmpty() && rects[i].contains(APos))
       return i;
   return -1;
 }
 
 QRect TsxSoftTabSet::TabRect(int AIndex) const
 {
-  return AIndex >= 0 && AIndex < static_cast<int>(FTabRects.size()) ? FTabRects[AIndex] : QRect();
+  return AIndex >= 0 && AIndex < Count() ? LayoutTabs()[AIndex] : QRect();
 }
 
 QString TsxSoftTabSet::FittedCaption(const QString& ACaption, int AWidth, const QFontMetrics& AMetrics)
@@ -132,7 +129,6 @@ void TsxSoftTabSet::SetMargins(int AStart, int AEnd)
 {
   FStartMargin = AStart;
   FEndMargin = AEnd;
-  LayoutTabs();
   update();
 }
 
@@ -161,9 +157,9 @@ bool TsxSoftTabSet::TabEnabled(int AIndex) const
   return !FTabEnabled || FTabEnabled(AIndex);
 }
 
-void TsxSoftTabSet::LayoutTabs()
+std::vector<QRect> TsxSoftTabSet::LayoutTabs() const
 {
-  FTabRects.assign(FCaptions.size(), QRect());
+  std::vector<QRect> rects(FCaptions.size());
   const QFontMetrics metrics = fontMetrics();
   std::vector<int> widths(FCaptions.size(), 0);
   int total = 0;
@@ -180,10 +176,11 @@ void TsxSoftTabSet::LayoutTabs()
     if (!widths[i])
       continue;
     const double w = widths[i] * scale;
-    FTabRects[i] = QRect(static_cast<int>(x), 0, std::max(1, static_cast<int>(x + w) - static_cast<int>(x)),
+    rects[i] = QRect(static_cast<int>(x), 0, std::max(1, static_cast<int>(x + w) - static_cast<int>(x)),
                          std::max(1, height() - 2));
     x += w;
   }
+  return rects;
 }
 
 void TsxSoftTabSet::Paint()
@@ -191,13 +188,13 @@ void TsxSoftTabSet::Paint()
   QPainter* canvas = Canvas();
   if (!canvas)
     return;
-  LayoutTabs();
+  const std::vector<QRect> rects = LayoutTabs();
   canvas->fillRect(PaintRect(), sxColor::ToQColor(FBackgroundColor));
   canvas->setRenderHint(QPainter::Antialiasing, true);
   const QFontMetrics metrics = fontMetrics();
   const QColor outline = sxColor::ToQColor(FBackgroundColor).darker(140);
   for (int i = 0; i < Count(); ++i) {
-    const QRect rect = FTabRects[i];
+    const QRect rect = rects[i];
     if (rect.isEmpty())
       continue;
     // A soft tab hangs from the top edge: square at the top, rounded below.
@@ -220,7 +217,6 @@ void TsxSoftTabSet::Paint()
 
 void TsxSoftTabSet::mousePressEvent(QMouseEvent* AEvent)
 {
-  LayoutTabs();
   const int tab = TabAtPos(AEvent->position().toPoint());
   QPointer<TsxSoftTabSet> self(this);
   if (FOnMouseDown)
@@ -238,17 +234,4 @@ void TsxSoftTabSet::contextMenuEvent(QContextMenuEvent* AEvent)
     FPopupMenu->popup(AEvent->globalPos());
     AEvent->accept();
   }
-}
-
-void TsxSoftTabSet::resizeEvent(QResizeEvent* AEvent)
-{
-  TsxWinGraphicControl::resizeEvent(AEvent);
-  LayoutTabs();
-}
-
-void TsxSoftTabSet::changeEvent(QEvent* AEvent)
-{
-  TsxWinGraphicControl::changeEvent(AEvent);
-  if (AEvent->type() == QEvent::FontChange)
-    LayoutTabs();
 }

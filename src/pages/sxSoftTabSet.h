@@ -79,19 +79,17 @@ public:
 protected:
   void mousePressEvent(QMouseEvent* AEvent) override;
   void contextMenuEvent(QContextMenuEvent* AEvent) override;
-  void resizeEvent(QResizeEvent* AEvent) override;
-  void changeEvent(QEvent* AEvent) override;
 
 private:
   bool ShowsTab(int AIndex) const;
   bool TabEnabled(int AIndex) const;
-  // Recomputes the tab rectangles from the captions and the width.
-  void LayoutTabs();
+  // The tab rectangles for the captions, the font and the width as they are now (a hidden
+  // strip gets no resize events, so nothing is kept between calls).
+  std::vector<QRect> LayoutTabs() const;
 
   // Captions and selection
   QStringList FCaptions;
   int FTabIndex = -1;
-  std::vector<QRect> FTabRects;
   // Appearance
   TColor FBackgroundColor = 0xA4A0A0;
   TColor FSelectedColor = clWhite;

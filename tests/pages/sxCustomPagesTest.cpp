@@ -4,7 +4,9 @@
 
 #include "pages/sxCustomPages.h"
 
+#include "core/sxExceptions.h"
 #include "grid/sxVisualGrid.h"
+#include "support/sxTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -603,4 +605,133 @@ TEST(SoftTabSet, ACaptionIsCutAtItsEndOrLeftOutWhenNotEvenXDotsFits)
   EXPECT_TRUE(TsxSoftTabSet::FittedCaption(caption, xDots - 1, metrics).isEmpty());
   EXPECT_EQ(TsxSoftTabSet::FittedCaption(QStringLiteral("A"), xDots - 1, metrics), QStringLiteral("A"))
     << "a caption narrower than \"X...\" still shows when it fits";
+}
+
+namespace {
+
+// A grid page that logs the loads and saves it is asked for.
+class TsxLoggingGrid : public TsxVisualGrid
+{
+public:
+  TsxLoggingGrid(QStringList& ALog, const QString& AName) : FLog(ALog), FName(AName) {}
+  void LoadConfig(const QString& AFileName) override { FLog << FName + " load config " + AFileName; }
+  void SaveConfig(const QString& AFileName) override { FLog << FName + " save config " + AFileName; }
+  void LoadData(const QString& AFileName) override { FLog << FName + " load data " + AFileName; }
+  void SaveData(const QString& AFileName) override { FLog << FName + " save data " + AFileName; }
+  void BeginLoading() override { FLog << FName + " begin loading"; }
+  void EndLoading() override { FLog << FName + " end loading"; }
+
+private:
+  QStringList& FLog;
+  QString FName;
+};
+
+// A container that logs its hooks.
+class TsxLoggingPages : public TsxCustomPages
+{
+public:
+  explicit TsxLoggingPages(QStringList& ALog) : FLog(ALog) {}
+
+protected:
+  void BeforeLoadData() override { FLog << "BeforeLoadData"; }
+  void BeforeSaveData() override { FLog << "BeforeSaveData"; }
+  void BeforeLoadConfig() override { FLog << "BeforeLoadConfig"; }
+  void BeforeSaveConfig() override { FLog << "BeforeSaveConfig"; }
+  void DataLoaded() override { FLog << "DataLoaded"; }
+  void DataSaved() override { FLog << "DataSaved"; }
+  void ConfigLoaded() override { FLog << "ConfigLoaded"; }
+  void ConfigSaved() override { FLog << "ConfigSaved"; }
+
+private:
+  QStringList& FLog;
+};
+
+} // namespace
+
+TEST(CustomPagesWalks, LoadsAndSavesGoOverTheGridPagesFromTheLastToTheFirst)
+{
+  QStringList log;
+  QWidget window;
+  auto* pages = new TsxLoggingPages(log);
+  pages->setParent(&window);
+  pages->SetFileFolder(QStringLiteral("/data"));
+  pages->SetConfigFileName(QStringLiteral("config.idt"));
+  pages->SetDataFileName(QStringLiteral("data.idt"));
+  for (const char* name : {"A", "B"}) {
+    auto* grid = new TsxLoggingGrid(log, QString::fromUtf8(name));
+    grid->init();
+    grid->endCreating();
+    pages->AddPage(QString::fromUtf8(name), name, grid, grid);
+  }
+  auto* plain = new TsxCountingPage;
+  pages->AddPage(QStringLiteral("Plain"), "Plain", plain, plain);
+
+  pages->LoadConfig();
+  pages->SaveConfig();
+  pages->LoadData();
+  pages->SaveData();
+  EXPECT_EQ(log, QStringList({"BeforeLoadConfig", "B load config /data/config.idt", "A load config /data/config.idt",
+                              "ConfigLoaded", "BeforeSaveConfig", "B save config /data/config.idt",
+                              "A save config /data/config.idt", "ConfigSaved", "BeforeLoadData",
+                              "B load data /data/data.idt", "A load data /data/data.idt", "DataLoaded",
+                              "BeforeSaveData", "B save data /data/data.idt", "A save data /data/data.idt",
+                              "DataSaved"}));
+
+  log.clear();
+  pages->BeginLoading();
+  pages->EndLoading();
+  EXPECT_EQ(log, QStringList({"B begin loading", "A begin loading", "B end loading", "A end loading"}));
+}
+
+TEST_F(CustomPages, AFailedCloseIsReportedWithItsCauseAndKeepsThePage)
+{
+  Pages->SetOnPageDelete([](QObject*, QWidget*, int) { throw EsxException(QStringLiteral("занято")); });
+  try {
+    Pages->RemoveTab(3);
+    FAIL() << "the failure must reach the caller";
+  } catch (const EsxException& E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Ошибка при удалении закладки: занято"));
+  }
+  EXPECT_EQ(Pages->PageCount(), 6);
+  EXPECT_EQ(Pages->ItemsLockCount(), 0) << "the items lock is given back";
+}
+
+TEST_F(CustomPages, AKeyWithAModifierThatTheContainerGetsGoesOnToTheActivePage)
+{
+  KeyPress(Pages, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Control(4)->Keys, 1);
+  KeyPress(Pages, Qt::Key_A, Qt::NoModifier);
+  EXPECT_EQ(Control(4)->Keys, 1) << "plain keys stay with the container";
+
+  // Our keys are nobody's shortcut while the focus is inside the container.
+  QKeyEvent overrideW(QEvent::ShortcutOverride, Qt::Key_W, Qt::ControlModifier);
+  overrideW.ignore();
+  QApplication::sendEvent(Control(4), &overrideW);
+  EXPECT_TRUE(overrideW.isAccepted());
+  QKeyEvent overrideA(QEvent::ShortcutOverride, Qt::Key_A, Qt::ControlModifier);
+  overrideA.ignore();
+  QApplication::sendEvent(Control(4), &overrideA);
+  EXPECT_FALSE(overrideA.isAccepted());
+}
+
+TEST_F(CustomPages, AFailedCloseFromTheMenuIsShownAndTheTabStays)
+{
+  const auto boxes = sxTest::InstallRecordingMessageBox();
+  Pages->SetOnPageDelete([](QObject*, QWidget*, int) { throw EsxException(QStringLiteral("занято")); });
+  MousePress(Pages->PageTabs(), Qt::RightButton, TabPoint(3));
+  EXPECT_EQ(Pages->PopupTab(), 3);
+  emit Pages->TabMenu()->aboutToShow();
+  EXPECT_TRUE(Pages->CloseTabMenuItem()->isEnabled());
+  Pages->CloseTabMenuItem()->trigger();
+  EXPECT_EQ(Pages->PageCount(), 6);
+  ASSERT_EQ(boxes->Boxes.size(), 1u);
+  EXPECT_EQ(boxes->Boxes[0].Text, QStringLiteral("Ошибка при удалении закладки: занято"));
+}
+
+TEST_F(CustomPages, TheTabsColourRecoloursTheBottomPanelAndTheStrip)
+{
+  Pages->SetTabsBgColor(0x00CFFF);
+  EXPECT_EQ(Pages->TabsBgColor(), 0x00CFFFu);
+  EXPECT_EQ(Pages->PageTabs()->BackgroundColor(), 0x00CFFFu);
+  EXPECT_EQ(sxColor::FromQColor(Pages->BottomPanel()->palette().color(QPalette::Window)), 0x00CFFFu);
 }
