@@ -98,7 +98,8 @@ public:
   // The second construction step: stores GetCurrentVersion as the current version.
   virtual void init();
   // Stops the worker and lets go of it; call before deleting a descendant. Idempotent.
-  void teardown();
+  // Descendants that hand the worker more handlers drop them first, then call this.
+  virtual void teardown();
 
   int OneUpdatePerDays() const { return FOneUpdatePerDays.load(); }
   void SetOneUpdatePerDays(int ADays) { FOneUpdatePerDays.store(ADays); }

@@ -12,6 +12,7 @@ namespace {
 
 std::mutex gServerLock;
 QString gServerAddress;
+QString gCAFile;
 
 const QString cLatestFolder = QStringLiteral("/download/latest/");
 const QString cInitFailed = QStringLiteral("Не удалось инициализировать объекты подключения к интернету (%1).");
@@ -22,6 +23,8 @@ sxWeb::TsxWebRequest MakeRequest(const QString& AAddress)
   sxWeb::TsxWebRequest request;
   request.Url = AAddress;
   request.Agent = TsxWebDownloader::cAgent;
+  request.HttpsOnly = TsxWebDownloader::IsSecureAddress(AAddress);
+  request.CAFile = TsxWebDownloader::CAFile();
   // always the server's current copy, never a cached one
   request.Headers << "Cache-Control: no-cache" << "Pragma: no-cache";
   return request;
@@ -52,6 +55,31 @@ QString TsxWebDownloader::ServerAddress()
 {
   std::lock_guard guard(gServerLock);
   return gServerAddress;
+}
+
+void TsxWebDownloader::SetCAFile(const QString& AFileName)
+{
+  std::lock_guard guard(gServerLock);
+  gCAFile = AFileName;
+}
+
+QString TsxWebDownloader::CAFile()
+{
+  std::lock_guard guard(gServerLock);
+  return gCAFile;
+}
+
+bool TsxWebDownloader::IsSecureAddress(const QString& AAddress)
+{
+  return AAddress.trimmed().startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+void TsxWebDownloader::RequireSecureAddress(const QString& AAddress)
+{
+  if (!IsSecureAddress(AAddress))
+    sxNotificator::Error<EsxInternetError>(
+      QStringLiteral("Адрес \"%1\" отклонён: обновления загружаются только по защищённому соединению (https://).")
+        .arg(AAddress));
 }
 
 QString TsxWebDownloader::LatestFileAddress(const QString& AFileName)

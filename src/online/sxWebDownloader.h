@@ -19,6 +19,18 @@ public:
   // The address of a published file: server + "/download/latest/" + file name.
   static QString LatestFileAddress(const QString& AFileName);
 
+  // A PEM file of certificates to trust instead of the system's (empty: the system's).
+  // Certificates and host names are checked either way.
+  static void SetCAFile(const QString& AFileName);
+  static QString CAFile();
+
+  // True for an https:// address. A transfer from such an address follows redirects only
+  // to https:// addresses.
+  static bool IsSecureAddress(const QString& AAddress);
+  // Raises EsxInternetError unless the address is https://: program files and quotes are
+  // taken only from a server that proves who it is.
+  static void RequireSecureAddress(const QString& AAddress);
+
   // Reads a small text and decodes it as UTF-8.
   static void DownloadText(const QString& AAddress, QString& AError, QString& AText);
   // Appends the body to the stream; true once the address answered.

@@ -1,5 +1,6 @@
 #include "platform/sxWeb.h"
 
+#include <QFile>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -107,8 +108,12 @@ TsxWebResult Get(const TsxWebRequest& ARequest, const TsxWebSink& ASink)
   const QByteArray url = ARequest.Url.toUtf8();
   CURL* e = h.Easy;
   curl_easy_setopt(e, CURLOPT_URL, url.constData());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  const char* protocols = ARequest.HttpsOnly ? "https" : "http,https";
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  const QByteArray caFile = QFile::encodeName(ARequest.CAFile);
+  if (!caFile.isEmpty())
+    curl_easy_setopt(e, CURLOPT_CAINFO, caFile.constData());
   curl_easy_setopt(e, CURLOPT_USERAGENT, ARequest.Agent.constData());
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, h.Headers);
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);

@@ -24,6 +24,12 @@ struct TsxWebRequest
   long LowSpeedLimit = 1;
   long LowSpeedTime = 60;
   int MaxRedirects = 5;
+  // Only https:// for the address and for every redirect (a secure address never falls
+  // back to plain http).
+  bool HttpsOnly = false;
+  // PEM file of the certificates to trust instead of the system's; empty: the system's.
+  // Certificates and host names are always checked.
+  QString CAFile;
 };
 
 struct TsxWebResult

@@ -212,3 +212,30 @@ TEST(HashingRoutines, MD5OfKnownTexts)
   EXPECT_EQ(sxHashingRoutines::MD5OfFile(file), QByteArray("900150983cd24fb0d6963f7d28e17f72"));
   EXPECT_THROW(sxHashingRoutines::MD5OfFile(file + QStringLiteral(".missing")), EsxFileOperationError);
 }
+
+TEST(WebDownloaderHttps, ATrustedServerAnswersAndASecureAddressNeverFallsBackToPlainHttp)
+{
+  TsxTestHttpServer secure(TsxTestHttpServer::Scheme::Https);
+  TsxTestHttpServer plain;
+  TsxWebDownloader::SetCAFile(secure.CAFile());
+  secure.SetBody("/v.txt", "1.0.0.2");
+  secure.SetBody("/moved.txt", "still secure");
+  secure.SetFault("/inside.txt", Fault::Redirect, 0, "/moved.txt");
+  plain.SetBody("/v.txt", "downgraded");
+  secure.SetFault("/outside.txt", Fault::Redirect, 0, plain.Url("/v.txt").toLatin1());
+
+  QString error, text;
+  TsxWebDownloader::DownloadText(secure.Url("/v.txt"), error, text);
+  EXPECT_EQ(text, QStringLiteral("1.0.0.2"));
+  TsxWebDownloader::DownloadText(secure.Url("/inside.txt"), error, text);
+  EXPECT_EQ(text, QStringLiteral("still secure"));
+  EXPECT_THROW(TsxWebDownloader::DownloadText(secure.Url("/outside.txt"), error, text), EsxInternetError);
+  EXPECT_EQ(plain.RequestCount(), 0);
+
+  EXPECT_NO_THROW(TsxWebDownloader::RequireSecureAddress(secure.Url("/v.txt")));
+  EXPECT_THROW(TsxWebDownloader::RequireSecureAddress(plain.Url("/v.txt")), EsxInternetError);
+
+  TsxWebDownloader::SetCAFile(QString());
+  EXPECT_THROW(TsxWebDownloader::DownloadText(secure.Url("/v.txt"), error, text), EsxInternetError)
+    << "the system's authorities do not know the test-made one";
+}

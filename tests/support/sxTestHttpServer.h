@@ -3,6 +3,10 @@
 // thread (one more per connection), answers from bodies set per path, injects per-path
 // faults and logs every request. Unknown paths answer 404 with an HTML body. Each answer
 // closes its connection.
+//
+// As an HTTPS server it makes its own certificate authority and a certificate for
+// 127.0.0.1 signed by it; a client trusts the server through CAFile(). A client that does
+// not trust it fails the handshake, and no request is logged.
 
 #include <QByteArray>
 #include <QString>
@@ -11,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <condition_variable>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -41,16 +46,24 @@ public:
     QByteArray AcceptCharset;
   };
 
+  enum class Scheme
+  {
+    Http,
+    Https,
+  };
+
   // Starts listening at once; the port is free and chosen by the system.
-  TsxTestHttpServer();
+  explicit TsxTestHttpServer(Scheme AScheme = Scheme::Http);
   // Stops: hanging and delayed answers end, every thread is joined.
   ~TsxTestHttpServer();
   TsxTestHttpServer(const TsxTestHttpServer&) = delete;
   TsxTestHttpServer& operator=(const TsxTestHttpServer&) = delete;
 
   quint16 Port() const { return FPort; }
-  // "http://127.0.0.1:<port>"
+  // "http://127.0.0.1:<port>" (or "https://...")
   QString BaseUrl() const;
+  // HTTPS: the PEM file of the authority that signed the server's certificate; empty for HTTP.
+  QString CAFile() const;
   // BaseUrl() + APath
   QString Url(const QString& APath) const;
 
@@ -79,11 +92,17 @@ private:
     QByteArray Target;
   };
 
+  struct TsxTls;
+  class TsxChannel;
+
   void AcceptLoop();
   void Serve(int ASocket);
+  void Answer(TsxChannel& AChannel);
   // Sleeps up to AMs, less when the server stops; false when it stopped.
   bool Pause(int AMs);
 
+  // set for HTTPS: the certificates and the TLS context
+  std::unique_ptr<TsxTls> FTls;
   int FListen = -1;
   quint16 FPort = 0;
   std::atomic<bool> FStopping{false};
