@@ -1125,6 +1125,8 @@ void TsxCustomGrid::SetRowOrderChanged()
 {
   if (IsCleared())
     return;
+  if (!FRepaintMarksOrder)
+    ++FRowLayoutStamp;
   FRowOrderChanged = true;
   FRowVisualPositionChanged = true;
   if (!IsNonInteractive() && parentWidget())
@@ -1207,7 +1209,9 @@ void TsxCustomGrid::FullRepaint()
 {
   FFullRepaint = true;
   SetColOrderChanged();
+  FRepaintMarksOrder = true;
   SetRowOrderChanged();
+  FRepaintMarksOrder = false;
   if (CanPaint())
     repaint();
   else

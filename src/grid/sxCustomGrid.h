@@ -155,6 +155,11 @@ public:
   void SetRowPositionInvalidated(int AIndex) override { SetRowOrderChanged(); }
   void SetColPositionInvalidated(int AIndex) override { FColOrderChanged = true; }
   bool RowOrderChanged() const { return FRowOrderChanged; }
+  // Counts the marks of a changed row order or row position, except the one a full repaint
+  // makes without any change: a layer that lays rows out may keep its layout while the
+  // count stands still.
+  std::uint64_t RowLayoutStamp() const { return FRowLayoutStamp; }
+  void BumpRowLayoutStamp() { ++FRowLayoutStamp; }
   bool ColOrderChanged() const { return FColOrderChanged; }
   bool RepaintRequested() const { return FRepaintRequested; }
   void UpdateColAndRowPositions();
@@ -374,6 +379,8 @@ private:
   bool FRowChanged = false;
   bool FDataChanged = false;
   bool FRowOrderChanged = false;
+  std::uint64_t FRowLayoutStamp = 0;
+  bool FRepaintMarksOrder = false; // SetRowOrderChanged runs for a full repaint alone
   bool FColOrderChanged = false;
   bool FRowVisualPositionChanged = false;
   bool FFullRepaint = false;

@@ -302,6 +302,15 @@ void TsxVisualGrid::UpdateRowPositions()
 {
   if (RowCount() == 0 || IsReloaded() || (!RowOrderChanged() && GetGridHeight() > 0))
     return;
+  // A full repaint asks for a layout whatever changed; when nothing it is made from did,
+  // every row would land where it stands (a big grid spares a pass over all its rows).
+  const TsxRowLayoutInputs inputs{RowLayoutStamp(), FRowTreeStamp,
+                                  ScrollableRows()->ChangeStamp(), TopFixedRows()->ChangeStamp(),
+                                  RowCount(), Zoom(), FRowSorter};
+  if (FLaidOut && inputs == FLaidOutFrom && GetGridHeight() > 0) {
+    SetRowOrderApplyed();
+    return;
+  }
   FLayoutRows.clear();
   FLayoutIndexes.clear();
   FLayoutRows.reserve(static_cast<std::size_t>(RowCount()));
@@ -344,6 +353,8 @@ void TsxVisualGrid::UpdateRowPositions()
   ++FLayoutStamp;
   SetRowOrderApplyed();
   SetGridHeight(y);
+  FLaidOutFrom = inputs;
+  FLaidOut = true;
 }
 
 void TsxVisualGrid::UnplaceRowTree(TsxCustomRow* ARow)
@@ -931,6 +942,9 @@ void TsxVisualGrid::SetFocusedNode(int ACol, int ARow)
 
 void TsxVisualGrid::NodeValueChanged(int ACol, int ARow)
 {
+  // With a sorter a value may move its row: the next layout sorts again.
+  if (FRowSorter)
+    BumpRowLayoutStamp();
   if (FRowSorter) {
     TsxZoomableGrid::NodeValueChanged(ACol, ARow);
   } else {

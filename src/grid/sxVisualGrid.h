@@ -174,6 +174,20 @@ private:
   int FCacheSpan = 0;
   int FCachedHeight = -1;
   unsigned FLayoutStamp = 0;        // counts the row layouts
+  // What the last row layout was made from: a full repaint with none of it changed keeps
+  // the layout (every row placed again would give the same places).
+  struct TsxRowLayoutInputs
+  {
+    std::uint64_t RowLayoutStamp = 0;
+    unsigned TreeStamp = 0;
+    std::uint64_t ScrollableStamp = 0, FixedStamp = 0;
+    int RowCount = -1;
+    double Zoom = 0;
+    const void* Sorter = nullptr;
+    bool operator==(const TsxRowLayoutInputs&) const = default;
+  };
+  TsxRowLayoutInputs FLaidOutFrom;
+  bool FLaidOut = false;
   unsigned FCacheLayoutStamp = ~0u; // the layout the window's pixels were drawn for
   // While a column is painted, the copies of its nodes from the column cache to the paint
   // cache are joined into runs: rows one under another go in one block copy.

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -684,6 +685,79 @@ TEST_F(VisualGridFixture, ScreenshotOfASmallTreeAtZoomOneAndAHalf)
   EXPECT_EQ(FGrid->GetRow(0)->VisualIndex(), 0);
   EXPECT_GT(FGrid->TopFixedHeight(), 0);
   FGrid->SetZoomController(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A full repaint keeps the last row layout when nothing it was made from changed. Whatever
+// random edits come between, the kept layout must equal a layout made anew: every row at
+// the same visual index and top.
+TEST_F(VisualGridFixture, AFullRepaintKeepsTheLayoutOnlyWhileNothingChanged)
+{
+  Build({80, 60}, 0);
+  TsxByValueDesc sorter;
+  std::mt19937 random(7);
+  auto pick = [&](int ACount) { return std::uniform_int_distribution<int>(0, ACount - 1)(random); };
+  auto places = [&] {
+    std::vector<std::pair<int, int>> result;
+    for (int r = 0; r < FGrid->RowCount(); ++r)
+      result.emplace_back(FGrid->GetRow(r)->VisualIndex(), FGrid->GetRow(r)->Top());
+    return result;
+  };
+  for (int step = 0; step < 400; ++step) {
+    std::string what;
+    auto* row = FGrid->RowCount() > 0 ? FGrid->GetTreeRow(pick(FGrid->RowCount())) : nullptr;
+    switch (row ? pick(10) : 0) {
+    case 0:
+    case 1:
+      FGrid->AddNewRow(nullptr, row && pick(2) == 0 ? row : nullptr);
+      what = "row added";
+      break;
+    case 2:
+      if (FGrid->RowCount() > 3)
+        FGrid->DeleteRow(row->GetIndex());
+      what = "row deleted";
+      break;
+    case 3: {
+      auto* parent = FGrid->GetTreeRow(pick(FGrid->RowCount()));
+      row->SetParentRow(pick(3) == 0 ? nullptr : parent);
+      what = "row moved";
+      break;
+    }
+    case 4:
+      row->SetCollapsed(!row->Collapsed());
+      what = "collapsed or expanded";
+      break;
+    case 5:
+      row->SetVisible(!row->Visible());
+      what = "shown or hidden";
+      break;
+    case 6:
+      row->SetHeight(10 + pick(30));
+      what = "height";
+      break;
+    case 7:
+      row->GetNode(1)->SetValue(pick(50));
+      what = "value";
+      break;
+    case 8:
+      FGrid->SetRowSorter(pick(2) == 0 ? &sorter : nullptr);
+      what = "sorter";
+      break;
+    default:
+      FGrid->SetZoom(pick(2) == 0 ? 1.0 : 1.5);
+      what = "zoom";
+      break;
+    }
+    Paint();
+    const auto kept = places();
+    FGrid->SetRowOrderChanged(); // a real change mark: the rows are placed again
+    FGrid->DoPaint();
+    ASSERT_EQ(kept, places()) << "step " << step << ": " << what;
+  }
+  FGrid->SetRowSorter(nullptr);
 }
 
 } // namespace
