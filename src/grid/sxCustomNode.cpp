@@ -77,8 +77,15 @@ TsxCustomNode::~TsxCustomNode()
   if (FHasSide && FRow)
     FRow->FreeNodeSide(this);
   FHasSide = 0;
-  SetRow(nullptr);
-  SetCol(nullptr);
+  if (FRow && FRow->FreeingDetachedNodes()) {
+    // The whole grid goes: the row empties its list afterwards and the columns let go of
+    // every node without looking at them.
+    FRow = nullptr;
+    FColIndex = -1;
+  } else {
+    SetRow(nullptr);
+    SetCol(nullptr);
+  }
   DropText();
 }
 

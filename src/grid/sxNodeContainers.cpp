@@ -855,9 +855,12 @@ TsxCustomRow::~TsxCustomRow()
 void TsxCustomRow::FreeNodes()
 {
   TsxListOfNodes& nodes = NodeList();
+  IsxVisualGrid* grid = OwnerGrid();
+  FFreeingDetachedNodes = !grid || grid->IsCleared();
   if (FOwnsNodes)
     for (int i = nodes.Count() - 1; i >= 0; --i)
       nodes[i]->Free();
+  FFreeingDetachedNodes = false;
   nodes.Clear();
 }
 

@@ -377,6 +377,11 @@ public:
   // Constructs a node in the next free slot of the block, or on the heap when it is full.
   TsxCustomNode* NewNode(const TsxNodeClass& AClass);
 
+  // While the row frees all its nodes at once (it goes): whether the columns have let go of
+  // them already (the grid goes too, or the nodes were released column by column), so that
+  // a node need not take itself out of its row's and column's lists one by one.
+  bool FreeingDetachedNodes() const { return FFreeingDetachedNodes; }
+
   // Side records of this row's nodes.
   TsxNodeSideRecord* FindNodeSide(const TsxCustomNode* ANode) const;
   TsxNodeSideRecord& EnsureNodeSide(const TsxCustomNode* ANode);
@@ -404,6 +409,7 @@ private:
   std::unique_ptr<TsxNodeSides> FNodeSides;
   // Where a record was found last when its column did not tell (a look-up hint).
   mutable std::int32_t FSideHint = 0;
+  bool FFreeingDetachedNodes = false;
 };
 
 class TsxCustomCol : public TsxVisualNodeContainer
