@@ -146,3 +146,18 @@ void sxNotificator::LogException(const std::exception& E, const QString& APrefix
 {
   SafeLogError(sxExceptionClassName(E), APrefix + sxExceptionMessage(E));
 }
+
+void sxNotificator::LogCurrentException(const QString& APrefix) noexcept
+{
+  try {
+    try {
+      throw;
+    } catch (const std::exception& E) {
+      LogException(E, APrefix);
+    } catch (...) {
+      SafeLogError(QStringLiteral("Exception"), APrefix + QStringLiteral("unknown failure"));
+    }
+  } catch (...) {
+    // Nothing is left to report with.
+  }
+}

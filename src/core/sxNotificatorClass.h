@@ -48,6 +48,9 @@ public:
   // Logs the exception as an error line, never raising: a log that cannot be written
   // sends the line to stderr instead. Used by steps that must not stop the others.
   static void LogException(const std::exception& E, const QString& APrefix = QString());
+  // The same for the exception being handled, whatever its type; only inside a catch block
+  // (destructors and teardown steps that must go on log what they caught this way).
+  static void LogCurrentException(const QString& APrefix) noexcept;
 
   // The exit code of the fatal path.
   static constexpr int FatalExitCode = 1;

@@ -1,9 +1,11 @@
 #include "grid/sxFormula.h"
 
 #include "core/sxFloatRoutines.h"
+#include "core/sxNotificatorClass.h"
 #include "grid/sxNodeBlockPool.h"
 #include "grid/sxNodeContainers.h"
 #include "grid/sxTreeNode.h"
+#include "grid/sxTreeRow.h"
 
 #include <algorithm>
 
@@ -85,10 +87,12 @@ TsxFormula::~TsxFormula()
   // A formula whose links were dropped (its whole grid goes) has nobody to tell.
   if (Forgotten())
     return;
-  // Destruction must not throw; Clear only unlinks and marks.
+  // Destruction must not throw; Clear only unlinks and marks (a handler told of it may fail).
   try {
     Clear();
   } catch (...) {
+    sxNotificator::LogCurrentException(QStringLiteral("Formula destroy error: "));
+    TsxFormula::UnlinkSilently();
   }
 }
 
@@ -268,6 +272,22 @@ void TsxFormula::DropLinksUnsafe()
   FParentFormulas.shrink_to_fit();
   FFormulas.clear();
   FFormulas.shrink_to_fit();
+}
+
+void TsxFormula::UnlinkSilently()
+{
+  for (IsxFormula* parent : FParentFormulas)
+    if (TsxFormula* summary = parent->FormulaObject())
+      for (std::size_t i = summary->FFormulas.size(); i-- > 0;)
+        if (summary->FFormulas[i].Formula == this)
+          summary->FFormulas.erase(summary->FFormulas.begin() + static_cast<std::ptrdiff_t>(i));
+  for (const TsxChild& child : FFormulas)
+    if (TsxFormula* summand = child.Formula->FormulaObject())
+      if (auto it = std::find(summand->FParentFormulas.begin(), summand->FParentFormulas.end(), this);
+          it != summand->FParentFormulas.end())
+        summand->FParentFormulas.erase(it);
+  FParentFormulas.clear();
+  FFormulas.clear();
 }
 
 void TsxFormula::Clear()
@@ -516,6 +536,8 @@ TsxGridFormula::~TsxGridFormula()
   try {
     Clear();
   } catch (...) {
+    sxNotificator::LogCurrentException(QStringLiteral("Grid formula destroy error: "));
+    UnlinkSilently();
   }
 }
 
@@ -655,6 +677,31 @@ void TsxGridFormula::FastClearNodesToSumUnSafe()
   ResetResultUnsafe();
   if (TsxCustomNode* owner = OwnerNode())
     owner->SetChanged();
+}
+
+void TsxGridFormula::UnlinkSilently()
+{
+  TsxCustomNode* owner = OwnerNode();
+  for (int i = 0; i < FSummaryNodes.Count(); ++i)
+    if (auto* summary = dynamic_cast<TsxTreeNode*>(FSummaryNodes[i]))
+      if (TsxGridFormula* formula = summary->FormulaOrNull(); formula && formula->FFormulaNodes)
+        formula->FFormulaNodes->Remove(owner);
+  if (FFormulaNodes && FFormulaNodes->Count() > 0) {
+    TsxListOfNodes* summands = FFormulaNodes->NodesToSum();
+    for (int i = 0; i < summands->Count(); ++i)
+      if (auto* summand = dynamic_cast<TsxTreeNode*>((*summands)[i]))
+        if (TsxGridFormula* formula = summand->FormulaOrNull())
+          formula->FSummaryNodes.Remove(owner);
+  }
+  // (Marks only: no value is read here, so no handler can fail again.)
+  if (auto* node = static_cast<TsxTreeNode*>(owner); node && !node->IsDestroyed())
+    if (auto* row = node->Row() && node->Row()->HasChildRows() ? dynamic_cast<TsxTreeRow*>(node->Row()) : nullptr)
+      for (int i = 0; i < row->ChildRowsCount(); ++i)
+        if (auto* child = dynamic_cast<TsxTreeNode*>(row->ChildRow(i)->GetNode(node->ColIndexHint())))
+          child->DropGroupLink();
+  FSummaryNodes.Clear();
+  FFormulaNodes.reset();
+  TsxFormula::UnlinkSilently();
 }
 
 void TsxGridFormula::DropLinksUnsafe()

@@ -147,6 +147,10 @@ public:
   double FormulaResultValue() const { return FFormulaResult; }
   // Forgets every link and the owner without telling anyone (the neighbours are going too).
   virtual void DropLinksUnsafe();
+  // Takes itself out of every neighbour's lists without telling anyone: what is left to do
+  // when a handler failed while the formula was being cleared before it goes, so that no
+  // neighbour keeps a link to a formula that is gone.
+  virtual void UnlinkSilently();
 
   // --- asking ---
   int ParentCount() const { return static_cast<int>(FParentFormulas.size()); }
@@ -301,6 +305,7 @@ protected:
 
 public:
   void DropLinksUnsafe() override;
+  void UnlinkSilently() override;
 
 private:
   // Held in place with room for one node: nearly every formula of a tree grid has exactly

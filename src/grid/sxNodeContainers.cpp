@@ -222,9 +222,8 @@ void TsxCustomNodeContainer::BeginDestroy()
     if (FExtras->OnDestroy) {
       try {
         FExtras->OnDestroy(this);
-      } catch (const std::exception& E) {
-        sxNotificator::LogException(E);
       } catch (...) {
+        sxNotificator::LogCurrentException(QStringLiteral("Container destroy error: "));
       }
     }
     FExtras->AccumulationTargets.clear();

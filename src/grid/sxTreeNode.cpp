@@ -1,5 +1,6 @@
 #include "grid/sxTreeNode.h"
 
+#include "core/sxNotificatorClass.h"
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxNodeContainers.h"
 #include "grid/sxTreeRow.h"
@@ -41,6 +42,8 @@ TsxTreeNode::~TsxTreeNode()
     else
       formula->Clear();
   } catch (...) {
+    sxNotificator::LogCurrentException(QStringLiteral("Tree node destroy error: "));
+    formula->UnlinkSilently();
   }
   formula->DropLinksUnsafe();
   side->Formula.reset();

@@ -5,6 +5,11 @@
 #include "grid/sxTreeGrid.h"
 #include "grid/sxTreeNode.h"
 
+#include "core/sxErrorLogger.h"
+#include "core/sxExceptions.h"
+#include "core/sxNotificatorClass.h"
+#include "support/sxTestSupport.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <memory>
@@ -418,6 +423,26 @@ TEST_F(FormulaFixture, ASummandRegisteredAgainAfterAFastClearCountsAgain)
   EXPECT_DOUBLE_EQ(sum->Value(), -4);
   EXPECT_EQ(sum->NodesToSum()->Count(), 1);
   EXPECT_TRUE(GraphValid());
+}
+
+} // namespace
+
+namespace {
+
+// A formula that goes tells its summary, whose handler may fail: the destructor goes on
+// and the failure reaches the log instead of vanishing.
+TEST(FormulaDestruction, AFailureCaughtWhileAFormulaGoesReachesTheLog)
+{
+  TsxFormula summary(nullptr);
+  auto summand = std::make_unique<TsxFormula>(nullptr);
+  summand->RegisterAtFormula(&summary, TsxValueAggregation::vaAdd);
+  summary.Recalc();
+  summary.SetOnRequestRecalc([](void*) { sxNotificator::Error<EsxDataModificationError>(QStringLiteral("Итог занят")); });
+  summand.reset();
+  const QString log = QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()));
+  EXPECT_TRUE(log.contains(QStringLiteral("Formula destroy error: Итог занят"))) << log.toStdString();
+  EXPECT_EQ(summary.ChildCount(), 0);
+  summary.SetOnRequestRecalc(nullptr);
 }
 
 } // namespace
