@@ -125,10 +125,12 @@ void TsxCustomGrid::ResetItemLists()
   FScrollableCols.reset();
   if (FRows) {
     SetRowCount(0);
+    ClearRowIndexes();
     FRows->SetOwnsObjects(true);
     FRows->Clear();
     FRows.reset();
   }
+  ClearRowIndexes();
   if (FCols) {
     FCols->SetOwnsObjects(true);
     FCols->Clear();
@@ -140,6 +142,13 @@ void TsxCustomGrid::ResetItemLists()
   FCols->OnAfterAddItem = [this](int AIndex) { AfterAddCol(AIndex); };
   FRows = std::make_unique<TsxListOfRows>(5000);
   FRows->OnAfterAddItem = [this](int AIndex) { AfterAddRow(AIndex); };
+  if (!FRowCodeIndex) {
+    const auto indexOf = [this](const TsxCustomRow* ARow) { return RowIndexOf(ARow); };
+    FRowCodeIndex = std::make_unique<TsxRowIndex<QByteArray>>(
+      [](const TsxCustomRow* ARow) { return sxCodeKey(ARow->Appointment()); }, indexOf);
+    FRowKeyIndexes.push_back(
+      std::make_unique<TsxRowIndex<QUuid>>([](const TsxCustomRow* ARow) { return ARow->ID(); }, indexOf));
+  }
   FLeftFixedCols = std::make_unique<TsxListOfCols>();
   FTopFixedRows = std::make_unique<TsxListOfRows>();
   FScrollableRows = std::make_unique<TsxListOfRows>(FRows->Capacity());
@@ -238,9 +247,18 @@ int TsxCustomGrid::AddRow(TsxCustomRow* ARow)
   {
     TsxAfterAddDetach detach(*FRows, noCols);
     const bool listed = ARow->FIndexHint >= 0 && sxContainerIndexOf(*FRows, ARow) >= 0;
-    if (!listed)
+    if (!listed) {
       ARow->FIndexHint = FRows->Count(); // where it lands, known already to its after-add step
-    result = listed ? -1 : FRows->Add(ARow);
+      // Indexed before its after-add step, so that a key it changes there is followed.
+      AppendToRowIndexes(ARow);
+    }
+    try {
+      result = listed ? -1 : FRows->Add(ARow);
+    } catch (...) {
+      if (RowIndexOf(ARow) < 0)
+        RemoveFromRowIndexes(ARow);
+      throw;
+    }
     if (result >= 0)
       ARow->FIndexHint = result;
   }
@@ -389,6 +407,7 @@ bool TsxCustomGrid::DoDeleteRow(int AIndex)
       for (int c = ColListCount() - 1; c >= 0; --c)
         GetCol(c)->ReleaseNodeAt(AIndex);
     }
+    RemoveFromRowIndexes(row);
     FRows->Delete(AIndex);
   } catch (const EsxException& E) {
     sxNotificator::ReRaise(E);
@@ -622,6 +641,11 @@ TsxCustomRow* TsxCustomGrid::RowByAppointment(const QByteArray& AAppmt, TsxCusto
   if (RowCount() == 0)
     return nullptr;
   TsxItemsLockGuard lock(*this);
+  if (!AAppmt.isEmpty())
+    return FRowCodeIndex->FindLast(sxCodeKey(AAppmt), [AParentRow](const TsxCustomRow* ARow) {
+      return !AParentRow || ARow->GetParentRow() == AParentRow;
+    });
+  // Rows without a code are not indexed.
   for (int r = RowListCount() - 1; r >= 0; --r) {
     TsxCustomRow* row = GetRow(r);
     if (row && (!AParentRow || row->GetParentRow() == AParentRow) && sxSameCode(row->Appointment(), AAppmt))
@@ -662,17 +686,97 @@ int TsxCustomGrid::IndexOfCol(const QByteArray& ACode)
 
 TsxCustomRow* TsxCustomGrid::RowByID(const QUuid& AID)
 {
-  return RowCount() == 0 ? nullptr : FRows->FindByID(AID);
+  if (RowCount() == 0)
+    return nullptr;
+  if (AID.isNull())
+    return FRows->FindByID(AID); // rows with the null identity are not indexed
+  TsxItemsLockGuard lock(*FRows);
+  return FRowKeyIndexes[RowIDKeySlot]->Find(AID);
 }
 
 TsxCustomRow* TsxCustomGrid::RowByID(const QUuid& AID, TsxCustomRow* AParentRow)
 {
+  if (RowCount() == 0)
+    return nullptr;
+  if (!AID.isNull())
+    return FRowKeyIndexes[RowIDKeySlot]->FindLast(
+      AID, [AParentRow](const TsxCustomRow* ARow) { return ARow->GetParentRow() == AParentRow; });
   for (int r = RowCount() - 1; r >= 0; --r) {
     TsxCustomRow* row = GetRow(r);
     if (row && row->GetParentRow() == AParentRow && row->ID() == AID)
       return row;
   }
   return nullptr;
+}
+
+int TsxCustomGrid::AddRowKeyIndex(TsxRowIndex<QUuid>::TsxKeyOf AKeyOf)
+{
+  auto index = std::make_unique<TsxRowIndex<QUuid>>(
+    std::move(AKeyOf), [this](const TsxCustomRow* ARow) { return RowIndexOf(ARow); });
+  if (FRows) {
+    TsxItemsLockGuard lock(*FRows);
+    for (int r = 0; r < RowListCount(); ++r)
+      if (TsxCustomRow* row = GetRow(r))
+        index->Append(row);
+  }
+  FRowKeyIndexes.push_back(std::move(index));
+  return static_cast<int>(FRowKeyIndexes.size()) - 1;
+}
+
+TsxCustomRow* TsxCustomGrid::RowByKey(int ASlot, const QUuid& AKey)
+{
+  if (ASlot < 0 || ASlot >= static_cast<int>(FRowKeyIndexes.size()) || RowCount() == 0)
+    return nullptr;
+  const TsxRowIndex<QUuid>& index = *FRowKeyIndexes[static_cast<std::size_t>(ASlot)];
+  TsxItemsLockGuard lock(*FRows);
+  if (!AKey.isNull())
+    return index.Find(AKey);
+  // Rows with the null key are not indexed.
+  for (int r = RowListCount() - 1; r >= 0; --r)
+    if (TsxCustomRow* row = GetRow(r); row && index.KeyOf(row).isNull())
+      return row;
+  return nullptr;
+}
+
+void TsxCustomGrid::RowKeyChanged(int ASlot, TsxCustomRow* ARow, const QUuid& AOldKey, const QUuid& ANewKey)
+{
+  if (ARow && FRows && ASlot >= 0 && ASlot < static_cast<int>(FRowKeyIndexes.size()))
+    FRowKeyIndexes[static_cast<std::size_t>(ASlot)]->KeyChanged(ARow, AOldKey, ANewKey);
+}
+
+void TsxCustomGrid::ContainerIDChanged(TsxCustomNodeContainer* AContainer, const QUuid& AOldID)
+{
+  if (auto* row = dynamic_cast<TsxCustomRow*>(AContainer))
+    RowKeyChanged(RowIDKeySlot, row, AOldID, row->ID());
+}
+
+void TsxCustomGrid::RowAppointmentChanged(TsxCustomRow* ARow, const QByteArray& AOldCode, const QByteArray& ANewCode)
+{
+  if (ARow && FRows && FRowCodeIndex)
+    FRowCodeIndex->KeyChanged(ARow, sxCodeKey(AOldCode), sxCodeKey(ANewCode));
+}
+
+void TsxCustomGrid::AppendToRowIndexes(TsxCustomRow* ARow)
+{
+  FRowCodeIndex->Append(ARow);
+  for (const auto& index : FRowKeyIndexes)
+    index->Append(ARow);
+}
+
+void TsxCustomGrid::RemoveFromRowIndexes(TsxCustomRow* ARow)
+{
+  if (FRowCodeIndex)
+    FRowCodeIndex->Remove(ARow);
+  for (const auto& index : FRowKeyIndexes)
+    index->Remove(ARow);
+}
+
+void TsxCustomGrid::ClearRowIndexes()
+{
+  if (FRowCodeIndex)
+    FRowCodeIndex->Clear();
+  for (const auto& index : FRowKeyIndexes)
+    index->Clear();
 }
 
 TsxCustomCol* TsxCustomGrid::ColByID(const QUuid& AID)

@@ -10,6 +10,7 @@
 #include "core/sxIThreadSafe.h"
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxNodeContainers.h"
+#include "grid/sxRowKeyIndex.h"
 #include "grid/sxWinGraphicControl.h"
 
 #include <QPoint>
@@ -81,6 +82,18 @@ public:
   TsxCustomCol* GetColByID(const QUuid& AID) override { return ColByID(AID); }
   TsxCustomRow* RowByTitle(const QString& ATitle, TsxCustomRow* AParentRow = nullptr, TsxCustomRow* AExceptRow = nullptr);
   TsxCustomCol* ColByTitle(const QString& ATitle);
+
+  // --- keyed row indexes ---
+  // Rows looked up per operation by a GUID of their own (an operation's, an external ID)
+  // are found through an index that the row class feeds: AddRowKeyIndex makes one over the
+  // rows listed now and returns its slot; the row reports every change of its key through
+  // RowKeyChanged; the grid adds listed rows, drops deleted ones and empties it on a clear.
+  // RowByKey answers as the scan from the last row to the first for that key would.
+  int AddRowKeyIndex(TsxRowIndex<QUuid>::TsxKeyOf AKeyOf);
+  TsxCustomRow* RowByKey(int ASlot, const QUuid& AKey);
+  void RowKeyChanged(int ASlot, TsxCustomRow* ARow, const QUuid& AOldKey, const QUuid& ANewKey) override;
+  // The slot of the rows' identity index.
+  static constexpr int RowIDKeySlot = 0;
 
   // --- position and geometry ---
   TsxCustomCol* ColAtPos(int X);
@@ -247,7 +260,9 @@ public:
   void NodeValueChanged(int ACol, int ARow) override;
   void NodeStateChanged(int ACol, int ARow) override {}
   void ColAppointmentChanged(TsxCustomCol* ACol, const QByteArray& AOldCode, const QByteArray& ANewCode) override {}
-  void RowAppointmentChanged(TsxCustomRow* ARow, const QByteArray& AOldCode, const QByteArray& ANewCode) override {}
+  // Keeps the code index right; a layer that overrides it calls this one.
+  void RowAppointmentChanged(TsxCustomRow* ARow, const QByteArray& AOldCode, const QByteArray& ANewCode) override;
+  void ContainerIDChanged(TsxCustomNodeContainer* AContainer, const QUuid& AOldID) override;
   int FixedPositionChanged(TsxCustomNodeContainer* AContainer, TsxNodeContainerFixedPos AFixedPosition) override;
   void AfterSetRowParent(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow) override;
   void AccumulationTargetAdded(TsxCustomNodeContainer* AContainer) override;
@@ -333,6 +348,10 @@ protected:
 private:
   void HandleLoadingMessage(quint32 AMsg);
 
+  void AppendToRowIndexes(TsxCustomRow* ARow);
+  void RemoveFromRowIndexes(TsxCustomRow* ARow);
+  void ClearRowIndexes();
+
   // The lists: all rows and columns, and their fixed and scrolling parts
   std::unique_ptr<TsxListOfCols> FCols;
   std::unique_ptr<TsxListOfRows> FRows;
@@ -340,6 +359,9 @@ private:
   std::unique_ptr<TsxListOfRows> FTopFixedRows;
   std::unique_ptr<TsxListOfRows> FScrollableRows;
   std::unique_ptr<TsxListOfCols> FScrollableCols;
+  // Indexes of all rows: by code, and by GUID keys (slot 0: the identity)
+  std::unique_ptr<TsxRowIndex<QByteArray>> FRowCodeIndex;
+  std::vector<std::unique_ptr<TsxRowIndex<QUuid>>> FRowKeyIndexes;
   // Classes of new rows, columns and nodes
   TsxRowClass FRowClass;
   TsxColClass FColClass;

@@ -266,6 +266,13 @@ void TsxCustomNodeContainer::SetOwnerGrid(IsxVisualGrid* AValue)
   FOwnerGrid = AValue;
 }
 
+void TsxCustomNodeContainer::SetID(const QUuid& AValue)
+{
+  const QUuid old = std::exchange(FID, AValue);
+  if (FOwnerGrid && old != AValue)
+    FOwnerGrid->ContainerIDChanged(this, old); // the grid's identity index follows
+}
+
 QString TsxCustomNodeContainer::IDtext() const
 {
   return sxGUIDRoutines::GUIDToText(FID);
