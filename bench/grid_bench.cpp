@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -242,6 +243,39 @@ BENCHMARK(BM_PaintVisible)
   ->Args({15000, 2})
   ->Args({150000, 2})
   ->Unit(benchmark::kMillisecond);
+
+// Finding a row: by its identity (an operation row by its GUID, once per operation handed
+// over), and a group row by its code, in a grid of the operations-list shape.
+void BM_RowByID(benchmark::State& AState)
+{
+  const int rows = static_cast<int>(AState.range(0));
+  auto parent = std::make_unique<QWidget>();
+  TsxCustomGrid* grid = TsxCustomGrid::Create<TsxTreeGrid>(parent.get());
+  Fill(grid, rows);
+  std::vector<QUuid> ids;
+  for (int r = 0; r < grid->RowCount(); r += std::max(1, grid->RowCount() / 1024))
+    ids.push_back(grid->GetRow(r)->ID());
+  std::size_t i = 0;
+  for (auto _ : AState) {
+    benchmark::DoNotOptimize(grid->RowByID(ids[i]));
+    i = (i + 1) % ids.size();
+  }
+}
+BENCHMARK(BM_RowByID)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicrosecond);
+
+void BM_IndexOfRow(benchmark::State& AState)
+{
+  const int rows = static_cast<int>(AState.range(0));
+  auto parent = std::make_unique<QWidget>();
+  TsxCustomGrid* grid = TsxCustomGrid::Create<TsxTreeGrid>(parent.get());
+  Fill(grid, rows);
+  int g = 0;
+  for (auto _ : AState) {
+    benchmark::DoNotOptimize(grid->IndexOfRow(QByteArray("MONTH") + QByteArray::number(g)));
+    g = (g + 1) % Groups;
+  }
+}
+BENCHMARK(BM_IndexOfRow)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicrosecond);
 
 // A visual tree grid of the operations-list shape: built, laid out and painted for the
 // first time on a 1280 x 800 grid under a shown parent, then torn down. Every node of an
