@@ -132,6 +132,8 @@ void TsxCustomGrid::ResetItemLists()
   }
   ClearRowIndexes();
   if (FCols) {
+    if (FColCodeIndex)
+      FColCodeIndex->Clear();
     FCols->SetOwnsObjects(true);
     FCols->Clear();
     FCols.reset();
@@ -142,6 +144,10 @@ void TsxCustomGrid::ResetItemLists()
   FCols->OnAfterAddItem = [this](int AIndex) { AfterAddCol(AIndex); };
   FRows = std::make_unique<TsxListOfRows>(5000);
   FRows->OnAfterAddItem = [this](int AIndex) { AfterAddRow(AIndex); };
+  if (!FColCodeIndex)
+    FColCodeIndex = std::make_unique<TsxColCodeIndex>(
+      [](const TsxCustomCol* ACol) { return sxCodeKey(ACol->Appointment()); },
+      [this](const TsxCustomCol* ACol) { return ColIndexOf(ACol); });
   if (!FRowCodeIndex) {
     const auto indexOf = [this](const TsxCustomRow* ARow) { return RowIndexOf(ARow); };
     FRowCodeIndex = std::make_unique<TsxRowIndex<QByteArray>>(
@@ -227,9 +233,17 @@ int TsxCustomGrid::AddCol(TsxCustomCol* ACol)
     TsxAfterAddDetach detach(*FCols, noRows);
     // A container that was never listed has no index hint: no need to search for it.
     const bool listed = ACol->FIndexHint >= 0 && sxContainerIndexOf(*FCols, ACol) >= 0;
-    if (!listed)
+    if (!listed) {
       ACol->FIndexHint = FCols->Count(); // where it lands, known already to its after-add step
-    result = listed ? -1 : FCols->Add(ACol);
+      FColCodeIndex->Append(ACol);
+    }
+    try {
+      result = listed ? -1 : FCols->Add(ACol);
+    } catch (...) {
+      if (ColIndexOf(ACol) < 0)
+        FColCodeIndex->Remove(ACol);
+      throw;
+    }
     if (result >= 0)
       ACol->FIndexHint = result;
   }
@@ -446,6 +460,7 @@ bool TsxCustomGrid::DoDeleteCol(int AIndex)
           row->GetNode(c)->SetColIndexUnsafe(c);
       }
     }
+    FColCodeIndex->Remove(col);
     FCols->Delete(AIndex);
   } catch (const EsxException& E) {
     sxNotificator::ReRaise(E);
@@ -666,6 +681,9 @@ TsxCustomRow* TsxCustomGrid::ChildRowByAppointment(const QByteArray& AChildAppmt
 TsxCustomCol* TsxCustomGrid::ColByAppointment(const QByteArray& AAppmt)
 {
   TsxItemsLockGuard lock(*this);
+  if (!AAppmt.isEmpty())
+    return FCols ? FColCodeIndex->FindFirst(sxCodeKey(AAppmt)) : nullptr;
+  // Columns without a code are not indexed.
   for (int c = 0; c < ColCount(); ++c)
     if (TsxCustomCol* col = GetCol(c); col && sxSameCode(col->Appointment(), AAppmt))
       return col;
@@ -750,10 +768,15 @@ void TsxCustomGrid::ContainerIDChanged(TsxCustomNodeContainer* AContainer, const
     RowKeyChanged(RowIDKeySlot, row, AOldID, row->ID());
 }
 
-void TsxCustomGrid::RowAppointmentChanged(TsxCustomRow* ARow, const QByteArray& AOldCode, const QByteArray& ANewCode)
+void TsxCustomGrid::ContainerCodeChanged(TsxVisualNodeContainer* AContainer, const QByteArray& AOldCode)
 {
-  if (ARow && FRows && FRowCodeIndex)
-    FRowCodeIndex->KeyChanged(ARow, sxCodeKey(AOldCode), sxCodeKey(ANewCode));
+  if (auto* row = dynamic_cast<TsxCustomRow*>(AContainer)) {
+    if (FRows && FRowCodeIndex)
+      FRowCodeIndex->KeyChanged(row, sxCodeKey(AOldCode), sxCodeKey(row->Appointment()));
+  } else if (auto* col = dynamic_cast<TsxCustomCol*>(AContainer)) {
+    if (FCols && FColCodeIndex)
+      FColCodeIndex->KeyChanged(col, sxCodeKey(AOldCode), sxCodeKey(col->Appointment()));
+  }
 }
 
 void TsxCustomGrid::AppendToRowIndexes(TsxCustomRow* ARow)

@@ -260,8 +260,8 @@ public:
   void NodeValueChanged(int ACol, int ARow) override;
   void NodeStateChanged(int ACol, int ARow) override {}
   void ColAppointmentChanged(TsxCustomCol* ACol, const QByteArray& AOldCode, const QByteArray& ANewCode) override {}
-  // Keeps the code index right; a layer that overrides it calls this one.
-  void RowAppointmentChanged(TsxCustomRow* ARow, const QByteArray& AOldCode, const QByteArray& ANewCode) override;
+  void RowAppointmentChanged(TsxCustomRow* ARow, const QByteArray& AOldCode, const QByteArray& ANewCode) override {}
+  void ContainerCodeChanged(TsxVisualNodeContainer* AContainer, const QByteArray& AOldCode) override;
   void ContainerIDChanged(TsxCustomNodeContainer* AContainer, const QUuid& AOldID) override;
   int FixedPositionChanged(TsxCustomNodeContainer* AContainer, TsxNodeContainerFixedPos AFixedPosition) override;
   void AfterSetRowParent(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow) override;
@@ -359,8 +359,10 @@ private:
   std::unique_ptr<TsxListOfRows> FTopFixedRows;
   std::unique_ptr<TsxListOfRows> FScrollableRows;
   std::unique_ptr<TsxListOfCols> FScrollableCols;
-  // Indexes of all rows: by code, and by GUID keys (slot 0: the identity)
+  // Indexes of all rows: by code, and by GUID keys (slot 0: the identity); of all columns
+  // by code
   std::unique_ptr<TsxRowIndex<QByteArray>> FRowCodeIndex;
+  std::unique_ptr<TsxColCodeIndex> FColCodeIndex;
   std::vector<std::unique_ptr<TsxRowIndex<QUuid>>> FRowKeyIndexes;
   // Classes of new rows, columns and nodes
   TsxRowClass FRowClass;

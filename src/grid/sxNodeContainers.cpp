@@ -656,6 +656,8 @@ void TsxVisualNodeContainer::SetAppointment(const QByteArray& AValue)
   if (sxSameCode(old, AValue))
     return;
   Extras().Appointment = AValue;
+  if (IsxVisualGrid* grid = OwnerGrid())
+    grid->ContainerCodeChanged(this, old); // the grid's code indexes follow
   AppointmentChanged(old, AValue);
 }
 

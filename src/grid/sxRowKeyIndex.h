@@ -1,7 +1,7 @@
 #pragma once
-// An index of a grid's rows by a key (the identity, the appointment code, an operation's
-// GUID, an external ID): the answer of a scan from the last row to the first for the key,
-// without the scan. The grid adds a row when it is listed and removes it before it goes;
+// An index of a grid's rows (or columns) by a key (the identity, the appointment code, an
+// operation's GUID, an external ID): the answer of a scan from the last row to the first
+// (or from the first column on) for the key, without the scan. The grid adds a row when it is listed and removes it before it goes;
 // whoever changes a row's key reports the old and the new key.
 //
 // Rows with the empty key are not indexed (so that thousands of rows without a code or an
@@ -15,47 +15,57 @@
 #include <vector>
 
 class TsxCustomRow;
+class TsxCustomCol;
 
-template <typename TKey>
-class TsxRowIndex
+template <typename TKey, typename TItem>
+class TsxKeyIndex
 {
 public:
-  using TsxKeyOf = std::function<TKey(const TsxCustomRow*)>;
-  using TsxIndexOf = std::function<int(const TsxCustomRow*)>;
+  using TsxKeyOf = std::function<TKey(const TItem*)>;
+  using TsxIndexOf = std::function<int(const TItem*)>;
 
   // AKeyOf gives a row's current key; AIndexOf its place in the grid's list of rows (used
   // only to order rows that share a key).
-  TsxRowIndex(TsxKeyOf AKeyOf, TsxIndexOf AIndexOf) : FKeyOf(std::move(AKeyOf)), FIndexOf(std::move(AIndexOf)) {}
+  TsxKeyIndex(TsxKeyOf AKeyOf, TsxIndexOf AIndexOf) : FKeyOf(std::move(AKeyOf)), FIndexOf(std::move(AIndexOf)) {}
 
-  TKey KeyOf(const TsxCustomRow* ARow) const { return FKeyOf(ARow); }
+  TKey KeyOf(const TItem* AItem) const { return FKeyOf(AItem); }
 
   // A row appended to the end of the grid's list.
-  void Append(TsxCustomRow* ARow)
+  void Append(TItem* AItem)
   {
-    const TKey key = FKeyOf(ARow);
+    const TKey key = FKeyOf(AItem);
     if (!IsEmptyKey(key))
-      Insert(key, ARow, true);
+      Insert(key, AItem, true);
   }
 
   // A row about to leave the list (under the key it has now).
-  void Remove(TsxCustomRow* ARow) { Remove(FKeyOf(ARow), ARow); }
+  void Remove(TItem* AItem) { Remove(FKeyOf(AItem), AItem); }
 
   // A listed row's key changed from AOld to ANew. A row not indexed under AOld (not listed
   // in the grid, or not yet) is left out.
-  void KeyChanged(TsxCustomRow* ARow, const TKey& AOld, const TKey& ANew)
+  void KeyChanged(TItem* AItem, const TKey& AOld, const TKey& ANew)
   {
     if (AOld == ANew)
       return;
-    if (!IsEmptyKey(AOld) && !Remove(AOld, ARow))
+    if (!IsEmptyKey(AOld) && !Remove(AOld, AItem))
       return;
-    if (IsEmptyKey(AOld) && FIndexOf(ARow) < 0)
+    if (IsEmptyKey(AOld) && FIndexOf(AItem) < 0)
       return;
     if (!IsEmptyKey(ANew))
-      Insert(ANew, ARow, false);
+      Insert(ANew, AItem, false);
+  }
+
+  // The first one in list order whose key is AKey (not the empty key); null when none.
+  TItem* FindFirst(const TKey& AKey) const
+  {
+    if (!FMany.isEmpty())
+      if (auto it = FMany.constFind(AKey); it != FMany.constEnd())
+        return it->front();
+    return FOne.value(AKey, nullptr);
   }
 
   // The last row in list order whose key is AKey (not the empty key); null when none.
-  TsxCustomRow* Find(const TKey& AKey) const
+  TItem* Find(const TKey& AKey) const
   {
     if (!FMany.isEmpty())
       if (auto it = FMany.constFind(AKey); it != FMany.constEnd())
@@ -65,7 +75,7 @@ public:
 
   // The last row in list order with the key AKey that APredicate accepts; null when none.
   template <typename TPredicate>
-  TsxCustomRow* FindLast(const TKey& AKey, TPredicate APredicate) const
+  TItem* FindLast(const TKey& AKey, TPredicate APredicate) const
   {
     if (!FMany.isEmpty())
       if (auto it = FMany.constFind(AKey); it != FMany.constEnd()) {
@@ -74,7 +84,7 @@ public:
             return *row;
         return nullptr;
       }
-    TsxCustomRow* row = FOne.value(AKey, nullptr);
+    TItem* row = FOne.value(AKey, nullptr);
     return row && APredicate(row) ? row : nullptr;
   }
 
@@ -97,41 +107,41 @@ public:
 
 private:
   // Keys with one row, and keys shared by several (in list order).
-  void Insert(const TKey& AKey, TsxCustomRow* ARow, bool AAtEnd)
+  void Insert(const TKey& AKey, TItem* AItem, bool AAtEnd)
   {
     if (auto many = FMany.find(AKey); many != FMany.end()) {
-      PutInOrder(*many, ARow, AAtEnd);
+      PutInOrder(*many, AItem, AAtEnd);
       return;
     }
     auto one = FOne.find(AKey);
     if (one == FOne.end()) {
-      FOne.insert(AKey, ARow);
+      FOne.insert(AKey, AItem);
       return;
     }
-    std::vector<TsxCustomRow*> group{one.value()};
+    std::vector<TItem*> group{one.value()};
     FOne.erase(one);
-    PutInOrder(group, ARow, AAtEnd);
+    PutInOrder(group, AItem, AAtEnd);
     FMany.insert(AKey, std::move(group));
   }
 
-  void PutInOrder(std::vector<TsxCustomRow*>& AGroup, TsxCustomRow* ARow, bool AAtEnd)
+  void PutInOrder(std::vector<TItem*>& AGroup, TItem* AItem, bool AAtEnd)
   {
     if (AAtEnd) {
-      AGroup.push_back(ARow);
+      AGroup.push_back(AItem);
       return;
     }
-    const int index = FIndexOf(ARow);
+    const int index = FIndexOf(AItem);
     const auto at = std::upper_bound(AGroup.begin(), AGroup.end(), index,
-                                     [this](int AIndex, const TsxCustomRow* AOther) { return AIndex < FIndexOf(AOther); });
-    AGroup.insert(at, ARow);
+                                     [this](int AIndex, const TItem* AOther) { return AIndex < FIndexOf(AOther); });
+    AGroup.insert(at, AItem);
   }
 
-  bool Remove(const TKey& AKey, TsxCustomRow* ARow)
+  bool Remove(const TKey& AKey, TItem* AItem)
   {
     if (IsEmptyKey(AKey))
       return false;
     if (auto one = FOne.find(AKey); one != FOne.end()) {
-      if (one.value() != ARow)
+      if (one.value() != AItem)
         return false;
       FOne.erase(one);
       return true;
@@ -139,9 +149,9 @@ private:
     auto many = FMany.find(AKey);
     if (many == FMany.end())
       return false;
-    std::vector<TsxCustomRow*>& group = *many;
+    std::vector<TItem*>& group = *many;
     // Rows mostly go from the end of the list.
-    const auto found = std::find(group.rbegin(), group.rend(), ARow);
+    const auto found = std::find(group.rbegin(), group.rend(), AItem);
     if (found == group.rend())
       return false;
     group.erase(std::next(found).base());
@@ -154,9 +164,14 @@ private:
 
   TsxKeyOf FKeyOf;
   TsxIndexOf FIndexOf;
-  QHash<TKey, TsxCustomRow*> FOne;
-  QHash<TKey, std::vector<TsxCustomRow*>> FMany;
+  QHash<TKey, TItem*> FOne;
+  QHash<TKey, std::vector<TItem*>> FMany;
 };
+
+// Rows by key (the last in list order wins), columns by code (the first wins).
+template <typename TKey>
+using TsxRowIndex = TsxKeyIndex<TKey, TsxCustomRow>;
+using TsxColCodeIndex = TsxKeyIndex<QByteArray, TsxCustomCol>;
 
 // The key under which appointment codes that compare equal (sxSameCode) fall together:
 // every byte replaced by the first byte that the code comparison finds equal to it.

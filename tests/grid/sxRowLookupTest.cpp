@@ -45,6 +45,14 @@ TsxCustomRow* ScanByCode(TsxCustomGrid* AGrid, const QByteArray& ACode, TsxCusto
   return nullptr;
 }
 
+TsxCustomCol* ScanColByCode(TsxCustomGrid* AGrid, const QByteArray& ACode)
+{
+  for (int c = 0; c < AGrid->ColCount(); ++c)
+    if (sxSameCode(AGrid->GetCol(c)->Appointment(), ACode))
+      return AGrid->GetCol(c);
+  return nullptr;
+}
+
 TEST(RowCodeKey, CodesTheComparisonTakesForEqualShareOneKey)
 {
   for (int a = 0; a < 256; ++a)
@@ -125,8 +133,19 @@ protected:
       row->SetID(SomeID());
     } else if (action < 84) {
       row->SetAppointment(SomeCode());
-    } else if (action < 94) {
+    } else if (action < 90) {
       SetKey(row, SomeID());
+    } else if (action < 94) {
+      // Columns come, go and change their codes.
+      const int kind = Pick(3);
+      if (kind == 0 || FGrid->ColCount() < 2) {
+        const TsxAppointment appointment{SomeCode(), QString()};
+        FGrid->AddNewCol(&appointment);
+      } else if (kind == 1) {
+        FGrid->DeleteCol(Pick(FGrid->ColCount()));
+      } else {
+        FGrid->GetCol(Pick(FGrid->ColCount()))->SetAppointment(SomeCode());
+      }
     } else if (action < 96) {
       FKeys.clear();
       FGrid->ClearGrid();
@@ -178,6 +197,9 @@ protected:
       TsxCustomRow* expected = ScanByCode(FGrid, code, nullptr);
       ASSERT_EQ(FGrid->RowByAppointment(code), expected) << code.constData();
       ASSERT_EQ(FGrid->IndexOfRow(code), expected ? expected->GetIndex() : -1);
+      TsxCustomCol* col = ScanColByCode(FGrid, code);
+      ASSERT_EQ(FGrid->ColByAppointment(code), col) << code.constData();
+      ASSERT_EQ(FGrid->IndexOfCol(code), col ? col->GetIndex() : -1);
       for (TsxCustomRow* parent : parents) {
         if (!parent)
           continue;
@@ -217,6 +239,14 @@ TEST(RowIndex, DuplicatesAnswerWithTheLastRowInListOrder)
   grid->GetRow(1)->SetID(id);
   grid->GetRow(2)->SetID(id);
   EXPECT_EQ(grid->RowByID(id), grid->GetRow(4));
+  // Columns: the first with the code wins.
+  grid->AddNewCol(nullptr);
+  grid->AddNewCol(nullptr);
+  grid->GetCol(2)->SetAppointment("Plan");
+  grid->GetCol(1)->SetAppointment("pLAN");
+  EXPECT_EQ(grid->IndexOfCol("PLAN"), 1);
+  grid->DeleteCol(1);
+  EXPECT_EQ(grid->IndexOfCol("plan"), 1);
   grid->GetRow(4)->SetAppointment("Acc");
   grid->GetRow(2)->SetAppointment("aCC");
   EXPECT_EQ(grid->IndexOfRow("ACC"), 4);
