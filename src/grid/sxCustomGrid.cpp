@@ -124,8 +124,18 @@ void TsxCustomGrid::ResetItemLists()
   FScrollableRows.reset();
   FScrollableCols.reset();
   if (FRows) {
-    SetRowCount(0);
+    // Every row goes: the row indexes are emptied at once rather than row by row, and
+    // look-ups meanwhile scan what is left.
     ClearRowIndexes();
+    FRowIndexesOff = true;
+    try {
+      SetRowCount(0);
+    } catch (...) {
+      FRowIndexesOff = false;
+      RebuildRowIndexes();
+      throw;
+    }
+    FRowIndexesOff = false;
     FRows->SetOwnsObjects(true);
     FRows->Clear();
     FRows.reset();
@@ -656,11 +666,16 @@ TsxCustomRow* TsxCustomGrid::RowByAppointment(const QByteArray& AAppmt, TsxCusto
   if (RowCount() == 0)
     return nullptr;
   TsxItemsLockGuard lock(*this);
-  if (!AAppmt.isEmpty())
+  if (!AAppmt.isEmpty() && !FRowIndexesOff)
     return FRowCodeIndex->FindLast(sxCodeKey(AAppmt), [AParentRow](const TsxCustomRow* ARow) {
       return !AParentRow || ARow->GetParentRow() == AParentRow;
     });
   // Rows without a code are not indexed.
+  return ScanRowByAppointment(AAppmt, AParentRow);
+}
+
+TsxCustomRow* TsxCustomGrid::ScanRowByAppointment(const QByteArray& AAppmt, TsxCustomRow* AParentRow)
+{
   for (int r = RowListCount() - 1; r >= 0; --r) {
     TsxCustomRow* row = GetRow(r);
     if (row && (!AParentRow || row->GetParentRow() == AParentRow) && sxSameCode(row->Appointment(), AAppmt))
@@ -706,7 +721,7 @@ TsxCustomRow* TsxCustomGrid::RowByID(const QUuid& AID)
 {
   if (RowCount() == 0)
     return nullptr;
-  if (AID.isNull())
+  if (AID.isNull() || FRowIndexesOff)
     return FRows->FindByID(AID); // rows with the null identity are not indexed
   TsxItemsLockGuard lock(*FRows);
   return FRowKeyIndexes[RowIDKeySlot]->Find(AID);
@@ -716,7 +731,7 @@ TsxCustomRow* TsxCustomGrid::RowByID(const QUuid& AID, TsxCustomRow* AParentRow)
 {
   if (RowCount() == 0)
     return nullptr;
-  if (!AID.isNull())
+  if (!AID.isNull() && !FRowIndexesOff)
     return FRowKeyIndexes[RowIDKeySlot]->FindLast(
       AID, [AParentRow](const TsxCustomRow* ARow) { return ARow->GetParentRow() == AParentRow; });
   for (int r = RowCount() - 1; r >= 0; --r) {
@@ -747,18 +762,18 @@ TsxCustomRow* TsxCustomGrid::RowByKey(int ASlot, const QUuid& AKey)
     return nullptr;
   const TsxRowIndex<QUuid>& index = *FRowKeyIndexes[static_cast<std::size_t>(ASlot)];
   TsxItemsLockGuard lock(*FRows);
-  if (!AKey.isNull())
+  if (!AKey.isNull() && !FRowIndexesOff)
     return index.Find(AKey);
   // Rows with the null key are not indexed.
   for (int r = RowListCount() - 1; r >= 0; --r)
-    if (TsxCustomRow* row = GetRow(r); row && index.KeyOf(row).isNull())
+    if (TsxCustomRow* row = GetRow(r); row && index.KeyOf(row) == AKey)
       return row;
   return nullptr;
 }
 
 void TsxCustomGrid::RowKeyChanged(int ASlot, TsxCustomRow* ARow, const QUuid& AOldKey, const QUuid& ANewKey)
 {
-  if (ARow && FRows && ASlot >= 0 && ASlot < static_cast<int>(FRowKeyIndexes.size()))
+  if (ARow && FRows && !FRowIndexesOff && ASlot >= 0 && ASlot < static_cast<int>(FRowKeyIndexes.size()))
     FRowKeyIndexes[static_cast<std::size_t>(ASlot)]->KeyChanged(ARow, AOldKey, ANewKey);
 }
 
@@ -771,7 +786,7 @@ void TsxCustomGrid::ContainerIDChanged(TsxCustomNodeContainer* AContainer, const
 void TsxCustomGrid::ContainerCodeChanged(TsxVisualNodeContainer* AContainer, const QByteArray& AOldCode)
 {
   if (auto* row = dynamic_cast<TsxCustomRow*>(AContainer)) {
-    if (FRows && FRowCodeIndex)
+    if (FRows && FRowCodeIndex && !FRowIndexesOff)
       FRowCodeIndex->KeyChanged(row, sxCodeKey(AOldCode), sxCodeKey(row->Appointment()));
   } else if (auto* col = dynamic_cast<TsxCustomCol*>(AContainer)) {
     if (FCols && FColCodeIndex)
@@ -781,6 +796,8 @@ void TsxCustomGrid::ContainerCodeChanged(TsxVisualNodeContainer* AContainer, con
 
 void TsxCustomGrid::AppendToRowIndexes(TsxCustomRow* ARow)
 {
+  if (FRowIndexesOff)
+    return;
   FRowCodeIndex->Append(ARow);
   for (const auto& index : FRowKeyIndexes)
     index->Append(ARow);
@@ -788,10 +805,21 @@ void TsxCustomGrid::AppendToRowIndexes(TsxCustomRow* ARow)
 
 void TsxCustomGrid::RemoveFromRowIndexes(TsxCustomRow* ARow)
 {
+  if (FRowIndexesOff)
+    return;
   if (FRowCodeIndex)
     FRowCodeIndex->Remove(ARow);
   for (const auto& index : FRowKeyIndexes)
     index->Remove(ARow);
+}
+
+void TsxCustomGrid::RebuildRowIndexes()
+{
+  ClearRowIndexes();
+  if (FRows)
+    for (int r = 0; r < RowListCount(); ++r)
+      if (TsxCustomRow* row = GetRow(r))
+        AppendToRowIndexes(row);
 }
 
 void TsxCustomGrid::ClearRowIndexes()

@@ -351,6 +351,8 @@ private:
   void AppendToRowIndexes(TsxCustomRow* ARow);
   void RemoveFromRowIndexes(TsxCustomRow* ARow);
   void ClearRowIndexes();
+  void RebuildRowIndexes();
+  TsxCustomRow* ScanRowByAppointment(const QByteArray& AAppmt, TsxCustomRow* AParentRow);
 
   // The lists: all rows and columns, and their fixed and scrolling parts
   std::unique_ptr<TsxListOfCols> FCols;
@@ -363,6 +365,7 @@ private:
   // by code
   std::unique_ptr<TsxRowIndex<QByteArray>> FRowCodeIndex;
   std::unique_ptr<TsxColCodeIndex> FColCodeIndex;
+  bool FRowIndexesOff = false; // while every row goes at once
   std::vector<std::unique_ptr<TsxRowIndex<QUuid>>> FRowKeyIndexes;
   // Classes of new rows, columns and nodes
   TsxRowClass FRowClass;
