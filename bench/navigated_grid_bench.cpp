@@ -132,6 +132,8 @@ void BM_MouseMove(benchmark::State& AState)
     QMouseEvent move(QEvent::MouseMove, p, grid->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(grid, &move);
   }
+  // The last move left the pointer over a node: the hover path ran.
+  AState.counters["hovering"] = grid->MouseOverNode() ? 1 : 0;
 }
 BENCHMARK(BM_MouseMove)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicrosecond);
 
