@@ -266,6 +266,35 @@ TEST(RowIndex, DuplicatesAnswerWithTheLastRowInListOrder)
   delete grid;
 }
 
+TEST(RowIndex, AKeyedIndexMadeLateTakesTheListedRowsAndOutlivesAClear)
+{
+  QWidget parent;
+  TsxTreeGrid* grid = TsxCustomGrid::Create<TsxTreeGrid>(&parent);
+  grid->AddNewCol(nullptr);
+  while (grid->RowCount() < 4)
+    grid->AddNewRow(nullptr, nullptr);
+  std::map<const TsxCustomRow*, QUuid> keys;
+  const QUuid shared = QUuid::createUuid();
+  keys[grid->GetRow(1)] = shared;
+  keys[grid->GetRow(3)] = shared;
+  const int slot = grid->AddRowKeyIndex([&keys](const TsxCustomRow* ARow) {
+    const auto it = keys.find(ARow);
+    return it == keys.end() ? QUuid() : it->second;
+  });
+  EXPECT_NE(slot, TsxCustomGrid::RowIDKeySlot);
+  EXPECT_EQ(grid->RowByKey(slot, shared), grid->GetRow(3));
+  EXPECT_EQ(grid->RowByKey(slot, QUuid()), grid->GetRow(2)); // the null key: the last row without one
+  keys.clear();
+  grid->ClearGrid();
+  EXPECT_EQ(grid->RowByKey(slot, shared), nullptr);
+  grid->AddNewCol(nullptr);
+  TsxCustomRow* row = grid->GetRow(grid->AddNewRow(nullptr, nullptr));
+  keys[row] = shared;
+  grid->RowKeyChanged(slot, row, QUuid(), shared);
+  EXPECT_EQ(grid->RowByKey(slot, shared), row);
+  delete grid;
+}
+
 // --- the row and node under a point --------------------------------------------------------
 
 class HitGrid : public TsxScrollableGrid
