@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -244,6 +245,74 @@ BENCHMARK(BM_PaintVisible)
   ->Args({15000, 2})
   ->Args({150000, 2})
   ->Unit(benchmark::kMillisecond);
+
+// Finding a row: by its identity (an operation row by its GUID, once per operation handed
+// over), and a group row by its code, in a grid of the operations-list shape.
+void BM_RowByID(benchmark::State& AState)
+{
+  const int rows = static_cast<int>(AState.range(0));
+  auto parent = std::make_unique<QWidget>();
+  TsxCustomGrid* grid = TsxCustomGrid::Create<TsxTreeGrid>(parent.get());
+  Fill(grid, rows);
+  std::vector<QUuid> ids;
+  for (int r = 0; r < grid->RowCount(); r += std::max(1, grid->RowCount() / 1024))
+    ids.push_back(grid->GetRow(r)->ID());
+  std::size_t i = 0;
+  for (auto _ : AState) {
+    benchmark::DoNotOptimize(grid->RowByID(ids[i]));
+    i = (i + 1) % ids.size();
+  }
+}
+BENCHMARK(BM_RowByID)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicrosecond);
+
+void BM_IndexOfRow(benchmark::State& AState)
+{
+  const int rows = static_cast<int>(AState.range(0));
+  auto parent = std::make_unique<QWidget>();
+  TsxCustomGrid* grid = TsxCustomGrid::Create<TsxTreeGrid>(parent.get());
+  Fill(grid, rows);
+  int g = 0;
+  for (auto _ : AState) {
+    benchmark::DoNotOptimize(grid->IndexOfRow(QByteArray("MONTH") + QByteArray::number(g)));
+    g = (g + 1) % Groups;
+  }
+}
+BENCHMARK(BM_IndexOfRow)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicrosecond);
+
+// The node under the pointer on the visual grid on screen, scrolled to the middle: points
+// spread over the visible area, as a mouse move meets them.
+void BM_VisualNodeUnderPointer(benchmark::State& AState)
+{
+  const int rows = static_cast<int>(AState.range(0));
+  auto parent = std::make_unique<QWidget>();
+  parent->resize(1300, 820);
+  TsxVisualGrid* grid = TsxCustomGrid::Create<TsxVisualGrid>(parent.get());
+  grid->resize(1280, 800);
+  auto* vert = new QScrollBar(Qt::Vertical, parent.get());
+  grid->SetHorzScroller(new QScrollBar(Qt::Horizontal, parent.get()));
+  grid->SetVertScroller(vert);
+  Fill(grid, rows);
+  parent->show();
+  QApplication::processEvents();
+  grid->RefreshGridState();
+  grid->FullRepaint();
+  grid->DoPaint();
+  vert->setValue(vert->maximum() / 2);
+  grid->FullRepaint();
+  grid->DoPaint();
+  int i = 0, hits = 0;
+  for (auto _ : AState) {
+    const int x = 7 + (i * 37) % 1260;
+    const int y = 5 + (i * 53) % 780;
+    TsxCustomNode* node = grid->NodeAtPos(x, y);
+    hits += node ? 1 : 0;
+    benchmark::DoNotOptimize(node);
+    ++i;
+  }
+  AState.counters["hit_share"] = i ? static_cast<double>(hits) / i : 0;
+  grid->teardown();
+}
+BENCHMARK(BM_VisualNodeUnderPointer)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicrosecond);
 
 // A visual tree grid of the operations-list shape: built, laid out and painted for the
 // first time on a 1280 x 800 grid under a shown parent, then torn down. Every node of an

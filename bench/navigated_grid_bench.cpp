@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -114,7 +115,27 @@ void BM_NodeUnderPointer(benchmark::State& AState)
     benchmark::DoNotOptimize(grid->NodeAtPos(p.x(), p.y()));
   }
 }
-BENCHMARK(BM_NodeUnderPointer)->Arg(150000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NodeUnderPointer)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicrosecond);
+
+// What a mouse move over the grid runs: the node under the pointer, its hover state, the
+// column-border and button tests, alternating near the top and near the bottom.
+void BM_MouseMove(benchmark::State& AState)
+{
+  const int rows = static_cast<int>(AState.range(0));
+  TsxBenchSetup setup = Build(rows);
+  TsxBenchGrid* grid = setup.Grid;
+  const QRect last = grid->NodeDisplayRect(grid->GetGridNode(Columns - 1, rows - 1));
+  const QPointF points[] = {QPointF(60, 30), QPointF(last.center())};
+  int i = 0;
+  for (auto _ : AState) {
+    const QPointF p = points[i++ & 1];
+    QMouseEvent move(QEvent::MouseMove, p, grid->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &move);
+  }
+  // The last move left the pointer over a node: the hover path ran.
+  AState.counters["hovering"] = grid->MouseOverNode() ? 1 : 0;
+}
+BENCHMARK(BM_MouseMove)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -124,12 +124,26 @@ void TsxCustomGrid::ResetItemLists()
   FScrollableRows.reset();
   FScrollableCols.reset();
   if (FRows) {
-    SetRowCount(0);
+    // Every row goes: the row indexes are emptied at once rather than row by row, and
+    // look-ups meanwhile scan what is left.
+    ClearRowIndexes();
+    FRowIndexesOff = true;
+    try {
+      SetRowCount(0);
+    } catch (...) {
+      FRowIndexesOff = false;
+      RebuildRowIndexes();
+      throw;
+    }
+    FRowIndexesOff = false;
     FRows->SetOwnsObjects(true);
     FRows->Clear();
     FRows.reset();
   }
+  ClearRowIndexes();
   if (FCols) {
+    if (FColCodeIndex)
+      FColCodeIndex->Clear();
     FCols->SetOwnsObjects(true);
     FCols->Clear();
     FCols.reset();
@@ -140,6 +154,17 @@ void TsxCustomGrid::ResetItemLists()
   FCols->OnAfterAddItem = [this](int AIndex) { AfterAddCol(AIndex); };
   FRows = std::make_unique<TsxListOfRows>(5000);
   FRows->OnAfterAddItem = [this](int AIndex) { AfterAddRow(AIndex); };
+  if (!FColCodeIndex)
+    FColCodeIndex = std::make_unique<TsxColCodeIndex>(
+      [](const TsxCustomCol* ACol) { return sxCodeKey(ACol->Appointment()); },
+      [this](const TsxCustomCol* ACol) { return ColIndexOf(ACol); });
+  if (!FRowCodeIndex) {
+    const auto indexOf = [this](const TsxCustomRow* ARow) { return RowIndexOf(ARow); };
+    FRowCodeIndex = std::make_unique<TsxRowIndex<QByteArray>>(
+      [](const TsxCustomRow* ARow) { return sxCodeKey(ARow->Appointment()); }, indexOf);
+    FRowKeyIndexes.push_back(
+      std::make_unique<TsxRowIndex<QUuid>>([](const TsxCustomRow* ARow) { return ARow->ID(); }, indexOf));
+  }
   FLeftFixedCols = std::make_unique<TsxListOfCols>();
   FTopFixedRows = std::make_unique<TsxListOfRows>();
   FScrollableRows = std::make_unique<TsxListOfRows>(FRows->Capacity());
@@ -218,9 +243,17 @@ int TsxCustomGrid::AddCol(TsxCustomCol* ACol)
     TsxAfterAddDetach detach(*FCols, noRows);
     // A container that was never listed has no index hint: no need to search for it.
     const bool listed = ACol->FIndexHint >= 0 && sxContainerIndexOf(*FCols, ACol) >= 0;
-    if (!listed)
+    if (!listed) {
       ACol->FIndexHint = FCols->Count(); // where it lands, known already to its after-add step
-    result = listed ? -1 : FCols->Add(ACol);
+      FColCodeIndex->Append(ACol);
+    }
+    try {
+      result = listed ? -1 : FCols->Add(ACol);
+    } catch (...) {
+      if (ColIndexOf(ACol) < 0)
+        FColCodeIndex->Remove(ACol);
+      throw;
+    }
     if (result >= 0)
       ACol->FIndexHint = result;
   }
@@ -238,9 +271,18 @@ int TsxCustomGrid::AddRow(TsxCustomRow* ARow)
   {
     TsxAfterAddDetach detach(*FRows, noCols);
     const bool listed = ARow->FIndexHint >= 0 && sxContainerIndexOf(*FRows, ARow) >= 0;
-    if (!listed)
+    if (!listed) {
       ARow->FIndexHint = FRows->Count(); // where it lands, known already to its after-add step
-    result = listed ? -1 : FRows->Add(ARow);
+      // Indexed before its after-add step, so that a key it changes there is followed.
+      AppendToRowIndexes(ARow);
+    }
+    try {
+      result = listed ? -1 : FRows->Add(ARow);
+    } catch (...) {
+      if (RowIndexOf(ARow) < 0)
+        RemoveFromRowIndexes(ARow);
+      throw;
+    }
     if (result >= 0)
       ARow->FIndexHint = result;
   }
@@ -389,6 +431,7 @@ bool TsxCustomGrid::DoDeleteRow(int AIndex)
       for (int c = ColListCount() - 1; c >= 0; --c)
         GetCol(c)->ReleaseNodeAt(AIndex);
     }
+    RemoveFromRowIndexes(row);
     FRows->Delete(AIndex);
   } catch (const EsxException& E) {
     sxNotificator::ReRaise(E);
@@ -427,6 +470,7 @@ bool TsxCustomGrid::DoDeleteCol(int AIndex)
           row->GetNode(c)->SetColIndexUnsafe(c);
       }
     }
+    FColCodeIndex->Remove(col);
     FCols->Delete(AIndex);
   } catch (const EsxException& E) {
     sxNotificator::ReRaise(E);
@@ -622,6 +666,16 @@ TsxCustomRow* TsxCustomGrid::RowByAppointment(const QByteArray& AAppmt, TsxCusto
   if (RowCount() == 0)
     return nullptr;
   TsxItemsLockGuard lock(*this);
+  if (!AAppmt.isEmpty() && !FRowIndexesOff)
+    return FRowCodeIndex->FindLast(sxCodeKey(AAppmt), [AParentRow](const TsxCustomRow* ARow) {
+      return !AParentRow || ARow->GetParentRow() == AParentRow;
+    });
+  // Rows without a code are not indexed.
+  return ScanRowByAppointment(AAppmt, AParentRow);
+}
+
+TsxCustomRow* TsxCustomGrid::ScanRowByAppointment(const QByteArray& AAppmt, TsxCustomRow* AParentRow)
+{
   for (int r = RowListCount() - 1; r >= 0; --r) {
     TsxCustomRow* row = GetRow(r);
     if (row && (!AParentRow || row->GetParentRow() == AParentRow) && sxSameCode(row->Appointment(), AAppmt))
@@ -642,6 +696,9 @@ TsxCustomRow* TsxCustomGrid::ChildRowByAppointment(const QByteArray& AChildAppmt
 TsxCustomCol* TsxCustomGrid::ColByAppointment(const QByteArray& AAppmt)
 {
   TsxItemsLockGuard lock(*this);
+  if (!AAppmt.isEmpty())
+    return FCols ? FColCodeIndex->FindFirst(sxCodeKey(AAppmt)) : nullptr;
+  // Columns without a code are not indexed.
   for (int c = 0; c < ColCount(); ++c)
     if (TsxCustomCol* col = GetCol(c); col && sxSameCode(col->Appointment(), AAppmt))
       return col;
@@ -662,17 +719,115 @@ int TsxCustomGrid::IndexOfCol(const QByteArray& ACode)
 
 TsxCustomRow* TsxCustomGrid::RowByID(const QUuid& AID)
 {
-  return RowCount() == 0 ? nullptr : FRows->FindByID(AID);
+  if (RowCount() == 0)
+    return nullptr;
+  if (AID.isNull() || FRowIndexesOff)
+    return FRows->FindByID(AID); // rows with the null identity are not indexed
+  TsxItemsLockGuard lock(*FRows);
+  return FRowKeyIndexes[RowIDKeySlot]->Find(AID);
 }
 
 TsxCustomRow* TsxCustomGrid::RowByID(const QUuid& AID, TsxCustomRow* AParentRow)
 {
+  if (RowCount() == 0)
+    return nullptr;
+  if (!AID.isNull() && !FRowIndexesOff)
+    return FRowKeyIndexes[RowIDKeySlot]->FindLast(
+      AID, [AParentRow](const TsxCustomRow* ARow) { return ARow->GetParentRow() == AParentRow; });
   for (int r = RowCount() - 1; r >= 0; --r) {
     TsxCustomRow* row = GetRow(r);
     if (row && row->GetParentRow() == AParentRow && row->ID() == AID)
       return row;
   }
   return nullptr;
+}
+
+int TsxCustomGrid::AddRowKeyIndex(TsxRowIndex<QUuid>::TsxKeyOf AKeyOf)
+{
+  auto index = std::make_unique<TsxRowIndex<QUuid>>(
+    std::move(AKeyOf), [this](const TsxCustomRow* ARow) { return RowIndexOf(ARow); });
+  if (FRows) {
+    TsxItemsLockGuard lock(*FRows);
+    for (int r = 0; r < RowListCount(); ++r)
+      if (TsxCustomRow* row = GetRow(r))
+        index->Append(row);
+  }
+  FRowKeyIndexes.push_back(std::move(index));
+  return static_cast<int>(FRowKeyIndexes.size()) - 1;
+}
+
+TsxCustomRow* TsxCustomGrid::RowByKey(int ASlot, const QUuid& AKey)
+{
+  if (ASlot < 0 || ASlot >= static_cast<int>(FRowKeyIndexes.size()) || RowCount() == 0)
+    return nullptr;
+  const TsxRowIndex<QUuid>& index = *FRowKeyIndexes[static_cast<std::size_t>(ASlot)];
+  TsxItemsLockGuard lock(*FRows);
+  if (!AKey.isNull() && !FRowIndexesOff)
+    return index.Find(AKey);
+  // Rows with the null key are not indexed.
+  for (int r = RowListCount() - 1; r >= 0; --r)
+    if (TsxCustomRow* row = GetRow(r); row && index.KeyOf(row) == AKey)
+      return row;
+  return nullptr;
+}
+
+void TsxCustomGrid::RowKeyChanged(int ASlot, TsxCustomRow* ARow, const QUuid& AOldKey, const QUuid& ANewKey)
+{
+  if (ARow && FRows && !FRowIndexesOff && ASlot >= 0 && ASlot < static_cast<int>(FRowKeyIndexes.size()))
+    FRowKeyIndexes[static_cast<std::size_t>(ASlot)]->KeyChanged(ARow, AOldKey, ANewKey);
+}
+
+void TsxCustomGrid::ContainerIDChanged(TsxCustomNodeContainer* AContainer, const QUuid& AOldID)
+{
+  if (auto* row = dynamic_cast<TsxCustomRow*>(AContainer))
+    RowKeyChanged(RowIDKeySlot, row, AOldID, row->ID());
+}
+
+void TsxCustomGrid::ContainerCodeChanged(TsxVisualNodeContainer* AContainer, const QByteArray& AOldCode)
+{
+  if (auto* row = dynamic_cast<TsxCustomRow*>(AContainer)) {
+    if (FRows && FRowCodeIndex && !FRowIndexesOff)
+      FRowCodeIndex->KeyChanged(row, sxCodeKey(AOldCode), sxCodeKey(row->Appointment()));
+  } else if (auto* col = dynamic_cast<TsxCustomCol*>(AContainer)) {
+    if (FCols && FColCodeIndex)
+      FColCodeIndex->KeyChanged(col, sxCodeKey(AOldCode), sxCodeKey(col->Appointment()));
+  }
+}
+
+void TsxCustomGrid::AppendToRowIndexes(TsxCustomRow* ARow)
+{
+  if (FRowIndexesOff)
+    return;
+  FRowCodeIndex->Append(ARow);
+  for (const auto& index : FRowKeyIndexes)
+    index->Append(ARow);
+}
+
+void TsxCustomGrid::RemoveFromRowIndexes(TsxCustomRow* ARow)
+{
+  if (FRowIndexesOff)
+    return;
+  if (FRowCodeIndex)
+    FRowCodeIndex->Remove(ARow);
+  for (const auto& index : FRowKeyIndexes)
+    index->Remove(ARow);
+}
+
+void TsxCustomGrid::RebuildRowIndexes()
+{
+  ClearRowIndexes();
+  if (FRows)
+    for (int r = 0; r < RowListCount(); ++r)
+      if (TsxCustomRow* row = GetRow(r))
+        AppendToRowIndexes(row);
+}
+
+void TsxCustomGrid::ClearRowIndexes()
+{
+  if (FRowCodeIndex)
+    FRowCodeIndex->Clear();
+  for (const auto& index : FRowKeyIndexes)
+    index->Clear();
 }
 
 TsxCustomCol* TsxCustomGrid::ColByID(const QUuid& AID)

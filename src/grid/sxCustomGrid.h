@@ -10,6 +10,7 @@
 #include "core/sxIThreadSafe.h"
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxNodeContainers.h"
+#include "grid/sxRowKeyIndex.h"
 #include "grid/sxWinGraphicControl.h"
 
 #include <QPoint>
@@ -81,6 +82,18 @@ public:
   TsxCustomCol* GetColByID(const QUuid& AID) override { return ColByID(AID); }
   TsxCustomRow* RowByTitle(const QString& ATitle, TsxCustomRow* AParentRow = nullptr, TsxCustomRow* AExceptRow = nullptr);
   TsxCustomCol* ColByTitle(const QString& ATitle);
+
+  // --- keyed row indexes ---
+  // Rows looked up per operation by a GUID of their own (an operation's, an external ID)
+  // are found through an index that the row class feeds: AddRowKeyIndex makes one over the
+  // rows listed now and returns its slot; the row reports every change of its key through
+  // RowKeyChanged; the grid adds listed rows, drops deleted ones and empties it on a clear.
+  // RowByKey answers as the scan from the last row to the first for that key would.
+  int AddRowKeyIndex(TsxRowIndex<QUuid>::TsxKeyOf AKeyOf);
+  TsxCustomRow* RowByKey(int ASlot, const QUuid& AKey);
+  void RowKeyChanged(int ASlot, TsxCustomRow* ARow, const QUuid& AOldKey, const QUuid& ANewKey) override;
+  // The slot of the rows' identity index.
+  static constexpr int RowIDKeySlot = 0;
 
   // --- position and geometry ---
   TsxCustomCol* ColAtPos(int X);
@@ -253,6 +266,8 @@ public:
   void NodeStateChanged(int ACol, int ARow) override {}
   void ColAppointmentChanged(TsxCustomCol* ACol, const QByteArray& AOldCode, const QByteArray& ANewCode) override {}
   void RowAppointmentChanged(TsxCustomRow* ARow, const QByteArray& AOldCode, const QByteArray& ANewCode) override {}
+  void ContainerCodeChanged(TsxVisualNodeContainer* AContainer, const QByteArray& AOldCode) override;
+  void ContainerIDChanged(TsxCustomNodeContainer* AContainer, const QUuid& AOldID) override;
   int FixedPositionChanged(TsxCustomNodeContainer* AContainer, TsxNodeContainerFixedPos AFixedPosition) override;
   void AfterSetRowParent(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow) override;
   void AccumulationTargetAdded(TsxCustomNodeContainer* AContainer) override;
@@ -338,6 +353,12 @@ protected:
 private:
   void HandleLoadingMessage(quint32 AMsg);
 
+  void AppendToRowIndexes(TsxCustomRow* ARow);
+  void RemoveFromRowIndexes(TsxCustomRow* ARow);
+  void ClearRowIndexes();
+  void RebuildRowIndexes();
+  TsxCustomRow* ScanRowByAppointment(const QByteArray& AAppmt, TsxCustomRow* AParentRow);
+
   // The lists: all rows and columns, and their fixed and scrolling parts
   std::unique_ptr<TsxListOfCols> FCols;
   std::unique_ptr<TsxListOfRows> FRows;
@@ -345,6 +366,12 @@ private:
   std::unique_ptr<TsxListOfRows> FTopFixedRows;
   std::unique_ptr<TsxListOfRows> FScrollableRows;
   std::unique_ptr<TsxListOfCols> FScrollableCols;
+  // Indexes of all rows: by code, and by GUID keys (slot 0: the identity); of all columns
+  // by code
+  std::unique_ptr<TsxRowIndex<QByteArray>> FRowCodeIndex;
+  std::unique_ptr<TsxColCodeIndex> FColCodeIndex;
+  bool FRowIndexesOff = false; // while every row goes at once
+  std::vector<std::unique_ptr<TsxRowIndex<QUuid>>> FRowKeyIndexes;
   // Classes of new rows, columns and nodes
   TsxRowClass FRowClass;
   TsxColClass FColClass;

@@ -12,7 +12,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 using NBN = TsxVisualNodeButton;
@@ -262,6 +264,7 @@ void TsxNavigatedGrid::UpdateColPositions()
 
 void TsxNavigatedGrid::UpdateRowPositions()
 {
+  DropRowHitMap();
   int visual = 0;
   int y = 0;
   const auto place = [&](TsxCustomRow* ARow) {
@@ -290,6 +293,87 @@ void TsxNavigatedGrid::UpdateRowPositions()
   SetGridHeight(y);
   SetRowOrderApplyed();
   RebuildVisualRowIndexes();
+  FRowHitMapArmed = true;
+}
+
+void TsxNavigatedGrid::DropRowHitMap()
+{
+  FRowHitMapArmed = FRowHitMapBuilt = false;
+  FHitRowIndex.clear();
+  FHitMaxBottom.clear();
+  FHitMinTop.clear();
+  FHitLooseRows.clear();
+}
+
+void TsxNavigatedGrid::BuildRowHitMap()
+{
+  const std::vector<int>& map = FVisualRowIndexes;
+  const std::size_t placed = map.size();
+  FHitRowIndex.clear();
+  FHitMaxBottom.clear();
+  FHitMinTop.clear();
+  FHitLooseRows.clear();
+  FHitRowIndex.reserve(placed);
+  FHitMaxBottom.reserve(placed);
+  FHitMinTop.reserve(placed);
+  int maxBottom = std::numeric_limits<int>::min();
+  for (std::size_t v = 0; v < placed; ++v) {
+    const int index = map[v];
+    TsxCustomRow* row = GetRow(index);
+    if (!row || row->VisualIndex() != static_cast<int>(v))
+      continue;
+    const QRect R = GetRowOuterRect(row);
+    maxBottom = std::max(maxBottom, R.y() + R.height());
+    FHitRowIndex.push_back(index);
+    FHitMaxBottom.push_back(maxBottom);
+    FHitMinTop.push_back(R.top() - GetRenderSize(row->FixedIndentY()));
+  }
+  for (int i = static_cast<int>(FHitMinTop.size()) - 2; i >= 0; --i)
+    FHitMinTop[static_cast<std::size_t>(i)] =
+      std::min(FHitMinTop[static_cast<std::size_t>(i)], FHitMinTop[static_cast<std::size_t>(i) + 1]);
+  // Rows shown but not placed (fixed at the bottom, fixed under a parent) keep whatever
+  // place they had; the scan meets them there, and so does the look-up.
+  for (int r = 0; r < RowCount(); ++r) {
+    TsxCustomRow* row = GetRow(r);
+    if (!row || !row->Visible() || row->IsHidden())
+      continue;
+    const int v = row->VisualIndex();
+    if (v < 0 || v >= static_cast<int>(placed) || map[static_cast<std::size_t>(v)] != r)
+      FHitLooseRows.push_back(r);
+  }
+  FRowHitMapBuilt = true;
+}
+
+TsxCustomRow* TsxNavigatedGrid::RowAtPos(int Y)
+{
+  if (!FRowHitMapArmed || RowCount() == 0 || RowOrderChanged() || IsReloaded() || PositionsUpdating())
+    return TsxFilteredGrid::RowAtPos(Y);
+  if (!FRowHitMapBuilt)
+    BuildRowHitMap();
+  if (Y > FixedSize(Qt::TopEdge))
+    Y -= FixedSize(Qt::TopEdge) + GetClientRect().top();
+  // The scan's rule: the first row in list order, shown, whose outer rectangle (grown up by
+  // its indent) holds Y.
+  int found = -1;
+  const auto consider = [&](int AIndex) {
+    if (found >= 0 && AIndex >= found)
+      return;
+    TsxCustomRow* row = GetRow(AIndex);
+    if (!row || !row->Visible() || row->IsHidden())
+      return;
+    const QRect R = GetRowOuterRect(row);
+    if (Y >= R.top() - GetRenderSize(row->FixedIndentY()) && Y < R.y() + R.height())
+      found = AIndex;
+  };
+  for (const int index : FHitLooseRows)
+    consider(index);
+  // Every row before the first whose running bottom passes Y ends above it; from there on,
+  // no row starts at or above Y once the smallest top still to come lies below it.
+  for (auto i = static_cast<std::size_t>(
+         std::upper_bound(FHitMaxBottom.begin(), FHitMaxBottom.end(), Y) - FHitMaxBottom.begin());
+       i < FHitRowIndex.size() && FHitMinTop[i] <= Y; ++i)
+    consider(FHitRowIndex[i]);
+  return found >= 0 ? GetRow(found) : nullptr;
 }
 
 // --- the layer's operations ---------------------------------------------------------------
@@ -398,7 +482,26 @@ void TsxNavigatedGrid::DoDblClick(QObject* ASender)
 void TsxNavigatedGrid::ClearGridStep()
 {
   EndDrag();
+  DropRowHitMap();
   TsxFilteredGrid::ClearGridStep();
+}
+
+void TsxNavigatedGrid::ResetItemLists()
+{
+  DropRowHitMap();
+  TsxFilteredGrid::ResetItemLists();
+}
+
+bool TsxNavigatedGrid::DoDeleteRow(int AIndex)
+{
+  DropRowHitMap(); // the map holds list indexes
+  return TsxFilteredGrid::DoDeleteRow(AIndex);
+}
+
+int TsxNavigatedGrid::AddRow(TsxCustomRow* ARow)
+{
+  DropRowHitMap();
+  return TsxFilteredGrid::AddRow(ARow);
 }
 
 // --- keyboard ------------------------------------------------------------------------------

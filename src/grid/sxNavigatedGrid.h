@@ -85,6 +85,10 @@ public:
   void UpdateColPositions() override;
   void UpdateRowPositions() override;
   TsxVisualGridNavigatePos& LastUsedNavigatePos() { return FLastUsedNavigatePos; }
+  // The row under a point, as the scan over every row answers it, searched among the rows
+  // this layer's layout placed (every mouse move asks).
+  TsxCustomRow* RowAtPos(int Y) override;
+  int AddRow(TsxCustomRow* ARow) override;
 
   // --- enumerators ---
   TsxVisualGridColsEnumerator* GetColEnumerator() const override { return FColEnumerator.get(); }
@@ -141,6 +145,8 @@ protected:
                                  const QString& ATextLink);
   void DoDblClick(QObject* ASender) override;
   void ClearGridStep() override;
+  void ResetItemLists() override;
+  bool DoDeleteRow(int AIndex) override;
 
   bool event(QEvent* AEvent) override;
   void keyPressEvent(QKeyEvent* AEvent) override;
@@ -161,6 +167,8 @@ private:
   int ContextMenuMessage(int ACol, int ARow);
   void SetGridCursor(Qt::CursorShape AShape);
   TsxVisualCol* VisualColAt(int AVisualIndex) const;
+  void BuildRowHitMap();
+  void DropRowHitMap();
 
   // Column resizing
   TsxResizeColData FResizeColData;
@@ -193,4 +201,16 @@ private:
   TsxVisualGridNavigatePos FLastUsedNavigatePos;
   // Not owned
   QMenu* FPopupMenu = nullptr;
+  // The rows under the pointer: the placed rows in display order with the vertical span
+  // each answers for (top grown by its indent, bottom), as prefix maxima of the bottoms
+  // and suffix minima of the tops, so that the rows holding a point lie between two
+  // binary searches even where indents make the spans overlap; and the rows the layout
+  // left unplaced that the scan still meets. Armed by this layer's layout, made on the
+  // first look-up after it, dropped when rows come or go.
+  bool FRowHitMapArmed = false;
+  bool FRowHitMapBuilt = false;
+  std::vector<int> FHitRowIndex;
+  std::vector<int> FHitMaxBottom;
+  std::vector<int> FHitMinTop;
+  std::vector<int> FHitLooseRows;
 };

@@ -265,6 +265,13 @@ void TsxCustomNodeContainer::SetOwnerGrid(IsxVisualGrid* AValue)
   FOwnerGrid = AValue;
 }
 
+void TsxCustomNodeContainer::SetID(const QUuid& AValue)
+{
+  const QUuid old = std::exchange(FID, AValue);
+  if (FOwnerGrid && old != AValue)
+    FOwnerGrid->ContainerIDChanged(this, old); // the grid's identity index follows
+}
+
 QString TsxCustomNodeContainer::IDtext() const
 {
   return sxGUIDRoutines::GUIDToText(FID);
@@ -648,6 +655,8 @@ void TsxVisualNodeContainer::SetAppointment(const QByteArray& AValue)
   if (sxSameCode(old, AValue))
     return;
   Extras().Appointment = AValue;
+  if (IsxVisualGrid* grid = OwnerGrid())
+    grid->ContainerCodeChanged(this, old); // the grid's code indexes follow
   AppointmentChanged(old, AValue);
 }
 

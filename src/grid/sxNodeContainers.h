@@ -150,7 +150,7 @@ public:
 
   // --- identity ---
   QUuid ID() const { return FID; }
-  void SetID(const QUuid& AValue) { FID = AValue; }
+  void SetID(const QUuid& AValue);
   QString IDtext() const;
   bool HasZeroID() const { return FID.isNull(); }
   IsxVisualGrid* OwnerGrid() const { return FOwnerGrid; }
