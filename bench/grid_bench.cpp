@@ -362,7 +362,7 @@ BENCHMARK(BM_BuildTreeGrid)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterati
 // The operations grid at the size of ten years of a user's operations: a visual tree grid of
 // N operation rows under 120 month rows (12 per year, under 10 year rows), 29 columns of which
 // 10 are summed into the month and year rows, 5 hold texts (each row its own) and one shows
-// the account-menu button. Built inside update and loading brackets, then one full
+// the account-menu button (the column's). Built inside update and loading brackets, then one full
 // recalculation and the top totals read.
 //
 // Memory is the process's peak resident size after the build minus the peak before it, per
@@ -412,6 +412,9 @@ void BM_OperationRows(benchmark::State& AState)
       const bool text = c > SummedColumns && c <= SummedColumns + TextColumns;
       grid->GetCol(c)->SetNodesValueType(text ? TsxNodeValueType::ndvText : TsxNodeValueType::ndvNumeric);
     }
+    // The account menu is the column's: every operation row shows it without a record.
+    grid->GetCol(MenuColumn)->SetNodesButtons(TsxVisualNodeButtons{TsxVisualNodeButton::nbnMenu});
+    grid->GetCol(MenuColumn)->SetNodesButtonStates(TsxVisualNodeButton::nbnMenu, TsxVisualNodeButtonState::nbsOn);
     // Year and month rows; only the summed columns of a group row take summands.
     auto group = [grid](const QByteArray& ACode, TsxCustomRow* AParent) {
       const TsxAppointment appointment{ACode, QString::fromLatin1(ACode)};
@@ -437,7 +440,9 @@ void BM_OperationRows(benchmark::State& AState)
         row->GetNode(c)->SetValue((r % 97) * 10.0 + c * 0.25);
       for (int c = SummedColumns + 1; c <= SummedColumns + TextColumns; ++c)
         row->GetNode(c)->SetText(QStringLiteral("Операция %1/%2").arg(r).arg(c));
+      // What the operations grid writes for each row's account cell (the column's already).
       row->GetNode(MenuColumn)->SetButtons(TsxVisualNodeButtons{TsxVisualNodeButton::nbnMenu});
+      row->GetNode(MenuColumn)->SetButtonStates(TsxVisualNodeButton::nbnMenu, TsxVisualNodeButtonState::nbsOn);
       leaves.push_back(row->GetNode(1));
     }
     grid->EndLoading();

@@ -1233,6 +1233,23 @@ void TsxCustomCol::SetWidth(int AValue)
   SetChanged();
 }
 
+void TsxCustomCol::SetNodesButtons(TsxVisualNodeButtons AValue)
+{
+  AValue.Exclude(TsxVisualNodeButton::nbnUnknown);
+  if (AValue == FNodesButtons)
+    return;
+  FNodesButtons = AValue;
+  SetChanged();
+}
+
+void TsxCustomCol::SetNodesButtonStates(TsxVisualNodeButton AButton, TsxVisualNodeButtonState AValue)
+{
+  if (AValue == FNodesButtonStates[static_cast<int>(AButton)])
+    return;
+  FNodesButtonStates[static_cast<int>(AButton)] = AValue;
+  SetChanged();
+}
+
 void TsxCustomCol::SetAutoCalcGroups(bool AValue)
 {
   if (AValue == FAutoCalcGroupNodes)

@@ -444,6 +444,16 @@ public:
   bool CanResize(int& ANewSize) const;
   void SetCapacity(int ACapacity) { NodeList().SetCapacity(ACapacity); }
   bool AutoCalcGroups() const { return FAutoCalcGroupNodes; }
+  // Buttons every node of the column shows, with their states, unless the node has its own
+  // (header rows show none of them): a button that every row of a long list shows (the
+  // account menu of an operation) is kept once here instead of once per node.
+  TsxVisualNodeButtons NodesButtons() const { return FNodesButtons; }
+  TsxVisualNodeButtonState NodesButtonStates(TsxVisualNodeButton AButton) const
+  {
+    return FNodesButtonStates[static_cast<int>(AButton)];
+  }
+  void SetNodesButtons(TsxVisualNodeButtons AValue);
+  void SetNodesButtonStates(TsxVisualNodeButton AButton, TsxVisualNodeButtonState AValue);
   void SetAutoCalcGroups(bool AValue);
 
   // Handlers of the column are referenced by its nodes; writing one updates them.
@@ -460,6 +470,8 @@ private:
   std::int32_t FLeft = 0;
   std::int32_t FMaxWidth = 0;
   bool FAutoCalcGroupNodes = true;
+  TsxVisualNodeButtons FNodesButtons;
+  TsxVisualNodeButtonState FNodesButtonStates[6] = {};
 };
 
 // The column of a tree grid: a title "first#13second" shows its parts in two header rows.

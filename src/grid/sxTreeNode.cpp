@@ -505,10 +505,19 @@ void TsxTreeNode::FormulaStale()
 
 // --- buttons -------------------------------------------------------------------------------
 
+const TsxCustomCol* TsxTreeNode::ButtonsColumn() const
+{
+  const TsxCustomRow* row = Row();
+  return row && !row->IsHeader() ? Col() : nullptr;
+}
+
 TsxVisualNodeButtons TsxTreeNode::Buttons() const
 {
   TsxTreeNodeSideRecord* side = TreeSide();
-  return side ? side->Buttons : TsxVisualNodeButtons();
+  if (side && side->OwnButtons)
+    return side->Buttons;
+  const TsxCustomCol* col = ButtonsColumn();
+  return col ? col->NodesButtons() : TsxVisualNodeButtons();
 }
 
 void TsxTreeNode::SetButtons(TsxVisualNodeButtons AValue)
@@ -516,22 +525,32 @@ void TsxTreeNode::SetButtons(TsxVisualNodeButtons AValue)
   AValue.Exclude(TsxVisualNodeButton::nbnUnknown);
   if (AValue == Buttons())
     return;
-  static_cast<TsxTreeNodeSideRecord&>(EnsureSide()).Buttons = AValue;
+  auto& side = static_cast<TsxTreeNodeSideRecord&>(EnsureSide());
+  side.Buttons = AValue;
+  side.OwnButtons = true;
   SetChanged();
 }
 
 TsxVisualNodeButtonState TsxTreeNode::GetButtonStates(TsxVisualNodeButton AButton) const
 {
   TsxTreeNodeSideRecord* side = TreeSide();
-  return side ? static_cast<TsxVisualNodeButtonState>(side->ButtonStates[static_cast<int>(AButton)])
-              : TsxVisualNodeButtonState::nbsUnknown;
+  if (side && side->OwnButtonStates)
+    return static_cast<TsxVisualNodeButtonState>(side->ButtonStates[static_cast<int>(AButton)]);
+  const TsxCustomCol* col = ButtonsColumn();
+  return col ? col->NodesButtonStates(AButton) : TsxVisualNodeButtonState::nbsUnknown;
 }
 
 void TsxTreeNode::SetButtonStates(TsxVisualNodeButton AButton, TsxVisualNodeButtonState AValue)
 {
   if (AValue == GetButtonStates(AButton))
     return;
-  static_cast<TsxTreeNodeSideRecord&>(EnsureSide()).ButtonStates[static_cast<int>(AButton)] =
-      static_cast<std::uint8_t>(AValue);
+  auto& side = static_cast<TsxTreeNodeSideRecord&>(EnsureSide());
+  if (!side.OwnButtonStates) {
+    // The node takes the states it showed so far as its own, then changes one.
+    for (int b = 0; b < 6; ++b)
+      side.ButtonStates[b] = static_cast<std::uint8_t>(GetButtonStates(static_cast<TsxVisualNodeButton>(b)));
+    side.OwnButtonStates = true;
+  }
+  side.ButtonStates[static_cast<int>(AButton)] = static_cast<std::uint8_t>(AValue);
   SetChanged();
 }

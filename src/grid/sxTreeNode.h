@@ -21,6 +21,9 @@ public:
   // Made only for nodes with summands, several summaries or a formula of their own: a
   // group summand needs none, so most records exist for something else.
   std::unique_ptr<TsxGridFormula> Formula;
+  // The node's own buttons and states (else its column's, see TsxCustomCol::NodesButtons).
+  bool OwnButtons = false;
+  bool OwnButtonStates = false;
   TsxVisualNodeButtons Buttons;
   std::uint8_t ButtonStates[6] = {};
 };
@@ -117,4 +120,6 @@ private:
   TsxTreeNodeSideRecord* TreeSide() const { return static_cast<TsxTreeNodeSideRecord*>(Side()); }
   bool GridReloaded() const;
   bool IsHeaderNode() const;
+  // The column whose buttons the node shows when it has none of its own (none in a header row).
+  const TsxCustomCol* ButtonsColumn() const;
 };

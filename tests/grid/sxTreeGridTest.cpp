@@ -368,3 +368,39 @@ TEST_F(TreeFixture, DeletingAGroupOfAThousandSummandsLeavesTheChildrenWhole)
 }
 
 } // namespace
+
+namespace {
+
+// A column's buttons show on every node of its data rows without a record per node; a node
+// that differs keeps its own, and header rows show none of the column's.
+TEST_F(TreeFixture, AColumnsButtonsShowOnItsDataRowsWithoutARecordPerNode)
+{
+  TsxTreeRow* header = Add("header");
+  header->SetIsHeader(true);
+  TsxTreeRow* a = Add("a");
+  TsxTreeRow* b = Add("b");
+  TsxCustomCol* col = FGrid->GetCol(2);
+  col->SetNodesButtons(TsxVisualNodeButtons{VB::nbnMenu});
+  col->SetNodesButtonStates(VB::nbnMenu, VBS::nbsOn);
+  TsxCustomNode* na = a->GetNode(2);
+  TsxCustomNode* nb = b->GetNode(2);
+  EXPECT_EQ(na->Buttons(), TsxVisualNodeButtons{VB::nbnMenu});
+  EXPECT_EQ(na->GetButtonStates(VB::nbnMenu), VBS::nbsOn);
+  EXPECT_TRUE(header->GetNode(2)->Buttons().IsEmpty());
+  // Writing what the column gives stores nothing.
+  na->SetButtons(TsxVisualNodeButtons{VB::nbnMenu});
+  na->SetButtonStates(VB::nbnMenu, VBS::nbsOn);
+  EXPECT_EQ(na->Side(), nullptr);
+  // One node's own state and set; the other follows the column still.
+  na->SetButtonStates(VB::nbnMenu, VBS::nbsOff);
+  nb->SetButtons(TsxVisualNodeButtons{VB::nbnCheck});
+  EXPECT_EQ(na->GetButtonStates(VB::nbnMenu), VBS::nbsOff);
+  EXPECT_EQ(na->Buttons(), TsxVisualNodeButtons{VB::nbnMenu});
+  EXPECT_EQ(nb->Buttons(), TsxVisualNodeButtons{VB::nbnCheck});
+  EXPECT_EQ(nb->GetButtonStates(VB::nbnMenu), VBS::nbsOn);
+  col->SetNodesButtonStates(VB::nbnMenu, VBS::nbsOff);
+  EXPECT_EQ(nb->GetButtonStates(VB::nbnMenu), VBS::nbsOff);
+  EXPECT_EQ(a->GetNode(1)->Buttons(), TsxVisualNodeButtons());
+}
+
+} // namespace
