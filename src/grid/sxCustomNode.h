@@ -24,6 +24,7 @@ class TsxCustomRow;
 class TsxCustomCol;
 class TsxDisplaySettingsController;
 class TsxNodeSpanInfo;
+class TsxTreeNode;
 // The text of a text node: its length and characters in one block of the node block pool.
 // A grid of operations holds several texts per row; a QString of its own would cost a heap
 // object and a shared buffer with its header and spare room each.
@@ -126,6 +127,9 @@ public:
   virtual bool Spanned() const;
   // The node that stands for this cell: the covering node, or the node itself.
   virtual TsxCustomNode* FocusOnNode() { return SpannedByNode(); }
+  // The node as a tree node (the summation layer), without a dynamic_cast: summing
+  // asks this for every summand of a big grid.
+  virtual TsxTreeNode* AsTreeNode() { return nullptr; }
   // The side record of this node class (layers that add rare parts override it).
   virtual std::unique_ptr<TsxNodeSideRecord> NewSideRecord() const;
 

@@ -90,7 +90,8 @@ namespace {
 TsxTreeRow* ParentOfSummands(const TsxCustomNode* ANode)
 {
   TsxCustomRow* row = ANode->Row();
-  return row && row->HasChildRows() ? dynamic_cast<TsxTreeRow*>(row) : nullptr;
+  // Only a tree row has child rows.
+  return row && row->HasChildRows() ? static_cast<TsxTreeRow*>(row) : nullptr;
 }
 } // namespace
 
@@ -194,7 +195,7 @@ void TsxTreeNode::LeaveGroupSummary()
 
 void TsxTreeNode::TellGroupSummary(bool ACounted)
 {
-  if (auto* summary = dynamic_cast<TsxTreeNode*>(ParentNode()))
+  if (TsxCustomNode* parent = ParentNode(); TsxTreeNode* summary = parent ? parent->AsTreeNode() : nullptr)
     if (TsxGridFormula* formula = summary->FormulaOrNull()) {
       if (!ACounted)
         formula->ForgetGroupSum();
@@ -211,7 +212,7 @@ void TsxTreeNode::StoredNumberChanged(double AOld)
   if (!GroupLinked())
     return;
   // A handler may answer anything for the new number: the sum is walked again then.
-  if (auto* summary = dynamic_cast<TsxTreeNode*>(ParentNode()))
+  if (TsxCustomNode* parent = ParentNode(); TsxTreeNode* summary = parent ? parent->AsTreeNode() : nullptr)
     if (TsxGridFormula* formula = summary->FormulaOrNull()) {
       if (HasValueHandler())
         formula->ForgetGroupSum();
@@ -296,7 +297,7 @@ void TsxTreeNode::RegisterAtSummaryNode(bool AImmediateRecalc)
   if (!summary || summary->CalcType() == NCT::ndcNoSubValues)
     return;
   summary->SetCalcType(NCT::ndcGroupSummary);
-  auto* treeSummary = dynamic_cast<TsxTreeNode*>(summary);
+  TsxTreeNode* treeSummary = summary->AsTreeNode();
   if (FormulaOrNull() || !treeSummary) {
     RegisterAtSummaryNode(summary, VA::vaAdd, AImmediateRecalc);
     return;
@@ -342,7 +343,7 @@ void TsxTreeNode::UnRegisterFromSummaryNode(bool AImmediateRecalc)
 
 void TsxTreeNode::UnRegisterNodeToSum(TsxCustomNode* ANode)
 {
-  if (auto* node = dynamic_cast<TsxTreeNode*>(ANode); node && node->GroupLinked() && node->ParentNode() == this) {
+  if (TsxTreeNode* node = ANode ? ANode->AsTreeNode() : nullptr; node && node->GroupLinked() && node->ParentNode() == this) {
     node->LeaveGroupSummary();
   }
   TsxGridFormula* formula = FormulaOrNull();

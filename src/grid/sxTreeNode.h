@@ -74,6 +74,7 @@ public:
   void ValueHandlerChanged() override;
   void StoredNumberChanged(double AOld) override;
   std::unique_ptr<TsxNodeSideRecord> NewSideRecord() const override;
+  TsxTreeNode* AsTreeNode() override { return this; }
 
   // --- buttons (the visual layers draw and click them) ---
   TsxVisualNodeButtons Buttons() const override;

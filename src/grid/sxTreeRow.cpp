@@ -29,7 +29,7 @@ TsxTreeRow::~TsxTreeRow()
     for (int i = FChildRows->Count() - 1; i >= 0; --i)
       if (auto* child = static_cast<TsxTreeRow*>(FChildRows->GetRow(i))) {
         for (int c = child->NodesCount() - 1; c >= 0; --c)
-          if (auto* node = dynamic_cast<TsxTreeNode*>(child->GetNode(c)))
+          if (TsxTreeNode* node = child->GetNode(c) ? child->GetNode(c)->AsTreeNode() : nullptr)
             node->DropGroupLink();
         child->FParentRow = nullptr;
         child->ResetTopmostParentRows();
@@ -43,9 +43,9 @@ void TsxTreeRow::LeaveGroupSummaries()
     return;
   // By position: a row being deleted has already left its columns.
   for (int c = NodesCount() - 1; c >= 0; --c)
-    if (auto* node = dynamic_cast<TsxTreeNode*>(GetNode(c)); node && node->GroupLinked()) {
+    if (TsxTreeNode* node = GetNode(c) ? GetNode(c)->AsTreeNode() : nullptr; node && node->GroupLinked()) {
       node->DropGroupLink();
-      if (auto* summary = dynamic_cast<TsxTreeNode*>(FParentRow->GetNode(c)))
+      if (TsxTreeNode* summary = FParentRow->GetNode(c) ? FParentRow->GetNode(c)->AsTreeNode() : nullptr)
         if (TsxGridFormula* formula = summary->FormulaOrNull()) {
           formula->ForgetGroupSum();
           formula->RequestRecalc();
