@@ -232,7 +232,8 @@ void TsxCustom2DChart::DrawAxisY(QPainter& ACanvas, const QRect& A, const QRect&
   if (ShowPlan())
     m = std::max(m, DataRows()->MaxValue(true));
   const bool hasPoints = AxisY()->Points()->Count() > 0;
-  std::int64_t M = std::llround(m);
+  // The rounded maximum, kept inside the integer range.
+  std::int64_t M = static_cast<std::int64_t>(std::nearbyint(std::min(m, 1e15)));
   if (M == 0 || !hasPoints)
     M = 1000;
 
