@@ -86,9 +86,12 @@ std::int64_t TsxCustom2DChart::AxisYStep(std::int64_t AMax, double AYMultiplier,
     return 1;
   const int e = static_cast<int>(std::floor(std::log10(static_cast<double>(AMax)))) - 1;
   auto roundedShare = [&](double ADivisor) {
-    return static_cast<std::int64_t>(std::floor(sxFloatRoutines::RoundToDigit(static_cast<double>(AMax) / ADivisor, e)));
+    return static_cast<std::int64_t>(
+        std::floor(sxFloatRoutines::RoundToDigit(static_cast<double>(AMax) / ADivisor, e)));
   };
-  auto bandTooLow = [&](std::int64_t AStep) { return Round(static_cast<double>(AStep) * AYMultiplier / 1.5) < ATextHeight; };
+  auto bandTooLow = [&](std::int64_t AStep) {
+    return Round(static_cast<double>(AStep) * AYMultiplier / 1.5) < ATextHeight;
+  };
   std::int64_t s = roundedShare(10);
   if (bandTooLow(s))
     s = roundedShare(6);
@@ -99,7 +102,8 @@ std::int64_t TsxCustom2DChart::AxisYStep(std::int64_t AMax, double AYMultiplier,
   if (s > 250 && s % 500 > 0)
     s += 500 - s % 500;
   const auto half = static_cast<std::int64_t>(std::floor(std::pow(10.0, e + 1))) / 2;
-  if (half > 0 && s > half && static_cast<double>(s) < sxFloatRoutines::RoundToDigit(static_cast<double>(s + half / 2), e))
+  if (half > 0 && s > half &&
+      static_cast<double>(s) < sxFloatRoutines::RoundToDigit(static_cast<double>(s + half / 2), e))
     s = s - s % half + half;
   return std::max<std::int64_t>(s, 1);
 }
@@ -138,8 +142,8 @@ void TsxCustom2DChart::GetDataRowHint(int ARowIndex, QString& AText)
   const double fact = valueAt(false);
   if (PlanController() && PlanController()->ShowPlan()) {
     const double plan = valueAt(true);
-    AText += sxAppointments::appMC_PLAN.Title + QStringLiteral(": ") + format(plan) + CRLF + sxAppointments::appMC_FACT.Title + QStringLiteral(": ") +
-             format(fact);
+    AText += sxAppointments::appMC_PLAN.Title + QStringLiteral(": ") + format(plan) + CRLF +
+             sxAppointments::appMC_FACT.Title + QStringLiteral(": ") + format(fact);
     if (plan > 0 && fact > 0) {
       if (fact < plan)
         AText += CRLF + CRLF + format(fact / plan * 100) + QStringLiteral(" % плана") + CRLF + CRLF +

@@ -144,7 +144,8 @@ TEST_F(Custom2DChart, TheHintComparesThePlanWithTheFactOfTheHighlightedPeriod)
   EXPECT_EQ(text, QStringLiteral("R0\r\n\r\nЯнварь\r\n\r\nПлан: 100\r\nФакт: 50\r\n\r\n50 % плана\r\n\r\n50 до плана"));
   Chart->SetHighlightedAxisXPointIndex(5);
   Chart->GetDataRowHint(0, text);
-  EXPECT_TRUE(text.endsWith(QStringLiteral("Факт: 150\r\n\r\nна 50 % больше плана\r\n\r\n50 сверх плана"))) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral("Факт: 150\r\n\r\nна 50 % больше плана\r\n\r\n50 сверх плана")))
+      << text.toStdString();
   Chart->SetHighlightedAxisXPointIndex(7);
   Chart->GetDataRowHint(0, text);
   EXPECT_TRUE(text.endsWith(QStringLiteral("План: 100\r\nФакт: 100"))) << text.toStdString();
@@ -271,4 +272,23 @@ TEST_F(Custom2DChart, AnAreaOverOnePeriodDrawsNoFactArea)
   const TsxPolygon fact = row->Graph()->GetDrawnAreas(1);
   const QPoint inside(fact[0].x() + 3, (fact[0].y() + Bottom(Chart->PlotRect(QRect(0, 0, 400, 300)))) / 2);
   EXPECT_NE(sxColor::FromQColor(Chart->CacheImage().pixelColor(inside)), row->RowColor());
+}
+
+TEST_F(Custom2DChart, HorizontalBarsContinueWhereThePreviousRowEndedAndAreNeverHit)
+{
+  AddPeriods(1);
+  TsxChartDataRow* first = AddRow(TsxGraphType::gphHorzBarGraph, {4, 6});
+  TsxChartDataRow* second = AddRow(TsxGraphType::gphHorzBarGraph, {0, 20});
+  Paint();
+  const QRect plot = Chart->PlotRect(QRect(0, 0, 400, 300));
+  const double x = Chart->X_MPLYR();
+  const QRect a = BoundsOf(first->Graph()->GetDrawnAreas(0));
+  const QRect b = BoundsOf(second->Graph()->GetDrawnAreas(0));
+  EXPECT_EQ(a.left(), plot.left());
+  EXPECT_EQ(a.top(), plot.top());
+  EXPECT_EQ(Right(a), plot.left() + sxFloatRoutines::RoundToInteger(10 * x));
+  EXPECT_EQ(Bottom(a), plot.top() + 100);
+  EXPECT_EQ(b.top(), plot.top() + sxFloatRoutines::RoundToInteger(10 * x));
+  EXPECT_EQ(Right(b), plot.left() + sxFloatRoutines::RoundToInteger(30 * x));
+  EXPECT_EQ(Chart->DataRowIndexAtPoint(a.center()), -1);
 }

@@ -142,6 +142,9 @@ TEST(PieChart, TheSlicesShareTheRingByTheRowsTotals)
   EXPECT_EQ(Right(ring), 349);
   EXPECT_EQ(Bottom(ring), 299);
   EXPECT_DOUBLE_EQ(chart->TotalValue(), 40);
+  // A slice wider than a quarter turn is bounded by six points, a narrower one by three.
+  EXPECT_EQ(big->Graph()->GetDrawnAreas(0).size(), 6u);
+  EXPECT_EQ(small->Graph()->GetDrawnAreas(0).size(), 3u);
 
   // From the left of the centre, clockwise through the top: 90 % above the left, the
   // last 10 % just below it.
