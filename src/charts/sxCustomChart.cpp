@@ -1,5 +1,9 @@
 #include "charts/sxCustomChart.h"
 
+#include "charts/sxCustom2DChart.h"
+#include "charts/sxCustom2DPeriodicChart.h"
+#include "charts/sxPieChart.h"
+
 #include "core/sxCustomEventSubscriber.h"
 #include "core/sxExceptions.h"
 #include "core/sxFloatRoutines.h"
@@ -11,6 +15,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +65,26 @@ TsxCustomChart::TsxCustomChart(QWidget* AParent)
   FHintShowTimer = new QTimer(FDataRowHint.get());
   FHintShowTimer->setInterval(700);
   QObject::connect(FHintShowTimer, &QTimer::timeout, FDataRowHint.get(), [this] { ShowHint(); });
+}
+
+std::unique_ptr<TsxCustomChart> TsxCustomChart::CreateNew(QWidget* AParent, TsxChartType AChartType)
+{
+  switch (AChartType) {
+  case TsxChartType::chtPieChart:
+    return std::make_unique<TsxPieChart>(AParent);
+  case TsxChartType::cht2DChart:
+    return std::make_unique<TsxCustom2DChart>(AParent);
+  case TsxChartType::chtPyramidChart:
+    return std::make_unique<TsxPyramidChart>(AParent);
+  case TsxChartType::chtBurndownChart:
+    return std::make_unique<TsxBurndownChart>(AParent);
+  case TsxChartType::cht2DPeriodicChart:
+    return std::make_unique<TsxCustom2DPeriodicChart>(AParent);
+  case TsxChartType::chtRadarChart:
+    return std::make_unique<TsxRadarChart>(AParent);
+  default:
+    return nullptr;
+  }
 }
 
 TsxCustomChart::~TsxCustomChart()
@@ -147,6 +173,12 @@ void TsxCustomChart::SetPaintedHeight(int AValue)
     return;
   FPaintedHeight = AValue;
   PaintedRectChanged();
+}
+
+void TsxCustomChart::GrowPaintedExtent(int ARight, int ABottom)
+{
+  FPaintedWidth = std::max(FPaintedWidth, ARight);
+  FPaintedHeight = std::max(FPaintedHeight, ABottom);
 }
 
 void TsxCustomChart::PaintedRectChanged()

@@ -62,6 +62,10 @@ public:
   explicit TsxCustomChart(QWidget* AParent = nullptr);
   ~TsxCustomChart() override;
 
+  // The chart of a chart type; null for types without a chart (unknown, map, and the
+  // Gantt chart, which is not built yet).
+  static std::unique_ptr<TsxCustomChart> CreateNew(QWidget* AParent, TsxChartType AChartType);
+
   virtual const char* className() const { return "TsxCustomChart"; }
 
   // --- painting ---
@@ -145,6 +149,10 @@ protected:
   virtual void DrawChart(QPainter& ACanvas) = 0;
   void SetPaintedWidth(int AValue);
   void SetPaintedHeight(int AValue);
+  // Grows the painted extent to the edges given, without telling anybody.
+  void GrowPaintedExtent(int ARight, int ABottom);
+  // Prepares the hint of the highlighted row (after a highlight change).
+  void PrepareHint();
 
   void resizeEvent(QResizeEvent* AEvent) override;
   void mouseMoveEvent(QMouseEvent* AEvent) override;
@@ -152,7 +160,6 @@ protected:
 
 private:
   void PaintedRectChanged();
-  void PrepareHint();
   void ShowHint();
   void HideHint();
 

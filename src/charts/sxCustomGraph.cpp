@@ -1,8 +1,20 @@
 #include "charts/sxCustomGraph.h"
 
 #include "charts/sxChartDataRows.h"
+#include "charts/sxCustom2DChart.h"
+#include "charts/sxGradient.h"
+#include "core/sxFloatRoutines.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxGridDrawSamplesHolder.h"
+
+#include <QPainter>
+
+namespace {
+
+// The width of the line graph's band.
+constexpr int LineBandWidth = 5;
+
+} // namespace
 
 std::unique_ptr<TsxCustomGraph> TsxCustomGraph::CreateGraph(TsxGraphType AGraphType, TsxCustomDataRow* ADataRow)
 {
@@ -100,17 +112,82 @@ int TsxCustomGraph::GetDrawnAreaIndexForPoint(QPoint APoint) const
   return -1;
 }
 
-void TsxBarGraph::SetDrawPlanAsSeparateDataRow(bool AValue)
+
+// --- line graph ---
+
+QRect TsxLineGraph::DrawGraph(TsxCustomChart* AChart, QPainter& ACanvas, const QRect& ARect)
 {
-  if (AValue == FDrawPlanAsSeparateDataRow)
-    return;
-  FDrawPlanAsSeparateDataRow = AValue;
-  SettingsChanged();
+  auto* chart = dynamic_cast<TsxCustom2DChart*>(AChart);
+  if (!chart || !DataRow())
+    return {};
+  TsxChartAxisPoints* points = chart->AxisX()->Points();
+  const int n = points->Count();
+  const int valueCount = DataRow()->FactValues()->Count();
+  std::vector<TsxPolygon>& areas = DrawnAreas();
+  areas.assign(static_cast<size_t>(n), TsxPolygon(4, QPoint(0, 0)));
+
+  // One vertex per period, in the middle of its fact slot, at the period's value (index
+  // h div 2 for fact point h); the header pair is not drawn, and a row with fewer values
+  // than periods stops at its last value.
+  struct TsxVertex
+  {
+    int Point;
+    QPoint At;
+  };
+  std::vector<TsxVertex> vertices;
+  for (int h = 3; h < n && h / 2 < valueCount; h += 2) {
+    TsxChartAxisPoint* point = points->GetPoints(h);
+    if (!point->Enabled())
+      continue;
+    const int w = point->FixedSize() >= 1 ? point->FixedSize() : sxFloatRoutines::RoundToInteger(chart->X_MPLYR());
+    const int y = sxChartRect::Bottom(ARect) -
+                  sxFloatRoutines::RoundToInteger(GetPointValue(h / 2, false) * chart->Y_MPLYR());
+    vertices.push_back({h, QPoint(point->Coordinate() + w / 2, y)});
+  }
+
+  ACanvas.save();
+  ACanvas.setPen(GraphBorderStyle());
+  ACanvas.setBrush(sxColor::ToQColor(DataRow()->RowColor()));
+  const QPoint band(LineBandWidth, 0);
+  for (size_t i = 0; i + 1 < vertices.size(); ++i) {
+    const QPoint a = vertices[i].At;
+    const QPoint b = vertices[i + 1].At;
+    TsxPolygon& polygon = areas[static_cast<size_t>(vertices[i].Point)];
+    polygon = {a, b, b + band, a + band};
+    ACanvas.drawPolygon(polygon.data(), static_cast<int>(polygon.size()));
+  }
+  ACanvas.restore();
+  return {};
 }
 
-double TsxAreaGraph::GetPointValue(int AIndex, bool AIsPlan) const
+// --- horizontal bar graph ---
+
+QRect TsxHorzBarGraph::DrawGraph(TsxCustomChart* AChart, QPainter& ACanvas, const QRect& ARect)
 {
-  if (!DataRow() || AIndex < 0 || AIndex >= DataRow()->GetValues(AIsPlan)->Count())
-    return 0;
-  return TsxCustomGraph::GetPointValue(AIndex, AIsPlan);
+  auto* chart = dynamic_cast<TsxCustom2DChart*>(AChart);
+  if (!chart || !DataRow() || chart->AxisX()->Points()->Count() == 0)
+    return {};
+  TsxChartAxisPoint* origin = chart->AxisX()->Points()->GetPoints(0);
+  const double s = origin->Value();
+  const double a = DataRow()->FactValues()->Sum();
+  const double xMplyr = chart->X_MPLYR();
+  const int left = ARect.left();
+  const int right = ARect.left() + sxFloatRoutines::RoundToInteger((s + a) * xMplyr);
+  const int top = ARect.top() + sxFloatRoutines::RoundToInteger(s * xMplyr);
+  const int bottom = top + sxFloatRoutines::RoundToInteger(FBarWidth);
+  const QRect bar = sxChartRect::FromEdges(left, top, right, bottom).normalized();
+
+  const TColor color = DataRow()->RowColor();
+  const TColor edge = ScaleColor(color, 0.8);
+  ACanvas.save();
+  TsxGradient::GradientFillRect(ACanvas, color, edge, bar, false);
+  ACanvas.setPen(QPen(sxColor::ToQColor(edge), 1));
+  ACanvas.setBrush(Qt::NoBrush);
+  ACanvas.drawLine(left, top, right - 1, top);
+  ACanvas.drawLine(right - 1, top, right - 1, bottom - 1);
+  ACanvas.restore();
+
+  DrawnAreas() = {TsxPolygon{{left, top}, {right, top}, {right, bottom}, {left, bottom}}};
+  origin->SetValue(s + a);
+  return {};
 }

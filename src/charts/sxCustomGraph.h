@@ -4,6 +4,7 @@
 // factory makes the graph of a graph type.
 
 #include "core/sxObjectList.h"
+#include "platform/sxColor.h"
 
 #include <QPen>
 #include <QPoint>
@@ -32,6 +33,17 @@ enum class TsxGraphType : std::uint8_t {
 
 // The corners of a drawn area, in client pixels.
 using TsxPolygon = std::vector<QPoint>;
+
+// The charts measure rectangles by their edges: a rectangle runs from (left, top) up to,
+// not including, (right, bottom).
+namespace sxChartRect {
+inline int Right(const QRect& ARect) { return ARect.x() + ARect.width(); }
+inline int Bottom(const QRect& ARect) { return ARect.y() + ARect.height(); }
+inline QRect FromEdges(int ALeft, int ATop, int ARight, int ABottom)
+{
+  return QRect(ALeft, ATop, ARight - ALeft, ABottom - ATop);
+}
+} // namespace sxChartRect
 
 class TsxCustomGraph : public TsxObject
 {
@@ -87,49 +99,76 @@ public:
   QRect DrawGraph(TsxCustomChart*, QPainter&, const QRect&) override { return QRect(); }
 };
 
+// The fact values as a line through the fact slots of the periods, drawn as a band five
+// pixels wide; each period's vertex stands in the middle of its fact slot.
 class TsxLineGraph : public TsxCustom2DGraph
 {
+public:
+  QRect DrawGraph(TsxCustomChart* AChart, QPainter& ACanvas, const QRect& ARect) override;
 };
 
+// Bars per period (sxBarGraph.cpp): the fact bar with the plan as a hatched bar beside it,
+// or as a hatched part over or inside it. Further bar rows of one pass move one step right.
 class TsxBarGraph : public TsxCustom2DGraph
 {
 public:
   double BarWidth() const { return FBarWidth; }
   bool DrawPlanAsSeparateDataRow() const { return FDrawPlanAsSeparateDataRow; }
   void SetDrawPlanAsSeparateDataRow(bool AValue);
+  QRect DrawGraph(TsxCustomChart* AChart, QPainter& ACanvas, const QRect& ARect) override;
 
 private:
+  // One bar from ABottomValue up to ATopValue; its rectangle (left, top, right, bottom
+  // edges, the top above the bottom for values above 0).
+  QRect DrawBar(TsxCustomChart* AChart, QPainter& ACanvas, const QRect& APlot, double ALeft, double AWidth,
+                double ATopValue, double ABottomValue, bool AIsPlan);
+
   double FBarWidth = 1.0;
   bool FDrawPlanAsSeparateDataRow = false;
 };
 
+// One bar across the plot, continuing where the previous row of the pass ended.
 class TsxHorzBarGraph : public TsxCustom2DGraph
 {
 public:
   double BarWidth() const { return FBarWidth; }
+  QRect DrawGraph(TsxCustomChart* AChart, QPainter& ACanvas, const QRect& ARect) override;
 
 private:
   double FBarWidth = 100.0;
 };
 
+// The running sums as a filled area piled on the areas drawn before it in the pass, with
+// the plan as a hatched area above the fact line (sxBarGraph.cpp).
 class TsxAreaGraph : public TsxCustom2DGraph
 {
 public:
   // 0 beyond the row's list: areas of rows with fewer values stop adding.
   double GetPointValue(int AIndex, bool AIsPlan) const override;
+  QRect DrawGraph(TsxCustomChart* AChart, QPainter& ACanvas, const QRect& ARect) override;
 };
 
+// One slice of the pie chart's ring, continuing where the previous row ended
+// (sxPieChart.cpp).
 class TsxPieGraph : public TsxCustom2DGraph
 {
 public:
   double Radius() const { return FRadius; }
+  QRect DrawGraph(TsxCustomChart* AChart, QPainter& ACanvas, const QRect& ARect) override;
 
 private:
+  // Fills the slice from value ABegin to AEnd and returns its polygon.
+  TsxPolygon DrawSlice(TsxCustomChart* AChart, QPainter& ACanvas, const QRect& APieRect, double ABegin, double AEnd,
+                       TColor ABrushColor);
+
   double FRadius = 1.0;
 };
 
+// One horizontal slice of the pyramid, above the slices drawn before it (sxPieChart.cpp).
 class TsxPyramidGraph : public TsxCustom2DGraph
 {
+public:
+  QRect DrawGraph(TsxCustomChart* AChart, QPainter& ACanvas, const QRect& ARect) override;
 };
 
 class TsxGanttGraph : public TsxCustom2DGraph
