@@ -1377,12 +1377,15 @@ void TsxCustomGrid::FullRepaint()
 void TsxCustomGrid::Paint()
 {
   FRepaintRequested = false;
-  try {
-    DoPaint();
-  } catch (const std::exception& E) {
-    sxNotificator::ReRaise(EsxPaintError(QString::fromLatin1(className()) + QStringLiteral(": ") +
-                                         QString::fromUtf8(E.what())));
-  }
+  // A failure travels to the control's paint entry, which logs and reports it once.
+  DoPaint();
+}
+
+void TsxCustomGrid::PaintFailed()
+{
+  FFullRepaint = true;
+  FRepaintRequested = true;
+  update();
 }
 
 void TsxCustomGrid::DoPaint()

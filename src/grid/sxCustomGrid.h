@@ -185,6 +185,7 @@ public:
   virtual void FullRecalc();
   void FullRepaint();
   void Paint() override;
+  void PaintFailed() override;
 
   // --- appearance and classes ---
   TColor GetBgColor() const override;

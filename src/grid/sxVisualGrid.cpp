@@ -543,7 +543,11 @@ void TsxVisualGrid::DoPaint()
     ResetCache();
     SetFullRepaintRequested(true);
     sxNotificator::LogEvent(QStringLiteral("GridRepaint (%1) cache freed.").arg(QString::fromLatin1(className())));
+  } catch (const EsxException&) {
+    SetFullRepaintRequested(true);
+    throw; // logged where it was raised
   } catch (const std::exception& E) {
+    SetFullRepaintRequested(true);
     sxNotificator::Error<EsxPaintError>(QStringLiteral("GridRepaint (%1) error: %2")
                                           .arg(QString::fromLatin1(className()), QString::fromUtf8(E.what())));
   }

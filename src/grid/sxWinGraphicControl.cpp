@@ -1,9 +1,14 @@
 #include "grid/sxWinGraphicControl.h"
 
+#include "core/sxExceptions.h"
+#include "core/sxNotificatorClass.h"
+#include "platform/sxMessageBox.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWheelEvent>
 
 TsxWinGraphicControl::TsxWinGraphicControl(QWidget* AParent) : QWidget(AParent)
@@ -109,7 +114,42 @@ void TsxWinGraphicControl::paintEvent(QPaintEvent* AEvent)
     TsxWinGraphicControl* Control;
     ~TsxCanvasReset() { Control->FCanvas = nullptr; }
   } reset{this};
-  Paint();
+  try {
+    Paint();
+    FPaintFailures = 0;
+  } catch (...) {
+    HandlePaintFailure();
+  }
+}
+
+void TsxWinGraphicControl::HandlePaintFailure()
+{
+  QString message;
+  try {
+    throw;
+  } catch (const EsxException& E) {
+    // Raised through the notificator: already in the log.
+    message = E.Message();
+  } catch (const std::exception& E) {
+    sxNotificator::LogException(E, QStringLiteral("Paint error: "));
+    message = sxExceptionMessage(E);
+  } catch (...) {
+    sxNotificator::LogCurrentException(QStringLiteral("Paint error: "));
+    message = QStringLiteral("Неизвестная ошибка");
+  }
+  if (++FPaintFailures > 1)
+    return; // the same fault again: the log and the user have heard of it
+  PaintFailed();
+  // Never a modal box inside a paint: after it, from the event loop.
+  QPointer<TsxWinGraphicControl> self(this);
+  QMetaObject::invokeMethod(
+    this,
+    [self, message] {
+      if (self)
+        sxMessageBox::Show(QStringLiteral("Ошибка отрисовки: ") + message, QStringLiteral("Tallyra"),
+                           sxMB::OK | sxMB::ICONERROR);
+    },
+    Qt::QueuedConnection);
 }
 
 void TsxWinGraphicControl::wheelEvent(QWheelEvent* AEvent)

@@ -54,8 +54,16 @@ protected:
   void wheelEvent(QWheelEvent* AEvent) override;
   // The rectangle being repainted while Paint runs.
   QRect PaintRect() const { return FPaintRect; }
+  // A paint that failed (the failure is logged already) asks for the next one to draw
+  // everything again; the grids mark their full repaint here.
+  virtual void PaintFailed() { update(); }
+  // Paints that failed one after another since the last one that did not.
+  int PaintFailures() const { return FPaintFailures; }
 
 private:
+  // A failure while painting ends here: logged once, a repaint asked for once, and one
+  // message per run of failures, shown after the paint (never a box per paint).
+  void HandlePaintFailure();
   // Appearance
   TsxBorderStyle FBorderStyle = TsxBorderStyle::bsNone;
   bool FSizeGripEnabled = false;
@@ -63,5 +71,6 @@ private:
   int FDisablePaintCounter = 0;
   QPainter* FCanvas = nullptr;
   QRect FPaintRect;
+  int FPaintFailures = 0;
   bool FLoadingOrDestroying = false;
 };

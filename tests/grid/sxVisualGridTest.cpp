@@ -10,6 +10,9 @@
 #include "grid/sxVisualNode.h"
 #include "grid/sxZoomController.h"
 
+#include "core/sxErrorLogger.h"
+#include "support/sxTestSupport.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +20,7 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 #include <random>
 
 namespace {
@@ -758,6 +762,69 @@ TEST_F(VisualGridFixture, AFullRepaintKeepsTheLayoutOnlyWhileNothingChanged)
     ASSERT_EQ(kept, places()) << "step " << step << ": " << what;
   }
   FGrid->SetRowSorter(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A grid whose drawing fails, once or every time.
+class TsxFailingGrid : public TsxVisualGrid
+{
+public:
+  using TsxVisualGrid::TsxVisualGrid;
+  using TsxVisualGrid::FullRepaintRequested;
+  using TsxVisualGrid::PaintFailures;
+  int FailuresLeft = 0;
+
+protected:
+  void PaintGridArea() override
+  {
+    if (FailuresLeft > 0) {
+      --FailuresLeft;
+      throw std::runtime_error("кисть сломалась");
+    }
+    TsxVisualGrid::PaintGridArea();
+  }
+};
+
+int LogLinesWith(const QString& AText)
+{
+  return static_cast<int>(QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName())).count(AText));
+}
+
+// A failure while painting stays inside the paint: it is logged once, the grid asks to be
+// drawn whole again, and a fault that repeats shows one message, not one per paint.
+TEST(PaintFailure, IsLoggedOnceRepaintedAndShownOnceHoweverOftenItRepeats)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  auto parent = std::make_unique<QWidget>();
+  parent->resize(400, 300);
+  auto* grid = TsxCustomGrid::Create<TsxFailingGrid>(parent.get());
+  grid->resize(300, 200);
+  grid->AddNewCol(nullptr);
+  grid->AddNewRow(nullptr, nullptr);
+  parent->show();
+  QCoreApplication::processEvents();
+
+  grid->FailuresLeft = 1;
+  grid->FullRepaint();
+  EXPECT_EQ(LogLinesWith(QStringLiteral("кисть сломалась")), 1);
+  EXPECT_TRUE(grid->FullRepaintRequested());
+  QCoreApplication::processEvents(); // the message comes after the paint, and the repaint
+  EXPECT_EQ(boxes->Boxes.size(), 1u);
+  EXPECT_EQ(grid->PaintFailures(), 0) << "the repaint asked for drew the grid";
+  EXPECT_FALSE(grid->FullRepaintRequested());
+
+  grid->FailuresLeft = 1000;
+  for (int i = 0; i < 5; ++i) {
+    grid->FullRepaint();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(boxes->Boxes.size(), 2u) << "one more message for the new run of failures";
+  EXPECT_GE(grid->PaintFailures(), 5);
+  grid->FailuresLeft = 0;
+  grid->teardown();
 }
 
 } // namespace
