@@ -3,6 +3,7 @@
 
 #include "core/sxCoreModule.h"
 #include "core/sxNotificatorClass.h"
+#include "grid/sxGridModule.h"
 #include "persistence/sxPersistenceModule.h"
 #include "ui/frmMain.h"
 #include "ui/sxApplication.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
 
   // Before anything is logged: a second instance ends inside, silently, with exit code 0.
   sxCoreModule::Initialise();
+  sxGridModule::Initialise();
   sxPersistenceModule::Initialise();
   try {
     sxNotificator::LogAppStarted();
@@ -31,6 +33,7 @@ int main(int argc, char** argv)
     exitCode = TsxApplication::exec();
   }
   sxPersistenceModule::Finalise();
+  sxGridModule::Finalise();
   sxCoreModule::Finalise();
   return exitCode;
 }

@@ -1,11 +1,14 @@
 // The modules a test program starts before each test: those of the libraries it links, in the
-// program's module order. Compiled into each test program; TALLYRA_TEST_PERSISTENCE is set when
-// the program links the persistence library, so a test program never pulls in a library above
-// its own.
+// program's module order. Compiled into each test program; TALLYRA_TEST_GRID and
+// TALLYRA_TEST_PERSISTENCE are set when the program links the grid or the persistence
+// library, so a test program never pulls in a library above its own.
 
 #include "sxTestSupport.h"
 
 #include "core/sxCoreModule.h"
+#ifdef TALLYRA_TEST_GRID
+#include "grid/sxGridModule.h"
+#endif
 #ifdef TALLYRA_TEST_PERSISTENCE
 #include "persistence/sxPersistenceModule.h"
 #endif
@@ -15,6 +18,9 @@ namespace sxTest {
 void InitialiseModules()
 {
   sxCoreModule::Initialise();
+#ifdef TALLYRA_TEST_GRID
+  sxGridModule::Initialise();
+#endif
 #ifdef TALLYRA_TEST_PERSISTENCE
   sxPersistenceModule::Initialise();
 #endif
@@ -24,6 +30,9 @@ void FinaliseModules()
 {
 #ifdef TALLYRA_TEST_PERSISTENCE
   sxPersistenceModule::Finalise();
+#endif
+#ifdef TALLYRA_TEST_GRID
+  sxGridModule::Finalise();
 #endif
   sxCoreModule::Finalise();
 }

@@ -1,0 +1,17 @@
+#include "grid/sxGridModule.h"
+
+#include "grid/sxGridUtilClasses.h"
+
+namespace sxGridModule {
+
+void Initialise()
+{
+  TsxGridUtilClassesManager::Initialise();
+}
+
+void Finalise()
+{
+  TsxGridUtilClassesManager::Finalise();
+}
+
+} // namespace sxGridModule
