@@ -223,7 +223,7 @@ QByteArray encryptText(TsxCryptState& S, TsxKeyKind AKind, const QByteArray& ATe
   QByteArray cipher = encryptBytes(S, AKind, AText);
   TsxWipeGuard guard(cipher);
   if (cipher.isEmpty())
-    sxNotificator::Error(QStringLiteral("could not encrypt"));
+    sxNotificator::Error<EsxFileOperationError>(TsxCrypt::EncryptFailedText());
   return toHex(cipher);
 }
 

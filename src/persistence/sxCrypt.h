@@ -24,7 +24,7 @@ public:
 
   // Texts: ciphertext is upper-case hexadecimal; empty input gives an empty result.
   // The wide variants go through the Windows-1251 code page. A failed encryption raises
-  // "could not encrypt"; a failed decryption gives back the input unchanged.
+  // a file error (EncryptFailedText); a failed decryption gives back the input unchanged.
   static QByteArray EncryptS(const QByteArray& AText);
   static QString EncryptS(const QString& AText);
   static QByteArray DecryptS(const QByteArray& AHex);
@@ -44,6 +44,8 @@ public:
   // ciphertext is 1 to 8 bytes longer than the plain bytes. DecryptU answers false and
   // writes nothing when the source is not a ciphertext of key U.
   static bool EncryptU(QIODevice& ASource, QIODevice& ADest);
+  // The message of the file error raised when data could not be encrypted.
+  static QString EncryptFailedText() { return QStringLiteral("Не удалось зашифровать данные"); }
   static bool DecryptU(QIODevice& ASource, QIODevice& ADest);
 
   static bool UserSecurityAvailable();

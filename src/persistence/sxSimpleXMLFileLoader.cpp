@@ -349,7 +349,7 @@ QByteArray TsxSecureFileLoader::EncodeBytes(const QByteArray& APlain) const
   QBuffer encrypted(&cipher);
   encrypted.open(QIODevice::WriteOnly);
   if (!TsxCrypt::EncryptU(source, encrypted))
-    sxNotificator::Error(QStringLiteral("could not encrypt"));
+    sxNotificator::Error<EsxFileOperationError>(TsxCrypt::EncryptFailedText());
   encrypted.close();
   return cipher;
 }
