@@ -185,7 +185,7 @@ void TsxCustomMoneyInstrument::SetRate(double AValue)
     list->NotifyRateChanged(*this, FOwnerCode);
 }
 
-TsxInstrumentOwner TsxCustomMoneyInstrument::GetOwnerInfo(int AIndex) const
+TsxInstrumentOwner TsxCustomMoneyInstrument::GetOwnerInfo(int /*AIndex*/) const
 {
   TsxDataHold hold(List());
   return {FOwnerCode, FOwnerTitle};
@@ -650,7 +650,7 @@ int TsxInternationalInstrumentList::AddCurrency(const QByteArray& ACode, const Q
   return AddInstrument(ACode, ATitle, ARate, StrictGUID(AID), DefaultOwner(), QString());
 }
 
-int TsxInternationalInstrumentList::IndexOf(const QByteArray& AOwnerCode, const QByteArray& ACode) const
+int TsxInternationalInstrumentList::IndexOf(const QByteArray& /*AOwnerCode*/, const QByteArray& ACode) const
 {
   TsxItemsHold items(this);
   TsxDataHold data(this);

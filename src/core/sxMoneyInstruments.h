@@ -178,7 +178,7 @@ public:
 
 protected:
   // Runs when an add makes the count 1.
-  virtual void DoFirstItemAdded(TsxCustomMoneyInstrument& AItem) {}
+  virtual void DoFirstItemAdded(TsxCustomMoneyInstrument& /*AItem*/) {}
   // Announces a rate change of the item for the owner (now, or at this thread's unlock).
   void NotifyRateChanged(const TsxCustomMoneyInstrument& AItem, const QByteArray& AOwnerCode);
   // The item or a raised "unknown instrument index".

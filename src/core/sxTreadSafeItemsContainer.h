@@ -70,9 +70,9 @@ public:
 protected:
   // A change of the container, for descendants to call.
   virtual void DoChanged() {}
-  virtual void DoAfterAddItem(int AIndex) {}
-  virtual void DoBeforeDeleteItem(int AIndex) {}
-  virtual void DoBeforeRemoveItem(int AIndex, bool& ACanRemove) {}
+  virtual void DoAfterAddItem(int /*AIndex*/) {}
+  virtual void DoBeforeDeleteItem(int /*AIndex*/) {}
+  virtual void DoBeforeRemoveItem(int /*AIndex*/, bool& /*ACanRemove*/) {}
 
   // The list itself, for descendants that walk it under the lock.
   const TsxObjectList& Items() const { return FItems; }

@@ -155,8 +155,8 @@ public:
   void SetChangesApplyed() { FDataChanged = false; }
   void SetDataChanged();
   bool DataChanged() const { return FDataChanged; }
-  void SetRowChanged(int AIndex) override { FRowChanged = true; }
-  void SetColChanged(int AIndex) override { FColChanged = true; }
+  void SetRowChanged(int /*AIndex*/) override { FRowChanged = true; }
+  void SetColChanged(int /*AIndex*/) override { FColChanged = true; }
   void SetRowChangesApplyed() override;
   void SetColChangesApplyed() override;
   virtual void SetRowOrderChanged();
@@ -165,8 +165,8 @@ public:
   void SetColOrderApplyed() { FColOrderChanged = false; }
   void SetRowVisualPositionChanged() { FRowVisualPositionChanged = true; }
   void SetRowVisualPositionApplied() { FRowVisualPositionChanged = false; }
-  void SetRowPositionInvalidated(int AIndex) override { SetRowOrderChanged(); }
-  void SetColPositionInvalidated(int AIndex) override { FColOrderChanged = true; }
+  void SetRowPositionInvalidated(int /*AIndex*/) override { SetRowOrderChanged(); }
+  void SetColPositionInvalidated(int /*AIndex*/) override { FColOrderChanged = true; }
   bool RowOrderChanged() const { return FRowOrderChanged; }
   // Counts the marks of a changed row order or row position, except the one a full repaint
   // makes without any change: a layer that lays rows out may keep its layout while the
@@ -240,20 +240,20 @@ public:
   QRect GetClientRectFixedOffsets() override { return QRect(); }
   TsxDisplaySettingsController* DisplaySettings() override { return nullptr; }
   IsxVisualGridColumns* GetColumns() override { return nullptr; }
-  virtual void PaintCol(int AIndex) {}
-  virtual void PaintRow(int AIndex) {}
-  QRect GetNodeOuterRect(int ACol, int ARow) override { return QRect(); }
-  QRect GetNodeInnerRect(int ACol, int ARow) override { return QRect(); }
+  virtual void PaintCol(int /*AIndex*/) {}
+  virtual void PaintRow(int /*AIndex*/) {}
+  QRect GetNodeOuterRect(int /*ACol*/, int /*ARow*/) override { return QRect(); }
+  QRect GetNodeInnerRect(int /*ACol*/, int /*ARow*/) override { return QRect(); }
   int NodeInnerOffsetX() override { return 0; }
   int NodeInnerOffsetY() override { return 0; }
   int NodeGoodLookInnerOffsetX() override { return 0; }
   TsxDragStatus GetDragStatus() const override { return TsxDragStatus::dgsNone; }
   bool CanPaint() override { return false; }
-  void ScrollHorz(int ADelta) override {}
-  void ScrollVert(int ADelta) override {}
-  virtual void RefreshCachedRect(const QRect& ARect) {}
+  void ScrollHorz(int /*ADelta*/) override {}
+  void ScrollVert(int /*ADelta*/) override {}
+  virtual void RefreshCachedRect(const QRect& /*ARect*/) {}
   virtual void RefreshView() {}
-  TsxCustomNode* GetVisualNode(int AVisualColIndex, int AVisualRowIndex) override { return nullptr; }
+  TsxCustomNode* GetVisualNode(int /*AVisualColIndex*/, int /*AVisualRowIndex*/) override { return nullptr; }
   virtual void InvalidateRect(const QRect& ARect) { update(ARect); }
   virtual void UpdateRowPositions() {}
   virtual void UpdateColPositions() {}
@@ -264,9 +264,9 @@ public:
   QString GetNodeText(int ACol, int ARow) override;
   TsxNodeType GetNodesType(int ACol, int ARow) override;
   void NodeValueChanged(int ACol, int ARow) override;
-  void NodeStateChanged(int ACol, int ARow) override {}
-  void ColAppointmentChanged(TsxCustomCol* ACol, const QByteArray& AOldCode, const QByteArray& ANewCode) override {}
-  void RowAppointmentChanged(TsxCustomRow* ARow, const QByteArray& AOldCode, const QByteArray& ANewCode) override {}
+  void NodeStateChanged(int /*ACol*/, int /*ARow*/) override {}
+  void ColAppointmentChanged(TsxCustomCol* /*ACol*/, const QByteArray& /*AOldCode*/, const QByteArray& /*ANewCode*/) override {}
+  void RowAppointmentChanged(TsxCustomRow* /*ARow*/, const QByteArray& /*AOldCode*/, const QByteArray& /*ANewCode*/) override {}
   void ContainerCodeChanged(TsxVisualNodeContainer* AContainer, const QByteArray& AOldCode) override;
   void ContainerIDChanged(TsxCustomNodeContainer* AContainer, const QUuid& AOldID) override;
   int FixedPositionChanged(TsxCustomNodeContainer* AContainer, TsxNodeContainerFixedPos AFixedPosition) override;
@@ -277,7 +277,7 @@ public:
   void GridResized() override;
   void DoRowResized(int AIndex) override;
   void DoColResized(int AIndex) override;
-  void RowLoaded(TsxCustomRow* ARow) override {}
+  void RowLoaded(TsxCustomRow* /*ARow*/) override {}
 
   // Lists of the fixed and scrolling parts.
   TsxListOfRows* ScrollableRows() const { return FScrollableRows.get(); }
@@ -309,7 +309,7 @@ protected:
   virtual void RowDeleted(int AIndex);
   virtual bool DoDeleteRow(int AIndex);
   virtual bool DoDeleteCol(int AIndex);
-  virtual void MoveFocusFromRow(int ACol, int ARow) { FFocusedNode = nullptr; }
+  virtual void MoveFocusFromRow(int /*ACol*/, int /*ARow*/) { FFocusedNode = nullptr; }
   virtual void FindEdgeNode(int& ACol, int& ARow, int AColDir, int ARowDir);
   virtual void FindNextNode(int& ACol, int& ARow, int AColStep, int ARowStep);
   virtual void FindPageNode(int& ACol, int& ARow, int ARowDir) { FindEdgeNode(ACol, ARow, 0, ARowDir); }
@@ -317,10 +317,10 @@ protected:
   virtual void AfterAddCol(int AIndex);
   virtual void AfterAddRow(int AIndex);
   virtual void SetupNewNode(TsxCustomNode* ANode, TsxCustomCol* ACol, TsxCustomRow* ARow);
-  virtual void DoDblClick(QObject* ASender) {}
+  virtual void DoDblClick(QObject* /*ASender*/) {}
   virtual void AfterFullRecalc() {}
   virtual void AfterFullRepaint() {}
-  virtual void RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow) {}
+  virtual void RowParentChanged(TsxCustomRow* /*AOldParentRow*/, TsxCustomRow* /*AParentRow*/, TsxCustomRow* /*AChildRow*/) {}
   virtual void ClearGridStep();
   virtual void DoClearGridData();
   virtual void BeforeClearGrid() {}

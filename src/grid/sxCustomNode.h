@@ -85,13 +85,13 @@ public:
   // nodes this way before it reads them, so nothing read earlier survives it.
   virtual void MarkStaleForFullRecalc() { FNeedRecalc = 1; }
   virtual void DisplayTextChanged();
-  virtual void CalcTypeChanged(TsxNodeValueCalcType AOld, TsxNodeValueCalcType ANew) {}
+  virtual void CalcTypeChanged(TsxNodeValueCalcType /*AOld*/, TsxNodeValueCalcType /*ANew*/) {}
   virtual void TextChanged();
   virtual void ValueChanged();
   virtual void ValueHandlerChanged() {}
   // The stored number changed (a new value, or the node turned into a text node); AOld is
   // the number before. Runs before the change is reported.
-  virtual void StoredNumberChanged(double AOld) {}
+  virtual void StoredNumberChanged(double /*AOld*/) {}
   // Geometry and painting belong to the visual node; the base answers empty rectangles.
   virtual QRect InnerRect() { return {}; }
   virtual QRect OuterRect() { return {}; }
@@ -101,25 +101,25 @@ public:
   virtual void Repaint();
   // Paints the node onto another canvas at (X, Y) with its own border style; the visual
   // node draws, the base has nothing to show.
-  virtual void RenderTo(QPainter* ACanvas, int X, int Y) {}
+  virtual void RenderTo(QPainter* /*ACanvas*/, int /*X*/, int /*Y*/) {}
   // Summation links belong to the tree node and its formula; the base keeps none.
-  virtual void RegisterAtSummaryNode(bool AImmediateRecalcSummary) {}
-  virtual void RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAggregation AAggregateKind,
-                                     bool AImmediateRecalcSummary) {}
-  virtual void UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode, bool AImmediateRecalcSummary) {}
-  virtual void UnRegisterNodeToSum(TsxCustomNode* ANode) {}
+  virtual void RegisterAtSummaryNode(bool /*AImmediateRecalcSummary*/) {}
+  virtual void RegisterAtSummaryNode(TsxCustomNode* /*ASummaryNode*/, TsxValueAggregation /*AAggregateKind*/,
+                                     bool /*AImmediateRecalcSummary*/) {}
+  virtual void UnRegisterFromSummaryNode(TsxCustomNode* /*ASummaryNode*/, bool /*AImmediateRecalcSummary*/) {}
+  virtual void UnRegisterNodeToSum(TsxCustomNode* /*ANode*/) {}
   virtual double RecalcNodesToSum();
   // Whether a formula sums other nodes into this one (full recalculation reads those).
   virtual bool HasNodesToSum() const { return false; }
   virtual void ClearNodesToSum() {}
   // Buttons the node shows (expand, check, ...); the base node shows none.
   virtual TsxVisualNodeButtons Buttons() const { return TsxVisualNodeButtons(); }
-  virtual void SetButtons(TsxVisualNodeButtons AValue) {}
-  virtual TsxVisualNodeButtonState GetButtonStates(TsxVisualNodeButton AButton) const
+  virtual void SetButtons(TsxVisualNodeButtons /*AValue*/) {}
+  virtual TsxVisualNodeButtonState GetButtonStates(TsxVisualNodeButton /*AButton*/) const
   {
     return TsxVisualNodeButtonState::nbsUnknown;
   }
-  virtual void SetButtonStates(TsxVisualNodeButton AButton, TsxVisualNodeButtonState AValue) {}
+  virtual void SetButtonStates(TsxVisualNodeButton /*AButton*/, TsxVisualNodeButtonState /*AValue*/) {}
   bool HasButton(TsxVisualNodeButton AButton) const { return Buttons().Contains(AButton); }
   // Marks the nodes this one spans again (covers, never releases).
   virtual void Realign();

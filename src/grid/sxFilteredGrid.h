@@ -50,8 +50,8 @@ protected:
   // The value of a row for the filters; null for a row that does not travel.
   virtual TsxFilteredValuePtr CreateFilteredValue(int ARow, TsxDataChangeAction AAction);
   // Apply a value that arrived as a deletion, or as an insertion or update.
-  virtual void FilterValueDeleted(const TsxPersistent* AValue) {}
-  virtual void FilterValueAccepted(const TsxPersistent* AValue) {}
+  virtual void FilterValueDeleted(const TsxPersistent* /*AValue*/) {}
+  virtual void FilterValueAccepted(const TsxPersistent* /*AValue*/) {}
 
   bool DoDeleteRow(int AIndex) override;
   void AfterClearGrid() override;

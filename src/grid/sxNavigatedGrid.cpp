@@ -378,7 +378,7 @@ TsxCustomRow* TsxNavigatedGrid::RowAtPos(int Y)
 
 // --- the layer's operations ---------------------------------------------------------------
 
-void TsxNavigatedGrid::PaintDragImage(TsxVisualNode* ANode, QPainter* ACanvas, const QRect& ARect)
+void TsxNavigatedGrid::PaintDragImage(TsxVisualNode* ANode, QPainter* ACanvas, const QRect& /*ARect*/)
 {
   if (ANode)
     ANode->PaintTo(ACanvas, 0, 0, TsxNodeBorderPaintKind::bpkSimpleRect);
@@ -450,7 +450,7 @@ QRect TsxNavigatedGrid::NodeDisplayRect(TsxCustomNode* ANode)
 
 // --- clicks --------------------------------------------------------------------------------
 
-void TsxNavigatedGrid::NodeButtonClick(int ACol, int ARow, Qt::MouseButton AMouseButton, TsxVisualNodeButton AButton)
+void TsxNavigatedGrid::NodeButtonClick(int ACol, int ARow, Qt::MouseButton /*AMouseButton*/, TsxVisualNodeButton AButton)
 {
   TsxCustomNode* node = GetGridNode(ACol, ARow);
   if (!node)

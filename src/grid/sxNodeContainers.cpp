@@ -1174,7 +1174,7 @@ void TsxCustomCol::Resized(int AOldSize, int ANewSize)
     grid->DoColResized(GetIndex());
 }
 
-void TsxCustomCol::AppointmentChanged(const QByteArray& AOldCode, const QByteArray& ANewCode)
+void TsxCustomCol::AppointmentChanged(const QByteArray& /*AOldCode*/, const QByteArray& /*ANewCode*/)
 {
   // The plain column keeps its code to itself; the visual column reports it.
 }

@@ -270,7 +270,7 @@ public:
   virtual void AppointmentChanged(const QByteArray& AOldCode, const QByteArray& ANewCode) = 0;
   virtual TsxNodeType NodesType() const;
   virtual void DoPaint();
-  virtual void DoAutoSize(bool AWithFixed) {}
+  virtual void DoAutoSize(bool /*AWithFixed*/) {}
   virtual void Loaded() {}
   // The style of a node of the given type and state in this container; the alignment is
   // left to the caller.

@@ -72,7 +72,7 @@ protected:
   // The paint event: renders first when a repaint is pending, then copies.
   void Paint() override;
   // Draws what belongs on the screen only (the focus rectangle) over the copied cache.
-  virtual void PaintScreenOverlay(QPainter& APainter) {}
+  virtual void PaintScreenOverlay(QPainter& /*APainter*/) {}
 
   // The painting lock: painting tries it and gives up when taken.
   std::recursive_mutex FPainting;

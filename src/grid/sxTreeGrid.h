@@ -99,7 +99,7 @@ public:
   // Empties the lists of fixed and scrolling rows and columns, keeping rows and columns.
   virtual void SetDefaultStruct();
   virtual int TemporalActivePeriod() const { return 0; }
-  virtual void SetTemporalActivePeriod(int AValue) {}
+  virtual void SetTemporalActivePeriod(int /*AValue*/) {}
   bool DataWasEmptyOnLoad() const { return FDataWasEmptyOnLoad; }
   void SetDataWasEmptyOnLoad(bool AValue) { FDataWasEmptyOnLoad = AValue; }
 

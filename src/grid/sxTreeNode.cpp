@@ -312,7 +312,7 @@ void TsxTreeNode::RegisterAtSummaryNode(bool AImmediateRecalc)
 }
 
 void TsxTreeNode::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAggregation AAggregateKind,
-                                       bool AImmediateRecalcSummary)
+                                       bool /*AImmediateRecalcSummary*/)
 {
   if (!ASummaryNode || ASummaryNode == this || ASummaryNode->CalcType() == NCT::ndcNoSubValues)
     return;
@@ -320,7 +320,7 @@ void TsxTreeNode::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAgg
   ASummaryNode->SetNeedRecalc(true);
 }
 
-void TsxTreeNode::UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode, bool AImmediateRecalcSummary)
+void TsxTreeNode::UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode, bool /*AImmediateRecalcSummary*/)
 {
   if (GroupLinked()) {
     if (ASummaryNode && ASummaryNode == ParentNode()) {
@@ -435,7 +435,7 @@ void TsxTreeNode::DisplayTextChanged()
   }
 }
 
-void TsxTreeNode::CalcTypeChanged(TsxNodeValueCalcType AOld, TsxNodeValueCalcType ANew)
+void TsxTreeNode::CalcTypeChanged(TsxNodeValueCalcType /*AOld*/, TsxNodeValueCalcType ANew)
 {
   if (TsxGridFormula* formula = FormulaOrNull())
     formula->ClearNodesToSum();

@@ -31,7 +31,7 @@ public:
   int ChildRowsDeepCount() const override;
   TsxCustomRow* GetParentRow() const override { return FParentRow; }
   bool HasParentRow() const override { return FParentRow != nullptr; }
-  virtual void CollapsedChanged(bool ACollapsed) {}
+  virtual void CollapsedChanged(bool /*ACollapsed*/) {}
   virtual void ParentRowChanged(TsxTreeRow* AOldParentRow);
 
   TsxTreeRow* ParentRow() const { return FParentRow; }
@@ -93,7 +93,7 @@ class TsxVisualRow : public TsxTreeRow
 public:
   // Marks the row changed and paints it.
   void RePaint();
-  void InvalidateRect(const QRect& ARect) {}
+  void InvalidateRect(const QRect& /*ARect*/) {}
   // The node shown at visual column AVisualIndex in this row's visual position.
   TsxCustomNode* GetVisualNodes(int AVisualIndex);
   bool AccumulateNodeValuesAt(TsxVisualRow* ADstRow, TsxValueAggregation AAggregateKind,

@@ -55,7 +55,7 @@ public:
 
 protected:
   // Runs before OnEntityPropertiesChanged; empty here.
-  virtual void DoEntityPropertiesChanged(const void* ASender) {}
+  virtual void DoEntityPropertiesChanged(const void* /*ASender*/) {}
   // The second step of making an instance, once it is shared: registers it with its
   // entity's repository. A descendant's own Create calls it too.
   void AfterConstruction() { RegisterWithRepository(); }

@@ -74,7 +74,7 @@ public:
   // title as its name (descendants that store a name keep it).
   virtual void EntityPropertiesChanged(const void* ASender);
   // The entity was deleted; nothing here.
-  virtual void EntityRemoved(const void* ASender) {}
+  virtual void EntityRemoved(const void* /*ASender*/) {}
 
 private:
   void ReleaseInstance();

@@ -198,7 +198,7 @@ protected:
   virtual void ConfigLoaded() {}
   virtual void ConfigSaved() {}
   // The grid a page control shows beside a chart; none in the base.
-  virtual TsxVisualGrid* HostedDataGrid(QWidget* AControl) const { return nullptr; }
+  virtual TsxVisualGrid* HostedDataGrid(QWidget* /*AControl*/) const { return nullptr; }
 
   bool event(QEvent* AEvent) override;
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override;

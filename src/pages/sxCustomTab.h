@@ -126,7 +126,7 @@ public:
   virtual void DoBeginUpdate() {}
   virtual void DoEndUpdate() {}
   // A zoom asked for by Ctrl+wheel (a notch of 120 gives 0.24).
-  virtual void ZoomBy(double AFactor) {}
+  virtual void ZoomBy(double /*AFactor*/) {}
   virtual QString GetTitle() const { return FTitle; }
   virtual QByteArray GetAppointment() const { return FAppointment; }
   virtual TColor GetBgColor() const { return FColor; }
