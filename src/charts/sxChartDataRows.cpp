@@ -17,8 +17,8 @@ std::unique_ptr<TsxCollectionItem> MakeChartDataRow(TsxInterfacedCollection* ACo
 
 TsxCustomDataRow::TsxCustomDataRow(TsxInterfacedCollection* ACollection)
   : TsxCollectionItem(ACollection),
-    FPlanValues(std::make_unique<TsxRealValuesCollection>()),
-    FFactValues(std::make_unique<TsxRealValuesCollection>())
+    FPlanValues(std::make_unique<TsxFormulaValuesCollection>()),
+    FFactValues(std::make_unique<TsxFormulaValuesCollection>())
 {
   FPlanValues->OnValueChanged = [this](TsxRealValuesCollection*, int, double) { ValuesChanged(); };
   FFactValues->OnValueChanged = [this](TsxRealValuesCollection*, int, double) { ValuesChanged(); };

@@ -42,9 +42,9 @@ public:
   bool DrawAsPlan() const { return FDrawAsPlan; }
   void SetDrawAsPlan(bool AValue);
 
-  TsxRealValuesCollection* PlanValues() const { return FPlanValues.get(); }
-  TsxRealValuesCollection* FactValues() const { return FFactValues.get(); }
-  TsxRealValuesCollection* GetValues(bool APlan) const { return APlan ? PlanValues() : FactValues(); }
+  TsxFormulaValuesCollection* PlanValues() const { return FPlanValues.get(); }
+  TsxFormulaValuesCollection* FactValues() const { return FFactValues.get(); }
+  TsxFormulaValuesCollection* GetValues(bool APlan) const { return APlan ? PlanValues() : FactValues(); }
 
   // Copies colour (through the setter), name, enabled flag, appointment, rollup flag and
   // both value lists; not DrawAsPlan nor the graph type.
@@ -64,8 +64,8 @@ private:
   void ValuesChanged();
 
   // the values, owned
-  std::unique_ptr<TsxRealValuesCollection> FPlanValues;
-  std::unique_ptr<TsxRealValuesCollection> FFactValues;
+  std::unique_ptr<TsxFormulaValuesCollection> FPlanValues;
+  std::unique_ptr<TsxFormulaValuesCollection> FFactValues;
   // what the row is and how it shows
   QString FRowName;
   bool FEnabled = true;

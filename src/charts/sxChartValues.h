@@ -2,14 +2,19 @@
 // The numbers a chart row carries: one list of plan values and one of fact values, an entry
 // per value index. A value tells its list when it changes, with the value it had before; the
 // list keeps the running sums (rollup values) that cumulative graphs draw.
+//
+// A formula value carries a formula of its own that can be linked into a grid's formula
+// graph: the value then follows the grid total it sums, and its list hears of every change.
 
 #include "core/sxIThreadSafe.h"
 #include "core/sxTreadSafeEvtItemsContainer.h"
+#include "grid/sxFormula.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QObject;
 class TsxRealValuesCollection;
 
 class TsxRealValue : public TsxObject
@@ -34,7 +39,11 @@ protected:
   // Tells the list that the value changed.
   virtual void Changed();
   virtual double GetValue() const { return FValue; }
-  virtual void SetStoredValue(double AValue) { FValue = AValue; }
+  // Stores the number without telling anyone. Not virtual: a formula value takes the new
+  // number into its formula in Changed, and its own SetStoredValue is the formula's.
+  void SetStoredValue(double AValue) { FValue = AValue; }
+  // The number last stored, whatever GetValue answers.
+  double OwnValue() const { return FValue; }
 
 private:
   double FValue;
@@ -92,4 +101,80 @@ private:
   TsxRealValueClass FItemsClass;
   // the running sums, worked out on demand; empty while not worked out
   std::vector<double> FRollupValues;
+};
+
+// A value backed by a formula of its own, made on first use with the value as its stored
+// value. The value reads the formula's result; when the result moves (a summand in the grid
+// changed, a summand came or went) the value takes it and tells its list, with the number it
+// had before: at once when the new result is known, else once the event loop runs (the grid
+// marks its totals stale in the middle of a change and sums them when they are next read).
+// Linking goes through the IsxFormula side: RegisterChildFormula of a grid node's formula
+// makes the value follow that node. A value that goes unlinks itself from both sides.
+class TsxFormulaValue : public TsxRealValue, public IsxFormula
+{
+public:
+  TsxFormulaValue(TsxRealValuesCollection* ACollection, double AValue);
+  ~TsxFormulaValue() override;
+  TsxFormulaValue(const TsxFormulaValue&) = delete;
+  TsxFormulaValue& operator=(const TsxFormulaValue&) = delete;
+
+  // The value's own formula, made on first use.
+  TsxFormula* Formula() const;
+  bool HasFormula() const { return FFormula != nullptr; }
+
+  // --- IsxFormula: every operation goes to the value's own formula ---
+  void RegisterAtFormula(IsxFormula* ASummaryFormula, TsxValueAggregation ACalcType) override;
+  void UnRegisterFromFormula(IsxFormula* ASummaryFormula) override;
+  void RegisterChildFormula(IsxFormula* AChildFormula, TsxValueAggregation ACalcType) override;
+  void UnRegisterChildFormula(IsxFormula* AChildFormula) override;
+  double Recalc() override;
+  double Recalc(void* ASender) override;
+  void RequestRecalc() override;
+  void RequestRecalcFormulas() override;
+  double FormulaResult() override;
+  bool NeedRecalc() const override;
+  double StoredValue() const override;
+  void SetStoredValue(double AValue) override;
+  TsxFormula* FormulaObject() override { return Formula(); }
+  void ClearChildLinks() override;
+  void ClearParentLinks() override;
+
+protected:
+  // The formula takes the new number, the list is told, and the formula's parents go stale.
+  void Changed() override;
+  // The formula's result; the stored number while no formula was made (a new formula
+  // answers just that).
+  double GetValue() const override;
+
+private:
+  // The formula's result moved, its stored value changed or it went stale: the value takes
+  // a result that differs from the number it holds (within the float tolerance). A stale
+  // formula is read by a refresh posted to the event loop.
+  void FormulaChanged();
+  // Reads the formula (recalculating it when stale) and takes its result.
+  void Refresh();
+  void TakeResult(double AResult);
+  void PostRefresh();
+  // Takes this value out of the lists of neighbours that were linked to it rather than to
+  // its formula (they were handed the value as their IsxFormula).
+  void UnlinkFromNeighbours();
+
+  mutable std::unique_ptr<TsxFormula> FFormula;
+  // The receiver of the posted refresh, made on first use: its posted calls go with it.
+  std::unique_ptr<QObject> FRefresher;
+  bool FRefreshPosted = false;
+  // A write or a refresh is on its way: the formula's events change nothing meanwhile.
+  bool FWriting = false;
+  bool FRefreshing = false;
+  bool FDestroying = false;
+};
+
+// A list of formula values.
+class TsxFormulaValuesCollection : public TsxRealValuesCollection
+{
+public:
+  TsxFormulaValuesCollection();
+  // The formula value at AIndex; null outside the list, or for an item that is a plain
+  // value (a list that took a plain list's items in AssignTo).
+  TsxFormulaValue* GetFormulas(int AIndex) const;
 };
