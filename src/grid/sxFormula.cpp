@@ -158,9 +158,52 @@ void TsxFormula::AppendChild(IsxFormula* AChildFormula, TsxValueAggregation ACal
   FFormulas.push_back(TsxChild{AChildFormula, ACalcType});
 }
 
+void TsxFormula::NoteLink(TsxFormula* AOther)
+{
+  if (!AOther || GoesWith(AOther))
+    return;
+  if (!FForeign)
+    FForeign = std::make_unique<std::vector<TsxFormula*>>();
+  FForeign->push_back(AOther);
+}
+
+void TsxFormula::ForgetLink(TsxFormula* AOther)
+{
+  if (!FForeign)
+    return;
+  if (auto it = std::find(FForeign->begin(), FForeign->end(), AOther); it != FForeign->end())
+    FForeign->erase(it);
+  if (FForeign->empty())
+    FForeign.reset();
+}
+
+void TsxFormula::DetachForeignSilently()
+{
+  if (!FForeign)
+    return;
+  const std::vector<TsxFormula*> foreign = std::move(*FForeign);
+  FForeign.reset();
+  for (TsxFormula* other : foreign) {
+    ForgetForeign(other);
+    for (std::size_t i = other->FFormulas.size(); i-- > 0;)
+      if (other->FFormulas[i].Formula == this)
+        other->FFormulas.erase(other->FFormulas.begin() + static_cast<std::ptrdiff_t>(i));
+    if (auto it = std::find(other->FParentFormulas.begin(), other->FParentFormulas.end(), this);
+        it != other->FParentFormulas.end())
+      other->FParentFormulas.erase(it);
+    other->ForgetLink(this);
+    // Its result no longer counts this formula.
+    other->FNeedRecalc = true;
+  }
+}
+
 void TsxFormula::AppendParent(IsxFormula* ASummaryFormula, TsxValueAggregation ACalcType)
 {
   FParentFormulas.push_back(ASummaryFormula);
+  if (TsxFormula* summary = ASummaryFormula->FormulaObject()) {
+    NoteLink(summary);
+    summary->NoteLink(this);
+  }
   // The links are kept mirrored: a summary that was not our parent does not hold us as a
   // child, so its side is appended without searching its (possibly long) child list.
   if (TsxFormula* summary = ASummaryFormula->FormulaObject()) {
@@ -176,8 +219,11 @@ void TsxFormula::RegisterChildFormula(IsxFormula* AChildFormula, TsxValueAggrega
     return;
   AppendChild(AChildFormula, ACalcType);
   if (TsxFormula* child = AChildFormula->FormulaObject()) {
-    if (!child->HasParent(this))
+    if (!child->HasParent(this)) {
       child->FParentFormulas.push_back(this);
+      NoteLink(child);
+      child->NoteLink(this);
+    }
   } else
     AChildFormula->RegisterAtFormula(this, ACalcType);
   RequestRecalc();
@@ -203,6 +249,10 @@ void TsxFormula::UnRegisterChildFormula(IsxFormula* AChildFormula)
     }
   if (!removed)
     return;
+  if (TsxFormula* child = AChildFormula->FormulaObject()) {
+    ForgetLink(child);
+    child->ForgetLink(this);
+  }
   AChildFormula->UnRegisterFromFormula(this);
   RequestRecalc();
 }
@@ -267,6 +317,7 @@ void TsxFormula::SetChildKind(IsxFormula* AChildFormula, TsxValueAggregation AKi
 
 void TsxFormula::DropLinksUnsafe()
 {
+  DetachForeignSilently();
   FOwner = nullptr;
   FParentFormulas.clear();
   FParentFormulas.shrink_to_fit();
@@ -276,6 +327,13 @@ void TsxFormula::DropLinksUnsafe()
 
 void TsxFormula::UnlinkSilently()
 {
+  for (IsxFormula* parent : FParentFormulas)
+    if (TsxFormula* summary = parent->FormulaObject())
+      summary->ForgetLink(this);
+  for (const TsxChild& child : FFormulas)
+    if (TsxFormula* summand = child.Formula->FormulaObject())
+      summand->ForgetLink(this);
+  FForeign.reset();
   for (IsxFormula* parent : FParentFormulas)
     if (TsxFormula* summary = parent->FormulaObject())
       for (std::size_t i = summary->FFormulas.size(); i-- > 0;)
@@ -740,6 +798,23 @@ void TsxGridFormula::FormulaCleared()
   // the node and the formulas above it agree on it.
   if (auto* owner = static_cast<TsxTreeNode*>(OwnerNode()); owner && !owner->IsDestroyed())
     SetStoredValueSilently(owner->FormulaStoredNumber());
+}
+
+bool TsxGridFormula::GoesWith(const TsxFormula* AOther) const
+{
+  auto* other = dynamic_cast<const TsxGridFormula*>(AOther);
+  TsxCustomNode* owner = OwnerNode();
+  TsxCustomNode* otherOwner = other ? other->OwnerNode() : nullptr;
+  return owner && otherOwner && owner->OwnerGrid() && owner->OwnerGrid() == otherOwner->OwnerGrid();
+}
+
+void TsxGridFormula::ForgetForeign(TsxFormula* AOther)
+{
+  if (auto* other = dynamic_cast<TsxGridFormula*>(AOther)) {
+    if (other->FFormulaNodes)
+      other->FFormulaNodes->Remove(OwnerNode());
+    other->FSummaryNodes.Remove(OwnerNode());
+  }
 }
 
 bool TsxGridFormula::HasImplicitSummands() const

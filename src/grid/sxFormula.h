@@ -147,6 +147,16 @@ public:
   double FormulaResultValue() const { return FFormulaResult; }
   // Forgets every link and the owner without telling anyone (the neighbours are going too).
   virtual void DropLinksUnsafe();
+  // Whether AOther goes with this formula when a whole grid is cleared (a formula of a node of
+  // the same grid): such neighbours are dropped without a word, others must be let go.
+  virtual bool GoesWith(const TsxFormula* /*AOther*/) const { return false; }
+  // A grid that is cleared drops its nodes' links without unlinking (every neighbour goes
+  // too), except links to formulas outside it (a chart value, another grid's node): those
+  // are taken out of the other side here first.
+  void DetachForeignSilently();
+  // Before a foreign neighbour lets go of this formula silently: what else of it names this
+  // formula's owner (a grid formula's node lists).
+  virtual void ForgetForeign(TsxFormula* /*AOther*/) {}
   // Takes itself out of every neighbour's lists without telling anyone: what is left to do
   // when a handler failed while the formula was being cleared before it goes, so that no
   // neighbour keeps a link to a formula that is gone.
@@ -205,6 +215,9 @@ private:
   TsxEvents& Events();
   // Appends a parent known to be absent and links its child side without searching.
   void AppendParent(IsxFormula* ASummaryFormula, TsxValueAggregation ACalcType);
+  // Keeps the list of linked formulas that do not go with this one (see GoesWith).
+  void NoteLink(TsxFormula* AOther);
+  void ForgetLink(TsxFormula* AOther);
   void AppendChild(IsxFormula* AChildFormula, TsxValueAggregation ACalcType);
 
   // Result and value
@@ -216,6 +229,8 @@ private:
   std::vector<TsxChild, TsxPoolAllocator<TsxChild>> FFormulas;
   // Events, made on first assignment
   std::unique_ptr<TsxEvents> FEvents;
+  // Linked formulas outside the grid of this one (rare: chart values, other grids)
+  std::unique_ptr<std::vector<TsxFormula*>> FForeign;
   // State
   bool FIsInRecalc = false;
   bool FForceStoredValue = false;
@@ -302,6 +317,8 @@ protected:
   void FormulaCleared() override;
   bool HasImplicitSummands() const override;
   double ImplicitSum() override;
+  bool GoesWith(const TsxFormula* AOther) const override;
+  void ForgetForeign(TsxFormula* AOther) override;
 
 public:
   void DropLinksUnsafe() override;

@@ -446,3 +446,49 @@ TEST(FormulaDestruction, AFailureCaughtWhileAFormulaGoesReachesTheLog)
 }
 
 } // namespace
+
+namespace {
+
+// A grid that is cleared drops its nodes' links without unlinking them one by one, except
+// the links to formulas outside it (a chart value, a node of another grid), which are let
+// go, so that nothing outside keeps pointing at a formula that is gone.
+TEST(FormulaForeignLinks, ClearingAGridLetsGoOfFormulasOutsideIt)
+{
+  auto parent = std::make_unique<QWidget>();
+  auto makeGrid = [&] {
+    auto* grid = TsxCustomGrid::Create<TsxTreeGrid>(parent.get());
+    grid->AddNewCol(nullptr);
+    grid->AddNewCol(nullptr);
+    grid->GetCol(1)->SetNodesValueType(TsxNodeValueType::ndvNumeric);
+    grid->AddNewRow(nullptr, nullptr);
+    grid->AddNewRow(nullptr, nullptr);
+    return grid;
+  };
+  TsxTreeGrid* cleared = makeGrid();
+  TsxTreeGrid* other = makeGrid();
+  auto* summand = static_cast<TsxTreeNode*>(cleared->GetGridNode(1, 1));
+  auto* summary = static_cast<TsxTreeNode*>(other->GetGridNode(1, 1));
+  summand->SetValue(7);
+  // A node of another grid sums it, and a free formula (a chart value) reads it.
+  summand->RegisterAtSummaryNode(summary, TsxValueAggregation::vaAdd, false);
+  auto value = std::make_unique<TsxFormula>(nullptr);
+  value->RegisterChildFormula(summand->Formula(), TsxValueAggregation::vaAdd);
+  // And it sums a free formula itself.
+  auto input = std::make_unique<TsxFormula>(nullptr);
+  input->SetStoredValue(3);
+  input->RegisterAtFormula(static_cast<TsxTreeNode*>(cleared->GetGridNode(1, 2))->Formula(), TsxValueAggregation::vaAdd);
+  EXPECT_EQ(summary->Value(), 7);
+  EXPECT_EQ(value->FormulaResult(), 7);
+
+  cleared->ClearGrid();
+  EXPECT_EQ(value->ChildCount(), 0);
+  EXPECT_EQ(input->ParentCount(), 0);
+  EXPECT_EQ(summary->HasNodesToSum(), false);
+  EXPECT_TRUE(summary->Formula()->valid());
+  EXPECT_EQ(summary->Value(), 0);
+  // Both free formulas go afterwards without touching what is gone (AddressSanitizer).
+  value.reset();
+  input.reset();
+}
+
+} // namespace
