@@ -4,6 +4,7 @@
 
 #include "charts/sxCustom2DChart.h"
 #include "charts/sxDataDiagram.h"
+#include "charts/sxGanttChart.h"
 #include "grid/sxTreeRow.h"
 #include "grid/sxVisualNode.h"
 
@@ -237,4 +238,70 @@ TEST_F(DataDiagramTest, ADetachedGridNoLongerReachesTheDiagram)
   FX->GetNode(2)->SetValue(3);
   EXPECT_EQ(Slot(4), slot);
   EXPECT_EQ(told, 0);
+}
+
+TEST_F(DataDiagramTest, UnderAParentThatAccumulatesElsewhereACheckedRowCountsInIt)
+{
+  TsxTreeRow* total = AddRow("T");
+  ASSERT_TRUE(FA->AccumulateValuesAt(total, TsxValueAggregation::vaAdd, true));
+  FX->GetNode(0)->SetButtons(TsxVisualNodeButtons{NBN::nbnCheck});
+  FX->GetNode(0)->SetButtonStates(NBN::nbnCheck, NBS::nbsOn);
+  ASSERT_DOUBLE_EQ(total->GetNode(1)->Value(), 15);
+  for (int round = 0; round < 2; ++round) {
+    ClickCheck(FX); // off: out of the parent and its target
+    EXPECT_DOUBLE_EQ(FA->GetNode(1)->Value(), 5) << round;
+    EXPECT_DOUBLE_EQ(total->GetNode(1)->Value(), 5) << round;
+    ClickCheck(FX); // on: back in, once
+    EXPECT_DOUBLE_EQ(FA->GetNode(1)->Value(), 15) << round;
+    EXPECT_DOUBLE_EQ(total->GetNode(1)->Value(), 15) << round;
+  }
+}
+
+TEST_F(DataDiagramTest, TheWholeContentScrollsAsOne)
+{
+  FDiagram->SetContainerSize(400);
+  FDiagram->resize(900, 300);
+  const int gridHeight = FGrid->GetGridFullHeight();
+  // Grid, its bottom margin, the splitter with its margins, the container and the reserve.
+  const int content = gridHeight + 8 + 3 + 8 + 400 + 8;
+  EXPECT_EQ(FDiagram->GetScrollControlFullHeight(), std::max(content, FChart->PaintedHeight() + 8));
+  int asked = 0;
+  FDiagram->OnCalcDataDiagramClientRect = [&](QObject*, QRect& ARect) {
+    ++asked;
+    ARect.setHeight(ARect.height() + 10);
+  };
+  EXPECT_EQ(FDiagram->GetDataDiagramFullHeight(), FDiagram->GetScrollControlFullHeight() + 10);
+  EXPECT_EQ(asked, 1);
+  FDiagram->OnCalcDataDiagramClientRect = nullptr;
+
+  QScrollBar bar(Qt::Vertical, FParent.get());
+  FDiagram->SetVertScroller(&bar);
+  FDiagram->UpdateScrollers(true);
+  ASSERT_EQ(bar.maximum(), FDiagram->GetScrollControlFullHeight() - 300);
+  bar.setValue(50);
+  EXPECT_EQ(FDiagram->DiagramContainer()->geometry().top(), -50);
+  EXPECT_EQ(FDiagram->Splitter()->geometry().top(), 350);
+
+  // Without the data only the chart's painted extent counts, and never less than the control.
+  FDiagram->SetDiagramsDataVisible(false);
+  EXPECT_EQ(FDiagram->GetScrollControlFullHeight(), std::max(FChart->PaintedHeight(), 300));
+}
+
+TEST_F(DataDiagramTest, AHostedGanttChartTakesTheControllersAndTheContainersWidth)
+{
+  TsxZoomController zoom;
+  TsxPeriodController periods;
+  FDiagram->SetZoomController(&zoom);
+  FDiagram->SetPeriodController(&periods);
+  FDiagram->Diagram()->SetChartType(TsxChartType::chtGanttChart);
+  FDiagram->HandOnControllers();
+  auto* gantt = dynamic_cast<TsxGanttChart*>(FDiagram->Diagram()->Chart());
+  ASSERT_NE(gantt, nullptr);
+  EXPECT_EQ(gantt->ZoomController(), &zoom);
+  EXPECT_EQ(gantt->PeriodController(), &periods);
+  EXPECT_EQ(FGrid->ZoomController(), &zoom);
+  FDiagram->Realign();
+  EXPECT_EQ(FDiagram->Diagram()->width(), FDiagram->DiagramContainer()->width());
+  FDiagram->SetZoomController(nullptr);
+  FDiagram->SetPeriodController(nullptr);
 }

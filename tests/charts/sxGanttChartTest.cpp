@@ -5,6 +5,8 @@
 #include "grid/sxPeriodController.h"
 #include "grid/sxZoomController.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -203,4 +205,21 @@ TEST_F(GanttChartTest, TheHintHandlerLearnsTheDateUnderTheMouse)
   EXPECT_EQ(seenPoint, 2);
   EXPECT_TRUE(text.startsWith(QStringLiteral("Доходы")));
   EXPECT_TRUE(text.endsWith(QStringLiteral(" (дата)")));
+}
+
+TEST_F(GanttChartTest, TheMouseHighlightsTheDateUnderItUntilItLeaves)
+{
+  AddDates(Offsets(1, 3), Row::_idxdr_Incomes, 50);
+  Paint();
+  const TsxPolygon box = Chart->GetGanttRow(Row::_idxdr_Incomes)->Graph()->GetDrawnAreas(1);
+  const QPoint at = box[0] + QPoint(3, 3);
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(Chart->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(Chart, &move);
+  EXPECT_EQ(Chart->HighlightedAxisXPointIndex(), 2);
+  EXPECT_EQ(Chart->HighlightDataRowIndex(), static_cast<int>(Row::_idxdr_Incomes));
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(Chart, &leave);
+  EXPECT_EQ(Chart->HighlightedAxisXPointIndex(), -1);
+  EXPECT_EQ(Chart->HighlightDataRowIndex(), -1);
 }
