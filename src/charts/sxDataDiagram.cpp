@@ -181,14 +181,23 @@ void TsxDataDiagramScrollController::SetVertScroller(QScrollBar* AValue)
   FDataDiagram->Realign();
 }
 
+int TsxDataDiagramScrollController::HorzPosition() const
+{
+  const QScrollBar* bar = GetHorzScroller();
+  return bar && !bar->isHidden() ? bar->value() : 0;
+}
+
+int TsxDataDiagramScrollController::VertPosition() const
+{
+  const QScrollBar* bar = GetVertScroller();
+  return bar && !bar->isHidden() ? bar->value() : 0;
+}
+
 void TsxDataDiagramScrollController::HorzPosChanged(QObject*)
 {
   TsxCustomChart* chart = FDataDiagram->Diagram() ? FDataDiagram->Diagram()->Chart() : nullptr;
-  if (!chart)
-    return;
-  const QScrollBar* bar = GetHorzScroller();
-  const int position = bar && !bar->isHidden() ? bar->value() : 0;
-  chart->SetDrawOffset(QPoint(-position, chart->DrawOffset().y()));
+  if (chart)
+    chart->SetDrawOffset(QPoint(-HorzPosition(), chart->DrawOffset().y()));
 }
 
 void TsxDataDiagramScrollController::VertPosChanged(QObject* ASender)

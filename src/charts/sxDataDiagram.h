@@ -104,6 +104,9 @@ public:
   void SetHorzScroller(QScrollBar* AValue) override;
   QScrollBar* GetVertScroller() const override;
   void SetVertScroller(QScrollBar* AValue) override;
+  // The positions of the bars in use (the grid's or the diagram's when they serve).
+  int HorzPosition() const override;
+  int VertPosition() const override;
   // The chart follows sideways; nothing else moves.
   void HorzPosChanged(QObject* ASender) override;
   void VertPosChanged(QObject* ASender) override;

@@ -305,3 +305,19 @@ TEST_F(DataDiagramTest, AHostedGanttChartTakesTheControllersAndTheContainersWidt
   FDiagram->SetZoomController(nullptr);
   FDiagram->SetPeriodController(nullptr);
 }
+
+TEST_F(DataDiagramTest, TheChartFollowsTheGridSideways)
+{
+  for (int c = 0; c < 6; ++c)
+    FGrid->GetCol(c)->SetWidth(300);
+  QScrollBar bar(Qt::Horizontal, FParent.get());
+  FDiagram->SetHorzScroller(&bar);
+  EXPECT_EQ(FGrid->GetHorzScroller(), &bar);
+  FGrid->UpdateScrollers(true);
+  ASSERT_GT(bar.maximum(), 100);
+  bar.setValue(100);
+  EXPECT_EQ(FChart->DrawOffset().x(), -100);
+  // Updating the bars keeps the chart where the grid is.
+  FDiagram->UpdateScrollers(true);
+  EXPECT_EQ(FChart->DrawOffset().x(), -100);
+}
