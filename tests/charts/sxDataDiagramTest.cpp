@@ -136,8 +136,10 @@ TEST_F(DataDiagramTest, ColumnWidthsAndAResizeDriveTheXSlots)
   // The zoom of the grid scales the slots with the columns.
   TsxZoomController zoom;
   FDiagram->SetZoomController(&zoom);
+  FDiagram->SetContainerSize(300);
   zoom.SetZoom(2.0);
   FDiagram->GridZoomed(FGrid);
+  EXPECT_EQ(FDiagram->ContainerSize(), 600) << "the diagram grows with the zoom";
   EXPECT_EQ(Slot(4), FGrid->GetRenderSize(150) - 1);
   EXPECT_GT(Slot(4), 149);
   FDiagram->SetZoomController(nullptr);

@@ -223,3 +223,32 @@ TEST_F(GanttChartTest, TheMouseHighlightsTheDateUnderItUntilItLeaves)
   EXPECT_EQ(Chart->HighlightedAxisXPointIndex(), -1);
   EXPECT_EQ(Chart->HighlightDataRowIndex(), -1);
 }
+
+TEST_F(GanttChartTest, EveryDateIsWrittenAndAnArrowLeadsToTheNext)
+{
+  AddDates(Offsets(1, 2), Row::_idxdr_Expenses, 30);
+  Chart->GetGanttRow(Row::_idxdr_Incomes)->FactValues()->GetValues(0)->SetValue(10);
+  Paint();
+  const QImage& image = Chart->CacheImage();
+  TsxChartAxisPoints* x = Chart->AxisX()->Points();
+  TsxChartAxisPoints* y = Chart->AxisY()->Points();
+  const int r4 = Chart->GetRenderSize(4);
+
+  // Date 1 has no income, yet the income row writes its date above its expense box.
+  const TsxPolygon expense = Chart->GetGanttRow(Row::_idxdr_Expenses)->Graph()->GetDrawnAreas(1);
+  bool written = false;
+  for (int py = expense[0].y() - 3 * r4 - 20; py < expense[0].y() - r4 && !written; ++py)
+    for (int px = expense[0].x(); px < expense[0].x() + 40 && !written; ++px)
+      written = py >= 0 && qGray(image.pixel(px, py)) < 100;
+  EXPECT_TRUE(written);
+
+  // The arrow starts down from the bottom of date 0's last box, in grey.
+  const int xc = x->GetPoints(0)->Coordinate() + x->GetPoints(0)->Size() / 2;
+  const int yb = y->GetPoints(0)->Coordinate() - r4;
+  EXPECT_EQ(QColor(image.pixel(xc, yb + 1)), QColor(0xC0, 0xC0, 0xC0));
+  // ...and ends with its head just before date 1's column.
+  bool head = false;
+  for (int py = 0; py < image.height() && !head; ++py)
+    head = QColor(image.pixel(x->GetPoints(2)->Coordinate() - 1, py)) == QColor(0xC0, 0xC0, 0xC0);
+  EXPECT_TRUE(head);
+}
