@@ -323,3 +323,18 @@ TEST_F(DataDiagramTest, TheChartFollowsTheGridSideways)
   FDiagram->UpdateScrollers(true);
   EXPECT_EQ(FChart->DrawOffset().x(), -100);
 }
+
+TEST_F(DataDiagramTest, TheGridBesideTheDiagramTakesTheHorizontalController)
+{
+  FDiagram->SetDataAlign(TsxAlignKind::sxaHorz);
+  EXPECT_NE(dynamic_cast<TsxHorzDataDiagramScrollController*>(FDiagram->ScrollController()), nullptr);
+  FDiagram->SetContainerSize(300);
+  const QRect container = FDiagram->DiagramContainer()->geometry();
+  EXPECT_EQ(container.left(), 0);
+  EXPECT_EQ(container.width(), 300);
+  EXPECT_EQ(FDiagram->Splitter()->geometry().left(), 308);
+  EXPECT_EQ(FGrid->geometry().left(), 319);
+  FDiagram->SetDataAlign(TsxAlignKind::sxaVert);
+  EXPECT_EQ(dynamic_cast<TsxHorzDataDiagramScrollController*>(FDiagram->ScrollController()), nullptr);
+  EXPECT_EQ(FDiagram->DiagramContainer()->geometry().height(), 300);
+}

@@ -252,3 +252,18 @@ TEST_F(GanttChartTest, EveryDateIsWrittenAndAnArrowLeadsToTheNext)
     head = QColor(image.pixel(x->GetPoints(2)->Coordinate() - 1, py)) == QColor(0xC0, 0xC0, 0xC0);
   EXPECT_TRUE(head);
 }
+
+TEST_F(GanttChartTest, ANewMonthStartsAgainAtTheTopAfterALongRun)
+{
+  // Eight dates in January, eight in February (day offsets 32..39), all with movements.
+  std::vector<int> offsets = Offsets(1, 8);
+  for (int offset : Offsets(32, 8))
+    offsets.push_back(offset);
+  AddDates(offsets, Row::_idxdr_Expenses, 100);
+  Paint();
+  for (int d = 1; d < 8; ++d)
+    EXPECT_GT(DateTop(d), DateTop(d - 1)) << d;
+  EXPECT_EQ(DateTop(8), DateTop(0)) << "February begins at the top";
+  for (int d = 9; d < 16; ++d)
+    EXPECT_GT(DateTop(d), DateTop(d - 1)) << d;
+}
