@@ -66,6 +66,9 @@ public:
   TsxChartAxisPoint* GetPoints(int AIndex) const { return static_cast<TsxChartAxisPoint*>(GetItem(AIndex)); }
   void SetPoints(int AIndex, const TsxChartAxisPoint& AValue) { AValue.AssignTo(*GetPoints(AIndex)); }
   TsxCustomChart* Chart() const { return FChart; }
+  // The order Sort follows; borrowed, null for none.
+  void SetSorter(TsxCustomSorter* AValue) { FSorter = AValue; }
+  TsxCustomSorter* Sorter() const { return FSorter; }
 
   int EnabledCount();
   // From the last point; case-insensitive; -1 when none.

@@ -2,6 +2,7 @@
 
 #include "charts/sxCustom2DChart.h"
 #include "charts/sxCustom2DPeriodicChart.h"
+#include "charts/sxGanttChart.h"
 #include "charts/sxPieChart.h"
 
 #include "core/sxCustomEventSubscriber.h"
@@ -82,6 +83,8 @@ std::unique_ptr<TsxCustomChart> TsxCustomChart::CreateNew(QWidget* AParent, TsxC
     return std::make_unique<TsxCustom2DPeriodicChart>(AParent);
   case TsxChartType::chtRadarChart:
     return std::make_unique<TsxRadarChart>(AParent);
+  case TsxChartType::chtGanttChart:
+    return std::make_unique<TsxGanttChart>(AParent);
   default:
     return nullptr;
   }

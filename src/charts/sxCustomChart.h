@@ -62,8 +62,7 @@ public:
   explicit TsxCustomChart(QWidget* AParent = nullptr);
   ~TsxCustomChart() override;
 
-  // The chart of a chart type; null for types without a chart (unknown, map, and the
-  // Gantt chart, which is not built yet).
+  // The chart of a chart type; null for types without a chart (unknown and map).
   static std::unique_ptr<TsxCustomChart> CreateNew(QWidget* AParent, TsxChartType AChartType);
 
   virtual const char* className() const { return "TsxCustomChart"; }

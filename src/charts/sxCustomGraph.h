@@ -9,6 +9,7 @@
 #include <QPen>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@
 class QPainter;
 class TsxCustomChart;
 class TsxCustomDataRow;
+class TsxDisplaySettingsController;
 
 // Stored in files by value: keep the order.
 enum class TsxGraphType : std::uint8_t {
@@ -171,6 +173,31 @@ public:
   QRect DrawGraph(TsxCustomChart* AChart, QPainter& ACanvas, const QRect& ARect) override;
 };
 
+// One kind of account movement per row, as a rounded box with the signed amount at every
+// date; the first row writes the dates above their boxes and the last row draws the arrows
+// from date to date (sxGanttChart.cpp).
 class TsxGanttGraph : public TsxCustom2DGraph
 {
+public:
+  // The amount as the box shows it: the first four rows (money coming in) prefix "+" for a
+  // value above 0 and "-" below 0, the other four the other way round; 0 has no sign.
+  static QString ValueText(int ARowIndex, double AValue, const TsxDisplaySettingsController* ADisplaySettings);
+
+  int ValueFontSize() const { return FValueFontSize; }
+  int DateFontSize() const { return FDateFontSize; }
+  TColor MainBrush() const { return FMainBrush; }
+  TColor ArrowPenColor() const { return FArrowPenColor; }
+  TColor BorderPen() const { return FBorderPen; }
+
+  QRect DrawGraph(TsxCustomChart* AChart, QPainter& ACanvas, const QRect& ARect) override;
+
+private:
+  void DrawArrows(TsxCustomChart* AChart, QPainter& ACanvas, int AValueHeight);
+
+  // set at the start of every drawing
+  int FValueFontSize = 0;
+  int FDateFontSize = 0;
+  TColor FMainBrush = 0;
+  TColor FArrowPenColor = 0;
+  TColor FBorderPen = 0;
 };

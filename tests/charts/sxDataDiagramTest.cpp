@@ -1,0 +1,340 @@
+// The data diagram: the fixed placement of its parts, the chart's X slots following the
+// grid's columns, grid edits reaching the chart, the check button of a grid row and the
+// scroll bars when the data is hidden.
+
+#include "charts/sxCustom2DChart.h"
+#include "charts/sxDataDiagram.h"
+#include "charts/sxGanttChart.h"
+#include "grid/sxTreeRow.h"
+#include "grid/sxVisualNode.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using NBN = TsxVisualNodeButton;
+using NBS = TsxVisualNodeButtonState;
+using sxDataDiagramLayout::Place;
+
+// A data diagram over a visual grid of a title column and five value columns, with a
+// group row "A" over the rows "X" and "Y", and a 2D chart with rows for "X" and "Y" and
+// one X slot per grid column (the title column's slot is point 1).
+class DataDiagramTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FParent = std::make_unique<QWidget>();
+    FParent->resize(900, 800);
+    FDiagram = TsxDataDiagram::Create(FParent.get(), [](QWidget* AParent) {
+      return TsxCustomGrid::Create<TsxVisualGrid>(AParent);
+    });
+    FDiagram->resize(900, 800);
+    FGrid = FDiagram->DataGrid();
+    const TsxAppointment title{"title", QStringLiteral("Название")};
+    FGrid->AddNewCol(&title);
+    for (int c = 1; c < 6; ++c) {
+      FGrid->AddNewCol(nullptr);
+      FGrid->GetCol(c)->SetNodesValueType(TsxNodeValueType::ndvNumeric);
+    }
+    FA = AddRow("A");
+    FX = AddRow("X", FA);
+    FY = AddRow("Y", FA);
+    FX->GetNode(1)->SetValue(10);
+    FY->GetNode(1)->SetValue(5);
+
+    FChart = dynamic_cast<TsxCustom2DChart*>(FDiagram->Diagram()->Chart());
+    for (int i = 0; i < 6; ++i)
+      FChart->AxisX()->Points()->Add(QString::number(i / 2), i / 2);
+    for (const char* code : {"X", "Y"}) {
+      TsxChartDataRow* row = FChart->DataRows()->Add();
+      row->SetRowName(QString::fromLatin1(code));
+      row->SetRowAppointment(code);
+      row->SetGraphType(TsxGraphType::gphBarGraph);
+    }
+    FChart->DataRows()->SetRowValuesCount(3);
+    FParent->show();
+  }
+  void TearDown() override { FParent.reset(); }
+
+  TsxTreeRow* AddRow(const char* ACode, TsxTreeRow* AParent = nullptr)
+  {
+    const TsxAppointment appointment{ACode, QString::fromLatin1(ACode)};
+    return dynamic_cast<TsxTreeRow*>(FGrid->GetRow(FGrid->AddNewRow(&appointment, AParent)));
+  }
+  int Slot(int APoint) const { return FChart->AxisX()->Points()->GetPoints(APoint)->FixedSize(); }
+  void ClickCheck(TsxTreeRow* ARow)
+  {
+    FGrid->SetColOrderChanged();
+    FGrid->SetRowOrderChanged();
+    FGrid->UpdateColAndRowPositions();
+    auto* node = dynamic_cast<TsxVisualNode*>(ARow->GetNode(0));
+    ASSERT_NE(node, nullptr);
+    const QRect display = FGrid->NodeDisplayRect(node);
+    ASSERT_FALSE(display.isEmpty());
+    node->SetButtonRects(NBN::nbnCheck, QRect(display.left() + 2, display.top() + 2, 8, 8));
+    const QPoint at = display.topLeft() + QPoint(4, 4);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, QPointF(at), QPointF(FGrid->mapToGlobal(at)), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(FGrid, &event);
+    }
+  }
+
+  std::unique_ptr<QWidget> FParent;
+  TsxDataDiagram* FDiagram = nullptr;
+  TsxVisualGrid* FGrid = nullptr;
+  TsxCustom2DChart* FChart = nullptr;
+  TsxTreeRow* FA = nullptr;
+  TsxTreeRow* FX = nullptr;
+  TsxTreeRow* FY = nullptr;
+};
+
+} // namespace
+
+TEST(DataDiagramLayout, PlacesContainerSplitterAndGridByFixedRules)
+{
+  using sxDataDiagramLayout::TsxInputs;
+  const QRect client(0, -30, 800, 1000);
+  const auto vert = Place(TsxInputs{client, TsxAlignKind::sxaVert, true, 200});
+  EXPECT_EQ(vert.Container, QRect(0, -30, 800, 200));
+  EXPECT_EQ(vert.Splitter, QRect(50, 170, 700, 3)) << "50 pixels in from both sides, right below the container";
+  EXPECT_EQ(vert.Grid, QRect(0, 181, 800, 970 - 8 - 181)) << "8 pixels below the splitter and above the bottom";
+
+  const auto horz = Place(TsxInputs{QRect(0, 0, 1000, 600), TsxAlignKind::sxaHorz, true, 300});
+  EXPECT_EQ(horz.Container, QRect(0, 0, 300, 600));
+  EXPECT_EQ(horz.Splitter, QRect(308, 8, 3, 584));
+  EXPECT_EQ(horz.Grid, QRect(319, 0, 1000 - 319, 592));
+
+  const auto hidden = Place(TsxInputs{client, TsxAlignKind::sxaVert, false, 200});
+  EXPECT_EQ(hidden.Container, client) << "without the data the diagram fills the control";
+  EXPECT_TRUE(hidden.Grid.isNull());
+}
+
+TEST_F(DataDiagramTest, ColumnWidthsAndAResizeDriveTheXSlots)
+{
+  const int widths[] = {120, 70, 80, 90, 60, 50};
+  for (int c = 0; c < 6; ++c)
+    FGrid->GetCol(c)->SetWidth(widths[c]);
+  FDiagram->FitAxisXToGrid();
+  EXPECT_EQ(Slot(0), 0);
+  EXPECT_EQ(Slot(1), 119) << "the title column is the chart's left margin";
+  for (int i = 2; i < 6; ++i)
+    EXPECT_EQ(Slot(i), widths[i - 1] - 1) << i;
+
+  // One column resized by the user: its slot follows at once (the grid's new width then
+  // fits the whole axis again, which leaves the other slots as they are).
+  FGrid->GetCol(3)->SetWidth(150);
+  EXPECT_EQ(Slot(4), 149);
+  EXPECT_EQ(Slot(3), 79);
+  EXPECT_EQ(Slot(5), 59);
+
+  // The zoom of the grid scales the slots with the columns.
+  TsxZoomController zoom;
+  FDiagram->SetZoomController(&zoom);
+  FDiagram->SetContainerSize(300);
+  zoom.SetZoom(2.0);
+  FDiagram->GridZoomed(FGrid);
+  EXPECT_EQ(FDiagram->ContainerSize(), 600) << "the diagram grows with the zoom";
+  EXPECT_EQ(Slot(4), FGrid->GetRenderSize(150) - 1);
+  EXPECT_GT(Slot(4), 149);
+  FDiagram->SetZoomController(nullptr);
+}
+
+TEST_F(DataDiagramTest, AGridEditReachesTheChartRowOfTheSameAppointment)
+{
+  std::vector<int> told;
+  FDiagram->OnDiagramValueChanged = [&](QObject* ASender, int ACol, int ARow, int APeriod, bool) {
+    EXPECT_EQ(ASender, FDiagram);
+    told.push_back(ACol * 100 + ARow * 10 + APeriod);
+  };
+  const int x = FX->GetIndex();
+  FX->GetNode(2)->SetValue(42);
+  FDiagram->GridDataNodeValueChanged(FGrid, 2, x, 1, false);
+  TsxChartDataRow* chartRow = FChart->DataRows()->GetDataRows(0);
+  EXPECT_DOUBLE_EQ(chartRow->FactValues()->GetValues(1)->Value(), 42);
+  EXPECT_DOUBLE_EQ(chartRow->PlanValues()->GetValues(1)->Value(), 0);
+  EXPECT_GE(FChart->AxisY()->Points()->IndexOfValue(42), 0) << "the Y points follow";
+
+  // An edit replaces the old value's Y point.
+  FX->GetNode(2)->SetValue(7);
+  FDiagram->GridDataNodeValueChanged(FGrid, 2, x, 1, false);
+  EXPECT_LT(FChart->AxisY()->Points()->IndexOfValue(42), 0);
+  EXPECT_GE(FChart->AxisY()->Points()->IndexOfValue(7), 0);
+
+  // A row without a chart row, and a period beyond the values: nothing changes in the
+  // chart, but the host still hears of the edit.
+  FDiagram->GridDataNodeValueChanged(FGrid, 2, FA->GetIndex(), 1, false);
+  FDiagram->GridDataNodeValueChanged(FGrid, 2, x, 9, false);
+  EXPECT_DOUBLE_EQ(chartRow->FactValues()->GetValues(1)->Value(), 7);
+  // The grid reports its own edits too (a plain visual grid knows no period: -1).
+  const int edit = 2 * 100 + x * 10 - 1;
+  EXPECT_EQ(told, (std::vector<int>{edit, edit + 2, edit, edit + 2, 2 * 100 + FA->GetIndex() * 10 + 1, edit + 10}));
+}
+
+TEST_F(DataDiagramTest, CheckingARowShowsItApartAndUncheckingPutsItBackIntoItsParent)
+{
+  FX->GetNode(0)->SetButtons(TsxVisualNodeButtons{NBN::nbnCheck});
+  FX->GetNode(0)->SetButtonStates(NBN::nbnCheck, NBS::nbsOff);
+  TsxChartDataRow* chartRow = FChart->DataRows()->GetDataRows(0);
+  chartRow->SetEnabled(false);
+  ASSERT_DOUBLE_EQ(FA->GetNode(1)->Value(), 15);
+  std::vector<QString> told;
+  FDiagram->OnRowIncludedToDiagram = [&](QObject*, int ARow) { told.push_back(QStringLiteral("in %1").arg(ARow)); };
+  FDiagram->OnRowExcludedFromDiagram = [&](QObject*, int ARow) { told.push_back(QStringLiteral("out %1").arg(ARow)); };
+
+  for (int round = 0; round < 2; ++round) {
+    ClickCheck(FX);
+    EXPECT_EQ(FX->GetNode(0)->GetButtonStates(NBN::nbnCheck), NBS::nbsOn);
+    EXPECT_TRUE(chartRow->Enabled());
+    EXPECT_DOUBLE_EQ(FA->GetNode(1)->Value(), 5) << "the parent leaves the checked row out, round " << round;
+    FX->GetNode(1)->SetValue(12);
+    EXPECT_DOUBLE_EQ(FA->GetNode(1)->Value(), 5) << round;
+
+    ClickCheck(FX);
+    EXPECT_EQ(FX->GetNode(0)->GetButtonStates(NBN::nbnCheck), NBS::nbsOff);
+    EXPECT_FALSE(chartRow->Enabled());
+    EXPECT_DOUBLE_EQ(FA->GetNode(1)->Value(), 17) << "the parent's total is whole again, round " << round;
+    FX->GetNode(1)->SetValue(10);
+    EXPECT_DOUBLE_EQ(FA->GetNode(1)->Value(), 15) << round;
+  }
+  const int x = FX->GetIndex();
+  EXPECT_EQ(told, (std::vector<QString>{QStringLiteral("in %1").arg(x), QStringLiteral("out %1").arg(x),
+                                        QStringLiteral("in %1").arg(x), QStringLiteral("out %1").arg(x)}));
+}
+
+TEST_F(DataDiagramTest, HidingTheDataLetsTheDiagramFillTheControl)
+{
+  FDiagram->SetDiagramsDataVisible(false);
+  EXPECT_TRUE(FGrid->isHidden());
+  EXPECT_TRUE(FDiagram->Splitter()->isHidden());
+  EXPECT_EQ(FDiagram->DiagramContainer()->geometry(), FDiagram->rect());
+  EXPECT_EQ(FDiagram->Diagram()->geometry(), FDiagram->DiagramContainer()->rect());
+
+  QScrollBar bar(Qt::Horizontal);
+  FDiagram->SetHorzScroller(&bar);
+  EXPECT_EQ(FDiagram->Diagram()->ScrollController()->GetHorzScroller(), &bar);
+  EXPECT_EQ(FDiagram->GetHorzScroller(), &bar);
+  EXPECT_EQ(FGrid->GetHorzScroller(), nullptr);
+
+  FDiagram->SetDiagramsDataVisible(true);
+  EXPECT_FALSE(FGrid->isHidden());
+  const QRect container = FDiagram->DiagramContainer()->geometry();
+  EXPECT_EQ(container.height(), FDiagram->ContainerSize());
+  EXPECT_EQ(FDiagram->Splitter()->geometry().top(), container.top() + container.height());
+  EXPECT_GT(FGrid->geometry().top(), FDiagram->Splitter()->geometry().bottom());
+}
+
+TEST_F(DataDiagramTest, ADetachedGridNoLongerReachesTheDiagram)
+{
+  FDiagram->FitAxisXToGrid();
+  const int slot = Slot(4);
+  int told = 0;
+  FDiagram->OnDiagramValueChanged = [&](QObject*, int, int, int, bool) { ++told; };
+  FDiagram->SetDataGrid(nullptr);
+  FGrid->GetCol(3)->SetWidth(FGrid->GetCol(3)->Width() + 40);
+  FX->GetNode(2)->SetValue(3);
+  EXPECT_EQ(Slot(4), slot);
+  EXPECT_EQ(told, 0);
+}
+
+TEST_F(DataDiagramTest, UnderAParentThatAccumulatesElsewhereACheckedRowCountsInIt)
+{
+  TsxTreeRow* total = AddRow("T");
+  ASSERT_TRUE(FA->AccumulateValuesAt(total, TsxValueAggregation::vaAdd, true));
+  FX->GetNode(0)->SetButtons(TsxVisualNodeButtons{NBN::nbnCheck});
+  FX->GetNode(0)->SetButtonStates(NBN::nbnCheck, NBS::nbsOn);
+  ASSERT_DOUBLE_EQ(total->GetNode(1)->Value(), 15);
+  for (int round = 0; round < 2; ++round) {
+    ClickCheck(FX); // off: out of the parent and its target
+    EXPECT_DOUBLE_EQ(FA->GetNode(1)->Value(), 5) << round;
+    EXPECT_DOUBLE_EQ(total->GetNode(1)->Value(), 5) << round;
+    ClickCheck(FX); // on: back in, once
+    EXPECT_DOUBLE_EQ(FA->GetNode(1)->Value(), 15) << round;
+    EXPECT_DOUBLE_EQ(total->GetNode(1)->Value(), 15) << round;
+  }
+}
+
+TEST_F(DataDiagramTest, TheWholeContentScrollsAsOne)
+{
+  FDiagram->SetContainerSize(400);
+  FDiagram->resize(900, 300);
+  const int gridHeight = FGrid->GetGridFullHeight();
+  // Grid, its bottom margin, the splitter with its margins, the container and the reserve.
+  const int content = gridHeight + 8 + 3 + 8 + 400 + 8;
+  EXPECT_EQ(FDiagram->GetScrollControlFullHeight(), std::max(content, FChart->PaintedHeight() + 8));
+  int asked = 0;
+  FDiagram->OnCalcDataDiagramClientRect = [&](QObject*, QRect& ARect) {
+    ++asked;
+    ARect.setHeight(ARect.height() + 10);
+  };
+  EXPECT_EQ(FDiagram->GetDataDiagramFullHeight(), FDiagram->GetScrollControlFullHeight() + 10);
+  EXPECT_EQ(asked, 1);
+  FDiagram->OnCalcDataDiagramClientRect = nullptr;
+
+  QScrollBar bar(Qt::Vertical, FParent.get());
+  FDiagram->SetVertScroller(&bar);
+  FDiagram->UpdateScrollers(true);
+  ASSERT_EQ(bar.maximum(), FDiagram->GetScrollControlFullHeight() - 300);
+  bar.setValue(50);
+  EXPECT_EQ(FDiagram->DiagramContainer()->geometry().top(), -50);
+  EXPECT_EQ(FDiagram->Splitter()->geometry().top(), 350);
+
+  // Without the data only the chart's painted extent counts, and never less than the control.
+  FDiagram->SetDiagramsDataVisible(false);
+  EXPECT_EQ(FDiagram->GetScrollControlFullHeight(), std::max(FChart->PaintedHeight(), 300));
+}
+
+TEST_F(DataDiagramTest, AHostedGanttChartTakesTheControllersAndTheContainersWidth)
+{
+  TsxZoomController zoom;
+  TsxPeriodController periods;
+  FDiagram->SetZoomController(&zoom);
+  FDiagram->SetPeriodController(&periods);
+  FDiagram->Diagram()->SetChartType(TsxChartType::chtGanttChart);
+  FDiagram->HandOnControllers();
+  auto* gantt = dynamic_cast<TsxGanttChart*>(FDiagram->Diagram()->Chart());
+  ASSERT_NE(gantt, nullptr);
+  EXPECT_EQ(gantt->ZoomController(), &zoom);
+  EXPECT_EQ(gantt->PeriodController(), &periods);
+  EXPECT_EQ(FGrid->ZoomController(), &zoom);
+  FDiagram->Realign();
+  EXPECT_EQ(FDiagram->Diagram()->width(), FDiagram->DiagramContainer()->width());
+  FDiagram->SetZoomController(nullptr);
+  FDiagram->SetPeriodController(nullptr);
+}
+
+TEST_F(DataDiagramTest, TheChartFollowsTheGridSideways)
+{
+  for (int c = 0; c < 6; ++c)
+    FGrid->GetCol(c)->SetWidth(300);
+  QScrollBar bar(Qt::Horizontal, FParent.get());
+  FDiagram->SetHorzScroller(&bar);
+  EXPECT_EQ(FGrid->GetHorzScroller(), &bar);
+  FGrid->UpdateScrollers(true);
+  ASSERT_GT(bar.maximum(), 100);
+  bar.setValue(100);
+  EXPECT_EQ(FChart->DrawOffset().x(), -100);
+  // Updating the bars keeps the chart where the grid is.
+  FDiagram->UpdateScrollers(true);
+  EXPECT_EQ(FChart->DrawOffset().x(), -100);
+}
+
+TEST_F(DataDiagramTest, TheGridBesideTheDiagramTakesTheHorizontalController)
+{
+  FDiagram->SetDataAlign(TsxAlignKind::sxaHorz);
+  EXPECT_NE(dynamic_cast<TsxHorzDataDiagramScrollController*>(FDiagram->ScrollController()), nullptr);
+  FDiagram->SetContainerSize(300);
+  const QRect container = FDiagram->DiagramContainer()->geometry();
+  EXPECT_EQ(container.left(), 0);
+  EXPECT_EQ(container.width(), 300);
+  EXPECT_EQ(FDiagram->Splitter()->geometry().left(), 308);
+  EXPECT_EQ(FGrid->geometry().left(), 319);
+  FDiagram->SetDataAlign(TsxAlignKind::sxaVert);
+  EXPECT_EQ(dynamic_cast<TsxHorzDataDiagramScrollController*>(FDiagram->ScrollController()), nullptr);
+  EXPECT_EQ(FDiagram->DiagramContainer()->geometry().height(), 300);
+}
