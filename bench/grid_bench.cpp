@@ -191,6 +191,28 @@ void BM_FormulaTree(benchmark::State& AState)
 }
 BENCHMARK(BM_FormulaTree)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicrosecond);
 
+// A 1280 x 800 visual grid of the operations-list shape on a shown parent, laid out,
+// painted and scrolled to the middle.
+TsxVisualGrid* ShownInTheMiddle(QWidget* AParent, int ARows, QScrollBar*& AVert)
+{
+  AParent->resize(1300, 820);
+  TsxVisualGrid* grid = TsxCustomGrid::Create<TsxVisualGrid>(AParent);
+  grid->resize(1280, 800);
+  AVert = new QScrollBar(Qt::Vertical, AParent);
+  grid->SetHorzScroller(new QScrollBar(Qt::Horizontal, AParent));
+  grid->SetVertScroller(AVert);
+  Fill(grid, ARows);
+  AParent->show();
+  QApplication::processEvents();
+  grid->RefreshGridState();
+  grid->FullRepaint();
+  grid->DoPaint();
+  AVert->setValue(AVert->maximum() / 2);
+  grid->FullRepaint();
+  grid->DoPaint();
+  return grid;
+}
+
 // The grid on screen: a 1280 x 800 visual grid over the operations-list shape, scrolled to
 // the middle. Mode 0: FullRepaint (the layout of every row again, every visible node into
 // its column cache, the caches into the paint cache, the paint cache to the screen);
@@ -201,22 +223,8 @@ void BM_PaintVisible(benchmark::State& AState)
   const int rows = static_cast<int>(AState.range(0));
   const int mode = static_cast<int>(AState.range(1));
   auto parent = std::make_unique<QWidget>();
-  parent->resize(1300, 820);
-  TsxVisualGrid* grid = TsxCustomGrid::Create<TsxVisualGrid>(parent.get());
-  grid->resize(1280, 800);
-  auto* horz = new QScrollBar(Qt::Horizontal, parent.get());
-  auto* vert = new QScrollBar(Qt::Vertical, parent.get());
-  grid->SetHorzScroller(horz);
-  grid->SetVertScroller(vert);
-  Fill(grid, rows);
-  parent->show();
-  QApplication::processEvents();
-  grid->RefreshGridState();
-  grid->FullRepaint();
-  grid->DoPaint();
-  vert->setValue(vert->maximum() / 2);
-  grid->FullRepaint();
-  grid->DoPaint();
+  QScrollBar* vert = nullptr;
+  TsxVisualGrid* grid = ShownInTheMiddle(parent.get(), rows, vert);
   const int middle = (grid->FirstVisibleRow() + grid->LastVisibleRow()) / 2;
   TsxCustomNode* node = grid->GetVisualNode(5, middle);
   double value = 1;
@@ -285,21 +293,8 @@ void BM_VisualNodeUnderPointer(benchmark::State& AState)
 {
   const int rows = static_cast<int>(AState.range(0));
   auto parent = std::make_unique<QWidget>();
-  parent->resize(1300, 820);
-  TsxVisualGrid* grid = TsxCustomGrid::Create<TsxVisualGrid>(parent.get());
-  grid->resize(1280, 800);
-  auto* vert = new QScrollBar(Qt::Vertical, parent.get());
-  grid->SetHorzScroller(new QScrollBar(Qt::Horizontal, parent.get()));
-  grid->SetVertScroller(vert);
-  Fill(grid, rows);
-  parent->show();
-  QApplication::processEvents();
-  grid->RefreshGridState();
-  grid->FullRepaint();
-  grid->DoPaint();
-  vert->setValue(vert->maximum() / 2);
-  grid->FullRepaint();
-  grid->DoPaint();
+  QScrollBar* vert = nullptr;
+  TsxVisualGrid* grid = ShownInTheMiddle(parent.get(), rows, vert);
   int i = 0, hits = 0;
   for (auto _ : AState) {
     const int x = 7 + (i * 37) % 1260;
