@@ -248,8 +248,8 @@ void TsxVisualGrid::AfterSetRowParent(TsxCustomRow* AOldParentRow, TsxCustomRow*
 void TsxVisualGrid::PositionRow(int AVisualIndex, int& Y)
 {
   // While the layout runs the maps are rebuilt only at its end: the rows placed so far.
-  TsxCustomRow* row = AVisualIndex >= 0 && AVisualIndex < static_cast<int>(FLayoutRows.size())
-                        ? FLayoutRows[static_cast<std::size_t>(AVisualIndex)]
+  TsxCustomRow* row = FLayoutPass && AVisualIndex >= 0 && AVisualIndex < static_cast<int>(FLayoutPass->Rows.size())
+                        ? FLayoutPass->Rows[static_cast<std::size_t>(AVisualIndex)]
                         : GetVisualRow(AVisualIndex);
   if (!row)
     return;
@@ -269,8 +269,8 @@ void TsxVisualGrid::PlaceRowTree(TsxCustomRow* ARow, int& Y, int& ACount, int& A
     return;
   }
   const int v = ACount++;
-  FLayoutRows.push_back(ARow);
-  FLayoutIndexes.push_back(ARow->GetIndex());
+  FLayoutPass->Rows.push_back(ARow);
+  FLayoutPass->Indexes.push_back(ARow->GetIndex());
   ARow->SetVisualIndex(v);
   if (ARow->IsHidden()) {
     AHiddenHeight += ZoomedRowHeight(ARow) - 1;
@@ -311,10 +311,15 @@ void TsxVisualGrid::UpdateRowPositions()
     SetRowOrderApplyed();
     return;
   }
-  FLayoutRows.clear();
-  FLayoutIndexes.clear();
-  FLayoutRows.reserve(static_cast<std::size_t>(RowCount()));
-  FLayoutIndexes.reserve(static_cast<std::size_t>(RowCount()));
+  TsxLayoutPass pass;
+  pass.Rows.reserve(static_cast<std::size_t>(RowCount()));
+  pass.Indexes.reserve(static_cast<std::size_t>(RowCount()));
+  struct TsxPassGuard
+  {
+    TsxVisualGrid* Grid;
+    ~TsxPassGuard() { Grid->FLayoutPass = nullptr; }
+  } passGuard{this};
+  FLayoutPass = &pass;
   FPlacedVisual.clear();
   FPlacedBottom.clear();
   FPlacedMaxIndentY = 0;
@@ -346,10 +351,9 @@ void TsxVisualGrid::UpdateRowPositions()
   for (TsxCustomRow* row : rows)
     PlaceRowTree(row, y, count, hidden);
   SetHiddenRowsHeight(hidden);
-  FLayoutRows.clear();
+  FLayoutPass = nullptr;
   // The placement met every shown row: its list indexes in display order are the map.
-  AssignVisualRowIndexes(std::move(FLayoutIndexes));
-  FLayoutIndexes.clear();
+  AssignVisualRowIndexes(std::move(pass.Indexes));
   ++FLayoutStamp;
   SetRowOrderApplyed();
   SetGridHeight(y);

@@ -206,10 +206,15 @@ private:
   TsxCustomSorter* FRowSorter = nullptr;
   std::unique_ptr<TsxGridDrawSamplesHolder> FDrawSamples;
   std::unique_ptr<TsxVisualGridRowsEnumerator> FRowEnumerator;
-  // Rows placed so far while the layout runs, by visual index.
-  std::vector<TsxCustomRow*> FLayoutRows;
-  // Their list indexes, which become the visual-row map when the layout ends.
-  std::vector<int> FLayoutIndexes;
+  // The layout in progress (a pass of UpdateRowPositions; null between passes): the rows
+  // placed so far by visual index, and their list indexes, which become the visual-row map
+  // when the pass ends.
+  struct TsxLayoutPass
+  {
+    std::vector<TsxCustomRow*> Rows;
+    std::vector<int> Indexes;
+  };
+  TsxLayoutPass* FLayoutPass = nullptr;
   // The scrollable rows without a parent and a fixed place, as last collected: kept while
   // the scrollable-row list, the rows' parents and their fixed places stay as they were,
   // so that a layout does not read every row twice.
