@@ -5,7 +5,6 @@
 #include "grid/sxNodeBlockPool.h"
 #include "grid/sxNodeContainers.h"
 #include "grid/sxTreeNode.h"
-#include "grid/sxTreeRow.h"
 
 #include <algorithm>
 
@@ -177,6 +176,18 @@ void TsxFormula::ForgetLink(TsxFormula* AOther)
     FForeign.reset();
 }
 
+void TsxFormula::ForgetSilently(TsxFormula* AOther)
+{
+  for (std::size_t i = FFormulas.size(); i-- > 0;)
+    if (FFormulas[i].Formula == AOther)
+      FFormulas.erase(FFormulas.begin() + static_cast<std::ptrdiff_t>(i));
+  if (auto it = std::find(FParentFormulas.begin(), FParentFormulas.end(), AOther); it != FParentFormulas.end())
+    FParentFormulas.erase(it);
+  ForgetLink(AOther);
+  // The result no longer counts the formula that went.
+  FNeedRecalc = true;
+}
+
 void TsxFormula::DetachForeignSilently()
 {
   if (!FForeign)
@@ -185,15 +196,7 @@ void TsxFormula::DetachForeignSilently()
   FForeign.reset();
   for (TsxFormula* other : foreign) {
     ForgetForeign(other);
-    for (std::size_t i = other->FFormulas.size(); i-- > 0;)
-      if (other->FFormulas[i].Formula == this)
-        other->FFormulas.erase(other->FFormulas.begin() + static_cast<std::ptrdiff_t>(i));
-    if (auto it = std::find(other->FParentFormulas.begin(), other->FParentFormulas.end(), this);
-        it != other->FParentFormulas.end())
-      other->FParentFormulas.erase(it);
-    other->ForgetLink(this);
-    // Its result no longer counts this formula.
-    other->FNeedRecalc = true;
+    other->ForgetSilently(this);
   }
 }
 
@@ -329,21 +332,11 @@ void TsxFormula::UnlinkSilently()
 {
   for (IsxFormula* parent : FParentFormulas)
     if (TsxFormula* summary = parent->FormulaObject())
-      summary->ForgetLink(this);
+      summary->ForgetSilently(this);
   for (const TsxChild& child : FFormulas)
     if (TsxFormula* summand = child.Formula->FormulaObject())
-      summand->ForgetLink(this);
+      summand->ForgetSilently(this);
   FForeign.reset();
-  for (IsxFormula* parent : FParentFormulas)
-    if (TsxFormula* summary = parent->FormulaObject())
-      for (std::size_t i = summary->FFormulas.size(); i-- > 0;)
-        if (summary->FFormulas[i].Formula == this)
-          summary->FFormulas.erase(summary->FFormulas.begin() + static_cast<std::ptrdiff_t>(i));
-  for (const TsxChild& child : FFormulas)
-    if (TsxFormula* summand = child.Formula->FormulaObject())
-      if (auto it = std::find(summand->FParentFormulas.begin(), summand->FParentFormulas.end(), this);
-          it != summand->FParentFormulas.end())
-        summand->FParentFormulas.erase(it);
   FParentFormulas.clear();
   FFormulas.clear();
 }
@@ -751,12 +744,8 @@ void TsxGridFormula::UnlinkSilently()
         if (TsxGridFormula* formula = summand->FormulaOrNull())
           formula->FSummaryNodes.Remove(owner);
   }
-  // (Marks only: no value is read here, so no handler can fail again.)
-  if (auto* node = static_cast<TsxTreeNode*>(owner); node && !node->IsDestroyed())
-    if (auto* row = node->Row() && node->Row()->HasChildRows() ? dynamic_cast<TsxTreeRow*>(node->Row()) : nullptr)
-      for (int i = 0; i < row->ChildRowsCount(); ++i)
-        if (auto* child = dynamic_cast<TsxTreeNode*>(row->ChildRow(i)->GetNode(node->ColIndexHint())))
-          child->DropGroupLink();
+  if (auto* node = static_cast<TsxTreeNode*>(owner))
+    node->UnlinkGroupSummands(true);
   FSummaryNodes.Clear();
   FFormulaNodes.reset();
   TsxFormula::UnlinkSilently();

@@ -218,6 +218,8 @@ private:
   // Keeps the list of linked formulas that do not go with this one (see GoesWith).
   void NoteLink(TsxFormula* AOther);
   void ForgetLink(TsxFormula* AOther);
+  // Drops every link to AOther on this side without telling anyone (AOther is going).
+  void ForgetSilently(TsxFormula* AOther);
   void AppendChild(IsxFormula* AChildFormula, TsxValueAggregation ACalcType);
 
   // Result and value

@@ -95,18 +95,33 @@ TsxTreeRow* ParentOfSummands(const TsxCustomNode* ANode)
 }
 } // namespace
 
+template <typename TVisit>
+void TsxTreeNode::ForEachGroupSummand(TVisit AVisit) const
+{
+  TsxTreeRow* row = IsDestroyed() ? nullptr : ParentOfSummands(this);
+  if (!row)
+    return;
+  const int col = ColIndexHint();
+  for (int i = 0, n = row->ChildRowsCount(); i < n; ++i)
+    if (auto* node = static_cast<TsxTreeNode*>(row->ChildRow(i)->GetNode(col)); node && node->GroupLinked())
+      AVisit(node);
+}
+
+TsxGridFormula* TsxTreeNode::GroupSummaryFormula() const
+{
+  TsxCustomNode* parent = ParentNode();
+  TsxTreeNode* summary = parent ? parent->AsTreeNode() : nullptr;
+  return summary ? summary->FormulaOrNull() : nullptr;
+}
+
 void TsxTreeNode::RefreshGroupSum(TsxGridFormula* AFormula) const
 {
   double sum = 0;
   bool any = false;
-  if (TsxTreeRow* row = IsDestroyed() ? nullptr : ParentOfSummands(this)) {
-    const int col = ColIndexHint();
-    for (int i = 0, n = row->ChildRowsCount(); i < n; ++i)
-      if (auto* node = static_cast<TsxTreeNode*>(row->ChildRow(i)->GetNode(col)); node && node->GroupLinked()) {
-        sum = sum + node->OwnFormulaValue();
-        any = true;
-      }
-  }
+  ForEachGroupSummand([&](TsxTreeNode* ANode) {
+    sum = sum + ANode->OwnFormulaValue();
+    any = true;
+  });
   AFormula->SetGroupSum(sum, any);
 }
 
@@ -131,21 +146,17 @@ double TsxTreeNode::GroupSummandsSum()
   return formula->GroupSum();
 }
 
-void TsxTreeNode::UnlinkGroupSummands()
+void TsxTreeNode::UnlinkGroupSummands(bool ASilently)
 {
-  TsxTreeRow* row = IsDestroyed() ? nullptr : ParentOfSummands(this);
-  if (!row)
-    return;
-  const int col = ColIndexHint();
   bool any = false;
-  for (int i = 0, n = row->ChildRowsCount(); i < n; ++i)
-    if (auto* node = static_cast<TsxTreeNode*>(row->ChildRow(i)->GetNode(col)); node && node->GroupLinked()) {
-      node->SetGroupLinkedMark(false);
-      any = true;
-    }
+  // (Marks only: no value is read here, so no handler can fail.)
+  ForEachGroupSummand([&](TsxTreeNode* ANode) {
+    ANode->SetGroupLinkedMark(false);
+    any = true;
+  });
   if (TsxGridFormula* formula = FormulaOrNull()) {
     formula->ForgetGroupSum();
-    if (any)
+    if (any && !ASilently)
       formula->RequestRecalc();
   }
 }
@@ -158,10 +169,7 @@ void TsxTreeNode::ForEachSummand(const std::function<void(TsxTreeNode*, TsxValue
   for (int i = 0; i < formula->ChildCount(); ++i)
     if (auto* child = dynamic_cast<TsxGridFormula*>(formula->GetChild(i)->FormulaObject()))
       AVisit(static_cast<TsxTreeNode*>(child->OwnerNode()), formula->GetChildKind(i));
-  if (TsxTreeRow* row = IsDestroyed() ? nullptr : ParentOfSummands(this))
-    for (int i = 0, n = row->ChildRowsCount(); i < n; ++i)
-      if (auto* node = static_cast<TsxTreeNode*>(row->ChildRow(i)->GetNode(ColIndexHint())); node && node->GroupLinked())
-        AVisit(node, VA::vaAdd);
+  ForEachGroupSummand([&](TsxTreeNode* ANode) { AVisit(ANode, VA::vaAdd); });
 }
 
 void TsxTreeNode::ForEachSummary(const std::function<void(TsxTreeNode*)>& AVisit) const
@@ -195,12 +203,11 @@ void TsxTreeNode::LeaveGroupSummary()
 
 void TsxTreeNode::TellGroupSummary(bool ACounted)
 {
-  if (TsxCustomNode* parent = ParentNode(); TsxTreeNode* summary = parent ? parent->AsTreeNode() : nullptr)
-    if (TsxGridFormula* formula = summary->FormulaOrNull()) {
-      if (!ACounted)
-        formula->ForgetGroupSum();
-      formula->RequestRecalc();
-    }
+  if (TsxGridFormula* formula = GroupSummaryFormula()) {
+    if (!ACounted)
+      formula->ForgetGroupSum();
+    formula->RequestRecalc();
+  }
 }
 
 void TsxTreeNode::StoredNumberChanged(double AOld)
@@ -212,14 +219,13 @@ void TsxTreeNode::StoredNumberChanged(double AOld)
   if (!GroupLinked())
     return;
   // A handler may answer anything for the new number: the sum is walked again then.
-  if (TsxCustomNode* parent = ParentNode(); TsxTreeNode* summary = parent ? parent->AsTreeNode() : nullptr)
-    if (TsxGridFormula* formula = summary->FormulaOrNull()) {
-      if (HasValueHandler())
-        formula->ForgetGroupSum();
-      else
-        formula->AdjustGroupSum(StoredNumber() - AOld);
-      formula->RequestRecalc();
-    }
+  if (TsxGridFormula* formula = GroupSummaryFormula()) {
+    if (HasValueHandler())
+      formula->ForgetGroupSum();
+    else
+      formula->AdjustGroupSum(StoredNumber() - AOld);
+    formula->RequestRecalc();
+  }
 }
 
 void TsxTreeNode::LinkGroupSummaryByFormula()
@@ -246,31 +252,22 @@ bool TsxTreeNode::HasSummaryNodes() const
   return formula && formula->HasSummaryNodes();
 }
 
-namespace {
-// Gives every group summand of the node a formula and an ordinary link, so that the node
-// lists name them all (they are asked for rarely; the summands stay linked as before).
-TsxGridFormula* WithListedSummands(TsxTreeNode* ANode)
+TsxGridFormula* TsxTreeNode::WithListedSummands()
 {
-  TsxGridFormula* formula = ANode->Formula();
-  if (ANode->HasGroupSummands())
-    if (auto* row = dynamic_cast<TsxTreeRow*>(ANode->Row()))
-      for (int i = 0, n = row->ChildRowsCount(); i < n; ++i)
-        if (auto* node = static_cast<TsxTreeNode*>(row->ChildRow(i)->GetNode(ANode->ColIndexHint()));
-            node && node->GroupLinked())
-          node->Formula();
+  TsxGridFormula* formula = Formula();
+  ForEachGroupSummand([](TsxTreeNode* ANode) { ANode->Formula(); });
   return formula;
 }
-} // namespace
 
-TsxListOfNodes* TsxTreeNode::NodesToSum() { return WithListedSummands(this)->FormulaNodes()->NodesToSum(); }
-TsxListOfNodes* TsxTreeNode::NodesToSum_Add() { return WithListedSummands(this)->FormulaNodes()->NodesToSum_Add(); }
+TsxListOfNodes* TsxTreeNode::NodesToSum() { return WithListedSummands()->FormulaNodes()->NodesToSum(); }
+TsxListOfNodes* TsxTreeNode::NodesToSum_Add() { return WithListedSummands()->FormulaNodes()->NodesToSum_Add(); }
 TsxListOfNodes* TsxTreeNode::NodesToSum_Substract()
 {
-  return WithListedSummands(this)->FormulaNodes()->NodesToSum_Substract();
+  return WithListedSummands()->FormulaNodes()->NodesToSum_Substract();
 }
 TsxListOfNodes* TsxTreeNode::NodesToSum_Multiply()
 {
-  return WithListedSummands(this)->FormulaNodes()->NodesToSum_Multiply();
+  return WithListedSummands()->FormulaNodes()->NodesToSum_Multiply();
 }
 TsxListOfNodes* TsxTreeNode::SummaryNodes() { return Formula()->SummaryNodes(); }
 

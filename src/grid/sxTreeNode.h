@@ -92,8 +92,9 @@ public:
   bool GroupLinked() const { return GroupLinkedMark(); }
   bool HasGroupSummands() const;
   double GroupSummandsSum();
-  // Lets every group summand go (the summary clears its summands or is cleared fast).
-  void UnlinkGroupSummands();
+  // Lets every group summand go (the summary clears its summands or is cleared fast); the
+  // summary marks itself stale unless ASilently (its clearing failed and it is going).
+  void UnlinkGroupSummands(bool ASilently = false);
   // The node's row leaves its parent: the summary is told; or the parent goes: nobody is.
   void LeaveGroupSummary();
   void DropGroupLink() { SetGroupLinkedMark(false); }
@@ -116,6 +117,15 @@ private:
   void TellGroupSummary(bool ACounted = false);
   // Walks the group summands once and keeps their sum in the formula.
   void RefreshGroupSum(TsxGridFormula* AFormula) const;
+  // Calls AVisit for every node of this column in the child rows that is summed here by
+  // mark alone.
+  template <typename TVisit>
+  void ForEachGroupSummand(TVisit AVisit) const;
+  // Gives every group summand a formula and an ordinary link, so that the node lists name
+  // them all (they are asked for rarely; the summands stay linked as before).
+  TsxGridFormula* WithListedSummands();
+  // The formula of the node this one is summed into by mark; null when there is none.
+  TsxGridFormula* GroupSummaryFormula() const;
   // Turns the mark into an ordinary formula link (the node has just got its formula).
   void LinkGroupSummaryByFormula();
   TsxTreeNodeSideRecord* TreeSide() const { return static_cast<TsxTreeNodeSideRecord*>(Side()); }
