@@ -10,7 +10,7 @@ PACKAGES  := cmake ninja-build g++ ccache qt6-base-dev libpugixml-dev zlib1g-dev
              xvfb xauth
 SUDO      := $(shell [ "$$(id -u)" = "0" ] || echo sudo)
 
-.PHONY: deps configure build test run bench tsan asan clean
+.PHONY: deps configure build test run bench tsan asan clean format
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -62,3 +62,7 @@ asan: deps
 
 clean:
 	rm -rf $(BUILD_DIR) build-tsan build-asan
+
+# Formats every C++ file of the repository with the project's .clang-format.
+format:
+	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h')

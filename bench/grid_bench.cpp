@@ -162,11 +162,13 @@ void BM_FormulaTree(benchmark::State& AState)
   // The first full recalculation after the load.
   auto started = std::chrono::steady_clock::now();
   tree.Grid->FullRecalc();
-  const double firstRecalc = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  const double firstRecalc =
+    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   // A full recalculation of a computed tree (every total marked stale, then read).
   started = std::chrono::steady_clock::now();
   tree.Grid->FullRecalc();
-  const double fullRecalc = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  const double fullRecalc =
+    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   double check = top->Value();
   // The top total against a sum by hand over the leaves of the last period.
   double expected = 0;
@@ -365,8 +367,8 @@ BENCHMARK(BM_BuildTreeGrid)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterati
 // does not hide this one's:
 //   grid_bench --benchmark_filter='BM_OperationRows/150000/'
 constexpr int OperationColumns = 29;
-constexpr int SummedColumns = 10;  // columns 1-10
-constexpr int TextColumns = 5;     // columns 11-15
+constexpr int SummedColumns = 10; // columns 1-10
+constexpr int TextColumns = 5;    // columns 11-15
 constexpr int MenuColumn = 16;
 constexpr int Years = 10;
 
@@ -390,7 +392,9 @@ void BM_OperationRows(benchmark::State& AState)
 {
   const int rows = static_cast<int>(AState.range(0));
   using Clock = std::chrono::steady_clock;
-  auto ms = [](Clock::time_point AFrom) { return std::chrono::duration<double, std::milli>(Clock::now() - AFrom).count(); };
+  auto ms = [](Clock::time_point AFrom) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - AFrom).count();
+  };
   double buildMs = 0, recalcMs = 0, teardownMs = 0, editUs = 0, perRow = 0, topTotal = 0;
   for (auto _ : AState) {
     auto parent = std::make_unique<QWidget>();

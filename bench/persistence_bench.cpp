@@ -31,7 +31,8 @@ const QByteArray& sampleXML()
   static const QByteArray xml = [] {
     static const char* const comments[] = {"", "Пятёрочка", "бензин АИ-95", "кафе с друзьями", "коммуналка"};
     quint64 seed = 20240620;
-    QByteArray result = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TallyraFile><TemporalData ParserVersion=\"1.0.0.1\">\n";
+    QByteArray result =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TallyraFile><TemporalData ParserVersion=\"1.0.0.1\">\n";
     result.reserve(31 * 1024 * 1024);
     for (int i = 0; result.size() < 30 * 1024 * 1024; ++i) {
       result += "\t<Operation ID=\"" + guid(seed) + "\" Date=\"2023-" +

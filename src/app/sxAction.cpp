@@ -1,9 +1,10 @@
 #include "app/sxAction.h"
 
 TsxAction::TsxAction(const QUuid& AID, TsxActionMethodType AMethod, const QString& ATitle)
-  : FID(AID), FTitle(ATitle), FMethod(std::move(AMethod))
-{
-}
+  : FID(AID),
+    FTitle(ATitle),
+    FMethod(std::move(AMethod))
+{}
 
 QString TsxAction::GetTitle(IsxActionContext* AContext, IsxActionSubject* ASubj)
 {

@@ -3,9 +3,9 @@
 TsxActionContext::TsxActionContext(QObject* ASender) : FSender(ASender) {}
 
 TsxAppActionContext::TsxAppActionContext(QObject* ASender, IsxAppManagerFacade* AAppContext)
-  : TsxActionContext(ASender), FAppContext(AAppContext)
-{
-}
+  : TsxActionContext(ASender),
+    FAppContext(AAppContext)
+{}
 
 IsxAppManagerFacade* TsxAppActionContext::AsAppManagerFacade(IsxActionContext* AContext)
 {

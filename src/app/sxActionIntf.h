@@ -43,8 +43,7 @@ using TsxActionGetEnabledEvent =
   std::function<void(IsxActionContext* AContext, IsxAction* AAction, IsxActionSubject* ASubj, bool& AEnabled)>;
 // Commands that repositories hand out to the services through their events.
 using TsxAppCommandMethod = std::function<void(IsxActionContext* AContext, IsxActionSubject* ASubj)>;
-using TsxAppCommandResultMethod =
-  std::function<void(IsxActionContext* AContext, IsxActionSubject* ASubj, bool& ARes)>;
+using TsxAppCommandResultMethod = std::function<void(IsxActionContext* AContext, IsxActionSubject* ASubj, bool& ARes)>;
 
 class IsxAction
 {

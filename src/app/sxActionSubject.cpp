@@ -38,10 +38,8 @@ QString TsxEntityColumn::GetTitle() const
   return FCol ? FCol->Title() : QString();
 }
 
-TsxActionSubjectColumn::TsxActionSubjectColumn(IsxActionCol* ACol)
-  : FCol(ACol), FSubject(TsxEntityColumn::Create(ACol))
-{
-}
+TsxActionSubjectColumn::TsxActionSubjectColumn(IsxActionCol* ACol) : FCol(ACol), FSubject(TsxEntityColumn::Create(ACol))
+{}
 
 IsxActionCol* TsxActionSubjectColumn::AsCol(IsxActionSubject* ASubj)
 {

@@ -61,9 +61,7 @@ private:
 // A grid column as a pseudo-entity: the all-zero ID, the column's title, no parent; a change
 // notice does nothing. It is its own entity. Made only through Create (GetEntity hands out
 // a share of it).
-class TsxEntityColumn : public IsxEntity,
-                        public IsxActionSubject,
-                        public std::enable_shared_from_this<TsxEntityColumn>
+class TsxEntityColumn : public IsxEntity, public IsxActionSubject, public std::enable_shared_from_this<TsxEntityColumn>
 {
   struct TsxKey
   {

@@ -59,8 +59,7 @@ bool lessIgnoringCase(const QString& A, const QString& B)
 class TsxRestoreStage
 {
 public:
-  TsxRestoreStage(const TsxRestoreEvent& AEvent, QObject* ASender)
-    : FEvent(AEvent), FSender(ASender)
+  TsxRestoreStage(const TsxRestoreEvent& AEvent, QObject* ASender) : FEvent(AEvent), FSender(ASender)
   {
     if (FEvent)
       FEvent(FSender, true);
@@ -101,9 +100,10 @@ private:
 // TsxCustomBackupService
 
 TsxCustomBackupService::TsxCustomBackupService(QObject* AParent)
-  : QObject(AParent), FBackupRootFolder(sxFolders::BackupFolder()), FCorruptFileFolder(sxFolders::UserFilesFolder())
-{
-}
+  : QObject(AParent),
+    FBackupRootFolder(sxFolders::BackupFolder()),
+    FCorruptFileFolder(sxFolders::UserFilesFolder())
+{}
 
 TsxCustomBackupService::~TsxCustomBackupService() = default;
 
@@ -160,12 +160,14 @@ QString TsxCustomBackupService::InitBackup()
   try {
     NewBackupFolder(QString());
   } catch (...) {
-    reRaiseCurrent([](const QString& AMsg) { return QStringLiteral("Ошибка при инициализации менеджера бэкапов: ") + AMsg; });
+    reRaiseCurrent(
+      [](const QString& AMsg) { return QStringLiteral("Ошибка при инициализации менеджера бэкапов: ") + AMsg; });
   }
   try {
     TsxBackupStorageOrganizer().OrganizeTemporalStorage(*this);
   } catch (...) {
-    reRaiseCurrent([](const QString& AMsg) { return QStringLiteral("Ошибка при реорганизации хранилища бэкапов: ") + AMsg; });
+    reRaiseCurrent(
+      [](const QString& AMsg) { return QStringLiteral("Ошибка при реорганизации хранилища бэкапов: ") + AMsg; });
   }
   try {
     TrimLogFile();
@@ -240,8 +242,8 @@ void TsxCustomBackupService::LogCorruptFile(const QString& AFileName, TsxFileCor
 {
   try {
     const QFileInfo info(AFileName);
-    QString name = info.completeBaseName() + QLatin1Char('.') + TsxBackupFolderNamer::CorruptPostfix(AReason)
-                   + QLatin1Char('.') + FBackupFolderNamer.CorruptDateToBackupFolder(TsxDateRoutines::Today());
+    QString name = info.completeBaseName() + QLatin1Char('.') + TsxBackupFolderNamer::CorruptPostfix(AReason) +
+                   QLatin1Char('.') + FBackupFolderNamer.CorruptDateToBackupFolder(TsxDateRoutines::Today());
     if (!info.suffix().isEmpty())
       name += QLatin1Char('.') + info.suffix();
     const QString folder = CurrentBackupFolder();
@@ -294,8 +296,8 @@ bool TsxCustomBackupService::Restore(const QString& ABackupFolder, const QString
       if (!sxFileSystemRoutines::RemoveFile(kept))
         throw EOSError(QStringLiteral("Не удалось удалить файл \"%1\"").arg(kept));
     } catch (const std::exception& e) {
-      sxNotificator::LogEvent(QStringLiteral("Removing backup-restore tmp file error: ") + sxExceptionClassName(e)
-                              + QLatin1Char(' ') + sxExceptionMessage(e));
+      sxNotificator::LogEvent(QStringLiteral("Removing backup-restore tmp file error: ") + sxExceptionClassName(e) +
+                              QLatin1Char(' ') + sxExceptionMessage(e));
     }
   }
   return true;
@@ -304,7 +306,8 @@ bool TsxCustomBackupService::Restore(const QString& ABackupFolder, const QString
 // TsxBackupService
 
 TsxBackupService::TsxBackupService(QObject* AParent)
-  : TsxCustomBackupService(AParent), FBackupTimer(std::make_unique<QTimer>())
+  : TsxCustomBackupService(AParent),
+    FBackupTimer(std::make_unique<QTimer>())
 {
   FBackupTimer->setInterval(BackupInterval);
   QObject::connect(FBackupTimer.get(), &QTimer::timeout, this, [this] { BackupTimerTick(); });
@@ -326,8 +329,7 @@ void TsxBackupService::BackupTimerTick()
   }
 }
 
-bool TsxBackupService::Restore(const QString& ABackupFolder, const QString& ABackupFileName,
-                               const QString& ADstFolder)
+bool TsxBackupService::Restore(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder)
 {
   bool allow = true;
   if (const TsxBackupRestoreConfirmEvent confirm = GetOnBackupRestoreConfirm())

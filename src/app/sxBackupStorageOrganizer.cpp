@@ -94,8 +94,8 @@ bool TsxBackupStorageOrganizer::IsProtectedFolder(const QString& AFolderName, co
   if (AFolderName.isEmpty())
     return true;
   const QString comment = commentOf(AFolderName, ANamer);
-  return comment.size() > 2 && comment.compare(QStringLiteral("При закрытии"), Qt::CaseInsensitive) != 0
-         && comment.compare(QStringLiteral("Dummy"), Qt::CaseInsensitive) != 0;
+  return comment.size() > 2 && comment.compare(QStringLiteral("При закрытии"), Qt::CaseInsensitive) != 0 &&
+         comment.compare(QStringLiteral("Dummy"), Qt::CaseInsensitive) != 0;
 }
 
 std::vector<TsxBackupOrganizeInfo> TsxBackupStorageOrganizer::ListBackupFolders(const QString& ARootFolder,
@@ -147,8 +147,8 @@ void TsxBackupStorageOrganizer::OrganizeTemporalStorage(IsxBackupService& ABacku
                           sxClock::Today());
 }
 
-void TsxBackupStorageOrganizer::OrganizeTemporalStorage(const QString& ARootFolder,
-                                                        const TsxBackupFolderNamer& ANamer, const QDate& AToday)
+void TsxBackupStorageOrganizer::OrganizeTemporalStorage(const QString& ARootFolder, const TsxBackupFolderNamer& ANamer,
+                                                        const QDate& AToday)
 {
   FRoot = ARootFolder;
   FNamer = &ANamer;
@@ -283,8 +283,8 @@ void TsxBackupStorageOrganizer::ThinDays()
     if (info.Date >= border)
       continue;
     const auto found = newestOfDay.find(toDate(info.Date));
-    if (found != newestOfDay.end() && found->second != &info
-        && info.Folder.startsWith(found->first.toString(QStringLiteral("yyyy-MM-dd"))))
+    if (found != newestOfDay.end() && found->second != &info &&
+        info.Folder.startsWith(found->first.toString(QStringLiteral("yyyy-MM-dd"))))
       DeleteFolder(info);
   }
 }

@@ -31,14 +31,13 @@ public:
   // Thins the service's backup root as of today (the clock).
   void OrganizeTemporalStorage(IsxBackupService& ABackupService);
   // The same for any root folder and day.
-  void OrganizeTemporalStorage(const QString& ARootFolder, const TsxBackupFolderNamer& ANamer,
-                               const QDate& AToday);
+  void OrganizeTemporalStorage(const QString& ARootFolder, const TsxBackupFolderNamer& ANamer, const QDate& AToday);
 
   // A folder with a comment of the user's: never deleted by the thinning.
   static bool IsProtectedFolder(const QString& AFolderName, const TsxBackupFolderNamer& ANamer);
   // The backup folders of the root, sorted by name (so oldest first); other entries are left out.
   static std::vector<TsxBackupOrganizeInfo> ListBackupFolders(const QString& ARootFolder,
-                                                               const TsxBackupFolderNamer& ANamer);
+                                                              const TsxBackupFolderNamer& ANamer);
 
 private:
   void CleanEmptyFolders();
@@ -63,7 +62,7 @@ private:
   TDateTime FYearlyBorder = 0;
 
   // what one pass hands to the next
-  TDateTime FYearKeeperDate = 0;  // K: the keeper of everything before the yearly border
+  TDateTime FYearKeeperDate = 0;   // K: the keeper of everything before the yearly border
   TDateTime FMonthKeepersFrom = 0; // M: where the weekly pass starts
-  TDateTime FLastBeforeToday = 0; // L: the newest backup before today
+  TDateTime FLastBeforeToday = 0;  // L: the newest backup before today
 };

@@ -5,8 +5,7 @@
 
 TsxActionMiddlewareAdapter::TsxActionMiddlewareAdapter(TsxActionMethodAdapterType AHandleMethod)
   : FHandleMethod(std::move(AHandleMethod))
-{
-}
+{}
 
 void TsxActionMiddlewareAdapter::HandleAction(IsxActionContext* AContext, IsxAction* AAction,
                                               const TsxActionMethodType& ANext, IsxActionSubject* ASubj)
@@ -18,9 +17,9 @@ void TsxActionMiddlewareAdapter::HandleAction(IsxActionContext* AContext, IsxAct
 }
 
 TsxCustomActions::TsxCustomActions(QObject* AOwner)
-  : FOwner(AOwner), FOnGetActionIsEnabled(std::make_shared<TsxActionGetEnabledEvent>())
-{
-}
+  : FOwner(AOwner),
+    FOnGetActionIsEnabled(std::make_shared<TsxActionGetEnabledEvent>())
+{}
 
 void TsxCustomActions::init()
 {
@@ -85,8 +84,7 @@ std::shared_ptr<TsxAction> TsxCustomActions::CreateNewAction(const QUuid& AID, c
   return action;
 }
 
-TsxCustomActions::TsxUpdateDataSection::TsxUpdateDataSection(TsxCustomActions& ARepository)
-  : FRepository(ARepository)
+TsxCustomActions::TsxUpdateDataSection::TsxUpdateDataSection(TsxCustomActions& ARepository) : FRepository(ARepository)
 {
   if (FRepository.FOnBeginUpdateData)
     FRepository.FOnBeginUpdateData(&FRepository);

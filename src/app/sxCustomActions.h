@@ -74,8 +74,7 @@ protected:
   // is now, with the title event AOnGetTitle (may be empty) and the repository's enabled rule.
   // The caller keeps it.
   virtual std::shared_ptr<TsxAction> CreateNewAction(const QUuid& AID, const QString& ATitle,
-                                                     TsxActionGetTitleEvent AOnGetTitle,
-                                                     TsxActionMethodType AMethod);
+                                                     TsxActionGetTitleEvent AOnGetTitle, TsxActionMethodType AMethod);
 
   // Raises the begin-update event now and the end-update event when it goes out of scope,
   // also when the data change fails.

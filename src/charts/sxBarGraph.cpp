@@ -151,8 +151,8 @@ QRect TsxBarGraph::DrawGraph(TsxCustomChart* AChart, QPainter& ACanvas, const QR
     double x0 = planPoint->Enabled() ? planPoint->Coordinate() : factPoint->Coordinate();
     const double offset = factPoint->Value();
     if (planPoint->Enabled() && FDrawPlanAsSeparateDataRow) {
-      const QRect plan = DrawBar(AChart, ACanvas, ARect, x0 + g + offset, o, base + ValueOrZero(*this, k, true), base,
-                                 true);
+      const QRect plan =
+        DrawBar(AChart, ACanvas, ARect, x0 + g + offset, o, base + ValueOrZero(*this, k, true), base, true);
       areas[static_cast<size_t>(h - 1)] = CornersOf(plan);
       x0 += std::trunc(0.8 * t);
     }

@@ -66,9 +66,9 @@ void TsxChartAxisPoint::AssignTo(TsxChartAxisPoint& ADest) const
 // --- TsxChartAxisPoints ---
 
 TsxChartAxisPoints::TsxChartAxisPoints(TsxCustomChart* AChart)
-  : TsxThreadSafeCollection(&sxMakeCollectionItem<TsxChartAxisPoint>), FChart(AChart)
-{
-}
+  : TsxThreadSafeCollection(&sxMakeCollectionItem<TsxChartAxisPoint>),
+    FChart(AChart)
+{}
 
 TsxChartAxisPoints::~TsxChartAxisPoints()
 {
@@ -175,7 +175,8 @@ void TsxChartAxisPoints::AssignTo(TsxChartAxisPoints& ADest) const
 // --- TsxChartAxis ---
 
 TsxChartAxis::TsxChartAxis(TsxCustomChart* AOwner)
-  : FUpdLocker(std::make_unique<TsxUpdLocker>()), FPoints(std::make_unique<TsxChartAxisPoints>(AOwner))
+  : FUpdLocker(std::make_unique<TsxUpdLocker>()),
+    FPoints(std::make_unique<TsxChartAxisPoints>(AOwner))
 {
   FPoints->OnChanged = [this](TsxObject*) { Changed(); };
   FUpdLocker->OnAfterEndUpdate = [this] { AfterEndUpdate(); };

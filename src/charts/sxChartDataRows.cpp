@@ -94,7 +94,8 @@ void TsxCustomDataRow::AssignTo(TsxCustomDataRow& ADest) const
 // --- TsxChartDataRow ---
 
 TsxChartDataRow::TsxChartDataRow(TsxInterfacedCollection* ACollection)
-  : TsxCustomDataRow(ACollection), FRows(dynamic_cast<TsxChartDataRows*>(ACollection))
+  : TsxCustomDataRow(ACollection),
+    FRows(dynamic_cast<TsxChartDataRows*>(ACollection))
 {
   SetStoredRowColor(TsxChartColorsManager::FallbackColor);
 }
@@ -173,9 +174,9 @@ void TsxChartDataRow::SetGraphType(TsxGraphType AValue)
 // --- TsxChartDataRows ---
 
 TsxChartDataRows::TsxChartDataRows()
-  : TsxThreadSafeCollection(&MakeChartDataRow), FRowColors(std::make_unique<TsxChartColorsManager>())
-{
-}
+  : TsxThreadSafeCollection(&MakeChartDataRow),
+    FRowColors(std::make_unique<TsxChartColorsManager>())
+{}
 
 TsxChartDataRows::~TsxChartDataRows()
 {

@@ -31,9 +31,10 @@ struct TsxFlagGuard
 } // namespace
 
 TsxRealValue::TsxRealValue(TsxRealValuesCollection* ACollection, double AValue)
-  : FValue(AValue), FCollection(ACollection), FOldValue(AValue)
-{
-}
+  : FValue(AValue),
+    FCollection(ACollection),
+    FOldValue(AValue)
+{}
 
 void TsxRealValue::SetValue(double AValue)
 {
@@ -169,8 +170,7 @@ void TsxRealValuesCollection::ClearRollUpCache()
 
 TsxFormulaValue::TsxFormulaValue(TsxRealValuesCollection* ACollection, double AValue)
   : TsxRealValue(ACollection, AValue)
-{
-}
+{}
 
 TsxFormulaValue::~TsxFormulaValue()
 {

@@ -45,7 +45,8 @@ QPen PenOfColor(QPen APen, TColor AColor)
 }
 
 // Runs one drawing stage; a failure is logged and raised again with the stage's prefix.
-template <typename TStage> void GuardedStage(const QString& APrefix, TStage&& AStage)
+template <typename TStage>
+void GuardedStage(const QString& APrefix, TStage&& AStage)
 {
   try {
     AStage();
@@ -87,7 +88,7 @@ std::int64_t TsxCustom2DChart::AxisYStep(std::int64_t AMax, double AYMultiplier,
   const int e = static_cast<int>(std::floor(std::log10(static_cast<double>(AMax)))) - 1;
   auto roundedShare = [&](double ADivisor) {
     return static_cast<std::int64_t>(
-        std::floor(sxFloatRoutines::RoundToDigit(static_cast<double>(AMax) / ADivisor, e)));
+      std::floor(sxFloatRoutines::RoundToDigit(static_cast<double>(AMax) / ADivisor, e)));
   };
   auto bandTooLow = [&](std::int64_t AStep) {
     return Round(static_cast<double>(AStep) * AYMultiplier / 1.5) < ATextHeight;

@@ -44,9 +44,7 @@ TsxCustomChart::TsxCustomChart(QWidget* AParent)
   setMouseTracking(true);
   FUpdLocker->OnAfterEndUpdate = [this] { AfterEndUpdate(); };
   FDataRows->OnRowValuesChanged = [this](TsxChartDataRows* ASender, int ARow) { RowValuesChanged(ASender, ARow); };
-  FDataRows->OnRowGraphicsChanged = [this](TsxChartDataRows* ASender, int ARow) {
-    RowGraphicsChanged(ASender, ARow);
-  };
+  FDataRows->OnRowGraphicsChanged = [this](TsxChartDataRows* ASender, int ARow) { RowGraphicsChanged(ASender, ARow); };
   FDataRows->OnChanged = [this](TsxObject*) { SetNeedRepaint(true); };
 
   FDataRowHint = std::make_unique<QLabel>(nullptr, Qt::ToolTip);
@@ -71,22 +69,14 @@ TsxCustomChart::TsxCustomChart(QWidget* AParent)
 std::unique_ptr<TsxCustomChart> TsxCustomChart::CreateNew(QWidget* AParent, TsxChartType AChartType)
 {
   switch (AChartType) {
-  case TsxChartType::chtPieChart:
-    return std::make_unique<TsxPieChart>(AParent);
-  case TsxChartType::cht2DChart:
-    return std::make_unique<TsxCustom2DChart>(AParent);
-  case TsxChartType::chtPyramidChart:
-    return std::make_unique<TsxPyramidChart>(AParent);
-  case TsxChartType::chtBurndownChart:
-    return std::make_unique<TsxBurndownChart>(AParent);
-  case TsxChartType::cht2DPeriodicChart:
-    return std::make_unique<TsxCustom2DPeriodicChart>(AParent);
-  case TsxChartType::chtRadarChart:
-    return std::make_unique<TsxRadarChart>(AParent);
-  case TsxChartType::chtGanttChart:
-    return std::make_unique<TsxGanttChart>(AParent);
-  default:
-    return nullptr;
+  case TsxChartType::chtPieChart: return std::make_unique<TsxPieChart>(AParent);
+  case TsxChartType::cht2DChart: return std::make_unique<TsxCustom2DChart>(AParent);
+  case TsxChartType::chtPyramidChart: return std::make_unique<TsxPyramidChart>(AParent);
+  case TsxChartType::chtBurndownChart: return std::make_unique<TsxBurndownChart>(AParent);
+  case TsxChartType::cht2DPeriodicChart: return std::make_unique<TsxCustom2DPeriodicChart>(AParent);
+  case TsxChartType::chtRadarChart: return std::make_unique<TsxRadarChart>(AParent);
+  case TsxChartType::chtGanttChart: return std::make_unique<TsxGanttChart>(AParent);
+  default: return nullptr;
   }
 }
 
@@ -301,8 +291,8 @@ void TsxCustomChart::PrepareHint()
   QString text;
   GetDataRowHint(row, text);
   FHintInfo.Text = text;
-  FHintInfo.Rect = FDataRowHint->fontMetrics().boundingRect(QRect(0, 0, HintMaxWidth, 0),
-                                                            Qt::TextWordWrap | Qt::AlignLeft, text);
+  FHintInfo.Rect =
+    FDataRowHint->fontMetrics().boundingRect(QRect(0, 0, HintMaxWidth, 0), Qt::TextWordWrap | Qt::AlignLeft, text);
   FHintShowTimer->start();
 }
 

@@ -30,7 +30,8 @@ class QLabel;
 class QTimer;
 
 // Stored by value: keep the order.
-enum class TsxChartType : std::uint8_t {
+enum class TsxChartType : std::uint8_t
+{
   chtUnknown,
   chtPieChart,
   cht2DChart,

@@ -7,9 +7,9 @@
 // --- scroll controller ---
 
 TsxDiagramScrollController::TsxDiagramScrollController(TsxCustomDiagram* ADiagram)
-  : TsxCustomControlScrollController(ADiagram), FDiagram(ADiagram)
-{
-}
+  : TsxCustomControlScrollController(ADiagram),
+    FDiagram(ADiagram)
+{}
 
 int TsxDiagramScrollController::GetScrollControlFullHeight() const
 {

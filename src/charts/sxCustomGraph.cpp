@@ -20,29 +20,14 @@ std::unique_ptr<TsxCustomGraph> TsxCustomGraph::CreateGraph(TsxGraphType AGraphT
 {
   std::unique_ptr<TsxCustomGraph> graph;
   switch (AGraphType) {
-  case TsxGraphType::gphLineGraph:
-    graph = std::make_unique<TsxLineGraph>();
-    break;
-  case TsxGraphType::gphBarGraph:
-    graph = std::make_unique<TsxBarGraph>();
-    break;
-  case TsxGraphType::gphHorzBarGraph:
-    graph = std::make_unique<TsxHorzBarGraph>();
-    break;
-  case TsxGraphType::gphAreaGraph:
-    graph = std::make_unique<TsxAreaGraph>();
-    break;
-  case TsxGraphType::gphPieGraph:
-    graph = std::make_unique<TsxPieGraph>();
-    break;
-  case TsxGraphType::gphPyramidGraph:
-    graph = std::make_unique<TsxPyramidGraph>();
-    break;
-  case TsxGraphType::gphGanttGraph:
-    graph = std::make_unique<TsxGanttGraph>();
-    break;
-  default:
-    sxNotificator::Error(QStringLiteral("unknown graph type"));
+  case TsxGraphType::gphLineGraph: graph = std::make_unique<TsxLineGraph>(); break;
+  case TsxGraphType::gphBarGraph: graph = std::make_unique<TsxBarGraph>(); break;
+  case TsxGraphType::gphHorzBarGraph: graph = std::make_unique<TsxHorzBarGraph>(); break;
+  case TsxGraphType::gphAreaGraph: graph = std::make_unique<TsxAreaGraph>(); break;
+  case TsxGraphType::gphPieGraph: graph = std::make_unique<TsxPieGraph>(); break;
+  case TsxGraphType::gphPyramidGraph: graph = std::make_unique<TsxPyramidGraph>(); break;
+  case TsxGraphType::gphGanttGraph: graph = std::make_unique<TsxGanttGraph>(); break;
+  default: sxNotificator::Error(QStringLiteral("unknown graph type"));
   }
   graph->SetDataRow(ADataRow);
   return graph;
@@ -112,7 +97,6 @@ int TsxCustomGraph::GetDrawnAreaIndexForPoint(QPoint APoint) const
   return -1;
 }
 
-
 // --- line graph ---
 
 QRect TsxLineGraph::DrawGraph(TsxCustomChart* AChart, QPainter& ACanvas, const QRect& ARect)
@@ -140,8 +124,8 @@ QRect TsxLineGraph::DrawGraph(TsxCustomChart* AChart, QPainter& ACanvas, const Q
     if (!point->Enabled())
       continue;
     const int w = point->FixedSize() >= 1 ? point->FixedSize() : sxFloatRoutines::RoundToInteger(chart->X_MPLYR());
-    const int y = sxChartRect::Bottom(ARect) -
-                  sxFloatRoutines::RoundToInteger(GetPointValue(h / 2, false) * chart->Y_MPLYR());
+    const int y =
+      sxChartRect::Bottom(ARect) - sxFloatRoutines::RoundToInteger(GetPointValue(h / 2, false) * chart->Y_MPLYR());
     vertices.push_back({h, QPoint(point->Coordinate() + w / 2, y)});
   }
 

@@ -20,7 +20,8 @@ class TsxCustomDataRow;
 class TsxDisplaySettingsController;
 
 // Stored in files by value: keep the order.
-enum class TsxGraphType : std::uint8_t {
+enum class TsxGraphType : std::uint8_t
+{
   gphUnknown,
   gphLineGraph,
   gphBarGraph,
@@ -39,8 +40,14 @@ using TsxPolygon = std::vector<QPoint>;
 // The charts measure rectangles by their edges: a rectangle runs from (left, top) up to,
 // not including, (right, bottom).
 namespace sxChartRect {
-inline int Right(const QRect& ARect) { return ARect.x() + ARect.width(); }
-inline int Bottom(const QRect& ARect) { return ARect.y() + ARect.height(); }
+inline int Right(const QRect& ARect)
+{
+  return ARect.x() + ARect.width();
+}
+inline int Bottom(const QRect& ARect)
+{
+  return ARect.y() + ARect.height();
+}
 inline QRect FromEdges(int ALeft, int ATop, int ARight, int ABottom)
 {
   return QRect(ALeft, ATop, ARight - ALeft, ABottom - ATop);

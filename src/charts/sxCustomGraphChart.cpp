@@ -14,7 +14,9 @@ constexpr int PaintedMargin = 32;
 } // namespace
 
 TsxCustomGraphChart::TsxCustomGraphChart(QWidget* AParent)
-  : TsxCustomChart(AParent), FAxisX(std::make_unique<TsxChartAxis>(this)), FAxisY(std::make_unique<TsxChartAxis>(this))
+  : TsxCustomChart(AParent),
+    FAxisX(std::make_unique<TsxChartAxis>(this)),
+    FAxisY(std::make_unique<TsxChartAxis>(this))
 {
   WireAxis(FAxisX.get());
   WireAxis(FAxisY.get());

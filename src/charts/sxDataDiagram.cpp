@@ -122,9 +122,9 @@ void TsxDataDiagramSplitter::mouseReleaseEvent(QMouseEvent*)
 // --- scroll controllers ---
 
 TsxDataDiagramScrollController::TsxDataDiagramScrollController(TsxDataDiagram* AControl)
-  : TsxCustomControlScrollController(AControl), FDataDiagram(AControl)
-{
-}
+  : TsxCustomControlScrollController(AControl),
+    FDataDiagram(AControl)
+{}
 
 void TsxDataDiagramScrollController::DoUpdateScrollers()
 {
@@ -336,10 +336,10 @@ void TsxDataDiagram::HookGrid(TsxVisualGrid* AGrid, bool AHook)
   AGrid->SetOnZoom([this](QObject* ASender) { GridZoomed(ASender); });
   AGrid->SetOnColResized([this](TsxCustomCol* ACol) { GridColResized(ACol); });
   AGrid->SetOnGridResized([this](QObject* ASender) { GridResized(ASender); });
-  AGrid->SetOnNodeButtonClick([this](QObject* ASender, int ACol, int ARow, TsxVisualNodeButton AButton,
-                                     Qt::MouseButton AMouseButton) {
-    GridNodeButtonClick(ASender, ACol, ARow, AButton, AMouseButton);
-  });
+  AGrid->SetOnNodeButtonClick(
+    [this](QObject* ASender, int ACol, int ARow, TsxVisualNodeButton AButton, Qt::MouseButton AMouseButton) {
+      GridNodeButtonClick(ASender, ACol, ARow, AButton, AMouseButton);
+    });
   AGrid->SetOnDataNodeValueChanged([this](QObject* ASender, int ACol, int ARow, int APeriodIndex, bool AIsPlan) {
     GridDataNodeValueChanged(ASender, ACol, ARow, APeriodIndex, AIsPlan);
   });

@@ -26,7 +26,11 @@
 class TsxDataDiagram;
 
 // The grid below the diagram (sxaVert) or beside it (sxaHorz).
-enum class TsxAlignKind : std::uint8_t { sxaHorz, sxaVert };
+enum class TsxAlignKind : std::uint8_t
+{
+  sxaHorz,
+  sxaVert
+};
 
 using TsxOnCalcBoundsRect = std::function<void(QObject* Sender, QRect& ARect)>;
 // A grid row's chart row was switched on or off (Sender = the diagram).
@@ -34,7 +38,7 @@ using TsxOnDiagramRowChangedEvent = std::function<void(QObject* Sender, int ARow
 // Makes the data grid of a data diagram (two-step construction included).
 using TsxVisualGridClass = std::function<TsxVisualGrid*(QWidget* AParent)>;
 using TsxDataDiagramScrollerClass =
-    std::function<std::unique_ptr<TsxCustomControlScrollController>(TsxDataDiagram* AControl)>;
+  std::function<std::unique_ptr<TsxCustomControlScrollController>(TsxDataDiagram* AControl)>;
 
 // The fixed pixel rules that place the container (with the diagram), the splitter and the
 // grid inside the data diagram.
@@ -54,7 +58,7 @@ constexpr int ContentReserve = 8;
 
 struct TsxInputs
 {
-  QRect Client;          // the area the children are aligned in (scrolled content)
+  QRect Client; // the area the children are aligned in (scrolled content)
   TsxAlignKind Align = TsxAlignKind::sxaVert;
   bool DataVisible = true;
   int ContainerSize = 0; // the container's height (sxaVert) or width (sxaHorz)
@@ -138,7 +142,7 @@ public:
   // Both construction steps: the diagram parts, the scroll controller (of AScrollerClass,
   // else a TsxDataDiagramScrollController) and the grid (of AGridClass; none without).
   static TsxDataDiagram* Create(QWidget* AParent, const TsxVisualGridClass& AGridClass = {},
-                               const TsxDataDiagramScrollerClass& AScrollerClass = {});
+                                const TsxDataDiagramScrollerClass& AScrollerClass = {});
   explicit TsxDataDiagram(QWidget* AParent = nullptr);
   virtual void init(const TsxVisualGridClass& AGridClass, const TsxDataDiagramScrollerClass& AScrollerClass);
   ~TsxDataDiagram() override;

@@ -26,14 +26,14 @@ struct TsxGanttRowInfo
 // Names and requested colours of the rows, in row order. Two rows ask for one colour: the
 // colour manager gives the second one a free colour instead.
 constexpr std::array<TsxGanttRowInfo, GanttDataRowCount> GanttRows = {{
-    {u"Доходы", 0x9CFFFF},
-    {u"Переводы на счет", 0x00CFFF},
-    {u"Продажа/погашение", 0x00CFFF},
-    {u"Получение кредита", 0xBDBDBD},
-    {u"Погашение кредита", 0xBCBCBC},
-    {u"Расходы", 0xFFFFCE},
-    {u"Покупка/инвестирование", 0x00DFFF},
-    {u"Переводы со счета", 0x00AFFF},
+  {u"Доходы", 0x9CFFFF},
+  {u"Переводы на счет", 0x00CFFF},
+  {u"Продажа/погашение", 0x00CFFF},
+  {u"Получение кредита", 0xBDBDBD},
+  {u"Погашение кредита", 0xBCBCBC},
+  {u"Расходы", 0xFFFFCE},
+  {u"Покупка/инвестирование", 0x00DFFF},
+  {u"Переводы со счета", 0x00AFFF},
 }};
 
 // Rows before this one bring money in.
@@ -55,7 +55,8 @@ constexpr int DefaultRunLimit = 7;
 constexpr int RunLengthBeforeNewPeriod = 5;
 
 // Runs one drawing stage; a failure is logged and raised again with the stage's prefix.
-template <typename TStage> void GuardedStage(const QString& APrefix, TStage&& AStage)
+template <typename TStage>
+void GuardedStage(const QString& APrefix, TStage&& AStage)
 {
   try {
     AStage();
@@ -110,7 +111,8 @@ int TsxGanttXPointsSorter::Compare(const TsxObject* AObj1, const TsxObject* AObj
 // --- chart ---
 
 TsxGanttChart::TsxGanttChart(QWidget* AParent)
-  : TsxCustomGraphChart(AParent), FAxisXSorter(std::make_unique<TsxGanttXPointsSorter>())
+  : TsxCustomGraphChart(AParent),
+    FAxisXSorter(std::make_unique<TsxGanttXPointsSorter>())
 {
   AxisX()->Points()->SetSorter(FAxisXSorter.get());
   AxisY()->Points()->SetSorter(FAxisXSorter.get());
@@ -260,7 +262,7 @@ void TsxGanttChart::LayoutAxisX(QPainter&, const QRect& B)
       int w = 0;
       for (int r = 0; r < DataRows()->Count(); ++r) {
         const QString text =
-            QStringLiteral("+") + TsxDisplaySettingsController::FormatValue(DisplaySettings(), FactValueAt(r, i / 2));
+          QStringLiteral("+") + TsxDisplaySettingsController::FormatValue(DisplaySettings(), FactValueAt(r, i / 2));
         w = std::max(w, valueMetrics.horizontalAdvance(text) + 3 * r4);
       }
       TsxChartAxisPoint* point = points->GetPoints(i);
@@ -283,7 +285,8 @@ void TsxGanttChart::LayoutAxisY(QPainter&, const QRect& B)
     ResetAxisPointValues(AxisY());
     const int r4 = GetRenderSize(4);
     const int th = QFontMetrics(font()).boundingRect(DateSample).height();
-    const int vh = QFontMetrics(FontOfSize(font(), GetRenderSize(ChartFontSize(*this) + 3))).boundingRect(ValueSample).height();
+    const int vh =
+      QFontMetrics(FontOfSize(font(), GetRenderSize(ChartFontSize(*this) + 3))).boundingRect(ValueSample).height();
     const int top = B.top() + r4 + th;
     TsxChartAxisPoints* points = AxisY()->Points();
 

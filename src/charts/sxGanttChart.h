@@ -15,7 +15,8 @@
 #include <memory>
 
 // The row order of the chart.
-enum class TsxAccountGanttDataRow : std::uint8_t {
+enum class TsxAccountGanttDataRow : std::uint8_t
+{
   _idxdr_Incomes,
   _idxdr_TransferInc,
   _idxdr_PFSell,
@@ -29,7 +30,7 @@ enum class TsxAccountGanttDataRow : std::uint8_t {
 constexpr int GanttDataRowCount = 8;
 
 using TsxChartGetHintMessageEvent =
-    std::function<void(QObject* Sender, int ARowIndex, int AXPointIndex, QString& AMsg)>;
+  std::function<void(QObject* Sender, int ARowIndex, int AXPointIndex, QString& AMsg)>;
 
 // Axis points by value ascending; points of equal value keep their list order.
 class TsxGanttXPointsSorter : public TsxCustomSorter

@@ -69,15 +69,12 @@ void TsxGradientColors::ColorsChanged()
 
 // --- painters ---
 
-std::unique_ptr<TsxCustomGradientPainter> TsxCustomGradientPainter::CreatePainter(TsxGradientKind AKind,
-                                                                                  QImage* ABitmap,
-                                                                                  const TsxGradientColors* AColors)
+std::unique_ptr<TsxCustomGradientPainter>
+TsxCustomGradientPainter::CreatePainter(TsxGradientKind AKind, QImage* ABitmap, const TsxGradientColors* AColors)
 {
   switch (AKind) {
-  case TsxGradientKind::gkHorizontal:
-    return std::make_unique<TsxHorizontalGradient>(ABitmap, AColors);
-  case TsxGradientKind::gkVertical:
-    return std::make_unique<TsxVerticalGradient>(ABitmap, AColors);
+  case TsxGradientKind::gkHorizontal: return std::make_unique<TsxHorizontalGradient>(ABitmap, AColors);
+  case TsxGradientKind::gkVertical: return std::make_unique<TsxVerticalGradient>(ABitmap, AColors);
   }
   return nullptr;
 }
@@ -95,8 +92,8 @@ void TsxCustomGradientPainter::PaintBands(bool AHorizontal)
     const TsxGradientColor* to = FColors->GetColorItem(i);
     const int end = i == bands ? extent : start + extent * from->Size() / 100;
     if (end > start) {
-      const QRect band = AHorizontal ? QRect(start, 0, end - start, FBitmap->height())
-                                     : QRect(0, start, FBitmap->width(), end - start);
+      const QRect band =
+        AHorizontal ? QRect(start, 0, end - start, FBitmap->height()) : QRect(0, start, FBitmap->width(), end - start);
       TsxGradient::GradientFillRect(painter, from->Color(), to->Color(), band, AHorizontal);
     }
     start = end;
@@ -105,8 +102,7 @@ void TsxCustomGradientPainter::PaintBands(bool AHorizontal)
 
 // --- TsxGradient ---
 
-TsxGradient::TsxGradient(QWidget* AParent)
-  : TsxCustomGradient(AParent), FColors(std::make_unique<TsxGradientColors>())
+TsxGradient::TsxGradient(QWidget* AParent) : TsxCustomGradient(AParent), FColors(std::make_unique<TsxGradientColors>())
 {
   FColors->OnColorsChanged = [this](TsxGradientColors*) { Changed(); };
   FPainter = TsxCustomGradientPainter::CreatePainter(FKind, &FImgCache, FColors.get());

@@ -15,7 +15,11 @@ class QPainter;
 class TsxGradientColors;
 
 // Stored by value: keep the order.
-enum class TsxGradientKind : std::uint8_t { gkHorizontal, gkVertical };
+enum class TsxGradientKind : std::uint8_t
+{
+  gkHorizontal,
+  gkVertical
+};
 
 class TsxGradientColor : public TsxCollectionItem
 {

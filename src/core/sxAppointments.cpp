@@ -9,10 +9,7 @@ bool sxSameCode(const QByteArray& A, const QByteArray& B)
   return A.size() == B.size() && qstrnicmp(A.constData(), A.size(), B.constData(), B.size()) == 0;
 }
 
-TsxAppointmentsList::TsxAppointmentsList(bool ANamesMustBeUnique)
-  : FNamesMustBeUnique(ANamesMustBeUnique)
-{
-}
+TsxAppointmentsList::TsxAppointmentsList(bool ANamesMustBeUnique) : FNamesMustBeUnique(ANamesMustBeUnique) {}
 
 void TsxAppointmentsList::Add(const TsxAppointment& AAppointment)
 {

@@ -18,49 +18,180 @@ using TsxTrivialEvent = std::function<void()>;
 using TSetOfUnicodeChars = std::vector<char16_t>;
 using TDateTime = double; // days since 1899-12-30, the time as the fraction
 
-enum class TsxCurrencyDisplayMode : std::uint8_t { cudmWhenNeeded, cudmNoChange, cudmFull };
-enum class TsxDisplayAdditionalPeriodsChoice : std::uint8_t { dapercMin, dapercMid, dapercMax };
-enum class TsxDecimalValueDisplayOption : std::uint8_t {
-  ndoHideZero, ndoHideOne, ndoHighlightNegative, ndoShowPositiveSign, ndoPercentSign, ndoDisplayValueCurrency
+enum class TsxCurrencyDisplayMode : std::uint8_t
+{
+  cudmWhenNeeded,
+  cudmNoChange,
+  cudmFull
+};
+enum class TsxDisplayAdditionalPeriodsChoice : std::uint8_t
+{
+  dapercMin,
+  dapercMid,
+  dapercMax
+};
+enum class TsxDecimalValueDisplayOption : std::uint8_t
+{
+  ndoHideZero,
+  ndoHideOne,
+  ndoHighlightNegative,
+  ndoShowPositiveSign,
+  ndoPercentSign,
+  ndoDisplayValueCurrency
 };
 using TsxDecimalValueDisplayOptions = TsxSet<TsxDecimalValueDisplayOption>;
-enum class TsxMoneyOperationType : std::uint8_t {
-  mtpUnknown, mtpIncomes, mtpExpenses, mtpPortfolioUnknown, mtpPortfolioIncPos, mtpPortfolioDecPos
+enum class TsxMoneyOperationType : std::uint8_t
+{
+  mtpUnknown,
+  mtpIncomes,
+  mtpExpenses,
+  mtpPortfolioUnknown,
+  mtpPortfolioIncPos,
+  mtpPortfolioDecPos
 };
-enum class TsxAccountingRole : std::uint8_t {
-  acroUnknown, acroIncome, acroExpense, acroInvestment, acroAsset, acroAccount, acroLoan, acroTag
+enum class TsxAccountingRole : std::uint8_t
+{
+  acroUnknown,
+  acroIncome,
+  acroExpense,
+  acroInvestment,
+  acroAsset,
+  acroAccount,
+  acroLoan,
+  acroTag
 };
-enum class TsxAccountingScenario : std::uint8_t {
-  acsoUnknown, acsoCash, acsoBankAccount, acsoDebitCard, acsoEMoneyAccount, acsoSubscriberAccount,
-  acsoDeposit, acsoMutualFund, acsoSecurities, acsoPreciousMetals, acsoRealty, acsoVehicle, acsoWelfare,
-  acsoEquipment, acsoCreditCard, acsoProject, acsoIdentity, acsoContractor, acsoLocation, acsoGoal
+enum class TsxAccountingScenario : std::uint8_t
+{
+  acsoUnknown,
+  acsoCash,
+  acsoBankAccount,
+  acsoDebitCard,
+  acsoEMoneyAccount,
+  acsoSubscriberAccount,
+  acsoDeposit,
+  acsoMutualFund,
+  acsoSecurities,
+  acsoPreciousMetals,
+  acsoRealty,
+  acsoVehicle,
+  acsoWelfare,
+  acsoEquipment,
+  acsoCreditCard,
+  acsoProject,
+  acsoIdentity,
+  acsoContractor,
+  acsoLocation,
+  acsoGoal
 };
-enum class TsxUtilClassType : std::uint8_t { uctLoader, uctEventSubscriber };
-enum class TsxValueAggregation : std::uint8_t { vaNone, vaAdd, vaSubstract, vaMultiplier };
-enum class TsxRequiredAttribute : std::uint8_t { reqUnknown, reqForbidden, reqAvailable, reqRequired };
-enum class TsxOperationAttribute : std::uint8_t {
-  atrAccount, atrComment, atrQuantity, atrTags, atrOnline, atrCommiss, atrCurrency, atrPrices, atrCharge
+enum class TsxUtilClassType : std::uint8_t
+{
+  uctLoader,
+  uctEventSubscriber
+};
+enum class TsxValueAggregation : std::uint8_t
+{
+  vaNone,
+  vaAdd,
+  vaSubstract,
+  vaMultiplier
+};
+enum class TsxRequiredAttribute : std::uint8_t
+{
+  reqUnknown,
+  reqForbidden,
+  reqAvailable,
+  reqRequired
+};
+enum class TsxOperationAttribute : std::uint8_t
+{
+  atrAccount,
+  atrComment,
+  atrQuantity,
+  atrTags,
+  atrOnline,
+  atrCommiss,
+  atrCurrency,
+  atrPrices,
+  atrCharge
 };
 using TsxOperationAttributes = TsxSet<TsxOperationAttribute, std::uint16_t>;
-enum class TsxCategoryAttribute : std::uint8_t {
-  catrComment, catrCurrency, catrDividends, catrCapitalize, catrTags, catrOnline, catrPayments
+enum class TsxCategoryAttribute : std::uint8_t
+{
+  catrComment,
+  catrCurrency,
+  catrDividends,
+  catrCapitalize,
+  catrTags,
+  catrOnline,
+  catrPayments
 };
 using TsxCategoryAttributes = TsxSet<TsxCategoryAttribute, std::uint8_t>;
-enum class TsxMoneyFile : std::uint8_t { mofConfig, mofData, mofHeader };
-using TsxMoneyFiles = TsxSet<TsxMoneyFile, std::uint8_t>;
-enum class TsxDragStatus : std::uint8_t { dgsNone, dgsDragging };
-enum class TsxCommissCalcType : std::uint8_t { cmtNone, cmtIncluded, cmtAdditional };
-enum class TsxSortOrder : std::uint8_t { sordNone, sordAsc, sordDesc, sordCustom };
-enum class TsxOperationEditOption : std::uint8_t { oeoPlanAllowed, oeoFactAllowed, oeoOwnCurrencyOnly };
-using TsxOperationEditOptions = TsxSet<TsxOperationEditOption, std::uint8_t>;
-enum class TsxTagRankCalcMode : std::uint8_t { rcmByUseCount, rcmByValue };
-enum class TsxFileCorruptReason : std::uint8_t { crptUnknown, crptVersionMismatch, crptBroken };
-enum class TsxGridDrawSample : std::uint8_t {
-  gdsUnknown, gdsPlaceholder, gdsCheckChecked, gdsCheckUnchecked, gdsExpandBtn, gdsCollapseBtn,
-  gdsSortAsc, gdsSortDesc, gdsMenu, gdsStop
+enum class TsxMoneyFile : std::uint8_t
+{
+  mofConfig,
+  mofData,
+  mofHeader
 };
-enum class TsxCategoryRowConfigProperty : std::uint8_t {
-  cfpUnknown, cfpTitle, cfpHidden, cfpQuantitativeAccounting, cfpSortIndex, cfpDescr, cfpCurrency, cfpParent
+using TsxMoneyFiles = TsxSet<TsxMoneyFile, std::uint8_t>;
+enum class TsxDragStatus : std::uint8_t
+{
+  dgsNone,
+  dgsDragging
+};
+enum class TsxCommissCalcType : std::uint8_t
+{
+  cmtNone,
+  cmtIncluded,
+  cmtAdditional
+};
+enum class TsxSortOrder : std::uint8_t
+{
+  sordNone,
+  sordAsc,
+  sordDesc,
+  sordCustom
+};
+enum class TsxOperationEditOption : std::uint8_t
+{
+  oeoPlanAllowed,
+  oeoFactAllowed,
+  oeoOwnCurrencyOnly
+};
+using TsxOperationEditOptions = TsxSet<TsxOperationEditOption, std::uint8_t>;
+enum class TsxTagRankCalcMode : std::uint8_t
+{
+  rcmByUseCount,
+  rcmByValue
+};
+enum class TsxFileCorruptReason : std::uint8_t
+{
+  crptUnknown,
+  crptVersionMismatch,
+  crptBroken
+};
+enum class TsxGridDrawSample : std::uint8_t
+{
+  gdsUnknown,
+  gdsPlaceholder,
+  gdsCheckChecked,
+  gdsCheckUnchecked,
+  gdsExpandBtn,
+  gdsCollapseBtn,
+  gdsSortAsc,
+  gdsSortDesc,
+  gdsMenu,
+  gdsStop
+};
+enum class TsxCategoryRowConfigProperty : std::uint8_t
+{
+  cfpUnknown,
+  cfpTitle,
+  cfpHidden,
+  cfpQuantitativeAccounting,
+  cfpSortIndex,
+  cfpDescr,
+  cfpCurrency,
+  cfpParent
 };
 using TsxCategoryRowConfigProperties = TsxSet<TsxCategoryRowConfigProperty, std::uint8_t>;
 
@@ -113,8 +244,6 @@ struct TsxOperationEditLastUsedData
   std::uint16_t PlanDay = 0;
   std::uint16_t FactDay = 0;
 };
-
-
 
 // What goes into and comes out of the operation dialog. The lists are borrowed.
 struct TsxOperationEditData

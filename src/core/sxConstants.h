@@ -30,19 +30,19 @@ inline const QString AnyCurrencyIDText = QStringLiteral("{0CFB9B39-43F0-4064-B2C
 inline const QUuid AnyCurrencyID = QUuid::fromString(AnyCurrencyIDText);
 
 // Month names, twelve each, January first. Nominative: the period columns' titles.
-inline const QStringList MonthNames = {
-  QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"), QStringLiteral("Апрель"),
-  QStringLiteral("Май"), QStringLiteral("Июнь"), QStringLiteral("Июль"), QStringLiteral("Август"),
-  QStringLiteral("Сентябрь"), QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"), QStringLiteral("Декабрь")};
+inline const QStringList MonthNames = {QStringLiteral("Январь"),  QStringLiteral("Февраль"), QStringLiteral("Март"),
+                                       QStringLiteral("Апрель"),  QStringLiteral("Май"),     QStringLiteral("Июнь"),
+                                       QStringLiteral("Июль"),    QStringLiteral("Август"),  QStringLiteral("Сентябрь"),
+                                       QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"),  QStringLiteral("Декабрь")};
 // Genitive ("5 Января").
 inline const QStringList MonthNamesGenitive = {
-  QStringLiteral("Января"), QStringLiteral("Февраля"), QStringLiteral("Марта"), QStringLiteral("Апреля"),
-  QStringLiteral("Мая"), QStringLiteral("Июня"), QStringLiteral("Июля"), QStringLiteral("Августа"),
+  QStringLiteral("Января"),   QStringLiteral("Февраля"), QStringLiteral("Марта"),  QStringLiteral("Апреля"),
+  QStringLiteral("Мая"),      QStringLiteral("Июня"),    QStringLiteral("Июля"),   QStringLiteral("Августа"),
   QStringLiteral("Сентября"), QStringLiteral("Октября"), QStringLiteral("Ноября"), QStringLiteral("Декабря")};
 // Prepositional ("в Январе").
 inline const QStringList MonthNamesPrepositional = {
-  QStringLiteral("Январе"), QStringLiteral("Феврале"), QStringLiteral("Марте"), QStringLiteral("Апреле"),
-  QStringLiteral("Мае"), QStringLiteral("Июне"), QStringLiteral("Июле"), QStringLiteral("Августе"),
+  QStringLiteral("Январе"),   QStringLiteral("Феврале"), QStringLiteral("Марте"),  QStringLiteral("Апреле"),
+  QStringLiteral("Мае"),      QStringLiteral("Июне"),    QStringLiteral("Июле"),   QStringLiteral("Августе"),
   QStringLiteral("Сентябре"), QStringLiteral("Октябре"), QStringLiteral("Ноябре"), QStringLiteral("Декабре")};
 // Three-letter 8-bit (UTF-8) short names.
 inline const QByteArrayList ShortMonthNames = {

@@ -62,8 +62,8 @@ void TsxCustomEventSubscriber::Watch(QObject* AObject)
   if (!AObject || FWatched.contains(AObject))
     return;
   FWatched.insert(AObject);
-  QObject::connect(AObject, &QObject::destroyed, FWatcher.get(), [this, AObject] { Forget(AObject); },
-                   Qt::DirectConnection);
+  QObject::connect(
+    AObject, &QObject::destroyed, FWatcher.get(), [this, AObject] { Forget(AObject); }, Qt::DirectConnection);
 }
 
 void TsxCustomEventSubscriber::Forget(QObject* AObject)

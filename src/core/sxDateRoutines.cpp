@@ -239,68 +239,61 @@ void AppendFormatted(QString& AOut, const QString& AFormat, const TsxParts& P, c
     while (i + run < len && AFormat.at(i + run) == c)
       ++run;
     switch (c.unicode()) {
-      case u'd':
-        if (run >= 4)
-          AOut.append(S.Locale.dayName(P.DayOfWeek, QLocale::LongFormat));
-        else if (run == 3)
-          AOut.append(S.Locale.dayName(P.DayOfWeek, QLocale::ShortFormat));
-        else
-          AppendNumber(AOut, P.Day, static_cast<int>(run));
-        break;
-      case u'M':
-        if (run >= 4)
-          AOut.append(S.Locale.monthName(P.Month, QLocale::LongFormat));
-        else if (run == 3)
-          AOut.append(S.Locale.monthName(P.Month, QLocale::ShortFormat));
-        else
-          AppendNumber(AOut, P.Month, static_cast<int>(run));
-        break;
-      case u'y':
-        if (run == 2)
-          AppendNumber(AOut, P.Year % 100, 2);
-        else
-          AppendNumber(AOut, P.Year, run >= 3 ? 4 : 1);
-        break;
-      case u'h':
-      case u'H': {
-        int hour = P.Hour;
-        if (c == u'h' && twelveHours) {
-          hour %= 12;
-          if (hour == 0)
-            hour = 12;
-        }
-        AppendNumber(AOut, hour, run >= 2 ? 2 : 1);
-        break;
+    case u'd':
+      if (run >= 4)
+        AOut.append(S.Locale.dayName(P.DayOfWeek, QLocale::LongFormat));
+      else if (run == 3)
+        AOut.append(S.Locale.dayName(P.DayOfWeek, QLocale::ShortFormat));
+      else
+        AppendNumber(AOut, P.Day, static_cast<int>(run));
+      break;
+    case u'M':
+      if (run >= 4)
+        AOut.append(S.Locale.monthName(P.Month, QLocale::LongFormat));
+      else if (run == 3)
+        AOut.append(S.Locale.monthName(P.Month, QLocale::ShortFormat));
+      else
+        AppendNumber(AOut, P.Month, static_cast<int>(run));
+      break;
+    case u'y':
+      if (run == 2)
+        AppendNumber(AOut, P.Year % 100, 2);
+      else
+        AppendNumber(AOut, P.Year, run >= 3 ? 4 : 1);
+      break;
+    case u'h':
+    case u'H': {
+      int hour = P.Hour;
+      if (c == u'h' && twelveHours) {
+        hour %= 12;
+        if (hour == 0)
+          hour = 12;
       }
-      case u'm':
-        AppendNumber(AOut, P.Minute, run >= 2 ? 2 : 1);
-        break;
-      case u's':
-        AppendNumber(AOut, P.Second, run >= 2 ? 2 : 1);
-        break;
-      case u'z':
-        AppendNumber(AOut, P.MSec, run >= 3 ? 3 : 1);
-        break;
-      case u't':
-        break; // time zones are never shown
-      case u'A':
-      case u'a': {
-        const bool pm = P.Hour >= 12;
-        QString text = pm ? S.TimePMString : S.TimeAMString;
-        if (text.isEmpty())
-          text = pm ? QStringLiteral("PM") : QStringLiteral("AM");
-        run = 1;
-        if (i + 1 < len && (AFormat.at(i + 1) == u'P' || AFormat.at(i + 1) == u'p')) {
-          run = 2;
-          text = c == u'A' ? text.toUpper() : text.toLower();
-        }
-        AOut.append(text);
-        break;
+      AppendNumber(AOut, hour, run >= 2 ? 2 : 1);
+      break;
+    }
+    case u'm': AppendNumber(AOut, P.Minute, run >= 2 ? 2 : 1); break;
+    case u's': AppendNumber(AOut, P.Second, run >= 2 ? 2 : 1); break;
+    case u'z': AppendNumber(AOut, P.MSec, run >= 3 ? 3 : 1); break;
+    case u't': break; // time zones are never shown
+    case u'A':
+    case u'a': {
+      const bool pm = P.Hour >= 12;
+      QString text = pm ? S.TimePMString : S.TimeAMString;
+      if (text.isEmpty())
+        text = pm ? QStringLiteral("PM") : QStringLiteral("AM");
+      run = 1;
+      if (i + 1 < len && (AFormat.at(i + 1) == u'P' || AFormat.at(i + 1) == u'p')) {
+        run = 2;
+        text = c == u'A' ? text.toUpper() : text.toLower();
       }
-      default:
-        for (qsizetype k = 0; k < run; ++k)
-          AOut.append(c);
-        break;
+      AOut.append(text);
+      break;
+    }
+    default:
+      for (qsizetype k = 0; k < run; ++k)
+        AOut.append(c);
+      break;
     }
     i += run;
   }
@@ -384,14 +377,26 @@ bool ScanDate(TsxDateScanner& AScanner, const TsxDateFormatSettings& S, std::int
 {
   int n[3];
   int len[3];
-  if (!AScanner.Number(n[0], len[0]) || !AScanner.Char(S.DateSeparator) || !AScanner.Number(n[1], len[1])
-      || !AScanner.Char(S.DateSeparator) || !AScanner.Number(n[2], len[2]))
+  if (!AScanner.Number(n[0], len[0]) || !AScanner.Char(S.DateSeparator) || !AScanner.Number(n[1], len[1]) ||
+      !AScanner.Char(S.DateSeparator) || !AScanner.Number(n[2], len[2]))
     return false;
   int yi = 2, mi = 1, di = 0;
   switch (S.DateOrder) {
-    case TsxDateFormatSettings::TsxDateOrder::dorDMY: di = 0; mi = 1; yi = 2; break;
-    case TsxDateFormatSettings::TsxDateOrder::dorMDY: mi = 0; di = 1; yi = 2; break;
-    case TsxDateFormatSettings::TsxDateOrder::dorYMD: yi = 0; mi = 1; di = 2; break;
+  case TsxDateFormatSettings::TsxDateOrder::dorDMY:
+    di = 0;
+    mi = 1;
+    yi = 2;
+    break;
+  case TsxDateFormatSettings::TsxDateOrder::dorMDY:
+    mi = 0;
+    di = 1;
+    yi = 2;
+    break;
+  case TsxDateFormatSettings::TsxDateOrder::dorYMD:
+    yi = 0;
+    mi = 1;
+    di = 2;
+    break;
   }
   if (len[di] > 2 || len[mi] > 2 || (len[yi] != 2 && len[yi] != 4))
     return false;
@@ -408,8 +413,8 @@ bool ScanDate(TsxDateScanner& AScanner, const TsxDateFormatSettings& S, std::int
 bool ScanTime(TsxDateScanner& AScanner, const TsxDateFormatSettings& S, std::int64_t& AMSecs)
 {
   int hour = 0, minute = 0, second = 0, digits = 0;
-  if (!AScanner.Number(hour, digits) || digits > 2 || !AScanner.Char(S.TimeSeparator)
-      || !AScanner.Number(minute, digits) || digits > 2)
+  if (!AScanner.Number(hour, digits) || digits > 2 || !AScanner.Char(S.TimeSeparator) ||
+      !AScanner.Number(minute, digits) || digits > 2)
     return false;
   if (AScanner.Char(S.TimeSeparator) && (!AScanner.Number(second, digits) || digits > 2))
     return false;
@@ -580,19 +585,43 @@ void Initialise()
   Settings();
 }
 
-const TsxDateFormatSettings& Locale() { return Settings().Locale; }
-const TsxDateFormatSettings& Ansi() { return Settings().Ansi; }
-const TsxDateFormatSettings& German() { return Settings().German; }
-const TsxDateFormatSettings& Slashed() { return Settings().Slashed; }
-const TsxDateFormatSettings& Dashed() { return Settings().Dashed; }
-const TsxDateFormatSettings& Underscored() { return Settings().Underscored; }
+const TsxDateFormatSettings& Locale()
+{
+  return Settings().Locale;
+}
+const TsxDateFormatSettings& Ansi()
+{
+  return Settings().Ansi;
+}
+const TsxDateFormatSettings& German()
+{
+  return Settings().German;
+}
+const TsxDateFormatSettings& Slashed()
+{
+  return Settings().Slashed;
+}
+const TsxDateFormatSettings& Dashed()
+{
+  return Settings().Dashed;
+}
+const TsxDateFormatSettings& Underscored()
+{
+  return Settings().Underscored;
+}
 
 } // namespace sxDateFormats
 
 // ---- the clock
 
-TDateTime TsxDateRoutines::Now() { return NowDateTime(); }
-TDateTime TsxDateRoutines::NowLocal() { return NowDateTime(); }
+TDateTime TsxDateRoutines::Now()
+{
+  return NowDateTime();
+}
+TDateTime TsxDateRoutines::NowLocal()
+{
+  return NowDateTime();
+}
 
 TFileTime TsxDateRoutines::NowSystem()
 {
@@ -604,9 +633,18 @@ TDateTime TsxDateRoutines::Today()
   return static_cast<double>(sxClock::Today().toJulianDay() - cJulianDayOfZeroDate);
 }
 
-TDateTime TsxDateRoutines::Tomorrow() { return Today() + 1; }
-TDateTime TsxDateRoutines::Yesterday() { return Today() - 1; }
-int TsxDateRoutines::CurrentYear() { return sxClock::Today().year(); }
+TDateTime TsxDateRoutines::Tomorrow()
+{
+  return Today() + 1;
+}
+TDateTime TsxDateRoutines::Yesterday()
+{
+  return Today() - 1;
+}
+int TsxDateRoutines::CurrentYear()
+{
+  return sxClock::Today().year();
+}
 
 TDateTime TsxDateRoutines::Next(TDateTime ADate)
 {
@@ -618,14 +656,26 @@ TDateTime TsxDateRoutines::Prior(TDateTime ADate)
   return FromLinearMSecs(ToLinearMSecs(ADate) - cMSecsPerDay);
 }
 
-TDateTime TsxDateRoutines::SystemToLocal(TFileTime AFileTime) { return FileTimeToLocalDateTime(AFileTime); }
-TFileTime TsxDateRoutines::LocalToSystem(TDateTime ADateTime) { return LocalDateTimeToFileTime(ADateTime); }
+TDateTime TsxDateRoutines::SystemToLocal(TFileTime AFileTime)
+{
+  return FileTimeToLocalDateTime(AFileTime);
+}
+TFileTime TsxDateRoutines::LocalToSystem(TDateTime ADateTime)
+{
+  return LocalDateTimeToFileTime(ADateTime);
+}
 
 // ---- comparisons
 
-bool TsxDateRoutines::IsZeroDate(TDateTime ADateTime) { return ADateTime == 0; }
+bool TsxDateRoutines::IsZeroDate(TDateTime ADateTime)
+{
+  return ADateTime == 0;
+}
 
-bool TsxDateRoutines::IsSameDay(TDateTime A, TDateTime B) { return std::trunc(A) == std::trunc(B); }
+bool TsxDateRoutines::IsSameDay(TDateTime A, TDateTime B)
+{
+  return std::trunc(A) == std::trunc(B);
+}
 
 int TsxDateRoutines::DaysBetween(TDateTime A, TDateTime B)
 {
@@ -657,7 +707,10 @@ int TsxDateRoutines::CompareDateTime(TFileTime A, TFileTime B)
 
 // ---- calendar
 
-TDateTime TsxDateRoutines::TruncTime(TDateTime ADateTime) { return std::trunc(ADateTime); }
+TDateTime TsxDateRoutines::TruncTime(TDateTime ADateTime)
+{
+  return std::trunc(ADateTime);
+}
 
 namespace {
 
@@ -677,11 +730,26 @@ int YearOf(TDateTime ADate)
 
 } // namespace
 
-TDateTime TsxDateRoutines::FirstDateOfAYear(int AYear) { return EncodeDateOrRaise(AYear, 1, 1); }
-TDateTime TsxDateRoutines::LastDateOfAYear(int AYear) { return EncodeDateOrRaise(AYear, 12, 31); }
-TDateTime TsxDateRoutines::FirstDateOfYear(TDateTime ADate) { return FirstDateOfAYear(YearOf(ADate)); }
-TDateTime TsxDateRoutines::LastDateOfYear(TDateTime ADate) { return LastDateOfAYear(YearOf(ADate)); }
-TDateTime TsxDateRoutines::FirstDateOfAMonth(int AYear, int AMonth) { return EncodeDateOrRaise(AYear, AMonth, 1); }
+TDateTime TsxDateRoutines::FirstDateOfAYear(int AYear)
+{
+  return EncodeDateOrRaise(AYear, 1, 1);
+}
+TDateTime TsxDateRoutines::LastDateOfAYear(int AYear)
+{
+  return EncodeDateOrRaise(AYear, 12, 31);
+}
+TDateTime TsxDateRoutines::FirstDateOfYear(TDateTime ADate)
+{
+  return FirstDateOfAYear(YearOf(ADate));
+}
+TDateTime TsxDateRoutines::LastDateOfYear(TDateTime ADate)
+{
+  return LastDateOfAYear(YearOf(ADate));
+}
+TDateTime TsxDateRoutines::FirstDateOfAMonth(int AYear, int AMonth)
+{
+  return EncodeDateOrRaise(AYear, AMonth, 1);
+}
 
 TDateTime TsxDateRoutines::LastDateOfAMonth(int AYear, int AMonth)
 {
@@ -721,22 +789,70 @@ QString TsxDateRoutines::FormatDateTime(TDateTime ADateTime, const TsxDateFormat
   return FormatParts(Decode(ADateTime), ASettings, true);
 }
 
-QString TsxDateRoutines::DateToStr(TDateTime ADateTime) { return FormatDateTime(ADateTime, sxDateFormats::Locale()); }
-QString TsxDateRoutines::DateToStr(TFileTime AFileTime) { return FormatDate(SystemToLocal(AFileTime), sxDateFormats::Locale()); }
-QString TsxDateRoutines::DateToStrAnsi(TDateTime ADateTime) { return FormatDate(ADateTime, sxDateFormats::Ansi()); }
-QString TsxDateRoutines::DateToStrAnsi(TFileTime AFileTime) { return DateToStrAnsi(SystemToLocal(AFileTime)); }
-QString TsxDateRoutines::DateToStrGerman(TDateTime ADateTime) { return FormatDate(ADateTime, sxDateFormats::German()); }
-QString TsxDateRoutines::DateToStrGerman(TFileTime AFileTime) { return DateToStrGerman(SystemToLocal(AFileTime)); }
-QString TsxDateRoutines::DateToStrSlashed(TDateTime ADateTime) { return FormatDate(ADateTime, sxDateFormats::Slashed()); }
-QString TsxDateRoutines::DateToStrSlashed(TFileTime AFileTime) { return DateToStrSlashed(SystemToLocal(AFileTime)); }
-QString TsxDateRoutines::DateTimeToStr(TDateTime ADateTime) { return FormatDateTime(ADateTime, sxDateFormats::Locale()); }
-QString TsxDateRoutines::DateTimeToStr(TFileTime AFileTime) { return DateTimeToStr(SystemToLocal(AFileTime)); }
-QString TsxDateRoutines::DateTimeToStrAnsi(TDateTime ADateTime) { return FormatDateTime(ADateTime, sxDateFormats::Ansi()); }
-QString TsxDateRoutines::DateTimeToStrAnsi(TFileTime AFileTime) { return DateTimeToStrAnsi(SystemToLocal(AFileTime)); }
-QString TsxDateRoutines::DateTimeToStrGerman(TDateTime ADateTime) { return FormatDateTime(ADateTime, sxDateFormats::German()); }
-QString TsxDateRoutines::DateTimeToStrGerman(TFileTime AFileTime) { return DateTimeToStrGerman(SystemToLocal(AFileTime)); }
-QString TsxDateRoutines::DateTimeToStrSlashed(TDateTime ADateTime) { return FormatDateTime(ADateTime, sxDateFormats::Slashed()); }
-QString TsxDateRoutines::DateTimeToStrSlashed(TFileTime AFileTime) { return DateTimeToStrSlashed(SystemToLocal(AFileTime)); }
+QString TsxDateRoutines::DateToStr(TDateTime ADateTime)
+{
+  return FormatDateTime(ADateTime, sxDateFormats::Locale());
+}
+QString TsxDateRoutines::DateToStr(TFileTime AFileTime)
+{
+  return FormatDate(SystemToLocal(AFileTime), sxDateFormats::Locale());
+}
+QString TsxDateRoutines::DateToStrAnsi(TDateTime ADateTime)
+{
+  return FormatDate(ADateTime, sxDateFormats::Ansi());
+}
+QString TsxDateRoutines::DateToStrAnsi(TFileTime AFileTime)
+{
+  return DateToStrAnsi(SystemToLocal(AFileTime));
+}
+QString TsxDateRoutines::DateToStrGerman(TDateTime ADateTime)
+{
+  return FormatDate(ADateTime, sxDateFormats::German());
+}
+QString TsxDateRoutines::DateToStrGerman(TFileTime AFileTime)
+{
+  return DateToStrGerman(SystemToLocal(AFileTime));
+}
+QString TsxDateRoutines::DateToStrSlashed(TDateTime ADateTime)
+{
+  return FormatDate(ADateTime, sxDateFormats::Slashed());
+}
+QString TsxDateRoutines::DateToStrSlashed(TFileTime AFileTime)
+{
+  return DateToStrSlashed(SystemToLocal(AFileTime));
+}
+QString TsxDateRoutines::DateTimeToStr(TDateTime ADateTime)
+{
+  return FormatDateTime(ADateTime, sxDateFormats::Locale());
+}
+QString TsxDateRoutines::DateTimeToStr(TFileTime AFileTime)
+{
+  return DateTimeToStr(SystemToLocal(AFileTime));
+}
+QString TsxDateRoutines::DateTimeToStrAnsi(TDateTime ADateTime)
+{
+  return FormatDateTime(ADateTime, sxDateFormats::Ansi());
+}
+QString TsxDateRoutines::DateTimeToStrAnsi(TFileTime AFileTime)
+{
+  return DateTimeToStrAnsi(SystemToLocal(AFileTime));
+}
+QString TsxDateRoutines::DateTimeToStrGerman(TDateTime ADateTime)
+{
+  return FormatDateTime(ADateTime, sxDateFormats::German());
+}
+QString TsxDateRoutines::DateTimeToStrGerman(TFileTime AFileTime)
+{
+  return DateTimeToStrGerman(SystemToLocal(AFileTime));
+}
+QString TsxDateRoutines::DateTimeToStrSlashed(TDateTime ADateTime)
+{
+  return FormatDateTime(ADateTime, sxDateFormats::Slashed());
+}
+QString TsxDateRoutines::DateTimeToStrSlashed(TFileTime AFileTime)
+{
+  return DateTimeToStrSlashed(SystemToLocal(AFileTime));
+}
 
 QString TsxDateRoutines::MonthDayToStr(TDateTime ADateTime)
 {
@@ -748,7 +864,10 @@ QString TsxDateRoutines::MonthDayToStr(TDateTime ADateTime)
   return out;
 }
 
-QString TsxDateRoutines::MonthDayToStr(TFileTime AFileTime) { return MonthDayToStr(SystemToLocal(AFileTime)); }
+QString TsxDateRoutines::MonthDayToStr(TFileTime AFileTime)
+{
+  return MonthDayToStr(SystemToLocal(AFileTime));
+}
 
 // ---- reading
 
@@ -781,7 +900,8 @@ bool TsxDateRoutines::TryStrToDateTime(QStringView AText, TDateTime& ADateTime, 
   TsxDateScanner scanner(AText);
   std::int64_t days = 0;
   std::int64_t msecs = 0;
-  if (ScanDate(scanner, ASettings, days) && (scanner.AtEnd() || (ScanTime(scanner, ASettings, msecs) && scanner.AtEnd()))) {
+  if (ScanDate(scanner, ASettings, days) &&
+      (scanner.AtEnd() || (ScanTime(scanner, ASettings, msecs) && scanner.AtEnd()))) {
     ADateTime = Compose(days, msecs);
     return true;
   }
@@ -789,26 +909,50 @@ bool TsxDateRoutines::TryStrToDateTime(QStringView AText, TDateTime& ADateTime, 
   return false;
 }
 
-bool TsxDateRoutines::TryStrToDateAnsi(QStringView AText, TDateTime& ADate) { return TryStrToDate(AText, ADate, sxDateFormats::Ansi()); }
-bool TsxDateRoutines::TryStrToDateGerman(QStringView AText, TDateTime& ADate) { return TryStrToDate(AText, ADate, sxDateFormats::German()); }
-bool TsxDateRoutines::TryStrToDateSlashed(QStringView AText, TDateTime& ADate) { return TryStrToDate(AText, ADate, sxDateFormats::Slashed()); }
-bool TsxDateRoutines::TryStrToDateDashed(QStringView AText, TDateTime& ADate) { return TryStrToDate(AText, ADate, sxDateFormats::Dashed()); }
-bool TsxDateRoutines::TryStrToDateTimeAnsi(QStringView AText, TDateTime& ADateTime) { return TryStrToDateTime(AText, ADateTime, sxDateFormats::Ansi()); }
-bool TsxDateRoutines::TryStrToDateTimeGerman(QStringView AText, TDateTime& ADateTime) { return TryStrToDateTime(AText, ADateTime, sxDateFormats::German()); }
-bool TsxDateRoutines::TryStrToDateTimeSlashed(QStringView AText, TDateTime& ADateTime) { return TryStrToDateTime(AText, ADateTime, sxDateFormats::Slashed()); }
-bool TsxDateRoutines::TryStrToDateTimeDashed(QStringView AText, TDateTime& ADateTime) { return TryStrToDateTime(AText, ADateTime, sxDateFormats::Dashed()); }
+bool TsxDateRoutines::TryStrToDateAnsi(QStringView AText, TDateTime& ADate)
+{
+  return TryStrToDate(AText, ADate, sxDateFormats::Ansi());
+}
+bool TsxDateRoutines::TryStrToDateGerman(QStringView AText, TDateTime& ADate)
+{
+  return TryStrToDate(AText, ADate, sxDateFormats::German());
+}
+bool TsxDateRoutines::TryStrToDateSlashed(QStringView AText, TDateTime& ADate)
+{
+  return TryStrToDate(AText, ADate, sxDateFormats::Slashed());
+}
+bool TsxDateRoutines::TryStrToDateDashed(QStringView AText, TDateTime& ADate)
+{
+  return TryStrToDate(AText, ADate, sxDateFormats::Dashed());
+}
+bool TsxDateRoutines::TryStrToDateTimeAnsi(QStringView AText, TDateTime& ADateTime)
+{
+  return TryStrToDateTime(AText, ADateTime, sxDateFormats::Ansi());
+}
+bool TsxDateRoutines::TryStrToDateTimeGerman(QStringView AText, TDateTime& ADateTime)
+{
+  return TryStrToDateTime(AText, ADateTime, sxDateFormats::German());
+}
+bool TsxDateRoutines::TryStrToDateTimeSlashed(QStringView AText, TDateTime& ADateTime)
+{
+  return TryStrToDateTime(AText, ADateTime, sxDateFormats::Slashed());
+}
+bool TsxDateRoutines::TryStrToDateTimeDashed(QStringView AText, TDateTime& ADateTime)
+{
+  return TryStrToDateTime(AText, ADateTime, sxDateFormats::Dashed());
+}
 
 bool TsxDateRoutines::TryStrToDateAny(QStringView AText, TDateTime& ADate)
 {
-  return TryStrToDateAnsi(AText, ADate) || TryStrToDateGerman(AText, ADate) || TryStrToDateSlashed(AText, ADate)
-         || TryStrToDateDashed(AText, ADate) || TryStrToDate(AText, ADate, sxDateFormats::Underscored())
-         || TryStrToTime(AText, ADate, sxDateFormats::Locale());
+  return TryStrToDateAnsi(AText, ADate) || TryStrToDateGerman(AText, ADate) || TryStrToDateSlashed(AText, ADate) ||
+         TryStrToDateDashed(AText, ADate) || TryStrToDate(AText, ADate, sxDateFormats::Underscored()) ||
+         TryStrToTime(AText, ADate, sxDateFormats::Locale());
 }
 
 bool TsxDateRoutines::TryStrToDateTimeAny(QStringView AText, TDateTime& ADateTime)
 {
-  return TryStrToDateTimeAnsi(AText, ADateTime) || TryStrToDateTimeGerman(AText, ADateTime)
-         || TryStrToDateTimeSlashed(AText, ADateTime) || TryStrToDateTimeDashed(AText, ADateTime)
-         || TryStrToDateTime(AText, ADateTime, sxDateFormats::Underscored())
-         || TryStrToDateTime(AText, ADateTime, sxDateFormats::Locale());
+  return TryStrToDateTimeAnsi(AText, ADateTime) || TryStrToDateTimeGerman(AText, ADateTime) ||
+         TryStrToDateTimeSlashed(AText, ADateTime) || TryStrToDateTimeDashed(AText, ADateTime) ||
+         TryStrToDateTime(AText, ADateTime, sxDateFormats::Underscored()) ||
+         TryStrToDateTime(AText, ADateTime, sxDateFormats::Locale());
 }

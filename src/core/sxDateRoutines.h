@@ -39,7 +39,12 @@ TFileTime LocalDateTimeToFileTime(TDateTime ADateTime);
 // (yyyy MM dd HH mm ss, AP for the AM/PM text).
 struct TsxDateFormatSettings
 {
-  enum class TsxDateOrder : std::uint8_t { dorDMY, dorMDY, dorYMD };
+  enum class TsxDateOrder : std::uint8_t
+  {
+    dorDMY,
+    dorMDY,
+    dorYMD
+  };
 
   QString ShortDateFormat;
   QChar DateSeparator;
@@ -159,6 +164,5 @@ public:
   static QString FormatDateTime(TDateTime ADateTime, const TsxDateFormatSettings& ASettings);
   static bool TryStrToDate(QStringView AText, TDateTime& ADate, const TsxDateFormatSettings& ASettings);
   static bool TryStrToTime(QStringView AText, TDateTime& ATime, const TsxDateFormatSettings& ASettings);
-  static bool TryStrToDateTime(QStringView AText, TDateTime& ADateTime,
-                               const TsxDateFormatSettings& ASettings);
+  static bool TryStrToDateTime(QStringView AText, TDateTime& ADateTime, const TsxDateFormatSettings& ASettings);
 };

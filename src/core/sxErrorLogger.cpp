@@ -59,8 +59,8 @@ void TsxErrorLogger::Append(const QByteArray& ABytes)
   const QByteArray nativePath = QFile::encodeName(path);
   const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0)
-    throw EOSError(QStringLiteral("Не удалось открыть журнал \"%1\": %2")
-                     .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    throw EOSError(
+      QStringLiteral("Не удалось открыть журнал \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
   // Other processes that honour advisory locks do not write in the middle of a line.
   ::flock(fd, LOCK_EX);
   qsizetype written = 0;
@@ -78,6 +78,6 @@ void TsxErrorLogger::Append(const QByteArray& ABytes)
   ::flock(fd, LOCK_UN);
   ::close(fd);
   if (error != 0)
-    throw EOSError(QStringLiteral("Не удалось записать журнал \"%1\": %2")
-                     .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    throw EOSError(
+      QStringLiteral("Не удалось записать журнал \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
 }

@@ -4,10 +4,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
-EsxException::EsxException(const QString& AMessage)
-  : FMessage(AMessage), FWhat(AMessage.toUtf8())
-{
-}
+EsxException::EsxException(const QString& AMessage) : FMessage(AMessage), FWhat(AMessage.toUtf8()) {}
 
 void EsxException::SetMessage(const QString& AMessage)
 {

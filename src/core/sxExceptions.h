@@ -43,14 +43,14 @@ constexpr EsxExceptionClass sxExceptionClass()
   return &sxMakeException<E>;
 }
 
-#define SX_DECLARE_EXCEPTION(Name, Parent)                                                     \
-  class Name : public Parent                                                                   \
-  {                                                                                            \
-  public:                                                                                      \
-    using Parent::Parent;                                                                      \
-    const char* className() const override { return #Name; }                                   \
-    std::unique_ptr<EsxException> clone() const override { return std::make_unique<Name>(*this); } \
-    [[noreturn]] void raise() const override { throw *this; }                                  \
+#define SX_DECLARE_EXCEPTION(Name, Parent)                                                                             \
+  class Name : public Parent                                                                                           \
+  {                                                                                                                    \
+  public:                                                                                                              \
+    using Parent::Parent;                                                                                              \
+    const char* className() const override { return #Name; }                                                           \
+    std::unique_ptr<EsxException> clone() const override { return std::make_unique<Name>(*this); }                     \
+    [[noreturn]] void raise() const override { throw *this; }                                                          \
   };
 
 SX_DECLARE_EXCEPTION(EsxFatalError, EsxException)

@@ -23,9 +23,7 @@ TsxXMLDocument sxNewXMLDocument()
 // ---------------------------------------------------------------------------------------------
 // TsxFile
 
-TsxFile::TsxFile(const QString& AFilePathName)
-  : TsxCustomFile(AFilePathName)
-  , FData(sxNewXMLDocument())
+TsxFile::TsxFile(const QString& AFilePathName) : TsxCustomFile(AFilePathName), FData(sxNewXMLDocument())
 {
   LockFile();
 }
@@ -242,8 +240,7 @@ const TsxCustomDataFileLoader& requireLoader(const QString& AFilePathName)
 {
   const TsxCustomDataFileLoader* loader = TsxCustomDataFileLoader::GetFileLoader(AFilePathName);
   if (!loader)
-    sxNotificator::Error<EsxFileOperationError>(
-      QStringLiteral("Неизвестный формат файла \"%1\"").arg(AFilePathName));
+    sxNotificator::Error<EsxFileOperationError>(QStringLiteral("Неизвестный формат файла \"%1\"").arg(AFilePathName));
   return *loader;
 }
 

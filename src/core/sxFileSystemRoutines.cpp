@@ -72,11 +72,26 @@ void InitialiseFolders()
   f.backup = f.userFiles + cBackupFolderName + QLatin1Char('/');
 }
 
-QString DocumentsFolder() { return read(&Folders::documents); }
-QString DesktopFolder() { return read(&Folders::desktop); }
-QString UserFilesFolder() { return read(&Folders::userFiles); }
-QString AppLogFolder() { return read(&Folders::appLog); }
-QString BackupFolder() { return read(&Folders::backup); }
+QString DocumentsFolder()
+{
+  return read(&Folders::documents);
+}
+QString DesktopFolder()
+{
+  return read(&Folders::desktop);
+}
+QString UserFilesFolder()
+{
+  return read(&Folders::userFiles);
+}
+QString AppLogFolder()
+{
+  return read(&Folders::appLog);
+}
+QString BackupFolder()
+{
+  return read(&Folders::backup);
+}
 
 void SetUserFilesFolder(const QString& AFolder)
 {

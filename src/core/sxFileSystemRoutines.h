@@ -101,4 +101,3 @@ public:
   // Shows the file in the file manager.
   static bool LocateFile(const QString& APath);
 };
-

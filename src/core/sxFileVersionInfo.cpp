@@ -15,14 +15,15 @@
 // The program's version information, kept in the executable as text between a marker and an
 // end byte, one "Key=Value" entry per field. The marker appears nowhere else in the program:
 // readers take it from this very block.
-extern "C" __attribute__((used)) const char sxEmbeddedVersionInfo[] =
-  "\x01" "TALLYRA-VERSION-INFO" "\x02"
-  "FileVersion=" TALLYRA_VERSION_TEXT "\x1e"
-  "ProductVersion=" TALLYRA_VERSION_TEXT "\x1e"
-  "ProductName=" TALLYRA_PRODUCT_NAME "\x1e"
-  "CompanyName=" TALLYRA_COMPANY_NAME "\x1e"
-  "InternalName=" TALLYRA_INTERNAL_NAME "\x1e"
-  "OriginalFilename=" TALLYRA_INTERNAL_NAME "\x03";
+extern "C" __attribute__((used)) const char sxEmbeddedVersionInfo[] = "\x01"
+                                                                      "TALLYRA-VERSION-INFO"
+                                                                      "\x02"
+                                                                      "FileVersion=" TALLYRA_VERSION_TEXT "\x1e"
+                                                                      "ProductVersion=" TALLYRA_VERSION_TEXT "\x1e"
+                                                                      "ProductName=" TALLYRA_PRODUCT_NAME "\x1e"
+                                                                      "CompanyName=" TALLYRA_COMPANY_NAME "\x1e"
+                                                                      "InternalName=" TALLYRA_INTERNAL_NAME "\x1e"
+                                                                      "OriginalFilename=" TALLYRA_INTERNAL_NAME "\x03";
 
 namespace {
 
@@ -60,12 +61,11 @@ QByteArray findBlock(QByteArrayView AData)
 // TsxFileVersionNumber
 
 TsxFileVersionNumber::TsxFileVersionNumber(quint32 AMajor, quint32 AMinor, quint32 ARelease, quint32 ABuild)
-  : FMinor(AMinor)
-  , FRelease(ARelease)
-  , FMajor(AMajor)
-  , FBuild(ABuild)
-{
-}
+  : FMinor(AMinor),
+    FRelease(ARelease),
+    FMajor(AMajor),
+    FBuild(ABuild)
+{}
 
 std::optional<TsxFileVersionNumber> TsxFileVersionNumber::CreateFromString(const QString& AText)
 {
@@ -139,8 +139,7 @@ bool TsxFileVersionNumber::IsBetweenVersions(const TsxFileVersionNumber& AMinVer
 // ---------------------------------------------------------------------------------------------
 // TsxFileVersionInfo
 
-TsxFileVersionInfo::TsxFileVersionInfo(const QString& AFileName)
-  : FFileName(AFileName)
+TsxFileVersionInfo::TsxFileVersionInfo(const QString& AFileName) : FFileName(AFileName)
 {
   const QFileInfo info(AFileName);
   if (!info.exists() || info.isDir() || info.size() == 0)

@@ -50,8 +50,8 @@ struct TsxDecimalDigits
 TsxDecimalDigits decimalDigits(double AMagnitude)
 {
   char buf[48];
-  const auto res = std::to_chars(buf, buf + sizeof buf, AMagnitude, std::chars_format::scientific,
-                                 cSignificantDigits - 1);
+  const auto res =
+    std::to_chars(buf, buf + sizeof buf, AMagnitude, std::chars_format::scientific, cSignificantDigits - 1);
   // "d.dddddddddddddde+XX"
   TsxDecimalDigits d;
   d.Digits[0] = buf[0];
@@ -132,7 +132,14 @@ bool parseNumber(QStringView AText, QChar ADecimal, double& AValue)
 
   std::string ascii;
   ascii.reserve(static_cast<size_t>(last - first));
-  enum { stSign, stInt, stFrac, stExpSign, stExp } state = stSign;
+  enum
+  {
+    stSign,
+    stInt,
+    stFrac,
+    stExpSign,
+    stExp
+  } state = stSign;
   bool mantissaDigits = false;
   bool exponentDigits = false;
   for (qsizetype i = first; i < last; ++i) {
@@ -232,9 +239,8 @@ double powerOfTen(int AExponent)
 {
   // Exact for the exponents money and quotes use; std::pow is exact there too on glibc,
   // but a table keeps it cheap.
-  static constexpr double cPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double cPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   if (AExponent >= 0 && AExponent <= 22)
     return cPowers[AExponent];
   return std::pow(10.0, AExponent);
@@ -340,12 +346,9 @@ QString sxFloatRoutines::FormatNumber(double AValue, int ADecimals)
 QString sxFloatRoutines::FormatMoney(double AValue, TsxCurrencyDisplayMode AMode)
 {
   switch (AMode) {
-    case TsxCurrencyDisplayMode::cudmNoChange:
-      return FormatNumber(AValue, 0);
-    case TsxCurrencyDisplayMode::cudmFull:
-      return FormatNumber(AValue, 2);
-    case TsxCurrencyDisplayMode::cudmWhenNeeded:
-      break;
+  case TsxCurrencyDisplayMode::cudmNoChange: return FormatNumber(AValue, 0);
+  case TsxCurrencyDisplayMode::cudmFull: return FormatNumber(AValue, 2);
+  case TsxCurrencyDisplayMode::cudmWhenNeeded: break;
   }
   return FormatMoneyAuto(AValue);
 }

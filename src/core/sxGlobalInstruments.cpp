@@ -118,7 +118,8 @@ void FillMutualFunds(TsxCustomMoneyInstrumentList& AList)
     {"KRASNAYA", "Красная площадь", "BM", "Банк Москвы", 2115.01, "{D5B9C18C-0587-4185-8ADA-4C231184DE7A}"},
     {"FUNDS", "США", "RAIFFEISEN", "Райффайзен Капитал", 11051.4, "{8AB8729C-F6E0-4355-8B69-E5901131F504}"},
     {"RAW", "Сырьевой сектор", "RAIFFEISEN", "Райффайзен Капитал", 11269.87, "{A3E8B3AF-93CE-4390-B338-2D74F8D37915}"},
-    {"INDUSTRIAL", "Индустриальный", "RAIFFEISEN", "Райффайзен Капитал", 3808.23, "{CE4F6954-764D-4AA3-806D-8755430A3290}"},
+    {"INDUSTRIAL", "Индустриальный", "RAIFFEISEN", "Райффайзен Капитал", 3808.23,
+     "{CE4F6954-764D-4AA3-806D-8755430A3290}"},
   };
   for (const Fund& f : funds)
     AList.AddInstrument(f.Code, QString::fromUtf8(f.Title), f.Rate, ID(f.ID), f.Owner, "RUB",

@@ -10,7 +10,15 @@
 
 class QInputEvent;
 
-enum class TsxShiftStateItem : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle };
+enum class TsxShiftStateItem : std::uint8_t
+{
+  ssShift,
+  ssAlt,
+  ssCtrl,
+  ssLeft,
+  ssRight,
+  ssMiddle
+};
 using TsxShiftState = TsxSet<TsxShiftStateItem, std::uint8_t>;
 
 // A key state of 256 bytes indexed by virtual-key code; the high bit of a byte means "down".

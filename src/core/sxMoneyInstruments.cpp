@@ -86,8 +86,8 @@ void TsxCustomMoneyInstrument::SetCode(const QByteArray& AValue)
     // Only another instrument counts: changing the case of the own code is allowed.
     const int found = list->IndexOf(FOwnerCode, AValue);
     if (found >= 0 && found != Index())
-      throw EsxException(QStringLiteral("Невозможно установить неуникальный код валюты \"%1\"!")
-                           .arg(QString::fromLatin1(AValue)));
+      throw EsxException(
+        QStringLiteral("Невозможно установить неуникальный код валюты \"%1\"!").arg(QString::fromLatin1(AValue)));
   }
   FCode = AValue;
 }
@@ -335,9 +335,9 @@ void TsxInternationalInstrument::AssignFrom(const TsxCustomMoneyInstrument& ASou
 // ---- TsxCustomMoneyInstrumentList ----
 
 TsxCustomMoneyInstrumentList::TsxCustomMoneyInstrumentList(TsxCollectionItemClass AItemClass)
-  : TsxThreadSafeCollection(AItemClass), FQuoteVersion(QByteArrayLiteral("0.0.0.0"))
-{
-}
+  : TsxThreadSafeCollection(AItemClass),
+    FQuoteVersion(QByteArrayLiteral("0.0.0.0"))
+{}
 
 TsxCustomMoneyInstrumentList::~TsxCustomMoneyInstrumentList()
 {
@@ -397,7 +397,8 @@ void TsxCustomMoneyInstrumentList::UnLockData()
   Fire(events);
 }
 
-void TsxCustomMoneyInstrumentList::NotifyRateChanged(const TsxCustomMoneyInstrument& AItem, const QByteArray& AOwnerCode)
+void TsxCustomMoneyInstrumentList::NotifyRateChanged(const TsxCustomMoneyInstrument& AItem,
+                                                     const QByteArray& AOwnerCode)
 {
   TsxRateEvent event{AItem.Index(), AItem.FID, AOwnerCode};
   {

@@ -158,7 +158,8 @@ public:
   // Copies the instrument's values into the item.
   void SetInstruments(int AIndex, const TsxCustomMoneyInstrument& AInstrument);
   // Copies into the found item; raises "unknown instrument index" when there is none.
-  void SetInstrument(const QByteArray& AOwnerCode, const QByteArray& ACode, const TsxCustomMoneyInstrument& AInstrument);
+  void SetInstrument(const QByteArray& AOwnerCode, const QByteArray& ACode,
+                     const TsxCustomMoneyInstrument& AInstrument);
   // The owner title of the last instrument with that owner code and a title; empty when none.
   QString GetOwnerTitle(const QByteArray& AOwnerCode);
   // Copies the default owner, the quote version and every instrument.
@@ -216,7 +217,8 @@ private:
 class TsxInternationalInstrumentList : public TsxCustomMoneyInstrumentList
 {
 public:
-  TsxInternationalInstrumentList() : TsxInternationalInstrumentList(&sxMakeCollectionItem<TsxInternationalInstrument>) {}
+  TsxInternationalInstrumentList() : TsxInternationalInstrumentList(&sxMakeCollectionItem<TsxInternationalInstrument>)
+  {}
   static std::unique_ptr<TsxInternationalInstrumentList> CreateList();
 
   using TsxCustomMoneyInstrumentList::AddInstrument;
@@ -232,7 +234,8 @@ public:
   void SetRate(const QByteArray& AOwnerCode, const QByteArray& ACode, double ARate) override;
 
 protected:
-  explicit TsxInternationalInstrumentList(TsxCollectionItemClass AItemClass) : TsxCustomMoneyInstrumentList(AItemClass) {}
+  explicit TsxInternationalInstrumentList(TsxCollectionItemClass AItemClass) : TsxCustomMoneyInstrumentList(AItemClass)
+  {}
 };
 
 class TsxCurrencyList : public TsxInternationalInstrumentList

@@ -17,8 +17,8 @@ struct TsxOutsideService
   QByteArray Code; // upper case
   QString Address; // empty for services without a web address
   QString DisplayName;
-  QString BalanceTitle;  // first row only
-  QString HistoryTitle;  // first row only
+  QString BalanceTitle; // first row only
+  QString HistoryTitle; // first row only
 };
 
 const std::array<TsxOutsideService, 7>& OutsideServices();

@@ -119,9 +119,8 @@ void sxNotificator::LogAppClosed()
 void sxNotificator::RaiseLastOSError()
 {
   const int code = errno;
-  const EOSError error(QStringLiteral("Системная ошибка.  Код: %1.\n%2")
-                         .arg(code)
-                         .arg(QString::fromLocal8Bit(std::strerror(code))));
+  const EOSError error(
+    QStringLiteral("Системная ошибка.  Код: %1.\n%2").arg(code).arg(QString::fromLocal8Bit(std::strerror(code))));
   SafeLogEvent(QStringLiteral("RaiseLastOSError: ") + error.Message());
   error.raise();
 }

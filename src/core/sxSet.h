@@ -28,8 +28,16 @@ public:
 
   constexpr bool Contains(E AValue) const { return (FBits & bit(AValue)) != 0; }
   constexpr bool IsEmpty() const { return FBits == 0; }
-  constexpr TsxSet& Include(E AValue) { FBits |= bit(AValue); return *this; }
-  constexpr TsxSet& Exclude(E AValue) { FBits &= ~bit(AValue); return *this; }
+  constexpr TsxSet& Include(E AValue)
+  {
+    FBits |= bit(AValue);
+    return *this;
+  }
+  constexpr TsxSet& Exclude(E AValue)
+  {
+    FBits &= ~bit(AValue);
+    return *this;
+  }
 
   constexpr TsxSet operator+(TsxSet AOther) const { return FromBits(FBits | AOther.FBits); }
   constexpr TsxSet operator-(TsxSet AOther) const { return FromBits(FBits & ~AOther.FBits); }

@@ -22,8 +22,7 @@ public:
     : FBuffMax(std::max(ABufferSize, MinBufferSize) - 1),
       FBuffSize(std::max(ABufferSize, MinBufferSize)),
       FBuffer(static_cast<size_t>(FBuffSize))
-  {
-  }
+  {}
 
   void Append(const Text& AString)
   {
@@ -84,8 +83,8 @@ public:
   }
 
 private:
-  std::int32_t FBuffMax;  // the highest usable index: capacity minus one
-  std::int32_t FBuffSize; // capacity
+  std::int32_t FBuffMax;   // the highest usable index: capacity minus one
+  std::int32_t FBuffSize;  // capacity
   std::int32_t FIndex = 0; // characters written
   std::vector<Char> FBuffer;
 };

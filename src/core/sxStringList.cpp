@@ -19,13 +19,10 @@ const QString cLineBreak = QStringLiteral("\r\n");
 QStringConverter::Encoding converterEncoding(TsxTextEncoding AEncoding)
 {
   switch (AEncoding) {
-    case TsxTextEncoding::teUnicode:
-      return QStringConverter::Utf16LE;
-    case TsxTextEncoding::teBigEndianUnicode:
-      return QStringConverter::Utf16BE;
-    case TsxTextEncoding::teAnsi:
-    case TsxTextEncoding::teUTF8:
-      break;
+  case TsxTextEncoding::teUnicode: return QStringConverter::Utf16LE;
+  case TsxTextEncoding::teBigEndianUnicode: return QStringConverter::Utf16BE;
+  case TsxTextEncoding::teAnsi:
+  case TsxTextEncoding::teUTF8: break;
   }
   return QStringConverter::Utf8;
 }
@@ -52,13 +49,11 @@ int TStringList::Add(const QString& AText)
   int index = 0;
   if (Find(AText, index)) {
     switch (FDuplicates) {
-      case TsxDuplicates::dupIgnore:
-        return index;
-      case TsxDuplicates::dupError:
-        sxNotificator::Error<EsxDuplicateName>(
-          QStringLiteral("String list does not allow duplicates: \"%1\"").arg(AText));
-      case TsxDuplicates::dupAccept:
-        break;
+    case TsxDuplicates::dupIgnore: return index;
+    case TsxDuplicates::dupError:
+      sxNotificator::Error<EsxDuplicateName>(
+        QStringLiteral("String list does not allow duplicates: \"%1\"").arg(AText));
+    case TsxDuplicates::dupAccept: break;
     }
   }
   FLines.insert(index, AText);
@@ -298,7 +293,8 @@ void TStringList::SaveToStream(QIODevice& AStream, std::optional<TsxTextEncoding
 
 std::optional<TsxTextEncoding> TStringList::DetectEncoding(const QByteArray& ABytes, int& APreambleLength)
 {
-  for (const TsxTextEncoding e : {TsxTextEncoding::teUTF8, TsxTextEncoding::teUnicode, TsxTextEncoding::teBigEndianUnicode}) {
+  for (const TsxTextEncoding e :
+       {TsxTextEncoding::teUTF8, TsxTextEncoding::teUnicode, TsxTextEncoding::teBigEndianUnicode}) {
     const QByteArray mark = Preamble(e);
     if (ABytes.startsWith(mark)) {
       APreambleLength = static_cast<int>(mark.size());
@@ -312,14 +308,10 @@ std::optional<TsxTextEncoding> TStringList::DetectEncoding(const QByteArray& ABy
 QByteArray TStringList::Preamble(TsxTextEncoding AEncoding)
 {
   switch (AEncoding) {
-    case TsxTextEncoding::teUTF8:
-      return QByteArrayLiteral("\xEF\xBB\xBF");
-    case TsxTextEncoding::teUnicode:
-      return QByteArrayLiteral("\xFF\xFE");
-    case TsxTextEncoding::teBigEndianUnicode:
-      return QByteArrayLiteral("\xFE\xFF");
-    case TsxTextEncoding::teAnsi:
-      break;
+  case TsxTextEncoding::teUTF8: return QByteArrayLiteral("\xEF\xBB\xBF");
+  case TsxTextEncoding::teUnicode: return QByteArrayLiteral("\xFF\xFE");
+  case TsxTextEncoding::teBigEndianUnicode: return QByteArrayLiteral("\xFE\xFF");
+  case TsxTextEncoding::teAnsi: break;
   }
   return QByteArray();
 }

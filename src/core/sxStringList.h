@@ -14,11 +14,22 @@
 class QIODevice;
 
 // How a list treats a line that is already there when it is sorted.
-enum class TsxDuplicates : std::uint8_t { dupIgnore, dupAccept, dupError };
+enum class TsxDuplicates : std::uint8_t
+{
+  dupIgnore,
+  dupAccept,
+  dupError
+};
 
 // Text encodings of files: teAnsi is the system's 8-bit code page (UTF-8) without a mark;
 // the others write their byte-order mark.
-enum class TsxTextEncoding : std::uint8_t { teAnsi, teUTF8, teUnicode, teBigEndianUnicode };
+enum class TsxTextEncoding : std::uint8_t
+{
+  teAnsi,
+  teUTF8,
+  teUnicode,
+  teBigEndianUnicode
+};
 
 class TStringList
 {

@@ -87,20 +87,25 @@ bool isDummy(const QString& AText)
 int soundexCode(QChar AChar)
 {
   switch (AChar.toUpper().unicode()) {
-    case u'B': case u'F': case u'P': case u'V':
-      return 1;
-    case u'C': case u'G': case u'J': case u'K': case u'Q': case u'S': case u'X': case u'Z':
-      return 2;
-    case u'D': case u'T':
-      return 3;
-    case u'L':
-      return 4;
-    case u'M': case u'N':
-      return 5;
-    case u'R':
-      return 6;
-    default:
-      return 0;
+  case u'B':
+  case u'F':
+  case u'P':
+  case u'V': return 1;
+  case u'C':
+  case u'G':
+  case u'J':
+  case u'K':
+  case u'Q':
+  case u'S':
+  case u'X':
+  case u'Z': return 2;
+  case u'D':
+  case u'T': return 3;
+  case u'L': return 4;
+  case u'M':
+  case u'N': return 5;
+  case u'R': return 6;
+  default: return 0;
   }
 }
 

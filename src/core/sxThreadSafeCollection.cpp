@@ -2,8 +2,7 @@
 
 TsxThreadSafeCollection::TsxThreadSafeCollection(TsxCollectionItemClass AItemClass)
   : TsxInterfacedCollection(AItemClass)
-{
-}
+{}
 
 TsxThreadSafeCollection::~TsxThreadSafeCollection()
 {

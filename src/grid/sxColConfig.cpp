@@ -88,7 +88,8 @@ std::unique_ptr<TsxColConfig> TsxColConfigFactory::SaveColConfigs(TsxCustomGrid*
   return result;
 }
 
-std::unique_ptr<TsxColConfig> TsxColConfigFactory::KeepColConfigs(TsxCustomGrid* AGrid, TsxColConfigDictionary&& AConfig)
+std::unique_ptr<TsxColConfig> TsxColConfigFactory::KeepColConfigs(TsxCustomGrid* AGrid,
+                                                                  TsxColConfigDictionary&& AConfig)
 {
   return std::make_unique<TsxColConfig>(AGrid, std::move(AConfig));
 }

@@ -39,7 +39,7 @@ public:
   void Set(const QByteArray& ACode, const TsxColConfigInfo& AInfo);
 
 private:
-  TsxCustomGrid* FGrid; // not owned
+  TsxCustomGrid* FGrid;           // not owned
   TsxColConfigDictionary FConfig; // keyed by the upper-case code
 };
 

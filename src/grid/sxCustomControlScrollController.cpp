@@ -56,8 +56,7 @@ void TsxCustomControlScrollController::Attach(QPointer<QScrollBar>& ASlot, QScro
   if (ASlot && AOwned)
     disconnect(ASlot, nullptr, this, nullptr);
   ASlot = AValue;
-  if (ASlot && AOwned)
-  {
+  if (ASlot && AOwned) {
     disconnect(ASlot, nullptr, this, nullptr);
     ASlot->setValue(0);
     QScrollBar* bar = ASlot;
@@ -145,8 +144,7 @@ void TsxCustomControlScrollController::NeedUpdateScollers(QObject*)
 
 bool TsxCustomControlScrollController::Wheel(Qt::KeyboardModifiers AShift, int AWheelDelta, QPoint)
 {
-  if (AShift & Qt::ShiftModifier)
-  {
+  if (AShift & Qt::ShiftModifier) {
     if (!FHorzScroller)
       return false;
     ScrollHorz(-AWheelDelta);
@@ -170,31 +168,25 @@ void TsxCustomControlScrollController::DoUpdateScrollers()
 
 void TsxCustomControlScrollController::UpdateScroller(QScrollBar* AScroller, int ANewRange)
 {
-  try
-  {
+  try {
     const bool wasVisible = OwnVisible(AScroller);
     const bool visible = ANewRange > 0;
     AScroller->setVisible(visible);
-    if (visible)
-    {
+    if (visible) {
       if (!wasVisible)
         AScroller->setValue(0);
       // Qt's maximum is the last position, the page not included: the content beyond the
       // page is exactly the range to scroll.
       AScroller->setRange(0, ANewRange);
-    }
-    else
-    {
+    } else {
       AScroller->setValue(0);
       if (wasVisible && !IsUpdateLocked())
         RealignControl();
     }
     if (AScroller->value() > AScroller->maximum())
       AScroller->setValue(AScroller->maximum());
-    if (visible != wasVisible)
-    {
-      if (!IsUpdateLocked())
-      {
+    if (visible != wasVisible) {
+      if (!IsUpdateLocked()) {
         RealignControl();
         if (FControl)
           FControl->update();
@@ -202,9 +194,7 @@ void TsxCustomControlScrollController::UpdateScroller(QScrollBar* AScroller, int
       if (visible)
         AScroller->raise();
     }
-  }
-  catch (const std::exception& E)
-  {
+  } catch (const std::exception& E) {
     sxNotificator::LogEvent(QStringLiteral("UpdateScroller error: ") + sxExceptionMessage(E));
   }
 }

@@ -47,9 +47,9 @@ bool Holds(const std::vector<TsxCustomFilter*>& AList, TsxCustomFilter* AFilter)
 // --- TsxCustomFilteredValue ----------------------------------------------------------------
 
 TsxCustomFilteredValue::TsxCustomFilteredValue(std::unique_ptr<TsxPersistent> AValue, TsxDataChangeAction AAction)
-  : FValue(std::move(AValue)), FAction(AAction)
-{
-}
+  : FValue(std::move(AValue)),
+    FAction(AAction)
+{}
 
 TsxCustomFilteredValue& TsxCustomFilteredValue::operator=(const TsxCustomFilteredValue& ASource)
 {
@@ -74,7 +74,8 @@ void TsxCustomFilteredValue::Assign(const TsxCustomFilteredValue& ASource)
 // --- reader --------------------------------------------------------------------------------
 
 TsxCustomFilterReader::TsxCustomFilterReader(TsxCustomFilter* AOwnerFilter, IsxFilterReaderDispatcher* AReader)
-  : TsxCustomFilterHelper(AOwnerFilter), FReader(AReader)
+  : TsxCustomFilterHelper(AOwnerFilter),
+    FReader(AReader)
 {
   if (FReader)
     FReader->RegisterWriterFilter(AOwnerFilter);
@@ -124,7 +125,9 @@ void TsxCustomFilterReader::ProcessQueue()
 
 TsxCustomFilterWriter::TsxCustomFilterWriter(TsxCustomFilter* AOwnerFilter, IsxFilterWriterDispatcher* AWriter,
                                              TsxCustomFilterMethod AFilterMethod)
-  : TsxCustomFilterHelper(AOwnerFilter), FWriter(AWriter), FFilterMethod(std::move(AFilterMethod))
+  : TsxCustomFilterHelper(AOwnerFilter),
+    FWriter(AWriter),
+    FFilterMethod(std::move(AFilterMethod))
 {
   if (FWriter)
     FWriter->RegisterFilter(AOwnerFilter);
@@ -170,7 +173,8 @@ TsxCustomFilter::TsxCustomFilter(QObject* AGridHandle, IsxFilterWriterDispatcher
                                  IsxFilterReaderDispatcher* ADst, const QString& AFilterArgument)
   : FGridHandle(AGridHandle)
 {
-  FWriter = std::make_unique<TsxCustomFilterWriter>(this, ASource, [this](TsxFilteredValuePtr& AValue) { Filter(AValue); });
+  FWriter =
+    std::make_unique<TsxCustomFilterWriter>(this, ASource, [this](TsxFilteredValuePtr& AValue) { Filter(AValue); });
   FReader = std::make_unique<TsxCustomFilterReader>(this, ADst);
   FFilterArgument = AFilterArgument;
 }
@@ -282,8 +286,7 @@ TsxCustomFilterDispatcher::TsxCustomFilterDispatcher(TsxOnFilterReadEvent AOnFil
   : FOnFilterAccepted(std::move(AOnFilterAccepted)),
     FOnFilterDeclined(std::move(AOnFilterDeclined)),
     FOnFilterClear(std::move(AOnFilterClear))
-{
-}
+{}
 
 TsxCustomFilterDispatcher::~TsxCustomFilterDispatcher()
 {
@@ -313,21 +316,29 @@ void TsxCustomFilterDispatcher::FilterClear()
       filter->Clear();
 }
 
-void TsxCustomFilterDispatcher::RegisterWriterFilter(TsxCustomFilter* AFilter) { AddOnce(FWriterFilters, AFilter); }
-void TsxCustomFilterDispatcher::UnRegisterWriterFilter(TsxCustomFilter* AFilter) { RemoveFrom(FWriterFilters, AFilter); }
-void TsxCustomFilterDispatcher::RegisterFilter(TsxCustomFilter* AFilter) { AddOnce(FReaderFilters, AFilter); }
-void TsxCustomFilterDispatcher::UnRegisterFilter(TsxCustomFilter* AFilter) { RemoveFrom(FReaderFilters, AFilter); }
+void TsxCustomFilterDispatcher::RegisterWriterFilter(TsxCustomFilter* AFilter)
+{
+  AddOnce(FWriterFilters, AFilter);
+}
+void TsxCustomFilterDispatcher::UnRegisterWriterFilter(TsxCustomFilter* AFilter)
+{
+  RemoveFrom(FWriterFilters, AFilter);
+}
+void TsxCustomFilterDispatcher::RegisterFilter(TsxCustomFilter* AFilter)
+{
+  AddOnce(FReaderFilters, AFilter);
+}
+void TsxCustomFilterDispatcher::UnRegisterFilter(TsxCustomFilter* AFilter)
+{
+  RemoveFrom(FReaderFilters, AFilter);
+}
 
 void TsxCustomFilterDispatcher::FilterRead(TsxCustomFilter*, const TsxCustomFilteredValue& AValue)
 {
   switch (AValue.Action()) {
   case TsxDataChangeAction::dcaInsert:
-  case TsxDataChangeAction::dcaUpdate:
-    DoFilterAccepted(AValue.Value(), AValue);
-    break;
-  case TsxDataChangeAction::dcaDelete:
-    DoFilterDeclined(AValue.Value(), AValue);
-    break;
+  case TsxDataChangeAction::dcaUpdate: DoFilterAccepted(AValue.Value(), AValue); break;
+  case TsxDataChangeAction::dcaDelete: DoFilterDeclined(AValue.Value(), AValue); break;
   }
 }
 

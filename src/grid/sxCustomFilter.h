@@ -42,7 +42,12 @@ public:
   virtual void Assign(const TsxPersistent& ASource) = 0;
 };
 
-enum class TsxDataChangeAction : std::uint8_t { dcaInsert, dcaUpdate, dcaDelete };
+enum class TsxDataChangeAction : std::uint8_t
+{
+  dcaInsert,
+  dcaUpdate,
+  dcaDelete
+};
 
 // One value in transit: a copy of a row's record and what happened to the row.
 class TsxCustomFilteredValue
@@ -233,7 +238,8 @@ private:
 };
 
 // A filter class reference: makes a filter of the class.
-using TsxCustomFilterClass = std::unique_ptr<TsxCustomFilter> (*)(QObject* AGridHandle, IsxFilterWriterDispatcher* ASource,
+using TsxCustomFilterClass = std::unique_ptr<TsxCustomFilter> (*)(QObject* AGridHandle,
+                                                                  IsxFilterWriterDispatcher* ASource,
                                                                   IsxFilterReaderDispatcher* ADst,
                                                                   const QString& AFilterArgument);
 template <typename T>

@@ -27,8 +27,14 @@ bool IsDataCalcType(NCT AType)
   return AType == NCT::ndcNone || AType == NCT::ndcCustomSummary || AType == NCT::ndcNoSubValues;
 }
 
-int RightOf(const QRect& R) { return R.x() + R.width(); }
-int BottomOf(const QRect& R) { return R.y() + R.height(); }
+int RightOf(const QRect& R)
+{
+  return R.x() + R.width();
+}
+int BottomOf(const QRect& R)
+{
+  return R.y() + R.height();
+}
 
 // Detaches a list's after-add event for one scope.
 class TsxAfterAddDetach
@@ -155,9 +161,9 @@ void TsxCustomGrid::ResetItemLists()
   FRows = std::make_unique<TsxListOfRows>(5000);
   FRows->OnAfterAddItem = [this](int AIndex) { AfterAddRow(AIndex); };
   if (!FColCodeIndex)
-    FColCodeIndex = std::make_unique<TsxColCodeIndex>(
-      [](const TsxCustomCol* ACol) { return sxCodeKey(ACol->Appointment()); },
-      [this](const TsxCustomCol* ACol) { return ColIndexOf(ACol); });
+    FColCodeIndex =
+      std::make_unique<TsxColCodeIndex>([](const TsxCustomCol* ACol) { return sxCodeKey(ACol->Appointment()); },
+                                        [this](const TsxCustomCol* ACol) { return ColIndexOf(ACol); });
   if (!FRowCodeIndex) {
     const auto indexOf = [this](const TsxCustomRow* ARow) { return RowIndexOf(ARow); };
     FRowCodeIndex = std::make_unique<TsxRowIndex<QByteArray>>(
@@ -744,8 +750,8 @@ TsxCustomRow* TsxCustomGrid::RowByID(const QUuid& AID, TsxCustomRow* AParentRow)
 
 int TsxCustomGrid::AddRowKeyIndex(TsxRowIndex<QUuid>::TsxKeyOf AKeyOf)
 {
-  auto index = std::make_unique<TsxRowIndex<QUuid>>(
-    std::move(AKeyOf), [this](const TsxCustomRow* ARow) { return RowIndexOf(ARow); });
+  auto index = std::make_unique<TsxRowIndex<QUuid>>(std::move(AKeyOf),
+                                                    [this](const TsxCustomRow* ARow) { return RowIndexOf(ARow); });
   if (FRows) {
     TsxItemsLockGuard lock(*FRows);
     for (int r = 0; r < RowListCount(); ++r)
@@ -868,10 +874,22 @@ QRect TsxCustomGrid::GetOuterRectOf(TsxAbstractNodeContainer* ASender)
   return QRect();
 }
 
-QRect TsxCustomGrid::GetRowOuterRect(TsxCustomRow* ARow) { return ARow->BoundsRect().Outer; }
-QRect TsxCustomGrid::GetRowInnerRect(TsxCustomRow* ARow) { return ARow->BoundsRect().Inner; }
-QRect TsxCustomGrid::GetColOuterRect(TsxCustomCol* ACol) { return ACol->BoundsRect().Outer; }
-QRect TsxCustomGrid::GetColInnerRect(TsxCustomCol* ACol) { return ACol->BoundsRect().Inner; }
+QRect TsxCustomGrid::GetRowOuterRect(TsxCustomRow* ARow)
+{
+  return ARow->BoundsRect().Outer;
+}
+QRect TsxCustomGrid::GetRowInnerRect(TsxCustomRow* ARow)
+{
+  return ARow->BoundsRect().Inner;
+}
+QRect TsxCustomGrid::GetColOuterRect(TsxCustomCol* ACol)
+{
+  return ACol->BoundsRect().Outer;
+}
+QRect TsxCustomGrid::GetColInnerRect(TsxCustomCol* ACol)
+{
+  return ACol->BoundsRect().Inner;
+}
 
 int TsxCustomGrid::GetColIndentLeft(int ACol)
 {
@@ -1443,26 +1461,13 @@ void TsxCustomGrid::NavigateByKey(int AKey, Qt::KeyboardModifiers AShift)
     else
       FindPageNode(col, row, -1);
     break;
-  case VK_HOME:
-    FindEdgeNode(col, row, 1, ctrl ? 1 : 0);
-    break;
-  case VK_END:
-    FindEdgeNode(col, row, -1, ctrl ? -1 : 0);
-    break;
-  case VK_LEFT:
-    FindNextNode(col, row, -1, 0);
-    break;
-  case VK_RIGHT:
-    FindNextNode(col, row, 1, 0);
-    break;
-  case VK_UP:
-    FindNextNode(col, row, 0, -1);
-    break;
-  case VK_DOWN:
-    FindNextNode(col, row, 0, 1);
-    break;
-  default:
-    return;
+  case VK_HOME: FindEdgeNode(col, row, 1, ctrl ? 1 : 0); break;
+  case VK_END: FindEdgeNode(col, row, -1, ctrl ? -1 : 0); break;
+  case VK_LEFT: FindNextNode(col, row, -1, 0); break;
+  case VK_RIGHT: FindNextNode(col, row, 1, 0); break;
+  case VK_UP: FindNextNode(col, row, 0, -1); break;
+  case VK_DOWN: FindNextNode(col, row, 0, 1); break;
+  default: return;
   }
   if (GetGridNode(col, row) != FFocusedNode)
     SetFocusedNode(col, row);

@@ -80,7 +80,8 @@ public:
   TsxCustomCol* ColByID(const QUuid& AID);
   TsxCustomRow* GetRowByID(const QUuid& AID) override { return RowByID(AID); }
   TsxCustomCol* GetColByID(const QUuid& AID) override { return ColByID(AID); }
-  TsxCustomRow* RowByTitle(const QString& ATitle, TsxCustomRow* AParentRow = nullptr, TsxCustomRow* AExceptRow = nullptr);
+  TsxCustomRow* RowByTitle(const QString& ATitle, TsxCustomRow* AParentRow = nullptr,
+                           TsxCustomRow* AExceptRow = nullptr);
   TsxCustomCol* ColByTitle(const QString& ATitle);
 
   // --- keyed row indexes ---
@@ -225,8 +226,18 @@ public:
 
   // --- keyboard ---
   // Virtual key codes of the keys the grid handles itself.
-  enum : int { VK_RETURN = 13, VK_PRIOR = 33, VK_NEXT = 34, VK_END = 35, VK_HOME = 36,
-               VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40 };
+  enum : int
+  {
+    VK_RETURN = 13,
+    VK_PRIOR = 33,
+    VK_NEXT = 34,
+    VK_END = 35,
+    VK_HOME = 36,
+    VK_LEFT = 37,
+    VK_UP = 38,
+    VK_RIGHT = 39,
+    VK_DOWN = 40
+  };
   // Handles a key; true when the grid used it.
   virtual bool KeyDown(int AKey, Qt::KeyboardModifiers AShift);
   void NavigateByKey(int AKey, Qt::KeyboardModifiers AShift);
@@ -265,8 +276,12 @@ public:
   TsxNodeType GetNodesType(int ACol, int ARow) override;
   void NodeValueChanged(int ACol, int ARow) override;
   void NodeStateChanged(int /*ACol*/, int /*ARow*/) override {}
-  void ColAppointmentChanged(TsxCustomCol* /*ACol*/, const QByteArray& /*AOldCode*/, const QByteArray& /*ANewCode*/) override {}
-  void RowAppointmentChanged(TsxCustomRow* /*ARow*/, const QByteArray& /*AOldCode*/, const QByteArray& /*ANewCode*/) override {}
+  void ColAppointmentChanged(TsxCustomCol* /*ACol*/, const QByteArray& /*AOldCode*/,
+                             const QByteArray& /*ANewCode*/) override
+  {}
+  void RowAppointmentChanged(TsxCustomRow* /*ARow*/, const QByteArray& /*AOldCode*/,
+                             const QByteArray& /*ANewCode*/) override
+  {}
   void ContainerCodeChanged(TsxVisualNodeContainer* AContainer, const QByteArray& AOldCode) override;
   void ContainerIDChanged(TsxCustomNodeContainer* AContainer, const QUuid& AOldID) override;
   int FixedPositionChanged(TsxCustomNodeContainer* AContainer, TsxNodeContainerFixedPos AFixedPosition) override;
@@ -320,7 +335,9 @@ protected:
   virtual void DoDblClick(QObject* /*ASender*/) {}
   virtual void AfterFullRecalc() {}
   virtual void AfterFullRepaint() {}
-  virtual void RowParentChanged(TsxCustomRow* /*AOldParentRow*/, TsxCustomRow* /*AParentRow*/, TsxCustomRow* /*AChildRow*/) {}
+  virtual void RowParentChanged(TsxCustomRow* /*AOldParentRow*/, TsxCustomRow* /*AParentRow*/,
+                                TsxCustomRow* /*AChildRow*/)
+  {}
   virtual void ClearGridStep();
   virtual void DoClearGridData();
   virtual void BeforeClearGrid() {}

@@ -40,8 +40,8 @@ QDate DateOf(double AValue)
   return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(AValue)));
 }
 
-constexpr std::uint32_t InteractiveBits = TsxNodeInteractiveState{NIS::nisMouseOver, NIS::nisFocused,
-                                                                  NIS::nisFocusedNodeIndicator}.ToBits();
+constexpr std::uint32_t InteractiveBits =
+  TsxNodeInteractiveState{NIS::nisMouseOver, NIS::nisFocused, NIS::nisFocusedNodeIndicator}.ToBits();
 
 } // namespace
 
@@ -68,8 +68,7 @@ TsxCustomNode::TsxCustomNode()
     FColTextHandler(0),
     FLayerMark(0),
     FGroupLinked(0)
-{
-}
+{}
 
 TsxCustomNode::~TsxCustomNode()
 {
@@ -764,31 +763,27 @@ QString TsxCustomNode::FormatNodeValue(double AValue, TsxNodeValueType AValueTyp
   QString text;
   switch (AValueType) {
   case NVT::ndvNumeric:
-    text = AValue == 0 ? QStringLiteral("0") : AValue == 1 ? QStringLiteral("1") : TsxDisplaySettingsController::FormatValue(AController, AValue);
+    text = AValue == 0   ? QStringLiteral("0")
+           : AValue == 1 ? QStringLiteral("1")
+                         : TsxDisplaySettingsController::FormatValue(AController, AValue);
     if (plus)
       text.prepend(QLatin1Char('+'));
     break;
   case NVT::ndvInteger:
-    text = AValue == 0 ? QStringLiteral("0")
-         : AValue == 1 ? QStringLiteral("1")
-                       : QString::number(sxFloatRoutines::TruncToInt64(AValue));
+    text = AValue == 0   ? QStringLiteral("0")
+           : AValue == 1 ? QStringLiteral("1")
+                         : QString::number(sxFloatRoutines::TruncToInt64(AValue));
     if (plus)
       text.prepend(QLatin1Char('+'));
     break;
-  case NVT::ndvDate:
-    text = DateOf(AValue).toString(QStringLiteral("dd.MM.yyyy"));
-    break;
-  case NVT::ndvMonthDay:
-    text = DateOf(AValue).toString(QStringLiteral("dd.MM"));
-    break;
+  case NVT::ndvDate: text = DateOf(AValue).toString(QStringLiteral("dd.MM.yyyy")); break;
+  case NVT::ndvMonthDay: text = DateOf(AValue).toString(QStringLiteral("dd.MM")); break;
   case NVT::ndvQuote:
     text = AValue == 0 ? QStringLiteral("0") : AValue == 1 ? QStringLiteral("1") : sxFloatRoutines::FormatQuote(AValue);
     if (plus)
       text.prepend(QLatin1Char('+'));
     break;
-  default:
-    text = QLocale().toString(AValue, 'f', 0);
-    break;
+  default: text = QLocale().toString(AValue, 'f', 0); break;
   }
   if (AOptions.Contains(DVO::ndoPercentSign))
     text.append(QLatin1Char('%'));
@@ -880,8 +875,14 @@ int TsxCustomNode::RowSpan() const
   return info ? info->FRowSpan : 0;
 }
 
-void TsxCustomNode::SetColSpan(int AValue) { WriteSpan(AValue, false); }
-void TsxCustomNode::SetRowSpan(int AValue) { WriteSpan(AValue, true); }
+void TsxCustomNode::SetColSpan(int AValue)
+{
+  WriteSpan(AValue, false);
+}
+void TsxCustomNode::SetRowSpan(int AValue)
+{
+  WriteSpan(AValue, true);
+}
 
 TsxCustomNode* TsxCustomNode::SpannedByNode() const
 {
@@ -933,8 +934,14 @@ void TsxCustomNode::SetSpanned(bool AValue)
   spanning->Realign();
 }
 
-bool TsxCustomNode::SpannedHorz() const { return Spanned() && SpannedByNode()->ColSpan() != 0; }
-bool TsxCustomNode::SpannedVert() const { return Spanned() && SpannedByNode()->RowSpan() != 0; }
+bool TsxCustomNode::SpannedHorz() const
+{
+  return Spanned() && SpannedByNode()->ColSpan() != 0;
+}
+bool TsxCustomNode::SpannedVert() const
+{
+  return Spanned() && SpannedByNode()->RowSpan() != 0;
+}
 
 TsxCustomNode* TsxCustomNode::SpanHorzTillNode() const
 {
@@ -1027,7 +1034,7 @@ TsxCustomNode* TsxCustomNode::WalkSpan(int AOld, int ANew, bool AForRows)
     const int colIndex = ColIndex();
     const int rowIndex = RowIndex();
     TsxCustomNodeContainer* c = walker->NextFocusableContainer(AForRows ? static_cast<TsxCustomNodeContainer*>(FRow)
-                                                                         : static_cast<TsxCustomNodeContainer*>(col));
+                                                                        : static_cast<TsxCustomNodeContainer*>(col));
     for (int i = 0; c && i < steps; ++i) {
       visit(i, AForRows ? c->GetNode(colIndex) : grid->GetGridNode(c->GetIndex(), rowIndex));
       c = walker->NextFocusableContainer(c);
@@ -1038,14 +1045,14 @@ TsxCustomNode* TsxCustomNode::WalkSpan(int AOld, int ANew, bool AForRows)
   // visual indexes.
   if (AForRows) {
     const int colIndex = ColIndex();
-    const auto rows = NextFocusableContainers<TsxCustomRow>(
-      FRow, steps, grid->RowCount(), [grid](int i) { return grid->RowByIndex(i); });
+    const auto rows = NextFocusableContainers<TsxCustomRow>(FRow, steps, grid->RowCount(),
+                                                            [grid](int i) { return grid->RowByIndex(i); });
     for (int i = 0; i < static_cast<int>(rows.size()); ++i)
       visit(i, rows[i]->GetNode(colIndex));
   } else {
     const int rowIndex = RowIndex();
-    const auto cols = NextFocusableContainers<TsxCustomCol>(
-      col, steps, grid->ColCount(), [grid](int i) { return grid->ColByIndex(i); });
+    const auto cols = NextFocusableContainers<TsxCustomCol>(col, steps, grid->ColCount(),
+                                                            [grid](int i) { return grid->ColByIndex(i); });
     for (int i = 0; i < static_cast<int>(cols.size()); ++i)
       visit(i, grid->GetGridNode(cols[i]->GetIndex(), rowIndex));
   }

@@ -46,7 +46,7 @@ public:
   };
   std::unique_ptr<TsxHandlers> Handlers;
   TsxHandlers& EnsureHandlers();
-  double CalcValue = 0;              // computed value of a calculated node
+  double CalcValue = 0;                          // computed value of a calculated node
   std::unique_ptr<TsxNodeSpanInfo> NodeSpanInfo; // while the node takes part in a span
 
   TsxNodeSideRecord();
@@ -105,7 +105,8 @@ public:
   // Summation links belong to the tree node and its formula; the base keeps none.
   virtual void RegisterAtSummaryNode(bool /*AImmediateRecalcSummary*/) {}
   virtual void RegisterAtSummaryNode(TsxCustomNode* /*ASummaryNode*/, TsxValueAggregation /*AAggregateKind*/,
-                                     bool /*AImmediateRecalcSummary*/) {}
+                                     bool /*AImmediateRecalcSummary*/)
+  {}
   virtual void UnRegisterFromSummaryNode(TsxCustomNode* /*ASummaryNode*/, bool /*AImmediateRecalcSummary*/) {}
   virtual void UnRegisterNodeToSum(TsxCustomNode* /*ANode*/) {}
   virtual double RecalcNodesToSum();
@@ -236,8 +237,7 @@ public:
   void SetInBlock() { FInBlock = true; }
 
   // Formats a number for display (see the node's Text).
-  static QString FormatNodeValue(double AValue, TsxNodeValueType AValueType,
-                                 TsxDecimalValueDisplayOptions AOptions,
+  static QString FormatNodeValue(double AValue, TsxNodeValueType AValueType, TsxDecimalValueDisplayOptions AOptions,
                                  TsxDisplaySettingsController* AController);
 
 protected:
@@ -272,7 +272,8 @@ private:
   void DestroyIfOrphan();
 
   // Value of a number node, or the text of a text node (the value type tells which).
-  union {
+  union
+  {
     double FValue;
     TsxNodeText* FText; // null for the empty text
   };

@@ -11,12 +11,30 @@ namespace {
 
 } // namespace
 
-int TsxCustomNodeRenderer::GetRenderSize(int) { AbstractCall(); }
-int TsxCustomNodeRenderer::GetRealSize(int) { AbstractCall(); }
-double TsxCustomNodeRenderer::GetRenderSize(double) { AbstractCall(); }
-double TsxCustomNodeRenderer::GetRealSize(double) { AbstractCall(); }
-QRect TsxCustomNodeRenderer::GetRenderSize(const QRect&) { AbstractCall(); }
-QRect TsxCustomNodeRenderer::GetRealSize(const QRect&) { AbstractCall(); }
+int TsxCustomNodeRenderer::GetRenderSize(int)
+{
+  AbstractCall();
+}
+int TsxCustomNodeRenderer::GetRealSize(int)
+{
+  AbstractCall();
+}
+double TsxCustomNodeRenderer::GetRenderSize(double)
+{
+  AbstractCall();
+}
+double TsxCustomNodeRenderer::GetRealSize(double)
+{
+  AbstractCall();
+}
+QRect TsxCustomNodeRenderer::GetRenderSize(const QRect&)
+{
+  AbstractCall();
+}
+QRect TsxCustomNodeRenderer::GetRealSize(const QRect&)
+{
+  AbstractCall();
+}
 
 void TsxCustomNodeRenderer::DoCalcRects(TsxCustomNode*, int, int, QPainter*, PsxNodeRenderContentInternalInfo)
 {

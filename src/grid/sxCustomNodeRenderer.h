@@ -19,26 +19,27 @@ class TsxCustomNode;
 SX_DECLARE_EXCEPTION(EAbstractError, EsxException)
 
 // The border a node paints.
-enum class TsxNodeBorderPaintKind : std::uint8_t {
-  bpkNoBorder,       // none
-  bpkSimpleRect,     // DoRenderSimpleBorder
-  bpkInheritedStyle  // DoRenderBorder: the widths of the node's row and column borders
+enum class TsxNodeBorderPaintKind : std::uint8_t
+{
+  bpkNoBorder,      // none
+  bpkSimpleRect,    // DoRenderSimpleBorder
+  bpkInheritedStyle // DoRenderBorder: the widths of the node's row and column borders
 };
 
 // Carries one node through the drawing steps. Zero-filled at the start of each drawing and
 // filled by the steps in turn. Rectangles are right/bottom-exclusive.
 struct TsxNodeRenderContentInternalInfo
 {
-  int dX = 0;               // shift from the node's stored position to the paint position
+  int dX = 0; // shift from the node's stored position to the paint position
   int dY = 0;
-  QRect TextArea;           // where the text is drawn
-  QRect PaintRect;          // what the node paints; the node keeps it as its painted rectangle
-  QPoint TextPos;           // position of the text inside TextArea
+  QRect TextArea;  // where the text is drawn
+  QRect PaintRect; // what the node paints; the node keeps it as its painted rectangle
+  QPoint TextPos;  // position of the text inside TextArea
   TsxVisualNodeDrawStyle DrawStyle;
   TsxNodeValueType AValueType = TsxNodeValueType::ndvUnknown; // the spanning node's type
-  int PaintedTextWidth = 0; // extent of the text actually drawn
+  int PaintedTextWidth = 0;                                   // extent of the text actually drawn
   int PaintedTextHeight = 0;
-  QString AText;            // the text drawn
+  QString AText; // the text drawn
 };
 using PsxNodeRenderContentInternalInfo = TsxNodeRenderContentInternalInfo*;
 
@@ -90,4 +91,7 @@ private:
 // A renderer class reference: makes a renderer of the class for a grid.
 using TsxNodeRendererClass = TsxCustomNodeRenderer* (*)(QObject* AOwner);
 template <typename T>
-TsxCustomNodeRenderer* sxNewNodeRenderer(QObject* AOwner) { return new T(AOwner); }
+TsxCustomNodeRenderer* sxNewNodeRenderer(QObject* AOwner)
+{
+  return new T(AOwner);
+}

@@ -86,8 +86,7 @@ bool TsxHWND::IsWindow(const QObject* AWnd)
 
 // --- TsxCustomWndMsgObject -------------------------------------------------------------
 
-TsxCustomWndMsgObject::TsxCustomWndMsgObject()
-  : FHWnd(new TsxMsgWindow(this))
+TsxCustomWndMsgObject::TsxCustomWndMsgObject() : FHWnd(new TsxMsgWindow(this))
 {
   TsxHWND::RegisterWnd(FHWnd);
 }

@@ -5,10 +5,7 @@
 
 #include <QCoreApplication>
 
-TsxFilteredGrid::TsxFilteredGrid(QWidget* AParent)
-  : TsxTreeGrid(AParent)
-{
-}
+TsxFilteredGrid::TsxFilteredGrid(QWidget* AParent) : TsxTreeGrid(AParent) {}
 
 TsxFilteredGrid::~TsxFilteredGrid()
 {
@@ -35,10 +32,10 @@ void TsxFilteredGrid::teardown()
 TsxCustomFilterDispatcher* TsxFilteredGrid::Dispatcher()
 {
   if (!FFilterDispatcher && !FFilterTornDown && !GridState().Contains(TsxGridStates::gsDestroying))
-    FFilterDispatcher = std::make_unique<TsxCustomFilterDispatcher>(
-      [this](const TsxPersistent* AValue) { FilterValueAccepted(AValue); },
-      [this](const TsxPersistent* AValue) { FilterValueDeleted(AValue); },
-      [this](const TsxPersistent*) { FilterCleared(); });
+    FFilterDispatcher =
+      std::make_unique<TsxCustomFilterDispatcher>([this](const TsxPersistent* AValue) { FilterValueAccepted(AValue); },
+                                                  [this](const TsxPersistent* AValue) { FilterValueDeleted(AValue); },
+                                                  [this](const TsxPersistent*) { FilterCleared(); });
   return FFilterDispatcher.get();
 }
 
@@ -59,7 +56,8 @@ std::unique_ptr<TsxCustomFilter> TsxFilteredGrid::WriteToFilter(QObject* AReader
 {
   if (!AFilterClass)
     return nullptr;
-  std::unique_ptr<TsxCustomFilter> filter = AFilterClass(AReaderGridHandle, FilterWriter(), AFilterReader, AFilterArgument);
+  std::unique_ptr<TsxCustomFilter> filter =
+    AFilterClass(AReaderGridHandle, FilterWriter(), AFilterReader, AFilterArgument);
   if (TsxCustomFilterDispatcher* dispatcher = Dispatcher())
     dispatcher->FilterRefresh(this, AReaderGridHandle, RowCount());
   return filter;

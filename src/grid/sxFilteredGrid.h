@@ -31,8 +31,8 @@ public:
                                                  IsxFilterReaderDispatcher* AFilterReader,
                                                  const QString& AFilterArgument);
   // Makes this grid the destination of a new filter from AFilterWriter (no refresh).
-  std::unique_ptr<TsxCustomFilter> ReadFilter(TsxCustomFilterClass AFilterClass, IsxFilterWriterDispatcher* AFilterWriter,
-                                              const QString& AFilterArgument);
+  std::unique_ptr<TsxCustomFilter> ReadFilter(TsxCustomFilterClass AFilterClass,
+                                              IsxFilterWriterDispatcher* AFilterWriter, const QString& AFilterArgument);
   // Stops AFilter reading from this grid.
   void RemoveFilter(TsxCustomFilter* AFilter);
 

@@ -67,9 +67,7 @@ void TsxFormulaParentList::Release() noexcept
 
 // --- TsxFormula --------------------------------------------------------------------------
 
-TsxFormula::TsxFormula(void* AOwner) : FOwner(AOwner)
-{
-}
+TsxFormula::TsxFormula(void* AOwner) : FOwner(AOwner) {}
 
 void* TsxFormula::operator new(std::size_t ABytes)
 {
@@ -138,8 +136,8 @@ bool TsxFormula::HasChild(const IsxFormula* AFormula) const
 
 int TsxFormula::ChildCount(TsxValueAggregation AKind) const
 {
-  return static_cast<int>(std::count_if(FFormulas.begin(), FFormulas.end(),
-                                        [AKind](const TsxChild& C) { return C.Kind == AKind; }));
+  return static_cast<int>(
+    std::count_if(FFormulas.begin(), FFormulas.end(), [AKind](const TsxChild& C) { return C.Kind == AKind; }));
 }
 
 bool TsxFormula::IsEmpty() const
@@ -472,17 +470,11 @@ void TsxFormula::SetOnRequestRecalc(const TsxFormulaNotifyEvent& AValue)
     Events().OnRequestRecalc = AValue;
 }
 
-void TsxFormula::FormulaResultChanged(void*)
-{
-}
+void TsxFormula::FormulaResultChanged(void*) {}
 
-void TsxFormula::StoredValueChanged()
-{
-}
+void TsxFormula::StoredValueChanged() {}
 
-void TsxFormula::RecalcRequested()
-{
-}
+void TsxFormula::RecalcRequested() {}
 
 bool TsxFormula::valid() const
 {
@@ -524,10 +516,22 @@ TsxListOfNodes* Made(std::unique_ptr<TsxListOfNodes>& AList)
 }
 } // namespace
 
-TsxListOfNodes* TsxTreeNodeSummaryNodes::NodesToSum() { return Made(FNodesToSum); }
-TsxListOfNodes* TsxTreeNodeSummaryNodes::NodesToSum_Add() { return Made(FAdd); }
-TsxListOfNodes* TsxTreeNodeSummaryNodes::NodesToSum_Substract() { return Made(FSubstract); }
-TsxListOfNodes* TsxTreeNodeSummaryNodes::NodesToSum_Multiply() { return Made(FMultiply); }
+TsxListOfNodes* TsxTreeNodeSummaryNodes::NodesToSum()
+{
+  return Made(FNodesToSum);
+}
+TsxListOfNodes* TsxTreeNodeSummaryNodes::NodesToSum_Add()
+{
+  return Made(FAdd);
+}
+TsxListOfNodes* TsxTreeNodeSummaryNodes::NodesToSum_Substract()
+{
+  return Made(FSubstract);
+}
+TsxListOfNodes* TsxTreeNodeSummaryNodes::NodesToSum_Multiply()
+{
+  return Made(FMultiply);
+}
 
 TsxListOfNodes* TsxTreeNodeSummaryNodes::KindList(TsxValueAggregation AKind)
 {

@@ -79,7 +79,8 @@ private:
   void Release() noexcept;
 
   // With room for one the parent sits in place of the storage pointer.
-  union {
+  union
+  {
     IsxFormula* FOne = nullptr;
     IsxFormula** FItems;
   };

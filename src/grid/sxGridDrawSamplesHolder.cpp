@@ -6,9 +6,18 @@
 
 namespace {
 
-int Trunc(double AValue) { return static_cast<int>(AValue); }
-int RoundInt(double AValue) { return static_cast<int>(std::nearbyint(AValue)); }
-int Clamp255(int AValue) { return std::clamp(AValue, 0, 255); }
+int Trunc(double AValue)
+{
+  return static_cast<int>(AValue);
+}
+int RoundInt(double AValue)
+{
+  return static_cast<int>(std::nearbyint(AValue));
+}
+int Clamp255(int AValue)
+{
+  return std::clamp(AValue, 0, 255);
+}
 
 // MulDiv: the product divided with rounding half away from zero.
 int MulDiv(int ANumber, int ANumerator, int ADenominator)
@@ -196,7 +205,6 @@ void TsxGridDrawSamplesHolder::DrawSample(QPainter& APainter, TsxGridDrawSample 
     APainter.drawLine(cx - arm, cy + arm, cx + arm, cy - arm);
     break;
   }
-  default:
-    break;
+  default: break;
   }
 }

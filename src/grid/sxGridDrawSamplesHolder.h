@@ -19,7 +19,6 @@ TColor LightenColor(TColor AColor, std::uint8_t APercent);
 // The shadow shade of a colour: its luminance lowered by 50 parts in a thousand.
 TColor DefaultShadowColor(TColor AColor);
 
-
 class TsxGridDrawSamplesHolder
 {
 public:

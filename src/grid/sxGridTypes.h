@@ -14,11 +14,20 @@
 class QObject;
 class TsxCustomNode;
 
-enum class TsxNodeValueType : std::uint8_t {
-  ndvUnknown, ndvText, ndvNumeric, ndvInteger, ndvDate, ndvMonthDay, ndvCheck, ndvQuote
+enum class TsxNodeValueType : std::uint8_t
+{
+  ndvUnknown,
+  ndvText,
+  ndvNumeric,
+  ndvInteger,
+  ndvDate,
+  ndvMonthDay,
+  ndvCheck,
+  ndvQuote
 };
 
-enum class TsxNodeValueCalcType : std::uint8_t {
+enum class TsxNodeValueCalcType : std::uint8_t
+{
   ndcNone,          // stored value
   ndcGroupSummary,  // sum of the child rows' nodes
   ndcRowSummary,    // sum of the nodes to its left in its row
@@ -26,23 +35,57 @@ enum class TsxNodeValueCalcType : std::uint8_t {
   ndcNoSubValues    // a stored value that takes no summands
 };
 
-enum class TsxNodeTypes : std::uint8_t {
-  ndtHeader, ndtGroupNode, ndtSummary, ndtFixedPosition, ndtDragnDropTarget
+enum class TsxNodeTypes : std::uint8_t
+{
+  ndtHeader,
+  ndtGroupNode,
+  ndtSummary,
+  ndtFixedPosition,
+  ndtDragnDropTarget
 };
 using TsxNodeType = TsxSet<TsxNodeTypes, std::uint8_t>;
 
-enum class TsxNodeInteractiveStates : std::uint8_t { nisMouseOver, nisFocused, nisFocusedNodeIndicator };
+enum class TsxNodeInteractiveStates : std::uint8_t
+{
+  nisMouseOver,
+  nisFocused,
+  nisFocusedNodeIndicator
+};
 using TsxNodeInteractiveState = TsxSet<TsxNodeInteractiveStates, std::uint8_t>;
 
 // Buttons a node can show; for the expand button "on" means expanded, "off" collapsed.
-enum class TsxVisualNodeButton : std::uint8_t { nbnUnknown, nbnCheck, nbnExpand, nbnSort, nbnMenu, nbnStop };
+enum class TsxVisualNodeButton : std::uint8_t
+{
+  nbnUnknown,
+  nbnCheck,
+  nbnExpand,
+  nbnSort,
+  nbnMenu,
+  nbnStop
+};
 using TsxVisualNodeButtons = TsxSet<TsxVisualNodeButton, std::uint8_t>;
-enum class TsxVisualNodeButtonState : std::uint8_t { nbsUnknown, nbsOn, nbsOff };
+enum class TsxVisualNodeButtonState : std::uint8_t
+{
+  nbsUnknown,
+  nbsOn,
+  nbsOff
+};
 
-enum class TsxNodeContainerFixedPos : std::uint8_t { nfpNone, nfpFirst, nfpLast };
+enum class TsxNodeContainerFixedPos : std::uint8_t
+{
+  nfpNone,
+  nfpFirst,
+  nfpLast
+};
 
-enum class TsxGridStates : std::uint8_t {
-  gsCleaning, gsLoading, gsSaving, gsDestroying, gsIsUpdated, gsCalculating
+enum class TsxGridStates : std::uint8_t
+{
+  gsCleaning,
+  gsLoading,
+  gsSaving,
+  gsDestroying,
+  gsIsUpdated,
+  gsCalculating
 };
 using TsxGridState = TsxSet<TsxGridStates, std::uint8_t>;
 

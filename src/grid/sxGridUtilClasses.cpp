@@ -50,7 +50,8 @@ void TsxGridUtilClassesManager::RegisterUtilClass(const QString& AGridClassName,
   sxClassRegistry::RegisterClass(AUtilClass);
 }
 
-void TsxGridUtilClassesManager::UnRegisterUtilClass(const TsxPersistentClass& AUtilClass, TsxUtilClassType AUtilClassType)
+void TsxGridUtilClassesManager::UnRegisterUtilClass(const TsxPersistentClass& AUtilClass,
+                                                    TsxUtilClassType AUtilClassType)
 {
   TsxRegistryState& state = State();
   if (state.Finalised)
@@ -106,7 +107,7 @@ const TsxEventSubscriberClassObject* sxGridUtilClasses::GetEventSubscriberClass(
 {
   TsxUtilClassHook hook = State().Hook;
   return hook ? dynamic_cast<const TsxEventSubscriberClassObject*>(
-                    hook(APublisherClassName, TsxUtilClassType::uctEventSubscriber))
+                  hook(APublisherClassName, TsxUtilClassType::uctEventSubscriber))
               : nullptr;
 }
 
@@ -124,6 +125,6 @@ QString sxGridUtilClasses::PublisherClassName(QObject* APublisher)
 TsxEventSubscriberClass TsxGridEventSubscriber::SubscriberClassFor(QObject* APublisher)
 {
   const TsxEventSubscriberClassObject* relay =
-      sxGridUtilClasses::GetEventSubscriberClass(sxGridUtilClasses::PublisherClassName(APublisher));
+    sxGridUtilClasses::GetEventSubscriberClass(sxGridUtilClasses::PublisherClassName(APublisher));
   return relay ? relay->SubscriberClass() : nullptr;
 }

@@ -16,12 +16,17 @@ namespace {
 // Orange: red 255, green 140, blue 0.
 constexpr TColor cLinkUnderlineColor = 0x008CFF;
 
-int PenWidth(const QPen& APen) { return std::max(1, APen.width()); }
+int PenWidth(const QPen& APen)
+{
+  return std::max(1, APen.width());
+}
 
 // Each channel multiplied and rounded.
 QColor Scaled(const QColor& AColor, double AFactor)
 {
-  auto scale = [AFactor](int AChannel) { return std::clamp(static_cast<int>(std::lround(AChannel * AFactor)), 0, 255); };
+  auto scale = [AFactor](int AChannel) {
+    return std::clamp(static_cast<int>(std::lround(AChannel * AFactor)), 0, 255);
+  };
   return QColor(scale(AColor.red()), scale(AColor.green()), scale(AColor.blue()));
 }
 
@@ -41,8 +46,7 @@ TsxHyperlink::TsxHyperlink(QWidget* AParent) : QLabel(AParent)
 QString TsxHyperlink::ResolveDisplayText()
 {
   QString result = text();
-  if (FOnGetDisplayText)
-  {
+  if (FOnGetDisplayText) {
     FOnGetDisplayText(this, result);
     if (result != text())
       setText(result);
@@ -61,8 +65,7 @@ void TsxHyperlink::Click()
     return;
   if (FOnCustomShowMenu)
     FOnCustomShowMenu(this);
-  else if (FPopupMenu)
-  {
+  else if (FPopupMenu) {
     FMenuShown = true;
     FPopupMenu->popup(mapToGlobal(QPoint(0, height())));
   }
@@ -114,7 +117,10 @@ void TsxHyperlink::SetPopupMenu(QMenu* AValue)
   Changed();
 }
 
-QSize TsxHyperlink::sizeHint() const { return MeasureLinkText(); }
+QSize TsxHyperlink::sizeHint() const
+{
+  return MeasureLinkText();
+}
 
 QSize TsxHyperlink::MeasureLinkText() const
 {
@@ -143,8 +149,7 @@ void TsxHyperlink::DrawLinkText(QPainter& ACanvas)
   ACanvas.setPen(palette().color(foregroundRole()));
   ACanvas.drawText(QRect(origin, QPoint(width() - 1, height() - 1)), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                    shown);
-  if (FAlwaysShowUnderline || FHovered)
-  {
+  if (FAlwaysShowUnderline || FHovered) {
     const int textHeight = metrics.size(Qt::TextSingleLine, QStringLiteral("jIЙу")).height();
     const int y = origin.y() + textHeight + FPadding.bottom();
     ACanvas.setPen(FLinkUnderline);
@@ -175,8 +180,7 @@ void TsxHyperlink::paintEvent(QPaintEvent*)
 
 void TsxHyperlink::mouseReleaseEvent(QMouseEvent* AEvent)
 {
-  if (AEvent->button() == Qt::LeftButton && rect().contains(AEvent->position().toPoint()))
-  {
+  if (AEvent->button() == Qt::LeftButton && rect().contains(AEvent->position().toPoint())) {
     AEvent->accept();
     Click();
     return;
@@ -206,13 +210,15 @@ void TsxHyperlinkMenu::Click()
   TsxHyperlink::Click();
 }
 
-bool TsxHyperlinkMenu::ShowDropdownIcon() const { return PopupMenu() || FShowDropDownIcon; }
+bool TsxHyperlinkMenu::ShowDropdownIcon() const
+{
+  return PopupMenu() || FShowDropDownIcon;
+}
 
 bool TsxHyperlinkMenu::CheckDropdownIcon() const
 {
   const bool result = ShowDropdownIcon();
-  if (result != FLastShowDropdownIcon)
-  {
+  if (result != FLastShowDropdownIcon) {
     FLastShowDropdownIcon = result;
     const_cast<TsxHyperlinkMenu*>(this)->updateGeometry();
   }
@@ -261,8 +267,7 @@ QSize TsxHyperlinkMenu::MeasureLinkText() const
 void TsxHyperlinkMenu::DrawLinkText(QPainter& ACanvas)
 {
   TsxHyperlink::DrawLinkText(ACanvas);
-  if (CheckDropdownIcon())
-  {
+  if (CheckDropdownIcon()) {
     const int size = ArrowSize();
     const int x = width() - 3 * size;
     const int y = (height() + TextOrigin().y() - size - 1) / 2;
@@ -270,8 +275,7 @@ void TsxHyperlinkMenu::DrawLinkText(QPainter& ACanvas)
     ACanvas.setPen(QPen(palette().color(foregroundRole()), 1));
     ACanvas.drawPolygon(QPolygon({QPoint(x, y), QPoint(x + 2 * size, y), QPoint(x + size, y + size)}));
   }
-  if (!Transparent())
-  {
+  if (!Transparent()) {
     ACanvas.setBrush(Qt::NoBrush);
     ACanvas.setPen(QPen(Scaled(Color(), 0.95), 1));
     ACanvas.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -284,14 +288,11 @@ void TsxHyperlinkMenu::MouseHover(bool AHovered)
   if (AHovered == FFillSelfRect)
     return;
   FFillSelfRect = AHovered;
-  if (!FAlwaysTransparent)
-  {
-    if (AHovered)
-    {
+  if (!FAlwaysTransparent) {
+    if (AHovered) {
       FSelfColor = Color();
       SetColor(LinkUnderline().color());
-    }
-    else
+    } else
       SetColor(FSelfColor);
     SetTransparent(!AHovered);
   }

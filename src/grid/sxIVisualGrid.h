@@ -81,7 +81,8 @@ public:
   // A row's or column's identity changed (its grid's identity index follows).
   virtual void ContainerIDChanged(TsxCustomNodeContainer* /*AContainer*/, const QUuid& /*AOldID*/) {}
   // A row's key in the grid's keyed row index at ASlot changed (see TsxCustomGrid::AddRowKeyIndex).
-  virtual void RowKeyChanged(int /*ASlot*/, TsxCustomRow* /*ARow*/, const QUuid& /*AOldKey*/, const QUuid& /*ANewKey*/) {}
+  virtual void RowKeyChanged(int /*ASlot*/, TsxCustomRow* /*ARow*/, const QUuid& /*AOldKey*/, const QUuid& /*ANewKey*/)
+  {}
   virtual int FixedPositionChanged(TsxCustomNodeContainer* AContainer, TsxNodeContainerFixedPos AFixedPosition) = 0;
   virtual void AfterSetRowParent(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow) = 0;
   // A row or column of the grid took an accumulation target.

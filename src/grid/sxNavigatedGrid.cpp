@@ -369,8 +369,8 @@ TsxCustomRow* TsxNavigatedGrid::RowAtPos(int Y)
     consider(index);
   // Every row before the first whose running bottom passes Y ends above it; from there on,
   // no row starts at or above Y once the smallest top still to come lies below it.
-  for (auto i = static_cast<std::size_t>(
-         std::upper_bound(FHitMaxBottom.begin(), FHitMaxBottom.end(), Y) - FHitMaxBottom.begin());
+  for (auto i = static_cast<std::size_t>(std::upper_bound(FHitMaxBottom.begin(), FHitMaxBottom.end(), Y) -
+                                         FHitMaxBottom.begin());
        i < FHitRowIndex.size() && FHitMinTop[i] <= Y; ++i)
     consider(FHitRowIndex[i]);
   return found >= 0 ? GetRow(found) : nullptr;
@@ -450,7 +450,8 @@ QRect TsxNavigatedGrid::NodeDisplayRect(TsxCustomNode* ANode)
 
 // --- clicks --------------------------------------------------------------------------------
 
-void TsxNavigatedGrid::NodeButtonClick(int ACol, int ARow, Qt::MouseButton /*AMouseButton*/, TsxVisualNodeButton AButton)
+void TsxNavigatedGrid::NodeButtonClick(int ACol, int ARow, Qt::MouseButton /*AMouseButton*/,
+                                       TsxVisualNodeButton AButton)
 {
   TsxCustomNode* node = GetGridNode(ACol, ARow);
   if (!node)

@@ -23,8 +23,8 @@ class TsxVisualRow;
 class TsxDragWindow;
 
 using TsxOnDragDropNodeEvent = std::function<void(QObject* ASender, TsxVisualNode* ASrcNode, TsxVisualNode* ADstNode)>;
-using TsxOnNodeButtonClickEvent = std::function<void(QObject* ASender, int ACol, int ARow, TsxVisualNodeButton AButton,
-                                                     Qt::MouseButton AMouseButton)>;
+using TsxOnNodeButtonClickEvent =
+  std::function<void(QObject* ASender, int ACol, int ARow, TsxVisualNodeButton AButton, Qt::MouseButton AMouseButton)>;
 using TsxOnNodeTextLinkClickEvent = std::function<void(QObject* ASender, int ACol, int ARow, const QString& ATextLink,
                                                        int ATextLinkIndex, Qt::MouseButton AMouseButton)>;
 using TsxOnNodeMsgEvent = std::function<void(QObject* ASender, int ACol, int ARow, bool& AProcessed)>;

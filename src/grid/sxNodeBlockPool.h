@@ -68,9 +68,13 @@ struct TsxPoolAllocator
   using value_type = T;
   TsxPoolAllocator() noexcept = default;
   template <typename U>
-  TsxPoolAllocator(const TsxPoolAllocator<U>&) noexcept {}
+  TsxPoolAllocator(const TsxPoolAllocator<U>&) noexcept
+  {}
   T* allocate(std::size_t ACount) { return static_cast<T*>(TsxNodeBlockPool::New(ACount * sizeof(T))); }
   void deallocate(T* AMemory, std::size_t ACount) noexcept { TsxNodeBlockPool::Delete(AMemory, ACount * sizeof(T)); }
   template <typename U>
-  bool operator==(const TsxPoolAllocator<U>&) const noexcept { return true; }
+  bool operator==(const TsxPoolAllocator<U>&) const noexcept
+  {
+    return true;
+  }
 };

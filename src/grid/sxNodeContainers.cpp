@@ -23,8 +23,14 @@ QRect MakeRect(int ALeft, int ATop, int ARight, int ABottom)
 {
   return QRect(QPoint(ALeft, ATop), QSize(ARight - ALeft, ABottom - ATop));
 }
-int RightOf(const QRect& R) { return R.x() + R.width(); }
-int BottomOf(const QRect& R) { return R.y() + R.height(); }
+int RightOf(const QRect& R)
+{
+  return R.x() + R.width();
+}
+int BottomOf(const QRect& R)
+{
+  return R.y() + R.height();
+}
 
 bool IsHeaderNode(TsxCustomNode* ANode)
 {
@@ -560,15 +566,15 @@ int TsxCustomNodeContainer::ValueAccumulationTargetsCount() const
 TsxCustomNodeContainer* TsxCustomNodeContainer::GetValueAccumulationTargets(int AIndex) const
 {
   return AIndex >= 0 && AIndex < ValueAccumulationTargetsCount()
-             ? FExtras->AccumulationTargets[static_cast<std::size_t>(AIndex)]
-             : nullptr;
+           ? FExtras->AccumulationTargets[static_cast<std::size_t>(AIndex)]
+           : nullptr;
 }
 
 TsxValueAggregation TsxCustomNodeContainer::GetValueAggregationKinds(int AIndex) const
 {
   return AIndex >= 0 && AIndex < ValueAccumulationTargetsCount()
-             ? FExtras->AggregationKinds[static_cast<std::size_t>(AIndex)]
-             : TsxValueAggregation::vaNone;
+           ? FExtras->AggregationKinds[static_cast<std::size_t>(AIndex)]
+           : TsxValueAggregation::vaNone;
 }
 
 // --- TsxVisualNodeContainer ------------------------------------------------------------
@@ -973,8 +979,8 @@ void TsxCustomRow::PrepareNodeBlock(int ACount, const TsxNodeClass& AClass)
     return;
   const std::size_t align = std::max<std::size_t>(AClass.Align, alignof(void*));
   const std::size_t slot = (AClass.Size + align - 1) / align * align;
-  const std::size_t bytes = TsxNodeBlockPool::Rounded(
-      TsxNodeBlock::HeaderSize + static_cast<std::size_t>(ACount) * (slot + sizeof(TsxCustomNode*)));
+  const std::size_t bytes = TsxNodeBlockPool::Rounded(TsxNodeBlock::HeaderSize + static_cast<std::size_t>(ACount) *
+                                                                                   (slot + sizeof(TsxCustomNode*)));
   void* memory = bytes <= TsxNodeBlockPool::MaxBlockBytes ? TsxNodeBlockPool::Instance().Allocate(bytes) : nullptr;
   const bool pooled = memory != nullptr;
   if (!memory)

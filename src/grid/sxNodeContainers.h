@@ -31,8 +31,19 @@ class TsxCustomNodeContainer;
 class QImage;
 
 // How a node's text is drawn: alignment, font and colours.
-enum class TsxTextAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
-enum class TsxFontStyles : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+enum class TsxTextAlignment : std::uint8_t
+{
+  taLeftJustify,
+  taRightJustify,
+  taCenter
+};
+enum class TsxFontStyles : std::uint8_t
+{
+  fsBold,
+  fsItalic,
+  fsUnderline,
+  fsStrikeOut
+};
 using TsxFontStyle = TsxSet<TsxFontStyles, std::uint8_t>;
 struct TsxVisualNodeDrawStyle
 {
@@ -514,9 +525,15 @@ private:
 using TsxRowClass = TsxCustomRow* (*)();
 using TsxColClass = TsxCustomCol* (*)();
 template <typename T>
-TsxCustomRow* sxNewRow() { return new T(); }
+TsxCustomRow* sxNewRow()
+{
+  return new T();
+}
 template <typename T>
-TsxCustomCol* sxNewCol() { return new T(); }
+TsxCustomCol* sxNewCol()
+{
+  return new T();
+}
 
 // The lists of rows and columns: event-and-update item containers whose after-add event
 // gives every new row or column its nodes.

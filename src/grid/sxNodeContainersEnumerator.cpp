@@ -12,8 +12,7 @@ std::unique_ptr<TsxCustomNodeContainersEnumerator>
 TsxCustomNodeContainersEnumerator::CreateNew(TsxCustomGrid* AOwnerGrid, TsxNCEnumeratorType AEnumType)
 {
   switch (AEnumType) {
-  case TsxNCEnumeratorType::nceCols:
-    return std::make_unique<TsxVisualGridColsEnumerator>(AOwnerGrid);
+  case TsxNCEnumeratorType::nceCols: return std::make_unique<TsxVisualGridColsEnumerator>(AOwnerGrid);
   case TsxNCEnumeratorType::nceRows:
     if (auto* grid = dynamic_cast<TsxNavigatedGrid*>(AOwnerGrid))
       return grid->CreateRowEnumerator();
@@ -100,10 +99,22 @@ TsxVisualCol* TsxVisualGridColsEnumerator::StepInScrollArea(TsxCustomCol* ACurre
   return col && col->IsInPaintedArea() ? col : nullptr;
 }
 
-TsxVisualCol* TsxVisualGridColsEnumerator::Next(TsxCustomCol* ACurrent) const { return Step(ACurrent, 1); }
-TsxVisualCol* TsxVisualGridColsEnumerator::Prior(TsxCustomCol* ACurrent) const { return Step(ACurrent, -1); }
-TsxVisualCol* TsxVisualGridColsEnumerator::NextFixed(TsxCustomCol* ACurrent) const { return StepFixed(ACurrent, 1); }
-TsxVisualCol* TsxVisualGridColsEnumerator::PriorFixed(TsxCustomCol* ACurrent) const { return StepFixed(ACurrent, -1); }
+TsxVisualCol* TsxVisualGridColsEnumerator::Next(TsxCustomCol* ACurrent) const
+{
+  return Step(ACurrent, 1);
+}
+TsxVisualCol* TsxVisualGridColsEnumerator::Prior(TsxCustomCol* ACurrent) const
+{
+  return Step(ACurrent, -1);
+}
+TsxVisualCol* TsxVisualGridColsEnumerator::NextFixed(TsxCustomCol* ACurrent) const
+{
+  return StepFixed(ACurrent, 1);
+}
+TsxVisualCol* TsxVisualGridColsEnumerator::PriorFixed(TsxCustomCol* ACurrent) const
+{
+  return StepFixed(ACurrent, -1);
+}
 TsxVisualCol* TsxVisualGridColsEnumerator::NextFocusable(TsxCustomCol* ACurrent) const
 {
   return StepFocusable(ACurrent, 1);

@@ -11,7 +11,11 @@ class TsxCustomCol;
 class TsxCustomNodeContainer;
 class TsxVisualCol;
 
-enum class TsxNCEnumeratorType { nceRows, nceCols };
+enum class TsxNCEnumeratorType
+{
+  nceRows,
+  nceCols
+};
 
 class TsxCustomNodeContainersEnumerator
 {

@@ -23,10 +23,10 @@ public:
   TsxNodeSpanInfo(const TsxNodeSpanInfo&) = delete;
   TsxNodeSpanInfo& operator=(const TsxNodeSpanInfo&) = delete;
 
-  std::uint8_t FColSpan = 0;                    // displayed columns covered to the right
-  std::uint8_t FRowSpan = 0;                    // displayed rows covered below
-  TsxCustomNode* FSpanHorzTillNode = nullptr;   // last node covered to the right (not owned)
-  TsxCustomNode* FSpanVertTillNode = nullptr;   // last node covered below (not owned)
+  std::uint8_t FColSpan = 0;                  // displayed columns covered to the right
+  std::uint8_t FRowSpan = 0;                  // displayed rows covered below
+  TsxCustomNode* FSpanHorzTillNode = nullptr; // last node covered to the right (not owned)
+  TsxCustomNode* FSpanVertTillNode = nullptr; // last node covered below (not owned)
 
   TsxCustomNode* SpannedBy() const { return FSpannedByNode; }
   // Points the owner at its covering node (nil: none), keeping both ends of the link.
@@ -39,7 +39,7 @@ public:
 
 private:
   TsxCustomNode* FOwner;
-  IsxVisualGrid* FGrid = nullptr;            // the grid that counts this record
-  TsxCustomNode* FSpannedByNode = nullptr;   // the node that covers this one (not owned)
-  std::vector<TsxCustomNode*> FCovered;      // nodes that name this one as their coverer
+  IsxVisualGrid* FGrid = nullptr;          // the grid that counts this record
+  TsxCustomNode* FSpannedByNode = nullptr; // the node that covers this one (not owned)
+  std::vector<TsxCustomNode*> FCovered;    // nodes that name this one as their coverer
 };

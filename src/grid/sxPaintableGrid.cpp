@@ -195,8 +195,7 @@ void TsxVariableRenderRowGrid::PaintGridArea()
   FFirstPaintedRowInScrollAreaIndex = FLastPaintedRowInScrollAreaIndex = -1;
   for (int v = 0; v < static_cast<int>(VisualRowIndexes().size()); ++v) {
     TsxCustomRow* row = GetVisualRow(v);
-    if (!row || row->FixedPosition() != TsxNodeContainerFixedPos::nfpNone || row->IsHidden() ||
-        !row->IsInPaintedArea())
+    if (!row || row->FixedPosition() != TsxNodeContainerFixedPos::nfpNone || row->IsHidden() || !row->IsInPaintedArea())
       continue;
     if (FFirstPaintedRowInScrollAreaIndex < 0)
       FFirstPaintedRowInScrollAreaIndex = v;

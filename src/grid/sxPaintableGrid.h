@@ -16,7 +16,11 @@
 
 class TsxDisplaySettingsController;
 
-enum class TsxGridPaintMode : std::uint8_t { gpmCacheRenderedCols, gpmVariableRowRenderStyle };
+enum class TsxGridPaintMode : std::uint8_t
+{
+  gpmCacheRenderedCols,
+  gpmVariableRowRenderStyle
+};
 
 class IsxDisplaySettingsConfigurable
 {
@@ -109,8 +113,14 @@ protected:
 
 // Right/bottom-exclusive helpers shared by the painting layers.
 namespace sxGridRect {
-inline int Right(const QRect& R) { return R.x() + R.width(); }
-inline int Bottom(const QRect& R) { return R.y() + R.height(); }
+inline int Right(const QRect& R)
+{
+  return R.x() + R.width();
+}
+inline int Bottom(const QRect& R)
+{
+  return R.y() + R.height();
+}
 inline QRect Make(int ALeft, int ATop, int ARight, int ABottom)
 {
   return QRect(QPoint(ALeft, ATop), QSize(ARight - ALeft, ABottom - ATop));

@@ -19,7 +19,10 @@ QDate ToQDate(TDateTime ADate)
   return QDate(year, month, day);
 }
 
-int YearOf(TDateTime ADate) { return ToQDate(ADate).year(); }
+int YearOf(TDateTime ADate)
+{
+  return ToQDate(ADate).year();
+}
 
 // ADate moved by whole months; the day is cut to the target month's length and the time
 // of day is kept.
@@ -154,8 +157,7 @@ void TsxPeriodController::SetCurrentPeriodValue(int AYear)
 {
   if (AYear == FYear)
     return;
-  if (AYear > 0)
-  {
+  if (AYear > 0) {
     FMinDate = TsxDateRoutines::FirstDateOfAYear(AYear);
     FMaxDate = TsxDateRoutines::LastDateOfAYear(AYear);
     FMinYear = AYear;
@@ -187,8 +189,7 @@ void TsxPeriodController::PeriodChanged()
 int TsxPeriodControllerOptions::GetPeriodControllerFutureYears() const
 {
   int result = Entry(cFutureTable, FutureYears);
-  if (Forthcoming != TsxDisplayAdditionalPeriodsChoice::dapercMin)
-  {
+  if (Forthcoming != TsxDisplayAdditionalPeriodsChoice::dapercMin) {
     const TDateTime ahead = IncMonth(TsxDateRoutines::Today(), Entry(cFutureTable, Forthcoming));
     if (YearOf(ahead) > TsxDateRoutines::CurrentYear())
       ++result;

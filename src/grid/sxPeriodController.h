@@ -67,10 +67,7 @@ public:
   void SetLastUsedDate(TDateTime AValue) { FLastUsedDate = AValue; }
 
   void SetOnPeriodChanged(const TsxOnPeriodChangedEvent& AValue) override { FOnPeriodChanged = AValue; }
-  void SetOnPeriodWidthChanged(const TsxOnPeriodWidthChangedEvent& AValue) override
-  {
-    FOnPeriodWidthChanged = AValue;
-  }
+  void SetOnPeriodWidthChanged(const TsxOnPeriodWidthChangedEvent& AValue) override { FOnPeriodWidthChanged = AValue; }
 
 private:
   // Takes the mode, the year and the count from the dates; announces a changed count or mode.

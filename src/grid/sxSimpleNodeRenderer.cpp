@@ -15,13 +15,30 @@
 
 namespace {
 
-
-int RightOf(const QRect& A) { return sxGridRect::Right(A); }
-int BottomOf(const QRect& A) { return sxGridRect::Bottom(A); }
-QRect MakeRect(int L, int T, int Rt, int B) { return sxGridRect::Make(L, T, Rt, B); }
-void SetLeft(QRect& A, int L) { A = MakeRect(L, A.top(), RightOf(A), BottomOf(A)); }
-void SetRight(QRect& A, int Rt) { A = MakeRect(A.left(), A.top(), Rt, BottomOf(A)); }
-void SetBottom(QRect& A, int B) { A = MakeRect(A.left(), A.top(), RightOf(A), B); }
+int RightOf(const QRect& A)
+{
+  return sxGridRect::Right(A);
+}
+int BottomOf(const QRect& A)
+{
+  return sxGridRect::Bottom(A);
+}
+QRect MakeRect(int L, int T, int Rt, int B)
+{
+  return sxGridRect::Make(L, T, Rt, B);
+}
+void SetLeft(QRect& A, int L)
+{
+  A = MakeRect(L, A.top(), RightOf(A), BottomOf(A));
+}
+void SetRight(QRect& A, int Rt)
+{
+  A = MakeRect(A.left(), A.top(), Rt, BottomOf(A));
+}
+void SetBottom(QRect& A, int B)
+{
+  A = MakeRect(A.left(), A.top(), RightOf(A), B);
+}
 
 using S = TsxGridDrawSample;
 using VB = TsxVisualNodeButton;
@@ -51,7 +68,7 @@ TColor sxNodeColor(TsxCustomNode* ANode)
 }
 
 const TsxSimpleNodeRenderer::TsxFontEntry& TsxSimpleNodeRenderer::FontFor(const QString& AName, int ASize,
-                                                                           TsxFontStyle AStyle)
+                                                                          TsxFontStyle AStyle)
 {
   // A handful of fonts serve a whole grid: keep them with their metrics.
   for (const auto& entry : FFonts)
@@ -70,7 +87,8 @@ const TsxSimpleNodeRenderer::TsxFontEntry& TsxSimpleNodeRenderer::FontFor(const 
   return *FFonts.back();
 }
 
-const TsxSimpleNodeRenderer::TsxTextRun& TsxSimpleNodeRenderer::TextRun(const TsxFontEntry& AEntry, const QString& AText)
+const TsxSimpleNodeRenderer::TsxTextRun& TsxSimpleNodeRenderer::TextRun(const TsxFontEntry& AEntry,
+                                                                        const QString& AText)
 {
   // Enough for every text on a few screens of a wide grid; past it the runs start afresh.
   constexpr qsizetype MaxRunsPerFont = 8192;
@@ -154,8 +172,8 @@ void TsxSimpleNodeRenderer::DoRenderArea(TsxCustomNode* Sender, int, int, QPaint
 {
   TsxCustomNode* spanning = Sender->SpannedByNode();
   TColor color = sxNodeColor(spanning);
-  const TsxNodeType type = Sender->OwnerGrid() ? Sender->OwnerGrid()->GetNodesType(Sender->ColIndex(), Sender->RowIndex())
-                                               : TsxNodeType();
+  const TsxNodeType type =
+    Sender->OwnerGrid() ? Sender->OwnerGrid()->GetNodesType(Sender->ColIndex(), Sender->RowIndex()) : TsxNodeType();
   const bool indicator = Sender->State().Contains(TsxNodeInteractiveStates::nisFocusedNodeIndicator);
   const bool dragging = Sender->OwnerGrid() && Sender->OwnerGrid()->GetDragStatus() == TsxDragStatus::dgsDragging;
   if (dragging && !type.Contains(TsxNodeTypes::ndtFixedPosition) && !type.Contains(TsxNodeTypes::ndtDragnDropTarget))
@@ -193,18 +211,18 @@ void TsxSimpleNodeRenderer::DoRenderButtons(TsxCustomNode* Sender, QPainter* ACa
       if (auto* node = dynamic_cast<TsxVisualNode*>(Sender)) {
         const QRect back = R.translated(-ADrawInfo->dX, -ADrawInfo->dY);
         using FP = TsxNodeContainerFixedPos;
-        node->SetButtonRects(AButton, AButton == VB::nbnCheck
-                                        ? grid->NodeRectToDisplayRect(back, Sender->Col()->FixedPosition() == FP::nfpFirst,
-                                                                      Sender->Row()->FixedPosition() == FP::nfpFirst)
-                                        : grid->CacheRectToDisplayRect(back));
+        node->SetButtonRects(AButton, AButton == VB::nbnCheck ? grid->NodeRectToDisplayRect(
+                                                                  back, Sender->Col()->FixedPosition() == FP::nfpFirst,
+                                                                  Sender->Row()->FixedPosition() == FP::nfpFirst)
+                                                              : grid->CacheRectToDisplayRect(back));
       }
   };
   if (buttons.Contains(VB::nbnExpand)) {
     const int w = grid->GetSampleRect(S::gdsMenu).width();
     const int left = text.left();
     SetLeft(text, left + oX + w);
-    const S glyph = underMouse ? GlyphFor(VB::nbnExpand, spanning->GetButtonStates(VB::nbnExpand), true)
-                               : S::gdsPlaceholder;
+    const S glyph =
+      underMouse ? GlyphFor(VB::nbnExpand, spanning->GetButtonStates(VB::nbnExpand), true) : S::gdsPlaceholder;
     QRect R(left, text.top() + oY, 0, 0);
     grid->PaintSampleTo(ACanvas, glyph, R);
   }
@@ -229,8 +247,8 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
 {
   TsxCustomNode* spanning = Sender->SpannedByNode();
   TsxVisualNodeDrawStyle& style = ADrawInfo->DrawStyle;
-  const TsxNodeType type = Sender->OwnerGrid() ? Sender->OwnerGrid()->GetNodesType(spanning->ColIndex(), spanning->RowIndex())
-                                               : TsxNodeType();
+  const TsxNodeType type =
+    Sender->OwnerGrid() ? Sender->OwnerGrid()->GetNodesType(spanning->ColIndex(), spanning->RowIndex()) : TsxNodeType();
   if (TsxCustomRow* row = Sender->Row())
     row->GetNodeDrawStyle(type, spanning->State(), style);
   if (TsxCustomCol* col = Sender->Col()) {
@@ -326,4 +344,3 @@ void TsxSimpleNodeRenderer::DoRenderSimpleBorder(TsxCustomNode*, QPainter* ACanv
   // The painter's rectangle is inclusive: right - 1, bottom - 1 of the exclusive one.
   ACanvas->drawRect(QRect(P.left(), P.top(), P.width() - 1, P.height() - 1));
 }
-

@@ -78,7 +78,8 @@ void TsxTreeGrid::SaveData(const QString& AFileName)
 
 void TsxTreeGrid::SetSaving(bool AValue)
 {
-  SetGridState(AValue ? RefreshGridState() + TsxGridState{GS::gsSaving} : RefreshGridState() - TsxGridState{GS::gsSaving});
+  SetGridState(AValue ? RefreshGridState() + TsxGridState{GS::gsSaving}
+                      : RefreshGridState() - TsxGridState{GS::gsSaving});
 }
 
 void TsxTreeGrid::DoBeforeLoadConfig(QObject*, const QString& AFileName)

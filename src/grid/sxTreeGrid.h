@@ -17,7 +17,7 @@ class TsxCustomGridLoader;
 using TsxFileNotifyEvent = std::function<void(QObject* ASender, const QString& AFileName)>;
 // E is the exception that stopped the load or save.
 using TsxLoadFromFileAbortedEvent =
-    std::function<void(QObject* ASender, const QString& AFileName, std::exception_ptr E)>;
+  std::function<void(QObject* ASender, const QString& AFileName, std::exception_ptr E)>;
 using TsxSaveToFileAbortedEvent = TsxLoadFromFileAbortedEvent;
 
 class IsxLoadable
@@ -57,10 +57,7 @@ public:
   virtual void DoSaveAborted(QObject* ASender, const QString& AFileName, std::exception_ptr E) = 0;
 };
 
-class TsxTreeGrid : public TsxCustomGrid,
-                    public IsxLoadable,
-                    public IsxLoadLocked,
-                    public IsxLoadableEventsPublisher
+class TsxTreeGrid : public TsxCustomGrid, public IsxLoadable, public IsxLoadLocked, public IsxLoadableEventsPublisher
 {
 public:
   explicit TsxTreeGrid(QWidget* AParent = nullptr);

@@ -259,8 +259,14 @@ TsxGridFormula* TsxTreeNode::WithListedSummands()
   return formula;
 }
 
-TsxListOfNodes* TsxTreeNode::NodesToSum() { return WithListedSummands()->FormulaNodes()->NodesToSum(); }
-TsxListOfNodes* TsxTreeNode::NodesToSum_Add() { return WithListedSummands()->FormulaNodes()->NodesToSum_Add(); }
+TsxListOfNodes* TsxTreeNode::NodesToSum()
+{
+  return WithListedSummands()->FormulaNodes()->NodesToSum();
+}
+TsxListOfNodes* TsxTreeNode::NodesToSum_Add()
+{
+  return WithListedSummands()->FormulaNodes()->NodesToSum_Add();
+}
 TsxListOfNodes* TsxTreeNode::NodesToSum_Substract()
 {
   return WithListedSummands()->FormulaNodes()->NodesToSum_Substract();
@@ -269,7 +275,10 @@ TsxListOfNodes* TsxTreeNode::NodesToSum_Multiply()
 {
   return WithListedSummands()->FormulaNodes()->NodesToSum_Multiply();
 }
-TsxListOfNodes* TsxTreeNode::SummaryNodes() { return Formula()->SummaryNodes(); }
+TsxListOfNodes* TsxTreeNode::SummaryNodes()
+{
+  return Formula()->SummaryNodes();
+}
 
 TsxCustomNode* TsxTreeNode::ParentNode() const
 {
@@ -309,7 +318,7 @@ void TsxTreeNode::RegisterAtSummaryNode(bool AImmediateRecalc)
 }
 
 void TsxTreeNode::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAggregation AAggregateKind,
-                                       bool /*AImmediateRecalcSummary*/)
+                                        bool /*AImmediateRecalcSummary*/)
 {
   if (!ASummaryNode || ASummaryNode == this || ASummaryNode->CalcType() == NCT::ndcNoSubValues)
     return;
@@ -340,7 +349,8 @@ void TsxTreeNode::UnRegisterFromSummaryNode(bool AImmediateRecalc)
 
 void TsxTreeNode::UnRegisterNodeToSum(TsxCustomNode* ANode)
 {
-  if (TsxTreeNode* node = ANode ? ANode->AsTreeNode() : nullptr; node && node->GroupLinked() && node->ParentNode() == this) {
+  if (TsxTreeNode* node = ANode ? ANode->AsTreeNode() : nullptr;
+      node && node->GroupLinked() && node->ParentNode() == this) {
     node->LeaveGroupSummary();
   }
   TsxGridFormula* formula = FormulaOrNull();

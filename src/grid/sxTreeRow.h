@@ -96,8 +96,7 @@ public:
   void InvalidateRect(const QRect& /*ARect*/) {}
   // The node shown at visual column AVisualIndex in this row's visual position.
   TsxCustomNode* GetVisualNodes(int AVisualIndex);
-  bool AccumulateNodeValuesAt(TsxVisualRow* ADstRow, TsxValueAggregation AAggregateKind,
-                              bool AImmediateRecalcSummary)
+  bool AccumulateNodeValuesAt(TsxVisualRow* ADstRow, TsxValueAggregation AAggregateKind, bool AImmediateRecalcSummary)
   {
     return AccumulateValuesAt(ADstRow, AAggregateKind, AImmediateRecalcSummary);
   }

@@ -17,9 +17,18 @@ namespace {
 using FP = TsxNodeContainerFixedPos;
 using NIS = TsxNodeInteractiveStates;
 
-int RightOf(const QRect& R) { return sxGridRect::Right(R); }
-int BottomOf(const QRect& R) { return sxGridRect::Bottom(R); }
-QRect MakeRect(int L, int T, int R, int B) { return sxGridRect::Make(L, T, R, B); }
+int RightOf(const QRect& R)
+{
+  return sxGridRect::Right(R);
+}
+int BottomOf(const QRect& R)
+{
+  return sxGridRect::Bottom(R);
+}
+QRect MakeRect(int L, int T, int R, int B)
+{
+  return sxGridRect::Make(L, T, R, B);
+}
 
 // Holds a try-locked mutex until the end of the scope.
 struct TsxTryLock
@@ -82,9 +91,9 @@ void SortChildRows(TsxCustomRow* ARow, TsxCustomSorter* ASorter)
 // --- TsxVisualGridRowsEnumerator ------------------------------------------------------------
 
 TsxVisualGridRowsEnumerator::TsxVisualGridRowsEnumerator(TsxVisualGrid* AOwnerGrid)
-  : TsxCustomNodeContainersEnumerator(AOwnerGrid), FOwnerGrid(AOwnerGrid)
-{
-}
+  : TsxCustomNodeContainersEnumerator(AOwnerGrid),
+    FOwnerGrid(AOwnerGrid)
+{}
 
 TsxCustomRow* TsxVisualGridRowsEnumerator::Current(TsxCustomRow* ACurrent) const
 {
@@ -121,14 +130,14 @@ TsxCustomRow* TsxVisualGridRowsEnumerator::NextFixed(TsxCustomRow* ACurrent) con
 {
   TsxCustomRow* row = Next(ACurrent);
   return row && ACurrent->FixedPosition() != FP::nfpNone && row->FixedPosition() == ACurrent->FixedPosition() ? row
-                                                                                                             : nullptr;
+                                                                                                              : nullptr;
 }
 
 TsxCustomRow* TsxVisualGridRowsEnumerator::PriorFixed(TsxCustomRow* ACurrent) const
 {
   TsxCustomRow* row = Prior(ACurrent);
   return row && ACurrent->FixedPosition() != FP::nfpNone && row->FixedPosition() == ACurrent->FixedPosition() ? row
-                                                                                                             : nullptr;
+                                                                                                              : nullptr;
 }
 
 TsxCustomRow* TsxVisualGridRowsEnumerator::NextFocusable(TsxCustomRow* ACurrent) const
@@ -175,9 +184,10 @@ TsxCustomNodeContainer* TsxVisualGridRowsEnumerator::NextFocusableContainer(TsxC
 // --- TsxVisualGrid: construction ---------------------------------------------------------------
 
 TsxVisualGrid::TsxVisualGrid(QWidget* AParent)
-  : TsxZoomableGrid(AParent), FDrawSamples(std::make_unique<TsxGridDrawSamplesHolder>()), FRowEnumerator(std::make_unique<TsxVisualGridRowsEnumerator>(this))
-{
-}
+  : TsxZoomableGrid(AParent),
+    FDrawSamples(std::make_unique<TsxGridDrawSamplesHolder>()),
+    FRowEnumerator(std::make_unique<TsxVisualGridRowsEnumerator>(this))
+{}
 
 TsxVisualGrid::~TsxVisualGrid() = default;
 
@@ -304,9 +314,9 @@ void TsxVisualGrid::UpdateRowPositions()
     return;
   // A full repaint asks for a layout whatever changed; when nothing it is made from did,
   // every row would land where it stands (a big grid spares a pass over all its rows).
-  const TsxRowLayoutInputs inputs{RowLayoutStamp(), FRowTreeStamp,
-                                  ScrollableRows()->ChangeStamp(), TopFixedRows()->ChangeStamp(),
-                                  RowCount(), Zoom(), FRowSorter};
+  const TsxRowLayoutInputs inputs{
+    RowLayoutStamp(), FRowTreeStamp, ScrollableRows()->ChangeStamp(), TopFixedRows()->ChangeStamp(), RowCount(),
+    Zoom(),           FRowSorter};
   if (FLaidOut && inputs == FLaidOutFrom && GetGridHeight() > 0) {
     SetRowOrderApplyed();
     return;
@@ -328,10 +338,13 @@ void TsxVisualGrid::UpdateRowPositions()
   CollectScrollableRows(rows);
   ScrollableRows()->SetSorter(FRowSorter);
   if (FRowSorter && RowOrderChanged()) {
-    if (!SortedBy(*FRowSorter, static_cast<int>(rows.size()), [&rows](int I) { return rows[static_cast<std::size_t>(I)]; }))
+    if (!SortedBy(*FRowSorter, static_cast<int>(rows.size()),
+                  [&rows](int I) { return rows[static_cast<std::size_t>(I)]; }))
       sxQuickSort(
         0, static_cast<int>(rows.size()) - 1,
-        [&](int A, int B) { return FRowSorter->Compare(rows[static_cast<std::size_t>(A)], rows[static_cast<std::size_t>(B)]); },
+        [&](int A, int B) {
+          return FRowSorter->Compare(rows[static_cast<std::size_t>(A)], rows[static_cast<std::size_t>(B)]);
+        },
         [&](int A, int B) { std::swap(rows[static_cast<std::size_t>(A)], rows[static_cast<std::size_t>(B)]); });
     TsxListOfRows* fixed = TopFixedRows();
     for (int i = 0; i < fixed->Count(); ++i)
@@ -552,8 +565,8 @@ void TsxVisualGrid::DoPaint()
     throw; // logged where it was raised
   } catch (const std::exception& E) {
     SetFullRepaintRequested(true);
-    sxNotificator::Error<EsxPaintError>(QStringLiteral("GridRepaint (%1) error: %2")
-                                          .arg(QString::fromLatin1(className()), QString::fromUtf8(E.what())));
+    sxNotificator::Error<EsxPaintError>(
+      QStringLiteral("GridRepaint (%1) error: %2").arg(QString::fromLatin1(className()), QString::fromUtf8(E.what())));
   }
 }
 
@@ -672,9 +685,8 @@ bool TsxVisualGrid::ColPainted(const TsxCustomCol* ACol) const
          ACol->VisualIndex() <= FLastPaintedColInScrollAreaIndex;
 }
 
-int TsxVisualGrid::PaintNodeThroughCache(TsxVisualCol* ACol, QPainter& ACache, QPainter& ATarget,
-                                         TsxCustomNode* ANode, TsxCustomRow* ARow, bool ARowFixed, int Y,
-                                         bool AForce, QRect* ADisplayRect)
+int TsxVisualGrid::PaintNodeThroughCache(TsxVisualCol* ACol, QPainter& ACache, QPainter& ATarget, TsxCustomNode* ANode,
+                                         TsxCustomRow* ARow, bool ARowFixed, int Y, bool AForce, QRect* ADisplayRect)
 {
   QImage* image = ACol->CachedImages();
   const bool ownCol = ANode->Col() == ACol;
@@ -779,8 +791,8 @@ void TsxVisualGrid::PaintCol(int AIndex)
         if (firstPainted && !ColPainted(spanning->Col()))
           widest = std::max(widest, PaintNodeThroughCache(col, cache, target, spanning, ARow, ARowFixed, y, true));
       } else {
-        widest = std::max(widest,
-                          PaintNodeThroughCache(col, cache, target, node, ARow, ARowFixed, y, force || ARow->Changed()));
+        widest = std::max(
+          widest, PaintNodeThroughCache(col, cache, target, node, ARow, ARowFixed, y, force || ARow->Changed()));
       }
     }
     y += ZoomedRowHeight(ARow) - 1;
@@ -850,7 +862,8 @@ void TsxVisualGrid::RepaintNode(TsxCustomNode* ANode)
   {
     QPainter cache(cacheCol->CachedImages());
     QPainter target(GetCanvas());
-    copied = PaintNodeThroughCache(cacheCol, cache, target, node, row, row->FixedPosition() != FP::nfpNone, y, true, &D);
+    copied =
+      PaintNodeThroughCache(cacheCol, cache, target, node, row, row->FixedPosition() != FP::nfpNone, y, true, &D);
   }
   if (copied <= 0)
     return;
@@ -1094,8 +1107,7 @@ void TsxVisualGrid::ShowRowAtEdge(int AVisualIndex, int& APaintedIndex, bool ABo
   }
   APaintedIndex = AVisualIndex;
   const QRect bounds = GetRowOuterRect(row);
-  ScrollVert(ABottomEdge ? BottomOf(bounds) + GetClientRect().top() - height()
-                         : bounds.top() + GetClientRect().top());
+  ScrollVert(ABottomEdge ? BottomOf(bounds) + GetClientRect().top() - height() : bounds.top() + GetClientRect().top());
   LastUsedNavigatePos().VertScrollPos = VertPosition();
   SetRepaintRequested(true);
   repaint();

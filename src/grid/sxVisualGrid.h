@@ -155,8 +155,7 @@ private:
   // whole area, across every column it spans, into the paint cache. Answers the copied
   // width in the cache (0 when nothing was copied).
   int PaintNodeThroughCache(TsxVisualCol* ACol, QPainter& ACache, QPainter& ATarget, TsxCustomNode* ANode,
-                            TsxCustomRow* ARow, bool ARowFixed, int Y, bool AForce,
-                            QRect* ADisplayRect = nullptr);
+                            TsxCustomRow* ARow, bool ARowFixed, int Y, bool AForce, QRect* ADisplayRect = nullptr);
   // Whether the last full paint drew the column.
   bool ColPainted(const TsxCustomCol* ACol) const;
   void PostPositionChanged();
@@ -173,7 +172,7 @@ private:
   int FCacheOrigin = 0;
   int FCacheSpan = 0;
   int FCachedHeight = -1;
-  unsigned FLayoutStamp = 0;        // counts the row layouts
+  unsigned FLayoutStamp = 0; // counts the row layouts
   // What the last row layout was made from: a full repaint with none of it changed keeps
   // the layout (every row placed again would give the same places).
   struct TsxRowLayoutInputs

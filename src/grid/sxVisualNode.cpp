@@ -19,8 +19,8 @@ namespace {
 struct TsxNodeCacheEntry
 {
   QRect Rect;
-  bool HasRect = false;   // set by RenderTo; PaintTo stores only the text extent
-  int TextWidth = 0;      // extent of the text drawn last
+  bool HasRect = false; // set by RenderTo; PaintTo stores only the text extent
+  int TextWidth = 0;    // extent of the text drawn last
   int TextHeight = 0;
 };
 

@@ -9,7 +9,8 @@
 #include <array>
 #include <functional>
 
-using TsxOnButtonStateChangedEvent = std::function<void(TsxVisualNodeButton AButton, TsxVisualNodeButtonState ANewState)>;
+using TsxOnButtonStateChangedEvent =
+  std::function<void(TsxVisualNodeButton AButton, TsxVisualNodeButtonState ANewState)>;
 using TsxOnButtonsListChangedEvent = std::function<void(TsxVisualNodeButtons ANewButtons)>;
 
 class TsxVisualNodeButtonsList

@@ -42,8 +42,7 @@ protected:
 
   void mousePressEvent(QMouseEvent* AEvent) override
   {
-    if (AEvent->button() == Qt::LeftButton && InTriangle(AEvent))
-    {
+    if (AEvent->button() == Qt::LeftButton && InTriangle(AEvent)) {
       if (QWindow* window = this->window()->windowHandle())
         window->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
       AEvent->accept();
@@ -55,10 +54,7 @@ protected:
   void mouseReleaseEvent(QMouseEvent* AEvent) override { Forward(AEvent); }
 
 private:
-  bool InTriangle(const QMouseEvent* AEvent) const
-  {
-    return FGrip->HitTest(mapToParent(AEvent->position().toPoint()));
-  }
+  bool InTriangle(const QMouseEvent* AEvent) const { return FGrip->HitTest(mapToParent(AEvent->position().toPoint())); }
 
   // The press falls through to the target, in its own coordinates.
   void Forward(QMouseEvent* AEvent)
@@ -66,8 +62,8 @@ private:
     QWidget* target = parentWidget();
     if (!target)
       return;
-    QMouseEvent copy(AEvent->type(), mapToParent(AEvent->position()), AEvent->scenePosition(),
-                     AEvent->globalPosition(), AEvent->button(), AEvent->buttons(), AEvent->modifiers());
+    QMouseEvent copy(AEvent->type(), mapToParent(AEvent->position()), AEvent->scenePosition(), AEvent->globalPosition(),
+                     AEvent->button(), AEvent->buttons(), AEvent->modifiers());
     QApplication::sendEvent(target, &copy);
     AEvent->setAccepted(copy.isAccepted());
   }
@@ -137,8 +133,7 @@ void TsxWinControlSizeGrip::Unhook()
   if (!FHooked)
     return;
   FHooked = false;
-  if (FTargetControl)
-  {
+  if (FTargetControl) {
     FTargetControl->removeEventFilter(this);
     FTargetControl->update(FSizeGripRect);
   }
@@ -174,8 +169,7 @@ void TsxWinControlSizeGrip::PaintSizeGrip(QPainter& ACanvas, const QRect& ARect)
   const QPoint clusters[] = {{right - 4, bottom - 12}, {right - 8, bottom - 8}, {right - 4, bottom - 8},
                              {right - 12, bottom - 4}, {right - 8, bottom - 4}, {right - 4, bottom - 4}};
   auto dot = [&ACanvas](int AX, int AY, const QColor& AColor) { ACanvas.fillRect(AX, AY, 1, 1, AColor); };
-  for (const QPoint& c : clusters)
-  {
+  for (const QPoint& c : clusters) {
     dot(c.x(), c.y(), shadow);
     dot(c.x() + 1, c.y(), shadow);
     dot(c.x(), c.y() + 1, shadow);
@@ -199,13 +193,11 @@ void TsxWinControlSizeGrip::UpdateSizeGripRect()
   if (!FHooked || !FTargetControl)
     return;
   const QRect rect = CalcSizeGripRect();
-  if (rect != FSizeGripRect)
-  {
+  if (rect != FSizeGripRect) {
     FTargetControl->update(FSizeGripRect);
     FSizeGripRect = rect;
   }
-  if (FPainter)
-  {
+  if (FPainter) {
     FPainter->setGeometry(FSizeGripRect);
     FPainter->raise();
     FPainter->update();
@@ -214,18 +206,13 @@ void TsxWinControlSizeGrip::UpdateSizeGripRect()
 
 bool TsxWinControlSizeGrip::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-  if (AWatched == FTargetControl)
-  {
-    switch (AEvent->type())
-    {
+  if (AWatched == FTargetControl) {
+    switch (AEvent->type()) {
     case QEvent::Resize:
     case QEvent::Move:
     case QEvent::LayoutRequest:
-    case QEvent::ContentsRectChange:
-      UpdateSizeGripRect();
-      break;
-    default:
-      break;
+    case QEvent::ContentsRectChange: UpdateSizeGripRect(); break;
+    default: break;
     }
   }
   return QObject::eventFilter(AWatched, AEvent);

@@ -92,11 +92,8 @@ bool TsxWinGraphicControl::event(QEvent* AEvent)
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Up:
-    case Qt::Key_Down:
-      keyPressEvent(key);
-      return true;
-    default:
-      break;
+    case Qt::Key_Down: keyPressEvent(key); return true;
+    default: break;
     }
   }
   return QWidget::event(AEvent);

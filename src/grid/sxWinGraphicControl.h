@@ -12,7 +12,11 @@ class QPainter;
 class TsxWinGraphicControl : public QWidget
 {
 public:
-  enum class TsxBorderStyle { bsNone, bsSingle };
+  enum class TsxBorderStyle
+  {
+    bsNone,
+    bsSingle
+  };
 
   explicit TsxWinGraphicControl(QWidget* AParent = nullptr);
   ~TsxWinGraphicControl() override;

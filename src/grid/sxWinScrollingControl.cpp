@@ -44,12 +44,9 @@ TsxWinScrollingControl::~TsxWinScrollingControl() = default;
 template <typename F>
 void TsxWinScrollingControl::Guarded(F&& AStep)
 {
-  try
-  {
+  try {
     AStep();
-  }
-  catch (const std::exception& E)
-  {
+  } catch (const std::exception& E) {
     sxNotificator::ReRaiseCurrent(QString::fromLatin1(className()) + QStringLiteral(": ") + sxExceptionMessage(E));
   }
 }
@@ -59,11 +56,9 @@ void TsxWinScrollingControl::SetVertScrollBarShowing(bool AValue)
   if (AValue == FShowScrollBar)
     return;
   FShowScrollBar = AValue;
-  if (FVertScroll)
-  {
+  if (FVertScroll) {
     FVertScroll->setVisible(AValue);
-    if (!AValue)
-    {
+    if (!AValue) {
       // the content is drawn afresh at the top; nothing to move
       FScrollPos = 0;
       FVertScroll->setValue(0);
@@ -91,15 +86,13 @@ void TsxWinScrollingControl::SetScrollRange(int AValue)
 
 void TsxWinScrollingControl::SetScrollPos(int AValue)
 {
-  if (IsLoadingOrDestroying())
-  {
+  if (IsLoadingOrDestroying()) {
     FScrollPos = AValue;
     return;
   }
   Guarded([&] {
     const int pos = std::clamp(AValue, 0, std::max(0, FScrollRange));
-    if (pos != FScrollPos)
-    {
+    if (pos != FScrollPos) {
       const int old = FScrollPos;
       FScrollPos = pos;
       // only the content moves; the bar stays where it is
@@ -116,8 +109,7 @@ void TsxWinScrollingControl::AnimatedScroll(int ADistance, int ASteps)
   const int rest = ADistance % ASteps;
   qint64 last = 0;
   auto move = [&](int ADelta, bool AFirst) {
-    if (!AFirst)
-    {
+    if (!AFirst) {
       const qint64 waited = sxClock::TickCount() - last;
       if (waited < cStepInterval)
         QThread::msleep(static_cast<unsigned long>(cStepInterval - waited));
@@ -137,30 +129,15 @@ void TsxWinScrollingControl::VertScroll(TsxScrollCode ACode, int APos)
   if (!FShowScrollBar)
     return;
   Guarded([&] {
-    switch (ACode)
-    {
-    case TsxScrollCode::scLineUp:
-      AnimatedScroll(-FIncrement, cLineSteps);
-      break;
-    case TsxScrollCode::scLineDown:
-      AnimatedScroll(FIncrement, cLineSteps);
-      break;
-    case TsxScrollCode::scPageUp:
-      AnimatedScroll(-FPageIncrement, cPageSteps);
-      break;
-    case TsxScrollCode::scPageDown:
-      AnimatedScroll(FPageIncrement, cPageSteps);
-      break;
+    switch (ACode) {
+    case TsxScrollCode::scLineUp: AnimatedScroll(-FIncrement, cLineSteps); break;
+    case TsxScrollCode::scLineDown: AnimatedScroll(FIncrement, cLineSteps); break;
+    case TsxScrollCode::scPageUp: AnimatedScroll(-FPageIncrement, cPageSteps); break;
+    case TsxScrollCode::scPageDown: AnimatedScroll(FPageIncrement, cPageSteps); break;
     case TsxScrollCode::scPosition:
-    case TsxScrollCode::scTrack:
-      SetScrollPos(APos);
-      break;
-    case TsxScrollCode::scTop:
-      SetScrollPos(0);
-      break;
-    case TsxScrollCode::scBottom:
-      SetScrollPos(FScrollRange);
-      break;
+    case TsxScrollCode::scTrack: SetScrollPos(APos); break;
+    case TsxScrollCode::scTop: SetScrollPos(0); break;
+    case TsxScrollCode::scBottom: SetScrollPos(FScrollRange); break;
     }
   });
 }
@@ -171,31 +148,15 @@ void TsxWinScrollingControl::ScrollBarAction(int AAction)
   // control move in its own steps (the thumb follows every step).
   const int target = FVertScroll->sliderPosition();
   FVertScroll->setSliderPosition(FScrollPos);
-  switch (static_cast<QAbstractSlider::SliderAction>(AAction))
-  {
-  case QAbstractSlider::SliderSingleStepSub:
-    VertScroll(TsxScrollCode::scLineUp, 0);
-    break;
-  case QAbstractSlider::SliderSingleStepAdd:
-    VertScroll(TsxScrollCode::scLineDown, 0);
-    break;
-  case QAbstractSlider::SliderPageStepSub:
-    VertScroll(TsxScrollCode::scPageUp, 0);
-    break;
-  case QAbstractSlider::SliderPageStepAdd:
-    VertScroll(TsxScrollCode::scPageDown, 0);
-    break;
-  case QAbstractSlider::SliderMove:
-    VertScroll(TsxScrollCode::scTrack, target);
-    break;
-  case QAbstractSlider::SliderToMinimum:
-    VertScroll(TsxScrollCode::scTop, 0);
-    break;
-  case QAbstractSlider::SliderToMaximum:
-    VertScroll(TsxScrollCode::scBottom, 0);
-    break;
-  default:
-    break;
+  switch (static_cast<QAbstractSlider::SliderAction>(AAction)) {
+  case QAbstractSlider::SliderSingleStepSub: VertScroll(TsxScrollCode::scLineUp, 0); break;
+  case QAbstractSlider::SliderSingleStepAdd: VertScroll(TsxScrollCode::scLineDown, 0); break;
+  case QAbstractSlider::SliderPageStepSub: VertScroll(TsxScrollCode::scPageUp, 0); break;
+  case QAbstractSlider::SliderPageStepAdd: VertScroll(TsxScrollCode::scPageDown, 0); break;
+  case QAbstractSlider::SliderMove: VertScroll(TsxScrollCode::scTrack, target); break;
+  case QAbstractSlider::SliderToMinimum: VertScroll(TsxScrollCode::scTop, 0); break;
+  case QAbstractSlider::SliderToMaximum: VertScroll(TsxScrollCode::scBottom, 0); break;
+  default: break;
   }
 }
 

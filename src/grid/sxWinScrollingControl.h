@@ -15,7 +15,17 @@ class TsxWinScrollingControl : public TsxWinGraphicControl
 {
 public:
   // What a scroll-bar notification asks for.
-  enum class TsxScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom };
+  enum class TsxScrollCode
+  {
+    scLineUp,
+    scLineDown,
+    scPageUp,
+    scPageDown,
+    scPosition,
+    scTrack,
+    scTop,
+    scBottom
+  };
 
   explicit TsxWinScrollingControl(QWidget* AParent = nullptr);
   ~TsxWinScrollingControl() override;

@@ -12,7 +12,10 @@ namespace {
 
 const QString ZoomChangedEvent = QStringLiteral("ZoomChanged");
 
-int RoundInt(double AValue) { return static_cast<int>(std::nearbyint(AValue)); }
+int RoundInt(double AValue)
+{
+  return static_cast<int>(std::nearbyint(AValue));
+}
 
 } // namespace
 

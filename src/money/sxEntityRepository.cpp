@@ -64,7 +64,7 @@ std::shared_ptr<IsxEntity> TsxEntityRepository::FindByTitle(const QString& ATitl
 }
 
 std::shared_ptr<IsxEntity> TsxEntityRepository::FindByTitle(const QString& ATitle,
-                                                             const std::shared_ptr<IsxEntity>& AExceptEntity) const
+                                                            const std::shared_ptr<IsxEntity>& AExceptEntity) const
 {
   std::lock_guard guard(FItemsLock);
   if (ATitle.isEmpty())

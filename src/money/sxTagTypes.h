@@ -8,7 +8,15 @@
 #include <cstdint>
 
 // The kind of a tag or tag group. Files store the value: keep the order.
-enum class TsxTagSemanticGroup : std::uint8_t { tgUnknown, tgEvent, tgIdentity, tgContractor, tgMap, tgGoal };
+enum class TsxTagSemanticGroup : std::uint8_t
+{
+  tgUnknown,
+  tgEvent,
+  tgIdentity,
+  tgContractor,
+  tgMap,
+  tgGoal
+};
 
 // One use of a tag: when, with which value, under which (cleaned) name.
 struct TsxTagInfo

@@ -149,7 +149,8 @@ bool TsxAppUpdateThread::DoUpdate(const QByteArray& ALatestVersion)
 
   // The moves below keep each file's mode bits; across file systems they copy, flush and
   // then remove the source.
-  struct stat appInfo {};
+  struct stat appInfo
+  {};
   const bool haveMode = ::stat(QFile::encodeName(appFileName).constData(), &appInfo) == 0;
 
   FSwitchingFile.store(true);
@@ -277,10 +278,13 @@ void TsxAppUpdater::MarkUpdated()
   if (!FSettings)
     return;
   // This runs on the worker; the settings belong to the main thread.
-  QMetaObject::invokeMethod(this, [this, now] {
-    if (FSettings)
-      FSettings->SetLatestUpdateDate(now);
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+    this,
+    [this, now] {
+      if (FSettings)
+        FSettings->SetLatestUpdateDate(now);
+    },
+    Qt::QueuedConnection);
 }
 
 QDateTime TsxAppUpdater::GetLastUpdate() const
@@ -306,7 +310,8 @@ void TsxAppUpdater::StartThread()
   thread->SetAppFileName(AppFileName());
   thread->SetBackupFolder(sxFolders::BackupFolder());
   thread->SetOnCheckForInternetStarted([this](TsxThreadedClass*) { HandleCheckForInternetStarted(); });
-  thread->SetOnTmpFileToRemoveRegistered([this](const QString& AFileName) { HandleTmpFileToRemoveRegistered(AFileName); });
+  thread->SetOnTmpFileToRemoveRegistered(
+    [this](const QString& AFileName) { HandleTmpFileToRemoveRegistered(AFileName); });
   RunThread(thread);
 }
 

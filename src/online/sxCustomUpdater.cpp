@@ -173,9 +173,9 @@ bool TsxCustomUpdateThread::DoExecute()
   } catch (const EsxAppUpdateFailed&) {
     throw;
   } catch (const std::exception& e) {
-    const QString message = Name() + QStringLiteral(". ")
-      + QStringLiteral("Ошибка при запросе на наличие обновления:\r\n%1")
-          .arg(sxExceptionClassName(e) + QStringLiteral(": ") + sxExceptionMessage(e));
+    const QString message = Name() + QStringLiteral(". ") +
+                            QStringLiteral("Ошибка при запросе на наличие обновления:\r\n%1")
+                              .arg(sxExceptionClassName(e) + QStringLiteral(": ") + sxExceptionMessage(e));
     throw EsxCheckForUpdateFailed(message);
   }
   if (sxApplicationState::Terminating()) {
@@ -417,10 +417,13 @@ void TsxCustomUpdater::ArmTimer()
     return;
   }
   // a timer is started only on its own thread; dropped if the timer is gone by then
-  QMetaObject::invokeMethod(timer, [timer] {
-    if (!timer->isActive())
-      timer->start();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+    timer,
+    [timer] {
+      if (!timer->isActive())
+        timer->start();
+    },
+    Qt::QueuedConnection);
 }
 
 void TsxCustomUpdater::LogStep(const QString& AText) const

@@ -183,7 +183,10 @@ bool TsxQuoteUpdateThread::ReadQuotes(const pugi::xml_document& ADocument)
 TsxInstrumentRatesUpdater::TsxInstrumentRatesUpdater(QObject* AOwner, const QString& ADataURI,
                                                      TsxRatesThreadClass AThreadClass,
                                                      TsxCustomMoneyInstrumentList* AInstrumentList)
-  : TsxCustomUpdater(AOwner), FInstrumentList(AInstrumentList), FThreadClass(AThreadClass), FDataURI(ADataURI)
+  : TsxCustomUpdater(AOwner),
+    FInstrumentList(AInstrumentList),
+    FThreadClass(AThreadClass),
+    FDataURI(ADataURI)
 {
   // Every start is due: the version comparison alone decides whether a file is read.
   SetOneUpdatePerDays(1);

@@ -26,7 +26,8 @@ sxWeb::TsxWebRequest MakeRequest(const QString& AAddress)
   request.HttpsOnly = TsxWebDownloader::IsSecureAddress(AAddress);
   request.CAFile = TsxWebDownloader::CAFile();
   // always the server's current copy, never a cached one
-  request.Headers << "Cache-Control: no-cache" << "Pragma: no-cache";
+  request.Headers << "Cache-Control: no-cache"
+                  << "Pragma: no-cache";
   return request;
 }
 
@@ -94,19 +95,22 @@ void TsxWebDownloader::DownloadText(const QString& AAddress, QString& AError, QS
   sxWeb::TsxWebRequest request = MakeRequest(AAddress);
   request.Headers << "Accept-Charset: utf-8";
   QByteArray body;
-  Transfer(request, [&body](const char* AData, qsizetype ASize) {
-    body.append(AData, ASize);
-    return true;
-  }, AError);
+  Transfer(
+    request,
+    [&body](const char* AData, qsizetype ASize) {
+      body.append(AData, ASize);
+      return true;
+    },
+    AError);
   AText = QString::fromUtf8(body);
 }
 
 bool TsxWebDownloader::DownloadStream(const QString& AAddress, QIODevice& ADest, QString& AError)
 {
   AError.clear();
-  Transfer(MakeRequest(AAddress), [&ADest](const char* AData, qsizetype ASize) {
-    return ADest.write(AData, ASize) == ASize;
-  }, AError);
+  Transfer(
+    MakeRequest(AAddress), [&ADest](const char* AData, qsizetype ASize) { return ADest.write(AData, ASize) == ASize; },
+    AError);
   return true;
 }
 

@@ -72,7 +72,13 @@ void SetWindowColor(QWidget* AWidget, TColor AColor)
 constexpr int HorzScrollerWidth = 200;
 
 // What a key means to the container.
-enum class TsxTabKey { tkNone, tkNext, tkPrior, tkClose };
+enum class TsxTabKey
+{
+  tkNone,
+  tkNext,
+  tkPrior,
+  tkClose
+};
 
 TsxTabKey TabKeyOf(const QKeyEvent* AEvent)
 {
@@ -830,17 +836,10 @@ void TsxCustomPages::CloseTabsRightClick()
 bool TsxCustomPages::HandleTabKeys(QKeyEvent* AEvent)
 {
   switch (TabKeyOf(AEvent)) {
-  case TsxTabKey::tkNext:
-    RunUserStep([this] { NextPage(true); });
-    return true;
-  case TsxTabKey::tkPrior:
-    RunUserStep([this] { NextPage(false); });
-    return true;
-  case TsxTabKey::tkClose:
-    RunUserStep([this] { RemoveTab(ActivePage()); });
-    return true;
-  case TsxTabKey::tkNone:
-    break;
+  case TsxTabKey::tkNext: RunUserStep([this] { NextPage(true); }); return true;
+  case TsxTabKey::tkPrior: RunUserStep([this] { NextPage(false); }); return true;
+  case TsxTabKey::tkClose: RunUserStep([this] { RemoveTab(ActivePage()); }); return true;
+  case TsxTabKey::tkNone: break;
   }
   return false;
 }

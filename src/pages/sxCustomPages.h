@@ -48,20 +48,28 @@ class TsxCloseCategoryTabMessage : public TsxMessageEvent
 {
 public:
   explicit TsxCloseCategoryTabMessage(const QUuid& AEntityID)
-    : TsxMessageEvent(sxPagesMessages::WM_SX_CLOSE_CATEGORY_TAB), FEntityID(AEntityID)
-  {
-  }
+    : TsxMessageEvent(sxPagesMessages::WM_SX_CLOSE_CATEGORY_TAB),
+      FEntityID(AEntityID)
+  {}
   const QUuid& EntityID() const { return FEntityID; }
 
 private:
   QUuid FEntityID;
 };
 
-class TsxCustomPages : public TsxWinGraphicControl, public IsxThreadItemsLock, public IsxThreadUpdLock, public IsxLoadable
+class TsxCustomPages : public TsxWinGraphicControl,
+                       public IsxThreadItemsLock,
+                       public IsxThreadUpdLock,
+                       public IsxLoadable
 {
 public:
   // Tags of the tab menu's items.
-  enum TsxTabMenuTag { tmtConfigure = 100, tmtClose = 200, tmtCloseRight = 300 };
+  enum TsxTabMenuTag
+  {
+    tmtConfigure = 100,
+    tmtClose = 200,
+    tmtCloseRight = 300
+  };
 
   explicit TsxCustomPages(QWidget* AParent = nullptr);
   ~TsxCustomPages() override;

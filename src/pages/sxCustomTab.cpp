@@ -7,7 +7,10 @@
 #include <algorithm>
 
 TsxCustomTab::TsxCustomTab(QWidget* AOwner, const QString& ATitle, const QByteArray& AAppointment, TColor ABgColor)
-  : TsxWinGraphicControl(AOwner), FTitle(ATitle), FAppointment(AAppointment), FColor(ABgColor),
+  : TsxWinGraphicControl(AOwner),
+    FTitle(ATitle),
+    FAppointment(AAppointment),
+    FColor(ABgColor),
     FUpdLocker(std::make_unique<TsxUpdLocker>())
 {
   QPalette pal = palette();

@@ -58,9 +58,8 @@ public:
   template <typename T>
   static TsxCustomTabClass ClassOf()
   {
-    return [](QWidget* AOwner, const QString& ATitle, const QByteArray& AAppointment, TColor ABgColor) -> TsxCustomTab* {
-      return new T(AOwner, ATitle, AAppointment, ABgColor);
-    };
+    return [](QWidget* AOwner, const QString& ATitle, const QByteArray& AAppointment,
+              TColor ABgColor) -> TsxCustomTab* { return new T(AOwner, ATitle, AAppointment, ABgColor); };
   }
 
   virtual const char* className() const { return "TsxCustomTab"; }

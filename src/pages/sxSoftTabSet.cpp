@@ -177,7 +177,7 @@ std::vector<QRect> TsxSoftTabSet::LayoutTabs() const
       continue;
     const double w = widths[i] * scale;
     rects[i] = QRect(static_cast<int>(x), 0, std::max(1, static_cast<int>(x + w) - static_cast<int>(x)),
-                         std::max(1, height() - 2));
+                     std::max(1, height() - 2));
     x += w;
   }
   return rects;

@@ -27,6 +27,5 @@ public:
   // Copies a corrupt or newer-version file into the current backup folder under a marked name.
   virtual void LogCorruptFile(const QString& AFileName, TsxFileCorruptReason AReason) = 0;
   // Restores the file of a backup folder into ADstFolder; false when not allowed.
-  virtual bool Restore(const QString& ABackupFolder, const QString& ABackupFileName,
-                       const QString& ADstFolder) = 0;
+  virtual bool Restore(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder) = 0;
 };

@@ -12,7 +12,7 @@ namespace sxCompressedForm {
 constexpr qsizetype HeaderSize = 18;
 // Inflating stops at these sizes, so that a damaged or hostile file cannot exhaust memory:
 // data files hold one user's records, quote files a list of rates.
-constexpr qint64 DataFileInflateLimit = qint64(1) << 30;  // 1 GiB
+constexpr qint64 DataFileInflateLimit = qint64(1) << 30;   // 1 GiB
 constexpr qint64 QuoteFileInflateLimit = qint64(64) << 20; // 64 MiB
 
 // The data-file limit the loaders apply: DataFileInflateLimit, unless a test lowered it to

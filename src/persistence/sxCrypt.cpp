@@ -35,7 +35,12 @@ constexpr int cBlockSize = ARCTWO_BLOCK_SIZE; // 8
 constexpr int cKeySize = 16;
 constexpr unsigned cEffectiveKeyBits = 128;
 
-enum class TsxKeyKind { kkS, kkP, kkU };
+enum class TsxKeyKind
+{
+  kkS,
+  kkP,
+  kkU
+};
 
 void wipe(void* AData, std::size_t ASize)
 {
@@ -147,12 +152,9 @@ struct TsxCryptState
   QByteArray& Material(TsxKeyKind AKind)
   {
     switch (AKind) {
-    case TsxKeyKind::kkS:
-      return MaterialS;
-    case TsxKeyKind::kkP:
-      return MaterialP;
-    case TsxKeyKind::kkU:
-      break;
+    case TsxKeyKind::kkS: return MaterialS;
+    case TsxKeyKind::kkP: return MaterialP;
+    case TsxKeyKind::kkU: break;
     }
     return MaterialU;
   }
@@ -179,11 +181,9 @@ QByteArray deriveKey(TsxCryptState& S, TsxKeyKind AKind)
 {
   sha1_ctx hash;
   sha1_init(&hash);
-  sha1_update(&hash, static_cast<std::size_t>(S.Prefix.size()),
-              reinterpret_cast<const uint8_t*>(S.Prefix.constData()));
+  sha1_update(&hash, static_cast<std::size_t>(S.Prefix.size()), reinterpret_cast<const uint8_t*>(S.Prefix.constData()));
   const QByteArray& material = S.Material(AKind);
-  sha1_update(&hash, static_cast<std::size_t>(material.size()),
-              reinterpret_cast<const uint8_t*>(material.constData()));
+  sha1_update(&hash, static_cast<std::size_t>(material.size()), reinterpret_cast<const uint8_t*>(material.constData()));
   std::array<uint8_t, SHA1_DIGEST_SIZE> digest{};
   sha1_digest(&hash, digest.size(), digest.data());
   QByteArray key(reinterpret_cast<const char*>(digest.data()), cKeySize);
@@ -251,8 +251,7 @@ void buildPass(TsxCryptState& S, TsxKeyKind AKind, QByteArray ASource)
   QByteArray& material = S.Material(AKind);
   wipe(material);
   material = textBytes(working);
-  QByteArray encrypted =
-    encryptText(S, AKind == TsxKeyKind::kkS ? TsxKeyKind::kkS : TsxKeyKind::kkP, working);
+  QByteArray encrypted = encryptText(S, AKind == TsxKeyKind::kkS ? TsxKeyKind::kkS : TsxKeyKind::kkP, working);
   wipe(working);
   wipe(material);
   material = textBytes(encrypted);
@@ -296,8 +295,8 @@ void TsxCrypt::Finalise()
 QByteArray TsxCrypt::CipherEncrypt(const QByteArray& AKey, const QByteArray& APlain)
 {
   arctwo_ctx ctx;
-  arctwo_set_key_ekb(&ctx, static_cast<std::size_t>(AKey.size()),
-                     reinterpret_cast<const uint8_t*>(AKey.constData()), cEffectiveKeyBits);
+  arctwo_set_key_ekb(&ctx, static_cast<std::size_t>(AKey.size()), reinterpret_cast<const uint8_t*>(AKey.constData()),
+                     cEffectiveKeyBits);
   const qsizetype padding = cBlockSize - APlain.size() % cBlockSize;
   QByteArray result(APlain.size() + padding, Qt::Uninitialized);
   auto* out = reinterpret_cast<uint8_t*>(result.data());
@@ -322,8 +321,8 @@ bool TsxCrypt::CipherDecrypt(const QByteArray& AKey, const QByteArray& ACipher, 
   if (ACipher.isEmpty() || ACipher.size() % cBlockSize != 0)
     return false;
   arctwo_ctx ctx;
-  arctwo_set_key_ekb(&ctx, static_cast<std::size_t>(AKey.size()),
-                     reinterpret_cast<const uint8_t*>(AKey.constData()), cEffectiveKeyBits);
+  arctwo_set_key_ekb(&ctx, static_cast<std::size_t>(AKey.size()), reinterpret_cast<const uint8_t*>(AKey.constData()),
+                     cEffectiveKeyBits);
   QByteArray plain(ACipher.size(), Qt::Uninitialized);
   auto* out = reinterpret_cast<uint8_t*>(plain.data());
   const auto* in = reinterpret_cast<const uint8_t*>(ACipher.constData());

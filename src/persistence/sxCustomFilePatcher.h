@@ -9,7 +9,12 @@
 class TsxMoneyPages;
 class IsxAppManagerFacade;
 
-enum class TsxFilePatcherKind : std::uint8_t { fpkConfig, fpkData, fpkScenario };
+enum class TsxFilePatcherKind : std::uint8_t
+{
+  fpkConfig,
+  fpkData,
+  fpkScenario
+};
 
 class TsxCustomFilePatcher
 {

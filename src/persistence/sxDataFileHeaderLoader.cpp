@@ -21,10 +21,9 @@ QString versionText(const TsxFileVersionNumber& AVersion)
 } // namespace
 
 TsxDataFileHeaderLoader::TsxDataFileHeaderLoader()
-  : FFileData(sxNewXMLDocument())
-  , FProgramVersion(TsxFileVersionInfo::Own().Version())
-{
-}
+  : FFileData(sxNewXMLDocument()),
+    FProgramVersion(TsxFileVersionInfo::Own().Version())
+{}
 
 bool TsxDataFileHeaderLoader::ReadFormatVersion(const pugi::xml_document& ADocument)
 {
@@ -57,8 +56,8 @@ void TsxDataFileHeaderLoader::CheckProgramVersion(const pugi::xml_document& ADoc
     fileVersion->Major() == 0 || FProgramVersion.Major() == 0 || FProgramVersion.Major() >= fileVersion->Major();
   if (supported)
     return;
-  sxNotificator::Error<EsxVersionMismatch>(QStringLiteral("Файл сохранен программой версии ") + versionText(*fileVersion) +
-                                           QStringLiteral(".") + QStringLiteral("\r\n") +
+  sxNotificator::Error<EsxVersionMismatch>(QStringLiteral("Файл сохранен программой версии ") +
+                                           versionText(*fileVersion) + QStringLiteral(".") + QStringLiteral("\r\n") +
                                            QStringLiteral("Сейчас запущена устаревшая версия программы ") +
                                            versionText(FProgramVersion) + QStringLiteral("\r\n") +
                                            QStringLiteral("При работе с устаревшей версией программы данные могут "

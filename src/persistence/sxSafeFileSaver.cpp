@@ -93,7 +93,8 @@ void TsxSafeFileSaver::Save(const QString& ATarget, const QByteArray& ABytes)
 
   // The new file keeps the old one's permissions, writable by its owner.
   mode_t mode = 0666;
-  struct stat old{};
+  struct stat old
+  {};
   const bool hadTarget = ::stat(target.constData(), &old) == 0;
   if (hadTarget)
     mode = (old.st_mode & 07777) | S_IWUSR;

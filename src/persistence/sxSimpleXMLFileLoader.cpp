@@ -223,8 +223,7 @@ bool TsxSimpleXMLFileLoader::LoadFromStream(pugi::xml_document& AXMLData, QIODev
   }
 }
 
-void TsxSimpleXMLFileLoader::SaveToStream(const pugi::xml_document& AXMLData, QIODevice& AStream,
-                                          const QString&) const
+void TsxSimpleXMLFileLoader::SaveToStream(const pugi::xml_document& AXMLData, QIODevice& AStream, const QString&) const
 {
   const QByteArray encoded = EncodeBytes(WriteXML(AXMLData));
   if (AStream.write(encoded) != encoded.size())

@@ -40,7 +40,11 @@ QDate Today()
 
 qint64 TickCount()
 {
-  static QElapsedTimer timer = [] { QElapsedTimer t; t.start(); return t; }();
+  static QElapsedTimer timer = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
   return timer.elapsed();
 }
 

@@ -13,9 +13,18 @@ constexpr TColor RGBToColor(int ARed, int AGreen, int ABlue)
 {
   return static_cast<TColor>((ARed & 0xFF) | ((AGreen & 0xFF) << 8) | ((ABlue & 0xFF) << 16));
 }
-constexpr int RedOf(TColor AColor) { return static_cast<int>(AColor & 0xFF); }
-constexpr int GreenOf(TColor AColor) { return static_cast<int>((AColor >> 8) & 0xFF); }
-constexpr int BlueOf(TColor AColor) { return static_cast<int>((AColor >> 16) & 0xFF); }
+constexpr int RedOf(TColor AColor)
+{
+  return static_cast<int>(AColor & 0xFF);
+}
+constexpr int GreenOf(TColor AColor)
+{
+  return static_cast<int>((AColor >> 8) & 0xFF);
+}
+constexpr int BlueOf(TColor AColor)
+{
+  return static_cast<int>((AColor >> 16) & 0xFF);
+}
 
 // The high byte is ignored (no palette or system colours here).
 QColor ToQColor(TColor AColor);

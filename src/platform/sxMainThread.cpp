@@ -23,8 +23,8 @@ void RunSynchronized(const std::function<void()>& AFunction)
     AFunction();
     return;
   }
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [&AFunction] { AFunction(); },
-                            Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+    QCoreApplication::instance(), [&AFunction] { AFunction(); }, Qt::BlockingQueuedConnection);
 }
 
 void Queue(std::function<void()> AFunction)

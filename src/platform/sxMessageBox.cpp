@@ -38,29 +38,25 @@ int TsxQtMessageBoxPresenter::Show(const QString& AText, const QString& ACaption
   box.setWindowTitle(ACaption);
   box.setText(AText);
   switch (AFlags & sxMB::IconMask) {
-    case sxMB::ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case sxMB::ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case sxMB::ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case sxMB::ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
+  case sxMB::ICONERROR: box.setIcon(QMessageBox::Critical); break;
+  case sxMB::ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+  case sxMB::ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+  case sxMB::ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+  default: break;
   }
 
   std::vector<ButtonSpec> specs;
   switch (AFlags & sxMB::ButtonsMask) {
-    case sxMB::OKCANCEL:
-      specs = {{"OK", IDOK, QMessageBox::AcceptRole}, {"Отмена", IDCANCEL, QMessageBox::RejectRole}};
-      break;
-    case sxMB::YESNOCANCEL:
-      specs = {{"Да", IDYES, QMessageBox::YesRole},
-               {"Нет", IDNO, QMessageBox::NoRole},
-               {"Отмена", IDCANCEL, QMessageBox::RejectRole}};
-      break;
-    case sxMB::YESNO:
-      specs = {{"Да", IDYES, QMessageBox::YesRole}, {"Нет", IDNO, QMessageBox::NoRole}};
-      break;
-    default:
-      specs = {{"OK", IDOK, QMessageBox::AcceptRole}};
-      break;
+  case sxMB::OKCANCEL:
+    specs = {{"OK", IDOK, QMessageBox::AcceptRole}, {"Отмена", IDCANCEL, QMessageBox::RejectRole}};
+    break;
+  case sxMB::YESNOCANCEL:
+    specs = {{"Да", IDYES, QMessageBox::YesRole},
+             {"Нет", IDNO, QMessageBox::NoRole},
+             {"Отмена", IDCANCEL, QMessageBox::RejectRole}};
+    break;
+  case sxMB::YESNO: specs = {{"Да", IDYES, QMessageBox::YesRole}, {"Нет", IDNO, QMessageBox::NoRole}}; break;
+  default: specs = {{"OK", IDOK, QMessageBox::AcceptRole}}; break;
   }
 
   const int defaultIndex = static_cast<int>((AFlags & sxMB::DefButtonMask) >> 8);
@@ -102,10 +98,10 @@ int DefaultAnswer(unsigned AFlags)
 {
   const unsigned defaultIndex = (AFlags & sxMB::DefButtonMask) >> 8;
   switch (AFlags & sxMB::ButtonsMask) {
-    case sxMB::OKCANCEL: return defaultIndex == 1 ? IDCANCEL : IDOK;
-    case sxMB::YESNOCANCEL: return defaultIndex == 0 ? IDYES : defaultIndex == 1 ? IDNO : IDCANCEL;
-    case sxMB::YESNO: return defaultIndex == 1 ? IDNO : IDYES;
-    default: return IDOK;
+  case sxMB::OKCANCEL: return defaultIndex == 1 ? IDCANCEL : IDOK;
+  case sxMB::YESNOCANCEL: return defaultIndex == 0 ? IDYES : defaultIndex == 1 ? IDNO : IDCANCEL;
+  case sxMB::YESNO: return defaultIndex == 1 ? IDNO : IDYES;
+  default: return IDOK;
   }
 }
 

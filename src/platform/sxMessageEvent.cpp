@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 
 TsxMessageEvent::TsxMessageEvent(quint32 AMsg, std::intptr_t AWParam, std::intptr_t ALParam)
-  : QEvent(eventType()), FMsg(AMsg), FWParam(AWParam), FLParam(ALParam)
-{
-}
+  : QEvent(eventType()),
+    FMsg(AMsg),
+    FWParam(AWParam),
+    FLParam(ALParam)
+{}
 
 QEvent::Type TsxMessageEvent::eventType()
 {

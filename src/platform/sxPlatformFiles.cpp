@@ -71,7 +71,8 @@ QByteArray copyToTemporary(const QString& ASource, const QString& ATarget)
   const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
   if (in < 0)
     return {};
-  struct stat info {};
+  struct stat info
+  {};
   if (::fstat(in, &info) != 0) {
     TsxErrnoKeeper keep;
     ::close(in);
@@ -139,7 +140,8 @@ bool MoveNoReplace(const QString& ASource, const QString& ATarget)
     return false;
 
   // Another file system: copy next to the target, put it in place, then drop the source.
-  struct stat existing {};
+  struct stat existing
+  {};
   if (::lstat(target.constData(), &existing) == 0) {
     errno = EEXIST;
     return false;
@@ -191,8 +193,10 @@ bool FlushHandle(THandle AHandle)
 
 bool HandleIsFile(THandle AHandle, const QString& APath)
 {
-  struct stat byHandle {};
-  struct stat byPath {};
+  struct stat byHandle
+  {};
+  struct stat byPath
+  {};
   if (::fstat(AHandle, &byHandle) != 0 || ::stat(native(APath).constData(), &byPath) != 0)
     return false;
   return byHandle.st_dev == byPath.st_dev && byHandle.st_ino == byPath.st_ino;
@@ -200,7 +204,8 @@ bool HandleIsFile(THandle AHandle, const QString& APath)
 
 bool IsReadOnly(const QString& APath)
 {
-  struct stat info {};
+  struct stat info
+  {};
   if (::stat(native(APath).constData(), &info) != 0)
     return false;
   return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -209,7 +214,8 @@ bool IsReadOnly(const QString& APath)
 bool SetReadOnly(const QString& APath, bool AReadOnly)
 {
   const QByteArray path = native(APath);
-  struct stat info {};
+  struct stat info
+  {};
   if (::stat(path.constData(), &info) != 0)
     return false;
   mode_t mode = info.st_mode & 07777;

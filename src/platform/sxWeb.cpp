@@ -180,8 +180,8 @@ TsxWebResult Get(const TsxWebRequest& ARequest, const TsxWebSink& ASink)
     result.Detail = QString::fromLatin1(curl_easy_strerror(code));
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-  result.Code = (code == CURLE_HTTP_RETURNED_ERROR && status >= 400) ? static_cast<int>(status)
-                                                                     : static_cast<int>(code);
+  result.Code =
+    (code == CURLE_HTTP_RETURNED_ERROR && status >= 400) ? static_cast<int>(status) : static_cast<int>(code);
   return result;
 }
 

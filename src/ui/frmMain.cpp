@@ -2,8 +2,7 @@
 
 #include "core/sxNotificatorClass.h"
 
-TfrmMain::TfrmMain(QWidget* AParent)
-  : QMainWindow(AParent)
+TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
 {
   setWindowTitle(QStringLiteral("Tallyra"));
   resize(1024, 700);

@@ -3,10 +3,7 @@
 #include "core/sxNotificatorClass.h"
 #include "platform/sxMessageBox.h"
 
-TsxApplication::TsxApplication(int& argc, char** argv)
-  : QApplication(argc, argv)
-{
-}
+TsxApplication::TsxApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TsxApplication::notify(QObject* AReceiver, QEvent* AEvent)
 {

@@ -81,8 +81,7 @@ bool TsxCustomPopupForm::event(QEvent* AEvent)
     CancelMode();
     return result;
   }
-  default:
-    return QWidget::event(AEvent);
+  default: return QWidget::event(AEvent);
   }
 }
 
@@ -101,7 +100,8 @@ bool TsxCustomPopupForm::eventFilter(QObject* AWatched, QEvent* AEvent)
       return true;
     }
   } else if (isMousePress(AEvent->type())) {
-    const bool ownControl = FFocusControl && (AWatched == FFocusControl || FFocusControl->isAncestorOf(static_cast<QWidget*>(AWatched)));
+    const bool ownControl =
+      FFocusControl && (AWatched == FFocusControl || FFocusControl->isAncestorOf(static_cast<QWidget*>(AWatched)));
     if (!Contains(AWatched) && !ownControl)
       PopupDeactivated();
   }
@@ -154,19 +154,13 @@ void TsxCustomPopupForm::closeEvent(QCloseEvent* AEvent)
   if (FOnClose)
     FOnClose(this, action);
   switch (action) {
-  case TsxCloseAction::caNone:
-    AEvent->ignore();
-    return;
+  case TsxCloseAction::caNone: AEvent->ignore(); return;
   case TsxCloseAction::caMinimize:
     AEvent->ignore();
     showMinimized();
     return;
-  case TsxCloseAction::caFree:
-    setAttribute(Qt::WA_DeleteOnClose);
-    break;
-  case TsxCloseAction::caHide:
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    break;
+  case TsxCloseAction::caFree: setAttribute(Qt::WA_DeleteOnClose); break;
+  case TsxCloseAction::caHide: setAttribute(Qt::WA_DeleteOnClose, false); break;
   }
   AEvent->accept();
 }
@@ -289,18 +283,10 @@ TsxDropdownForm::TsxHitTest TsxDropdownForm::HitTest(QPoint AClientPoint, QSize 
 void TsxDropdownForm::mouseMoveEvent(QMouseEvent* AEvent)
 {
   switch (HitTest(AEvent->position().toPoint(), size())) {
-  case TsxHitTest::htRight:
-    setCursor(Qt::SizeHorCursor);
-    break;
-  case TsxHitTest::htBottom:
-    setCursor(Qt::SizeVerCursor);
-    break;
-  case TsxHitTest::htBottomRight:
-    setCursor(Qt::SizeFDiagCursor);
-    break;
-  case TsxHitTest::htClient:
-    unsetCursor();
-    break;
+  case TsxHitTest::htRight: setCursor(Qt::SizeHorCursor); break;
+  case TsxHitTest::htBottom: setCursor(Qt::SizeVerCursor); break;
+  case TsxHitTest::htBottomRight: setCursor(Qt::SizeFDiagCursor); break;
+  case TsxHitTest::htClient: unsetCursor(); break;
   }
   TsxCustomPopupForm::mouseMoveEvent(AEvent);
 }
@@ -309,17 +295,10 @@ void TsxDropdownForm::mousePressEvent(QMouseEvent* AEvent)
 {
   Qt::Edges edges;
   switch (HitTest(AEvent->position().toPoint(), size())) {
-  case TsxHitTest::htRight:
-    edges = Qt::RightEdge;
-    break;
-  case TsxHitTest::htBottom:
-    edges = Qt::BottomEdge;
-    break;
-  case TsxHitTest::htBottomRight:
-    edges = Qt::RightEdge | Qt::BottomEdge;
-    break;
-  case TsxHitTest::htClient:
-    break;
+  case TsxHitTest::htRight: edges = Qt::RightEdge; break;
+  case TsxHitTest::htBottom: edges = Qt::BottomEdge; break;
+  case TsxHitTest::htBottomRight: edges = Qt::RightEdge | Qt::BottomEdge; break;
+  case TsxHitTest::htClient: break;
   }
   if (edges && AEvent->button() == Qt::LeftButton && windowHandle()) {
     windowHandle()->startSystemResize(edges);

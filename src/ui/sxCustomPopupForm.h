@@ -12,9 +12,14 @@
 #include <QWidget>
 #include <functional>
 
-
 // What closing does with the window. Declared order is kept.
-enum class TsxCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TsxCloseAction
+{
+  caNone,
+  caHide,
+  caFree,
+  caMinimize
+};
 using TsxPopupCloseEvent = std::function<void(QObject* Sender, TsxCloseAction& AAction)>;
 
 class TsxCustomPopupForm : public QWidget
@@ -102,7 +107,13 @@ private:
 class TsxDropdownForm : public TsxCustomPopupForm
 {
 public:
-  enum class TsxHitTest { htClient, htRight, htBottom, htBottomRight };
+  enum class TsxHitTest
+  {
+    htClient,
+    htRight,
+    htBottom,
+    htBottomRight
+  };
   // Width of the resize band at the right and bottom edges.
   static constexpr int cResizeBand = 2;
 

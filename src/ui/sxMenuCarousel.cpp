@@ -23,7 +23,10 @@ bool sameGroup(const QString& A, const QString& B)
   return QString::compare(A, B, Qt::CaseInsensitive) == 0;
 }
 
-int roundToInt(double AValue) { return static_cast<int>(std::nearbyint(AValue)); }
+int roundToInt(double AValue)
+{
+  return static_cast<int>(std::nearbyint(AValue));
+}
 
 } // namespace
 
@@ -221,9 +224,9 @@ void TsxMenuCarouselItem::SetPopupMenu(QMenu* AValue)
 // ---- TsxMenuCarouselItems
 
 TsxMenuCarouselItems::TsxMenuCarouselItems(TsxMenuCarousel* AMenuCarousel)
-  : TsxThreadSafeCollection(&sxMakeCollectionItem<TsxMenuCarouselItem>), FMenuCarousel(AMenuCarousel)
-{
-}
+  : TsxThreadSafeCollection(&sxMakeCollectionItem<TsxMenuCarouselItem>),
+    FMenuCarousel(AMenuCarousel)
+{}
 
 TsxMenuCarouselItem* TsxMenuCarouselItems::Items(int AIndex) const
 {
@@ -298,10 +301,22 @@ void TsxMenuCarousel::SetColorField(TColor& AField, TColor AValue)
   update();
 }
 
-void TsxMenuCarousel::SetColor(TColor AValue) { SetColorField(FColors.Color, AValue); }
-void TsxMenuCarousel::SetEdgeColor(TColor AValue) { SetColorField(FColors.EdgeColor, AValue); }
-void TsxMenuCarousel::SetCenterColor(TColor AValue) { SetColorField(FColors.CenterColor, AValue); }
-void TsxMenuCarousel::SetReflectColor(TColor AValue) { SetColorField(FColors.ReflectColor, AValue); }
+void TsxMenuCarousel::SetColor(TColor AValue)
+{
+  SetColorField(FColors.Color, AValue);
+}
+void TsxMenuCarousel::SetEdgeColor(TColor AValue)
+{
+  SetColorField(FColors.EdgeColor, AValue);
+}
+void TsxMenuCarousel::SetCenterColor(TColor AValue)
+{
+  SetColorField(FColors.CenterColor, AValue);
+}
+void TsxMenuCarousel::SetReflectColor(TColor AValue)
+{
+  SetColorField(FColors.ReflectColor, AValue);
+}
 
 void TsxMenuCarousel::ItemsChanged()
 {
@@ -309,13 +324,13 @@ void TsxMenuCarousel::ItemsChanged()
     return;
   FRelayoutPending = true;
   QMetaObject::invokeMethod(
-      this,
-      [this] {
-        FRelayoutPending = false;
-        Relayout();
-        update();
-      },
-      Qt::QueuedConnection);
+    this,
+    [this] {
+      FRelayoutPending = false;
+      Relayout();
+      update();
+    },
+    Qt::QueuedConnection);
 }
 
 void TsxMenuCarousel::Relayout()
@@ -385,9 +400,7 @@ void TsxMenuCarousel::Paint()
   }
 }
 
-void TsxMenuCarousel::RotateByWheel(int)
-{
-}
+void TsxMenuCarousel::RotateByWheel(int) {}
 
 void TsxMenuCarousel::resizeEvent(QResizeEvent* AEvent)
 {

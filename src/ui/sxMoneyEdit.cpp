@@ -17,7 +17,10 @@ constexpr int cUnlimitedLength = 32767;
 // The fraction of a float box is shown with up to this many digits.
 constexpr int cFloatDecimals = 10;
 
-QChar decimalSeparator() { return sxFloatRoutines::DecimalSeparator(); }
+QChar decimalSeparator()
+{
+  return sxFloatRoutines::DecimalSeparator();
+}
 
 // Fixed decimals, rounded half away from zero; grouped by thousands when AGrouped.
 QString fixedText(double AValue, int ADecimals, bool AGrouped)
@@ -63,7 +66,10 @@ QString floatText(double AValue, bool AGrouped)
   return text;
 }
 
-bool isWhole(double AValue) { return std::isfinite(AValue) && std::trunc(AValue) == AValue; }
+bool isWhole(double AValue)
+{
+  return std::isfinite(AValue) && std::trunc(AValue) == AValue;
+}
 
 // At most two decimals: a quote that a money form shows in full.
 bool hasAtMostTwoDecimals(double AValue)
@@ -84,23 +90,17 @@ QString sxMoneyEditRoutines::FormatValue(double AValue, const TsxMoneyEditOption
 {
   const bool grouped = !AFocused;
   switch (AOptions.NumberFormat) {
-  case TsxMoneyEditFormat::mefCounter:
-    return counterText(AValue, AFocused ? 0 : AOptions.CounterDigits);
-  default:
-    break;
+  case TsxMoneyEditFormat::mefCounter: return counterText(AValue, AFocused ? 0 : AOptions.CounterDigits);
+  default: break;
   }
   if (!AOptions.ForceDecimals && isWhole(AValue))
     return fixedText(AValue, 0, grouped);
   switch (AOptions.NumberFormat) {
-  case TsxMoneyEditFormat::mefFloat:
-    return floatText(AValue, grouped);
-  case TsxMoneyEditFormat::mefInteger:
-    return fixedText(AValue, 0, grouped);
-  case TsxMoneyEditFormat::mefQuote:
-    return fixedText(AValue, hasAtMostTwoDecimals(AValue) ? 2 : 4, grouped);
+  case TsxMoneyEditFormat::mefFloat: return floatText(AValue, grouped);
+  case TsxMoneyEditFormat::mefInteger: return fixedText(AValue, 0, grouped);
+  case TsxMoneyEditFormat::mefQuote: return fixedText(AValue, hasAtMostTwoDecimals(AValue) ? 2 : 4, grouped);
   case TsxMoneyEditFormat::mefMoney:
-  case TsxMoneyEditFormat::mefCounter:
-    break;
+  case TsxMoneyEditFormat::mefCounter: break;
   }
   return fixedText(AValue, 2, grouped);
 }
@@ -111,8 +111,8 @@ QString sxMoneyEditRoutines::UpdatedText(const QString& ACurrent, double AValue,
   const QString current = ACurrent.isEmpty() ? QStringLiteral("0") : ACurrent;
   if (AValue == 0) {
     // A zero the user is typing stays as typed.
-    const QString zero = AOptions.ForceDecimals ? QStringLiteral("0") + decimalSeparator() + QStringLiteral("00")
-                                                : QStringLiteral("0");
+    const QString zero =
+      AOptions.ForceDecimals ? QStringLiteral("0") + decimalSeparator() + QStringLiteral("00") : QStringLiteral("0");
     if (current == zero || current == QLatin1Char('-') + zero)
       return ACurrent;
   }
@@ -162,10 +162,8 @@ TsxMoneyEditKeyResult sxMoneyEditRoutines::FilterKey(const QString& AText, int A
   case 13:
   case 22:
   case 24:
-  case 26:
-    return result;
-  default:
-    break;
+  case 26: return result;
+  default: break;
   }
   const bool separator = isSeparatorKey(AKey);
   const bool digit = AKey >= QLatin1Char('0') && AKey <= QLatin1Char('9');
@@ -323,8 +321,7 @@ void TsxMoneyEdit::focusOutEvent(QFocusEvent* AEvent)
 
 void TsxMoneyEdit::TypeCharacter(QChar AKey)
 {
-  const TsxMoneyEditKeyResult result =
-      sxMoneyEditRoutines::FilterKey(text(), cursorPosition(), AKey, Options());
+  const TsxMoneyEditKeyResult result = sxMoneyEditRoutines::FilterKey(text(), cursorPosition(), AKey, Options());
   if (result.Consumed) {
     if (result.Text != text())
       setText(result.Text);

@@ -13,7 +13,14 @@
 #include <functional>
 
 // Declared order is kept: forms store it.
-enum class TsxMoneyEditFormat { mefInteger, mefFloat, mefMoney, mefQuote, mefCounter };
+enum class TsxMoneyEditFormat
+{
+  mefInteger,
+  mefFloat,
+  mefMoney,
+  mefQuote,
+  mefCounter
+};
 
 struct TsxMoneyEditOptions
 {

@@ -20,7 +20,10 @@ QPointer<TsxFadeIn>& fadeInstance()
   return instance;
 }
 
-qint64 clockMs() { return sxClock::Now().toMSecsSinceEpoch(); }
+qint64 clockMs()
+{
+  return sxClock::Now().toMSecsSinceEpoch();
+}
 
 } // namespace
 
@@ -189,7 +192,7 @@ void TsxFadeIn::ApplyAlpha()
 
 bool TsxFadeIn::CheckCanContinue()
 {
-  FCanContinue = !QCoreApplication::closingDown() && FShader && FShadedForm &&
-                 FShadedForm->testAttribute(Qt::WA_WState_Created);
+  FCanContinue =
+    !QCoreApplication::closingDown() && FShader && FShadedForm && FShadedForm->testAttribute(Qt::WA_WState_Created);
   return FCanContinue;
 }

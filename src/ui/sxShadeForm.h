@@ -74,7 +74,11 @@ private:
   bool CheckCanContinue();
   void Stop();
 
-  enum class TsxPhase { phWait, phRaise };
+  enum class TsxPhase
+  {
+    phWait,
+    phRaise
+  };
 
   QPointer<QWidget> FShadedForm;
   QPointer<TShadeForm> FShader;

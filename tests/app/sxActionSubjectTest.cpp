@@ -40,9 +40,9 @@ class TsxFakeCategoryRow : public TsxFakeRow, public IsxActionSubject
 {
 public:
   explicit TsxFakeCategoryRow(const QString& ATitle, IsxActionRow* AParent = nullptr)
-    : TsxFakeRow(AParent), Entity(std::make_shared<TsxFakeEntity>(ATitle))
-  {
-  }
+    : TsxFakeRow(AParent),
+      Entity(std::make_shared<TsxFakeEntity>(ATitle))
+  {}
   std::shared_ptr<IsxEntity> GetEntity() override { return Entity; }
   std::shared_ptr<IsxEntity> Entity;
 };

@@ -74,13 +74,13 @@ TEST_F(BackupServiceTest, CommentedBackupsGoUnderTheSameRoot)
 {
   service.NewBackupForFileEx(dataFile, QStringLiteral("При закрытии"));
   EXPECT_EQ(service.GetBackupFolder(), root + QStringLiteral("2024-06-20 12.00.00 - При закрытии/"));
-  EXPECT_TRUE(sxFileSystemRoutines::FileExists(path(service.GetBackupFolder(), QStringLiteral("iCurrentUserData.idt"))));
+  EXPECT_TRUE(
+    sxFileSystemRoutines::FileExists(path(service.GetBackupFolder(), QStringLiteral("iCurrentUserData.idt"))));
 
   // A separator in a comment never makes a folder inside a folder.
   sxClock::Advance(1000);
   service.NewBackupForFileEx(dataFile, QStringLiteral("RUB/USD"));
-  EXPECT_EQ(rootEntries(),
-            QStringList({"2024-06-20 12.00.00 - При закрытии", "2024-06-20 12.00.01 - RUB_USD"}));
+  EXPECT_EQ(rootEntries(), QStringList({"2024-06-20 12.00.00 - При закрытии", "2024-06-20 12.00.01 - RUB_USD"}));
 }
 
 TEST_F(BackupServiceTest, AMissingFileIsReportedWithItsName)
@@ -90,8 +90,8 @@ TEST_F(BackupServiceTest, AMissingFileIsReportedWithItsName)
     service.BackupFile(missing);
     FAIL() << "no exception";
   } catch (const EsxException& e) {
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Ошибка при выполнении операции с файлом\r\n") + missing
-                                       + QStringLiteral("\r\nОшибка: ")))
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Ошибка при выполнении операции с файлом\r\n") + missing +
+                                       QStringLiteral("\r\nОшибка: ")))
       << e.Message().toStdString();
   }
   EXPECT_TRUE(service.BackedupFiles().isEmpty());
@@ -190,8 +190,8 @@ TEST_F(BackupServiceTest, ACorruptFileIsSetAsideUnderAMarkedName)
 
 TEST_F(BackupServiceTest, ListsOnlyDatedFolders)
 {
-  for (const char* name : {"2024-06-18", "2024-06-19 10.00.00", "2024-06-19 10.00.00 - Замена основной валюты RUB на USD",
-                           "holiday"})
+  for (const char* name :
+       {"2024-06-18", "2024-06-19 10.00.00", "2024-06-19 10.00.00 - Замена основной валюты RUB на USD", "holiday"})
     ASSERT_TRUE(QDir().mkpath(path(root, QString::fromUtf8(name))));
   sxTest::WriteFile(path(root, QStringLiteral("x.txt")), "x");
   QStringList list{QStringLiteral("stale line")};

@@ -35,8 +35,8 @@ public:
 class TsxTestActions : public TsxCustomActions
 {
 public:
-  using TsxCustomActions::TsxCustomActions;
   using TsxCustomActions::CreateNewAction;
+  using TsxCustomActions::TsxCustomActions;
   using TsxCustomActions::TsxUpdateDataSection;
 
   std::shared_ptr<IsxActionList> GetActionsFor(IsxActionContext*, IsxActionSubject*) override { return List; }
@@ -137,13 +137,13 @@ TEST_F(MiddlewareChainTest, AMiddlewareThatRefusesStopsTheRestOfTheChain)
 TEST_F(MiddlewareChainTest, ADisabledActionRunsNeitherMiddlewareNorBody)
 {
   const auto action = makeAction();
-  repository->SetOnGetActionIsEnabled([&](IsxActionContext* AContext, IsxAction* AAction, IsxActionSubject* ASubj,
-                                          bool& AEnabled) {
-    EXPECT_EQ(AContext, &context);
-    EXPECT_EQ(AAction, action.get());
-    EXPECT_EQ(ASubj, subject);
-    AEnabled = false;
-  });
+  repository->SetOnGetActionIsEnabled(
+    [&](IsxActionContext* AContext, IsxAction* AAction, IsxActionSubject* ASubj, bool& AEnabled) {
+      EXPECT_EQ(AContext, &context);
+      EXPECT_EQ(AAction, action.get());
+      EXPECT_EQ(ASubj, subject);
+      AEnabled = false;
+    });
   EXPECT_FALSE(action->GetEnabled(&context, subject));
   EXPECT_FALSE(perform(action));
   EXPECT_TRUE(log.isEmpty());
@@ -174,10 +174,9 @@ TEST_F(MiddlewareChainTest, MiddlewareReachesOnlyActionsMadeAfterIt)
 TEST_F(MiddlewareChainTest, WithoutAMenuNothingIsMarkedAndFailuresTravelUpUnchanged)
 {
   context.SetMenu(nullptr);
-  auto failing = repository->CreateNewAction(QUuid::createUuid(), QString(), nullptr,
-                                             [](IsxActionContext*, IsxAction*, IsxActionSubject*) {
-                                               throw EsxDataModificationError(QStringLiteral("отказ"));
-                                             });
+  auto failing = repository->CreateNewAction(
+    QUuid::createUuid(), QString(), nullptr,
+    [](IsxActionContext*, IsxAction*, IsxActionSubject*) { throw EsxDataModificationError(QStringLiteral("отказ")); });
   try {
     failing->Perform(&context, nullptr);
     FAIL() << "the body's failure must reach the caller";
@@ -197,9 +196,8 @@ TEST_F(MiddlewareChainTest, OnlyTheDeleteCommandMakesADangerousAction)
 TEST_F(MiddlewareChainTest, AnActionKeepsWorkingAfterItsRepositoryIsGone)
 {
   const auto action = makeAction();
-  repository->SetOnGetActionIsEnabled([](IsxActionContext*, IsxAction*, IsxActionSubject*, bool& AEnabled) {
-    AEnabled = false;
-  });
+  repository->SetOnGetActionIsEnabled(
+    [](IsxActionContext*, IsxAction*, IsxActionSubject*, bool& AEnabled) { AEnabled = false; });
   repository.reset();
   EXPECT_FALSE(perform(action));
   EXPECT_TRUE(log.isEmpty());

@@ -179,7 +179,7 @@ TEST(ChartDataRows, MaximumStacksAreasAndNeverGoesBelowZero)
 
   TsxChartDataRows stacked;
   AddRow(stacked, {5, 1});
-  AddRow(stacked, {1, 2})->SetGraphType(TsxGraphType::gphAreaGraph); // running sums 1, 3
+  AddRow(stacked, {1, 2})->SetGraphType(TsxGraphType::gphAreaGraph);    // running sums 1, 3
   AddRow(stacked, {3, 4, 9})->SetGraphType(TsxGraphType::gphAreaGraph); // 3, 7, 16
   // areas are summed per value index of the first row: 3 + 7 at index 1
   EXPECT_EQ(stacked.MaxValue(false), 10);

@@ -37,7 +37,7 @@ protected:
 
 TEST_F(ChartValues, ExtentsWithAndWithoutRunningSums)
 {
-  EXPECT_EQ(Values.MaxValue(true), 7);  // running sums 5, 4, 7
+  EXPECT_EQ(Values.MaxValue(true), 7); // running sums 5, 4, 7
   EXPECT_EQ(Values.MaxValue(false), 5);
   EXPECT_EQ(Values.MinValue(false), -1);
   EXPECT_EQ(Values.MinValue(true), -1);

@@ -21,8 +21,8 @@ using sxChartRect::Right;
 class TsxTest2DChart : public TsxCustom2DChart
 {
 public:
-  using TsxCustom2DChart::TsxCustom2DChart;
   using TsxCustom2DChart::DrawChart;
+  using TsxCustom2DChart::TsxCustom2DChart;
 };
 
 class Custom2DChart : public testing::Test
@@ -99,9 +99,9 @@ TEST(Custom2DChartStep, TheYStepFollowsTheMaximumTheScaleAndTheLabelHeight)
     double YMultiplier;
     std::int64_t Step;
   };
-  for (const Case& c : {Case{7, 1.0, 1}, Case{7, 100.0, 1}, Case{10, 0.01, 1}, Case{1234, 1.0, 100},
-                        Case{300, 1.0, 50}, Case{2600, 1.0, 500}, Case{99, 10.0, 15}, Case{1234, 0.15, 200},
-                        Case{1234, 0.05, 500}, Case{1000, 0.3, 100}, Case{1000, 0.2, 200}})
+  for (const Case& c : {Case{7, 1.0, 1}, Case{7, 100.0, 1}, Case{10, 0.01, 1}, Case{1234, 1.0, 100}, Case{300, 1.0, 50},
+                        Case{2600, 1.0, 500}, Case{99, 10.0, 15}, Case{1234, 0.15, 200}, Case{1234, 0.05, 500},
+                        Case{1000, 0.3, 100}, Case{1000, 0.2, 200}})
     EXPECT_EQ(TsxCustom2DChart::AxisYStep(c.Max, c.YMultiplier, 14), c.Step) << c.Max << " at " << c.YMultiplier;
   // Whatever the scale, the step never stops the bands from advancing.
   for (double scale : {-5.0, 0.0, 1e-9, 1e9})
@@ -145,7 +145,7 @@ TEST_F(Custom2DChart, TheHintComparesThePlanWithTheFactOfTheHighlightedPeriod)
   Chart->SetHighlightedAxisXPointIndex(5);
   Chart->GetDataRowHint(0, text);
   EXPECT_TRUE(text.endsWith(QStringLiteral("Факт: 150\r\n\r\nна 50 % больше плана\r\n\r\n50 сверх плана")))
-      << text.toStdString();
+    << text.toStdString();
   Chart->SetHighlightedAxisXPointIndex(7);
   Chart->GetDataRowHint(0, text);
   EXPECT_TRUE(text.endsWith(QStringLiteral("План: 100\r\nФакт: 100"))) << text.toStdString();

@@ -31,9 +31,9 @@ TEST(CustomGraph, PolygonsHoldTheirLeftAndTopEdgesButNotTheirRightAndBottomEdges
     QPoint Point;
     bool Inside;
   };
-  for (const Case& c : {Case{{5, 5}, true}, Case{{0, 5}, true}, Case{{5, 0}, true}, Case{{0, 0}, true},
-                        Case{{10, 5}, false}, Case{{5, 10}, false}, Case{{10, 10}, false}, Case{{-1, 5}, false},
-                        Case{{9, 9}, true}})
+  for (const Case& c :
+       {Case{{5, 5}, true}, Case{{0, 5}, true}, Case{{5, 0}, true}, Case{{0, 0}, true}, Case{{10, 5}, false},
+        Case{{5, 10}, false}, Case{{10, 10}, false}, Case{{-1, 5}, false}, Case{{9, 9}, true}})
     EXPECT_EQ(TsxCustomGraph::IsPointInPolygon(square, c.Point), c.Inside) << c.Point.x() << "," << c.Point.y();
 
   const TsxPolygon triangle{{0, 0}, {10, 10}, {0, 10}};

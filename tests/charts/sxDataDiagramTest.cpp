@@ -30,9 +30,8 @@ protected:
   {
     FParent = std::make_unique<QWidget>();
     FParent->resize(900, 800);
-    FDiagram = TsxDataDiagram::Create(FParent.get(), [](QWidget* AParent) {
-      return TsxCustomGrid::Create<TsxVisualGrid>(AParent);
-    });
+    FDiagram = TsxDataDiagram::Create(FParent.get(),
+                                      [](QWidget* AParent) { return TsxCustomGrid::Create<TsxVisualGrid>(AParent); });
     FDiagram->resize(900, 800);
     FGrid = FDiagram->DataGrid();
     const TsxAppointment title{"title", QStringLiteral("Название")};

@@ -74,8 +74,9 @@ TEST(GanttChart, HasTheEightMovementRowsAndIsTheChartOfItsType)
   ASSERT_NE(dynamic_cast<TsxGanttChart*>(created.get()), nullptr);
   auto* chart = static_cast<TsxGanttChart*>(created.get());
 
-  const QStringList names = {"Доходы",           "Переводы на счет",  "Продажа/погашение",      "Получение кредита",
-                             "Погашение кредита", "Расходы",           "Покупка/инвестирование", "Переводы со счета"};
+  const QStringList names = {
+    "Доходы",  "Переводы на счет",       "Продажа/погашение", "Получение кредита", "Погашение кредита",
+    "Расходы", "Покупка/инвестирование", "Переводы со счета"};
   ASSERT_EQ(chart->DataRows()->Count(), 8);
   for (int i = 0; i < 8; ++i) {
     TsxChartDataRow* row = chart->DataRows()->GetDataRows(i);
@@ -106,13 +107,13 @@ TEST(GanttChart, AmountsAreSignedByTheDirectionOfTheMovement)
     QString Expected;
   };
   const Case cases[] = {
-      {"an expense", Row::_idxdr_Expenses, 150, "-150"},
-      {"a negative income", Row::_idxdr_Incomes, -20, "-20"},
-      {"an income", Row::_idxdr_Incomes, 20, "+20"},
-      {"a negative transfer out", Row::_idxdr_TransferDec, -30, "+30"},
-      {"a credit repaid", Row::_idxdr_CreditDec, 5, "-5"},
-      {"a credit received", Row::_idxdr_CreditInc, 5, "+5"},
-      {"nothing", Row::_idxdr_Expenses, 0, "0"},
+    {"an expense", Row::_idxdr_Expenses, 150, "-150"},
+    {"a negative income", Row::_idxdr_Incomes, -20, "-20"},
+    {"an income", Row::_idxdr_Incomes, 20, "+20"},
+    {"a negative transfer out", Row::_idxdr_TransferDec, -30, "+30"},
+    {"a credit repaid", Row::_idxdr_CreditDec, 5, "-5"},
+    {"a credit received", Row::_idxdr_CreditInc, 5, "+5"},
+    {"nothing", Row::_idxdr_Expenses, 0, "0"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TsxGanttGraph::ValueText(static_cast<int>(c.Kind), c.Value, nullptr), c.Expected) << c.Name;

@@ -41,9 +41,9 @@ class TsxLockFileDenied
 {
 public:
   explicit TsxLockFileDenied(const QString& ALockFile)
-    : FLockFile(QFile::encodeName(ALockFile))
-    , FHome(QFile::encodeName(sxTest::HomeFolder()))
-    , FAsRoot(::geteuid() == 0)
+    : FLockFile(QFile::encodeName(ALockFile)),
+      FHome(QFile::encodeName(sxTest::HomeFolder())),
+      FAsRoot(::geteuid() == 0)
   {
     if (FAsRoot) {
       ::chmod(FHome.constData(), 0711);

@@ -30,8 +30,7 @@ TEST(Appointments, Concat)
 {
   EXPECT_EQ(L::Concat("a", "b"), QByteArray("a:b"));
   EXPECT_EQ(L::Concat("a", "", "c"), QByteArray("a::c"));
-  EXPECT_EQ(sxAppointments::GridHeader + sxAppointments::GridHeaderRow + "0",
-            QByteArray("GridHeader:Row:0"));
+  EXPECT_EQ(sxAppointments::GridHeader + sxAppointments::GridHeaderRow + "0", QByteArray("GridHeader:Row:0"));
 }
 
 TEST(Appointments, DuplicateCodeIsIgnoredOrRefused)

@@ -160,14 +160,10 @@ TEST(DateRoutines, ParseAnyDateTakesDatesOrATimeOfDay)
     std::optional<TDateTime> expected;
   };
   const Case cases[] = {
-    {"2023-01-05", Date(2023, 1, 5)},
-    {"05.01.2023", Date(2023, 1, 5)},
-    {"01/05/2023", Date(2023, 1, 5)},
-    {"2023_01_05", Date(2023, 1, 5)},
-    {"13:04", At(1899, 12, 30, 13, 4)},
-    {"13:04:30", At(1899, 12, 30, 13, 4, 30)},
-    {"2023-01-05 13:04:00", std::nullopt},
-    {"xyz", std::nullopt},
+    {"2023-01-05", Date(2023, 1, 5)},      {"05.01.2023", Date(2023, 1, 5)},
+    {"01/05/2023", Date(2023, 1, 5)},      {"2023_01_05", Date(2023, 1, 5)},
+    {"13:04", At(1899, 12, 30, 13, 4)},    {"13:04:30", At(1899, 12, 30, 13, 4, 30)},
+    {"2023-01-05 13:04:00", std::nullopt}, {"xyz", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

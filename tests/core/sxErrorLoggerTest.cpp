@@ -20,8 +20,7 @@ QString logText()
 
 TEST(ErrorLogger, LogLivesInTheDataFolder)
 {
-  EXPECT_EQ(TsxErrorLogger::LogFileName(),
-            sxTest::HomeFolder() + QStringLiteral("/Documents/TallyraFiles/AppLog.txt"));
+  EXPECT_EQ(TsxErrorLogger::LogFileName(), sxTest::HomeFolder() + QStringLiteral("/Documents/TallyraFiles/AppLog.txt"));
 }
 
 TEST(ErrorLogger, ErrorLineFormWithCyrillicAndMissingFolderCreated)

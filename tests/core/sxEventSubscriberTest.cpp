@@ -68,13 +68,15 @@ public:
     if (OnCall)
       OnCall();
   }
-  void PeriodWidthChanged(QObject*, int ADelta) override { CallLog().push_back(Name + " width " + std::to_string(ADelta)); }
+  void PeriodWidthChanged(QObject*, int ADelta) override
+  {
+    CallLog().push_back(Name + " width " + std::to_string(ADelta));
+  }
   std::string Name;
   std::function<void()> OnCall;
 };
 
-class TsxTestPeriodRelay
-  : public TsxEventRelay<TsxTestPeriodRelay, IsxTestPeriodPublisher, IsxTestPeriodical>
+class TsxTestPeriodRelay : public TsxEventRelay<TsxTestPeriodRelay, IsxTestPeriodPublisher, IsxTestPeriodical>
 {
 public:
   void InstallHandler(IsxTestPeriodPublisher& APublisher, const QString& AEventName)
@@ -232,8 +234,9 @@ TEST(DisplaySettingsController, AnEqualModeFiresNothingAnotherFiresOnceWithTheCo
 {
   TsxDisplaySettingsController controller;
   std::vector<QObject*> senders;
-  static_cast<IsxDisplaySettingsEventsPublisher&>(controller).SetOnDisplaySettingsChanged(
-    [&](QObject* Sender) { senders.push_back(Sender); });
+  static_cast<IsxDisplaySettingsEventsPublisher&>(controller).SetOnDisplaySettingsChanged([&](QObject* Sender) {
+    senders.push_back(Sender);
+  });
   controller.SetCurrencyDisplayMode(TsxCurrencyDisplayMode::cudmWhenNeeded);
   EXPECT_TRUE(senders.empty());
   controller.SetCurrencyDisplayMode(TsxCurrencyDisplayMode::cudmFull);
@@ -246,7 +249,8 @@ TEST(DisplaySettingsController, AnEqualModeFiresNothingAnotherFiresOnceWithTheCo
 TEST(DisplaySettingsController, FormatValueFollowsTheControllersMode)
 {
   TsxDisplaySettingsController controller;
-  EXPECT_EQ(TsxDisplaySettingsController::FormatValue(nullptr, 10.5), sxFloatRoutines::FormatMoney(10.5, TsxCurrencyDisplayMode::cudmFull));
+  EXPECT_EQ(TsxDisplaySettingsController::FormatValue(nullptr, 10.5),
+            sxFloatRoutines::FormatMoney(10.5, TsxCurrencyDisplayMode::cudmFull));
   EXPECT_EQ(TsxDisplaySettingsController::FormatValue(nullptr, 10.5), QStringLiteral("10,50"));
   controller.SetCurrencyDisplayMode(TsxCurrencyDisplayMode::cudmNoChange);
   EXPECT_EQ(TsxDisplaySettingsController::FormatValue(&controller, 10.5),

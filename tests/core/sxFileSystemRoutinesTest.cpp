@@ -189,8 +189,10 @@ TEST(FileSystemRoutinesMoves, MoveOfAReadOnlyFileToANewPlace)
 TEST(FileSystemRoutinesMoves, MoveAcrossFileSystemsCopiesAndDeletes)
 {
   QTemporaryDir other(QStringLiteral("/dev/shm/tallyra-move-XXXXXX"));
-  struct stat home {};
-  struct stat shm {};
+  struct stat home
+  {};
+  struct stat shm
+  {};
   if (!other.isValid() || ::stat(QFile::encodeName(sxTest::HomeFolder()).constData(), &home) != 0 ||
       ::stat(QFile::encodeName(other.path()).constData(), &shm) != 0 || home.st_dev == shm.st_dev)
     GTEST_SKIP() << "no second file system to move to";
@@ -281,7 +283,8 @@ TEST(FileSystemRoutines, FileSizeNameTakesTheUnitThatKeepsTheNumberAt920OrBelow)
     {1024 * 1024, "1МБ"},
     {qint64(5) * 1024 * 1024 * 1024, "5ГБ"},
     {qint64(1) << 50, "1ПБ"},
-    {qint64(2000) << 50, "2\xC2\xA0" "000ПБ"}, // grouped with the locale's no-break space
+    {qint64(2000) << 50, "2\xC2\xA0"
+                         "000ПБ"}, // grouped with the locale's no-break space
   };
   for (const Case& c : cases)
     EXPECT_EQ(R::FileSizeName(c.size), QString::fromUtf8(c.expected)) << c.size;

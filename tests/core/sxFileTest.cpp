@@ -19,11 +19,7 @@ namespace {
 class TsxTestXMLLoader : public TsxCustomDataFileLoader
 {
 public:
-  TsxTestXMLLoader(const char* AName, QStringList AExtensions)
-    : FName(AName)
-    , FExtensions(std::move(AExtensions))
-  {
-  }
+  TsxTestXMLLoader(const char* AName, QStringList AExtensions) : FName(AName), FExtensions(std::move(AExtensions)) {}
 
   const char* className() const override { return FName; }
   QString UsedForFileExtension() const override { return FExtensions.first(); }
@@ -115,14 +111,9 @@ TEST_F(FileRegistry, LoaderIsChosenByExtensionAndTheOneRegisteredLastWins)
     const TsxCustomDataFileLoader* expected;
   };
   const Case cases[] = {
-    {"/d/Data.IDT", &FSpecial},
-    {"/d/quotes.Qdt", &FSpecial},
-    {"/d/config.xml", &FLaterXml},
-    {"/d/secure.xdt", &FSecure},
-    {"/d/notes.txt", nullptr},
-    {"/d/no-extension", nullptr},
-    {"/d/folder.xml/file", nullptr},
-    {"/d/archive.xml.txt", nullptr},
+    {"/d/Data.IDT", &FSpecial},      {"/d/quotes.Qdt", &FSpecial},    {"/d/config.xml", &FLaterXml},
+    {"/d/secure.xdt", &FSecure},     {"/d/notes.txt", nullptr},       {"/d/no-extension", nullptr},
+    {"/d/folder.xml/file", nullptr}, {"/d/archive.xml.txt", nullptr},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TsxCustomDataFileLoader::GetFileLoader(QString::fromLatin1(c.path)), c.expected) << c.path;
@@ -200,8 +191,8 @@ TEST_F(FileRegistry, SaveToLeavesTheDiskUntouchedUntilFlush)
 
   TsxFiles::FlushBuffers();
   // Last entry first, each with the loader of its extension.
-  EXPECT_EQ(TsxTestXMLLoader::Journal(),
-            (QStringList{QStringLiteral("new.xdt@TsxTestSecureLoader"), QStringLiteral("data.xml@TsxTestLaterPlainLoader")}));
+  EXPECT_EQ(TsxTestXMLLoader::Journal(), (QStringList{QStringLiteral("new.xdt@TsxTestSecureLoader"),
+                                                      QStringLiteral("data.xml@TsxTestLaterPlainLoader")}));
   EXPECT_TRUE(sxTest::ReadFile(existing).contains("<changed"));
   EXPECT_TRUE(sxTest::ReadFile(created).contains("<fresh"));
   EXPECT_FALSE(TsxFiles::GetFiles(0).NeedFlush());
@@ -265,7 +256,8 @@ TEST_F(FileRegistry, RegisteredFileIsHeldInUseAndItsHandleFollowsAReplacement)
 
   // Replaced the safe way: a new file renamed over the old one.
   sxTest::WriteFile(path(QStringLiteral("data.tmp")), "<new/>");
-  ASSERT_EQ(::rename(QFile::encodeName(path(QStringLiteral("data.tmp"))).constData(), QFile::encodeName(file).constData()), 0);
+  ASSERT_EQ(
+    ::rename(QFile::encodeName(path(QStringLiteral("data.tmp"))).constData(), QFile::encodeName(file).constData()), 0);
   EXPECT_TRUE(sxPlatformFiles::HandleIsFile(TsxFiles::FileHandle(file), file));
   EXPECT_NO_THROW(sxFile::FlushDataFileBuffers(file));
 

@@ -16,9 +16,9 @@ TEST(FileVersionNumber, ParsesOnlyFourNonNegativePartsThatAreNotAllZero)
     bool parses;
   };
   const Case cases[] = {
-    {"1.2.3.4", true}, {"0.0.0.1", true}, {"10.0.200.3000", true},
-    {"1.2.3", false},  {"0.0.0.0", false}, {"1.2.3.4.5", false}, {"-1.2.3.4", false},
-    {"", false},       {"1.2.x.4", false}, {"1..3.4", false},    {"1.2.3.", false},
+    {"1.2.3.4", true},  {"0.0.0.1", true},    {"10.0.200.3000", true}, {"1.2.3", false},
+    {"0.0.0.0", false}, {"1.2.3.4.5", false}, {"-1.2.3.4", false},     {"", false},
+    {"1.2.x.4", false}, {"1..3.4", false},    {"1.2.3.", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TsxFileVersionNumber::CreateFromString(QString::fromLatin1(c.text)).has_value(), c.parses) << c.text;
@@ -62,14 +62,17 @@ TEST(FileVersionInfo, ProgramCarriesItsOwnVersion)
   EXPECT_EQ(info.Description().FCompanyName, QStringLiteral("Orvanel"));
   EXPECT_EQ(info.Description().FStartYear, static_cast<quint32>(info.Description().FCreateDate.date().year()));
 #ifdef TALLYRA_PROGRAM_PATH
-  EXPECT_EQ(sxAppSingleInstance::GetFileVersion(QStringLiteral(TALLYRA_PROGRAM_PATH)), QStringLiteral(TALLYRA_VERSION_TEXT));
+  EXPECT_EQ(sxAppSingleInstance::GetFileVersion(QStringLiteral(TALLYRA_PROGRAM_PATH)),
+            QStringLiteral(TALLYRA_VERSION_TEXT));
 #endif
 }
 
 TEST(FileVersionInfo, FilesWithoutReadableVersionAnswerZero)
 {
   // The marker is put together here so that it appears in this program only once.
-  const QByteArray marker = QByteArray("\x01" "TALLYRA-") + QByteArray("VERSION-INFO\x02");
+  const QByteArray marker = QByteArray("\x01"
+                                       "TALLYRA-") +
+                            QByteArray("VERSION-INFO\x02");
   const QString home = sxTest::HomeFolder();
   struct Case
   {
@@ -79,7 +82,8 @@ TEST(FileVersionInfo, FilesWithoutReadableVersionAnswerZero)
   const Case cases[] = {
     {"plain.exe", QByteArray(5000, 'x')},
     {"unfinished.exe", QByteArray(100, 'x') + marker + "FileVersion=1.2.3.4"},
-    {"three-parts.exe", marker + "FileVersion=1.2.3" "\x03"},
+    {"three-parts.exe", marker + "FileVersion=1.2.3"
+                                 "\x03"},
   };
   for (const Case& c : cases) {
     sxTest::WriteFile(home + QLatin1Char('/') + QString::fromLatin1(c.name), c.content);
@@ -90,9 +94,16 @@ TEST(FileVersionInfo, FilesWithoutReadableVersionAnswerZero)
   EXPECT_EQ(TsxFileVersionInfo::GetFileVersion(home + QStringLiteral("/missing.exe")), QStringLiteral("0.0.0.0"));
 
   // A readable block after garbage; years only when they are numbers.
-  sxTest::WriteFile(home + QStringLiteral("/other.exe"),
-                    QByteArray(70000, '\0') + marker + "FileVersion=2.1.0.7" "\x1e" "ProductStartYear=2019" "\x1e"
-                      "ProductEndYear=soon" "\x1e" "PackageName=Пакет" "\x03" + QByteArray(10, 'y'));
+  sxTest::WriteFile(home + QStringLiteral("/other.exe"), QByteArray(70000, '\0') + marker +
+                                                           "FileVersion=2.1.0.7"
+                                                           "\x1e"
+                                                           "ProductStartYear=2019"
+                                                           "\x1e"
+                                                           "ProductEndYear=soon"
+                                                           "\x1e"
+                                                           "PackageName=Пакет"
+                                                           "\x03" +
+                                                           QByteArray(10, 'y'));
   const TsxFileVersionInfo other(home + QStringLiteral("/other.exe"));
   EXPECT_EQ(other.Version().AsString(), QStringLiteral("2.1.0.7"));
   EXPECT_EQ(other.Description().FStartYear, 2019u);

@@ -154,7 +154,8 @@ TEST(MoneyInstruments, UnreadableStoredRateIsMissingNeverOne)
 TEST(MoneyInstruments, AddCurrencyRefusesABadGUIDText)
 {
   TsxCurrencyList list;
-  EXPECT_THROW(list.AddCurrency("USD", "USA", QStringLiteral("Доллар"), QStringLiteral("not a guid"), 1), EConvertError);
+  EXPECT_THROW(list.AddCurrency("USD", "USA", QStringLiteral("Доллар"), QStringLiteral("not a guid"), 1),
+               EConvertError);
   EXPECT_THROW(list.AddCurrency("USD", QStringLiteral("Доллар"), QStringLiteral("{123}"), 1), EConvertError);
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(list.MainCurrency(), nullptr); // "RUB" is not in the list
@@ -197,12 +198,13 @@ TEST(MoneyInstruments, BuiltInListsAfterStartUp)
     double expected;
   };
   const Rate rates[] = {
-    {"RUS", "USD", 80},     {"USA", "USD", 1},        {"CAN", "USD", 0},     {"RUS", "RUB", 1},
-    {"BLR2016", "BYN", 10000}, {"AZE", "AZN", 1},     {"CAN", "CAD", 1},     {"EUR", "UAH", 0.10272277208},
-    {"KAZ", "KZT", 1},      {"MDA", "EUR", 15.4035},  {"UKR", "BYR", 0},
+    {"RUS", "USD", 80},        {"USA", "USD", 1},       {"CAN", "USD", 0}, {"RUS", "RUB", 1},
+    {"BLR2016", "BYN", 10000}, {"AZE", "AZN", 1},       {"CAN", "CAD", 1}, {"EUR", "UAH", 0.10272277208},
+    {"KAZ", "KZT", 1},         {"MDA", "EUR", 15.4035}, {"UKR", "BYR", 0},
   };
   for (const Rate& r : rates)
-    EXPECT_DOUBLE_EQ(currencies.GetRateEx(r.owner, r.code), r.expected) << r.owner.constData() << "/" << r.code.constData();
+    EXPECT_DOUBLE_EQ(currencies.GetRateEx(r.owner, r.code), r.expected)
+      << r.owner.constData() << "/" << r.code.constData();
   EXPECT_EQ(currencies.Count(), 10);
   EXPECT_TRUE(currencies.valid());
 

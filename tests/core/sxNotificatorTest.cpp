@@ -62,7 +62,8 @@ TEST(Notificator, ReRaiseKeepsTheTypeAndReplacesTheMessageOnlyWhenGivenOne)
     } catch (const EsxVersionMismatch& e) {
       EXPECT_EQ(e.Message(), c.expectedMessage);
     }
-    EXPECT_TRUE(logText().endsWith(QStringLiteral("\tEsxVersionMismatch\t") + c.expectedLogged + QStringLiteral("\r\n")));
+    EXPECT_TRUE(
+      logText().endsWith(QStringLiteral("\tEsxVersionMismatch\t") + c.expectedLogged + QStringLiteral("\r\n")));
   }
 }
 

@@ -182,8 +182,8 @@ TEST(sxStringRoutines, SoundexCodes)
     const char* Text;
     const char* Code;
   } cases[] = {
-    {"Robert", "R1630000"}, {"Rupert", "R1630000"}, {"Ashcraft", "A2613000"}, {"Tymczak", "T5220000"},
-    {"Pfister", "P2360000"}, {"robert", "R1630000"}, {"Доход", "Д0000000"}, {"", ""},
+    {"Robert", "R1630000"},  {"Rupert", "R1630000"}, {"Ashcraft", "A2613000"}, {"Tymczak", "T5220000"},
+    {"Pfister", "P2360000"}, {"robert", "R1630000"}, {"Доход", "Д0000000"},    {"", ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(S::Soundex(QString::fromUtf8(c.Text)), QString::fromUtf8(c.Code)) << c.Text;

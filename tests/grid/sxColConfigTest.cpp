@@ -34,7 +34,7 @@ TEST_F(ColConfigFixture, WidthsSurviveARebuildOfTheColumnsMatchedByCode)
 {
   AddCol("title")->SetWidth(150);
   AddCol("plan1")->SetWidth(80);
-  AddCol(" \t")->SetWidth(90); // blank code: not kept
+  AddCol(" \t")->SetWidth(90);   // blank code: not kept
   AddCol("PLAN1")->SetWidth(60); // same code, higher index: the lower index wins
   const std::unique_ptr<TsxColConfig> config = TsxColConfigFactory::SaveColConfigs(FGrid);
   EXPECT_EQ(config->Count(), 2);

@@ -146,7 +146,9 @@ TEST(WndMsgObject, AnswersMessagesOutsideThePrivateRangeItself)
   TsxMessageEvent msg(2000, 0, 0);
   EXPECT_TRUE(QCoreApplication::sendEvent(probe.Handle(), &msg));
   QObject* handle = probe.Handle();
-  { TsxProbe other; }
+  {
+    TsxProbe other;
+  }
   EXPECT_TRUE(TsxHWND::IsWindow(handle));
 }
 
@@ -253,10 +255,10 @@ TEST_F(FilterRoad, AFilterOutlivesTheDispatchersItConnects)
   auto filter = std::make_unique<TsxPassFilter>(&DstWindow, Source.Dispatcher.get(), dst->Dispatcher.get(), QString());
   const TsxCustomFilteredValue v = Value(1, true);
   Source.Dispatcher->FilterWrite(&v, nullptr);
-  dst.reset();         // the destination grid goes first
-  Pump();              // the queued value finds no destination and is dropped
+  dst.reset(); // the destination grid goes first
+  Pump();      // the queued value finds no destination and is dropped
   Source.Dispatcher.reset();
-  filter.reset();      // and the filter still goes away cleanly
+  filter.reset(); // and the filter still goes away cleanly
   SUCCEED();
 }
 
@@ -296,8 +298,8 @@ TEST_F(FilterRefresh, AnEmptySourceEndsWithOneBeginAndOneEndOfLoading)
   Source.Dispatcher->FilterRefresh(&SourceWindow, nullptr, 0);
   Pump();
   EXPECT_EQ(SourceWindow.Requests, 1);
-  EXPECT_EQ(DstWindow.Messages, (std::vector<quint32>{sxGridMessages::WM_SX_LOADING_STARTED,
-                                                      sxGridMessages::WM_SX_LOADING_FINISHED}));
+  EXPECT_EQ(DstWindow.Messages,
+            (std::vector<quint32>{sxGridMessages::WM_SX_LOADING_STARTED, sxGridMessages::WM_SX_LOADING_FINISHED}));
   EXPECT_FALSE(filter.LoadingStarted());
 }
 
@@ -339,7 +341,8 @@ TEST_F(FilterRefresh, AVanishedSourceOrFilterNeverLeavesTheDestinationLoading)
     Pump();
     EXPECT_EQ(Count(sxGridMessages::WM_SX_LOADING_FINISHED), 1);
     // A filter released in the middle of a refresh closes the bracket it opened.
-    sxMessages::PostMessage(filter.Handle(), WM_SX_FILTER_BATCH_SENT, reinterpret_cast<std::intptr_t>(&silentSource), 5);
+    sxMessages::PostMessage(filter.Handle(), WM_SX_FILTER_BATCH_SENT, reinterpret_cast<std::intptr_t>(&silentSource),
+                            5);
     QCoreApplication::sendPostedEvents(filter.Handle());
     EXPECT_TRUE(filter.LoadingStarted());
   }

@@ -117,8 +117,7 @@ struct DataChangedCase
 };
 
 class DataChangedTest : public GridFixture, public testing::WithParamInterface<DataChangedCase>
-{
-};
+{};
 
 TEST_P(DataChangedTest, ValueWriteMarksDataChangedOnlyWhenItShould)
 {
@@ -134,17 +133,18 @@ TEST_P(DataChangedTest, ValueWriteMarksDataChangedOnlyWhenItShould)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DataChangedTest,
-    testing::Values(DataChangedCase{"VisibleIdleGrid", [](TsxCustomGrid*, TsxCustomNode*) {}, true},
-                    DataChangedCase{"InsideUpdate", [](TsxCustomGrid* G, TsxCustomNode*) { G->BeginUpdate(); }, false},
-                    DataChangedCase{"Loading", [](TsxCustomGrid* G, TsxCustomNode*) { G->BeginLoading(); }, false},
-                    DataChangedCase{"HiddenGrid", [](TsxCustomGrid* G, TsxCustomNode*) { G->hide(); }, false},
-                    DataChangedCase{"ReadonlyNode", [](TsxCustomGrid*, TsxCustomNode* N) { N->SetReadonly(true); }, false},
-                    DataChangedCase{"GroupSummaryNode",
-                                    [](TsxCustomGrid*, TsxCustomNode* N) { N->SetCalcType(NCT::ndcGroupSummary); }, false},
-                    DataChangedCase{"NoSubValuesNode",
-                                    [](TsxCustomGrid*, TsxCustomNode* N) { N->SetCalcType(NCT::ndcNoSubValues); }, true}),
-    [](const testing::TestParamInfo<DataChangedCase>& I) { return std::string(I.param.Name); });
+  Cases, DataChangedTest,
+  testing::Values(
+    DataChangedCase{"VisibleIdleGrid", [](TsxCustomGrid*, TsxCustomNode*) {}, true},
+    DataChangedCase{"InsideUpdate", [](TsxCustomGrid* G, TsxCustomNode*) { G->BeginUpdate(); }, false},
+    DataChangedCase{"Loading", [](TsxCustomGrid* G, TsxCustomNode*) { G->BeginLoading(); }, false},
+    DataChangedCase{"HiddenGrid", [](TsxCustomGrid* G, TsxCustomNode*) { G->hide(); }, false},
+    DataChangedCase{"ReadonlyNode", [](TsxCustomGrid*, TsxCustomNode* N) { N->SetReadonly(true); }, false},
+    DataChangedCase{"GroupSummaryNode", [](TsxCustomGrid*, TsxCustomNode* N) { N->SetCalcType(NCT::ndcGroupSummary); },
+                    false},
+    DataChangedCase{"NoSubValuesNode", [](TsxCustomGrid*, TsxCustomNode* N) { N->SetCalcType(NCT::ndcNoSubValues); },
+                    true}),
+  [](const testing::TestParamInfo<DataChangedCase>& I) { return std::string(I.param.Name); });
 
 TEST_F(GridFixture, GridOnHiddenParentStillMarksDataChanged)
 {
@@ -212,8 +212,9 @@ TEST_F(GridFixture, NodeValuesAndTexts)
   node->SetValueDisplayOptions({DVO::ndoHideZero});
   node->SetValue(0);
   EXPECT_EQ(node->Text(), QString());
-  EXPECT_EQ(TsxCustomNode::FormatNodeValue(5, NVT::ndvNumeric, {DVO::ndoShowPositiveSign, DVO::ndoPercentSign}, nullptr),
-            QStringLiteral("+5%"));
+  EXPECT_EQ(
+    TsxCustomNode::FormatNodeValue(5, NVT::ndvNumeric, {DVO::ndoShowPositiveSign, DVO::ndoPercentSign}, nullptr),
+    QStringLiteral("+5%"));
   EXPECT_EQ(TsxCustomNode::FormatNodeValue(1, NVT::ndvNumeric, {}, nullptr), QStringLiteral("1"));
 }
 
@@ -236,7 +237,8 @@ TEST_F(GridFixture, HandlersComeFromTheColumn)
 {
   Build(2, 3);
   TsxCustomCol* col = FGrid->GetCol(1);
-  col->SetOnGetNodeText([](TsxCustomNode*, QString& AText) { AText = QStringLiteral("<") + AText + QStringLiteral(">"); });
+  col->SetOnGetNodeText(
+    [](TsxCustomNode*, QString& AText) { AText = QStringLiteral("<") + AText + QStringLiteral(">"); });
   FGrid->AddNewRow(nullptr, nullptr);
   for (int r = 0; r < FGrid->RowCount(); ++r)
     EXPECT_EQ(FGrid->GetGridNode(1, r)->Text(), QStringLiteral("<0>"));
@@ -250,7 +252,12 @@ TEST_F(GridFixture, ColumnWidthsAndRowHeight)
 {
   Build(1, 1);
   TsxCustomCol* col = FGrid->GetCol(0);
-  struct Case { int MaxWidth; int Request; int Expected; };
+  struct Case
+  {
+    int MaxWidth;
+    int Request;
+    int Expected;
+  };
   const Case cases[] = {{0, 10, 16}, {0, 600, 500}, {700, 600, 600}, {0, 120, 120}};
   for (const Case& c : cases) {
     col->SetMaxWidth(c.MaxWidth);
@@ -314,7 +321,11 @@ TEST_F(GridFixture, FocusWithoutNodeIsOrigin)
 
 TEST(ZoomController, ControlZoomValueClampsAndSnaps)
 {
-  struct Case { double In; double Out; };
+  struct Case
+  {
+    double In;
+    double Out;
+  };
   const Case cases[] = {{0.93, 1.0}, {0.9299, 0.9299}, {1.0699, 1.0}, {1.07, 1.07}, {0.2, 0.5}, {7, 5.0}};
   for (const Case& c : cases) {
     double v = c.In;

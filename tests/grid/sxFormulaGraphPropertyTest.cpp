@@ -31,7 +31,10 @@ using VA = TsxValueAggregation;
 constexpr int ValueCols = 3; // columns 1..3; column 0 holds the titles
 constexpr int MaxRows = 40;
 
-double Handler(double AValue) { return AValue * 2 + 1; }
+double Handler(double AValue)
+{
+  return AValue * 2 + 1;
+}
 
 class TsxGraphModel
 {
@@ -70,9 +73,7 @@ public:
     case 9:
     case 10: return WriteValue();
     case 11: return FastClear();
-    default:
-      FGrid->FullRecalc();
-      return "full recalculation";
+    default: FGrid->FullRecalc(); return "full recalculation";
     }
   }
 
@@ -141,13 +142,12 @@ private:
 
   static std::string Describe(TsxTreeNode* ANode)
   {
-    std::string text = "(calc type " + std::to_string(static_cast<int>(ANode->CalcType())) +
-                       ", stored " + std::to_string(ANode->FormulaStoredNumber()) +
-                       (ANode->HasValueHandler() ? ", handler" : "");
+    std::string text = "(calc type " + std::to_string(static_cast<int>(ANode->CalcType())) + ", stored " +
+                       std::to_string(ANode->FormulaStoredNumber()) + (ANode->HasValueHandler() ? ", handler" : "");
     if (TsxGridFormula* formula = ANode->FormulaOrNull())
       text += ", formula with " + std::to_string(formula->ChildCount()) + " children, " +
-              std::to_string(formula->ParentCount()) + " parents, stored " +
-              std::to_string(formula->StoredValue()) + (formula->NeedRecalc() ? ", stale" : "");
+              std::to_string(formula->ParentCount()) + " parents, stored " + std::to_string(formula->StoredValue()) +
+              (formula->NeedRecalc() ? ", stale" : "");
     return text + ")";
   }
   int Pick(int ACount) { return std::uniform_int_distribution<int>(0, ACount - 1)(FRandom); }

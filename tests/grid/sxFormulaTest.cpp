@@ -56,7 +56,8 @@ protected:
   {
     for (int r = 0; r < FGrid->RowCount(); ++r)
       for (int c = 0; c < FGrid->ColCount(); ++c)
-        if (auto* formula = static_cast<TsxTreeNode*>(FGrid->GetGridNode(c, r))->FormulaOrNull(); formula && !formula->valid())
+        if (auto* formula = static_cast<TsxTreeNode*>(FGrid->GetGridNode(c, r))->FormulaOrNull();
+            formula && !formula->valid())
           return false;
     return true;
   }
@@ -276,7 +277,10 @@ TEST_F(FormulaFixture, FullRecalcReadsEverySummaryAndAFilterTriggersIt)
   TsxTreeRow* child = Add("c", group);
   child->GetNode(1)->SetValue(5);
   int calls = 0;
-  group->GetNode(2)->SetOnGetValue([&](TsxCustomNode*, double& V) { ++calls; V = 42; });
+  group->GetNode(2)->SetOnGetValue([&](TsxCustomNode*, double& V) {
+    ++calls;
+    V = 42;
+  });
   FGrid->FullRecalc();
   EXPECT_GE(calls, 1);
   EXPECT_DOUBLE_EQ(group->GetNode(1)->Value(), 5);
@@ -437,7 +441,8 @@ TEST(FormulaDestruction, AFailureCaughtWhileAFormulaGoesReachesTheLog)
   auto summand = std::make_unique<TsxFormula>(nullptr);
   summand->RegisterAtFormula(&summary, TsxValueAggregation::vaAdd);
   summary.Recalc();
-  summary.SetOnRequestRecalc([](void*) { sxNotificator::Error<EsxDataModificationError>(QStringLiteral("Итог занят")); });
+  summary.SetOnRequestRecalc(
+    [](void*) { sxNotificator::Error<EsxDataModificationError>(QStringLiteral("Итог занят")); });
   summand.reset();
   const QString log = QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()));
   EXPECT_TRUE(log.contains(QStringLiteral("Formula destroy error: Итог занят"))) << log.toStdString();
@@ -476,7 +481,8 @@ TEST(FormulaForeignLinks, ClearingAGridLetsGoOfFormulasOutsideIt)
   // And it sums a free formula itself.
   auto input = std::make_unique<TsxFormula>(nullptr);
   input->SetStoredValue(3);
-  input->RegisterAtFormula(static_cast<TsxTreeNode*>(cleared->GetGridNode(1, 2))->Formula(), TsxValueAggregation::vaAdd);
+  input->RegisterAtFormula(static_cast<TsxTreeNode*>(cleared->GetGridNode(1, 2))->Formula(),
+                           TsxValueAggregation::vaAdd);
   EXPECT_EQ(summary->Value(), 7);
   EXPECT_EQ(value->FormulaResult(), 7);
 

@@ -26,7 +26,12 @@ public:
 };
 
 // What the document holds, for every test loader.
-enum class TsxDoc { Config, NoFile, Corrupt };
+enum class TsxDoc
+{
+  Config,
+  NoFile,
+  Corrupt
+};
 TsxDoc gDoc = TsxDoc::Config;
 
 // A small loader following the order every grid loader keeps.
@@ -174,10 +179,20 @@ TEST_F(LoaderFixture, HooksRunInOrderAroundEachOperation)
   FGrid->LoadData("f.xml");
   FGrid->SaveConfig("f.xml");
   FGrid->SaveData("f.xml");
-  const QStringList expected{"before load config", "read config",      "config loaded",
-                             "before load data (empty)", "read data",  "data loaded",
-                             "before save config", "write config",     "write", "config saved",
-                             "before save data",   "write data",       "write", "data saved"};
+  const QStringList expected{"before load config",
+                             "read config",
+                             "config loaded",
+                             "before load data (empty)",
+                             "read data",
+                             "data loaded",
+                             "before save config",
+                             "write config",
+                             "write",
+                             "config saved",
+                             "before save data",
+                             "write data",
+                             "write",
+                             "data saved"};
   EXPECT_EQ(FGrid->Log, expected);
   EXPECT_EQ(FGrid->LoadingCount(), 0);
   EXPECT_FALSE(FGrid->GridState().Contains(TsxGridStates::gsSaving));

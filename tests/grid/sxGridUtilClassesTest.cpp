@@ -47,8 +47,7 @@ TEST_F(RegistryFixture, ExactNameAnyCaseOneClassPerKind)
   EXPECT_EQ(TsxGridUtilClassesManager::GetUtilClass("TsxMoneyControl", UCT::uctLoader), &FControlLoader);
   EXPECT_EQ(TsxGridUtilClassesManager::GetUtilClass("tsxmoneycontrol", UCT::uctLoader), &FControlLoader);
   EXPECT_EQ(TsxGridUtilClassesManager::GetUtilClass("TsxMoneyOperations", UCT::uctLoader), &FOperationsLoader);
-  EXPECT_EQ(TsxGridUtilClassesManager::GetUtilClass("TsxMoneyOperations", UCT::uctEventSubscriber),
-            &FOperationsRelay);
+  EXPECT_EQ(TsxGridUtilClassesManager::GetUtilClass("TsxMoneyOperations", UCT::uctEventSubscriber), &FOperationsRelay);
   // A derived class finds nothing through its ancestor's entry, nor does another kind.
   EXPECT_EQ(TsxGridUtilClassesManager::GetUtilClass("TsxMoneyControlDerived", UCT::uctLoader), nullptr);
   EXPECT_EQ(TsxGridUtilClassesManager::GetUtilClass("TsxMoneyControl", UCT::uctEventSubscriber), nullptr);

@@ -146,8 +146,7 @@ TEST(HyperlinkMenu, TheArrowIsAQuarterOfTheFontSizeHalvesToEvenAndAtLeastTheMini
     int Expected;
   };
   const Case cases[] = {{9, 2, 2}, {10, 2, 2}, {12, 2, 3}, {14, 2, 4}, {12, 4, 4}};
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     TsxHyperlinkMenu link;
     QFont font = link.font();
     font.setPointSizeF(c.Points);

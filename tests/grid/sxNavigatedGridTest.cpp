@@ -260,9 +260,10 @@ TEST_F(NavGridFixture, TextLinksClickWithTheLeftButtonOnly)
     Qt::MouseButton Button;
   };
   std::vector<Click> clicks;
-  FGrid->SetOnNodeTextLinkClick([&](QObject*, int ACol, int ARow, const QString& ALink, int AIndex, Qt::MouseButton AB) {
-    clicks.push_back({ACol, ARow, AIndex, ALink, AB});
-  });
+  FGrid->SetOnNodeTextLinkClick(
+    [&](QObject*, int ACol, int ARow, const QString& ALink, int AIndex, Qt::MouseButton AB) {
+      clicks.push_back({ACol, ARow, AIndex, ALink, AB});
+    });
   TsxVisualNode* node = Node(1, 2);
   const QRect display = FGrid->NodeDisplayRect(node);
   node->TextLinks()->AddTextLinks(QStringLiteral("Счёт;Категория"), QStringLiteral(";"));
@@ -580,7 +581,7 @@ TEST_F(NavGridFixture, ColumnEnumeratorWalksFixedFocusableAndScrollAreaInDisplay
   EXPECT_EQ(walk->NextFixed(FGrid->GetCol(0)), nullptr);
 
   EXPECT_NE(dynamic_cast<TsxVisualGridColsEnumerator*>(
-                TsxCustomNodeContainersEnumerator::CreateNew(FGrid, TsxNCEnumeratorType::nceCols).get()),
+              TsxCustomNodeContainersEnumerator::CreateNew(FGrid, TsxNCEnumeratorType::nceCols).get()),
             nullptr);
 }
 

@@ -16,7 +16,10 @@ namespace {
 using NVT = TsxNodeValueType;
 
 // The value a node at (column, row-tag) is given, so that any mix-up of blocks shows.
-double Tagged(int ATag, int ACol) { return ATag * 100.0 + ACol; }
+double Tagged(int ATag, int ACol)
+{
+  return ATag * 100.0 + ACol;
+}
 
 struct TsxPoolGrid
 {
@@ -26,7 +29,8 @@ struct TsxPoolGrid
 
   explicit TsxPoolGrid(bool ATree)
   {
-    Grid = ATree ? TsxCustomGrid::Create<TsxTreeGrid>(Parent.get()) : TsxCustomGrid::Create<TsxCustomGrid>(Parent.get());
+    Grid =
+      ATree ? TsxCustomGrid::Create<TsxTreeGrid>(Parent.get()) : TsxCustomGrid::Create<TsxCustomGrid>(Parent.get());
   }
   void AddCols(int ACount)
   {
@@ -106,13 +110,14 @@ TEST(NodeBlockPool, DeletedRowsMakeRoomForNewRowsOfAnySize)
       grid.Tags.clear();
       EXPECT_EQ(grid.Grid->RowCount(), 0);
       EXPECT_LE(TsxNodeBlockPool::Instance().MappedBytes(), before + TsxNodeBlockPool::ChunkBytes)
-          << "a cleared grid gives its chunks back";
+        << "a cleared grid gives its chunks back";
       grid.AddCols(cols);
       grid.AddRows(3000, 40000);
       grid.Check();
     }
   }
-  EXPECT_LE(TsxNodeBlockPool::Instance().MappedBytes(), before + TsxNodeBlockPool::ChunkBytes) << "a destroyed grid gives its chunks back";
+  EXPECT_LE(TsxNodeBlockPool::Instance().MappedBytes(), before + TsxNodeBlockPool::ChunkBytes)
+    << "a destroyed grid gives its chunks back";
 }
 
 TEST(NodeBlockPool, GridsOfDifferentNodesShareChunksAndDieInAnyOrder)

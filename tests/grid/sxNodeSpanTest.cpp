@@ -164,7 +164,7 @@ TEST_F(SpanFixture, ShrinkWhileNonInteractiveLetsGoAndRealignCoversAgain)
 TEST_F(SpanFixture, ACoveredNodeGoingFirstLeavesNothingBehind)
 {
   N(0, 2)->SetColSpan(2);
-  FGrid->DeleteRow(1); // unrelated row
+  FGrid->DeleteRow(1);              // unrelated row
   EXPECT_TRUE(FGrid->DeleteCol(1)); // a covered node goes
   N(0, 1)->SetColSpan(0);           // then the span is dropped (row 1 now holds the old row 2)
   EXPECT_EQ(N(0, 1)->NodeSpanInfo(), nullptr);

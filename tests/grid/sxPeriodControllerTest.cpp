@@ -32,8 +32,8 @@ protected:
       EXPECT_EQ(Sender, &Controller);
       Log.push_back("period");
     });
-    static_cast<IsxPeriodControllerEventsPublisher&>(Controller).SetOnPeriodWidthChanged(
-      [this](QObject* Sender, int ADelta) {
+    static_cast<IsxPeriodControllerEventsPublisher&>(Controller)
+      .SetOnPeriodWidthChanged([this](QObject* Sender, int ADelta) {
         EXPECT_EQ(Sender, &Controller);
         Log.push_back("width " + std::to_string(ADelta));
       });
@@ -200,8 +200,7 @@ TEST(PeriodControllerOptions, PastYearsByChoice)
     {"most without a start year", Choice::dapercMax, 0, 2026, 10},
     {"most with a start year of 1900", Choice::dapercMax, 1900, 2026, 10},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     sxClock::SetFixed(QDateTime(QDate(c.Today, 3, 1), QTime(12, 0)));
     TsxPeriodControllerOptions options;
     options.PastYears = c.Past;
@@ -227,8 +226,7 @@ TEST(PeriodControllerOptions, FutureYearsGrowWhenTheForthcomingMonthsRunIntoNext
     {"one month from December", Choice::dapercMin, Choice::dapercMid, 12, 1},
     {"one month from November", Choice::dapercMid, Choice::dapercMid, 11, 1},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     sxClock::SetFixed(QDateTime(QDate(2026, c.Month, 15), QTime(12, 0)));
     TsxPeriodControllerOptions options;
     options.FutureYears = c.Future;

@@ -83,10 +83,7 @@ protected:
   }
   void TearDown() override { FParent.reset(); }
 
-  TsxTreeRow* RandomRow()
-  {
-    return FGrid->RowCount() == 0 ? nullptr : FGrid->GetTreeRow(Pick(FGrid->RowCount()));
-  }
+  TsxTreeRow* RandomRow() { return FGrid->RowCount() == 0 ? nullptr : FGrid->GetTreeRow(Pick(FGrid->RowCount())); }
   int Pick(int ACount) { return std::uniform_int_distribution<int>(0, ACount - 1)(FRandom); }
   // A GUID from a small pool (so that rows share them), or a fresh one, or the null GUID.
   QUuid SomeID()
@@ -323,7 +320,9 @@ void BuildMixed(TGrid* AGrid, std::mt19937& ARandom)
   AGrid->GetCol(3)->SetVisible(false);
   std::vector<TsxTreeRow*> parents;
   while (AGrid->RowCount() < 300) {
-    TsxTreeRow* parent = !parents.empty() && pick(3) > 0 ? parents[static_cast<std::size_t>(pick(static_cast<int>(parents.size())))] : nullptr;
+    TsxTreeRow* parent = !parents.empty() && pick(3) > 0
+                           ? parents[static_cast<std::size_t>(pick(static_cast<int>(parents.size())))]
+                           : nullptr;
     auto* row = dynamic_cast<TsxTreeRow*>(AGrid->GetRow(AGrid->AddNewRow(nullptr, parent)));
     if (pick(8) == 0)
       parents.push_back(row);

@@ -64,7 +64,7 @@ TEST_F(ScrollController, ABarShowsOnlyWhileTheContentIsLargerAndKeepsItsPosition
 
   SetContent(600, 800);
   EXPECT_FALSE(VertBar->isHidden());
-  EXPECT_TRUE(HorzBar->isHidden()); // equal width: nothing to scroll sideways
+  EXPECT_TRUE(HorzBar->isHidden());   // equal width: nothing to scroll sideways
   EXPECT_EQ(VertBar->maximum(), 200); // the content beyond the page
   EXPECT_EQ(VertBar->pageStep(), 600);
   EXPECT_EQ(Controller.VertPosition(), 0);

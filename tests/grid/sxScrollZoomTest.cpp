@@ -111,11 +111,13 @@ struct SnapCase
   int Expected;
 };
 
-std::ostream& operator<<(std::ostream& AOut, const SnapCase& ACase) { return AOut << ACase.Name; }
+std::ostream& operator<<(std::ostream& AOut, const SnapCase& ACase)
+{
+  return AOut << ACase.Name;
+}
 
 class LineSnapTest : public ScrollZoomFixture, public testing::WithParamInterface<SnapCase>
-{
-};
+{};
 
 // Vertically a step down or up leaves a row starting exactly at the fixed edge (19): data
 // row k is there at position 19 * (k - 1). Horizontally a step up leaves a column starting
@@ -184,8 +186,8 @@ TEST_F(ScrollZoomFixture, ConsecutiveStepsWithoutAPaintKeepSnapping)
 {
   Build();
   std::vector<int> seen;
-  for (SA action : {SA::SliderSingleStepAdd, SA::SliderSingleStepAdd, SA::SliderSingleStepAdd,
-                    SA::SliderSingleStepSub, SA::SliderSingleStepSub, SA::SliderSingleStepSub}) {
+  for (SA action : {SA::SliderSingleStepAdd, SA::SliderSingleStepAdd, SA::SliderSingleStepAdd, SA::SliderSingleStepSub,
+                    SA::SliderSingleStepSub, SA::SliderSingleStepSub}) {
     FHorz->triggerAction(action);
     seen.push_back(FHorz->value());
   }
@@ -229,7 +231,12 @@ TEST_F(ScrollZoomFixture, WheelScrollsByItsDeltaWithoutSnapping)
 
 // --- zoom -----------------------------------------------------------------------------------
 
-enum class ZoomBy { Grid, Controller, CtrlWheel };
+enum class ZoomBy
+{
+  Grid,
+  Controller,
+  CtrlWheel
+};
 
 struct ZoomCase
 {
@@ -241,11 +248,13 @@ struct ZoomCase
   int HorzStart;
 };
 
-std::ostream& operator<<(std::ostream& AOut, const ZoomCase& ACase) { return AOut << ACase.Name; }
+std::ostream& operator<<(std::ostream& AOut, const ZoomCase& ACase)
+{
+  return AOut << ACase.Name;
+}
 
 class ZoomAnchorTest : public ScrollZoomFixture, public testing::WithParamInterface<ZoomCase>
-{
-};
+{};
 
 // At zoom 1.0 data row 11 starts at the fixed edge at position 190 and data column 3 at 158.
 const ZoomCase ZoomCases[] = {
@@ -331,7 +340,7 @@ TEST_F(ScrollZoomFixture, ZoomStaysWithinItsLimits)
     double Expected;
   };
   const Step steps[] = {
-    {"far above the limit", 10.0, 5.0}, {"far below the limit", 0.1, 0.5}, {"near 1 snaps", 1.05, 1.0},
+    {"far above the limit", 10.0, 5.0},    {"far below the limit", 0.1, 0.5}, {"near 1 snaps", 1.05, 1.0},
     {"just outside the snap", 1.08, 1.08}, {"the upper limit", 5.0, 5.0},
   };
   for (const Step& s : steps) {

@@ -88,8 +88,7 @@ struct PathCase
 };
 
 class InheritedAppointmentsTest : public TreeFixture, public testing::WithParamInterface<PathCase>
-{
-};
+{};
 
 TEST_P(InheritedAppointmentsTest, PathJoinsCodesOnce)
 {
@@ -99,8 +98,7 @@ TEST_P(InheritedAppointmentsTest, PathJoinsCodesOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InheritedAppointmentsTest,
-                         testing::Values(PathCase{"TopLevel", nullptr, "A", "A"},
-                                         PathCase{"Child", "A", "B", "A:B"},
+                         testing::Values(PathCase{"TopLevel", nullptr, "A", "A"}, PathCase{"Child", "A", "B", "A:B"},
                                          PathCase{"CompoundCode", "A", "A:B", "A:B"},
                                          PathCase{"CompoundOtherCase", "a", "A:B", "A:B"}),
                          [](const testing::TestParamInfo<PathCase>& I) { return std::string(I.param.Name); });
@@ -325,10 +323,17 @@ TEST_F(TreeFixture, AGroupSummandReadsTheSameThroughEveryChangeOfItsLinks)
     {"a value handler", [&] { node->SetOnGetValue([](TsxCustomNode*, double& V) { V = V * 2 + 1; }); }, 20, 0},
     {"the handler gone", [&] { node->SetOnGetValue(nullptr); }, 13, 0},
     {"a multiplier of its own",
-     [&] { second->SetValue(3); second->RegisterAtSummaryNode(node, TsxValueAggregation::vaMultiplier, false); }, 7,
-     3},
+     [&] {
+       second->SetValue(3);
+       second->RegisterAtSummaryNode(node, TsxValueAggregation::vaMultiplier, false);
+     },
+     7, 3},
     {"the multiplier gone", [&] { node->UnRegisterNodeToSum(second); }, 13, 3},
-    {"a child row: summand and summary at once", [&] { child = Add("child", a); child->GetNode(1)->SetValue(4); },
+    {"a child row: summand and summary at once",
+     [&] {
+       child = Add("child", a);
+       child->GetNode(1)->SetValue(4);
+     },
      11, 3},
     {"the child deleted", [&] { FGrid->DeleteRow(FGrid->RowIndexOf(child)); }, 13, 3},
     {"the group's lists asked for", [&] { EXPECT_EQ(total->NodesToSum()->Count(), 2); }, 13, 3},

@@ -30,10 +30,10 @@ using NVT = TsxNodeValueType;
 class TestGrid : public TsxVisualGrid
 {
 public:
-  using TsxVisualGrid::TsxVisualGrid;
-  using TsxVisualGrid::SetRepaintRequested;
   using TsxVisualGrid::FullRepaintRequested;
   using TsxVisualGrid::NavigateByKey;
+  using TsxVisualGrid::SetRepaintRequested;
+  using TsxVisualGrid::TsxVisualGrid;
   TsxCustomRow* ScanRowAtPos(int Y) { return TsxCustomGrid::RowAtPos(Y); }
 };
 
@@ -166,8 +166,7 @@ TEST_F(VisualGridFixture, SpanOverHiddenColumnAnswersAtTheCoveredCell)
   const QRect covered = FGrid->NodeRectToDisplayRect(N(3, 1));
   EXPECT_EQ(FGrid->NodeAtPos(covered.center().x(), covered.center().y()), N(1, 1));
   // The spanning node reaches to the end of the covered cell.
-  EXPECT_EQ(FGrid->GetNodeOuterRect(1, 1).x() + FGrid->GetNodeOuterRect(1, 1).width(),
-            covered.x() + covered.width());
+  EXPECT_EQ(FGrid->GetNodeOuterRect(1, 1).x() + FGrid->GetNodeOuterRect(1, 1).width(), covered.x() + covered.width());
   N(1, 1)->SetColSpan(256);
   EXPECT_EQ(N(1, 1)->ColSpan(), 0);
 }
@@ -271,8 +270,7 @@ TEST_F(VisualGridFixture, ASpanningNodeIsDrawnAcrossTheColumnsItCovers)
   EXPECT_EQ(sxColor::FromQColor(CachePixel(cell1.center().x(), cell1.top() + 2)), 0x00FFFFu);
   const QRect cell3 = FGrid->NodeRectToDisplayRect(N(2, 1));
   EXPECT_EQ(sxColor::FromQColor(CachePixel(cell3.center().x(), cell3.top() + 2)), 0x00FFFFu);
-  EXPECT_NE(sxColor::FromQColor(CachePixel(border.x(), border.y())), borderBefore)
-    << "no border line inside the span";
+  EXPECT_NE(sxColor::FromQColor(CachePixel(border.x(), border.y())), borderBefore) << "no border line inside the span";
 
   // A single-node repaint draws the whole span again.
   FGrid->SetRepaintRequested(true);
@@ -526,9 +524,9 @@ TEST_F(VisualGridFixture, RowAtPosAnswersAsTheScanOverEveryRow)
       FGrid->AddNewRow(nullptr, groups.back());
   }
   FGrid->EndUpdate();
-  groups[1]->SetCollapsed(true);                         // its children are hidden
-  FGrid->GetRow(30)->SetFixedIndentY(6);                 // grows up into the row above
-  FGrid->GetRow(33)->SetVisible(false);                  // not placed at all
+  groups[1]->SetCollapsed(true);         // its children are hidden
+  FGrid->GetRow(30)->SetFixedIndentY(6); // grows up into the row above
+  FGrid->GetRow(33)->SetVisible(false);  // not placed at all
   FGrid->GetRow(20)->SetHeight(40);
   TsxZoomController zoom;
   FGrid->SetZoomController(&zoom);
@@ -772,9 +770,9 @@ namespace {
 class TsxFailingGrid : public TsxVisualGrid
 {
 public:
-  using TsxVisualGrid::TsxVisualGrid;
   using TsxVisualGrid::FullRepaintRequested;
   using TsxVisualGrid::PaintFailures;
+  using TsxVisualGrid::TsxVisualGrid;
   int FailuresLeft = 0;
 
 protected:

@@ -31,8 +31,7 @@ public:
   {
     std::vector<int> result;
     int last = AFrom;
-    for (int pos : Painted)
-    {
+    for (int pos : Painted) {
       if (pos != last)
         result.push_back(pos - last);
       last = pos;
@@ -100,8 +99,7 @@ TEST_F(WinScrollingControl, ThePositionStaysWithinTheRange)
     int Expected;
   };
   const Case cases[] = {{500, 500}, {1500, 1000}, {-20, 0}, {1000, 1000}};
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     Control->SetScrollPos(c.Asked);
     EXPECT_EQ(Control->ScrollPos(), c.Expected) << c.Asked;
     EXPECT_EQ(Control->VertScrollBar()->value(), c.Expected) << c.Asked;

@@ -73,8 +73,7 @@ TEST(TagConverterTest, PrepareTagNameRemovesSeparatorsAndTrims)
   EXPECT_EQ(info.TagName, QStringLiteral("кафе"));
   EXPECT_EQ(info.TagUseDate, 45000.5);
   EXPECT_EQ(info.AssociatedValue, -12.5);
-  EXPECT_EQ(TsxTagConverter::ConvertTo_TsxTagInfo(QStringLiteral(" кафе; "), 0, 0).TagName,
-            QStringLiteral(" кафе; "));
+  EXPECT_EQ(TsxTagConverter::ConvertTo_TsxTagInfo(QStringLiteral(" кафе; "), 0, 0).TagName, QStringLiteral(" кафе; "));
 }
 
 TEST_F(TagsTest, ExportIDsJoinsUpperCaseBracedGUIDs)

@@ -26,9 +26,9 @@ class TsxTestEntity : public IsxEntity
 {
 public:
   TsxTestEntity(const QUuid& AID, const std::shared_ptr<IsxEntityRepository>& ARepository)
-    : FID(AID), FRepository(ARepository)
-  {
-  }
+    : FID(AID),
+      FRepository(ARepository)
+  {}
 
   QUuid GetID() const override { return FID; }
   QString GetTitle() const override { return Title; }
@@ -54,7 +54,8 @@ private:
 class TsxTestEntityFactory : public TsxCustomEntityFactory
 {
 public:
-  std::shared_ptr<IsxEntity> NewEntity(const QUuid& AID, const std::shared_ptr<IsxEntityRepository>& ARepository) override
+  std::shared_ptr<IsxEntity> NewEntity(const QUuid& AID,
+                                       const std::shared_ptr<IsxEntityRepository>& ARepository) override
   {
     ++Made;
     return std::make_shared<TsxTestEntity>(AID, ARepository);

@@ -25,8 +25,10 @@ namespace {
 
 const QByteArray cExe = "/download/latest/Tallyra.exe";
 const QByteArray cVersion = "/download/latest/Tallyra.exe.version.txt";
-const QByteArray cOldBuild = "old build \x7f" "ELF";
-const QByteArray cNewBuild = "new build \x7f" "ELF, a little longer";
+const QByteArray cOldBuild = "old build \x7f"
+                             "ELF";
+const QByteArray cNewBuild = "new build \x7f"
+                             "ELF, a little longer";
 
 class TsxTestAppUpdater : public TsxAppUpdater
 {
@@ -56,13 +58,15 @@ QByteArray NewerVersion()
 
 mode_t Mode(const QString& AFile)
 {
-  struct stat info {};
+  struct stat info
+  {};
   return ::stat(QFile::encodeName(AFile).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
 dev_t Device(const QString& APath)
 {
-  struct stat info {};
+  struct stat info
+  {};
   return ::stat(QFile::encodeName(APath).constData(), &info) == 0 ? info.st_dev : 0;
 }
 
@@ -125,10 +129,12 @@ protected:
   bool RunSession(bool AForce = true)
   {
     U->StartUpdate(AForce);
-    const bool ended = WaitUntil([this] {
-      const auto thread = U->Thread();
-      return !U->UpdateSessionActive() && (!thread || thread->Finished());
-    }, 10000);
+    const bool ended = WaitUntil(
+      [this] {
+        const auto thread = U->Thread();
+        return !U->UpdateSessionActive() && (!thread || thread->Finished());
+      },
+      10000);
     WaitUntil([] { return false; }, 50);
     return ended;
   }
@@ -162,7 +168,8 @@ TEST_F(AppUpdater, ANewerVersionIsSwappedInAndTheOldOneKeptInTheBackupFolder)
   };
   const Case cases[] = {
     {"running as Tallyra.exe", QStringLiteral("Tallyra.exe"), 0750, false},
-    {"running under another name: the new one arrives as Tallyra.exe beside it", QStringLiteral("tallyra"), 0551, false},
+    {"running under another name: the new one arrives as Tallyra.exe beside it", QStringLiteral("tallyra"), 0551,
+     false},
     {"backup folder on another file system", QStringLiteral("Tallyra.exe"), 0755, true},
   };
   for (const Case& c : cases) {
@@ -254,7 +261,8 @@ TEST_F(AppUpdater, OnlyATrustedHttpsServerIsUpdatedFrom)
   };
   const Case cases[] = {
     {"a plain http:// address", plain.BaseUrl(), Server.CAFile(), &plain, true},
-    {"a certificate signed by an authority the program does not trust", Server.BaseUrl(), stranger.CAFile(), &Server, false},
+    {"a certificate signed by an authority the program does not trust", Server.BaseUrl(), stranger.CAFile(), &Server,
+     false},
     {"a test-made certificate against the system's authorities", Server.BaseUrl(), QString(), &Server, false},
   };
   const QString running = PlaceExecutable(QStringLiteral("Tallyra.exe"));
@@ -295,7 +303,9 @@ TEST_F(AppUpdater, EveryEndingReleasesTheSessionSoTheNextCheckRuns)
   const Case cases[] = {
     {"a version text that is no version", [this] { Server.SetBody(cVersion, "<html>soon</html>"); }, false, {}},
     {"a running executable that cannot be moved aside",
-     [this] { QFile::remove(AppFolder + QStringLiteral("Tallyra.exe")); }, false, {}},
+     [this] { QFile::remove(AppFolder + QStringLiteral("Tallyra.exe")); },
+     false,
+     {}},
     {"a stop while the executable downloads", [this] { Server.SetFault(cExe, Fault::Hang); }, true, {}},
     {"a digest that does not match",
      [this] { Server.SetBody(cExe + ".md5.txt", sxHashingRoutines::MD5OfBytes("tampered")); }, false,
@@ -317,10 +327,12 @@ TEST_F(AppUpdater, EveryEndingReleasesTheSessionSoTheNextCheckRuns)
       ASSERT_TRUE(WaitUntil([this] { return Server.Paths().contains(QString::fromLatin1(cExe)); }, 5000));
       U->Stop();
     }
-    ASSERT_TRUE(WaitUntil([this] {
-      const auto thread = U->Thread();
-      return !U->UpdateSessionActive() && thread && thread->Finished();
-    }, 5000));
+    ASSERT_TRUE(WaitUntil(
+      [this] {
+        const auto thread = U->Thread();
+        return !U->UpdateSessionActive() && thread && thread->Finished();
+      },
+      5000));
     EXPECT_EQ(Succeeded, 0);
     EXPECT_EQ(FailedClass, c.failedClass);
     EXPECT_FALSE(QFile::exists(AppFolder + QStringLiteral("Tallyra.exe.bak")));

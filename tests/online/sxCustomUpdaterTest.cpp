@@ -68,7 +68,10 @@ private:
 class TsxTestUpdater : public TsxCustomUpdater
 {
 public:
-  explicit TsxTestUpdater(QString AAddress) : FAddress(std::move(AAddress)) { setObjectName(QStringLiteral("QuoteUpdater")); }
+  explicit TsxTestUpdater(QString AAddress) : FAddress(std::move(AAddress))
+  {
+    setObjectName(QStringLiteral("QuoteUpdater"));
+  }
 
   using TsxCustomUpdater::Thread;
   QDateTime StoredLast; // when valid, the stored date of the last update
@@ -93,7 +96,8 @@ private:
 
 QStringList LogLines()
 {
-  return QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  return QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()))
+    .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
 // The log lines that hold the text, in order.
@@ -143,10 +147,12 @@ protected:
   // Waits until the session is over and the worker has ended.
   bool WaitForSessionEnd(int AMilliseconds = 3000)
   {
-    return WaitUntil([this] {
-      const auto thread = U->Thread();
-      return !U->UpdateSessionActive() && (!thread || thread->Finished());
-    }, AMilliseconds);
+    return WaitUntil(
+      [this] {
+        const auto thread = U->Thread();
+        return !U->UpdateSessionActive() && (!thread || thread->Finished());
+      },
+      AMilliseconds);
   }
 
   QStringList Paths(std::initializer_list<QByteArray> AList)
@@ -231,18 +237,22 @@ TEST_F(Updater, EveryEndingEndsTheSessionSoTheNextCheckRuns)
   const Case cases[] = {
     {"no internet: empty program version", [](TsxTestHttpServer& S) { S.SetFault(cProbe, Fault::EmptyText); },
      QStringLiteral("QuoteUpdater: No internet"), 0, 0},
-    {"unreadable published version", [](TsxTestHttpServer& S) { S.SetBody(cFile + ".version.txt", "<html>oops</html>"); },
-     QString(), 0, 0},
+    {"unreadable published version",
+     [](TsxTestHttpServer& S) { S.SetBody(cFile + ".version.txt", "<html>oops</html>"); }, QString(), 0, 0},
     {"version file missing", [](TsxTestHttpServer& S) { S.SetFault(cFile + ".version.txt", Fault::NotFound); },
      QString(), 1, 0},
-    {"digest mismatch", [](TsxTestHttpServer& S) {
+    {"digest mismatch",
+     [](TsxTestHttpServer& S) {
        S.SetBody(cFile + ".version.txt", "1.0.0.9");
        S.SetBody(cFile + ".md5.txt", sxHashingRoutines::MD5OfBytes("something else"));
-     }, QStringLiteral("QuoteUpdater: Update started - 1.0.0.9"), 1, 0},
-    {"short file", [](TsxTestHttpServer& S) {
+     },
+     QStringLiteral("QuoteUpdater: Update started - 1.0.0.9"), 1, 0},
+    {"short file",
+     [](TsxTestHttpServer& S) {
        S.SetBody(cFile + ".version.txt", "1.0.0.9");
        S.SetFault(cFile, Fault::ShortBody);
-     }, QStringLiteral("QuoteUpdater: Update started - 1.0.0.9"), 1, 0},
+     },
+     QStringLiteral("QuoteUpdater: Update started - 1.0.0.9"), 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,7 +278,8 @@ TEST_F(Updater, EveryEndingEndsTheSessionSoTheNextCheckRuns)
     EXPECT_EQ(U->CurrentVersion(), QByteArray("1.0.0.5"));
     if (c.failed) {
       EXPECT_EQ(FailedClass, QStringLiteral("EsxCheckForUpdateFailed"));
-      EXPECT_TRUE(FailedMessage.startsWith(QStringLiteral("TsxTestUpdateThread. Ошибка при запросе на наличие обновления:\r\n")))
+      EXPECT_TRUE(
+        FailedMessage.startsWith(QStringLiteral("TsxTestUpdateThread. Ошибка при запросе на наличие обновления:\r\n")))
         << FailedMessage.toStdString();
     }
   }
@@ -288,7 +299,8 @@ TEST_F(Updater, MismatchedDigestFailsWithTheComputedDigest)
   U->StartUpdate(true);
   ASSERT_TRUE(WaitForSessionEnd());
   ASSERT_EQ(Failed.load(), 1);
-  EXPECT_TRUE(FailedMessage.endsWith(QStringLiteral("EsxMD5Mismatch: ") + QString::fromLatin1(sxHashingRoutines::MD5OfBytes("rates"))))
+  EXPECT_TRUE(FailedMessage.endsWith(QStringLiteral("EsxMD5Mismatch: ") +
+                                     QString::fromLatin1(sxHashingRoutines::MD5OfBytes("rates"))))
     << FailedMessage.toStdString();
 }
 

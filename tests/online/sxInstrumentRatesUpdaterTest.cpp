@@ -24,13 +24,14 @@ const QByteArray cFile = "/download/latest/SecuritiesQuotes.qdt";
 class TsxTestFeed : public TsxInstrumentRatesUpdater
 {
 public:
-  using TsxInstrumentRatesUpdater::TsxInstrumentRatesUpdater;
   using TsxInstrumentRatesUpdater::Thread;
+  using TsxInstrumentRatesUpdater::TsxInstrumentRatesUpdater;
 };
 
 QStringList LogLines()
 {
-  return QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  return QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()))
+    .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
 QString Owner(const char* AAttributes, const QString& AQuotes)
@@ -88,17 +89,20 @@ protected:
     const QByteArray body = sxCompressedForm::Encode(AXml.toUtf8());
     Server.SetBody(cFile, body);
     Server.SetBody(cFile + ".version.txt", AVersion + "\r\n");
-    Server.SetBody(cFile + ".md5.txt", sxHashingRoutines::MD5OfBytes(APublishedDigestOf.isNull() ? body : APublishedDigestOf));
+    Server.SetBody(cFile + ".md5.txt",
+                   sxHashingRoutines::MD5OfBytes(APublishedDigestOf.isNull() ? body : APublishedDigestOf));
   }
 
   // One session, from the start to the worker's end.
   bool RunSession()
   {
     Feed->StartUpdate(false);
-    return WaitUntil([this] {
-      const auto thread = Feed->Thread();
-      return !Feed->UpdateSessionActive() && (!thread || thread->Finished());
-    }, 10000);
+    return WaitUntil(
+      [this] {
+        const auto thread = Feed->Thread();
+        return !Feed->UpdateSessionActive() && (!thread || thread->Finished());
+      },
+      10000);
   }
 
   double Rate(const char* AOwner, const char* ACode) const
@@ -133,27 +137,75 @@ TEST_F(QuoteFeed, QuoteFilesAsATable)
     std::vector<std::pair<const char*, double>> rates; // "OWNER:CODE" -> rate; -1 absent
     QString logLine;
   };
-  const QString pointAndComma = Owner(R"(OwnerCode="MICEX" Currency="RUB" OwnerName="Биржа")",
-                                      Quote("GAZP", QStringLiteral("  Газпром\t"), "92.5") +
-                                        Quote("SBER", QStringLiteral("Сбербанк"), " 100,25 "));
+  const QString pointAndComma =
+    Owner(R"(OwnerCode="MICEX" Currency="RUB" OwnerName="Биржа")",
+          Quote("GAZP", QStringLiteral("  Газпром\t"), "92.5") + Quote("SBER", QStringLiteral("Сбербанк"), " 100,25 "));
   const Case cases[] = {
-    {"a version equal to the stored one is not downloaded", "2.0.0.1", "2.0.0.1", pointAndComma, false,
-     "up to date", "2.0.0.1", {{"MICEX:GAZP", 50}, {"MICEX:SBER", -1}}, {}},
-    {"a newer file: point and comma both read", "2.0.0.1", "2.0.0.2", pointAndComma, false,
-     "updated", "2.0.0.2", {{"MICEX:GAZP", 92.5}, {"MICEX:SBER", 100.25}}, {}},
-    {"a list without a version always reads", "", "2.0.0.2", pointAndComma, false,
-     "updated", "2.0.0.2", {{"MICEX:GAZP", 92.5}, {"MICEX:SBER", 100.25}}, {}},
-    {"zero, negative and unreadable values are skipped", "2.0.0.1", "2.0.0.2",
-     Owner(R"(OwnerCode="MICEX")", Quote("GAZP", QStringLiteral("Газпром"), "0") + Quote("LKOH", QStringLiteral("Лукойл"), "-1") +
-                                     Quote("SBER", QStringLiteral("Сбербанк"), "много") + Quote("VTBR", QStringLiteral("ВТБ"), "0.03")),
-     false, "updated", "2.0.0.2", {{"MICEX:GAZP", 50}, {"MICEX:LKOH", -1}, {"MICEX:SBER", -1}, {"MICEX:VTBR", 0.03}}, {}},
-    {"a root of another case applies nothing and still stores the version", "2.0.0.1", "2.0.0.2",
-     Quotes(pointAndComma, "quotes"), false, "updated", "2.0.0.2", {{"MICEX:GAZP", 50}, {"MICEX:SBER", -1}}, {}},
-    {"an owner without quotes is logged", "2.0.0.1", "2.0.0.2",
+    {"a version equal to the stored one is not downloaded",
+     "2.0.0.1",
+     "2.0.0.1",
+     pointAndComma,
+     false,
+     "up to date",
+     "2.0.0.1",
+     {{"MICEX:GAZP", 50}, {"MICEX:SBER", -1}},
+     {}},
+    {"a newer file: point and comma both read",
+     "2.0.0.1",
+     "2.0.0.2",
+     pointAndComma,
+     false,
+     "updated",
+     "2.0.0.2",
+     {{"MICEX:GAZP", 92.5}, {"MICEX:SBER", 100.25}},
+     {}},
+    {"a list without a version always reads",
+     "",
+     "2.0.0.2",
+     pointAndComma,
+     false,
+     "updated",
+     "2.0.0.2",
+     {{"MICEX:GAZP", 92.5}, {"MICEX:SBER", 100.25}},
+     {}},
+    {"zero, negative and unreadable values are skipped",
+     "2.0.0.1",
+     "2.0.0.2",
+     Owner(R"(OwnerCode="MICEX")",
+           Quote("GAZP", QStringLiteral("Газпром"), "0") + Quote("LKOH", QStringLiteral("Лукойл"), "-1") +
+             Quote("SBER", QStringLiteral("Сбербанк"), "много") + Quote("VTBR", QStringLiteral("ВТБ"), "0.03")),
+     false,
+     "updated",
+     "2.0.0.2",
+     {{"MICEX:GAZP", 50}, {"MICEX:LKOH", -1}, {"MICEX:SBER", -1}, {"MICEX:VTBR", 0.03}},
+     {}},
+    {"a root of another case applies nothing and still stores the version",
+     "2.0.0.1",
+     "2.0.0.2",
+     Quotes(pointAndComma, "quotes"),
+     false,
+     "updated",
+     "2.0.0.2",
+     {{"MICEX:GAZP", 50}, {"MICEX:SBER", -1}},
+     {}},
+    {"an owner without quotes is logged",
+     "2.0.0.1",
+     "2.0.0.2",
      Owner(R"(OwnerCode="MICEX")", {}) + Owner(R"(OwnerCode="RTS")", Quote("SBER", QStringLiteral("Сбербанк"), "300")),
-     false, "updated", "2.0.0.2", {{"MICEX:GAZP", 50}, {"RTS:SBER", 300}}, QStringLiteral("QuoteMiss: MICEX")},
-    {"a wrong MD5 changes no rate and no version", "2.0.0.1", "2.0.0.2", pointAndComma, true,
-     "failed", "2.0.0.1", {{"MICEX:GAZP", 50}, {"MICEX:SBER", -1}}, {}},
+     false,
+     "updated",
+     "2.0.0.2",
+     {{"MICEX:GAZP", 50}, {"RTS:SBER", 300}},
+     QStringLiteral("QuoteMiss: MICEX")},
+    {"a wrong MD5 changes no rate and no version",
+     "2.0.0.1",
+     "2.0.0.2",
+     pointAndComma,
+     true,
+     "failed",
+     "2.0.0.1",
+     {{"MICEX:GAZP", 50}, {"MICEX:SBER", -1}},
+     {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,13 +220,14 @@ TEST_F(QuoteFeed, QuoteFilesAsATable)
     MakeFeed(Server.Url(QString::fromLatin1(cFile)));
 
     ASSERT_TRUE(RunSession());
-    const QString outcome = Succeeded == 1 ? QStringLiteral("updated")
+    const QString outcome = Succeeded == 1  ? QStringLiteral("updated")
                             : UpToDate == 1 ? QStringLiteral("up to date")
-                            : Failed == 1  ? QStringLiteral("failed")
-                                           : QStringLiteral("none");
+                            : Failed == 1   ? QStringLiteral("failed")
+                                            : QStringLiteral("none");
     EXPECT_EQ(outcome, QString::fromLatin1(c.outcome)) << FailedMessage.toStdString();
     EXPECT_EQ(List->QuoteVersion(), c.versionAfter);
-    EXPECT_EQ(Server.Paths().contains(QString::fromLatin1(cFile)), QString::fromLatin1(c.outcome) != QLatin1String("up to date"));
+    EXPECT_EQ(Server.Paths().contains(QString::fromLatin1(cFile)),
+              QString::fromLatin1(c.outcome) != QLatin1String("up to date"));
     for (const auto& [key, rate] : c.rates) {
       const QList<QByteArray> parts = QByteArray(key).split(':');
       EXPECT_DOUBLE_EQ(Rate(parts[0].constData(), parts[1].constData()), rate) << key;
@@ -190,7 +243,8 @@ TEST_F(QuoteFeed, QuoteFilesAsATable)
 
 TEST_F(QuoteFeed, AQuoteUpdatesTitleOwnerAndCurrencyButOwnersDoNotInheritNames)
 {
-  List->AddInstrument("GAZP", QStringLiteral("старое имя"), 50, QUuid(), "MICEX", "USD", QStringLiteral("Старая биржа"));
+  List->AddInstrument("GAZP", QStringLiteral("старое имя"), 50, QUuid(), "MICEX", "USD",
+                      QStringLiteral("Старая биржа"));
   const QUuid gazpID = List->GetInstrument("MICEX", "GAZP")->ID();
   std::atomic<int> rateEvents{0};
   List->SetOnRateChanged([&rateEvents](int) { ++rateEvents; });
@@ -248,7 +302,8 @@ TEST_F(QuoteFeed, AStopDuringALongFileKeepsWhatWasWrittenAndTheNextCheckReadsItA
 TEST_F(QuoteFeed, AQuoteFileOnAPlainHttpAddressIsRefused)
 {
   TsxTestHttpServer plain;
-  const QByteArray body = sxCompressedForm::Encode(Quotes(Owner(R"(OwnerCode="MICEX")", Quote("GAZP", QStringLiteral("Газпром"), "1"))).toUtf8());
+  const QByteArray body = sxCompressedForm::Encode(
+    Quotes(Owner(R"(OwnerCode="MICEX")", Quote("GAZP", QStringLiteral("Газпром"), "1"))).toUtf8());
   plain.SetBody(cFile, body);
   plain.SetBody(cFile + ".version.txt", "9.0.0.0");
   plain.SetBody(cFile + ".md5.txt", sxHashingRoutines::MD5OfBytes(body));

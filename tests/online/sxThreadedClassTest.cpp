@@ -85,7 +85,10 @@ TEST(ThreadedClass, MainStepEndsInExactlyOneOutcomeEvent)
   // no events set: the step runs and the worker ends silently
   std::atomic<bool> ran{false};
   auto silent = TsxCustomThreadedClass::Create<TsxProbeThread>();
-  silent->Body = [&ran](TsxProbeThread&) { ran = true; return true; };
+  silent->Body = [&ran](TsxProbeThread&) {
+    ran = true;
+    return true;
+  };
   silent->Start();
   ASSERT_TRUE(silent->WaitFor(2000));
   EXPECT_TRUE(ran.load());
@@ -127,7 +130,8 @@ TEST(ThreadedClass, TerminateEventsReachTheMainThreadAndOwnerMayLetGo)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return true;
     };
-    thread->SetOnTerminate([&terminateThread](TsxCustomThreadedClass*) { terminateThread = std::this_thread::get_id(); });
+    thread->SetOnTerminate(
+      [&terminateThread](TsxCustomThreadedClass*) { terminateThread = std::this_thread::get_id(); });
     watch = thread;
     thread->Start();
   } // the owner lets go while the worker runs

@@ -93,7 +93,8 @@ class TsxTestCategoryTab : public TsxCustomTab, public IsxVirtualCategoryTab
 {
 public:
   TsxTestCategoryTab(QWidget* AOwner, const QUuid& AID)
-    : TsxCustomTab(AOwner, QStringLiteral("Счёт"), "Account", 0xFFFFFF), FID(AID)
+    : TsxCustomTab(AOwner, QStringLiteral("Счёт"), "Account", 0xFFFFFF),
+      FID(AID)
   {
     Inner = new TsxCountingPage(this);
   }
@@ -670,12 +671,12 @@ TEST(CustomPagesWalks, LoadsAndSavesGoOverTheGridPagesFromTheLastToTheFirst)
   pages->SaveConfig();
   pages->LoadData();
   pages->SaveData();
-  EXPECT_EQ(log, QStringList({"BeforeLoadConfig", "B load config /data/config.idt", "A load config /data/config.idt",
-                              "ConfigLoaded", "BeforeSaveConfig", "B save config /data/config.idt",
-                              "A save config /data/config.idt", "ConfigSaved", "BeforeLoadData",
-                              "B load data /data/data.idt", "A load data /data/data.idt", "DataLoaded",
-                              "BeforeSaveData", "B save data /data/data.idt", "A save data /data/data.idt",
-                              "DataSaved"}));
+  EXPECT_EQ(
+    log,
+    QStringList({"BeforeLoadConfig", "B load config /data/config.idt", "A load config /data/config.idt", "ConfigLoaded",
+                 "BeforeSaveConfig", "B save config /data/config.idt", "A save config /data/config.idt", "ConfigSaved",
+                 "BeforeLoadData", "B load data /data/data.idt", "A load data /data/data.idt", "DataLoaded",
+                 "BeforeSaveData", "B save data /data/data.idt", "A save data /data/data.idt", "DataSaved"}));
 
   log.clear();
   pages->BeginLoading();

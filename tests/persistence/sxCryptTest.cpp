@@ -142,7 +142,9 @@ TEST(Crypt, UserTextsNeedCredentials)
     EXPECT_FALSE(TsxCrypt::UserSecurityAvailable());
   }
 
-  ASSERT_TRUE(TsxCrypt::SetCurrentUserCredentials(QStringLiteral("Анна"  "шка"), QStringLiteral("пароль-1")));
+  ASSERT_TRUE(TsxCrypt::SetCurrentUserCredentials(QStringLiteral("Анна"
+                                                                 "шка"),
+                                                  QStringLiteral("пароль-1")));
   EXPECT_TRUE(TsxCrypt::UserSecurityAvailable());
   const QString secret = QStringLiteral("секрет");
   const QString cipher = TsxCrypt::EncryptU(secret);

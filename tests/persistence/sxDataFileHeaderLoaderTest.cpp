@@ -53,12 +53,9 @@ TEST_F(DataFileHeader, NewerMajorProgramVersionIsRefusedOnReadAndWrite)
     TsxFileVersionNumber program;
     bool refused;
   } cases[] = {
-    {"newer major", "3.0.0.0", {2, 9, 9, 9}, true},
-    {"older minor parts", "2.9.9.9", {2, 0, 0, 1}, false},
-    {"same major", "2.0.0.1", {2, 9, 9, 9}, false},
-    {"no version stored", nullptr, {2, 9, 9, 9}, false},
-    {"stored major zero", "0.1.0.0", {2, 9, 9, 9}, false},
-    {"program major zero", "3.0.0.0", {0, 9, 0, 0}, false},
+    {"newer major", "3.0.0.0", {2, 9, 9, 9}, true},        {"older minor parts", "2.9.9.9", {2, 0, 0, 1}, false},
+    {"same major", "2.0.0.1", {2, 9, 9, 9}, false},        {"no version stored", nullptr, {2, 9, 9, 9}, false},
+    {"stored major zero", "0.1.0.0", {2, 9, 9, 9}, false}, {"program major zero", "3.0.0.0", {0, 9, 0, 0}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -55,9 +55,8 @@ TEST_F(FileLoaders, LoaderIsChosenByExtensionInAnyCase)
     const char* name;
     const char* expected; // nullptr: no loader
   } cases[] = {
-    {"a.xml", "TsxSimpleXMLFileLoader"},  {"a.IDT", "TsxSpecialXMLFileLoader"},
-    {"a.Qdt", "TsxSpecialXMLFileLoader"}, {"a.idt", "TsxSpecialXMLFileLoader"},
-    {"a.xdt", "TsxSecureFileLoader"},     {"a.txt", nullptr},
+    {"a.xml", "TsxSimpleXMLFileLoader"},  {"a.IDT", "TsxSpecialXMLFileLoader"}, {"a.Qdt", "TsxSpecialXMLFileLoader"},
+    {"a.idt", "TsxSpecialXMLFileLoader"}, {"a.xdt", "TsxSecureFileLoader"},     {"a.txt", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,9 +148,8 @@ TEST_F(FileLoaders, EveryFormRoundTripsThroughFilesAndStreams)
 TEST_F(FileLoaders, ForeignEncodingsAreTranscodedAndWrittenBackAsUTF8)
 {
   QStringEncoder cp1251("windows-1251");
-  const QByteArray legacy =
-    "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<TallyraFile><Category Title=\"" +
-    QByteArray(cp1251.encode(QStringLiteral("Продукты"))) + "\"/></TallyraFile>";
+  const QByteArray legacy = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<TallyraFile><Category Title=\"" +
+                            QByteArray(cp1251.encode(QStringLiteral("Продукты"))) + "\"/></TallyraFile>";
   sxTest::WriteFile(Path("legacy.xml"), legacy);
   pugi::xml_document document;
   ASSERT_TRUE(TsxCustomDataFileLoader::LoadFrom(document, Path("legacy.xml")));

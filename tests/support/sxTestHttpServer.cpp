@@ -23,11 +23,13 @@ namespace {
 constexpr int cSliceMs = 20;
 constexpr int cRequestTimeoutMs = 3000;
 
-const QByteArray cNotFoundBody = "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>";
-const QByteArray cServerErrorBody = "<html><head><title>500 Internal Server Error</title></head><body><h1>Internal Server Error</h1></body></html>";
+const QByteArray cNotFoundBody =
+  "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>";
+const QByteArray cServerErrorBody =
+  "<html><head><title>500 Internal Server Error</title></head><body><h1>Internal Server Error</h1></body></html>";
 
-QByteArray MakeAnswer(int AStatus, const QByteArray& AReason, const QByteArray& AContentType,
-                  const QByteArray& ABody, qsizetype AAnnouncedLength, const QByteArray& AExtra = {})
+QByteArray MakeAnswer(int AStatus, const QByteArray& AReason, const QByteArray& AContentType, const QByteArray& ABody,
+                      qsizetype AAnnouncedLength, const QByteArray& AExtra = {})
 {
   QByteArray head = "HTTP/1.1 " + QByteArray::number(AStatus) + ' ' + AReason + "\r\n";
   head += "Content-Type: " + AContentType + "\r\n";
@@ -46,7 +48,6 @@ QByteArray HeaderValue(const QList<QByteArray>& ALines, const QByteArray& AName)
   }
   return {};
 }
-
 
 // ---------------------------------------------------------------------------------------
 // Test-made certificates
@@ -78,7 +79,8 @@ TsxCert MakeCertificate(EVP_PKEY* AKey, const char* ACommonName, long ASerial, X
   X509_gmtime_adj(X509_getm_notAfter(cert.get()), 7L * 24 * 3600);
   X509_set_pubkey(cert.get(), AKey);
   X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Tallyra tests"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Tallyra tests"), -1, -1,
+                             0);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(ACommonName), -1, -1, 0);
   X509* issuer = AIssuer ? AIssuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(issuer));
@@ -180,7 +182,8 @@ public:
     if (!FSsl)
       return true;
     const auto started = std::chrono::steady_clock::now();
-    while (!AStopping.load() && std::chrono::steady_clock::now() - started < std::chrono::milliseconds(cRequestTimeoutMs)) {
+    while (!AStopping.load() &&
+           std::chrono::steady_clock::now() - started < std::chrono::milliseconds(cRequestTimeoutMs)) {
       const int r = SSL_accept(FSsl);
       if (r == 1)
         return true;
@@ -216,7 +219,8 @@ public:
     qsizetype sent = 0;
     while (sent < ABytes.size()) {
       if (!FSsl) {
-        const ssize_t n = ::send(FSocket, ABytes.constData() + sent, static_cast<size_t>(ABytes.size() - sent), MSG_NOSIGNAL);
+        const ssize_t n =
+          ::send(FSocket, ABytes.constData() + sent, static_cast<size_t>(ABytes.size() - sent), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
           continue;
         if (n <= 0)
@@ -465,29 +469,22 @@ void TsxTestHttpServer::Answer(TsxChannel& AChannel)
     }
     answer = false;
     break;
-  case Fault::Delay:
-    answer = Pause(rule.DelayMs);
-    break;
-  default:
-    break;
+  case Fault::Delay: answer = Pause(rule.DelayMs); break;
+  default: break;
   }
   if (!answer)
     return;
 
   QByteArray reply;
   switch (rule.Kind) {
-  case Fault::NotFound:
-    reply = MakeAnswer(404, "Not Found", "text/html", cNotFoundBody, cNotFoundBody.size());
-    break;
+  case Fault::NotFound: reply = MakeAnswer(404, "Not Found", "text/html", cNotFoundBody, cNotFoundBody.size()); break;
   case Fault::ServerError:
     reply = MakeAnswer(500, "Internal Server Error", "text/html", cServerErrorBody, cServerErrorBody.size());
     break;
   case Fault::Redirect:
     reply = MakeAnswer(302, "Found", "text/html", {}, 0, "Location: " + rule.Target + "\r\n");
     break;
-  case Fault::EmptyText:
-    reply = MakeAnswer(200, "OK", "text/plain", {}, 0);
-    break;
+  case Fault::EmptyText: reply = MakeAnswer(200, "OK", "text/plain", {}, 0); break;
   case Fault::ShortBody:
     reply = MakeAnswer(200, "OK", "application/octet-stream", rule.Body.left(rule.Body.size() / 2), rule.Body.size());
     break;

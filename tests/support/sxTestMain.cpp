@@ -15,8 +15,8 @@
 
 namespace {
 
-using sxTest::InitialiseModules;
 using sxTest::FinaliseModules;
+using sxTest::InitialiseModules;
 
 class TsxTestHome : public testing::EmptyTestEventListener
 {

@@ -185,10 +185,9 @@ TEST(DropdownForm, TheRightAndBottomEdgesResize)
     H Expected;
   };
   const Case cases[] = {
-      {{50, 20}, H::htClient},      {{97, 20}, H::htClient},   {{98, 20}, H::htRight},
-      {{99, 0}, H::htRight},        {{50, 47}, H::htClient},   {{50, 48}, H::htBottom},
-      {{0, 49}, H::htBottom},       {{98, 48}, H::htBottomRight}, {{99, 49}, H::htBottomRight},
-      {{97, 48}, H::htBottom},      {{98, 47}, H::htRight},
+    {{50, 20}, H::htClient},      {{97, 20}, H::htClient}, {{98, 20}, H::htRight}, {{99, 0}, H::htRight},
+    {{50, 47}, H::htClient},      {{50, 48}, H::htBottom}, {{0, 49}, H::htBottom}, {{98, 48}, H::htBottomRight},
+    {{99, 49}, H::htBottomRight}, {{97, 48}, H::htBottom}, {{98, 47}, H::htRight},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(QStringLiteral("%1,%2").arg(c.Point.x()).arg(c.Point.y()).toStdString());

@@ -44,7 +44,7 @@ public:
 TEST(MenuCarousel, AGroupThatEndsAtTheLastItemIsCentredAndTheOthersShrinkLeftwards)
 {
   const TsxMenuCarouselLayout layout =
-      Lay({"MAIN", "MAIN", "TAGS", "DEPOSIT_LIST", "DEPOSIT_LIST"}, QStringLiteral("deposit_list"));
+    Lay({"MAIN", "MAIN", "TAGS", "DEPOSIT_LIST", "DEPOSIT_LIST"}, QStringLiteral("deposit_list"));
   EXPECT_EQ(layout.First, 3);
   EXPECT_EQ(layout.Last, 4);
   // Two links of 160 pixels, each followed by 10.
@@ -60,7 +60,7 @@ TEST(MenuCarousel, AGroupThatEndsAtTheLastItemIsCentredAndTheOthersShrinkLeftwar
   // Before the group, from its start less 60: p = 1/4, 2/4, 3/4 gives font sizes 14, 12
   // (12.5 rounds to even) and 11; the gaps shrink to 8 (7.5 to even) and 5.
   const Expected expected[] = {
-      {-113, 14, 11, false}, {2, 12, 12, false}, {130, 8, 14, false}, {330, 4, 16, true}, {500, 4, 16, true},
+    {-113, 14, 11, false}, {2, 12, 12, false}, {130, 8, 14, false}, {330, 4, 16, true}, {500, 4, 16, true},
   };
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
@@ -97,11 +97,11 @@ TEST(MenuCarousel, WhichItemsFormTheCentreGroup)
     int Last;
   };
   const Case cases[] = {
-      {"only the last item", {"A", "A", "B"}, "b", 2, 2},
-      {"only the first run", {"A", "B", "A"}, "A", 0, 0},
-      {"no name: every item", {"A", "B"}, "", 0, 1},
-      {"unknown name: none", {"A", "B"}, "NOPE", -1, -1},
-      {"no items", {}, "A", -1, -1},
+    {"only the last item", {"A", "A", "B"}, "b", 2, 2},
+    {"only the first run", {"A", "B", "A"}, "A", 0, 0},
+    {"no name: every item", {"A", "B"}, "", 0, 1},
+    {"unknown name: none", {"A", "B"}, "NOPE", -1, -1},
+    {"no items", {}, "A", -1, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

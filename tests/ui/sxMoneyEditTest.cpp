@@ -57,19 +57,19 @@ TEST(MoneyEdit, ShowsTheValueByFormatWithAndWithoutFocus)
 {
   using F = TsxMoneyEditFormat;
   const TsxShownCase cases[] = {
-      {"money grouped unfocused, plain focused", F::mefMoney, false, 1234.5, "1" + nbsp + "234,50", "1234,50", {}},
-      {"whole money without forced decimals", F::mefMoney, false, 1500, "1" + nbsp + "500", "1500", {}},
-      {"whole money with forced decimals", F::mefMoney, true, 1500, "1" + nbsp + "500,00", "1500,00", {}},
-      {"money rounds to cents", F::mefMoney, false, 2.345, "2,35", "2,35", 2.35},
-      {"quote with two decimals", F::mefQuote, false, 12.34, "12,34", "12,34", {}},
-      {"quote with four decimals", F::mefQuote, false, 12.3456, "12,3456", "12,3456", {}},
-      {"integer rounds", F::mefInteger, false, 1234.6, "1" + nbsp + "235", "1235", 1235},
-      {"float keeps its digits", F::mefFloat, false, 2.125, "2,125", "2,125", {}},
-      {"float below zero keeps the sign", F::mefFloat, false, -0.5, "-0,5", "-0,5", {}},
-      // Read back as 3, a whole number: from then on the box shows it plain.
-      {"float a hair below a whole number", F::mefFloat, false, 0.3 / 0.1, "3,0", "3", 3.0, "3"},
-      {"float grouped", F::mefFloat, false, 12345.25, "12" + nbsp + "345,25", "12345,25", {}},
-      {"counter rounds up", F::mefCounter, false, 11.2, "12", "12", 12.0},
+    {"money grouped unfocused, plain focused", F::mefMoney, false, 1234.5, "1" + nbsp + "234,50", "1234,50", {}},
+    {"whole money without forced decimals", F::mefMoney, false, 1500, "1" + nbsp + "500", "1500", {}},
+    {"whole money with forced decimals", F::mefMoney, true, 1500, "1" + nbsp + "500,00", "1500,00", {}},
+    {"money rounds to cents", F::mefMoney, false, 2.345, "2,35", "2,35", 2.35},
+    {"quote with two decimals", F::mefQuote, false, 12.34, "12,34", "12,34", {}},
+    {"quote with four decimals", F::mefQuote, false, 12.3456, "12,3456", "12,3456", {}},
+    {"integer rounds", F::mefInteger, false, 1234.6, "1" + nbsp + "235", "1235", 1235},
+    {"float keeps its digits", F::mefFloat, false, 2.125, "2,125", "2,125", {}},
+    {"float below zero keeps the sign", F::mefFloat, false, -0.5, "-0,5", "-0,5", {}},
+    // Read back as 3, a whole number: from then on the box shows it plain.
+    {"float a hair below a whole number", F::mefFloat, false, 0.3 / 0.1, "3,0", "3", 3.0, "3"},
+    {"float grouped", F::mefFloat, false, 12345.25, "12" + nbsp + "345,25", "12345,25", {}},
+    {"counter rounds up", F::mefCounter, false, 11.2, "12", "12", 12.0},
   };
   for (const TsxShownCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -164,21 +164,21 @@ TEST(MoneyEdit, TheKeyFilterAsAFunction)
     QChar NewKey;
   };
   const Case cases[] = {
-      {"comma at the start", "25", 0, u',', money, true, "0,25", 2, u','},
-      {"dot at the start becomes the locale separator", "25", 0, u'.', money, true, "0,25", 2, u','},
-      {"separator at the start of a negative", "-25", 0, u',', money, true, "-0,25", 3, u','},
-      {"separator behind the minus", "-25", 1, u'.', money, true, "-0,25", 3, u','},
-      {"dot inside is typed as a comma", "25", 1, u'.', money, false, "25", 1, u','},
-      {"second separator refused", "2,5", 3, u',', money, true, "2,5", 3, u','},
-      {"second separator refused as a dot", "2,5", 1, u'.', money, true, "2,5", 1, u'.'},
-      {"no separator in an integer box", "25", 2, u',', integer, true, "25", 2, u','},
-      {"minus makes negative", "25", 2, u'-', money, true, "-25", 3, QChar()},
-      {"minus again makes positive", "-25", 3, u'-', money, true, "25", 2, QChar()},
-      {"plus makes positive", "-25", 0, u'+', money, true, "25", 0, QChar()},
-      {"minus refused without negatives", "25", 0, u'-', positive, true, "25", 0, u'-'},
-      {"digit goes behind the minus", "-25", 0, u'7', money, false, "-25", 1, u'7'},
-      {"letters refused", "25", 2, u'a', money, true, "25", 2, u'a'},
-      {"backspace passes", "25", 2, QChar(8), money, false, "25", 2, QChar(8)},
+    {"comma at the start", "25", 0, u',', money, true, "0,25", 2, u','},
+    {"dot at the start becomes the locale separator", "25", 0, u'.', money, true, "0,25", 2, u','},
+    {"separator at the start of a negative", "-25", 0, u',', money, true, "-0,25", 3, u','},
+    {"separator behind the minus", "-25", 1, u'.', money, true, "-0,25", 3, u','},
+    {"dot inside is typed as a comma", "25", 1, u'.', money, false, "25", 1, u','},
+    {"second separator refused", "2,5", 3, u',', money, true, "2,5", 3, u','},
+    {"second separator refused as a dot", "2,5", 1, u'.', money, true, "2,5", 1, u'.'},
+    {"no separator in an integer box", "25", 2, u',', integer, true, "25", 2, u','},
+    {"minus makes negative", "25", 2, u'-', money, true, "-25", 3, QChar()},
+    {"minus again makes positive", "-25", 3, u'-', money, true, "25", 2, QChar()},
+    {"plus makes positive", "-25", 0, u'+', money, true, "25", 0, QChar()},
+    {"minus refused without negatives", "25", 0, u'-', positive, true, "25", 0, u'-'},
+    {"digit goes behind the minus", "-25", 0, u'7', money, false, "-25", 1, u'7'},
+    {"letters refused", "25", 2, u'a', money, true, "25", 2, u'a'},
+    {"backspace passes", "25", 2, QChar(8), money, false, "25", 2, QChar(8)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -35,7 +35,10 @@ struct TsxShadeFixture
   QWidget Host;
 };
 
-bool Shows(const TShadeForm* AShade) { return AShade && !AShade->isHidden(); }
+bool Shows(const TShadeForm* AShade)
+{
+  return AShade && !AShade->isHidden();
+}
 
 } // namespace
 
