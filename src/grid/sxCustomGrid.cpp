@@ -305,7 +305,6 @@ void TsxCustomGrid::AfterAddCol(int AIndex)
   {
     TsxItemsLockGuard lock(*FRows);
     const int rows = RowListCount();
-    col->SetCapacity(rows);
     for (int r = 0; r < rows; ++r) {
       TsxCustomRow* row = GetRow(r);
       TsxCustomNode* node = row->NewNode(FNodeClass);
@@ -434,8 +433,10 @@ bool TsxCustomGrid::DoDeleteRow(int AIndex)
       FScrollableRows->RemoveItem(row);
       FTopFixedRows->RemoveItem(row);
       RowDeleted(AIndex);
-      for (int c = ColListCount() - 1; c >= 0; --c)
-        GetCol(c)->ReleaseNodeAt(AIndex);
+      // The columns read their nodes from the rows: the row's nodes leave them with it.
+      for (int c = row->NodesCount() - 1; c >= 0; --c)
+        if (TsxCustomNode* node = row->GetNode(c))
+          node->DetachColUnsafe();
     }
     RemoveFromRowIndexes(row);
     FRows->Delete(AIndex);
@@ -590,8 +591,6 @@ void TsxCustomGrid::SetRowCapacity(int ACapacity)
     FRows->SetCapacity(ACapacity);
   if (ACapacity > FScrollableRows->Capacity())
     FScrollableRows->SetCapacity(ACapacity);
-  for (int c = 0; c < ColListCount(); ++c)
-    GetCol(c)->SetCapacity(ACapacity);
 }
 
 void TsxCustomGrid::ClearGrid()

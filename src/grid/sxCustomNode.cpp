@@ -99,7 +99,6 @@ void TsxCustomNode::init(TsxCustomCol* ACol, TsxCustomRow* ARow)
     const int place = ARow->AddNode(this);
     IsxVisualGrid* grid = ARow->OwnerGrid();
     FColIndex = grid && !ACol->IsDestroying() && grid->ColByIndex(place) == ACol ? place : ACol->GetIndex();
-    ACol->AddNode(this);
     FCanPaint = 1;
     return;
   }
@@ -170,8 +169,6 @@ void TsxCustomNode::SetRow(TsxCustomRow* ARow)
     return;
   }
   TsxCustomRow* oldRow = FRow;
-  TsxCustomCol* oldCol = Col();
-  IsxVisualGrid* grid = OwnerGrid();
   if (oldRow) {
     oldRow->RemoveNode(this, FColIndex);
     if (FHasSide) {
@@ -189,10 +186,7 @@ void TsxCustomNode::SetRow(TsxCustomRow* ARow)
     ARow->AddNode(this);
     FCanPaint = 1;
   } else {
-    if (oldCol) {
-      if (!(grid && grid->IsCleared()))
-        oldCol->RemoveNode(this, oldRow ? oldRow->FIndexHint : -1);
-    }
+    // A column reads its nodes from the rows: leaving the row is leaving the column.
     FColIndex = -1;
     FRow = nullptr;
   }
@@ -204,11 +198,8 @@ void TsxCustomNode::SetCol(TsxCustomCol* ACol)
   TsxCustomCol* oldCol = Col();
   if (ACol == oldCol)
     return;
-  if (oldCol)
-    oldCol->RemoveNode(this, FRow ? FRow->FIndexHint : -1);
   if (ACol) {
     FColIndex = ACol->GetIndex();
-    ACol->AddNode(this);
     FCanPaint = 1;
   } else {
     FColIndex = -1;

@@ -376,9 +376,9 @@ void TsxCustomNodeContainer::SetTitle(const QString& AValue)
 double TsxCustomNodeContainer::GetValuesSum()
 {
   double sum = 0;
-  for (int i = 0; i < FNodes.Count(); ++i) {
-    TsxCustomNode* node = FNodes[i];
-    if (!node->Visible() || node->CalcType() == NCT::ndcRowSummary || node->ValueType() == NVT::ndvDate ||
+  for (int i = 0; i < NodesCount(); ++i) {
+    TsxCustomNode* node = GetNode(i);
+    if (!node || !node->Visible() || node->CalcType() == NCT::ndcRowSummary || node->ValueType() == NVT::ndvDate ||
         IsHeaderNode(node))
       continue;
     sum += node->Value();
@@ -400,9 +400,9 @@ bool TsxCustomNodeContainer::IsInPaintedArea()
 void TsxCustomNodeContainer::SetNodesValueType(TsxNodeValueType AValue)
 {
   FNodesValueType = AValue;
-  for (int i = FNodes.Count() - 1; i >= 0; --i) {
-    TsxCustomNode* node = FNodes[i];
-    if (AValue == NVT::ndvText || !IsHeaderNode(node))
+  for (int i = NodesCount() - 1; i >= 0; --i) {
+    TsxCustomNode* node = GetNode(i);
+    if (node && (AValue == NVT::ndvText || !IsHeaderNode(node)))
       node->SetValueType(AValue);
   }
 }
@@ -410,17 +410,17 @@ void TsxCustomNodeContainer::SetNodesValueType(TsxNodeValueType AValue)
 void TsxCustomNodeContainer::SetNodesCalcType(TsxNodeValueCalcType AValue)
 {
   FNodesCalcType = AValue;
-  for (int i = FNodes.Count() - 1; i >= 0; --i)
-    if (!IsHeaderNode(FNodes[i]))
-      FNodes[i]->SetCalcType(AValue);
+  for (int i = NodesCount() - 1; i >= 0; --i)
+    if (TsxCustomNode* node = GetNode(i); node && !IsHeaderNode(node))
+      node->SetCalcType(AValue);
 }
 
 void TsxCustomNodeContainer::SetNodesValueDisplayOptions(TsxDecimalValueDisplayOptions AValue)
 {
   FNodesValueDisplayOptions = AValue;
-  for (int i = FNodes.Count() - 1; i >= 0; --i)
-    if (!IsHeaderNode(FNodes[i]))
-      FNodes[i]->SetValueDisplayOptions(AValue);
+  for (int i = NodesCount() - 1; i >= 0; --i)
+    if (TsxCustomNode* node = GetNode(i); node && !IsHeaderNode(node))
+      node->SetValueDisplayOptions(AValue);
 }
 
 TsxOnGetNodeValueEvent TsxCustomNodeContainer::OnGetNodeValue() const
@@ -446,8 +446,10 @@ bool TsxCustomNodeContainer::HasNodeTextHandler() const
 void TsxCustomNodeContainer::SetOnGetNodeValue(const TsxOnGetNodeValueEvent& AValue)
 {
   Extras().OnGetNodeValue = AValue;
-  for (int i = FNodes.Count() - 1; i >= 0; --i) {
-    TsxCustomNode* node = FNodes[i];
+  for (int i = NodesCount() - 1; i >= 0; --i) {
+    TsxCustomNode* node = GetNode(i);
+    if (!node)
+      continue;
     const TsxNodeType type = node->NodeType();
     if (!type.Contains(NDT::ndtHeader) && !type.Contains(NDT::ndtGroupNode))
       node->SetOnGetValue(AValue);
@@ -457,9 +459,9 @@ void TsxCustomNodeContainer::SetOnGetNodeValue(const TsxOnGetNodeValueEvent& AVa
 void TsxCustomNodeContainer::SetOnGetNodeText(const TsxOnGetNodeTextEvent& AValue)
 {
   Extras().OnGetNodeText = AValue;
-  for (int i = FNodes.Count() - 1; i >= 0; --i)
-    if (!IsHeaderNode(FNodes[i]))
-      FNodes[i]->SetOnGetText(AValue);
+  for (int i = NodesCount() - 1; i >= 0; --i)
+    if (TsxCustomNode* node = GetNode(i); node && !IsHeaderNode(node))
+      node->SetOnGetText(AValue);
 }
 
 void TsxCustomNodeContainer::SetOnDestroy(const TsxContainerNotifyEvent& AValue)
@@ -472,6 +474,22 @@ void TsxCustomNodeContainer::SetOnResized(const TsxContainerResizedEvent& AValue
 {
   if (AValue || FExtras)
     Extras().OnResized = AValue;
+}
+
+int TsxCustomNodeContainer::NodesOfRowsCount() const
+{
+  if (!FOwnerGrid || FNodesReleased || FIsDestroying || GetIndex() < 0)
+    return 0;
+  return FOwnerGrid->RowCount();
+}
+
+TsxCustomNode* TsxCustomNodeContainer::NodeOfRow(int ARowIndex) const
+{
+  if (!FOwnerGrid || FNodesReleased || FIsDestroying)
+    return nullptr;
+  const int index = GetIndex();
+  TsxCustomRow* row = index >= 0 ? FOwnerGrid->RowByIndex(ARowIndex) : nullptr;
+  return row ? row->GetNode(index) : nullptr;
 }
 
 bool TsxCustomNodeContainer::RemoveNode(TsxCustomNode* ANode, int AHint)
@@ -493,8 +511,9 @@ void TsxCustomNodeContainer::DeleteNode(int AIndex)
 
 void TsxCustomNodeContainer::FullRecalc()
 {
-  for (int i = FNodes.Count() - 1; i >= 0; --i)
-    FNodes[i]->SetNeedRecalc(true);
+  for (int i = NodesCount() - 1; i >= 0; --i)
+    if (TsxCustomNode* node = GetNode(i))
+      node->SetNeedRecalc(true);
 }
 
 bool TsxCustomNodeContainer::AccumulateValuesAt(TsxCustomNodeContainer* ATarget, TsxValueAggregation AAggregateKind,
@@ -515,7 +534,7 @@ bool TsxCustomNodeContainer::AccumulateValuesAt(TsxCustomNodeContainer* ATarget,
     for (int i = NodesCount() - 1; i >= 0; --i) {
       TsxCustomNode* own = GetNode(i);
       TsxCustomNode* dst = ATarget->GetNode(i);
-      if (IsHeaderNode(own) || IsHeaderNode(dst) || dst->CalcType() == NCT::ndcGroupSummary ||
+      if (!own || !dst || IsHeaderNode(own) || IsHeaderNode(dst) || dst->CalcType() == NCT::ndcGroupSummary ||
           dst->CalcType() == NCT::ndcRowSummary)
         continue;
       own->RegisterAtSummaryNode(dst, AAggregateKind, AImmediateRecalcSummary);
@@ -542,7 +561,7 @@ void TsxCustomNodeContainer::UnAccumulateValuesFrom(TsxCustomNodeContainer* ATar
   for (int i = count - 1; i >= 0; --i) {
     TsxCustomNode* own = GetNode(i);
     TsxCustomNode* dst = ATarget->GetNode(i);
-    if (IsHeaderNode(own) || IsHeaderNode(dst) || dst->CalcType() == NCT::ndcGroupSummary ||
+    if (!own || !dst || IsHeaderNode(own) || IsHeaderNode(dst) || dst->CalcType() == NCT::ndcGroupSummary ||
         dst->CalcType() == NCT::ndcRowSummary)
       continue;
     own->UnRegisterFromSummaryNode(dst, AImmediateRecalcSummary);
@@ -791,7 +810,8 @@ void TsxVisualNodeContainer::SetVisualIndex(int AValue)
   IsxVisualGrid* grid = OwnerGrid();
   if (!grid || grid->SpanInfoCount() > 0) {
     for (int i = NodesCount() - 1; i >= 0; --i)
-      GetNode(i)->SetSpanned(false);
+      if (TsxCustomNode* node = GetNode(i))
+        node->SetSpanned(false);
     RealignNodes();
   }
   SetChanged();
@@ -816,7 +836,8 @@ bool TsxVisualNodeContainer::GetNodeDrawStyle(TsxNodeType ANodeType, TsxNodeInte
 void TsxVisualNodeContainer::RealignNodes()
 {
   for (int i = NodesCount() - 1; i >= 0; --i)
-    GetNode(i)->Realign();
+    if (TsxCustomNode* node = GetNode(i))
+      node->Realign();
 }
 
 // --- TsxCustomRow ----------------------------------------------------------------------
@@ -1106,25 +1127,28 @@ void TsxCustomRow::PutNodeSide(const TsxCustomNode* ANode, std::unique_ptr<TsxNo
 
 // --- TsxCustomCol ----------------------------------------------------------------------
 
-TsxCustomCol::TsxCustomCol() = default;
+TsxCustomCol::TsxCustomCol()
+{
+  FNodesOfRows = true;
+}
 
 TsxCustomCol::~TsxCustomCol()
 {
-  BeginDestroy();
-  // A column that goes while its grid lives takes its nodes with it.
+  // A column that goes while its grid lives (and its rows have not deleted its nodes
+  // already) takes its nodes with it.
   IsxVisualGrid* grid = OwnerGrid();
-  if (grid && !grid->IsCleared()) {
-    TsxListOfNodes& nodes = NodeList();
-    while (nodes.Count() > 0) {
-      TsxCustomNode* node = nodes[nodes.Count() - 1];
-      nodes.Delete(nodes.Count() - 1);
-      node->DetachColUnsafe();
-      if (TsxCustomRow* row = node->Row())
-        row->RemoveNode(node);
-      node->Free();
-    }
+  std::vector<TsxCustomNode*> nodes;
+  if (grid && !grid->IsCleared())
+    for (int i = NodesCount() - 1; i >= 0; --i)
+      if (TsxCustomNode* node = GetNode(i))
+        nodes.push_back(node);
+  BeginDestroy();
+  for (TsxCustomNode* node : nodes) {
+    node->DetachColUnsafe();
+    if (TsxCustomRow* row = node->Row())
+      row->RemoveNode(node);
+    node->Free();
   }
-  NodeList().Clear();
 }
 
 void TsxCustomCol::init(IsxVisualGrid* AOwnerGrid, const TsxAppointment* AAppointment)
@@ -1138,7 +1162,6 @@ void TsxCustomCol::InitDefaults()
   FMaxWidth = 0;
   FWidth = 40;
   FAutoCalcGroupNodes = true;
-  NodeList().SetCapacity(2000);
 }
 
 void TsxCustomCol::SetOwnerGrid(IsxVisualGrid* AValue)
@@ -1264,7 +1287,7 @@ void TsxCustomCol::SetAutoCalcGroups(bool AValue)
   if (!AValue)
     for (int i = NodesCount() - 1; i >= 0; --i) {
       TsxCustomNode* node = GetNode(i);
-      if (node->Row() && node->Row()->HasChildRows())
+      if (node && node->Row() && node->Row()->HasChildRows())
         node->SetCalcType(NCT::ndcNoSubValues);
     }
   SetChanged();
@@ -1276,6 +1299,8 @@ void TsxCustomCol::SetOnGetNodeValue(const TsxOnGetNodeValueEvent& AValue)
   // Nodes that keep the old handler (headers and group nodes) take their own copy of it.
   for (int i = NodesCount() - 1; i >= 0; --i) {
     TsxCustomNode* node = GetNode(i);
+    if (!node)
+      continue;
     const TsxNodeType type = node->NodeType();
     if ((type.Contains(NDT::ndtHeader) || type.Contains(NDT::ndtGroupNode)) && node->FollowsColumnValueHandler())
       node->SetOnGetValue(old);
@@ -1284,6 +1309,8 @@ void TsxCustomCol::SetOnGetNodeValue(const TsxOnGetNodeValueEvent& AValue)
     Extras().OnGetNodeValue = AValue;
   for (int i = NodesCount() - 1; i >= 0; --i) {
     TsxCustomNode* node = GetNode(i);
+    if (!node)
+      continue;
     const TsxNodeType type = node->NodeType();
     if (!type.Contains(NDT::ndtHeader) && !type.Contains(NDT::ndtGroupNode))
       node->FollowColumnValueHandler(bool(AValue));
@@ -1295,25 +1322,16 @@ void TsxCustomCol::SetOnGetNodeText(const TsxOnGetNodeTextEvent& AValue)
   const TsxOnGetNodeTextEvent old = OnGetNodeText();
   for (int i = NodesCount() - 1; i >= 0; --i) {
     TsxCustomNode* node = GetNode(i);
-    if (IsHeaderNode(node) && node->FollowsColumnTextHandler())
+    if (node && IsHeaderNode(node) && node->FollowsColumnTextHandler())
       node->SetOnGetText(old);
   }
   if (AValue || ExtrasOrNull())
     Extras().OnGetNodeText = AValue;
   for (int i = NodesCount() - 1; i >= 0; --i) {
     TsxCustomNode* node = GetNode(i);
-    if (!IsHeaderNode(node))
+    if (node && !IsHeaderNode(node))
       node->FollowColumnTextHandler(bool(AValue));
   }
-}
-
-void TsxCustomCol::ReleaseNodeAt(int AIndex)
-{
-  TsxCustomNode* node = NodeList().GetNode(AIndex);
-  if (!node)
-    return;
-  NodeList().Delete(AIndex);
-  node->DetachColUnsafe();
 }
 
 // --- TsxTreeCol ------------------------------------------------------------------------

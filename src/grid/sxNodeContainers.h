@@ -204,13 +204,11 @@ public:
   void SetOnResized(const TsxContainerResizedEvent& AValue);
 
   // --- nodes ---
-  int NodesCount() const { return FNodes.Count(); }
-  TsxCustomNode* GetNode(int AIndex) const { return FNodes.GetNode(AIndex); }
-  TsxCustomNode* GetCustomNode(int AIndex) const { return FNodes.GetNode(AIndex); }
-  int AddNode(TsxCustomNode* ANode) { return FNodes.Add(ANode); }
-  bool RemoveNode(TsxCustomNode* ANode, int AHint = -1);
-  void DeleteNode(int AIndex);
-  const TsxListOfNodes& Nodes() const { return FNodes; }
+  // A row lists its nodes in column order; a column keeps no list of its own and reads the
+  // node of its index in every row, in row order (null where a row has no node there yet).
+  int NodesCount() const { return FNodesOfRows ? NodesOfRowsCount() : FNodes.Count(); }
+  TsxCustomNode* GetNode(int AIndex) const { return FNodesOfRows ? NodeOfRow(AIndex) : FNodes.GetNode(AIndex); }
+  TsxCustomNode* GetCustomNode(int AIndex) const { return GetNode(AIndex); }
   void FullRecalc();
 
   // --- accumulation ---
@@ -244,11 +242,22 @@ protected:
   // First step of destruction: the destroying mark, OnDestroy, targets dropped.
   void BeginDestroy();
   TsxListOfNodes& NodeList() { return FNodes; }
+  // Row side: the node list itself.
+  int AddNode(TsxCustomNode* ANode) { return FNodes.Add(ANode); }
+  bool RemoveNode(TsxCustomNode* ANode, int AHint = -1);
+  void DeleteNode(int AIndex);
 
   // Whether the nodes of this container are owned by it (rows, after construction).
   bool FOwnsNodes = false;
+  // Whether the container reads its nodes from the grid's rows (columns) instead of its list.
+  bool FNodesOfRows = false;
+  // Set when the rows are deleting the column's nodes: the column shows none from then on.
+  bool FNodesReleased = false;
 
 private:
+  int NodesOfRowsCount() const;
+  TsxCustomNode* NodeOfRow(int ARowIndex) const;
+
   // Grid and identity
   IsxVisualGrid* FOwnerGrid = nullptr;
   QUuid FID;
@@ -348,6 +357,11 @@ class TsxCustomRow : public TsxVisualNodeContainer
 public:
   TsxCustomRow();
   ~TsxCustomRow() override;
+
+  // The row's list of nodes in column order.
+  using TsxCustomNodeContainer::AddNode;
+  using TsxCustomNodeContainer::DeleteNode;
+  using TsxCustomNodeContainer::RemoveNode;
 
   // Rows live in a pool of their own on large pages: a big grid's rows then lie side by
   // side, and a layout pass over all of them stays fast.
@@ -453,7 +467,6 @@ public:
   int MaxWidth() const { return FMaxWidth; }
   void SetMaxWidth(int AValue) { FMaxWidth = AValue; }
   bool CanResize(int& ANewSize) const;
-  void SetCapacity(int ACapacity) { NodeList().SetCapacity(ACapacity); }
   bool AutoCalcGroups() const { return FAutoCalcGroupNodes; }
   // Buttons every node of the column shows, with their states, unless the node has its own
   // (header rows show none of them): a button that every row of a long list shows (the
@@ -470,11 +483,8 @@ public:
   // Handlers of the column are referenced by its nodes; writing one updates them.
   void SetOnGetNodeValue(const TsxOnGetNodeValueEvent& AValue) override;
   void SetOnGetNodeText(const TsxOnGetNodeTextEvent& AValue) override;
-  // Removes the node at the index from the column and tells the node it has no column
-  // any more (its row is deleting it).
-  void ReleaseNodeAt(int AIndex);
   // Lets go of every node without touching them (the rows are deleting them).
-  void ReleaseAllNodes() { NodeList().Clear(); }
+  void ReleaseAllNodes() { FNodesReleased = true; }
 
 private:
   std::int32_t FWidth = 40;
