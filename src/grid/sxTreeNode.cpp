@@ -297,10 +297,10 @@ bool TsxTreeNode::HasChildNodes() const
 
 void TsxTreeNode::RegisterAtSummaryNode(bool AImmediateRecalc)
 {
-  if (IsHeaderNode())
-    return;
+  // The parent's node first: most columns of a group row take no summands, and that is
+  // cheaper to learn than whether this node is a header.
   TsxCustomNode* summary = ParentNode();
-  if (!summary || summary->CalcType() == NCT::ndcNoSubValues)
+  if (!summary || summary->CalcType() == NCT::ndcNoSubValues || IsHeaderNode())
     return;
   summary->SetCalcType(NCT::ndcGroupSummary);
   TsxTreeNode* treeSummary = summary->AsTreeNode();
@@ -309,12 +309,13 @@ void TsxTreeNode::RegisterAtSummaryNode(bool AImmediateRecalc)
     return;
   }
   // Summed into the parent row alone: the mark is the link (see GroupLinked).
-  if (!GroupLinked()) {
-    treeSummary->Formula();
+  TsxGridFormula* formula = treeSummary->Formula();
+  if (!GroupLinked())
     SetGroupLinkedMark(true);
-  }
   summary->SetNeedRecalc(true);
-  TellGroupSummary();
+  // The summary's sum no longer counts this node (see TellGroupSummary).
+  formula->ForgetGroupSum();
+  formula->RequestRecalc();
 }
 
 void TsxTreeNode::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAggregation AAggregateKind,
