@@ -7,6 +7,7 @@
 // Rendering happens on the GUI thread into QImages; the widget's paint event copies the
 // cache and draws the focus rectangle over it. Rectangles are right/bottom-exclusive.
 
+#include "grid/sxGridGeometry.h"
 #include "grid/sxNavigatedGrid.h"
 #include "platform/sxColor.h"
 
@@ -110,23 +111,3 @@ public:
 protected:
   void PaintGridArea() override;
 };
-
-// Right/bottom-exclusive helpers shared by the painting layers.
-namespace sxGridRect {
-inline int Right(const QRect& R)
-{
-  return R.x() + R.width();
-}
-inline int Bottom(const QRect& R)
-{
-  return R.y() + R.height();
-}
-inline QRect Make(int ALeft, int ATop, int ARight, int ABottom)
-{
-  return QRect(QPoint(ALeft, ATop), QSize(ARight - ALeft, ABottom - ATop));
-}
-inline bool Contains(const QRect& R, int X, int Y) // edges included
-{
-  return X >= R.x() && X <= Right(R) && Y >= R.y() && Y <= Bottom(R);
-}
-} // namespace sxGridRect

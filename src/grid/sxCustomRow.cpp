@@ -1,0 +1,295 @@
+// Rows: their nodes made in one block with the row, and the side records of the nodes that
+// need more than a node holds.
+#include "grid/sxNodeContainers.h"
+
+#include "grid/sxGridGeometry.h"
+#include "grid/sxIVisualGrid.h"
+#include "grid/sxNodeBlockPool.h"
+#include "grid/sxNodeSpanInfo.h"
+
+#include <new>
+
+// --- TsxCustomRow ----------------------------------------------------------------------
+
+// One allocation for the nodes made with the row: the node slots, then the node list's
+// pointers.
+struct TsxCustomRow::TsxNodeBlock
+{
+  std::uint32_t Capacity = 0;
+  std::uint32_t Used = 0;
+  std::uint32_t SlotSize = 0;
+  std::uint32_t PoolBytes = 0; // the size taken from the block pool; 0 when from the heap
+
+  static constexpr std::size_t HeaderSize = 16;
+  char* Slot(std::uint32_t AIndex) { return reinterpret_cast<char*>(this) + HeaderSize + AIndex * SlotSize; }
+  TsxCustomNode** Pointers() { return reinterpret_cast<TsxCustomNode**>(Slot(Capacity)); }
+};
+static_assert(sizeof(void*) * 2 >= 16, "block header must fit its slot");
+
+TsxCustomRow::TsxCustomRow() = default;
+
+void* TsxCustomRow::operator new(std::size_t ABytes)
+{
+  const std::size_t bytes = TsxNodeBlockPool::Rounded(ABytes);
+  if (bytes <= TsxNodeBlockPool::MaxBlockBytes)
+    if (void* memory = TsxNodeBlockPool::Rows().Allocate(bytes))
+      return memory;
+  throw std::bad_alloc();
+}
+
+void TsxCustomRow::operator delete(void* ARow, std::size_t ABytes) noexcept
+{
+  TsxNodeBlockPool::Rows().Release(ARow, TsxNodeBlockPool::Rounded(ABytes));
+}
+
+TsxCustomRow::~TsxCustomRow()
+{
+  BeginDestroy();
+  FreeNodes();
+  FNodeSides.reset();
+  if (FNodeBlock) {
+    if (FNodeBlock->PoolBytes)
+      TsxNodeBlockPool::Instance().Release(FNodeBlock, FNodeBlock->PoolBytes);
+    else
+      std::free(FNodeBlock);
+    FNodeBlock = nullptr;
+  }
+}
+
+void TsxCustomRow::FreeNodes()
+{
+  TsxListOfNodes& nodes = NodeList();
+  IsxVisualGrid* grid = OwnerGrid();
+  FFreeingDetachedNodes = !grid || grid->IsCleared();
+  if (FOwnsNodes)
+    for (int i = nodes.Count() - 1; i >= 0; --i)
+      nodes[i]->Free();
+  FFreeingDetachedNodes = false;
+  nodes.Clear();
+}
+
+void TsxCustomRow::init(IsxVisualGrid* AOwnerGrid, const TsxAppointment* AAppointment, TsxCustomRow* /*AParentRow*/)
+{
+  InitVisualContainer(AOwnerGrid, AAppointment);
+}
+
+void TsxCustomRow::InitDefaults()
+{
+  TsxVisualNodeContainer::InitDefaults();
+  FFixedHeight = 0;
+  FOwnsNodes = true;
+}
+
+void TsxCustomRow::SetOwnerGrid(IsxVisualGrid* AValue)
+{
+  if (AValue == OwnerGrid())
+    return;
+  TsxCustomNodeContainer::SetOwnerGrid(AValue);
+  if (AValue)
+    AValue->AddRow(this);
+}
+
+int TsxCustomRow::GetIndex() const
+{
+  IsxVisualGrid* grid = OwnerGrid();
+  return grid && !IsDestroying() ? grid->RowIndexOf(this) : -1;
+}
+
+void TsxCustomRow::SetChanged()
+{
+  TsxCustomNodeContainer::SetChanged();
+  IsxVisualGrid* grid = OwnerGrid();
+  if (grid && !grid->IsReloaded())
+    grid->SetRowChanged(GetIndex());
+}
+
+void TsxCustomRow::SetPositionInvalidated()
+{
+  TsxCustomNodeContainer::SetPositionInvalidated();
+  IsxVisualGrid* grid = OwnerGrid();
+  if (grid && !grid->IsReloaded())
+    grid->SetRowPositionInvalidated(GetIndex());
+}
+
+void TsxCustomRow::Resized(int AOldSize, int ANewSize)
+{
+  TsxCustomNodeContainer::Resized(AOldSize, ANewSize);
+  if (IsxVisualGrid* grid = OwnerGrid())
+    grid->DoRowResized(GetIndex());
+}
+
+void TsxCustomRow::AppointmentChanged(const QByteArray& AOldCode, const QByteArray& ANewCode)
+{
+  if (IsxVisualGrid* grid = OwnerGrid())
+    grid->RowAppointmentChanged(this, AOldCode, ANewCode);
+}
+
+int TsxCustomRow::Height() const
+{
+  if (IsStillCreating())
+    return 0;
+  if (FFixedHeight > 0)
+    return FFixedHeight;
+  const TsxBoundsSimpleClass b = BorderWidthsValue();
+  const int natural = b.Top + b.Bottom + 2 * FontSize();
+  return natural <= 16 ? 17 : natural;
+}
+
+void TsxCustomRow::SetHeight(int AValue)
+{
+  if (AValue == FFixedHeight)
+    return;
+  const int old = Height();
+  FFixedHeight = AValue;
+  SetPositionInvalidated();
+  Resized(old, FFixedHeight);
+}
+
+TsxContainerBoundsRect TsxCustomRow::BoundsRect()
+{
+  TsxContainerBoundsRect result;
+  if (IsStillCreating()) {
+    result.Outer = result.Inner = sxGridRect::Make(-1, -1, -1, -1);
+    return result;
+  }
+  IsxVisualGrid* grid = OwnerGrid();
+  const int left = RowIndent() + FixedIndentX();
+  const int top = FTop + FixedIndentY();
+  const int right = grid ? grid->GetGridWidth() : 0;
+  const int bottom = top + Height();
+  result.Outer = sxGridRect::Make(left, top, right, bottom);
+  const TsxBoundsSimpleClass b = BorderWidthsValue();
+  result.Inner = sxGridRect::Make(left + b.Left + 1, top + b.Top + 1, right - b.Right - 1, bottom - b.Bottom - 1);
+  return result;
+}
+
+void TsxCustomRow::PrepareNodeBlock(int ACount, const TsxNodeClass& AClass)
+{
+  if (FNodeBlock || ACount <= 0 || NodeList().Count() != 0)
+    return;
+  const std::size_t align = std::max<std::size_t>(AClass.Align, alignof(void*));
+  const std::size_t slot = (AClass.Size + align - 1) / align * align;
+  const std::size_t bytes = TsxNodeBlockPool::Rounded(TsxNodeBlock::HeaderSize + static_cast<std::size_t>(ACount) *
+                                                                                   (slot + sizeof(TsxCustomNode*)));
+  void* memory = bytes <= TsxNodeBlockPool::MaxBlockBytes ? TsxNodeBlockPool::Instance().Allocate(bytes) : nullptr;
+  const bool pooled = memory != nullptr;
+  if (!memory)
+    memory = std::malloc(bytes);
+  if (!memory)
+    throw std::bad_alloc();
+  FNodeBlock = new (memory) TsxNodeBlock();
+  FNodeBlock->Capacity = static_cast<std::uint32_t>(ACount);
+  FNodeBlock->SlotSize = static_cast<std::uint32_t>(slot);
+  FNodeBlock->PoolBytes = pooled ? static_cast<std::uint32_t>(bytes) : 0;
+  NodeList().UseStorage(FNodeBlock->Pointers(), ACount);
+}
+
+TsxCustomNode* TsxCustomRow::NewNode(const TsxNodeClass& AClass)
+{
+  if (FNodeBlock && FNodeBlock->Used < FNodeBlock->Capacity && AClass.Size <= FNodeBlock->SlotSize &&
+      AClass.Align <= TsxNodeBlock::HeaderSize) {
+    TsxCustomNode* node = AClass.Construct(FNodeBlock->Slot(FNodeBlock->Used));
+    ++FNodeBlock->Used;
+    node->SetInBlock();
+    return node;
+  }
+  void* memory = ::operator new(AClass.Size);
+  try {
+    return AClass.Construct(memory);
+  } catch (...) {
+    ::operator delete(memory);
+    throw;
+  }
+}
+
+int TsxCustomRow::NodeSideIndex(const TsxCustomNode* ANode) const
+{
+  if (!FNodeSides)
+    return -1;
+  const TsxNodeSides& sides = *FNodeSides;
+  const int count = static_cast<int>(sides.size());
+  // A row's records are mostly made for all its nodes, column by column from the first or
+  // from the last: the record of a node is then where its column says.
+  const int column = ANode->ColIndexHint();
+  if (column >= 0 && column < count) {
+    if (sides[static_cast<std::size_t>(column)].first == ANode)
+      return column;
+    if (sides[static_cast<std::size_t>(count - 1 - column)].first == ANode)
+      return count - 1 - column;
+  }
+  // Else (some nodes have none) near the record found last: the same node is asked for
+  // several times in a row, and its neighbours next.
+  for (const int at : {FSideHint, FSideHint + 1, FSideHint - 1})
+    if (at >= 0 && at < count && sides[static_cast<std::size_t>(at)].first == ANode)
+      return FSideHint = at;
+  for (int i = 0; i < count; ++i)
+    if (sides[static_cast<std::size_t>(i)].first == ANode)
+      return FSideHint = i;
+  return -1;
+}
+
+TsxNodeSideRecord* TsxCustomRow::FindNodeSide(const TsxCustomNode* ANode) const
+{
+  const int index = NodeSideIndex(ANode);
+  return index < 0 ? nullptr : (*FNodeSides)[static_cast<std::size_t>(index)].second.get();
+}
+
+TsxNodeSideRecord& TsxCustomRow::EnsureNodeSide(const TsxCustomNode* ANode)
+{
+  if (TsxNodeSideRecord* side = FindNodeSide(ANode))
+    return *side;
+  // The list grows as records come: most rows have one or two (a button, a formula of a
+  // group row's node); group summands need none.
+  if (!FNodeSides)
+    FNodeSides = std::make_unique<TsxNodeSides>();
+  return *AppendNodeSide(ANode, ANode->NewSideRecord());
+}
+
+void TsxCustomRow::FreeNodeSide(const TsxCustomNode* ANode)
+{
+  if (!FNodeSides)
+    return;
+  // The record is destroyed only after the list is whole again: its span data reaches
+  // other nodes' records (possibly of this row) on the way out.
+  // A record that is not the last leaves a free entry behind, so that the others keep their
+  // places (where their columns say) and a row that frees all its nodes moves nothing.
+  // Free entries at the end go at once, the others when the list would have to grow.
+  std::unique_ptr<TsxNodeSideRecord> record;
+  if (const int index = NodeSideIndex(ANode); index >= 0) {
+    TsxNodeSides& sides = *FNodeSides;
+    record = std::move(sides[static_cast<std::size_t>(index)].second);
+    sides[static_cast<std::size_t>(index)].first = nullptr;
+    while (!sides.empty() && !sides.back().first)
+      sides.pop_back();
+  }
+  if (FNodeSides->empty())
+    FNodeSides.reset();
+  record.reset();
+}
+
+TsxNodeSideRecord* TsxCustomRow::AppendNodeSide(const TsxCustomNode* ANode, std::unique_ptr<TsxNodeSideRecord> ASide)
+{
+  TsxNodeSides& sides = *FNodeSides;
+  // The free entries left by freed records go before the list grows.
+  if (sides.size() == sides.capacity())
+    sides.erase(std::remove_if(sides.begin(), sides.end(), [](const TsxNodeSide& E) { return !E.first; }), sides.end());
+  sides.emplace_back(ANode, std::move(ASide));
+  return sides.back().second.get();
+}
+
+std::unique_ptr<TsxNodeSideRecord> TsxCustomRow::TakeNodeSide(const TsxCustomNode* ANode)
+{
+  const int index = NodeSideIndex(ANode);
+  return index < 0 ? nullptr : std::move((*FNodeSides)[static_cast<std::size_t>(index)].second);
+}
+
+void TsxCustomRow::PutNodeSide(const TsxCustomNode* ANode, std::unique_ptr<TsxNodeSideRecord> ASide)
+{
+  FreeNodeSide(ANode);
+  if (!FNodeSides)
+    FNodeSides = std::make_unique<TsxNodeSides>();
+  // Span data is counted by the grid of its node.
+  if (ASide && ASide->NodeSpanInfo)
+    ASide->NodeSpanInfo->MoveToGrid(OwnerGrid());
+  AppendNodeSide(ANode, std::move(ASide));
+}
