@@ -10,6 +10,8 @@
 // A Sender is only ever compared with a known object ("is it me who changed it?"), so it
 // travels as an untyped pointer: a grid, a row, a tag or an instance may send.
 
+#include "core/sxCommonTypes.h"
+
 #include <QString>
 #include <QUuid>
 #include <map>
@@ -31,6 +33,24 @@ class IsxConfigurableEntityProperties : public virtual IsxEntityProperties
 public:
   virtual bool Hidden() const = 0;
   virtual void SetHidden(bool AValue) = 0;
+};
+
+// The whole user configuration of a category row, as dialogs and actions edit it.
+class IsxConfigurableEntityPropertiesEx : public IsxConfigurableEntityProperties
+{
+public:
+  virtual QString Descr() const = 0;
+  virtual void SetDescr(const QString& AValue) = 0;
+  virtual TsxRequiredAttribute QuantitativeAccounting() const = 0;
+  virtual void SetQuantitativeAccounting(TsxRequiredAttribute AValue) = 0;
+  virtual QString ExternalIDInfo() const = 0;
+  virtual void SetExternalIDInfo(const QString& AValue) = 0;
+  virtual QString Title() const = 0;
+  virtual void SetTitle(const QString& AValue) = 0;
+  virtual QUuid ParentID() const = 0;
+  virtual void SetParentID(const QUuid& AValue) = 0;
+  virtual TsxCategoryRowConfigProperties ConfigurableProperties() const = 0;
+  virtual void SetConfigurableProperties(TsxCategoryRowConfigProperties AValue) = 0;
 };
 
 class IsxEntity
@@ -70,6 +90,29 @@ public:
   virtual ~IsxEntityInstanceFactory() = default;
   // Nothing (an empty handle) for an empty entity.
   virtual std::shared_ptr<IsxEntityInstance> CreateEntityInstance(const std::shared_ptr<IsxEntity>& AEntity) = 0;
+};
+
+// A row that the user can configure: its configuration mode (check boxes to hide or show
+// its children), whether it may go, and its configuration.
+class IsxConfigurableEntityInstance
+{
+public:
+  virtual ~IsxConfigurableEntityInstance() = default;
+
+  virtual bool IsConfigurated() const = 0;
+  virtual void InitConfigurator() = 0;
+  virtual void SaveConfigurator() = 0;
+  virtual void InitGroupConfigurator() = 0;
+  virtual void SaveGroupConfigurator() = 0;
+  virtual bool IsRemovable() const = 0;
+  virtual bool IsShown() const = 0;
+  virtual bool IsAvailable() const = 0;
+  virtual bool HasParentEntity() const = 0;
+  virtual bool HasChildEntities() const = 0;
+  virtual bool OfficiallyAdded() const = 0;
+  virtual bool UserbyAdded() const = 0;
+  // The configuration, made on first use; null only while the row goes.
+  virtual IsxEntityProperties* GetUserConfigProperties() = 0;
 };
 
 // Anything an action can act on: a row of a category grid, a tag group, a backup, the tag

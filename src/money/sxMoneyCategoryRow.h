@@ -1,0 +1,49 @@
+#pragma once
+// A category row with a currency: the currency's ID, code and name, and access to the
+// period columns of its grid.
+
+#include "money/sxCategoryRow.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+
+class IsxVisualGridColumns;
+class TsxCurrencyList;
+
+// A grid that keeps a currency list of its own (the portfolio grid): its rows take their
+// currency codes from that list instead of the global one.
+class IsxGridCurrencyList
+{
+public:
+  virtual ~IsxGridCurrencyList() = default;
+  virtual const TsxCurrencyList* GridCurrencyList() const = 0;
+};
+
+class TsxMoneyCategoryRow : public TsxCategoryRow
+{
+public:
+  QUuid CurrencyID() const { return FCurrencyID; }
+  // A new ID runs CurrencyIDChanged.
+  void SetCurrencyID(const QUuid& AValue);
+  QByteArray CurrencyCode() const { return FCurrencyCode; }
+  // A new code (compared exactly) empties the name-path cache.
+  void SetCurrencyCode(const QByteArray& AValue);
+  QString CurrencyAbbr() const { return QString::fromLatin1(FCurrencyCode); }
+  QString CurrencyName() const { return FCurrencyName; }
+  void SetCurrencyName(const QString& AValue) { FCurrencyName = AValue; }
+  // The grid's period columns; null for a grid without them.
+  IsxVisualGridColumns* Columns() const;
+
+  void InitDefaults() override;
+
+protected:
+  // Takes the code of the new currency from the grid's own currency list when the grid
+  // keeps one, else from the global list; empty for the zero ID or an unknown one.
+  virtual void CurrencyIDChanged();
+
+private:
+  QUuid FCurrencyID;
+  QByteArray FCurrencyCode;
+  QString FCurrencyName;
+};
