@@ -268,7 +268,13 @@ void TsxCustomNodeContainer::InitContainer(IsxVisualGrid* AOwnerGrid)
 
 void TsxCustomNodeContainer::SetOwnerGrid(IsxVisualGrid* AValue)
 {
+  if (AValue == FOwnerGrid)
+    return;
+  if (!sxSoftCheck(!FOwnerGrid, "TsxCustomNodeContainer::SetOwnerGrid: the container belongs to another grid"))
+    return;
   FOwnerGrid = AValue;
+  if (AValue)
+    OwnerGridSet();
 }
 
 void TsxCustomNodeContainer::SetID(const QUuid& AValue)
@@ -890,13 +896,9 @@ void TsxCustomRow::InitDefaults()
   FOwnsNodes = true;
 }
 
-void TsxCustomRow::SetOwnerGrid(IsxVisualGrid* AValue)
+void TsxCustomRow::OwnerGridSet()
 {
-  if (AValue == OwnerGrid())
-    return;
-  TsxCustomNodeContainer::SetOwnerGrid(AValue);
-  if (AValue)
-    AValue->AddRow(this);
+  OwnerGrid()->AddRow(this);
 }
 
 int TsxCustomRow::GetIndex() const
@@ -1141,13 +1143,9 @@ void TsxCustomCol::InitDefaults()
   NodeList().SetCapacity(2000);
 }
 
-void TsxCustomCol::SetOwnerGrid(IsxVisualGrid* AValue)
+void TsxCustomCol::OwnerGridSet()
 {
-  if (AValue == OwnerGrid())
-    return;
-  TsxCustomNodeContainer::SetOwnerGrid(AValue);
-  if (AValue)
-    AValue->AddCol(this);
+  OwnerGrid()->AddCol(this);
 }
 
 int TsxCustomCol::GetIndex() const
