@@ -208,9 +208,9 @@ TsxFormula* TsxFormulaValue::Formula() const
     // Fresh from the start, so that the first summand linked from either side marks it
     // stale and is heard.
     formula->Recalc();
-    formula->SetOnFormulaResultChanged([self](void*) { self->FormulaChanged(); });
-    formula->SetOnStoredValueChanged([self](void*) { self->FormulaChanged(); });
-    formula->SetOnRequestRecalc([self](void*) { self->FormulaChanged(); });
+    formula->SetOnFormulaResultChanged([self](IsxFormulaOwner*) { self->FormulaChanged(); });
+    formula->SetOnStoredValueChanged([self](TsxFormula*) { self->FormulaChanged(); });
+    formula->SetOnRequestRecalc([self](TsxFormula*) { self->FormulaChanged(); });
     FFormula = std::move(formula);
   }
   return FFormula.get();
@@ -317,7 +317,7 @@ double TsxFormulaValue::Recalc()
   return Formula()->Recalc();
 }
 
-double TsxFormulaValue::Recalc(void* ASender)
+double TsxFormulaValue::Recalc(IsxFormulaOwner* ASender)
 {
   return Formula()->Recalc(ASender);
 }

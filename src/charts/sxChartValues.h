@@ -110,7 +110,7 @@ private:
 // marks its totals stale in the middle of a change and sums them when they are next read).
 // Linking goes through the IsxFormula side: RegisterChildFormula of a grid node's formula
 // makes the value follow that node. A value that goes unlinks itself from both sides.
-class TsxFormulaValue : public TsxRealValue, public IsxFormula
+class TsxFormulaValue : public TsxRealValue, public IsxFormula, public IsxFormulaOwner
 {
 public:
   TsxFormulaValue(TsxRealValuesCollection* ACollection, double AValue);
@@ -128,7 +128,7 @@ public:
   void RegisterChildFormula(IsxFormula* AChildFormula, TsxValueAggregation ACalcType) override;
   void UnRegisterChildFormula(IsxFormula* AChildFormula) override;
   double Recalc() override;
-  double Recalc(void* ASender) override;
+  double Recalc(IsxFormulaOwner* ASender) override;
   void RequestRecalc() override;
   void RequestRecalcFormulas() override;
   double FormulaResult() override;
@@ -136,6 +136,8 @@ public:
   double StoredValue() const override;
   void SetStoredValue(double AValue) override;
   TsxFormula* FormulaObject() override { return Formula(); }
+  // --- IsxFormulaOwner: the value owns its formula and is no grid node ---
+  TsxCustomNode* FormulaNode() override { return nullptr; }
   void ClearChildLinks() override;
   void ClearParentLinks() override;
 

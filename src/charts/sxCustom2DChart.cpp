@@ -44,14 +44,16 @@ QPen PenOfColor(QPen APen, TColor AColor)
   return APen;
 }
 
-// Runs one drawing stage; a failure is logged and raised again with the stage's prefix.
+// Runs one drawing stage; a failure is raised again with the stage's prefix, and logged
+// unless an outer bracket logs it.
 template <typename TStage>
 void GuardedStage(const QString& APrefix, TStage&& AStage)
 {
   try {
+    const TsxReRaiseBracket bracket;
     AStage();
   } catch (const std::exception& E) {
-    sxNotificator::ReRaiseCurrent(APrefix + sxExceptionMessage(E));
+    TsxReRaiseBracket::ReRaiseCurrent(APrefix + sxExceptionMessage(E));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <utility>
 #include <QScreen>
 
 #include <algorithm>
@@ -307,8 +308,11 @@ void TsxDataDiagram::CreateDiagramParts()
 
 void TsxDataDiagram::CreateDataGrid(const TsxVisualGridClass& AGridClass)
 {
-  if (AGridClass)
-    SetDataGrid(AGridClass(this));
+  if (!AGridClass)
+    return;
+  TsxOwned<TsxVisualGrid> grid = sxOwn(AGridClass(this));
+  SetDataGrid(grid.get());
+  FOwnGrid = std::move(grid);
 }
 
 void TsxDataDiagram::ReplaceScrollController(std::unique_ptr<TsxCustomControlScrollController> AValue)

@@ -8,6 +8,7 @@
 
 #include "charts/sxCustomDiagram.h"
 #include "core/sxDisplaySettingsController.h"
+#include "core/sxOwned.h"
 #include "grid/sxCustomControlScrollController.h"
 #include "grid/sxNavigatedGrid.h"
 #include "grid/sxPeriodController.h"
@@ -240,6 +241,9 @@ private:
   // parts: children of this control (the diagram of the container)
   TsxDiagram* FDiagram = nullptr;
   QPointer<TsxVisualGrid> FDataGrid;
+  // the grid made by the grid class: torn down and freed with the diagram, also after it
+  // was detached
+  TsxOwned<TsxVisualGrid> FOwnGrid;
   TsxDataDiagramSplitter* FSplitter = nullptr;
   TsxWinGraphicControl* FDiagramContainer = nullptr;
   // scrolling: the controller in use is the owned one

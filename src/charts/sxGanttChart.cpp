@@ -54,14 +54,16 @@ constexpr int DefaultRunLimit = 7;
 // A new period starts again at the top after this many dates of the current run.
 constexpr int RunLengthBeforeNewPeriod = 5;
 
-// Runs one drawing stage; a failure is logged and raised again with the stage's prefix.
+// Runs one drawing stage; a failure is raised again with the stage's prefix, and logged
+// unless an outer bracket logs it.
 template <typename TStage>
 void GuardedStage(const QString& APrefix, TStage&& AStage)
 {
   try {
+    const TsxReRaiseBracket bracket;
     AStage();
   } catch (const std::exception& E) {
-    sxNotificator::ReRaiseCurrent(APrefix + sxExceptionMessage(E));
+    TsxReRaiseBracket::ReRaiseCurrent(APrefix + sxExceptionMessage(E));
   }
 }
 

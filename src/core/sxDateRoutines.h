@@ -7,6 +7,7 @@
 // (-1.25 is 1899-12-29 06:00). 0 is the zero date.
 
 #include "core/sxCommonTypes.h"
+#include "core/sxDateFormatter.h"
 
 #include <QChar>
 #include <QLocale>
@@ -34,30 +35,6 @@ TFileTime DateTimeToFileTime(TDateTime ADateTime);
 TDateTime FileTimeToLocalDateTime(TFileTime AFileTime);
 // The local date-time as a UTC file time.
 TFileTime LocalDateTimeToFileTime(TDateTime ADateTime);
-
-// How dates and times are written and read. Formats use Qt's notation
-// (yyyy MM dd HH mm ss, AP for the AM/PM text).
-struct TsxDateFormatSettings
-{
-  enum class TsxDateOrder : std::uint8_t
-  {
-    dorDMY,
-    dorMDY,
-    dorYMD
-  };
-
-  QString ShortDateFormat;
-  QChar DateSeparator;
-  QString ShortTimeFormat;
-  QString LongTimeFormat;
-  QChar TimeSeparator;
-  QString TimeAMString;
-  QString TimePMString;
-  // The order of day, month and year, taken from ShortDateFormat.
-  TsxDateOrder DateOrder = TsxDateOrder::dorDMY;
-  // Names of months and days when a locale format spells them out.
-  QLocale Locale = QLocale::c();
-};
 
 // The six settings, built once from the user's locale at start-up and read-only after.
 namespace sxDateFormats {

@@ -1,6 +1,7 @@
 #include "core/sxNotificatorClass.h"
 
 #include "core/sxErrorLogger.h"
+#include "core/sxOwned.h"
 #include "platform/sxMessageBox.h"
 
 #include <cerrno>
@@ -159,4 +160,73 @@ void sxNotificator::LogCurrentException(const QString& APrefix) noexcept
   } catch (...) {
     // Nothing is left to report with.
   }
+}
+
+// --- brackets ------------------------------------------------------------------------------
+
+namespace {
+
+// Brackets alive on this thread.
+thread_local int tReRaiseBrackets = 0;
+
+} // namespace
+
+TsxReRaiseBracket::TsxReRaiseBracket() noexcept
+{
+  ++tReRaiseBrackets;
+}
+
+TsxReRaiseBracket::~TsxReRaiseBracket()
+{
+  --tReRaiseBrackets;
+}
+
+int TsxReRaiseBracket::Open()
+{
+  return tReRaiseBrackets;
+}
+
+void TsxReRaiseBracket::ReRaise(const EsxException& E, const QString& AMsg)
+{
+  if (tReRaiseBrackets == 0 || dynamic_cast<const EsxFatalError*>(&E))
+    sxNotificator::ReRaise(E, AMsg);
+  std::unique_ptr<EsxException> raised = E.clone();
+  if (!AMsg.isEmpty() && AMsg.compare(E.Message(), Qt::CaseInsensitive) != 0)
+    raised->SetMessage(AMsg);
+  raised->raise();
+  std::abort(); // raise() never returns; this only tells the compiler so
+}
+
+void TsxReRaiseBracket::ReRaiseCurrent(const QString& AMsg)
+{
+  if (tReRaiseBrackets == 0)
+    sxNotificator::ReRaiseCurrent(AMsg);
+  try {
+    throw;
+  } catch (const EsxException& E) {
+    ReRaise(E, AMsg);
+  }
+}
+
+// --- soft checks ---------------------------------------------------------------------------
+
+void sxSoftCheckFailed(const char* AWhere) noexcept
+{
+  try {
+    const QString where = QString::fromUtf8(AWhere);
+    try {
+      TsxErrorLogger::LogError(QStringLiteral("SoftCheck"), where);
+    } catch (...) {
+      toStderr(TsxErrorLogger::FormatLine(QStringLiteral("SoftCheck"), where));
+    }
+  } catch (...) {
+    // Nothing is left to report with.
+  }
+}
+
+// --- two-step destruction ------------------------------------------------------------------
+
+void sxOwnedDetail::LogTeardownFailure() noexcept
+{
+  sxNotificator::LogCurrentException(QStringLiteral("Teardown error: "));
 }

@@ -61,3 +61,54 @@ private:
   static void SafeLogError(const QString& AClass, const QString& AMsg);
   static void SafeLogEvent(const QString& AEvent);
 };
+
+// A bracket around work whose failures go to the notificator's re-raise. Brackets nest (one
+// grid operation calls another that has a bracket of its own): only the outermost bracket
+// logs and re-raises; an inner one lets the exception travel on without a log line, so one
+// failure is logged once however many brackets it passes. An inner bracket given a message
+// still raises the exception with that message (without logging), so the outermost one
+// logs the message the failure carries by then.
+//
+// The bracket object lives exactly as long as the try block; the catch block asks whether
+// a bracket around it is still open:
+//
+//   try {
+//     const TsxReRaiseBracket bracket;
+//     ...
+//   } catch (const EsxException& E) {
+//     TsxReRaiseBracket::ReRaise(E);
+//   }
+class TsxReRaiseBracket
+{
+public:
+  TsxReRaiseBracket() noexcept;
+  ~TsxReRaiseBracket();
+  TsxReRaiseBracket(const TsxReRaiseBracket&) = delete;
+  TsxReRaiseBracket& operator=(const TsxReRaiseBracket&) = delete;
+
+  // Brackets open on this thread.
+  static int Open();
+  // Call inside the catch block of a bracket's work. With no bracket open around it, this
+  // is sxNotificator::ReRaise; otherwise E is raised again, with AMsg when given, and left
+  // to the outer bracket to log. A fatal exception takes the fatal path at once.
+  [[noreturn]] static void ReRaise(const EsxException& E, const QString& AMsg = QString());
+  // The same for the exception being handled, whatever its type: sxNotificator::ReRaiseCurrent
+  // when no bracket is open around it; otherwise an exception that is not the system's own
+  // is rethrown as it is.
+  [[noreturn]] static void ReRaiseCurrent(const QString& AMsg = QString());
+};
+
+// A state that cannot happen in interface code (a row asked to join a second grid, a hook
+// called without its object): when ACondition is false, AWhere is written to the log as an
+// error line and the answer is false, so that the caller returns instead of ending the
+// user's session. The data layer raises instead.
+//
+//   if (!sxSoftCheck(ARow != nullptr, "TsxCustomGrid::AddRow: no row"))
+//     return -1;
+void sxSoftCheckFailed(const char* AWhere) noexcept;
+inline bool sxSoftCheck(bool ACondition, const char* AWhere) noexcept
+{
+  if (!ACondition)
+    sxSoftCheckFailed(AWhere);
+  return ACondition;
+}

@@ -60,13 +60,9 @@ void TsxCustomCol::InitDefaults()
   FAutoCalcGroupNodes = true;
 }
 
-void TsxCustomCol::SetOwnerGrid(IsxVisualGrid* AValue)
+void TsxCustomCol::OwnerGridSet()
 {
-  if (AValue == OwnerGrid())
-    return;
-  TsxCustomNodeContainer::SetOwnerGrid(AValue);
-  if (AValue)
-    AValue->AddCol(this);
+  OwnerGrid()->AddCol(this);
 }
 
 int TsxCustomCol::GetIndex() const

@@ -425,6 +425,7 @@ bool TsxCustomGrid::DoDeleteRow(int AIndex)
   if (FRows->OwnsObjects())
     row->SetOnDestroy([](TsxCustomNodeContainer*) { sxNotificator::LogEvent(QStringLiteral("row del")); });
   try {
+    const TsxReRaiseBracket bracket; // the outermost bracket logs
     if (!IsCleared()) {
       ReleaseFocusFromVisualRow(row->VisualIndex());
       if (FMouseOverNode && FMouseOverNode->Row() == row)
@@ -441,7 +442,7 @@ bool TsxCustomGrid::DoDeleteRow(int AIndex)
     RemoveFromRowIndexes(row);
     FRows->Delete(AIndex);
   } catch (const EsxException& E) {
-    sxNotificator::ReRaise(E);
+    TsxReRaiseBracket::ReRaise(E);
   }
   if (!FRows->OwnsObjects()) {
     row->SetOnDestroy(nullptr);
@@ -460,6 +461,7 @@ bool TsxCustomGrid::DoDeleteCol(int AIndex)
   if (FCols->OwnsObjects())
     col->SetOnDestroy([](TsxCustomNodeContainer*) { sxNotificator::LogEvent(QStringLiteral("col del")); });
   try {
+    const TsxReRaiseBracket bracket; // the outermost bracket logs
     if (!IsCleared()) {
       ColRemoving(AIndex);
       FScrollableCols->RemoveItem(col);
@@ -480,7 +482,7 @@ bool TsxCustomGrid::DoDeleteCol(int AIndex)
     FColCodeIndex->Remove(col);
     FCols->Delete(AIndex);
   } catch (const EsxException& E) {
-    sxNotificator::ReRaise(E);
+    TsxReRaiseBracket::ReRaise(E);
   }
   if (!FCols->OwnsObjects()) {
     col->SetOnDestroy(nullptr);
@@ -547,12 +549,13 @@ void TsxCustomGrid::SetRowCount(int ACount)
   if (!FRows || RowListCount() == ACount)
     return;
   try {
+    const TsxReRaiseBracket bracket; // the outermost bracket logs
     while (RowListCount() < ACount)
       AddNewRow(&EmptyAppointment, nullptr);
     for (int i = RowListCount() - 1; i >= ACount && i >= 0; --i)
       DoDeleteRow(i);
   } catch (const EsxException& E) {
-    sxNotificator::ReRaise(E);
+    TsxReRaiseBracket::ReRaise(E);
   }
   if (RowListCount() == 0 && ColListCount() > 0)
     SetColCount(0);
@@ -567,13 +570,14 @@ void TsxCustomGrid::SetColCount(int ACount)
   if (!FCols || ColListCount() == ACount)
     return;
   try {
+    const TsxReRaiseBracket bracket; // the outermost bracket logs
     while (ColListCount() < ACount)
       AddNewCol(&EmptyAppointment);
     // One pass from the end: a column whose deletion is refused stays, and the pass goes on.
     for (int i = ColListCount() - 1; i >= ACount && i >= 0; --i)
       DeleteCol(i);
   } catch (const EsxException& E) {
-    sxNotificator::ReRaise(E);
+    TsxReRaiseBracket::ReRaise(E);
   }
   if (ColListCount() == 0 && RowListCount() > 0)
     SetRowCount(0);

@@ -8,6 +8,7 @@
 // its hooks in teardown(), which the destructor calls when nobody did.
 
 #include "core/sxIThreadSafe.h"
+#include "core/sxOwned.h"
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxNodeContainers.h"
 #include "grid/sxRowKeyIndex.h"
@@ -32,6 +33,13 @@ public:
     grid->init();
     grid->endCreating();
     return grid;
+  }
+  // The same, held by an owning pointer that runs teardown() before delete. A grid that
+  // also has a Qt parent must be let go of before that parent goes.
+  template <typename T>
+  static TsxOwned<T> CreateOwned(QWidget* AParent = nullptr)
+  {
+    return sxOwn(Create<T>(AParent));
   }
   virtual void init();
   virtual void endCreating() {}

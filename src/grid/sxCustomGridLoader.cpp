@@ -1,6 +1,6 @@
 #include "grid/sxCustomGridLoader.h"
 
-TsxCustomXMLLoader::TsxCustomXMLLoader(void*)
+TsxCustomXMLLoader::TsxCustomXMLLoader()
 {
   InitFileData(true);
 }

@@ -8,10 +8,13 @@
 #include <QByteArray>
 #include <QString>
 
+class TsxTreeGrid;
+
+// An XML loader is held by whoever made it (a grid holds its own): it keeps no owner.
 class TsxCustomXMLLoader
 {
 public:
-  explicit TsxCustomXMLLoader(void* AOwner = nullptr);
+  TsxCustomXMLLoader();
   virtual ~TsxCustomXMLLoader();
   TsxCustomXMLLoader(const TsxCustomXMLLoader&) = delete;
   TsxCustomXMLLoader& operator=(const TsxCustomXMLLoader&) = delete;
@@ -31,10 +34,14 @@ protected:
   TsxXMLDocument FFileData;
 };
 
+// A grid's loader, made by the grid (its owner) through the loader class registered for it.
 class TsxCustomGridLoader : public TsxCustomXMLLoader
 {
 public:
-  using TsxCustomXMLLoader::TsxCustomXMLLoader;
+  explicit TsxCustomGridLoader(TsxTreeGrid* AOwnerGrid = nullptr) : FOwnerGrid(AOwnerGrid) {}
+
+  // The grid that made the loader and frees it; null for a loader made on its own.
+  TsxTreeGrid* OwnerGrid() const { return FOwnerGrid; }
 
   virtual void WriteGridConfig() = 0;
   // False when the document holds no configuration.
@@ -46,4 +53,7 @@ public:
   virtual void LoadGridData(const QString& AFileName) = 0;
   virtual void SaveGridConfig(const QString& AFileName) = 0;
   virtual void SaveGridData(const QString& AFileName) = 0;
+
+private:
+  TsxTreeGrid* FOwnerGrid;
 };

@@ -11,6 +11,7 @@
 // fields of their own: they extend the side record (NewSideRecord) instead.
 
 #include "grid/sxGridTypes.h"
+#include "grid/sxIFormulaOwner.h"
 
 #include <QRect>
 #include <QString>
@@ -59,13 +60,15 @@ public:
   static void operator delete(void* AMemory, std::size_t ABytes) noexcept;
 };
 
-class TsxCustomNode
+// The owner interface is the node's primary base: it shares the node's one vtable pointer,
+// so a node stays 32 bytes.
+class TsxCustomNode : public IsxFormulaOwner
 {
   friend class TsxNodeSpanInfo;
 
 public:
   TsxCustomNode();
-  virtual ~TsxCustomNode();
+  ~TsxCustomNode() override;
   TsxCustomNode(const TsxCustomNode&) = delete;
   TsxCustomNode& operator=(const TsxCustomNode&) = delete;
 
@@ -75,6 +78,9 @@ public:
   void endCreating();
   // Destroys the node whichever way it was placed (the row frees its block itself).
   void Free();
+
+  // The node owns its formula (IsxFormulaOwner).
+  TsxCustomNode* FormulaNode() override { return this; }
 
   // --- virtual operations, in the order the layers above rely on ---
   virtual int GetIndex() const { return -1; }

@@ -80,13 +80,9 @@ void TsxCustomRow::InitDefaults()
   FOwnsNodes = true;
 }
 
-void TsxCustomRow::SetOwnerGrid(IsxVisualGrid* AValue)
+void TsxCustomRow::OwnerGridSet()
 {
-  if (AValue == OwnerGrid())
-    return;
-  TsxCustomNodeContainer::SetOwnerGrid(AValue);
-  if (AValue)
-    AValue->AddRow(this);
+  OwnerGrid()->AddRow(this);
 }
 
 int TsxCustomRow::GetIndex() const

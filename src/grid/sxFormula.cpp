@@ -67,7 +67,7 @@ void TsxFormulaParentList::Release() noexcept
 
 // --- TsxFormula --------------------------------------------------------------------------
 
-TsxFormula::TsxFormula(void* AOwner) : FOwner(AOwner) {}
+TsxFormula::TsxFormula(IsxFormulaOwner* AOwner) : FOwner(AOwner) {}
 
 void* TsxFormula::operator new(std::size_t ABytes)
 {
@@ -369,12 +369,12 @@ double TsxFormula::DoRecalc()
   return result;
 }
 
-double TsxFormula::Recalc(void* ASender)
+double TsxFormula::Recalc(IsxFormulaOwner* ASender)
 {
   double result;
   if (HasCalcHandler()) {
     result = FStoredValue;
-    FEvents->OnCalcFormula(static_cast<TsxCustomNode*>(ASender), result);
+    FEvents->OnCalcFormula(ASender ? ASender->FormulaNode() : nullptr, result);
   } else if (FForceStoredValue || IsEmpty())
     result = FStoredValue;
   else
@@ -452,7 +452,7 @@ void TsxFormula::SetOnCalcFormula(const TsxOnGetNodeValueEvent& AValue)
   RequestRecalc();
 }
 
-void TsxFormula::SetOnFormulaResultChanged(const TsxFormulaNotifyEvent& AValue)
+void TsxFormula::SetOnFormulaResultChanged(const TsxFormulaResultChangedEvent& AValue)
 {
   if (AValue || FEvents)
     Events().OnFormulaResultChanged = AValue;
@@ -470,7 +470,7 @@ void TsxFormula::SetOnRequestRecalc(const TsxFormulaNotifyEvent& AValue)
     Events().OnRequestRecalc = AValue;
 }
 
-void TsxFormula::FormulaResultChanged(void*) {}
+void TsxFormula::FormulaResultChanged(IsxFormulaOwner*) {}
 
 void TsxFormula::StoredValueChanged() {}
 
@@ -822,7 +822,7 @@ double TsxGridFormula::ImplicitSum()
   return owner ? owner->GroupSummandsSum() : 0.0;
 }
 
-void TsxGridFormula::FormulaResultChanged(void*)
+void TsxGridFormula::FormulaResultChanged(IsxFormulaOwner*)
 {
   if (auto* owner = static_cast<TsxTreeNode*>(OwnerNode()))
     owner->CalcValueFromFormula();

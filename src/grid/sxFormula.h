@@ -15,6 +15,7 @@
 
 #include "core/sxCommonTypes.h"
 #include "grid/sxGridTypes.h"
+#include "grid/sxIFormulaOwner.h"
 #include "grid/sxNodeBlockPool.h"
 #include "grid/sxNodeContainers.h"
 
@@ -26,7 +27,11 @@ class TsxCustomNode;
 class TsxListOfNodes;
 class TsxFormula;
 
-using TsxFormulaNotifyEvent = std::function<void(void* ASender)>;
+// The result changed: told with the sender of the recalculation (the owner unless a caller
+// named another).
+using TsxFormulaResultChangedEvent = std::function<void(IsxFormulaOwner* ASender)>;
+// The stored value changed, or the formula went stale: told with the formula.
+using TsxFormulaNotifyEvent = std::function<void(TsxFormula* AFormula)>;
 
 // The formula as its neighbours see it. Interface references never own the formula: its
 // node does.
@@ -39,7 +44,7 @@ public:
   virtual void RegisterChildFormula(IsxFormula* AChildFormula, TsxValueAggregation ACalcType) = 0;
   virtual void UnRegisterChildFormula(IsxFormula* AChildFormula) = 0;
   virtual double Recalc() = 0;
-  virtual double Recalc(void* ASender) = 0;
+  virtual double Recalc(IsxFormulaOwner* ASender) = 0;
   virtual void RequestRecalc() = 0;
   virtual void RequestRecalcFormulas() = 0;
   virtual double FormulaResult() = 0;
@@ -91,7 +96,7 @@ private:
 class TsxFormula : public IsxFormula
 {
 public:
-  explicit TsxFormula(void* AOwner);
+  explicit TsxFormula(IsxFormulaOwner* AOwner);
   ~TsxFormula() override;
   TsxFormula(const TsxFormula&) = delete;
   TsxFormula& operator=(const TsxFormula&) = delete;
@@ -117,7 +122,7 @@ public:
 
   // --- computing ---
   double Recalc() override { return Recalc(FOwner); }
-  double Recalc(void* ASender) override;
+  double Recalc(IsxFormulaOwner* ASender) override;
   double DoRecalc();
   void RequestRecalc() override;
   void RequestRecalcFormulas() override;
@@ -131,7 +136,7 @@ public:
   void SetForceStoredValue(bool AValue);
   void SetOnCalcFormula(const TsxOnGetNodeValueEvent& AValue);
   bool HasCalcHandler() const { return FEvents && FEvents->OnCalcFormula; }
-  void SetOnFormulaResultChanged(const TsxFormulaNotifyEvent& AValue);
+  void SetOnFormulaResultChanged(const TsxFormulaResultChangedEvent& AValue);
   void SetOnStoredValueChanged(const TsxFormulaNotifyEvent& AValue);
   void SetOnRequestRecalc(const TsxFormulaNotifyEvent& AValue);
   // No adding, subtracting or multiplying child.
@@ -143,7 +148,7 @@ public:
   // Stale without telling anyone: a full recalculation marks every formula before it reads.
   void MarkStale() { FNeedRecalc = true; }
   TsxFormula* FormulaObject() override { return this; }
-  void* Owner() const { return FOwner; }
+  IsxFormulaOwner* Owner() const { return FOwner; }
   // The last result, without recalculating.
   double FormulaResultValue() const { return FFormulaResult; }
   // Forgets every link and the owner without telling anyone (the neighbours are going too).
@@ -180,7 +185,7 @@ public:
 protected:
   // Hooks of derived formulas: the result changed (after the event), the stored value
   // changed, the formula became stale.
-  virtual void FormulaResultChanged(void* ASender);
+  virtual void FormulaResultChanged(IsxFormulaOwner* ASender);
   virtual void StoredValueChanged();
   virtual void RecalcRequested();
   // After the lists were emptied by ClearFormulaUnsafe.
@@ -192,7 +197,6 @@ protected:
   void SetStoredValueSilently(double AValue) { FStoredValue = AValue; }
   // No owner and no links left (after DropLinksUnsafe): clearing would tell nobody.
   bool Forgotten() const { return !FOwner && FParentFormulas.empty() && FFormulas.empty(); }
-  void SetOwnerUnsafe(void* AOwner) { FOwner = AOwner; }
   // Result and stored value 0, stale, the owner and the parents told (the lists stay).
   void ResetResultUnsafe();
   // Every child stays linked but counts no longer (its kind becomes vaNone).
@@ -208,7 +212,7 @@ private:
   };
   struct TsxEvents
   {
-    TsxFormulaNotifyEvent OnFormulaResultChanged;
+    TsxFormulaResultChangedEvent OnFormulaResultChanged;
     TsxFormulaNotifyEvent OnStoredValueChanged;
     TsxFormulaNotifyEvent OnRequestRecalc;
     TsxOnGetNodeValueEvent OnCalcFormula;
@@ -226,7 +230,7 @@ private:
   // Result and value
   double FFormulaResult = 0;
   double FStoredValue = 0;
-  void* FOwner = nullptr;
+  IsxFormulaOwner* FOwner = nullptr;
   // Links
   TsxFormulaParentList FParentFormulas;
   std::vector<TsxChild, TsxPoolAllocator<TsxChild>> FFormulas;
@@ -269,6 +273,7 @@ public:
   explicit TsxGridFormula(TsxCustomNode* AOwner);
   ~TsxGridFormula() override;
 
+  // The owner handed to the constructor: always a node.
   TsxCustomNode* OwnerNode() const { return static_cast<TsxCustomNode*>(Owner()); }
 
   void ResetFormula() override;
@@ -314,7 +319,7 @@ public:
   bool valid() const;
 
 protected:
-  void FormulaResultChanged(void* ASender) override;
+  void FormulaResultChanged(IsxFormulaOwner* ASender) override;
   void StoredValueChanged() override;
   void RecalcRequested() override;
   void FormulaCleared() override;
@@ -344,8 +349,8 @@ class TsxCustomFormulaFilter
 {
 public:
   virtual ~TsxCustomFormulaFilter() = default;
-  bool Filter(void* AFormulaNode) { return DoFilter(AFormulaNode); }
+  bool Filter(TsxCustomNode* AFormulaNode) { return DoFilter(AFormulaNode); }
 
 protected:
-  virtual bool DoFilter(void* AFormulaNode) = 0;
+  virtual bool DoFilter(TsxCustomNode* AFormulaNode) = 0;
 };

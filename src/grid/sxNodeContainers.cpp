@@ -93,7 +93,13 @@ void TsxCustomNodeContainer::InitContainer(IsxVisualGrid* AOwnerGrid)
 
 void TsxCustomNodeContainer::SetOwnerGrid(IsxVisualGrid* AValue)
 {
+  if (AValue == FOwnerGrid)
+    return;
+  if (!sxSoftCheck(!FOwnerGrid, "TsxCustomNodeContainer::SetOwnerGrid: the container belongs to another grid"))
+    return;
   FOwnerGrid = AValue;
+  if (AValue)
+    OwnerGridSet();
 }
 
 void TsxCustomNodeContainer::SetID(const QUuid& AValue)

@@ -141,7 +141,6 @@ public:
   virtual void DoShow();
   virtual void DoHide();
   virtual void SetNodesCalcType(TsxNodeValueCalcType AValue);
-  virtual void SetOwnerGrid(IsxVisualGrid* AValue);
   virtual bool IsHidden() const;
   virtual QString GetTitleText();
   virtual double GetValuesSum();
@@ -239,6 +238,12 @@ protected:
 
   // The construction steps shared by rows and columns (run from init()).
   void InitContainer(IsxVisualGrid* AOwnerGrid);
+  // Joins the grid, once, at construction: a container never moves to another grid (the
+  // grid's lists and indexes and its nodes' formulas count it as that grid's own), so a
+  // second grid is refused with a soft check. Then OwnerGridSet runs.
+  void SetOwnerGrid(IsxVisualGrid* AValue);
+  // The container joined its grid: rows and columns add themselves to the grid's lists.
+  virtual void OwnerGridSet() {}
   // First step of destruction: the destroying mark, OnDestroy, targets dropped.
   void BeginDestroy();
   TsxListOfNodes& NodeList() { return FNodes; }
@@ -383,7 +388,7 @@ public:
   virtual bool HasParentRow() const { return false; }
 
   int GetIndex() const override;
-  void SetOwnerGrid(IsxVisualGrid* AValue) override;
+  void OwnerGridSet() override;
   void InitDefaults() override;
   void SetChanged() override;
   void SetPositionInvalidated() override;
@@ -452,7 +457,7 @@ public:
   virtual void Autosize() { DoAutoSize(true); }
 
   int GetIndex() const override;
-  void SetOwnerGrid(IsxVisualGrid* AValue) override;
+  void OwnerGridSet() override;
   void InitDefaults() override;
   void SetChanged() override;
   void SetPositionInvalidated() override;

@@ -45,9 +45,10 @@ template <typename F>
 void TsxWinScrollingControl::Guarded(F&& AStep)
 {
   try {
+    const TsxReRaiseBracket bracket; // the outermost bracket logs
     AStep();
   } catch (const std::exception& E) {
-    sxNotificator::ReRaiseCurrent(QString::fromLatin1(className()) + QStringLiteral(": ") + sxExceptionMessage(E));
+    TsxReRaiseBracket::ReRaiseCurrent(QString::fromLatin1(className()) + QStringLiteral(": ") + sxExceptionMessage(E));
   }
 }
 

@@ -286,7 +286,7 @@ TEST_F(FormulaFixture, FullRecalcReadsEverySummaryAndAFilterTriggersIt)
   EXPECT_DOUBLE_EQ(group->GetNode(1)->Value(), 5);
   struct Filter : TsxCustomFormulaFilter
   {
-    bool DoFilter(void*) override { return true; }
+    bool DoFilter(TsxCustomNode*) override { return true; }
   } filter;
   const int before = calls;
   FGrid->SetFormulaFilter(&filter);
