@@ -6,11 +6,10 @@
 #include "core/sxAppointments.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxColConfig.h"
+#include "grid/sxGridGeometry.h"
 #include "platform/sxColor.h"
 #include "platform/sxMessageEvent.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -25,15 +24,6 @@ const TsxAppointment EmptyAppointment{};
 bool IsDataCalcType(NCT AType)
 {
   return AType == NCT::ndcNone || AType == NCT::ndcCustomSummary || AType == NCT::ndcNoSubValues;
-}
-
-int RightOf(const QRect& R)
-{
-  return R.x() + R.width();
-}
-int BottomOf(const QRect& R)
-{
-  return R.y() + R.height();
 }
 
 // Detaches a list's after-add event for one scope.
@@ -59,6 +49,60 @@ private:
   bool FActive;
   TAfterAddItemEvent FSaved;
 };
+
+// Lists a row or a column at the end of its list; -1 when it is listed already. The first
+// container of a grid has no partner on the other axis yet, so its after-add step (which
+// gives it nodes) waits until that partner exists. It is indexed before its after-add step,
+// so that a key it changes there is followed.
+template <typename TItem, typename TIndex, typename TUnindex>
+int ListOnAxis(TsxTreadSafeEvtItemsContainer& AList, TItem* AItem, bool AOtherAxisEmpty, TIndex AIndex,
+               TUnindex AUnindex)
+{
+  TsxAfterAddDetach detach(AList, AOtherAxisEmpty);
+  // A container that was never listed has no index hint: no need to search for it.
+  if (AItem->FIndexHint >= 0 && sxContainerIndexOf(AList, AItem) >= 0)
+    return -1;
+  AItem->FIndexHint = AList.Count(); // where it lands, known already to its after-add step
+  AIndex(AItem);
+  int result;
+  try {
+    result = AList.Add(AItem);
+  } catch (...) {
+    if (sxContainerIndexOf(AList, AItem) < 0)
+      AUnindex(AItem);
+    throw;
+  }
+  AItem->FIndexHint = result;
+  return result;
+}
+
+// Takes a row or a column out of its list and deletes it. ARelease lets the rest of the
+// grid go of it (not while the whole grid is cleared); AUnindex drops it from the look-ups.
+template <typename TItem, typename TRelease, typename TUnindex>
+void DeleteFromAxis(TsxTreadSafeEvtItemsContainer& AList, int AIndex, TItem* AItem, const char* ALogText,
+                    bool AGridCleared, TRelease ARelease, TUnindex AUnindex)
+{
+  if (!AItem) {
+    AList.Delete(AIndex);
+    return;
+  }
+  if (AList.OwnsObjects())
+    AItem->SetOnDestroy(
+      [ALogText](TsxCustomNodeContainer*) { sxNotificator::LogEvent(QString::fromLatin1(ALogText)); });
+  try {
+    const TsxReRaiseBracket bracket; // the outermost bracket logs
+    if (!AGridCleared)
+      ARelease(AItem);
+    AUnindex(AItem);
+    AList.Delete(AIndex);
+  } catch (const EsxException& E) {
+    TsxReRaiseBracket::ReRaise(E);
+  }
+  if (!AList.OwnsObjects()) {
+    AItem->SetOnDestroy(nullptr);
+    delete AItem;
+  }
+}
 
 } // namespace
 
@@ -244,25 +288,9 @@ int TsxCustomGrid::AddCol(TsxCustomCol* ACol)
     FColTargetsUsed = true;
   // The first column and the first row of a grid come into being together.
   const bool noRows = RowListCount() == 0;
-  int result;
-  {
-    TsxAfterAddDetach detach(*FCols, noRows);
-    // A container that was never listed has no index hint: no need to search for it.
-    const bool listed = ACol->FIndexHint >= 0 && sxContainerIndexOf(*FCols, ACol) >= 0;
-    if (!listed) {
-      ACol->FIndexHint = FCols->Count(); // where it lands, known already to its after-add step
-      FColCodeIndex->Append(ACol);
-    }
-    try {
-      result = listed ? -1 : FCols->Add(ACol);
-    } catch (...) {
-      if (ColIndexOf(ACol) < 0)
-        FColCodeIndex->Remove(ACol);
-      throw;
-    }
-    if (result >= 0)
-      ACol->FIndexHint = result;
-  }
+  const int result = ListOnAxis(
+    *FCols, ACol, noRows, [this](TsxCustomCol* A) { FColCodeIndex->Append(A); },
+    [this](TsxCustomCol* A) { FColCodeIndex->Remove(A); });
   if (noRows && !IsLoadingOrDestroying())
     AddNewRow(&EmptyAppointment, nullptr);
   return result;
@@ -273,25 +301,9 @@ int TsxCustomGrid::AddRow(TsxCustomRow* ARow)
   if (ARow && ARow->ValueAccumulationTargetsCount() > 0)
     FRowTargetsUsed = true;
   const bool noCols = ColListCount() == 0;
-  int result;
-  {
-    TsxAfterAddDetach detach(*FRows, noCols);
-    const bool listed = ARow->FIndexHint >= 0 && sxContainerIndexOf(*FRows, ARow) >= 0;
-    if (!listed) {
-      ARow->FIndexHint = FRows->Count(); // where it lands, known already to its after-add step
-      // Indexed before its after-add step, so that a key it changes there is followed.
-      AppendToRowIndexes(ARow);
-    }
-    try {
-      result = listed ? -1 : FRows->Add(ARow);
-    } catch (...) {
-      if (RowIndexOf(ARow) < 0)
-        RemoveFromRowIndexes(ARow);
-      throw;
-    }
-    if (result >= 0)
-      ARow->FIndexHint = result;
-  }
+  const int result = ListOnAxis(
+    *FRows, ARow, noCols, [this](TsxCustomRow* A) { AppendToRowIndexes(A); },
+    [this](TsxCustomRow* A) { RemoveFromRowIndexes(A); });
   if (noCols && !IsLoadingOrDestroying())
     AddNewCol(&EmptyAppointment);
   return result;
@@ -417,58 +429,36 @@ bool TsxCustomGrid::DeleteCol(int AIndex)
 
 bool TsxCustomGrid::DoDeleteRow(int AIndex)
 {
-  TsxCustomRow* row = GetRow(AIndex);
-  if (!row) {
-    FRows->Delete(AIndex);
-    return true;
-  }
-  if (FRows->OwnsObjects())
-    row->SetOnDestroy([](TsxCustomNodeContainer*) { sxNotificator::LogEvent(QStringLiteral("row del")); });
-  try {
-    const TsxReRaiseBracket bracket; // the outermost bracket logs
-    if (!IsCleared()) {
-      ReleaseFocusFromVisualRow(row->VisualIndex());
-      if (FMouseOverNode && FMouseOverNode->Row() == row)
+  DeleteFromAxis(
+    *FRows, AIndex, GetRow(AIndex), "row del", IsCleared(),
+    [this, AIndex](TsxCustomRow* ARow) {
+      ReleaseFocusFromVisualRow(ARow->VisualIndex());
+      if (FMouseOverNode && FMouseOverNode->Row() == ARow)
         FMouseOverNode = nullptr;
       RowRemoving(AIndex);
-      FScrollableRows->RemoveItem(row);
-      FTopFixedRows->RemoveItem(row);
+      FScrollableRows->RemoveItem(ARow);
+      FTopFixedRows->RemoveItem(ARow);
       RowDeleted(AIndex);
       // The columns read their nodes from the rows: the row's nodes leave them with it.
-      for (int c = row->NodesCount() - 1; c >= 0; --c)
-        if (TsxCustomNode* node = row->GetNode(c))
+      for (int c = ARow->NodesCount() - 1; c >= 0; --c)
+        if (TsxCustomNode* node = ARow->GetNode(c))
           node->DetachColUnsafe();
-    }
-    RemoveFromRowIndexes(row);
-    FRows->Delete(AIndex);
-  } catch (const EsxException& E) {
-    TsxReRaiseBracket::ReRaise(E);
-  }
-  if (!FRows->OwnsObjects()) {
-    row->SetOnDestroy(nullptr);
-    delete row;
-  }
+    },
+    [this](TsxCustomRow* ARow) { RemoveFromRowIndexes(ARow); });
   return true;
 }
 
 bool TsxCustomGrid::DoDeleteCol(int AIndex)
 {
-  TsxCustomCol* col = GetCol(AIndex);
-  if (!col) {
-    FCols->Delete(AIndex);
-    return true;
-  }
-  if (FCols->OwnsObjects())
-    col->SetOnDestroy([](TsxCustomNodeContainer*) { sxNotificator::LogEvent(QStringLiteral("col del")); });
-  try {
-    const TsxReRaiseBracket bracket; // the outermost bracket logs
-    if (!IsCleared()) {
+  DeleteFromAxis(
+    *FCols, AIndex, GetCol(AIndex), "col del", IsCleared(),
+    [this, AIndex](TsxCustomCol* ACol) {
       ColRemoving(AIndex);
-      FScrollableCols->RemoveItem(col);
-      FLeftFixedCols->RemoveItem(col);
+      FScrollableCols->RemoveItem(ACol);
+      FLeftFixedCols->RemoveItem(ACol);
       // The column lets go of its nodes, each row deletes its own, and the nodes after
       // it move one column to the left.
-      col->ReleaseAllNodes();
+      ACol->ReleaseAllNodes();
       TsxItemsLockGuard lock(*FRows);
       for (int r = RowListCount() - 1; r >= 0; --r) {
         TsxCustomRow* row = GetRow(r);
@@ -478,16 +468,8 @@ bool TsxCustomGrid::DoDeleteCol(int AIndex)
         for (int c = AIndex; c < row->NodesCount(); ++c)
           row->GetNode(c)->SetColIndexUnsafe(c);
       }
-    }
-    FColCodeIndex->Remove(col);
-    FCols->Delete(AIndex);
-  } catch (const EsxException& E) {
-    TsxReRaiseBracket::ReRaise(E);
-  }
-  if (!FCols->OwnsObjects()) {
-    col->SetOnDestroy(nullptr);
-    delete col;
-  }
+    },
+    [this](TsxCustomCol* ACol) { FColCodeIndex->Remove(ACol); });
   return true;
 }
 
@@ -668,204 +650,6 @@ void TsxCustomGrid::ClearRowValues(int AIndex)
   }
 }
 
-// --- lookups -------------------------------------------------------------------------------
-
-TsxCustomRow* TsxCustomGrid::RowByAppointment(const QByteArray& AAppmt, TsxCustomRow* AParentRow)
-{
-  if (RowCount() == 0)
-    return nullptr;
-  TsxItemsLockGuard lock(*this);
-  if (!AAppmt.isEmpty() && !FRowIndexesOff)
-    return FRowCodeIndex->FindLast(sxCodeKey(AAppmt), [AParentRow](const TsxCustomRow* ARow) {
-      return !AParentRow || ARow->GetParentRow() == AParentRow;
-    });
-  // Rows without a code are not indexed.
-  return ScanRowByAppointment(AAppmt, AParentRow);
-}
-
-TsxCustomRow* TsxCustomGrid::ScanRowByAppointment(const QByteArray& AAppmt, TsxCustomRow* AParentRow)
-{
-  for (int r = RowListCount() - 1; r >= 0; --r) {
-    TsxCustomRow* row = GetRow(r);
-    if (row && (!AParentRow || row->GetParentRow() == AParentRow) && sxSameCode(row->Appointment(), AAppmt))
-      return row;
-  }
-  return nullptr;
-}
-
-TsxCustomRow* TsxCustomGrid::ChildRowByAppointment(const QByteArray& AChildAppmt, TsxCustomRow* AParentRow)
-{
-  const QByteArray parentCode = AParentRow ? AParentRow->Appointment() : QByteArray();
-  const QByteArray prefix = parentCode + ':';
-  if (AChildAppmt.size() >= prefix.size() && sxSameCode(AChildAppmt.left(prefix.size()), prefix))
-    return RowByAppointment(AChildAppmt, AParentRow);
-  return RowByAppointment(TsxAppointmentsList::Concat(parentCode, AChildAppmt), AParentRow);
-}
-
-TsxCustomCol* TsxCustomGrid::ColByAppointment(const QByteArray& AAppmt)
-{
-  TsxItemsLockGuard lock(*this);
-  if (!AAppmt.isEmpty())
-    return FCols ? FColCodeIndex->FindFirst(sxCodeKey(AAppmt)) : nullptr;
-  // Columns without a code are not indexed.
-  for (int c = 0; c < ColCount(); ++c)
-    if (TsxCustomCol* col = GetCol(c); col && sxSameCode(col->Appointment(), AAppmt))
-      return col;
-  return nullptr;
-}
-
-int TsxCustomGrid::IndexOfRow(const QByteArray& ACode)
-{
-  TsxCustomRow* row = RowByAppointment(ACode, nullptr);
-  return row ? row->GetIndex() : -1;
-}
-
-int TsxCustomGrid::IndexOfCol(const QByteArray& ACode)
-{
-  TsxCustomCol* col = ColByAppointment(ACode);
-  return col ? col->GetIndex() : -1;
-}
-
-TsxCustomRow* TsxCustomGrid::RowByID(const QUuid& AID)
-{
-  if (RowCount() == 0)
-    return nullptr;
-  if (AID.isNull() || FRowIndexesOff)
-    return FRows->FindByID(AID); // rows with the null identity are not indexed
-  TsxItemsLockGuard lock(*FRows);
-  return FRowKeyIndexes[RowIDKeySlot]->Find(AID);
-}
-
-TsxCustomRow* TsxCustomGrid::RowByID(const QUuid& AID, TsxCustomRow* AParentRow)
-{
-  if (RowCount() == 0)
-    return nullptr;
-  if (!AID.isNull() && !FRowIndexesOff)
-    return FRowKeyIndexes[RowIDKeySlot]->FindLast(
-      AID, [AParentRow](const TsxCustomRow* ARow) { return ARow->GetParentRow() == AParentRow; });
-  for (int r = RowCount() - 1; r >= 0; --r) {
-    TsxCustomRow* row = GetRow(r);
-    if (row && row->GetParentRow() == AParentRow && row->ID() == AID)
-      return row;
-  }
-  return nullptr;
-}
-
-int TsxCustomGrid::AddRowKeyIndex(TsxRowIndex<QUuid>::TsxKeyOf AKeyOf)
-{
-  auto index = std::make_unique<TsxRowIndex<QUuid>>(std::move(AKeyOf),
-                                                    [this](const TsxCustomRow* ARow) { return RowIndexOf(ARow); });
-  if (FRows) {
-    TsxItemsLockGuard lock(*FRows);
-    for (int r = 0; r < RowListCount(); ++r)
-      if (TsxCustomRow* row = GetRow(r))
-        index->Append(row);
-  }
-  FRowKeyIndexes.push_back(std::move(index));
-  return static_cast<int>(FRowKeyIndexes.size()) - 1;
-}
-
-TsxCustomRow* TsxCustomGrid::RowByKey(int ASlot, const QUuid& AKey)
-{
-  if (ASlot < 0 || ASlot >= static_cast<int>(FRowKeyIndexes.size()) || RowCount() == 0)
-    return nullptr;
-  const TsxRowIndex<QUuid>& index = *FRowKeyIndexes[static_cast<std::size_t>(ASlot)];
-  TsxItemsLockGuard lock(*FRows);
-  if (!AKey.isNull() && !FRowIndexesOff)
-    return index.Find(AKey);
-  // Rows with the null key are not indexed.
-  for (int r = RowListCount() - 1; r >= 0; --r)
-    if (TsxCustomRow* row = GetRow(r); row && index.KeyOf(row) == AKey)
-      return row;
-  return nullptr;
-}
-
-void TsxCustomGrid::RowKeyChanged(int ASlot, TsxCustomRow* ARow, const QUuid& AOldKey, const QUuid& ANewKey)
-{
-  if (ARow && FRows && !FRowIndexesOff && ASlot >= 0 && ASlot < static_cast<int>(FRowKeyIndexes.size()))
-    FRowKeyIndexes[static_cast<std::size_t>(ASlot)]->KeyChanged(ARow, AOldKey, ANewKey);
-}
-
-void TsxCustomGrid::ContainerIDChanged(TsxCustomNodeContainer* AContainer, const QUuid& AOldID)
-{
-  if (auto* row = dynamic_cast<TsxCustomRow*>(AContainer))
-    RowKeyChanged(RowIDKeySlot, row, AOldID, row->ID());
-}
-
-void TsxCustomGrid::ContainerCodeChanged(TsxVisualNodeContainer* AContainer, const QByteArray& AOldCode)
-{
-  if (auto* row = dynamic_cast<TsxCustomRow*>(AContainer)) {
-    if (FRows && FRowCodeIndex && !FRowIndexesOff)
-      FRowCodeIndex->KeyChanged(row, sxCodeKey(AOldCode), sxCodeKey(row->Appointment()));
-  } else if (auto* col = dynamic_cast<TsxCustomCol*>(AContainer)) {
-    if (FCols && FColCodeIndex)
-      FColCodeIndex->KeyChanged(col, sxCodeKey(AOldCode), sxCodeKey(col->Appointment()));
-  }
-}
-
-void TsxCustomGrid::AppendToRowIndexes(TsxCustomRow* ARow)
-{
-  if (FRowIndexesOff)
-    return;
-  FRowCodeIndex->Append(ARow);
-  for (const auto& index : FRowKeyIndexes)
-    index->Append(ARow);
-}
-
-void TsxCustomGrid::RemoveFromRowIndexes(TsxCustomRow* ARow)
-{
-  if (FRowIndexesOff)
-    return;
-  if (FRowCodeIndex)
-    FRowCodeIndex->Remove(ARow);
-  for (const auto& index : FRowKeyIndexes)
-    index->Remove(ARow);
-}
-
-void TsxCustomGrid::RebuildRowIndexes()
-{
-  ClearRowIndexes();
-  if (FRows)
-    for (int r = 0; r < RowListCount(); ++r)
-      if (TsxCustomRow* row = GetRow(r))
-        AppendToRowIndexes(row);
-}
-
-void TsxCustomGrid::ClearRowIndexes()
-{
-  if (FRowCodeIndex)
-    FRowCodeIndex->Clear();
-  for (const auto& index : FRowKeyIndexes)
-    index->Clear();
-}
-
-TsxCustomCol* TsxCustomGrid::ColByID(const QUuid& AID)
-{
-  return FCols ? FCols->FindByID(AID) : nullptr;
-}
-
-TsxCustomRow* TsxCustomGrid::RowByTitle(const QString& ATitle, TsxCustomRow* AParentRow, TsxCustomRow* AExceptRow)
-{
-  TsxItemsLockGuard lock(*this);
-  for (int r = RowCount() - 1; r >= 0; --r) {
-    TsxCustomRow* row = GetRow(r);
-    if (!row || row == AExceptRow || (AParentRow && row->GetParentRow() != AParentRow))
-      continue;
-    if (QString::compare(row->Title(), ATitle, Qt::CaseInsensitive) == 0)
-      return row;
-  }
-  return nullptr;
-}
-
-TsxCustomCol* TsxCustomGrid::ColByTitle(const QString& ATitle)
-{
-  TsxItemsLockGuard lock(*this);
-  for (int c = 0; c < ColCount(); ++c)
-    if (TsxCustomCol* col = GetCol(c); col && QString::compare(col->Title(), ATitle, Qt::CaseInsensitive) == 0)
-      return col;
-  return nullptr;
-}
-
 // --- geometry and hit testing --------------------------------------------------------------
 
 QRect TsxCustomGrid::GetOuterRectOf(TsxAbstractNodeContainer* ASender)
@@ -946,7 +730,7 @@ TsxCustomCol* TsxCustomGrid::ColAtPos(int X)
     if (!col || !col->Visible() || col->IsHidden())
       continue;
     const QRect R = GetColOuterRect(col);
-    if (X >= R.left() - GetColIndentLeft(c) && X < RightOf(R))
+    if (X >= R.left() - GetColIndentLeft(c) && X < sxGridRect::Right(R))
       return col;
   }
   return nullptr;
@@ -963,7 +747,7 @@ TsxCustomRow* TsxCustomGrid::RowAtPos(int Y)
     if (!row || !row->Visible() || row->IsHidden())
       continue;
     const QRect R = GetRowOuterRect(row);
-    if (Y >= R.top() - GetRenderSize(row->FixedIndentY()) && Y < BottomOf(R))
+    if (Y >= R.top() - GetRenderSize(row->FixedIndentY()) && Y < sxGridRect::Bottom(R))
       return row;
   }
   return nullptr;
@@ -1428,147 +1212,4 @@ void TsxCustomGrid::SetBorderLinesColor(TColor AValue)
     return;
   FBorderLinesColor = AValue;
   update();
-}
-
-// --- keyboard ------------------------------------------------------------------------------
-
-bool TsxCustomGrid::KeyDown(int AKey, Qt::KeyboardModifiers AShift)
-{
-  if (AKey >= VK_PRIOR && AKey <= VK_DOWN) {
-    TsxItemsLockGuard lock(*this);
-    NavigateByKey(AKey, AShift);
-    return true;
-  }
-  if (AKey == VK_RETURN && FFocusedNode) {
-    DoNodeDblClick(FFocusedNode->ColIndex(), FFocusedNode->RowIndex());
-    return true;
-  }
-  return false;
-}
-
-void TsxCustomGrid::NavigateByKey(int AKey, Qt::KeyboardModifiers AShift)
-{
-  int col = FFocusedNode ? FFocusedNode->ColIndex() : 0;
-  int row = FFocusedNode ? FFocusedNode->RowIndex() : 0;
-  const bool ctrl = AShift.testFlag(Qt::ControlModifier);
-  switch (AKey) {
-  case VK_PRIOR:
-    if (ctrl)
-      FindEdgeNode(col, row, 0, 1);
-    else
-      FindPageNode(col, row, 1);
-    break;
-  case VK_NEXT:
-    if (ctrl)
-      FindEdgeNode(col, row, 0, -1);
-    else
-      FindPageNode(col, row, -1);
-    break;
-  case VK_HOME: FindEdgeNode(col, row, 1, ctrl ? 1 : 0); break;
-  case VK_END: FindEdgeNode(col, row, -1, ctrl ? -1 : 0); break;
-  case VK_LEFT: FindNextNode(col, row, -1, 0); break;
-  case VK_RIGHT: FindNextNode(col, row, 1, 0); break;
-  case VK_UP: FindNextNode(col, row, 0, -1); break;
-  case VK_DOWN: FindNextNode(col, row, 0, 1); break;
-  default: return;
-  }
-  if (GetGridNode(col, row) != FFocusedNode)
-    SetFocusedNode(col, row);
-}
-
-void TsxCustomGrid::FindEdgeNode(int& ACol, int& ARow, int AColDir, int ARowDir)
-{
-  const int cols = ColCount();
-  const int rows = RowCount();
-  if (rows == 0 || cols == 0) {
-    ACol = ARow = 0;
-    return;
-  }
-  if (AColDir != 0) {
-    for (int c = AColDir > 0 ? 0 : cols - 1; c >= 0 && c < cols; c += AColDir) {
-      TsxCustomNode* node = GetGridNode(c, ARow);
-      if ((node && !node->Hidden()) || c == ACol) {
-        ACol = c;
-        break;
-      }
-    }
-  }
-  if (ARowDir != 0) {
-    for (int r = ARowDir > 0 ? 0 : rows - 1; r >= 0 && r < rows; r += ARowDir) {
-      TsxCustomNode* node = GetGridNode(ACol, r);
-      if ((node && !node->Hidden()) || r == ARow) {
-        ARow = r;
-        break;
-      }
-    }
-  }
-}
-
-void TsxCustomGrid::FindNextNode(int& ACol, int& ARow, int AColStep, int ARowStep)
-{
-  const int cols = ColCount();
-  const int rows = RowCount();
-  if (rows == 0 || cols == 0) {
-    ACol = ARow = 0;
-    return;
-  }
-  if (AColStep != 0) {
-    for (int c = ACol + AColStep; c >= 0 && c < cols; c += AColStep) {
-      TsxCustomNode* node = GetGridNode(c, ARow);
-      if (node && !node->Hidden() && !node->Spanned()) {
-        ACol = c;
-        break;
-      }
-    }
-  }
-  if (ARowStep != 0) {
-    for (int r = ARow + ARowStep; r >= 0 && r < rows; r += ARowStep) {
-      TsxCustomNode* node = GetGridNode(ACol, r);
-      if (node && !node->Hidden() && !node->Spanned()) {
-        ARow = r;
-        break;
-      }
-    }
-  }
-}
-
-void TsxCustomGrid::ActivateFocusedNode()
-{
-  if (!FFocusedNode)
-    return;
-  DoNodeDblClick(FFocusedNode->ColIndex(), FFocusedNode->RowIndex());
-}
-
-void TsxCustomGrid::DoNodeDblClick(int ACol, int ARow)
-{
-  if (FOnNodeDblClick)
-    FOnNodeDblClick(this, ACol, ARow);
-}
-
-void TsxCustomGrid::keyPressEvent(QKeyEvent* AEvent)
-{
-  int key = 0;
-  switch (AEvent->key()) {
-  case Qt::Key_PageUp: key = VK_PRIOR; break;
-  case Qt::Key_PageDown: key = VK_NEXT; break;
-  case Qt::Key_End: key = VK_END; break;
-  case Qt::Key_Home: key = VK_HOME; break;
-  case Qt::Key_Left: key = VK_LEFT; break;
-  case Qt::Key_Up: key = VK_UP; break;
-  case Qt::Key_Right: key = VK_RIGHT; break;
-  case Qt::Key_Down: key = VK_DOWN; break;
-  case Qt::Key_Return:
-  case Qt::Key_Enter: key = VK_RETURN; break;
-  default: break;
-  }
-  if (key && KeyDown(key, AEvent->modifiers()))
-    AEvent->accept();
-  else
-    TsxWinGraphicControl::keyPressEvent(AEvent);
-}
-
-void TsxCustomGrid::mouseDoubleClickEvent(QMouseEvent* AEvent)
-{
-  DoDblClick(this);
-  TsxWinGraphicControl::mouseDoubleClickEvent(AEvent);
 }
