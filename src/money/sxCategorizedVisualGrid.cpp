@@ -143,11 +143,17 @@ int TsxCategorizedVisualGrid::AddEmptySubRow(int AParentRowIndex)
 
 void TsxCategorizedVisualGrid::DeleteEmptySubRow(int ARowIndex)
 {
-  TsxCustomRow* parent = GetRow(ARowIndex);
-  if (!parent)
+  auto* parent = dynamic_cast<TsxTreeRow*>(GetRow(ARowIndex));
+  if (!parent || !parent->HasChildRows())
     return;
-  if (TsxCustomRow* dummy = ChildRowByAppointment(sxAppointments::appMark_Dummy.Name, parent))
-    DeleteRow(RowIndexOf(dummy));
+  // The sub-row carries "Dummy" alone or after its parent's code.
+  TsxListOfRows* children = parent->ChildRows();
+  for (int i = children->Count() - 1; i >= 0; --i)
+    if (TsxCustomRow* child = children->GetRow(i);
+        child && sxSameCode(TsxAppointmentsList::LastPart(child->Appointment()), sxAppointments::appMark_Dummy.Name)) {
+      DeleteRow(RowIndexOf(child));
+      return;
+    }
 }
 
 // --- sorter --------------------------------------------------------------------------------
