@@ -12,7 +12,7 @@ constexpr TColor BurndownGrey = 0xBCBCBC;
 
 TsxCustom2DPeriodicChart::TsxCustom2DPeriodicChart(QWidget* AParent) : TsxCustom2DChart(AParent) {}
 
-void TsxCustom2DPeriodicChart::PeriodWidthChanged()
+void TsxCustom2DPeriodicChart::PeriodWidthChanged(QObject* /*Sender*/, int /*APeriodItemsDelta*/)
 {
   RecreateDataRows();
   UpdatePointTitles();

@@ -18,8 +18,8 @@ public:
 
   // IsxPeriodical. The chart does not follow the controller's events by itself: its host
   // passes them on.
-  void PeriodChanged() override { UpdatePointTitles(); }
-  void PeriodWidthChanged() override;
+  void PeriodChanged(QObject* /*Sender*/) override { UpdatePointTitles(); }
+  void PeriodWidthChanged(QObject* Sender, int APeriodItemsDelta) override;
   TsxPeriodController* PeriodController() const override { return FPeriodController; }
   void SetPeriodController(TsxPeriodController* AValue) override { FPeriodController = AValue; }
 

@@ -1,17 +1,5 @@
 #pragma once
-// What a host that follows a period controller calls on a chart whose X axis shows the
-// controller's periods.
+// Charts and grids share one period-bound interface: a data diagram hands its period
+// controller to its grid and to its chart through it.
 
-class TsxPeriodController;
-
-class IsxPeriodical
-{
-public:
-  virtual ~IsxPeriodical() = default;
-  // The period moved: the slot titles follow.
-  virtual void PeriodChanged() = 0;
-  // The number of periods changed: the slots and rows are built again.
-  virtual void PeriodWidthChanged() = 0;
-  virtual TsxPeriodController* PeriodController() const = 0;
-  virtual void SetPeriodController(TsxPeriodController* AValue) = 0;
-};
+#include "grid/sxIPeriodical.h"

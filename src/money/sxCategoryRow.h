@@ -20,6 +20,10 @@ public:
   TsxCategoryRow();
   ~TsxCategoryRow() override;
 
+  // The exact class name: the kind of category a top-level row stands for, and the name
+  // under which the loaders find the row class.
+  virtual const char* className() const { return "TsxCategoryRow"; }
+
   // Second construction step. Under a category row with a code, a code that does not start
   // with the parent's code and ":" (ignoring case) gets it put in front.
   void init(IsxVisualGrid* AOwnerGrid, const TsxAppointment* AAppointment, TsxCustomRow* AParentRow) override;

@@ -45,6 +45,16 @@ void TsxCategoryRowConfig::SetQuantitativeAccounting(TsxRequiredAttribute AValue
   DoConfigChanged(CFP::cfpQuantitativeAccounting);
 }
 
+void TsxCategoryRowConfig::SetExternalIDInfo(const QString& AValue)
+{
+  if (AValue == FExternalIDInfo)
+    return;
+  const QString old = FExternalIDInfo;
+  FExternalIDInfo = AValue;
+  if (FOwner)
+    FOwner->ExternalIDInfoChanged(this, old);
+}
+
 void TsxCategoryRowConfig::SetTitle(const QString& AValue)
 {
   if (AValue == FTitle)

@@ -41,8 +41,8 @@ public:
   TsxRequiredAttribute QuantitativeAccounting() const override;
   void SetQuantitativeAccounting(TsxRequiredAttribute AValue) override;
   QString ExternalIDInfo() const override { return FExternalIDInfo; }
-  // Stored without an event.
-  void SetExternalIDInfo(const QString& AValue) override { FExternalIDInfo = AValue; }
+  // Stored without an event; the owner row's grid re-indexes the row by its external ID.
+  void SetExternalIDInfo(const QString& AValue) override;
   QString Title() const override { return FTitle; }
   void SetTitle(const QString& AValue) override;
   QUuid ParentID() const override { return FParentID; }

@@ -1,5 +1,6 @@
 #include "money/sxConfigurableMoneyCategoryRow.h"
 
+#include "core/sxGUIDRoutines.h"
 #include "grid/sxCustomNode.h"
 #include "grid/sxIVisualGrid.h"
 
@@ -64,6 +65,7 @@ void TsxConfigurableMoneyCategoryRow::SetUserConfig(std::unique_ptr<TsxCategoryR
 {
   if (AValue == FUserConfig)
     return;
+  const QUuid oldID = ExternalID();
   if (FUserConfig)
     FUserConfig->SetOnConfigChanged(nullptr);
   FUserConfig = std::move(AValue);
@@ -71,6 +73,36 @@ void TsxConfigurableMoneyCategoryRow::SetUserConfig(std::unique_ptr<TsxCategoryR
     FUserConfig->SetOnConfigChanged([this](TsxCategoryRowConfig* ASender, TsxCategoryRowConfigProperty AProperty) {
       UserConfigChanged(ASender, AProperty);
     });
+  ReportExternalIDChange(oldID, ExternalID());
+}
+
+QUuid TsxConfigurableMoneyCategoryRow::ExternalIDOf(const QString& AExternalIDInfo)
+{
+  QUuid id;
+  if (AExternalIDInfo.isEmpty() || !sxGUIDRoutines::TryStringToGUID(AExternalIDInfo, id))
+    return QUuid();
+  return id;
+}
+
+QUuid TsxConfigurableMoneyCategoryRow::ExternalID() const
+{
+  return FUserConfig ? ExternalIDOf(FUserConfig->ExternalIDInfo()) : QUuid();
+}
+
+void TsxConfigurableMoneyCategoryRow::ExternalIDInfoChanged(const TsxCategoryRowConfig* AConfig, const QString& AOld)
+{
+  // A configuration that is not (or no longer) the row's own changes no key of the row.
+  if (!AConfig || AConfig != FUserConfig.get())
+    return;
+  ReportExternalIDChange(ExternalIDOf(AOld), ExternalID());
+}
+
+void TsxConfigurableMoneyCategoryRow::ReportExternalIDChange(const QUuid& AOld, const QUuid& ANew)
+{
+  if (AOld == ANew)
+    return;
+  if (auto* index = dynamic_cast<IsxCategoryExternalIDIndex*>(OwnerGrid()))
+    index->CategoryExternalIDChanged(this, AOld, ANew);
 }
 
 QString TsxConfigurableMoneyCategoryRow::UserDefinedTitle()

@@ -16,6 +16,16 @@ class TsxConfigurableMoneyCategoryRow;
 
 using TsxOnCurrencyIDChanged = std::function<void(TsxConfigurableMoneyCategoryRow* ASender, int ARowIndex)>;
 
+// A grid that finds its categories by external ID through an index: its rows report each
+// change of their external ID.
+class IsxCategoryExternalIDIndex
+{
+public:
+  virtual ~IsxCategoryExternalIDIndex() = default;
+  virtual void CategoryExternalIDChanged(TsxConfigurableMoneyCategoryRow* ARow, const QUuid& AOldID,
+                                         const QUuid& ANewID) = 0;
+};
+
 // The values last used in the operation dialog for one category; all zero when made.
 class TsxMoneyCategoryLastUsedInfo
 {
@@ -28,6 +38,7 @@ class TsxConfigurableMoneyCategoryRow : public TsxMoneyCategoryRow, public IsxCo
 public:
   TsxConfigurableMoneyCategoryRow();
   ~TsxConfigurableMoneyCategoryRow() override;
+  const char* className() const override { return "TsxConfigurableMoneyCategoryRow"; }
 
   // --- user configuration ---
   // Made on first use through the installed factory; null only while the row goes.
@@ -41,6 +52,14 @@ public:
   TsxCategoryRowConfigProperties ConfigurableProperties() const;
   // An empty set makes no configuration.
   void SetConfigurableProperties(TsxCategoryRowConfigProperties AValue);
+
+  // --- external identification ---
+  // The configuration's external ID text as a GUID; the zero GUID without a configuration or
+  // for text that is not a braced GUID.
+  QUuid ExternalID() const;
+  static QUuid ExternalIDOf(const QString& AExternalIDInfo);
+  // Called by the row's configuration when its external ID text changed from AOld.
+  void ExternalIDInfoChanged(const TsxCategoryRowConfig* AConfig, const QString& AOld);
 
   // --- origin ---
   bool OfficiallyAdded() const override { return FOfficiallyAdded; }
@@ -99,6 +118,7 @@ protected:
 
 private:
   void GetTitleText(TsxCustomNode* ANode, QString& AText);
+  void ReportExternalIDChange(const QUuid& AOld, const QUuid& ANew);
   void SetCheckState(bool AHidden);
 
   // Configuration and last-used values, made on first need

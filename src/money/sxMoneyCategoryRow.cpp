@@ -2,6 +2,7 @@
 
 #include "core/sxGlobalInstruments.h"
 #include "grid/sxIVisualGrid.h"
+#include "grid/sxVisualGridColumns.h"
 
 void TsxMoneyCategoryRow::InitDefaults()
 {
@@ -42,8 +43,8 @@ void TsxMoneyCategoryRow::SetCurrencyCode(const QByteArray& AValue)
   ResetNamePath();
 }
 
-IsxVisualGridColumns* TsxMoneyCategoryRow::Columns() const
+IsxTemporalGridColumns* TsxMoneyCategoryRow::Columns() const
 {
   IsxVisualGrid* grid = OwnerGrid();
-  return grid ? grid->GetColumns() : nullptr;
+  return grid ? dynamic_cast<IsxTemporalGridColumns*>(grid->GetColumns()) : nullptr;
 }

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QUuid>
 
-class IsxVisualGridColumns;
+class IsxTemporalGridColumns;
 class TsxCurrencyList;
 
 // A grid that keeps a currency list of its own (the portfolio grid): its rows take their
@@ -23,6 +23,7 @@ public:
 class TsxMoneyCategoryRow : public TsxCategoryRow
 {
 public:
+  const char* className() const override { return "TsxMoneyCategoryRow"; }
   QUuid CurrencyID() const { return FCurrencyID; }
   // A new ID runs CurrencyIDChanged.
   void SetCurrencyID(const QUuid& AValue);
@@ -32,8 +33,8 @@ public:
   QString CurrencyAbbr() const { return QString::fromLatin1(FCurrencyCode); }
   QString CurrencyName() const { return FCurrencyName; }
   void SetCurrencyName(const QString& AValue) { FCurrencyName = AValue; }
-  // The grid's period columns; null for a grid without them.
-  IsxVisualGridColumns* Columns() const;
+  // The grid's column set with its period columns; null for a grid without one.
+  IsxTemporalGridColumns* Columns() const;
 
   void InitDefaults() override;
 

@@ -1,6 +1,7 @@
 #include "money/sxMoneyGroup.h"
 
 #include "grid/sxIVisualGrid.h"
+#include "grid/sxVisualGridColumns.h"
 
 using CFP = TsxCategoryRowConfigProperty;
 
@@ -63,4 +64,9 @@ void TsxMoneyGroup::TitleChanged()
   if (FEntityInstance)
     if (const std::shared_ptr<IsxEntity> entity = FEntityInstance->Entity())
       entity->SetEntityPropertiesChanged(this);
+}
+
+std::unique_ptr<IsxMoneyCategoryValues> TsxMoneyGroup::Values() const
+{
+  return std::make_unique<TsxMoneyCategoryValues>(GetIndex(), OwnerGrid());
 }

@@ -8,14 +8,20 @@
 
 #include <memory>
 
+class IsxMoneyCategoryValues;
+
 class TsxMoneyGroup : public TsxConfigurableMoneyCategoryRow, public IsxEntityInstanceFactory
 {
 public:
   ~TsxMoneyGroup() override;
+  const char* className() const override { return "TsxMoneyGroup"; }
 
   // IsxEntityInstanceFactory: binds the group to AEntity (nothing for none).
   std::shared_ptr<IsxEntityInstance> CreateEntityInstance(const std::shared_ptr<IsxEntity>& AEntity) override;
   const std::shared_ptr<TsxEntityInstance>& EntityInstance() const { return FEntityInstance; }
+
+  // The group's total nodes in its grid, read through a new values object.
+  virtual std::unique_ptr<IsxMoneyCategoryValues> Values() const;
 
   void InitDefaults() override;
   void TitleChanged() override;

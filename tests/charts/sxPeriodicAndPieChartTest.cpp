@@ -82,7 +82,7 @@ TEST(PeriodicChart, TheXAxisHoldsAPlanAndAFactSlotPerPeriodAfterTheHeaderPair)
 
   // The slot titles follow the period.
   periods.SetPeriodWidth(periods.MinDate() + 31, periods.MaxDate()); // no longer January 1st
-  chart->PeriodChanged();
+  chart->PeriodChanged(&periods);
   EXPECT_EQ(points->GetPoints(2)->Text(), periods.PeriodName(1));
   chart->SetPlanController(nullptr);
 }
