@@ -217,9 +217,6 @@ public:
   bool IsReloaded() const override { return FGridIsReloaded; }
   void SpanInfoCountChanged(int ADelta) override { FSpanInfoCount += ADelta; }
   int SpanInfoCount() const override { return FSpanInfoCount; }
-  // The walkers over columns and rows in display order; the navigated grid makes them.
-  TsxCustomNodeContainersEnumerator* GetColEnumerator() const override { return nullptr; }
-  TsxCustomNodeContainersEnumerator* GetRowEnumerator() const override { return nullptr; }
   bool IsNonInteractive() const override { return FGridIsNonInteractive || !OwnVisible(); }
 
   // --- events ---
@@ -251,45 +248,18 @@ public:
   void NavigateByKey(int AKey, Qt::KeyboardModifiers AShift);
   virtual void ActivateFocusedNode();
 
-  // --- the operations filled in by the layers above (the base answers neutrally) ---
+  // --- painting and layout hooks of the layers above (a grid without them places and
+  // repaints nothing) ---
   void DoPaint() override;
-  void ResetToDefaults() override {}
-  TsxCustomFormulaFilter* FormulaFilter() override { return nullptr; }
-  QRect GetClientRectNonFixed() override { return GetClientRect(); }
-  QRect GetClientRectFixedOffsets() override { return QRect(); }
-  TsxDisplaySettingsController* DisplaySettings() override { return nullptr; }
-  IsxVisualGridColumns* GetColumns() override { return nullptr; }
-  virtual void PaintCol(int /*AIndex*/) {}
-  virtual void PaintRow(int /*AIndex*/) {}
-  QRect GetNodeOuterRect(int /*ACol*/, int /*ARow*/) override { return QRect(); }
-  QRect GetNodeInnerRect(int /*ACol*/, int /*ARow*/) override { return QRect(); }
-  int NodeInnerOffsetX() override { return 0; }
-  int NodeInnerOffsetY() override { return 0; }
-  int NodeGoodLookInnerOffsetX() override { return 0; }
-  TsxDragStatus GetDragStatus() const override { return TsxDragStatus::dgsNone; }
-  bool CanPaint() override { return false; }
-  void ScrollHorz(int /*ADelta*/) override {}
-  void ScrollVert(int /*ADelta*/) override {}
   virtual void RefreshCachedRect(const QRect& /*ARect*/) {}
-  virtual void RefreshView() {}
-  TsxCustomNode* GetVisualNode(int /*AVisualColIndex*/, int /*AVisualRowIndex*/) override { return nullptr; }
   virtual void InvalidateRect(const QRect& ARect) { update(ARect); }
   virtual void UpdateRowPositions() {}
   virtual void UpdateColPositions() {}
-  int GetRenderSize(int AValue) override { return AValue; }
-  int GetRealSize(int AValue) override { return AValue; }
 
   // --- IsxVisualGrid reports ---
   QString GetNodeText(int ACol, int ARow) override;
   TsxNodeType GetNodesType(int ACol, int ARow) override;
   void NodeValueChanged(int ACol, int ARow) override;
-  void NodeStateChanged(int /*ACol*/, int /*ARow*/) override {}
-  void ColAppointmentChanged(TsxCustomCol* /*ACol*/, const QByteArray& /*AOldCode*/,
-                             const QByteArray& /*ANewCode*/) override
-  {}
-  void RowAppointmentChanged(TsxCustomRow* /*ARow*/, const QByteArray& /*AOldCode*/,
-                             const QByteArray& /*ANewCode*/) override
-  {}
   void ContainerCodeChanged(TsxVisualNodeContainer* AContainer, const QByteArray& AOldCode) override;
   void ContainerIDChanged(TsxCustomNodeContainer* AContainer, const QUuid& AOldID) override;
   int FixedPositionChanged(TsxCustomNodeContainer* AContainer, TsxNodeContainerFixedPos AFixedPosition) override;
@@ -300,7 +270,6 @@ public:
   void GridResized() override;
   void DoRowResized(int AIndex) override;
   void DoColResized(int AIndex) override;
-  void RowLoaded(TsxCustomRow* /*ARow*/) override {}
 
   // Lists of the fixed and scrolling parts.
   TsxListOfRows* ScrollableRows() const { return FScrollableRows.get(); }

@@ -18,7 +18,7 @@ TsxNodeSpanInfo::~TsxNodeSpanInfo()
   MoveToGrid(nullptr);
 }
 
-void TsxNodeSpanInfo::MoveToGrid(IsxVisualGrid* AGrid)
+void TsxNodeSpanInfo::MoveToGrid(IsxGridChangeReports* AGrid)
 {
   if (AGrid == FGrid)
     return;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-class IsxVisualGrid;
+class IsxGridChangeReports;
 class TsxCustomNode;
 
 class TsxNodeSpanInfo
@@ -35,11 +35,11 @@ public:
   void ReleaseCovered();
   int CoveredCount() const { return static_cast<int>(FCovered.size()); }
   // The owner's record moved to a row of another grid: the count moves with it.
-  void MoveToGrid(IsxVisualGrid* AGrid);
+  void MoveToGrid(IsxGridChangeReports* AGrid);
 
 private:
   TsxCustomNode* FOwner;
-  IsxVisualGrid* FGrid = nullptr;          // the grid that counts this record
+  IsxGridChangeReports* FGrid = nullptr;   // the grid that counts this record
   TsxCustomNode* FSpannedByNode = nullptr; // the node that covers this one (not owned)
   std::vector<TsxCustomNode*> FCovered;    // nodes that name this one as their coverer
 };

@@ -22,12 +22,29 @@ TsxPaintableGrid::TsxPaintableGrid(QWidget* AParent) : TsxNavigatedGrid(AParent)
   ResetCache();
 }
 
-TsxPaintableGrid::~TsxPaintableGrid() = default;
+TsxPaintableGrid::~TsxPaintableGrid()
+{
+  // Deleted by its Qt parent without teardown(): the controller stops reaching this grid
+  // here, before the lower layers go, not only once QObject reports the grid destroyed.
+  TearDownPaintLayer();
+}
 
 void TsxPaintableGrid::teardown()
 {
-  SetDisplaySettings(nullptr);
+  if (!FPaintLayerTornDown)
+    SetDisplaySettings(nullptr);
+  TearDownPaintLayer();
   TsxNavigatedGrid::teardown();
+}
+
+void TsxPaintableGrid::TearDownPaintLayer()
+{
+  if (FPaintLayerTornDown)
+    return;
+  FPaintLayerTornDown = true;
+  if (FDisplaySettings)
+    TsxCustomEventSubscriber::UnSubscribeFrom(&TsxGridEventSubscriber::SubscriberClassFor, this, FDisplaySettings);
+  FDisplaySettings = nullptr;
 }
 
 bool TsxPaintableGrid::CanPaint()
@@ -192,21 +209,23 @@ void TsxVariableRenderRowGrid::PaintGridArea()
 {
   if (IsCleared() || IsLoadingOrDestroying())
     return;
-  FFirstPaintedRowInScrollAreaIndex = FLastPaintedRowInScrollAreaIndex = -1;
+  int first = -1;
+  int last = -1;
   for (int v = 0; v < static_cast<int>(VisualRowIndexes().size()); ++v) {
     TsxCustomRow* row = GetVisualRow(v);
     if (!row || row->FixedPosition() != TsxNodeContainerFixedPos::nfpNone || row->IsHidden() || !row->IsInPaintedArea())
       continue;
-    if (FFirstPaintedRowInScrollAreaIndex < 0)
-      FFirstPaintedRowInScrollAreaIndex = v;
-    FLastPaintedRowInScrollAreaIndex = std::max(FLastPaintedRowInScrollAreaIndex, v);
+    if (first < 0)
+      first = v;
+    last = std::max(last, v);
   }
-  LastUsedNavigatePos().TopRow = FFirstPaintedRowInScrollAreaIndex;
-  LastUsedNavigatePos().LeftCol = FFirstPaintedColInScrollAreaIndex;
+  SetPaintedRows(first, last);
+  LastUsedNavigatePos().TopRow = first;
+  LastUsedNavigatePos().LeftCol = FirstPaintedCol();
   QPainter painter(GetCanvas());
   const QRect client = GetClientRect();
-  if (FFirstPaintedRowInScrollAreaIndex >= 0)
-    for (int v = FFirstPaintedRowInScrollAreaIndex; v <= FLastPaintedRowInScrollAreaIndex; ++v)
+  if (first >= 0)
+    for (int v = first; v <= last; ++v)
       if (auto* row = dynamic_cast<TsxVariableRenderRow*>(GetVisualRow(v)); row && !row->IsHidden())
         row->RenderTo(&painter, client.left(), client.top() + FixedSize(Qt::TopEdge));
   for (int i = 0; i < TopFixedRows()->Count(); ++i)

@@ -23,6 +23,19 @@ enum class TsxGridPaintMode : std::uint8_t
   gpmVariableRowRenderStyle
 };
 
+// The part of the scroll area that a paint drew: visual indexes of its first and last rows
+// and columns, -1 when it drew none.
+struct TsxPaintedRange
+{
+  int FirstRow = -1;
+  int LastRow = -1;
+  int FirstCol = -1;
+  int LastCol = -1;
+  bool HasRows() const { return FirstRow >= 0; }
+  bool HasRow(int AVisualIndex) const { return AVisualIndex >= FirstRow && AVisualIndex <= LastRow; }
+  bool HasCol(int AVisualIndex) const { return AVisualIndex >= FirstCol && AVisualIndex <= LastCol; }
+};
+
 class IsxDisplaySettingsConfigurable
 {
 public:
@@ -48,7 +61,11 @@ public:
   bool CanPaint() override;
   bool CanRefreshView();
   // Shows the whole cache on the screen.
-  void RefreshView() override;
+  virtual void RefreshView();
+  // Renders one column's (one row's) nodes into the cache; the layers that paint by columns
+  // (by rows) fill them in.
+  virtual void PaintCol(int /*AIndex*/) {}
+  virtual void PaintRow(int /*AIndex*/) {}
 
   // --- coordinates ---
   QRect CacheRectToDisplayRect(const QRect& ACacheRect);
@@ -63,10 +80,12 @@ public:
   void DisplaySettingsChanged() override;
   void SetOnDisplaySettingsChanged(const TsxGridNotifyEvent& AValue) { FOnDisplaySettingsChanged = AValue; }
 
-  int FirstPaintedRow() const { return FFirstPaintedRowInScrollAreaIndex; }
-  int LastPaintedRow() const { return FLastPaintedRowInScrollAreaIndex; }
-  int FirstPaintedCol() const { return FFirstPaintedColInScrollAreaIndex; }
-  int LastPaintedCol() const { return FLastPaintedColInScrollAreaIndex; }
+  // --- painted range ---
+  const TsxPaintedRange& PaintedRange() const { return FPaintedRange; }
+  int FirstPaintedRow() const { return FPaintedRange.FirstRow; }
+  int LastPaintedRow() const { return FPaintedRange.LastRow; }
+  int FirstPaintedCol() const { return FPaintedRange.FirstCol; }
+  int LastPaintedCol() const { return FPaintedRange.LastCol; }
 
 protected:
   // Sizes the cache to the control plus a margin and fills it with the grid's colour.
@@ -78,17 +97,45 @@ protected:
   void Paint() override;
   // Draws what belongs on the screen only (the focus rectangle) over the copied cache.
   virtual void PaintScreenOverlay(QPainter& /*APainter*/) {}
+  // The painting passes record what they drew.
+  void SetPaintedRows(int AFirst, int ALast)
+  {
+    FPaintedRange.FirstRow = AFirst;
+    FPaintedRange.LastRow = ALast;
+  }
+  void SetPaintedCols(int AFirst, int ALast)
+  {
+    FPaintedRange.FirstCol = AFirst;
+    FPaintedRange.LastCol = ALast;
+  }
 
-  // The painting lock: painting tries it and gives up when taken.
-  std::recursive_mutex FPainting;
-  // Painted range of the scroll area (visual indexes) and the last full paint's area.
-  int FFirstPaintedRowInScrollAreaIndex = -1;
-  int FLastPaintedColInScrollAreaIndex = -1;
-  int FLastPaintedRowInScrollAreaIndex = -1;
-  int FFirstPaintedColInScrollAreaIndex = -1;
-  QRect FPaintedScrollArea = QRect(QPoint(-1, -1), QPoint(-2, -2));
+  // Tries the painting lock for one scope: painting gives up when another paint holds it.
+  class TsxPaintingTryLock
+  {
+  public:
+    explicit TsxPaintingTryLock(TsxPaintableGrid& AGrid) : FMutex(AGrid.FPainting), FOwns(FMutex.try_lock()) {}
+    ~TsxPaintingTryLock()
+    {
+      if (FOwns)
+        FMutex.unlock();
+    }
+    TsxPaintingTryLock(const TsxPaintingTryLock&) = delete;
+    TsxPaintingTryLock& operator=(const TsxPaintingTryLock&) = delete;
+    bool Owns() const { return FOwns; }
+
+  private:
+    std::recursive_mutex& FMutex;
+    bool FOwns;
+  };
 
 private:
+  // Runs once, from teardown() or from the destructor, whichever comes first.
+  void TearDownPaintLayer();
+
+  // The painting lock
+  std::recursive_mutex FPainting;
+  // What the last paint drew
+  TsxPaintedRange FPaintedRange;
   // The cache
   QImage FCacheImage;
   bool FNoCacheImage = true;
@@ -96,6 +143,7 @@ private:
   // Display settings (not owned)
   TsxDisplaySettingsController* FDisplaySettings = nullptr;
   TsxGridNotifyEvent FOnDisplaySettingsChanged;
+  bool FPaintLayerTornDown = false;
 };
 
 // Rows that render themselves: the row class is the variable-render row.

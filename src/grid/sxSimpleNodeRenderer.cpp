@@ -319,7 +319,7 @@ void TsxSimpleNodeRenderer::DoRenderBorder(TsxCustomNode* Sender, QPainter* ACan
   TsxCustomNode* spanning = Sender->SpannedByNode();
   const TsxBoundsSimpleClass rowB = spanning->Row() ? spanning->Row()->BorderWidthsValue() : TsxBoundsSimpleClass();
   const TsxBoundsSimpleClass colB = spanning->Col() ? spanning->Col()->BorderWidthsValue() : TsxBoundsSimpleClass();
-  IsxVisualGrid* grid = Sender->OwnerGrid();
+  IsxGridGeometry* grid = Sender->OwnerGrid();
   const QColor color = sxColor::ToQColor(grid ? grid->GetBorderLinesColor() : TColor(0x503030));
   const QRect& P = ADrawInfo->PaintRect;
   // n lines inward from each edge; fillRect keeps the exclusive arithmetic.

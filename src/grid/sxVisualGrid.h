@@ -126,7 +126,8 @@ public:
   // --- the layer's own virtual operations ---
   virtual void DoNodeValueChanged(int ACol, int ARow);
   virtual void CollectScrollableRows(std::vector<TsxCustomRow*>& AList);
-  virtual void PositionRow(int AVisualIndex, int& Y);
+  // Places the row at Y (the layout calls it for every shown row, in display order).
+  virtual void PositionRow(TsxCustomRow* ARow, int& Y);
   virtual void PositionCol(TsxCustomCol* ACol, int& X, int& AHiddenWidth, int& ACount);
 
 protected:
@@ -142,9 +143,20 @@ protected:
   void moveEvent(QMoveEvent* AEvent) override;
 
 private:
+  // While a column is painted, the copies of its nodes from the column cache to the paint
+  // cache are joined into runs: rows one under another go in one block copy.
+  struct TsxCopyRun
+  {
+    QRect C; // in the column cache
+    QRect D; // in the paint cache
+    bool Active = false;
+  };
+
   int ZoomedRowHeight(TsxCustomRow* ARow);
   int ZoomedColWidth(TsxCustomCol* ACol);
-  void PlaceRowTree(TsxCustomRow* ARow, int& Y, int& ACount, int& AHiddenHeight);
+  // Places ARow and its shown subtree from Y on, appending their list indexes to the
+  // visual-row map being built.
+  void PlaceRowTree(TsxCustomRow* ARow, std::vector<int>& AVisualRows, int& Y, int& ACount, int& AHiddenHeight);
   void UnplaceRowTree(TsxCustomRow* ARow);
   int FixedPositionChanged(TsxCustomNodeContainer* AContainer, TsxNodeContainerFixedPos AFixedPosition) override;
   void ResetItemLists() override;
@@ -152,17 +164,18 @@ private:
   void RenderNodeToColCache(TsxCustomNode* ANode, QPainter& APainter, int Y, bool AForce);
   // Draws ANode into ACol's cache at Y (ACol is the node's own column, or, for a span whose
   // own column is scrolled away, the first painted column it covers) and copies the node's
-  // whole area, across every column it spans, into the paint cache. Answers the copied
-  // width in the cache (0 when nothing was copied).
+  // whole area, across every column it spans, into the paint cache (joined into ARun when
+  // given, else at once). Answers the copied width in the cache (0 when nothing was copied).
   int PaintNodeThroughCache(TsxVisualCol* ACol, QPainter& ACache, QPainter& ATarget, TsxCustomNode* ANode,
-                            TsxCustomRow* ARow, bool ARowFixed, int Y, bool AForce, QRect* ADisplayRect = nullptr);
+                            TsxCustomRow* ARow, bool ARowFixed, int Y, bool AForce, TsxCopyRun* ARun,
+                            QRect* ADisplayRect = nullptr);
   // Whether the last full paint drew the column.
   bool ColPainted(const TsxCustomCol* ACol) const;
   void PostPositionChanged();
   int CacheTopOf(TsxCustomRow* ARow);
   void SetHeaderIndicators(int AVisualCol, int AVisualRow, bool AOn);
   // Scrolls so that the row stands at the top (or bottom) edge of the scroll area.
-  void ShowRowAtEdge(int AVisualIndex, int& APaintedIndex, bool ABottomEdge);
+  void ShowRowAtEdge(int AVisualIndex, bool ABottomEdge);
 
   // Painting state
   bool FIsPainting = false;
@@ -188,15 +201,9 @@ private:
   TsxRowLayoutInputs FLaidOutFrom;
   bool FLaidOut = false;
   unsigned FCacheLayoutStamp = ~0u; // the layout the window's pixels were drawn for
-  // While a column is painted, the copies of its nodes from the column cache to the paint
-  // cache are joined into runs: rows one under another go in one block copy.
-  struct TsxCopyRun
-  {
-    QRect C; // in the column cache
-    QRect D; // in the paint cache
-    bool Active = false;
-  };
-  TsxCopyRun* FCopyRun = nullptr;
+  // What the last paint through the column caches drew: rows that were outside it are drawn
+  // again when they come into view.
+  TsxPaintedRange FCachePainted;
   // Rows placed in the scroll area, in display order, for finding the painted range.
   std::vector<int> FPlacedVisual;
   std::vector<int> FPlacedBottom;
@@ -205,15 +212,6 @@ private:
   TsxCustomSorter* FRowSorter = nullptr;
   std::unique_ptr<TsxGridDrawSamplesHolder> FDrawSamples;
   std::unique_ptr<TsxVisualGridRowsEnumerator> FRowEnumerator;
-  // The layout in progress (a pass of UpdateRowPositions; null between passes): the rows
-  // placed so far by visual index, and their list indexes, which become the visual-row map
-  // when the pass ends.
-  struct TsxLayoutPass
-  {
-    std::vector<TsxCustomRow*> Rows;
-    std::vector<int> Indexes;
-  };
-  TsxLayoutPass* FLayoutPass = nullptr;
   // The scrollable rows without a parent and a fixed place, as last collected: kept while
   // the scrollable-row list, the rows' parents and their fixed places stay as they were,
   // so that a layout does not read every row twice.

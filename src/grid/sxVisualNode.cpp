@@ -121,7 +121,7 @@ QRect TsxVisualNode::OuterRect()
 {
   if (const TsxVisualNodeSideRecord::TsxLook* look = Look(); look && !look->ParentBounds)
     return look->OuterRect;
-  IsxVisualGrid* grid = OwnerGrid();
+  IsxGridGeometry* grid = OwnerGrid();
   return grid ? grid->GetNodeOuterRect(ColIndex(), RowIndex()) : QRect();
 }
 
@@ -129,7 +129,7 @@ QRect TsxVisualNode::InnerRect()
 {
   if (const TsxVisualNodeSideRecord::TsxLook* look = Look(); look && !look->ParentBounds)
     return look->InnerRect;
-  IsxVisualGrid* grid = OwnerGrid();
+  IsxGridGeometry* grid = OwnerGrid();
   return grid ? grid->GetNodeInnerRect(ColIndex(), RowIndex()) : QRect();
 }
 
@@ -242,7 +242,7 @@ bool TsxVisualNode::Changed() const
 
 void TsxVisualNode::Paint()
 {
-  IsxVisualGrid* grid = OwnerGrid();
+  IsxGridGeometry* grid = OwnerGrid();
   if (!grid || !grid->CanPaint() || !Rendered())
     return;
   TsxVisualCol* col = OwnerCol();

@@ -24,12 +24,36 @@ TsxZoomableGrid::TsxZoomableGrid(QWidget* AParent) : TsxScrollableGrid(AParent)
   SetNodeRendererClass(&sxNewNodeRenderer<TsxSimpleNodeRenderer>);
 }
 
-TsxZoomableGrid::~TsxZoomableGrid() = default;
+TsxZoomableGrid::~TsxZoomableGrid()
+{
+  // Deleted by its Qt parent without teardown(): the controller stops reaching this grid
+  // here, before the lower layers go, not only once QObject reports the grid destroyed.
+  TearDownZoomLayer();
+}
 
 void TsxZoomableGrid::teardown()
 {
-  SetZoomController(nullptr);
+  if (!FZoomLayerTornDown)
+    SetZoomController(nullptr);
+  TearDownZoomLayer();
   TsxScrollableGrid::teardown();
+}
+
+void TsxZoomableGrid::TearDownZoomLayer()
+{
+  if (FZoomLayerTornDown)
+    return;
+  FZoomLayerTornDown = true;
+  DetachZoomController();
+}
+
+void TsxZoomableGrid::DetachZoomController()
+{
+  if (FZoomController)
+    TsxCustomEventSubscriber::UnSubscribeFrom(&TsxGridEventSubscriber::SubscriberClassFor, this, FZoomController);
+  FZoomController = nullptr;
+  if (auto* simple = dynamic_cast<TsxSimpleNodeRenderer*>(FRenderer.get()))
+    simple->SetZoomController(nullptr);
 }
 
 void TsxZoomableGrid::SetNodeRendererClass(TsxNodeRendererClass AValue)
@@ -121,8 +145,7 @@ void TsxZoomableGrid::SetZoomController(TsxZoomController* AValue)
 {
   if (AValue == FZoomController)
     return;
-  if (FZoomController)
-    TsxCustomEventSubscriber::UnSubscribeFrom(&TsxGridEventSubscriber::SubscriberClassFor, this, FZoomController);
+  DetachZoomController();
   FZoomController = AValue;
   if (auto* simple = dynamic_cast<TsxSimpleNodeRenderer*>(FRenderer.get()))
     simple->SetZoomController(AValue);

@@ -73,6 +73,10 @@ protected:
 
 private:
   QRect ZoomRectKeepingOrigin(const QRect& ARect) const;
+  // Stops following the zoom controller (no repaint).
+  void DetachZoomController();
+  // Runs once, from teardown() or from the destructor, whichever comes first.
+  void TearDownZoomLayer();
 
   // What a zoom change keeps in view, taken before the change (indexes, -1 when none)
   struct TsxZoomAnchor
@@ -100,4 +104,5 @@ private:
   TsxZoomController* FZoomController = nullptr;
   TsxNodeRendererClass FNodeRendererClass = nullptr;
   std::unique_ptr<TsxCustomNodeRenderer> FRenderer;
+  bool FZoomLayerTornDown = false;
 };
