@@ -15,29 +15,17 @@
 
 namespace {
 
-int RightOf(const QRect& A)
-{
-  return sxGridRect::Right(A);
-}
-int BottomOf(const QRect& A)
-{
-  return sxGridRect::Bottom(A);
-}
-QRect MakeRect(int L, int T, int Rt, int B)
-{
-  return sxGridRect::Make(L, T, Rt, B);
-}
 void SetLeft(QRect& A, int L)
 {
-  A = MakeRect(L, A.top(), RightOf(A), BottomOf(A));
+  A = sxGridRect::Make(L, A.top(), sxGridRect::Right(A), sxGridRect::Bottom(A));
 }
 void SetRight(QRect& A, int Rt)
 {
-  A = MakeRect(A.left(), A.top(), Rt, BottomOf(A));
+  A = sxGridRect::Make(A.left(), A.top(), Rt, sxGridRect::Bottom(A));
 }
 void SetBottom(QRect& A, int B)
 {
-  A = MakeRect(A.left(), A.top(), RightOf(A), B);
+  A = sxGridRect::Make(A.left(), A.top(), sxGridRect::Right(A), B);
 }
 
 using S = TsxGridDrawSample;
@@ -161,8 +149,9 @@ void TsxSimpleNodeRenderer::DoCalcRects(TsxCustomNode* Sender, int X, int Y, QPa
   ADrawInfo->PaintRect.translate(ADrawInfo->dX, ADrawInfo->dY);
   ADrawInfo->TextArea.translate(ADrawInfo->dX, ADrawInfo->dY);
   const int offset = Grid() ? Grid()->NodeInnerOffsetX() : 2;
-  ADrawInfo->TextArea = MakeRect(ADrawInfo->TextArea.left() + offset, ADrawInfo->TextArea.top(),
-                                 RightOf(ADrawInfo->TextArea) - offset, BottomOf(ADrawInfo->TextArea));
+  ADrawInfo->TextArea =
+    sxGridRect::Make(ADrawInfo->TextArea.left() + offset, ADrawInfo->TextArea.top(),
+                     sxGridRect::Right(ADrawInfo->TextArea) - offset, sxGridRect::Bottom(ADrawInfo->TextArea));
   ADrawInfo->AValueType = spanning->ValueType();
   ADrawInfo->AText = spanning->ValueType() == TsxNodeValueType::ndvCheck ? QString() : spanning->Text();
 }
@@ -230,8 +219,8 @@ void TsxSimpleNodeRenderer::DoRenderButtons(TsxCustomNode* Sender, QPainter* ACa
     if (buttons.Contains(b) && underMouse) {
       const S sample = b == VB::nbnMenu ? S::gdsMenu : S::gdsStop;
       const QRect s = grid->GetSampleRect(sample);
-      SetRight(text, RightOf(text) - s.width() - oX);
-      paint(b, RightOf(text) + oX, text.top() + (text.height() - s.height()) / 2);
+      SetRight(text, sxGridRect::Right(text) - s.width() - oX);
+      paint(b, sxGridRect::Right(text) + oX, text.top() + (text.height() - s.height()) / 2);
     }
   if (buttons.Contains(VB::nbnCheck)) {
     const QRect s = grid->GetSampleRect(S::gdsCheckChecked);
@@ -280,7 +269,7 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
   if (ADrawInfo->AValueType == TsxNodeValueType::ndvText)
     ADrawInfo->TextPos = area.topLeft();
   else
-    ADrawInfo->TextPos = QPoint(RightOf(area) - ADrawInfo->PaintedTextWidth, area.top());
+    ADrawInfo->TextPos = QPoint(sxGridRect::Right(area) - ADrawInfo->PaintedTextWidth, area.top());
   if (ADrawInfo->AValueType == TsxNodeValueType::ndvText && Sender->SpannedHorz()) {
     ADrawInfo->TextPos.rx() += ADrawInfo->PaintRect.left() - Sender->OuterRect().left() - ADrawInfo->dX;
     SetLeft(area, ADrawInfo->PaintRect.left());
@@ -327,12 +316,12 @@ void TsxSimpleNodeRenderer::DoRenderBorder(TsxCustomNode* Sender, QPainter* ACan
     for (int i = 0; i < rowB.Top; ++i)
       ACanvas->fillRect(QRect(P.left(), P.top() + i, P.width(), 1), color);
   for (int i = 0; i < rowB.Bottom; ++i)
-    ACanvas->fillRect(QRect(P.left(), BottomOf(P) - 1 - i, P.width(), 1), color);
+    ACanvas->fillRect(QRect(P.left(), sxGridRect::Bottom(P) - 1 - i, P.width(), 1), color);
   if (!Sender->SpannedHorz())
     for (int i = 0; i < colB.Left; ++i)
       ACanvas->fillRect(QRect(P.left() + i, P.top(), 1, P.height()), color);
   for (int i = 0; i < colB.Right; ++i)
-    ACanvas->fillRect(QRect(RightOf(P) - 1 - i, P.top(), 1, P.height()), color);
+    ACanvas->fillRect(QRect(sxGridRect::Right(P) - 1 - i, P.top(), 1, P.height()), color);
 }
 
 void TsxSimpleNodeRenderer::DoRenderSimpleBorder(TsxCustomNode*, QPainter* ACanvas,

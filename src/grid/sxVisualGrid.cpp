@@ -14,11 +14,6 @@ namespace {
 
 using NIS = TsxNodeInteractiveStates;
 
-int BottomOf(const QRect& R)
-{
-  return sxGridRect::Bottom(R);
-}
-
 } // namespace
 
 // --- TsxVisualGrid: construction ---------------------------------------------------------------
@@ -232,7 +227,8 @@ void TsxVisualGrid::ShowRowAtEdge(int AVisualIndex, bool ABottomEdge)
   else
     SetPaintedRows(AVisualIndex, LastPaintedRow());
   const QRect bounds = GetRowOuterRect(row);
-  ScrollVert(ABottomEdge ? BottomOf(bounds) + GetClientRect().top() - height() : bounds.top() + GetClientRect().top());
+  ScrollVert(ABottomEdge ? sxGridRect::Bottom(bounds) + GetClientRect().top() - height()
+                         : bounds.top() + GetClientRect().top());
   LastUsedNavigatePos().VertScrollPos = VertPosition();
   SetRepaintRequested(true);
   repaint();

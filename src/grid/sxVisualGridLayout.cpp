@@ -13,19 +13,6 @@ namespace {
 
 using FP = TsxNodeContainerFixedPos;
 
-int RightOf(const QRect& R)
-{
-  return sxGridRect::Right(R);
-}
-int BottomOf(const QRect& R)
-{
-  return sxGridRect::Bottom(R);
-}
-QRect MakeRect(int L, int T, int R, int B)
-{
-  return sxGridRect::Make(L, T, R, B);
-}
-
 // A row object spans a few cache lines; the layout reads fields from all of them. Rows lie
 // scattered in memory, so without this each row costs a full memory round trip.
 inline void PrefetchRow(const TsxCustomRow* ARow)
@@ -256,7 +243,7 @@ TsxCustomRow* TsxVisualGrid::RowAtPos(int Y)
     if (!ARow || !ARow->Visible() || ARow->IsHidden())
       return;
     const QRect R = GetRowOuterRect(ARow);
-    if (Y < R.top() - GetRenderSize(ARow->FixedIndentY()) || Y >= BottomOf(R))
+    if (Y < R.top() - GetRenderSize(ARow->FixedIndentY()) || Y >= sxGridRect::Bottom(R))
       return;
     const int index = ARow->GetIndex();
     if (!found || index < foundIndex) {
@@ -328,12 +315,14 @@ QRect TsxVisualGrid::GetNodeOuterRect(int ACol, int ARow)
   const QRect rowR = GetRowOuterRect(row);
   TsxCustomNode* horz = node->SpanHorzTillNode();
   TsxCustomNode* vert = node->SpanVertTillNode();
-  const int right = horz != node && horz->Col() ? RightOf(GetColOuterRect(horz->Col())) : RightOf(colR);
-  const int bottom = vert != node && vert->Row() ? BottomOf(GetRowOuterRect(vert->Row())) : BottomOf(rowR);
+  const int right =
+    horz != node && horz->Col() ? sxGridRect::Right(GetColOuterRect(horz->Col())) : sxGridRect::Right(colR);
+  const int bottom =
+    vert != node && vert->Row() ? sxGridRect::Bottom(GetRowOuterRect(vert->Row())) : sxGridRect::Bottom(rowR);
   int left = colR.left();
   if (col->VisualIndex() == 0)
     left += GetRenderSize(row->RowIndent());
-  return MakeRect(left, rowR.top(), right, bottom);
+  return sxGridRect::Make(left, rowR.top(), right, bottom);
 }
 
 QRect TsxVisualGrid::GetNodeInnerRect(int ACol, int ARow)
@@ -353,18 +342,20 @@ QRect TsxVisualGrid::GetNodeInnerRect(int ACol, int ARow)
   if (col->VisualIndex() == 0)
     left += GetRenderSize(static_cast<int>(row->PaddingValue().Left));
   const int top = R.top() + inset(row->BorderWidthsValue().Top, row->PaddingValue().Top);
-  const int right = RightOf(R) - inset(rightCol->BorderWidthsValue().Right, rightCol->PaddingValue().Right);
-  const int bottom = BottomOf(R) - inset(bottomRow->BorderWidthsValue().Bottom, bottomRow->PaddingValue().Bottom);
-  return MakeRect(left, top, right, bottom);
+  const int right = sxGridRect::Right(R) - inset(rightCol->BorderWidthsValue().Right, rightCol->PaddingValue().Right);
+  const int bottom =
+    sxGridRect::Bottom(R) - inset(bottomRow->BorderWidthsValue().Bottom, bottomRow->PaddingValue().Bottom);
+  return sxGridRect::Make(left, top, right, bottom);
 }
 
 QRect TsxVisualGrid::GetClientRectNonFixed()
 {
   const QRect C = GetClientRect();
-  return MakeRect(C.left() + LeftFixedWidth(), C.top() + TopFixedHeight(), RightOf(C), BottomOf(C));
+  return sxGridRect::Make(C.left() + LeftFixedWidth(), C.top() + TopFixedHeight(), sxGridRect::Right(C),
+                          sxGridRect::Bottom(C));
 }
 
 QRect TsxVisualGrid::GetClientRectFixedOffsets()
 {
-  return MakeRect(LeftFixedWidth(), TopFixedHeight(), 0, 0);
+  return sxGridRect::Make(LeftFixedWidth(), TopFixedHeight(), 0, 0);
 }

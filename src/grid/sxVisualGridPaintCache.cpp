@@ -17,19 +17,6 @@ namespace {
 
 using FP = TsxNodeContainerFixedPos;
 
-int RightOf(const QRect& R)
-{
-  return sxGridRect::Right(R);
-}
-int BottomOf(const QRect& R)
-{
-  return sxGridRect::Bottom(R);
-}
-QRect MakeRect(int L, int T, int R, int B)
-{
-  return sxGridRect::Make(L, T, R, B);
-}
-
 } // namespace
 
 // --- painting ----------------------------------------------------------------------------------
@@ -155,7 +142,7 @@ void TsxVisualGrid::PaintGridArea()
       continue;
     }
     const QRect R = GetColOuterRect(col);
-    if (RightOf(R) - hpos <= leftFixed || R.left() - hpos >= width())
+    if (sxGridRect::Right(R) - hpos <= leftFixed || R.left() - hpos >= width())
       continue;
     if (firstCol < 0)
       firstCol = v;
@@ -244,13 +231,13 @@ int TsxVisualGrid::PaintNodeThroughCache(TsxVisualCol* ACol, QPainter& ACache, Q
   const int topFixed = TopFixedHeight();
   if (!colFixed && D.left() < leftFixed + 1) {
     const int cut = std::min(D.width(), leftFixed + 1 - D.left());
-    D = MakeRect(D.left() + cut, D.top(), RightOf(D), BottomOf(D));
-    C = MakeRect(C.left() + cut, C.top(), RightOf(C), BottomOf(C));
+    D = sxGridRect::Make(D.left() + cut, D.top(), sxGridRect::Right(D), sxGridRect::Bottom(D));
+    C = sxGridRect::Make(C.left() + cut, C.top(), sxGridRect::Right(C), sxGridRect::Bottom(C));
   }
   if (!ARowFixed && D.top() < topFixed + 1) {
     const int cut = std::min(D.height(), topFixed + 1 - D.top());
-    D = MakeRect(D.left(), D.top() + cut, RightOf(D), BottomOf(D));
-    C = MakeRect(C.left(), C.top() + cut, RightOf(C), BottomOf(C));
+    D = sxGridRect::Make(D.left(), D.top() + cut, sxGridRect::Right(D), sxGridRect::Bottom(D));
+    C = sxGridRect::Make(C.left(), C.top() + cut, sxGridRect::Right(C), sxGridRect::Bottom(C));
   }
   if (ADisplayRect)
     *ADisplayRect = D;
@@ -261,9 +248,12 @@ int TsxVisualGrid::PaintNodeThroughCache(TsxVisualCol* ACol, QPainter& ACache, Q
     // The same pixels land on the screen whether rows sharing a border line are copied one
     // by one or in one block: both copies read that line from the same cache pixels.
     if (run.Active && run.C.left() == C.left() && run.C.width() == C.width() && run.D.left() == D.left() &&
-        D.top() - C.top() == run.D.top() - run.C.top() && C.top() <= BottomOf(run.C) && C.top() >= run.C.top()) {
-      run.C = MakeRect(run.C.left(), run.C.top(), RightOf(run.C), std::max(BottomOf(run.C), BottomOf(C)));
-      run.D = MakeRect(run.D.left(), run.D.top(), RightOf(run.D), std::max(BottomOf(run.D), BottomOf(D)));
+        D.top() - C.top() == run.D.top() - run.C.top() && C.top() <= sxGridRect::Bottom(run.C) &&
+        C.top() >= run.C.top()) {
+      run.C = sxGridRect::Make(run.C.left(), run.C.top(), sxGridRect::Right(run.C),
+                               std::max(sxGridRect::Bottom(run.C), sxGridRect::Bottom(C)));
+      run.D = sxGridRect::Make(run.D.left(), run.D.top(), sxGridRect::Right(run.D),
+                               std::max(sxGridRect::Bottom(run.D), sxGridRect::Bottom(D)));
     } else {
       if (run.Active)
         ATarget.drawImage(run.D.topLeft(), *image, run.C);
@@ -272,7 +262,7 @@ int TsxVisualGrid::PaintNodeThroughCache(TsxVisualCol* ACol, QPainter& ACache, Q
   } else {
     ATarget.drawImage(D.topLeft(), *image, C);
   }
-  return RightOf(C);
+  return sxGridRect::Right(C);
 }
 
 void TsxVisualGrid::PaintCol(int AIndex)
@@ -417,7 +407,7 @@ QRect TsxVisualGrid::FocusRect()
   QRect R = NodeRectToDisplayRect(focusOn->InnerRect(), colFixed, rowFixed);
   const int padding = row->PaddingValue().Left;
   if (col->VisualIndex() == 0 && padding > 0)
-    R = MakeRect(R.left() + 1 - padding, R.top(), RightOf(R), BottomOf(R));
+    R = sxGridRect::Make(R.left() + 1 - padding, R.top(), sxGridRect::Right(R), sxGridRect::Bottom(R));
   if ((!colFixed && R.left() <= LeftFixedWidth()) || (!rowFixed && R.top() <= TopFixedHeight()))
     return QRect();
   return R;
