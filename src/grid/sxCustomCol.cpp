@@ -14,11 +14,6 @@ using NVT = TsxNodeValueType;
 using NCT = TsxNodeValueCalcType;
 using NDT = TsxNodeTypes;
 
-bool IsHeaderNode(TsxCustomNode* ANode)
-{
-  return ANode->NodeType().Contains(NDT::ndtHeader);
-}
-
 } // namespace
 
 // --- TsxCustomCol ----------------------------------------------------------------------
@@ -214,14 +209,14 @@ void TsxCustomCol::SetOnGetNodeText(const TsxOnGetNodeTextEvent& AValue)
   const TsxOnGetNodeTextEvent old = OnGetNodeText();
   for (int i = NodesCount() - 1; i >= 0; --i) {
     TsxCustomNode* node = GetNode(i);
-    if (node && IsHeaderNode(node) && node->FollowsColumnTextHandler())
+    if (node && node->IsHeaderNode() && node->FollowsColumnTextHandler())
       node->SetOnGetText(old);
   }
   if (AValue || ExtrasOrNull())
     Extras().OnGetNodeText = AValue;
   for (int i = NodesCount() - 1; i >= 0; --i) {
     TsxCustomNode* node = GetNode(i);
-    if (node && !IsHeaderNode(node))
+    if (node && !node->IsHeaderNode())
       node->FollowColumnTextHandler(bool(AValue));
   }
 }

@@ -216,6 +216,7 @@ public:
   bool Hidden();
   bool IsEditable() const;
   TsxNodeType NodeType() const;
+  bool IsHeaderNode() const { return NodeType().Contains(TsxNodeTypes::ndtHeader); }
   bool NeedRepaint();
   bool IsInPaintedArea();
   void SetChanged();

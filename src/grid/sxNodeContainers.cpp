@@ -12,11 +12,6 @@ using NVT = TsxNodeValueType;
 using NCT = TsxNodeValueCalcType;
 using NDT = TsxNodeTypes;
 
-bool IsHeaderNode(TsxCustomNode* ANode)
-{
-  return ANode->NodeType().Contains(NDT::ndtHeader);
-}
-
 } // namespace
 
 // --- TsxBoundsSimpleClass --------------------------------------------------------------
@@ -210,7 +205,7 @@ double TsxCustomNodeContainer::GetValuesSum()
   for (int i = 0; i < NodesCount(); ++i) {
     TsxCustomNode* node = GetNode(i);
     if (!node || !node->Visible() || node->CalcType() == NCT::ndcRowSummary || node->ValueType() == NVT::ndvDate ||
-        IsHeaderNode(node))
+        node->IsHeaderNode())
       continue;
     sum += node->Value();
   }
@@ -234,7 +229,7 @@ void TsxCustomNodeContainer::SetNodesValueType(TsxNodeValueType AValue)
   FNodesValueType = AValue;
   for (int i = NodesCount() - 1; i >= 0; --i) {
     TsxCustomNode* node = GetNode(i);
-    if (node && (AValue == NVT::ndvText || !IsHeaderNode(node)))
+    if (node && (AValue == NVT::ndvText || !node->IsHeaderNode()))
       node->SetValueType(AValue);
   }
 }
@@ -243,7 +238,7 @@ void TsxCustomNodeContainer::SetNodesCalcType(TsxNodeValueCalcType AValue)
 {
   FNodesCalcType = AValue;
   for (int i = NodesCount() - 1; i >= 0; --i)
-    if (TsxCustomNode* node = GetNode(i); node && !IsHeaderNode(node))
+    if (TsxCustomNode* node = GetNode(i); node && !node->IsHeaderNode())
       node->SetCalcType(AValue);
 }
 
@@ -251,7 +246,7 @@ void TsxCustomNodeContainer::SetNodesValueDisplayOptions(TsxDecimalValueDisplayO
 {
   FNodesValueDisplayOptions = AValue;
   for (int i = NodesCount() - 1; i >= 0; --i)
-    if (TsxCustomNode* node = GetNode(i); node && !IsHeaderNode(node))
+    if (TsxCustomNode* node = GetNode(i); node && !node->IsHeaderNode())
       node->SetValueDisplayOptions(AValue);
 }
 
@@ -292,7 +287,7 @@ void TsxCustomNodeContainer::SetOnGetNodeText(const TsxOnGetNodeTextEvent& AValu
 {
   Extras().OnGetNodeText = AValue;
   for (int i = NodesCount() - 1; i >= 0; --i)
-    if (TsxCustomNode* node = GetNode(i); node && !IsHeaderNode(node))
+    if (TsxCustomNode* node = GetNode(i); node && !node->IsHeaderNode())
       node->SetOnGetText(AValue);
 }
 
@@ -366,7 +361,7 @@ bool TsxCustomNodeContainer::AccumulateValuesAt(TsxCustomNodeContainer* ATarget,
     for (int i = NodesCount() - 1; i >= 0; --i) {
       TsxCustomNode* own = GetNode(i);
       TsxCustomNode* dst = ATarget->GetNode(i);
-      if (!own || !dst || IsHeaderNode(own) || IsHeaderNode(dst) || dst->CalcType() == NCT::ndcGroupSummary ||
+      if (!own || !dst || own->IsHeaderNode() || dst->IsHeaderNode() || dst->CalcType() == NCT::ndcGroupSummary ||
           dst->CalcType() == NCT::ndcRowSummary)
         continue;
       own->RegisterAtSummaryNode(dst, AAggregateKind, AImmediateRecalcSummary);
@@ -393,7 +388,7 @@ void TsxCustomNodeContainer::UnAccumulateValuesFrom(TsxCustomNodeContainer* ATar
   for (int i = count - 1; i >= 0; --i) {
     TsxCustomNode* own = GetNode(i);
     TsxCustomNode* dst = ATarget->GetNode(i);
-    if (!own || !dst || IsHeaderNode(own) || IsHeaderNode(dst) || dst->CalcType() == NCT::ndcGroupSummary ||
+    if (!own || !dst || own->IsHeaderNode() || dst->IsHeaderNode() || dst->CalcType() == NCT::ndcGroupSummary ||
         dst->CalcType() == NCT::ndcRowSummary)
       continue;
     own->UnRegisterFromSummaryNode(dst, AImmediateRecalcSummary);

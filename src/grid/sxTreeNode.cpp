@@ -55,11 +55,6 @@ bool TsxTreeNode::GridReloaded() const
   return grid && grid->IsReloaded();
 }
 
-bool TsxTreeNode::IsHeaderNode() const
-{
-  return NodeType().Contains(TsxNodeTypes::ndtHeader);
-}
-
 // --- the formula ---------------------------------------------------------------------------
 
 TsxGridFormula* TsxTreeNode::FormulaOrNull() const

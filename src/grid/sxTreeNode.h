@@ -130,7 +130,6 @@ private:
   void LinkGroupSummaryByFormula();
   TsxTreeNodeSideRecord* TreeSide() const { return static_cast<TsxTreeNodeSideRecord*>(Side()); }
   bool GridReloaded() const;
-  bool IsHeaderNode() const;
   // The column whose buttons the node shows when it has none of its own (none in a header row).
   const TsxCustomCol* ButtonsColumn() const;
 };
