@@ -37,13 +37,12 @@ public:
   TsxCustomNode* TotalPlan() const override { return TsxMoneyCategoryValues::TotalPlan(); }
   TsxCustomNode* TotalFact() const override { return TsxMoneyCategoryValues::TotalFact(); }
   // Null for every column when the grid's column set is not the portfolio's.
-#define SX_PORTFOLIO_VALUE_GETTER(Name, T, S)                                                                          \
-  TsxCustomNode* Name() const override                                                                                 \
-  {                                                                                                                    \
-    return FGridColumns ? NodeIn(FGridColumns->Name()) : nullptr;                                                      \
-  }
+  // clang-format off
+#define SX_PORTFOLIO_VALUE_GETTER(Name, T, S) \
+  TsxCustomNode* Name() const override { return FGridColumns ? NodeIn(FGridColumns->Name()) : nullptr; }
   SX_PORTFOLIO_FIXED_COLUMNS(SX_PORTFOLIO_VALUE_GETTER)
 #undef SX_PORTFOLIO_VALUE_GETTER
+  // clang-format on
 
   IsxPortfolioControlGridColumns* GridColumns() const
   {
@@ -104,13 +103,12 @@ public:
 
   // The row's node in the column; null when the grid has no portfolio column set or no such
   // column.
-#define SX_PORTFOLIO_ROW_NODE(Name, Column)                                                                            \
-  TsxCustomNode* Name() const                                                                                          \
-  {                                                                                                                    \
-    return NodeIn(&IsxPortfolioControlGridColumns::Column);                                                            \
-  }
+  // clang-format off
+#define SX_PORTFOLIO_ROW_NODE(Name, Column) \
+  TsxCustomNode* Name() const { return NodeIn(&IsxPortfolioControlGridColumns::Column); }
   SX_PORTFOLIO_ROW_NODES(SX_PORTFOLIO_ROW_NODE)
 #undef SX_PORTFOLIO_ROW_NODE
+  // clang-format on
 
   // The grid's own currency list; null when the grid keeps none.
   const TsxCurrencyList* Currencies() const;

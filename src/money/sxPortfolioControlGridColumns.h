@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <functional>
 
-// The 75 value columns in column order (column 1 first). X(Name, T, S): the code
+// The 75 value columns in column order (column 1 first), as X(Name, Title, Settings): the code
 // and the property are Name; a null Title means the code itself ("#13" breaks a two-line
 // header); Settings chain the column's look and role (TsxPortfolioColumnSpec).
 // clang-format off
@@ -265,13 +265,11 @@ public:
   // "PERIOD:PLAN:" or "PERIOD:FACT:" and the period.
   static QByteArray PeriodColCode(int APeriodIndex, bool AIsPlan);
 
-#define SX_PORTFOLIO_COLUMN_GETTER(Name, T, S)                                                                         \
-  TsxVisualCol* Name() const override                                                                                  \
-  {                                                                                                                    \
-    return F##Name;                                                                                                    \
-  }
+  // clang-format off
+#define SX_PORTFOLIO_COLUMN_GETTER(Name, T, S) TsxVisualCol* Name() const override { return F##Name; }
   SX_PORTFOLIO_FIXED_COLUMNS(SX_PORTFOLIO_COLUMN_GETTER)
 #undef SX_PORTFOLIO_COLUMN_GETTER
+  // clang-format on
 
   // Period p: plan column 74 + 2p, fact column 75 + 2p; -1 for an index below 1. The forms
   // by date stay in sight (a date must not pass for a period index).
