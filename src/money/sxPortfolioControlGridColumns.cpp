@@ -116,9 +116,18 @@ int TsxPortfolioControlGridColumns::PeriodFactCol(int APeriodIndex) const
   return APeriodIndex < 1 ? -1 : FixedCols - 1 + 2 * APeriodIndex;
 }
 
+int TsxPortfolioControlGridColumns::PeriodOfCol(int AColIndex)
+{
+  return (AColIndex - (FixedCols - 2)) / 2;
+}
+
 int TsxPortfolioControlGridColumns::PeriodIndex(int AColIndex) const
 {
-  return AColIndex < FixedCols ? -1 : (AColIndex - (FixedCols - 2)) / 2;
+  const TsxPeriodController* controller = PeriodController();
+  if (AColIndex < FixedCols || !controller)
+    return -1;
+  const int period = PeriodOfCol(AColIndex);
+  return period <= controller->PeriodValuesCount() ? period : -1;
 }
 
 void TsxPortfolioControlGridColumns::UpdateColAppointments()
@@ -139,7 +148,7 @@ void TsxPortfolioControlGridColumns::UpdateColAppointments()
   const TsxPeriodController* controller = PeriodController();
   for (int c = FixedCols; c < count; ++c)
     if (TsxCustomCol* col = GetColumn(c)) {
-      const int period = PeriodIndex(c);
+      const int period = PeriodOfCol(c);
       col->SetTitle(controller ? controller->PeriodName(period) : QString());
       col->SetAppointment(PeriodColCode(period, (c - FixedCols) % 2 == 0));
     }

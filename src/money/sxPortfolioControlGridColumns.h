@@ -278,7 +278,8 @@ public:
   using TsxTemporalGridColumns::PeriodPlanCol;
   int PeriodPlanCol(int APeriodIndex) const override;
   int PeriodFactCol(int APeriodIndex) const override;
-  // The period of a period column; -1 for the fixed columns.
+  // The period of a period column; -1 for the fixed columns, past the controller's last
+  // period and without a controller.
   int PeriodIndex(int AColIndex) const override;
 
   // Codes and titles of the fixed columns, then of every period column.
@@ -313,6 +314,8 @@ protected:
   virtual TsxOnGetNodeValueEvent ValueHandler(TsxPortfolioValueHandler AName);
 
 private:
+  // The period that column AIndex (76 or more) stands for by its position.
+  static int PeriodOfCol(int AColIndex);
   // The fixed value column AIndex (1..75) of the grid, when there is one.
   TsxCustomCol* FixedCol(int AIndex) const;
   void ApplyLooks();

@@ -370,8 +370,8 @@ TEST_F(PortfolioFixture, PeriodArithmeticNamesNoFixedColumn)
     EXPECT_EQ(Cols()->PeriodPlanCol(c.Period), c.Plan) << c.Period;
     EXPECT_EQ(Cols()->PeriodFactCol(c.Period), c.Fact) << c.Period;
   }
-  // The fixed columns belong to no period.
-  for (int c : {0, 1, 74, 75})
+  // The fixed columns belong to no period, nor does a column past the last period.
+  for (int c : {0, 1, 74, 75, 100, 101})
     EXPECT_EQ(Cols()->PeriodIndex(c), -1) << c;
   // A date of March is period 3; a date outside the year is none.
   TDateTime march = 0, outside = 0;
@@ -388,6 +388,8 @@ TEST_F(PortfolioFixture, WithoutAControllerTheGridHasOnlyTheFixedColumns)
   EXPECT_EQ(grid->ColCount(), 76);
   EXPECT_EQ(grid->PortfolioColumns()->Following_RestsPlan(), grid->GetCol(75));
   EXPECT_EQ(grid->PortfolioColumns()->PeriodIndex(TDateTime(45000)), -1);
+  EXPECT_EQ(grid->PortfolioColumns()->PeriodIndex(76), -1);
+  EXPECT_EQ(grid->PortfolioColumns()->PeriodFactCol(TDateTime(45000)), -1);
 }
 
 TEST_F(PortfolioFixture, PeriodColumnsFollowTheNumberOfPeriods)
