@@ -125,6 +125,13 @@ public:
   virtual std::shared_ptr<IsxEntity> GetEntity() = 0;
 };
 
+// Marks an entity instance that stands for an account or a holding of the portfolio.
+class IsxAccount
+{
+public:
+  virtual ~IsxAccount() = default;
+};
+
 // A control that shows entities (as rows or words) and must drop them when they are deleted.
 class IsxEntityInstanceOwner
 {

@@ -1,0 +1,257 @@
+#include "money/sxPortfolioControlGridColumns.h"
+
+#include "core/sxAppointments.h"
+#include "grid/sxCustomGrid.h"
+#include "grid/sxCustomNode.h"
+#include "grid/sxNodeContainers.h"
+#include "grid/sxPeriodController.h"
+
+#include <array>
+
+namespace {
+
+using Spec = TsxPortfolioColumnSpec;
+using NVT = TsxNodeValueType;
+using DVO = TsxDecimalValueDisplayOption;
+
+constexpr int FixedCols = TsxPortfolioControlGridColumns::FixedColCount;
+constexpr int ValueCols = TsxPortfolioControlGridColumns::ValueColCount;
+
+#define SX_PORTFOLIO_COUNT(Name, T, S) +1
+static_assert(0 SX_PORTFOLIO_FIXED_COLUMNS(SX_PORTFOLIO_COUNT) == ValueCols, "the table holds the 75 value columns");
+#undef SX_PORTFOLIO_COUNT
+
+// Columns of the common look, set for every value and period column.
+constexpr int CommonWidth = 80;
+
+QString TitleOf(const char* ATitle, const char* ACode)
+{
+  return ATitle ? QString::fromUtf8(ATitle) : QString::fromLatin1(ACode);
+}
+
+// The table, index 0 for column 1.
+const std::array<Spec, ValueCols>& FixedSpecs()
+{
+  static const std::array<Spec, ValueCols> specs = [] {
+    using enum TsxPortfolioValueHandler;
+    using enum TsxPortfolioColumnSpec::TsxOption;
+    std::array<Spec, ValueCols> result;
+    std::size_t i = 0;
+#define SX_PORTFOLIO_SPEC(N, T, S)                                                                                     \
+  result[i] = Spec{}.S;                                                                                                \
+  result[i].Code = #N;                                                                                                 \
+  result[i].Title = TitleOf(T, #N);                                                                                    \
+  ++i;
+    SX_PORTFOLIO_FIXED_COLUMNS(SX_PORTFOLIO_SPEC)
+#undef SX_PORTFOLIO_SPEC
+    return result;
+  }();
+  return specs;
+}
+
+void IncludeOptions(TsxCustomCol* ACol, TsxDecimalValueDisplayOptions AOptions)
+{
+  ACol->SetNodesValueDisplayOptions(ACol->NodesValueDisplayOptions() + AOptions);
+}
+
+} // namespace
+
+// --- TsxPortfolioColumnSpec ----------------------------------------------------------------
+
+TsxDecimalValueDisplayOptions TsxPortfolioColumnSpec::NodeDisplayOptions() const
+{
+  TsxDecimalValueDisplayOptions result;
+  if (DisplayOptions & HideZero)
+    result.Include(DVO::ndoHideZero);
+  if (DisplayOptions & HideOne)
+    result.Include(DVO::ndoHideOne);
+  if (DisplayOptions & ShowSign)
+    result.Include(DVO::ndoShowPositiveSign);
+  if (DisplayOptions & PercentSign)
+    result.Include(DVO::ndoPercentSign);
+  return result;
+}
+
+// --- TsxPortfolioControlGridColumns --------------------------------------------------------
+
+TsxPortfolioControlGridColumns::TsxPortfolioControlGridColumns(TsxCustomGrid* AGrid) : TsxMoneyGridColumns(AGrid)
+{
+#define SX_PORTFOLIO_BIND(Name, T, S) BindColumnProperty(QByteArrayLiteral(#Name), &F##Name);
+  SX_PORTFOLIO_FIXED_COLUMNS(SX_PORTFOLIO_BIND)
+#undef SX_PORTFOLIO_BIND
+  // The current quantities are the totals.
+  BindColumnProperty(QByteArrayLiteral("CurrentAmount"), &FCurrentAmount,
+                     [this](TsxVisualCol* ACol) { SetTotalFact(ACol); });
+  BindColumnProperty(QByteArrayLiteral("CurrentAmountPlan"), &FCurrentAmountPlan,
+                     [this](TsxVisualCol* ACol) { SetTotalPlan(ACol); });
+}
+
+const TsxPortfolioColumnSpec* TsxPortfolioControlGridColumns::FixedColumnSpec(int AIndex)
+{
+  if (AIndex < 1 || AIndex > ValueCols)
+    return nullptr;
+  return &FixedSpecs()[static_cast<std::size_t>(AIndex - 1)];
+}
+
+QByteArray TsxPortfolioControlGridColumns::PeriodColCode(int APeriodIndex, bool AIsPlan)
+{
+  return (AIsPlan ? QByteArrayLiteral("PERIOD:PLAN:") : QByteArrayLiteral("PERIOD:FACT:")) +
+         QByteArray::number(APeriodIndex);
+}
+
+TsxCustomCol* TsxPortfolioControlGridColumns::FixedCol(int AIndex) const
+{
+  return AIndex >= 1 && AIndex <= ValueCols ? GetColumn(AIndex) : nullptr;
+}
+
+// A period index of 0 or less names no period: it must not land on a fixed column (period 0
+// would give columns 74 and 75).
+int TsxPortfolioControlGridColumns::PeriodPlanCol(int APeriodIndex) const
+{
+  return APeriodIndex < 1 ? -1 : FixedCols - 2 + 2 * APeriodIndex;
+}
+
+int TsxPortfolioControlGridColumns::PeriodFactCol(int APeriodIndex) const
+{
+  return APeriodIndex < 1 ? -1 : FixedCols - 1 + 2 * APeriodIndex;
+}
+
+int TsxPortfolioControlGridColumns::PeriodOfCol(int AColIndex)
+{
+  return (AColIndex - (FixedCols - 2)) / 2;
+}
+
+int TsxPortfolioControlGridColumns::PeriodIndex(int AColIndex) const
+{
+  const TsxPeriodController* controller = PeriodController();
+  if (AColIndex < FixedCols || !controller)
+    return -1;
+  const int period = PeriodOfCol(AColIndex);
+  return period <= controller->PeriodValuesCount() ? period : -1;
+}
+
+void TsxPortfolioControlGridColumns::UpdateColAppointments()
+{
+  const TsxCustomGrid* grid = OwnerGrid();
+  if (!grid)
+    return;
+  const int count = grid->ColCount();
+  for (int c = 1; c < FixedCols && c < count; ++c)
+    if (TsxCustomCol* col = GetColumn(c)) {
+      const Spec& spec = *FixedColumnSpec(c);
+      const TsxAppointment appointment{spec.Code, spec.Title};
+      col->SetAppointment(&appointment);
+      // A column that kept its code through a reset is not reported again: bind it here.
+      if (ColumnProperty(appointment.Name) != col)
+        ColAppointmentChanged(col, QByteArray(), appointment.Name);
+    }
+  const TsxPeriodController* controller = PeriodController();
+  for (int c = FixedCols; c < count; ++c)
+    if (TsxCustomCol* col = GetColumn(c)) {
+      const int period = PeriodOfCol(c);
+      col->SetTitle(controller ? controller->PeriodName(period) : QString());
+      col->SetAppointment(PeriodColCode(period, (c - FixedCols) % 2 == 0));
+    }
+}
+
+void TsxPortfolioControlGridColumns::HideInternalColumns()
+{
+  const TsxCustomGrid* grid = OwnerGrid();
+  if (!grid)
+    return;
+  for (int c = 1; c < FixedCols; ++c)
+    if (TsxCustomCol* col = FixedCol(c); col && FixedColumnSpec(c)->IsHidden)
+      col->SetVisible(false);
+  for (int c = FixedCols; c < grid->ColCount(); ++c)
+    if (TsxCustomCol* col = GetColumn(c))
+      col->SetVisible(false);
+}
+
+void TsxPortfolioControlGridColumns::SetupColumns()
+{
+  TsxMoneyGridColumns::SetupColumns();
+  const TsxCustomGrid* grid = OwnerGrid();
+  if (!grid)
+    return;
+  ApplyLooks();
+  // The common look of every value and period column; the table's widths are the default
+  // configuration's (SetDefaultConfig), and its value types follow below.
+  for (int c = grid->ColCount() - 1; c >= 1; --c)
+    if (TsxCustomCol* col = GetColumn(c)) {
+      col->SetNodesValueType(NVT::ndvNumeric);
+      col->SetWidth(CommonWidth);
+      IncludeOptions(col, {DVO::ndoHideZero});
+    }
+  for (int c = 1; c < FixedCols; ++c)
+    if (TsxCustomCol* col = FixedCol(c)) {
+      const Spec& spec = *FixedColumnSpec(c);
+      if (spec.ValueType != NVT::ndvUnknown)
+        col->SetNodesValueType(spec.ValueType);
+      if (spec.IsHighlightNegative)
+        IncludeOptions(col, {DVO::ndoHighlightNegative});
+    }
+  // Every rebuild makes new columns: the handlers go on again each time.
+  for (int c = 1; c < FixedCols; ++c)
+    if (TsxCustomCol* col = FixedCol(c); col && FixedColumnSpec(c)->ValueHandler != TsxPortfolioValueHandler::pvhNone)
+      col->SetOnGetNodeValue(ValueHandler(FixedColumnSpec(c)->ValueHandler));
+}
+
+void TsxPortfolioControlGridColumns::ApplyLooks()
+{
+  for (int c = 1; c < FixedCols; ++c) {
+    TsxCustomCol* col = FixedCol(c);
+    if (!col)
+      continue;
+    const Spec& spec = *FixedColumnSpec(c);
+    if (spec.ColColor != 0)
+      col->SetColor(spec.ColColor);
+    if (spec.IsReadOnly)
+      col->SetReadonly(true);
+    if (spec.DisplayOptions != 0)
+      IncludeOptions(col, spec.NodeDisplayOptions());
+    if (spec.BorderLeft != 0)
+      col->BorderWidths().Left = static_cast<std::int16_t>(spec.BorderLeft);
+    if (spec.BorderRight != 0)
+      col->BorderWidths().Right = static_cast<std::int16_t>(spec.BorderRight);
+    if (spec.IndentX != 0)
+      col->SetFixedIndentX(spec.IndentX);
+    if (spec.IsInvisible)
+      col->SetVisible(false);
+  }
+  ApplyHeaderSpans();
+}
+
+// The first header row carries the first line of the two-line titles: a title shared by the
+// columns beside it spans them.
+void TsxPortfolioControlGridColumns::ApplyHeaderSpans()
+{
+  TsxCustomGrid* grid = OwnerGrid();
+  TsxCustomRow* header = grid && grid->RowCount() > 0 ? grid->GetRow(0) : nullptr;
+  if (!header || !header->IsHeader())
+    return;
+  for (int c = 1; c < FixedCols; ++c)
+    if (const int span = FixedColumnSpec(c)->TitleSpan; span >= 0 && FixedCol(c))
+      if (TsxCustomNode* node = header->GetNode(c))
+        node->SetColSpan(span);
+}
+
+void TsxPortfolioControlGridColumns::SetDefaultConfig()
+{
+  for (int c = 1; c < FixedCols; ++c)
+    if (TsxCustomCol* col = FixedCol(c); col && FixedColumnSpec(c)->ColWidth > 0)
+      col->SetWidth(FixedColumnSpec(c)->ColWidth);
+}
+
+TsxOnGetNodeValueEvent TsxPortfolioControlGridColumns::ValueHandler(TsxPortfolioValueHandler AName)
+{
+  if (AName == TsxPortfolioValueHandler::pvhNone)
+    return {};
+  if (AName == TsxPortfolioValueHandler::pvhPotential)
+    return [](TsxCustomNode*, double& AValue) { AValue = 0; };
+  return FValueHandlerProvider ? FValueHandlerProvider(this, AName) : TsxOnGetNodeValueEvent();
+}
+
+TsxOnGetNodeValueEvent TsxPortfolioControlGridColumns::CalcPeriodicGroupRestsSum()
+{
+  return ValueHandler(TsxPortfolioValueHandler::pvhPeriodicGroupRestsSum);
+}
