@@ -517,8 +517,9 @@ void TsxCustomMoneyOperations::WriteOperationToRow(int AIndex, TsxMoneyOperation
 void TsxCustomMoneyOperations::AfterOperationWritten(int AIndex, TsxMoneyOperationRow* ARow,
                                                      const TsxMoneyOperationInfo& AOldInfo)
 {
-  DoAfterEdit(this, AIndex, &AOldInfo);
+  // The row is marked first: the after-edit handlers may delete it.
   TsxCustomMoneyOperationsGrid::AfterOperationWritten(AIndex, ARow, AOldInfo);
+  DoAfterEdit(this, AIndex, &AOldInfo);
 }
 
 // --- layout and hooks ----------------------------------------------------------------------

@@ -59,10 +59,7 @@ TsxCustomMoneyOperations* OperationsGridOf(TsxMoneyOperationRow* ARow)
 
 } // namespace
 
-TsxCustomMoneyOperationsGrid::TsxCustomMoneyOperationsGrid(QWidget* AParent) : TsxTemporalGrid(AParent)
-{
-  SetRowClass(&sxNewRow<TsxMoneyOperationRow>);
-}
+TsxCustomMoneyOperationsGrid::TsxCustomMoneyOperationsGrid(QWidget* AParent) : TsxTemporalGrid(AParent) {}
 
 TsxCustomMoneyOperationsGrid::~TsxCustomMoneyOperationsGrid() = default;
 
@@ -70,6 +67,8 @@ void TsxCustomMoneyOperationsGrid::init()
 {
   FColumns = std::make_unique<TsxMoneyOperationsGridColumns>(this);
   TsxTemporalGrid::init();
+  // The layers below install their own row class while they initialise.
+  SetRowClass(&sxNewRow<TsxMoneyOperationRow>);
   FOperationIDSlot = AddRowKeyIndex([](const TsxCustomRow* ARow) {
     const auto* row = dynamic_cast<const TsxMoneyOperationRow*>(ARow);
     return row ? row->OperationID() : QUuid();
@@ -384,6 +383,16 @@ void TsxCustomMoneyOperationsGrid::DoNodeDblClick(int ACol, int ARow)
     return;
   }
   TsxTemporalGrid::DoNodeDblClick(ACol, ARow);
+}
+
+void TsxCustomMoneyOperationsGrid::AfterAddRow(int AIndex)
+{
+  // A new row stands for no category and no period until an operation is written into it.
+  if (TsxMoneyOperationRow* row = GetOperationRows(AIndex)) {
+    row->SetID(QUuid());
+    row->SetPeriodIndex(-1);
+  }
+  TsxTemporalGrid::AfterAddRow(AIndex);
 }
 
 void TsxCustomMoneyOperationsGrid::ClearRowValues(int AIndex)

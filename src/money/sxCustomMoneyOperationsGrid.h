@@ -79,6 +79,8 @@ protected:
   // An operation cell without child rows (or a cheque head, or a plan outside a header
   // column) is edited; anything else falls back to a new operation of the cell's category.
   void DoNodeDblClick(int ACol, int ARow) override;
+  // A new row has the empty ID and no period.
+  void AfterAddRow(int AIndex) override;
   // An operation row's values are cleared by writing the empty record into it.
   void ClearRowValues(int AIndex) override;
   // Focus and mouse-over go, the default structure is built again inside a loading bracket

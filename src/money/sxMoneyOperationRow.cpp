@@ -16,6 +16,8 @@ void TsxMoneyOperationRow::InitDefaults()
   FTagIDs.clear();
   FExternalID.clear();
   TsxMoneyCategoryRow::InitDefaults();
+  // No category until an operation is written into the row.
+  SetID(QUuid());
   FDateCreate = 0;
   FSum = 0;
   FPeriodIndex = -1;
