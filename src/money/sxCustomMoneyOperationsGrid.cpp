@@ -1,0 +1,518 @@
+#include "money/sxCustomMoneyOperationsGrid.h"
+
+#include "core/sxDateRoutines.h"
+#include "core/sxIThreadSafe.h"
+#include "grid/sxColConfig.h"
+#include "grid/sxVisualNode.h"
+#include "money/sxCustomMoneyOperations.h"
+#include "money/sxTags.h"
+
+#include <QDate>
+#include <algorithm>
+
+namespace {
+
+using Col = TsxMoneyOperationsColumn;
+using NCT = TsxNodeValueCalcType;
+
+// Holds a loading bracket of the grid for one scope.
+class TsxLoadingGuard
+{
+public:
+  explicit TsxLoadingGuard(TsxCustomGrid& AGrid) : FGrid(AGrid) { FGrid.BeginLoading(); }
+  ~TsxLoadingGuard() { FGrid.EndLoading(); }
+  TsxLoadingGuard(const TsxLoadingGuard&) = delete;
+  TsxLoadingGuard& operator=(const TsxLoadingGuard&) = delete;
+
+private:
+  TsxCustomGrid& FGrid;
+};
+
+double NodeValue(TsxCustomNode* ANode)
+{
+  return ANode ? ANode->Value() : 0.0;
+}
+
+void SetNodeValue(TsxCustomNode* ANode, double AValue)
+{
+  if (ANode && (ANode->ValueType() == TsxNodeValueType::ndvText || ANode->Value() != AValue))
+    ANode->SetValue(AValue);
+}
+
+void SetNodeText(TsxCustomNode* ANode, const QString& AText)
+{
+  if (ANode && ANode->Text() != AText)
+    ANode->SetText(AText);
+}
+
+// A stored value (not a sum of other nodes) that a plan written over a fact, or the other
+// way round, may clear.
+bool IsPlainValue(TsxCustomNode* ANode)
+{
+  return ANode && (ANode->CalcType() == NCT::ndcNone || ANode->CalcType() == NCT::ndcNoSubValues);
+}
+
+TsxCustomMoneyOperations* OperationsGridOf(TsxMoneyOperationRow* ARow)
+{
+  return ARow ? dynamic_cast<TsxCustomMoneyOperations*>(ARow->OwnerGrid()) : nullptr;
+}
+
+} // namespace
+
+TsxCustomMoneyOperationsGrid::TsxCustomMoneyOperationsGrid(QWidget* AParent) : TsxTemporalGrid(AParent) {}
+
+TsxCustomMoneyOperationsGrid::~TsxCustomMoneyOperationsGrid() = default;
+
+void TsxCustomMoneyOperationsGrid::init()
+{
+  FColumns = std::make_unique<TsxMoneyOperationsGridColumns>(this);
+  TsxTemporalGrid::init();
+  // The layers below install their own row class while they initialise.
+  SetRowClass(&sxNewRow<TsxMoneyOperationRow>);
+  FOperationIDSlot = AddRowKeyIndex([](const TsxCustomRow* ARow) {
+    const auto* row = dynamic_cast<const TsxMoneyOperationRow*>(ARow);
+    return row ? row->OperationID() : QUuid();
+  });
+}
+
+TsxCustomNode* TsxCustomMoneyOperationsGrid::OperationNode(TsxCustomRow* ARow, TsxMoneyOperationsColumn AColumn) const
+{
+  const TsxVisualCol* col = FColumns ? FColumns->Column(AColumn) : nullptr;
+  return col && ARow ? ARow->GetNode(col->GetIndex()) : nullptr;
+}
+
+// --- record and row ------------------------------------------------------------------------
+
+TsxMoneyOperationRow* TsxCustomMoneyOperationsGrid::GetOperationRows(int AIndex) const
+{
+  return dynamic_cast<TsxMoneyOperationRow*>(GetRow(AIndex));
+}
+
+TDateTime TsxCustomMoneyOperationsGrid::DefaultOperationDate() const
+{
+  const TDateTime today = TsxDateRoutines::Today();
+  TsxPeriodController* controller = PeriodController();
+  if (!controller)
+    return today;
+  int todayYear = 0, todayMonth = 0, todayDay = 0;
+  TsxDateRoutines::TryDecodeDate(today, todayYear, todayMonth, todayDay);
+  int year = 0, month = 0;
+  if (AllYearsMode()) {
+    year = ActivePeriodValue();
+    month = todayMonth;
+  } else {
+    year = Year();
+    month = ActivePeriodValue();
+  }
+  TDateTime date = 0;
+  if (month >= 1 && month <= 12 && year >= 1 && year <= 9999) {
+    const QDate first(year, month, 1);
+    const int day = std::min(todayDay, first.daysInMonth());
+    if (TsxDateRoutines::TryEncodeDate(year, month, day, date))
+      return date;
+  }
+  return today;
+}
+
+void TsxCustomMoneyOperationsGrid::GetOperations(int AIndex, TsxMoneyOperationInfo& AInfo)
+{
+  AInfo = EmptyMoneyOperationInfo;
+  TsxMoneyOperationRow* row = AIndex >= 1 && AIndex < RowCount() ? GetOperationRows(AIndex) : nullptr;
+  if (!row || row->HasZeroID()) {
+    AInfo.OperationID = QUuid::createUuid();
+    AInfo.OperationDate = DefaultOperationDate();
+    return;
+  }
+  AInfo.OperationID = row->OperationID();
+  AInfo.CategoryID = row->ID();
+  AInfo.AccountID = row->AccountID();
+  AInfo.CurrencyID = row->CurrencyID();
+  AInfo.PortfolioCategoryID = row->PortfolioCategoryID();
+  AInfo.ExternalIDInfo = row->ExternalID();
+  AInfo.CommissCalcType = row->CommissCalcType();
+  if (AInfo.CommissCalcType != TsxCommissCalcType::cmtNone) {
+    AInfo.CommissCurrencySum = row->CommissCurrencySum();
+    AInfo.CommissPercent = row->CommissPercent();
+  }
+  AInfo.ChargeCurrencySum = row->ChargeCurrencySum();
+  AInfo.ChequeID = row->ChequeID();
+  AInfo.InternalIndex = row->InternalIndex();
+  AInfo.OperationType = row->OperationType();
+  AInfo.IsPlan = row->IsPlan();
+  if (AInfo.IsPlan) {
+    AInfo.Sum = NodeValue(OperationNode(row, Col::PlanSumms));
+    AInfo.AccSum = NodeValue(OperationNode(row, Col::AccPlanSumms));
+    AInfo.TransferSum = NodeValue(OperationNode(row, Col::TransferPlanSums));
+  } else {
+    AInfo.Sum = NodeValue(OperationNode(row, Col::FactSumms));
+    AInfo.AccSum = NodeValue(OperationNode(row, Col::AccFactSumms));
+    AInfo.TransferSum = NodeValue(OperationNode(row, Col::TransferFactSums));
+  }
+  if (TsxCustomNode* node = OperationNode(row, Col::Comments))
+    AInfo.Comment = node->Text();
+  AInfo.UnitQuantity = NodeValue(OperationNode(row, Col::Quantities));
+  AInfo.UnitPrice = NodeValue(OperationNode(row, Col::Prices));
+  AInfo.CurrencySum = NodeValue(OperationNode(row, Col::CurrencySums));
+  AInfo.CurrencyRate = NodeValue(OperationNode(row, Col::CurrencyRates));
+  AInfo.InvestResult = NodeValue(OperationNode(row, Col::InvestResults));
+  AInfo.AccRate = NodeValue(OperationNode(row, Col::AccRates));
+  AInfo.TransferRate = NodeValue(OperationNode(row, Col::TransferRates));
+  AInfo.TagList = GetOperationRowTagIDs(row);
+  // A day past the end of its month (a row stored as 31 April) reads as the month's last.
+  if (row->Year() != 0) {
+    TDateTime date = 0;
+    if (TsxDateRoutines::TryEncodeDate(row->Year(), row->Month(), row->Day(), date))
+      AInfo.OperationDate = date;
+    else if (row->Month() >= 1 && row->Month() <= 12 && row->Year() <= 9999)
+      AInfo.OperationDate = TsxDateRoutines::LastDateOfAMonth(row->Year(), row->Month());
+  }
+}
+
+void TsxCustomMoneyOperationsGrid::SetOperations(int AIndex, const TsxMoneyOperationInfo& AInfo)
+{
+  TsxMoneyOperationRow* row = GetOperationRows(AIndex);
+  if (!row)
+    return;
+  TsxMoneyOperationInfo old = EmptyMoneyOperationInfo;
+  if (!IsReloaded())
+    GetOperations(AIndex, old);
+  WriteOperationToRow(AIndex, row, AInfo);
+  AfterOperationWritten(AIndex, row, old);
+}
+
+void TsxCustomMoneyOperationsGrid::WriteOperationToRow(int /*AIndex*/, TsxMoneyOperationRow* ARow,
+                                                       const TsxMoneyOperationInfo& AInfo)
+{
+  if (!ARow)
+    return;
+  TsxMoneyOperationRow* row = ARow;
+  row->SetID(AInfo.CategoryID);
+  row->SetOperationID(AInfo.OperationID);
+  row->SetAccountID(AInfo.AccountID);
+  row->SetPortfolioCategoryID(AInfo.PortfolioCategoryID);
+  row->SetChequeID(AInfo.ChequeID);
+  row->SetInternalIndex(AInfo.InternalIndex);
+  row->SetIsPlan(AInfo.IsPlan);
+  row->SetOperationType(AInfo.OperationType);
+  row->SetCurrencyID(AInfo.CurrencyID);
+  row->SetExternalID(AInfo.ExternalIDInfo);
+  SetNodeText(OperationNode(row, Col::Comments), AInfo.Comment);
+
+  // A plan written over a fact (or a fact over a plan) clears the other side's stored values;
+  // sums of other rows stay.
+  const Col clearFirst = AInfo.IsPlan ? Col::FactSumms : Col::PlanSumms;
+  if (TsxCustomNode* other = OperationNode(row, clearFirst); IsPlainValue(other) && other->Value() != 0) {
+    SetNodeValue(other, 0);
+    SetNodeValue(OperationNode(row, AInfo.IsPlan ? Col::AccFactSumms : Col::AccPlanSumms), 0);
+    SetNodeValue(OperationNode(row, AInfo.IsPlan ? Col::TransferFactSums : Col::TransferPlanSums), 0);
+  }
+  SetNodeValue(OperationNode(row, AInfo.IsPlan ? Col::PlanSumms : Col::FactSumms), AInfo.Sum);
+  SetNodeValue(OperationNode(row, AInfo.IsPlan ? Col::AccPlanSumms : Col::AccFactSumms), AInfo.AccSum);
+  SetNodeValue(OperationNode(row, AInfo.IsPlan ? Col::TransferPlanSums : Col::TransferFactSums), AInfo.TransferSum);
+
+  if (AInfo.OperationDate != 0)
+    SetNodeText(OperationNode(row, Col::Dates), TsxDateRoutines::MonthDayToStr(AInfo.OperationDate));
+
+  SetNodeValue(OperationNode(row, Col::Prices), AInfo.UnitPrice);
+  SetNodeValue(OperationNode(row, Col::Quantities), AInfo.UnitQuantity);
+  SetNodeValue(OperationNode(row, Col::CurrencySums), AInfo.CurrencySum);
+  SetNodeValue(OperationNode(row, Col::CurrencyRates), AInfo.CurrencyRate);
+  SetNodeValue(OperationNode(row, Col::InvestResults), AInfo.InvestResult);
+  SetNodeValue(OperationNode(row, Col::AccRates), AInfo.AccRate);
+  SetNodeValue(OperationNode(row, Col::TransferRates), AInfo.TransferRate);
+  row->SetSum(AInfo.Sum);
+  int year = 0, month = 0, day = 0;
+  if (AInfo.OperationDate != 0)
+    TsxDateRoutines::TryDecodeDate(AInfo.OperationDate, year, month, day);
+  row->SetDay(static_cast<std::uint16_t>(day));
+  row->SetMonth(static_cast<std::uint16_t>(month));
+  row->SetYear(static_cast<std::uint16_t>(year));
+
+  // The commission record exists only while the operation has a commission.
+  row->SetCommissCalcType(AInfo.CommissCalcType);
+  if (AInfo.CommissCalcType != TsxCommissCalcType::cmtNone) {
+    row->SetCommissCurrencySum(AInfo.CommissCurrencySum);
+    row->SetCommissSum(AInfo.CommissCurrencySum * AInfo.CurrencyRate);
+    SetNodeValue(OperationNode(row, Col::CommissCurrencySums), row->CommissCurrencySum());
+    SetNodeValue(OperationNode(row, Col::CommissSums), row->CommissSum());
+    row->SetCommissPercent(AInfo.CommissPercent);
+    SetNodeValue(OperationNode(row, Col::AccCommissSums), AInfo.CommissCurrencySum * AInfo.AccRate);
+    SetNodeValue(OperationNode(row, Col::TransferCommissSums), AInfo.CommissCurrencySum * AInfo.TransferRate);
+  } else {
+    for (Col col : {Col::CommissSums, Col::CommissCurrencySums, Col::AccCommissSums, Col::TransferCommissSums})
+      SetNodeValue(OperationNode(row, col), 0);
+    row->SetCommissSum(0);
+    row->SetCommissPercent(0);
+  }
+
+  SetNodeValue(OperationNode(row, Col::ChargeCurrencySums), AInfo.ChargeCurrencySum);
+  row->SetChargeCurrencySum(AInfo.ChargeCurrencySum);
+  if (AInfo.ChargeCurrencySum != 0) {
+    TsxCustomNode* charge = OperationNode(row, Col::ChargeSums);
+    SetNodeValue(charge, AInfo.ChargeCurrencySum * AInfo.CurrencyRate);
+    row->SetChargeSum(charge ? charge->Value() : AInfo.ChargeCurrencySum * AInfo.CurrencyRate);
+    SetNodeValue(OperationNode(row, Col::AccChargeSums), AInfo.ChargeCurrencySum * AInfo.AccRate);
+  } else {
+    SetNodeValue(OperationNode(row, Col::ChargeSums), 0);
+    row->SetChargeSum(0);
+    SetNodeValue(OperationNode(row, Col::AccChargeSums), 0);
+  }
+}
+
+void TsxCustomMoneyOperationsGrid::AfterOperationWritten(int /*AIndex*/, TsxMoneyOperationRow* ARow,
+                                                         const TsxMoneyOperationInfo& /*AOldInfo*/)
+{
+  if (ARow && !IsReloaded())
+    ARow->SetValuesChanged();
+}
+
+int TsxCustomMoneyOperationsGrid::OperationByID(const QUuid& AOperationID, TsxCustomRow* /*AParentRow*/)
+{
+  TsxCustomRow* row = RowByKey(FOperationIDSlot, AOperationID);
+  return row ? RowIndexOf(row) : -1;
+}
+
+// --- IsxOperationsEditorFacade -------------------------------------------------------------
+
+void TsxCustomMoneyOperationsGrid::InsertOperation(TsxMoneyOperationInfo& AOperationInfo, bool& AResult)
+{
+  if (OnInsertRequest())
+    OnInsertRequest()(this, AOperationInfo);
+  AResult = AOperationInfo.Result;
+}
+
+void TsxCustomMoneyOperationsGrid::EditOperation(const QUuid& AOperationID, bool& AResult)
+{
+  AResult = false;
+  const int index = OperationByID(AOperationID);
+  if (index < 0)
+    return;
+  TsxCustomRow* row = GetRow(index);
+  TsxMoneyOperationInfo info;
+  GetOperations(index, info);
+  if (OnEditRequest())
+    OnEditRequest()(this, info);
+  AResult = info.Result;
+  // The handler may have moved rows: the row is found again by object.
+  if (AResult)
+    if (const int current = RowIndexOf(row); current >= 0)
+      SetOperations(current, info);
+}
+
+void TsxCustomMoneyOperationsGrid::DeleteOperation(const QUuid& AOperationID, bool& AResult)
+{
+  AResult = false;
+  const int index = OperationByID(AOperationID);
+  if (index < 0)
+    return;
+  TsxCustomRow* row = GetRow(index);
+  TsxMoneyOperationInfo info;
+  GetOperations(index, info);
+  if (OnDeleteRequest())
+    OnDeleteRequest()(this, &info);
+  AResult = info.Result;
+  if (AResult)
+    if (const int current = RowIndexOf(row); current >= 0)
+      DeleteRow(current);
+}
+
+// --- layout --------------------------------------------------------------------------------
+
+void TsxCustomMoneyOperationsGrid::SetDefaultStruct()
+{
+  try {
+    TsxTemporalGrid::SetDefaultStruct();
+  } catch (const EsxException& E) {
+    sxNotificator::ReRaise(E);
+  }
+  SetGridState(RefreshGridState() + TsxGridState{TsxGridStates::gsCleaning});
+  try {
+    FColumns->Reset();
+    SetRowCount(0);
+    SetRowCount(1);
+    SetColCount(TsxMoneyOperationsGridColumns::ColumnCount);
+  } catch (...) {
+    SetGridState(RefreshGridState() - TsxGridState{TsxGridStates::gsCleaning});
+    throw;
+  }
+  SetGridState(RefreshGridState() - TsxGridState{TsxGridStates::gsCleaning});
+  if (TsxCustomRow* header = GetRow(0)) {
+    header->SetFixedPosition(TsxNodeContainerFixedPos::nfpFirst);
+    header->SetIsHeader(true);
+    header->SetColor(HeaderColor);
+    if (TsxCustomNode* node = header->GetNode(0))
+      node->SetButtons(TsxVisualNodeButtons());
+  }
+  FColumns->SetupColumns();
+}
+
+void TsxCustomMoneyOperationsGrid::SetDefaultConfig()
+{
+  TsxUpdateGuard update(*this);
+  ClearGrid();
+  FColumns->SetDefaultConfig();
+  for (int r = 0; r < RowCount(); ++r)
+    if (TsxCustomRow* row = GetRow(r))
+      row->Loaded();
+}
+
+void TsxCustomMoneyOperationsGrid::DoConfigLoaded(QObject* ASender, const QString& AFileName)
+{
+  TsxTemporalGrid::DoConfigLoaded(ASender, AFileName);
+  if (TsxVisualCol* fact = FColumns->FactSumms())
+    for (Col col : {Col::AccFactSumms, Col::CurFactSumms, Col::CurFactSummsMainCur})
+      if (TsxVisualCol* other = FColumns->Column(col))
+        other->SetWidth(fact->Width());
+  if (TsxVisualCol* plan = FColumns->PlanSumms())
+    for (Col col : {Col::AccPlanSumms, Col::CurPlanSumms, Col::CurPlanSummsMainCur})
+      if (TsxVisualCol* other = FColumns->Column(col))
+        other->SetWidth(plan->Width());
+}
+
+// --- hooks ---------------------------------------------------------------------------------
+
+void TsxCustomMoneyOperationsGrid::DoNodeDblClick(int ACol, int ARow)
+{
+  const TsxCustomNode* node = GetGridNode(ACol, ARow);
+  TsxMoneyOperationRow* row = GetOperationRows(ARow);
+  const TsxCustomCol* col = GetCol(ACol);
+  if (node && row && node->IsEditable() && !row->OperationID().isNull() &&
+      (!row->HasChildRows() || row->IsCheque() || (row->IsPlan() && col && !col->IsHeader()))) {
+    bool result = false;
+    EditOperation(row->OperationID(), result);
+    return;
+  }
+  TsxTemporalGrid::DoNodeDblClick(ACol, ARow);
+}
+
+void TsxCustomMoneyOperationsGrid::AfterAddRow(int AIndex)
+{
+  // A new row stands for no category and no period until an operation is written into it.
+  if (TsxMoneyOperationRow* row = GetOperationRows(AIndex)) {
+    row->SetID(QUuid());
+    row->SetPeriodIndex(-1);
+  }
+  TsxTemporalGrid::AfterAddRow(AIndex);
+}
+
+void TsxCustomMoneyOperationsGrid::ClearRowValues(int AIndex)
+{
+  TsxTemporalGrid::ClearRowValues(AIndex);
+  TsxMoneyOperationRow* row = GetOperationRows(AIndex);
+  if (row && !row->HasZeroID() && !row->IsHeader())
+    WriteOperationToRow(AIndex, row, EmptyMoneyOperationInfo);
+}
+
+void TsxCustomMoneyOperationsGrid::DoClearGridData()
+{
+  SetFocusedNode(-1, -1);
+  SetMouseOverNode(-1, -1);
+  const std::unique_ptr<TsxColConfig> config = TsxColConfigFactory::SaveColConfigs(this);
+  {
+    TsxLoadingGuard loading(*this);
+    SetDefaultStruct();
+  }
+  config->RestoreColConfigs();
+}
+
+// --- the tags of an operation row -----------------------------------------------------------
+
+void SetOperationRowTagIDs(TsxMoneyOperationRow* ARow, const QByteArray& ATagIDs, IsxEntityRepository* ATagRepository)
+{
+  if (!ARow)
+    return;
+  ARow->SetStoredTagIDs(ATagIDs);
+  if (ATagIDs.trimmed().isEmpty()) {
+    ARow->FreeTagList();
+    ARow->SetHasTags(false);
+  } else {
+    TsxTrivialTagList& list = ARow->EnsureTagList();
+    list.Clear();
+    TsxTagFactory::ImportFromIDList(list, ATagIDs, ATagRepository, true);
+    ARow->SetHasTags(list.Count() > 0);
+  }
+  RefreshOperationRowTagsText(ARow);
+}
+
+QByteArray GetOperationRowTagIDs(TsxMoneyOperationRow* ARow)
+{
+  if (!ARow || !ARow->HasTags() || !ARow->TagList())
+    return {};
+  const QByteArray ids = TsxTagFactory::ExportIDsToString(*ARow->TagList());
+  if (!ids.isEmpty())
+    ARow->SetStoredTagIDs(ids);
+  return ARow->StoredTagIDs();
+}
+
+QByteArray GetOperationRowStoredTagIDs(const TsxMoneyOperationRow* ARow)
+{
+  return ARow ? ARow->StoredTagIDs() : QByteArray();
+}
+
+bool OperationRowHasTags(const TsxMoneyOperationRow* ARow)
+{
+  return ARow && ARow->HasTags();
+}
+
+void RemoveTagFromOperationRow(TsxMoneyOperationRow* ARow, const QUuid& ATagID)
+{
+  TsxCustomMoneyOperations* grid = OperationsGridOf(ARow);
+  if (!grid || !ARow->TagList())
+    return;
+  const int index = grid->RowIndexOf(ARow);
+  TsxMoneyOperationInfo old;
+  grid->GetOperations(index, old);
+  if (!ARow->TagList()->Delete(ATagID))
+    return;
+  ARow->SetStoredTagIDs(QByteArray());
+  ARow->SetHasTags(ARow->TagList()->Count() > 0);
+  RefreshOperationRowTagsText(ARow);
+  grid->SetRowDataChanged(grid->RowIndexOf(ARow), old);
+}
+
+void RenameTagInOperationRow(TsxMoneyOperationRow* ARow, const QUuid& ATagID, const QString& ANewName)
+{
+  TsxCustomMoneyOperations* grid = OperationsGridOf(ARow);
+  if (!grid || !ARow->TagList())
+    return;
+  const int index = ARow->TagList()->IndexOf(ATagID);
+  if (index < 0)
+    return;
+  ARow->TagList()->GetTagByIndex(index)->SetTagName(ANewName);
+  RefreshOperationRowTagsText(ARow);
+  grid->SetRowDataChanged(grid->RowIndexOf(ARow));
+}
+
+void RefreshOperationRowTagsText(TsxMoneyOperationRow* ARow)
+{
+  auto* grid = ARow ? dynamic_cast<TsxCustomMoneyOperationsGrid*>(ARow->OwnerGrid()) : nullptr;
+  auto* node = grid ? dynamic_cast<TsxVisualNode*>(grid->OperationNode(ARow, Col::Tags)) : nullptr;
+  if (!node)
+    return;
+  // A row without tags and without links costs nothing here: no link list is made.
+  if (node->HasTextLinks())
+    node->TextLinks()->ClearTextLinks();
+  QStringList names;
+  if (const TsxTrivialTagList* list = ARow->TagList())
+    for (int i = 0; i < list->Count(); ++i) {
+      const TsxCustomTag* tag = list->GetTagByIndex(i);
+      const QString name = tag ? tag->TagName() : QString();
+      if (name.trimmed().isEmpty())
+        continue;
+      node->TextLinks()->AddTextLink(name, tag->TagID());
+      names.append(name);
+    }
+  SetNodeText(node, names.join(QStringLiteral("; ")));
+}
+
+void OperationRowDataChanged(TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo& AOldInfo)
+{
+  if (TsxCustomMoneyOperations* grid = OperationsGridOf(ARow))
+    grid->SetRowDataChanged(grid->RowIndexOf(ARow), AOldInfo);
+}
+
+void OperationRowChanged(TsxMoneyOperationRow* ARow)
+{
+  if (TsxCustomMoneyOperations* grid = OperationsGridOf(ARow))
+    grid->SetRowDataChanged(grid->RowIndexOf(ARow));
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The first layer of an operations grid: one money operation per row, 29 cells per row. It
+// reads a row into an operation record and writes a record into a row, finds an operation
+// by its GUID (through the grid's index of rows by operation GUID), and answers the
+// operations service's insert, edit and delete calls by asking the request handlers.
+//
+// Beside the grid: the routines that keep an operation row's tags and its tag cell.
+
+#include "money/sxIOperationsEditorFacade.h"
+#include "money/sxMoneyOperationRow.h"
+#include "money/sxMoneyOperationsGridColumns.h"
+#include "money/sxTemporalGrid.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+#include <memory>
+
+class IsxEntityRepository;
+
+class TsxCustomMoneyOperationsGrid : public TsxTemporalGrid,
+                                     public IsxOperationsEditorFacade,
+                                     public IsxMoneyOperationRowOwner
+{
+public:
+  explicit TsxCustomMoneyOperationsGrid(QWidget* AParent = nullptr);
+  ~TsxCustomMoneyOperationsGrid() override;
+  // Makes the column set and the index of rows by operation GUID.
+  void init() override;
+  const char* className() const override { return "TsxCustomMoneyOperationsGrid"; }
+
+  // --- columns ---
+  TsxMoneyOperationsGridColumns* Columns() const { return FColumns.get(); }
+  IsxVisualGridColumns* GetColumns() override { return FColumns.get(); }
+  // The row's node in a column of the set; null when the column is unbound.
+  TsxCustomNode* OperationNode(TsxCustomRow* ARow, TsxMoneyOperationsColumn AColumn) const;
+
+  // --- record and row ---
+  // The operation of the row at AIndex. Below row 1, past the last row or for a row without
+  // an ID (group rows, sub-rows): the empty record with a new GUID and the default date.
+  void GetOperations(int AIndex, TsxMoneyOperationInfo& AInfo);
+  // Writes the record into the row, remembering the record it held (nothing while the grid
+  // reloads) for the after-written step.
+  virtual void SetOperations(int AIndex, const TsxMoneyOperationInfo& AInfo);
+  // The row at AIndex as an operation row; null for another kind of row or none.
+  TsxMoneyOperationRow* GetOperationRows(int AIndex) const;
+  // The row index of the operation; -1 when absent. Here the last listed row with the GUID
+  // (AParentRow is not looked at).
+  virtual int OperationByID(const QUuid& AOperationID, TsxCustomRow* AParentRow = nullptr);
+  // The date a new operation gets by default: today's day in the active period (limited to
+  // the days of its month), today without a period controller.
+  TDateTime DefaultOperationDate() const;
+
+  // --- IsxOperationsEditorFacade ---
+  void InsertOperation(TsxMoneyOperationInfo& AOperationInfo, bool& AResult) override;
+  void EditOperation(const QUuid& AOperationID, bool& AResult) override;
+  void DeleteOperation(const QUuid& AOperationID, bool& AResult) override;
+
+  // --- IsxMoneyOperationRowOwner ---
+  int OperationIDKeySlot() const override { return FOperationIDSlot; }
+
+  // --- layout ---
+  // Header row, 29 columns set up by the column set.
+  void SetDefaultStruct() override;
+  // The grid emptied, the default widths, every row told it finished loading.
+  void SetDefaultConfig() override;
+  // The plan and fact columns of the other currencies take the widths of the main ones.
+  void DoConfigLoaded(QObject* ASender, const QString& AFileName) override;
+
+  // The colour of the header row and of the period group rows.
+  static constexpr TColor HeaderColor = 0xD9FFFF;
+
+protected:
+  // Writes every field of the record into the row and its cells.
+  virtual void WriteOperationToRow(int AIndex, TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo& AInfo);
+  // Marks the row's values changed unless the grid reloads.
+  virtual void AfterOperationWritten(int AIndex, TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo& AOldInfo);
+
+  // An operation cell without child rows (or a cheque head, or a plan outside a header
+  // column) is edited; anything else falls back to a new operation of the cell's category.
+  void DoNodeDblClick(int ACol, int ARow) override;
+  // A new row has the empty ID and no period.
+  void AfterAddRow(int AIndex) override;
+  // An operation row's values are cleared by writing the empty record into it.
+  void ClearRowValues(int AIndex) override;
+  // Focus and mouse-over go, the default structure is built again inside a loading bracket
+  // with the user's column widths kept.
+  void DoClearGridData() override;
+
+private:
+  std::unique_ptr<TsxMoneyOperationsGridColumns> FColumns;
+  int FOperationIDSlot = -1; // the grid's row index by operation GUID
+};
+
+// --- the tags of an operation row -----------------------------------------------------------
+// The row's grid is an operations grid (TsxCustomMoneyOperations) for the steps that report a
+// change.
+
+// Stores the text as the row's tag IDs; a blank text frees the tag list, any other fills it
+// from the ";"-separated GUIDs through the repository. The tag cell follows.
+void SetOperationRowTagIDs(TsxMoneyOperationRow* ARow, const QByteArray& ATagIDs, IsxEntityRepository* ATagRepository);
+// Empty without tags; otherwise the tag IDs rebuilt from the list (the stored text is kept
+// when the list gives none).
+QByteArray GetOperationRowTagIDs(TsxMoneyOperationRow* ARow);
+// The stored text unchanged (old files may hold tag names there).
+QByteArray GetOperationRowStoredTagIDs(const TsxMoneyOperationRow* ARow);
+bool OperationRowHasTags(const TsxMoneyOperationRow* ARow);
+// Removes the tag from the row (the row's change is reported with its old record).
+void RemoveTagFromOperationRow(TsxMoneyOperationRow* ARow, const QUuid& ATagID);
+// Renames the tag in the row (the row's change is reported).
+void RenameTagInOperationRow(TsxMoneyOperationRow* ARow, const QUuid& ATagID, const QString& ANewName);
+// The tag cell: one text link per named tag (the tag's GUID as the link ID), the names
+// joined with "; " as the text.
+void RefreshOperationRowTagsText(TsxMoneyOperationRow* ARow);
+void OperationRowDataChanged(TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo& AOldInfo);
+void OperationRowChanged(TsxMoneyOperationRow* ARow);

@@ -1,0 +1,168 @@
+#include "money/sxMoneyOperationRow.h"
+
+#include "core/sxDateRoutines.h"
+#include "grid/sxIVisualGrid.h"
+#include "money/sxMoneyOperationsGridColumns.h"
+#include "money/sxTags.h"
+
+TsxMoneyOperationRow::TsxMoneyOperationRow() = default;
+
+TsxMoneyOperationRow::~TsxMoneyOperationRow() = default;
+
+void TsxMoneyOperationRow::InitDefaults()
+{
+  FCommiss.reset();
+  FTagList.reset();
+  FTagIDs.clear();
+  FExternalID.clear();
+  TsxMoneyCategoryRow::InitDefaults();
+  // No category until an operation is written into the row.
+  SetID(QUuid());
+  FDateCreate = 0;
+  FSum = 0;
+  FPeriodIndex = -1;
+  SetOperationID(QUuid());
+  FChequeID = FAccountID = FPortfolioCategoryID = QUuid();
+  FYear = FMonth = FDay = 0;
+  FIsPlan = false;
+  FHasTags = false;
+  FOperationDate = 0;
+  FOperationType = TsxMoneyOperationType::mtpUnknown;
+}
+
+void TsxMoneyOperationRow::SetOperationID(const QUuid& AValue)
+{
+  if (AValue == FOperationID)
+    return;
+  const QUuid old = FOperationID;
+  FOperationID = AValue;
+  IsxVisualGrid* grid = OwnerGrid();
+  if (auto* owner = dynamic_cast<IsxMoneyOperationRowOwner*>(grid))
+    if (const int slot = owner->OperationIDKeySlot(); slot >= 0)
+      grid->RowKeyChanged(slot, this, old, AValue);
+}
+
+// --- period and date -----------------------------------------------------------------------
+
+void TsxMoneyOperationRow::SetYear(std::uint16_t AValue)
+{
+  if (AValue == FYear)
+    return;
+  FYear = AValue;
+  FOperationDate = 0;
+}
+
+void TsxMoneyOperationRow::SetMonth(std::uint16_t AValue)
+{
+  if (AValue == FMonth)
+    return;
+  FMonth = AValue;
+  FOperationDate = 0;
+}
+
+void TsxMoneyOperationRow::SetDay(std::uint16_t AValue)
+{
+  if (AValue == FDay)
+    return;
+  FDay = AValue;
+  FOperationDate = 0;
+}
+
+TDateTime TsxMoneyOperationRow::OperationDate() const
+{
+  if (FOperationDate != 0)
+    return FOperationDate;
+  if (FYear == 0 && FMonth == 0 && FDay == 0)
+    return 0;
+  int month = FMonth;
+  int day = FDay;
+  if (day == 0) {
+    if (month == 0) {
+      month = 12;
+      day = 31;
+    } else
+      day = 1;
+  }
+  TDateTime date = 0;
+  if (TsxDateRoutines::TryEncodeDate(FYear, month, day, date))
+    FOperationDate = date;
+  return FOperationDate;
+}
+
+// --- commission ----------------------------------------------------------------------------
+
+void TsxMoneyOperationRow::SetCommissSum(double AValue)
+{
+  if (AValue == CommissSum())
+    return;
+  if (!FCommiss)
+    FCommiss = std::make_unique<TsxMoneyOperationCommissInfo>();
+  FCommiss->FCommissSum = AValue;
+}
+
+void TsxMoneyOperationRow::SetCommissCurrencySum(double AValue)
+{
+  if (AValue == CommissCurrencySum())
+    return;
+  if (!FCommiss)
+    FCommiss = std::make_unique<TsxMoneyOperationCommissInfo>();
+  FCommiss->FCommissCurrencySum = AValue;
+}
+
+void TsxMoneyOperationRow::SetCommissPercent(double AValue)
+{
+  if (AValue == CommissPercent())
+    return;
+  if (!FCommiss)
+    FCommiss = std::make_unique<TsxMoneyOperationCommissInfo>();
+  FCommiss->FCommissPercent = AValue;
+}
+
+void TsxMoneyOperationRow::SetCommissCalcType(TsxCommissCalcType AValue)
+{
+  if (AValue == CommissCalcType())
+    return;
+  if (!FCommiss)
+    FCommiss = std::make_unique<TsxMoneyOperationCommissInfo>();
+  FCommiss->FCommissCalcType = AValue;
+}
+
+// --- tags ----------------------------------------------------------------------------------
+
+TsxTrivialTagList& TsxMoneyOperationRow::EnsureTagList()
+{
+  if (!FTagList)
+    FTagList = std::make_unique<TsxTrivialTagList>();
+  return *FTagList;
+}
+
+void TsxMoneyOperationRow::FreeTagList()
+{
+  FTagList.reset();
+}
+
+// --- the account cell ----------------------------------------------------------------------
+
+namespace {
+
+TsxCustomNode* AccountNode(const TsxMoneyOperationRow& ARow)
+{
+  IsxVisualGrid* grid = ARow.OwnerGrid();
+  auto* columns = grid ? dynamic_cast<IsxMoneyOperationsGridColumns*>(grid->GetColumns()) : nullptr;
+  TsxVisualCol* col = columns ? columns->AccountNames() : nullptr;
+  return col ? ARow.GetNode(col->GetIndex()) : nullptr;
+}
+
+} // namespace
+
+QString TsxMoneyOperationRow::AccountName() const
+{
+  TsxCustomNode* node = AccountNode(*this);
+  return node ? node->Text() : QString();
+}
+
+void TsxMoneyOperationRow::SetAccountName(const QString& AValue)
+{
+  if (TsxCustomNode* node = AccountNode(*this); node && node->Text() != AValue)
+    node->SetText(AValue);
+}

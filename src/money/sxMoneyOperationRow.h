@@ -1,0 +1,153 @@
+#pragma once
+// One money operation as a row of an operations grid. Its cells hold the amounts, texts and
+// rates (see the column set); the row keeps what the cells do not: identities, the date as
+// year, month and day, the kind, the sum, the charge, the tags and the commission.
+//
+// The row's ID is the operation's category, its currency the operation's. Rarely used parts
+// (the commission, the tag list) are made only when an operation has them: a grid holds up
+// to 150,000 such rows.
+
+#include "money/sxIEntity.h"
+#include "money/sxMoneyCategoryRow.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+#include <cstdint>
+#include <memory>
+
+class TsxTrivialTagList;
+
+// The commission of an operation; all zero and cmtNone when made.
+class TsxMoneyOperationCommissInfo
+{
+public:
+  double FCommissSum = 0;
+  double FCommissPercent = 0;
+  TsxCommissCalcType FCommissCalcType = TsxCommissCalcType::cmtNone;
+  double FCommissCurrencySum = 0;
+};
+
+// A grid of operation rows that indexes them by operation GUID: the rows report every change
+// of their GUID to the slot it answers (-1: no index).
+class IsxMoneyOperationRowOwner
+{
+public:
+  virtual ~IsxMoneyOperationRowOwner() = default;
+  virtual int OperationIDKeySlot() const = 0;
+};
+
+class TsxMoneyOperationRow : public TsxMoneyCategoryRow, public IsxActionSubject
+{
+public:
+  TsxMoneyOperationRow();
+  ~TsxMoneyOperationRow() override;
+  const char* className() const override { return "TsxMoneyOperationRow"; }
+
+  // No commission, no tags, no identities, no date, period -1, unknown kind.
+  void InitDefaults() override;
+
+  // IsxActionSubject: an operation row stands for no entity.
+  std::shared_ptr<IsxEntity> GetEntity() override { return nullptr; }
+
+  // --- kind and identities ---
+  TsxMoneyOperationType OperationType() const { return FOperationType; }
+  void SetOperationType(TsxMoneyOperationType AValue) { FOperationType = AValue; }
+  bool IsPlan() const { return FIsPlan; }
+  void SetIsPlan(bool AValue) { FIsPlan = AValue; }
+  // System time (file-time ticks) at which the operation was added; 0 for loaded rows.
+  std::int64_t DateCreate() const { return FDateCreate; }
+  void SetDateCreate(std::int64_t AValue) { FDateCreate = AValue; }
+  QUuid OperationID() const { return FOperationID; }
+  // The grid's index by operation GUID follows.
+  void SetOperationID(const QUuid& AValue);
+  QUuid ChequeID() const { return FChequeID; }
+  void SetChequeID(const QUuid& AValue) { FChequeID = AValue; }
+  QUuid AccountID() const { return FAccountID; }
+  void SetAccountID(const QUuid& AValue) { FAccountID = AValue; }
+  QUuid PortfolioCategoryID() const { return FPortfolioCategoryID; }
+  void SetPortfolioCategoryID(const QUuid& AValue) { FPortfolioCategoryID = AValue; }
+  QString ExternalID() const { return FExternalID; }
+  void SetExternalID(const QString& AValue) { FExternalID = AValue; }
+  // The head row of a cheque: ChequeID set and equal to OperationID.
+  bool IsCheque() const { return !FChequeID.isNull() && FChequeID == FOperationID; }
+
+  // --- period and date ---
+  // 0-based period of the operation; -1 when none.
+  int PeriodIndex() const { return FPeriodIndex; }
+  void SetPeriodIndex(int AValue) { FPeriodIndex = AValue; }
+  // A Day of 99 marks the empty sub-row that keeps a plan or cheque expandable; a Month of 0
+  // stands for the whole year. A new value drops the cached date.
+  std::uint16_t Year() const { return FYear; }
+  std::uint16_t Month() const { return FMonth; }
+  std::uint16_t Day() const { return FDay; }
+  void SetYear(std::uint16_t AValue);
+  void SetMonth(std::uint16_t AValue);
+  void SetDay(std::uint16_t AValue);
+  // The date of Year, Month and Day, cached: day 0 of a month is its 1st, day 0 of month 0
+  // is 31 December; 0 when all three are 0 or they make no date.
+  TDateTime OperationDate() const;
+
+  // --- amounts ---
+  double Sum() const { return FSum; }
+  void SetSum(double AValue) { FSum = AValue; }
+  double ChargeCurrencySum() const { return FChargeCurrencySum; }
+  void SetChargeCurrencySum(double AValue) { FChargeCurrencySum = AValue; }
+  double ChargeSum() const { return FChargeSum; }
+  void SetChargeSum(double AValue) { FChargeSum = AValue; }
+
+  // --- commission (0 and cmtNone without one; writing the current value makes none) ---
+  bool HasCommissInfo() const { return FCommiss != nullptr; }
+  double CommissSum() const { return FCommiss ? FCommiss->FCommissSum : 0; }
+  double CommissCurrencySum() const { return FCommiss ? FCommiss->FCommissCurrencySum : 0; }
+  double CommissPercent() const { return FCommiss ? FCommiss->FCommissPercent : 0; }
+  TsxCommissCalcType CommissCalcType() const
+  {
+    return FCommiss ? FCommiss->FCommissCalcType : TsxCommissCalcType::cmtNone;
+  }
+  void SetCommissSum(double AValue);
+  void SetCommissCurrencySum(double AValue);
+  void SetCommissPercent(double AValue);
+  void SetCommissCalcType(TsxCommissCalcType AValue);
+
+  // --- tags (kept up by the grid's tag routines) ---
+  TsxTrivialTagList* TagList() const { return FTagList.get(); }
+  TsxTrivialTagList& EnsureTagList();
+  void FreeTagList();
+  // The ";"-joined tag GUID text as stored, or as last exported.
+  QByteArray StoredTagIDs() const { return FTagIDs; }
+  void SetStoredTagIDs(const QByteArray& AValue) { FTagIDs = AValue; }
+  bool HasTags() const { return FHasTags; }
+  void SetHasTags(bool AValue) { FHasTags = AValue; }
+
+  // --- the account cell ---
+  // The text of the row's AccountNames node; writing changes the node only when the text
+  // differs.
+  QString AccountName() const;
+  void SetAccountName(const QString& AValue);
+
+private:
+  // Rare parts, made on first need
+  std::unique_ptr<TsxMoneyOperationCommissInfo> FCommiss;
+  std::unique_ptr<TsxTrivialTagList> FTagList;
+  // Identities and texts
+  QUuid FOperationID;
+  QUuid FChequeID;
+  QUuid FAccountID;
+  QUuid FPortfolioCategoryID;
+  QString FExternalID;
+  QByteArray FTagIDs;
+  // Amounts and dates
+  double FSum = 0;
+  double FChargeCurrencySum = 0;
+  double FChargeSum = 0;
+  mutable TDateTime FOperationDate = 0; // cache of OperationDate
+  std::int64_t FDateCreate = 0;
+  std::int32_t FPeriodIndex = -1;
+  std::uint16_t FYear = 0;
+  std::uint16_t FMonth = 0;
+  std::uint16_t FDay = 0;
+  TsxMoneyOperationType FOperationType = TsxMoneyOperationType::mtpUnknown;
+  bool FIsPlan = false;
+  bool FHasTags = false;
+};

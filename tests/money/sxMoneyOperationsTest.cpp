@@ -1,0 +1,508 @@
+// The operations grid: a record written into a row and read back (amounts, commission,
+// charge, plan over fact), the dates a row reads, the limit of operations per period and
+// its message, requests with and without handlers, rows that handlers move or delete while
+// an operation is being added, look-up by operation GUID, the tag cell, and the record's
+// wrapper.
+
+#include "core/sxCustomEventSubscriber.h"
+#include "core/sxDateRoutines.h"
+#include "core/sxExceptions.h"
+#include "grid/sxGridUtilClasses.h"
+#include "grid/sxIPeriodControllerEventsPublisher.h"
+#include "grid/sxVisualNode.h"
+#include "money/sxCustomMoneyOperations.h"
+#include "money/sxTags.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using Col = TsxMoneyOperationsColumn;
+using MT = TsxMoneyOperationType;
+
+// --- the relay of the period controller's events, as the pages register it ----------------
+
+class TsxOpsPeriodRelay : public TsxEventRelay<TsxOpsPeriodRelay, IsxPeriodControllerEventsPublisher, IsxPeriodical>
+{
+public:
+  void InstallHandler(IsxPeriodControllerEventsPublisher& APublisher, const QString& AEventName)
+  {
+    if (AEventName == QLatin1String("PeriodChanged"))
+      APublisher.SetOnPeriodChanged([](QObject* Sender) {
+        Relay(Sender, QStringLiteral("PeriodChanged"), [&](IsxPeriodical& S) { S.PeriodChanged(Sender); });
+      });
+    else if (AEventName == QLatin1String("PeriodWidthChanged"))
+      APublisher.SetOnPeriodWidthChanged([](QObject* Sender, int ADelta) {
+        Relay(Sender, QStringLiteral("PeriodWidthChanged"),
+              [&](IsxPeriodical& S) { S.PeriodWidthChanged(Sender, ADelta); });
+      });
+  }
+};
+
+class TsxOpsPeriodRelayClass : public TsxEventSubscriberClassObject
+{
+public:
+  const char* className() const override { return "TsxOpsPeriodControllerEventsSubscriber"; }
+  TsxEventSubscriberClass SubscriberClass() const override { return &TsxOpsPeriodRelay::Instance; }
+};
+
+class TestOperations : public TsxCustomMoneyOperations
+{
+public:
+  using TsxCustomMoneyOperations::TsxCustomMoneyOperations;
+  int GetCategoryAggregationKind(TsxCustomRow*) override { return static_cast<int>(TsxValueAggregation::vaAdd); }
+};
+
+TDateTime Date(int AYear, int AMonth, int ADay)
+{
+  TDateTime result = 0;
+  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
+  return result;
+}
+
+class MoneyOperationsFixture : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    TsxGridUtilClassesManager::RegisterUtilClass("TsxPeriodController", FRelayClass,
+                                                 TsxUtilClassType::uctEventSubscriber);
+    FGrid = NewGrid();
+  }
+  void TearDown() override
+  {
+    FGrid->teardown();
+    FParent.reset();
+    TsxOpsPeriodRelay::Dispose();
+    TsxGridUtilClassesManager::UnRegisterUtilClass(FRelayClass, TsxUtilClassType::uctEventSubscriber);
+  }
+
+  TestOperations* NewGrid()
+  {
+    auto* grid = TsxCustomGrid::Create<TestOperations>(FParent.get());
+    grid->SetPeriodController(FController.get());
+    grid->ClearGrid(); // builds the header, the columns and the group rows
+    return grid;
+  }
+
+  // An expense of the category on the day, paid from an account.
+  TsxMoneyOperationInfo Expense(TDateTime ADate, double ASum = 100) const
+  {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.CategoryID = FCategory;
+    info.AccountID = FAccount;
+    info.OperationType = MT::mtpExpenses;
+    info.OperationDate = ADate;
+    info.Sum = ASum;
+    return info;
+  }
+
+  double NodeValue(TsxCustomRow* ARow, Col AColumn) const { return FGrid->OperationNode(ARow, AColumn)->Value(); }
+
+  TsxOpsPeriodRelayClass FRelayClass;
+  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
+  std::unique_ptr<TsxPeriodController> FController = std::make_unique<TsxPeriodController>();
+  TestOperations* FGrid = nullptr;
+  const QUuid FCategory = QUuid::createUuid();
+  const QUuid FAccount = QUuid::createUuid();
+};
+
+void ExpectSameRecord(const TsxMoneyOperationInfo& A, const TsxMoneyOperationInfo& B)
+{
+  EXPECT_EQ(A.OperationID, B.OperationID);
+  EXPECT_EQ(A.ChequeID, B.ChequeID);
+  EXPECT_EQ(A.CategoryID, B.CategoryID);
+  EXPECT_EQ(A.PortfolioCategoryID, B.PortfolioCategoryID);
+  EXPECT_EQ(A.CurrencyID, B.CurrencyID);
+  EXPECT_EQ(A.AccountID, B.AccountID);
+  EXPECT_EQ(A.OperationType, B.OperationType);
+  EXPECT_EQ(A.OperationDate, B.OperationDate);
+  EXPECT_EQ(A.ExternalIDInfo, B.ExternalIDInfo);
+  EXPECT_EQ(A.Comment, B.Comment);
+  EXPECT_EQ(A.TagList, B.TagList);
+  EXPECT_EQ(A.Sum, B.Sum);
+  EXPECT_EQ(A.UnitQuantity, B.UnitQuantity);
+  EXPECT_EQ(A.UnitPrice, B.UnitPrice);
+  EXPECT_EQ(A.CurrencySum, B.CurrencySum);
+  EXPECT_EQ(A.CurrencyRate, B.CurrencyRate);
+  EXPECT_EQ(A.AccSum, B.AccSum);
+  EXPECT_EQ(A.AccRate, B.AccRate);
+  EXPECT_EQ(A.TransferSum, B.TransferSum);
+  EXPECT_EQ(A.TransferRate, B.TransferRate);
+  EXPECT_EQ(A.InvestResult, B.InvestResult);
+  EXPECT_EQ(A.CommissCurrencySum, B.CommissCurrencySum);
+  EXPECT_EQ(A.CommissPercent, B.CommissPercent);
+  EXPECT_EQ(A.CommissCalcType, B.CommissCalcType);
+  EXPECT_EQ(A.ChargeCurrencySum, B.ChargeCurrencySum);
+  EXPECT_EQ(A.InternalIndex, B.InternalIndex);
+  EXPECT_EQ(A.IsPlan, B.IsPlan);
+}
+
+// --- record and row ------------------------------------------------------------------------
+
+TEST_F(MoneyOperationsFixture, AFactWithCommissionAndChargeWritesEveryNodeAndReadsBackTheSame)
+{
+  ASSERT_EQ(FGrid->PeriodGroupRows().size(), 12u);
+  TsxMoneyOperationInfo info = Expense(Date(2024, 3, 15), 900);
+  info.CurrencySum = 10;
+  info.CurrencyRate = 90;
+  info.AccRate = 1;
+  info.TransferRate = 2;
+  info.CommissCalcType = TsxCommissCalcType::cmtAdditional;
+  info.CommissCurrencySum = 2;
+  info.CommissPercent = 0.5;
+  info.ChargeCurrencySum = 3;
+  info.Comment = QStringLiteral("Обед");
+  info.ExternalIDInfo = QStringLiteral("bank-17");
+  info.UnitQuantity = 2;
+  info.UnitPrice = 450;
+  info.InvestResult = 7;
+  TsxMoneyOperationRow* row = FGrid->AddOperation(info);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->ParentRow(), FGrid->PeriodGroupRows()[2]);
+  EXPECT_EQ(row->PeriodIndex(), 2);
+  EXPECT_EQ(NodeValue(row, Col::FactSumms), 900);
+  EXPECT_EQ(NodeValue(row, Col::CommissSums), 180);
+  EXPECT_EQ(NodeValue(row, Col::CommissCurrencySums), 2);
+  EXPECT_EQ(NodeValue(row, Col::AccCommissSums), 2);
+  EXPECT_EQ(NodeValue(row, Col::TransferCommissSums), 4);
+  EXPECT_EQ(NodeValue(row, Col::ChargeSums), 270);
+  EXPECT_EQ(NodeValue(row, Col::AccChargeSums), 3);
+  EXPECT_EQ(NodeValue(row, Col::PlanSumms), 0);
+  EXPECT_EQ(row->ChargeSum(), 270);
+  EXPECT_EQ(FGrid->OperationNode(row, Col::Dates)->Text(), TsxDateRoutines::MonthDayToStr(info.OperationDate));
+  EXPECT_EQ(FGrid->OperationCount(), 1);
+
+  TsxMoneyOperationInfo back;
+  FGrid->GetOperations(FGrid->RowIndexOf(row), back);
+  ExpectSameRecord(back, info);
+  EXPECT_FALSE(back.Result);
+
+  // Without a commission every commission cell is 0 and the row keeps no commission record.
+  TsxMoneyOperationInfo plain = Expense(Date(2024, 3, 16), 50);
+  plain.CurrencyRate = 90;
+  plain.AccRate = 1;
+  plain.TransferRate = 2;
+  TsxMoneyOperationRow* other = FGrid->AddOperation(plain);
+  ASSERT_NE(other, nullptr);
+  for (Col col : {Col::CommissSums, Col::CommissCurrencySums, Col::AccCommissSums, Col::TransferCommissSums,
+                  Col::ChargeSums, Col::AccChargeSums})
+    EXPECT_EQ(NodeValue(other, col), 0) << static_cast<int>(col);
+  EXPECT_FALSE(other->HasCommissInfo());
+  EXPECT_EQ(other->CommissPercent(), 0);
+  other->SetCommissCalcType(TsxCommissCalcType::cmtNone);
+  EXPECT_FALSE(other->HasCommissInfo());
+
+  // The first operation loses its commission: the record goes with it.
+  info.CommissCalcType = TsxCommissCalcType::cmtNone;
+  FGrid->SetOperations(FGrid->RowIndexOf(row), info);
+  EXPECT_EQ(NodeValue(row, Col::CommissSums), 0);
+  EXPECT_EQ(row->CommissSum(), 0);
+
+  // A plan written over the fact clears the fact cells.
+  info.IsPlan = true;
+  info.Sum = 40;
+  FGrid->SetOperations(FGrid->RowIndexOf(row), info);
+  EXPECT_EQ(NodeValue(row, Col::FactSumms), 0);
+  EXPECT_EQ(NodeValue(row, Col::PlanSumms), 40);
+}
+
+TEST_F(MoneyOperationsFixture, RowDatesReadFromYearMonthAndDay)
+{
+  TsxMoneyOperationRow* row = FGrid->AddOperation(Expense(Date(2024, 5, 5)));
+  ASSERT_NE(row, nullptr);
+  struct Case
+  {
+    const char* Name;
+    int Year, Month, Day;
+    TDateTime Expected;
+  };
+  const Case cases[] = {
+    {"day 0 is the 1st", 2024, 2, 0, Date(2024, 2, 1)},
+    {"month 0 and day 0 is 31 December", 2024, 0, 0, Date(2024, 12, 31)},
+    {"a plain day", 2024, 2, 29, Date(2024, 2, 29)},
+    {"the empty sub-row's day 99 is no date", 2024, 2, 99, 0},
+    {"nothing stored", 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    row->SetYear(static_cast<std::uint16_t>(c.Year));
+    row->SetMonth(static_cast<std::uint16_t>(c.Month));
+    row->SetDay(static_cast<std::uint16_t>(c.Day));
+    EXPECT_EQ(row->OperationDate(), c.Expected) << c.Name;
+  }
+  // A day past the end of its month reads back as the month's last.
+  row->SetYear(2023);
+  row->SetMonth(4);
+  row->SetDay(31);
+  TsxMoneyOperationInfo info;
+  FGrid->GetOperations(FGrid->RowIndexOf(row), info);
+  EXPECT_EQ(info.OperationDate, Date(2023, 4, 30));
+
+  // The header and a group row read as a fresh record on the default date: today's day in
+  // the active period (January while nothing is focused).
+  TsxMoneyOperationInfo fresh, again;
+  FGrid->GetOperations(0, fresh);
+  FGrid->GetOperations(FGrid->RowIndexOf(FGrid->PeriodGroupRows()[4]), again);
+  EXPECT_FALSE(fresh.OperationID.isNull());
+  EXPECT_NE(fresh.OperationID, again.OperationID);
+  EXPECT_TRUE(fresh.CategoryID.isNull());
+  EXPECT_EQ(fresh.OperationDate, Date(2024, 1, 20));
+}
+
+// --- what is accepted, and the limit per period ---------------------------------------------
+
+TEST_F(MoneyOperationsFixture, RecordsWithoutCategoryAccountOrYearAreRefusedSilently)
+{
+  TsxMoneyOperationInfo income = Expense(Date(2024, 4, 1));
+  income.OperationType = MT::mtpIncomes;
+  income.AccountID = QUuid();
+  income.PortfolioCategoryID = QUuid::createUuid();
+  EXPECT_NE(FGrid->AddOperation(income), nullptr) << "a holding stands in for the account";
+  income.OperationType = MT::mtpPortfolioIncPos;
+  EXPECT_EQ(FGrid->AddOperation(income), nullptr);
+  TsxMoneyOperationInfo noCategory = Expense(Date(2024, 4, 1));
+  noCategory.CategoryID = QUuid();
+  EXPECT_EQ(FGrid->AddOperation(noCategory), nullptr);
+  EXPECT_EQ(FGrid->AddOperation(Expense(Date(2023, 4, 1))), nullptr) << "another year";
+  EXPECT_EQ(FGrid->AddOperation(Expense(0)), nullptr) << "no date";
+  EXPECT_EQ(FGrid->OperationCount(), 1);
+}
+
+TEST_F(MoneyOperationsFixture, AFullMonthRefusesTheNextOperationWithTheLimitInTheMessage)
+{
+  TsxCustomRow* march = FGrid->PeriodGroupRows()[2];
+  FGrid->BeginLoading();
+  for (int i = 0; i < 1199; ++i)
+    ASSERT_NE(FGrid->AddOperation(Expense(Date(2024, 3, 1 + i % 28))), nullptr);
+  FGrid->EndLoading();
+  ASSERT_EQ(march->ChildRowsDeepCount(), 1199);
+  ASSERT_NE(FGrid->AddOperation(Expense(Date(2024, 3, 10))), nullptr) << "the 1200th fits";
+  const int rows = FGrid->RowCount();
+  const int count = FGrid->OperationCount();
+  ASSERT_EQ(count, 1200);
+  try {
+    FGrid->AddOperation(Expense(Date(2024, 3, 11)));
+    FAIL() << "the 1201st was accepted";
+  } catch (const EsxException& E) {
+    EXPECT_TRUE(E.Message().startsWith(
+      QStringLiteral("За период \"Март\" введено максимально возможное количество операций равное 1200.")))
+      << E.Message().toStdString();
+  }
+  EXPECT_EQ(FGrid->RowCount(), rows);
+  EXPECT_EQ(FGrid->OperationCount(), count);
+  bool locked = false;
+  std::thread other([&] {
+    locked = FGrid->TryLockItems();
+    if (locked)
+      FGrid->UnLockItems();
+  });
+  other.join();
+  EXPECT_TRUE(locked) << "the items lock was left held";
+  // Another month still has room; a loading grid is not limited.
+  EXPECT_NE(FGrid->AddOperation(Expense(Date(2024, 4, 1))), nullptr);
+  FGrid->BeginLoading();
+  EXPECT_NE(FGrid->AddOperation(Expense(Date(2024, 3, 12))), nullptr);
+  FGrid->EndLoading();
+}
+
+TEST_F(MoneyOperationsFixture, InTheAllYearsModeTheMessageNamesTheLimitThatApplies)
+{
+  FGrid->teardown();
+  FController = std::make_unique<TsxPeriodController>();
+  FController->SetPeriodWidth(TsxDateRoutines::FirstDateOfAYear(2020), TsxDateRoutines::LastDateOfAYear(2024));
+  ASSERT_TRUE(FController->AllYearsMode());
+  FGrid = NewGrid();
+  ASSERT_EQ(FGrid->PeriodGroupRows().size(), 5u);
+  EXPECT_EQ(FGrid->PeriodOperationsLimit(), 6000);
+  FGrid->BeginLoading();
+  for (int i = 0; i < 6000; ++i)
+    FGrid->AddOperation(Expense(Date(2022, 1 + i % 12, 1 + i % 28)));
+  FGrid->EndLoading();
+  ASSERT_EQ(FGrid->OperationCount(), 6000);
+  try {
+    FGrid->AddOperation(Expense(Date(2022, 5, 5)));
+    FAIL() << "the 6001st was accepted";
+  } catch (const EsxException& E) {
+    EXPECT_TRUE(E.Message().startsWith(
+      QStringLiteral("За период \"2022\" введено максимально возможное количество операций равное 6000.")))
+      << E.Message().toStdString();
+  }
+  EXPECT_NE(FGrid->AddOperation(Expense(Date(2023, 5, 5))), nullptr);
+}
+
+// --- requests ------------------------------------------------------------------------------
+
+TEST_F(MoneyOperationsFixture, WithoutHandlersNewAddsEditRefusesDeleteDeletesAndTheFacadeDeletesNothing)
+{
+  TsxMoneyOperationInfo info = Expense(Date(2024, 6, 1), 10);
+  FGrid->NewOperationRequest(info);
+  EXPECT_TRUE(info.Result);
+  ASSERT_EQ(FGrid->OperationCount(), 1);
+  const int index = FGrid->OperationByID(info.OperationID);
+  ASSERT_GT(index, 0);
+
+  EXPECT_FALSE(FGrid->EditOperationRequest(info.OperationID, 500.0));
+  EXPECT_FALSE(FGrid->EditOperationRequest(index, QStringLiteral("new")));
+  EXPECT_EQ(NodeValue(FGrid->GetRow(index), Col::FactSumms), 10);
+  EXPECT_EQ(FGrid->OperationNode(FGrid->GetRow(index), Col::Comments)->Text(), QString());
+
+  bool result = true;
+  FGrid->DeleteOperation(info.OperationID, result);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(FGrid->OperationByID(info.OperationID), index);
+
+  EXPECT_FALSE(FGrid->DeleteOperationRequest(-1));
+  EXPECT_FALSE(FGrid->DeleteOperationRequest(0)) << "the header holds no operation";
+  TsxMoneyOperationInfo deleted;
+  FGrid->SetOnAfterDelete([&](QObject*, TsxMoneyOperationInfo* AInfo) { deleted = *AInfo; });
+  EXPECT_TRUE(FGrid->DeleteOperationRequest(info.OperationID));
+  EXPECT_EQ(FGrid->OperationByID(info.OperationID), -1);
+  EXPECT_EQ(FGrid->OperationCount(), 0);
+  EXPECT_EQ(deleted.OperationID, info.OperationID);
+  EXPECT_EQ(deleted.Sum, 10);
+}
+
+TEST_F(MoneyOperationsFixture, HandlersAnswerTheRequests)
+{
+  FGrid->SetOnInsertRequest([](QObject*, TsxMoneyOperationInfo& AInfo) { AInfo.Result = AInfo.CurrencySum < 100; });
+  FGrid->SetOnEditRequest([](QObject*, TsxMoneyOperationInfo& AInfo) {
+    AInfo.Comment = QStringLiteral("правка");
+    AInfo.Result = true;
+  });
+  FGrid->SetOnDeleteRequest([](QObject*, TsxMoneyOperationInfo* AInfo) { AInfo->Result = false; });
+  FGrid->SetOnGetDateForNewOperation([](QObject*, TsxMoneyOperationInfo*) { return Date(2024, 7, 7); });
+
+  TsxMoneyOperationInfo refused, added;
+  FGrid->NewOperationRequest(FGrid, MT::mtpExpenses, refused, 500, FCategory);
+  EXPECT_TRUE(refused.OperationID.isNull() && refused.CategoryID.isNull()) << "a refusal hands back the empty record";
+  EXPECT_EQ(FGrid->OperationCount(), 0);
+  TsxMoneyOperationInfo request = Expense(Date(2024, 7, 1));
+  request.CurrencySum = 5;
+  FGrid->NewOperationRequest(request);
+  ASSERT_EQ(FGrid->OperationCount(), 1);
+
+  EXPECT_TRUE(FGrid->EditOperationRequest(request.OperationID, 77.0));
+  const int index = FGrid->OperationByID(request.OperationID);
+  EXPECT_EQ(NodeValue(FGrid->GetRow(index), Col::FactSumms), 77);
+  EXPECT_EQ(FGrid->OperationNode(FGrid->GetRow(index), Col::Comments)->Text(), QStringLiteral("правка"));
+  EXPECT_FALSE(FGrid->DeleteOperationRequest(index));
+  EXPECT_EQ(FGrid->OperationCount(), 1);
+  (void)added;
+}
+
+// A row that was added and written is answered and counted even when an after-edit handler
+// moved it; a row that a handler deleted is not answered and not counted.
+TEST_F(MoneyOperationsFixture, AnAddedRowIsAnsweredAndCountedWhereverTheHandlersMovedIt)
+{
+  TsxMoneyOperationRow* first = FGrid->AddOperation(Expense(Date(2024, 2, 1)));
+  ASSERT_NE(first, nullptr);
+  const TsxMoneyOperationInfo second = Expense(Date(2024, 2, 2));
+  FGrid->SetOnAfterEdit([&](QObject*, int ARow, const TsxMoneyOperationInfo*) {
+    if (FGrid->GetOperationRows(ARow)->OperationID() == second.OperationID && first) {
+      TsxCustomRow* gone = first;
+      first = nullptr;
+      FGrid->DeleteRow(FGrid->RowIndexOf(gone)); // every later row moves up by one
+    }
+  });
+  TsxMoneyOperationRow* row = FGrid->AddOperation(second);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->OperationID(), second.OperationID);
+  EXPECT_EQ(FGrid->OperationCount(), 1);
+
+  const TsxMoneyOperationInfo third = Expense(Date(2024, 2, 3));
+  FGrid->SetOnAfterEdit([&](QObject*, int ARow, const TsxMoneyOperationInfo*) {
+    if (FGrid->GetOperationRows(ARow)->OperationID() == third.OperationID)
+      FGrid->DeleteRow(ARow);
+  });
+  EXPECT_EQ(FGrid->AddOperation(third), nullptr);
+  EXPECT_EQ(FGrid->OperationCount(), 1);
+}
+
+// --- look-ups -------------------------------------------------------------------------------
+
+TEST_F(MoneyOperationsFixture, OperationsAreFoundByGuidUnderTheirPeriodOrParent)
+{
+  TsxMoneyOperationInfo plan = Expense(Date(2024, 8, 1));
+  plan.IsPlan = true;
+  TsxMoneyOperationRow* head = FGrid->AddOperation(plan);
+  TsxMoneyOperationInfo fact = Expense(Date(2024, 8, 2));
+  fact.ChequeID = plan.OperationID; // kept under its plan, not moved to the month
+  TsxMoneyOperationRow* nested = FGrid->AddOperation(fact);
+  ASSERT_TRUE(head && nested);
+  nested->SetParentRow(head);
+  EXPECT_EQ(FGrid->GetOperationRow(fact.OperationID), FGrid->RowIndexOf(nested));
+  EXPECT_EQ(FGrid->GetOperationRow(fact.OperationID, head), FGrid->RowIndexOf(nested));
+  EXPECT_EQ(FGrid->GetOperationRow(fact.OperationID, FGrid->PeriodGroupRows()[0]), -1);
+  EXPECT_EQ(FGrid->GetOperationRow(QUuid::createUuid()), -1);
+  // A new GUID written into the row moves it in the index.
+  TsxMoneyOperationInfo changed = fact;
+  changed.OperationID = QUuid::createUuid();
+  FGrid->SetOperations(FGrid->RowIndexOf(nested), changed);
+  EXPECT_EQ(FGrid->OperationByID(fact.OperationID), -1);
+  EXPECT_EQ(FGrid->OperationByID(changed.OperationID), FGrid->RowIndexOf(nested));
+  // Clearing forgets every operation.
+  FGrid->ClearGridData();
+  EXPECT_EQ(FGrid->OperationByID(plan.OperationID), -1);
+  EXPECT_EQ(FGrid->OperationCount(), 0);
+  EXPECT_EQ(FGrid->PeriodGroupRows().size(), 12u);
+}
+
+// --- tags -----------------------------------------------------------------------------------
+
+TEST_F(MoneyOperationsFixture, TheTagCellShowsNamedTagsAsLinks)
+{
+  TsxMoneyOperationRow* row = FGrid->AddOperation(Expense(Date(2024, 9, 9)));
+  ASSERT_NE(row, nullptr);
+  TsxTrivialTagList& list = row->EnsureTagList();
+  for (const char* name : {"a", " ", "b"}) {
+    TsxCustomTag* tag = list.GetTagByIndex(list.Add(QString::fromLatin1(name)));
+    tag->SetTagName(QString::fromLatin1(name));
+    tag->SetTagID(QUuid::createUuid());
+  }
+  row->SetHasTags(true);
+  RefreshOperationRowTagsText(row);
+  auto* node = dynamic_cast<TsxVisualNode*>(FGrid->OperationNode(row, Col::Tags));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->Text(), QStringLiteral("a; b"));
+  ASSERT_EQ(node->TextLinks()->TextLinksCount(), 2);
+  EXPECT_EQ(node->TextLinks()->GetTextLink(1)->LinkID, list.GetTagByIndex(2)->TagID());
+  // Old files keep tag names in the stored text: it is kept as it is.
+  SetOperationRowTagIDs(row, QByteArray("Отпуск;Море"), nullptr);
+  EXPECT_EQ(GetOperationRowStoredTagIDs(row), QByteArray("Отпуск;Море"));
+  EXPECT_FALSE(OperationRowHasTags(row));
+  SetOperationRowTagIDs(row, QByteArray(), nullptr);
+  EXPECT_EQ(row->TagList(), nullptr);
+  EXPECT_EQ(node->Text(), QString());
+}
+
+// --- the record's wrapper ---------------------------------------------------------------------
+
+TEST(MoneyOperationInfoClass, WrappersCopyIntoEachOtherAndStayIndependent)
+{
+  TsxMoneyOperationInfoClass empty;
+  EXPECT_EQ(empty.Color(), 0xFFFFFFu);
+  EXPECT_TRUE(empty.Info.OperationID.isNull());
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.Comment = QStringLiteral("чек");
+  info.ActiveAttributes = TsxOperationAttributes::FromBits(0x1FF);
+  auto source =
+    TsxMoneyOperationInfoClass::GetInfoObject(info, QStringLiteral("Еда"), QStringLiteral("Наличные"), 0x123456);
+  TsxMoneyOperationInfoClass copy;
+  copy.Assign(*source);
+  source->Info.Comment = QStringLiteral("другой");
+  EXPECT_EQ(copy.Info.Comment, QStringLiteral("чек"));
+  EXPECT_EQ(copy.Info.ActiveAttributes.ToBits(), 0x1FFu);
+  EXPECT_EQ(copy.CategoryTitle(), QStringLiteral("Еда"));
+  EXPECT_EQ(copy.AccountTitle(), QStringLiteral("Наличные"));
+  EXPECT_EQ(copy.Color(), 0x123456u);
+  auto made = copy.NewInstance();
+  made->Assign(copy);
+  EXPECT_EQ(dynamic_cast<TsxMoneyOperationInfoClass&>(*made).Info.OperationID, info.OperationID);
+}
+
+} // namespace
