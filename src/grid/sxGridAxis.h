@@ -39,6 +39,8 @@ struct TsxGridAxisTraits<TsxGridAxis::Cols>
   static Item* At(const TsxCustomGrid& AGrid, int AIndex) { return AGrid.GetCol(AIndex); }
   static FixedList* Fixed(const TsxCustomGrid& AGrid) { return AGrid.LeftFixedCols(); }
   static Item* FixedAt(const FixedList* AList, int AIndex) { return AList->GetCol(AIndex); }
+  // Not shown at all: such a container takes no visual index.
+  static bool LeftOut(const Item* AItem) { return !AItem->Visible(); }
   static int Length(const Item* AItem) { return AItem->Width(); }
   static void SetStart(Item* AItem, int AValue) { AItem->SetLeft(AValue); }
   static void SetGridLength(TsxCustomGrid& AGrid, int AValue) { AGrid.SetGridWidth(AValue); }
@@ -66,6 +68,14 @@ struct TsxGridAxisTraits<TsxGridAxis::Rows>
   static Item* At(const TsxCustomGrid& AGrid, int AIndex) { return AGrid.GetRow(AIndex); }
   static FixedList* Fixed(const TsxCustomGrid& AGrid) { return AGrid.TopFixedRows(); }
   static Item* FixedAt(const FixedList* AList, int AIndex) { return AList->GetRow(AIndex); }
+  // A row is left out with its whole branch.
+  static bool LeftOut(const Item* AItem)
+  {
+    for (const TsxCustomRow* row = AItem; row; row = row->GetParentRow())
+      if (!row->Visible())
+        return true;
+    return false;
+  }
   static int Length(const Item* AItem) { return AItem->Height(); }
   static void SetStart(Item* AItem, int AValue) { AItem->SetTop(AValue); }
   static void SetGridLength(TsxCustomGrid& AGrid, int AValue) { AGrid.SetGridHeight(AValue); }

@@ -230,12 +230,17 @@ void TsxNavigatedGrid::PlaceInListOrder()
   using Axis = TsxGridAxisTraits<A>;
   int visual = 0;
   int at = 0;
+  // A container left out has no visual index; one that is only hidden (under a collapsed
+  // group, still being made) keeps its index, as the visual grid's layout gives it, but
+  // takes no room.
   const auto place = [&](typename Axis::Item* AItem) {
-    if (AItem->IsHidden()) {
+    if (Axis::LeftOut(AItem)) {
       AItem->SetVisualIndex(-1);
       return;
     }
     AItem->SetVisualIndex(visual++);
+    if (AItem->IsHidden())
+      return;
     Axis::SetStart(AItem, at);
     at += Axis::Length(AItem);
   };
@@ -296,8 +301,8 @@ void TsxNavigatedGrid::BuildRowHitMap()
   for (std::size_t v = 0; v < placed; ++v) {
     const int index = map[v];
     TsxCustomRow* row = GetRow(index);
-    if (!row || row->VisualIndex() != static_cast<int>(v))
-      continue;
+    if (!row || row->VisualIndex() != static_cast<int>(v) || row->IsHidden())
+      continue; // a hidden row holds no point
     const QRect R = GetRowOuterRect(row);
     maxBottom = std::max(maxBottom, R.y() + R.height());
     FHitRowIndex.push_back(index);
