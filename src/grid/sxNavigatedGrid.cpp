@@ -118,71 +118,67 @@ QWidget* TsxNavigatedGrid::DragWindow() const
 
 // --- visual indexes ----------------------------------------------------------------------
 
+template <TsxGridAxis A>
+typename TsxGridAxisTraits<A>::VisualItem* TsxNavigatedGrid::VisualItemAt(int AVisualIndex) const
+{
+  using Axis = TsxGridAxisTraits<A>;
+  const std::vector<int>& map = VisualIndexes(A);
+  if (AVisualIndex < 0 || AVisualIndex >= static_cast<int>(map.size()))
+    return nullptr;
+  const int index = map[static_cast<std::size_t>(AVisualIndex)];
+  if (index < 0 || index >= Axis::Count(*this))
+    return nullptr;
+  return dynamic_cast<typename Axis::VisualItem*>(Axis::At(*this, index));
+}
+
 TsxVisualCol* TsxNavigatedGrid::VisualColAt(int AVisualIndex) const
 {
-  if (AVisualIndex < 0 || AVisualIndex >= static_cast<int>(FVisualColIndexes.size()))
-    return nullptr;
-  const int index = FVisualColIndexes[static_cast<std::size_t>(AVisualIndex)];
-  if (index < 0 || index >= ColCount())
-    return nullptr;
-  return dynamic_cast<TsxVisualCol*>(GetCol(index));
+  return VisualItemAt<TsxGridAxis::Cols>(AVisualIndex);
 }
 
 TsxVisualRow* TsxNavigatedGrid::VisualRowAt(int AVisualIndex) const
 {
-  if (AVisualIndex < 0 || AVisualIndex >= static_cast<int>(FVisualRowIndexes.size()))
-    return nullptr;
-  const int index = FVisualRowIndexes[static_cast<std::size_t>(AVisualIndex)];
-  if (index < 0 || index >= RowCount())
-    return nullptr;
-  return dynamic_cast<TsxVisualRow*>(GetRow(index));
+  return VisualItemAt<TsxGridAxis::Rows>(AVisualIndex);
 }
 
-TsxVisualCol* TsxNavigatedGrid::GetVisualCol(int AVisualIndex)
+template <TsxGridAxis A>
+typename TsxGridAxisTraits<A>::VisualItem* TsxNavigatedGrid::GetVisualItem(int AVisualIndex)
 {
-  const auto matches = [&](TsxVisualCol* ACol) {
-    return ACol && ACol->VisualIndex() == AVisualIndex &&
-           ACol->GetIndex() == FVisualColIndexes[static_cast<std::size_t>(AVisualIndex)];
+  using Axis = TsxGridAxisTraits<A>;
+  const auto matches = [&](typename Axis::VisualItem* AItem) {
+    return AItem && AItem->VisualIndex() == AVisualIndex &&
+           AItem->GetIndex() == VisualIndexes(A)[static_cast<std::size_t>(AVisualIndex)];
   };
-  if (!ColOrderChanged() || PositionsUpdating()) {
-    TsxVisualCol* col = VisualColAt(AVisualIndex);
-    if (!col || matches(col))
-      return col;
+  if (!Axis::OrderChanged(*this) || PositionsUpdating()) {
+    typename Axis::VisualItem* item = VisualItemAt<A>(AVisualIndex);
+    if (!item || matches(item))
+      return item;
     if (PositionsUpdating())
       return nullptr; // not placed yet in the layout that runs now
   }
-  // The stored positions are stale: lay the columns out again and look once more.
-  SetColOrderChanged();
+  // The stored positions are stale: lay the axis out again and look once more.
+  Axis::SetOrderChanged(*this);
   {
     TsxItemsLockGuard lock(*this);
     TsxPositionsUpdateGuard placing(*this);
-    UpdateColPositions();
+    Axis::UpdatePositions(*this);
   }
-  TsxVisualCol* col = VisualColAt(AVisualIndex);
-  return col && matches(col) ? col : nullptr;
+  typename Axis::VisualItem* item = VisualItemAt<A>(AVisualIndex);
+  return matches(item) ? item : nullptr;
+}
+
+// The scrolling layers look containers up along either axis.
+template TsxVisualCol* TsxNavigatedGrid::GetVisualItem<TsxGridAxis::Cols>(int);
+template TsxVisualRow* TsxNavigatedGrid::GetVisualItem<TsxGridAxis::Rows>(int);
+
+TsxVisualCol* TsxNavigatedGrid::GetVisualCol(int AVisualIndex)
+{
+  return GetVisualItem<TsxGridAxis::Cols>(AVisualIndex);
 }
 
 TsxVisualRow* TsxNavigatedGrid::GetVisualRow(int AVisualIndex)
 {
-  const auto matches = [&](TsxVisualRow* ARow) {
-    return ARow && ARow->VisualIndex() == AVisualIndex &&
-           ARow->GetIndex() == FVisualRowIndexes[static_cast<std::size_t>(AVisualIndex)];
-  };
-  if (!RowOrderChanged() || PositionsUpdating()) {
-    TsxVisualRow* row = VisualRowAt(AVisualIndex);
-    if (!row || matches(row))
-      return row;
-    if (PositionsUpdating())
-      return nullptr;
-  }
-  SetRowOrderChanged();
-  {
-    TsxItemsLockGuard lock(*this);
-    TsxPositionsUpdateGuard placing(*this);
-    UpdateRowPositions();
-  }
-  TsxVisualRow* row = VisualRowAt(AVisualIndex);
-  return row && matches(row) ? row : nullptr;
+  return GetVisualItem<TsxGridAxis::Rows>(AVisualIndex);
 }
 
 TsxVisualNode* TsxNavigatedGrid::GetVisualNodes(int AVisualColIndex, int AVisualRowIndex)
@@ -199,100 +195,85 @@ TsxCustomNode* TsxNavigatedGrid::GetVisualNode(int AVisualColIndex, int AVisualR
   return GetVisualNodes(AVisualColIndex, AVisualRowIndex);
 }
 
-void TsxNavigatedGrid::RebuildVisualColIndexes()
+template <TsxGridAxis A>
+void TsxNavigatedGrid::RebuildVisualIndexes()
 {
-  FVisualColIndexes.assign(static_cast<std::size_t>(ColCount()), -1);
+  using Axis = TsxGridAxisTraits<A>;
+  const int count = Axis::Count(*this);
+  std::vector<int>& map = VisualIndexMap(A);
+  map.assign(static_cast<std::size_t>(count), -1);
   int last = -1;
-  for (int c = 0; c < ColCount(); ++c) {
-    TsxCustomCol* col = GetCol(c);
-    const int visual = col ? col->VisualIndex() : -1;
-    if (visual >= 0 && visual < ColCount()) {
-      FVisualColIndexes[static_cast<std::size_t>(visual)] = c;
+  for (int i = 0; i < count; ++i) {
+    typename Axis::Item* item = Axis::At(*this, i);
+    const int visual = item ? item->VisualIndex() : -1;
+    if (visual >= 0 && visual < count) {
+      map[static_cast<std::size_t>(visual)] = i;
       last = std::max(last, visual);
     }
   }
-  FVisualColIndexes.resize(static_cast<std::size_t>(last + 1));
+  map.resize(static_cast<std::size_t>(last + 1));
+}
+
+void TsxNavigatedGrid::RebuildVisualColIndexes()
+{
+  RebuildVisualIndexes<TsxGridAxis::Cols>();
 }
 
 void TsxNavigatedGrid::RebuildVisualRowIndexes()
 {
-  FVisualRowIndexes.assign(static_cast<std::size_t>(RowCount()), -1);
-  int last = -1;
-  for (int r = 0; r < RowCount(); ++r) {
-    TsxCustomRow* row = GetRow(r);
-    const int visual = row ? row->VisualIndex() : -1;
-    if (visual >= 0 && visual < RowCount()) {
-      FVisualRowIndexes[static_cast<std::size_t>(visual)] = r;
-      last = std::max(last, visual);
+  RebuildVisualIndexes<TsxGridAxis::Rows>();
+}
+
+template <TsxGridAxis A>
+void TsxNavigatedGrid::PlaceInListOrder()
+{
+  using Axis = TsxGridAxisTraits<A>;
+  int visual = 0;
+  int at = 0;
+  // A container left out has no visual index; one that is only hidden (under a collapsed
+  // group, still being made) keeps its index, as the visual grid's layout gives it, but
+  // takes no room.
+  const auto place = [&](typename Axis::Item* AItem) {
+    if (Axis::LeftOut(AItem)) {
+      AItem->SetVisualIndex(-1);
+      return;
     }
+    AItem->SetVisualIndex(visual++);
+    if (AItem->IsHidden())
+      return;
+    Axis::SetStart(AItem, at);
+    at += Axis::Length(AItem);
+  };
+  // The containers fixed at the first position in their fixed list's order, then every
+  // container without a fixed position; the rest take no visual index.
+  if (typename Axis::FixedList* fixed = Axis::Fixed(*this))
+    for (int i = 0; i < fixed->Count(); ++i)
+      if (typename Axis::Item* item = Axis::FixedAt(fixed, i); item && item->FixedPosition() == NFP::nfpFirst)
+        place(item);
+  SetFixedSize(Axis::FixedEdge, at);
+  for (int i = 0; i < Axis::Count(*this); ++i) {
+    typename Axis::Item* item = Axis::At(*this, i);
+    if (!item)
+      continue;
+    if (item->FixedPosition() == NFP::nfpNone)
+      place(item);
+    else if (item->FixedPosition() != NFP::nfpFirst)
+      item->SetVisualIndex(-1);
   }
-  FVisualRowIndexes.resize(static_cast<std::size_t>(last + 1));
+  Axis::SetGridLength(*this, at);
+  Axis::SetOrderApplyed(*this);
+  RebuildVisualIndexes<A>();
 }
 
 void TsxNavigatedGrid::UpdateColPositions()
 {
-  int visual = 0;
-  int x = 0;
-  const auto place = [&](TsxCustomCol* ACol) {
-    if (ACol->IsHidden()) {
-      ACol->SetVisualIndex(-1);
-      return;
-    }
-    ACol->SetVisualIndex(visual++);
-    ACol->SetLeft(x);
-    x += ACol->Width();
-  };
-  // The columns fixed at the left in their list's order, then every unfixed column.
-  if (TsxListOfCols* fixed = LeftFixedCols())
-    for (int i = 0; i < fixed->Count(); ++i)
-      if (TsxCustomCol* col = fixed->GetCol(i); col && col->FixedPosition() == NFP::nfpFirst)
-        place(col);
-  SetFixedSize(Qt::LeftEdge, x);
-  for (int c = 0; c < ColCount(); ++c) {
-    TsxCustomCol* col = GetCol(c);
-    if (!col)
-      continue;
-    if (col->FixedPosition() == NFP::nfpNone)
-      place(col);
-    else if (col->FixedPosition() != NFP::nfpFirst)
-      col->SetVisualIndex(-1);
-  }
-  SetGridWidth(x);
-  SetColOrderApplyed();
-  RebuildVisualColIndexes();
+  PlaceInListOrder<TsxGridAxis::Cols>();
 }
 
 void TsxNavigatedGrid::UpdateRowPositions()
 {
   DropRowHitMap();
-  int visual = 0;
-  int y = 0;
-  const auto place = [&](TsxCustomRow* ARow) {
-    if (ARow->IsHidden()) {
-      ARow->SetVisualIndex(-1);
-      return;
-    }
-    ARow->SetVisualIndex(visual++);
-    ARow->SetTop(y);
-    y += ARow->Height();
-  };
-  if (TsxListOfRows* fixed = TopFixedRows())
-    for (int i = 0; i < fixed->Count(); ++i)
-      if (TsxCustomRow* row = fixed->GetRow(i); row && row->FixedPosition() == NFP::nfpFirst)
-        place(row);
-  SetFixedSize(Qt::TopEdge, y);
-  for (int r = 0; r < RowCount(); ++r) {
-    TsxCustomRow* row = GetRow(r);
-    if (!row)
-      continue;
-    if (row->FixedPosition() == NFP::nfpNone)
-      place(row);
-    else if (row->FixedPosition() != NFP::nfpFirst)
-      row->SetVisualIndex(-1);
-  }
-  SetGridHeight(y);
-  SetRowOrderApplyed();
-  RebuildVisualRowIndexes();
+  PlaceInListOrder<TsxGridAxis::Rows>();
   FRowHitMapArmed = true;
 }
 
@@ -307,7 +288,7 @@ void TsxNavigatedGrid::DropRowHitMap()
 
 void TsxNavigatedGrid::BuildRowHitMap()
 {
-  const std::vector<int>& map = FVisualRowIndexes;
+  const std::vector<int>& map = VisualIndexes(TsxGridAxis::Rows);
   const std::size_t placed = map.size();
   FHitRowIndex.clear();
   FHitMaxBottom.clear();
@@ -320,8 +301,8 @@ void TsxNavigatedGrid::BuildRowHitMap()
   for (std::size_t v = 0; v < placed; ++v) {
     const int index = map[v];
     TsxCustomRow* row = GetRow(index);
-    if (!row || row->VisualIndex() != static_cast<int>(v))
-      continue;
+    if (!row || row->VisualIndex() != static_cast<int>(v) || row->IsHidden())
+      continue; // a hidden row holds no point
     const QRect R = GetRowOuterRect(row);
     maxBottom = std::max(maxBottom, R.y() + R.height());
     FHitRowIndex.push_back(index);

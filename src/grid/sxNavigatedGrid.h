@@ -7,12 +7,14 @@
 
 #include "core/sxCommonTypes.h"
 #include "grid/sxFilteredGrid.h"
+#include "grid/sxGridAxis.h"
 #include "grid/sxNodeContainersEnumerator.h"
 #include "grid/sxVisualNode.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -67,6 +69,8 @@ public:
   // --- visual indexes ---
   // The column (row) shown at a visual index; null outside the map. A stale map is
   // rebuilt once before giving up.
+  template <TsxGridAxis A>
+  typename TsxGridAxisTraits<A>::VisualItem* GetVisualItem(int AVisualIndex);
   TsxVisualCol* GetVisualCol(int AVisualIndex);
   TsxVisualRow* GetVisualRow(int AVisualIndex);
   TsxVisualNode* GetVisualNodes(int AVisualColIndex, int AVisualRowIndex);
@@ -75,11 +79,13 @@ public:
   void RebuildVisualColIndexes();
   void RebuildVisualRowIndexes();
   // Takes a ready map: the list index of the row shown at each visual index.
-  void AssignVisualRowIndexes(std::vector<int>&& AIndexes) { FVisualRowIndexes = std::move(AIndexes); }
+  void AssignVisualRowIndexes(std::vector<int>&& AIndexes) { VisualIndexMap(TsxGridAxis::Rows) = std::move(AIndexes); }
   // The row the map holds at a visual index, as the map stands (never lays out again).
   TsxVisualRow* VisualRowAt(int AVisualIndex) const;
-  const std::vector<int>& VisualColIndexes() const { return FVisualColIndexes; }
-  const std::vector<int>& VisualRowIndexes() const { return FVisualRowIndexes; }
+  // Visual index -> list index along an axis.
+  const std::vector<int>& VisualIndexes(TsxGridAxis AAxis) const { return FVisualIndexes[sxAxisSlot(AAxis)]; }
+  const std::vector<int>& VisualColIndexes() const { return VisualIndexes(TsxGridAxis::Cols); }
+  const std::vector<int>& VisualRowIndexes() const { return VisualIndexes(TsxGridAxis::Rows); }
   // Plain layout in list order, fixed containers first, which the visual grid replaces
   // with its own: visual indexes of the shown containers, their places and the maps.
   void UpdateColPositions() override;
@@ -167,6 +173,15 @@ private:
   int ContextMenuMessage(int ACol, int ARow);
   void SetGridCursor(Qt::CursorShape AShape);
   TsxVisualCol* VisualColAt(int AVisualIndex) const;
+  // The container the map holds at a visual index, as the map stands.
+  template <TsxGridAxis A>
+  typename TsxGridAxisTraits<A>::VisualItem* VisualItemAt(int AVisualIndex) const;
+  template <TsxGridAxis A>
+  void RebuildVisualIndexes();
+  // The plain layout along one axis.
+  template <TsxGridAxis A>
+  void PlaceInListOrder();
+  std::vector<int>& VisualIndexMap(TsxGridAxis AAxis) { return FVisualIndexes[sxAxisSlot(AAxis)]; }
   void BuildRowHitMap();
   void DropRowHitMap();
 
@@ -195,9 +210,8 @@ private:
   TsxOnNodeMsgEvent FNodeContextMenuPopup;
   TsxOnNodeLongPressureEvent FOnNodeLongPressure;
   bool FResizeColumnsEnabled = true;
-  // Visual index -> list index
-  std::vector<int> FVisualColIndexes;
-  std::vector<int> FVisualRowIndexes;
+  // Visual index -> list index, per axis
+  std::array<std::vector<int>, 2> FVisualIndexes;
   TsxVisualGridNavigatePos FLastUsedNavigatePos;
   // Not owned
   QMenu* FPopupMenu = nullptr;

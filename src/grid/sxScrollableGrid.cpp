@@ -7,30 +7,31 @@
 
 TsxScrollableGrid::~TsxScrollableGrid()
 {
-  DetachScroller(FHorzScroller);
-  DetachScroller(FVertScroller);
+  DetachScroller(Scroller(TsxGridAxis::Cols));
+  DetachScroller(Scroller(TsxGridAxis::Rows));
 }
 
-int TsxScrollableGrid::HorzPosition() const
+int TsxScrollableGrid::Position(TsxGridAxis AAxis) const
 {
-  return FHorzScroller && !FHorzScroller->isHidden() ? FHorzScroller->value() : 0;
+  const QScrollBar* bar = Scroller(AAxis);
+  return bar && !bar->isHidden() ? bar->value() : 0;
 }
 
-int TsxScrollableGrid::VertPosition() const
+void TsxScrollableGrid::ScrollAlong(TsxGridAxis AAxis, int ADelta)
 {
-  return FVertScroller && !FVertScroller->isHidden() ? FVertScroller->value() : 0;
+  if (QScrollBar* bar = Scroller(AAxis); bar && !bar->isHidden())
+    bar->setValue(bar->value() + ADelta);
 }
 
-void TsxScrollableGrid::ScrollHorz(int AdX)
+int TsxScrollableGrid::ScrollDelta(TsxGridAxis AAxis) const
 {
-  if (FHorzScroller && !FHorzScroller->isHidden())
-    FHorzScroller->setValue(FHorzScroller->value() + AdX);
+  return AAxis == TsxGridAxis::Cols ? HorzScrollDelta() : VertScrollDelta();
 }
 
-void TsxScrollableGrid::ScrollVert(int AdY)
+int& TsxScrollableGrid::RememberedPos(TsxGridAxis AAxis)
 {
-  if (FVertScroller && !FVertScroller->isHidden())
-    FVertScroller->setValue(FVertScroller->value() + AdY);
+  TsxVisualGridNavigatePos& pos = LastUsedNavigatePos();
+  return AAxis == TsxGridAxis::Cols ? pos.HorzScrollPos : pos.VertScrollPos;
 }
 
 QRect TsxScrollableGrid::GetClientRect() const
@@ -49,39 +50,29 @@ void TsxScrollableGrid::DetachScroller(QScrollBar* ABar)
     QObject::disconnect(ABar, nullptr, this, nullptr);
 }
 
-void TsxScrollableGrid::SetHorzScroller(QScrollBar* AValue)
+void TsxScrollableGrid::SetScroller(TsxGridAxis AAxis, QScrollBar* AValue)
 {
-  if (AValue != FHorzScroller)
+  if (AValue == Scroller(AAxis))
+    return;
+  if (AAxis == TsxGridAxis::Cols)
     AttachHorzScroller(AValue);
-}
-
-void TsxScrollableGrid::SetVertScroller(QScrollBar* AValue)
-{
-  if (AValue != FVertScroller)
+  else
     AttachVertScroller(AValue);
 }
 
-void TsxScrollableGrid::AttachHorzScroller(QScrollBar* ABar)
+void TsxScrollableGrid::AttachScroller(TsxGridAxis AAxis, QScrollBar* ABar)
 {
-  DetachScroller(FHorzScroller);
-  FHorzScroller = ABar;
+  DetachScroller(Scroller(AAxis));
+  AxisBar(AAxis).Bar = ABar;
   if (ABar) {
     ABar->setValue(0);
     QObject::connect(ABar, &QScrollBar::actionTriggered, this, [this, ABar](int A) { LineScrolled(ABar, A); });
-    QObject::connect(ABar, &QScrollBar::valueChanged, this, [this, ABar](int) { HorzScrollPosChanged(ABar); });
-    ABar->hide();
-  }
-  UpdateScrollers(false);
-}
-
-void TsxScrollableGrid::AttachVertScroller(QScrollBar* ABar)
-{
-  DetachScroller(FVertScroller);
-  FVertScroller = ABar;
-  if (ABar) {
-    ABar->setValue(0);
-    QObject::connect(ABar, &QScrollBar::actionTriggered, this, [this, ABar](int A) { LineScrolled(ABar, A); });
-    QObject::connect(ABar, &QScrollBar::valueChanged, this, [this, ABar](int) { VertScrollPosChanged(ABar); });
+    QObject::connect(ABar, &QScrollBar::valueChanged, this, [this, AAxis, ABar](int) {
+      if (AAxis == TsxGridAxis::Cols)
+        HorzScrollPosChanged(ABar);
+      else
+        VertScrollPosChanged(ABar);
+    });
     ABar->hide();
   }
   UpdateScrollers(false);
@@ -91,26 +82,23 @@ void TsxScrollableGrid::UpdateScrollers(bool AForceUpdate)
 {
   if (!AForceUpdate && (IsNonInteractive() || !OwnVisible()))
     return;
-  if (FHorzScroller) {
-    FMaxWidthPos = HorzScrollDelta() + 32;
-    const bool wasHidden = FHorzScroller->isHidden();
-    UpdateScroller(FHorzScroller, HorzScrollDelta());
-    if (wasHidden && !FHorzScroller->isHidden() && FHorzScroller->value() == 0 &&
-        LastUsedNavigatePos().HorzScrollPos > 0)
-      FHorzScroller->setValue(LastUsedNavigatePos().HorzScrollPos);
-    if (FHorzScroller->isHidden())
-      LastUsedNavigatePos().HorzScrollPos = 0;
-  }
-  if (FVertScroller) {
-    FMaxHeightPos = VertScrollDelta() + 32;
-    const bool wasHidden = FVertScroller->isHidden();
-    UpdateScroller(FVertScroller, VertScrollDelta());
-    if (wasHidden && !FVertScroller->isHidden() && FVertScroller->value() == 0 &&
-        LastUsedNavigatePos().VertScrollPos > 0)
-      FVertScroller->setValue(LastUsedNavigatePos().VertScrollPos);
-    if (FVertScroller->isHidden())
-      LastUsedNavigatePos().VertScrollPos = 0;
-  }
+  UpdateAxisScroller(TsxGridAxis::Cols);
+  UpdateAxisScroller(TsxGridAxis::Rows);
+}
+
+void TsxScrollableGrid::UpdateAxisScroller(TsxGridAxis AAxis)
+{
+  TsxAxisScroller& axis = AxisBar(AAxis);
+  if (!axis.Bar)
+    return;
+  axis.MaxPos = ScrollDelta(AAxis) + 32;
+  const bool wasHidden = axis.Bar->isHidden();
+  UpdateScroller(axis.Bar, ScrollDelta(AAxis));
+  // A bar that shows again returns to the position last used.
+  if (wasHidden && !axis.Bar->isHidden() && axis.Bar->value() == 0 && RememberedPos(AAxis) > 0)
+    axis.Bar->setValue(RememberedPos(AAxis));
+  if (axis.Bar->isHidden())
+    RememberedPos(AAxis) = 0;
 }
 
 void TsxScrollableGrid::UpdateScroller(QScrollBar* ABar, int ADelta)
@@ -162,43 +150,36 @@ void TsxScrollableGrid::resizeEvent(QResizeEvent* AEvent)
   UpdateScrollers(false);
 }
 
-void TsxScrollableGrid::HorzScrollPosChanged(QObject* ASender)
+void TsxScrollableGrid::ScrollPosChanged(TsxGridAxis AAxis, QObject* ASender)
 {
-  if (FHorzScroller && FHorzScroller->value() > FMaxWidthPos) {
-    FHorzScroller->setValue(FMaxWidthPos);
+  TsxAxisScroller& axis = AxisBar(AAxis);
+  if (axis.Bar && axis.Bar->value() > axis.MaxPos) {
+    axis.Bar->setValue(axis.MaxPos); // which calls this handler again
     return;
   }
-  if (!IsLoadingOrDestroying() && parentWidget()) {
+  // A vertical step repaints at once; a horizontal one invalidates, and only with a parent.
+  if (AAxis == TsxGridAxis::Rows) {
+    if (!IsLoadingOrDestroying()) {
+      SetRepaintRequested(true);
+      repaint();
+    }
+  } else if (!IsLoadingOrDestroying() && parentWidget()) {
     SetRepaintRequested(true);
     update();
   }
-  if (FOnHorzScrollPosChanged)
-    FOnHorzScrollPosChanged(ASender);
-}
-
-void TsxScrollableGrid::VertScrollPosChanged(QObject* ASender)
-{
-  if (FVertScroller && FVertScroller->value() > FMaxHeightPos) {
-    FVertScroller->setValue(FMaxHeightPos);
-    return;
-  }
-  if (!IsLoadingOrDestroying()) {
-    SetRepaintRequested(true);
-    repaint();
-  }
-  if (FOnVertScrollPosChanged)
-    FOnVertScrollPosChanged(ASender);
+  if (axis.OnPosChanged)
+    axis.OnPosChanged(ASender);
 }
 
 bool TsxScrollableGrid::DoMouseWheel(Qt::KeyboardModifiers AShift, int AWheelDelta, QPoint)
 {
   if (AShift.testFlag(Qt::ShiftModifier)) {
-    if (!FHorzScroller)
+    if (!Scroller(TsxGridAxis::Cols))
       return false;
     ScrollHorz(-AWheelDelta);
     return true;
   }
-  if (AShift.testFlag(Qt::ControlModifier) || !FVertScroller)
+  if (AShift.testFlag(Qt::ControlModifier) || !Scroller(TsxGridAxis::Rows))
     return false;
   ScrollVert(-AWheelDelta);
   return true;
@@ -261,62 +242,52 @@ void TsxScrollableGrid::LineScrolled(QScrollBar* ABar, int AAction)
   if (!up && !down)
     return;
   const int pos = ABar->sliderPosition(); // the new position, before it is applied
-  if (ABar == FHorzScroller)
-    LineScrolledHorz(ABar, up, pos);
-  else if (ABar == FVertScroller)
-    LineScrolledVert(ABar, up, pos);
+  if (ABar == Scroller(TsxGridAxis::Cols))
+    LineScrolledAlong<TsxGridAxis::Cols>(ABar, up, pos);
+  else if (ABar == Scroller(TsxGridAxis::Rows))
+    LineScrolledAlong<TsxGridAxis::Rows>(ABar, up, pos);
 }
 
-void TsxScrollableGrid::LineScrolledHorz(QScrollBar* ABar, bool AUp, int APos)
+template <TsxGridAxis A>
+void TsxScrollableGrid::LineScrolledAlong(QScrollBar* ABar, bool AUp, int APos)
 {
-  TsxCustomCol* col = ColAtPos(FixedSize(Qt::LeftEdge) + 1);
-  TsxCustomRow* row0 = GetVisualRow(0);
-  if (!col || !row0)
+  using Axis = TsxGridAxisTraits<A>;
+  constexpr bool cols = A == TsxGridAxis::Cols;
+  typename Axis::Item* item = Axis::AtPos(*this, FixedSize(Axis::FixedEdge) + 1);
+  // The offsets are taken in the first visual container across.
+  TsxCustomNodeContainer* first = GetVisualItem<Axis::Across>(0);
+  if (!item || !first)
     return;
-  int dX = OffsetToView(col->GetIndex(), row0->GetIndex()).x();
+  const auto offsetOf = [&](typename Axis::Item* AItem) {
+    const QPoint d =
+      cols ? OffsetToView(AItem->GetIndex(), first->GetIndex()) : OffsetToView(first->GetIndex(), AItem->GetIndex());
+    return Axis::Along(d);
+  };
+  int d = offsetOf(item);
   if (AUp) {
     if (APos < 1)
       return;
-    if (std::abs(dX) <= 2 && col->VisualIndex() > 0) {
-      // the previous focusable column: hidden ones take no room
-      TsxCustomCol* prev = GetVisualCol(col->VisualIndex() - 1);
+    if (std::abs(d) <= 2 && item->VisualIndex() > 0) {
+      // The previous focusable one: hidden columns and the children of a collapsed group
+      // take no room.
+      typename Axis::Item* prev = GetVisualItem<A>(item->VisualIndex() - 1);
       while (prev && prev->IsHidden())
-        prev = GetVisualCol(prev->VisualIndex() - 1);
+        prev = GetVisualItem<A>(prev->VisualIndex() - 1);
       if (prev)
-        dX = OffsetToView(prev->GetIndex(), row0->GetIndex()).x();
+        d = offsetOf(prev);
     }
-    if (dX != 0)
-      ABar->setSliderPosition(APos + dX + ABar->singleStep());
+    if (d != 0)
+      ABar->setSliderPosition(APos + d + ABar->singleStep());
   } else if (APos < ABar->maximum()) {
-    dX += GetColOuterRect(col).width();
-    if (dX != 0)
-      ABar->setSliderPosition(APos + dX - ABar->singleStep());
-  }
-}
-
-void TsxScrollableGrid::LineScrolledVert(QScrollBar* ABar, bool AUp, int APos)
-{
-  TsxCustomRow* row = RowAtPos(FixedSize(Qt::TopEdge) + 1);
-  TsxCustomCol* col0 = GetVisualCol(0);
-  if (!row || !col0)
-    return;
-  int dY = OffsetToView(col0->GetIndex(), row->GetIndex()).y();
-  if (AUp) {
-    if (APos < 1)
-      return;
-    if (std::abs(dY) <= 2 && row->VisualIndex() > 0) {
-      // the previous focusable row: the children of a collapsed group take no room
-      TsxCustomRow* prev = GetVisualRow(row->VisualIndex() - 1);
-      while (prev && prev->IsHidden())
-        prev = GetVisualRow(prev->VisualIndex() - 1);
-      if (prev)
-        dY = OffsetToView(col0->GetIndex(), prev->GetIndex()).y();
+    if constexpr (cols) {
+      d += Axis::Along(Axis::OuterRect(*this, item));
+      if (d != 0)
+        ABar->setSliderPosition(APos + d - ABar->singleStep());
+    } else {
+      // A row still being created has no height yet; a row step lands one pixel short.
+      d += item->IsStillCreating() ? 0 : Axis::Along(Axis::OuterRect(*this, item));
+      if (d != 0)
+        ABar->setSliderPosition(APos + d - ABar->singleStep() - 1);
     }
-    if (dY != 0)
-      ABar->setSliderPosition(APos + dY + ABar->singleStep());
-  } else if (APos < ABar->maximum()) {
-    dY += row->IsStillCreating() ? 0 : GetRowOuterRect(row).height();
-    if (dY != 0)
-      ABar->setSliderPosition(APos + dY - ABar->singleStep() - 1);
   }
 }

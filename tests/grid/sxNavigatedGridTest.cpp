@@ -541,6 +541,36 @@ TEST_F(NavGridFixture, IndexMapsAreRebuiltAfterAColumnIsHidden)
   EXPECT_EQ(FGrid->VisualRowIndexes(), (std::vector<int>{0, 2, 3}));
 }
 
+TEST_F(NavGridFixture, RowsUnderACollapsedGroupKeepVisualIndexesAndTakeNoRoom)
+{
+  auto* group = dynamic_cast<TsxTreeRow*>(FGrid->GetRow(1));
+  ASSERT_NE(group, nullptr);
+  FGrid->AddNewRow(nullptr, group);
+  FGrid->AddNewRow(nullptr, group);
+  Layout();
+  const int height = FGrid->GetGridHeight();
+  const int childrenHeight = FGrid->GetRow(4)->Height() + FGrid->GetRow(5)->Height();
+  const int inFirstChild = FGrid->GetRow(4)->Top() + 2;
+
+  // Collapsed: the children are hidden, keep their visual indexes and resolve, but take
+  // no room and hold no point.
+  group->SetCollapsed(true);
+  Layout();
+  EXPECT_EQ(FGrid->VisualRowIndexes(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(FGrid->GetRow(4)->VisualIndex(), 4);
+  EXPECT_EQ(FGrid->GetVisualRow(5), FGrid->GetRow(5));
+  EXPECT_EQ(FGrid->GetGridHeight(), height - childrenHeight);
+  EXPECT_EQ(FGrid->RowAtPos(inFirstChild), nullptr);
+
+  // A group that is not visible leaves its branch out: no visual indexes at all.
+  group->SetCollapsed(false);
+  group->SetVisible(false);
+  Layout();
+  EXPECT_EQ(FGrid->VisualRowIndexes(), (std::vector<int>{0, 2, 3}));
+  EXPECT_EQ(FGrid->GetRow(4)->VisualIndex(), -1);
+  EXPECT_EQ(FGrid->GetVisualRow(3), nullptr);
+}
+
 TEST_F(NavGridFixture, ColumnEnumeratorWalksFixedFocusableAndScrollAreaInDisplayOrder)
 {
   auto* walk = FGrid->GetColEnumerator();
