@@ -365,7 +365,11 @@ void TsxCustomGrid::SetupNewNode(TsxCustomNode* ANode, TsxCustomCol* ACol, TsxCu
     return;
   ANode->SetValueDisplayOptions(ACol->NodesValueDisplayOptions() + ARow->NodesValueDisplayOptions());
   ANode->SetValueType(ACol->NodesValueType() != NVT::ndvUnknown ? ACol->NodesValueType() : ARow->NodesValueType());
-  ANode->SetCalcType(ACol->NodesCalcType() != NCT::ndcNone ? ACol->NodesCalcType() : ARow->NodesCalcType());
+  // A fresh node is a stored value already; setting that again would drop the summands that
+  // nodes of its row set up before it (in columns to its left) have just registered at it.
+  if (const NCT calcType = ACol->NodesCalcType() != NCT::ndcNone ? ACol->NodesCalcType() : ARow->NodesCalcType();
+      calcType != NCT::ndcNone)
+    ANode->SetCalcType(calcType);
   if (ARow->HasParentRow())
     ANode->RegisterAtSummaryNode(false);
   if (ACol->HasNodeValueHandler())

@@ -255,6 +255,20 @@ TEST_F(TreeFixture, AnAccumulationTargetThatGoesLeavesNoRowOrColumnPointingAtIt)
   EXPECT_DOUBLE_EQ(Value(a, 1), 8);
 }
 
+// A row added after its columns were linked sums into the target column whichever side of
+// the source it lies on (a total to the right of its periods once stayed 0).
+TEST_F(TreeFixture, RowsAddedLaterSumIntoColumnsOnEitherSide)
+{
+  ASSERT_TRUE(FGrid->GetCol(1)->AccumulateValuesAt(FGrid->GetCol(2), TsxValueAggregation::vaAdd, true));
+  const int extra = FGrid->AddNewCol(nullptr);
+  FGrid->GetCol(extra)->SetNodesValueType(NVT::ndvNumeric);
+  ASSERT_TRUE(FGrid->GetCol(extra)->AccumulateValuesAt(FGrid->GetCol(1), TsxValueAggregation::vaAdd, true));
+  TsxTreeRow* row = Add("R");
+  row->GetNode(extra)->SetValue(3);
+  EXPECT_DOUBLE_EQ(Value(row, 1), 3);
+  EXPECT_DOUBLE_EQ(Value(row, 2), 3);
+}
+
 TEST_F(TreeFixture, DeletingOneOfManyChildrenKeepsTheGroupTotalsRight)
 {
   // A long group: its summand lists are long, and the child that goes may sit anywhere.
