@@ -131,6 +131,12 @@ private:
       return;
     }
     const int index = FIndexOf(AItem);
+    // A row that was just appended (the usual case: its key is written after it joined)
+    // goes last without a search.
+    if (AGroup.empty() || FIndexOf(AGroup.back()) < index) {
+      AGroup.push_back(AItem);
+      return;
+    }
     const auto at = std::upper_bound(AGroup.begin(), AGroup.end(), index,
                                      [this](int AIndex, const TItem* AOther) { return AIndex < FIndexOf(AOther); });
     AGroup.insert(at, AItem);
