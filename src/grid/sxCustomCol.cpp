@@ -60,36 +60,6 @@ void TsxCustomCol::OwnerGridSet()
   OwnerGrid()->AddCol(this);
 }
 
-int TsxCustomCol::GetIndex() const
-{
-  IsxVisualGrid* grid = OwnerGrid();
-  return grid && !IsDestroying() ? grid->ColIndexOf(this) : -1;
-}
-
-void TsxCustomCol::SetChanged()
-{
-  TsxCustomNodeContainer::SetChanged();
-  IsxVisualGrid* grid = OwnerGrid();
-  if (grid && !grid->IsReloaded())
-    grid->SetColChanged(GetIndex());
-}
-
-void TsxCustomCol::SetPositionInvalidated()
-{
-  TsxCustomNodeContainer::SetPositionInvalidated();
-  IsxVisualGrid* grid = OwnerGrid();
-  if (grid && !grid->IsReloaded())
-    grid->SetColPositionInvalidated(GetIndex());
-}
-
-void TsxCustomCol::Resized(int AOldSize, int ANewSize)
-{
-  TsxCustomNodeContainer::Resized(AOldSize, ANewSize);
-  IsxVisualGrid* grid = OwnerGrid();
-  if (grid && !grid->IsReloaded())
-    grid->DoColResized(GetIndex());
-}
-
 void TsxCustomCol::AppointmentChanged(const QByteArray& /*AOldCode*/, const QByteArray& /*ANewCode*/)
 {
   // The plain column keeps its code to itself; the visual column reports it.

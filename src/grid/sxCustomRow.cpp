@@ -85,35 +85,6 @@ void TsxCustomRow::OwnerGridSet()
   OwnerGrid()->AddRow(this);
 }
 
-int TsxCustomRow::GetIndex() const
-{
-  IsxVisualGrid* grid = OwnerGrid();
-  return grid && !IsDestroying() ? grid->RowIndexOf(this) : -1;
-}
-
-void TsxCustomRow::SetChanged()
-{
-  TsxCustomNodeContainer::SetChanged();
-  IsxVisualGrid* grid = OwnerGrid();
-  if (grid && !grid->IsReloaded())
-    grid->SetRowChanged(GetIndex());
-}
-
-void TsxCustomRow::SetPositionInvalidated()
-{
-  TsxCustomNodeContainer::SetPositionInvalidated();
-  IsxVisualGrid* grid = OwnerGrid();
-  if (grid && !grid->IsReloaded())
-    grid->SetRowPositionInvalidated(GetIndex());
-}
-
-void TsxCustomRow::Resized(int AOldSize, int ANewSize)
-{
-  TsxCustomNodeContainer::Resized(AOldSize, ANewSize);
-  if (IsxVisualGrid* grid = OwnerGrid())
-    grid->DoRowResized(GetIndex());
-}
-
 void TsxCustomRow::AppointmentChanged(const QByteArray& AOldCode, const QByteArray& ANewCode)
 {
   if (IsxVisualGrid* grid = OwnerGrid())

@@ -302,6 +302,14 @@ public:
     if (FGroupSumKnown)
       FGroupSum = FGroupSum + ADelta;
   }
+  // A summand joined the group: its number adds to the sum while the sum is known.
+  void JoinGroupSum(double AValue)
+  {
+    if (!FGroupSumKnown)
+      return;
+    FGroupSum = FGroupSum + AValue;
+    FGroupAny = true;
+  }
 
   void RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAggregation AAggregateKind);
   void UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode);

@@ -7,7 +7,7 @@
 
 #include "core/sxCommonTypes.h"
 #include "grid/sxFilteredGrid.h"
-#include "grid/sxGridAxis.h"
+#include "grid/sxGridAxisTraits.h"
 #include "grid/sxNodeContainersEnumerator.h"
 #include "grid/sxVisualNode.h"
 

@@ -425,6 +425,60 @@ TsxValueAggregation TsxCustomNodeContainer::GetValueAggregationKinds(int AIndex)
 
 // --- TsxVisualNodeContainer ------------------------------------------------------------
 
+namespace {
+
+// The grid's calls for a row or a column, by the axis it lies on.
+int IndexOnAxis(IsxVisualGrid& AGrid, const TsxVisualNodeContainer* AItem)
+{
+  return AItem->Axis() == TsxGridAxis::Rows ? AGrid.RowIndexOf(static_cast<const TsxCustomRow*>(AItem))
+                                            : AGrid.ColIndexOf(static_cast<const TsxCustomCol*>(AItem));
+}
+
+} // namespace
+
+int TsxVisualNodeContainer::GetIndex() const
+{
+  IsxVisualGrid* grid = OwnerGrid();
+  return grid && !IsDestroying() ? IndexOnAxis(*grid, this) : -1;
+}
+
+void TsxVisualNodeContainer::SetChanged()
+{
+  TsxCustomNodeContainer::SetChanged();
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!grid || grid->IsReloaded())
+    return;
+  if (Axis() == TsxGridAxis::Rows)
+    grid->SetRowChanged(GetIndex());
+  else
+    grid->SetColChanged(GetIndex());
+}
+
+void TsxVisualNodeContainer::SetPositionInvalidated()
+{
+  TsxCustomNodeContainer::SetPositionInvalidated();
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!grid || grid->IsReloaded())
+    return;
+  if (Axis() == TsxGridAxis::Rows)
+    grid->SetRowPositionInvalidated(GetIndex());
+  else
+    grid->SetColPositionInvalidated(GetIndex());
+}
+
+void TsxVisualNodeContainer::Resized(int AOldSize, int ANewSize)
+{
+  TsxCustomNodeContainer::Resized(AOldSize, ANewSize);
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!grid)
+    return;
+  // A row's new height is reported also while the grid reloads (its layout waits for it);
+  // a column's width is not.
+  if (Axis() == TsxGridAxis::Rows)
+    grid->DoRowResized(GetIndex());
+  else if (!grid->IsReloaded())
+    grid->DoColResized(GetIndex());
+}
 void TsxVisualNodeContainer::InitVisualContainer(IsxVisualGrid* AOwnerGrid, const TsxAppointment* AAppointment)
 {
   if (TsxContainerExtras* extras = ExtrasOrNull()) {

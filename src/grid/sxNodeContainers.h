@@ -10,6 +10,7 @@
 #include "core/sxAppointments.h"
 #include "core/sxTreadSafeEvtItemsContainer.h"
 #include "grid/sxCustomNode.h"
+#include "grid/sxGridAxis.h"
 #include "grid/sxGridTypes.h"
 #include "grid/sxNodeBlockPool.h"
 #include "platform/sxColor.h"
@@ -287,6 +288,14 @@ private:
 class TsxVisualNodeContainer : public TsxCustomNodeContainer
 {
 public:
+  // The grid's list the container lies in: rows or columns. What rows and columns report to
+  // their grid alike is written once here, over the axis.
+  virtual TsxGridAxis Axis() const = 0;
+  int GetIndex() const override;
+  void SetChanged() override;
+  void SetPositionInvalidated() override;
+  void Resized(int AOldSize, int ANewSize) override;
+
   // --- virtual operations ---
   virtual void CheckHeaderValueType();
   virtual TColor Color() const { return FColor; }
@@ -387,12 +396,9 @@ public:
   virtual TsxCustomRow* GetParentRow() const { return nullptr; }
   virtual bool HasParentRow() const { return false; }
 
-  int GetIndex() const override;
+  TsxGridAxis Axis() const override { return TsxGridAxis::Rows; }
   void OwnerGridSet() override;
   void InitDefaults() override;
-  void SetChanged() override;
-  void SetPositionInvalidated() override;
-  void Resized(int AOldSize, int ANewSize) override;
   TsxContainerBoundsRect BoundsRect() override;
   void AppointmentChanged(const QByteArray& AOldCode, const QByteArray& ANewCode) override;
 
@@ -456,12 +462,9 @@ public:
   virtual void SetWidth(int AValue);
   virtual void Autosize() { DoAutoSize(true); }
 
-  int GetIndex() const override;
+  TsxGridAxis Axis() const override { return TsxGridAxis::Cols; }
   void OwnerGridSet() override;
   void InitDefaults() override;
-  void SetChanged() override;
-  void SetPositionInvalidated() override;
-  void Resized(int AOldSize, int ANewSize) override;
   TsxContainerBoundsRect BoundsRect() override;
   TsxNodeType NodesType() const override;
   void AppointmentChanged(const QByteArray& AOldCode, const QByteArray& ANewCode) override;

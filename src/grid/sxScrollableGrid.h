@@ -3,7 +3,7 @@
 // it: sizes and shows them, keeps their positions in range, scrolls by the wheel, snaps line
 // steps to whole columns and rows, and brings a focused node into view.
 
-#include "grid/sxGridAxis.h"
+#include "grid/sxGridAxisTraits.h"
 #include "grid/sxIScrollable.h"
 #include "grid/sxPaintableGrid.h"
 

@@ -305,11 +305,17 @@ void TsxTreeNode::RegisterAtSummaryNode(bool AImmediateRecalc)
   }
   // Summed into the parent row alone: the mark is the link (see GroupLinked).
   TsxGridFormula* formula = treeSummary->Formula();
-  if (!GroupLinked())
+  if (!GroupLinked()) {
     SetGroupLinkedMark(true);
+    // A new row joining a big group must not make the next read walk the whole group
+    // again: its number is added to the sum the summary keeps. A handler may answer
+    // differently at the next read, so then the sum is walked again.
+    if (HasValueHandler())
+      formula->ForgetGroupSum();
+    else
+      formula->JoinGroupSum(OwnFormulaValue());
+  }
   summary->SetNeedRecalc(true);
-  // The summary's sum no longer counts this node (see TellGroupSummary).
-  formula->ForgetGroupSum();
   formula->RequestRecalc();
 }
 
