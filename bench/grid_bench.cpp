@@ -1,6 +1,7 @@
 // Building and clearing a grid the way the operations list fills one: 29 numeric columns,
 // a few group rows and the operation rows under them, inside a loading bracket.
 
+#include "sxBenchMeasures.h"
 #include "grid/sxCustomGrid.h"
 #include "grid/sxTreeGrid.h"
 #include "grid/sxVisualGrid.h"
@@ -372,40 +373,6 @@ constexpr int SummedColumns = 10; // columns 1-10
 constexpr int TextColumns = 5;    // columns 11-15
 constexpr int MenuColumn = 16;
 constexpr int Years = 10;
-
-// Peak resident size of the process in bytes (VmHWM).
-double PeakResidentBytes()
-{
-  double result = 0;
-  if (FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-      if (std::strncmp(line, "VmHWM:", 6) == 0) {
-        result = std::atof(line + 6) * 1024;
-        break;
-      }
-    std::fclose(f);
-  }
-  return result;
-}
-
-// User and kernel CPU time of the calling thread in milliseconds. Wall time on this kind of
-// machine swings with how fast the host hands out fresh pages (the kernel's share); the user
-// share is what the grid's own code costs.
-struct TsxCpuMs
-{
-  double User = 0;
-  double Kernel = 0;
-};
-TsxCpuMs ThreadCpuMs()
-{
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  auto ms = [](const timeval& AValue) {
-    return static_cast<double>(AValue.tv_sec) * 1e3 + static_cast<double>(AValue.tv_usec) / 1e3;
-  };
-  return {ms(usage.ru_utime), ms(usage.ru_stime)};
-}
 
 void BM_OperationRows(benchmark::State& AState)
 {

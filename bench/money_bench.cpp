@@ -7,6 +7,7 @@
 // benchmark does not hide it:
 //   money_bench --benchmark_filter='BM_LoadOperations/150000'
 
+#include "sxBenchMeasures.h"
 #include "core/sxCoreModule.h"
 #include "core/sxDateRoutines.h"
 #include "grid/sxGridModule.h"
@@ -36,36 +37,6 @@ public:
   using TsxCustomMoneyOperations::TsxCustomMoneyOperations;
   int GetCategoryAggregationKind(TsxCustomRow*) override { return static_cast<int>(TsxValueAggregation::vaAdd); }
 };
-
-double PeakResidentBytes()
-{
-  double result = 0;
-  if (FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-      if (std::strncmp(line, "VmHWM:", 6) == 0) {
-        result = std::atof(line + 6) * 1024;
-        break;
-      }
-    std::fclose(f);
-  }
-  return result;
-}
-
-struct TsxCpuMs
-{
-  double User = 0;
-  double Kernel = 0;
-};
-TsxCpuMs ThreadCpuMs()
-{
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  auto ms = [](const timeval& AValue) {
-    return static_cast<double>(AValue.tv_sec) * 1e3 + static_cast<double>(AValue.tv_usec) / 1e3;
-  };
-  return {ms(usage.ru_utime), ms(usage.ru_stime)};
-}
 
 // N operations as a data file holds them: the ten past years full, the current one with
 // room; a few categories and accounts, a comment each, some in a currency with a commission.

@@ -426,3 +426,16 @@ private:
   std::function<void(TsxCustomRow*)> FOnRowResized;
   TsxGridNotifyEvent FOnAfterEndLoading;
 };
+
+// Holds a loading bracket of a grid for one scope (the bracket ends however the scope is left).
+class TsxLoadingGuard
+{
+public:
+  explicit TsxLoadingGuard(TsxCustomGrid& AGrid) : FGrid(AGrid) { FGrid.BeginLoading(); }
+  ~TsxLoadingGuard() { FGrid.EndLoading(); }
+  TsxLoadingGuard(const TsxLoadingGuard&) = delete;
+  TsxLoadingGuard& operator=(const TsxLoadingGuard&) = delete;
+
+private:
+  TsxCustomGrid& FGrid;
+};

@@ -7,23 +7,6 @@
 
 #include <vector>
 
-namespace {
-
-// Holds a loading bracket of the grid for one scope.
-class TsxLoadingGuard
-{
-public:
-  explicit TsxLoadingGuard(TsxCustomGrid& AGrid) : FGrid(AGrid) { FGrid.BeginLoading(); }
-  ~TsxLoadingGuard() { FGrid.EndLoading(); }
-  TsxLoadingGuard(const TsxLoadingGuard&) = delete;
-  TsxLoadingGuard& operator=(const TsxLoadingGuard&) = delete;
-
-private:
-  TsxCustomGrid& FGrid;
-};
-
-} // namespace
-
 TsxCategoryEditVisualGrid::TsxCategoryEditVisualGrid(QWidget* AParent) : TsxConfigurableCategoryGrid(AParent) {}
 
 TsxCategoryEditVisualGrid::~TsxCategoryEditVisualGrid() = default;

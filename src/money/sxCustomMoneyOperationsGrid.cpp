@@ -15,19 +15,6 @@ namespace {
 using Col = TsxMoneyOperationsColumn;
 using NCT = TsxNodeValueCalcType;
 
-// Holds a loading bracket of the grid for one scope.
-class TsxLoadingGuard
-{
-public:
-  explicit TsxLoadingGuard(TsxCustomGrid& AGrid) : FGrid(AGrid) { FGrid.BeginLoading(); }
-  ~TsxLoadingGuard() { FGrid.EndLoading(); }
-  TsxLoadingGuard(const TsxLoadingGuard&) = delete;
-  TsxLoadingGuard& operator=(const TsxLoadingGuard&) = delete;
-
-private:
-  TsxCustomGrid& FGrid;
-};
-
 double NodeValue(TsxCustomNode* ANode)
 {
   return ANode ? ANode->Value() : 0.0;
