@@ -154,6 +154,7 @@ public:
   {
     FOnGetOperationDisplayInfo = AValue;
   }
+  const TsxOnGetOperationDisplayInfoEvent& OnGetOperationDisplayInfo() const { return FOnGetOperationDisplayInfo; }
   std::shared_ptr<IsxEntityRepository> TagRepository() const { return FTagRepository; }
   void SetTagRepository(const std::shared_ptr<IsxEntityRepository>& AValue) { FTagRepository = AValue; }
 
