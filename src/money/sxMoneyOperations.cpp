@@ -300,11 +300,12 @@ TsxTreeRow* TsxMoneyOperations::FindPlanForFact(const QUuid& ACategoryID, const 
     return nullptr;
   int year = 0, month = 0, day = 0;
   TsxDateRoutines::TryDecodeDate(ADate, year, month, day);
+  std::vector<TsxMoneyOperationRow*> own;
+  if (FPlansPeriod != period)
+    CollectPlans(period, own);
   TsxMoneyOperationRow* best = nullptr;
-  for (int i = period->ChildRowsCount() - 1; i >= 0; --i) {
-    auto* plan = dynamic_cast<TsxMoneyOperationRow*>(period->ChildRow(i));
-    if (!plan || !plan->IsPlan() || IsOutOfPlanRow(plan) || !plan->Visible() || !plan->Enabled() ||
-        plan->OperationID() == AOperationID)
+  for (TsxMoneyOperationRow* plan : FPlansPeriod == period ? FPlans : own) {
+    if (!plan->Visible() || !plan->Enabled() || plan->OperationID() == AOperationID)
       continue;
     if (plan->ID() != ACategoryID && (AParentCategoryID.isNull() || plan->ID() != AParentCategoryID))
       continue;
@@ -334,8 +335,38 @@ void TsxMoneyOperations::NestRow(TsxMoneyOperationRow* ARow)
     ARow->SetParentRow(target);
 }
 
+void TsxMoneyOperations::CollectPlans(TsxTreeRow* APeriodRow, std::vector<TsxMoneyOperationRow*>& APlans) const
+{
+  APlans.clear();
+  if (!APeriodRow)
+    return;
+  for (int i = APeriodRow->ChildRowsCount() - 1; i >= 0; --i)
+    if (auto* plan = dynamic_cast<TsxMoneyOperationRow*>(APeriodRow->ChildRow(i));
+        plan && plan->IsPlan() && !IsOutOfPlanRow(plan))
+      APlans.push_back(plan);
+}
+
 void TsxMoneyOperations::NestPeriod(TsxTreeRow* APeriodRow)
 {
+  if (!APeriodRow)
+    return;
+  // Nesting moves facts only: the plans, direct children of the period, stay where they are.
+  TsxTreeRow* const outerPeriod = FPlansPeriod;
+  std::vector<TsxMoneyOperationRow*> outerPlans;
+  outerPlans.swap(FPlans);
+  FPlansPeriod = APeriodRow;
+  CollectPlans(APeriodRow, FPlans);
+  struct Restore
+  {
+    TsxMoneyOperations& Grid;
+    TsxTreeRow* Period;
+    std::vector<TsxMoneyOperationRow*>& Plans;
+    ~Restore()
+    {
+      Grid.FPlansPeriod = Period;
+      Grid.FPlans.swap(Plans);
+    }
+  } restore{*this, outerPeriod, outerPlans};
   const std::vector<TsxTreeRow*> children = ChildrenOf(APeriodRow);
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
     auto* row = dynamic_cast<TsxMoneyOperationRow*>(*it);

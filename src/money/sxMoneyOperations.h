@@ -120,6 +120,8 @@ protected:
 private:
   TsxTreeRow* PeriodRowOfDate(TDateTime ADate) const;
   TsxTreeRow* PeriodRow(int APeriodIndex) const;
+  // The plans of the period that nesting may choose, the last child first.
+  void CollectPlans(TsxTreeRow* APeriodRow, std::vector<TsxMoneyOperationRow*>& APlans) const;
   TsxMoneyOperationRow* SearchByExternalID(TsxTreeRow* AParent, const QString& AExternalID) const;
   void CollectChequeRows(TsxTreeRow* AParent, const QUuid& AChequeID, TDateTime ADay,
                          std::vector<TsxMoneyOperationRow*>& ARows) const;
@@ -131,6 +133,10 @@ private:
   bool FShowPlan = false;
   // The "Вне плана" row of each period, by period index (not owned: grid rows)
   std::vector<TsxMoneyOperationRow*> FOutOfPlanRows;
+  // While a period is nested: its plans, gathered once, so that each fact looks through the
+  // few plans rather than through every row of the period
+  TsxTreeRow* FPlansPeriod = nullptr;
+  std::vector<TsxMoneyOperationRow*> FPlans;
 };
 
 // The copy of the list that a category, holding, account or tag tab shows: it takes every

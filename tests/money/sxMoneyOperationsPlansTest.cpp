@@ -3,8 +3,12 @@
 // fact and a plan deleted; cheque items under their head; look-up by operation GUID and
 // external ID; filter values applied; the order of rows by date.
 
+#include "core/sxCustomEventSubscriber.h"
 #include "core/sxDateRoutines.h"
+#include "grid/sxGridUtilClasses.h"
 #include "grid/sxPeriodController.h"
+#include "grid/sxPlanController.h"
+#include "grid/sxVisualNode.h"
 #include "money/sxMoneyOperations.h"
 
 #include <QWidget>
@@ -307,6 +311,123 @@ TEST_F(MoneyOperationsPlansFixture, OperationsAreFoundByGuidAnywhereOrByExternal
     info.OperationDate = c.date;
     EXPECT_EQ(FGrid->FindOperationByInfo(info), c.expected);
   }
+}
+
+// --- filters and the plan controller ---------------------------------------------------------
+
+// The filter steps of both lists, reachable from the test.
+class TestSourceOperations : public TsxMoneyOperations
+{
+public:
+  using TsxMoneyOperations::CreateFilteredValue;
+  using TsxMoneyOperations::TsxMoneyOperations;
+};
+
+class TestFilteredOperations : public TsxFilteredMoneyOperations
+{
+public:
+  using TsxFilteredMoneyOperations::FilterValueAccepted;
+  using TsxFilteredMoneyOperations::FilterValueDeleted;
+  using TsxFilteredMoneyOperations::TsxFilteredMoneyOperations;
+};
+
+TEST_F(MoneyOperationsPlansFixture, FilterValuesAreAddedUpdatedAndDeletedInTheFilteredList)
+{
+  auto* source = TsxCustomGrid::Create<TestSourceOperations>(FParent.get());
+  source->SetPeriodController(FController.get());
+  source->ClearGrid();
+  const QUuid tab = QUuid::createUuid();
+  auto* filtered = new TestFilteredOperations(tab, FParent.get());
+  filtered->init();
+  filtered->endCreating();
+  filtered->SetPeriodController(FController.get());
+  filtered->ClearGrid();
+  EXPECT_EQ(filtered->FilterID(), tab);
+
+  TsxMoneyOperationInfo info = Op(Date(2024, 3, 10), FBread);
+  TsxMoneyOperationRow* row = source->AddOperation(info);
+  ASSERT_NE(row, nullptr);
+  source->OperationNode(row, TsxMoneyOperationsColumn::CategoryCodes)->SetText(QStringLiteral("Хлеб"));
+  source->OperationNode(row, TsxMoneyOperationsColumn::AccountNames)->SetText(QStringLiteral("Кошелёк"));
+  row->SetColor(0x00FF00);
+
+  TsxFilteredValuePtr value = source->CreateFilteredValue(source->RowIndexOf(row), TsxDataChangeAction::dcaInsert);
+  ASSERT_NE(value, nullptr);
+  filtered->FilterValueAccepted(value->Value());
+  filtered->FilterValueAccepted(value->Value()); // the same operation again: no second row
+  EXPECT_EQ(filtered->OperationCount(), 1);
+  TsxMoneyOperationRow* copy = filtered->FindOperationByInfo(info);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(filtered->OperationNode(copy, TsxMoneyOperationsColumn::CategoryCodes)->Text(), QStringLiteral("Хлеб"));
+  auto* accounts = dynamic_cast<TsxVisualNode*>(filtered->OperationNode(copy, TsxMoneyOperationsColumn::AccountNames));
+  ASSERT_NE(accounts, nullptr);
+  EXPECT_EQ(accounts->Text(), QStringLiteral("Кошелёк"));
+  EXPECT_TRUE(accounts->HasTextLinks());
+  EXPECT_EQ(copy->Color(), 0x00FF00u);
+
+  TsxMoneyOperationInfo changed = info;
+  changed.Sum = 321;
+  source->SetOperations(source->RowIndexOf(row), changed);
+  value = source->CreateFilteredValue(source->RowIndexOf(row), TsxDataChangeAction::dcaUpdate);
+  filtered->FilterValueAccepted(value->Value());
+  TsxMoneyOperationInfo read;
+  filtered->GetOperations(filtered->RowIndexOf(copy), read);
+  EXPECT_EQ(read.Sum, 321);
+
+  filtered->FilterValueDeleted(value->Value());
+  EXPECT_EQ(filtered->FindOperationByInfo(info), nullptr);
+  EXPECT_EQ(filtered->OperationCount(), 0);
+
+  // Rows that hold no operation, and hidden facts, do not travel.
+  EXPECT_EQ(source->CreateFilteredValue(-1, TsxDataChangeAction::dcaInsert), nullptr);
+  EXPECT_EQ(
+    source->CreateFilteredValue(source->RowIndexOf(source->PeriodGroupRows()[2]), TsxDataChangeAction::dcaInsert),
+    nullptr);
+  row->SetVisible(false);
+  EXPECT_EQ(source->CreateFilteredValue(source->RowIndexOf(row), TsxDataChangeAction::dcaInsert), nullptr);
+
+  filtered->teardown();
+  source->teardown();
+}
+
+class TsxPlanRelay : public TsxEventRelay<TsxPlanRelay, IsxPlanControllerEventsPublisher, IsxPlannable>
+{
+public:
+  void InstallHandler(IsxPlanControllerEventsPublisher& APublisher, const QString& AEventName)
+  {
+    if (AEventName == QLatin1String("ShowPlanChanged"))
+      APublisher.SetOnShowPlanChanged([](QObject* Sender) {
+        Relay(Sender, QStringLiteral("ShowPlanChanged"), [&](IsxPlannable& S) { S.PlanDisplayChanged(Sender); });
+      });
+  }
+};
+
+class TsxPlanRelayClass : public TsxEventSubscriberClassObject
+{
+public:
+  const char* className() const override { return "TsxPlanControllerEventsSubscriber"; }
+  TsxEventSubscriberClass SubscriberClass() const override { return &TsxPlanRelay::Instance; }
+};
+
+TEST_F(MoneyOperationsPlansFixture, TheListFollowsItsPlanControllerBothWays)
+{
+  TsxPlanRelayClass relayClass;
+  TsxGridUtilClassesManager::RegisterUtilClass("TsxPlanController", relayClass, TsxUtilClassType::uctEventSubscriber);
+  {
+    TsxPlanController controller;
+    TsxMoneyOperationRow* plan = Add(Op(Date(2024, 3, 15), FBread, true));
+    FGrid->SetPlanController(&controller); // the controller hides plans
+    EXPECT_FALSE(FGrid->ShowPlan());
+    EXPECT_FALSE(plan->Visible());
+    controller.SetShowPlan(true);
+    EXPECT_TRUE(FGrid->ShowPlan());
+    EXPECT_TRUE(plan->Visible());
+    FGrid->SetShowPlan(false);
+    EXPECT_FALSE(controller.ShowPlan());
+    FGrid->SetPlanController(nullptr);
+  }
+  TsxPlanRelay::Dispose();
+  TsxGridUtilClassesManager::UnRegisterUtilClass(relayClass, TsxUtilClassType::uctEventSubscriber);
 }
 
 TEST(MoneyOperationsSorterByDate, OrdersByPeriodDateAndThenTheTieBreakers)
