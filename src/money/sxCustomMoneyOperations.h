@@ -154,6 +154,7 @@ public:
   {
     FOnGetOperationDisplayInfo = AValue;
   }
+  const TsxOnGetOperationDisplayInfoEvent& OnGetOperationDisplayInfo() const { return FOnGetOperationDisplayInfo; }
   std::shared_ptr<IsxEntityRepository> TagRepository() const { return FTagRepository; }
   void SetTagRepository(const std::shared_ptr<IsxEntityRepository>& AValue) { FTagRepository = AValue; }
 
@@ -166,6 +167,8 @@ protected:
   // The row under which operations of period APeriodIndex (0-based) go by default; nothing
   // here.
   virtual void GetPeriodDefaultParentRow(int /*APeriodIndex*/) {}
+  // Appends a group row made by a subclass to the list of period group rows.
+  void AppendPeriodGroupRow(TsxMoneyOperationRow* ARow) { FPeriodGroupRows.push_back(ARow); }
 
   // An operation row that goes takes the count down and is announced with its record.
   bool DoDeleteRow(int AIndex) override;

@@ -1,0 +1,77 @@
+#pragma once
+// The operations of the years other than the one loaded into the operations list. Its group
+// rows are years, made when the first operation of a year arrives; each remembers whether
+// the operations of its year changed, so that only changed years are written back.
+
+#include "money/sxCustomMoneyOperations.h"
+
+#include <cstdint>
+
+class TsxHistoryGroup : public TsxMoneyOperationRow
+{
+public:
+  const char* className() const override { return "TsxHistoryGroup"; }
+
+  // The group's year (hides the operation row's date year, which a group row does not use).
+  std::int32_t Year() const { return FYear; }
+  // The row's title becomes the year in digits.
+  void SetYear(std::int32_t AValue);
+  bool DataChanged() const { return FDataChanged; }
+  void SetDataChanged(bool AValue) { FDataChanged = AValue; }
+
+private:
+  std::int32_t FYear = 0;
+  bool FDataChanged = false;
+};
+
+class TsxHistoryOperations : public TsxCustomMoneyOperations
+{
+public:
+  explicit TsxHistoryOperations(QWidget* AParent = nullptr);
+  const char* className() const override { return "TsxHistoryOperations"; }
+
+  // The smallest and largest year met so far; -1 before the first.
+  int MinYear() const { return FMinYear; }
+  int MaxYear() const { return FMaxYear; }
+
+  // The position of the date's year group in PeriodGroupRows; -1 when it has none yet.
+  int PeriodGroupIndex(TDateTime ADate) const override;
+  // The position of the date's year group, made when the year has none yet.
+  int EnsureYearGroup(TDateTime ADate);
+  // The year group of the row (its topmost parent); null for none.
+  TsxHistoryGroup* YearGroupOf(TsxCustomRow* ARow) const;
+  // The year group of the year; null when none was made.
+  TsxHistoryGroup* YearGroup(int AYear) const;
+
+  // A category is needed (an account is not); the operation's year must differ from the
+  // grid's year and its group is made on demand.
+  bool CanAddOperation(const TsxMoneyOperationInfo& AOperationInfo) override;
+  // The date of a stored operation cannot change here: such a write is refused with a
+  // message before anything is written, so that the row stays as it was.
+  void SetOperations(int AIndex, const TsxMoneyOperationInfo& AInfo) override;
+  // The owner's handler runs, then the row's year is marked changed (not while reloading).
+  void DoAfterEdit(QObject* ASender, int ARow, const TsxMoneyOperationInfo* AOldInfo) override;
+  // Every year group is marked unchanged (its changes are saved).
+  void ForceChangesApplyed();
+  int GetCategoryAggregationKind(TsxCustomRow* ACategory) override;
+  void SetDefaultStruct() override;
+  void FullRecalc() override {}
+  void SetRowOrderChanged() override {}
+
+  static const QString DateChangeRefusedMessage;
+
+protected:
+  void CreatePeriodGroupRows() override {}
+  void UpdatePeriodGroupTitles() override {}
+  void RowParentChanged(TsxCustomRow*, TsxCustomRow*, TsxCustomRow*) override {}
+  // A deleted operation changes its year too.
+  bool DoDeleteRow(int AIndex) override;
+
+private:
+  int FindYearGroup(int AYear) const;
+  void MarkYearChanged(TsxCustomRow* ARow);
+
+  // The range of years met so far
+  int FMinYear = -1;
+  int FMaxYear = -1;
+};

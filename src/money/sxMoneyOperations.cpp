@@ -1,0 +1,899 @@
+#include "money/sxMoneyOperations.h"
+
+#include "core/sxConstAppointments.h"
+#include "core/sxCustomEventSubscriber.h"
+#include "core/sxDateRoutines.h"
+#include "core/sxGUIDRoutines.h"
+#include "core/sxIThreadSafe.h"
+#include "core/sxNotificatorClass.h"
+#include "core/sxStringRoutines.h"
+#include "grid/sxGridUtilClasses.h"
+#include "grid/sxPlanController.h"
+#include "grid/sxVisualNode.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+using Col = TsxMoneyOperationsColumn;
+using CT = TsxNodeValueCalcType;
+using VB = TsxVisualNodeButton;
+using VBS = TsxVisualNodeButtonState;
+
+const QString ShowPlanChangedEvent = QStringLiteral("ShowPlanChanged");
+constexpr std::uint16_t EmptySubRowDay = 99;
+
+// The children of a row, taken before any of them moves.
+std::vector<TsxTreeRow*> ChildrenOf(TsxTreeRow* ARow)
+{
+  std::vector<TsxTreeRow*> result;
+  if (!ARow)
+    return result;
+  const int count = ARow->ChildRowsCount();
+  result.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    if (TsxTreeRow* child = ARow->ChildRow(i))
+      result.push_back(child);
+  return result;
+}
+
+bool PlanCoversDate(const TsxMoneyOperationRow* APlan, int AYear, int AMonth, int ADay)
+{
+  if (APlan->Year() != AYear)
+    return false;
+  return APlan->Month() == 0 || (APlan->Month() == AMonth && APlan->Day() >= ADay);
+}
+
+template <typename T, typename U>
+int Order(const T& A, const U& B)
+{
+  return A < B ? -1 : (B < A ? 1 : 0);
+}
+
+} // namespace
+
+// --- TsxMoneyOperationsSorterByDate ---------------------------------------------------------
+
+int TsxMoneyOperationsSorterByDate::Compare(const TsxObject* AObj1, const TsxObject* AObj2) const
+{
+  if (AObj1 == AObj2)
+    return 0;
+  auto* a = const_cast<TsxMoneyOperationRow*>(dynamic_cast<const TsxMoneyOperationRow*>(AObj1));
+  auto* b = const_cast<TsxMoneyOperationRow*>(dynamic_cast<const TsxMoneyOperationRow*>(AObj2));
+  if (!a || !b)
+    return (a ? 0 : 1) - (b ? 0 : 1);
+  const bool aFirst = a->FixedPosition() == TsxNodeContainerFixedPos::nfpFirst;
+  const bool bFirst = b->FixedPosition() == TsxNodeContainerFixedPos::nfpFirst;
+  if (aFirst != bFirst)
+    return aFirst ? -1 : 1;
+  if (const int r = Order(a->PeriodIndex(), b->PeriodIndex()))
+    return r;
+  const bool aLast = a->Day() == EmptySubRowDay;
+  const bool bLast = b->Day() == EmptySubRowDay;
+  if (aLast != bLast)
+    return aLast ? 1 : -1;
+  if (a->HasZeroID() != b->HasZeroID())
+    return a->HasZeroID() ? -1 : 1;
+  if (const int r = Order(a->Month(), b->Month()))
+    return r;
+  if (const int r = Order(a->Day(), b->Day()))
+    return r;
+  if (const int r = Order(a->InternalIndex(), b->InternalIndex()))
+    return r;
+  if (const int r = Order(static_cast<int>(a->OperationType()), static_cast<int>(b->OperationType())))
+    return r;
+  if (const int r = sxStringRoutines::CompareTextIgnoreCase(a->Title(), b->Title()))
+    return r < 0 ? -1 : 1;
+  if (const int r = Order(a->DateCreate(), b->DateCreate()))
+    return r;
+  const int r = sxGUIDRoutines::CompareGUIDs(a->OperationID(), b->OperationID());
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+// --- TsxMoneyOperations ---------------------------------------------------------------------
+
+TsxMoneyOperations::TsxMoneyOperations(QWidget* AParent) : TsxCustomMoneyOperations(AParent) {}
+
+TsxMoneyOperations::~TsxMoneyOperations() = default;
+
+void TsxMoneyOperations::init()
+{
+  TsxCustomMoneyOperations::init();
+  SetCategorySorterClass(&sxNewSorter<TsxMoneyOperationsSorterByDate>);
+}
+
+void TsxMoneyOperations::teardown()
+{
+  SetPlanController(nullptr);
+  TsxCustomMoneyOperations::teardown();
+}
+
+bool TsxMoneyOperations::IsOutOfPlanRow(const TsxCustomRow* ARow)
+{
+  return ARow && ARow->Appointment().toUpper().startsWith(sxAppointments::appOps_OUTOFPLAN.Name);
+}
+
+int TsxMoneyOperations::GetCategoryAggregationKind(TsxCustomRow* /*ACategory*/)
+{
+  return static_cast<int>(TsxValueAggregation::vaAdd);
+}
+
+// --- plans shown or hidden -----------------------------------------------------------------
+
+void TsxMoneyOperations::SetShowPlan(bool AValue)
+{
+  if (AValue == FShowPlan)
+    return;
+  FShowPlan = AValue;
+  if (Columns() && Columns()->PlanSumms()) {
+    TsxUpdateGuard update(*this);
+    auto follow = [](TsxVisualCol* APlan, TsxVisualCol* AFact, bool AShow) {
+      if (APlan)
+        APlan->SetVisible(AShow && AFact && AFact->Visible());
+    };
+    TsxMoneyOperationsGridColumns* cols = Columns();
+    follow(cols->PlanSumms(), cols->FactSumms(), FShowPlan);
+    follow(cols->CurPlanSumms(), cols->CurFactSumms(), FShowPlan);
+    follow(cols->CurPlanSummsMainCur(), cols->CurFactSummsMainCur(), FShowPlan);
+    ApplyShowPlan();
+  }
+  if (FPlanController && FPlanController->ShowPlan() != FShowPlan)
+    FPlanController->SetShowPlan(FShowPlan);
+}
+
+void TsxMoneyOperations::PlanDisplayChanged(QObject* /*ASender*/)
+{
+  if (FPlanController)
+    SetShowPlan(FPlanController->ShowPlan());
+}
+
+void TsxMoneyOperations::SetPlanController(TsxPlanController* AValue)
+{
+  if (AValue == FPlanController)
+    return;
+  if (FPlanController)
+    TsxCustomEventSubscriber::UnSubscribeFrom(&TsxGridEventSubscriber::SubscriberClassFor, this, FPlanController);
+  FPlanController = AValue;
+  if (!AValue)
+    return;
+  SetShowPlan(AValue->ShowPlan());
+  TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue, ShowPlanChangedEvent);
+  SetDataChanged();
+}
+
+void TsxMoneyOperations::ApplyShowPlan()
+{
+  {
+    TsxUpdateGuard update(*this);
+    // Cheque items leave their heads before plans take facts in, and plans let their facts
+    // go before cheques gather their items.
+    if (FShowPlan) {
+      ApplyChequeVisibility();
+      ApplyPlanVisibility();
+    } else {
+      ApplyPlanVisibility();
+      ApplyChequeVisibility();
+    }
+    UpdateExpandButtons();
+  }
+  FullRecalc();
+}
+
+void TsxMoneyOperations::ApplyPlanVisibility()
+{
+  for (TsxMoneyOperationRow* period : PeriodGroupRows()) {
+    const std::vector<TsxTreeRow*> children = ChildrenOf(period);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      auto* row = dynamic_cast<TsxMoneyOperationRow*>(*it);
+      if (!row)
+        continue;
+      const bool outOfPlan = IsOutOfPlanRow(row);
+      if (!row->IsPlan() && !(outOfPlan && row->HasChildRows()))
+        continue;
+      // "Вне плана" is shown again when a fact lands under it.
+      row->SetVisible(FShowPlan && !outOfPlan);
+      row->SetChanged();
+      if (!FShowPlan)
+        for (TsxTreeRow* child : ChildrenOf(row))
+          if (!child->HasZeroID())
+            child->SetParentRow(period);
+    }
+  }
+  if (FShowPlan)
+    for (TsxMoneyOperationRow* period : PeriodGroupRows())
+      NestPeriod(period);
+  if (Columns() && Columns()->CategoryCodes())
+    Columns()->CategoryCodes()->SetChanged();
+}
+
+void TsxMoneyOperations::ApplyChequeVisibility()
+{
+  {
+    TsxUpdateGuard update(*this);
+    for (TsxMoneyOperationRow* period : PeriodGroupRows())
+      for (TsxTreeRow* child : ChildrenOf(period)) {
+        auto* head = dynamic_cast<TsxMoneyOperationRow*>(child);
+        if (!head || !head->IsCheque())
+          continue;
+        head->SetVisible(!FShowPlan);
+        if (FShowPlan)
+          for (TsxTreeRow* item : ChildrenOf(head))
+            if (auto* op = dynamic_cast<TsxMoneyOperationRow*>(item); op && !op->OperationID().isNull())
+              op->SetParentRow(period);
+      }
+    if (!FShowPlan)
+      for (TsxMoneyOperationRow* period : PeriodGroupRows())
+        ReattachChequeRows(period);
+  }
+  update();
+  if (Columns() && Columns()->CategoryCodes())
+    Columns()->CategoryCodes()->SetChanged();
+}
+
+void TsxMoneyOperations::UpdateExpandButtons()
+{
+  for (int i = RowCount() - 1; i >= 0; --i) {
+    auto* row = dynamic_cast<TsxTreeRow*>(GetRow(i));
+    if (!row || row->IsHeader() || !row->ParentRow())
+      continue;
+    TsxCustomNode* node = row->GetNode(0);
+    if (!node)
+      continue;
+    const auto* operation = dynamic_cast<const TsxMoneyOperationRow*>(row);
+    if (row->HasAvailableChildren()) {
+      if (!node->HasButton(VB::nbnExpand))
+        node->SetButtons(node->Buttons() + TsxVisualNodeButtons{VB::nbnExpand});
+      node->SetButtonStates(VB::nbnExpand, row->Collapsed() ? VBS::nbsOff : VBS::nbsOn);
+    } else if (operation && operation->IsPlan()) {
+      if (!node->HasButton(VB::nbnExpand))
+        node->SetButtons(node->Buttons() + TsxVisualNodeButtons{VB::nbnExpand});
+    } else if (node->HasButton(VB::nbnExpand)) {
+      node->SetButtons(node->Buttons() - TsxVisualNodeButtons{VB::nbnExpand});
+    }
+  }
+}
+
+// --- nesting -------------------------------------------------------------------------------
+
+TsxTreeRow* TsxMoneyOperations::PeriodRow(int APeriodIndex) const
+{
+  const auto& rows = PeriodGroupRows();
+  return APeriodIndex >= 0 && APeriodIndex < static_cast<int>(rows.size())
+           ? rows[static_cast<std::size_t>(APeriodIndex)]
+           : nullptr;
+}
+
+TsxTreeRow* TsxMoneyOperations::PeriodRowOfDate(TDateTime ADate) const
+{
+  return PeriodRow(PeriodGroupIndex(ADate));
+}
+
+TsxMoneyOperationRow* TsxMoneyOperations::OutOfPlanRow(int APeriodIndex) const
+{
+  return APeriodIndex >= 0 && APeriodIndex < static_cast<int>(FOutOfPlanRows.size())
+           ? FOutOfPlanRows[static_cast<std::size_t>(APeriodIndex)]
+           : nullptr;
+}
+
+TsxTreeRow* TsxMoneyOperations::ParentForRow(TsxMoneyOperationRow* ARow)
+{
+  if (!ARow)
+    return nullptr;
+  if (ARow->IsPlan())
+    return PeriodRowOfDate(ARow->OperationDate());
+  if (!FShowPlan)
+    return nullptr;
+  QUuid parentCategory;
+  if (auto* category = dynamic_cast<TsxTreeRow*>(CategoryRowByID(ARow->ID())))
+    if (TsxTreeRow* parent = category->ParentRow())
+      parentCategory = parent->ID();
+  return FindPlanForFact(ARow->ID(), parentCategory, ARow->OperationDate(), ARow->OperationID());
+}
+
+TsxTreeRow* TsxMoneyOperations::FindPlanForFact(const QUuid& ACategoryID, const QUuid& AParentCategoryID,
+                                                TDateTime ADate, const QUuid& AOperationID)
+{
+  const int periodIndex = PeriodGroupIndex(ADate);
+  TsxTreeRow* period = PeriodRow(periodIndex);
+  if (!period)
+    return nullptr;
+  int year = 0, month = 0, day = 0;
+  TsxDateRoutines::TryDecodeDate(ADate, year, month, day);
+  std::vector<TsxMoneyOperationRow*> own;
+  if (FPlansPeriod != period)
+    CollectPlans(period, own);
+  TsxMoneyOperationRow* best = nullptr;
+  for (TsxMoneyOperationRow* plan : FPlansPeriod == period ? FPlans : own) {
+    if (!plan->Visible() || !plan->Enabled() || plan->OperationID() == AOperationID)
+      continue;
+    if (plan->ID() != ACategoryID && (AParentCategoryID.isNull() || plan->ID() != AParentCategoryID))
+      continue;
+    if (!PlanCoversDate(plan, year, month, day))
+      continue;
+    // The earliest plan wins; of plans on one date the first met stays.
+    if (!best || plan->OperationDate() < best->OperationDate())
+      best = plan;
+  }
+  if (best)
+    return best;
+  if (TsxMoneyOperationRow* outOfPlan = OutOfPlanRow(periodIndex))
+    return outOfPlan;
+  return period;
+}
+
+void TsxMoneyOperations::NestRow(TsxMoneyOperationRow* ARow)
+{
+  if (!FShowPlan || !ARow || ARow->HasZeroID())
+    return;
+  TsxTreeRow* target = ParentForRow(ARow);
+  if (!target)
+    return;
+  if (IsOutOfPlanRow(target) && target->HasChildRows() && !target->Visible())
+    target->SetVisible(true);
+  if (ARow->ParentRow() != target)
+    ARow->SetParentRow(target);
+}
+
+void TsxMoneyOperations::CollectPlans(TsxTreeRow* APeriodRow, std::vector<TsxMoneyOperationRow*>& APlans) const
+{
+  APlans.clear();
+  if (!APeriodRow)
+    return;
+  for (int i = APeriodRow->ChildRowsCount() - 1; i >= 0; --i)
+    if (auto* plan = dynamic_cast<TsxMoneyOperationRow*>(APeriodRow->ChildRow(i));
+        plan && plan->IsPlan() && !IsOutOfPlanRow(plan))
+      APlans.push_back(plan);
+}
+
+void TsxMoneyOperations::NestPeriod(TsxTreeRow* APeriodRow)
+{
+  if (!APeriodRow)
+    return;
+  // Nesting moves facts only: the plans, direct children of the period, stay where they are.
+  TsxTreeRow* const outerPeriod = FPlansPeriod;
+  std::vector<TsxMoneyOperationRow*> outerPlans;
+  outerPlans.swap(FPlans);
+  FPlansPeriod = APeriodRow;
+  CollectPlans(APeriodRow, FPlans);
+  struct Restore
+  {
+    TsxMoneyOperations& Grid;
+    TsxTreeRow* Period;
+    std::vector<TsxMoneyOperationRow*>& Plans;
+    ~Restore()
+    {
+      Grid.FPlansPeriod = Period;
+      Grid.FPlans.swap(Plans);
+    }
+  } restore{*this, outerPeriod, outerPlans};
+  const std::vector<TsxTreeRow*> children = ChildrenOf(APeriodRow);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    auto* row = dynamic_cast<TsxMoneyOperationRow*>(*it);
+    if (!row)
+      continue;
+    if (row->IsPlan()) {
+      const std::vector<TsxTreeRow*> own = ChildrenOf(row);
+      for (auto child = own.rbegin(); child != own.rend(); ++child)
+        NestRow(dynamic_cast<TsxMoneyOperationRow*>(*child));
+    } else {
+      NestRow(row);
+    }
+  }
+}
+
+// --- rows of the structure -----------------------------------------------------------------
+
+void TsxMoneyOperations::SetDefaultStruct()
+{
+  FOutOfPlanRows.clear();
+  TsxCustomMoneyOperations::SetDefaultStruct();
+  if (Columns() && Columns()->PlanSumms())
+    Columns()->PlanSumms()->SetVisible(FShowPlan);
+}
+
+void TsxMoneyOperations::ClearGridStep()
+{
+  FOutOfPlanRows.clear();
+  TsxCustomMoneyOperations::ClearGridStep();
+}
+
+void TsxMoneyOperations::GetPeriodDefaultParentRow(int APeriodIndex)
+{
+  TsxTreeRow* period = PeriodRow(APeriodIndex);
+  if (!period || OutOfPlanRow(APeriodIndex))
+    return;
+  TsxMoneyOperationRow* row = GetOperationRows(AddNewRow(&sxAppointments::appOps_OUTOFPLAN, period));
+  if (!row)
+    return;
+  if (static_cast<int>(FOutOfPlanRows.size()) <= APeriodIndex)
+    FOutOfPlanRows.resize(static_cast<std::size_t>(APeriodIndex) + 1, nullptr);
+  FOutOfPlanRows[static_cast<std::size_t>(APeriodIndex)] = row;
+  row->SetTitle(sxAppointments::appOps_OUTOFPLAN.Title);
+  row->SetOperationID(QUuid::createUuid());
+  row->SetIsPlan(true);
+  row->SetPeriodIndex(APeriodIndex);
+  int year = Year(), month = 1, day = 1;
+  if (TsxPeriodController* controller = PeriodController()) {
+    TsxDateRoutines::TryDecodeDate(controller->PeriodMinDate(APeriodIndex + 1), year, month, day);
+    if (!AllYearsMode())
+      year = Year();
+  }
+  row->SetYear(static_cast<std::uint16_t>(year));
+  row->SetMonth(static_cast<std::uint16_t>(AllYearsMode() ? 0 : month));
+  row->SetDay(1);
+  if (TsxCustomNode* node = OperationNode(row, Col::CategoryCodes))
+    node->SetColSpan(2);
+  for (Col col : {Col::PlanSumms, Col::CurPlanSumms, Col::CurPlanSummsMainCur})
+    if (TsxCustomNode* node = OperationNode(row, col)) {
+      node->SetColSpan(1);
+      node->SetValue(0);
+    }
+  if (TsxCustomNode* node = OperationNode(row, Col::FactSumms))
+    node->SetCalcType(CT::ndcGroupSummary);
+  for (Col col : {Col::PlanSumms, Col::AccPlanSumms, Col::AccFactSumms, Col::CurPlanSumms, Col::CurFactSumms,
+                  Col::CurPlanSummsMainCur, Col::CurFactSummsMainCur, Col::CurrencySums})
+    if (TsxCustomNode* node = OperationNode(row, col))
+      node->SetCalcType(CT::ndcNoSubValues);
+  AddEmptySubRow(RowIndexOf(row));
+  row->SetVisible(false);
+}
+
+int TsxMoneyOperations::AddEmptySubRow(int AParentRowIndex)
+{
+  const int index = TsxCustomMoneyOperations::AddEmptySubRow(AParentRowIndex);
+  auto* parent = GetOperationRows(AParentRowIndex);
+  if (TsxMoneyOperationRow* row = GetOperationRows(index); row && parent) {
+    row->SetPeriodIndex(parent->PeriodIndex());
+    row->SetYear(parent->Year());
+    row->SetMonth(parent->Month());
+    row->SetDay(EmptySubRowDay);
+  }
+  return index;
+}
+
+void TsxMoneyOperations::AfterEndLoading()
+{
+  TsxCustomMoneyOperations::AfterEndLoading();
+  ApplyShowPlan();
+}
+
+// --- edits and deletions -------------------------------------------------------------------
+
+void TsxMoneyOperations::MakePlanRow(int AIndex, TsxMoneyOperationRow* ARow)
+{
+  for (Col col : {Col::PlanSumms, Col::AccPlanSumms})
+    if (TsxCustomNode* node = OperationNode(ARow, col))
+      node->SetCalcType(CT::ndcNoSubValues);
+  if (!ARow->HasChildRows())
+    AddEmptySubRow(AIndex);
+  if (ARow->Level() > 1)
+    if (TsxTreeRow* period = PeriodRowOfDate(ARow->OperationDate()); period && ARow->ParentRow() != period)
+      ARow->SetParentRow(period);
+  ARow->SetVisible(FShowPlan);
+}
+
+void TsxMoneyOperations::MakeChequeHead(int AIndex, TsxMoneyOperationRow* ARow)
+{
+  if (ARow->HasChildRows())
+    return;
+  TsxMoneyOperationRow* sub = GetOperationRows(AddEmptySubRow(AIndex));
+  if (!sub)
+    return;
+  sub->SetChequeID(ARow->ChequeID());
+  // The empty sub-row's amounts are not the head's.
+  for (Col col : {Col::FactSumms, Col::AccFactSumms})
+    if (TsxCustomNode* node = OperationNode(sub, col))
+      node->UnRegisterFromSummaryNode(OperationNode(ARow, col), false);
+}
+
+void TsxMoneyOperations::DoAfterEdit(QObject* ASender, int ARow, const TsxMoneyOperationInfo* AOldInfo)
+{
+  TsxMoneyOperationRow* row = GetOperationRows(ARow);
+  if (!row || row->HasZeroID()) {
+    if (!(row && IsOutOfPlanRow(row) && row->HasChildRows()))
+      TsxCustomMoneyOperations::DoAfterEdit(ASender, ARow, AOldInfo);
+    return;
+  }
+  const bool reloading = IsReloaded();
+  TsxMoneyOperationInfo info;
+  GetOperations(ARow, info);
+  const bool wasPlan = AOldInfo && AOldInfo->IsPlan;
+  if (FShowPlan || info.ChequeID.isNull()) {
+    if (info.IsPlan) {
+      MakePlanRow(ARow, row);
+    } else if (wasPlan) {
+      DeleteEmptySubRow(RowIndexOf(row));
+      if (!reloading)
+        for (TsxTreeRow* child : ChildrenOf(row))
+          NestRow(dynamic_cast<TsxMoneyOperationRow*>(child));
+      for (Col col : {Col::PlanSumms, Col::FactSumms, Col::AccPlanSumms, Col::AccFactSumms, Col::CurPlanSumms,
+                      Col::CurFactSumms, Col::CurPlanSummsMainCur, Col::CurFactSummsMainCur})
+        if (TsxCustomNode* node = OperationNode(row, col))
+          node->SetCalcType(CT::ndcNone);
+      if (TsxCustomNode* node = OperationNode(row, Col::FactSumms))
+        node->SetValue(info.Sum);
+      if (TsxCustomNode* node = OperationNode(row, Col::AccFactSumms))
+        node->SetValue(info.AccSum);
+    }
+  } else if (row->IsCheque()) {
+    MakeChequeHead(RowIndexOf(row), row);
+    if (!reloading)
+      GatherChequeRows(row, info.ChequeID, PeriodRowOfDate(info.OperationDate));
+  } else if (!reloading) {
+    AttachToCheque(row, PeriodRowOfDate(info.OperationDate), info.ChequeID);
+  }
+  if (FShowPlan && !reloading) {
+    if (info.IsPlan || wasPlan) {
+      TsxTreeRow* period = PeriodRowOfDate(info.OperationDate);
+      NestPeriod(period);
+      if (AOldInfo)
+        if (TsxTreeRow* oldPeriod = PeriodRowOfDate(AOldInfo->OperationDate); oldPeriod && oldPeriod != period)
+          NestPeriod(oldPeriod);
+    } else {
+      NestRow(row);
+    }
+  }
+  const int index = RowIndexOf(row);
+  TsxCustomMoneyOperations::DoAfterEdit(ASender, index >= 0 ? index : ARow, AOldInfo);
+}
+
+bool TsxMoneyOperations::DoDeleteRow(int AIndex)
+{
+  TsxMoneyOperationRow* row = GetOperationRows(AIndex);
+  const bool plan = !IsReloaded() && row && row->IsPlan() && !row->HasZeroID();
+  TsxTreeRow* period = plan ? PeriodRow(row->PeriodIndex()) : nullptr;
+  if (row && IsOutOfPlanRow(row))
+    for (auto& outOfPlan : FOutOfPlanRows)
+      if (outOfPlan == row)
+        outOfPlan = nullptr;
+  if (plan) {
+    // Disabled first, so that its facts find another home before it goes.
+    row->SetEnabled(false);
+    if (period)
+      NestPeriod(period);
+  }
+  const int index = row ? RowIndexOf(row) : AIndex;
+  const bool deleted = TsxCustomMoneyOperations::DoDeleteRow(index >= 0 ? index : AIndex);
+  if (plan && period)
+    NestPeriod(period);
+  return deleted;
+}
+
+// --- cheques -------------------------------------------------------------------------------
+
+void TsxMoneyOperations::CollectChequeRows(TsxTreeRow* AParent, const QUuid& AChequeID, TDateTime ADay,
+                                           std::vector<TsxMoneyOperationRow*>& ARows) const
+{
+  for (int i = AParent->ChildRowsCount() - 1; i >= 0; --i) {
+    TsxTreeRow* child = AParent->ChildRow(i);
+    if (!child)
+      continue;
+    if (child->HasChildRows())
+      CollectChequeRows(child, AChequeID, ADay, ARows);
+    if (auto* row = dynamic_cast<TsxMoneyOperationRow*>(child); row && row->ChequeID() == AChequeID &&
+                                                                !row->IsCheque() && !row->OperationID().isNull() &&
+                                                                TsxDateRoutines::IsSameDay(row->OperationDate(), ADay))
+      ARows.push_back(row);
+  }
+}
+
+void TsxMoneyOperations::GetChequeRows(const TsxMoneyOperationInfo& AChequeInfo, TsxChequeRows& ARows)
+{
+  ARows.clear();
+  if (AChequeInfo.ChequeID.isNull())
+    return;
+  TsxTreeRow* period = PeriodRowOfDate(AChequeInfo.OperationDate);
+  if (!period)
+    return;
+  // The items lie in the period of their day, under the head, a plan or the period itself.
+  std::vector<TsxMoneyOperationRow*> rows;
+  CollectChequeRows(period, AChequeInfo.ChequeID, AChequeInfo.OperationDate, rows);
+  for (TsxMoneyOperationRow* row : rows) {
+    TsxMoneyOperationInfo info;
+    GetOperations(RowIndexOf(row), info);
+    TsxChequeRowData data;
+    data.CategoryID = info.CategoryID;
+    data.OperationID = row->OperationID();
+    data.Comment = info.Comment;
+    data.UnitQuantity = info.UnitQuantity;
+    data.UnitPrice = info.UnitPrice;
+    data.CurrencySum = info.CurrencySum;
+    data.RowOrder = row->InternalIndex();
+    ARows.push_back(data);
+  }
+}
+
+void TsxMoneyOperations::SetChequeRows(const TsxMoneyOperationInfo& AChequeInfo, const TsxChequeRows& ARows)
+{
+  TsxUpdateGuard update(*this);
+  TsxMoneyOperationInfo copy = AChequeInfo;
+  TsxTreeRow* period = nullptr;
+  if (TsxMoneyOperationRow* head = GetOperationRows(GetOperationRow(AChequeInfo.ChequeID))) {
+    period = head->TopmostParentRow();
+    copy.OperationDate = head->OperationDate();
+  } else {
+    period = PeriodRowOfDate(AChequeInfo.OperationDate);
+  }
+  TsxChequeRows current;
+  GetChequeRows(copy, current);
+  copy.OperationDate = AChequeInfo.OperationDate;
+
+  for (std::size_t i = 0; i < ARows.size(); ++i) {
+    const TsxChequeRowData& given = ARows[i];
+    copy.OperationID = given.OperationID.isNull() ? QUuid::createUuid() : given.OperationID;
+    copy.CategoryID = given.CategoryID;
+    copy.UnitQuantity = given.UnitQuantity;
+    copy.UnitPrice = given.UnitPrice;
+    copy.Comment = given.Comment;
+    copy.CurrencySum = given.CurrencySum;
+    copy.Sum = given.CurrencySum * copy.CurrencyRate;
+    copy.AccSum = given.CurrencySum * copy.AccRate;
+    copy.InternalIndex = static_cast<std::int32_t>(i) + 1;
+    const bool known = std::any_of(current.begin(), current.end(), [&](const TsxChequeRowData& AItem) {
+      return AItem.OperationID == copy.OperationID;
+    });
+    if (known) {
+      if (const int index = GetOperationRow(copy.OperationID, period); index >= 0) {
+        SetOperations(index, copy);
+        continue;
+      }
+      sxNotificator::LogEvent(QStringLiteral("Не найдена операция в чеке"));
+    }
+    AddOperation(copy);
+  }
+  for (const TsxChequeRowData& item : current) {
+    const bool kept = std::any_of(ARows.begin(), ARows.end(), [&](const TsxChequeRowData& AGiven) {
+      return AGiven.OperationID == item.OperationID;
+    });
+    if (!kept)
+      if (const int index = GetOperationRow(item.OperationID, period); index >= 0)
+        DeleteRow(index);
+  }
+}
+
+void TsxMoneyOperations::AttachToCheque(TsxMoneyOperationRow* ARow, TsxTreeRow* APeriodRow, const QUuid& AChequeID)
+{
+  if (!ARow || !APeriodRow || AChequeID.isNull())
+    return;
+  TsxMoneyOperationRow* head = GetOperationRows(GetOperationRow(AChequeID, APeriodRow));
+  if (!head || head == ARow || head->ParentRow() != APeriodRow ||
+      !TsxDateRoutines::IsSameDay(head->OperationDate(), ARow->OperationDate()))
+    return;
+  if (ARow->ParentRow() != head)
+    ARow->SetParentRow(head);
+}
+
+void TsxMoneyOperations::GatherChequeRows(TsxMoneyOperationRow* AHead, const QUuid& AChequeID, TsxTreeRow* APeriodRow)
+{
+  if (!AHead || !APeriodRow)
+    return;
+  MakeChequeHead(RowIndexOf(AHead), AHead);
+  std::vector<TsxMoneyOperationRow*> items;
+  for (TsxTreeRow* child : ChildrenOf(APeriodRow))
+    if (auto* row = dynamic_cast<TsxMoneyOperationRow*>(child);
+        row && row != AHead && row->ChequeID() == AChequeID && !row->IsCheque() &&
+        TsxDateRoutines::IsSameDay(row->OperationDate(), AHead->OperationDate()))
+      items.push_back(row);
+  for (TsxMoneyOperationRow* row : items)
+    row->SetParentRow(AHead);
+}
+
+void TsxMoneyOperations::ReattachChequeRows(TsxTreeRow* APeriodRow)
+{
+  for (TsxTreeRow* child : ChildrenOf(APeriodRow))
+    if (auto* row = dynamic_cast<TsxMoneyOperationRow*>(child); row && !row->ChequeID().isNull() && !row->IsCheque())
+      AttachToCheque(row, APeriodRow, row->ChequeID());
+}
+
+// --- look-up -------------------------------------------------------------------------------
+
+TsxMoneyOperationRow* TsxMoneyOperations::SearchByExternalID(TsxTreeRow* AParent, const QString& AExternalID) const
+{
+  for (int i = AParent->ChildRowsCount() - 1; i >= 0; --i) {
+    TsxTreeRow* child = AParent->ChildRow(i);
+    if (!child)
+      continue;
+    if (auto* row = dynamic_cast<TsxMoneyOperationRow*>(child);
+        row && row->ExternalID().compare(AExternalID, Qt::CaseInsensitive) == 0)
+      return row;
+    if (child->HasChildRows())
+      if (TsxMoneyOperationRow* found = SearchByExternalID(child, AExternalID))
+        return found;
+  }
+  return nullptr;
+}
+
+TsxMoneyOperationRow* TsxMoneyOperations::FindOperationByInfo(const TsxMoneyOperationInfo& AInfo)
+{
+  TsxTreeRow* period = PeriodRowOfDate(AInfo.OperationDate);
+  if (!AInfo.OperationID.isNull()) {
+    // The grid's index by operation GUID answers both the period and the whole grid.
+    int index = period ? GetOperationRow(AInfo.OperationID, period) : -1;
+    if (index < 0)
+      index = GetOperationRow(AInfo.OperationID);
+    return GetOperationRows(index);
+  }
+  const QString external = AInfo.ExternalIDInfo.trimmed();
+  if (external.isEmpty() || !period)
+    return nullptr;
+  return SearchByExternalID(period, AInfo.ExternalIDInfo);
+}
+
+// --- requests ------------------------------------------------------------------------------
+
+namespace {
+
+void RequestNew(TsxMoneyOperations& AGrid, QObject* ASender, TsxMoneyOperationType AOperationType,
+                TsxMoneyOperationInfo& AOperationInfo, const std::function<void(TsxMoneyOperationInfo&)>& AFill)
+{
+  TsxMoneyOperationInfo info = EmptyMoneyOperationInfo;
+  AFill(info);
+  info.OperationType = AOperationType;
+  info.OperationDate = AGrid.DateForNewOperation(ASender, &info);
+  AGrid.TsxCustomMoneyOperations::NewOperationRequest(info);
+  AOperationInfo = info.Result ? info : EmptyMoneyOperationInfo;
+}
+
+} // namespace
+
+void TsxMoneyOperations::NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
+                                             TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue,
+                                             const QUuid& ACurrencyID, const QUuid& AAccountID,
+                                             const QUuid& APortfolioCategoryID, const QUuid& ACategoryID)
+{
+  RequestNew(*this, ASender, AOperationType, AOperationInfo, [&](TsxMoneyOperationInfo& AInfo) {
+    AInfo.CurrencySum = ANewFactValue;
+    AInfo.CurrencyID = ACurrencyID;
+    AInfo.AccountID = AAccountID;
+    AInfo.PortfolioCategoryID = APortfolioCategoryID;
+    AInfo.CategoryID = ACategoryID;
+  });
+}
+
+void TsxMoneyOperations::NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
+                                             TsxMoneyOperationInfo& AOperationInfo, double AQuantity,
+                                             double ANewFactValue, const QUuid& APortfolioCategoryID,
+                                             const QUuid& ACategoryID)
+{
+  RequestNew(*this, ASender, AOperationType, AOperationInfo, [&](TsxMoneyOperationInfo& AInfo) {
+    AInfo.UnitQuantity = AQuantity;
+    AInfo.CurrencySum = ANewFactValue;
+    AInfo.PortfolioCategoryID = APortfolioCategoryID;
+    AInfo.CategoryID = ACategoryID;
+  });
+}
+
+void TsxMoneyOperations::NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
+                                             TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue,
+                                             const QUuid& APortfolioCategoryID, const QUuid& ACategoryID)
+{
+  RequestNew(*this, ASender, AOperationType, AOperationInfo, [&](TsxMoneyOperationInfo& AInfo) {
+    AInfo.CurrencySum = ANewFactValue;
+    AInfo.PortfolioCategoryID = APortfolioCategoryID;
+    AInfo.CategoryID = ACategoryID;
+  });
+}
+
+void TsxMoneyOperations::NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
+                                             TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue,
+                                             const QUuid& AAccountID, const QUuid& APortfolioCategoryID,
+                                             const QUuid& ACategoryID)
+{
+  RequestNew(*this, ASender, AOperationType, AOperationInfo, [&](TsxMoneyOperationInfo& AInfo) {
+    AInfo.CurrencySum = ANewFactValue;
+    AInfo.AccountID = AAccountID;
+    AInfo.PortfolioCategoryID = APortfolioCategoryID;
+    AInfo.CategoryID = ACategoryID;
+  });
+}
+
+void TsxMoneyOperations::NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
+                                             TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue,
+                                             const QString& AExternalID, const QUuid& AAccountID,
+                                             const QUuid& APortfolioCategoryID, const QUuid& ACategoryID)
+{
+  RequestNew(*this, ASender, AOperationType, AOperationInfo, [&](TsxMoneyOperationInfo& AInfo) {
+    AInfo.CurrencySum = ANewFactValue;
+    AInfo.ExternalIDInfo = AExternalID;
+    AInfo.AccountID = AAccountID;
+    AInfo.PortfolioCategoryID = APortfolioCategoryID;
+    AInfo.CategoryID = ACategoryID;
+  });
+}
+
+// --- filters -------------------------------------------------------------------------------
+
+TsxFilteredValuePtr TsxMoneyOperations::CreateFilteredValue(int ARow, TsxDataChangeAction AAction)
+{
+  if (ARow < 0)
+    return nullptr;
+  TsxMoneyOperationRow* row = GetOperationRows(ARow);
+  if (!row || row->OperationID().isNull() || row->HasZeroID() || !(row->Visible() || row->IsPlan()))
+    return nullptr;
+  TsxMoneyOperationInfo info;
+  GetOperations(ARow, info);
+  TsxCustomNode* codes = OperationNode(row, Col::CategoryCodes);
+  TsxCustomNode* accounts = OperationNode(row, Col::AccountNames);
+  auto value = TsxMoneyOperationInfoClass::GetInfoObject(info, codes ? codes->Text() : QString(),
+                                                         accounts ? accounts->Text() : QString(), row->Color());
+  return std::make_unique<TsxCustomFilteredValue>(std::move(value), AAction);
+}
+
+void TsxMoneyOperations::FilterValueAccepted(const TsxPersistent* AValue)
+{
+  const auto* value = dynamic_cast<const TsxMoneyOperationInfoClass*>(AValue);
+  if (!value || IsCleared())
+    return;
+  const bool reloading = IsReloaded();
+  std::optional<TsxUpdateGuard<TsxMoneyOperations>> update;
+  std::optional<TsxItemsLockGuard<TsxMoneyOperations>> lock;
+  if (!reloading) {
+    update.emplace(*this);
+    lock.emplace(*this);
+  }
+  TsxMoneyOperationRow* row = reloading ? nullptr : FindOperationByInfo(value->Info);
+  if (row)
+    SetOperations(RowIndexOf(row), value->Info);
+  else
+    row = AddOperation(value->Info);
+  if (!row)
+    return;
+  if (!OnGetOperationDisplayInfo()) {
+    if (TsxCustomNode* node = OperationNode(row, Col::CategoryCodes))
+      node->SetText(value->CategoryTitle());
+    if (auto* node = dynamic_cast<TsxVisualNode*>(OperationNode(row, Col::AccountNames))) {
+      if (node->HasTextLinks())
+        node->TextLinks()->ClearTextLinks();
+      node->SetText(value->AccountTitle());
+      if (!value->AccountTitle().isEmpty())
+        node->TextLinks()->AddTextLink(value->AccountTitle());
+    }
+  }
+  row->SetColor(value->Color());
+}
+
+void TsxMoneyOperations::FilterValueDeleted(const TsxPersistent* AValue)
+{
+  const auto* value = dynamic_cast<const TsxMoneyOperationInfoClass*>(AValue);
+  if (!value || IsReloaded())
+    return;
+  TsxItemsLockGuard lock(*this);
+  if (TsxMoneyOperationRow* row = FindOperationByInfo(value->Info))
+    DeleteRow(RowIndexOf(row));
+}
+
+// --- TsxFilteredMoneyOperations ------------------------------------------------------------
+
+TsxFilteredMoneyOperations::TsxFilteredMoneyOperations(const QUuid& AFilterID, QWidget* AParent)
+  : TsxMoneyOperations(AParent),
+    FFilterID(AFilterID)
+{}
+
+TsxFilteredMoneyOperations* TsxFilteredMoneyOperations::Create(const QUuid& AFilterID, QWidget* AParent)
+{
+  auto* grid = new TsxFilteredMoneyOperations(AFilterID, AParent);
+  grid->init();
+  grid->endCreating();
+  return grid;
+}
+
+bool TsxFilteredMoneyOperations::CanAddOperation(const TsxMoneyOperationInfo& /*AOperationInfo*/)
+{
+  // The filter has chosen the operations already.
+  return true;
+}
+
+bool TsxFilteredMoneyOperations::PeriodRowHasRoom(TsxCustomRow* /*ARow*/)
+{
+  return true;
+}
+
+void TsxFilteredMoneyOperations::SetDefaultStruct()
+{
+  TsxMoneyOperations::SetDefaultStruct();
+  for (TsxMoneyOperationRow* period : PeriodGroupRows())
+    for (Col col : {Col::FactSumms, Col::PlanSumms, Col::CurFactSumms, Col::CurPlanSumms})
+      if (TsxCustomNode* node = OperationNode(period, col))
+        node->SetCalcType(CT::ndcCustomSummary);
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The operations list the user sees. Beside the operations grid it shows plans next to
+// facts: every fact hangs under the earliest plan of its date that covers it (a plan of its
+// category or of the category's parent), or else under the "Вне плана" row of its period.
+// With plans hidden, cheques take their place: the items of a cheque hang under its head
+// row. Rows travel to and from the filtered copies of the list that category and account
+// tabs show.
+
+#include "core/sxCustomSorter.h"
+#include "money/sxCustomMoneyOperations.h"
+
+#include <QString>
+#include <QUuid>
+#include <vector>
+
+class TsxPlanController;
+
+// A grid that follows a plan controller's "show plans" flag.
+class IsxPlannable
+{
+public:
+  virtual ~IsxPlannable() = default;
+  virtual void PlanDisplayChanged(QObject* ASender) = 0;
+  virtual void SetPlanController(TsxPlanController* AValue) = 0;
+  virtual TsxPlanController* GetPlanController() const = 0;
+};
+
+// Orders operation rows by period, then date, internal index, kind, title, creation time
+// and GUID; the empty sub-row of a plan or cheque (day 99) goes last.
+class TsxMoneyOperationsSorterByDate : public TsxCustomSorter
+{
+public:
+  int Compare(const TsxObject* AObj1, const TsxObject* AObj2) const override;
+};
+
+class TsxMoneyOperations : public TsxCustomMoneyOperations, public IsxPlannable
+{
+public:
+  explicit TsxMoneyOperations(QWidget* AParent = nullptr);
+  ~TsxMoneyOperations() override;
+  void init() override;
+  void teardown() override;
+  const char* className() const override { return "TsxMoneyOperations"; }
+
+  // --- plans ---
+  bool ShowPlan() const { return FShowPlan; }
+  virtual void SetShowPlan(bool AValue);
+  // Rebuilds the visibility of plans and cheque heads and the nesting of every period.
+  void ApplyShowPlan();
+  void PlanDisplayChanged(QObject* ASender) override;
+  void SetPlanController(TsxPlanController* AValue) override;
+  TsxPlanController* GetPlanController() const override { return FPlanController; }
+  TsxPlanController* PlanController() const { return FPlanController; }
+
+  // --- requests: a new operation with the given values on the default date ---
+  using TsxCustomMoneyOperations::NewOperationRequest;
+  void NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
+                           TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue, const QUuid& ACurrencyID,
+                           const QUuid& AAccountID, const QUuid& APortfolioCategoryID, const QUuid& ACategoryID);
+  void NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
+                           TsxMoneyOperationInfo& AOperationInfo, double AQuantity, double ANewFactValue,
+                           const QUuid& APortfolioCategoryID, const QUuid& ACategoryID);
+  void NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
+                           TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue,
+                           const QUuid& APortfolioCategoryID, const QUuid& ACategoryID);
+  void NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
+                           TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue, const QUuid& AAccountID,
+                           const QUuid& APortfolioCategoryID, const QUuid& ACategoryID);
+  void NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
+                           TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue, const QString& AExternalID,
+                           const QUuid& AAccountID, const QUuid& APortfolioCategoryID, const QUuid& ACategoryID);
+
+  // --- cheques ---
+  // The items of the cheque on the cheque's day, in reverse grid order.
+  void GetChequeRows(const TsxMoneyOperationInfo& AChequeInfo, TsxChequeRows& ARows);
+  // Writes the items: given rows are overwritten or added (internal index = position + 1),
+  // items no longer given are deleted. Every other field of an item is the cheque's.
+  void SetChequeRows(const TsxMoneyOperationInfo& AChequeInfo, const TsxChequeRows& ARows);
+
+  // --- look-up ---
+  // The row the record names: by operation GUID, else by external ID under the period of
+  // the record's date; null when none.
+  TsxMoneyOperationRow* FindOperationByInfo(const TsxMoneyOperationInfo& AInfo);
+  // The "Вне плана" row of the period; null when the period has none.
+  TsxMoneyOperationRow* OutOfPlanRow(int APeriodIndex) const;
+
+  int GetCategoryAggregationKind(TsxCustomRow* ACategory) override;
+  void SetDefaultStruct() override;
+  int AddEmptySubRow(int AParentRowIndex) override;
+  void DoAfterEdit(QObject* ASender, int ARow, const TsxMoneyOperationInfo* AOldInfo) override;
+
+  static bool IsOutOfPlanRow(const TsxCustomRow* ARow);
+
+protected:
+  void AfterEndLoading() override;
+  void GetPeriodDefaultParentRow(int APeriodIndex) override;
+  bool DoDeleteRow(int AIndex) override;
+  void ClearGridStep() override;
+  TsxFilteredValuePtr CreateFilteredValue(int ARow, TsxDataChangeAction AAction) override;
+  void FilterValueDeleted(const TsxPersistent* AValue) override;
+  void FilterValueAccepted(const TsxPersistent* AValue) override;
+
+  // The steps of ApplyShowPlan.
+  void ApplyPlanVisibility();
+  void ApplyChequeVisibility();
+  void UpdateExpandButtons();
+
+  // --- nesting ---
+  TsxTreeRow* ParentForRow(TsxMoneyOperationRow* ARow);
+  TsxTreeRow* FindPlanForFact(const QUuid& ACategoryID, const QUuid& AParentCategoryID, TDateTime ADate,
+                              const QUuid& AOperationID);
+  void NestRow(TsxMoneyOperationRow* ARow);
+  void NestPeriod(TsxTreeRow* APeriodRow);
+
+  // --- cheque attachment (plans hidden) ---
+  void AttachToCheque(TsxMoneyOperationRow* ARow, TsxTreeRow* APeriodRow, const QUuid& AChequeID);
+  void GatherChequeRows(TsxMoneyOperationRow* AHead, const QUuid& AChequeID, TsxTreeRow* APeriodRow);
+  void ReattachChequeRows(TsxTreeRow* APeriodRow);
+
+private:
+  TsxTreeRow* PeriodRowOfDate(TDateTime ADate) const;
+  TsxTreeRow* PeriodRow(int APeriodIndex) const;
+  // The plans of the period that nesting may choose, the last child first.
+  void CollectPlans(TsxTreeRow* APeriodRow, std::vector<TsxMoneyOperationRow*>& APlans) const;
+  TsxMoneyOperationRow* SearchByExternalID(TsxTreeRow* AParent, const QString& AExternalID) const;
+  void CollectChequeRows(TsxTreeRow* AParent, const QUuid& AChequeID, TDateTime ADay,
+                         std::vector<TsxMoneyOperationRow*>& ARows) const;
+  void MakePlanRow(int AIndex, TsxMoneyOperationRow* ARow);
+  void MakeChequeHead(int AIndex, TsxMoneyOperationRow* ARow);
+
+  // Plan display
+  TsxPlanController* FPlanController = nullptr;
+  bool FShowPlan = false;
+  // The "Вне плана" row of each period, by period index (not owned: grid rows)
+  std::vector<TsxMoneyOperationRow*> FOutOfPlanRows;
+  // While a period is nested: its plans, gathered once, so that each fact looks through the
+  // few plans rather than through every row of the period
+  TsxTreeRow* FPlansPeriod = nullptr;
+  std::vector<TsxMoneyOperationRow*> FPlans;
+};
+
+// The copy of the list that a category, holding, account or tag tab shows: it takes every
+// operation its filter sends.
+class TsxFilteredMoneyOperations : public TsxMoneyOperations
+{
+public:
+  explicit TsxFilteredMoneyOperations(const QUuid& AFilterID, QWidget* AParent = nullptr);
+  // Constructs, initialises and finishes a filtered list for the filter's category,
+  // holding, account or tag.
+  static TsxFilteredMoneyOperations* Create(const QUuid& AFilterID, QWidget* AParent = nullptr);
+  const char* className() const override { return "TsxFilteredMoneyOperations"; }
+
+  QUuid FilterID() const { return FFilterID; }
+  bool CanAddOperation(const TsxMoneyOperationInfo& AOperationInfo) override;
+  bool PeriodRowHasRoom(TsxCustomRow* ARow) override;
+  void SetDefaultStruct() override;
+
+private:
+  QUuid FFilterID;
+};

@@ -1,0 +1,466 @@
+// The operations list: facts nested under the earliest covering plan of their category or
+// its parent, else under "Вне плана"; plans hidden and shown again; a plan turned into a
+// fact and a plan deleted; cheque items under their head; look-up by operation GUID and
+// external ID; filter values applied; the order of rows by date.
+
+#include "core/sxCustomEventSubscriber.h"
+#include "core/sxDateRoutines.h"
+#include "grid/sxGridUtilClasses.h"
+#include "grid/sxPeriodController.h"
+#include "grid/sxPlanController.h"
+#include "grid/sxVisualNode.h"
+#include "money/sxMoneyOperations.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using MT = TsxMoneyOperationType;
+const TsxAppointment NoAppointment{};
+
+TDateTime Date(int AYear, int AMonth, int ADay)
+{
+  TDateTime result = 0;
+  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
+  return result;
+}
+
+class MoneyOperationsPlansFixture : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FGrid = TsxCustomGrid::Create<TsxMoneyOperations>(FParent.get());
+    FGrid->SetPeriodController(FController.get());
+    FGrid->ClearGrid();
+    FGrid->SetShowPlan(true);
+    // A small category tree: Food with Bread under it.
+    FCategories = TsxCustomGrid::Create<TsxMoneyOperations>(FParent.get());
+    FCategories->ClearGrid();
+    auto* food = dynamic_cast<TsxTreeRow*>(FCategories->GetRow(FCategories->AddNewRow(&NoAppointment, nullptr)));
+    food->SetID(FFood);
+    auto* bread = FCategories->GetRow(FCategories->AddNewRow(&NoAppointment, food));
+    bread->SetID(FBread);
+    FGrid->SetOnGetCategoryRow([this](const QUuid& AID) -> TsxCustomRow* {
+      for (int i = 0; i < FCategories->RowCount(); ++i)
+        if (TsxCustomRow* row = FCategories->GetRow(i); row && row->ID() == AID)
+          return row;
+      return nullptr;
+    });
+  }
+  void TearDown() override
+  {
+    FGrid->teardown();
+    FCategories->teardown();
+    FParent.reset();
+  }
+
+  TsxMoneyOperationInfo Op(TDateTime ADate, const QUuid& ACategory, bool AIsPlan = false) const
+  {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.CategoryID = ACategory;
+    info.AccountID = FAccount;
+    info.OperationType = MT::mtpExpenses;
+    info.OperationDate = ADate;
+    info.Sum = 100;
+    info.IsPlan = AIsPlan;
+    return info;
+  }
+  TsxMoneyOperationRow* Add(const TsxMoneyOperationInfo& AInfo)
+  {
+    TsxMoneyOperationRow* row = FGrid->AddOperation(AInfo);
+    EXPECT_NE(row, nullptr);
+    return row;
+  }
+  TsxTreeRow* March() const { return FGrid->PeriodGroupRows()[2]; }
+  TsxMoneyOperationRow* OutOfPlan() const { return FGrid->OutOfPlanRow(2); }
+
+  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
+  std::unique_ptr<TsxPeriodController> FController = std::make_unique<TsxPeriodController>();
+  TsxMoneyOperations* FGrid = nullptr;
+  TsxMoneyOperations* FCategories = nullptr;
+  const QUuid FFood = QUuid::createUuid();
+  const QUuid FBread = QUuid::createUuid();
+  const QUuid FAccount = QUuid::createUuid();
+};
+
+TEST_F(MoneyOperationsPlansFixture, EveryPeriodHasAHiddenOutOfPlanRow)
+{
+  ASSERT_EQ(FGrid->PeriodGroupRows().size(), 12u);
+  TsxMoneyOperationRow* row = OutOfPlan();
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->ParentRow(), March());
+  EXPECT_EQ(row->Title(), QStringLiteral("Вне плана"));
+  EXPECT_TRUE(row->IsPlan());
+  EXPECT_FALSE(row->OperationID().isNull());
+  EXPECT_EQ(row->Year(), 2024);
+  EXPECT_EQ(row->Month(), 3);
+  EXPECT_EQ(row->Day(), 1);
+  EXPECT_FALSE(row->Visible());
+  EXPECT_EQ(row->ChildRowsCount(), 1); // its empty sub-row
+  EXPECT_EQ(FGrid->OperationCount(), 0);
+}
+
+TEST_F(MoneyOperationsPlansFixture, AFactNestsUnderTheEarliestCoveringPlan)
+{
+  struct Case
+  {
+    const char* name;
+    int factDay;
+    QUuid factCategory;
+    int expectedPlan; // index into the plans below; -1: "Вне плана"
+  };
+  // Plans: Bread on 15 March, Bread on 20 March, Food on 12 March.
+  FGrid->SetOnGetCategoryRow(nullptr);
+  const Case cases[] = {
+    {"the plan of the 15th covers the 10th", 10, FBread, 0},
+    {"the plan of the 20th covers the 18th, the 15th does not", 18, FBread, 1},
+    {"nothing covers the 25th", 25, FBread, -1},
+    {"another category has no plan", 10, QUuid::createUuid(), -1},
+  };
+  const TsxMoneyOperationInfo plans[] = {Op(Date(2024, 3, 15), FBread, true), Op(Date(2024, 3, 20), FBread, true)};
+  TsxMoneyOperationRow* planRows[2];
+  for (int i = 0; i < 2; ++i)
+    planRows[i] = Add(plans[i]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxMoneyOperationRow* fact = Add(Op(Date(2024, 3, c.factDay), c.factCategory));
+    TsxTreeRow* expected = c.expectedPlan < 0 ? static_cast<TsxTreeRow*>(OutOfPlan()) : planRows[c.expectedPlan];
+    EXPECT_EQ(fact->ParentRow(), expected);
+  }
+  // A fact landed under "Вне плана": it is shown now.
+  EXPECT_TRUE(OutOfPlan()->Visible());
+  for (TsxMoneyOperationRow* plan : planRows)
+    EXPECT_EQ(plan->ParentRow(), March());
+}
+
+TEST_F(MoneyOperationsPlansFixture, APlanOfTheParentCategoryCoversAndTheEarlierPlanWins)
+{
+  TsxMoneyOperationRow* food = Add(Op(Date(2024, 3, 12), FFood, true));
+  TsxMoneyOperationRow* fact = Add(Op(Date(2024, 3, 10), FBread));
+  EXPECT_EQ(fact->ParentRow(), food);
+  // A plan of the fact's own category, later than the parent's: the earlier one stays.
+  TsxMoneyOperationRow* bread = Add(Op(Date(2024, 3, 14), FBread, true));
+  EXPECT_EQ(fact->ParentRow(), food);
+  // An earlier plan of its own category wins.
+  TsxMoneyOperationRow* early = Add(Op(Date(2024, 3, 11), FBread, true));
+  EXPECT_EQ(fact->ParentRow(), early);
+  (void)bread;
+  // A whole-year plan covers every day of its year.
+  FGrid->SetOnGetCategoryRow(nullptr);
+  TsxMoneyOperationRow* late = Add(Op(Date(2024, 3, 28), QUuid::createUuid()));
+  EXPECT_EQ(late->ParentRow(), OutOfPlan());
+  TsxMoneyOperationInfo yearPlan = Op(Date(2024, 3, 1), late->ID(), true);
+  TsxMoneyOperationRow* year = Add(yearPlan);
+  year->SetMonth(0);
+  FGrid->ApplyShowPlan();
+  EXPECT_EQ(late->ParentRow(), year);
+}
+
+TEST_F(MoneyOperationsPlansFixture, HidingPlansBringsFactsToThePeriodAndShowingNestsThemAgain)
+{
+  TsxMoneyOperationRow* plan = Add(Op(Date(2024, 3, 15), FBread, true));
+  TsxMoneyOperationRow* covered = Add(Op(Date(2024, 3, 10), FBread));
+  TsxMoneyOperationRow* outside = Add(Op(Date(2024, 3, 20), FBread));
+  ASSERT_EQ(covered->ParentRow(), plan);
+  ASSERT_EQ(outside->ParentRow(), OutOfPlan());
+
+  FGrid->SetShowPlan(false);
+  EXPECT_FALSE(FGrid->Columns()->PlanSumms()->Visible());
+  EXPECT_FALSE(plan->Visible());
+  EXPECT_FALSE(OutOfPlan()->Visible());
+  EXPECT_EQ(covered->ParentRow(), March());
+  EXPECT_EQ(outside->ParentRow(), March());
+  // A fact added while plans are hidden stays at the period.
+  TsxMoneyOperationRow* added = Add(Op(Date(2024, 3, 9), FBread));
+  EXPECT_EQ(added->ParentRow(), March());
+
+  FGrid->SetShowPlan(true);
+  EXPECT_TRUE(plan->Visible());
+  EXPECT_TRUE(OutOfPlan()->Visible());
+  EXPECT_EQ(covered->ParentRow(), plan);
+  EXPECT_EQ(added->ParentRow(), plan);
+  EXPECT_EQ(outside->ParentRow(), OutOfPlan());
+}
+
+TEST_F(MoneyOperationsPlansFixture, APlanTurnedIntoAFactOrDeletedLetsItsFactsGo)
+{
+  const TsxMoneyOperationInfo planInfo = Op(Date(2024, 3, 15), FBread, true);
+  TsxMoneyOperationRow* plan = Add(planInfo);
+  TsxMoneyOperationRow* later = Add(Op(Date(2024, 3, 20), FBread, true));
+  TsxMoneyOperationRow* fact = Add(Op(Date(2024, 3, 10), FBread));
+  ASSERT_EQ(fact->ParentRow(), plan);
+
+  TsxMoneyOperationInfo asFact = planInfo;
+  asFact.IsPlan = false;
+  FGrid->SetOperations(FGrid->RowIndexOf(plan), asFact);
+  EXPECT_EQ(fact->ParentRow(), later);
+  // The former plan is a fact now: no empty sub-row, nested itself under the plan that
+  // covers its day.
+  EXPECT_EQ(plan->ChildRowsCount(), 0);
+  EXPECT_EQ(plan->ParentRow(), later);
+
+  const QUuid laterID = later->OperationID();
+  EXPECT_TRUE(FGrid->DeleteOperationRequest(laterID));
+  EXPECT_EQ(FGrid->OperationByID(laterID), -1);
+  EXPECT_EQ(fact->ParentRow(), OutOfPlan());
+  EXPECT_EQ(plan->ParentRow(), OutOfPlan());
+  EXPECT_EQ(FGrid->OperationByID(fact->OperationID()), FGrid->RowIndexOf(fact));
+}
+
+TEST_F(MoneyOperationsPlansFixture, ChequeItemsHangUnderTheirHeadOnItsDayWhilePlansAreHidden)
+{
+  FGrid->SetShowPlan(false);
+  TsxMoneyOperationInfo headInfo = Op(Date(2024, 3, 5), FFood);
+  headInfo.ChequeID = headInfo.OperationID;
+  headInfo.CurrencyRate = 1;
+  headInfo.AccRate = 1;
+  TsxMoneyOperationRow* head = Add(headInfo);
+  ASSERT_TRUE(head->IsCheque());
+  EXPECT_EQ(head->ParentRow(), March());
+  ASSERT_EQ(head->ChildRowsCount(), 1); // the empty sub-row keeps it expandable
+
+  TsxChequeRows rows(3);
+  for (int i = 0; i < 3; ++i) {
+    rows[static_cast<std::size_t>(i)].CategoryID = FBread;
+    rows[static_cast<std::size_t>(i)].CurrencySum = 10 * (i + 1);
+    rows[static_cast<std::size_t>(i)].Comment = QStringLiteral("r%1").arg(i + 1);
+  }
+  FGrid->SetChequeRows(headInfo, rows);
+  TsxChequeRows stored;
+  FGrid->GetChequeRows(headInfo, stored);
+  ASSERT_EQ(stored.size(), 3u);
+  for (const TsxChequeRowData& item : stored) {
+    TsxMoneyOperationRow* row = FGrid->GetOperationRows(FGrid->OperationByID(item.OperationID));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->ParentRow(), head);
+    EXPECT_EQ(QStringLiteral("r%1").arg(item.RowOrder), item.Comment);
+    EXPECT_EQ(item.CurrencySum, 10 * item.RowOrder);
+  }
+
+  // r2 is no longer given, r1 changes, a new r4 comes.
+  TsxChequeRows next;
+  for (const TsxChequeRowData& item : stored)
+    if (item.Comment != QLatin1String("r2"))
+      next.push_back(item);
+  std::sort(next.begin(), next.end(), [](auto& A, auto& B) { return A.RowOrder < B.RowOrder; });
+  next[0].CurrencySum = 15;
+  TsxChequeRowData added;
+  added.CategoryID = FBread;
+  added.CurrencySum = 40;
+  added.Comment = QStringLiteral("r4");
+  next.push_back(added);
+  FGrid->SetChequeRows(headInfo, next);
+  FGrid->GetChequeRows(headInfo, stored);
+  ASSERT_EQ(stored.size(), 3u);
+  std::sort(stored.begin(), stored.end(), [](auto& A, auto& B) { return A.RowOrder < B.RowOrder; });
+  EXPECT_EQ(stored[0].Comment, QStringLiteral("r1"));
+  EXPECT_EQ(stored[0].CurrencySum, 15);
+  EXPECT_EQ(stored[1].Comment, QStringLiteral("r3"));
+  EXPECT_EQ(stored[2].Comment, QStringLiteral("r4"));
+
+  // An item of the next day stays beside the head.
+  TsxMoneyOperationInfo otherDay = Op(Date(2024, 3, 6), FBread);
+  otherDay.ChequeID = headInfo.ChequeID;
+  TsxMoneyOperationRow* beside = Add(otherDay);
+  EXPECT_EQ(beside->ParentRow(), March());
+
+  // With plans shown the head hides and its items go to the period (and nest there).
+  FGrid->SetShowPlan(true);
+  EXPECT_FALSE(head->Visible());
+  TsxMoneyOperationRow* first = FGrid->GetOperationRows(FGrid->OperationByID(stored[0].OperationID));
+  EXPECT_EQ(first->ParentRow(), OutOfPlan());
+  FGrid->SetShowPlan(false);
+  EXPECT_TRUE(head->Visible());
+  EXPECT_EQ(first->ParentRow(), head);
+  EXPECT_EQ(beside->ParentRow(), March());
+}
+
+TEST_F(MoneyOperationsPlansFixture, OperationsAreFoundByGuidAnywhereOrByExternalIDInTheirPeriod)
+{
+  TsxMoneyOperationRow* plan = Add(Op(Date(2024, 3, 15), FBread, true));
+  TsxMoneyOperationInfo factInfo = Op(Date(2024, 3, 10), FBread);
+  factInfo.ExternalIDInfo = QStringLiteral("Bank-42");
+  TsxMoneyOperationRow* fact = Add(factInfo);
+  ASSERT_EQ(fact->ParentRow(), plan);
+
+  struct Case
+  {
+    const char* name;
+    QUuid id;
+    QString external;
+    TDateTime date;
+    TsxMoneyOperationRow* expected;
+  };
+  const Case cases[] = {
+    {"by GUID in its period, nested under a plan", factInfo.OperationID, {}, Date(2024, 3, 1), fact},
+    {"by GUID with a date of another period", factInfo.OperationID, {}, Date(2024, 7, 1), fact},
+    {"by external ID ignoring case", {}, QStringLiteral("bank-42"), Date(2024, 3, 1), fact},
+    {"by external ID in another period", {}, QStringLiteral("Bank-42"), Date(2024, 4, 1), nullptr},
+    {"an unknown GUID", QUuid::createUuid(), {}, Date(2024, 3, 1), nullptr},
+    {"neither GUID nor external ID", {}, QStringLiteral("  "), Date(2024, 3, 1), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxMoneyOperationInfo info;
+    info.OperationID = c.id;
+    info.ExternalIDInfo = c.external;
+    info.OperationDate = c.date;
+    EXPECT_EQ(FGrid->FindOperationByInfo(info), c.expected);
+  }
+}
+
+// --- filters and the plan controller ---------------------------------------------------------
+
+// The filter steps of both lists, reachable from the test.
+class TestSourceOperations : public TsxMoneyOperations
+{
+public:
+  using TsxMoneyOperations::CreateFilteredValue;
+  using TsxMoneyOperations::TsxMoneyOperations;
+};
+
+class TestFilteredOperations : public TsxFilteredMoneyOperations
+{
+public:
+  using TsxFilteredMoneyOperations::FilterValueAccepted;
+  using TsxFilteredMoneyOperations::FilterValueDeleted;
+  using TsxFilteredMoneyOperations::TsxFilteredMoneyOperations;
+};
+
+TEST_F(MoneyOperationsPlansFixture, FilterValuesAreAddedUpdatedAndDeletedInTheFilteredList)
+{
+  auto* source = TsxCustomGrid::Create<TestSourceOperations>(FParent.get());
+  source->SetPeriodController(FController.get());
+  source->ClearGrid();
+  const QUuid tab = QUuid::createUuid();
+  auto* filtered = new TestFilteredOperations(tab, FParent.get());
+  filtered->init();
+  filtered->endCreating();
+  filtered->SetPeriodController(FController.get());
+  filtered->ClearGrid();
+  EXPECT_EQ(filtered->FilterID(), tab);
+
+  TsxMoneyOperationInfo info = Op(Date(2024, 3, 10), FBread);
+  TsxMoneyOperationRow* row = source->AddOperation(info);
+  ASSERT_NE(row, nullptr);
+  source->OperationNode(row, TsxMoneyOperationsColumn::CategoryCodes)->SetText(QStringLiteral("Хлеб"));
+  source->OperationNode(row, TsxMoneyOperationsColumn::AccountNames)->SetText(QStringLiteral("Кошелёк"));
+  row->SetColor(0x00FF00);
+
+  TsxFilteredValuePtr value = source->CreateFilteredValue(source->RowIndexOf(row), TsxDataChangeAction::dcaInsert);
+  ASSERT_NE(value, nullptr);
+  filtered->FilterValueAccepted(value->Value());
+  filtered->FilterValueAccepted(value->Value()); // the same operation again: no second row
+  EXPECT_EQ(filtered->OperationCount(), 1);
+  TsxMoneyOperationRow* copy = filtered->FindOperationByInfo(info);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(filtered->OperationNode(copy, TsxMoneyOperationsColumn::CategoryCodes)->Text(), QStringLiteral("Хлеб"));
+  auto* accounts = dynamic_cast<TsxVisualNode*>(filtered->OperationNode(copy, TsxMoneyOperationsColumn::AccountNames));
+  ASSERT_NE(accounts, nullptr);
+  EXPECT_EQ(accounts->Text(), QStringLiteral("Кошелёк"));
+  EXPECT_TRUE(accounts->HasTextLinks());
+  EXPECT_EQ(copy->Color(), 0x00FF00u);
+
+  TsxMoneyOperationInfo changed = info;
+  changed.Sum = 321;
+  source->SetOperations(source->RowIndexOf(row), changed);
+  value = source->CreateFilteredValue(source->RowIndexOf(row), TsxDataChangeAction::dcaUpdate);
+  filtered->FilterValueAccepted(value->Value());
+  TsxMoneyOperationInfo read;
+  filtered->GetOperations(filtered->RowIndexOf(copy), read);
+  EXPECT_EQ(read.Sum, 321);
+
+  filtered->FilterValueDeleted(value->Value());
+  EXPECT_EQ(filtered->FindOperationByInfo(info), nullptr);
+  EXPECT_EQ(filtered->OperationCount(), 0);
+
+  // Rows that hold no operation, and hidden facts, do not travel.
+  EXPECT_EQ(source->CreateFilteredValue(-1, TsxDataChangeAction::dcaInsert), nullptr);
+  EXPECT_EQ(
+    source->CreateFilteredValue(source->RowIndexOf(source->PeriodGroupRows()[2]), TsxDataChangeAction::dcaInsert),
+    nullptr);
+  row->SetVisible(false);
+  EXPECT_EQ(source->CreateFilteredValue(source->RowIndexOf(row), TsxDataChangeAction::dcaInsert), nullptr);
+
+  filtered->teardown();
+  source->teardown();
+}
+
+class TsxPlanRelay : public TsxEventRelay<TsxPlanRelay, IsxPlanControllerEventsPublisher, IsxPlannable>
+{
+public:
+  void InstallHandler(IsxPlanControllerEventsPublisher& APublisher, const QString& AEventName)
+  {
+    if (AEventName == QLatin1String("ShowPlanChanged"))
+      APublisher.SetOnShowPlanChanged([](QObject* Sender) {
+        Relay(Sender, QStringLiteral("ShowPlanChanged"), [&](IsxPlannable& S) { S.PlanDisplayChanged(Sender); });
+      });
+  }
+};
+
+class TsxPlanRelayClass : public TsxEventSubscriberClassObject
+{
+public:
+  const char* className() const override { return "TsxPlanControllerEventsSubscriber"; }
+  TsxEventSubscriberClass SubscriberClass() const override { return &TsxPlanRelay::Instance; }
+};
+
+TEST_F(MoneyOperationsPlansFixture, TheListFollowsItsPlanControllerBothWays)
+{
+  TsxPlanRelayClass relayClass;
+  TsxGridUtilClassesManager::RegisterUtilClass("TsxPlanController", relayClass, TsxUtilClassType::uctEventSubscriber);
+  {
+    TsxPlanController controller;
+    TsxMoneyOperationRow* plan = Add(Op(Date(2024, 3, 15), FBread, true));
+    FGrid->SetPlanController(&controller); // the controller hides plans
+    EXPECT_FALSE(FGrid->ShowPlan());
+    EXPECT_FALSE(plan->Visible());
+    controller.SetShowPlan(true);
+    EXPECT_TRUE(FGrid->ShowPlan());
+    EXPECT_TRUE(plan->Visible());
+    FGrid->SetShowPlan(false);
+    EXPECT_FALSE(controller.ShowPlan());
+    FGrid->SetPlanController(nullptr);
+  }
+  TsxPlanRelay::Dispose();
+  TsxGridUtilClassesManager::UnRegisterUtilClass(relayClass, TsxUtilClassType::uctEventSubscriber);
+}
+
+TEST(MoneyOperationsSorterByDate, OrdersByPeriodDateAndThenTheTieBreakers)
+{
+  auto make = [](int APeriod, int AMonth, int ADay, int AIndex, bool AWithID) {
+    auto row = std::make_unique<TsxMoneyOperationRow>();
+    row->SetPeriodIndex(APeriod);
+    row->SetMonth(static_cast<std::uint16_t>(AMonth));
+    row->SetDay(static_cast<std::uint16_t>(ADay));
+    row->SetInternalIndex(AIndex);
+    if (AWithID)
+      row->SetID(QUuid::createUuid());
+    return row;
+  };
+  TsxMoneyOperationsSorterByDate sorter;
+  struct Case
+  {
+    const char* name;
+    std::unique_ptr<TsxMoneyOperationRow> a, b;
+  };
+  Case cases[] = {
+    {"an earlier period first", make(0, 5, 20, 0, true), make(1, 1, 1, 0, true)},
+    {"the empty sub-row last", make(2, 3, 31, 0, true), make(2, 3, 99, 0, false)},
+    {"a row without ID first", make(2, 3, 5, 0, false), make(2, 3, 1, 0, true)},
+    {"an earlier day first", make(2, 3, 4, 9, true), make(2, 3, 5, 1, true)},
+    {"the internal index on one day", make(2, 3, 4, 1, true), make(2, 3, 4, 2, true)},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LT(sorter.Compare(c.a.get(), c.b.get()), 0);
+    EXPECT_GT(sorter.Compare(c.b.get(), c.a.get()), 0);
+    EXPECT_EQ(sorter.Compare(c.a.get(), c.a.get()), 0);
+  }
+}
+
+} // namespace
