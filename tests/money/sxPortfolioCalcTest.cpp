@@ -293,3 +293,15 @@ TEST(PortfolioCalc, OverflowShowsZeroAndLogsTheStep)
   EXPECT_TRUE(LogText().contains(QStringLiteral("\tEOverflow (CalcCurrentSum): Floating point overflow")))
     << LogText().toStdString();
 }
+
+// Payments count up to today; a withdrawal before a payment leaves less money to earn it.
+TEST(PortfolioCalc, DepositWithAWithdrawalHasACurrentAnnualPercentage)
+{
+  TsxPFHolding h = Deposit({1000});
+  h.BringOut = {Op(500, 500, 700, 5)};
+  h.CurrentAmount = 510;
+  // 10 on the 500 left, over the 265 days since the withdrawal.
+  EXPECT_NEAR(calc::CurrentPercentageAnnual(h), 365 * (500 * 2.0 / 265) / 510, 1E-12);
+  h.Today = 900; // the payment is still to come
+  EXPECT_EQ(calc::CurrentPercentageAnnual(h), 0);
+}

@@ -167,3 +167,14 @@ TEST_F(HandlersFixture, FiguresOutsideTheInvestmentsShowZero)
   Cols()->CurrentSum()->OnGetNodeValue()(Node(outside, &Columns::CurrentSum), value);
   EXPECT_EQ(value, 15);
 }
+
+TEST_F(HandlersFixture, GroupNodeDropsTheCurrentSumHandler)
+{
+  TsxCustomNode* group = Node(FInvestments, &Columns::CurrentSum);
+  group->FollowColumnValueHandler(true); // as a node that was given the column's handler
+  ASSERT_TRUE(group->HasValueHandler());
+  double value = -1;
+  Cols()->CurrentSum()->OnGetNodeValue()(group, value);
+  EXPECT_EQ(value, 0);
+  EXPECT_FALSE(group->HasValueHandler());
+}
