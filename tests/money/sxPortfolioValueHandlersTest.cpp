@@ -178,3 +178,28 @@ TEST_F(HandlersFixture, GroupNodeDropsTheCurrentSumHandler)
   EXPECT_EQ(value, 0);
   EXPECT_FALSE(group->HasValueHandler());
 }
+
+// 10 bought at 100, 4 sold at 150 364 days later.
+TEST_F(HandlersFixture, StatedFiguresOfAPartialSale)
+{
+  Operation(&Columns::BringInAmount, 10, 1000, 2024, 1, 1);
+  TsxMoneyOperationRow* sale = Operation(&Columns::BringOutAmount, 4, 600, 2024, 12, 30);
+  Set(&Columns::BringIn, 1000);
+  Set(&Columns::CurrentAmount, 6);
+  Set(&Columns::Rate, 150);
+  // The percentages are read first: each computes what it rests on.
+  EXPECT_DOUBLE_EQ(Computed(&Columns::StatedPercentage), 50);
+  EXPECT_DOUBLE_EQ(Computed(&Columns::StatedPercentageAnnual), 50);
+  EXPECT_DOUBLE_EQ(Computed(&Columns::StatedProfit), 200);
+  EXPECT_DOUBLE_EQ(Node(FShare, &Columns::ClosedBringIn)->Value(), 400);
+  EXPECT_DOUBLE_EQ(Node(FShare, &Columns::ComputedStatedPercentageAnnual)->Value(), 50);
+  EXPECT_DOUBLE_EQ(Computed(&Columns::CurrentYield), 900 - 600);
+  EXPECT_DOUBLE_EQ(Computed(&Columns::CurrentPercentage), 50);
+  const int saleRow = Node(sale, &Columns::BringOutAmount)->RowIndex();
+  ASSERT_FALSE(Results.empty());
+  EXPECT_EQ(Results.back(), std::make_pair(saleRow, 200.0));
+
+  // A second sale of 2 at 175: profit 350 on a cost of 600.
+  Operation(&Columns::BringOutAmount, 2, 350, 2024, 12, 30);
+  EXPECT_DOUBLE_EQ(Computed(&Columns::StatedPercentage), 350 * 100.0 / 600);
+}
