@@ -1,0 +1,135 @@
+#pragma once
+// The figures of one portfolio holding that a person checks against a bank statement: the
+// current position in money, its yield, the profit already taken out of it (sales matched to
+// purchases first in, first out), the interest of deposits, and the same figures per year.
+//
+// Everything here is a pure function of a TsxPFHolding: plain lists of operations (quantity,
+// sum, date, account) and the few row values the figures rest on. The portfolio's value
+// handlers read a row's nodes into a holding and call these; tests call them directly.
+//
+// Floating-point failures do not trap in C++: every division and every result goes through a
+// guard that raises a math error instead of producing inf or NaN. Each calculation catches a
+// math error, writes an event line "<class> (<step>): <message>" and shows 0.
+
+#include "core/sxCommonTypes.h"
+#include "core/sxExceptions.h"
+
+#include <QString>
+#include <QUuid>
+#include <vector>
+
+// The math-error family: a division by zero, an overflow, an invalid operation.
+SX_DECLARE_EXCEPTION(EsxMathError, EsxException)
+SX_DECLARE_EXCEPTION(EZeroDivide, EsxMathError)
+SX_DECLARE_EXCEPTION(EOverflow, EsxMathError)
+SX_DECLARE_EXCEPTION(EInvalidOp, EsxMathError)
+
+// One operation of a holding, as the matching sees it.
+struct TsxPFOperation
+{
+  double Quantity = 0;   // units; the absolute value counts
+  double Sum = 0;        // money; the absolute value counts
+  TDateTime Date = 0;    // day number
+  QUuid AccountID;       // CapitalizationAccountID: interest booked back into the holding
+  int RowIndex = -1;     // the operation row, for the profit event of a sale
+  bool Incoming = false; // linked through the opening (before the shown range) columns
+};
+
+using TsxPFOperations = std::vector<TsxPFOperation>;
+
+// One holding: its operations by column family and the row values the figures use.
+struct TsxPFHolding
+{
+  // Purchases (BringInAmount, Incoming_BringInAmount: Incoming set on the latter)
+  TsxPFOperations BringIn;
+  // Sales and withdrawals (BringOutAmount, Incoming_BringOutAmount)
+  TsxPFOperations BringOut;
+  // Capitalised units (CapitalizedAmount, Incoming_CapitalizedAmount)
+  TsxPFOperations Capitalized;
+  // Interest payments (AccumulatedInterest, Incoming_Interest)
+  TsxPFOperations Interest;
+
+  double CurrentAmount = 0;
+  double Rate = 0;
+  double CurrencyFactor = 1;
+  double BringInSum = 0;         // BringIn
+  double IncomingBringInSum = 0; // Incoming_BringIn
+  double StatedResultSum = 0;
+  bool IsDeposit = false; // under the deposits group
+
+  // The shown range (both inclusive) and today
+  TDateTime MinDate = 0;
+  TDateTime MaxDate = 0;
+  TDateTime Today = 0;
+};
+
+// The profit of one sale that was used up inside the matching.
+struct TsxPFSaleProfit
+{
+  int RowIndex = -1;
+  double Profit = 0;
+};
+
+// What the first-in-first-out matching of a holding gives.
+struct TsxPFMatchResult
+{
+  double StatedProfit = 0;   // profit of sales inside the range, plus the stated result
+  double ClosedCost = 0;     // cost of every unit matched to a sale
+  double ClosedQuantity = 0; // every unit matched to a sale
+  double PeriodClosedQuantity = 0;
+  double PeriodProceeds = 0;                // money of the matched units sold inside the range
+  double AnnualPercentage = 0;              // stated, per year
+  std::vector<TsxPFSaleProfit> SaleProfits; // sales inside the shown range's lists, in order
+};
+
+namespace sxPortfolioCalc {
+
+// A / B; a zero or near-zero B raises EZeroDivide, an infinite result EOverflow.
+double Divide(double A, double B);
+// A raises EOverflow when not finite.
+double Checked(double A);
+// Runs ACalc; a math error is logged as "<class> (<AStep>): <message>" and gives 0.
+template <typename F>
+double Guarded(const char* AStep, F ACalc);
+void LogMathError(const EsxException& E, const char* AStep);
+
+// CurrentAmount × Rate × currency factor.
+double CurrentSum(const TsxPFHolding& H);
+// The money brought in that is still held: brought in (in the range and before it) less the
+// cost of what was sold. The closed cost is matched afresh from the operations.
+double OpenCost(const TsxPFHolding& H);
+// CurrentSum less the open cost; 0 with no position.
+double CurrentYield(const TsxPFHolding& H);
+// The yield in percent of the open cost; 0 when either is 0.
+double CurrentPercentage(const TsxPFHolding& H);
+// True when the holding has any purchase or sale, in the range or before it.
+bool HasBuySell(const TsxPFHolding& H);
+// Sales matched to purchases and capitalised units (at price 0), first in, first out. Sales
+// dated inside the range count for the stated profit and the annual percentage.
+TsxPFMatchResult MatchBuySell(const TsxPFHolding& H);
+// The stated figures: the matching, and for a deposit its stated interest per year in place of
+// the stated profit (0) and the annual percentage.
+TsxPFMatchResult StatedProfit(const TsxPFHolding& H);
+// StatedProfit × 100 / ClosedCost; 0 when either is near zero.
+double StatedPercentage(double AStatedProfit, double AClosedCost);
+// The deposit's stated interest per year, in percent of the money taken out in the range
+// (AProceeds).
+double DepositInterestStatedAnnual(const TsxPFHolding& H, double AProceeds);
+// The percentage per year of what is still held: for a deposit its interest, else the growth of
+// every open tranche from its price to Rate, weighted by the tranche's units.
+double CurrentPercentageAnnual(const TsxPFHolding& H);
+double RemainingTranchesAnnual(const TsxPFHolding& H, double APrice);
+double DepositInterestCurrentAnnual(const TsxPFHolding& H, double APrice, double AAmount);
+
+} // namespace sxPortfolioCalc
+
+template <typename F>
+double sxPortfolioCalc::Guarded(const char* AStep, F ACalc)
+{
+  try {
+    return Checked(ACalc());
+  } catch (const EsxMathError& E) {
+    LogMathError(E, AStep);
+    return 0;
+  }
+}

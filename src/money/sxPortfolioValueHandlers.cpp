@@ -1,0 +1,376 @@
+#include "money/sxPortfolioValueHandlers.h"
+
+#include "core/sxDateRoutines.h"
+#include "core/sxIThreadSafe.h"
+#include "core/sxMoneyInstruments.h"
+#include "core/sxNotificatorClass.h"
+#include "grid/sxCustomNode.h"
+#include "grid/sxIVisualGrid.h"
+#include "grid/sxNodeContainers.h"
+#include "grid/sxPeriodController.h"
+#include "grid/sxTreeNode.h"
+#include "grid/sxTreeRow.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxMoneyOperationRow.h"
+#include "money/sxPortfolioCategoryRow.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sxPortfolioValueHandlers {
+
+namespace {
+
+using PVH = TsxPortfolioValueHandler;
+using Cols = TsxPortfolioControlGridColumns;
+using ColGetter = TsxVisualCol* (Cols::*)() const;
+
+bool NearZero(double A)
+{
+  return std::fabs(A) <= 1E-12;
+}
+
+// Holds the grid's data lock while the operation lists are walked.
+class TsxDataLockGuard
+{
+public:
+  explicit TsxDataLockGuard(IsxVisualGrid* AGrid) : FLock(dynamic_cast<IsxThreadSafe*>(AGrid))
+  {
+    if (FLock)
+      FLock->LockData();
+  }
+  ~TsxDataLockGuard()
+  {
+    if (FLock)
+      FLock->UnLockData();
+  }
+  TsxDataLockGuard(const TsxDataLockGuard&) = delete;
+  TsxDataLockGuard& operator=(const TsxDataLockGuard&) = delete;
+
+private:
+  IsxThreadSafe* FLock;
+};
+
+TsxCustomNode* NodeOf(const TsxCustomRow* ARow, const Cols* AColumns, ColGetter AColumn)
+{
+  const TsxVisualCol* col = AColumns ? (AColumns->*AColumn)() : nullptr;
+  IsxVisualGrid* grid = ARow ? ARow->OwnerGrid() : nullptr;
+  if (!col || !grid)
+    return nullptr;
+  return ARow->GetNode(grid->ColIndexOf(col));
+}
+
+double ValueOf(const TsxCustomRow* ARow, const Cols* AColumns, ColGetter AColumn)
+{
+  TsxCustomNode* node = NodeOf(ARow, AColumns, AColumn);
+  return node ? node->Value() : 0;
+}
+
+void SetValueOf(const TsxCustomRow* ARow, const Cols* AColumns, ColGetter AColumn, double AValue)
+{
+  if (TsxCustomNode* node = NodeOf(ARow, AColumns, AColumn))
+    node->SetValue(AValue);
+}
+
+// Orders operations of one day: withdrawals and sales of positions first, then other kinds,
+// then purchases of positions, then incomes.
+int TypeRank(TsxMoneyOperationType AType)
+{
+  switch (AType) {
+  case TsxMoneyOperationType::mtpPortfolioDecPos: return 0;
+  case TsxMoneyOperationType::mtpPortfolioIncPos: return 2;
+  case TsxMoneyOperationType::mtpIncomes: return 3;
+  default: return 1;
+  }
+}
+
+struct TsxOperationNode
+{
+  const TsxMoneyOperationRow* Row;
+  TsxPFOperation Op;
+};
+
+// The operations registered into the row's node of the column (add list, and with ASubtracted
+// the subtract list too), in the order of the operations list.
+void AppendOperations(TsxPFOperations& AList, const TsxCustomRow* ARow, const Cols* AColumns, ColGetter AColumn,
+                      bool ASubtracted, bool AIncoming)
+{
+  TsxCustomNode* node = NodeOf(ARow, AColumns, AColumn);
+  TsxTreeNode* tree = node ? node->AsTreeNode() : nullptr;
+  if (!tree || !tree->HasNodesToSum())
+    return;
+  std::vector<TsxOperationNode> found;
+  const auto take = [&](const TsxListOfNodes* AList) {
+    for (int i = 0; AList && i < AList->Count(); ++i) {
+      TsxCustomNode* source = (*AList)[i];
+      const auto* row = source ? dynamic_cast<const TsxMoneyOperationRow*>(source->Row()) : nullptr;
+      if (!row)
+        continue;
+      TsxPFOperation op;
+      op.Quantity = std::fabs(source->Value());
+      op.Sum = std::fabs(row->Sum());
+      op.Date = row->OperationDate();
+      op.AccountID = row->AccountID();
+      op.RowIndex = source->RowIndex();
+      op.Incoming = AIncoming;
+      found.push_back({row, op});
+    }
+  };
+  take(tree->NodesToSum_Add());
+  if (ASubtracted)
+    take(tree->NodesToSum_Substract());
+  std::stable_sort(found.begin(), found.end(), [](const TsxOperationNode& A, const TsxOperationNode& B) {
+    const auto key = [](const TsxOperationNode& X) {
+      return std::make_tuple(X.Row->Year(), X.Row->Month(), X.Row->Day(), TypeRank(X.Row->OperationType()),
+                             X.Op.RowIndex);
+    };
+    return key(A) < key(B);
+  });
+  for (const TsxOperationNode& n : found)
+    AList.push_back(n.Op);
+}
+
+bool IsGroupNode(TsxCustomNode* ANode)
+{
+  return ANode->NodeType().Contains(TsxNodeTypes::ndtGroupNode) ||
+         ANode->NodeType().Contains(TsxNodeTypes::ndtSummary) ||
+         ANode->CalcType() == TsxNodeValueCalcType::ndcGroupSummary;
+}
+
+QString FailureText(const std::exception& E, const char* AStep)
+{
+  return QStringLiteral("%1 (%2): %3").arg(sxExceptionClassName(E), QString::fromLatin1(AStep), sxExceptionMessage(E));
+}
+
+// Runs ACalc for the node's holding row: math errors are logged and give 0, other failures of
+// the system go on with the step's text.
+template <typename F>
+TsxOnGetNodeValueEvent Guard(const char* AStep, F ACalc)
+{
+  return [AStep, ACalc](TsxCustomNode* ANode, double& AValue) {
+    try {
+      AValue = sxPortfolioCalc::Checked(ACalc(ANode));
+    } catch (const EsxMathError& E) {
+      sxPortfolioCalc::LogMathError(E, AStep);
+      AValue = 0;
+    } catch (const EsxException& E) {
+      sxNotificator::ReRaise(E, FailureText(E, AStep));
+    }
+  };
+}
+
+const TsxPortfolioGridCategoryRow* HoldingRow(TsxCustomNode* ANode)
+{
+  return ANode ? dynamic_cast<const TsxPortfolioGridCategoryRow*>(ANode->Row()) : nullptr;
+}
+
+// The row of an investment holding, or null when the figure shows 0 (reloading, elsewhere).
+const TsxPortfolioGridCategoryRow* InvestmentRow(TsxCustomNode* ANode)
+{
+  const TsxPortfolioGridCategoryRow* row = HoldingRow(ANode);
+  if (!row || !row->OwnerGrid() || row->OwnerGrid()->IsReloaded() || !IsUnderInvestments(row))
+    return nullptr;
+  return row;
+}
+
+// Amount column × Rate × currency factor; a group node sums its children instead.
+TsxOnGetNodeValueEvent AmountInMoney(const char* AStep, Cols* AColumns, ColGetter AAmount)
+{
+  return Guard(AStep, [AColumns, AAmount](TsxCustomNode* ANode) -> double {
+    if (!ANode)
+      return 0;
+    if (IsGroupNode(ANode)) {
+      ANode->SetOnGetValue(nullptr);
+      ANode->FollowColumnValueHandler(false);
+      return 0;
+    }
+    const TsxPortfolioGridCategoryRow* row = HoldingRow(ANode);
+    if (!row)
+      return 0;
+    TsxPFHolding h;
+    h.CurrentAmount = ValueOf(row, AColumns, AAmount);
+    h.Rate = ValueOf(row, AColumns, &Cols::Rate);
+    h.CurrencyFactor = CurrencyFactor(row);
+    return sxPortfolioCalc::CurrentSum(h);
+  });
+}
+
+TsxPFHolding ReadLocked(const TsxPortfolioGridCategoryRow* ARow, const Cols* AColumns)
+{
+  TsxDataLockGuard lock(ARow->OwnerGrid());
+  return ReadHolding(ARow, AColumns);
+}
+
+// The investments group the row lies in, or null.
+const TsxPortfolioGroupInvestments* InvestmentsOf(const TsxTreeRow* ARow)
+{
+  const TsxTreeRow* top = ARow;
+  while (top && top->ParentRow())
+    top = top->ParentRow();
+  return dynamic_cast<const TsxPortfolioGroupInvestments*>(top);
+}
+
+} // namespace
+
+double CurrencyFactor(const TsxPortfolioGridCategoryRow* ARow)
+{
+  const auto* row = dynamic_cast<const TsxPortfolioCategoryRow*>(ARow);
+  if (!row || row->CurrencyID().isNull())
+    return 1;
+  const TsxCurrencyList* currencies = row->Currencies();
+  const TsxCurrency* main = currencies ? currencies->MainCurrency() : nullptr;
+  if (!currencies || (main && main->ID() == row->CurrencyID()))
+    return 1;
+  auto* config = const_cast<TsxPortfolioCategoryRow*>(row)->UserConfig();
+  if (!config || config->QuantitativeAccounting() != TsxRequiredAttribute::reqRequired)
+    return 1;
+  const TsxCurrency* currency = currencies->GetCurrencyByID(row->CurrencyID());
+  return currency ? currencies->GetRateEx(currencies->DefaultOwner(), currency->Code()) : 1;
+}
+
+bool IsUnderInvestments(const TsxPortfolioGridCategoryRow* ARow)
+{
+  return InvestmentsOf(ARow) != nullptr;
+}
+
+bool IsUnderDeposits(const TsxPortfolioGridCategoryRow* ARow)
+{
+  const TsxPortfolioGroupInvestments* investments = InvestmentsOf(ARow);
+  if (!investments || !investments->Deposits())
+    return false;
+  for (const TsxTreeRow* r = ARow; r; r = r->ParentRow())
+    if (r == investments->Deposits())
+      return true;
+  return false;
+}
+
+TsxPFHolding ReadHolding(const TsxPortfolioGridCategoryRow* ARow, const Cols* AColumns)
+{
+  TsxPFHolding h;
+  if (!ARow || !AColumns)
+    return h;
+  AppendOperations(h.BringIn, ARow, AColumns, &Cols::BringInAmount, true, false);
+  AppendOperations(h.BringIn, ARow, AColumns, &Cols::Incoming_BringInAmount, true, true);
+  AppendOperations(h.BringOut, ARow, AColumns, &Cols::BringOutAmount, true, false);
+  AppendOperations(h.BringOut, ARow, AColumns, &Cols::Incoming_BringOutAmount, true, true);
+  AppendOperations(h.Capitalized, ARow, AColumns, &Cols::CapitalizedAmount, false, false);
+  AppendOperations(h.Capitalized, ARow, AColumns, &Cols::Incoming_CapitalizedAmount, false, true);
+  AppendOperations(h.Interest, ARow, AColumns, &Cols::AccumulatedInterest, false, false);
+  AppendOperations(h.Interest, ARow, AColumns, &Cols::Incoming_Interest, false, true);
+  h.CurrentAmount = ValueOf(ARow, AColumns, &Cols::CurrentAmount);
+  h.Rate = ValueOf(ARow, AColumns, &Cols::Rate);
+  h.CurrencyFactor = CurrencyFactor(ARow);
+  h.BringInSum = ValueOf(ARow, AColumns, &Cols::BringIn);
+  h.IncomingBringInSum = ValueOf(ARow, AColumns, &Cols::Incoming_BringIn);
+  h.StatedResultSum = ValueOf(ARow, AColumns, &Cols::StatedResultSum);
+  h.IsDeposit = IsUnderDeposits(ARow);
+  if (const TsxPeriodController* controller = AColumns->PeriodController()) {
+    h.MinDate = controller->MinDate();
+    h.MaxDate = controller->MaxDate();
+  }
+  h.Today = TsxDateRoutines::Today();
+  return h;
+}
+
+TsxOnGetNodeValueEvent Handler(Cols* AColumns, TsxPortfolioValueHandler AName)
+{
+  namespace calc = sxPortfolioCalc;
+  switch (AName) {
+  case PVH::pvhCurrentSum: return AmountInMoney("CalcCurrentSum", AColumns, &Cols::CurrentAmount);
+  case PVH::pvhIncomingRestsSum: return AmountInMoney("CalcIncomingRestsSum", AColumns, &Cols::Incoming_Rests);
+  case PVH::pvhIncomingRestsPlanSum:
+    return AmountInMoney("CalcIncomingRestsPlanSum", AColumns, &Cols::Incoming_RestsPlan);
+  case PVH::pvhCurrentYield:
+    return Guard("CalcCurrentSum", [AColumns](TsxCustomNode* ANode) -> double {
+      const TsxPortfolioGridCategoryRow* row = InvestmentRow(ANode);
+      return row ? calc::CurrentYield(ReadLocked(row, AColumns)) : 0;
+    });
+  case PVH::pvhCurrentPercentage:
+    return Guard("CalcCurrentPercentage", [AColumns](TsxCustomNode* ANode) -> double {
+      const TsxPortfolioGridCategoryRow* row = InvestmentRow(ANode);
+      return row ? calc::CurrentPercentage(ReadLocked(row, AColumns)) : 0;
+    });
+  case PVH::pvhCurrentPercentageAnnual:
+    return Guard("CalcCurrentPercentageAnnual", [AColumns](TsxCustomNode* ANode) -> double {
+      const TsxPortfolioGridCategoryRow* row = InvestmentRow(ANode);
+      if (!row || !row->Currencies())
+        return 0;
+      return calc::CurrentPercentageAnnual(ReadLocked(row, AColumns));
+    });
+  case PVH::pvhStatedProfit:
+    return Guard("CalcStatedProfit", [AColumns](TsxCustomNode* ANode) -> double {
+      const TsxPortfolioGridCategoryRow* row = InvestmentRow(ANode);
+      if (!row)
+        return 0;
+      TsxPFMatchResult r;
+      {
+        TsxDataLockGuard lock(row->OwnerGrid());
+        r = calc::StatedProfit(ReadHolding(row, AColumns));
+      }
+      SetValueOf(row, AColumns, &Cols::ClosedBringIn, r.ClosedCost);
+      SetValueOf(row, AColumns, &Cols::ClosedBringInAmount, r.ClosedQuantity);
+      SetValueOf(row, AColumns, &Cols::ComputedStatedPercentageAnnual, r.AnnualPercentage);
+      if (const TsxOnNodeValueComputed& event = AColumns->OnInvestResultComputed())
+        for (const TsxPFSaleProfit& sale : r.SaleProfits)
+          event(sale.RowIndex, sale.Profit);
+      return r.StatedProfit;
+    });
+  case PVH::pvhStatedPercentage:
+    return Guard("CalcCurrentSum", [AColumns](TsxCustomNode* ANode) -> double {
+      const TsxPortfolioGridCategoryRow* row = HoldingRow(ANode);
+      if (!row)
+        return 0;
+      // The stated profit first: it writes the closed cost.
+      const double profit = ValueOf(row, AColumns, &Cols::StatedProfit);
+      return calc::StatedPercentage(profit, ValueOf(row, AColumns, &Cols::ClosedBringIn));
+    });
+  case PVH::pvhStatedPercentageAnnual:
+    return Guard("CalcCurrentSum", [AColumns](TsxCustomNode* ANode) -> double {
+      const TsxPortfolioGridCategoryRow* row = HoldingRow(ANode);
+      if (!row)
+        return 0;
+      ValueOf(row, AColumns, &Cols::StatedProfit); // writes the annual percentage
+      return ValueOf(row, AColumns, &Cols::ComputedStatedPercentageAnnual);
+    });
+  case PVH::pvhPeriodicGroupRestsSum:
+    return [](TsxCustomNode* ANode, double& AValue) {
+      double sum = 0;
+      try {
+        TsxTreeNode* tree = ANode ? ANode->AsTreeNode() : nullptr;
+        const TsxListOfNodes* sources = tree && tree->HasNodesToSum() ? tree->NodesToSum_Add() : nullptr;
+        for (int i = 0; sources && i < sources->Count(); ++i) {
+          TsxCustomNode* source = (*sources)[i];
+          const auto* row = source ? dynamic_cast<const TsxPortfolioCategoryRow*>(source->Row()) : nullptr;
+          const double value = row ? source->Value() : 0;
+          if (!row || NearZero(value))
+            continue;
+          if (row == ANode->Row() || row->HasChildRows()) {
+            sum = sxPortfolioCalc::Checked(sum + value);
+          } else {
+            TsxPFHolding h;
+            h.CurrentAmount = value;
+            h.Rate = ValueOf(row, dynamic_cast<const Cols*>(row->OwnerGrid()->GetColumns()), &Cols::Rate);
+            h.CurrencyFactor = CurrencyFactor(row);
+            sum = sxPortfolioCalc::Checked(sum + sxPortfolioCalc::Checked(h.CurrentAmount * h.Rate * h.CurrencyFactor));
+          }
+        }
+      } catch (const EsxMathError& E) {
+        sxPortfolioCalc::LogMathError(E, "CalcPeriodicGroupRestsSum");
+      } catch (const EsxException& E) {
+        sxNotificator::ReRaise(E, FailureText(E, "CalcPeriodicGroupRestsSum"));
+      }
+      AValue = sum;
+    };
+  case PVH::pvhNone:
+  case PVH::pvhPotential: break;
+  }
+  return {};
+}
+
+void Install(Cols* AColumns)
+{
+  if (AColumns)
+    AColumns->SetValueHandlerProvider(&Handler);
+}
+
+} // namespace sxPortfolioValueHandlers

@@ -1,0 +1,307 @@
+// The portfolio's figures over plain holdings: first-in-first-out profit with partial sales and
+// capitalised units, yields, annual percentages, deposit interest, and failures shown as 0
+// with a log line.
+
+#include "core/sxConstants.h"
+#include "core/sxErrorLogger.h"
+#include "money/sxPortfolioCalc.h"
+#include "support/sxTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+namespace calc = sxPortfolioCalc;
+
+// The shown range is days 500..1000; today is day 1000.
+constexpr TDateTime MinDate = 500;
+constexpr TDateTime MaxDate = 1000;
+constexpr TDateTime Today = 1000;
+
+TsxPFOperation Op(double AQuantity, double ASum, TDateTime ADate, int ARow = -1, bool AIncoming = false)
+{
+  TsxPFOperation result;
+  result.Quantity = AQuantity;
+  result.Sum = ASum;
+  result.Date = ADate;
+  result.RowIndex = ARow;
+  result.Incoming = AIncoming;
+  return result;
+}
+
+TsxPFOperation Capitalised(double AQuantity, double ASum, TDateTime ADate)
+{
+  TsxPFOperation result = Op(AQuantity, ASum, ADate);
+  result.AccountID = sxConstants::CapitalizationAccountID;
+  return result;
+}
+
+TsxPFHolding Holding()
+{
+  TsxPFHolding result;
+  result.MinDate = MinDate;
+  result.MaxDate = MaxDate;
+  result.Today = Today;
+  return result;
+}
+
+QString LogText()
+{
+  return QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()));
+}
+
+struct MatchCase
+{
+  const char* Name;
+  TsxPFOperations BringIn;
+  TsxPFOperations Capitalized;
+  TsxPFOperations BringOut;
+  double Profit;
+  double ClosedCost;
+  double ClosedQuantity;
+  double Annual;
+  std::vector<std::pair<int, double>> Events;
+};
+
+} // namespace
+
+TEST(PortfolioCalc, FirstInFirstOutProfit)
+{
+  const std::vector<MatchCase> cases = {
+    {"10 bought at 100, 4 sold at 150 after 364 days",
+     {Op(10, 1000, 600, 1)},
+     {},
+     {Op(-4, 600, 964, 2)},
+     200,
+     400,
+     4,
+     50,
+     {{2, 200}}},
+    {"a sale before the range closes cost but states no profit and fires nothing",
+     {Op(10, 1000, 100, 1, true)},
+     {},
+     {Op(4, 600, 200, 2, true)},
+     0,
+     400,
+     4,
+     0,
+     {}},
+    {"a sale larger than every purchase matches what there is",
+     {Op(5, 500, 600, 1)},
+     {},
+     {Op(8, 960, 700, 2)},
+     100,
+     500,
+     5,
+     20 * 365.0 / 101,
+     {}},
+    {"capitalised units cost nothing: selling them is pure profit",
+     {Op(10, 1000, 600, 1)},
+     {Op(2, 0, 650, 3)},
+     {Op(12, 1320, 700, 2)},
+     320,
+     1000,
+     12,
+     (10 * 10 * 365.0 / 101) / 12,
+     {{2, 320}}},
+    {"partial sales across two purchases, the second at a loss",
+     {Op(10, 1000, 600, 1), Op(10, 1200, 650, 2)},
+     {},
+     {Op(15, 1950, 700, 3), Op(5, 450, 750, 4)},
+     200,
+     2200,
+     20,
+     (10 * 30 * 365.0 / 101 + 5 * (50 * 100.0 / 600) * 365 / 51 + 5 * (-150 * 100.0 / 600) * 365 / 101) / 20,
+     {{3, 350}, {4, -150}}},
+  };
+  for (const MatchCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxPFHolding h = Holding();
+    h.BringIn = c.BringIn;
+    h.Capitalized = c.Capitalized;
+    h.BringOut = c.BringOut;
+    const TsxPFMatchResult r = calc::StatedProfit(h);
+    EXPECT_DOUBLE_EQ(r.StatedProfit, c.Profit);
+    EXPECT_DOUBLE_EQ(r.ClosedCost, c.ClosedCost);
+    EXPECT_DOUBLE_EQ(r.ClosedQuantity, c.ClosedQuantity);
+    EXPECT_NEAR(r.AnnualPercentage, c.Annual, 1E-9);
+    ASSERT_EQ(r.SaleProfits.size(), c.Events.size());
+    for (std::size_t i = 0; i < c.Events.size(); ++i) {
+      EXPECT_EQ(r.SaleProfits[i].RowIndex, c.Events[i].first);
+      EXPECT_DOUBLE_EQ(r.SaleProfits[i].Profit, c.Events[i].second);
+    }
+  }
+}
+
+TEST(PortfolioCalc, StatedPercentageOfClosedCost)
+{
+  EXPECT_DOUBLE_EQ(calc::StatedPercentage(200, 400), 50);
+  EXPECT_EQ(calc::StatedPercentage(200, 0), 0);
+  EXPECT_EQ(calc::StatedPercentage(1E-13, 400), 0);
+}
+
+TEST(PortfolioCalc, StatedResultIsKeptWithoutPurchasesOrSales)
+{
+  TsxPFHolding h = Holding();
+  h.StatedResultSum = 75;
+  const TsxPFMatchResult r = calc::StatedProfit(h);
+  EXPECT_EQ(r.StatedProfit, 75);
+  EXPECT_EQ(r.ClosedCost, 0);
+  EXPECT_EQ(r.AnnualPercentage, 0);
+}
+
+// Bought 10 for 1000 and sold 4 for 600 last year, nothing this year; the price is now 160.
+TEST(PortfolioCalc, YieldOfAHoldingBoughtAndPartlySoldBeforeTheRange)
+{
+  TsxPFHolding h = Holding();
+  h.BringIn = {Op(10, 1000, 100, 1, true)};
+  h.BringOut = {Op(4, 600, 200, 2, true)};
+  h.IncomingBringInSum = 1000;
+  h.CurrentAmount = 6;
+  h.Rate = 160;
+  EXPECT_TRUE(calc::HasBuySell(h));
+  EXPECT_DOUBLE_EQ(calc::CurrentSum(h), 960);
+  EXPECT_DOUBLE_EQ(calc::CurrentYield(h), 360); // not 960 - 1000
+  EXPECT_DOUBLE_EQ(calc::CurrentPercentage(h), 60);
+  EXPECT_DOUBLE_EQ(calc::StatedProfit(h).ClosedCost, 400);
+}
+
+TEST(PortfolioCalc, YieldFollowsANewSaleWhateverIsReadFirst)
+{
+  TsxPFHolding h = Holding();
+  h.BringIn = {Op(10, 1000, 600, 1)};
+  h.BringInSum = 1000;
+  h.CurrentAmount = 10;
+  h.Rate = 160;
+  EXPECT_DOUBLE_EQ(calc::CurrentYield(h), 600);
+  h.BringOut = {Op(4, 600, 700, 2)};
+  h.CurrentAmount = 6;
+  // The yield is read before the stated profit: the closed cost is matched afresh.
+  EXPECT_DOUBLE_EQ(calc::CurrentYield(h), 360);
+  EXPECT_DOUBLE_EQ(calc::StatedProfit(h).ClosedCost, 400);
+  h.BringOut.push_back(Op(2, 300, 710, 3));
+  h.CurrentAmount = 4;
+  EXPECT_DOUBLE_EQ(calc::CurrentYield(h), 640 - 400);
+}
+
+TEST(PortfolioCalc, PercentageIsZeroWhenBroughtInEqualsClosedCost)
+{
+  TsxPFHolding h = Holding();
+  h.BringIn = {Op(10, 1000, 600, 1)};
+  h.BringOut = {Op(10, 1500, 700, 2)};
+  h.BringInSum = 1000;
+  h.CurrentAmount = 0;
+  h.Rate = 160;
+  EXPECT_EQ(calc::CurrentYield(h), 0);
+  EXPECT_EQ(calc::CurrentPercentage(h), 0);
+}
+
+TEST(PortfolioCalc, AnnualPercentageCountsPurchasesBeforeTheRange)
+{
+  TsxPFHolding h = Holding();
+  h.BringIn = {Op(10, 1000, Today - 364, 1, true)}; // bought last year
+  h.CurrentAmount = 10;
+  h.Rate = 150;
+  EXPECT_DOUBLE_EQ(calc::CurrentPercentageAnnual(h), 50);
+}
+
+TEST(PortfolioCalc, AnnualPercentageOfWhatIsLeftAfterAPartialSale)
+{
+  TsxPFHolding h = Holding();
+  h.BringIn = {Op(10, 1000, Today - 364, 1), Op(10, 1200, Today - 181, 2)};
+  h.BringOut = {Op(12, 1500, Today - 100, 3)};
+  h.CurrentAmount = 8;
+  h.Rate = 150;
+  // 8 units of the second purchase remain: 25 % in 182 days.
+  EXPECT_NEAR(calc::CurrentPercentageAnnual(h), 25 * 365.0 / 182, 1E-9);
+  h.CurrentAmount = 0;
+  EXPECT_EQ(calc::CurrentPercentageAnnual(h), 0);
+}
+
+namespace {
+
+// A deposit of 1000 in the given tranches on day 600, 10 of interest on day 964 booked back
+// into it.
+TsxPFHolding Deposit(const std::vector<double>& ATranches)
+{
+  TsxPFHolding h = Holding();
+  h.IsDeposit = true;
+  for (double t : ATranches)
+    h.BringIn.push_back(Op(t, t, 600));
+  h.Interest = {Capitalised(10, 10, 964)};
+  h.Capitalized = {Capitalised(10, 10, 964)};
+  h.Rate = 1;
+  h.CurrentAmount = 1010;
+  return h;
+}
+
+} // namespace
+
+TEST(PortfolioCalc, DepositInTwoTranchesEarnsWhatItEarnsInOne)
+{
+  const TsxPFHolding whole = Deposit({1000});
+  const TsxPFHolding split = Deposit({500, 500});
+  const TsxPFHolding uneven = Deposit({200, 800});
+  // 1 % over 365 days on 1000 of the 1010 held.
+  EXPECT_NEAR(calc::CurrentPercentageAnnual(whole), 1000.0 / 1010, 1E-12);
+  EXPECT_NEAR(calc::CurrentPercentageAnnual(split), 1000.0 / 1010, 1E-12);
+  EXPECT_NEAR(calc::CurrentPercentageAnnual(uneven), 1000.0 / 1010, 1E-12);
+  EXPECT_EQ(calc::StatedProfit(whole).StatedProfit, 0);
+}
+
+TEST(PortfolioCalc, DepositStatedPercentageDoesNotGrowWithAPartialWithdrawal)
+{
+  for (double out : {1000.0, 500.0, 100.0}) {
+    SCOPED_TRACE(out);
+    for (const std::vector<double>& tranches : {std::vector<double>{1000}, std::vector<double>{500, 500}}) {
+      TsxPFHolding h = Deposit(tranches);
+      h.BringOut = {Op(out, out, 964, 5)};
+      const TsxPFMatchResult r = calc::StatedProfit(h);
+      EXPECT_EQ(r.StatedProfit, 0);
+      EXPECT_NEAR(r.AnnualPercentage, 1, 1E-12);
+    }
+  }
+}
+
+TEST(PortfolioCalc, DepositWithoutWithdrawalsInTheRangeHasNoStatedPercentage)
+{
+  const TsxPFMatchResult r = calc::StatedProfit(Deposit({1000}));
+  EXPECT_EQ(r.StatedProfit, 0);
+  EXPECT_EQ(r.AnnualPercentage, 0);
+}
+
+TEST(PortfolioCalc, DivisionByZeroShowsZeroAndLogsTheStep)
+{
+  TsxPFHolding h = Holding();
+  h.BringInSum = 1E-13; // not 0, but nothing to divide by
+  h.CurrentAmount = 1;
+  h.Rate = 5;
+  EXPECT_EQ(calc::CurrentPercentage(h), 0);
+  EXPECT_TRUE(
+    LogText().contains(QStringLiteral("\tEZeroDivide (CalcCurrentPercentage): Floating point division by zero")))
+    << LogText().toStdString();
+}
+
+TEST(PortfolioCalc, OverflowShowsZeroAndLogsTheStep)
+{
+  TsxPFHolding h = Holding();
+  h.CurrentAmount = 1E300;
+  h.Rate = 1E300;
+  EXPECT_EQ(calc::CurrentSum(h), 0);
+  EXPECT_EQ(calc::CurrentYield(h), 0);
+  EXPECT_TRUE(LogText().contains(QStringLiteral("\tEOverflow (CalcCurrentSum): Floating point overflow")))
+    << LogText().toStdString();
+}
+
+// Payments count up to today; a withdrawal before a payment leaves less money to earn it.
+TEST(PortfolioCalc, DepositWithAWithdrawalHasACurrentAnnualPercentage)
+{
+  TsxPFHolding h = Deposit({1000});
+  h.BringOut = {Op(500, 500, 700, 5)};
+  h.CurrentAmount = 510;
+  // 10 on the 500 left, over the 265 days since the withdrawal.
+  EXPECT_NEAR(calc::CurrentPercentageAnnual(h), 365 * (500 * 2.0 / 265) / 510, 1E-12);
+  h.Today = 900; // the payment is still to come
+  EXPECT_EQ(calc::CurrentPercentageAnnual(h), 0);
+}
