@@ -279,6 +279,44 @@ TEST_F(MoneyOperationsPlansFixture, ChequeItemsHangUnderTheirHeadOnItsDayWhilePl
   EXPECT_EQ(beside->ParentRow(), March());
 }
 
+// The lines of a cheque take the head's rate and their place in the cheque; a line no longer
+// given goes.
+TEST_F(MoneyOperationsPlansFixture, ChequeLinesTakeTheHeadsRateAndTheirPlaces)
+{
+  FGrid->SetShowPlan(false);
+  TsxMoneyOperationInfo headInfo = Op(Date(2024, 3, 5), FFood);
+  headInfo.ChequeID = headInfo.OperationID;
+  headInfo.CurrencyRate = 90;
+  headInfo.AccRate = 1;
+  TsxMoneyOperationRow* head = Add(headInfo);
+  TsxChequeRows lines(3);
+  for (int i = 0; i < 3; ++i) {
+    lines[static_cast<std::size_t>(i)].CategoryID = FBread;
+    lines[static_cast<std::size_t>(i)].CurrencySum = 10 * (i + 1);
+    lines[static_cast<std::size_t>(i)].Comment = QStringLiteral("r%1").arg(i + 1);
+  }
+  FGrid->SetChequeRows(headInfo, lines);
+  TsxChequeRows stored;
+  FGrid->GetChequeRows(headInfo, stored);
+  ASSERT_EQ(stored.size(), 3u);
+  std::sort(stored.begin(), stored.end(), [](auto& A, auto& B) { return A.RowOrder < B.RowOrder; });
+  for (int i = 0; i < 3; ++i) {
+    TsxMoneyOperationRow* row =
+      FGrid->GetOperationRows(FGrid->OperationByID(stored[static_cast<std::size_t>(i)].OperationID));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->ParentRow(), head);
+    EXPECT_EQ(row->InternalIndex(), i + 1);
+    EXPECT_DOUBLE_EQ(row->Sum(), 900.0 * (i + 1));
+  }
+  // r1 and r3 given again: r2 goes.
+  const QUuid r2 = stored[1].OperationID;
+  TsxChequeRows again{stored[0], stored[2]};
+  FGrid->SetChequeRows(headInfo, again);
+  FGrid->GetChequeRows(headInfo, stored);
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_LT(FGrid->OperationByID(r2), 0);
+}
+
 TEST_F(MoneyOperationsPlansFixture, OperationsAreFoundByGuidAnywhereOrByExternalIDInTheirPeriod)
 {
   TsxMoneyOperationRow* plan = Add(Op(Date(2024, 3, 15), FBread, true));
