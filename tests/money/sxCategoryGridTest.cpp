@@ -14,6 +14,7 @@
 #include "money/sxCategoryRowConfig.h"
 #include "money/sxMoneyGroup.h"
 #include "money/sxTemporalGrid.h"
+#include "sxTestPeriodRelay.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -22,35 +23,12 @@
 
 namespace {
 
+using sxTest::TsxTestPeriodRelay;
+using sxTest::TsxTestPeriodRelayClass;
+
 using VB = TsxVisualNodeButton;
 using VBS = TsxVisualNodeButtonState;
 using Row = TsxConfigurableMoneyCategoryRow;
-
-// --- the relay of the period controller's events, as the pages register it ----------------
-
-class TsxTestPeriodRelay : public TsxEventRelay<TsxTestPeriodRelay, IsxPeriodControllerEventsPublisher, IsxPeriodical>
-{
-public:
-  void InstallHandler(IsxPeriodControllerEventsPublisher& APublisher, const QString& AEventName)
-  {
-    if (AEventName == QLatin1String("PeriodChanged"))
-      APublisher.SetOnPeriodChanged([](QObject* Sender) {
-        Relay(Sender, QStringLiteral("PeriodChanged"), [&](IsxPeriodical& S) { S.PeriodChanged(Sender); });
-      });
-    else if (AEventName == QLatin1String("PeriodWidthChanged"))
-      APublisher.SetOnPeriodWidthChanged([](QObject* Sender, int ADelta) {
-        Relay(Sender, QStringLiteral("PeriodWidthChanged"),
-              [&](IsxPeriodical& S) { S.PeriodWidthChanged(Sender, ADelta); });
-      });
-  }
-};
-
-class TsxTestPeriodRelayClass : public TsxEventSubscriberClassObject
-{
-public:
-  const char* className() const override { return "TsxTestPeriodControllerEventsSubscriber"; }
-  TsxEventSubscriberClass SubscriberClass() const override { return &TsxTestPeriodRelay::Instance; }
-};
 
 // --- a temporal grid with a default structure and a money column set -----------------------
 

@@ -9,32 +9,12 @@
 #include "money/sxMoneyControlCategoryRow.h"
 #include "money/sxMoneyControlGridColumns.h"
 #include "money/sxTemporalGrid.h"
+#include "sxTestPeriodRelay.h"
 
 #include <QWidget>
 #include <memory>
 
 namespace sxTest {
-
-// The relay of the period controller's events, as the pages register it.
-class TsxMoneyTestPeriodRelay
-  : public TsxEventRelay<TsxMoneyTestPeriodRelay, IsxPeriodControllerEventsPublisher, IsxPeriodical>
-{
-public:
-  void InstallHandler(IsxPeriodControllerEventsPublisher& APublisher, const QString& AEventName)
-  {
-    if (AEventName == QLatin1String("PeriodChanged"))
-      APublisher.SetOnPeriodChanged([](QObject* Sender) {
-        Relay(Sender, QStringLiteral("PeriodChanged"), [&](IsxPeriodical& S) { S.PeriodChanged(Sender); });
-      });
-  }
-};
-
-class TsxMoneyTestPeriodRelayClass : public TsxEventSubscriberClassObject
-{
-public:
-  const char* className() const override { return "TsxMoneyTestPeriodControllerEventsSubscriber"; }
-  TsxEventSubscriberClass SubscriberClass() const override { return &TsxMoneyTestPeriodRelay::Instance; }
-};
 
 class TsxTestMoneyControlGrid : public TsxTemporalGrid, public IsxMoneyControlGrid
 {
@@ -114,7 +94,7 @@ public:
   {
     FGrid->teardown();
     FParent.reset();
-    TsxMoneyTestPeriodRelay::Dispose();
+    TsxTestPeriodRelay::Dispose();
     TsxGridUtilClassesManager::UnRegisterUtilClass(FRelayClass, TsxUtilClassType::uctEventSubscriber);
   }
   MoneyControlGridFixture(const MoneyControlGridFixture&) = delete;
@@ -124,7 +104,7 @@ public:
   TsxTestMoneyControlGrid* operator->() const { return FGrid; }
 
 private:
-  TsxMoneyTestPeriodRelayClass FRelayClass;
+  TsxTestPeriodRelayClass FRelayClass;
   std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
   TsxTestMoneyControlGrid* FGrid = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "grid/sxVisualNode.h"
 #include "money/sxCustomMoneyOperations.h"
 #include "money/sxTags.h"
+#include "sxTestPeriodRelay.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -20,34 +21,11 @@
 
 namespace {
 
+using sxTest::TsxTestPeriodRelay;
+using sxTest::TsxTestPeriodRelayClass;
+
 using Col = TsxMoneyOperationsColumn;
 using MT = TsxMoneyOperationType;
-
-// --- the relay of the period controller's events, as the pages register it ----------------
-
-class TsxOpsPeriodRelay : public TsxEventRelay<TsxOpsPeriodRelay, IsxPeriodControllerEventsPublisher, IsxPeriodical>
-{
-public:
-  void InstallHandler(IsxPeriodControllerEventsPublisher& APublisher, const QString& AEventName)
-  {
-    if (AEventName == QLatin1String("PeriodChanged"))
-      APublisher.SetOnPeriodChanged([](QObject* Sender) {
-        Relay(Sender, QStringLiteral("PeriodChanged"), [&](IsxPeriodical& S) { S.PeriodChanged(Sender); });
-      });
-    else if (AEventName == QLatin1String("PeriodWidthChanged"))
-      APublisher.SetOnPeriodWidthChanged([](QObject* Sender, int ADelta) {
-        Relay(Sender, QStringLiteral("PeriodWidthChanged"),
-              [&](IsxPeriodical& S) { S.PeriodWidthChanged(Sender, ADelta); });
-      });
-  }
-};
-
-class TsxOpsPeriodRelayClass : public TsxEventSubscriberClassObject
-{
-public:
-  const char* className() const override { return "TsxOpsPeriodControllerEventsSubscriber"; }
-  TsxEventSubscriberClass SubscriberClass() const override { return &TsxOpsPeriodRelay::Instance; }
-};
 
 class TestOperations : public TsxCustomMoneyOperations
 {
@@ -76,7 +54,7 @@ protected:
   {
     FGrid->teardown();
     FParent.reset();
-    TsxOpsPeriodRelay::Dispose();
+    TsxTestPeriodRelay::Dispose();
     TsxGridUtilClassesManager::UnRegisterUtilClass(FRelayClass, TsxUtilClassType::uctEventSubscriber);
   }
 
@@ -103,7 +81,7 @@ protected:
 
   double NodeValue(TsxCustomRow* ARow, Col AColumn) const { return FGrid->OperationNode(ARow, AColumn)->Value(); }
 
-  TsxOpsPeriodRelayClass FRelayClass;
+  TsxTestPeriodRelayClass FRelayClass;
   std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
   std::unique_ptr<TsxPeriodController> FController = std::make_unique<TsxPeriodController>();
   TestOperations* FGrid = nullptr;
