@@ -17,7 +17,7 @@ enum class TsxDisplay : std::uint8_t
   HideZeroCurrency // the same, with the currency after the value
 };
 
-struct TsxColumnSpec
+struct TsxColumnLayout
 {
   const char* Code;
   const char* Title;
@@ -30,7 +30,7 @@ struct TsxColumnSpec
 constexpr TColor PlanFontColor = 0xFF0000; // blue
 
 // The columns in grid order.
-const TsxColumnSpec Columns[TsxMoneyOperationsGridColumns::ColumnCount] = {
+const TsxColumnLayout Columns[TsxMoneyOperationsGridColumns::ColumnCount] = {
   {"CategoryCodes", "Категория", NVT::ndvText, true, NCT::ndcNone, TsxDisplay::Plain},
   {"Dates", "Дата", NVT::ndvText, true, NCT::ndcNone, TsxDisplay::Plain},
   {"Comments", "Комментарий", NVT::ndvText, true, NCT::ndcNone, TsxDisplay::Plain},
@@ -102,17 +102,17 @@ void TsxMoneyOperationsGridColumns::SetupColumns()
     TsxVisualCol* col = FCols[i];
     if (!col)
       continue;
-    const TsxColumnSpec& spec = Columns[i];
-    col->SetNodesValueType(spec.ValueType);
-    if (spec.CalcType != NCT::ndcNone)
-      col->SetNodesCalcType(spec.CalcType);
+    const TsxColumnLayout& layout = Columns[i];
+    col->SetNodesValueType(layout.ValueType);
+    if (layout.CalcType != NCT::ndcNone)
+      col->SetNodesCalcType(layout.CalcType);
     TsxDecimalValueDisplayOptions options;
-    if (spec.Display != TsxDisplay::Plain)
+    if (layout.Display != TsxDisplay::Plain)
       options = TsxDecimalValueDisplayOptions{DO::ndoHideZero, DO::ndoHighlightNegative};
-    if (spec.Display == TsxDisplay::HideZeroCurrency)
+    if (layout.Display == TsxDisplay::HideZeroCurrency)
       options = options + TsxDecimalValueDisplayOptions{DO::ndoDisplayValueCurrency};
     col->SetNodesValueDisplayOptions(options);
-    col->SetVisible(spec.Shown);
+    col->SetVisible(layout.Shown);
   }
   if (TsxVisualCol* col = Column(Col::CategoryCodes))
     col->SetAsHeader();

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Spec = TsxPortfolioColumnSpec;
+using Layout = TsxPortfolioColumnLayout;
 using NVT = TsxNodeValueType;
 using DVO = TsxDecimalValueDisplayOption;
 
@@ -30,23 +30,23 @@ QString TitleOf(const char* ATitle, const char* ACode)
 }
 
 // The table, index 0 for column 1.
-const std::array<Spec, ValueCols>& FixedSpecs()
+const std::array<Layout, ValueCols>& FixedLayouts()
 {
-  static const std::array<Spec, ValueCols> specs = [] {
+  static const std::array<Layout, ValueCols> layouts = [] {
     using enum TsxPortfolioValueHandler;
-    using enum TsxPortfolioColumnSpec::TsxOption;
-    std::array<Spec, ValueCols> result;
+    using enum TsxPortfolioColumnLayout::TsxOption;
+    std::array<Layout, ValueCols> result;
     std::size_t i = 0;
-#define SX_PORTFOLIO_SPEC(N, T, S)                                                                                     \
-  result[i] = Spec{}.S;                                                                                                \
+#define SX_PORTFOLIO_LAYOUT(N, T, S)                                                                                   \
+  result[i] = Layout{}.S;                                                                                              \
   result[i].Code = #N;                                                                                                 \
   result[i].Title = TitleOf(T, #N);                                                                                    \
   ++i;
-    SX_PORTFOLIO_FIXED_COLUMNS(SX_PORTFOLIO_SPEC)
-#undef SX_PORTFOLIO_SPEC
+    SX_PORTFOLIO_FIXED_COLUMNS(SX_PORTFOLIO_LAYOUT)
+#undef SX_PORTFOLIO_LAYOUT
     return result;
   }();
-  return specs;
+  return layouts;
 }
 
 void IncludeOptions(TsxCustomCol* ACol, TsxDecimalValueDisplayOptions AOptions)
@@ -56,9 +56,9 @@ void IncludeOptions(TsxCustomCol* ACol, TsxDecimalValueDisplayOptions AOptions)
 
 } // namespace
 
-// --- TsxPortfolioColumnSpec ----------------------------------------------------------------
+// --- TsxPortfolioColumnLayout ----------------------------------------------------------------
 
-TsxDecimalValueDisplayOptions TsxPortfolioColumnSpec::NodeDisplayOptions() const
+TsxDecimalValueDisplayOptions TsxPortfolioColumnLayout::NodeDisplayOptions() const
 {
   TsxDecimalValueDisplayOptions result;
   if (DisplayOptions & HideZero)
@@ -86,11 +86,11 @@ TsxPortfolioControlGridColumns::TsxPortfolioControlGridColumns(TsxCustomGrid* AG
                      [this](TsxVisualCol* ACol) { SetTotalPlan(ACol); });
 }
 
-const TsxPortfolioColumnSpec* TsxPortfolioControlGridColumns::FixedColumnSpec(int AIndex)
+const TsxPortfolioColumnLayout* TsxPortfolioControlGridColumns::FixedColumnLayout(int AIndex)
 {
   if (AIndex < 1 || AIndex > ValueCols)
     return nullptr;
-  return &FixedSpecs()[static_cast<std::size_t>(AIndex - 1)];
+  return &FixedLayouts()[static_cast<std::size_t>(AIndex - 1)];
 }
 
 QByteArray TsxPortfolioControlGridColumns::PeriodColCode(int APeriodIndex, bool AIsPlan)
@@ -138,8 +138,8 @@ void TsxPortfolioControlGridColumns::UpdateColAppointments()
   const int count = grid->ColCount();
   for (int c = 1; c < FixedCols && c < count; ++c)
     if (TsxCustomCol* col = GetColumn(c)) {
-      const Spec& spec = *FixedColumnSpec(c);
-      const TsxAppointment appointment{spec.Code, spec.Title};
+      const Layout& layout = *FixedColumnLayout(c);
+      const TsxAppointment appointment{layout.Code, layout.Title};
       col->SetAppointment(&appointment);
       // A column that kept its code through a reset is not reported again: bind it here.
       if (ColumnProperty(appointment.Name) != col)
@@ -160,7 +160,7 @@ void TsxPortfolioControlGridColumns::HideInternalColumns()
   if (!grid)
     return;
   for (int c = 1; c < FixedCols; ++c)
-    if (TsxCustomCol* col = FixedCol(c); col && FixedColumnSpec(c)->IsHidden)
+    if (TsxCustomCol* col = FixedCol(c); col && FixedColumnLayout(c)->IsHidden)
       col->SetVisible(false);
   for (int c = FixedCols; c < grid->ColCount(); ++c)
     if (TsxCustomCol* col = GetColumn(c))
@@ -184,16 +184,16 @@ void TsxPortfolioControlGridColumns::SetupColumns()
     }
   for (int c = 1; c < FixedCols; ++c)
     if (TsxCustomCol* col = FixedCol(c)) {
-      const Spec& spec = *FixedColumnSpec(c);
-      if (spec.ValueType != NVT::ndvUnknown)
-        col->SetNodesValueType(spec.ValueType);
-      if (spec.IsHighlightNegative)
+      const Layout& layout = *FixedColumnLayout(c);
+      if (layout.ValueType != NVT::ndvUnknown)
+        col->SetNodesValueType(layout.ValueType);
+      if (layout.IsHighlightNegative)
         IncludeOptions(col, {DVO::ndoHighlightNegative});
     }
   // Every rebuild makes new columns: the handlers go on again each time.
   for (int c = 1; c < FixedCols; ++c)
-    if (TsxCustomCol* col = FixedCol(c); col && FixedColumnSpec(c)->ValueHandler != TsxPortfolioValueHandler::pvhNone)
-      col->SetOnGetNodeValue(ValueHandler(FixedColumnSpec(c)->ValueHandler));
+    if (TsxCustomCol* col = FixedCol(c); col && FixedColumnLayout(c)->ValueHandler != TsxPortfolioValueHandler::pvhNone)
+      col->SetOnGetNodeValue(ValueHandler(FixedColumnLayout(c)->ValueHandler));
 }
 
 void TsxPortfolioControlGridColumns::ApplyLooks()
@@ -202,20 +202,20 @@ void TsxPortfolioControlGridColumns::ApplyLooks()
     TsxCustomCol* col = FixedCol(c);
     if (!col)
       continue;
-    const Spec& spec = *FixedColumnSpec(c);
-    if (spec.ColColor != 0)
-      col->SetColor(spec.ColColor);
-    if (spec.IsReadOnly)
+    const Layout& layout = *FixedColumnLayout(c);
+    if (layout.ColColor != 0)
+      col->SetColor(layout.ColColor);
+    if (layout.IsReadOnly)
       col->SetReadonly(true);
-    if (spec.DisplayOptions != 0)
-      IncludeOptions(col, spec.NodeDisplayOptions());
-    if (spec.BorderLeft != 0)
-      col->BorderWidths().Left = static_cast<std::int16_t>(spec.BorderLeft);
-    if (spec.BorderRight != 0)
-      col->BorderWidths().Right = static_cast<std::int16_t>(spec.BorderRight);
-    if (spec.IndentX != 0)
-      col->SetFixedIndentX(spec.IndentX);
-    if (spec.IsInvisible)
+    if (layout.DisplayOptions != 0)
+      IncludeOptions(col, layout.NodeDisplayOptions());
+    if (layout.BorderLeft != 0)
+      col->BorderWidths().Left = static_cast<std::int16_t>(layout.BorderLeft);
+    if (layout.BorderRight != 0)
+      col->BorderWidths().Right = static_cast<std::int16_t>(layout.BorderRight);
+    if (layout.IndentX != 0)
+      col->SetFixedIndentX(layout.IndentX);
+    if (layout.IsInvisible)
       col->SetVisible(false);
   }
   ApplyHeaderSpans();
@@ -230,7 +230,7 @@ void TsxPortfolioControlGridColumns::ApplyHeaderSpans()
   if (!header || !header->IsHeader())
     return;
   for (int c = 1; c < FixedCols; ++c)
-    if (const int span = FixedColumnSpec(c)->TitleSpan; span >= 0 && FixedCol(c))
+    if (const int span = FixedColumnLayout(c)->TitleSpan; span >= 0 && FixedCol(c))
       if (TsxCustomNode* node = header->GetNode(c))
         node->SetColSpan(span);
 }
@@ -238,8 +238,8 @@ void TsxPortfolioControlGridColumns::ApplyHeaderSpans()
 void TsxPortfolioControlGridColumns::SetDefaultConfig()
 {
   for (int c = 1; c < FixedCols; ++c)
-    if (TsxCustomCol* col = FixedCol(c); col && FixedColumnSpec(c)->ColWidth > 0)
-      col->SetWidth(FixedColumnSpec(c)->ColWidth);
+    if (TsxCustomCol* col = FixedCol(c); col && FixedColumnLayout(c)->ColWidth > 0)
+      col->SetWidth(FixedColumnLayout(c)->ColWidth);
 }
 
 TsxOnGetNodeValueEvent TsxPortfolioControlGridColumns::ValueHandler(TsxPortfolioValueHandler AName)

@@ -28,7 +28,7 @@
 
 // The 75 value columns in column order (column 1 first), as X(Name, Title, Settings): the code
 // and the property are Name; a null Title means the code itself ("#13" breaks a two-line
-// header); Settings chain the column's look and role (TsxPortfolioColumnSpec).
+// header); Settings chain the column's look and role (TsxPortfolioColumnLayout).
 // clang-format off
 #define SX_PORTFOLIO_FIXED_COLUMNS(X) \
   X(CurrentValue, "Остаток", Hidden()) \
@@ -141,7 +141,7 @@ using TsxPortfolioValueHandlerProvider =
 using TsxOnNodeValueComputed = std::function<void(int ARowIndex, double AValue)>;
 
 // The look and role of one fixed column; the column table chains these setters.
-struct TsxPortfolioColumnSpec
+struct TsxPortfolioColumnLayout
 {
   enum TsxOption : unsigned
   {
@@ -167,62 +167,62 @@ struct TsxPortfolioColumnSpec
   int TitleSpan = -1; // columns the header title spans besides its own; -1: not set
   TsxPortfolioValueHandler ValueHandler = TsxPortfolioValueHandler::pvhNone;
 
-  TsxPortfolioColumnSpec Plain() const { return *this; }
-  TsxPortfolioColumnSpec Hidden() const
+  TsxPortfolioColumnLayout Plain() const { return *this; }
+  TsxPortfolioColumnLayout Hidden() const
   {
     return With([](auto& S) { S.IsHidden = true; });
   }
-  TsxPortfolioColumnSpec Invisible() const
+  TsxPortfolioColumnLayout Invisible() const
   {
     return With([](auto& S) { S.IsInvisible = true; });
   }
-  TsxPortfolioColumnSpec ReadOnly() const
+  TsxPortfolioColumnLayout ReadOnly() const
   {
     return With([](auto& S) { S.IsReadOnly = true; });
   }
-  TsxPortfolioColumnSpec HighlightNegative() const
+  TsxPortfolioColumnLayout HighlightNegative() const
   {
     return With([](auto& S) { S.IsHighlightNegative = true; });
   }
-  TsxPortfolioColumnSpec Text() const
+  TsxPortfolioColumnLayout Text() const
   {
     return With([](auto& S) { S.ValueType = TsxNodeValueType::ndvText; });
   }
-  TsxPortfolioColumnSpec Quote() const
+  TsxPortfolioColumnLayout Quote() const
   {
     return With([](auto& S) { S.ValueType = TsxNodeValueType::ndvQuote; });
   }
   // A percent column: read-only, coloured, with the percent sign.
-  TsxPortfolioColumnSpec Percent() const { return ReadOnly().Color(0xD9FFFF).Options(PercentSign); }
-  TsxPortfolioColumnSpec Options(unsigned A) const
+  TsxPortfolioColumnLayout Percent() const { return ReadOnly().Color(0xD9FFFF).Options(PercentSign); }
+  TsxPortfolioColumnLayout Options(unsigned A) const
   {
     return With([A](auto& S) { S.DisplayOptions |= A; });
   }
-  TsxPortfolioColumnSpec Color(std::uint32_t A) const
+  TsxPortfolioColumnLayout Color(std::uint32_t A) const
   {
     return With([A](auto& S) { S.ColColor = A; });
   }
-  TsxPortfolioColumnSpec Width(int A) const
+  TsxPortfolioColumnLayout Width(int A) const
   {
     return With([A](auto& S) { S.ColWidth = A; });
   }
-  TsxPortfolioColumnSpec LeftBorder(int A) const
+  TsxPortfolioColumnLayout LeftBorder(int A) const
   {
     return With([A](auto& S) { S.BorderLeft = A; });
   }
-  TsxPortfolioColumnSpec RightBorder(int A) const
+  TsxPortfolioColumnLayout RightBorder(int A) const
   {
     return With([A](auto& S) { S.BorderRight = A; });
   }
-  TsxPortfolioColumnSpec Indent(int A) const
+  TsxPortfolioColumnLayout Indent(int A) const
   {
     return With([A](auto& S) { S.IndentX = A; });
   }
-  TsxPortfolioColumnSpec HeaderSpan(int A) const
+  TsxPortfolioColumnLayout HeaderSpan(int A) const
   {
     return With([A](auto& S) { S.TitleSpan = A; });
   }
-  TsxPortfolioColumnSpec Handler(TsxPortfolioValueHandler A) const
+  TsxPortfolioColumnLayout Handler(TsxPortfolioValueHandler A) const
   {
     return With([A](auto& S) { S.ValueHandler = A; });
   }
@@ -230,9 +230,9 @@ struct TsxPortfolioColumnSpec
 
 private:
   template <typename F>
-  TsxPortfolioColumnSpec With(F AChange) const
+  TsxPortfolioColumnLayout With(F AChange) const
   {
-    TsxPortfolioColumnSpec result = *this;
+    TsxPortfolioColumnLayout result = *this;
     AChange(result);
     return result;
   }
@@ -261,7 +261,7 @@ public:
   explicit TsxPortfolioControlGridColumns(TsxCustomGrid* AGrid);
 
   // The table row of fixed column AIndex (1..75); null for any other index.
-  static const TsxPortfolioColumnSpec* FixedColumnSpec(int AIndex);
+  static const TsxPortfolioColumnLayout* FixedColumnLayout(int AIndex);
   // "PERIOD:PLAN:" or "PERIOD:FACT:" and the period.
   static QByteArray PeriodColCode(int APeriodIndex, bool AIsPlan);
 

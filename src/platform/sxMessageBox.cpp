@@ -23,7 +23,7 @@ PresenterSlot& slot()
   return s;
 }
 
-struct ButtonSpec
+struct TsxButtonChoice
 {
   const char* text;
   int answer;
@@ -45,25 +45,25 @@ int TsxQtMessageBoxPresenter::Show(const QString& AText, const QString& ACaption
   default: break;
   }
 
-  std::vector<ButtonSpec> specs;
+  std::vector<TsxButtonChoice> choices;
   switch (AFlags & sxMB::ButtonsMask) {
   case sxMB::OKCANCEL:
-    specs = {{"OK", IDOK, QMessageBox::AcceptRole}, {"Отмена", IDCANCEL, QMessageBox::RejectRole}};
+    choices = {{"OK", IDOK, QMessageBox::AcceptRole}, {"Отмена", IDCANCEL, QMessageBox::RejectRole}};
     break;
   case sxMB::YESNOCANCEL:
-    specs = {{"Да", IDYES, QMessageBox::YesRole},
-             {"Нет", IDNO, QMessageBox::NoRole},
-             {"Отмена", IDCANCEL, QMessageBox::RejectRole}};
+    choices = {{"Да", IDYES, QMessageBox::YesRole},
+               {"Нет", IDNO, QMessageBox::NoRole},
+               {"Отмена", IDCANCEL, QMessageBox::RejectRole}};
     break;
-  case sxMB::YESNO: specs = {{"Да", IDYES, QMessageBox::YesRole}, {"Нет", IDNO, QMessageBox::NoRole}}; break;
-  default: specs = {{"OK", IDOK, QMessageBox::AcceptRole}}; break;
+  case sxMB::YESNO: choices = {{"Да", IDYES, QMessageBox::YesRole}, {"Нет", IDNO, QMessageBox::NoRole}}; break;
+  default: choices = {{"OK", IDOK, QMessageBox::AcceptRole}}; break;
   }
 
   const int defaultIndex = static_cast<int>((AFlags & sxMB::DefButtonMask) >> 8);
   std::vector<std::pair<QAbstractButton*, int>> buttons;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    QPushButton* button = box.addButton(QString::fromUtf8(specs[i].text), specs[i].role);
-    buttons.emplace_back(button, specs[i].answer);
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    QPushButton* button = box.addButton(QString::fromUtf8(choices[i].text), choices[i].role);
+    buttons.emplace_back(button, choices[i].answer);
     if (static_cast<int>(i) == defaultIndex)
       box.setDefaultButton(button);
   }
