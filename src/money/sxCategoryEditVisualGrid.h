@@ -35,7 +35,7 @@ public:
   virtual void SetOnDeleteByCategoryRequest(const TsxOnDeleteByCategoryRequestEvent& AValue) = 0;
 };
 
-class TsxCategoryEditVisualGrid : public TsxConfigurableCategoryGrid, public IsxOperationsEditorEvents
+class TsxCategoryEditVisualGrid : public TsxConfigurableCategoryGrid, public virtual IsxOperationsEditorEvents
 {
 public:
   explicit TsxCategoryEditVisualGrid(QWidget* AParent = nullptr);

@@ -12,18 +12,11 @@
 using TsxOnAfterOperationEditedEvent =
   std::function<void(QObject* ASender, int ARow, const TsxMoneyOperationInfo* AOldInfo)>;
 
-class IsxMoneyOperationsEventsPublisher
+// The request events are the category grid's (shared with it, not declared twice); the
+// publisher adds the after-edit event.
+class IsxMoneyOperationsEventsPublisher : public virtual IsxOperationsEditorEvents
 {
 public:
-  virtual ~IsxMoneyOperationsEventsPublisher() = default;
-  virtual const TsxOnNewOpRequestEvent& OnInsertRequest() const = 0;
-  virtual const TsxOnEditOpRequestEvent& OnEditRequest() const = 0;
-  virtual const TsxOnDeleteOpRequestEvent& OnDeleteRequest() const = 0;
-  virtual const TsxOnDeleteByCategoryRequestEvent& OnDeleteByCategoryRequest() const = 0;
-  virtual void SetOnInsertRequest(const TsxOnNewOpRequestEvent& AValue) = 0;
-  virtual void SetOnEditRequest(const TsxOnEditOpRequestEvent& AValue) = 0;
-  virtual void SetOnDeleteRequest(const TsxOnDeleteOpRequestEvent& AValue) = 0;
-  virtual void SetOnDeleteByCategoryRequest(const TsxOnDeleteByCategoryRequestEvent& AValue) = 0;
   virtual const TsxOnAfterOperationEditedEvent& OnAfterEdit() const = 0;
   virtual void SetOnAfterEdit(const TsxOnAfterOperationEditedEvent& AValue) = 0;
 };
