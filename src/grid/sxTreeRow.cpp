@@ -19,8 +19,11 @@ TsxTreeRow::~TsxTreeRow()
   const bool cleared = !grid || grid->IsCleared();
   if (!cleared)
     LeaveGroupSummaries();
-  if (!cleared && FParentRow && FParentRow->FChildRows)
+  if (!cleared && FParentRow && FParentRow->FChildRows) {
     FParentRow->FChildRows->RemoveItem(this);
+    // The children become top-level rows: the whole branch leaves the rows above.
+    AddToAncestorsCount(FParentRow, -(1 + FDescendantCount));
+  }
   FParentRow = nullptr;
   FTopmostParentRow = nullptr;
   // Children that stay (the grid deletes one row) must not point at a row that is gone:
@@ -53,9 +56,16 @@ void TsxTreeRow::LeaveGroupSummaries()
     }
 }
 
+void TsxTreeRow::AddToAncestorsCount(TsxTreeRow* AFrom, int ADelta)
+{
+  for (TsxTreeRow* up = AFrom; up; up = up->FParentRow)
+    up->FDescendantCount += ADelta;
+}
+
 void TsxTreeRow::init(IsxVisualGrid* AOwnerGrid, const TsxAppointment* AAppointment, TsxCustomRow* AParentRow)
 {
   FChildRows.reset();
+  FDescendantCount = 0;
   FTopmostParentRow = nullptr;
   TsxCustomRow::init(AOwnerGrid, AAppointment, nullptr);
   SetParentRow(dynamic_cast<TsxTreeRow*>(AParentRow));
@@ -80,7 +90,7 @@ int TsxTreeRow::ChildRowsCount() const
 
 int TsxTreeRow::ChildRowsDeepCount() const
 {
-  return FChildRows ? FChildRows->DeepCount() : 0;
+  return FDescendantCount;
 }
 
 TsxListOfRows* TsxTreeRow::ChildRows()
@@ -130,12 +140,16 @@ void TsxTreeRow::SetParentRow(TsxTreeRow* AValue)
       return;
   TsxTreeRow* old = FParentRow;
   LinkNodesToParent(false);
-  if (old && old->FChildRows)
+  if (old && old->FChildRows) {
     old->FChildRows->RemoveItem(this);
+    AddToAncestorsCount(old, -(1 + FDescendantCount));
+  }
   FParentRow = AValue;
   ResetTopmostParentRows();
-  if (AValue)
+  if (AValue) {
     AValue->ChildRows()->Add(this);
+    AddToAncestorsCount(AValue, 1 + FDescendantCount);
+  }
   LinkNodesToParent(true);
   ParentRowChanged(old);
 }

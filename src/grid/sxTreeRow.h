@@ -70,6 +70,7 @@ public:
   bool valid() const;
 
 private:
+  static void AddToAncestorsCount(TsxTreeRow* AFrom, int ADelta);
   void ResetTopmostParentRows();
   void LinkNodesToParent(bool ALink);
 
@@ -84,6 +85,9 @@ private:
   TsxTreeRow* FParentRow = nullptr;
   TsxTreeRow* FTopmostParentRow = nullptr;
   bool FCollapsed = false;
+  // Rows in this row's branch, kept as rows come and go: a period of the operations grid asks
+  // it on every added operation.
+  int FDescendantCount = 0;
   // Events, made on first assignment
   std::unique_ptr<TsxTreeRowEvents> FEvents;
 };

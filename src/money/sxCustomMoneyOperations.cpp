@@ -163,21 +163,8 @@ int TsxCustomMoneyOperations::PeriodOperationsLimit() const
 
 int TsxCustomMoneyOperations::CountRowsBelow(TsxCustomRow* ARow, int ALimit)
 {
-  auto* tree = dynamic_cast<TsxTreeRow*>(ARow);
-  if (!tree)
-    return 0;
-  int count = 0;
-  // Counting stops at the limit: a full period costs no more than a nearly full one.
-  auto walk = [&](auto&& ASelf, TsxTreeRow* AParent) -> void {
-    for (int i = 0, n = AParent->ChildRowsCount(); i < n && count < ALimit; ++i) {
-      TsxTreeRow* child = AParent->ChildRow(i);
-      ++count;
-      if (child && child->HasChildRows())
-        ASelf(ASelf, child);
-    }
-  };
-  walk(walk, tree);
-  return count;
+  // Every row of the branch counts (a cheque's lines too); the tree keeps that number.
+  return ARow ? std::min(ARow->ChildRowsDeepCount(), ALimit) : 0;
 }
 
 bool TsxCustomMoneyOperations::PeriodRowHasRoom(TsxCustomRow* ARow)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -175,6 +176,36 @@ TEST_F(TreeFixture, MovingABranchResetsTheTopmostAncestorOfEveryRowInIt)
   EXPECT_EQ(d->TopmostParentRow(), other);
   EXPECT_TRUE(d->BelongsToRow(other));
   EXPECT_FALSE(d->BelongsToRow(a));
+  EXPECT_TRUE(AllValid());
+}
+
+// The number of rows in a branch is kept as rows come, move and go; after every step of a
+// seeded sequence it equals a count of the branch.
+TEST_F(TreeFixture, BranchCountsFollowEveryAddMoveAndDelete)
+{
+  std::mt19937 random(2024);
+  const std::function<int(TsxTreeRow*)> recount = [&](TsxTreeRow* ARow) {
+    int result = 0;
+    for (int i = 0; i < ARow->ChildRowsCount(); ++i)
+      result += 1 + recount(ARow->ChildRow(i));
+    return result;
+  };
+  for (int step = 0; step < 400; ++step) {
+    const int rows = FGrid->RowCount();
+    auto anyRow = [&] { return rows > 0 ? FGrid->GetTreeRow(static_cast<int>(random() % rows)) : nullptr; };
+    switch (rows < 3 ? 0 : random() % 4) {
+    case 0:
+    case 1: Add("R", random() % 4 ? anyRow() : nullptr); break;
+    case 2:
+      anyRow()->SetParentRow(random() % 5 ? anyRow() : nullptr); // into its own branch: refused
+      break;
+    default: FGrid->DeleteRow(static_cast<int>(random() % rows));
+    }
+    for (int r = 0; r < FGrid->RowCount(); ++r) {
+      TsxTreeRow* row = FGrid->GetTreeRow(r);
+      ASSERT_EQ(row->ChildRowsDeepCount(), recount(row)) << "step " << step << ", row " << r;
+    }
+  }
   EXPECT_TRUE(AllValid());
 }
 
