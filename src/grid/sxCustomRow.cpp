@@ -11,8 +11,8 @@
 
 // --- TsxCustomRow ----------------------------------------------------------------------
 
-// One allocation for the nodes made with the row: the node slots, then the node list's
-// pointers.
+// One allocation for the nodes made with the row: a small header, then the node slots. The
+// row's node list finds the nodes by their slots while they stay in column order.
 struct TsxCustomRow::TsxNodeBlock
 {
   std::uint32_t Capacity = 0;
@@ -22,7 +22,6 @@ struct TsxCustomRow::TsxNodeBlock
 
   static constexpr std::size_t HeaderSize = 16;
   char* Slot(std::uint32_t AIndex) { return reinterpret_cast<char*>(this) + HeaderSize + AIndex * SlotSize; }
-  TsxCustomNode** Pointers() { return reinterpret_cast<TsxCustomNode**>(Slot(Capacity)); }
 };
 static_assert(sizeof(void*) * 2 >= 16, "block header must fit its slot");
 
@@ -136,8 +135,8 @@ void TsxCustomRow::PrepareNodeBlock(int ACount, const TsxNodeClass& AClass)
     return;
   const std::size_t align = std::max<std::size_t>(AClass.Align, alignof(void*));
   const std::size_t slot = (AClass.Size + align - 1) / align * align;
-  const std::size_t bytes = TsxNodeBlockPool::Rounded(TsxNodeBlock::HeaderSize + static_cast<std::size_t>(ACount) *
-                                                                                   (slot + sizeof(TsxCustomNode*)));
+  const std::size_t bytes =
+    TsxNodeBlockPool::Rounded(TsxNodeBlock::HeaderSize + static_cast<std::size_t>(ACount) * slot);
   void* memory = bytes <= TsxNodeBlockPool::MaxBlockBytes ? TsxNodeBlockPool::Instance().Allocate(bytes) : nullptr;
   const bool pooled = memory != nullptr;
   if (!memory)
@@ -148,7 +147,7 @@ void TsxCustomRow::PrepareNodeBlock(int ACount, const TsxNodeClass& AClass)
   FNodeBlock->Capacity = static_cast<std::uint32_t>(ACount);
   FNodeBlock->SlotSize = static_cast<std::uint32_t>(slot);
   FNodeBlock->PoolBytes = pooled ? static_cast<std::uint32_t>(bytes) : 0;
-  NodeList().UseStorage(FNodeBlock->Pointers(), ACount);
+  NodeList().UseSlots(FNodeBlock->Slot(0), FNodeBlock->SlotSize);
 }
 
 TsxCustomNode* TsxCustomRow::NewNode(const TsxNodeClass& AClass)

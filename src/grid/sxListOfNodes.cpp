@@ -34,7 +34,7 @@ TsxListOfNodes::~TsxListOfNodes()
 
 void TsxListOfNodes::FreeStorage()
 {
-  if (FExternal || !FItems)
+  if (FSlots || FExternal || !FItems)
     return;
   const std::size_t bytes = FCapacity * sizeof(TsxCustomNode*);
   if (FMapped)
@@ -53,8 +53,30 @@ void TsxListOfNodes::Grow(std::uint32_t AMin)
   SetCapacity(static_cast<int>(capacity));
 }
 
+void TsxListOfNodes::WritePointers(std::uint32_t ACapacity)
+{
+  const std::uint32_t count = FCount;
+  const std::size_t bytes = std::max(ACapacity, count) * sizeof(TsxCustomNode*);
+  auto** items =
+    static_cast<TsxCustomNode**>(bytes <= PooledListBytes ? TsxNodeBlockPool::New(bytes) : std::malloc(bytes));
+  if (!items)
+    throw std::bad_alloc();
+  for (std::uint32_t i = 0; i < count; ++i)
+    items[i] = At(i);
+  FItems = items;
+  FCapacity = static_cast<std::uint32_t>(bytes / sizeof(TsxCustomNode*));
+  FSlots = 0;
+  FExternal = 0;
+  FMapped = 0;
+}
+
 void TsxListOfNodes::SetCapacity(int ACapacity)
 {
+  if (FSlots) {
+    // Room asked for ahead: the nodes will come from elsewhere.
+    WritePointers(static_cast<std::uint32_t>(std::max(ACapacity, 1)));
+    return;
+  }
   if (ACapacity <= static_cast<int>(FCapacity))
     return;
   const std::size_t oldBytes = FCapacity * sizeof(TsxCustomNode*);
@@ -109,13 +131,31 @@ void TsxListOfNodes::UseStorage(TsxCustomNode** AStorage, int ACapacity)
   if (FCount != 0 || !AStorage)
     return;
   FreeStorage();
+  FSlots = 0;
   FItems = AStorage;
   FCapacity = static_cast<std::uint32_t>(ACapacity);
   FExternal = 1;
 }
 
+void TsxListOfNodes::UseSlots(void* AFirstSlot, std::uint32_t ASlotSize)
+{
+  if (FCount != 0 || !AFirstSlot || ASlotSize == 0)
+    return;
+  FreeStorage();
+  FBase = static_cast<char*>(AFirstSlot);
+  FCapacity = ASlotSize;
+  FSlots = 1;
+  FExternal = 0;
+  FMapped = 0;
+}
+
 int TsxListOfNodes::Add(TsxCustomNode* ANode)
 {
+  if (FSlots) {
+    if (reinterpret_cast<char*>(ANode) == FBase + static_cast<std::size_t>(FCount) * FCapacity)
+      return static_cast<int>(FCount++);
+    WritePointers(FCount + 1);
+  }
   if (FCount == FCapacity)
     Grow(FCount + 1);
   FItems[FCount] = ANode;
@@ -126,12 +166,25 @@ void TsxListOfNodes::Delete(int AIndex)
 {
   if (AIndex < 0 || static_cast<std::uint32_t>(AIndex) >= FCount)
     return;
+  if (FSlots) {
+    // The last one goes without breaking the order.
+    if (static_cast<std::uint32_t>(AIndex) + 1 == FCount) {
+      --FCount;
+      return;
+    }
+    WritePointers(FCount);
+  }
   std::memmove(FItems + AIndex, FItems + AIndex + 1, (FCount - AIndex - 1) * sizeof(TsxCustomNode*));
   --FCount;
 }
 
 int TsxListOfNodes::IndexOf(const TsxCustomNode* ANode, int AHint) const
 {
+  if (FSlots) {
+    const auto offset = reinterpret_cast<std::uintptr_t>(ANode) - reinterpret_cast<std::uintptr_t>(FBase);
+    const std::uintptr_t index = offset / FCapacity;
+    return offset % FCapacity == 0 && index < FCount ? static_cast<int>(index) : -1;
+  }
   if (AHint >= 0 && static_cast<std::uint32_t>(AHint) < FCount && FItems[AHint] == ANode)
     return AHint;
   for (std::uint32_t i = 0; i < FCount; ++i)
@@ -159,10 +212,10 @@ void TsxListOfNodes::AppendItems(const TsxListOfNodes* AList)
   if (!AList || AList->FCount == 0)
     return;
   const std::uint32_t both = FCount + AList->FCount;
-  if (FCapacity < both)
+  if (FSlots || FCapacity < both)
     SetCapacity(static_cast<int>(both + 16));
   for (std::uint32_t i = AList->FCount; i-- > 0;)
-    FItems[FCount++] = AList->FItems[i];
+    FItems[FCount++] = AList->At(i);
 }
 
 // --- lists -----------------------------------------------------------------------------

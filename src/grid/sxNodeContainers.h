@@ -62,23 +62,28 @@ using TsxContainerNotifyEvent = std::function<void(TsxCustomNodeContainer* ASend
 using TsxContainerResizedEvent = std::function<void(TsxCustomNodeContainer* ASender, int AOldSize, int ANewSize)>;
 
 // The nodes of a row or a column in order of the other dimension. No lock of its own (the
-// grid's item locks guard it) and no spare capacity unless asked for: a row's list sits in
-// its row's block with room for exactly its nodes.
+// grid's item locks guard it) and no spare capacity unless asked for.
+//
+// A row's nodes are made one after another in slots of one block, in column order: as long
+// as they stay so, the list keeps no pointers at all and computes a node's address from its
+// index (and an index from an address). The first change that breaks the order (a node put
+// elsewhere, one taken out of the middle) writes the pointers out and the list goes on as an
+// ordinary one.
 class TsxListOfNodes
 {
 public:
-  TsxListOfNodes() : FCapacity(0), FExternal(0), FMapped(0) {}
+  TsxListOfNodes() : FCapacity(0), FExternal(0), FMapped(0), FSlots(0) {}
   ~TsxListOfNodes();
   TsxListOfNodes(const TsxListOfNodes&) = delete;
   TsxListOfNodes& operator=(const TsxListOfNodes&) = delete;
 
   int Count() const { return static_cast<int>(FCount); }
-  int Capacity() const { return static_cast<int>(FCapacity); }
   TsxCustomNode* GetNode(int AIndex) const
   {
-    return AIndex >= 0 && static_cast<std::uint32_t>(AIndex) < FCount ? FItems[AIndex] : nullptr;
+    return AIndex >= 0 && static_cast<std::uint32_t>(AIndex) < FCount ? At(static_cast<std::uint32_t>(AIndex))
+                                                                      : nullptr;
   }
-  TsxCustomNode* operator[](int AIndex) const { return FItems[AIndex]; }
+  TsxCustomNode* operator[](int AIndex) const { return At(static_cast<std::uint32_t>(AIndex)); }
 
   int Add(TsxCustomNode* ANode);
   void Delete(int AIndex);
@@ -90,20 +95,38 @@ public:
   void SetCapacity(int ACapacity);
   // Appends the other list's nodes from its last to its first (they arrive reversed).
   void AppendItems(const TsxListOfNodes* AList);
-  // Uses borrowed storage with room for ACapacity nodes (the row's block); the list must be empty.
+  // Uses borrowed storage with room for ACapacity nodes; the list must be empty.
   void UseStorage(TsxCustomNode** AStorage, int ACapacity);
+  // Lists the nodes that will be made in the slots from AFirstSlot on, ASlotSize bytes
+  // apart, without storing pointers; the list must be empty.
+  void UseSlots(void* AFirstSlot, std::uint32_t ASlotSize);
+  // Whether the nodes are still listed by their slots (no pointers kept).
+  bool ListsBySlots() const { return FSlots != 0; }
 
 private:
+  TsxCustomNode* At(std::uint32_t AIndex) const
+  {
+    return FSlots ? reinterpret_cast<TsxCustomNode*>(FBase + static_cast<std::size_t>(AIndex) * FCapacity)
+                  : FItems[AIndex];
+  }
   void Grow(std::uint32_t AMin);
   void FreeStorage();
+  // Leaves the slot form: the pointers written out into storage of our own.
+  void WritePointers(std::uint32_t ACapacity);
 
-  TsxCustomNode** FItems = nullptr;
+  union
+  {
+    TsxCustomNode** FItems = nullptr;
+    char* FBase; // the first slot, while the nodes are listed by their slots
+  };
   std::uint32_t FCount = 0;
-  std::uint32_t FCapacity : 30;
+  // The number of pointers there is room for; the size of a slot while listed by slots.
+  std::uint32_t FCapacity : 29;
   std::uint32_t FExternal : 1; // FItems is borrowed storage, not ours to free
   // Long lists (a column's) live in their own memory mapping and grow by remapping, so
   // they neither copy nor leave large holes in the heap that the rows' blocks come from.
   std::uint32_t FMapped : 1;
+  std::uint32_t FSlots : 1;
 };
 
 // Four edges as small integers (border widths and padding).

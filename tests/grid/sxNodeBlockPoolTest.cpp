@@ -4,12 +4,14 @@
 // dying side by side. Every node must keep its value, and the memory must go back.
 
 #include "grid/sxCustomGrid.h"
+#include "grid/sxNodeContainers.h"
 #include "grid/sxNodeBlockPool.h"
 #include "grid/sxTreeGrid.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -151,3 +153,50 @@ TEST(NodeBlockPool, GridsOfDifferentNodesShareChunksAndDieInAnyOrder)
 }
 
 } // namespace
+
+// A row's list finds its nodes by their block while they stay in column order; whatever
+// breaks the order writes the pointers out, and the list answers the same before and after.
+// (Only addresses are compared here: no node is made.)
+TEST(NodeBlockPool, ANodeListBySlotsAnswersLikeAListOfPointers)
+{
+  constexpr std::uint32_t slot = 32;
+  alignas(16) static char block[slot * 8];
+  auto at = [](int AIndex) { return reinterpret_cast<TsxCustomNode*>(block + AIndex * slot); };
+  alignas(16) static char elsewhere[slot];
+  auto* foreign = reinterpret_cast<TsxCustomNode*>(elsewhere);
+
+  TsxListOfNodes list;
+  list.UseSlots(block, slot);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(list.Add(at(i)), i);
+  EXPECT_TRUE(list.ListsBySlots());
+  EXPECT_EQ(list.GetNode(3), at(3));
+  EXPECT_EQ(list.GetNode(5), nullptr);
+  EXPECT_EQ(list.IndexOf(at(4)), 4);
+  EXPECT_EQ(list.IndexOf(at(5)), -1) << "a slot not yet listed";
+  EXPECT_EQ(list.IndexOf(reinterpret_cast<TsxCustomNode*>(block + 8)), -1) << "inside a slot";
+  EXPECT_EQ(list.IndexOf(foreign), -1);
+  list.Delete(4);
+  EXPECT_TRUE(list.ListsBySlots()) << "the last one goes without breaking the order";
+  EXPECT_EQ(list.Count(), 4);
+
+  // A node from elsewhere, then one out of the middle.
+  EXPECT_EQ(list.Add(foreign), 4);
+  EXPECT_FALSE(list.ListsBySlots());
+  EXPECT_TRUE(list.Remove(at(1)));
+  const std::vector<TsxCustomNode*> expected{at(0), at(2), at(3), foreign};
+  ASSERT_EQ(list.Count(), 4);
+  for (int i = 0; i < list.Count(); ++i) {
+    EXPECT_EQ(list.GetNode(i), expected[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(list.IndexOf(expected[static_cast<std::size_t>(i)]), i);
+  }
+
+  TsxListOfNodes middle;
+  middle.UseSlots(block, slot);
+  for (int i = 0; i < 3; ++i)
+    middle.Add(at(i));
+  middle.Delete(0);
+  EXPECT_FALSE(middle.ListsBySlots());
+  EXPECT_EQ(middle.GetNode(0), at(1));
+  EXPECT_EQ(middle.GetNode(1), at(2));
+}
