@@ -1,6 +1,7 @@
 // The look-ups of a grid: rows and columns by appointment code, ID, key and title, and the
 // indexes that answer them.
 #include "grid/sxCustomGrid.h"
+#include "core/sxCachedCast.h"
 
 // --- lookups -------------------------------------------------------------------------------
 
@@ -122,13 +123,13 @@ void TsxCustomGrid::RowKeyChanged(int ASlot, TsxCustomRow* ARow, const QUuid& AO
 
 void TsxCustomGrid::ContainerIDChanged(TsxCustomNodeContainer* AContainer, const QUuid& AOldID)
 {
-  if (auto* row = dynamic_cast<TsxCustomRow*>(AContainer))
+  if (auto* row = sxCachedCast<TsxCustomRow>(AContainer))
     RowKeyChanged(RowIDKeySlot, row, AOldID, row->ID());
 }
 
 void TsxCustomGrid::ContainerCodeChanged(TsxVisualNodeContainer* AContainer, const QByteArray& AOldCode)
 {
-  if (auto* row = dynamic_cast<TsxCustomRow*>(AContainer)) {
+  if (auto* row = sxCachedCast<TsxCustomRow>(AContainer)) {
     if (FRows && FRowCodeIndex && !FRowIndexesOff)
       FRowCodeIndex->KeyChanged(row, sxCodeKey(AOldCode), sxCodeKey(row->Appointment()));
   } else if (auto* col = dynamic_cast<TsxCustomCol*>(AContainer)) {

@@ -1,4 +1,5 @@
 #include "grid/sxTreeGrid.h"
+#include "core/sxCachedCast.h"
 #include "grid/sxVisualNode.h"
 
 #include "grid/sxCustomGridLoader.h"
@@ -195,14 +196,14 @@ void TsxTreeGrid::RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustomRow* AP
   TsxCustomGrid::RowParentChanged(AOldParentRow, AParentRow, AChildRow);
   if (AOldParentRow == AParentRow)
     return;
-  auto* child = dynamic_cast<TsxTreeRow*>(AChildRow);
-  if (auto* old = dynamic_cast<TsxTreeRow*>(AOldParentRow)) {
+  auto* child = sxCachedCast<TsxTreeRow>(AChildRow);
+  if (auto* old = sxCachedCast<TsxTreeRow>(AOldParentRow)) {
     old->DoChildRowRemoved(child);
     if (!old->HasAvailableChildren())
       if (TsxCustomNode* node = old->GetNode(0))
         node->SetButtons(node->Buttons() - TsxVisualNodeButtons{VB::nbnExpand});
   }
-  if (auto* parent = dynamic_cast<TsxTreeRow*>(AParentRow)) {
+  if (auto* parent = sxCachedCast<TsxTreeRow>(AParentRow)) {
     parent->DoChildRowInserted(child);
     if (parent->HasAvailableChildren())
       if (TsxCustomNode* node = parent->GetNode(0); node && !node->HasButton(VB::nbnExpand)) {

@@ -1,4 +1,5 @@
 #include "grid/sxTreeRow.h"
+#include "core/sxCachedCast.h"
 
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxTreeNode.h"
@@ -68,7 +69,7 @@ void TsxTreeRow::init(IsxVisualGrid* AOwnerGrid, const TsxAppointment* AAppointm
   FDescendantCount = 0;
   FTopmostParentRow = nullptr;
   TsxCustomRow::init(AOwnerGrid, AAppointment, nullptr);
-  SetParentRow(dynamic_cast<TsxTreeRow*>(AParentRow));
+  SetParentRow(sxCachedCast<TsxTreeRow>(AParentRow));
 }
 
 void TsxTreeRow::InitDefaults()

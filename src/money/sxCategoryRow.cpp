@@ -1,4 +1,5 @@
 #include "money/sxCategoryRow.h"
+#include "core/sxCachedCast.h"
 
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
@@ -49,7 +50,7 @@ TsxCategoryRow::~TsxCategoryRow()
 void TsxCategoryRow::init(IsxVisualGrid* AOwnerGrid, const TsxAppointment* AAppointment, TsxCustomRow* AParentRow)
 {
   TsxAppointment appointment = AAppointment ? *AAppointment : TsxAppointment();
-  if (auto* parent = dynamic_cast<TsxCategoryRow*>(AParentRow)) {
+  if (auto* parent = sxCachedCast<TsxCategoryRow>(AParentRow)) {
     const QByteArray parentCode = parent->ChildAppointmentsCode();
     if (!parentCode.isEmpty() && !StartsWithCode(appointment.Name, parentCode + ':'))
       appointment.Name = parentCode + ':' + appointment.Name;

@@ -1,4 +1,5 @@
 #include "money/sxConfigurableCategoryGrid.h"
+#include "core/sxCachedCast.h"
 
 #include "core/sxIThreadSafe.h"
 #include "grid/sxCustomNode.h"
@@ -16,7 +17,7 @@ void TsxConfigurableCategoryGrid::init()
   TsxCategorizedVisualGrid::init();
   FRemByUserCategories.reserve(24);
   FExternalIDSlot = AddRowKeyIndex([](const TsxCustomRow* ARow) {
-    const auto* row = dynamic_cast<const Row*>(ARow);
+    const auto* row = sxCachedCast<const Row>(ARow);
     return row ? row->ExternalID() : QUuid();
   });
 }
@@ -77,7 +78,7 @@ void TsxConfigurableCategoryGrid::SaveCategoryConfigurator(Row* AConfiguredCateg
 void TsxConfigurableCategoryGrid::RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow,
                                                    TsxCustomRow* AChildRow)
 {
-  auto* parent = dynamic_cast<Row*>(AParentRow);
+  auto* parent = sxCachedCast<Row>(AParentRow);
   if (parent && parent->IsConfigurated() && !IsCleared())
     if (auto* child = dynamic_cast<Row*>(AChildRow))
       InitCategoryConfigurator(child);

@@ -1,4 +1,5 @@
 #include "money/sxCustomMoneyOperations.h"
+#include "core/sxCachedCast.h"
 
 #include "core/sxDateRoutines.h"
 #include "core/sxIThreadSafe.h"
@@ -227,7 +228,7 @@ TsxMoneyOperationRow* TsxCustomMoneyOperations::AddOperation(const TsxMoneyOpera
 
 bool TsxCustomMoneyOperations::IsPeriodGroupRow(const TsxCustomRow* ARow) const
 {
-  const auto* row = dynamic_cast<const TsxMoneyOperationRow*>(ARow);
+  const auto* row = sxCachedCast<const TsxMoneyOperationRow>(ARow);
   if (!row)
     return false;
   const int period = row->InternalIndex() - 1;
@@ -496,7 +497,7 @@ void TsxCustomMoneyOperations::WriteOperationToRow(int AIndex, TsxMoneyOperation
     SetOperationRowTagIDs(ARow, QByteArray(), FTagRepository.get());
   if (AInfo.ChequeID.isNull())
     // A date outside every period leaves the row where it is.
-    if (auto* group = dynamic_cast<TsxTreeRow*>(GetRow(PeriodGroupRow(AInfo.OperationDate)));
+    if (auto* group = sxCachedCast<TsxTreeRow>(GetRow(PeriodGroupRow(AInfo.OperationDate)));
         group && ARow->ParentRow() != group)
       ARow->SetParentRow(group);
 }

@@ -1,4 +1,5 @@
 #include "money/sxCustomMoneyOperationsGrid.h"
+#include "core/sxCachedCast.h"
 
 #include "core/sxDateRoutines.h"
 #include "core/sxIThreadSafe.h"
@@ -41,7 +42,7 @@ bool IsPlainValue(TsxCustomNode* ANode)
 
 TsxCustomMoneyOperations* OperationsGridOf(TsxMoneyOperationRow* ARow)
 {
-  return ARow ? dynamic_cast<TsxCustomMoneyOperations*>(ARow->OwnerGrid()) : nullptr;
+  return ARow ? sxCachedCast<TsxCustomMoneyOperations>(ARow->OwnerGrid()) : nullptr;
 }
 
 } // namespace
@@ -57,7 +58,7 @@ void TsxCustomMoneyOperationsGrid::init()
   // The layers below install their own row class while they initialise.
   SetRowClass(&sxNewRow<TsxMoneyOperationRow>);
   FOperationIDSlot = AddRowKeyIndex([](const TsxCustomRow* ARow) {
-    const auto* row = dynamic_cast<const TsxMoneyOperationRow*>(ARow);
+    const auto* row = sxCachedCast<const TsxMoneyOperationRow>(ARow);
     return row ? row->OperationID() : QUuid();
   });
 }
@@ -72,7 +73,7 @@ TsxCustomNode* TsxCustomMoneyOperationsGrid::OperationNode(TsxCustomRow* ARow, T
 
 TsxMoneyOperationRow* TsxCustomMoneyOperationsGrid::GetOperationRows(int AIndex) const
 {
-  return dynamic_cast<TsxMoneyOperationRow*>(GetRow(AIndex));
+  return sxCachedCast<TsxMoneyOperationRow>(GetRow(AIndex));
 }
 
 TDateTime TsxCustomMoneyOperationsGrid::DefaultOperationDate() const

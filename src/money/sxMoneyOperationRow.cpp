@@ -1,4 +1,5 @@
 #include "money/sxMoneyOperationRow.h"
+#include "core/sxCachedCast.h"
 
 #include "core/sxDateRoutines.h"
 #include "grid/sxIVisualGrid.h"
@@ -37,7 +38,7 @@ void TsxMoneyOperationRow::SetOperationID(const QUuid& AValue)
   const QUuid old = FOperationID;
   FOperationID = AValue;
   IsxVisualGrid* grid = OwnerGrid();
-  if (auto* owner = dynamic_cast<IsxMoneyOperationRowOwner*>(grid))
+  if (auto* owner = sxCachedCast<IsxMoneyOperationRowOwner>(grid))
     if (const int slot = owner->OperationIDKeySlot(); slot >= 0)
       grid->RowKeyChanged(slot, this, old, AValue);
 }
