@@ -352,13 +352,19 @@ double DepositInterestStatedAnnual(const TsxPFHolding& H, double AProceeds)
     if (tranches.empty())
       return 0.0;
     WalkDeposit(H, tranches, true);
-    // Each tranche's rate counts by the money taken out of it in the range.
+    // Each tranche's rate counts by the money taken out of it in the range. The rate is the
+    // average over that money: capitalised interest taken out with it earned nothing of its
+    // own here, and must not make the rate of a capitalised deposit lower than that of one
+    // whose interest was paid out.
     double e = 0;
-    for (const TsxPFTranche& t : tranches)
+    double takenOut = 0;
+    for (const TsxPFTranche& t : tranches) {
+      takenOut += t.TakenOut;
       if (t.Days != 0)
         e += Checked(t.TakenOut * t.Interest / t.Days);
+    }
     e *= DaysPerYear;
-    return AProceeds > 0 ? Divide(e, AProceeds) : 0.0;
+    return AProceeds > 0 && takenOut > 0 ? Divide(e, takenOut) : 0.0;
   });
 }
 
@@ -375,8 +381,13 @@ double RemainingTranchesAnnual(const TsxPFHolding& H, double APrice)
     WalkFifo(
       tranches, sales, [](const TsxPFTranche&, const TsxPFTranche&, double, double) {},
       [](const TsxPFTranche&, double) {});
+    // Units bought weigh their own growth; capitalised units weigh by their value: what they are
+    // worth in percent of the cost that earned them, counted for the units bought so far. The
+    // result so does not depend on the size of a unit, and free units count as the current
+    // percentage counts them.
     double weighted = 0;
     double costHeld = 0;
+    double unitsHeld = 0;
     TDateTime lastPurchase = 0;
     for (const TsxPFTranche& t : tranches) {
       const double r = t.Remaining;
@@ -385,14 +396,15 @@ double RemainingTranchesAnnual(const TsxPFHolding& H, double APrice)
       if (!t.Capitalized && t.Price > 0) {
         lastPurchase = t.Date;
         costHeld += Checked(t.Price * r);
+        unitsHeld += r;
         weighted += Checked(r * Divide((APrice - t.Price) * 100, t.Price) * DaysPerYear /
                             (std::floor(H.Today) - std::floor(t.Date) + 1));
       } else if (t.Capitalized && lastPurchase <= t.Date && costHeld > 0) {
-        weighted += Checked(r * Divide(APrice * 100, costHeld) * DaysPerYear /
+        weighted += Checked(unitsHeld * Divide(r * APrice * 100, costHeld) * DaysPerYear /
                             (std::floor(t.Date) - std::floor(lastPurchase) + 1));
       }
     }
-    return H.CurrentAmount > 0 ? Divide(weighted, H.CurrentAmount) : 0.0;
+    return H.CurrentAmount > 0 && unitsHeld > 0 ? Divide(weighted, unitsHeld) : 0.0;
   });
 }
 

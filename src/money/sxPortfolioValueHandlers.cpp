@@ -201,6 +201,16 @@ TsxPFHolding ReadLocked(const TsxPortfolioGridCategoryRow* ARow, const Cols* ACo
   return ReadHolding(ARow, AColumns);
 }
 
+// The stated figures of the holding: the matching of its sales, under the grid's data lock; all
+// 0 while the grid reloads or outside the investments.
+TsxPFMatchResult StatedFigures(const TsxPortfolioGridCategoryRow* ARow, const Cols* AColumns)
+{
+  if (!ARow->OwnerGrid() || ARow->OwnerGrid()->IsReloaded() || !IsUnderInvestments(ARow))
+    return {};
+  TsxDataLockGuard lock(ARow->OwnerGrid());
+  return sxPortfolioCalc::StatedProfit(ReadHolding(ARow, AColumns));
+}
+
 // The investments group the row lies in, or null.
 const TsxPortfolioGroupInvestments* InvestmentsOf(const TsxTreeRow* ARow)
 {
@@ -299,14 +309,12 @@ TsxOnGetNodeValueEvent Handler(Cols* AColumns, TsxPortfolioValueHandler AName)
     });
   case PVH::pvhStatedProfit:
     return Guard("CalcStatedProfit", [AColumns](TsxCustomNode* ANode) -> double {
-      const TsxPortfolioGridCategoryRow* row = InvestmentRow(ANode);
-      if (!row)
+      const TsxPortfolioGridCategoryRow* row = HoldingRow(ANode);
+      if (!row || !row->OwnerGrid() || row->OwnerGrid()->IsReloaded())
         return 0;
-      TsxPFMatchResult r;
-      {
-        TsxDataLockGuard lock(row->OwnerGrid());
-        r = calc::StatedProfit(ReadHolding(row, AColumns));
-      }
+      // A holding outside the investments has no closed position: what an earlier computation
+      // wrote there (before the holding was moved out) must not stay on screen.
+      const TsxPFMatchResult r = StatedFigures(row, AColumns);
       SetValueOf(row, AColumns, &Cols::ClosedBringIn, r.ClosedCost);
       SetValueOf(row, AColumns, &Cols::ClosedBringInAmount, r.ClosedQuantity);
       SetValueOf(row, AColumns, &Cols::ComputedStatedPercentageAnnual, r.AnnualPercentage);
@@ -315,22 +323,20 @@ TsxOnGetNodeValueEvent Handler(Cols* AColumns, TsxPortfolioValueHandler AName)
           event(sale.RowIndex, sale.Profit);
       return r.StatedProfit;
     });
+  // The stated percentages match the holding themselves rather than read the stated profit's
+  // node: that read would run its handler again and report every sale's profit once more.
   case PVH::pvhStatedPercentage:
     return Guard("CalcCurrentSum", [AColumns](TsxCustomNode* ANode) -> double {
       const TsxPortfolioGridCategoryRow* row = HoldingRow(ANode);
       if (!row)
         return 0;
-      // The stated profit first: it writes the closed cost.
-      const double profit = ValueOf(row, AColumns, &Cols::StatedProfit);
-      return calc::StatedPercentage(profit, ValueOf(row, AColumns, &Cols::ClosedBringIn));
+      const TsxPFMatchResult r = StatedFigures(row, AColumns);
+      return calc::StatedPercentage(r.StatedProfit, r.ClosedCost);
     });
   case PVH::pvhStatedPercentageAnnual:
     return Guard("CalcCurrentSum", [AColumns](TsxCustomNode* ANode) -> double {
       const TsxPortfolioGridCategoryRow* row = HoldingRow(ANode);
-      if (!row)
-        return 0;
-      ValueOf(row, AColumns, &Cols::StatedProfit); // writes the annual percentage
-      return ValueOf(row, AColumns, &Cols::ComputedStatedPercentageAnnual);
+      return row ? StatedFigures(row, AColumns).AnnualPercentage : 0;
     });
   case PVH::pvhPeriodicGroupRestsSum:
     return [](TsxCustomNode* ANode, double& AValue) {
