@@ -20,9 +20,12 @@
 #include "support/sxTestSupport.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -645,4 +648,146 @@ TEST_F(PortfolioFigures, GroupCurrentSumIsTheSumOfItsHoldings)
   EXPECT_DOUBLE_EQ(p.Value(second, &Columns::CurrentSum), 50);
   EXPECT_DOUBLE_EQ(p.Value(kind, &Columns::CurrentSum), 1650);
   EXPECT_DOUBLE_EQ(p.Value(p.Investments, &Columns::CurrentSum), 1650);
+}
+
+// --- what is kept edit by edit never differs from a reload ---------------------------------
+
+namespace {
+
+// The figures of a holding as the grid shows them, each read through its node, in the order
+// given; then the columns the stated profit writes, after it ran.
+std::vector<double> Figures(const TestPortfolio& P, TsxCustomRow* ARow, std::mt19937* AShuffle)
+{
+  std::vector<ColGetter> computed = {&Columns::CurrentAmount,
+                                     &Columns::BringIn,
+                                     &Columns::Incoming_BringIn,
+                                     &Columns::CurrentSum,
+                                     &Columns::CurrentYield,
+                                     &Columns::CurrentPercentage,
+                                     &Columns::CurrentPercentageAnnual,
+                                     &Columns::StatedProfit,
+                                     &Columns::StatedPercentage,
+                                     &Columns::StatedPercentageAnnual,
+                                     &Columns::AccumulatedInterest,
+                                     &Columns::AccumulatedFee};
+  std::vector<std::size_t> order(computed.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  if (AShuffle)
+    std::shuffle(order.begin(), order.end(), *AShuffle);
+  std::vector<double> result(computed.size());
+  for (std::size_t i : order)
+    result[i] = P.Value(ARow, computed[i]);
+  P.Value(ARow, &Columns::StatedProfit);
+  for (ColGetter col :
+       {&Columns::ClosedBringIn, &Columns::ClosedBringInAmount, &Columns::ComputedStatedPercentageAnnual})
+    result.push_back(P.Value(ARow, col));
+  return result;
+}
+
+struct PortfolioShape
+{
+  TsxCustomRow* (*Parent)(const TestPortfolio&);
+  double Rate;
+  double UnitPrice; // of the operations' sums
+};
+
+// Two securities and a deposit, so that the kinds sum more than one holding.
+const PortfolioShape Shapes[] = {
+  {[](const TestPortfolio& P) -> TsxCustomRow* { return P.Investments->Securities(); }, 150, 100},
+  {[](const TestPortfolio& P) -> TsxCustomRow* { return P.Investments->Deposits(); }, 1, 1},
+  {[](const TestPortfolio& P) -> TsxCustomRow* { return P.Investments->Securities(); }, 40, 30},
+};
+
+void AddHoldings(TestPortfolio& P, const std::vector<double>& ARates)
+{
+  for (std::size_t i = 0; i < std::size(Shapes); ++i)
+    P.AddHolding(Shapes[i].Parent(P), ARates[i]);
+}
+
+} // namespace
+
+// Purchases, sales, interest, capitalisations and fees are added, edited and deleted in any
+// order, some before the shown range, some after today; after every step each holding and each
+// group shows what a portfolio loaded afresh with the surviving operations shows.
+TEST_F(PortfolioFigures, FiguresKeptEditByEditEqualThoseOfAReload)
+{
+  for (const unsigned seed : {7u, 1234u, 99991u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const auto pick = [&](int AFrom, int ATo) { return std::uniform_int_distribution<int>(AFrom, ATo)(random); };
+    const auto randomDate = [&] { return QDate(2023, 7, 1).addDays(pick(0, 548)); }; // to 31 Dec 2024
+    const auto randomSum = [&](int AHolding, double AQuantity) {
+      return AQuantity * Shapes[AHolding].UnitPrice * pick(8, 13) / 10;
+    };
+
+    TestPortfolio live(FParent.get(), &FController);
+    std::vector<double> rates;
+    for (const PortfolioShape& s : Shapes)
+      rates.push_back(s.Rate);
+    AddHoldings(live, rates);
+    int nextId = 0;
+    for (int step = 0; step < 70; ++step) {
+      SCOPED_TRACE(step);
+      const int action = live.Ops.empty() ? 0 : pick(0, 99);
+      const auto someOp = [&] {
+        auto it = live.Ops.begin();
+        std::advance(it, pick(0, static_cast<int>(live.Ops.size()) - 1));
+        return it->first;
+      };
+      if (action < 40) {
+        TestOp op;
+        op.Id = ++nextId;
+        op.Holding = pick(0, static_cast<int>(std::size(Shapes)) - 1);
+        const int kind = pick(0, 99);
+        op.K = kind < 35   ? Kind::Buy
+               : kind < 60 ? Kind::Sell
+               : kind < 75 ? Kind::Capitalise
+               : kind < 90 ? Kind::Interest
+                           : Kind::Fee;
+        op.Quantity = pick(1, 20) * (op.Holding == 1 ? 1000 : 1);
+        op.Sum = op.K == Kind::Capitalise && op.Holding != 1 ? 0 : randomSum(op.Holding, op.Quantity);
+        op.Date = randomDate();
+        live.Add(op);
+      } else if (action < 52) {
+        const int id = someOp();
+        live.SetQuantity(id, pick(1, 20) * (live.Ops.at(id).Holding == 1 ? 1000 : 1));
+      } else if (action < 64) {
+        const int id = someOp();
+        live.SetSum(id, randomSum(live.Ops.at(id).Holding, live.Ops.at(id).Quantity));
+      } else if (action < 76) {
+        live.SetDate(someOp(), randomDate());
+      } else if (action < 88) {
+        live.Delete(someOp());
+      } else if (action < 93) {
+        const int h = pick(0, 2);
+        if (h != 1) {
+          rates[h] = pick(10, 300);
+          live.Node(live.Holdings[h], &Columns::Rate)->SetValue(rates[h]);
+        }
+      } else {
+        // Some figures read between the changes, as painting reads them.
+        for (int i = 0; i < 3; ++i)
+          Figures(live, live.Holdings[pick(0, 2)], &random);
+      }
+      if (step % 3 != 2 && step != 69)
+        continue;
+
+      TestPortfolio fresh(FParent.get(), &FController);
+      AddHoldings(fresh, rates);
+      for (const auto& [id, op] : live.Ops)
+        fresh.Add(op);
+      for (std::size_t h = 0; h < live.Holdings.size(); ++h) {
+        SCOPED_TRACE(h);
+        const std::vector<double> kept = Figures(live, live.Holdings[h], &random);
+        const std::vector<double> loaded = Figures(fresh, fresh.Holdings[h], nullptr);
+        for (std::size_t i = 0; i < kept.size(); ++i)
+          ASSERT_DOUBLE_EQ(kept[i], loaded[i]) << "figure " << i;
+      }
+      for (ColGetter col : {&Columns::CurrentSum, &Columns::CurrentAmount, &Columns::BringIn})
+        for (const auto group : {+[](const TestPortfolio& P) -> TsxCustomRow* { return P.Investments->Securities(); },
+                                 +[](const TestPortfolio& P) -> TsxCustomRow* { return P.Investments; }})
+          ASSERT_DOUBLE_EQ(live.Value(group(live), col), fresh.Value(group(fresh), col));
+    }
+  }
 }
