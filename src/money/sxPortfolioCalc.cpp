@@ -38,6 +38,8 @@ struct TsxPFTranche
   double Interest = 0;
   std::int32_t Days = 0;
   double TakenOut = 0;
+  bool Paid = false;         // a payment was shared to the tranche
+  TDateTime PaidThrough = 0; // the day of that payment
 };
 
 using TsxPFTranches = std::vector<TsxPFTranche>;
@@ -177,20 +179,26 @@ void WalkDeposit(const TsxPFHolding& H, TsxPFTranches& ATranches, bool AStated)
     }
   };
 
-  for (const TsxPFTranche& p : payments) {
-    const TDateTime c = p.Date;
+  for (std::size_t pi = 0; pi < payments.size();) {
+    const TDateTime c = payments[pi].Date;
     if (!AStated && c > H.Today)
       break;
     takeWithdrawals(c, false);
     if (AStated && wi >= withdrawals.size())
       break;
-    if (InRange(H, c)) {
+    // Payments of one day are shared as one: a second one would find the day accrued already
+    // and be lost.
+    double money = 0;
+    for (; pi < payments.size() && std::floor(payments[pi].Date) == std::floor(c); ++pi) {
+      const TsxPFTranche& p = payments[pi];
       double price = p.Price;
       if (p.CapitalizationAccount) {
         // Interest booked back into the deposit is worth what the deposit pays out for a unit.
         price = wi < withdrawals.size() && withdrawals[wi].Price > 0 ? withdrawals[wi].Price : H.Rate;
       }
-      const double money = Checked(p.Remaining * price);
+      money += Checked(p.Remaining * price);
+    }
+    if (InRange(H, c)) {
       double held = 0;
       std::vector<TsxPFTranche*> open;
       for (TsxPFTranche& t : ATranches) {
@@ -203,8 +211,14 @@ void WalkDeposit(const TsxPFHolding& H, TsxPFTranches& ATranches, bool AStated)
       if (!open.empty()) {
         const double percent = Divide(money * 100, held);
         for (TsxPFTranche* t : open) {
+          // Days count both ends of a period; the day of the payment before was counted in the
+          // period it ended, and is not counted again.
+          const double from = std::floor(std::max(lastAccrual, t->Date));
+          const double firstDay = t->Paid && from <= t->PaidThrough ? from + 1 : from;
           t->Interest += percent;
-          t->Days += static_cast<std::int32_t>(std::floor(c - std::max(lastAccrual, t->Date) + 1));
+          t->Days += static_cast<std::int32_t>(std::floor(c) - firstDay + 1);
+          t->Paid = true;
+          t->PaidThrough = std::floor(c);
         }
       }
     }

@@ -7,6 +7,7 @@
 #include "money/sxPortfolioCalc.h"
 #include "support/sxTestSupport.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -349,4 +350,35 @@ TEST(PortfolioCalc, DepositStatedRateIsThatOfTheMoneyPaidIn)
   const TsxPFMatchResult r = calc::StatedProfit(h);
   EXPECT_EQ(r.StatedProfit, 0);
   EXPECT_NEAR(r.AnnualPercentage, 1, 1E-12);
+}
+
+// 10 of interest on a deposit of 1000 over a year is 1 % a year however it was paid: at once,
+// in two payments of one day, or month by month.
+TEST(PortfolioCalc, DepositRateDoesNotDependOnHowTheInterestWasPaid)
+{
+  struct Case
+  {
+    const char* Name;
+    std::vector<std::pair<TDateTime, double>> Payments;
+  };
+  std::vector<std::pair<TDateTime, double>> monthly;
+  for (int k = 1; k <= 12; ++k)
+    monthly.emplace_back(599 + std::round(k * 365.0 / 12), 10.0 / 12);
+  const Case cases[] = {
+    {"one payment a year after", {{964, 10}}},
+    {"two payments on that day", {{964, 4}, {964, 6}}},
+    {"twelve payments a month apart", monthly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxPFHolding h = Holding();
+    h.IsDeposit = true;
+    h.Rate = 1;
+    h.BringIn = {Op(1000, 1000, 600, 1)}; // days 600 to 964: a year
+    for (const auto& [date, amount] : c.Payments)
+      h.Interest.push_back(Capitalised(amount, amount, date));
+    h.Capitalized = h.Interest;
+    h.BringOut = {Op(1010, 1010, 964, 5)};
+    EXPECT_NEAR(calc::StatedProfit(h).AnnualPercentage, 1, 1E-12);
+  }
 }
