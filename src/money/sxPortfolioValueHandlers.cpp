@@ -12,6 +12,7 @@
 #include "grid/sxTreeRow.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxMoneyOperationRow.h"
+#include "money/sxMoneyOperationsNodeSorter.h"
 #include "money/sxPortfolioCategoryRow.h"
 
 #include <algorithm>
@@ -72,26 +73,14 @@ void SetValueOf(const TsxCustomRow* ARow, const Cols* AColumns, ColGetter AColum
     node->SetValue(AValue);
 }
 
-// Orders operations of one day: withdrawals and sales of positions first, then other kinds,
-// then purchases of positions, then incomes.
-int TypeRank(TsxMoneyOperationType AType)
-{
-  switch (AType) {
-  case TsxMoneyOperationType::mtpPortfolioDecPos: return 0;
-  case TsxMoneyOperationType::mtpPortfolioIncPos: return 2;
-  case TsxMoneyOperationType::mtpIncomes: return 3;
-  default: return 1;
-  }
-}
-
 struct TsxOperationNode
 {
-  const TsxMoneyOperationRow* Row;
+  const TsxCustomNode* Node;
   TsxPFOperation Op;
 };
 
 // The operations registered into the row's node of the column (add list, and with ASubtracted
-// the subtract list too), in the order of the operations list.
+// the subtract list too), in the order they are matched in.
 void AppendOperations(TsxPFOperations& AList, const TsxCustomRow* ARow, const Cols* AColumns, ColGetter AColumn,
                       bool ASubtracted, bool AIncoming)
 {
@@ -113,19 +102,15 @@ void AppendOperations(TsxPFOperations& AList, const TsxCustomRow* ARow, const Co
       op.AccountID = row->AccountID();
       op.RowIndex = source->RowIndex();
       op.Incoming = AIncoming;
-      found.push_back({row, op});
+      found.push_back({source, op});
     }
   };
   take(tree->NodesToSum_Add());
   if (ASubtracted)
     take(tree->NodesToSum_Substract());
-  std::stable_sort(found.begin(), found.end(), [](const TsxOperationNode& A, const TsxOperationNode& B) {
-    const auto key = [](const TsxOperationNode& X) {
-      return std::make_tuple(X.Row->Year(), X.Row->Month(), X.Row->Day(), TypeRank(X.Row->OperationType()),
-                             X.Op.RowIndex);
-    };
-    return key(A) < key(B);
-  });
+  const TsxMoneyOperationsNodeSorter sorter;
+  std::sort(found.begin(), found.end(),
+            [&sorter](const TsxOperationNode& A, const TsxOperationNode& B) { return sorter(A.Node, B.Node); });
   for (const TsxOperationNode& n : found)
     AList.push_back(n.Op);
 }

@@ -12,6 +12,7 @@
 #include "money/sxAccountingGroups.h"
 #include "money/sxCategoryRowConfig.h"
 #include "money/sxMoneyOperationRow.h"
+#include "money/sxMoneyOperationsNodeSorter.h"
 #include "money/sxOwnedMoneyDataEditGrid.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControlGridColumns.h"
@@ -648,6 +649,57 @@ TEST_F(PortfolioFigures, GroupCurrentSumIsTheSumOfItsHoldings)
   EXPECT_DOUBLE_EQ(p.Value(second, &Columns::CurrentSum), 50);
   EXPECT_DOUBLE_EQ(p.Value(kind, &Columns::CurrentSum), 1650);
   EXPECT_DOUBLE_EQ(p.Value(p.Investments, &Columns::CurrentSum), 1650);
+}
+
+// Operations are matched by date; on one day sales and withdrawals first, then other kinds,
+// then purchases, then incomes; otherwise in the order of their rows.
+TEST_F(PortfolioFigures, OperationsAreMatchedByDateThenKindThenRow)
+{
+  struct Case
+  {
+    const char* Name;
+    QDate Date1;
+    MTP Type1;
+    QDate Date2;
+    MTP Type2;
+    int Expected; // of the first row against the second, added after it
+  };
+  const QDate day(2024, 3, 10);
+  const Case cases[] = {
+    {"an earlier day first, whatever the kind", day.addDays(-1), MTP::mtpIncomes, day, MTP::mtpPortfolioDecPos, -1},
+    {"an earlier month first", day.addMonths(-1).addDays(5), MTP::mtpIncomes, day, MTP::mtpExpenses, -1},
+    {"an earlier year first", day.addYears(-1).addMonths(5), MTP::mtpIncomes, day, MTP::mtpExpenses, -1},
+    {"a sale before a purchase of the day", day, MTP::mtpPortfolioIncPos, day, MTP::mtpPortfolioDecPos, 1},
+    {"a sale before another kind", day, MTP::mtpExpenses, day, MTP::mtpPortfolioDecPos, 1},
+    {"another kind before a purchase", day, MTP::mtpPortfolioIncPos, day, MTP::mtpExpenses, 1},
+    {"a purchase before an income", day, MTP::mtpIncomes, day, MTP::mtpPortfolioIncPos, 1},
+    {"a sale before an income", day, MTP::mtpIncomes, day, MTP::mtpPortfolioDecPos, 1},
+    {"one kind: the row decides", day, MTP::mtpPortfolioIncPos, day, MTP::mtpPortfolioIncPos, -1},
+    {"two other kinds: the row decides", day, MTP::mtpExpenses, day, MTP::mtpUnknown, -1},
+  };
+  TestPortfolio p(FParent.get(), &FController);
+  const TsxMoneyOperationsNodeSorter sorter;
+  const auto operation = [&](const QDate& ADate, MTP AType) {
+    auto* row = p.Grid()->Add<TsxMoneyOperationRow>("OPERATION");
+    row->SetYear(static_cast<std::uint16_t>(ADate.year()));
+    row->SetMonth(static_cast<std::uint16_t>(ADate.month()));
+    row->SetDay(static_cast<std::uint16_t>(ADate.day()));
+    row->SetOperationType(AType);
+    return p.Node(row, &Columns::BringInAmount);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TsxCustomNode* first = operation(c.Date1, c.Type1);
+    const TsxCustomNode* second = operation(c.Date2, c.Type2);
+    EXPECT_EQ(sorter.Compare(first, second), c.Expected);
+    EXPECT_EQ(sorter.Compare(second, first), -c.Expected);
+    EXPECT_EQ(sorter.Compare(first, first), 0);
+  }
+  // A node of another row comes before every operation's.
+  TsxPortfolioCategoryRow* holding = p.AddHolding(p.Investments->Securities(), 1);
+  const TsxCustomNode* op = operation(QDate(2020, 1, 1), MTP::mtpPortfolioIncPos);
+  EXPECT_LT(sorter.Compare(p.Node(holding, &Columns::BringInAmount), op), 0);
+  EXPECT_GT(sorter.Compare(op, p.Node(holding, &Columns::BringInAmount)), 0);
 }
 
 // --- what is kept edit by edit never differs from a reload ---------------------------------
