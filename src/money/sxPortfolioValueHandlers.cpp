@@ -165,9 +165,19 @@ TsxOnGetNodeValueEvent AmountInMoney(const char* AStep, Cols* AColumns, ColGette
     if (!ANode)
       return 0;
     if (IsGroupNode(ANode)) {
+      // A group sums its holdings like any group. It answers that sum for this read too: the
+      // formula keeps what this read gives until a holding changes, so 0 would stay on screen.
       ANode->SetOnGetValue(nullptr);
       ANode->FollowColumnValueHandler(false);
-      return 0;
+      double sum = 0;
+      if (TsxTreeNode* tree = ANode->AsTreeNode())
+        tree->ForEachSummand([&sum](TsxTreeNode* ASummand, TsxValueAggregation AKind) {
+          if (AKind == TsxValueAggregation::vaAdd)
+            sum += ASummand->Value();
+          else if (AKind == TsxValueAggregation::vaSubstract)
+            sum -= ASummand->Value();
+        });
+      return sum;
     }
     const TsxPortfolioGridCategoryRow* row = HoldingRow(ANode);
     if (!row)

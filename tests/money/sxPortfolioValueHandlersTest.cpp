@@ -843,3 +843,21 @@ TEST_F(PortfolioFigures, FiguresKeptEditByEditEqualThoseOfAReload)
     }
   }
 }
+
+// A group's node that was given the current-sum handler lets it go and sums its holdings from
+// the first read on, and after they change.
+TEST_F(PortfolioFigures, GroupNodeGivenTheCurrentSumHandlerShowsItsHoldingsSum)
+{
+  TestPortfolio p(FParent.get(), &FController);
+  TsxCustomRow* kind = p.Investments->Securities();
+  p.AddHolding(kind, 160);
+  p.Add({1, 0, Kind::Buy, 10, 1000, QDate(2024, 1, 1)});
+  TsxCustomNode* group = p.Node(kind, &Columns::CurrentSum);
+  group->FollowColumnValueHandler(true);
+  ASSERT_TRUE(group->HasValueHandler());
+  EXPECT_DOUBLE_EQ(group->Value(), 1600);
+  EXPECT_FALSE(group->HasValueHandler());
+  EXPECT_DOUBLE_EQ(group->Value(), 1600);
+  p.Add({2, 0, Kind::Sell, 4, 600, QDate(2024, 2, 1)});
+  EXPECT_DOUBLE_EQ(group->Value(), 960);
+}
