@@ -508,13 +508,21 @@ TEST_F(PortfolioFigures, PartlySoldSecurityInsideAndOutsideTheInvestments)
     double Securities;
     double OtherAssets;
   };
+  // The percentages first: none rests on a column read before it. The closed position is what
+  // the stated profit wrote, so it comes after it.
   const Expected expected[] = {
-    {&Columns::StatedProfit, 200, 0},          {&Columns::ClosedBringIn, 400, 0},
-    {&Columns::ClosedBringInAmount, 4, 0},     {&Columns::StatedPercentage, 50, 0},
-    {&Columns::StatedPercentageAnnual, 50, 0}, {&Columns::CurrentAmount, 6, 6},
-    {&Columns::CurrentSum, 960, 960},          {&Columns::CurrentYield, 360, 0},
-    {&Columns::CurrentPercentage, 60, 0},      {&Columns::CurrentPercentageAnnual, 60, 0},
-    {&Columns::PotentialPercentage, 0, 0},     {&Columns::PotentialPercentageAnnual, 0, 0},
+    {&Columns::StatedPercentageAnnual, 50, 0},
+    {&Columns::StatedPercentage, 50, 0},
+    {&Columns::CurrentPercentageAnnual, 60, 0},
+    {&Columns::CurrentPercentage, 60, 0},
+    {&Columns::PotentialPercentage, 0, 0},
+    {&Columns::PotentialPercentageAnnual, 0, 0},
+    {&Columns::CurrentYield, 360, 0},
+    {&Columns::CurrentSum, 960, 960},
+    {&Columns::CurrentAmount, 6, 6},
+    {&Columns::StatedProfit, 200, 0},
+    {&Columns::ClosedBringIn, 400, 0},
+    {&Columns::ClosedBringInAmount, 4, 0},
   };
   for (const bool investments : {true, false}) {
     SCOPED_TRACE(investments ? "under securities" : "under other assets");
@@ -523,7 +531,6 @@ TEST_F(PortfolioFigures, PartlySoldSecurityInsideAndOutsideTheInvestments)
       p.AddHolding(investments ? p.Investments->Securities() : static_cast<TsxCustomRow*>(p.Assets), 160);
     p.Add({1, 0, Kind::Buy, 10, 1000, QDate(2024, 1, 1)});
     TsxMoneyOperationRow* sale = p.Add({2, 0, Kind::Sell, 4, 600, QDate(2024, 12, 30)});
-    // The percentages first: none rests on a column read before it.
     for (const Expected& e : expected)
       EXPECT_DOUBLE_EQ(p.Value(share, e.Column), investments ? e.Securities : e.OtherAssets);
     if (investments)
