@@ -154,6 +154,8 @@ TEST_F(HandlersFixture, PurchasesAndSalesBeforeTheRangeCloseCost)
   EXPECT_DOUBLE_EQ(Computed(&Columns::CurrentSum), 960);
   EXPECT_DOUBLE_EQ(Computed(&Columns::CurrentYield), 360);
   EXPECT_DOUBLE_EQ(Computed(&Columns::CurrentPercentage), 60);
+  // 60 % in the 478 days from 1 March 2023 to today, 20 June 2024.
+  EXPECT_NEAR(Computed(&Columns::CurrentPercentageAnnual), 60 * 365.0 / 478, 1E-9);
   EXPECT_DOUBLE_EQ(Computed(&Columns::StatedProfit), 0);
   EXPECT_DOUBLE_EQ(Node(FShare, &Columns::ClosedBringIn)->Value(), 400);
   EXPECT_DOUBLE_EQ(Node(FShare, &Columns::ClosedBringInAmount)->Value(), 4);
