@@ -38,6 +38,8 @@ struct TsxPFTranche
   double Interest = 0;
   std::int32_t Days = 0;
   double TakenOut = 0;
+  bool Paid = false;         // a payment was shared to the tranche
+  TDateTime PaidThrough = 0; // the day of that payment
 };
 
 using TsxPFTranches = std::vector<TsxPFTranche>;
@@ -177,20 +179,26 @@ void WalkDeposit(const TsxPFHolding& H, TsxPFTranches& ATranches, bool AStated)
     }
   };
 
-  for (const TsxPFTranche& p : payments) {
-    const TDateTime c = p.Date;
+  for (std::size_t pi = 0; pi < payments.size();) {
+    const TDateTime c = payments[pi].Date;
     if (!AStated && c > H.Today)
       break;
     takeWithdrawals(c, false);
     if (AStated && wi >= withdrawals.size())
       break;
-    if (InRange(H, c)) {
+    // Payments of one day are shared as one: a second one would find the day accrued already
+    // and be lost.
+    double money = 0;
+    for (; pi < payments.size() && std::floor(payments[pi].Date) == std::floor(c); ++pi) {
+      const TsxPFTranche& p = payments[pi];
       double price = p.Price;
       if (p.CapitalizationAccount) {
         // Interest booked back into the deposit is worth what the deposit pays out for a unit.
         price = wi < withdrawals.size() && withdrawals[wi].Price > 0 ? withdrawals[wi].Price : H.Rate;
       }
-      const double money = Checked(p.Remaining * price);
+      money += Checked(p.Remaining * price);
+    }
+    if (InRange(H, c)) {
       double held = 0;
       std::vector<TsxPFTranche*> open;
       for (TsxPFTranche& t : ATranches) {
@@ -203,8 +211,14 @@ void WalkDeposit(const TsxPFHolding& H, TsxPFTranches& ATranches, bool AStated)
       if (!open.empty()) {
         const double percent = Divide(money * 100, held);
         for (TsxPFTranche* t : open) {
+          // Days count both ends of a period; the day of the payment before was counted in the
+          // period it ended, and is not counted again.
+          const double from = std::floor(std::max(lastAccrual, t->Date));
+          const double firstDay = t->Paid && from <= t->PaidThrough ? from + 1 : from;
           t->Interest += percent;
-          t->Days += static_cast<std::int32_t>(std::floor(c - std::max(lastAccrual, t->Date) + 1));
+          t->Days += static_cast<std::int32_t>(std::floor(c) - firstDay + 1);
+          t->Paid = true;
+          t->PaidThrough = std::floor(c);
         }
       }
     }
@@ -352,13 +366,19 @@ double DepositInterestStatedAnnual(const TsxPFHolding& H, double AProceeds)
     if (tranches.empty())
       return 0.0;
     WalkDeposit(H, tranches, true);
-    // Each tranche's rate counts by the money taken out of it in the range.
+    // Each tranche's rate counts by the money taken out of it in the range. The rate is the
+    // average over that money: capitalised interest taken out with it earned nothing of its
+    // own here, and must not make the rate of a capitalised deposit lower than that of one
+    // whose interest was paid out.
     double e = 0;
-    for (const TsxPFTranche& t : tranches)
+    double takenOut = 0;
+    for (const TsxPFTranche& t : tranches) {
+      takenOut += t.TakenOut;
       if (t.Days != 0)
         e += Checked(t.TakenOut * t.Interest / t.Days);
+    }
     e *= DaysPerYear;
-    return AProceeds > 0 ? Divide(e, AProceeds) : 0.0;
+    return AProceeds > 0 && takenOut > 0 ? Divide(e, takenOut) : 0.0;
   });
 }
 
@@ -375,8 +395,13 @@ double RemainingTranchesAnnual(const TsxPFHolding& H, double APrice)
     WalkFifo(
       tranches, sales, [](const TsxPFTranche&, const TsxPFTranche&, double, double) {},
       [](const TsxPFTranche&, double) {});
+    // Units bought weigh their own growth; capitalised units weigh by their value: what they are
+    // worth in percent of the cost that earned them, counted for the units bought so far. The
+    // result so does not depend on the size of a unit, and free units count as the current
+    // percentage counts them.
     double weighted = 0;
     double costHeld = 0;
+    double unitsHeld = 0;
     TDateTime lastPurchase = 0;
     for (const TsxPFTranche& t : tranches) {
       const double r = t.Remaining;
@@ -385,14 +410,15 @@ double RemainingTranchesAnnual(const TsxPFHolding& H, double APrice)
       if (!t.Capitalized && t.Price > 0) {
         lastPurchase = t.Date;
         costHeld += Checked(t.Price * r);
+        unitsHeld += r;
         weighted += Checked(r * Divide((APrice - t.Price) * 100, t.Price) * DaysPerYear /
                             (std::floor(H.Today) - std::floor(t.Date) + 1));
       } else if (t.Capitalized && lastPurchase <= t.Date && costHeld > 0) {
-        weighted += Checked(r * Divide(APrice * 100, costHeld) * DaysPerYear /
+        weighted += Checked(unitsHeld * Divide(r * APrice * 100, costHeld) * DaysPerYear /
                             (std::floor(t.Date) - std::floor(lastPurchase) + 1));
       }
     }
-    return H.CurrentAmount > 0 ? Divide(weighted, H.CurrentAmount) : 0.0;
+    return H.CurrentAmount > 0 && unitsHeld > 0 ? Divide(weighted, unitsHeld) : 0.0;
   });
 }
 

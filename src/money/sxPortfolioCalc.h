@@ -112,11 +112,12 @@ TsxPFMatchResult MatchBuySell(const TsxPFHolding& H);
 TsxPFMatchResult StatedProfit(const TsxPFHolding& H);
 // StatedProfit × 100 / ClosedCost; 0 when either is near zero.
 double StatedPercentage(double AStatedProfit, double AClosedCost);
-// The deposit's stated interest per year, in percent of the money taken out in the range
-// (AProceeds).
+// The deposit's stated interest per year, in percent of the money taken out in the range; 0
+// when nothing was sold or taken out in the range (AProceeds).
 double DepositInterestStatedAnnual(const TsxPFHolding& H, double AProceeds);
 // The percentage per year of what is still held: for a deposit its interest, else the growth of
-// every open tranche from its price to Rate, weighted by the tranche's units.
+// every open tranche from its price to Rate, weighted by the tranche's units, and capitalised
+// units by their value in percent of the cost held.
 double CurrentPercentageAnnual(const TsxPFHolding& H);
 double RemainingTranchesAnnual(const TsxPFHolding& H, double APrice);
 double DepositInterestCurrentAnnual(const TsxPFHolding& H, double APrice, double AAmount);

@@ -12,6 +12,7 @@
 #include "grid/sxTreeRow.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxMoneyOperationRow.h"
+#include "money/sxMoneyOperationsNodeSorter.h"
 #include "money/sxPortfolioCategoryRow.h"
 
 #include <algorithm>
@@ -72,26 +73,14 @@ void SetValueOf(const TsxCustomRow* ARow, const Cols* AColumns, ColGetter AColum
     node->SetValue(AValue);
 }
 
-// Orders operations of one day: withdrawals and sales of positions first, then other kinds,
-// then purchases of positions, then incomes.
-int TypeRank(TsxMoneyOperationType AType)
-{
-  switch (AType) {
-  case TsxMoneyOperationType::mtpPortfolioDecPos: return 0;
-  case TsxMoneyOperationType::mtpPortfolioIncPos: return 2;
-  case TsxMoneyOperationType::mtpIncomes: return 3;
-  default: return 1;
-  }
-}
-
 struct TsxOperationNode
 {
-  const TsxMoneyOperationRow* Row;
+  const TsxCustomNode* Node;
   TsxPFOperation Op;
 };
 
 // The operations registered into the row's node of the column (add list, and with ASubtracted
-// the subtract list too), in the order of the operations list.
+// the subtract list too), in the order they are matched in.
 void AppendOperations(TsxPFOperations& AList, const TsxCustomRow* ARow, const Cols* AColumns, ColGetter AColumn,
                       bool ASubtracted, bool AIncoming)
 {
@@ -113,19 +102,15 @@ void AppendOperations(TsxPFOperations& AList, const TsxCustomRow* ARow, const Co
       op.AccountID = row->AccountID();
       op.RowIndex = source->RowIndex();
       op.Incoming = AIncoming;
-      found.push_back({row, op});
+      found.push_back({source, op});
     }
   };
   take(tree->NodesToSum_Add());
   if (ASubtracted)
     take(tree->NodesToSum_Substract());
-  std::stable_sort(found.begin(), found.end(), [](const TsxOperationNode& A, const TsxOperationNode& B) {
-    const auto key = [](const TsxOperationNode& X) {
-      return std::make_tuple(X.Row->Year(), X.Row->Month(), X.Row->Day(), TypeRank(X.Row->OperationType()),
-                             X.Op.RowIndex);
-    };
-    return key(A) < key(B);
-  });
+  const TsxMoneyOperationsNodeSorter sorter;
+  std::sort(found.begin(), found.end(),
+            [&sorter](const TsxOperationNode& A, const TsxOperationNode& B) { return sorter(A.Node, B.Node); });
   for (const TsxOperationNode& n : found)
     AList.push_back(n.Op);
 }
@@ -180,9 +165,19 @@ TsxOnGetNodeValueEvent AmountInMoney(const char* AStep, Cols* AColumns, ColGette
     if (!ANode)
       return 0;
     if (IsGroupNode(ANode)) {
+      // A group sums its holdings like any group. It answers that sum for this read too: the
+      // formula keeps what this read gives until a holding changes, so 0 would stay on screen.
       ANode->SetOnGetValue(nullptr);
       ANode->FollowColumnValueHandler(false);
-      return 0;
+      double sum = 0;
+      if (TsxTreeNode* tree = ANode->AsTreeNode())
+        tree->ForEachSummand([&sum](TsxTreeNode* ASummand, TsxValueAggregation AKind) {
+          if (AKind == TsxValueAggregation::vaAdd)
+            sum += ASummand->Value();
+          else if (AKind == TsxValueAggregation::vaSubstract)
+            sum -= ASummand->Value();
+        });
+      return sum;
     }
     const TsxPortfolioGridCategoryRow* row = HoldingRow(ANode);
     if (!row)
@@ -199,6 +194,16 @@ TsxPFHolding ReadLocked(const TsxPortfolioGridCategoryRow* ARow, const Cols* ACo
 {
   TsxDataLockGuard lock(ARow->OwnerGrid());
   return ReadHolding(ARow, AColumns);
+}
+
+// The stated figures of the holding: the matching of its sales, under the grid's data lock; all
+// 0 while the grid reloads or outside the investments.
+TsxPFMatchResult StatedFigures(const TsxPortfolioGridCategoryRow* ARow, const Cols* AColumns)
+{
+  if (!ARow->OwnerGrid() || ARow->OwnerGrid()->IsReloaded() || !IsUnderInvestments(ARow))
+    return {};
+  TsxDataLockGuard lock(ARow->OwnerGrid());
+  return sxPortfolioCalc::StatedProfit(ReadHolding(ARow, AColumns));
 }
 
 // The investments group the row lies in, or null.
@@ -299,14 +304,12 @@ TsxOnGetNodeValueEvent Handler(Cols* AColumns, TsxPortfolioValueHandler AName)
     });
   case PVH::pvhStatedProfit:
     return Guard("CalcStatedProfit", [AColumns](TsxCustomNode* ANode) -> double {
-      const TsxPortfolioGridCategoryRow* row = InvestmentRow(ANode);
-      if (!row)
+      const TsxPortfolioGridCategoryRow* row = HoldingRow(ANode);
+      if (!row || !row->OwnerGrid() || row->OwnerGrid()->IsReloaded())
         return 0;
-      TsxPFMatchResult r;
-      {
-        TsxDataLockGuard lock(row->OwnerGrid());
-        r = calc::StatedProfit(ReadHolding(row, AColumns));
-      }
+      // A holding outside the investments has no closed position: what an earlier computation
+      // wrote there (before the holding was moved out) must not stay on screen.
+      const TsxPFMatchResult r = StatedFigures(row, AColumns);
       SetValueOf(row, AColumns, &Cols::ClosedBringIn, r.ClosedCost);
       SetValueOf(row, AColumns, &Cols::ClosedBringInAmount, r.ClosedQuantity);
       SetValueOf(row, AColumns, &Cols::ComputedStatedPercentageAnnual, r.AnnualPercentage);
@@ -315,22 +318,20 @@ TsxOnGetNodeValueEvent Handler(Cols* AColumns, TsxPortfolioValueHandler AName)
           event(sale.RowIndex, sale.Profit);
       return r.StatedProfit;
     });
+  // The stated percentages match the holding themselves rather than read the stated profit's
+  // node: that read would run its handler again and report every sale's profit once more.
   case PVH::pvhStatedPercentage:
     return Guard("CalcCurrentSum", [AColumns](TsxCustomNode* ANode) -> double {
       const TsxPortfolioGridCategoryRow* row = HoldingRow(ANode);
       if (!row)
         return 0;
-      // The stated profit first: it writes the closed cost.
-      const double profit = ValueOf(row, AColumns, &Cols::StatedProfit);
-      return calc::StatedPercentage(profit, ValueOf(row, AColumns, &Cols::ClosedBringIn));
+      const TsxPFMatchResult r = StatedFigures(row, AColumns);
+      return calc::StatedPercentage(r.StatedProfit, r.ClosedCost);
     });
   case PVH::pvhStatedPercentageAnnual:
     return Guard("CalcCurrentSum", [AColumns](TsxCustomNode* ANode) -> double {
       const TsxPortfolioGridCategoryRow* row = HoldingRow(ANode);
-      if (!row)
-        return 0;
-      ValueOf(row, AColumns, &Cols::StatedProfit); // writes the annual percentage
-      return ValueOf(row, AColumns, &Cols::ComputedStatedPercentageAnnual);
+      return row ? StatedFigures(row, AColumns).AnnualPercentage : 0;
     });
   case PVH::pvhPeriodicGroupRestsSum:
     return [](TsxCustomNode* ANode, double& AValue) {

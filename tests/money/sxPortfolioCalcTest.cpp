@@ -7,6 +7,7 @@
 #include "money/sxPortfolioCalc.h"
 #include "support/sxTestSupport.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -304,4 +305,80 @@ TEST(PortfolioCalc, DepositWithAWithdrawalHasACurrentAnnualPercentage)
   EXPECT_NEAR(calc::CurrentPercentageAnnual(h), 365 * (500 * 2.0 / 265) / 510, 1E-12);
   h.Today = 900; // the payment is still to come
   EXPECT_EQ(calc::CurrentPercentageAnnual(h), 0);
+}
+
+// Units booked back into a holding count by what they are worth: a year after buying, ten free
+// units on a hundred are 10 % a year whatever a unit is, as the current percentage says.
+TEST(PortfolioCalc, CapitalisedUnitsCountByTheirValue)
+{
+  struct Case
+  {
+    const char* Name;
+    double Bought;
+    double Price; // of a unit bought, and now
+    double Free;
+    double Rate;
+    double Annual;
+  };
+  const Case cases[] = {
+    {"ten free units on a hundred", 100, 100, 10, 100, 10},
+    {"the same in units a tenth the size", 1000, 10, 100, 10, 10},
+    {"and the price grew by half", 100, 100, 10, 150, 65},
+    {"no free units", 100, 100, 0, 150, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxPFHolding h = Holding();
+    h.BringIn = {Op(c.Bought, c.Bought * c.Price, Today - 364, 1)};
+    if (c.Free > 0)
+      h.Capitalized = {Capitalised(c.Free, 0, Today)};
+    h.BringInSum = c.Bought * c.Price;
+    h.CurrentAmount = c.Bought + c.Free;
+    h.Rate = c.Rate;
+    EXPECT_NEAR(calc::CurrentPercentageAnnual(h), c.Annual, 1E-9);
+    EXPECT_NEAR(calc::CurrentPercentage(h), c.Annual, 1E-9); // a year: both say the same
+  }
+}
+
+// The interest booked back into a deposit and taken out with it earned nothing of its own: the
+// stated rate is that of the money paid in.
+TEST(PortfolioCalc, DepositStatedRateIsThatOfTheMoneyPaidIn)
+{
+  TsxPFHolding h = Deposit({1000});
+  h.BringOut = {Op(1010, 1010, 980, 5)}; // everything, the interest too
+  h.CurrentAmount = 0;
+  const TsxPFMatchResult r = calc::StatedProfit(h);
+  EXPECT_EQ(r.StatedProfit, 0);
+  EXPECT_NEAR(r.AnnualPercentage, 1, 1E-12);
+}
+
+// 10 of interest on a deposit of 1000 over a year is 1 % a year however it was paid: at once,
+// in two payments of one day, or month by month.
+TEST(PortfolioCalc, DepositRateDoesNotDependOnHowTheInterestWasPaid)
+{
+  struct Case
+  {
+    const char* Name;
+    std::vector<std::pair<TDateTime, double>> Payments;
+  };
+  std::vector<std::pair<TDateTime, double>> monthly;
+  for (int k = 1; k <= 12; ++k)
+    monthly.emplace_back(599 + std::round(k * 365.0 / 12), 10.0 / 12);
+  const Case cases[] = {
+    {"one payment a year after", {{964, 10}}},
+    {"two payments on that day", {{964, 4}, {964, 6}}},
+    {"twelve payments a month apart", monthly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxPFHolding h = Holding();
+    h.IsDeposit = true;
+    h.Rate = 1;
+    h.BringIn = {Op(1000, 1000, 600, 1)}; // days 600 to 964: a year
+    for (const auto& [date, amount] : c.Payments)
+      h.Interest.push_back(Capitalised(amount, amount, date));
+    h.Capitalized = h.Interest;
+    h.BringOut = {Op(1010, 1010, 964, 5)};
+    EXPECT_NEAR(calc::StatedProfit(h).AnnualPercentage, 1, 1E-12);
+  }
 }
