@@ -222,6 +222,7 @@ TsxTagCloud* TsxAnalyticsTagPanel::CreateCloud(const QString& AName, int AHeight
   cloud->setMinimumHeight(80);
   cloud->setMaximumHeight(500);
   cloud->resize(cloud->width(), AHeight);
+  cloud->SetHeightHint(AHeight);
   cloud->SetSizeGripEnabled(true);
   cloud->TagList()->SetRankCalcMode(TsxTagRankCalcMode::rcmByValue);
   return cloud;
@@ -264,7 +265,6 @@ void TsxAnalyticsTagPanel::CreateClouds()
   layout->addLayout(links);
 
   FSelectedTags = CreateCloud(QStringLiteral("FSelectedTags"), 150);
-  FSelectedTags->setMinimumHeight(150);
   FSelectedTags->SetTextOnEmptyCloud(QStringLiteral("Выберите метки из доступных"));
   FSelectedTags->OnTagCloudClick = [this](TsxTagCloud*, int AIndex) { DeselectTag(FSelectedTags, AIndex); };
   FSelectedTags->OnTagMouseEnter = [this](TsxObject* AList, int AIndex) { SelectedTagMouseEnter(AList, AIndex); };
@@ -298,7 +298,6 @@ void TsxAnalyticsTagPanel::CreateClouds()
 
     TsxTagCloud* cloud = CreateCloud(QStringLiteral("FTagCloud_") + code, 100);
     cloud->SetTag(static_cast<int>(t));
-    cloud->setMinimumHeight(100);
     cloud->SetTextOnEmptyCloud(type == TsxCloud::ataQuotes ? QStringLiteral("Функция находится в разработке.")
                                                            : QStringLiteral("Все метки уже выбраны"));
     cloud->OnTagCloudClick = [this, cloud](TsxTagCloud*, int AIndex) { SelectTag(cloud, AIndex); };

@@ -128,6 +128,21 @@ void TsxTagCloud::SetDetailValuesCount(int AValue)
     FTagList->GetCloudTag(i)->DetailValues()->SetValuesCount(AValue);
 }
 
+void TsxTagCloud::SetHeightHint(int AValue)
+{
+  if (AValue == FHeightHint)
+    return;
+  FHeightHint = AValue;
+  setSizePolicy(sizePolicy().horizontalPolicy(), AValue > 0 ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+  updateGeometry();
+}
+
+QSize TsxTagCloud::sizeHint() const
+{
+  const QSize hint = TsxWinScrollingControl::sizeHint();
+  return FHeightHint > 0 ? QSize(hint.width(), FHeightHint) : hint;
+}
+
 void TsxTagCloud::SetShowHidden(bool AValue)
 {
   if (AValue == FShowHidden)

@@ -127,6 +127,10 @@ public:
   TsxTagNotifyEvent OnTagMouseEnter;
   TsxTagNotifyEvent OnTagMouseLeave;
 
+  // The height a layout gives the cloud (0: the widget's own hint).
+  void SetHeightHint(int AValue);
+  QSize sizeHint() const override;
+
   void Paint() override;
 
 protected:
@@ -153,6 +157,7 @@ private:
   int FDetailValuesCount = 12;
   bool FShowHidden = false;
   int FTag = 0;
+  int FHeightHint = 0;
   // Layout
   int FAlignedWidth = 0;
   bool FIsAligning = false;

@@ -9,7 +9,6 @@
 TsxTagLabel::TsxTagLabel(TsxCloudBasedTag* ATag) : QLabel(nullptr), FTag(ATag)
 {
   setCursor(Qt::PointingHandCursor);
-  setAttribute(Qt::WA_TranslucentBackground);
   setAutoFillBackground(false);
   setTextFormat(Qt::PlainText);
 }

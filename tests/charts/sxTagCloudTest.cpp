@@ -7,6 +7,8 @@
 #include "core/sxExceptions.h"
 #include "core/sxFloatRoutines.h"
 #include "core/sxGUIDRoutines.h"
+#include "money/sxEntityRepository.h"
+#include "money/sxTestEntity.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -244,6 +246,27 @@ TEST(TagCloud, ThreeEqualWordsInTwiceTheirWidthMakeTwoLines)
     EXPECT_TRUE(list->GetTagLabelByIndex(i)->isVisible());
 }
 
+TEST(TagCloud, AWordWiderThanTheLineStandsAloneOnItsLine)
+{
+  QWidget parent;
+  parent.resize(800, 600);
+  auto* cloud = new TsxTagCloud(&parent);
+  cloud->SetBorderStyle(TsxWinGraphicControl::TsxBorderStyle::bsNone);
+  cloud->SetStaticFontSize(12);
+  cloud->resize(120, 400);
+  parent.show();
+  for (const QString& name : {QStringLiteral("а"), QStringLiteral("очень-очень-длинное-слово"), QStringLiteral("б")})
+    cloud->Append(name, "SALDO");
+  TsxCloudTagList* list = cloud->TagList();
+  ASSERT_GT(list->GetTagLabelByIndex(1)->width(), 120);
+  EXPECT_EQ(list->GetTagLabelByIndex(0)->pos(), QPoint(0, 0));
+  const int y1 = list->GetTagLabelByIndex(1)->y();
+  EXPECT_EQ(list->GetTagLabelByIndex(1)->x(), 0);
+  EXPECT_GT(y1, 0);
+  EXPECT_EQ(list->GetTagLabelByIndex(2)->x(), 0);
+  EXPECT_GT(list->GetTagLabelByIndex(2)->y(), y1);
+}
+
 TEST(TagCloud, WordsThatDoNotFitShowTheScrollBar)
 {
   QWidget parent;
@@ -402,4 +425,27 @@ TEST(TagCloud, ADetailValueChangeIsPassedOnByTheList)
   tag->DetailValues()->FactValues()->GetValues(1)->SetValue(1);
   cloud.EndUpdate();
   EXPECT_EQ(notices, (std::vector<std::tuple<int, int, double>>{{0, 2, 0.0}, {0, 2, 0.0}}));
+}
+
+TEST(TagCloud, ATagOfAnEntityFollowsItsTitleAndLeavesWhenTheEntityIsDeleted)
+{
+  sxTest::TsxTestEntityFactory factory;
+  std::shared_ptr<TsxEntityRepository> repository = TsxEntityRepository::Create(&factory);
+  const QUuid id = QUuid::createUuid();
+  sxTest::AsTestEntity(repository->Add(id))->Title = QStringLiteral("Отпуск");
+  TsxTagCloud cloud;
+  EXPECT_EQ(cloud.Append(QUuid::createUuid(), repository.get(), "SALDO"), -1);
+  const int index = cloud.Append(id, repository.get(), "SALDO");
+  ASSERT_EQ(index, 0);
+  TsxCloudBasedTag* tag = cloud.TagList()->GetCloudTag(index);
+  EXPECT_EQ(tag->TagID(), id);
+  EXPECT_EQ(tag->TagName(), QStringLiteral("Отпуск"));
+  EXPECT_EQ(tag->TagLabel()->text(), QStringLiteral("Отпуск"));
+  EXPECT_EQ(cloud.Append(id, repository.get(), "SALDO"), 0);
+  EXPECT_EQ(tag->TotalUseCount(), 3u);
+
+  ASSERT_TRUE(repository->Del(id, nullptr));
+  QCoreApplication::sendPostedEvents(&cloud);
+  EXPECT_EQ(cloud.TagList()->Count(), 0);
+  EXPECT_EQ(cloud.TotalTagUseCount(), 0u);
 }
