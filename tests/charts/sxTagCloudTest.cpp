@@ -449,3 +449,39 @@ TEST(TagCloud, ATagOfAnEntityFollowsItsTitleAndLeavesWhenTheEntityIsDeleted)
   EXPECT_EQ(cloud.TagList()->Count(), 0);
   EXPECT_EQ(cloud.TotalTagUseCount(), 0u);
 }
+
+// Ranks by value are measured against the absolute total: a change of it alone must not
+// leave stale ranks behind.
+TEST(TagRank, ByValueARankFollowsAChangeOfTheAbsoluteTotal)
+{
+  TsxCloudTagList list;
+  list.SetRankCalcMode(TsxTagRankCalcMode::rcmByValue);
+  TsxCloudBasedTag* tag = list.GetCloudTag(list.Add(QStringLiteral("a"), "SALDO"));
+  TsxCloudBasedTag* other = list.GetCloudTag(list.Add(QStringLiteral("b"), "SALDO"));
+  tag->SetTotalAbsValue(500);
+  other->SetTotalAbsValue(500);
+  EXPECT_DOUBLE_EQ(tag->TagRankInfo()->Rank(), 11);
+  other->SetTotalAbsValue(4500);
+  EXPECT_DOUBLE_EQ(tag->TagRankInfo()->Rank(), 10.0 * 500 / 4500 + 1);
+}
+
+// A click handler that moves the clicked tag away must not make the cloud delete the tag
+// that took its place.
+TEST(TagCloud, DeleteOnClickSparesTheNeighbourOfATagTheHandlerMovedAway)
+{
+  TsxTagCloud cloud;
+  TsxCloudTagList pool;
+  cloud.Append(QStringLiteral("a"), "SALDO");
+  cloud.Append(QStringLiteral("b"), "SALDO");
+  cloud.SetDeleteOnClick(true);
+  cloud.OnTagCloudClick = [&](TsxTagCloud* ACloud, int AIndex) {
+    ACloud->TagList()->GetCloudTag(AIndex)->SetCollection(&pool);
+  };
+  cloud.TagList()->GetCloudTag(0)->TagLabelClick();
+  ASSERT_EQ(cloud.TagList()->Count(), 1);
+  EXPECT_EQ(cloud.TagList()->GetCloudTag(0)->TagName(), QStringLiteral("b"));
+  ASSERT_EQ(pool.Count(), 1);
+  EXPECT_EQ(pool.GetCloudTag(0)->TagName(), QStringLiteral("a"));
+  EXPECT_TRUE(SameTotals(*cloud.TagList()));
+  EXPECT_TRUE(SameTotals(pool));
+}
