@@ -193,8 +193,8 @@ TEST_F(AnalyticsTagPanel, ASelectedTagGetsAChartRowAndAGridRowAndGoesBackWhenCli
   EXPECT_EQ(View.Chart->HighlightDataRowIndex(), -1);
 }
 
-// Read literally, a tag whose group has no graph type left an orphan chart row behind on
-// every try before the failure was told.
+// A tag whose group has no graph type must not leave an orphan chart row behind on every
+// try before the failure is told.
 TEST_F(AnalyticsTagPanel, ATagWithoutAGraphTypeAddsNothing)
 {
   TsxTagCloud* rests = Panel->GetTagCloud(TsxAnalyticsTagCloud::ataRests);

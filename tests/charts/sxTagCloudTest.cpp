@@ -111,8 +111,8 @@ TEST(TagRank, RanksAndWordSizesByUseCountByValueAndFixed)
   }
 }
 
-// Read literally, ranks above 31.5 up to 40 gave sizes 41 to 49 while ranks above 40 gave
-// 40: a higher-ranked tag could be drawn smaller than a lower one.
+// Sizing by rank + 9 with the cap tested on the rank would give ranks in (31.5, 40] sizes 41
+// to 49 and ranks above 40 the size 40: a higher-ranked tag drawn smaller than a lower one.
 TEST(TagRank, AHigherRankNeverGivesASmallerWord)
 {
   EXPECT_EQ(TsxTagRankInfo::FontSizeOfRank(35, 0), 40);
