@@ -9,8 +9,18 @@ void TsxCollectionItem::SetIndex(int AValue)
     FCollection->MoveItem(FIndex, AValue);
 }
 
+void TsxCollectionItem::SetCollection(TsxInterfacedCollection* AValue)
+{
+  if (!AValue || AValue == FCollection || !FCollection || FIndex < 0)
+    return;
+  std::unique_ptr<TsxCollectionItem> self = FCollection->ExtractItem(FIndex);
+  FCollection = AValue;
+  AValue->AppendItem(std::move(self));
+}
+
 TsxInterfacedCollection::~TsxInterfacedCollection()
 {
+  FDestroying = true;
   Clear();
 }
 
@@ -27,22 +37,44 @@ TsxCollectionItem* TsxInterfacedCollection::Insert(int AIndex)
   TsxCollectionItem* raw = item.get();
   FItems.insert(FItems.begin() + AIndex, std::move(item));
   Renumber(AIndex, Count() - 1);
+  Notify(raw, TsxCollectionNotification::cnAdded);
   return raw;
 }
 
 void TsxInterfacedCollection::Delete(int AIndex)
 {
+  std::unique_ptr<TsxCollectionItem> old = ExtractItem(AIndex);
+  old->FIndex = -1;
+}
+
+std::unique_ptr<TsxCollectionItem> TsxInterfacedCollection::ExtractItem(int AIndex)
+{
   if (AIndex < 0 || AIndex >= Count())
     sxListIndexError(AIndex);
-  std::unique_ptr<TsxCollectionItem> old = std::move(FItems[static_cast<size_t>(AIndex)]);
-  FItems.erase(FItems.begin() + AIndex);
-  Renumber(AIndex, Count() - 1);
-  old->FIndex = -1;
+  TsxCollectionItem* raw = FItems[static_cast<size_t>(AIndex)].get();
+  if (!FDestroying)
+    Notify(raw, TsxCollectionNotification::cnExtracting);
+  const int index = raw->FIndex;
+  std::unique_ptr<TsxCollectionItem> old = std::move(FItems[static_cast<size_t>(index)]);
+  FItems.erase(FItems.begin() + index);
+  Renumber(index, Count() - 1);
+  return old;
+}
+
+void TsxInterfacedCollection::AppendItem(std::unique_ptr<TsxCollectionItem> AItem)
+{
+  TsxCollectionItem* raw = AItem.get();
+  FItems.push_back(std::move(AItem));
+  raw->FIndex = Count() - 1;
+  Notify(raw, TsxCollectionNotification::cnAdded);
 }
 
 void TsxInterfacedCollection::Clear()
 {
   BeginUpdate();
+  if (!FDestroying)
+    for (int i = Count() - 1; i >= 0; --i)
+      Notify(FItems[static_cast<size_t>(i)].get(), TsxCollectionNotification::cnExtracting);
   std::vector<std::unique_ptr<TsxCollectionItem>> old;
   old.swap(FItems);
   for (auto& item : old)

@@ -20,6 +20,10 @@ public:
   int Index() const { return FIndex; }
   // Moves the item to another position; the items between shift by one.
   void SetIndex(int AValue);
+  // Moves the item to the end of another collection, which then owns it: the old one
+  // hears it leave, the new one hears it arrive. Null or the same collection changes
+  // nothing (an item always belongs to a collection that owns it).
+  virtual void SetCollection(TsxInterfacedCollection* AValue);
 
 private:
   friend class TsxInterfacedCollection;
@@ -35,6 +39,13 @@ std::unique_ptr<TsxCollectionItem> sxMakeCollectionItem(TsxInterfacedCollection*
 {
   return std::make_unique<T>(ACollection);
 }
+
+// What happened to an item of a collection.
+enum class TsxCollectionNotification
+{
+  cnAdded,     // it joined the collection (made there or moved in)
+  cnExtracting // it is about to leave (deleted, cleared or moved out); still at its index
+};
 
 class TsxInterfacedCollection : public TsxObject
 {
@@ -63,14 +74,19 @@ public:
   virtual void EndUpdate() {}
 
 protected:
+  // Told of every item that joins or leaves. Not run while the collection is destroyed.
+  virtual void Notify(TsxCollectionItem* /*AItem*/, TsxCollectionNotification /*AAction*/) {}
   // Exchanges two items (sorting moves items this way).
   void ExchangeItems(int AIndex1, int AIndex2);
 
 private:
   friend class TsxCollectionItem;
   void MoveItem(int ACurIndex, int ANewIndex);
+  std::unique_ptr<TsxCollectionItem> ExtractItem(int AIndex);
+  void AppendItem(std::unique_ptr<TsxCollectionItem> AItem);
   void Renumber(int AFrom, int ATo);
 
   TsxCollectionItemClass FItemClass;
   std::vector<std::unique_ptr<TsxCollectionItem>> FItems;
+  bool FDestroying = false;
 };

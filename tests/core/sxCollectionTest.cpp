@@ -180,6 +180,56 @@ TEST(ThreadSafeCollection, ItemIndexMovesTheItem)
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 0}));
 }
 
+namespace {
+
+// A collection that records what it is told of its items: "+value@index" for an arrival,
+// "-value@index" for a departure.
+class TsxNotifiedCollection : public TsxCountingCollection
+{
+public:
+  std::vector<std::string> Notices;
+
+protected:
+  void Notify(TsxCollectionItem* AItem, TsxCollectionNotification AAction) override
+  {
+    const auto* item = static_cast<TsxIntItem*>(AItem);
+    Notices.push_back((AAction == TsxCollectionNotification::cnAdded ? "+" : "-") + std::to_string(item->Value) + "@" +
+                      std::to_string(item->Index()));
+  }
+};
+
+} // namespace
+
+TEST(ThreadSafeCollection, ItemsMoveBetweenCollectionsAndBothAreTold)
+{
+  TsxNotifiedCollection from;
+  TsxNotifiedCollection to;
+  for (int v : {1, 2, 3})
+    static_cast<TsxIntItem*>(from.Add())->Value = v;
+  static_cast<TsxIntItem*>(to.Add())->Value = 9;
+  from.Notices.clear();
+  to.Notices.clear();
+
+  TsxIntItem* moved = from.At(1);
+  moved->SetCollection(&to);
+  EXPECT_EQ(moved->Collection(), &to);
+  EXPECT_EQ(moved->Index(), 1);
+  ASSERT_EQ(from.Count(), 2);
+  EXPECT_EQ(from.At(1)->Value, 3);
+  EXPECT_EQ(from.At(1)->Index(), 1);
+  EXPECT_EQ(from.Notices, (std::vector<std::string>{"-2@1"}));
+  EXPECT_EQ(to.Notices, (std::vector<std::string>{"+2@1"}));
+
+  moved->SetCollection(&to); // already there
+  moved->SetCollection(nullptr);
+  EXPECT_EQ(moved->Collection(), &to);
+  EXPECT_EQ(to.Count(), 2);
+
+  from.Delete(0);
+  from.Clear();
+  EXPECT_EQ(from.Notices, (std::vector<std::string>{"-2@1", "-1@0", "-3@0"}));
+}
+
 TEST(ObjectListCollection, GrowsBy64ThenDoubles)
 {
   TsxObjectList list(false);
