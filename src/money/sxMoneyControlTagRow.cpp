@@ -42,6 +42,15 @@ bool TsxMoneyControlTagRow::IsHidden() const
   return group && group->ListedCategories() != TsxListedCategories::lcatTag;
 }
 
+bool TsxMoneyControlTagRow::GetNodeDrawStyle(TsxNodeType ANodeType, TsxNodeInteractiveState ANodeState,
+                                             TsxVisualNodeDrawStyle& ADrawStyle)
+{
+  const bool result = TsxConfigurableMoneyCategoryRow::GetNodeDrawStyle(ANodeType, ANodeState, ADrawStyle);
+  if (ANodeType.Contains(TsxNodeTypes::ndtHeader))
+    ADrawStyle.FontColor = HeaderFontColor();
+  return result;
+}
+
 // --- the entity ----------------------------------------------------------------------------
 
 std::shared_ptr<IsxEntityInstance>

@@ -31,6 +31,9 @@ public:
 
   // The colour its header nodes are drawn with.
   virtual TColor HeaderFontColor() const { return 0xFFFFFF; }
+  // Header nodes take the row's header font colour.
+  bool GetNodeDrawStyle(TsxNodeType ANodeType, TsxNodeInteractiveState ANodeState,
+                        TsxVisualNodeDrawStyle& ADrawStyle) override;
 
   // --- row hooks ---
   // Added by the user, its own colour, no entity.

@@ -983,7 +983,8 @@ bool TsxTagsControl::DeleteTag(const QUuid& AID)
 void TsxTagsControl::RowLoaded(TsxCustomRow* ARow)
 {
   TsxTagsControlGrid::RowLoaded(ARow);
-  if (!FEntityRepository || ARow->ID().isNull())
+  // The header rows are of the tag row class too, but stand for no tag.
+  if (!FEntityRepository || ARow->ID().isNull() || ARow->IsHeader())
     return;
   auto* factory = dynamic_cast<IsxEntityInstanceFactory*>(ARow);
   if (!factory || !(dynamic_cast<TsxTagsControlCategoryRow*>(ARow) || dynamic_cast<TsxTagGroup*>(ARow)))

@@ -5,6 +5,7 @@
 // operations that carry it; and the tag rows of the money control with the record of a new
 // operation made from them.
 
+#include "core/sxDateRoutines.h"
 #include "core/sxExceptions.h"
 #include "core/sxGUIDRoutines.h"
 #include "grid/sxVisualNode.h"
@@ -14,6 +15,7 @@
 #include "money/sxMoneyControlTagRow.h"
 #include "money/sxMoneyEntity.h"
 #include "money/sxMoneyOperationsPerCategoryCmd.h"
+#include "money/sxMoneyRowClasses.h"
 #include "money/sxTagsControl.h"
 #include "sxMoneyControlTestGrid.h"
 
@@ -130,6 +132,43 @@ TEST_F(TagsControlFixture, TheGridHasTwoHeaderRowsAndEightColumns)
   FTags->SetActivePeriodIndex(3);
   EXPECT_EQ(FTags->ActivePeriodIndex(), -1);
   EXPECT_EQ(FTags->MiscTags(), FMisc);
+}
+
+TEST_F(TagsControlFixture, TheYearCaptionFollowsThePeriodAndTheDefaultWidthsAreSet)
+{
+  TsxTagsControlGridColumns* columns = FTags->Columns();
+  FController->SetPeriodWidth(TsxDateRoutines::FirstDateOfAYear(2020), TsxDateRoutines::LastDateOfAYear(2024));
+  ASSERT_TRUE(FController->AllYearsMode());
+  FTags->PeriodChanged(FController.get());
+  EXPECT_EQ(FTags->GetGridNode(columns->OpsCount()->GetIndex(), 0)->Text(), QStringLiteral("По всем годам"));
+  columns->AllYearsTotals()->SetVisible(true);
+  FTags->PeriodChanged(FController.get());
+  EXPECT_FALSE(columns->AllYearsTotals()->Visible());
+
+  FTags->SetDefaultConfig();
+  EXPECT_EQ(FTags->Columns()->OpsTotals()->Width(), FTags->ZoomValue(TsxTagsControlGridColumns::ValueColWidth));
+  EXPECT_EQ(dynamic_cast<TsxVisualCol*>(FTags->GetCol(0))->Width(),
+            FTags->ZoomValue(TsxTagsControlGridColumns::TitleColWidth));
+  // Rebuilding the grid forgets the groups, the misc group and the entities.
+  EXPECT_EQ(FTags->MiscTags(), nullptr);
+  EXPECT_TRUE(FTags->TagGroups().empty());
+  EXPECT_TRUE(FTags->EntityRepository()->IsEmpty());
+  EXPECT_EQ(FTags->RowCount(), 2);
+}
+
+TEST(TagsRowClasses, TheLoadersFindTheRowClassesByName)
+{
+  EXPECT_EQ(sxMoneyRowClasses::Find(QStringLiteral("TsxTagGroup")), nullptr);
+  sxMoneyRowClasses::Register();
+  EXPECT_EQ(sxMoneyRowClasses::Find(QStringLiteral("tsxtaggroup")), &sxNewRow<TsxTagGroup>);
+  EXPECT_EQ(sxMoneyRowClasses::Find(QStringLiteral("TsxTagsControlCategoryRow")), &sxNewRow<TsxTagsControlCategoryRow>);
+  EXPECT_EQ(sxMoneyRowClasses::Find(QStringLiteral("TsxMoneyControlCategoryRow")),
+            &sxNewRow<TsxMoneyControlCategoryRow>);
+  EXPECT_EQ(sxMoneyRowClasses::Find(QStringLiteral("TsxMoneyControlTagRow")), &sxNewRow<TsxMoneyControlTagRow>);
+  EXPECT_EQ(sxMoneyRowClasses::Find(QStringLiteral("TsxMoneyControlInvestTagRow")),
+            &sxNewRow<TsxMoneyControlInvestTagRow>);
+  sxMoneyRowClasses::UnRegister();
+  EXPECT_EQ(sxMoneyRowClasses::Find(QStringLiteral("TsxTagGroup")), nullptr);
 }
 
 TEST_F(TagsControlFixture, AddTagCleansTheNameAndFindsItAgainIgnoringCase)
@@ -385,6 +424,16 @@ TEST_F(TagsControlFixture, AMoneyControlTagRowIsHiddenUnderAGroupThatListsCatego
     money->GetRow(money->AddNewCustomRow(&sxNewRow<TsxMoneyControlInvestTagRow>, &appointment, expenses->Kind(0))));
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->Color(), TsxMoneyControlInvestTagRow::DefaultColor);
+  // Header nodes: black text on an investment tag row, white on another.
+  TsxVisualNodeDrawStyle style;
+  row->GetNodeDrawStyle(TsxNodeType{TsxNodeTypes::ndtHeader}, TsxNodeInteractiveState(), style);
+  EXPECT_EQ(style.FontColor, TColor(0));
+  const TsxAppointment plainAppointment{"Tag2", QStringLiteral("Бар")};
+  auto* plain = dynamic_cast<TsxMoneyControlTagRow*>(
+    money->GetRow(money->AddNewCustomRow(&sxNewRow<TsxMoneyControlTagRow>, &plainAppointment, expenses->Kind(0))));
+  ASSERT_NE(plain, nullptr);
+  plain->GetNodeDrawStyle(TsxNodeType{TsxNodeTypes::ndtHeader}, TsxNodeInteractiveState(), style);
+  EXPECT_EQ(style.FontColor, TColor(0xFFFFFF));
   EXPECT_TRUE(row->IsHidden());
   expenses->Kind(0)->SetListedCategories(TsxListedCategories::lcatTag);
   EXPECT_FALSE(row->IsHidden());
