@@ -8,6 +8,7 @@
 #include "grid/sxTreeNode.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxCategoryRowConfig.h"
+#include "money/sxMoneyEntity.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioValueHandlers.h"
 
@@ -125,16 +126,6 @@ constexpr ColGetter OperationCols[] = {&Columns::BringIn,
                                        &Columns::AccumulatedFeeSumPlan,
                                        &Columns::CapitalizedAmountPlan};
 
-// An entity factory that makes no entities: the repository then keeps nothing.
-class TsxNoEntityFactory : public TsxCustomEntityFactory
-{
-public:
-  std::shared_ptr<IsxEntity> NewEntity(const QUuid&, const std::shared_ptr<IsxEntityRepository>&) override
-  {
-    return nullptr;
-  }
-};
-
 bool IsPlaceholder(const TsxCustomRow* ARow)
 {
   return ARow && sxSameCode(TsxAppointmentsList::LastPart(ARow->Appointment()), sxAppointments::appMark_Dummy.Name);
@@ -202,7 +193,7 @@ void TsxPortfolioControl::teardown()
 
 std::unique_ptr<TsxCustomEntityFactory> TsxPortfolioControl::CreateEntityFactory()
 {
-  return std::make_unique<TsxNoEntityFactory>();
+  return std::make_unique<TsxMoneyEntityFactory>(this);
 }
 
 // --- instrument lists ----------------------------------------------------------------------

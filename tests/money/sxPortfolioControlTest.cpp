@@ -12,6 +12,7 @@
 #include "grid/sxTreeNode.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxCategoryRowConfig.h"
+#include "money/sxMoneyEntity.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControl.h"
 #include "sxTestEntity.h"
@@ -569,4 +570,20 @@ TEST_F(PortfolioControlFixture, LoadedHoldingsAndGroupsHaveEntitiesUntilTheyGo)
   // A new structure starts with no entities.
   FGrid->ClearGrid();
   EXPECT_TRUE(repository->IsEmpty());
+}
+
+TEST_F(PortfolioControlFixture, HoldingsBecomeMoneyEntitiesOfTheirGroup)
+{
+  auto* control = TsxCustomGrid::Create<TsxPortfolioControl>(FParent.get());
+  control->SetPeriodController(&FController);
+  control->ClearGrid();
+  const TsxAppointment appointment{"Wallet", QStringLiteral("Кошелёк")};
+  auto* wallet = dynamic_cast<TsxPortfolioCategoryRow*>(
+    control->GetRow(control->AddNewRow(&appointment, control->AccountCurrents()->Cash())));
+  ASSERT_NE(wallet, nullptr);
+  wallet->Loaded();
+  EXPECT_NE(dynamic_cast<TsxAccountItem*>(control->EntityRepository()->Get(wallet->ID()).get()), nullptr);
+  EXPECT_EQ(wallet->Entity(), control->EntityRepository()->Get(wallet->ID()));
+  control->teardown();
+  delete control;
 }
