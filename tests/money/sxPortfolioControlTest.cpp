@@ -21,9 +21,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -586,4 +588,58 @@ TEST_F(PortfolioControlFixture, HoldingsBecomeMoneyEntitiesOfTheirGroup)
   EXPECT_EQ(wallet->Entity(), control->EntityRepository()->Get(wallet->ID()));
   control->teardown();
   delete control;
+}
+
+// A seeded random sequence of edits: after each step every kind's and group's current sum
+// equals the sum of its holdings' positions computed from scratch.
+TEST_F(PortfolioControlFixture, RandomEditsKeepEveryKindAndGroupTotal)
+{
+  std::mt19937 random(20240620);
+  const auto pick = [&](int ACount) { return std::uniform_int_distribution<int>(0, ACount - 1)(random); };
+  const std::vector<TsxTreeRow*> kinds = {Cash(),
+                                          FGrid->AccountCurrents()->BankAccount(),
+                                          FGrid->Investments()->Deposits(),
+                                          FGrid->Investments()->Realty(),
+                                          FGrid->Actives()->Misc(),
+                                          FGrid->Credits()->Consumer()};
+  const std::vector<TsxTreeRow*> groups = {FGrid->AccountCurrents(), FGrid->Investments(), FGrid->Actives(),
+                                           FGrid->Credits()};
+  std::vector<TsxPortfolioCategoryRow*> holdings;
+  const auto position = [&](TsxPortfolioCategoryRow* ARow) {
+    return (Node(ARow, &Columns::BringInAmount)->Value() - Node(ARow, &Columns::BringOutAmount)->Value()) *
+           Node(ARow, &Columns::Rate)->Value();
+  };
+  const auto expected = [&](const TsxTreeRow* AParent) {
+    double total = 0;
+    for (TsxPortfolioCategoryRow* row : holdings)
+      if (TsxPortfolioControl::IsRowUnder(row, AParent))
+        total += position(row);
+    return total;
+  };
+  for (int step = 0; step < 300; ++step) {
+    SCOPED_TRACE(step);
+    const int action = holdings.empty() ? 0 : pick(6);
+    TsxPortfolioCategoryRow* row = holdings.empty() ? nullptr : holdings[pick(static_cast<int>(holdings.size()))];
+    switch (action) {
+    case 0:
+      holdings.push_back(FGrid->AddHolding("H" + QByteArray::number(step), QStringLiteral("Счёт"),
+                                           kinds[pick(static_cast<int>(kinds.size()))]));
+      Node(holdings.back(), &Columns::Rate)->SetValue(1);
+      break;
+    case 1: Node(row, &Columns::BringInAmount)->SetValue(pick(1000)); break;
+    case 2: Node(row, &Columns::BringOutAmount)->SetValue(pick(300)); break;
+    case 3: Node(row, &Columns::Rate)->SetValue(1 + pick(3)); break;
+    case 4: row->SetParentRow(kinds[pick(static_cast<int>(kinds.size()))]); break;
+    default:
+      holdings.erase(std::find(holdings.begin(), holdings.end(), row));
+      FGrid->DeleteRow(FGrid->RowIndexOf(row));
+      break;
+    }
+    for (TsxTreeRow* parent : kinds)
+      ASSERT_DOUBLE_EQ(Node(parent, &Columns::CurrentSum)->Value(), expected(parent))
+        << parent->StoredTitle().toStdString();
+    for (TsxTreeRow* parent : groups)
+      ASSERT_DOUBLE_EQ(Node(parent, &Columns::CurrentSum)->Value(), expected(parent))
+        << parent->StoredTitle().toStdString();
+  }
 }
