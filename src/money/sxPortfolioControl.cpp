@@ -175,6 +175,7 @@ void TsxPortfolioControl::init()
   TsxPortfolioControlGrid::init();
   FEntityFactory = CreateEntityFactory();
   FEntityRepository = TsxEntityRepository::Create(FEntityFactory.get());
+  FRateHandOver->Control = this;
   SetRowClass(&sxNewRow<TsxPortfolioCategoryRow>);
   SetCategorySorterClass(&sxNewSorter<TsxPortfolioControlCategorySorter>);
   sxPortfolioValueHandlers::Install(PortfolioColumns());
@@ -185,8 +186,10 @@ void TsxPortfolioControl::teardown()
   if (FEntityRepository)
     FEntityRepository->Clear();
   {
-    std::lock_guard guard(FRateQueueLock);
-    FRateQueue.clear();
+    // Handlers that workers still hold find no control from now on.
+    std::lock_guard guard(FRateHandOver->Lock);
+    FRateHandOver->Control = nullptr;
+    FRateHandOver->Queue.clear();
   }
   TsxPortfolioControlGrid::teardown();
 }
@@ -244,42 +247,54 @@ void TsxPortfolioControl::SetCurrentInstrumentRateInRows(TsxCustomMoneyInstrumen
 
 TsxOnItemByIDChangedEvent TsxPortfolioControl::InstrumentUpdatedHandler(TsxCustomMoneyInstrumentList* AList)
 {
-  return [this, AList](const QUuid& AID, const QByteArray& AOwner) { QueueInstrumentRate(AList, AID, AOwner); };
+  return [handOver = FRateHandOver, AList](const QUuid& AID, const QByteArray& AOwner) {
+    HandOver(handOver, AList, AID, AOwner);
+  };
 }
 
 void TsxPortfolioControl::QueueInstrumentRate(TsxCustomMoneyInstrumentList* AList, const QUuid& AID,
                                               const QByteArray& AOwnerCode)
 {
-  if (QThread::currentThread() == thread()) {
-    ApplyInstrumentRate(AList, AID, AOwnerCode);
-    return;
-  }
-  bool post = false;
+  HandOver(FRateHandOver, AList, AID, AOwnerCode);
+}
+
+void TsxPortfolioControl::HandOver(const std::shared_ptr<TsxRateHandOver>& AHandOver,
+                                   TsxCustomMoneyInstrumentList* AList, const QUuid& AID, const QByteArray& AOwnerCode)
+{
+  TsxPortfolioControl* control = nullptr;
   {
-    std::lock_guard guard(FRateQueueLock);
-    FRateQueue.push_back({AList, AID, AOwnerCode});
-    post = !FRateHandOverPosted;
-    FRateHandOverPosted = true;
+    std::lock_guard guard(AHandOver->Lock);
+    control = AHandOver->Control;
+    if (!control)
+      return;
+    if (QThread::currentThread() != control->thread()) {
+      AHandOver->Queue.push_back({AList, AID, AOwnerCode});
+      // One hand-over carries every pair queued until it runs; it is dropped with the grid.
+      if (!AHandOver->Posted) {
+        AHandOver->Posted = true;
+        QMetaObject::invokeMethod(
+          control, [control] { control->ApplyQueuedRates(); }, Qt::QueuedConnection);
+      }
+      return;
+    }
   }
-  // One hand-over carries every pair queued until it runs; it is dropped with the grid.
-  if (post)
-    QMetaObject::invokeMethod(
-      this, [this] { ApplyQueuedRates(); }, Qt::QueuedConnection);
+  // The GUI thread: the control cannot go while this runs.
+  control->ApplyInstrumentRate(AList, AID, AOwnerCode);
 }
 
 int TsxPortfolioControl::PendingRateCount()
 {
-  std::lock_guard guard(FRateQueueLock);
-  return static_cast<int>(FRateQueue.size());
+  std::lock_guard guard(FRateHandOver->Lock);
+  return static_cast<int>(FRateHandOver->Queue.size());
 }
 
 void TsxPortfolioControl::ApplyQueuedRates()
 {
   std::vector<TsxQueuedRate> queued;
   {
-    std::lock_guard guard(FRateQueueLock);
-    queued.swap(FRateQueue);
-    FRateHandOverPosted = false;
+    std::lock_guard guard(FRateHandOver->Lock);
+    queued.swap(FRateHandOver->Queue);
+    FRateHandOver->Posted = false;
   }
   if (queued.empty() || RefreshGridState().Contains(TsxGridStates::gsDestroying))
     return;

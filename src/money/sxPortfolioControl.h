@@ -57,6 +57,7 @@ public:
 
   // --- rates from any thread ---
   // A handler for the list's OnInstrumentUpdated that hands each change to QueueInstrumentRate.
+  // It may outlive the control (a worker may hold a copy): after teardown it does nothing.
   TsxOnItemByIDChangedEvent InstrumentUpdatedHandler(TsxCustomMoneyInstrumentList* AList);
   // On the GUI thread: writes the rate now. On any other thread: queues the pair and makes
   // sure one hand-over to the GUI thread is on its way; never blocks on the grid.
@@ -144,6 +145,18 @@ private:
     QUuid ID;
     QByteArray Owner;
   };
+  // What the handlers share with the control: the queue, and the control while it lives (the
+  // lock guards both; it is never held while waiting for another thread).
+  struct TsxRateHandOver
+  {
+    std::mutex Lock;
+    TsxPortfolioControl* Control = nullptr;
+    std::vector<TsxQueuedRate> Queue;
+    bool Posted = false;
+  };
+  // Queues the pair, or writes it on the GUI thread; nothing once the control is gone.
+  static void HandOver(const std::shared_ptr<TsxRateHandOver>& AHandOver, TsxCustomMoneyInstrumentList* AList,
+                       const QUuid& AID, const QByteArray& AOwnerCode);
 
   void WireHolding(TsxPortfolioCategoryRow* ARow, TsxCustomRow* AParent);
   void RegisterFormulaNetwork(TsxCustomRow* ARow);
@@ -170,8 +183,6 @@ private:
   // Entities of the holdings and groups
   std::unique_ptr<TsxCustomEntityFactory> FEntityFactory;
   std::shared_ptr<TsxEntityRepository> FEntityRepository;
-  // Rates queued by worker threads for the GUI thread (the mutex guards only the queue)
-  std::mutex FRateQueueLock;
-  std::vector<TsxQueuedRate> FRateQueue;
-  bool FRateHandOverPosted = false;
+  // Rates queued by worker threads for the GUI thread
+  std::shared_ptr<TsxRateHandOver> FRateHandOver = std::make_shared<TsxRateHandOver>();
 };

@@ -476,6 +476,23 @@ TEST_F(PortfolioControlFixture, RatesFromFourWorkersAllArriveWhileTheGuiEdits)
   FGrid->SetSecuritiesList(nullptr);
 }
 
+// A worker may still hold a copy of the handler when the portfolio goes.
+TEST_F(PortfolioControlFixture, HandlerThatOutlivesTheControlDoesNothing)
+{
+  auto list = TsxCustomMoneyInstrumentList::CreateList();
+  list->AddInstrument("S", QStringLiteral("S"), 1, QUuid(), "MICEX", "RUB", QString());
+  auto* control = TsxCustomGrid::Create<TsxPortfolioControl>(FParent.get());
+  const TsxOnItemByIDChangedEvent handler = control->InstrumentUpdatedHandler(list.get());
+  control->SetSecuritiesList(list.get());
+  control->teardown();
+  delete control;
+  std::thread worker([&] { handler(list->GetInstruments(0)->ID(), "MICEX"); });
+  worker.join();
+  handler(list->GetInstruments(0)->ID(), "MICEX");
+  QCoreApplication::processEvents();
+  SUCCEED();
+}
+
 // --- look-ups, owners, focus and drop --------------------------------------------------------
 
 TEST_F(PortfolioControlFixture, OwnersAreRegisteredOnce)
