@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
@@ -385,24 +386,25 @@ TEST_F(PortfolioControlFixture, CurrencyOfAHoldingBringsItsCodeAndRate)
 
 TEST_F(PortfolioControlFixture, ReplacedListsLetGoOfTheirHandlers)
 {
+  using Setter = std::function<void(TsxCustomMoneyInstrumentList*)>;
   struct
   {
     const char* Name;
-    void (TsxPortfolioControl::*Set)(TsxCustomMoneyInstrumentList*);
+    Setter Set;
   } const cases[] = {
-    {"funds", &TsxPortfolioControl::SetMutualFundsList},
-    {"securities", &TsxPortfolioControl::SetSecuritiesList},
-    {"metals", &TsxPortfolioControl::SetMetalsList},
+    {"funds", [this](TsxCustomMoneyInstrumentList* AList) { FGrid->SetMutualFundsList(AList); }},
+    {"securities", [this](TsxCustomMoneyInstrumentList* AList) { FGrid->SetSecuritiesList(AList); }},
+    {"metals", [this](TsxCustomMoneyInstrumentList* AList) { FGrid->SetMetalsList(AList); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     auto first = TsxCustomMoneyInstrumentList::CreateList();
     auto second = TsxCustomMoneyInstrumentList::CreateList();
     first->SetOnInstrumentUpdated(FGrid->InstrumentUpdatedHandler(first.get()));
-    (FGrid->*c.Set)(first.get());
-    (FGrid->*c.Set)(second.get());
+    c.Set(first.get());
+    c.Set(second.get());
     EXPECT_FALSE(first->OnInstrumentUpdated());
-    (FGrid->*c.Set)(nullptr);
+    c.Set(nullptr);
   }
 }
 
