@@ -437,6 +437,12 @@ void TsxCustomMoneyInstrumentList::SetOnRateChanged(const TsxOnItemChangedEvent&
   FOnRateChanged = AValue;
 }
 
+TsxOnItemByIDChangedEvent TsxCustomMoneyInstrumentList::OnInstrumentUpdated()
+{
+  std::lock_guard guard(FHeldGuard);
+  return FOnInstrumentUpdated;
+}
+
 void TsxCustomMoneyInstrumentList::SetOnInstrumentUpdated(const TsxOnItemByIDChangedEvent& AValue)
 {
   std::lock_guard guard(FHeldGuard);

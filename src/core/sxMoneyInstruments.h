@@ -172,6 +172,8 @@ public:
 
   void SetOnRateChanged(const TsxOnItemChangedEvent& AValue);
   void SetOnInstrumentUpdated(const TsxOnItemByIDChangedEvent& AValue);
+  // A copy of the handler, taken under the guard its setter takes.
+  TsxOnItemByIDChangedEvent OnInstrumentUpdated();
 
   // The list's invariants: indexes in order, non-zero unique IDs, non-empty codes unique
   // per owner.

@@ -167,6 +167,8 @@ void TsxPortfolioCategoryRow::InitConfigurableProperties()
   properties.Include(CFP::cfpDescr);
   properties.Include(CFP::cfpCurrency);
   SetConfigurableProperties(properties);
+  if (auto* rules = dynamic_cast<IsxPortfolioHoldingRules*>(OwnerGrid()))
+    rules->AdjustConfigurableProperties(this);
 }
 
 void TsxPortfolioCategoryRow::TitleChanged()

@@ -121,6 +121,16 @@ private:
   TsxCustomNode* NodeIn(TsxVisualCol* (IsxPortfolioControlGridColumns::*AColumn)() const) const;
 };
 
+// A grid whose kinds of holding narrow what the user may configure of a holding: asked each
+// time the holding sets up its configurable properties (also after it joined its kind while
+// being made).
+class IsxPortfolioHoldingRules
+{
+public:
+  virtual ~IsxPortfolioHoldingRules() = default;
+  virtual void AdjustConfigurableProperties(TsxPortfolioCategoryRow* ARow) = 0;
+};
+
 using TsxOnForceIncomeToIncomesChanged = std::function<void(TsxPortfolioCategoryRow* ASender)>;
 
 class TsxPortfolioCategoryRow : public TsxPortfolioGridCategoryRow,
@@ -175,7 +185,8 @@ public:
 protected:
   // The holding's stated result follows its values; nothing to do here.
   virtual void RecomputeStatedResult() {}
-  // The user may rename, hide and describe a holding and choose its currency.
+  // The user may rename, hide and describe a holding and choose its currency, unless the
+  // grid's rules for its place say less.
   void InitConfigurableProperties() override;
   // While configuring, a leaf holding counted in money shows its currency code after its
   // stored title.
