@@ -4,6 +4,7 @@
 #include "core/sxCoreModule.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxGridModule.h"
+#include "money/sxMoneyModule.h"
 #include "persistence/sxPersistenceModule.h"
 #include "ui/frmMain.h"
 #include "ui/sxApplication.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
   // Before anything is logged: a second instance ends inside, silently, with exit code 0.
   sxCoreModule::Initialise();
   sxGridModule::Initialise();
+  sxMoneyModule::Initialise();
   sxPersistenceModule::Initialise();
   try {
     sxNotificator::LogAppStarted();
@@ -33,6 +35,7 @@ int main(int argc, char** argv)
     exitCode = TsxApplication::exec();
   }
   sxPersistenceModule::Finalise();
+  sxMoneyModule::Finalise();
   sxGridModule::Finalise();
   sxCoreModule::Finalise();
   return exitCode;

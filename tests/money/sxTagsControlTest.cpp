@@ -156,10 +156,10 @@ TEST_F(TagsControlFixture, TheYearCaptionFollowsThePeriodAndTheDefaultWidthsAreS
   EXPECT_EQ(FTags->RowCount(), 2);
 }
 
+// The money module registers the row classes at start (the test programs start it as the
+// program does); unregistered, the loaders no longer find them.
 TEST(TagsRowClasses, TheLoadersFindTheRowClassesByName)
 {
-  EXPECT_EQ(sxMoneyRowClasses::Find(QStringLiteral("TsxTagGroup")), nullptr);
-  sxMoneyRowClasses::Register();
   EXPECT_EQ(sxMoneyRowClasses::Find(QStringLiteral("tsxtaggroup")), &sxNewRow<TsxTagGroup>);
   EXPECT_EQ(sxMoneyRowClasses::Find(QStringLiteral("TsxTagsControlCategoryRow")), &sxNewRow<TsxTagsControlCategoryRow>);
   EXPECT_EQ(sxMoneyRowClasses::Find(QStringLiteral("TsxMoneyControlCategoryRow")),
@@ -169,6 +169,8 @@ TEST(TagsRowClasses, TheLoadersFindTheRowClassesByName)
             &sxNewRow<TsxMoneyControlInvestTagRow>);
   sxMoneyRowClasses::UnRegister();
   EXPECT_EQ(sxMoneyRowClasses::Find(QStringLiteral("TsxTagGroup")), nullptr);
+  sxMoneyRowClasses::Register();
+  EXPECT_EQ(sxMoneyRowClasses::Find(QStringLiteral("TsxTagGroup")), &sxNewRow<TsxTagGroup>);
 }
 
 TEST_F(TagsControlFixture, AddTagCleansTheNameAndFindsItAgainIgnoringCase)

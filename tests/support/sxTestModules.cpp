@@ -1,13 +1,16 @@
 // The modules a test program starts before each test: those of the libraries it links, in the
-// program's module order. Compiled into each test program; TALLYRA_TEST_GRID and
-// TALLYRA_TEST_PERSISTENCE are set when the program links the grid or the persistence
-// library, so a test program never pulls in a library above its own.
+// program's module order. Compiled into each test program; TALLYRA_TEST_GRID,
+// TALLYRA_TEST_MONEY and TALLYRA_TEST_PERSISTENCE are set when the program links the grid, the
+// money or the persistence library, so a test program never pulls in a library above its own.
 
 #include "sxTestSupport.h"
 
 #include "core/sxCoreModule.h"
 #ifdef TALLYRA_TEST_GRID
 #include "grid/sxGridModule.h"
+#endif
+#ifdef TALLYRA_TEST_MONEY
+#include "money/sxMoneyModule.h"
 #endif
 #ifdef TALLYRA_TEST_PERSISTENCE
 #include "persistence/sxPersistenceModule.h"
@@ -21,6 +24,9 @@ void InitialiseModules()
 #ifdef TALLYRA_TEST_GRID
   sxGridModule::Initialise();
 #endif
+#ifdef TALLYRA_TEST_MONEY
+  sxMoneyModule::Initialise();
+#endif
 #ifdef TALLYRA_TEST_PERSISTENCE
   sxPersistenceModule::Initialise();
 #endif
@@ -30,6 +36,9 @@ void FinaliseModules()
 {
 #ifdef TALLYRA_TEST_PERSISTENCE
   sxPersistenceModule::Finalise();
+#endif
+#ifdef TALLYRA_TEST_MONEY
+  sxMoneyModule::Finalise();
 #endif
 #ifdef TALLYRA_TEST_GRID
   sxGridModule::Finalise();
