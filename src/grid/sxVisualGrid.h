@@ -120,6 +120,8 @@ public:
 
   void SetOnHeaderNodeValueChanged(const TsxOnNodeValueChangedEvent& AValue) { FOnHeaderNodeValueChanged = AValue; }
   void SetOnDataNodeValueChanged(const TsxOnNodeValueChangedEvent& AValue) { FOnDataNodeValueChanged = AValue; }
+  const TsxOnNodeValueChangedEvent& OnHeaderNodeValueChanged() const { return FOnHeaderNodeValueChanged; }
+  const TsxOnNodeValueChangedEvent& OnDataNodeValueChanged() const { return FOnDataNodeValueChanged; }
   void SetOnNodePositionChanged(const TsxGridNotifyEvent& AValue) { FOnNodePositionChanged = AValue; }
   void SetOnNodeStateChanged(const TsxOnGridNodeEvent& AValue) { FOnNodeStateChanged = AValue; }
 

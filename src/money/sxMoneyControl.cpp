@@ -1,0 +1,308 @@
+#include "money/sxMoneyControl.h"
+
+#include "core/sxConstAppointments.h"
+#include "core/sxIThreadSafe.h"
+#include "grid/sxTreeNode.h"
+#include "money/sxEntityRepository.h"
+#include "money/sxMoneyControlCategoryRow.h"
+#include "money/sxMoneyControlTagRow.h"
+#include "money/sxMoneyEntity.h"
+
+namespace {
+
+using MOT = TsxMoneyOperationType;
+using NCT = TsxNodeValueCalcType;
+using NVT = TsxNodeValueType;
+using VA = TsxValueAggregation;
+
+TsxTreeRow* AsTree(TsxCustomRow* ARow)
+{
+  return dynamic_cast<TsxTreeRow*>(ARow);
+}
+
+// ARow is AGroup or lies below it.
+bool Within(const TsxCustomRow* ARow, const TsxTreeRow* AGroup)
+{
+  const auto* row = dynamic_cast<const TsxTreeRow*>(ARow);
+  return row && AGroup && row->BelongsToRow(AGroup);
+}
+
+} // namespace
+
+TsxMoneyControl::TsxMoneyControl(QWidget* AParent) : TsxMoneyControlGrid(AParent) {}
+
+TsxMoneyControl::~TsxMoneyControl() = default;
+
+void TsxMoneyControl::init()
+{
+  FEntityFactory = NewEntityFactory();
+  FEntityRepository = TsxEntityRepository::Create(FEntityFactory.get());
+  TsxMoneyControlGrid::init();
+}
+
+void TsxMoneyControl::teardown()
+{
+  ClearEntities();
+  TsxMoneyControlGrid::teardown();
+}
+
+std::unique_ptr<TsxCustomEntityFactory> TsxMoneyControl::NewEntityFactory()
+{
+  return std::make_unique<TsxMoneyEntityFactory>(this);
+}
+
+std::shared_ptr<IsxEntityRepository> TsxMoneyControl::EntityRepository() const
+{
+  return FEntityRepository;
+}
+
+void TsxMoneyControl::ClearEntities()
+{
+  if (FEntityRepository)
+    FEntityRepository->Clear();
+}
+
+// --- tag rows ------------------------------------------------------------------------------
+
+bool TsxMoneyControl::IsTagRow(const TsxCustomRow* ARow)
+{
+  return dynamic_cast<const TsxMoneyControlTagRow*>(ARow) != nullptr;
+}
+
+bool TsxMoneyControl::IsInvestTagRow(const TsxCustomRow* ARow)
+{
+  return dynamic_cast<const TsxMoneyControlInvestTagRow*>(ARow) != nullptr;
+}
+
+bool TsxMoneyControl::UnderInvestmentGroup(const TsxCustomRow* ARow) const
+{
+  return (Incomes() && Within(ARow, Incomes()->Investment())) || (Expenses() && Within(ARow, Expenses()->Investment()));
+}
+
+// --- categories ----------------------------------------------------------------------------
+
+int TsxMoneyControl::GetCategoryAggregationKind(TsxCustomRow* ACategory)
+{
+  if (Within(ACategory, Expenses()))
+    return static_cast<int>(VA::vaSubstract);
+  if (Within(ACategory, Incomes()))
+    return static_cast<int>(VA::vaAdd);
+  return static_cast<int>(VA::vaNone);
+}
+
+void TsxMoneyControl::GetCategoryInfoByNode(TsxCustomNode* ANode, TsxMoneyOperationInfo& AInfo)
+{
+  if (!ANode)
+    return;
+  TsxCustomRow* row = ANode->Row();
+  if (const auto* category = dynamic_cast<const TsxMoneyCategoryRow*>(row);
+      category && !category->CurrencyID().isNull())
+    AInfo.CurrencyID = category->CurrencyID();
+  if (!row)
+    return;
+  // A tag row stands for the operations of its parent's categories that carry the tag.
+  if (const auto* tag = dynamic_cast<const TsxMoneyControlTagRow*>(row))
+    tag->GetNewOperationInfo(AInfo);
+  else
+    AInfo.CategoryID = row->ID();
+  if (AInfo.OperationType == MOT::mtpUnknown) {
+    if (Within(row, Incomes()))
+      AInfo.OperationType = MOT::mtpIncomes;
+    else if (Within(row, Expenses()))
+      AInfo.OperationType = MOT::mtpExpenses;
+    else if (Movement() && Within(row, Movement()->Loans()))
+      AInfo.OperationType = MOT::mtpPortfolioDecPos;
+    else if (Within(row, Movement()))
+      AInfo.OperationType = MOT::mtpPortfolioIncPos;
+  }
+  const TsxCustomCol* col = ANode->Col();
+  AInfo.IsPlan = col && !col->Readonly() && Columns()->IsPlanCol(col->GetIndex());
+  AInfo.OperationDate = DateForNewOperation(this, &AInfo);
+}
+
+void TsxMoneyControl::DoNodeDblClick(int ACol, int ARow)
+{
+  const TsxCustomCol* col = GetCol(ACol);
+  const auto* category = dynamic_cast<const TsxCategoryRow*>(GetRow(ARow));
+  if (OnInsertRequest() && col && !col->Readonly() && category && category->Readonly() && !category->IsHeader() &&
+      category->DefaultItem() && !category->DefaultItem()->Readonly()) {
+    AddNewOperationByCategoryNode(ACol, RowIndexOf(category->DefaultItem()));
+    return;
+  }
+  TsxMoneyControlGrid::DoNodeDblClick(ACol, ARow);
+}
+
+// --- the saldo and the totals --------------------------------------------------------------
+
+void TsxMoneyControl::LinkSaldo(bool AImmediateRecalc)
+{
+  TsxMoneyGroupSaldo* saldo = Saldo();
+  if (!saldo || !Incomes() || !Expenses())
+    return;
+  for (const TsxVisualCol* col : {Columns()->AllYearsTotals(), Columns()->AllYearsTotalsPlan()})
+    if (col)
+      if (TsxCustomNode* node = saldo->GetNode(col->GetIndex()))
+        node->ClearNodesToSum();
+  // A change of the calculation type drops every summand the saldo's nodes had (the links
+  // of its own periods into its totals among them): the saldo is incomes less expenses only.
+  saldo->SetNodesCalcType(NCT::ndcNoSubValues);
+  saldo->SetNodesCalcType(NCT::ndcNone);
+  if (TsxCustomNode* first = saldo->GetNode(0))
+    first->SetCalcType(NCT::ndcNoSubValues);
+  Incomes()->AccumulateNodeValuesAt(saldo, VA::vaAdd, AImmediateRecalc);
+  Expenses()->AccumulateNodeValuesAt(saldo, VA::vaSubstract, AImmediateRecalc);
+}
+
+void TsxMoneyControl::DoConfigLoaded(QObject* ASender, const QString& AFileName)
+{
+  {
+    TsxUpdateGuard update(*this);
+    TsxMoneyControlGridColumns* columns = Columns();
+    if (columns->AllYearsTotals()) {
+      if (columns->YearTotals())
+        columns->YearTotals()->AccumulateNodeValuesAt(columns->AllYearsTotals(), VA::vaAdd);
+      if (columns->IncomingTotals())
+        columns->IncomingTotals()->AccumulateNodeValuesAt(columns->AllYearsTotals(), VA::vaAdd);
+    }
+    if (columns->AllYearsTotalsPlan()) {
+      if (columns->YearTotalsPlan())
+        columns->YearTotalsPlan()->AccumulateNodeValuesAt(columns->AllYearsTotalsPlan(), VA::vaAdd);
+      if (columns->IncomingTotalsPlan())
+        columns->IncomingTotalsPlan()->AccumulateNodeValuesAt(columns->AllYearsTotalsPlan(), VA::vaAdd);
+    }
+    if (columns->IncomingTotals())
+      columns->IncomingTotals()->SetVisible(false);
+    LinkSaldo(false);
+    columns->UpdateColTitles();
+  }
+  TsxMoneyControlGrid::DoConfigLoaded(ASender, AFileName);
+}
+
+void TsxMoneyControl::SetDefaultStruct()
+{
+  ClearEntities();
+  TsxMoneyControlGrid::SetDefaultStruct();
+}
+
+// --- periods -------------------------------------------------------------------------------
+
+void TsxMoneyControl::PeriodChanged(QObject* Sender)
+{
+  TsxUpdateGuard update(*this);
+  if (ColCount() == 0) {
+    TsxMoneyControlGrid::PeriodChanged(Sender);
+    return;
+  }
+  TsxMoneyControlGrid::PeriodChanged(Sender);
+  Columns()->UpdateColTitles();
+  if (TsxVisualCol* plan = Columns()->YearTotalsPlan())
+    plan->SetVisible(ShowPlan() && !AllYearsMode());
+  if (TsxMoneyGroupSaldo* saldo = Saldo())
+    saldo->SetTitle(AllYearsMode() ? sxAppointments::appMC_Saldo2.Title : sxAppointments::appMC_Saldo.Title);
+}
+
+void TsxMoneyControl::PeriodWidthChanged(QObject* Sender, int APeriodItemsDelta)
+{
+  TsxMoneyControlGrid::PeriodWidthChanged(Sender, APeriodItemsDelta);
+  if (ColCount() == 0)
+    return;
+  TsxUpdateGuard update(*this);
+  TsxLoadingGuard loading(*this);
+  if (TsxMoneyGroupSaldo* saldo = Saldo()) {
+    if (Incomes())
+      Incomes()->UnAccumulateNodeValuesFrom(saldo, false);
+    if (Expenses())
+      Expenses()->UnAccumulateNodeValuesFrom(saldo, false);
+  }
+  RebuildColumns();
+  LinkSaldo(true);
+}
+
+// --- focus and dragging --------------------------------------------------------------------
+
+bool TsxMoneyControl::CanFocusNode(TsxCustomNode* ANode)
+{
+  if (!TsxMoneyControlGrid::CanFocusNode(ANode) || !ANode)
+    return false;
+  if (ANode->IsEditable())
+    return true;
+  const TsxCustomCol* col = ANode->Col();
+  const TsxCustomRow* row = ANode->Row();
+  return col && !col->Readonly() && row && (row == Incomes() || row == Expenses());
+}
+
+bool TsxMoneyControl::CanDropNodeAt(int ACol, int ARow)
+{
+  return TsxMoneyControlGrid::CanDropNodeAt(ACol, ARow) && DropAllowed(DragNode(), ACol, ARow);
+}
+
+bool TsxMoneyControl::DropAllowed(TsxCustomNode* ADragged, int ACol, int ARow)
+{
+  TsxCustomRow* target = GetRow(ARow);
+  const TsxCustomCol* col = GetCol(ACol);
+  if (!ADragged || !target || !col)
+    return false;
+  TsxTreeRow* dragged = AsTree(ADragged->Row());
+  if (!dragged)
+    return false;
+  if (dragged == target) {
+    if (ACol == ADragged->ColIndex())
+      return false;
+  } else {
+    const auto* targetTree = AsTree(target);
+    if (UnderInvestmentGroup(dragged) || Within(dragged, Movement()) || !targetTree ||
+        dragged->ParentRow() != targetTree->ParentRow() || IsTagRow(dragged) || dragged->HasChildRows())
+      return false;
+  }
+  const TsxCustomNode* node = GetGridNode(ACol, ARow);
+  return (node && node->IsEditable()) || (!col->Readonly() && target == Incomes()) || target == Expenses();
+}
+
+// --- rows moved, loaded and removed --------------------------------------------------------
+
+void TsxMoneyControl::RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow)
+{
+  if (!AParentRow)
+    return;
+  TsxMoneyControlGrid::RowParentChanged(AOldParentRow, AParentRow, AChildRow);
+  // A row that is being made joins its parent as it was built; only a move is handled here.
+  if (!AChildRow || AChildRow->IsStillCreating() || AChildRow->NodesValueType() == NVT::ndvText)
+    return;
+  if (IsTagRow(AChildRow) && ((Incomes() && AParentRow == Incomes()->Investment()) ||
+                              (Expenses() && AParentRow == Expenses()->Investment()))) {
+    DeleteRow(RowIndexOf(AChildRow));
+    return;
+  }
+  AParentRow->SetNodesValueType(NVT::ndvNumeric);
+  AParentRow->SetNodesCalcType(NCT::ndcGroupSummary);
+  auto* child = dynamic_cast<TsxVisualRow*>(AChildRow);
+  if (auto* parent = dynamic_cast<TsxCategoryRow*>(AParentRow); parent && !parent->DefaultItem())
+    parent->SetDefaultItem(child);
+  if (auto* old = dynamic_cast<TsxCategoryRow*>(AOldParentRow); old && old->DefaultItem() == child)
+    old->SetDefaultItem(old->ChildRowsCount() > 0 ? dynamic_cast<TsxVisualRow*>(old->ChildRow(0)) : nullptr);
+  if (auto* category = dynamic_cast<TsxCategoryRow*>(AChildRow)) {
+    const int index = IsInvestTagRow(AChildRow) ? 1 : IsTagRow(AChildRow) ? 2 : AParentRow->ChildRowsCount();
+    category->SetInternalIndex(index);
+  }
+  RelinkCategoryRow(AChildRow);
+}
+
+void TsxMoneyControl::RowLoaded(TsxCustomRow* ARow)
+{
+  TsxMoneyControlGrid::RowLoaded(ARow);
+  if (!FEntityRepository || !IsSummedCategoryRow(ARow))
+    return;
+  auto* factory = dynamic_cast<IsxEntityInstanceFactory*>(ARow);
+  if (!factory)
+    return;
+  if (std::shared_ptr<IsxEntity> entity = FEntityRepository->Add(ARow->ID()))
+    FEntityRepository->CreateInstanceFor(entity, factory);
+}
+
+void TsxMoneyControl::RowRemoving(int AIndex)
+{
+  TsxMoneyControlGrid::RowRemoving(AIndex);
+  const auto* row = dynamic_cast<const TsxMoneyControlCategoryRow*>(GetRow(AIndex));
+  if (row && FEntityRepository && !IsCleared())
+    FEntityRepository->Del(row->ID(), this);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The money control: the main table of incomes and expenses by period. Beside its grid it
+// wires the saldo (incomes less expenses, column by column) and the all-years totals
+// through the formula graph, fills the record of a new operation from the cell the user
+// chose, says which cells take the focus and where a dragged cell may go, keeps the rules
+// of a row that moves under another parent, and keeps an entity for every category in its
+// entity repository.
+
+#include "money/sxMoneyControlGrid.h"
+
+#include <memory>
+
+class IsxEntityRepository;
+class TsxCustomEntityFactory;
+
+class TsxMoneyControl : public TsxMoneyControlGrid
+{
+public:
+  explicit TsxMoneyControl(QWidget* AParent = nullptr);
+  ~TsxMoneyControl() override;
+  // Makes the entity repository over the control's entity factory.
+  void init() override;
+  // Empties the repository before the grid goes.
+  void teardown() override;
+  const char* className() const override { return "TsxMoneyControl"; }
+
+  std::shared_ptr<IsxEntityRepository> EntityRepository() const;
+
+  // --- categories ---
+  // vaSubstract under expenses, vaAdd under incomes, vaNone elsewhere.
+  int GetCategoryAggregationKind(TsxCustomRow* ACategory) override;
+  // What the cell tells of a new operation: the category (for a tag row its last-used or
+  // parent category, with the tag appended to the tag list), the kind by the top-level group,
+  // the plan flag by the column, then the date the owner answers for the filled record.
+  void GetCategoryInfoByNode(TsxCustomNode* ANode, TsxMoneyOperationInfo& AInfo) override;
+
+  // --- the saldo ---
+  // Every node of incomes adds into the saldo node of its column and every node of expenses
+  // subtracts from it; the saldo keeps no other summands.
+  void LinkSaldo(bool AImmediateRecalc);
+
+  // --- periods: the temporal active period is the year ---
+  int TemporalActivePeriod() const override { return Year(); }
+  void SetTemporalActivePeriod(int AValue) override { SetYear(AValue); }
+  void PeriodChanged(QObject* Sender) override;
+  // Lays the columns out for the new number of periods and links the saldo again.
+  void PeriodWidthChanged(QObject* Sender, int APeriodItemsDelta) override;
+
+  // --- configuration ---
+  // Links the totals columns and the saldo, hides the incoming totals and updates the
+  // column titles before the base step.
+  void DoConfigLoaded(QObject* ASender, const QString& AFileName) override;
+  void SetDefaultStruct() override;
+
+  // --- focus and dragging ---
+  bool CanFocusNode(TsxCustomNode* ANode) override;
+  bool CanDropNodeAt(int ACol, int ARow) override;
+  // The money control's own part of the drop rule for the dragged node ADragged.
+  bool DropAllowed(TsxCustomNode* ADragged, int ACol, int ARow);
+
+  // --- entities ---
+  // A category row or group that finished loading gets its entity and keeps an instance.
+  void RowLoaded(TsxCustomRow* ARow) override;
+
+  // The row lies under (or is) one of the investment groups of incomes and expenses.
+  bool UnderInvestmentGroup(const TsxCustomRow* ARow) const;
+  // The row is a tag row of a tag-listing category.
+  static bool IsTagRow(const TsxCustomRow* ARow);
+  static bool IsInvestTagRow(const TsxCustomRow* ARow);
+
+protected:
+  // The entity factory of the control's repository.
+  virtual std::unique_ptr<TsxCustomEntityFactory> NewEntityFactory();
+  // A read-only category with an editable default item takes its new operation there.
+  void DoNodeDblClick(int ACol, int ARow) override;
+  void RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow) override;
+  // A category row that goes (outside a clearing) takes its entity with it.
+  void RowRemoving(int AIndex) override;
+
+private:
+  void ClearEntities();
+
+  std::unique_ptr<TsxCustomEntityFactory> FEntityFactory;
+  std::shared_ptr<IsxEntityRepository> FEntityRepository;
+};
