@@ -637,6 +637,9 @@ void TsxMoneyAnalyticsGrid::EntityDeleted(const QUuid& AID)
 
 void TsxMoneyAnalyticsGrid::WMEntityDeleted(const TsxEntityDeletedMessage& AMessage)
 {
+  // A notice that arrives while the grid goes finds no lists to look in.
+  if (IsLoadingOrDestroying())
+    return;
   TsxItemsLockGuard lock(*this);
   QUuid id;
   if (!sxGUIDRoutines::TryAnsiTextToGUID(AMessage.GUIDText(), id) || id.isNull())

@@ -13,6 +13,9 @@
 #include "money/sxMoneyAnalyticsGrid.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
+#include "money/sxOwnedMoneyDataEditGrid.h"
+#include "money/sxPortfolioCategoryRow.h"
+#include "money/sxPortfolioControlGridColumns.h"
 #include "platform/sxClock.h"
 #include "sxTestEntity.h"
 #include "sxTestPeriodRelay.h"
@@ -80,6 +83,42 @@ public:
     return Parent ? Parent : TsxMoneyAnalyticsGrid::GetParentRowForSubcategory(ASubcategory, ATopMostParent);
   }
   TsxMoneyCategoryRow* Parent = nullptr;
+};
+
+// A portfolio-like source: two header rows, the portfolio's fixed columns and a plan and a
+// fact column per period.
+class TsxSourcePortfolio : public TsxOwnedMoneyDataEditGrid, public IsxPeriodical
+{
+public:
+  using TsxOwnedMoneyDataEditGrid::TsxOwnedMoneyDataEditGrid;
+  void init() override
+  {
+    TsxOwnedMoneyDataEditGrid::init();
+    FColumns = std::make_unique<TsxPortfolioControlGridColumns>(this);
+  }
+  IsxVisualGridColumns* GetColumns() override { return FColumns.get(); }
+  TsxPortfolioControlGridColumns* Columns() const { return FColumns.get(); }
+  int GetCategoryAggregationKind(TsxCustomRow*) override { return 0; }
+  void PeriodChanged(QObject*) override {}
+  void PeriodWidthChanged(QObject*, int) override {}
+  void SetPeriodController(TsxPeriodController* AValue) override { FController = AValue; }
+  TsxPeriodController* PeriodController() const override { return FController; }
+  void SetDefaultStruct() override
+  {
+    TsxOwnedMoneyDataEditGrid::SetDefaultStruct();
+    FColumns->Reset();
+    SetRowCount(0);
+    SetRowCount(2);
+    GetRow(0)->SetAsHeader();
+    GetRow(1)->SetAsHeader();
+    SetColCount(TsxPortfolioControlGridColumns::FixedColCount + 2 * 12);
+    GetCol(0)->SetAsHeader();
+    FColumns->SetupColumns();
+  }
+
+private:
+  std::unique_ptr<TsxPortfolioControlGridColumns> FColumns;
+  TsxPeriodController* FController = nullptr;
 };
 
 class MoneyAnalyticsGridTest : public testing::Test
@@ -366,6 +405,37 @@ TEST_F(MoneyAnalyticsGridTest, EitherGridMayGoFirst)
   EXPECT_DOUBLE_EQ(FSource->GetGridNode(FSource->Columns()->YearTotals()->GetIndex(), again->GetIndex())->Value(), 40);
 }
 
+TEST_F(MoneyAnalyticsGridTest, HoldingsBringTheirOpeningRest)
+{
+  auto* portfolio = TsxCustomGrid::Create<TsxSourcePortfolio>(FParent.get());
+  portfolio->SetPeriodController(&FController);
+  portfolio->ClearGrid();
+  const TsxAppointment appointment{"Deposit", QStringLiteral("Вклад")};
+  auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(
+    portfolio->GetRow(portfolio->AddNewCustomRow(&sxNewRow<TsxPortfolioCategoryRow>, &appointment, nullptr)));
+  ASSERT_NE(holding, nullptr);
+  TsxPortfolioControlGridColumns* columns = portfolio->Columns();
+  holding->GetNode(columns->Incoming_RestsSum()->GetIndex())->SetValue(500);
+  holding->GetNode(columns->Incoming_RestsSumPlan()->GetIndex())->SetValue(300);
+  holding->GetNode(columns->PeriodFactCol(2))->SetValue(700);
+  FGrid->SetOnAddCategoryToAnalytics(
+    [holding](const QByteArray&, TsxMoneyCategoryRow*& ACategory) { ACategory = holding; });
+
+  TsxCustomRow* copy = Copy(holding);
+  ASSERT_NE(copy, nullptr);
+  TsxMoneyControlGridColumns* own = FGrid->Columns();
+  EXPECT_DOUBLE_EQ(Fact(copy, 2), 700);
+  EXPECT_DOUBLE_EQ(Value(copy, own->IncomingTotals()->GetIndex()), 500);
+  EXPECT_DOUBLE_EQ(Value(copy, own->IncomingTotalsPlan()->GetIndex()), 300);
+  EXPECT_DOUBLE_EQ(Value(copy, own->AllYearsTotals()->GetIndex()), 1200);
+
+  // The portfolio goes first: the copy's cells keep no link to its holding.
+  portfolio->teardown();
+  delete portfolio;
+  EXPECT_DOUBLE_EQ(Fact(copy, 2), 0);
+  EXPECT_DOUBLE_EQ(Value(copy, own->IncomingTotals()->GetIndex()), 0);
+}
+
 // --- averages and the grid's own visibility ------------------------------------------------
 
 TEST_F(MoneyAnalyticsGridTest, AveragesFollowTheGridsOwnVisibilityAndUpdateBrackets)
@@ -497,6 +567,7 @@ TEST_F(MoneyAnalyticsGridTest, RowGoesOnceItsDeletedEntitysNoticeIsProcessed)
   FSource->DeleteRow(source->GetIndex());
   ASSERT_EQ(FGrid->RowByID(id), copy);
   EXPECT_DOUBLE_EQ(Fact(copy, 1), 0);
+  EXPECT_DOUBLE_EQ(Value(copy, FGrid->Columns()->YearTotals()->GetIndex()), 0);
   QCoreApplication::sendPostedEvents(FGrid, 0);
   EXPECT_EQ(FGrid->RowByID(id), nullptr);
   EXPECT_EQ(FGrid->RowCount(), rows - 1);
