@@ -12,6 +12,8 @@
 #include "core/sxDateRoutines.h"
 #include "grid/sxGridModule.h"
 #include "money/sxCustomMoneyOperations.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlCategoryRow.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -167,6 +169,159 @@ void BM_OperationByID(benchmark::State& AState)
   AState.counters["found"] = static_cast<double>(found);
 }
 BENCHMARK(BM_OperationByID)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicrosecond);
+
+// --- the money control fed by the operations -----------------------------------------------
+//
+// The operations grid holds N operations of ten years and the current one; the money control
+// shows all those years, and every operation's amount is linked into the cell of its
+// category, period and kind (plan or fact), as the binder links them. Memory is the growth
+// of the peak resident size while the links are made, per operation: run
+//   money_bench --benchmark_filter='BM_MoneyControlLinks/150000'
+
+constexpr int IncomeCategories = 10;
+constexpr int ExpenseCategories = 30;
+
+struct TsxBenchMoneyControl
+{
+  TsxBenchGrid Operations;
+  TsxMoneyControl* Control = nullptr;
+  std::vector<QUuid> Categories; // incomes first
+  std::vector<TsxMoneyOperationInfo> Records;
+
+  explicit TsxBenchMoneyControl(int N)
+  {
+    Control = TsxCustomGrid::Create<TsxMoneyControl>(Operations.Parent.get());
+    Control->SetPeriodController(Operations.Controller.get());
+    Control->ClearGrid();
+    Control->DoBeforeLoadConfig(Control, QString());
+    Control->DoConfigLoaded(Control, QString());
+    for (int i = 0; i < IncomeCategories + ExpenseCategories; ++i) {
+      const QUuid id = QUuid::createUuid();
+      const TsxAppointment code{QByteArray("C") + QByteArray::number(i), QStringLiteral("Категория")};
+      TsxCustomRow* parent =
+        i < IncomeCategories
+          ? static_cast<TsxCustomRow*>(Control->Incomes()->OtherIncomes())
+          : static_cast<TsxCustomRow*>(Control->Expenses()->Kind(i % TsxMoneyGroupExpenses::KindCount));
+      Control->GetRow(Control->AddNewRow(&code, parent))->SetID(id);
+      Categories.push_back(id);
+    }
+    Records = ::Records(N);
+    for (std::size_t r = 0; r < Records.size(); ++r) {
+      TsxMoneyOperationInfo& info = Records[r];
+      const std::size_t category = r % Categories.size();
+      info.CategoryID = Categories[category];
+      info.OperationType =
+        category < IncomeCategories ? TsxMoneyOperationType::mtpIncomes : TsxMoneyOperationType::mtpExpenses;
+      info.IsPlan = r % 9 == 0;
+    }
+    Operations.Load(Records);
+  }
+  ~TsxBenchMoneyControl()
+  {
+    Control->teardown();
+    delete Control;
+  }
+  TsxBenchMoneyControl(const TsxBenchMoneyControl&) = delete;
+  TsxBenchMoneyControl& operator=(const TsxBenchMoneyControl&) = delete;
+
+  TsxCustomNode* AmountNode(int ARow, bool AIsPlan) const
+  {
+    return Operations.Grid->OperationNode(Operations.Grid->GetRow(ARow), AIsPlan ? Col::PlanSumms : Col::FactSumms);
+  }
+  TsxCustomNode* Cell(const QUuid& ACategory, bool AIsPlan, TDateTime ADate) const
+  {
+    TsxCustomRow* row = Control->RowByID(ACategory);
+    return row ? row->GetNode(Control->Columns()->PeriodCol(AIsPlan, ADate)) : nullptr;
+  }
+  // Every operation's amount into its category cell; the number of links made.
+  int Link()
+  {
+    int links = 0;
+    Control->BeginUpdate();
+    Control->BeginLoading();
+    Operations.Grid->BeginUpdate();
+    Operations.Grid->BeginLoading();
+    for (int r = 0; r < Operations.Grid->RowCount(); ++r) {
+      TsxMoneyOperationRow* row = Operations.Grid->GetOperationRows(r);
+      if (!row || row->OperationID().isNull())
+        continue;
+      if (TsxCustomNode* cell = Cell(row->ID(), row->IsPlan(), row->OperationDate())) {
+        AmountNode(r, row->IsPlan())->RegisterAtSummaryNode(cell, TsxValueAggregation::vaAdd, false);
+        ++links;
+      }
+    }
+    Operations.Grid->EndLoading();
+    Operations.Grid->EndUpdate();
+    Control->EndLoading();
+    Control->EndUpdate();
+    return links;
+  }
+  double Saldo(TDateTime ADate) const
+  {
+    return Control->Saldo()->GetNode(Control->Columns()->PeriodCol(false, ADate))->Value();
+  }
+};
+
+void BM_MoneyControlLinks(benchmark::State& AState)
+{
+  const int n = static_cast<int>(AState.range(0));
+  double linkMs = 0, perOperation = 0, links = 0, saldo = 0;
+  for (auto _ : AState) {
+    auto bench = std::make_unique<TsxBenchMoneyControl>(n);
+    const double peakBefore = PeakResidentBytes();
+    const auto started = std::chrono::steady_clock::now();
+    links = bench->Link();
+    bench->Control->FullRecalc();
+    linkMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    perOperation = (PeakResidentBytes() - peakBefore) / n;
+    saldo = bench->Saldo(bench->Records.front().OperationDate);
+  }
+  AState.counters["link_ms"] = linkMs;
+  AState.counters["bytes_per_operation"] = perOperation;
+  AState.counters["links"] = links;
+  AState.counters["first_year_saldo"] = saldo;
+}
+BENCHMARK(BM_MoneyControlLinks)->Arg(15000)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One operation's amount changed, then the saldo of its year read.
+void BM_MoneyControlEdit(benchmark::State& AState)
+{
+  const int n = static_cast<int>(AState.range(0));
+  TsxBenchMoneyControl bench(n);
+  bench.Link();
+  bench.Control->FullRecalc();
+  // A fact of a past year.
+  std::size_t pick = 1;
+  while (bench.Records[pick].IsPlan)
+    ++pick;
+  TsxMoneyOperationInfo info = bench.Records[pick];
+  const int row = bench.Operations.Grid->OperationByID(info.OperationID);
+  double saldo = 0;
+  int step = 0;
+  for (auto _ : AState) {
+    info.Sum = 100.0 + (step++ % 50);
+    bench.Operations.Grid->SetOperations(row, info);
+    saldo = bench.Saldo(info.OperationDate);
+    benchmark::DoNotOptimize(saldo);
+  }
+  AState.counters["year_saldo"] = saldo;
+}
+BENCHMARK(BM_MoneyControlEdit)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicrosecond);
+
+void BM_MoneyControlFullRecalc(benchmark::State& AState)
+{
+  const int n = static_cast<int>(AState.range(0));
+  TsxBenchMoneyControl bench(n);
+  bench.Link();
+  double saldo = 0;
+  for (auto _ : AState) {
+    bench.Control->FullRecalc();
+    saldo = bench.Saldo(bench.Records.front().OperationDate);
+    benchmark::DoNotOptimize(saldo);
+  }
+  AState.counters["first_year_saldo"] = saldo;
+}
+BENCHMARK(BM_MoneyControlFullRecalc)->Arg(15000)->Arg(150000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "grid/sxTreeNode.h"
 #include "money/sxEntityRepository.h"
 #include "money/sxMoneyControlCategoryRow.h"
+#include "money/sxMoneyEntity.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void TsxMoneyControl::teardown()
 
 std::unique_ptr<TsxCustomEntityFactory> TsxMoneyControl::NewEntityFactory()
 {
-  return nullptr;
+  return std::make_unique<TsxMoneyEntityFactory>(this);
 }
 
 std::shared_ptr<IsxEntityRepository> TsxMoneyControl::EntityRepository() const

@@ -13,7 +13,7 @@
 #include "money/sxEntityRepository.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlCategoryRow.h"
-#include "sxTestEntity.h"
+#include "money/sxMoneyEntity.h"
 #include "sxTestPeriodRelay.h"
 
 #include <gtest/gtest.h>
@@ -56,18 +56,7 @@ public:
   TsxEventSubscriberClass SubscriberClass() const override { return &TsxPlanRelay::Instance; }
 };
 
-// The control with entities the tests can read.
-class TsxTestMoneyControl : public TsxMoneyControl
-{
-public:
-  using TsxMoneyControl::TsxMoneyControl;
-
-protected:
-  std::unique_ptr<TsxCustomEntityFactory> NewEntityFactory() override
-  {
-    return std::make_unique<TsxTestEntityFactory>();
-  }
-};
+using TsxTestMoneyControl = TsxMoneyControl;
 
 class TestOperations : public TsxCustomMoneyOperations
 {
@@ -474,6 +463,9 @@ TEST_F(MoneyControlTest, LoadedCategoriesKeepAnEntity)
   std::shared_ptr<IsxEntity> entity = repository->Get(gift->ID());
   ASSERT_NE(entity, nullptr);
   EXPECT_EQ(gift->GetEntity(), entity);
+  auto accounting = std::dynamic_pointer_cast<TsxAccountingEntity>(entity);
+  ASSERT_NE(accounting, nullptr);
+  EXPECT_EQ(accounting->AccountingRole(), TsxAccountingRole::acroIncome);
 
   const QUuid id = gift->ID();
   Grid()->DeleteRow(gift->GetIndex());
