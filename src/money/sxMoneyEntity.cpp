@@ -3,8 +3,10 @@
 #include "money/sxAccountingGroups.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyControlTagRow.h"
 #include "money/sxMoneyGroup.h"
 #include "money/sxOwnedMoneyDataEditGrid.h"
+#include "money/sxTagsControl.h"
 
 // --- TsxMoneyEntity ------------------------------------------------------------------------
 
@@ -108,11 +110,16 @@ TsxMoneyEntityClass TsxMoneyEntityFactory::EntityClassFor(const QUuid& AID) cons
     return &sxNewMoneyEntity<TsxAccountItem>;
   if (AncestorOf<TsxPortfolioGroupLoans>(row))
     return &sxNewMoneyEntity<TsxLoanItem>;
-  // Categories of the money control.
+  // Tags and categories of the money control.
+  if (dynamic_cast<TsxMoneyControlTagRow*>(row))
+    return &sxNewMoneyEntity<TsxTagItem>;
   if (AncestorOf<TsxMoneyGroupIncomes>(row))
     return &sxNewMoneyEntity<TsxIncomeItem>;
   if (AncestorOf<TsxMoneyGroupExpenses>(row))
     return &sxNewMoneyEntity<TsxExpenseItem>;
+  // Every row of the tags grid is a tag (or a group of them).
+  if (dynamic_cast<TsxTagsControlGrid*>(FOwnerGrid))
+    return &sxNewMoneyEntity<TsxTagItem>;
   return FEntityClass;
 }
 

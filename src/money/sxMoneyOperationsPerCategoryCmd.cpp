@@ -6,6 +6,7 @@
 #include "money/sxCustomMoneyOperationsGrid.h"
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxPortfolioCategoryRow.h"
+#include "money/sxTagsControl.h"
 
 #include <memory>
 
@@ -119,6 +120,16 @@ void TsxTagLinkedOpsProcessor::CollectNodes()
     for (int i = child->NodesCount() - 1; i >= 0; --i)
       WalkNode(child->GetNode(i));
   }
+}
+
+void TsxTagLinkedOpsCurrentPeriodProcessor::CollectNodes()
+{
+  TsxVisualCol* totals = FTagsControl ? FTagsControl->Columns()->OpsTotals() : nullptr;
+  if (!FCategory || !totals)
+    return;
+  for (int c = FCategory->ChildRowsCount() - 1; c >= 0; --c)
+    if (TsxTreeRow* child = FCategory->ChildRow(c))
+      WalkNode(child->GetNode(totals->GetIndex()));
 }
 
 // --- routines ------------------------------------------------------------------------------

@@ -146,6 +146,24 @@ protected:
   void CollectNodes() override;
 };
 
+// The operations of the shown year counted at the child rows of a tag: the node of each
+// child (last first) in the tags grid's OpsTotals column.
+class TsxTagLinkedOpsCurrentPeriodProcessor : public TsxCustomCategoryLinkedOpsProcessor
+{
+public:
+  TsxTagLinkedOpsCurrentPeriodProcessor(TsxMoneyCategoryRow* ACategory, TsxTagsControlGrid* ATagsControl,
+                                        TsxMOCustomCMD* ACmd)
+    : TsxCustomCategoryLinkedOpsProcessor(ACategory, ACmd),
+      FTagsControl(ATagsControl)
+  {}
+
+protected:
+  void CollectNodes() override;
+
+private:
+  TsxTagsControlGrid* FTagsControl;
+};
+
 // --- routines (each makes and frees its command and processor) -----------------------------
 
 void DeleteCategoryRowOperations(TsxCategorizedVisualGrid* AGrid, TsxMoneyCategoryRow* ACategory);

@@ -1,0 +1,1002 @@
+#include "money/sxTagsControl.h"
+
+#include "core/sxGUIDRoutines.h"
+#include "core/sxNotificatorClass.h"
+#include "core/sxStringRoutines.h"
+#include "grid/sxPeriodController.h"
+#include "grid/sxTreeNode.h"
+#include "grid/sxVisualGrid.h"
+#include "money/sxMoneyEntity.h"
+#include "money/sxMoneyOperationRow.h"
+
+#include <algorithm>
+
+namespace {
+
+using CFP = TsxCategoryRowConfigProperty;
+using DVO = TsxDecimalValueDisplayOption;
+using NCT = TsxNodeValueCalcType;
+using NVT = TsxNodeValueType;
+using VA = TsxValueAggregation;
+
+const TsxAppointment appOpsCount{"OpsCount", QStringLiteral("Операций")};
+const TsxAppointment appOpsTotals{"OpsTotals", QStringLiteral("На сумму")};
+const TsxAppointment appOpsTotalsPlan{"OpsTotalsPlan", QStringLiteral("По плану сумма")};
+const TsxAppointment appLastDate{"LastDate", QStringLiteral("Ближайшая")};
+const TsxAppointment appAllYearsCount{"AllYearsCount", QStringLiteral("Операций")};
+const TsxAppointment appAllYearsTotals{"AllYearsTotals", QStringLiteral("На сумму")};
+const TsxAppointment appAllYearsLastDate{"AllYearsLastDate", QStringLiteral("Ближайшая")};
+
+const QString TitlesCaption = QStringLiteral("Метки");
+const QString AllYearsCaption = QStringLiteral("По всем годам");
+const QString YearCaption = QStringLiteral("Использование метки в ");
+const QString MiscGroupUndeletable = QStringLiteral("Группу меток \"Прочее\" удалить невозможно");
+
+constexpr TColor White = 0xFFFFFF;
+
+QByteArray HeaderColCode()
+{
+  return QByteArrayLiteral("GridHeader:Col:0");
+}
+
+// The top-most row above ARow (ARow itself at the top).
+TsxCustomRow* TopMost(TsxCustomRow* ARow)
+{
+  while (ARow && ARow->GetParentRow())
+    ARow = ARow->GetParentRow();
+  return ARow;
+}
+
+bool IsTagRow(const TsxCustomRow* ARow)
+{
+  return dynamic_cast<const IsxTag*>(ARow) != nullptr;
+}
+
+// Every summand of the node with its kind.
+template <typename TVisit>
+void ForEachSummandOf(TsxCustomNode* ANode, TVisit AVisit)
+{
+  if (TsxTreeNode* node = ANode ? ANode->AsTreeNode() : nullptr)
+    node->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) { AVisit(ASummand, AKind); });
+}
+
+} // namespace
+
+// --- TsxTagsControlGridColumns -------------------------------------------------------------
+
+TsxTagsControlGridColumns::TsxTagsControlGridColumns(TsxCustomGrid* AOwnerGrid)
+  : TsxMoneyGridColumns(AOwnerGrid),
+    FGrid(AOwnerGrid)
+{
+  BindColumnProperty(appOpsCount.Name, &FOpsCount);
+  BindColumnProperty(appOpsTotals.Name, &FOpsTotals, [this](TsxVisualCol* ACol) { SetTotalFact(ACol); });
+  BindColumnProperty(appOpsTotalsPlan.Name, &FOpsTotalsPlan, [this](TsxVisualCol* ACol) { SetTotalPlan(ACol); });
+  BindColumnProperty(appLastDate.Name, &FLastDate);
+  BindColumnProperty(appAllYearsCount.Name, &FAllYearsCount);
+  BindColumnProperty(appAllYearsTotals.Name, &FAllYearsTotals);
+  BindColumnProperty(appAllYearsLastDate.Name, &FAllYearsLastDate);
+}
+
+void TsxTagsControlGridColumns::Reset()
+{
+  TsxMoneyGridColumns::Reset();
+  FOpsCount = FOpsTotals = FOpsTotalsPlan = FLastDate = nullptr;
+  FAllYearsCount = FAllYearsTotals = FAllYearsLastDate = nullptr;
+}
+
+TsxVisualCol* TsxTagsControlGridColumns::Col(int AIndex) const
+{
+  return dynamic_cast<TsxVisualCol*>(GetColumn(AIndex));
+}
+
+TsxCustomNode* TsxTagsControlGridColumns::NodeOf(TsxCustomRow* ARow, TsxVisualCol* ACol) const
+{
+  return ARow && ACol ? ARow->GetNode(ACol->GetIndex()) : nullptr;
+}
+
+int TsxTagsControlGridColumns::SummandCount(TsxCustomNode* ANode)
+{
+  int count = 0;
+  ForEachSummandOf(ANode, [&count](TsxTreeNode*, VA) { ++count; });
+  return count;
+}
+
+void TsxTagsControlGridColumns::UpdateColAppointments()
+{
+  const TsxAppointment* layout[] = {&appOpsCount,      &appOpsTotals,      &appOpsTotalsPlan,   &appLastDate,
+                                    &appAllYearsCount, &appAllYearsTotals, &appAllYearsLastDate};
+  int index = 1;
+  for (const TsxAppointment* appointment : layout) {
+    if (TsxVisualCol* col = Col(index)) {
+      col->SetAppointment(appointment);
+      // A column that kept its code through a reset reports no change: bind it here.
+      ColAppointmentChanged(col, QByteArray(), col->Appointment());
+      if (FGrid && FGrid->RowCount() > 1)
+        if (TsxCustomNode* node = FGrid->GetGridNode(index, 1))
+          node->SetText(appointment->Title);
+    }
+    ++index;
+  }
+}
+
+void TsxTagsControlGridColumns::UpdateColTitles()
+{
+  if (TsxVisualCol* titles = Col(0))
+    titles->SetTitle(TitlesCaption);
+  if (!FGrid || FGrid->RowCount() < 1)
+    return;
+  if (TsxCustomNode* node = NodeOf(FGrid->GetRow(0), FAllYearsCount))
+    node->SetText(AllYearsCaption);
+  if (TsxCustomNode* node = NodeOf(FGrid->GetRow(0), FOpsCount)) {
+    const TsxPeriodController* controller = PeriodController();
+    const bool allYears = controller ? controller->AllYearsMode() : false;
+    int year = controller ? controller->Year() : 0;
+    if (!controller)
+      if (auto* temporal = dynamic_cast<TsxTemporalGrid*>(FGrid))
+        year = temporal->Year();
+    node->SetText(allYears || year <= 0 ? AllYearsCaption : YearCaption + QString::number(year));
+  }
+}
+
+void TsxTagsControlGridColumns::HideInternalColumns()
+{
+  if (FOpsTotalsPlan)
+    FOpsTotalsPlan->SetVisible(false);
+}
+
+void TsxTagsControlGridColumns::HideAllYearsColumns()
+{
+  for (TsxVisualCol* col : {FAllYearsCount, FAllYearsTotals, FAllYearsLastDate})
+    if (col)
+      col->SetVisible(false);
+}
+
+void TsxTagsControlGridColumns::SetupColumns()
+{
+  TsxMoneyGridColumns::SetupColumns();
+  for (TsxVisualCol* col : {FOpsCount, FOpsTotals, FAllYearsCount, FAllYearsTotals, FLastDate, FAllYearsLastDate}) {
+    if (!col)
+      continue;
+    const bool date = col == FLastDate || col == FAllYearsLastDate;
+    col->SetNodesValueType(date ? NVT::ndvDate : NVT::ndvNumeric);
+    TsxDecimalValueDisplayOptions options = col->NodesValueDisplayOptions();
+    options.Include(DVO::ndoHideZero);
+    col->SetNodesValueDisplayOptions(options);
+  }
+  if (FOpsCount)
+    FOpsCount->SetOnGetNodeValue([this](TsxCustomNode* ANode, double& AValue) { CalcOpsCount(ANode, AValue); });
+  if (FAllYearsCount) {
+    FAllYearsCount->SetOnGetNodeValue(
+      [this](TsxCustomNode* ANode, double& AValue) { CalcAllYearsCount(ANode, AValue); });
+    FAllYearsCount->SetFixedIndentX(8);
+  }
+  if (FLastDate)
+    FLastDate->SetOnGetNodeValue([this](TsxCustomNode* ANode, double& AValue) { CalcLastDate(ANode, AValue); });
+  if (FAllYearsLastDate)
+    FAllYearsLastDate->SetOnGetNodeValue(
+      [this](TsxCustomNode* ANode, double& AValue) { CalcAllYearsLastDate(ANode, AValue); });
+  // The captions of row 0: each spans its pair of columns.
+  if (FGrid && FGrid->RowCount() > 0) {
+    TsxCustomRow* header = FGrid->GetRow(0);
+    for (TsxVisualCol* col : {FOpsCount, FAllYearsCount})
+      if (TsxCustomNode* node = NodeOf(header, col))
+        node->SetColSpan(2);
+  }
+  HideAllYearsColumns();
+  UpdateColTitles();
+}
+
+void TsxTagsControlGridColumns::SetDefaultConfig()
+{
+  auto* zoomable = dynamic_cast<TsxZoomableGrid*>(FGrid);
+  const auto zoomed = [zoomable](int AValue) { return zoomable ? zoomable->ZoomValue(AValue) : AValue; };
+  if (TsxVisualCol* titles = Col(0))
+    titles->SetWidth(zoomed(TitleColWidth));
+  for (TsxVisualCol* col : {FOpsCount, FOpsTotals, FLastDate, FAllYearsCount, FAllYearsTotals, FAllYearsLastDate})
+    if (col)
+      col->SetWidth(zoomed(ValueColWidth));
+}
+
+void TsxTagsControlGridColumns::CalcOpsCount(TsxCustomNode* ANode, double& AValue) const
+{
+  // A row whose sum takes summands counts them (the operations at a counter row); the
+  // rows above sum their children's counts.
+  TsxCustomNode* totals = NodeOf(ANode ? ANode->Row() : nullptr, FOpsTotals);
+  int count = 0;
+  bool any = false;
+  ForEachSummandOf(totals, [&](TsxTreeNode*, VA AKind) {
+    if (AKind == VA::vaAdd || AKind == VA::vaSubstract) {
+      ++count;
+      any = true;
+    }
+  });
+  if (any)
+    AValue = count;
+}
+
+void TsxTagsControlGridColumns::CalcAllYearsCount(TsxCustomNode* ANode, double& AValue) const
+{
+  TsxCustomRow* row = ANode ? ANode->Row() : nullptr;
+  if (!row)
+    return;
+  AValue = SummandCount(NodeOf(row, FOpsTotals)) + SummandCount(NodeOf(row, FAllYearsTotals)) - 1;
+}
+
+void TsxTagsControlGridColumns::CalcLastDate(TsxCustomNode* ANode, double& AValue) const
+{
+  TsxCustomRow* row = ANode ? ANode->Row() : nullptr;
+  if (!row)
+    return;
+  TDateTime latest = 0;
+  if (row->HasChildRows()) {
+    // The latest date among the tag rows (and their counters) summed into this row.
+    for (int i = 0; i < row->ChildRowsCount(); ++i) {
+      auto* child = dynamic_cast<TsxTreeRow*>(row)->ChildRow(i);
+      if (!child || child == row || !IsTagRow(TopMost(child)))
+        continue;
+      if (TsxCustomNode* node = NodeOf(child, FLastDate); node && node->ValueType() != NVT::ndvText)
+        latest = std::max(latest, node->Value());
+    }
+  } else {
+    ForEachSummandOf(NodeOf(row, FOpsTotals), [&latest](TsxTreeNode* ASummand, VA) {
+      if (auto* operation = dynamic_cast<TsxMoneyOperationRow*>(ASummand->Row()))
+        latest = std::max(latest, operation->OperationDate());
+    });
+  }
+  AValue = latest;
+}
+
+void TsxTagsControlGridColumns::CalcAllYearsLastDate(TsxCustomNode* ANode, double& AValue) const
+{
+  TsxCustomRow* row = ANode ? ANode->Row() : nullptr;
+  if (!row)
+    return;
+  TsxCustomNode* own = NodeOf(row, FLastDate);
+  TDateTime latest = own && own->ValueType() != NVT::ndvText ? own->Value() : 0;
+  if (row->HasChildRows()) {
+    for (int i = 0; i < row->ChildRowsCount(); ++i) {
+      auto* child = dynamic_cast<TsxTreeRow*>(row)->ChildRow(i);
+      if (!child || !IsTagRow(TopMost(child)))
+        continue;
+      if (TsxCustomNode* node = NodeOf(child, FAllYearsLastDate); node && node->ValueType() != NVT::ndvText)
+        latest = std::max(latest, node->Value());
+    }
+  } else {
+    ForEachSummandOf(NodeOf(row, FAllYearsTotals), [&latest](TsxTreeNode* ASummand, VA) {
+      if (auto* operation = dynamic_cast<TsxMoneyOperationRow*>(ASummand->Row()))
+        latest = std::max(latest, operation->OperationDate());
+    });
+  }
+  AValue = latest;
+}
+
+// --- TsxTagsControlCategoryValues ----------------------------------------------------------
+
+TsxTagsControlCategoryValues::TsxTagsControlCategoryValues(int ARowIndex, IsxVisualGrid* AGrid)
+  : TsxMoneyCategoryValues(ARowIndex, AGrid),
+    FColumns(AGrid ? dynamic_cast<IsxTagsControlGridColumns*>(AGrid->GetColumns()) : nullptr)
+{}
+
+TsxCustomNode* TsxTagsControlCategoryValues::OpsCount() const
+{
+  return FColumns ? NodeIn(FColumns->OpsCount()) : nullptr;
+}
+
+TsxCustomNode* TsxTagsControlCategoryValues::OpsTotals() const
+{
+  return FColumns ? NodeIn(FColumns->OpsTotals()) : nullptr;
+}
+
+TsxCustomNode* TsxTagsControlCategoryValues::LastDate() const
+{
+  return FColumns ? NodeIn(FColumns->LastDate()) : nullptr;
+}
+
+TsxCustomNode* TsxTagsControlCategoryValues::AllYearsCount() const
+{
+  return FColumns ? NodeIn(FColumns->AllYearsCount()) : nullptr;
+}
+
+TsxCustomNode* TsxTagsControlCategoryValues::AllYearsLastDate() const
+{
+  return FColumns ? NodeIn(FColumns->AllYearsLastDate()) : nullptr;
+}
+
+TsxCustomNode* TsxTagsControlCategoryValues::AllYearsTotals() const
+{
+  return FColumns ? NodeIn(FColumns->AllYearsTotals()) : nullptr;
+}
+
+TsxCustomNode* TsxTagsControlCategoryValues::AllYearsTotalsPlan() const
+{
+  return FColumns ? NodeIn(FColumns->AllYearsTotalsPlan()) : nullptr;
+}
+
+// --- TsxTagCounterRow ----------------------------------------------------------------------
+
+int TsxTagCounterRow::Counter() const
+{
+  auto* columns = OwnerGrid() ? dynamic_cast<IsxTagsControlGridColumns*>(OwnerGrid()->GetColumns()) : nullptr;
+  if (!columns)
+    return -1;
+  const auto nodeIn = [this](TsxVisualCol* ACol) { return ACol ? GetNode(ACol->GetIndex()) : nullptr; };
+  return TsxTagsControlGridColumns::SummandCount(nodeIn(columns->OpsTotals())) +
+         TsxTagsControlGridColumns::SummandCount(nodeIn(columns->AllYearsTotals())) - 1;
+}
+
+// --- TsxTagsControlCategoryRow -------------------------------------------------------------
+
+TsxTagsControlCategoryRow::~TsxTagsControlCategoryRow()
+{
+  ReleaseInstance();
+}
+
+void TsxTagsControlCategoryRow::ReleaseInstance()
+{
+  // The repository keeps the instance until the entity goes: it must not call back into a
+  // row that is gone.
+  if (FEntityInstance) {
+    FEntityInstance->ClearEvents();
+    FEntityInstance.reset();
+  }
+}
+
+void TsxTagsControlCategoryRow::InitDefaults()
+{
+  TsxConfigurableMoneyCategoryRow::InitDefaults();
+  SetColor(White);
+  FTagType = TsxTagSemanticGroup::tgUnknown;
+  SetOperationsType(TsxMoneyOperationType::mtpUnknown);
+  FComment.clear();
+}
+
+void TsxTagsControlCategoryRow::InitConfigurableProperties()
+{
+  TsxConfigurableMoneyCategoryRow::InitConfigurableProperties();
+  SetConfigurableProperties(ConfigurableProperties() + TsxCategoryRowConfigProperties{CFP::cfpTitle, CFP::cfpHidden,
+                                                                                      CFP::cfpDescr, CFP::cfpParent});
+}
+
+bool TsxTagsControlCategoryRow::HasOps() const
+{
+  if (IsHeader())
+    return false;
+  // A wired counter without operations reads 0, so only a positive count is an operation.
+  for (TsxTagCounterRow* counter : {FIncomes, FExpenses, FTransfers, FInvestments, FLoans})
+    if (counter && counter->Counter() > 0)
+      return true;
+  return false;
+}
+
+std::unique_ptr<IsxTagsControlCategoryValues> TsxTagsControlCategoryRow::Values() const
+{
+  return std::make_unique<TsxTagsControlCategoryValues>(GetIndex(), OwnerGrid());
+}
+
+TsxTagCounterRow* TsxTagsControlCategoryRow::AddCounter(const QByteArray& ACode, const QString& ATitle,
+                                                        int AInternalIndex, TColor AColor, bool AVisible)
+{
+  auto* grid = dynamic_cast<TsxCustomGrid*>(OwnerGrid());
+  if (!grid)
+    return nullptr;
+  const TsxAppointment appointment{ACode, ATitle};
+  auto* row = dynamic_cast<TsxTagCounterRow*>(
+    grid->GetRow(grid->AddNewCustomRow(&sxNewRow<TsxTagCounterRow>, &appointment, this)));
+  if (!row)
+    return nullptr;
+  row->SetInternalIndex(AInternalIndex);
+  row->SetColor(AColor);
+  row->SetVisible(AVisible);
+  return row;
+}
+
+void TsxTagsControlCategoryRow::CreateCounters()
+{
+  FNoOps = AddCounter("NoOps", QStringLiteral("Нет операций с меткой"), 10, 0xD9FFFF, true);
+  FIncomes = AddCounter("Incomes", QStringLiteral("Incomes"), 1, 0x9CFFFF, false);
+  FExpenses = AddCounter("Expenses", QStringLiteral("Expenses"), 2, 0xFFFFCE, false);
+  FTransfers = AddCounter("Transfers", QStringLiteral("Transfers"), 3, 0x00CFFF, false);
+  FInvestments = AddCounter("Investments", QStringLiteral("Investments"), 4, 0x00CFFF, false);
+  FLoans = AddCounter("Credits", QStringLiteral("Credits"), 5, 0xBCBCBC, false);
+  auto* columns = OwnerGrid() ? dynamic_cast<IsxTagsControlGridColumns*>(OwnerGrid()->GetColumns()) : nullptr;
+  if (FNoOps) {
+    FNoOps->SetReadonly(true);
+    FNoOps->SetNodesValueType(NVT::ndvText);
+    for (int c = 0; c < FNoOps->NodesCount(); ++c)
+      if (TsxCustomNode* node = FNoOps->GetNode(c))
+        node->SetCalcType(NCT::ndcNoSubValues);
+    if (TsxCustomNode* title = FNoOps->GetNode(0))
+      title->SetColSpan(3);
+    if (columns && columns->AllYearsCount())
+      if (TsxCustomNode* node = FNoOps->GetNode(columns->AllYearsCount()->GetIndex()))
+        node->SetColSpan(2);
+  }
+  if (!columns)
+    return;
+  const auto nodeOf = [](TsxCustomRow* ARow, TsxVisualCol* ACol) -> TsxCustomNode* {
+    return ARow && ACol ? ARow->GetNode(ACol->GetIndex()) : nullptr;
+  };
+  // Each kind's sum feeds the tag's sum (by structure) and its own count and dates; its
+  // all-years sum takes the year's sum.
+  for (TsxTagCounterRow* counter : {FLoans, FInvestments, FTransfers, FExpenses, FIncomes}) {
+    if (!counter)
+      continue;
+    TsxCustomNode* opsTotals = nodeOf(counter, columns->OpsTotals());
+    TsxCustomNode* opsCount = nodeOf(counter, columns->OpsCount());
+    TsxCustomNode* lastDate = nodeOf(counter, columns->LastDate());
+    TsxCustomNode* allTotals = nodeOf(counter, columns->AllYearsTotals());
+    TsxCustomNode* allCount = nodeOf(counter, columns->AllYearsCount());
+    TsxCustomNode* allDate = nodeOf(counter, columns->AllYearsLastDate());
+    if (opsTotals) {
+      opsTotals->SetCalcType(NCT::ndcCustomSummary);
+      if (lastDate)
+        lastDate->SetCalcType(NCT::ndcCustomSummary);
+      if (opsCount)
+        opsCount->SetCalcType(NCT::ndcCustomSummary);
+      opsTotals->RegisterAtSummaryNode(lastDate, VA::vaNone, false);
+      opsTotals->RegisterAtSummaryNode(opsCount, VA::vaNone, false);
+      if (allTotals) {
+        allTotals->SetCalcType(NCT::ndcCustomSummary);
+        opsTotals->RegisterAtSummaryNode(allTotals, VA::vaAdd, false);
+      }
+    }
+    if (allTotals) {
+      if (allDate)
+        allDate->SetCalcType(NCT::ndcCustomSummary);
+      if (allCount)
+        allCount->SetCalcType(NCT::ndcCustomSummary);
+      allTotals->RegisterAtSummaryNode(allDate, VA::vaNone, false);
+      allTotals->RegisterAtSummaryNode(allCount, VA::vaNone, false);
+    }
+  }
+  // The tag's counts and sums add up its kinds by structure; its dates come from their
+  // handlers, which the kinds' dates make stale.
+  for (TsxVisualCol* col : {columns->LastDate(), columns->AllYearsLastDate()}) {
+    TsxCustomNode* node = nodeOf(this, col);
+    if (!node)
+      continue;
+    node->SetCalcType(NCT::ndcCustomSummary);
+    node->FollowColumnValueHandler(true);
+    for (TsxTagCounterRow* counter : {FLoans, FInvestments, FTransfers, FExpenses, FIncomes})
+      if (TsxCustomNode* date = nodeOf(counter, col))
+        date->RegisterAtSummaryNode(node, VA::vaNone, false);
+  }
+}
+
+void TsxTagsControlCategoryRow::Loaded()
+{
+  if (!IsHeader() && !FNoOps)
+    CreateCounters();
+  TsxConfigurableMoneyCategoryRow::Loaded();
+}
+
+std::shared_ptr<IsxEntityInstance>
+TsxTagsControlCategoryRow::CreateEntityInstance(const std::shared_ptr<IsxEntity>& AEntity)
+{
+  if (!AEntity)
+    return nullptr;
+  ReleaseInstance();
+  FEntityInstance = TsxEntityInstance::Create(AEntity);
+  FEntityInstance->OnEntityPropertiesChanged = [this](const void* ASender) { InstancePropertiesChanged(ASender); };
+  FEntityInstance->OnEntityRemoved = [this](const void* ASender) { InstanceRemoved(ASender); };
+  return FEntityInstance;
+}
+
+std::shared_ptr<IsxEntity> TsxTagsControlCategoryRow::GetEntity()
+{
+  return FEntityInstance ? FEntityInstance->Entity() : nullptr;
+}
+
+void TsxTagsControlCategoryRow::InstancePropertiesChanged(const void* ASender)
+{
+  if (ASender == static_cast<const void*>(this) || !FEntityInstance)
+    return;
+  if (HasUserConfig())
+    UserConfig()->SetToGridRow();
+  if (const std::shared_ptr<IsxEntity> entity = FEntityInstance->Entity()) {
+    SetUserDefinedTitle(entity->GetTitle());
+    SetTitle(entity->GetTitle());
+  }
+  SetChanged();
+}
+
+void TsxTagsControlCategoryRow::InstanceRemoved(const void* ASender)
+{
+  if (ASender == static_cast<const void*>(this))
+    return;
+  if (auto* owner = dynamic_cast<IsxEntityInstanceOwner*>(OwnerGrid()))
+    owner->EntityDeleted(ID());
+}
+
+void TsxTagsControlCategoryRow::TitleChanged()
+{
+  TsxConfigurableMoneyCategoryRow::TitleChanged();
+  auto* grid = dynamic_cast<TsxCustomGrid*>(OwnerGrid());
+  if (!FEntityInstance || !grid || grid->GridState().Contains(TsxGridStates::gsCleaning))
+    return;
+  if (const std::shared_ptr<IsxEntity> entity = FEntityInstance->Entity();
+      entity && entity->GetTitle() != StoredTitle())
+    entity->SetEntityPropertiesChanged(this);
+}
+
+void TsxTagsControlCategoryRow::UserConfigChanged(TsxCategoryRowConfig* ASender,
+                                                  TsxCategoryRowConfigProperty AChangedProperty)
+{
+  TsxConfigurableMoneyCategoryRow::UserConfigChanged(ASender, AChangedProperty);
+  if (FEntityInstance)
+    FEntityInstance->EntityPropertiesChanged(this);
+}
+
+// --- TsxTagGroup ---------------------------------------------------------------------------
+
+TsxTagGroup::~TsxTagGroup()
+{
+  ReleaseInstance();
+}
+
+void TsxTagGroup::ReleaseInstance()
+{
+  if (FEntityInstance) {
+    FEntityInstance->ClearEvents();
+    FEntityInstance.reset();
+  }
+}
+
+void TsxTagGroup::InitConfigurableProperties()
+{
+  TsxConfigurableMoneyCategoryRow::InitConfigurableProperties();
+  SetConfigurableProperties(ConfigurableProperties() + TsxCategoryRowConfigProperties{CFP::cfpTitle, CFP::cfpDescr});
+}
+
+void TsxTagGroup::SetGroupType(TsxTagSemanticGroup AValue)
+{
+  if (AValue == FGroupType)
+    return;
+  FGroupType = AValue;
+  SetPositionInvalidated();
+}
+
+int TsxTagGroup::TagCount() const
+{
+  int count = 0;
+  for (int i = 0; i < ChildRowsCount(); ++i)
+    if (TsxTreeRow* child = ChildRow(i); child && child != FNoTagsRow)
+      ++count;
+  return count;
+}
+
+void TsxTagGroup::EndCreating()
+{
+  TsxConfigurableMoneyCategoryRow::EndCreating();
+  auto* grid = dynamic_cast<TsxCustomGrid*>(OwnerGrid());
+  if (!grid || FNoTagsRow)
+    return;
+  const TsxAppointment appointment{"Dummy", QStringLiteral("Метки не заданы")};
+  FNoTagsRow = dynamic_cast<TsxMoneyCategoryRow*>(
+    grid->GetRow(grid->AddNewCustomRow(&sxNewRow<TsxMoneyCategoryRow>, &appointment, this)));
+  if (!FNoTagsRow)
+    return;
+  FNoTagsRow->SetInternalIndex(1);
+  if (TsxCustomNode* title = FNoTagsRow->GetNode(0))
+    title->SetColSpan(3);
+  ChildInserted();
+}
+
+void TsxTagGroup::ChildInserted()
+{
+  if (FNoTagsRow)
+    FNoTagsRow->SetVisible(ChildRowsCount() < 2);
+}
+
+void TsxTagGroup::ChildLeaving()
+{
+  if (FNoTagsRow)
+    FNoTagsRow->SetVisible(ChildRowsCount() < 3);
+}
+
+void TsxTagGroup::Loaded()
+{
+  TsxConfigurableMoneyCategoryRow::Loaded();
+}
+
+std::shared_ptr<IsxEntityInstance> TsxTagGroup::CreateEntityInstance(const std::shared_ptr<IsxEntity>& AEntity)
+{
+  if (!AEntity)
+    return nullptr;
+  ReleaseInstance();
+  FEntityInstance = TsxEntityInstance::Create(AEntity);
+  FEntityInstance->OnEntityPropertiesChanged = [this](const void* ASender) { InstancePropertiesChanged(ASender); };
+  FEntityInstance->OnEntityRemoved = [this](const void* ASender) { InstanceRemoved(ASender); };
+  return FEntityInstance;
+}
+
+std::shared_ptr<IsxEntity> TsxTagGroup::GetEntity()
+{
+  return FEntityInstance ? FEntityInstance->Entity() : nullptr;
+}
+
+void TsxTagGroup::InstancePropertiesChanged(const void* ASender)
+{
+  if (ASender == static_cast<const void*>(this) || !FEntityInstance)
+    return;
+  if (const std::shared_ptr<IsxEntity> entity = FEntityInstance->Entity())
+    SetTitle(entity->GetTitle());
+}
+
+void TsxTagGroup::InstanceRemoved(const void* ASender)
+{
+  if (ASender == static_cast<const void*>(this))
+    return;
+  if (auto* owner = dynamic_cast<IsxEntityInstanceOwner*>(OwnerGrid()))
+    owner->EntityDeleted(ID());
+}
+
+void TsxTagGroup::TitleChanged()
+{
+  TsxConfigurableMoneyCategoryRow::TitleChanged();
+  auto* grid = dynamic_cast<TsxCustomGrid*>(OwnerGrid());
+  if (!FEntityInstance || !grid || grid->GridState().Contains(TsxGridStates::gsCleaning))
+    return;
+  if (const std::shared_ptr<IsxEntity> entity = FEntityInstance->Entity();
+      entity && entity->GetTitle() != StoredTitle())
+    entity->SetEntityPropertiesChanged(this);
+}
+
+void TsxTagGroup::UserConfigChanged(TsxCategoryRowConfig* ASender, TsxCategoryRowConfigProperty AChangedProperty)
+{
+  TsxConfigurableMoneyCategoryRow::UserConfigChanged(ASender, AChangedProperty);
+  if (FEntityInstance)
+    FEntityInstance->EntityPropertiesChanged(this);
+}
+
+// --- TsxTagsControlCategorySorter ----------------------------------------------------------
+
+int TsxTagsControlCategorySorter::Compare(const TsxObject* AObj1, const TsxObject* AObj2) const
+{
+  if (AObj1 == AObj2)
+    return 0;
+  auto* a = const_cast<TsxCategoryRow*>(dynamic_cast<const TsxCategoryRow*>(AObj1));
+  auto* b = const_cast<TsxCategoryRow*>(dynamic_cast<const TsxCategoryRow*>(AObj2));
+  if (!a || !b)
+    return (a ? 0 : 1) - (b ? 0 : 1);
+  if (a->InternalIndex() != b->InternalIndex())
+    return a->InternalIndex() < b->InternalIndex() ? -1 : 1;
+  const auto* groupA = dynamic_cast<const TsxTagGroup*>(a);
+  const auto* groupB = dynamic_cast<const TsxTagGroup*>(b);
+  if (groupA && groupA->GroupType() == TsxTagSemanticGroup::tgUnknown)
+    return 1;
+  if (groupB && groupB->GroupType() == TsxTagSemanticGroup::tgUnknown)
+    return -1;
+  if (const int byUser = sxStringRoutines::CompareTextCaseSensitive(a->UserDefinedTitle(), b->UserDefinedTitle()))
+    return byUser;
+  if (const int byTitle = sxStringRoutines::CompareTextCaseSensitive(a->StoredTitle(), b->StoredTitle()))
+    return byTitle;
+  return sxStringRoutines::CompareTextCaseSensitive(a->IDtext(), b->IDtext());
+}
+
+// --- TsxTagsControlGrid --------------------------------------------------------------------
+
+TsxTagsControlGrid::TsxTagsControlGrid(QWidget* AParent) : TsxTemporalGrid(AParent) {}
+
+TsxTagsControlGrid::~TsxTagsControlGrid() = default;
+
+void TsxTagsControlGrid::init()
+{
+  TsxTemporalGrid::init();
+  FColumns = std::make_unique<TsxTagsControlGridColumns>(this);
+  SetCategorySorterClass(&sxNewSorter<TsxTagsControlCategorySorter>);
+}
+
+QByteArray TsxTagsControlGrid::TagCode(const QUuid& AID)
+{
+  return QByteArrayLiteral("Tags:") + sxGUIDRoutines::GUIDToAnsiString(AID);
+}
+
+void TsxTagsControlGrid::SetDefaultStruct()
+{
+  FMiscTags = nullptr;
+  FTagGroupRepository.clear();
+  ClearEntities();
+  TsxTemporalGrid::SetDefaultStruct();
+  SetGridState(RefreshGridState() + TsxGridState{TsxGridStates::gsCleaning});
+  try {
+    FColumns->Reset();
+    SetRowCount(0);
+    SetRowCount(2);
+    SetColCount(TsxTagsControlGridColumns::ColumnCount);
+  } catch (...) {
+    SetGridState(RefreshGridState() - TsxGridState{TsxGridStates::gsCleaning});
+    throw;
+  }
+  SetGridState(RefreshGridState() - TsxGridState{TsxGridStates::gsCleaning});
+  for (int r = 0; r < 2; ++r)
+    if (TsxCustomRow* header = GetRow(r)) {
+      header->SetIsHeader(true);
+      header->SetColor(HeaderColor);
+      header->SetNodesValueType(NVT::ndvText);
+      header->SetFixedPosition(TsxNodeContainerFixedPos::nfpFirst);
+    }
+  if (TsxCustomCol* titles = GetCol(0)) {
+    titles->SetIsHeader(true);
+    titles->SetColor(HeaderColor);
+    titles->SetNodesValueType(NVT::ndvText);
+    titles->BorderWidths().Left = 1;
+    titles->SetAppointment(HeaderColCode());
+  }
+  if (TsxCustomRow* header = GetRow(0))
+    header->SetAppointment(QByteArrayLiteral("GridHeader:Row:0"));
+  FColumns->SetupColumns();
+  for (int r = 0; r < 2; ++r)
+    if (TsxCustomNode* node = GetGridNode(0, r))
+      node->SetButtons(TsxVisualNodeButtons());
+  if (TsxCustomNode* node = GetGridNode(0, 0))
+    node->SetRowSpan(1);
+  if (TsxCustomRow* header = GetRow(0)) {
+    header->SetVisible(false);
+    for (int c = 0; c < 2; ++c)
+      if (TsxCustomNode* node = header->GetNode(c))
+        node->SetVisible(false);
+  }
+}
+
+void TsxTagsControlGrid::SetDefaultConfig()
+{
+  TsxUpdateGuard update(*this);
+  FColumns->Reset();
+  ClearGrid();
+  FColumns->SetDefaultConfig();
+  for (int r = RowCount() - 1; r >= 0; --r)
+    if (TsxCustomRow* row = GetRow(r))
+      row->Loaded();
+}
+
+void TsxTagsControlGrid::PeriodChanged(QObject* Sender)
+{
+  TsxTemporalGrid::PeriodChanged(Sender);
+  FColumns->UpdateColTitles();
+  FColumns->HideAllYearsColumns();
+}
+
+TsxTagGroup* TsxTagsControlGrid::CreateTagGroup(const QString& AName, const QString& ADescr, TsxTagSemanticGroup AType)
+{
+  TsxTagGroup* group = nullptr;
+  {
+    TsxUpdateGuard update(*this);
+    TsxItemsLockGuard lock(*this);
+    const QUuid id = QUuid::createUuid();
+    const TsxAppointment appointment{TagCode(id), AName};
+    group = dynamic_cast<TsxTagGroup*>(GetRow(AddNewCustomRow(&sxNewRow<TsxTagGroup>, &appointment, nullptr)));
+    if (!group)
+      return nullptr;
+    group->SetID(id);
+    group->SetComment(ADescr);
+    group->SetGroupType(AType);
+    for (TsxVisualCol* col : {FColumns->OpsCount(), FColumns->OpsTotals(), FColumns->LastDate(),
+                              FColumns->AllYearsCount(), FColumns->AllYearsTotals(), FColumns->AllYearsLastDate()})
+      if (col)
+        if (TsxCustomNode* node = group->GetNode(col->GetIndex()))
+          node->SetCalcType(NCT::ndcNoSubValues);
+    group->Loaded();
+  }
+  return group;
+}
+
+TsxTagGroup* TsxTagsControlGrid::AddTagGroup(const QString& AName, const QString& ADescr, TsxTagSemanticGroup AType)
+{
+  if (TsxTagGroup* group = TagGroupByName(AName))
+    return group;
+  return CreateTagGroup(AName, ADescr, AType);
+}
+
+TsxTagGroup* TsxTagsControlGrid::TagGroupByID(const QUuid& AID) const
+{
+  const auto it = FTagGroupRepository.find(AID);
+  return it == FTagGroupRepository.end() ? nullptr : it->second;
+}
+
+TsxTagGroup* TsxTagsControlGrid::TagGroupByName(const QString& AName)
+{
+  TsxItemsLockGuard lock(*this);
+  for (int r = RowCount() - 1; r >= 0; --r) {
+    auto* group = dynamic_cast<TsxTagGroup*>(GetRow(r));
+    if (group && !group->HasParentRow() && sxStringRoutines::CompareTextIgnoreCase(group->StoredTitle(), AName) == 0)
+      return group;
+  }
+  return nullptr;
+}
+
+bool TsxTagsControlGrid::DeleteTagGroup(const QUuid& AID, bool /*ADelAllTags*/)
+{
+  TsxUpdateGuard update(*this);
+  try {
+    TsxCustomRow* row = AID.isNull() ? nullptr : RowByID(AID);
+    if (row && row == FMiscTags)
+      sxNotificator::Error(MiscGroupUndeletable);
+    auto* group = dynamic_cast<TsxTagGroup*>(row);
+    if (!group)
+      return false;
+    // The tags are kept: they move to the misc group (nowhere, as top-level rows, while
+    // there is none).
+    std::vector<TsxTreeRow*> tags;
+    for (int i = group->ChildRowsCount() - 1; i >= 0; --i)
+      if (TsxTreeRow* child = group->ChildRow(i); child && child != group->NoTagsRow())
+        tags.push_back(child);
+    for (TsxTreeRow* tag : tags)
+      tag->SetParentRow(FMiscTags);
+    if (!RemByUserCategories().contains(group->ID()))
+      RemByUserCategories().insert(group->ID(), group->Appointment());
+    DeleteRow(RowIndexOf(group));
+    return true;
+  } catch (const EsxException& E) {
+    sxNotificator::LogEvent(QStringLiteral("Rem TagGroup error: ") + sxExceptionMessage(E));
+    throw;
+  }
+}
+
+void TsxTagsControlGrid::RowLoaded(TsxCustomRow* ARow)
+{
+  TsxTemporalGrid::RowLoaded(ARow);
+  auto* group = dynamic_cast<TsxTagGroup*>(ARow);
+  if (!group || group->UserbyRemoved())
+    return;
+  if (!FTagGroupRepository.count(group->ID()))
+    FTagGroupRepository.emplace(group->ID(), group);
+  if (!FMiscTags && group->GroupType() == TsxTagSemanticGroup::tgUnknown)
+    FMiscTags = group;
+}
+
+void TsxTagsControlGrid::RowRemoving(int AIndex)
+{
+  TsxCustomRow* row = GetRow(AIndex);
+  if (row && !IsCleaning() && !GridState().Contains(TsxGridStates::gsDestroying)) {
+    if (auto* parent = dynamic_cast<TsxTagGroup*>(row->GetParentRow()))
+      parent->ChildLeaving();
+    if (auto* group = dynamic_cast<TsxTagGroup*>(row)) {
+      for (auto it = FTagGroupRepository.begin(); it != FTagGroupRepository.end();)
+        it = it->second == group ? FTagGroupRepository.erase(it) : std::next(it);
+      if (FMiscTags == group)
+        FMiscTags = nullptr;
+    }
+  }
+  TsxTemporalGrid::RowRemoving(AIndex);
+}
+
+void TsxTagsControlGrid::RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow,
+                                          TsxCustomRow* AChildRow)
+{
+  TsxTemporalGrid::RowParentChanged(AOldParentRow, AParentRow, AChildRow);
+  if (auto* old = dynamic_cast<TsxTagGroup*>(AOldParentRow); old && old != AParentRow && old->NoTagsRow())
+    old->NoTagsRow()->SetVisible(old->TagCount() == 0);
+  auto* group = dynamic_cast<TsxTagGroup*>(AParentRow);
+  if (!group)
+    return;
+  group->ChildInserted();
+  if (auto* tag = dynamic_cast<TsxTagsControlCategoryRow*>(AChildRow))
+    tag->SetTagType(group->GroupType());
+}
+
+void TsxTagsControlGrid::CollectScrollableRows(std::vector<TsxCustomRow*>& AList)
+{
+  std::vector<TsxCustomRow*> groups;
+  for (const auto& [id, group] : FTagGroupRepository)
+    if (group)
+      groups.push_back(group);
+  if (const TsxCustomSorter* sorter = CategorySorter())
+    std::stable_sort(groups.begin(), groups.end(),
+                     [sorter](TsxCustomRow* A, TsxCustomRow* B) { return sorter->Compare(A, B) < 0; });
+  AList.insert(AList.end(), groups.begin(), groups.end());
+  // A tag without a group (added before any misc group exists) still shows.
+  std::vector<TsxCustomRow*> others;
+  TsxTemporalGrid::CollectScrollableRows(others);
+  for (TsxCustomRow* row : others)
+    if (!dynamic_cast<TsxTagGroup*>(row))
+      AList.push_back(row);
+}
+
+void TsxTagsControlGrid::BeforeClearGrid()
+{
+  ClearEntities();
+  TsxTemporalGrid::BeforeClearGrid();
+}
+
+// --- TsxTagsControl ------------------------------------------------------------------------
+
+TsxTagsControl::TsxTagsControl(QWidget* AParent) : TsxTagsControlGrid(AParent) {}
+
+TsxTagsControl::~TsxTagsControl()
+{
+  if (FEntityRepository)
+    FEntityRepository->Clear();
+}
+
+void TsxTagsControl::init()
+{
+  FEntityFactory = std::make_unique<TsxMoneyEntityFactory>(this);
+  FEntityRepository = TsxTagRepository::Create(FEntityFactory.get());
+  TsxTagsControlGrid::init();
+  SetRowClass(&sxNewRow<TsxTagsControlCategoryRow>);
+}
+
+void TsxTagsControl::teardown()
+{
+  TsxTagsControlGrid::teardown();
+  if (FEntityRepository)
+    FEntityRepository->Clear();
+}
+
+void TsxTagsControl::ClearEntities()
+{
+  if (FEntityRepository)
+    FEntityRepository->Clear();
+}
+
+TsxTagsControlCategoryRow* TsxTagsControl::AddTag(const QString& AName, const QString& ADescr, const QUuid& ATagGroupID)
+{
+  TsxUpdateGuard update(*this);
+  TsxItemsLockGuard lock(*this);
+  const QString name = TsxTagConverter::PrepareTagName(AName);
+  if (TsxTagsControlCategoryRow* found = TagByName(name))
+    return found;
+  TsxTagGroup* parent = ATagGroupID.isNull() ? nullptr : dynamic_cast<TsxTagGroup*>(RowByID(ATagGroupID));
+  if (!parent)
+    parent = MiscTags();
+  const QUuid id = QUuid::createUuid();
+  const TsxAppointment appointment{TagCode(id), name};
+  auto* tag = dynamic_cast<TsxTagsControlCategoryRow*>(
+    GetRow(AddNewCustomRow(&sxNewRow<TsxTagsControlCategoryRow>, &appointment, parent)));
+  if (!tag)
+    return nullptr;
+  tag->SetID(id);
+  tag->SetComment(ADescr);
+  tag->Loaded();
+  return tag;
+}
+
+TsxTagsControlCategoryRow* TsxTagsControl::TagByID(const QUuid& AID)
+{
+  return AID.isNull() ? nullptr : dynamic_cast<TsxTagsControlCategoryRow*>(RowByID(AID));
+}
+
+TsxTagsControlCategoryRow* TsxTagsControl::TagByName(const QString& AName)
+{
+  const std::shared_ptr<IsxEntity> entity = FEntityRepository ? FEntityRepository->FindByTitle(AName) : nullptr;
+  return entity ? TagByID(entity->GetID()) : nullptr;
+}
+
+bool TsxTagsControl::DeleteTag(const QUuid& AID)
+{
+  TsxUpdateGuard update(*this);
+  try {
+    TsxCustomRow* row = AID.isNull() ? nullptr : RowByID(AID);
+    if (!row)
+      return false;
+    if (!RemByUserCategories().contains(row->ID()))
+      RemByUserCategories().insert(row->ID(), row->Appointment());
+    DeleteRow(RowIndexOf(row));
+    return true;
+  } catch (const EsxException& E) {
+    sxNotificator::LogEvent(QStringLiteral("Rem Tag error: ") + sxExceptionMessage(E));
+    throw;
+  }
+}
+
+void TsxTagsControl::RowLoaded(TsxCustomRow* ARow)
+{
+  TsxTagsControlGrid::RowLoaded(ARow);
+  // The header rows are of the tag row class too, but stand for no tag.
+  if (!FEntityRepository || ARow->ID().isNull() || ARow->IsHeader())
+    return;
+  auto* factory = dynamic_cast<IsxEntityInstanceFactory*>(ARow);
+  if (!factory || !(dynamic_cast<TsxTagsControlCategoryRow*>(ARow) || dynamic_cast<TsxTagGroup*>(ARow)))
+    return;
+  FEntityRepository->CreateInstanceFor(FEntityRepository->Add(ARow->ID()), factory);
+}
+
+void TsxTagsControl::RowRemoving(int AIndex)
+{
+  TsxCustomRow* row = GetRow(AIndex);
+  if (row && FEntityRepository && !IsCleaning() && !GridState().Contains(TsxGridStates::gsDestroying) &&
+      dynamic_cast<TsxTagsControlCategoryRow*>(row) && !row->ID().isNull())
+    FEntityRepository->Del(row->ID(), this);
+  TsxTagsControlGrid::RowRemoving(AIndex);
+}
