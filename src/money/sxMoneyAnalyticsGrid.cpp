@@ -10,6 +10,7 @@
 #include "grid/sxPeriodController.h"
 #include "grid/sxTreeNode.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
+#include "money/sxMoneyControlTagRow.h"
 #include "money/sxPortfolioControlGridColumns.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ constexpr TColor PlanFontColor = 0xFF0000;
 // Tag rows of the money control stand for tags, not categories: their copies stay hidden.
 bool IsTagRow(const TsxCategoryRow* ARow)
 {
-  return qstrcmp(ARow->className(), "TsxMoneyControlTagRow") == 0;
+  return dynamic_cast<const TsxMoneyControlTagRow*>(ARow) != nullptr;
 }
 
 TsxCustomNode* NodeIn(TsxCustomRow* ARow, const TsxCustomCol* ACol)

@@ -13,6 +13,7 @@
 #include "money/sxMoneyAnalyticsGrid.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyControlTagRow.h"
 #include "money/sxOwnedMoneyDataEditGrid.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControlGridColumns.h"
@@ -488,6 +489,12 @@ TEST_F(MoneyAnalyticsGridTest, HiddenSourcesAndRegroupedSubcategories)
   EXPECT_FALSE(shownCopy->UserConfig()->Hidden());
   EXPECT_TRUE(byUser->UserConfig()->Hidden()); // the source keeps its own setting
   EXPECT_FALSE(Copy(invisible)->Visible());
+
+  // A tag row stands for a tag, not a category: its copy is always hidden.
+  const TsxAppointment tagCode{"Tag", QStringLiteral("Метка")};
+  TsxCustomRow* tag = FSource->GetRow(FSource->AddNewCustomRow(&sxNewRow<TsxMoneyControlTagRow>, &tagCode, shown));
+  ASSERT_NE(tag, nullptr);
+  EXPECT_FALSE(Copy(tag)->Visible());
 
   FGrid->DeleteRow(shownCopy->GetIndex());
   EXPECT_EQ(removed.size(), 1u);
