@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 #include <vector>
 
 using namespace sxTest;
@@ -636,6 +637,70 @@ TEST_F(MoneyAnalyticsGridTest, PlanColumnsShowWithPlans)
   EXPECT_EQ(FGrid->AvgColPlan()->GetNode(0)->ColSpan(), 0);
   EXPECT_EQ(FGrid->AvgColFact()->FixedIndentX(), FGrid->AvgColPlan()->FixedIndentX());
   EXPECT_EQ(yearFact->FixedIndentX(), yearPlan->FixedIndentX());
+}
+
+// --- a random sequence against the source values --------------------------------------------
+
+TEST_F(MoneyAnalyticsGridTest, RandomEditsKeepEveryCopyInStepWithItsSource)
+{
+  struct Source
+  {
+    TsxMoneyControlCategoryRow* row;
+    std::vector<double> facts; // periods 1..12 at 0..11
+    bool copied;
+  };
+  std::vector<Source> sources;
+  std::mt19937 random(20240620);
+  auto pick = [&](int ACount) { return std::uniform_int_distribution<int>(0, ACount - 1)(random); };
+  auto edit = [&](Source& ASource) {
+    const int period = 1 + pick(12);
+    const double value = pick(201) - 100;
+    SetSource(ASource.row, period, value);
+    ASource.facts[static_cast<std::size_t>(period - 1)] = value;
+  };
+  const int yearTotals = FGrid->Columns()->YearTotals()->GetIndex();
+
+  for (int step = 0; step < 300; ++step) {
+    const int action = sources.empty() ? 0 : pick(6);
+    if (action == 0 && sources.size() < 12) {
+      sources.push_back({AddExpense(QStringLiteral("Категория %1").arg(step)), std::vector<double>(12, 0), false});
+    } else if (action == 1 || action == 2) {
+      edit(sources[static_cast<std::size_t>(pick(static_cast<int>(sources.size())))]);
+    } else if (action == 3) {
+      Source& source = sources[static_cast<std::size_t>(pick(static_cast<int>(sources.size())))];
+      if (!source.copied)
+        source.copied = Copy(source.row) != nullptr;
+    } else if (action == 4) {
+      // Edits inside an update bracket show once it ends.
+      FGrid->BeginUpdate();
+      edit(sources[static_cast<std::size_t>(pick(static_cast<int>(sources.size())))]);
+      FGrid->EndUpdate();
+    } else if (action == 5) {
+      const auto at = sources.begin() + pick(static_cast<int>(sources.size()));
+      FSource->DeleteRow(at->row->GetIndex());
+      QCoreApplication::sendPostedEvents(FGrid, 0);
+      sources.erase(at);
+    }
+
+    int copies = 0;
+    for (const Source& source : sources) {
+      TsxCustomRow* copy = FGrid->RowByID(source.row->ID());
+      ASSERT_EQ(copy != nullptr, source.copied) << "step " << step;
+      if (!copy)
+        continue;
+      ++copies;
+      double sum = 0;
+      for (int period = 1; period <= 12; ++period) {
+        const double expected = source.facts[static_cast<std::size_t>(period - 1)];
+        ASSERT_DOUBLE_EQ(Fact(copy, period), expected) << "step " << step << " period " << period;
+        sum += expected;
+      }
+      ASSERT_DOUBLE_EQ(Value(copy, yearTotals), sum) << "step " << step;
+      ASSERT_DOUBLE_EQ(AvgFact(copy), sum / 12) << "step " << step;
+      ASSERT_DOUBLE_EQ(DeltaFact(copy), source.facts[11] - source.facts[0]) << "step " << step;
+    }
+    ASSERT_EQ(FGrid->RowCount(), 2 + copies) << "step " << step;
+  }
 }
 
 } // namespace
