@@ -5,6 +5,7 @@
 
 #include "core/sxCustomEventSubscriber.h"
 #include "core/sxDateRoutines.h"
+#include "core/sxExceptions.h"
 #include "core/sxGUIDRoutines.h"
 #include "grid/sxGridUtilClasses.h"
 #include "grid/sxIPlanControllerEventsPublisher.h"
@@ -252,6 +253,16 @@ TEST_F(MoneyAnalyticsGridTest, FourColumnsFollowTheMoneyControlLayout)
   EXPECT_EQ(FGrid->AddCategoryDataRowWithSubs("Overturns:Nothing"), -1);
   FGrid->SetOnAddCategoryToAnalytics(nullptr);
   EXPECT_EQ(FGrid->AddCategoryDataRow(AddExpense()->Appointment(), nullptr), -1);
+  EXPECT_EQ(FGrid->RowCount(), rows);
+  // A failure while adding reaches the caller with its message.
+  FGrid->SetOnAddCategoryToAnalytics(
+    [](const QByteArray&, TsxMoneyCategoryRow*&) { throw EsxException(QStringLiteral("нет категории")); });
+  try {
+    FGrid->AddCategoryDataRow("Overturns:Expenses", nullptr);
+    ADD_FAILURE() << "no exception";
+  } catch (const EsxException& E) {
+    EXPECT_EQ(QString::fromUtf8(E.what()), QStringLiteral("нет категории"));
+  }
   EXPECT_EQ(FGrid->RowCount(), rows);
 }
 
