@@ -93,9 +93,9 @@ void TsxMoneyAnalyticsCategoryRow::EntityInstanceRemoved(const void* ASender)
 
 void TsxMoneyAnalyticsCategoryRow::TitleChanged()
 {
-  // The copy never writes its title back to the entity it shares with the source row (a
-  // sub-category's shortened title must not rename the category), so the money-control
-  // row's step is left out.
+  // The copy takes entity changes only through its instance's handlers and never reports
+  // its own title to the entity it shares with the source row (a sub-category's shortened
+  // title is the copy's alone), so the money-control row's step is left out.
   TsxConfigurableMoneyCategoryRow::TitleChanged();
   if (IsGridReloaded())
     return;

@@ -517,7 +517,7 @@ TEST_F(MoneyAnalyticsGridTest, HiddenSourcesAndRegroupedSubcategories)
   FGrid = grid;
   TsxMoneyControlCategoryRow* leisure = AddExpense(QStringLiteral("Отдых"));
   TsxMoneyControlCategoryRow* trips = AddExpense(QStringLiteral("Поездки"));
-  AddCategory(trips, QStringLiteral("отдых - Море"));
+  TsxMoneyControlCategoryRow* sea = AddCategory(trips, QStringLiteral("отдых - Море"));
   AddCategory(trips, QStringLiteral("Горы"));
   grid->Parent = dynamic_cast<TsxMoneyCategoryRow*>(Copy(leisure));
   const int top = grid->AddCategoryDataRowWithSubs(trips->Appointment());
@@ -525,6 +525,8 @@ TEST_F(MoneyAnalyticsGridTest, HiddenSourcesAndRegroupedSubcategories)
   ASSERT_EQ(grid->Parent->ChildRowsCount(), 2);
   EXPECT_EQ(grid->Parent->ChildRow(0)->Title(), QStringLiteral("Море"));
   EXPECT_EQ(grid->Parent->ChildRow(1)->Title(), QStringLiteral("Горы"));
+  // The shortened title stays with the copy: the category keeps its own.
+  EXPECT_EQ(sea->Title(), QStringLiteral("отдых - Море"));
 }
 
 // --- a new operation from a cell -----------------------------------------------------------
