@@ -193,6 +193,11 @@ void TsxFormula::DetachForeignSilently()
   const std::vector<TsxFormula*> foreign = std::move(*FForeign);
   FForeign.reset();
   for (TsxFormula* other : foreign) {
+    // A total in another grid that summed this formula must not keep its old result, nor
+    // may the totals above it (they are told before the link goes: forgetting marks the
+    // summary stale without telling anyone).
+    if (HasParent(other))
+      other->RequestRecalc();
     ForgetForeign(other);
     other->ForgetSilently(this);
   }

@@ -1,11 +1,11 @@
 #include "money/sxMoneyControl.h"
 
 #include "core/sxConstAppointments.h"
-#include "core/sxGUIDRoutines.h"
 #include "core/sxIThreadSafe.h"
 #include "grid/sxTreeNode.h"
 #include "money/sxEntityRepository.h"
 #include "money/sxMoneyControlCategoryRow.h"
+#include "money/sxMoneyControlTagRow.h"
 #include "money/sxMoneyEntity.h"
 
 namespace {
@@ -64,14 +64,14 @@ void TsxMoneyControl::ClearEntities()
 
 // --- tag rows ------------------------------------------------------------------------------
 
-bool TsxMoneyControl::IsTagRow(const TsxCustomRow* /*ARow*/)
+bool TsxMoneyControl::IsTagRow(const TsxCustomRow* ARow)
 {
-  return false;
+  return dynamic_cast<const TsxMoneyControlTagRow*>(ARow) != nullptr;
 }
 
-bool TsxMoneyControl::IsInvestTagRow(const TsxCustomRow* /*ARow*/)
+bool TsxMoneyControl::IsInvestTagRow(const TsxCustomRow* ARow)
 {
-  return false;
+  return dynamic_cast<const TsxMoneyControlInvestTagRow*>(ARow) != nullptr;
 }
 
 bool TsxMoneyControl::UnderInvestmentGroup(const TsxCustomRow* ARow) const
@@ -90,26 +90,6 @@ int TsxMoneyControl::GetCategoryAggregationKind(TsxCustomRow* ACategory)
   return static_cast<int>(VA::vaNone);
 }
 
-QUuid TsxMoneyControl::TagRowCategoryID(TsxCustomRow* ARow)
-{
-  // A last-used category counts while it names a category row of this grid.
-  auto lastUsed = [this](TsxCustomRow* ARowOf) -> QUuid {
-    const auto* row = dynamic_cast<const TsxConfigurableMoneyCategoryRow*>(ARowOf);
-    if (!row)
-      return QUuid();
-    const QUuid id = row->LastUsed().SubCategoryID;
-    TsxCustomRow* named = id.isNull() ? nullptr : RowByID(id);
-    return named && !IsTagRow(named) ? id : QUuid();
-  };
-  TsxTreeRow* parent = AsTree(ARow) ? AsTree(ARow)->ParentRow() : nullptr;
-  QUuid id = lastUsed(ARow);
-  if (id.isNull() && parent)
-    id = lastUsed(parent);
-  if (id.isNull() || !RowByID(id))
-    id = parent ? parent->ID() : QUuid();
-  return id;
-}
-
 void TsxMoneyControl::GetCategoryInfoByNode(TsxCustomNode* ANode, TsxMoneyOperationInfo& AInfo)
 {
   if (!ANode)
@@ -120,14 +100,11 @@ void TsxMoneyControl::GetCategoryInfoByNode(TsxCustomNode* ANode, TsxMoneyOperat
     AInfo.CurrencyID = category->CurrencyID();
   if (!row)
     return;
-  if (IsTagRow(row)) {
-    AInfo.CategoryID = TagRowCategoryID(row);
-    if (const auto* instance = dynamic_cast<const IsxActionSubject*>(row))
-      if (std::shared_ptr<IsxEntity> entity = const_cast<IsxActionSubject*>(instance)->GetEntity())
-        AInfo.TagList = AInfo.TagList + ';' + sxGUIDRoutines::GUIDToText(entity->GetID()).toLatin1();
-  } else {
+  // A tag row stands for the operations of its parent's categories that carry the tag.
+  if (const auto* tag = dynamic_cast<const TsxMoneyControlTagRow*>(row))
+    tag->GetNewOperationInfo(AInfo);
+  else
     AInfo.CategoryID = row->ID();
-  }
   if (AInfo.OperationType == MOT::mtpUnknown) {
     if (Within(row, Incomes()))
       AInfo.OperationType = MOT::mtpIncomes;

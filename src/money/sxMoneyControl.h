@@ -30,7 +30,7 @@ public:
   // vaSubstract under expenses, vaAdd under incomes, vaNone elsewhere.
   int GetCategoryAggregationKind(TsxCustomRow* ACategory) override;
   // What the cell tells of a new operation: the category (for a tag row its last-used or
-  // parent category and the tag appended to the tag list), the kind by the top-level group,
+  // parent category, with the tag appended to the tag list), the kind by the top-level group,
   // the plan flag by the column, then the date the owner answers for the filled record.
   void GetCategoryInfoByNode(TsxCustomNode* ANode, TsxMoneyOperationInfo& AInfo) override;
 
@@ -79,8 +79,6 @@ protected:
 
 private:
   void ClearEntities();
-  // The tag row's category: its own or its parent's last-used one, else the parent.
-  QUuid TagRowCategoryID(TsxCustomRow* ARow);
 
   std::unique_ptr<TsxCustomEntityFactory> FEntityFactory;
   std::shared_ptr<IsxEntityRepository> FEntityRepository;

@@ -56,20 +56,33 @@ void TsxMoneyControlGrid::SetDefaultStruct()
        std::initializer_list<TsxCustomRow*>{FMovement->Investments(), FMovement->Accounts(), FMovement->Loans()})
     group->BorderWidths().Top = 1;
   Columns()->SetupColumns();
-  // The current accounts are money moved between the user's own accounts: their totals
-  // stay out of the movement's.
-  TsxCustomRow* accounts = FMovement->Accounts();
-  for (const TsxVisualCol* col : {Columns()->AllYearsTotals(), Columns()->AllYearsTotalsPlan(), Columns()->YearTotals(),
-                                  Columns()->YearTotalsPlan()})
-    if (col)
-      if (TsxCustomNode* node = accounts->GetNode(col->GetIndex()))
-        node->UnRegisterFromSummaryNode(FMovement->GetNode(col->GetIndex()), false);
+  DetachAccountsTotals();
   for (TsxCustomRow* row :
        std::initializer_list<TsxCustomRow*>{FSaldo, FMovement, FMovement->Investments(), FMovement->Accounts(),
                                             FMovement->Loans(), FIncomes->Investment(), FExpenses->Investment()})
     row->SetReadonly(true);
   FIncomes->SetReadonly(false);
   FExpenses->SetReadonly(false);
+}
+
+void TsxMoneyControlGrid::DetachAccountsTotals()
+{
+  if (!FMovement)
+    return;
+  TsxCustomRow* accounts = FMovement->Accounts();
+  for (const TsxVisualCol* col : {Columns()->AllYearsTotals(), Columns()->AllYearsTotalsPlan(), Columns()->YearTotals(),
+                                  Columns()->YearTotalsPlan()})
+    if (col)
+      if (TsxCustomNode* node = accounts->GetNode(col->GetIndex()))
+        node->UnRegisterFromSummaryNode(FMovement->GetNode(col->GetIndex()), false);
+}
+
+void TsxMoneyControlGrid::RebuildColumns()
+{
+  TsxUpdateGuard update(*this);
+  TsxCustomMoneyControlGrid::RebuildColumns();
+  // The totals columns are new: the accounts' nodes in them joined the movement's again.
+  DetachAccountsTotals();
 }
 
 void TsxMoneyControlGrid::SetDefaultConfig()

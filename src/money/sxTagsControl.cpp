@@ -523,8 +523,9 @@ void TsxTagsControlCategoryRow::UserConfigChanged(TsxCategoryRowConfig* ASender,
                                                   TsxCategoryRowConfigProperty AChangedProperty)
 {
   TsxConfigurableMoneyCategoryRow::UserConfigChanged(ASender, AChangedProperty);
-  if (FEntityInstance)
-    FEntityInstance->EntityPropertiesChanged(this);
+  // Every other holder of the entity refreshes (the row itself is the sender).
+  if (const std::shared_ptr<IsxEntity> entity = FEntityInstance ? FEntityInstance->Entity() : nullptr)
+    entity->SetEntityPropertiesChanged(this);
 }
 
 // --- TsxTagGroup ---------------------------------------------------------------------------
@@ -645,8 +646,9 @@ void TsxTagGroup::TitleChanged()
 void TsxTagGroup::UserConfigChanged(TsxCategoryRowConfig* ASender, TsxCategoryRowConfigProperty AChangedProperty)
 {
   TsxConfigurableMoneyCategoryRow::UserConfigChanged(ASender, AChangedProperty);
-  if (FEntityInstance)
-    FEntityInstance->EntityPropertiesChanged(this);
+  // Every other holder of the entity refreshes (the row itself is the sender).
+  if (const std::shared_ptr<IsxEntity> entity = FEntityInstance ? FEntityInstance->Entity() : nullptr)
+    entity->SetEntityPropertiesChanged(this);
 }
 
 // --- TsxTagsControlCategorySorter ----------------------------------------------------------

@@ -13,7 +13,10 @@
 #include "money/sxEntityRepository.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlCategoryRow.h"
+#include "money/sxMoneyControlTagRow.h"
 #include "money/sxMoneyEntity.h"
+#include "sxTestEntity.h"
+#include "core/sxGUIDRoutines.h"
 #include "sxTestPeriodRelay.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +299,14 @@ TEST_F(MoneyControlTest, SaldoIsIncomesLessExpensesInEveryTotal)
   }
   EXPECT_DOUBLE_EQ(FFed->Value(Grid()->Saldo(), 26), 240);
   EXPECT_DOUBLE_EQ(FFed->Value(Grid()->Saldo(), 28), 240);
+
+  // The operations grid emptied (a reload): every cell and total lets its amounts go.
+  FFed->Operations->ClearGrid();
+  for (int col : {5, 6, 10, 25, 26, 28}) {
+    EXPECT_DOUBLE_EQ(FFed->Value(food, col), 0) << col;
+    EXPECT_DOUBLE_EQ(FFed->Value(Grid()->Incomes(), col), 0) << col;
+    EXPECT_DOUBLE_EQ(FFed->Value(Grid()->Saldo(), col), 0) << col;
+  }
 }
 
 TEST_F(MoneyControlTest, PlansShowAndHideWithTheController)
@@ -444,11 +455,93 @@ TEST_F(MoneyControlTest, ARowMovedUnderAnotherCategory)
   EXPECT_DOUBLE_EQ(FFed->Value(Grid()->Incomes(), 26), 70);
   EXPECT_DOUBLE_EQ(FFed->Value(Grid()->Saldo(), 26), 70);
 
+  // The columns laid out again relink every category row: the parent's year total still
+  // takes its child's once, not its own periods as well.
+  FController.SetPeriodWidth(Date(2021, 1, 1), Date(2026, 12, 31));
+  FController.SetPeriodWidth(Date(2024, 1, 1), Date(2024, 12, 31));
+  EXPECT_DOUBLE_EQ(FFed->Value(gift, 4), 70);
+  EXPECT_DOUBLE_EQ(FFed->Value(gift, 26), 70);
+  EXPECT_DOUBLE_EQ(FFed->Value(Grid()->Incomes(), 26), 70);
+
   flowers->SetParentRow(other);
   EXPECT_EQ(gift->DefaultItem(), nullptr);
   EXPECT_EQ(flowers->InternalIndex(), other->ChildRowsCount());
   EXPECT_DOUBLE_EQ(FFed->Value(Grid()->Incomes(), 26), 70);
   EXPECT_DOUBLE_EQ(FFed->Value(flowers, 26), 70);
+}
+
+TEST_F(MoneyControlTest, MovementLeavesOutTheTotalsOfCurrentAccounts)
+{
+  TsxCustomRow* cash = Grid()->Movement()->Accounts()->Cash();
+  cash->SetID(QUuid::createUuid());
+  TsxCustomRow* deposit = Grid()->Movement()->Investments()->ChildRow(0);
+  deposit->SetID(QUuid::createUuid());
+  auto check = [&](const char* AWhen) {
+    EXPECT_DOUBLE_EQ(FFed->Value(Grid()->Movement(), 6), 35) << AWhen;
+    EXPECT_DOUBLE_EQ(FFed->Value(Grid()->Movement()->Accounts(), 26), 25) << AWhen;
+    EXPECT_DOUBLE_EQ(FFed->Value(Grid()->Movement(), 26), 10) << AWhen;
+    EXPECT_DOUBLE_EQ(FFed->Value(Grid()->Movement(), 28), 10) << AWhen;
+  };
+  FFed->Add({QUuid::createUuid(), cash->ID(), Date(2024, 3, 3), 25, false});
+  FFed->Add({QUuid::createUuid(), deposit->ID(), Date(2024, 3, 4), 10, false});
+  check("laid out once");
+  // Columns laid out again for another period width keep it so.
+  FController.SetPeriodWidth(Date(2021, 1, 1), Date(2026, 12, 31));
+  FController.SetPeriodWidth(Date(2024, 1, 1), Date(2024, 12, 31));
+  check("laid out again");
+}
+
+TEST_F(MoneyControlTest, TagRows)
+{
+  TsxMoneyCategoryGroup* food = Grid()->Expenses()->Kind(0);
+  food->SetID(QUuid::createUuid());
+  food->SetListedCategories(TsxListedCategories::lcatTag);
+  auto addTag = [&](TsxCustomRow* AParent, TsxRowClass AClass) {
+    const TsxAppointment code{"Tag", QStringLiteral("Метка")};
+    TsxCustomRow* row = Grid()->GetRow(Grid()->AddNewCustomRow(AClass, &code, AParent));
+    row->SetID(QUuid::createUuid());
+    return dynamic_cast<TsxMoneyControlTagRow*>(row);
+  };
+  TsxMoneyControlTagRow* tag = addTag(food, &sxNewRow<TsxMoneyControlTagRow>);
+  ASSERT_NE(tag, nullptr);
+  TsxTestEntityFactory factory;
+  std::shared_ptr<TsxEntityRepository> tags = TsxEntityRepository::Create(&factory);
+  ASSERT_NE(tags->CreateInstanceFor(tags->Add(tag->ID()), tag), nullptr);
+
+  std::vector<TsxMoneyOperationInfo> requests;
+  Grid()->SetOnInsertRequest([&](QObject*, TsxMoneyOperationInfo& AInfo) { requests.push_back(AInfo); });
+  // Without last-used values: the parent's category, the tag appended.
+  Grid()->AddNewOperationByCategoryNode(5, tag->GetIndex());
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].CategoryID, food->ID());
+  EXPECT_TRUE(requests[0].TagList.endsWith(";" + sxGUIDRoutines::GUIDToAnsiString(tag->ID())));
+  EXPECT_EQ(requests[0].OperationType, MOT::mtpExpenses);
+  EXPECT_TRUE(requests[0].IsPlan);
+  // The category last used with the parent.
+  TsxMoneyControlCategoryRow* dairy = FFed->AddCategory(food);
+  TsxOperationEditLastUsedData lastUsed;
+  lastUsed.SubCategoryID = dairy->ID();
+  food->SetLastUsed(lastUsed);
+  Grid()->AddNewOperationByCategoryNode(6, tag->GetIndex());
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].CategoryID, dairy->ID());
+  EXPECT_FALSE(requests[1].IsPlan);
+
+  // A tag row is never dropped onto another row.
+  EXPECT_FALSE(Grid()->DropAllowed(tag->GetNode(6), 6, dairy->GetIndex()));
+  EXPECT_TRUE(Grid()->DropAllowed(tag->GetNode(6), 8, tag->GetIndex()));
+
+  // Moved under another group a tag row sorts second, an investment tag row first; moved
+  // under an investment group a tag row goes.
+  TsxMoneyCategoryGroup* flat = Grid()->Expenses()->Kind(1);
+  tag->SetParentRow(flat);
+  EXPECT_EQ(tag->InternalIndex(), 2);
+  TsxMoneyControlTagRow* invest = addTag(food, &sxNewRow<TsxMoneyControlInvestTagRow>);
+  invest->SetParentRow(flat);
+  EXPECT_EQ(invest->InternalIndex(), 1);
+  const QUuid id = tag->ID();
+  tag->SetParentRow(Grid()->Expenses()->Investment());
+  EXPECT_EQ(Grid()->RowByID(id), nullptr);
 }
 
 // --- entities, active period ---------------------------------------------------------------
@@ -544,7 +637,8 @@ TEST_F(MoneyControlTest, RandomEditsMatchAControlRebuiltFromTheSurvivingOperatio
                      static_cast<double>(pick(100000)) / 100.0, pick(3) == 0};
   };
   std::map<QUuid, Operation> alive;
-  for (int step = 0; step < 240; ++step) {
+  std::unique_ptr<TsxFedControl> rebuilt;
+  for (int step = 0; step < 300; ++step) {
     const int action = alive.size() < 3 ? 0 : pick(6);
     if (action <= 1) {
       const Operation operation = randomOperation(QUuid::createUuid());
@@ -573,11 +667,18 @@ TEST_F(MoneyControlTest, RandomEditsMatchAControlRebuiltFromTheSurvivingOperatio
     if (HasFatalFailure())
       return;
 
-    TsxFedControl rebuilt(FParent.get(), &FController);
-    addCategories(rebuilt);
+    // The reference is made anew every twentieth step; in between its operations grid is
+    // emptied (every link goes with its operation) and filled with the survivors again.
+    if (step % 20 == 0) {
+      rebuilt.reset();
+      rebuilt = std::make_unique<TsxFedControl>(FParent.get(), &FController);
+      addCategories(*rebuilt);
+    } else {
+      rebuilt->Operations->ClearGrid();
+    }
     for (const auto& [id, operation] : alive)
-      rebuilt.Add(operation);
-    ExpectSameNodes(FFed->Control, rebuilt.Control, step);
+      rebuilt->Add(operation);
+    ExpectSameNodes(FFed->Control, rebuilt->Control, step);
     // And the saldo against the operations themselves, for the year.
     double fact = 0, plan = 0;
     for (const auto& [id, operation] : alive) {

@@ -11,6 +11,7 @@
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyEntity.h"
 #include "money/sxMoneyOperationsPerCategoryCmd.h"
+#include "money/sxPortfolioCategoryRow.h"
 #include "money/sxTags.h"
 #include "sxMoneyControlTestGrid.h"
 
@@ -309,6 +310,40 @@ TEST_F(PerCategoryFixture, TheWholeCategoryRoutinesTouchOnlyHoldingsOfThePortfol
   EXPECT_GE(FCategories->RowIndexOf(food), 0);
   EXPECT_EQ(food->UserDefinedTitle(), QStringLiteral("Еда"));
   DeleteAllCategoryOperations(nullptr, food->ID());
+}
+
+TEST_F(PerCategoryFixture, AHoldingGoesWithItsOperationsAndIsRenamedInThem)
+{
+  auto* accounts = FCategories->AddTop<TsxPortfolioGroupAccounts>("Accounts", QStringLiteral("Счета"));
+  ASSERT_NE(accounts, nullptr);
+  const auto addHolding = [&](const QString& ATitle, bool AUserbyAdded) {
+    const TsxAppointment appointment{"Card", ATitle};
+    auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(FCategories->GetRow(
+      FCategories->AddNewCustomRow(&sxNewRow<TsxPortfolioCategoryRow>, &appointment, accounts->DebitCard())));
+    if (row) {
+      row->SetID(QUuid::createUuid());
+      row->SetUserbyAdded(AUserbyAdded);
+    }
+    return row;
+  };
+  TsxPortfolioCategoryRow* card = addHolding(QStringLiteral("Карта"), true);
+  TsxPortfolioCategoryRow* official = addHolding(QStringLiteral("Счёт"), false);
+  ASSERT_TRUE(card && official);
+  for (double sum : {10.0, 20.0, 30.0})
+    ASSERT_NE(LinkedExpense(card, sum), nullptr);
+  ASSERT_NE(LinkedExpense(official, 5), nullptr);
+
+  RenameCategory(FCategories, card->ID(), QStringLiteral("Зарплатная карта"));
+  EXPECT_EQ(card->StoredTitle(), QStringLiteral("Зарплатная карта"));
+  EXPECT_EQ(card->UserDefinedTitle(), QStringLiteral("Зарплатная карта"));
+  RenameCategory(FCategories, official->ID(), QStringLiteral("Мой счёт"));
+  EXPECT_EQ(official->UserDefinedTitle(), QStringLiteral("Мой счёт"));
+
+  const QUuid id = card->ID();
+  DeleteAllCategoryOperations(FCategories, id);
+  EXPECT_EQ(FCategories->RowByID(id), nullptr);
+  EXPECT_EQ(FOperations->OperationCount(), 1);
+  EXPECT_EQ(MarchFact(official)->Value(), 5);
 }
 
 } // namespace

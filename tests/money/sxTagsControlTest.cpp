@@ -410,6 +410,10 @@ TEST_F(TagsControlFixture, AMoneyControlTagRowFollowsItsTagAndMakesTheNewOperati
   // The tag is renamed in the tags grid: the row follows. The tag goes: so does the row.
   tag->SetTitle(QStringLiteral("Ресторан"));
   EXPECT_EQ(row->StoredTitle(), QStringLiteral("Ресторан"));
+  tag->UserConfig()->SetTitle(QStringLiteral("Бистро"));
+  EXPECT_EQ(tag->StoredTitle(), QStringLiteral("Бистро"));
+  EXPECT_EQ(FTags->EntityRepository()->Get(tag->ID())->GetTitle(), QStringLiteral("Бистро"));
+  EXPECT_EQ(row->StoredTitle(), QStringLiteral("Бистро"));
   EXPECT_TRUE(FTags->DeleteTag(tag->ID()));
   EXPECT_TRUE(row->OfficiallyRemoved());
   EXPECT_EQ(row->GetEntity(), nullptr);
