@@ -31,10 +31,15 @@ TsxMoneyEntity::~TsxMoneyEntity()
 TsxConfigurableMoneyCategoryRow* TsxMoneyEntity::SourceRow() const
 {
   // The entity may outlive its row (views share it): only a row its grid still lists is
-  // answered.
-  if (!FSourceRow || !FOwnerGridObject || FOwnerGrid->RowIndexOf(FSourceRow) < 0)
+  // answered, and a row that may be gone is only ever compared, never read.
+  if (!FSourceRow || !FOwnerGridObject)
     return nullptr;
-  return FSourceRow;
+  if (!FID.isNull() && FOwnerGrid->RowByID(FID) == FSourceRow)
+    return FSourceRow;
+  for (int r = FOwnerGrid->RowCount() - 1; r >= 0; --r)
+    if (FOwnerGrid->GetRow(r) == FSourceRow)
+      return FSourceRow;
+  return nullptr;
 }
 
 std::shared_ptr<IsxEntity> TsxMoneyEntity::EntityOfRow(TsxCustomRow* ARow)

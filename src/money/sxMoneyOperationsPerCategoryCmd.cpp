@@ -52,7 +52,7 @@ int TsxCustomCategoryLinkedOpsProcessor::Execute()
   for (const TsxCollectedRow& item : FRows) {
     // An earlier step may have taken the row away (a deleted plan takes its sub-rows, a
     // handler may delete more): only a row its grid still lists is acted on.
-    if (!item.Grid || item.Grid->RowIndexOf(item.Row) < 0)
+    if (!StillListed(item))
       continue;
     FCmd->Execute(item.Row);
     ++done;
@@ -74,7 +74,25 @@ void TsxCustomCategoryLinkedOpsProcessor::Collect(TsxMoneyOperationRow* ARow)
 {
   // A row summed into several walked cells is acted on once.
   if (FSeenRows.insert(ARow).second)
-    FRows.push_back({ARow, ARow->OwnerGrid()});
+    FRows.push_back({ARow, ARow->OwnerGrid(), ARow->OperationID()});
+}
+
+bool TsxCustomCategoryLinkedOpsProcessor::StillListed(const TsxCollectedRow& AItem)
+{
+  if (!AItem.Grid)
+    return false;
+  // The operation's index finds it at once; a row without an operation GUID, or one the
+  // index does not answer with, is looked for in the grid's list.
+  if (auto* operations = dynamic_cast<TsxCustomMoneyOperationsGrid*>(AItem.Grid);
+      operations && !AItem.OperationID.isNull()) {
+    const int index = operations->OperationByID(AItem.OperationID);
+    if (index >= 0 && operations->RowByIndex(index) == AItem.Row)
+      return true;
+  }
+  for (int r = AItem.Grid->RowCount() - 1; r >= 0; --r)
+    if (AItem.Grid->RowByIndex(r) == AItem.Row)
+      return true;
+  return false;
 }
 
 void TsxCustomCategoryLinkedOpsProcessor::WalkNode(TsxCustomNode* ANode)

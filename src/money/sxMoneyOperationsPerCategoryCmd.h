@@ -112,8 +112,11 @@ private:
   {
     TsxMoneyOperationRow* Row;
     IsxVisualGrid* Grid;
+    QUuid OperationID;
   };
   void Collect(TsxMoneyOperationRow* ARow);
+  // Whether the grid still lists the row; the row may be gone, so it is only compared.
+  static bool StillListed(const TsxCollectedRow& AItem);
 
   std::vector<TsxCollectedRow> FRows;
   std::unordered_set<const TsxMoneyOperationRow*> FSeenRows;

@@ -247,9 +247,10 @@ TEST_F(TagsControlFixture, TheEmptyGroupRowShowsExactlyWhileTheGroupHasNoTag)
   TsxTagsControlCategoryRow* house = FTags->AddTag(QStringLiteral("Дом"), QString(), goals->ID());
   EXPECT_TRUE(FTags->DeleteTag(car->ID()));
   EXPECT_FALSE(goals->NoTagsRow()->Visible());
-  EXPECT_TRUE(FTags->DeleteTag(house->ID()));
+  const QUuid houseID = house->ID();
+  EXPECT_TRUE(FTags->DeleteTag(houseID));
   EXPECT_TRUE(goals->NoTagsRow()->Visible());
-  EXPECT_FALSE(FTags->DeleteTag(house->ID()));
+  EXPECT_FALSE(FTags->DeleteTag(houseID));
 }
 
 TEST_F(TagsControlFixture, DeletingATagTellsEveryHolderOfItsEntity)
