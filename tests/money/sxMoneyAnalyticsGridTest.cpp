@@ -392,9 +392,14 @@ TEST_F(MoneyAnalyticsGridTest, EitherGridMayGoFirst)
   SetSource(source, 1, 10);
   TsxCustomRow* copy = Copy(source);
   EXPECT_DOUBLE_EQ(AvgFact(copy), 10.0 / 12);
+  SetSource(source, 12, 30);
+  EXPECT_DOUBLE_EQ(DeltaFact(copy), 20);
+  EXPECT_DOUBLE_EQ(Value(copy, FGrid->Columns()->YearTotals()->GetIndex()), 40);
   FreeSource();
   EXPECT_DOUBLE_EQ(Fact(copy, 1), 0);
   EXPECT_DOUBLE_EQ(AvgFact(copy), 0);
+  EXPECT_DOUBLE_EQ(DeltaFact(copy), 0);
+  EXPECT_DOUBLE_EQ(Value(copy, FGrid->Columns()->YearTotals()->GetIndex()), 0);
   FGrid->ClearGridData();
   EXPECT_EQ(FGrid->RowCount(), 2);
 
@@ -447,6 +452,7 @@ TEST_F(MoneyAnalyticsGridTest, HoldingsBringTheirOpeningRest)
   delete portfolio;
   EXPECT_DOUBLE_EQ(Fact(copy, 2), 0);
   EXPECT_DOUBLE_EQ(Value(copy, own->IncomingTotals()->GetIndex()), 0);
+  EXPECT_DOUBLE_EQ(Value(copy, own->AllYearsTotals()->GetIndex()), 0);
 }
 
 // --- averages and the grid's own visibility ------------------------------------------------
