@@ -4,6 +4,7 @@
 #include "core/sxNotificatorClass.h"
 #include "platform/sxClock.h"
 
+#include <array>
 #include <QDate>
 #include <cmath>
 
@@ -406,11 +407,21 @@ QString TsxDateFormatter::Format(TDateTime ADateTime, const TsxDateFormatSetting
 
 QString TsxDateFormatter::FormatMonthDay(TDateTime ADateTime)
 {
+  // Written once per operation row loaded: the text is made in one allocation.
+  static const std::array<QString, 12> names = [] {
+    std::array<QString, 12> result;
+    for (int m = 1; m <= 12; ++m)
+      result[static_cast<std::size_t>(m - 1)] = ShortMonthName(m);
+    return result;
+  }();
   const TsxParts p = Decode(ADateTime);
-  QString out;
-  AppendNumber(out, p.Day, 2);
-  out.append(QLatin1Char(' '));
-  out.append(ShortMonthName(p.Month));
+  const QString& name = names[static_cast<std::size_t>(p.Month - 1)];
+  QString out(3 + name.size(), Qt::Uninitialized);
+  QChar* at = out.data();
+  at[0] = QChar(u'0' + p.Day / 10);
+  at[1] = QChar(u'0' + p.Day % 10);
+  at[2] = QChar(u' ');
+  std::copy(name.cbegin(), name.cend(), at + 3);
   return out;
 }
 

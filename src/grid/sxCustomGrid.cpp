@@ -213,7 +213,7 @@ void TsxCustomGrid::ResetItemLists()
     FRowCodeIndex = std::make_unique<TsxRowIndex<QByteArray>>(
       [](const TsxCustomRow* ARow) { return sxCodeKey(ARow->Appointment()); }, indexOf);
     FRowKeyIndexes.push_back(
-      std::make_unique<TsxRowIndex<QUuid>>([](const TsxCustomRow* ARow) { return ARow->ID(); }, indexOf));
+      std::make_unique<TsxRowIndex<QUuid>>([](const TsxCustomRow* ARow) { return ARow->IDIfMade(); }, indexOf));
   }
   FLeftFixedCols = std::make_unique<TsxListOfCols>();
   FTopFixedRows = std::make_unique<TsxListOfRows>();

@@ -76,7 +76,8 @@ void TsxCustomNodeContainer::InitContainer(IsxVisualGrid* AOwnerGrid)
   FReadonly = false;
   FVisible = true;
   FEnabled = true;
-  FID = QUuid::createUuid();
+  FID = QUuid();
+  FIDPending = true;
   FNodesValueType = NVT::ndvUnknown;
   FNodesCalcType = NCT::ndcNone;
   FNodesValueDisplayOptions = TsxDecimalValueDisplayOptions();
@@ -99,14 +100,24 @@ void TsxCustomNodeContainer::SetOwnerGrid(IsxVisualGrid* AValue)
 
 void TsxCustomNodeContainer::SetID(const QUuid& AValue)
 {
+  FIDPending = false;
   const QUuid old = std::exchange(FID, AValue);
   if (FOwnerGrid && old != AValue)
     FOwnerGrid->ContainerIDChanged(this, old); // the grid's identity index follows
 }
 
+void TsxCustomNodeContainer::MakeID() const
+{
+  FIDPending = false;
+  FID = QUuid::createUuid();
+  // The identity index learns the new ID as a change from none.
+  if (FOwnerGrid)
+    FOwnerGrid->ContainerIDChanged(const_cast<TsxCustomNodeContainer*>(this), QUuid());
+}
+
 QString TsxCustomNodeContainer::IDtext() const
 {
-  return sxGUIDRoutines::GUIDToText(FID);
+  return sxGUIDRoutines::GUIDToText(ID());
 }
 
 void TsxCustomNodeContainer::DoShow()

@@ -183,10 +183,21 @@ public:
   virtual bool IsInPaintedArea();
 
   // --- identity ---
-  QUuid ID() const { return FID; }
+  // A container made without an ID gets a new one when it is first asked for: most rows are
+  // given theirs right away (an operation row its category's), and a GUID made for each of
+  // 150,000 rows only to be replaced costs more than the row's other set-up.
+  QUuid ID() const
+  {
+    if (FIDPending)
+      MakeID();
+    return FID;
+  }
+  // The ID if one was given or made; null while none was asked for (the identity index
+  // lists a container under it without making one).
+  QUuid IDIfMade() const { return FID; }
   void SetID(const QUuid& AValue);
   QString IDtext() const;
-  bool HasZeroID() const { return FID.isNull(); }
+  bool HasZeroID() const { return !FIDPending && FID.isNull(); }
   IsxVisualGrid* OwnerGrid() const { return FOwnerGrid; }
 
   // --- switches ---
@@ -284,12 +295,13 @@ protected:
   bool FNodesReleased = false;
 
 private:
+  void MakeID() const;
   int NodesOfRowsCount() const;
   TsxCustomNode* NodeOfRow(int ARowIndex) const;
 
   // Grid and identity
   IsxVisualGrid* FOwnerGrid = nullptr;
-  QUuid FID;
+  mutable QUuid FID;
   // Rare parts
   std::unique_ptr<TsxContainerExtras> FExtras;
   // The nodes
@@ -306,6 +318,8 @@ private:
   bool FReadonly = false;
   bool FIsStillCreating = true;
   bool FIsDestroying = false;
+  // No ID given yet: ID() makes one (see ID)
+  mutable bool FIDPending = false;
 };
 
 class TsxVisualNodeContainer : public TsxCustomNodeContainer

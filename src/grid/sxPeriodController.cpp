@@ -71,8 +71,11 @@ int TsxPeriodController::PeriodIndex(TDateTime ADate) const
 {
   if (!TsxDateRoutines::DateIsBetween(ADate, FMinDate, FMaxDate))
     return -1;
-  const QDate date = ToQDate(ADate);
-  return FIsSingleYear ? date.month() : date.year() - FMinYear + 1;
+  // Asked for every operation loaded: the day number is split without a QDate.
+  int year = 0, month = 0, day = 0;
+  if (!TsxDateRoutines::TryDecodeDate(ADate, year, month, day))
+    return -1;
+  return FIsSingleYear ? month : year - FMinYear + 1;
 }
 
 int TsxPeriodController::PeriodIndex(int APeriodValue) const

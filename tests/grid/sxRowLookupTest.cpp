@@ -392,3 +392,29 @@ TEST(NodeUnderPoint, AnswersAsTheScanOverRowsAndColumns)
 }
 
 } // namespace
+
+// A row made without an ID gets one when first asked: the same one every time, unlike any
+// other row's, and found by it. A row given the empty ID keeps it.
+TEST(RowIndex, ARowWithoutAGivenIDGetsItsOwnWhenAsked)
+{
+  QWidget parent;
+  TsxTreeGrid* grid = TsxCustomGrid::Create<TsxTreeGrid>(&parent);
+  grid->AddNewCol(nullptr);
+  while (grid->RowCount() < 3)
+    grid->AddNewRow(nullptr, nullptr);
+  TsxCustomRow* first = grid->GetRow(0);
+  TsxCustomRow* second = grid->GetRow(1);
+  EXPECT_FALSE(first->HasZeroID());
+  const QUuid id = first->ID();
+  EXPECT_FALSE(id.isNull());
+  EXPECT_EQ(first->ID(), id);
+  EXPECT_NE(second->ID(), id);
+  EXPECT_EQ(grid->RowByID(id), first);
+  EXPECT_EQ(grid->RowByID(second->ID()), second);
+  grid->GetRow(2)->SetID(QUuid());
+  EXPECT_TRUE(grid->GetRow(2)->HasZeroID());
+  EXPECT_TRUE(grid->GetRow(2)->ID().isNull());
+  first->SetID(second->ID());
+  EXPECT_EQ(grid->RowByID(id), nullptr);
+  EXPECT_EQ(grid->RowByID(second->ID()), second) << "the last row in list order wins";
+}
