@@ -700,6 +700,18 @@ TsxNodeType TsxCustomNode::NodeType() const
   return grid ? grid->GetNodesType(ColIndex(), RowIndex()) : TsxNodeType();
 }
 
+bool TsxCustomNode::IsHeaderNode() const
+{
+  // Asked for every node of a row joining a group: read from the row and the column, which
+  // alone give a node the header mark, without working out the node's whole type.
+  if (!OwnerGrid())
+    return false;
+  if (FRow && FRow->IsHeader())
+    return true;
+  const TsxCustomCol* col = Col();
+  return col && col->IsHeader();
+}
+
 void TsxCustomNode::Repaint()
 {
   SetChanged();

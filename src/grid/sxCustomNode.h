@@ -216,7 +216,8 @@ public:
   bool Hidden();
   bool IsEditable() const;
   TsxNodeType NodeType() const;
-  bool IsHeaderNode() const { return NodeType().Contains(TsxNodeTypes::ndtHeader); }
+  // Whether the node lies in a header row or a header column (the header mark of its type).
+  bool IsHeaderNode() const;
   bool NeedRepaint();
   bool IsInPaintedArea();
   void SetChanged();
