@@ -6,7 +6,7 @@
 // Descendants do the drawing (DrawChart).
 
 #include "charts/sxChartDataRows.h"
-#include "charts/sxIPlannable.h"
+#include "grid/sxIPlannable.h"
 #include "charts/sxIZoomable.h"
 #include "core/sxDisplaySettingsController.h"
 #include "core/sxIThreadSafe.h"
@@ -122,9 +122,12 @@ public:
   TsxDisplaySettingsController* DisplaySettings() const { return FDisplaySettings; }
 
   // IsxPlannable
-  void ShowPlanChanged() override;
-  TsxPlanController* PlanController() const override { return FPlanController; }
+  void PlanDisplayChanged(QObject* /*ASender*/) override { ShowPlanChanged(); }
   void SetPlanController(TsxPlanController* AValue) override;
+  TsxPlanController* GetPlanController() const override { return FPlanController; }
+  // The chart follows its controller's plan display flag.
+  virtual void ShowPlanChanged();
+  TsxPlanController* PlanController() const { return FPlanController; }
   // IsxZoomable
   void ZoomChanged(QObject* ASender) override;
   TsxZoomController* ZoomController() const override { return FZoomController; }

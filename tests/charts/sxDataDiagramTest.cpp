@@ -5,7 +5,9 @@
 #include "charts/sxCustom2DChart.h"
 #include "charts/sxDataDiagram.h"
 #include "charts/sxGanttChart.h"
+#include "grid/sxPlanController.h"
 #include "grid/sxTreeRow.h"
+#include "money/sxMoneyAnalyticsGrid.h"
 #include "grid/sxVisualNode.h"
 
 #include <QApplication>
@@ -336,4 +338,28 @@ TEST_F(DataDiagramTest, TheGridBesideTheDiagramTakesTheHorizontalController)
   FDiagram->SetDataAlign(TsxAlignKind::sxaVert);
   EXPECT_EQ(dynamic_cast<TsxHorzDataDiagramScrollController*>(FDiagram->ScrollController()), nullptr);
   EXPECT_EQ(FDiagram->DiagramContainer()->geometry().height(), 300);
+}
+
+// Grids and charts follow a plan controller through one interface: a diagram over the
+// analytics grid hands its controller to both, and each answers with the controller it
+// was given.
+TEST(DataDiagramPlans, TheGridAndTheChartBothTakeThePlanController)
+{
+  QWidget parent;
+  TsxDataDiagram* diagram = TsxDataDiagram::Create(
+    &parent, [](QWidget* AParent) { return TsxCustomGrid::Create<TsxMoneyAnalyticsGrid>(AParent); });
+  TsxPlanController plans;
+  diagram->SetPlanController(&plans);
+  diagram->HandOnControllers();
+  auto* grid = dynamic_cast<IsxPlannable*>(static_cast<QWidget*>(diagram->DataGrid()));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->GetPlanController(), &plans);
+  TsxCustomChart* chart = diagram->Diagram()->Chart();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->GetPlanController(), &plans);
+  plans.SetShowPlan(!plans.ShowPlan());
+  static_cast<IsxPlannable*>(chart)->PlanDisplayChanged(&plans);
+  EXPECT_EQ(chart->ShowPlan(), plans.ShowPlan());
+  diagram->SetPlanController(nullptr);
+  diagram->HandOnControllers();
 }
