@@ -13,6 +13,7 @@
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControlGrid.h"
 #include "sxTestPeriodRelay.h"
+#include "sxTestPortfolioGrid.h"
 
 #include <QWidget>
 #include <algorithm>
@@ -70,8 +71,7 @@ class PortfolioGridFixture : public testing::Test
 protected:
   void SetUp() override
   {
-    TsxGridUtilClassesManager::RegisterUtilClass("TsxPeriodController", FRelayClass,
-                                                 TsxUtilClassType::uctEventSubscriber);
+    RegisterRelay(FRelayClass);
     FGrid = NewGrid(&FController);
   }
   void TearDown() override
@@ -80,8 +80,7 @@ protected:
       grid->teardown();
       delete grid;
     }
-    TsxTestPeriodRelay::Dispose();
-    TsxGridUtilClassesManager::UnRegisterUtilClass(FRelayClass, TsxUtilClassType::uctEventSubscriber);
+    UnregisterRelay(FRelayClass);
   }
   TestGrid* NewGrid(TsxPeriodController* AController)
   {
@@ -162,22 +161,7 @@ TEST_F(PortfolioGridFixture, WithoutAControllerOnlyTheFixedColumns)
 
 TEST_F(PortfolioGridFixture, OnlyTheMainColumnsAreVisibleAfterSetup)
 {
-  const std::set<QByteArray> shown = {"Yield",
-                                      "Rate",
-                                      "BringInAmount",
-                                      "BringIn",
-                                      "AccumulatedInterest",
-                                      "BringOutAmount",
-                                      "BringOut",
-                                      "AccumulatedFee",
-                                      "CurrentAmount",
-                                      "CurrentSum",
-                                      "CurrentYield",
-                                      "CurrentPercentage",
-                                      "CurrentPercentageAnnual",
-                                      "StatedProfit",
-                                      "StatedPercentage",
-                                      "StatedPercentageAnnual"};
+  const std::set<QByteArray>& shown = sxTest::PortfolioMainColumns();
   std::set<QByteArray> visible;
   for (int c = 1; c < FGrid->ColCount(); ++c)
     if (FGrid->GetCol(c)->Visible())

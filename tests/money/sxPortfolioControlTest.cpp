@@ -83,8 +83,7 @@ class PortfolioControlFixture : public testing::Test
 protected:
   void SetUp() override
   {
-    TsxGridUtilClassesManager::RegisterUtilClass("TsxPeriodController", FRelayClass,
-                                                 TsxUtilClassType::uctEventSubscriber);
+    RegisterRelay(FRelayClass);
     FGrid = NewControl();
   }
   void TearDown() override
@@ -93,8 +92,7 @@ protected:
       grid->teardown();
       delete grid;
     }
-    TsxTestPeriodRelay::Dispose();
-    TsxGridUtilClassesManager::UnRegisterUtilClass(FRelayClass, TsxUtilClassType::uctEventSubscriber);
+    UnregisterRelay(FRelayClass);
   }
   TestControl* NewControl()
   {
