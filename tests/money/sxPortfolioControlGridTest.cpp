@@ -13,6 +13,7 @@
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControlGrid.h"
 #include "sxTestPeriodRelay.h"
+#include "sxTestPortfolioFixture.h"
 #include "sxTestPortfolioGrid.h"
 
 #include <QWidget>
@@ -66,39 +67,10 @@ public:
   int WidthChanges = 0;
 };
 
-class PortfolioGridFixture : public testing::Test
+class PortfolioGridFixture : public TsxPortfolioGridTest<TestGrid>
 {
 protected:
-  void SetUp() override
-  {
-    RegisterRelay(FRelayClass);
-    FGrid = NewGrid(&FController);
-  }
-  void TearDown() override
-  {
-    for (TestGrid* grid : FGrids) {
-      grid->teardown();
-      delete grid;
-    }
-    UnregisterRelay(FRelayClass);
-  }
-  TestGrid* NewGrid(TsxPeriodController* AController)
-  {
-    auto* grid = TsxCustomGrid::Create<TestGrid>(FParent.get());
-    FGrids.push_back(grid);
-    grid->SetPeriodController(AController);
-    grid->ClearGrid();
-    return grid;
-  }
-  Columns* Cols() const { return FGrid->PortfolioColumns(); }
-  TsxCustomNode* Node(TsxCustomRow* ARow, ColGetter AColumn) const { return FGrid->NodeOf(ARow, (Cols()->*AColumn)()); }
   static QUuid Rub() { return sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID(); }
-
-  TsxTestPeriodRelayClass FRelayClass;
-  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
-  TsxPeriodController FController; // 2024, twelve months
-  std::vector<TestGrid*> FGrids;
-  TestGrid* FGrid = nullptr;
 };
 
 } // namespace
