@@ -35,7 +35,7 @@ std::shared_ptr<IsxEntity> TsxEntityCategoryRow::GetEntity()
 
 void TsxEntityCategoryRow::InstanceRemoved(const void* ASender)
 {
-  if (ASender == static_cast<const void*>(this))
+  if (SentByThisRow(ASender))
     return;
   if (auto* owner = dynamic_cast<IsxEntityInstanceOwner*>(OwnerGrid()))
     owner->EntityDeleted(ID());

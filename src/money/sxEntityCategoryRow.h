@@ -29,6 +29,9 @@ protected:
   // The entity was deleted elsewhere: a grid that shows entities drops the row's.
   virtual void InstanceRemoved(const void* ASender);
   void ReleaseInstance();
+  // Whether a change came from this row itself: the row sends its changes under one address,
+  // whatever class of row it is.
+  bool SentByThisRow(const void* ASender) const { return ASender == static_cast<const void*>(this); }
   // Every other holder of the entity refreshes (the row itself is the sender).
   void ShareEntityChange();
   // The row's title differs from its entity's (exactly): the entity reads the row again.

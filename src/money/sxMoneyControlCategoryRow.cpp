@@ -22,7 +22,7 @@ void TsxMoneyControlCategoryRow::EntityPropertiesChanged()
 
 void TsxMoneyControlCategoryRow::InstancePropertiesChanged(const void* ASender)
 {
-  if (ASender == static_cast<const void*>(this) || !EntityInstance())
+  if (SentByThisRow(ASender) || !EntityInstance())
     return;
   if (TsxCategoryRowConfig* config = UserConfig())
     config->SetToGridRow();

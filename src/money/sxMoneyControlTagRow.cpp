@@ -50,7 +50,7 @@ void TsxMoneyControlTagRow::CategoryLinked(TsxCategoryRow* ALinkedRow)
 
 void TsxMoneyControlTagRow::InstancePropertiesChanged(const void* ASender)
 {
-  if (ASender == static_cast<const void*>(this) || !EntityInstance())
+  if (SentByThisRow(ASender) || !EntityInstance())
     return;
   if (const std::shared_ptr<IsxEntity> entity = GetEntity())
     SetTitle(entity->GetTitle());
@@ -58,7 +58,7 @@ void TsxMoneyControlTagRow::InstancePropertiesChanged(const void* ASender)
 
 void TsxMoneyControlTagRow::InstanceRemoved(const void* ASender)
 {
-  if (ASender == static_cast<const void*>(this))
+  if (SentByThisRow(ASender))
     return;
   SetOfficiallyRemoved(true);
   SetUserbyRemoved(true);

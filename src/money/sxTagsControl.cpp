@@ -465,7 +465,7 @@ void TsxTagsControlCategoryRow::Loaded()
 
 void TsxTagsControlCategoryRow::InstancePropertiesChanged(const void* ASender)
 {
-  if (ASender == static_cast<const void*>(this) || !EntityInstance())
+  if (SentByThisRow(ASender) || !EntityInstance())
     return;
   if (HasUserConfig())
     UserConfig()->SetToGridRow();
@@ -551,7 +551,7 @@ void TsxTagGroup::Loaded()
 
 void TsxTagGroup::InstancePropertiesChanged(const void* ASender)
 {
-  if (ASender == static_cast<const void*>(this) || !EntityInstance())
+  if (SentByThisRow(ASender) || !EntityInstance())
     return;
   if (const std::shared_ptr<IsxEntity> entity = GetEntity())
     SetTitle(entity->GetTitle());
