@@ -7,21 +7,6 @@
 
 using CFP = TsxCategoryRowConfigProperty;
 
-TsxMoneyControlCategoryRow::~TsxMoneyControlCategoryRow()
-{
-  ReleaseInstance();
-}
-
-void TsxMoneyControlCategoryRow::ReleaseInstance()
-{
-  // The repository keeps the instance until its entity goes: it must not call back into a
-  // row that is no longer there.
-  if (FEntityInstance) {
-    FEntityInstance->ClearEvents();
-    FEntityInstance.reset();
-  }
-}
-
 std::unique_ptr<IsxMoneyControlCategoryValues> TsxMoneyControlCategoryRow::Values() const
 {
   return std::make_unique<TsxMoneyControlCategoryValues>(GetIndex(), OwnerGrid());
@@ -29,63 +14,35 @@ std::unique_ptr<IsxMoneyControlCategoryValues> TsxMoneyControlCategoryRow::Value
 
 // --- the entity ----------------------------------------------------------------------------
 
-std::shared_ptr<IsxEntityInstance>
-TsxMoneyControlCategoryRow::CreateEntityInstance(const std::shared_ptr<IsxEntity>& AEntity)
-{
-  if (!AEntity)
-    return nullptr;
-  ReleaseInstance();
-  FEntityInstance = TsxEntityInstance::Create(AEntity);
-  FEntityInstance->OnEntityPropertiesChanged = [this](const void* ASender) { InstancePropertiesChanged(ASender); };
-  FEntityInstance->OnEntityRemoved = [this](const void* ASender) { InstanceRemoved(ASender); };
-  return FEntityInstance;
-}
-
-std::shared_ptr<IsxEntity> TsxMoneyControlCategoryRow::GetEntity()
-{
-  return FEntityInstance ? FEntityInstance->Entity() : nullptr;
-}
-
 void TsxMoneyControlCategoryRow::EntityPropertiesChanged()
 {
-  if (IsGridReloaded() || !FEntityInstance)
-    return;
-  const std::shared_ptr<IsxEntity> entity = FEntityInstance->Entity();
-  if (entity && StoredTitle() != entity->GetTitle())
-    entity->SetEntityPropertiesChanged(this);
+  if (!IsGridReloaded())
+    ShareTitleChange();
 }
 
 void TsxMoneyControlCategoryRow::InstancePropertiesChanged(const void* ASender)
 {
-  if (ASender == static_cast<const void*>(this) || !FEntityInstance)
+  if (SentByThisRow(ASender) || !EntityInstance())
     return;
   if (TsxCategoryRowConfig* config = UserConfig())
     config->SetToGridRow();
-  if (const std::shared_ptr<IsxEntity> entity = FEntityInstance->Entity())
+  if (const std::shared_ptr<IsxEntity> entity = GetEntity())
     SetUserDefinedTitle(entity->GetTitle());
   SetTitle(UserDefinedTitle());
   SetChanged();
-}
-
-void TsxMoneyControlCategoryRow::InstanceRemoved(const void* ASender)
-{
-  if (ASender == static_cast<const void*>(this))
-    return;
-  if (auto* owner = dynamic_cast<IsxEntityInstanceOwner*>(OwnerGrid()))
-    owner->EntityDeleted(ID());
 }
 
 // --- row hooks -----------------------------------------------------------------------------
 
 void TsxMoneyControlCategoryRow::InitDefaults()
 {
-  TsxConfigurableMoneyCategoryRow::InitDefaults();
+  TsxEntityCategoryRow::InitDefaults();
   ReleaseInstance();
 }
 
 bool TsxMoneyControlCategoryRow::IsHidden() const
 {
-  if (TsxConfigurableMoneyCategoryRow::IsHidden())
+  if (TsxEntityCategoryRow::IsHidden())
     return true;
   const auto* group = dynamic_cast<const TsxMoneyCategoryListGroup*>(ParentRow());
   return group && group->ListedCategories() == TsxListedCategories::lcatTag;
@@ -93,13 +50,13 @@ bool TsxMoneyControlCategoryRow::IsHidden() const
 
 void TsxMoneyControlCategoryRow::TitleChanged()
 {
-  TsxConfigurableMoneyCategoryRow::TitleChanged();
+  TsxEntityCategoryRow::TitleChanged();
   EntityPropertiesChanged();
 }
 
 void TsxMoneyControlCategoryRow::InitConfigurableProperties()
 {
-  TsxConfigurableMoneyCategoryRow::InitConfigurableProperties();
+  TsxEntityCategoryRow::InitConfigurableProperties();
   SetConfigurableProperties(ConfigurableProperties() +
                             TsxCategoryRowConfigProperties{CFP::cfpTitle, CFP::cfpHidden, CFP::cfpDescr});
 }

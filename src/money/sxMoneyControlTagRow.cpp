@@ -5,24 +5,9 @@
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyEntity.h"
 
-TsxMoneyControlTagRow::~TsxMoneyControlTagRow()
-{
-  ReleaseInstance();
-}
-
-void TsxMoneyControlTagRow::ReleaseInstance()
-{
-  // The repository keeps the instance until the entity goes: it must not call back into a
-  // row that is gone.
-  if (FEntityInstance) {
-    FEntityInstance->ClearEvents();
-    FEntityInstance.reset();
-  }
-}
-
 void TsxMoneyControlTagRow::InitDefaults()
 {
-  TsxConfigurableMoneyCategoryRow::InitDefaults();
+  TsxEntityCategoryRow::InitDefaults();
   SetUserbyAdded(true);
   SetColor(DefaultColor);
   ReleaseInstance();
@@ -36,7 +21,7 @@ void TsxMoneyControlInvestTagRow::InitDefaults()
 
 bool TsxMoneyControlTagRow::IsHidden() const
 {
-  if (TsxConfigurableMoneyCategoryRow::IsHidden())
+  if (TsxEntityCategoryRow::IsHidden())
     return true;
   const auto* group = dynamic_cast<const TsxMoneyCategoryListGroup*>(ParentRow());
   return group && group->ListedCategories() != TsxListedCategories::lcatTag;
@@ -45,7 +30,7 @@ bool TsxMoneyControlTagRow::IsHidden() const
 bool TsxMoneyControlTagRow::GetNodeDrawStyle(TsxNodeType ANodeType, TsxNodeInteractiveState ANodeState,
                                              TsxVisualNodeDrawStyle& ADrawStyle)
 {
-  const bool result = TsxConfigurableMoneyCategoryRow::GetNodeDrawStyle(ANodeType, ANodeState, ADrawStyle);
+  const bool result = TsxEntityCategoryRow::GetNodeDrawStyle(ANodeType, ANodeState, ADrawStyle);
   if (ANodeType.Contains(TsxNodeTypes::ndtHeader))
     ADrawStyle.FontColor = HeaderFontColor();
   return result;
@@ -53,26 +38,9 @@ bool TsxMoneyControlTagRow::GetNodeDrawStyle(TsxNodeType ANodeType, TsxNodeInter
 
 // --- the entity ----------------------------------------------------------------------------
 
-std::shared_ptr<IsxEntityInstance>
-TsxMoneyControlTagRow::CreateEntityInstance(const std::shared_ptr<IsxEntity>& AEntity)
-{
-  if (!AEntity)
-    return nullptr;
-  ReleaseInstance();
-  FEntityInstance = TsxEntityInstance::Create(AEntity);
-  FEntityInstance->OnEntityPropertiesChanged = [this](const void* ASender) { InstancePropertiesChanged(ASender); };
-  FEntityInstance->OnEntityRemoved = [this](const void* ASender) { InstanceRemoved(ASender); };
-  return FEntityInstance;
-}
-
-std::shared_ptr<IsxEntity> TsxMoneyControlTagRow::GetEntity()
-{
-  return FEntityInstance ? FEntityInstance->Entity() : nullptr;
-}
-
 void TsxMoneyControlTagRow::CategoryLinked(TsxCategoryRow* ALinkedRow)
 {
-  TsxConfigurableMoneyCategoryRow::CategoryLinked(ALinkedRow);
+  TsxEntityCategoryRow::CategoryLinked(ALinkedRow);
   const std::shared_ptr<IsxEntity> entity = TsxMoneyEntity::EntityOfRow(ALinkedRow);
   if (!entity)
     return;
@@ -82,15 +50,15 @@ void TsxMoneyControlTagRow::CategoryLinked(TsxCategoryRow* ALinkedRow)
 
 void TsxMoneyControlTagRow::InstancePropertiesChanged(const void* ASender)
 {
-  if (ASender == static_cast<const void*>(this) || !FEntityInstance)
+  if (SentByThisRow(ASender) || !EntityInstance())
     return;
-  if (const std::shared_ptr<IsxEntity> entity = FEntityInstance->Entity())
+  if (const std::shared_ptr<IsxEntity> entity = GetEntity())
     SetTitle(entity->GetTitle());
 }
 
 void TsxMoneyControlTagRow::InstanceRemoved(const void* ASender)
 {
-  if (ASender == static_cast<const void*>(this))
+  if (SentByThisRow(ASender))
     return;
   SetOfficiallyRemoved(true);
   SetUserbyRemoved(true);
@@ -122,7 +90,7 @@ void TsxMoneyControlTagRow::GetNewOperationInfo(TsxMoneyOperationInfo& AInfo) co
     category = up ? up->ID() : QUuid();
   }
   AInfo.CategoryID = category;
-  if (FEntityInstance)
-    if (const std::shared_ptr<IsxEntity> entity = FEntityInstance->Entity())
+  if (const std::shared_ptr<TsxEntityInstance>& instance = EntityInstance())
+    if (const std::shared_ptr<IsxEntity> entity = instance->Entity())
       AInfo.TagList = AInfo.TagList + ';' + sxGUIDRoutines::GUIDToAnsiString(entity->GetID());
 }

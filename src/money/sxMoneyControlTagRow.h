@@ -4,25 +4,16 @@
 // the tag goes), and the source of a new operation that carries the tag.
 
 #include "core/sxCommonTypes.h"
-#include "money/sxConfigurableMoneyCategoryRow.h"
-#include "money/sxEntity.h"
+#include "money/sxEntityCategoryRow.h"
 
 #include <memory>
 
-class TsxMoneyControlTagRow : public TsxConfigurableMoneyCategoryRow,
-                              public IsxEntityInstanceFactory,
-                              public IsxActionSubject
+class TsxMoneyControlTagRow : public TsxEntityCategoryRow
 {
 public:
   static constexpr TColor DefaultColor = 0xC4794D;
 
-  ~TsxMoneyControlTagRow() override;
   const char* className() const override { return "TsxMoneyControlTagRow"; }
-
-  // --- the entity ---
-  std::shared_ptr<IsxEntityInstance> CreateEntityInstance(const std::shared_ptr<IsxEntity>& AEntity) override;
-  std::shared_ptr<IsxEntity> GetEntity() override;
-  const std::shared_ptr<TsxEntityInstance>& EntityInstance() const { return FEntityInstance; }
 
   // A new operation made from one of the row's cells: the category is the one last used
   // with the row (or with its parent), else the parent category; the tag is appended to the
@@ -44,15 +35,14 @@ public:
 protected:
   // Linked to the tags grid's row of the tag: the row takes that tag's entity.
   void CategoryLinked(TsxCategoryRow* ALinkedRow) override;
+  // The tag was renamed: the row takes its title.
+  void InstancePropertiesChanged(const void* ASender) override;
+  // The tag was deleted: the row counts as removed and lets go of the entity.
+  void InstanceRemoved(const void* ASender) override;
 
 private:
   // The last-used category of ARow, unless it names a tag row of the grid.
   QUuid LastUsedCategoryOf(const TsxConfigurableMoneyCategoryRow* ARow) const;
-  void InstancePropertiesChanged(const void* ASender);
-  void InstanceRemoved(const void* ASender);
-  void ReleaseInstance();
-
-  std::shared_ptr<TsxEntityInstance> FEntityInstance;
 };
 
 // A tag row under an investment group.

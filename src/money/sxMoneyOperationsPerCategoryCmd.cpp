@@ -160,6 +160,22 @@ void RunOn(TsxMoneyCategoryRow* ACategory, TsxMOCustomCMD& ACmd)
   processor.Execute();
 }
 
+// Runs AAction on the grid's portfolio category row of ACategoryID, if there is one; an error
+// is raised again after AFailure.
+template <typename TAction>
+void WithPortfolioRow(TsxCategorizedVisualGrid* AGrid, const QUuid& ACategoryID, const QString& AFailure,
+                      TAction AAction)
+{
+  if (!AGrid)
+    return;
+  try {
+    if (auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(AGrid->RowByID(ACategoryID)))
+      AAction(row);
+  } catch (const EsxException& E) {
+    sxNotificator::ReRaise(E, AFailure + sxExceptionMessage(E));
+  }
+}
+
 } // namespace
 
 void DeleteCategoryRowOperations(TsxCategorizedVisualGrid* /*AGrid*/, TsxMoneyCategoryRow* ACategory)
@@ -200,32 +216,20 @@ void RenameCategoryRowOperations(TsxCategorizedVisualGrid* /*AGrid*/, TsxMoneyCa
 
 void DeleteAllCategoryOperations(TsxCategorizedVisualGrid* AGrid, const QUuid& ACategoryID)
 {
-  if (!AGrid)
-    return;
-  try {
-    auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(AGrid->RowByID(ACategoryID));
-    if (!row)
-      return;
-    DeleteCategoryRowOperations(AGrid, row);
-    AGrid->DeleteRow(AGrid->RowIndexOf(row));
-  } catch (const EsxException& E) {
-    sxNotificator::ReRaise(E, QStringLiteral("Ошибка при удалении всех операций категории: ") + sxExceptionMessage(E));
-  }
+  WithPortfolioRow(AGrid, ACategoryID, QStringLiteral("Ошибка при удалении всех операций категории: "),
+                   [AGrid](TsxPortfolioCategoryRow* ARow) {
+                     DeleteCategoryRowOperations(AGrid, ARow);
+                     AGrid->DeleteRow(AGrid->RowIndexOf(ARow));
+                   });
 }
 
 void RenameCategory(TsxCategorizedVisualGrid* AGrid, const QUuid& ACategoryID, const QString& ANewTitle)
 {
-  if (!AGrid)
-    return;
-  try {
-    auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(AGrid->RowByID(ACategoryID));
-    if (!row)
-      return;
-    if (row->UserbyAdded())
-      row->SetTitle(ANewTitle);
-    row->SetUserDefinedTitle(ANewTitle);
-    RenameCategoryRowOperations(AGrid, row, ANewTitle);
-  } catch (const EsxException& E) {
-    sxNotificator::ReRaise(E, QStringLiteral("Ошибка переименования категории: ") + sxExceptionMessage(E));
-  }
+  WithPortfolioRow(AGrid, ACategoryID, QStringLiteral("Ошибка переименования категории: "),
+                   [&](TsxPortfolioCategoryRow* ARow) {
+                     if (ARow->UserbyAdded())
+                       ARow->SetTitle(ANewTitle);
+                     ARow->SetUserDefinedTitle(ANewTitle);
+                     RenameCategoryRowOperations(AGrid, ARow, ANewTitle);
+                   });
 }

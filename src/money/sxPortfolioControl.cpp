@@ -92,14 +92,9 @@ const std::vector<TsxTargetLinks>& FormulaNetwork()
   return network;
 }
 
-constexpr ColGetter InterestAndFeeCols[] = {&Columns::AccumulatedInterest,        &Columns::AccumulatedFee,
-                                            &Columns::AccumulatedInterestSum,     &Columns::AccumulatedFeeSum,
-                                            &Columns::AccumulatedInterestPlan,    &Columns::AccumulatedFeePlan,
-                                            &Columns::AccumulatedInterestSumPlan, &Columns::AccumulatedFeeSumPlan};
-constexpr ColGetter InterestCols[] = {&Columns::AccumulatedInterest, &Columns::AccumulatedInterestSum,
-                                      &Columns::AccumulatedInterestPlan, &Columns::AccumulatedInterestSumPlan};
-constexpr ColGetter FeeCols[] = {&Columns::AccumulatedFee, &Columns::AccumulatedFeeSum, &Columns::AccumulatedFeePlan,
-                                 &Columns::AccumulatedFeeSumPlan};
+using sxPortfolioColumnSets::FeeCols;
+using sxPortfolioColumnSets::InterestAndFeeCols;
+using sxPortfolioColumnSets::InterestCols;
 constexpr ColGetter YieldCols[] = {
   &Columns::CurrentYield,   &Columns::CurrentPercentage,   &Columns::CurrentPercentageAnnual,
   &Columns::StatedProfit,   &Columns::StatedPercentage,    &Columns::StatedPercentageAnnual,

@@ -39,14 +39,9 @@ constexpr int FixedLeftCols = 5;
 // Group rows do not sum these from their children: a group's money in and out mixes units.
 constexpr ColGetter GroupOwnValueCols[] = {&Columns::BringInAmount, &Columns::BringOutAmount,
                                            &Columns::AccumulatedInterest, &Columns::AccumulatedFee};
-constexpr ColGetter InterestAndFeeCols[] = {&Columns::AccumulatedInterest,        &Columns::AccumulatedFee,
-                                            &Columns::AccumulatedInterestSum,     &Columns::AccumulatedFeeSum,
-                                            &Columns::AccumulatedInterestPlan,    &Columns::AccumulatedFeePlan,
-                                            &Columns::AccumulatedInterestSumPlan, &Columns::AccumulatedFeeSumPlan};
-constexpr ColGetter InterestCols[] = {&Columns::AccumulatedInterest, &Columns::AccumulatedInterestSum,
-                                      &Columns::AccumulatedInterestPlan, &Columns::AccumulatedInterestSumPlan};
-constexpr ColGetter FeeCols[] = {&Columns::AccumulatedFee, &Columns::AccumulatedFeeSum, &Columns::AccumulatedFeePlan,
-                                 &Columns::AccumulatedFeeSumPlan};
+using sxPortfolioColumnSets::FeeCols;
+using sxPortfolioColumnSets::InterestAndFeeCols;
+using sxPortfolioColumnSets::InterestCols;
 // Rows with children show no figure in these.
 constexpr ColGetter TextInParentCols[] = {&Columns::Yield,
                                           &Columns::Rate,

@@ -329,3 +329,21 @@ private:
   SX_PORTFOLIO_FIXED_COLUMNS(SX_PORTFOLIO_COLUMN_FIELD)
 #undef SX_PORTFOLIO_COLUMN_FIELD
 };
+
+// Column sets the portfolio treats alike, as getters of the grid's columns.
+namespace sxPortfolioColumnSets {
+
+using ColGetter = TsxVisualCol* (TsxPortfolioControlGridColumns::*)() const;
+using Columns = TsxPortfolioControlGridColumns;
+
+// The accumulated interest and fee, as amounts and sums, in fact and in plan.
+inline constexpr ColGetter InterestAndFeeCols[] = {
+  &Columns::AccumulatedInterest,        &Columns::AccumulatedFee,          &Columns::AccumulatedInterestSum,
+  &Columns::AccumulatedFeeSum,          &Columns::AccumulatedInterestPlan, &Columns::AccumulatedFeePlan,
+  &Columns::AccumulatedInterestSumPlan, &Columns::AccumulatedFeeSumPlan};
+inline constexpr ColGetter InterestCols[] = {&Columns::AccumulatedInterest, &Columns::AccumulatedInterestSum,
+                                             &Columns::AccumulatedInterestPlan, &Columns::AccumulatedInterestSumPlan};
+inline constexpr ColGetter FeeCols[] = {&Columns::AccumulatedFee, &Columns::AccumulatedFeeSum,
+                                        &Columns::AccumulatedFeePlan, &Columns::AccumulatedFeeSumPlan};
+
+} // namespace sxPortfolioColumnSets

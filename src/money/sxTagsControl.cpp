@@ -60,6 +60,14 @@ void ForEachSummandOf(TsxCustomNode* ANode, TVisit AVisit)
     node->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) { AVisit(ASummand, AKind); });
 }
 
+// A renamed tag or group renames its entity, except while its grid is cleared and outside a
+// grid.
+bool TitleGoesToEntity(const TsxCustomRow* ARow)
+{
+  auto* grid = dynamic_cast<TsxCustomGrid*>(ARow->OwnerGrid());
+  return grid && !grid->GridState().Contains(TsxGridStates::gsCleaning);
+}
+
 } // namespace
 
 // --- TsxTagsControlGridColumns -------------------------------------------------------------
@@ -326,24 +334,9 @@ int TsxTagCounterRow::Counter() const
 
 // --- TsxTagsControlCategoryRow -------------------------------------------------------------
 
-TsxTagsControlCategoryRow::~TsxTagsControlCategoryRow()
-{
-  ReleaseInstance();
-}
-
-void TsxTagsControlCategoryRow::ReleaseInstance()
-{
-  // The repository keeps the instance until the entity goes: it must not call back into a
-  // row that is gone.
-  if (FEntityInstance) {
-    FEntityInstance->ClearEvents();
-    FEntityInstance.reset();
-  }
-}
-
 void TsxTagsControlCategoryRow::InitDefaults()
 {
-  TsxConfigurableMoneyCategoryRow::InitDefaults();
+  TsxEntityCategoryRow::InitDefaults();
   SetColor(White);
   FTagType = TsxTagSemanticGroup::tgUnknown;
   SetOperationsType(TsxMoneyOperationType::mtpUnknown);
@@ -352,7 +345,7 @@ void TsxTagsControlCategoryRow::InitDefaults()
 
 void TsxTagsControlCategoryRow::InitConfigurableProperties()
 {
-  TsxConfigurableMoneyCategoryRow::InitConfigurableProperties();
+  TsxEntityCategoryRow::InitConfigurableProperties();
   SetConfigurableProperties(ConfigurableProperties() + TsxCategoryRowConfigProperties{CFP::cfpTitle, CFP::cfpHidden,
                                                                                       CFP::cfpDescr, CFP::cfpParent});
 }
@@ -467,85 +460,41 @@ void TsxTagsControlCategoryRow::Loaded()
 {
   if (!IsHeader() && !FNoOps)
     CreateCounters();
-  TsxConfigurableMoneyCategoryRow::Loaded();
-}
-
-std::shared_ptr<IsxEntityInstance>
-TsxTagsControlCategoryRow::CreateEntityInstance(const std::shared_ptr<IsxEntity>& AEntity)
-{
-  if (!AEntity)
-    return nullptr;
-  ReleaseInstance();
-  FEntityInstance = TsxEntityInstance::Create(AEntity);
-  FEntityInstance->OnEntityPropertiesChanged = [this](const void* ASender) { InstancePropertiesChanged(ASender); };
-  FEntityInstance->OnEntityRemoved = [this](const void* ASender) { InstanceRemoved(ASender); };
-  return FEntityInstance;
-}
-
-std::shared_ptr<IsxEntity> TsxTagsControlCategoryRow::GetEntity()
-{
-  return FEntityInstance ? FEntityInstance->Entity() : nullptr;
+  TsxEntityCategoryRow::Loaded();
 }
 
 void TsxTagsControlCategoryRow::InstancePropertiesChanged(const void* ASender)
 {
-  if (ASender == static_cast<const void*>(this) || !FEntityInstance)
+  if (SentByThisRow(ASender) || !EntityInstance())
     return;
   if (HasUserConfig())
     UserConfig()->SetToGridRow();
-  if (const std::shared_ptr<IsxEntity> entity = FEntityInstance->Entity()) {
+  if (const std::shared_ptr<IsxEntity> entity = GetEntity()) {
     SetUserDefinedTitle(entity->GetTitle());
     SetTitle(entity->GetTitle());
   }
   SetChanged();
 }
 
-void TsxTagsControlCategoryRow::InstanceRemoved(const void* ASender)
-{
-  if (ASender == static_cast<const void*>(this))
-    return;
-  if (auto* owner = dynamic_cast<IsxEntityInstanceOwner*>(OwnerGrid()))
-    owner->EntityDeleted(ID());
-}
-
 void TsxTagsControlCategoryRow::TitleChanged()
 {
-  TsxConfigurableMoneyCategoryRow::TitleChanged();
-  auto* grid = dynamic_cast<TsxCustomGrid*>(OwnerGrid());
-  if (!FEntityInstance || !grid || grid->GridState().Contains(TsxGridStates::gsCleaning))
-    return;
-  if (const std::shared_ptr<IsxEntity> entity = FEntityInstance->Entity();
-      entity && entity->GetTitle() != StoredTitle())
-    entity->SetEntityPropertiesChanged(this);
+  TsxEntityCategoryRow::TitleChanged();
+  if (TitleGoesToEntity(this))
+    ShareTitleChange();
 }
 
 void TsxTagsControlCategoryRow::UserConfigChanged(TsxCategoryRowConfig* ASender,
                                                   TsxCategoryRowConfigProperty AChangedProperty)
 {
-  TsxConfigurableMoneyCategoryRow::UserConfigChanged(ASender, AChangedProperty);
-  // Every other holder of the entity refreshes (the row itself is the sender).
-  if (const std::shared_ptr<IsxEntity> entity = FEntityInstance ? FEntityInstance->Entity() : nullptr)
-    entity->SetEntityPropertiesChanged(this);
+  TsxEntityCategoryRow::UserConfigChanged(ASender, AChangedProperty);
+  ShareEntityChange();
 }
 
 // --- TsxTagGroup ---------------------------------------------------------------------------
 
-TsxTagGroup::~TsxTagGroup()
-{
-  ReleaseInstance();
-}
-
-void TsxTagGroup::ReleaseInstance()
-{
-  if (FEntityInstance) {
-    FEntityInstance->ClearEvents();
-    FEntityInstance.reset();
-  }
-}
-
 void TsxTagGroup::InitConfigurableProperties()
 {
-  TsxConfigurableMoneyCategoryRow::InitConfigurableProperties();
+  TsxEntityCategoryRow::InitConfigurableProperties();
   SetConfigurableProperties(ConfigurableProperties() + TsxCategoryRowConfigProperties{CFP::cfpTitle, CFP::cfpDescr});
 }
 
@@ -568,7 +517,7 @@ int TsxTagGroup::TagCount() const
 
 void TsxTagGroup::EndCreating()
 {
-  TsxConfigurableMoneyCategoryRow::EndCreating();
+  TsxEntityCategoryRow::EndCreating();
   auto* grid = dynamic_cast<TsxCustomGrid*>(OwnerGrid());
   if (!grid || FNoTagsRow)
     return;
@@ -597,58 +546,28 @@ void TsxTagGroup::ChildLeaving()
 
 void TsxTagGroup::Loaded()
 {
-  TsxConfigurableMoneyCategoryRow::Loaded();
-}
-
-std::shared_ptr<IsxEntityInstance> TsxTagGroup::CreateEntityInstance(const std::shared_ptr<IsxEntity>& AEntity)
-{
-  if (!AEntity)
-    return nullptr;
-  ReleaseInstance();
-  FEntityInstance = TsxEntityInstance::Create(AEntity);
-  FEntityInstance->OnEntityPropertiesChanged = [this](const void* ASender) { InstancePropertiesChanged(ASender); };
-  FEntityInstance->OnEntityRemoved = [this](const void* ASender) { InstanceRemoved(ASender); };
-  return FEntityInstance;
-}
-
-std::shared_ptr<IsxEntity> TsxTagGroup::GetEntity()
-{
-  return FEntityInstance ? FEntityInstance->Entity() : nullptr;
+  TsxEntityCategoryRow::Loaded();
 }
 
 void TsxTagGroup::InstancePropertiesChanged(const void* ASender)
 {
-  if (ASender == static_cast<const void*>(this) || !FEntityInstance)
+  if (SentByThisRow(ASender) || !EntityInstance())
     return;
-  if (const std::shared_ptr<IsxEntity> entity = FEntityInstance->Entity())
+  if (const std::shared_ptr<IsxEntity> entity = GetEntity())
     SetTitle(entity->GetTitle());
-}
-
-void TsxTagGroup::InstanceRemoved(const void* ASender)
-{
-  if (ASender == static_cast<const void*>(this))
-    return;
-  if (auto* owner = dynamic_cast<IsxEntityInstanceOwner*>(OwnerGrid()))
-    owner->EntityDeleted(ID());
 }
 
 void TsxTagGroup::TitleChanged()
 {
-  TsxConfigurableMoneyCategoryRow::TitleChanged();
-  auto* grid = dynamic_cast<TsxCustomGrid*>(OwnerGrid());
-  if (!FEntityInstance || !grid || grid->GridState().Contains(TsxGridStates::gsCleaning))
-    return;
-  if (const std::shared_ptr<IsxEntity> entity = FEntityInstance->Entity();
-      entity && entity->GetTitle() != StoredTitle())
-    entity->SetEntityPropertiesChanged(this);
+  TsxEntityCategoryRow::TitleChanged();
+  if (TitleGoesToEntity(this))
+    ShareTitleChange();
 }
 
 void TsxTagGroup::UserConfigChanged(TsxCategoryRowConfig* ASender, TsxCategoryRowConfigProperty AChangedProperty)
 {
-  TsxConfigurableMoneyCategoryRow::UserConfigChanged(ASender, AChangedProperty);
-  // Every other holder of the entity refreshes (the row itself is the sender).
-  if (const std::shared_ptr<IsxEntity> entity = FEntityInstance ? FEntityInstance->Entity() : nullptr)
-    entity->SetEntityPropertiesChanged(this);
+  TsxEntityCategoryRow::UserConfigChanged(ASender, AChangedProperty);
+  ShareEntityChange();
 }
 
 // --- TsxTagsControlCategorySorter ----------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "grid/sxVisualGridColumns.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxEntity.h"
+#include "money/sxEntityCategoryRow.h"
 #include "money/sxTagRepository.h"
 #include "money/sxTagTypes.h"
 #include "money/sxTemporalGrid.h"
@@ -151,13 +152,9 @@ public:
 };
 
 // A tag row: the tag's entity, a description, a kind, and the six counter rows.
-class TsxTagsControlCategoryRow : public TsxConfigurableMoneyCategoryRow,
-                                  public IsxTag,
-                                  public IsxActionSubject,
-                                  public IsxEntityInstanceFactory
+class TsxTagsControlCategoryRow : public TsxEntityCategoryRow, public IsxTag
 {
 public:
-  ~TsxTagsControlCategoryRow() override;
   const char* className() const override { return "TsxTagsControlCategoryRow"; }
 
   TsxTagSemanticGroup TagType() const { return FTagType; }
@@ -175,11 +172,6 @@ public:
   TsxTagCounterRow* Investments() const { return FInvestments; }
   TsxTagCounterRow* Loans() const { return FLoans; }
 
-  // --- the entity ---
-  std::shared_ptr<IsxEntityInstance> CreateEntityInstance(const std::shared_ptr<IsxEntity>& AEntity) override;
-  std::shared_ptr<IsxEntity> GetEntity() override;
-  const std::shared_ptr<TsxEntityInstance>& EntityInstance() const { return FEntityInstance; }
-
   // --- row hooks ---
   void InitDefaults() override;
   // The counter rows (once, not for a header row), then the row becomes an entity.
@@ -194,9 +186,8 @@ private:
   TsxTagCounterRow* AddCounter(const QByteArray& ACode, const QString& ATitle, int AInternalIndex, TColor AColor,
                                bool AVisible);
   void CreateCounters();
-  void InstancePropertiesChanged(const void* ASender);
-  void InstanceRemoved(const void* ASender);
-  void ReleaseInstance();
+  // The tag changed elsewhere: the row takes its configuration and title.
+  void InstancePropertiesChanged(const void* ASender) override;
 
   TsxTagCounterRow* FNoOps = nullptr;
   TsxTagCounterRow* FIncomes = nullptr;
@@ -205,19 +196,13 @@ private:
   TsxTagCounterRow* FInvestments = nullptr;
   TsxTagCounterRow* FLoans = nullptr;
   QString FComment;
-  std::shared_ptr<TsxEntityInstance> FEntityInstance;
   TsxTagSemanticGroup FTagType = TsxTagSemanticGroup::tgUnknown;
 };
 
 // A tag group: its tags as children, and a placeholder row shown while it has none.
-class TsxTagGroup : public TsxConfigurableMoneyCategoryRow,
-                    public IsxGroup,
-                    public IsxTag,
-                    public IsxActionSubject,
-                    public IsxEntityInstanceFactory
+class TsxTagGroup : public TsxEntityCategoryRow, public IsxGroup, public IsxTag
 {
 public:
-  ~TsxTagGroup() override;
   const char* className() const override { return "TsxTagGroup"; }
 
   TsxTagSemanticGroup GroupType() const { return FGroupType; }
@@ -231,10 +216,6 @@ public:
   TsxMoneyCategoryRow* NoTagsRow() const { return FNoTagsRow; }
   // The tags under the group (the placeholder is none).
   int TagCount() const;
-
-  // --- the entity ---
-  std::shared_ptr<IsxEntityInstance> CreateEntityInstance(const std::shared_ptr<IsxEntity>& AEntity) override;
-  std::shared_ptr<IsxEntity> GetEntity() override;
 
   // --- row hooks ---
   // Also makes the placeholder row.
@@ -250,14 +231,12 @@ protected:
   void UserConfigChanged(TsxCategoryRowConfig* ASender, TsxCategoryRowConfigProperty AChangedProperty) override;
 
 private:
-  void InstancePropertiesChanged(const void* ASender);
-  void InstanceRemoved(const void* ASender);
-  void ReleaseInstance();
+  // The group was renamed elsewhere: the row takes its title.
+  void InstancePropertiesChanged(const void* ASender) override;
 
   TsxMoneyCategoryRow* FNoTagsRow = nullptr;
   QString FComment;
   QString FPrefix;
-  std::shared_ptr<TsxEntityInstance> FEntityInstance;
   TsxTagSemanticGroup FGroupType = TsxTagSemanticGroup::tgUnknown;
 };
 

@@ -112,8 +112,7 @@ class CategoryGridFixture : public testing::Test
 protected:
   void SetUp() override
   {
-    TsxGridUtilClassesManager::RegisterUtilClass("TsxPeriodController", FRelayClass,
-                                                 TsxUtilClassType::uctEventSubscriber);
+    RegisterRelay(FRelayClass);
     FGrid = NewGrid();
   }
   void TearDown() override
@@ -121,8 +120,7 @@ protected:
     if (FGrid)
       FGrid->teardown();
     FParent.reset();
-    TsxTestPeriodRelay::Dispose();
-    TsxGridUtilClassesManager::UnRegisterUtilClass(FRelayClass, TsxUtilClassType::uctEventSubscriber);
+    UnregisterRelay(FRelayClass);
   }
 
   TestGrid* NewGrid()

@@ -5,6 +5,7 @@
 #include "core/sxDateRoutines.h"
 #include "core/sxExceptions.h"
 #include "money/sxHistoryOperations.h"
+#include "sxTestDate.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -12,12 +13,7 @@
 
 namespace {
 
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime result = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
-  return result;
-}
+using sxTest::Date;
 
 class HistoryOperationsFixture : public testing::Test
 {

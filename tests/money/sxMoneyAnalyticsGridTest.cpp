@@ -21,6 +21,9 @@
 #include "platform/sxClock.h"
 #include "sxTestEntity.h"
 #include "sxTestPeriodRelay.h"
+#include "sxTestPlanRelay.h"
+#include "sxTestPortfolioGrid.h"
+#include "sxTestDate.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -35,31 +38,7 @@ namespace {
 using DVO = TsxDecimalValueDisplayOption;
 using MOT = TsxMoneyOperationType;
 
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime result = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
-  return result;
-}
-
-class TsxPlanRelay : public TsxEventRelay<TsxPlanRelay, IsxPlanControllerEventsPublisher, IsxPlannable>
-{
-public:
-  void InstallHandler(IsxPlanControllerEventsPublisher& APublisher, const QString& AEventName)
-  {
-    if (AEventName == QLatin1String("ShowPlanChanged"))
-      APublisher.SetOnShowPlanChanged([](QObject* Sender) {
-        Relay(Sender, QStringLiteral("ShowPlanChanged"), [&](IsxPlannable& S) { S.PlanDisplayChanged(Sender); });
-      });
-  }
-};
-
-class TsxPlanRelayClass : public TsxEventSubscriberClassObject
-{
-public:
-  const char* className() const override { return "TsxTestPlanControllerEventsSubscriber"; }
-  TsxEventSubscriberClass SubscriberClass() const override { return &TsxPlanRelay::Instance; }
-};
+using sxTest::Date;
 
 // The source: a money control whose entities the tests can rename and delete.
 class TsxSourceControl : public TsxMoneyControl
@@ -88,40 +67,14 @@ public:
   TsxMoneyCategoryRow* Parent = nullptr;
 };
 
-// A portfolio-like source: two header rows, the portfolio's fixed columns and a plan and a
-// fact column per period.
-class TsxSourcePortfolio : public TsxOwnedMoneyDataEditGrid, public IsxPeriodical
+// A portfolio-like source with a plan and a fact column for each of twelve periods.
+class TsxSourcePortfolio : public TsxTestPortfolioGrid
 {
 public:
-  using TsxOwnedMoneyDataEditGrid::TsxOwnedMoneyDataEditGrid;
-  void init() override
-  {
-    TsxOwnedMoneyDataEditGrid::init();
-    FColumns = std::make_unique<TsxPortfolioControlGridColumns>(this);
-  }
-  IsxVisualGridColumns* GetColumns() override { return FColumns.get(); }
-  TsxPortfolioControlGridColumns* Columns() const { return FColumns.get(); }
-  int GetCategoryAggregationKind(TsxCustomRow*) override { return 0; }
-  void PeriodChanged(QObject*) override {}
-  void PeriodWidthChanged(QObject*, int) override {}
-  void SetPeriodController(TsxPeriodController* AValue) override { FController = AValue; }
-  TsxPeriodController* PeriodController() const override { return FController; }
-  void SetDefaultStruct() override
-  {
-    TsxOwnedMoneyDataEditGrid::SetDefaultStruct();
-    FColumns->Reset();
-    SetRowCount(0);
-    SetRowCount(2);
-    GetRow(0)->SetAsHeader();
-    GetRow(1)->SetAsHeader();
-    SetColCount(TsxPortfolioControlGridColumns::FixedColCount + 2 * 12);
-    GetCol(0)->SetAsHeader();
-    FColumns->SetupColumns();
-  }
+  using TsxTestPortfolioGrid::TsxTestPortfolioGrid;
 
-private:
-  std::unique_ptr<TsxPortfolioControlGridColumns> FColumns;
-  TsxPeriodController* FController = nullptr;
+protected:
+  int PeriodColCount() const override { return TsxPortfolioControlGridColumns::FixedColCount + 2 * 12; }
 };
 
 class MoneyAnalyticsGridTest : public testing::Test
@@ -129,10 +82,8 @@ class MoneyAnalyticsGridTest : public testing::Test
 protected:
   void SetUp() override
   {
-    TsxGridUtilClassesManager::RegisterUtilClass("TsxPeriodController", FPeriodRelayClass,
-                                                 TsxUtilClassType::uctEventSubscriber);
-    TsxGridUtilClassesManager::RegisterUtilClass("TsxPlanController", FPlanRelayClass,
-                                                 TsxUtilClassType::uctEventSubscriber);
+    RegisterRelay(FPeriodRelayClass);
+    RegisterRelay(FPlanRelayClass);
     MakeSource();
     FGrid = MakeGrid<TsxMoneyAnalyticsGrid>(FParent.get());
   }
@@ -141,10 +92,8 @@ protected:
     FreeGrid();
     FreeSource();
     FParent.reset();
-    TsxTestPeriodRelay::Dispose();
-    TsxPlanRelay::Dispose();
-    TsxGridUtilClassesManager::UnRegisterUtilClass(FPeriodRelayClass, TsxUtilClassType::uctEventSubscriber);
-    TsxGridUtilClassesManager::UnRegisterUtilClass(FPlanRelayClass, TsxUtilClassType::uctEventSubscriber);
+    UnregisterRelay(FPeriodRelayClass);
+    UnregisterRelay(FPlanRelayClass);
   }
 
   void MakeSource()
@@ -215,7 +164,7 @@ protected:
   double DeltaFact(TsxCustomRow* ARow) const { return Value(ARow, FGrid->DeltaCol() + 1); }
 
   TsxTestPeriodRelayClass FPeriodRelayClass;
-  TsxPlanRelayClass FPlanRelayClass;
+  TsxTestPlanRelayClass FPlanRelayClass;
   std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
   TsxPeriodController FController;
   TsxPlanController FPlans;
@@ -432,7 +381,7 @@ TEST_F(MoneyAnalyticsGridTest, HoldingsBringTheirOpeningRest)
   auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(
     portfolio->GetRow(portfolio->AddNewCustomRow(&sxNewRow<TsxPortfolioCategoryRow>, &appointment, nullptr)));
   ASSERT_NE(holding, nullptr);
-  TsxPortfolioControlGridColumns* columns = portfolio->Columns();
+  TsxPortfolioControlGridColumns* columns = portfolio->PortfolioColumns();
   holding->GetNode(columns->Incoming_RestsSum()->GetIndex())->SetValue(500);
   holding->GetNode(columns->Incoming_RestsSumPlan()->GetIndex())->SetValue(300);
   holding->GetNode(columns->PeriodFactCol(2))->SetValue(700);

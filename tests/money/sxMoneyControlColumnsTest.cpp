@@ -10,6 +10,7 @@
 #include "money/sxMoneyControlGroups.h"
 #include "sxMoneyControlTestGrid.h"
 #include "sxTestEntity.h"
+#include "sxTestDate.h"
 
 #include <gtest/gtest.h>
 #include <climits>
@@ -25,12 +26,7 @@ namespace {
 
 using DVO = TsxDecimalValueDisplayOption;
 
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime date = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, date);
-  return date;
-}
+using sxTest::Date;
 
 // A grid following a controller of one year, or of the years AFirst..ALast.
 class ColumnsTest : public testing::Test

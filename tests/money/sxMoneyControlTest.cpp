@@ -18,6 +18,8 @@
 #include "sxTestEntity.h"
 #include "core/sxGUIDRoutines.h"
 #include "sxTestPeriodRelay.h"
+#include "sxTestPlanRelay.h"
+#include "sxTestDate.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -33,31 +35,7 @@ using Col = TsxMoneyOperationsColumn;
 using MOT = TsxMoneyOperationType;
 using NVT = TsxNodeValueType;
 
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime result = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
-  return result;
-}
-
-class TsxPlanRelay : public TsxEventRelay<TsxPlanRelay, IsxPlanControllerEventsPublisher, IsxPlannable>
-{
-public:
-  void InstallHandler(IsxPlanControllerEventsPublisher& APublisher, const QString& AEventName)
-  {
-    if (AEventName == QLatin1String("ShowPlanChanged"))
-      APublisher.SetOnShowPlanChanged([](QObject* Sender) {
-        Relay(Sender, QStringLiteral("ShowPlanChanged"), [&](IsxPlannable& S) { S.PlanDisplayChanged(Sender); });
-      });
-  }
-};
-
-class TsxPlanRelayClass : public TsxEventSubscriberClassObject
-{
-public:
-  const char* className() const override { return "TsxTestPlanControllerEventsSubscriber"; }
-  TsxEventSubscriberClass SubscriberClass() const override { return &TsxPlanRelay::Instance; }
-};
+using sxTest::Date;
 
 using TsxTestMoneyControl = TsxMoneyControl;
 
@@ -167,26 +145,22 @@ class MoneyControlTest : public testing::Test
 protected:
   void SetUp() override
   {
-    TsxGridUtilClassesManager::RegisterUtilClass("TsxPeriodController", FPeriodRelayClass,
-                                                 TsxUtilClassType::uctEventSubscriber);
-    TsxGridUtilClassesManager::RegisterUtilClass("TsxPlanController", FPlanRelayClass,
-                                                 TsxUtilClassType::uctEventSubscriber);
+    RegisterRelay(FPeriodRelayClass);
+    RegisterRelay(FPlanRelayClass);
     FFed = std::make_unique<TsxFedControl>(FParent.get(), &FController, &FPlans);
   }
   void TearDown() override
   {
     FFed.reset();
     FParent.reset();
-    TsxTestPeriodRelay::Dispose();
-    TsxPlanRelay::Dispose();
-    TsxGridUtilClassesManager::UnRegisterUtilClass(FPeriodRelayClass, TsxUtilClassType::uctEventSubscriber);
-    TsxGridUtilClassesManager::UnRegisterUtilClass(FPlanRelayClass, TsxUtilClassType::uctEventSubscriber);
+    UnregisterRelay(FPeriodRelayClass);
+    UnregisterRelay(FPlanRelayClass);
   }
   TsxTestMoneyControl* Grid() const { return FFed->Control; }
   TsxVisualCol* Column(int AIndex) const { return dynamic_cast<TsxVisualCol*>(Grid()->GetCol(AIndex)); }
 
   TsxTestPeriodRelayClass FPeriodRelayClass;
-  TsxPlanRelayClass FPlanRelayClass;
+  TsxTestPlanRelayClass FPlanRelayClass;
   std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
   TsxPeriodController FController;
   TsxPlanController FPlans;

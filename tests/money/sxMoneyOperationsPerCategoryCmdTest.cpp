@@ -14,6 +14,7 @@
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxTags.h"
 #include "sxMoneyControlTestGrid.h"
+#include "sxTestDate.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -35,12 +36,7 @@ public:
   int GetCategoryAggregationKind(TsxCustomRow*) override { return static_cast<int>(VA::vaAdd); }
 };
 
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime result = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
-  return result;
-}
+using sxTest::Date;
 
 // A money-control grid of categories and an operations grid on one period controller.
 class PerCategoryFixture : public testing::Test
@@ -48,8 +44,7 @@ class PerCategoryFixture : public testing::Test
 protected:
   void SetUp() override
   {
-    TsxGridUtilClassesManager::RegisterUtilClass("TsxPeriodController", FRelayClass,
-                                                 TsxUtilClassType::uctEventSubscriber);
+    RegisterRelay(FRelayClass);
     FCategories = TsxCustomGrid::Create<TsxTestMoneyControlGrid>(FParent.get());
     FCategories->SetPeriodController(FController.get());
     FCategories->ClearGrid();
@@ -62,8 +57,7 @@ protected:
     FOperations->teardown();
     FCategories->teardown();
     FParent.reset();
-    TsxTestPeriodRelay::Dispose();
-    TsxGridUtilClassesManager::UnRegisterUtilClass(FRelayClass, TsxUtilClassType::uctEventSubscriber);
+    UnregisterRelay(FRelayClass);
   }
 
   // An expense of the category in March, its fact node summed into the category's March

@@ -10,6 +10,8 @@
 #include "grid/sxPlanController.h"
 #include "grid/sxVisualNode.h"
 #include "money/sxMoneyOperations.h"
+#include "sxTestPlanRelay.h"
+#include "sxTestDate.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -20,12 +22,7 @@ namespace {
 using MT = TsxMoneyOperationType;
 const TsxAppointment NoAppointment{};
 
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime result = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
-  return result;
-}
+using sxTest::Date;
 
 class MoneyOperationsPlansFixture : public testing::Test
 {
@@ -428,29 +425,10 @@ TEST_F(MoneyOperationsPlansFixture, FilterValuesAreAddedUpdatedAndDeletedInTheFi
   source->teardown();
 }
 
-class TsxPlanRelay : public TsxEventRelay<TsxPlanRelay, IsxPlanControllerEventsPublisher, IsxPlannable>
-{
-public:
-  void InstallHandler(IsxPlanControllerEventsPublisher& APublisher, const QString& AEventName)
-  {
-    if (AEventName == QLatin1String("ShowPlanChanged"))
-      APublisher.SetOnShowPlanChanged([](QObject* Sender) {
-        Relay(Sender, QStringLiteral("ShowPlanChanged"), [&](IsxPlannable& S) { S.PlanDisplayChanged(Sender); });
-      });
-  }
-};
-
-class TsxPlanRelayClass : public TsxEventSubscriberClassObject
-{
-public:
-  const char* className() const override { return "TsxPlanControllerEventsSubscriber"; }
-  TsxEventSubscriberClass SubscriberClass() const override { return &TsxPlanRelay::Instance; }
-};
-
 TEST_F(MoneyOperationsPlansFixture, TheListFollowsItsPlanControllerBothWays)
 {
-  TsxPlanRelayClass relayClass;
-  TsxGridUtilClassesManager::RegisterUtilClass("TsxPlanController", relayClass, TsxUtilClassType::uctEventSubscriber);
+  sxTest::TsxTestPlanRelayClass relayClass;
+  RegisterRelay(relayClass);
   {
     TsxPlanController controller;
     TsxMoneyOperationRow* plan = Add(Op(Date(2024, 3, 15), FBread, true));
@@ -464,8 +442,7 @@ TEST_F(MoneyOperationsPlansFixture, TheListFollowsItsPlanControllerBothWays)
     EXPECT_FALSE(controller.ShowPlan());
     FGrid->SetPlanController(nullptr);
   }
-  TsxPlanRelay::Dispose();
-  TsxGridUtilClassesManager::UnRegisterUtilClass(relayClass, TsxUtilClassType::uctEventSubscriber);
+  UnregisterRelay(relayClass);
 }
 
 TEST(MoneyOperationsSorterByDate, OrdersByPeriodDateAndThenTheTieBreakers)

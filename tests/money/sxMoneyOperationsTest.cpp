@@ -13,6 +13,7 @@
 #include "money/sxCustomMoneyOperations.h"
 #include "money/sxTags.h"
 #include "sxTestPeriodRelay.h"
+#include "sxTestDate.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -34,28 +35,21 @@ public:
   int GetCategoryAggregationKind(TsxCustomRow*) override { return static_cast<int>(TsxValueAggregation::vaAdd); }
 };
 
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime result = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
-  return result;
-}
+using sxTest::Date;
 
 class MoneyOperationsFixture : public testing::Test
 {
 protected:
   void SetUp() override
   {
-    TsxGridUtilClassesManager::RegisterUtilClass("TsxPeriodController", FRelayClass,
-                                                 TsxUtilClassType::uctEventSubscriber);
+    RegisterRelay(FRelayClass);
     FGrid = NewGrid();
   }
   void TearDown() override
   {
     FGrid->teardown();
     FParent.reset();
-    TsxTestPeriodRelay::Dispose();
-    TsxGridUtilClassesManager::UnRegisterUtilClass(FRelayClass, TsxUtilClassType::uctEventSubscriber);
+    UnregisterRelay(FRelayClass);
   }
 
   TestOperations* NewGrid()

@@ -13,6 +13,8 @@
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControlGrid.h"
 #include "sxTestPeriodRelay.h"
+#include "sxTestPortfolioFixture.h"
+#include "sxTestPortfolioGrid.h"
 
 #include <QWidget>
 #include <algorithm>
@@ -65,41 +67,10 @@ public:
   int WidthChanges = 0;
 };
 
-class PortfolioGridFixture : public testing::Test
+class PortfolioGridFixture : public TsxPortfolioGridTest<TestGrid>
 {
 protected:
-  void SetUp() override
-  {
-    TsxGridUtilClassesManager::RegisterUtilClass("TsxPeriodController", FRelayClass,
-                                                 TsxUtilClassType::uctEventSubscriber);
-    FGrid = NewGrid(&FController);
-  }
-  void TearDown() override
-  {
-    for (TestGrid* grid : FGrids) {
-      grid->teardown();
-      delete grid;
-    }
-    TsxTestPeriodRelay::Dispose();
-    TsxGridUtilClassesManager::UnRegisterUtilClass(FRelayClass, TsxUtilClassType::uctEventSubscriber);
-  }
-  TestGrid* NewGrid(TsxPeriodController* AController)
-  {
-    auto* grid = TsxCustomGrid::Create<TestGrid>(FParent.get());
-    FGrids.push_back(grid);
-    grid->SetPeriodController(AController);
-    grid->ClearGrid();
-    return grid;
-  }
-  Columns* Cols() const { return FGrid->PortfolioColumns(); }
-  TsxCustomNode* Node(TsxCustomRow* ARow, ColGetter AColumn) const { return FGrid->NodeOf(ARow, (Cols()->*AColumn)()); }
   static QUuid Rub() { return sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID(); }
-
-  TsxTestPeriodRelayClass FRelayClass;
-  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
-  TsxPeriodController FController; // 2024, twelve months
-  std::vector<TestGrid*> FGrids;
-  TestGrid* FGrid = nullptr;
 };
 
 } // namespace
@@ -162,22 +133,7 @@ TEST_F(PortfolioGridFixture, WithoutAControllerOnlyTheFixedColumns)
 
 TEST_F(PortfolioGridFixture, OnlyTheMainColumnsAreVisibleAfterSetup)
 {
-  const std::set<QByteArray> shown = {"Yield",
-                                      "Rate",
-                                      "BringInAmount",
-                                      "BringIn",
-                                      "AccumulatedInterest",
-                                      "BringOutAmount",
-                                      "BringOut",
-                                      "AccumulatedFee",
-                                      "CurrentAmount",
-                                      "CurrentSum",
-                                      "CurrentYield",
-                                      "CurrentPercentage",
-                                      "CurrentPercentageAnnual",
-                                      "StatedProfit",
-                                      "StatedPercentage",
-                                      "StatedPercentageAnnual"};
+  const std::set<QByteArray>& shown = sxTest::PortfolioMainColumns();
   std::set<QByteArray> visible;
   for (int c = 1; c < FGrid->ColCount(); ++c)
     if (FGrid->GetCol(c)->Visible())

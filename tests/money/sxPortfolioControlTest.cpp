@@ -17,6 +17,7 @@
 #include "money/sxPortfolioControl.h"
 #include "sxTestEntity.h"
 #include "sxTestPeriodRelay.h"
+#include "sxTestPortfolioFixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -78,32 +79,10 @@ protected:
   }
 };
 
-class PortfolioControlFixture : public testing::Test
+class PortfolioControlFixture : public TsxPortfolioGridTest<TestControl>
 {
 protected:
-  void SetUp() override
-  {
-    TsxGridUtilClassesManager::RegisterUtilClass("TsxPeriodController", FRelayClass,
-                                                 TsxUtilClassType::uctEventSubscriber);
-    FGrid = NewControl();
-  }
-  void TearDown() override
-  {
-    for (TestControl* grid : FGrids) {
-      grid->teardown();
-      delete grid;
-    }
-    TsxTestPeriodRelay::Dispose();
-    TsxGridUtilClassesManager::UnRegisterUtilClass(FRelayClass, TsxUtilClassType::uctEventSubscriber);
-  }
-  TestControl* NewControl()
-  {
-    auto* grid = TsxCustomGrid::Create<TestControl>(FParent.get());
-    FGrids.push_back(grid);
-    grid->SetPeriodController(&FController);
-    grid->ClearGrid();
-    return grid;
-  }
+  TestControl* NewControl() { return NewGrid(&FController); }
   // A configuration load of an empty file.
   void LoadEmptyConfig()
   {
@@ -111,19 +90,11 @@ protected:
     FGrid->ClearGrid();
     FGrid->DoConfigLoaded(nullptr, QString());
   }
-  Columns* Cols() const { return FGrid->PortfolioColumns(); }
-  TsxCustomNode* Node(TsxCustomRow* ARow, ColGetter AColumn) const { return FGrid->NodeOf(ARow, (Cols()->*AColumn)()); }
   TsxTreeRow* Cash() const { return FGrid->AccountCurrents()->Cash(); }
   static QUuid CurrencyID(const QByteArray& ACode)
   {
     return sxConstants::GlobalCurrencyList().GetCurrency(ACode)->ID();
   }
-
-  TsxTestPeriodRelayClass FRelayClass;
-  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
-  TsxPeriodController FController; // 2024, twelve months
-  std::vector<TestControl*> FGrids;
-  TestControl* FGrid = nullptr;
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControlGridColumns.h"
 #include "sxTestEntity.h"
+#include "sxTestPortfolioGrid.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -33,46 +34,19 @@ using Columns = TsxPortfolioControlGridColumns;
 
 // --- a portfolio-like grid: header rows, the fixed columns and the period columns ----------
 
-class TestPortfolioGrid : public TsxOwnedMoneyDataEditGrid, public IsxPeriodical, public IsxEntityInstanceOwner
+class TestPortfolioGrid : public sxTest::TsxTestPortfolioGrid, public IsxEntityInstanceOwner
 {
 public:
-  using TsxOwnedMoneyDataEditGrid::TsxOwnedMoneyDataEditGrid;
-
-  void init() override
-  {
-    TsxOwnedMoneyDataEditGrid::init();
-    FColumns = std::make_unique<Columns>(this);
-  }
-  IsxVisualGridColumns* GetColumns() override { return FColumns.get(); }
-  Columns* PortfolioColumns() const { return FColumns.get(); }
-  int GetCategoryAggregationKind(TsxCustomRow*) override { return 0; }
+  using TsxTestPortfolioGrid::TsxTestPortfolioGrid;
 
   // IsxPeriodical: the number of periods changed, so the period columns follow.
-  void PeriodChanged(QObject*) override {}
   void PeriodWidthChanged(QObject*, int) override
   {
     SetColCount(PeriodColCount());
     FColumns->SetupColumns();
   }
-  void SetPeriodController(TsxPeriodController* AValue) override { FController = AValue; }
-  TsxPeriodController* PeriodController() const override { return FController; }
 
   void EntityDeleted(const QUuid& AID) override { Deleted.push_back(AID); }
-
-  // Two header rows, the title column, the fixed columns and two per period.
-  void SetDefaultStruct() override
-  {
-    TsxOwnedMoneyDataEditGrid::SetDefaultStruct();
-    FColumns->Reset();
-    SetRowCount(0);
-    SetRowCount(2);
-    GetRow(0)->SetAsHeader();
-    GetRow(1)->SetAsHeader();
-    SetColCount(Columns::FixedColCount);
-    SetColCount(PeriodColCount());
-    GetCol(0)->SetAsHeader();
-    FColumns->SetupColumns();
-  }
 
   template <typename T = TsxPortfolioCategoryRow>
   T* Add(const QByteArray& ACode, const QString& ATitle, TsxCustomRow* AParent = nullptr)
@@ -85,15 +59,6 @@ public:
   }
 
   std::vector<QUuid> Deleted;
-
-private:
-  int PeriodColCount() const
-  {
-    return Columns::FixedColCount + (FController ? 2 * FController->PeriodValuesCount() : 0);
-  }
-
-  std::unique_ptr<Columns> FColumns;
-  TsxPeriodController* FController = nullptr;
 };
 
 class PortfolioFixture : public testing::Test
@@ -316,22 +281,7 @@ TEST_F(PortfolioFixture, SharedTitlesSpanTheirNeighboursInTheFirstHeaderRow)
 
 TEST_F(PortfolioFixture, OnlyTheMainColumnsAreShownAfterSetup)
 {
-  const std::set<QByteArray> shown = {"Yield",
-                                      "Rate",
-                                      "BringInAmount",
-                                      "BringIn",
-                                      "AccumulatedInterest",
-                                      "BringOutAmount",
-                                      "BringOut",
-                                      "AccumulatedFee",
-                                      "CurrentAmount",
-                                      "CurrentSum",
-                                      "CurrentYield",
-                                      "CurrentPercentage",
-                                      "CurrentPercentageAnnual",
-                                      "StatedProfit",
-                                      "StatedPercentage",
-                                      "StatedPercentageAnnual"};
+  const std::set<QByteArray>& shown = sxTest::PortfolioMainColumns();
   EXPECT_TRUE(FGrid->GetCol(0)->Visible());
   std::set<QByteArray> visible;
   for (int c = 1; c < FGrid->ColCount(); ++c)

@@ -19,6 +19,7 @@
 #include "money/sxPortfolioValueHandlers.h"
 #include "platform/sxClock.h"
 #include "support/sxTestSupport.h"
+#include "sxTestPortfolioGrid.h"
 
 #include <QWidget>
 #include <algorithm>
@@ -39,40 +40,19 @@ const QString DollarID = QStringLiteral("{1D4A0F4E-7C1B-4B55-9E53-6B4C2B9E0002}"
 
 // A portfolio-like grid with the fixed and period columns and a currency list of its own:
 // roubles (the main currency) and dollars at 90.
-class HandlersGrid : public TsxOwnedMoneyDataEditGrid, public IsxPeriodical, public IsxGridCurrencyList
+class HandlersGrid : public sxTest::TsxTestPortfolioGrid, public IsxGridCurrencyList
 {
 public:
-  using TsxOwnedMoneyDataEditGrid::TsxOwnedMoneyDataEditGrid;
+  using TsxTestPortfolioGrid::TsxTestPortfolioGrid;
 
   void init() override
   {
-    TsxOwnedMoneyDataEditGrid::init();
-    FColumns = std::make_unique<Columns>(this);
+    TsxTestPortfolioGrid::init();
     FCurrencies = TsxCurrencyList::CreateList();
     FCurrencies->AddCurrency("RUB", QStringLiteral("Рубль"), RoubleID, 1);
     FCurrencies->AddCurrency("USD", QStringLiteral("Доллар США"), DollarID, 90);
   }
   const TsxCurrencyList* GridCurrencyList() const override { return FCurrencies.get(); }
-  IsxVisualGridColumns* GetColumns() override { return FColumns.get(); }
-  Columns* PortfolioColumns() const { return FColumns.get(); }
-  int GetCategoryAggregationKind(TsxCustomRow*) override { return 0; }
-  void PeriodChanged(QObject*) override {}
-  void PeriodWidthChanged(QObject*, int) override {}
-  void SetPeriodController(TsxPeriodController* AValue) override { FController = AValue; }
-  TsxPeriodController* PeriodController() const override { return FController; }
-
-  void SetDefaultStruct() override
-  {
-    TsxOwnedMoneyDataEditGrid::SetDefaultStruct();
-    FColumns->Reset();
-    SetRowCount(0);
-    SetRowCount(2);
-    GetRow(0)->SetAsHeader();
-    GetRow(1)->SetAsHeader();
-    SetColCount(Columns::FixedColCount + (FController ? 2 * FController->PeriodValuesCount() : 0));
-    GetCol(0)->SetAsHeader();
-    FColumns->SetupColumns();
-  }
 
   template <typename T>
   T* Add(const QByteArray& ACode, TsxCustomRow* AParent = nullptr)
@@ -82,9 +62,7 @@ public:
   }
 
 private:
-  std::unique_ptr<Columns> FColumns;
   std::unique_ptr<TsxCurrencyList> FCurrencies;
-  TsxPeriodController* FController = nullptr;
 };
 
 class HandlersFixture : public testing::Test

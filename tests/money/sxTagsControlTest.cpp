@@ -44,8 +44,7 @@ class TagsControlFixture : public testing::Test
 protected:
   void SetUp() override
   {
-    TsxGridUtilClassesManager::RegisterUtilClass("TsxPeriodController", FRelayClass,
-                                                 TsxUtilClassType::uctEventSubscriber);
+    RegisterRelay(FRelayClass);
     FTags = TsxCustomGrid::Create<TsxTagsControl>(FParent.get());
     FTags->SetPeriodController(FController.get());
     FTags->ClearGrid();
@@ -59,8 +58,7 @@ protected:
       FMoney->teardown();
     FTags->teardown();
     FParent.reset();
-    TsxTestPeriodRelay::Dispose();
-    TsxGridUtilClassesManager::UnRegisterUtilClass(FRelayClass, TsxUtilClassType::uctEventSubscriber);
+    UnregisterRelay(FRelayClass);
   }
 
   TestOperations* Operations()

@@ -3,6 +3,7 @@
 // money tests as the pages register theirs.
 
 #include "core/sxCustomEventSubscriber.h"
+#include "grid/sxGridUtilClasses.h"
 #include "grid/sxIPeriodControllerEventsPublisher.h"
 #include "grid/sxIPeriodical.h"
 
@@ -31,5 +32,17 @@ public:
   const char* className() const override { return "TsxTestPeriodControllerEventsSubscriber"; }
   TsxEventSubscriberClass SubscriberClass() const override { return &TsxTestPeriodRelay::Instance; }
 };
+
+// Lets the period controller's events reach the grids while a test runs; UnregisterRelay also drops
+// the subscriptions left.
+inline void RegisterRelay(TsxTestPeriodRelayClass& AClass)
+{
+  TsxGridUtilClassesManager::RegisterUtilClass("TsxPeriodController", AClass, TsxUtilClassType::uctEventSubscriber);
+}
+inline void UnregisterRelay(TsxTestPeriodRelayClass& AClass)
+{
+  TsxTestPeriodRelay::Dispose();
+  TsxGridUtilClassesManager::UnRegisterUtilClass(AClass, TsxUtilClassType::uctEventSubscriber);
+}
 
 } // namespace sxTest
