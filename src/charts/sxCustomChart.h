@@ -121,10 +121,13 @@ public:
   double GetRenderSize(double ASize) const;
   TsxDisplaySettingsController* DisplaySettings() const { return FDisplaySettings; }
 
+  // Takes the plan controller's flag.
+  virtual void ShowPlanChanged();
+  TsxPlanController* PlanController() const { return FPlanController; }
   // IsxPlannable
-  void ShowPlanChanged() override;
-  TsxPlanController* PlanController() const override { return FPlanController; }
+  void PlanDisplayChanged(QObject* /*ASender*/) override { ShowPlanChanged(); }
   void SetPlanController(TsxPlanController* AValue) override;
+  TsxPlanController* GetPlanController() const override { return FPlanController; }
   // IsxZoomable
   void ZoomChanged(QObject* ASender) override;
   TsxZoomController* ZoomController() const override { return FZoomController; }

@@ -1,13 +1,5 @@
 #pragma once
-// What the relay of "ShowPlanChanged" calls on a subscriber that follows a plan controller.
+// Charts and grids share one plan-bound interface: a data diagram hands its plan controller
+// to its grid and to its chart through it.
 
-class TsxPlanController;
-
-class IsxPlannable
-{
-public:
-  virtual ~IsxPlannable() = default;
-  virtual void ShowPlanChanged() = 0;
-  virtual TsxPlanController* PlanController() const = 0;
-  virtual void SetPlanController(TsxPlanController* AValue) = 0;
-};
+#include "grid/sxIPlannable.h"

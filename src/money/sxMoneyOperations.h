@@ -7,6 +7,7 @@
 // tabs show.
 
 #include "core/sxCustomSorter.h"
+#include "grid/sxIPlannable.h"
 #include "money/sxCustomMoneyOperations.h"
 
 #include <QString>
@@ -14,16 +15,6 @@
 #include <vector>
 
 class TsxPlanController;
-
-// A grid that follows a plan controller's "show plans" flag.
-class IsxPlannable
-{
-public:
-  virtual ~IsxPlannable() = default;
-  virtual void PlanDisplayChanged(QObject* ASender) = 0;
-  virtual void SetPlanController(TsxPlanController* AValue) = 0;
-  virtual TsxPlanController* GetPlanController() const = 0;
-};
 
 // Orders operation rows by period, then date, internal index, kind, title, creation time
 // and GUID; the empty sub-row of a plan or cheque (day 99) goes last.
