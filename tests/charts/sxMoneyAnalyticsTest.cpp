@@ -5,6 +5,7 @@
 #include "charts/sxCustom2DChart.h"
 #include "charts/sxMoneyAnalytics.h"
 #include "core/sxAppointments.h"
+#include "core/sxDateRoutines.h"
 #include "grid/sxCustomNode.h"
 #include "grid/sxGridUtilClasses.h"
 #include "grid/sxIPlanControllerEventsPublisher.h"
@@ -308,6 +309,46 @@ TEST_F(MoneyAnalyticsTest, TwelvePeriodsGiveTwentySixPointsOverTheGridColumns)
   FPlans.SetShowPlan(true);
   FView->SetupAxisXPoints();
   EXPECT_TRUE(points->GetPoints(2)->Enabled());
+}
+
+TEST_F(MoneyAnalyticsTest, OtherPeriodWidthsRebuildThePoints)
+{
+  ShowPage();
+  FView->SelectDiagram("EXPENSES");
+  TDateTime from = 0;
+  TDateTime to = 0;
+  ASSERT_TRUE(TsxDateRoutines::TryEncodeDate(2021, 1, 1, from));
+  ASSERT_TRUE(TsxDateRoutines::TryEncodeDate(2026, 12, 31, to));
+  FController.SetPeriodWidth(from, to);
+  ASSERT_EQ(FController.PeriodValuesCount(), 6);
+  TsxChartAxisPoints* points = GraphChart()->AxisX()->Points();
+  ASSERT_EQ(points->Count(), 2 * 6 + 2);
+  for (int p = 1; p <= 6; ++p) {
+    EXPECT_EQ(points->GetPoints(2 * p)->Text(), FController.PeriodName(p)) << p;
+    EXPECT_EQ(points->GetPoints(2 * p + 1)->Text(), FController.PeriodName(p)) << p;
+  }
+  // The cloud tags carry one detail value per period and one for the incoming totals.
+  EXPECT_EQ(FView->TagsSelected()->DetailValuesCount(), 12 + 1); // set when the controller came
+}
+
+// The plan controller reaches the grid and the chart through one interface, and the relay
+// of "ShowPlanChanged" reaches both.
+TEST_F(MoneyAnalyticsTest, PlanControllerReachesGridAndChart)
+{
+  ShowPage();
+  FView->SelectDiagram("EXPENSES");
+  EXPECT_EQ(Grid()->PlanController(), &FPlans);
+  EXPECT_EQ(Chart()->GetPlanController(), &FPlans);
+  EXPECT_EQ(FView->GetPlanController(), &FPlans);
+  FPlans.SetShowPlan(true);
+  EXPECT_TRUE(Grid()->ShowPlan());
+  EXPECT_TRUE(Chart()->ShowPlan());
+  FView->SelectDiagram("EXPENSES");
+  EXPECT_TRUE(Grid()->AvgColPlan()->Visible());
+  EXPECT_FALSE(Grid()->DeltaColPlan()->Visible());
+  FView->SelectDiagram("BALANCE");
+  EXPECT_FALSE(Grid()->AvgColPlan()->Visible());
+  EXPECT_TRUE(Grid()->DeltaColPlan()->Visible());
 }
 
 // --- update sections -----------------------------------------------------------------------
