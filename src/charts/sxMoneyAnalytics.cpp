@@ -750,7 +750,9 @@ void TsxMoneyAnalytics::WheelRoll(QObject* /*ASender*/, Qt::KeyboardModifiers AS
   }
   if (!bar || bar->isHidden())
     return;
-  bar->setValue(std::clamp(bar->value() - AWheelDelta, 0, std::max(0, bar->maximum() - bar->pageStep())));
+  // Qt's maximum is already the last position (the page is not part of the range), so the
+  // wheel may go all the way to it.
+  bar->setValue(std::clamp(bar->value() - AWheelDelta, 0, std::max(0, bar->maximum())));
   AHandled = true;
 }
 

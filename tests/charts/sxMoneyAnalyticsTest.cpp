@@ -485,15 +485,24 @@ TEST_F(MoneyAnalyticsTest, CtrlWheelZoomsTheGrid)
   FView->WheelRoll(FView, Qt::ControlModifier, 120, QPoint(), handled);
   EXPECT_DOUBLE_EQ(Grid()->Zoom(), 1.0);
 
-  // Without Ctrl the wheel scrolls, never zooms; a bar that does not show is left alone.
-  QScrollBar* bar = FView->DataDiagram()->ScrollController()->GetVertScroller();
-  const bool barShows = bar && !bar->isHidden();
-  const int position = bar ? bar->value() : 0;
-  EXPECT_EQ(wheel(-120, Qt::NoModifier), barShows);
+  // Without Ctrl the wheel scrolls, never zooms.
+  FView->SetVertScroller(new QScrollBar(Qt::Vertical, FView->DataDiagram()));
+  FView->resize(400, 250);
+  FView->UpdateScrollers(true);
+  QScrollBar* bar = FView->GetVertScroller();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_FALSE(bar->isHidden());
+  ASSERT_GT(bar->maximum(), 150);
+  bar->setValue(0);
+  EXPECT_TRUE(wheel(-120, Qt::NoModifier));
+  EXPECT_EQ(bar->value(), 120);
   EXPECT_DOUBLE_EQ(Grid()->Zoom(), 1.0);
-  if (barShows) {
-    EXPECT_EQ(bar->value(), std::clamp(position + 120, 0, std::max(0, bar->maximum() - bar->pageStep())));
-  }
+  EXPECT_TRUE(wheel(240, Qt::NoModifier));
+  EXPECT_EQ(bar->value(), 0);
+  // The last position is reachable: Qt's maximum leaves the page out already.
+  bar->setValue(bar->maximum() - 10);
+  EXPECT_TRUE(wheel(-120, Qt::NoModifier));
+  EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 } // namespace
