@@ -62,22 +62,6 @@ QByteArray Code(const QByteArray& A, const QByteArray& B)
 
 } // namespace
 
-// --- scroll controller ---
-
-int TsxMoneyAnalyticsScrollController::GetScrollControlFullHeight() const
-{
-  const int inherited = TsxDataDiagramScrollController::GetScrollControlFullHeight();
-  const TsxAnalyticsTagPanel* panel = FMoneyAnalytics ? FMoneyAnalytics->TagCloudsContainer() : nullptr;
-  if (panel && !panel->isHidden())
-    return std::max(inherited, FMoneyAnalytics->TagCloudsFullHeight());
-  return inherited;
-}
-
-bool TsxMoneyAnalyticsScrollController::IsUpdateLocked() const
-{
-  return !FMoneyAnalytics || FMoneyAnalytics->IsUpdated();
-}
-
 // --- construction ---
 
 TsxMoneyAnalytics* TsxMoneyAnalytics::Create(QWidget* AParent)

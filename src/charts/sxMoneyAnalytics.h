@@ -12,6 +12,7 @@
 #include "charts/sxAnalyticsTagPanel.h"
 #include "charts/sxDataDiagram.h"
 #include "charts/sxIZoomable.h"
+#include "charts/sxMoneyAnalyticsScrollController.h"
 #include "core/sxIThreadSafe.h"
 #include "core/sxUpdLocker.h"
 #include "grid/sxIPeriodical.h"
@@ -29,26 +30,8 @@
 
 class IsxEntityRepository;
 class TsxCustomGridLoader;
-class TsxMoneyAnalytics;
 class TsxMoneyAnalyticsGrid;
 class TsxMoneyCategoryRow;
-
-// The scroll controller of the view's data diagram: the tag panel may need more height than
-// the diagram, and nothing scrolls while the view is inside an update section.
-class TsxMoneyAnalyticsScrollController : public TsxDataDiagramScrollController
-{
-public:
-  using TsxDataDiagramScrollController::TsxDataDiagramScrollController;
-  int GetScrollControlFullHeight() const override;
-  TsxMoneyAnalytics* MoneyAnalytics() const { return FMoneyAnalytics; }
-  void SetMoneyAnalytics(TsxMoneyAnalytics* AValue) { FMoneyAnalytics = AValue; }
-
-protected:
-  bool IsUpdateLocked() const override;
-
-private:
-  TsxMoneyAnalytics* FMoneyAnalytics = nullptr; // borrowed: the view owns the diagram
-};
 
 class TsxMoneyAnalytics : public TsxWinGraphicControl,
                           public IsxPlannable,

@@ -462,6 +462,68 @@ TEST_F(MoneyAnalyticsTest, RenamedCategoryRenamesItsChartRow)
   EXPECT_EQ(Rows()->GetDataRows(index)->RowName(), QStringLiteral("Бакалея"));
 }
 
+// --- the tag panel's rows ------------------------------------------------------------------
+
+TEST_F(MoneyAnalyticsTest, TagRowsCarryTheirDetailValues)
+{
+  ShowPage();
+  FView->SelectDiagram("xyz");
+  const int rows = Grid()->RowCount();
+  std::vector<double> plan(13, 0.0);
+  std::vector<double> fact(13, 0.0);
+  plan[0] = 5;
+  fact[0] = 7;
+  fact[1] = 100;
+  fact[12] = 40;
+  FView->AddTagRow(QStringLiteral("Отпуск"), nullptr, plan, fact);
+  ASSERT_EQ(Grid()->RowCount(), rows + 1);
+  TsxCustomRow* row = Grid()->RowByAppointment(QStringLiteral("Отпуск").toUtf8());
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->GetParentRow(), nullptr);
+  auto* columns = Grid()->Columns();
+  auto value = [&](int ACol) { return row->GetNode(ACol)->Value(); };
+  EXPECT_DOUBLE_EQ(value(columns->IncomingTotalsPlan()->GetIndex()), 5);
+  EXPECT_DOUBLE_EQ(value(columns->IncomingTotals()->GetIndex()), 7);
+  EXPECT_DOUBLE_EQ(value(columns->PeriodFactCol(1)), 100);
+  EXPECT_DOUBLE_EQ(value(columns->PeriodFactCol(12)), 40);
+
+  // One pair changes; an index past the periods and an unknown tag change nothing.
+  FView->SetTagRowValues(QStringLiteral("Отпуск"), 3, 11, 33);
+  FView->SetTagRowValues(QStringLiteral("Отпуск"), 13, 1, 1);
+  FView->SetTagRowValues(QStringLiteral("Нет такого"), 3, 1, 1);
+  EXPECT_DOUBLE_EQ(value(columns->PeriodPlanCol(3)), 11);
+  EXPECT_DOUBLE_EQ(value(columns->PeriodFactCol(3)), 33);
+  EXPECT_DOUBLE_EQ(value(columns->PeriodFactCol(1)), 100);
+  EXPECT_EQ(Grid()->RowCount(), rows + 1);
+
+  FView->DeleteTagRow(QStringLiteral("Нет такого"));
+  EXPECT_EQ(Grid()->RowCount(), rows + 1);
+  FView->DeleteTagRow(QStringLiteral("Отпуск"));
+  EXPECT_EQ(Grid()->RowCount(), rows);
+  EXPECT_EQ(Grid()->RowByAppointment(QStringLiteral("Отпуск").toUtf8()), nullptr);
+
+  // The host answers the panel from the view's parts.
+  EXPECT_EQ(FView->TagPanelChart(), Chart());
+  EXPECT_EQ(FView->TagPanelPeriodCount(), 12);
+  EXPECT_TRUE(FView->TagPanelDetailMode());
+  EXPECT_EQ(FView->TagCloudCount(), 6);
+}
+
+TEST_F(MoneyAnalyticsTest, WithoutALoaderClassConfigurationIsLeftAlone)
+{
+  ShowPage();
+  FView->SelectDiagram("INCOMES");
+  FView->SaveConfig(QStringLiteral("analytics.xml"));
+  FView->LoadConfig(QStringLiteral("analytics.xml"));
+  EXPECT_EQ(FView->SelectedDiagram(), QByteArray("INCOMES"));
+  // The default configuration selects the incomes.
+  FView->SelectDiagram("PIE");
+  FView->SetDefaultConfig();
+  EXPECT_EQ(FView->SelectedDiagram(), QByteArray("INCOMES"));
+  EXPECT_EQ(FView->Diagram()->ChartType(), TsxChartType::cht2DPeriodicChart);
+  EXPECT_FALSE(FView->Diagram()->IsUpdated());
+}
+
 // --- the wheel -----------------------------------------------------------------------------
 
 TEST_F(MoneyAnalyticsTest, CtrlWheelZoomsTheGrid)
