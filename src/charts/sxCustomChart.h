@@ -121,13 +121,13 @@ public:
   double GetRenderSize(double ASize) const;
   TsxDisplaySettingsController* DisplaySettings() const { return FDisplaySettings; }
 
+  // Takes the plan controller's flag.
+  virtual void ShowPlanChanged();
+  TsxPlanController* PlanController() const { return FPlanController; }
   // IsxPlannable
   void PlanDisplayChanged(QObject* /*ASender*/) override { ShowPlanChanged(); }
   void SetPlanController(TsxPlanController* AValue) override;
   TsxPlanController* GetPlanController() const override { return FPlanController; }
-  // The chart follows its controller's plan display flag.
-  virtual void ShowPlanChanged();
-  TsxPlanController* PlanController() const { return FPlanController; }
   // IsxZoomable
   void ZoomChanged(QObject* ASender) override;
   TsxZoomController* ZoomController() const override { return FZoomController; }

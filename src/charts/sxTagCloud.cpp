@@ -4,6 +4,7 @@
 #include "core/sxExceptions.h"
 #include "core/sxGUIDRoutines.h"
 #include "core/sxNotificatorClass.h"
+#include "money/sxMoneyAnalyticsGrid.h"
 #include "platform/sxColor.h"
 
 #include <QCoreApplication>
@@ -342,7 +343,7 @@ void TsxTagCloud::EntityDeleted(const QUuid& AID)
 bool TsxTagCloud::event(QEvent* AEvent)
 {
   if (const TsxMessageEvent* message = sxMessages::AsMessage(AEvent);
-      message && message->Msg() == sxChartsMessages::WM_SX_ENTITY_DELETED) {
+      message && message->Msg() == sxMoneyMessages::WM_SXENTITYDELETED) {
     const_cast<TsxMessageEvent*>(message)->SetResult(0);
     if (auto* deleted = dynamic_cast<const TsxEntityDeletedMessage*>(message))
       EntityDeletedMessage(*deleted);
@@ -355,7 +356,7 @@ void TsxTagCloud::EntityDeletedMessage(const TsxEntityDeletedMessage& AMessage)
 {
   TsxItemsLockGuard guard(*FTagList);
   QUuid id;
-  if (!sxGUIDRoutines::TryAnsiTextToGUID(AMessage.EntityID(), id) || id.isNull())
+  if (!sxGUIDRoutines::TryAnsiTextToGUID(AMessage.GUIDText(), id) || id.isNull())
     return;
   if (const int index = FTagList->IndexOf(id); index >= 0)
     Remove(index);

@@ -10,7 +10,6 @@
 #include "grid/sxWinControlSizeGrip.h"
 #include "grid/sxWinScrollingControl.h"
 #include "money/sxIEntity.h"
-#include "platform/sxMessageEvent.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,26 +18,7 @@
 #include <memory>
 
 class IsxEntityRepository;
-
-namespace sxChartsMessages {
-// An entity was deleted; the message carries its GUID as braced 8-bit text.
-constexpr quint32 WM_SX_ENTITY_DELETED = 1578;
-} // namespace sxChartsMessages
-
-// The deleted-entity message: the GUID text travels inside the event, which Qt frees with
-// the event whether or not it is ever delivered.
-class TsxEntityDeletedMessage : public TsxMessageEvent
-{
-public:
-  explicit TsxEntityDeletedMessage(const QByteArray& AEntityID)
-    : TsxMessageEvent(sxChartsMessages::WM_SX_ENTITY_DELETED),
-      FEntityID(AEntityID)
-  {}
-  const QByteArray& EntityID() const { return FEntityID; }
-
-private:
-  QByteArray FEntityID;
-};
+class TsxEntityDeletedMessage;
 
 class TsxTagCloud;
 // A word of the cloud was clicked: the cloud and the tag's index.

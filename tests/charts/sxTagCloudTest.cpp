@@ -8,6 +8,7 @@
 #include "core/sxFloatRoutines.h"
 #include "core/sxGUIDRoutines.h"
 #include "money/sxEntityRepository.h"
+#include "money/sxMoneyAnalyticsGrid.h"
 #include "money/sxTestEntity.h"
 
 #include <QCoreApplication>
