@@ -1,6 +1,6 @@
 #include "money/sxMoneyOperationRow.h"
-#include "core/sxCachedCast.h"
 
+#include "core/sxCachedCast.h"
 #include "core/sxDateRoutines.h"
 #include "grid/sxIVisualGrid.h"
 #include "money/sxMoneyOperationsGridColumns.h"
@@ -10,12 +10,43 @@ TsxMoneyOperationRow::TsxMoneyOperationRow() = default;
 
 TsxMoneyOperationRow::~TsxMoneyOperationRow() = default;
 
+TsxMoneyOperationRow::TsxRareParts* TsxMoneyOperationRow::Rare(bool AGiven)
+{
+  // An empty value needs no record to be read back as empty.
+  if (!FRare && AGiven)
+    FRare = std::make_unique<TsxRareParts>();
+  return FRare.get();
+}
+
+void TsxMoneyOperationRow::SetChequeID(const QUuid& AValue)
+{
+  if (TsxRareParts* rare = Rare(!AValue.isNull()))
+    rare->ChequeID = AValue;
+}
+
+void TsxMoneyOperationRow::SetPortfolioCategoryID(const QUuid& AValue)
+{
+  if (TsxRareParts* rare = Rare(!AValue.isNull()))
+    rare->PortfolioCategoryID = AValue;
+}
+
+void TsxMoneyOperationRow::SetExternalID(const QString& AValue)
+{
+  if (TsxRareParts* rare = Rare(!AValue.isEmpty()))
+    rare->ExternalID = AValue;
+}
+
+void TsxMoneyOperationRow::SetStoredTagIDs(const QByteArray& AValue)
+{
+  if (TsxRareParts* rare = Rare(!AValue.isEmpty()))
+    rare->TagIDs = AValue;
+}
+
 void TsxMoneyOperationRow::InitDefaults()
 {
   FCommiss.reset();
   FTagList.reset();
-  FTagIDs.clear();
-  FExternalID.clear();
+  FRare.reset();
   TsxMoneyCategoryRow::InitDefaults();
   // No category until an operation is written into the row.
   SetID(QUuid());
@@ -23,7 +54,7 @@ void TsxMoneyOperationRow::InitDefaults()
   FSum = 0;
   FPeriodIndex = -1;
   SetOperationID(QUuid());
-  FChequeID = FAccountID = FPortfolioCategoryID = QUuid();
+  FAccountID = QUuid();
   FYear = FMonth = FDay = 0;
   FIsPlan = false;
   FHasTags = false;

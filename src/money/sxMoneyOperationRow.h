@@ -61,16 +61,16 @@ public:
   QUuid OperationID() const { return FOperationID; }
   // The grid's index by operation GUID follows.
   void SetOperationID(const QUuid& AValue);
-  QUuid ChequeID() const { return FChequeID; }
-  void SetChequeID(const QUuid& AValue) { FChequeID = AValue; }
+  QUuid ChequeID() const { return FRare ? FRare->ChequeID : QUuid(); }
+  void SetChequeID(const QUuid& AValue);
   QUuid AccountID() const { return FAccountID; }
   void SetAccountID(const QUuid& AValue) { FAccountID = AValue; }
-  QUuid PortfolioCategoryID() const { return FPortfolioCategoryID; }
-  void SetPortfolioCategoryID(const QUuid& AValue) { FPortfolioCategoryID = AValue; }
-  QString ExternalID() const { return FExternalID; }
-  void SetExternalID(const QString& AValue) { FExternalID = AValue; }
+  QUuid PortfolioCategoryID() const { return FRare ? FRare->PortfolioCategoryID : QUuid(); }
+  void SetPortfolioCategoryID(const QUuid& AValue);
+  QString ExternalID() const { return FRare ? FRare->ExternalID : QString(); }
+  void SetExternalID(const QString& AValue);
   // The head row of a cheque: ChequeID set and equal to OperationID.
-  bool IsCheque() const { return !FChequeID.isNull() && FChequeID == FOperationID; }
+  bool IsCheque() const { return FRare && !FRare->ChequeID.isNull() && FRare->ChequeID == FOperationID; }
 
   // --- period and date ---
   // 0-based period of the operation; -1 when none.
@@ -115,8 +115,8 @@ public:
   TsxTrivialTagList& EnsureTagList();
   void FreeTagList();
   // The ";"-joined tag GUID text as stored, or as last exported.
-  QByteArray StoredTagIDs() const { return FTagIDs; }
-  void SetStoredTagIDs(const QByteArray& AValue) { FTagIDs = AValue; }
+  QByteArray StoredTagIDs() const { return FRare ? FRare->TagIDs : QByteArray(); }
+  void SetStoredTagIDs(const QByteArray& AValue);
   bool HasTags() const { return FHasTags; }
   void SetHasTags(bool AValue) { FHasTags = AValue; }
 
@@ -127,16 +127,24 @@ public:
   void SetAccountName(const QString& AValue);
 
 private:
+  // What most operations leave empty (a cheque, a holding, an imported ID, tags): one
+  // record made on the first value given, so that 150,000 rows do not carry them empty.
+  struct TsxRareParts
+  {
+    QUuid ChequeID;
+    QUuid PortfolioCategoryID;
+    QString ExternalID;
+    QByteArray TagIDs;
+  };
+  TsxRareParts* Rare(bool AGiven);
+
   // Rare parts, made on first need
   std::unique_ptr<TsxMoneyOperationCommissInfo> FCommiss;
   std::unique_ptr<TsxTrivialTagList> FTagList;
-  // Identities and texts
+  std::unique_ptr<TsxRareParts> FRare;
+  // Identities
   QUuid FOperationID;
-  QUuid FChequeID;
   QUuid FAccountID;
-  QUuid FPortfolioCategoryID;
-  QString FExternalID;
-  QByteArray FTagIDs;
   // Amounts and dates
   double FSum = 0;
   double FChargeCurrencySum = 0;
