@@ -1,6 +1,7 @@
 // The look-ups of a grid: rows and columns by appointment code, ID, key and title, and the
 // indexes that answer them.
 #include "grid/sxCustomGrid.h"
+
 #include "core/sxCachedCast.h"
 
 // --- lookups -------------------------------------------------------------------------------

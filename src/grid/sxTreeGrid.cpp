@@ -1,7 +1,7 @@
 #include "grid/sxTreeGrid.h"
-#include "core/sxCachedCast.h"
 #include "grid/sxVisualNode.h"
 
+#include "core/sxCachedCast.h"
 #include "grid/sxCustomGridLoader.h"
 #include "grid/sxGridUtilClasses.h"
 #include "grid/sxTreeNode.h"

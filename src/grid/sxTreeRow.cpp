@@ -1,6 +1,6 @@
 #include "grid/sxTreeRow.h"
-#include "core/sxCachedCast.h"
 
+#include "core/sxCachedCast.h"
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxTreeNode.h"
 

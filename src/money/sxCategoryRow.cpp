@@ -1,6 +1,6 @@
 #include "money/sxCategoryRow.h"
-#include "core/sxCachedCast.h"
 
+#include "core/sxCachedCast.h"
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxIVisualGrid.h"

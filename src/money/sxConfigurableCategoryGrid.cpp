@@ -1,6 +1,6 @@
 #include "money/sxConfigurableCategoryGrid.h"
-#include "core/sxCachedCast.h"
 
+#include "core/sxCachedCast.h"
 #include "core/sxIThreadSafe.h"
 #include "grid/sxCustomNode.h"
 

@@ -1,6 +1,6 @@
 #include "money/sxCustomMoneyOperations.h"
-#include "core/sxCachedCast.h"
 
+#include "core/sxCachedCast.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxIThreadSafe.h"
 #include "core/sxNotificatorClass.h"

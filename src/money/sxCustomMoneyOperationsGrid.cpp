@@ -1,6 +1,6 @@
 #include "money/sxCustomMoneyOperationsGrid.h"
-#include "core/sxCachedCast.h"
 
+#include "core/sxCachedCast.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxIThreadSafe.h"
 #include "grid/sxColConfig.h"
