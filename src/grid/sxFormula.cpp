@@ -65,6 +65,55 @@ void TsxFormulaParentList::Release() noexcept
   FCapacity = 1;
 }
 
+// --- TsxForeignLinks ---------------------------------------------------------------------
+
+static_assert(alignof(TsxFormula) >= 2, "the low bit of a formula's address is free");
+
+void TsxForeignLinks::push_back(TsxFormula* AFormula)
+{
+  if (FBits == 0) {
+    FBits = reinterpret_cast<std::uintptr_t>(AFormula);
+    return;
+  }
+  if (!IsList()) {
+    auto* list = new TsxList{reinterpret_cast<TsxFormula*>(FBits)};
+    FBits = reinterpret_cast<std::uintptr_t>(list) | 1U;
+  }
+  List()->push_back(AFormula);
+}
+
+void TsxForeignLinks::remove(TsxFormula* AFormula)
+{
+  if (!IsList()) {
+    if (FBits == reinterpret_cast<std::uintptr_t>(AFormula))
+      FBits = 0;
+    return;
+  }
+  TsxList* list = List();
+  if (auto it = std::find(list->begin(), list->end(), AFormula); it != list->end())
+    list->erase(it);
+  if (list->empty())
+    clear();
+}
+
+std::vector<TsxFormula*> TsxForeignLinks::take()
+{
+  std::vector<TsxFormula*> result;
+  if (IsList())
+    result = std::move(*List());
+  else if (FBits != 0)
+    result.push_back(reinterpret_cast<TsxFormula*>(FBits));
+  clear();
+  return result;
+}
+
+void TsxForeignLinks::clear()
+{
+  if (IsList())
+    delete List();
+  FBits = 0;
+}
+
 // --- TsxFormula --------------------------------------------------------------------------
 
 TsxFormula::TsxFormula(IsxFormulaOwner* AOwner) : FOwner(AOwner) {}
@@ -159,19 +208,12 @@ void TsxFormula::NoteLink(TsxFormula* AOther)
 {
   if (!AOther || GoesWith(AOther))
     return;
-  if (!FForeign)
-    FForeign = std::make_unique<std::vector<TsxFormula*>>();
-  FForeign->push_back(AOther);
+  FForeign.push_back(AOther);
 }
 
 void TsxFormula::ForgetLink(TsxFormula* AOther)
 {
-  if (!FForeign)
-    return;
-  if (auto it = std::find(FForeign->begin(), FForeign->end(), AOther); it != FForeign->end())
-    FForeign->erase(it);
-  if (FForeign->empty())
-    FForeign.reset();
+  FForeign.remove(AOther);
 }
 
 void TsxFormula::ForgetSilently(TsxFormula* AOther)
@@ -188,10 +230,9 @@ void TsxFormula::ForgetSilently(TsxFormula* AOther)
 
 void TsxFormula::DetachForeignSilently()
 {
-  if (!FForeign)
+  if (FForeign.empty())
     return;
-  const std::vector<TsxFormula*> foreign = std::move(*FForeign);
-  FForeign.reset();
+  const std::vector<TsxFormula*> foreign = FForeign.take();
   for (TsxFormula* other : foreign) {
     // A total in another grid that summed this formula must not keep its old result, nor
     // may the totals above it (they are told before the link goes: forgetting marks the
@@ -339,7 +380,7 @@ void TsxFormula::UnlinkSilently()
   for (const TsxChild& child : FFormulas)
     if (TsxFormula* summand = child.Formula->FormulaObject())
       summand->ForgetSilently(this);
-  FForeign.reset();
+  FForeign.clear();
   FParentFormulas.clear();
   FFormulas.clear();
 }

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <vector>
 
 class TsxCustomNode;
@@ -91,6 +92,32 @@ private:
   };
   std::uint32_t FCount = 0;
   std::uint32_t FCapacity = 1;
+};
+
+// The formulas outside its grid that one formula is linked to (rare: chart values, other
+// grids' nodes). A summand registered in another grid has exactly one, held in the pointer
+// itself; more go to a list of their own (the low bit of the pointer tells which).
+class TsxForeignLinks
+{
+public:
+  TsxForeignLinks() = default;
+  ~TsxForeignLinks() { clear(); }
+  TsxForeignLinks(const TsxForeignLinks&) = delete;
+  TsxForeignLinks& operator=(const TsxForeignLinks&) = delete;
+
+  bool empty() const { return FBits == 0; }
+  void push_back(TsxFormula* AFormula);
+  // Takes the first link to AFormula out; nothing when there is none.
+  void remove(TsxFormula* AFormula);
+  // Every link, the list left empty.
+  std::vector<TsxFormula*> take();
+  void clear();
+
+private:
+  using TsxList = std::vector<TsxFormula*>;
+  bool IsList() const { return (FBits & 1U) != 0; }
+  TsxList* List() const { return reinterpret_cast<TsxList*>(FBits & ~std::uintptr_t{1}); }
+  std::uintptr_t FBits = 0;
 };
 
 class TsxFormula : public IsxFormula
@@ -237,7 +264,7 @@ private:
   // Events, made on first assignment
   std::unique_ptr<TsxEvents> FEvents;
   // Linked formulas outside the grid of this one (rare: chart values, other grids)
-  std::unique_ptr<std::vector<TsxFormula*>> FForeign;
+  TsxForeignLinks FForeign;
   // State
   bool FIsInRecalc = false;
   bool FForceStoredValue = false;

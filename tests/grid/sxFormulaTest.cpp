@@ -498,3 +498,31 @@ TEST(FormulaForeignLinks, ClearingAGridLetsGoOfFormulasOutsideIt)
 }
 
 } // namespace
+
+// The outside links of a formula: one held in place, more in a list, back to one and none;
+// what is taken comes in the order given, and links to one formula go one at a time.
+TEST(ForeignLinks, OneInPlaceMoreInAListInTheOrderGiven)
+{
+  TsxFormula a(nullptr), b(nullptr), c(nullptr);
+  TsxForeignLinks links;
+  EXPECT_TRUE(links.empty());
+  links.push_back(&a);
+  EXPECT_FALSE(links.empty());
+  links.remove(&b); // not there: nothing
+  EXPECT_EQ(links.take(), (std::vector<TsxFormula*>{&a}));
+  EXPECT_TRUE(links.empty());
+
+  for (TsxFormula* f : {&a, &b, &a, &c})
+    links.push_back(f);
+  links.remove(&a);
+  links.remove(&c);
+  EXPECT_EQ(links.take(), (std::vector<TsxFormula*>{&b, &a}));
+  links.push_back(&b);
+  links.push_back(&c);
+  links.remove(&b);
+  links.remove(&c);
+  EXPECT_TRUE(links.empty()) << "a list emptied goes";
+  links.push_back(&c);
+  links.clear();
+  EXPECT_TRUE(links.empty());
+}
