@@ -226,6 +226,14 @@ TsxMoneyOperationRow* TsxCustomMoneyOperations::AddOperation(const TsxMoneyOpera
   return watch.Row() ? row : nullptr;
 }
 
+void TsxCustomMoneyOperations::CollectScrollableRows(std::vector<TsxCustomRow*>& AList)
+{
+  TsxItemsLockGuard rows(*ScrollableRows());
+  for (TsxMoneyOperationRow* row : FPeriodGroupRows)
+    if (row && !row->HasParentRow() && row->FixedPosition() == TsxNodeContainerFixedPos::nfpNone)
+      AList.push_back(row);
+}
+
 bool TsxCustomMoneyOperations::IsPeriodGroupRow(const TsxCustomRow* ARow) const
 {
   const auto* row = sxCachedCast<const TsxMoneyOperationRow>(ARow);

@@ -175,6 +175,9 @@ protected:
   void DoClearGridData() override;
   void ClearGridStep() override;
   void RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow) override;
+  // The top-level rows of the layout are the period group rows: the grid never scans its
+  // 150,000 operation rows to find the few that have no parent.
+  void CollectScrollableRows(std::vector<TsxCustomRow*>& AList) override;
 
 private:
   bool EditRequest(int ARow, const std::function<void(TsxMoneyOperationInfo&)>& AChange);

@@ -396,6 +396,31 @@ TEST_F(MoneyOperationsFixture, AnAddedRowIsAnsweredAndCountedWhereverTheHandlers
 
 // --- look-ups -------------------------------------------------------------------------------
 
+// The layout's top-level rows are the period group rows: every period in order, each with
+// its operations under it, after the fixed header; nothing else is left out or added.
+TEST_F(MoneyOperationsFixture, TheLayoutShowsEveryPeriodWithItsOperations)
+{
+  TsxMoneyOperationRow* march = FGrid->AddOperation(Expense(Date(2024, 3, 15)));
+  TsxMoneyOperationRow* january = FGrid->AddOperation(Expense(Date(2024, 1, 2)));
+  TsxMoneyOperationRow* march2 = FGrid->AddOperation(Expense(Date(2024, 3, 1)));
+  ASSERT_TRUE(march && january && march2);
+  FGrid->SetRowOrderChanged();
+  FGrid->UpdateColAndRowPositions();
+  std::vector<TsxCustomRow*> expected{FGrid->GetRow(0)};
+  for (TsxMoneyOperationRow* period : FGrid->PeriodGroupRows()) {
+    expected.push_back(period);
+    for (int i = 0; i < period->ChildRowsCount(); ++i)
+      expected.push_back(period->ChildRow(i));
+  }
+  ASSERT_EQ(expected.size(), std::size_t{1 + 12 + 3});
+  std::vector<TsxCustomRow*> shown;
+  for (int v = 0; TsxCustomRow* row = FGrid->GetVisualRow(v); ++v)
+    shown.push_back(row);
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(january->ParentRow(), FGrid->PeriodGroupRows()[0]);
+  EXPECT_EQ(march->ParentRow(), FGrid->PeriodGroupRows()[2]);
+}
+
 TEST_F(MoneyOperationsFixture, OperationsAreFoundByGuidUnderTheirPeriodOrParent)
 {
   TsxMoneyOperationInfo plan = Expense(Date(2024, 8, 1));
