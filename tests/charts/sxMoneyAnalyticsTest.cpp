@@ -17,6 +17,7 @@
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxTestEntity.h"
 #include "money/sxTestPeriodRelay.h"
+#include "money/sxTestPlanRelay.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>
@@ -28,25 +29,6 @@
 using namespace sxTest;
 
 namespace {
-
-class TsxPlanRelay : public TsxEventRelay<TsxPlanRelay, IsxPlanControllerEventsPublisher, IsxPlannable>
-{
-public:
-  void InstallHandler(IsxPlanControllerEventsPublisher& APublisher, const QString& AEventName)
-  {
-    if (AEventName == QLatin1String("ShowPlanChanged"))
-      APublisher.SetOnShowPlanChanged([](QObject* Sender) {
-        Relay(Sender, QStringLiteral("ShowPlanChanged"), [&](IsxPlannable& S) { S.PlanDisplayChanged(Sender); });
-      });
-  }
-};
-
-class TsxPlanRelayClass : public TsxEventSubscriberClassObject
-{
-public:
-  const char* className() const override { return "TsxTestPlanControllerEventsSubscriber"; }
-  TsxEventSubscriberClass SubscriberClass() const override { return &TsxPlanRelay::Instance; }
-};
 
 class TsxSourceControl : public TsxMoneyControl
 {
@@ -78,10 +60,8 @@ class MoneyAnalyticsTest : public testing::Test
 protected:
   void SetUp() override
   {
-    TsxGridUtilClassesManager::RegisterUtilClass("TsxPeriodController", FPeriodRelayClass,
-                                                 TsxUtilClassType::uctEventSubscriber);
-    TsxGridUtilClassesManager::RegisterUtilClass("TsxPlanController", FPlanRelayClass,
-                                                 TsxUtilClassType::uctEventSubscriber);
+    RegisterRelay(FPeriodRelayClass);
+    RegisterRelay(FPlanRelayClass);
     FSource = TsxCustomGrid::Create<TsxSourceControl>(FParent.get());
     FSource->SetPeriodController(&FController);
     FSource->SetPlanController(&FPlans);
@@ -108,10 +88,8 @@ protected:
     FSource->teardown();
     delete FSource;
     FParent.reset();
-    TsxTestPeriodRelay::Dispose();
-    TsxPlanRelay::Dispose();
-    TsxGridUtilClassesManager::UnRegisterUtilClass(FPeriodRelayClass, TsxUtilClassType::uctEventSubscriber);
-    TsxGridUtilClassesManager::UnRegisterUtilClass(FPlanRelayClass, TsxUtilClassType::uctEventSubscriber);
+    UnregisterRelay(FPeriodRelayClass);
+    UnregisterRelay(FPlanRelayClass);
   }
 
   // The money control stands in for every source: incomes and expenses as themselves, the
@@ -151,7 +129,7 @@ protected:
   TsxChartDataRows* Rows() const { return Chart()->DataRows(); }
 
   TsxTestPeriodRelayClass FPeriodRelayClass;
-  TsxPlanRelayClass FPlanRelayClass;
+  TsxTestPlanRelayClass FPlanRelayClass;
   std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
   TsxPeriodController FController;
   TsxPlanController FPlans;
