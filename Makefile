@@ -56,9 +56,10 @@ asan: deps
 	@if [ ! -f build-asan/build.ninja ]; then \
 	  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYRA_ASAN=ON -DTALLYRA_BUILD_BENCH=OFF; \
 	fi
-	cmake --build build-asan -j $(JOBS) --target tests_core tests_grid tests_money
+	cmake --build build-asan -j $(JOBS) --target tests_core tests_grid tests_money tests_charts
 	cd build-asan && export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen && \
-	  tests/tests_core --gtest_brief=1 --gtest_filter='-SingleInstance.*' && tests/tests_grid --gtest_brief=1 && tests/tests_money --gtest_brief=1
+	  tests/tests_core --gtest_brief=1 --gtest_filter='-SingleInstance.*' && tests/tests_grid --gtest_brief=1 && tests/tests_money --gtest_brief=1 && \
+	  tests/tests_charts --gtest_brief=1
 
 clean:
 	rm -rf $(BUILD_DIR) build-tsan build-asan
