@@ -50,7 +50,7 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp" QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -R 'Thread|Collection|Concurr'
 
-# The core, grid and money tests (the random sequences over the totals among them) under AddressSanitizer
+# The core, grid, money and charts tests (the random sequences over the totals among them) under AddressSanitizer
 # and UndefinedBehaviorSanitizer, in a build folder of their own.
 asan: deps
 	@if [ ! -f build-asan/build.ninja ]; then \
