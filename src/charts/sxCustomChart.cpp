@@ -4,6 +4,8 @@
 #include "charts/sxCustom2DPeriodicChart.h"
 #include "charts/sxGanttChart.h"
 #include "charts/sxPieChart.h"
+#include "grid/sxIPlanControllerEventsPublisher.h"
+#include "grid/sxIZoomControllerEventsPublisher.h"
 
 #include "core/sxCustomEventSubscriber.h"
 #include "core/sxExceptions.h"
@@ -21,8 +23,6 @@
 
 namespace {
 
-const QString ShowPlanChangedEvent = QStringLiteral("ShowPlanChanged");
-const QString ZoomChangedEvent = QStringLiteral("ZoomChanged");
 const QString DisplaySettingsChangedEvent = QStringLiteral("DisplaySettingsChanged");
 const QString CRLF = QStringLiteral("\r\n");
 
@@ -337,7 +337,7 @@ void TsxCustomChart::SetPlanController(TsxPlanController* AValue)
     SetShowPlan(AValue->ShowPlan());
     ShowPlanChanged();
     TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue,
-                                        ShowPlanChangedEvent);
+                                        sxPlanEvents::ShowPlanChanged);
   }
 }
 
@@ -377,7 +377,8 @@ void TsxCustomChart::SetZoomController(TsxZoomController* AValue)
   if (AValue) {
     SetZoom(AValue->Zoom());
     ZoomChanged(AValue);
-    TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue, ZoomChangedEvent);
+    TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue,
+                                        sxZoomEvents::ZoomChanged);
   } else {
     FZoom = 1.0;
   }

@@ -7,6 +7,9 @@
 #include "grid/sxCustomGridLoader.h"
 #include "grid/sxCustomNode.h"
 #include "grid/sxGridUtilClasses.h"
+#include "grid/sxIPeriodControllerEventsPublisher.h"
+#include "grid/sxIPlanControllerEventsPublisher.h"
+#include "grid/sxIZoomControllerEventsPublisher.h"
 #include "grid/sxNodeContainers.h"
 #include "grid/sxPeriodController.h"
 #include "grid/sxPlanController.h"
@@ -23,11 +26,6 @@
 #include <vector>
 
 namespace {
-
-const QString PeriodChangedEvent = QStringLiteral("PeriodChanged");
-const QString PeriodWidthChangedEvent = QStringLiteral("PeriodWidthChanged");
-const QString ShowPlanChangedEvent = QStringLiteral("ShowPlanChanged");
-const QString ZoomChangedEvent = QStringLiteral("ZoomChanged");
 
 const QByteArray DiagramCustom = "CUSTOM";
 const QByteArray DiagramPie = "PIE";
@@ -550,9 +548,10 @@ void TsxMoneyAnalytics::SetPeriodController(TsxPeriodController* AValue)
     return;
   FTagsContainer->SetDetailValuesCount(AValue->PeriodValuesCount() + 1);
   SetupAxisXPoints();
-  TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue, PeriodChangedEvent);
   TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue,
-                                      PeriodWidthChangedEvent);
+                                      sxPeriodEvents::PeriodChanged);
+  TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue,
+                                      sxPeriodEvents::PeriodWidthChanged);
 }
 
 void TsxMoneyAnalytics::SetPlanController(TsxPlanController* AValue)
@@ -566,7 +565,7 @@ void TsxMoneyAnalytics::SetPlanController(TsxPlanController* AValue)
     FDiagram->SetPlanController(AValue);
   if (AValue)
     TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue,
-                                        ShowPlanChangedEvent);
+                                        sxPlanEvents::ShowPlanChanged);
 }
 
 TsxZoomController* TsxMoneyAnalytics::ZoomController() const
@@ -584,7 +583,8 @@ void TsxMoneyAnalytics::SetZoomController(TsxZoomController* AValue)
     TsxCustomEventSubscriber::UnSubscribeFrom(&TsxGridEventSubscriber::SubscriberClassFor, this, old);
   FDiagram->SetZoomController(AValue);
   if (AValue)
-    TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue, ZoomChangedEvent);
+    TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue,
+                                        sxZoomEvents::ZoomChanged);
 }
 
 void TsxMoneyAnalytics::SetDisplaySettings(TsxDisplaySettingsController* AValue)

@@ -3,14 +3,13 @@
 #include "core/sxCustomEventSubscriber.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxGridUtilClasses.h"
+#include "grid/sxIZoomControllerEventsPublisher.h"
 #include "grid/sxSimpleNodeRenderer.h"
 #include "grid/sxZoomController.h"
 
 #include <cmath>
 
 namespace {
-
-const QString ZoomChangedEvent = QStringLiteral("ZoomChanged");
 
 int RoundInt(double AValue)
 {
@@ -152,7 +151,8 @@ void TsxZoomableGrid::SetZoomController(TsxZoomController* AValue)
   if (AValue) {
     FZoom = AValue->Zoom();
     ZoomChanged(AValue);
-    TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue, ZoomChangedEvent);
+    TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue,
+                                        sxZoomEvents::ZoomChanged);
   }
   SetChanged();
 }

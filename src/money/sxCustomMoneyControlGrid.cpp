@@ -7,6 +7,7 @@
 #include "core/sxNotificatorClass.h"
 #include "grid/sxColConfig.h"
 #include "grid/sxGridUtilClasses.h"
+#include "grid/sxIPlanControllerEventsPublisher.h"
 #include "grid/sxPlanController.h"
 #include "grid/sxTreeNode.h"
 #include "money/sxMoneyControlCategoryRow.h"
@@ -18,8 +19,6 @@ using GS = TsxGridStates;
 using NVT = TsxNodeValueType;
 using NCT = TsxNodeValueCalcType;
 using VA = TsxValueAggregation;
-
-const QString ShowPlanChangedEvent = QStringLiteral("ShowPlanChanged");
 
 QByteArray HeaderCode(const QByteArray& APart, int AIndex)
 {
@@ -208,7 +207,7 @@ void TsxCustomMoneyControlGrid::SetPlanController(TsxPlanController* AValue)
         PlanDisplayChanged(AValue);
     }
     TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue,
-                                        ShowPlanChangedEvent);
+                                        sxPlanEvents::ShowPlanChanged);
   }
   SetChanged();
 }

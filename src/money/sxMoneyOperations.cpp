@@ -8,6 +8,7 @@
 #include "core/sxNotificatorClass.h"
 #include "core/sxStringRoutines.h"
 #include "grid/sxGridUtilClasses.h"
+#include "grid/sxIPlanControllerEventsPublisher.h"
 #include "grid/sxPlanController.h"
 #include "grid/sxVisualNode.h"
 
@@ -21,7 +22,6 @@ using CT = TsxNodeValueCalcType;
 using VB = TsxVisualNodeButton;
 using VBS = TsxVisualNodeButtonState;
 
-const QString ShowPlanChangedEvent = QStringLiteral("ShowPlanChanged");
 constexpr std::uint16_t EmptySubRowDay = 99;
 
 // The children of a row, taken before any of them moves.
@@ -158,7 +158,8 @@ void TsxMoneyOperations::SetPlanController(TsxPlanController* AValue)
   if (!AValue)
     return;
   SetShowPlan(AValue->ShowPlan());
-  TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue, ShowPlanChangedEvent);
+  TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue,
+                                      sxPlanEvents::ShowPlanChanged);
   SetDataChanged();
 }
 

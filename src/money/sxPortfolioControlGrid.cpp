@@ -10,6 +10,7 @@
 #include "core/sxStringRoutines.h"
 #include "grid/sxCustomNode.h"
 #include "grid/sxGridUtilClasses.h"
+#include "grid/sxIPeriodControllerEventsPublisher.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxPortfolioCategoryRow.h"
@@ -21,9 +22,6 @@ using ColGetter = TsxVisualCol* (Columns::*)() const;
 using GS = TsxGridStates;
 using NVT = TsxNodeValueType;
 using NDC = TsxNodeValueCalcType;
-
-const QString PeriodChangedEvent = QStringLiteral("PeriodChanged");
-const QString PeriodWidthChangedEvent = QStringLiteral("PeriodWidthChanged");
 
 const TsxAppointment appPortfolio{"Portfolio", QStringLiteral("Портфель")};
 const TsxAppointment appInvestments{"Investments", QStringLiteral("Инвестиции")};
@@ -128,9 +126,10 @@ void TsxPortfolioControlGrid::SetPeriodController(TsxPeriodController* AValue)
   FPeriodController = AValue;
   if (AValue) {
     SetYear(AValue->Year());
-    TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue, PeriodChangedEvent);
     TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue,
-                                        PeriodWidthChangedEvent);
+                                        sxPeriodEvents::PeriodChanged);
+    TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue,
+                                        sxPeriodEvents::PeriodWidthChanged);
   }
 }
 

@@ -2,13 +2,7 @@
 
 #include "core/sxCustomEventSubscriber.h"
 #include "grid/sxGridUtilClasses.h"
-
-namespace {
-
-const QString PeriodChangedEvent = QStringLiteral("PeriodChanged");
-const QString PeriodWidthChangedEvent = QStringLiteral("PeriodWidthChanged");
-
-} // namespace
+#include "grid/sxIPeriodControllerEventsPublisher.h"
 
 TsxTemporalGrid::TsxTemporalGrid(QWidget* AParent) : TsxOwnedMoneyDataEditGrid(AParent) {}
 
@@ -81,9 +75,10 @@ void TsxTemporalGrid::SetPeriodController(TsxPeriodController* AValue)
   FPeriodController = AValue;
   if (AValue) {
     FYear = AValue->Year();
-    TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue, PeriodChangedEvent);
     TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue,
-                                        PeriodWidthChangedEvent);
+                                        sxPeriodEvents::PeriodChanged);
+    TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AValue,
+                                        sxPeriodEvents::PeriodWidthChanged);
   }
   SetChanged();
 }
