@@ -269,39 +269,44 @@ void TsxCustomMoneyOperationsGrid::InsertOperation(TsxMoneyOperationInfo& AOpera
   AResult = AOperationInfo.Result;
 }
 
-void TsxCustomMoneyOperationsGrid::EditOperation(const QUuid& AOperationID, bool& AResult)
+bool TsxCustomMoneyOperationsGrid::AskAboutOperation(const QUuid& AOperationID,
+                                                     const std::function<void(TsxMoneyOperationInfo&)>& AAsk,
+                                                     const std::function<void(int, const TsxMoneyOperationInfo&)>& AAct)
 {
-  AResult = false;
   const int index = OperationByID(AOperationID);
   if (index < 0)
-    return;
+    return false;
   TsxCustomRow* row = GetRow(index);
   TsxMoneyOperationInfo info;
   GetOperations(index, info);
-  if (OnEditRequest())
-    OnEditRequest()(this, info);
-  AResult = info.Result;
+  AAsk(info);
   // The handler may have moved rows: the row is found again by object.
-  if (AResult)
+  if (info.Result)
     if (const int current = RowIndexOf(row); current >= 0)
-      SetOperations(current, info);
+      AAct(current, info);
+  return info.Result;
+}
+
+void TsxCustomMoneyOperationsGrid::EditOperation(const QUuid& AOperationID, bool& AResult)
+{
+  AResult = AskAboutOperation(
+    AOperationID,
+    [this](TsxMoneyOperationInfo& AInfo) {
+      if (OnEditRequest())
+        OnEditRequest()(this, AInfo);
+    },
+    [this](int ARow, const TsxMoneyOperationInfo& AInfo) { SetOperations(ARow, AInfo); });
 }
 
 void TsxCustomMoneyOperationsGrid::DeleteOperation(const QUuid& AOperationID, bool& AResult)
 {
-  AResult = false;
-  const int index = OperationByID(AOperationID);
-  if (index < 0)
-    return;
-  TsxCustomRow* row = GetRow(index);
-  TsxMoneyOperationInfo info;
-  GetOperations(index, info);
-  if (OnDeleteRequest())
-    OnDeleteRequest()(this, &info);
-  AResult = info.Result;
-  if (AResult)
-    if (const int current = RowIndexOf(row); current >= 0)
-      DeleteRow(current);
+  AResult = AskAboutOperation(
+    AOperationID,
+    [this](TsxMoneyOperationInfo& AInfo) {
+      if (OnDeleteRequest())
+        OnDeleteRequest()(this, &AInfo);
+    },
+    [this](int ARow, const TsxMoneyOperationInfo&) { DeleteRow(ARow); });
 }
 
 // --- layout --------------------------------------------------------------------------------

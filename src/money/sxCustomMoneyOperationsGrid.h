@@ -11,6 +11,7 @@
 #include "money/sxMoneyOperationsGridColumns.h"
 #include "money/sxTemporalGrid.h"
 
+#include <functional>
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
@@ -88,6 +89,10 @@ protected:
   void DoClearGridData() override;
 
 private:
+  // The facade's edit and delete: the record of the operation handed to AAsk; when the answer
+  // is yes, AAct runs on the operation's row wherever the handler left it.
+  bool AskAboutOperation(const QUuid& AOperationID, const std::function<void(TsxMoneyOperationInfo&)>& AAsk,
+                         const std::function<void(int, const TsxMoneyOperationInfo&)>& AAct);
   std::unique_ptr<TsxMoneyOperationsGridColumns> FColumns;
   int FOperationIDSlot = -1; // the grid's row index by operation GUID
 };
