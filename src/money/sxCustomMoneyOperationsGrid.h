@@ -11,10 +11,10 @@
 #include "money/sxMoneyOperationsGridColumns.h"
 #include "money/sxTemporalGrid.h"
 
-#include <functional>
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <memory>
 
 class IsxEntityRepository;

@@ -18,6 +18,7 @@
 #include "money/sxTestEntity.h"
 #include "money/sxTestPeriodRelay.h"
 #include "money/sxTestPlanRelay.h"
+#include "money/sxTestSourceControl.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>
@@ -29,18 +30,6 @@
 using namespace sxTest;
 
 namespace {
-
-class TsxSourceControl : public TsxMoneyControl
-{
-public:
-  using TsxMoneyControl::TsxMoneyControl;
-
-protected:
-  std::unique_ptr<TsxCustomEntityFactory> NewEntityFactory() override
-  {
-    return std::make_unique<TsxTestEntityFactory>();
-  }
-};
 
 // Counts the full recalculations the view runs.
 class TsxCountingView : public TsxMoneyAnalytics

@@ -24,6 +24,7 @@
 #include "sxTestPlanRelay.h"
 #include "sxTestPortfolioGrid.h"
 #include "sxTestDate.h"
+#include "sxTestSourceControl.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -39,19 +40,6 @@ using DVO = TsxDecimalValueDisplayOption;
 using MOT = TsxMoneyOperationType;
 
 using sxTest::Date;
-
-// The source: a money control whose entities the tests can rename and delete.
-class TsxSourceControl : public TsxMoneyControl
-{
-public:
-  using TsxMoneyControl::TsxMoneyControl;
-
-protected:
-  std::unique_ptr<TsxCustomEntityFactory> NewEntityFactory() override
-  {
-    return std::make_unique<TsxTestEntityFactory>();
-  }
-};
 
 // An analytics grid that places sub-categories under another row, as the diagrams of the
 // tabs do.
