@@ -809,9 +809,7 @@ TEST_F(PortfolioFigures, FiguresKeptEditByEditEqualThoseOfAReload)
         for (int i = 0; i < 3; ++i)
           Figures(live, live.Holdings[pick(0, 2)], &random);
       }
-      if (step % 3 != 2 && step != 69)
-        continue;
-
+      // After every step: what the edits kept equals what a load computes.
       TestPortfolio fresh(FParent.get(), &FController);
       AddHoldings(fresh, rates);
       for (const auto& [id, op] : live.Ops)
