@@ -169,6 +169,8 @@ void TsxCustomNode::SetRow(TsxCustomRow* ARow)
     return;
   }
   TsxCustomRow* oldRow = FRow;
+  if (oldRow && !ARow && !FIsDestroyed)
+    LeavingRow();
   if (oldRow) {
     oldRow->RemoveNode(this, FColIndex);
     if (FHasSide) {
@@ -204,6 +206,8 @@ void TsxCustomNode::SetCol(TsxCustomCol* ACol)
   } else {
     FColIndex = -1;
     if (FRow) {
+      if (!FIsDestroyed)
+        LeavingRow();
       IsxVisualGrid* grid = FRow->OwnerGrid();
       if (FHasSide) {
         FRow->FreeNodeSide(this);

@@ -262,6 +262,13 @@ protected:
   // row without a formula of its own (see the tree node).
   bool GroupLinkedMark() const { return FGroupLinked; }
   void SetGroupLinkedMark(bool AValue) { FGroupLinked = AValue ? 1 : 0; }
+  // The summation layer's mark of a node summed into nodes of another grid without a
+  // formula of its own (see the tree node's light summands).
+  bool LightSummandMark() const { return FLightSummand; }
+  void SetLightSummandMark(bool AValue) { FLightSummand = AValue ? 1 : 0; }
+  // The node leaves its row while it lives on (its side record goes): the summation layer
+  // lets go of what the record does not hold.
+  virtual void LeavingRow() {}
   void StateChanged();
   void CalcValueChanged();
   QString FormatOwnValue(double AValue);
@@ -287,7 +294,8 @@ private:
   };
   // Placement: the owning row and the index of the column (-1 without one).
   TsxCustomRow* FRow = nullptr;
-  std::int32_t FColIndex = -1;
+  std::int32_t FColIndex : 31 = -1;
+  std::uint32_t FLightSummand : 1 = 0;
   // Packed kinds and switches.
   std::uint32_t FValueType : 3;
   std::uint32_t FCalcType : 3;

@@ -3,6 +3,7 @@
 #include "core/sxFloatRoutines.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxNodeBlockPool.h"
+#include "grid/sxIVisualGrid.h"
 #include "grid/sxNodeContainers.h"
 #include "grid/sxTreeNode.h"
 
@@ -65,54 +66,7 @@ void TsxFormulaParentList::Release() noexcept
   FCapacity = 1;
 }
 
-// --- TsxForeignLinks ---------------------------------------------------------------------
-
 static_assert(alignof(TsxFormula) >= 2, "the low bit of a formula's address is free");
-
-void TsxForeignLinks::push_back(TsxFormula* AFormula)
-{
-  if (FBits == 0) {
-    FBits = reinterpret_cast<std::uintptr_t>(AFormula);
-    return;
-  }
-  if (!IsList()) {
-    auto* list = new TsxList{reinterpret_cast<TsxFormula*>(FBits)};
-    FBits = reinterpret_cast<std::uintptr_t>(list) | 1U;
-  }
-  List()->push_back(AFormula);
-}
-
-void TsxForeignLinks::remove(TsxFormula* AFormula)
-{
-  if (!IsList()) {
-    if (FBits == reinterpret_cast<std::uintptr_t>(AFormula))
-      FBits = 0;
-    return;
-  }
-  TsxList* list = List();
-  if (auto it = std::find(list->begin(), list->end(), AFormula); it != list->end())
-    list->erase(it);
-  if (list->empty())
-    clear();
-}
-
-std::vector<TsxFormula*> TsxForeignLinks::take()
-{
-  std::vector<TsxFormula*> result;
-  if (IsList())
-    result = std::move(*List());
-  else if (FBits != 0)
-    result.push_back(reinterpret_cast<TsxFormula*>(FBits));
-  clear();
-  return result;
-}
-
-void TsxForeignLinks::clear()
-{
-  if (IsList())
-    delete List();
-  FBits = 0;
-}
 
 // --- TsxFormula --------------------------------------------------------------------------
 
@@ -218,14 +172,20 @@ void TsxFormula::ForgetLink(TsxFormula* AOther)
 
 void TsxFormula::ForgetSilently(TsxFormula* AOther)
 {
+  bool summand = false;
   for (std::size_t i = FFormulas.size(); i-- > 0;)
-    if (FFormulas[i].Formula == AOther)
+    if (FFormulas[i].Formula == AOther) {
       FFormulas.erase(FFormulas.begin() + static_cast<std::ptrdiff_t>(i));
+      summand = true;
+    }
   if (auto it = std::find(FParentFormulas.begin(), FParentFormulas.end(), AOther); it != FParentFormulas.end())
     FParentFormulas.erase(it);
   ForgetLink(AOther);
-  // The result no longer counts the formula that went.
-  FNeedRecalc = true;
+  // The result no longer counts the formula that went, nor may the totals above it. A
+  // summary that went changes nothing here: marking this formula alone would leave it stale
+  // under fresh parents, and a later change of it would then reach none of them.
+  if (summand)
+    RequestRecalc();
 }
 
 void TsxFormula::DetachForeignSilently()
@@ -409,6 +369,7 @@ double TsxFormula::DoRecalc()
   for (std::size_t i = 0; i < FFormulas.size(); ++i)
     if (FFormulas[i].Kind == VA::vaSubstract)
       result = result - FFormulas[i].Formula->FormulaResult();
+  result = result - ImplicitDifference();
   for (std::size_t i = 0; i < FFormulas.size(); ++i)
     if (FFormulas[i].Kind == VA::vaMultiplier)
       result = FFormulas[i].Formula->FormulaResult() * result;
@@ -661,21 +622,85 @@ bool TsxGridFormula::HasSummaryNodes() const
 
 bool TsxGridFormula::HasNodesToSum() const
 {
-  return FFormulaNodes && FFormulaNodes->Count() > 0;
+  return FFormulaNodes && (FFormulaNodes->Count() > 0 || FFormulaNodes->LightCount() > 0);
 }
 
 void TsxGridFormula::ResetFormula()
 {
   FSummaryNodes.Clear();
-  FFormulaNodes.reset();
+  ReleaseFormulaNodes();
   TsxFormula::ResetFormula();
 }
 
 void TsxGridFormula::ClearFormulaLists()
 {
   TsxFormula::ClearFormulaLists();
+  ReleaseFormulaNodes();
+}
+
+void TsxGridFormula::ReleaseFormulaNodes()
+{
+  if (!FFormulaNodes)
+    return;
+  // Taken out first: forgetting reaches no code that reads these lists, but nothing can then.
+  const std::unique_ptr<TsxTreeNodeSummaryNodes> nodes = std::move(FFormulaNodes);
+  auto* owner = static_cast<TsxTreeNode*>(OwnerNode());
+  for (const TsxTreeNodeSummaryNodes::TsxLightSummand& light : nodes->Light())
+    light.Node->ForgetLightSummary(owner);
+}
+
+// --- light summands ---
+
+void TsxGridFormula::AddLightSummand(TsxTreeNode* ASummand, TsxValueAggregation AKind)
+{
+  FormulaNodes()->Light().push_back({ASummand, AKind});
+  RequestRecalc();
+}
+
+bool TsxGridFormula::RemoveLightSummand(TsxTreeNode* ASummand)
+{
+  if (!FFormulaNodes)
+    return false;
+  // Searched from the end: summands mostly go in the reverse order of their coming (a grid
+  // cleared from its last row), or soon after they came.
+  auto& light = FFormulaNodes->Light();
+  for (std::size_t i = light.size(); i-- > 0;)
+    if (light[i].Node == ASummand) {
+      light.erase(light.begin() + static_cast<std::ptrdiff_t>(i));
+      if (light.empty())
+        light.shrink_to_fit();
+      return true;
+    }
+  return false;
+}
+
+TsxValueAggregation TsxGridFormula::LightSummandKind(const TsxTreeNode* ASummand) const
+{
   if (FFormulaNodes)
-    FFormulaNodes->Clear();
+    for (const TsxTreeNodeSummaryNodes::TsxLightSummand& light : FFormulaNodes->Light())
+      if (light.Node == ASummand)
+        return light.Kind;
+  return VA::vaNone;
+}
+
+void TsxGridFormula::ForEachLightSummand(const std::function<void(TsxTreeNode*, TsxValueAggregation)>& AVisit) const
+{
+  if (!HasLightSummands())
+    return;
+  // A copy: a visitor may change the links.
+  const TsxTreeNodeSummaryNodes::TsxLightSummands light = FFormulaNodes->Light();
+  for (const TsxTreeNodeSummaryNodes::TsxLightSummand& summand : light)
+    AVisit(summand.Node, summand.Kind);
+}
+
+double TsxGridFormula::LightSum(TsxValueAggregation AKind) const
+{
+  double sum = 0;
+  if (HasLightSummands())
+    for (const TsxTreeNodeSummaryNodes::TsxLightSummand& light : FFormulaNodes->Light())
+      if (light.Kind == AKind)
+        sum = sum + light.Node->OwnFormulaValue();
+  return sum;
 }
 
 void TsxGridFormula::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAggregation AAggregateKind)
@@ -707,6 +732,20 @@ void TsxGridFormula::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValue
     RegisterAtFormula(summaryFormula, AAggregateKind);
 }
 
+void TsxGridFormula::RequestRecalc()
+{
+  if (NeedRecalc())
+    return;
+  if (TsxCustomNode* owner = OwnerNode()) {
+    IsxVisualGrid* grid = owner->OwnerGrid();
+    if (grid && grid->IsCleared()) {
+      MarkStaleSilently();
+      return;
+    }
+  }
+  TsxFormula::RequestRecalc();
+}
+
 void TsxGridFormula::UnRegisterFromFormula(IsxFormula* ASummaryFormula)
 {
   TsxFormula::UnRegisterFromFormula(ASummaryFormula);
@@ -728,6 +767,12 @@ void TsxGridFormula::UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode)
 
 void TsxGridFormula::UnRegisterNodeToSum(TsxCustomNode* ANode)
 {
+  if (TsxTreeNode* node = ANode ? ANode->AsTreeNode() : nullptr; node && node->LightSummand())
+    if (RemoveLightSummand(node)) {
+      node->ForgetLightSummary(static_cast<TsxTreeNode*>(OwnerNode()));
+      RequestRecalc();
+      return;
+    }
   if (FFormulaNodes)
     FFormulaNodes->Remove(ANode);
   if (auto* node = dynamic_cast<TsxTreeNode*>(ANode))
@@ -747,8 +792,7 @@ void TsxGridFormula::ClearChildLinks()
         summand->FormulaOrNull()->UnRegisterFromSummaryNode(OwnerNode());
     }
   }
-  if (FFormulaNodes)
-    FFormulaNodes->Clear();
+  ReleaseFormulaNodes();
   if (auto* owner = static_cast<TsxTreeNode*>(OwnerNode()))
     owner->UnlinkGroupSummands();
   TsxFormula::ClearChildLinks();
@@ -767,7 +811,9 @@ void TsxGridFormula::ClearParentLinks()
 
 void TsxGridFormula::FastClearNodesToSumUnSafe()
 {
-  FFormulaNodes.reset();
+  // Light summands, like group summands, hold no link of their own to keep muted: they are
+  // let go with the lists.
+  ReleaseFormulaNodes();
   // The summands stay linked, so that a change of one still marks this formula stale, but
   // none of them counts: the formula answers its stored value. Links on both sides mean
   // that whichever side goes first unlinks the other.
@@ -797,14 +843,15 @@ void TsxGridFormula::UnlinkSilently()
   if (auto* node = static_cast<TsxTreeNode*>(owner))
     node->UnlinkGroupSummands(true);
   FSummaryNodes.Clear();
-  FFormulaNodes.reset();
+  ReleaseFormulaNodes();
   TsxFormula::UnlinkSilently();
 }
 
 void TsxGridFormula::DropLinksUnsafe()
 {
   FSummaryNodes.Clear();
-  FFormulaNodes.reset();
+  // Light summands live in other grids, which stay: they must not go on naming this one.
+  ReleaseFormulaNodes();
   TsxFormula::DropLinksUnsafe();
 }
 
@@ -826,6 +873,19 @@ bool TsxGridFormula::valid() const
       TsxGridFormula* formula = summand ? summand->FormulaOrNull() : nullptr;
       if (!formula || !HasChild(formula) || formula->FSummaryNodes.IndexOf(owner) < 0)
         return false;
+    }
+  }
+  if (HasLightSummands()) {
+    const auto& light = FFormulaNodes->Light();
+    auto* summary = static_cast<const TsxTreeNode*>(owner);
+    for (std::size_t i = 0; i < light.size(); ++i) {
+      const TsxTreeNode* node = light[i].Node;
+      if (!node || node->FormulaOrNull() || !node->HasLightSummary(summary) ||
+          (light[i].Kind != VA::vaAdd && light[i].Kind != VA::vaSubstract))
+        return false;
+      for (std::size_t j = i + 1; j < light.size(); ++j)
+        if (light[j].Node == node)
+          return false;
     }
   }
   return true;
@@ -858,6 +918,8 @@ void TsxGridFormula::ForgetForeign(TsxFormula* AOther)
 
 bool TsxGridFormula::HasImplicitSummands() const
 {
+  if (HasLightSummands())
+    return true;
   auto* owner = static_cast<const TsxTreeNode*>(OwnerNode());
   return owner && owner->HasGroupSummands();
 }
@@ -865,7 +927,13 @@ bool TsxGridFormula::HasImplicitSummands() const
 double TsxGridFormula::ImplicitSum()
 {
   auto* owner = static_cast<TsxTreeNode*>(OwnerNode());
-  return owner ? owner->GroupSummandsSum() : 0.0;
+  const double group = owner ? owner->GroupSummandsSum() : 0.0;
+  return HasLightSummands() ? group + LightSum(VA::vaAdd) : group;
+}
+
+double TsxGridFormula::ImplicitDifference()
+{
+  return LightSum(VA::vaSubstract);
 }
 
 void TsxGridFormula::FormulaResultChanged(IsxFormulaOwner*)

@@ -27,6 +27,7 @@
 class TsxCustomNode;
 class TsxListOfNodes;
 class TsxFormula;
+class TsxTreeNode;
 
 // The result changed: told with the sender of the recalculation (the owner unless a caller
 // named another).
@@ -94,31 +95,113 @@ private:
   std::uint32_t FCapacity = 1;
 };
 
-// The formulas outside its grid that one formula is linked to (rare: chart values, other
-// grids' nodes). A summand registered in another grid has exactly one, held in the pointer
-// itself; more go to a list of their own (the low bit of the pointer tells which).
-class TsxForeignLinks
+// A short list of links that is nearly always one link or none: one is held in the pointer
+// itself, more go to a list of their own (the low bit of the pointer tells which).
+template <typename T>
+class TsxOneOrMoreLinks
 {
 public:
-  TsxForeignLinks() = default;
-  ~TsxForeignLinks() { clear(); }
-  TsxForeignLinks(const TsxForeignLinks&) = delete;
-  TsxForeignLinks& operator=(const TsxForeignLinks&) = delete;
+  TsxOneOrMoreLinks() = default;
+  ~TsxOneOrMoreLinks() { clear(); }
+  TsxOneOrMoreLinks(const TsxOneOrMoreLinks& AOther)
+  {
+    for (T* item : AOther.items())
+      push_back(item);
+  }
+  TsxOneOrMoreLinks& operator=(const TsxOneOrMoreLinks& AOther)
+  {
+    if (this != &AOther) {
+      clear();
+      for (T* item : AOther.items())
+        push_back(item);
+    }
+    return *this;
+  }
+  TsxOneOrMoreLinks(TsxOneOrMoreLinks&& AOther) noexcept : FBits(AOther.FBits) { AOther.FBits = 0; }
+  TsxOneOrMoreLinks& operator=(TsxOneOrMoreLinks&& AOther) noexcept
+  {
+    if (this != &AOther) {
+      clear();
+      FBits = AOther.FBits;
+      AOther.FBits = 0;
+    }
+    return *this;
+  }
 
   bool empty() const { return FBits == 0; }
-  void push_back(TsxFormula* AFormula);
-  // Takes the first link to AFormula out; nothing when there is none.
-  void remove(TsxFormula* AFormula);
+  void push_back(T* AItem)
+  {
+    if (FBits == 0) {
+      FBits = reinterpret_cast<std::uintptr_t>(AItem);
+      return;
+    }
+    if (!IsList()) {
+      auto* list = new TsxList{reinterpret_cast<T*>(FBits)};
+      FBits = reinterpret_cast<std::uintptr_t>(list) | 1U;
+    }
+    List()->push_back(AItem);
+  }
+  // Takes the first link to AItem out; nothing when there is none.
+  void remove(T* AItem)
+  {
+    if (!IsList()) {
+      if (FBits == reinterpret_cast<std::uintptr_t>(AItem))
+        FBits = 0;
+      return;
+    }
+    TsxList* list = List();
+    for (auto it = list->begin(); it != list->end(); ++it)
+      if (*it == AItem) {
+        list->erase(it);
+        break;
+      }
+    if (list->empty())
+      clear();
+  }
+  bool contains(const T* AItem) const
+  {
+    if (!IsList())
+      return FBits != 0 && FBits == reinterpret_cast<std::uintptr_t>(AItem);
+    for (T* item : *List())
+      if (item == AItem)
+        return true;
+    return false;
+  }
   // Every link, the list left empty.
-  std::vector<TsxFormula*> take();
-  void clear();
+  std::vector<T*> take()
+  {
+    std::vector<T*> result;
+    if (IsList())
+      result = std::move(*List());
+    else if (FBits != 0)
+      result.push_back(reinterpret_cast<T*>(FBits));
+    clear();
+    return result;
+  }
+  // Every link in order, the list unchanged.
+  std::vector<T*> items() const
+  {
+    if (IsList())
+      return *List();
+    return FBits != 0 ? std::vector<T*>{reinterpret_cast<T*>(FBits)} : std::vector<T*>{};
+  }
+  void clear()
+  {
+    if (IsList())
+      delete List();
+    FBits = 0;
+  }
 
 private:
-  using TsxList = std::vector<TsxFormula*>;
+  using TsxList = std::vector<T*>;
   bool IsList() const { return (FBits & 1U) != 0; }
   TsxList* List() const { return reinterpret_cast<TsxList*>(FBits & ~std::uintptr_t{1}); }
   std::uintptr_t FBits = 0;
 };
+
+// The formulas outside its grid that one formula is linked to (rare: chart values, other
+// grids' nodes).
+using TsxForeignLinks = TsxOneOrMoreLinks<TsxFormula>;
 
 class TsxFormula : public IsxFormula
 {
@@ -172,8 +255,15 @@ public:
   void Clear();
   // Result and stored value 0, stale, child lists emptied without unlinking, parents told.
   void ClearFormulaUnsafe();
-  // Stale without telling anyone: a full recalculation marks every formula before it reads.
-  void MarkStale() { FNeedRecalc = true; }
+  // Stale for a full recalculation, which marks every formula of its grid before it reads
+  // them: the grid's own formulas are not told, but those outside it are, since nothing else
+  // would mark them (a total of another grid must never stay fresh above a stale summand).
+  void MarkStale()
+  {
+    FNeedRecalc = true;
+    if (!FForeign.empty())
+      RequestRecalcFormulas();
+  }
   TsxFormula* FormulaObject() override { return this; }
   IsxFormulaOwner* Owner() const { return FOwner; }
   // The last result, without recalculating.
@@ -221,7 +311,11 @@ protected:
   // carry no formula of their own): whether there are any, and their sum.
   virtual bool HasImplicitSummands() const { return false; }
   virtual double ImplicitSum() { return 0; }
+  // Subtracting summands held outside the child list, taken off after the subtracting children.
+  virtual double ImplicitDifference() { return 0; }
   void SetStoredValueSilently(double AValue) { FStoredValue = AValue; }
+  // Stale without telling anyone.
+  void MarkStaleSilently() { FNeedRecalc = true; }
   // No owner and no links left (after DropLinksUnsafe): clearing would tell nobody.
   bool Forgotten() const { return !FOwner && FParentFormulas.empty() && FFormulas.empty(); }
   // Result and stored value 0, stale, the owner and the parents told (the lists stay).
@@ -286,7 +380,19 @@ public:
   void Remove(const TsxCustomNode* ANode);
   void Clear();
 
+  // The light summands (see TsxGridFormula::AddLightSummand), apart from the lists above.
+  struct TsxLightSummand
+  {
+    TsxTreeNode* Node;
+    TsxValueAggregation Kind;
+  };
+  using TsxLightSummands = std::vector<TsxLightSummand, TsxPoolAllocator<TsxLightSummand>>;
+  TsxLightSummands& Light() { return FLight; }
+  const TsxLightSummands& Light() const { return FLight; }
+  int LightCount() const { return static_cast<int>(FLight.size()); }
+
 private:
+  TsxLightSummands FLight;
   std::unique_ptr<TsxListOfNodes> FNodesToSum;
   std::unique_ptr<TsxListOfNodes> FAdd;
   std::unique_ptr<TsxListOfNodes> FSubstract;
@@ -309,6 +415,10 @@ public:
   void ClearChildLinks() override;
   // A summary that lets go of this formula also leaves its summary-node list.
   void UnRegisterFromFormula(IsxFormula* ASummaryFormula) override;
+  // A formula whose grid is being cleared goes with it: it is marked, but tells no parent.
+  // Its grid's formulas drop their links to each other without a word, so its list of
+  // parents may name formulas already gone; those outside the grid are told when it goes.
+  void RequestRecalc() override;
 
   // The sum of the owner's group summands (nodes of its child rows summed by mark alone),
   // kept between reads: a summand's new number adjusts it, any other change of the summands
@@ -343,6 +453,23 @@ public:
   void UnRegisterNodeToSum(TsxCustomNode* ANode);
   bool HasSummaryNodes() const;
   bool HasNodesToSum() const;
+
+  // Light summands: nodes of another grid summed here that carry no formula of their own
+  // (the operations summed into the money control's cells are 150,000 of them). Such a
+  // summand is kept in a list of its own, neither among the child formulas nor in the node
+  // lists (asking for those gives it a formula, see TsxTreeNode::NodesToSum); it keeps only
+  // the way back to its summaries (TsxTreeNode::LightSummaries), and the formula reads its
+  // number when it recalculates. Only adding and subtracting summands are light.
+  void AddLightSummand(TsxTreeNode* ASummand, TsxValueAggregation AKind);
+  // Takes a light summand out of the node lists (its own side is the caller's); false when
+  // it was not listed.
+  bool RemoveLightSummand(TsxTreeNode* ASummand);
+  bool HasLightSummands() const { return FFormulaNodes && FFormulaNodes->LightCount() > 0; }
+  // The kind a light summand is listed with (vaNone when it is not listed).
+  TsxValueAggregation LightSummandKind(const TsxTreeNode* ASummand) const;
+  // Calls AVisit for every light summand with its kind, in the order listed.
+  void ForEachLightSummand(const std::function<void(TsxTreeNode*, TsxValueAggregation)>& AVisit) const;
+
   void ClearNodesToSum() { ClearChildLinks(); }
   void ClearSummaryNodes() { ClearParentLinks(); }
   void FastClearNodesToSumUnSafe();
@@ -360,6 +487,7 @@ protected:
   void FormulaCleared() override;
   bool HasImplicitSummands() const override;
   double ImplicitSum() override;
+  double ImplicitDifference() override;
   bool GoesWith(const TsxFormula* AOther) const override;
   void ForgetForeign(TsxFormula* AOther) override;
 
@@ -368,6 +496,12 @@ public:
   void UnlinkSilently() override;
 
 private:
+  // Every light summand forgets this summary; then the node lists go (each light summand is
+  // let go: a formula that no longer lists it must not be named by it).
+  void ReleaseFormulaNodes();
+  // The sum of the light summands listed with AKind.
+  double LightSum(TsxValueAggregation AKind) const;
+
   // Held in place with room for one node: nearly every formula of a tree grid has exactly
   // one summary (a second one moves the list to storage of its own).
   TsxListOfNodes FSummaryNodes;

@@ -5,10 +5,72 @@
 #include "grid/sxNodeContainers.h"
 #include "grid/sxTreeRow.h"
 
+#include <QHash>
+
+#include <mutex>
+
 namespace {
 using NCT = TsxNodeValueCalcType;
 using NVT = TsxNodeValueType;
 using VA = TsxValueAggregation;
+
+// The summaries of every light summand, by node: kept outside the nodes, since only the
+// summands of other grids' totals have any. A node's mark says whether it has an entry, so
+// the index is consulted only for those. Nodes change on the GUI thread; the lock keeps the
+// index whole should a test or a tool do otherwise.
+class TsxLightSummaryIndex
+{
+public:
+  static TsxLightSummaryIndex& Instance()
+  {
+    static TsxLightSummaryIndex* index = new TsxLightSummaryIndex(); // outlives every grid
+    return *index;
+  }
+  void Add(const TsxTreeNode* ASummand, TsxTreeNode* ASummary)
+  {
+    std::lock_guard lock(FLock);
+    FLinks[ASummand].push_back(ASummary);
+  }
+  // Takes one link out; true when the summand has none left.
+  bool Remove(const TsxTreeNode* ASummand, TsxTreeNode* ASummary)
+  {
+    std::lock_guard lock(FLock);
+    auto it = FLinks.find(ASummand);
+    if (it == FLinks.end())
+      return true;
+    it->remove(ASummary);
+    if (!it->empty())
+      return false;
+    FLinks.erase(it);
+    return true;
+  }
+  bool Contains(const TsxTreeNode* ASummand, const TsxTreeNode* ASummary) const
+  {
+    std::lock_guard lock(FLock);
+    auto it = FLinks.constFind(ASummand);
+    return it != FLinks.cend() && it->contains(ASummary);
+  }
+  std::vector<TsxTreeNode*> Of(const TsxTreeNode* ASummand) const
+  {
+    std::lock_guard lock(FLock);
+    auto it = FLinks.constFind(ASummand);
+    return it != FLinks.cend() ? it->items() : std::vector<TsxTreeNode*>();
+  }
+  std::vector<TsxTreeNode*> Take(const TsxTreeNode* ASummand)
+  {
+    std::lock_guard lock(FLock);
+    auto it = FLinks.find(ASummand);
+    if (it == FLinks.end())
+      return {};
+    std::vector<TsxTreeNode*> result = it->take();
+    FLinks.erase(it);
+    return result;
+  }
+
+private:
+  mutable std::mutex FLock;
+  QHash<const TsxTreeNode*, TsxOneOrMoreLinks<TsxTreeNode>> FLinks;
+};
 } // namespace
 
 TsxTreeNodeSideRecord::~TsxTreeNodeSideRecord() = default;
@@ -23,6 +85,10 @@ TsxTreeNode::~TsxTreeNode()
   // The node leaves the graph while it can still be found: its summaries recalculate
   // without it. While the whole grid is cleared its neighbours go too: nothing to tell.
   MarkDestroying();
+  // A light summand leaves the totals of other grids, which live on (even while its own grid
+  // is cleared they must not keep its number, nor a link to it).
+  if (LightSummand())
+    UnlinkLightSummaries();
   // A group summand's summary reads its children again (a column that goes takes the
   // summary with it; a row that goes lets go of its marks itself).
   if (GroupLinked()) {
@@ -75,6 +141,8 @@ TsxGridFormula* TsxTreeNode::Formula()
   if (HasValueHandler())
     formula->SetOnCalcFormula(OnGetValue());
   LinkGroupSummaryByFormula();
+  if (LightSummand())
+    LinkLightSummariesByFormula();
   return formula;
 }
 
@@ -164,16 +232,18 @@ void TsxTreeNode::ForEachSummand(const std::function<void(TsxTreeNode*, TsxValue
   for (int i = 0; i < formula->ChildCount(); ++i)
     if (auto* child = dynamic_cast<TsxGridFormula*>(formula->GetChild(i)->FormulaObject()))
       AVisit(static_cast<TsxTreeNode*>(child->OwnerNode()), formula->GetChildKind(i));
+  formula->ForEachLightSummand(AVisit);
   ForEachGroupSummand([&](TsxTreeNode* ANode) { AVisit(ANode, VA::vaAdd); });
 }
 
 void TsxTreeNode::ForEachSummary(const std::function<void(TsxTreeNode*)>& AVisit) const
 {
-  if (GroupLinked()) {
+  if (GroupLinked())
     if (auto* summary = static_cast<TsxTreeNode*>(ParentNode()))
       AVisit(summary);
-    return;
-  }
+  if (LightSummand())
+    for (TsxTreeNode* summary : LightSummaries())
+      AVisit(summary);
   if (TsxGridFormula* formula = FormulaOrNull())
     for (int i = 0; i < formula->SummaryNodes()->Count(); ++i)
       AVisit(static_cast<TsxTreeNode*>((*formula->SummaryNodes())[i]));
@@ -211,6 +281,8 @@ void TsxTreeNode::StoredNumberChanged(double AOld)
     formula->SetStoredValue(StoredNumber());
     return;
   }
+  if (LightSummand())
+    TellLightSummaries();
   if (!GroupLinked())
     return;
   // A handler may answer anything for the new number: the sum is walked again then.
@@ -241,7 +313,7 @@ bool TsxTreeNode::HasNodesToSum() const
 
 bool TsxTreeNode::HasSummaryNodes() const
 {
-  if (GroupLinked())
+  if (GroupLinked() || LightSummand())
     return true;
   TsxGridFormula* formula = FormulaOrNull();
   return formula && formula->HasSummaryNodes();
@@ -251,6 +323,12 @@ TsxGridFormula* TsxTreeNode::WithListedSummands()
 {
   TsxGridFormula* formula = Formula();
   ForEachGroupSummand([](TsxTreeNode* ANode) { ANode->Formula(); });
+  if (formula->HasLightSummands()) {
+    std::vector<TsxTreeNode*> light;
+    formula->ForEachLightSummand([&light](TsxTreeNode* ANode, VA) { light.push_back(ANode); });
+    for (TsxTreeNode* node : light)
+      node->Formula();
+  }
   return formula;
 }
 
@@ -286,6 +364,98 @@ bool TsxTreeNode::HasChildNodes() const
 {
   TsxCustomRow* row = Row();
   return row && row->HasChildRows();
+}
+
+// --- light summands ---------------------------------------------------------------------------
+
+bool TsxTreeNode::LinkLightSummary(TsxTreeNode* ASummary, TsxValueAggregation AKind)
+{
+  if (!ASummary || FormulaOrNull() || (AKind != VA::vaAdd && AKind != VA::vaSubstract))
+    return false;
+  IsxVisualGrid* grid = OwnerGrid();
+  IsxVisualGrid* summaryGrid = ASummary->OwnerGrid();
+  if (!grid || !summaryGrid || grid == summaryGrid || IsDestroyed() || ASummary->IsDestroyed())
+    return false;
+  // Linked already: a second registration changes nothing, as an ordinary link's does not.
+  if (LightSummand() && HasLightSummary(ASummary))
+    return true;
+  if (ASummary->CalcType() == NCT::ndcNone)
+    ASummary->SetCalcType(NCT::ndcCustomSummary);
+  TsxGridFormula* summaryFormula = ASummary->Formula();
+  summaryFormula->AddLightSummand(this, AKind);
+  TsxLightSummaryIndex::Instance().Add(this, ASummary);
+  SetLightSummandMark(true);
+  return true;
+}
+
+bool TsxTreeNode::HasLightSummary(const TsxTreeNode* ASummary) const
+{
+  return LightSummand() && TsxLightSummaryIndex::Instance().Contains(this, ASummary);
+}
+
+std::vector<TsxTreeNode*> TsxTreeNode::LightSummaries() const
+{
+  return LightSummand() ? TsxLightSummaryIndex::Instance().Of(this) : std::vector<TsxTreeNode*>();
+}
+
+void TsxTreeNode::ForgetLightSummary(TsxTreeNode* ASummary)
+{
+  if (LightSummand() && TsxLightSummaryIndex::Instance().Remove(this, ASummary))
+    SetLightSummandMark(false);
+}
+
+void TsxTreeNode::UnlinkLightSummary(TsxTreeNode* ASummary)
+{
+  ForgetLightSummary(ASummary);
+  if (TsxGridFormula* formula = ASummary->FormulaOrNull())
+    if (formula->RemoveLightSummand(this))
+      formula->RequestRecalc();
+}
+
+void TsxTreeNode::UnlinkLightSummaries()
+{
+  const std::vector<TsxTreeNode*> summaries = TsxLightSummaryIndex::Instance().Take(this);
+  SetLightSummandMark(false);
+  for (TsxTreeNode* summary : summaries)
+    if (TsxGridFormula* formula = summary->FormulaOrNull())
+      if (formula->RemoveLightSummand(this))
+        formula->RequestRecalc();
+}
+
+void TsxTreeNode::TellLightSummaries()
+{
+  for (TsxTreeNode* summary : LightSummaries())
+    if (TsxGridFormula* formula = summary->FormulaOrNull())
+      formula->RequestRecalc();
+}
+
+void TsxTreeNode::LinkLightSummariesByFormula()
+{
+  TsxGridFormula* formula = FormulaOrNull();
+  const std::vector<TsxTreeNode*> summaries = TsxLightSummaryIndex::Instance().Take(this);
+  SetLightSummandMark(false);
+  for (TsxTreeNode* summary : summaries) {
+    TsxGridFormula* summaryFormula = summary->FormulaOrNull();
+    const VA kind = summaryFormula ? summaryFormula->LightSummandKind(this) : VA::vaNone;
+    if (!summaryFormula || !summaryFormula->RemoveLightSummand(this))
+      continue;
+    formula->RegisterAtSummaryNode(summary, kind);
+  }
+}
+
+void TsxTreeNode::TellSummariesWithoutFormula(bool AGroupCounted)
+{
+  if (GroupLinked())
+    TellGroupSummary(AGroupCounted);
+  if (LightSummand())
+    TellLightSummaries();
+}
+
+void TsxTreeNode::LeavingRow()
+{
+  // The index names the node, not its place: a node outside any grid is summed nowhere.
+  if (LightSummand())
+    UnlinkLightSummaries();
 }
 
 // --- links ---------------------------------------------------------------------------------
@@ -324,12 +494,19 @@ void TsxTreeNode::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAgg
 {
   if (!ASummaryNode || ASummaryNode == this || ASummaryNode->CalcType() == NCT::ndcNoSubValues)
     return;
-  Formula()->RegisterAtSummaryNode(ASummaryNode, AAggregateKind);
+  if (!LinkLightSummary(ASummaryNode->AsTreeNode(), AAggregateKind))
+    Formula()->RegisterAtSummaryNode(ASummaryNode, AAggregateKind);
   ASummaryNode->SetNeedRecalc(true);
 }
 
 void TsxTreeNode::UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode, bool /*AImmediateRecalcSummary*/)
 {
+  if (TsxTreeNode* summary = ASummaryNode ? ASummaryNode->AsTreeNode() : nullptr;
+      summary && LightSummand() && HasLightSummary(summary)) {
+    UnlinkLightSummary(summary);
+    summary->SetNeedRecalc(true);
+    return;
+  }
   if (GroupLinked()) {
     if (ASummaryNode && ASummaryNode == ParentNode()) {
       LeaveGroupSummary();
@@ -418,8 +595,8 @@ void TsxTreeNode::RecalcRequested()
 {
   if (TsxGridFormula* formula = FormulaOrNull())
     formula->RequestRecalc();
-  else if (GroupLinked())
-    TellGroupSummary();
+  else
+    TellSummariesWithoutFormula(false);
 }
 
 void TsxTreeNode::MarkStaleForFullRecalc()
@@ -430,6 +607,9 @@ void TsxTreeNode::MarkStaleForFullRecalc()
     formula->MarkStale();
     formula->ForgetGroupSum();
   }
+  // A handler may answer otherwise now: the totals of other grids that sum the node read it again.
+  if (LightSummand())
+    TellLightSummaries();
 }
 
 void TsxTreeNode::DisplayTextChanged()
@@ -439,8 +619,8 @@ void TsxTreeNode::DisplayTextChanged()
   if (grid && !grid->IsNonInteractive()) {
     if (TsxGridFormula* formula = FormulaOrNull())
       formula->RequestRecalcFormulas();
-    else if (GroupLinked())
-      TellGroupSummary(true);
+    else
+      TellSummariesWithoutFormula(true);
   }
 }
 
@@ -472,8 +652,8 @@ void TsxTreeNode::TextChanged()
   if (!IsCreated() && !IsDestroyed() && !GridReloaded()) {
     if (TsxGridFormula* formula = FormulaOrNull())
       formula->RequestRecalcFormulas();
-    else if (GroupLinked())
-      TellGroupSummary(true);
+    else
+      TellSummariesWithoutFormula(true);
   }
 }
 
@@ -483,8 +663,7 @@ void TsxTreeNode::ValueChanged()
   if (!FormulaOrNull()) {
     if (ValueIsCalculated())
       MarkNeedRecalc(true); // the node computes from its stored number itself
-    if (GroupLinked())
-      TellGroupSummary(true);
+    TellSummariesWithoutFormula(true);
   }
   TsxCustomNode::ValueChanged();
 }
@@ -494,8 +673,8 @@ void TsxTreeNode::ValueHandlerChanged()
   // A node without a formula computes its handler itself; a formula takes the handler over.
   if (TsxGridFormula* formula = FormulaOrNull())
     formula->SetOnCalcFormula(OnGetValue());
-  else if (GroupLinked())
-    TellGroupSummary();
+  else
+    TellSummariesWithoutFormula(false);
   MarkNeedRecalc(true);
 }
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class TsxListOfNodes;
 
@@ -105,6 +106,20 @@ public:
   // handler when it has one.
   double OwnFormulaValue() const;
 
+  // --- light summands ---
+  // A node summed (adding or subtracting) into nodes of other grids, and nothing else that
+  // needs a formula, keeps only the list of those summaries, outside the node; each summary
+  // lists it among its light summands (TsxGridFormula::AddLightSummand). The node takes a
+  // formula of its own, and ordinary links, once it needs one. The money control's cells sum
+  // every operation of the operations grid this way.
+  bool LightSummand() const { return LightSummandMark(); }
+  // Whether the node is a light summand of ASummary.
+  bool HasLightSummary(const TsxTreeNode* ASummary) const;
+  // The summary lets go of the node: the node's side only (the summary's lists are its own).
+  void ForgetLightSummary(TsxTreeNode* ASummary);
+  // The summaries this node is a light summand of, in the order linked.
+  std::vector<TsxTreeNode*> LightSummaries() const;
+
   // Called by the node's formula.
   void CalcValueFromFormula();
   void FormulaStale();
@@ -128,6 +143,19 @@ private:
   TsxGridFormula* GroupSummaryFormula() const;
   // Turns the mark into an ordinary formula link (the node has just got its formula).
   void LinkGroupSummaryByFormula();
+  // Links the node as a light summand of ASummary when it can be one (no formula, a summary
+  // in another grid, adding or subtracting); false when an ordinary link is needed.
+  bool LinkLightSummary(TsxTreeNode* ASummary, TsxValueAggregation AKind);
+  // Both sides of one light link, or of all of them, let go; the summaries go stale.
+  void UnlinkLightSummary(TsxTreeNode* ASummary);
+  void UnlinkLightSummaries();
+  // Every light summary goes stale.
+  void TellLightSummaries();
+  // Turns every light link into an ordinary formula link (the node has just got its formula).
+  void LinkLightSummariesByFormula();
+  // The summaries reached without a formula (the group summary, the light ones) go stale.
+  void TellSummariesWithoutFormula(bool AGroupCounted);
+  void LeavingRow() override;
   TsxTreeNodeSideRecord* TreeSide() const { return static_cast<TsxTreeNodeSideRecord*>(Side()); }
   bool GridReloaded() const;
   // The column whose buttons the node shows when it has none of its own (none in a header row).

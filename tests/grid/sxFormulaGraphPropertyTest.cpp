@@ -1,8 +1,9 @@
 // The formula graph under seeded random sequences of edits: rows added under random parents
-// and deleted, summands of every kind registered and let go, calc types changed, value
-// handlers set and cleared, stored values written, fast clears and full recalculations. After
-// every step each node must show what its summands give when recomputed from scratch, and
-// every formula's links and node lists must agree on both sides.
+// and deleted, summands of every kind registered and let go (within a grid and across two
+// grids, where a summand without a formula is linked light), calc types changed, value
+// handlers set and cleared, stored values written, fast clears, whole grids cleared and full
+// recalculations. After every step each node must show what its summands give when
+// recomputed from scratch, and every formula's links and node lists must agree on both sides.
 //
 // CI runs a few seeds; TALLYRA_FORMULA_SEEDS=<n> runs n seeds for a longer sweep.
 
@@ -29,7 +30,8 @@ using NCT = TsxNodeValueCalcType;
 using VA = TsxValueAggregation;
 
 constexpr int ValueCols = 3; // columns 1..3; column 0 holds the titles
-constexpr int MaxRows = 40;
+constexpr int MaxRows = 40;  // per grid
+constexpr int Grids = 2;
 
 double Handler(double AValue)
 {
@@ -42,21 +44,20 @@ public:
   explicit TsxGraphModel(unsigned ASeed) : FRandom(ASeed)
   {
     FParent = std::make_unique<QWidget>();
-    FGrid = TsxCustomGrid::Create<TsxTreeGrid>(FParent.get());
-    const TsxAppointment title{"title", QStringLiteral("Название")};
-    FGrid->AddNewCol(&title);
-    for (int c = 1; c <= ValueCols; ++c) {
-      FGrid->AddNewCol(nullptr);
-      FGrid->GetCol(c)->SetNodesValueType(NVT::ndvNumeric);
+    for (TsxTreeGrid*& grid : FGrids) {
+      grid = TsxCustomGrid::Create<TsxTreeGrid>(FParent.get());
+      AddColumns(grid);
     }
   }
 
   // One random edit; answers what it did, for the failure message.
   std::string Step()
   {
+    FGrid = FGrids[static_cast<std::size_t>(Pick(Grids))];
     if (FGrid->RowCount() < 3)
       return AddRow();
-    switch (Pick(17)) {
+    switch (Pick(18)) {
+    case 17: return Pick(8) == 0 ? ClearGrid() : Register();
     case 16: return ToggleText();
     case 13: return ListSummands();
     case 14:
@@ -84,11 +85,40 @@ public:
     if (const std::string loop = FindLoop(); !loop.empty())
       return loop;
     std::map<const TsxTreeNode*, double> memo;
-    for (int r = 0; r < FGrid->RowCount(); ++r)
+    for (TsxTreeGrid* grid : FGrids)
+      if (std::string fault = Check(grid, memo); !fault.empty())
+        return (grid == FGrids[0] ? "first grid: " : "second grid: ") + fault;
+    return {};
+  }
+
+private:
+  std::string Check(TsxTreeGrid* AGrid, std::map<const TsxTreeNode*, double>& memo)
+  {
+    for (int r = 0; r < AGrid->RowCount(); ++r)
       for (int c = 1; c <= ValueCols; ++c) {
-        TsxTreeNode* node = NodeAt(r, c);
+        TsxTreeNode* node = NodeAt(AGrid, r, c);
         if (TsxGridFormula* formula = node->FormulaOrNull(); formula && !formula->valid())
           return "links out of step at row " + std::to_string(r) + " column " + std::to_string(c);
+        // A stale formula has stale parents (those that count it and compute from their
+        // summands): else a later change of it would reach none of them.
+        if (TsxGridFormula* formula = node->FormulaOrNull(); formula && formula->NeedRecalc())
+          for (int p = 0; p < formula->ParentCount(); ++p) {
+            TsxFormula* parent = formula->GetParent(p)->FormulaObject();
+            bool counted = false;
+            for (int k = 0; k < parent->ChildCount(); ++k)
+              if (parent->GetChild(k) == formula && parent->GetChildKind(k) != VA::vaNone)
+                counted = true;
+            if (counted && !parent->NeedRecalc() && !parent->HasCalcHandler() && !parent->ForceStoredValue())
+              return "stale under a fresh parent at row " + std::to_string(r) + " column " + std::to_string(c);
+          }
+        // A light summand has no formula, and every summary it names lists it.
+        if (node->LightSummand() != !node->LightSummaries().empty() || (node->LightSummand() && node->FormulaOrNull()))
+          return "light mark out of step at row " + std::to_string(r) + " column " + std::to_string(c);
+        for (TsxTreeNode* summary : node->LightSummaries()) {
+          TsxGridFormula* formula = summary->FormulaOrNull();
+          if (!formula || formula->LightSummandKind(node) == VA::vaNone || summary->OwnerGrid() == node->OwnerGrid())
+            return "light link out of step at row " + std::to_string(r) + " column " + std::to_string(c);
+        }
         // A node summed into its parent row by the mark alone has no formula, and its
         // summary has one.
         if (node->GroupLinked()) {
@@ -106,7 +136,16 @@ public:
     return {};
   }
 
-private:
+  static void AddColumns(TsxTreeGrid* AGrid)
+  {
+    const TsxAppointment title{"title", QStringLiteral("Название")};
+    AGrid->AddNewCol(&title);
+    for (int c = 1; c <= ValueCols; ++c) {
+      AGrid->AddNewCol(nullptr);
+      AGrid->GetCol(c)->SetNodesValueType(NVT::ndvNumeric);
+    }
+  }
+
   // A loop of summands, as the nodes on it; empty when there is none.
   std::string FindLoop(const std::multimap<const TsxTreeNode*, const TsxTreeNode*>& AExtra = {})
   {
@@ -129,14 +168,15 @@ private:
       done.insert(ANode);
       return found;
     };
-    for (int r = 0; r < FGrid->RowCount(); ++r)
-      for (int c = 1; c <= ValueCols; ++c)
-        if (loops(NodeAt(r, c))) {
-          std::string path = "a loop of summands:";
-          for (const TsxTreeNode* node : loop)
-            path += " (" + std::to_string(node->RowIndex()) + "," + std::to_string(node->ColIndex()) + ")";
-          return path;
-        }
+    for (TsxTreeGrid* grid : FGrids)
+      for (int r = 0; r < grid->RowCount(); ++r)
+        for (int c = 1; c <= ValueCols; ++c)
+          if (loops(NodeAt(grid, r, c))) {
+            std::string path = "a loop of summands:";
+            for (const TsxTreeNode* node : loop)
+              path += " (" + std::to_string(node->RowIndex()) + "," + std::to_string(node->ColIndex()) + ")";
+            return path;
+          }
     return {};
   }
 
@@ -151,8 +191,20 @@ private:
     return text + ")";
   }
   int Pick(int ACount) { return std::uniform_int_distribution<int>(0, ACount - 1)(FRandom); }
-  TsxTreeNode* NodeAt(int ARow, int ACol) { return static_cast<TsxTreeNode*>(FGrid->GetGridNode(ACol, ARow)); }
+  static TsxTreeNode* NodeAt(TsxTreeGrid* AGrid, int ARow, int ACol)
+  {
+    return static_cast<TsxTreeNode*>(AGrid->GetGridNode(ACol, ARow));
+  }
+  TsxTreeNode* NodeAt(int ARow, int ACol) { return NodeAt(FGrid, ARow, ACol); }
   TsxTreeNode* RandomNode() { return NodeAt(Pick(FGrid->RowCount()), 1 + Pick(ValueCols)); }
+  // A node of either grid (a grid without rows gives one of the current grid).
+  TsxTreeNode* AnyNode()
+  {
+    TsxTreeGrid* grid = FGrids[static_cast<std::size_t>(Pick(Grids))];
+    if (grid->RowCount() == 0)
+      grid = FGrid;
+    return NodeAt(grid, Pick(grid->RowCount()), 1 + Pick(ValueCols));
+  }
 
   static TsxTreeNode* OwnerOf(IsxFormula* AFormula)
   {
@@ -245,8 +297,9 @@ private:
 
   std::string Register()
   {
-    TsxTreeNode* summand = RandomNode();
-    TsxTreeNode* summary = RandomNode();
+    // Across the grids as often as within one.
+    TsxTreeNode* summand = AnyNode();
+    TsxTreeNode* summary = AnyNode();
     if (summand == summary || WouldLoop(summand, summary) || summary->CalcType() == NCT::ndcNoSubValues)
       return "registration skipped";
     static const VA Kinds[] = {VA::vaAdd, VA::vaAdd, VA::vaSubstract, VA::vaMultiplier, VA::vaNone};
@@ -352,9 +405,19 @@ private:
     return "fast clear";
   }
 
+  // The whole grid goes at once (rows and columns), as a reload clears it; the other grid's
+  // totals must let go of its nodes and show the rest.
+  std::string ClearGrid()
+  {
+    FGrid->ClearGrid();
+    AddColumns(FGrid);
+    return "grid cleared";
+  }
+
   std::mt19937 FRandom;
   std::unique_ptr<QWidget> FParent;
-  TsxTreeGrid* FGrid = nullptr;
+  TsxTreeGrid* FGrids[Grids] = {};
+  TsxTreeGrid* FGrid = nullptr; // the grid of the current step
 };
 
 int SeedCount()

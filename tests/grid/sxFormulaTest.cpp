@@ -526,3 +526,132 @@ TEST(ForeignLinks, OneInPlaceMoreInAListInTheOrderGiven)
   links.clear();
   EXPECT_TRUE(links.empty());
 }
+
+namespace {
+
+// Two grids: the summands in one, their totals in the other, as the operations grid feeds the
+// money control.
+struct TsxLightLinkFixture
+{
+  std::unique_ptr<QWidget> Parent = std::make_unique<QWidget>();
+  TsxTreeGrid* Summands = MakeGrid(3);
+  TsxTreeGrid* Totals = MakeGrid(2);
+
+  TsxTreeGrid* MakeGrid(int ARows)
+  {
+    auto* grid = TsxCustomGrid::Create<TsxTreeGrid>(Parent.get());
+    grid->AddNewCol(nullptr);
+    grid->AddNewCol(nullptr);
+    grid->GetCol(1)->SetNodesValueType(TsxNodeValueType::ndvNumeric);
+    for (int r = 0; r < ARows; ++r)
+      grid->AddNewRow(nullptr, nullptr);
+    return grid;
+  }
+  static TsxTreeNode* Node(TsxTreeGrid* AGrid, int ARow)
+  {
+    return static_cast<TsxTreeNode*>(AGrid->GetGridNode(1, ARow));
+  }
+  TsxTreeNode* Summand(int ARow) const { return Node(Summands, ARow); }
+  TsxTreeNode* Total(int ARow) const { return Node(Totals, ARow); }
+  static std::vector<std::pair<TsxTreeNode*, TsxValueAggregation>> SummandsOf(TsxTreeNode* ANode)
+  {
+    std::vector<std::pair<TsxTreeNode*, TsxValueAggregation>> list;
+    ANode->ForEachSummand([&list](TsxTreeNode* S, TsxValueAggregation K) { list.emplace_back(S, K); });
+    return list;
+  }
+};
+
+// A summand of another grid's total keeps no formula: the total reads its number, every
+// change of it (a new number, a handler) reaches the total, and it takes a formula and an
+// ordinary link only when its lists are asked for.
+TEST(LightSummands, ASummandOfAnotherGridKeepsNoFormulaYetEveryChangeReachesItsTotal)
+{
+  using VA = TsxValueAggregation;
+  TsxLightLinkFixture f;
+  TsxTreeNode* a = f.Summand(0);
+  TsxTreeNode* b = f.Summand(1);
+  TsxTreeNode* total = f.Total(0);
+  a->SetValue(5);
+  b->SetValue(3);
+  a->RegisterAtSummaryNode(total, VA::vaAdd, false);
+  b->RegisterAtSummaryNode(total, VA::vaSubstract, false);
+  a->RegisterAtSummaryNode(total, VA::vaAdd, false); // a second time changes nothing
+  EXPECT_EQ(total->Value(), 2);
+  EXPECT_FALSE(a->HasFormula());
+  EXPECT_TRUE(a->LightSummand() && a->HasSummaryNodes());
+  EXPECT_EQ(a->LightSummaries(), std::vector<TsxTreeNode*>{total});
+  EXPECT_EQ(f.SummandsOf(total), (std::vector<std::pair<TsxTreeNode*, VA>>{{a, VA::vaAdd}, {b, VA::vaSubstract}}));
+  EXPECT_TRUE(total->Formula()->valid());
+
+  a->SetValue(10);
+  EXPECT_EQ(total->Value(), 7);
+  b->SetOnGetValue([](TsxCustomNode*, double& V) { V = V * 2; });
+  EXPECT_EQ(total->Value(), 4);
+  b->SetValue(4);
+  EXPECT_EQ(total->Value(), 2);
+
+  // Let go from either side.
+  a->UnRegisterFromSummaryNode(total, false);
+  EXPECT_EQ(total->Value(), -8);
+  EXPECT_FALSE(a->LightSummand());
+  a->RegisterAtSummaryNode(total, VA::vaAdd, false);
+  total->UnRegisterNodeToSum(a);
+  EXPECT_EQ(total->Value(), -8);
+  EXPECT_FALSE(a->LightSummand());
+
+  // A summand that goes leaves its total.
+  a->RegisterAtSummaryNode(total, VA::vaAdd, false);
+  EXPECT_EQ(total->Value(), 2);
+  f.Summands->DeleteRow(0);
+  EXPECT_EQ(total->Value(), -8);
+  EXPECT_TRUE(total->Formula()->valid());
+
+  // Asking for the lists makes the summand an ordinary one, with the same kind and sum.
+  TsxListOfNodes* subtracted = total->NodesToSum_Substract();
+  ASSERT_EQ(subtracted->Count(), 1);
+  EXPECT_EQ((*subtracted)[0], b);
+  EXPECT_TRUE(b->HasFormula());
+  EXPECT_FALSE(b->LightSummand());
+  EXPECT_EQ(total->Value(), -8);
+  b->SetValue(1);
+  EXPECT_EQ(total->Value(), -2);
+  EXPECT_TRUE(total->Formula()->valid() && b->Formula()->valid());
+}
+
+// Whichever grid is cleared, no light link outlives either side, and the totals that stay
+// let go of the summands that went (AddressSanitizer checks the rest).
+TEST(LightSummands, EitherGridClearedOrATotalClearedFastLeavesNoLinkBehind)
+{
+  using VA = TsxValueAggregation;
+  TsxLightLinkFixture f;
+  f.Summand(0)->SetValue(4);
+  f.Summand(1)->SetValue(6);
+  for (int r = 0; r < 2; ++r) {
+    f.Summand(r)->RegisterAtSummaryNode(f.Total(0), VA::vaAdd, false);
+    f.Summand(r)->RegisterAtSummaryNode(f.Total(1), VA::vaSubstract, false);
+  }
+  EXPECT_EQ(f.Total(0)->Value(), 10);
+  EXPECT_EQ(f.Total(1)->Value(), -10);
+
+  f.Total(0)->FastClearNodesToSumUnSafe();
+  EXPECT_EQ(f.Summand(0)->LightSummaries(), std::vector<TsxTreeNode*>{f.Total(1)});
+  f.Summand(0)->SetValue(5);
+  EXPECT_EQ(f.Total(1)->Value(), -11);
+
+  f.Totals->ClearGrid();
+  EXPECT_FALSE(f.Summand(0)->LightSummand() || f.Summand(1)->LightSummand());
+  f.Summand(1)->SetValue(7); // reaches nothing that is gone
+
+  f.Totals->AddNewCol(nullptr);
+  f.Totals->AddNewCol(nullptr);
+  f.Totals->AddNewRow(nullptr, nullptr);
+  f.Summand(0)->RegisterAtSummaryNode(f.Total(0), VA::vaAdd, false);
+  f.Summand(1)->RegisterAtSummaryNode(f.Total(0), VA::vaAdd, false);
+  EXPECT_EQ(f.Total(0)->Value(), 12);
+  f.Summands->ClearGrid();
+  EXPECT_EQ(f.Total(0)->Value(), 0);
+  EXPECT_FALSE(f.Total(0)->HasNodesToSum());
+  EXPECT_TRUE(f.Total(0)->Formula()->valid());
+}
+
+} // namespace
