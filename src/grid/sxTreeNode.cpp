@@ -568,6 +568,8 @@ void TsxTreeNode::ClearNodesToSum()
 
 void TsxTreeNode::ClearSummaryNodes()
 {
+  if (LightSummand())
+    UnlinkLightSummaries();
   if (TsxGridFormula* formula = FormulaOrNull())
     formula->ClearSummaryNodes();
 }

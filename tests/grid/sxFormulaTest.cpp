@@ -638,6 +638,11 @@ TEST(LightSummands, EitherGridClearedOrATotalClearedFastLeavesNoLinkBehind)
   f.Summand(0)->SetValue(5);
   EXPECT_EQ(f.Total(1)->Value(), -11);
 
+  f.Summand(1)->ClearSummaryNodes();
+  EXPECT_EQ(f.Total(1)->Value(), -5);
+  EXPECT_FALSE(f.Summand(1)->LightSummand());
+  f.Summand(1)->RegisterAtSummaryNode(f.Total(1), VA::vaSubstract, false);
+
   f.Totals->ClearGrid();
   EXPECT_FALSE(f.Summand(0)->LightSummand() || f.Summand(1)->LightSummand());
   f.Summand(1)->SetValue(7); // reaches nothing that is gone
