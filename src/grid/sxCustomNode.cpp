@@ -223,11 +223,6 @@ void TsxCustomNode::DestroyIfOrphan()
     Free();
 }
 
-int TsxCustomNode::ColIndex() const
-{
-  return FIsDestroyed || !FRow ? -1 : FColIndex;
-}
-
 int TsxCustomNode::RowIndex() const
 {
   return FIsDestroyed || !FRow ? -1 : FRow->GetIndex();
@@ -595,10 +590,14 @@ void TsxCustomNode::DisplayTextChanged()
 
 void TsxCustomNode::SetNeedRecalc(bool AValue)
 {
+  IsxVisualGrid* grid = OwnerGrid();
+  // A node already marked stale stays stale whatever the layers above add to NeedRecalc:
+  // every summand joining a group asks this of its summary, so the mark answers first.
+  if (AValue && FNeedRecalc && !FIsDestroyed && !(grid && grid->IsCleared()))
+    return;
   if (AValue == NeedRecalc())
     return;
   FNeedRecalc = AValue ? 1 : 0;
-  IsxVisualGrid* grid = OwnerGrid();
   if (AValue && !(grid && grid->IsReloaded()))
     RecalcRequested();
 }

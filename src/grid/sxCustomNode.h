@@ -145,7 +145,7 @@ public:
   TsxCustomRow* Row() const { return FRow; }
   void SetCol(TsxCustomCol* ACol);
   void SetRow(TsxCustomRow* ARow);
-  int ColIndex() const;
+  int ColIndex() const { return FIsDestroyed || !FRow ? -1 : FColIndex; }
   int RowIndex() const;
   IsxVisualGrid* OwnerGrid() const;
 

@@ -109,17 +109,20 @@ private:
   // Keys with one row, and keys shared by several (in list order).
   void Insert(const TKey& AKey, TItem* AItem, bool AAtEnd)
   {
-    if (auto many = FMany.find(AKey); many != FMany.end()) {
-      PutInOrder(*many, AItem, AAtEnd);
+    if (!FMany.isEmpty())
+      if (auto many = FMany.find(AKey); many != FMany.end()) {
+        PutInOrder(*many, AItem, AAtEnd);
+        return;
+      }
+    // One look-up for the usual case, a key not indexed yet (a load indexes every
+    // operation's GUID): its slot is made empty and filled. No indexed row is null.
+    TItem*& one = FOne[AKey];
+    if (!one) {
+      one = AItem;
       return;
     }
-    auto one = FOne.find(AKey);
-    if (one == FOne.end()) {
-      FOne.insert(AKey, AItem);
-      return;
-    }
-    std::vector<TItem*> group{one.value()};
-    FOne.erase(one);
+    std::vector<TItem*> group{one};
+    FOne.remove(AKey);
     PutInOrder(group, AItem, AAtEnd);
     FMany.insert(AKey, std::move(group));
   }

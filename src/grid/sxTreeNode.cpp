@@ -292,9 +292,14 @@ bool TsxTreeNode::HasChildNodes() const
 
 void TsxTreeNode::RegisterAtSummaryNode(bool AImmediateRecalc)
 {
+  RegisterAtParentNode(ParentNode(), AImmediateRecalc);
+}
+
+void TsxTreeNode::RegisterAtParentNode(TsxCustomNode* AParentNode, bool AImmediateRecalc)
+{
   // The parent's node first: most columns of a group row take no summands, and that is
   // cheaper to learn than whether this node is a header.
-  TsxCustomNode* summary = ParentNode();
+  TsxCustomNode* summary = AParentNode;
   if (!summary || summary->CalcType() == NCT::ndcNoSubValues || IsHeaderNode())
     return;
   summary->SetCalcType(NCT::ndcGroupSummary);
@@ -313,7 +318,7 @@ void TsxTreeNode::RegisterAtSummaryNode(bool AImmediateRecalc)
     if (HasValueHandler())
       formula->ForgetGroupSum();
     else
-      formula->JoinGroupSum(OwnFormulaValue());
+      formula->JoinGroupSum(StoredNumber());
   }
   summary->SetNeedRecalc(true);
   formula->RequestRecalc();

@@ -53,6 +53,9 @@ public:
   using TsxCustomNode::RegisterAtSummaryNode;
   using TsxCustomNode::UnRegisterFromSummaryNode;
   void RegisterAtSummaryNode(bool AImmediateRecalc) override;
+  // The same for a caller that knows the node's ParentNode() already (a row joining its
+  // parent links all its nodes at once).
+  void RegisterAtParentNode(TsxCustomNode* AParentNode, bool AImmediateRecalc);
   void RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAggregation AAggregateKind,
                              bool AImmediateRecalcSummary) override;
   void UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode, bool AImmediateRecalcSummary) override;
