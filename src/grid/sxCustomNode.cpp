@@ -125,9 +125,9 @@ std::unique_ptr<TsxNodeSideRecord> TsxCustomNode::NewSideRecord() const
   return std::make_unique<TsxNodeSideRecord>();
 }
 
-TsxNodeSideRecord* TsxCustomNode::Side() const
+TsxNodeSideRecord* TsxCustomNode::FindSide() const
 {
-  return FHasSide && FRow ? FRow->FindNodeSide(this) : nullptr;
+  return FRow->FindNodeSide(this);
 }
 
 TsxNodeSideRecord& TsxCustomNode::EnsureSide()
@@ -498,7 +498,7 @@ TsxOnGetNodeTextEvent TsxCustomNode::OnGetText() const
   return side && side->Handlers ? side->Handlers->OnGetText : TsxOnGetNodeTextEvent();
 }
 
-bool TsxCustomNode::HasValueHandler() const
+bool TsxCustomNode::FindValueHandler() const
 {
   if (FColValueHandler)
     if (TsxCustomCol* col = Col())
@@ -507,7 +507,7 @@ bool TsxCustomNode::HasValueHandler() const
   return side && side->Handlers && side->Handlers->OnGetValue;
 }
 
-bool TsxCustomNode::HasTextHandler() const
+bool TsxCustomNode::FindTextHandler() const
 {
   if (FColTextHandler)
     if (TsxCustomCol* col = Col())

@@ -176,8 +176,9 @@ public:
   // The effective handlers: the node's own, or its column's when it follows the column.
   TsxOnGetNodeValueEvent OnGetValue() const;
   TsxOnGetNodeTextEvent OnGetText() const;
-  bool HasValueHandler() const;
-  bool HasTextHandler() const;
+  // (Most nodes follow no column handler and have no side record: answered inline.)
+  bool HasValueHandler() const { return (FColValueHandler || FHasSide) && FindValueHandler(); }
+  bool HasTextHandler() const { return (FColTextHandler || FHasSide) && FindTextHandler(); }
   void SetOnGetValue(const TsxOnGetNodeValueEvent& AValue);
   void SetOnGetText(const TsxOnGetNodeTextEvent& AValue);
   // Makes the node follow its column's handlers (true) or drop them (false).
@@ -229,7 +230,7 @@ public:
   bool IsDestroyed() const { return FIsDestroyed; }
 
   // Side record access: Side() is null while the node has none; EnsureSide() makes it.
-  TsxNodeSideRecord* Side() const;
+  TsxNodeSideRecord* Side() const { return FHasSide && FRow ? FindSide() : nullptr; }
   TsxNodeSideRecord& EnsureSide();
 
   // Column index bookkeeping for the grid: a node's column is the one at its position in
@@ -267,6 +268,10 @@ protected:
   QString FormatOwnValue(double AValue);
 
 private:
+  // The parts of Side, HasValueHandler and HasTextHandler that look beyond the node.
+  TsxNodeSideRecord* FindSide() const;
+  bool FindValueHandler() const;
+  bool FindTextHandler() const;
   TsxNodeSpanInfo& EnsureSpanInfo();
   void FreeSpanInfo();
   bool SpanWriteRefused(bool AForRows) const;

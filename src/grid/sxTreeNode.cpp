@@ -57,12 +57,6 @@ bool TsxTreeNode::GridReloaded() const
 
 // --- the formula ---------------------------------------------------------------------------
 
-TsxGridFormula* TsxTreeNode::FormulaOrNull() const
-{
-  TsxTreeNodeSideRecord* side = TreeSide();
-  return side ? side->Formula.get() : nullptr;
-}
-
 TsxGridFormula* TsxTreeNode::Formula()
 {
   if (TsxGridFormula* formula = FormulaOrNull())

@@ -36,7 +36,11 @@ public:
   // --- the formula ---
   // Made on first use; a non-zero stored number becomes its stored value.
   TsxGridFormula* Formula();
-  TsxGridFormula* FormulaOrNull() const;
+  TsxGridFormula* FormulaOrNull() const
+  {
+    TsxTreeNodeSideRecord* side = TreeSide();
+    return side ? side->Formula.get() : nullptr;
+  }
   bool HasFormula() const { return FormulaOrNull() != nullptr; }
   bool HasNodesToSum() const override;
   bool HasSummaryNodes() const;
