@@ -241,12 +241,6 @@ bool TsxCustomNode::NeedRecalc() const
   return FNeedRecalc || HasValueHandler();
 }
 
-bool TsxCustomNode::ValueIsCalculated() const
-{
-  const NCT calc = CalcType();
-  return (calc != NCT::ndcNone && calc != NCT::ndcNoSubValues) || HasValueHandler();
-}
-
 double TsxCustomNode::RecalcNodesToSum()
 {
   // Without a formula only a value handler computes the value.
@@ -703,11 +697,13 @@ bool TsxCustomNode::IsHeaderNode() const
 {
   // Asked for every node of a row joining a group: read from the row and the column, which
   // alone give a node the header mark, without working out the node's whole type.
-  if (!OwnerGrid())
+  IsxVisualGrid* grid = FRow ? FRow->OwnerGrid() : nullptr;
+  if (!grid)
     return false;
-  if (FRow && FRow->IsHeader())
+  if (FRow->IsHeader())
     return true;
-  const TsxCustomCol* col = Col();
+  // (What Col() answers, the grid being known.)
+  const TsxCustomCol* col = FColIndex >= 0 ? grid->ColByIndex(FColIndex) : nullptr;
   return col && col->IsHeader();
 }
 
@@ -724,7 +720,8 @@ void TsxCustomNode::Repaint()
 void TsxCustomNode::SetChanged()
 {
   FChanged = 1;
-  if (!FIsDestroyed && Spanned()) {
+  // (Only a node with a side record takes part in a span.)
+  if (!FIsDestroyed && FHasSide && Spanned()) {
     IsxVisualGrid* grid = OwnerGrid();
     if (!(grid && grid->IsCleared()))
       if (TsxCustomNode* spanning = FocusOnNode(); spanning && spanning != this)

@@ -154,7 +154,11 @@ public:
   void SetValue(double AValue);
   double CalcValue() const;
   void SetCalcValue(double AValue);
-  bool ValueIsCalculated() const;
+  bool ValueIsCalculated() const
+  {
+    const TsxNodeValueCalcType calc = CalcType();
+    return (calc != TsxNodeValueCalcType::ndcNone && calc != TsxNodeValueCalcType::ndcNoSubValues) || HasValueHandler();
+  }
   void ResetCalcValue();
   QString Text();
   void SetText(const QString& AText);
