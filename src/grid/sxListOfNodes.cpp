@@ -149,7 +149,7 @@ void TsxListOfNodes::UseSlots(void* AFirstSlot, std::uint32_t ASlotSize)
   FMapped = 0;
 }
 
-int TsxListOfNodes::Add(TsxCustomNode* ANode)
+int TsxListOfNodes::AddElsewhere(TsxCustomNode* ANode)
 {
   if (FSlots) {
     if (reinterpret_cast<char*>(ANode) == FBase + static_cast<std::size_t>(FCount) * FCapacity)

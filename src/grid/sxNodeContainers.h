@@ -85,7 +85,13 @@ public:
   }
   TsxCustomNode* operator[](int AIndex) const { return At(static_cast<std::uint32_t>(AIndex)); }
 
-  int Add(TsxCustomNode* ANode);
+  int Add(TsxCustomNode* ANode)
+  {
+    // A row's nodes made one after another in its block: only the count moves.
+    if (FSlots && reinterpret_cast<char*>(ANode) == FBase + static_cast<std::size_t>(FCount) * FCapacity)
+      return static_cast<int>(FCount++);
+    return AddElsewhere(ANode);
+  }
   void Delete(int AIndex);
   // The index of the node, looked for at AHint first; -1 when absent.
   int IndexOf(const TsxCustomNode* ANode, int AHint = -1) const;
@@ -109,6 +115,8 @@ private:
     return FSlots ? reinterpret_cast<TsxCustomNode*>(FBase + static_cast<std::size_t>(AIndex) * FCapacity)
                   : FItems[AIndex];
   }
+  // Add for a node that is not the next slot's, or a list that keeps pointers.
+  int AddElsewhere(TsxCustomNode* ANode);
   void Grow(std::uint32_t AMin);
   void FreeStorage();
   // Leaves the slot form: the pointers written out into storage of our own.
