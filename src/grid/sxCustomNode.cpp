@@ -125,9 +125,9 @@ std::unique_ptr<TsxNodeSideRecord> TsxCustomNode::NewSideRecord() const
   return std::make_unique<TsxNodeSideRecord>();
 }
 
-TsxNodeSideRecord* TsxCustomNode::Side() const
+TsxNodeSideRecord* TsxCustomNode::FindSide() const
 {
-  return FHasSide && FRow ? FRow->FindNodeSide(this) : nullptr;
+  return FRow->FindNodeSide(this);
 }
 
 TsxNodeSideRecord& TsxCustomNode::EnsureSide()
@@ -227,11 +227,6 @@ void TsxCustomNode::DestroyIfOrphan()
     Free();
 }
 
-int TsxCustomNode::ColIndex() const
-{
-  return FIsDestroyed || !FRow ? -1 : FColIndex;
-}
-
 int TsxCustomNode::RowIndex() const
 {
   return FIsDestroyed || !FRow ? -1 : FRow->GetIndex();
@@ -248,12 +243,6 @@ bool TsxCustomNode::NeedRecalc() const
     return false;
   // A value handler computes the value at every read.
   return FNeedRecalc || HasValueHandler();
-}
-
-bool TsxCustomNode::ValueIsCalculated() const
-{
-  const NCT calc = CalcType();
-  return (calc != NCT::ndcNone && calc != NCT::ndcNoSubValues) || HasValueHandler();
 }
 
 double TsxCustomNode::RecalcNodesToSum()
@@ -507,7 +496,7 @@ TsxOnGetNodeTextEvent TsxCustomNode::OnGetText() const
   return side && side->Handlers ? side->Handlers->OnGetText : TsxOnGetNodeTextEvent();
 }
 
-bool TsxCustomNode::HasValueHandler() const
+bool TsxCustomNode::FindValueHandler() const
 {
   if (FColValueHandler)
     if (TsxCustomCol* col = Col())
@@ -516,7 +505,7 @@ bool TsxCustomNode::HasValueHandler() const
   return side && side->Handlers && side->Handlers->OnGetValue;
 }
 
-bool TsxCustomNode::HasTextHandler() const
+bool TsxCustomNode::FindTextHandler() const
 {
   if (FColTextHandler)
     if (TsxCustomCol* col = Col())
@@ -599,10 +588,14 @@ void TsxCustomNode::DisplayTextChanged()
 
 void TsxCustomNode::SetNeedRecalc(bool AValue)
 {
+  IsxVisualGrid* grid = OwnerGrid();
+  // A node already marked stale stays stale whatever the layers above add to NeedRecalc:
+  // every summand joining a group asks this of its summary, so the mark answers first.
+  if (AValue && FNeedRecalc && !FIsDestroyed && !(grid && grid->IsCleared()))
+    return;
   if (AValue == NeedRecalc())
     return;
   FNeedRecalc = AValue ? 1 : 0;
-  IsxVisualGrid* grid = OwnerGrid();
   if (AValue && !(grid && grid->IsReloaded()))
     RecalcRequested();
 }
@@ -708,11 +701,13 @@ bool TsxCustomNode::IsHeaderNode() const
 {
   // Asked for every node of a row joining a group: read from the row and the column, which
   // alone give a node the header mark, without working out the node's whole type.
-  if (!OwnerGrid())
+  IsxVisualGrid* grid = FRow ? FRow->OwnerGrid() : nullptr;
+  if (!grid)
     return false;
-  if (FRow && FRow->IsHeader())
+  if (FRow->IsHeader())
     return true;
-  const TsxCustomCol* col = Col();
+  // (What Col() answers, the grid being known.)
+  const TsxCustomCol* col = FColIndex >= 0 ? grid->ColByIndex(FColIndex) : nullptr;
   return col && col->IsHeader();
 }
 
@@ -729,7 +724,8 @@ void TsxCustomNode::Repaint()
 void TsxCustomNode::SetChanged()
 {
   FChanged = 1;
-  if (!FIsDestroyed && Spanned()) {
+  // (Only a node with a side record takes part in a span.)
+  if (!FIsDestroyed && FHasSide && Spanned()) {
     IsxVisualGrid* grid = OwnerGrid();
     if (!(grid && grid->IsCleared()))
       if (TsxCustomNode* spanning = FocusOnNode(); spanning && spanning != this)

@@ -145,7 +145,7 @@ public:
   TsxCustomRow* Row() const { return FRow; }
   void SetCol(TsxCustomCol* ACol);
   void SetRow(TsxCustomRow* ARow);
-  int ColIndex() const;
+  int ColIndex() const { return FIsDestroyed || !FRow ? -1 : FColIndex; }
   int RowIndex() const;
   IsxVisualGrid* OwnerGrid() const;
 
@@ -154,7 +154,11 @@ public:
   void SetValue(double AValue);
   double CalcValue() const;
   void SetCalcValue(double AValue);
-  bool ValueIsCalculated() const;
+  bool ValueIsCalculated() const
+  {
+    const TsxNodeValueCalcType calc = CalcType();
+    return (calc != TsxNodeValueCalcType::ndcNone && calc != TsxNodeValueCalcType::ndcNoSubValues) || HasValueHandler();
+  }
   void ResetCalcValue();
   QString Text();
   void SetText(const QString& AText);
@@ -176,8 +180,9 @@ public:
   // The effective handlers: the node's own, or its column's when it follows the column.
   TsxOnGetNodeValueEvent OnGetValue() const;
   TsxOnGetNodeTextEvent OnGetText() const;
-  bool HasValueHandler() const;
-  bool HasTextHandler() const;
+  // (Most nodes follow no column handler and have no side record: answered inline.)
+  bool HasValueHandler() const { return (FColValueHandler || FHasSide) && FindValueHandler(); }
+  bool HasTextHandler() const { return (FColTextHandler || FHasSide) && FindTextHandler(); }
   void SetOnGetValue(const TsxOnGetNodeValueEvent& AValue);
   void SetOnGetText(const TsxOnGetNodeTextEvent& AValue);
   // Makes the node follow its column's handlers (true) or drop them (false).
@@ -229,7 +234,7 @@ public:
   bool IsDestroyed() const { return FIsDestroyed; }
 
   // Side record access: Side() is null while the node has none; EnsureSide() makes it.
-  TsxNodeSideRecord* Side() const;
+  TsxNodeSideRecord* Side() const { return FHasSide && FRow ? FindSide() : nullptr; }
   TsxNodeSideRecord& EnsureSide();
 
   // Column index bookkeeping for the grid: a node's column is the one at its position in
@@ -274,6 +279,10 @@ protected:
   QString FormatOwnValue(double AValue);
 
 private:
+  // The parts of Side, HasValueHandler and HasTextHandler that look beyond the node.
+  TsxNodeSideRecord* FindSide() const;
+  bool FindValueHandler() const;
+  bool FindTextHandler() const;
   TsxNodeSpanInfo& EnsureSpanInfo();
   void FreeSpanInfo();
   bool SpanWriteRefused(bool AForRows) const;

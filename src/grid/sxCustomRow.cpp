@@ -194,7 +194,7 @@ int TsxCustomRow::NodeSideIndex(const TsxCustomNode* ANode) const
   return -1;
 }
 
-TsxNodeSideRecord* TsxCustomRow::FindNodeSide(const TsxCustomNode* ANode) const
+TsxNodeSideRecord* TsxCustomRow::FindNodeSideElsewhere(const TsxCustomNode* ANode) const
 {
   const int index = NodeSideIndex(ANode);
   return index < 0 ? nullptr : (*FNodeSides)[static_cast<std::size_t>(index)].second.get();

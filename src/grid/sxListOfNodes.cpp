@@ -149,7 +149,7 @@ void TsxListOfNodes::UseSlots(void* AFirstSlot, std::uint32_t ASlotSize)
   FMapped = 0;
 }
 
-int TsxListOfNodes::Add(TsxCustomNode* ANode)
+int TsxListOfNodes::AddElsewhere(TsxCustomNode* ANode)
 {
   if (FSlots) {
     if (reinterpret_cast<char*>(ANode) == FBase + static_cast<std::size_t>(FCount) * FCapacity)
@@ -220,11 +220,6 @@ void TsxListOfNodes::AppendItems(const TsxListOfNodes* AList)
 
 // --- lists -----------------------------------------------------------------------------
 
-TsxCustomRow* TsxListOfRows::GetRow(int AIndex) const
-{
-  return AIndex >= 0 && AIndex < Count() ? static_cast<TsxCustomRow*>(GetItem(AIndex)) : nullptr;
-}
-
 TsxCustomRow* TsxListOfRows::FindByID(const QUuid& AID)
 {
   TsxItemsLockGuard lock(*this);
@@ -243,11 +238,6 @@ int TsxListOfRows::DeepCount() const
   return result;
 }
 
-TsxCustomCol* TsxListOfCols::GetCol(int AIndex) const
-{
-  return AIndex >= 0 && AIndex < Count() ? static_cast<TsxCustomCol*>(GetItem(AIndex)) : nullptr;
-}
-
 TsxCustomCol* TsxListOfCols::FindByID(const QUuid& AID)
 {
   TsxItemsLockGuard lock(*this);
@@ -257,7 +247,7 @@ TsxCustomCol* TsxListOfCols::FindByID(const QUuid& AID)
   return nullptr;
 }
 
-int sxContainerIndexOf(TsxTreadSafeItemsContainer& AList, const TsxAbstractNodeContainer* AItem)
+int sxContainerIndexOfElsewhere(TsxTreadSafeItemsContainer& AList, const TsxAbstractNodeContainer* AItem)
 {
   if (!AItem)
     return -1;

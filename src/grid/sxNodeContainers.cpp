@@ -271,16 +271,6 @@ TsxOnGetNodeTextEvent TsxCustomNodeContainer::OnGetNodeText() const
   return FExtras ? FExtras->OnGetNodeText : TsxOnGetNodeTextEvent();
 }
 
-bool TsxCustomNodeContainer::HasNodeValueHandler() const
-{
-  return FExtras && FExtras->OnGetNodeValue;
-}
-
-bool TsxCustomNodeContainer::HasNodeTextHandler() const
-{
-  return FExtras && FExtras->OnGetNodeText;
-}
-
 void TsxCustomNodeContainer::SetOnGetNodeValue(const TsxOnGetNodeValueEvent& AValue)
 {
   Extras().OnGetNodeValue = AValue;
@@ -413,11 +403,6 @@ void TsxCustomNodeContainer::PruneAccumulationTargets()
     FExtras->AccumulationTargets.clear();
     FExtras->AggregationKinds.clear();
   }
-}
-
-int TsxCustomNodeContainer::ValueAccumulationTargetsCount() const
-{
-  return FExtras ? static_cast<int>(FExtras->AccumulationTargets.size()) : 0;
 }
 
 TsxCustomNodeContainer* TsxCustomNodeContainer::GetValueAccumulationTargets(int AIndex) const

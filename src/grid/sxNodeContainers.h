@@ -85,7 +85,13 @@ public:
   }
   TsxCustomNode* operator[](int AIndex) const { return At(static_cast<std::uint32_t>(AIndex)); }
 
-  int Add(TsxCustomNode* ANode);
+  int Add(TsxCustomNode* ANode)
+  {
+    // A row's nodes made one after another in its block: only the count moves.
+    if (FSlots && reinterpret_cast<char*>(ANode) == FBase + static_cast<std::size_t>(FCount) * FCapacity)
+      return static_cast<int>(FCount++);
+    return AddElsewhere(ANode);
+  }
   void Delete(int AIndex);
   // The index of the node, looked for at AHint first; -1 when absent.
   int IndexOf(const TsxCustomNode* ANode, int AHint = -1) const;
@@ -109,6 +115,8 @@ private:
     return FSlots ? reinterpret_cast<TsxCustomNode*>(FBase + static_cast<std::size_t>(AIndex) * FCapacity)
                   : FItems[AIndex];
   }
+  // Add for a node that is not the next slot's, or a list that keeps pointers.
+  int AddElsewhere(TsxCustomNode* ANode);
   void Grow(std::uint32_t AMin);
   void FreeStorage();
   // Leaves the slot form: the pointers written out into storage of our own.
@@ -230,8 +238,8 @@ public:
   void SetNodesValueDisplayOptions(TsxDecimalValueDisplayOptions AValue);
   TsxOnGetNodeValueEvent OnGetNodeValue() const;
   TsxOnGetNodeTextEvent OnGetNodeText() const;
-  bool HasNodeValueHandler() const;
-  bool HasNodeTextHandler() const;
+  bool HasNodeValueHandler() const { return FExtras && FExtras->OnGetNodeValue; }
+  bool HasNodeTextHandler() const { return FExtras && FExtras->OnGetNodeText; }
   virtual void SetOnGetNodeValue(const TsxOnGetNodeValueEvent& AValue);
   virtual void SetOnGetNodeText(const TsxOnGetNodeTextEvent& AValue);
   void SetOnDestroy(const TsxContainerNotifyEvent& AValue);
@@ -250,7 +258,10 @@ public:
                           bool AImmediateRecalcSummary);
   void UnAccumulateValuesFrom(TsxCustomNodeContainer* ATarget, bool AImmediateRecalcSummary);
   void PruneAccumulationTargets();
-  int ValueAccumulationTargetsCount() const;
+  int ValueAccumulationTargetsCount() const
+  {
+    return FExtras ? static_cast<int>(FExtras->AccumulationTargets.size()) : 0;
+  }
   TsxCustomNodeContainer* GetValueAccumulationTargets(int AIndex) const;
   TsxValueAggregation GetValueAggregationKinds(int AIndex) const;
 
@@ -455,8 +466,23 @@ public:
   // a node need not take itself out of its row's and column's lists one by one.
   bool FreeingDetachedNodes() const { return FFreeingDetachedNodes; }
 
-  // Side records of this row's nodes.
-  TsxNodeSideRecord* FindNodeSide(const TsxCustomNode* ANode) const;
+  // Side records of this row's nodes. Asked for on every step of summing, so the record
+  // found where the node's column says (see NodeSideIndex) is answered without a call.
+  TsxNodeSideRecord* FindNodeSide(const TsxCustomNode* ANode) const
+  {
+    if (!FNodeSides)
+      return nullptr;
+    const TsxNodeSides& sides = *FNodeSides;
+    const std::size_t count = sides.size();
+    const auto column = static_cast<std::size_t>(ANode->ColIndexHint());
+    if (column < count) {
+      if (sides[column].first == ANode)
+        return sides[column].second.get();
+      if (sides[count - 1 - column].first == ANode)
+        return sides[count - 1 - column].second.get();
+    }
+    return FindNodeSideElsewhere(ANode);
+  }
   TsxNodeSideRecord& EnsureNodeSide(const TsxCustomNode* ANode);
   void FreeNodeSide(const TsxCustomNode* ANode);
   // Hands a node's side record over when the node moves to another row.
@@ -467,6 +493,8 @@ private:
   void FreeNodes();
   // Where the node's record is in FNodeSides; -1 when it has none.
   int NodeSideIndex(const TsxCustomNode* ANode) const;
+  // FindNodeSide when the record is not where the node's column says.
+  TsxNodeSideRecord* FindNodeSideElsewhere(const TsxCustomNode* ANode) const;
   // Adds a record to FNodeSides (which exists); the record added.
   TsxNodeSideRecord* AppendNodeSide(const TsxCustomNode* ANode, std::unique_ptr<TsxNodeSideRecord> ASide);
 
@@ -596,7 +624,10 @@ class TsxListOfRows : public TsxTreadSafeUpdItemsContainer
 {
 public:
   explicit TsxListOfRows(int ACapacity = 0) { SetCapacity(ACapacity); }
-  TsxCustomRow* GetRow(int AIndex) const;
+  TsxCustomRow* GetRow(int AIndex) const
+  {
+    return AIndex >= 0 && AIndex < Count() ? static_cast<TsxCustomRow*>(GetItem(AIndex)) : nullptr;
+  }
   // The last row whose identity equals AID (under the list's lock); null when none.
   TsxCustomRow* FindByID(const QUuid& AID);
   // The rows plus, for every row with child rows, all its descendants.
@@ -607,11 +638,24 @@ class TsxListOfCols : public TsxTreadSafeUpdItemsContainer
 {
 public:
   explicit TsxListOfCols(int ACapacity = 0) { SetCapacity(ACapacity); }
-  TsxCustomCol* GetCol(int AIndex) const;
+  TsxCustomCol* GetCol(int AIndex) const
+  {
+    return AIndex >= 0 && AIndex < Count() ? static_cast<TsxCustomCol*>(GetItem(AIndex)) : nullptr;
+  }
   TsxCustomCol* FindByID(const QUuid& AID);
 };
 
 // The index of a row or column in its grid's list of all rows or columns, looked for where
 // it was last found, then just below (items move down when earlier ones go), then
 // everywhere; -1 when absent. Only for the grid's main lists: it moves the hint.
-int sxContainerIndexOf(TsxTreadSafeItemsContainer& AList, const TsxAbstractNodeContainer* AItem);
+int sxContainerIndexOfElsewhere(TsxTreadSafeItemsContainer& AList, const TsxAbstractNodeContainer* AItem);
+inline int sxContainerIndexOf(TsxTreadSafeItemsContainer& AList, const TsxAbstractNodeContainer* AItem)
+{
+  // Mostly where it was found last: answered without a call (every node write asks).
+  if (AItem) {
+    const int hint = AItem->FIndexHint;
+    if (hint >= 0 && hint < AList.Count() && AList.GetItem(hint) == AItem)
+      return hint;
+  }
+  return sxContainerIndexOfElsewhere(AList, AItem);
+}

@@ -11,11 +11,168 @@
 #include <QByteArray>
 #include <QHash>
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <functional>
 #include <vector>
 
 class TsxCustomRow;
 class TsxCustomCol;
+
+// Items by key, one item per key, in one array probed from the key's place onwards. A load
+// files every operation's GUID here: an entry costs a key and a pointer, a new key mostly
+// one look at memory, and the table grows by doubling without a heap object per entry.
+// No item is null (null marks a free place).
+template <typename TKey, typename TItem>
+class TsxKeySlots
+{
+public:
+  TsxKeySlots() = default;
+  ~TsxKeySlots() { Release(FEntries, FMask ? FMask + 1 : 0); }
+  TsxKeySlots(const TsxKeySlots&) = delete;
+  TsxKeySlots& operator=(const TsxKeySlots&) = delete;
+
+  int Size() const { return static_cast<int>(FCount); }
+  bool IsEmpty() const { return FCount == 0; }
+
+  // The item under AKey; null when none.
+  TItem* Value(const TKey& AKey) const
+  {
+    if (FCount == 0)
+      return nullptr;
+    for (std::size_t at = Home(AKey);; at = (at + 1) & FMask) {
+      const TsxEntry& entry = FEntries[at];
+      if (!entry.Item)
+        return nullptr;
+      if (entry.Key == AKey)
+        return entry.Item;
+    }
+  }
+
+  // Files AItem under AKey when the key has no item yet (and answers null), else answers
+  // the item it has and changes nothing.
+  TItem* Emplace(const TKey& AKey, TItem* AItem)
+  {
+    if ((FCount + 1) * 4 > Capacity() * 3)
+      Grow();
+    std::size_t at = Home(AKey);
+    for (; FEntries[at].Item; at = (at + 1) & FMask)
+      if (FEntries[at].Key == AKey)
+        return FEntries[at].Item;
+    FEntries[at].Key = AKey;
+    FEntries[at].Item = AItem;
+    ++FCount;
+    return nullptr;
+  }
+
+  // Takes AKey out; whether it was there.
+  bool Remove(const TKey& AKey)
+  {
+    if (FCount == 0)
+      return false;
+    std::size_t hole = Home(AKey);
+    for (;; hole = (hole + 1) & FMask) {
+      if (!FEntries[hole].Item)
+        return false;
+      if (FEntries[hole].Key == AKey)
+        break;
+    }
+    // An entry after the hole that its probe could no longer reach moves up into it, so
+    // that a probe never stops early at a free place.
+    for (std::size_t at = (hole + 1) & FMask; FEntries[at].Item; at = (at + 1) & FMask) {
+      const std::size_t home = Home(FEntries[at].Key);
+      const bool reachable = hole <= at ? hole < home && home <= at : hole < home || home <= at;
+      if (!reachable) {
+        FEntries[hole] = std::move(FEntries[at]);
+        hole = at;
+      }
+    }
+    FEntries[hole] = TsxEntry();
+    --FCount;
+    return true;
+  }
+
+  void Clear()
+  {
+    Release(FEntries, Capacity());
+    FEntries = nullptr;
+    FMask = 0;
+    FCount = 0;
+  }
+
+  // Every key with its item, in no particular order.
+  template <typename TVisit>
+  void ForEach(TVisit AVisit) const
+  {
+    for (std::size_t at = 0; at < Capacity(); ++at)
+      if (FEntries[at].Item)
+        AVisit(FEntries[at].Key, FEntries[at].Item);
+  }
+
+private:
+  struct TsxEntry
+  {
+    TKey Key{};
+    TItem* Item = nullptr;
+  };
+
+  std::size_t Home(const TKey& AKey) const
+  {
+    // The key's hash spread over the whole word, so that keys differing in a few bits land
+    // apart.
+    const auto hash = static_cast<std::uint64_t>(qHash(AKey, 0)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(hash >> 32) & FMask;
+  }
+
+  std::size_t Capacity() const { return FEntries ? FMask + 1 : 0; }
+
+  // Keys whose empty value is all zero bytes (a GUID) take zeroed memory: a big table's
+  // pages then come zeroed from the system instead of being written entry by entry.
+  static constexpr bool ZeroedKeys = std::is_trivially_copyable_v<TKey>;
+
+  static TsxEntry* Reserve(std::size_t ACount)
+  {
+    if constexpr (ZeroedKeys) {
+      void* memory = std::calloc(ACount, sizeof(TsxEntry));
+      if (!memory)
+        throw std::bad_alloc();
+      return static_cast<TsxEntry*>(memory);
+    } else
+      return new TsxEntry[ACount];
+  }
+
+  static void Release(TsxEntry* AEntries, std::size_t /*ACount*/)
+  {
+    if constexpr (ZeroedKeys)
+      std::free(AEntries);
+    else
+      delete[] AEntries;
+  }
+
+  void Grow()
+  {
+    const std::size_t oldCount = Capacity();
+    TsxEntry* old = FEntries;
+    const std::size_t count = oldCount < 16 ? 16 : oldCount * 2;
+    FEntries = Reserve(count);
+    FMask = count - 1;
+    for (std::size_t i = 0; i < oldCount; ++i)
+      if (old[i].Item) {
+        std::size_t at = Home(old[i].Key);
+        while (FEntries[at].Item)
+          at = (at + 1) & FMask;
+        FEntries[at] = std::move(old[i]);
+      }
+    Release(old, oldCount);
+  }
+
+  TsxEntry* FEntries = nullptr;
+  std::size_t FMask = 0;
+  std::size_t FCount = 0;
+};
 
 template <typename TKey, typename TItem>
 class TsxKeyIndex
@@ -61,7 +218,7 @@ public:
     if (!FMany.isEmpty())
       if (auto it = FMany.constFind(AKey); it != FMany.constEnd())
         return it->front();
-    return FOne.value(AKey, nullptr);
+    return FOne.Value(AKey);
   }
 
   // The last row in list order whose key is AKey (not the empty key); null when none.
@@ -70,7 +227,7 @@ public:
     if (!FMany.isEmpty())
       if (auto it = FMany.constFind(AKey); it != FMany.constEnd())
         return it->back();
-    return FOne.value(AKey, nullptr);
+    return FOne.Value(AKey);
   }
 
   // The last row in list order with the key AKey that APredicate accepts; null when none.
@@ -84,20 +241,20 @@ public:
             return *row;
         return nullptr;
       }
-    TItem* row = FOne.value(AKey, nullptr);
+    TItem* row = FOne.Value(AKey);
     return row && APredicate(row) ? row : nullptr;
   }
 
   void Clear()
   {
-    FOne.clear();
+    FOne.Clear();
     FMany.clear();
   }
 
   // The number of indexed rows.
   int Count() const
   {
-    int result = static_cast<int>(FOne.size());
+    int result = FOne.Size();
     for (const auto& group : FMany)
       result += static_cast<int>(group.size());
     return result;
@@ -109,17 +266,18 @@ private:
   // Keys with one row, and keys shared by several (in list order).
   void Insert(const TKey& AKey, TItem* AItem, bool AAtEnd)
   {
-    if (auto many = FMany.find(AKey); many != FMany.end()) {
-      PutInOrder(*many, AItem, AAtEnd);
+    if (!FMany.isEmpty())
+      if (auto many = FMany.find(AKey); many != FMany.end()) {
+        PutInOrder(*many, AItem, AAtEnd);
+        return;
+      }
+    // One look-up for the usual case, a key not indexed yet (a load indexes every
+    // operation's GUID).
+    TItem* one = FOne.Emplace(AKey, AItem);
+    if (!one)
       return;
-    }
-    auto one = FOne.find(AKey);
-    if (one == FOne.end()) {
-      FOne.insert(AKey, AItem);
-      return;
-    }
-    std::vector<TItem*> group{one.value()};
-    FOne.erase(one);
+    std::vector<TItem*> group{one};
+    FOne.Remove(AKey);
     PutInOrder(group, AItem, AAtEnd);
     FMany.insert(AKey, std::move(group));
   }
@@ -146,10 +304,10 @@ private:
   {
     if (IsEmptyKey(AKey))
       return false;
-    if (auto one = FOne.find(AKey); one != FOne.end()) {
-      if (one.value() != AItem)
+    if (TItem* one = FOne.Value(AKey)) {
+      if (one != AItem)
         return false;
-      FOne.erase(one);
+      FOne.Remove(AKey);
       return true;
     }
     auto many = FMany.find(AKey);
@@ -162,7 +320,7 @@ private:
       return false;
     group.erase(std::next(found).base());
     if (group.size() == 1) {
-      FOne.insert(AKey, group.front());
+      FOne.Emplace(AKey, group.front());
       FMany.erase(many);
     }
     return true;
@@ -170,7 +328,7 @@ private:
 
   TsxKeyOf FKeyOf;
   TsxIndexOf FIndexOf;
-  QHash<TKey, TItem*> FOne;
+  TsxKeySlots<TKey, TItem> FOne;
   QHash<TKey, std::vector<TItem*>> FMany;
 };
 

@@ -123,12 +123,6 @@ bool TsxTreeNode::GridReloaded() const
 
 // --- the formula ---------------------------------------------------------------------------
 
-TsxGridFormula* TsxTreeNode::FormulaOrNull() const
-{
-  TsxTreeNodeSideRecord* side = TreeSide();
-  return side ? side->Formula.get() : nullptr;
-}
-
 TsxGridFormula* TsxTreeNode::Formula()
 {
   if (TsxGridFormula* formula = FormulaOrNull())
@@ -462,9 +456,14 @@ void TsxTreeNode::LeavingRow()
 
 void TsxTreeNode::RegisterAtSummaryNode(bool AImmediateRecalc)
 {
+  RegisterAtParentNode(ParentNode(), AImmediateRecalc);
+}
+
+void TsxTreeNode::RegisterAtParentNode(TsxCustomNode* AParentNode, bool AImmediateRecalc)
+{
   // The parent's node first: most columns of a group row take no summands, and that is
   // cheaper to learn than whether this node is a header.
-  TsxCustomNode* summary = ParentNode();
+  TsxCustomNode* summary = AParentNode;
   if (!summary || summary->CalcType() == NCT::ndcNoSubValues || IsHeaderNode())
     return;
   summary->SetCalcType(NCT::ndcGroupSummary);
@@ -483,7 +482,7 @@ void TsxTreeNode::RegisterAtSummaryNode(bool AImmediateRecalc)
     if (HasValueHandler())
       formula->ForgetGroupSum();
     else
-      formula->JoinGroupSum(OwnFormulaValue());
+      formula->JoinGroupSum(StoredNumber());
   }
   summary->SetNeedRecalc(true);
   formula->RequestRecalc();

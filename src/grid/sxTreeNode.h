@@ -37,7 +37,11 @@ public:
   // --- the formula ---
   // Made on first use; a non-zero stored number becomes its stored value.
   TsxGridFormula* Formula();
-  TsxGridFormula* FormulaOrNull() const;
+  TsxGridFormula* FormulaOrNull() const
+  {
+    TsxTreeNodeSideRecord* side = TreeSide();
+    return side ? side->Formula.get() : nullptr;
+  }
   bool HasFormula() const { return FormulaOrNull() != nullptr; }
   bool HasNodesToSum() const override;
   bool HasSummaryNodes() const;
@@ -54,6 +58,9 @@ public:
   using TsxCustomNode::RegisterAtSummaryNode;
   using TsxCustomNode::UnRegisterFromSummaryNode;
   void RegisterAtSummaryNode(bool AImmediateRecalc) override;
+  // The same for a caller that knows the node's ParentNode() already (a row joining its
+  // parent links all its nodes at once).
+  void RegisterAtParentNode(TsxCustomNode* AParentNode, bool AImmediateRecalc);
   void RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAggregation AAggregateKind,
                              bool AImmediateRecalcSummary) override;
   void UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode, bool AImmediateRecalcSummary) override;

@@ -122,12 +122,24 @@ void TsxTreeRow::LinkNodesToParent(bool ALink)
   IsxVisualGrid* grid = OwnerGrid();
   if (!FParentRow || !grid || grid->IsCleared())
     return;
+  if (!ALink) {
+    for (int c = NodesCount() - 1; c >= 0; --c)
+      GetNode(c)->UnRegisterFromSummaryNode(FParentRow->GetNode(c), false);
+    return;
+  }
+  // Each node's summary is its ParentNode(), found here without asking the node: a column
+  // whose parent node takes no summands (most columns of a group row) costs one look.
   for (int c = NodesCount() - 1; c >= 0; --c) {
     TsxCustomNode* node = GetNode(c);
-    if (ALink)
-      node->RegisterAtSummaryNode(false);
+    TsxCustomRow* row = node->Row();
+    TsxCustomRow* parentRow = row == this ? FParentRow : row ? row->GetParentRow() : nullptr;
+    TsxCustomNode* summary = parentRow ? parentRow->GetNode(node->ColIndex()) : nullptr;
+    if (!summary || summary->CalcType() == TsxNodeValueCalcType::ndcNoSubValues)
+      continue;
+    if (TsxTreeNode* tree = node->AsTreeNode())
+      tree->RegisterAtParentNode(summary, false);
     else
-      node->UnRegisterFromSummaryNode(FParentRow->GetNode(c), false);
+      node->RegisterAtSummaryNode(false);
   }
 }
 

@@ -66,7 +66,12 @@ void TsxCustomMoneyOperationsGrid::init()
 TsxCustomNode* TsxCustomMoneyOperationsGrid::OperationNode(TsxCustomRow* ARow, TsxMoneyOperationsColumn AColumn) const
 {
   const TsxVisualCol* col = FColumns ? FColumns->Column(AColumn) : nullptr;
-  return col && ARow ? ARow->GetNode(col->GetIndex()) : nullptr;
+  if (!col || !ARow)
+    return nullptr;
+  // Writing an operation asks this some twenty times: a column of this grid is looked for
+  // in the grid's list directly, as its GetIndex would.
+  const int index = col->OwnerGrid() == this && !col->IsDestroying() ? TsxCustomGrid::ColIndexOf(col) : col->GetIndex();
+  return ARow->GetNode(index);
 }
 
 // --- record and row ------------------------------------------------------------------------

@@ -37,10 +37,22 @@ void TsxMoneyCategoryRow::CurrencyIDChanged()
 
 void TsxMoneyCategoryRow::SetCurrencyCode(const QByteArray& AValue)
 {
-  if (AValue == FCurrencyCode)
+  if (AValue == CurrencyCode())
     return;
-  FCurrencyCode = AValue;
+  if (!FCurrencyTexts)
+    FCurrencyTexts = std::make_unique<TsxCurrencyTexts>();
+  FCurrencyTexts->Code = AValue;
   ResetNamePath();
+}
+
+void TsxMoneyCategoryRow::SetCurrencyName(const QString& AValue)
+{
+  // A row without texts answers the null name already.
+  if (!FCurrencyTexts && AValue.isNull())
+    return;
+  if (!FCurrencyTexts)
+    FCurrencyTexts = std::make_unique<TsxCurrencyTexts>();
+  FCurrencyTexts->Name = AValue;
 }
 
 IsxTemporalGridColumns* TsxMoneyCategoryRow::Columns() const

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
+#include <memory>
 
 class IsxTemporalGridColumns;
 class TsxCurrencyList;
@@ -27,12 +28,12 @@ public:
   QUuid CurrencyID() const { return FCurrencyID; }
   // A new ID runs CurrencyIDChanged.
   void SetCurrencyID(const QUuid& AValue);
-  QByteArray CurrencyCode() const { return FCurrencyCode; }
+  QByteArray CurrencyCode() const { return FCurrencyTexts ? FCurrencyTexts->Code : QByteArray(); }
   // A new code (compared exactly) empties the name-path cache.
   void SetCurrencyCode(const QByteArray& AValue);
-  QString CurrencyAbbr() const { return QString::fromLatin1(FCurrencyCode); }
-  QString CurrencyName() const { return FCurrencyName; }
-  void SetCurrencyName(const QString& AValue) { FCurrencyName = AValue; }
+  QString CurrencyAbbr() const { return QString::fromLatin1(CurrencyCode()); }
+  QString CurrencyName() const { return FCurrencyTexts ? FCurrencyTexts->Name : QString(); }
+  void SetCurrencyName(const QString& AValue);
   // The grid's column set with its period columns; null for a grid without one.
   IsxTemporalGridColumns* Columns() const;
 
@@ -45,6 +46,12 @@ protected:
 
 private:
   QUuid FCurrencyID;
-  QByteArray FCurrencyCode;
-  QString FCurrencyName;
+  // The currency's code and name, made when the first is written: most rows (every
+  // operation in the home currency) have neither, and a big grid holds many rows.
+  struct TsxCurrencyTexts
+  {
+    QByteArray Code;
+    QString Name;
+  };
+  std::unique_ptr<TsxCurrencyTexts> FCurrencyTexts;
 };
