@@ -19,6 +19,13 @@ bool SameFloat(double A, double B)
   return sxFloatRoutines::SameFloat(A, B);
 }
 
+// The grid of the formula while that grid is being cleared; else null.
+const IsxVisualGrid* ClearedGridOf(const TsxFormula* AFormula)
+{
+  const IsxVisualGrid* grid = AFormula ? AFormula->FormulaGrid() : nullptr;
+  return grid && grid->IsCleared() ? grid : nullptr;
+}
+
 // Clears the guard however DoRecalc leaves.
 struct TsxRecalcGuard
 {
@@ -185,7 +192,7 @@ void TsxFormula::ForgetSilently(TsxFormula* AOther)
   // summary that went changes nothing here: marking this formula alone would leave it stale
   // under fresh parents, and a later change of it would then reach none of them.
   if (summand)
-    RequestRecalc();
+    RequestRecalcOutside(ClearedGridOf(AOther));
 }
 
 void TsxFormula::DetachForeignSilently()
@@ -198,7 +205,7 @@ void TsxFormula::DetachForeignSilently()
     // may the totals above it (they are told before the link goes: forgetting marks the
     // summary stale without telling anyone).
     if (HasParent(other))
-      other->RequestRecalc();
+      other->RequestRecalcOutside(ClearedGridOf(this));
     ForgetForeign(other);
     other->ForgetSilently(this);
   }
@@ -416,6 +423,30 @@ void TsxFormula::RequestRecalc()
     return;
   FNeedRecalc = true;
   RequestRecalcFormulas();
+  if (FEvents && FEvents->OnRequestRecalc)
+    FEvents->OnRequestRecalc(this);
+  RecalcRequested();
+}
+
+void TsxFormula::RequestRecalcOutside(const IsxVisualGrid* AGoing)
+{
+  if (FNeedRecalc)
+    return;
+  if (!AGoing) {
+    RequestRecalc();
+    return;
+  }
+  FNeedRecalc = true;
+  if (FormulaGrid() == AGoing)
+    return;
+  for (std::size_t i = FParentFormulas.size(); i-- > 0;)
+    if (i < FParentFormulas.size()) {
+      IsxFormula* parent = FParentFormulas[i];
+      if (TsxFormula* formula = parent->FormulaObject())
+        formula->RequestRecalcOutside(AGoing);
+      else
+        parent->RequestRecalc();
+    }
   if (FEvents && FEvents->OnRequestRecalc)
     FEvents->OnRequestRecalc(this);
   RecalcRequested();
@@ -732,20 +763,6 @@ void TsxGridFormula::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValue
     RegisterAtFormula(summaryFormula, AAggregateKind);
 }
 
-void TsxGridFormula::RequestRecalc()
-{
-  if (NeedRecalc())
-    return;
-  if (TsxCustomNode* owner = OwnerNode()) {
-    IsxVisualGrid* grid = owner->OwnerGrid();
-    if (grid && grid->IsCleared()) {
-      MarkStaleSilently();
-      return;
-    }
-  }
-  TsxFormula::RequestRecalc();
-}
-
 void TsxGridFormula::UnRegisterFromFormula(IsxFormula* ASummaryFormula)
 {
   TsxFormula::UnRegisterFromFormula(ASummaryFormula);
@@ -897,6 +914,12 @@ void TsxGridFormula::FormulaCleared()
   // the node and the formulas above it agree on it.
   if (auto* owner = static_cast<TsxTreeNode*>(OwnerNode()); owner && !owner->IsDestroyed())
     SetStoredValueSilently(owner->FormulaStoredNumber());
+}
+
+const IsxVisualGrid* TsxGridFormula::FormulaGrid() const
+{
+  TsxCustomNode* owner = OwnerNode();
+  return owner ? owner->OwnerGrid() : nullptr;
 }
 
 bool TsxGridFormula::GoesWith(const TsxFormula* AOther) const

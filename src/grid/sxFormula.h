@@ -28,6 +28,7 @@ class TsxCustomNode;
 class TsxListOfNodes;
 class TsxFormula;
 class TsxTreeNode;
+class IsxVisualGrid;
 
 // The result changed: told with the sender of the recalculation (the owner unless a caller
 // named another).
@@ -235,6 +236,10 @@ public:
   double Recalc(IsxFormulaOwner* ASender) override;
   double DoRecalc();
   void RequestRecalc() override;
+  // RequestRecalc while the grid AGoing is being cleared: a formula of that grid is marked
+  // but tells no parent (its grid's formulas drop their links to each other without a word,
+  // so its parents there may be gone already; those outside are told when it goes).
+  void RequestRecalcOutside(const IsxVisualGrid* AGoing);
   void RequestRecalcFormulas() override;
   // Recalculates when stale or when a handler computes the result, then the result.
   double GetCalcFormulaResult();
@@ -273,6 +278,8 @@ public:
   // Whether AOther goes with this formula when a whole grid is cleared (a formula of a node of
   // the same grid): such neighbours are dropped without a word, others must be let go.
   virtual bool GoesWith(const TsxFormula* /*AOther*/) const { return false; }
+  // The grid of the formula's node; null for a formula of no grid.
+  virtual const IsxVisualGrid* FormulaGrid() const { return nullptr; }
   // A grid that is cleared drops its nodes' links without unlinking (every neighbour goes
   // too), except links to formulas outside it (a chart value, another grid's node): those
   // are taken out of the other side here first.
@@ -415,10 +422,6 @@ public:
   void ClearChildLinks() override;
   // A summary that lets go of this formula also leaves its summary-node list.
   void UnRegisterFromFormula(IsxFormula* ASummaryFormula) override;
-  // A formula whose grid is being cleared goes with it: it is marked, but tells no parent.
-  // Its grid's formulas drop their links to each other without a word, so its list of
-  // parents may name formulas already gone; those outside the grid are told when it goes.
-  void RequestRecalc() override;
 
   // The sum of the owner's group summands (nodes of its child rows summed by mark alone),
   // kept between reads: a summand's new number adjusts it, any other change of the summands
@@ -489,6 +492,7 @@ protected:
   double ImplicitSum() override;
   double ImplicitDifference() override;
   bool GoesWith(const TsxFormula* AOther) const override;
+  const IsxVisualGrid* FormulaGrid() const override;
   void ForgetForeign(TsxFormula* AOther) override;
 
 public:

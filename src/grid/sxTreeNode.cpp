@@ -410,10 +410,13 @@ void TsxTreeNode::UnlinkLightSummaries()
 {
   const std::vector<TsxTreeNode*> summaries = TsxLightSummaryIndex::Instance().Take(this);
   SetLightSummandMark(false);
+  // While this node's grid is cleared the totals above may lead back into it.
+  IsxVisualGrid* grid = OwnerGrid();
+  const IsxVisualGrid* going = grid && grid->IsCleared() ? grid : nullptr;
   for (TsxTreeNode* summary : summaries)
     if (TsxGridFormula* formula = summary->FormulaOrNull())
       if (formula->RemoveLightSummand(this))
-        formula->RequestRecalc();
+        formula->RequestRecalcOutside(going);
 }
 
 void TsxTreeNode::TellLightSummaries()

@@ -57,7 +57,10 @@ public:
     if (FGrid->RowCount() < 3)
       return AddRow();
     switch (Pick(18)) {
-    case 17: return Pick(8) == 0 ? ClearGrid() : Register();
+    case 17: {
+      const int pick = Pick(8);
+      return pick == 0 ? ClearGrid() : pick == 1 ? ClearValues() : Register();
+    }
     case 16: return ToggleText();
     case 13: return ListSummands();
     case 14:
@@ -403,6 +406,13 @@ private:
   {
     RandomNode()->FastClearNodesToSumUnSafe();
     return "fast clear";
+  }
+
+  // Every stored number of the grid back to zero, the rows and links staying.
+  std::string ClearValues()
+  {
+    FGrid->ClearGridData();
+    return "grid values cleared";
   }
 
   // The whole grid goes at once (rows and columns), as a reload clears it; the other grid's
