@@ -8,6 +8,8 @@
 // external ID do not pile up under one key): a look-up of the empty key is answered by
 // the caller's scan. Rows sharing a key are kept in list order, so the last one wins.
 
+#include "platform/sxLargeMemory.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <algorithm>
@@ -31,7 +33,7 @@ class TsxKeySlots
 {
 public:
   TsxKeySlots() = default;
-  ~TsxKeySlots() { Release(FEntries, FMask ? FMask + 1 : 0); }
+  ~TsxKeySlots() { Release(FEntries, Capacity(), FLarge); }
   TsxKeySlots(const TsxKeySlots&) = delete;
   TsxKeySlots& operator=(const TsxKeySlots&) = delete;
 
@@ -97,8 +99,9 @@ public:
 
   void Clear()
   {
-    Release(FEntries, Capacity());
+    Release(FEntries, Capacity(), FLarge);
     FEntries = nullptr;
+    FLarge = false;
     FMask = 0;
     FCount = 0;
   }
@@ -133,9 +136,25 @@ private:
   // pages then come zeroed from the system instead of being written entry by entry.
   static constexpr bool ZeroedKeys = std::is_trivially_copyable_v<TKey>;
 
-  static TsxEntry* Reserve(std::size_t ACount)
+  // A big table (the GUID index of a grid of many rows) takes large pages: its entries are
+  // written at random places, and with small pages nearly every first write would fault.
+  static constexpr std::size_t LargePageBytes = 2 * 1024 * 1024;
+  static std::size_t LargeBytes(std::size_t ACount)
   {
+    const std::size_t bytes = ACount * sizeof(TsxEntry);
+    return bytes >= LargePageBytes ? (bytes + LargePageBytes - 1) / LargePageBytes * LargePageBytes : 0;
+  }
+
+  // ALarge tells whether the entries were mapped as a large table.
+  static TsxEntry* Reserve(std::size_t ACount, bool& ALarge)
+  {
+    ALarge = false;
     if constexpr (ZeroedKeys) {
+      if (const std::size_t large = LargeBytes(ACount))
+        if (void* memory = sxLargeMemory::Map(large, LargePageBytes)) {
+          ALarge = true;
+          return static_cast<TsxEntry*>(memory);
+        }
       void* memory = std::calloc(ACount, sizeof(TsxEntry));
       if (!memory)
         throw std::bad_alloc();
@@ -144,11 +163,14 @@ private:
       return new TsxEntry[ACount];
   }
 
-  static void Release(TsxEntry* AEntries, std::size_t /*ACount*/)
+  static void Release(TsxEntry* AEntries, std::size_t ACount, bool ALarge)
   {
-    if constexpr (ZeroedKeys)
-      std::free(AEntries);
-    else
+    if constexpr (ZeroedKeys) {
+      if (ALarge)
+        sxLargeMemory::Unmap(AEntries, LargeBytes(ACount));
+      else
+        std::free(AEntries);
+    } else
       delete[] AEntries;
   }
 
@@ -156,8 +178,9 @@ private:
   {
     const std::size_t oldCount = Capacity();
     TsxEntry* old = FEntries;
+    const bool oldLarge = FLarge;
     const std::size_t count = oldCount < 16 ? 16 : oldCount * 2;
-    FEntries = Reserve(count);
+    FEntries = Reserve(count, FLarge);
     FMask = count - 1;
     for (std::size_t i = 0; i < oldCount; ++i)
       if (old[i].Item) {
@@ -166,12 +189,13 @@ private:
           at = (at + 1) & FMask;
         FEntries[at] = std::move(old[i]);
       }
-    Release(old, oldCount);
+    Release(old, oldCount, oldLarge);
   }
 
   TsxEntry* FEntries = nullptr;
   std::size_t FMask = 0;
   std::size_t FCount = 0;
+  bool FLarge = false; // the entries are a mapped large table
 };
 
 template <typename TKey, typename TItem>

@@ -82,4 +82,29 @@ TEST(KeySlots, AnswersAsAMapAfterEveryStepWithCodeKeys)
     ASSERT_NO_FATAL_FAILURE(RunSequence(pool, seed)) << "seed " << seed;
 }
 
+// A table past the size that takes large pages grows, answers, shrinks by removals and is
+// cleared and filled again like a small one (and gives its memory back: AddressSanitizer).
+TEST(KeySlots, ALargeTableAnswersLikeASmallOne)
+{
+  constexpr int Count = 200000; // entries of 24 bytes: the table passes 2 MB twice
+  std::vector<QUuid> keys;
+  keys.reserve(Count);
+  for (int i = 0; i < Count; ++i)
+    keys.push_back(QUuid::createUuid());
+  std::vector<TsxItem> items(Count);
+  TsxKeySlots<QUuid, TsxItem> table;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < Count; ++i)
+      ASSERT_EQ(table.Emplace(keys[static_cast<std::size_t>(i)], &items[static_cast<std::size_t>(i)]), nullptr);
+    ASSERT_EQ(table.Size(), Count);
+    for (int i = 0; i < Count; i += 2)
+      ASSERT_TRUE(table.Remove(keys[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < Count; ++i)
+      ASSERT_EQ(table.Value(keys[static_cast<std::size_t>(i)]), i % 2 ? &items[static_cast<std::size_t>(i)] : nullptr)
+        << "entry " << i;
+    table.Clear();
+    ASSERT_TRUE(table.IsEmpty());
+  }
+}
+
 } // namespace
