@@ -419,34 +419,27 @@ double TsxFormula::GetCalcFormulaResult()
 
 void TsxFormula::RequestRecalc()
 {
-  if (FNeedRecalc)
-    return;
-  FNeedRecalc = true;
-  RequestRecalcFormulas();
-  if (FEvents && FEvents->OnRequestRecalc)
-    FEvents->OnRequestRecalc(this);
-  RecalcRequested();
+  RequestRecalcOutside(nullptr);
 }
 
 void TsxFormula::RequestRecalcOutside(const IsxVisualGrid* AGoing)
 {
   if (FNeedRecalc)
     return;
-  if (!AGoing) {
-    RequestRecalc();
-    return;
-  }
   FNeedRecalc = true;
-  if (FormulaGrid() == AGoing)
+  if (!AGoing)
+    RequestRecalcFormulas();
+  else if (FormulaGrid() == AGoing)
     return;
-  for (std::size_t i = FParentFormulas.size(); i-- > 0;)
-    if (i < FParentFormulas.size()) {
-      IsxFormula* parent = FParentFormulas[i];
-      if (TsxFormula* formula = parent->FormulaObject())
-        formula->RequestRecalcOutside(AGoing);
-      else
-        parent->RequestRecalc();
-    }
+  else
+    for (std::size_t i = FParentFormulas.size(); i-- > 0;)
+      if (i < FParentFormulas.size()) {
+        IsxFormula* parent = FParentFormulas[i];
+        if (TsxFormula* formula = parent->FormulaObject())
+          formula->RequestRecalcOutside(AGoing);
+        else
+          parent->RequestRecalc();
+      }
   if (FEvents && FEvents->OnRequestRecalc)
     FEvents->OnRequestRecalc(this);
   RecalcRequested();
@@ -716,12 +709,11 @@ TsxValueAggregation TsxGridFormula::LightSummandKind(const TsxTreeNode* ASummand
 
 void TsxGridFormula::ForEachLightSummand(const std::function<void(TsxTreeNode*, TsxValueAggregation)>& AVisit) const
 {
-  if (!HasLightSummands())
-    return;
-  // A copy: a visitor may change the links.
-  const TsxTreeNodeSummaryNodes::TsxLightSummands light = FFormulaNodes->Light();
-  for (const TsxTreeNodeSummaryNodes::TsxLightSummand& summand : light)
+  // By index, checked on every turn: a visitor may change the links.
+  for (std::size_t i = 0; FFormulaNodes && i < FFormulaNodes->Light().size(); ++i) {
+    const TsxTreeNodeSummaryNodes::TsxLightSummand summand = FFormulaNodes->Light()[i];
     AVisit(summand.Node, summand.Kind);
+  }
 }
 
 double TsxGridFormula::LightSum(TsxValueAggregation AKind) const

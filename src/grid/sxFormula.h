@@ -179,6 +179,18 @@ public:
     clear();
     return result;
   }
+  // Calls AVisit for every link in order, the list unchanged.
+  template <typename TVisit>
+  void ForEach(TVisit AVisit) const
+  {
+    if (!IsList()) {
+      if (FBits != 0)
+        AVisit(reinterpret_cast<T*>(FBits));
+      return;
+    }
+    for (T* item : *List())
+      AVisit(item);
+  }
   // Every link in order, the list unchanged.
   std::vector<T*> items() const
   {

@@ -50,11 +50,13 @@ public:
     auto it = FLinks.constFind(ASummand);
     return it != FLinks.cend() && it->contains(ASummary);
   }
-  std::vector<TsxTreeNode*> Of(const TsxTreeNode* ASummand) const
+  // A copy (made without the heap for the usual single summary): the caller may change the
+  // links while it walks them.
+  TsxOneOrMoreLinks<TsxTreeNode> Of(const TsxTreeNode* ASummand) const
   {
     std::lock_guard lock(FLock);
     auto it = FLinks.constFind(ASummand);
-    return it != FLinks.cend() ? it->items() : std::vector<TsxTreeNode*>();
+    return it != FLinks.cend() ? *it : TsxOneOrMoreLinks<TsxTreeNode>();
   }
   std::vector<TsxTreeNode*> Take(const TsxTreeNode* ASummand)
   {
@@ -371,7 +373,7 @@ bool TsxTreeNode::LinkLightSummary(TsxTreeNode* ASummary, TsxValueAggregation AK
   if (!grid || !summaryGrid || grid == summaryGrid || IsDestroyed() || ASummary->IsDestroyed())
     return false;
   // Linked already: a second registration changes nothing, as an ordinary link's does not.
-  if (LightSummand() && HasLightSummary(ASummary))
+  if (HasLightSummary(ASummary))
     return true;
   if (ASummary->CalcType() == NCT::ndcNone)
     ASummary->SetCalcType(NCT::ndcCustomSummary);
@@ -389,7 +391,7 @@ bool TsxTreeNode::HasLightSummary(const TsxTreeNode* ASummary) const
 
 std::vector<TsxTreeNode*> TsxTreeNode::LightSummaries() const
 {
-  return LightSummand() ? TsxLightSummaryIndex::Instance().Of(this) : std::vector<TsxTreeNode*>();
+  return LightSummand() ? TsxLightSummaryIndex::Instance().Of(this).items() : std::vector<TsxTreeNode*>();
 }
 
 void TsxTreeNode::ForgetLightSummary(TsxTreeNode* ASummary)
@@ -421,9 +423,12 @@ void TsxTreeNode::UnlinkLightSummaries()
 
 void TsxTreeNode::TellLightSummaries()
 {
-  for (TsxTreeNode* summary : LightSummaries())
-    if (TsxGridFormula* formula = summary->FormulaOrNull())
+  // Every number written tells them (a written number is also a changed text and value):
+  // this stays cheap.
+  TsxLightSummaryIndex::Instance().Of(this).ForEach([](TsxTreeNode* ASummary) {
+    if (TsxGridFormula* formula = ASummary->FormulaOrNull())
       formula->RequestRecalc();
+  });
 }
 
 void TsxTreeNode::LinkLightSummariesByFormula()
@@ -503,8 +508,7 @@ void TsxTreeNode::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAgg
 
 void TsxTreeNode::UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode, bool /*AImmediateRecalcSummary*/)
 {
-  if (TsxTreeNode* summary = ASummaryNode ? ASummaryNode->AsTreeNode() : nullptr;
-      summary && LightSummand() && HasLightSummary(summary)) {
+  if (TsxTreeNode* summary = ASummaryNode ? ASummaryNode->AsTreeNode() : nullptr; summary && HasLightSummary(summary)) {
     UnlinkLightSummary(summary);
     summary->SetNeedRecalc(true);
     return;
