@@ -7,6 +7,7 @@
 #include "core/sxNotificatorClass.h"
 #include "grid/sxColConfig.h"
 #include "grid/sxGridGeometry.h"
+#include "grid/sxNodeBlockPool.h"
 #include "platform/sxColor.h"
 #include "platform/sxMessageEvent.h"
 
@@ -131,6 +132,7 @@ void TsxCustomGrid::teardown()
   if (FTornDown)
     return;
   FTornDown = true;
+  EndBulkGrowth(); // a grid dying inside its loading bracket still closes the pools' one
   SetLoadingOrDestroying(true);
   FGridIsCleaned = FGridIsNonInteractive = FGridIsReloaded = true;
   FGridState.Include(GS::gsCleaning).Include(GS::gsDestroying);
@@ -912,9 +914,14 @@ void TsxCustomGrid::BeginLoading()
   SetGridState(RefreshGridState() + TsxGridState{GS::gsLoading});
   FGridIsReloaded = true;
   int expected = 0;
-  if (FLoadingStateCount.compare_exchange_strong(expected, 1))
+  if (FLoadingStateCount.compare_exchange_strong(expected, 1)) {
     setCursor(Qt::WaitCursor);
-  else
+    // A load adds rows in bulk: fresh memory for their nodes is prepared ahead of need.
+    if (!FBulkGrowth) {
+      FBulkGrowth = true;
+      TsxNodeBlockPool::BeginBulkGrowth();
+    }
+  } else
     ++FLoadingStateCount;
 }
 
@@ -923,6 +930,7 @@ void TsxCustomGrid::EndLoading()
   int expected = 1;
   if (FLoadingStateCount.compare_exchange_strong(expected, 0)) {
     AfterEndLoading();
+    EndBulkGrowth();
     unsetCursor();
     return;
   }
@@ -930,6 +938,14 @@ void TsxCustomGrid::EndLoading()
   int count = FLoadingStateCount.load();
   while (count > 0 && !FLoadingStateCount.compare_exchange_weak(count, count - 1)) {
   }
+}
+
+void TsxCustomGrid::EndBulkGrowth()
+{
+  if (!FBulkGrowth)
+    return;
+  FBulkGrowth = false;
+  TsxNodeBlockPool::EndBulkGrowth();
 }
 
 void TsxCustomGrid::AfterEndLoading()

@@ -323,6 +323,7 @@ protected:
   virtual void PaintGridArea() {}
   virtual void ColRemoving(int AIndex);
   virtual void AfterEndLoading();
+  void EndBulkGrowth();
 
   void RegisterNodeAtTargets(TsxCustomNode* ANode, TsxCustomNodeContainer* AContainer, int AIndex);
 
@@ -393,6 +394,7 @@ private:
   bool FGridIsReloaded = false;
   bool FGridIsNonInteractive = true;
   bool FWMLoadingStarted = false;
+  bool FBulkGrowth = false; // this grid's loading bracket holds the node pools' bulk bracket
   bool FTornDown = false;
   // Nodes holding span data (see SpanInfoCount)
   int FSpanInfoCount = 0;

@@ -2,7 +2,112 @@
 
 #include "platform/sxLargeMemory.h"
 
+#include <condition_variable>
 #include <new>
+#include <thread>
+
+namespace {
+
+// Where the pools take fresh chunks from: mapped on the spot, or prepared ahead by a helper
+// thread during a bulk bracket.
+class TsxChunkSource
+{
+public:
+  static constexpr std::size_t Ahead = TsxNodeBlockPool::BulkChunksAhead; // chunks the helper keeps ready
+  static constexpr unsigned StartAfter = 2; // fresh chunks a bracket maps before the helper starts
+
+  static TsxChunkSource& Instance()
+  {
+    static TsxChunkSource* source = new TsxChunkSource(); // never destroyed, like the pools
+    return *source;
+  }
+
+  void* Take()
+  {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      if (!FReady.empty()) {
+        void* chunk = FReady.back();
+        FReady.pop_back();
+        FWake.notify_all();
+        return chunk;
+      }
+      // A small build in a bracket never starts the helper.
+      if (FBulk > 0 && !FHelper.joinable() && ++FFreshInBulk >= StartAfter) {
+        const unsigned generation = FGeneration;
+        FHelper = std::thread([this, generation] { Prepare(generation); });
+      }
+    }
+    return sxLargeMemory::Map(TsxNodeBlockPool::ChunkBytes, TsxNodeBlockPool::ChunkBytes);
+  }
+
+  void BeginBulk()
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    ++FBulk;
+  }
+
+  void EndBulk()
+  {
+    std::thread helper;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      if (FBulk == 0 || --FBulk > 0)
+        return;
+      // The helper of this bracket stops at its next look; a later bracket starts its own.
+      ++FGeneration;
+      FFreshInBulk = 0;
+      helper = std::move(FHelper);
+      FWake.notify_all();
+    }
+    if (helper.joinable())
+      helper.join();
+    std::vector<void*> spare;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      if (FBulk == 0 && !FHelper.joinable())
+        spare.swap(FReady);
+    }
+    for (void* chunk : spare)
+      sxLargeMemory::Unmap(chunk, TsxNodeBlockPool::ChunkBytes);
+  }
+
+  std::size_t Spare()
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FReady.size();
+  }
+
+private:
+  void Prepare(unsigned AGeneration)
+  {
+    std::unique_lock<std::mutex> lock(FLock);
+    while (FGeneration == AGeneration) {
+      if (FReady.size() >= Ahead) {
+        FWake.wait(lock);
+        continue;
+      }
+      lock.unlock();
+      void* chunk = sxLargeMemory::Map(TsxNodeBlockPool::ChunkBytes, TsxNodeBlockPool::ChunkBytes);
+      if (chunk)
+        sxLargeMemory::Populate(chunk, TsxNodeBlockPool::ChunkBytes);
+      lock.lock();
+      if (!chunk)
+        return; // no memory to spare: the build maps its own and meets the failure there
+      FReady.push_back(chunk);
+    }
+  }
+
+  std::mutex FLock;
+  std::condition_variable FWake;
+  std::vector<void*> FReady;
+  std::thread FHelper;
+  unsigned FBulk = 0;
+  unsigned FGeneration = 0;
+  unsigned FFreshInBulk = 0;
+};
+
+} // namespace
 
 // At the start of every chunk (chunks are aligned to their size, so a block finds its
 // chunk by masking its address).
@@ -51,7 +156,7 @@ void* TsxNodeBlockPool::Allocate(std::size_t ABytes)
     return block;
   }
   if (!FCurrent || FCurrent->Bump + ABytes > ChunkBytes) {
-    void* memory = sxLargeMemory::Map(ChunkBytes, ChunkBytes);
+    void* memory = TsxChunkSource::Instance().Take();
     if (!memory)
       return nullptr;
     // The chunk left behind is given back when its last block goes.
@@ -116,6 +221,21 @@ std::size_t TsxNodeBlockPool::MappedBytes()
 {
   std::lock_guard<std::mutex> lock(FLock);
   return FChunks * ChunkBytes;
+}
+
+void TsxNodeBlockPool::BeginBulkGrowth()
+{
+  TsxChunkSource::Instance().BeginBulk();
+}
+
+void TsxNodeBlockPool::EndBulkGrowth()
+{
+  TsxChunkSource::Instance().EndBulk();
+}
+
+std::size_t TsxNodeBlockPool::SpareChunks()
+{
+  return TsxChunkSource::Instance().Spare();
 }
 
 void TsxNodeBlockPool::Link(TsxFreeBlock* ABlock)

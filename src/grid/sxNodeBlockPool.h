@@ -39,6 +39,17 @@ public:
   // Memory the pool holds mapped (diagnostics and tests).
   std::size_t MappedBytes();
 
+  // A big build under way (a grid's loading bracket). While one is open and the pools keep
+  // asking for fresh chunks, a helper thread maps and fills the next few chunks ahead of
+  // need, so that the system's clearing of fresh memory runs beside the build instead of
+  // inside it. Brackets nest and may come from any thread; the helper stops and the chunks
+  // it prepared and nobody took are given back when the last bracket closes.
+  static constexpr std::size_t BulkChunksAhead = 4;
+  static void BeginBulkGrowth();
+  static void EndBulkGrowth();
+  // Chunks prepared ahead and not yet taken (diagnostics and tests).
+  static std::size_t SpareChunks();
+
   // Storage for the many small objects of a big grid (nodes' side records, formulas): cut
   // from the pool's chunks when the size allows, else from the heap. Never null (throws
   // std::bad_alloc); Delete takes the size New was asked for.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace sxLargeMemory {
 
@@ -40,6 +41,22 @@ void AdviseLargePages(void* AMemory, std::size_t ABytes)
   (void)AMemory;
   (void)ABytes;
 #endif
+}
+
+void Populate(void* AMemory, std::size_t ABytes)
+{
+  if (!AMemory || !ABytes)
+    return;
+#ifdef MADV_POPULATE_WRITE
+  if (madvise(AMemory, ABytes, MADV_POPULATE_WRITE) == 0)
+    return;
+#endif
+  // Older systems: a write into every small page (the region is zero already).
+  auto* bytes = static_cast<volatile char*>(AMemory);
+  const long page = sysconf(_SC_PAGESIZE);
+  const std::size_t step = page > 0 ? static_cast<std::size_t>(page) : 4096;
+  for (std::size_t at = 0; at < ABytes; at += step)
+    bytes[at] = 0;
 }
 
 } // namespace sxLargeMemory

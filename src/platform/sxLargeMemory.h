@@ -14,5 +14,8 @@ void* Map(std::size_t ABytes, std::size_t AAlignment);
 void Unmap(void* AMemory, std::size_t ABytes);
 // Asks for large pages for a region mapped elsewhere (a hint; failures are ignored).
 void AdviseLargePages(void* AMemory, std::size_t ABytes);
+// Makes the system back a region got from Map with memory now (its pages cleared and
+// mapped writable), so that the first writes into it later take no page fault.
+void Populate(void* AMemory, std::size_t ABytes);
 
 } // namespace sxLargeMemory

@@ -10,7 +10,10 @@
 
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -152,7 +155,113 @@ TEST(NodeBlockPool, GridsOfDifferentNodesShareChunksAndDieInAnyOrder)
   EXPECT_LE(TsxNodeBlockPool::Instance().MappedBytes(), before + TsxNodeBlockPool::ChunkBytes);
 }
 
+// Waits (up to a generous limit) until the helper of an open bulk bracket has AChunks ready.
+bool SpareChunksReach(std::size_t AChunks)
+{
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (TsxNodeBlockPool::SpareChunks() < AChunks)
+    if (std::chrono::steady_clock::now() > until)
+      return false;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return true;
+}
+
+// Blocks of the largest size, each marked with its number at both ends.
+struct TsxMarkedBlocks
+{
+  static constexpr std::size_t Bytes = TsxNodeBlockPool::MaxBlockBytes;
+  std::vector<char*> Blocks;
+
+  void Take(int ACount)
+  {
+    for (int i = 0; i < ACount; ++i) {
+      auto* block = static_cast<char*>(TsxNodeBlockPool::Instance().Allocate(Bytes));
+      ASSERT_NE(block, nullptr);
+      const int mark = static_cast<int>(Blocks.size());
+      std::memcpy(block, &mark, sizeof mark);
+      std::memcpy(block + Bytes - sizeof mark, &mark, sizeof mark);
+      Blocks.push_back(block);
+    }
+  }
+  void CheckAndRelease()
+  {
+    for (std::size_t i = 0; i < Blocks.size(); ++i) {
+      int head = -1, tail = -1;
+      std::memcpy(&head, Blocks[i], sizeof head);
+      std::memcpy(&tail, Blocks[i] + Bytes - sizeof tail, sizeof tail);
+      EXPECT_EQ(head, static_cast<int>(i));
+      EXPECT_EQ(tail, static_cast<int>(i));
+    }
+    for (char* block : Blocks)
+      TsxNodeBlockPool::Instance().Release(block, Bytes);
+    Blocks.clear();
+  }
+};
+
+constexpr int BlocksPerChunk = static_cast<int>(TsxNodeBlockPool::ChunkBytes / TsxNodeBlockPool::MaxBlockBytes) - 1;
+
 } // namespace
+
+// While a big build is under way, fresh chunks are prepared ahead of need by a helper; the
+// build takes them like any other, and the ones nobody took are given back when the last
+// bracket closes, nested or not.
+TEST(NodeBlockPool, ABulkBracketPreparesChunksAheadAndGivesBackTheOnesNotTaken)
+{
+  const std::size_t before = TsxNodeBlockPool::Instance().MappedBytes();
+  TsxMarkedBlocks blocks;
+  TsxNodeBlockPool::BeginBulkGrowth();
+  TsxNodeBlockPool::BeginBulkGrowth();
+  blocks.Take(BlocksPerChunk * 3); // the helper starts once the build has mapped a few chunks
+  ASSERT_TRUE(SpareChunksReach(TsxNodeBlockPool::BulkChunksAhead));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(TsxNodeBlockPool::SpareChunks(), TsxNodeBlockPool::BulkChunksAhead) << "no more than a few ahead";
+  blocks.Take(BlocksPerChunk * 12); // more than were ready: the helper keeps up or the build maps its own
+  TsxNodeBlockPool::EndBulkGrowth();
+  EXPECT_TRUE(SpareChunksReach(1)) << "an inner bracket closing stops nothing";
+  TsxNodeBlockPool::EndBulkGrowth();
+  EXPECT_EQ(TsxNodeBlockPool::SpareChunks(), 0u);
+  TsxNodeBlockPool::EndBulkGrowth(); // an end without a begin changes nothing
+  EXPECT_EQ(TsxNodeBlockPool::SpareChunks(), 0u);
+  blocks.CheckAndRelease();
+  EXPECT_LE(TsxNodeBlockPool::Instance().MappedBytes(), before + TsxNodeBlockPool::ChunkBytes);
+}
+
+// Brackets opened and closed by several threads at once, each building in between: every
+// block stays whole and nothing prepared is left behind.
+TEST(NodeBlockPool, BulkBracketsFromSeveralThreadsLeaveNothingBehind)
+{
+  const std::size_t before = TsxNodeBlockPool::Instance().MappedBytes();
+  std::vector<TsxMarkedBlocks> blocks(4);
+  std::vector<std::thread> threads;
+  for (TsxMarkedBlocks& mine : blocks)
+    threads.emplace_back([&mine] {
+      for (int round = 0; round < 6; ++round) {
+        TsxNodeBlockPool::BeginBulkGrowth();
+        mine.Take(BlocksPerChunk * 2 + round);
+        TsxNodeBlockPool::EndBulkGrowth();
+      }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(TsxNodeBlockPool::SpareChunks(), 0u);
+  for (TsxMarkedBlocks& mine : blocks)
+    mine.CheckAndRelease();
+  EXPECT_LE(TsxNodeBlockPool::Instance().MappedBytes(), before + TsxNodeBlockPool::ChunkBytes);
+}
+
+// A grid's loading bracket is such a bracket; a grid destroyed before its load ends still
+// closes it.
+TEST(NodeBlockPool, AGridDestroyedInsideItsLoadClosesTheBulkBracket)
+{
+  auto grid = std::make_unique<TsxPoolGrid>(false);
+  grid->AddCols(60);
+  grid->Grid->BeginLoading();
+  grid->AddRows(4000, 0); // a few chunks of nodes: the helper starts
+  EXPECT_TRUE(SpareChunksReach(1));
+  grid.reset();
+  EXPECT_EQ(TsxNodeBlockPool::SpareChunks(), 0u);
+}
 
 // A row's list finds its nodes by their block while they stay in column order; whatever
 // breaks the order writes the pointers out, and the list answers the same before and after.
