@@ -917,10 +917,8 @@ void TsxCustomGrid::BeginLoading()
   if (FLoadingStateCount.compare_exchange_strong(expected, 1)) {
     setCursor(Qt::WaitCursor);
     // A load adds rows in bulk: fresh memory for their nodes is prepared ahead of need.
-    if (!FBulkGrowth) {
-      FBulkGrowth = true;
+    if (!FBulkGrowth.exchange(true))
       TsxNodeBlockPool::BeginBulkGrowth();
-    }
   } else
     ++FLoadingStateCount;
 }
@@ -942,10 +940,8 @@ void TsxCustomGrid::EndLoading()
 
 void TsxCustomGrid::EndBulkGrowth()
 {
-  if (!FBulkGrowth)
-    return;
-  FBulkGrowth = false;
-  TsxNodeBlockPool::EndBulkGrowth();
+  if (FBulkGrowth.exchange(false))
+    TsxNodeBlockPool::EndBulkGrowth();
 }
 
 void TsxCustomGrid::AfterEndLoading()

@@ -394,7 +394,7 @@ private:
   bool FGridIsReloaded = false;
   bool FGridIsNonInteractive = true;
   bool FWMLoadingStarted = false;
-  bool FBulkGrowth = false; // this grid's loading bracket holds the node pools' bulk bracket
+  std::atomic<bool> FBulkGrowth{false}; // this grid's loading bracket holds the node pools' bulk bracket
   bool FTornDown = false;
   // Nodes holding span data (see SpanInfoCount)
   int FSpanInfoCount = 0;
