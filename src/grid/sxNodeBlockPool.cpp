@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -35,7 +36,12 @@ public:
       // A small build in a bracket never starts the helper.
       if (FBulk > 0 && !FHelper.joinable() && ++FFreshInBulk >= StartAfter) {
         const unsigned generation = FGeneration;
-        FHelper = std::thread([this, generation] { Prepare(generation); });
+        try {
+          FHelper = std::thread([this, generation] { Prepare(generation); });
+        } catch (const std::system_error&) {
+          // No thread to be had: the build maps its own chunks, as without a bracket.
+          FFreshInBulk = 0;
+        }
       }
     }
     return sxLargeMemory::Map(TsxNodeBlockPool::ChunkBytes, TsxNodeBlockPool::ChunkBytes);
