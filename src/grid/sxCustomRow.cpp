@@ -172,19 +172,16 @@ int TsxCustomRow::NodeSideIndex(const TsxCustomNode* ANode) const
 {
   if (!FNodeSides)
     return -1;
+  const int index = ColumnSideIndex(ANode);
+  return index >= 0 ? index : SearchedSideIndex(ANode);
+}
+
+int TsxCustomRow::SearchedSideIndex(const TsxCustomNode* ANode) const
+{
   const TsxNodeSides& sides = *FNodeSides;
   const int count = static_cast<int>(sides.size());
-  // A row's records are mostly made for all its nodes, column by column from the first or
-  // from the last: the record of a node is then where its column says.
-  const int column = ANode->ColIndexHint();
-  if (column >= 0 && column < count) {
-    if (sides[static_cast<std::size_t>(column)].first == ANode)
-      return column;
-    if (sides[static_cast<std::size_t>(count - 1 - column)].first == ANode)
-      return count - 1 - column;
-  }
-  // Else (some nodes have none) near the record found last: the same node is asked for
-  // several times in a row, and its neighbours next.
+  // Near the record found last (some nodes have none): the same node is asked for several
+  // times in a row, and its neighbours next.
   for (const int at : {FSideHint, FSideHint + 1, FSideHint - 1})
     if (at >= 0 && at < count && sides[static_cast<std::size_t>(at)].first == ANode)
       return FSideHint = at;
@@ -196,7 +193,7 @@ int TsxCustomRow::NodeSideIndex(const TsxCustomNode* ANode) const
 
 TsxNodeSideRecord* TsxCustomRow::FindNodeSideElsewhere(const TsxCustomNode* ANode) const
 {
-  const int index = NodeSideIndex(ANode);
+  const int index = SearchedSideIndex(ANode);
   return index < 0 ? nullptr : (*FNodeSides)[static_cast<std::size_t>(index)].second.get();
 }
 

@@ -106,15 +106,13 @@ public:
   ~TsxOneOrMoreLinks() { clear(); }
   TsxOneOrMoreLinks(const TsxOneOrMoreLinks& AOther)
   {
-    for (T* item : AOther.items())
-      push_back(item);
+    AOther.ForEach([this](T* AItem) { push_back(AItem); });
   }
   TsxOneOrMoreLinks& operator=(const TsxOneOrMoreLinks& AOther)
   {
     if (this != &AOther) {
       clear();
-      for (T* item : AOther.items())
-        push_back(item);
+      AOther.ForEach([this](T* AItem) { push_back(AItem); });
     }
     return *this;
   }
@@ -333,8 +331,6 @@ protected:
   // Subtracting summands held outside the child list, taken off after the subtracting children.
   virtual double ImplicitDifference() { return 0; }
   void SetStoredValueSilently(double AValue) { FStoredValue = AValue; }
-  // Stale without telling anyone.
-  void MarkStaleSilently() { FNeedRecalc = true; }
   // No owner and no links left (after DropLinksUnsafe): clearing would tell nobody.
   bool Forgotten() const { return !FOwner && FParentFormulas.empty() && FFormulas.empty(); }
   // Result and stored value 0, stale, the owner and the parents told (the lists stay).

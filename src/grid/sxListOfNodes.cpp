@@ -151,11 +151,9 @@ void TsxListOfNodes::UseSlots(void* AFirstSlot, std::uint32_t ASlotSize)
 
 int TsxListOfNodes::AddElsewhere(TsxCustomNode* ANode)
 {
-  if (FSlots) {
-    if (reinterpret_cast<char*>(ANode) == FBase + static_cast<std::size_t>(FCount) * FCapacity)
-      return static_cast<int>(FCount++);
+  // (Not the next slot's node: Add has looked.)
+  if (FSlots)
     WritePointers(FCount + 1);
-  }
   if (FCount == FCapacity)
     Grow(FCount + 1);
   FItems[FCount] = ANode;
@@ -251,10 +249,8 @@ int sxContainerIndexOfElsewhere(TsxTreadSafeItemsContainer& AList, const TsxAbst
 {
   if (!AItem)
     return -1;
-  const int count = AList.Count();
+  // (Not where it was found last: sxContainerIndexOf has looked there.)
   const int hint = AItem->FIndexHint;
-  if (hint >= 0 && hint < count && AList.GetItem(hint) == AItem)
-    return hint;
   TsxItemsLockGuard lock(AList);
   const int top = std::min(hint, AList.Count()) - 1;
   for (int i = top; i >= 0 && i >= top - 64; --i)

@@ -472,16 +472,8 @@ public:
   {
     if (!FNodeSides)
       return nullptr;
-    const TsxNodeSides& sides = *FNodeSides;
-    const std::size_t count = sides.size();
-    const auto column = static_cast<std::size_t>(ANode->ColIndexHint());
-    if (column < count) {
-      if (sides[column].first == ANode)
-        return sides[column].second.get();
-      if (sides[count - 1 - column].first == ANode)
-        return sides[count - 1 - column].second.get();
-    }
-    return FindNodeSideElsewhere(ANode);
+    const int index = ColumnSideIndex(ANode);
+    return index >= 0 ? (*FNodeSides)[static_cast<std::size_t>(index)].second.get() : FindNodeSideElsewhere(ANode);
   }
   TsxNodeSideRecord& EnsureNodeSide(const TsxCustomNode* ANode);
   void FreeNodeSide(const TsxCustomNode* ANode);
@@ -493,6 +485,24 @@ private:
   void FreeNodes();
   // Where the node's record is in FNodeSides; -1 when it has none.
   int NodeSideIndex(const TsxCustomNode* ANode) const;
+  // A row's records are mostly made for all its nodes, column by column from the first or
+  // from the last: the index of the node's record where its column says (FNodeSides
+  // exists); -1 when it is not there.
+  int ColumnSideIndex(const TsxCustomNode* ANode) const
+  {
+    const TsxNodeSides& sides = *FNodeSides;
+    const std::size_t count = sides.size();
+    const auto column = static_cast<std::size_t>(ANode->ColIndexHint());
+    if (column < count) {
+      if (sides[column].first == ANode)
+        return static_cast<int>(column);
+      if (sides[count - 1 - column].first == ANode)
+        return static_cast<int>(count - 1 - column);
+    }
+    return -1;
+  }
+  // The index of the node's record when it is not where the column says; -1 when none.
+  int SearchedSideIndex(const TsxCustomNode* ANode) const;
   // FindNodeSide when the record is not where the node's column says.
   TsxNodeSideRecord* FindNodeSideElsewhere(const TsxCustomNode* ANode) const;
   // Adds a record to FNodeSides (which exists); the record added.
