@@ -38,8 +38,9 @@ struct TsxPFTranche
   double Interest = 0;
   std::int32_t Days = 0;
   double TakenOut = 0;
-  bool Paid = false;         // a payment was shared to the tranche
-  TDateTime PaidThrough = 0; // the day of that payment
+  double AccrualFrom = 0; // the first day the next payment pays for
+  double HeldFrom = 0;    // the first day not yet in MoneyDays
+  double MoneyDays = 0;   // money held over the days from AccrualFrom to HeldFrom
 };
 
 using TsxPFTranches = std::vector<TsxPFTranche>;
@@ -129,10 +130,14 @@ TsxPFTranches BuySellTranches(const TsxPFHolding& H)
   return Concat(Prepare(H.BringIn), Prepare(H.Capitalized, true));
 }
 
-// Interest payments shared among a deposit's tranches. Each payment is shared among the
-// tranches open at its date in proportion to the money they hold, so that one deposit split
-// into tranches earns what it earns whole. Withdrawals are taken first in, first out; the money
-// taken out of each tranche inside the range is recorded.
+// Interest payments shared among a deposit's tranches. Interest accrues on each day's closing
+// balance: a tranche accrues from its own last payment (from its own day before the first) on
+// what it held day by day, so a withdrawal only lowers what a tranche holds from its day on and
+// restarts no tranche's accrual. Each payment is shared among the tranches that accrued for it in
+// proportion to the money they held over their days, so that one deposit split into tranches
+// earns what it earns whole, and each tranche's share counts in percent of what it held on
+// average over its days. Withdrawals are taken first in, first out; one dated on a payment's day
+// is taken after the payment. The money taken out of each tranche inside the range is recorded.
 //   AStated: payments up to the last withdrawal (the interest the withdrawn money earned);
 //   otherwise payments up to today, capitalised payments joining the tranches.
 void WalkDeposit(const TsxPFHolding& H, TsxPFTranches& ATranches, bool AStated)
@@ -153,7 +158,18 @@ void WalkDeposit(const TsxPFHolding& H, TsxPFTranches& ATranches, bool AStated)
   if (AStated && withdrawals.empty())
     return;
 
-  TDateTime lastAccrual = 0;
+  for (TsxPFTranche& t : ATranches) {
+    t.AccrualFrom = std::floor(t.Date);
+    t.HeldFrom = t.AccrualFrom;
+  }
+  // The money the tranche held over the days from HeldFrom up to ABefore (not included).
+  const auto holdUntil = [](TsxPFTranche& t, double ABefore) {
+    if (ABefore > t.HeldFrom) {
+      t.MoneyDays += Checked(t.Remaining * t.Price * (ABefore - t.HeldFrom));
+      t.HeldFrom = ABefore;
+    }
+  };
+
   std::size_t wi = 0;
   std::size_t ti = 0;
   // Takes the withdrawals dated before ABefore (all of them with AAll) from the tranches.
@@ -166,6 +182,7 @@ void WalkDeposit(const TsxPFHolding& H, TsxPFTranches& ATranches, bool AStated)
           const double m = std::min(w.Remaining, t.Remaining);
           if (InRange(H, w.Date))
             t.TakenOut += Checked(m * w.Price);
+          holdUntil(t, std::floor(w.Date));
           w.Remaining -= m;
           t.Remaining -= m;
         }
@@ -174,7 +191,6 @@ void WalkDeposit(const TsxPFHolding& H, TsxPFTranches& ATranches, bool AStated)
           ++ti;
         }
       }
-      lastAccrual = std::max(lastAccrual, w.Date);
       ++wi;
     }
   };
@@ -186,10 +202,10 @@ void WalkDeposit(const TsxPFHolding& H, TsxPFTranches& ATranches, bool AStated)
     takeWithdrawals(c, false);
     if (AStated && wi >= withdrawals.size())
       break;
-    // Payments of one day are shared as one: a second one would find the day accrued already
-    // and be lost.
+    const double day = std::floor(c);
+    // Payments of one day are shared as one: each of them counts, and the day is paid for once.
     double money = 0;
-    for (; pi < payments.size() && std::floor(payments[pi].Date) == std::floor(c); ++pi) {
+    for (; pi < payments.size() && std::floor(payments[pi].Date) == day; ++pi) {
       const TsxPFTranche& p = payments[pi];
       double price = p.Price;
       if (p.CapitalizationAccount) {
@@ -198,31 +214,31 @@ void WalkDeposit(const TsxPFHolding& H, TsxPFTranches& ATranches, bool AStated)
       }
       money += Checked(p.Remaining * price);
     }
-    if (InRange(H, c)) {
-      double held = 0;
-      std::vector<TsxPFTranche*> open;
-      for (TsxPFTranche& t : ATranches) {
-        const TDateTime from = std::max(lastAccrual, t.Date);
-        if (t.Date < c && c > from && t.Remaining > NearZeroLimit && !NearZero(t.Price) && !NearZero(t.Sum)) {
-          open.push_back(&t);
-          held += Checked(t.Remaining * t.Price);
-        }
-      }
-      if (!open.empty()) {
-        const double percent = Divide(money * 100, held);
-        for (TsxPFTranche* t : open) {
-          // Days count both ends of a period; the day of the payment before was counted in the
-          // period it ended, and is not counted again.
-          const double from = std::floor(std::max(lastAccrual, t->Date));
-          const double firstDay = t->Paid && from <= t->PaidThrough ? from + 1 : from;
-          t->Interest += percent;
-          t->Days += static_cast<std::int32_t>(std::floor(c) - firstDay + 1);
-          t->Paid = true;
-          t->PaidThrough = std::floor(c);
-        }
-      }
+    // The days a payment pays for run from the tranche's own day, or the day after its last
+    // payment, to the payment's day, both included: a payment's day is counted in the period it
+    // ends and not again in the next, and a tranche that comes in on a payment's day starts
+    // accruing on that day.
+    double held = 0;
+    for (TsxPFTranche& t : ATranches) {
+      if (std::floor(t.Date) >= day)
+        continue;
+      holdUntil(t, day + 1);
+      if (InRange(H, c) && t.MoneyDays > 0 && !NearZero(t.Price) && !NearZero(t.Sum))
+        held += t.MoneyDays;
     }
-    lastAccrual = std::max(lastAccrual, c);
+    for (TsxPFTranche& t : ATranches) {
+      if (std::floor(t.Date) >= day)
+        continue;
+      if (held > 0 && t.MoneyDays > 0 && !NearZero(t.Price) && !NearZero(t.Sum)) {
+        // Its share of the payment in percent of what it held on average over its days.
+        const double days = day - t.AccrualFrom + 1;
+        t.Interest += Divide(money * 100 * days, held);
+        t.Days += static_cast<std::int32_t>(days);
+      }
+      t.MoneyDays = 0;
+      t.AccrualFrom = day + 1;
+      t.HeldFrom = day + 1;
+    }
   }
   takeWithdrawals(0, true);
 }
@@ -251,9 +267,14 @@ void LogMathError(const EsxException& E, const char* AStep)
     QStringLiteral("%1 (%2): %3").arg(QString::fromLatin1(E.className()), QString::fromLatin1(AStep), E.Message()));
 }
 
+double InMoney(double AAmount, const TsxPFHolding& H)
+{
+  return Checked(AAmount * H.Rate * H.CurrencyFactor);
+}
+
 double CurrentSum(const TsxPFHolding& H)
 {
-  return Guarded("CalcCurrentSum", [&] { return H.CurrentAmount * H.Rate * H.CurrencyFactor; });
+  return Guarded("CalcCurrentSum", [&] { return InMoney(H.CurrentAmount, H); });
 }
 
 bool HasBuySell(const TsxPFHolding& H)
@@ -350,6 +371,10 @@ TsxPFMatchResult StatedProfit(const TsxPFHolding& H)
 double StatedPercentage(double AStatedProfit, double AClosedCost)
 {
   return Guarded("CalcCurrentSum", [&] {
+    // A closed cost that is a rounding residue left by the matching while a profit was stated
+    // shows 0 as well, but is logged: the figure is not what the sales made.
+    if (AClosedCost != 0 && NearZero(AClosedCost) && !NearZero(AStatedProfit))
+      LogMathError(EZeroDivide(QStringLiteral("Floating point division by zero")), "CalcCurrentSum");
     if (NearZero(AClosedCost) || NearZero(AStatedProfit))
       return 0.0;
     return Divide(AStatedProfit * 100, AClosedCost);
@@ -385,40 +410,49 @@ double DepositInterestStatedAnnual(const TsxPFHolding& H, double AProceeds)
 double RemainingTranchesAnnual(const TsxPFHolding& H, double APrice)
 {
   return Guarded("CalcCurrentBuySellPercentAnnual", [&] {
-    TsxPFOperations capitalisedOps;
-    for (const TsxPFOperation& op : H.Capitalized)
-      if (IsCapitalizationAccount(op))
-        capitalisedOps.push_back(op);
-    TsxPFTranches tranches = Concat(Prepare(H.BringIn), Prepare(capitalisedOps, true));
+    // Every unit held takes part in the matching, whatever account its income was booked to.
+    TsxPFTranches tranches = BuySellTranches(H);
     TsxPFTranches sales = Prepare(H.BringOut);
     SortByDate(sales);
     WalkFifo(
       tranches, sales, [](const TsxPFTranche&, const TsxPFTranche&, double, double) {},
       [](const TsxPFTranche&, double) {});
-    // Units bought weigh their own growth; capitalised units weigh by their value: what they are
-    // worth in percent of the cost that earned them, counted for the units bought so far. The
-    // result so does not depend on the size of a unit, and free units count as the current
-    // percentage counts them.
-    double weighted = 0;
+    // What every unit still held gained, per year, in percent of the cost held, as the current
+    // percentage counts it: units bought by their growth from their cost over the days since
+    // they were bought, free units by their value, over the days since the last purchase before
+    // them (the cost that earned them) or, with none, since they came. Each unit counts once,
+    // bought units in the cost as well. The result so does not depend on the size of a unit, and
+    // a year after buying it is the current percentage.
+    const double today = std::floor(H.Today);
+    double gained = 0;
     double costHeld = 0;
-    double unitsHeld = 0;
-    TDateTime lastPurchase = 0;
+    // The day of the last purchase held, and of the one before that day: free units of a
+    // purchase's own day came with it rather than from its cost.
+    constexpr double None = -1;
+    double lastPurchase = None;
+    double purchaseBefore = None;
     for (const TsxPFTranche& t : tranches) {
       const double r = t.Remaining;
-      if (r <= NearZeroLimit || t.Date > H.Today)
+      if (r <= NearZeroLimit)
         continue;
+      const double g = std::floor(t.Date);
       if (!t.Capitalized && t.Price > 0) {
-        lastPurchase = t.Date;
         costHeld += Checked(t.Price * r);
-        unitsHeld += r;
-        weighted += Checked(r * Divide((APrice - t.Price) * 100, t.Price) * DaysPerYear /
-                            (std::floor(H.Today) - std::floor(t.Date) + 1));
-      } else if (t.Capitalized && lastPurchase <= t.Date && costHeld > 0) {
-        weighted += Checked(unitsHeld * Divide(r * APrice * 100, costHeld) * DaysPerYear /
-                            (std::floor(t.Date) - std::floor(lastPurchase) + 1));
+        // A purchase dated after today is held at its cost and has earned nothing yet.
+        if (g <= today) {
+          if (g != lastPurchase) {
+            purchaseBefore = lastPurchase;
+            lastPurchase = g;
+          }
+          gained += Checked(r * (APrice - t.Price) * 100 * DaysPerYear / (today - g + 1));
+        }
+      } else {
+        const double earnedSince = lastPurchase < g ? lastPurchase : purchaseBefore;
+        const double days = earnedSince != None ? g - earnedSince + 1 : std::max(today - g + 1, 1.0);
+        gained += Checked(r * APrice * 100 * DaysPerYear / days);
       }
     }
-    return H.CurrentAmount > 0 && unitsHeld > 0 ? Divide(weighted, unitsHeld) : 0.0;
+    return H.CurrentAmount > 0 && costHeld > 0 ? Divide(gained, costHeld) : 0.0;
   });
 }
 

@@ -93,6 +93,9 @@ template <typename F>
 double Guarded(const char* AStep, F ACalc);
 void LogMathError(const EsxException& E, const char* AStep);
 
+// The amount × Rate × currency factor of the holding; an overflow raises EOverflow, for the
+// caller to log under its own step.
+double InMoney(double AAmount, const TsxPFHolding& H);
 // CurrentAmount × Rate × currency factor.
 double CurrentSum(const TsxPFHolding& H);
 // The money brought in that is still held: brought in (in the range and before it) less the
@@ -110,14 +113,16 @@ TsxPFMatchResult MatchBuySell(const TsxPFHolding& H);
 // The stated figures: the matching, and for a deposit its stated interest per year in place of
 // the stated profit (0) and the annual percentage.
 TsxPFMatchResult StatedProfit(const TsxPFHolding& H);
-// StatedProfit × 100 / ClosedCost; 0 when either is near zero.
+// StatedProfit × 100 / ClosedCost; 0 when either is near zero (a closed cost that is a residue
+// near zero beside a profit is logged).
 double StatedPercentage(double AStatedProfit, double AClosedCost);
 // The deposit's stated interest per year, in percent of the money taken out in the range; 0
 // when nothing was sold or taken out in the range (AProceeds).
 double DepositInterestStatedAnnual(const TsxPFHolding& H, double AProceeds);
-// The percentage per year of what is still held: for a deposit its interest, else the growth of
-// every open tranche from its price to Rate, weighted by the tranche's units, and capitalised
-// units by their value in percent of the cost held.
+// The percentage per year of what is still held: for a deposit its interest (each tranche's
+// payments in percent of what it held day by day, withdrawals only lowering what it holds),
+// else what every unit held gained per year in percent of the cost held: bought units by their
+// growth from their cost, free units by their value.
 double CurrentPercentageAnnual(const TsxPFHolding& H);
 double RemainingTranchesAnnual(const TsxPFHolding& H, double APrice);
 double DepositInterestCurrentAnnual(const TsxPFHolding& H, double APrice, double AAmount);

@@ -182,11 +182,11 @@ TsxOnGetNodeValueEvent AmountInMoney(const char* AStep, Cols* AColumns, ColGette
     const TsxPortfolioGridCategoryRow* row = HoldingRow(ANode);
     if (!row)
       return 0;
+    // Unguarded: a failure is logged once, by the handler's guard, under this column's step.
     TsxPFHolding h;
-    h.CurrentAmount = ValueOf(row, AColumns, AAmount);
     h.Rate = ValueOf(row, AColumns, &Cols::Rate);
     h.CurrencyFactor = CurrencyFactor(row);
-    return sxPortfolioCalc::CurrentSum(h);
+    return sxPortfolioCalc::InMoney(ValueOf(row, AColumns, AAmount), h);
   });
 }
 

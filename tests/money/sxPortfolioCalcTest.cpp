@@ -7,6 +7,8 @@
 #include "money/sxPortfolioCalc.h"
 #include "support/sxTestSupport.h"
 
+#include <QDate>
+
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -301,10 +303,115 @@ TEST(PortfolioCalc, DepositWithAWithdrawalHasACurrentAnnualPercentage)
   TsxPFHolding h = Deposit({1000});
   h.BringOut = {Op(500, 500, 700, 5)};
   h.CurrentAmount = 510;
-  // 10 on the 500 left, over the 265 days since the withdrawal.
-  EXPECT_NEAR(calc::CurrentPercentageAnnual(h), 365 * (500 * 2.0 / 265) / 510, 1E-12);
+  // 10 on what was held day by day: 1000 over the 100 days to the withdrawal, 500 over the 265
+  // days from it; the 500 still held earned at that rate, the 10 not yet.
+  const double perYear = 10 * 100.0 * 365 / (1000 * 100 + 500 * 265);
+  EXPECT_NEAR(calc::CurrentPercentageAnnual(h), perYear * 500 / 510, 1E-12);
   h.Today = 900; // the payment is still to come
   EXPECT_EQ(calc::CurrentPercentageAnnual(h), 0);
+}
+
+namespace {
+
+TDateTime Day(int AYear, int AMonth, int ADay)
+{
+  return static_cast<TDateTime>(QDate(AYear, AMonth, ADay).toJulianDay());
+}
+
+// A deposit in a year's days: the range and today cover it.
+TsxPFHolding DepositOf2025()
+{
+  TsxPFHolding h;
+  h.IsDeposit = true;
+  h.Rate = 1;
+  h.MinDate = Day(2025, 1, 1);
+  h.MaxDate = Day(2025, 12, 31);
+  h.Today = Day(2025, 7, 10);
+  return h;
+}
+
+} // namespace
+
+// A bank pays a steady rate on each day's closing balance: each day is paid for by the first
+// payment on or after it (interest booked on a day starts earning from that day, paid by the next
+// payment). The deposit then shows that rate on the money that has earned it, whatever was
+// taken out between payments and whichever payment a withdrawal falls between.
+TEST(PortfolioCalc, DepositPaidASteadyRateShowsThatRateWhateverIsTakenOut)
+{
+  struct Case
+  {
+    const char* Name;
+    std::vector<std::pair<TDateTime, double>> Withdrawals;
+  };
+  const TDateTime in = Day(2025, 1, 19);
+  const std::vector<TDateTime> paid = {Day(2025, 2, 9), Day(2025, 4, 1), Day(2025, 7, 3)};
+  const Case cases[] = {
+    {"nothing taken out", {}},
+    {"half taken out between the second and the third payment", {{Day(2025, 5, 4), 3000}}},
+    {"taken out twice between the first and the second payment",
+     {{Day(2025, 2, 20), 1000}, {Day(2025, 3, 10), 2500}}},
+    {"taken out on a payment's day and after it", {{Day(2025, 4, 1), 2000}, {Day(2025, 6, 30), 1000}}},
+  };
+  constexpr double Rate = 2.5; // % a year
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxPFHolding h = DepositOf2025();
+    h.BringIn = {Op(6000, 6000, in, 1)};
+    for (const auto& [date, amount] : c.Withdrawals)
+      h.BringOut.push_back(Op(amount, amount, date, 2));
+    // The bank's payments, day by day. A withdrawal on a payment's day leaves after it.
+    double balance = 0;
+    double owed = 0;
+    const auto takeOut = [&](TDateTime ADay) {
+      for (const auto& [date, amount] : c.Withdrawals)
+        if (date == ADay)
+          balance -= amount;
+    };
+    for (TDateTime day = in; h.Interest.size() < paid.size(); ++day) {
+      const bool payday = day == paid[h.Interest.size()];
+      if (day == in)
+        balance += 6000;
+      if (!payday)
+        takeOut(day);
+      owed += balance * Rate / 100 / 365;
+      if (payday) {
+        h.Interest.push_back(Capitalised(owed, owed, day));
+        balance += owed;
+        owed = owed * Rate / 100 / 365; // booked today, it earns from today
+        takeOut(day);
+      }
+    }
+    h.Capitalized = h.Interest;
+    h.CurrentAmount = balance;
+    // The last payment has earned nothing yet.
+    const double last = h.Interest.back().Sum;
+    EXPECT_NEAR(calc::CurrentPercentageAnnual(h), Rate * (balance - last) / balance, 1E-9);
+  }
+}
+
+// 6,000 in on 19 January, 31.70 booked back on 9 February, 3,015.85 taken out on 4 May, 46.97
+// booked back on 3 July. The first payment is 8.8 % a year (22 days on 6,000), the second 2.49 %
+// (144 days on what was held: 6,031.70 to the withdrawal, 3,015.85 from it). What is left earned
+// both: 3.3 % a year over the 166 days. A withdrawal that restarted the clock counted the second
+// payment on what was left over the 61 days since it, and showed 9.0 %.
+TEST(PortfolioCalc, DepositWithdrawalDoesNotRestartTheInterestClock)
+{
+  TsxPFHolding h = DepositOf2025();
+  h.BringIn = {Op(6000, 6000, Day(2025, 1, 19), 1)};
+  h.BringOut = {Op(3015.85, 3015.85, Day(2025, 5, 4), 2)};
+  h.Interest = {Capitalised(31.70, 31.70, Day(2025, 2, 9)), Capitalised(46.97, 46.97, Day(2025, 7, 3))};
+  h.Capitalized = h.Interest;
+  h.CurrentAmount = 6000 + 31.70 - 3015.85 + 46.97;
+  const double first = 31.70 * 100 / 6000;           // % over 22 days
+  const double heldDays = 6000 * 83 + 2984.15 * 61 + 31.70 * 145; // 10 Feb (9 Feb for the 31.70) to 3 July
+  const double second = 46.97 * 100 * 144 / heldDays; // % over the 144 days of the 6,000
+  const double second31 = 46.97 * 100 * 145 / heldDays;
+  const double expected =
+    365 * (2984.15 * (first + second) / (22 + 144) + 31.70 * second31 / 145) / h.CurrentAmount;
+  const double shown = calc::CurrentPercentageAnnual(h);
+  EXPECT_NEAR(shown, expected, 1E-9);
+  EXPECT_GT(shown, 2.49);
+  EXPECT_LT(shown, 3.4);
 }
 
 // Units booked back into a holding count by what they are worth: a year after buying, ten free
@@ -380,5 +487,118 @@ TEST(PortfolioCalc, DepositRateDoesNotDependOnHowTheInterestWasPaid)
     h.Capitalized = h.Interest;
     h.BringOut = {Op(1010, 1010, 964, 5)};
     EXPECT_NEAR(calc::StatedProfit(h).AnnualPercentage, 1, 1E-12);
+  }
+}
+
+// Every unit held counts once in the annual percentage: bought units by their growth from their
+// cost, free units by their value, both in percent of the cost held, each over the days it has
+// had to grow. Held a year, it is what the current percentage says.
+TEST(PortfolioCalc, AnnualPercentageCountsEveryUnitHeldOnce)
+{
+  TsxPFOperation otherAccount = Op(13, 0, Today - 364, 3);
+  otherAccount.AccountID = QUuid::fromString(QStringLiteral("{8A0C3C9E-4C52-4A4B-9B7E-31D1C0A3E001}"));
+  struct Case
+  {
+    const char* Name;
+    TsxPFOperations BringIn;
+    TsxPFOperations Capitalized;
+    double Annual;
+  };
+  const Case cases[] = {
+    {"12 bought at 40 and 13 free units of that day", {Op(12, 480, Today - 364, 1)},
+     {Capitalised(13, 0, Today - 364)}, (12 * 110 + 13 * 150) * 100.0 / 480},
+    {"13 free units from before the first purchase", {Op(12, 480, Today - 364, 1)},
+     {Capitalised(13, 0, Today - 729)}, (12 * 110 + 13 * 150 / 2.0) * 100 / 480},
+    {"income units booked to another account", {Op(12, 480, Today - 729, 1)}, {otherAccount},
+     (12 * 110 / 2.0 + 13 * 150 * 365 / 366.0) * 100 / 480},
+    {"a purchase dated after today: held at its cost, nothing earned yet",
+     {Op(12, 480, Today - 364, 1), Op(13, 520, Today + 5, 2)},
+     {},
+     12 * 110 * 100.0 / 1000},
+    {"bought at two prices: each by its cost", {Op(10, 1000, Today - 364, 1), Op(10, 500, Today - 364, 2)}, {},
+     (10 * 50 + 10 * 100) * 100.0 / 1500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxPFHolding h = Holding();
+    h.BringIn = c.BringIn;
+    h.Capitalized = c.Capitalized;
+    h.CurrentAmount = 0;
+    h.BringInSum = 0;
+    for (const TsxPFOperation& op : c.BringIn) {
+      h.CurrentAmount += op.Quantity;
+      h.BringInSum += op.Sum;
+    }
+    for (const TsxPFOperation& op : c.Capitalized)
+      h.CurrentAmount += op.Quantity;
+    h.Rate = 150;
+    EXPECT_NEAR(calc::CurrentPercentageAnnual(h), c.Annual, 1E-9);
+  }
+  // Held a year, the annual percentage is the current one.
+  TsxPFHolding h = Holding();
+  h.BringIn = {Op(12, 480, Today - 364, 1)};
+  h.Capitalized = {Capitalised(13, 0, Today - 364)};
+  h.BringInSum = 480;
+  h.CurrentAmount = 25;
+  h.Rate = 150;
+  EXPECT_NEAR(calc::CurrentPercentageAnnual(h), calc::CurrentPercentage(h), 1E-9);
+}
+
+namespace {
+
+int Occurrences(const QString& AText)
+{
+  return static_cast<int>(LogText().count(AText));
+}
+
+} // namespace
+
+// A closed cost that is a rounding residue beside a stated profit shows 0 and says so in the
+// log; an exact 0 or a residue of profit is nothing to report.
+TEST(PortfolioCalc, StatedPercentageOverAResidueIsLogged)
+{
+  const QString line = QStringLiteral("\tEZeroDivide (CalcCurrentSum): Floating point division by zero");
+  const int before = Occurrences(line);
+  EXPECT_EQ(calc::StatedPercentage(200, 0), 0);
+  EXPECT_EQ(calc::StatedPercentage(1E-13, 400), 0);
+  EXPECT_EQ(Occurrences(line), before);
+  EXPECT_EQ(calc::StatedPercentage(200, 3E-14), 0);
+  EXPECT_EQ(Occurrences(line), before + 1);
+}
+
+// Every divisor of the figures that is a rounding residue near zero shows 0 with one log line
+// under its step.
+TEST(PortfolioCalc, ResidueDivisorsAreLoggedUnderTheirStep)
+{
+  struct Case
+  {
+    const char* Name;
+    const char* Step;
+    double (*Figure)();
+  };
+  const Case cases[] = {
+    {"current percentage over an open cost of a residue", "CalcCurrentPercentage",
+     [] {
+       TsxPFHolding h = Holding();
+       h.BringInSum = 0.3;
+       h.BringIn = {Op(3, 0.1 + 0.2, 600, 1)};
+       h.BringOut = {Op(3, 1, 700, 2)};
+       h.CurrentAmount = 1;
+       h.Rate = 5;
+       return calc::CurrentPercentage(h);
+     }},
+    {"a deposit's current annual percentage over a residue of money held", "CalcCurrentInterestPercentAnnual",
+     [] {
+       TsxPFHolding h = Deposit({1000});
+       h.CurrentAmount = 1E-14;
+       return calc::CurrentPercentageAnnual(h);
+     }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString line = QStringLiteral("\tEZeroDivide (%1): Floating point division by zero").arg(QLatin1String(c.Step));
+    const int before = Occurrences(line);
+    EXPECT_EQ(c.Figure(), 0);
+    EXPECT_EQ(Occurrences(line), before + 1) << LogText().toStdString();
   }
 }

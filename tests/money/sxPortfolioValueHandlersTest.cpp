@@ -178,6 +178,40 @@ TEST_F(HandlersFixture, GroupNodeDropsTheCurrentSumHandler)
   EXPECT_FALSE(group->HasValueHandler());
 }
 
+// An overflow of an amount in money is logged once, under the step of the column that computes
+// it, and shows 0.
+TEST_F(HandlersFixture, OverflowOfAnAmountInMoneyIsLoggedUnderItsColumnsStep)
+{
+  struct Case
+  {
+    const char* Step;
+    ColGetter Amount;
+    ColGetter InMoney;
+  };
+  const Case cases[] = {
+    {"CalcCurrentSum", &Columns::CurrentAmount, &Columns::CurrentSum},
+    {"CalcIncomingRestsSum", &Columns::Incoming_Rests, &Columns::Incoming_RestsSum},
+    {"CalcIncomingRestsPlanSum", &Columns::Incoming_RestsPlan, &Columns::Incoming_RestsSumPlan},
+  };
+  const auto count = [](const char* AStep) {
+    const QString log = QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()));
+    return static_cast<int>(
+      log.count(QStringLiteral("\tEOverflow (%1): Floating point overflow").arg(QLatin1String(AStep))));
+  };
+  Set(&Columns::Rate, 1E300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Step);
+    Set(c.Amount, 1E300);
+    std::map<QString, int> before;
+    for (const Case& other : cases)
+      before[QLatin1String(other.Step)] = count(other.Step);
+    EXPECT_EQ(Computed(c.InMoney), 0);
+    for (const Case& other : cases)
+      EXPECT_EQ(count(other.Step), before[QLatin1String(other.Step)] + (other.Step == c.Step ? 1 : 0)) << other.Step;
+    Set(c.Amount, 0);
+  }
+}
+
 // 10 bought at 100, 4 sold at 150 364 days later.
 TEST_F(HandlersFixture, StatedFiguresOfAPartialSale)
 {
@@ -747,8 +781,10 @@ void AddHoldings(TestPortfolio& P, const std::vector<double>& ARates)
 } // namespace
 
 // Purchases, sales, interest, capitalisations and fees are added, edited and deleted in any
-// order, some before the shown range, some after today; after every step each holding and each
-// group shows what a portfolio loaded afresh with the surviving operations shows.
+// order, some before the shown range, some after today, among them withdrawals from the deposit
+// before interest is booked back into it and free units dated before a security's first
+// purchase; after every step each holding and each group shows what a portfolio loaded afresh
+// with the surviving operations shows.
 TEST_F(PortfolioFigures, FiguresKeptEditByEditEqualThoseOfAReload)
 {
   for (const unsigned seed : {7u, 1234u, 99991u}) {
@@ -768,7 +804,16 @@ TEST_F(PortfolioFigures, FiguresKeptEditByEditEqualThoseOfAReload)
     int nextId = 0;
     for (int step = 0; step < 70; ++step) {
       SCOPED_TRACE(step);
-      const int action = live.Ops.empty() ? 0 : pick(0, 99);
+      const int action = live.Ops.empty() ? 0 : pick(0, 109);
+      // The first (or last) day an operation of the kind was booked to the holding.
+      const auto datedOf = [&](int AHolding, Kind AKind, bool AFirst) {
+        QDate result;
+        for (const auto& [id, op] : live.Ops)
+          if (op.Holding == AHolding && op.K == AKind &&
+              (!result.isValid() || (AFirst ? op.Date < result : op.Date > result)))
+            result = op.Date;
+        return result;
+      };
       const auto someOp = [&] {
         auto it = live.Ops.begin();
         std::advance(it, pick(0, static_cast<int>(live.Ops.size()) - 1));
@@ -804,10 +849,37 @@ TEST_F(PortfolioFigures, FiguresKeptEditByEditEqualThoseOfAReload)
           rates[h] = pick(10, 300);
           live.Node(live.Holdings[h], &Columns::Rate)->SetValue(rates[h]);
         }
-      } else {
+      } else if (action < 100) {
         // Some figures read between the changes, as painting reads them.
         for (int i = 0; i < 3; ++i)
           Figures(live, live.Holdings[pick(0, 2)], &random);
+      } else if (action < 105) {
+        // A withdrawal from the deposit between the money paid into it and the interest booked
+        // back into it, so that payments come after withdrawals.
+        QDate from = datedOf(1, Kind::Buy, true);
+        QDate to = datedOf(1, Kind::Capitalise, false);
+        if (!from.isValid() || !to.isValid() || from > to) {
+          from = QDate(2023, 7, 1);
+          to = QDate(2024, 12, 31);
+        }
+        TestOp op;
+        op.Id = ++nextId;
+        op.Holding = 1;
+        op.K = Kind::Sell;
+        op.Quantity = pick(1, 8) * 1000;
+        op.Sum = op.Quantity;
+        op.Date = from.addDays(pick(0, static_cast<int>(from.daysTo(to))));
+        live.Add(op);
+      } else {
+        // Free units of a security dated before its first purchase.
+        TestOp op;
+        op.Id = ++nextId;
+        op.Holding = pick(0, 1) == 0 ? 0 : 2;
+        op.K = Kind::Capitalise;
+        op.Quantity = pick(1, 20);
+        const QDate first = datedOf(op.Holding, Kind::Buy, true);
+        op.Date = (first.isValid() ? first : randomDate()).addDays(-pick(1, 300));
+        live.Add(op);
       }
       // After every step: what the edits kept equals what a load computes.
       TestPortfolio fresh(FParent.get(), &FController);
