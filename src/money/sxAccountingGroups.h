@@ -136,6 +136,7 @@ class TsxPortfolioGroupInvestments : public TsxAccountingGroupInvestments
 {
 public:
   const char* className() const override { return "TsxPortfolioGroupInvestments"; }
+  TsxMoneyRowKind RowKind() const override { return TsxMoneyRowKind::mrkPortfolioInvestments; }
   void InitDefaults() override;
 
 protected:
@@ -146,6 +147,7 @@ class TsxPortfolioGroupAssets : public TsxAccountingGroupAssets
 {
 public:
   const char* className() const override { return "TsxPortfolioGroupAssets"; }
+  TsxMoneyRowKind RowKind() const override { return TsxMoneyRowKind::mrkPortfolioAssets; }
   void InitDefaults() override;
 
 protected:
@@ -156,6 +158,7 @@ class TsxPortfolioGroupAccounts : public TsxAccountingGroupAccounts
 {
 public:
   const char* className() const override { return "TsxPortfolioGroupAccounts"; }
+  TsxMoneyRowKind RowKind() const override { return TsxMoneyRowKind::mrkPortfolioAccounts; }
   void InitDefaults() override;
 
 protected:
@@ -166,6 +169,7 @@ class TsxPortfolioGroupLoans : public TsxAccountingGroupLoans
 {
 public:
   const char* className() const override { return "TsxPortfolioGroupLoans"; }
+  TsxMoneyRowKind RowKind() const override { return TsxMoneyRowKind::mrkPortfolioLoans; }
   void InitDefaults() override;
 
 protected:

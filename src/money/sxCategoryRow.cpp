@@ -27,6 +27,12 @@ bool HoldsRow(const TsxListOfRows* AList, const TsxCustomRow* ARow)
 
 } // namespace
 
+TsxMoneyRowKind sxMoneyRowKindOf(const TsxCustomRow* ARow)
+{
+  const auto* row = sxCachedCast<const TsxCategoryRow>(ARow);
+  return row ? row->RowKind() : TsxMoneyRowKind::mrkNone;
+}
+
 TsxCategoryRow::TsxCategoryRow() = default;
 
 TsxCategoryRow::~TsxCategoryRow()
@@ -100,9 +106,10 @@ QString TsxCategoryRow::NamePath()
 {
   if (!FHierarchyTitleValid) {
     try {
+      const TsxReRaiseBracket bracket; // the outermost bracket logs
       FHierarchyTitle = InternalPath();
     } catch (const std::exception& E) {
-      sxNotificator::ReRaiseCurrent(QStringLiteral("NamePath error: ") + sxExceptionMessage(E));
+      TsxReRaiseBracket::ReRaiseCurrent(QStringLiteral("NamePath error: ") + sxExceptionMessage(E));
     }
     FHierarchyTitleValid = true;
   }

@@ -7,12 +7,16 @@
 
 #include "core/sxCommonTypes.h"
 #include "grid/sxTreeRow.h"
+#include "money/sxMoneyRowKind.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
 #include <atomic>
 #include <memory>
+
+// The kind of any row: mrkNone for a row that is no category row.
+TsxMoneyRowKind sxMoneyRowKindOf(const TsxCustomRow* ARow);
 
 class TsxCategoryRow : public TsxVariableRenderRow
 {
@@ -23,6 +27,9 @@ public:
   // The exact class name: the kind of category a top-level row stands for, and the name
   // under which the loaders find the row class.
   virtual const char* className() const { return "TsxCategoryRow"; }
+  // What the row stands for; the classes that the grids and the entity factory tell apart
+  // answer their own kind.
+  virtual TsxMoneyRowKind RowKind() const { return TsxMoneyRowKind::mrkCategory; }
 
   // Second construction step. Under a category row with a code, a code that does not start
   // with the parent's code and ":" (ignoring case) gets it put in front.

@@ -1,7 +1,5 @@
 #include "money/sxCategoryRowConfig.h"
 
-#include "money/sxConfigurableMoneyCategoryRow.h"
-
 using CFP = TsxCategoryRowConfigProperty;
 
 void TsxCategoryRowConfig::DoConfigChanged(TsxCategoryRowConfigProperty AChangedProperty)
@@ -30,10 +28,7 @@ TsxRequiredAttribute TsxCategoryRowConfig::QuantitativeAccounting() const
 {
   if (FQuantitativeAccounting != TsxRequiredAttribute::reqUnknown || !FOwner)
     return FQuantitativeAccounting;
-  auto* parent = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(FOwner->ParentRow());
-  if (!parent)
-    return FQuantitativeAccounting;
-  const TsxCategoryRowConfig* config = parent->UserConfig();
+  const TsxCategoryRowConfig* config = FOwner->ParentRowConfig();
   return config ? config->QuantitativeAccounting() : FQuantitativeAccounting;
 }
 
@@ -103,7 +98,7 @@ void TsxCategoryRowConfig::AssignTo(TsxCategoryRowConfig& ADest) const
 
 // --- the factory ---------------------------------------------------------------------------
 
-std::unique_ptr<TsxCategoryRowConfig> TsxCategoryRowConfigFactory::CreateFor(TsxConfigurableMoneyCategoryRow* ARow)
+std::unique_ptr<TsxCategoryRowConfig> TsxCategoryRowConfigFactory::CreateFor(IsxCategoryRowConfigOwner* ARow)
 {
   return std::make_unique<TsxCategoryRowConfig>(ARow);
 }

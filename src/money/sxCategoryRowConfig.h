@@ -19,18 +19,33 @@
 class TsxCategoryRowConfig;
 class TsxConfigurableMoneyCategoryRow;
 
+// What a configuration asks of the row that owns it (the configurable row answers), so that
+// the configuration needs nothing of the row's class.
+class IsxCategoryRowConfigOwner
+{
+public:
+  virtual ~IsxCategoryRowConfigOwner() = default;
+  // The row itself.
+  virtual TsxConfigurableMoneyCategoryRow* ConfiguredRow() = 0;
+  // The configuration of the parent row when that row is configurable (made on first use);
+  // null otherwise.
+  virtual TsxCategoryRowConfig* ParentRowConfig() = 0;
+  // The configuration's external ID text changed from AOld.
+  virtual void ExternalIDInfoChanged(const TsxCategoryRowConfig* AConfig, const QString& AOld) = 0;
+};
+
 using TsxCategoryRowConfigChangedEvent =
   std::function<void(TsxCategoryRowConfig* ASender, TsxCategoryRowConfigProperty AChangedProperty)>;
 
 class TsxCategoryRowConfig : public IsxConfigurableEntityPropertiesEx
 {
 public:
-  explicit TsxCategoryRowConfig(TsxConfigurableMoneyCategoryRow* AOwner) : FOwner(AOwner) {}
+  explicit TsxCategoryRowConfig(IsxCategoryRowConfigOwner* AOwner) : FOwner(AOwner) {}
   ~TsxCategoryRowConfig() override = default;
   TsxCategoryRowConfig(const TsxCategoryRowConfig&) = delete;
   TsxCategoryRowConfig& operator=(const TsxCategoryRowConfig&) = delete;
 
-  TsxConfigurableMoneyCategoryRow* Owner() const { return FOwner; }
+  TsxConfigurableMoneyCategoryRow* Owner() const { return FOwner ? FOwner->ConfiguredRow() : nullptr; }
 
   // IsxConfigurableEntityPropertiesEx
   bool Hidden() const override { return FHidden; }
@@ -68,7 +83,7 @@ protected:
   void DoConfigChanged(TsxCategoryRowConfigProperty AChangedProperty);
 
 private:
-  TsxConfigurableMoneyCategoryRow* FOwner;
+  IsxCategoryRowConfigOwner* FOwner;
   TsxCategoryRowConfigChangedEvent FOnConfigChanged;
   QString FTitle;
   QString FDescr;
@@ -85,7 +100,7 @@ class TsxCategoryRowConfigFactory
 {
 public:
   virtual ~TsxCategoryRowConfigFactory() = default;
-  virtual std::unique_ptr<TsxCategoryRowConfig> CreateFor(TsxConfigurableMoneyCategoryRow* ARow);
+  virtual std::unique_ptr<TsxCategoryRowConfig> CreateFor(IsxCategoryRowConfigOwner* ARow);
 };
 
 // The factory rows use, installed by the application at start-up.

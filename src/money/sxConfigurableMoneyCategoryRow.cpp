@@ -89,6 +89,12 @@ QUuid TsxConfigurableMoneyCategoryRow::ExternalID() const
   return FUserConfig ? ExternalIDOf(FUserConfig->ExternalIDInfo()) : QUuid();
 }
 
+TsxCategoryRowConfig* TsxConfigurableMoneyCategoryRow::ParentRowConfig()
+{
+  auto* parent = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(ParentRow());
+  return parent ? parent->UserConfig() : nullptr;
+}
+
 void TsxConfigurableMoneyCategoryRow::ExternalIDInfoChanged(const TsxCategoryRowConfig* AConfig, const QString& AOld)
 {
   // A configuration that is not (or no longer) the row's own changes no key of the row.
@@ -141,7 +147,8 @@ void TsxConfigurableMoneyCategoryRow::UserConfigChanged(TsxCategoryRowConfig* AS
   switch (AChangedProperty) {
   case CFP::cfpTitle: {
     const QString title = ASender ? ASender->Title() : QString();
-    if (StoredTitle() == title)
+    // An empty user title means none: the stored title stays and shows again.
+    if (title.isEmpty() || StoredTitle() == title)
       TitleChanged(); // SetTitle does nothing then, but the paths still follow the new title
     else
       SetTitle(title);

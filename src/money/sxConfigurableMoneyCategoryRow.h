@@ -33,7 +33,9 @@ public:
   TsxOperationEditLastUsedData Data;
 };
 
-class TsxConfigurableMoneyCategoryRow : public TsxMoneyCategoryRow, public IsxConfigurableEntityInstance
+class TsxConfigurableMoneyCategoryRow : public TsxMoneyCategoryRow,
+                                        public IsxConfigurableEntityInstance,
+                                        public IsxCategoryRowConfigOwner
 {
 public:
   TsxConfigurableMoneyCategoryRow();
@@ -58,8 +60,11 @@ public:
   // for text that is not a braced GUID.
   QUuid ExternalID() const;
   static QUuid ExternalIDOf(const QString& AExternalIDInfo);
+  // --- IsxCategoryRowConfigOwner ---
+  TsxConfigurableMoneyCategoryRow* ConfiguredRow() override { return this; }
+  TsxCategoryRowConfig* ParentRowConfig() override;
   // Called by the row's configuration when its external ID text changed from AOld.
-  void ExternalIDInfoChanged(const TsxCategoryRowConfig* AConfig, const QString& AOld);
+  void ExternalIDInfoChanged(const TsxCategoryRowConfig* AConfig, const QString& AOld) override;
 
   // --- origin ---
   bool OfficiallyAdded() const override { return FOfficiallyAdded; }

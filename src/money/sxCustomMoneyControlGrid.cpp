@@ -217,6 +217,7 @@ void TsxCustomMoneyControlGrid::SetPlanController(TsxPlanController* AValue)
 int TsxCustomMoneyControlGrid::ActivePeriodIndex() const
 {
   try {
+    const TsxReRaiseBracket bracket; // the outermost bracket logs
     const TsxCustomCol* focused = FocusedCol();
     const int col = focused ? ColIndexOf(focused) : -1;
     const TsxVisualCol* yearTotals = FColumns->YearTotals();
@@ -229,13 +230,14 @@ int TsxCustomMoneyControlGrid::ActivePeriodIndex() const
         return period;
     return FColumns->PeriodIndex(FColumns->PeriodFactCol(TsxDateRoutines::Today()));
   } catch (const EsxException& E) {
-    sxNotificator::ReRaise(E, QStringLiteral("Get active period column error: ") + QString::fromUtf8(E.what()));
+    TsxReRaiseBracket::ReRaise(E, QStringLiteral("Get active period column error: ") + E.Message());
   }
 }
 
 void TsxCustomMoneyControlGrid::SetActivePeriodIndex(int AValue)
 {
   try {
+    const TsxReRaiseBracket bracket; // the outermost bracket logs
     if (AValue <= 0 || AValue > FColumns->PeriodCount())
       return;
     TsxVisualCol* target = dynamic_cast<TsxVisualCol*>(GetCol(FColumns->PeriodCol(AValue, FShowPlan)));
@@ -253,7 +255,7 @@ void TsxCustomMoneyControlGrid::SetActivePeriodIndex(int AValue)
     const auto* first = dynamic_cast<const TsxVisualCol*>(GetCol(FColumns->PeriodCol(shown, FShowPlan)));
     SetFirstVisibleCol(first ? first->VisualIndex() : 0);
   } catch (const EsxException& E) {
-    sxNotificator::ReRaise(E, QStringLiteral("Set active period column error: ") + QString::fromUtf8(E.what()));
+    TsxReRaiseBracket::ReRaise(E, QStringLiteral("Set active period column error: ") + E.Message());
   }
 }
 
@@ -263,11 +265,8 @@ void TsxCustomMoneyControlGrid::SetDefaultStruct()
 {
   SetGridState(RefreshGridState() + TsxGridState{GS::gsCleaning});
   try {
-    try {
-      TsxTemporalGrid::SetDefaultStruct();
-    } catch (const EsxException& E) {
-      sxNotificator::ReRaise(E);
-    }
+    // A failure of the base step was logged where it was raised: it travels on as it is.
+    TsxTemporalGrid::SetDefaultStruct();
     FColumns->Reset();
     SetRowCount(0);
     SetRowCount(2);

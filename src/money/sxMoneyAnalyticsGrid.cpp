@@ -10,7 +10,6 @@
 #include "grid/sxPeriodController.h"
 #include "grid/sxTreeNode.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
-#include "money/sxMoneyControlTagRow.h"
 #include "money/sxPortfolioControlGridColumns.h"
 
 #include <QCoreApplication>
@@ -37,7 +36,7 @@ constexpr TColor PlanFontColor = 0xFF0000;
 // Tag rows of the money control stand for tags, not categories: their copies stay hidden.
 bool IsTagRow(const TsxCategoryRow* ARow)
 {
-  return dynamic_cast<const TsxMoneyControlTagRow*>(ARow) != nullptr;
+  return ARow && sxIsCategoryTagKind(ARow->RowKind());
 }
 
 TsxCustomNode* NodeIn(TsxCustomRow* ARow, const TsxCustomCol* ACol)
@@ -137,15 +136,11 @@ TsxMoneyCategoryRow* TsxMoneyAnalyticsGrid::SourceRowOf(const QByteArray& ACateg
 
 int TsxMoneyAnalyticsGrid::AddCategoryDataRow(const QByteArray& ACategoryAppointment, TsxMoneyCategoryRow* AParentRow)
 {
-  try {
-    // Only a configurable row carries what a copy takes over (its user configuration).
-    auto* source = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(SourceRowOf(ACategoryAppointment));
-    if (!source)
-      return -1;
-    return AddRowFromCategory(source, AParentRow);
-  } catch (const EsxException& E) {
-    sxNotificator::ReRaise(E);
-  }
+  // Only a configurable row carries what a copy takes over (its user configuration).
+  auto* source = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(SourceRowOf(ACategoryAppointment));
+  if (!source)
+    return -1;
+  return AddRowFromCategory(source, AParentRow);
 }
 
 int TsxMoneyAnalyticsGrid::AddCategoryDataRowWithSubs(const QByteArray& ACategoryAppointment)
@@ -580,13 +575,14 @@ void TsxMoneyAnalyticsGrid::PeriodWidthChanged(QObject* Sender, int APeriodItems
 int TsxMoneyAnalyticsGrid::ActivePeriodIndex() const
 {
   try {
+    const TsxReRaiseBracket bracket; // the outermost bracket logs
     const TsxCustomCol* focused = FocusedCol();
     const int col = focused ? ColIndexOf(focused) : -1;
     if (col >= 1 && col <= FAvgCol - 1)
       return Columns()->PeriodIndex(col);
     return Columns()->PeriodIndex(Columns()->PeriodFactCol(TsxDateRoutines::Now()));
   } catch (const EsxException& E) {
-    sxNotificator::ReRaise(E, QStringLiteral("Get active period column error: ") + QString::fromUtf8(E.what()));
+    TsxReRaiseBracket::ReRaise(E, QStringLiteral("Get active period column error: ") + E.Message());
   }
 }
 

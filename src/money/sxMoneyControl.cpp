@@ -8,6 +8,10 @@
 #include "money/sxMoneyControlTagRow.h"
 #include "money/sxMoneyEntity.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace {
 
 using MOT = TsxMoneyOperationType;
@@ -66,12 +70,12 @@ void TsxMoneyControl::ClearEntities()
 
 bool TsxMoneyControl::IsTagRow(const TsxCustomRow* ARow)
 {
-  return dynamic_cast<const TsxMoneyControlTagRow*>(ARow) != nullptr;
+  return sxIsCategoryTagKind(sxMoneyRowKindOf(ARow));
 }
 
 bool TsxMoneyControl::IsInvestTagRow(const TsxCustomRow* ARow)
 {
-  return dynamic_cast<const TsxMoneyControlInvestTagRow*>(ARow) != nullptr;
+  return sxMoneyRowKindOf(ARow) == TsxMoneyRowKind::mrkInvestTag;
 }
 
 bool TsxMoneyControl::UnderInvestmentGroup(const TsxCustomRow* ARow) const
@@ -216,6 +220,101 @@ void TsxMoneyControl::PeriodWidthChanged(QObject* Sender, int APeriodItemsDelta)
   }
   RebuildColumns();
   LinkSaldo(true);
+}
+
+// --- the invariant -------------------------------------------------------------------------
+
+bool TsxMoneyControl::valid(QString* AFault)
+{
+  const auto fault = [AFault](const TsxCustomRow* ARow, int ACol, const char* AWhat, double AHas, double AWants) {
+    if (AFault)
+      *AFault = QStringLiteral("%1 col %2: %3 %4, expected %5")
+                  .arg(QString::fromLatin1(ARow ? ARow->Appointment() : QByteArray()))
+                  .arg(ACol)
+                  .arg(QString::fromLatin1(AWhat))
+                  .arg(AHas, 0, 'g', 15)
+                  .arg(AWants, 0, 'g', 15);
+    return false;
+  };
+  const auto same = [](double A, double B) { return std::fabs(A - B) <= 1E-6 * std::max(1.0, std::fabs(B)); };
+  TsxMoneyControlGridColumns* columns = Columns();
+  const int periods = columns->PeriodCount();
+  const auto valueAt = [](TsxCustomRow* ARow, const TsxVisualCol* ACol) {
+    TsxCustomNode* node = ARow && ACol ? ARow->GetNode(ACol->GetIndex()) : nullptr;
+    return node ? node->Value() : 0.0;
+  };
+  // The numeric columns: the periods and the six totals.
+  std::vector<int> numeric;
+  for (int i = 1; i <= periods; ++i)
+    for (const bool plan : {true, false})
+      if (const int col = columns->PeriodCol(i, plan); col > 0)
+        numeric.push_back(col);
+  for (const TsxVisualCol* col : {columns->YearTotalsPlan(), columns->YearTotals(), columns->AllYearsTotalsPlan(),
+                                  columns->AllYearsTotals(), columns->IncomingTotalsPlan(), columns->IncomingTotals()})
+    if (col)
+      numeric.push_back(col->GetIndex());
+
+  // A total that nothing is linked to (a leaf right under a top row) is no sum to check.
+  const auto linked = [](TsxCustomRow* ARow, const TsxVisualCol* ACol) {
+    TsxCustomNode* node = ARow && ACol ? ARow->GetNode(ACol->GetIndex()) : nullptr;
+    bool any = false;
+    if (TsxTreeNode* tree = node ? node->AsTreeNode() : nullptr)
+      tree->ForEachSummand([&any](TsxTreeNode*, VA) { any = true; });
+    return any;
+  };
+  for (int r = 0; r < RowCount(); ++r) {
+    TsxCustomRow* row = GetRow(r);
+    if (!row || row->IsHeader() || !dynamic_cast<const TsxCategoryRow*>(row) ||
+        row->NodesValueType() == NVT::ndvText)
+      continue;
+    // Each cell against what is linked to it.
+    for (const int c : numeric) {
+      TsxCustomNode* node = row->GetNode(c);
+      TsxTreeNode* tree = node ? node->AsTreeNode() : nullptr;
+      if (!tree || tree->ValueType() == NVT::ndvText)
+        continue;
+      bool linked = false;
+      double sum = 0;
+      tree->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) {
+        linked = true;
+        if (AKind == VA::vaAdd)
+          sum += ASummand->Value();
+        else if (AKind == VA::vaSubstract)
+          sum -= ASummand->Value();
+      });
+      if (linked && !same(node->Value(), sum))
+        return fault(row, c, "cell", node->Value(), sum);
+    }
+    // The totals against the periods.
+    if (Within(row, Movement()))
+      continue;
+    for (const bool plan : {true, false}) {
+      double periodSum = 0;
+      for (int i = 1; i <= periods; ++i)
+        if (TsxCustomNode* node = row->GetNode(columns->PeriodCol(i, plan)))
+          periodSum += node->Value();
+      const TsxVisualCol* year = plan ? columns->YearTotalsPlan() : columns->YearTotals();
+      const TsxVisualCol* incoming = plan ? columns->IncomingTotalsPlan() : columns->IncomingTotals();
+      const TsxVisualCol* all = plan ? columns->AllYearsTotalsPlan() : columns->AllYearsTotals();
+      if (year && linked(row, year) && !same(valueAt(row, year), periodSum))
+        return fault(row, year->GetIndex(), "year total", valueAt(row, year), periodSum);
+      if (year && incoming && all && linked(row, all) &&
+          !same(valueAt(row, all), valueAt(row, year) + valueAt(row, incoming)))
+        return fault(row, all->GetIndex(), "all-years total", valueAt(row, all),
+                     valueAt(row, year) + valueAt(row, incoming));
+    }
+  }
+  // The saldo, column by column.
+  if (TsxMoneyGroupSaldo* saldo = Saldo(); saldo && Incomes() && Expenses())
+    for (const int c : numeric) {
+      TsxCustomNode* node = saldo->GetNode(c);
+      if (!node)
+        continue;
+      const double wants = Incomes()->GetNode(c)->Value() - Expenses()->GetNode(c)->Value();
+      if (!same(node->Value(), wants))
+        return fault(saldo, c, "saldo", node->Value(), wants);
+    }
+  return true;
 }
 
 // --- focus and dragging --------------------------------------------------------------------

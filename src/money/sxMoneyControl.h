@@ -62,6 +62,15 @@ public:
   // A category row or group that finished loading gets its entity and keeps an instance.
   void RowLoaded(TsxCustomRow* ARow) override;
 
+  // --- the invariant ---
+  // Every numeric cell of a category row that has something linked to it equals the sum of
+  // what is linked (added or subtracted); the saldo is incomes less expenses in every
+  // column; every category row outside the movement whose totals are linked has its year
+  // totals equal to the sums of its periods and its all-years totals equal to its year and
+  // incoming totals. The first fault found is written to AFault when given. Reads figures
+  // only.
+  bool valid(QString* AFault = nullptr);
+
   // The row lies under (or is) one of the investment groups of incomes and expenses.
   bool UnderInvestmentGroup(const TsxCustomRow* ARow) const;
   // The row is a tag row of a tag-listing category.

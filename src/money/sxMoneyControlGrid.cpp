@@ -11,12 +11,15 @@ namespace {
 const char* const DeprecatedExpenseGroups[] = {"Food",     "Communications", "Baby",         "Cosmetics",
                                                "Farmland", "Services",       "OtherExpenses"};
 
+// A top row is coded under the grid's own appointment ("Overturns:Incomes"), as stored rows,
+// the deprecated paths and the analytics view look it up.
 template <typename T>
 T* AddTopRow(TsxMoneyControlGrid* AGrid, const TsxAppointment& AAppointment, int AInternalIndex)
 {
-  auto* row = dynamic_cast<T*>(AGrid->GetRow(AGrid->AddNewCustomRow(&sxNewRow<T>, &AAppointment, nullptr)));
-  if (row)
-    row->SetInternalIndex(AInternalIndex);
+  T* row = new T();
+  row->initUnder(AGrid, &AAppointment, &AGrid->Appointment());
+  row->endCreating();
+  row->SetInternalIndex(AInternalIndex);
   return row;
 }
 

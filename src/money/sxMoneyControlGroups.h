@@ -91,6 +91,7 @@ class TsxMoneyGroupIncomes : public TsxMoneyCategoryListGroup
 {
 public:
   const char* className() const override { return "TsxMoneyGroupIncomes"; }
+  TsxMoneyRowKind RowKind() const override { return TsxMoneyRowKind::mrkIncomes; }
   void InitDefaults() override;
 
   TsxMoneyCategoryGroup* JobIncomes() const { return FJobIncomes; }
@@ -117,6 +118,7 @@ public:
   static constexpr int KindCount = 24;
 
   const char* className() const override { return "TsxMoneyGroupExpenses"; }
+  TsxMoneyRowKind RowKind() const override { return TsxMoneyRowKind::mrkExpenses; }
   void InitDefaults() override;
 
   // The kind of expense with the index (0 .. KindCount - 1) in order of creation.

@@ -75,7 +75,7 @@ QUuid TsxMoneyControlTagRow::LastUsedCategoryOf(const TsxConfigurableMoneyCatego
   IsxVisualGrid* grid = OwnerGrid();
   if (id.isNull() || !grid)
     return id;
-  return dynamic_cast<TsxMoneyControlTagRow*>(grid->GetRowByID(id)) ? QUuid() : id;
+  return sxIsCategoryTagKind(sxMoneyRowKindOf(grid->GetRowByID(id))) ? QUuid() : id;
 }
 
 void TsxMoneyControlTagRow::GetNewOperationInfo(TsxMoneyOperationInfo& AInfo) const

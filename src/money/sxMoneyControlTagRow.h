@@ -14,6 +14,7 @@ public:
   static constexpr TColor DefaultColor = 0xC4794D;
 
   const char* className() const override { return "TsxMoneyControlTagRow"; }
+  TsxMoneyRowKind RowKind() const override { return TsxMoneyRowKind::mrkCategoryTag; }
 
   // A new operation made from one of the row's cells: the category is the one last used
   // with the row (or with its parent), else the parent category; the tag is appended to the
@@ -52,6 +53,7 @@ public:
   static constexpr TColor DefaultColor = 0x00CFFF;
 
   const char* className() const override { return "TsxMoneyControlInvestTagRow"; }
+  TsxMoneyRowKind RowKind() const override { return TsxMoneyRowKind::mrkInvestTag; }
   TColor HeaderFontColor() const override { return 0; }
   void InitDefaults() override;
 };

@@ -1,12 +1,8 @@
 #include "money/sxMoneyEntity.h"
 
-#include "money/sxAccountingGroups.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
-#include "money/sxMoneyControlGroups.h"
-#include "money/sxMoneyControlTagRow.h"
 #include "money/sxMoneyGroup.h"
 #include "money/sxOwnedMoneyDataEditGrid.h"
-#include "money/sxTagsControl.h"
 
 // --- TsxMoneyEntity ------------------------------------------------------------------------
 
@@ -84,14 +80,25 @@ void TsxMoneyEntity::SetEntityPropertiesChanged(const void* ASender)
 
 namespace {
 
-// The nearest row above ARow (ARow excluded) of class T; null when none.
-template <typename T>
-T* AncestorOf(TsxCustomRow* ARow)
+// The nearest kind above ARow (ARow excluded) that APredicate accepts; mrkNone when none.
+template <typename TPredicate>
+TsxMoneyRowKind AncestorKind(TsxCustomRow* ARow, TPredicate APredicate)
 {
   for (TsxCustomRow* row = ARow ? ARow->GetParentRow() : nullptr; row; row = row->GetParentRow())
-    if (auto* found = dynamic_cast<T*>(row))
-      return found;
-  return nullptr;
+    if (const TsxMoneyRowKind kind = sxMoneyRowKindOf(row); APredicate(kind))
+      return kind;
+  return TsxMoneyRowKind::mrkNone;
+}
+
+bool IsPortfolioGroupKind(TsxMoneyRowKind AKind)
+{
+  return AKind == TsxMoneyRowKind::mrkPortfolioInvestments || AKind == TsxMoneyRowKind::mrkPortfolioAssets ||
+         AKind == TsxMoneyRowKind::mrkPortfolioAccounts || AKind == TsxMoneyRowKind::mrkPortfolioLoans;
+}
+
+bool IsMoneyControlGroupKind(TsxMoneyRowKind AKind)
+{
+  return AKind == TsxMoneyRowKind::mrkIncomes || AKind == TsxMoneyRowKind::mrkExpenses;
 }
 
 } // namespace
@@ -107,23 +114,24 @@ TsxMoneyEntityClass TsxMoneyEntityFactory::EntityClassFor(const QUuid& AID) cons
   if (!row)
     return FEntityClass;
   // Holdings of the portfolio, by the group they are kept under.
-  if (AncestorOf<TsxPortfolioGroupInvestments>(row))
-    return &sxNewMoneyEntity<TsxInvestmentItem>;
-  if (AncestorOf<TsxPortfolioGroupAssets>(row))
-    return &sxNewMoneyEntity<TsxAssetItem>;
-  if (AncestorOf<TsxPortfolioGroupAccounts>(row))
-    return &sxNewMoneyEntity<TsxAccountItem>;
-  if (AncestorOf<TsxPortfolioGroupLoans>(row))
-    return &sxNewMoneyEntity<TsxLoanItem>;
+  switch (AncestorKind(row, IsPortfolioGroupKind)) {
+  case TsxMoneyRowKind::mrkPortfolioInvestments: return &sxNewMoneyEntity<TsxInvestmentItem>;
+  case TsxMoneyRowKind::mrkPortfolioAssets: return &sxNewMoneyEntity<TsxAssetItem>;
+  case TsxMoneyRowKind::mrkPortfolioAccounts: return &sxNewMoneyEntity<TsxAccountItem>;
+  case TsxMoneyRowKind::mrkPortfolioLoans: return &sxNewMoneyEntity<TsxLoanItem>;
+  default: break;
+  }
   // Tags and categories of the money control.
-  if (dynamic_cast<TsxMoneyControlTagRow*>(row))
+  const TsxMoneyRowKind kind = sxMoneyRowKindOf(row);
+  if (sxIsCategoryTagKind(kind))
     return &sxNewMoneyEntity<TsxTagItem>;
-  if (AncestorOf<TsxMoneyGroupIncomes>(row))
-    return &sxNewMoneyEntity<TsxIncomeItem>;
-  if (AncestorOf<TsxMoneyGroupExpenses>(row))
-    return &sxNewMoneyEntity<TsxExpenseItem>;
-  // Every row of the tags grid is a tag (or a group of them).
-  if (dynamic_cast<TsxTagsControlGrid*>(FOwnerGrid))
+  switch (AncestorKind(row, IsMoneyControlGroupKind)) {
+  case TsxMoneyRowKind::mrkIncomes: return &sxNewMoneyEntity<TsxIncomeItem>;
+  case TsxMoneyRowKind::mrkExpenses: return &sxNewMoneyEntity<TsxExpenseItem>;
+  default: break;
+  }
+  // The rows of the tags grid are tags (or groups of them), and so is every row below one.
+  if (sxIsTagsGridKind(kind) || AncestorKind(row, sxIsTagsGridKind) != TsxMoneyRowKind::mrkNone)
     return &sxNewMoneyEntity<TsxTagItem>;
   return FEntityClass;
 }

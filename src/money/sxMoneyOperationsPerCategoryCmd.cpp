@@ -169,10 +169,11 @@ void WithPortfolioRow(TsxCategorizedVisualGrid* AGrid, const QUuid& ACategoryID,
   if (!AGrid)
     return;
   try {
+    const TsxReRaiseBracket bracket; // the outermost bracket logs
     if (auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(AGrid->RowByID(ACategoryID)))
       AAction(row);
   } catch (const EsxException& E) {
-    sxNotificator::ReRaise(E, AFailure + sxExceptionMessage(E));
+    TsxReRaiseBracket::ReRaise(E, AFailure + E.Message());
   }
 }
 
@@ -199,9 +200,10 @@ void DeleteNodeOperations(TsxCategorizedVisualGrid* /*AGrid*/, TsxCustomNode* AN
 void DeleteCellOperations(TsxCategorizedVisualGrid* APortfolioGrid, TsxCustomNode* ANode)
 {
   try {
+    const TsxReRaiseBracket bracket; // the outermost bracket logs
     DeleteNodeOperations(APortfolioGrid, ANode);
   } catch (const EsxException& E) {
-    sxNotificator::ReRaise(E, QStringLiteral("Ошибка удаления операций ячейки: ") + sxExceptionMessage(E));
+    TsxReRaiseBracket::ReRaise(E, QStringLiteral("Ошибка удаления операций ячейки: ") + E.Message());
   }
 }
 

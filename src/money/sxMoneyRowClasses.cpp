@@ -11,11 +11,11 @@ namespace {
 const std::array<TsxRowClassObject, 5>& Classes()
 {
   static const std::array<TsxRowClassObject, 5> classes{{
-    {"TsxTagsControlCategoryRow", &sxNewRow<TsxTagsControlCategoryRow>},
-    {"TsxTagGroup", &sxNewRow<TsxTagGroup>},
-    {"TsxMoneyControlCategoryRow", &sxNewRow<TsxMoneyControlCategoryRow>},
-    {"TsxMoneyControlTagRow", &sxNewRow<TsxMoneyControlTagRow>},
-    {"TsxMoneyControlInvestTagRow", &sxNewRow<TsxMoneyControlInvestTagRow>},
+    {"TsxTagsControlCategoryRow", &sxNewRow<TsxTagsControlCategoryRow>, TsxMoneyRowKind::mrkTag},
+    {"TsxTagGroup", &sxNewRow<TsxTagGroup>, TsxMoneyRowKind::mrkTagGroup},
+    {"TsxMoneyControlCategoryRow", &sxNewRow<TsxMoneyControlCategoryRow>, TsxMoneyRowKind::mrkCategory},
+    {"TsxMoneyControlTagRow", &sxNewRow<TsxMoneyControlTagRow>, TsxMoneyRowKind::mrkCategoryTag},
+    {"TsxMoneyControlInvestTagRow", &sxNewRow<TsxMoneyControlInvestTagRow>, TsxMoneyRowKind::mrkInvestTag},
   }};
   return classes;
 }
@@ -38,4 +38,10 @@ TsxRowClass sxMoneyRowClasses::Find(const QString& AClassName)
 {
   const auto* rowClass = dynamic_cast<const TsxRowClassObject*>(sxClassRegistry::FindClass(AClassName));
   return rowClass ? rowClass->RowClass() : nullptr;
+}
+
+TsxMoneyRowKind sxMoneyRowClasses::KindOf(const QString& AClassName)
+{
+  const auto* rowClass = dynamic_cast<const TsxRowClassObject*>(sxClassRegistry::FindClass(AClassName));
+  return rowClass ? rowClass->Kind() : TsxMoneyRowKind::mrkNone;
 }

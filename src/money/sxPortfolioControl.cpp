@@ -599,6 +599,21 @@ void TsxPortfolioControl::GetCategoryInfoByNode(TsxCustomNode* ANode, TsxMoneyOp
     AInfo.CategoryID = found->ID();
 }
 
+// --- the stated figures --------------------------------------------------------------------
+
+void TsxPortfolioControl::AfterFullRecalc()
+{
+  TsxPortfolioControlGrid::AfterFullRecalc();
+  sxPortfolioValueHandlers::PublishStatedFigures(this, PortfolioColumns());
+}
+
+void TsxPortfolioControl::AfterEndUpdate()
+{
+  if (!IsLoadingOrDestroying() && !IsCleared())
+    sxPortfolioValueHandlers::PublishStatedFigures(this, PortfolioColumns());
+  TsxPortfolioControlGrid::AfterEndUpdate();
+}
+
 // --- structure -----------------------------------------------------------------------------
 
 void TsxPortfolioControl::SetDefaultStruct()

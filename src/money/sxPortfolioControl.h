@@ -137,6 +137,9 @@ protected:
   void ClearRowValues(int AIndex) override;
   // The entities go with the rows.
   void BeforeClearGrid() override;
+  // The stated figures follow every recalculation and every edit bracket (before the repaint).
+  void AfterFullRecalc() override;
+  void AfterEndUpdate() override;
 
 private:
   struct TsxQueuedRate

@@ -165,10 +165,8 @@ TsxOnGetNodeValueEvent AmountInMoney(const char* AStep, Cols* AColumns, ColGette
     if (!ANode)
       return 0;
     if (IsGroupNode(ANode)) {
-      // A group sums its holdings like any group. It answers that sum for this read too: the
-      // formula keeps what this read gives until a holding changes, so 0 would stay on screen.
-      ANode->SetOnGetValue(nullptr);
-      ANode->FollowColumnValueHandler(false);
+      // A group sums its holdings like any group; the handler answers that sum and leaves the
+      // node as it is, so that reading a figure never changes the grid.
       double sum = 0;
       if (TsxTreeNode* tree = ANode->AsTreeNode())
         tree->ForEachSummand([&sum](TsxTreeNode* ASummand, TsxValueAggregation AKind) {
@@ -302,24 +300,17 @@ TsxOnGetNodeValueEvent Handler(Cols* AColumns, TsxPortfolioValueHandler AName)
         return 0;
       return calc::CurrentPercentageAnnual(ReadLocked(row, AColumns));
     });
+  // The closed position and each sale's profit are written by PublishStatedFigures, never by
+  // this read.
   case PVH::pvhStatedProfit:
     return Guard("CalcStatedProfit", [AColumns](TsxCustomNode* ANode) -> double {
       const TsxPortfolioGridCategoryRow* row = HoldingRow(ANode);
       if (!row || !row->OwnerGrid() || row->OwnerGrid()->IsReloaded())
         return 0;
-      // A holding outside the investments has no closed position: what an earlier computation
-      // wrote there (before the holding was moved out) must not stay on screen.
-      const TsxPFMatchResult r = StatedFigures(row, AColumns);
-      SetValueOf(row, AColumns, &Cols::ClosedBringIn, r.ClosedCost);
-      SetValueOf(row, AColumns, &Cols::ClosedBringInAmount, r.ClosedQuantity);
-      SetValueOf(row, AColumns, &Cols::ComputedStatedPercentageAnnual, r.AnnualPercentage);
-      if (const TsxOnNodeValueComputed& event = AColumns->OnInvestResultComputed())
-        for (const TsxPFSaleProfit& sale : r.SaleProfits)
-          event(sale.RowIndex, sale.Profit);
-      return r.StatedProfit;
+      return StatedFigures(row, AColumns).StatedProfit;
     });
   // The stated percentages match the holding themselves rather than read the stated profit's
-  // node: that read would run its handler again and report every sale's profit once more.
+  // node, so that each figure rests only on the operations.
   case PVH::pvhStatedPercentage:
     return Guard("CalcCurrentSum", [AColumns](TsxCustomNode* ANode) -> double {
       const TsxPortfolioGridCategoryRow* row = HoldingRow(ANode);
@@ -366,6 +357,30 @@ TsxOnGetNodeValueEvent Handler(Cols* AColumns, TsxPortfolioValueHandler AName)
   case PVH::pvhPotential: break;
   }
   return {};
+}
+
+void PublishStatedFigures(const TsxPortfolioGridCategoryRow* ARow, Cols* AColumns)
+{
+  if (!ARow || !AColumns || !ARow->OwnerGrid() || ARow->OwnerGrid()->IsReloaded())
+    return;
+  // A holding outside the investments has no closed position: what an earlier step wrote
+  // there (before the holding was moved out) must not stay on screen.
+  const TsxPFMatchResult r = StatedFigures(ARow, AColumns);
+  SetValueOf(ARow, AColumns, &Cols::ClosedBringIn, r.ClosedCost);
+  SetValueOf(ARow, AColumns, &Cols::ClosedBringInAmount, r.ClosedQuantity);
+  SetValueOf(ARow, AColumns, &Cols::ComputedStatedPercentageAnnual, r.AnnualPercentage);
+  if (const TsxOnNodeValueComputed& event = AColumns->OnInvestResultComputed())
+    for (const TsxPFSaleProfit& sale : r.SaleProfits)
+      event(sale.RowIndex, sale.Profit);
+}
+
+void PublishStatedFigures(IsxVisualGrid* AGrid, Cols* AColumns)
+{
+  if (!AGrid || !AColumns || AGrid->IsReloaded())
+    return;
+  for (int r = 0; r < AGrid->RowCount(); ++r)
+    if (const auto* holding = dynamic_cast<const TsxPortfolioGridCategoryRow*>(AGrid->RowByIndex(r)))
+      PublishStatedFigures(holding, AColumns);
 }
 
 void Install(Cols* AColumns)

@@ -10,12 +10,21 @@
 #include "money/sxPortfolioCalc.h"
 #include "money/sxPortfolioControlGridColumns.h"
 
+class IsxVisualGrid;
 class TsxPortfolioGridCategoryRow;
 
 namespace sxPortfolioValueHandlers {
 
 // The handler of the name for the set; empty for pvhNone and pvhPotential.
 TsxOnGetNodeValueEvent Handler(TsxPortfolioControlGridColumns* AColumns, TsxPortfolioValueHandler AName);
+// The step after a recalculation (no handler does it, so that reading a figure never changes
+// another): the holding's closed position (ClosedBringIn, ClosedBringInAmount,
+// ComputedStatedPercentageAnnual; 0 outside the investments) is written from the matching of
+// its sales, and each sale's profit is reported through the set's OnInvestResultComputed.
+// Nothing while the grid reloads.
+void PublishStatedFigures(const TsxPortfolioGridCategoryRow* ARow, TsxPortfolioControlGridColumns* AColumns);
+// The same for every holding row of the grid.
+void PublishStatedFigures(IsxVisualGrid* AGrid, TsxPortfolioControlGridColumns* AColumns);
 // Makes the set take its computed columns' handlers from here.
 void Install(TsxPortfolioControlGridColumns* AColumns);
 

@@ -31,6 +31,7 @@ const QString TitlesCaption = QStringLiteral("Метки");
 const QString AllYearsCaption = QStringLiteral("По всем годам");
 const QString YearCaption = QStringLiteral("Использование метки в ");
 const QString MiscGroupUndeletable = QStringLiteral("Группу меток \"Прочее\" удалить невозможно");
+const QString EmptyTagName = QStringLiteral("Название метки не может быть пустым!");
 
 constexpr TColor White = 0xFFFFFF;
 
@@ -49,7 +50,7 @@ TsxCustomRow* TopMost(TsxCustomRow* ARow)
 
 bool IsTagRow(const TsxCustomRow* ARow)
 {
-  return dynamic_cast<const IsxTag*>(ARow) != nullptr;
+  return sxIsTagsGridKind(sxMoneyRowKindOf(ARow));
 }
 
 // Every summand of the node with its kind.
@@ -810,7 +811,7 @@ void TsxTagsControlGrid::CollectScrollableRows(std::vector<TsxCustomRow*>& AList
   std::vector<TsxCustomRow*> others;
   TsxTemporalGrid::CollectScrollableRows(others);
   for (TsxCustomRow* row : others)
-    if (!dynamic_cast<TsxTagGroup*>(row))
+    if (sxMoneyRowKindOf(row) != TsxMoneyRowKind::mrkTagGroup)
       AList.push_back(row);
 }
 
@@ -856,6 +857,9 @@ TsxTagsControlCategoryRow* TsxTagsControl::AddTag(const QString& AName, const QS
   TsxUpdateGuard update(*this);
   TsxItemsLockGuard lock(*this);
   const QString name = TsxTagConverter::PrepareTagName(AName);
+  // A name that cleans to nothing would make a new nameless tag on every call.
+  if (name.isEmpty())
+    sxNotificator::Error<EsxInvalidTagPropertyValue>(EmptyTagName);
   if (TsxTagsControlCategoryRow* found = TagByName(name))
     return found;
   TsxTagGroup* parent = ATagGroupID.isNull() ? nullptr : dynamic_cast<TsxTagGroup*>(RowByID(ATagGroupID));
@@ -880,8 +884,16 @@ TsxTagsControlCategoryRow* TsxTagsControl::TagByID(const QUuid& AID)
 
 TsxTagsControlCategoryRow* TsxTagsControl::TagByName(const QString& AName)
 {
-  const std::shared_ptr<IsxEntity> entity = FEntityRepository ? FEntityRepository->FindByTitle(AName) : nullptr;
-  return entity ? TagByID(entity->GetID()) : nullptr;
+  if (!FEntityRepository || AName.isEmpty())
+    return nullptr;
+  // Tag groups are entities of the same repository: a group of that title is passed over,
+  // or every call for the tag would make it anew.
+  TsxItemsLockGuard lock(*FEntityRepository);
+  for (const auto& [id, entity] : FEntityRepository->GetEnumerator())
+    if (entity && sxStringRoutines::IsSameText(entity->GetTitle(), AName))
+      if (TsxTagsControlCategoryRow* tag = TagByID(id))
+        return tag;
+  return nullptr;
 }
 
 bool TsxTagsControl::DeleteTag(const QUuid& AID)
@@ -908,7 +920,7 @@ void TsxTagsControl::RowLoaded(TsxCustomRow* ARow)
   if (!FEntityRepository || ARow->ID().isNull() || ARow->IsHeader())
     return;
   auto* factory = dynamic_cast<IsxEntityInstanceFactory*>(ARow);
-  if (!factory || !(dynamic_cast<TsxTagsControlCategoryRow*>(ARow) || dynamic_cast<TsxTagGroup*>(ARow)))
+  if (!factory || !sxIsTagsGridKind(sxMoneyRowKindOf(ARow)))
     return;
   FEntityRepository->CreateInstanceFor(FEntityRepository->Add(ARow->ID()), factory);
 }
@@ -917,7 +929,7 @@ void TsxTagsControl::RowRemoving(int AIndex)
 {
   TsxCustomRow* row = GetRow(AIndex);
   if (row && FEntityRepository && !IsCleaning() && !GridState().Contains(TsxGridStates::gsDestroying) &&
-      dynamic_cast<TsxTagsControlCategoryRow*>(row) && !row->ID().isNull())
+      sxMoneyRowKindOf(row) == TsxMoneyRowKind::mrkTag && !row->ID().isNull())
     FEntityRepository->Del(row->ID(), this);
   TsxTagsControlGrid::RowRemoving(AIndex);
 }

@@ -156,6 +156,7 @@ class TsxTagsControlCategoryRow : public TsxEntityCategoryRow, public IsxTag
 {
 public:
   const char* className() const override { return "TsxTagsControlCategoryRow"; }
+  TsxMoneyRowKind RowKind() const override { return TsxMoneyRowKind::mrkTag; }
 
   TsxTagSemanticGroup TagType() const { return FTagType; }
   void SetTagType(TsxTagSemanticGroup AValue) { FTagType = AValue; }
@@ -204,6 +205,7 @@ class TsxTagGroup : public TsxEntityCategoryRow, public IsxGroup, public IsxTag
 {
 public:
   const char* className() const override { return "TsxTagGroup"; }
+  TsxMoneyRowKind RowKind() const override { return TsxMoneyRowKind::mrkTagGroup; }
 
   TsxTagSemanticGroup GroupType() const { return FGroupType; }
   // A new kind invalidates the row's position (the sorter reads it).

@@ -173,6 +173,24 @@ TEST_F(MoneyAnalyticsTest, EachCodeSelectsItsChartAndColumns)
   }
 }
 
+// The owner answers by looking the code up in the money control, as the pages do: the
+// incomes and expenses diagrams find the control's own rows by the codes they ask for.
+TEST_F(MoneyAnalyticsTest, IncomesAndExpensesAreFoundByTheirCodes)
+{
+  Grid()->SetOnAddCategoryToAnalytics([this](const QByteArray& ACode, TsxMoneyCategoryRow*& ACategory) {
+    ACategory = dynamic_cast<TsxMoneyCategoryRow*>(FSource->RowByAppointment(ACode));
+  });
+  ShowPage();
+  const std::vector<std::pair<QByteArray, TsxMoneyCategoryRow*>> cases{{"INCOMES", FSource->Incomes()},
+                                                                       {"EXPENSES", FSource->Expenses()}};
+  for (const auto& [code, source] : cases) {
+    FView->SelectDiagram(code);
+    ASSERT_EQ(Rows()->Count(), 1) << code.constData();
+    EXPECT_EQ(Rows()->GetDataRows(0)->RowName(), source->Title()) << code.constData();
+    EXPECT_NE(Grid()->RowByID(source->ID()), nullptr) << code.constData();
+  }
+}
+
 TEST_F(MoneyAnalyticsTest, ChartRowsComeFromTheGridRows)
 {
   TsxMoneyControlCategoryRow* food = AddExpense(QStringLiteral("Продукты"));

@@ -166,6 +166,21 @@ TEST_F(CategoryTreeTest, NamePathsFollowARenameAbove)
   EXPECT_EQ(D->NamePathTillTopMost(), QStringLiteral("Траты: Продукты: Молоко: Сыр"));
 }
 
+// Clearing the user title leaves no user title, not an empty name: the stored title stays.
+TEST_F(CategoryTreeTest, ClearingTheUserTitleKeepsTheStoredTitle)
+{
+  C->SetUserDefinedTitle(QStringLiteral("Молоко"));
+  ASSERT_EQ(C->StoredTitle(), QStringLiteral("Молоко"));
+  C->SetUserDefinedTitle(QString());
+  EXPECT_EQ(C->UserConfig()->Title(), QString());
+  EXPECT_EQ(C->StoredTitle(), QStringLiteral("Молоко"));
+  EXPECT_EQ(C->UserDefinedTitle(), QStringLiteral("Молоко"));
+  EXPECT_EQ(D->NamePath(), QStringLiteral("Еда: Молоко: Сыр"));
+  // A row that never had a user title keeps its own through an empty one.
+  B->SetUserDefinedTitle(QString());
+  EXPECT_EQ(B->StoredTitle(), QStringLiteral("Еда"));
+}
+
 TEST_F(CategoryTreeTest, NamePathsFollowAMove)
 {
   EXPECT_EQ(D->NamePath(), QStringLiteral("Еда: Молочное: Сыр"));
@@ -593,7 +608,7 @@ public:
 class TsxMarkedFactory : public TsxCategoryRowConfigFactory
 {
 public:
-  std::unique_ptr<TsxCategoryRowConfig> CreateFor(TsxConfigurableMoneyCategoryRow* ARow) override
+  std::unique_ptr<TsxCategoryRowConfig> CreateFor(IsxCategoryRowConfigOwner* ARow) override
   {
     return std::make_unique<TsxMarkedConfig>(ARow);
   }

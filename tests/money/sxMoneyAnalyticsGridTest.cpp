@@ -201,6 +201,16 @@ TEST_F(MoneyAnalyticsGridTest, FourColumnsFollowTheMoneyControlLayout)
     EXPECT_EQ(QString::fromUtf8(E.what()), QStringLiteral("нет категории"));
   }
   EXPECT_EQ(FGrid->RowCount(), rows);
+  // The money control's own groups are found by the codes the analytics view asks for.
+  FGrid->SetOnAddCategoryToAnalytics([this](const QByteArray& ACode, TsxMoneyCategoryRow*& ACategory) {
+    ACategory = dynamic_cast<TsxMoneyCategoryRow*>(FSource->RowByAppointment(ACode));
+  });
+  for (TsxMoneyCategoryRow* group : std::initializer_list<TsxMoneyCategoryRow*>{FSource->Incomes(), FSource->Expenses()}) {
+    const QByteArray code = group == FSource->Incomes() ? "Overturns:Incomes" : "Overturns:Expenses";
+    const int index = FGrid->AddCategoryDataRowWithSubs(code);
+    ASSERT_GE(index, 0) << code.constData();
+    EXPECT_EQ(FGrid->GetRow(index)->ID(), group->ID()) << code.constData();
+  }
 }
 
 // --- values --------------------------------------------------------------------------------

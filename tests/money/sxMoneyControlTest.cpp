@@ -223,6 +223,34 @@ TEST_F(MoneyControlTest, LayoutOfOneYearAndOfSeveral)
   EXPECT_EQ(Grid()->GetCol(6)->Appointment(), QByteArray("Month:FACT: 3"));
 }
 
+// Stored rows, the deprecated paths and the analytics view find the built-in rows by codes
+// that start with the grid's own appointment.
+TEST_F(MoneyControlTest, BuiltInRowsAreCodedUnderOverturns)
+{
+  int checked = 0;
+  for (int r = 0; r < Grid()->RowCount(); ++r) {
+    const TsxCustomRow* row = Grid()->GetRow(r);
+    if (!row || row->IsHeader() || !dynamic_cast<const TsxCategoryRow*>(row))
+      continue;
+    EXPECT_TRUE(row->Appointment().startsWith("Overturns:")) << row->Appointment().constData();
+    ++checked;
+  }
+  EXPECT_GT(checked, 40);
+  const std::vector<std::pair<QByteArray, TsxCustomRow*>> found{
+    {"Overturns:Incomes", Grid()->Incomes()},
+    {"Overturns:Incomes:Job", Grid()->Incomes()->JobIncomes()},
+    {"Overturns:Expenses", Grid()->Expenses()},
+    {"Overturns:Expenses:Food:Unknown", Grid()->Expenses()->Kind(0)->Unknown()},
+    {"Overturns:Saldo", Grid()->Saldo()},
+    {"Overturns:Accounts:Investments", Grid()->Movement()->Investments()},
+  };
+  for (const auto& [code, row] : found) {
+    ASSERT_NE(row, nullptr) << code.constData();
+    EXPECT_EQ(Grid()->RowByAppointment(code), row) << code.constData();
+  }
+  EXPECT_EQ(Grid()->RowByAppointment("Incomes"), nullptr);
+}
+
 // --- saldo and totals ----------------------------------------------------------------------
 
 TEST_F(MoneyControlTest, SaldoIsIncomesLessExpensesInEveryTotal)
@@ -585,6 +613,20 @@ void ExpectSameNodes(TsxMoneyControl* A, TsxMoneyControl* B, int AStep)
     }
 }
 
+// The invariant holds for a control fed by operations, and says where a total lost a period.
+TEST_F(MoneyControlTest, ValidFindsATotalThatMissesAPeriod)
+{
+  TsxMoneyControlCategoryRow* food = FFed->AddCategory(Grid()->Expenses()->Kind(0));
+  const Operation operation{QUuid::createUuid(), food->ID(), Date(2024, 3, 5), 100, false};
+  FFed->Add(operation);
+  QString fault;
+  ASSERT_TRUE(Grid()->valid(&fault)) << fault.toStdString();
+  TsxCustomNode* march = FFed->Cell(operation);
+  march->AsTreeNode()->UnRegisterFromSummaryNode(food->GetNode(Grid()->Columns()->YearTotals()->GetIndex()), true);
+  EXPECT_FALSE(Grid()->valid(&fault));
+  EXPECT_TRUE(fault.contains(QStringLiteral("year total"))) << fault.toStdString();
+}
+
 TEST_F(MoneyControlTest, RandomEditsMatchAControlRebuiltFromTheSurvivingOperations)
 {
   // Categories at several depths under incomes and expenses, made alike in every control.
@@ -640,6 +682,8 @@ TEST_F(MoneyControlTest, RandomEditsMatchAControlRebuiltFromTheSurvivingOperatio
     }
     if (HasFatalFailure())
       return;
+    QString fault;
+    ASSERT_TRUE(FFed->Control->valid(&fault)) << "step " << step << ": " << fault.toStdString();
 
     // The reference is made anew every twentieth step; in between its operations grid is
     // emptied (every link goes with its operation) and filled with the survivors again.
@@ -653,6 +697,7 @@ TEST_F(MoneyControlTest, RandomEditsMatchAControlRebuiltFromTheSurvivingOperatio
     for (const auto& [id, operation] : alive)
       rebuilt->Add(operation);
     ExpectSameNodes(FFed->Control, rebuilt->Control, step);
+    ASSERT_TRUE(rebuilt->Control->valid(&fault)) << "step " << step << ": " << fault.toStdString();
     // And the saldo against the operations themselves, for the year.
     double fact = 0, plan = 0;
     for (const auto& [id, operation] : alive) {

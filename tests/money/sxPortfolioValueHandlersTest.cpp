@@ -90,6 +90,8 @@ protected:
     return ARow->GetNode(FGrid->ColIndexOf((Cols()->*AColumn)()));
   }
   void Set(ColGetter AColumn, double AValue) { Node(FShare, AColumn)->SetValue(AValue); }
+  // The step the control runs after a recalculation.
+  void Publish() { sxPortfolioValueHandlers::PublishStatedFigures(FShare, Cols()); }
   // What the column's handler gives for the holding.
   double Computed(ColGetter AColumn)
   {
@@ -135,6 +137,7 @@ TEST_F(HandlersFixture, PurchasesAndSalesBeforeTheRangeCloseCost)
   // 60 % in the 478 days from 1 March 2023 to today, 20 June 2024.
   EXPECT_NEAR(Computed(&Columns::CurrentPercentageAnnual), 60 * 365.0 / 478, 1E-9);
   EXPECT_DOUBLE_EQ(Computed(&Columns::StatedProfit), 0);
+  Publish();
   EXPECT_DOUBLE_EQ(Node(FShare, &Columns::ClosedBringIn)->Value(), 400);
   EXPECT_DOUBLE_EQ(Node(FShare, &Columns::ClosedBringInAmount)->Value(), 4);
   EXPECT_TRUE(Results.empty());
@@ -152,6 +155,7 @@ TEST_F(HandlersFixture, YieldReadBeforeTheStatedProfitFollowsANewSale)
   Set(&Columns::CurrentAmount, 8);
   EXPECT_DOUBLE_EQ(Computed(&Columns::CurrentYield), 1600 - 800);
   EXPECT_DOUBLE_EQ(Computed(&Columns::StatedProfit), 200);
+  Publish();
   EXPECT_EQ(Results, (std::vector<std::pair<int, double>>{{Node(sale, &Columns::BringOutAmount)->RowIndex(), 200.0}}));
 }
 
@@ -167,7 +171,9 @@ TEST_F(HandlersFixture, FiguresOutsideTheInvestmentsShowZero)
   EXPECT_EQ(value, 15);
 }
 
-TEST_F(HandlersFixture, GroupNodeDropsTheCurrentSumHandler)
+// Reading a group's amount in money answers the sum of its holdings and leaves the node as it
+// was: a read never changes the grid.
+TEST_F(HandlersFixture, GroupNodeAnswersItsSumAndKeepsItsHandler)
 {
   TsxCustomNode* group = Node(FInvestments, &Columns::CurrentSum);
   group->FollowColumnValueHandler(true); // as a node that was given the column's handler
@@ -175,7 +181,37 @@ TEST_F(HandlersFixture, GroupNodeDropsTheCurrentSumHandler)
   double value = -1;
   Cols()->CurrentSum()->OnGetNodeValue()(group, value);
   EXPECT_EQ(value, 0);
-  EXPECT_FALSE(group->HasValueHandler());
+  EXPECT_TRUE(group->HasValueHandler());
+  EXPECT_TRUE(group->FollowsColumnValueHandler());
+}
+
+// Reading the stated figures writes nothing and reports nothing; the step after the
+// recalculation writes the closed position and reports each sale once.
+TEST_F(HandlersFixture, ReadingTheStatedProfitChangesNoOtherFigure)
+{
+  Operation(&Columns::BringInAmount, 10, 1000, 2024, 1, 1);
+  TsxMoneyOperationRow* sale = Operation(&Columns::BringOutAmount, 4, 600, 2024, 12, 30);
+  Set(&Columns::BringIn, 1000);
+  Set(&Columns::CurrentAmount, 6);
+  Set(&Columns::Rate, 150);
+  const ColGetter written[] = {&Columns::ClosedBringIn, &Columns::ClosedBringInAmount,
+                               &Columns::ComputedStatedPercentageAnnual};
+  for (ColGetter col : written)
+    ASSERT_EQ(Node(FShare, col)->Value(), 0);
+  for (int read = 0; read < 2; ++read) {
+    EXPECT_DOUBLE_EQ(Computed(&Columns::StatedProfit), 200);
+    EXPECT_DOUBLE_EQ(Node(FShare, &Columns::StatedProfit)->Value(), 200);
+    EXPECT_DOUBLE_EQ(Computed(&Columns::StatedPercentageAnnual), 50);
+  }
+  for (ColGetter col : written)
+    EXPECT_EQ(Node(FShare, col)->Value(), 0);
+  EXPECT_TRUE(Results.empty());
+
+  Publish();
+  EXPECT_DOUBLE_EQ(Node(FShare, &Columns::ClosedBringIn)->Value(), 400);
+  EXPECT_DOUBLE_EQ(Node(FShare, &Columns::ClosedBringInAmount)->Value(), 4);
+  EXPECT_DOUBLE_EQ(Node(FShare, &Columns::ComputedStatedPercentageAnnual)->Value(), 50);
+  EXPECT_EQ(Results, (std::vector<std::pair<int, double>>{{Node(sale, &Columns::BringOutAmount)->RowIndex(), 200.0}}));
 }
 
 // An overflow of an amount in money is logged once, under the step of the column that computes
@@ -224,6 +260,7 @@ TEST_F(HandlersFixture, StatedFiguresOfAPartialSale)
   EXPECT_DOUBLE_EQ(Computed(&Columns::StatedPercentage), 50);
   EXPECT_DOUBLE_EQ(Computed(&Columns::StatedPercentageAnnual), 50);
   EXPECT_DOUBLE_EQ(Computed(&Columns::StatedProfit), 200);
+  Publish();
   EXPECT_DOUBLE_EQ(Node(FShare, &Columns::ClosedBringIn)->Value(), 400);
   EXPECT_DOUBLE_EQ(Node(FShare, &Columns::ComputedStatedPercentageAnnual)->Value(), 50);
   EXPECT_DOUBLE_EQ(Computed(&Columns::CurrentYield), 900 - 600);
@@ -337,6 +374,8 @@ public:
     return ARow->GetNode(FGrid->ColIndexOf((Cols()->*AColumn)()));
   }
   double Value(TsxCustomRow* ARow, ColGetter AColumn) const { return Node(ARow, AColumn)->Value(); }
+  // The step the control runs after a recalculation.
+  void Publish() const { sxPortfolioValueHandlers::PublishStatedFigures(FGrid, Cols()); }
   TsxPortfolioCategoryRow* AddHolding(TsxCustomRow* AParent, double ARate)
   {
     auto* row = FGrid->Add<TsxPortfolioCategoryRow>("HOLDING", AParent);
@@ -523,7 +562,7 @@ TEST_F(PortfolioFigures, PartlySoldSecurityInsideAndOutsideTheInvestments)
     double OtherAssets;
   };
   // The percentages first: none rests on a column read before it. The closed position is what
-  // the stated profit wrote, so it comes after it.
+  // the step after the recalculation wrote.
   const Expected expected[] = {
     {&Columns::StatedPercentageAnnual, 50, 0},
     {&Columns::StatedPercentage, 50, 0},
@@ -545,6 +584,7 @@ TEST_F(PortfolioFigures, PartlySoldSecurityInsideAndOutsideTheInvestments)
       p.AddHolding(investments ? p.Investments->Securities() : static_cast<TsxCustomRow*>(p.Assets), 160);
     p.Add({1, 0, Kind::Buy, 10, 1000, QDate(2024, 1, 1)});
     TsxMoneyOperationRow* sale = p.Add({2, 0, Kind::Sell, 4, 600, QDate(2024, 12, 30)});
+    p.Publish();
     for (const Expected& e : expected)
       EXPECT_DOUBLE_EQ(p.Value(share, e.Column), investments ? e.Securities : e.OtherAssets);
     if (investments)
@@ -562,9 +602,11 @@ TEST_F(PortfolioFigures, HoldingMovedOutOfTheInvestmentsShowsNoStatedFigures)
   p.Add({1, 0, Kind::Buy, 10, 1000, QDate(2024, 1, 1)});
   p.Add({2, 0, Kind::Sell, 4, 600, QDate(2024, 6, 1)});
   ASSERT_DOUBLE_EQ(p.Value(share, &Columns::StatedProfit), 200);
+  p.Publish();
   ASSERT_GT(p.Value(share, &Columns::ComputedStatedPercentageAnnual), 0);
   share->SetParentRow(p.Assets);
   EXPECT_EQ(p.Value(share, &Columns::StatedProfit), 0);
+  p.Publish();
   for (ColGetter col : {&Columns::ClosedBringIn, &Columns::ClosedBringInAmount,
                         &Columns::ComputedStatedPercentageAnnual, &Columns::CurrentYield})
     EXPECT_EQ(p.Value(share, col), 0);
@@ -728,7 +770,7 @@ TEST_F(PortfolioFigures, OperationsAreMatchedByDateThenKindThenRow)
 namespace {
 
 // The figures of a holding as the grid shows them, each read through its node, in the order
-// given; then the columns the stated profit writes, after it ran.
+// given; then the columns the step after a recalculation writes, after it ran.
 std::vector<double> Figures(const TestPortfolio& P, TsxCustomRow* ARow, std::mt19937* AShuffle)
 {
   std::vector<ColGetter> computed = {&Columns::CurrentAmount,
@@ -751,7 +793,7 @@ std::vector<double> Figures(const TestPortfolio& P, TsxCustomRow* ARow, std::mt1
   std::vector<double> result(computed.size());
   for (std::size_t i : order)
     result[i] = P.Value(ARow, computed[i]);
-  P.Value(ARow, &Columns::StatedProfit);
+  P.Publish();
   for (ColGetter col :
        {&Columns::ClosedBringIn, &Columns::ClosedBringInAmount, &Columns::ComputedStatedPercentageAnnual})
     result.push_back(P.Value(ARow, col));
@@ -913,7 +955,7 @@ TEST_F(PortfolioFigures, GroupNodeGivenTheCurrentSumHandlerShowsItsHoldingsSum)
   group->FollowColumnValueHandler(true);
   ASSERT_TRUE(group->HasValueHandler());
   EXPECT_DOUBLE_EQ(group->Value(), 1600);
-  EXPECT_FALSE(group->HasValueHandler());
+  EXPECT_TRUE(group->HasValueHandler()); // the read leaves the node as it was
   EXPECT_DOUBLE_EQ(group->Value(), 1600);
   p.Add({2, 0, Kind::Sell, 4, 600, QDate(2024, 2, 1)});
   EXPECT_DOUBLE_EQ(group->Value(), 960);

@@ -202,6 +202,40 @@ TEST_F(TagsControlFixture, AddTagCleansTheNameAndFindsItAgainIgnoringCase)
   EXPECT_EQ(FTags->TagByName(QStringLiteral("Поездки")), nullptr);
 }
 
+// A tag group of the same title is an entity of the same repository; found before the tag,
+// it used to make the tag anew on every call.
+TEST_F(TagsControlFixture, AddTagFindsTheTagPastAGroupOfTheSameTitle)
+{
+  TsxTagsControlCategoryRow* tag = FTags->AddTag(QStringLiteral("Отпуск"), QString(), QUuid());
+  ASSERT_NE(tag, nullptr);
+  // Groups of that title until one comes before the tag in the repository's order.
+  TsxTagGroup* group = nullptr;
+  for (int i = 0; i < 64 && !(group && group->ID() < tag->ID()); ++i)
+    group = FTags->CreateTagGroup(QStringLiteral("отпуск"), QString(), TG::tgEvent);
+  ASSERT_TRUE(group && group->ID() < tag->ID());
+  const int rows = FTags->RowCount();
+  EXPECT_EQ(FTags->AddTag(QStringLiteral("Отпуск"), QString(), QUuid()), tag);
+  EXPECT_EQ(FTags->AddTag(QStringLiteral("ОТПУСК"), QString(), group->ID()), tag);
+  EXPECT_EQ(FTags->TagByName(QStringLiteral("отпуск")), tag);
+  EXPECT_EQ(FTags->RowCount(), rows);
+}
+
+// A name that cleans to nothing is refused, and no nameless tag is made.
+TEST_F(TagsControlFixture, AddTagRefusesANameThatCleansToNothing)
+{
+  const int rows = FTags->RowCount();
+  for (const QString& name : {QStringLiteral(" ,; "), QStringLiteral("'"), QString()}) {
+    try {
+      FTags->AddTag(name, QString(), QUuid());
+      ADD_FAILURE() << "no exception for \"" << name.toStdString() << '"';
+    } catch (const EsxInvalidTagPropertyValue& E) {
+      EXPECT_EQ(E.Message(), QStringLiteral("Название метки не может быть пустым!"));
+    }
+  }
+  EXPECT_EQ(FTags->RowCount(), rows);
+  EXPECT_EQ(FTags->TagByName(QString()), nullptr);
+}
+
 TEST_F(TagsControlFixture, TheMiscGroupCannotGoAndAGroupLeavesItsTagsToIt)
 {
   FTags->AddTag(QStringLiteral("Отпуск"), QString(), QUuid());
