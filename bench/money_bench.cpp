@@ -1,6 +1,8 @@
-// The operations grid at the size of ten years of a user's operations: loading 150,000
-// operations, adding one more and reading its period's total, and finding an operation by
-// its GUID.
+// The operations list at the size of ten years of a user's operations, loaded the way a data
+// file is: every field the file carries (tags on a third, currencies and rates, comments,
+// imported IDs, holdings, commissions, charges, cheques, creation stamps), about one plan per
+// ten facts, and at the end of the load the facts nested under their plans. Then: adding one
+// more operation and reading its period's total, and finding an operation by its GUID.
 //
 // Memory is the process's peak resident size after the load minus the peak before it, per
 // operation: run the load in a process of its own, so that memory freed by an earlier
@@ -10,10 +12,12 @@
 #include "sxBenchMeasures.h"
 #include "core/sxCoreModule.h"
 #include "core/sxDateRoutines.h"
+#include "core/sxGlobalInstruments.h"
 #include "grid/sxGridModule.h"
-#include "money/sxCustomMoneyOperations.h"
+#include "grid/sxPlanController.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlCategoryRow.h"
+#include "money/sxMoneyOperations.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -29,65 +33,172 @@
 namespace {
 
 using Col = TsxMoneyOperationsColumn;
+using MT = TsxMoneyOperationType;
 
 constexpr int FirstYear = 2015;
 constexpr int Years = 11; // ten full years and the current one, which still has room
+constexpr int CategoryCount = 40;
+constexpr int IncomeCategories = 10; // the first ones
 
-class BenchOperations : public TsxCustomMoneyOperations
+std::vector<QUuid> NewIDs(int ACount)
 {
-public:
-  using TsxCustomMoneyOperations::TsxCustomMoneyOperations;
-  int GetCategoryAggregationKind(TsxCustomRow*) override { return static_cast<int>(TsxValueAggregation::vaAdd); }
-};
+  std::vector<QUuid> result;
+  for (int i = 0; i < ACount; ++i)
+    result.push_back(QUuid::createUuid());
+  return result;
+}
 
-// N operations as a data file holds them: the ten past years full, the current one with
-// room; a few categories and accounts, a comment each, some in a currency with a commission.
-std::vector<TsxMoneyOperationInfo> Records(int N)
+// The main currency, the dollar and the euro, as the program knows them.
+std::vector<QUuid> Currencies()
 {
-  std::vector<QUuid> categories, accounts;
-  for (int i = 0; i < 40; ++i)
-    categories.push_back(QUuid::createUuid());
-  for (int i = 0; i < 6; ++i)
-    accounts.push_back(QUuid::createUuid());
+  std::vector<QUuid> result;
+  for (const char* code : {"RUB", "USD", "EUR"}) {
+    const TsxCurrency* currency = sxConstants::GlobalCurrencyList().GetCurrency(code);
+    result.push_back(currency ? currency->ID() : QUuid::createUuid());
+  }
+  return result;
+}
+
+// What a user's comments look like: a few phrases used again and again, some with a detail.
+const QString& CommentPhrase(int AIndex)
+{
+  static const QString phrases[] = {
+    QStringLiteral("Продукты"), QStringLiteral("Продукты в магазине у дома"), QStringLiteral("Обед"),
+    QStringLiteral("Такси до работы"), QStringLiteral("Бензин"), QStringLiteral("Коммунальные платежи за месяц"),
+    QStringLiteral("Интернет"), QStringLiteral("Подарок"), QStringLiteral("Аптека"), QStringLiteral("Кафе с друзьями"),
+    QStringLiteral("Зарплата"), QStringLiteral("Аванс"), QStringLiteral("Проценты по вкладу"),
+    QStringLiteral("Одежда"), QStringLiteral("Ремонт машины"), QStringLiteral("Кино")};
+  return phrases[AIndex % 16];
+}
+
+// One operation a data file holds: the fact or plan numbered AIndex of its year.
+TsxMoneyOperationInfo Operation(int AIndex, int AYear, bool AIsPlan, const std::vector<QUuid>& ACategories)
+{
+  static const std::vector<QUuid> accounts = NewIDs(6);
+  static const std::vector<QUuid> currencies = Currencies(); // the main one first
+  static const std::vector<QUuid> holdings = NewIDs(8);
+  static const std::vector<QUuid> tags = NewIDs(30);
+  const int r = AIndex;
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.IsPlan = AIsPlan;
+  int month = 0, day = 0;
+  std::size_t category = 0;
+  if (AIsPlan) {
+    // A plan per category and month, to the 10th, the 20th or the 28th.
+    category = static_cast<std::size_t>(r % CategoryCount);
+    month = 1 + (r / CategoryCount) % 12;
+    static const int planDays[] = {28, 20, 10};
+    day = planDays[(r / (CategoryCount * 12)) % 3];
+  } else {
+    category = static_cast<std::size_t>((r / 12) % CategoryCount);
+    month = 1 + r % 12;
+    day = 1 + (r * 7) % 28;
+  }
+  info.CategoryID = ACategories[category % ACategories.size()];
+  info.OperationType = static_cast<int>(category) < IncomeCategories ? MT::mtpIncomes : MT::mtpExpenses;
+  TsxDateRoutines::TryEncodeDate(AYear, month, day, info.OperationDate);
+  info.AccountID = accounts[static_cast<std::size_t>(r % 6)];
+  // A fifth in dollars, a fifth in euros, the rest in the main currency.
+  const double amount = (r % 97) * 10.0 + 0.5;
+  const int currency = r % 5 < 2 ? r % 5 + 1 : 0;
+  info.CurrencyID = currencies[static_cast<std::size_t>(currency)];
+  info.CurrencyRate = currency == 0 ? 1 : (currency == 1 ? 75.5 : 82.25) + (r % 13) * 0.01;
+  info.CurrencySum = amount;
+  info.Sum = amount * info.CurrencyRate;
+  info.AccRate = r % 6 == 5 ? 1 / info.CurrencyRate : 1;
+  info.AccSum = amount * info.AccRate;
+  if (r % 10 < 7)
+    info.Comment = r % 10 < 3 ? CommentPhrase(r) + QStringLiteral(" №%1").arg(r % 1000) : CommentPhrase(r);
+  if (r % 3 == 0) {
+    info.TagList = tags[static_cast<std::size_t>(r % 30)].toByteArray().toUpper();
+    if (r % 9 == 0)
+      info.TagList += ';' + tags[static_cast<std::size_t>((r / 9) % 30)].toByteArray().toUpper();
+  }
+  if (AIsPlan)
+    return info;
+  if (r % 10 == 1)
+    info.ExternalIDInfo = QStringLiteral("BANK-%1-%2").arg(AYear).arg(r);
+  if (r % 20 == 2) {
+    info.PortfolioCategoryID = holdings[static_cast<std::size_t>(r % 8)];
+    info.UnitQuantity = 1 + r % 50;
+    info.UnitPrice = amount / info.UnitQuantity;
+    info.InvestResult = (r % 11) - 5.0;
+  }
+  if (r % 25 == 3) {
+    info.TransferRate = 1.0 + (r % 7) * 0.1;
+    info.TransferSum = amount * info.TransferRate;
+  }
+  if (r % 10 == 4) {
+    info.CommissCalcType = TsxCommissCalcType::cmtAdditional;
+    info.CommissCurrencySum = 2;
+    info.CommissPercent = 0.5;
+  }
+  if (r % 50 == 5)
+    info.ChargeCurrencySum = 3.5;
+  return info;
+}
+
+// N operations as a data file holds them: the ten past years full, the current one with room;
+// in each year one plan per ten facts, and a cheque of three items now and then.
+std::vector<TsxMoneyOperationInfo> Records(int N, const std::vector<QUuid>& ACategories)
+{
   const int perPastYear = N * 14 / 150; // 14,000 of 150,000
   std::vector<TsxMoneyOperationInfo> result;
   result.reserve(static_cast<std::size_t>(N));
-  for (int r = 0; r < N; ++r) {
-    const int year = r < perPastYear * (Years - 1) ? FirstYear + r / perPastYear : FirstYear + Years - 1;
-    TsxMoneyOperationInfo info;
-    info.OperationID = QUuid::createUuid();
-    info.CategoryID = categories[static_cast<std::size_t>(r % 40)];
-    info.AccountID = accounts[static_cast<std::size_t>(r % 6)];
-    info.OperationType = TsxMoneyOperationType::mtpExpenses;
-    TsxDateRoutines::TryEncodeDate(year, 1 + r % 12, 1 + r % 28, info.OperationDate);
-    info.Sum = (r % 97) * 10.0 + 0.5;
-    info.CurrencySum = info.Sum;
-    info.CurrencyRate = 1;
-    info.AccSum = info.Sum;
-    info.AccRate = 1;
-    info.InvestResult = 1;
-    info.Comment = QStringLiteral("Операция %1").arg(r);
-    if (r % 10 == 0) {
-      info.CommissCalcType = TsxCommissCalcType::cmtAdditional;
-      info.CommissCurrencySum = 2;
+  for (int y = 0; y < Years && static_cast<int>(result.size()) < N; ++y) {
+    const int inYear = y < Years - 1 ? perPastYear : N - static_cast<int>(result.size());
+    const int plans = inYear / 11;
+    for (int p = 0; p < plans; ++p)
+      result.push_back(Operation(p, FirstYear + y, true, ACategories));
+    for (int f = 0; f < inYear - plans; ++f) {
+      TsxMoneyOperationInfo info = Operation(f, FirstYear + y, false, ACategories);
+      // Every 200th fact heads a cheque whose items follow it.
+      const int inCheque = f % 200;
+      if (inCheque < 4) {
+        if (inCheque == 0)
+          info.ChequeID = info.OperationID;
+        else {
+          const TsxMoneyOperationInfo& head = result[result.size() - static_cast<std::size_t>(inCheque)];
+          info.ChequeID = head.ChequeID;
+          info.OperationDate = head.OperationDate;
+          info.InternalIndex = inCheque;
+        }
+      }
+      result.push_back(std::move(info));
     }
-    result.push_back(std::move(info));
   }
   return result;
+}
+
+std::vector<QUuid>& BenchCategories()
+{
+  static std::vector<QUuid> categories = NewIDs(CategoryCount);
+  return categories;
+}
+
+std::vector<TsxMoneyOperationInfo> Records(int N)
+{
+  return Records(N, BenchCategories());
 }
 
 struct TsxBenchGrid
 {
   std::unique_ptr<QWidget> Parent = std::make_unique<QWidget>();
   std::unique_ptr<TsxPeriodController> Controller = std::make_unique<TsxPeriodController>();
-  BenchOperations* Grid = nullptr;
+  std::unique_ptr<TsxPlanController> Plans = std::make_unique<TsxPlanController>();
+  TsxMoneyOperations* Grid = nullptr;
+  double AddsMs = 0;
+  double EndMs = 0;
 
   TsxBenchGrid()
   {
     Controller->SetPeriodWidth(TsxDateRoutines::FirstDateOfAYear(FirstYear),
                                TsxDateRoutines::LastDateOfAYear(FirstYear + Years - 1));
-    Grid = TsxCustomGrid::Create<BenchOperations>(Parent.get());
+    Plans->SetShowPlan(true);
+    Grid = TsxCustomGrid::Create<TsxMoneyOperations>(Parent.get());
     Grid->SetPeriodController(Controller.get());
+    Grid->SetPlanController(Plans.get());
     Grid->ClearGrid();
   }
   ~TsxBenchGrid()
@@ -95,14 +206,30 @@ struct TsxBenchGrid
     Grid->teardown();
     Parent.reset();
   }
+  // The load bracket of a data file: every operation added, its creation stamp set, then the
+  // end of the load (the facts nested under their plans, the totals recalculated).
   void Load(const std::vector<TsxMoneyOperationInfo>& ARecords)
   {
-    Grid->BeginUpdate();
-    Grid->BeginLoading();
-    for (const TsxMoneyOperationInfo& info : ARecords)
-      Grid->AddOperation(info);
-    Grid->EndLoading();
-    Grid->EndUpdate();
+    const auto started = std::chrono::steady_clock::now();
+    TsxUpdateGuard update(*Grid);
+    Grid->DoBeforeLoadData(Grid, QString());
+    std::int64_t stamp = 132000000000000000;
+    TsxMoneyOperationInfo info;
+    for (const TsxMoneyOperationInfo& record : ARecords) {
+      // A loader reads each record's texts afresh from the file: nothing the grid keeps is
+      // shared with a record that outlives the load.
+      info = record;
+      info.Comment = QString(record.Comment.constData(), record.Comment.size());
+      info.ExternalIDInfo = QString(record.ExternalIDInfo.constData(), record.ExternalIDInfo.size());
+      info.TagList = QByteArray(record.TagList.constData(), record.TagList.size());
+      if (TsxMoneyOperationRow* row = Grid->AddOperation(info))
+        row->SetDateCreate(stamp += 10000000);
+    }
+    const auto added = std::chrono::steady_clock::now();
+    Grid->DoDataLoaded(Grid, QString());
+    const auto ended = std::chrono::steady_clock::now();
+    AddsMs = std::chrono::duration<double, std::milli>(added - started).count();
+    EndMs = std::chrono::duration<double, std::milli>(ended - added).count();
   }
 };
 
@@ -110,25 +237,35 @@ void BM_LoadOperations(benchmark::State& AState)
 {
   const int n = static_cast<int>(AState.range(0));
   const std::vector<TsxMoneyOperationInfo> records = Records(n);
-  double loadMs = 0, userMs = 0, kernelMs = 0, perOperation = 0, count = 0;
+  double loadMs = 0, addsMs = 0, endMs = 0, userMs = 0, kernelMs = 0, perOperation = 0, count = 0, nested = 0;
   for (auto _ : AState) {
     const double peakBefore = PeakResidentBytes();
-    const auto started = std::chrono::steady_clock::now();
     const TsxCpuMs cpuStarted = ThreadCpuMs();
     auto bench = std::make_unique<TsxBenchGrid>();
     bench->Load(records);
-    loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     const TsxCpuMs cpuDone = ThreadCpuMs();
+    addsMs = bench->AddsMs;
+    endMs = bench->EndMs;
+    loadMs = addsMs + endMs;
     userMs = cpuDone.User - cpuStarted.User;
     kernelMs = cpuDone.Kernel - cpuStarted.Kernel;
     perOperation = (PeakResidentBytes() - peakBefore) / n;
     count = bench->Grid->OperationCount();
+    // Facts that found a plan of theirs (their parent is an operation row with an ID).
+    nested = 0;
+    for (int r = 0; r < bench->Grid->RowCount(); ++r)
+      if (TsxMoneyOperationRow* row = bench->Grid->GetOperationRows(r); row && !row->IsPlan() && !row->HasZeroID())
+        if (auto* parent = dynamic_cast<TsxMoneyOperationRow*>(row->ParentRow()); parent && !parent->HasZeroID())
+          ++nested;
   }
   AState.counters["load_ms"] = loadMs;
+  AState.counters["adds_ms"] = addsMs;
+  AState.counters["end_ms"] = endMs;
   AState.counters["load_user_ms"] = userMs;
   AState.counters["load_kernel_ms"] = kernelMs;
   AState.counters["bytes_per_operation"] = perOperation;
   AState.counters["operations"] = count;
+  AState.counters["nested_facts"] = nested;
 }
 BENCHMARK(BM_LoadOperations)->Arg(15000)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -178,8 +315,7 @@ BENCHMARK(BM_OperationByID)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicroseco
 // of the peak resident size while the links are made, per operation: run
 //   money_bench --benchmark_filter='BM_MoneyControlLinks/150000'
 
-constexpr int IncomeCategories = 10;
-constexpr int ExpenseCategories = 30;
+constexpr int ExpenseCategories = CategoryCount - IncomeCategories;
 
 struct TsxBenchMoneyControl
 {
@@ -205,15 +341,7 @@ struct TsxBenchMoneyControl
       Control->GetRow(Control->AddNewRow(&code, parent))->SetID(id);
       Categories.push_back(id);
     }
-    Records = ::Records(N);
-    for (std::size_t r = 0; r < Records.size(); ++r) {
-      TsxMoneyOperationInfo& info = Records[r];
-      const std::size_t category = r % Categories.size();
-      info.CategoryID = Categories[category];
-      info.OperationType =
-        category < IncomeCategories ? TsxMoneyOperationType::mtpIncomes : TsxMoneyOperationType::mtpExpenses;
-      info.IsPlan = r % 9 == 0;
-    }
+    Records = ::Records(N, Categories);
     Operations.Load(Records);
   }
   ~TsxBenchMoneyControl()

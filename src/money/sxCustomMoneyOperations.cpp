@@ -68,18 +68,20 @@ void TsxCustomMoneyOperations::NewOperationRequest(TsxMoneyOperationInfo& AOpera
     AddOperation(AOperationInfo);
 }
 
-void TsxCustomMoneyOperations::NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
-                                                   TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue,
-                                                   const QUuid& ACategoryID)
+TsxMoneyOperationInfo TsxCustomMoneyOperations::NewOperationRequest(const TsxNewOperationRequest& ARequest)
 {
   TsxMoneyOperationInfo info = EmptyMoneyOperationInfo;
-  info.CategoryID = ACategoryID;
-  info.OperationType = AOperationType;
-  info.OperationDate = DateForNewOperation(ASender, &info);
-  if (ANewFactValue != 0)
-    info.CurrencySum = ANewFactValue;
+  info.CategoryID = ARequest.CategoryID;
+  info.PortfolioCategoryID = ARequest.PortfolioCategoryID;
+  info.AccountID = ARequest.AccountID;
+  info.CurrencyID = ARequest.CurrencyID;
+  info.CurrencySum = ARequest.FactValue;
+  info.UnitQuantity = ARequest.Quantity;
+  info.ExternalIDInfo = ARequest.ExternalID;
+  info.OperationType = ARequest.OperationType;
+  info.OperationDate = DateForNewOperation(ARequest.Sender ? ARequest.Sender : this, &info);
   NewOperationRequest(info);
-  AOperationInfo = info.Result ? info : EmptyMoneyOperationInfo;
+  return info.Result ? info : EmptyMoneyOperationInfo;
 }
 
 bool TsxCustomMoneyOperations::EditRequest(int ARow, const std::function<void(TsxMoneyOperationInfo&)>& AChange)
@@ -246,14 +248,14 @@ bool TsxCustomMoneyOperations::IsPeriodGroupRow(const TsxCustomRow* ARow) const
 
 int TsxCustomMoneyOperations::SearchOperationRow(TsxCustomRow* AParentRow, const QUuid& AOperationID) const
 {
-  auto* parent = dynamic_cast<TsxTreeRow*>(AParentRow);
+  auto* parent = sxCachedCast<TsxTreeRow>(AParentRow);
   if (!parent)
     return -1;
   for (int i = parent->ChildRowsCount() - 1; i >= 0; --i) {
     TsxTreeRow* child = parent->ChildRow(i);
     if (!child)
       continue;
-    if (const auto* row = dynamic_cast<const TsxMoneyOperationRow*>(child); row && row->OperationID() == AOperationID)
+    if (const auto* row = sxCachedCast<const TsxMoneyOperationRow>(child); row && row->OperationID() == AOperationID)
       return RowIndexOf(child);
     if (child->HasChildRows())
       if (const int found = SearchOperationRow(child, AOperationID); found >= 0)
@@ -271,9 +273,9 @@ int TsxCustomMoneyOperations::GetOperationRow(const QUuid& AOperationID, TsxCust
     TsxCustomRow* row = RowByKey(OperationIDKeySlot(), AOperationID);
     if (!row)
       return -1;
-    auto* tree = dynamic_cast<TsxTreeRow*>(row);
+    auto* tree = sxCachedCast<TsxTreeRow>(row);
     if (tree && tree != AParentRow) {
-      const bool inScope = AParentRow ? tree->BelongsToRow(dynamic_cast<TsxTreeRow*>(AParentRow))
+      const bool inScope = AParentRow ? tree->BelongsToRow(sxCachedCast<TsxTreeRow>(AParentRow))
                                       : tree->ParentRow() && IsPeriodGroupRow(tree->TopmostParentRow());
       if (inScope)
         return RowIndexOf(row);
@@ -329,7 +331,7 @@ int TsxCustomMoneyOperations::PeriodGroupRow(TDateTime ADate) const
 
 int TsxCustomMoneyOperations::ActivePeriodIndex() const
 {
-  auto* row = dynamic_cast<TsxTreeRow*>(FocusedRow());
+  auto* row = sxCachedCast<TsxTreeRow>(FocusedRow());
   if (!row || row->IsHeader())
     return 1;
   TsxTreeRow* top = row->TopmostParentRow();
@@ -462,6 +464,14 @@ void TsxCustomMoneyOperations::SetRowDataChanged(int AIndex)
   if (FOnGetOperationDisplayInfo)
     RefreshRowDisplay(AIndex);
   WriteRowToFilter(AIndex);
+}
+
+void TsxCustomMoneyOperations::OperationRowChanged(TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo* AOldInfo)
+{
+  if (AOldInfo)
+    SetRowDataChanged(RowIndexOf(ARow), *AOldInfo);
+  else
+    SetRowDataChanged(RowIndexOf(ARow));
 }
 
 // --- IsxMoneyOperationsEvents --------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "money/sxCustomMoneyOperationsGrid.h"
 #include "money/sxIMoneyOperationsEventsPublisher.h"
 #include "money/sxMoneyOperationInfo.h"
+#include "money/sxMoneyOperationsTags.h"
 
 #include <QUuid>
 #include <functional>
@@ -40,10 +41,9 @@ public:
   // Asks the owner (Result preset to true) and adds the record when the answer is yes; an
   // owner without a handler lets every record be added unchanged.
   void NewOperationRequest(TsxMoneyOperationInfo& AOperationInfo);
-  // A new operation of the category and kind on the default date, with the fact value (when
-  // not 0) as its currency sum. AOperationInfo is the record added, or the empty record.
-  void NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
-                           TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue, const QUuid& ACategoryID);
+  // A new operation of the request's kind and values on the date a new operation gets, asked
+  // for as above: the record added, or the empty record when the owner refused it.
+  TsxMoneyOperationInfo NewOperationRequest(const TsxNewOperationRequest& ARequest);
   // Asks the owner to edit the operation (with the new fact value as its Sum when not 0);
   // the record is written back on a yes. Without a handler the answer is no.
   bool EditOperationRequest(int ARow, double ANewFactValue);
@@ -95,6 +95,8 @@ public:
   void SetRowDataChanged(int AIndex, const TsxMoneyOperationInfo& AOldInfo);
   // Data and row marked changed, the display refreshed and the row sent to the filters.
   void SetRowDataChanged(int AIndex);
+  // IsxMoneyOperationRowOwner: SetRowDataChanged, with the old record when there is one.
+  void OperationRowChanged(TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo* AOldInfo) override;
 
   // --- layout ---
   void SetDefaultStruct() override;

@@ -5,8 +5,7 @@
 #include "core/sxIThreadSafe.h"
 #include "grid/sxColConfig.h"
 #include "grid/sxVisualNode.h"
-#include "money/sxCustomMoneyOperations.h"
-#include "money/sxTags.h"
+#include "money/sxMoneyOperationsTags.h"
 
 #include <QDate>
 #include <algorithm>
@@ -38,11 +37,6 @@ void SetNodeText(TsxCustomNode* ANode, const QString& AText)
 bool IsPlainValue(TsxCustomNode* ANode)
 {
   return ANode && (ANode->CalcType() == NCT::ndcNone || ANode->CalcType() == NCT::ndcNoSubValues);
-}
-
-TsxCustomMoneyOperations* OperationsGridOf(TsxMoneyOperationRow* ARow)
-{
-  return ARow ? sxCachedCast<TsxCustomMoneyOperations>(ARow->OwnerGrid()) : nullptr;
 }
 
 } // namespace
@@ -151,14 +145,20 @@ void TsxCustomMoneyOperationsGrid::GetOperations(int AIndex, TsxMoneyOperationIn
   AInfo.AccRate = NodeValue(OperationNode(row, Col::AccRates));
   AInfo.TransferRate = NodeValue(OperationNode(row, Col::TransferRates));
   AInfo.TagList = GetOperationRowTagIDs(row);
+  AInfo.OperationDate = RecordDate(*row);
+}
+
+TDateTime TsxCustomMoneyOperationsGrid::RecordDate(const TsxMoneyOperationRow& ARow)
+{
+  if (ARow.Year() == 0)
+    return 0;
   // A day past the end of its month (a row stored as 31 April) reads as the month's last.
-  if (row->Year() != 0) {
-    TDateTime date = 0;
-    if (TsxDateRoutines::TryEncodeDate(row->Year(), row->Month(), row->Day(), date))
-      AInfo.OperationDate = date;
-    else if (row->Month() >= 1 && row->Month() <= 12 && row->Year() <= 9999)
-      AInfo.OperationDate = TsxDateRoutines::LastDateOfAMonth(row->Year(), row->Month());
-  }
+  TDateTime date = 0;
+  if (TsxDateRoutines::TryEncodeDate(ARow.Year(), ARow.Month(), ARow.Day(), date))
+    return date;
+  if (ARow.Month() >= 1 && ARow.Month() <= 12 && ARow.Year() <= 9999)
+    return TsxDateRoutines::LastDateOfAMonth(ARow.Year(), ARow.Month());
+  return 0;
 }
 
 void TsxCustomMoneyOperationsGrid::SetOperations(int AIndex, const TsxMoneyOperationInfo& AInfo)
@@ -213,7 +213,6 @@ void TsxCustomMoneyOperationsGrid::WriteOperationToRow(int /*AIndex*/, TsxMoneyO
   SetNodeValue(OperationNode(row, Col::InvestResults), AInfo.InvestResult);
   SetNodeValue(OperationNode(row, Col::AccRates), AInfo.AccRate);
   SetNodeValue(OperationNode(row, Col::TransferRates), AInfo.TransferRate);
-  row->SetSum(AInfo.Sum);
   int year = 0, month = 0, day = 0;
   if (AInfo.OperationDate != 0)
     TsxDateRoutines::TryDecodeDate(AInfo.OperationDate, year, month, day);
@@ -221,35 +220,25 @@ void TsxCustomMoneyOperationsGrid::WriteOperationToRow(int /*AIndex*/, TsxMoneyO
   row->SetMonth(static_cast<std::uint16_t>(month));
   row->SetYear(static_cast<std::uint16_t>(year));
 
-  // The commission record exists only while the operation has a commission.
+  // The commission record exists only while the operation has a commission; its amounts are
+  // the commission cells.
   row->SetCommissCalcType(AInfo.CommissCalcType);
   if (AInfo.CommissCalcType != TsxCommissCalcType::cmtNone) {
-    row->SetCommissCurrencySum(AInfo.CommissCurrencySum);
-    row->SetCommissSum(AInfo.CommissCurrencySum * AInfo.CurrencyRate);
-    SetNodeValue(OperationNode(row, Col::CommissCurrencySums), row->CommissCurrencySum());
-    SetNodeValue(OperationNode(row, Col::CommissSums), row->CommissSum());
+    SetNodeValue(OperationNode(row, Col::CommissCurrencySums), AInfo.CommissCurrencySum);
+    SetNodeValue(OperationNode(row, Col::CommissSums), AInfo.CommissCurrencySum * AInfo.CurrencyRate);
     row->SetCommissPercent(AInfo.CommissPercent);
     SetNodeValue(OperationNode(row, Col::AccCommissSums), AInfo.CommissCurrencySum * AInfo.AccRate);
     SetNodeValue(OperationNode(row, Col::TransferCommissSums), AInfo.CommissCurrencySum * AInfo.TransferRate);
   } else {
     for (Col col : {Col::CommissSums, Col::CommissCurrencySums, Col::AccCommissSums, Col::TransferCommissSums})
       SetNodeValue(OperationNode(row, col), 0);
-    row->SetCommissSum(0);
     row->SetCommissPercent(0);
   }
 
   SetNodeValue(OperationNode(row, Col::ChargeCurrencySums), AInfo.ChargeCurrencySum);
-  row->SetChargeCurrencySum(AInfo.ChargeCurrencySum);
-  if (AInfo.ChargeCurrencySum != 0) {
-    TsxCustomNode* charge = OperationNode(row, Col::ChargeSums);
-    SetNodeValue(charge, AInfo.ChargeCurrencySum * AInfo.CurrencyRate);
-    row->SetChargeSum(charge ? charge->Value() : AInfo.ChargeCurrencySum * AInfo.CurrencyRate);
-    SetNodeValue(OperationNode(row, Col::AccChargeSums), AInfo.ChargeCurrencySum * AInfo.AccRate);
-  } else {
-    SetNodeValue(OperationNode(row, Col::ChargeSums), 0);
-    row->SetChargeSum(0);
-    SetNodeValue(OperationNode(row, Col::AccChargeSums), 0);
-  }
+  const bool charged = AInfo.ChargeCurrencySum != 0;
+  SetNodeValue(OperationNode(row, Col::ChargeSums), charged ? AInfo.ChargeCurrencySum * AInfo.CurrencyRate : 0);
+  SetNodeValue(OperationNode(row, Col::AccChargeSums), charged ? AInfo.ChargeCurrencySum * AInfo.AccRate : 0);
 }
 
 void TsxCustomMoneyOperationsGrid::AfterOperationWritten(int /*AIndex*/, TsxMoneyOperationRow* ARow,
@@ -257,6 +246,18 @@ void TsxCustomMoneyOperationsGrid::AfterOperationWritten(int /*AIndex*/, TsxMone
 {
   if (ARow && !IsReloaded())
     ARow->SetValuesChanged();
+}
+
+void TsxCustomMoneyOperationsGrid::ReadOperation(TsxMoneyOperationRow* ARow, TsxMoneyOperationInfo& AInfo)
+{
+  GetOperations(RowIndexOf(ARow), AInfo);
+}
+
+void TsxCustomMoneyOperationsGrid::OperationRowChanged(TsxMoneyOperationRow* ARow,
+                                                       const TsxMoneyOperationInfo* /*AOldInfo*/)
+{
+  SetDataChanged();
+  SetRowChanged(RowIndexOf(ARow));
 }
 
 int TsxCustomMoneyOperationsGrid::OperationByID(const QUuid& AOperationID, TsxCustomRow* /*AParentRow*/)
@@ -411,106 +412,4 @@ void TsxCustomMoneyOperationsGrid::DoClearGridData()
     SetDefaultStruct();
   }
   config->RestoreColConfigs();
-}
-
-// --- the tags of an operation row -----------------------------------------------------------
-
-void SetOperationRowTagIDs(TsxMoneyOperationRow* ARow, const QByteArray& ATagIDs, IsxEntityRepository* ATagRepository)
-{
-  if (!ARow)
-    return;
-  ARow->SetStoredTagIDs(ATagIDs);
-  if (ATagIDs.trimmed().isEmpty()) {
-    ARow->FreeTagList();
-    ARow->SetHasTags(false);
-  } else {
-    TsxTrivialTagList& list = ARow->EnsureTagList();
-    list.Clear();
-    TsxTagFactory::ImportFromIDList(list, ATagIDs, ATagRepository, true);
-    ARow->SetHasTags(list.Count() > 0);
-  }
-  RefreshOperationRowTagsText(ARow);
-}
-
-QByteArray GetOperationRowTagIDs(TsxMoneyOperationRow* ARow)
-{
-  if (!ARow || !ARow->HasTags() || !ARow->TagList())
-    return {};
-  const QByteArray ids = TsxTagFactory::ExportIDsToString(*ARow->TagList());
-  if (!ids.isEmpty())
-    ARow->SetStoredTagIDs(ids);
-  return ARow->StoredTagIDs();
-}
-
-QByteArray GetOperationRowStoredTagIDs(const TsxMoneyOperationRow* ARow)
-{
-  return ARow ? ARow->StoredTagIDs() : QByteArray();
-}
-
-bool OperationRowHasTags(const TsxMoneyOperationRow* ARow)
-{
-  return ARow && ARow->HasTags();
-}
-
-void RemoveTagFromOperationRow(TsxMoneyOperationRow* ARow, const QUuid& ATagID)
-{
-  TsxCustomMoneyOperations* grid = OperationsGridOf(ARow);
-  if (!grid || !ARow->TagList())
-    return;
-  const int index = grid->RowIndexOf(ARow);
-  TsxMoneyOperationInfo old;
-  grid->GetOperations(index, old);
-  if (!ARow->TagList()->Delete(ATagID))
-    return;
-  ARow->SetStoredTagIDs(QByteArray());
-  ARow->SetHasTags(ARow->TagList()->Count() > 0);
-  RefreshOperationRowTagsText(ARow);
-  grid->SetRowDataChanged(grid->RowIndexOf(ARow), old);
-}
-
-void RenameTagInOperationRow(TsxMoneyOperationRow* ARow, const QUuid& ATagID, const QString& ANewName)
-{
-  TsxCustomMoneyOperations* grid = OperationsGridOf(ARow);
-  if (!grid || !ARow->TagList())
-    return;
-  const int index = ARow->TagList()->IndexOf(ATagID);
-  if (index < 0)
-    return;
-  ARow->TagList()->GetTagByIndex(index)->SetTagName(ANewName);
-  RefreshOperationRowTagsText(ARow);
-  grid->SetRowDataChanged(grid->RowIndexOf(ARow));
-}
-
-void RefreshOperationRowTagsText(TsxMoneyOperationRow* ARow)
-{
-  auto* grid = ARow ? dynamic_cast<TsxCustomMoneyOperationsGrid*>(ARow->OwnerGrid()) : nullptr;
-  auto* node = grid ? dynamic_cast<TsxVisualNode*>(grid->OperationNode(ARow, Col::Tags)) : nullptr;
-  if (!node)
-    return;
-  // A row without tags and without links costs nothing here: no link list is made.
-  if (node->HasTextLinks())
-    node->TextLinks()->ClearTextLinks();
-  QStringList names;
-  if (const TsxTrivialTagList* list = ARow->TagList())
-    for (int i = 0; i < list->Count(); ++i) {
-      const TsxCustomTag* tag = list->GetTagByIndex(i);
-      const QString name = tag ? tag->TagName() : QString();
-      if (name.trimmed().isEmpty())
-        continue;
-      node->TextLinks()->AddTextLink(name, tag->TagID());
-      names.append(name);
-    }
-  SetNodeText(node, names.join(QStringLiteral("; ")));
-}
-
-void OperationRowDataChanged(TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo& AOldInfo)
-{
-  if (TsxCustomMoneyOperations* grid = OperationsGridOf(ARow))
-    grid->SetRowDataChanged(grid->RowIndexOf(ARow), AOldInfo);
-}
-
-void OperationRowChanged(TsxMoneyOperationRow* ARow)
-{
-  if (TsxCustomMoneyOperations* grid = OperationsGridOf(ARow))
-    grid->SetRowDataChanged(grid->RowIndexOf(ARow));
 }

@@ -4,7 +4,7 @@
 // by its GUID (through the grid's index of rows by operation GUID), and answers the
 // operations service's insert, edit and delete calls by asking the request handlers.
 //
-// Beside the grid: the routines that keep an operation row's tags and its tag cell.
+// The routines that keep an operation row's tags and its tag cell: sxMoneyOperationsTags.h.
 
 #include "money/sxIOperationsEditorFacade.h"
 #include "money/sxMoneyOperationRow.h"
@@ -34,12 +34,15 @@ public:
   TsxMoneyOperationsGridColumns* Columns() const { return FColumns.get(); }
   IsxVisualGridColumns* GetColumns() override { return FColumns.get(); }
   // The row's node in a column of the set; null when the column is unbound.
-  TsxCustomNode* OperationNode(TsxCustomRow* ARow, TsxMoneyOperationsColumn AColumn) const;
+  TsxCustomNode* OperationNode(TsxCustomRow* ARow, TsxMoneyOperationsColumn AColumn) const override;
 
   // --- record and row ---
   // The operation of the row at AIndex. Below row 1, past the last row or for a row without
   // an ID (group rows, sub-rows): the empty record with a new GUID and the default date.
   void GetOperations(int AIndex, TsxMoneyOperationInfo& AInfo);
+  // The OperationDate of the row's record: 0 without a year, a day past the end of its month
+  // read as the month's last, a row of a whole year (Month 0) as 0.
+  static TDateTime RecordDate(const TsxMoneyOperationRow& ARow);
   // Writes the record into the row, remembering the record it held (nothing while the grid
   // reloads) for the after-written step.
   virtual void SetOperations(int AIndex, const TsxMoneyOperationInfo& AInfo);
@@ -59,6 +62,9 @@ public:
 
   // --- IsxMoneyOperationRowOwner ---
   int OperationIDKeySlot() const override { return FOperationIDSlot; }
+  void ReadOperation(TsxMoneyOperationRow* ARow, TsxMoneyOperationInfo& AInfo) override;
+  // Here: the grid's data and the row are marked changed.
+  void OperationRowChanged(TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo* AOldInfo) override;
 
   // --- layout ---
   // Header row, 29 columns set up by the column set.
@@ -96,26 +102,3 @@ private:
   std::unique_ptr<TsxMoneyOperationsGridColumns> FColumns;
   int FOperationIDSlot = -1; // the grid's row index by operation GUID
 };
-
-// --- the tags of an operation row -----------------------------------------------------------
-// The row's grid is an operations grid (TsxCustomMoneyOperations) for the steps that report a
-// change.
-
-// Stores the text as the row's tag IDs; a blank text frees the tag list, any other fills it
-// from the ";"-separated GUIDs through the repository. The tag cell follows.
-void SetOperationRowTagIDs(TsxMoneyOperationRow* ARow, const QByteArray& ATagIDs, IsxEntityRepository* ATagRepository);
-// Empty without tags; otherwise the tag IDs rebuilt from the list (the stored text is kept
-// when the list gives none).
-QByteArray GetOperationRowTagIDs(TsxMoneyOperationRow* ARow);
-// The stored text unchanged (old files may hold tag names there).
-QByteArray GetOperationRowStoredTagIDs(const TsxMoneyOperationRow* ARow);
-bool OperationRowHasTags(const TsxMoneyOperationRow* ARow);
-// Removes the tag from the row (the row's change is reported with its old record).
-void RemoveTagFromOperationRow(TsxMoneyOperationRow* ARow, const QUuid& ATagID);
-// Renames the tag in the row (the row's change is reported).
-void RenameTagInOperationRow(TsxMoneyOperationRow* ARow, const QUuid& ATagID, const QString& ANewName);
-// The tag cell: one text link per named tag (the tag's GUID as the link ID), the names
-// joined with "; " as the text.
-void RefreshOperationRowTagsText(TsxMoneyOperationRow* ARow);
-void OperationRowDataChanged(TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo& AOldInfo);
-void OperationRowChanged(TsxMoneyOperationRow* ARow);

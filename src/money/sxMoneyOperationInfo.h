@@ -11,6 +11,8 @@
 #include <QUuid>
 #include <memory>
 
+class QObject;
+
 // The texts and colour with which an operation row is shown; the handler of a grid's
 // OnGetOperationDisplayInfo fills it.
 struct TsxMoneyOperationDisplayInfo
@@ -19,6 +21,22 @@ struct TsxMoneyOperationDisplayInfo
   QString AccountTitle;
   TColor RowColor = 0;
   QUuid AccountOverturnID; // the account on the other side of a transfer
+};
+
+// A request for a new operation on the date a new operation gets: who asks, the kind, and
+// the values the operation starts with. A value left empty stays empty in the record; the
+// fact value becomes the operation's currency sum.
+struct TsxNewOperationRequest
+{
+  QObject* Sender = nullptr; // null: the grid asked
+  TsxMoneyOperationType OperationType = TsxMoneyOperationType::mtpUnknown;
+  QUuid CategoryID;
+  QUuid PortfolioCategoryID; // the holding
+  QUuid AccountID;
+  QUuid CurrencyID;
+  double FactValue = 0;
+  double Quantity = 0;
+  QString ExternalID;
 };
 
 using PsxMoneyOperationInfo = TsxMoneyOperationInfo*;

@@ -2,6 +2,7 @@
 
 #include "core/sxCachedCast.h"
 #include "core/sxDateRoutines.h"
+#include "grid/sxCustomNode.h"
 #include "grid/sxIVisualGrid.h"
 #include "money/sxMoneyOperationsGridColumns.h"
 #include "money/sxTags.h"
@@ -51,7 +52,6 @@ void TsxMoneyOperationRow::InitDefaults()
   // No category until an operation is written into the row.
   SetID(QUuid());
   FDateCreate = 0;
-  FSum = 0;
   FPeriodIndex = -1;
   SetOperationID(QUuid());
   FAccountID = QUuid();
@@ -121,25 +121,64 @@ TDateTime TsxMoneyOperationRow::OperationDate() const
   return FOperationDate;
 }
 
+// --- amounts -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int AmountCount = 5;
+
+} // namespace
+
+TsxCustomNode* TsxMoneyOperationRow::AmountNode(TsxOperationAmount AAmount) const
+{
+  using Col = TsxMoneyOperationsColumn;
+  auto* owner = sxCachedCast<IsxMoneyOperationRowOwner>(OwnerGrid());
+  if (!owner)
+    return nullptr;
+  Col column = Col::FactSumms;
+  switch (AAmount) {
+  case TsxOperationAmount::Sum:
+    column = FIsPlan ? Col::PlanSumms : Col::FactSumms;
+    break;
+  case TsxOperationAmount::ChargeCurrencySum:
+    column = Col::ChargeCurrencySums;
+    break;
+  case TsxOperationAmount::ChargeSum:
+    column = Col::ChargeSums;
+    break;
+  case TsxOperationAmount::CommissCurrencySum:
+    column = Col::CommissCurrencySums;
+    break;
+  case TsxOperationAmount::CommissSum:
+    column = Col::CommissSums;
+    break;
+  }
+  return owner->OperationNode(const_cast<TsxMoneyOperationRow*>(this), column);
+}
+
+double TsxMoneyOperationRow::Amount(TsxOperationAmount AAmount) const
+{
+  if (TsxCustomNode* node = AmountNode(AAmount))
+    return node->Value();
+  return FRare && FRare->DetachedAmounts ? FRare->DetachedAmounts[static_cast<int>(AAmount)] : 0.0;
+}
+
+void TsxMoneyOperationRow::SetAmount(TsxOperationAmount AAmount, double AValue)
+{
+  if (TsxCustomNode* node = AmountNode(AAmount)) {
+    if (node->ValueType() == TsxNodeValueType::ndvText || node->Value() != AValue)
+      node->SetValue(AValue);
+    return;
+  }
+  TsxRareParts* rare = Rare(AValue != 0);
+  if (!rare || (AValue == 0 && !rare->DetachedAmounts))
+    return;
+  if (!rare->DetachedAmounts)
+    rare->DetachedAmounts = std::make_unique<double[]>(AmountCount);
+  rare->DetachedAmounts[static_cast<int>(AAmount)] = AValue;
+}
+
 // --- commission ----------------------------------------------------------------------------
-
-void TsxMoneyOperationRow::SetCommissSum(double AValue)
-{
-  if (AValue == CommissSum())
-    return;
-  if (!FCommiss)
-    FCommiss = std::make_unique<TsxMoneyOperationCommissInfo>();
-  FCommiss->FCommissSum = AValue;
-}
-
-void TsxMoneyOperationRow::SetCommissCurrencySum(double AValue)
-{
-  if (AValue == CommissCurrencySum())
-    return;
-  if (!FCommiss)
-    FCommiss = std::make_unique<TsxMoneyOperationCommissInfo>();
-  FCommiss->FCommissCurrencySum = AValue;
-}
 
 void TsxMoneyOperationRow::SetCommissPercent(double AValue)
 {

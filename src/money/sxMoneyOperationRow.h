@@ -6,6 +6,11 @@
 // The row's ID is the operation's category, its currency the operation's. Rarely used parts
 // (the commission, the tag list) are made only when an operation has them: a grid holds up
 // to 150,000 such rows.
+//
+// An operation's amounts (its sum, charge and commission) are its cells, and only its cells:
+// the formula graph sums the cells, the user edits them and a loader writes them, so the
+// row's Sum, ChargeSum and commission accessors read and write the cells through one door
+// (AmountNode) instead of keeping copies that could drift from them.
 
 #include "money/sxIEntity.h"
 #include "money/sxMoneyCategoryRow.h"
@@ -17,24 +22,43 @@
 #include <memory>
 
 class TsxTrivialTagList;
+class TsxMoneyOperationRow;
+enum class TsxMoneyOperationsColumn : int;
 
-// The commission of an operation; all zero and cmtNone when made.
+// The commission of an operation besides its amounts (which are the row's commission cells);
+// 0 and cmtNone when made.
 class TsxMoneyOperationCommissInfo
 {
 public:
-  double FCommissSum = 0;
   double FCommissPercent = 0;
   TsxCommissCalcType FCommissCalcType = TsxCommissCalcType::cmtNone;
-  double FCommissCurrencySum = 0;
 };
 
-// A grid of operation rows that indexes them by operation GUID: the rows report every change
-// of their GUID to the slot it answers (-1: no index).
+// The grid an operation row lives in, as the row and its tag routines see it.
 class IsxMoneyOperationRowOwner
 {
 public:
   virtual ~IsxMoneyOperationRowOwner() = default;
+  // The grid's index by operation GUID: the rows report every change of their GUID to the
+  // slot it answers (-1: no index).
   virtual int OperationIDKeySlot() const = 0;
+  // The row's node in a column of the operations column set; null when the column is unbound.
+  virtual TsxCustomNode* OperationNode(TsxCustomRow* ARow, TsxMoneyOperationsColumn AColumn) const = 0;
+  // The operation the row holds.
+  virtual void ReadOperation(TsxMoneyOperationRow* ARow, TsxMoneyOperationInfo& AInfo) = 0;
+  // The row's operation changed other than by writing a record into it (a tag removed or
+  // renamed); AOldInfo is the record before the change, or null when nobody needs it.
+  virtual void OperationRowChanged(TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo* AOldInfo) = 0;
+};
+
+// The amounts of an operation, each the value of one cell of its row.
+enum class TsxOperationAmount : std::uint8_t
+{
+  Sum,                // PlanSumms of a plan, FactSumms of a fact
+  ChargeCurrencySum,  // ChargeCurrencySums
+  ChargeSum,          // ChargeSums
+  CommissCurrencySum, // CommissCurrencySums
+  CommissSum          // CommissSums
 };
 
 class TsxMoneyOperationRow : public TsxMoneyCategoryRow, public IsxActionSubject
@@ -88,25 +112,30 @@ public:
   // is 31 December; 0 when all three are 0 or they make no date.
   TDateTime OperationDate() const;
 
-  // --- amounts ---
-  double Sum() const { return FSum; }
-  void SetSum(double AValue) { FSum = AValue; }
-  double ChargeCurrencySum() const { return FChargeCurrencySum; }
-  void SetChargeCurrencySum(double AValue) { FChargeCurrencySum = AValue; }
-  double ChargeSum() const { return FChargeSum; }
-  void SetChargeSum(double AValue) { FChargeSum = AValue; }
+  // --- amounts (the row's cells, see above) ---
+  // The cell that holds the amount; null while the row lives in a grid without the
+  // operations columns (test grids of other kinds), which keeps the amounts in the row.
+  TsxCustomNode* AmountNode(TsxOperationAmount AAmount) const;
+  double Amount(TsxOperationAmount AAmount) const;
+  void SetAmount(TsxOperationAmount AAmount, double AValue);
+  double Sum() const { return Amount(TsxOperationAmount::Sum); }
+  void SetSum(double AValue) { SetAmount(TsxOperationAmount::Sum, AValue); }
+  double ChargeCurrencySum() const { return Amount(TsxOperationAmount::ChargeCurrencySum); }
+  void SetChargeCurrencySum(double AValue) { SetAmount(TsxOperationAmount::ChargeCurrencySum, AValue); }
+  double ChargeSum() const { return Amount(TsxOperationAmount::ChargeSum); }
+  void SetChargeSum(double AValue) { SetAmount(TsxOperationAmount::ChargeSum, AValue); }
 
   // --- commission (0 and cmtNone without one; writing the current value makes none) ---
   bool HasCommissInfo() const { return FCommiss != nullptr; }
-  double CommissSum() const { return FCommiss ? FCommiss->FCommissSum : 0; }
-  double CommissCurrencySum() const { return FCommiss ? FCommiss->FCommissCurrencySum : 0; }
+  double CommissSum() const { return Amount(TsxOperationAmount::CommissSum); }
+  double CommissCurrencySum() const { return Amount(TsxOperationAmount::CommissCurrencySum); }
   double CommissPercent() const { return FCommiss ? FCommiss->FCommissPercent : 0; }
   TsxCommissCalcType CommissCalcType() const
   {
     return FCommiss ? FCommiss->FCommissCalcType : TsxCommissCalcType::cmtNone;
   }
-  void SetCommissSum(double AValue);
-  void SetCommissCurrencySum(double AValue);
+  void SetCommissSum(double AValue) { SetAmount(TsxOperationAmount::CommissSum, AValue); }
+  void SetCommissCurrencySum(double AValue) { SetAmount(TsxOperationAmount::CommissCurrencySum, AValue); }
   void SetCommissPercent(double AValue);
   void SetCommissCalcType(TsxCommissCalcType AValue);
 
@@ -135,6 +164,8 @@ private:
     QUuid PortfolioCategoryID;
     QString ExternalID;
     QByteArray TagIDs;
+    // The amounts of a row whose grid has no cells for them
+    std::unique_ptr<double[]> DetachedAmounts;
   };
   TsxRareParts* Rare(bool AGiven);
 
@@ -145,10 +176,7 @@ private:
   // Identities
   QUuid FOperationID;
   QUuid FAccountID;
-  // Amounts and dates
-  double FSum = 0;
-  double FChargeCurrencySum = 0;
-  double FChargeSum = 0;
+  // Dates
   mutable TDateTime FOperationDate = 0; // cache of OperationDate
   std::int64_t FDateCreate = 0;
   std::int32_t FPeriodIndex = -1;

@@ -1,5 +1,6 @@
 #include "money/sxMoneyOperations.h"
 
+#include "core/sxCachedCast.h"
 #include "core/sxConstAppointments.h"
 #include "core/sxCustomEventSubscriber.h"
 #include "core/sxDateRoutines.h"
@@ -59,8 +60,8 @@ int TsxMoneyOperationsSorterByDate::Compare(const TsxObject* AObj1, const TsxObj
 {
   if (AObj1 == AObj2)
     return 0;
-  auto* a = const_cast<TsxMoneyOperationRow*>(dynamic_cast<const TsxMoneyOperationRow*>(AObj1));
-  auto* b = const_cast<TsxMoneyOperationRow*>(dynamic_cast<const TsxMoneyOperationRow*>(AObj2));
+  auto* a = const_cast<TsxMoneyOperationRow*>(sxCachedCast<const TsxMoneyOperationRow>(AObj1));
+  auto* b = const_cast<TsxMoneyOperationRow*>(sxCachedCast<const TsxMoneyOperationRow>(AObj2));
   if (!a || !b)
     return (a ? 0 : 1) - (b ? 0 : 1);
   const bool aFirst = a->FixedPosition() == TsxNodeContainerFixedPos::nfpFirst;
@@ -111,7 +112,12 @@ void TsxMoneyOperations::teardown()
 
 bool TsxMoneyOperations::IsOutOfPlanRow(const TsxCustomRow* ARow)
 {
-  return ARow && ARow->Appointment().toUpper().startsWith(sxAppointments::appOps_OUTOFPLAN.Name);
+  if (!ARow)
+    return false;
+  // Asked for every row that nesting moves: compared in place, without an upper-case copy.
+  const QByteArray code = ARow->Appointment();
+  const QByteArray& prefix = sxAppointments::appOps_OUTOFPLAN.Name;
+  return code.size() >= prefix.size() && qstrnicmp(code.constData(), prefix.constData(), prefix.size()) == 0;
 }
 
 int TsxMoneyOperations::GetCategoryAggregationKind(TsxCustomRow* /*ACategory*/)
@@ -186,7 +192,7 @@ void TsxMoneyOperations::ApplyPlanVisibility()
   for (TsxMoneyOperationRow* period : PeriodGroupRows()) {
     const std::vector<TsxTreeRow*> children = ChildrenOf(period);
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
-      auto* row = dynamic_cast<TsxMoneyOperationRow*>(*it);
+      auto* row = sxCachedCast<TsxMoneyOperationRow>(*it);
       if (!row)
         continue;
       const bool outOfPlan = IsOutOfPlanRow(row);
@@ -214,13 +220,13 @@ void TsxMoneyOperations::ApplyChequeVisibility()
     TsxUpdateGuard update(*this);
     for (TsxMoneyOperationRow* period : PeriodGroupRows())
       for (TsxTreeRow* child : ChildrenOf(period)) {
-        auto* head = dynamic_cast<TsxMoneyOperationRow*>(child);
+        auto* head = sxCachedCast<TsxMoneyOperationRow>(child);
         if (!head || !head->IsCheque())
           continue;
         head->SetVisible(!FShowPlan);
         if (FShowPlan)
           for (TsxTreeRow* item : ChildrenOf(head))
-            if (auto* op = dynamic_cast<TsxMoneyOperationRow*>(item); op && !op->OperationID().isNull())
+            if (auto* op = sxCachedCast<TsxMoneyOperationRow>(item); op && !op->OperationID().isNull())
               op->SetParentRow(period);
       }
     if (!FShowPlan)
@@ -235,13 +241,13 @@ void TsxMoneyOperations::ApplyChequeVisibility()
 void TsxMoneyOperations::UpdateExpandButtons()
 {
   for (int i = RowCount() - 1; i >= 0; --i) {
-    auto* row = dynamic_cast<TsxTreeRow*>(GetRow(i));
+    auto* row = sxCachedCast<TsxTreeRow>(GetRow(i));
     if (!row || row->IsHeader() || !row->ParentRow())
       continue;
     TsxCustomNode* node = row->GetNode(0);
     if (!node)
       continue;
-    const auto* operation = dynamic_cast<const TsxMoneyOperationRow*>(row);
+    const auto* operation = sxCachedCast<const TsxMoneyOperationRow>(row);
     if (row->HasAvailableChildren()) {
       if (!node->HasButton(VB::nbnExpand))
         node->SetButtons(node->Buttons() + TsxVisualNodeButtons{VB::nbnExpand});
@@ -286,7 +292,7 @@ TsxTreeRow* TsxMoneyOperations::ParentForRow(TsxMoneyOperationRow* ARow)
   if (!FShowPlan)
     return nullptr;
   QUuid parentCategory;
-  if (auto* category = dynamic_cast<TsxTreeRow*>(CategoryRowByID(ARow->ID())))
+  if (auto* category = sxCachedCast<TsxTreeRow>(CategoryRowByID(ARow->ID())))
     if (TsxTreeRow* parent = category->ParentRow())
       parentCategory = parent->ID();
   return FindPlanForFact(ARow->ID(), parentCategory, ARow->OperationDate(), ARow->OperationID());
@@ -301,21 +307,32 @@ TsxTreeRow* TsxMoneyOperations::FindPlanForFact(const QUuid& ACategoryID, const 
     return nullptr;
   int year = 0, month = 0, day = 0;
   TsxDateRoutines::TryDecodeDate(ADate, year, month, day);
-  std::vector<TsxMoneyOperationRow*> own;
+  TsxPeriodPlans own;
   if (FPlansPeriod != period)
     CollectPlans(period, own);
+  const TsxPeriodPlans& plans = FPlansPeriod == period ? FPlans : own;
+  // The earliest plan wins; of plans on one date the first met (the later child) stays.
   TsxMoneyOperationRow* best = nullptr;
-  for (TsxMoneyOperationRow* plan : FPlansPeriod == period ? FPlans : own) {
-    if (!plan->Visible() || !plan->Enabled() || plan->OperationID() == AOperationID)
-      continue;
-    if (plan->ID() != ACategoryID && (AParentCategoryID.isNull() || plan->ID() != AParentCategoryID))
-      continue;
-    if (!PlanCoversDate(plan, year, month, day))
-      continue;
-    // The earliest plan wins; of plans on one date the first met stays.
-    if (!best || plan->OperationDate() < best->OperationDate())
-      best = plan;
-  }
+  TDateTime bestDate = 0;
+  int bestPosition = 0;
+  const auto consider = [&](const QUuid& ACategory) {
+    const auto first = std::lower_bound(plans.ByCategory.begin(), plans.ByCategory.end(), std::pair(ACategory, -1));
+    for (auto it = first; it != plans.ByCategory.end() && it->first == ACategory; ++it) {
+      TsxMoneyOperationRow* plan = plans.Plans[static_cast<std::size_t>(it->second)];
+      if (!plan->Visible() || !plan->Enabled() || plan->OperationID() == AOperationID ||
+          !PlanCoversDate(plan, year, month, day))
+        continue;
+      const TDateTime date = plan->OperationDate();
+      if (!best || date < bestDate || (date == bestDate && it->second < bestPosition)) {
+        best = plan;
+        bestDate = date;
+        bestPosition = it->second;
+      }
+    }
+  };
+  consider(ACategoryID);
+  if (!AParentCategoryID.isNull() && AParentCategoryID != ACategoryID)
+    consider(AParentCategoryID);
   if (best)
     return best;
   if (TsxMoneyOperationRow* outOfPlan = OutOfPlanRow(periodIndex))
@@ -336,15 +353,19 @@ void TsxMoneyOperations::NestRow(TsxMoneyOperationRow* ARow)
     ARow->SetParentRow(target);
 }
 
-void TsxMoneyOperations::CollectPlans(TsxTreeRow* APeriodRow, std::vector<TsxMoneyOperationRow*>& APlans) const
+void TsxMoneyOperations::CollectPlans(TsxTreeRow* APeriodRow, TsxPeriodPlans& APlans) const
 {
-  APlans.clear();
+  APlans.Plans.clear();
+  APlans.ByCategory.clear();
   if (!APeriodRow)
     return;
   for (int i = APeriodRow->ChildRowsCount() - 1; i >= 0; --i)
-    if (auto* plan = dynamic_cast<TsxMoneyOperationRow*>(APeriodRow->ChildRow(i));
-        plan && plan->IsPlan() && !IsOutOfPlanRow(plan))
-      APlans.push_back(plan);
+    if (auto* plan = sxCachedCast<TsxMoneyOperationRow>(APeriodRow->ChildRow(i));
+        plan && plan->IsPlan() && !IsOutOfPlanRow(plan)) {
+      APlans.ByCategory.emplace_back(plan->ID(), static_cast<int>(APlans.Plans.size()));
+      APlans.Plans.push_back(plan);
+    }
+  std::sort(APlans.ByCategory.begin(), APlans.ByCategory.end());
 }
 
 void TsxMoneyOperations::NestPeriod(TsxTreeRow* APeriodRow)
@@ -353,30 +374,30 @@ void TsxMoneyOperations::NestPeriod(TsxTreeRow* APeriodRow)
     return;
   // Nesting moves facts only: the plans, direct children of the period, stay where they are.
   TsxTreeRow* const outerPeriod = FPlansPeriod;
-  std::vector<TsxMoneyOperationRow*> outerPlans;
-  outerPlans.swap(FPlans);
+  TsxPeriodPlans outerPlans;
+  outerPlans.Swap(FPlans);
   FPlansPeriod = APeriodRow;
   CollectPlans(APeriodRow, FPlans);
   struct Restore
   {
     TsxMoneyOperations& Grid;
     TsxTreeRow* Period;
-    std::vector<TsxMoneyOperationRow*>& Plans;
+    TsxPeriodPlans& Plans;
     ~Restore()
     {
       Grid.FPlansPeriod = Period;
-      Grid.FPlans.swap(Plans);
+      Grid.FPlans.Swap(Plans);
     }
   } restore{*this, outerPeriod, outerPlans};
   const std::vector<TsxTreeRow*> children = ChildrenOf(APeriodRow);
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    auto* row = dynamic_cast<TsxMoneyOperationRow*>(*it);
+    auto* row = sxCachedCast<TsxMoneyOperationRow>(*it);
     if (!row)
       continue;
     if (row->IsPlan()) {
       const std::vector<TsxTreeRow*> own = ChildrenOf(row);
       for (auto child = own.rbegin(); child != own.rend(); ++child)
-        NestRow(dynamic_cast<TsxMoneyOperationRow*>(*child));
+        NestRow(sxCachedCast<TsxMoneyOperationRow>(*child));
     } else {
       NestRow(row);
     }
@@ -497,25 +518,34 @@ void TsxMoneyOperations::DoAfterEdit(QObject* ASender, int ARow, const TsxMoneyO
     return;
   }
   const bool reloading = IsReloaded();
-  TsxMoneyOperationInfo info;
-  GetOperations(ARow, info);
+  // Only these parts of the row's record decide; the amounts are read where they are needed
+  // (the whole record is not read for every row a file loads).
+  struct
+  {
+    bool IsPlan;
+    QUuid ChequeID;
+    TDateTime OperationDate;
+  } const info{row->IsPlan(), row->ChequeID(), RecordDate(*row)};
   const bool wasPlan = AOldInfo && AOldInfo->IsPlan;
   if (FShowPlan || info.ChequeID.isNull()) {
     if (info.IsPlan) {
       MakePlanRow(ARow, row);
     } else if (wasPlan) {
+      // Its amounts as written, before the sub-row and the children leave.
+      TsxMoneyOperationInfo record;
+      GetOperations(RowIndexOf(row), record);
       DeleteEmptySubRow(RowIndexOf(row));
       if (!reloading)
         for (TsxTreeRow* child : ChildrenOf(row))
-          NestRow(dynamic_cast<TsxMoneyOperationRow*>(child));
+          NestRow(sxCachedCast<TsxMoneyOperationRow>(child));
       for (Col col : {Col::PlanSumms, Col::FactSumms, Col::AccPlanSumms, Col::AccFactSumms, Col::CurPlanSumms,
                       Col::CurFactSumms, Col::CurPlanSummsMainCur, Col::CurFactSummsMainCur})
         if (TsxCustomNode* node = OperationNode(row, col))
           node->SetCalcType(CT::ndcNone);
       if (TsxCustomNode* node = OperationNode(row, Col::FactSumms))
-        node->SetValue(info.Sum);
+        node->SetValue(record.Sum);
       if (TsxCustomNode* node = OperationNode(row, Col::AccFactSumms))
-        node->SetValue(info.AccSum);
+        node->SetValue(record.AccSum);
     }
   } else if (row->IsCheque()) {
     MakeChequeHead(RowIndexOf(row), row);
@@ -572,7 +602,7 @@ void TsxMoneyOperations::CollectChequeRows(TsxTreeRow* AParent, const QUuid& ACh
       continue;
     if (child->HasChildRows())
       CollectChequeRows(child, AChequeID, ADay, ARows);
-    if (auto* row = dynamic_cast<TsxMoneyOperationRow*>(child); row && row->ChequeID() == AChequeID &&
+    if (auto* row = sxCachedCast<TsxMoneyOperationRow>(child); row && row->ChequeID() == AChequeID &&
                                                                 !row->IsCheque() && !row->OperationID().isNull() &&
                                                                 TsxDateRoutines::IsSameDay(row->OperationDate(), ADay))
       ARows.push_back(row);
@@ -672,7 +702,7 @@ void TsxMoneyOperations::GatherChequeRows(TsxMoneyOperationRow* AHead, const QUu
   MakeChequeHead(RowIndexOf(AHead), AHead);
   std::vector<TsxMoneyOperationRow*> items;
   for (TsxTreeRow* child : ChildrenOf(APeriodRow))
-    if (auto* row = dynamic_cast<TsxMoneyOperationRow*>(child);
+    if (auto* row = sxCachedCast<TsxMoneyOperationRow>(child);
         row && row != AHead && row->ChequeID() == AChequeID && !row->IsCheque() &&
         TsxDateRoutines::IsSameDay(row->OperationDate(), AHead->OperationDate()))
       items.push_back(row);
@@ -683,7 +713,7 @@ void TsxMoneyOperations::GatherChequeRows(TsxMoneyOperationRow* AHead, const QUu
 void TsxMoneyOperations::ReattachChequeRows(TsxTreeRow* APeriodRow)
 {
   for (TsxTreeRow* child : ChildrenOf(APeriodRow))
-    if (auto* row = dynamic_cast<TsxMoneyOperationRow*>(child); row && !row->ChequeID().isNull() && !row->IsCheque())
+    if (auto* row = sxCachedCast<TsxMoneyOperationRow>(child); row && !row->ChequeID().isNull() && !row->IsCheque())
       AttachToCheque(row, APeriodRow, row->ChequeID());
 }
 
@@ -695,7 +725,7 @@ TsxMoneyOperationRow* TsxMoneyOperations::SearchByExternalID(TsxTreeRow* AParent
     TsxTreeRow* child = AParent->ChildRow(i);
     if (!child)
       continue;
-    if (auto* row = dynamic_cast<TsxMoneyOperationRow*>(child);
+    if (auto* row = sxCachedCast<TsxMoneyOperationRow>(child);
         row && row->ExternalID().compare(AExternalID, Qt::CaseInsensitive) == 0)
       return row;
     if (child->HasChildRows())
@@ -719,88 +749,6 @@ TsxMoneyOperationRow* TsxMoneyOperations::FindOperationByInfo(const TsxMoneyOper
   if (external.isEmpty() || !period)
     return nullptr;
   return SearchByExternalID(period, AInfo.ExternalIDInfo);
-}
-
-// --- requests ------------------------------------------------------------------------------
-
-namespace {
-
-void RequestNew(TsxMoneyOperations& AGrid, QObject* ASender, TsxMoneyOperationType AOperationType,
-                TsxMoneyOperationInfo& AOperationInfo, const std::function<void(TsxMoneyOperationInfo&)>& AFill)
-{
-  TsxMoneyOperationInfo info = EmptyMoneyOperationInfo;
-  AFill(info);
-  info.OperationType = AOperationType;
-  info.OperationDate = AGrid.DateForNewOperation(ASender, &info);
-  AGrid.TsxCustomMoneyOperations::NewOperationRequest(info);
-  AOperationInfo = info.Result ? info : EmptyMoneyOperationInfo;
-}
-
-} // namespace
-
-void TsxMoneyOperations::NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
-                                             TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue,
-                                             const QUuid& ACurrencyID, const QUuid& AAccountID,
-                                             const QUuid& APortfolioCategoryID, const QUuid& ACategoryID)
-{
-  RequestNew(*this, ASender, AOperationType, AOperationInfo, [&](TsxMoneyOperationInfo& AInfo) {
-    AInfo.CurrencySum = ANewFactValue;
-    AInfo.CurrencyID = ACurrencyID;
-    AInfo.AccountID = AAccountID;
-    AInfo.PortfolioCategoryID = APortfolioCategoryID;
-    AInfo.CategoryID = ACategoryID;
-  });
-}
-
-void TsxMoneyOperations::NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
-                                             TsxMoneyOperationInfo& AOperationInfo, double AQuantity,
-                                             double ANewFactValue, const QUuid& APortfolioCategoryID,
-                                             const QUuid& ACategoryID)
-{
-  RequestNew(*this, ASender, AOperationType, AOperationInfo, [&](TsxMoneyOperationInfo& AInfo) {
-    AInfo.UnitQuantity = AQuantity;
-    AInfo.CurrencySum = ANewFactValue;
-    AInfo.PortfolioCategoryID = APortfolioCategoryID;
-    AInfo.CategoryID = ACategoryID;
-  });
-}
-
-void TsxMoneyOperations::NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
-                                             TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue,
-                                             const QUuid& APortfolioCategoryID, const QUuid& ACategoryID)
-{
-  RequestNew(*this, ASender, AOperationType, AOperationInfo, [&](TsxMoneyOperationInfo& AInfo) {
-    AInfo.CurrencySum = ANewFactValue;
-    AInfo.PortfolioCategoryID = APortfolioCategoryID;
-    AInfo.CategoryID = ACategoryID;
-  });
-}
-
-void TsxMoneyOperations::NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
-                                             TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue,
-                                             const QUuid& AAccountID, const QUuid& APortfolioCategoryID,
-                                             const QUuid& ACategoryID)
-{
-  RequestNew(*this, ASender, AOperationType, AOperationInfo, [&](TsxMoneyOperationInfo& AInfo) {
-    AInfo.CurrencySum = ANewFactValue;
-    AInfo.AccountID = AAccountID;
-    AInfo.PortfolioCategoryID = APortfolioCategoryID;
-    AInfo.CategoryID = ACategoryID;
-  });
-}
-
-void TsxMoneyOperations::NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
-                                             TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue,
-                                             const QString& AExternalID, const QUuid& AAccountID,
-                                             const QUuid& APortfolioCategoryID, const QUuid& ACategoryID)
-{
-  RequestNew(*this, ASender, AOperationType, AOperationInfo, [&](TsxMoneyOperationInfo& AInfo) {
-    AInfo.CurrencySum = ANewFactValue;
-    AInfo.ExternalIDInfo = AExternalID;
-    AInfo.AccountID = AAccountID;
-    AInfo.PortfolioCategoryID = APortfolioCategoryID;
-    AInfo.CategoryID = ACategoryID;
-  });
 }
 
 // --- filters -------------------------------------------------------------------------------

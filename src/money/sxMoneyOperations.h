@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QUuid>
+#include <utility>
 #include <vector>
 
 class TsxPlanController;
@@ -42,24 +43,6 @@ public:
   void SetPlanController(TsxPlanController* AValue) override;
   TsxPlanController* GetPlanController() const override { return FPlanController; }
   TsxPlanController* PlanController() const { return FPlanController; }
-
-  // --- requests: a new operation with the given values on the default date ---
-  using TsxCustomMoneyOperations::NewOperationRequest;
-  void NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
-                           TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue, const QUuid& ACurrencyID,
-                           const QUuid& AAccountID, const QUuid& APortfolioCategoryID, const QUuid& ACategoryID);
-  void NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
-                           TsxMoneyOperationInfo& AOperationInfo, double AQuantity, double ANewFactValue,
-                           const QUuid& APortfolioCategoryID, const QUuid& ACategoryID);
-  void NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
-                           TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue,
-                           const QUuid& APortfolioCategoryID, const QUuid& ACategoryID);
-  void NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
-                           TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue, const QUuid& AAccountID,
-                           const QUuid& APortfolioCategoryID, const QUuid& ACategoryID);
-  void NewOperationRequest(QObject* ASender, TsxMoneyOperationType AOperationType,
-                           TsxMoneyOperationInfo& AOperationInfo, double ANewFactValue, const QString& AExternalID,
-                           const QUuid& AAccountID, const QUuid& APortfolioCategoryID, const QUuid& ACategoryID);
 
   // --- cheques ---
   // The items of the cheque on the cheque's day, in reverse grid order.
@@ -111,8 +94,19 @@ protected:
 private:
   TsxTreeRow* PeriodRowOfDate(TDateTime ADate) const;
   TsxTreeRow* PeriodRow(int APeriodIndex) const;
-  // The plans of the period that nesting may choose, the last child first.
-  void CollectPlans(TsxTreeRow* APeriodRow, std::vector<TsxMoneyOperationRow*>& APlans) const;
+  // The plans of a period that nesting may choose, the last child first, and their positions
+  // in that order by category, so that a fact looks only at the plans of its categories.
+  struct TsxPeriodPlans
+  {
+    std::vector<TsxMoneyOperationRow*> Plans;
+    std::vector<std::pair<QUuid, int>> ByCategory; // sorted
+    void Swap(TsxPeriodPlans& AOther)
+    {
+      Plans.swap(AOther.Plans);
+      ByCategory.swap(AOther.ByCategory);
+    }
+  };
+  void CollectPlans(TsxTreeRow* APeriodRow, TsxPeriodPlans& APlans) const;
   TsxMoneyOperationRow* SearchByExternalID(TsxTreeRow* AParent, const QString& AExternalID) const;
   void CollectChequeRows(TsxTreeRow* AParent, const QUuid& AChequeID, TDateTime ADay,
                          std::vector<TsxMoneyOperationRow*>& ARows) const;
@@ -127,7 +121,7 @@ private:
   // While a period is nested: its plans, gathered once, so that each fact looks through the
   // few plans rather than through every row of the period
   TsxTreeRow* FPlansPeriod = nullptr;
-  std::vector<TsxMoneyOperationRow*> FPlans;
+  TsxPeriodPlans FPlans;
 };
 
 // The copy of the list that a category, holding, account or tag tab shows: it takes every

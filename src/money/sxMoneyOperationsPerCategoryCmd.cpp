@@ -5,6 +5,7 @@
 #include "money/sxCategorizedVisualGrid.h"
 #include "money/sxCustomMoneyOperationsGrid.h"
 #include "money/sxMoneyOperationRow.h"
+#include "money/sxMoneyOperationsTags.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxTagsControl.h"
 

@@ -7,15 +7,19 @@
 #include "core/sxCustomEventSubscriber.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxExceptions.h"
+#include "core/sxGUIDRoutines.h"
 #include "grid/sxGridUtilClasses.h"
 #include "grid/sxIPeriodControllerEventsPublisher.h"
 #include "grid/sxVisualNode.h"
 #include "money/sxCustomMoneyOperations.h"
+#include "money/sxEntityRepository.h"
 #include "money/sxTags.h"
+#include "sxTestEntity.h"
 #include "sxTestPeriodRelay.h"
 #include "sxTestDate.h"
 
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -306,6 +310,116 @@ TEST_F(MoneyOperationsFixture, InTheAllYearsModeTheMessageNamesTheLimitThatAppli
   EXPECT_NE(FGrid->AddOperation(Expense(Date(2023, 5, 5))), nullptr);
 }
 
+// An operation's amounts are its cells. Whether it was written as a record, cell by cell (as
+// the user edits cells), through the row's accessors, or by a loader inside the load
+// bracket, the row's amounts (what the portfolio reads), the record, and a total the amount
+// cell is summed into (as the money control sums it) all tell the same; a change through one
+// door is seen through the others.
+TEST_F(MoneyOperationsFixture, AnOperationsAmountsReadTheSameThroughTheRowTheRecordAndATotal)
+{
+  using Write = std::function<TsxMoneyOperationRow*(TsxMoneyOperationInfo)>;
+  // 120 in the main currency; a charge of 3 and a commission of 4 in a currency at 2.
+  auto amounts = [](TsxMoneyOperationInfo& AInfo) {
+    AInfo.Sum = 120;
+    AInfo.CurrencyRate = 2;
+    AInfo.ChargeCurrencySum = 3;
+    AInfo.CommissCurrencySum = 4;
+  };
+  auto cells = [this](TsxMoneyOperationRow* ARow, bool APlan) {
+    FGrid->OperationNode(ARow, APlan ? Col::PlanSumms : Col::FactSumms)->SetValue(120);
+    FGrid->OperationNode(ARow, Col::ChargeCurrencySums)->SetValue(3);
+    FGrid->OperationNode(ARow, Col::ChargeSums)->SetValue(6);
+    FGrid->OperationNode(ARow, Col::CommissCurrencySums)->SetValue(4);
+    FGrid->OperationNode(ARow, Col::CommissSums)->SetValue(8);
+  };
+  const struct Case
+  {
+    const char* name;
+    bool plan;
+    Write write;
+  } cases[] = {
+    {"a fact by record", false,
+     [&](TsxMoneyOperationInfo AInfo) {
+       amounts(AInfo);
+       return FGrid->AddOperation(AInfo);
+     }},
+    {"a plan by record", true,
+     [&](TsxMoneyOperationInfo AInfo) {
+       amounts(AInfo);
+       return FGrid->AddOperation(AInfo);
+     }},
+    {"a fact cell by cell", false,
+     [&](TsxMoneyOperationInfo AInfo) {
+       TsxMoneyOperationRow* row = FGrid->AddOperation(AInfo);
+       cells(row, false);
+       return row;
+     }},
+    {"a plan cell by cell", true,
+     [&](TsxMoneyOperationInfo AInfo) {
+       TsxMoneyOperationRow* row = FGrid->AddOperation(AInfo);
+       cells(row, true);
+       return row;
+     }},
+    {"a fact through the row", false,
+     [&](TsxMoneyOperationInfo AInfo) {
+       TsxMoneyOperationRow* row = FGrid->AddOperation(AInfo);
+       row->SetSum(120);
+       row->SetChargeCurrencySum(3);
+       row->SetChargeSum(6);
+       row->SetCommissCurrencySum(4);
+       row->SetCommissSum(8);
+       return row;
+     }},
+    {"a fact loaded in bulk", false,
+     [&](TsxMoneyOperationInfo AInfo) {
+       amounts(AInfo);
+       FGrid->DoBeforeLoadData(FGrid, QString());
+       TsxMoneyOperationRow* row = FGrid->AddOperation(AInfo);
+       FGrid->DoDataLoaded(FGrid, QString());
+       return row;
+     }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FGrid->ClearGridData();
+    TsxMoneyOperationInfo info = Expense(Date(2024, 4, 4), 0);
+    info.IsPlan = c.plan;
+    info.CommissCalcType = TsxCommissCalcType::cmtAdditional;
+    TsxMoneyOperationRow* row = c.write(info);
+    ASSERT_NE(row, nullptr);
+    const Col sumColumn = c.plan ? Col::PlanSumms : Col::FactSumms;
+    // A total of another grid that sums the amount cell, as a category cell does.
+    TsxCustomNode* total = FGrid->OperationNode(FGrid->PeriodGroupRows()[0], Col::InvestResults);
+    total->SetCalcType(TsxNodeValueCalcType::ndcCustomSummary);
+    FGrid->OperationNode(row, sumColumn)->RegisterAtSummaryNode(total, TsxValueAggregation::vaAdd, false);
+
+    TsxMoneyOperationInfo read;
+    FGrid->GetOperations(FGrid->RowIndexOf(row), read);
+    EXPECT_EQ(read.Sum, 120);
+    EXPECT_EQ(row->Sum(), 120);
+    EXPECT_EQ(total->Value(), 120);
+    EXPECT_EQ(read.ChargeCurrencySum, 3);
+    EXPECT_EQ(row->ChargeCurrencySum(), 3);
+    EXPECT_EQ(row->ChargeSum(), 6);
+    EXPECT_EQ(NodeValue(row, Col::ChargeSums), 6);
+    EXPECT_EQ(read.CommissCurrencySum, 4);
+    EXPECT_EQ(row->CommissCurrencySum(), 4);
+    EXPECT_EQ(row->CommissSum(), 8);
+    EXPECT_EQ(NodeValue(row, Col::CommissSums), 8);
+
+    // One door in, every door out.
+    row->SetSum(50);
+    EXPECT_EQ(NodeValue(row, sumColumn), 50);
+    EXPECT_EQ(total->Value(), 50);
+    FGrid->OperationNode(row, sumColumn)->SetValue(70);
+    EXPECT_EQ(row->Sum(), 70);
+    read.Sum = 90;
+    FGrid->SetOperations(FGrid->RowIndexOf(row), read);
+    EXPECT_EQ(row->Sum(), 90);
+    EXPECT_EQ(total->Value(), 90);
+  }
+}
+
 // --- requests ------------------------------------------------------------------------------
 
 TEST_F(MoneyOperationsFixture, WithoutHandlersNewAddsEditRefusesDeleteDeletesAndTheFacadeDeletesNothing)
@@ -348,8 +462,12 @@ TEST_F(MoneyOperationsFixture, HandlersAnswerTheRequests)
   FGrid->SetOnDeleteRequest([](QObject*, TsxMoneyOperationInfo* AInfo) { AInfo->Result = false; });
   FGrid->SetOnGetDateForNewOperation([](QObject*, TsxMoneyOperationInfo*) { return Date(2024, 7, 7); });
 
-  TsxMoneyOperationInfo refused, added;
-  FGrid->NewOperationRequest(FGrid, MT::mtpExpenses, refused, 500, FCategory);
+  TsxNewOperationRequest request500;
+  request500.Sender = FGrid;
+  request500.OperationType = MT::mtpExpenses;
+  request500.CategoryID = FCategory;
+  request500.FactValue = 500;
+  const TsxMoneyOperationInfo refused = FGrid->NewOperationRequest(request500);
   EXPECT_TRUE(refused.OperationID.isNull() && refused.CategoryID.isNull()) << "a refusal hands back the empty record";
   EXPECT_EQ(FGrid->OperationCount(), 0);
   TsxMoneyOperationInfo request = Expense(Date(2024, 7, 1));
@@ -363,7 +481,36 @@ TEST_F(MoneyOperationsFixture, HandlersAnswerTheRequests)
   EXPECT_EQ(FGrid->OperationNode(FGrid->GetRow(index), Col::Comments)->Text(), QStringLiteral("правка"));
   EXPECT_FALSE(FGrid->DeleteOperationRequest(index));
   EXPECT_EQ(FGrid->OperationCount(), 1);
-  (void)added;
+}
+
+// A request names the values a new operation starts with; whatever it leaves out stays empty.
+TEST_F(MoneyOperationsFixture, ANewOperationRequestStartsTheRecordWithTheValuesItNames)
+{
+  FGrid->SetOnGetDateForNewOperation([](QObject*, TsxMoneyOperationInfo*) { return Date(2024, 7, 7); });
+  const QUuid holding = QUuid::createUuid(), currency = QUuid::createUuid();
+  TsxMoneyOperationInfo asked;
+  FGrid->SetOnInsertRequest([&](QObject*, TsxMoneyOperationInfo& AInfo) { asked = AInfo; });
+  const TsxMoneyOperationInfo added = FGrid->NewOperationRequest({.OperationType = MT::mtpIncomes,
+                                                                  .CategoryID = FCategory,
+                                                                  .PortfolioCategoryID = holding,
+                                                                  .AccountID = FAccount,
+                                                                  .CurrencyID = currency,
+                                                                  .FactValue = 12.5,
+                                                                  .Quantity = 3,
+                                                                  .ExternalID = QStringLiteral("BANK-1")});
+  EXPECT_TRUE(asked.Result) << "the owner is asked with the answer preset to yes";
+  EXPECT_EQ(added.OperationType, MT::mtpIncomes);
+  EXPECT_EQ(added.CategoryID, FCategory);
+  EXPECT_EQ(added.PortfolioCategoryID, holding);
+  EXPECT_EQ(added.AccountID, FAccount);
+  EXPECT_EQ(added.CurrencyID, currency);
+  EXPECT_EQ(added.CurrencySum, 12.5);
+  EXPECT_EQ(added.UnitQuantity, 3);
+  EXPECT_EQ(added.ExternalIDInfo, QStringLiteral("BANK-1"));
+  EXPECT_EQ(added.OperationDate, Date(2024, 7, 7));
+  EXPECT_EQ(added.Sum, 0) << "the fact value is the currency sum";
+  EXPECT_TRUE(added.ChequeID.isNull() && added.Comment.isEmpty() && added.TagList.isEmpty());
+  EXPECT_EQ(FGrid->OperationCount(), 1);
 }
 
 // A row that was added and written is answered and counted even when an after-edit handler
@@ -474,6 +621,58 @@ TEST_F(MoneyOperationsFixture, TheTagCellShowsNamedTagsAsLinks)
   SetOperationRowTagIDs(row, QByteArray(), nullptr);
   EXPECT_EQ(row->TagList(), nullptr);
   EXPECT_EQ(node->Text(), QString());
+}
+
+// An operation keeps its tag IDs whatever the tag repository knows: written into a grid
+// without a repository, or with one that does not know a tag yet, it reads back with every
+// tag, and an edit or the removal of another tag keeps them.
+TEST_F(MoneyOperationsFixture, AnOperationKeepsItsTagIDsWhateverTheRepositoryKnows)
+{
+  sxTest::TsxTestEntityFactory factory;
+  const std::shared_ptr<TsxEntityRepository> knowsOne = TsxEntityRepository::Create(&factory);
+  const QUuid known = QUuid::createUuid(), unknown = QUuid::createUuid();
+  sxTest::AsTestEntity(knowsOne->Add(known))->Title = QStringLiteral("Отпуск");
+  const QByteArray ids = sxGUIDRoutines::GUIDToAnsiString(known) + ';' + sxGUIDRoutines::GUIDToAnsiString(unknown);
+
+  const struct Case
+  {
+    const char* name;
+    std::shared_ptr<IsxEntityRepository> repository;
+    QString cell;
+  } cases[] = {
+    {"no repository", nullptr, QString()},
+    {"a repository that knows one tag", knowsOne, QStringLiteral("Отпуск")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FGrid->ClearGridData();
+    FGrid->SetTagRepository(c.repository);
+    TsxMoneyOperationInfo info = Expense(Date(2024, 9, 9));
+    info.TagList = ids;
+    TsxMoneyOperationRow* row = FGrid->AddOperation(info);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(OperationRowHasTags(row));
+    EXPECT_EQ(FGrid->OperationNode(row, Col::Tags)->Text(), c.cell);
+
+    TsxMoneyOperationInfo read;
+    FGrid->GetOperations(FGrid->RowIndexOf(row), read);
+    EXPECT_EQ(read.TagList, ids);
+    // An edit writes the record it read back: the tags stay.
+    read.Comment = QStringLiteral("правка");
+    FGrid->SetOperations(FGrid->RowIndexOf(row), read);
+    FGrid->GetOperations(FGrid->RowIndexOf(row), read);
+    EXPECT_EQ(read.TagList, ids);
+    // Removing the tag it knows leaves the one it does not.
+    RemoveTagFromOperationRow(row, known);
+    FGrid->GetOperations(FGrid->RowIndexOf(row), read);
+    EXPECT_EQ(read.TagList, sxGUIDRoutines::GUIDToAnsiString(unknown));
+    EXPECT_EQ(FGrid->OperationNode(row, Col::Tags)->Text(), QString());
+    RemoveTagFromOperationRow(row, unknown);
+    FGrid->GetOperations(FGrid->RowIndexOf(row), read);
+    EXPECT_EQ(read.TagList, QByteArray());
+    EXPECT_FALSE(OperationRowHasTags(row));
+  }
+  FGrid->SetTagRepository(nullptr);
 }
 
 // --- the record's wrapper ---------------------------------------------------------------------
