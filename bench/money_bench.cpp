@@ -329,8 +329,7 @@ struct TsxBenchMoneyControl
     Control = TsxCustomGrid::Create<TsxMoneyControl>(Operations.Parent.get());
     Control->SetPeriodController(Operations.Controller.get());
     Control->ClearGrid();
-    Control->DoBeforeLoadConfig(Control, QString());
-    Control->DoConfigLoaded(Control, QString());
+    TsxGridLoadGuard(*Control, TsxGridLoadGuard::glpConfig, Control, QString()).Commit();
     for (int i = 0; i < IncomeCategories + ExpenseCategories; ++i) {
       const QUuid id = QUuid::createUuid();
       const TsxAppointment code{QByteArray("C") + QByteArray::number(i), QStringLiteral("Категория")};

@@ -8,6 +8,7 @@
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxFloatRoutines.h"
 #include "core/sxGlobalInstruments.h"
+#include "core/sxModules.h"
 #include "core/sxNotificatorClass.h"
 
 #include <cstdio>
@@ -51,3 +52,7 @@ void Finalise()
 }
 
 } // namespace sxCoreModule
+
+namespace {
+const TsxModuleRegistration gRegistration(TsxModuleSlot::msCore, &sxCoreModule::Initialise, &sxCoreModule::Finalise);
+} // namespace

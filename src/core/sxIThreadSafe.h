@@ -55,19 +55,43 @@ private:
   T& FObject;
 };
 
-// Holds the data lock of an IsxThreadSafe object for one scope.
+// Holds the data lock of an IsxThreadSafe object for one scope; given no object (a row in no
+// grid), it holds nothing.
 template <typename T>
 class TsxDataLockGuard
 {
 public:
-  explicit TsxDataLockGuard(T& AObject) : FObject(AObject) { FObject.LockData(); }
-  ~TsxDataLockGuard() { FObject.UnLockData(); }
+  explicit TsxDataLockGuard(T& AObject) : TsxDataLockGuard(&AObject) {}
+  explicit TsxDataLockGuard(T* AObject) : FObject(AObject)
+  {
+    if (FObject)
+      FObject->LockData();
+  }
+  ~TsxDataLockGuard()
+  {
+    if (FObject)
+      FObject->UnLockData();
+  }
   TsxDataLockGuard(const TsxDataLockGuard&) = delete;
   TsxDataLockGuard& operator=(const TsxDataLockGuard&) = delete;
 
 private:
-  T& FObject;
+  T* FObject;
 };
+
+// The one destructor policy of the bracket guards: the closing step runs, and a failure in
+// it is logged with APrefix and goes no further. A destructor may run while another failure
+// unwinds the stack; letting a second one out would end the process, and the failure that
+// started the unwinding is the one the caller must see.
+template <typename F>
+void sxCloseBracketQuietly(F&& AClose, const char* APrefix) noexcept
+{
+  try {
+    AClose();
+  } catch (...) {
+    sxNotificator::LogCurrentException(QString::fromLatin1(APrefix));
+  }
+}
 
 // One BeginUpdate/EndUpdate bracket for one scope. EndUpdate may run hooks that fail;
 // a destructor never throws, so such a failure is only logged here: close the bracket
@@ -77,14 +101,9 @@ class TsxUpdateGuard
 {
 public:
   explicit TsxUpdateGuard(T& AObject) : FObject(&AObject) { FObject->BeginUpdate(); }
-  ~TsxUpdateGuard()
+  ~TsxUpdateGuard() noexcept
   {
-    try {
-      Close();
-    } catch (const std::exception& E) {
-      sxNotificator::LogException(E, QStringLiteral("EndUpdate: "));
-    } catch (...) {
-    }
+    sxCloseBracketQuietly([this] { Close(); }, "EndUpdate: ");
   }
   void Close()
   {

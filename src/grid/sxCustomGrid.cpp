@@ -233,6 +233,15 @@ int TsxCustomGrid::ColIndexOf(const TsxCustomCol* ACol) const
   return FCols ? sxContainerIndexOf(*FCols, ACol) : -1;
 }
 
+TsxCustomNode* TsxCustomGrid::NodeIn(const TsxCustomRow* ARow, const TsxCustomCol* ACol) const
+{
+  if (!ARow || !ACol)
+    return nullptr;
+  const int index = ACol->OwnerGrid() == this && !ACol->IsDestroying() ? TsxCustomGrid::ColIndexOf(ACol)
+                                                                       : ACol->GetIndex();
+  return ARow->GetNode(index);
+}
+
 TsxCustomNode* TsxCustomGrid::GetGridNode(int ACol, int ARow) const
 {
   if (ACol < 0 || ACol >= ColCount())
@@ -587,15 +596,11 @@ void TsxCustomGrid::SetRowCapacity(int ACapacity)
 
 void TsxCustomGrid::ClearGrid()
 {
-  SetGridState(RefreshGridState() + TsxGridState{GS::gsCleaning});
-  try {
+  {
+    const TsxGridStateGuard cleaning(*this, GS::gsCleaning);
     BeforeClearGrid();
     ClearGridStep();
-  } catch (...) {
-    SetGridState(RefreshGridState() - TsxGridState{GS::gsCleaning});
-    throw;
   }
-  SetGridState(RefreshGridState() - TsxGridState{GS::gsCleaning});
   AfterClearGrid();
 }
 
@@ -618,15 +623,9 @@ void TsxCustomGrid::ClearGridData()
   {
     TsxUpdateGuard update(*this);
     TsxItemsLockGuard lock(*this);
-    SetGridState(RefreshGridState() + TsxGridState{GS::gsCleaning});
-    try {
-      BeforeClearGrid();
-      DoClearGridData();
-    } catch (...) {
-      SetGridState(RefreshGridState() - TsxGridState{GS::gsCleaning});
-      throw;
-    }
-    SetGridState(RefreshGridState() - TsxGridState{GS::gsCleaning});
+    const TsxGridStateGuard cleaning(*this, GS::gsCleaning);
+    BeforeClearGrid();
+    DoClearGridData();
   }
   AfterClearGrid();
 }

@@ -76,6 +76,7 @@ public:
   TsxCustomNode* GetGridNode(int ACol, int ARow) const override;
   int RowIndexOf(const TsxCustomRow* ARow) const override;
   int ColIndexOf(const TsxCustomCol* ACol) const override;
+  TsxCustomNode* NodeIn(const TsxCustomRow* ARow, const TsxCustomCol* ACol) const override;
 
   // --- lookups ---
   TsxCustomRow* RowByAppointment(const QByteArray& AAppmt, TsxCustomRow* AParentRow = nullptr);
@@ -429,15 +430,45 @@ private:
   TsxGridNotifyEvent FOnAfterEndLoading;
 };
 
-// Holds a loading bracket of a grid for one scope (the bracket ends however the scope is left).
+// Holds a loading bracket of a grid for one scope (the bracket ends however the scope is left;
+// a failure of the end is logged, as for every bracket guard).
 class TsxLoadingGuard
 {
 public:
   explicit TsxLoadingGuard(TsxCustomGrid& AGrid) : FGrid(AGrid) { FGrid.BeginLoading(); }
-  ~TsxLoadingGuard() { FGrid.EndLoading(); }
+  ~TsxLoadingGuard() noexcept
+  {
+    sxCloseBracketQuietly([this] { FGrid.EndLoading(); }, "EndLoading: ");
+  }
   TsxLoadingGuard(const TsxLoadingGuard&) = delete;
   TsxLoadingGuard& operator=(const TsxLoadingGuard&) = delete;
 
 private:
   TsxCustomGrid& FGrid;
+};
+
+// Holds one state of a grid (gsCleaning while a grid is rebuilt) for one scope. A state the
+// grid already had when the guard began stays: the outer bracket that set it takes it away.
+class TsxGridStateGuard
+{
+public:
+  TsxGridStateGuard(TsxCustomGrid& AGrid, TsxGridStates AState)
+    : FGrid(AGrid), FState(AState), FAdded(!AGrid.GridState().Contains(AState))
+  {
+    if (FAdded)
+      FGrid.SetGridState(FGrid.RefreshGridState() + TsxGridState{FState});
+  }
+  ~TsxGridStateGuard() noexcept
+  {
+    if (FAdded)
+      sxCloseBracketQuietly([this] { FGrid.SetGridState(FGrid.RefreshGridState() - TsxGridState{FState}); },
+                            "SetGridState: ");
+  }
+  TsxGridStateGuard(const TsxGridStateGuard&) = delete;
+  TsxGridStateGuard& operator=(const TsxGridStateGuard&) = delete;
+
+private:
+  TsxCustomGrid& FGrid;
+  TsxGridStates FState;
+  bool FAdded;
 };

@@ -12,6 +12,51 @@
 // place, its storage made on first use), the events sit in one record made on first
 // assignment, and a formula keeps one child list with the kind of each child instead of
 // four. Formulas and their short lists come from the node block pool.
+//
+// --- Map: the five ways a number reaches a total ---------------------------------------
+//
+//  way                 held where                              door that picks it
+//  1 child formulas    TsxFormula::FFormulas (kind per child)  TsxFormula::RegisterAtFormula /
+//                      and the child's FParentFormulas         RegisterChildFormula: a bare formula
+//                                                              link (chart values); ways 2 and 5
+//                                                              ride on it, 3 and 4 lie beside it
+//  2 node lists        TsxGridFormula::FormulaNodes() (all,    TsxTreeNode::RegisterAtSummaryNode
+//                      by kind) and the summand's              (summary, kind, ...) when the node has
+//                      SummaryNodes(), over a way-1 link       a formula, or the summary is in its own
+//                                                              grid, or the kind neither adds nor
+//                                                              subtracts; RegisterAtParentNode when
+//                                                              the node has a formula
+//  3 group summands    the GroupLinked mark on the child row's TsxTreeNode::RegisterAtParentNode /
+//                      node, nothing on the parent; the sum    RegisterAtSummaryNode(bool): a node
+//                      kept in GroupSum between reads          without a formula summed into its
+//                                                              parent row's node of the same column
+//  4 light summands    TsxTreeNodeSummaryNodes::Light() of     TsxTreeNode::RegisterAtSummaryNode
+//                      the total, the way back in the light    (summary, kind, ...) when the node has
+//                      summary index                           no formula, the summary is in another
+//                                                              grid and the kind adds or subtracts
+//  5 foreign links     TsxFormula::FForeign on both sides of   NoteLink, inside every way-1 link
+//                      a way-1 link that leaves the formula's  (AppendParent, RegisterChildFormula):
+//                      grid                                    the other side does not GoesWith
+//
+//  Ways 3 and 4 carry no formula on the summand's side. The summand takes one when it
+//  needs one (TsxTreeNode::Formula: summands of its own, a summary by way 2, its lists
+//  asked for), and its mark or light links then become way-2 links
+//  (LinkGroupSummaryByFormula, LinkLightSummariesByFormula); asking for a total's node
+//  lists (TsxTreeNode::NodesToSum...) does the same to all its group and light summands.
+//  Way 5 is no number of its own: it records which way-1 links cross grids, so that a grid
+//  cleared at once lets go of the formulas that stay (DetachForeignSilently).
+//
+//  Counting: TsxFormula::DoRecalc reads ways 1/2/5 from the child list and ways 3/4 through
+//  ImplicitSum and ImplicitDifference (TsxGridFormula: GroupSummandsSum plus the light adds,
+//  minus the light subtracts). The one reader that sees every summand of a node with its
+//  kind is TsxTreeNode::ForEachSummand (and ForEachSummary for the other direction), which
+//  makes no formula and no list; the node lists alone miss ways 3 and 4.
+//
+//  Letting go: UnRegisterFromSummaryNode / UnRegisterNodeToSum / ClearSummaryNodes /
+//  ClearNodesToSum on the tree node end whichever way links the two. The methods in the
+//  sections marked "clearing and teardown only" below leave one side of a link or the
+//  neighbours untold: only a grid being cleared, a node or formula going, and the fast
+//  clear of a node's summands may call them.
 
 #include "core/sxCommonTypes.h"
 #include "grid/sxGridTypes.h"
@@ -226,12 +271,8 @@ public:
   static void operator delete(void* AMemory, std::size_t ABytes) noexcept;
 
   // --- virtual operations ---
-  // Forgets the parent list without unlinking, then ClearFormulaUnsafe.
-  virtual void ResetFormula();
   // Every parent formula, last to first, RequestRecalc.
   virtual void RequestParentsRecalc();
-  // Empties the child list without unlinking.
-  virtual void ClearFormulaLists();
   void ClearParentLinks() override;
   void ClearChildLinks() override;
 
@@ -246,10 +287,6 @@ public:
   double Recalc(IsxFormulaOwner* ASender) override;
   double DoRecalc();
   void RequestRecalc() override;
-  // RequestRecalc while the grid AGoing is being cleared: a formula of that grid is marked
-  // but tells no parent (its grid's formulas drop their links to each other without a word,
-  // so its parents there may be gone already; those outside are told when it goes).
-  void RequestRecalcOutside(const IsxVisualGrid* AGoing);
   void RequestRecalcFormulas() override;
   // Recalculates when stale or when a handler computes the result, then the result.
   double GetCalcFormulaResult();
@@ -268,8 +305,6 @@ public:
   bool IsEmpty() const;
   // Unlinks children and parents and forgets everything (before destruction).
   void Clear();
-  // Result and stored value 0, stale, child lists emptied without unlinking, parents told.
-  void ClearFormulaUnsafe();
   // Stale for a full recalculation, which marks every formula of its grid before it reads
   // them: the grid's own formulas are not told, but those outside it are, since nothing else
   // would mark them (a total of another grid must never stay fresh above a stale summand).
@@ -283,24 +318,11 @@ public:
   IsxFormulaOwner* Owner() const { return FOwner; }
   // The last result, without recalculating.
   double FormulaResultValue() const { return FFormulaResult; }
-  // Forgets every link and the owner without telling anyone (the neighbours are going too).
-  virtual void DropLinksUnsafe();
   // Whether AOther goes with this formula when a whole grid is cleared (a formula of a node of
   // the same grid): such neighbours are dropped without a word, others must be let go.
   virtual bool GoesWith(const TsxFormula* /*AOther*/) const { return false; }
   // The grid of the formula's node; null for a formula of no grid.
   virtual const IsxVisualGrid* FormulaGrid() const { return nullptr; }
-  // A grid that is cleared drops its nodes' links without unlinking (every neighbour goes
-  // too), except links to formulas outside it (a chart value, another grid's node): those
-  // are taken out of the other side here first.
-  void DetachForeignSilently();
-  // Before a foreign neighbour lets go of this formula silently: what else of it names this
-  // formula's owner (a grid formula's node lists).
-  virtual void ForgetForeign(TsxFormula* /*AOther*/) {}
-  // Takes itself out of every neighbour's lists without telling anyone: what is left to do
-  // when a handler failed while the formula was being cleared before it goes, so that no
-  // neighbour keeps a link to a formula that is gone.
-  virtual void UnlinkSilently();
 
   // --- asking ---
   int ParentCount() const { return static_cast<int>(FParentFormulas.size()); }
@@ -315,6 +337,33 @@ public:
 
   // The graph's invariants: links mirrored on both sides, no self links, no duplicates.
   bool valid() const;
+
+  // --- clearing and teardown only ---
+  // Each leaves a side of a link, or the neighbours, untold (see the map above): only a grid
+  // being cleared, a formula or node going, and Clear may call them.
+  // Forgets the parent list without unlinking, then ClearFormulaUnsafe.
+  virtual void ResetFormula();
+  // Empties the child list without unlinking.
+  virtual void ClearFormulaLists();
+  // RequestRecalc while the grid AGoing is being cleared: a formula of that grid is marked
+  // but tells no parent (its grid's formulas drop their links to each other without a word,
+  // so its parents there may be gone already; those outside are told when it goes).
+  void RequestRecalcOutside(const IsxVisualGrid* AGoing);
+  // Result and stored value 0, stale, child lists emptied without unlinking, parents told.
+  void ClearFormulaUnsafe();
+  // Forgets every link and the owner without telling anyone (the neighbours are going too).
+  virtual void DropLinksUnsafe();
+  // A grid that is cleared drops its nodes' links without unlinking (every neighbour goes
+  // too), except links to formulas outside it (a chart value, another grid's node): those
+  // are taken out of the other side here first.
+  void DetachForeignSilently();
+  // Before a foreign neighbour lets go of this formula silently: what else of it names this
+  // formula's owner (a grid formula's node lists).
+  virtual void ForgetForeign(TsxFormula* /*AOther*/) {}
+  // Takes itself out of every neighbour's lists without telling anyone: what is left to do
+  // when a handler failed while the formula was being cleared before it goes, so that no
+  // neighbour keeps a link to a formula that is gone.
+  virtual void UnlinkSilently();
 
 protected:
   // Hooks of derived formulas: the result changed (after the event), the stored value
@@ -424,8 +473,6 @@ public:
   // The owner handed to the constructor: always a node.
   TsxCustomNode* OwnerNode() const { return static_cast<TsxCustomNode*>(Owner()); }
 
-  void ResetFormula() override;
-  void ClearFormulaLists() override;
   void ClearParentLinks() override;
   void ClearChildLinks() override;
   // A summary that lets go of this formula also leaves its summary-node list.
@@ -483,13 +530,24 @@ public:
 
   void ClearNodesToSum() { ClearChildLinks(); }
   void ClearSummaryNodes() { ClearParentLinks(); }
-  void FastClearNodesToSumUnSafe();
   TsxTreeNodeSummaryNodes* FormulaNodes();
   TsxListOfNodes* SummaryNodes();
 
   // The formula links plus the node lists: every summary node lists this node among its
   // summands through a formula link, and every summand lists this node as its summary.
   bool valid() const;
+
+  // --- clearing and teardown only ---
+  // (See the map above.) The node lists go with the links they mirror; light summands, which
+  // live in other grids, are always let go.
+  void ResetFormula() override;
+  void ClearFormulaLists() override;
+  void DropLinksUnsafe() override;
+  void UnlinkSilently() override;
+  // The summands stay linked but count no longer, the group and light summands are let go,
+  // and the formula answers its stored value: TsxTreeNode::FastClearNodesToSumUnSafe, the
+  // fast clear of a total whose summands are about to be linked again.
+  void FastClearNodesToSumUnSafe();
 
 protected:
   void FormulaResultChanged(IsxFormulaOwner* ASender) override;
@@ -502,10 +560,6 @@ protected:
   bool GoesWith(const TsxFormula* AOther) const override;
   const IsxVisualGrid* FormulaGrid() const override;
   void ForgetForeign(TsxFormula* AOther) override;
-
-public:
-  void DropLinksUnsafe() override;
-  void UnlinkSilently() override;
 
 private:
   // Every light summand forgets this summary; then the node lists go (each light summand is

@@ -1,5 +1,6 @@
 #include "grid/sxGridModule.h"
 
+#include "core/sxModules.h"
 #include "grid/sxGridUtilClasses.h"
 
 namespace sxGridModule {
@@ -15,3 +16,7 @@ void Finalise()
 }
 
 } // namespace sxGridModule
+
+namespace {
+const TsxModuleRegistration gRegistration(TsxModuleSlot::msGrid, &sxGridModule::Initialise, &sxGridModule::Finalise);
+} // namespace

@@ -162,6 +162,8 @@ public:
   virtual int ColCount() const = 0;
   virtual int RowIndexOf(const TsxCustomRow* ARow) const = 0;
   virtual int ColIndexOf(const TsxCustomCol* ACol) const = 0;
+  // ARow's node in ACol (see sxNodeIn).
+  virtual TsxCustomNode* NodeIn(const TsxCustomRow* ARow, const TsxCustomCol* ACol) const = 0;
   virtual TsxCustomRow* RowByIndex(int AIndex) const = 0;
   virtual TsxCustomCol* ColByIndex(int AIndex) const = 0;
   virtual TsxCustomCol* GetColByID(const QUuid& AID) = 0;

@@ -716,3 +716,9 @@ void TsxVisualNodeContainer::RealignNodes()
     if (TsxCustomNode* node = GetNode(i))
       node->Realign();
 }
+
+TsxCustomNode* sxNodeIn(const TsxCustomRow* ARow, const TsxCustomCol* ACol)
+{
+  const IsxVisualGrid* grid = ACol ? ACol->OwnerGrid() : nullptr;
+  return grid ? grid->NodeIn(ARow, ACol) : nullptr;
+}

@@ -669,3 +669,10 @@ inline int sxContainerIndexOf(TsxTreadSafeItemsContainer& AList, const TsxAbstra
   }
   return sxContainerIndexOfElsewhere(AList, AItem);
 }
+
+// This row's node in that column: null without either, or when the column is in no grid or
+// is going. The column's grid answers (IsxVisualGrid::NodeIn); a grid finds its own column in
+// its list directly, where the column's GetIndex would ask back through the grid's interface
+// (writing one operation asks this some twenty times). A column of another grid gives its
+// index there.
+TsxCustomNode* sxNodeIn(const TsxCustomRow* ARow, const TsxCustomCol* ACol);

@@ -166,6 +166,49 @@ void TsxTreeGrid::DoSaveAborted(QObject*, const QString& AFileName, std::excepti
     std::rethrow_exception(E);
 }
 
+// --- the load bracket ----------------------------------------------------------------------
+
+TsxGridLoadGuard::TsxGridLoadGuard(IsxLoadableEventsPublisher& AGrid, TsxGridLoadPart APart, QObject* ASender,
+                                   const QString& AFileName)
+  : FGrid(AGrid), FPart(APart), FSender(ASender), FFileName(AFileName), FUncaught(std::uncaught_exceptions())
+{
+  if (FPart == glpConfig)
+    FGrid.DoBeforeLoadConfig(FSender, FFileName);
+  else
+    FGrid.DoBeforeLoadData(FSender, FFileName);
+}
+
+TsxGridLoadGuard::~TsxGridLoadGuard() noexcept
+{
+  if (!FOpen)
+    return;
+  if (std::uncaught_exceptions() > FUncaught) {
+    FOpen = false;
+    sxCloseBracketQuietly([this] { FGrid.DoLoadAborted(FSender, FFileName, std::current_exception()); },
+                          "DoLoadAborted: ");
+  } else
+    sxCloseBracketQuietly([this] { Commit(); }, FPart == glpConfig ? "DoConfigLoaded: " : "DoDataLoaded: ");
+}
+
+void TsxGridLoadGuard::Commit()
+{
+  if (!FOpen)
+    return;
+  FOpen = false;
+  if (FPart == glpConfig)
+    FGrid.DoConfigLoaded(FSender, FFileName);
+  else
+    FGrid.DoDataLoaded(FSender, FFileName);
+}
+
+void TsxGridLoadGuard::Abort()
+{
+  if (!FOpen)
+    return;
+  FOpen = false;
+  FGrid.DoLoadAborted(FSender, FFileName, std::current_exception());
+}
+
 void TsxTreeGrid::SetConfigLoaded()
 {
   FConfigLoaded = true;

@@ -53,8 +53,58 @@ public:
   virtual void DoConfigLoaded(QObject* ASender, const QString& AFileName) = 0;
   virtual void DoConfigSaved(QObject* ASender, const QString& AFileName) = 0;
   // Without a handler the exception is raised again (after the grid's state is restored).
+  // E is null when a load guard was left by a failure that no catch block held (see
+  // TsxGridLoadGuard): that failure travels on to the caller by itself.
   virtual void DoLoadAborted(QObject* ASender, const QString& AFileName, std::exception_ptr E) = 0;
   virtual void DoSaveAborted(QObject* ASender, const QString& AFileName, std::exception_ptr E) = 0;
+};
+
+// Holds one load bracket of a grid for one scope: the before-hook of the configuration or
+// the data on construction, then either the matching loaded hook or DoLoadAborted.
+//
+//   TsxGridLoadGuard load(*grid, TsxGridLoadGuard::glpData, sender, fileName);
+//   try {
+//     ...read the file...
+//   } catch (const std::exception&) {
+//     load.Abort();      // DoLoadAborted with this failure: its handler decides what goes on
+//     return;
+//   }
+//   load.Commit();       // DoDataLoaded; its own failure reaches the caller
+//
+// Left without Commit or Abort, the destructor closes the bracket: with the loaded hook when
+// the scope ends normally, with DoLoadAborted when a failure unwinds it
+// (std::uncaught_exceptions tells the two apart). A destructor never throws: what the hook
+// raises there is logged and dropped, and the failure that unwinds goes on to the caller.
+// While a failure unwinds, no catch block holds it yet, so DoLoadAborted is then given the
+// exception being handled, if any (often none): catch and Abort where the handler must
+// see the failure itself.
+class TsxGridLoadGuard
+{
+public:
+  enum TsxGridLoadPart { glpConfig, glpData };
+
+  TsxGridLoadGuard(IsxLoadableEventsPublisher& AGrid, TsxGridLoadPart APart, QObject* ASender,
+                   const QString& AFileName);
+  ~TsxGridLoadGuard() noexcept;
+  TsxGridLoadGuard(const TsxGridLoadGuard&) = delete;
+  TsxGridLoadGuard& operator=(const TsxGridLoadGuard&) = delete;
+
+  // Ends the bracket with DoConfigLoaded or DoDataLoaded; nothing once it has ended.
+  void Commit();
+  // Call inside a catch block: ends the bracket with DoLoadAborted and the exception being
+  // handled, which is raised again from here when the grid has no handler for it.
+  void Abort();
+  bool Open() const { return FOpen; }
+
+private:
+  IsxLoadableEventsPublisher& FGrid;
+  TsxGridLoadPart FPart;
+  QObject* FSender;
+  QString FFileName;
+  // Failures already unwinding when the bracket began: more at the end means the scope is
+  // left by a failure.
+  int FUncaught;
+  bool FOpen = true;
 };
 
 class TsxTreeGrid : public TsxCustomGrid, public IsxLoadable, public IsxLoadLocked, public IsxLoadableEventsPublisher

@@ -574,6 +574,14 @@ void TsxTreeNode::ClearNodesToSum()
 
 void TsxTreeNode::ClearSummaryNodes()
 {
+  // Summed into the parent row by the mark alone, the node has no formula link to clear: it
+  // leaves that total too, or it would go on counting there.
+  if (GroupLinked()) {
+    TsxCustomNode* summary = ParentNode();
+    LeaveGroupSummary();
+    if (summary)
+      summary->SetNeedRecalc(true);
+  }
   if (LightSummand())
     UnlinkLightSummaries();
   if (TsxGridFormula* formula = FormulaOrNull())

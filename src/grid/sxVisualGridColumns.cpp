@@ -143,9 +143,7 @@ TsxMoneyCategoryValues::TsxMoneyCategoryValues(int ARowIndex, IsxVisualGrid* AGr
 
 TsxCustomNode* TsxMoneyCategoryValues::NodeIn(const TsxCustomCol* ACol) const
 {
-  if (!ACol || !FGrid)
-    return nullptr;
-  return FGrid->GetGridNode(FGrid->ColIndexOf(ACol), FRowIndex);
+  return FGrid ? FGrid->NodeIn(FGrid->RowByIndex(FRowIndex), ACol) : nullptr;
 }
 
 TsxCustomNode* TsxMoneyCategoryValues::TotalPlan() const

@@ -5,7 +5,7 @@
 #include "grid/sxTreeNode.h"
 #include "money/sxMoneyCategoryRow.h"
 
-#include <vector>
+#include <unordered_set>
 
 TsxCategoryEditVisualGrid::TsxCategoryEditVisualGrid(QWidget* AParent) : TsxConfigurableCategoryGrid(AParent) {}
 
@@ -46,11 +46,28 @@ void TsxCategoryEditVisualGrid::RenewLinkedOperations(TsxCustomRow* ARow, TsxCus
     return;
   TsxUpdateGuard update(*this);
   TsxItemsLockGuard lock(*this);
-  std::vector<TsxTreeNode*> summands;
-  node->ForEachSummand([&summands](TsxTreeNode* ASummand, TsxValueAggregation) { summands.push_back(ASummand); });
-  for (auto it = summands.rbegin(); it != summands.rend(); ++it)
-    if (TsxCustomRow* owner = (*it)->Row(); owner && owner != ARow)
-      FOnRenewLinkedOperationNeeded(this, owner);
+  // The handler writes an operation again and may delete rows summed here, and with them
+  // their nodes: a copy of the summands made before it ran may name nodes that are gone. So
+  // the rows to ask for are noted first (pointers kept only to recognise them, never
+  // followed), and the next one is taken from the summands as they are after each call, last
+  // first as listed: a row that went is not among them any more. Each row is asked for once
+  // however many of its nodes the sum holds, and a row the handler adds is not asked for.
+  std::unordered_set<const TsxCustomRow*> pending;
+  node->ForEachSummand([&](TsxTreeNode* ASummand, TsxValueAggregation) {
+    if (TsxCustomRow* owner = ASummand->Row(); owner && owner != ARow)
+      pending.insert(owner);
+  });
+  while (!pending.empty()) {
+    TsxCustomRow* next = nullptr;
+    node->ForEachSummand([&](TsxTreeNode* ASummand, TsxValueAggregation) {
+      if (TsxCustomRow* owner = ASummand->Row(); pending.count(owner))
+        next = owner;
+    });
+    if (!next)
+      return;
+    pending.erase(next);
+    FOnRenewLinkedOperationNeeded(this, next);
+  }
 }
 
 // --- hooks ---------------------------------------------------------------------------------

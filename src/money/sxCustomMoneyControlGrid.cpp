@@ -126,19 +126,18 @@ void TsxCustomMoneyControlGrid::RelinkCategoryRow(TsxCustomRow* ARow)
   const auto* tree = dynamic_cast<const TsxTreeRow*>(ARow);
   if (!tree || tree->Level() < 3)
     return;
-  auto nodeIn = [ARow](const TsxVisualCol* ACol) { return ACol ? ARow->GetNode(ACol->GetIndex()) : nullptr; };
-  TsxCustomNode* yearTotals = nodeIn(FColumns->YearTotals());
-  TsxCustomNode* yearTotalsPlan = nodeIn(FColumns->YearTotalsPlan());
+  TsxCustomNode* yearTotals = sxNodeIn(ARow, FColumns->YearTotals());
+  TsxCustomNode* yearTotalsPlan = sxNodeIn(ARow, FColumns->YearTotalsPlan());
   for (int i = 1; i <= FColumns->PeriodCount(); ++i) {
     AddInto(ARow->GetNode(FColumns->PeriodFactCol(i)), yearTotals);
     AddInto(ARow->GetNode(FColumns->PeriodPlanCol(i)), yearTotalsPlan);
   }
-  TsxCustomNode* allYears = nodeIn(FColumns->AllYearsTotals());
-  TsxCustomNode* allYearsPlan = nodeIn(FColumns->AllYearsTotalsPlan());
+  TsxCustomNode* allYears = sxNodeIn(ARow, FColumns->AllYearsTotals());
+  TsxCustomNode* allYearsPlan = sxNodeIn(ARow, FColumns->AllYearsTotalsPlan());
   AddInto(yearTotals, allYears);
-  AddInto(nodeIn(FColumns->IncomingTotals()), allYears);
+  AddInto(sxNodeIn(ARow, FColumns->IncomingTotals()), allYears);
   AddInto(yearTotalsPlan, allYearsPlan);
-  AddInto(nodeIn(FColumns->IncomingTotalsPlan()), allYearsPlan);
+  AddInto(sxNodeIn(ARow, FColumns->IncomingTotalsPlan()), allYearsPlan);
 }
 
 // --- plans ---------------------------------------------------------------------------------
@@ -263,19 +262,15 @@ void TsxCustomMoneyControlGrid::SetActivePeriodIndex(int AValue)
 
 void TsxCustomMoneyControlGrid::SetDefaultStruct()
 {
-  SetGridState(RefreshGridState() + TsxGridState{GS::gsCleaning});
-  try {
+  {
+    const TsxGridStateGuard cleaning(*this, GS::gsCleaning);
     // A failure of the base step was logged where it was raised: it travels on as it is.
     TsxTemporalGrid::SetDefaultStruct();
     FColumns->Reset();
     SetRowCount(0);
     SetRowCount(2);
     CreateColumns();
-  } catch (...) {
-    SetGridState(RefreshGridState() - TsxGridState{GS::gsCleaning});
-    throw;
   }
-  SetGridState(RefreshGridState() - TsxGridState{GS::gsCleaning});
   SetupHeaders();
   FColumns->SetupColumns();
   if (TsxCustomRow* captions = GetRow(1))

@@ -59,13 +59,7 @@ void TsxCustomMoneyOperationsGrid::init()
 
 TsxCustomNode* TsxCustomMoneyOperationsGrid::OperationNode(TsxCustomRow* ARow, TsxMoneyOperationsColumn AColumn) const
 {
-  const TsxVisualCol* col = FColumns ? FColumns->Column(AColumn) : nullptr;
-  if (!col || !ARow)
-    return nullptr;
-  // Writing an operation asks this some twenty times: a column of this grid is looked for
-  // in the grid's list directly, as its GetIndex would.
-  const int index = col->OwnerGrid() == this && !col->IsDestroying() ? TsxCustomGrid::ColIndexOf(col) : col->GetIndex();
-  return ARow->GetNode(index);
+  return NodeIn(ARow, FColumns ? FColumns->Column(AColumn) : nullptr);
 }
 
 // --- record and row ------------------------------------------------------------------------
@@ -324,17 +318,13 @@ void TsxCustomMoneyOperationsGrid::SetDefaultStruct()
   } catch (const EsxException& E) {
     sxNotificator::ReRaise(E);
   }
-  SetGridState(RefreshGridState() + TsxGridState{TsxGridStates::gsCleaning});
-  try {
+  {
+    const TsxGridStateGuard cleaning(*this, TsxGridStates::gsCleaning);
     FColumns->Reset();
     SetRowCount(0);
     SetRowCount(1);
     SetColCount(TsxMoneyOperationsGridColumns::ColumnCount);
-  } catch (...) {
-    SetGridState(RefreshGridState() - TsxGridState{TsxGridStates::gsCleaning});
-    throw;
   }
-  SetGridState(RefreshGridState() - TsxGridState{TsxGridStates::gsCleaning});
   if (TsxCustomRow* header = GetRow(0)) {
     header->SetFixedPosition(TsxNodeContainerFixedPos::nfpFirst);
     header->SetIsHeader(true);

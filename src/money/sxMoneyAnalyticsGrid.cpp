@@ -39,11 +39,6 @@ bool IsTagRow(const TsxCategoryRow* ARow)
   return ARow && sxIsCategoryTagKind(ARow->RowKind());
 }
 
-TsxCustomNode* NodeIn(TsxCustomRow* ARow, const TsxCustomCol* ACol)
-{
-  return ARow && ACol ? ARow->GetNode(ACol->GetIndex()) : nullptr;
-}
-
 void LinkInto(TsxCustomNode* ASummand, TsxCustomNode* ASummary)
 {
   if (ASummand && ASummary)
@@ -249,8 +244,8 @@ void TsxMoneyAnalyticsGrid::LinkSourceRow(TsxConfigurableMoneyCategoryRow* ASour
   IsxVisualGrid* sourceGrid = ASource->OwnerGrid();
   if (const auto* portfolio =
         sourceGrid ? dynamic_cast<const IsxPortfolioControlGridColumns*>(sourceGrid->GetColumns()) : nullptr) {
-    LinkInto(NodeIn(ASource, portfolio->Incoming_RestsSum()), NodeIn(ARow, own->IncomingTotals()));
-    LinkInto(NodeIn(ASource, portfolio->Incoming_RestsSumPlan()), NodeIn(ARow, own->IncomingTotalsPlan()));
+    LinkInto(sxNodeIn(ASource, portfolio->Incoming_RestsSum()), sxNodeIn(ARow, own->IncomingTotals()));
+    LinkInto(sxNodeIn(ASource, portfolio->Incoming_RestsSumPlan()), sxNodeIn(ARow, own->IncomingTotalsPlan()));
   }
   // The copy follows the source's entity: its renames and its deletion.
   std::shared_ptr<IsxEntity> entity;

@@ -1,5 +1,6 @@
 #include "money/sxMoneyModule.h"
 
+#include "core/sxModules.h"
 #include "money/sxMoneyRowClasses.h"
 
 void sxMoneyModule::Initialise()
@@ -11,3 +12,7 @@ void sxMoneyModule::Finalise()
 {
   sxMoneyRowClasses::UnRegister();
 }
+
+namespace {
+const TsxModuleRegistration gRegistration(TsxModuleSlot::msMoney, &sxMoneyModule::Initialise, &sxMoneyModule::Finalise);
+} // namespace

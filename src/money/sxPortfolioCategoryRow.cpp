@@ -37,10 +37,7 @@ TsxCustomNode* TsxPortfolioGridCategoryRow::NodeIn(TsxVisualCol* (IsxPortfolioCo
                                                      const) const
 {
   const IsxPortfolioControlGridColumns* columns = PortfolioColumns();
-  const TsxVisualCol* col = columns ? (columns->*AColumn)() : nullptr;
-  if (!col)
-    return nullptr;
-  return GetNode(OwnerGrid()->ColIndexOf(col));
+  return sxNodeIn(this, columns ? (columns->*AColumn)() : nullptr);
 }
 
 const TsxCurrencyList* TsxPortfolioGridCategoryRow::Currencies() const

@@ -243,17 +243,14 @@ bool TsxPortfolioControlGrid::IsPricedByUser(const TsxCustomRow* ARow) const
 
 TsxCustomNode* TsxPortfolioControlGrid::NodeOf(const TsxCustomRow* ARow, TsxVisualCol* ACol) const
 {
-  if (!ARow || !ACol)
-    return nullptr;
-  const int c = ColIndexOf(ACol);
-  return c < 0 ? nullptr : ARow->GetNode(c);
+  return NodeIn(ARow, ACol);
 }
 
 void TsxPortfolioControlGrid::SetDefaultStruct()
 {
   // 1-5: the rows and columns start afresh; the period columns follow the controller.
-  SetGridState(RefreshGridState() + TsxGridState{GS::gsCleaning});
-  try {
+  {
+    const TsxGridStateGuard cleaning(*this, GS::gsCleaning);
     try {
       TsxOwnedMoneyDataEditGrid::SetDefaultStruct();
     } catch (const EsxException& E) {
@@ -267,11 +264,7 @@ void TsxPortfolioControlGrid::SetDefaultStruct()
     SetRowCount(0);
     SetRowCount(HeaderRows);
     SetPeriodColCount();
-  } catch (...) {
-    SetGridState(RefreshGridState() - TsxGridState{GS::gsCleaning});
-    throw;
   }
-  SetGridState(RefreshGridState() - TsxGridState{GS::gsCleaning});
 
   // 6: header rows and columns
   for (int r = 0; r < HeaderRows; ++r)

@@ -31,34 +31,9 @@ bool NearZero(double A)
   return std::fabs(A) <= 1E-12;
 }
 
-// Holds the grid's data lock while the operation lists are walked.
-class TsxDataLockGuard
-{
-public:
-  explicit TsxDataLockGuard(IsxVisualGrid* AGrid) : FLock(dynamic_cast<IsxThreadSafe*>(AGrid))
-  {
-    if (FLock)
-      FLock->LockData();
-  }
-  ~TsxDataLockGuard()
-  {
-    if (FLock)
-      FLock->UnLockData();
-  }
-  TsxDataLockGuard(const TsxDataLockGuard&) = delete;
-  TsxDataLockGuard& operator=(const TsxDataLockGuard&) = delete;
-
-private:
-  IsxThreadSafe* FLock;
-};
-
 TsxCustomNode* NodeOf(const TsxCustomRow* ARow, const Cols* AColumns, ColGetter AColumn)
 {
-  const TsxVisualCol* col = AColumns ? (AColumns->*AColumn)() : nullptr;
-  IsxVisualGrid* grid = ARow ? ARow->OwnerGrid() : nullptr;
-  if (!col || !grid)
-    return nullptr;
-  return ARow->GetNode(grid->ColIndexOf(col));
+  return sxNodeIn(ARow, AColumns ? (AColumns->*AColumn)() : nullptr);
 }
 
 double ValueOf(const TsxCustomRow* ARow, const Cols* AColumns, ColGetter AColumn)
@@ -190,7 +165,7 @@ TsxOnGetNodeValueEvent AmountInMoney(const char* AStep, Cols* AColumns, ColGette
 
 TsxPFHolding ReadLocked(const TsxPortfolioGridCategoryRow* ARow, const Cols* AColumns)
 {
-  TsxDataLockGuard lock(ARow->OwnerGrid());
+  TsxDataLockGuard<IsxThreadSafe> lock(dynamic_cast<IsxThreadSafe*>(ARow->OwnerGrid()));
   return ReadHolding(ARow, AColumns);
 }
 
@@ -200,7 +175,7 @@ TsxPFMatchResult StatedFigures(const TsxPortfolioGridCategoryRow* ARow, const Co
 {
   if (!ARow->OwnerGrid() || ARow->OwnerGrid()->IsReloaded() || !IsUnderInvestments(ARow))
     return {};
-  TsxDataLockGuard lock(ARow->OwnerGrid());
+  TsxDataLockGuard<IsxThreadSafe> lock(dynamic_cast<IsxThreadSafe*>(ARow->OwnerGrid()));
   return sxPortfolioCalc::StatedProfit(ReadHolding(ARow, AColumns));
 }
 

@@ -100,7 +100,7 @@ TsxVisualCol* TsxTagsControlGridColumns::Col(int AIndex) const
 
 TsxCustomNode* TsxTagsControlGridColumns::NodeOf(TsxCustomRow* ARow, TsxVisualCol* ACol) const
 {
-  return ARow && ACol ? ARow->GetNode(ACol->GetIndex()) : nullptr;
+  return sxNodeIn(ARow, ACol);
 }
 
 int TsxTagsControlGridColumns::SummandCount(TsxCustomNode* ANode)
@@ -328,9 +328,8 @@ int TsxTagCounterRow::Counter() const
   auto* columns = OwnerGrid() ? dynamic_cast<IsxTagsControlGridColumns*>(OwnerGrid()->GetColumns()) : nullptr;
   if (!columns)
     return -1;
-  const auto nodeIn = [this](TsxVisualCol* ACol) { return ACol ? GetNode(ACol->GetIndex()) : nullptr; };
-  return TsxTagsControlGridColumns::SummandCount(nodeIn(columns->OpsTotals())) +
-         TsxTagsControlGridColumns::SummandCount(nodeIn(columns->AllYearsTotals())) - 1;
+  return TsxTagsControlGridColumns::SummandCount(sxNodeIn(this, columns->OpsTotals())) +
+         TsxTagsControlGridColumns::SummandCount(sxNodeIn(this, columns->AllYearsTotals())) - 1;
 }
 
 // --- TsxTagsControlCategoryRow -------------------------------------------------------------
@@ -407,20 +406,17 @@ void TsxTagsControlCategoryRow::CreateCounters()
   }
   if (!columns)
     return;
-  const auto nodeOf = [](TsxCustomRow* ARow, TsxVisualCol* ACol) -> TsxCustomNode* {
-    return ARow && ACol ? ARow->GetNode(ACol->GetIndex()) : nullptr;
-  };
   // Each kind's sum feeds the tag's sum (by structure) and its own count and dates; its
   // all-years sum takes the year's sum.
   for (TsxTagCounterRow* counter : {FLoans, FInvestments, FTransfers, FExpenses, FIncomes}) {
     if (!counter)
       continue;
-    TsxCustomNode* opsTotals = nodeOf(counter, columns->OpsTotals());
-    TsxCustomNode* opsCount = nodeOf(counter, columns->OpsCount());
-    TsxCustomNode* lastDate = nodeOf(counter, columns->LastDate());
-    TsxCustomNode* allTotals = nodeOf(counter, columns->AllYearsTotals());
-    TsxCustomNode* allCount = nodeOf(counter, columns->AllYearsCount());
-    TsxCustomNode* allDate = nodeOf(counter, columns->AllYearsLastDate());
+    TsxCustomNode* opsTotals = sxNodeIn(counter, columns->OpsTotals());
+    TsxCustomNode* opsCount = sxNodeIn(counter, columns->OpsCount());
+    TsxCustomNode* lastDate = sxNodeIn(counter, columns->LastDate());
+    TsxCustomNode* allTotals = sxNodeIn(counter, columns->AllYearsTotals());
+    TsxCustomNode* allCount = sxNodeIn(counter, columns->AllYearsCount());
+    TsxCustomNode* allDate = sxNodeIn(counter, columns->AllYearsLastDate());
     if (opsTotals) {
       opsTotals->SetCalcType(NCT::ndcCustomSummary);
       if (lastDate)
@@ -446,13 +442,13 @@ void TsxTagsControlCategoryRow::CreateCounters()
   // The tag's counts and sums add up its kinds by structure; its dates come from their
   // handlers, which the kinds' dates make stale.
   for (TsxVisualCol* col : {columns->LastDate(), columns->AllYearsLastDate()}) {
-    TsxCustomNode* node = nodeOf(this, col);
+    TsxCustomNode* node = sxNodeIn(this, col);
     if (!node)
       continue;
     node->SetCalcType(NCT::ndcCustomSummary);
     node->FollowColumnValueHandler(true);
     for (TsxTagCounterRow* counter : {FLoans, FInvestments, FTransfers, FExpenses, FIncomes})
-      if (TsxCustomNode* date = nodeOf(counter, col))
+      if (TsxCustomNode* date = sxNodeIn(counter, col))
         date->RegisterAtSummaryNode(node, VA::vaNone, false);
   }
 }
@@ -620,17 +616,13 @@ void TsxTagsControlGrid::SetDefaultStruct()
   FTagGroupRepository.clear();
   ClearEntities();
   TsxTemporalGrid::SetDefaultStruct();
-  SetGridState(RefreshGridState() + TsxGridState{TsxGridStates::gsCleaning});
-  try {
+  {
+    const TsxGridStateGuard cleaning(*this, TsxGridStates::gsCleaning);
     FColumns->Reset();
     SetRowCount(0);
     SetRowCount(2);
     SetColCount(TsxTagsControlGridColumns::ColumnCount);
-  } catch (...) {
-    SetGridState(RefreshGridState() - TsxGridState{TsxGridStates::gsCleaning});
-    throw;
   }
-  SetGridState(RefreshGridState() - TsxGridState{TsxGridStates::gsCleaning});
   for (int r = 0; r < 2; ++r)
     if (TsxCustomRow* header = GetRow(r)) {
       header->SetIsHeader(true);

@@ -1,5 +1,6 @@
 #include "persistence/sxPersistenceModule.h"
 
+#include "core/sxModules.h"
 #include "persistence/sxCrypt.h"
 #include "persistence/sxCustomFilePatcher.h"
 #include "persistence/sxSimpleXMLFileLoader.h"
@@ -19,3 +20,8 @@ void Finalise()
 }
 
 } // namespace sxPersistenceModule
+
+namespace {
+const TsxModuleRegistration gRegistration(TsxModuleSlot::msPersistence, &sxPersistenceModule::Initialise,
+                                          &sxPersistenceModule::Finalise);
+} // namespace

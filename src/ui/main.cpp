@@ -1,11 +1,8 @@
-// The program entry: initialise the core in its fixed order, log the start, show the main
-// window and run the event loop.
+// The program entry: start the modules in their one order (core/sxModules.h), log the start,
+// show the main window and run the event loop.
 
-#include "core/sxCoreModule.h"
+#include "core/sxModules.h"
 #include "core/sxNotificatorClass.h"
-#include "grid/sxGridModule.h"
-#include "money/sxMoneyModule.h"
-#include "persistence/sxPersistenceModule.h"
 #include "ui/frmMain.h"
 #include "ui/sxApplication.h"
 
@@ -18,10 +15,7 @@ int main(int argc, char** argv)
   QApplication::setOrganizationName(QStringLiteral("Orvanel"));
 
   // Before anything is logged: a second instance ends inside, silently, with exit code 0.
-  sxCoreModule::Initialise();
-  sxGridModule::Initialise();
-  sxMoneyModule::Initialise();
-  sxPersistenceModule::Initialise();
+  sxModules::InitialiseAll();
   try {
     sxNotificator::LogAppStarted();
   } catch (const std::exception& e) {
@@ -34,9 +28,6 @@ int main(int argc, char** argv)
     mainForm->show();
     exitCode = TsxApplication::exec();
   }
-  sxPersistenceModule::Finalise();
-  sxMoneyModule::Finalise();
-  sxGridModule::Finalise();
-  sxCoreModule::Finalise();
+  sxModules::FinaliseAll();
   return exitCode;
 }

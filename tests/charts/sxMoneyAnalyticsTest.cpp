@@ -55,8 +55,7 @@ protected:
     FSource->SetPeriodController(&FController);
     FSource->SetPlanController(&FPlans);
     FSource->ClearGrid();
-    FSource->DoBeforeLoadConfig(FSource, QString());
-    FSource->DoConfigLoaded(FSource, QString());
+    TsxGridLoadGuard(*FSource, TsxGridLoadGuard::glpConfig, FSource, QString()).Commit();
 
     FParent->resize(1600, 900);
     FView = new TsxCountingView(FParent.get());

@@ -1,8 +1,8 @@
 // The formula graph under seeded random sequences of edits: rows added under random parents
 // and deleted, summands of every kind registered and let go (within a grid and across two
 // grids, where a summand without a formula is linked light), calc types changed, value
-// handlers set and cleared, stored values written, fast clears, whole grids cleared and full
-// recalculations. After every step each node must show what its summands give when
+// handlers set and cleared, stored values written, fast clears, a node's summaries cleared,
+// whole grids cleared and full recalculations. After every step each node must show what its summands give when
 // recomputed from scratch, and every formula's links and node lists must agree on both sides.
 //
 // CI runs a few seeds; TALLYRA_FORMULA_SEEDS=<n> runs n seeds for a longer sweep.
@@ -21,6 +21,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,7 +60,7 @@ public:
     switch (Pick(18)) {
     case 17: {
       const int pick = Pick(8);
-      return pick == 0 ? ClearGrid() : pick == 1 ? ClearValues() : Register();
+      return pick == 0 ? ClearGrid() : pick == 1 ? ClearValues() : pick == 2 ? ClearSummaries() : Register();
     }
     case 16: return ToggleText();
     case 13: return ListSummands();
@@ -84,6 +85,8 @@ public:
   // Every node against its recomputation from the links; empty when all agree.
   std::string Check()
   {
+    if (!FStepFault.empty())
+      return std::exchange(FStepFault, std::string());
     // The steps never close a loop; links that do mean the graph went out of step.
     if (const std::string loop = FindLoop(); !loop.empty())
       return loop;
@@ -408,6 +411,20 @@ private:
     return "fast clear";
   }
 
+  // The node is summed nowhere afterwards, however it was linked (by formula, by the group
+  // mark, light); the recomputation then shows that its totals let go of it.
+  std::string ClearSummaries()
+  {
+    TsxTreeNode* node = RandomNode();
+    node->ClearSummaryNodes();
+    bool any = false;
+    node->ForEachSummary([&any](TsxTreeNode*) { any = true; });
+    if (any || node->HasSummaryNodes())
+      FStepFault = "summaries left after clearing them at row " + std::to_string(node->RowIndex()) + " column " +
+                   std::to_string(node->ColIndex());
+    return "summaries cleared";
+  }
+
   // Every stored number of the grid back to zero, the rows and links staying.
   std::string ClearValues()
   {
@@ -428,6 +445,8 @@ private:
   std::unique_ptr<QWidget> FParent;
   TsxTreeGrid* FGrids[Grids] = {};
   TsxTreeGrid* FGrid = nullptr; // the grid of the current step
+  // What the last step saw go wrong at once (checked before the recomputation)
+  std::string FStepFault;
 };
 
 int SeedCount()

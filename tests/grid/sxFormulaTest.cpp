@@ -244,6 +244,24 @@ TEST_F(FormulaFixture, ClearingSummandsUnlinksBothSidesAndTheNodeReadsWhatItsPar
   EXPECT_TRUE(GraphValid());
 }
 
+// A child summed into its parent by the group mark alone has no formula to clear: clearing
+// its summaries must take it out of the parent's total all the same, and keep it out.
+TEST_F(FormulaFixture, ClearingAGroupSummandsSummariesTakesItOutOfItsParentsTotal)
+{
+  TsxTreeRow* parent = Add("parent");
+  TsxTreeNode* child = Node(Add("child", parent), 1);
+  child->SetValue(5);
+  TsxTreeNode* total = Node(parent, 1);
+  ASSERT_DOUBLE_EQ(total->Value(), 5);
+  ASSERT_TRUE(child->GroupLinked());
+  child->ClearSummaryNodes();
+  EXPECT_FALSE(child->HasSummaryNodes());
+  EXPECT_DOUBLE_EQ(total->Value(), 0);
+  child->SetValue(7);
+  EXPECT_DOUBLE_EQ(total->Value(), 0) << "a later edit of the child reaches the total no more";
+  EXPECT_TRUE(GraphValid());
+}
+
 TEST_F(FormulaFixture, ACalculatedNodeWithoutSummandsFollowsItsStoredValue)
 {
   TsxTreeNode* node = Leaf(3);

@@ -66,8 +66,7 @@ public:
 
   void LoadGridConfig(const QString& AFileName) override
   {
-    FGrid->DoBeforeLoadConfig(FGrid, AFileName);
-    bool aborted = false;
+    TsxGridLoadGuard load(*FGrid, TsxGridLoadGuard::glpConfig, FGrid, AFileName);
     {
       TsxUpdateGuard<TsxTreeGrid> update(*FGrid);
       InitFileData(true);
@@ -75,29 +74,27 @@ public:
         if (!LoadDocument(FFileData, AFileName) || !ReadGridConfig())
           FGrid->SetDefaultConfig();
       } catch (const std::exception&) {
-        aborted = true;
         InitFileData(true);
-        FGrid->DoLoadAborted(FGrid, AFileName, std::current_exception());
+        load.Abort();
       }
     }
-    if (!aborted)
-      FGrid->DoConfigLoaded(FGrid, AFileName);
+    load.Commit();
     InitFileData(true);
   }
   void LoadGridData(const QString& AFileName) override
   {
     TsxUpdateGuard<TsxTreeGrid> update(*FGrid);
-    FGrid->DoBeforeLoadData(FGrid, AFileName);
+    TsxGridLoadGuard load(*FGrid, TsxGridLoadGuard::glpData, FGrid, AFileName);
     InitFileData(true);
     try {
       if (!LoadDocument(FFileData, AFileName) || !ReadGridData())
         FGrid->ClearGridData();
     } catch (const std::exception&) {
       InitFileData(true);
-      FGrid->DoLoadAborted(FGrid, AFileName, std::current_exception());
+      load.Abort();
       return;
     }
-    FGrid->DoDataLoaded(FGrid, AFileName);
+    load.Commit();
     InitFileData(true);
   }
   void SaveGridConfig(const QString& AFileName) override
@@ -244,6 +241,103 @@ TEST_F(LoaderFixture, OnlySavingOrLoadingDataClearsTheDataChangedMark)
   FGrid->SetDataChanged();
   FGrid->LoadData("f.xml");
   EXPECT_FALSE(FGrid->DataChanged());
+}
+
+// How a load guard's scope is left decides how the bracket ends; a guard never lets a
+// second failure out while one unwinds, whatever the hooks raise.
+TEST_F(LoaderFixture, TheLoadGuardEndsTheBracketHoweverItsScopeIsLeft)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    bool WorkFails;
+    bool AbortedHandlerFails;
+    bool LoadedHandlerFails;
+    QStringList Log;
+    bool FailureComesOut;
+  };
+  const TsxCase cases[] = {
+    {"left normally", false, false, false, {"before load data (empty)", "data loaded"}, false},
+    {"left by a failure", true, false, false, {"before load data (empty)", "aborted"}, true},
+    {"left by a failure, the aborted handler fails too", true, true, false, {"before load data (empty)", "aborted"},
+     true},
+    {"left normally, the loaded handler fails", false, false, true, {"before load data (empty)", "data loaded"},
+     false},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FGrid->Log.clear();
+    bool abortedWithoutFailure = false;
+    FGrid->SetOnLoadAborted([&](QObject*, const QString&, std::exception_ptr E) {
+      FGrid->Log << "aborted";
+      abortedWithoutFailure = !E; // no catch block holds the failure while it unwinds
+      if (c.AbortedHandlerFails)
+        throw EsxException(QStringLiteral("handler"));
+    });
+    FGrid->SetOnDataLoaded([&](QObject*, const QString&) {
+      FGrid->Log << "data loaded";
+      if (c.LoadedHandlerFails)
+        throw EsxException(QStringLiteral("handler"));
+    });
+    bool failureCameOut = false;
+    try {
+      TsxGridLoadGuard load(*FGrid, TsxGridLoadGuard::glpData, FGrid, "f.xml");
+      EXPECT_EQ(FGrid->LoadingCount(), 1);
+      if (c.WorkFails)
+        throw EsxFileCorrupt(QStringLiteral("broken"));
+    } catch (const EsxFileCorrupt&) {
+      failureCameOut = true;
+    }
+    EXPECT_EQ(failureCameOut, c.FailureComesOut);
+    EXPECT_EQ(FGrid->Log, c.Log);
+    EXPECT_EQ(abortedWithoutFailure, c.WorkFails);
+    EXPECT_EQ(FGrid->LoadingCount(), 0);
+    EXPECT_FALSE(FGrid->GridState().Contains(TsxGridStates::gsLoading));
+  }
+}
+
+TEST_F(LoaderFixture, AnExplicitCommitLetsTheHooksFailureOutAndEndsTheBracketOnce)
+{
+  FGrid->SetOnConfigLoaded([](QObject*, const QString&) { throw EsxException(QStringLiteral("handler")); });
+  TsxGridLoadGuard load(*FGrid, TsxGridLoadGuard::glpConfig, FGrid, "f.xml");
+  EXPECT_THROW(load.Commit(), EsxException);
+  EXPECT_FALSE(load.Open());
+  EXPECT_EQ(FGrid->LoadingCount(), 0);
+}
+
+TEST_F(LoaderFixture, AGridStateGuardTakesAwayOnlyTheStateItAdded)
+{
+  using GS = TsxGridStates;
+  try {
+    const TsxGridStateGuard cleaning(*FGrid, GS::gsCleaning);
+    EXPECT_TRUE(FGrid->GridState().Contains(GS::gsCleaning));
+    EXPECT_TRUE(FGrid->IsCleared());
+    throw EsxException(QStringLiteral("stop"));
+  } catch (const EsxException&) {
+  }
+  EXPECT_FALSE(FGrid->GridState().Contains(GS::gsCleaning));
+  EXPECT_FALSE(FGrid->IsCleared());
+  {
+    const TsxGridStateGuard outer(*FGrid, GS::gsCleaning);
+    {
+      const TsxGridStateGuard inner(*FGrid, GS::gsCleaning);
+    }
+    EXPECT_TRUE(FGrid->GridState().Contains(GS::gsCleaning)) << "the outer bracket still cleans";
+  }
+  EXPECT_FALSE(FGrid->GridState().Contains(GS::gsCleaning));
+}
+
+TEST_F(LoaderFixture, ALoadingGuardWhoseEndFailsWhileAFailureUnwindsLogsItAndGoesOn)
+{
+  FGrid->SetOnAfterEndLoading([](QObject*) { throw EsxException(QStringLiteral("end")); });
+  EXPECT_THROW(
+    {
+      const TsxLoadingGuard loading(*FGrid);
+      throw EsxFileCorrupt(QStringLiteral("broken"));
+    },
+    EsxFileCorrupt);
+  EXPECT_EQ(FGrid->LoadingCount(), 0);
+  FGrid->SetOnAfterEndLoading(nullptr);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -484,6 +485,27 @@ TEST_F(CategoryGridFixture, RemovalAndRenewalAreAnnounced)
   const int carRow = FGrid->RowIndexOf(car);
   ASSERT_TRUE(FGrid->DeleteRow(carRow));
   EXPECT_EQ(deleted, std::vector<int>{carRow});
+}
+
+// Writing an operation again may delete its row, and with it every node the row held in the
+// sum: a row holding two of them is asked for once, and nothing of it is read after it went.
+TEST_F(CategoryGridFixture, RenewalGoesOnPastAHandlerThatDeletesARowHoldingTwoSummands)
+{
+  Row* food = FGrid->Add("Food", QStringLiteral("Еда"));
+  Row* twice = FGrid->Add("Twice", QStringLiteral("Дважды"));
+  Row* total = FGrid->Add("Total", QStringLiteral("Итог"));
+  TsxCustomNode* sum = total->GetNode(1);
+  for (TsxCustomNode* node : {food->GetNode(1), twice->GetNode(1), twice->GetNode(2)})
+    node->RegisterAtSummaryNode(sum, TsxValueAggregation::vaAdd, true);
+  std::vector<std::string> renewed;
+  FGrid->SetOnRenewLinkedOperationNeeded([&](QObject*, TsxCustomRow* ARow) {
+    renewed.push_back(ARow == twice ? "twice" : ARow == food ? "food" : "other");
+    if (ARow == twice)
+      FGrid->DeleteRow(FGrid->RowIndexOf(ARow));
+  });
+  FGrid->RenewLinkedOperations(total, sum);
+  EXPECT_EQ(renewed, (std::vector<std::string>{"twice", "food"}));
+  EXPECT_FALSE(FGrid->IsUpdated());
 }
 
 class TsxTitleSorter : public TsxCustomSorter

@@ -90,8 +90,7 @@ protected:
     FSource->SetPeriodController(&FController);
     FSource->SetPlanController(&FPlans);
     FSource->ClearGrid();
-    FSource->DoBeforeLoadConfig(FSource, QString());
-    FSource->DoConfigLoaded(FSource, QString());
+    TsxGridLoadGuard(*FSource, TsxGridLoadGuard::glpConfig, FSource, QString()).Commit();
   }
   template <typename T>
   T* MakeGrid(QWidget* AParent)

@@ -67,8 +67,7 @@ public:
     Control->SetPeriodController(AController);
     Control->SetPlanController(APlans);
     Control->ClearGrid();
-    Control->DoBeforeLoadConfig(Control, QString());
-    Control->DoConfigLoaded(Control, QString());
+    TsxGridLoadGuard(*Control, TsxGridLoadGuard::glpConfig, Control, QString()).Commit();
     Operations = TsxCustomGrid::Create<TestOperations>(AParent);
     Operations->SetPeriodController(AController);
     Operations->ClearGrid();

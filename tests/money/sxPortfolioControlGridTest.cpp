@@ -187,8 +187,7 @@ TEST_F(PortfolioGridFixture, HoldingsGetTheirInitialRatesAndAPriceStays)
   TsxPortfolioCategoryRow* house = FGrid->AddHolding(QStringLiteral("Дача"), FGrid->Investments()->Realty());
   Node(house, &Columns::Rate)->SetValueType(NVT::ndvNumeric);
   Node(house, &Columns::Rate)->SetValue(5e6);
-  FGrid->DoBeforeLoadConfig(nullptr, QString());
-  FGrid->DoConfigLoaded(nullptr, QString());
+  TsxGridLoadGuard(*FGrid, TsxGridLoadGuard::glpConfig, nullptr, QString()).Commit();
   struct
   {
     const char* Name;

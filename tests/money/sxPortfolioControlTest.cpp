@@ -86,9 +86,9 @@ protected:
   // A configuration load of an empty file.
   void LoadEmptyConfig()
   {
-    FGrid->DoBeforeLoadConfig(nullptr, QString());
+    TsxGridLoadGuard load(*FGrid, TsxGridLoadGuard::glpConfig, nullptr, QString());
     FGrid->ClearGrid();
-    FGrid->DoConfigLoaded(nullptr, QString());
+    load.Commit();
   }
   TsxTreeRow* Cash() const { return FGrid->AccountCurrents()->Cash(); }
   static QUuid CurrencyID(const QByteArray& ACode)

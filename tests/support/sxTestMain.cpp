@@ -3,6 +3,7 @@
 
 #include "sxTestSupport.h"
 
+#include "core/sxModules.h"
 #include "platform/sxClock.h"
 #include "platform/sxMessageBox.h"
 
@@ -14,9 +15,6 @@
 #include <memory>
 
 namespace {
-
-using sxTest::FinaliseModules;
-using sxTest::InitialiseModules;
 
 class TsxTestHome : public testing::EmptyTestEventListener
 {
@@ -36,12 +34,13 @@ public:
 
     sxClock::SetFixed(sxTest::PinnedNow());
     sxMessageBox::SetPresenter(std::make_shared<sxTest::TsxRecordingMessageBox>());
-    InitialiseModules();
+    // The modules of the libraries this test program links, in the program's order.
+    sxModules::InitialiseAll();
   }
 
   void OnTestEnd(const testing::TestInfo&) override
   {
-    FinaliseModules();
+    sxModules::FinaliseAll();
     sxMessageBox::SetPresenter(nullptr);
     sxClock::Reset();
     FHome.reset();

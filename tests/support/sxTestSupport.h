@@ -21,11 +21,6 @@ QString HomeFolder();
 QByteArray ReadFile(const QString& APath);
 void WriteFile(const QString& APath, const QByteArray& ABytes);
 
-// Start and stop the modules of the test program's layer and those below it, in module order
-// (defined per test program by support/sxTestModules.cpp).
-void InitialiseModules();
-void FinaliseModules();
-
 // A message-box presenter that records every box and answers from a script.
 class TsxRecordingMessageBox : public IsxMessageBoxPresenter
 {
