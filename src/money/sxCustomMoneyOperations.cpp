@@ -342,6 +342,7 @@ int TsxCustomMoneyOperations::ActivePeriodIndex() const
 void TsxCustomMoneyOperations::SetActivePeriodIndex(int AValue)
 {
   try {
+    const TsxReRaiseBracket bracket; // the outermost bracket logs
     TsxPeriodController* controller = PeriodController();
     if (!controller)
       return;
@@ -357,7 +358,7 @@ void TsxCustomMoneyOperations::SetActivePeriodIndex(int AValue)
     SetFocusedNode(col, index);
     SetFirstVisibleRow(group->VisualIndex());
   } catch (const EsxException& E) {
-    sxNotificator::ReRaise(E, QStringLiteral("Set active period row error: ") + QString::fromUtf8(E.what()));
+    TsxReRaiseBracket::ReRaise(E, QStringLiteral("Set active period row error: ") + E.Message());
   }
 }
 

@@ -313,11 +313,8 @@ void TsxCustomMoneyOperationsGrid::DeleteOperation(const QUuid& AOperationID, bo
 
 void TsxCustomMoneyOperationsGrid::SetDefaultStruct()
 {
-  try {
-    TsxTemporalGrid::SetDefaultStruct();
-  } catch (const EsxException& E) {
-    sxNotificator::ReRaise(E);
-  }
+  // A failure of the base step was logged where it was raised: it travels on as it is.
+  TsxTemporalGrid::SetDefaultStruct();
   {
     const TsxGridStateGuard cleaning(*this, TsxGridStates::gsCleaning);
     FColumns->Reset();

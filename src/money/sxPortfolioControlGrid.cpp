@@ -251,11 +251,8 @@ void TsxPortfolioControlGrid::SetDefaultStruct()
   // 1-5: the rows and columns start afresh; the period columns follow the controller.
   {
     const TsxGridStateGuard cleaning(*this, GS::gsCleaning);
-    try {
-      TsxOwnedMoneyDataEditGrid::SetDefaultStruct();
-    } catch (const EsxException& E) {
-      sxNotificator::ReRaise(E);
-    }
+    // A failure of the base step was logged where it was raised: it travels on as it is.
+    TsxOwnedMoneyDataEditGrid::SetDefaultStruct();
     FInvestments = nullptr;
     FCredits = nullptr;
     FAccountCurrents = nullptr;

@@ -109,12 +109,13 @@ TsxOnGetNodeValueEvent Guard(const char* AStep, F ACalc)
 {
   return [AStep, ACalc](TsxCustomNode* ANode, double& AValue) {
     try {
+      const TsxReRaiseBracket bracket; // the outermost bracket logs
       AValue = sxPortfolioCalc::Checked(ACalc(ANode));
     } catch (const EsxMathError& E) {
       sxPortfolioCalc::LogMathError(E, AStep);
       AValue = 0;
     } catch (const EsxException& E) {
-      sxNotificator::ReRaise(E, FailureText(E, AStep));
+      TsxReRaiseBracket::ReRaise(E, FailureText(E, AStep));
     }
   };
 }
@@ -303,6 +304,7 @@ TsxOnGetNodeValueEvent Handler(Cols* AColumns, TsxPortfolioValueHandler AName)
     return [](TsxCustomNode* ANode, double& AValue) {
       double sum = 0;
       try {
+        const TsxReRaiseBracket bracket; // the outermost bracket logs
         TsxTreeNode* tree = ANode ? ANode->AsTreeNode() : nullptr;
         const TsxListOfNodes* sources = tree && tree->HasNodesToSum() ? tree->NodesToSum_Add() : nullptr;
         for (int i = 0; sources && i < sources->Count(); ++i) {
@@ -324,7 +326,7 @@ TsxOnGetNodeValueEvent Handler(Cols* AColumns, TsxPortfolioValueHandler AName)
       } catch (const EsxMathError& E) {
         sxPortfolioCalc::LogMathError(E, "CalcPeriodicGroupRestsSum");
       } catch (const EsxException& E) {
-        sxNotificator::ReRaise(E, FailureText(E, "CalcPeriodicGroupRestsSum"));
+        TsxReRaiseBracket::ReRaise(E, FailureText(E, "CalcPeriodicGroupRestsSum"));
       }
       AValue = sum;
     };
