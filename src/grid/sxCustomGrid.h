@@ -447,22 +447,21 @@ private:
   TsxCustomGrid& FGrid;
 };
 
-// Holds one state of a grid (gsCleaning while a grid is rebuilt) for one scope. A state the
-// grid already had when the guard began stays: the outer bracket that set it takes it away.
+// Holds one state of a grid (gsCleaning while a grid is rebuilt) for one scope: set on entry,
+// taken away however the scope is left. A state is a flag, not a count: an inner guard of the
+// same state takes it away for the rest of the outer scope too (a grid cleared rebuilds its
+// default structure inside, and what follows that rebuild runs outside the cleaning state).
 class TsxGridStateGuard
 {
 public:
-  TsxGridStateGuard(TsxCustomGrid& AGrid, TsxGridStates AState)
-    : FGrid(AGrid), FState(AState), FAdded(!AGrid.GridState().Contains(AState))
+  TsxGridStateGuard(TsxCustomGrid& AGrid, TsxGridStates AState) : FGrid(AGrid), FState(AState)
   {
-    if (FAdded)
-      FGrid.SetGridState(FGrid.RefreshGridState() + TsxGridState{FState});
+    FGrid.SetGridState(FGrid.RefreshGridState() + TsxGridState{FState});
   }
   ~TsxGridStateGuard() noexcept
   {
-    if (FAdded)
-      sxCloseBracketQuietly([this] { FGrid.SetGridState(FGrid.RefreshGridState() - TsxGridState{FState}); },
-                            "SetGridState: ");
+    sxCloseBracketQuietly([this] { FGrid.SetGridState(FGrid.RefreshGridState() - TsxGridState{FState}); },
+                          "SetGridState: ");
   }
   TsxGridStateGuard(const TsxGridStateGuard&) = delete;
   TsxGridStateGuard& operator=(const TsxGridStateGuard&) = delete;
@@ -470,5 +469,4 @@ public:
 private:
   TsxCustomGrid& FGrid;
   TsxGridStates FState;
-  bool FAdded;
 };

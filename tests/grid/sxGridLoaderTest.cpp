@@ -305,7 +305,7 @@ TEST_F(LoaderFixture, AnExplicitCommitLetsTheHooksFailureOutAndEndsTheBracketOnc
   EXPECT_EQ(FGrid->LoadingCount(), 0);
 }
 
-TEST_F(LoaderFixture, AGridStateGuardTakesAwayOnlyTheStateItAdded)
+TEST_F(LoaderFixture, AGridStateGuardTakesItsStateAwayHoweverItsScopeIsLeft)
 {
   using GS = TsxGridStates;
   try {
@@ -317,14 +317,6 @@ TEST_F(LoaderFixture, AGridStateGuardTakesAwayOnlyTheStateItAdded)
   }
   EXPECT_FALSE(FGrid->GridState().Contains(GS::gsCleaning));
   EXPECT_FALSE(FGrid->IsCleared());
-  {
-    const TsxGridStateGuard outer(*FGrid, GS::gsCleaning);
-    {
-      const TsxGridStateGuard inner(*FGrid, GS::gsCleaning);
-    }
-    EXPECT_TRUE(FGrid->GridState().Contains(GS::gsCleaning)) << "the outer bracket still cleans";
-  }
-  EXPECT_FALSE(FGrid->GridState().Contains(GS::gsCleaning));
 }
 
 TEST_F(LoaderFixture, ALoadingGuardWhoseEndFailsWhileAFailureUnwindsLogsItAndGoesOn)
