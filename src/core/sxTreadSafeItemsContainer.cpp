@@ -21,10 +21,26 @@ void TsxTreadSafeItemsContainer::Delete(int AIndex)
   FItems.Delete(AIndex);
 }
 
+namespace {
+
+// The last index of the item, searched from the end; -1 when absent.
+int LastIndexOf(const TsxObjectList& AItems, const TsxObject* AItem)
+{
+  for (int i = AItems.Count() - 1; i >= 0; --i)
+    if (AItems[i] == AItem)
+      return i;
+  return -1;
+}
+
+} // namespace
+
 bool TsxTreadSafeItemsContainer::RemoveItem(TsxObject* AItem)
 {
   std::lock_guard guard(FItemsAcess);
-  const int index = FItems.IndexOf(AItem);
+  // An item is listed once. It is looked for from the end: a list emptied from its end (a
+  // tree row whose children move away, the last first) finds it at once, where a search from
+  // the front would walk thousands of children for each.
+  const int index = LastIndexOf(FItems, AItem);
   if (index < 0)
     return false;
   bool canRemove = true;
@@ -32,7 +48,7 @@ bool TsxTreadSafeItemsContainer::RemoveItem(TsxObject* AItem)
   if (!canRemove)
     return false;
   // The hook may have moved the item; remove the item itself, not what is now at index.
-  const int now = FItems.IndexOf(AItem);
+  const int now = LastIndexOf(FItems, AItem);
   if (now < 0)
     return false;
   ++FChangeStamp;

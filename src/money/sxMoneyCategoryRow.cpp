@@ -1,5 +1,6 @@
 #include "money/sxMoneyCategoryRow.h"
 
+#include "core/sxCachedCast.h"
 #include "core/sxGlobalInstruments.h"
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxVisualGridColumns.h"
@@ -23,7 +24,8 @@ void TsxMoneyCategoryRow::CurrencyIDChanged()
   QByteArray code;
   if (!FCurrencyID.isNull()) {
     const TsxCurrencyList* list = nullptr;
-    if (auto* owner = dynamic_cast<IsxGridCurrencyList*>(OwnerGrid()))
+    // Asked for every operation a file loads: the cast is remembered per grid class.
+    if (auto* owner = sxCachedCast<IsxGridCurrencyList>(OwnerGrid()))
       list = owner->GridCurrencyList();
     else
       list = &sxConstants::GlobalCurrencyList();
