@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -641,5 +642,80 @@ TEST(OperationLinks, InferType)
     info.Sum = t.Sum;
     info.UnitQuantity = t.Quantity;
     EXPECT_EQ(TsxOperationLinks::InferType(info, t.Top, t.HasHolding), t.Expected) << t.Name;
+  }
+}
+
+// Over random operations and contexts: every link names a column of its own grid, a row the
+// context resolved, and no (row, column, source) twice, so the binder can apply any list as
+// it comes.
+TEST(OperationLinks, RandomOperationsGiveApplicableLists)
+{
+  std::mt19937 random(20251211);
+  auto pick = [&random](int ACount) { return static_cast<int>(random() % static_cast<unsigned>(ACount)); };
+  auto chance = [&pick]() { return pick(2) == 1; };
+  const QUuid currencies[] = {Rub, Usd, QUuid()};
+  const QUuid accounts[] = {AccountID, sxConstants::CapitalizationAccountID, sxConstants::BudgetAccountID, QUuid()};
+  char otherRow;
+  for (int step = 0; step < 5000; ++step) {
+    TsxMoneyOperationInfo info = Operation(static_cast<Type>(pick(6)));
+    info.IsPlan = chance();
+    info.AccountID = accounts[pick(4)];
+    info.CurrencyID = currencies[pick(3)];
+    info.CommissCalcType = static_cast<TsxCommissCalcType>(pick(3));
+    info.ChargeCurrencySum = chance() ? 10 : 0;
+    if (pick(4) == 0)
+      info.ChequeID = info.OperationID;
+    TsxOperationLinkContext c = Context(static_cast<TsxCategoryTop>(pick(3)));
+    if (chance())
+      WithAccount(c, static_cast<Place>(pick(8)), currencies[pick(3)]);
+    if (chance())
+      WithHolding(c, static_cast<Place>(pick(8)), currencies[pick(3)]);
+    if (chance())
+      c.AccountGroupCategory = chance() ? c.Category : &otherRow;
+    c.InvestResultCategory = chance() ? &IncomeRow : nullptr;
+    c.HoldingForcesIncome = chance();
+    c.HoldingCountsUnits = chance();
+    c.CategoryUnderMovement = chance();
+    c.InvestTagRowAllowed = chance();
+    c.CategoryTagRowsAllowed = chance();
+    c.TagCount = pick(3);
+    c.MoneyDatePlace = static_cast<TsxDatePlace>(pick(3));
+    c.PortfolioDatePlace = static_cast<TsxDatePlace>(pick(3));
+    c.SameDayBringIn = chance();
+
+    const TsxOperationLinkList links = TsxOperationLinks::Links(info, c);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      const TsxOperationLink& link = links[i];
+      const std::string text = TsxOperationLinks::ToString(link);
+      const bool periodColumn = link.Column == LC::lcPeriodPlan || link.Column == LC::lcPeriodFact;
+      switch (link.Grid) {
+      case TsxLinkGrid::lgMoneyControl:
+        EXPECT_TRUE(periodColumn || link.Column == LC::lcIncomingTotals || link.Column == LC::lcIncomingTotalsPlan)
+          << text;
+        break;
+      case TsxLinkGrid::lgPortfolio:
+        EXPECT_TRUE(periodColumn || TsxOperationLinks::PortfolioColumn(link.Column)) << text;
+        break;
+      case TsxLinkGrid::lgTagsControl: EXPECT_EQ(link.Column, LC::lcOpsTotals) << text; break;
+      }
+      if (link.Row < R::lrInvestTagRow) {
+        EXPECT_NE(TsxOperationLinks::IdentityOf(link.Row, c), nullptr) << text;
+      } else if (link.Row != R::lrInvestTagRow) {
+        EXPECT_LT(link.Tag, c.TagCount) << text;
+      }
+      for (std::size_t j = 0; j < i; ++j) {
+        const TsxOperationLink& earlier = links[j];
+        const TsxLinkRowIdentity identity = TsxOperationLinks::IdentityOf(link.Row, c);
+        const bool sameRow = (earlier.Row == link.Row && earlier.Tag == link.Tag) ||
+                             (identity && identity == TsxOperationLinks::IdentityOf(earlier.Row, c));
+        EXPECT_FALSE(sameRow && earlier.Grid == link.Grid && earlier.Column == link.Column &&
+                     earlier.Source == link.Source)
+          << "twice: " << text;
+      }
+    }
+    if (HasFailure()) {
+      ADD_FAILURE() << "at step " << step;
+      return;
+    }
   }
 }
