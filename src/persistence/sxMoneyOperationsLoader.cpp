@@ -159,6 +159,13 @@ pugi::xml_node TsxMoneyOperationsLoader::FindDataNode()
 void TsxMoneyOperationsLoader::ReadOperation(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear,
                                              TsxMoneyOperationInfo& AInfo, std::int64_t& ADateCreate)
 {
+  ReadOperationValues(AOperation, ACategoryID, AYear, AInfo, ADateCreate, false);
+}
+
+void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperation, const QUuid& ACategoryID,
+                                                   int AYear, TsxMoneyOperationInfo& AInfo,
+                                                   std::int64_t& ADateCreate, bool ACheckOnly)
+{
   AInfo = EmptyMoneyOperationInfo;
   AInfo.CategoryID = ACategoryID;
   ADateCreate = 0;
@@ -173,17 +180,17 @@ void TsxMoneyOperationsLoader::ReadOperation(const pugi::xml_node& AOperation, c
       if (!std::strcmp(name, "AccSum"))
         AInfo.AccSum = ReadFloat(a, AYear);
       else if (!std::strcmp(name, "AccountID"))
-        AInfo.AccountID = TextToGUID(value);
+        { if (!ACheckOnly) AInfo.AccountID = TextToGUID(value); }
       else if (!std::strcmp(name, "AccRate"))
         AInfo.AccRate = ReadFloat(a, AYear);
       break; // "AccCommissSums" and "AccChargeSums" follow from the rest
     case 'C':
       if (!std::strcmp(name, "Comment"))
-        AInfo.Comment = QString::fromUtf8(value);
+        { if (!ACheckOnly) AInfo.Comment = QString::fromUtf8(value); }
       else if (!std::strcmp(name, "CurrencyID"))
-        AInfo.CurrencyID = TextToGUID(value);
+        { if (!ACheckOnly) AInfo.CurrencyID = TextToGUID(value); }
       else if (!std::strcmp(name, "ChequeID"))
-        AInfo.ChequeID = TextToGUID(value);
+        { if (!ACheckOnly) AInfo.ChequeID = TextToGUID(value); }
       else if (!std::strcmp(name, "CurrencySum"))
         AInfo.CurrencySum = ReadFloat(a, AYear);
       else if (!std::strcmp(name, "CurrencyRate"))
@@ -206,7 +213,7 @@ void TsxMoneyOperationsLoader::ReadOperation(const pugi::xml_node& AOperation, c
       break;
     case 'E':
       if (!std::strcmp(name, "ExternalIDInfo"))
-        AInfo.ExternalIDInfo = QString::fromUtf8(value);
+        { if (!ACheckOnly) AInfo.ExternalIDInfo = QString::fromUtf8(value); }
       break;
     case 'F':
       if (!std::strcmp(name, "Fact"))
@@ -226,20 +233,20 @@ void TsxMoneyOperationsLoader::ReadOperation(const pugi::xml_node& AOperation, c
       break;
     case 'O':
       if (!std::strcmp(name, "OperationID"))
-        AInfo.OperationID = TextToGUID(value);
+        { if (!ACheckOnly) AInfo.OperationID = TextToGUID(value); }
       else if (!std::strcmp(name, "OperationType"))
         AInfo.OperationType = static_cast<TsxMoneyOperationType>(
           ReadInt(a, AYear, 0, static_cast<int>(TsxMoneyOperationType::mtpPortfolioDecPos)));
       break;
     case 'P':
       if (!std::strcmp(name, "PortfolioCategoryID"))
-        AInfo.PortfolioCategoryID = TextToGUID(value);
+        { if (!ACheckOnly) AInfo.PortfolioCategoryID = TextToGUID(value); }
       break;
     case 'T':
       if (!std::strcmp(name, "TransferSum"))
         AInfo.TransferSum = ReadFloat(a, AYear);
       else if (!std::strcmp(name, "TagList"))
-        AInfo.TagList = QByteArray(value);
+        { if (!ACheckOnly) AInfo.TagList = QByteArray(value); }
       else if (!std::strcmp(name, "TransferRate"))
         AInfo.TransferRate = ReadFloat(a, AYear);
       break; // "TransferCommissSum" follows from the rest
@@ -264,7 +271,7 @@ void TsxMoneyOperationsLoader::ReadOperation(const pugi::xml_node& AOperation, c
     if (!TsxDateRoutines::TryEncodeDate(AYear, month, day, AInfo.OperationDate))
       TsxTreeGridLoader::RaiseCorrupt(
         SectionName, QStringLiteral("год %1, несуществующая дата: месяц %2, день %3").arg(AYear).arg(month).arg(day));
-  } else {
+  } else if (!ACheckOnly) {
     AInfo.OperationDate = TsxDateRoutines::Today();
   }
   AInfo.Result = true;
@@ -292,7 +299,7 @@ void TsxMoneyOperationsLoader::CheckDataBody(const pugi::xml_node& AData)
             .arg(QStringLiteral("раздел \"%1\", год %2: категория без атрибута \"ID\"").arg(SectionName).arg(year)));
       for (pugi::xml_node operation = category.first_child(); operation; operation = operation.next_sibling())
         if (IsNamed(operation, "Operation")) {
-          ReadOperation(operation, QUuid(), year, info, stamp);
+          ReadOperationValues(operation, QUuid(), year, info, stamp, true);
           ++FCountedOperations;
         }
     }
@@ -302,6 +309,7 @@ void TsxMoneyOperationsLoader::CheckDataBody(const pugi::xml_node& AData)
 void TsxMoneyOperationsLoader::ReadDataBody(const pugi::xml_node& AData)
 {
   FRefused.clear();
+  FMidnightStamps.clear();
   Grid()->SetRowCapacity(Grid()->RowCount() + FCountedOperations);
   for (pugi::xml_node period = AData.last_child(); period; period = period.previous_sibling()) {
     if (!IsNamed(period, "Period") || !period.attribute("Year"))
@@ -309,7 +317,7 @@ void TsxMoneyOperationsLoader::ReadDataBody(const pugi::xml_node& AData)
     const int year = PeriodYear(period);
     if (!IsYearOwned(year))
       continue;
-    for (pugi::xml_node category = period.last_child(); category; category = category.previous_sibling())
+    for (pugi::xml_node category = period.first_child(); category; category = category.next_sibling())
       if (IsNamed(category, "Category") && category.attribute("ID"))
         ReadCategoryOperations(category, year);
   }
@@ -321,7 +329,7 @@ void TsxMoneyOperationsLoader::ReadCategoryOperations(const pugi::xml_node& ACat
   const int year = AYear >= 1 ? AYear : FOperations->Year();
   TsxMoneyOperationInfo info;
   std::int64_t stamp = 0;
-  for (pugi::xml_node operation = ACategory.last_child(); operation; operation = operation.previous_sibling()) {
+  for (pugi::xml_node operation = ACategory.first_child(); operation; operation = operation.next_sibling()) {
     if (!IsNamed(operation, "Operation"))
       continue;
     ReadOperation(operation, categoryID, year, info, stamp);
@@ -333,7 +341,7 @@ void TsxMoneyOperationsLoader::ReadCategoryOperations(const pugi::xml_node& ACat
       reason = E.Message();
     }
     if (row) {
-      row->SetDateCreate(stamp > 0 ? stamp : LocalDateTimeToFileTime(info.OperationDate).Ticks);
+      row->SetDateCreate(stamp > 0 ? stamp : MidnightStamp(info.OperationDate));
     } else {
       if (reason.isEmpty())
         reason = categoryID.isNull()                                    ? QStringLiteral("не указана категория")
@@ -350,6 +358,18 @@ void TsxMoneyOperationsLoader::ReadCategoryOperations(const pugi::xml_node& ACat
   }
 }
 
+std::int64_t TsxMoneyOperationsLoader::MidnightStamp(TDateTime ADate)
+{
+  // The system's local-time conversion looks the time zone up on every call; a file's
+  // operations fall on a few thousand days.
+  const auto found = FMidnightStamps.constFind(ADate);
+  if (found != FMidnightStamps.constEnd())
+    return found.value();
+  const std::int64_t stamp = LocalDateTimeToFileTime(ADate).Ticks;
+  FMidnightStamps.insert(ADate, stamp);
+  return stamp;
+}
+
 void TsxMoneyOperationsLoader::KeepRefused(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear)
 {
   std::unique_ptr<pugi::xml_document>& document = FRefused[AYear];
@@ -363,8 +383,7 @@ void TsxMoneyOperationsLoader::KeepRefused(const pugi::xml_node& AOperation, con
     category = document->append_child("Category");
     SetGUID(category, "ID", ACategoryID);
   }
-  // Kept in the order of the file (the file is read from its last operation).
-  category.prepend_copy(AOperation);
+  category.append_copy(AOperation);
 }
 
 // --- writing the data ------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 // outside the grid's periods) is logged with its ID, year and reason; its stored element is
 // kept and written back when its year is saved, so a refusal never deletes data.
 
+#include "core/sxCommonTypes.h"
 #include "grid/sxGridUtilClasses.h"
 #include "persistence/sxTreeGridLoader.h"
 
@@ -79,8 +80,14 @@ private:
   };
   const TsxYearRows* RowsOfYear(int AYear);
   void CollectRowsByYear();
+  // ReadOperation; with ACheckOnly only what can fail is read (numbers, integers, the date).
+  static void ReadOperationValues(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear,
+                                  TsxMoneyOperationInfo& AInfo, std::int64_t& ADateCreate, bool ACheckOnly);
   void ReadCategoryOperations(const pugi::xml_node& ACategory, int AYear);
   void KeepRefused(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear);
+  // The creation stamp of an operation stored without one: its day's local midnight as a
+  // UTC file time.
+  std::int64_t MidnightStamp(TDateTime ADate);
 
   TsxCustomMoneyOperations* FOperations; // the owner grid, not owned
   // The operations the last check counted in the owned years
@@ -88,6 +95,8 @@ private:
   // The grid's rows by year while a save builds its section
   std::map<int, TsxYearRows> FRowsByYear;
   bool FRowsCollected = false;
+  // Midnight stamps by day while a load runs
+  QHash<TDateTime, std::int64_t> FMidnightStamps;
   // Refused operations by year: a document holding one "Category" per category
   std::map<int, std::unique_ptr<pugi::xml_document>> FRefused;
 };

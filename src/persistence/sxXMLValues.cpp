@@ -24,15 +24,25 @@ const char* TrimmedEnd(const char* ABegin)
   return end;
 }
 
+// The value of every hex digit, -1 for any other character: a data file holds a few GUIDs
+// per operation, 150,000 operations deep.
+struct TsxHexTable
+{
+  signed char Value[256];
+  constexpr TsxHexTable() : Value()
+  {
+    for (int c = 0; c < 256; ++c)
+      Value[c] = c >= '0' && c <= '9'   ? static_cast<signed char>(c - '0')
+                 : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
+                 : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
+                                        : static_cast<signed char>(-1);
+  }
+};
+constexpr TsxHexTable HexTable;
+
 int HexDigit(char C)
 {
-  if (C >= '0' && C <= '9')
-    return C - '0';
-  if (C >= 'A' && C <= 'F')
-    return C - 'A' + 10;
-  if (C >= 'a' && C <= 'f')
-    return C - 'a' + 10;
-  return -1;
+  return HexTable.Value[static_cast<unsigned char>(C)];
 }
 
 } // namespace

@@ -164,6 +164,27 @@ TEST_F(OperationsLoaders, TheShownYearGoesToTheOperationsGridAndEveryOtherToTheH
   EXPECT_FALSE(FOperations->DataWasEmptyOnLoad());
 }
 
+TEST_F(OperationsLoaders, InTheAllYearsModeTheOperationsGridReadsTheShownRange)
+{
+  FController->SetPeriodWidth(Date(2019, 1, 1), Date(2023, 12, 31));
+  ASSERT_TRUE(FController->AllYearsMode());
+  FOperations->ClearGrid();
+  QByteArray periods;
+  for (int year : {2018, 2019, 2021, 2023, 2024})
+    periods += Period(year, Operation(QUuid::createUuid().toString().toUpper().toLatin1().constData(),
+                                      "Day=\"1\" Month=\"5\" Fact=\"1\""));
+  Write(DataFile(periods));
+  FOperations->LoadData(FFile);
+  EXPECT_EQ(FOperations->OperationCount(), 3);
+  auto* loader = dynamic_cast<TsxHistoryOperationsLoader*>(FHistory->GridLoader());
+  FHistory->SetPeriodController(FController.get());
+  for (int year : {2018, 2024})
+    EXPECT_TRUE(loader->IsYearOwned(year)) << year;
+  for (int year : {0, 2019, 2021, 2023})
+    EXPECT_FALSE(loader->IsYearOwned(year)) << year;
+  FHistory->SetPeriodController(nullptr);
+}
+
 TEST_F(OperationsLoaders, ASaveReplacesOnlyTheShownYearAndAnEmptiedYearDisappears)
 {
   Write(DataFile(Period(2022, Operation(Op2022, "Day=\"3\" Month=\"4\" Fact=\"10\" Comment=\"as &quot;stored&quot;\"")) +
