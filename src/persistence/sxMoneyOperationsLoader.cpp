@@ -112,16 +112,6 @@ bool TsxMoneyOperationsLoader::IsYearOwned(int AYear) const
   return AYear >= 1 && InShownRange(AYear);
 }
 
-int TsxMoneyOperationsLoader::KeptOperationsCount() const
-{
-  int count = 0;
-  for (const auto& [year, document] : FRefused)
-    for (pugi::xml_node category = document->first_child(); category; category = category.next_sibling())
-      for (pugi::xml_node operation = category.first_child(); operation; operation = operation.next_sibling())
-        ++count;
-  return count;
-}
-
 // --- configuration ---------------------------------------------------------------------------
 
 void TsxMoneyOperationsLoader::WriteChildRows(pugi::xml_node, TsxCustomRow*) {}

@@ -36,8 +36,6 @@ public:
 
   // The years the grid shows: the year shown, or the range of the all-years mode.
   virtual bool IsYearOwned(int AYear) const;
-  // Elements of refused operations kept for writing back, by year.
-  int KeptOperationsCount() const;
 
   static constexpr const char* DetailsName = "OperationsDetails";
 
