@@ -1,20 +1,51 @@
 #include "persistence/sxPersistenceModule.h"
 
 #include "core/sxModules.h"
+#include "grid/sxGridUtilClasses.h"
 #include "persistence/sxCrypt.h"
 #include "persistence/sxCustomFilePatcher.h"
+#include "persistence/sxMoneyControlLoader.h"
+#include "persistence/sxMoneyOperationsLoader.h"
 #include "persistence/sxSimpleXMLFileLoader.h"
 
+#include <vector>
+
 namespace sxPersistenceModule {
+
+namespace {
+
+// The grid loaders by the exact class name of their grid.
+struct TsxLoaderRegistration
+{
+  const char* GridClassName;
+  const TsxGridLoaderClass* LoaderClass;
+};
+
+const std::vector<TsxLoaderRegistration>& LoaderRegistrations()
+{
+  static const std::vector<TsxLoaderRegistration> registrations = {
+    {"TsxMoneyControl", &TsxMoneyControlLoaderClass::Instance()},
+    {"TsxMoneyOperations", &TsxMoneyOperationsLoaderClass::Instance()},
+    {"TsxHistoryOperations", &TsxHistoryOperationsLoaderClass::Instance()},
+  };
+  return registrations;
+}
+
+} // namespace
 
 void Initialise()
 {
   TsxCrypt::Initialise();
   sxFileLoaders::RegisterFileLoaders();
+  for (const TsxLoaderRegistration& registration : LoaderRegistrations())
+    TsxGridUtilClassesManager::RegisterUtilClass(QString::fromLatin1(registration.GridClassName),
+                                                 *registration.LoaderClass, TsxUtilClassType::uctLoader);
 }
 
 void Finalise()
 {
+  for (const TsxLoaderRegistration& registration : LoaderRegistrations())
+    TsxGridUtilClassesManager::UnRegisterUtilClass(*registration.LoaderClass, TsxUtilClassType::uctLoader);
   TsxFilePatcherFactory::Clear();
   TsxCrypt::Finalise();
 }

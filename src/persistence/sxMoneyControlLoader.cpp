@@ -1,0 +1,424 @@
+#include "persistence/sxMoneyControlLoader.h"
+
+#include "core/sxNotificatorClass.h"
+#include "grid/sxCustomNode.h"
+#include "grid/sxPeriodController.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxConfigurableMoneyCategoryRow.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyControlTagRow.h"
+#include "money/sxMoneyGroup.h"
+#include "persistence/sxXMLValues.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace sxXMLValues;
+
+const QString SummarySection = QStringLiteral("OperationsSummary");
+const QString ConfigSection = QStringLiteral("MoneyControlConfig");
+
+// The attributes the operation dialog adds by itself: never stored.
+const TsxOperationAttributes DefaultAttributes{TsxOperationAttribute::atrCurrency};
+constexpr int AttributeCount = 9;
+
+void SetText(pugi::xml_node AElement, const char* AName, const char* AValue)
+{
+  AElement.append_attribute(AName).set_value(AValue);
+}
+
+void SetTrue(pugi::xml_node AElement, const char* AName)
+{
+  SetText(AElement, AName, "true");
+}
+
+void SetInt(pugi::xml_node AElement, const char* AName, std::int64_t AValue)
+{
+  char buffer[TextBufferSize];
+  SetText(AElement, AName, IntToText(AValue, buffer));
+}
+
+void SetFloat(pugi::xml_node AElement, const char* AName, double AValue)
+{
+  char buffer[TextBufferSize];
+  SetText(AElement, AName, FloatToText(AValue, buffer));
+}
+
+void SetGUID(pugi::xml_node AElement, const char* AName, const QUuid& AValue)
+{
+  char buffer[TextBufferSize];
+  SetText(AElement, AName, GUIDToText(AValue, buffer));
+}
+
+// Inside the financial group (or the group itself).
+bool InFinancialGroup(TsxCustomRow* ARow)
+{
+  for (TsxCustomRow* row = ARow; row; row = row->GetParentRow())
+    if (dynamic_cast<TsxMoneyControlFinancialGroup*>(row))
+      return true;
+  return false;
+}
+
+double NodeValue(TsxCustomRow* ARow, TsxCustomCol* ACol)
+{
+  if (!ARow || !ACol)
+    return 0;
+  TsxCustomNode* node = ARow->GetNode(ACol->GetIndex());
+  return node ? node->Value() : 0;
+}
+
+void CheckInt(const pugi::xml_node& AElement, const char* AName, const QString& ASection)
+{
+  std::int64_t value = 0;
+  if (const pugi::xml_attribute attribute = AElement.attribute(AName);
+      attribute && *attribute.value() && !TryTextToInt(attribute.value(), value))
+    TsxTreeGridLoader::RaiseCorrupt(ASection, QStringLiteral("неверное значение \"%1\" в атрибуте \"%2\"")
+                                                .arg(QString::fromUtf8(attribute.value()), QString::fromLatin1(AName)));
+}
+
+} // namespace
+
+TsxMoneyControlLoader::TsxMoneyControlLoader(TsxTreeGrid* AOwnerGrid)
+  : TsxTreeGridLoader(AOwnerGrid), FControl(dynamic_cast<TsxMoneyControl*>(AOwnerGrid))
+{
+  if (!FControl)
+    sxNotificator::Error(QStringLiteral("Загрузчик таблицы доходов и расходов создан для другой таблицы: ") +
+                         QString::fromLatin1(AOwnerGrid->className()));
+  FSaveTitle = false;
+  FLoadMissingRows = false;
+  FLoadMissingCols = false;
+}
+
+// --- configuration ---------------------------------------------------------------------------
+
+void TsxMoneyControlLoader::WriteRowConfig(pugi::xml_node AParentElement, TsxCustomRow* ARow)
+{
+  auto* configurable = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(ARow);
+  // A row the user added and removed again is gone; tag rows of the financial group are
+  // made from the holdings.
+  if (configurable && configurable->UserbyAdded() && configurable->UserbyRemoved())
+    return;
+  auto* tagRow = dynamic_cast<TsxMoneyControlTagRow*>(ARow);
+  if (tagRow && InFinancialGroup(ARow))
+    return;
+  TsxTreeGridLoader::WriteRowConfig(AParentElement, ARow);
+  pugi::xml_node element = AParentElement.last_child();
+
+  if (configurable) {
+    const TsxOperationEditLastUsedData last = configurable->LastUsed();
+    const TsxOperationAttributes extra = last.Attributes - DefaultAttributes;
+    const bool attributes = !(last.Attributes == DefaultAttributes) && extra.ToBits() != 0;
+    if (!last.SubCategoryID.isNull() || !last.AccountID.isNull() || !last.CurrencyID.isNull() || last.FactDay != 0 ||
+        last.PlanDay != 0 || attributes) {
+      pugi::xml_node used = element.append_child("LastUsed");
+      if (!last.SubCategoryID.isNull())
+        SetGUID(used, "SubCategoryID", last.SubCategoryID);
+      if (!last.AccountID.isNull())
+        SetGUID(used, "AccountID", last.AccountID);
+      if (!last.CurrencyID.isNull())
+        SetGUID(used, "CurrencyID", last.CurrencyID);
+      if (last.FactDay != 0)
+        SetInt(used, "FactDay", last.FactDay);
+      if (last.PlanDay != 0)
+        SetInt(used, "PlanDay", last.PlanDay);
+      if (attributes)
+        SetInt(used, "Attributes", extra.ToBits());
+    }
+    if (configurable->OfficiallyAdded())
+      SetTrue(element, "OffyAdd");
+    if (configurable->OfficiallyRemoved())
+      SetTrue(element, "OffyRem");
+    if (configurable->UserbyAdded())
+      SetTrue(element, "UserAdd");
+    SetText(element, "Title", configurable->StoredTitle().toUtf8().constData());
+    if (configurable->HasUserConfig())
+      if (const QString external = configurable->UserConfig()->ExternalIDInfo(); !external.isEmpty())
+        SetText(element, "ExternalIDInfo", external.toUtf8().constData());
+    if (configurable->UserbyRemoved())
+      SetTrue(element, "UserRem");
+    if (const TsxCategoryRowConfigProperties properties = configurable->ConfigurableProperties();
+        !properties.IsEmpty() && configurable->HasUserConfig()) {
+      const TsxCategoryRowConfig* config = configurable->UserConfig();
+      pugi::xml_node user = element.append_child("UserConfig");
+      if (properties.Contains(TsxCategoryRowConfigProperty::cfpHidden))
+        SetText(user, "Hidden", config->Hidden() ? "true" : "false");
+      if (properties.Contains(TsxCategoryRowConfigProperty::cfpTitle) && !config->Title().isEmpty())
+        SetText(user, "Title", config->Title().toUtf8().constData());
+      if (properties.Contains(TsxCategoryRowConfigProperty::cfpDescr) && !config->Descr().isEmpty())
+        SetText(user, "Descr", config->Descr().toUtf8().constData());
+    }
+  }
+  if (tagRow)
+    SetText(element, "RowClassName", tagRow->className());
+  if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(ARow); group && group->HasChildRows() && !InFinancialGroup(ARow))
+    SetText(element, "ListedCategories",
+            group->ListedCategories() == TsxListedCategories::lcatTag ? "tag" : "category");
+}
+
+void TsxMoneyControlLoader::CheckRowConfig(const pugi::xml_node& AElement)
+{
+  TsxTreeGridLoader::CheckRowConfig(AElement);
+  if (const pugi::xml_node used = AElement.child("LastUsed"))
+    for (const char* name : {"FactDay", "PlanDay", "Attributes"})
+      CheckInt(used, name, ConfigSection);
+}
+
+void TsxMoneyControlLoader::ReadRowConfig(const pugi::xml_node& AElement, TsxCustomRow* ARow)
+{
+  TsxTreeGridLoader::ReadRowConfig(AElement, ARow);
+  auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(ARow);
+  if (!row)
+    return;
+  TsxOperationEditLastUsedData last;
+  if (const pugi::xml_node used = AElement.child("LastUsed")) {
+    for (auto [name, target] : {std::pair{"SubCategoryID", &last.SubCategoryID},
+                                std::pair{"AccountID", &last.AccountID}, std::pair{"CurrencyID", &last.CurrencyID}})
+      *target = TextToGUID(used.attribute(name).value());
+    std::int64_t value = 0;
+    if (TryTextToInt(used.attribute("PlanDay").value(), value) && value > 0 && value <= 0xFFFF)
+      last.PlanDay = static_cast<std::uint16_t>(value);
+    if (TryTextToInt(used.attribute("FactDay").value(), value) && value > 0 && value <= 0xFFFF)
+      last.FactDay = static_cast<std::uint16_t>(value);
+    if (TryTextToInt(used.attribute("Attributes").value(), value) && value > 0)
+      for (int bit = 0; bit < AttributeCount; ++bit)
+        if (value & (std::int64_t(1) << bit))
+          last.Attributes.Include(static_cast<TsxOperationAttribute>(bit));
+  }
+  row->SetLastUsed(last);
+
+  if (const pugi::xml_attribute a = AElement.attribute("OffyAdd"))
+    row->SetOfficiallyAdded(TextToBool(a.value()));
+  if (const pugi::xml_attribute a = AElement.attribute("OffyRem"))
+    row->SetOfficiallyRemoved(TextToBool(a.value()));
+  if (const pugi::xml_attribute a = AElement.attribute("UserAdd")) {
+    row->SetUserbyAdded(TextToBool(a.value()));
+    if (row->UserbyAdded())
+      row->SetConfigurableProperties(row->ConfigurableProperties() +
+                                     TsxCategoryRowConfigProperties{TsxCategoryRowConfigProperty::cfpTitle,
+                                                                    TsxCategoryRowConfigProperty::cfpHidden,
+                                                                    TsxCategoryRowConfigProperty::cfpDescr});
+  }
+  if (const pugi::xml_attribute a = AElement.attribute("Title"))
+    row->SetStoredTitle(QString::fromUtf8(a.value()));
+  if (const pugi::xml_attribute a = AElement.attribute("ExternalIDInfo"); a && *a.value())
+    row->UserConfig()->SetExternalIDInfo(QString::fromUtf8(a.value()));
+  if (const pugi::xml_attribute a = AElement.attribute("UserRem"))
+    row->SetUserbyRemoved(TextToBool(a.value()));
+  if (const pugi::xml_node user = AElement.child("UserConfig")) {
+    const TsxCategoryRowConfigProperties properties = row->ConfigurableProperties();
+    if (!properties.IsEmpty()) {
+      TsxCategoryRowConfig* config = row->UserConfig();
+      if (const pugi::xml_attribute a = user.attribute("Hidden");
+          a && properties.Contains(TsxCategoryRowConfigProperty::cfpHidden))
+        config->SetHidden(TextToBool(a.value()));
+      if (const pugi::xml_attribute a = user.attribute("Title");
+          a && properties.Contains(TsxCategoryRowConfigProperty::cfpTitle))
+        config->SetTitle(QString::fromUtf8(a.value()));
+      if (const pugi::xml_attribute a = user.attribute("Descr");
+          a && properties.Contains(TsxCategoryRowConfigProperty::cfpDescr))
+        config->SetDescr(QString::fromUtf8(a.value()));
+    }
+  }
+  if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(ARow))
+    if (qstricmp(AElement.attribute("ListedCategories").value(), "tag") == 0)
+      group->SetListedCategories(TsxListedCategories::lcatTag);
+}
+
+void TsxMoneyControlLoader::WriteColConfig(pugi::xml_node AParentElement, TsxCustomCol* ACol)
+{
+  TsxTreeGridLoader::WriteColConfig(AParentElement, ACol);
+  if (const QByteArray code = ACol->Appointment(); !code.isEmpty())
+    FFullColsConfig.insert(code, TsxColConfigInfo{ACol->Width(), ACol->Visible()});
+}
+
+void TsxMoneyControlLoader::ReadConfigBody(const pugi::xml_node& AConfig)
+{
+  FFullColsConfig = TsxColConfigDictionary();
+  FOwnsFullColsConfig = true;
+  TsxTreeGridLoader::ReadConfigBody(AConfig);
+  // The widths of both period modes go to the column set, which restores them whenever the
+  // columns are laid out again.
+  if (auto* columns = dynamic_cast<IsxMoneyControlGridColumns*>(FControl->GetColumns())) {
+    columns->SetOriginalConfig(TsxColConfigFactory::KeepColConfigs(FControl, std::move(FFullColsConfig)));
+    FFullColsConfig = TsxColConfigDictionary();
+    FOwnsFullColsConfig = false;
+  }
+}
+
+bool TsxMoneyControlLoader::KeepExistingGridConfig(pugi::xml_node AOldConfig, pugi::xml_node ANewConfig)
+{
+  const TsxPeriodController* controller = FControl->PeriodController();
+  if (!controller)
+    return false;
+  const char* prefix = controller->AllYearsMode() ? "Month:" : "Year:";
+  const std::size_t length = std::strlen(prefix);
+  pugi::xml_node target = EnsureChild(ANewConfig, "DataCols");
+  const pugi::xml_node cols = AOldConfig.child("DataCols");
+  for (pugi::xml_node col = cols.last_child(); col; col = col.previous_sibling())
+    if (qstrnicmp(col.attribute("Appointment").value(), prefix, static_cast<uint>(length)) == 0)
+      target.append_copy(col);
+  return false;
+}
+
+// --- data ------------------------------------------------------------------------------------
+
+void TsxMoneyControlLoader::ShownYears(int& AFirst, int& ALast) const
+{
+  const TsxPeriodController* controller = FControl->PeriodController();
+  if (controller && controller->AllYearsMode()) {
+    AFirst = controller->MinPeriodValue();
+    ALast = controller->MaxPeriodValue();
+  } else {
+    AFirst = ALast = FControl->Year();
+  }
+}
+
+void TsxMoneyControlLoader::AddTotals(pugi::xml_node ACategory, int AYear, double AFact, double APlan)
+{
+  pugi::xml_node totals = ACategory.append_child("TotalsOfYear");
+  SetInt(totals, "Year", AYear);
+  SetFloat(totals, "FactValue", AFact);
+  SetFloat(totals, "PlanValue", APlan);
+}
+
+void TsxMoneyControlLoader::WriteRowValues(pugi::xml_node ACategory, TsxCustomRow* ARow)
+{
+  if (dynamic_cast<TsxMoneyGroup*>(ARow))
+    return;
+  TsxMoneyControlGridColumns* columns = FControl->Columns();
+  const TsxPeriodController* controller = FControl->PeriodController();
+  if (controller && controller->AllYearsMode()) {
+    for (int year = controller->MinPeriodValue(); year <= controller->MaxPeriodValue(); ++year) {
+      const int index = controller->PeriodIndex(year);
+      const double fact = NodeValue(ARow, FControl->ColByAppointment(columns->PeriodColCode(index, false)));
+      const double plan = NodeValue(ARow, FControl->ColByAppointment(columns->PeriodColCode(index, true)));
+      if (fact != 0 || plan != 0)
+        AddTotals(ACategory, year, fact, plan);
+    }
+    return;
+  }
+  const double fact = NodeValue(ARow, columns->YearTotals());
+  const double plan = NodeValue(ARow, columns->YearTotalsPlan());
+  if (fact != 0 || plan != 0)
+    AddTotals(ACategory, FControl->Year(), fact, plan);
+}
+
+pugi::xml_node TsxMoneyControlLoader::FindDataNode()
+{
+  const pugi::xml_node section = FindSection(*FFileData, DataSectionName);
+  if (!section.first_child())
+    return pugi::xml_node();
+  return section.child(SummaryName).child(TemporalDataName);
+}
+
+void TsxMoneyControlLoader::CheckDataBody(const pugi::xml_node& AData)
+{
+  const pugi::xml_node summary = AData.parent();
+  std::int64_t year = 0;
+  if (const pugi::xml_attribute active = summary.attribute("ActivePeriod");
+      active && (!TryTextToInt(active.value(), year) || year < 0 || year > 9999))
+    RaiseCorrupt(SummarySection,
+                 QStringLiteral("неверное значение \"ActivePeriod\": \"%1\"").arg(QString::fromUtf8(active.value())));
+  double value = 0;
+  for (pugi::xml_node category = AData.first_child(); category; category = category.next_sibling())
+    for (pugi::xml_node totals = category.first_child(); totals; totals = totals.next_sibling())
+      for (const char* name : {"FactValue", "PlanValue", "Value"})
+        if (const pugi::xml_attribute a = totals.attribute(name); a && !TryTextToFloat(a.value(), value))
+          RaiseCorrupt(SummarySection, QStringLiteral("неверное значение \"%1\" в атрибуте \"%2\"")
+                                         .arg(QString::fromUtf8(a.value()), QString::fromLatin1(name)));
+}
+
+void TsxMoneyControlLoader::ReadDataBody(const pugi::xml_node& AData)
+{
+  std::int64_t active = 0;
+  if (TryTextToInt(AData.parent().attribute("ActivePeriod").value(), active) && active > 0)
+    FControl->SetYear(static_cast<int>(active));
+  int first = 0, last = 0;
+  ShownYears(first, last);
+  const TsxPeriodController* controller = FControl->PeriodController();
+  const bool allYears = controller && controller->AllYearsMode();
+  TsxMoneyControlGridColumns* columns = FControl->Columns();
+  for (pugi::xml_node category = AData.last_child(); category; category = category.previous_sibling()) {
+    if (std::strcmp(category.name(), "Category") != 0 || !category.attribute("ID"))
+      continue;
+    TsxCustomRow* row = FControl->RowByID(TextToGUID(category.attribute("ID").value()));
+    if (!row)
+      continue;
+    double factSum = 0, planSum = 0;
+    for (pugi::xml_node totals = category.first_child(); totals; totals = totals.next_sibling()) {
+      const pugi::xml_attribute yearAttribute = totals.attribute("Year");
+      pugi::xml_attribute fact = totals.attribute("FactValue");
+      if (!fact)
+        fact = totals.attribute("Value"); // files of older versions
+      const pugi::xml_attribute plan = totals.attribute("PlanValue");
+      if (!yearAttribute || (!fact && !plan))
+        continue;
+      std::int64_t year = 0;
+      if (!TryTextToInt(yearAttribute.value(), year) || year <= 0)
+        continue;
+      if (allYears && year >= first && year <= last)
+        continue;
+      FControl->SetDataWasEmptyOnLoad(false);
+      if (!allYears && year == first)
+        continue;
+      double value = 0;
+      if (fact && TryTextToFloat(fact.value(), value))
+        factSum += value;
+      if (plan && TryTextToFloat(plan.value(), value))
+        planSum += value;
+    }
+    if (TsxCustomNode* node = row->GetNode(columns->IncomingTotals() ? columns->IncomingTotals()->GetIndex() : -1))
+      node->SetValue(factSum);
+    if (TsxCustomNode* node =
+          row->GetNode(columns->IncomingTotalsPlan() ? columns->IncomingTotalsPlan()->GetIndex() : -1))
+      node->SetValue(planSum);
+  }
+}
+
+bool TsxMoneyControlLoader::MergeDataInto(pugi::xml_document& ADocument, pugi::xml_node ANewSection)
+{
+  pugi::xml_node stored =
+    EnsureChild(EnsureChild(EnsureSection(ADocument, DataSectionName), SummaryName), TemporalDataName);
+  pugi::xml_attribute version = stored.attribute("ParserVersion");
+  if (!version)
+    version = stored.append_attribute("ParserVersion");
+  version.set_value(GetParserVersion().constData());
+  int first = 0, last = 0;
+  ShownYears(first, last);
+  for (pugi::xml_node category = stored.last_child(); category; category = category.previous_sibling())
+    for (pugi::xml_node totals = category.last_child(); totals;) {
+      const pugi::xml_node previous = totals.previous_sibling();
+      std::int64_t year = 0;
+      if (std::strcmp(totals.name(), "TotalsOfYear") == 0 &&
+          (!TryTextToInt(totals.attribute("Year").value(), year) || year < 1 || (year >= first && year <= last)))
+        category.remove_child(totals);
+      totals = previous;
+    }
+  for (pugi::xml_node category = ANewSection.first_child(); category; category = category.next_sibling()) {
+    if (std::strcmp(category.name(), "Category") != 0)
+      continue;
+    pugi::xml_node target = stored.find_child_by_attribute("Category", "ID", category.attribute("ID").value());
+    if (!target) {
+      stored.append_copy(category);
+      continue;
+    }
+    for (pugi::xml_node child = category.first_child(); child; child = child.next_sibling())
+      target.append_copy(child);
+  }
+  return true;
+}
+
+// --- class object ----------------------------------------------------------------------------
+
+TsxCustomGridLoader* TsxMoneyControlLoaderClass::CreateLoader(TsxTreeGrid* AOwnerGrid) const
+{
+  return new TsxMoneyControlLoader(AOwnerGrid);
+}
+
+const TsxMoneyControlLoaderClass& TsxMoneyControlLoaderClass::Instance()
+{
+  static const TsxMoneyControlLoaderClass instance;
+  return instance;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The loader of the money control: the tree of income and expense categories with their
+// per-category settings (origin flags, the user's configuration, the values last used in
+// the operation dialog), the column widths of both period modes, and, as its data, the
+// stored yearly fact and plan totals of every category. The period values themselves are
+// rebuilt from the operations; the stored totals of the years not shown feed the incoming
+// totals columns. A save replaces the totals of the years it covers and keeps the others.
+
+#include "grid/sxGridUtilClasses.h"
+#include "persistence/sxTreeGridLoader.h"
+
+class TsxMoneyControl;
+
+class TsxMoneyControlLoader : public TsxTreeGridLoader
+{
+public:
+  // AOwnerGrid must be the money control.
+  explicit TsxMoneyControlLoader(TsxTreeGrid* AOwnerGrid);
+
+  QByteArray GetParserVersion() const override { return QByteArrayLiteral("mc 1.0.0.1"); }
+
+  static constexpr const char* SummaryName = "OperationsSummary";
+
+protected:
+  TsxMoneyControl* Control() const { return FControl; }
+
+  // --- configuration ---
+  void WriteRowConfig(pugi::xml_node AParentElement, TsxCustomRow* ARow) override;
+  void ReadRowConfig(const pugi::xml_node& AElement, TsxCustomRow* ARow) override;
+  void CheckRowConfig(const pugi::xml_node& AElement) override;
+  void WriteColConfig(pugi::xml_node AParentElement, TsxCustomCol* ACol) override;
+  void ReadConfigBody(const pugi::xml_node& AConfig) override;
+  // Carries the column widths of the period mode not shown over from the old element.
+  bool KeepExistingGridConfig(pugi::xml_node AOldConfig, pugi::xml_node ANewConfig) override;
+
+  // --- data: "TotalsOfYear" per category ---
+  void WriteRowValues(pugi::xml_node ACategory, TsxCustomRow* ARow) override;
+  pugi::xml_node FindDataNode() override;
+  void CheckDataBody(const pugi::xml_node& AData) override;
+  void ReadDataBody(const pugi::xml_node& AData) override;
+  bool MergeDataInto(pugi::xml_document& ADocument, pugi::xml_node ANewSection) override;
+
+private:
+  // The years this grid shows: [first, last] (one year in the one-year mode).
+  void ShownYears(int& AFirst, int& ALast) const;
+  void AddTotals(pugi::xml_node ACategory, int AYear, double AFact, double APlan);
+
+  TsxMoneyControl* FControl; // the owner grid, not owned
+};
+
+class TsxMoneyControlLoaderClass : public TsxGridLoaderClass
+{
+public:
+  const char* className() const override { return "TsxMoneyControlLoader"; }
+  TsxCustomGridLoader* CreateLoader(TsxTreeGrid* AOwnerGrid) const override;
+  static const TsxMoneyControlLoaderClass& Instance();
+};

@@ -1,0 +1,596 @@
+#include "persistence/sxMoneyOperationsLoader.h"
+
+#include "core/sxDateRoutines.h"
+#include "core/sxExceptions.h"
+#include "core/sxNotificatorClass.h"
+#include "grid/sxPeriodController.h"
+#include "money/sxCustomMoneyOperations.h"
+#include "money/sxHistoryOperations.h"
+#include "money/sxMoneyOperationRow.h"
+#include "persistence/sxXMLValues.h"
+
+#include <QDate>
+#include <cstring>
+
+namespace {
+
+using namespace sxXMLValues;
+using Col = TsxMoneyOperationsColumn;
+
+const QString SectionName = QStringLiteral("OperationsDetails");
+
+[[noreturn]] void RaiseBadValue(const char* AAttribute, const char* AValue, int AYear)
+{
+  TsxTreeGridLoader::RaiseCorrupt(SectionName, QStringLiteral("год %1, неверное значение \"%2\" в атрибуте \"%3\"")
+                                                 .arg(AYear)
+                                                 .arg(QString::fromUtf8(AValue), QString::fromLatin1(AAttribute)));
+}
+
+double ReadFloat(const pugi::xml_attribute& AAttribute, int AYear)
+{
+  double value = 0;
+  if (!TryTextToFloat(AAttribute.value(), value))
+    RaiseBadValue(AAttribute.name(), AAttribute.value(), AYear);
+  return value;
+}
+
+std::int64_t ReadInt(const pugi::xml_attribute& AAttribute, int AYear, std::int64_t AMin, std::int64_t AMax)
+{
+  std::int64_t value = 0;
+  if (!TryTextToInt(AAttribute.value(), value) || value < AMin || value > AMax)
+    RaiseBadValue(AAttribute.name(), AAttribute.value(), AYear);
+  return value;
+}
+
+// The "Year" of a "Period"; -1 when it cannot be read (such a period belongs to no loader).
+int PeriodYear(const pugi::xml_node& APeriod)
+{
+  std::int64_t year = -1;
+  const pugi::xml_attribute attribute = APeriod.attribute("Year");
+  if (!attribute || !TryTextToInt(attribute.value(), year) || year < 1 || year > 9999)
+    return -1;
+  return static_cast<int>(year);
+}
+
+bool IsNamed(const pugi::xml_node& ANode, const char* AName)
+{
+  return std::strcmp(ANode.name(), AName) == 0;
+}
+
+void SetText(pugi::xml_node AElement, const char* AName, const char* AValue)
+{
+  AElement.append_attribute(AName).set_value(AValue);
+}
+
+void SetFloat(pugi::xml_node AElement, const char* AName, double AValue)
+{
+  char buffer[TextBufferSize];
+  SetText(AElement, AName, FloatToText(AValue, buffer));
+}
+
+void SetInt(pugi::xml_node AElement, const char* AName, std::int64_t AValue)
+{
+  char buffer[TextBufferSize];
+  SetText(AElement, AName, IntToText(AValue, buffer));
+}
+
+void SetGUID(pugi::xml_node AElement, const char* AName, const QUuid& AValue)
+{
+  char buffer[TextBufferSize];
+  SetText(AElement, AName, GUIDToText(AValue, buffer));
+}
+
+double NodeValue(TsxCustomNode* ANode)
+{
+  return ANode ? ANode->Value() : 0;
+}
+
+} // namespace
+
+// --- the loader ------------------------------------------------------------------------------
+
+TsxMoneyOperationsLoader::TsxMoneyOperationsLoader(TsxTreeGrid* AOwnerGrid)
+  : TsxTreeGridLoader(AOwnerGrid), FOperations(dynamic_cast<TsxCustomMoneyOperations*>(AOwnerGrid))
+{
+  if (!FOperations)
+    sxNotificator::Error(QStringLiteral("Загрузчик операций создан не для таблицы операций: ") +
+                         QString::fromLatin1(AOwnerGrid->className()));
+}
+
+TsxMoneyOperationsLoader::~TsxMoneyOperationsLoader() = default;
+
+bool TsxMoneyOperationsLoader::InShownRange(int AYear) const
+{
+  const TsxPeriodController* controller = FOperations->PeriodController();
+  if (controller && controller->AllYearsMode())
+    return AYear >= controller->MinPeriodValue() && AYear <= controller->MaxPeriodValue();
+  return AYear == FOperations->Year();
+}
+
+bool TsxMoneyOperationsLoader::IsYearOwned(int AYear) const
+{
+  return AYear >= 1 && InShownRange(AYear);
+}
+
+// --- configuration ---------------------------------------------------------------------------
+
+void TsxMoneyOperationsLoader::WriteChildRows(pugi::xml_node, TsxCustomRow*) {}
+
+void TsxMoneyOperationsLoader::WriteColConfig(pugi::xml_node AParentElement, TsxCustomCol* ACol)
+{
+  TsxTreeGridLoader::WriteColConfig(AParentElement, ACol);
+  pugi::xml_node element = AParentElement.last_child();
+  element.remove_child("Nodes");
+  element.remove_attribute("NodesValueType");
+}
+
+void TsxMoneyOperationsLoader::ReadConfigBody(const pugi::xml_node& AConfig)
+{
+  const pugi::xml_node cols = AConfig.child("DataCols");
+  for (pugi::xml_node element = cols.last_child(); element; element = element.previous_sibling()) {
+    const pugi::xml_attribute code = element.attribute("Appointment");
+    if (!IsNamed(element, "DataCol") || !code)
+      continue;
+    if (TsxCustomCol* col = Grid()->ColByAppointment(QByteArray(code.value()))) {
+      ReadColConfig(element, col);
+      col->Loaded();
+    }
+  }
+}
+
+// --- reading the data ------------------------------------------------------------------------
+
+pugi::xml_node TsxMoneyOperationsLoader::FindDataNode()
+{
+  const pugi::xml_node data = FindSection(*FFileData, DataSectionName).child(DetailsName).child(TemporalDataName);
+  return data.child("Period") ? data : pugi::xml_node();
+}
+
+void TsxMoneyOperationsLoader::ReadOperation(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear,
+                                             TsxMoneyOperationInfo& AInfo, std::int64_t& ADateCreate)
+{
+  ReadOperationValues(AOperation, ACategoryID, AYear, AInfo, ADateCreate, false);
+}
+
+void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperation, const QUuid& ACategoryID,
+                                                   int AYear, TsxMoneyOperationInfo& AInfo,
+                                                   std::int64_t& ADateCreate, bool ACheckOnly)
+{
+  AInfo = EmptyMoneyOperationInfo;
+  AInfo.CategoryID = ACategoryID;
+  ADateCreate = 0;
+  int day = 0, month = 0;
+  double commissSum = 0, commissPercent = 0;
+  // One walk over the attributes, whatever their order.
+  for (pugi::xml_attribute a = AOperation.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    const char* value = a.value();
+    switch (name[0]) {
+    case 'A':
+      if (!std::strcmp(name, "AccSum"))
+        AInfo.AccSum = ReadFloat(a, AYear);
+      else if (!std::strcmp(name, "AccountID"))
+        { if (!ACheckOnly) AInfo.AccountID = TextToGUID(value); }
+      else if (!std::strcmp(name, "AccRate"))
+        AInfo.AccRate = ReadFloat(a, AYear);
+      break; // "AccCommissSums" and "AccChargeSums" follow from the rest
+    case 'C':
+      if (!std::strcmp(name, "Comment"))
+        { if (!ACheckOnly) AInfo.Comment = QString::fromUtf8(value); }
+      else if (!std::strcmp(name, "CurrencyID"))
+        { if (!ACheckOnly) AInfo.CurrencyID = TextToGUID(value); }
+      else if (!std::strcmp(name, "ChequeID"))
+        { if (!ACheckOnly) AInfo.ChequeID = TextToGUID(value); }
+      else if (!std::strcmp(name, "CurrencySum"))
+        AInfo.CurrencySum = ReadFloat(a, AYear);
+      else if (!std::strcmp(name, "CurrencyRate"))
+        AInfo.CurrencyRate = ReadFloat(a, AYear);
+      else if (!std::strcmp(name, "CommissCalcType"))
+        AInfo.CommissCalcType = static_cast<TsxCommissCalcType>(
+          ReadInt(a, AYear, 0, static_cast<int>(TsxCommissCalcType::cmtAdditional)));
+      else if (!std::strcmp(name, "CommissSum"))
+        commissSum = ReadFloat(a, AYear);
+      else if (!std::strcmp(name, "CommissPercent"))
+        commissPercent = ReadFloat(a, AYear);
+      else if (!std::strcmp(name, "ChargeSum"))
+        AInfo.ChargeCurrencySum = ReadFloat(a, AYear);
+      break;
+    case 'D':
+      if (!std::strcmp(name, "Day"))
+        day = static_cast<int>(ReadInt(a, AYear, -1000000, 1000000));
+      else if (!std::strcmp(name, "DateCreate"))
+        ADateCreate = ReadInt(a, AYear, INT64_MIN, INT64_MAX);
+      break;
+    case 'E':
+      if (!std::strcmp(name, "ExternalIDInfo"))
+        { if (!ACheckOnly) AInfo.ExternalIDInfo = QString::fromUtf8(value); }
+      break;
+    case 'F':
+      if (!std::strcmp(name, "Fact"))
+        AInfo.Sum = ReadFloat(a, AYear);
+      break;
+    case 'I':
+      if (!std::strcmp(name, "IsPlan"))
+        AInfo.IsPlan = TextToBool(value);
+      else if (!std::strcmp(name, "InvestResult"))
+        AInfo.InvestResult = ReadFloat(a, AYear);
+      else if (!std::strcmp(name, "InternalIndex"))
+        AInfo.InternalIndex = static_cast<std::int32_t>(ReadInt(a, AYear, INT32_MIN, INT32_MAX));
+      break;
+    case 'M':
+      if (!std::strcmp(name, "Month"))
+        month = static_cast<int>(ReadInt(a, AYear, -1000000, 1000000));
+      break;
+    case 'O':
+      if (!std::strcmp(name, "OperationID"))
+        { if (!ACheckOnly) AInfo.OperationID = TextToGUID(value); }
+      else if (!std::strcmp(name, "OperationType"))
+        AInfo.OperationType = static_cast<TsxMoneyOperationType>(
+          ReadInt(a, AYear, 0, static_cast<int>(TsxMoneyOperationType::mtpPortfolioDecPos)));
+      break;
+    case 'P':
+      if (!std::strcmp(name, "PortfolioCategoryID"))
+        { if (!ACheckOnly) AInfo.PortfolioCategoryID = TextToGUID(value); }
+      break;
+    case 'T':
+      if (!std::strcmp(name, "TransferSum"))
+        AInfo.TransferSum = ReadFloat(a, AYear);
+      else if (!std::strcmp(name, "TagList"))
+        { if (!ACheckOnly) AInfo.TagList = QByteArray(value); }
+      else if (!std::strcmp(name, "TransferRate"))
+        AInfo.TransferRate = ReadFloat(a, AYear);
+      break; // "TransferCommissSum" follows from the rest
+    case 'U':
+      if (!std::strcmp(name, "UnitQuantity"))
+        AInfo.UnitQuantity = ReadFloat(a, AYear);
+      else if (!std::strcmp(name, "UnitPrice"))
+        AInfo.UnitPrice = ReadFloat(a, AYear);
+      break;
+    default:
+      break;
+    }
+  }
+  if (AInfo.CommissCalcType != TsxCommissCalcType::cmtNone) {
+    AInfo.CommissCurrencySum = commissSum;
+    AInfo.CommissPercent = commissPercent;
+  }
+  // A plan without its day is due at the end of its month, a fact counts from the 1st.
+  if (month >= 1 && month <= 12) {
+    if (day <= 0 || day > 31)
+      day = AInfo.IsPlan ? QDate(AYear, month, 1).daysInMonth() : 1;
+    if (!TsxDateRoutines::TryEncodeDate(AYear, month, day, AInfo.OperationDate))
+      TsxTreeGridLoader::RaiseCorrupt(
+        SectionName, QStringLiteral("год %1, несуществующая дата: месяц %2, день %3").arg(AYear).arg(month).arg(day));
+  } else if (!ACheckOnly) {
+    AInfo.OperationDate = TsxDateRoutines::Today();
+  }
+  AInfo.Result = true;
+}
+
+void TsxMoneyOperationsLoader::CheckDataBody(const pugi::xml_node& AData)
+{
+  // Every operation of the owned years is read once here, so that a file that cannot be
+  // read leaves the grid's operations as they were; the count sets the capacity.
+  FCountedOperations = 0;
+  TsxMoneyOperationInfo info;
+  std::int64_t stamp = 0;
+  for (pugi::xml_node period = AData.last_child(); period; period = period.previous_sibling()) {
+    if (!IsNamed(period, "Period") || !period.attribute("Year"))
+      continue;
+    const int year = PeriodYear(period);
+    if (!IsYearOwned(year))
+      continue;
+    for (pugi::xml_node category = period.first_child(); category; category = category.next_sibling()) {
+      if (!IsNamed(category, "Category"))
+        continue;
+      if (!category.attribute("ID"))
+        sxNotificator::Error<EsxFileCorrupt>(
+          QStringLiteral("Отсутствует обязательный атрибут операции!\r\n%1")
+            .arg(QStringLiteral("раздел \"%1\", год %2: категория без атрибута \"ID\"").arg(SectionName).arg(year)));
+      for (pugi::xml_node operation = category.first_child(); operation; operation = operation.next_sibling())
+        if (IsNamed(operation, "Operation")) {
+          ReadOperationValues(operation, QUuid(), year, info, stamp, true);
+          ++FCountedOperations;
+        }
+    }
+  }
+}
+
+void TsxMoneyOperationsLoader::ReadDataBody(const pugi::xml_node& AData)
+{
+  FRefused.clear();
+  FMidnightStamps.clear();
+  Grid()->SetRowCapacity(Grid()->RowCount() + FCountedOperations);
+  for (pugi::xml_node period = AData.last_child(); period; period = period.previous_sibling()) {
+    if (!IsNamed(period, "Period") || !period.attribute("Year"))
+      continue;
+    const int year = PeriodYear(period);
+    if (!IsYearOwned(year))
+      continue;
+    for (pugi::xml_node category = period.first_child(); category; category = category.next_sibling())
+      if (IsNamed(category, "Category") && category.attribute("ID"))
+        ReadCategoryOperations(category, year);
+  }
+}
+
+void TsxMoneyOperationsLoader::ReadCategoryOperations(const pugi::xml_node& ACategory, int AYear)
+{
+  const QUuid categoryID = TextToGUID(ACategory.attribute("ID").value());
+  const int year = AYear >= 1 ? AYear : FOperations->Year();
+  TsxMoneyOperationInfo info;
+  std::int64_t stamp = 0;
+  for (pugi::xml_node operation = ACategory.first_child(); operation; operation = operation.next_sibling()) {
+    if (!IsNamed(operation, "Operation"))
+      continue;
+    ReadOperation(operation, categoryID, year, info, stamp);
+    TsxMoneyOperationRow* row = nullptr;
+    QString reason;
+    try {
+      row = FOperations->AddOperation(info);
+    } catch (const EsxDataModificationError& E) {
+      reason = E.Message();
+    }
+    if (row) {
+      row->SetDateCreate(stamp > 0 ? stamp : MidnightStamp(info.OperationDate));
+    } else {
+      if (reason.isEmpty())
+        reason = categoryID.isNull()                                    ? QStringLiteral("не указана категория")
+                 : info.AccountID.isNull() && !dynamic_cast<TsxHistoryOperations*>(FOperations)
+                   ? QStringLiteral("не указан счёт")
+                   : QStringLiteral("дата вне периодов таблицы");
+      sxNotificator::LogEvent(QStringLiteral("Операция %1 за %2 год не загружена и сохранится без изменений: %3")
+                                .arg(QString::fromUtf8(operation.attribute("OperationID").value()))
+                                .arg(year)
+                                .arg(reason));
+      KeepRefused(operation, categoryID, year);
+    }
+    FOperations->SetDataWasEmptyOnLoad(false);
+  }
+}
+
+std::int64_t TsxMoneyOperationsLoader::MidnightStamp(TDateTime ADate)
+{
+  // The system's local-time conversion looks the time zone up on every call; a file's
+  // operations fall on a few thousand days.
+  const auto found = FMidnightStamps.constFind(ADate);
+  if (found != FMidnightStamps.constEnd())
+    return found.value();
+  const std::int64_t stamp = LocalDateTimeToFileTime(ADate).Ticks;
+  FMidnightStamps.insert(ADate, stamp);
+  return stamp;
+}
+
+void TsxMoneyOperationsLoader::KeepRefused(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear)
+{
+  std::unique_ptr<pugi::xml_document>& document = FRefused[AYear];
+  if (!document)
+    document = std::make_unique<pugi::xml_document>();
+  pugi::xml_node category;
+  for (pugi::xml_node node = document->first_child(); node && !category; node = node.next_sibling())
+    if (TextToGUID(node.attribute("ID").value()) == ACategoryID)
+      category = node;
+  if (!category) {
+    category = document->append_child("Category");
+    SetGUID(category, "ID", ACategoryID);
+  }
+  category.append_copy(AOperation);
+}
+
+// --- writing the data ------------------------------------------------------------------------
+
+void TsxMoneyOperationsLoader::CollectRowsByYear()
+{
+  FRowsByYear.clear();
+  const int count = Grid()->RowCount();
+  for (int r = 0; r < count; ++r) {
+    TsxMoneyOperationRow* row = FOperations->GetOperationRows(r);
+    if (!row || row->IsHeader() || row->HasZeroID() || row->Day() == 99)
+      continue;
+    TsxYearRows& year = FRowsByYear[row->Year()];
+    const QUuid category = row->ID();
+    auto found = year.CategoryIndex.constFind(category);
+    std::size_t index = 0;
+    if (found == year.CategoryIndex.constEnd()) {
+      index = year.Categories.size();
+      year.CategoryIndex.insert(category, index);
+      year.Categories.push_back(category);
+      year.Rows.emplace_back();
+    } else {
+      index = found.value();
+    }
+    year.Rows[index].push_back(r);
+  }
+  FRowsCollected = true;
+}
+
+const TsxMoneyOperationsLoader::TsxYearRows* TsxMoneyOperationsLoader::RowsOfYear(int AYear)
+{
+  if (!FRowsCollected)
+    CollectRowsByYear();
+  const auto found = FRowsByYear.find(AYear);
+  return found == FRowsByYear.end() ? nullptr : &found->second;
+}
+
+void TsxMoneyOperationsLoader::WriteDataBody(pugi::xml_node AData)
+{
+  FRowsCollected = false;
+  const TsxPeriodController* controller = FOperations->PeriodController();
+  if (controller && controller->AllYearsMode()) {
+    for (int year = controller->MinPeriodValue(); year <= controller->MaxPeriodValue(); ++year)
+      if (IsYearOwned(year))
+        WritePeriod(AData, year);
+  } else if (IsYearOwned(FOperations->Year())) {
+    WritePeriod(AData, FOperations->Year());
+  }
+  FRowsByYear.clear();
+  FRowsCollected = false;
+}
+
+void TsxMoneyOperationsLoader::WritePeriod(pugi::xml_node AData, int AYear)
+{
+  pugi::xml_node period = AData.append_child("Period");
+  SetInt(period, "Year", AYear);
+  SetText(period, "ParserVersion", GetParserVersion().constData());
+  if (const TsxYearRows* rows = RowsOfYear(AYear))
+    for (std::size_t c = 0; c < rows->Categories.size(); ++c) {
+      pugi::xml_node category = period.append_child("Category");
+      SetGUID(category, "ID", rows->Categories[c]);
+      for (const int r : rows->Rows[c])
+        WriteOperation(category, r, FOperations->GetOperationRows(r));
+    }
+  // Operations the grid refused on loading go back as they were read.
+  if (const auto refused = FRefused.find(AYear); refused != FRefused.end())
+    for (pugi::xml_node kept = refused->second->first_child(); kept; kept = kept.next_sibling()) {
+      const QUuid id = TextToGUID(kept.attribute("ID").value());
+      pugi::xml_node category;
+      for (pugi::xml_node node = period.first_child(); node && !category; node = node.next_sibling())
+        if (TextToGUID(node.attribute("ID").value()) == id)
+          category = node;
+      if (!category) {
+        period.append_copy(kept);
+        continue;
+      }
+      for (pugi::xml_node operation = kept.first_child(); operation; operation = operation.next_sibling())
+        category.append_copy(operation);
+    }
+}
+
+void TsxMoneyOperationsLoader::WriteOperation(pugi::xml_node ACategory, int ARowIndex, TsxMoneyOperationRow* ARow)
+{
+  TsxMoneyOperationInfo info;
+  FOperations->GetOperations(ARowIndex, info);
+  pugi::xml_node e = ACategory.append_child("Operation");
+  SetInt(e, "Day", ARow->Day());
+  SetInt(e, "Month", ARow->Month());
+  if (!info.Comment.isEmpty())
+    SetText(e, "Comment", info.Comment.toUtf8().constData());
+  if (info.IsPlan)
+    SetText(e, "IsPlan", "true");
+  SetFloat(e, "Fact", info.Sum);
+  SetFloat(e, "AccSum", info.AccSum);
+  SetFloat(e, "TransferSum", info.TransferSum);
+  SetGUID(e, "OperationID", info.OperationID);
+  // Tags the repository does not know yet stay as they were stored.
+  const QByteArray tags = ARow->HasTags() ? info.TagList : GetOperationRowStoredTagIDs(ARow).trimmed();
+  if (!tags.isEmpty())
+    SetText(e, "TagList", tags.constData());
+  if (info.OperationType != TsxMoneyOperationType::mtpUnknown)
+    SetInt(e, "OperationType", static_cast<int>(info.OperationType));
+  if (!info.AccountID.isNull())
+    SetGUID(e, "AccountID", info.AccountID);
+  if (!info.PortfolioCategoryID.isNull())
+    SetGUID(e, "PortfolioCategoryID", info.PortfolioCategoryID);
+  if (!info.CurrencyID.isNull())
+    SetGUID(e, "CurrencyID", info.CurrencyID);
+  if (!info.ChequeID.isNull())
+    SetGUID(e, "ChequeID", info.ChequeID);
+  if (!info.ExternalIDInfo.isEmpty())
+    SetText(e, "ExternalIDInfo", info.ExternalIDInfo.toUtf8().constData());
+  if (info.UnitQuantity != 0)
+    SetFloat(e, "UnitQuantity", info.UnitQuantity);
+  if (info.CurrencySum != 0)
+    SetFloat(e, "CurrencySum", info.CurrencySum);
+  if (info.AccRate != 0)
+    SetFloat(e, "AccRate", info.AccRate);
+  if (const double value = NodeValue(FOperations->OperationNode(ARow, Col::AccCommissSums)); value != 0)
+    SetFloat(e, "AccCommissSums", value);
+  if (const double value = NodeValue(FOperations->OperationNode(ARow, Col::AccChargeSums)); value != 0)
+    SetFloat(e, "AccChargeSums", value);
+  if (const double value = NodeValue(FOperations->OperationNode(ARow, Col::TransferCommissSums)); value != 0)
+    SetFloat(e, "TransferCommissSum", value);
+  if (info.TransferRate != 0)
+    SetFloat(e, "TransferRate", info.TransferRate);
+  if (info.UnitPrice > 0)
+    SetFloat(e, "UnitPrice", info.UnitPrice);
+  if (info.CurrencyRate > 0)
+    SetFloat(e, "CurrencyRate", info.CurrencyRate);
+  if (info.InvestResult != 0)
+    SetFloat(e, "InvestResult", info.InvestResult);
+  if (info.CommissCalcType != TsxCommissCalcType::cmtNone &&
+      (info.CommissCurrencySum > 0 || info.CommissPercent > 0)) {
+    SetInt(e, "CommissCalcType", static_cast<int>(info.CommissCalcType));
+    if (info.CommissCurrencySum > 0)
+      SetFloat(e, "CommissSum", info.CommissCurrencySum);
+    if (info.CommissPercent > 0)
+      SetFloat(e, "CommissPercent", info.CommissPercent);
+  }
+  if (info.ChargeCurrencySum > 0)
+    SetFloat(e, "ChargeSum", info.ChargeCurrencySum);
+  if (info.InternalIndex != 0)
+    SetInt(e, "InternalIndex", info.InternalIndex);
+  if (ARow->DateCreate() != 0)
+    SetInt(e, "DateCreate", ARow->DateCreate());
+}
+
+bool TsxMoneyOperationsLoader::MergeDataInto(pugi::xml_document& ADocument, pugi::xml_node ANewSection)
+{
+  pugi::xml_node stored = EnsureChild(EnsureChild(EnsureSection(ADocument, DataSectionName), DetailsName),
+                                      TemporalDataName);
+  for (pugi::xml_node period = ANewSection.last_child(); period; period = period.previous_sibling()) {
+    if (!IsNamed(period, "Period") || !period.attribute("Year"))
+      continue;
+    const char* year = period.attribute("Year").value();
+    for (pugi::xml_node old = stored.last_child(); old;) {
+      const pugi::xml_node previous = old.previous_sibling();
+      if (IsNamed(old, "Period") && std::strcmp(old.attribute("Year").value(), year) == 0)
+        stored.remove_child(old);
+      old = previous;
+    }
+    // A year saved without operations disappears from the file.
+    if (period.first_child())
+      stored.append_copy(period);
+  }
+  return true;
+}
+
+// --- the history -----------------------------------------------------------------------------
+
+TsxHistoryOperationsLoader::TsxHistoryOperationsLoader(TsxTreeGrid* AOwnerGrid) : TsxMoneyOperationsLoader(AOwnerGrid)
+{}
+
+bool TsxHistoryOperationsLoader::IsYearOwned(int AYear) const
+{
+  return AYear >= 1 && !InShownRange(AYear);
+}
+
+void TsxHistoryOperationsLoader::ReadDataBody(const pugi::xml_node& AData)
+{
+  TsxMoneyOperationsLoader::ReadDataBody(AData);
+  if (auto* history = dynamic_cast<TsxHistoryOperations*>(Operations()))
+    history->ForceChangesApplyed();
+}
+
+void TsxHistoryOperationsLoader::WriteDataBody(pugi::xml_node AData)
+{
+  for (TsxMoneyOperationRow* row : Operations()->PeriodGroupRows()) {
+    auto* group = dynamic_cast<TsxHistoryGroup*>(row);
+    if (!group || !group->DataChanged())
+      continue;
+    sxNotificator::LogEvent(QStringLiteral("Save hyst ") + QString::number(group->Year()));
+    WritePeriod(AData, group->Year());
+  }
+}
+
+// --- class objects ---------------------------------------------------------------------------
+
+TsxCustomGridLoader* TsxMoneyOperationsLoaderClass::CreateLoader(TsxTreeGrid* AOwnerGrid) const
+{
+  return new TsxMoneyOperationsLoader(AOwnerGrid);
+}
+
+const TsxMoneyOperationsLoaderClass& TsxMoneyOperationsLoaderClass::Instance()
+{
+  static const TsxMoneyOperationsLoaderClass instance;
+  return instance;
+}
+
+TsxCustomGridLoader* TsxHistoryOperationsLoaderClass::CreateLoader(TsxTreeGrid* AOwnerGrid) const
+{
+  return new TsxHistoryOperationsLoader(AOwnerGrid);
+}
+
+const TsxHistoryOperationsLoaderClass& TsxHistoryOperationsLoaderClass::Instance()
+{
+  static const TsxHistoryOperationsLoaderClass instance;
+  return instance;
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The loaders of the operations grid and of the history grid. Every operation is stored
+// once, under its year: "MoneyControlData" > "OperationsDetails" > "TemporalData" holds one
+// "Period" per year, each with one "Category" per category and one "Operation" per
+// operation. The operations grid owns the years it shows (one year, or the range of the
+// all-years mode); the history grid owns every other year above 0 and writes back only the
+// years whose group row changed.
+//
+// An operation that the grid refuses while loading (no account, a full period, a date
+// outside the grid's periods) is logged with its ID, year and reason; its stored element is
+// kept and written back when its year is saved, so a refusal never deletes data.
+
+#include "core/sxCommonTypes.h"
+#include "grid/sxGridUtilClasses.h"
+#include "persistence/sxTreeGridLoader.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class TsxCustomMoneyOperations;
+class TsxMoneyOperationRow;
+struct TsxMoneyOperationInfo;
+
+class TsxMoneyOperationsLoader : public TsxTreeGridLoader
+{
+public:
+  // AOwnerGrid must be an operations grid (TsxCustomMoneyOperations).
+  explicit TsxMoneyOperationsLoader(TsxTreeGrid* AOwnerGrid);
+  ~TsxMoneyOperationsLoader() override;
+
+  QByteArray GetParserVersion() const override { return QByteArrayLiteral("mo 1.0.2"); }
+
+  // The years the grid shows: the year shown, or the range of the all-years mode.
+  virtual bool IsYearOwned(int AYear) const;
+
+  static constexpr const char* DetailsName = "OperationsDetails";
+
+  // Reads one stored "Operation" of a "Period" of year AYear (0 or less: the grid's year)
+  // and category ACategoryID into AInfo and its creation stamp (0 when none is stored).
+  // A value that cannot be read raises EsxFileCorrupt naming the section.
+  static void ReadOperation(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear,
+                            TsxMoneyOperationInfo& AInfo, std::int64_t& ADateCreate);
+
+protected:
+  TsxCustomMoneyOperations* Operations() const { return FOperations; }
+  bool InShownRange(int AYear) const;
+
+  // --- configuration: top-level rows only; reading touches only the columns ---
+  void WriteChildRows(pugi::xml_node AParentElement, TsxCustomRow* ARow) override;
+  void WriteColConfig(pugi::xml_node AParentElement, TsxCustomCol* ACol) override;
+  void ReadConfigBody(const pugi::xml_node& AConfig) override;
+
+  // --- data ---
+  pugi::xml_node FindDataNode() override;
+  void CheckDataBody(const pugi::xml_node& AData) override;
+  void ReadDataBody(const pugi::xml_node& AData) override;
+  void WriteDataBody(pugi::xml_node AData) override;
+  bool MergeDataInto(pugi::xml_document& ADocument, pugi::xml_node ANewSection) override;
+
+  // Adds a "Period" for the year with the grid's operations of that year (and the kept
+  // elements of refused ones) under AData.
+  void WritePeriod(pugi::xml_node AData, int AYear);
+  // Writes the row as an "Operation" under ACategory.
+  void WriteOperation(pugi::xml_node ACategory, int ARowIndex, TsxMoneyOperationRow* ARow);
+
+private:
+  // The rows of the grid's operations by year, each year's rows grouped by category in the
+  // order the categories are first met (built once per save).
+  struct TsxYearRows
+  {
+    std::vector<QUuid> Categories;
+    QHash<QUuid, std::size_t> CategoryIndex;
+    std::vector<std::vector<int>> Rows; // row indexes per category
+  };
+  const TsxYearRows* RowsOfYear(int AYear);
+  void CollectRowsByYear();
+  // ReadOperation; with ACheckOnly only what can fail is read (numbers, integers, the date).
+  static void ReadOperationValues(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear,
+                                  TsxMoneyOperationInfo& AInfo, std::int64_t& ADateCreate, bool ACheckOnly);
+  void ReadCategoryOperations(const pugi::xml_node& ACategory, int AYear);
+  void KeepRefused(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear);
+  // The creation stamp of an operation stored without one: its day's local midnight as a
+  // UTC file time.
+  std::int64_t MidnightStamp(TDateTime ADate);
+
+  TsxCustomMoneyOperations* FOperations; // the owner grid, not owned
+  // The operations the last check counted in the owned years
+  int FCountedOperations = 0;
+  // The grid's rows by year while a save builds its section
+  std::map<int, TsxYearRows> FRowsByYear;
+  bool FRowsCollected = false;
+  // Midnight stamps by day while a load runs
+  QHash<TDateTime, std::int64_t> FMidnightStamps;
+  // Refused operations by year: a document holding one "Category" per category
+  std::map<int, std::unique_ptr<pugi::xml_document>> FRefused;
+};
+
+class TsxHistoryOperationsLoader : public TsxMoneyOperationsLoader
+{
+public:
+  explicit TsxHistoryOperationsLoader(TsxTreeGrid* AOwnerGrid);
+
+  // Every year above 0 that the operations grid does not show.
+  bool IsYearOwned(int AYear) const override;
+
+protected:
+  // The years just read are as the file holds them: none counts as changed.
+  void ReadDataBody(const pugi::xml_node& AData) override;
+  // Only the years whose group row changed, each logged as "Save hyst " and the year.
+  void WriteDataBody(pugi::xml_node AData) override;
+};
+
+// The class objects through which the grids find these loaders.
+class TsxMoneyOperationsLoaderClass : public TsxGridLoaderClass
+{
+public:
+  const char* className() const override { return "TsxMoneyOperationsLoader"; }
+  TsxCustomGridLoader* CreateLoader(TsxTreeGrid* AOwnerGrid) const override;
+  static const TsxMoneyOperationsLoaderClass& Instance();
+};
+
+class TsxHistoryOperationsLoaderClass : public TsxGridLoaderClass
+{
+public:
+  const char* className() const override { return "TsxHistoryOperationsLoader"; }
+  TsxCustomGridLoader* CreateLoader(TsxTreeGrid* AOwnerGrid) const override;
+  static const TsxHistoryOperationsLoaderClass& Instance();
+};

@@ -1,0 +1,657 @@
+#include "persistence/sxTreeGridLoader.h"
+
+#include "core/sxExceptions.h"
+#include "core/sxNotificatorClass.h"
+#include "grid/sxCustomNode.h"
+#include "grid/sxTreeGrid.h"
+#include "grid/sxTreeRow.h"
+#include "money/sxMoneyRowClasses.h"
+#include "persistence/sxXMLValues.h"
+#include "platform/sxClassRegistry.h"
+
+#include <QSet>
+#include <algorithm>
+#include <exception>
+#include <iterator>
+
+namespace {
+
+using namespace sxXMLValues;
+
+// The predefined unit-trust holdings that were once removed from the defaults: a file
+// that still holds them gets them back.
+const char* const KeepLoadingList[] = {
+  "PORTFOLIO:INVESTMENTS:UNITTRUST:TROIKA:ELECTRO",   "PORTFOLIO:INVESTMENTS:UNITTRUST:TROIKA:FINANS",
+  "PORTFOLIO:INVESTMENTS:UNITTRUST:TROIKA:BRIC",      "PORTFOLIO:INVESTMENTS:UNITTRUST:TROIKA:METALL",
+  "PORTFOLIO:INVESTMENTS:UNITTRUST:TROIKA:OILGAS",    "PORTFOLIO:INVESTMENTS:UNITTRUST:VTB:BALANCED",
+  "PORTFOLIO:INVESTMENTS:UNITTRUST:FINAM:INDEXMICEX", "PORTFOLIO:INVESTMENTS:UNITTRUST:FINAM:NAROD",
+  "PORTFOLIO:INVESTMENTS:UNITTRUST:FINAM:DEPOSIT",    "PORTFOLIO:INVESTMENTS:UNITTRUST:BM:KRASNAYA",
+  "PORTFOLIO:INVESTMENTS:UNITTRUST:BM:SEREBR",        "PORTFOLIO:INVESTMENTS:UNITTRUST:BM:KUZNETS",
+  "PORTFOLIO:INVESTMENTS:UNITTRUST:RAIFFEISEN:FUNDS"};
+
+// Pairs the grid's before-load hook with its loaded hook, or with its aborted hook and the
+// failure (which the grid raises again when no handler takes it).
+class TsxLoadBracket
+{
+public:
+  enum class TKind
+  {
+    Config,
+    Data
+  };
+  TsxLoadBracket(TsxTreeGrid& AGrid, const QString& AFileName, TKind AKind)
+    : FGrid(AGrid), FFileName(AFileName), FKind(AKind)
+  {
+    if (FKind == TKind::Config)
+      FGrid.DoBeforeLoadConfig(&FGrid, FFileName);
+    else
+      FGrid.DoBeforeLoadData(&FGrid, FFileName);
+  }
+  ~TsxLoadBracket()
+  {
+    if (!FOpen)
+      return;
+    try {
+      FGrid.EndLoading();
+    } catch (...) {
+      sxNotificator::LogCurrentException(QStringLiteral("EndLoading: "));
+    }
+  }
+  void Close(const std::exception_ptr& AFailure)
+  {
+    FOpen = false;
+    if (AFailure)
+      FGrid.DoLoadAborted(&FGrid, FFileName, AFailure);
+    else if (FKind == TKind::Config)
+      FGrid.DoConfigLoaded(&FGrid, FFileName);
+    else
+      FGrid.DoDataLoaded(&FGrid, FFileName);
+  }
+  TsxLoadBracket(const TsxLoadBracket&) = delete;
+  TsxLoadBracket& operator=(const TsxLoadBracket&) = delete;
+
+private:
+  TsxTreeGrid& FGrid;
+  QString FFileName;
+  TKind FKind;
+  bool FOpen = true;
+};
+
+// The same for saves.
+class TsxSaveBracket
+{
+public:
+  using TKind = TsxLoadBracket::TKind;
+  TsxSaveBracket(TsxTreeGrid& AGrid, const QString& AFileName, TKind AKind)
+    : FGrid(AGrid), FFileName(AFileName), FKind(AKind)
+  {
+    if (FKind == TKind::Config)
+      FGrid.DoBeforeSaveConfig(&FGrid, FFileName);
+    else
+      FGrid.DoBeforeSaveData(&FGrid, FFileName);
+  }
+  void Close(const std::exception_ptr& AFailure)
+  {
+    if (AFailure)
+      FGrid.DoSaveAborted(&FGrid, FFileName, AFailure);
+    else if (FKind == TKind::Config)
+      FGrid.DoConfigSaved(&FGrid, FFileName);
+    else
+      FGrid.DoDataSaved(&FGrid, FFileName);
+  }
+
+private:
+  TsxTreeGrid& FGrid;
+  QString FFileName;
+  TKind FKind;
+};
+
+void SetText(pugi::xml_node AElement, const char* AName, const char* AValue)
+{
+  AElement.append_attribute(AName).set_value(AValue);
+}
+
+void SetGUID(pugi::xml_node AElement, const char* AName, const QUuid& AValue)
+{
+  char buffer[TextBufferSize];
+  SetText(AElement, AName, GUIDToText(AValue, buffer));
+}
+
+void SetInt(pugi::xml_node AElement, const char* AName, std::int64_t AValue)
+{
+  char buffer[TextBufferSize];
+  SetText(AElement, AName, IntToText(AValue, buffer));
+}
+
+bool SameName(const char* A, const char* B)
+{
+  return qstricmp(A, B) == 0;
+}
+
+} // namespace
+
+TsxTreeGridLoader::TsxTreeGridLoader(TsxTreeGrid* AOwnerGrid) : TsxCustomGridLoader(AOwnerGrid), FGrid(AOwnerGrid)
+{
+  if (!FGrid || !dynamic_cast<IsxLoadableEventsPublisher*>(FGrid))
+    sxNotificator::Error(QString::fromLatin1(FGrid ? FGrid->className() : "nil") + QStringLiteral(" refcount error"));
+  FFullColsConfig.reserve(100);
+}
+
+TsxTreeGridLoader::~TsxTreeGridLoader() = default;
+
+bool TsxTreeGridLoader::IsOnKeepLoadingList(const QByteArray& AAppointment)
+{
+  return std::any_of(std::begin(KeepLoadingList), std::end(KeepLoadingList),
+                     [&](const char* ACode) { return qstricmp(ACode, AAppointment.constData()) == 0; });
+}
+
+QByteArray TsxTreeGridLoader::GridClassName() const
+{
+  return QByteArray(FGrid->className());
+}
+
+// --- sections --------------------------------------------------------------------------------
+
+pugi::xml_node TsxTreeGridLoader::FindSection(const pugi::xml_document& ADocument, const char* ASectionName)
+{
+  pugi::xml_node node = ADocument.document_element();
+  if (node && qstrcmp(node.name(), RootName) == 0)
+    node = node.child(ASectionName);
+  return node && qstrcmp(node.name(), ASectionName) == 0 ? node : pugi::xml_node();
+}
+
+pugi::xml_node TsxTreeGridLoader::EnsureSection(pugi::xml_document& ADocument, const char* ASectionName)
+{
+  if (pugi::xml_node section = FindSection(ADocument, ASectionName))
+    return section;
+  pugi::xml_node root = ADocument.document_element();
+  if (!root)
+    root = ADocument.append_child(RootName);
+  return root.append_child(ASectionName);
+}
+
+pugi::xml_node TsxTreeGridLoader::EnsureChild(pugi::xml_node AParent, const char* AName)
+{
+  pugi::xml_node child = AParent.child(AName);
+  return child ? child : AParent.append_child(AName);
+}
+
+void TsxTreeGridLoader::RaiseCorrupt(const QString& ASection, const QString& ADetail)
+{
+  sxNotificator::Error<EsxFileCorrupt>(QStringLiteral("Файл данных повреждён (раздел \"%1\"): %2").arg(ASection, ADetail));
+}
+
+// --- entry points ----------------------------------------------------------------------------
+
+void TsxTreeGridLoader::LoadGridConfig(const QString& AFileName)
+{
+  TsxLoadBracket bracket(*FGrid, AFileName, TsxLoadBracket::TKind::Config);
+  std::exception_ptr failure;
+  try {
+    TsxUpdateGuard update(*FGrid);
+    TsxItemsLockGuard items(*this);
+    TsxDataLockGuard data(*this);
+    InitFileData(true);
+    const bool read = LoadDocument(FFileData, AFileName) && ReadConfigDocument();
+    if (!read)
+      SetDefaultConfig();
+    update.Close();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  InitFileData(true);
+  bracket.Close(failure);
+}
+
+void TsxTreeGridLoader::LoadGridData(const QString& AFileName)
+{
+  TsxUpdateGuard update(*FGrid);
+  TsxItemsLockGuard gridItems(*FGrid);
+  TsxItemsLockGuard items(*this);
+  TsxDataLockGuard data(*this);
+  TsxLoadBracket bracket(*FGrid, AFileName, TsxLoadBracket::TKind::Data);
+  std::exception_ptr failure;
+  try {
+    InitFileData(true);
+    const bool read = LoadDocument(FFileData, AFileName) && ReadDataDocument();
+    if (!read)
+      FGrid->ClearGridData();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  InitFileData(true);
+  bracket.Close(failure);
+}
+
+void TsxTreeGridLoader::SaveGridConfig(const QString& AFileName)
+{
+  TsxSaveBracket bracket(*FGrid, AFileName, TsxSaveBracket::TKind::Config);
+  std::exception_ptr failure;
+  try {
+    TsxItemsLockGuard items(*this);
+    TsxDataLockGuard data(*this);
+    InitFileData(true);
+    BuildConfigDocument();
+    SaveConfigDocument(AFileName);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  InitFileData(true);
+  bracket.Close(failure);
+}
+
+void TsxTreeGridLoader::SaveGridData(const QString& AFileName)
+{
+  TsxSaveBracket bracket(*FGrid, AFileName, TsxSaveBracket::TKind::Data);
+  std::exception_ptr failure;
+  try {
+    TsxItemsLockGuard items(*this);
+    TsxDataLockGuard data(*this);
+    InitFileData(true);
+    BuildDataDocument();
+    SaveDataDocument(AFileName);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  InitFileData(true);
+  bracket.Close(failure);
+}
+
+// --- the configuration -----------------------------------------------------------------------
+
+void TsxTreeGridLoader::BuildConfigDocument()
+{
+  TsxItemsLockGuard gridItems(*FGrid);
+  WriteConfigBody(CreateConfigRoot());
+}
+
+pugi::xml_node TsxTreeGridLoader::CreateConfigRoot()
+{
+  pugi::xml_node root = FFileData->append_child(GridConfigName);
+  if (const int period = FGrid->TemporalActivePeriod(); period != 0)
+    SetInt(root, "ActivePeriod", period);
+  return root;
+}
+
+void TsxTreeGridLoader::WriteConfigBody(pugi::xml_node AConfig)
+{
+  SetText(AConfig, "ParserVersion", GetParserVersion().constData());
+  pugi::xml_node categories = AConfig.append_child("Categories");
+  for (int r = 0; r < FGrid->RowCount(); ++r)
+    if (TsxCustomRow* row = FGrid->GetRow(r); row && !row->HasParentRow())
+      WriteRowConfig(categories, row);
+  pugi::xml_node cols = AConfig.append_child("DataCols");
+  for (int c = FGrid->ColCount() - 1; c >= 0; --c)
+    if (TsxCustomCol* col = FGrid->GetCol(c))
+      WriteColConfig(cols, col);
+}
+
+namespace {
+
+// The attributes every loader writes for a row or a column.
+void WriteSharedAttributes(pugi::xml_node AElement, TsxVisualNodeContainer* AContainer, bool ASaveTitle)
+{
+  SetGUID(AElement, "ID", AContainer->ID());
+  if (ASaveTitle)
+    SetText(AElement, "Title", AContainer->Title().toUtf8().constData());
+  if (const int type = static_cast<int>(AContainer->NodesValueType()); type != 0)
+    SetInt(AElement, "NodesValueType", type);
+  if (const QByteArray code = AContainer->Appointment(); !code.isEmpty())
+    SetText(AElement, "Appointment", code.constData());
+  if (const int count = AContainer->ValueAccumulationTargetsCount(); count > 0) {
+    pugi::xml_node targets = AElement.append_child("AccumulationTargets");
+    for (int i = count - 1; i >= 0; --i)
+      if (TsxCustomNodeContainer* target = AContainer->GetValueAccumulationTargets(i)) {
+        pugi::xml_node element = targets.append_child("AccTarget");
+        SetGUID(element, "ID", target->ID());
+        SetInt(element, "AggregationKind", static_cast<int>(AContainer->GetValueAggregationKinds(i)));
+      }
+  }
+}
+
+} // namespace
+
+void TsxTreeGridLoader::WriteRowConfig(pugi::xml_node AParentElement, TsxCustomRow* ARow)
+{
+  pugi::xml_node element = AParentElement.append_child("Category");
+  WriteSharedAttributes(element, ARow, FSaveTitle);
+  auto* tree = dynamic_cast<TsxTreeRow*>(ARow);
+  SetText(element, "Collapsed", tree && tree->Collapsed() ? "true" : "false");
+  if (ARow->HasChildRows())
+    WriteChildRows(element, ARow);
+}
+
+void TsxTreeGridLoader::WriteChildRows(pugi::xml_node AParentElement, TsxCustomRow* ARow)
+{
+  auto* tree = dynamic_cast<TsxTreeRow*>(ARow);
+  if (!tree)
+    return;
+  for (int i = 0; i < tree->ChildRowsCount(); ++i)
+    if (TsxTreeRow* child = tree->ChildRow(i))
+      WriteRowConfig(AParentElement, child);
+}
+
+void TsxTreeGridLoader::WriteColConfig(pugi::xml_node AParentElement, TsxCustomCol* ACol)
+{
+  pugi::xml_node element = AParentElement.append_child("DataCol");
+  WriteSharedAttributes(element, ACol, FSaveTitle);
+  SetInt(element, "Width", ACol->Width());
+  SetText(element, "GroupNodesValueType", ACol->AutoCalcGroups() ? "true" : "false");
+}
+
+bool TsxTreeGridLoader::ReadConfigDocument()
+{
+  TsxUpdateGuard update(*FGrid);
+  FReadingSection = QString::fromLatin1(ConfigSectionName);
+  const pugi::xml_node config = FindConfigNode();
+  if (!config)
+    return false;
+  // Everything is checked before the grid changes, so that a file that cannot be read
+  // leaves the grid as it was.
+  std::int64_t period = 0;
+  const pugi::xml_attribute active = config.attribute("ActivePeriod");
+  if (active && !TryTextToInt(active.value(), period))
+    RaiseCorrupt(FReadingSection, QStringLiteral("неверное значение \"ActivePeriod\": \"%1\"")
+                                    .arg(QString::fromUtf8(active.value())));
+  if (const pugi::xml_node categories = config.child("Categories"))
+    CheckConfigRows(categories);
+  for (pugi::xml_node col = config.child("DataCols").first_child(); col; col = col.next_sibling())
+    if (qstrcmp(col.name(), "DataCol") == 0)
+      CheckColConfig(col);
+  if (active)
+    FGrid->SetTemporalActivePeriod(static_cast<int>(period));
+  ReadConfigBody(config);
+  update.Close();
+  return true;
+}
+
+void TsxTreeGridLoader::CheckConfigRows(const pugi::xml_node& AParent)
+{
+  for (pugi::xml_node row = AParent.first_child(); row; row = row.next_sibling())
+    if (qstrcmp(row.name(), "Category") == 0) {
+      CheckRowConfig(row);
+      CheckConfigRows(row);
+    }
+}
+
+void TsxTreeGridLoader::CheckRowConfig(const pugi::xml_node& AElement)
+{
+  // A row that would be made again must name a class the program knows.
+  if (const pugi::xml_attribute name = AElement.attribute("RowClassName"); name && *name.value() &&
+                                                                           AcceptsMissingRow(AElement))
+    if (!sxClassRegistry::FindClass(QString::fromUtf8(name.value())))
+      RaiseCorrupt(FReadingSection,
+                   QStringLiteral("класс строки \"%1\" не найден").arg(QString::fromUtf8(name.value())));
+}
+
+void TsxTreeGridLoader::CheckColConfig(const pugi::xml_node& AElement)
+{
+  std::int64_t width = 0;
+  if (const pugi::xml_attribute attribute = AElement.attribute("Width");
+      attribute && (!TryTextToInt(attribute.value(), width) || width < 0 || width > 100000))
+    RaiseCorrupt(FReadingSection,
+                 QStringLiteral("неверная ширина столбца: \"%1\"").arg(QString::fromUtf8(attribute.value())));
+}
+
+pugi::xml_node TsxTreeGridLoader::FindConfigNode()
+{
+  const pugi::xml_node section = FindSection(*FFileData, ConfigSectionName);
+  if (!section)
+    sxNotificator::Warn(QStringLiteral("Несоответствие структуры файла настроек %1!").arg(QString()));
+  const QByteArray name = GridClassName();
+  for (pugi::xml_node node = section.last_child(); node; node = node.previous_sibling())
+    if (qstrcmp(node.name(), GridConfigName) == 0)
+      if (const pugi::xml_attribute configName = node.attribute("ConfigName");
+          configName && SameName(configName.value(), name.constData()))
+        return node;
+  return pugi::xml_node();
+}
+
+void TsxTreeGridLoader::ReadConfigBody(const pugi::xml_node& AConfig)
+{
+  const pugi::xml_node categories = AConfig.child("Categories");
+  const pugi::xml_node cols = AConfig.child("DataCols");
+  if (!categories || !cols)
+    return;
+  FGrid->ClearGrid();
+  for (pugi::xml_node element = categories.first_child(); element; element = element.next_sibling())
+    if (qstrcmp(element.name(), "Category") == 0)
+      if (TsxCustomRow* row = FindOrAddRow(element, nullptr)) {
+        ReadRowConfig(element, row);
+        row->Loaded();
+      }
+  for (pugi::xml_node element = cols.last_child(); element; element = element.previous_sibling()) {
+    if (qstrcmp(element.name(), "DataCol") != 0)
+      continue;
+    const QByteArray code(element.attribute("Appointment").value());
+    TsxCustomCol* col = code.isEmpty() ? nullptr : FGrid->ColByAppointment(code);
+    if (!col && FLoadMissingCols)
+      col = FGrid->GetCol(FGrid->AddNewCustomCol(FGrid->ColClass(), nullptr));
+    if (col) {
+      ReadColConfig(element, col);
+      col->Loaded();
+    }
+    if (!code.isEmpty() && !FFullColsConfig.contains(code)) {
+      std::int64_t width = 0;
+      TryTextToInt(element.attribute("Width").value(), width);
+      FFullColsConfig.insert(code, TsxColConfigInfo{static_cast<int>(width), true});
+    }
+  }
+}
+
+bool TsxTreeGridLoader::AcceptsMissingRow(const pugi::xml_node& AElement) const
+{
+  // Only whether the marks are there counts, not what they say.
+  if (FLoadMissingRows || AElement.attribute("UserAdd") ||
+      (AElement.attribute("OffyAdd") && !AElement.attribute("OffyRem")))
+    return true;
+  return IsOnKeepLoadingList(QByteArray(AElement.attribute("Appointment").value()));
+}
+
+TsxCustomRow* TsxTreeGridLoader::FindOrAddRow(const pugi::xml_node& AElement, TsxCustomRow* AParentRow)
+{
+  const QByteArray code(AElement.attribute("Appointment").value());
+  if (!code.isEmpty())
+    if (TsxCustomRow* row = FGrid->RowByAppointment(code))
+      return row;
+  if (!AcceptsMissingRow(AElement))
+    return nullptr;
+  TsxRowClass rowClass = FGrid->RowClass();
+  if (const pugi::xml_attribute name = AElement.attribute("RowClassName"); name && *name.value()) {
+    const TsxPersistentClass* found = sxClassRegistry::FindClass(QString::fromUtf8(name.value()));
+    if (!found)
+      RaiseCorrupt(FReadingSection,
+                   QStringLiteral("класс строки \"%1\" не найден").arg(QString::fromUtf8(name.value())));
+    if (const auto* rowClassObject = dynamic_cast<const TsxRowClassObject*>(found))
+      rowClass = rowClassObject->RowClass();
+  }
+  return FGrid->GetRow(FGrid->AddNewCustomRow(rowClass, nullptr, AParentRow));
+}
+
+void TsxTreeGridLoader::ReadRowConfig(const pugi::xml_node& AElement, TsxCustomRow* ARow)
+{
+  if (!ARow)
+    sxNotificator::Error<EsxReadingDataForNilObject>(
+      QStringLiteral("Не инициализирован объект для которого читаются данные!"));
+  if (const pugi::xml_attribute id = AElement.attribute("ID"))
+    ARow->SetID(TextToGUID(id.value()));
+  if (const pugi::xml_attribute title = AElement.attribute("Title"))
+    ARow->SetTitle(QString::fromUtf8(title.value()));
+  if (const pugi::xml_attribute code = AElement.attribute("Appointment"))
+    ARow->SetAppointment(QByteArray(code.value()));
+  for (pugi::xml_node child = AElement.first_child(); child; child = child.next_sibling())
+    if (qstrcmp(child.name(), "Category") == 0)
+      if (TsxCustomRow* row = FindOrAddRow(child, ARow)) {
+        ReadRowConfig(child, row);
+        row->Loaded();
+      }
+  if (const pugi::xml_attribute collapsed = AElement.attribute("Collapsed"))
+    if (auto* tree = dynamic_cast<TsxTreeRow*>(ARow))
+      tree->SetCollapsed(TextToBool(collapsed.value()));
+}
+
+void TsxTreeGridLoader::ReadColConfig(const pugi::xml_node& AElement, TsxCustomCol* ACol)
+{
+  if (!ACol)
+    sxNotificator::Error<EsxReadingDataForNilObject>(
+      QStringLiteral("Не инициализирован объект для которого читаются данные!"));
+  if (const pugi::xml_attribute id = AElement.attribute("ID"))
+    ACol->SetID(TextToGUID(id.value()));
+  if (const pugi::xml_attribute title = AElement.attribute("Title"))
+    ACol->SetTitle(QString::fromUtf8(title.value()));
+  if (const pugi::xml_attribute code = AElement.attribute("Appointment"))
+    ACol->SetAppointment(QByteArray(code.value()));
+  std::int64_t width = 0;
+  if (const pugi::xml_attribute attribute = AElement.attribute("Width"); attribute && TryTextToInt(attribute.value(), width))
+    ACol->SetWidth(static_cast<int>(width));
+  if (const pugi::xml_attribute groups = AElement.attribute("GroupNodesValueType"))
+    ACol->SetAutoCalcGroups(TextToBool(groups.value()));
+}
+
+void TsxTreeGridLoader::SetDefaultConfig()
+{
+  FGrid->SetDefaultConfig();
+}
+
+// --- the data --------------------------------------------------------------------------------
+
+void TsxTreeGridLoader::BuildDataDocument()
+{
+  TsxItemsLockGuard gridItems(*FGrid);
+  WriteDataBody(CreateDataRoot());
+}
+
+pugi::xml_node TsxTreeGridLoader::CreateDataRoot()
+{
+  return FFileData->append_child(TemporalDataName);
+}
+
+void TsxTreeGridLoader::WriteDataBody(pugi::xml_node AData)
+{
+  WriteCategoriesOf(AData);
+}
+
+void TsxTreeGridLoader::WriteCategoriesOf(pugi::xml_node AData)
+{
+  SetText(AData, "ParserVersion", GetParserVersion().constData());
+  QSet<QUuid> written;
+  const int count = FGrid->RowCount();
+  for (int r = 0; r < count; ++r) {
+    TsxCustomRow* row = FGrid->GetRow(r);
+    if (!row || row->IsHeader() || row->HasZeroID())
+      continue;
+    const QUuid id = row->ID();
+    if (written.contains(id))
+      continue;
+    written.insert(id);
+    pugi::xml_node category = AData.append_child("Category");
+    SetGUID(category, "ID", id);
+    for (int later = r; later < count; ++later)
+      if (TsxCustomRow* same = FGrid->GetRow(later); same && !same->IsHeader() && same->ID() == id)
+        WriteRowValues(category, same);
+    if (!category.first_child())
+      AData.remove_child(category);
+  }
+}
+
+void TsxTreeGridLoader::WriteRowValues(pugi::xml_node ACategory, TsxCustomRow* ARow)
+{
+  for (int n = ARow->NodesCount() - 1; n >= 0; --n) {
+    TsxCustomNode* node = ARow->GetNode(n);
+    TsxCustomCol* col = node ? node->Col() : nullptr;
+    if (!col || col->IsHeader())
+      continue;
+    const TsxNodeValueType type = node->ValueType();
+    const bool numeric = type == TsxNodeValueType::ndvNumeric || type == TsxNodeValueType::ndvInteger ||
+                         type == TsxNodeValueType::ndvDate;
+    if (numeric ? node->Value() == 0 : node->Text().isEmpty())
+      continue;
+    pugi::xml_node value = ACategory.append_child("ColValue");
+    SetGUID(value, "ColID", col->ID());
+    SetText(value, "Value", node->Text().toUtf8().constData());
+  }
+}
+
+bool TsxTreeGridLoader::ReadDataDocument()
+{
+  TsxUpdateGuard update(*FGrid);
+  TsxItemsLockGuard gridItems(*FGrid);
+  FReadingSection = QString::fromLatin1(DataSectionName);
+  const pugi::xml_node data = FindDataNode();
+  if (!data)
+    return false;
+  CheckDataBody(data);
+  FGrid->ClearGridData();
+  ReadDataBody(data);
+  update.Close();
+  return true;
+}
+
+pugi::xml_node TsxTreeGridLoader::FindDataNode()
+{
+  return FindSection(*FFileData, DataSectionName);
+}
+
+void TsxTreeGridLoader::ReadDataBody(const pugi::xml_node& /*AData*/) {}
+
+// --- merging ---------------------------------------------------------------------------------
+
+TsxXMLDocument TsxTreeGridLoader::DocumentToMergeInto(const QString& AFileName)
+{
+  TsxXMLDocument document = sxNewXMLDocument();
+  const bool loaded = LoadDocument(document, AFileName);
+  const pugi::xml_node oldRoot = loaded ? document->document_element() : pugi::xml_node();
+  if (oldRoot && qstrcmp(oldRoot.name(), RootName) == 0)
+    return document;
+  // A document of another layout keeps its root element inside the new root.
+  TsxXMLDocument wrapped = sxNewXMLDocument();
+  pugi::xml_node root = wrapped->append_child(RootName);
+  if (oldRoot)
+    root.append_copy(oldRoot);
+  return wrapped;
+}
+
+bool TsxTreeGridLoader::KeepExistingGridConfig(pugi::xml_node /*AOldConfig*/, pugi::xml_node /*ANewConfig*/)
+{
+  return false;
+}
+
+bool TsxTreeGridLoader::MergeConfigInto(pugi::xml_document& ADocument, pugi::xml_node ANewSection)
+{
+  pugi::xml_node section = EnsureSection(ADocument, ConfigSectionName);
+  const char* name = ANewSection.attribute("ConfigName").value();
+  for (pugi::xml_node node = section.last_child(); node;) {
+    const pugi::xml_node previous = node.previous_sibling();
+    if (qstrcmp(node.name(), GridConfigName) == 0 && SameName(node.attribute("ConfigName").value(), name) &&
+        !KeepExistingGridConfig(node, ANewSection))
+      section.remove_child(node);
+    node = previous;
+  }
+  return true;
+}
+
+bool TsxTreeGridLoader::MergeDataInto(pugi::xml_document& /*ADocument*/, pugi::xml_node /*ANewSection*/)
+{
+  return false;
+}
+
+void TsxTreeGridLoader::SaveConfigDocument(const QString& AFileName)
+{
+  pugi::xml_node config = FFileData->document_element();
+  pugi::xml_attribute name = config.attribute("ConfigName");
+  if (!name)
+    name = config.prepend_attribute("ConfigName");
+  name.set_value(GridClassName().constData());
+  TsxXMLDocument document = DocumentToMergeInto(AFileName);
+  if (!MergeConfigInto(*document, config))
+    return;
+  EnsureSection(*document, ConfigSectionName).append_copy(config);
+  SaveDocument(document, AFileName);
+}
+
+void TsxTreeGridLoader::SaveDataDocument(const QString& AFileName)
+{
+  TsxXMLDocument document = DocumentToMergeInto(AFileName);
+  if (MergeDataInto(*document, FFileData->document_element()))
+    SaveDocument(document, AFileName);
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The generic loader of a tree grid: it translates between one grid and its sections of the
+// data file. The configuration (rows, columns, widths, collapsed state) is one "GridConfig"
+// element of the section "MoneyControlConfig"; the data is a sub-section of
+// "MoneyControlData" that the concrete loaders define. Every section is located through the
+// root "TallyraFile", built in a private document and merged into the file registry's
+// cached document in one step; nothing reaches the disk before the registry is flushed.
+//
+// A section either loads or the grid keeps what it had: a loader first checks the whole
+// section and only then changes the grid, and a malformed value raises EsxFileCorrupt with a
+// message naming the section.
+
+#include "core/sxIThreadSafe.h"
+#include "grid/sxColConfig.h"
+#include "grid/sxCustomGridLoader.h"
+
+#include <QByteArray>
+#include <QString>
+#include <mutex>
+#include <pugixml.hpp>
+
+class TsxCustomCol;
+class TsxCustomRow;
+class TsxTreeGrid;
+
+class TsxTreeGridLoader : public TsxCustomGridLoader, public IsxThreadSafe
+{
+public:
+  // The grid must offer the load hooks (IsxLoadableEventsPublisher); a grid that does not is
+  // reported with its class name followed by " refcount error".
+  explicit TsxTreeGridLoader(TsxTreeGrid* AOwnerGrid);
+  ~TsxTreeGridLoader() override;
+
+  // --- the four entry points, called by the grid ---
+  void LoadGridConfig(const QString& AFileName) override;
+  void LoadGridData(const QString& AFileName) override;
+  void SaveGridConfig(const QString& AFileName) override;
+  void SaveGridData(const QString& AFileName) override;
+
+  // --- TsxCustomGridLoader: the steps on the working document ---
+  void WriteGridConfig() override { BuildConfigDocument(); }
+  bool ReadGridConfig() override { return ReadConfigDocument(); }
+  void WriteGridData() override { BuildDataDocument(); }
+  bool ReadGridData() override { return ReadDataDocument(); }
+
+  // --- IsxThreadSafe: the loader's own locks ---
+  void LockItems() override { FLockItems.lock(); }
+  void UnLockItems() override { FLockItems.unlock(); }
+  void LockData() override { FGridDataEdit.lock(); }
+  void UnLockData() override { FGridDataEdit.unlock(); }
+
+  // --- what the loader does with rows, columns and titles ---
+  bool SaveTitle() const { return FSaveTitle; }
+  bool LoadMissingRows() const { return FLoadMissingRows; }
+  bool LoadMissingCols() const { return FLoadMissingCols; }
+  // The appointments of predefined holdings that were removed from the defaults once but
+  // are re-created from a file all the same (13 codes, compared ignoring case).
+  static bool IsOnKeepLoadingList(const QByteArray& AAppointment);
+  // The widths read or written by appointment (the money control keeps both period modes').
+  const TsxColConfigDictionary& FullColsConfig() const { return FFullColsConfig; }
+
+  // Section and element names shared by all grids.
+  static constexpr const char* RootName = "TallyraFile";
+  static constexpr const char* ConfigSectionName = "MoneyControlConfig";
+  static constexpr const char* DataSectionName = "MoneyControlData";
+  static constexpr const char* GridConfigName = "GridConfig";
+  static constexpr const char* TemporalDataName = "TemporalData";
+
+  // The section of that name: the document element when it is named so, or its child of
+  // that name when the element is "TallyraFile"; an empty node when missing.
+  static pugi::xml_node FindSection(const pugi::xml_document& ADocument, const char* ASectionName);
+  // The same, made under the root when missing (the root is "TallyraFile").
+  static pugi::xml_node EnsureSection(pugi::xml_document& ADocument, const char* ASectionName);
+  // The first child of that name, appended when there is none.
+  static pugi::xml_node EnsureChild(pugi::xml_node AParent, const char* AName);
+  // Raises EsxFileCorrupt: "Файл данных повреждён (раздел ...): detail".
+  [[noreturn]] static void RaiseCorrupt(const QString& ASection, const QString& ADetail);
+
+protected:
+  TsxTreeGrid* Grid() const { return FGrid; }
+  // The grid's class name: the "ConfigName" of its configuration.
+  QByteArray GridClassName() const;
+
+  // --- building and reading the documents ---
+  virtual void BuildConfigDocument();
+  virtual bool ReadConfigDocument();
+  virtual void BuildDataDocument();
+  virtual bool ReadDataDocument();
+
+  // --- rows and columns ---
+  // Whether a stored row that the grid lacks is made again.
+  virtual bool AcceptsMissingRow(const pugi::xml_node& AElement) const;
+  virtual void WriteChildRows(pugi::xml_node AParentElement, TsxCustomRow* ARow);
+  virtual void WriteRowConfig(pugi::xml_node AParentElement, TsxCustomRow* ARow);
+  virtual void WriteColConfig(pugi::xml_node AParentElement, TsxCustomCol* ACol);
+  virtual void ReadRowConfig(const pugi::xml_node& AElement, TsxCustomRow* ARow);
+  virtual void ReadColConfig(const pugi::xml_node& AElement, TsxCustomCol* ACol);
+  virtual void WriteRowValues(pugi::xml_node ACategory, TsxCustomRow* ARow);
+  // Checks what ReadRowConfig and ReadColConfig will read before the grid is touched:
+  // raises EsxFileCorrupt for a value that cannot be read.
+  virtual void CheckRowConfig(const pugi::xml_node& AElement);
+  virtual void CheckColConfig(const pugi::xml_node& AElement);
+
+  // --- sections ---
+  virtual pugi::xml_node CreateConfigRoot();
+  virtual pugi::xml_node FindConfigNode();
+  virtual pugi::xml_node CreateDataRoot();
+  virtual pugi::xml_node FindDataNode();
+  virtual void ReadConfigBody(const pugi::xml_node& AConfig);
+  virtual void WriteConfigBody(pugi::xml_node AConfig);
+  // Checks the whole data section before the grid's values are cleared: raises
+  // EsxFileCorrupt for a value that cannot be read. Nothing to check here.
+  virtual void CheckDataBody(const pugi::xml_node& /*AData*/) {}
+  virtual void ReadDataBody(const pugi::xml_node& AData);
+  virtual void WriteDataBody(pugi::xml_node AData);
+  virtual void SetDefaultConfig();
+
+  // --- merging into the file's document ---
+  // Asked before an older "GridConfig" of the grid goes; true keeps it.
+  virtual bool KeepExistingGridConfig(pugi::xml_node AOldConfig, pugi::xml_node ANewConfig);
+  virtual bool MergeDataInto(pugi::xml_document& ADocument, pugi::xml_node ANewSection);
+  virtual bool MergeConfigInto(pugi::xml_document& ADocument, pugi::xml_node ANewSection);
+  virtual void SaveDataDocument(const QString& AFileName);
+  virtual void SaveConfigDocument(const QString& AFileName);
+
+  // The generic data body: "ParserVersion", then one "Category" per distinct row ID (header
+  // rows and zero IDs skipped) holding the values of every row with that ID; a "Category"
+  // that received nothing is dropped. ARows are walked in grid order.
+  void WriteCategoriesOf(pugi::xml_node AData);
+
+  // The row or column element's "Appointment" and the row found or made for it.
+  TsxCustomRow* FindOrAddRow(const pugi::xml_node& AElement, TsxCustomRow* AParentRow);
+
+  // Where a malformed value is reported: the section being read.
+  QString FReadingSection;
+
+  // The grid's document for merging: the cached one when its root is "TallyraFile", else a
+  // new one with the old root (if any) moved under "TallyraFile".
+  TsxXMLDocument DocumentToMergeInto(const QString& AFileName);
+
+  // What the loader does with rows, columns and titles (set by the concrete constructors)
+  bool FSaveTitle = false;
+  bool FLoadMissingRows = true;
+  bool FLoadMissingCols = false;
+  // Column widths by appointment, read or written
+  TsxColConfigDictionary FFullColsConfig;
+  bool FOwnsFullColsConfig = true;
+
+private:
+  void CheckConfigRows(const pugi::xml_node& AParent);
+
+  TsxTreeGrid* FGrid; // the owner, not owned
+  // The loader's locks: a load and a save of one grid never interleave
+  std::recursive_mutex FLockItems;
+  std::recursive_mutex FGridDataEdit;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// Attribute values of the data file in their fixed text forms: numbers with "." and no
+// grouping ("0" for zero, otherwise the shortest text that reads back to the same double;
+// exponent forms read), integers in plain decimal, GUIDs in the 38-character braced upper-case
+// form (text that is not one reads as the zero GUID), booleans "true"/"false" read without
+// regard to case. The readers answer false for text that is not of the form; the loaders
+// decide what that means for their section.
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+#include <cstdint>
+
+namespace sxXMLValues {
+
+// Room for any text the writers below produce, with its terminating zero.
+constexpr int TextBufferSize = 40;
+
+// Writes the storage form of AValue into ABuffer (zero-terminated); answers ABuffer.
+const char* FloatToText(double AValue, char (&ABuffer)[TextBufferSize]);
+QByteArray FloatToText(double AValue);
+// Blank text reads as 0; surrounding blanks are ignored; a leading "+" is taken. Text that is
+// not a finite number answers false.
+bool TryTextToFloat(const char* AText, double& AValue);
+
+const char* IntToText(std::int64_t AValue, char (&ABuffer)[TextBufferSize]);
+// Plain decimal with an optional sign, surrounding blanks ignored; false for anything else,
+// for blank text and for values outside the 64-bit range.
+bool TryTextToInt(const char* AText, std::int64_t& AValue);
+
+// The braced upper-case form.
+const char* GUIDToText(const QUuid& AValue, char (&ABuffer)[TextBufferSize]);
+// The braced form in either case; the zero GUID (and false) for anything else.
+bool TryTextToGUID(const char* AText, QUuid& AValue);
+QUuid TextToGUID(const char* AText);
+
+// "true" in any case is true; everything else, the empty text included, is false.
+bool TextToBool(const char* AText);
+
+} // namespace sxXMLValues

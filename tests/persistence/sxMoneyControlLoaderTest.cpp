@@ -1,0 +1,194 @@
+// The money-control loader: the yearly totals a save replaces and those it keeps, the
+// incoming totals read from the years not shown (older files' "Value" included), the missing
+// configuration section, and the values last used for a category.
+
+#include "core/sxDateRoutines.h"
+#include "core/sxExceptions.h"
+#include "core/sxFile.h"
+#include "grid/sxCustomNode.h"
+#include "money/sxConfigurableMoneyCategoryRow.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxTestPeriodRelay.h"
+#include "persistence/sxMoneyControlLoader.h"
+#include "support/sxTestSupport.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const char* const CategoryID = "{22222222-2222-2222-2222-222222222222}";
+
+TDateTime Date(int AYear, int AMonth, int ADay)
+{
+  TDateTime result = 0;
+  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
+  return result;
+}
+
+class MoneyControlLoader : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    sxTest::RegisterRelay(FRelayClass);
+    FController->SetCurrentPeriodValue(2023);
+    FFile = sxTest::HomeFolder() + QStringLiteral("/data.xml");
+    FControl = TsxCustomGrid::Create<TsxMoneyControl>(FParent.get());
+    FControl->SetPeriodController(FController.get());
+    FControl->ClearGrid();
+  }
+  void TearDown() override
+  {
+    FControl->teardown();
+    delete FControl;
+    TsxFiles::Clear();
+    FParent.reset();
+    sxTest::UnregisterRelay(FRelayClass);
+  }
+
+  // A category deep enough for its period cells to add into its year totals, given the ID.
+  TsxConfigurableMoneyCategoryRow* Category()
+  {
+    for (int r = 0; r < FControl->RowCount(); ++r)
+      if (auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(FControl->GetRow(r));
+          row && row->Level() >= 3 && !row->HasChildRows()) {
+        row->SetID(QUuid::fromString(QLatin1String(CategoryID)));
+        return row;
+      }
+    return nullptr;
+  }
+  double Value(TsxCustomRow* ARow, TsxCustomCol* ACol) const { return ARow->GetNode(ACol->GetIndex())->Value(); }
+
+  pugi::xml_document ReadBack()
+  {
+    TsxFiles::FlushBuffers();
+    pugi::xml_document document;
+    const QByteArray bytes = sxTest::ReadFile(FFile);
+    EXPECT_TRUE(document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
+    return document;
+  }
+
+  sxTest::TsxTestPeriodRelayClass FRelayClass;
+  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
+  std::unique_ptr<TsxPeriodController> FController = std::make_unique<TsxPeriodController>();
+  TsxMoneyControl* FControl = nullptr;
+  QString FFile;
+};
+
+QByteArray Totals(const char* AYear, const char* AAttributes)
+{
+  return QByteArray("<TotalsOfYear Year=\"") + AYear + "\" " + AAttributes + "/>";
+}
+
+QByteArray SummaryFile(const QByteArray& ATotals)
+{
+  return QByteArray("<TallyraFile><MoneyControlData><OperationsSummary><TemporalData ParserVersion=\"mc 1.0.0.1\">"
+                    "<Category ID=\"") +
+         CategoryID + "\">" + ATotals + "</Category></TemporalData></OperationsSummary></MoneyControlData></TallyraFile>";
+}
+
+} // namespace
+
+TEST_F(MoneyControlLoader, ASaveReplacesTheShownYearsTotalsAndKeepsTheOthers)
+{
+  TsxConfigurableMoneyCategoryRow* row = Category();
+  ASSERT_NE(row, nullptr);
+  sxTest::WriteFile(FFile, SummaryFile(Totals("2022", "FactValue=\"100\" PlanValue=\"0\"") +
+                                       Totals("2023", "FactValue=\"50\" PlanValue=\"0\"") +
+                                       Totals("2021", "Value=\"30\"") + Totals("x", "FactValue=\"1000\"")));
+  FControl->LoadData(FFile);
+  TsxMoneyControlGridColumns* columns = FControl->Columns();
+  // The years not shown feed the incoming totals; an older file's "Value" is a fact.
+  EXPECT_EQ(Value(row, columns->IncomingTotals()), 130);
+  EXPECT_EQ(Value(row, columns->IncomingTotalsPlan()), 0);
+  EXPECT_FALSE(FControl->DataWasEmptyOnLoad());
+
+  const int planCol = columns->PeriodCol(true, Date(2023, 3, 1));
+  ASSERT_GT(planCol, 0);
+  row->GetNode(planCol)->SetValue(70);
+  ASSERT_EQ(Value(row, columns->YearTotalsPlan()), 70);
+  FControl->SaveData(FFile);
+
+  const pugi::xml_node category = ReadBack()
+                                    .document_element()
+                                    .child("MoneyControlData")
+                                    .child("OperationsSummary")
+                                    .child("TemporalData")
+                                    .find_child_by_attribute("Category", "ID", CategoryID);
+  const pugi::xml_node y2022 = category.find_child_by_attribute("TotalsOfYear", "Year", "2022");
+  EXPECT_STREQ(y2022.attribute("FactValue").value(), "100");
+  const pugi::xml_node y2023 = category.find_child_by_attribute("TotalsOfYear", "Year", "2023");
+  EXPECT_STREQ(y2023.attribute("FactValue").value(), "0");
+  EXPECT_STREQ(y2023.attribute("PlanValue").value(), "70");
+  EXPECT_TRUE(category.find_child_by_attribute("TotalsOfYear", "Year", "2021"));
+  int count2023 = 0;
+  for (pugi::xml_node totals : category.children("TotalsOfYear"))
+    count2023 += QByteArray(totals.attribute("Year").value()) == "2023";
+  EXPECT_EQ(count2023, 1);
+}
+
+TEST_F(MoneyControlLoader, AnUnreadableTotalFailsTheLoadNamingTheSection)
+{
+  sxTest::WriteFile(FFile, SummaryFile(Totals("2022", "FactValue=\"1O0\"")));
+  try {
+    FControl->LoadData(FFile);
+    FAIL() << "the load should fail";
+  } catch (const EsxFileCorrupt& E) {
+    EXPECT_TRUE(E.Message().contains(QStringLiteral("OperationsSummary")));
+  }
+}
+
+TEST_F(MoneyControlLoader, AFileWithoutTheConfigurationSectionAbortsTheLoad)
+{
+  sxTest::WriteFile(FFile, "<TallyraFile><Header/></TallyraFile>");
+  QString message;
+  FControl->SetOnLoadAborted([&](QObject*, const QString&, std::exception_ptr E) {
+    try {
+      std::rethrow_exception(E);
+    } catch (const EsxException& e) {
+      message = e.Message();
+    }
+  });
+  FControl->LoadConfig(FFile);
+  EXPECT_EQ(message, QStringLiteral("Несоответствие структуры файла настроек !"));
+}
+
+TEST_F(MoneyControlLoader, TheValuesLastUsedForACategoryComeBack)
+{
+  TsxConfigurableMoneyCategoryRow* row = Category();
+  ASSERT_NE(row, nullptr);
+  const QByteArray code = row->Appointment();
+  const struct
+  {
+    const char* name;
+    const char* attributes;
+    TsxOperationAttributes expected;
+  } cases[] = {
+    {"no attributes", "Attributes=\"0\" AccountID=\"{33333333-3333-3333-3333-333333333333}\"", {}},
+    {"bits 0 and 3",
+     "Attributes=\"9\"",
+     {TsxOperationAttribute::atrAccount, TsxOperationAttribute::atrTags}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxFiles::Clear();
+    sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig><GridConfig ConfigName=\"TsxMoneyControl\">"
+                             "<Categories><Category Appointment=\"" +
+                               code + "\"><LastUsed " + c.attributes +
+                               "/></Category></Categories><DataCols/></GridConfig></MoneyControlConfig></TallyraFile>");
+    FControl->LoadConfig(FFile);
+    auto* loaded = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(FControl->RowByAppointment(code));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->LastUsed().Attributes, c.expected);
+  }
+  // And what a save writes reads back the same.
+  FControl->SaveConfig(FFile);
+  TsxFiles::Clear();
+  FControl->LoadConfig(FFile);
+  auto* again = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(FControl->RowByAppointment(code));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->LastUsed().Attributes, (TsxOperationAttributes{TsxOperationAttribute::atrAccount,
+                                                                  TsxOperationAttribute::atrTags}));
+}

@@ -1,0 +1,501 @@
+// The operations and history loaders: which grid reads which years, what a save writes and
+// what it leaves alone, the attributes of one operation, the days a file may leave out,
+// operations the grid refuses, malformed values, and a seeded round trip of every kind of
+// operation through the disk into fresh grids.
+
+#include "core/sxDateRoutines.h"
+#include "core/sxErrorLogger.h"
+#include "core/sxExceptions.h"
+#include "core/sxFile.h"
+#include "grid/sxGridUtilClasses.h"
+#include "money/sxCustomMoneyOperationsGrid.h"
+#include "money/sxHistoryOperations.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxTestPeriodRelay.h"
+#include "persistence/sxMoneyOperationsLoader.h"
+#include "support/sxTestSupport.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using MT = TsxMoneyOperationType;
+
+TDateTime Date(int AYear, int AMonth, int ADay)
+{
+  TDateTime result = 0;
+  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
+  return result;
+}
+
+const char* const Category1 = "{11111111-1111-1111-1111-111111111111}";
+const char* const Account1 = "{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}";
+
+// One stored operation with the attributes given.
+QByteArray Operation(const char* AID, const QByteArray& AAttributes)
+{
+  return QByteArray("<Operation OperationID=\"") + AID + "\" AccountID=\"" + Account1 + "\" " + AAttributes + "/>";
+}
+
+QByteArray Period(int AYear, const QByteArray& AOperations)
+{
+  return "<Period Year=\"" + QByteArray::number(AYear) + "\" ParserVersion=\"mo 1.0.2\"><Category ID=\"" +
+         Category1 + "\">" + AOperations + "</Category></Period>";
+}
+
+QByteArray DataFile(const QByteArray& APeriods)
+{
+  return "<TallyraFile><Header><FileFormat FormatVersion=\"2020377\"/></Header><MoneyControlData>"
+         "<OperationsDetails><TemporalData>" +
+         APeriods + "</TemporalData></OperationsDetails></MoneyControlData></TallyraFile>";
+}
+
+QString Text(const pugi::xml_node& ANode)
+{
+  std::ostringstream out;
+  ANode.print(out, "", pugi::format_raw);
+  return QString::fromStdString(out.str());
+}
+
+class OperationsLoaders : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    sxTest::RegisterRelay(FRelayClass);
+    FController->SetCurrentPeriodValue(2023);
+    FFile = sxTest::HomeFolder() + QStringLiteral("/data.xml");
+    NewGrids();
+  }
+  void TearDown() override
+  {
+    DropGrids();
+    TsxFiles::Clear();
+    FParent.reset();
+    sxTest::UnregisterRelay(FRelayClass);
+  }
+
+  void NewGrids()
+  {
+    FOperations = TsxCustomGrid::Create<TsxMoneyOperations>(FParent.get());
+    FOperations->SetPeriodController(FController.get());
+    FOperations->ClearGrid();
+    FHistory = TsxCustomGrid::Create<TsxHistoryOperations>(FParent.get());
+    FHistory->SetYear(FController->Year());
+    FHistory->ClearGrid();
+  }
+  void DropGrids()
+  {
+    FOperations->teardown();
+    delete FOperations;
+    FHistory->teardown();
+    delete FHistory;
+  }
+
+  void Write(const QByteArray& AXML) { sxTest::WriteFile(FFile, AXML); }
+  void LoadBoth()
+  {
+    FOperations->LoadData(FFile);
+    FHistory->LoadData(FFile);
+  }
+  // The file as it is on disk after the registry wrote it.
+  pugi::xml_document ReadBack()
+  {
+    TsxFiles::FlushBuffers();
+    pugi::xml_document document;
+    EXPECT_TRUE(document.load_buffer(sxTest::ReadFile(FFile).constData(), sxTest::ReadFile(FFile).size()));
+    return document;
+  }
+  static pugi::xml_node StoredPeriod(const pugi::xml_document& ADocument, int AYear)
+  {
+    return ADocument.document_element()
+      .child("MoneyControlData")
+      .child("OperationsDetails")
+      .child("TemporalData")
+      .find_child_by_attribute("Period", "Year", QByteArray::number(AYear).constData());
+  }
+  static TsxMoneyOperationInfo Record(TsxCustomMoneyOperations* AGrid, const char* AID)
+  {
+    TsxMoneyOperationInfo info;
+    AGrid->GetOperations(AGrid->OperationByID(QUuid::fromString(QLatin1String(AID))), info);
+    return info;
+  }
+  static QString LogText() { return QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName())); }
+
+  sxTest::TsxTestPeriodRelayClass FRelayClass;
+  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
+  std::unique_ptr<TsxPeriodController> FController = std::make_unique<TsxPeriodController>();
+  TsxMoneyOperations* FOperations = nullptr;
+  TsxHistoryOperations* FHistory = nullptr;
+  QString FFile;
+};
+
+const char* const Op2021 = "{00000000-0000-0000-0000-000000002021}";
+const char* const Op2022 = "{00000000-0000-0000-0000-000000002022}";
+const char* const Op2023 = "{00000000-0000-0000-0000-000000002023}";
+
+} // namespace
+
+TEST_F(OperationsLoaders, EachGridFindsItsLoaderByItsClassName)
+{
+  EXPECT_NE(dynamic_cast<TsxMoneyOperationsLoader*>(FOperations->GridLoader()), nullptr);
+  EXPECT_NE(dynamic_cast<TsxHistoryOperationsLoader*>(FHistory->GridLoader()), nullptr);
+  EXPECT_TRUE(TsxGridUtilClassesManager::Entries().contains(
+    QStringLiteral("TsxHistoryOperations:-!loader!-TsxHistoryOperationsLoader")));
+}
+
+TEST_F(OperationsLoaders, TheShownYearGoesToTheOperationsGridAndEveryOtherToTheHistory)
+{
+  Write(DataFile(Period(2022, Operation(Op2022, "Day=\"3\" Month=\"4\" Fact=\"10\"")) +
+                 Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\" Fact=\"20\"")) +
+                 "<Period Year=\"zwei\"><Category ID=\"" + Category1 + "\">" +
+                 Operation("{00000000-0000-0000-0000-000000000099}", "Day=\"1\" Month=\"1\" Fact=\"1\"") +
+                 "</Category></Period>"));
+  LoadBoth();
+  EXPECT_EQ(FOperations->OperationCount(), 1);
+  EXPECT_EQ(Record(FOperations, Op2023).OperationDate, Date(2023, 6, 5));
+  EXPECT_EQ(FHistory->OperationCount(), 1);
+  EXPECT_EQ(Record(FHistory, Op2022).OperationDate, Date(2022, 4, 3));
+  EXPECT_FALSE(FOperations->DataWasEmptyOnLoad());
+}
+
+TEST_F(OperationsLoaders, InTheAllYearsModeTheOperationsGridReadsTheShownRange)
+{
+  FController->SetPeriodWidth(Date(2019, 1, 1), Date(2023, 12, 31));
+  ASSERT_TRUE(FController->AllYearsMode());
+  FOperations->ClearGrid();
+  QByteArray periods;
+  for (int year : {2018, 2019, 2021, 2023, 2024})
+    periods += Period(year, Operation(QUuid::createUuid().toString().toUpper().toLatin1().constData(),
+                                      "Day=\"1\" Month=\"5\" Fact=\"1\""));
+  Write(DataFile(periods));
+  FOperations->LoadData(FFile);
+  EXPECT_EQ(FOperations->OperationCount(), 3);
+  auto* loader = dynamic_cast<TsxHistoryOperationsLoader*>(FHistory->GridLoader());
+  FHistory->SetPeriodController(FController.get());
+  for (int year : {2018, 2024})
+    EXPECT_TRUE(loader->IsYearOwned(year)) << year;
+  for (int year : {0, 2019, 2021, 2023})
+    EXPECT_FALSE(loader->IsYearOwned(year)) << year;
+  FHistory->SetPeriodController(nullptr);
+}
+
+TEST_F(OperationsLoaders, ASaveReplacesOnlyTheShownYearAndAnEmptiedYearDisappears)
+{
+  Write(DataFile(Period(2022, Operation(Op2022, "Day=\"3\" Month=\"4\" Fact=\"10\" Comment=\"as &quot;stored&quot;\"")) +
+                 Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\" Fact=\"20\""))));
+  const QString before = Text(StoredPeriod(ReadBack(), 2022));
+  LoadBoth();
+  ASSERT_TRUE(FOperations->DeleteOperationRequest(QUuid::fromString(QLatin1String(Op2023))));
+  FOperations->SaveData(FFile);
+  const pugi::xml_document after = ReadBack();
+  EXPECT_EQ(Text(StoredPeriod(after, 2022)), before);
+  EXPECT_FALSE(StoredPeriod(after, 2023));
+}
+
+TEST_F(OperationsLoaders, TheHistoryWritesOnlyTheYearsThatChangedAndKeepsTheirCommentsAndStamps)
+{
+  Write(DataFile(
+    Period(2021, Operation(Op2021, "Day=\"1\" Month=\"2\" Fact=\"5\"") +
+                   Operation("{00000000-0000-0000-0000-000000012021}",
+                             "Day=\"9\" Month=\"9\" Fact=\"7\" Comment=\"кофе\" DateCreate=\"133000000000000000\"")) +
+    Period(2022, Operation(Op2022, "Day=\"3\" Month=\"4\" Fact=\"10\""))));
+  const QString stored2022 = Text(StoredPeriod(ReadBack(), 2022));
+  FHistory->LoadData(FFile);
+  const int row = FHistory->OperationByID(QUuid::fromString(QLatin1String(Op2021)));
+  TsxMoneyOperationInfo info;
+  FHistory->GetOperations(row, info);
+  info.Sum = 6;
+  FHistory->SetOperations(row, info);
+  FHistory->SaveData(FFile);
+
+  const QString log = LogText();
+  EXPECT_TRUE(log.contains(QStringLiteral("Save hyst 2021")));
+  EXPECT_FALSE(log.contains(QStringLiteral("Save hyst 2022")));
+  const pugi::xml_document after = ReadBack();
+  EXPECT_EQ(Text(StoredPeriod(after, 2022)), stored2022);
+  const pugi::xml_node y2021 = StoredPeriod(after, 2021);
+  EXPECT_STREQ(y2021.find_child_by_attribute("Category", "ID", Category1)
+                 .find_child_by_attribute("Operation", "OperationID", Op2021)
+                 .attribute("Fact")
+                 .value(),
+               "6");
+  const pugi::xml_node other = y2021.find_child_by_attribute("Category", "ID", Category1)
+                                 .find_child_by_attribute("Operation", "OperationID", "{00000000-0000-0000-0000-000000012021}");
+  EXPECT_STREQ(other.attribute("Comment").value(), "кофе");
+  EXPECT_STREQ(other.attribute("DateCreate").value(), "133000000000000000");
+}
+
+TEST_F(OperationsLoaders, AMinimalOperationWritesTheAlwaysWrittenAttributesAndReadsBackEqual)
+{
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::fromString(QLatin1String(Op2022));
+  info.CategoryID = QUuid::fromString(QLatin1String(Category1));
+  info.OperationDate = Date(2022, 7, 8);
+  info.Sum = 0.3;
+  TsxMoneyOperationRow* row = FHistory->AddOperation(info);
+  ASSERT_NE(row, nullptr);
+  row->SetDateCreate(0); // a stamp, when there is one, is written too
+  FHistory->SaveData(FFile);
+
+  const pugi::xml_node operation =
+    StoredPeriod(ReadBack(), 2022).child("Category").child("Operation");
+  QStringList names;
+  for (pugi::xml_attribute a = operation.first_attribute(); a; a = a.next_attribute())
+    names << QString::fromLatin1(a.name());
+  EXPECT_EQ(names, QStringList({"Day", "Month", "Fact", "AccSum", "TransferSum", "OperationID"}));
+  EXPECT_STREQ(operation.attribute("Fact").value(), "0.3");
+  EXPECT_STREQ(operation.attribute("AccSum").value(), "0");
+
+  DropGrids();
+  TsxFiles::Clear();
+  NewGrids();
+  FHistory->LoadData(FFile);
+  const TsxMoneyOperationInfo read = Record(FHistory, Op2022);
+  EXPECT_EQ(read.OperationDate, info.OperationDate);
+  EXPECT_EQ(read.Sum, 0.3);
+  EXPECT_EQ(read.CategoryID, info.CategoryID);
+  EXPECT_EQ(read.OperationType, MT::mtpUnknown);
+}
+
+TEST_F(OperationsLoaders, MissingOrImpossibleDaysAndMonths)
+{
+  FController->SetCurrentPeriodValue(2024);
+  FHistory->SetYear(2024);
+  const struct
+  {
+    const char* name;
+    const char* attributes;
+    TDateTime expected;
+  } cases[] = {
+    {"plan, day 0 in a leap February", "Day=\"0\" Month=\"2\" IsPlan=\"TRUE\"", Date(2024, 2, 29)},
+    {"fact, day 0", "Day=\"0\" Month=\"2\"", Date(2024, 2, 1)},
+    {"plan, day past 31", "Day=\"40\" Month=\"4\" IsPlan=\"true\"", Date(2024, 4, 30)},
+    {"fact without a day", "Month=\"4\"", Date(2024, 4, 1)},
+    {"no month: today", "Day=\"4\"", Date(2024, 6, 20)},
+    {"month 13: today", "Day=\"4\" Month=\"13\"", Date(2024, 6, 20)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxFiles::Clear();
+    Write(DataFile(Period(2024, Operation(Op2023, c.attributes))));
+    FOperations->LoadData(FFile);
+    ASSERT_EQ(FOperations->OperationCount(), 1);
+    EXPECT_EQ(Record(FOperations, Op2023).OperationDate, c.expected);
+  }
+}
+
+TEST_F(OperationsLoaders, AnOperationTheGridRefusesIsLoggedAndWrittenBackAsItWas)
+{
+  const QByteArray refused = "<Operation OperationID=\"{00000000-0000-0000-0000-0000000000EE}\" Day=\"2\" "
+                             "Month=\"3\" Fact=\"42\" Comment=\"без счёта\"/>";
+  Write(DataFile(Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\" Fact=\"20\"") + refused)));
+  FOperations->LoadData(FFile);
+  EXPECT_EQ(FOperations->OperationCount(), 1);
+  const QString log = LogText();
+  EXPECT_TRUE(log.contains(QStringLiteral("{00000000-0000-0000-0000-0000000000EE}")));
+  EXPECT_TRUE(log.contains(QStringLiteral("2023")));
+  EXPECT_TRUE(log.contains(QStringLiteral("не указан счёт")));
+
+  FOperations->SaveData(FFile);
+  const pugi::xml_node category = StoredPeriod(ReadBack(), 2023).child("Category");
+  const pugi::xml_node kept =
+    category.find_child_by_attribute("Operation", "OperationID", "{00000000-0000-0000-0000-0000000000EE}");
+  ASSERT_TRUE(kept);
+  pugi::xml_document expected;
+  expected.load_string(refused.constData());
+  EXPECT_EQ(Text(kept), Text(expected.first_child()));
+  EXPECT_TRUE(category.find_child_by_attribute("Operation", "OperationID", Op2023));
+}
+
+TEST_F(OperationsLoaders, AMalformedValueFailsTheLoadAndTheGridKeepsWhatItHad)
+{
+  Write(DataFile(Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\" Fact=\"20\""))));
+  FOperations->LoadData(FFile);
+  ASSERT_EQ(FOperations->OperationCount(), 1);
+  const char* const bad = "{00000000-0000-0000-0000-0000000000BB}";
+  const struct
+  {
+    const char* name;
+    QByteArray xml;
+  } cases[] = {
+    {"comma decimal", Operation(bad, "Day=\"1\" Month=\"1\" Fact=\"12,5\"")},
+    {"text amount", Operation(bad, "Day=\"1\" Month=\"1\" Fact=\"abc\"")},
+    {"infinite amount", Operation(bad, "Day=\"1\" Month=\"1\" CurrencyRate=\"inf\"")},
+    {"text day", Operation(bad, "Day=\"x\" Month=\"1\" Fact=\"1\"")},
+    {"fractional month", Operation(bad, "Day=\"1\" Month=\"1.5\" Fact=\"1\"")},
+    {"unknown kind", Operation(bad, "Day=\"1\" Month=\"1\" OperationType=\"9\"")},
+    {"unknown commission type", Operation(bad, "Day=\"1\" Month=\"1\" CommissCalcType=\"7\"")},
+    {"text stamp", Operation(bad, "Day=\"1\" Month=\"1\" DateCreate=\"soon\"")},
+    {"31 April", Operation(bad, "Day=\"31\" Month=\"4\" Fact=\"1\"")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxFiles::Clear();
+    Write(DataFile(Period(2023, c.xml)));
+    try {
+      FOperations->LoadData(FFile);
+      ADD_FAILURE() << "the load should fail";
+    } catch (const EsxFileCorrupt& E) {
+      EXPECT_TRUE(E.Message().contains(QStringLiteral("OperationsDetails"))) << E.Message().toStdString();
+    }
+    EXPECT_EQ(FOperations->OperationCount(), 1);
+    EXPECT_GE(FOperations->OperationByID(QUuid::fromString(QLatin1String(Op2023))), 0);
+  }
+  // A category without its ID is refused with the message of a missing attribute.
+  TsxFiles::Clear();
+  Write(DataFile("<Period Year=\"2023\"><Category>" + Operation(bad, "Day=\"1\" Month=\"1\"") + "</Category></Period>"));
+  try {
+    FOperations->LoadData(FFile);
+    ADD_FAILURE() << "the load should fail";
+  } catch (const EsxFileCorrupt& E) {
+    EXPECT_TRUE(E.Message().startsWith(QStringLiteral("Отсутствует обязательный атрибут операции!\r\n")));
+  }
+  EXPECT_EQ(FOperations->OperationCount(), 1);
+}
+
+TEST_F(OperationsLoaders, ValuesThatReadAsTheFormSays)
+{
+  // Exponent forms read; a GUID that is not one reads as the zero GUID; a boolean other
+  // than "true" is false.
+  Write(DataFile(Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\" Fact=\"1.5e3\" IsPlan=\"yes\" "
+                                                 "CurrencyID=\"{not a guid}\" UnitQuantity=\"-2E-1\""))));
+  FOperations->LoadData(FFile);
+  const TsxMoneyOperationInfo info = Record(FOperations, Op2023);
+  EXPECT_EQ(info.Sum, 1500);
+  EXPECT_FALSE(info.IsPlan);
+  EXPECT_TRUE(info.CurrencyID.isNull());
+  EXPECT_EQ(info.UnitQuantity, -0.2);
+}
+
+namespace {
+
+// Field by field; tags as the row holds their IDs.
+void ExpectSameOperation(const TsxMoneyOperationInfo& A, const TsxMoneyOperationInfo& B)
+{
+  EXPECT_EQ(A.OperationID, B.OperationID);
+  EXPECT_EQ(A.ChequeID, B.ChequeID);
+  EXPECT_EQ(A.CategoryID, B.CategoryID);
+  EXPECT_EQ(A.PortfolioCategoryID, B.PortfolioCategoryID);
+  EXPECT_EQ(A.CurrencyID, B.CurrencyID);
+  EXPECT_EQ(A.AccountID, B.AccountID);
+  EXPECT_EQ(A.OperationType, B.OperationType);
+  EXPECT_EQ(A.OperationDate, B.OperationDate);
+  EXPECT_EQ(A.ExternalIDInfo, B.ExternalIDInfo);
+  EXPECT_EQ(A.Comment, B.Comment);
+  EXPECT_EQ(A.Sum, B.Sum);
+  EXPECT_EQ(A.UnitQuantity, B.UnitQuantity);
+  EXPECT_EQ(A.UnitPrice, B.UnitPrice);
+  EXPECT_EQ(A.CurrencySum, B.CurrencySum);
+  EXPECT_EQ(A.CurrencyRate, B.CurrencyRate);
+  EXPECT_EQ(A.AccSum, B.AccSum);
+  EXPECT_EQ(A.AccRate, B.AccRate);
+  EXPECT_EQ(A.TransferSum, B.TransferSum);
+  EXPECT_EQ(A.TransferRate, B.TransferRate);
+  EXPECT_EQ(A.InvestResult, B.InvestResult);
+  EXPECT_EQ(A.CommissCurrencySum, B.CommissCurrencySum);
+  EXPECT_EQ(A.CommissPercent, B.CommissPercent);
+  EXPECT_EQ(A.CommissCalcType, B.CommissCalcType);
+  EXPECT_EQ(A.ChargeCurrencySum, B.ChargeCurrencySum);
+  EXPECT_EQ(A.InternalIndex, B.InternalIndex);
+  EXPECT_EQ(A.IsPlan, B.IsPlan);
+}
+
+} // namespace
+
+TEST_F(OperationsLoaders, EveryOperationComesBackEqualFromARandomSequence)
+{
+  std::mt19937 random(20240620);
+  auto pick = [&](int AMax) { return std::uniform_int_distribution<int>(0, AMax)(random); };
+  auto amount = [&] {
+    // Exact cents, awkward binary fractions and full-precision values alike.
+    switch (pick(2)) {
+    case 0: return pick(1000000) / 100.0 - 5000;
+    case 1: return 0.1 * pick(100);
+    default: return std::uniform_real_distribution<double>(-1e6, 1e6)(random);
+    }
+  };
+  auto positive = [&] { return pick(3) == 0 ? 0.0 : pick(100000) / 1000.0 + 0.001; };
+  auto guid = [&] { return pick(2) == 0 ? QUuid() : QUuid::createUuid(); };
+  const QString comments[] = {QString(), QStringLiteral("Пятёрочка \"у дома\""), QStringLiteral("line 1\nline 2\r\n"),
+                              QStringLiteral("<&'> tab\there"), QStringLiteral("ёлка")};
+  std::vector<QUuid> categories, accounts;
+  for (int i = 0; i < 5; ++i) {
+    categories.push_back(QUuid::createUuid());
+    accounts.push_back(QUuid::createUuid());
+  }
+  std::map<QUuid, std::pair<TsxMoneyOperationInfo, std::int64_t>> made;
+  for (int i = 0; i < 300; ++i) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.CategoryID = categories[static_cast<std::size_t>(pick(4))];
+    info.AccountID = accounts[static_cast<std::size_t>(pick(4))];
+    info.OperationType = static_cast<MT>(pick(5));
+    const int year = pick(1) == 0 ? 2022 : 2023;
+    info.OperationDate = Date(year, 1 + pick(11), 1 + pick(27));
+    info.IsPlan = pick(4) == 0;
+    info.Comment = comments[pick(4)];
+    info.ExternalIDInfo = pick(3) == 0 ? QStringLiteral("bank-%1").arg(i) : QString();
+    info.PortfolioCategoryID = guid();
+    info.CurrencyID = guid();
+    info.ChequeID = pick(5) == 0 ? info.OperationID : guid();
+    info.Sum = amount();
+    info.AccSum = amount();
+    info.TransferSum = pick(1) ? amount() : 0;
+    info.UnitQuantity = pick(1) ? amount() : 0;
+    info.UnitPrice = positive();
+    info.CurrencySum = amount();
+    info.CurrencyRate = positive();
+    info.AccRate = positive();
+    info.TransferRate = positive();
+    info.InvestResult = pick(1) ? amount() : 0;
+    info.CommissCalcType = static_cast<TsxCommissCalcType>(pick(2));
+    if (info.CommissCalcType != TsxCommissCalcType::cmtNone) {
+      info.CommissCurrencySum = positive() + 0.5;
+      info.CommissPercent = positive();
+    }
+    info.ChargeCurrencySum = positive();
+    info.InternalIndex = pick(3);
+    if (pick(2) == 0)
+      info.TagList = (QUuid::createUuid().toString(QUuid::WithBraces) + ';' + QUuid::createUuid().toString())
+                       .toUpper()
+                       .toLatin1();
+    TsxCustomMoneyOperations* grid = year == 2023 ? static_cast<TsxCustomMoneyOperations*>(FOperations) : FHistory;
+    TsxMoneyOperationRow* row = grid->AddOperation(info);
+    ASSERT_NE(row, nullptr) << i;
+    const std::int64_t stamp = pick(1) ? 130000000000000000LL + pick(1000000) : row->DateCreate();
+    row->SetDateCreate(stamp);
+    TsxMoneyOperationInfo stored;
+    grid->GetOperations(grid->RowIndexOf(row), stored);
+    stored.TagList = GetOperationRowStoredTagIDs(row);
+    made[info.OperationID] = {stored, stamp};
+  }
+  FOperations->SaveData(FFile);
+  FHistory->SaveData(FFile);
+  TsxFiles::FlushBuffers();
+  DropGrids();
+  TsxFiles::Clear();
+  NewGrids();
+  LoadBoth();
+
+  EXPECT_EQ(FOperations->OperationCount() + FHistory->OperationCount(), static_cast<int>(made.size()));
+  for (const auto& [id, expected] : made) {
+    SCOPED_TRACE(id.toString().toStdString());
+    TsxCustomMoneyOperations* grid = FOperations->OperationByID(id) >= 0
+                                       ? static_cast<TsxCustomMoneyOperations*>(FOperations)
+                                       : FHistory;
+    const int index = grid->OperationByID(id);
+    ASSERT_GE(index, 0);
+    TsxMoneyOperationInfo read;
+    grid->GetOperations(index, read);
+    read.TagList = GetOperationRowStoredTagIDs(grid->GetOperationRows(index));
+    ExpectSameOperation(read, expected.first);
+    EXPECT_EQ(read.TagList, expected.first.TagList);
+    EXPECT_EQ(grid->GetOperationRows(index)->DateCreate(), expected.second);
+  }
+}

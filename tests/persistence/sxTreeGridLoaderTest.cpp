@@ -1,0 +1,196 @@
+// The generic tree-grid loader: which of several configurations of one grid is read and
+// what a save leaves, the missing configuration section, the rows that a file brings back,
+// the classes it names, and the documents a save merges into.
+
+#include "core/sxExceptions.h"
+#include "core/sxFile.h"
+#include "grid/sxTreeGrid.h"
+#include "grid/sxTreeRow.h"
+#include "persistence/sxTreeGridLoader.h"
+#include "support/sxTestSupport.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class TestLoader : public TsxTreeGridLoader
+{
+public:
+  TestLoader(TsxTreeGrid* AGrid, bool ALoadMissingRows) : TsxTreeGridLoader(AGrid)
+  {
+    FLoadMissingRows = ALoadMissingRows;
+  }
+  QByteArray GetParserVersion() const override { return QByteArrayLiteral("t 1"); }
+};
+
+class TreeGridLoader : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FFile = sxTest::HomeFolder() + QStringLiteral("/data.xml");
+    FGrid = TsxCustomGrid::Create<TsxTreeGrid>(FParent.get());
+  }
+  void TearDown() override
+  {
+    FGrid->teardown();
+    delete FGrid;
+    TsxFiles::Clear();
+    FParent.reset();
+  }
+
+  pugi::xml_document ReadBack()
+  {
+    TsxFiles::FlushBuffers();
+    pugi::xml_document document;
+    const QByteArray bytes = sxTest::ReadFile(FFile);
+    EXPECT_TRUE(document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
+    return document;
+  }
+  QStringList RowCodes() const
+  {
+    QStringList codes;
+    for (int r = 0; r < FGrid->RowCount(); ++r)
+      codes << FGrid->GetRow(r)->AppointmentText();
+    return codes;
+  }
+
+  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
+  TsxTreeGrid* FGrid = nullptr;
+  QString FFile;
+};
+
+QByteArray Config(const char* AName, const QByteArray& ACategories)
+{
+  return QByteArray("<GridConfig ConfigName=\"") + AName + "\"><Categories>" + ACategories +
+         "</Categories><DataCols/></GridConfig>";
+}
+
+} // namespace
+
+TEST_F(TreeGridLoader, OfTwoConfigurationsTheLaterIsReadAndASaveLeavesOne)
+{
+  sxTest::WriteFile(FFile, "<TallyraFile><Header/><MoneyControlConfig>" +
+                             Config("TsxTreeGrid", "<Category Appointment=\"A\"/>") +
+                             Config("TsxOtherGrid", "<Category Appointment=\"O\"/>") +
+                             Config("tsxtreegrid", "<Category Appointment=\"B\"/>") +
+                             "</MoneyControlConfig></TallyraFile>");
+  TestLoader loader(FGrid, true);
+  loader.LoadGridConfig(FFile);
+  EXPECT_EQ(RowCodes(), QStringList({"B"}));
+
+  loader.SaveGridConfig(FFile);
+  const pugi::xml_document document = ReadBack();
+  const pugi::xml_node section = document.document_element().child("MoneyControlConfig");
+  QStringList names;
+  for (pugi::xml_node config : section.children("GridConfig"))
+    names << QString::fromUtf8(config.attribute("ConfigName").value());
+  EXPECT_EQ(names, QStringList({"TsxOtherGrid", "TsxTreeGrid"}));
+  EXPECT_TRUE(document.document_element().child("Header"));
+  EXPECT_STREQ(section.last_child().child("Categories").child("Category").attribute("Appointment").value(), "B");
+}
+
+TEST_F(TreeGridLoader, WithoutTheSectionTheLoadAbortsAndWithoutTheGridsConfigurationItGetsItsDefault)
+{
+  TestLoader loader(FGrid, true);
+  sxTest::WriteFile(FFile, "<TallyraFile><Header/></TallyraFile>");
+  try {
+    loader.LoadGridConfig(FFile);
+    FAIL() << "the load should abort";
+  } catch (const EsxException& E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Несоответствие структуры файла настроек !"));
+  }
+  EXPECT_EQ(FGrid->LoadingCount(), 0);
+  EXPECT_FALSE(FGrid->IsUpdated());
+
+  TsxFiles::Clear();
+  FGrid->AddNewRow(nullptr, nullptr);
+  sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig>" + Config("TsxOtherGrid", "") +
+                             "</MoneyControlConfig></TallyraFile>");
+  loader.LoadGridConfig(FFile);
+  EXPECT_EQ(FGrid->RowCount(), 0); // the default layout of a plain tree grid is empty
+  EXPECT_TRUE(FGrid->ConfigLoaded());
+}
+
+TEST_F(TreeGridLoader, WhichMissingRowsAFileBringsBack)
+{
+  const struct
+  {
+    const char* name;
+    const char* attributes;
+    bool recreated;
+  } cases[] = {
+    {"no mark", "Appointment=\"X\"", false},
+    {"added by the user, whatever the value", "Appointment=\"X\" UserAdd=\"false\"", true},
+    {"officially added", "Appointment=\"X\" OffyAdd=\"true\"", true},
+    {"officially added and removed", "Appointment=\"X\" OffyAdd=\"true\" OffyRem=\"false\"", false},
+    {"removed, but on the keep-loading list",
+     "Appointment=\"PORTFOLIO:INVESTMENTS:UNITTRUST:VTB:BALANCED\" OffyAdd=\"true\" OffyRem=\"true\"", true},
+    {"no mark, on the keep-loading list", "Appointment=\"portfolio:investments:unittrust:bm:serebr\"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxFiles::Clear();
+    sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig>" +
+                               Config("TsxTreeGrid", QByteArray("<Category ") + c.attributes + "/>") +
+                               "</MoneyControlConfig></TallyraFile>");
+    TestLoader loader(FGrid, false);
+    loader.LoadGridConfig(FFile);
+    EXPECT_EQ(FGrid->RowCount(), c.recreated ? 1 : 0);
+  }
+}
+
+TEST_F(TreeGridLoader, AnUnknownRowClassFailsTheLoadAndTheGridKeepsItsRows)
+{
+  const int index = FGrid->AddNewRow(nullptr, nullptr);
+  FGrid->GetRow(index)->SetAppointment(QByteArray("KEPT"));
+  sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig>" +
+                             Config("TsxTreeGrid", "<Category Appointment=\"N\" UserAdd=\"true\" "
+                                                   "RowClassName=\"TsxNoSuchRow\"/>") +
+                             "</MoneyControlConfig></TallyraFile>");
+  TestLoader loader(FGrid, false);
+  try {
+    loader.LoadGridConfig(FFile);
+    FAIL() << "the load should fail";
+  } catch (const EsxFileCorrupt& E) {
+    EXPECT_TRUE(E.Message().contains(QStringLiteral("TsxNoSuchRow")));
+    EXPECT_TRUE(E.Message().contains(QStringLiteral("MoneyControlConfig")));
+  }
+  EXPECT_EQ(RowCodes(), QStringList({"KEPT"}));
+}
+
+TEST_F(TreeGridLoader, ASaveWrapsAForeignRootAndWritesColumnsFromTheLast)
+{
+  sxTest::WriteFile(FFile, "<OldRoot><Kept/></OldRoot>");
+  for (const char* code : {"C1", "C2", "C3"})
+    FGrid->GetCol(FGrid->AddNewCol(nullptr))->SetAppointment(QByteArray(code));
+  const int parent = FGrid->AddNewRow(nullptr, nullptr);
+  FGrid->GetRow(parent)->SetAppointment(QByteArray("P"));
+  FGrid->GetRow(FGrid->AddNewRow(nullptr, FGrid->GetRow(parent)))->SetAppointment(QByteArray("P:C"));
+  TestLoader loader(FGrid, true);
+  loader.SaveGridConfig(FFile);
+
+  const pugi::xml_document document = ReadBack();
+  const pugi::xml_node root = document.document_element();
+  EXPECT_STREQ(root.name(), "TallyraFile");
+  EXPECT_TRUE(root.child("OldRoot").child("Kept"));
+  const pugi::xml_node config = root.child("MoneyControlConfig").child("GridConfig");
+  QStringList cols;
+  for (pugi::xml_node col : config.child("DataCols").children("DataCol"))
+    cols << QString::fromUtf8(col.attribute("Appointment").value());
+  EXPECT_EQ(cols, QStringList({"C3", "C2", "C1"}));
+  const pugi::xml_node top = config.child("Categories").find_child_by_attribute("Category", "Appointment", "P");
+  EXPECT_STREQ(top.attribute("Appointment").value(), "P");
+  EXPECT_STREQ(top.child("Category").attribute("Appointment").value(), "P:C");
+  EXPECT_STREQ(top.attribute("Collapsed").value(), "false");
+
+  // Read back into an empty grid, the columns and the nested row come back in order.
+  FGrid->ClearGrid();
+  loader.LoadGridConfig(FFile);
+  auto* child = dynamic_cast<TsxTreeRow*>(FGrid->RowByAppointment(QByteArray("P:C")));
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->ParentRow(), FGrid->RowByAppointment(QByteArray("P")));
+  EXPECT_EQ(RowCodes().indexOf(QStringLiteral("P")), RowCodes().indexOf(QStringLiteral("P:C")) - 1);
+}

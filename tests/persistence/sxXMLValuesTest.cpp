@@ -1,0 +1,84 @@
+// The text forms of attribute values: numbers written in their shortest exact form and read
+// in any plain or exponent form, integers, GUIDs and booleans.
+
+#include "persistence/sxXMLValues.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <random>
+
+using namespace sxXMLValues;
+
+TEST(XMLValues, NumbersAreWrittenInTheirShortestExactForm)
+{
+  const struct
+  {
+    double value;
+    const char* text;
+  } cases[] = {
+    {0, "0"},          {-0.0, "0"},      {0.3, "0.3"},       {0.1 + 0.2, "0.30000000000000004"},
+    {-12.5, "-12.5"},  {1e6, "1000000"}, {123456.78, "123456.78"}, {1.0 / 3, "0.3333333333333333"},
+    {123456789012.25, "123456789012.25"}, {0.00001, "0.00001"}, {1e20, "1e+20"}, {-2.5e-7, "-2.5e-07"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FloatToText(c.value), QByteArray(c.text));
+  }
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> any(-1e9, 1e9);
+  std::uniform_real_distribution<double> exponent(-30, 30);
+  for (int i = 0; i < 10000; ++i) {
+    const double value = i % 3 == 0 ? any(random)
+                         : i % 3 == 1 ? std::round(any(random)) / 100
+                                      : std::pow(10.0, exponent(random));
+    double read = 0;
+    ASSERT_TRUE(TryTextToFloat(FloatToText(value).constData(), read));
+    ASSERT_EQ(read, value);
+  }
+}
+
+TEST(XMLValues, NumbersReadPlainAndExponentFormsAndNothingElse)
+{
+  const struct
+  {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+    {"", true, 0},          {"  ", true, 0},        {"0", true, 0},          {"12.5", true, 12.5},
+    {" -3 ", true, -3},     {"+4", true, 4},        {"1e3", true, 1000},     {"2.5E-2", true, 0.025},
+    {"12,5", false, 0},     {"1 000", false, 0},    {"abc", false, 0},       {"1.2.3", false, 0},
+    {"inf", false, 0},      {"nan", false, 0},      {"1e999", false, 0},     {"+-1", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    double value = -1;
+    EXPECT_EQ(TryTextToFloat(c.text, value), c.ok);
+    EXPECT_EQ(value, c.value);
+  }
+}
+
+TEST(XMLValues, IntegersGUIDsAndBooleans)
+{
+  std::int64_t value = 0;
+  EXPECT_TRUE(TryTextToInt(" 2023 ", value));
+  EXPECT_EQ(value, 2023);
+  EXPECT_TRUE(TryTextToInt("-7", value));
+  EXPECT_EQ(value, -7);
+  for (const char* bad : {"", "1.5", "x", "99999999999999999999", "1e3"})
+    EXPECT_FALSE(TryTextToInt(bad, value)) << bad;
+
+  const QUuid id = QUuid::fromString(QLatin1String("{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}"));
+  char buffer[TextBufferSize];
+  EXPECT_STREQ(GUIDToText(id, buffer), "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+  EXPECT_EQ(TextToGUID("{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}"), id);
+  for (const char* bad : {"", "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9", "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8FX}",
+                          "{0A1B2C3D+4E5F-6071-8293-A4B5C6D7E8F9}", "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}x"})
+    EXPECT_TRUE(TextToGUID(bad).isNull()) << bad;
+
+  EXPECT_TRUE(TextToBool("true"));
+  EXPECT_TRUE(TextToBool("TRUE"));
+  EXPECT_FALSE(TextToBool("false"));
+  EXPECT_FALSE(TextToBool("1"));
+  EXPECT_FALSE(TextToBool(""));
+}
