@@ -5,6 +5,7 @@
 #include "core/sxNotificatorClass.h"
 #include "grid/sxGridModule.h"
 #include "money/sxMoneyModule.h"
+#include "pages/sxPagesModule.h"
 #include "persistence/sxPersistenceModule.h"
 #include "ui/frmMain.h"
 #include "ui/sxApplication.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
   sxCoreModule::Initialise();
   sxGridModule::Initialise();
   sxMoneyModule::Initialise();
+  sxPagesModule::Initialise();
   sxPersistenceModule::Initialise();
   try {
     sxNotificator::LogAppStarted();
@@ -35,6 +37,7 @@ int main(int argc, char** argv)
     exitCode = TsxApplication::exec();
   }
   sxPersistenceModule::Finalise();
+  sxPagesModule::Finalise();
   sxMoneyModule::Finalise();
   sxGridModule::Finalise();
   sxCoreModule::Finalise();

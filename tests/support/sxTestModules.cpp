@@ -1,7 +1,8 @@
 // The modules a test program starts before each test: those of the libraries it links, in the
-// program's module order. Compiled into each test program; TALLYRA_TEST_GRID,
-// TALLYRA_TEST_MONEY and TALLYRA_TEST_PERSISTENCE are set when the program links the grid, the
-// money or the persistence library, so a test program never pulls in a library above its own.
+// program's module order. Compiled into each test program; TALLYRA_TEST_GRID, TALLYRA_TEST_MONEY,
+// TALLYRA_TEST_PAGES and TALLYRA_TEST_PERSISTENCE are set when the program links the grid, the
+// money, the pages or the persistence library, so a test program never pulls in a library above
+// its own.
 
 #include "sxTestSupport.h"
 
@@ -11,6 +12,9 @@
 #endif
 #ifdef TALLYRA_TEST_MONEY
 #include "money/sxMoneyModule.h"
+#endif
+#ifdef TALLYRA_TEST_PAGES
+#include "pages/sxPagesModule.h"
 #endif
 #ifdef TALLYRA_TEST_PERSISTENCE
 #include "persistence/sxPersistenceModule.h"
@@ -27,6 +31,9 @@ void InitialiseModules()
 #ifdef TALLYRA_TEST_MONEY
   sxMoneyModule::Initialise();
 #endif
+#ifdef TALLYRA_TEST_PAGES
+  sxPagesModule::Initialise();
+#endif
 #ifdef TALLYRA_TEST_PERSISTENCE
   sxPersistenceModule::Initialise();
 #endif
@@ -36,6 +43,9 @@ void FinaliseModules()
 {
 #ifdef TALLYRA_TEST_PERSISTENCE
   sxPersistenceModule::Finalise();
+#endif
+#ifdef TALLYRA_TEST_PAGES
+  sxPagesModule::Finalise();
 #endif
 #ifdef TALLYRA_TEST_MONEY
   sxMoneyModule::Finalise();

@@ -1,0 +1,17 @@
+#include "pages/sxPagesModule.h"
+
+#include "pages/sxBindManager.h"
+#include "pages/sxEventRelays.h"
+#include "pages/sxPortfolioLinker.h"
+
+void sxPagesModule::Initialise()
+{
+  sxEventRelays::Register();
+}
+
+void sxPagesModule::Finalise()
+{
+  TsxBindManager::Reset();
+  TsxPortfolioLinker::Reset();
+  sxEventRelays::UnRegister();
+}
