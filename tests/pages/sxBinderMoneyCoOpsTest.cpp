@@ -4,10 +4,12 @@
 
 #include "pages/sxBinderMoneyCoOps.h"
 
+#include "charts/sxMoneyAnalytics.h"
 #include "core/sxExceptions.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlTagRow.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxPortfolioControl.h"
 #include "pages/sxBindManager.h"
@@ -159,7 +161,14 @@ TEST_F(BinderTest, AConfigurationLoadLinksTheGridsAndHidesDeprecatedAndRemovedRo
   // The list holds the appointment paths; the row is recognised by its own.
   Control->DeprecatedCategories().Add(QString::fromLatin1(deprecated->Appointment()));
   Control->RemByUserCategories().insert(removed->ID(), removed->Appointment());
-  const int rows = Control->RowCount();
+  // A tag row whose tag the tags grid does not hold goes.
+  const TsxAppointment tag{"Tag", QStringLiteral("Метка")};
+  auto* tagRow = dynamic_cast<TsxMoneyControlTagRow*>(
+    Control->GetRow(Control->AddNewCustomRow(&sxNewRow<TsxMoneyControlTagRow>, &tag, food)));
+  ASSERT_NE(tagRow, nullptr);
+  tagRow->SetID(QUuid::createUuid());
+  const QUuid tagRowID = tagRow->ID();
+  const int rows = Control->RowCount() - 1;
 
   LoadConfig(Control);
 
@@ -168,6 +177,7 @@ TEST_F(BinderTest, AConfigurationLoadLinksTheGridsAndHidesDeprecatedAndRemovedRo
   EXPECT_FALSE(removed->IsShown());
   EXPECT_EQ(Control->RowCount(), rows);
   EXPECT_EQ(Control->RowByID(removed->ID()), removed);
+  EXPECT_EQ(Control->RowByID(tagRowID), nullptr);
 
   // The portfolio's own load finds the links in place.
   LoadConfig(Portfolio);
@@ -185,6 +195,30 @@ TEST_F(BinderTest, AFailedLoadIsReportedWithTheFileAndTheCause)
     EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось загрузить файл \r\ndata.idt\r\nОшибка: "))) << E.what();
     EXPECT_TRUE(message.contains(QStringLiteral("сбой")));
   }
+}
+
+TEST_F(BinderTest, ADataLoadLeavesTheAnalyticsViewAsItFoundItWhetherItEndsOrFails)
+{
+  ASSERT_TRUE(TsxBindManager::BindTo(Control, Operations));
+  auto* view = new TsxMoneyAnalytics(FParent.get());
+  view->init();
+  ASSERT_TRUE(TsxBindManager::BindMore(view, Operations));
+  const int before = view->UpdateCount();
+
+  Control->DoBeforeLoadData(Control, QString());
+  EXPECT_EQ(view->UpdateCount(), before + 2);
+  Control->DoDataLoaded(Control, QString());
+  EXPECT_EQ(view->UpdateCount(), before);
+
+  // Both sections close on a failure too: a view left updating would never paint again.
+  Control->DoBeforeLoadData(Control, QString());
+  EXPECT_THROW(Control->DoLoadAborted(Control, QStringLiteral("data.idt"), std::make_exception_ptr(EsxException("x"))),
+               EsxException);
+  EXPECT_EQ(view->UpdateCount(), before);
+
+  TsxBindManager::Reset();
+  view->teardown();
+  delete view;
 }
 
 TEST_F(BinderTest, SingletonsForgetGridsThatAreGoneAndGridsOutliveTheirBinder)
