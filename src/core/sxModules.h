@@ -11,6 +11,7 @@ enum class TsxModuleSlot
   msCore,
   msGrid,
   msMoney,
+  msPages,
   msPersistence,
   Count
 };

@@ -1,0 +1,120 @@
+#pragma once
+// The binder of the money grids: the one object that connects the operations grid, the
+// money control, the portfolio, the analytics view, the history grid and the tags control,
+// which know nothing of each other. It takes over their cross-grid events and load cycle:
+// clearing the dependent grids before a load, hiding deprecated and removed rows and
+// rebuilding the linked-category table after a configuration load, reporting a failed load.
+//
+// The binding of each operation's values to the category, account, holding and tag rows
+// (after-edit, data loaded, after delete), the tab and history bindings and the typing of
+// operations into cells are the hooks marked below; this class installs them and leaves
+// them empty.
+//
+// The binder refers to its grids without owning them, each through a guarded pointer, so
+// a grid that goes is simply forgotten; the handlers it installs reach it through a token
+// that dies with it, so a grid that outlives the binder calls nothing.
+
+#include "money/sxMoneyOperationInfo.h"
+#include "pages/sxBindManager.h"
+
+#include <QPointer>
+#include <QString>
+#include <exception>
+#include <memory>
+
+class TsxCustomMoneyOperations;
+class TsxCustomRow;
+class TsxHistoryOperations;
+class TsxMoneyAnalytics;
+class TsxMoneyAnalyticsGrid;
+class TsxMoneyCategoryRow;
+class TsxMoneyControl;
+class TsxMoneyOperations;
+class TsxPortfolioControl;
+class TsxTagsControl;
+
+class TsxBinderMoneyCoOps : public TsxCustomBinder
+{
+public:
+  TsxBinderMoneyCoOps(TsxMoneyControl* AMoneyControl, TsxMoneyOperations* AMoneyOperations);
+  ~TsxBinderMoneyCoOps() override;
+  TsxBinderMoneyCoOps(const TsxBinderMoneyCoOps&) = delete;
+  TsxBinderMoneyCoOps& operator=(const TsxBinderMoneyCoOps&) = delete;
+
+  QObject* Parent() const override;
+  QObject* Child() const override;
+  // Joins the portfolio, the analytics view, the history grid, the tags control, an
+  // operations grid of a tab or an analytics data grid; anything else is ignored.
+  void BindMore(QObject* AParent) override;
+
+  TsxMoneyControl* MoneyControl() const;
+  TsxMoneyOperations* MoneyOperations() const;
+  TsxPortfolioControl* PortfolioControl() const;
+  TsxMoneyAnalytics* MoneyAnalytics() const;
+  TsxHistoryOperations* HistoryOperations() const;
+  TsxTagsControl* TagsControl() const;
+
+  // --- the load cycle, in the order the grids announce it ---
+  void BeforeLoadData(QObject* ASender, const QString& AFileName);
+  void BeforeLoadConfig(QObject* ASender, const QString& AFileName);
+  void DataLoaded(QObject* ASender, const QString& AFileName);
+  // The grid that was saved (the operations grid, else the money control) marks its
+  // changes applied.
+  void DataSaved(QObject* ASender, const QString& AFileName);
+  void ConfigLoaded(QObject* ASender, const QString& AFileName);
+  // Ends what the binder opened on the analytics view and raises the failure again with
+  // "Не удалось загрузить файл ..." and its message.
+  void LoadAborted(QObject* ASender, const QString& AFileName, std::exception_ptr E);
+  void SaveAborted(QObject* /*ASender*/, const QString& /*AFileName*/, std::exception_ptr /*E*/) {}
+
+  // The money-control row of a category; null when none.
+  TsxCustomRow* CategoryRow(const QUuid& AID) const;
+  // The portfolio row of an account or holding; null when none.
+  TsxCustomRow* PortfolioRow(const QUuid& AID) const;
+  // The money category of an appointment code, for the analytics: the money control's first,
+  // then the portfolio's.
+  TsxMoneyCategoryRow* CategoryByAppointment(const QByteArray& AAppointment) const;
+
+protected:
+  // --- hooks of the operation binding, empty here ---
+  // The operations grid wrote an operation (new, edited or loaded; AOldInfo empty for new ones).
+  virtual void OperationEdited(QObject* /*ASender*/, int /*ARow*/, const TsxMoneyOperationInfo* /*AOldInfo*/) {}
+  // The operations grid or the money control finished loading data: everything is bound anew.
+  virtual void OperationsLoaded(QObject* /*ASender*/) {}
+  // An operation left a grid: tag rows that lost their last operation may hide.
+  virtual void OperationDeleted(QObject* /*ASender*/, TsxMoneyOperationInfo* /*AOperationInfo*/) {}
+  // The history grid and a tab's grid wrote an operation.
+  virtual void HistoryOperationEdited(QObject* /*ASender*/, int /*ARow*/, const TsxMoneyOperationInfo* /*AOld*/) {}
+  virtual void TabOperationEdited(QObject* /*ASender*/, int /*ARow*/, const TsxMoneyOperationInfo* /*AOld*/) {}
+
+private:
+  // A handler that calls the member while the binder lives, and nothing after.
+  template <typename... Args>
+  auto Bound(void (TsxBinderMoneyCoOps::*AMethod)(Args...));
+
+  void BindPortfolio(TsxPortfolioControl* APortfolio);
+  void BindAnalytics(TsxMoneyAnalytics* AAnalytics);
+  void BindHistory(TsxHistoryOperations* AHistory);
+  void BindTags(TsxTagsControl* ATags);
+  void BindOperations(TsxMoneyOperations* AOperations);
+  void BindAnalyticsGrid(TsxMoneyAnalyticsGrid* AGrid);
+  void HandTagRepository();
+
+  void MoneyControlConfigLoaded();
+  void PortfolioConfigLoaded();
+  void CloseAnalyticsUpdates();
+
+  // The grids (not owned; each forgotten when it goes)
+  QPointer<TsxMoneyControl> FMoneyControl;
+  QPointer<TsxMoneyOperations> FMoneyOperations;
+  QPointer<TsxPortfolioControl> FPortfolioControl;
+  QPointer<TsxMoneyAnalytics> FMoneyAnalytics;
+  QPointer<TsxHistoryOperations> FHistoryOperations;
+  QPointer<TsxTagsControl> FTagsControl;
+  // Scratch copy of the operation being bound
+  TsxMoneyOperationInfo NewValues;
+  // Update sections the binder opened on the analytics view for a data load
+  int FAnalyticsUpdates = 0;
+  // Lives as long as the binder: the installed handlers hold it weakly
+  std::shared_ptr<TsxBinderMoneyCoOps*> FSelf;
+};
