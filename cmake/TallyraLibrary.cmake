@@ -63,6 +63,10 @@ function(tallyra_test_folder folder)
   if(folder STREQUAL "persistence" OR _persistence)
     target_compile_definitions(${_target} PRIVATE TALLYRA_TEST_PERSISTENCE=1)
   endif()
+  tallyra_links_to(tallyra_${folder} tallyra_app _app)
+  if(folder STREQUAL "app" OR _app)
+    target_compile_definitions(${_target} PRIVATE TALLYRA_TEST_APP=1)
+  endif()
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

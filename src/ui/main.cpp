@@ -1,6 +1,7 @@
 // The program entry: initialise the core in its fixed order, log the start, show the main
 // window and run the event loop.
 
+#include "app/sxAppModule.h"
 #include "core/sxCoreModule.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxGridModule.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
   sxGridModule::Initialise();
   sxMoneyModule::Initialise();
   sxPersistenceModule::Initialise();
+  sxAppModule::Initialise();
   try {
     sxNotificator::LogAppStarted();
   } catch (const std::exception& e) {
@@ -34,6 +36,7 @@ int main(int argc, char** argv)
     mainForm->show();
     exitCode = TsxApplication::exec();
   }
+  sxAppModule::Finalise();
   sxPersistenceModule::Finalise();
   sxMoneyModule::Finalise();
   sxGridModule::Finalise();

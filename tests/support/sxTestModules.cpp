@@ -1,7 +1,8 @@
 // The modules a test program starts before each test: those of the libraries it links, in the
 // program's module order. Compiled into each test program; TALLYRA_TEST_GRID,
-// TALLYRA_TEST_MONEY and TALLYRA_TEST_PERSISTENCE are set when the program links the grid, the
-// money or the persistence library, so a test program never pulls in a library above its own.
+// TALLYRA_TEST_MONEY, TALLYRA_TEST_PERSISTENCE and TALLYRA_TEST_APP are set when the program
+// links the grid, the money, the persistence or the app library, so a test program never pulls
+// in a library above its own.
 
 #include "sxTestSupport.h"
 
@@ -14,6 +15,9 @@
 #endif
 #ifdef TALLYRA_TEST_PERSISTENCE
 #include "persistence/sxPersistenceModule.h"
+#endif
+#ifdef TALLYRA_TEST_APP
+#include "app/sxAppModule.h"
 #endif
 
 namespace sxTest {
@@ -30,10 +34,16 @@ void InitialiseModules()
 #ifdef TALLYRA_TEST_PERSISTENCE
   sxPersistenceModule::Initialise();
 #endif
+#ifdef TALLYRA_TEST_APP
+  sxAppModule::Initialise();
+#endif
 }
 
 void FinaliseModules()
 {
+#ifdef TALLYRA_TEST_APP
+  sxAppModule::Finalise();
+#endif
 #ifdef TALLYRA_TEST_PERSISTENCE
   sxPersistenceModule::Finalise();
 #endif
