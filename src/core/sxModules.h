@@ -13,6 +13,7 @@ enum class TsxModuleSlot
   msMoney,
   msPages,
   msPersistence,
+  msApp,
   Count
 };
 

@@ -1,0 +1,19 @@
+#include "app/sxAppModule.h"
+
+#include "core/sxModules.h"
+#include "app/sxEntityConfig.h"
+#include "money/sxCategoryRowConfig.h"
+
+void sxAppModule::Initialise()
+{
+  sxCategoryRowConfigFactory::Install(std::make_unique<TsxEntityConfigFactory>());
+}
+
+void sxAppModule::Finalise()
+{
+  sxCategoryRowConfigFactory::reset();
+}
+
+namespace {
+const TsxModuleRegistration gRegistration(TsxModuleSlot::msApp, &sxAppModule::Initialise, &sxAppModule::Finalise);
+} // namespace
