@@ -1,7 +1,7 @@
 #include "app/sxAppModule.h"
 
-#include "core/sxModules.h"
 #include "app/sxEntityConfig.h"
+#include "core/sxModules.h"
 #include "money/sxCategoryRowConfig.h"
 
 void sxAppModule::Initialise()
