@@ -333,7 +333,7 @@ constexpr TsxHoldingGroupRule HoldingGroupRules[] = {
   {"Portfolio:OtherActives", TsxHoldingConfigKind::Asset},
 };
 
-std::unique_ptr<TsxCategoryRowConfig> HoldingConfig(TsxConfigurableMoneyCategoryRow* ARow)
+std::unique_ptr<TsxCategoryRowConfig> HoldingConfig(IsxCategoryRowConfigOwner* AOwner, TsxConfigurableMoneyCategoryRow* ARow)
 {
   TsxCustomRow* parent = ARow->GetParentRow();
   const QByteArray parentCode = parent ? parent->Appointment() : QByteArray();
@@ -341,24 +341,25 @@ std::unique_ptr<TsxCategoryRowConfig> HoldingConfig(TsxConfigurableMoneyCategory
     for (const TsxHoldingGroupRule& rule : HoldingGroupRules)
       if (sxStringRoutines::StartsTextAnsi(QByteArray(rule.Prefix), parentCode))
         switch (rule.Kind) {
-        case TsxHoldingConfigKind::Stock: return std::make_unique<TsxStockConfig>(ARow);
-        case TsxHoldingConfigKind::Realty: return std::make_unique<TsxRealtyConfig>(ARow);
-        case TsxHoldingConfigKind::Deposit: return std::make_unique<TsxDepositConfig>(ARow);
-        case TsxHoldingConfigKind::Loan: return std::make_unique<TsxLoanConfig>(ARow);
-        case TsxHoldingConfigKind::Asset: return std::make_unique<TsxAssetConfig>(ARow);
+        case TsxHoldingConfigKind::Stock: return std::make_unique<TsxStockConfig>(AOwner);
+        case TsxHoldingConfigKind::Realty: return std::make_unique<TsxRealtyConfig>(AOwner);
+        case TsxHoldingConfigKind::Deposit: return std::make_unique<TsxDepositConfig>(AOwner);
+        case TsxHoldingConfigKind::Loan: return std::make_unique<TsxLoanConfig>(AOwner);
+        case TsxHoldingConfigKind::Asset: return std::make_unique<TsxAssetConfig>(AOwner);
         }
-  return std::make_unique<TsxAccountConfig>(ARow);
+  return std::make_unique<TsxAccountConfig>(AOwner);
 }
 
 } // namespace
 
-std::unique_ptr<TsxCategoryRowConfig> TsxEntityConfigFactory::CreateFor(TsxConfigurableMoneyCategoryRow* ARow)
+std::unique_ptr<TsxCategoryRowConfig> TsxEntityConfigFactory::CreateFor(IsxCategoryRowConfigOwner* AOwner)
 {
-  if (dynamic_cast<TsxTagGroup*>(ARow))
-    return std::make_unique<TsxTagGroupConfig>(ARow);
-  if (dynamic_cast<TsxTagsControlCategoryRow*>(ARow))
-    return std::make_unique<TsxTagConfig>(ARow);
-  if (dynamic_cast<TsxPortfolioCategoryRow*>(ARow))
-    return HoldingConfig(ARow);
-  return std::make_unique<TsxCategoryConfig>(ARow);
+  TsxConfigurableMoneyCategoryRow* row = AOwner ? AOwner->ConfiguredRow() : nullptr;
+  if (dynamic_cast<TsxTagGroup*>(row))
+    return std::make_unique<TsxTagGroupConfig>(AOwner);
+  if (dynamic_cast<TsxTagsControlCategoryRow*>(row))
+    return std::make_unique<TsxTagConfig>(AOwner);
+  if (row && dynamic_cast<TsxPortfolioCategoryRow*>(row))
+    return HoldingConfig(AOwner, row);
+  return std::make_unique<TsxCategoryConfig>(AOwner);
 }

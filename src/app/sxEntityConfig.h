@@ -213,5 +213,5 @@ private:
 class TsxEntityConfigFactory : public TsxCategoryRowConfigFactory
 {
 public:
-  std::unique_ptr<TsxCategoryRowConfig> CreateFor(TsxConfigurableMoneyCategoryRow* ARow) override;
+  std::unique_ptr<TsxCategoryRowConfig> CreateFor(IsxCategoryRowConfigOwner* AOwner) override;
 };
