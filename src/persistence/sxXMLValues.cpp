@@ -1,5 +1,7 @@
 #include "persistence/sxXMLValues.h"
 
+#include "core/sxGUIDRoutines.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -22,27 +24,6 @@ const char* TrimmedEnd(const char* ABegin)
   while (end > ABegin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r' || end[-1] == '\n'))
     --end;
   return end;
-}
-
-// The value of every hex digit, -1 for any other character: a data file holds a few GUIDs
-// per operation, 150,000 operations deep.
-struct TsxHexTable
-{
-  signed char Value[256];
-  constexpr TsxHexTable() : Value()
-  {
-    for (int c = 0; c < 256; ++c)
-      Value[c] = c >= '0' && c <= '9'   ? static_cast<signed char>(c - '0')
-                 : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
-                 : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
-                                        : static_cast<signed char>(-1);
-  }
-};
-constexpr TsxHexTable HexTable;
-
-int HexDigit(char C)
-{
-  return HexTable.Value[static_cast<unsigned char>(C)];
 }
 
 } // namespace
@@ -140,28 +121,13 @@ const char* GUIDToText(const QUuid& AValue, char (&ABuffer)[TextBufferSize])
 
 bool TryTextToGUID(const char* AText, QUuid& AValue)
 {
-  AValue = QUuid();
-  if (!AText || std::strlen(AText) != 38 || AText[0] != '{' || AText[37] != '}')
+  if (!AText) {
+    AValue = QUuid();
     return false;
-  // Dashes at 9, 14, 19 and 24; hex digits everywhere else between the braces.
-  std::uint8_t bytes[16];
-  int byte = 0;
-  for (int i = 1; i < 37;) {
-    if (i == 9 || i == 14 || i == 19 || i == 24) {
-      if (AText[i] != '-')
-        return false;
-      ++i;
-      continue;
-    }
-    const int high = HexDigit(AText[i]);
-    const int low = HexDigit(AText[i + 1]);
-    if (high < 0 || low < 0)
-      return false;
-    bytes[byte++] = static_cast<std::uint8_t>(high << 4 | low);
-    i += 2;
   }
-  AValue = QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16));
-  return true;
+  // A view of the attribute's own bytes: the one GUID parser of the system, without a copy.
+  return sxGUIDRoutines::TryAnsiTextToGUID(QByteArray::fromRawData(AText, static_cast<qsizetype>(std::strlen(AText))),
+                                           AValue);
 }
 
 QUuid TextToGUID(const char* AText)
