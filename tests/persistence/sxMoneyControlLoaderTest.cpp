@@ -111,8 +111,8 @@ TEST_F(MoneyControlLoader, ASaveReplacesTheShownYearsTotalsAndKeepsTheOthers)
   ASSERT_EQ(Value(row, columns->YearTotalsPlan()), 70);
   FControl->SaveData(FFile);
 
-  const pugi::xml_node category = ReadBack()
-                                    .document_element()
+  const pugi::xml_document saved = ReadBack(); // the nodes below live as long as it does
+  const pugi::xml_node category = saved.document_element()
                                     .child("MoneyControlData")
                                     .child("OperationsSummary")
                                     .child("TemporalData")

@@ -243,8 +243,8 @@ TEST_F(OperationsLoaders, AMinimalOperationWritesTheAlwaysWrittenAttributesAndRe
   row->SetDateCreate(0); // a stamp, when there is one, is written too
   FHistory->SaveData(FFile);
 
-  const pugi::xml_node operation =
-    StoredPeriod(ReadBack(), 2022).child("Category").child("Operation");
+  const pugi::xml_document saved = ReadBack(); // the nodes below live as long as it does
+  const pugi::xml_node operation = StoredPeriod(saved, 2022).child("Category").child("Operation");
   QStringList names;
   for (pugi::xml_attribute a = operation.first_attribute(); a; a = a.next_attribute())
     names << QString::fromLatin1(a.name());
@@ -303,7 +303,8 @@ TEST_F(OperationsLoaders, AnOperationTheGridRefusesIsLoggedAndWrittenBackAsItWas
   EXPECT_TRUE(log.contains(QStringLiteral("не указан счёт")));
 
   FOperations->SaveData(FFile);
-  const pugi::xml_node category = StoredPeriod(ReadBack(), 2023).child("Category");
+  const pugi::xml_document saved = ReadBack(); // the nodes below live as long as it does
+  const pugi::xml_node category = StoredPeriod(saved, 2023).child("Category");
   const pugi::xml_node kept =
     category.find_child_by_attribute("Operation", "OperationID", "{00000000-0000-0000-0000-0000000000EE}");
   ASSERT_TRUE(kept);
