@@ -10,18 +10,11 @@
 //   persistence_loaders_bench --benchmark_filter='BM_SaveOperationsSection/150000'
 
 #include "sxBenchMeasures.h"
-#include "core/sxCoreModule.h"
-#include "core/sxCustomEventSubscriber.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
-#include "grid/sxGridModule.h"
-#include "grid/sxGridUtilClasses.h"
-#include "grid/sxIPeriodControllerEventsPublisher.h"
-#include "grid/sxIPeriodical.h"
+#include "core/sxModules.h"
 #include "money/sxHistoryOperations.h"
-#include "money/sxMoneyModule.h"
 #include "money/sxMoneyOperations.h"
-#include "persistence/sxPersistenceModule.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,32 +30,6 @@ namespace {
 constexpr int FirstYear = 2015;
 constexpr int Years = 10;
 constexpr int ShownYear = FirstYear + Years - 1;
-
-// The period controller's events reach the grids as the pages' relay passes them.
-class TsxBenchPeriodRelay
-  : public TsxEventRelay<TsxBenchPeriodRelay, IsxPeriodControllerEventsPublisher, IsxPeriodical>
-{
-public:
-  void InstallHandler(IsxPeriodControllerEventsPublisher& APublisher, const QString& AEventName)
-  {
-    if (AEventName == QLatin1String("PeriodChanged"))
-      APublisher.SetOnPeriodChanged([](QObject* Sender) {
-        Relay(Sender, QStringLiteral("PeriodChanged"), [&](IsxPeriodical& S) { S.PeriodChanged(Sender); });
-      });
-    else if (AEventName == QLatin1String("PeriodWidthChanged"))
-      APublisher.SetOnPeriodWidthChanged([](QObject* Sender, int ADelta) {
-        Relay(Sender, QStringLiteral("PeriodWidthChanged"),
-              [&](IsxPeriodical& S) { S.PeriodWidthChanged(Sender, ADelta); });
-      });
-  }
-};
-
-class TsxBenchPeriodRelayClass : public TsxEventSubscriberClassObject
-{
-public:
-  const char* className() const override { return "TsxBenchPeriodControllerEventsSubscriber"; }
-  TsxEventSubscriberClass SubscriberClass() const override { return &TsxBenchPeriodRelay::Instance; }
-};
 
 std::vector<TsxMoneyOperationInfo> Records(int N)
 {
@@ -259,21 +226,13 @@ int main(int argc, char** argv)
   QApplication app(argc, argv);
   QTemporaryDir folder;
   BenchFolder = &folder;
-  sxCoreModule::Initialise();
-  sxGridModule::Initialise();
-  sxMoneyModule::Initialise();
-  sxPersistenceModule::Initialise();
-  TsxBenchPeriodRelayClass relay;
-  TsxGridUtilClassesManager::RegisterUtilClass("TsxPeriodController", relay, TsxUtilClassType::uctEventSubscriber);
+  // Every module of the program, the pages' event relays among them (the period controller's
+  // events reach the grids through them).
+  sxModules::InitialiseAll();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   TsxFiles::Clear();
-  TsxBenchPeriodRelay::Dispose();
-  TsxGridUtilClassesManager::UnRegisterUtilClass(relay, TsxUtilClassType::uctEventSubscriber);
-  sxPersistenceModule::Finalise();
-  sxMoneyModule::Finalise();
-  sxGridModule::Finalise();
-  sxCoreModule::Finalise();
+  sxModules::FinaliseAll();
   return 0;
 }

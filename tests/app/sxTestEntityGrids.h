@@ -14,7 +14,7 @@
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControlGrid.h"
 #include "money/sxTagsControl.h"
-#include "money/sxTestPeriodRelay.h"
+#include "pages/sxEventRelays.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -51,7 +51,6 @@ class TsxEntityGridsTest : public testing::Test
 protected:
   void SetUp() override
   {
-    RegisterRelay(FRelayClass);
     FPortfolio = TsxCustomGrid::Create<TsxEntityTestPortfolio>(FParent.get());
     FPortfolio->SetPeriodController(&FController);
     FPortfolio->ClearGrid();
@@ -67,7 +66,7 @@ protected:
     FTags->teardown();
     FPortfolio->teardown();
     FParent.reset();
-    UnregisterRelay(FRelayClass);
+    sxEventRelays::Reset(); // the grids are gone: so are their subscriptions
   }
 
   // The entity of a portfolio row, made by the portfolio's entity factory.
@@ -83,7 +82,6 @@ protected:
 
   static QUuid CurrencyID(const char* ACode) { return sxConstants::GlobalCurrencyList().GetCurrency(ACode)->ID(); }
 
-  TsxTestPeriodRelayClass FRelayClass;
   std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
   TsxPeriodController FController; // 2024, twelve months
   TsxEntityTestPortfolio* FPortfolio = nullptr;

@@ -9,7 +9,7 @@
 #include "money/sxHistoryOperations.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyOperations.h"
-#include "money/sxTestPeriodRelay.h"
+#include "pages/sxEventRelays.h"
 #include "support/sxTestSupport.h"
 
 #include <QFile>
@@ -46,17 +46,15 @@ class DataFilesBaseline : public testing::Test
 protected:
   void SetUp() override
   {
-    sxTest::RegisterRelay(FRelayClass);
     FController->SetCurrentPeriodValue(2023);
   }
   void TearDown() override
   {
     TsxFiles::Clear();
     FParent.reset();
-    sxTest::UnregisterRelay(FRelayClass);
+    sxEventRelays::Reset(); // the grids are gone: so are their subscriptions
   }
 
-  sxTest::TsxTestPeriodRelayClass FRelayClass;
   std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
   std::unique_ptr<TsxPeriodController> FController = std::make_unique<TsxPeriodController>();
 };

@@ -8,7 +8,7 @@
 #include "grid/sxCustomNode.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxMoneyControl.h"
-#include "money/sxTestPeriodRelay.h"
+#include "pages/sxEventRelays.h"
 #include "persistence/sxMoneyControlLoader.h"
 #include "support/sxTestSupport.h"
 
@@ -32,7 +32,6 @@ class MoneyControlLoader : public testing::Test
 protected:
   void SetUp() override
   {
-    sxTest::RegisterRelay(FRelayClass);
     FController->SetCurrentPeriodValue(2023);
     FFile = sxTest::HomeFolder() + QStringLiteral("/data.xml");
     FControl = TsxCustomGrid::Create<TsxMoneyControl>(FParent.get());
@@ -45,7 +44,7 @@ protected:
     delete FControl;
     TsxFiles::Clear();
     FParent.reset();
-    sxTest::UnregisterRelay(FRelayClass);
+    sxEventRelays::Reset(); // the grids are gone: so are their subscriptions
   }
 
   // A category deep enough for its period cells to add into its year totals, given the ID.
@@ -70,7 +69,6 @@ protected:
     return document;
   }
 
-  sxTest::TsxTestPeriodRelayClass FRelayClass;
   std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
   std::unique_ptr<TsxPeriodController> FController = std::make_unique<TsxPeriodController>();
   TsxMoneyControl* FControl = nullptr;

@@ -11,7 +11,8 @@
 #include "money/sxCustomMoneyOperationsGrid.h"
 #include "money/sxHistoryOperations.h"
 #include "money/sxMoneyOperations.h"
-#include "money/sxTestPeriodRelay.h"
+#include "money/sxTestOperationRecord.h"
+#include "pages/sxEventRelays.h"
 #include "persistence/sxMoneyOperationsLoader.h"
 #include "support/sxTestSupport.h"
 
@@ -67,7 +68,6 @@ class OperationsLoaders : public testing::Test
 protected:
   void SetUp() override
   {
-    sxTest::RegisterRelay(FRelayClass);
     FController->SetCurrentPeriodValue(2023);
     FFile = sxTest::HomeFolder() + QStringLiteral("/data.xml");
     NewGrids();
@@ -77,7 +77,7 @@ protected:
     DropGrids();
     TsxFiles::Clear();
     FParent.reset();
-    sxTest::UnregisterRelay(FRelayClass);
+    sxEventRelays::Reset(); // the grids are gone: so are their subscriptions
   }
 
   void NewGrids()
@@ -127,7 +127,6 @@ protected:
   }
   static QString LogText() { return QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName())); }
 
-  sxTest::TsxTestPeriodRelayClass FRelayClass;
   std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
   std::unique_ptr<TsxPeriodController> FController = std::make_unique<TsxPeriodController>();
   TsxMoneyOperations* FOperations = nullptr;
@@ -374,41 +373,6 @@ TEST_F(OperationsLoaders, ValuesThatReadAsTheFormSays)
   EXPECT_EQ(info.UnitQuantity, -0.2);
 }
 
-namespace {
-
-// Field by field; tags as the row holds their IDs.
-void ExpectSameOperation(const TsxMoneyOperationInfo& A, const TsxMoneyOperationInfo& B)
-{
-  EXPECT_EQ(A.OperationID, B.OperationID);
-  EXPECT_EQ(A.ChequeID, B.ChequeID);
-  EXPECT_EQ(A.CategoryID, B.CategoryID);
-  EXPECT_EQ(A.PortfolioCategoryID, B.PortfolioCategoryID);
-  EXPECT_EQ(A.CurrencyID, B.CurrencyID);
-  EXPECT_EQ(A.AccountID, B.AccountID);
-  EXPECT_EQ(A.OperationType, B.OperationType);
-  EXPECT_EQ(A.OperationDate, B.OperationDate);
-  EXPECT_EQ(A.ExternalIDInfo, B.ExternalIDInfo);
-  EXPECT_EQ(A.Comment, B.Comment);
-  EXPECT_EQ(A.Sum, B.Sum);
-  EXPECT_EQ(A.UnitQuantity, B.UnitQuantity);
-  EXPECT_EQ(A.UnitPrice, B.UnitPrice);
-  EXPECT_EQ(A.CurrencySum, B.CurrencySum);
-  EXPECT_EQ(A.CurrencyRate, B.CurrencyRate);
-  EXPECT_EQ(A.AccSum, B.AccSum);
-  EXPECT_EQ(A.AccRate, B.AccRate);
-  EXPECT_EQ(A.TransferSum, B.TransferSum);
-  EXPECT_EQ(A.TransferRate, B.TransferRate);
-  EXPECT_EQ(A.InvestResult, B.InvestResult);
-  EXPECT_EQ(A.CommissCurrencySum, B.CommissCurrencySum);
-  EXPECT_EQ(A.CommissPercent, B.CommissPercent);
-  EXPECT_EQ(A.CommissCalcType, B.CommissCalcType);
-  EXPECT_EQ(A.ChargeCurrencySum, B.ChargeCurrencySum);
-  EXPECT_EQ(A.InternalIndex, B.InternalIndex);
-  EXPECT_EQ(A.IsPlan, B.IsPlan);
-}
-
-} // namespace
-
 TEST_F(OperationsLoaders, EveryOperationComesBackEqualFromARandomSequence)
 {
   std::mt19937 random(20240620);
@@ -495,8 +459,7 @@ TEST_F(OperationsLoaders, EveryOperationComesBackEqualFromARandomSequence)
     TsxMoneyOperationInfo read;
     grid->GetOperations(index, read);
     read.TagList = GetOperationRowStoredTagIDs(grid->GetOperationRows(index));
-    ExpectSameOperation(read, expected.first);
-    EXPECT_EQ(read.TagList, expected.first.TagList);
+    sxTest::ExpectSameRecord(read, expected.first); // tags as the row holds their IDs
     EXPECT_EQ(grid->GetOperationRows(index)->DateCreate(), expected.second);
   }
 }
