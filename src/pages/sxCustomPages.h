@@ -14,6 +14,7 @@
 #include "core/sxIThreadSafe.h"
 #include "grid/sxTreeGrid.h"
 #include "grid/sxWinGraphicControl.h"
+#include "money/sxIEntity.h"
 #include "pages/sxCustomTab.h"
 #include "pages/sxSoftTabSet.h"
 #include "platform/sxColor.h"
@@ -60,7 +61,8 @@ private:
 class TsxCustomPages : public TsxWinGraphicControl,
                        public IsxThreadItemsLock,
                        public IsxThreadUpdLock,
-                       public IsxLoadable
+                       public IsxLoadable,
+                       public IsxEntityInstanceOwner
 {
 public:
   // Tags of the tab menu's items.
@@ -184,6 +186,8 @@ public:
   // A category entity was removed: its tab is closed once the message posted here arrives
   // (nothing is posted while the container has no parent).
   void EntityInstanceRemoved(const QUuid& AEntityID);
+  // IsxEntityInstanceOwner: a category tab's entity was deleted; the same as above.
+  void EntityDeleted(const QUuid& AID) override { EntityInstanceRemoved(AID); }
 
   // Focuses the container, then hands the focus on to the active page control.
   void SetFocus();
