@@ -6,6 +6,7 @@
 #include "persistence/sxCustomFilePatcher.h"
 #include "persistence/sxMoneyControlLoader.h"
 #include "persistence/sxMoneyOperationsLoader.h"
+#include "persistence/sxPortfolioControlLoader.h"
 #include "persistence/sxSimpleXMLFileLoader.h"
 
 #include <vector>
@@ -27,6 +28,7 @@ const std::vector<TsxLoaderRegistration>& LoaderRegistrations()
     {"TsxMoneyControl", &TsxMoneyControlLoaderClass::Instance()},
     {"TsxMoneyOperations", &TsxMoneyOperationsLoaderClass::Instance()},
     {"TsxHistoryOperations", &TsxHistoryOperationsLoaderClass::Instance()},
+    {"TsxPortfolioControl", &TsxPortfolioControlLoaderClass::Instance()},
   };
   return registrations;
 }
