@@ -4,9 +4,11 @@
 #include "grid/sxGridUtilClasses.h"
 #include "persistence/sxCrypt.h"
 #include "persistence/sxCustomFilePatcher.h"
+#include "persistence/sxMoneyAnalyticsLoader.h"
 #include "persistence/sxMoneyControlLoader.h"
 #include "persistence/sxMoneyOperationsLoader.h"
 #include "persistence/sxSimpleXMLFileLoader.h"
+#include "persistence/sxTagsControlLoader.h"
 
 #include <vector>
 
@@ -27,6 +29,8 @@ const std::vector<TsxLoaderRegistration>& LoaderRegistrations()
     {"TsxMoneyControl", &TsxMoneyControlLoaderClass::Instance()},
     {"TsxMoneyOperations", &TsxMoneyOperationsLoaderClass::Instance()},
     {"TsxHistoryOperations", &TsxHistoryOperationsLoaderClass::Instance()},
+    {"TsxMoneyAnalytics", &TsxMoneyAnalyticsLoaderClass::Instance()},
+    {"TsxTagsControl", &TsxTagsControlLoaderClass::Instance()},
   };
   return registrations;
 }
