@@ -249,17 +249,22 @@ void TsxMoneyControlLoader::ReadConfigBody(const pugi::xml_node& AConfig)
 
 bool TsxMoneyControlLoader::KeepExistingGridConfig(pugi::xml_node AOldConfig, pugi::xml_node ANewConfig)
 {
-  const TsxPeriodController* controller = FControl->PeriodController();
-  if (!controller)
-    return false;
-  const char* prefix = controller->AllYearsMode() ? "Month:" : "Year:";
+  KeepOtherModeCols(FControl->PeriodController(), AOldConfig, ANewConfig);
+  return false;
+}
+
+void TsxMoneyControlLoader::KeepOtherModeCols(const TsxPeriodController* AController, pugi::xml_node AOldConfig,
+                                              pugi::xml_node ANewConfig)
+{
+  if (!AController)
+    return;
+  const char* prefix = AController->AllYearsMode() ? "Month:" : "Year:";
   const std::size_t length = std::strlen(prefix);
   pugi::xml_node target = EnsureChild(ANewConfig, "DataCols");
   const pugi::xml_node cols = AOldConfig.child("DataCols");
   for (pugi::xml_node col = cols.last_child(); col; col = col.previous_sibling())
     if (qstrnicmp(col.attribute("Appointment").value(), prefix, static_cast<uint>(length)) == 0)
       target.append_copy(col);
-  return false;
 }
 
 // --- data ------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "persistence/sxTreeGridLoader.h"
 
 class TsxMoneyControl;
+class TsxPeriodController;
 
 class TsxMoneyControlLoader : public TsxTreeGridLoader
 {
@@ -20,6 +21,12 @@ public:
   QByteArray GetParserVersion() const override { return QByteArrayLiteral("mc 1.0.0.1"); }
 
   static constexpr const char* SummaryName = "OperationsSummary";
+
+  // Copies the "DataCol" elements of the period mode not shown (by AController) from the old
+  // "GridConfig" to the end of the new one's "DataCols", from the last to the first, so that
+  // a save in one mode keeps the column widths of the other. Nothing without a controller.
+  static void KeepOtherModeCols(const TsxPeriodController* AController, pugi::xml_node AOldConfig,
+                                pugi::xml_node ANewConfig);
 
 protected:
   TsxMoneyControl* Control() const { return FControl; }

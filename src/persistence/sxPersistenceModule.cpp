@@ -4,10 +4,12 @@
 #include "grid/sxGridUtilClasses.h"
 #include "persistence/sxCrypt.h"
 #include "persistence/sxCustomFilePatcher.h"
+#include "persistence/sxMoneyAnalyticsLoader.h"
 #include "persistence/sxMoneyControlLoader.h"
 #include "persistence/sxMoneyOperationsLoader.h"
 #include "persistence/sxPortfolioControlLoader.h"
 #include "persistence/sxSimpleXMLFileLoader.h"
+#include "persistence/sxTagsControlLoader.h"
 
 #include <vector>
 
@@ -29,6 +31,8 @@ const std::vector<TsxLoaderRegistration>& LoaderRegistrations()
     {"TsxMoneyOperations", &TsxMoneyOperationsLoaderClass::Instance()},
     {"TsxHistoryOperations", &TsxHistoryOperationsLoaderClass::Instance()},
     {"TsxPortfolioControl", &TsxPortfolioControlLoaderClass::Instance()},
+    {"TsxMoneyAnalytics", &TsxMoneyAnalyticsLoaderClass::Instance()},
+    {"TsxTagsControl", &TsxTagsControlLoaderClass::Instance()},
   };
   return registrations;
 }

@@ -358,6 +358,7 @@ bool TsxTreeGridLoader::ReadConfigDocument()
   for (pugi::xml_node col = config.child("DataCols").first_child(); col; col = col.next_sibling())
     if (qstrcmp(col.name(), "DataCol") == 0)
       CheckColConfig(col);
+  CheckConfigBody(config);
   if (active)
     FGrid->SetTemporalActivePeriod(static_cast<int>(period));
   ReadConfigBody(config);

@@ -106,6 +106,10 @@ protected:
   virtual pugi::xml_node FindConfigNode();
   virtual pugi::xml_node CreateDataRoot();
   virtual pugi::xml_node FindDataNode();
+  // Checks the parts of "GridConfig" that ReadConfigBody reads besides its rows and columns,
+  // before the grid is touched: raises EsxFileCorrupt for a value that cannot be read.
+  // Nothing to check here.
+  virtual void CheckConfigBody(const pugi::xml_node& /*AConfig*/) {}
   virtual void ReadConfigBody(const pugi::xml_node& AConfig);
   virtual void WriteConfigBody(pugi::xml_node AConfig);
   // Checks the whole data section before the grid's values are cleared: raises

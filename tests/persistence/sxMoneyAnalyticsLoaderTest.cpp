@@ -1,0 +1,186 @@
+// The analytics loader: the view's sizes stored as fractions of the screen, the layout of
+// the view and its clouds back in a fresh view, a diagram that fails only logged, and files
+// that cannot be read leaving the view as it was.
+
+#include "charts/sxDataDiagram.h"
+#include "charts/sxMoneyAnalytics.h"
+#include "charts/sxTagCloud.h"
+#include "core/sxErrorLogger.h"
+#include "core/sxExceptions.h"
+#include "core/sxFile.h"
+#include "grid/sxPeriodController.h"
+#include "money/sxMoneyAnalyticsGrid.h"
+#include "pages/sxEventRelays.h"
+#include "persistence/sxMoneyAnalyticsLoader.h"
+#include "support/sxTestSupport.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class MoneyAnalyticsLoader : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FFile = sxTest::HomeFolder() + QStringLiteral("/data.xml");
+    FController.SetCurrentPeriodValue(2023);
+    FView = MakeView();
+  }
+  void TearDown() override
+  {
+    for (TsxMoneyAnalytics* view : FViews) {
+      view->teardown();
+      delete view;
+    }
+    TsxFiles::Clear();
+    FParent.reset();
+    sxEventRelays::Reset(); // the views are gone: so are their subscriptions
+  }
+
+  // A view as a page that is not shown holds it: inside its first update section.
+  TsxMoneyAnalytics* MakeView()
+  {
+    TsxMoneyAnalytics* view = TsxMoneyAnalytics::Create(FParent.get());
+    view->setGeometry(0, 0, 1600, 900);
+    view->BeginUpdate();
+    view->SetPeriodController(&FController);
+    view->EndUpdate();
+    FViews.push_back(view);
+    return view;
+  }
+  static std::unique_ptr<TsxMoneyAnalyticsLoader> LoaderOf(TsxMoneyAnalytics* AView, QSize AScreen)
+  {
+    return std::make_unique<TsxMoneyAnalyticsLoader>(AView->DataGrid(), [AScreen] { return AScreen; });
+  }
+  static TsxCustomCol* YearTotals(TsxMoneyAnalytics* AView) { return AView->DataGrid()->Columns()->YearTotals(); }
+
+  pugi::xml_document ReadBack()
+  {
+    TsxFiles::FlushBuffers();
+    pugi::xml_document document;
+    const QByteArray bytes = sxTest::ReadFile(FFile);
+    EXPECT_TRUE(document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
+    return document;
+  }
+  void WriteConfig(const QByteArray& AConfigBody, const QByteArray& AAttributes = QByteArray())
+  {
+    TsxFiles::Clear();
+    sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig><GridConfig ConfigName=\"TsxMoneyAnalyticsGrid\" "
+                             "ParserVersion=\"ay 1.0.0.1\" " +
+                               AAttributes + "><Categories/><DataCols/>" + AConfigBody +
+                               "</GridConfig></MoneyControlConfig></TallyraFile>");
+  }
+
+  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
+  TsxPeriodController FController;
+  std::vector<TsxMoneyAnalytics*> FViews;
+  TsxMoneyAnalytics* FView = nullptr;
+  QString FFile;
+};
+
+} // namespace
+
+TEST_F(MoneyAnalyticsLoader, SizesAreFractionsOfTheScreenTheyWereSavedOn)
+{
+  FView->TagCloudsContainer()->setFixedWidth(480);
+  FView->DataDiagram()->SetContainerSize(540);
+  LoaderOf(FView, QSize(1920, 1080))->SaveGridConfig(FFile);
+  {
+    const pugi::xml_document saved = ReadBack();
+    const pugi::xml_node clouds =
+      saved.document_element().child("MoneyControlConfig").child("GridConfig").child("AnalyticsClouds");
+    EXPECT_STREQ(clouds.attribute("Width").value(), "0.25");
+    EXPECT_STREQ(clouds.attribute("Height").value(), "0.5");
+  }
+
+  TsxMoneyAnalytics* fresh = MakeView();
+  LoaderOf(fresh, QSize(1600, 900))->LoadGridConfig(FFile);
+  EXPECT_EQ(fresh->TagCloudsContainer()->width(), 400);
+  EXPECT_EQ(fresh->DataDiagram()->ContainerSize(), 450);
+}
+
+TEST_F(MoneyAnalyticsLoader, TheViewsLayoutComesBackInAFreshView)
+{
+  FView->TagCloudsContainer()->setFixedWidth(360);
+  FView->DataDiagram()->SetContainerSize(300);
+  FView->SelectDiagram("EXPENSES");
+  const std::vector<std::pair<QByteArray, int>> heights{{"SELECTED", 220}, {"SALDO", 130}, {"QUOTES", 90}};
+  for (const auto& [code, height] : heights)
+    FView->GetTagCloudByName(code)->resize(200, height);
+  FView->GetTagCloudByName("RESTS")->Append(QStringLiteral("Отпуск"), "RESTS");
+  YearTotals(FView)->SetWidth(123);
+  const QSize screen(1600, 900);
+  LoaderOf(FView, screen)->SaveGridConfig(FFile);
+  {
+    const pugi::xml_document saved = ReadBack();
+    const pugi::xml_node config = saved.document_element().child("MoneyControlConfig").child("GridConfig");
+    EXPECT_STREQ(config.attribute("Diagram").value(), "EXPENSES");
+    EXPECT_FALSE(config.child("Categories").first_child()); // rows are copies, never stored
+    QStringList codes;
+    for (pugi::xml_node cloud : config.child("AnalyticsClouds").children("TagCloud"))
+      codes << QString::fromUtf8(cloud.attribute("Code").value());
+    EXPECT_EQ(codes, QStringList({"SELECTED", "SALDO", "RESTS", "CURRENCY", "QUOTES"}));
+    EXPECT_STREQ(config.child("AnalyticsClouds")
+                   .find_child_by_attribute("TagCloud", "Code", "RESTS")
+                   .attribute("LastUsedTags")
+                   .value(),
+                 "Отпуск");
+  }
+
+  TsxMoneyAnalytics* fresh = MakeView();
+  LoaderOf(fresh, screen)->LoadGridConfig(FFile);
+  EXPECT_EQ(fresh->TagCloudsContainer()->width(), 360);
+  EXPECT_EQ(fresh->DataDiagram()->ContainerSize(), 300);
+  EXPECT_EQ(fresh->SelectedDiagram(), "EXPENSES");
+  for (const auto& [code, height] : heights)
+    EXPECT_EQ(fresh->GetTagCloudByName(code)->height(), height) << code.constData();
+  EXPECT_EQ(YearTotals(fresh)->Width(), 123);
+}
+
+TEST_F(MoneyAnalyticsLoader, ADiagramThatFailsIsOnlyLoggedAndTheRestStaysLoaded)
+{
+  FView->OnDiagramSelected = [](QObject*) { throw EsxException(QStringLiteral("диаграмма недоступна")); };
+  WriteConfig("<AnalyticsClouds Width=\"0.25\"><TagCloud Code=\"SALDO\" Height=\"140\"/></AnalyticsClouds>",
+              "Diagram=\"BALANCE\"");
+  EXPECT_NO_THROW(LoaderOf(FView, QSize(1600, 900))->LoadGridConfig(FFile));
+  const QString log = QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()));
+  EXPECT_TRUE(log.contains(QStringLiteral("Set active diagram error: диаграмма недоступна"))) << log.toStdString();
+  EXPECT_EQ(FView->TagCloudsContainer()->width(), 400);
+  EXPECT_EQ(FView->GetTagCloudByName("SALDO")->height(), 140);
+  FView->OnDiagramSelected = nullptr;
+}
+
+TEST_F(MoneyAnalyticsLoader, AFileThatCannotBeReadLeavesTheViewAsItWas)
+{
+  FView->SelectDiagram("INCOMES"); // the columns are laid out for a diagram
+  FView->TagCloudsContainer()->setFixedWidth(350);
+  YearTotals(FView)->SetWidth(111);
+  const struct
+  {
+    const char* name;
+    QByteArray body;
+  } cases[] = {
+    {"a panel width that is no number", "<AnalyticsClouds Width=\"широкая\"/>"},
+    {"a diagram height beyond any screen", "<AnalyticsClouds Width=\"0.25\" Height=\"1e300\"/>"},
+    {"a cloud height that is no number", "<AnalyticsClouds><TagCloud Code=\"SALDO\" Height=\"1O0\"/></AnalyticsClouds>"},
+    {"a negative cloud height", "<AnalyticsClouds><TagCloud Code=\"SALDO\" Height=\"-5\"/></AnalyticsClouds>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteConfig(c.body);
+    try {
+      LoaderOf(FView, QSize(1600, 900))->LoadGridConfig(FFile);
+      ADD_FAILURE() << "the load should fail";
+    } catch (const EsxFileCorrupt& E) {
+      EXPECT_TRUE(E.Message().contains(QStringLiteral("MoneyControlConfig"))) << E.Message().toStdString();
+    }
+    EXPECT_EQ(FView->TagCloudsContainer()->width(), 350);
+    EXPECT_EQ(YearTotals(FView)->Width(), 111);
+    EXPECT_EQ(FView->SelectedDiagram(), "INCOMES");
+    EXPECT_EQ(FView->DataGrid()->LoadingCount(), 0);
+  }
+}
