@@ -1,0 +1,230 @@
+#pragma once
+// The two lower layers of the application manager.
+//
+// TsxCustomAppManager keeps the application settings as name=value variables and stores
+// them as the "AppConfig" element of the data file (the root's last child), owns the
+// program updater and the restart timer that follows a self-update, keeps the desktop
+// launcher of the program, and holds the service list. TsxAppManagerEx adds the main
+// window and the money pages, the window and tab settings, and the manager's event log.
+// TsxAppManagerLoader hands the settings' documents to the file registry.
+
+#include "core/sxFile.h"
+#include "core/sxStringList.h"
+#include "online/sxAppUpdater.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+class TsxCustomAppService;
+class IsxAppMainWindow;
+class IsxAppMoneyPages;
+
+// Reads and writes the settings' documents through the file registry: saving only puts
+// the document into the cache and marks it; the disk is written when the cache is flushed.
+class TsxAppManagerLoader
+{
+public:
+  static bool LoadFromFile(TsxXMLDocument& AXMLData, const QString& AFileName);
+  static void SaveToFile(const TsxXMLDocument& AXMLData, const QString& AFileName);
+};
+
+// How the settings' texts read and are written.
+namespace sxAppConfig {
+
+// "LatestUpdateDate" is written as "dd.MM.yyyy" whatever the locale.
+QString FormatUpdateDate(const QDate& ADate);
+// Reads "dd.MM.yyyy", then ISO, then the locale's short form; nothing when none fits.
+std::optional<QDate> ParseUpdateDate(const QString& AText);
+// May the file named by "RemoveBakFileAfterUpdate" be deleted? Only a ".bak" or ".update"
+// file that lies right inside one of the given folders.
+bool IsRemovableUpdateLeftover(const QString& AFileName, const QStringList& AFolders);
+
+} // namespace sxAppConfig
+
+class TsxCustomAppManager : public QObject, public IsxAppUpdateSettings
+{
+public:
+  // May the program restart now? ACanRestart comes in true.
+  using TsxRestartAfterUpdateEvent = std::function<void(bool& ACanRestart)>;
+  using TsxNotifyEvent = std::function<void(TsxCustomAppManager* ASender)>;
+
+  // The private message that asks the main window to restart the program.
+  static constexpr unsigned cRestartMessage = 1575;
+  // How long the program waits after a self-update before it restarts.
+  static constexpr int cRestartInterval = 1800000;
+  // The launcher's file name (the program's name with ".desktop").
+  static const QString cLauncherFileName;
+
+  explicit TsxCustomAppManager(QObject* AOwner = nullptr);
+  ~TsxCustomAppManager() override;
+
+  // The second construction step: the updater's own.
+  virtual void init();
+  // Stops the updater and the restart timer; call before deleting. Idempotent.
+  virtual void teardown();
+
+  // The settings in memory: "name=value" lines, names compared ignoring case.
+  TStringList& ConfigVariables() { return FConfigVariables; }
+  const TStringList& ConfigVariables() const { return FConfigVariables; }
+  // The value of a variable, nothing when there is no such variable.
+  std::optional<QString> ConfigValue(const QString& AName) const;
+  // Replaces the variable's value or adds the variable.
+  void SetConfigValue(const QString& AName, const QString& AValue);
+  void DeleteConfigValue(const QString& AName);
+
+  // Reads the settings from the "AppConfig" element of the file and writes the launcher when
+  // it was never written. Failures raise "Ошибка при выполнении операции с файлом ...".
+  void LoadConfig(const QString& AFileName);
+  // Writes the settings into the file's cached document as its root's last child.
+  void SaveConfig(const QString& AFileName);
+
+  // The service list, oldest first.
+  bool RegisterService(TsxCustomAppService* AItem);
+  // Removes the first entry of the service; false (and the list unchanged) when absent.
+  bool UnRegisterService(TsxCustomAppService* AService);
+  // The newest registered service that implements the interface.
+  template <typename I>
+  bool HasServiceFor(I*& AIntf) const
+  {
+    for (auto it = FServices.rbegin(); it != FServices.rend(); ++it)
+      if (auto* found = dynamic_cast<I*>(*it)) {
+        AIntf = found;
+        return true;
+      }
+    return false;
+  }
+  const std::vector<TsxCustomAppService*>& Services() const { return FServices; }
+
+  // Writes the desktop launcher: in the desktop folder when it exists, and in the user's
+  // applications folder; then notes "AppShellLinkCreated". A failure is only logged.
+  void RefreshShellLinkFile();
+
+  // The updater.
+  TsxAppUpdater& AppUpdater() { return *FAppUpdater; }
+  void StartUpdate(bool AForceUpdate);
+  void WaitForAppUpdateComplete();
+  bool AppUpdateInProgress() const;
+  bool CheckingForUpdate() const;
+  int UpdateRetryInterval() const;
+  void SetUpdateRetryInterval(int AMilliseconds);
+  int OneUpdatePerDays() const;
+  void SetOneUpdatePerDays(int ADays);
+  QDate LastUpdate() const { return FLatestUpdateDate; }
+  QByteArray CurrentVersion() const;
+  QString CurrentVersionText() const;
+
+  // A file to delete after the next start (an empty name is ignored).
+  void DeleteFileAfterRestart(const QString& AFileName);
+  const QStringList& TmpFilesToRemove() const { return FTmpFilesToRemove; }
+
+  // After a completed self-update: marks the launcher and the leftover files for the next
+  // start, asks for the settings to be saved and restarts, at once or by the timer.
+  void AppUpdaterRefreshed();
+  // The restart timer's handler: asks OnRestartAfterUpdate, then posts the restart message.
+  void RestartTimerElapsed();
+  QTimer& RestartTimer() { return *FRestartTimer; }
+  bool AppUpdated() const { return FAppUpdated; }
+  bool ImmediateRestartAfterUpdate() const { return FImmediateRestartAfterUpdate; }
+  void SetImmediateRestartAfterUpdate(bool AValue);
+
+  void SetOnRestartAfterUpdate(TsxRestartAfterUpdateEvent AEvent) { FOnRestartAfterUpdate = std::move(AEvent); }
+  void SetOnSaveConfigRequired(TsxNotifyEvent AEvent) { FOnSaveConfigRequired = std::move(AEvent); }
+
+  // One event line in the application log.
+  virtual void LogEvent(const QString& AText) const;
+  // Where the restart message goes; the main window in the manager above.
+  virtual QObject* RestartMessageReceiver() const { return nullptr; }
+
+  // IsxAppUpdateSettings: the updater takes its settings from here.
+  int AppUpdateDays() const override;
+  QDateTime LatestUpdateDate() const override;
+  void SetLatestUpdateDate(const QDateTime& ADate) override;
+  void SetFileToRemove(const QString& AFileName) override { DeleteFileAfterRestart(AFileName); }
+
+protected:
+  virtual void WriteConfigVariables(pugi::xml_node ANode);
+  virtual void ReadConfigVariables(pugi::xml_node ANode);
+  virtual pugi::xml_node AddConfigNode();
+  virtual pugi::xml_node FindConfigNode();
+  virtual void LoadConfigDocument(const QString& AFileName);
+  virtual void StoreConfigDocument(const QString& AFileName);
+  // Fires OnSaveConfigRequired.
+  virtual void ConfigSaveRequired();
+  // Writes the launcher when no "AppShellLinkCreated" variable exists.
+  void CheckShellLink();
+
+private:
+  void NewScratchDocument();
+  // Deletes the leftover of an update named by "RemoveBakFileAfterUpdate" (one per start).
+  void RemoveUpdateLeftover();
+  void WriteLauncher(const QString& AFolder) const;
+
+  // settings
+  TsxXMLDocument FAppConfigData;
+  TStringList FConfigVariables;
+  QStringList FTmpFilesToRemove;
+  QDate FLatestUpdateDate;
+  // self-update and restart
+  std::unique_ptr<TsxAppUpdater> FAppUpdater;
+  std::unique_ptr<QTimer> FRestartTimer;
+  bool FAppUpdated = false;
+  bool FImmediateRestartAfterUpdate = false;
+  bool FTornDown = false;
+  // services, oldest first
+  std::vector<TsxCustomAppService*> FServices;
+  // events
+  TsxRestartAfterUpdateEvent FOnRestartAfterUpdate;
+  TsxNotifyEvent FOnSaveConfigRequired;
+};
+
+class TsxAppManagerEx : public TsxCustomAppManager
+{
+public:
+  explicit TsxAppManagerEx(QObject* AOwner = nullptr) : TsxCustomAppManager(AOwner) {}
+
+  IsxAppMainWindow* MainForm() const { return FMainForm; }
+  void SetMainForm(IsxAppMainWindow* AValue);
+  IsxAppMoneyPages* MoneyPages() const { return FMoneyPages; }
+  void SetMoneyPages(IsxAppMoneyPages* AValue);
+
+  // The data file that holds the settings (the pages' folder and file name).
+  QString ConfigFilePath() const;
+  // Reads the settings and applies them; a failure is logged and raised as
+  // "Ошибка при загрузке настроек программы:".
+  void LoadAppConfig();
+  // Collects the settings and writes them; a failure is logged and raised as
+  // "Ошибка при сохранении настроек программы:".
+  void SaveAppConfig();
+
+  virtual QRect GetLastWindowBounds() const = 0;
+  // Reopens a user tab from what its "CustomPage-" variable holds.
+  virtual void RestoreTabPageFromConfig(const QByteArray& ATabAppmt) = 0;
+  void RestoreTabPageFromText(const QString& AText) { RestoreTabPageFromConfig(AText.toUtf8()); }
+
+  QObject* RestartMessageReceiver() const override;
+
+protected:
+  virtual void MainFormChanged() {}
+  virtual void MoneyPagesChanged() {}
+  // The window size and state, the user tabs and the active tab.
+  virtual void ApplyWindowConfig();
+  virtual void CollectWindowConfig();
+  // Logs the main currency.
+  virtual void AfterAppConfigLoaded();
+
+private:
+  void ApplyWindowSize();
+  void RestoreCustomPages();
+  void ActivatePage();
+
+  IsxAppMainWindow* FMainForm = nullptr;
+  IsxAppMoneyPages* FMoneyPages = nullptr;
+};

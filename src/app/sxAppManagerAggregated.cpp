@@ -1,0 +1,533 @@
+#include "app/sxAppManagerAggregated.h"
+
+#include "app/sxBackupService.h"
+#include "core/sxNotificatorClass.h"
+#include "platform/sxClock.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace {
+
+const QString cViewStyle = QStringLiteral("ViewStyle");
+const QString cFullScreen = QStringLiteral("FullScreen");
+const QString cCurrencyDisplayMode = QStringLiteral("CurrencyDisplayMode");
+const QString cGridZoomValue = QStringLiteral("GridZoomValue");
+const QString cMainFormPlansShown = QStringLiteral("MainFormPlansShown");
+const QString cRestsDynamics = QStringLiteral("RestsDynamics");
+const QString cIsSaldoIncremental = QStringLiteral("IsSaldoIncremental");
+const QString cAccountingMode = QStringLiteral("AccountingMode");
+const QString cPeriodFutureYears = QStringLiteral("PeriodFutureYears");
+const QString cPeriodForthcoming = QStringLiteral("PeriodForthcoming");
+const QString cPeriodPastYears = QStringLiteral("PeriodPastYears");
+const QString cPeriodStartYear = QStringLiteral("PeriodStartYear");
+
+// The order in which the services are freed.
+constexpr std::array<TsxAppServiceKind, cAppServiceCount> cFreeOrder{
+  TsxAppServiceKind::askDataFile,  TsxAppServiceKind::askMainForm,        TsxAppServiceKind::askTabs,
+  TsxAppServiceKind::askAppMenus,  TsxAppServiceKind::askCommands,        TsxAppServiceKind::askCurrency,
+  TsxAppServiceKind::askMoneyOps,  TsxAppServiceKind::askDisplaySettings, TsxAppServiceKind::askBackup,
+  TsxAppServiceKind::askEditing,   TsxAppServiceKind::askGovernor,        TsxAppServiceKind::askAccounting,
+  TsxAppServiceKind::askRepository, TsxAppServiceKind::askExport};
+
+// The backup service as one of the application services.
+class TsxAppBackupService : public TsxBackupService, public TsxCustomAppService
+{
+public:
+  explicit TsxAppBackupService(TsxAppManagerEx& AManager) : TsxCustomAppService(AManager) {}
+};
+
+// ---------------------------------------------------------------------------------------
+// Stand-ins: to be replaced by the services themselves as they land. They keep what the
+// settings put into them, so that the settings survive a load and a save meanwhile.
+
+// A service whose interfaces are not there yet: it only takes its place in the list.
+class TsxStandInAppService : public TsxCustomAppService
+{
+public:
+  using TsxCustomAppService::TsxCustomAppService;
+};
+
+class TsxStandInAccountingService : public TsxCustomAppService, public IsxAccountingService
+{
+public:
+  using TsxCustomAppService::TsxCustomAppService;
+
+  TsxMoneyAccountingMode GetAccountingMode() const override { return FAccountingMode; }
+  void SetAccountingMode(TsxMoneyAccountingMode AValue) override { FAccountingMode = AValue; }
+  TsxMoneySaldoMode GetSaldoMode() const override { return FSaldoMode; }
+  void SetSaldoMode(TsxMoneySaldoMode AValue) override { FSaldoMode = AValue; }
+  bool GetShowPlan() const override { return FShowPlan; }
+  void SetShowPlan(bool AValue) override { FShowPlan = AValue; }
+  TsxAccountsOverturnDisplay GetAccountsOverturnDisplay() const override { return FOverturnDisplay; }
+  void SetAccountsOverturnDisplay(TsxAccountsOverturnDisplay AValue) override { FOverturnDisplay = AValue; }
+  TsxPeriodControllerOptions GetPeriodOptions() const override { return FPeriodOptions; }
+  void SetPeriodOptions(const TsxPeriodControllerOptions& AValue) override { FPeriodOptions = AValue; }
+  TsxPeriodOptionsEvent GetOnPeriodWidthChanged() const override { return FOnPeriodWidthChanged; }
+  void SetOnPeriodWidthChanged(TsxPeriodOptionsEvent AEvent) override { FOnPeriodWidthChanged = std::move(AEvent); }
+  TsxPeriodOptionsEvent GetOnPeriodOptionsChangeRequest() const override { return FOnPeriodOptionsChangeRequest; }
+  void SetOnPeriodOptionsChangeRequest(TsxPeriodOptionsEvent AEvent) override
+  {
+    FOnPeriodOptionsChangeRequest = std::move(AEvent);
+  }
+
+private:
+  TsxMoneyAccountingMode FAccountingMode = TsxMoneyAccountingMode::macmSimple;
+  TsxMoneySaldoMode FSaldoMode = TsxMoneySaldoMode::mscmDiscrete;
+  bool FShowPlan = false;
+  TsxAccountsOverturnDisplay FOverturnDisplay = TsxAccountsOverturnDisplay::aovTransactions;
+  TsxPeriodControllerOptions FPeriodOptions;
+  TsxPeriodOptionsEvent FOnPeriodWidthChanged;
+  TsxPeriodOptionsEvent FOnPeriodOptionsChangeRequest;
+};
+
+class TsxStandInDisplaySettingsService : public TsxCustomAppService, public IsxDisplaySettingsService
+{
+public:
+  using TsxCustomAppService::TsxCustomAppService;
+
+  TsxCurrencyDisplayMode GetCurrencyDisplayMode() const override { return FMode; }
+  void SetCurrencyDisplayMode(TsxCurrencyDisplayMode AValue) override { FMode = AValue; }
+
+private:
+  TsxCurrencyDisplayMode FMode = TsxCurrencyDisplayMode::cudmWhenNeeded;
+};
+
+class TsxStandInTabsService : public TsxCustomAppService, public IsxTabsService
+{
+public:
+  using TsxCustomAppService::TsxCustomAppService;
+
+  // No user tabs yet: the variable stays, so the tab is kept for later.
+  void RestoreTabPageFromConfig(const QByteArray& ATabAppmt) override
+  {
+    throw EsxException(QStringLiteral("Вкладка \"%1\" не может быть открыта").arg(QString::fromUtf8(ATabAppmt)));
+  }
+  bool TabsLocked() const override { return false; }
+  void SetOnBackupsControllerNeeded(TsxBackupsControllerRequest AEvent) override { FOnBackupsControllerNeeded = std::move(AEvent); }
+
+private:
+  TsxBackupsControllerRequest FOnBackupsControllerNeeded;
+};
+
+class TsxStandInDataFileService : public TsxCustomAppService, public IsxDataFileService
+{
+public:
+  using TsxCustomAppService::TsxCustomAppService;
+
+  void SetBackupService(IsxBackupService* AService) override { FBackupService = AService; }
+  void FlushDataCache() override { TsxFiles::FlushBuffers(); }
+
+private:
+  IsxBackupService* FBackupService = nullptr;
+};
+
+template <typename T>
+TsxAppManagerAggregated::TsxAppServiceFactory factoryOf()
+{
+  return [](TsxAppManagerEx& AManager) -> std::unique_ptr<TsxCustomAppService> { return std::make_unique<T>(AManager); };
+}
+
+TsxAppManagerAggregated::TsxAppServiceFactory defaultFactory(TsxAppServiceKind AKind)
+{
+  switch (AKind) {
+  case TsxAppServiceKind::askMainForm:
+    return factoryOf<TsxAppMainFormService>();
+  case TsxAppServiceKind::askBackup:
+    return factoryOf<TsxAppBackupService>();
+  case TsxAppServiceKind::askDataFile:
+    return factoryOf<TsxStandInDataFileService>();
+  case TsxAppServiceKind::askDisplaySettings:
+    return factoryOf<TsxStandInDisplaySettingsService>();
+  case TsxAppServiceKind::askTabs:
+    return factoryOf<TsxStandInTabsService>();
+  case TsxAppServiceKind::askAccounting:
+    return factoryOf<TsxStandInAccountingService>();
+  default:
+    return factoryOf<TsxStandInAppService>();
+  }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// sxAppViewConfig
+
+bool sxAppViewConfig::ReadCompactView(const TsxValue& AValue)
+{
+  return AValue && *AValue == QLatin1String("COMPACT");
+}
+
+QString sxAppViewConfig::WriteCompactView(bool AValue)
+{
+  return AValue ? QStringLiteral("COMPACT") : QStringLiteral("NORMAL");
+}
+
+bool sxAppViewConfig::ReadTrue(const TsxValue& AValue)
+{
+  return AValue && AValue->compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+QString sxAppViewConfig::WriteTrue(bool AValue)
+{
+  return AValue ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+TsxCurrencyDisplayMode sxAppViewConfig::ReadCurrencyDisplayMode(const TsxValue& AValue)
+{
+  if (AValue && *AValue == QLatin1String("NOCHANGE"))
+    return TsxCurrencyDisplayMode::cudmNoChange;
+  if (AValue && *AValue == QLatin1String("FULL"))
+    return TsxCurrencyDisplayMode::cudmFull;
+  return TsxCurrencyDisplayMode::cudmWhenNeeded;
+}
+
+QString sxAppViewConfig::WriteCurrencyDisplayMode(TsxCurrencyDisplayMode AValue)
+{
+  switch (AValue) {
+  case TsxCurrencyDisplayMode::cudmNoChange:
+    return QStringLiteral("NOCHANGE");
+  case TsxCurrencyDisplayMode::cudmFull:
+    return QStringLiteral("FULL");
+  default:
+    return QStringLiteral("WHEN_NEEDED");
+  }
+}
+
+std::optional<double> sxAppViewConfig::ReadZoom(const TsxValue& AValue)
+{
+  if (!AValue)
+    return std::nullopt;
+  const QString text = AValue->trimmed();
+  bool ok = false;
+  double value = QLocale::c().toDouble(text, &ok);
+  if (!ok) {
+    QString comma = text;
+    value = QLocale::c().toDouble(comma.replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+  }
+  if (!ok)
+    value = QLocale().toDouble(text, &ok);
+  if (!ok || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+QString sxAppViewConfig::WriteZoom(double AValue)
+{
+  if (AValue == 0)
+    return QStringLiteral("0");
+  return QString::number(AValue, 'g', 15);
+}
+
+bool sxAppViewConfig::ReadBooleanText(const TsxValue& AValue)
+{
+  if (!AValue)
+    return false;
+  const QString text = AValue->trimmed();
+  if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+    return true;
+  if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+    return false;
+  bool ok = false;
+  const double number = QLocale::c().toDouble(text, &ok);
+  return ok && number != 0;
+}
+
+QString sxAppViewConfig::WriteBooleanText(bool AValue)
+{
+  return AValue ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+TsxMoneyAccountingMode sxAppViewConfig::ReadAccountingMode(const TsxValue& AValue)
+{
+  return !AValue || *AValue == QLatin1String("SIMPLE") ? TsxMoneyAccountingMode::macmSimple
+                                                       : TsxMoneyAccountingMode::macmAdvanced;
+}
+
+QString sxAppViewConfig::WriteAccountingMode(TsxMoneyAccountingMode AValue)
+{
+  return AValue == TsxMoneyAccountingMode::macmAdvanced ? QStringLiteral("ADVANCED") : QStringLiteral("SIMPLE");
+}
+
+TsxDisplayAdditionalPeriodsChoice sxAppViewConfig::ReadPeriodChoice(const TsxValue& AValue)
+{
+  if (AValue && *AValue == QLatin1String("MIN"))
+    return TsxDisplayAdditionalPeriodsChoice::dapercMin;
+  if (AValue && *AValue == QLatin1String("MAX"))
+    return TsxDisplayAdditionalPeriodsChoice::dapercMax;
+  return TsxDisplayAdditionalPeriodsChoice::dapercMid;
+}
+
+QString sxAppViewConfig::WritePeriodChoice(TsxDisplayAdditionalPeriodsChoice AValue)
+{
+  switch (AValue) {
+  case TsxDisplayAdditionalPeriodsChoice::dapercMin:
+    return QStringLiteral("MIN");
+  case TsxDisplayAdditionalPeriodsChoice::dapercMax:
+    return QStringLiteral("MAX");
+  default:
+    return QStringLiteral("MID");
+  }
+}
+
+std::optional<TsxYear> sxAppViewConfig::ReadStartYear(const TsxValue& AValue, TsxYear ACurrentYear)
+{
+  if (!AValue)
+    return std::nullopt;
+  bool ok = false;
+  const int year = AValue->trimmed().toInt(&ok);
+  if (!ok || year < 1900 || year > ACurrentYear)
+    return 1900;
+  return year;
+}
+
+std::optional<double> sxAppViewConfig::AutoZoom(int AScreenWidth, int AGridWidth)
+{
+  if (AScreenWidth <= 0 || AGridWidth <= 100)
+    return std::nullopt;
+  const double zoom = static_cast<double>(AScreenWidth) / (AGridWidth - 100);
+  if (zoom <= 1)
+    return std::nullopt;
+  return zoom * 1.2;
+}
+
+// ---------------------------------------------------------------------------------------
+// TsxAppManagerAggregated
+
+TsxAppManagerAggregated::TsxAppManagerAggregated(QObject* AOwner) : TsxAppManagerEx(AOwner)
+{
+  for (int i = 0; i < cAppServiceCount; ++i)
+    FFactories[static_cast<std::size_t>(i)] = defaultFactory(static_cast<TsxAppServiceKind>(i));
+}
+
+TsxAppManagerAggregated::~TsxAppManagerAggregated()
+{
+  try {
+    teardown();
+  } catch (...) {
+    sxNotificator::LogCurrentException(QStringLiteral("TsxAppManagerAggregated: "));
+  }
+}
+
+void TsxAppManagerAggregated::teardown()
+{
+  if (!FTornDown) {
+    FTornDown = true;
+    FreeServices();
+  }
+  TsxAppManagerEx::teardown();
+}
+
+void TsxAppManagerAggregated::SetServiceFactory(TsxAppServiceKind AKind, TsxAppServiceFactory AFactory)
+{
+  FFactories[Slot(AKind)] = std::move(AFactory);
+}
+
+void TsxAppManagerAggregated::CreateServices()
+{
+  for (int i = 0; i < cAppServiceCount; ++i)
+    CreateService(static_cast<TsxAppServiceKind>(i));
+}
+
+void TsxAppManagerAggregated::CreateService(TsxAppServiceKind AKind)
+{
+  // The period handlers follow the accounting service when it is made anew.
+  IsxAccountingService::TsxPeriodOptionsEvent onPeriodWidthChanged;
+  IsxAccountingService::TsxPeriodOptionsEvent onPeriodOptionsChangeRequest;
+  if (auto* old = dynamic_cast<IsxAccountingService*>(FServiceObjects[Slot(AKind)].get())) {
+    onPeriodWidthChanged = old->GetOnPeriodWidthChanged();
+    onPeriodOptionsChangeRequest = old->GetOnPeriodOptionsChangeRequest();
+  }
+  FreeService(AKind);
+  if (!FFactories[Slot(AKind)])
+    return;
+  std::unique_ptr<TsxCustomAppService> service = FFactories[Slot(AKind)](*this);
+  if (!service)
+    return;
+  service->init();
+  FServiceObjects[Slot(AKind)] = std::move(service);
+  TsxCustomAppService* created = FServiceObjects[Slot(AKind)].get();
+
+  auto* backup = Supports<IsxBackupService>();
+  switch (AKind) {
+  case TsxAppServiceKind::askDataFile:
+    if (auto* dataFile = dynamic_cast<IsxDataFileService*>(created); dataFile && backup)
+      dataFile->SetBackupService(backup);
+    break;
+  case TsxAppServiceKind::askTabs:
+    if (auto* tabs = dynamic_cast<IsxTabsService*>(created))
+      tabs->SetOnBackupsControllerNeeded([this]() -> IsxBackupsController* { return Supports<IsxBackupService>(); });
+    break;
+  case TsxAppServiceKind::askBackup:
+    if (auto* dataFile = Supports<IsxDataFileService>(); dataFile && backup)
+      dataFile->SetBackupService(backup);
+    break;
+  case TsxAppServiceKind::askAccounting:
+    if (auto* accounting = dynamic_cast<IsxAccountingService*>(created)) {
+      if (onPeriodWidthChanged)
+        accounting->SetOnPeriodWidthChanged(onPeriodWidthChanged);
+      if (onPeriodOptionsChangeRequest)
+        accounting->SetOnPeriodOptionsChangeRequest(onPeriodOptionsChangeRequest);
+    }
+    break;
+  default:
+    break;
+  }
+}
+
+void TsxAppManagerAggregated::FreeService(TsxAppServiceKind AKind)
+{
+  std::unique_ptr<TsxCustomAppService> service = std::move(FServiceObjects[Slot(AKind)]);
+  if (!service)
+    return;
+  // The data-file service must not keep a backup service that goes.
+  if (AKind == TsxAppServiceKind::askBackup)
+    if (auto* dataFile = Supports<IsxDataFileService>())
+      dataFile->SetBackupService(nullptr);
+  try {
+    service->teardown();
+  } catch (...) {
+    sxNotificator::LogCurrentException(QStringLiteral("FreeService: "));
+  }
+  service.reset();
+}
+
+void TsxAppManagerAggregated::FreeServices()
+{
+  for (TsxAppServiceKind kind : cFreeOrder)
+    FreeService(kind);
+}
+
+TsxCustomAppService* TsxAppManagerAggregated::Service(TsxAppServiceKind AKind) const
+{
+  return FServiceObjects[Slot(AKind)].get();
+}
+
+QRect TsxAppManagerAggregated::GetLastWindowBounds() const
+{
+  if (const auto* service = dynamic_cast<const TsxAppMainFormService*>(Service(TsxAppServiceKind::askMainForm)))
+    return service->LastWindowBounds();
+  return QRect();
+}
+
+void TsxAppManagerAggregated::RestoreTabPageFromConfig(const QByteArray& ATabAppmt)
+{
+  if (IsxTabsService* tabs = Supports<IsxTabsService>())
+    tabs->RestoreTabPageFromConfig(ATabAppmt);
+}
+
+bool TsxAppManagerAggregated::TabsLocked() const
+{
+  const IsxTabsService* tabs = Supports<IsxTabsService>();
+  return tabs && tabs->TabsLocked();
+}
+
+void TsxAppManagerAggregated::SaveLastWindowBounds()
+{
+  if (IsxAppMainFormService* service = Supports<IsxAppMainFormService>())
+    service->SaveLastWindowBounds();
+}
+
+void TsxAppManagerAggregated::SaveLastWindowState()
+{
+  if (IsxAppMainFormService* service = Supports<IsxAppMainFormService>())
+    service->SaveLastWindowState();
+}
+
+void TsxAppManagerAggregated::FlushDataCache()
+{
+  if (IsxDataFileService* service = Supports<IsxDataFileService>())
+    service->FlushDataCache();
+}
+
+void TsxAppManagerAggregated::SetOnFullScreenChanged(TsxAppMainFormService::TsxNotifyEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxAppMainFormService*>(Service(TsxAppServiceKind::askMainForm)))
+    service->SetOnFullScreenChanged(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetOnCompactViewChanged(TsxAppMainFormService::TsxNotifyEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxAppMainFormService*>(Service(TsxAppServiceKind::askMainForm)))
+    service->SetOnCompactViewChanged(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::ApplyWindowConfig()
+{
+  using namespace sxAppViewConfig;
+  if (IsxAppMainFormService* mainForm = Supports<IsxAppMainFormService>()) {
+    mainForm->SetCompactView(ReadCompactView(ConfigValue(cViewStyle)));
+    mainForm->SetFullScreen(ReadTrue(ConfigValue(cFullScreen)));
+  }
+  if (IsxDisplaySettingsService* display = Supports<IsxDisplaySettingsService>())
+    display->SetCurrencyDisplayMode(ReadCurrencyDisplayMode(ConfigValue(cCurrencyDisplayMode)));
+  ApplyZoom();
+  if (IsxAccountingService* accounting = Supports<IsxAccountingService>()) {
+    accounting->SetShowPlan(ReadBooleanText(ConfigValue(cMainFormPlansShown)));
+    accounting->SetAccountsOverturnDisplay(ReadTrue(ConfigValue(cRestsDynamics))
+                                             ? TsxAccountsOverturnDisplay::aovRests
+                                             : TsxAccountsOverturnDisplay::aovTransactions);
+    accounting->SetSaldoMode(ReadTrue(ConfigValue(cIsSaldoIncremental)) ? TsxMoneySaldoMode::mscmCumulative
+                                                                        : TsxMoneySaldoMode::mscmDiscrete);
+    accounting->SetAccountingMode(ReadAccountingMode(ConfigValue(cAccountingMode)));
+    TsxPeriodControllerOptions options = accounting->GetPeriodOptions();
+    options.FutureYears = ReadPeriodChoice(ConfigValue(cPeriodFutureYears));
+    options.Forthcoming = ReadPeriodChoice(ConfigValue(cPeriodForthcoming));
+    options.PastYears = ReadPeriodChoice(ConfigValue(cPeriodPastYears));
+    if (const std::optional<TsxYear> year = ReadStartYear(ConfigValue(cPeriodStartYear), sxClock::Today().year()))
+      options.StartYear = *year;
+    accounting->SetPeriodOptions(options);
+  }
+  TsxAppManagerEx::ApplyWindowConfig();
+}
+
+void TsxAppManagerAggregated::ApplyZoom()
+{
+  IsxAppMoneyPages* pages = MoneyPages();
+  if (!pages)
+    return;
+  if (const std::optional<double> zoom = sxAppViewConfig::ReadZoom(ConfigValue(cGridZoomValue))) {
+    pages->SetMoneyControlZoom(*zoom);
+    return;
+  }
+  if (ConfigValue(cGridZoomValue))
+    return;
+  const int screenWidth = MainForm() ? MainForm()->ScreenSize().width() : 0;
+  if (screenWidth <= 0)
+    return;
+  try {
+    if (const std::optional<double> zoom = sxAppViewConfig::AutoZoom(screenWidth, pages->RecalcMoneyControlGridWidth()))
+      pages->SetMoneyControlZoom(*zoom);
+  } catch (const EsxException& E) {
+    LogEvent(QStringLiteral("Auto zoom error: ") + E.Message());
+  }
+}
+
+void TsxAppManagerAggregated::CollectWindowConfig()
+{
+  using namespace sxAppViewConfig;
+  TsxAppManagerEx::CollectWindowConfig();
+  if (const IsxAccountingService* accounting = Supports<IsxAccountingService>()) {
+    SetConfigValue(cRestsDynamics,
+                   WriteTrue(accounting->GetAccountsOverturnDisplay() == TsxAccountsOverturnDisplay::aovRests));
+    SetConfigValue(cIsSaldoIncremental, WriteTrue(accounting->GetSaldoMode() == TsxMoneySaldoMode::mscmCumulative));
+    SetConfigValue(cAccountingMode, WriteAccountingMode(accounting->GetAccountingMode()));
+    SetConfigValue(cMainFormPlansShown, WriteBooleanText(accounting->GetShowPlan()));
+  }
+  if (const IsxAppMoneyPages* pages = MoneyPages())
+    SetConfigValue(cGridZoomValue, WriteZoom(pages->MoneyControlZoom()));
+  if (const IsxDisplaySettingsService* display = Supports<IsxDisplaySettingsService>())
+    SetConfigValue(cCurrencyDisplayMode, WriteCurrencyDisplayMode(display->GetCurrencyDisplayMode()));
+  const IsxAppMainFormService* mainForm = Supports<IsxAppMainFormService>();
+  if (mainForm)
+    SetConfigValue(cViewStyle, WriteCompactView(mainForm->GetCompactView()));
+  if (const IsxAccountingService* accounting = Supports<IsxAccountingService>()) {
+    const TsxPeriodControllerOptions options = accounting->GetPeriodOptions();
+    SetConfigValue(cPeriodFutureYears, WritePeriodChoice(options.FutureYears));
+    SetConfigValue(cPeriodForthcoming, WritePeriodChoice(options.Forthcoming));
+    SetConfigValue(cPeriodPastYears, WritePeriodChoice(options.PastYears));
+    SetConfigValue(cPeriodStartYear, QString::number(options.StartYear));
+  }
+  if (mainForm)
+    SetConfigValue(cFullScreen, WriteTrue(mainForm->GetFullScreen()));
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The layer of the application manager that creates the fourteen services, owns them,
+// frees them in a fixed order and answers every service interface with its one live
+// service of that kind. It also reads and writes the view, accounting and period settings.
+
+#include "app/sxAppManager.h"
+#include "app/sxAppServicesIntf.h"
+#include "app/sxCustomAppService.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The services, in the order in which they are created.
+enum class TsxAppServiceKind : std::uint8_t
+{
+  askMainForm,
+  askCurrency,
+  askAppMenus,
+  askGovernor,
+  askCommands,
+  askDataFile,
+  askDisplaySettings,
+  askTabs,
+  askMoneyOps,
+  askExport,
+  askBackup,
+  askEditing,
+  askAccounting,
+  askRepository
+};
+inline constexpr int cAppServiceCount = 14;
+
+// How the view, accounting and period settings read and are written. A missing variable
+// is an empty optional.
+namespace sxAppViewConfig {
+
+using TsxValue = std::optional<QString>;
+
+// "COMPACT" (exact) is the compact view; anything else the normal one.
+bool ReadCompactView(const TsxValue& AValue);
+QString WriteCompactView(bool AValue);
+// "true" in any case is on.
+bool ReadTrue(const TsxValue& AValue);
+QString WriteTrue(bool AValue);
+TsxCurrencyDisplayMode ReadCurrencyDisplayMode(const TsxValue& AValue);
+QString WriteCurrencyDisplayMode(TsxCurrencyDisplayMode AValue);
+// A number with ".", then with ",", then in the locale's form; nothing when none reads.
+std::optional<double> ReadZoom(const TsxValue& AValue);
+// "." as the separator, no grouping, "0" for zero.
+QString WriteZoom(double AValue);
+// A Boolean text ("True", "False", any case) or a number (not 0 is true); else false.
+bool ReadBooleanText(const TsxValue& AValue);
+QString WriteBooleanText(bool AValue);
+// "SIMPLE" (exact) or missing is the simple mode; anything else the advanced one.
+TsxMoneyAccountingMode ReadAccountingMode(const TsxValue& AValue);
+QString WriteAccountingMode(TsxMoneyAccountingMode AValue);
+// "MIN" and "MAX" (exact); anything else the middle choice.
+TsxDisplayAdditionalPeriodsChoice ReadPeriodChoice(const TsxValue& AValue);
+QString WritePeriodChoice(TsxDisplayAdditionalPeriodsChoice AValue);
+// Missing: nothing (the start year stays). Unreadable, before 1900 or after ACurrentYear: 1900.
+std::optional<TsxYear> ReadStartYear(const TsxValue& AValue, TsxYear ACurrentYear);
+
+// The zoom that lets the money control fill the screen: screen width / (grid width - 100),
+// enlarged by 1.2, when the grid is wider than 100 pixels and that comes above 1.
+std::optional<double> AutoZoom(int AScreenWidth, int AGridWidth);
+
+} // namespace sxAppViewConfig
+
+class TsxAppManagerAggregated : public TsxAppManagerEx
+{
+public:
+  // Makes one service of a kind (not yet initialised).
+  using TsxAppServiceFactory = std::function<std::unique_ptr<TsxCustomAppService>(TsxAppManagerEx& AManager)>;
+
+  explicit TsxAppManagerAggregated(QObject* AOwner = nullptr);
+  ~TsxAppManagerAggregated() override;
+
+  // Frees the services in their order, then the lower layers' parts.
+  void teardown() override;
+
+  // The factory of a kind; set before CreateServices to put another service in its place.
+  void SetServiceFactory(TsxAppServiceKind AKind, TsxAppServiceFactory AFactory);
+  // Creates the fourteen services in their order (each step first frees the service of its
+  // kind it replaces) and wires them to each other.
+  void CreateServices();
+  // Makes the service of one kind anew.
+  void CreateService(TsxAppServiceKind AKind);
+  // Frees the services in the order that lets none of them outlive what it uses.
+  void FreeServices();
+
+  TsxCustomAppService* Service(TsxAppServiceKind AKind) const;
+  // The interface of the one live service that implements it; nullptr when none does.
+  template <typename I>
+  I* Supports() const
+  {
+    for (const auto& service : FServiceObjects)
+      if (auto* found = dynamic_cast<I*>(service.get()))
+        return found;
+    return nullptr;
+  }
+
+  // The last normal bounds of the main window (the main-window service's).
+  QRect GetLastWindowBounds() const override;
+  void RestoreTabPageFromConfig(const QByteArray& ATabAppmt) override;
+  // False without a tabs service.
+  bool TabsLocked() const;
+  void SaveLastWindowBounds();
+  void SaveLastWindowState();
+  void FlushDataCache();
+
+  // The main-window service's events.
+  void SetOnFullScreenChanged(TsxAppMainFormService::TsxNotifyEvent AEvent);
+  void SetOnCompactViewChanged(TsxAppMainFormService::TsxNotifyEvent AEvent);
+
+protected:
+  // The view, accounting and period settings in their order, then the window and tabs.
+  void ApplyWindowConfig() override;
+  void CollectWindowConfig() override;
+
+private:
+  void FreeService(TsxAppServiceKind AKind);
+  void WireService(TsxAppServiceKind AKind, TsxCustomAppService* AReplaced);
+  void ApplyZoom();
+  static std::size_t Slot(TsxAppServiceKind AKind) { return static_cast<std::size_t>(AKind); }
+
+  std::array<TsxAppServiceFactory, cAppServiceCount> FFactories;
+  std::array<std::unique_ptr<TsxCustomAppService>, cAppServiceCount> FServiceObjects;
+  bool FTornDown = false;
+};

@@ -1,0 +1,96 @@
+#pragma once
+// The interfaces of the application services that the aggregated manager itself uses to
+// apply and collect the settings and to wire the services to each other. The services
+// present them; the manager answers them by handing every call to its one live service of
+// that kind.
+
+#include "core/sxCommonTypes.h"
+#include "grid/sxPeriodController.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <functional>
+
+class IsxBackupService;
+class IsxBackupsController;
+
+// Simple accounting, or the full one with accounts and transfers.
+enum class TsxMoneyAccountingMode : std::uint8_t
+{
+  macmSimple,
+  macmAdvanced
+};
+// Balances per period, or accumulated from the start.
+enum class TsxMoneySaldoMode : std::uint8_t
+{
+  mscmDiscrete,
+  mscmCumulative
+};
+// What the accounts show: their transactions or their rests.
+enum class TsxAccountsOverturnDisplay : std::uint8_t
+{
+  aovTransactions,
+  aovRests
+};
+
+// The accounting settings and the period options of the money pages.
+class IsxAccountingService
+{
+public:
+  using TsxPeriodOptionsEvent = std::function<void()>;
+
+  virtual ~IsxAccountingService() = default;
+
+  virtual TsxMoneyAccountingMode GetAccountingMode() const = 0;
+  virtual void SetAccountingMode(TsxMoneyAccountingMode AValue) = 0;
+  virtual TsxMoneySaldoMode GetSaldoMode() const = 0;
+  virtual void SetSaldoMode(TsxMoneySaldoMode AValue) = 0;
+  virtual bool GetShowPlan() const = 0;
+  virtual void SetShowPlan(bool AValue) = 0;
+  virtual TsxAccountsOverturnDisplay GetAccountsOverturnDisplay() const = 0;
+  virtual void SetAccountsOverturnDisplay(TsxAccountsOverturnDisplay AValue) = 0;
+  virtual TsxPeriodControllerOptions GetPeriodOptions() const = 0;
+  virtual void SetPeriodOptions(const TsxPeriodControllerOptions& AValue) = 0;
+
+  // The handlers that follow the service when it is made anew.
+  virtual TsxPeriodOptionsEvent GetOnPeriodWidthChanged() const = 0;
+  virtual void SetOnPeriodWidthChanged(TsxPeriodOptionsEvent AEvent) = 0;
+  virtual TsxPeriodOptionsEvent GetOnPeriodOptionsChangeRequest() const = 0;
+  virtual void SetOnPeriodOptionsChangeRequest(TsxPeriodOptionsEvent AEvent) = 0;
+};
+
+// How currencies are shown beside values.
+class IsxDisplaySettingsService
+{
+public:
+  virtual ~IsxDisplaySettingsService() = default;
+
+  virtual TsxCurrencyDisplayMode GetCurrencyDisplayMode() const = 0;
+  virtual void SetCurrencyDisplayMode(TsxCurrencyDisplayMode AValue) = 0;
+};
+
+// The tabs of the money pages.
+class IsxTabsService
+{
+public:
+  using TsxBackupsControllerRequest = std::function<IsxBackupsController*()>;
+
+  virtual ~IsxTabsService() = default;
+
+  // Reopens a user tab from what its "CustomPage-" variable holds.
+  virtual void RestoreTabPageFromConfig(const QByteArray& ATabAppmt) = 0;
+  // True while the tabs are kept disabled for a backup restore.
+  virtual bool TabsLocked() const = 0;
+  // Where the backups page gets the backups controller from.
+  virtual void SetOnBackupsControllerNeeded(TsxBackupsControllerRequest AEvent) = 0;
+};
+
+// The data file's life cycle; it takes the backup service from the manager.
+class IsxDataFileService
+{
+public:
+  virtual ~IsxDataFileService() = default;
+
+  virtual void SetBackupService(IsxBackupService* AService) = 0;
+  virtual void FlushDataCache() = 0;
+};

@@ -1,0 +1,221 @@
+#include "app/sxAppManagerAggregated.h"
+#include "core/sxFile.h"
+#include "persistence/sxBackupServiceIntf.h"
+
+#include "sxAppTestFakes.h"
+
+#include <QCoreApplication>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace sxAppTest;
+
+namespace {
+
+using TsxValue = std::optional<QString>;
+
+// A service that writes into a shared record when it is made and when it goes.
+class TsxRecordingService : public TsxCustomAppService
+{
+public:
+  TsxRecordingService(TsxAppManagerEx& AManager, int AKind, QStringList& ARecord) :
+    TsxCustomAppService(AManager), FKind(AKind), FRecord(ARecord)
+  {
+  }
+  ~TsxRecordingService() override { FRecord.append(QStringLiteral("free %1").arg(FKind)); }
+  void init() override
+  {
+    TsxCustomAppService::init();
+    FRecord.append(QStringLiteral("create %1").arg(FKind));
+  }
+  int Kind() const { return FKind; }
+
+private:
+  int FKind;
+  QStringList& FRecord;
+};
+
+TEST(AppManagerAggregated, CreatesTheServicesInTheirOrderAndFreesThemInTheOther)
+{
+  QStringList record;
+  {
+    TsxTestAppManager manager;
+    for (int i = 0; i < cAppServiceCount; ++i)
+      manager.SetServiceFactory(static_cast<TsxAppServiceKind>(i), [i, &record](TsxAppManagerEx& AManager) {
+        return std::make_unique<TsxRecordingService>(AManager, i, record);
+      });
+    manager.CreateServices();
+
+    ASSERT_EQ(manager.Services().size(), 14U);
+    for (int i = 0; i < cAppServiceCount; ++i)
+      EXPECT_EQ(static_cast<TsxRecordingService*>(manager.Services()[static_cast<std::size_t>(i)])->Kind(), i);
+    record.clear();
+
+    // making one anew frees the old one first; the new one comes last in the list
+    manager.CreateService(TsxAppServiceKind::askTabs);
+    EXPECT_EQ(record, (QStringList{"free 7", "create 7"}));
+    EXPECT_EQ(static_cast<TsxRecordingService*>(manager.Services().back())->Kind(), 7);
+    EXPECT_EQ(manager.Services().size(), 14U);
+    record.clear();
+
+    manager.teardown();
+    EXPECT_TRUE(manager.Services().empty());
+  }
+  // data-file, main-window, tabs, tab-list menu, command, main-currency, operations,
+  // display-settings, backup, edit-dialog, governor, accounting, repository, data export
+  EXPECT_EQ(record, (QStringList{"free 5", "free 0", "free 7", "free 2", "free 4", "free 1", "free 8", "free 6",
+                                 "free 10", "free 11", "free 3", "free 12", "free 13", "free 9"}));
+}
+
+TEST(AppManagerAggregated, AnswersEachInterfaceWithItsOneLiveService)
+{
+  TsxTestAppManager manager;
+  manager.CreateServices();
+  EXPECT_EQ(manager.Services().size(), 14U);
+
+  IsxAppMainFormService* registered = nullptr;
+  ASSERT_TRUE(manager.HasServiceFor(registered));
+  EXPECT_EQ(manager.Supports<IsxAppMainFormService>(), registered);
+  EXPECT_NE(manager.Supports<IsxBackupService>(), nullptr);
+  EXPECT_NE(manager.Supports<IsxAccountingService>(), nullptr);
+
+  // the accounting service's period handlers follow it when it is made anew
+  int widthChanges = 0;
+  manager.Supports<IsxAccountingService>()->SetOnPeriodWidthChanged([&widthChanges] { ++widthChanges; });
+  manager.CreateService(TsxAppServiceKind::askAccounting);
+  manager.Supports<IsxAccountingService>()->GetOnPeriodWidthChanged()();
+  EXPECT_EQ(widthChanges, 1);
+
+  manager.teardown();
+  EXPECT_TRUE(manager.Services().empty());
+  EXPECT_EQ(manager.Supports<IsxAppMainFormService>(), nullptr);
+  EXPECT_FALSE(manager.TabsLocked());
+}
+
+class AppSettingsTest : public testing::Test
+{
+public:
+  void SetUp() override
+  {
+    manager.SetMainForm(&window);
+    manager.SetMoneyPages(&pages);
+    manager.CreateServices();
+  }
+  void TearDown() override
+  {
+    manager.teardown();
+    TsxFiles::Clear();
+  }
+
+  IsxAccountingService& accounting() { return *manager.Supports<IsxAccountingService>(); }
+  IsxAppMainFormService& mainForm() { return *manager.Supports<IsxAppMainFormService>(); }
+  IsxDisplaySettingsService& display() { return *manager.Supports<IsxDisplaySettingsService>(); }
+
+  TsxTestAppManager manager;
+  TsxFakeMainWindow window;
+  TsxFakeMoneyPages pages;
+};
+
+TEST_F(AppSettingsTest, ReadsEachKeyByItsRule)
+{
+  struct Case
+  {
+    const char* name;
+    QString key;
+    TsxValue value;
+    std::function<bool(AppSettingsTest&)> holds;
+  };
+  const auto startYear = [](int AYear) {
+    return [AYear](AppSettingsTest& T) { return T.accounting().GetPeriodOptions().StartYear == AYear; };
+  };
+  const Case cases[] = {
+    {"ViewStyle compact is normal", "ViewStyle", QStringLiteral("compact"), [](AppSettingsTest& T) { return !T.mainForm().GetCompactView(); }},
+    {"ViewStyle COMPACT is compact", "ViewStyle", QStringLiteral("COMPACT"), [](AppSettingsTest& T) { return T.mainForm().GetCompactView(); }},
+    {"FullScreen TRUE is on", "FullScreen", QStringLiteral("TRUE"), [](AppSettingsTest& T) { return T.mainForm().GetFullScreen(); }},
+    {"CurrencyDisplayMode full is when-needed", "CurrencyDisplayMode", QStringLiteral("full"),
+     [](AppSettingsTest& T) { return T.display().GetCurrencyDisplayMode() == TsxCurrencyDisplayMode::cudmWhenNeeded; }},
+    {"CurrencyDisplayMode FULL is full", "CurrencyDisplayMode", QStringLiteral("FULL"),
+     [](AppSettingsTest& T) { return T.display().GetCurrencyDisplayMode() == TsxCurrencyDisplayMode::cudmFull; }},
+    {"AccountingMode missing is simple", "AccountingMode", std::nullopt,
+     [](AppSettingsTest& T) { return T.accounting().GetAccountingMode() == TsxMoneyAccountingMode::macmSimple; }},
+    {"AccountingMode simple is advanced", "AccountingMode", QStringLiteral("simple"),
+     [](AppSettingsTest& T) { return T.accounting().GetAccountingMode() == TsxMoneyAccountingMode::macmAdvanced; }},
+    {"MainFormPlansShown 1 shows plans", "MainFormPlansShown", QStringLiteral("1"), [](AppSettingsTest& T) { return T.accounting().GetShowPlan(); }},
+    {"MainFormPlansShown yes hides them", "MainFormPlansShown", QStringLiteral("yes"), [](AppSettingsTest& T) { return !T.accounting().GetShowPlan(); }},
+    {"PeriodFutureYears min is mid", "PeriodFutureYears", QStringLiteral("min"),
+     [](AppSettingsTest& T) { return T.accounting().GetPeriodOptions().FutureYears == TsxDisplayAdditionalPeriodsChoice::dapercMid; }},
+    {"PeriodStartYear 1899", "PeriodStartYear", QStringLiteral("1899"), startYear(1900)},
+    {"PeriodStartYear abc", "PeriodStartYear", QStringLiteral("abc"), startYear(1900)},
+    {"PeriodStartYear next year", "PeriodStartYear", QStringLiteral("2025"), startYear(1900)},
+    {"PeriodStartYear 2015", "PeriodStartYear", QStringLiteral("2015"), startYear(2015)},
+    {"PeriodStartYear missing keeps it", "PeriodStartYear", std::nullopt, startYear(1984)},
+  };
+  for (const Case& c : cases) {
+    TsxPeriodControllerOptions options;
+    options.StartYear = 1984;
+    accounting().SetPeriodOptions(options);
+    manager.ConfigVariables().Clear();
+    if (c.value)
+      manager.SetConfigValue(c.key, *c.value);
+    manager.ApplyWindowConfig();
+    EXPECT_TRUE(c.holds(*this)) << c.name;
+  }
+}
+
+TEST_F(AppSettingsTest, WritesWhatWasSetUp)
+{
+  mainForm().SetCompactView(true);
+  display().SetCurrencyDisplayMode(TsxCurrencyDisplayMode::cudmNoChange);
+  pages.Zoom = 1.6;
+  accounting().SetShowPlan(true);
+  accounting().SetAccountingMode(TsxMoneyAccountingMode::macmAdvanced);
+  TsxPeriodControllerOptions options;
+  options.FutureYears = TsxDisplayAdditionalPeriodsChoice::dapercMin;
+  options.StartYear = 2010;
+  accounting().SetPeriodOptions(options);
+
+  manager.CollectWindowConfig();
+  const std::pair<const char*, const char*> expected[] = {
+    {"ViewStyle", "COMPACT"},          {"CurrencyDisplayMode", "NOCHANGE"}, {"GridZoomValue", "1.6"},
+    {"MainFormPlansShown", "True"},    {"AccountingMode", "ADVANCED"},     {"PeriodFutureYears", "MIN"},
+    {"PeriodStartYear", "2010"},       {"FullScreen", "false"},            {"IsSaldoIncremental", "false"},
+  };
+  for (const auto& [key, value] : expected)
+    EXPECT_EQ(manager.ConfigValue(QString::fromLatin1(key)), QString::fromLatin1(value)) << key;
+}
+
+TEST_F(AppSettingsTest, ChoosesTheZoomWhenNoneIsStored)
+{
+  pages.GridWidth = 1100;
+  window.Screen = QSize(1920, 1080);
+  manager.ApplyWindowConfig();
+  EXPECT_DOUBLE_EQ(pages.Zoom, 1920.0 / 1000 * 1.2);
+
+  pages.Zoom = 1;
+  window.Screen = QSize(800, 600);
+  manager.ApplyWindowConfig();
+  EXPECT_DOUBLE_EQ(pages.Zoom, 1);
+
+  manager.SetConfigValue(QStringLiteral("GridZoomValue"), QStringLiteral("1,25"));
+  manager.ApplyWindowConfig();
+  EXPECT_DOUBLE_EQ(pages.Zoom, 1.25);
+}
+
+TEST_F(AppSettingsTest, SettingsSurviveASaveAndALoad)
+{
+  accounting().SetSaldoMode(TsxMoneySaldoMode::mscmCumulative);
+  pages.Tabs = {{3, QStringLiteral("Tags")}};
+  window.SetWindowState(TsxWindowState::wsMaximized);
+  manager.SaveAppConfig();
+  accounting().SetSaldoMode(TsxMoneySaldoMode::mscmDiscrete);
+  window.SetWindowState(TsxWindowState::wsNormal);
+
+  manager.LoadAppConfig();
+  EXPECT_EQ(accounting().GetSaldoMode(), TsxMoneySaldoMode::mscmCumulative);
+  EXPECT_EQ(window.WindowState(), TsxWindowState::wsMaximized);
+  // no tabs service yet to reopen the user tab: its variable stays for the next save
+  EXPECT_EQ(manager.ConfigValue(QStringLiteral("CustomPage-3")), QStringLiteral("Tags"));
+  EXPECT_TRUE(pages.Calls.contains(QStringLiteral("Activate tsMoneyControl")));
+}
+
+} // namespace

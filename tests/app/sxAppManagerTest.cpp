@@ -1,0 +1,246 @@
+#include "app/sxAppManager.h"
+#include "core/sxErrorLogger.h"
+#include "core/sxFileSystemRoutines.h"
+
+#include "sxAppTestFakes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace sxAppTest;
+
+namespace {
+
+QString logText()
+{
+  return QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()));
+}
+
+// A manager over a data file in the test's home, its settings read straight from XML.
+class AppManagerTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    manager.init();
+    manager.SetMoneyPages(&pages);
+    manager.SetMainForm(&window);
+    dataFile = manager.ConfigFilePath();
+  }
+  void TearDown() override
+  {
+    manager.teardown();
+    TsxFiles::Clear();
+  }
+
+  // Reads the variables of an "AppConfig" element given as text.
+  void readAppConfig(const char* AXml)
+  {
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(AXml));
+    manager.ConfigVariables().Clear();
+    manager.ReadConfigVariables(document.document_element());
+  }
+
+  // The data file as it is on disk after the registry's flush.
+  void readFlushed(pugi::xml_document& ADocument)
+  {
+    TsxFiles::FlushBuffers();
+    const QByteArray bytes = sxTest::ReadFile(dataFile);
+    EXPECT_TRUE(ADocument.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
+  }
+
+  TsxTestAppManager manager;
+  TsxFakeMoneyPages pages;
+  TsxFakeMainWindow window;
+  QString dataFile;
+};
+
+TEST_F(AppManagerTest, TheFirstElementOfANameWinsAndOneWithoutValueDeletes)
+{
+  readAppConfig(R"(<AppConfig><Foo Value="1"/><Bar Value="2"/><Foo Value="3"/><Baz/></AppConfig>)");
+  EXPECT_EQ(manager.ConfigVariables().Lines(), (QStringList{"Bar=2", "Foo=1"}));
+
+  readAppConfig(R"(<AppConfig><Baz/><Baz Value="7"/><Qux Value=""/></AppConfig>)");
+  EXPECT_EQ(manager.ConfigVariables().Lines(), (QStringList{"Qux="}));
+}
+
+TEST_F(AppManagerTest, AppConfigStaysTheRootsOnlyLastChildOverSaves)
+{
+  sxTest::WriteFile(dataFile, "<?xml version=\"1.0\"?><TallyraFile><AppConfig><Old Value=\"1\"/></AppConfig>"
+                              "<MoneyControlConfig><AppConfig/><Rows/></MoneyControlConfig></TallyraFile>");
+  manager.LoadConfig(dataFile);
+  manager.SetConfigValue(QStringLiteral("Unknown"), QStringLiteral("kept"));
+  for (int i = 0; i < 3; ++i)
+    manager.SaveConfig(dataFile);
+
+  pugi::xml_document document;
+  readFlushed(document);
+  const pugi::xml_node root = document.document_element();
+  EXPECT_STREQ(root.name(), "TallyraFile");
+  int appConfigs = 0;
+  for (pugi::xml_node child : root.children("AppConfig")) {
+    (void)child;
+    ++appConfigs;
+  }
+  EXPECT_EQ(appConfigs, 1);
+  EXPECT_STREQ(root.last_child().name(), "AppConfig");
+  EXPECT_STREQ(root.last_child().child("Old").attribute("Value").value(), "1");
+  EXPECT_STREQ(root.last_child().child("Unknown").attribute("Value").value(), "kept");
+  EXPECT_FALSE(root.child("MoneyControlConfig").child("AppConfig"));
+  EXPECT_TRUE(root.child("MoneyControlConfig").child("Rows"));
+}
+
+TEST_F(AppManagerTest, SavingIntoAForeignRootWrapsIt)
+{
+  sxTest::WriteFile(dataFile, "<?xml version=\"1.0\"?><Other><Data/></Other>");
+  manager.SaveConfig(dataFile);
+  pugi::xml_document document;
+  readFlushed(document);
+  const pugi::xml_node root = document.document_element();
+  EXPECT_STREQ(root.name(), "TallyraFile");
+  EXPECT_STREQ(root.first_child().name(), "Other");
+  EXPECT_TRUE(root.first_child().child("Data"));
+  EXPECT_STREQ(root.last_child().name(), "AppConfig");
+}
+
+TEST_F(AppManagerTest, AFileWithoutSettingsGetsTheLauncher)
+{
+  QStandardPaths::setTestModeEnabled(true);
+  QDir().mkpath(sxFolders::DesktopFolder());
+  sxTest::WriteFile(dataFile, "<?xml version=\"1.0\"?><TallyraFile/>");
+
+  manager.LoadConfig(dataFile);
+  EXPECT_EQ(manager.ConfigVariables().Lines(), (QStringList{"AppShellLinkCreated=true"}));
+  const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+  QStandardPaths::setTestModeEnabled(false);
+
+  for (const QString& folder : {sxFolders::DesktopFolder(), applications}) {
+    const QString launcher =
+      QString::fromUtf8(sxTest::ReadFile(sxFileSystemRoutines::ConcatPath(folder, QStringLiteral("Tallyra.desktop"))));
+    EXPECT_TRUE(launcher.startsWith(QStringLiteral("[Desktop Entry]\n"))) << folder.toStdString();
+    EXPECT_TRUE(launcher.contains(QStringLiteral("Exec=\"") + QCoreApplication::applicationFilePath() + "\"\n"))
+      << launcher.toStdString();
+  }
+
+  // once written, a later load leaves it alone
+  QFile::remove(sxFileSystemRoutines::ConcatPath(sxFolders::DesktopFolder(), QStringLiteral("Tallyra.desktop")));
+  manager.SaveConfig(dataFile);
+  manager.LoadConfig(dataFile);
+  EXPECT_FALSE(
+    QFileInfo::exists(sxFileSystemRoutines::ConcatPath(sxFolders::DesktopFolder(), QStringLiteral("Tallyra.desktop"))));
+}
+
+TEST_F(AppManagerTest, UpdateDateIsWrittenFixedAndReadTolerantly)
+{
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  struct Case
+  {
+    const char* name;
+    QString text;
+    QDate expected;
+  };
+  const Case cases[] = {
+    {"fixed form", QStringLiteral("05.03.2024"), QDate(2024, 3, 5)},
+    {"ISO form", QStringLiteral("2024-03-06"), QDate(2024, 3, 6)},
+    {"the locale's short form", QLocale().toString(QDate(2024, 3, 7), QLocale::ShortFormat), QDate(2024, 3, 7)},
+  };
+  for (const Case& c : cases) {
+    const QByteArray xml = "<AppConfig><LatestUpdateDate Value=\"" + c.text.toUtf8() + "\"/></AppConfig>";
+    readAppConfig(xml.constData());
+    EXPECT_EQ(manager.LastUpdate(), c.expected) << c.name;
+  }
+
+  manager.SaveConfig(dataFile);
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  pugi::xml_document document;
+  readFlushed(document);
+  EXPECT_STREQ(document.document_element().child("AppConfig").child("LatestUpdateDate").attribute("Value").value(),
+               "07.03.2024");
+}
+
+TEST_F(AppManagerTest, AnUnreadableDateOrIntervalIsLoggedAndTheRestStillReads)
+{
+  const int interval = manager.UpdateRetryInterval();
+  readAppConfig(R"(<AppConfig><LatestUpdateDate Value="someday"/><AutoUpdateAppInterval Value="often"/>)"
+                R"(<ViewStyle Value="COMPACT"/></AppConfig>)");
+  EXPECT_FALSE(manager.LastUpdate().isValid());
+  EXPECT_EQ(manager.UpdateRetryInterval(), interval);
+  EXPECT_EQ(manager.ConfigValue(QStringLiteral("ViewStyle")), QStringLiteral("COMPACT"));
+  EXPECT_TRUE(logText().contains(QStringLiteral("someday")));
+  EXPECT_TRUE(logText().contains(QStringLiteral("often")));
+
+  readAppConfig(R"(<AppConfig><AutoUpdateAppInterval Value="60000"/></AppConfig>)");
+  EXPECT_EQ(manager.UpdateRetryInterval(), 60000);
+}
+
+TEST_F(AppManagerTest, RemovesOnlyTheUpdatesOwnLeftovers)
+{
+  const QString backup = sxFolders::BackupFolder();
+  QDir().mkpath(backup);
+  const QString first = backup + QStringLiteral("first.bak");
+  const QString second = backup + QStringLiteral("second.update");
+  const QString homeFile = sxTest::HomeFolder() + QStringLiteral("/notes.bak");
+  const QString wrongKind = backup + QStringLiteral("notes.txt");
+  for (const QString& file : {first, second, homeFile, wrongKind})
+    sxTest::WriteFile(file, "x");
+
+  // two elements: only the first in the document goes, one file per start
+  readAppConfig(QStringLiteral("<AppConfig><RemoveBakFileAfterUpdate Value=\"%1\"/>"
+                               "<RemoveBakFileAfterUpdate Value=\"%2\"/></AppConfig>")
+                  .arg(first, second)
+                  .toUtf8()
+                  .constData());
+  EXPECT_FALSE(QFileInfo::exists(first));
+  EXPECT_TRUE(QFileInfo::exists(second));
+  EXPECT_FALSE(manager.ConfigValue(QStringLiteral("RemoveBakFileAfterUpdate")));
+
+  // what a data file from elsewhere names outside the program's own folders stays
+  for (const QString& file : {homeFile, wrongKind, backup + QStringLiteral("../../notes.bak")}) {
+    readAppConfig(
+      QStringLiteral("<AppConfig><RemoveBakFileAfterUpdate Value=\"%1\"/></AppConfig>").arg(file).toUtf8().constData());
+    EXPECT_FALSE(manager.ConfigValue(QStringLiteral("RemoveBakFileAfterUpdate"))) << file.toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("RemoveBakFileAfterUpdate ignored: ") + file)) << file.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo::exists(homeFile));
+  EXPECT_TRUE(QFileInfo::exists(wrongKind));
+}
+
+TEST_F(AppManagerTest, ACompletedUpdateMarksTheNextStartAndRestartsByTheTimer)
+{
+  int saveRequests = 0;
+  manager.SetOnSaveConfigRequired([&saveRequests](TsxCustomAppManager*) { ++saveRequests; });
+  manager.SetConfigValue(QStringLiteral("AppShellLinkCreated"), QStringLiteral("true"));
+  manager.DeleteFileAfterRestart(QStringLiteral("/opt/tallyra/Tallyra.exe.bak"));
+  manager.DeleteFileAfterRestart(QString());
+
+  manager.AppUpdaterRefreshed();
+  EXPECT_FALSE(manager.ConfigValue(QStringLiteral("AppShellLinkCreated")));
+  EXPECT_EQ(manager.ConfigValue(QStringLiteral("RemoveBakFileAfterUpdate")), QStringLiteral("/opt/tallyra/Tallyra.exe.bak"));
+  EXPECT_EQ(saveRequests, 1);
+  EXPECT_TRUE(manager.RestartTimer().isActive());
+  EXPECT_EQ(manager.RestartTimer().interval(), 1800000);
+
+  // asking for the immediate restart while the timer runs restarts at once
+  manager.SetImmediateRestartAfterUpdate(true);
+  EXPECT_FALSE(manager.RestartTimer().isActive());
+  QCoreApplication::sendPostedEvents(&window.Receiver);
+  EXPECT_EQ(window.Receiver.Messages, (std::vector<quint32>{1575}));
+}
+
+TEST_F(AppManagerTest, ARefusedRestartLeavesTheTimerOffAndPostsNothing)
+{
+  manager.SetOnRestartAfterUpdate([](bool& ACanRestart) { ACanRestart = false; });
+  manager.AppUpdaterRefreshed();
+  manager.RestartTimerElapsed();
+  EXPECT_FALSE(manager.RestartTimer().isActive());
+  QCoreApplication::sendPostedEvents(&window.Receiver);
+  EXPECT_TRUE(window.Receiver.Messages.empty());
+}
+
+} // namespace
