@@ -458,7 +458,7 @@ TEST_F(OperationRequestsTest, InsertAndDigitsInTheMoneyControlStartAnOperationOn
   }
 }
 
-TEST_F(OperationRequestsTest, DeleteInTheMoneyControlAsksFirstAndAnsweredNoDeletesNothing)
+TEST_F(OperationRequestsTest, DeleteInTheMoneyControlAsksFirstAndOnlyAYesMarksTheControlChanged)
 {
   ASSERT_NE(AddBreadExpense(Date(2025, 6, 10)), nullptr);
   struct
@@ -469,10 +469,11 @@ TEST_F(OperationRequestsTest, DeleteInTheMoneyControlAsksFirstAndAnsweredNoDelet
     int Period = 0;
     int Asked = 0;
   } question;
+  bool answer = false;
   Operations->SetOnDeleteByCategoryRequest(
     [&](QObject* ASender, const QUuid& AID, const QString& ATitle, int APeriod, bool& ACanDelete) {
       question = {ASender, AID, ATitle, APeriod, question.Asked + 1};
-      ACanDelete = false;
+      ACanDelete = answer;
     });
   Control->SetChangesApplyed();
   FocusBread(6, false);
@@ -482,9 +483,14 @@ TEST_F(OperationRequestsTest, DeleteInTheMoneyControlAsksFirstAndAnsweredNoDelet
   EXPECT_EQ(question.Sender, Control);
   EXPECT_EQ(question.ID, Bread->ID());
   EXPECT_EQ(question.Title, QStringLiteral("Хлеб"));
-  EXPECT_EQ(question.Period, Control->ActivePeriodIndex());
+  EXPECT_EQ(question.Period, 6);
   EXPECT_EQ(Operations->OperationCount(), 1);
   EXPECT_FALSE(Control->DataChanged());
+
+  answer = true;
+  Type(Control, Qt::Key_Delete);
+  EXPECT_EQ(question.Asked, 2);
+  EXPECT_TRUE(Control->DataChanged());
 }
 
 TEST_F(OperationRequestsTest, TheMainOperationsGridShowsAPlanAndTheBudgetAccountByTheirTitles)
@@ -534,6 +540,74 @@ TEST_F(OperationRequestsTest, ADigitInThePortfolioStartsAnOperationInTheFieldOfI
   ASSERT_EQ(Inserts.size(), 3u);
   EXPECT_EQ(Inserts[2].CurrencySum, 4);
   EXPECT_EQ(Inserts[2].OperationDate, Date(2025, 6, 15));
+}
+
+TEST_F(OperationRequestsTest, TheOperationsListDatesANewOperationByItsFocusedRow)
+{
+  TsxMoneyOperationRow* row = AddBreadExpense(Date(2025, 6, 10));
+  ASSERT_NE(row, nullptr);
+  auto placeholder = [&](int AMonth) {
+    TsxMoneyOperationRow* outOfPlan = Operations->OutOfPlanRow(AMonth - 1);
+    return outOfPlan ? outOfPlan->ChildRow(0) : nullptr;
+  };
+  struct
+  {
+    const char* Name;
+    TsxCustomRow* Focused;
+    TDateTime Expected;
+  } const cases[] = {
+    {"an operation: its date", row, Date(2025, 6, 10)},
+    {"today's period: today", placeholder(6), Date(2025, 6, 15)},
+    {"a later period: its first day", placeholder(9), Date(2025, 9, 1)},
+    {"an earlier period: its last day", placeholder(3), Date(2025, 3, 31)},
+    {"no focused row: today", nullptr, Date(2025, 6, 15)},
+  };
+  TsxMoneyOperationInfo info = EmptyMoneyOperationInfo;
+  for (const auto& c : cases) {
+    if (c.Focused)
+      FocusOperation(c.Focused, Operations->Columns()->FactSumms());
+    else
+      Operations->SetFocusedNode(-1, -1);
+    EXPECT_EQ(Operations->DateForNewOperation(Operations, &info), c.Expected) << c.Name;
+  }
+  // Shown a past year, without a focused row: today brought into the years shown.
+  FPeriod->SetCurrentPeriodValue(2024);
+  Operations->SetFocusedNode(-1, -1);
+  EXPECT_EQ(Operations->DateForNewOperation(Operations, &info), Date(2024, 12, 31));
+  // Any other grid asks for today.
+  EXPECT_EQ(TsxOperationRequestHandlers::DateForNewOperation(*Binder, FParent.get(), &info), Date(2025, 6, 15));
+}
+
+TEST_F(OperationRequestsTest, ATabsGridSendsItsEditsAndDeletionsToTheMainGridAndKeepsNoCopyOfItsOwn)
+{
+  TsxMoneyOperationRow* row = AddBreadExpense(Date(2025, 6, 10));
+  ASSERT_NE(row, nullptr);
+  TsxFilteredMoneyOperations* tab = TsxFilteredMoneyOperations::Create(Bread->ID(), FParent.get());
+  FGrids.emplace_back(tab);
+  tab->SetPeriodController(FPeriod.get());
+  tab->ClearGrid();
+  ASSERT_TRUE(TsxBindManager::BindMore(tab, Operations));
+  TsxOperationRequestHandlers::Install(*Binder, tab);
+
+  TsxMoneyOperationInfo info = EmptyMoneyOperationInfo;
+  info.OperationID = row->OperationID();
+  info.Result = true;
+  tab->OnEditRequest()(tab, info);
+  ASSERT_EQ(Edits.size(), 1u);
+  EXPECT_EQ(Edits[0].OperationID, row->OperationID());
+  EXPECT_EQ(Edits[0].Sum, 100);
+  EXPECT_FALSE(info.Result);
+
+  info.Result = true;
+  tab->OnDeleteRequest()(tab, &info);
+  ASSERT_EQ(Deletes.size(), 1u);
+  EXPECT_EQ(Deletes[0].OperationID, row->OperationID());
+  EXPECT_FALSE(info.Result);
+
+  // A tab's grid never adds operations of its own.
+  TsxMoneyOperationInfo added = EmptyMoneyOperationInfo;
+  tab->OnInsertRequest()(tab, added);
+  EXPECT_TRUE(Inserts.empty());
 }
 
 TEST_F(OperationRequestsTest, HandlersLeftInGridsDoNothingOnceTheBinderWent)
