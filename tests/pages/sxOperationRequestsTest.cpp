@@ -1,0 +1,624 @@
+// Operations asked for from cells and keys: the date a new operation starts with, the keys of
+// the operations list and the money control, the portfolio's digits, and the texts of an
+// operation row. Today is 2025-06-15 throughout.
+
+#include "pages/sxOperationRequests.h"
+
+#include "core/sxConstants.h"
+#include "grid/sxPeriodController.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxCategoryRowConfig.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperationRow.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioCategoryRow.h"
+#include "money/sxPortfolioControl.h"
+#include "money/sxTestDate.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxBinderMoneyCoOps.h"
+#include "pages/sxEventRelays.h"
+#include "pages/sxLinkedCategoryTable.h"
+#include "pages/sxPortfolioLinker.h"
+#include "platform/sxClock.h"
+#include "support/sxTestSupport.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+namespace SR = sxOperationRequests;
+using sxTest::Date;
+using MOT = TsxMoneyOperationType;
+using REQ = TsxRequiredAttribute;
+using PDC = SR::TsxPortfolioDigitColumn;
+
+// --- the date of a new operation from the money control ------------------------------------
+
+struct DefaultDateCase
+{
+  const char* Name;
+  bool AllYears;
+  int Year;
+  int Period; // the month, or the year in the all-years mode
+  TDateTime LastUsed;
+  bool IsPlan;
+  TDateTime Expected;
+};
+
+TEST(DefaultDateInActivePeriod, FollowsTheMonthShownTheLastUsedDayAndThePlanFlag)
+{
+  const DefaultDateCase cases[] = {
+    {"a later month, no last used date: a fact on the 1st", false, 2025, 9, 0, false, Date(2025, 9, 1)},
+    {"a later month, no last used date: a plan on the last day", false, 2025, 9, 0, true, Date(2025, 9, 30)},
+    {"today's month: today", false, 2025, 6, 0, false, Date(2025, 6, 15)},
+    {"today's month, a plan: today", false, 2025, 6, 0, true, Date(2025, 6, 15)},
+    {"the last used 31st in a month of 30 days", false, 2025, 4, Date(2025, 1, 31), false, Date(2025, 4, 30)},
+    {"an earlier month: its last day for a fact", false, 2025, 2, 0, false, Date(2025, 2, 28)},
+    {"an earlier month: its last day for a plan", false, 2025, 2, 0, true, Date(2025, 2, 28)},
+    {"the last used day kept in another month", false, 2025, 3, Date(2025, 5, 12), false, Date(2025, 3, 12)},
+    {"next year, no last used date: a fact on the 1st", false, 2026, 3, 0, false, Date(2026, 3, 1)},
+    {"next year, no last used date: a plan on the last day", false, 2026, 3, 0, true, Date(2026, 3, 31)},
+    {"another year than the last used one: the day is dropped", false, 2024, 3, Date(2025, 5, 12), false,
+     Date(2024, 3, 31)},
+    {"no active period: today's month", false, 2025, -1, 0, false, Date(2025, 6, 15)},
+    {"all years: the year shown, the month of the last used date", true, -1, 2027, Date(2025, 2, 10), false,
+     Date(2027, 2, 1)},
+    {"all years, this year: the last used day", true, -1, 2025, Date(2025, 2, 10), false, Date(2025, 2, 10)},
+    {"all years, no last used date: today's month of the year shown", true, -1, 2023, 0, false, Date(2023, 6, 30)},
+    {"no year: today", false, 0, 5, 0, false, Date(2025, 6, 15)},
+  };
+  for (const DefaultDateCase& c : cases) {
+    SR::TsxDefaultDateInput input;
+    input.Today = Date(2025, 6, 15);
+    input.LastUsedDate = c.LastUsed;
+    input.AllYearsMode = c.AllYears;
+    input.Year = c.Year;
+    input.ActivePeriodValue = c.Period;
+    input.IsPlan = c.IsPlan;
+    EXPECT_EQ(SR::DefaultDateInActivePeriod(input), c.Expected) << c.Name;
+  }
+}
+
+// --- keys and cells ------------------------------------------------------------------------
+
+TEST(OperationKeys, TheSignsAndDigitsTriggerAnAmountOnlyDigitsAreDigits)
+{
+  for (QChar key : QStringLiteral("+-=0123456789"))
+    EXPECT_TRUE(SR::IsAmountTriggerKey(key)) << key.toLatin1();
+  for (QChar key : QStringLiteral("a.*/, "))
+    EXPECT_FALSE(SR::IsAmountTriggerKey(key)) << key.toLatin1();
+  for (QChar key : QStringLiteral("0123456789"))
+    EXPECT_TRUE(SR::IsDigitKey(key));
+  for (QChar key : QStringLiteral("+-=a٣"))
+    EXPECT_FALSE(SR::IsDigitKey(key));
+  EXPECT_EQ(SR::TypedFactValue(QLatin1Char('7')), 7);
+  EXPECT_EQ(SR::TypedFactValue(QLatin1Char('=')), 0);
+  EXPECT_EQ(SR::TypedFactValue(QLatin1Char('-')), 0);
+}
+
+struct KeyActionCase
+{
+  const char* Name;
+  QChar Key;
+  SR::TsxOperationsKeyContext Context;
+  SR::TsxOperationsKeyAction Expected;
+};
+
+TEST(OperationKeys, ATypedCharacterInTheOperationsListAsksForWhatItsCellTakes)
+{
+  using A = SR::TsxOperationsKeyAction;
+  // Amount column, comment column, placeholder row, row has an index, can insert, can edit.
+  const KeyActionCase cases[] = {
+    {"a digit on the placeholder", QLatin1Char('5'), {true, false, true, true, true, true}, A::okaNewOperation},
+    {"a sign on the placeholder", QLatin1Char('+'), {true, false, true, true, true, true}, A::okaNewOperation},
+    {"a digit on an operation", QLatin1Char('7'), {true, false, false, true, true, true}, A::okaEditAmount},
+    {"'=' on an operation", QLatin1Char('='), {true, false, false, true, true, true}, A::okaEditAmount},
+    {"no edit handler", QLatin1Char('7'), {true, false, false, true, true, false}, A::okaNone},
+    {"a letter in the amount", QLatin1Char('a'), {true, false, false, true, true, true}, A::okaNone},
+    {"a letter in the comment", QLatin1Char('a'), {false, true, false, true, true, true}, A::okaEditComment},
+    {"a Cyrillic letter in the comment", QChar(0x0416), {false, true, false, true, true, true}, A::okaEditComment},
+    {"a digit in the comment", QLatin1Char('4'), {false, true, false, true, true, true}, A::okaEditComment},
+    {"punctuation in the comment", QLatin1Char('.'), {false, true, false, true, true, true}, A::okaNone},
+    {"a digit in another column", QLatin1Char('4'), {false, false, false, true, true, true}, A::okaNone},
+  };
+  for (const KeyActionCase& c : cases)
+    EXPECT_EQ(SR::OperationsKeyAction(c.Key, c.Context), c.Expected) << c.Name;
+}
+
+struct PortfolioDigitCase
+{
+  const char* Name;
+  PDC Column;
+  REQ Quantity;
+  double CurrencySum;
+  double UnitQuantity;
+};
+
+TEST(PortfolioDigits, TheColumnAndTheHoldingsUnitsChooseTheFieldAndTheSign)
+{
+  const PortfolioDigitCase cases[] = {
+    {"bring in", PDC::pdcBringIn, REQ::reqAvailable, 3, 0},
+    {"bring in amount, units forbidden", PDC::pdcBringInAmount, REQ::reqForbidden, 3, 0},
+    {"bring in amount, units available", PDC::pdcBringInAmount, REQ::reqAvailable, 0, 3},
+    {"bring in amount, units unknown", PDC::pdcBringInAmount, REQ::reqUnknown, 0, 3},
+    {"bring out", PDC::pdcBringOut, REQ::reqAvailable, -3, 0},
+    {"bring out amount, units forbidden", PDC::pdcBringOutAmount, REQ::reqForbidden, -3, 0},
+    {"bring out amount, units available", PDC::pdcBringOutAmount, REQ::reqAvailable, 0, -3},
+    {"bring out amount, units required", PDC::pdcBringOutAmount, REQ::reqRequired, 0, -3},
+    {"any other column", PDC::pdcOther, REQ::reqRequired, 3, 0},
+  };
+  for (const PortfolioDigitCase& c : cases) {
+    TsxMoneyOperationInfo info = EmptyMoneyOperationInfo;
+    SR::ApplyPortfolioDigit(c.Column, c.Quantity, 3, info);
+    EXPECT_EQ(info.CurrencySum, c.CurrencySum) << c.Name;
+    EXPECT_EQ(info.UnitQuantity, c.UnitQuantity) << c.Name;
+  }
+}
+
+// --- the texts of an operation row ---------------------------------------------------------
+
+struct DisplayCase
+{
+  const char* Name;
+  TsxMoneyOperationInfo Info;
+  SR::TsxOperationDisplayRows Rows;
+  QString CategoryTitle;
+  QString AccountTitle;
+  TColor Color;
+};
+
+TEST(OperationDisplayInfo, TitlesAndColourComeFromTheOperationsRows)
+{
+  const QUuid account = QUuid::createUuid();
+  const QUuid overturn = QUuid::createUuid();
+  auto info = [&](bool APlan, const QUuid& AAccount, MOT AType) {
+    TsxMoneyOperationInfo result = EmptyMoneyOperationInfo;
+    result.IsPlan = APlan;
+    result.AccountID = AAccount;
+    result.OperationType = AType;
+    return result;
+  };
+  SR::TsxOperationDisplayRows bread;
+  bread.HasCategory = true;
+  bread.CategoryColor = 0x00FF00;
+  bread.CategoryNamePath = QStringLiteral("Продукты: Хлеб");
+  bread.CategoryUserTitle = QStringLiteral("Хлеб");
+  SR::TsxOperationDisplayRows unknown = bread;
+  unknown.CategoryIsUnavailableUnknown = true;
+  unknown.ParentNamePath = QStringLiteral("Продукты");
+  SR::TsxOperationDisplayRows dummy = bread;
+  dummy.CategoryNamePath = QStringLiteral("dUMMY");
+  SR::TsxOperationDisplayRows withHolding = bread;
+  withHolding.HasHolding = true;
+  withHolding.HoldingUserTitle = QStringLiteral("Вклад");
+  withHolding.HoldingTitle = QStringLiteral("Вклад в банке");
+  withHolding.HoldingColor = 0x0000FF;
+  SR::TsxOperationDisplayRows holdingOnly = withHolding;
+  holdingOnly.HasCategory = false;
+  SR::TsxOperationDisplayRows currentAccount = bread;
+  currentAccount.HasAccount = true;
+  currentAccount.AccountUnderCurrents = true;
+  currentAccount.AccountAccountTitle = QStringLiteral("Карта");
+  currentAccount.AccountTitle = QStringLiteral("Карта (счёт)");
+  currentAccount.AccountOverturnID = overturn;
+  SR::TsxOperationDisplayRows otherAccount = currentAccount;
+  otherAccount.AccountUnderCurrents = false;
+
+  const DisplayCase cases[] = {
+    {"a fact shows the name path", info(false, account, MOT::mtpExpenses), bread, QStringLiteral("Продукты: Хлеб"), "",
+     0x00FF00},
+    {"a plan shows the plan and the title", info(true, account, MOT::mtpExpenses), bread,
+     QStringLiteral("По плану - Хлеб"), "", 0x00FF00},
+    {"an unavailable catch-all item shows its parent", info(false, account, MOT::mtpExpenses), unknown,
+     QStringLiteral("Продукты"), "", 0x00FF00},
+    {"a Dummy name path shows the title", info(false, account, MOT::mtpExpenses), dummy, QStringLiteral("Хлеб"), "",
+     0x00FF00},
+    {"a leaf holding is appended", info(false, account, MOT::mtpPortfolioUnknown), withHolding,
+     QStringLiteral("Продукты: Хлеб: Вклад"), "", 0x00FF00},
+    {"a holding without a category", info(false, account, MOT::mtpPortfolioUnknown), holdingOnly,
+     QStringLiteral("Вклад"), "", 0x0000FF},
+    {"the budget account without its row", info(false, sxConstants::BudgetAccountID, MOT::mtpExpenses), bread,
+     QStringLiteral("Продукты: Хлеб"), QStringLiteral("Бюджетные средства"), 0x00FF00},
+    {"the capitalisation account shows the holding",
+     info(false, sxConstants::CapitalizationAccountID, MOT::mtpPortfolioUnknown), withHolding,
+     QStringLiteral("Продукты: Хлеб: Вклад"), QStringLiteral("Вклад в банке"), 0x00FF00},
+    {"an income without an account row shows the holding", info(false, account, MOT::mtpIncomes), withHolding,
+     QStringLiteral("Продукты: Хлеб: Вклад"), QStringLiteral("Вклад в банке"), 0x00FF00},
+    {"a transfer without an account row shows no account", info(false, account, MOT::mtpPortfolioUnknown), withHolding,
+     QStringLiteral("Продукты: Хлеб: Вклад"), "", 0x00FF00},
+    {"a current account shows its account title", info(false, account, MOT::mtpExpenses), currentAccount,
+     QStringLiteral("Продукты: Хлеб"), QStringLiteral("Карта"), 0x00FF00},
+    {"another account shows its title", info(false, account, MOT::mtpExpenses), otherAccount,
+     QStringLiteral("Продукты: Хлеб"), QStringLiteral("Карта (счёт)"), 0x00FF00},
+    {"nothing found", info(false, account, MOT::mtpExpenses), SR::TsxOperationDisplayRows(), "", "", 0},
+  };
+  for (const DisplayCase& c : cases) {
+    const TsxMoneyOperationDisplayInfo display = SR::OperationDisplayInfo(c.Info, c.Rows);
+    EXPECT_EQ(display.CategoryTitle, c.CategoryTitle) << c.Name;
+    EXPECT_EQ(display.AccountTitle, c.AccountTitle) << c.Name;
+    EXPECT_EQ(display.RowColor, c.Color) << c.Name;
+    EXPECT_EQ(display.AccountOverturnID, c.Rows.AccountOverturnID) << c.Name;
+  }
+}
+
+// --- the handlers on real grids ------------------------------------------------------------
+
+class OperationRequestsTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    sxClock::SetFixed(QDateTime(QDate(2025, 6, 15), QTime(12, 0)));
+    FPeriod = std::make_unique<TsxPeriodController>();
+    FPeriod->SetCurrentPeriodValue(2025);
+    FPeriod->SetLastUsedDate(0);
+    Control = NewGrid<TsxMoneyControl>();
+    Operations = NewGrid<TsxMoneyOperations>();
+    ASSERT_TRUE(TsxBindManager::BindTo(Control, Operations));
+    Binder = dynamic_cast<TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(Operations));
+    ASSERT_NE(Binder, nullptr);
+    TsxOperationRequestHandlers::Install(*Binder);
+
+    const TsxAppointment appointment{"BREAD", QStringLiteral("Хлеб")};
+    Bread = dynamic_cast<TsxMoneyCategoryRow*>(Control->GetRow(Control->AddNewRow(&appointment, Control->Expenses())));
+    ASSERT_NE(Bread, nullptr);
+    Bread->SetID(QUuid::createUuid());
+
+    Operations->SetOnInsertRequest([this](QObject*, TsxMoneyOperationInfo& AInfo) {
+      Inserts.push_back(AInfo);
+      AInfo.Result = AcceptInserts;
+    });
+    Operations->SetOnEditRequest([this](QObject*, TsxMoneyOperationInfo& AInfo) {
+      Edits.push_back(AInfo);
+      AInfo.Result = false;
+    });
+    Operations->SetOnDeleteRequest([this](QObject*, TsxMoneyOperationInfo* AInfo) {
+      Deletes.push_back(*AInfo);
+      AInfo->Result = false;
+    });
+  }
+  void TearDown() override
+  {
+    TsxBindManager::Reset();
+    TsxPortfolioLinker::Reset();
+    for (const QPointer<TsxCustomGrid>& grid : FGrids)
+      if (grid)
+        grid->teardown();
+    FParent.reset();
+    sxEventRelays::Reset();
+    sxClock::SetFixed(sxTest::PinnedNow());
+  }
+  template <typename T>
+  T* NewGrid()
+  {
+    auto* grid = TsxCustomGrid::Create<T>(FParent.get());
+    FGrids.emplace_back(grid);
+    grid->SetPeriodController(FPeriod.get());
+    grid->ClearGrid();
+    return grid;
+  }
+
+  // A key as the keyboard sends it: the key code with the character it types.
+  static void Type(QWidget* AGrid, int AKey, const QString& AText = QString())
+  {
+    QKeyEvent event(QEvent::KeyPress, AKey, Qt::NoModifier, AText);
+    QCoreApplication::sendEvent(AGrid, &event);
+  }
+  static void Type(QWidget* AGrid, char AChar)
+  {
+    Type(AGrid, QChar(QLatin1Char(AChar)).toUpper().unicode(), QString(QLatin1Char(AChar)));
+  }
+
+  TsxMoneyOperationRow* AddBreadExpense(TDateTime ADate)
+  {
+    TsxMoneyOperationInfo info = EmptyMoneyOperationInfo;
+    info.OperationID = QUuid::createUuid();
+    info.CategoryID = Bread->ID();
+    info.AccountID = QUuid::createUuid();
+    info.OperationType = MOT::mtpExpenses;
+    info.OperationDate = ADate;
+    info.Sum = 100;
+    return Operations->AddOperation(info);
+  }
+  void FocusOperation(TsxCustomRow* ARow, TsxVisualCol* ACol)
+  {
+    Operations->SetFocusedNode(ACol->GetIndex(), Operations->RowIndexOf(ARow));
+  }
+  // The empty row under "Вне плана" of June, where a new operation is typed.
+  TsxCustomRow* JunePlaceholder() const
+  {
+    TsxMoneyOperationRow* outOfPlan = Operations->OutOfPlanRow(5);
+    return outOfPlan && outOfPlan->ChildRowsCount() > 0 ? outOfPlan->ChildRow(0) : nullptr;
+  }
+  void FocusBread(int AMonth, bool APlan)
+  {
+    Control->SetFocusedNode(Control->Columns()->PeriodCol(AMonth, APlan), Control->RowIndexOf(Bread));
+  }
+
+  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
+  std::unique_ptr<TsxPeriodController> FPeriod;
+  std::vector<QPointer<TsxCustomGrid>> FGrids;
+  TsxMoneyControl* Control = nullptr;
+  TsxMoneyOperations* Operations = nullptr;
+  TsxBinderMoneyCoOps* Binder = nullptr;
+  TsxMoneyCategoryRow* Bread = nullptr;
+  bool AcceptInserts = false;
+  std::vector<TsxMoneyOperationInfo> Inserts;
+  std::vector<TsxMoneyOperationInfo> Edits;
+  std::vector<TsxMoneyOperationInfo> Deletes;
+};
+
+TEST_F(OperationRequestsTest, TypingInTheOperationsListAsksForANewOrAnEditedOperation)
+{
+  TsxMoneyOperationRow* row = AddBreadExpense(Date(2025, 6, 10));
+  ASSERT_NE(row, nullptr);
+  TsxCustomRow* placeholder = JunePlaceholder();
+  ASSERT_NE(placeholder, nullptr);
+  ASSERT_TRUE(placeholder->HasZeroID());
+  TsxMoneyOperationsGridColumns* columns = Operations->Columns();
+
+  // "5" in the fact cell of the placeholder row: a new operation of 5 on the row's period.
+  FocusOperation(placeholder, columns->FactSumms());
+  Type(Operations, '5');
+  ASSERT_EQ(Inserts.size(), 1u);
+  EXPECT_EQ(Inserts[0].CurrencySum, 5);
+  EXPECT_TRUE(Inserts[0].OperationID.isNull());
+  EXPECT_EQ(Inserts[0].OperationDate, Date(2025, 6, 15));
+  // "+" starts one with no amount.
+  Type(Operations, Qt::Key_Plus, QStringLiteral("+"));
+  ASSERT_EQ(Inserts.size(), 2u);
+  EXPECT_EQ(Inserts[1].CurrencySum, 0);
+  // Delete there deletes nothing.
+  Type(Operations, Qt::Key_Delete);
+  EXPECT_TRUE(Deletes.empty());
+
+  // "=" on the operation asks to edit it as it is, "7" with 7 as its amount.
+  FocusOperation(row, columns->FactSumms());
+  Type(Operations, Qt::Key_Equal, QStringLiteral("="));
+  ASSERT_EQ(Edits.size(), 1u);
+  EXPECT_EQ(Edits[0].OperationID, row->OperationID());
+  EXPECT_EQ(Edits[0].Sum, 100);
+  Type(Operations, '7');
+  ASSERT_EQ(Edits.size(), 2u);
+  EXPECT_EQ(Edits[1].Sum, 7);
+
+  // "a" in the comment cell asks to edit with "a"; "." does nothing.
+  FocusOperation(row, columns->Comments());
+  Type(Operations, 'a');
+  ASSERT_EQ(Edits.size(), 3u);
+  EXPECT_EQ(Edits[2].OperationID, row->OperationID());
+  EXPECT_EQ(Edits[2].Comment, QStringLiteral("a"));
+  Type(Operations, Qt::Key_Period, QStringLiteral("."));
+  EXPECT_EQ(Edits.size(), 3u);
+  EXPECT_EQ(Inserts.size(), 2u);
+
+  // Delete on the operation asks to delete it.
+  Type(Operations, Qt::Key_Delete);
+  ASSERT_EQ(Deletes.size(), 1u);
+  EXPECT_EQ(Deletes[0].OperationID, row->OperationID());
+}
+
+TEST_F(OperationRequestsTest, AnAcceptedNewOperationIsRememberedAsTheLastUsedDate)
+{
+  FocusOperation(JunePlaceholder(), Operations->Columns()->FactSumms());
+  Type(Operations, '5');
+  EXPECT_EQ(FPeriod->LastUsedDate(), 0) << "a declined request changes nothing";
+
+  AcceptInserts = true;
+  TsxMoneyOperationInfo info = EmptyMoneyOperationInfo;
+  info.CategoryID = Bread->ID();
+  info.AccountID = QUuid::createUuid();
+  info.OperationType = MOT::mtpExpenses;
+  info.OperationDate = Date(2025, 3, 4);
+  TsxOperationRequestHandlers::NewOperation(*Binder, info);
+  EXPECT_TRUE(info.Result);
+  EXPECT_EQ(FPeriod->LastUsedDate(), Date(2025, 3, 4));
+  EXPECT_EQ(Operations->OperationCount(), 1);
+}
+
+TEST_F(OperationRequestsTest, InsertAndDigitsInTheMoneyControlStartAnOperationOnTheDefaultDate)
+{
+  FocusBread(9, false);
+  Type(Control, Qt::Key_Insert);
+  ASSERT_EQ(Inserts.size(), 1u);
+  EXPECT_EQ(Inserts[0].CategoryID, Bread->ID());
+  EXPECT_FALSE(Inserts[0].IsPlan);
+  EXPECT_EQ(Inserts[0].OperationDate, Date(2025, 9, 1));
+  EXPECT_TRUE(Control->DataChanged());
+
+  FocusBread(9, true);
+  Type(Control, Qt::Key_Insert);
+  ASSERT_EQ(Inserts.size(), 2u);
+  EXPECT_TRUE(Inserts[1].IsPlan);
+  EXPECT_EQ(Inserts[1].OperationDate, Date(2025, 9, 30));
+
+  FocusBread(6, false);
+  Type(Control, '3');
+  ASSERT_EQ(Inserts.size(), 3u);
+  EXPECT_EQ(Inserts[2].CurrencySum, 3);
+  EXPECT_EQ(Inserts[2].OperationDate, Date(2025, 6, 15));
+
+  FPeriod->SetLastUsedDate(Date(2025, 1, 31));
+  FocusBread(4, false);
+  Type(Control, Qt::Key_Insert);
+  ASSERT_EQ(Inserts.size(), 4u);
+  EXPECT_EQ(Inserts[3].OperationDate, Date(2025, 4, 30));
+
+  FPeriod->SetLastUsedDate(0);
+  for (bool plan : {false, true}) {
+    FocusBread(2, plan);
+    Type(Control, Qt::Key_Insert);
+    EXPECT_EQ(Inserts.back().OperationDate, Date(2025, 2, 28)) << plan;
+  }
+}
+
+TEST_F(OperationRequestsTest, DeleteInTheMoneyControlAsksFirstAndOnlyAYesMarksTheControlChanged)
+{
+  ASSERT_NE(AddBreadExpense(Date(2025, 6, 10)), nullptr);
+  struct
+  {
+    QObject* Sender = nullptr;
+    QUuid ID;
+    QString Title;
+    int Period = 0;
+    int Asked = 0;
+  } question;
+  bool answer = false;
+  Operations->SetOnDeleteByCategoryRequest(
+    [&](QObject* ASender, const QUuid& AID, const QString& ATitle, int APeriod, bool& ACanDelete) {
+      question = {ASender, AID, ATitle, APeriod, question.Asked + 1};
+      ACanDelete = answer;
+    });
+  Control->SetChangesApplyed();
+  FocusBread(6, false);
+  Type(Control, Qt::Key_Delete);
+
+  EXPECT_EQ(question.Asked, 1);
+  EXPECT_EQ(question.Sender, Control);
+  EXPECT_EQ(question.ID, Bread->ID());
+  EXPECT_EQ(question.Title, QStringLiteral("Хлеб"));
+  EXPECT_EQ(question.Period, 6);
+  EXPECT_EQ(Operations->OperationCount(), 1);
+  EXPECT_FALSE(Control->DataChanged());
+
+  answer = true;
+  Type(Control, Qt::Key_Delete);
+  EXPECT_EQ(question.Asked, 2);
+  EXPECT_TRUE(Control->DataChanged());
+}
+
+TEST_F(OperationRequestsTest, TheMainOperationsGridShowsAPlanAndTheBudgetAccountByTheirTitles)
+{
+  TsxMoneyOperationInfo plan = EmptyMoneyOperationInfo;
+  plan.CategoryID = Bread->ID();
+  plan.IsPlan = true;
+  plan.AccountID = sxConstants::BudgetAccountID;
+  TsxMoneyOperationDisplayInfo display;
+  Operations->GetOperationDisplayInfo(plan, display);
+  EXPECT_EQ(display.CategoryTitle, QStringLiteral("По плану - Хлеб"));
+  EXPECT_EQ(display.AccountTitle, QStringLiteral("Бюджетные средства"));
+  EXPECT_EQ(display.RowColor, Bread->Color());
+}
+
+TEST_F(OperationRequestsTest, ADigitInThePortfolioStartsAnOperationInTheFieldOfItsColumn)
+{
+  auto* portfolio = NewGrid<TsxPortfolioControl>();
+  ASSERT_TRUE(TsxBindManager::BindMore(portfolio, Operations));
+  TsxOperationRequestHandlers::Install(*Binder, portfolio);
+  TsxLinkedCategoryTable::Build(Control, portfolio);
+  const TsxAppointment appointment{"H1", QStringLiteral("Золото")};
+  auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(
+    portfolio->GetRow(portfolio->AddNewRow(&appointment, portfolio->Actives()->Misc())));
+  ASSERT_NE(holding, nullptr);
+  holding->SetID(QUuid::createUuid());
+  ASSERT_NE(holding->UserConfig(), nullptr);
+  const TsxPortfolioControlGridColumns* columns = portfolio->PortfolioColumns();
+  auto focus = [&](TsxVisualCol* ACol) { portfolio->SetFocusedNode(ACol->GetIndex(), portfolio->RowIndexOf(holding)); };
+
+  holding->UserConfig()->SetQuantitativeAccounting(REQ::reqAvailable);
+  focus(columns->BringOutAmount());
+  Type(portfolio, '3');
+  ASSERT_EQ(Inserts.size(), 1u);
+  EXPECT_EQ(Inserts[0].PortfolioCategoryID, holding->ID());
+  EXPECT_EQ(Inserts[0].UnitQuantity, -3);
+  EXPECT_EQ(Inserts[0].CurrencySum, 0);
+
+  holding->UserConfig()->SetQuantitativeAccounting(REQ::reqForbidden);
+  Type(portfolio, '3');
+  ASSERT_EQ(Inserts.size(), 2u);
+  EXPECT_EQ(Inserts[1].UnitQuantity, 0);
+  EXPECT_EQ(Inserts[1].CurrencySum, -3);
+
+  focus(columns->BringIn());
+  Type(portfolio, '4');
+  ASSERT_EQ(Inserts.size(), 3u);
+  EXPECT_EQ(Inserts[2].CurrencySum, 4);
+  EXPECT_EQ(Inserts[2].OperationDate, Date(2025, 6, 15));
+}
+
+TEST_F(OperationRequestsTest, TheOperationsListDatesANewOperationByItsFocusedRow)
+{
+  TsxMoneyOperationRow* row = AddBreadExpense(Date(2025, 6, 10));
+  ASSERT_NE(row, nullptr);
+  auto placeholder = [&](int AMonth) {
+    TsxMoneyOperationRow* outOfPlan = Operations->OutOfPlanRow(AMonth - 1);
+    return outOfPlan ? outOfPlan->ChildRow(0) : nullptr;
+  };
+  struct
+  {
+    const char* Name;
+    TsxCustomRow* Focused;
+    TDateTime Expected;
+  } const cases[] = {
+    {"an operation: its date", row, Date(2025, 6, 10)},
+    {"today's period: today", placeholder(6), Date(2025, 6, 15)},
+    {"a later period: its first day", placeholder(9), Date(2025, 9, 1)},
+    {"an earlier period: its last day", placeholder(3), Date(2025, 3, 31)},
+    {"no focused row: today", nullptr, Date(2025, 6, 15)},
+  };
+  TsxMoneyOperationInfo info = EmptyMoneyOperationInfo;
+  for (const auto& c : cases) {
+    if (c.Focused)
+      FocusOperation(c.Focused, Operations->Columns()->FactSumms());
+    else
+      Operations->SetFocusedNode(-1, -1);
+    EXPECT_EQ(Operations->DateForNewOperation(Operations, &info), c.Expected) << c.Name;
+  }
+  // Shown a past year, without a focused row: today brought into the years shown.
+  FPeriod->SetCurrentPeriodValue(2024);
+  Operations->SetFocusedNode(-1, -1);
+  EXPECT_EQ(Operations->DateForNewOperation(Operations, &info), Date(2024, 12, 31));
+  // Any other grid asks for today.
+  EXPECT_EQ(TsxOperationRequestHandlers::DateForNewOperation(*Binder, FParent.get(), &info), Date(2025, 6, 15));
+}
+
+TEST_F(OperationRequestsTest, ATabsGridSendsItsEditsAndDeletionsToTheMainGridAndKeepsNoCopyOfItsOwn)
+{
+  TsxMoneyOperationRow* row = AddBreadExpense(Date(2025, 6, 10));
+  ASSERT_NE(row, nullptr);
+  TsxFilteredMoneyOperations* tab = TsxFilteredMoneyOperations::Create(Bread->ID(), FParent.get());
+  FGrids.emplace_back(tab);
+  tab->SetPeriodController(FPeriod.get());
+  tab->ClearGrid();
+  ASSERT_TRUE(TsxBindManager::BindMore(tab, Operations));
+  TsxOperationRequestHandlers::Install(*Binder, tab);
+
+  TsxMoneyOperationInfo info = EmptyMoneyOperationInfo;
+  info.OperationID = row->OperationID();
+  info.Result = true;
+  tab->OnEditRequest()(tab, info);
+  ASSERT_EQ(Edits.size(), 1u);
+  EXPECT_EQ(Edits[0].OperationID, row->OperationID());
+  EXPECT_EQ(Edits[0].Sum, 100);
+  EXPECT_FALSE(info.Result);
+
+  info.Result = true;
+  tab->OnDeleteRequest()(tab, &info);
+  ASSERT_EQ(Deletes.size(), 1u);
+  EXPECT_EQ(Deletes[0].OperationID, row->OperationID());
+  EXPECT_FALSE(info.Result);
+
+  // A tab's grid never adds operations of its own.
+  TsxMoneyOperationInfo added = EmptyMoneyOperationInfo;
+  tab->OnInsertRequest()(tab, added);
+  EXPECT_TRUE(Inserts.empty());
+}
+
+TEST_F(OperationRequestsTest, HandlersLeftInGridsDoNothingOnceTheBinderWent)
+{
+  FocusOperation(JunePlaceholder(), Operations->Columns()->FactSumms());
+  TsxBindManager::Reset();
+  Type(Operations, '5');
+  EXPECT_TRUE(Inserts.empty());
+  FocusBread(9, false);
+  Type(Control, Qt::Key_Insert);
+  EXPECT_TRUE(Inserts.empty());
+}
+
+} // namespace
