@@ -340,7 +340,9 @@ void TsxCustomAppManager::RemoveUpdateLeftover()
   DeleteConfigValue(cRemoveBakFileAfterUpdate);
   // Only what the updater leaves behind may go: a file from a data file made elsewhere
   // must not be able to delete the user's files.
-  const QStringList folders{QFileInfo(FAppUpdater->AppFileName()).absolutePath(), sxFolders::BackupFolder()};
+  QStringList folders{sxFolders::BackupFolder()};
+  if (const QString program = FAppUpdater->AppFileName(); !program.isEmpty())
+    folders.append(QFileInfo(program).absolutePath());
   if (!sxAppConfig::IsRemovableUpdateLeftover(*fileName, folders)) {
     LogEvent(QStringLiteral("RemoveBakFileAfterUpdate ignored: %1").arg(*fileName));
     return;

@@ -452,6 +452,24 @@ void TsxAppManagerAggregated::SetOnCompactViewChanged(TsxAppMainFormService::Tsx
     service->SetOnCompactViewChanged(std::move(AEvent));
 }
 
+void TsxAppManagerAggregated::SetOnBackupRestoreConfirm(TsxBackupRestoreConfirmEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxBackupService*>(Service(TsxAppServiceKind::askBackup)))
+    service->SetOnBackupRestoreConfirm(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetOnBackupRestored(TsxBackupFolderEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxBackupService*>(Service(TsxAppServiceKind::askBackup)))
+    service->SetOnBackupRestored(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetOnBackupRestoreFailed(TsxBackupFolderEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxBackupService*>(Service(TsxAppServiceKind::askBackup)))
+    service->SetOnBackupRestoreFailed(std::move(AEvent));
+}
+
 void TsxAppManagerAggregated::ApplyWindowConfig()
 {
   using namespace sxAppViewConfig;

@@ -6,6 +6,7 @@
 #include "app/sxAppManager.h"
 #include "app/sxAppServicesIntf.h"
 #include "app/sxCustomAppService.h"
+#include "persistence/sxBackupServiceIntf.h"
 
 #include <QString>
 #include <array>
@@ -114,6 +115,10 @@ public:
   // The main-window service's events.
   void SetOnFullScreenChanged(TsxAppMainFormService::TsxNotifyEvent AEvent);
   void SetOnCompactViewChanged(TsxAppMainFormService::TsxNotifyEvent AEvent);
+  // The backup service's events around a restore.
+  void SetOnBackupRestoreConfirm(TsxBackupRestoreConfirmEvent AEvent);
+  void SetOnBackupRestored(TsxBackupFolderEvent AEvent);
+  void SetOnBackupRestoreFailed(TsxBackupFolderEvent AEvent);
 
 protected:
   // The view, accounting and period settings in their order, then the window and tabs.

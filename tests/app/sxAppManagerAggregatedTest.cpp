@@ -78,6 +78,11 @@ TEST(AppManagerAggregated, AnswersEachInterfaceWithItsOneLiveService)
   EXPECT_EQ(manager.Supports<IsxAppMainFormService>(), registered);
   EXPECT_NE(manager.Supports<IsxBackupService>(), nullptr);
   EXPECT_NE(manager.Supports<IsxAccountingService>(), nullptr);
+  // the backups page reaches the restore events that the main window set on the manager
+  QString restored;
+  manager.SetOnBackupRestored([&restored](QObject*, const QString& AFolder) { restored = AFolder; });
+  manager.Supports<IsxBackupsController>()->GetOnBackupRestored()(nullptr, QStringLiteral("2024-06-20 12.00.00"));
+  EXPECT_EQ(restored, QStringLiteral("2024-06-20 12.00.00"));
 
   // the accounting service's period handlers follow it when it is made anew
   int widthChanges = 0;
