@@ -1,5 +1,6 @@
 #include "pages/sxOperationRequests.h"
 
+#include "charts/sxMoneyAnalytics.h"
 #include "core/sxConstAppointments.h"
 #include "core/sxConstants.h"
 #include "core/sxDateRoutines.h"
@@ -305,6 +306,12 @@ void TsxOperationRequestHandlers::Install(TsxBinderMoneyCoOps& ABinder, QObject*
   TsxMoneyOperations* mainGrid = ABinder.MoneyOperations();
   if (!AGrid || !mainGrid)
     return;
+  // The analytics view joins with its data grid, which takes the requests.
+  if (auto* view = dynamic_cast<TsxMoneyAnalytics*>(AGrid)) {
+    if (TsxMoneyAnalyticsGrid* grid = view->DataGrid())
+      Install(ABinder, grid);
+    return;
+  }
   const QPointer<TsxMoneyOperations> main = mainGrid;
 
   const auto dateForNewOperation = [main](QObject* ASender, TsxMoneyOperationInfo* AInfo) -> TDateTime {

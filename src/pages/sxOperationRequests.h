@@ -136,8 +136,9 @@ class TsxOperationRequestHandlers : public QObject
 public:
   // The money control and the main operations grid of the binder.
   static void Install(TsxBinderMoneyCoOps& ABinder);
-  // A grid that joins the binder: the portfolio, an operations grid of a tab or the analytics
-  // data grid (the money control and the main operations grid too); anything else is left.
+  // A grid that joins the binder: the portfolio, an operations grid of a tab, the analytics
+  // view (its data grid) or the analytics data grid (the money control and the main
+  // operations grid too); anything else is left. Installing again replaces what was there.
   static void Install(TsxBinderMoneyCoOps& ABinder, QObject* AGrid);
 
   // --- the requests (public for the handlers and for tests) ---

@@ -8,6 +8,7 @@
 #include "grid/sxPeriodController.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxCategoryRowConfig.h"
+#include "money/sxMoneyAnalyticsGrid.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyOperationRow.h"
@@ -608,6 +609,19 @@ TEST_F(OperationRequestsTest, ATabsGridSendsItsEditsAndDeletionsToTheMainGridAnd
   TsxMoneyOperationInfo added = EmptyMoneyOperationInfo;
   tab->OnInsertRequest()(tab, added);
   EXPECT_TRUE(Inserts.empty());
+}
+
+TEST_F(OperationRequestsTest, TheAnalyticsDataGridAsksTheMainGridForNewOperationsDatedToday)
+{
+  auto* analytics = NewGrid<TsxMoneyAnalyticsGrid>();
+  TsxOperationRequestHandlers::Install(*Binder, analytics);
+  TsxMoneyOperationInfo info = EmptyMoneyOperationInfo;
+  EXPECT_EQ(analytics->DateForNewOperation(analytics, &info), Date(2025, 6, 15));
+  info.CurrencySum = 12;
+  ASSERT_TRUE(analytics->OnInsertRequest());
+  analytics->OnInsertRequest()(analytics, info);
+  ASSERT_EQ(Inserts.size(), 1u);
+  EXPECT_EQ(Inserts[0].CurrencySum, 12);
 }
 
 TEST_F(OperationRequestsTest, HandlersLeftInGridsDoNothingOnceTheBinderWent)
