@@ -1,14 +1,18 @@
 // The entity row configurations: which class a row gets, their change events, their XML form,
-// and how they follow their row.
+// how they follow their row, and a targeted loan's terms through the portfolio's file.
 
 #include "app/sxEntityConfig.h"
 #include "app/sxEntityDto.h"
+#include "core/sxFile.h"
 #include "grid/sxCustomNode.h"
+#include "money/sxPortfolioControl.h"
+#include "support/sxTestSupport.h"
 #include "sxTestEntityGrids.h"
 
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <pugixml.hpp>
 #include <vector>
 
@@ -146,4 +150,50 @@ TEST_F(EntityConfigFixture, AConfigurationTakesItsKindsValuesFromTheRowAndGivesT
   EXPECT_DOUBLE_EQ(deposit->Yield()->Value(), 9.5);
   EXPECT_TRUE(deposit->ForceIncomeToIncomes());
   EXPECT_EQ(deposit->StoredTitle(), QStringLiteral("Мой вклад"));
+}
+
+TEST_F(EntityConfigFixture, ATargetedLoansTermsTravelThroughThePortfoliosFile)
+{
+  // The portfolio control itself, whose file the persistence module's loader writes.
+  const QString file = HomeFolder() + QStringLiteral("/data.xml");
+  struct TsxTornDown
+  {
+    void operator()(TsxPortfolioControl* AGrid) const
+    {
+      AGrid->teardown();
+      delete AGrid;
+    }
+  };
+  std::vector<std::unique_ptr<TsxPortfolioControl, TsxTornDown>> grids;
+  const auto portfolio = [&] {
+    grids.emplace_back(TsxCustomGrid::Create<TsxPortfolioControl>(FParent.get()));
+    grids.back()->SetPeriodController(&FController);
+    grids.back()->ClearGrid();
+    return grids.back().get();
+  };
+  TsxPortfolioControl* saved = portfolio();
+  const TsxAppointment car{saved->Credits()->Targeted()->Appointment() + ":CAR", QStringLiteral("Автокредит")};
+  auto* loan = dynamic_cast<TsxPortfolioCategoryRow*>(saved->GetRow(saved->AddNewRow(&car, saved->Credits()->Targeted())));
+  ASSERT_NE(loan, nullptr);
+  loan->SetUserbyAdded(true);
+  auto* terms = dynamic_cast<TsxLoanConfig*>(loan->UserConfig());
+  ASSERT_NE(terms, nullptr);
+  terms->SetCreditSum(750000);
+  terms->SetCreditInterest(12.5);
+  terms->SetPeriodLength(36);
+  terms->SetToGridRow(); // as the editor does: the interest lives in the row's yield
+  saved->SaveConfig(file);
+  TsxFiles::Clear();
+
+  TsxPortfolioControl* loaded = portfolio();
+  loaded->LoadConfig(file);
+  auto* back = dynamic_cast<TsxPortfolioCategoryRow*>(loaded->RowByAppointment(car.Name));
+  ASSERT_NE(back, nullptr);
+  auto* read = dynamic_cast<TsxLoanConfig*>(back->UserConfig());
+  ASSERT_NE(read, nullptr);
+  EXPECT_DOUBLE_EQ(read->CreditSum(), 750000);
+  EXPECT_DOUBLE_EQ(read->CreditInterest(), 12.5);
+  EXPECT_EQ(read->PeriodLength(), 36);
+  grids.clear();
+  TsxFiles::Clear();
 }
