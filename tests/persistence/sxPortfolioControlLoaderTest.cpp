@@ -2,7 +2,7 @@
 // file (every kind of holding, the instruments of all four lists); the rouble's and the
 // securities' old codes are read as today's; a file cannot rename the kinds nor remove a
 // quoted holding; and a bad value either fails the load, leaving the grid as it was, or is
-// read as missing.
+// read as missing. A save never writes a list a quote feed is halfway through.
 
 #include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
@@ -24,12 +24,15 @@
 #include "support/sxTestSupport.h"
 
 #include <QWidget>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -509,4 +512,30 @@ TEST_F(PortfolioLoader, BadValuesFailTheLoadOrReadAsMissing)
     EXPECT_EQ(Differences(Widths(grid), widthsBefore), "");
     EXPECT_EQ(FPortfolio->Securities->Count(), 0);
   }
+}
+
+TEST_F(PortfolioLoader, ASaveWaitsForAQuoteFeedWritingTheList)
+{
+  TsxCustomMoneyInstrumentList& securities = *FPortfolio->Securities;
+  securities.AddInstrument("SBER", QStringLiteral("Сбербанк"), 250, QUuid::fromString(QLatin1String(SberID)), "MICEX",
+                           "RUB", QStringLiteral("ММВБ"));
+  // A feed holds the list while it writes a new quote; the save that starts meanwhile writes
+  // the list as the feed leaves it, never half of it.
+  std::promise<void> holding;
+  std::thread feed([&] {
+    TsxItemsLockGuard lock(securities);
+    holding.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    securities.SetRate("MICEX", "SBER", 260);
+    securities.AddInstrument("GAZP", QStringLiteral("Газпром"), 160, QUuid::fromString(QLatin1String(GazpID)), "MICEX",
+                             "RUB", QStringLiteral("ММВБ"));
+  });
+  holding.get_future().wait();
+  FPortfolio->Grid->SaveConfig(FFile);
+  feed.join();
+
+  TsxFiles::Clear();
+  TsxPortfolio* fresh = NewPortfolio();
+  fresh->Grid->LoadConfig(FFile);
+  EXPECT_EQ(Differences(Entries(*fresh->Securities), Entries(securities)), "");
 }
