@@ -9,6 +9,7 @@
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
 #include "grid/sxPeriodController.h"
+#include "grid/sxZoomController.h"
 #include "money/sxMoneyAnalyticsGrid.h"
 #include "pages/sxEventRelays.h"
 #include "persistence/sxMoneyAnalyticsLoader.h"
@@ -103,6 +104,24 @@ TEST_F(MoneyAnalyticsLoader, SizesAreFractionsOfTheScreenTheyWereSavedOn)
   EXPECT_EQ(fresh->DataDiagram()->ContainerSize(), 450);
 }
 
+TEST_F(MoneyAnalyticsLoader, TheDiagramsHeightIsStoredAtZoomOne)
+{
+  TsxZoomController zoom;
+  zoom.SetZoom(2);
+  FView->SetZoomController(&zoom);
+  FView->DataDiagram()->SetContainerSize(540);
+  LoaderOf(FView, QSize(1920, 1080))->SaveGridConfig(FFile);
+  FView->SetZoomController(nullptr);
+  const pugi::xml_document saved = ReadBack();
+  EXPECT_STREQ(saved.document_element()
+                 .child("MoneyControlConfig")
+                 .child("GridConfig")
+                 .child("AnalyticsClouds")
+                 .attribute("Height")
+                 .value(),
+               "0.25");
+}
+
 TEST_F(MoneyAnalyticsLoader, TheViewsLayoutComesBackInAFreshView)
 {
   FView->TagCloudsContainer()->setFixedWidth(360);
@@ -166,7 +185,8 @@ TEST_F(MoneyAnalyticsLoader, AFileThatCannotBeReadLeavesTheViewAsItWas)
   } cases[] = {
     {"a panel width that is no number", "<AnalyticsClouds Width=\"широкая\"/>"},
     {"a diagram height beyond any screen", "<AnalyticsClouds Width=\"0.25\" Height=\"1e300\"/>"},
-    {"a cloud height that is no number", "<AnalyticsClouds><TagCloud Code=\"SALDO\" Height=\"1O0\"/></AnalyticsClouds>"},
+    {"a cloud height that is no number",
+     "<AnalyticsClouds><TagCloud Code=\"SALDO\" Height=\"1O0\"/></AnalyticsClouds>"},
     {"a negative cloud height", "<AnalyticsClouds><TagCloud Code=\"SALDO\" Height=\"-5\"/></AnalyticsClouds>"},
   };
   for (const auto& c : cases) {
@@ -183,4 +203,12 @@ TEST_F(MoneyAnalyticsLoader, AFileThatCannotBeReadLeavesTheViewAsItWas)
     EXPECT_EQ(FView->SelectedDiagram(), "INCOMES");
     EXPECT_EQ(FView->DataGrid()->LoadingCount(), 0);
   }
+}
+
+TEST_F(MoneyAnalyticsLoader, WithoutItsConfigurationTheViewTakesItsDefault)
+{
+  ASSERT_EQ(FView->SelectedDiagram(), "PIE");
+  sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig/></TallyraFile>");
+  LoaderOf(FView, QSize(1600, 900))->LoadGridConfig(FFile);
+  EXPECT_EQ(FView->SelectedDiagram(), "INCOMES");
 }

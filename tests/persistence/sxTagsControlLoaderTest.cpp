@@ -154,10 +154,22 @@ TEST(TagsParserVersions, AVersionIsOlderByItsNumbersFromTheLeft)
     const char* version;
     bool older;
   } cases[] = {
-    {"tg 1.0.0.1", true},   {"tg 1.0.0.2", false},  {"tg 1.0.0.3", false}, {"tg 1.0.1", false},
-    {"tg 1.0", true},       {"tg 1.0.0.2.0", false}, {"tg 1.0.0.2.1", false}, {"tg 1.0.0.10", false},
-    {"tg 1.0.0.02", false}, {"tg 0.9.9.9", true},   {"TG 1.0.0.1", true},  {"tg 2", false},
-    {"", true},             {"tg", true},           {"tg 1.0.x", true},    {"tg 1..0.0.2", true},
+    {"tg 1.0.0.1", true},
+    {"tg 1.0.0.2", false},
+    {"tg 1.0.0.3", false},
+    {"tg 1.0.1", false},
+    {"tg 1.0", true},
+    {"tg 1.0.0.2.0", false},
+    {"tg 1.0.0.2.1", false},
+    {"tg 1.0.0.10", false},
+    {"tg 1.0.0.02", false},
+    {"tg 0.9.9.9", true},
+    {"TG 1.0.0.1", true},
+    {"tg 2", false},
+    {"", true},
+    {"tg", true},
+    {"tg 1.0.x", true},
+    {"tg 1..0.0.2", true},
     {"tg 1.0.0.99999999999999999999999", false},
   };
   for (const auto& c : cases)
@@ -236,9 +248,11 @@ TEST_F(TagsControlLoader, GroupsOfEveryKindAndTheirTagsComeBackEqualInAFreshGrid
   TsxTagGroup* misc = FTags->CreateTagGroup(QStringLiteral("Прочее"), QString(), TG::tgUnknown);
   misc->SetOfficiallyAdded(true); // marked for two reasons, written once
   FTags->AddTag(QStringLiteral("Разное"), QString(), QUuid());
-  const std::vector<std::tuple<TG, const char*, const char*>> kinds{
-    {TG::tgEvent, "События", "!"}, {TG::tgIdentity, "Люди", "="}, {TG::tgContractor, "Контрагенты", "@"},
-    {TG::tgMap, "Места", "^"},     {TG::tgGoal, "Цели", "$"}};
+  const std::vector<std::tuple<TG, const char*, const char*>> kinds{{TG::tgEvent, "События", "!"},
+                                                                    {TG::tgIdentity, "Люди", "="},
+                                                                    {TG::tgContractor, "Контрагенты", "@"},
+                                                                    {TG::tgMap, "Места", "^"},
+                                                                    {TG::tgGoal, "Цели", "$"}};
   for (const auto& [kind, title, prefix] : kinds) {
     TsxTagGroup* group = FTags->CreateTagGroup(QString::fromUtf8(title), QStringLiteral("о группе"), kind);
     group->SetPrefix(QString::fromUtf8(prefix));
