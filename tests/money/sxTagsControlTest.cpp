@@ -206,17 +206,24 @@ TEST_F(TagsControlFixture, AddTagCleansTheNameAndFindsItAgainIgnoringCase)
 // it used to make the tag anew on every call.
 TEST_F(TagsControlFixture, AddTagFindsTheTagPastAGroupOfTheSameTitle)
 {
-  TsxTagsControlCategoryRow* tag = FTags->AddTag(QStringLiteral("Отпуск"), QString(), QUuid());
-  ASSERT_NE(tag, nullptr);
+  // IDs are random: a tag in the upper half of the order leaves room for a group before it,
+  // so the groups below are found in a few tries instead of failing now and then.
+  QString title;
+  TsxTagsControlCategoryRow* tag = nullptr;
+  for (int i = 0; i < 64 && !(tag && tag->ID().data1 >= 0x80000000u); ++i) {
+    title = QStringLiteral("Отпуск%1").arg(i);
+    tag = FTags->AddTag(title, QString(), QUuid());
+  }
+  ASSERT_TRUE(tag && tag->ID().data1 >= 0x80000000u);
   // Groups of that title until one comes before the tag in the repository's order.
   TsxTagGroup* group = nullptr;
   for (int i = 0; i < 64 && !(group && group->ID() < tag->ID()); ++i)
-    group = FTags->CreateTagGroup(QStringLiteral("отпуск"), QString(), TG::tgEvent);
+    group = FTags->CreateTagGroup(title.toLower(), QString(), TG::tgEvent);
   ASSERT_TRUE(group && group->ID() < tag->ID());
   const int rows = FTags->RowCount();
-  EXPECT_EQ(FTags->AddTag(QStringLiteral("Отпуск"), QString(), QUuid()), tag);
-  EXPECT_EQ(FTags->AddTag(QStringLiteral("ОТПУСК"), QString(), group->ID()), tag);
-  EXPECT_EQ(FTags->TagByName(QStringLiteral("отпуск")), tag);
+  EXPECT_EQ(FTags->AddTag(title, QString(), QUuid()), tag);
+  EXPECT_EQ(FTags->AddTag(title.toUpper(), QString(), group->ID()), tag);
+  EXPECT_EQ(FTags->TagByName(title.toLower()), tag);
   EXPECT_EQ(FTags->RowCount(), rows);
 }
 
