@@ -67,34 +67,51 @@ void TsxCustomCategoryTab::ReleaseEntityInstance()
   FEntityInstance.reset();
 }
 
+TsxMoneyCategoryRow* TsxCustomCategoryTab::Category() const
+{
+  if (!FCategory || !FEntityInstance)
+    return FCategory;
+  // The entity knows whether its grid still lists the row.
+  const auto entity = std::dynamic_pointer_cast<TsxMoneyEntity>(FEntityInstance->Entity());
+  if (!entity)
+    return FCategory;
+  return static_cast<TsxCustomRow*>(entity->SourceRow()) == static_cast<TsxCustomRow*>(FCategory) ? FCategory
+                                                                                                   : nullptr;
+}
+
 void TsxCustomCategoryTab::TakeRowValues()
 {
-  if (!FCategory)
+  TsxMoneyCategoryRow* row = Category();
+  if (!row)
     return;
-  FRowTitle = FCategory->Title();
-  FRowAppointment = FCategory->Appointment();
-  FRowColor = FCategory->Color();
-  FRowID = FCategory->ID();
+  FRowTitle = row->Title();
+  FRowAppointment = row->Appointment();
+  FRowColor = row->Color();
+  FRowID = row->ID();
 }
 
 QString TsxCustomCategoryTab::GetTitle() const
 {
-  return FCategory ? FCategory->Title() : FRowTitle;
+  TsxMoneyCategoryRow* row = Category();
+  return row ? row->Title() : FRowTitle;
 }
 
 QByteArray TsxCustomCategoryTab::GetAppointment() const
 {
-  return FCategory ? FCategory->Appointment() : FRowAppointment;
+  TsxMoneyCategoryRow* row = Category();
+  return row ? row->Appointment() : FRowAppointment;
 }
 
 TColor TsxCustomCategoryTab::GetBgColor() const
 {
-  return FCategory ? FCategory->Color() : FRowColor;
+  TsxMoneyCategoryRow* row = Category();
+  return row ? row->Color() : FRowColor;
 }
 
 QUuid TsxCustomCategoryTab::GetID() const
 {
-  return FCategory ? FCategory->ID() : FRowID;
+  TsxMoneyCategoryRow* row = Category();
+  return row ? row->ID() : FRowID;
 }
 
 QWidget* TsxCustomCategoryTab::GetTabActiveControl()
@@ -108,7 +125,7 @@ QWidget* TsxCustomCategoryTab::GetTabActiveControl()
 
 void TsxCustomCategoryTab::CategoryChanged(const void* ASender)
 {
-  if (ASender == static_cast<const void*>(this) || !FCategory)
+  if (ASender == static_cast<const void*>(this) || !Category())
     return;
   TakeRowValues();
   if (Tsx3dStylePanel* header = Header(); header && header->BgColor() != FRowColor) {
@@ -127,7 +144,7 @@ void TsxCustomCategoryTab::CategoryChanged(const void* ASender)
 
 void TsxCustomCategoryTab::CategoryRemoved(const void*)
 {
-  if (!FCategory)
+  if (!Category())
     return;
   // The row goes right after its entity: the tab keeps what it showed and lets go of it.
   TakeRowValues();

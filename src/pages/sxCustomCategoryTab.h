@@ -49,9 +49,10 @@ public:
   // The own grid, then the watch on the row's entity (when the row stands for one).
   void AfterConstruction() override;
 
-  // The row while it is there; null without one and once its entity was deleted.
-  TsxMoneyCategoryRow* Category() const { return FCategory; }
-  IsxMoneyCategoryValues* CategoryValues() const { return FCategoryValues; }
+  // The row while it is there; null without one, once its entity was deleted, and once its
+  // grid no longer lists it (a grid cleared for a new file frees its rows without a word).
+  TsxMoneyCategoryRow* Category() const;
+  IsxMoneyCategoryValues* CategoryValues() const { return Category() ? FCategoryValues : nullptr; }
   const std::shared_ptr<TsxEntityInstance>& EntityInstance() const { return FEntityInstance; }
   // The filter that feeds the own grid; null before SetupFilter.
   TsxCustomFilter* Filter() const { return FFilter.get(); }

@@ -40,6 +40,8 @@ protected:
     Source->SetPeriodController(&Period);
     Source->ClearGrid();
     Pages = new TsxCustomPages(&Window);
+    // The tabs' grids join the binder of the main grid, as in the money pages.
+    ASSERT_TRUE(TsxBindManager::BindTo(Control, Source));
 
     Food = AddCategory(Control->Expenses()->Kind(0), QStringLiteral("Продукты"));
     Dairy = AddCategory(Food, QStringLiteral("Молочное"));
@@ -205,6 +207,13 @@ TEST_F(CustomCategoryTabTest, TheTabFollowsARenameAndAColourChangeOfItsRow)
   EXPECT_EQ(TitleChanges, 1);
   EXPECT_EQ(tab->BgColor(), 0x40C040u);
   EXPECT_EQ(tab->Header()->BgColor(), 0x40C040u);
+
+  // A grid cleared for another file frees its rows without a word: the tab stops reading
+  // the row and keeps what it showed.
+  Control->ClearGrid();
+  EXPECT_EQ(tab->Category(), nullptr);
+  EXPECT_EQ(tab->Title(), QStringLiteral("Еда"));
+  EXPECT_EQ(tab->BgColor(), 0x40C040u);
   EXPECT_EQ(tab->HeaderLabel()->text(), QStringLiteral("Еда"));
 }
 
