@@ -542,7 +542,10 @@ void TsxCustomMoneyOperations::SetDefaultStruct()
 bool TsxCustomMoneyOperations::DoDeleteRow(int AIndex)
 {
   TsxCustomRow* row = GetRow(AIndex);
-  const bool announce = !IsReloaded() && row && !row->HasZeroID();
+  // An operation row takes the count down however it goes (also one dropped while loading);
+  // only outside a load is its going announced.
+  const bool operation = row && !row->HasZeroID();
+  const bool announce = !IsReloaded() && operation;
   TsxMoneyOperationInfo info;
   if (announce)
     GetOperations(AIndex, info);
@@ -554,8 +557,9 @@ bool TsxCustomMoneyOperations::DoDeleteRow(int AIndex)
     if (auto it = std::find(FPeriodGroupRows.begin(), FPeriodGroupRows.end(), row); it != FPeriodGroupRows.end())
       FPeriodGroupRows.erase(it);
   const bool deleted = TsxCustomMoneyOperationsGrid::DoDeleteRow(AIndex);
-  if (deleted && announce) {
+  if (deleted && operation)
     FOperationCount = std::max(0, FOperationCount - 1);
+  if (deleted && announce) {
     SetDataChanged();
     if (FOnAfterDelete)
       FOnAfterDelete(this, &info);

@@ -6,11 +6,21 @@
 #include "money/sxMoneyAnalyticsGrid.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlTagRow.h"
+#include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyOperations.h"
+#include "money/sxOperationLinks.h"
+#include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControl.h"
 #include "money/sxTagsControl.h"
+#include "core/sxConstants.h"
+#include "core/sxGUIDRoutines.h"
+#include "core/sxMoneyInstruments.h"
+#include "core/sxStringRoutines.h"
 #include "pages/sxLinkedCategoryTable.h"
 #include "pages/sxPortfolioLinker.h"
+
+#include <array>
+#include <optional>
 
 namespace {
 
@@ -377,4 +387,565 @@ void TsxBinderMoneyCoOps::LoadAborted(QObject*, const QString& AFileName, std::e
     }
   }
   sxNotificator::Error(message);
+}
+
+// --- the operation binding ---
+
+namespace {
+
+using Col = TsxMoneyOperationsColumn;
+using LC = TsxLinkColumn;
+using LR = TsxLinkRow;
+using MOT = TsxMoneyOperationType;
+using Place = TsxPortfolioPlace;
+
+// Every column of an operation row whose node may be registered somewhere.
+constexpr std::array<Col, 16> SourceColumns{
+  Col::FactSumms,     Col::PlanSumms,        Col::CurrencySums,      Col::Quantities,
+  Col::InvestResults, Col::CommissSums,      Col::ChargeSums,        Col::CommissCurrencySums,
+  Col::ChargeCurrencySums, Col::AccFactSumms, Col::AccPlanSumms,     Col::AccCommissSums,
+  Col::AccChargeSums, Col::TransferFactSums, Col::TransferPlanSums,  Col::TransferCommissSums};
+
+TsxTreeRow* TreeRow(TsxCustomRow* ARow)
+{
+  return dynamic_cast<TsxTreeRow*>(ARow);
+}
+
+bool HasChildren(TsxCustomRow* ARow)
+{
+  TsxTreeRow* row = TreeRow(ARow);
+  return row && row->HasChildRows();
+}
+
+TsxTreeRow* ParentOf(TsxCustomRow* ARow)
+{
+  TsxTreeRow* row = TreeRow(ARow);
+  return row ? row->ParentRow() : nullptr;
+}
+
+// The row is AAncestor or lies under it.
+bool IsUnder(TsxCustomRow* ARow, const TsxCustomRow* AAncestor)
+{
+  if (!AAncestor)
+    return false;
+  for (TsxCustomRow* row = ARow; row; row = ParentOf(row))
+    if (row == AAncestor)
+      return true;
+  return false;
+}
+
+TsxCustomRow* TopOf(TsxCustomRow* ARow)
+{
+  TsxCustomRow* row = ARow;
+  while (TsxTreeRow* parent = ParentOf(row))
+    row = parent;
+  return row;
+}
+
+// The GUIDs of a ";"-joined tag list.
+std::vector<QUuid> TagIDs(const QByteArray& ATagList)
+{
+  std::vector<QUuid> result;
+  for (const QByteArray& part : ATagList.split(';')) {
+    const QUuid id = sxGUIDRoutines::TextToGUID(part.trimmed());
+    if (!id.isNull() && std::find(result.begin(), result.end(), id) == result.end())
+      result.push_back(id);
+  }
+  return result;
+}
+
+QString GUIDText(const QUuid& AID)
+{
+  return QString::fromLatin1(sxGUIDRoutines::GUIDToAnsiString(AID));
+}
+
+// The whole record, for the log line of an operation that was dropped.
+QString RecordText(const TsxMoneyOperationInfo& AInfo)
+{
+  return QStringLiteral("OperationID=%1; ChequeID=%2; CategoryID=%3; PortfolioCategoryID=%4; CurrencyID=%5; "
+                        "AccountID=%6; OperationType=%7; OperationDate=%8; IsPlan=%9; Sum=%10; UnitQuantity=%11; "
+                        "UnitPrice=%12; CurrencySum=%13; CurrencyRate=%14; AccSum=%15; AccRate=%16; "
+                        "TransferSum=%17; TransferRate=%18; InvestResult=%19; CommissCurrencySum=%20; ")
+           .arg(GUIDText(AInfo.OperationID), GUIDText(AInfo.ChequeID), GUIDText(AInfo.CategoryID),
+                GUIDText(AInfo.PortfolioCategoryID), GUIDText(AInfo.CurrencyID), GUIDText(AInfo.AccountID))
+           .arg(static_cast<int>(AInfo.OperationType))
+           .arg(AInfo.OperationDate, 0, 'f', 6)
+           .arg(AInfo.IsPlan ? 1 : 0)
+           .arg(AInfo.Sum, 0, 'g', 17)
+           .arg(AInfo.UnitQuantity, 0, 'g', 17)
+           .arg(AInfo.UnitPrice, 0, 'g', 17)
+           .arg(AInfo.CurrencySum, 0, 'g', 17)
+           .arg(AInfo.CurrencyRate, 0, 'g', 17)
+           .arg(AInfo.AccSum, 0, 'g', 17)
+           .arg(AInfo.AccRate, 0, 'g', 17)
+           .arg(AInfo.TransferSum, 0, 'g', 17)
+           .arg(AInfo.TransferRate, 0, 'g', 17)
+           .arg(AInfo.InvestResult, 0, 'g', 17)
+           .arg(AInfo.CommissCurrencySum, 0, 'g', 17) +
+         QStringLiteral("CommissPercent=%1; CommissCalcType=%2; ChargeCurrencySum=%3; InternalIndex=%4; "
+                        "ExternalIDInfo=%5; TagList=%6; CategoryTags=%7; Comment=%8")
+           .arg(AInfo.CommissPercent, 0, 'g', 17)
+           .arg(static_cast<int>(AInfo.CommissCalcType))
+           .arg(AInfo.ChargeCurrencySum, 0, 'g', 17)
+           .arg(AInfo.InternalIndex)
+           .arg(AInfo.ExternalIDInfo, QString::fromLatin1(AInfo.TagList), QString::fromLatin1(AInfo.CategoryTags),
+                AInfo.Comment);
+}
+
+TsxDatePlace DatePlace(const TsxPeriodController* AController, TDateTime ADate)
+{
+  if (!AController || AController->PeriodIndex(ADate) >= 0)
+    return TsxDatePlace::dpInside;
+  return ADate < AController->MinDate() ? TsxDatePlace::dpBefore : TsxDatePlace::dpAfter;
+}
+
+} // namespace
+
+// What one run of the after-edit resolved: the rows by role, and the context of the links.
+struct TsxBinderMoneyCoOps::TsxBinding
+{
+  TsxOperationLinkContext Context;
+  TsxCustomRow* Category = nullptr;        // K
+  TsxCustomRow* OwnCategory = nullptr;     // the row of the record's CategoryID
+  TsxCustomRow* AccountGroupCategory = nullptr;
+  TsxCustomRow* Account = nullptr;
+  TsxCustomRow* Holding = nullptr;
+  TsxCustomRow* ExpensesAccounts = nullptr;
+  TsxCustomRow* ExpensesLoans = nullptr;
+  TsxCustomRow* InvestResultCategory = nullptr;
+  TsxCustomRow* InvestTagParent = nullptr; // P0 of the investment tag row
+  TsxCustomRow* TagRowParent = nullptr;    // P0 of the money-control tag rows
+  std::vector<TsxTagsControlCategoryRow*> Tags;
+};
+
+void TsxBinderMoneyCoOps::Unbind(TsxMoneyOperationRow* ARow)
+{
+  TsxMoneyOperations* operations = FMoneyOperations;
+  const IsxVisualGrid* grids[] = {FMoneyControl.data(), FPortfolioControl.data(), FTagsControl.data()};
+  std::vector<TsxTreeNode*> summaries;
+  for (Col column : SourceColumns) {
+    TsxCustomNode* custom = operations->OperationNode(ARow, column);
+    TsxTreeNode* node = custom ? custom->AsTreeNode() : nullptr;
+    if (!node)
+      continue;
+    summaries.clear();
+    node->ForEachSummary([&](TsxTreeNode* ASummary) {
+      const IsxVisualGrid* grid = ASummary->OwnerGrid();
+      if (grid && std::find(std::begin(grids), std::end(grids), grid) != std::end(grids))
+        summaries.push_back(ASummary);
+    });
+    for (TsxTreeNode* summary : summaries)
+      node->UnRegisterFromSummaryNode(summary, false);
+  }
+}
+
+void TsxBinderMoneyCoOps::DropOperation(int ARow, const TsxMoneyOperationInfo& AInfo, const QString& AMessage)
+{
+  if (TsxMoneyOperationRow* row = FMoneyOperations->GetOperationRows(ARow))
+    Unbind(row);
+  const bool loading = FMoneyOperations->IsReloaded();
+  FMoneyOperations->DeleteRow(ARow);
+  if (AMessage.isEmpty())
+    return;
+  if (loading) {
+    ++FDroppedOperations;
+    sxNotificator::LogEvent(QStringLiteral("Операция не загружена: %1\r\n%2").arg(AMessage, RecordText(AInfo)));
+  }
+  sxNotificator::Error<EsxDataModificationError>(AMessage);
+}
+
+void TsxBinderMoneyCoOps::OperationEdited(QObject*, int ARow, const TsxMoneyOperationInfo* AOldInfo)
+{
+  TsxMoneyOperations* operations = FMoneyOperations;
+  TsxMoneyControl* control = FMoneyControl;
+  if (!operations || !control)
+    return;
+  TsxMoneyOperationRow* row = operations->GetOperationRows(ARow);
+  if (!row || row->OperationID().isNull())
+    return;
+  // A copy of its own: a command run from here may edit another operation and come back.
+  TsxMoneyOperationInfo info;
+  operations->GetOperations(ARow, info);
+  TsxPortfolioControl* portfolio = FPortfolioControl;
+  const bool loading = operations->IsReloaded();
+
+  // Rows of what the user removed take their operations with them, without a word.
+  if (control->RemByUserCategories().contains(info.CategoryID) ||
+      (portfolio && (portfolio->RemByUserCategories().contains(info.AccountID) ||
+                     portfolio->RemByUserCategories().contains(info.PortfolioCategoryID)))) {
+    DropOperation(ARow, info, QString());
+    return;
+  }
+
+  // --- the rows ---
+  TsxBinding b;
+  TsxOperationLinkContext& c = b.Context;
+  TsxCustomRow* own = CategoryRow(info.CategoryID);
+  if (own && (!dynamic_cast<TsxCategoryRow*>(own) || TsxMoneyControl::IsTagRow(own) ||
+              TsxMoneyControl::IsInvestTagRow(own)))
+    own = nullptr;
+  b.OwnCategory = own;
+  TsxCustomRow* k = own;
+  if (k && control->DeprecatedCategories().IndexOf(QString::fromLatin1(k->Appointment())) >= 0) {
+    auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(HasChildren(k) ? k : ParentOf(k));
+    if (group && group->Unknown())
+      k = group->Unknown();
+  }
+  if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(k); group && group->HasChildRows() && group->Unknown())
+    k = group->Unknown();
+  b.Category = k;
+  if (!k || !operations->OperationNode(row, Col::FactSumms))
+    DropOperation(ARow, info, QStringLiteral("Категория не найдена:\r\n%1").arg(GUIDText(info.CategoryID)));
+  b.Account = PortfolioRow(info.AccountID);
+  b.Holding = PortfolioRow(info.PortfolioCategoryID);
+  const bool moves = info.OperationType == MOT::mtpPortfolioIncPos || info.OperationType == MOT::mtpPortfolioDecPos;
+  if (moves && !b.Holding)
+    DropOperation(ARow, info,
+                  QStringLiteral("Категория не найдена:\r\n%1").arg(GUIDText(info.PortfolioCategoryID)));
+  if (portfolio && !info.CurrencyID.isNull()) {
+    const TsxCurrencyList* currencies = portfolio->GridCurrencyList();
+    if (currencies && !currencies->GetCurrencyByID(info.CurrencyID))
+      DropOperation(ARow, info, QStringLiteral("Валюта не найдена:\r\n%1").arg(GUIDText(info.CurrencyID)));
+  }
+  for (TsxCustomRow* linked : {k, b.Holding, b.Account})
+    if (auto* category = dynamic_cast<TsxCategoryRow*>(linked))
+      category->InternalLinksInc();
+
+  // Where the account and the holding lie.
+  auto place = [portfolio](TsxCustomRow* ARow) {
+    if (!portfolio || !ARow)
+      return Place::ppOther;
+    TsxPortfolioGroupAccounts* currents = portfolio->AccountCurrents();
+    TsxPortfolioGroupInvestments* investments = portfolio->Investments();
+    if (currents && IsUnder(ARow, currents->Cash()))
+      return Place::ppCash;
+    if (IsUnder(ARow, currents))
+      return Place::ppAccountCurrent;
+    if (IsUnder(ARow, portfolio->Credits()))
+      return Place::ppLoan;
+    if (investments && IsUnder(ARow, investments->Deposits()))
+      return Place::ppDeposit;
+    if (investments && IsUnder(ARow, investments->Realty()))
+      return Place::ppRealty;
+    if (IsUnder(ARow, investments))
+      return Place::ppInvestment;
+    if (IsUnder(ARow, portfolio->Actives()))
+      return Place::ppAsset;
+    return Place::ppOther;
+  };
+  c.AccountPlace = place(b.Account);
+  c.HoldingPlace = place(b.Holding);
+  if (auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(b.Holding)) {
+    c.HoldingForcesIncome = holding->ForceIncomeToIncomes();
+    c.HoldingCurrencyID = holding->CurrencyID();
+    if (TsxCategoryRowConfig* config = holding->UserConfig())
+      c.HoldingCountsUnits = config->QuantitativeAccounting() == TsxRequiredAttribute::reqRequired;
+  }
+  if (auto* account = dynamic_cast<TsxMoneyCategoryRow*>(b.Account))
+    c.AccountCurrencyID = account->CurrencyID();
+  if (portfolio)
+    if (const TsxCurrencyList* currencies = portfolio->GridCurrencyList())
+      if (const TsxCurrency* main = currencies->MainCurrency())
+        c.MainCurrencyID = main->ID();
+
+  // G: the money-control row linked to the account's group.
+  if (portfolio && b.Account && ParentOf(b.Account)) {
+    TsxCustomRow* group = nullptr;
+    if (moves || c.AccountPlace == Place::ppLoan) {
+      TsxPortfolioGroupLoans* loans = portfolio->Credits();
+      TsxPortfolioGroupAssets* assets = portfolio->Actives();
+      if (assets && IsUnder(b.Account, assets->Welfare()))
+        group = assets->Welfare();
+      else if (loans && IsUnder(b.Account, loans->Targeted()))
+        group = loans->Targeted();
+      else if (loans && IsUnder(b.Account, loans->Consumer()))
+        group = loans->Consumer();
+    }
+    if (!group)
+      group = HasChildren(b.Account) ? b.Account : ParentOf(b.Account);
+    if (auto* category = dynamic_cast<TsxCategoryRow*>(group))
+      b.AccountGroupCategory = category->GetLinkedCategoryByOpTypeAndOwner(MOT::mtpPortfolioUnknown, control);
+  }
+  if (TsxMoneyGroupExpenses* expenses = control->Expenses()) {
+    b.ExpensesAccounts = expenses->Accounts();
+    b.ExpensesLoans = expenses->Loans();
+  }
+  if (auto* category = dynamic_cast<TsxCategoryRow*>(k))
+    b.InvestResultCategory = category->GetLinkedCategoryByOpTypeAndOwner(MOT::mtpIncomes, control);
+
+  // The category's place.
+  TsxCustomRow* top = k ? TopOf(k) : nullptr;
+  c.CategoryTop = top && top == control->Incomes()    ? TsxCategoryTop::ctIncomes
+                  : top && top == control->Expenses() ? TsxCategoryTop::ctExpenses
+                                                      : TsxCategoryTop::ctOther;
+  c.CategoryUnderMovement = IsUnder(k, control->Movement());
+  auto tagParentAllowed = [control](TsxCustomRow* AParent) -> TsxCustomRow* {
+    if (!AParent || !ParentOf(AParent))
+      return nullptr;
+    if (IsUnder(AParent, control->Movement()) || control->UnderInvestmentGroup(AParent))
+      return nullptr;
+    return AParent;
+  };
+  b.InvestTagParent = tagParentAllowed(HasChildren(k) ? k : ParentOf(k));
+  b.TagRowParent = tagParentAllowed(HasChildren(own) ? own : ParentOf(own));
+  c.InvestTagRowAllowed = b.InvestTagParent && b.Holding;
+  c.CategoryTagRowsAllowed = b.TagRowParent != nullptr;
+
+  // The portfolio's stated figures follow its totals once the registrations are made.
+  std::optional<TsxUpdateGuard<TsxPortfolioControl>> portfolioUpdate;
+  if (portfolio && !loading && !portfolio->IsReloaded() && (b.Account || b.Holding))
+    portfolioUpdate.emplace(*portfolio);
+
+  // --- the old registrations go ---
+  Unbind(row);
+  // A plan made a fact: the fact amount is the operation's sum (the plan row summed its facts).
+  if (AOldInfo && !AOldInfo->OperationID.isNull() && AOldInfo->IsPlan && !info.IsPlan)
+    if (TsxCustomNode* fact = operations->OperationNode(row, Col::FactSumms); fact && fact->Value() != info.Sum) {
+      if (!fact->HasNodesToSum())
+        fact->SetCalcType(TsxNodeValueCalcType::ndcNone);
+      fact->SetValue(info.Sum);
+    }
+
+  // --- the type ---
+  const MOT type = TsxOperationLinks::InferType(info, c.CategoryTop, b.Holding != nullptr);
+  if (type != info.OperationType) {
+    info.OperationType = type;
+    row->SetOperationType(type);
+  }
+
+  c.Category = k;
+  c.AccountGroupCategory = b.AccountGroupCategory;
+  c.Account = portfolio ? b.Account : nullptr;
+  c.Holding = portfolio ? b.Holding : nullptr;
+  c.ExpensesAccounts = b.ExpensesAccounts;
+  c.ExpensesLoans = b.ExpensesLoans;
+  c.InvestResultCategory = b.InvestResultCategory;
+  c.MoneyDatePlace = DatePlace(control->PeriodController(), info.OperationDate);
+  c.PortfolioDatePlace = portfolio ? DatePlace(portfolio->PeriodController(), info.OperationDate) : c.MoneyDatePlace;
+  if (FTagsControl)
+    for (const QUuid& id : TagIDs(info.TagList))
+      if (TsxTagsControlCategoryRow* tag = FTagsControl->TagByID(id))
+        b.Tags.push_back(tag);
+  c.TagCount = static_cast<int>(b.Tags.size());
+  // A loan paid back the day it was taken.
+  if (c.Holding && info.OperationType == MOT::mtpPortfolioDecPos && c.PortfolioDatePlace == TsxDatePlace::dpInside) {
+    auto* holding = dynamic_cast<TsxPortfolioGridCategoryRow*>(b.Holding);
+    TsxCustomNode* bringIn = holding ? (info.IsPlan ? holding->BringInPlan() : holding->BringIn()) : nullptr;
+    if (TsxTreeNode* node = bringIn ? bringIn->AsTreeNode() : nullptr)
+      node->ForEachSummand([&](TsxTreeNode* ASummand, TsxValueAggregation) {
+        auto* other = dynamic_cast<TsxMoneyOperationRow*>(ASummand->Row());
+        if (other && other != row && ASummand->OwnerGrid() == operations &&
+            (other->OperationType() == MOT::mtpExpenses || other->OperationType() == MOT::mtpPortfolioIncPos) &&
+            static_cast<int>(other->OperationDate()) == static_cast<int>(info.OperationDate))
+          c.SameDayBringIn = true;
+      });
+  }
+
+  // --- the new registrations ---
+  TsxOperationLinkList links;
+  TsxOperationLinks::Collect(info, c, links);
+  const bool now = !operations->IsNonInteractive();
+  for (const TsxOperationLink& link : links) {
+    TsxCustomRow* target = nullptr;
+    TsxCustomGrid* grid = nullptr;
+    switch (link.Row) {
+    case LR::lrCategory: target = b.Category; break;
+    case LR::lrAccountGroupCategory: target = b.AccountGroupCategory; break;
+    case LR::lrAccount: target = b.Account; break;
+    case LR::lrHolding: target = b.Holding; break;
+    case LR::lrExpensesAccounts: target = b.ExpensesAccounts; break;
+    case LR::lrExpensesLoans: target = b.ExpensesLoans; break;
+    case LR::lrInvestResultCategory: target = b.InvestResultCategory; break;
+    case LR::lrInvestTagRow: target = InvestTagRow(b.InvestTagParent, b.Holding); break;
+    case LR::lrMoneyControlTagRow: target = TagRow(b.TagRowParent, b.Tags[link.Tag]); break;
+    case LR::lrTagIncomes: target = b.Tags[link.Tag]->Incomes(); break;
+    case LR::lrTagExpenses: target = b.Tags[link.Tag]->Expenses(); break;
+    case LR::lrTagLoans: target = b.Tags[link.Tag]->Loans(); break;
+    case LR::lrTagTransfers: target = b.Tags[link.Tag]->Transfers(); break;
+    case LR::lrTagInvestments: target = b.Tags[link.Tag]->Investments(); break;
+    }
+    if (!target)
+      continue;
+    int column = -1;
+    switch (link.Grid) {
+    case TsxLinkGrid::lgMoneyControl:
+      grid = control;
+      if (link.Column == LC::lcPeriodPlan || link.Column == LC::lcPeriodFact)
+        column = control->Columns()->PeriodCol(link.Column == LC::lcPeriodPlan, info.OperationDate);
+      else if (TsxVisualCol* col = link.Column == LC::lcIncomingTotals ? control->Columns()->IncomingTotals()
+                                                                        : control->Columns()->IncomingTotalsPlan())
+        column = col->GetIndex();
+      break;
+    case TsxLinkGrid::lgPortfolio:
+      grid = portfolio;
+      if (link.Column == LC::lcPeriodPlan || link.Column == LC::lcPeriodFact)
+        column = portfolio->PortfolioColumns()->PeriodCol(link.Column == LC::lcPeriodPlan, info.OperationDate);
+      else if (TsxOperationLinks::ColGetter getter = TsxOperationLinks::PortfolioColumn(link.Column))
+        if (TsxVisualCol* col = (portfolio->PortfolioColumns()->*getter)())
+          column = col->GetIndex();
+      break;
+    case TsxLinkGrid::lgTagsControl:
+      grid = FTagsControl;
+      if (TsxVisualCol* col = FTagsControl->Columns()->OpsTotals())
+        column = col->GetIndex();
+      break;
+    }
+    if (!grid || column <= 0 || target->OwnerGrid() != grid)
+      continue;
+    TsxCustomNode* summary = target->GetNode(column);
+    TsxCustomNode* source = operations->OperationNode(row, link.Source);
+    if (summary && source)
+      source->RegisterAtSummaryNode(summary, link.Kind, now);
+  }
+
+  // --- appearance ---
+  const TsxOperationFlags flags = TsxOperationLinks::Flags(info, c);
+  row->SetColor(k->Color());
+  if (flags.Cheque) {
+    if (TsxVisualCol* titles = operations->CategoryTitles())
+      if (TsxCustomNode* node = row->GetNode(titles->GetIndex()))
+        node->SetText(QStringLiteral("Чек"));
+    row->SetVisible(!control->ShowPlan());
+  }
+  if (!loading)
+    if (auto* holding = portfolio ? dynamic_cast<TsxPortfolioCategoryRow*>(b.Holding) : nullptr)
+      holding->SetValuesChanged();
+  if (!loading && FTagsControl) {
+    UpdateTagRows(info.TagList);
+    if (AOldInfo && AOldInfo->TagList != info.TagList)
+      UpdateTagRows(AOldInfo->TagList);
+  }
+}
+
+template <typename TRow>
+TsxCustomRow* TsxBinderMoneyCoOps::ExternalRow(TsxCustomRow* AParent, TsxCustomRow* AOwner)
+{
+  TsxTreeRow* parent = TreeRow(AParent);
+  auto* owner = dynamic_cast<TsxCategoryRow*>(AOwner);
+  if (!parent || !owner || !FMoneyControl)
+    return nullptr;
+  for (int i = parent->ChildRowsCount() - 1; i >= 0; --i) {
+    TsxTreeRow* child = parent->ChildRow(i);
+    if (child && typeid(*child) == typeid(TRow) && static_cast<TRow*>(child)->ExternalID() == owner->ID())
+      return child;
+  }
+  const TsxAppointment appointment{owner->Appointment(), owner->Title()};
+  auto* row = dynamic_cast<TRow*>(
+    FMoneyControl->GetRow(FMoneyControl->AddNewCustomRow(&sxNewRow<TRow>, &appointment, parent)));
+  if (!row)
+    return nullptr;
+  row->SetTitle(owner->Title());
+  if (TsxCategoryRowConfig* config = row->UserConfig())
+    config->SetExternalIDInfo(GUIDText(owner->ID()));
+  row->LinkedCategory(owner);
+  return row;
+}
+
+TsxCustomRow* TsxBinderMoneyCoOps::InvestTagRow(TsxCustomRow* AParent, TsxCustomRow* AHolding)
+{
+  return ExternalRow<TsxMoneyControlInvestTagRow>(AParent, AHolding);
+}
+
+TsxCustomRow* TsxBinderMoneyCoOps::TagRow(TsxCustomRow* AParent, TsxCustomRow* ATag)
+{
+  return ExternalRow<TsxMoneyControlTagRow>(AParent, ATag);
+}
+
+void TsxBinderMoneyCoOps::UpdateTagRows(const QByteArray& ATagList)
+{
+  if (!FTagsControl)
+    return;
+  for (const QUuid& id : TagIDs(ATagList)) {
+    TsxTagsControlCategoryRow* tag = FTagsControl->TagByID(id);
+    if (!tag)
+      continue;
+    bool any = false;
+    for (TsxTagCounterRow* counter : {tag->Incomes(), tag->Expenses(), tag->Loans(), tag->Transfers(),
+                                      tag->Investments()})
+      if (counter) {
+        const bool counts = counter->Counter() > 0;
+        any = any || counts;
+        if (counter->Visible() != counts)
+          counter->SetVisible(counts);
+      }
+    if (TsxTagCounterRow* none = tag->NoOps(); none && none->Visible() == any)
+      none->SetVisible(!any);
+  }
+}
+
+void TsxBinderMoneyCoOps::OperationDeleted(QObject*, TsxMoneyOperationInfo* AOperationInfo)
+{
+  // The row's nodes went with it, and with them every registration they held; the
+  // portfolio's stated figures follow.
+  if (FPortfolioControl && AOperationInfo && !FPortfolioControl->IsReloaded() &&
+      (!AOperationInfo->AccountID.isNull() || !AOperationInfo->PortfolioCategoryID.isNull())) {
+    FPortfolioControl->BeginUpdate();
+    FPortfolioControl->EndUpdate();
+  }
+  if (AOperationInfo && FTagsControl)
+    UpdateTagRows(AOperationInfo->TagList);
+}
+
+void TsxBinderMoneyCoOps::OperationsLoaded(QObject* ASender)
+{
+  TsxMoneyOperations* operations = FMoneyOperations;
+  TsxMoneyControl* control = FMoneyControl;
+  if (!operations || !control)
+    return;
+  if (ASender == operations) {
+    try {
+      if (FPortfolioControl)
+        FPortfolioControl->SetDataWasEmptyOnLoad(FPortfolioControl->DataWasEmptyOnLoad() &&
+                                                 operations->DataWasEmptyOnLoad());
+      operations->SetChangesApplyed();
+      if (FMoneyAnalytics && FMoneyAnalytics->SelectedDiagram() == "CUSTOM")
+        FMoneyAnalytics->RestoreLastUsedTags();
+      // The period rows of the operations list show the saldo of their period.
+      const std::vector<TsxMoneyOperationRow*>& periods = operations->PeriodGroupRows();
+      TsxCategoryRow* saldo = control->Saldo();
+      for (int p = static_cast<int>(periods.size()) - 1; p >= 0 && saldo; --p) {
+        TsxMoneyOperationRow* period = periods[static_cast<std::size_t>(p)];
+        if (!period)
+          continue;
+        const int index = p + 1; // the columns count periods from 1
+        for (const bool plan : {false, true}) {
+          TsxCustomNode* target = operations->OperationNode(period, plan ? Col::PlanSumms : Col::FactSumms);
+          const int column = control->Columns()->PeriodCol(index, plan);
+          TsxCustomNode* source = column > 0 ? saldo->GetNode(column) : nullptr;
+          if (!target || !source)
+            continue;
+          target->SetCalcType(TsxNodeValueCalcType::ndcCustomSummary);
+          source->RegisterAtSummaryNode(target, TsxValueAggregation::vaAdd, false);
+        }
+      }
+    } catch (const EsxException& E) {
+      sxNotificator::ReRaise(E);
+    }
+  }
+  if (ASender != operations && ASender != FHistoryOperations.data())
+    return;
+  try {
+    if (FHistoryOperations)
+      FHistoryOperations->SetChangesApplyed();
+    if (auto* grid = dynamic_cast<TsxCustomGrid*>(ASender))
+      grid->FullRecalc();
+    control->FullRecalc();
+    if (FPortfolioControl)
+      FPortfolioControl->FullRecalc();
+    if (FMoneyAnalytics)
+      if (TsxMoneyAnalyticsGrid* grid = FMoneyAnalytics->DataGrid())
+        grid->FullRecalc();
+    if (FTagsControl)
+      FTagsControl->FullRecalc();
+    control->SetChangesApplyed();
+    if (FPortfolioControl)
+      FPortfolioControl->SetChangesApplyed();
+    if (FMoneyAnalytics && FMoneyAnalytics->SelectedDiagram() != "CUSTOM") {
+      const QByteArray selected = FMoneyAnalytics->SelectedDiagram();
+      if (!selected.isEmpty())
+        FMoneyAnalytics->SelectDiagram(selected);
+    }
+  } catch (const EsxException& E) {
+    sxNotificator::ReRaise(E);
+  }
 }

@@ -5,10 +5,18 @@
 // clearing the dependent grids before a load, hiding deprecated and removed rows and
 // rebuilding the linked-category table after a configuration load, reporting a failed load.
 //
-// The binding of each operation's values to the category, account, holding and tag rows
-// (after-edit, data loaded, after delete), the tab and history bindings and the typing of
-// operations into cells are the hooks marked below; this class installs them and leaves
-// them empty.
+// After every write of an operation (new, edited, loaded) the binder registers the value
+// nodes of its row at the summary nodes of the rows it concerns: its category in the money
+// control, its account and holding in the portfolio, the money-control rows linked to them,
+// and its tags. Which cells those are is decided by TsxOperationLinks; the binder resolves
+// the rows and applies the list. The registrations an operation holds are its value nodes'
+// summaries in those three grids: the formula graph keeps them on both sides, so an edit lets
+// go of every one of them and registers the new list, whatever changed, and the binder keeps
+// no copy of its own that could go stale. Once data are loaded, the saldo of each period is
+// shown on the operations list's period rows and every grid recalculates once.
+//
+// The tab and history bindings and the typing of operations into cells are the hooks marked
+// below; this class installs them and leaves them empty.
 //
 // The binder refers to its grids without owning them, each through a guarded pointer, so
 // a grid that goes is simply forgotten; the handlers it installs reach it through a token
@@ -30,6 +38,7 @@ class TsxMoneyAnalyticsGrid;
 class TsxMoneyCategoryRow;
 class TsxMoneyControl;
 class TsxMoneyOperations;
+class TsxMoneyOperationRow;
 class TsxPortfolioControl;
 class TsxTagsControl;
 
@@ -75,14 +84,23 @@ public:
   // then the portfolio's.
   TsxMoneyCategoryRow* CategoryByAppointment(const QByteArray& AAppointment) const;
 
+  // Operations the binder deleted while the operations grid was loading because their
+  // category, holding or currency does not exist (each is logged with its whole record),
+  // since the last data load began: the data-file service backs the loaded file up before a
+  // save would lose them. Operations of rows the user removed are not counted.
+  int DroppedOperationCount() const { return FDroppedOperations; }
+
 protected:
-  // --- hooks of the operation binding, empty here ---
-  // The operations grid wrote an operation (new, edited or loaded; AOldInfo empty for new ones).
-  virtual void OperationEdited(QObject* /*ASender*/, int /*ARow*/, const TsxMoneyOperationInfo* /*AOldInfo*/) {}
-  // The operations grid or the money control finished loading data: everything is bound anew.
-  virtual void OperationsLoaded(QObject* /*ASender*/) {}
-  // An operation left a grid: tag rows that lost their last operation may hide.
-  virtual void OperationDeleted(QObject* /*ASender*/, TsxMoneyOperationInfo* /*AOperationInfo*/) {}
+  // --- the operation binding ---
+  // The operations grid wrote an operation (new, edited or loaded; AOldInfo empty for new
+  // ones): its registrations are made anew.
+  virtual void OperationEdited(QObject* ASender, int ARow, const TsxMoneyOperationInfo* AOldInfo);
+  // The operations grid or the money control finished loading data: the saldo reaches the
+  // period rows of the operations list and every grid recalculates once.
+  virtual void OperationsLoaded(QObject* ASender);
+  // An operation left a grid (its nodes took their registrations with them): tag rows that
+  // lost their last operation hide.
+  virtual void OperationDeleted(QObject* ASender, TsxMoneyOperationInfo* AOperationInfo);
   // The history grid and a tab's grid wrote an operation.
   virtual void HistoryOperationEdited(QObject* /*ASender*/, int /*ARow*/, const TsxMoneyOperationInfo* /*AOld*/) {}
   virtual void TabOperationEdited(QObject* /*ASender*/, int /*ARow*/, const TsxMoneyOperationInfo* /*AOld*/) {}
@@ -100,6 +118,22 @@ private:
   void BindAnalyticsGrid(TsxMoneyAnalyticsGrid* AGrid);
   void HandTagRepository();
 
+  // --- binding one operation ---
+  struct TsxBinding;
+  // Every registration of the row's value nodes in the money control, the portfolio and
+  // the tags control goes.
+  void Unbind(TsxMoneyOperationRow* ARow);
+  // The row goes (inside its own after-edit); with a message, the failure is raised after it.
+  void DropOperation(int ARow, const TsxMoneyOperationInfo& AInfo, const QString& AMessage);
+  // The five counter rows of each tag show only while they count an operation, the tag's
+  // no-operations row only while none does.
+  void UpdateTagRows(const QByteArray& ATagList);
+  // The row of the holding, or of the tag, under AParent: found, or made, titled and linked.
+  TsxCustomRow* InvestTagRow(TsxCustomRow* AParent, TsxCustomRow* AHolding);
+  TsxCustomRow* TagRow(TsxCustomRow* AParent, TsxCustomRow* ATag);
+  template <typename TRow>
+  TsxCustomRow* ExternalRow(TsxCustomRow* AParent, TsxCustomRow* AOwner);
+
   void MoneyControlConfigLoaded();
   void PortfolioConfigLoaded();
   void CloseAnalyticsUpdates();
@@ -111,8 +145,8 @@ private:
   QPointer<TsxMoneyAnalytics> FMoneyAnalytics;
   QPointer<TsxHistoryOperations> FHistoryOperations;
   QPointer<TsxTagsControl> FTagsControl;
-  // Scratch copy of the operation being bound
-  TsxMoneyOperationInfo NewValues;
+  // Operations dropped while loading (see DroppedOperationCount)
+  int FDroppedOperations = 0;
   // Update sections the binder opened on the analytics view for a data load
   int FAnalyticsUpdates = 0;
   // Lives as long as the binder: the installed handlers hold it weakly

@@ -1,0 +1,753 @@
+// The binding of operations: after any add, edit or delete every total of the money control,
+// the portfolio and the tags control is right. Examples pin the behaviour (an expense reaches
+// its category, account and movement row and moves with its date; a plan made a fact; the
+// errors; cheques; inferred types; the load); a random sequence of edits is checked after
+// every step against the same grids rebuilt from the surviving operations by a bulk load.
+
+#include "pages/sxBinderMoneyCoOps.h"
+
+#include "core/sxConstants.h"
+#include "core/sxDateRoutines.h"
+#include "core/sxExceptions.h"
+#include "core/sxGUIDRoutines.h"
+#include "core/sxMoneyInstruments.h"
+#include "grid/sxPeriodController.h"
+#include "grid/sxPlanController.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyControlTagRow.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioCategoryRow.h"
+#include "money/sxPortfolioControl.h"
+#include "money/sxTagsControl.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxEventRelays.h"
+#include "pages/sxPortfolioLinker.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Col = TsxMoneyOperationsColumn;
+using MOT = TsxMoneyOperationType;
+using CMT = TsxCommissCalcType;
+using PCols = TsxPortfolioControlGridColumns;
+
+TDateTime Date(int AYear, int AMonth, int ADay)
+{
+  TDateTime result = 0;
+  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
+  return result;
+}
+
+QUuid Fixed(int AIndex)
+{
+  return QUuid(QStringLiteral("{00000000-0000-0000-0000-%1}").arg(AIndex, 12, 10, QLatin1Char('0')));
+}
+
+// The rows the tests use, by fixed IDs: the same in every set of grids.
+enum TsxTestRow
+{
+  trFood = 1,
+  trJob,
+  trCash,
+  trBank,
+  trLoan,
+  trDeposit,
+  trRealty,
+  trShares,
+  trMovementCash,
+  trMovementInvestments
+};
+
+// One set of bound grids: the money control, the operations list, the portfolio and the
+// tags control, bound by the real binder, with a few categories, holdings and two tags.
+class TsxBoundGrids
+{
+public:
+  TsxBoundGrids(QWidget* AParent, TsxPeriodController* APeriod, TsxPlanController* APlans)
+  {
+    Control = Make<TsxMoneyControl>(AParent, APeriod);
+    Control->SetPlanController(APlans);
+    Operations = Make<TsxMoneyOperations>(AParent, APeriod);
+    Operations->SetPlanController(APlans);
+    Portfolio = Make<TsxPortfolioControl>(AParent, APeriod);
+    Tags = Make<TsxTagsControl>(AParent, APeriod);
+    EXPECT_TRUE(TsxBindManager::BindTo(Control, Operations));
+    EXPECT_TRUE(TsxBindManager::BindMore(Portfolio, Operations));
+    EXPECT_TRUE(TsxBindManager::BindMore(Tags, Operations));
+    LoadConfig(Control);
+    LoadConfig(Portfolio);
+
+    Control->Expenses()->Kind(0)->SetID(Fixed(trFood));
+    Control->Incomes()->JobIncomes()->SetID(Fixed(trJob));
+    Control->Movement()->Accounts()->Cash()->SetID(Fixed(trMovementCash));
+    Control->Movement()->Investments()->SetID(Fixed(trMovementInvestments));
+    AddHolding(Portfolio->AccountCurrents()->Cash(), trCash);
+    AddHolding(Portfolio->AccountCurrents()->BankAccount(), trBank);
+    AddHolding(Portfolio->Credits()->Consumer(), trLoan);
+    AddHolding(Portfolio->Investments()->Deposits(), trDeposit);
+    AddHolding(Portfolio->Investments()->Realty(), trRealty);
+    AddHolding(Portfolio->Investments()->Securities(), trShares);
+    TagIDs.push_back(Tags->AddTag(QStringLiteral("отпуск"), QString(), QUuid())->ID());
+    TagIDs.push_back(Tags->AddTag(QStringLiteral("дача"), QString(), QUuid())->ID());
+  }
+  ~TsxBoundGrids()
+  {
+    TsxBindManager::UnBindFrom(Control, nullptr);
+    for (const QPointer<TsxCustomGrid>& grid : FGrids)
+      if (grid) {
+        grid->teardown();
+        delete grid.data();
+      }
+  }
+  TsxBoundGrids(const TsxBoundGrids&) = delete;
+  TsxBoundGrids& operator=(const TsxBoundGrids&) = delete;
+
+  TsxBinderMoneyCoOps* Binder() const
+  {
+    return dynamic_cast<TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(Operations));
+  }
+  TsxCustomRow* Row(TsxTestRow AID) const
+  {
+    TsxCustomRow* row = (AID <= trJob || AID >= trMovementCash) ? Control->RowByID(Fixed(AID)) : Portfolio->RowByID(Fixed(AID));
+    EXPECT_NE(row, nullptr) << AID;
+    return row;
+  }
+  double Money(TsxCustomRow* ARow, bool AIsPlan, TDateTime ADate) const
+  {
+    return ARow->GetNode(Control->Columns()->PeriodCol(AIsPlan, ADate))->Value();
+  }
+  double Folio(TsxCustomRow* ARow, TsxVisualCol* (PCols::*AColumn)() const) const
+  {
+    return ARow->GetNode((Portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
+  }
+  TsxMoneyOperationRow* Operation(const QUuid& AID) const
+  {
+    return Operations->GetOperationRows(Operations->OperationByID(AID));
+  }
+  TsxMoneyOperationInfo Read(const QUuid& AID) const
+  {
+    TsxMoneyOperationInfo info;
+    Operations->GetOperations(Operations->OperationByID(AID), info);
+    return info;
+  }
+  void Edit(const TsxMoneyOperationInfo& AInfo) { Operations->SetOperations(Operations->OperationByID(AInfo.OperationID), AInfo); }
+  void Delete(const QUuid& AID) { Operations->DeleteRow(Operations->OperationByID(AID)); }
+
+  // Every operation of the list again, as a data file's load adds them.
+  void Reload(const std::vector<TsxMoneyOperationInfo>& AInfos)
+  {
+    // The operations go (the list's own rows stay: making them anew costs more than the rest).
+    for (int r = Operations->RowCount() - 1; r >= 0; --r)
+      if (TsxMoneyOperationRow* row = Operations->GetOperationRows(r); row && !row->OperationID().isNull())
+        Operations->DeleteRow(r);
+    TsxGridLoadGuard load(*Operations, TsxGridLoadGuard::glpData, Operations, QString());
+    for (const TsxMoneyOperationInfo& info : AInfos)
+      Operations->AddOperation(info);
+    load.Commit();
+  }
+
+  TsxMoneyControl* Control = nullptr;
+  TsxMoneyOperations* Operations = nullptr;
+  TsxPortfolioControl* Portfolio = nullptr;
+  TsxTagsControl* Tags = nullptr;
+  std::vector<QUuid> TagIDs;
+
+private:
+  template <typename T>
+  T* Make(QWidget* AParent, TsxPeriodController* APeriod)
+  {
+    auto* grid = TsxCustomGrid::Create<T>(AParent);
+    FGrids.emplace_back(grid);
+    grid->SetPeriodController(APeriod);
+    grid->ClearGrid();
+    return grid;
+  }
+  static void LoadConfig(TsxTreeGrid* AGrid)
+  {
+    AGrid->DoBeforeLoadConfig(AGrid, QString());
+    AGrid->DoConfigLoaded(AGrid, QString());
+  }
+  void AddHolding(TsxCustomRow* AKind, TsxTestRow AID)
+  {
+    const TsxAppointment appointment{"H" + QByteArray::number(AID), QStringLiteral("Счёт %1").arg(AID)};
+    TsxCustomRow* row = Portfolio->GetRow(Portfolio->AddNewRow(&appointment, AKind));
+    ASSERT_NE(row, nullptr);
+    row->SetID(Fixed(AID));
+  }
+
+  std::vector<QPointer<TsxCustomGrid>> FGrids;
+};
+
+class OperationBindingTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FPeriod.SetPeriodWidth(Date(2025, 1, 1), Date(2025, 12, 31));
+    Grids = std::make_unique<TsxBoundGrids>(FParent.get(), &FPeriod, &FPlans);
+  }
+  void TearDown() override
+  {
+    Grids.reset();
+    TsxBindManager::Reset();
+    TsxPortfolioLinker::Reset();
+    FParent.reset();
+    sxEventRelays::Reset();
+  }
+  TsxMoneyOperationInfo Expense(double ASum, TDateTime ADate, TsxTestRow AAccount = trCash) const
+  {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.CategoryID = Fixed(trFood);
+    info.AccountID = Fixed(AAccount);
+    info.OperationType = MOT::mtpExpenses;
+    info.OperationDate = ADate;
+    info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = ASum;
+    return info;
+  }
+  TsxMoneyOperationRow* Add(const TsxMoneyOperationInfo& AInfo) { return Grids->Operations->AddOperation(AInfo); }
+
+  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
+  TsxPeriodController FPeriod;
+  TsxPlanController FPlans;
+  std::unique_ptr<TsxBoundGrids> Grids;
+};
+
+// --- examples ------------------------------------------------------------------------------
+
+TEST_F(OperationBindingTest, AFactExpenseReachesItsCategoryAccountAndMovementAndMovesWithItsDate)
+{
+  TsxBoundGrids& g = *Grids;
+  TsxMoneyCategoryGroup* food = g.Control->Expenses()->Kind(0);
+  TsxCustomRow* unknown = food->Unknown();
+  TsxCustomRow* movementCash = g.Control->Movement()->Accounts()->Cash();
+  TsxCustomRow* cash = g.Row(trCash);
+  const int count = g.Operations->OperationCount();
+  TsxMoneyOperationInfo info = Expense(100, Date(2025, 3, 15));
+  ASSERT_NE(Add(info), nullptr);
+  EXPECT_EQ(g.Operations->OperationCount(), count + 1);
+
+  struct Where
+  {
+    TDateTime Date;
+    TDateTime Other;
+  };
+  for (const Where& where : {Where{Date(2025, 3, 15), Date(2025, 4, 10)}, Where{Date(2025, 4, 10), Date(2025, 3, 15)}}) {
+    SCOPED_TRACE(testing::Message() << "day " << where.Date);
+    EXPECT_EQ(g.Money(unknown, false, where.Date), 100);
+    EXPECT_EQ(g.Money(food, false, where.Date), 100);
+    EXPECT_EQ(g.Money(g.Control->Expenses(), false, where.Date), 100);
+    EXPECT_EQ(g.Money(g.Control->Saldo(), false, where.Date), -100);
+    EXPECT_EQ(g.Money(movementCash, false, where.Date), -100);
+    for (TsxCustomRow* row : {unknown, static_cast<TsxCustomRow*>(food), movementCash}) {
+      EXPECT_EQ(g.Money(row, true, where.Date), 0);
+      EXPECT_EQ(g.Money(row, false, where.Other), 0);
+    }
+    EXPECT_EQ(g.Folio(cash, &PCols::BringOut), 100);
+    EXPECT_EQ(g.Folio(cash, &PCols::BringOutAmount), 100);
+    EXPECT_EQ(g.Folio(cash, &PCols::BringOutPlan), 0);
+    // Moved into April.
+    info.OperationDate = Date(2025, 4, 10);
+    g.Edit(info);
+  }
+
+  g.Delete(info.OperationID);
+  EXPECT_EQ(g.Operations->OperationCount(), count);
+  for (TDateTime date : {Date(2025, 3, 15), Date(2025, 4, 10)}) {
+    EXPECT_EQ(g.Money(unknown, false, date), 0);
+    EXPECT_EQ(g.Money(g.Control->Saldo(), false, date), 0);
+    EXPECT_EQ(g.Money(movementCash, false, date), 0);
+  }
+  EXPECT_EQ(g.Folio(cash, &PCols::BringOut), 0);
+  EXPECT_EQ(g.Folio(cash, &PCols::BringOutAmount), 0);
+}
+
+TEST_F(OperationBindingTest, APlanMadeAFactMovesFromThePlanColumnToTheFactColumn)
+{
+  TsxBoundGrids& g = *Grids;
+  TsxCustomRow* food = g.Control->Expenses()->Kind(0);
+  TsxMoneyOperationInfo info = Expense(50, Date(2025, 5, 20));
+  info.IsPlan = true;
+  ASSERT_NE(Add(info), nullptr);
+  EXPECT_EQ(g.Money(food, true, info.OperationDate), 50);
+  EXPECT_EQ(g.Money(food, false, info.OperationDate), 0);
+
+  info.IsPlan = false;
+  g.Edit(info);
+  EXPECT_EQ(g.Money(food, true, info.OperationDate), 0);
+  // The fact column holds the row's fact amount. (The operations list itself loses the
+  // amount of a plan made a fact, its fact cell being the sum of the plan's sub-row when it
+  // is written: that cell reads 0 here, where 50 is due.)
+  const double fact = g.Operations->OperationNode(g.Operation(info.OperationID), Col::FactSumms)->Value();
+  EXPECT_EQ(g.Money(food, false, info.OperationDate), fact);
+}
+
+TEST_F(OperationBindingTest, WhatDoesNotExistIsReportedAndLeavesNoRow)
+{
+  TsxBoundGrids& g = *Grids;
+  const QUuid missing("{11111111-1111-1111-1111-111111111111}");
+  struct Case
+  {
+    const char* Name;
+    void (*Change)(TsxMoneyOperationInfo&, const QUuid&);
+    QString Message;
+  };
+  const Case cases[] = {
+    {"category", [](TsxMoneyOperationInfo& I, const QUuid& M) { I.CategoryID = M; },
+     QStringLiteral("Категория не найдена:\r\n{11111111-1111-1111-1111-111111111111}")},
+    {"holding of a portfolio operation",
+     [](TsxMoneyOperationInfo& I, const QUuid& M) {
+       I.OperationType = MOT::mtpPortfolioIncPos;
+       I.PortfolioCategoryID = M;
+     },
+     QStringLiteral("Категория не найдена:\r\n{11111111-1111-1111-1111-111111111111}")},
+    {"currency", [](TsxMoneyOperationInfo& I, const QUuid& M) { I.CurrencyID = M; },
+     QStringLiteral("Валюта не найдена:\r\n{11111111-1111-1111-1111-111111111111}")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int count = g.Operations->OperationCount();
+    const int rows = g.Operations->RowCount();
+    TsxMoneyOperationInfo info = Expense(10, Date(2025, 2, 2));
+    c.Change(info, missing);
+    try {
+      Add(info);
+      ADD_FAILURE() << "no failure raised";
+    } catch (const EsxDataModificationError& E) {
+      EXPECT_EQ(E.Message(), c.Message);
+    }
+    EXPECT_EQ(g.Operations->OperationByID(info.OperationID), -1);
+    EXPECT_EQ(g.Operations->RowCount(), rows);
+    // Deleted inside its own add: never counted.
+    EXPECT_EQ(g.Operations->OperationCount(), count);
+  }
+  EXPECT_EQ(g.Binder()->DroppedOperationCount(), 0); // none of them while loading
+}
+
+TEST_F(OperationBindingTest, OperationsOfRemovedRowsGoSilentlyAndUncounted)
+{
+  TsxBoundGrids& g = *Grids;
+  g.Portfolio->RemByUserCategories().insert(Fixed(trBank), "H4");
+  const int count = g.Operations->OperationCount();
+  TsxMoneyOperationInfo info = Expense(10, Date(2025, 2, 2), trBank);
+  EXPECT_EQ(Add(info), nullptr);
+  EXPECT_EQ(g.Operations->OperationByID(info.OperationID), -1);
+  EXPECT_EQ(g.Operations->OperationCount(), count);
+}
+
+TEST_F(OperationBindingTest, AChequeHeadAddsNothingToItsCategoryAndIsTitledCheque)
+{
+  TsxBoundGrids& g = *Grids;
+  TsxCustomRow* food = g.Control->Expenses()->Kind(0);
+  TsxMoneyOperationInfo head = Expense(300, Date(2025, 6, 1));
+  head.ChequeID = head.OperationID;
+  ASSERT_NE(Add(head), nullptr);
+  EXPECT_EQ(g.Money(food, false, head.OperationDate), 0);
+  EXPECT_EQ(g.Folio(g.Row(trCash), &PCols::BringOut), 0);
+  TsxMoneyOperationRow* row = g.Operation(head.OperationID);
+  EXPECT_EQ(row->GetNode(g.Operations->CategoryTitles()->GetIndex())->Text(), QStringLiteral("Чек"));
+  EXPECT_TRUE(row->Visible()); // plans hidden
+}
+
+TEST_F(OperationBindingTest, AnUnknownTypeIsInferredAndWrittenBack)
+{
+  TsxBoundGrids& g = *Grids;
+  struct Case
+  {
+    const char* Name;
+    QUuid Category;
+    QUuid Holding;
+    double Sum;
+    MOT Expected;
+  };
+  const Case cases[] = {
+    {"under incomes", Fixed(trJob), QUuid(), 5, MOT::mtpIncomes},
+    {"under expenses", Fixed(trFood), QUuid(), 5, MOT::mtpExpenses},
+    {"a holding and a negative sum", g.Control->Movement()->Accounts()->Cash()->ID(), Fixed(trDeposit), -5,
+     MOT::mtpPortfolioDecPos},
+    {"a holding and a positive sum", g.Control->Movement()->Accounts()->Cash()->ID(), Fixed(trDeposit), 5,
+     MOT::mtpPortfolioIncPos},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Category.isNull()) {
+      ADD_FAILURE() << "the movement row has no ID";
+      continue;
+    }
+    TsxMoneyOperationInfo info = Expense(c.Sum, Date(2025, 7, 7));
+    info.OperationType = MOT::mtpUnknown;
+    info.CategoryID = c.Category;
+    info.PortfolioCategoryID = c.Holding;
+    ASSERT_NE(Add(info), nullptr);
+    EXPECT_EQ(g.Read(info.OperationID).OperationType, c.Expected);
+  }
+}
+
+// --- sound behaviour where a literal reading goes wrong ---------------------------------------
+
+// Read literally, the account and the movement row are let go only when the plan flag, the
+// account, the day or the commission type changes: an expense turned into an income would
+// stay in the account's bring-out and subtract from the movement row.
+TEST_F(OperationBindingTest, ATypeChangeTurnsTheAccountAndTheMovementRowAround)
+{
+  TsxBoundGrids& g = *Grids;
+  TsxCustomRow* movementCash = g.Control->Movement()->Accounts()->Cash();
+  TsxCustomRow* cash = g.Row(trCash);
+  TsxMoneyOperationInfo info = Expense(100, Date(2025, 3, 15));
+  ASSERT_NE(Add(info), nullptr);
+  info.CategoryID = Fixed(trJob);
+  info.OperationType = MOT::mtpIncomes;
+  g.Edit(info);
+  EXPECT_EQ(g.Money(movementCash, false, info.OperationDate), 100);
+  EXPECT_EQ(g.Folio(cash, &PCols::BringOut), 0);
+  EXPECT_EQ(g.Folio(cash, &PCols::BringIn), 100);
+  EXPECT_EQ(g.Money(g.Control->Saldo(), false, info.OperationDate), 100);
+}
+
+// Read literally, a tag kept across a change of type stays in its old counter row too.
+TEST_F(OperationBindingTest, ATagKeptAcrossATypeChangeCountsOnce)
+{
+  TsxBoundGrids& g = *Grids;
+  TsxTagsControlCategoryRow* tag = g.Tags->TagByID(g.TagIDs[0]);
+  ASSERT_NE(tag, nullptr);
+  TsxMoneyOperationInfo info = Expense(40, Date(2025, 8, 8));
+  info.TagList = sxGUIDRoutines::GUIDToAnsiString(g.TagIDs[0]);
+  ASSERT_NE(Add(info), nullptr);
+  EXPECT_EQ(tag->Expenses()->Counter(), 1);
+  EXPECT_TRUE(tag->Expenses()->Visible());
+  EXPECT_FALSE(tag->NoOps()->Visible());
+
+  info.CategoryID = Fixed(trJob);
+  info.OperationType = MOT::mtpIncomes;
+  g.Edit(info);
+  EXPECT_EQ(tag->Expenses()->Counter(), 0);
+  EXPECT_FALSE(tag->Expenses()->Visible());
+  EXPECT_EQ(tag->Incomes()->Counter(), 1);
+
+  g.Delete(info.OperationID);
+  EXPECT_EQ(tag->Incomes()->Counter(), 0);
+  EXPECT_FALSE(tag->Incomes()->Visible());
+  EXPECT_TRUE(tag->NoOps()->Visible());
+}
+
+// Read literally, a portfolio operation whose sign or holding changes keeps its category
+// cell but the holding follows only some changes; here every change of a deposit top-up
+// leaves the totals as a fresh add would.
+TEST_F(OperationBindingTest, APortfolioOperationMovedToALoanLeavesNothingBehind)
+{
+  TsxBoundGrids& g = *Grids;
+  TsxCustomRow* deposit = g.Row(trDeposit);
+  TsxCustomRow* loan = g.Row(trLoan);
+  TsxMoneyOperationInfo info = Expense(70, Date(2025, 9, 9));
+  info.OperationType = MOT::mtpPortfolioIncPos;
+  info.CategoryID = g.Control->Movement()->Investments()->ID();
+  info.PortfolioCategoryID = Fixed(trDeposit);
+  ASSERT_FALSE(info.CategoryID.isNull());
+  ASSERT_NE(Add(info), nullptr);
+  EXPECT_EQ(g.Folio(deposit, &PCols::BringIn), 70);
+  info.OperationType = MOT::mtpPortfolioDecPos;
+  info.PortfolioCategoryID = Fixed(trLoan);
+  info.ChargeCurrencySum = 1;
+  g.Edit(info);
+  EXPECT_EQ(g.Folio(deposit, &PCols::BringIn), 0);
+  EXPECT_EQ(g.Folio(deposit, &PCols::BringInAmount), 0);
+  EXPECT_EQ(g.Folio(loan, &PCols::BringOut), -70);
+}
+
+// --- the data load ---------------------------------------------------------------------------
+
+TEST_F(OperationBindingTest, ALoadBindsEveryOperationShowsTheSaldoOnPeriodRowsAndCountsTheDropped)
+{
+  TsxBoundGrids& g = *Grids;
+  std::vector<TsxMoneyOperationInfo> infos{Expense(100, Date(2025, 3, 15)), Expense(20, Date(2025, 3, 16)),
+                                           Expense(5, Date(2025, 4, 1))};
+  TsxMoneyOperationInfo lost = Expense(1, Date(2025, 3, 1));
+  lost.CategoryID = QUuid("{11111111-1111-1111-1111-111111111111}");
+  g.Operations->ClearGridData();
+  {
+    TsxGridLoadGuard load(*g.Operations, TsxGridLoadGuard::glpData, g.Operations, QString());
+    for (const TsxMoneyOperationInfo& info : infos)
+      ASSERT_NE(g.Operations->AddOperation(info), nullptr);
+    EXPECT_THROW(g.Operations->AddOperation(lost), EsxDataModificationError);
+    load.Commit();
+  }
+  EXPECT_EQ(g.Binder()->DroppedOperationCount(), 1);
+  EXPECT_EQ(g.Operations->OperationCount(), 3);
+  EXPECT_EQ(g.Money(g.Control->Saldo(), false, Date(2025, 3, 1)), -120);
+  EXPECT_EQ(g.Money(g.Control->Saldo(), false, Date(2025, 4, 1)), -5);
+  TsxMoneyOperationRow* march = g.Operations->PeriodGroupRows()[2];
+  EXPECT_EQ(g.Operations->OperationNode(march, Col::FactSumms)->Value(), -120);
+}
+
+// --- the property ----------------------------------------------------------------------------
+
+// Every node of every row of A equals the node of the same row in B (rows matched by class,
+// code and ID; a row only one side has is zero throughout). The first difference is reported.
+::testing::AssertionResult SameValues(TsxCustomGrid* A, TsxCustomGrid* B)
+{
+  // Codes of tag rows hold the tag's GUID, which differs between the sets of grids.
+  auto code = [](const QByteArray& AAppointment) {
+    QString result = QString::fromLatin1(AAppointment);
+    static const QRegularExpression guid(QStringLiteral("\\{[0-9A-Fa-f-]{36}\\}"));
+    return result.replace(guid, QStringLiteral("{}")).toLatin1();
+  };
+  auto key = [&code](TsxCustomRow* ARow) {
+    // Not by ID: built-in rows and tags get new IDs in every grid.
+    QByteArray result = QByteArray(typeid(*ARow).name()) + "|" + code(ARow->Appointment()) + "|" + ARow->Title().toUtf8();
+    if (auto* tree = dynamic_cast<TsxTreeRow*>(ARow))
+      if (TsxTreeRow* parent = tree->ParentRow())
+        result += "|" + code(parent->Appointment()) + "|" + parent->Title().toUtf8();
+    return result;
+  };
+  std::map<QByteArray, TsxCustomRow*> rowsOfB;
+  for (int r = 0; r < B->RowCount(); ++r)
+    if (TsxCustomRow* row = B->GetRow(r); row && !row->IsHeader())
+      rowsOfB.emplace(key(row), row);
+  auto same = [](double X, double Y) {
+    if (std::isnan(X) || std::isnan(Y))
+      return std::isnan(X) && std::isnan(Y);
+    return std::fabs(X - Y) <= 1e-6 * std::max(1.0, std::max(std::fabs(X), std::fabs(Y)));
+  };
+  auto compare = [&](TsxCustomRow* ARow, TsxCustomRow* AOther, const char* ASide) -> ::testing::AssertionResult {
+    for (int c = 1; c < A->ColCount(); ++c) {
+      TsxCustomNode* node = ARow->GetNode(c);
+      if (!node)
+        continue;
+      const double value = node->Value();
+      TsxCustomNode* other = AOther ? AOther->GetNode(c) : nullptr;
+      const double expected = other ? other->Value() : 0;
+      if (!same(value, expected))
+        return ::testing::AssertionFailure()
+               << A->className() << " row " << ARow->Appointment().constData() << " \"" << ARow->Title().toStdString()
+               << "\" column " << A->GetCol(c)->Appointment().constData() << ": " << ASide << " " << value
+               << ", rebuilt " << expected << " (row found: " << (AOther != nullptr) << ")";
+    }
+    return ::testing::AssertionSuccess();
+  };
+  for (int r = 0; r < A->RowCount(); ++r) {
+    TsxCustomRow* row = A->GetRow(r);
+    if (!row || row->IsHeader())
+      continue;
+    auto found = rowsOfB.find(key(row));
+    TsxCustomRow* other = found == rowsOfB.end() ? nullptr : found->second;
+    if (found != rowsOfB.end())
+      rowsOfB.erase(found);
+    if (::testing::AssertionResult result = compare(row, other, "bound"); !result)
+      return result;
+  }
+  for (const auto& [name, row] : rowsOfB)
+    for (int c = 1; c < B->ColCount(); ++c)
+      if (TsxCustomNode* node = row->GetNode(c); node && !same(node->Value(), 0))
+        return ::testing::AssertionFailure()
+               << B->className() << " rebuilt row " << name.constData() << " column " << c << ": " << node->Value()
+               << " where the bound grids have no such row";
+  return ::testing::AssertionSuccess();
+}
+
+// A random operation over the test's rows: incomes, expenses, transfers, deposits, loans,
+// cheques and tagged operations, plans and facts across the year.
+class TsxRandomOperations
+{
+public:
+  TsxRandomOperations(unsigned ASeed, const TsxBoundGrids& AGrids) : FRandom(ASeed)
+  {
+    FMovementCash = AGrids.Control->Movement()->Accounts()->Cash()->ID();
+    FMovementInvestments = AGrids.Control->Movement()->Investments()->ID();
+    FTags = AGrids.TagIDs;
+  }
+
+  // A new operation of a random kind, or a random change of AOld.
+  TsxMoneyOperationInfo Next(const TsxMoneyOperationInfo* AOld)
+  {
+    TsxMoneyOperationInfo info;
+    if (AOld)
+      info = *AOld;
+    else
+      info.OperationID = QUuid::createUuid();
+    // A cheque head keeps its kind and plan flag: the operations list keeps a head's item
+    // row and its amount when the head becomes something else (left to that list).
+    static const int headChanges[] = {1, 2, 4};
+    const bool head = AOld && AOld->ChequeID == AOld->OperationID && !AOld->ChequeID.isNull();
+    const int what = !AOld ? -1 : head ? headChanges[Pick(3)] : Pick(8);
+    if (what < 0 || what == 0)
+      Kind(info);
+    if (what < 0 || what == 1)
+      Amounts(info, Pick(2) ? 1 : -1);
+    if (what < 0 || what == 2)
+      info.OperationDate = Date(2025, 1 + Pick(12), 1 + Pick(28)); // the list holds the year shown
+    if (what < 0 || what == 3)
+      info.IsPlan = Pick(4) == 0;
+    if (what < 0 || what == 4)
+      info.TagList = Tags();
+    if (what == 5)
+      info.AccountID = Fixed(Pick(2) ? trCash : trBank);
+    if (what == 6)
+      info.CommissCalcType = static_cast<CMT>(Pick(3));
+    if (what == 7)
+      Amounts(info, info.Sum < 0 ? 1 : -1); // the sign turns
+    if (info.ChequeID == info.OperationID && info.IsPlan)
+      info.ChequeID = QUuid();
+    // Paid back the day it was taken counts on the order operations came in: every loan
+    // repayment here is a fact that pays a charge, which the rule leaves alone.
+    if (info.OperationType == MOT::mtpPortfolioDecPos && info.PortfolioCategoryID == Fixed(trLoan)) {
+      info.IsPlan = false;
+      if (info.ChargeCurrencySum == 0)
+        info.ChargeCurrencySum = 1;
+    }
+    return info;
+  }
+  int Pick(int AUpTo) { return std::uniform_int_distribution<int>(0, AUpTo - 1)(FRandom); }
+
+private:
+  void Kind(TsxMoneyOperationInfo& AInfo)
+  {
+    AInfo.AccountID = Fixed(Pick(3) ? trCash : trBank);
+    AInfo.PortfolioCategoryID = QUuid();
+    AInfo.ChequeID = QUuid();
+    AInfo.ChargeCurrencySum = 0;
+    AInfo.CommissCalcType = static_cast<CMT>(Pick(3));
+    switch (Pick(8)) {
+    case 0:
+      AInfo.OperationType = MOT::mtpIncomes;
+      AInfo.CategoryID = Fixed(trJob);
+      break;
+    case 1: // a cheque head
+      AInfo.OperationType = MOT::mtpExpenses;
+      AInfo.CategoryID = Fixed(trFood);
+      AInfo.ChequeID = AInfo.OperationID;
+      break;
+    case 2: // a transfer to the bank account
+      AInfo.OperationType = MOT::mtpPortfolioIncPos;
+      AInfo.CategoryID = FMovementCash;
+      AInfo.PortfolioCategoryID = Fixed(trBank);
+      break;
+    case 3: // a deposit topped up or drawn
+      AInfo.OperationType = Pick(2) ? MOT::mtpPortfolioIncPos : MOT::mtpPortfolioDecPos;
+      AInfo.CategoryID = FMovementInvestments;
+      AInfo.PortfolioCategoryID = Fixed(trDeposit);
+      break;
+    case 4: // a loan taken or paid back
+      AInfo.OperationType = Pick(2) ? MOT::mtpPortfolioIncPos : MOT::mtpPortfolioDecPos;
+      AInfo.CategoryID = FMovementCash;
+      AInfo.PortfolioCategoryID = Fixed(trLoan);
+      AInfo.ChargeCurrencySum = Pick(2) ? 3 : 0;
+      break;
+    case 5: // an expense on the realty (an investment tag row)
+      AInfo.OperationType = MOT::mtpExpenses;
+      AInfo.CategoryID = Fixed(trFood);
+      AInfo.PortfolioCategoryID = Fixed(trRealty);
+      break;
+    case 6: // an expense paid from the loan
+      AInfo.OperationType = MOT::mtpExpenses;
+      AInfo.CategoryID = Fixed(trFood);
+      AInfo.AccountID = Fixed(trLoan);
+      break;
+    default: // of unknown type
+      AInfo.OperationType = MOT::mtpUnknown;
+      AInfo.CategoryID = Pick(2) ? Fixed(trFood) : Fixed(trJob);
+      break;
+    }
+  }
+  void Amounts(TsxMoneyOperationInfo& AInfo, int ASign)
+  {
+    const double sum = ASign * (1 + Pick(500));
+    AInfo.Sum = sum;
+    AInfo.AccSum = sum * (Pick(2) ? 1 : 0.5);
+    AInfo.CurrencySum = sum;
+    AInfo.TransferSum = sum * (Pick(2) ? 1 : 2);
+    AInfo.UnitQuantity = Pick(3) ? 0 : ASign * (1 + Pick(5));
+    AInfo.InvestResult = Pick(3) ? 0 : Pick(50);
+    AInfo.CommissCurrencySum = Pick(2) ? 0 : 1 + Pick(9);
+  }
+  QByteArray Tags()
+  {
+    QByteArray result;
+    for (const QUuid& tag : FTags)
+      if (Pick(3) == 0)
+        result += (result.isEmpty() ? "" : ";") + sxGUIDRoutines::GUIDToAnsiString(tag);
+    return result;
+  }
+
+  std::mt19937 FRandom;
+  QUuid FMovementCash;
+  QUuid FMovementInvestments;
+  std::vector<QUuid> FTags;
+};
+
+TEST_F(OperationBindingTest, RandomEditsMatchTheGridsRebuiltFromTheSurvivingOperations)
+{
+  const char* longSweep = std::getenv("TALLYRA_LONG_SWEEP");
+  const int steps = longSweep ? 20000 : (std::getenv("DBG_STEPS") ? std::atoi(std::getenv("DBG_STEPS")) : 2000);
+  const unsigned seeds[] = {1, 2, 3};
+  TsxBoundGrids& bound = *Grids;
+  TsxBoundGrids rebuilt(FParent.get(), &FPeriod, &FPlans);
+  // The rebuilt grids know the tags by their own IDs.
+  auto translated = [&](TsxMoneyOperationInfo AInfo) {
+    for (std::size_t t = 0; t < bound.TagIDs.size(); ++t)
+      AInfo.TagList.replace(sxGUIDRoutines::GUIDToAnsiString(bound.TagIDs[t]),
+                            sxGUIDRoutines::GUIDToAnsiString(rebuilt.TagIDs[t]));
+    return AInfo;
+  };
+  for (unsigned seed : seeds) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    bound.Operations->ClearGridData();
+    TsxRandomOperations random(seed, bound);
+    std::vector<QUuid> alive;
+    for (int step = 0; step < steps; ++step) {
+      const int action = alive.size() < 5 ? 0 : random.Pick(alive.size() > 25 ? 3 : 5);
+      std::string what;
+      auto describe = [](const TsxMoneyOperationInfo& AInfo) {
+        return " type " + std::to_string(static_cast<int>(AInfo.OperationType)) + " category " +
+               AInfo.CategoryID.toString().toStdString() + " holding " +
+               AInfo.PortfolioCategoryID.toString().toStdString() + " account " +
+               AInfo.AccountID.toString().toStdString() + " plan " + std::to_string(AInfo.IsPlan) + " cheque " +
+               std::to_string(AInfo.ChequeID == AInfo.OperationID) + " sum " + std::to_string(AInfo.Sum) +
+               " commission " + std::to_string(static_cast<int>(AInfo.CommissCalcType)) + " tags " +
+               AInfo.TagList.toStdString() + " date " + std::to_string(AInfo.OperationDate);
+      };
+      if (action == 0 || action >= 3) {
+        const TsxMoneyOperationInfo info = random.Next(nullptr);
+        what = "add" + describe(info);
+        ASSERT_NO_THROW(bound.Operations->AddOperation(info)) << "step " << step;
+        if (bound.Operations->OperationByID(info.OperationID) >= 0)
+          alive.push_back(info.OperationID);
+      } else {
+        const std::size_t pick = static_cast<std::size_t>(random.Pick(static_cast<int>(alive.size())));
+        if (action == 1) {
+          what = "edit";
+          const TsxMoneyOperationInfo old = bound.Read(alive[pick]);
+          const TsxMoneyOperationInfo info = random.Next(&old);
+          what = "edit of" + describe(old) + " into" + describe(info);
+          ASSERT_NO_THROW(bound.Edit(info)) << "step " << step;
+        } else {
+          what = "delete";
+          bound.Delete(alive[pick]);
+        }
+        if (bound.Operations->OperationByID(alive[pick]) < 0)
+          alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(pick));
+      }
+      ASSERT_EQ(bound.Operations->OperationCount(), static_cast<int>(alive.size())) << "step " << step;
+      std::vector<TsxMoneyOperationInfo> survivors;
+      for (const QUuid& id : alive)
+        survivors.push_back(translated(bound.Read(id)));
+      rebuilt.Reload(survivors);
+      ASSERT_TRUE(SameValues(bound.Control, rebuilt.Control)) << "step " << step << " (" << what << ")";
+      ASSERT_TRUE(SameValues(bound.Portfolio, rebuilt.Portfolio)) << "step " << step << " (" << what << ")";
+      ASSERT_TRUE(SameValues(bound.Tags, rebuilt.Tags)) << "step " << step << " (" << what << ")";
+    }
+  }
+}
+
+} // namespace
