@@ -2,6 +2,7 @@
 #   make run    install what is missing, build, start the program
 #   make test   install what is missing, build, run every test
 #   make bench  build and run the benchmarks
+#   make fuzz   fuzz the load path of data files for FUZZ_SECONDS (clang, in build-fuzz)
 
 BUILD_DIR ?= build
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
@@ -10,7 +11,7 @@ PACKAGES  := cmake ninja-build g++ ccache qt6-base-dev libpugixml-dev zlib1g-dev
              xvfb xauth
 SUDO      := $(shell [ "$$(id -u)" = "0" ] || echo sudo)
 
-.PHONY: deps configure build test run bench tsan asan clean format
+.PHONY: deps configure build test run bench tsan asan fuzz clean format
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -61,8 +62,41 @@ asan: deps
 	  tests/tests_core --gtest_brief=1 --gtest_filter='-SingleInstance.*' && tests/tests_grid --gtest_brief=1 && tests/tests_money --gtest_brief=1 && \
 	  tests/tests_charts --gtest_brief=1 && tests/tests_pages --gtest_brief=1 && tests/tests_persistence --gtest_brief=1
 
+# The libFuzzer target over the load path of data files (fuzz/), built with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of its own. It starts from
+# the seeds the grids write (build-fuzz/seeds) and keeps what it learns in build-fuzz/corpus;
+# every input that crashes, hangs or allocates too much lands in build-fuzz/findings (the run goes
+# on after each), to become a file under tests/data/fuzz, which the persistence tests load.
+# FUZZ_SECONDS is the run time, FUZZ_JOBS the number of fuzzing processes.
+FUZZ_SECONDS  ?= 1200
+FUZZ_JOBS     ?= 1
+FUZZ_PACKAGES := clang libclang-rt-dev
+FUZZ_DIR      := build-fuzz
+
+fuzz: deps
+	@missing=""; for p in $(FUZZ_PACKAGES); do \
+	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  $(SUDO) apt-get update && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
+	fi
+	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \
+	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYRA_FUZZ=ON \
+	    -DTALLYRA_BUILD_TESTS=OFF -DTALLYRA_BUILD_BENCH=OFF; \
+	fi
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target load_path_fuzzer load_path_seeds
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
+	export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen && \
+	  $(FUZZ_DIR)/fuzz/load_path_seeds $(FUZZ_DIR)/seeds tests/data/*.xml && \
+	  cd $(FUZZ_DIR) && fuzz/load_path_fuzzer corpus seeds -dict=$(CURDIR)/fuzz/load_path.dict \
+	    -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=128 -max_len=65536 \
+	    -detect_leaks=0 -print_final_stats=1 -artifact_prefix=findings/ \
+	    -fork=$(FUZZ_JOBS) -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1
+
 clean:
-	rm -rf $(BUILD_DIR) build-tsan build-asan
+	rm -rf $(BUILD_DIR) build-tsan build-asan build-fuzz
 
 # Formats every C++ file of the repository with the project's .clang-format.
 format:

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -350,7 +351,10 @@ bool TsxTreeGridLoader::ReadConfigDocument()
   // leaves the grid as it was.
   std::int64_t period = 0;
   const pugi::xml_attribute active = config.attribute("ActivePeriod");
-  if (active && !TryTextToInt(active.value(), period))
+  // A year (0 or less: every year) or a period's number: nothing past the last year a date
+  // can hold, which the period controller would refuse with an error of its own.
+  if (active && (!TryTextToInt(active.value(), period) || period < std::numeric_limits<int>::min() ||
+                 period > MaxActivePeriod))
     RaiseCorrupt(FReadingSection, QStringLiteral("неверное значение \"ActivePeriod\": \"%1\"")
                                     .arg(QString::fromUtf8(active.value())));
   if (const pugi::xml_node categories = config.child("Categories"))

@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <mutex>
 #include <pugixml.hpp>
 
@@ -65,6 +66,8 @@ public:
   static constexpr const char* DataSectionName = "MoneyControlData";
   static constexpr const char* GridConfigName = "GridConfig";
   static constexpr const char* TemporalDataName = "TemporalData";
+  // The largest "ActivePeriod" a configuration may hold: the last year a date can hold.
+  static constexpr std::int64_t MaxActivePeriod = 9999;
 
   // The section of that name: the document element when it is named so, or its child of
   // that name when the element is "TallyraFile"; an empty node when missing.
