@@ -17,6 +17,7 @@
 #include "core/sxMoneyInstruments.h"
 #include "core/sxStringRoutines.h"
 #include "pages/sxLinkedCategoryTable.h"
+#include "pages/sxOperationRequests.h"
 #include "pages/sxPortfolioLinker.h"
 
 #include <array>
@@ -88,6 +89,8 @@ TsxBinderMoneyCoOps::TsxBinderMoneyCoOps(TsxMoneyControl* AMoneyControl, TsxMone
     FMoneyOperations->SetOnDataLoaded(Bound(&TsxBinderMoneyCoOps::DataLoaded));
     FMoneyOperations->SetOnAfterDelete(Bound(&TsxBinderMoneyCoOps::OperationDeleted));
   }
+  // Typing, Insert and Delete in the money control and the operations list.
+  TsxOperationRequestHandlers::Install(*this);
 }
 
 TsxBinderMoneyCoOps::~TsxBinderMoneyCoOps()
@@ -145,6 +148,7 @@ void TsxBinderMoneyCoOps::BindMore(QObject* AParent)
     BindOperations(operations);
   else if (auto* analyticsGrid = dynamic_cast<TsxMoneyAnalyticsGrid*>(AParent))
     BindAnalyticsGrid(analyticsGrid);
+  TsxOperationRequestHandlers::Install(*this, AParent);
 }
 
 void TsxBinderMoneyCoOps::BindPortfolio(TsxPortfolioControl* APortfolio)

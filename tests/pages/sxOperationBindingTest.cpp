@@ -689,7 +689,7 @@ private:
 TEST_F(OperationBindingTest, RandomEditsMatchTheGridsRebuiltFromTheSurvivingOperations)
 {
   const char* longSweep = std::getenv("TALLYRA_LONG_SWEEP");
-  const int steps = longSweep ? 20000 : (std::getenv("DBG_STEPS") ? std::atoi(std::getenv("DBG_STEPS")) : 2000);
+  const int steps = longSweep ? 20000 : 2000;
   const unsigned seeds[] = {1, 2, 3};
   TsxBoundGrids& bound = *Grids;
   TsxBoundGrids rebuilt(FParent.get(), &FPeriod, &FPlans);
