@@ -320,7 +320,7 @@ std::string outcomeOf(TLoad&& ALoad)
 // Runs in a child process with its address space limited: a stream that inflates to a little
 // less than the limit of inflating must decode in the room of its own size (not twice that),
 // and no entry point may let std::bad_alloc out: without room a file is a corrupt file.
-int decodeUnderAnAddressSpaceLimit(const QString& AFile)
+[[maybe_unused]] int decodeUnderAnAddressSpaceLimit(const QString& AFile)
 {
   constexpr qint64 cLimit = qint64(64) << 20;
   constexpr qint64 cPlainSize = qint64(60) << 20;
