@@ -5,6 +5,27 @@
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxVisualGridColumns.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+const TsxMoneyCategoryRow::TsxCurrencyTexts* TsxMoneyCategoryRow::SharedCurrencyTexts(const QByteArray& ACode,
+                                                                                      const QString& AName)
+{
+  if (ACode.isNull() && AName.isNull())
+    return nullptr;
+  // Never destroyed: rows of grids that live until exit may still point into it.
+  using TsxKey = std::pair<QByteArray, QString>;
+  static auto* records = new std::map<TsxKey, std::unique_ptr<TsxCurrencyTexts>>();
+  static std::mutex lock;
+  const std::lock_guard<std::mutex> guard(lock);
+  std::unique_ptr<TsxCurrencyTexts>& record = (*records)[TsxKey(ACode, AName)];
+  if (!record)
+    record = std::make_unique<TsxCurrencyTexts>(TsxCurrencyTexts{ACode, AName});
+  return record.get();
+}
+
 void TsxMoneyCategoryRow::InitDefaults()
 {
   TsxCategoryRow::InitDefaults();
@@ -41,9 +62,7 @@ void TsxMoneyCategoryRow::SetCurrencyCode(const QByteArray& AValue)
 {
   if (AValue == CurrencyCode())
     return;
-  if (!FCurrencyTexts)
-    FCurrencyTexts = std::make_unique<TsxCurrencyTexts>();
-  FCurrencyTexts->Code = AValue;
+  FCurrencyTexts = SharedCurrencyTexts(AValue, CurrencyName());
   ResetNamePath();
 }
 
@@ -52,9 +71,7 @@ void TsxMoneyCategoryRow::SetCurrencyName(const QString& AValue)
   // A row without texts answers the null name already.
   if (!FCurrencyTexts && AValue.isNull())
     return;
-  if (!FCurrencyTexts)
-    FCurrencyTexts = std::make_unique<TsxCurrencyTexts>();
-  FCurrencyTexts->Name = AValue;
+  FCurrencyTexts = SharedCurrencyTexts(CurrencyCode(), AValue);
 }
 
 IsxTemporalGridColumns* TsxMoneyCategoryRow::Columns() const

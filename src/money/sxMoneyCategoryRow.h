@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
-#include <memory>
 
 class IsxTemporalGridColumns;
 class TsxCurrencyList;
@@ -46,12 +45,14 @@ protected:
 
 private:
   QUuid FCurrencyID;
-  // The currency's code and name, made when the first is written: most rows (every
-  // operation in the home currency) have neither, and a big grid holds many rows.
+  // The currency's code and name. A grid of operations holds 150,000 rows in a handful of
+  // currencies: every row with the same code and name shares one record, kept for the life
+  // of the process; null while the row has neither.
   struct TsxCurrencyTexts
   {
     QByteArray Code;
     QString Name;
   };
-  std::unique_ptr<TsxCurrencyTexts> FCurrencyTexts;
+  static const TsxCurrencyTexts* SharedCurrencyTexts(const QByteArray& ACode, const QString& AName);
+  const TsxCurrencyTexts* FCurrencyTexts = nullptr;
 };

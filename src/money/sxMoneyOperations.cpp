@@ -14,6 +14,8 @@
 #include "grid/sxVisualNode.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -44,6 +46,19 @@ bool PlanCoversDate(const TsxMoneyOperationRow* APlan, int AYear, int AMonth, in
   if (APlan->Year() != AYear)
     return false;
   return APlan->Month() == 0 || (APlan->Month() == AMonth && APlan->Day() >= ADay);
+}
+
+// Any strict order of GUIDs groups the plans of a category together; this one is read
+// inline, where QUuid's own compares field by field through a call.
+bool GuidLess(const QUuid& A, const QUuid& B)
+{
+  if (A.data1 != B.data1)
+    return A.data1 < B.data1;
+  if (A.data2 != B.data2)
+    return A.data2 < B.data2;
+  if (A.data3 != B.data3)
+    return A.data3 < B.data3;
+  return std::memcmp(A.data4, B.data4, sizeof A.data4) < 0;
 }
 
 template <typename T, typename U>
@@ -311,23 +326,32 @@ TsxTreeRow* TsxMoneyOperations::FindPlanForFact(const QUuid& ACategoryID, const 
   if (FPlansPeriod != period)
     CollectPlans(period, own);
   const TsxPeriodPlans& plans = FPlansPeriod == period ? FPlans : own;
-  // The earliest plan wins; of plans on one date the first met (the later child) stays.
+  // The earliest plan wins; of plans on one date the first met (the later child) stays: in
+  // the order of the look-up list, the first plan that covers the fact. A plan dated before
+  // the fact's day covers it never (a whole-year plan is dated 31 December), so those are
+  // passed over without reading the plan row; a plan whose fields make no date (date 0)
+  // is looked at as any other.
   TsxMoneyOperationRow* best = nullptr;
   TDateTime bestDate = 0;
   int bestPosition = 0;
+  const TDateTime day0 = std::floor(ADate);
   const auto consider = [&](const QUuid& ACategory) {
-    const auto first = std::lower_bound(plans.ByCategory.begin(), plans.ByCategory.end(), std::pair(ACategory, -1));
-    for (auto it = first; it != plans.ByCategory.end() && it->first == ACategory; ++it) {
-      TsxMoneyOperationRow* plan = plans.Plans[static_cast<std::size_t>(it->second)];
+    const auto first = std::lower_bound(
+      plans.ByCategory.begin(), plans.ByCategory.end(), ACategory,
+      [](const TsxPlanKey& AKey, const QUuid& ACat) { return GuidLess(AKey.Category, ACat); });
+    for (auto it = first; it != plans.ByCategory.end() && it->Category == ACategory; ++it) {
+      if (it->Date != 0 && it->Date < day0)
+        continue;
+      TsxMoneyOperationRow* plan = plans.Plans[static_cast<std::size_t>(it->Position)];
       if (!plan->Visible() || !plan->Enabled() || plan->OperationID() == AOperationID ||
           !PlanCoversDate(plan, year, month, day))
         continue;
-      const TDateTime date = plan->OperationDate();
-      if (!best || date < bestDate || (date == bestDate && it->second < bestPosition)) {
+      if (!best || it->Date < bestDate || (it->Date == bestDate && it->Position < bestPosition)) {
         best = plan;
-        bestDate = date;
-        bestPosition = it->second;
+        bestDate = it->Date;
+        bestPosition = it->Position;
       }
+      break;
     }
   };
   consider(ACategoryID);
@@ -362,10 +386,14 @@ void TsxMoneyOperations::CollectPlans(TsxTreeRow* APeriodRow, TsxPeriodPlans& AP
   for (int i = APeriodRow->ChildRowsCount() - 1; i >= 0; --i)
     if (auto* plan = sxCachedCast<TsxMoneyOperationRow>(APeriodRow->ChildRow(i));
         plan && plan->IsPlan() && !IsOutOfPlanRow(plan)) {
-      APlans.ByCategory.emplace_back(plan->ID(), static_cast<int>(APlans.Plans.size()));
+      APlans.ByCategory.push_back({plan->ID(), plan->OperationDate(), static_cast<int>(APlans.Plans.size())});
       APlans.Plans.push_back(plan);
     }
-  std::sort(APlans.ByCategory.begin(), APlans.ByCategory.end());
+  std::sort(APlans.ByCategory.begin(), APlans.ByCategory.end(), [](const TsxPlanKey& A, const TsxPlanKey& B) {
+    if (A.Category != B.Category)
+      return GuidLess(A.Category, B.Category);
+    return A.Date != B.Date ? A.Date < B.Date : A.Position < B.Position;
+  });
 }
 
 void TsxMoneyOperations::NestPeriod(TsxTreeRow* APeriodRow)

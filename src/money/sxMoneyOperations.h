@@ -95,11 +95,18 @@ private:
   TsxTreeRow* PeriodRowOfDate(TDateTime ADate) const;
   TsxTreeRow* PeriodRow(int APeriodIndex) const;
   // The plans of a period that nesting may choose, the last child first, and their positions
-  // in that order by category, so that a fact looks only at the plans of its categories.
+  // in that order by category and date, so that a fact looks only at the plans of its
+  // categories, from its own date on.
+  struct TsxPlanKey
+  {
+    QUuid Category;
+    TDateTime Date = 0;
+    int Position = 0;
+  };
   struct TsxPeriodPlans
   {
     std::vector<TsxMoneyOperationRow*> Plans;
-    std::vector<std::pair<QUuid, int>> ByCategory; // sorted
+    std::vector<TsxPlanKey> ByCategory; // sorted by category, date and position
     void Swap(TsxPeriodPlans& AOther)
     {
       Plans.swap(AOther.Plans);
