@@ -689,7 +689,13 @@ private:
 TEST_F(OperationBindingTest, RandomEditsMatchTheGridsRebuiltFromTheSurvivingOperations)
 {
   const char* longSweep = std::getenv("TALLYRA_LONG_SWEEP");
+  // Unoptimised sanitizer builds run a shorter sequence of the same seeds; the full length
+  // runs in the normal build and the long sweep anywhere.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+  const int steps = longSweep ? 20000 : 500;
+#else
   const int steps = longSweep ? 20000 : 2000;
+#endif
   const unsigned seeds[] = {1, 2, 3};
   TsxBoundGrids& bound = *Grids;
   TsxBoundGrids rebuilt(FParent.get(), &FPeriod, &FPlans);
