@@ -495,10 +495,46 @@ void TsxMoneyOperations::MakePlanRow(int AIndex, TsxMoneyOperationRow* ARow)
   ARow->SetVisible(FShowPlan);
 }
 
+void TsxMoneyOperations::UnmakeGroupRow(TsxMoneyOperationRow* ARow)
+{
+  DeleteEmptySubRow(RowIndexOf(ARow));
+  if (TsxTreeRow* period = ARow->ParentRow())
+    for (TsxTreeRow* child : ChildrenOf(ARow))
+      child->SetParentRow(period);
+  // As on a row that never held others: the plan cell a stored value, and every cell that
+  // summed the sub-rows the row's own value (or text) again.
+  if (TsxCustomNode* node = OperationNode(ARow, Col::PlanSumms))
+    node->SetCalcType(CT::ndcNone);
+  for (int c = 0; c < ARow->NodesCount(); ++c)
+    if (TsxCustomNode* node = ARow->GetNode(c); node && node->CalcType() == CT::ndcGroupSummary) {
+      node->SetCalcType(CT::ndcNone);
+      if (TsxCustomCol* col = node->Col(); col && col->NodesValueType() != TsxNodeValueType::ndvUnknown)
+        node->SetValueType(col->NodesValueType());
+    }
+}
+
+void TsxMoneyOperations::WriteOperationToRow(int AIndex, TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo& AInfo)
+{
+  // A plan or a cheque head that becomes something else stops holding rows before the new
+  // values are written: written into cells that still sum its sub-rows, they would be lost
+  // (a plan made a fact would read the sum of its empty sub-row, 0), and the other side's
+  // amounts would stay.
+  if (ARow && (ARow->IsPlan() || ARow->IsCheque()) && !ARow->HasZeroID() && !IsOutOfPlanRow(ARow)) {
+    const bool head = !AInfo.ChequeID.isNull() && AInfo.ChequeID == AInfo.OperationID;
+    if (AInfo.IsPlan != ARow->IsPlan() || head != ARow->IsCheque())
+      UnmakeGroupRow(ARow);
+  }
+  TsxCustomMoneyOperations::WriteOperationToRow(AIndex, ARow, AInfo);
+}
+
 void TsxMoneyOperations::MakeChequeHead(int AIndex, TsxMoneyOperationRow* ARow)
 {
   if (ARow->HasChildRows())
     return;
+  // The head's plan cells are its own (a head may be a plan): its rows add nothing to them.
+  for (Col col : {Col::PlanSumms, Col::AccPlanSumms})
+    if (TsxCustomNode* node = OperationNode(ARow, col))
+      node->SetCalcType(CT::ndcNoSubValues);
   TsxMoneyOperationRow* sub = GetOperationRows(AddEmptySubRow(AIndex));
   if (!sub)
     return;
@@ -530,22 +566,6 @@ void TsxMoneyOperations::DoAfterEdit(QObject* ASender, int ARow, const TsxMoneyO
   if (FShowPlan || info.ChequeID.isNull()) {
     if (info.IsPlan) {
       MakePlanRow(ARow, row);
-    } else if (wasPlan) {
-      // Its amounts as written, before the sub-row and the children leave.
-      TsxMoneyOperationInfo record;
-      GetOperations(RowIndexOf(row), record);
-      DeleteEmptySubRow(RowIndexOf(row));
-      if (!reloading)
-        for (TsxTreeRow* child : ChildrenOf(row))
-          NestRow(sxCachedCast<TsxMoneyOperationRow>(child));
-      for (Col col : {Col::PlanSumms, Col::FactSumms, Col::AccPlanSumms, Col::AccFactSumms, Col::CurPlanSumms,
-                      Col::CurFactSumms, Col::CurPlanSummsMainCur, Col::CurFactSummsMainCur})
-        if (TsxCustomNode* node = OperationNode(row, col))
-          node->SetCalcType(CT::ndcNone);
-      if (TsxCustomNode* node = OperationNode(row, Col::FactSumms))
-        node->SetValue(record.Sum);
-      if (TsxCustomNode* node = OperationNode(row, Col::AccFactSumms))
-        node->SetValue(record.AccSum);
     }
   } else if (row->IsCheque()) {
     MakeChequeHead(RowIndexOf(row), row);

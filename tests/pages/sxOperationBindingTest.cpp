@@ -287,11 +287,9 @@ TEST_F(OperationBindingTest, APlanMadeAFactMovesFromThePlanColumnToTheFactColumn
   info.IsPlan = false;
   g.Edit(info);
   EXPECT_EQ(g.Money(food, true, info.OperationDate), 0);
-  // The fact column holds the row's fact amount. (The operations list itself loses the
-  // amount of a plan made a fact, its fact cell being the sum of the plan's sub-row when it
-  // is written: that cell reads 0 here, where 50 is due.)
-  const double fact = g.Operations->OperationNode(g.Operation(info.OperationID), Col::FactSumms)->Value();
-  EXPECT_EQ(g.Money(food, false, info.OperationDate), fact);
+  EXPECT_EQ(g.Money(food, false, info.OperationDate), 50);
+  EXPECT_EQ(g.Operations->OperationNode(g.Operation(info.OperationID), Col::FactSumms)->Value(), 50);
+  EXPECT_EQ(g.Operations->OperationNode(g.Operation(info.OperationID), Col::PlanSumms)->Value(), 0);
 }
 
 TEST_F(OperationBindingTest, WhatDoesNotExistIsReportedAndLeavesNoRow)
