@@ -574,11 +574,8 @@ public:
       info = *AOld;
     else
       info.OperationID = QUuid::createUuid();
-    // A cheque head keeps its kind and plan flag: the operations list keeps a head's item
-    // row and its amount when the head becomes something else (left to that list).
-    static const int headChanges[] = {1, 2, 4};
-    const bool head = AOld && AOld->ChequeID == AOld->OperationID && !AOld->ChequeID.isNull();
-    const int what = !AOld ? -1 : head ? headChanges[Pick(3)] : Pick(8);
+    // Any change, a cheque head's kind and plan flag included.
+    const int what = !AOld ? -1 : Pick(8);
     if (what < 0 || what == 0)
       Kind(info);
     if (what < 0 || what == 1)
