@@ -39,6 +39,17 @@ std::vector<TsxTreeRow*> ChildrenOf(TsxTreeRow* ARow)
   return result;
 }
 
+// Before a plan or cheque head takes rows under it: every cell but its fact sum (which sums
+// the facts under it) keeps the row's own value or text, for the rows under it would
+// otherwise be summed into it and its comment, rates, prices and plan amount lost.
+void KeepOwnCells(TsxCustomRow* ARow, const TsxCustomNode* AFactSum)
+{
+  for (int c = 0; c < ARow->NodesCount(); ++c)
+    if (TsxCustomNode* node = ARow->GetNode(c);
+        node && node != AFactSum && node->CalcType() == CT::ndcNone && !node->IsHeaderNode())
+      node->SetCalcType(CT::ndcNoSubValues);
+}
+
 bool PlanCoversDate(const TsxMoneyOperationRow* APlan, int AYear, int AMonth, int ADay)
 {
   if (APlan->Year() != AYear)
@@ -484,9 +495,7 @@ void TsxMoneyOperations::AfterEndLoading()
 
 void TsxMoneyOperations::MakePlanRow(int AIndex, TsxMoneyOperationRow* ARow)
 {
-  for (Col col : {Col::PlanSumms, Col::AccPlanSumms})
-    if (TsxCustomNode* node = OperationNode(ARow, col))
-      node->SetCalcType(CT::ndcNoSubValues);
+  KeepOwnCells(ARow, OperationNode(ARow, Col::FactSumms));
   if (!ARow->HasChildRows())
     AddEmptySubRow(AIndex);
   if (ARow->Level() > 1)
@@ -531,10 +540,7 @@ void TsxMoneyOperations::MakeChequeHead(int AIndex, TsxMoneyOperationRow* ARow)
 {
   if (ARow->HasChildRows())
     return;
-  // The head's plan cells are its own (a head may be a plan): its rows add nothing to them.
-  for (Col col : {Col::PlanSumms, Col::AccPlanSumms})
-    if (TsxCustomNode* node = OperationNode(ARow, col))
-      node->SetCalcType(CT::ndcNoSubValues);
+  KeepOwnCells(ARow, OperationNode(ARow, Col::FactSumms));
   TsxMoneyOperationRow* sub = GetOperationRows(AddEmptySubRow(AIndex));
   if (!sub)
     return;

@@ -208,9 +208,9 @@ TEST_F(MoneyOperationsPlansFixture, APlanTurnedIntoAFactOrDeletedLetsItsFactsGo)
   EXPECT_EQ(FGrid->OperationByID(fact->OperationID()), FGrid->RowIndexOf(fact));
 }
 
-// A plan made a fact keeps every amount the edit writes: its cells summed the plan's empty
-// sub-row (and the facts nested under it) until then, and a value written into such a cell
-// was lost.
+// A plan keeps its own values, and a plan made a fact every value the edit writes: the plan's
+// cells summed its empty sub-row (and the facts nested under it), and a value or text written
+// into such a cell was lost.
 TEST_F(MoneyOperationsPlansFixture, APlanMadeAFactKeepsTheAmountsWrittenWithIt)
 {
   using Col = TsxMoneyOperationsColumn;
@@ -247,10 +247,19 @@ TEST_F(MoneyOperationsPlansFixture, APlanMadeAFactKeepsTheAmountsWrittenWithIt)
       }
     }
 
+    // The plan itself keeps its own values: its empty sub-row is summed into none of them.
+    TsxMoneyOperationInfo stored;
+    FGrid->GetOperations(FGrid->RowIndexOf(plan), stored);
+    EXPECT_TRUE(stored.IsPlan);
+    EXPECT_EQ(stored.Sum, 50);
+    EXPECT_EQ(stored.CurrencyRate, 1);
+    EXPECT_EQ(stored.UnitQuantity, 2);
+    EXPECT_EQ(stored.UnitPrice, 25);
+    EXPECT_EQ(stored.Comment, QStringLiteral("молоко"));
+
     TsxMoneyOperationInfo asFact = planInfo;
     asFact.IsPlan = false;
     FGrid->SetOperations(FGrid->RowIndexOf(plan), asFact);
-    TsxMoneyOperationInfo stored;
     FGrid->GetOperations(FGrid->RowIndexOf(plan), stored);
     EXPECT_FALSE(stored.IsPlan);
     EXPECT_EQ(stored.Sum, 50);
