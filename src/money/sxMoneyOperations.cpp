@@ -41,6 +41,17 @@ std::vector<TsxTreeRow*> ChildrenOf(TsxTreeRow* ARow)
   return result;
 }
 
+// Before a plan or cheque head takes rows under it: every cell but its fact sum (which sums
+// the facts under it) keeps the row's own value or text, for the rows under it would
+// otherwise be summed into it and its comment, rates, prices and plan amount lost.
+void KeepOwnCells(TsxCustomRow* ARow, const TsxCustomNode* AFactSum)
+{
+  for (int c = 0; c < ARow->NodesCount(); ++c)
+    if (TsxCustomNode* node = ARow->GetNode(c);
+        node && node != AFactSum && node->CalcType() == CT::ndcNone && !node->IsHeaderNode())
+      node->SetCalcType(CT::ndcNoSubValues);
+}
+
 bool PlanCoversDate(const TsxMoneyOperationRow* APlan, int AYear, int AMonth, int ADay)
 {
   if (APlan->Year() != AYear)
@@ -512,9 +523,7 @@ void TsxMoneyOperations::AfterEndLoading()
 
 void TsxMoneyOperations::MakePlanRow(int AIndex, TsxMoneyOperationRow* ARow)
 {
-  for (Col col : {Col::PlanSumms, Col::AccPlanSumms})
-    if (TsxCustomNode* node = OperationNode(ARow, col))
-      node->SetCalcType(CT::ndcNoSubValues);
+  KeepOwnCells(ARow, OperationNode(ARow, Col::FactSumms));
   if (!ARow->HasChildRows())
     AddEmptySubRow(AIndex);
   if (ARow->Level() > 1)
@@ -523,10 +532,43 @@ void TsxMoneyOperations::MakePlanRow(int AIndex, TsxMoneyOperationRow* ARow)
   ARow->SetVisible(FShowPlan);
 }
 
+void TsxMoneyOperations::UnmakeGroupRow(TsxMoneyOperationRow* ARow)
+{
+  DeleteEmptySubRow(RowIndexOf(ARow));
+  if (TsxTreeRow* period = ARow->ParentRow())
+    for (TsxTreeRow* child : ChildrenOf(ARow))
+      child->SetParentRow(period);
+  // As on a row that never held others: the plan cell a stored value, and every cell that
+  // summed the sub-rows the row's own value (or text) again.
+  if (TsxCustomNode* node = OperationNode(ARow, Col::PlanSumms))
+    node->SetCalcType(CT::ndcNone);
+  for (int c = 0; c < ARow->NodesCount(); ++c)
+    if (TsxCustomNode* node = ARow->GetNode(c); node && node->CalcType() == CT::ndcGroupSummary) {
+      node->SetCalcType(CT::ndcNone);
+      if (TsxCustomCol* col = node->Col(); col && col->NodesValueType() != TsxNodeValueType::ndvUnknown)
+        node->SetValueType(col->NodesValueType());
+    }
+}
+
+void TsxMoneyOperations::WriteOperationToRow(int AIndex, TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo& AInfo)
+{
+  // A plan or a cheque head that becomes something else stops holding rows before the new
+  // values are written: written into cells that still sum its sub-rows, they would be lost
+  // (a plan made a fact would read the sum of its empty sub-row, 0), and the other side's
+  // amounts would stay.
+  if (ARow && (ARow->IsPlan() || ARow->IsCheque()) && !ARow->HasZeroID() && !IsOutOfPlanRow(ARow)) {
+    const bool head = !AInfo.ChequeID.isNull() && AInfo.ChequeID == AInfo.OperationID;
+    if (AInfo.IsPlan != ARow->IsPlan() || head != ARow->IsCheque())
+      UnmakeGroupRow(ARow);
+  }
+  TsxCustomMoneyOperations::WriteOperationToRow(AIndex, ARow, AInfo);
+}
+
 void TsxMoneyOperations::MakeChequeHead(int AIndex, TsxMoneyOperationRow* ARow)
 {
   if (ARow->HasChildRows())
     return;
+  KeepOwnCells(ARow, OperationNode(ARow, Col::FactSumms));
   TsxMoneyOperationRow* sub = GetOperationRows(AddEmptySubRow(AIndex));
   if (!sub)
     return;
@@ -558,22 +600,6 @@ void TsxMoneyOperations::DoAfterEdit(QObject* ASender, int ARow, const TsxMoneyO
   if (FShowPlan || info.ChequeID.isNull()) {
     if (info.IsPlan) {
       MakePlanRow(ARow, row);
-    } else if (wasPlan) {
-      // Its amounts as written, before the sub-row and the children leave.
-      TsxMoneyOperationInfo record;
-      GetOperations(RowIndexOf(row), record);
-      DeleteEmptySubRow(RowIndexOf(row));
-      if (!reloading)
-        for (TsxTreeRow* child : ChildrenOf(row))
-          NestRow(sxCachedCast<TsxMoneyOperationRow>(child));
-      for (Col col : {Col::PlanSumms, Col::FactSumms, Col::AccPlanSumms, Col::AccFactSumms, Col::CurPlanSumms,
-                      Col::CurFactSumms, Col::CurPlanSummsMainCur, Col::CurFactSummsMainCur})
-        if (TsxCustomNode* node = OperationNode(row, col))
-          node->SetCalcType(CT::ndcNone);
-      if (TsxCustomNode* node = OperationNode(row, Col::FactSumms))
-        node->SetValue(record.Sum);
-      if (TsxCustomNode* node = OperationNode(row, Col::AccFactSumms))
-        node->SetValue(record.AccSum);
     }
   } else if (row->IsCheque()) {
     MakeChequeHead(RowIndexOf(row), row);

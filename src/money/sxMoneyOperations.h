@@ -67,6 +67,9 @@ public:
 
 protected:
   void AfterEndLoading() override;
+  // A plan or cheque head that becomes something else stops holding rows before the new
+  // values are written.
+  void WriteOperationToRow(int AIndex, TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo& AInfo) override;
   void GetPeriodDefaultParentRow(int APeriodIndex) override;
   bool DoDeleteRow(int AIndex) override;
   void ClearGridStep() override;
@@ -118,6 +121,9 @@ private:
   void CollectChequeRows(TsxTreeRow* AParent, const QUuid& AChequeID, TDateTime ADay,
                          std::vector<TsxMoneyOperationRow*>& ARows) const;
   void MakePlanRow(int AIndex, TsxMoneyOperationRow* ARow);
+  // Undoes MakePlanRow and MakeChequeHead: the empty sub-row goes, the rows under it go back
+  // to its period (to be nested or gathered again) and its cells store their own values.
+  void UnmakeGroupRow(TsxMoneyOperationRow* ARow);
   void MakeChequeHead(int AIndex, TsxMoneyOperationRow* ARow);
 
   // Plan display

@@ -208,6 +208,78 @@ TEST_F(MoneyOperationsPlansFixture, APlanTurnedIntoAFactOrDeletedLetsItsFactsGo)
   EXPECT_EQ(FGrid->OperationByID(fact->OperationID()), FGrid->RowIndexOf(fact));
 }
 
+// A plan keeps its own values, and a plan made a fact every value the edit writes: the plan's
+// cells summed its empty sub-row (and the facts nested under it), and a value or text written
+// into such a cell was lost.
+TEST_F(MoneyOperationsPlansFixture, APlanMadeAFactKeepsTheAmountsWrittenWithIt)
+{
+  using Col = TsxMoneyOperationsColumn;
+  struct Case
+  {
+    const char* name;
+    bool showPlan;
+    bool nestedFact; // a fact of 100 hangs under the plan before the edit
+  };
+  const Case cases[] = {
+    {"plans shown, nothing under the plan", true, false},
+    {"plans shown, a fact under the plan", true, true},
+    {"plans hidden", false, false},
+    {"plans hidden, a fact of the plan's category beside it", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FGrid->ClearGrid();
+    FGrid->SetShowPlan(c.showPlan);
+    TsxMoneyOperationInfo planInfo = Op(Date(2024, 3, 15), FBread, true);
+    planInfo.Sum = 50;
+    planInfo.AccSum = 50;
+    planInfo.CurrencySum = 50;
+    planInfo.CurrencyRate = 1;
+    planInfo.AccRate = 1;
+    planInfo.UnitQuantity = 2;
+    planInfo.UnitPrice = 25;
+    planInfo.Comment = QStringLiteral("молоко");
+    TsxMoneyOperationRow* plan = Add(planInfo);
+    if (c.nestedFact) {
+      TsxMoneyOperationRow* fact = Add(Op(Date(2024, 3, 10), FBread));
+      if (c.showPlan) {
+        ASSERT_EQ(fact->ParentRow(), plan);
+      }
+    }
+
+    // The plan itself keeps its own values: its empty sub-row is summed into none of them.
+    TsxMoneyOperationInfo stored;
+    FGrid->GetOperations(FGrid->RowIndexOf(plan), stored);
+    EXPECT_TRUE(stored.IsPlan);
+    EXPECT_EQ(stored.Sum, 50);
+    EXPECT_EQ(stored.CurrencyRate, 1);
+    EXPECT_EQ(stored.UnitQuantity, 2);
+    EXPECT_EQ(stored.UnitPrice, 25);
+    EXPECT_EQ(stored.Comment, QStringLiteral("молоко"));
+
+    TsxMoneyOperationInfo asFact = planInfo;
+    asFact.IsPlan = false;
+    FGrid->SetOperations(FGrid->RowIndexOf(plan), asFact);
+    FGrid->GetOperations(FGrid->RowIndexOf(plan), stored);
+    EXPECT_FALSE(stored.IsPlan);
+    EXPECT_EQ(stored.Sum, 50);
+    EXPECT_EQ(stored.AccSum, 50);
+    EXPECT_EQ(stored.CurrencySum, 50);
+    EXPECT_EQ(stored.CurrencyRate, 1);
+    EXPECT_EQ(stored.UnitQuantity, 2);
+    EXPECT_EQ(stored.UnitPrice, 25);
+    EXPECT_EQ(stored.Comment, QStringLiteral("молоко"));
+    EXPECT_EQ(FGrid->OperationNode(plan, Col::FactSumms)->Value(), 50);
+    EXPECT_EQ(FGrid->OperationNode(plan, Col::PlanSumms)->Value(), 0);
+    EXPECT_EQ(plan->ChildRowsCount(), 0);
+
+    // A later edit of the fact's amount is kept too.
+    asFact.Sum = 70;
+    FGrid->SetOperations(FGrid->RowIndexOf(plan), asFact);
+    EXPECT_EQ(FGrid->OperationNode(plan, Col::FactSumms)->Value(), 70);
+  }
+}
+
 TEST_F(MoneyOperationsPlansFixture, ChequeItemsHangUnderTheirHeadOnItsDayWhilePlansAreHidden)
 {
   FGrid->SetShowPlan(false);
@@ -274,6 +346,75 @@ TEST_F(MoneyOperationsPlansFixture, ChequeItemsHangUnderTheirHeadOnItsDayWhilePl
   EXPECT_TRUE(head->Visible());
   EXPECT_EQ(first->ParentRow(), head);
   EXPECT_EQ(beside->ParentRow(), March());
+}
+
+// A cheque head made a plan, or made an ordinary operation, lets its items go (while plans
+// are hidden a plan row is hidden, and so would be every row under it), keeps the amount
+// written with it and has no fact amount of its own as a plan.
+TEST_F(MoneyOperationsPlansFixture, AChequeHeadMadeSomethingElseLetsItsItemsGo)
+{
+  using Col = TsxMoneyOperationsColumn;
+  struct Case
+  {
+    const char* name;
+    bool showPlan;
+    bool isPlan;
+    bool staysHead;
+  };
+  const Case cases[] = {
+    {"plans hidden, made a plan", false, true, false},
+    {"plans shown, made a plan", true, true, false},
+    {"plans hidden, made an ordinary fact", false, false, false},
+    {"plans hidden, made a plan and still a head", false, true, true},
+    {"plans shown, made a plan and still a head", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FGrid->ClearGrid();
+    FGrid->SetShowPlan(c.showPlan);
+    TsxMoneyOperationInfo headInfo = Op(Date(2024, 3, 5), FFood);
+    headInfo.ChequeID = headInfo.OperationID;
+    headInfo.Sum = 300;
+    headInfo.AccSum = 300;
+    headInfo.CurrencyRate = 1;
+    headInfo.AccRate = 1;
+    TsxMoneyOperationRow* head = Add(headInfo);
+    TsxChequeRows rows(2);
+    for (int i = 0; i < 2; ++i) {
+      rows[static_cast<std::size_t>(i)].CategoryID = FBread;
+      rows[static_cast<std::size_t>(i)].CurrencySum = 10 * (i + 1);
+    }
+    FGrid->SetChequeRows(headInfo, rows);
+    TsxChequeRows items;
+    FGrid->GetChequeRows(headInfo, items);
+    ASSERT_EQ(items.size(), 2u);
+
+    TsxMoneyOperationInfo changed = headInfo;
+    changed.IsPlan = c.isPlan;
+    if (!c.staysHead)
+      changed.ChequeID = QUuid();
+    FGrid->SetOperations(FGrid->RowIndexOf(head), changed);
+    TsxMoneyOperationInfo stored;
+    FGrid->GetOperations(FGrid->RowIndexOf(head), stored);
+    EXPECT_EQ(stored.IsPlan, c.isPlan);
+    EXPECT_EQ(stored.Sum, 300);
+    EXPECT_EQ(head->IsCheque(), c.staysHead);
+    if (c.isPlan) {
+      EXPECT_EQ(FGrid->OperationNode(head, Col::AccFactSumms)->Value(), 0);
+      // Its fact cell sums the facts under it and nothing else.
+      double under = 0;
+      for (int i = 0; i < head->ChildRowsCount(); ++i)
+        under += FGrid->OperationNode(head->ChildRow(i), Col::FactSumms)->Value();
+      EXPECT_EQ(FGrid->OperationNode(head, Col::FactSumms)->Value(), under);
+    }
+    for (const TsxChequeRowData& item : items) {
+      TsxMoneyOperationRow* row = FGrid->GetOperationRows(FGrid->OperationByID(item.OperationID));
+      ASSERT_NE(row, nullptr);
+      if (!c.showPlan) {
+        EXPECT_EQ(row->ParentRow(), c.staysHead ? static_cast<TsxTreeRow*>(head) : March());
+      }
+    }
+  }
 }
 
 // The lines of a cheque take the head's rate and their place in the cheque; a line no longer
@@ -479,3 +620,4 @@ TEST(MoneyOperationsSorterByDate, OrdersByPeriodDateAndThenTheTieBreakers)
 }
 
 } // namespace
+

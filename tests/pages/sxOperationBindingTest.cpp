@@ -287,11 +287,9 @@ TEST_F(OperationBindingTest, APlanMadeAFactMovesFromThePlanColumnToTheFactColumn
   info.IsPlan = false;
   g.Edit(info);
   EXPECT_EQ(g.Money(food, true, info.OperationDate), 0);
-  // The fact column holds the row's fact amount. (The operations list itself loses the
-  // amount of a plan made a fact, its fact cell being the sum of the plan's sub-row when it
-  // is written: that cell reads 0 here, where 50 is due.)
-  const double fact = g.Operations->OperationNode(g.Operation(info.OperationID), Col::FactSumms)->Value();
-  EXPECT_EQ(g.Money(food, false, info.OperationDate), fact);
+  EXPECT_EQ(g.Money(food, false, info.OperationDate), 50);
+  EXPECT_EQ(g.Operations->OperationNode(g.Operation(info.OperationID), Col::FactSumms)->Value(), 50);
+  EXPECT_EQ(g.Operations->OperationNode(g.Operation(info.OperationID), Col::PlanSumms)->Value(), 0);
 }
 
 TEST_F(OperationBindingTest, WhatDoesNotExistIsReportedAndLeavesNoRow)
@@ -576,11 +574,8 @@ public:
       info = *AOld;
     else
       info.OperationID = QUuid::createUuid();
-    // A cheque head keeps its kind and plan flag: the operations list keeps a head's item
-    // row and its amount when the head becomes something else (left to that list).
-    static const int headChanges[] = {1, 2, 4};
-    const bool head = AOld && AOld->ChequeID == AOld->OperationID && !AOld->ChequeID.isNull();
-    const int what = !AOld ? -1 : head ? headChanges[Pick(3)] : Pick(8);
+    // Any change, a cheque head's kind and plan flag included.
+    const int what = !AOld ? -1 : Pick(8);
     if (what < 0 || what == 0)
       Kind(info);
     if (what < 0 || what == 1)
