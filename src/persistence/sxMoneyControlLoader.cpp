@@ -138,17 +138,7 @@ void TsxMoneyControlLoader::WriteRowConfig(pugi::xml_node AParentElement, TsxCus
         SetText(element, "ExternalIDInfo", external.toUtf8().constData());
     if (configurable->UserbyRemoved())
       SetTrue(element, "UserRem");
-    if (const TsxCategoryRowConfigProperties properties = configurable->ConfigurableProperties();
-        !properties.IsEmpty() && configurable->HasUserConfig()) {
-      const TsxCategoryRowConfig* config = configurable->UserConfig();
-      pugi::xml_node user = element.append_child("UserConfig");
-      if (properties.Contains(TsxCategoryRowConfigProperty::cfpHidden))
-        SetText(user, "Hidden", config->Hidden() ? "true" : "false");
-      if (properties.Contains(TsxCategoryRowConfigProperty::cfpTitle) && !config->Title().isEmpty())
-        SetText(user, "Title", config->Title().toUtf8().constData());
-      if (properties.Contains(TsxCategoryRowConfigProperty::cfpDescr) && !config->Descr().isEmpty())
-        SetText(user, "Descr", config->Descr().toUtf8().constData());
-    }
+    WriteUserConfig(element, *configurable);
   }
   if (tagRow)
     SetText(element, "RowClassName", tagRow->className());
@@ -251,6 +241,21 @@ bool TsxMoneyControlLoader::KeepExistingGridConfig(pugi::xml_node AOldConfig, pu
 {
   KeepOtherModeCols(FControl->PeriodController(), AOldConfig, ANewConfig);
   return false;
+}
+
+void TsxMoneyControlLoader::WriteUserConfig(pugi::xml_node AElement, TsxConfigurableMoneyCategoryRow& ARow)
+{
+  const TsxCategoryRowConfigProperties properties = ARow.ConfigurableProperties();
+  if (properties.IsEmpty() || !ARow.HasUserConfig())
+    return;
+  const TsxCategoryRowConfig* config = ARow.UserConfig();
+  pugi::xml_node user = AElement.append_child("UserConfig");
+  if (properties.Contains(TsxCategoryRowConfigProperty::cfpHidden))
+    SetText(user, "Hidden", config->Hidden() ? "true" : "false");
+  if (properties.Contains(TsxCategoryRowConfigProperty::cfpTitle) && !config->Title().isEmpty())
+    SetText(user, "Title", config->Title().toUtf8().constData());
+  if (properties.Contains(TsxCategoryRowConfigProperty::cfpDescr) && !config->Descr().isEmpty())
+    SetText(user, "Descr", config->Descr().toUtf8().constData());
 }
 
 void TsxMoneyControlLoader::KeepOtherModeCols(const TsxPeriodController* AController, pugi::xml_node AOldConfig,

@@ -9,6 +9,7 @@
 #include "grid/sxGridUtilClasses.h"
 #include "persistence/sxTreeGridLoader.h"
 
+class TsxConfigurableMoneyCategoryRow;
 class TsxMoneyControl;
 class TsxPeriodController;
 
@@ -27,6 +28,10 @@ public:
   // a save in one mode keeps the column widths of the other. Nothing without a controller.
   static void KeepOtherModeCols(const TsxPeriodController* AController, pugi::xml_node AOldConfig,
                                 pugi::xml_node ANewConfig);
+
+  // Appends the row's "UserConfig" (hidden, title, description, each only where the row lets
+  // the user set it) when it has a user configuration.
+  static void WriteUserConfig(pugi::xml_node AElement, TsxConfigurableMoneyCategoryRow& ARow);
 
 protected:
   TsxMoneyControl* Control() const { return FControl; }

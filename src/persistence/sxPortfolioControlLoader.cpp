@@ -14,6 +14,7 @@
 #include "money/sxCategoryRowConfig.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControl.h"
+#include "persistence/sxMoneyControlLoader.h"
 #include "persistence/sxXMLValues.h"
 
 #include <cmath>
@@ -257,17 +258,7 @@ void TsxPortfolioControlLoader::WriteRowConfig(pugi::xml_node AParentElement, Ts
     SetTrue(element, "UserAdd");
   if (configurable->UserbyRemoved())
     SetTrue(element, "UserRem");
-  if (const TsxCategoryRowConfigProperties properties = configurable->ConfigurableProperties();
-      !properties.IsEmpty() && configurable->HasUserConfig()) {
-    const TsxCategoryRowConfig* config = configurable->UserConfig();
-    pugi::xml_node user = element.append_child("UserConfig");
-    if (properties.Contains(TsxCategoryRowConfigProperty::cfpHidden))
-      SetText(user, "Hidden", config->Hidden() ? "true" : "false");
-    if (properties.Contains(TsxCategoryRowConfigProperty::cfpTitle) && !config->Title().isEmpty())
-      SetText(user, "Title", config->Title());
-    if (properties.Contains(TsxCategoryRowConfigProperty::cfpDescr) && !config->Descr().isEmpty())
-      SetText(user, "Descr", config->Descr());
-  }
+  TsxMoneyControlLoader::WriteUserConfig(element, *configurable);
 }
 
 void TsxPortfolioControlLoader::CheckRowConfig(const pugi::xml_node& AElement)

@@ -2,6 +2,7 @@
 
 #include "core/sxNotificatorClass.h"
 #include "money/sxTagsControl.h"
+#include "persistence/sxMoneyControlLoader.h"
 #include "persistence/sxXMLValues.h"
 
 #include <QList>
@@ -136,17 +137,7 @@ void TsxTagsControlLoader::WriteRowConfig(pugi::xml_node AParentElement, TsxCust
     SetTrue(element, "UserAdd");
   if (configurable->UserbyRemoved())
     SetTrue(element, "UserRem");
-  if (const TsxCategoryRowConfigProperties properties = configurable->ConfigurableProperties();
-      !properties.IsEmpty() && configurable->HasUserConfig()) {
-    const TsxCategoryRowConfig* config = configurable->UserConfig();
-    pugi::xml_node user = element.append_child("UserConfig");
-    if (properties.Contains(CFP::cfpHidden))
-      SetText(user, "Hidden", config->Hidden() ? "true" : "false");
-    if (properties.Contains(CFP::cfpTitle) && !config->Title().isEmpty())
-      SetText(user, "Title", config->Title().toUtf8().constData());
-    if (properties.Contains(CFP::cfpDescr) && !config->Descr().isEmpty())
-      SetText(user, "Descr", config->Descr().toUtf8().constData());
-  }
+  TsxMoneyControlLoader::WriteUserConfig(element, *configurable);
 }
 
 // --- reading ---------------------------------------------------------------------------------
