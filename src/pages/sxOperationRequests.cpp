@@ -273,6 +273,20 @@ TsxCategoryRow* ParentCategoryOf(TsxCustomRow* ARow)
   return row ? row->ParentCategory() : nullptr;
 }
 
+// Asks the owner of the main operations grid whether the operations of the focused cell may
+// go (the binder is no object of its own: the grid asks in its name), then deletes them.
+void AskAndDeleteCellOperations(TsxMoneyOperations* AMain, TsxCategorizedVisualGrid* AGrid, TsxCustomRow* ARow,
+                                TsxCustomNode* ANode, int AActivePeriod)
+{
+  bool canDelete = true;
+  if (AMain && AMain->OnDeleteByCategoryRequest() && ARow)
+    AMain->OnDeleteByCategoryRequest()(AGrid, ARow->ID(), ARow->UserDefinedTitle(), AActivePeriod, canDelete);
+  if (canDelete) {
+    DeleteCellOperations(AGrid, ANode);
+    AGrid->SetDataChanged();
+  }
+}
+
 } // namespace
 
 // --- installing ----------------------------------------------------------------------------
@@ -555,17 +569,8 @@ bool TsxOperationRequestHandlers::MoneyControlKeyDown(TsxBinderMoneyCoOps& ABind
     const TsxCustomCol* col = AGrid->FocusedCol();
     if (!AGrid->FocusedNodeIsEditable() || !col || col->Readonly())
       return false;
-    bool canDelete = true;
-    TsxMoneyOperations* main = ABinder.MoneyOperations();
-    TsxCustomRow* row = AGrid->FocusedRow();
-    if (main && main->OnDeleteByCategoryRequest() && row)
-      // The binder is no object of its own: the money control asks in its name.
-      main->OnDeleteByCategoryRequest()(AGrid, row->ID(), row->UserDefinedTitle(), AGrid->ActivePeriodIndex(),
-                                        canDelete);
-    if (canDelete) {
-      DeleteCellOperations(AGrid, node);
-      AGrid->SetDataChanged();
-    }
+    AskAndDeleteCellOperations(ABinder.MoneyOperations(), AGrid, AGrid->FocusedRow(), node,
+                               AGrid->ActivePeriodIndex());
     return true;
   }
   default: return false;
@@ -596,14 +601,7 @@ bool TsxOperationRequestHandlers::PortfolioKeyDown(TsxBinderMoneyCoOps& ABinder,
     TsxCustomRow* row = AGrid->FocusedRow();
     if (!SR::IsCellEditable(node) || !row || !row->GetParentRow() || !HasLinks(ParentCategoryOf(row)))
       return false;
-    bool canDelete = true;
-    TsxMoneyOperations* main = ABinder.MoneyOperations();
-    if (main && main->OnDeleteByCategoryRequest())
-      main->OnDeleteByCategoryRequest()(AGrid, row->ID(), row->UserDefinedTitle(), -1, canDelete);
-    if (canDelete) {
-      DeleteCellOperations(AGrid, node);
-      AGrid->SetDataChanged();
-    }
+    AskAndDeleteCellOperations(ABinder.MoneyOperations(), AGrid, row, node, -1);
     return true;
   }
   default: return false;
