@@ -1,6 +1,7 @@
 #include "app/sxAppManagerAggregated.h"
 
 #include "app/sxBackupService.h"
+#include "app/sxDataFileService.h"
 #include "core/sxNotificatorClass.h"
 #include "platform/sxClock.h"
 
@@ -110,18 +111,6 @@ private:
   TsxBackupsControllerRequest FOnBackupsControllerNeeded;
 };
 
-class TsxStandInDataFileService : public TsxCustomAppService, public IsxDataFileService
-{
-public:
-  using TsxCustomAppService::TsxCustomAppService;
-
-  void SetBackupService(IsxBackupService* AService) override { FBackupService = AService; }
-  void FlushDataCache() override { TsxFiles::FlushBuffers(); }
-
-private:
-  IsxBackupService* FBackupService = nullptr;
-};
-
 template <typename T>
 TsxAppManagerAggregated::TsxAppServiceFactory factoryOf()
 {
@@ -136,7 +125,7 @@ TsxAppManagerAggregated::TsxAppServiceFactory defaultFactory(TsxAppServiceKind A
   case TsxAppServiceKind::askBackup:
     return factoryOf<TsxAppBackupService>();
   case TsxAppServiceKind::askDataFile:
-    return factoryOf<TsxStandInDataFileService>();
+    return factoryOf<TsxDataFileService>();
   case TsxAppServiceKind::askDisplaySettings:
     return factoryOf<TsxStandInDisplaySettingsService>();
   case TsxAppServiceKind::askTabs:

@@ -8,10 +8,12 @@
 #include "grid/sxPeriodController.h"
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <functional>
 
 class IsxBackupService;
+class QObject;
 class IsxBackupsController;
 
 // Simple accounting, or the full one with accounts and transfers.
@@ -92,5 +94,14 @@ public:
   virtual ~IsxDataFileService() = default;
 
   virtual void SetBackupService(IsxBackupService* AService) = 0;
+  // A new file was started in this run and holds no operations yet.
+  virtual bool IsNewFile() const = 0;
+  virtual void ConvertDataFilesToLatestFormat() = 0;
   virtual void FlushDataCache() = 0;
+  // Offers a backup of the data file before a risky action; false when the user refuses.
+  virtual bool BackupBeforeAction(const QString& AAction, const QString& AComment) = 0;
+  virtual std::uint32_t GetLoadedFormatVersion() const = 0;
+  virtual std::uint32_t GetCurrentFormatVersion() = 0;
+  virtual bool DoRestoreBackup(QObject* ASender, const QString& ABackupName) = 0;
+  virtual bool DoRemoveBackup(QObject* ASender, const QString& ABackupName) = 0;
 };

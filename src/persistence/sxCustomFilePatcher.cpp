@@ -22,7 +22,8 @@ TsxPatcherLists& lists()
   return instance;
 }
 
-bool findPatcher(TsxFilePatcherKind AKind, std::uint32_t AVersion, std::unique_ptr<TsxCustomFilePatcher>& APatcher)
+bool findPatcher(TsxFilePatcherKind AKind, std::uint32_t AVersion, std::unique_ptr<TsxCustomFilePatcher>& APatcher,
+                 std::uint32_t* AToVersion = nullptr)
 {
   APatcher.reset();
   TsxFilePatcherClass found;
@@ -41,6 +42,8 @@ bool findPatcher(TsxFilePatcherKind AKind, std::uint32_t AVersion, std::unique_p
   if (!found.Create)
     return false;
   APatcher = found.Create();
+  if (AToVersion)
+    *AToVersion = found.ToVersion();
   return APatcher != nullptr;
 }
 
@@ -62,14 +65,16 @@ int TsxFilePatcherFactory::RegisterPatcher(const TsxFilePatcherClass& AClass)
   return static_cast<int>(list->size()) - 1;
 }
 
-bool TsxFilePatcherFactory::GetConfigPatcherFor(std::uint32_t AVersion, std::unique_ptr<TsxCustomFilePatcher>& APatcher)
+bool TsxFilePatcherFactory::GetConfigPatcherFor(std::uint32_t AVersion, std::unique_ptr<TsxCustomFilePatcher>& APatcher,
+                                                std::uint32_t* AToVersion)
 {
-  return findPatcher(TsxFilePatcherKind::fpkConfig, AVersion, APatcher);
+  return findPatcher(TsxFilePatcherKind::fpkConfig, AVersion, APatcher, AToVersion);
 }
 
-bool TsxFilePatcherFactory::GetDataPatcherFor(std::uint32_t AVersion, std::unique_ptr<TsxCustomFilePatcher>& APatcher)
+bool TsxFilePatcherFactory::GetDataPatcherFor(std::uint32_t AVersion, std::unique_ptr<TsxCustomFilePatcher>& APatcher,
+                                              std::uint32_t* AToVersion)
 {
-  return findPatcher(TsxFilePatcherKind::fpkData, AVersion, APatcher);
+  return findPatcher(TsxFilePatcherKind::fpkData, AVersion, APatcher, AToVersion);
 }
 
 bool TsxFilePatcherFactory::GetScenarioPatcherFor(std::uint32_t AScenario,

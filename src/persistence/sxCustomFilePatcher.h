@@ -50,9 +50,12 @@ public:
   static int RegisterPatcher(const TsxFilePatcherClass& AClass);
 
   // A new patcher of the first registered class whose range holds the version (the
-  // caller owns it); false and an empty pointer when none applies.
-  static bool GetConfigPatcherFor(std::uint32_t AVersion, std::unique_ptr<TsxCustomFilePatcher>& APatcher);
-  static bool GetDataPatcherFor(std::uint32_t AVersion, std::unique_ptr<TsxCustomFilePatcher>& APatcher);
+  // caller owns it); false and an empty pointer when none applies. AToVersion, when given,
+  // receives the version the patcher's class leads to.
+  static bool GetConfigPatcherFor(std::uint32_t AVersion, std::unique_ptr<TsxCustomFilePatcher>& APatcher,
+                                  std::uint32_t* AToVersion = nullptr);
+  static bool GetDataPatcherFor(std::uint32_t AVersion, std::unique_ptr<TsxCustomFilePatcher>& APatcher,
+                                std::uint32_t* AToVersion = nullptr);
   static bool GetScenarioPatcherFor(std::uint32_t AScenario, std::unique_ptr<TsxCustomFilePatcher>& APatcher);
 
   // Forgets every registered class (module finalisation, tests).

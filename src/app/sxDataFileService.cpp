@@ -1,0 +1,504 @@
+#include "app/sxDataFileService.h"
+
+#include "core/sxFile.h"
+#include "core/sxFileSystemRoutines.h"
+#include "core/sxNotificatorClass.h"
+#include "persistence/sxBackupServiceIntf.h"
+#include "persistence/sxCustomFilePatcher.h"
+#include "persistence/sxDataFileHeaderLoader.h"
+#include "platform/sxMessageBox.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace {
+
+const QString cConversionStarted = QStringLiteral("File conversion started...");
+
+QString ExceptionMessage(const std::exception& E)
+{
+  if (const auto* own = dynamic_cast<const EsxException*>(&E))
+    return own->Message();
+  return QString::fromLocal8Bit(E.what());
+}
+
+} // namespace
+
+TsxDataFileService::TsxDataFileService(TsxAppManagerEx& AAppManager) : TsxCustomAppService(AAppManager) {}
+
+TsxDataFileService::~TsxDataFileService() = default;
+
+IsxDataFilePages* TsxDataFileService::PagesOrNull() const
+{
+  return FPages ? FPages : dynamic_cast<IsxDataFilePages*>(MoneyPages());
+}
+
+IsxDataFilePages& TsxDataFileService::RequirePages() const
+{
+  IsxDataFilePages* pages = PagesOrNull();
+  if (!pages)
+    sxNotificator::Error(QStringLiteral("Data file service: no money pages"));
+  return *pages;
+}
+
+TsxDataFileHeaderLoader& TsxDataFileService::HeaderLoader()
+{
+  if (!FLoaderInstance) {
+    FLoaderInstance = std::make_unique<TsxDataFileHeaderLoader>();
+    FLoaderInstance->OnFormatVersionDetected = [this](std::uint32_t AVersion) { FLoadedFormatVersion = AVersion; };
+    FLoaderInstance->OnDetectFormatVersion = [this](std::uint32_t& AVersion) { AVersion = DataFileVersion(); };
+  }
+  return *FLoaderInstance;
+}
+
+std::uint32_t TsxDataFileService::GetCurrentFormatVersion()
+{
+  HeaderLoader();
+  return TsxDataFileHeaderLoader::CurrentFormatVersion;
+}
+
+std::uint32_t TsxDataFileService::ConfigFileVersion() const
+{
+  return FConfigPatched || !PagesOrNull() ? TsxDataFileHeaderLoader::CurrentFormatVersion : FLoadedFormatVersion;
+}
+
+std::uint32_t TsxDataFileService::DataFileVersion() const
+{
+  return FDataPatched || !PagesOrNull() ? TsxDataFileHeaderLoader::CurrentFormatVersion : FLoadedFormatVersion;
+}
+
+QString TsxDataFileService::DataFilePathName() const
+{
+  return PagesOrNull() ? PagesOrNull()->FileFolder() + PagesOrNull()->DataFileName() : QString();
+}
+
+QString TsxDataFileService::ConfigFilePathName() const
+{
+  return PagesOrNull() ? PagesOrNull()->FileFolder() + PagesOrNull()->ConfigFileName() : QString();
+}
+
+int TsxDataFileService::OperationsCount() const
+{
+  return PagesOrNull() ? PagesOrNull()->OperationCount() : 0;
+}
+
+bool TsxDataFileService::IsNewFile() const
+{
+  return FNewFile && OperationsCount() == 0;
+}
+
+void TsxDataFileService::SetNewFileWillBeCreated(bool AValue)
+{
+  if (!AValue)
+    return;
+  FNewFile = true;
+  LogEvent(QStringLiteral("NewFile"));
+}
+
+void TsxDataFileService::LoadFailed(const QString& AMessage)
+{
+  LogEvent(QStringLiteral("Load error"));
+  if (FLoadFailed)
+    FLoadFailed(this, AMessage);
+}
+
+void TsxDataFileService::ConfigLoaded()
+{
+  if (FAfterConfigLoad)
+    FAfterConfigLoad(this);
+}
+
+void TsxDataFileService::ConfigSaved()
+{
+  if (FAfterConfigSave)
+    FAfterConfigSave(this);
+}
+
+void TsxDataFileService::EnsureFolder(const QString& AFolder) const
+{
+  if (AFolder.isEmpty())
+    return;
+  try {
+    sxFileSystemRoutines::ForceDirectories(AFolder);
+  } catch (const std::exception& E) {
+    LogEvent(QStringLiteral("Ошибка при выполнении операции с папкой\r\n%1\r\nОшибка: %2").arg(AFolder, ExceptionMessage(E)));
+  }
+}
+
+bool TsxDataFileService::CheckDataFilesOnAppStart()
+{
+  IsxDataFilePages& pages = RequirePages();
+  if (FAppFolder.isEmpty())
+    FAppFolder = QCoreApplication::applicationDirPath();
+  if (!FAppFolder.endsWith(QLatin1Char('/')))
+    FAppFolder += QLatin1Char('/');
+
+  bool found = false;
+  try {
+    const bool removable = FAppOnRemovableDrive >= 0 ? FAppOnRemovableDrive != 0
+                                                      : sxDataFileSearch::IsOnRemovableDrive(FAppFolder);
+    const TsxDataFileSearchResult result = sxDataFileSearch::Search(
+        FAppFolder, sxFolders::UserFilesFolder(), removable, FProbe ? *FProbe : sxDataFileSearch::FileSystemProbe());
+    found = result.Found;
+    if (result.UserFilesFolder != sxFolders::UserFilesFolder())
+      sxFolders::SetUserFilesFolder(result.UserFilesFolder);
+    if (found) {
+      pages.SetConfigFileName(result.ConfigFileName);
+      pages.SetDataFileName(result.DataFileName);
+    }
+  } catch (const std::exception& E) {
+    LogEvent(ExceptionMessage(E));
+    found = false;
+  }
+
+  pages.SetFileFolder(sxFolders::UserFilesFolder());
+  pages.SetFileNotices(
+      [this](const QString& AFileName) {
+        if (FBackupService)
+          FBackupService->BackupFile(AFileName);
+      },
+      [this](const QString& AFileName, TsxFileCorruptReason AReason) {
+        if (FBackupService)
+          FBackupService->LogCorruptFile(AFileName, AReason);
+      });
+  if (FBackupService) {
+    FBackupService->SetBackupRootFolder(sxFolders::UserFilesFolder() + QStringLiteral("Backup/"));
+    FBackupService->SetCorruptFileFolder(sxFolders::UserFilesFolder());
+    FBackupService->InitBackup();
+  }
+  EnsureFolder(pages.FileFolder());
+  EnsureFolder(sxFolders::UserFilesFolder() + QStringLiteral("Backup/"));
+  if (FBackupService)
+    EnsureFolder(FBackupService->GetCorruptFileFolder());
+  return found;
+}
+
+void TsxDataFileService::Load(TsxMoneyFiles AParts)
+{
+  IsxDataFilePages& pages = RequirePages();
+  pages.BeginPagesUpdate();
+  std::exception_ptr failure;
+  try {
+    if (AParts.Contains(TsxMoneyFile::mofHeader)) {
+      FConfigPatched = false;
+      FDataPatched = false;
+      LogEvent(QStringLiteral("Read header"));
+      FLoadedFormatVersion = 0;
+      FHeaderLoadOK = false;
+      HeaderLoader().LoadHeader(DataFilePathName());
+      FHeaderLoadOK = true;
+      if (FLoadedFormatVersion == 0 && !IsNewFile())
+        FLoadedFormatVersion = 1;
+    }
+    if (AParts.Contains(TsxMoneyFile::mofConfig)) {
+      LogEvent(QStringLiteral("Load config"));
+      pages.LoadConfig();
+      if (pages.ConfigLoadOK() && FHeaderLoadOK && FLoadedFormatVersion < TsxDataFileHeaderLoader::CurrentFormatVersion)
+        RunConfigPatchLoop();
+    }
+    if (AParts.Contains(TsxMoneyFile::mofData) && pages.ConfigLoadOK()) {
+      LogEvent(QStringLiteral("Load data %1").arg(pages.PeriodText()));
+      FDroppedOperationsHandled = false;
+      pages.LoadData();
+      if (pages.DataLoadOK() && FHeaderLoadOK && FLoadedFormatVersion < TsxDataFileHeaderLoader::CurrentFormatVersion)
+        RunDataPatchLoop();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    pages.EndPagesUpdate();
+  } catch (const std::exception& E) {
+    LogEvent(QStringLiteral("EndUpdate failed after load: ") + ExceptionMessage(E));
+    if (!failure && pages.ConfigLoadOK() && pages.DataLoadOK())
+      failure = std::current_exception();
+  }
+  if (failure)
+    std::rethrow_exception(failure);
+}
+
+void TsxDataFileService::BackupBeforeSavingOverDroppedOperations()
+{
+  if (FDroppedOperationsHandled)
+    return;
+  FDroppedOperationsHandled = true;
+  const int dropped = PagesOrNull() ? PagesOrNull()->DroppedOperationCount() : 0;
+  if (dropped <= 0)
+    return;
+  // The file on disk still holds what could not be loaded; keep it before a save drops it.
+  QString folder;
+  if (FBackupService) {
+    FBackupService->NewBackupForFileEx(DataFilePathName(),
+                                       QStringLiteral("Не загружено операций: %1").arg(dropped));
+    folder = FBackupService->GetBackupFolder();
+  }
+  LogEvent(QStringLiteral("Operations not loaded: %1, backup: %2").arg(dropped).arg(folder));
+  if (FOnDroppedOperations)
+    FOnDroppedOperations(this, dropped, folder);
+}
+
+void TsxDataFileService::Save(TsxMoneyFiles AParts)
+{
+  if (AParts.IsEmpty())
+    return;
+  IsxDataFilePages& pages = RequirePages();
+  if (AParts.Contains(TsxMoneyFile::mofData) && pages.DataChanged())
+    FDataChangesSavedInSession = true;
+  if (AParts.Contains(TsxMoneyFile::mofHeader) && pages.ConfigLoadOK()) {
+    LogEvent(QStringLiteral("Write header"));
+    // Writing reads the stored header again; what was loaded stays what this run loaded.
+    const std::uint32_t loaded = FLoadedFormatVersion;
+    try {
+      HeaderLoader().SaveHeader(DataFilePathName());
+    } catch (...) {
+      FLoadedFormatVersion = loaded;
+      throw;
+    }
+    FLoadedFormatVersion = loaded;
+  }
+  if (AParts.Contains(TsxMoneyFile::mofConfig) && pages.ConfigLoadOK()) {
+    LogEvent(QStringLiteral("Save config"));
+    pages.SaveConfig();
+    ConfigSaved();
+  }
+  if (AParts.Contains(TsxMoneyFile::mofData)) {
+    LogEvent(QStringLiteral("Save data %1").arg(pages.PeriodText()));
+    if (!pages.DataLoadOK())
+      sxNotificator::Error<EsxDataModificationError>(
+          QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно."));
+    BackupBeforeSavingOverDroppedOperations();
+    pages.SaveData();
+  }
+}
+
+void TsxDataFileService::RunConfigPatchLoop()
+{
+  std::uint32_t version = ConfigFileVersion();
+  std::unique_ptr<TsxCustomFilePatcher> patcher;
+  std::uint32_t target = 0;
+  while (version != 0 && TsxFilePatcherFactory::GetConfigPatcherFor(version, patcher, &target)) {
+    BackupDataFile(QStringLiteral("Before patching config to %1").arg(target));
+    version = patcher->Patch(RequirePages().PatchTarget(), FPatcherFacade);
+    patcher.reset();
+  }
+  if (version == TsxDataFileHeaderLoader::CurrentFormatVersion)
+    Save({TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});
+  FConfigPatched = true;
+}
+
+void TsxDataFileService::RunDataPatchLoop()
+{
+  IsxDataFilePages& pages = RequirePages();
+  std::uint32_t version = DataFileVersion();
+  std::unique_ptr<TsxCustomFilePatcher> patcher;
+  std::uint32_t target = 0;
+  while (version != 0 && TsxFilePatcherFactory::GetDataPatcherFor(version, patcher, &target)) {
+    LogEvent(QStringLiteral("Patching to %1").arg(target));
+    BackupDataFile(QStringLiteral("Before patching data to %1").arg(target));
+    try {
+      const std::uint32_t reached = patcher->Patch(pages.PatchTarget(), FPatcherFacade);
+      patcher.reset();
+      if (reached <= version)
+        sxNotificator::Error(QStringLiteral("Patching to %1 did not advance the data version").arg(target));
+      version = reached;
+    } catch (const std::exception& E) {
+      patcher.reset();
+      // A step that failed leaves the grids half changed. The cached document still holds
+      // the data of the last step that went through (each step is saved), so the grids are
+      // loaded from it again and the file keeps that step's version: the next start runs the
+      // failed step again instead of taking half-converted data for finished ones.
+      const QString message = QStringLiteral("Patching to %1 failed: %2").arg(target).arg(ExceptionMessage(E));
+      LogEvent(message);
+      FLoadedFormatVersion = version;
+      pages.LoadData();
+      LoadFailed(message);
+      return;
+    }
+    // Each finished step is kept with its version, so a later failure keeps it.
+    FLoadedFormatVersion = version;
+    if (version != TsxDataFileHeaderLoader::CurrentFormatVersion)
+      Save({TsxMoneyFile::mofData, TsxMoneyFile::mofHeader});
+  }
+  FDataPatched = true;
+  FLoadedFormatVersion = version;
+  if (version == TsxDataFileHeaderLoader::CurrentFormatVersion)
+    Save({TsxMoneyFile::mofData, TsxMoneyFile::mofHeader});
+}
+
+void TsxDataFileService::FlushDataCache()
+{
+  TsxFiles::FlushBuffers();
+}
+
+void TsxDataFileService::FlushAndClearCache()
+{
+  try {
+    TsxFiles::Clear();
+  } catch (const std::exception& E) {
+    LogEvent(QStringLiteral("Clear file cache on close error: ") + ExceptionMessage(E));
+  }
+  if (!FDataChangesSavedInSession)
+    return;
+  try {
+    if (FBackupService)
+      FBackupService->NewBackupForFileEx(DataFilePathName(), QStringLiteral("При закрытии"));
+  } catch (const std::exception& E) {
+    LogEvent(QStringLiteral("Backup on close error: ") + ExceptionMessage(E));
+  }
+}
+
+void TsxDataFileService::FlushDataCacheOnClose()
+{
+  FlushAndClearCache();
+}
+
+void TsxDataFileService::BackupDataFile(const QString& AComment)
+{
+  if (FBackupService)
+    FBackupService->NewBackupForFileEx(DataFilePathName(), AComment);
+}
+
+bool TsxDataFileService::BackupBeforeAction(const QString& AAction, const QString& AComment)
+{
+  const QString path = DataFilePathName();
+  const sxPlatformFiles::THandle handle = TsxFiles::FileHandle(path);
+  if (handle != sxPlatformFiles::sxInvalidHandle)
+    sxFileSystemRoutines::TryFlushFileBuffers(handle);
+  else
+    sxFileSystemRoutines::TryFlushFileBuffers(path);
+
+  if (IsNewFile() || !PagesOrNull() || !PagesOrNull()->DataLoadOK() || !sxFileSystemRoutines::FileExists(path))
+    return true;
+  int answer = IDYES;
+  if (FOnConfirmBackupBeforeAction)
+    FOnConfirmBackupBeforeAction(this, AAction, answer);
+  if (answer == IDCANCEL)
+    return false;
+  if (answer == IDYES)
+    BackupDataFile(AComment);
+  return true;
+}
+
+bool TsxDataFileService::CreateNewFile()
+{
+  IsxDataFilePages& pages = RequirePages();
+  const QString path = DataFilePathName();
+  SetNewFileWillBeCreated(true);
+  try {
+    FlushAndClearCache();
+    const auto remove = [this](const QString& APath) {
+      return FFileRemover ? FFileRemover(APath) : sxFileSystemRoutines::RemoveFile(APath);
+    };
+    if (!remove(path)) {
+      QThread::msleep(static_cast<unsigned long>(FRemoveRetryDelay));
+      if (!remove(path))
+        sxNotificator::Warn(QStringLiteral("Не удается удалить файл данных:\r\n\r\n") + path +
+                            QStringLiteral("\r\n\r\nНовый файл не может быть создан. Попробуйте повторить попытку позднее."));
+    }
+  } catch (const std::exception& E) {
+    LogEvent(path + QStringLiteral(" removed (") + ExceptionMessage(E) + QStringLiteral(")"));
+    return false;
+  }
+  try {
+    pages.ResetTagsControl();
+    Save({TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});
+    FlushDataCache();
+    Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    if (FNewFilePatch)
+      FNewFilePatch(pages.PatchTarget(), FPatcherFacade);
+    Save({TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});
+  } catch (const std::exception& E) {
+    LogEvent(path + QStringLiteral(" recreate error (") + ExceptionMessage(E) + QStringLiteral(")"));
+    return false;
+  }
+  if (FAfterNewDataFile)
+    FAfterNewDataFile(this);
+  return true;
+}
+
+bool TsxDataFileService::CanRecreateDataFile()
+{
+  if (!sxFileSystemRoutines::FileExists(DataFilePathName()))
+    return true;
+  if (!PagesOrNull() || !PagesOrNull()->DataLoadOK())
+    return false;
+  return BackupBeforeAction(QStringLiteral("Новый файл"), QStringLiteral("Перед очисткой данных"));
+}
+
+void TsxDataFileService::ConvertDataFilesToLatestFormat()
+{
+  try {
+    IsxDataFilePages& pages = RequirePages();
+    const QString folder = pages.FileFolder();
+    const QString newPath = folder + sxDataFileSearch::DataFileName;
+    QStringList oldFiles;
+    bool started = false;
+    const auto start = [&] {
+      if (!started)
+        LogEvent(cConversionStarted);
+      started = true;
+    };
+    // A data file of the new layout that is already there is kept in a backup before the
+    // converted file takes its name; the old files go only once the result is on disk.
+    const auto keepExistingTarget = [&] {
+      if (FBackupService && sxFileSystemRoutines::FileExists(newPath))
+        FBackupService->NewBackupForFileEx(newPath, QStringLiteral("Перед конвертацией"));
+    };
+
+    if (pages.DataFileName().compare(sxDataFileSearch::OldDataFileName, Qt::CaseInsensitive) == 0 && pages.DataLoadOK()) {
+      start();
+      const QString oldPath = folder + pages.DataFileName();
+      oldFiles.append(oldPath);
+      keepExistingTarget();
+      TsxFiles::UnregisterFile(newPath);
+      if (!sxFileSystemRoutines::CopyFileEx(oldPath, newPath))
+        sxNotificator::Error<EsxFileOperationError>(QStringLiteral("Не удалось скопировать файл %1").arg(oldPath));
+      if (FBackupService)
+        FBackupService->BackupFile(oldPath);
+      pages.SetDataFileName(sxDataFileSearch::DataFileName);
+      Save({TsxMoneyFile::mofData, TsxMoneyFile::mofHeader});
+      LogEvent(QStringLiteral("tlraData.idt converted to ") + sxDataFileSearch::DataFileName);
+    }
+    if (pages.ConfigFileName().compare(sxDataFileSearch::OldConfigFileName, Qt::CaseInsensitive) == 0 &&
+        pages.ConfigLoadOK()) {
+      start();
+      const QString oldPath = folder + pages.ConfigFileName();
+      oldFiles.append(oldPath);
+      if (FBackupService)
+        FBackupService->BackupFile(oldPath);
+      pages.SetConfigFileName(sxDataFileSearch::DataFileName);
+      Save({TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});
+      LogEvent(QStringLiteral("tlraConfig.idt converted to ") + sxDataFileSearch::DataFileName);
+    }
+    if (oldFiles.isEmpty())
+      return;
+    FlushDataCache();
+    if (!sxFileSystemRoutines::FileExists(newPath))
+      sxNotificator::Error<EsxFileOperationError>(QStringLiteral("Файл %1 не записан").arg(newPath));
+    for (const QString& oldPath : oldFiles) {
+      TsxFiles::UnregisterFile(oldPath);
+      sxFileSystemRoutines::RemoveFile(oldPath);
+    }
+  } catch (const std::exception& E) {
+    LogEvent(QStringLiteral("Ошибка конвертации файла: ") + ExceptionMessage(E));
+  }
+}
+
+bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& ABackupName)
+{
+  if (!BackupBeforeAction(QStringLiteral("Восстановление данных"), QStringLiteral("Перед восстановлением ") + ABackupName))
+    return false;
+  FlushAndClearCache();
+  if (!FBackupService || !PagesOrNull())
+    return false;
+  return FBackupService->Restore(ABackupName, PagesOrNull()->DataFileName(), PagesOrNull()->FileFolder());
+}
+
+bool TsxDataFileService::DoRemoveBackup(QObject* /*ASender*/, const QString& ABackupName)
+{
+  // A backup is a folder right under the backup root; a name reaching elsewhere is refused.
+  if (!FBackupService || ABackupName.isEmpty() || ABackupName.contains(QLatin1Char('/')) ||
+      ABackupName.contains(QLatin1Char('\\')) || ABackupName == QLatin1String(".") || ABackupName == QLatin1String(".."))
+    return false;
+  return sxFileSystemRoutines::ForceRemoveDir(FBackupService->GetBackupRootFolder() + ABackupName);
+}

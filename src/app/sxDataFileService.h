@@ -1,0 +1,173 @@
+#pragma once
+// The life of the data file: found at start-up, loaded and saved in a fixed order of its
+// parts, migrated from older formats, converted from the older two-file layout, replaced
+// by a new file, backed up before risky actions, restored from backups.
+
+#include "app/sxAppServicesIntf.h"
+#include "app/sxCustomAppService.h"
+#include "app/sxDataFileSearch.h"
+#include "core/sxCommonTypes.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class IsxAppManagerFacade;
+class IsxBackupService;
+class TsxDataFileHeaderLoader;
+class TsxMoneyPages;
+
+// What the data-file service needs of the money pages: where their file is, whether its
+// parts loaded, and loading and saving every grid's configuration and data.
+class IsxDataFilePages
+{
+public:
+  using TsxFileNotice = std::function<void(const QString& AFileName)>;
+  using TsxCorruptFileNotice = std::function<void(const QString& AFileName, TsxFileCorruptReason AReason)>;
+
+  virtual ~IsxDataFilePages() = default;
+
+  // The folder ends in "/"; the full paths are the folder followed by the names.
+  virtual QString FileFolder() const = 0;
+  virtual void SetFileFolder(const QString& AFolder) = 0;
+  virtual QString ConfigFileName() const = 0;
+  virtual void SetConfigFileName(const QString& AName) = 0;
+  virtual QString DataFileName() const = 0;
+  virtual void SetDataFileName(const QString& AName) = 0;
+
+  virtual bool ConfigLoadOK() const = 0;
+  virtual bool DataLoadOK() const = 0;
+
+  virtual void BeginPagesUpdate() = 0;
+  virtual void EndPagesUpdate() = 0;
+  virtual void LoadConfig() = 0;
+  virtual void LoadData() = 0;
+  virtual void SaveConfig() = 0;
+  virtual void SaveData() = 0;
+
+  // The operations grid holds changes not yet saved.
+  virtual bool DataChanged() const = 0;
+  // The money control's year, or "Все года" in the all-years mode.
+  virtual QString PeriodText() const = 0;
+  // Operations bound into the grids, and operations the last data load had to leave out.
+  virtual int OperationCount() const = 0;
+  virtual int DroppedOperationCount() const = 0;
+  // Empties the tags control and gives it its default configuration.
+  virtual void ResetTagsControl() = 0;
+  // What the patchers work on (nullptr in tests without real pages).
+  virtual TsxMoneyPages* PatchTarget() = 0;
+  // A file the pages want backed up, and a file they found corrupt.
+  virtual void SetFileNotices(TsxFileNotice ABackup, TsxCorruptFileNotice ACorrupt) = 0;
+};
+
+class TsxDataFileService : public TsxCustomAppService, public IsxDataFileService
+{
+public:
+  using TsxNotifyEvent = std::function<void(TsxDataFileService* ASender)>;
+  // The answer comes in as IDYES; IDNO goes on without a backup, IDCANCEL refuses.
+  using TsxConfirmBackupEvent =
+      std::function<void(TsxDataFileService* ASender, const QString& AAction, int& AAnswer)>;
+  using TsxLoadFailedEvent = std::function<void(TsxDataFileService* ASender, const QString& AMessage)>;
+  // Operations a load could not place, and the backup of the file as it was loaded.
+  using TsxDroppedOperationsEvent =
+      std::function<void(TsxDataFileService* ASender, int ACount, const QString& ABackupFolder)>;
+
+  explicit TsxDataFileService(TsxAppManagerEx& AAppManager);
+  ~TsxDataFileService() override;
+
+  // The pages whose file this service keeps; tests hand in a fake.
+  void SetPages(IsxDataFilePages* APages) { FPages = APages; }
+  // The pages handed in, else the manager's money pages when they answer the role.
+  IsxDataFilePages* PagesOrNull() const;
+  void SetPatcherFacade(IsxAppManagerFacade* AFacade) { FPatcherFacade = AFacade; }
+  // The program's folder (default: the running executable's); tests put it elsewhere.
+  void SetAppFolder(const QString& AFolder) { FAppFolder = AFolder; }
+  void SetProbe(const IsxDataFileProbe* AProbe) { FProbe = AProbe; }
+  // Forces the drive kind of the program's folder (tests); unset asks the mount table.
+  void SetAppOnRemovableDrive(int AValue) { FAppOnRemovableDrive = AValue; }
+  // The patch that gives a new file its tag groups, accounts and categories.
+  using TsxNewFilePatch = std::function<void(TsxMoneyPages* APages, IsxAppManagerFacade* AFacade)>;
+  void SetNewFilePatch(TsxNewFilePatch APatch) { FNewFilePatch = std::move(APatch); }
+  // Milliseconds before the one retry of deleting the data file for a new one.
+  void SetRemoveRetryDelay(int AMilliseconds) { FRemoveRetryDelay = AMilliseconds; }
+  // How the data file is deleted for a new one (tests make it fail).
+  void SetFileRemover(std::function<bool(const QString& APath)> ARemover) { FFileRemover = std::move(ARemover); }
+
+  // IsxDataFileService
+  void SetBackupService(IsxBackupService* AService) override { FBackupService = AService; }
+  bool IsNewFile() const override;
+  void ConvertDataFilesToLatestFormat() override;
+  void FlushDataCache() override;
+  bool BackupBeforeAction(const QString& AAction, const QString& AComment) override;
+  std::uint32_t GetLoadedFormatVersion() const override { return FLoadedFormatVersion; }
+  std::uint32_t GetCurrentFormatVersion() override;
+  bool DoRestoreBackup(QObject* ASender, const QString& ABackupName) override;
+  bool DoRemoveBackup(QObject* ASender, const QString& ABackupName) override;
+
+  bool CheckDataFilesOnAppStart();
+  void Load(TsxMoneyFiles AParts);
+  void Save(TsxMoneyFiles AParts);
+  bool CreateNewFile();
+  bool CanRecreateDataFile();
+  void FlushDataCacheOnClose();
+  void BackupDataFile(const QString& AComment);
+  void LoadFailed(const QString& AMessage);
+  void ConfigLoaded();
+  void ConfigSaved();
+  bool IsEmptyFile() const { return OperationsCount() == 0; }
+  int OperationsCount() const;
+
+  std::uint32_t ConfigFileVersion() const;
+  std::uint32_t DataFileVersion() const;
+  QString DataFilePathName() const;
+  QString ConfigFilePathName() const;
+  void SetNewFileWillBeCreated(bool AValue);
+  bool HeaderLoadOK() const { return FHeaderLoadOK; }
+  bool ConfigPatched() const { return FConfigPatched; }
+  bool DataPatched() const { return FDataPatched; }
+  bool DataChangesSavedInSession() const { return FDataChangesSavedInSession; }
+
+  void SetOnConfirmBackupBeforeAction(TsxConfirmBackupEvent AEvent) { FOnConfirmBackupBeforeAction = std::move(AEvent); }
+  void SetAfterNewDataFile(TsxNotifyEvent AEvent) { FAfterNewDataFile = std::move(AEvent); }
+  void SetAfterConfigLoad(TsxNotifyEvent AEvent) { FAfterConfigLoad = std::move(AEvent); }
+  void SetAfterConfigSave(TsxNotifyEvent AEvent) { FAfterConfigSave = std::move(AEvent); }
+  void SetOnLoadFailed(TsxLoadFailedEvent AEvent) { FLoadFailed = std::move(AEvent); }
+  void SetOnDroppedOperations(TsxDroppedOperationsEvent AEvent) { FOnDroppedOperations = std::move(AEvent); }
+
+private:
+  TsxDataFileHeaderLoader& HeaderLoader();
+  IsxDataFilePages& RequirePages() const;
+  void RunConfigPatchLoop();
+  void RunDataPatchLoop();
+  // Backs up the file as loaded before the first save after a load that left operations out.
+  void BackupBeforeSavingOverDroppedOperations();
+  void FlushAndClearCache();
+  void EnsureFolder(const QString& AFolder) const;
+
+  IsxDataFilePages* FPages = nullptr;
+  IsxBackupService* FBackupService = nullptr;
+  IsxAppManagerFacade* FPatcherFacade = nullptr;
+  const IsxDataFileProbe* FProbe = nullptr;
+  std::unique_ptr<TsxDataFileHeaderLoader> FLoaderInstance;
+  QString FAppFolder;
+  int FAppOnRemovableDrive = -1;
+  int FRemoveRetryDelay = 10000;
+  std::uint32_t FLoadedFormatVersion = 0;
+  bool FNewFile = false;
+  bool FDataChangesSavedInSession = false;
+  bool FConfigPatched = false;
+  bool FDataPatched = false;
+  bool FHeaderLoadOK = false;
+  // the dropped operations of the last data load were backed up and told
+  bool FDroppedOperationsHandled = false;
+
+  TsxNewFilePatch FNewFilePatch;
+  std::function<bool(const QString& APath)> FFileRemover;
+  TsxConfirmBackupEvent FOnConfirmBackupBeforeAction;
+  TsxNotifyEvent FAfterNewDataFile;
+  TsxNotifyEvent FAfterConfigLoad;
+  TsxNotifyEvent FAfterConfigSave;
+  TsxLoadFailedEvent FLoadFailed;
+  TsxDroppedOperationsEvent FOnDroppedOperations;
+};

@@ -1,0 +1,465 @@
+#include "app/sxBackupService.h"
+#include "app/sxDataFileService.h"
+#include "core/sxErrorLogger.h"
+#include "core/sxExceptions.h"
+#include "core/sxFile.h"
+#include "core/sxFileSystemRoutines.h"
+#include "persistence/sxCustomFilePatcher.h"
+#include "persistence/sxDataFileHeaderLoader.h"
+#include "platform/sxMessageBox.h"
+
+#include "sxAppTestFakes.h"
+#include "support/sxTestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+using namespace sxAppTest;
+
+namespace {
+
+// Pages whose whole data is one number in the data file ("FakeData" Value), so that a test
+// sees what was loaded and what was written.
+class TsxFakeDataFilePages : public IsxDataFilePages
+{
+public:
+  QString FileFolder() const override { return Folder; }
+  void SetFileFolder(const QString& AFolder) override { Folder = AFolder; }
+  QString ConfigFileName() const override { return ConfigName; }
+  void SetConfigFileName(const QString& AName) override { ConfigName = AName; }
+  QString DataFileName() const override { return DataName; }
+  void SetDataFileName(const QString& AName) override { DataName = AName; }
+  bool ConfigLoadOK() const override { return ConfigOK; }
+  bool DataLoadOK() const override { return DataOK; }
+  void BeginPagesUpdate() override { ++Updates; }
+  void EndPagesUpdate() override { --Updates; }
+  void LoadConfig() override
+  {
+    Calls << QStringLiteral("LoadConfig");
+    ConfigOK = !FailConfigLoad;
+  }
+  void LoadData() override
+  {
+    Calls << QStringLiteral("LoadData");
+    DataOK = false;
+    if (FailDataLoad)
+      throw EsxFileCorrupt(QStringLiteral("broken data"));
+    TsxXMLDocument doc;
+    TsxFiles::LoadFrom(doc, Folder + DataName);
+    Value = doc ? doc->child("TallyraFile").child("FakeData").attribute("Value").as_int() : 0;
+    DataOK = true;
+  }
+  void SaveConfig() override { Calls << QStringLiteral("SaveConfig"); }
+  void SaveData() override
+  {
+    Calls << QStringLiteral("SaveData");
+    TsxXMLDocument doc;
+    if (!TsxFiles::LoadFrom(doc, Folder + DataName) || !doc)
+      doc = sxNewXMLDocument();
+    pugi::xml_node root = doc->child("TallyraFile");
+    if (!root)
+      root = doc->append_child("TallyraFile");
+    pugi::xml_node data = root.child("FakeData");
+    if (!data)
+      data = root.append_child("FakeData");
+    data.remove_attribute("Value");
+    data.append_attribute("Value") = Value;
+    TsxFiles::SaveTo(doc, Folder + DataName);
+    Changed = false;
+  }
+  bool DataChanged() const override { return Changed; }
+  QString PeriodText() const override { return QStringLiteral("2024"); }
+  int OperationCount() const override { return Operations; }
+  int DroppedOperationCount() const override { return Dropped; }
+  void ResetTagsControl() override { Calls << QStringLiteral("ResetTags"); }
+  TsxMoneyPages* PatchTarget() override { return nullptr; }
+  void SetFileNotices(TsxFileNotice, TsxCorruptFileNotice) override {}
+
+  QString Folder;
+  QString ConfigName = QStringLiteral("iCurrentUserData.idt");
+  QString DataName = QStringLiteral("iCurrentUserData.idt");
+  bool ConfigOK = false;
+  bool DataOK = false;
+  bool FailConfigLoad = false;
+  bool FailDataLoad = false;
+  bool Changed = false;
+  int Value = 0;
+  int Operations = 0;
+  int Dropped = 0;
+  int Updates = 0;
+  QStringList Calls;
+};
+
+class DataFileServiceTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    TsxFiles::Clear();
+    folder = sxFileSystemRoutines::ConcatPath(sxTest::HomeFolder(), QStringLiteral("Data")) + QLatin1Char('/');
+    QDir().mkpath(folder);
+    pages.Folder = folder;
+    backups.SetBackupRootFolder(folder + QStringLiteral("Backup/"));
+    service.SetPages(&pages);
+    service.SetBackupService(&backups);
+    service.init();
+  }
+  void TearDown() override
+  {
+    service.teardown();
+    TsxFiles::Clear();
+    TsxFilePatcherFactory::Clear();
+  }
+
+  // A data file written by the system: a header at AVersion and the fake data value.
+  void writeDataFile(std::uint32_t AVersion, int AValue)
+  {
+    auto doc = sxNewXMLDocument();
+    pugi::xml_node root = doc->append_child("TallyraFile");
+    root.append_child("FakeData").append_attribute("Value") = AValue;
+    TsxFiles::SaveTo(doc, dataFile());
+    TsxDataFileHeaderLoader header;
+    header.OnDetectFormatVersion = [AVersion](std::uint32_t& AOut) { AOut = AVersion; };
+    header.SaveHeader(dataFile());
+    TsxFiles::Clear();
+  }
+  QString dataFile() const { return folder + QStringLiteral("iCurrentUserData.idt"); }
+  // The backup folders made so far, each with its comment in its name.
+  QStringList backupFolders() const
+  {
+    return QDir(folder + QStringLiteral("Backup/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  }
+  static int logCount(const QString& AText)
+  {
+    return QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName())).count(AText);
+  }
+
+  QString folder;
+  TsxFakeDataFilePages pages;
+  TsxBackupService backups;
+  TsxTestAppManager manager;
+  TsxDataFileService service{manager};
+};
+
+TEST_F(DataFileServiceTest, LoadsHeaderConfigurationAndDataInOrderAndLogsEachStep)
+{
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 42);
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  EXPECT_EQ(pages.Calls, (QStringList{QStringLiteral("LoadConfig"), QStringLiteral("LoadData")}));
+  EXPECT_EQ(pages.Value, 42);
+  EXPECT_EQ(pages.Updates, 0);
+  EXPECT_TRUE(service.HeaderLoadOK());
+  EXPECT_EQ(service.GetLoadedFormatVersion(), TsxDataFileHeaderLoader::CurrentFormatVersion);
+  EXPECT_FALSE(service.DataPatched());
+  for (const char* line : {"Read header", "Load config", "Load data 2024"})
+    EXPECT_GE(logCount(QString::fromUtf8(line)), 1) << line;
+}
+
+TEST_F(DataFileServiceTest, DataAreNotLoadedAfterAFailedConfigurationAndTheUpdateEndsOnEveryPath)
+{
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 1);
+  pages.FailConfigLoad = true;
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  EXPECT_EQ(pages.Calls, QStringList{QStringLiteral("LoadConfig")});
+
+  pages.FailConfigLoad = false;
+  pages.FailDataLoad = true;
+  EXPECT_THROW(service.Load({TsxMoneyFile::mofConfig, TsxMoneyFile::mofData}), EsxFileCorrupt);
+  EXPECT_EQ(pages.Updates, 0);
+}
+
+TEST_F(DataFileServiceTest, SavingDataAfterAFailedDataLoadIsRefusedAndWritesNothing)
+{
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 7);
+  pages.FailDataLoad = true;
+  EXPECT_THROW(service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData}), EsxFileCorrupt);
+  pages.Calls.clear();
+  try {
+    service.Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    FAIL() << "the data save went through";
+  } catch (const EsxDataModificationError& E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно."));
+  }
+  // The configuration loaded, so it and the header are still written; the data never.
+  EXPECT_EQ(pages.Calls, QStringList{QStringLiteral("SaveConfig")});
+  service.FlushDataCache();
+  TsxFiles::Clear();
+  TsxXMLDocument doc;
+  ASSERT_TRUE(TsxFiles::LoadFrom(doc, dataFile()));
+  EXPECT_EQ(doc->child("TallyraFile").child("FakeData").attribute("Value").as_int(), 7);
+}
+
+TEST_F(DataFileServiceTest, AHeaderWithoutVersionReadsAsVersionOneUnlessTheFileIsNew)
+{
+  auto doc = sxNewXMLDocument();
+  doc->append_child("TallyraFile").append_child("FakeData").append_attribute("Value") = 3;
+  TsxFiles::SaveTo(doc, dataFile());
+  TsxFiles::Clear();
+  service.Load({TsxMoneyFile::mofHeader});
+  EXPECT_EQ(service.GetLoadedFormatVersion(), 1u);
+
+  service.SetNewFileWillBeCreated(true);
+  service.Load({TsxMoneyFile::mofHeader});
+  EXPECT_EQ(service.GetLoadedFormatVersion(), 0u);
+}
+
+struct TsxBackupQuestionCase
+{
+  const char* Name;
+  bool NewFile;
+  bool DataLoaded;
+  bool FileExists;
+  int Answer;
+  bool Result;
+  bool Asked;
+  bool BackedUp;
+};
+
+TEST_F(DataFileServiceTest, BackupBeforeAnActionAsksOnlyWhenThereIsSomethingToLose)
+{
+  const TsxBackupQuestionCase cases[] = {
+      {"a new empty file", true, true, true, IDYES, true, false, false},
+      {"a failed data load", false, false, true, IDYES, true, false, false},
+      {"no data file", false, true, false, IDYES, true, false, false},
+      {"Yes backs up", false, true, true, IDYES, true, true, true},
+      {"No goes on without a backup", false, true, true, IDNO, true, true, false},
+      {"Cancel refuses", false, true, true, IDCANCEL, false, true, false},
+  };
+  for (const TsxBackupQuestionCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxFakeDataFilePages casePages = pages;
+    casePages.Folder = folder + QString::fromUtf8(c.Name).replace(QLatin1Char(' '), QLatin1Char('_')) + QLatin1Char('/');
+    QDir().mkpath(casePages.Folder);
+    if (c.FileExists)
+      sxTest::WriteFile(casePages.Folder + casePages.DataName, "data");
+    casePages.DataOK = c.DataLoaded;
+    TsxTestAppManager caseManager;
+    TsxBackupService caseBackups;
+    caseBackups.SetBackupRootFolder(casePages.Folder + QStringLiteral("Backup/"));
+    TsxDataFileService caseService(caseManager);
+    caseService.SetPages(&casePages);
+    caseService.SetBackupService(&caseBackups);
+    caseService.SetNewFileWillBeCreated(c.NewFile);
+    bool asked = false;
+    caseService.SetOnConfirmBackupBeforeAction([&](TsxDataFileService*, const QString& AAction, int& AAnswer) {
+      asked = true;
+      EXPECT_EQ(AAction, QStringLiteral("Новый файл"));
+      AAnswer = c.Answer;
+    });
+    EXPECT_EQ(caseService.BackupBeforeAction(QStringLiteral("Новый файл"), QStringLiteral("Перед очисткой данных")), c.Result);
+    EXPECT_EQ(asked, c.Asked);
+    const QStringList made = QDir(casePages.Folder + QStringLiteral("Backup/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(made.size(), c.BackedUp ? 1 : 0);
+    if (c.BackedUp) {
+      EXPECT_TRUE(made.first().contains(QStringLiteral("Перед очисткой данных"))) << made.first().toStdString();
+    }
+  }
+}
+
+// Data patchers that count their runs; one of them can be told to fail.
+struct TsxPatchLog
+{
+  static inline QStringList Runs;
+  static inline std::uint32_t FailAt = 0;
+};
+
+template <std::uint32_t From, std::uint32_t To>
+class TsxStepPatcher : public TsxCustomFilePatcher
+{
+public:
+  static std::uint32_t FromVersion() { return From; }
+  static std::uint32_t ToVersion() { return To; }
+  static TsxFilePatcherKind PatcherKind() { return TsxFilePatcherKind::fpkData; }
+  std::uint32_t Patch(TsxMoneyPages*, IsxAppManagerFacade*) override
+  {
+    TsxPatchLog::Runs << QString::number(To);
+    if (TsxPatchLog::FailAt == To)
+      throw EsxException(QStringLiteral("step broke"));
+    return To;
+  }
+};
+
+void registerSteps()
+{
+  TsxFilePatcherFactory::Clear();
+  TsxFilePatcherFactory::RegisterPatcher(sxFilePatcherClass<TsxStepPatcher<0, 2016316>>());
+  TsxFilePatcherFactory::RegisterPatcher(sxFilePatcherClass<TsxStepPatcher<2016316, 2018345>>());
+  TsxFilePatcherFactory::RegisterPatcher(sxFilePatcherClass<TsxStepPatcher<2018345, 2020377>>());
+}
+
+std::uint32_t storedVersion(const QString& APath)
+{
+  TsxFiles::FlushBuffers();
+  TsxFiles::Clear();
+  std::uint32_t version = 0;
+  TsxDataFileHeaderLoader header;
+  header.OnFormatVersionDetected = [&](std::uint32_t AVersion) { version = AVersion; };
+  header.LoadHeader(APath);
+  TsxFiles::Clear();
+  return version;
+}
+
+TEST_F(DataFileServiceTest, TheDataPatchLoopRunsEveryStepBacksUpBeforeEachAndMarksTheFileCurrent)
+{
+  registerSteps();
+  TsxPatchLog::Runs.clear();
+  TsxPatchLog::FailAt = 0;
+  writeDataFile(2016318, 5);
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  EXPECT_EQ(TsxPatchLog::Runs, (QStringList{QStringLiteral("2018345"), QStringLiteral("2020377")}));
+  EXPECT_TRUE(service.DataPatched());
+  EXPECT_EQ(service.GetLoadedFormatVersion(), TsxDataFileHeaderLoader::CurrentFormatVersion);
+  EXPECT_EQ(storedVersion(dataFile()), TsxDataFileHeaderLoader::CurrentFormatVersion);
+  const QStringList made = backupFolders();
+  EXPECT_EQ(made.filter(QStringLiteral("Before patching data to 2018345")).size(), 1) << made.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(made.filter(QStringLiteral("Before patching data to 2020377")).size(), 1);
+  EXPECT_GE(logCount(QStringLiteral("Patching to 2020377")), 1);
+}
+
+TEST_F(DataFileServiceTest, AFailedMigrationStepKeepsTheLastVersionThatWentThroughAndRunsAgainNextTime)
+{
+  registerSteps();
+  TsxPatchLog::Runs.clear();
+  TsxPatchLog::FailAt = 2020377;
+  writeDataFile(2016316, 5);
+  QString reported;
+  service.SetOnLoadFailed([&](TsxDataFileService*, const QString& AMessage) { reported = AMessage; });
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  EXPECT_TRUE(reported.contains(QStringLiteral("step broke"))) << reported.toStdString();
+  EXPECT_FALSE(service.DataPatched());
+  EXPECT_EQ(service.GetLoadedFormatVersion(), 2018345u);
+  // The grids were loaded again from the last finished step.
+  EXPECT_EQ(pages.Calls.count(QStringLiteral("LoadData")), 2);
+  EXPECT_EQ(storedVersion(dataFile()), 2018345u);
+
+  // The next start: the step that failed runs again, and only it.
+  TsxPatchLog::Runs.clear();
+  TsxPatchLog::FailAt = 0;
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  EXPECT_EQ(TsxPatchLog::Runs, QStringList{QStringLiteral("2020377")});
+  EXPECT_EQ(storedVersion(dataFile()), TsxDataFileHeaderLoader::CurrentFormatVersion);
+}
+
+TEST_F(DataFileServiceTest, TheOlderTwoFileLayoutIsConvertedOnlyOnceTheResultIsOnDisk)
+{
+  // The older layout beside an unrelated data file of the new layout.
+  pages.ConfigName = QStringLiteral("tlraConfig.idt");
+  pages.DataName = QStringLiteral("tlraData.idt");
+  sxTest::WriteFile(folder + pages.ConfigName, "old config");
+  {
+    auto doc = sxNewXMLDocument();
+    doc->append_child("TallyraFile").append_child("FakeData").append_attribute("Value") = 11;
+    TsxFiles::SaveTo(doc, folder + pages.DataName);
+    TsxFiles::FlushBuffers();
+    TsxFiles::Clear();
+  }
+  sxTest::WriteFile(dataFile(), "someone else's data");
+  pages.ConfigOK = true;
+  pages.LoadData();
+  backups.InitBackup();
+
+  service.ConvertDataFilesToLatestFormat();
+
+  EXPECT_EQ(pages.DataName, QStringLiteral("iCurrentUserData.idt"));
+  EXPECT_EQ(pages.ConfigName, QStringLiteral("iCurrentUserData.idt"));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("tlraConfig.idt")));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("tlraData.idt")));
+  TsxFiles::Clear();
+  TsxFakeDataFilePages reread = pages;
+  reread.LoadData();
+  EXPECT_EQ(reread.Value, 11);
+  // The file that was in the way and both old files are kept in backups.
+  QStringList kept;
+  QDirIterator it(folder + QStringLiteral("Backup/"), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    kept << QFileInfo(it.next()).fileName();
+  EXPECT_TRUE(kept.contains(QStringLiteral("tlraConfig.idt")));
+  EXPECT_TRUE(kept.contains(QStringLiteral("tlraData.idt")));
+  EXPECT_TRUE(kept.contains(QStringLiteral("iCurrentUserData.idt")));
+  EXPECT_GE(logCount(QStringLiteral("tlraData.idt converted to iCurrentUserData.idt")), 1);
+}
+
+TEST_F(DataFileServiceTest, ANewFileThatCannotReplaceTheOldOneIsRefusedAfterOneRetry)
+{
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 9);
+  int tries = 0;
+  service.SetFileRemover([&](const QString&) {
+    ++tries;
+    return false;
+  });
+  service.SetRemoveRetryDelay(10);
+  EXPECT_FALSE(service.CreateNewFile());
+  EXPECT_EQ(tries, 2);
+  EXPECT_FALSE(pages.Calls.contains(QStringLiteral("ResetTags")));
+  EXPECT_TRUE(QFile::exists(dataFile()));
+  EXPECT_GE(logCount(QStringLiteral("Не удается удалить файл данных:")), 1);
+  EXPECT_GE(logCount(QStringLiteral(" removed (")), 1);
+}
+
+TEST_F(DataFileServiceTest, ANewFileIsWrittenLoadedAndPatched)
+{
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 9);
+  int patched = 0;
+  int announced = 0;
+  service.SetNewFilePatch([&](TsxMoneyPages*, IsxAppManagerFacade*) { ++patched; });
+  service.SetAfterNewDataFile([&](TsxDataFileService*) { ++announced; });
+  ASSERT_TRUE(service.CreateNewFile());
+  service.FlushDataCache();
+  EXPECT_EQ(pages.Value, 0);
+  EXPECT_EQ(patched, 1);
+  EXPECT_EQ(announced, 1);
+  EXPECT_TRUE(service.IsNewFile());
+  // A new file is written as of the current format, not migrated from "no version".
+  EXPECT_EQ(storedVersion(dataFile()), TsxDataFileHeaderLoader::CurrentFormatVersion);
+}
+
+TEST_F(DataFileServiceTest, TheFirstSaveAfterALoadThatLeftOperationsOutKeepsTheLoadedFileOnce)
+{
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+  pages.Dropped = 3;
+  int told = 0;
+  QString where;
+  service.SetOnDroppedOperations([&](TsxDataFileService*, int ACount, const QString& AFolder) {
+    ++told;
+    EXPECT_EQ(ACount, 3);
+    where = AFolder;
+  });
+  backups.InitBackup();
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  service.Save({TsxMoneyFile::mofData});
+  service.Save({TsxMoneyFile::mofData});
+  EXPECT_EQ(told, 1);
+  EXPECT_FALSE(where.isEmpty());
+  EXPECT_EQ(backupFolders().filter(QStringLiteral("Не загружено операций: 3")).size(), 1);
+}
+
+TEST_F(DataFileServiceTest, OnlyABackupFolderRightUnderTheRootCanBeRemoved)
+{
+  backups.InitBackup();
+  QDir().mkpath(folder + QStringLiteral("Backup/2024-06-20 old"));
+  QDir().mkpath(folder + QStringLiteral("Keep"));
+  for (const char* name : {"../Keep", "..", "", "a/../../Keep"})
+    EXPECT_FALSE(service.DoRemoveBackup(nullptr, QString::fromUtf8(name))) << name;
+  EXPECT_TRUE(QDir(folder + QStringLiteral("Keep")).exists());
+  EXPECT_TRUE(service.DoRemoveBackup(nullptr, QStringLiteral("2024-06-20 old")));
+  EXPECT_FALSE(QDir(folder + QStringLiteral("Backup/2024-06-20 old")).exists());
+}
+
+TEST_F(DataFileServiceTest, ClosingBacksUpOnlyWhenDataWereSavedInTheRun)
+{
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  service.Save({TsxMoneyFile::mofData});
+  service.FlushDataCacheOnClose();
+  EXPECT_EQ(backupFolders().filter(QStringLiteral("При закрытии")).size(), 0);
+
+  pages.Changed = true;
+  service.Save({TsxMoneyFile::mofData});
+  service.FlushDataCacheOnClose();
+  EXPECT_EQ(backupFolders().filter(QStringLiteral("При закрытии")).size(), 1);
+}
+
+} // namespace
