@@ -27,8 +27,27 @@ TsxSafeFileSaver::TsxRenameFunc& renameFunc()
   return func;
 }
 
+TsxSafeFileSaver::TsxFaultFunc& faultFunc()
+{
+  static TsxSafeFileSaver::TsxFaultFunc func;
+  return func;
+}
+
+// The errno value a test injects into the step; 0 when the step runs for real.
+int injectedFault(TsxSafeSaveStep AStep)
+{
+  TsxSafeFileSaver::TsxFaultFunc func;
+  {
+    std::lock_guard guard(renameLock());
+    func = faultFunc();
+  }
+  return func ? func(AStep) : 0;
+}
+
 int renameFile(const QByteArray& AFrom, const QByteArray& ATo)
 {
+  if (const int fault = injectedFault(TsxSafeSaveStep::sssRename))
+    return fault;
   TsxSafeFileSaver::TsxRenameFunc func;
   {
     std::lock_guard guard(renameLock());
@@ -62,14 +81,20 @@ int writeAll(int AFile, const char* AData, qsizetype ASize)
   return 0;
 }
 
-// Makes the rename itself durable; file systems that cannot flush a folder are left be.
-void flushFolder(const QByteArray& AFolder)
+// Makes the rename itself durable; answers the errno value of a failure. File systems that
+// cannot flush a folder (or open one for it) are left be.
+int flushFolder(const QByteArray& AFolder)
 {
+  if (const int fault = injectedFault(TsxSafeSaveStep::sssFlushFolder))
+    return fault;
   const int folder = ::open(AFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0)
-    return;
-  ::fsync(folder);
+    return 0;
+  int code = ::fsync(folder) == 0 ? 0 : errno;
   ::close(folder);
+  if (code == EINVAL || code == EROFS || code == ENOTSUP)
+    code = 0;
+  return code;
 }
 
 } // namespace
@@ -99,13 +124,19 @@ void TsxSafeFileSaver::Save(const QString& ATarget, const QByteArray& ABytes)
   if (hadTarget)
     mode = (old.st_mode & 07777) | S_IWUSR;
 
+  if (const int fault = injectedFault(TsxSafeSaveStep::sssCreateTemp))
+    raiseSaveError(ATarget, fault);
   const int file = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (file < 0)
     raiseSaveError(ATarget, errno);
 
-  int code = writeAll(file, ABytes.constData(), ABytes.size());
+  int code = injectedFault(TsxSafeSaveStep::sssWrite);
+  if (code == 0)
+    code = writeAll(file, ABytes.constData(), ABytes.size());
   if (code == 0 && hadTarget && ::fchmod(file, mode) != 0)
     code = errno; // the umask narrowed the mode given to open
+  if (code == 0)
+    code = injectedFault(TsxSafeSaveStep::sssFlush);
   if (code == 0 && ::fsync(file) != 0)
     code = errno;
   if (::close(file) != 0 && code == 0)
@@ -116,7 +147,14 @@ void TsxSafeFileSaver::Save(const QString& ATarget, const QByteArray& ABytes)
     ::unlink(temp.constData());
     raiseSaveError(ATarget, code);
   }
-  flushFolder(QFile::encodeName(QFileInfo(ATarget).absolutePath()));
+  if (const int folderCode = flushFolder(QFile::encodeName(QFileInfo(ATarget).absolutePath())))
+    raiseSaveError(ATarget, folderCode);
+}
+
+void TsxSafeFileSaver::SetFaultFunc(TsxFaultFunc AFunc)
+{
+  std::lock_guard guard(renameLock());
+  faultFunc() = std::move(AFunc);
 }
 
 void TsxSafeFileSaver::SetRenameFunc(TsxRenameFunc AFunc)

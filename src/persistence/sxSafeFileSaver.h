@@ -1,13 +1,25 @@
 #pragma once
 // Writing a file without ever writing it in place: the bytes go to a temporary file
 // beside the target (the target's name with the extension ".~tlratemp"), which is flushed
-// to disk, renamed over the target, and the folder flushed. A failure at any step leaves
-// the old target whole and removes the temporary file; a temporary file left by an
-// earlier crash is replaced.
+// to disk, renamed over the target, and the folder flushed. A failure before the rename
+// leaves the old target whole and removes the temporary file; a failure to flush the folder
+// after it is reported too (the new content may not survive a power cut), though the target
+// already holds the new content. A temporary file left by an earlier crash is replaced.
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <functional>
+
+// The steps of a save, in their order (fault injection in tests names them).
+enum class TsxSafeSaveStep : std::uint8_t
+{
+  sssCreateTemp,
+  sssWrite,
+  sssFlush,
+  sssRename,
+  sssFlushFolder
+};
 
 class TsxSafeFileSaver
 {
@@ -25,4 +37,7 @@ public:
   // value; an empty function restores the system call.
   using TsxRenameFunc = std::function<int(const QByteArray& AFrom, const QByteArray& ATo)>;
   static void SetRenameFunc(TsxRenameFunc AFunc);
+  // Tests only: asked before each step; a non-zero errno value makes that step fail with it.
+  using TsxFaultFunc = std::function<int(TsxSafeSaveStep AStep)>;
+  static void SetFaultFunc(TsxFaultFunc AFunc);
 };

@@ -1,0 +1,176 @@
+// A data file is always either the old or the new one, whatever happens during a save:
+// a failure at any step of writing it, or the process killed at any moment.
+
+#include "core/sxExceptions.h"
+#include "core/sxFile.h"
+#include "persistence/sxSafeFileSaver.h"
+#include "support/sxTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <cerrno>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <random>
+
+namespace {
+
+constexpr int cOperations = 15000;
+const char* const cLoopFileVariable = "TALLYRA_SAVE_LOOP_FILE";
+
+// A document of the size of a 15,000-operation file whose every operation carries the
+// generation it was written in, so that a mix of two saves shows.
+TsxXMLDocument makeDocument(int AGeneration)
+{
+  TsxXMLDocument doc = sxNewXMLDocument();
+  pugi::xml_node root = doc->append_child("TallyraFile");
+  root.append_attribute("Generation") = AGeneration;
+  pugi::xml_node ops = root.append_child("Operations");
+  for (int i = 0; i < cOperations; ++i) {
+    pugi::xml_node op = ops.append_child("Op");
+    op.append_attribute("ID") = QStringLiteral("{%1-4A6B-9C3D-%2}").arg(i, 8, 16, QLatin1Char('0')).arg(AGeneration, 12, 10, QLatin1Char('0')).toUtf8().constData();
+    op.append_attribute("Date") = 45000 + i / 40;
+    op.append_attribute("CurrencySum") = (i % 997) * 13.25 + AGeneration;
+    op.append_attribute("Comment") = "Продукты на неделю";
+    op.append_attribute("Generation") = AGeneration;
+  }
+  return doc;
+}
+
+// The generation of a consistent file; -1 when it does not load or mixes generations.
+int loadedGeneration(const QString& APath)
+{
+  TsxFiles::Clear();
+  TsxXMLDocument doc;
+  if (!TsxFiles::LoadFrom(doc, APath) || !doc)
+    return -1;
+  const pugi::xml_node root = doc->child("TallyraFile");
+  const int generation = root.attribute("Generation").as_int(-1);
+  int count = 0;
+  for (pugi::xml_node op : root.child("Operations").children("Op")) {
+    if (op.attribute("Generation").as_int(-2) != generation)
+      return -1;
+    ++count;
+  }
+  TsxFiles::Clear();
+  return count == cOperations ? generation : -1;
+}
+
+void saveGeneration(const QString& APath, int AGeneration)
+{
+  TsxFiles::SaveTo(makeDocument(AGeneration), APath);
+  TsxFiles::FlushBuffers();
+}
+
+class SaveReliability : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    folder = sxTest::HomeFolder() + QStringLiteral("/TallyraFiles");
+    QDir().mkpath(folder);
+    target = folder + QStringLiteral("/iCurrentUserData.idt");
+    temp = TsxSafeFileSaver::TempFileName(target);
+  }
+  void TearDown() override
+  {
+    TsxSafeFileSaver::SetFaultFunc(nullptr);
+    TsxFiles::Clear();
+  }
+
+  QString folder;
+  QString target;
+  QString temp;
+};
+
+} // namespace
+
+TEST_F(SaveReliability, AFailureAtAnyStepOfASaveKeepsTheOldFileAndTheChangesPending)
+{
+  struct
+  {
+    const char* Name;
+    TsxSafeSaveStep Step;
+    int Code;
+    bool OldFileKept;
+  } cases[] = {
+      {"temporary file", TsxSafeSaveStep::sssCreateTemp, EACCES, true},
+      {"writing", TsxSafeSaveStep::sssWrite, ENOSPC, true},
+      {"flush", TsxSafeSaveStep::sssFlush, EIO, true},
+      {"rename", TsxSafeSaveStep::sssRename, EXDEV, true},
+      // After the rename the file already holds the new content; what failed is making
+      // that durable, so it is reported and the save counts as not done.
+      {"folder flush", TsxSafeSaveStep::sssFlushFolder, EIO, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxFiles::Clear();
+    saveGeneration(target, 1);
+    const QByteArray before = sxTest::ReadFile(target);
+
+    TsxSafeFileSaver::SetFaultFunc([&](TsxSafeSaveStep AStep) { return AStep == c.Step ? c.Code : 0; });
+    TsxFiles::SaveTo(makeDocument(2), target);
+    try {
+      TsxFiles::FlushBuffers();
+      ADD_FAILURE() << "the failed save was reported as done";
+    } catch (const EsxException& E) {
+      EXPECT_TRUE(E.Message().startsWith(QStringLiteral("Не удалось сохранить файл \"") + target)) << E.Message().toStdString();
+      EXPECT_TRUE(E.Message().contains(QString::number(c.Code)));
+    }
+    EXPECT_FALSE(QFile::exists(temp));
+    if (c.OldFileKept) {
+      EXPECT_EQ(sxTest::ReadFile(target), before);
+    }
+    // The changes stay pending: the next flush writes them.
+    const int index = TsxFiles::IndexOfFile(target);
+    ASSERT_GE(index, 0);
+    EXPECT_TRUE(TsxFiles::GetFiles(index).NeedFlush());
+    TsxSafeFileSaver::SetFaultFunc(nullptr);
+    TsxFiles::FlushBuffers();
+    EXPECT_EQ(loadedGeneration(target), 2);
+  }
+}
+
+// Runs only as the child of the next test: saves generation after generation until killed.
+TEST_F(SaveReliability, ChildSavesUntilKilled)
+{
+  const QString path = qEnvironmentVariable(cLoopFileVariable);
+  if (path.isEmpty())
+    GTEST_SKIP() << "the saving child of KilledWhileSaving";
+  for (int generation = 2;; ++generation)
+    saveGeneration(path, generation);
+}
+
+TEST_F(SaveReliability, KilledWhileSavingTheFileIsAlwaysTheOldOrTheNewOneAndLoads)
+{
+  saveGeneration(target, 1);
+  std::mt19937 random(20240620);
+  std::uniform_int_distribution<int> delay(0, 300);
+  int killedMidSave = 0;
+  int lastGeneration = 1;
+  for (int round = 0; round < 100; ++round) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(cLoopFileVariable), target);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SaveReliability.ChildSavesUntilKilled")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QThread::msleep(static_cast<unsigned long>(150 + delay(random)));
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+
+    const int generation = loadedGeneration(target);
+    ASSERT_GE(generation, 1) << "round " << round << ": the file is broken or mixed";
+    if (QFile::exists(temp))
+      ++killedMidSave;
+    lastGeneration = generation;
+  }
+  // The instants did fall inside saves, and the children did get files written.
+  EXPECT_GT(killedMidSave, 0);
+  EXPECT_GT(lastGeneration, 1);
+}
