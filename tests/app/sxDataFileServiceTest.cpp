@@ -4,6 +4,7 @@
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
+#include "persistence/sxCompressedForm.h"
 #include "persistence/sxCustomFilePatcher.h"
 #include "persistence/sxDataFileHeaderLoader.h"
 #include "platform/sxMessageBox.h"
@@ -460,6 +461,79 @@ TEST_F(DataFileServiceTest, ClosingBacksUpOnlyWhenDataWereSavedInTheRun)
   service.Save({TsxMoneyFile::mofData});
   service.FlushDataCacheOnClose();
   EXPECT_EQ(backupFolders().filter(QStringLiteral("При закрытии")).size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataFileServiceTest, ADamagedOrNewerFileFailsTheHeaderReadAndStaysAsItWas)
+{
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 8);
+  const QByteArray good = sxTest::ReadFile(dataFile());
+  QByteArray flipped = good;
+  for (qsizetype i = sxCompressedForm::HeaderSize + 8; i < flipped.size(); i += 7)
+    flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+  QByteArray wrongMagic = good;
+  wrongMagic[sxCompressedForm::HeaderSize] = 'X';
+  wrongMagic[sxCompressedForm::HeaderSize + 1] = 'Y';
+  struct
+  {
+    const char* Name;
+    QByteArray Bytes;
+    bool Newer;
+  } cases[] = {
+      {"truncated", good.left(good.size() / 2), false},
+      {"bytes flipped", flipped, false},
+      {"wrong magic", wrongMagic, false},
+      {"valid compression around broken XML", sxCompressedForm::Encode("<TallyraFile><Header><FileFormat"), false},
+      {"a newer major version",
+       sxCompressedForm::Encode("<TallyraFile AppVersionNumber=\"999.0.0.1\"><Header><FileFormat FormatVersion=\"2020377\"/>"
+                                "</Header></TallyraFile>"),
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxFiles::Clear();
+    sxTest::WriteFile(dataFile(), c.Bytes);
+    pages.Calls.clear();
+    if (c.Newer)
+      EXPECT_THROW(service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData}), EsxVersionMismatch);
+    else
+      EXPECT_THROW(service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData}), EsxFileCorrupt);
+    EXPECT_FALSE(service.HeaderLoadOK());
+    EXPECT_TRUE(pages.Calls.isEmpty());
+    EXPECT_EQ(pages.Updates, 0);
+    TsxFiles::Clear();
+    EXPECT_EQ(sxTest::ReadFile(dataFile()), c.Bytes);
+  }
+}
+
+TEST_F(DataFileServiceTest, TheFirstStartOnAnEmptyFolderMakesTheDataFileAndTheBackupFolder)
+{
+  const QString home = sxTest::HomeFolder() + QStringLiteral("/Documents/TallyraFiles/");
+  sxFolders::SetUserFilesFolder(home);
+  service.SetAppFolder(sxTest::HomeFolder() + QStringLiteral("/opt/tallyra/"));
+  service.SetAppOnRemovableDrive(0);
+  pages.Folder.clear();
+  EXPECT_FALSE(service.CheckDataFilesOnAppStart());
+  service.SetNewFileWillBeCreated(true);
+  EXPECT_EQ(pages.Folder, home);
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  service.Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  service.FlushDataCache();
+
+  const QByteArray bytes = sxTest::ReadFile(home + QStringLiteral("iCurrentUserData.idt"));
+  ASSERT_GT(bytes.size(), sxCompressedForm::HeaderSize);
+  EXPECT_EQ(bytes.mid(4, 14), sxCompressedForm::HeaderText());
+  EXPECT_TRUE(QDir(home + QStringLiteral("Backup")).exists());
+  const QString log = QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()));
+  qsizetype at = 0;
+  for (const char* line : {"NewFile", "Read header", "Load config", "Load data 2024"}) {
+    const qsizetype found = log.indexOf(QString::fromUtf8(line), at);
+    EXPECT_GE(found, 0) << line;
+    at = found < 0 ? at : found;
+  }
 }
 
 } // namespace
