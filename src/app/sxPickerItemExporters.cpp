@@ -3,6 +3,7 @@
 #include "core/sxConstants.h"
 #include "core/sxGUIDRoutines.h"
 #include "core/sxGlobalInstruments.h"
+#include "core/sxIThreadSafe.h"
 #include "core/sxMoneyInstruments.h"
 #include "grid/sxCustomGrid.h"
 #include "grid/sxCustomNode.h"
@@ -18,6 +19,7 @@
 
 #include <QLocale>
 #include <cstdint>
+#include <set>
 
 // --- item forms ----------------------------------------------------------------------------
 
@@ -382,6 +384,54 @@ bool TsxPortfolioControlCategoryExporter::DoAppendCreditAccountsToList(QStringLi
   AList->append(PortfolioItem(QStringLiteral("В кредит"), zero, zero, QString(), QStringLiteral("0"), CreditColor, 1));
   for (qsizetype i = 1; i < scratch.size(); ++i)
     AList->append(scratch.at(i));
+  return true;
+}
+
+bool TsxPortfolioControlCategoryExporter::GetCurrenciesList(QStringList* AList)
+{
+  return AppendCurrencies(AList, false);
+}
+
+bool TsxPortfolioControlCategoryExporter::GetCurrenciesFullList(QStringList* AList)
+{
+  return AppendCurrencies(AList, true);
+}
+
+bool TsxPortfolioControlCategoryExporter::AppendCurrencies(QStringList* AList, bool AFull)
+{
+  if (!AList || !FGrid)
+    return false;
+  TsxItemsLockGuard gridLock(*FGrid);
+  TsxCurrencyList* own = FGrid->Currencies();
+  if (!own)
+    return false;
+  std::set<QByteArray> listed;
+  const auto add = [&](const TsxCurrency* ACurrency) {
+    if (!ACurrency || !listed.insert(ACurrency->Code()).second)
+      return;
+    const TsxCurrency* held = own->GetCurrency(ACurrency->Code());
+    AList->append(CurrencyItem(ACurrency->Title(), ACurrency->ID(), QString::fromLatin1(ACurrency->Code()),
+                               held ? held->Rate() : 0));
+  };
+  TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
+  {
+    TsxItemsLockGuard globalLock(global);
+    add(global.MainCurrency());
+    for (int i = 0; i < global.Count(); ++i)
+      add(global.GetCurrencies(i));
+  }
+  std::set<QUuid> used;
+  if (!AFull)
+    for (int r = 0; r < FGrid->RowCount(); ++r) {
+      auto* row = dynamic_cast<TsxMoneyCategoryRow*>(FGrid->GetRow(r));
+      if (row && !row->HasChildRows() && row->Available() && !row->CurrencyID().isNull())
+        used.insert(row->CurrencyID());
+    }
+  for (int i = 0; i < own->Count(); ++i) {
+    const TsxCurrency* currency = own->GetCurrencies(i);
+    if (currency && (AFull || used.count(currency->ID()) > 0))
+      add(currency);
+  }
   return true;
 }
 

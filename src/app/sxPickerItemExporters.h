@@ -175,11 +175,19 @@ public:
   bool DoAppendCreditAccountsToList(QStringList* AList, TsxMoneyOperationType AOperationType,
                                     const QUuid& ARequiredEvenIfHiddenID);
 
+  // One currency item per currency, with the rate the portfolio's own list holds: the main
+  // currency, the rest of the global list in its order, then the portfolio's other
+  // currencies (the full list: all of them; else those of an available holding). False when
+  // the portfolio keeps no currency list.
+  bool GetCurrenciesList(QStringList* AList);
+  bool GetCurrenciesFullList(QStringList* AList);
+
   static constexpr TColor BudgetColor = 5173496;
   static constexpr TColor CapitalizationColor = 53247;
   static constexpr TColor CreditColor = 12369084;
 
 private:
+  bool AppendCurrencies(QStringList* AList, bool AFull);
   // The text of the row's node in the "Rate" column for a quoted holding, else in the
   // "CurrentAmount" column.
   QString ValueText(TsxTreeRow* ARow) const;

@@ -248,4 +248,39 @@ TEST_F(PortfolioExportFixture, LoansWithoutAHoldingAddNoCreditLine)
   EXPECT_TRUE(list.at(1).startsWith(QStringLiteral("Кредит\t\b")));
 }
 
+TEST_F(PortfolioExportFixture, CurrenciesListTheMainOneFirstAndTheUsedOnesOfTheirOwn)
+{
+  TsxPortfolioControlCategoryExporter exporter(FGrid);
+  QStringList list;
+  EXPECT_FALSE(exporter.GetCurrenciesList(&list)); // no currency list of its own yet
+
+  std::unique_ptr<TsxCurrencyList> own = TsxCurrencyList::CreateList();
+  FGrid->SetCurrencies(own.get());
+  const QString btcID = QStringLiteral("{5C0E5C0E-0000-4000-8000-000000000B7C}");
+  own->AddCurrency("BTC", QStringLiteral("Биткоин"), btcID, 5000000);
+  const TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
+  const TsxCurrency* main = global.MainCurrency();
+  ASSERT_NE(main, nullptr);
+
+  ASSERT_TRUE(exporter.GetCurrenciesList(&list));
+  ASSERT_EQ(list.size(), global.Count());
+  EXPECT_EQ(list.at(0), item({main->Title(), sxPickerItems::IDText(main->ID()), sxPickerItems::IDText(main->ID()),
+                              QString::fromLatin1(main->Code()),
+                              sxPickerItems::FixedPoint(own->GetCurrency(main->Code())->Rate()), "-1"}));
+
+  QStringList full;
+  ASSERT_TRUE(exporter.GetCurrenciesFullList(&full));
+  ASSERT_EQ(full.size(), global.Count() + 1);
+  EXPECT_TRUE(full.last().startsWith(QStringLiteral("Биткоин\t\b") + btcID));
+
+  // A holding in the currency brings it into the short list too.
+  TsxPortfolioCategoryRow* wallet =
+    FGrid->AddHolding("Cold", QStringLiteral("Кошелёк"), FGrid->AccountCurrents()->EMoney(), "RUB");
+  wallet->SetCurrencyID(QUuid::fromString(btcID));
+  QStringList used;
+  exporter.GetCurrenciesList(&used);
+  EXPECT_EQ(used, full);
+  FGrid->SetCurrencies(nullptr);
+}
+
 } // namespace
