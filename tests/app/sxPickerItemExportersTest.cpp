@@ -10,8 +10,11 @@
 #include "grid/sxVisualGrid.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxCategoryRowConfig.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControl.h"
+#include "money/sxTagsControl.h"
 #include "money/sxTestPortfolioFixture.h"
 
 #include <QWidget>
@@ -76,6 +79,28 @@ TEST(PickerItems, NumbersAndIDsOfTheForms)
                   "-1"}));
   EXPECT_EQ(sxPickerItems::CategoryItem(QStringLiteral("Зарплата"), QUuid(), QString(), QString(), 0xFFFFFFFF, 3),
             item({QStringLiteral("Зарплата"), Z, "", "", QStringLiteral("0,0000000000"), "-1", "3", "0"}));
+}
+
+TEST(PickerItems, TagGroupsAreListedUnlessHidden)
+{
+  QWidget parent;
+  auto* tags = TsxCustomGrid::Create<TsxTagsControl>(&parent);
+  tags->ClearGrid();
+  TsxTagGroup* trips = tags->CreateTagGroup(QStringLiteral("Поездки"), QString(), TsxTagSemanticGroup::tgEvent);
+  TsxTagGroup* people = tags->CreateTagGroup(QStringLiteral("Люди"), QString(), TsxTagSemanticGroup::tgIdentity);
+  ASSERT_TRUE(trips && people);
+  trips->SetPrefix(QStringLiteral("#"));
+  people->SetVisible(false);
+  TsxTagsControlCategoryExporter exporter(tags);
+  QStringList list;
+  ASSERT_TRUE(exporter.GetTagGroupList(&list));
+  const QString expected = item({QStringLiteral("Поездки"), sxPickerItems::IDText(trips->ID()),
+                                 sxPickerItems::ColorText(trips->Color()), QStringLiteral("#")});
+  EXPECT_TRUE(list.contains(expected)) << qPrintable(list.join(QLatin1Char('|')));
+  for (const QString& line : list)
+    EXPECT_FALSE(line.startsWith(QStringLiteral("Люди\t\b")));
+  tags->teardown();
+  delete tags;
 }
 
 // --- the tree walk over any visual grid ----------------------------------------------------
@@ -165,6 +190,31 @@ TEST_F(TreeWalkFixture, CategoryItemAndIDs)
   ASSERT_TRUE(exporter.GetRowIDs(&ids, "Incomes", true));
   EXPECT_EQ(ids, (QStringList{sxPickerItems::IDText(FIncomes->ID()), sxPickerItems::IDText(FSalary->ID()),
                               sxPickerItems::IDText(FOther->ID())}));
+}
+
+// --- the money control ---------------------------------------------------------------------
+
+TEST(MoneyControlExport, AListByKindStartsFreshFromItsGroupWithoutInvestmentGroups)
+{
+  QWidget parent;
+  auto* control = TsxCustomGrid::Create<TsxMoneyControl>(&parent);
+  control->ClearGrid();
+  ASSERT_NE(control->Incomes(), nullptr);
+  TsxMoneyControlCategoryExporter exporter(control);
+  QStringList list{QStringLiteral("old")};
+  ASSERT_TRUE(exporter.GetCategoriesList(&list, TsxCategoryListKind::clkIncomes, nullptr, QUuid(), true));
+  ASSERT_GT(list.size(), 1);
+  const QStringList first = list.at(0).split(QStringLiteral("\t\b"));
+  EXPECT_EQ(first.at(0), control->Incomes()->UserDefinedTitle());
+  EXPECT_EQ(first.at(6), QStringLiteral("1"));
+  for (const QString& line : list) {
+    EXPECT_NE(line, QStringLiteral("old"));
+    EXPECT_FALSE(line.startsWith(control->Incomes()->Investment()->UserDefinedTitle() + QStringLiteral("\t\b") +
+                                 sxPickerItems::IDText(control->Incomes()->Investment()->ID())));
+  }
+  EXPECT_FALSE(exporter.GetCategoriesList(&list, TsxCategoryListKind::clkLoans, nullptr, QUuid(), true));
+  control->teardown();
+  delete control;
 }
 
 // --- the portfolio -------------------------------------------------------------------------
