@@ -10,6 +10,7 @@
 #include "grid/sxTreeRow.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxCategoryRowConfig.h"
+#include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxMoneyCategoryRow.h"
 #include "money/sxMoneyControlGrid.h"
 #include "money/sxMoneyControlGroups.h"
@@ -227,6 +228,60 @@ bool TsxMoneyControlCategoryExporter::GetCategoriesList(QStringList* AList, TsxC
   if (!top)
     return false;
   WalkTree(*AList, top, AExclude, ARequiredEvenIfHiddenID, AddSelf, 1);
+  return true;
+}
+
+bool TsxMoneyControlCategoryExporter::GetOfficialCategoriesList(QStringList* AList,
+                                                                const QByteArray& AParentAppointment, bool ARecursive,
+                                                                bool AddSelf)
+{
+  if (!FGrid)
+    return false;
+  return OfficialCategories(AList, dynamic_cast<TsxTreeRow*>(FGrid->RowByAppointment(AParentAppointment)), ARecursive,
+                            AddSelf);
+}
+
+bool TsxMoneyControlCategoryExporter::GetOfficialCategoriesList(QStringList* AList, const QUuid& AID, bool ARecursive,
+                                                                bool AddSelf)
+{
+  auto* row = FGrid && !AID.isNull() ? dynamic_cast<TsxTreeRow*>(FGrid->RowByID(AID)) : nullptr;
+  return OfficialCategories(AList, row ? row->ParentRow() : nullptr, ARecursive, AddSelf);
+}
+
+bool TsxMoneyControlCategoryExporter::OfficialCategories(QStringList* AList, TsxTreeRow* AStart, bool ARecursive,
+                                                         bool AddSelf)
+{
+  if (!AList || !AStart)
+    return false;
+  if (AddSelf)
+    AddInfoToCategoryList(*AList, AStart, 1);
+  const auto under = [AStart](TsxTreeRow* AGroup) { return AGroup && (AStart == AGroup || AStart->BelongsToRow(AGroup)); };
+  if (under(FGrid->Incomes() ? FGrid->Incomes()->Investment() : nullptr) ||
+      under(FGrid->Expenses() ? FGrid->Expenses()->Investment() : nullptr) || under(FGrid->Movement()))
+    return true;
+  AppendOfficialChildren(*AList, AStart, ARecursive, AddSelf ? 2 : 1);
+  return true;
+}
+
+void TsxMoneyControlCategoryExporter::AppendOfficialChildren(QStringList& AList, TsxTreeRow* AParent, bool ARecursive,
+                                                             int ALevel)
+{
+  for (int i = 0; i < AParent->ChildRowsCount(); ++i) {
+    auto* child = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(AParent->ChildRow(i));
+    if (!child || child->Hidden() || child->HasZeroID() || child->UserbyAdded() ||
+        child->OfficiallyRemoved())
+      continue;
+    AList.append(CategoryItem(child->StoredTitle(), child->ID(), QString(), QString(), child->Color(), ALevel));
+    if (ARecursive)
+      AppendOfficialChildren(AList, child, ARecursive, ALevel + 1);
+  }
+}
+
+bool TsxMoneyControlCategoryExporter::DoAppendCategoryToList(QStringList* AList, TsxTreeRow* ACategory, int ALevel)
+{
+  if (!AList || !ACategory)
+    return false;
+  AddInfoToCategoryList(*AList, ACategory, ALevel);
   return true;
 }
 

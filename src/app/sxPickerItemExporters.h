@@ -144,7 +144,19 @@ public:
   bool GetCategoriesList(QStringList* AList, TsxCategoryListKind AKind, TsxTreeRow* AExclude,
                          const QUuid& ARequiredEvenIfHiddenID, bool AddSelf);
 
+  // The built-in categories under the row with the code (or under the parent of the row with
+  // the ID), with their stored titles; the start row itself at level 1 when AddSelf. Nothing
+  // is listed under the investment groups and the movement group. False without the row.
+  bool GetOfficialCategoriesList(QStringList* AList, const QByteArray& AParentAppointment, bool ARecursive,
+                                 bool AddSelf);
+  bool GetOfficialCategoriesList(QStringList* AList, const QUuid& AID, bool ARecursive, bool AddSelf);
+  // Appends the category's item.
+  bool DoAppendCategoryToList(QStringList* AList, TsxTreeRow* ACategory, int ALevel);
+
 private:
+  bool OfficialCategories(QStringList* AList, TsxTreeRow* AStart, bool ARecursive, bool AddSelf);
+  void AppendOfficialChildren(QStringList& AList, TsxTreeRow* AParent, bool ARecursive, int ALevel);
+
   TsxMoneyControlGrid* FGrid;
 };
 

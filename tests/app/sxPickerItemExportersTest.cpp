@@ -10,6 +10,7 @@
 #include "grid/sxVisualGrid.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxCategoryRowConfig.h"
+#include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxPortfolioCategoryRow.h"
@@ -213,6 +214,30 @@ TEST(MoneyControlExport, AListByKindStartsFreshFromItsGroupWithoutInvestmentGrou
                                  sxPickerItems::IDText(control->Incomes()->Investment()->ID())));
   }
   EXPECT_FALSE(exporter.GetCategoriesList(&list, TsxCategoryListKind::clkLoans, nullptr, QUuid(), true));
+
+  // The built-in categories only, by their stored titles; none under an investment group.
+  const TsxAppointment mine{"Mine", QStringLiteral("Моя категория")};
+  auto* own = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(
+    control->GetRow(control->AddNewRow(&mine, control->Incomes())));
+  ASSERT_NE(own, nullptr);
+  own->SetUserbyAdded(true);
+  QStringList official;
+  ASSERT_TRUE(exporter.GetOfficialCategoriesList(&official, control->Incomes()->Appointment(), true, true));
+  ASSERT_GT(official.size(), 1);
+  EXPECT_EQ(official.at(0).split(QStringLiteral("\t\b")).at(6), QStringLiteral("1"));
+  for (qsizetype i = 1; i < official.size(); ++i) {
+    const QStringList fields = official.at(i).split(QStringLiteral("\t\b"));
+    auto* row = control->RowByID(QUuid::fromString(fields.at(1)));
+    ASSERT_NE(row, nullptr) << qPrintable(official.at(i));
+    EXPECT_EQ(fields.at(0), row->StoredTitle());
+    EXPECT_NE(row, own);
+  }
+  QStringList investments;
+  ASSERT_TRUE(exporter.GetOfficialCategoriesList(&investments, control->Incomes()->Investment()->Appointment(), true,
+                                                 true));
+  EXPECT_EQ(investments.size(), 1);
+  QStringList none;
+  EXPECT_FALSE(exporter.GetOfficialCategoriesList(&none, QUuid::createUuid(), true, true));
   control->teardown();
   delete control;
 }
