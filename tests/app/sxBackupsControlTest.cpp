@@ -252,6 +252,18 @@ TEST_F(BackupsControlFixture, AFolderMadeWhileTheListIsShownAppearsWithoutAReloa
   ASSERT_TRUE(QDir(FRoot).rmdir(QStringLiteral("2024-05-15 11.00.00")));
   EXPECT_TRUE(waitFor(0));
 
+  // Inside an update section the grid is not reloaded under the caller's feet.
+  {
+    const int reloads = FReloads;
+    FGrid->BeginUpdate();
+    MakeFolder(QStringLiteral("2024-05-15 11.15.00"));
+    QDeadlineTimer settle(300);
+    while (!settle.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    FGrid->EndUpdate();
+    EXPECT_EQ(FReloads, reloads);
+  }
+
   // No folder, no watch: changes no longer reload.
   FGrid->SetBackupFolder(QString());
   EXPECT_EQ(FGrid->BackupFolderMonitor(), nullptr);
