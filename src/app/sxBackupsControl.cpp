@@ -239,11 +239,8 @@ QString TsxFileEntity::GetTitle() const
 void TsxFileEntity::SetEntityPropertiesChanged(const void* ASender)
 {
   if (auto repository = FRepository.lock())
-    for (const auto& [id, entity] : repository->GetEnumerator())
-      if (entity.get() == this) {
-        repository->EntityPropertiesChanged(ASender, entity);
-        return;
-      }
+    if (std::shared_ptr<IsxEntity> self = repository->Get(FID); self.get() == this)
+      repository->EntityPropertiesChanged(ASender, self);
 }
 
 std::shared_ptr<IsxEntity> TsxFileEntityFactory::NewEntity(const QUuid& AID,
@@ -324,6 +321,8 @@ TsxBackupsControl::TsxBackupsControl(QWidget* AParent) : TsxVisualGrid(AParent) 
 TsxBackupsControl::~TsxBackupsControl()
 {
   StopMonitor();
+  // The sorter goes with this object, before the base layers let go of the rows.
+  SetRowSorter(nullptr);
 }
 
 void TsxBackupsControl::init()

@@ -432,7 +432,7 @@ bool TsxPortfolioControlCategoryExporter::DoAppendCreditAccountsToList(QStringLi
   if (!group)
     return false;
   QStringList scratch;
-  GetRowList(&scratch, group->Appointment(), ARequiredEvenIfHiddenID, true);
+  WalkTree(scratch, group, nullptr, ARequiredEvenIfHiddenID, true, 1);
   if (scratch.size() <= 1)
     return false;
   const QString zero = IDText(QUuid());
