@@ -8,6 +8,10 @@
 #include "money/sxTags.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
+#include "ui/sxTagCloudToolWindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QCheckBox>
 #include <QEvent>
@@ -187,6 +191,8 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   FsxOpTags->SetDeleteOnClick(false);
   FsxOpTags->SetTextOnEmptyCloud(QStringLiteral("Добавляйте метки чтобы группировать операции"));
   auto* addTag = MakeLink(QStringLiteral(" Добавить метку "), QString(), pnlTags);
+  FlnkAddTag = addTag;
+  FUserDefinedTagList = std::make_unique<TsxCloudTagList>();
   connect(addTag, &QPushButton::clicked, this, [this] { lnkAddTagClick(); });
   tags->addWidget(FsxOpTags, 1);
   tags->addWidget(addTag);
@@ -563,9 +569,71 @@ void TfrmMoneyOperation::CheckTagLimit() const
         .arg(MaxTagsPerOperation));
 }
 
+namespace {
+
+// Copies every tag of ASource into ADest, after what ADest holds.
+void CopyTags(const TsxCloudTagList& ASource, TsxCloudTagList& ADest)
+{
+  for (int i = 0; i < ASource.Count(); ++i)
+  {
+    const TsxCloudBasedTag* tag = ASource.GetCloudTag(i);
+    const int index = ADest.Add(tag->TagName(), tag->GroupName());
+    if (index >= 0)
+      tag->AssignTo(*ADest.GetCloudTag(index));
+  }
+}
+
+// A remembered size in pixels, else AMinimum; kept inside the work area from AStart on.
+int SelectorExtent(const QString& AName, int AMinimum, int AStart, int AWorkArea)
+{
+  int extent = AMinimum;
+  if (SizeStore().Read)
+  {
+    bool ok = false;
+    const int stored = SizeStore().Read(AName).toInt(&ok);
+    if (ok)
+      extent = stored;
+  }
+  if (AStart + extent >= AWorkArea)
+    extent = AWorkArea - AStart - 8;
+  return std::max(extent, AMinimum);
+}
+
+} // namespace
+
 void TfrmMoneyOperation::lnkAddTagClick()
 {
   CheckTagLimit();
+  if (FUserDefinedTagList->Count() == 0 && FsxOpTags->TagList()->Count() == 0)
+  {
+    if (OnAppendTag)
+      OnAppendTag();
+    return;
+  }
+  delete FTagSelector;
+  FTagSelector = new TsxTagCloudToolWindow(FlnkAddTag);
+  const QPoint at = FlnkAddTag->mapToGlobal(QPoint(0, FlnkAddTag->height()));
+  const QRect work = FlnkAddTag->screen() ? FlnkAddTag->screen()->availableGeometry() : QRect(0, 0, 1920, 1080);
+  const int minWidth = std::max(100, FsxOpTags->width());
+  const int minHeight = 80;
+  FTagSelector->setMinimumSize(minWidth, minHeight);
+  FTagSelector->setGeometry(at.x(), at.y(),
+                            SelectorExtent(QStringLiteral("TagsSelectorWidth"), minWidth, at.x(), work.width()),
+                            SelectorExtent(QStringLiteral("TagsSelectorHeight"), minHeight, at.y(), work.height()));
+  FTagSelector->SetLinkedTagCloud(FsxOpTags);
+  FTagSelector->TagCloud()->SetShowHidden(true);
+  CopyTags(*FUserDefinedTagList, *FTagSelector->TagCloud()->TagList());
+  FTagSelector->OnAddNew = [this] {
+    if (OnAppendTag)
+      OnAppendTag();
+  };
+  FTagSelector->OnClose = [this](TsxTagCloudToolWindow* ASender) {
+    FUserDefinedTagList = std::make_unique<TsxCloudTagList>();
+    CopyTags(*ASender->TagCloud()->TagList(), *FUserDefinedTagList);
+    TagSelectorClosed(ASender->size());
+  };
+  FTagSelector->show();
+  FTagSelector->TagCloud()->setFocus();
 }
 
 void TfrmMoneyOperation::TagSelectorClosed(const QSize& ASize)

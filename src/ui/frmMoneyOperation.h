@@ -11,8 +11,12 @@
 #include <QSize>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QPlainTextEdit;
+class QPushButton;
+class TsxCloudTagList;
+class TsxTagCloudToolWindow;
 class QRadioButton;
 class TsxTagCloud;
 
@@ -56,8 +60,13 @@ public:
   void CheckTagLimit() const;
   // The add-tag link: opens the selector, or asks for a new tag name when nothing is on offer.
   void lnkAddTagClick();
-  // The selector closed: the size is remembered.
+  // The selector closed: its tags stay on offer and its size is remembered.
   void TagSelectorClosed(const QSize& ASize);
+  // The tags that exist but are not on the operation (filled by the caller).
+  TsxCloudTagList* UserDefinedTagList() const { return FUserDefinedTagList.get(); }
+  TsxTagCloudToolWindow* TagSelector() const { return FTagSelector; }
+  // Asks for a new tag and puts it on the operation (the tags service's work).
+  std::function<void()> OnAppendTag;
 
   TsxMoneyEdit* edtQuantity() const { return FedtQuantity; }
   TsxMoneyEdit* edtPrice() const { return FedtPrice; }
@@ -106,6 +115,9 @@ private:
   QRadioButton* FrbCommissAdditional = nullptr;
   TsxMoneyEdit* FedtCharge = nullptr;
   bool FShownOnce = false;
+  std::unique_ptr<TsxCloudTagList> FUserDefinedTagList;
+  TsxTagCloudToolWindow* FTagSelector = nullptr;
+  QPushButton* FlnkAddTag = nullptr;
 };
 
 // The same dialog for a movement between accounts: the category box lists accounts with
