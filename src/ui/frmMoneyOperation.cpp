@@ -193,6 +193,7 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   auto* addTag = MakeLink(QStringLiteral(" Добавить метку "), QString(), pnlTags);
   FlnkAddTag = addTag;
   FUserDefinedTagList = std::make_unique<TsxCloudTagList>();
+  FsxOpTags->OnTagClick = [this](TsxObject*, int AIndex) { sxOpTagsTagClick(AIndex); };
   connect(addTag, &QPushButton::clicked, this, [this] { lnkAddTagClick(); });
   tags->addWidget(FsxOpTags, 1);
   tags->addWidget(addTag);
@@ -634,6 +635,25 @@ void TfrmMoneyOperation::lnkAddTagClick()
   };
   FTagSelector->show();
   FTagSelector->TagCloud()->setFocus();
+}
+
+void TfrmMoneyOperation::sxOpTagsTagClick(int AIndex)
+{
+  TsxCloudTagList* list = FsxOpTags->TagList();
+  if (AIndex < 0 || AIndex >= list->Count())
+    return;
+  FsxOpTags->DisableAlign();
+  try
+  {
+    list->GetItem(AIndex)->SetCollection(FUserDefinedTagList.get());
+  }
+  catch (...)
+  {
+    FsxOpTags->EnableAlign();
+    throw;
+  }
+  FsxOpTags->EnableAlign();
+  FsxOpTags->repaint();
 }
 
 void TfrmMoneyOperation::TagSelectorClosed(const QSize& ASize)

@@ -60,6 +60,8 @@ public:
   void CheckTagLimit() const;
   // The add-tag link: opens the selector, or asks for a new tag name when nothing is on offer.
   void lnkAddTagClick();
+  // A tag clicked on the operation goes back on offer.
+  void sxOpTagsTagClick(int AIndex);
   // The selector closed: its tags stay on offer and its size is remembered.
   void TagSelectorClosed(const QSize& ASize);
   // The tags that exist but are not on the operation (filled by the caller).

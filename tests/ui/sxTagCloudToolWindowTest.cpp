@@ -93,5 +93,9 @@ TEST(sxTagCloudToolWindowTest, DialogOffersItsTagsAndKeepsWhatIsLeft)
   EXPECT_EQ(dialog.UserDefinedTagList()->GetCloudTag(0)->TagName(), QStringLiteral("отпуск"));
   EXPECT_EQ(stored[QStringLiteral("TagsSelectorWidth")], QStringLiteral("600"));
   EXPECT_EQ(stored[QStringLiteral("TagsSelectorHeight")], QStringLiteral("500"));
+
+  dialog.sxOpTagsTagClick(0); // clicked on the operation: back on offer
+  EXPECT_EQ(dialog.sxOpTags()->TagList()->Count(), 0);
+  EXPECT_EQ(dialog.UserDefinedTagList()->Count(), 2);
   TfrmMoneyOperation::SetTagSelectorSizeStore({});
 }
