@@ -5,6 +5,9 @@
 #include "core/sxFloatRoutines.h"
 
 #include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QFont>
 #include <QStandardItemModel>
 
@@ -372,6 +375,52 @@ void TsxCategoryCombo::Assign(const TsxCustomIDCombo& ASource)
 }
 
 // --- TsxAccountCombo ---
+
+namespace {
+
+// Draws an account's currency name at the right edge and its rest before it; groups and the
+// pseudo-accounts show neither.
+class TsxAccountItemDelegate : public QStyledItemDelegate
+{
+public:
+  explicit TsxAccountItemDelegate(TsxAccountCombo* ACombo) : QStyledItemDelegate(ACombo), FCombo(ACombo) {}
+
+  void paint(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override
+  {
+    QStyledItemDelegate::paint(APainter, AOption, AIndex);
+    const int row = AIndex.row();
+    if (row < 0 || row >= FCombo->ItemCount())
+      return;
+    const TsxCustomIDComboItem& item = FCombo->ComboItems().ComboItems(row);
+    if (item.CurrencyID.isNull() || item.CurrencyID == sxConstants::AnyCurrencyID)
+      return;
+    const QFontMetrics metrics(AOption.font);
+    const QRect r = AOption.rect;
+    const int top = r.top() + 2;
+    APainter->save();
+    APainter->setFont(AOption.font);
+    const int currencyX = r.right() - metrics.horizontalAdvance(QStringLiteral("WWW")) - 2;
+    APainter->drawText(QPoint(currencyX, top + metrics.ascent()), item.CurrencyName);
+    const QString rests = FCombo->RestsText(row, false);
+    if (!rests.isEmpty())
+    {
+      const int restsX = r.right() - metrics.horizontalAdvance(QStringLiteral(" WWW")) -
+                         metrics.horizontalAdvance(rests) - 2;
+      APainter->drawText(QPoint(restsX, top + metrics.ascent()), rests);
+    }
+    APainter->restore();
+  }
+
+private:
+  TsxAccountCombo* FCombo;
+};
+
+} // namespace
+
+TsxAccountCombo::TsxAccountCombo(QWidget* AParent) : TsxCategoryCombo(AParent)
+{
+  setItemDelegate(new TsxAccountItemDelegate(this));
+}
 
 double TsxAccountCombo::RestsValue(int AIndex) const
 {

@@ -190,7 +190,8 @@ private:
 class TsxAccountCombo : public TsxCategoryCombo
 {
 public:
-  using TsxCategoryCombo::TsxCategoryCombo;
+  // The open list shows each account's rest and currency at the right edge.
+  explicit TsxAccountCombo(QWidget* AParent = nullptr);
   // 0 outside the items or for a group (level below 2).
   double RestsValue(int AIndex) const;
   // Empty outside the items, for a group and for the two pseudo-accounts.

@@ -344,3 +344,39 @@ TEST(frmOperationTest, NewExpenseTypedAndEntered)
   EXPECT_EQ(info.AccountID, RubAccount);
   EXPECT_DOUBLE_EQ(info.AccSum, 150);
 }
+
+TEST(frmOperationTest, FailureWhileFillingIsReportedWithItsPrefix)
+{
+  // A dialog whose filling fails after the record was taken over.
+  class TsxFailingDialog : public TfrmOperation
+  {
+  public:
+    void InitEdit(TsxOperationEditData& AData, const QString& ACaption, const QString& AAccountCaption) override
+    {
+      TfrmOperation::InitEdit(AData, ACaption, AAccountCaption);
+      throw EsxException(QStringLiteral("нет списка"));
+    }
+  };
+  TsxEditFixture f;
+  f.Data.OperationEditData.Result = true;
+  f.Data.OperationEditData.CurrencySum = 5;
+  bool shown = false;
+  TfrmOperation::SetExecHook([&](TfrmOperation&) {
+    shown = true;
+    return int(QDialog::Accepted);
+  });
+  TsxFailingDialog dialog;
+  QString message;
+  try
+  {
+    dialog.ExecuteEdit(f.Data, QString(), QString());
+  }
+  catch (const EsxException& E)
+  {
+    message = E.Message();
+  }
+  EXPECT_EQ(message, QStringLiteral("InitOpEdit error: нет списка"));
+  EXPECT_FALSE(shown);
+  EXPECT_FALSE(f.Data.OperationEditData.Result);
+  EXPECT_DOUBLE_EQ(f.Data.OperationEditData.CurrencySum, 5);
+}
