@@ -279,10 +279,12 @@ void TfrmOperation::SetOperationInfo(const TsxMoneyOperationInfo& AValue)
   FPortfolioAccounting = !AValue.PortfolioCategoryID.isNull();
   FPortfolioCategorizationUsed = false;
 
-  FcbCategory->SetSelected(FcbCategory->ItemIndexByID(AValue.CategoryID));
+  // Selecting by ID runs the boxes' change handling (in loading mode), which sets up the
+  // rate box and the hints for what is selected.
+  FcbCategory->SetItemID(AValue.CategoryID);
   if (FcbCategory->currentIndex() < 0 && FPortfolioAccounting)
   {
-    FcbCategory->SetSelected(FcbCategory->ItemIndexByID(AValue.PortfolioCategoryID));
+    FcbCategory->SetItemID(AValue.PortfolioCategoryID);
     FPortfolioCategorizationUsed = FcbCategory->currentIndex() >= 0;
   }
   if (FcbCategory->currentIndex() < 0 && FcbCategory->count() > 0)
@@ -292,21 +294,17 @@ void TfrmOperation::SetOperationInfo(const TsxMoneyOperationInfo& AValue)
   }
 
   if (!AValue.CurrencyID.isNull() && AValue.CurrencyID != FcbCurrency->ItemID())
-    FcbCurrency->SetSelected(FcbCurrency->ItemIndexByID(AValue.CurrencyID));
+    FcbCurrency->SetItemID(AValue.CurrencyID);
   if (FcbCurrency->currentIndex() < 0)
-  {
-    int index = FcbCurrency->ItemIndexByID(FMainCurrencyID);
-    if (index < 0)
-      index = FcbCurrency->ItemIndexByID(FcbCategory->ItemCurrencyID());
-    if (index < 0 && FcbCurrency->count() > 0)
-      index = 0;
-    FcbCurrency->SetSelected(index);
-  }
+    FcbCurrency->SetItemID(FMainCurrencyID);
+  if (FcbCurrency->currentIndex() < 0)
+    FcbCurrency->SetItemID(FcbCategory->ItemCurrencyID());
+  if (FcbCurrency->currentIndex() < 0 && FcbCurrency->count() > 0)
+    FcbCurrency->SetSelected(0);
 
-  int account = FcbAccount->ItemIndexByID(AValue.AccountID);
-  if (account < 0 && FcbAccount->count() > 0)
-    account = 0;
-  FcbAccount->SetSelected(account);
+  FcbAccount->SetItemID(AValue.AccountID);
+  if (FcbAccount->currentIndex() < 0 && FcbAccount->count() > 0)
+    FcbAccount->SetSelected(0);
 
   // The rate belongs to the currency shown: an operation whose currency is not offered shows
   // the currency put in its place at that currency's rate.
@@ -389,7 +387,7 @@ void TfrmOperation::cbCategoryChange()
   }
   else if (FcbCurrency->count() > 0)
   {
-    FcbCurrency->SetSelected(FcbCurrency->ItemIndexByID(FMainCurrencyID));
+    FcbCurrency->SetItemID(FMainCurrencyID);
     FcbCurrency->setEnabled(c.isNull() || CurrencyBoxAllowed(c));
   }
   UpdatePlanCheckBox();

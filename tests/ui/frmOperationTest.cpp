@@ -380,3 +380,37 @@ TEST(frmOperationTest, FailureWhileFillingIsReportedWithItsPrefix)
   EXPECT_FALSE(f.Data.OperationEditData.Result);
   EXPECT_DOUBLE_EQ(f.Data.OperationEditData.CurrencySum, 5);
 }
+
+TEST(frmOperationTest, CategoryCurrencyIsTakenOnCategoryChange)
+{
+  struct Case
+  {
+    const char* Name;
+    int Category;
+    QUuid Currency;
+    bool RateEnabled;
+    double Rate;
+  };
+  const QUuid DollarCategory = QUuid::fromString(QStringLiteral("{B0000000-0000-0000-0000-000000000009}"));
+  const Case cases[] = {
+    {"category in dollars", 2, Usd, true, 90},
+    {"category without currency", 1, QUuid(), false, 1},
+  };
+  for (const Case& c : cases)
+  {
+    TsxEditFixture f;
+    f.Categories << Category(QStringLiteral("Поездки"), DollarCategory, Usd, 2);
+    f.Data.OperationEditData.CurrencyID = Eur;
+    f.Data.OperationEditData.CurrencyRate = 100;
+    TfrmOperation dialog;
+    f.Init(dialog);
+    ASSERT_EQ(dialog.cbCurrency()->ItemID(), Eur) << c.Name;
+    // A stored operation in a foreign currency opens with its rate, ready to be changed.
+    EXPECT_TRUE(dialog.edtCurrencyRate()->isEnabled()) << c.Name;
+    EXPECT_DOUBLE_EQ(dialog.edtCurrencyRate()->Value(), 100) << c.Name;
+    dialog.cbCategory()->UserSelect(c.Category);
+    EXPECT_EQ(dialog.cbCurrency()->ItemID(), c.Currency.isNull() ? MainCurrency() : c.Currency) << c.Name;
+    EXPECT_EQ(dialog.edtCurrencyRate()->isEnabled(), c.RateEnabled) << c.Name;
+    EXPECT_DOUBLE_EQ(dialog.edtCurrencyRate()->Value(), c.Rate) << c.Name;
+  }
+}
