@@ -176,6 +176,16 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   FedtComment->setPlaceholderText(CommentPlaceholder);
   FedtComment->setTabChangesFocus(true);
   FedtComment->setMaximumHeight(48);
+  FedtComment->installEventFilter(this);
+  connect(FedtComment, &QPlainTextEdit::textChanged, this, [this] {
+    // At most 100 characters.
+    const QString text = FedtComment->toPlainText();
+    if (text.size() > MaxCommentLength)
+    {
+      FedtComment->setPlainText(text.left(MaxCommentLength));
+      FedtComment->moveCursor(QTextCursor::End);
+    }
+  });
   comment->addWidget(FedtComment);
   AddHideLink(pnlComment, TsxOperationAttribute::atrComment, QStringLiteral("Скрыть комментарий (Alt+2)"));
   details->addWidget(pnlComment);
@@ -336,6 +346,16 @@ void TfrmMoneyOperation::keyPressEvent(QKeyEvent* AEvent)
 
 bool TfrmMoneyOperation::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
+  // Enter in the comment does not break the line: it is the default button's.
+  if (AWatched == FedtComment && AEvent->type() == QEvent::KeyPress)
+  {
+    const int key = static_cast<QKeyEvent*>(AEvent)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+    {
+      OkClicked();
+      return true;
+    }
+  }
   if (AEvent->type() == QEvent::MouseButtonRelease)
   {
     if (AWatched == FlblQuantity)

@@ -32,6 +32,7 @@ class TfrmMoneyOperation : public TfrmOperation
 {
 public:
   static constexpr int MaxTagsPerOperation = 20;
+  static constexpr int MaxCommentLength = 100;
 
   explicit TfrmMoneyOperation(QWidget* AParent = nullptr);
   ~TfrmMoneyOperation() override;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <map>
 
@@ -237,4 +238,15 @@ TEST(frmMoneyOperationTest, TransferDialogListsAccountsInTheCategoryBox)
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->ItemID(), Food);
   EXPECT_DOUBLE_EQ(box->ItemRestsValue(), 500);
+}
+
+TEST(frmMoneyOperationTest, CommentIsReadAndLimited)
+{
+  TsxMoneyDialogFixture f({TsxOperationAttribute::atrComment});
+  f.Dialog.edtValue()->SetValue(1);
+  f.Dialog.edtComment()->setPlainText(QString(120, QLatin1Char('x')));
+  EXPECT_EQ(f.Dialog.edtComment()->toPlainText().size(), TfrmMoneyOperation::MaxCommentLength);
+  f.Dialog.edtComment()->setPlainText(QStringLiteral("за обед"));
+  ASSERT_TRUE(f.Dialog.Accept());
+  EXPECT_EQ(f.Dialog.OperationInfo().Comment, QStringLiteral("за обед"));
 }
