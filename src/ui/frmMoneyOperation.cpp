@@ -108,8 +108,7 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   FedtFormulaResult->SetIncrementOnMouseWheel(0);
   FlblQuantity->setBuddy(FedtQuantity);
   FlblPrice->setBuddy(FedtPrice);
-  for (QLabel* label : {FlblQuantity, FlblPrice, FlblFormulaEquals})
-  {
+  for (QLabel* label : {FlblQuantity, FlblPrice, FlblFormulaEquals}) {
     label->setCursor(Qt::PointingHandCursor);
     label->installEventFilter(this);
   }
@@ -138,8 +137,8 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   FedtCommiss->SetCanBeNegative(false);
   FedtCommiss->SetIncrementOnMouseWheel(1000);
   FrbCommissIncluded = new QRadioButton(QStringLiteral("включена в сумму"), pnlCommiss);
-  FrbCommissIncluded->setToolTip(QStringLiteral(
-    "Комиссия вычтена из суммы операции\r\n(на счет-получатель зачислено меньше на сумму комиссии)"));
+  FrbCommissIncluded->setToolTip(
+    QStringLiteral("Комиссия вычтена из суммы операции\r\n(на счет-получатель зачислено меньше на сумму комиссии)"));
   FrbCommissIncluded->setChecked(true);
   FrbCommissAdditional = new QRadioButton(QStringLiteral("дополнительно к сумме"), pnlCommiss);
   FrbCommissAdditional->setToolTip(QStringLiteral(
@@ -180,8 +179,7 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   connect(FedtComment, &QPlainTextEdit::textChanged, this, [this] {
     // At most 100 characters.
     const QString text = FedtComment->toPlainText();
-    if (text.size() > MaxCommentLength)
-    {
+    if (text.size() > MaxCommentLength) {
       FedtComment->setPlainText(text.left(MaxCommentLength));
       FedtComment->moveCursor(QTextCursor::End);
     }
@@ -240,12 +238,11 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   FPanels[TsxOperationAttribute::atrCharge].ShowLink =
     AddShowLink(TsxOperationAttribute::atrCharge, QStringLiteral("Процент"),
                 QStringLiteral("Указать процент в составе платежа (Alt+6)"));
-  FPanels[TsxOperationAttribute::atrCurrency].ShowLink = AddShowLink(
-    TsxOperationAttribute::atrCurrency, QStringLiteral("Валюта"), QStringLiteral("Выбрать валюту (Alt+?)"));
+  FPanels[TsxOperationAttribute::atrCurrency].ShowLink =
+    AddShowLink(TsxOperationAttribute::atrCurrency, QStringLiteral("Валюта"), QStringLiteral("Выбрать валюту (Alt+?)"));
   links->addStretch(1);
 
-  for (auto& [attr, panel] : FPanels)
-  {
+  for (auto& [attr, panel] : FPanels) {
     panel.Panel->hide();
     panel.ShowLink->hide();
   }
@@ -287,28 +284,22 @@ void TfrmMoneyOperation::ShowAttribute(TsxOperationAttribute AAttr, bool AShow)
   const bool offered = FAttributes.Contains(AAttr);
   const bool show = AShow && offered;
   const auto it = FPanels.find(AAttr);
-  if (it != FPanels.end())
-  {
+  if (it != FPanels.end()) {
     TsxAttributePanel& panel = it->second;
-    if (!offered)
-    {
+    if (!offered) {
       panel.Panel->hide();
       panel.ShowLink->hide();
-    }
-    else if (panel.Panel->isHidden() == show)
-    {
+    } else if (panel.Panel->isHidden() == show) {
       panel.Panel->setVisible(show);
       panel.ShowLink->setVisible(!show);
-      if (show && !FIsLoading && panel.FirstField)
-      {
+      if (show && !FIsLoading && panel.FirstField) {
         panel.FirstField->setFocus();
         if (auto* edit = qobject_cast<QLineEdit*>(panel.FirstField))
           edit->selectAll();
       }
     }
   }
-  if (!FIsLoading)
-  {
+  if (!FIsLoading) {
     if (AAttr == TsxOperationAttribute::atrQuantity && show)
       ShowAttribute(TsxOperationAttribute::atrCurrency, true);
     if (AAttr == TsxOperationAttribute::atrCurrency && !show)
@@ -329,12 +320,11 @@ void TfrmMoneyOperation::ShowAttribute(TsxOperationAttribute AAttr, bool AShow)
 
 void TfrmMoneyOperation::keyPressEvent(QKeyEvent* AEvent)
 {
-  if (AEvent->modifiers() == Qt::AltModifier && AEvent->key() >= Qt::Key_0 && AEvent->key() <= Qt::Key_9)
-  {
+  if (AEvent->modifiers() == Qt::AltModifier && AEvent->key() >= Qt::Key_0 && AEvent->key() <= Qt::Key_9) {
     static const std::map<int, TsxOperationAttribute> keys = {
-      {Qt::Key_1, TsxOperationAttribute::atrAccount}, {Qt::Key_2, TsxOperationAttribute::atrComment},
+      {Qt::Key_1, TsxOperationAttribute::atrAccount},  {Qt::Key_2, TsxOperationAttribute::atrComment},
       {Qt::Key_3, TsxOperationAttribute::atrQuantity}, {Qt::Key_4, TsxOperationAttribute::atrTags},
-      {Qt::Key_5, TsxOperationAttribute::atrCommiss}, {Qt::Key_6, TsxOperationAttribute::atrCharge}};
+      {Qt::Key_5, TsxOperationAttribute::atrCommiss},  {Qt::Key_6, TsxOperationAttribute::atrCharge}};
     const auto it = keys.find(AEvent->key());
     if (it != keys.end())
       ShowAttribute(it->second, !AttributePanelVisible(it->second));
@@ -347,17 +337,14 @@ void TfrmMoneyOperation::keyPressEvent(QKeyEvent* AEvent)
 bool TfrmMoneyOperation::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
   // Enter in the comment does not break the line: it is the default button's.
-  if (AWatched == FedtComment && AEvent->type() == QEvent::KeyPress)
-  {
+  if (AWatched == FedtComment && AEvent->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(AEvent)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-    {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       OkClicked();
       return true;
     }
   }
-  if (AEvent->type() == QEvent::MouseButtonRelease)
-  {
+  if (AEvent->type() == QEvent::MouseButtonRelease) {
     if (AWatched == FlblQuantity)
       lblQuantityClick();
     else if (AWatched == FlblPrice)
@@ -382,13 +369,11 @@ void TfrmMoneyOperation::SetOperationInfo(const TsxMoneyOperationInfo& AValue)
   FedtPrice->SetNumberFormat(portfolio ? TsxMoneyEditFormat::mefFloat : TsxMoneyEditFormat::mefMoney);
   FedtQuantity->SetValue(AValue.UnitQuantity);
   FedtPrice->SetValue(AValue.UnitPrice);
-  if (!FInitEditData.OperationEditData.PortfolioCategoryID.isNull())
-  {
+  if (!FInitEditData.OperationEditData.PortfolioCategoryID.isNull()) {
     FOperationInfo.CategoryID = FInitEditData.OperationEditData.CategoryID;
     FOperationInfo.PortfolioCategoryID = FcbCategory->ItemID();
   }
-  if (FAttributes.Contains(TsxOperationAttribute::atrCommiss))
-  {
+  if (FAttributes.Contains(TsxOperationAttribute::atrCommiss)) {
     FedtCommiss->SetValue(AValue.CommissCurrencySum);
     (AValue.CommissCalcType == TsxCommissCalcType::cmtAdditional ? FrbCommissAdditional : FrbCommissIncluded)
       ->setChecked(true);
@@ -422,20 +407,15 @@ void TfrmMoneyOperation::PrepareShow()
       ShowAttribute(attr, show);
     ShowAttribute(TsxOperationAttribute::atrCurrency, FAttributes.Contains(TsxOperationAttribute::atrCurrency));
 
-    if (FedtValue->Value() != 0)
-    {
+    if (FedtValue->Value() != 0) {
       FedtValue->setFocus();
       FedtValue->end(false);
-    }
-    else if (op.UnitQuantity != 0 && AttributePanelVisible(TsxOperationAttribute::atrQuantity))
-    {
+    } else if (op.UnitQuantity != 0 && AttributePanelVisible(TsxOperationAttribute::atrQuantity)) {
       FedtQuantity->setFocus();
       FedtQuantity->end(false);
-    }
-    else if (FcbCategory->ItemLevel() <= 1)
+    } else if (FcbCategory->ItemLevel() <= 1)
       FcbCategory->setFocus();
-    else
-    {
+    else {
       FedtValue->setFocus();
       FedtValue->selectAll();
     }
@@ -445,8 +425,7 @@ void TfrmMoneyOperation::PrepareShow()
       FedtFormulaResult->Value() > 0)
     FedtValue->SetValue(FedtFormulaResult->Value());
   if (FInitEditData.OperationEditData.ActiveAttributes.Contains(TsxOperationAttribute::atrComment) &&
-      FAttributes.Contains(TsxOperationAttribute::atrComment))
-  {
+      FAttributes.Contains(TsxOperationAttribute::atrComment)) {
     ShowAttribute(TsxOperationAttribute::atrComment, true);
     FedtComment->moveCursor(QTextCursor::End);
   }
@@ -455,8 +434,7 @@ void TfrmMoneyOperation::PrepareShow()
 void TfrmMoneyOperation::showEvent(QShowEvent* AEvent)
 {
   TfrmOperation::showEvent(AEvent);
-  if (!FShownOnce)
-  {
+  if (!FShownOnce) {
     FShownOnce = true;
     PrepareShow();
   }
@@ -464,16 +442,16 @@ void TfrmMoneyOperation::showEvent(QShowEvent* AEvent)
 
 void TfrmMoneyOperation::RecalcFormula()
 {
-  static bool running = false;
-  if (running)
+  // Writing the quantity reruns this through the box's change event.
+  if (FRecalculating)
     return;
-  running = true;
+  FRecalculating = true;
   const double amount = FedtValue->Value();
   const double quantity = FedtQuantity->Value();
   if (amount != 0 && quantity != 0 && (amount < 0) != (quantity < 0))
     FedtQuantity->SetValue(-quantity);
   FedtFormulaResult->SetValue(FedtQuantity->Value() * FedtPrice->Value());
-  running = false;
+  FRecalculating = false;
 }
 
 void TfrmMoneyOperation::lblQuantityClick()
@@ -510,8 +488,7 @@ void TfrmMoneyOperation::cbCategoryChange()
   const TsxOperationEditData& init = FInitEditData;
   if (IsPortfolioType(init.OperationEditData.OperationType) &&
       init.Attributes.Contains(TsxOperationAttribute::atrPrices) &&
-      init.Attributes.Contains(TsxOperationAttribute::atrQuantity) && FcbCategory->currentIndex() >= 0)
-  {
+      init.Attributes.Contains(TsxOperationAttribute::atrQuantity) && FcbCategory->currentIndex() >= 0) {
     const double price = FcbCategory->ComboItems().ComboItems(FcbCategory->currentIndex()).Value;
     FedtPrice->SetValue(price > 0 ? price : 0);
     RecalcFormula();
@@ -566,18 +543,15 @@ void TfrmMoneyOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan
   AInfo.UnitQuantity = FedtQuantity->Value();
   AInfo.UnitPrice = FedtPrice->Value();
   AInfo.ChargeCurrencySum = FAttributes.Contains(TsxOperationAttribute::atrCharge) ? FedtCharge->Value() : 0;
-  if (FAttributes.Contains(TsxOperationAttribute::atrCommiss))
-  {
+  if (FAttributes.Contains(TsxOperationAttribute::atrCommiss)) {
     if (FedtCommiss->Value() <= 0)
       AInfo.CommissCalcType = TsxCommissCalcType::cmtNone;
-    else
-    {
+    else {
       AInfo.CommissCurrencySum = FedtCommiss->Value();
       AInfo.CommissCalcType =
         FrbCommissIncluded->isChecked() ? TsxCommissCalcType::cmtIncluded : TsxCommissCalcType::cmtAdditional;
     }
-  }
-  else
+  } else
     AInfo.CommissCalcType = TsxCommissCalcType::cmtNone;
 }
 
@@ -595,8 +569,7 @@ namespace {
 // Copies every tag of ASource into ADest, after what ADest holds.
 void CopyTags(const TsxCloudTagList& ASource, TsxCloudTagList& ADest)
 {
-  for (int i = 0; i < ASource.Count(); ++i)
-  {
+  for (int i = 0; i < ASource.Count(); ++i) {
     const TsxCloudBasedTag* tag = ASource.GetCloudTag(i);
     const int index = ADest.Add(tag->TagName(), tag->GroupName());
     if (index >= 0)
@@ -608,8 +581,7 @@ void CopyTags(const TsxCloudTagList& ASource, TsxCloudTagList& ADest)
 int SelectorExtent(const QString& AName, int AMinimum, int AStart, int AWorkArea)
 {
   int extent = AMinimum;
-  if (SizeStore().Read)
-  {
+  if (SizeStore().Read) {
     bool ok = false;
     const int stored = SizeStore().Read(AName).toInt(&ok);
     if (ok)
@@ -625,8 +597,7 @@ int SelectorExtent(const QString& AName, int AMinimum, int AStart, int AWorkArea
 void TfrmMoneyOperation::lnkAddTagClick()
 {
   CheckTagLimit();
-  if (FUserDefinedTagList->Count() == 0 && FsxOpTags->TagList()->Count() == 0)
-  {
+  if (FUserDefinedTagList->Count() == 0 && FsxOpTags->TagList()->Count() == 0) {
     if (OnAppendTag)
       OnAppendTag();
     return;
@@ -663,12 +634,9 @@ void TfrmMoneyOperation::sxOpTagsTagClick(int AIndex)
   if (AIndex < 0 || AIndex >= list->Count())
     return;
   FsxOpTags->DisableAlign();
-  try
-  {
+  try {
     list->GetItem(AIndex)->SetCollection(FUserDefinedTagList.get());
-  }
-  catch (...)
-  {
+  } catch (...) {
     FsxOpTags->EnableAlign();
     throw;
   }
@@ -679,8 +647,7 @@ void TfrmMoneyOperation::sxOpTagsTagClick(int AIndex)
 void TfrmMoneyOperation::TagSelectorClosed(const QSize& ASize)
 {
   const auto [width, height] = StoredSelectorSize(ASize);
-  if (SizeStore().Write)
-  {
+  if (SizeStore().Write) {
     SizeStore().Write(QStringLiteral("TagsSelectorHeight"), height);
     SizeStore().Write(QStringLiteral("TagsSelectorWidth"), width);
   }
@@ -692,12 +659,9 @@ void TfrmMoneyTransferOperation::InitEdit(TsxOperationEditData& AData, const QSt
   {
     LoadingGuard loading(FIsLoading);
     auto* accounts = new TsxAccountCombo(FcbCategory->parentWidget());
-    try
-    {
+    try {
       ReplaceCategoryCombo(accounts);
-    }
-    catch (...)
-    {
+    } catch (...) {
       delete accounts;
       throw;
     }

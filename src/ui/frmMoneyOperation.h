@@ -118,6 +118,7 @@ private:
   QRadioButton* FrbCommissAdditional = nullptr;
   TsxMoneyEdit* FedtCharge = nullptr;
   bool FShownOnce = false;
+  bool FRecalculating = false;
   std::unique_ptr<TsxCloudTagList> FUserDefinedTagList;
   TsxTagCloudToolWindow* FTagSelector = nullptr;
   QPushButton* FlnkAddTag = nullptr;

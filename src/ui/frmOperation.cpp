@@ -219,22 +219,16 @@ void TfrmOperation::ResetOperationInfo(TsxMoneyOperationInfo& AInfo)
 
 void TfrmOperation::ExecuteEdit(TsxOperationEditData& AData, const QString& ACaption, const QString& AAccountCaption)
 {
-  try
-  {
+  try {
     InitEdit(AData, ACaption, AAccountCaption);
-  }
-  catch (const EsxException& E)
-  {
+  } catch (const EsxException& E) {
     sxNotificator::ReRaise(E, QStringLiteral("InitOpEdit error: ") + E.Message());
-  }
-  catch (const std::exception& E)
-  {
+  } catch (const std::exception& E) {
     sxNotificator::Error(QStringLiteral("InitOpEdit error: ") + QString::fromUtf8(E.what()));
   }
   const int result = ExecHook() ? ExecHook()(*this) : exec();
   FOperationInfo.Result = result == QDialog::Accepted;
-  if (FOperationInfo.Result)
-  {
+  if (FOperationInfo.Result) {
     AData.OperationEditData = FOperationInfo;
     AData.ActivatedAttributes = FActivatedAttributes;
   }
@@ -255,8 +249,7 @@ void TfrmOperation::InitEdit(TsxOperationEditData& AData, const QString& ACaptio
       FcbCategory->ComboItems().SetColor(sxColor::RGBToColor(255, 255, 156));
     else if (AData.OperationEditData.OperationType == TsxMoneyOperationType::mtpExpenses)
       FcbCategory->ComboItems().SetColor(sxColor::RGBToColor(206, 255, 255));
-    FedtDate->setStyleSheet(
-      QStringLiteral("background-color: %1").arg(sxColor::ToQColor(FcbCategory->Color()).name()));
+    FedtDate->setStyleSheet(QStringLiteral("background-color: %1").arg(sxColor::ToQColor(FcbCategory->Color()).name()));
     SetOperationInfo(AData.OperationEditData);
     if (AData.MinDate < AData.MaxDate)
       FedtDate->setDateRange(DateOf(AData.MinDate), DateOf(AData.MaxDate));
@@ -282,13 +275,11 @@ void TfrmOperation::SetOperationInfo(const TsxMoneyOperationInfo& AValue)
   // Selecting by ID runs the boxes' change handling (in loading mode), which sets up the
   // rate box and the hints for what is selected.
   FcbCategory->SetItemID(AValue.CategoryID);
-  if (FcbCategory->currentIndex() < 0 && FPortfolioAccounting)
-  {
+  if (FcbCategory->currentIndex() < 0 && FPortfolioAccounting) {
     FcbCategory->SetItemID(AValue.PortfolioCategoryID);
     FPortfolioCategorizationUsed = FcbCategory->currentIndex() >= 0;
   }
-  if (FcbCategory->currentIndex() < 0 && FcbCategory->count() > 0)
-  {
+  if (FcbCategory->currentIndex() < 0 && FcbCategory->count() > 0) {
     FcbCategory->SetSelected(0);
     FPortfolioCategorizationUsed = FPortfolioAccounting;
   }
@@ -339,8 +330,7 @@ void TfrmOperation::UpdatePlanCheckBox()
     return;
   if (level >= 2 && apply(FInitEditData.ElementaryCategoryOptions))
     return;
-  if (!FcbIsPlan->isEnabled())
-  {
+  if (!FcbIsPlan->isEnabled()) {
     if (FSetIsPlanByUser || FOperationInfo.IsPlan)
       FcbIsPlan->setChecked(true);
     FcbIsPlan->setEnabled(true);
@@ -362,8 +352,7 @@ bool TfrmOperation::CurrencyBoxAllowed(const QUuid& C) const
 void TfrmOperation::ApplyDefaultCurrencyAndAccount()
 {
   FcbCurrency->CheckSelectedItem(false);
-  if (FcbCurrency->currentIndex() < 0)
-  {
+  if (FcbCurrency->currentIndex() < 0) {
     int index = FcbCurrency->ItemIndexByID(FMainCurrencyID);
     if (index < 0 && FcbCurrency->count() > 0)
       index = 0;
@@ -379,14 +368,11 @@ void TfrmOperation::cbCategoryChange()
   if (FIsLoading && FcbCategory->currentIndex() < 0)
     return;
   const QUuid c = FcbCategory->ItemCurrencyID();
-  if (!c.isNull() && c != FcbCurrency->ItemID())
-  {
+  if (!c.isNull() && c != FcbCurrency->ItemID()) {
     FcbCurrency->SetSelected(FcbCurrency->ItemIndexByID(c));
     FcbCurrency->setEnabled(CurrencyBoxAllowed(c));
     cbCurrencyChange();
-  }
-  else if (FcbCurrency->count() > 0)
-  {
+  } else if (FcbCurrency->count() > 0) {
     FcbCurrency->SetItemID(FMainCurrencyID);
     FcbCurrency->setEnabled(c.isNull() || CurrencyBoxAllowed(c));
   }
@@ -405,8 +391,7 @@ void TfrmOperation::cbCurrencyChange()
     return;
   const int oldAccount = FcbAccount->currentIndex();
   const QUuid accountCurrency = FcbAccount->CurrencyID(oldAccount);
-  if (accountCurrency != FcbCurrency->ItemID() && accountCurrency != sxConstants::AnyCurrencyID)
-  {
+  if (accountCurrency != FcbCurrency->ItemID() && accountCurrency != sxConstants::AnyCurrencyID) {
     const int index = FcbAccount->ItemIndexByCurrencyID(FcbCurrency->ItemID());
     if (index >= 0)
       FcbAccount->SetSelected(index);
@@ -439,12 +424,9 @@ bool TfrmOperation::ValidateInput()
 bool TfrmOperation::Accept()
 {
   ValidateInput();
-  try
-  {
+  try {
     ReadControls(FOperationInfo, FcbIsPlan->isChecked());
-  }
-  catch (const std::exception& E)
-  {
+  } catch (const std::exception& E) {
     sxNotificator::LogEvent(QString::fromUtf8(E.what()));
     QApplication::beep();
     return false;
@@ -454,13 +436,10 @@ bool TfrmOperation::Accept()
 
 void TfrmOperation::OkClicked()
 {
-  try
-  {
+  try {
     if (Accept())
       accept();
-  }
-  catch (const EsxException& E)
-  {
+  } catch (const EsxException& E) {
     sxMessageBox::Show(E.Message(), windowTitle(), sxMB::OK | sxMB::ICONERROR);
   }
 }
@@ -468,13 +447,10 @@ void TfrmOperation::OkClicked()
 void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
 {
   const TsxMoneyOperationInfo initial = FInitEditData.OperationEditData;
-  if (FPortfolioCategorizationUsed)
-  {
+  if (FPortfolioCategorizationUsed) {
     AInfo.PortfolioCategoryID = FcbCategory->ItemID();
     AInfo.CategoryID = initial.CategoryID;
-  }
-  else
-  {
+  } else {
     AInfo.PortfolioCategoryID = initial.PortfolioCategoryID;
     AInfo.CategoryID = FcbCategory->ItemID();
   }
@@ -496,8 +472,7 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
     return index < 0 ? 0.0 : FcbCurrency->ComboItems().ComboItems(index).Value;
   };
 
-  if (FAttributes.Contains(TsxOperationAttribute::atrAccount))
-  {
+  if (FAttributes.Contains(TsxOperationAttribute::atrAccount)) {
     AInfo.AccountID = FcbAccount->ItemID();
     const QUuid a = FcbAccount->ItemCurrencyID();
     // A rate kept on the operation belongs to its account: it carries over only while the
@@ -507,12 +482,10 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
                                   AInfo.Sum, rateOf(a), AInfo.AccountID == initial.AccountID, oldAccRate, k);
     AInfo.AccSum = acc.Sum;
     AInfo.AccRate = acc.Rate;
-  }
-  else
+  } else
     AInfo.AccountID = QUuid();
 
-  if (FPortfolioCategorizationUsed || FPortfolioAccounting)
-  {
+  if (FPortfolioCategorizationUsed || FPortfolioAccounting) {
     const double k2 = AInfo.CurrencyRate > 0 ? oldTransferRate / AInfo.CurrencyRate : 1;
     const QUuid t = FcbCategory->ItemCurrencyID();
     const TsxConvertedAmount transfer =
@@ -520,8 +493,7 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
                                   AInfo.Sum, rateOf(t), true, oldTransferRate, k2);
     AInfo.TransferSum = transfer.Sum;
     AInfo.TransferRate = transfer.Rate;
-    if (AInfo.AccountID.isNull())
-    {
+    if (AInfo.AccountID.isNull()) {
       AInfo.AccSum = AInfo.TransferSum;
       AInfo.AccRate = AInfo.TransferRate;
     }
@@ -532,11 +504,9 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
 void TfrmOperation::showEvent(QShowEvent* AEvent)
 {
   QDialog::showEvent(AEvent);
-  if (!sxFloatRoutines::IsZeroFloat(FOperationInfo.Sum) && FedtValue->isEnabled())
-  {
+  if (!sxFloatRoutines::IsZeroFloat(FOperationInfo.Sum) && FedtValue->isEnabled()) {
     FedtValue->setFocus();
     FedtValue->end(false);
-  }
-  else if (FcbCategory->ItemLevel() == 1 && !FOperationInfo.IsPlan)
+  } else if (FcbCategory->ItemLevel() == 1 && !FOperationInfo.IsPlan)
     FcbCategory->setFocus();
 }

@@ -21,8 +21,7 @@ QString NextField(const QString& AText, qsizetype& APos)
   if (APos >= AText.size())
     return QString();
   const qsizetype end = AText.indexOf(FieldEnd, APos);
-  if (end < 0)
-  {
+  if (end < 0) {
     APos = AText.size();
     return QString();
   }
@@ -61,16 +60,10 @@ void ParseComboItemData(const QString& AText, TsxComboItemKind AKind, TsxCustomI
   int color = static_cast<int>(AItem.Color);
   ReadInteger(NextField(AText, pos), color);
   AItem.Color = static_cast<TColor>(color);
-  switch (AKind)
-  {
-  case TsxComboItemKind::cikCurrency:
-    AItem.Color = clWhite;
-    break;
-  case TsxComboItemKind::cikCategory:
-    ReadInteger(NextField(AText, pos), AItem.Level);
-    break;
-  case TsxComboItemKind::cikBase:
-    break;
+  switch (AKind) {
+  case TsxComboItemKind::cikCurrency: AItem.Color = clWhite; break;
+  case TsxComboItemKind::cikCategory: ReadInteger(NextField(AText, pos), AItem.Level); break;
+  case TsxComboItemKind::cikBase: break;
   }
 }
 
@@ -108,12 +101,10 @@ void TsxCustomIDCombo::ImportComboItems(const QStringList& AItemsList)
 {
   clear();
   FComboItems.Clear();
-  for (const QString& line : AItemsList)
-  {
+  for (const QString& line : AItemsList) {
     TsxCustomIDComboItem& item = FComboItems.Add();
     ParseComboItemData(line, ItemKind(), item);
-    if (item.Title.isEmpty())
-    {
+    if (item.Title.isEmpty()) {
       FComboItems.Delete(FComboItems.Count() - 1);
       continue;
     }
@@ -194,8 +185,7 @@ bool TsxCustomIDCombo::IsItemEnabled(int AIndex) const
 void TsxCustomIDCombo::CheckSelectedItem(bool ALookForEnabledFromFirst)
 {
   const int selected = currentIndex();
-  if (selected >= 0 && !IsItemEnabled(selected))
-  {
+  if (selected >= 0 && !IsItemEnabled(selected)) {
     const int start = ALookForEnabledFromFirst ? 0 : selected;
     auto before = [&]() {
       for (int i = start - 1; i >= 0; --i)
@@ -210,14 +200,11 @@ void TsxCustomIDCombo::CheckSelectedItem(bool ALookForEnabledFromFirst)
       return -1;
     };
     int candidate = -1;
-    if (start < FSelectedItemIndex)
-    {
+    if (start < FSelectedItemIndex) {
       candidate = before();
       if (candidate < 0)
         candidate = after();
-    }
-    else
-    {
+    } else {
       candidate = after();
       if (candidate < 0)
         candidate = before();
@@ -366,8 +353,7 @@ void TsxCategoryCombo::UpdateItemLook(int AIndex)
 
 void TsxCategoryCombo::Assign(const TsxCustomIDCombo& ASource)
 {
-  if (const auto* category = dynamic_cast<const TsxCategoryCombo*>(&ASource))
-  {
+  if (const auto* category = dynamic_cast<const TsxCategoryCombo*>(&ASource)) {
     FTopLevelItemsFontSize = category->FTopLevelItemsFontSize;
     FDisplaySettings = category->FDisplaySettings;
   }
@@ -402,10 +388,9 @@ public:
     const int currencyX = r.right() - metrics.horizontalAdvance(QStringLiteral("WWW")) - 2;
     APainter->drawText(QPoint(currencyX, top + metrics.ascent()), item.CurrencyName);
     const QString rests = FCombo->RestsText(row, false);
-    if (!rests.isEmpty())
-    {
-      const int restsX = r.right() - metrics.horizontalAdvance(QStringLiteral(" WWW")) -
-                         metrics.horizontalAdvance(rests) - 2;
+    if (!rests.isEmpty()) {
+      const int restsX =
+        r.right() - metrics.horizontalAdvance(QStringLiteral(" WWW")) - metrics.horizontalAdvance(rests) - 2;
       APainter->drawText(QPoint(restsX, top + metrics.ascent()), rests);
     }
     APainter->restore();

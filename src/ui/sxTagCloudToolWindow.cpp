@@ -105,15 +105,12 @@ void TsxTagCloudToolWindow::AddNewClick()
     ~TsxAddModeGuard() { Flag = false; }
     bool& Flag;
   };
-  try
-  {
+  try {
     TsxAddModeGuard mode(FAddMode);
     hide();
     if (OnAddNew)
       OnAddNew();
-  }
-  catch (...)
-  {
+  } catch (...) {
     close();
     throw;
   }

@@ -39,7 +39,8 @@ struct TsxMoneyDialogFixture
     Data.CategoriesList = &Categories;
     Data.AccountsList = &Empty;
     const QString rub = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    Currencies = {Line({QStringLiteral("Рубль"), rub, rub, QStringLiteral("RUB"), QStringLiteral("1"), QStringLiteral("-1")})};
+    Currencies = {
+      Line({QStringLiteral("Рубль"), rub, rub, QStringLiteral("RUB"), QStringLiteral("1"), QStringLiteral("-1")})};
     Data.CurrenciesList = &Currencies;
     Data.Attributes = AAttributes;
     Data.OperationEditData.OperationType = AType;
@@ -56,12 +57,9 @@ const TsxOperationAttributes Formula{TsxOperationAttribute::atrQuantity, TsxOper
 
 QString ErrorOf(const std::function<void()>& AAction)
 {
-  try
-  {
+  try {
     AAction();
-  }
-  catch (const EsxException& E)
-  {
+  } catch (const EsxException& E) {
     return E.Message();
   }
   return QString();
@@ -95,31 +93,21 @@ TEST(frmMoneyOperationTest, FormulaCases)
     {"OK with no amount takes the result", 0, 4, 2.5, Step::Ok, 10, 4, 2.5, 10},
     {"quantity follows a negative amount", -100, 3, 1, Step::Recalc, -100, -3, 1, -3},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     TsxMoneyDialogFixture f(Formula);
     TfrmMoneyOperation& d = f.Dialog;
     d.edtValue()->SetValue(c.Amount);
     d.edtQuantity()->SetValue(c.Quantity);
     d.edtPrice()->SetValue(c.Price);
-    switch (c.Action)
-    {
-    case Step::PriceLabel:
-      d.lblPriceClick();
-      break;
-    case Step::QuantityLabel:
-      d.lblQuantityClick();
-      break;
-    case Step::EqualsLabel:
-      d.lblFormulaEqualsClick();
-      break;
+    switch (c.Action) {
+    case Step::PriceLabel: d.lblPriceClick(); break;
+    case Step::QuantityLabel: d.lblQuantityClick(); break;
+    case Step::EqualsLabel: d.lblFormulaEqualsClick(); break;
     case Step::Ok:
       ASSERT_TRUE(d.Accept()) << c.Name;
       EXPECT_DOUBLE_EQ(d.OperationInfo().CurrencySum, c.ExpAmount) << c.Name;
       break;
-    case Step::Recalc:
-      d.RecalcFormula();
-      break;
+    case Step::Recalc: d.RecalcFormula(); break;
     }
     EXPECT_DOUBLE_EQ(d.edtValue()->Value(), c.ExpAmount) << c.Name;
     EXPECT_DOUBLE_EQ(d.edtQuantity()->Value(), c.ExpQuantity) << c.Name;
@@ -144,8 +132,7 @@ TEST(frmMoneyOperationTest, CommissionAndChargeRead)
     {"additional", true, 15, true, TsxCommissCalcType::cmtAdditional},
     {"not offered", false, 15, true, TsxCommissCalcType::cmtNone},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     TsxOperationAttributes attributes{TsxOperationAttribute::atrCharge};
     if (c.Offered)
       attributes.Include(TsxOperationAttribute::atrCommiss);

@@ -103,12 +103,9 @@ struct TsxEditFixture
 
 QString ErrorOf(TfrmOperation& ADialog)
 {
-  try
-  {
+  try {
     ADialog.Accept();
-  }
-  catch (const EsxException& E)
-  {
+  } catch (const EsxException& E) {
     return E.Message();
   }
   return QString();
@@ -131,8 +128,7 @@ TEST(frmOperationTest, AccountAmountsAreAccountUnitsPerOperationUnit)
     {"account in the main currency", RubAccount, 9000, 90},
     {"account in a third currency", EurAccount, 90, 0.9},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     TsxEditFixture f;
     f.Data.OperationEditData.CurrencyID = Usd;
     f.Data.OperationEditData.CurrencyRate = 90;
@@ -171,13 +167,11 @@ TEST(frmOperationTest, ConversionTable)
     {"kept rate ignored for another account", Eur, Usd, 100, false, 0.8, 0.8 / 90, 90, 0.9},
     {"unknown target rate falls back to 1", Eur, Usd, 0, false, 0, 1, 100, 1},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     const double rate = c.Operation == MainCurrency() ? 1 : 90;
-    const TsxConvertedAmount r = sxOperationAmounts::Convert(c.Target, c.Operation, MainCurrency(), 100, rate, 100 * rate,
-                                                             c.TargetRate, c.OldApplies, c.OldRate, c.K);
-    if (c.Operation == MainCurrency())
-    {
+    const TsxConvertedAmount r = sxOperationAmounts::Convert(c.Target, c.Operation, MainCurrency(), 100, rate,
+                                                             100 * rate, c.TargetRate, c.OldApplies, c.OldRate, c.K);
+    if (c.Operation == MainCurrency()) {
       EXPECT_DOUBLE_EQ(r.Rate, 0.01) << c.Name; // 1 RUB is a hundredth of a EUR
       EXPECT_DOUBLE_EQ(r.Sum, 1) << c.Name;
       continue;
@@ -228,8 +222,7 @@ TEST(frmOperationTest, ValidationMessagesInOrder)
     {"no category", false, false, true, false, QStringLiteral("Не выбрана категория операции")},
     {"no category in a cheque", false, false, true, true, QString()},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     TsxEditFixture f;
     if (c.NoAccounts)
       f.Accounts.clear();
@@ -260,8 +253,7 @@ TEST(frmOperationTest, PlanCheckBoxFollowsTheLevelOptions)
     {"fact only", {TsxOperationEditOption::oeoFactAllowed}, false, false},
     {"neither", {}, false, true},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     TsxEditFixture f;
     f.Data.ElementaryCategoryOptions = c.Elementary;
     TfrmOperation dialog;
@@ -318,14 +310,14 @@ TEST(frmOperationTest, NewExpenseTypedAndEntered)
   bool shownRight = false;
   TfrmOperation::SetExecHook([&](TfrmOperation& ADialog) {
     shownRight = ADialog.windowTitle() == QStringLiteral("Расходы") &&
-                 ADialog.lblAccount()->text() == QStringLiteral("Со счета:") && ADialog.cbCategory()->ItemID() == Food &&
-                 ADialog.cbCurrency()->ItemID() == MainCurrency() && !ADialog.edtCurrencyRate()->isEnabled() &&
-                 ADialog.edtCurrencyRate()->Value() == 1 && !ADialog.cbIsPlan()->isChecked();
+                 ADialog.lblAccount()->text() == QStringLiteral("Со счета:") &&
+                 ADialog.cbCategory()->ItemID() == Food && ADialog.cbCurrency()->ItemID() == MainCurrency() &&
+                 !ADialog.edtCurrencyRate()->isEnabled() && ADialog.edtCurrencyRate()->Value() == 1 &&
+                 !ADialog.cbIsPlan()->isChecked();
     ADialog.show();
     ADialog.edtValue()->setFocus();
     ADialog.edtValue()->selectAll();
-    for (QChar ch : QStringLiteral("150"))
-    {
+    for (QChar ch : QStringLiteral("150")) {
       QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (ch.unicode() - '0'), Qt::NoModifier, QString(ch));
       QApplication::sendEvent(ADialog.edtValue(), &press);
     }
@@ -367,12 +359,9 @@ TEST(frmOperationTest, FailureWhileFillingIsReportedWithItsPrefix)
   });
   TsxFailingDialog dialog;
   QString message;
-  try
-  {
+  try {
     dialog.ExecuteEdit(f.Data, QString(), QString());
-  }
-  catch (const EsxException& E)
-  {
+  } catch (const EsxException& E) {
     message = E.Message();
   }
   EXPECT_EQ(message, QStringLiteral("InitOpEdit error: нет списка"));
@@ -396,8 +385,7 @@ TEST(frmOperationTest, CategoryCurrencyIsTakenOnCategoryChange)
     {"category in dollars", 2, Usd, true, 90},
     {"category without currency", 1, QUuid(), false, 1},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     TsxEditFixture f;
     f.Categories << Category(QStringLiteral("Поездки"), DollarCategory, Usd, 2);
     f.Data.OperationEditData.CurrencyID = Eur;

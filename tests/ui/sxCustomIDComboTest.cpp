@@ -42,22 +42,22 @@ TEST(sxCustomIDComboTest, ParseReadsFieldsOnlyWhenTheirPairFollows)
     int Level;
     double Value;
   };
-  const QString head = Line({QStringLiteral("Еда"), Guid(IdA), Guid(Rub), QStringLiteral("RUB"), QStringLiteral("12,5")});
+  const QString head =
+    Line({QStringLiteral("Еда"), Guid(IdA), Guid(Rub), QStringLiteral("RUB"), QStringLiteral("12,5")});
   const Case cases[] = {
     {"category with level", head + Line({QStringLiteral("255"), QStringLiteral("2"), QStringLiteral("0")}),
      TsxComboItemKind::cikCategory, 255, 2, 12.5},
     {"colour without its pair keeps white", head + QStringLiteral("255"), TsxComboItemKind::cikBase, clWhite, 0, 12.5},
     {"level without its pair keeps 0", head + Line({QStringLiteral("255")}) + QStringLiteral("3"),
      TsxComboItemKind::cikCategory, 255, 0, 12.5},
-    {"currency is white whatever the text", head + Line({QStringLiteral("-1")}), TsxComboItemKind::cikCurrency,
-     clWhite, 0, 12.5},
+    {"currency is white whatever the text", head + Line({QStringLiteral("-1")}), TsxComboItemKind::cikCurrency, clWhite,
+     0, 12.5},
     {"unreadable numbers keep their values",
      Line({QStringLiteral("X"), QStringLiteral("nonsense"), Guid(Rub), QString(), QStringLiteral("abc"),
            QStringLiteral("red"), QStringLiteral("deep")}),
      TsxComboItemKind::cikCategory, clWhite, 0, 0},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     TsxCustomIDComboItem item;
     ParseComboItemData(c.Text, c.Kind, item);
     EXPECT_EQ(item.Color, c.Color) << c.Name;
@@ -123,8 +123,7 @@ TEST(sxCustomIDComboTest, CheckSelectedItemTriesNeighboursInOrder)
     {"from the first never picks it", 3, true, {2}, 1},
     {"from the first, only item 0 left", 3, true, {1, 2, 3, 4}, -1},
   };
-  for (const Case& c : cases)
-  {
+  for (const Case& c : cases) {
     TsxCustomIDCombo combo;
     QStringList lines;
     for (int i = 0; i < 5; ++i)
@@ -161,11 +160,10 @@ TEST(sxCustomIDComboTest, UserChoiceFiresChangeOnceThenMovesOffRefusedItem)
 TEST(sxCustomIDComboTest, CurrencyAndAccountReaders)
 {
   TsxCurrencyCombo currencies;
-  currencies.ImportComboItems(
-    {Line({QStringLiteral("Рубль"), Guid(Rub), Guid(Rub), QStringLiteral("RUB"), QStringLiteral("1"),
-           QStringLiteral("-1")}),
-     Line({QStringLiteral("Доллар"), Guid(IdA), Guid(IdA), QStringLiteral("USD"), QStringLiteral("90.5"),
-           QStringLiteral("-1")})});
+  currencies.ImportComboItems({Line({QStringLiteral("Рубль"), Guid(Rub), Guid(Rub), QStringLiteral("RUB"),
+                                     QStringLiteral("1"), QStringLiteral("-1")}),
+                               Line({QStringLiteral("Доллар"), Guid(IdA), Guid(IdA), QStringLiteral("USD"),
+                                     QStringLiteral("90.5"), QStringLiteral("-1")})});
   EXPECT_EQ(currencies.itemText(1), QStringLiteral("USD"));
   EXPECT_EQ(currencies.GetCurrencyRate(1), 0); // without a selection
   currencies.SetSelected(1);
@@ -176,12 +174,12 @@ TEST(sxCustomIDComboTest, CurrencyAndAccountReaders)
   TsxAccountCombo accounts;
   const QString pseudo = Guid(sxConstants::AnyCurrencyID);
   accounts.ImportComboItems(
-    {Line({QStringLiteral("Счета"), Guid(QUuid()), Guid(QUuid()), QString(), QStringLiteral("0"),
-           QStringLiteral("1"), QStringLiteral("1")}),
+    {Line({QStringLiteral("Счета"), Guid(QUuid()), Guid(QUuid()), QString(), QStringLiteral("0"), QStringLiteral("1"),
+           QStringLiteral("1")}),
      Line({QStringLiteral("Карта"), Guid(IdB), Guid(Rub), QStringLiteral("RUB"), QStringLiteral("1500"),
            QStringLiteral("1"), QStringLiteral("2")}),
-     Line({QStringLiteral("Причислить к сумме депозита"), Guid(sxConstants::CapitalizationAccountID), pseudo,
-           QString(), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")})});
+     Line({QStringLiteral("Причислить к сумме депозита"), Guid(sxConstants::CapitalizationAccountID), pseudo, QString(),
+           QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")})});
   EXPECT_EQ(accounts.RestsText(0, true), QString()); // a group
   EXPECT_EQ(accounts.RestsValue(0), 0);
   EXPECT_EQ(accounts.RestsText(2, true), QString()); // a pseudo-account
