@@ -1,0 +1,134 @@
+#pragma once
+// The dialogs the main window opens for an income, an expense or a portfolio operation
+// (TfrmMoneyOperation) and for a movement between accounts (TfrmMoneyTransferOperation). On
+// top of the operation dialog they offer detail panels (account, comment, quantity and price,
+// tags, online details, commission, loan interest), each opened by a link or Alt+digit and
+// offered only for the attributes the caller allows; the panels open at OK go back to the
+// caller.
+
+#include "ui/frmOperation.h"
+
+#include <QSize>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QPlainTextEdit;
+class QPushButton;
+class TsxCloudTagList;
+class TsxTagCloudToolWindow;
+class QRadioButton;
+class TsxTagCloud;
+
+// Where the tag selector's size is remembered between dialogs (the application's
+// configuration variables). Unset: the size is not remembered.
+struct TsxTagSelectorSizeStore
+{
+  std::function<QString(const QString& AName)> Read;
+  std::function<void(const QString& AName, const QString& AValue)> Write;
+};
+
+class TfrmMoneyOperation : public TfrmOperation
+{
+public:
+  static constexpr int MaxTagsPerOperation = 20;
+  static constexpr int MaxCommentLength = 100;
+
+  explicit TfrmMoneyOperation(QWidget* AParent = nullptr);
+  ~TfrmMoneyOperation() override;
+
+  static void SetTagSelectorSizeStore(const TsxTagSelectorSizeStore& AValue);
+  // The text stored for a selector closed at ASize: width at most 600, height at most 500.
+  static std::pair<QString, QString> StoredSelectorSize(const QSize& ASize);
+
+  void SetOperationInfo(const TsxMoneyOperationInfo& AValue) override;
+  bool Accept() override;
+
+  // Opens or closes one detail panel (only attributes the dialog offers open).
+  void ShowAttribute(TsxOperationAttribute AAttr, bool AShow);
+  bool AttributePanelVisible(TsxOperationAttribute AAttr) const;
+  bool DetailLinksVisible() const;
+  // Applies the panels to open at the start and places the focus.
+  void PrepareShow();
+
+  // The formula: quantity takes the sign of the amount, the result is quantity x price.
+  void RecalcFormula();
+  void lblQuantityClick();
+  void lblPriceClick();
+  void lblFormulaEqualsClick();
+
+  // Raises the limit message when the operation already carries the most tags it may.
+  void CheckTagLimit() const;
+  // The add-tag link: opens the selector, or asks for a new tag name when nothing is on offer.
+  void lnkAddTagClick();
+  // A tag clicked on the operation goes back on offer.
+  void sxOpTagsTagClick(int AIndex);
+  // The selector closed: its tags stay on offer and its size is remembered.
+  void TagSelectorClosed(const QSize& ASize);
+  // The tags that exist but are not on the operation (filled by the caller).
+  TsxCloudTagList* UserDefinedTagList() const { return FUserDefinedTagList.get(); }
+  TsxTagCloudToolWindow* TagSelector() const { return FTagSelector; }
+  // Asks for a new tag and puts it on the operation (the tags service's work).
+  std::function<void()> OnAppendTag;
+
+  TsxMoneyEdit* edtQuantity() const { return FedtQuantity; }
+  TsxMoneyEdit* edtPrice() const { return FedtPrice; }
+  TsxMoneyEdit* edtFormulaResult() const { return FedtFormulaResult; }
+  TsxMoneyEdit* edtCommiss() const { return FedtCommiss; }
+  TsxMoneyEdit* edtCharge() const { return FedtCharge; }
+  QRadioButton* rbCommissAdditional() const { return FrbCommissAdditional; }
+  QRadioButton* rbCommissIncluded() const { return FrbCommissIncluded; }
+  QPlainTextEdit* edtComment() const { return FedtComment; }
+  TsxTagCloud* sxOpTags() const { return FsxOpTags; }
+
+  void cbCategoryChange() override;
+
+protected:
+  bool IsAccountAllowedForCurrency(int AIndex, const QUuid& ACurrencyID) override;
+  void AccountChanged() override;
+  void ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan) override;
+  void keyPressEvent(QKeyEvent* AEvent) override;
+  void showEvent(QShowEvent* AEvent) override;
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+  struct TsxAttributePanel
+  {
+    QWidget* Panel = nullptr;
+    QWidget* ShowLink = nullptr;
+    QWidget* FirstField = nullptr;
+  };
+  QWidget* AddShowLink(TsxOperationAttribute AAttr, const QString& AText, const QString& AHint);
+  QWidget* AddHideLink(QWidget* APanel, TsxOperationAttribute AAttr, const QString& AHint);
+  void UpdatePlanColors();
+
+  std::map<TsxOperationAttribute, TsxAttributePanel> FPanels;
+  QWidget* FpnlDetails = nullptr;
+  QWidget* FpnlDetailLinks = nullptr;
+  QPlainTextEdit* FedtComment = nullptr;
+  QLabel* FlblQuantity = nullptr;
+  QLabel* FlblPrice = nullptr;
+  QLabel* FlblFormulaEquals = nullptr;
+  TsxMoneyEdit* FedtQuantity = nullptr;
+  TsxMoneyEdit* FedtPrice = nullptr;
+  TsxMoneyEdit* FedtFormulaResult = nullptr;
+  TsxTagCloud* FsxOpTags = nullptr;
+  TsxMoneyEdit* FedtCommiss = nullptr;
+  QRadioButton* FrbCommissIncluded = nullptr;
+  QRadioButton* FrbCommissAdditional = nullptr;
+  TsxMoneyEdit* FedtCharge = nullptr;
+  bool FShownOnce = false;
+  bool FRecalculating = false;
+  std::unique_ptr<TsxCloudTagList> FUserDefinedTagList;
+  TsxTagCloudToolWindow* FTagSelector = nullptr;
+  QPushButton* FlnkAddTag = nullptr;
+};
+
+// The same dialog for a movement between accounts: the category box lists accounts with
+// their rests.
+class TfrmMoneyTransferOperation : public TfrmMoneyOperation
+{
+public:
+  explicit TfrmMoneyTransferOperation(QWidget* AParent = nullptr) : TfrmMoneyOperation(AParent) {}
+  void InitEdit(TsxOperationEditData& AData, const QString& ACaption, const QString& AAccountCaption) override;
+};

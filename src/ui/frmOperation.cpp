@@ -1,0 +1,512 @@
+#include "ui/frmOperation.h"
+
+#include "core/sxConstants.h"
+#include "core/sxExceptions.h"
+#include "core/sxFloatRoutines.h"
+#include "core/sxGlobalInstruments.h"
+#include "core/sxMoneyInstruments.h"
+#include "core/sxNotificatorClass.h"
+#include "platform/sxClock.h"
+#include "platform/sxMessageBox.h"
+#include "ui/sxCustomIDCombo.h"
+#include "ui/sxMoneyEdit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 JulianDayOfZeroDate = 2415019; // 1899-12-30
+
+QDate DateOf(TDateTime AValue)
+{
+  return QDate::fromJulianDay(static_cast<qint64>(std::floor(AValue)) + JulianDayOfZeroDate);
+}
+
+TDateTime DateTimeOf(const QDate& ADate)
+{
+  return static_cast<double>(ADate.toJulianDay() - JulianDayOfZeroDate);
+}
+
+TfrmOperation::TsxExecHook& ExecHook()
+{
+  static TfrmOperation::TsxExecHook hook;
+  return hook;
+}
+
+QUuid GlobalMainCurrencyID()
+{
+  const TsxCurrency* main = sxConstants::GlobalCurrencyList().MainCurrency();
+  return main ? main->ID() : QUuid();
+}
+
+} // namespace
+
+TsxConvertedAmount sxOperationAmounts::Convert(const QUuid& ATargetCurrency, const QUuid& AOperationCurrency,
+                                               const QUuid& AMainCurrency, double ACurrencySum, double ACurrencyRate,
+                                               double ASum, double ATargetRate, bool AOldRateApplies, double AOldRate,
+                                               double AK)
+{
+  if (ATargetCurrency == AOperationCurrency)
+    return {ACurrencySum, 1};
+  if (ATargetCurrency == AMainCurrency)
+    return {ASum, ACurrencyRate};
+  double rate = 0;
+  if (AOldRateApplies && !sxFloatRoutines::IsZeroFloat(AOldRate))
+    rate = ACurrencyRate * AK;
+  else if (ATargetRate > 0)
+    rate = ACurrencyRate / ATargetRate;
+  if (sxFloatRoutines::IsZeroFloat(rate))
+    rate = 1;
+  return {ACurrencySum * rate, rate};
+}
+
+void TfrmOperation::SetExecHook(const TsxExecHook& AHook)
+{
+  ExecHook() = AHook;
+}
+
+TfrmOperation::TfrmOperation(QWidget* AParent) : QDialog(AParent), FMainCurrencyID(GlobalMainCurrencyID())
+{
+  setWindowTitle(QStringLiteral("Операция: Доходы и расходы"));
+  setMinimumHeight(206);
+  setFixedWidth(480);
+
+  FMainLayout = new QVBoxLayout(this);
+
+  FpnlHeader = new QWidget(this);
+  auto* header = new QVBoxLayout(FpnlHeader);
+  header->setContentsMargins(0, 0, 0, 0);
+  auto* pnlCategory = new QWidget(FpnlHeader);
+  FpnlCategoryLayout = new QHBoxLayout(pnlCategory);
+  FpnlCategoryLayout->setContentsMargins(0, 0, 0, 0);
+  FedtDate = new QDateEdit(pnlCategory);
+  FedtDate->setToolTip(QStringLiteral("Дата операции"));
+  FedtDate->setCalendarPopup(true);
+  FcbCategory = new TsxCategoryCombo(pnlCategory);
+  FcbCategory->setObjectName(QStringLiteral("cbCategory"));
+  FcbCategory->setToolTip(QStringLiteral("Категория операции"));
+  FcbCategory->setMaxVisibleItems(25);
+  FcbCategory->SetDropDownHeight(350);
+  FpnlCategoryLayout->addWidget(FedtDate);
+  FpnlCategoryLayout->addWidget(FcbCategory, 1);
+  header->addWidget(pnlCategory);
+
+  FpnlSumm = new QWidget(FpnlHeader);
+  FpnlSummLayout = new QHBoxLayout(FpnlSumm);
+  FpnlSummLayout->setContentsMargins(0, 0, 0, 0);
+  FlblValue = new QLabel(QStringLiteral("Су&мма:"), FpnlSumm);
+  FedtValue = new TsxMoneyEdit(FpnlSumm);
+  FedtValue->setToolTip(QStringLiteral("Сумма операции"));
+  FedtValue->setMaxLength(12);
+  FedtValue->SetNumberFormat(TsxMoneyEditFormat::mefMoney);
+  FedtValue->SetIncrementOnMouseWheel(10000);
+  FedtValue->SetValue(0);
+  FlblValue->setBuddy(FedtValue);
+  FpnlCurrency = new QWidget(FpnlSumm);
+  auto* currency = new QHBoxLayout(FpnlCurrency);
+  currency->setContentsMargins(0, 0, 0, 0);
+  FcbCurrency = new TsxCurrencyCombo(FpnlCurrency);
+  FcbCurrency->setToolTip(QStringLiteral("Валюта"));
+  FcbCurrency->SetDropDownHeight(240);
+  FedtCurrencyRate = new TsxMoneyEdit(FpnlCurrency);
+  FedtCurrencyRate->setToolTip(QStringLiteral("Курс валюты"));
+  FedtCurrencyRate->setEnabled(false);
+  FedtCurrencyRate->setMaxLength(12);
+  FedtCurrencyRate->SetCanBeNegative(false);
+  FedtCurrencyRate->SetIncrementOnMouseWheel(10);
+  FedtCurrencyRate->SetValue(1);
+  currency->addWidget(FcbCurrency);
+  currency->addWidget(FedtCurrencyRate);
+  FpnlCurrency->hide();
+  FpnlSummLayout->addWidget(FlblValue);
+  FpnlSummLayout->addWidget(FedtValue);
+  FpnlSummLayout->addWidget(FpnlCurrency);
+  header->addWidget(FpnlSumm);
+  FMainLayout->addWidget(FpnlHeader);
+
+  FpnlAccount = new QWidget(this);
+  auto* account = new QHBoxLayout(FpnlAccount);
+  account->setContentsMargins(0, 0, 0, 0);
+  FlblAccount = new QLabel(QStringLiteral("Провести по с&чету:"), FpnlAccount);
+  FcbAccount = new TsxAccountCombo(FpnlAccount);
+  FcbAccount->setMaxVisibleItems(25);
+  FcbAccount->SetDropDownHeight(400);
+  FlblAccount->setBuddy(FcbAccount);
+  account->addWidget(FlblAccount);
+  account->addWidget(FcbAccount, 1);
+  FMainLayout->addWidget(FpnlAccount);
+
+  FpnlButtons = new QWidget(this);
+  auto* buttons = new QHBoxLayout(FpnlButtons);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  FcbIsPlan = new QCheckBox(QStringLiteral("В план"), FpnlButtons);
+  FcbIsPlan->setToolTip(QStringLiteral("Сохранить операцию как \"план\".\r\nЕсли галка не установлена, то операция "
+                                       "сохраниться как \"факт\"."));
+  FbtnOk = new QPushButton(QStringLiteral("Ok"), FpnlButtons);
+  FbtnOk->setDefault(true);
+  FbtnCancel = new QPushButton(QStringLiteral("Отмена"), FpnlButtons);
+  buttons->addWidget(FcbIsPlan);
+  buttons->addStretch(1);
+  buttons->addWidget(FbtnOk);
+  buttons->addWidget(FbtnCancel);
+  FMainLayout->addWidget(FpnlButtons);
+
+  BindCategoryCombo();
+  FcbCurrency->SetOnChange([this](TsxCustomIDCombo*) { cbCurrencyChange(); });
+  FcbCurrency->SetOnGetItemEnabled([this](TsxCustomIDCombo*, int AIndex, bool& AEnabled) {
+    if (!AEnabled || FcbCurrency->isEnabled())
+      return;
+    const QUuid id = FcbCurrency->ID(AIndex);
+    AEnabled = id == FcbCategory->ItemCurrencyID() ||
+               (FPortfolioAccounting && !sxFloatRoutines::IsZeroFloat(FOperationInfo.TransferRate) &&
+                id == FOperationInfo.CurrencyID);
+  });
+  FcbAccount->SetOnChange([this](TsxCustomIDCombo*) { cbAccountChange(); });
+  FcbAccount->SetOnGetItemEnabled([this](TsxCustomIDCombo*, int AIndex, bool& AEnabled) {
+    if (FIsLoading || !AEnabled)
+      return;
+    AEnabled = FcbAccount->ID(AIndex) != FcbCategory->ItemID() && FcbAccount->Level(AIndex) >= 2 &&
+               IsAccountAllowedForCurrency(AIndex, FcbCurrency->ItemID());
+  });
+  connect(FcbIsPlan, &QCheckBox::clicked, this, [this] { cbIsPlanClick(); });
+  connect(FbtnOk, &QPushButton::clicked, this, [this] { OkClicked(); });
+  connect(FbtnCancel, &QPushButton::clicked, this, [this] { reject(); });
+  // The amount box takes Enter as OK.
+  connect(FedtValue, &QLineEdit::returnPressed, this, [this] { OkClicked(); });
+
+  ResetOperationInfo(FOperationInfo);
+  FedtValue->setFocus();
+}
+
+TfrmOperation::~TfrmOperation() = default;
+
+void TfrmOperation::BindCategoryCombo()
+{
+  FcbCategory->SetOnChange([this](TsxCustomIDCombo*) { cbCategoryChange(); });
+  FcbCategory->SetOnGetItemEnabled(nullptr);
+}
+
+void TfrmOperation::ReplaceCategoryCombo(TsxCategoryCombo* ANew)
+{
+  ANew->Assign(*FcbCategory);
+  FpnlCategoryLayout->replaceWidget(FcbCategory, ANew);
+  delete FcbCategory;
+  FcbCategory = ANew;
+  BindCategoryCombo();
+}
+
+void TfrmOperation::SetComboDisplaySettings(TsxDisplaySettingsController* AValue)
+{
+  FcbAccount->SetDisplaySettings(AValue);
+  FcbCategory->SetDisplaySettings(AValue);
+}
+
+void TfrmOperation::ResetOperationInfo(TsxMoneyOperationInfo& AInfo)
+{
+  AInfo.OperationDate = DateTimeOf(sxClock::Today());
+  AInfo.Sum = AInfo.UnitQuantity = AInfo.UnitPrice = AInfo.CurrencySum = 0;
+  AInfo.Comment.clear();
+  AInfo.CurrencyRate = 1.0;
+  AInfo.OperationID = AInfo.CategoryID = AInfo.PortfolioCategoryID = AInfo.CurrencyID = AInfo.AccountID = QUuid();
+}
+
+void TfrmOperation::ExecuteEdit(TsxOperationEditData& AData, const QString& ACaption, const QString& AAccountCaption)
+{
+  try {
+    InitEdit(AData, ACaption, AAccountCaption);
+  } catch (const EsxException& E) {
+    sxNotificator::ReRaise(E, QStringLiteral("InitOpEdit error: ") + E.Message());
+  } catch (const std::exception& E) {
+    sxNotificator::Error(QStringLiteral("InitOpEdit error: ") + QString::fromUtf8(E.what()));
+  }
+  const int result = ExecHook() ? ExecHook()(*this) : exec();
+  FOperationInfo.Result = result == QDialog::Accepted;
+  if (FOperationInfo.Result) {
+    AData.OperationEditData = FOperationInfo;
+    AData.ActivatedAttributes = FActivatedAttributes;
+  }
+}
+
+void TfrmOperation::InitEdit(TsxOperationEditData& AData, const QString& ACaption, const QString& AAccountCaption)
+{
+  AData.OperationEditData.Result = false;
+  FInitEditData = AData;
+  {
+    LoadingGuard loading(FIsLoading);
+    FAttributes = AData.Attributes;
+    FActivatedAttributes = AData.ActivatedAttributes;
+    FcbCategory->ImportComboItems(AData.CategoriesList ? *AData.CategoriesList : QStringList());
+    FcbAccount->ImportComboItems(AData.AccountsList ? *AData.AccountsList : QStringList());
+    FcbCurrency->ImportComboItems(AData.CurrenciesList ? *AData.CurrenciesList : QStringList());
+    if (AData.OperationEditData.OperationType == TsxMoneyOperationType::mtpIncomes)
+      FcbCategory->ComboItems().SetColor(sxColor::RGBToColor(255, 255, 156));
+    else if (AData.OperationEditData.OperationType == TsxMoneyOperationType::mtpExpenses)
+      FcbCategory->ComboItems().SetColor(sxColor::RGBToColor(206, 255, 255));
+    FedtDate->setStyleSheet(QStringLiteral("background-color: %1").arg(sxColor::ToQColor(FcbCategory->Color()).name()));
+    SetOperationInfo(AData.OperationEditData);
+    if (AData.MinDate < AData.MaxDate)
+      FedtDate->setDateRange(DateOf(AData.MinDate), DateOf(AData.MaxDate));
+    FcbCurrency->setEnabled(FAttributes.Contains(TsxOperationAttribute::atrAccount) &&
+                            FAttributes.Contains(TsxOperationAttribute::atrCurrency));
+  }
+  ApplyDefaultCurrencyAndAccount();
+  if (!ACaption.isEmpty())
+    setWindowTitle(ACaption);
+  if (!AAccountCaption.isEmpty())
+    FlblAccount->setText(AAccountCaption);
+}
+
+void TfrmOperation::SetOperationInfo(const TsxMoneyOperationInfo& AValue)
+{
+  FOperationInfo = AValue;
+  FedtDate->clearMinimumDate();
+  FedtDate->clearMaximumDate();
+  FedtDate->setDate(DateOf(AValue.OperationDate));
+  FPortfolioAccounting = !AValue.PortfolioCategoryID.isNull();
+  FPortfolioCategorizationUsed = false;
+
+  // Selecting by ID runs the boxes' change handling (in loading mode), which sets up the
+  // rate box and the hints for what is selected.
+  FcbCategory->SetItemID(AValue.CategoryID);
+  if (FcbCategory->currentIndex() < 0 && FPortfolioAccounting) {
+    FcbCategory->SetItemID(AValue.PortfolioCategoryID);
+    FPortfolioCategorizationUsed = FcbCategory->currentIndex() >= 0;
+  }
+  if (FcbCategory->currentIndex() < 0 && FcbCategory->count() > 0) {
+    FcbCategory->SetSelected(0);
+    FPortfolioCategorizationUsed = FPortfolioAccounting;
+  }
+
+  if (!AValue.CurrencyID.isNull() && AValue.CurrencyID != FcbCurrency->ItemID())
+    FcbCurrency->SetItemID(AValue.CurrencyID);
+  if (FcbCurrency->currentIndex() < 0)
+    FcbCurrency->SetItemID(FMainCurrencyID);
+  if (FcbCurrency->currentIndex() < 0)
+    FcbCurrency->SetItemID(FcbCategory->ItemCurrencyID());
+  if (FcbCurrency->currentIndex() < 0 && FcbCurrency->count() > 0)
+    FcbCurrency->SetSelected(0);
+
+  FcbAccount->SetItemID(AValue.AccountID);
+  if (FcbAccount->currentIndex() < 0 && FcbAccount->count() > 0)
+    FcbAccount->SetSelected(0);
+
+  // The rate belongs to the currency shown: an operation whose currency is not offered shows
+  // the currency put in its place at that currency's rate.
+  const QUuid shown = FcbCurrency->ItemID();
+  if (AValue.CurrencyID.isNull() || AValue.CurrencyID == FMainCurrencyID || shown == FMainCurrencyID)
+    FedtCurrencyRate->SetValue(1);
+  else if (AValue.CurrencyRate > 0 && shown == AValue.CurrencyID)
+    FedtCurrencyRate->SetValue(AValue.CurrencyRate);
+  else if (FcbCurrency->ItemRate() > 0)
+    FedtCurrencyRate->SetValue(FcbCurrency->ItemRate());
+
+  FedtValue->SetValue(AValue.CurrencySum);
+  if (FcbIsPlan->isEnabled())
+    FcbIsPlan->setChecked(AValue.IsPlan);
+  FSetIsPlanByUser = AValue.IsPlan;
+  UpdatePlanCheckBox();
+}
+
+void TfrmOperation::UpdatePlanCheckBox()
+{
+  const int level = FcbCategory->ItemLevel();
+  auto apply = [this](TsxOperationEditOptions AOptions) {
+    const bool fact = AOptions.Contains(TsxOperationEditOption::oeoFactAllowed);
+    const bool plan = AOptions.Contains(TsxOperationEditOption::oeoPlanAllowed);
+    if (fact && plan)
+      return false;
+    FcbIsPlan->setEnabled(false);
+    FcbIsPlan->setChecked(!fact);
+    return true;
+  };
+  if (level == 1 && apply(FInitEditData.GroupCategoryOptions))
+    return;
+  if (level >= 2 && apply(FInitEditData.ElementaryCategoryOptions))
+    return;
+  if (!FcbIsPlan->isEnabled()) {
+    if (FSetIsPlanByUser || FOperationInfo.IsPlan)
+      FcbIsPlan->setChecked(true);
+    FcbIsPlan->setEnabled(true);
+  }
+}
+
+void TfrmOperation::cbIsPlanClick()
+{
+  FSetIsPlanByUser = FcbIsPlan->isChecked();
+}
+
+bool TfrmOperation::CurrencyBoxAllowed(const QUuid& C) const
+{
+  return C == FMainCurrencyID && FAttributes.Contains(TsxOperationAttribute::atrAccount) &&
+         FAttributes.Contains(TsxOperationAttribute::atrCurrency) &&
+         (FcbAccount->ItemID() != sxConstants::CapitalizationAccountID || FcbCategory->ItemLevel() < 2);
+}
+
+void TfrmOperation::ApplyDefaultCurrencyAndAccount()
+{
+  FcbCurrency->CheckSelectedItem(false);
+  if (FcbCurrency->currentIndex() < 0) {
+    int index = FcbCurrency->ItemIndexByID(FMainCurrencyID);
+    if (index < 0 && FcbCurrency->count() > 0)
+      index = 0;
+    FcbCurrency->SetSelected(index);
+    cbCurrencyChange();
+  }
+  if (FOperationInfo.OperationID.isNull())
+    FcbAccount->CheckSelectedItem(true);
+}
+
+void TfrmOperation::cbCategoryChange()
+{
+  if (FIsLoading && FcbCategory->currentIndex() < 0)
+    return;
+  const QUuid c = FcbCategory->ItemCurrencyID();
+  if (!c.isNull() && c != FcbCurrency->ItemID()) {
+    FcbCurrency->SetSelected(FcbCurrency->ItemIndexByID(c));
+    FcbCurrency->setEnabled(CurrencyBoxAllowed(c));
+    cbCurrencyChange();
+  } else if (FcbCurrency->count() > 0) {
+    FcbCurrency->SetItemID(FMainCurrencyID);
+    FcbCurrency->setEnabled(c.isNull() || CurrencyBoxAllowed(c));
+  }
+  UpdatePlanCheckBox();
+}
+
+void TfrmOperation::cbCurrencyChange()
+{
+  const bool foreign = FcbCurrency->ItemID() != FMainCurrencyID;
+  FedtCurrencyRate->setEnabled(foreign);
+  FedtCurrencyRate->SetValue(FcbCurrency->ItemRate());
+  if (FcbCurrency->currentIndex() >= 0)
+    FcbCurrency->setToolTip(QStringLiteral("Валюта: ") +
+                            FcbCurrency->ComboItems().ComboItems(FcbCurrency->currentIndex()).Title);
+  if (FIsLoading)
+    return;
+  const int oldAccount = FcbAccount->currentIndex();
+  const QUuid accountCurrency = FcbAccount->CurrencyID(oldAccount);
+  if (accountCurrency != FcbCurrency->ItemID() && accountCurrency != sxConstants::AnyCurrencyID) {
+    const int index = FcbAccount->ItemIndexByCurrencyID(FcbCurrency->ItemID());
+    if (index >= 0)
+      FcbAccount->SetSelected(index);
+  }
+  FcbAccount->CheckSelectedItem(true);
+  if (FcbAccount->currentIndex() != oldAccount)
+    cbAccountChange();
+}
+
+bool TfrmOperation::IsAccountAllowedForCurrency(int AIndex, const QUuid& ACurrencyID)
+{
+  const QUuid currency = FcbAccount->CurrencyID(AIndex);
+  return currency == ACurrencyID ||
+         (currency == sxConstants::AnyCurrencyID && FcbAccount->ID(AIndex) != sxConstants::CapitalizationAccountID) ||
+         currency == FMainCurrencyID;
+}
+
+bool TfrmOperation::ValidateInput()
+{
+  const TsxOperationAttributes attributes = FInitEditData.Attributes;
+  if (attributes.Contains(TsxOperationAttribute::atrAccount) && FcbAccount->ItemID().isNull())
+    sxNotificator::Error(QStringLiteral("Не задан счет для выбранной валюты"));
+  if (attributes.Contains(TsxOperationAttribute::atrCurrency) && FcbCurrency->ItemID().isNull())
+    sxNotificator::Error(QStringLiteral("Не указана валюта операции"));
+  if (!FcbCategory->isHidden() && FInitEditData.OperationEditData.ChequeID.isNull() && FcbCategory->ItemID().isNull())
+    sxNotificator::Error(QStringLiteral("Не выбрана категория операции"));
+  return true;
+}
+
+bool TfrmOperation::Accept()
+{
+  ValidateInput();
+  try {
+    ReadControls(FOperationInfo, FcbIsPlan->isChecked());
+  } catch (const std::exception& E) {
+    sxNotificator::LogEvent(QString::fromUtf8(E.what()));
+    QApplication::beep();
+    return false;
+  }
+  return true;
+}
+
+void TfrmOperation::OkClicked()
+{
+  try {
+    if (Accept())
+      accept();
+  } catch (const EsxException& E) {
+    sxMessageBox::Show(E.Message(), windowTitle(), sxMB::OK | sxMB::ICONERROR);
+  }
+}
+
+void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
+{
+  const TsxMoneyOperationInfo initial = FInitEditData.OperationEditData;
+  if (FPortfolioCategorizationUsed) {
+    AInfo.PortfolioCategoryID = FcbCategory->ItemID();
+    AInfo.CategoryID = initial.CategoryID;
+  } else {
+    AInfo.PortfolioCategoryID = initial.PortfolioCategoryID;
+    AInfo.CategoryID = FcbCategory->ItemID();
+  }
+  AInfo.CurrencyID = FcbCurrency->ItemID();
+  const double oldAccRate = AInfo.AccRate;
+  const double oldTransferRate = AInfo.TransferRate;
+  const double k = AInfo.CurrencyRate > 0 ? oldAccRate / AInfo.CurrencyRate : 1;
+
+  AInfo.CurrencyRate = FedtCurrencyRate->Value();
+  AInfo.OperationDate = DateTimeOf(FedtDate->date());
+  AInfo.CurrencySum = FedtValue->Value();
+  AInfo.Sum = AInfo.CurrencyRate * AInfo.CurrencySum;
+  AInfo.UnitQuantity = AInfo.CurrencySum;
+  AInfo.UnitPrice = AInfo.CurrencyRate;
+
+  // The rate of a currency in the main currency, as the currency box lists it (0: unknown).
+  auto rateOf = [this](const QUuid& ACurrency) {
+    const int index = FcbCurrency->ItemIndexByID(ACurrency);
+    return index < 0 ? 0.0 : FcbCurrency->ComboItems().ComboItems(index).Value;
+  };
+
+  if (FAttributes.Contains(TsxOperationAttribute::atrAccount)) {
+    AInfo.AccountID = FcbAccount->ItemID();
+    const QUuid a = FcbAccount->ItemCurrencyID();
+    // A rate kept on the operation belongs to its account: it carries over only while the
+    // account stays the same.
+    const TsxConvertedAmount acc =
+      sxOperationAmounts::Convert(a, AInfo.CurrencyID, FMainCurrencyID, AInfo.CurrencySum, AInfo.CurrencyRate,
+                                  AInfo.Sum, rateOf(a), AInfo.AccountID == initial.AccountID, oldAccRate, k);
+    AInfo.AccSum = acc.Sum;
+    AInfo.AccRate = acc.Rate;
+  } else
+    AInfo.AccountID = QUuid();
+
+  if (FPortfolioCategorizationUsed || FPortfolioAccounting) {
+    const double k2 = AInfo.CurrencyRate > 0 ? oldTransferRate / AInfo.CurrencyRate : 1;
+    const QUuid t = FcbCategory->ItemCurrencyID();
+    const TsxConvertedAmount transfer =
+      sxOperationAmounts::Convert(t, AInfo.CurrencyID, FMainCurrencyID, AInfo.CurrencySum, AInfo.CurrencyRate,
+                                  AInfo.Sum, rateOf(t), true, oldTransferRate, k2);
+    AInfo.TransferSum = transfer.Sum;
+    AInfo.TransferRate = transfer.Rate;
+    if (AInfo.AccountID.isNull()) {
+      AInfo.AccSum = AInfo.TransferSum;
+      AInfo.AccRate = AInfo.TransferRate;
+    }
+  }
+  AInfo.IsPlan = AIsPlan;
+}
+
+void TfrmOperation::showEvent(QShowEvent* AEvent)
+{
+  QDialog::showEvent(AEvent);
+  if (!sxFloatRoutines::IsZeroFloat(FOperationInfo.Sum) && FedtValue->isEnabled()) {
+    FedtValue->setFocus();
+    FedtValue->end(false);
+  } else if (FcbCategory->ItemLevel() == 1 && !FOperationInfo.IsPlan)
+    FcbCategory->setFocus();
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The modal dialog in which one money operation is entered or changed: date, category,
+// amount, currency with rate, account and the plan flag. It edits only the record it is
+// given (TsxOperationEditData); the caller stores the operation.
+//
+// The rules live in public operations that tests drive on a dialog that is never shown
+// (InitEdit, the change handlers, Accept); the modal run goes through a replaceable hook.
+
+#include "core/sxCommonTypes.h"
+
+#include <QDialog>
+#include <QString>
+#include <QUuid>
+#include <functional>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class QHBoxLayout;
+class TsxAccountCombo;
+class TsxCategoryCombo;
+class TsxCurrencyCombo;
+class TsxCustomIDCombo;
+class TsxMoneyEdit;
+class TsxDisplaySettingsController;
+
+// Amount of an operation in another currency (the account's, or the holding's).
+struct TsxConvertedAmount
+{
+  double Sum = 0;
+  double Rate = 0; // target-currency units per unit of the operation's currency
+};
+
+namespace sxOperationAmounts {
+
+// The operation's ACurrencySum in AOperationCurrency (ACurrencyRate main units per unit, ASum
+// in the main currency) expressed in ATargetCurrency. ATargetRate is the target currency's
+// rate in the main currency (0: unknown). With AOldRateApplies the rate kept on the operation
+// carries over, scaled by AK, for a target that is neither the operation's currency nor the
+// main one. The rate always means target units per operation unit.
+TsxConvertedAmount Convert(const QUuid& ATargetCurrency, const QUuid& AOperationCurrency, const QUuid& AMainCurrency,
+                           double ACurrencySum, double ACurrencyRate, double ASum, double ATargetRate,
+                           bool AOldRateApplies, double AOldRate, double AK);
+
+} // namespace sxOperationAmounts
+
+class TfrmOperation : public QDialog
+{
+public:
+  // The modal run of a dialog; tests install a script instead of the event loop.
+  using TsxExecHook = std::function<int(TfrmOperation& ADialog)>;
+  static void SetExecHook(const TsxExecHook& AHook);
+
+  explicit TfrmOperation(QWidget* AParent = nullptr);
+  ~TfrmOperation() override;
+
+  // Creates a dialog of class T, lets the user edit AData and reads the result back into it.
+  template <typename T>
+  static void EditOperation(TsxOperationEditData& AData, const QString& ACaption, const QString& AAccountCaption,
+                            TsxDisplaySettingsController* ADisplaySettings = nullptr)
+  {
+    T dialog;
+    dialog.SetComboDisplaySettings(ADisplaySettings);
+    dialog.ExecuteEdit(AData, ACaption, AAccountCaption);
+  }
+
+  virtual void ExecuteEdit(TsxOperationEditData& AData, const QString& ACaption, const QString& AAccountCaption);
+  virtual void InitEdit(TsxOperationEditData& AData, const QString& ACaption, const QString& AAccountCaption);
+
+  // The OK button's work: validation (raises EsxException with its message and leaves the
+  // dialog open), then the controls read into the operation. True when the dialog may close.
+  virtual bool Accept();
+  virtual bool ValidateInput();
+
+  const TsxMoneyOperationInfo& OperationInfo() const { return FOperationInfo; }
+  virtual void SetOperationInfo(const TsxMoneyOperationInfo& AValue);
+  TsxOperationAttributes Attributes() const { return FAttributes; }
+  TsxOperationAttributes ActivatedAttributes() const { return FActivatedAttributes; }
+  bool IsLoading() const { return FIsLoading; }
+
+  // The main currency (the global currency list's unless set).
+  QUuid MainCurrencyID() const { return FMainCurrencyID; }
+  void SetMainCurrencyID(const QUuid& AValue) { FMainCurrencyID = AValue; }
+  void SetComboDisplaySettings(TsxDisplaySettingsController* AValue);
+
+  // Controls.
+  QDateEdit* edtDate() const { return FedtDate; }
+  TsxCategoryCombo* cbCategory() const { return FcbCategory; }
+  TsxMoneyEdit* edtValue() const { return FedtValue; }
+  TsxCurrencyCombo* cbCurrency() const { return FcbCurrency; }
+  TsxMoneyEdit* edtCurrencyRate() const { return FedtCurrencyRate; }
+  QLabel* lblAccount() const { return FlblAccount; }
+  TsxAccountCombo* cbAccount() const { return FcbAccount; }
+  QCheckBox* cbIsPlan() const { return FcbIsPlan; }
+  QPushButton* btnOk() const { return FbtnOk; }
+
+  // Handlers (run by the controls; public so that tests can run them as the user would).
+  virtual void cbCategoryChange();
+  void cbCurrencyChange();
+  void cbAccountChange() { AccountChanged(); }
+  void cbIsPlanClick();
+
+protected:
+  virtual void ResetOperationInfo(TsxMoneyOperationInfo& AInfo);
+  virtual bool IsAccountAllowedForCurrency(int AIndex, const QUuid& ACurrencyID);
+  virtual void ApplyDefaultCurrencyAndAccount();
+  virtual void AccountChanged() {}
+  virtual void ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan);
+  void UpdatePlanCheckBox();
+  void showEvent(QShowEvent* AEvent) override;
+
+  // Replaces the category box by another (the transfer dialog lists accounts there).
+  void ReplaceCategoryCombo(TsxCategoryCombo* ANew);
+  void BindCategoryCombo();
+
+  TsxOperationEditData FInitEditData;
+  TsxMoneyOperationInfo FOperationInfo;
+  TsxOperationAttributes FAttributes;
+  TsxOperationAttributes FActivatedAttributes;
+  bool FIsLoading = false;
+  bool FSetIsPlanByUser = false;
+  bool FPortfolioAccounting = false;
+  bool FPortfolioCategorizationUsed = false;
+
+  QVBoxLayout* FMainLayout = nullptr;
+  QWidget* FpnlHeader = nullptr;
+  QHBoxLayout* FpnlCategoryLayout = nullptr;
+  QWidget* FpnlSumm = nullptr;
+  QHBoxLayout* FpnlSummLayout = nullptr;
+  QWidget* FpnlCurrency = nullptr;
+  QWidget* FpnlAccount = nullptr;
+  QWidget* FpnlButtons = nullptr;
+  QDateEdit* FedtDate = nullptr;
+  TsxCategoryCombo* FcbCategory = nullptr;
+  QLabel* FlblValue = nullptr;
+  TsxMoneyEdit* FedtValue = nullptr;
+  TsxCurrencyCombo* FcbCurrency = nullptr;
+  TsxMoneyEdit* FedtCurrencyRate = nullptr;
+  QLabel* FlblAccount = nullptr;
+  TsxAccountCombo* FcbAccount = nullptr;
+  QCheckBox* FcbIsPlan = nullptr;
+  QPushButton* FbtnOk = nullptr;
+  QPushButton* FbtnCancel = nullptr;
+
+private:
+  // Sets IsLoading for a scope and puts back the previous state.
+  class TsxLoadingGuard
+  {
+  public:
+    explicit TsxLoadingGuard(bool& AFlag) : FFlag(AFlag), FOld(AFlag) { FFlag = true; }
+    ~TsxLoadingGuard() { FFlag = FOld; }
+    TsxLoadingGuard(const TsxLoadingGuard&) = delete;
+    TsxLoadingGuard& operator=(const TsxLoadingGuard&) = delete;
+
+  private:
+    bool& FFlag;
+    bool FOld;
+  };
+
+protected:
+  using LoadingGuard = TsxLoadingGuard;
+  // Whether the currency box may be enabled for category currency C.
+  bool CurrencyBoxAllowed(const QUuid& C) const;
+  void OkClicked();
+
+private:
+  QUuid FMainCurrencyID;
+};

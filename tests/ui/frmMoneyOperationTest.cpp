@@ -1,0 +1,239 @@
+// The money operation dialog: the quantity-and-price formula, the commission, the detail
+// panels and their shortcuts, the tag limit and the remembered selector size.
+
+#include "ui/frmMoneyOperation.h"
+
+#include "charts/sxTagCloud.h"
+#include "core/sxExceptions.h"
+#include "ui/sxCustomIDCombo.h"
+#include "ui/sxMoneyEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <map>
+
+namespace {
+
+QString Line(const QStringList& AFields)
+{
+  QString s;
+  for (const QString& f : AFields)
+    s += f + QStringLiteral("\t\b");
+  return s;
+}
+
+const QUuid Food = QUuid::fromString(QStringLiteral("{B0000000-0000-0000-0000-000000000001}"));
+
+// A dialog for an expense in the main currency, with the given attributes on offer.
+struct TsxMoneyDialogFixture
+{
+  explicit TsxMoneyDialogFixture(TsxOperationAttributes AAttributes,
+                                 TsxMoneyOperationType AType = TsxMoneyOperationType::mtpExpenses)
+  {
+    Categories = {Line({QStringLiteral("Еда"), Food.toString(QUuid::WithBraces).toUpper(), QString(), QString(),
+                        QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("0")})};
+    Data.CategoriesList = &Categories;
+    Data.AccountsList = &Empty;
+    const QString rub = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    Currencies = {
+      Line({QStringLiteral("Рубль"), rub, rub, QStringLiteral("RUB"), QStringLiteral("1"), QStringLiteral("-1")})};
+    Data.CurrenciesList = &Currencies;
+    Data.Attributes = AAttributes;
+    Data.OperationEditData.OperationType = AType;
+    Data.OperationEditData.CategoryID = Food;
+    Dialog.InitEdit(Data, QString(), QString());
+  }
+
+  QStringList Categories, Currencies, Empty;
+  TsxOperationEditData Data;
+  TfrmMoneyOperation Dialog;
+};
+
+const TsxOperationAttributes Formula{TsxOperationAttribute::atrQuantity, TsxOperationAttribute::atrCurrency};
+
+QString ErrorOf(const std::function<void()>& AAction)
+{
+  try {
+    AAction();
+  } catch (const EsxException& E) {
+    return E.Message();
+  }
+  return QString();
+}
+
+} // namespace
+
+TEST(frmMoneyOperationTest, FormulaCases)
+{
+  enum class Step
+  {
+    PriceLabel,
+    QuantityLabel,
+    EqualsLabel,
+    Ok,
+    Recalc
+  };
+  struct Case
+  {
+    const char* Name;
+    double Amount, Quantity, Price;
+    Step Action;
+    double ExpAmount, ExpQuantity, ExpPrice, ExpResult;
+  };
+  const Case cases[] = {
+    {"price label divides the amount", 100, 2, 0, Step::PriceLabel, 100, 2, 50, 100},
+    {"price is never negative", -100, -2, 0, Step::PriceLabel, -100, -2, 50, -100},
+    {"quantity label divides by the price", 100, 1, 4, Step::QuantityLabel, 100, 25, 4, 100},
+    {"quantity label with no price", 100, 3, 0, Step::QuantityLabel, 100, 3, 0, 0},
+    {"equals label takes the result", 7, 3, 2, Step::EqualsLabel, 6, 3, 2, 6},
+    {"OK with no amount takes the result", 0, 4, 2.5, Step::Ok, 10, 4, 2.5, 10},
+    {"quantity follows a negative amount", -100, 3, 1, Step::Recalc, -100, -3, 1, -3},
+  };
+  for (const Case& c : cases) {
+    TsxMoneyDialogFixture f(Formula);
+    TfrmMoneyOperation& d = f.Dialog;
+    d.edtValue()->SetValue(c.Amount);
+    d.edtQuantity()->SetValue(c.Quantity);
+    d.edtPrice()->SetValue(c.Price);
+    switch (c.Action) {
+    case Step::PriceLabel: d.lblPriceClick(); break;
+    case Step::QuantityLabel: d.lblQuantityClick(); break;
+    case Step::EqualsLabel: d.lblFormulaEqualsClick(); break;
+    case Step::Ok:
+      ASSERT_TRUE(d.Accept()) << c.Name;
+      EXPECT_DOUBLE_EQ(d.OperationInfo().CurrencySum, c.ExpAmount) << c.Name;
+      break;
+    case Step::Recalc: d.RecalcFormula(); break;
+    }
+    EXPECT_DOUBLE_EQ(d.edtValue()->Value(), c.ExpAmount) << c.Name;
+    EXPECT_DOUBLE_EQ(d.edtQuantity()->Value(), c.ExpQuantity) << c.Name;
+    EXPECT_DOUBLE_EQ(d.edtPrice()->Value(), c.ExpPrice) << c.Name;
+    EXPECT_DOUBLE_EQ(d.edtFormulaResult()->Value(), c.ExpResult) << c.Name;
+  }
+}
+
+TEST(frmMoneyOperationTest, CommissionAndChargeRead)
+{
+  struct Case
+  {
+    const char* Name;
+    bool Offered;
+    double Commission;
+    bool Additional;
+    TsxCommissCalcType Expected;
+  };
+  const Case cases[] = {
+    {"zero commission added on top is none", true, 0, true, TsxCommissCalcType::cmtNone},
+    {"included", true, 15, false, TsxCommissCalcType::cmtIncluded},
+    {"additional", true, 15, true, TsxCommissCalcType::cmtAdditional},
+    {"not offered", false, 15, true, TsxCommissCalcType::cmtNone},
+  };
+  for (const Case& c : cases) {
+    TsxOperationAttributes attributes{TsxOperationAttribute::atrCharge};
+    if (c.Offered)
+      attributes.Include(TsxOperationAttribute::atrCommiss);
+    TsxMoneyDialogFixture f(attributes);
+    f.Dialog.edtValue()->SetValue(100);
+    f.Dialog.edtCommiss()->SetValue(c.Commission);
+    (c.Additional ? f.Dialog.rbCommissAdditional() : f.Dialog.rbCommissIncluded())->setChecked(true);
+    f.Dialog.edtCharge()->SetValue(3);
+    ASSERT_TRUE(f.Dialog.Accept()) << c.Name;
+    EXPECT_EQ(f.Dialog.OperationInfo().CommissCalcType, c.Expected) << c.Name;
+    EXPECT_DOUBLE_EQ(f.Dialog.OperationInfo().ChargeCurrencySum, 3) << c.Name;
+  }
+}
+
+TEST(frmMoneyOperationTest, PortfolioSaleRefusesMinus)
+{
+  TsxMoneyDialogFixture f(Formula, TsxMoneyOperationType::mtpPortfolioDecPos);
+  f.Dialog.edtValue()->SetValue(-100);
+  f.Dialog.edtQuantity()->SetValue(-3);
+  EXPECT_DOUBLE_EQ(f.Dialog.edtValue()->Value(), 0);
+  EXPECT_DOUBLE_EQ(f.Dialog.edtQuantity()->Value(), 0);
+  EXPECT_EQ(f.Dialog.edtPrice()->NumberFormat(), TsxMoneyEditFormat::mefFloat);
+}
+
+TEST(frmMoneyOperationTest, AltThreeTogglesQuantityAndShowsCurrency)
+{
+  TsxMoneyDialogFixture f(Formula);
+  f.Dialog.PrepareShow();
+  f.Dialog.ShowAttribute(TsxOperationAttribute::atrCurrency, false);
+  ASSERT_FALSE(f.Dialog.AttributePanelVisible(TsxOperationAttribute::atrCurrency));
+  EXPECT_TRUE(f.Dialog.DetailLinksVisible());
+
+  QKeyEvent alt3(QEvent::KeyPress, Qt::Key_3, Qt::AltModifier);
+  QApplication::sendEvent(&f.Dialog, &alt3);
+  EXPECT_TRUE(f.Dialog.AttributePanelVisible(TsxOperationAttribute::atrQuantity));
+  EXPECT_TRUE(f.Dialog.AttributePanelVisible(TsxOperationAttribute::atrCurrency));
+  EXPECT_TRUE(f.Dialog.ActivatedAttributes().Contains(TsxOperationAttribute::atrQuantity));
+  EXPECT_FALSE(f.Dialog.DetailLinksVisible()); // every offered panel is open
+
+  QApplication::sendEvent(&f.Dialog, &alt3);
+  EXPECT_FALSE(f.Dialog.AttributePanelVisible(TsxOperationAttribute::atrQuantity));
+  EXPECT_TRUE(f.Dialog.AttributePanelVisible(TsxOperationAttribute::atrCurrency));
+  EXPECT_FALSE(f.Dialog.ActivatedAttributes().Contains(TsxOperationAttribute::atrQuantity));
+
+  // A panel that is not offered never opens.
+  QKeyEvent alt5(QEvent::KeyPress, Qt::Key_5, Qt::AltModifier);
+  QApplication::sendEvent(&f.Dialog, &alt5);
+  EXPECT_FALSE(f.Dialog.AttributePanelVisible(TsxOperationAttribute::atrCommiss));
+}
+
+TEST(frmMoneyOperationTest, TwentyFirstTagIsRefused)
+{
+  TsxMoneyDialogFixture f({TsxOperationAttribute::atrTags});
+  for (int i = 0; i < 19; ++i)
+    f.Dialog.sxOpTags()->Append(QStringLiteral("метка %1").arg(i), QByteArray());
+  EXPECT_EQ(ErrorOf([&] { f.Dialog.lnkAddTagClick(); }), QString());
+  f.Dialog.sxOpTags()->Append(QStringLiteral("метка 19"), QByteArray());
+  EXPECT_EQ(ErrorOf([&] { f.Dialog.lnkAddTagClick(); }),
+            QStringLiteral("К одной операции можно добавить 20 меток.\r\nУдалите лишние метки чтобы добавить новые"));
+}
+
+TEST(frmMoneyOperationTest, SelectorSizeIsStoredWithinLimits)
+{
+  std::map<QString, QString> stored;
+  TfrmMoneyOperation::SetTagSelectorSizeStore(
+    {nullptr, [&](const QString& AName, const QString& AValue) { stored[AName] = AValue; }});
+  TsxMoneyDialogFixture f({TsxOperationAttribute::atrTags});
+  f.Dialog.TagSelectorClosed(QSize(650, 520));
+  EXPECT_EQ(stored[QStringLiteral("TagsSelectorWidth")], QStringLiteral("600"));
+  EXPECT_EQ(stored[QStringLiteral("TagsSelectorHeight")], QStringLiteral("500"));
+  f.Dialog.TagSelectorClosed(QSize(320, 90));
+  EXPECT_EQ(stored[QStringLiteral("TagsSelectorWidth")], QStringLiteral("320"));
+  EXPECT_EQ(stored[QStringLiteral("TagsSelectorHeight")], QStringLiteral("90"));
+  TfrmMoneyOperation::SetTagSelectorSizeStore({});
+}
+
+TEST(frmMoneyOperationTest, TransferDialogListsAccountsInTheCategoryBox)
+{
+  QStringList accounts = {Line({QStringLiteral("Кошелек"), Food.toString(QUuid::WithBraces).toUpper(), QString(),
+                                QString(), QStringLiteral("500"), QStringLiteral("0"), QStringLiteral("2")})};
+  QStringList empty;
+  TsxOperationEditData data;
+  data.CategoriesList = &accounts;
+  data.AccountsList = &empty;
+  data.CurrenciesList = &empty;
+  data.OperationEditData.CategoryID = Food;
+  TfrmMoneyTransferOperation dialog;
+  dialog.InitEdit(data, QString(), QString());
+  auto* box = dynamic_cast<TsxAccountCombo*>(dialog.cbCategory());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->ItemID(), Food);
+  EXPECT_DOUBLE_EQ(box->ItemRestsValue(), 500);
+}
+
+TEST(frmMoneyOperationTest, CommentIsReadAndLimited)
+{
+  TsxMoneyDialogFixture f({TsxOperationAttribute::atrComment});
+  f.Dialog.edtValue()->SetValue(1);
+  f.Dialog.edtComment()->setPlainText(QString(120, QLatin1Char('x')));
+  EXPECT_EQ(f.Dialog.edtComment()->toPlainText().size(), TfrmMoneyOperation::MaxCommentLength);
+  f.Dialog.edtComment()->setPlainText(QStringLiteral("за обед"));
+  ASSERT_TRUE(f.Dialog.Accept());
+  EXPECT_EQ(f.Dialog.OperationInfo().Comment, QStringLiteral("за обед"));
+}
