@@ -4,6 +4,7 @@
 #include "grid/sxGridUtilClasses.h"
 #include "persistence/sxCrypt.h"
 #include "persistence/sxCustomFilePatcher.h"
+#include "persistence/sxDataPatchers.h"
 #include "persistence/sxMoneyAnalyticsLoader.h"
 #include "persistence/sxMoneyControlLoader.h"
 #include "persistence/sxMoneyOperationsLoader.h"
@@ -46,6 +47,7 @@ void Initialise()
   for (const TsxLoaderRegistration& registration : LoaderRegistrations())
     TsxGridUtilClassesManager::RegisterUtilClass(QString::fromLatin1(registration.GridClassName),
                                                  *registration.LoaderClass, TsxUtilClassType::uctLoader);
+  sxDataPatchers::RegisterDataPatchers();
 }
 
 void Finalise()

@@ -28,6 +28,7 @@ using TsxNoKind = TsxTestPatcher<4, 0, 100, static_cast<TsxFilePatcherKind>(3)>;
 
 TEST(FilePatcherFactory, FirstRegisteredPatcherWhoseRangeHoldsTheVersionWins)
 {
+  TsxFilePatcherFactory::Clear(); // the module registered its own at start-up
   EXPECT_EQ(TsxFilePatcherFactory::RegisterPatcher(sxFilePatcherClass<TsxFirst>()), 0);
   EXPECT_EQ(TsxFilePatcherFactory::RegisterPatcher(sxFilePatcherClass<TsxSecond>()), 1);
   EXPECT_EQ(TsxFilePatcherFactory::RegisterPatcher(sxFilePatcherClass<TsxScenario>()), 0);
