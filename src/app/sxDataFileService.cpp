@@ -6,6 +6,7 @@
 #include "persistence/sxBackupServiceIntf.h"
 #include "persistence/sxCustomFilePatcher.h"
 #include "persistence/sxDataFileHeaderLoader.h"
+#include "persistence/sxPatchNewFile.h"
 #include "platform/sxMessageBox.h"
 
 #include <QCoreApplication>
@@ -406,6 +407,8 @@ bool TsxDataFileService::CreateNewFile()
     Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
     if (FNewFilePatch)
       FNewFilePatch(pages.PatchTarget(), FPatcherFacade);
+    else
+      TsxPatcher_NewFile().Patch(pages.PatchTarget(), FPatcherFacade);
     Save({TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});
   } catch (const std::exception& E) {
     LogEvent(path + QStringLiteral(" recreate error (") + ExceptionMessage(E) + QStringLiteral(")"));

@@ -86,7 +86,8 @@ public:
   void SetProbe(const IsxDataFileProbe* AProbe) { FProbe = AProbe; }
   // Forces the drive kind of the program's folder (tests); unset asks the mount table.
   void SetAppOnRemovableDrive(int AValue) { FAppOnRemovableDrive = AValue; }
-  // The patch that gives a new file its tag groups, accounts and categories.
+  // The patch that gives a new file its tag groups, accounts and categories (tests put a
+  // recorder in its place).
   using TsxNewFilePatch = std::function<void(TsxMoneyPages* APages, IsxAppManagerFacade* AFacade)>;
   void SetNewFilePatch(TsxNewFilePatch APatch) { FNewFilePatch = std::move(APatch); }
   // Milliseconds before the one retry of deleting the data file for a new one.
