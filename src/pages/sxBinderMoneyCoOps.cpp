@@ -19,6 +19,7 @@
 #include "pages/sxHistoryOperationLinks.h"
 #include "pages/sxLinkedCategoryTable.h"
 #include "pages/sxOperationRequests.h"
+#include "pages/sxTabOperationAmounts.h"
 #include "pages/sxPortfolioLinker.h"
 
 #include <array>
@@ -866,6 +867,88 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     UpdateTagRows(info.TagList);
     if (AOldInfo && AOldInfo->TagList != info.TagList)
       UpdateTagRows(AOldInfo->TagList);
+  }
+}
+
+void TsxBinderMoneyCoOps::TabOperationEdited(QObject* ASender, int ARow, const TsxMoneyOperationInfo* /*AOldInfo*/)
+{
+  auto* grid = dynamic_cast<TsxFilteredMoneyOperations*>(ASender);
+  TsxMoneyOperationRow* row = grid ? grid->GetOperationRows(ARow) : nullptr;
+  if (!row)
+    return;
+  TsxMoneyOperationInfo info;
+  grid->GetOperations(ARow, info);
+  if (info.OperationID.isNull() || (!info.ChequeID.isNull() && info.ChequeID == info.OperationID))
+    return;
+  TsxPortfolioControl* portfolio = FPortfolioControl;
+  TsxCustomRow* account = PortfolioRow(info.AccountID);
+  TsxCustomRow* holding = PortfolioRow(info.PortfolioCategoryID);
+  TsxPortfolioGroupAccounts* currents = portfolio ? portfolio->AccountCurrents() : nullptr;
+  const bool pseudo =
+    info.AccountID == sxConstants::CapitalizationAccountID || info.AccountID == sxConstants::BudgetAccountID;
+  const bool currentIncomeOrExpense =
+    holding && IsUnder(holding, currents) &&
+    (info.OperationType == MOT::mtpIncomes || info.OperationType == MOT::mtpExpenses);
+  if (!account && !currentIncomeOrExpense && !pseudo)
+    return;
+
+  TsxTabOperationContext c;
+  c.FilterID = grid->FilterID();
+  if (auto* row = dynamic_cast<TsxMoneyCategoryRow*>(account)) {
+    c.HasAccount = true;
+    c.AccountCurrencyID = row->CurrencyID();
+  }
+  if (auto* row = dynamic_cast<TsxMoneyCategoryRow*>(holding)) {
+    c.HasHolding = true;
+    c.HoldingCurrencyID = row->CurrencyID();
+  }
+  if (portfolio)
+    if (const TsxCurrencyList* currencies = portfolio->GridCurrencyList())
+      if (const TsxCurrency* main = currencies->MainCurrency())
+        c.MainCurrencyID = main->ID();
+  const bool moves = info.OperationType == MOT::mtpPortfolioIncPos || info.OperationType == MOT::mtpPortfolioDecPos;
+  c.Loan = portfolio && (IsUnder(account, portfolio->Credits()) || (moves && IsUnder(holding, portfolio->Credits())));
+  if (FMoneyControl)
+    c.CategoryKind = static_cast<TsxValueAggregation>(FMoneyControl->GetCategoryAggregationKind(CategoryRow(info.CategoryID)));
+  const TsxTabOperationAmounts amounts = TsxTabOperationAmounts::Of(info, c);
+
+  // What the row counted before goes, whatever changed: its kind may have changed too.
+  static constexpr Col PlanCols[] = {Col::PlanSumms, Col::CurPlanSumms, Col::CurPlanSummsMainCur};
+  static constexpr Col FactCols[] = {Col::FactSumms, Col::CurFactSumms, Col::CurFactSummsMainCur};
+  std::vector<TsxTreeNode*> summaries;
+  for (const Col* cols : {PlanCols, FactCols})
+    for (int i = 0; i < 3; ++i) {
+      TsxCustomNode* custom = grid->OperationNode(row, cols[i]);
+      TsxTreeNode* node = custom ? custom->AsTreeNode() : nullptr;
+      if (!node)
+        continue;
+      summaries.clear();
+      node->ForEachSummary([&](TsxTreeNode* ASummary) {
+        const std::vector<TsxMoneyOperationRow*>& periods = grid->PeriodGroupRows();
+        if (ASummary->OwnerGrid() == grid && std::find(periods.begin(), periods.end(), ASummary->Row()) != periods.end())
+          summaries.push_back(ASummary);
+      });
+      for (TsxTreeNode* summary : summaries)
+        node->UnRegisterFromSummaryNode(summary, true);
+    }
+
+  auto set = [&](Col ACol, double AValue) {
+    if (TsxCustomNode* node = grid->OperationNode(row, ACol))
+      node->SetValue(AValue);
+  };
+  set(info.IsPlan ? Col::CurPlanSumms : Col::CurFactSumms, amounts.Shown());
+  set(info.IsPlan ? Col::CurPlanSummsMainCur : Col::CurFactSummsMainCur, amounts.ShownMainCurrency());
+  set(info.IsPlan ? Col::CurFactSumms : Col::CurPlanSumms, 0);
+  set(info.IsPlan ? Col::CurFactSummsMainCur : Col::CurPlanSummsMainCur, 0);
+  const int period = grid->PeriodGroupRow(info.OperationDate);
+  TsxMoneyOperationRow* periodRow = period >= 0 ? grid->GetOperationRows(period) : nullptr;
+  if (!periodRow)
+    return;
+  for (Col col : info.IsPlan ? PlanCols : FactCols) {
+    TsxCustomNode* source = grid->OperationNode(row, col);
+    TsxCustomNode* target = grid->OperationNode(periodRow, col);
+    if (source && target)
+      source->RegisterAtSummaryNode(target, amounts.Kind, true);
   }
 }
 

@@ -104,8 +104,9 @@ protected:
   // The history grid wrote an operation: it counts in the portfolio's incoming or following
   // columns and in the tags' all-years totals, its registrations made anew as above.
   virtual void HistoryOperationEdited(QObject* ASender, int ARow, const TsxMoneyOperationInfo* AOldInfo);
-  // A tab's grid wrote an operation.
-  virtual void TabOperationEdited(QObject* /*ASender*/, int /*ARow*/, const TsxMoneyOperationInfo* /*AOld*/) {}
+  // A tab's grid wrote an operation: it shows its amount in the tab's terms and counts in
+  // its period's row; what it counted before (in whatever row, with whatever kind) goes first.
+  virtual void TabOperationEdited(QObject* ASender, int ARow, const TsxMoneyOperationInfo* AOldInfo);
 
 private:
   // A handler that calls the member while the binder lives, and nothing after.
