@@ -151,6 +151,13 @@ TEST_F(TabBindingTest, AnAccountsExpenseSumsIntoItsPeriodRowAndMovesWithItsDateA
   EXPECT_EQ(PeriodValue(april, Col::CurFactSumms), 100);
   EXPECT_EQ(PeriodValue(april, Col::FactSumms), 100);
 
+  // Booked in an expense category, in the same month: only the way it counts changes, and
+  // the period row follows (a registration kept from before would keep its old kind).
+  info.CategoryID = Fixed(trFood);
+  FTab->SetOperations(FTab->OperationByID(info.OperationID), info);
+  EXPECT_EQ(Value(info.OperationID, Col::CurFactSumms), 100);
+  EXPECT_EQ(PeriodValue(april, Col::CurFactSumms), -100);
+
   FTab->DeleteRow(FTab->OperationByID(info.OperationID));
   EXPECT_EQ(PeriodValue(april, Col::CurFactSumms), 0);
   EXPECT_EQ(PeriodValue(april, Col::FactSumms), 0);
