@@ -16,8 +16,10 @@
 #include "core/sxGUIDRoutines.h"
 #include "core/sxMoneyInstruments.h"
 #include "core/sxStringRoutines.h"
+#include "pages/sxHistoryOperationLinks.h"
 #include "pages/sxLinkedCategoryTable.h"
 #include "pages/sxOperationRequests.h"
+#include "pages/sxTabOperationAmounts.h"
 #include "pages/sxPortfolioLinker.h"
 
 #include <array>
@@ -522,9 +524,9 @@ struct TsxBinderMoneyCoOps::TsxBinding
   std::vector<TsxTagsControlCategoryRow*> Tags;
 };
 
-void TsxBinderMoneyCoOps::Unbind(TsxMoneyOperationRow* ARow)
+void TsxBinderMoneyCoOps::Unbind(TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow)
 {
-  TsxMoneyOperations* operations = FMoneyOperations;
+  TsxCustomMoneyOperations* operations = AGrid;
   const IsxVisualGrid* grids[] = {FMoneyControl.data(), FPortfolioControl.data(), FTagsControl.data()};
   std::vector<TsxTreeNode*> summaries;
   for (Col column : SourceColumns) {
@@ -543,12 +545,13 @@ void TsxBinderMoneyCoOps::Unbind(TsxMoneyOperationRow* ARow)
   }
 }
 
-void TsxBinderMoneyCoOps::DropOperation(int ARow, const TsxMoneyOperationInfo& AInfo, const QString& AMessage)
+void TsxBinderMoneyCoOps::DropOperation(TsxCustomMoneyOperations* AGrid, int ARow, const TsxMoneyOperationInfo& AInfo,
+                                        const QString& AMessage)
 {
-  if (TsxMoneyOperationRow* row = FMoneyOperations->GetOperationRows(ARow))
-    Unbind(row);
-  const bool loading = FMoneyOperations->IsReloaded();
-  FMoneyOperations->DeleteRow(ARow);
+  if (TsxMoneyOperationRow* row = AGrid->GetOperationRows(ARow))
+    Unbind(AGrid, row);
+  const bool loading = AGrid->IsReloaded();
+  AGrid->DeleteRow(ARow);
   if (AMessage.isEmpty())
     return;
   if (loading) {
@@ -560,7 +563,20 @@ void TsxBinderMoneyCoOps::DropOperation(int ARow, const TsxMoneyOperationInfo& A
 
 void TsxBinderMoneyCoOps::OperationEdited(QObject*, int ARow, const TsxMoneyOperationInfo* AOldInfo)
 {
-  TsxMoneyOperations* operations = FMoneyOperations;
+  if (FMoneyOperations)
+    BindOperation(FMoneyOperations, ARow, AOldInfo, false);
+}
+
+void TsxBinderMoneyCoOps::HistoryOperationEdited(QObject*, int ARow, const TsxMoneyOperationInfo* AOldInfo)
+{
+  if (FHistoryOperations)
+    BindOperation(FHistoryOperations, ARow, AOldInfo, true);
+}
+
+void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARow, const TsxMoneyOperationInfo* AOldInfo,
+                                        bool AHistory)
+{
+  TsxCustomMoneyOperations* operations = AGrid;
   TsxMoneyControl* control = FMoneyControl;
   if (!operations || !control)
     return;
@@ -577,7 +593,7 @@ void TsxBinderMoneyCoOps::OperationEdited(QObject*, int ARow, const TsxMoneyOper
   if (control->RemByUserCategories().contains(info.CategoryID) ||
       (portfolio && (portfolio->RemByUserCategories().contains(info.AccountID) ||
                      portfolio->RemByUserCategories().contains(info.PortfolioCategoryID)))) {
-    DropOperation(ARow, info, QString());
+    DropOperation(operations, ARow, info, QString());
     return;
   }
 
@@ -590,7 +606,8 @@ void TsxBinderMoneyCoOps::OperationEdited(QObject*, int ARow, const TsxMoneyOper
     own = nullptr;
   b.OwnCategory = own;
   TsxCustomRow* k = own;
-  if (k && control->DeprecatedCategories().IndexOf(QString::fromLatin1(k->Appointment())) >= 0) {
+  // The history keeps the categories its operations were written with.
+  if (k && !AHistory && control->DeprecatedCategories().IndexOf(QString::fromLatin1(k->Appointment())) >= 0) {
     auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(HasChildren(k) ? k : ParentOf(k));
     if (group && group->Unknown())
       k = group->Unknown();
@@ -599,17 +616,17 @@ void TsxBinderMoneyCoOps::OperationEdited(QObject*, int ARow, const TsxMoneyOper
     k = group->Unknown();
   b.Category = k;
   if (!k || !operations->OperationNode(row, Col::FactSumms))
-    DropOperation(ARow, info, QStringLiteral("Категория не найдена:\r\n%1").arg(GUIDText(info.CategoryID)));
+    DropOperation(operations, ARow, info, QStringLiteral("Категория не найдена:\r\n%1").arg(GUIDText(info.CategoryID)));
   b.Account = PortfolioRow(info.AccountID);
   b.Holding = PortfolioRow(info.PortfolioCategoryID);
   const bool moves = info.OperationType == MOT::mtpPortfolioIncPos || info.OperationType == MOT::mtpPortfolioDecPos;
   if (moves && !b.Holding)
-    DropOperation(ARow, info,
+    DropOperation(operations, ARow, info,
                   QStringLiteral("Категория не найдена:\r\n%1").arg(GUIDText(info.PortfolioCategoryID)));
   if (portfolio && !info.CurrencyID.isNull()) {
     const TsxCurrencyList* currencies = portfolio->GridCurrencyList();
     if (currencies && !currencies->GetCurrencyByID(info.CurrencyID))
-      DropOperation(ARow, info, QStringLiteral("Валюта не найдена:\r\n%1").arg(GUIDText(info.CurrencyID)));
+      DropOperation(operations, ARow, info, QStringLiteral("Валюта не найдена:\r\n%1").arg(GUIDText(info.CurrencyID)));
   }
   for (TsxCustomRow* linked : {k, b.Holding, b.Account})
     if (auto* category = dynamic_cast<TsxCategoryRow*>(linked))
@@ -701,9 +718,9 @@ void TsxBinderMoneyCoOps::OperationEdited(QObject*, int ARow, const TsxMoneyOper
     portfolioUpdate.emplace(*portfolio);
 
   // --- the old registrations go ---
-  Unbind(row);
+  Unbind(operations, row);
   // A plan made a fact: the fact amount is the operation's sum (the plan row summed its facts).
-  if (AOldInfo && !AOldInfo->OperationID.isNull() && AOldInfo->IsPlan && !info.IsPlan)
+  if (!AHistory && AOldInfo && !AOldInfo->OperationID.isNull() && AOldInfo->IsPlan && !info.IsPlan)
     if (TsxCustomNode* fact = operations->OperationNode(row, Col::FactSumms); fact && fact->Value() != info.Sum) {
       if (!fact->HasNodesToSum())
         fact->SetCalcType(TsxNodeValueCalcType::ndcNone);
@@ -726,15 +743,33 @@ void TsxBinderMoneyCoOps::OperationEdited(QObject*, int ARow, const TsxMoneyOper
   c.InvestResultCategory = b.InvestResultCategory;
   c.MoneyDatePlace = DatePlace(control->PeriodController(), info.OperationDate);
   c.PortfolioDatePlace = portfolio ? DatePlace(portfolio->PeriodController(), info.OperationDate) : c.MoneyDatePlace;
+  const bool allYears = FTagsControl && FTagsControl->AllYearsMode();
+  if (AHistory) {
+    // Another year: it opens the portfolio's range when it lies before it, else it follows.
+    const TsxPeriodController* controller = portfolio ? portfolio->PeriodController() : nullptr;
+    c.PortfolioDatePlace = controller && info.OperationDate < controller->MinDate() ? TsxDatePlace::dpBefore
+                                                                                      : TsxDatePlace::dpAfter;
+    if (portfolio)
+      portfolio->SetDataWasEmptyOnLoad(false);
+  }
   if (FTagsControl)
     for (const QUuid& id : TagIDs(info.TagList))
       if (TsxTagsControlCategoryRow* tag = FTagsControl->TagByID(id))
         b.Tags.push_back(tag);
   c.TagCount = static_cast<int>(b.Tags.size());
   // A loan paid back the day it was taken.
-  if (c.Holding && info.OperationType == MOT::mtpPortfolioDecPos && c.PortfolioDatePlace == TsxDatePlace::dpInside) {
+  if (c.Holding && info.OperationType == MOT::mtpPortfolioDecPos &&
+      (AHistory || c.PortfolioDatePlace == TsxDatePlace::dpInside)) {
     auto* holding = dynamic_cast<TsxPortfolioGridCategoryRow*>(b.Holding);
-    TsxCustomNode* bringIn = holding ? (info.IsPlan ? holding->BringInPlan() : holding->BringIn()) : nullptr;
+    TsxCustomNode* bringIn = nullptr;
+    if (AHistory) {
+      const bool before = c.PortfolioDatePlace == TsxDatePlace::dpBefore;
+      const TsxPortfolioControlGridColumns* cols = portfolio->PortfolioColumns();
+      TsxVisualCol* col = before ? (info.IsPlan ? cols->Incoming_BringInPlan() : cols->Incoming_BringIn())
+                                 : (info.IsPlan ? cols->Following_BringInPlan() : cols->Following_BringIn());
+      bringIn = col ? b.Holding->GetNode(col->GetIndex()) : nullptr;
+    } else if (holding)
+      bringIn = info.IsPlan ? holding->BringInPlan() : holding->BringIn();
     if (TsxTreeNode* node = bringIn ? bringIn->AsTreeNode() : nullptr)
       node->ForEachSummand([&](TsxTreeNode* ASummand, TsxValueAggregation) {
         auto* other = dynamic_cast<TsxMoneyOperationRow*>(ASummand->Row());
@@ -747,7 +782,10 @@ void TsxBinderMoneyCoOps::OperationEdited(QObject*, int ARow, const TsxMoneyOper
 
   // --- the new registrations ---
   TsxOperationLinkList links;
-  TsxOperationLinks::Collect(info, c, links);
+  if (AHistory)
+    TsxHistoryOperationLinks::Collect(info, c, allYears, links);
+  else
+    TsxOperationLinks::Collect(info, c, links);
   const bool now = !operations->IsNonInteractive();
   for (const TsxOperationLink& link : links) {
     TsxCustomRow* target = nullptr;
@@ -790,7 +828,9 @@ void TsxBinderMoneyCoOps::OperationEdited(QObject*, int ARow, const TsxMoneyOper
       break;
     case TsxLinkGrid::lgTagsControl:
       grid = FTagsControl;
-      if (TsxVisualCol* col = FTagsControl->Columns()->OpsTotals())
+      // Outside the all-years mode the tags count the other years apart from the shown one.
+      if (TsxVisualCol* col = AHistory && !allYears ? FTagsControl->Columns()->AllYearsTotals()
+                                                    : FTagsControl->Columns()->OpsTotals())
         column = col->GetIndex();
       break;
     }
@@ -800,6 +840,15 @@ void TsxBinderMoneyCoOps::OperationEdited(QObject*, int ARow, const TsxMoneyOper
     TsxCustomNode* source = operations->OperationNode(row, link.Source);
     if (summary && source)
       source->RegisterAtSummaryNode(summary, link.Kind, now);
+  }
+
+  if (AHistory) {
+    if (!loading && FTagsControl) {
+      UpdateTagRows(info.TagList);
+      if (AOldInfo && AOldInfo->TagList != info.TagList)
+        UpdateTagRows(AOldInfo->TagList);
+    }
+    return;
   }
 
   // --- appearance ---
@@ -818,6 +867,88 @@ void TsxBinderMoneyCoOps::OperationEdited(QObject*, int ARow, const TsxMoneyOper
     UpdateTagRows(info.TagList);
     if (AOldInfo && AOldInfo->TagList != info.TagList)
       UpdateTagRows(AOldInfo->TagList);
+  }
+}
+
+void TsxBinderMoneyCoOps::TabOperationEdited(QObject* ASender, int ARow, const TsxMoneyOperationInfo* /*AOldInfo*/)
+{
+  auto* grid = dynamic_cast<TsxFilteredMoneyOperations*>(ASender);
+  TsxMoneyOperationRow* row = grid ? grid->GetOperationRows(ARow) : nullptr;
+  if (!row)
+    return;
+  TsxMoneyOperationInfo info;
+  grid->GetOperations(ARow, info);
+  if (info.OperationID.isNull() || (!info.ChequeID.isNull() && info.ChequeID == info.OperationID))
+    return;
+  TsxPortfolioControl* portfolio = FPortfolioControl;
+  TsxCustomRow* account = PortfolioRow(info.AccountID);
+  TsxCustomRow* holding = PortfolioRow(info.PortfolioCategoryID);
+  TsxPortfolioGroupAccounts* currents = portfolio ? portfolio->AccountCurrents() : nullptr;
+  const bool pseudo =
+    info.AccountID == sxConstants::CapitalizationAccountID || info.AccountID == sxConstants::BudgetAccountID;
+  const bool currentIncomeOrExpense =
+    holding && IsUnder(holding, currents) &&
+    (info.OperationType == MOT::mtpIncomes || info.OperationType == MOT::mtpExpenses);
+  if (!account && !currentIncomeOrExpense && !pseudo)
+    return;
+
+  TsxTabOperationContext c;
+  c.FilterID = grid->FilterID();
+  if (auto* row = dynamic_cast<TsxMoneyCategoryRow*>(account)) {
+    c.HasAccount = true;
+    c.AccountCurrencyID = row->CurrencyID();
+  }
+  if (auto* row = dynamic_cast<TsxMoneyCategoryRow*>(holding)) {
+    c.HasHolding = true;
+    c.HoldingCurrencyID = row->CurrencyID();
+  }
+  if (portfolio)
+    if (const TsxCurrencyList* currencies = portfolio->GridCurrencyList())
+      if (const TsxCurrency* main = currencies->MainCurrency())
+        c.MainCurrencyID = main->ID();
+  const bool moves = info.OperationType == MOT::mtpPortfolioIncPos || info.OperationType == MOT::mtpPortfolioDecPos;
+  c.Loan = portfolio && (IsUnder(account, portfolio->Credits()) || (moves && IsUnder(holding, portfolio->Credits())));
+  if (FMoneyControl)
+    c.CategoryKind = static_cast<TsxValueAggregation>(FMoneyControl->GetCategoryAggregationKind(CategoryRow(info.CategoryID)));
+  const TsxTabOperationAmounts amounts = TsxTabOperationAmounts::Of(info, c);
+
+  // What the row counted before goes, whatever changed: its kind may have changed too.
+  static constexpr Col PlanCols[] = {Col::PlanSumms, Col::CurPlanSumms, Col::CurPlanSummsMainCur};
+  static constexpr Col FactCols[] = {Col::FactSumms, Col::CurFactSumms, Col::CurFactSummsMainCur};
+  std::vector<TsxTreeNode*> summaries;
+  for (const Col* cols : {PlanCols, FactCols})
+    for (int i = 0; i < 3; ++i) {
+      TsxCustomNode* custom = grid->OperationNode(row, cols[i]);
+      TsxTreeNode* node = custom ? custom->AsTreeNode() : nullptr;
+      if (!node)
+        continue;
+      summaries.clear();
+      node->ForEachSummary([&](TsxTreeNode* ASummary) {
+        const std::vector<TsxMoneyOperationRow*>& periods = grid->PeriodGroupRows();
+        if (ASummary->OwnerGrid() == grid && std::find(periods.begin(), periods.end(), ASummary->Row()) != periods.end())
+          summaries.push_back(ASummary);
+      });
+      for (TsxTreeNode* summary : summaries)
+        node->UnRegisterFromSummaryNode(summary, true);
+    }
+
+  auto set = [&](Col ACol, double AValue) {
+    if (TsxCustomNode* node = grid->OperationNode(row, ACol))
+      node->SetValue(AValue);
+  };
+  set(info.IsPlan ? Col::CurPlanSumms : Col::CurFactSumms, amounts.Shown());
+  set(info.IsPlan ? Col::CurPlanSummsMainCur : Col::CurFactSummsMainCur, amounts.ShownMainCurrency());
+  set(info.IsPlan ? Col::CurFactSumms : Col::CurPlanSumms, 0);
+  set(info.IsPlan ? Col::CurFactSummsMainCur : Col::CurPlanSummsMainCur, 0);
+  const int period = grid->PeriodGroupRow(info.OperationDate);
+  TsxMoneyOperationRow* periodRow = period >= 0 ? grid->GetOperationRows(period) : nullptr;
+  if (!periodRow)
+    return;
+  for (Col col : info.IsPlan ? PlanCols : FactCols) {
+    TsxCustomNode* source = grid->OperationNode(row, col);
+    TsxCustomNode* target = grid->OperationNode(periodRow, col);
+    if (source && target)
+      source->RegisterAtSummaryNode(target, amounts.Kind, true);
   }
 }
 

@@ -101,9 +101,12 @@ protected:
   // An operation left a grid (its nodes took their registrations with them): tag rows that
   // lost their last operation hide.
   virtual void OperationDeleted(QObject* ASender, TsxMoneyOperationInfo* AOperationInfo);
-  // The history grid and a tab's grid wrote an operation.
-  virtual void HistoryOperationEdited(QObject* /*ASender*/, int /*ARow*/, const TsxMoneyOperationInfo* /*AOld*/) {}
-  virtual void TabOperationEdited(QObject* /*ASender*/, int /*ARow*/, const TsxMoneyOperationInfo* /*AOld*/) {}
+  // The history grid wrote an operation: it counts in the portfolio's incoming or following
+  // columns and in the tags' all-years totals, its registrations made anew as above.
+  virtual void HistoryOperationEdited(QObject* ASender, int ARow, const TsxMoneyOperationInfo* AOldInfo);
+  // A tab's grid wrote an operation: it shows its amount in the tab's terms and counts in
+  // its period's row; what it counted before (in whatever row, with whatever kind) goes first.
+  virtual void TabOperationEdited(QObject* ASender, int ARow, const TsxMoneyOperationInfo* AOldInfo);
 
 private:
   // A handler that calls the member while the binder lives, and nothing after.
@@ -122,9 +125,12 @@ private:
   struct TsxBinding;
   // Every registration of the row's value nodes in the money control, the portfolio and
   // the tags control goes.
-  void Unbind(TsxMoneyOperationRow* ARow);
+  void Unbind(TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow);
   // The row goes (inside its own after-edit); with a message, the failure is raised after it.
-  void DropOperation(int ARow, const TsxMoneyOperationInfo& AInfo, const QString& AMessage);
+  void DropOperation(TsxCustomMoneyOperations* AGrid, int ARow, const TsxMoneyOperationInfo& AInfo,
+                     const QString& AMessage);
+  // The after-edit of the operations list (AHistory false) or of the history grid.
+  void BindOperation(TsxCustomMoneyOperations* AGrid, int ARow, const TsxMoneyOperationInfo* AOldInfo, bool AHistory);
   // The five counter rows of each tag show only while they count an operation, the tag's
   // no-operations row only while none does.
   void UpdateTagRows(const QByteArray& ATagList);

@@ -2,228 +2,21 @@
 // the portfolio and the tags control is right. Examples pin the behaviour (an expense reaches
 // its category, account and movement row and moves with its date; a plan made a fact; the
 // errors; cheques; inferred types; the load); a random sequence of edits is checked after
-// every step against the same grids rebuilt from the surviving operations by a bulk load.
+// every step against the same grids rebuilt from the surviving operations by a bulk load;
+// operations of other years live in the history grid and count in the portfolio's incoming
+// and following columns and in the tags' all-years totals.
 
-#include "pages/sxBinderMoneyCoOps.h"
+#include "sxBoundGrids.h"
 
-#include "core/sxConstants.h"
-#include "core/sxDateRoutines.h"
-#include "core/sxExceptions.h"
-#include "core/sxGUIDRoutines.h"
-#include "core/sxMoneyInstruments.h"
-#include "grid/sxPeriodController.h"
-#include "grid/sxPlanController.h"
-#include "money/sxAccountingGroups.h"
-#include "money/sxMoneyControl.h"
-#include "money/sxMoneyControlGroups.h"
-#include "money/sxMoneyControlTagRow.h"
-#include "money/sxMoneyOperations.h"
-#include "money/sxPortfolioCategoryRow.h"
-#include "money/sxPortfolioControl.h"
-#include "money/sxTagsControl.h"
-#include "pages/sxBindManager.h"
-#include "pages/sxEventRelays.h"
-#include "pages/sxPortfolioLinker.h"
-
-#include <QPointer>
 #include <QRegularExpression>
-#include <QWidget>
-#include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <random>
-#include <vector>
 
 namespace {
 
-using Col = TsxMoneyOperationsColumn;
-using MOT = TsxMoneyOperationType;
-using CMT = TsxCommissCalcType;
-using PCols = TsxPortfolioControlGridColumns;
-
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime result = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
-  return result;
-}
-
-QUuid Fixed(int AIndex)
-{
-  return QUuid(QStringLiteral("{00000000-0000-0000-0000-%1}").arg(AIndex, 12, 10, QLatin1Char('0')));
-}
-
-// The rows the tests use, by fixed IDs: the same in every set of grids.
-enum TsxTestRow
-{
-  trFood = 1,
-  trJob,
-  trCash,
-  trBank,
-  trLoan,
-  trDeposit,
-  trRealty,
-  trShares,
-  trMovementCash,
-  trMovementInvestments
-};
-
-// One set of bound grids: the money control, the operations list, the portfolio and the
-// tags control, bound by the real binder, with a few categories, holdings and two tags.
-class TsxBoundGrids
-{
-public:
-  TsxBoundGrids(QWidget* AParent, TsxPeriodController* APeriod, TsxPlanController* APlans)
-  {
-    Control = Make<TsxMoneyControl>(AParent, APeriod);
-    Control->SetPlanController(APlans);
-    Operations = Make<TsxMoneyOperations>(AParent, APeriod);
-    Operations->SetPlanController(APlans);
-    Portfolio = Make<TsxPortfolioControl>(AParent, APeriod);
-    Tags = Make<TsxTagsControl>(AParent, APeriod);
-    EXPECT_TRUE(TsxBindManager::BindTo(Control, Operations));
-    EXPECT_TRUE(TsxBindManager::BindMore(Portfolio, Operations));
-    EXPECT_TRUE(TsxBindManager::BindMore(Tags, Operations));
-    LoadConfig(Control);
-    LoadConfig(Portfolio);
-
-    Control->Expenses()->Kind(0)->SetID(Fixed(trFood));
-    Control->Incomes()->JobIncomes()->SetID(Fixed(trJob));
-    Control->Movement()->Accounts()->Cash()->SetID(Fixed(trMovementCash));
-    Control->Movement()->Investments()->SetID(Fixed(trMovementInvestments));
-    AddHolding(Portfolio->AccountCurrents()->Cash(), trCash);
-    AddHolding(Portfolio->AccountCurrents()->BankAccount(), trBank);
-    AddHolding(Portfolio->Credits()->Consumer(), trLoan);
-    AddHolding(Portfolio->Investments()->Deposits(), trDeposit);
-    AddHolding(Portfolio->Investments()->Realty(), trRealty);
-    AddHolding(Portfolio->Investments()->Securities(), trShares);
-    TagIDs.push_back(Tags->AddTag(QStringLiteral("отпуск"), QString(), QUuid())->ID());
-    TagIDs.push_back(Tags->AddTag(QStringLiteral("дача"), QString(), QUuid())->ID());
-  }
-  ~TsxBoundGrids()
-  {
-    TsxBindManager::UnBindFrom(Control, nullptr);
-    for (const QPointer<TsxCustomGrid>& grid : FGrids)
-      if (grid) {
-        grid->teardown();
-        delete grid.data();
-      }
-  }
-  TsxBoundGrids(const TsxBoundGrids&) = delete;
-  TsxBoundGrids& operator=(const TsxBoundGrids&) = delete;
-
-  TsxBinderMoneyCoOps* Binder() const
-  {
-    return dynamic_cast<TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(Operations));
-  }
-  TsxCustomRow* Row(TsxTestRow AID) const
-  {
-    TsxCustomRow* row = (AID <= trJob || AID >= trMovementCash) ? Control->RowByID(Fixed(AID)) : Portfolio->RowByID(Fixed(AID));
-    EXPECT_NE(row, nullptr) << AID;
-    return row;
-  }
-  double Money(TsxCustomRow* ARow, bool AIsPlan, TDateTime ADate) const
-  {
-    return ARow->GetNode(Control->Columns()->PeriodCol(AIsPlan, ADate))->Value();
-  }
-  double Folio(TsxCustomRow* ARow, TsxVisualCol* (PCols::*AColumn)() const) const
-  {
-    return ARow->GetNode((Portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
-  }
-  TsxMoneyOperationRow* Operation(const QUuid& AID) const
-  {
-    return Operations->GetOperationRows(Operations->OperationByID(AID));
-  }
-  TsxMoneyOperationInfo Read(const QUuid& AID) const
-  {
-    TsxMoneyOperationInfo info;
-    Operations->GetOperations(Operations->OperationByID(AID), info);
-    return info;
-  }
-  void Edit(const TsxMoneyOperationInfo& AInfo) { Operations->SetOperations(Operations->OperationByID(AInfo.OperationID), AInfo); }
-  void Delete(const QUuid& AID) { Operations->DeleteRow(Operations->OperationByID(AID)); }
-
-  // Every operation of the list again, as a data file's load adds them.
-  void Reload(const std::vector<TsxMoneyOperationInfo>& AInfos)
-  {
-    // The operations go (the list's own rows stay: making them anew costs more than the rest).
-    for (int r = Operations->RowCount() - 1; r >= 0; --r)
-      if (TsxMoneyOperationRow* row = Operations->GetOperationRows(r); row && !row->OperationID().isNull())
-        Operations->DeleteRow(r);
-    TsxGridLoadGuard load(*Operations, TsxGridLoadGuard::glpData, Operations, QString());
-    for (const TsxMoneyOperationInfo& info : AInfos)
-      Operations->AddOperation(info);
-    load.Commit();
-  }
-
-  TsxMoneyControl* Control = nullptr;
-  TsxMoneyOperations* Operations = nullptr;
-  TsxPortfolioControl* Portfolio = nullptr;
-  TsxTagsControl* Tags = nullptr;
-  std::vector<QUuid> TagIDs;
-
-private:
-  template <typename T>
-  T* Make(QWidget* AParent, TsxPeriodController* APeriod)
-  {
-    auto* grid = TsxCustomGrid::Create<T>(AParent);
-    FGrids.emplace_back(grid);
-    grid->SetPeriodController(APeriod);
-    grid->ClearGrid();
-    return grid;
-  }
-  static void LoadConfig(TsxTreeGrid* AGrid)
-  {
-    AGrid->DoBeforeLoadConfig(AGrid, QString());
-    AGrid->DoConfigLoaded(AGrid, QString());
-  }
-  void AddHolding(TsxCustomRow* AKind, TsxTestRow AID)
-  {
-    const TsxAppointment appointment{"H" + QByteArray::number(AID), QStringLiteral("Счёт %1").arg(AID)};
-    TsxCustomRow* row = Portfolio->GetRow(Portfolio->AddNewRow(&appointment, AKind));
-    ASSERT_NE(row, nullptr);
-    row->SetID(Fixed(AID));
-  }
-
-  std::vector<QPointer<TsxCustomGrid>> FGrids;
-};
-
-class OperationBindingTest : public testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    FPeriod.SetPeriodWidth(Date(2025, 1, 1), Date(2025, 12, 31));
-    Grids = std::make_unique<TsxBoundGrids>(FParent.get(), &FPeriod, &FPlans);
-  }
-  void TearDown() override
-  {
-    Grids.reset();
-    TsxBindManager::Reset();
-    TsxPortfolioLinker::Reset();
-    FParent.reset();
-    sxEventRelays::Reset();
-  }
-  TsxMoneyOperationInfo Expense(double ASum, TDateTime ADate, TsxTestRow AAccount = trCash) const
-  {
-    TsxMoneyOperationInfo info;
-    info.OperationID = QUuid::createUuid();
-    info.CategoryID = Fixed(trFood);
-    info.AccountID = Fixed(AAccount);
-    info.OperationType = MOT::mtpExpenses;
-    info.OperationDate = ADate;
-    info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = ASum;
-    return info;
-  }
-  TsxMoneyOperationRow* Add(const TsxMoneyOperationInfo& AInfo) { return Grids->Operations->AddOperation(AInfo); }
-
-  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
-  TsxPeriodController FPeriod;
-  TsxPlanController FPlans;
-  std::unique_ptr<TsxBoundGrids> Grids;
-};
+using namespace sxBindingTest;
 
 // --- examples ------------------------------------------------------------------------------
 
@@ -489,73 +282,148 @@ TEST_F(OperationBindingTest, ALoadBindsEveryOperationShowsTheSaldoOnPeriodRowsAn
   EXPECT_EQ(g.Operations->OperationNode(march, Col::FactSumms)->Value(), -120);
 }
 
-// --- the property ----------------------------------------------------------------------------
+// --- the history ---------------------------------------------------------------------------
 
-// Every node of every row of A equals the node of the same row in B (rows matched by class,
-// code and ID; a row only one side has is zero throughout). The first difference is reported.
-::testing::AssertionResult SameValues(TsxCustomGrid* A, TsxCustomGrid* B)
+TEST_F(OperationBindingTest, AHistoryOperationCountsInTheIncomingOrFollowingColumnsAndTheTagsAllYears)
 {
-  // Codes of tag rows hold the tag's GUID, which differs between the sets of grids.
-  auto code = [](const QByteArray& AAppointment) {
-    QString result = QString::fromLatin1(AAppointment);
-    static const QRegularExpression guid(QStringLiteral("\\{[0-9A-Fa-f-]{36}\\}"));
-    return result.replace(guid, QStringLiteral("{}")).toLatin1();
-  };
-  auto key = [&code](TsxCustomRow* ARow) {
-    // Not by ID: built-in rows and tags get new IDs in every grid.
-    QByteArray result = QByteArray(typeid(*ARow).name()) + "|" + code(ARow->Appointment()) + "|" + ARow->Title().toUtf8();
-    if (auto* tree = dynamic_cast<TsxTreeRow*>(ARow))
-      if (TsxTreeRow* parent = tree->ParentRow())
-        result += "|" + code(parent->Appointment()) + "|" + parent->Title().toUtf8();
-    return result;
-  };
-  std::map<QByteArray, TsxCustomRow*> rowsOfB;
-  for (int r = 0; r < B->RowCount(); ++r)
-    if (TsxCustomRow* row = B->GetRow(r); row && !row->IsHeader())
-      rowsOfB.emplace(key(row), row);
-  auto same = [](double X, double Y) {
-    if (std::isnan(X) || std::isnan(Y))
-      return std::isnan(X) && std::isnan(Y);
-    return std::fabs(X - Y) <= 1e-6 * std::max(1.0, std::max(std::fabs(X), std::fabs(Y)));
-  };
-  auto compare = [&](TsxCustomRow* ARow, TsxCustomRow* AOther, const char* ASide) -> ::testing::AssertionResult {
-    for (int c = 1; c < A->ColCount(); ++c) {
-      TsxCustomNode* node = ARow->GetNode(c);
-      if (!node)
-        continue;
-      const double value = node->Value();
-      TsxCustomNode* other = AOther ? AOther->GetNode(c) : nullptr;
-      const double expected = other ? other->Value() : 0;
-      if (!same(value, expected))
-        return ::testing::AssertionFailure()
-               << A->className() << " row " << ARow->Appointment().constData() << " \"" << ARow->Title().toStdString()
-               << "\" column " << A->GetCol(c)->Appointment().constData() << ": " << ASide << " " << value
-               << ", rebuilt " << expected << " (row found: " << (AOther != nullptr) << ")";
-    }
-    return ::testing::AssertionSuccess();
-  };
-  for (int r = 0; r < A->RowCount(); ++r) {
-    TsxCustomRow* row = A->GetRow(r);
-    if (!row || row->IsHeader())
-      continue;
-    auto found = rowsOfB.find(key(row));
-    TsxCustomRow* other = found == rowsOfB.end() ? nullptr : found->second;
-    if (found != rowsOfB.end())
-      rowsOfB.erase(found);
-    if (::testing::AssertionResult result = compare(row, other, "bound"); !result)
-      return result;
+  TsxBoundGrids& g = *Grids;
+  TsxCustomRow* cash = g.Row(trCash);
+  TsxCustomRow* food = g.Control->Expenses()->Kind(0);
+  TsxTagsControlCategoryRow* tag = g.Tags->TagByID(g.TagIDs[0]);
+  ASSERT_NE(tag, nullptr);
+  auto tagTotal = [&](TsxVisualCol* AColumn) { return tag->Expenses()->GetNode(AColumn->GetIndex())->Value(); };
+  TsxMoneyOperationInfo info = Expense(100, Date(2023, 5, 10));
+  info.TagList = sxGUIDRoutines::GUIDToAnsiString(g.TagIDs[0]);
+  ASSERT_NE(g.Add(info), nullptr);
+  ASSERT_GE(g.History->OperationByID(info.OperationID), 0);
+
+  EXPECT_EQ(g.Folio(cash, &PCols::Incoming_BringOut), 100);
+  EXPECT_EQ(g.Folio(cash, &PCols::Incoming_BringOutAmount), 100);
+  EXPECT_EQ(g.Folio(cash, &PCols::Incoming_Rests), -100);
+  EXPECT_EQ(g.Folio(cash, &PCols::BringOut), 0);
+  EXPECT_EQ(g.Folio(cash, &PCols::Following_BringOut), 0);
+  EXPECT_EQ(tagTotal(g.Tags->Columns()->AllYearsTotals()), 100);
+  EXPECT_EQ(tagTotal(g.Tags->Columns()->OpsTotals()), 0);
+  EXPECT_TRUE(tag->Expenses()->Visible());
+  for (int month = 1; month <= 12; ++month) {
+    EXPECT_EQ(g.Money(food, false, Date(2025, month, 1)), 0) << month;
+    EXPECT_EQ(g.Money(g.Control->Saldo(), false, Date(2025, month, 1)), 0) << month;
   }
-  for (const auto& [name, row] : rowsOfB)
-    for (int c = 1; c < B->ColCount(); ++c)
-      if (TsxCustomNode* node = row->GetNode(c); node && !same(node->Value(), 0))
-        return ::testing::AssertionFailure()
-               << B->className() << " rebuilt row " << name.constData() << " column " << c << ": " << node->Value()
-               << " where the bound grids have no such row";
-  return ::testing::AssertionSuccess();
+
+  // Into the year after the one shown: it follows the range, and no position is carried in.
+  info.OperationDate = Date(2026, 2, 3);
+  g.Edit(info);
+  ASSERT_GE(g.History->OperationByID(info.OperationID), 0);
+  EXPECT_EQ(g.Folio(cash, &PCols::Incoming_BringOut), 0);
+  EXPECT_EQ(g.Folio(cash, &PCols::Incoming_Rests), 0);
+  EXPECT_EQ(g.Folio(cash, &PCols::Following_BringOut), 100);
+  EXPECT_EQ(g.Folio(cash, &PCols::Following_BringOutAmount), 100);
+  EXPECT_EQ(g.Folio(cash, &PCols::Following_Rests), 0);
+  EXPECT_EQ(tagTotal(g.Tags->Columns()->AllYearsTotals()), 100);
+
+  // A plan counts in the plan twins.
+  info.IsPlan = true;
+  g.Edit(info);
+  EXPECT_EQ(g.Folio(cash, &PCols::Following_BringOut), 0);
+  EXPECT_EQ(g.Folio(cash, &PCols::Following_BringOutPlan), 100);
+
+  // Into the year shown: the history lets go of it.
+  info.IsPlan = false;
+  info.OperationDate = Date(2025, 3, 1);
+  g.Edit(info);
+  ASSERT_GE(g.Operations->OperationByID(info.OperationID), 0);
+  EXPECT_EQ(g.Folio(cash, &PCols::Following_BringOutPlan), 0);
+  EXPECT_EQ(g.Folio(cash, &PCols::BringOut), 100);
+  EXPECT_EQ(tagTotal(g.Tags->Columns()->OpsTotals()), 100);
+  EXPECT_EQ(tagTotal(g.Tags->Columns()->AllYearsTotals()), 100); // the all-years sum takes the year's
+
+  g.Delete(info.OperationID);
+  EXPECT_EQ(g.Folio(cash, &PCols::BringOut), 0);
+  EXPECT_EQ(tagTotal(g.Tags->Columns()->OpsTotals()), 0);
+  EXPECT_EQ(tagTotal(g.Tags->Columns()->AllYearsTotals()), 0);
+  EXPECT_FALSE(tag->Expenses()->Visible());
 }
 
+TEST_F(OperationBindingTest, AHistoryResultOfAHoldingIsStatedOrCapitalisedByItsAccount)
+{
+  TsxBoundGrids& g = *Grids;
+  TsxCustomRow* deposit = g.Row(trDeposit);
+  using Getter = TsxVisualCol* (PCols::*)() const;
+  struct Case
+  {
+    const char* Name;
+    MOT Type;
+    bool Plan;
+    QUuid Account;
+    std::vector<std::pair<Getter, double>> Expected; // every other column listed here stays 0
+  };
+  const Case cases[] = {
+    {"a fact income on an account is a stated result", MOT::mtpIncomes, false, Fixed(trCash),
+     {{&PCols::Incoming_StatedResultSum, 40}, {&PCols::Incoming_Interest, 40}}},
+    {"a planned income is no stated result", MOT::mtpIncomes, true, Fixed(trCash),
+     {{&PCols::Incoming_InterestPlan, 40}}},
+    {"a fact expense paid by the budget is a stated result", MOT::mtpExpenses, false, sxConstants::BudgetAccountID,
+     {{&PCols::Incoming_StatedResultSum, -40}, {&PCols::Incoming_Fee, 40}}},
+    {"a fact expense on the capitalisation account takes capital", MOT::mtpExpenses, false,
+     sxConstants::CapitalizationAccountID,
+     {{&PCols::Incoming_CapitalizedAmount, -40}, {&PCols::Incoming_Rests, -40}, {&PCols::Incoming_Fee, 40}}},
+    {"a fact income on the capitalisation account adds capital", MOT::mtpIncomes, false,
+     sxConstants::CapitalizationAccountID,
+     {{&PCols::Incoming_CapitalizedAmount, 40}, {&PCols::Incoming_Rests, 40}, {&PCols::Incoming_Interest, 40}}},
+  };
+  const Getter watched[] = {&PCols::Incoming_StatedResultSum, &PCols::Incoming_Interest, &PCols::Incoming_InterestPlan,
+                            &PCols::Incoming_Fee, &PCols::Incoming_CapitalizedAmount, &PCols::Incoming_Rests,
+                            &PCols::StatedResultSum, &PCols::CapitalizedAmount};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxMoneyOperationInfo info = Expense(40, Date(2024, 7, 1));
+    info.OperationType = c.Type;
+    info.CategoryID = c.Type == MOT::mtpIncomes ? Fixed(trJob) : Fixed(trFood);
+    info.PortfolioCategoryID = Fixed(trDeposit);
+    info.AccountID = c.Account;
+    info.IsPlan = c.Plan;
+    ASSERT_NE(g.Add(info), nullptr);
+    for (Getter column : watched) {
+      double expected = 0;
+      for (const auto& [getter, value] : c.Expected)
+        if (getter == column)
+          expected = value;
+      EXPECT_EQ(g.Folio(deposit, column), expected) << (g.Portfolio->PortfolioColumns()->*column)()->Appointment().constData();
+    }
+    g.Delete(info.OperationID);
+    for (Getter column : watched)
+      EXPECT_EQ(g.Folio(deposit, column), 0) << "after the delete";
+  }
+}
+
+TEST_F(OperationBindingTest, AHistoryLoadBindsItsOperationsAndReportsAnUnknownCategory)
+{
+  TsxBoundGrids& g = *Grids;
+  TsxCustomRow* cash = g.Row(trCash);
+  TsxMoneyOperationInfo kept = Expense(30, Date(2024, 1, 5));
+  TsxMoneyOperationInfo lost = Expense(70, Date(2024, 1, 6));
+  lost.CategoryID = QUuid("{11111111-1111-1111-1111-111111111111}");
+  {
+    TsxGridLoadGuard load(*g.History, TsxGridLoadGuard::glpData, g.History, QString());
+    g.History->AddOperation(kept);
+    try {
+      g.History->AddOperation(lost);
+      ADD_FAILURE() << "no failure raised";
+    } catch (const EsxDataModificationError& E) {
+      EXPECT_EQ(E.Message(), QStringLiteral("Категория не найдена:\r\n{11111111-1111-1111-1111-111111111111}"));
+    }
+    load.Commit();
+  }
+  EXPECT_EQ(g.History->OperationCount(), 1);
+  EXPECT_EQ(g.History->OperationByID(lost.OperationID), -1);
+  EXPECT_EQ(g.Folio(cash, &PCols::Incoming_BringOut), 30);
+  EXPECT_EQ(g.Folio(cash, &PCols::Incoming_Rests), -30);
+}
+
+// --- the property ----------------------------------------------------------------------------
+
 // A random operation over the test's rows: incomes, expenses, transfers, deposits, loans,
-// cheques and tagged operations, plans and facts across the year.
+// cheques and tagged operations, plans and facts across the year shown and the history around it.
 class TsxRandomOperations
 {
 public:
@@ -581,7 +449,7 @@ public:
     if (what < 0 || what == 1)
       Amounts(info, Pick(2) ? 1 : -1);
     if (what < 0 || what == 2)
-      info.OperationDate = Date(2025, 1 + Pick(12), 1 + Pick(28)); // the list holds the year shown
+      info.OperationDate = Date(Year(), 1 + Pick(12), 1 + Pick(28));
     if (what < 0 || what == 3)
       info.IsPlan = Pick(4) == 0;
     if (what < 0 || what == 4)
@@ -606,6 +474,12 @@ public:
   int Pick(int AUpTo) { return std::uniform_int_distribution<int>(0, AUpTo - 1)(FRandom); }
 
 private:
+  // Mostly the year shown (the list's); else a year of the history before or after it.
+  int Year()
+  {
+    static const int others[] = {2023, 2024, 2026};
+    return Pick(4) ? 2025 : others[Pick(3)];
+  }
   void Kind(TsxMoneyOperationInfo& AInfo)
   {
     AInfo.AccountID = Fixed(Pick(3) ? trCash : trBank);
@@ -703,7 +577,7 @@ TEST_F(OperationBindingTest, RandomEditsMatchTheGridsRebuiltFromTheSurvivingOper
   };
   for (unsigned seed : seeds) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    bound.Operations->ClearGridData();
+    bound.Reload({});
     TsxRandomOperations random(seed, bound);
     std::vector<QUuid> alive;
     for (int step = 0; step < steps; ++step) {
@@ -721,8 +595,8 @@ TEST_F(OperationBindingTest, RandomEditsMatchTheGridsRebuiltFromTheSurvivingOper
       if (action == 0 || action >= 3) {
         const TsxMoneyOperationInfo info = random.Next(nullptr);
         what = "add" + describe(info);
-        ASSERT_NO_THROW(bound.Operations->AddOperation(info)) << "step " << step;
-        if (bound.Operations->OperationByID(info.OperationID) >= 0)
+        ASSERT_NO_THROW(bound.Add(info)) << "step " << step;
+        if (bound.Holder(info.OperationID))
           alive.push_back(info.OperationID);
       } else {
         const std::size_t pick = static_cast<std::size_t>(random.Pick(static_cast<int>(alive.size())));
@@ -736,10 +610,10 @@ TEST_F(OperationBindingTest, RandomEditsMatchTheGridsRebuiltFromTheSurvivingOper
           what = "delete";
           bound.Delete(alive[pick]);
         }
-        if (bound.Operations->OperationByID(alive[pick]) < 0)
+        if (!bound.Holder(alive[pick]))
           alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(pick));
       }
-      ASSERT_EQ(bound.Operations->OperationCount(), static_cast<int>(alive.size())) << "step " << step;
+      ASSERT_EQ(bound.OperationCount(), static_cast<int>(alive.size())) << "step " << step;
       std::vector<TsxMoneyOperationInfo> survivors;
       for (const QUuid& id : alive)
         survivors.push_back(translated(bound.Read(id)));
