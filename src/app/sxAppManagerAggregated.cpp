@@ -1,6 +1,7 @@
 #include "app/sxAppManagerAggregated.h"
 
 #include "app/sxBackupService.h"
+#include "app/sxOperationsService.h"
 #include "core/sxNotificatorClass.h"
 #include "platform/sxClock.h"
 
@@ -143,6 +144,8 @@ TsxAppManagerAggregated::TsxAppServiceFactory defaultFactory(TsxAppServiceKind A
     return factoryOf<TsxStandInTabsService>();
   case TsxAppServiceKind::askAccounting:
     return factoryOf<TsxStandInAccountingService>();
+  case TsxAppServiceKind::askMoneyOps:
+    return factoryOf<TsxOperationsService>();
   default:
     return factoryOf<TsxStandInAppService>();
   }
