@@ -1,6 +1,7 @@
 #include "app/sxAppManagerAggregated.h"
 
 #include "app/sxBackupService.h"
+#include "app/sxDataExportService.h"
 #include "app/sxOperationsService.h"
 #include "core/sxNotificatorClass.h"
 #include "platform/sxClock.h"
@@ -146,6 +147,8 @@ TsxAppManagerAggregated::TsxAppServiceFactory defaultFactory(TsxAppServiceKind A
     return factoryOf<TsxStandInAccountingService>();
   case TsxAppServiceKind::askMoneyOps:
     return factoryOf<TsxOperationsService>();
+  case TsxAppServiceKind::askExport:
+    return factoryOf<TsxDataExportService>();
   default:
     return factoryOf<TsxStandInAppService>();
   }
