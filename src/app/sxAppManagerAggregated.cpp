@@ -1,7 +1,9 @@
 #include "app/sxAppManagerAggregated.h"
 
 #include "app/sxBackupService.h"
+#include "app/sxDataExportService.h"
 #include "app/sxDataFileService.h"
+#include "app/sxOperationsService.h"
 #include "core/sxNotificatorClass.h"
 #include "platform/sxClock.h"
 
@@ -132,6 +134,10 @@ TsxAppManagerAggregated::TsxAppServiceFactory defaultFactory(TsxAppServiceKind A
     return factoryOf<TsxStandInTabsService>();
   case TsxAppServiceKind::askAccounting:
     return factoryOf<TsxStandInAccountingService>();
+  case TsxAppServiceKind::askMoneyOps:
+    return factoryOf<TsxOperationsService>();
+  case TsxAppServiceKind::askExport:
+    return factoryOf<TsxDataExportService>();
   default:
     return factoryOf<TsxStandInAppService>();
   }

@@ -1,0 +1,257 @@
+#include "app/sxDataExportService.h"
+
+#include "app/sxAppManager.h"
+#include "app/sxOperationsService.h"
+#include "core/sxDateRoutines.h"
+#include "core/sxFileSystemRoutines.h"
+#include "core/sxIThreadSafe.h"
+#include "core/sxMoneyInstruments.h"
+#include "core/sxNotificatorClass.h"
+#include "grid/sxTreeRow.h"
+#include "money/sxCustomMoneyOperations.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyOperationRow.h"
+#include "money/sxMoneyOperationsGridColumns.h"
+#include "money/sxPortfolioControl.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <iconv.h>
+
+namespace {
+
+using Col = TsxMoneyOperationsColumn;
+
+const QString cCrLf = QStringLiteral("\r\n");
+constexpr int cFieldCount = 9;
+constexpr int cUnlockWaitMs = 5000;
+
+// An iconv conversion descriptor, closed however the conversion ends.
+class TsxIconv
+{
+public:
+  TsxIconv(const char* ATo, const char* AFrom) : FHandle(iconv_open(ATo, AFrom)) {}
+  ~TsxIconv()
+  {
+    if (Valid())
+      iconv_close(FHandle);
+  }
+  TsxIconv(const TsxIconv&) = delete;
+  TsxIconv& operator=(const TsxIconv&) = delete;
+  bool Valid() const { return FHandle != reinterpret_cast<iconv_t>(-1); }
+  iconv_t Handle() const { return FHandle; }
+
+private:
+  iconv_t FHandle;
+};
+
+QString nodeText(TsxCustomMoneyOperations& AGrid, TsxCustomRow* ARow, Col AColumn)
+{
+  TsxCustomNode* node = AGrid.OperationNode(ARow, AColumn);
+  return node ? node->Text() : QString();
+}
+
+double nodeValue(TsxCustomMoneyOperations& AGrid, TsxCustomRow* ARow, Col AColumn)
+{
+  TsxCustomNode* node = AGrid.OperationNode(ARow, AColumn);
+  return node ? node->Value() : 0;
+}
+
+QString columnTitle(Col AColumn)
+{
+  return TsxMoneyOperationsGridColumns::ColumnTitle(static_cast<int>(AColumn));
+}
+
+} // namespace
+
+// --- the CSV form ------------------------------------------------------------------------
+
+QString TsxDataExportService::QuoteField(const QString& AField)
+{
+  const bool quoted = std::any_of(AField.begin(), AField.end(), [](QChar AChar) {
+    return AChar == QLatin1Char('"') || AChar == QLatin1Char(';') || AChar.unicode() <= 0x20;
+  });
+  if (!quoted)
+    return AField;
+  QString result = AField;
+  result.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + result + QLatin1Char('"');
+}
+
+QString TsxDataExportService::JoinFields(const QStringList& AFields)
+{
+  QStringList quoted;
+  quoted.reserve(AFields.size());
+  for (const QString& field : AFields)
+    quoted.append(QuoteField(field));
+  return quoted.join(QLatin1Char(';'));
+}
+
+QString TsxDataExportService::NumberText(double AValue)
+{
+  if (AValue == 0)
+    return QStringLiteral("0");
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return locale.toString(AValue, 'g', 15);
+}
+
+QByteArray TsxDataExportService::ToCodePage(const QString& AText)
+{
+  QByteArray source = AText.toUtf8();
+  QByteArray result(source.size() + 1, '\0'); // never longer than its UTF-8 form
+  const TsxIconv conversion("CP1251", "UTF-8");
+  if (!conversion.Valid())
+    sxNotificator::Error(QStringLiteral("Кодировка CP1251 недоступна"));
+  char* in = source.data();
+  std::size_t inLeft = static_cast<std::size_t>(source.size());
+  char* out = result.data();
+  std::size_t outLeft = static_cast<std::size_t>(result.size());
+  while (inLeft > 0) {
+    if (iconv(conversion.Handle(), &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1))
+      break;
+    if (errno != EILSEQ && errno != EINVAL)
+      sxNotificator::Error(QStringLiteral("Ошибка перекодировки текста в CP1251"));
+    // A character the code page lacks: "?" in its place, then on past its UTF-8 bytes.
+    *out++ = '?';
+    --outLeft;
+    std::size_t length = 1;
+    const auto lead = static_cast<unsigned char>(*in);
+    if (lead >= 0xF0)
+      length = 4;
+    else if (lead >= 0xE0)
+      length = 3;
+    else if (lead >= 0xC0)
+      length = 2;
+    length = std::min(length, inLeft);
+    in += length;
+    inLeft -= length;
+  }
+  result.truncate(static_cast<int>(out - result.data()));
+  return result;
+}
+
+// --- the export --------------------------------------------------------------------------
+
+QString TsxDataExportService::DefaultFileName() const
+{
+  auto* grids = dynamic_cast<IsxMoneyPagesGrids*>(MoneyPages());
+  TsxMoneyControl* control = grids ? grids->MoneyControlGrid() : nullptr;
+  if (control && control->AllYearsMode())
+    return QStringLiteral("Tallyra-Все года");
+  return QStringLiteral("Tallyra-%1").arg(control ? control->Year() : -1);
+}
+
+bool TsxDataExportService::ExportData()
+{
+  QString fileName = DefaultFileName();
+  if (!FExportFileDialog || !FExportFileDialog->Execute(fileName))
+    return false;
+  if (ExportToFile(fileName) <= 0)
+    return false;
+  if (FOnExportSuccess)
+    FOnExportSuccess(this, fileName);
+  return true;
+}
+
+QStringList TsxDataExportService::OperationLines(TsxCustomMoneyOperations& AOperations,
+                                                 TsxPortfolioControl* APortfolio) const
+{
+  QStringList lines;
+  const TsxCurrencyList* currencies = APortfolio ? APortfolio->Currencies() : nullptr;
+  const TsxItemsLockGuard<TsxCustomGrid> lock(AOperations);
+  for (int r = AOperations.RowCount() - 1; r >= 0; --r) {
+    TsxMoneyOperationRow* row = AOperations.GetOperationRows(r);
+    // Period rows (every operation sits under one) are no operations, even when empty.
+    if (!row || !row->ParentRow() || row->IsPlan() || row->HasChildRows() || row->IsHeader() || !row->Visible())
+      continue;
+    TsxMoneyOperationInfo info;
+    AOperations.GetOperations(r, info);
+
+    QString type;
+    switch (info.OperationType) {
+    case TsxMoneyOperationType::mtpIncomes:
+      type = QStringLiteral("Доходы");
+      break;
+    case TsxMoneyOperationType::mtpExpenses:
+      type = QStringLiteral("Расходы");
+      break;
+    case TsxMoneyOperationType::mtpPortfolioIncPos:
+    case TsxMoneyOperationType::mtpPortfolioDecPos:
+      if (auto* holding = APortfolio ? dynamic_cast<TsxTreeRow*>(APortfolio->RowByID(info.PortfolioCategoryID)) : nullptr) {
+        TsxTreeRow* currents = APortfolio->AccountCurrents();
+        if (currents && holding->BelongsToRow(currents))
+          type = QStringLiteral("Перевод");
+        else if (TsxTreeRow* top = holding->TopmostParentRow())
+          type = top->Title();
+      }
+      break;
+    default:
+      break;
+    }
+
+    QString currency;
+    if (info.CurrencyID.isNull())
+      currency = currencies ? currencies->MainCurrencyAbbr() : QString();
+    else if (const TsxCurrency* known = currencies ? currencies->GetCurrencyByID(info.CurrencyID) : nullptr)
+      currency = QString::fromLatin1(known->Code());
+    else
+      LogEvent(QStringLiteral("Export warning: unregistered currency in operation."));
+
+    lines.append(JoinFields({TsxDateRoutines::DateToStrAnsi(info.OperationDate), type,
+                             nodeText(AOperations, row, Col::CategoryCodes), nodeText(AOperations, row, Col::Comments),
+                             nodeText(AOperations, row, Col::AccountNames),
+                             NumberText(nodeValue(AOperations, row, Col::FactSumms)), currency,
+                             NumberText(nodeValue(AOperations, row, Col::CurrencySums)),
+                             nodeText(AOperations, row, Col::Tags)}));
+  }
+  return lines;
+}
+
+int TsxDataExportService::ExportToFile(const QString& AFileName)
+{
+  LogEvent(QStringLiteral("Export CSV"));
+  auto* grids = dynamic_cast<IsxMoneyPagesGrids*>(MoneyPages());
+  TsxCustomMoneyOperations* operations = grids ? grids->OperationsGrid() : nullptr;
+  QStringList lines;
+  if (operations)
+    lines = OperationLines(*operations, grids->PortfolioControlGrid());
+  const int count = static_cast<int>(lines.size());
+
+  // The leading date orders the lines by time; equal dates by the rest of the line.
+  QCollator collator{QLocale()};
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(lines.begin(), lines.end(),
+                   [&collator](const QString& A, const QString& B) { return collator.compare(A, B) < 0; });
+
+  QStringList header{columnTitle(Col::Dates),        QStringLiteral("Тип"),
+                     columnTitle(Col::CategoryCodes), columnTitle(Col::Comments),
+                     columnTitle(Col::AccountNames),  columnTitle(Col::FactSumms),
+                     QStringLiteral("Валюта"),        QStringLiteral("Сумма в валюте"),
+                     columnTitle(Col::Tags)};
+  QStringList identification{QStringLiteral("Tallyra ") + AppManager().CurrentVersionText(),
+                             TsxDateRoutines::DateTimeToStrAnsi(TsxDateRoutines::Now())};
+  while (identification.size() < cFieldCount)
+    identification.append(QString());
+  lines.prepend(JoinFields(header));
+  lines.prepend(QString(cFieldCount - 1, QLatin1Char(';')));
+  lines.prepend(JoinFields(identification));
+  QString text;
+  for (const QString& line : lines)
+    text += line + cCrLf;
+  const QByteArray bytes = ToCodePage(text);
+
+  if (sxFileSystemRoutines::FileExists(AFileName)) {
+    sxFileSystemRoutines::SetFileReadonly(AFileName, false);
+    sxFileSystemRoutines::WaitForFileUnlocked(AFileName, cUnlockWaitMs);
+  }
+  QSaveFile file(AFileName);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    sxNotificator::Error(QStringLiteral("Не удалось записать файл %1: %2").arg(AFileName, file.errorString()));
+
+  LogEvent(QStringLiteral("Export finished (%1 rows)").arg(count));
+  return count;
+}
