@@ -16,7 +16,12 @@
 #include "grid/sxNavigatedGrid.h"
 #include "money/sxCategorizedVisualGrid.h"
 #include "money/sxCategoryEditVisualGrid.h"
+#include "money/sxHistoryOperations.h"
 #include "money/sxIMoneyOperationsEventsPublisher.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
+#include "money/sxTagsControl.h"
 #include "pages/sxCustomCategoryTab.h"
 #include "pages/sxCustomPages.h"
 
@@ -31,14 +36,9 @@
 
 class QMenu;
 class TsxDisplaySettingsController;
-class TsxHistoryOperations;
 class TsxMoneyCategoryRow;
-class TsxMoneyControl;
-class TsxMoneyOperations;
 class TsxPeriodController;
 class TsxPlanController;
-class TsxPortfolioControl;
-class TsxTagsControl;
 class TsxZoomController;
 
 // The kind of a tab of the money pages.
@@ -240,7 +240,7 @@ private:
   TsxZoomController* FZoomController = nullptr;
   TsxPlanController* FPlanController = nullptr;
   TsxDisplaySettingsController* FDisplaySettings = nullptr;
-  // Grids (owned; guarded, so that a grid freed with its page is not freed twice)
+  // Grids (owned; guarded, so that a grid that went is never reached again)
   QPointer<TsxMoneyControl> FMoneyControl;
   QPointer<TsxMoneyOperations> FMoneyOperations;
   QPointer<TsxHistoryOperations> FHistoryOperations;
