@@ -33,6 +33,14 @@ void TsxSoftTabSet::AddTab(const QString& ACaption)
   update();
 }
 
+void TsxSoftTabSet::SetCaption(int AIndex, const QString& ACaption)
+{
+  if (AIndex < 0 || AIndex >= Count())
+    return;
+  FCaptions[AIndex] = ACaption;
+  update();
+}
+
 void TsxSoftTabSet::DeleteTab(int AIndex)
 {
   if (AIndex < 0 || AIndex >= Count())

@@ -33,6 +33,8 @@ public:
   int Count() const { return static_cast<int>(FCaptions.size()); }
   QString Caption(int AIndex) const { return FCaptions.value(AIndex); }
   void AddTab(const QString& ACaption);
+  // A new caption of an existing tab; nothing outside the tabs.
+  void SetCaption(int AIndex, const QString& ACaption);
   // Drops the caption; the same tab stays selected under its new index, and with the
   // selected tab gone none is. Nobody is asked or told.
   void DeleteTab(int AIndex);

@@ -1,0 +1,202 @@
+// The money pages at the size of ten years of a user's operations: a data file of 150,000
+// operations (incomes and expenses in a few categories from two accounts, about one plan per
+// eleven facts, the last year in the operations list and the nine before it in the history),
+// already parsed into the file registry, then
+//   BM_MoneyPagesLoad: fresh money pages load its configuration and data into every grid,
+//   bound, and recalculate.
+// The file is made by a child run of this program, so that the parent's peak size starts
+// with the parsed document alone; the counters give that size and the peak after the load.
+// Run it in a process of its own:
+//   money_pages_bench --benchmark_filter='BM_MoneyPagesLoad/150000'
+
+#include "sxBenchMeasures.h"
+#include "core/sxDateRoutines.h"
+#include "core/sxFile.h"
+#include "core/sxModules.h"
+#include "grid/sxPeriodController.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxHistoryOperations.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxMoneyPages.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Years = 10;
+const QString FileName = QStringLiteral("book.xml");
+
+QString BenchFolder;
+// The child run that made the file succeeded.
+bool DocumentMade = false;
+constexpr int DocumentOperations = 150000;
+
+void SetUpPages(TsxMoneyPages& APages, const QString& AFolder)
+{
+  APages.SetFileFolder(AFolder);
+  APages.SetConfigFileName(FileName);
+  APages.SetDataFileName(FileName);
+}
+
+int YearOf(TDateTime ADate)
+{
+  int year = 0, month = 0, day = 0;
+  TsxDateRoutines::TryDecodeDate(ADate, year, month, day);
+  return year;
+}
+
+// Writes a file of N operations into the folder: the configuration through money pages, the
+// operations through a bare operations list and history.
+void MakeDocument(const QString& AFolder, int N)
+{
+  auto pages = std::make_unique<TsxMoneyPages>();
+  SetUpPages(*pages, AFolder);
+  const QString file = pages->DataFilePathName();
+  pages->LoadConfig(file);
+  pages->LoadData(file);
+  std::vector<QUuid> expenses, incomes, accounts;
+  for (int i = 0; i < 5; ++i) {
+    TsxCustomRow* row = pages->MoneyControl()->Expenses()->Kind(i);
+    row->SetID(QUuid::createUuid());
+    expenses.push_back(row->ID());
+  }
+  pages->MoneyControl()->Incomes()->JobIncomes()->SetID(QUuid::createUuid());
+  incomes.push_back(pages->MoneyControl()->Incomes()->JobIncomes()->ID());
+  for (TsxCustomRow* row : {static_cast<TsxCustomRow*>(pages->Portfolio()->AccountCurrents()->Cash()),
+                            static_cast<TsxCustomRow*>(pages->Portfolio()->AccountCurrents()->BankAccount())}) {
+    row->SetID(QUuid::createUuid());
+    accounts.push_back(row->ID());
+  }
+  const int shownYear = pages->MoneyControl()->Year();
+  pages->SaveConfig(file);
+  pages->SaveData(file);
+  pages.reset();
+  TsxBindManager::Reset();
+
+  TsxPeriodController controller;
+  controller.SetCurrentPeriodValue(shownYear);
+  auto operations = TsxCustomGrid::CreateOwned<TsxMoneyOperations>();
+  auto history = TsxCustomGrid::CreateOwned<TsxHistoryOperations>();
+  operations->SetPeriodController(&controller);
+  operations->ClearGrid();
+  history->SetYear(shownYear);
+  history->ClearGrid();
+  for (TsxCustomMoneyOperations* grid :
+       {static_cast<TsxCustomMoneyOperations*>(operations.get()), static_cast<TsxCustomMoneyOperations*>(history.get())}) {
+    grid->BeginUpdate();
+    grid->BeginLoading();
+  }
+  std::mt19937 random(150000);
+  auto pick = [&](int AMax) { return std::uniform_int_distribution<int>(0, AMax)(random); };
+  for (int r = 0; r < N; ++r) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    const bool income = r % 5 == 0;
+    info.OperationType = income ? TsxMoneyOperationType::mtpIncomes : TsxMoneyOperationType::mtpExpenses;
+    info.CategoryID = income ? incomes[0] : expenses[static_cast<std::size_t>(pick(4))];
+    info.AccountID = accounts[static_cast<std::size_t>(r % 2)];
+    TsxDateRoutines::TryEncodeDate(shownYear - Years + 1 + static_cast<int>(static_cast<long long>(r) * Years / N),
+                                   1 + pick(11), 1 + pick(27), info.OperationDate);
+    info.IsPlan = r % 12 == 11;
+    info.Sum = info.AccSum = info.CurrencySum = pick(10000000) / 100.0;
+    if (YearOf(info.OperationDate) == shownYear)
+      operations->AddOperation(info);
+    else
+      history->AddOperation(info);
+  }
+  for (TsxCustomMoneyOperations* grid :
+       {static_cast<TsxCustomMoneyOperations*>(operations.get()), static_cast<TsxCustomMoneyOperations*>(history.get())}) {
+    grid->EndLoading();
+    grid->EndUpdate();
+  }
+  for (TsxMoneyOperationRow* row : history->PeriodGroupRows())
+    if (auto* group = dynamic_cast<TsxHistoryGroup*>(row))
+      group->SetDataChanged(true);
+  operations->SaveData(file);
+  history->SaveData(file);
+  TsxFiles::FlushBuffers();
+}
+
+void BM_MoneyPagesLoad(benchmark::State& AState)
+{
+  const int n = static_cast<int>(AState.range(0));
+  if (!DocumentMade) {
+    AState.SkipWithError("the document was not made");
+    return;
+  }
+  const QString file = BenchFolder + QLatin1Char('/') + FileName;
+  TsxXMLDocument document;
+  if (!TsxFiles::LoadFrom(document, file)) {
+    AState.SkipWithError("the document does not load");
+    return;
+  }
+  const double documentBytes = PeakResidentBytes();
+  double loadMs = 0, userMs = 0, count = 0;
+  for (auto _ : AState) {
+    const auto started = std::chrono::steady_clock::now();
+    const TsxCpuMs cpuStarted = ThreadCpuMs();
+    auto pages = std::make_unique<TsxMoneyPages>();
+    SetUpPages(*pages, BenchFolder);
+    pages->LoadConfig(file);
+    pages->LoadData(file);
+    loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    userMs = ThreadCpuMs().User - cpuStarted.User;
+    count = pages->Operations()->OperationCount() + pages->HystOps()->OperationCount();
+    AState.counters["peak_bytes"] = PeakResidentBytes();
+    AState.PauseTiming();
+    pages.reset();
+    TsxBindManager::Reset();
+    AState.ResumeTiming();
+  }
+  if (count != n)
+    AState.SkipWithError("not every operation came back");
+  AState.counters["document_bytes"] = documentBytes;
+  AState.counters["bytes_per_operation"] = (AState.counters["peak_bytes"] - documentBytes) / n;
+  AState.counters["load_ms"] = loadMs;
+  AState.counters["load_user_ms"] = userMs;
+  AState.counters["operations"] = count;
+}
+BENCHMARK(BM_MoneyPagesLoad)->Arg(DocumentOperations)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const bool child = argc == 4 && std::strcmp(argv[1], "--make-document") == 0;
+  QTemporaryDir folder;
+  if (!child) {
+    // The child runs before this process starts its modules: one instance of the program at
+    // a time holds them.
+    BenchFolder = folder.path();
+    const std::string command = "\"" + QCoreApplication::applicationFilePath().toStdString() + "\" --make-document \"" +
+                                BenchFolder.toStdString() + "\" " + std::to_string(DocumentOperations);
+    DocumentMade = std::system(command.c_str()) == 0;
+  }
+  sxModules::InitialiseAll();
+  int result = 0;
+  if (child) {
+    MakeDocument(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+  } else {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  }
+  TsxFiles::Clear();
+  sxModules::FinaliseAll();
+  return result;
+}

@@ -1,0 +1,720 @@
+#include "pages/sxMoneyPages.h"
+
+#include "charts/sxMoneyAnalytics.h"
+#include "core/sxConstAppointments.h"
+#include "core/sxDisplaySettingsController.h"
+#include "core/sxExceptions.h"
+#include "core/sxFileSystemRoutines.h"
+#include "core/sxNotificatorClass.h"
+#include "core/sxScreenCursorHelper.h"
+#include "grid/sxGridUtilClasses.h"
+#include "grid/sxPeriodController.h"
+#include "grid/sxPlanController.h"
+#include "grid/sxZoomController.h"
+#include "grid/sxZoomableGrid.h"
+#include "money/sxHistoryOperations.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
+#include "money/sxTagsControl.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxEventRelays.h"
+#include "pages/sxPortfolioLinker.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <exception>
+
+using namespace sxAppointments;
+
+namespace {
+
+QString CurrentMessage()
+{
+  try {
+    throw;
+  } catch (const std::exception& E) {
+    return sxExceptionMessage(E);
+  } catch (...) {
+    return QString();
+  }
+}
+
+// Runs one teardown step; a failure is logged with the step's prefix and the next step runs.
+template <typename F>
+void Step(const char* APrefix, F&& AStep) noexcept
+{
+  try {
+    AStep();
+  } catch (...) {
+    sxNotificator::LogCurrentException(QString::fromLatin1(APrefix));
+  }
+}
+
+template <typename T>
+void FreeGrid(QPointer<T>& AGrid)
+{
+  T* grid = AGrid;
+  AGrid = nullptr;
+  if (!grid)
+    return;
+  grid->hide();
+  grid->setParent(nullptr);
+  grid->teardown();
+  delete grid;
+}
+
+template <typename T>
+void DetachGrid(const QPointer<T>& AGrid)
+{
+  if (AGrid) {
+    AGrid->hide();
+    AGrid->setParent(nullptr);
+  }
+}
+
+TsxPortfolioDataUpdaterClass& UpdaterClass()
+{
+  static TsxPortfolioDataUpdaterClass value;
+  return value;
+}
+
+void Subscribe(QObject* ASubscriber, QObject* APublisher, const QString& AEventName)
+{
+  TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, ASubscriber, APublisher,
+                                      AEventName);
+}
+
+bool IsBlank(const QString& AText)
+{
+  return AText.trimmed().isEmpty();
+}
+
+} // namespace
+
+// --- the null updater -----------------------------------------------------------------------
+
+TsxNullPortfolioUpdater::~TsxNullPortfolioUpdater()
+{
+  Stop();
+}
+
+void TsxNullPortfolioUpdater::StartUpdate()
+{
+  if (FWorker.joinable())
+    return;
+  {
+    std::lock_guard guard(FLock);
+    FStopRequested = false;
+  }
+  FRunning = true;
+  FWorker = std::thread([this] {
+    std::unique_lock lock(FLock);
+    FWake.wait(lock, [this] { return FStopRequested; });
+    FRunning = false;
+  });
+}
+
+void TsxNullPortfolioUpdater::Stop()
+{
+  {
+    std::lock_guard guard(FLock);
+    FStopRequested = true;
+  }
+  FWake.notify_all();
+  if (FWorker.joinable())
+    FWorker.join();
+}
+
+// --- construction ---------------------------------------------------------------------------
+
+void TsxMoneyPages::SetPortfolioDataUpdaterClass(const TsxPortfolioDataUpdaterClass& AValue)
+{
+  UpdaterClass() = AValue;
+}
+
+TsxMoneyPages::TsxMoneyPages(QWidget* AParent) : TsxCustomPages(AParent)
+{
+  CreateObjects();
+}
+
+void TsxMoneyPages::CreateObjects()
+{
+  FPeriodController = new TsxPeriodController;
+  FZoomController = new TsxZoomController;
+  FPlanController = new TsxPlanController;
+  FDisplaySettings = new TsxDisplaySettingsController;
+
+  FMoneyOperations = TsxCustomGrid::Create<TsxMoneyOperations>(this);
+  FHistoryOperations = TsxCustomGrid::Create<TsxHistoryOperations>(this);
+  // The view comes back inside its update section, which the end of construction closes.
+  FMoneyAnalytics = TsxMoneyAnalytics::Create(this);
+  FPortfolioControl = TsxCustomGrid::Create<TsxPortfolioControl>(this);
+  FMoneyControl = TsxCustomGrid::Create<TsxMoneyControl>(this);
+  FTagsControl = TsxCustomGrid::Create<TsxTagsControl>(this);
+  for (TsxCustomGrid* grid : {static_cast<TsxCustomGrid*>(FMoneyOperations), static_cast<TsxCustomGrid*>(FHistoryOperations),
+                              static_cast<TsxCustomGrid*>(FPortfolioControl), static_cast<TsxCustomGrid*>(FMoneyControl),
+                              static_cast<TsxCustomGrid*>(FTagsControl)})
+    grid->BeginUpdate();
+
+  FMoneyAnalytics->SetPeriodController(FPeriodController);
+  FPortfolioControl->SetPeriodController(FPeriodController);
+  FMoneyControl->SetPeriodController(FPeriodController);
+  FHistoryOperations->SetPeriodController(FPeriodController);
+  FMoneyOperations->SetPeriodController(FPeriodController);
+  FTagsControl->SetPeriodController(FPeriodController);
+  FMoneyAnalytics->SetZoomController(FZoomController);
+  FMoneyControl->SetZoomController(FZoomController);
+  FPortfolioControl->SetZoomController(FZoomController);
+  FMoneyOperations->SetZoomController(FZoomController);
+  FTagsControl->SetZoomController(FZoomController);
+  FMoneyAnalytics->SetDisplaySettings(FDisplaySettings);
+  FMoneyControl->SetDisplaySettings(FDisplaySettings);
+  FPortfolioControl->SetDisplaySettings(FDisplaySettings);
+  FMoneyOperations->SetDisplaySettings(FDisplaySettings);
+  FTagsControl->SetDisplaySettings(FDisplaySettings);
+  FMoneyOperations->SetPlanController(FPlanController);
+  FMoneyControl->SetPlanController(FPlanController);
+  FMoneyAnalytics->SetPlanController(FPlanController);
+
+  const TsxPortfolioDataUpdaterClass& updaterClass = UpdaterClass();
+  FPortfolioDataUpdater = updaterClass ? updaterClass(FPortfolioControl)
+                                       : std::make_unique<TsxNullPortfolioUpdater>(FPortfolioControl);
+
+  AddFixedGridPage(FMoneyControl, appMC_MoneyControl, true);
+  AddFixedGridPage(FMoneyOperations, appOps_Operations, false);
+  FHistoryOperations->hide();
+  AddFixedGridPage(FPortfolioControl, appPf_Portfolio, true);
+  AddFixedGridPage(FMoneyAnalytics, appAn_Analytics, false);
+  const int review = AddPage(QStringLiteral("  ") + appPage_Review.Title + QStringLiteral("   "), appPage_Review.Name,
+                             nullptr, nullptr);
+  SetTabRemovable(review, false);
+  SetTabEnabled(review, false);
+  SetTabVisible(review, false);
+
+  TsxBindManager::BindTo(FMoneyControl, FMoneyOperations);
+  TsxBindManager::BindMore(FPortfolioControl, FMoneyOperations);
+  TsxBindManager::BindMore(FMoneyAnalytics, FMoneyOperations);
+  TsxBindManager::BindMore(FHistoryOperations, FMoneyOperations);
+  TsxBindManager::BindMore(FTagsControl, FMoneyOperations);
+
+  SetActivePage(0);
+
+  const auto showCard = [this](QObject* Sender, const QUuid& AID) { ShowCategoryCard(Sender, AID); };
+  FMoneyControl->SetOnShowCategoryCard(showCard);
+  FPortfolioControl->SetOnShowCategoryCard(showCard);
+
+  Subscribe(this, FPeriodController, QStringLiteral("PeriodChanged"));
+  Subscribe(this, FPeriodController, QStringLiteral("PeriodWidthChanged"));
+  Subscribe(this, FMoneyOperations, sxMoneyOperationsEvents::EditOpRequest);
+  Subscribe(this, FMoneyOperations, sxMoneyOperationsEvents::NewOpRequest);
+
+  for (TsxCustomGrid* grid : {static_cast<TsxCustomGrid*>(FHistoryOperations), static_cast<TsxCustomGrid*>(FMoneyOperations),
+                              static_cast<TsxCustomGrid*>(FMoneyControl), static_cast<TsxCustomGrid*>(FPortfolioControl),
+                              static_cast<TsxCustomGrid*>(FTagsControl)})
+    if (grid && grid->IsUpdated())
+      grid->EndUpdate();
+  if (FMoneyAnalytics && FMoneyAnalytics->IsUpdated())
+    FMoneyAnalytics->EndUpdate();
+}
+
+void TsxMoneyPages::AddFixedGridPage(QWidget* AGrid, const TsxAppointment& AAppointment, bool ADragging)
+{
+  if (auto* grid = dynamic_cast<TsxNavigatedGrid*>(AGrid))
+    grid->SetDraggingEnabled(ADragging);
+  QPalette pal = AGrid->palette();
+  pal.setColor(QPalette::Window, sxColor::ToQColor(0xA4A0A0));
+  AGrid->setPalette(pal);
+  const int index =
+    AddPage(QStringLiteral("  ") + AAppointment.Title + QStringLiteral("   "), AAppointment.Name, AGrid, AGrid);
+  SetTabRemovable(index, false);
+}
+
+// --- destruction ----------------------------------------------------------------------------
+
+TsxMoneyPages::~TsxMoneyPages()
+{
+  Teardown();
+}
+
+void TsxMoneyPages::Teardown() noexcept
+{
+  FTearingDown = true;
+  Step("MoneyPages close error: ", [&] { hide(); });
+  Step("Portfolio error: ", [&] {
+    if (FPortfolioControl) {
+      FPortfolioControl->SetCurrencies(nullptr);
+      FPortfolioControl->SetMutualFundsList(nullptr);
+      FPortfolioControl->SetSecuritiesList(nullptr);
+      FPortfolioControl->SetMetalsList(nullptr);
+    }
+  });
+  Step("Unsubscribe all error: ", [&] {
+    const auto classFor = &TsxGridEventSubscriber::SubscriberClassFor;
+    if (FMoneyOperations)
+      TsxCustomEventSubscriber::UnSubscribeFrom(classFor, this, FMoneyOperations);
+    for (QObject* controller : {static_cast<QObject*>(FPeriodController), static_cast<QObject*>(FZoomController),
+                                static_cast<QObject*>(FPlanController), static_cast<QObject*>(FDisplaySettings)})
+      if (controller)
+        TsxCustomEventSubscriber::UnSubscribeAllFrom(classFor, controller);
+  });
+  Step("PortfolioDataUpdater error: ", [&] { FPortfolioDataUpdater.reset(); });
+  // The binder of these grids goes with them: nothing in the bind manager may keep it.
+  Step("Operations error: ", [&] {
+    if (FMoneyControl || FMoneyOperations)
+      TsxBindManager::UnBindFrom(FMoneyControl, FMoneyOperations);
+    if (FPortfolioControl && TsxPortfolioLinker::Portfolio() == FPortfolioControl)
+      TsxPortfolioLinker::SetPortfolio(nullptr);
+  });
+  Step("Analytics error: ", [&] {
+    TsxMoneyAnalytics* view = FMoneyAnalytics;
+    FMoneyAnalytics = nullptr;
+    if (view) {
+      view->hide();
+      view->setParent(nullptr);
+      view->teardown();
+      delete view;
+    }
+  });
+  Step("HistoryOperations error: ", [&] { FreeGrid(FHistoryOperations); });
+  Step("Operations error: ", [&] { FreeGrid(FMoneyOperations); });
+  Step("Portfolio error: ", [&] { DetachGrid(FPortfolioControl); });
+  Step("MoneyControl error: ", [&] { DetachGrid(FMoneyControl); });
+  Step("Tags error: ", [&] { DetachGrid(FTagsControl); });
+  // The remaining page containers (the tabs) go before the grids they show rows of.
+  Step("MoneyPages close error: ", [&] {
+    for (int i = PageCount() - 1; i >= 0; --i)
+      if (QWidget* container = Pages()[i].PageContainer; container && container->parentWidget() == this) {
+        container->hide();
+        container->setParent(nullptr);
+        delete container;
+      }
+  });
+  Step("Portfolio error: ", [&] { FreeGrid(FPortfolioControl); });
+  Step("MoneyControl error: ", [&] { FreeGrid(FMoneyControl); });
+  Step("Tags error: ", [&] { FreeGrid(FTagsControl); });
+  Step("PeriodController error: ", [&] {
+    delete FPeriodController;
+    FPeriodController = nullptr;
+  });
+  Step("ZoomController error: ", [&] {
+    delete FZoomController;
+    FZoomController = nullptr;
+  });
+  Step("PlanController error: ", [&] {
+    delete FPlanController;
+    FPlanController = nullptr;
+  });
+  Step("DisplaySettings error: ", [&] {
+    delete FDisplaySettings;
+    FDisplaySettings = nullptr;
+  });
+}
+
+// --- pages ----------------------------------------------------------------------------------
+
+TsxMoneyPage TsxMoneyPages::GetMoneyPageByIndex(int ATabIndex) const
+{
+  if (ATabIndex < 0 || ATabIndex >= PageCount())
+    return TsxMoneyPage::mpgUnknown;
+  static const struct
+  {
+    const char* Name;
+    TsxMoneyPage Page;
+  } kinds[] = {{"MoneyControl", TsxMoneyPage::mpgMoneyControl}, {"Operations", TsxMoneyPage::mpgMoneyOperations},
+               {"Portfolio", TsxMoneyPage::mpgPortfolioControl}, {"Analytics", TsxMoneyPage::mpgAnalytics},
+               {"Review", TsxMoneyPage::mpgReview},              {"Tags", TsxMoneyPage::mpgTags},
+               {"Backups", TsxMoneyPage::mpgBackups},            {"Settings", TsxMoneyPage::mpgSettings}};
+  const QByteArray& name = Pages()[ATabIndex].InternalName;
+  for (const auto& kind : kinds)
+    if (sxSameCode(name, QByteArray(kind.Name)))
+      return kind.Page;
+  return TsxMoneyPage::mpgUnknown;
+}
+
+int TsxMoneyPages::DoAddPage(const QString& APageTitle, const QByteArray& APageInternalName, QWidget* APageActiveControl,
+                             QWidget* APageContainer)
+{
+  const int index = TsxCustomPages::DoAddPage(APageTitle, APageInternalName, APageActiveControl, APageContainer);
+  HandControllersTo(APageActiveControl);
+  return index;
+}
+
+void TsxMoneyPages::HandControllersTo(QWidget* AControl)
+{
+  if (!AControl)
+    return;
+  if (auto* periodical = dynamic_cast<IsxPeriodical*>(AControl); periodical && periodical != this)
+    periodical->SetPeriodController(FPeriodController);
+  if (auto* zoomable = dynamic_cast<IsxZoomable*>(AControl))
+    zoomable->SetZoomController(FZoomController);
+  else if (auto* grid = dynamic_cast<TsxZoomableGrid*>(AControl))
+    grid->SetZoomController(FZoomController);
+  if (auto* plannable = dynamic_cast<IsxPlannable*>(AControl))
+    plannable->SetPlanController(FPlanController);
+  if (auto* configurable = dynamic_cast<IsxDisplaySettingsConfigurable*>(AControl))
+    configurable->SetDisplaySettings(FDisplaySettings);
+  else if (auto* view = dynamic_cast<TsxMoneyAnalytics*>(AControl))
+    view->SetDisplaySettings(FDisplaySettings);
+}
+
+void TsxMoneyPages::FreePage(int AIndex)
+{
+  QWidget* container = Pages()[AIndex].PageContainer;
+  if (container && container == static_cast<QWidget*>(FTagsControl)) {
+    // The tags control stays with the pages, to be shown again on the next tags page.
+    container->hide();
+    return;
+  }
+  TsxCustomPages::FreePage(AIndex);
+}
+
+void TsxMoneyPages::TabClicked()
+{
+  TsxCustomPages::TabClicked();
+  if (FOnMoneyPageChanged && !FTearingDown)
+    FOnMoneyPageChanged(this, ActiveMoneyPage());
+}
+
+void TsxMoneyPages::ShowCategoryCard(QObject* Sender, const QUuid& ACategoryID)
+{
+  if (FOnShowCategoryCard)
+    FOnShowCategoryCard(Sender, ACategoryID);
+}
+
+// --- category tabs --------------------------------------------------------------------------
+
+int TsxMoneyPages::AddCategoryTab(const TsxCustomCategoryTabClass& ATabClass, TsxCustomFilterClass ATabOpsFilterClass,
+                                  TsxMoneyCategoryRow* ACategory)
+{
+  return AddCategoryTab(ATabClass, ATabOpsFilterClass, ACategory, QString());
+}
+
+int TsxMoneyPages::AddCategoryTab(const TsxCustomCategoryTabClass& ATabClass, TsxCustomFilterClass ATabOpsFilterClass,
+                                  TsxMoneyCategoryRow* ACategory, const QString& AFilterConditions)
+{
+  if (!ACategory)
+    return -1;
+  const int existing = IndexOf(ACategory->Appointment());
+  if (existing >= 0)
+    return existing;
+  TsxCustomCategoryTab* tab = ATabClass(this, FMoneyOperations, ACategory);
+  const QString conditions =
+    AFilterConditions.isNull() ? tab->GetID().toString(QUuid::WithBraces).toUpper() : AFilterConditions;
+  return AddCategoryTabPage(tab, ATabOpsFilterClass, conditions);
+}
+
+int TsxMoneyPages::AddCategoryTab(const TsxVirtualCategoryTabClass& ATabClass, TsxCustomFilterClass ATabOpsFilterClass,
+                                  TColor AColor, const QByteArray& AAppointment, const QString& ATitle,
+                                  const QUuid& ACategoryID)
+{
+  const int existing = IndexOf(AAppointment);
+  if (existing >= 0)
+    return existing;
+  TsxVirtualCategoryTab* tab = ATabClass(this, FMoneyOperations, AColor, AAppointment, ATitle, ACategoryID);
+  return AddCategoryTabPage(tab, ATabOpsFilterClass, tab->GetID().toString(QUuid::WithBraces).toUpper());
+}
+
+int TsxMoneyPages::AddCategoryTabPage(TsxVirtualCategoryTab* ATab, TsxCustomFilterClass ATabOpsFilterClass,
+                                      const QString& AFilterConditions)
+{
+  TsxFilteredMoneyOperations* grid = ATab->Operations();
+  const int index = AddPage(ATab->Title(), ATab->Appointment(), grid, ATab);
+  ATab->Setup();
+  auto* categoryTab = dynamic_cast<TsxCustomCategoryTab*>(ATab);
+  {
+    TsxWaitCursorGuard wait;
+    if (grid)
+      grid->BeginLoading();
+    try {
+      if (categoryTab) {
+        categoryTab->BindToMasterOps(FMoneyOperations);
+        categoryTab->Binded();
+        categoryTab->SetupFilter(ATabOpsFilterClass, AFilterConditions);
+      } else if (grid) {
+        TsxBindManager::BindMore(grid, FMoneyOperations);
+      }
+    } catch (...) {
+      if (grid)
+        grid->EndLoading();
+      sxNotificator::ReRaiseCurrent();
+    }
+    if (grid) {
+      grid->EndLoading();
+      grid->update();
+    }
+  }
+  if (categoryTab)
+    categoryTab->OnTitleChanged = [this](TsxCustomCategoryTab* ASender) { CategoryTabTitleChanged(ASender); };
+  return index;
+}
+
+int TsxMoneyPages::AddCategoryTab(const TsxCustomTabClass& ATabClass, const QByteArray& AAppointment)
+{
+  const int existing = IndexOf(AAppointment);
+  if (existing >= 0)
+    return existing;
+  TsxCustomTab* tab = ATabClass(this, QString::fromUtf8(AAppointment), AAppointment, 0);
+  const int index = AddPage(tab->Title(), AAppointment, tab->TabActiveControl(), tab);
+  tab->Setup();
+  if (auto* categoryTab = dynamic_cast<TsxCustomCategoryTab*>(tab))
+    categoryTab->OnTitleChanged = [this](TsxCustomCategoryTab* ASender) { CategoryTabTitleChanged(ASender); };
+  return index;
+}
+
+void TsxMoneyPages::CategoryTabTitleChanged(TsxCustomCategoryTab* ASender)
+{
+  TsxItemsLockGuard<TsxCustomPages> lock(*this);
+  const int index = IndexOfCategoryTabByID(ASender->GetID());
+  const QString title = ASender->Title();
+  if (index >= 0 && !IsBlank(title))
+    PageTabs()->SetCaption(index, QStringLiteral("  ") + title.trimmed() + QStringLiteral("  "));
+}
+
+// --- state and events -----------------------------------------------------------------------
+
+bool TsxMoneyPages::DataChanged() const
+{
+  if ((FMoneyControl && FMoneyControl->DataChanged()) || (FMoneyOperations && FMoneyOperations->DataChanged()))
+    return true;
+  if (FHistoryOperations)
+    for (TsxMoneyOperationRow* row : FHistoryOperations->PeriodGroupRows())
+      if (auto* group = dynamic_cast<TsxHistoryGroup*>(row); group && group->DataChanged())
+        return true;
+  return false;
+}
+
+void TsxMoneyPages::StartUpdate()
+{
+  if (!FPortfolioDataUpdater)
+    return;
+  FPortfolioDataUpdater->SetOnOnline(FOnUpdateStarted);
+  FPortfolioDataUpdater->StartUpdate();
+}
+
+void TsxMoneyPages::PeriodChanged(QObject* Sender)
+{
+  if (FOnPeriodChanged)
+    FOnPeriodChanged(Sender);
+}
+
+void TsxMoneyPages::DoInsertRequest(QObject* ASender, TsxMoneyOperationInfo& AOperationInfo)
+{
+  if (FOnNewOpRequest)
+    FOnNewOpRequest(ASender, AOperationInfo);
+}
+
+void TsxMoneyPages::DoEditRequest(QObject* ASender, TsxMoneyOperationInfo& AOperationInfo)
+{
+  if (FOnEditOpRequest)
+    FOnEditOpRequest(ASender, AOperationInfo);
+}
+
+void TsxMoneyPages::SetOnDeleteOperationRequest(const TsxOnDeleteOpRequestEvent& AValue)
+{
+  FOnDelOpRequest = AValue;
+  if (FMoneyOperations)
+    FMoneyOperations->SetOnDeleteRequest(AValue);
+}
+
+void TsxMoneyPages::SetOnDeleteOperationsByCategoryRequest(const TsxOnDeleteByCategoryRequestEvent& AValue)
+{
+  FOnDelByCatRequest = AValue;
+  if (FMoneyOperations)
+    FMoneyOperations->SetOnDeleteByCategoryRequest(AValue);
+}
+
+void TsxMoneyPages::SetOnMoneyOperationsDragDropNode(const TsxOnDragDropNodeEvent& AValue)
+{
+  if (FMoneyOperations)
+    FMoneyOperations->SetOnDragDropNode(AValue);
+}
+
+void TsxMoneyPages::SetOnMoneyControlDragDropNode(const TsxOnDragDropNodeEvent& AValue)
+{
+  if (FMoneyControl)
+    FMoneyControl->SetOnDragDropNode(AValue);
+}
+
+void TsxMoneyPages::SetOnPortfolioControlDragDropNode(const TsxOnDragDropNodeEvent& AValue)
+{
+  if (FPortfolioControl)
+    FPortfolioControl->SetOnDragDropNode(AValue);
+}
+
+void TsxMoneyPages::SetOnAnalyticsDiagramSelected(const TsxOnAnalyticsDiagramSelectedEvent& AValue)
+{
+  if (FMoneyAnalytics)
+    FMoneyAnalytics->OnDiagramSelected = AValue;
+}
+
+const TsxOnAnalyticsDiagramSelectedEvent& TsxMoneyPages::OnAnalyticsDiagramSelected() const
+{
+  static const TsxOnAnalyticsDiagramSelectedEvent none;
+  return FMoneyAnalytics ? FMoneyAnalytics->OnDiagramSelected : none;
+}
+
+void TsxMoneyPages::SetMenuOperations(QMenu* AValue)
+{
+  FMenuOperations = AValue;
+  if (FMoneyOperations)
+    FMoneyOperations->SetPopupMenu(AValue);
+}
+
+void TsxMoneyPages::SetMenuPortfolio(QMenu* AValue)
+{
+  FMenuPortfolio = AValue;
+  if (FPortfolioControl)
+    FPortfolioControl->SetPopupMenu(AValue);
+}
+
+void TsxMoneyPages::SetMenuControl(QMenu* AValue)
+{
+  FMenuControl = AValue;
+  if (FMoneyControl)
+    FMoneyControl->SetPopupMenu(AValue);
+}
+
+// --- loading and saving ---------------------------------------------------------------------
+
+void TsxMoneyPages::FireCorruptFile(const QString& AFileName)
+{
+  if (FOnCorruptFile)
+    FOnCorruptFile(AFileName, TsxFileCorruptReason::crptBroken);
+}
+
+void TsxMoneyPages::FireBackupFile(const QString& AFileName)
+{
+  if (FOnBackupFile && sxFileSystemRoutines::FileExists(AFileName))
+    FOnBackupFile(AFileName);
+}
+
+void TsxMoneyPages::LoadFailed(const QString& AFileName)
+{
+  try {
+    throw;
+  } catch (const EsxVersionMismatch& E) {
+    sxNotificator::LogException(E);
+    throw;
+  } catch (...) {
+    const QString message = CurrentMessage();
+    FireCorruptFile(AFileName);
+    sxNotificator::Error<EsxFileCorrupt>(message);
+  }
+}
+
+void TsxMoneyPages::DoLoadConfig(const QString& AFileName)
+{
+  FConfigLoadOK = false;
+  FDataLoadOK = false;
+  try {
+    FTagsControl->LoadConfig(AFileName);
+    FPortfolioControl->LoadConfig(AFileName);
+    FMoneyControl->LoadConfig(AFileName);
+    FMoneyOperations->LoadConfig(AFileName);
+    FMoneyAnalytics->LoadConfig(AFileName);
+  } catch (...) {
+    LoadFailed(AFileName);
+  }
+  FireBackupFile(AFileName);
+  FConfigLoadOK = true;
+  // Loading a configuration may clear the grids' data: only a data load that follows makes
+  // a data save safe again, or an empty operations list could be written over the file.
+  FDataLoadOK = false;
+}
+
+void TsxMoneyPages::LoadConfig(const QString& AFileName)
+{
+  try {
+    DoLoadConfig(AFileName);
+  } catch (const EsxFileCorrupt&) {
+    FireCorruptFile(DataFilePathName());
+    sxNotificator::ReRaiseCurrent();
+  } catch (...) {
+    sxNotificator::ReRaiseCurrent();
+  }
+}
+
+void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
+{
+  if (!FConfigLoadOK)
+    return;
+  FDataLoadOK = false;
+  const QString file = DataFilePathName();
+  try {
+    FMoneyControl->LoadData(file);
+  } catch (...) {
+    LoadFailed(file);
+  }
+  FMoneyOperations->SetYear(FMoneyControl->Year());
+  FHistoryOperations->SetYear(FMoneyControl->Year());
+  try {
+    FMoneyOperations->LoadData(file);
+    FHistoryOperations->LoadData(file);
+    FDataLoadOK = true;
+  } catch (...) {
+    LoadFailed(file);
+  }
+  try {
+    FireBackupFile(file);
+    if (FMoneyControl->DataWasEmptyOnLoad() != FMoneyOperations->DataWasEmptyOnLoad())
+      RepairTotals(file);
+  } catch (...) {
+    sxNotificator::LogCurrentException(QStringLiteral("Ошибка при выполнении операции с файлом\r\n%1\r\nОшибка: ")
+                                         .arg(file));
+  }
+}
+
+void TsxMoneyPages::RepairTotals(const QString& AFileName)
+{
+  FMoneyControl->SaveData(AFileName);
+  const QString totals =
+    sxFileSystemRoutines::ConcatPath(QFileInfo(AFileName).path(), QStringLiteral("tlraTotals.idt"));
+  if (sxFileSystemRoutines::FileExists(totals))
+    QFile::remove(totals);
+}
+
+void TsxMoneyPages::SaveConfig(const QString& AFileName)
+{
+  if (!FConfigLoadOK)
+    return;
+  const struct
+  {
+    IsxLoadable* Grid;
+    const char* Failure;
+  } steps[] = {{FTagsControl, "TagsControl save config error"},
+               {FPortfolioControl, "Porfolio save config error"},
+               {FMoneyControl, "MoneyControl save config error"},
+               {FMoneyOperations, "Operations save config error"},
+               {FMoneyAnalytics, "Analytics save config error"}};
+  for (const auto& step : steps)
+    try {
+      if (step.Grid)
+        step.Grid->SaveConfig(AFileName);
+    } catch (...) {
+      sxNotificator::ReRaiseCurrent(QString::fromLatin1(step.Failure) + QStringLiteral(": ") + CurrentMessage());
+    }
+}
+
+void TsxMoneyPages::SaveData(const QString& /*AFileName*/)
+{
+  if (!FConfigLoadOK || !FDataLoadOK)
+    return;
+  const QString file = DataFilePathName();
+  try {
+    FMoneyOperations->SaveData(file);
+    FMoneyControl->SaveData(file);
+    bool historyChanged = false;
+    for (TsxMoneyOperationRow* row : FHistoryOperations->PeriodGroupRows())
+      if (auto* group = dynamic_cast<TsxHistoryGroup*>(row); group && group->DataChanged())
+        historyChanged = true;
+    if (historyChanged) {
+      sxNotificator::LogEvent(QStringLiteral("Save hyst needed"));
+      FHistoryOperations->SaveData(file);
+    }
+  } catch (...) {
+    sxNotificator::ReRaiseCurrent();
+  }
+  FHistoryOperations->ForceChangesApplyed();
+}

@@ -1,0 +1,287 @@
+// The money pages over the real grid loaders: the fixed pages and their kinds, category tabs
+// that are not made twice, the load flags after a configuration that loads and data that do
+// not, a round trip of random operations through the system's own save, and a teardown with
+// a tab open and the updater running.
+
+#include "pages/sxMoneyPages.h"
+
+#include "core/sxDateRoutines.h"
+#include "core/sxExceptions.h"
+#include "core/sxFile.h"
+#include "grid/sxPeriodController.h"
+#include "money/sxHistoryOperations.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
+#include "money/sxTagsControl.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxMoneyOperationsFilters.h"
+#include "pages/sxPortfolioLinker.h"
+#include "support/sxTestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using MT = TsxMoneyOperationType;
+
+TDateTime Date(int AYear, int AMonth, int ADay)
+{
+  TDateTime result = 0;
+  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
+  return result;
+}
+
+QString DocumentText(const QString& AFile)
+{
+  TsxXMLDocument doc;
+  if (!TsxFiles::LoadFrom(doc, AFile))
+    return QString();
+  std::ostringstream out;
+  doc->save(out);
+  return QString::fromStdString(out.str());
+}
+
+class MoneyPagesTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    Folder = sxTest::HomeFolder();
+    Pages = std::make_unique<TsxMoneyPages>();
+    Pages->resize(800, 600);
+    Pages->SetFileFolder(Folder);
+    Pages->SetConfigFileName(QStringLiteral("book.xml"));
+    Pages->SetDataFileName(QStringLiteral("book.xml"));
+  }
+  void TearDown() override
+  {
+    Pages.reset();
+    TsxFiles::Clear();
+    TsxBindManager::Reset();
+  }
+  QString File() const { return Pages->DataFilePathName(); }
+
+  QString Folder;
+  std::unique_ptr<TsxMoneyPages> Pages;
+};
+
+} // namespace
+
+TEST_F(MoneyPagesTest, TheFivePagesAndTheKindOfEveryTab)
+{
+  Pages->show();
+  ASSERT_EQ(Pages->PageCount(), 5);
+  const struct
+  {
+    int Index;
+    TsxMoneyPage Kind;
+  } cases[] = {{0, TsxMoneyPage::mpgMoneyControl},    {1, TsxMoneyPage::mpgMoneyOperations},
+               {2, TsxMoneyPage::mpgPortfolioControl}, {3, TsxMoneyPage::mpgAnalytics},
+               {4, TsxMoneyPage::mpgReview},           {5, TsxMoneyPage::mpgUnknown},
+               {-1, TsxMoneyPage::mpgUnknown}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Pages->GetMoneyPageByIndex(c.Index), c.Kind) << c.Index;
+  EXPECT_EQ(Pages->GetTabInfo(0).PageActiveControl, static_cast<QWidget*>(Pages->MoneyControl()));
+  EXPECT_EQ(Pages->GetTabInfo(1).PageActiveControl, static_cast<QWidget*>(Pages->Operations()));
+  EXPECT_EQ(Pages->GetTabInfo(2).PageActiveControl, static_cast<QWidget*>(Pages->Portfolio()));
+  EXPECT_EQ(Pages->GetTabInfo(3).PageActiveControl, static_cast<QWidget*>(Pages->Analytics()));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(Pages->GetTabVisible(i) && Pages->GetTabEnabled(i)) << i;
+    EXPECT_FALSE(Pages->GetTabRemovable(i)) << i;
+  }
+  EXPECT_FALSE(Pages->GetTabVisible(4));
+  EXPECT_FALSE(Pages->GetTabEnabled(4));
+  EXPECT_EQ(Pages->ActivePage(), 0);
+  EXPECT_EQ(Pages->ActiveMoneyPage(), TsxMoneyPage::mpgMoneyControl);
+  EXPECT_TRUE(Pages->HystOps()->isHidden());
+
+  std::vector<TsxMoneyPage> changes;
+  Pages->SetOnMoneyPageChanged([&](QObject*, TsxMoneyPage APage) { changes.push_back(APage); });
+  Pages->SetActivePage(2);
+  EXPECT_EQ(changes, std::vector<TsxMoneyPage>{TsxMoneyPage::mpgPortfolioControl});
+
+  // A tab under another name is of no fixed kind, in any letter case the fixed names are.
+  const int settings = Pages->AddCategoryTab(TsxCustomTab::ClassOf<TsxCustomTab>(), QByteArray("SETTINGS"));
+  const int other = Pages->AddCategoryTab(TsxCustomTab::ClassOf<TsxCustomTab>(), QByteArray("Something"));
+  EXPECT_EQ(Pages->GetMoneyPageByIndex(settings), TsxMoneyPage::mpgSettings);
+  EXPECT_EQ(Pages->GetMoneyPageByIndex(other), TsxMoneyPage::mpgUnknown);
+}
+
+TEST_F(MoneyPagesTest, ACategoryTabIsMadeOnceAndIsOfNoFixedKind)
+{
+  Pages->LoadConfig(File());
+  TsxMoneyCategoryRow* food = dynamic_cast<TsxMoneyCategoryRow*>(Pages->MoneyControl()->Expenses()->Kind(0));
+  ASSERT_NE(food, nullptr);
+  const auto tabClass = TsxCustomCategoryTab::CategoryClassOf<TsxCustomCategoryTab>();
+  const auto filter = sxFilterClassOf<TsxMoneyOperationsFilterByCategory>();
+  const int first = Pages->AddCategoryTab(tabClass, filter, food);
+  const int count = Pages->PageCount();
+  const int second = Pages->AddCategoryTab(tabClass, filter, food);
+  EXPECT_EQ(first, 5);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(Pages->PageCount(), count);
+  EXPECT_EQ(count, 6);
+  Pages->SetActivePage(first);
+  EXPECT_EQ(Pages->ActiveMoneyPage(), TsxMoneyPage::mpgUnknown);
+}
+
+TEST_F(MoneyPagesTest, DataThatFailAfterAConfigurationThatLoadedAreNeverSavedOverTheFile)
+{
+  // A first file with configuration and data.
+  Pages->LoadConfig(File());
+  Pages->LoadData(File());
+  ASSERT_TRUE(Pages->DataLoadOK());
+  Pages->SaveConfig(File());
+  Pages->SaveData(File());
+  TsxFiles::FlushBuffers();
+
+  std::vector<std::pair<QString, TsxFileCorruptReason>> corrupt;
+  Pages->SetOnCorruptFile([&](const QString& AFile, TsxFileCorruptReason AReason) { corrupt.emplace_back(AFile, AReason); });
+  Pages->LoadConfig(File());
+  EXPECT_TRUE(Pages->ConfigLoadOK());
+  Pages->HystOps()->SetOnBeforeLoadData(
+    [](QObject*, const QString&) { throw EsxException(QStringLiteral("broken history")); });
+  EXPECT_THROW(Pages->LoadData(File()), EsxFileCorrupt);
+  EXPECT_TRUE(Pages->ConfigLoadOK());
+  EXPECT_FALSE(Pages->DataLoadOK());
+  ASSERT_FALSE(corrupt.empty());
+  EXPECT_EQ(corrupt.front().first, File());
+  EXPECT_EQ(corrupt.front().second, TsxFileCorruptReason::crptBroken);
+
+  const QString before = DocumentText(File());
+  int dataSaves = 0, configSaves = 0;
+  Pages->Operations()->SetOnBeforeSaveData([&](QObject*, const QString&) { ++dataSaves; });
+  Pages->Tags()->SetOnBeforeSaveConfig([&](QObject*, const QString&) { ++configSaves; });
+  Pages->SaveData(File());
+  EXPECT_EQ(dataSaves, 0);
+  EXPECT_EQ(DocumentText(File()), before);
+  Pages->SaveConfig(File());
+  EXPECT_EQ(configSaves, 1);
+}
+
+TEST_F(MoneyPagesTest, AConfigurationReloadAloneAllowsNoDataSave)
+{
+  Pages->LoadConfig(File());
+  Pages->LoadData(File());
+  ASSERT_TRUE(Pages->DataLoadOK());
+  Pages->LoadConfig(File());
+  EXPECT_TRUE(Pages->ConfigLoadOK());
+  EXPECT_FALSE(Pages->DataLoadOK());
+  int dataSaves = 0;
+  Pages->Operations()->SetOnBeforeSaveData([&](QObject*, const QString&) { ++dataSaves; });
+  Pages->SaveData(File());
+  EXPECT_EQ(dataSaves, 0);
+  Pages->LoadData(File());
+  EXPECT_TRUE(Pages->DataLoadOK());
+}
+
+namespace {
+
+// Every node value of every row of a grid, row by row.
+std::vector<double> Totals(TsxCustomGrid* AGrid)
+{
+  std::vector<double> result;
+  for (int r = 0; r < AGrid->RowCount(); ++r)
+    if (TsxCustomRow* row = AGrid->GetRow(r))
+      for (int c = 0; c < AGrid->ColCount(); ++c)
+        if (TsxCustomNode* node = row->GetNode(c))
+          result.push_back(node->Value());
+  return result;
+}
+
+// Sums made in another order may differ in the last bits.
+void ExpectSameTotals(const std::vector<double>& AActual, const std::vector<double>& AExpected, const char* AGrid)
+{
+  ASSERT_EQ(AActual.size(), AExpected.size()) << AGrid;
+  for (std::size_t i = 0; i < AActual.size(); ++i)
+    EXPECT_NEAR(AActual[i], AExpected[i], 1e-6 * (1 + std::abs(AExpected[i]))) << AGrid << " node " << i;
+}
+
+} // namespace
+
+TEST_F(MoneyPagesTest, RandomOperationsSavedByTheSystemLoadBackIntoTheSameTotals)
+{
+  Pages->LoadConfig(File());
+  Pages->LoadData(File());
+  ASSERT_TRUE(Pages->DataLoadOK());
+  TsxMoneyControl* control = Pages->MoneyControl();
+  TsxPortfolioControl* portfolio = Pages->Portfolio();
+  std::vector<QUuid> expenses, incomes, accounts;
+  for (int i = 0; i < 3; ++i) {
+    TsxCustomRow* row = control->Expenses()->Kind(i);
+    row->SetID(QUuid::createUuid());
+    expenses.push_back(row->ID());
+  }
+  control->Incomes()->JobIncomes()->SetID(QUuid::createUuid());
+  incomes.push_back(control->Incomes()->JobIncomes()->ID());
+  // The fixed account rows: their IDs travel with the configuration.
+  for (TsxCustomRow* row : {static_cast<TsxCustomRow*>(portfolio->AccountCurrents()->Cash()),
+                            static_cast<TsxCustomRow*>(portfolio->AccountCurrents()->BankAccount())}) {
+    row->SetID(QUuid::createUuid());
+    accounts.push_back(row->ID());
+  }
+  const int year = Pages->GetPeriodController()->Year();
+  std::mt19937 random(52);
+  auto pick = [&](int AMax) { return std::uniform_int_distribution<int>(0, AMax)(random); };
+  for (int i = 0; i < 200; ++i) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    const bool income = pick(3) == 0;
+    info.OperationType = income ? MT::mtpIncomes : MT::mtpExpenses;
+    info.CategoryID = income ? incomes[0] : expenses[static_cast<std::size_t>(pick(2))];
+    info.AccountID = accounts[static_cast<std::size_t>(pick(1))];
+    info.OperationDate = Date(year, 1 + pick(11), 1 + pick(27));
+    info.IsPlan = pick(9) == 0;
+    info.Sum = info.AccSum = info.CurrencySum = pick(100000) / 100.0;
+    ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr) << i;
+  }
+  const std::vector<double> controlTotals = Totals(control);
+  const std::vector<double> portfolioTotals = Totals(portfolio);
+  const std::vector<double> tagTotals = Totals(Pages->Tags());
+  ASSERT_NE(std::count_if(controlTotals.begin(), controlTotals.end(), [](double AValue) { return AValue != 0; }), 0);
+  ASSERT_NE(std::count_if(portfolioTotals.begin(), portfolioTotals.end(), [](double AValue) { return AValue != 0; }), 0);
+  Pages->SaveConfig(File());
+  Pages->SaveData(File());
+  TsxFiles::FlushBuffers();
+  Pages.reset();
+  TsxFiles::Clear();
+
+  SetUp();
+  Pages->LoadConfig(File());
+  Pages->LoadData(File());
+  ASSERT_TRUE(Pages->DataLoadOK());
+  EXPECT_EQ(Pages->Operations()->OperationCount(), 200);
+  ExpectSameTotals(Totals(Pages->MoneyControl()), controlTotals, "money control");
+  ExpectSameTotals(Totals(Pages->Portfolio()), portfolioTotals, "portfolio");
+  ExpectSameTotals(Totals(Pages->Tags()), tagTotals, "tags");
+}
+
+TEST_F(MoneyPagesTest, TeardownWithATabOpenAndTheUpdaterRunningRaisesNothing)
+{
+  Pages->show();
+  Pages->LoadConfig(File());
+  Pages->LoadData(File());
+  auto* food = dynamic_cast<TsxMoneyCategoryRow*>(Pages->MoneyControl()->Expenses()->Kind(0));
+  ASSERT_NE(food, nullptr);
+  const int tab = Pages->AddCategoryTab(TsxCustomCategoryTab::CategoryClassOf<TsxCustomCategoryTab>(),
+                                        sxFilterClassOf<TsxMoneyOperationsFilterByCategory>(), food);
+  Pages->SetActivePage(tab);
+  Pages->StartUpdate();
+  auto* updater = dynamic_cast<TsxNullPortfolioUpdater*>(Pages->PortfolioDataUpdater());
+  ASSERT_NE(updater, nullptr);
+  EXPECT_TRUE(updater->Running());
+  const std::size_t binders = TsxBindManager::Instance().Bindings().size();
+  EXPECT_NO_THROW(Pages.reset());
+  EXPECT_EQ(TsxBindManager::Instance().Bindings().size(), binders - 1);
+  EXPECT_EQ(TsxPortfolioLinker::Portfolio(), nullptr);
+}
