@@ -94,3 +94,18 @@ public:
   virtual void SetBackupService(IsxBackupService* AService) = 0;
   virtual void FlushDataCache() = 0;
 };
+
+class TsxZoomController;
+class TsxDisplaySettingsController;
+
+// The money control's controllers that the accounting and display-settings services drive.
+// The money pages answer it (the services ask the manager's pages for it); any may be null.
+class IsxMoneyControlControllers
+{
+public:
+  virtual ~IsxMoneyControlControllers() = default;
+
+  virtual TsxPeriodController* PeriodController() const = 0;
+  virtual TsxZoomController* ZoomController() const = 0;
+  virtual TsxDisplaySettingsController* DisplaySettingsController() const = 0;
+};
