@@ -1,9 +1,14 @@
 #include "app/sxAppManagerAggregated.h"
 
+#include "app/sxAccountingService.h"
 #include "app/sxBackupService.h"
 #include "app/sxDataExportService.h"
 #include "app/sxDataFileService.h"
+#include "app/sxDisplaySettingsService.h"
+#include "app/sxEditDialogService.h"
+#include "app/sxGovernorService.h"
 #include "app/sxOperationsService.h"
+#include "app/sxRepositoryService.h"
 #include "core/sxNotificatorClass.h"
 #include "platform/sxClock.h"
 
@@ -51,51 +56,6 @@ public:
   using TsxCustomAppService::TsxCustomAppService;
 };
 
-class TsxStandInAccountingService : public TsxCustomAppService, public IsxAccountingService
-{
-public:
-  using TsxCustomAppService::TsxCustomAppService;
-
-  TsxMoneyAccountingMode GetAccountingMode() const override { return FAccountingMode; }
-  void SetAccountingMode(TsxMoneyAccountingMode AValue) override { FAccountingMode = AValue; }
-  TsxMoneySaldoMode GetSaldoMode() const override { return FSaldoMode; }
-  void SetSaldoMode(TsxMoneySaldoMode AValue) override { FSaldoMode = AValue; }
-  bool GetShowPlan() const override { return FShowPlan; }
-  void SetShowPlan(bool AValue) override { FShowPlan = AValue; }
-  TsxAccountsOverturnDisplay GetAccountsOverturnDisplay() const override { return FOverturnDisplay; }
-  void SetAccountsOverturnDisplay(TsxAccountsOverturnDisplay AValue) override { FOverturnDisplay = AValue; }
-  TsxPeriodControllerOptions GetPeriodOptions() const override { return FPeriodOptions; }
-  void SetPeriodOptions(const TsxPeriodControllerOptions& AValue) override { FPeriodOptions = AValue; }
-  TsxPeriodOptionsEvent GetOnPeriodWidthChanged() const override { return FOnPeriodWidthChanged; }
-  void SetOnPeriodWidthChanged(TsxPeriodOptionsEvent AEvent) override { FOnPeriodWidthChanged = std::move(AEvent); }
-  TsxPeriodOptionsEvent GetOnPeriodOptionsChangeRequest() const override { return FOnPeriodOptionsChangeRequest; }
-  void SetOnPeriodOptionsChangeRequest(TsxPeriodOptionsEvent AEvent) override
-  {
-    FOnPeriodOptionsChangeRequest = std::move(AEvent);
-  }
-
-private:
-  TsxMoneyAccountingMode FAccountingMode = TsxMoneyAccountingMode::macmSimple;
-  TsxMoneySaldoMode FSaldoMode = TsxMoneySaldoMode::mscmDiscrete;
-  bool FShowPlan = false;
-  TsxAccountsOverturnDisplay FOverturnDisplay = TsxAccountsOverturnDisplay::aovTransactions;
-  TsxPeriodControllerOptions FPeriodOptions;
-  TsxPeriodOptionsEvent FOnPeriodWidthChanged;
-  TsxPeriodOptionsEvent FOnPeriodOptionsChangeRequest;
-};
-
-class TsxStandInDisplaySettingsService : public TsxCustomAppService, public IsxDisplaySettingsService
-{
-public:
-  using TsxCustomAppService::TsxCustomAppService;
-
-  TsxCurrencyDisplayMode GetCurrencyDisplayMode() const override { return FMode; }
-  void SetCurrencyDisplayMode(TsxCurrencyDisplayMode AValue) override { FMode = AValue; }
-
-private:
-  TsxCurrencyDisplayMode FMode = TsxCurrencyDisplayMode::cudmWhenNeeded;
-};
-
 class TsxStandInTabsService : public TsxCustomAppService, public IsxTabsService
 {
 public:
@@ -129,15 +89,21 @@ TsxAppManagerAggregated::TsxAppServiceFactory defaultFactory(TsxAppServiceKind A
   case TsxAppServiceKind::askDataFile:
     return factoryOf<TsxDataFileService>();
   case TsxAppServiceKind::askDisplaySettings:
-    return factoryOf<TsxStandInDisplaySettingsService>();
+    return factoryOf<TsxDisplaySettingsService>();
   case TsxAppServiceKind::askTabs:
     return factoryOf<TsxStandInTabsService>();
   case TsxAppServiceKind::askAccounting:
-    return factoryOf<TsxStandInAccountingService>();
+    return factoryOf<TsxAccountingService>();
   case TsxAppServiceKind::askMoneyOps:
     return factoryOf<TsxOperationsService>();
   case TsxAppServiceKind::askExport:
     return factoryOf<TsxDataExportService>();
+  case TsxAppServiceKind::askGovernor:
+    return factoryOf<TsxGovernorService>();
+  case TsxAppServiceKind::askRepository:
+    return factoryOf<TsxRepositoryService>();
+  case TsxAppServiceKind::askEditing:
+    return factoryOf<TsxEditDialogService>();
   default:
     return factoryOf<TsxStandInAppService>();
   }

@@ -105,3 +105,18 @@ public:
   virtual bool DoRestoreBackup(QObject* ASender, const QString& ABackupName) = 0;
   virtual bool DoRemoveBackup(QObject* ASender, const QString& ABackupName) = 0;
 };
+
+class TsxZoomController;
+class TsxDisplaySettingsController;
+
+// The money control's controllers that the accounting and display-settings services drive.
+// The money pages answer it (the services ask the manager's pages for it); any may be null.
+class IsxMoneyControlControllers
+{
+public:
+  virtual ~IsxMoneyControlControllers() = default;
+
+  virtual TsxPeriodController* PeriodController() const = 0;
+  virtual TsxZoomController* ZoomController() const = 0;
+  virtual TsxDisplaySettingsController* DisplaySettingsController() const = 0;
+};
