@@ -44,7 +44,7 @@ constexpr TsxRenamedTicker cRenamedTickers[] = {
 class TsxChainedQuoteThread : public TsxQuoteUpdateThread
 {
 public:
-  const char* className() const override { return "TsxQuoteUpdateThread"; }
+  const char* className() const override { return "TsxChainedQuoteThread"; }
   void SetOnRunEnded(std::function<void()> AHandler)
   {
     std::lock_guard guard(FEventLock);
@@ -294,8 +294,12 @@ void TsxPortfolioUpdater::HandleOnline()
     std::lock_guard guard(FShared->Lock);
     FShared->ChainArmed = true;
   }
-  if (FCurrencyRatesUpdater)
+  if (FCurrencyRatesUpdater) {
     FCurrencyRatesUpdater->StartUpdate(false);
+    // A start that ran no worker (it failed at once) leaves no run to wait for.
+    if (!FCurrencyRatesUpdater->UpdateSessionActive())
+      CurrencyFeedEnded(FShared);
+  }
   if (FOnOnline)
     FOnOnline(this);
 }
@@ -498,6 +502,9 @@ void TsxPortfolioUpdater::WriteCurrency(const QUuid& AID, const QByteArray& AOwn
     FCurrencyList->SetRate(AOwnerCode, code, 0.0001);
     value = 0.0001;
   }
+  // No rate of this owner is known: the rows keep theirs rather than drop to nothing.
+  if (value <= 0)
+    return;
 
   TsxUpdateGuard update(*control);
   TsxItemsLockGuard lock(*control);

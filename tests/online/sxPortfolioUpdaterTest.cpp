@@ -427,3 +427,20 @@ TEST_F(PortfolioUpdaterFixture, DestroyedWhileADownloadHangsReturnsInTime)
     Server.ClearFault(c.HangingPath);
   }
 }
+
+// The portfolio asks for every currency's rate when it takes the list again; a currency with
+// no rate from the list's own owner leaves its rows as they are instead of zeroing their sums.
+TEST_F(PortfolioUpdaterFixture, ACurrencyWithoutARateOfTheDefaultOwnerKeepsItsRows)
+{
+  TsxTreeRow* cash = FGrid->AccountCurrents()->Cash();
+  TsxPortfolioCategoryRow* lei = AddHolding(cash, "MDL", QStringLiteral("Леи"), "MDL");
+  TsxPortfolioCategoryRow* dollars = AddHolding(cash, "USD", QStringLiteral("Доллары"), "USD");
+  SetValue(lei, &Columns::Rate, 3.5);
+  SetValue(lei, &Columns::BringInAmount, 10);
+  MakeUpdater("MDL");
+  ASSERT_DOUBLE_EQ(Updater->CurrencyList()->GetRateEx("RUS", "MDL"), 0);
+  FGrid->SetCurrentInstrumentRateInRows(Updater->CurrencyList());
+  EXPECT_DOUBLE_EQ(Value(lei, &Columns::Rate), 3.5);
+  EXPECT_DOUBLE_EQ(Value(lei, &Columns::CurrentSum), 35);
+  EXPECT_DOUBLE_EQ(Value(dollars, &Columns::Rate), Updater->CurrencyList()->GetRateEx("RUS", "USD"));
+}
