@@ -194,6 +194,7 @@ void TsxPortfolioUpdater::teardown()
   {
     // Workers still holding a handler or the currency feed's notice find nobody from now on.
     std::lock_guard guard(FShared->Lock);
+    std::lock_guard chain(FShared->ChainLock);
     FShared->Updater = nullptr;
     FShared->Queue.clear();
     FShared->ChainArmed = false;
@@ -266,8 +267,11 @@ void TsxPortfolioUpdater::Stop()
   FStopped.store(true);
   {
     std::lock_guard guard(FShared->Lock);
-    FShared->ChainArmed = false;
     FShared->Queue.clear();
+  }
+  {
+    std::lock_guard chain(FShared->ChainLock);
+    FShared->ChainArmed = false;
   }
   for (TsxInstrumentRatesUpdater* feed : {FCurrencyRatesUpdater.get(), FMetalRatesUpdater.get(),
                                           FSecuritiesQuotesUpdater.get(), FMutualFundQuotesUpdater.get()})
@@ -291,7 +295,7 @@ void TsxPortfolioUpdater::HandleOnline()
   if (FStopped.load())
     return;
   {
-    std::lock_guard guard(FShared->Lock);
+    std::lock_guard chain(FShared->ChainLock);
     FShared->ChainArmed = true;
   }
   if (FCurrencyRatesUpdater) {
@@ -327,7 +331,7 @@ void TsxPortfolioUpdater::StopChecker()
 void TsxPortfolioUpdater::CurrencyFeedEnded(const std::shared_ptr<TsxShared>& AShared)
 {
   // Runs on the currency worker; the lock keeps the updater while the feeds start.
-  std::lock_guard guard(AShared->Lock);
+  std::lock_guard chain(AShared->ChainLock);
   if (!AShared->Updater || !AShared->ChainArmed)
     return;
   AShared->ChainArmed = false;

@@ -99,7 +99,9 @@ private:
     TsxPortfolioUpdater* Updater = nullptr;
     std::vector<TsxQueuedChange> Queue;
     bool Posted = false;
-    // The other three feeds wait for the currency feed's session to end.
+    // The other three feeds wait for the currency feed's session to end. A lock of its own,
+    // held while they start (never while a rate is handed over): the updater stays meanwhile.
+    std::mutex ChainLock;
     bool ChainArmed = false;
   };
 
