@@ -13,6 +13,7 @@
 #include <QThread>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 #include <random>
@@ -141,8 +142,14 @@ TEST_F(SaveReliability, ChildSavesUntilKilled)
   const QString path = qEnvironmentVariable(cLoopFileVariable);
   if (path.isEmpty())
     GTEST_SKIP() << "the saving child of KilledWhileSaving";
-  for (int generation = 2;; ++generation)
+  for (int generation = 2;; ++generation) {
     saveGeneration(path, generation);
+    // The parent times its kill from the first finished save, however slow the start was.
+    if (generation == 2) {
+      std::fputs("saving\n", stdout);
+      std::fflush(stdout);
+    }
+  }
 }
 
 TEST_F(SaveReliability, KilledWhileSavingTheFileIsAlwaysTheOldOrTheNewOneAndLoads)
@@ -160,7 +167,12 @@ TEST_F(SaveReliability, KilledWhileSavingTheFileIsAlwaysTheOldOrTheNewOneAndLoad
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=SaveReliability.ChildSavesUntilKilled")});
     ASSERT_TRUE(child.waitForStarted(10000));
-    QThread::msleep(static_cast<unsigned long>(150 + delay(random)));
+    QByteArray output;
+    while (!output.contains("saving\n")) {
+      ASSERT_TRUE(child.waitForReadyRead(30000)) << "round " << round << ": the child never saved";
+      output += child.readAllStandardOutput();
+    }
+    QThread::msleep(static_cast<unsigned long>(delay(random)));
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(10000));
 
