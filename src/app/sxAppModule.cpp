@@ -3,15 +3,21 @@
 #include "app/sxEntityConfig.h"
 #include "core/sxModules.h"
 #include "money/sxCategoryRowConfig.h"
+#include "online/sxPortfolioUpdater.h"
 
 void sxAppModule::Initialise()
 {
   sxCategoryRowConfigFactory::Install(std::make_unique<TsxEntityConfigFactory>());
+  // The money pages fetch quotes through the real updater once the program has the online layer.
+  TsxMoneyPages::SetPortfolioDataUpdaterClass([](TsxPortfolioControl* AControl) -> std::unique_ptr<IsxPortfolioDataUpdater> {
+    return std::make_unique<TsxPortfolioUpdater>(AControl, QByteArray());
+  });
 }
 
 void sxAppModule::Finalise()
 {
   sxCategoryRowConfigFactory::reset();
+  TsxMoneyPages::SetPortfolioDataUpdaterClass({});
 }
 
 namespace {

@@ -12,6 +12,8 @@
 // Delete the updater (teardown) before the portfolio control: it hands the control empty
 // lists as it goes. Destruction never waits more than two seconds and never kills a thread.
 
+#include "pages/sxMoneyPages.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -30,7 +32,7 @@ class TsxInternationalInstrumentList;
 class TsxOnlineCheckerThread;
 class TsxPortfolioControl;
 
-class TsxPortfolioUpdater : public QObject
+class TsxPortfolioUpdater : public QObject, public IsxPortfolioDataUpdater
 {
 public:
   using TsxOnlineEvent = std::function<void(QObject* ASender)>;
@@ -62,12 +64,12 @@ public:
   bool Probing() const;
 
   // Clears the stop mark and starts the probe.
-  void StartUpdate();
+  void StartUpdate() override;
   // Marks the updater stopped (no row is written from then on) and stops the running feeds.
-  void Stop();
+  void Stop() override;
 
   // Raised on the GUI thread once the currency feed has been started.
-  void SetOnOnline(TsxOnlineEvent AHandler) { FOnOnline = std::move(AHandler); }
+  void SetOnOnline(const TsxOnlineEvent& AHandler) override { FOnOnline = AHandler; }
 
   // The fixed currency codes whose rates reach the rows (besides the main currency).
   static bool IsFixedCurrencyCode(const QByteArray& ACode);
