@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -172,7 +173,16 @@ TEST_F(SaveReliability, KilledWhileSavingTheFileIsAlwaysTheOldOrTheNewOneAndLoad
       ASSERT_TRUE(child.waitForReadyRead(30000)) << "round " << round << ": the child never saved";
       output += child.readAllStandardOutput();
     }
-    QThread::msleep(static_cast<unsigned long>(delay(random)));
+    if (round % 2 == 0) {
+      // Every other kill waits for the temporary file, so some kills surely land while the
+      // new file is being written, whatever share of a save that is in this build.
+      QElapsedTimer waited;
+      waited.start();
+      while (!QFile::exists(temp) && waited.elapsed() < 5000) {
+      }
+    } else {
+      QThread::msleep(static_cast<unsigned long>(delay(random)));
+    }
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(10000));
 
