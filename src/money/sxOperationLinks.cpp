@@ -421,17 +421,7 @@ private:
       return;
     const bool counts = (FType == Type::mtpIncomes || FType == Type::mtpExpenses) && !FFlags.Cheque;
     const VA kind = counts ? VA::vaAdd : VA::vaNone;
-    std::optional<TsxLinkRow> counter;
-    if (FType == Type::mtpIncomes)
-      counter = Row::lrTagIncomes;
-    else if (FType == Type::mtpExpenses)
-      counter = Row::lrTagExpenses;
-    else if (FFlags.Loan)
-      counter = Row::lrTagLoans;
-    else if (FFlags.Current)
-      counter = Row::lrTagTransfers;
-    else if (FFlags.Invest)
-      counter = Row::lrTagInvestments;
+    const std::optional<TsxLinkRow> counter = TsxOperationLinks::TagCounterRow(FType, FFlags);
     for (int tag = 0; tag < FContext.TagCount; ++tag) {
       if (counter)
         Add(*counter, LC::lcOpsTotals, Col::FactSumms, kind, tag);
@@ -491,6 +481,21 @@ void TsxOperationLinks::Collect(const TsxMoneyOperationInfo& AInfo, const TsxOpe
                                 TsxOperationLinkList& AOut)
 {
   TsxLinkCollector(AInfo, AContext, AOut).Run();
+}
+
+std::optional<TsxLinkRow> TsxOperationLinks::TagCounterRow(TsxMoneyOperationType AType, const TsxOperationFlags& AFlags)
+{
+  if (AType == TsxMoneyOperationType::mtpIncomes)
+    return TsxLinkRow::lrTagIncomes;
+  if (AType == TsxMoneyOperationType::mtpExpenses)
+    return TsxLinkRow::lrTagExpenses;
+  if (AFlags.Loan)
+    return TsxLinkRow::lrTagLoans;
+  if (AFlags.Current)
+    return TsxLinkRow::lrTagTransfers;
+  if (AFlags.Invest)
+    return TsxLinkRow::lrTagInvestments;
+  return std::nullopt;
 }
 
 TsxOperationLinkList TsxOperationLinks::Links(const TsxMoneyOperationInfo& AInfo,

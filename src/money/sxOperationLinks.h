@@ -33,6 +33,7 @@
 
 #include <QUuid>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,9 @@ public:
                                          bool AHasHolding);
 
   static TsxOperationFlags Flags(const TsxMoneyOperationInfo& AInfo, const TsxOperationLinkContext& AContext);
+  // The tags control's counter row an operation of the type counts in (incomes, expenses,
+  // loans, transfers, investments); empty when it counts in none.
+  static std::optional<TsxLinkRow> TagCounterRow(TsxMoneyOperationType AType, const TsxOperationFlags& AFlags);
 
   // The links of the operation, in the order they are to be registered. AOut is cleared
   // first (pass the same list again to spare allocations). The record's type is taken as it

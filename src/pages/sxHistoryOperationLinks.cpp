@@ -329,17 +329,7 @@ private:
       return;
     const bool counts = (FType == Type::mtpIncomes || FType == Type::mtpExpenses) && !FFlags.Cheque;
     const VA kind = counts ? VA::vaAdd : VA::vaNone;
-    std::optional<TsxLinkRow> counter;
-    if (FType == Type::mtpIncomes)
-      counter = Row::lrTagIncomes;
-    else if (FType == Type::mtpExpenses)
-      counter = Row::lrTagExpenses;
-    else if (FFlags.Loan)
-      counter = Row::lrTagLoans;
-    else if (FFlags.Current)
-      counter = Row::lrTagTransfers;
-    else if (FFlags.Invest)
-      counter = Row::lrTagInvestments;
+    const std::optional<TsxLinkRow> counter = TsxOperationLinks::TagCounterRow(FType, FFlags);
     for (int tag = 0; tag < FContext.TagCount; ++tag) {
       if (counter)
         Add(*counter, LC::lcOpsTotals, Col::FactSumms, kind, tag);
