@@ -16,13 +16,6 @@ namespace {
 
 const QString cConversionStarted = QStringLiteral("File conversion started...");
 
-QString ExceptionMessage(const std::exception& E)
-{
-  if (const auto* own = dynamic_cast<const EsxException*>(&E))
-    return own->Message();
-  return QString::fromLocal8Bit(E.what());
-}
-
 } // namespace
 
 TsxDataFileService::TsxDataFileService(TsxAppManagerEx& AAppManager) : TsxCustomAppService(AAppManager) {}
@@ -122,7 +115,7 @@ void TsxDataFileService::EnsureFolder(const QString& AFolder) const
   try {
     sxFileSystemRoutines::ForceDirectories(AFolder);
   } catch (const std::exception& E) {
-    LogEvent(QStringLiteral("Ошибка при выполнении операции с папкой\r\n%1\r\nОшибка: %2").arg(AFolder, ExceptionMessage(E)));
+    LogEvent(QStringLiteral("Ошибка при выполнении операции с папкой\r\n%1\r\nОшибка: %2").arg(AFolder, sxExceptionMessage(E)));
   }
 }
 
@@ -148,7 +141,7 @@ bool TsxDataFileService::CheckDataFilesOnAppStart()
       pages.SetDataFileName(result.DataFileName);
     }
   } catch (const std::exception& E) {
-    LogEvent(ExceptionMessage(E));
+    LogEvent(sxExceptionMessage(E));
     found = false;
   }
 
@@ -163,12 +156,12 @@ bool TsxDataFileService::CheckDataFilesOnAppStart()
           FBackupService->LogCorruptFile(AFileName, AReason);
       });
   if (FBackupService) {
-    FBackupService->SetBackupRootFolder(sxFolders::UserFilesFolder() + QStringLiteral("Backup/"));
+    FBackupService->SetBackupRootFolder(sxFolders::BackupFolder());
     FBackupService->SetCorruptFileFolder(sxFolders::UserFilesFolder());
     FBackupService->InitBackup();
   }
   EnsureFolder(pages.FileFolder());
-  EnsureFolder(sxFolders::UserFilesFolder() + QStringLiteral("Backup/"));
+  EnsureFolder(sxFolders::BackupFolder());
   if (FBackupService)
     EnsureFolder(FBackupService->GetCorruptFileFolder());
   return found;
@@ -210,7 +203,7 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
   try {
     pages.EndPagesUpdate();
   } catch (const std::exception& E) {
-    LogEvent(QStringLiteral("EndUpdate failed after load: ") + ExceptionMessage(E));
+    LogEvent(QStringLiteral("EndUpdate failed after load: ") + sxExceptionMessage(E));
     if (!failure && pages.ConfigLoadOK() && pages.DataLoadOK())
       failure = std::current_exception();
   }
@@ -308,7 +301,7 @@ void TsxDataFileService::RunDataPatchLoop()
       // the data of the last step that went through (each step is saved), so the grids are
       // loaded from it again and the file keeps that step's version: the next start runs the
       // failed step again instead of taking half-converted data for finished ones.
-      const QString message = QStringLiteral("Patching to %1 failed: %2").arg(target).arg(ExceptionMessage(E));
+      const QString message = QStringLiteral("Patching to %1 failed: %2").arg(target).arg(sxExceptionMessage(E));
       LogEvent(message);
       FLoadedFormatVersion = version;
       pages.LoadData();
@@ -331,12 +324,12 @@ void TsxDataFileService::FlushDataCache()
   TsxFiles::FlushBuffers();
 }
 
-void TsxDataFileService::FlushAndClearCache()
+void TsxDataFileService::FlushDataCacheOnClose()
 {
   try {
     TsxFiles::Clear();
   } catch (const std::exception& E) {
-    LogEvent(QStringLiteral("Clear file cache on close error: ") + ExceptionMessage(E));
+    LogEvent(QStringLiteral("Clear file cache on close error: ") + sxExceptionMessage(E));
   }
   if (!FDataChangesSavedInSession)
     return;
@@ -344,13 +337,8 @@ void TsxDataFileService::FlushAndClearCache()
     if (FBackupService)
       FBackupService->NewBackupForFileEx(DataFilePathName(), QStringLiteral("При закрытии"));
   } catch (const std::exception& E) {
-    LogEvent(QStringLiteral("Backup on close error: ") + ExceptionMessage(E));
+    LogEvent(QStringLiteral("Backup on close error: ") + sxExceptionMessage(E));
   }
-}
-
-void TsxDataFileService::FlushDataCacheOnClose()
-{
-  FlushAndClearCache();
 }
 
 void TsxDataFileService::BackupDataFile(const QString& AComment)
@@ -386,7 +374,7 @@ bool TsxDataFileService::CreateNewFile()
   const QString path = DataFilePathName();
   SetNewFileWillBeCreated(true);
   try {
-    FlushAndClearCache();
+    FlushDataCacheOnClose();
     const auto remove = [this](const QString& APath) {
       return FFileRemover ? FFileRemover(APath) : sxFileSystemRoutines::RemoveFile(APath);
     };
@@ -397,7 +385,7 @@ bool TsxDataFileService::CreateNewFile()
                             QStringLiteral("\r\n\r\nНовый файл не может быть создан. Попробуйте повторить попытку позднее."));
     }
   } catch (const std::exception& E) {
-    LogEvent(path + QStringLiteral(" removed (") + ExceptionMessage(E) + QStringLiteral(")"));
+    LogEvent(path + QStringLiteral(" removed (") + sxExceptionMessage(E) + QStringLiteral(")"));
     return false;
   }
   try {
@@ -411,7 +399,7 @@ bool TsxDataFileService::CreateNewFile()
       TsxPatcher_NewFile().Patch(pages.PatchTarget(), FPatcherFacade);
     Save({TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});
   } catch (const std::exception& E) {
-    LogEvent(path + QStringLiteral(" recreate error (") + ExceptionMessage(E) + QStringLiteral(")"));
+    LogEvent(path + QStringLiteral(" recreate error (") + sxExceptionMessage(E) + QStringLiteral(")"));
     return false;
   }
   if (FAfterNewDataFile)
@@ -483,7 +471,7 @@ void TsxDataFileService::ConvertDataFilesToLatestFormat()
       sxFileSystemRoutines::RemoveFile(oldPath);
     }
   } catch (const std::exception& E) {
-    LogEvent(QStringLiteral("Ошибка конвертации файла: ") + ExceptionMessage(E));
+    LogEvent(QStringLiteral("Ошибка конвертации файла: ") + sxExceptionMessage(E));
   }
 }
 
@@ -491,7 +479,7 @@ bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& AB
 {
   if (!BackupBeforeAction(QStringLiteral("Восстановление данных"), QStringLiteral("Перед восстановлением ") + ABackupName))
     return false;
-  FlushAndClearCache();
+  FlushDataCacheOnClose();
   if (!FBackupService || !PagesOrNull())
     return false;
   return FBackupService->Restore(ABackupName, PagesOrNull()->DataFileName(), PagesOrNull()->FileFolder());

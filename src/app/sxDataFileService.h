@@ -143,7 +143,6 @@ private:
   void RunDataPatchLoop();
   // Backs up the file as loaded before the first save after a load that left operations out.
   void BackupBeforeSavingOverDroppedOperations();
-  void FlushAndClearCache();
   void EnsureFolder(const QString& AFolder) const;
 
   IsxDataFilePages* FPages = nullptr;
