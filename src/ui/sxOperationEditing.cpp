@@ -1,0 +1,259 @@
+#include "ui/sxOperationEditing.h"
+
+#include "core/sxNotificatorClass.h"
+#include "money/sxConfigurableMoneyCategoryRow.h"
+#include "money/sxMoneyControlTagRow.h"
+
+#include <QDate>
+#include <cmath>
+
+namespace {
+
+const QString CreditTo = QStringLiteral("Зачислить на счет:");
+const QString PayFrom = QStringLiteral("Оплатить со счета:");
+const QString TakeFrom = QStringLiteral("Взять со счета:");
+
+bool IsTagRow(const TsxCustomRow* ARow)
+{
+  return dynamic_cast<const TsxMoneyControlTagRow*>(ARow) != nullptr;
+}
+
+bool KeysEqual(const TsxOperationEditLastUsedData& A, const TsxOperationEditLastUsedData& B)
+{
+  return A.SubCategoryID == B.SubCategoryID && A.AccountID == B.AccountID && A.CurrencyID == B.CurrencyID &&
+         A.Attributes == B.Attributes;
+}
+
+void Negate(double& AValue)
+{
+  AValue = -std::fabs(AValue);
+}
+
+void MakePositive(double& AValue)
+{
+  AValue = std::fabs(AValue);
+}
+
+} // namespace
+
+TsxOperationCaptions sxOperationEditing::Captions(TsxMoneyOperationType AType, const TsxPortfolioPlace& APlace)
+{
+  using T = TsxMoneyOperationType;
+  switch (AType) {
+  case T::mtpIncomes:
+    if (APlace.Exists && APlace.UnderAssets)
+      return {APlace.Title + QStringLiteral(": ") + QStringLiteral("Доходы").toLower(), CreditTo};
+    if (APlace.Exists && APlace.UnderInvestments)
+      return {QStringLiteral("Инвестиционный доход"), CreditTo};
+    if (APlace.Exists)
+      return {QStringLiteral("Начисленный доход"), CreditTo};
+    return {QStringLiteral("Доходы"), CreditTo};
+  case T::mtpExpenses:
+    if (APlace.Exists && APlace.UnderAssets)
+      return {APlace.Title + QStringLiteral(": ") + QStringLiteral("Расходы").toLower(), PayFrom};
+    if (APlace.Exists && APlace.UnderInvestments)
+      return {QStringLiteral("Инвестиционные издержки"), PayFrom};
+    if (APlace.Exists)
+      return {QStringLiteral("Списанные издержки"), PayFrom};
+    return {QStringLiteral("Расходы"), PayFrom};
+  case T::mtpPortfolioIncPos:
+    if (APlace.UnderCredits)
+      return {QStringLiteral("Получение кредита"), CreditTo};
+    if (APlace.UnderDeposits)
+      return {QStringLiteral("Пополнение депозита"), QStringLiteral("Пополнить со счета:")};
+    if (APlace.UnderMutualFunds)
+      return {QStringLiteral("Покупка паев ПИФ"), PayFrom};
+    if (APlace.AccountTransfer)
+      return {QStringLiteral("Перевод на счет"), TakeFrom};
+    if (APlace.UnderWelfare)
+      return {QStringLiteral("Зачисление средств"), TakeFrom};
+    return {QStringLiteral("Покупка"), PayFrom};
+  case T::mtpPortfolioDecPos:
+    if (APlace.UnderCredits)
+      return {QStringLiteral("Погашение кредита"), PayFrom};
+    if (APlace.UnderDeposits)
+      return {QStringLiteral("Снятие средств с депозита"), CreditTo};
+    if (APlace.UnderMutualFunds)
+      return {QStringLiteral("Погашение паев ПИФ"), CreditTo};
+    if (APlace.AccountTransfer)
+      return {QStringLiteral("Перевод со счета"), CreditTo};
+    if (APlace.UnderWelfare)
+      return {QStringLiteral("Вывод средств"), CreditTo};
+    return {QStringLiteral("Продажа"), CreditTo};
+  default:
+    return {};
+  }
+}
+
+void sxOperationEditing::ApplyLastUsed(const TsxOperationEditLastUsedData& ALastUsed, TsxOperationEditData& AData)
+{
+  TsxMoneyOperationInfo& op = AData.OperationEditData;
+  if (op.CurrencyID.isNull())
+    op.CurrencyID = ALastUsed.CurrencyID;
+  if (op.AccountID.isNull())
+    op.AccountID = ALastUsed.AccountID;
+  AData.ActivatedAttributes = AData.ActivatedAttributes + ALastUsed.Attributes;
+}
+
+void sxOperationEditing::ApplyLastUsed(const TsxConfigurableMoneyCategoryRow* ACategory, TsxOperationEditData& AData)
+{
+  if (ACategory)
+    ApplyLastUsed(ACategory->LastUsed(), AData);
+}
+
+TsxOperationEditLastUsedData sxOperationEditing::LastUsedOf(const TsxMoneyOperationInfo& AInfo,
+                                                            TsxOperationAttributes AActivated,
+                                                            const QUuid& ADefaultAccountID)
+{
+  using A = TsxOperationAttribute;
+  TsxOperationEditLastUsedData result;
+  result.SubCategoryID = AInfo.CategoryID;
+  result.AccountID = AInfo.AccountID;
+  result.CurrencyID = AInfo.CurrencyID;
+  result.Attributes = AActivated;
+  if (!AInfo.Comment.trimmed().isEmpty())
+    result.Attributes.Include(A::atrComment);
+  if ((AInfo.UnitQuantity != 0 && AInfo.UnitQuantity != 1) || AInfo.UnitPrice != 0)
+    result.Attributes.Include(A::atrQuantity);
+  if (!AInfo.TagList.isEmpty())
+    result.Attributes.Include(A::atrTags);
+  if (!ADefaultAccountID.isNull() && AInfo.AccountID != ADefaultAccountID)
+    result.Attributes.Include(A::atrAccount);
+  if (!AInfo.ExternalIDInfo.isEmpty())
+    result.Attributes.Include(A::atrOnline);
+  if (AInfo.CommissCurrencySum != 0 || AInfo.CommissPercent != 0)
+    result.Attributes.Include(A::atrCommiss);
+  if (AInfo.ChargeCurrencySum != 0)
+    result.Attributes.Include(A::atrCharge);
+  const auto day = static_cast<std::uint16_t>(
+    QDate::fromJulianDay(static_cast<qint64>(std::floor(AInfo.OperationDate)) + 2415019).day());
+  (AInfo.IsPlan ? result.PlanDay : result.FactDay) = day;
+  return result;
+}
+
+TsxOperationEditLastUsedData sxOperationEditing::MergedLastUsed(const TsxOperationEditLastUsedData& AOld,
+                                                                const TsxOperationEditLastUsedData& ANew)
+{
+  TsxOperationEditLastUsedData result = ANew;
+  if (ANew.PlanDay == 0)
+    result.PlanDay = AOld.PlanDay;
+  if (ANew.FactDay == 0)
+    result.FactDay = AOld.FactDay;
+  return result;
+}
+
+bool sxOperationEditing::SaveLastUsed(TsxConfigurableMoneyCategoryRow* ACategory,
+                                      const TsxOperationEditLastUsedData& ALastUsed)
+{
+  if (!ACategory)
+    return false;
+  for (TsxConfigurableMoneyCategoryRow* row = ACategory; row;
+       row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(row->GetParentRow())) {
+    const TsxOperationEditLastUsedData current = row->LastUsed();
+    const TsxOperationEditLastUsedData merged = MergedLastUsed(current, ALastUsed);
+    // The row keeps a record only when its keys change; a new day under the same keys (a
+    // fact after a plan) would be lost, so the record is cleared first.
+    if (KeysEqual(current, merged) && (current.PlanDay != merged.PlanDay || current.FactDay != merged.FactDay)) {
+      TsxOperationEditLastUsedData cleared;
+      cleared.SubCategoryID = QUuid::createUuid();
+      row->SetLastUsed(cleared);
+    }
+    row->SetLastUsed(merged);
+  }
+  return true;
+}
+
+void sxOperationEditing::SaveTagLastUsed(TsxCustomRow* ACategory, const QByteArray& ATagList,
+                                         const TsxOperationEditLastUsedData& ALastUsed,
+                                         const TsxTagRowFinder& AFindTagRow)
+{
+  if (!ACategory || !AFindTagRow)
+    return;
+  TsxCustomRow* category = ACategory->HasChildRows() ? ACategory : ACategory->GetParentRow();
+  if (!category)
+    return;
+  for (const QByteArray& token : ATagList.split(';')) {
+    QString text = QString::fromLatin1(token);
+    while (!text.isEmpty() && (text.front().isSpace() || text.front().category() == QChar::Other_Control))
+      text.remove(0, 1);
+    while (!text.isEmpty() && (text.back().isSpace() || text.back().category() == QChar::Other_Control))
+      text.chop(1);
+    const QUuid tagID = QUuid::fromString(text);
+    if (tagID.isNull())
+      break;
+    TsxCustomRow* row = AFindTagRow(tagID, category);
+    if (IsTagRow(row))
+      if (auto* tagRow = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(row))
+        tagRow->SetLastUsed(ALastUsed);
+  }
+}
+
+TsxCustomRow* sxOperationEditing::CategoryInsteadOfTagRow(TsxCustomRow* ACategory,
+                                                          const std::function<TsxCustomRow*(const QUuid&)>& ARowByID)
+{
+  if (!IsTagRow(ACategory))
+    return ACategory;
+  auto usable = [&](const TsxCustomRow* ARow) -> TsxCustomRow* {
+    const auto* configurable = dynamic_cast<const TsxConfigurableMoneyCategoryRow*>(ARow);
+    if (!configurable || !ARowByID)
+      return nullptr;
+    const QUuid id = configurable->LastUsed().SubCategoryID;
+    TsxCustomRow* row = id.isNull() ? nullptr : ARowByID(id);
+    return row && !IsTagRow(row) ? row : nullptr;
+  };
+  TsxCustomRow* parent = ACategory->GetParentRow();
+  TsxCustomRow* result = usable(ACategory);
+  if (!result)
+    result = usable(parent);
+  if (!result)
+    result = parent;
+  if (IsTagRow(result))
+    sxNotificator::Error(QStringLiteral("Задана некорректная категория"));
+  return result;
+}
+
+void sxOperationEditing::ApplyPortfolioDefaults(const TsxPortfolioRowFacts& ARow, TsxMoneyOperationInfo& AInfo)
+{
+  const bool sale = AInfo.OperationType == TsxMoneyOperationType::mtpPortfolioDecPos;
+  if (ARow.QuantitativeAccounting != TsxRequiredAttribute::reqForbidden) {
+    if (AInfo.UnitQuantity == 0) {
+      if (sale)
+        AInfo.UnitQuantity = ARow.CurrentAmount;
+      else if (ARow.UnderActivesOrRealty)
+        AInfo.UnitQuantity = 1;
+    }
+    if (AInfo.UnitPrice == 0 && (ARow.AutoPriced || ARow.Rate > 1))
+      AInfo.UnitPrice = ARow.Rate;
+  } else if (sale)
+    AInfo.CurrencySum = ARow.CurrentAmount;
+}
+
+void sxOperationEditing::MakeAmountsPositive(TsxMoneyOperationInfo& AInfo)
+{
+  for (double* value : {&AInfo.Sum, &AInfo.CurrencySum, &AInfo.UnitQuantity, &AInfo.AccSum, &AInfo.TransferSum})
+    MakePositive(*value);
+}
+
+void sxOperationEditing::ApplyPortfolioSigns(TsxMoneyOperationInfo& AInfo)
+{
+  if (AInfo.OperationType == TsxMoneyOperationType::mtpPortfolioIncPos)
+    MakeAmountsPositive(AInfo);
+  else if (AInfo.OperationType == TsxMoneyOperationType::mtpPortfolioDecPos)
+    for (double* value : {&AInfo.Sum, &AInfo.CurrencySum, &AInfo.UnitQuantity, &AInfo.AccSum, &AInfo.TransferSum})
+      Negate(*value);
+}
+
+std::optional<double> sxOperationEditing::AssetRateAfterOK(const TsxAssetRateFacts& ARow,
+                                                           const TsxMoneyOperationInfo& AInfo)
+{
+  const bool portfolio = AInfo.OperationType == TsxMoneyOperationType::mtpPortfolioIncPos ||
+                         AInfo.OperationType == TsxMoneyOperationType::mtpPortfolioDecPos;
+  if (!ARow.UnderActivesOrRealty || ARow.QuantitativeAccounting == TsxRequiredAttribute::reqForbidden || !portfolio ||
+      ARow.HasChildRows || AInfo.IsPlan || ARow.Rate > 1)
+    return std::nullopt;
+  if (!(AInfo.UnitPrice > 0 || AInfo.Sum > 0) || !(AInfo.UnitQuantity > 0))
+    return std::nullopt;
+  if (AInfo.UnitPrice > 0)
+    return ARow.CurrencyID == AInfo.CurrencyID ? AInfo.UnitPrice : AInfo.UnitPrice * AInfo.CurrencyRate;
+  return std::trunc(AInfo.Sum / AInfo.UnitQuantity);
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The decisions the main window takes around the operation dialogs: which caption a dialog
+// gets, which last-used values a new operation starts with and where the values of a
+// confirmed operation are remembered, the defaults of a portfolio sale or purchase, and how a
+// confirmed operation is finished (signs of portfolio amounts, the rate of an asset counted
+// in pieces). Pure where possible; the rows are the money control's.
+
+#include "core/sxCommonTypes.h"
+
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+class TsxConfigurableMoneyCategoryRow;
+class TsxCustomRow;
+
+// Where the portfolio row of an operation lies (all false: no portfolio row).
+struct TsxPortfolioPlace
+{
+  bool Exists = false;
+  bool UnderAssets = false; // realty, vehicles, equipment or miscellaneous assets
+  bool UnderInvestments = false;
+  bool UnderCredits = false;
+  bool UnderDeposits = false;
+  bool UnderMutualFunds = false;
+  bool UnderWelfare = false;
+  bool AccountTransfer = false; // a movement to or from a current account
+  QString Title;                // the row's title
+};
+
+struct TsxOperationCaptions
+{
+  QString Caption;
+  QString AccountCaption; // the label above the account picker
+};
+
+namespace sxOperationEditing {
+
+// The dialog's caption and account label for an operation of AType on a row at APlace.
+TsxOperationCaptions Captions(TsxMoneyOperationType AType, const TsxPortfolioPlace& APlace);
+
+// A new operation takes the remembered currency and account where it has none, and the
+// remembered attributes are opened.
+void ApplyLastUsed(const TsxOperationEditLastUsedData& ALastUsed, TsxOperationEditData& AData);
+void ApplyLastUsed(const TsxConfigurableMoneyCategoryRow* ACategory, TsxOperationEditData& AData);
+
+// The record remembered for a confirmed operation: its sub-category, account, currency, the
+// attributes it used and its day (plan or fact).
+TsxOperationEditLastUsedData LastUsedOf(const TsxMoneyOperationInfo& AInfo, TsxOperationAttributes AActivated,
+                                        const QUuid& ADefaultAccountID);
+// ANew over AOld: a day of 0 keeps the old day.
+TsxOperationEditLastUsedData MergedLastUsed(const TsxOperationEditLastUsedData& AOld,
+                                            const TsxOperationEditLastUsedData& ANew);
+// Remembers ALastUsed on ACategory and on every configurable ancestor. False without a
+// category.
+bool SaveLastUsed(TsxConfigurableMoneyCategoryRow* ACategory, const TsxOperationEditLastUsedData& ALastUsed);
+
+// Finds the tag rows of a category: the row under ACategory that stands for the tag ATagID,
+// or null.
+using TsxTagRowFinder = std::function<TsxCustomRow*(const QUuid& ATagID, TsxCustomRow* ACategory)>;
+// Every tag of ATagList (";"-separated GUIDs, read up to the first that is not one) that has
+// a tag row under the category (its parent for a category without children) gets ALastUsed.
+void SaveTagLastUsed(TsxCustomRow* ACategory, const QByteArray& ATagList, const TsxOperationEditLastUsedData& ALastUsed,
+                     const TsxTagRowFinder& AFindTagRow);
+
+// A tag row chosen as the category is replaced by the category last used with it (or with
+// its parent), else by its parent category. Raises "Задана некорректная категория" when the
+// result is still a tag row. Other rows are returned unchanged.
+TsxCustomRow* CategoryInsteadOfTagRow(TsxCustomRow* ACategory, const std::function<TsxCustomRow*(const QUuid&)>& ARowByID);
+
+// The defaults of a new sale or purchase of a holding: ACurrentAmount is the holding's
+// present amount, ARate its rate (instrument price).
+struct TsxPortfolioRowFacts
+{
+  bool UnderActivesOrRealty = false;
+  bool AutoPriced = false;
+  TsxRequiredAttribute QuantitativeAccounting = TsxRequiredAttribute::reqUnknown;
+  double CurrentAmount = 0;
+  double Rate = 0;
+};
+void ApplyPortfolioDefaults(const TsxPortfolioRowFacts& ARow, TsxMoneyOperationInfo& AInfo);
+
+// The dialogs edit magnitudes: a sale's amounts turn positive before and negative after.
+void MakeAmountsPositive(TsxMoneyOperationInfo& AInfo);
+void ApplyPortfolioSigns(TsxMoneyOperationInfo& AInfo);
+
+// The rate a confirmed purchase sets on an asset counted in pieces whose rate is not set
+// (at most 1); nothing when the rule does not apply. ARowCurrencyID is the asset's currency.
+struct TsxAssetRateFacts
+{
+  bool UnderActivesOrRealty = false;
+  bool HasChildRows = false;
+  TsxRequiredAttribute QuantitativeAccounting = TsxRequiredAttribute::reqUnknown;
+  double Rate = 0;
+  QUuid CurrencyID;
+};
+std::optional<double> AssetRateAfterOK(const TsxAssetRateFacts& ARow, const TsxMoneyOperationInfo& AInfo);
+
+} // namespace sxOperationEditing
