@@ -257,3 +257,115 @@ std::optional<double> sxOperationEditing::AssetRateAfterOK(const TsxAssetRateFac
     return ARow.CurrencyID == AInfo.CurrencyID ? AInfo.UnitPrice : AInfo.UnitPrice * AInfo.CurrencyRate;
   return std::trunc(AInfo.Sum / AInfo.UnitQuantity);
 }
+
+void sxOperationEditing::ShowOperationDialog(IsxOperationEditingHost& AHost, TsxMoneyOperationInfo& AOperationInfo)
+{
+  using A = TsxOperationAttribute;
+  using T = TsxMoneyOperationType;
+  if (AOperationInfo.OperationType == T::mtpUnknown) {
+    if (!AOperationInfo.PortfolioCategoryID.isNull())
+      sxNotificator::FeautureUnderConstruction(QStringLiteral("mtpUnknown"));
+    return;
+  }
+  AOperationInfo.Result = false;
+  TsxOperationEditData data;
+  data.OperationEditData = AOperationInfo;
+  TsxMoneyOperationInfo& op = data.OperationEditData;
+  const TsxOperationEditOptions both =
+    TsxOperationEditOptions().Include(TsxOperationEditOption::oeoPlanAllowed).Include(TsxOperationEditOption::oeoFactAllowed);
+  data.ElementaryCategoryOptions = both;
+  data.GroupCategoryOptions = both;
+  data.Attributes = TsxOperationAttributes().Include(A::atrAccount).Include(A::atrComment).Include(A::atrTags).Include(
+    A::atrCurrency);
+  data.ActivatedAttributes =
+    TsxOperationAttributes().Include(A::atrCurrency).Include(A::atrCharge) + AOperationInfo.ActiveAttributes;
+
+  TsxOperationRows rows = AHost.ResolveRows(op);
+  TsxCustomRow* category = AHost.CategoryRow(op.CategoryID);
+  category = CategoryInsteadOfTagRow(category, [&AHost](const QUuid& AID) { return AHost.CategoryRow(AID); });
+  if (category && category->ID() != op.CategoryID)
+    op.CategoryID = category->ID();
+  if (!rows.KindFound || !category)
+    sxNotificator::Error(QStringLiteral("Категория не найдена:\r\n%1").arg(op.CategoryID.toString(QUuid::WithBraces).toUpper()));
+
+  const TsxOperationCaptions captions = Captions(op.OperationType, rows.Place);
+  const TsxRequiredAttribute accounting = rows.Facts.QuantitativeAccounting;
+  if (accounting != TsxRequiredAttribute::reqForbidden) {
+    data.Attributes.Include(A::atrQuantity);
+    if (rows.Facts.AutoPriced)
+      data.Attributes.Include(A::atrPrices);
+  }
+  if (accounting == TsxRequiredAttribute::reqRequired && !rows.Facts.UnderActivesOrRealty)
+    data.ActivatedAttributes.Include(A::atrQuantity);
+  if (!op.ExternalIDInfo.isEmpty())
+    data.ActivatedAttributes.Include(A::atrOnline);
+  AHost.FillEditData(rows, data);
+
+  const bool portfolioType = op.OperationType == T::mtpPortfolioIncPos || op.OperationType == T::mtpPortfolioDecPos;
+  if (op.OperationID.isNull()) {
+    if (portfolioType && rows.PortfolioRow && rows.UnderInvestmentsOrActives)
+      ApplyPortfolioDefaults(rows.Facts, op);
+    // The nearest of the portfolio row, the category and its ancestors that remembers an
+    // account.
+    std::vector<TsxConfigurableMoneyCategoryRow*> candidates{rows.PortfolioRow};
+    auto* configurable = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(category);
+    candidates.push_back(configurable);
+    if (configurable) {
+      candidates.push_back(dynamic_cast<TsxConfigurableMoneyCategoryRow*>(configurable->GetParentRow()));
+      TsxCustomRow* top = configurable;
+      while (top->GetParentRow())
+        top = top->GetParentRow();
+      candidates.push_back(dynamic_cast<TsxConfigurableMoneyCategoryRow*>(top));
+    }
+    for (TsxConfigurableMoneyCategoryRow* candidate : candidates)
+      if (candidate && !candidate->LastUsed().AccountID.isNull()) {
+        ApplyLastUsed(candidate, data);
+        break;
+      }
+  }
+  const QUuid defaultAccount = AHost.DefaultAccountID();
+  if (op.AccountID.isNull())
+    op.AccountID = defaultAccount;
+  if (rows.PortfolioRow || defaultAccount.isNull() || op.AccountID != defaultAccount)
+    data.ActivatedAttributes.Include(A::atrAccount);
+  if (rows.PortfolioRow || op.CurrencyID != AHost.MainCurrencyID())
+    data.ActivatedAttributes.Include(A::atrCurrency);
+
+  TsxChequeRows chequeRows;
+  if (!op.ChequeID.isNull() && (op.ChequeID == op.OperationID || op.OperationID.isNull())) {
+    chequeRows = AHost.GetChequeRows(op);
+    data.Attributes.Include(A::atrComment).Include(A::atrQuantity).Include(A::atrTags);
+    if (!AHost.RunDialog(TsxOperationDialogKind::odkCheque, data, chequeRows, captions))
+      return;
+    AHost.SetChequeRows(data.OperationEditData, chequeRows);
+    AOperationInfo = data.OperationEditData;
+    AOperationInfo.Result = true;
+    return;
+  }
+
+  if (op.OperationType == T::mtpPortfolioDecPos)
+    MakeAmountsPositive(op);
+  const bool transfer = rows.PortfolioRow && (rows.Place.AccountTransfer || rows.Place.UnderDeposits || rows.Place.UnderCredits) &&
+                        op.OperationType != T::mtpIncomes && op.OperationType != T::mtpExpenses;
+  if (!AHost.RunDialog(transfer ? TsxOperationDialogKind::odkTransfer : TsxOperationDialogKind::odkMoney, data,
+                       chequeRows, captions))
+    return;
+
+  if (op.OperationID.isNull())
+    op.OperationID = QUuid::createUuid();
+  AOperationInfo = op;
+  const TsxOperationEditLastUsedData lastUsed = LastUsedOf(op, data.ActivatedAttributes, defaultAccount);
+  if (rows.PortfolioRow)
+    SaveLastUsed(rows.PortfolioRow, lastUsed);
+  if (!rows.PortfolioRow || op.OperationType == T::mtpIncomes || op.OperationType == T::mtpExpenses) {
+    auto* target = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(AHost.CategoryRow(op.CategoryID));
+    SaveLastUsed(target, lastUsed);
+    if (target && !op.TagList.isEmpty())
+      SaveTagLastUsed(target, op.TagList, lastUsed, AHost.TagRowFinder());
+  }
+  ApplyPortfolioSigns(AOperationInfo);
+  if (rows.PortfolioRow)
+    if (const std::optional<double> rate = AssetRateAfterOK(rows.AssetFacts, AOperationInfo))
+      AHost.SetAssetRate(rows.PortfolioRow, *rate);
+  AOperationInfo.Result = true;
+}

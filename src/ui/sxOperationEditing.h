@@ -98,3 +98,54 @@ struct TsxAssetRateFacts
 std::optional<double> AssetRateAfterOK(const TsxAssetRateFacts& ARow, const TsxMoneyOperationInfo& AInfo);
 
 } // namespace sxOperationEditing
+
+// What one dispatch learned about the operation's rows.
+struct TsxOperationRows
+{
+  TsxConfigurableMoneyCategoryRow* PortfolioRow = nullptr; // null: none
+  TsxPortfolioPlace Place;
+  sxOperationEditing::TsxPortfolioRowFacts Facts;
+  sxOperationEditing::TsxAssetRateFacts AssetFacts;
+  bool UnderInvestmentsOrActives = false;
+  bool KindFound = false; // the category kind is known
+};
+
+enum class TsxOperationDialogKind
+{
+  odkMoney,
+  odkTransfer,
+  odkCheque
+};
+
+// What the dispatch asks of the main window: its grids' rows, the picker lists and the
+// dialogs. Tests answer with fakes.
+class IsxOperationEditingHost
+{
+public:
+  virtual ~IsxOperationEditingHost() = default;
+  // The money control's row of a category; null when none.
+  virtual TsxCustomRow* CategoryRow(const QUuid& AID) = 0;
+  // Finds the portfolio row (linking a category of the movement group or an investment
+  // income to it, which may set AInfo's PortfolioCategoryID or CategoryID) and its facts.
+  virtual TsxOperationRows ResolveRows(TsxMoneyOperationInfo& AInfo) = 0;
+  // The picker lists, the offered attributes beyond the common ones and the date range.
+  virtual void FillEditData(const TsxOperationRows& ARows, TsxOperationEditData& AData) = 0;
+  virtual QUuid DefaultAccountID() = 0;
+  virtual QUuid MainCurrencyID() = 0;
+  // The cheque's rows of a head operation; written back after OK.
+  virtual TsxChequeRows GetChequeRows(const TsxMoneyOperationInfo& AHead) = 0;
+  virtual void SetChequeRows(const TsxMoneyOperationInfo& AHead, const TsxChequeRows& ARows) = 0;
+  // The modal dialog; ARows only for the cheque editor. True on OK.
+  virtual bool RunDialog(TsxOperationDialogKind AKind, TsxOperationEditData& AData, TsxChequeRows& ARows,
+                         const TsxOperationCaptions& ACaptions) = 0;
+  virtual void SetAssetRate(TsxConfigurableMoneyCategoryRow* APortfolioRow, double ARate) = 0;
+  virtual sxOperationEditing::TsxTagRowFinder TagRowFinder() = 0;
+};
+
+namespace sxOperationEditing {
+
+// The answer to the operations grid's new- and edit-operation requests: shows the fitting
+// dialog and, on OK, finishes AOperationInfo (Result true).
+void ShowOperationDialog(IsxOperationEditingHost& AHost, TsxMoneyOperationInfo& AOperationInfo);
+
+} // namespace sxOperationEditing

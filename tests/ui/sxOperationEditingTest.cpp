@@ -247,3 +247,108 @@ TEST(sxOperationEditingTest, TagRowAsCategory)
   EXPECT_EQ(tag->LastUsed().CurrencyID, record.CurrencyID);
   EXPECT_NE(inner->LastUsed().CurrencyID, record.CurrencyID) << "reading stops at the first token that is no GUID";
 }
+
+namespace {
+
+// The main window as the dispatch sees it: one money-control tree, a scripted dialog.
+struct TsxFakeHost : IsxOperationEditingHost
+{
+  TsxCustomRow* CategoryRow(const QUuid& AID) override
+  {
+    for (TsxCustomRow* row : Rows)
+      if (row->ID() == AID)
+        return row;
+    return nullptr;
+  }
+  TsxOperationRows ResolveRows(TsxMoneyOperationInfo&) override { return Resolved; }
+  void FillEditData(const TsxOperationRows&, TsxOperationEditData&) override {}
+  QUuid DefaultAccountID() override { return DefaultAccount; }
+  QUuid MainCurrencyID() override { return {}; }
+  TsxChequeRows GetChequeRows(const TsxMoneyOperationInfo&) override { return {}; }
+  void SetChequeRows(const TsxMoneyOperationInfo&, const TsxChequeRows&) override { ++ChequeWrites; }
+  bool RunDialog(TsxOperationDialogKind AKind, TsxOperationEditData& AData, TsxChequeRows&,
+                 const TsxOperationCaptions& ACaptions) override
+  {
+    Kinds.push_back(AKind);
+    Opened = AData;
+    Captions = ACaptions;
+    return Dialog ? Dialog(AData) : false;
+  }
+  void SetAssetRate(TsxConfigurableMoneyCategoryRow*, double ARate) override { AssetRate = ARate; }
+  TsxTagRowFinder TagRowFinder() override { return {}; }
+
+  std::vector<TsxCustomRow*> Rows;
+  TsxOperationRows Resolved;
+  QUuid DefaultAccount;
+  std::function<bool(TsxOperationEditData&)> Dialog;
+  std::vector<TsxOperationDialogKind> Kinds;
+  TsxOperationEditData Opened;
+  TsxOperationCaptions Captions;
+  std::optional<double> AssetRate;
+  int ChequeWrites = 0;
+};
+
+} // namespace
+
+TEST(sxOperationEditingTest, DispatchPicksTheDialogAndFinishesTheOperation)
+{
+  MoneyControlGridFixture grid;
+  auto* expenses = grid->AddTop<TsxMoneyGroupExpenses>("Expenses", QStringLiteral("Расходы"));
+  TsxMoneyControlCategoryRow* food = grid->AddCategory("Food", QStringLiteral("Еда"), expenses->Kind(0));
+  TsxMoneyControlCategoryRow* shares = grid->AddCategory("Shares", QStringLiteral("Акции"), expenses->Kind(0));
+  TsxFakeHost host;
+  host.Rows = {food, shares};
+  host.Resolved.KindFound = true;
+
+  // A securities sale opens with the holding and comes back negative.
+  host.Resolved.PortfolioRow = shares;
+  host.Resolved.UnderInvestmentsOrActives = true;
+  host.Resolved.Place.Exists = true;
+  host.Resolved.Facts = {false, true, TsxRequiredAttribute::reqRequired, 40, 125.5};
+  host.Dialog = [](TsxOperationEditData& AData) {
+    TsxMoneyOperationInfo& op = AData.OperationEditData;
+    op.CurrencySum = op.Sum = op.AccSum = op.TransferSum = op.UnitQuantity * op.UnitPrice;
+    return true;
+  };
+  TsxMoneyOperationInfo sale;
+  sale.OperationType = TsxMoneyOperationType::mtpPortfolioDecPos;
+  sale.CategoryID = food->ID();
+  sale.PortfolioCategoryID = shares->ID();
+  ShowOperationDialog(host, sale);
+  ASSERT_TRUE(sale.Result);
+  EXPECT_EQ(host.Kinds.back(), TsxOperationDialogKind::odkMoney);
+  EXPECT_EQ(host.Opened.OperationEditData.UnitQuantity, 40);
+  EXPECT_EQ(host.Opened.OperationEditData.UnitPrice, 125.5);
+  EXPECT_EQ(host.Captions.Caption, QStringLiteral("Продажа"));
+  EXPECT_FALSE(sale.OperationID.isNull());
+  for (double value : {sale.Sum, sale.CurrencySum, sale.UnitQuantity, sale.AccSum, sale.TransferSum})
+    EXPECT_LT(value, 0);
+
+  // Cancel: Result false and nothing else.
+  host.Dialog = nullptr;
+  TsxMoneyOperationInfo expense;
+  expense.OperationType = TsxMoneyOperationType::mtpExpenses;
+  expense.CategoryID = food->ID();
+  expense.CurrencySum = 10;
+  host.Resolved = {};
+  host.Resolved.KindFound = true;
+  ShowOperationDialog(host, expense);
+  EXPECT_FALSE(expense.Result);
+  EXPECT_TRUE(expense.OperationID.isNull());
+  EXPECT_EQ(expense.CurrencySum, 10);
+
+  // The head of a cheque opens the cheque editor and writes its rows back.
+  host.Dialog = [](TsxOperationEditData&) { return true; };
+  TsxMoneyOperationInfo head = expense;
+  head.OperationID = head.ChequeID = QUuid::createUuid();
+  ShowOperationDialog(host, head);
+  EXPECT_EQ(host.Kinds.back(), TsxOperationDialogKind::odkCheque);
+  EXPECT_TRUE(host.Opened.Attributes.Contains(TsxOperationAttribute::atrQuantity));
+  EXPECT_EQ(host.ChequeWrites, 1);
+  EXPECT_TRUE(head.Result);
+
+  // A category nobody knows.
+  TsxMoneyOperationInfo lost = expense;
+  lost.CategoryID = QUuid::createUuid();
+  EXPECT_THROW(ShowOperationDialog(host, lost), EsxException);
+}
