@@ -369,3 +369,66 @@ void sxOperationEditing::ShowOperationDialog(IsxOperationEditingHost& AHost, Tsx
       AHost.SetAssetRate(rows.PortfolioRow, *rate);
   AOperationInfo.Result = true;
 }
+
+bool sxOperationEditing::AddExpensesCheque(IsxOperationEditingHost& AHost, const QUuid& AChequeID, bool ANewCopy)
+{
+  using A = TsxOperationAttribute;
+  TsxOperationEditData data;
+  data.Attributes = TsxOperationAttributes()
+                      .Include(A::atrAccount)
+                      .Include(A::atrComment)
+                      .Include(A::atrQuantity)
+                      .Include(A::atrTags)
+                      .Include(A::atrCurrency);
+  data.ActivatedAttributes = TsxOperationAttributes().Include(A::atrComment).Include(A::atrCurrency);
+  data.OperationEditData = EmptyMoneyOperationInfo;
+  data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
+  AHost.FillChequeEditData(data);
+  TsxMoneyOperationInfo& op = data.OperationEditData;
+
+  TsxChequeRows rows;
+  if (!AChequeID.isNull()) {
+    TsxMoneyOperationInfo found;
+    if (AHost.FindOperation(AChequeID, found)) {
+      op = found;
+      rows = AHost.GetChequeRows(op);
+    }
+  }
+  if (AChequeID.isNull() || ANewCopy) {
+    op.OperationDate = AHost.DateForNewOperation();
+    op.OperationID = QUuid();
+    op.ChequeID = QUuid();
+    for (TsxChequeRowData& row : rows)
+      row.OperationID = QUuid::createUuid();
+  }
+  TsxConfigurableMoneyCategoryRow* expenses = AHost.ExpensesGroup();
+  if (op.CurrencyID.isNull())
+    ApplyLastUsed(expenses, data);
+  const QUuid defaultAccount = AHost.DefaultAccountID();
+  if (op.AccountID.isNull())
+    op.AccountID = defaultAccount;
+  if (defaultAccount.isNull() || op.AccountID != defaultAccount)
+    data.ActivatedAttributes.Include(A::atrAccount);
+  if (op.CurrencyID != AHost.MainCurrencyID())
+    data.ActivatedAttributes.Include(A::atrCurrency);
+  if (rows.empty())
+    if (const QUuid focused = AHost.FocusedCategoryID(); !focused.isNull())
+      op.CategoryID = focused;
+
+  if (!AHost.RunDialog(TsxOperationDialogKind::odkCheque, data, rows, Captions(op.OperationType, {})))
+    return false;
+  if (expenses)
+    op.CategoryID = expenses->ID();
+  op.OperationID = op.ChequeID; // the head operation carries the cheque's GUID
+  AHost.AddCheque(op, rows);
+  TsxOperationEditLastUsedData lastUsed;
+  lastUsed.SubCategoryID = op.CategoryID;
+  lastUsed.AccountID = op.AccountID;
+  lastUsed.CurrencyID = op.CurrencyID;
+  lastUsed.Attributes = data.ActivatedAttributes;
+  const TsxOperationEditLastUsedData dated = LastUsedOf(op, {}, QUuid());
+  lastUsed.PlanDay = dated.PlanDay;
+  lastUsed.FactDay = dated.FactDay;
+  SaveLastUsed(expenses, lastUsed);
+  return true;
+}

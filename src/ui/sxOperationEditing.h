@@ -140,6 +140,20 @@ public:
                          const TsxOperationCaptions& ACaptions) = 0;
   virtual void SetAssetRate(TsxConfigurableMoneyCategoryRow* APortfolioRow, double ARate) = 0;
   virtual sxOperationEditing::TsxTagRowFinder TagRowFinder() = 0;
+
+  // --- the direct cheque flow ---
+  // The expenses group of the money control.
+  virtual TsxConfigurableMoneyCategoryRow* ExpensesGroup() = 0;
+  // The lists of a cheque: expense categories, current and credit accounts, all currencies,
+  // and the date range.
+  virtual void FillChequeEditData(TsxOperationEditData& AData) = 0;
+  // The operation of that ID in the operations list; false when none.
+  virtual bool FindOperation(const QUuid& AID, TsxMoneyOperationInfo& AInfo) = 0;
+  virtual TDateTime DateForNewOperation() = 0;
+  // The money control's focused category; empty when none.
+  virtual QUuid FocusedCategoryID() = 0;
+  // Adds the head operation and writes the rows, in one update of the operations list.
+  virtual void AddCheque(const TsxMoneyOperationInfo& AHead, const TsxChequeRows& ARows) = 0;
 };
 
 namespace sxOperationEditing {
@@ -147,5 +161,8 @@ namespace sxOperationEditing {
 // The answer to the operations grid's new- and edit-operation requests: shows the fitting
 // dialog and, on OK, finishes AOperationInfo (Result true).
 void ShowOperationDialog(IsxOperationEditingHost& AHost, TsxMoneyOperationInfo& AOperationInfo);
+// A new cheque (AChequeID empty), a copy of one (ANewCopy) or, otherwise, the cheque of that
+// ID edited in the cheque editor and added to the operations. True when added.
+bool AddExpensesCheque(IsxOperationEditingHost& AHost, const QUuid& AChequeID, bool ANewCopy);
 
 } // namespace sxOperationEditing

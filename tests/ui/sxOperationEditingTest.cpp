@@ -264,7 +264,8 @@ struct TsxFakeHost : IsxOperationEditingHost
   void FillEditData(const TsxOperationRows&, TsxOperationEditData&) override {}
   QUuid DefaultAccountID() override { return DefaultAccount; }
   QUuid MainCurrencyID() override { return {}; }
-  TsxChequeRows GetChequeRows(const TsxMoneyOperationInfo&) override { return {}; }
+  TsxChequeRows GetChequeRows(const TsxMoneyOperationInfo&) override { return StoredRows; }
+  TsxChequeRows StoredRows;
   void SetChequeRows(const TsxMoneyOperationInfo&, const TsxChequeRows&) override { ++ChequeWrites; }
   bool RunDialog(TsxOperationDialogKind AKind, TsxOperationEditData& AData, TsxChequeRows&,
                  const TsxOperationCaptions& ACaptions) override
@@ -276,6 +277,28 @@ struct TsxFakeHost : IsxOperationEditingHost
   }
   void SetAssetRate(TsxConfigurableMoneyCategoryRow*, double ARate) override { AssetRate = ARate; }
   TsxTagRowFinder TagRowFinder() override { return {}; }
+  TsxConfigurableMoneyCategoryRow* ExpensesGroup() override { return Expenses; }
+  void FillChequeEditData(TsxOperationEditData&) override {}
+  bool FindOperation(const QUuid& AID, TsxMoneyOperationInfo& AInfo) override
+  {
+    if (AID != Stored.OperationID)
+      return false;
+    AInfo = Stored;
+    return true;
+  }
+  TDateTime DateForNewOperation() override { return 46000; }
+  QUuid FocusedCategoryID() override { return Focused; }
+  void AddCheque(const TsxMoneyOperationInfo& AHead, const TsxChequeRows& ARows) override
+  {
+    AddedHead = AHead;
+    AddedRows = ARows;
+  }
+
+  TsxConfigurableMoneyCategoryRow* Expenses = nullptr;
+  TsxMoneyOperationInfo Stored;
+  QUuid Focused;
+  TsxMoneyOperationInfo AddedHead;
+  TsxChequeRows AddedRows;
 
   std::vector<TsxCustomRow*> Rows;
   TsxOperationRows Resolved;
@@ -351,4 +374,47 @@ TEST(sxOperationEditingTest, DispatchPicksTheDialogAndFinishesTheOperation)
   TsxMoneyOperationInfo lost = expense;
   lost.CategoryID = QUuid::createUuid();
   EXPECT_THROW(ShowOperationDialog(host, lost), EsxException);
+}
+
+TEST(sxOperationEditingTest, DirectChequeFlow)
+{
+  MoneyControlGridFixture grid;
+  auto* expenses = grid->AddTop<TsxMoneyGroupExpenses>("Expenses", QStringLiteral("Расходы"));
+  TsxMoneyControlCategoryRow* food = grid->AddCategory("Food", QStringLiteral("Еда"), expenses->Kind(0));
+  TsxFakeHost host;
+  host.Expenses = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(expenses->Kind(0));
+  ASSERT_NE(host.Expenses, nullptr);
+  host.Focused = food->ID();
+  const QUuid account = QUuid::createUuid();
+  TsxOperationEditLastUsedData remembered;
+  remembered.AccountID = account;
+  remembered.CurrencyID = QUuid::createUuid();
+  host.Expenses->SetLastUsed(remembered);
+
+  // Cancel adds nothing.
+  EXPECT_FALSE(AddExpensesCheque(host, QUuid(), true));
+  EXPECT_EQ(host.Opened.OperationEditData.CategoryID, food->ID());
+  EXPECT_EQ(host.Opened.OperationEditData.AccountID, account);
+  EXPECT_EQ(host.Opened.OperationEditData.OperationDate, 46000);
+  EXPECT_TRUE(host.AddedHead.OperationID.isNull());
+
+  // A copy of a stored cheque: new operation IDs for the rows, the head under the expenses
+  // group carrying the cheque's GUID.
+  host.Stored.OperationID = host.Stored.ChequeID = QUuid::createUuid();
+  host.Stored.CategoryID = host.Expenses->ID();
+  host.Stored.OperationDate = 45000;
+  const QUuid oldRow = QUuid::createUuid();
+  host.StoredRows = {{food->ID(), oldRow, 1, 0, 10, 1, QString()}};
+  const QUuid newCheque = QUuid::createUuid();
+  host.Dialog = [&](TsxOperationEditData& AData) {
+    AData.OperationEditData.ChequeID = newCheque;
+    return true;
+  };
+  EXPECT_TRUE(AddExpensesCheque(host, host.Stored.OperationID, true));
+  ASSERT_EQ(host.AddedRows.size(), 1u);
+  EXPECT_NE(host.AddedRows[0].OperationID, oldRow);
+  EXPECT_FALSE(host.AddedRows[0].OperationID.isNull());
+  EXPECT_EQ(host.AddedHead.OperationID, newCheque);
+  EXPECT_EQ(host.AddedHead.CategoryID, host.Expenses->ID());
+  EXPECT_EQ(host.AddedHead.OperationDate, 46000);
 }
