@@ -102,7 +102,8 @@ TfrMoneyCheckRow::TfrMoneyCheckRow(QWidget* AParent) : QWidget(AParent)
       OnDeleteRow(this);
   });
   for (QWidget* w : {static_cast<QWidget*>(FcbCategory), static_cast<QWidget*>(FedtQuantity),
-                     static_cast<QWidget*>(FedtPrice), static_cast<QWidget*>(FedtSum)})
+                     static_cast<QWidget*>(FedtPrice), static_cast<QWidget*>(FedtSum),
+                     static_cast<QWidget*>(FedtComment)})
     w->installEventFilter(this);
 }
 
@@ -165,12 +166,15 @@ bool TfrMoneyCheckRow::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
   if (AEvent->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(AEvent);
+    if (OnKey && OnKey(this, AWatched, key))
+      return true;
     if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
-      if (FlnkDeleteRow->isVisible() && FlnkDeleteRow->isEnabled())
+      if (!FlnkDeleteRow->isHidden() && FlnkDeleteRow->isEnabled())
         FlnkDeleteRow->click();
       return true;
     }
-    if (IsEnterKey(key) && key->modifiers() == Qt::NoModifier && AWatched != FcbCategory) {
+    if (IsEnterKey(key) && key->modifiers() == Qt::NoModifier && AWatched != FcbCategory &&
+        AWatched != FedtComment) {
       ValuesChanged();
       return true;
     }
@@ -259,6 +263,7 @@ int TfrExpensesCheque::AddRow()
     });
   };
   added->OnRowValuesChanged = [this](TfrMoneyCheckRow*) { RowValuesChanged(); };
+  added->OnKey = [this](TfrMoneyCheckRow* ARow, QObject* ABox, QKeyEvent* AEvent) { return RowKey(ARow, ABox, AEvent); };
   RowAdded(index);
   added->setVisible(true);
   return index;
@@ -300,6 +305,33 @@ void TfrExpensesCheque::AppendRowOnCategorySelected(TfrMoneyCheckRow* ARow)
   ARow->edtComment()->clear();
   if (!FIsLoading && IndexOfRow(ARow) == RowCount() - 1 && RowCount() <= MaxRows)
     AddRow();
+}
+
+bool TfrExpensesCheque::RowKey(TfrMoneyCheckRow* ARow, QObject* ABox, QKeyEvent* AEvent)
+{
+  const int index = IndexOfRow(ARow);
+  if (index < 0)
+    return false;
+  const bool up = AEvent->key() == Qt::Key_Up;
+  if ((up || AEvent->key() == Qt::Key_Down) && AEvent->modifiers() == Qt::NoModifier &&
+      ABox != ARow->cbCategory()) {
+    const int target = index + (up ? -1 : 1);
+    if (target >= 0 && target < RowCount())
+      SetActiveRowIndex(target);
+    return true;
+  }
+  if (AEvent->key() == Qt::Key_Delete && AEvent->modifiers() == Qt::ControlModifier && index < RowCount() - 1 &&
+      RowCount() > 2) {
+    SetActiveRowIndex(index + 1 < RowCount() - 1 ? index + 1 : index - 1);
+    // The row goes once the key has been handled: its box is still in use.
+    QTimer::singleShot(0, this, [this, ARow] {
+      const int at = IndexOfRow(ARow);
+      if (at >= 0)
+        DelRow(at);
+    });
+    return true;
+  }
+  return false;
 }
 
 void TfrExpensesCheque::DelRow(int AIndex)

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QDateEdit;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -58,6 +59,8 @@ public:
   TsxRowEvent OnDeleteRow;
   TsxRowEvent OnRowValuesChanged;
   TsxRowEvent OnCategorySelected;
+  // A key pressed in one of the row's boxes, offered to the list first; true consumes it.
+  std::function<bool(TfrMoneyCheckRow* ASender, QObject* ABox, QKeyEvent* AEvent)> OnKey;
 
 protected:
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
@@ -138,6 +141,9 @@ private:
   void RowDeleted(int AIndex);
   void RowValuesChanged();
   void AppendRowOnCategorySelected(TfrMoneyCheckRow* ARow);
+  // Up and Down move between rows in the same column; Ctrl+Delete in a filled row of a
+  // cheque with more than two rows moves the focus on and deletes the row.
+  bool RowKey(TfrMoneyCheckRow* ARow, QObject* ABox, QKeyEvent* AEvent);
   void UpdateLastRowCategoryEnabled();
   void ApplyColumns(TfrMoneyCheckRow* ARow) const;
   int IndexOfRow(const TfrMoneyCheckRow* ARow) const;

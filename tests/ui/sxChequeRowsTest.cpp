@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -210,4 +211,24 @@ TEST(sxChequeRowsTest, RowLimitStopsNewRows)
   f.Frame.Row(f.Frame.RowCount() - 1)->cbCategory()->UserSelect(1);
   EXPECT_EQ(f.Frame.RowCount(), TfrExpensesCheque::MaxRows + 1);
   EXPECT_FALSE(f.Frame.Row(f.Frame.RowCount() - 1)->cbCategory()->isEnabled());
+}
+
+TEST(sxChequeRowsTest, CtrlDeleteRemovesAFilledRowButLeavesTheLastOneAlone)
+{
+  TsxChequeFixture f;
+  f.Frame.InitRows(Food);
+  auto ctrlDelete = [&](int ARow) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::ControlModifier);
+    QCoreApplication::sendEvent(f.Frame.Row(ARow)->edtSum(), &key);
+    QCoreApplication::processEvents();
+  };
+  ctrlDelete(3); // the empty row: nothing to delete
+  EXPECT_EQ(f.Frame.RowCount(), 4);
+  ctrlDelete(1);
+  ASSERT_EQ(f.Frame.RowCount(), 3);
+  EXPECT_EQ(f.Frame.Row(1)->cbCategory()->ItemID(), Fun);
+  ctrlDelete(0);
+  ctrlDelete(0); // the only filled row of a two-row cheque goes through its own link
+  EXPECT_EQ(f.Frame.RowCount(), 1);
+  EXPECT_FALSE(f.Frame.Row(0)->HasCategory());
 }
