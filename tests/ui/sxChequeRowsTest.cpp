@@ -232,3 +232,44 @@ TEST(sxChequeRowsTest, CtrlDeleteRemovesAFilledRowButLeavesTheLastOneAlone)
   EXPECT_EQ(f.Frame.RowCount(), 1);
   EXPECT_FALSE(f.Frame.Row(0)->HasCategory());
 }
+
+TEST(sxChequeRowsTest, TheDialogOpensTheColumnsTheRowsNeed)
+{
+  const QStringList categories = Categories();
+  struct TsxCase
+  {
+    const char* Name;
+    TsxChequeRowData Row;
+    bool Activated;
+    bool Quantity;
+    bool Comment;
+  };
+  const TsxCase cases[] = {
+    {"quantity 1, no price, no description", {Food, Id(3, 1), 1, 0, 5, 1, QStringLiteral("   ")}, false, false, false},
+    {"the same, columns activated", {Food, Id(3, 1), 1, 0, 5, 1, QString()}, true, true, true},
+    {"a price", {Food, Id(3, 1), 1, 2, 2, 1, QString()}, false, true, false},
+    {"a quantity other than 1", {Food, Id(3, 1), 3, 0, 5, 1, QString()}, false, true, false},
+    {"a description", {Food, Id(3, 1), 1, 0, 5, 1, QStringLiteral("хлеб")}, false, false, true},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxOperationEditData data;
+    QStringList empty;
+    data.CategoriesList = const_cast<QStringList*>(&categories);
+    data.CurrenciesList = &empty;
+    data.AccountsList = &empty;
+    data.Attributes = TsxOperationAttributes()
+                        .Include(TsxOperationAttribute::atrComment)
+                        .Include(TsxOperationAttribute::atrQuantity);
+    if (c.Activated)
+      data.ActivatedAttributes = data.Attributes;
+    data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
+    TsxChequeRows rows{c.Row};
+    TfrmExpensesOneCheck dialog;
+    dialog.InitCheque(data, rows, QString());
+    EXPECT_EQ(dialog.frCheque()->QuantityVisible(), c.Quantity);
+    EXPECT_EQ(dialog.frCheque()->CommentVisible(), c.Comment);
+    EXPECT_EQ(dialog.frCheque()->RowCount(), 2);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Расходы одним чеком"));
+  }
+}
