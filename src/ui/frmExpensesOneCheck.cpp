@@ -1,8 +1,12 @@
 #include "ui/frmExpensesOneCheck.h"
 
+#include "charts/sxCloudTagList.h"
+#include "charts/sxTagCloud.h"
 #include "core/sxFloatRoutines.h"
 #include "core/sxNotificatorClass.h"
+#include "ui/frmMoneyOperation.h"
 #include "ui/sxChequeRows.h"
+#include "ui/sxTagCloudToolWindow.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
 
@@ -30,6 +34,24 @@ TDateTime DateTimeOf(const QDate& ADate)
   return static_cast<double>(ADate.toJulianDay() - JulianDayOfZeroDate);
 }
 
+void CopyTags(const TsxCloudTagList& ASource, TsxCloudTagList& ADest)
+{
+  for (int i = 0; i < ASource.Count(); ++i) {
+    const TsxCloudBasedTag* tag = ASource.GetCloudTag(i);
+    const int index = ADest.Add(tag->TagName(), tag->GroupName());
+    if (index >= 0)
+      tag->AssignTo(*ADest.GetCloudTag(index));
+  }
+}
+
+int StoredExtent(const QString& AName, int ADefault)
+{
+  const TsxTagSelectorSizeStore& store = TfrmMoneyOperation::TagSelectorSizeStore();
+  bool ok = false;
+  const int stored = store.Read ? store.Read(AName).toInt(&ok) : 0;
+  return ok && stored >= ADefault ? stored : ADefault;
+}
+
 bool QuantityNeeded(const TsxChequeRowData& ARow)
 {
   return (ARow.UnitQuantity > 0 && ARow.UnitQuantity != 1) || ARow.UnitPrice > 0;
@@ -52,6 +74,7 @@ TfrmExpensesOneCheck::TfrmExpensesOneCheck(QWidget* AParent) : TfrmOperation(APa
   setMaximumWidth(QWIDGETSIZE_MAX);
   // The single amount, category and plan box of the operation dialog stay hidden.
   FpnlHeader->hide();
+  FcbCategory->hide(); // the rows carry the categories: the head's box is not validated
   FcbIsPlan->hide();
   FbtnOk->setDefault(false);
   FbtnOk->setAutoDefault(false);
@@ -85,8 +108,34 @@ TfrmExpensesOneCheck::TfrmExpensesOneCheck(QWidget* AParent) : TfrmOperation(APa
                          TsxOperationAttribute::atrComment);
   FlnkShowQuantity = link(QStringLiteral("Количество и цена"), QStringLiteral("Указать количество и цены (Alt+3)"),
                           TsxOperationAttribute::atrQuantity);
+  FlnkShowTags = link(QStringLiteral("Метки"), QStringLiteral("Присвоить метки (Alt+4)"), TsxOperationAttribute::atrTags);
   links->addStretch(1);
   FMainLayout->insertWidget(FMainLayout->indexOf(FpnlButtons), FpnlAttributes);
+
+  FpnlTags = new QWidget(this);
+  auto* tags = new QHBoxLayout(FpnlTags);
+  tags->setContentsMargins(0, 0, 0, 0);
+  FsxOpTags = new TsxTagCloud(FpnlTags);
+  FsxOpTags->SetStaticFontSize(12);
+  FsxOpTags->SetDeleteOnClick(false);
+  FsxOpTags->SetTextOnEmptyCloud(QStringLiteral("Добавляйте метки чтобы группировать операции"));
+  FsxOpTags->OnTagClick = [this](TsxObject*, int AIndex) { sxOpTagsTagClick(AIndex); };
+  FlnkAddTag = new QPushButton(QStringLiteral(" Добавить метку "), FpnlTags);
+  FlnkAddTag->setFlat(true);
+  FlnkAddTag->setAutoDefault(false);
+  connect(FlnkAddTag, &QPushButton::clicked, this, [this] { lnkAddTagClick(); });
+  auto* hideTags = new QPushButton(QStringLiteral("x"), FpnlTags);
+  hideTags->setFlat(true);
+  hideTags->setAutoDefault(false);
+  hideTags->setToolTip(QStringLiteral("Скрыть метки (Alt+4)"));
+  connect(hideTags, &QPushButton::clicked, this, [this] { ShowAttribute(TsxOperationAttribute::atrTags, false); });
+  tags->addWidget(FsxOpTags, 1);
+  tags->addWidget(FlnkAddTag);
+  tags->addWidget(hideTags);
+  FpnlTags->hide();
+  FMainLayout->insertWidget(FMainLayout->indexOf(FpnlAttributes), FpnlTags);
+  FUserDefinedTagList = std::make_unique<TsxCloudTagList>();
+  TfrmMoneyOperation::FillUserTags(*FUserDefinedTagList);
 }
 
 TfrmExpensesOneCheck::~TfrmExpensesOneCheck() = default;
@@ -125,6 +174,8 @@ void TfrmExpensesOneCheck::InitCheque(TsxOperationEditData& AData, TsxChequeRows
       return FActivatedAttributes.Contains(AAttr) || (FAttributes.Contains(AAttr) && ANeeded);
     };
     ShowAttribute(TsxOperationAttribute::atrAccount, FActivatedAttributes.Contains(TsxOperationAttribute::atrAccount));
+    ShowAttribute(TsxOperationAttribute::atrTags,
+                  wanted(TsxOperationAttribute::atrTags, !AData.OperationEditData.TagList.isEmpty()));
     ShowAttribute(TsxOperationAttribute::atrQuantity, wanted(TsxOperationAttribute::atrQuantity, quantityNeeded));
     ShowAttribute(TsxOperationAttribute::atrComment, wanted(TsxOperationAttribute::atrComment, commentNeeded));
   }
@@ -168,6 +219,16 @@ void TfrmExpensesOneCheck::SetOperationInfo(const TsxMoneyOperationInfo& AValue)
     FedtCurrencyRate->SetValue(AValue.CurrencyRate);
   FfrCheque->edtTotalSum()->SetValue(AValue.CurrencySum);
   FfrCheque->edtComment()->setText(AValue.Comment.trimmed().isEmpty() ? QString() : AValue.Comment);
+  // The cheque's tags move from the offered ones onto the cheque, the last first.
+  const QList<QByteArray> tagIDs = AValue.TagList.split(';');
+  for (auto it = tagIDs.crbegin(); it != tagIDs.crend(); ++it) {
+    const QUuid id = QUuid::fromString(QString::fromLatin1(it->trimmed()));
+    for (int i = 0; !id.isNull() && i < FUserDefinedTagList->Count(); ++i)
+      if (FUserDefinedTagList->GetCloudTag(i)->TagID() == id) {
+        FUserDefinedTagList->GetItem(i)->SetCollection(FsxOpTags->TagList());
+        break;
+      }
+  }
   FOperationInfo.IsPlan = false;
   FcbIsPlan->setChecked(false);
   FcbIsPlan->hide();
@@ -210,7 +271,58 @@ void TfrmExpensesOneCheck::ReadControls(TsxMoneyOperationInfo& AInfo, bool /*AIs
 
   const QString comment = FfrCheque->edtComment()->text();
   AInfo.Comment = comment.trimmed().isEmpty() || comment == QLatin1String(CommentPlaceholder) ? QString() : comment;
+  QList<QByteArray> ids;
+  if (TsxCloudTagList* list = FsxOpTags->TagList())
+    for (int i = 0; i < list->Count(); ++i)
+      if (const QUuid id = list->GetCloudTag(i)->TagID(); !id.isNull())
+        ids << id.toString(QUuid::WithBraces).toUpper().toLatin1();
+  AInfo.TagList = ids.join(';');
   AInfo.IsPlan = FcbIsPlan->isChecked();
+}
+
+void TfrmExpensesOneCheck::lnkAddTagClick()
+{
+  if (FsxOpTags->TagList()->Count() >= TfrmMoneyOperation::MaxTagsPerOperation)
+    sxNotificator::Error(
+      QStringLiteral("К одной операции можно добавить %1 меток.\r\nУдалите лишние метки чтобы добавить новые")
+        .arg(TfrmMoneyOperation::MaxTagsPerOperation));
+  if (FUserDefinedTagList->Count() == 0) {
+    if (OnAppendTag)
+      OnAppendTag();
+    return;
+  }
+  delete FTagSelector;
+  FTagSelector = new TsxTagCloudToolWindow(FlnkAddTag);
+  const QPoint at = FlnkAddTag->mapToGlobal(QPoint(0, FlnkAddTag->height()));
+  FTagSelector->setGeometry(at.x(), at.y(), StoredExtent(QStringLiteral("ChequeTagsWidth"), 300),
+                            StoredExtent(QStringLiteral("ChequeTagsHeight"), 80));
+  FTagSelector->SetLinkedTagCloud(FsxOpTags);
+  FTagSelector->TagCloud()->SetShowHidden(false);
+  CopyTags(*FUserDefinedTagList, *FTagSelector->TagCloud()->TagList());
+  FTagSelector->OnAddNew = [this] {
+    if (OnAppendTag)
+      OnAppendTag();
+  };
+  FTagSelector->OnClose = [this](TsxTagCloudToolWindow* ASender) {
+    FUserDefinedTagList = std::make_unique<TsxCloudTagList>();
+    CopyTags(*ASender->TagCloud()->TagList(), *FUserDefinedTagList);
+    const TsxTagSelectorSizeStore& store = TfrmMoneyOperation::TagSelectorSizeStore();
+    if (store.Write) {
+      const auto [width, height] = TfrmMoneyOperation::StoredSelectorSize(ASender->size());
+      store.Write(QStringLiteral("ChequeTagsHeight"), height);
+      store.Write(QStringLiteral("ChequeTagsWidth"), width);
+    }
+  };
+  FTagSelector->show();
+}
+
+void TfrmExpensesOneCheck::sxOpTagsTagClick(int AIndex)
+{
+  TsxCloudTagList* list = FsxOpTags->TagList();
+  if (AIndex < 0 || AIndex >= list->Count())
+    return;
+  list->GetItem(AIndex)->SetCollection(FUserDefinedTagList.get());
+  FsxOpTags->repaint();
 }
 
 bool TfrmExpensesOneCheck::AttributeShown(TsxOperationAttribute AAttr) const
@@ -222,6 +334,8 @@ bool TfrmExpensesOneCheck::AttributeShown(TsxOperationAttribute AAttr) const
     return FfrCheque->CommentVisible();
   case TsxOperationAttribute::atrQuantity:
     return FfrCheque->QuantityVisible();
+  case TsxOperationAttribute::atrTags:
+    return !FpnlTags->isHidden();
   default:
     return false;
   }
@@ -246,6 +360,10 @@ void TfrmExpensesOneCheck::ShowAttribute(TsxOperationAttribute AAttr, bool AShow
     FfrCheque->SetQuantityVisible(AShow);
     FlnkShowQuantity->setHidden(AShow);
     break;
+  case TsxOperationAttribute::atrTags:
+    FpnlTags->setHidden(!AShow);
+    FlnkShowTags->setHidden(AShow);
+    break;
   default:
     return;
   }
@@ -260,7 +378,7 @@ void TfrmExpensesOneCheck::UpdateLinks()
 {
   bool anyHidden = false;
   for (auto attr : {TsxOperationAttribute::atrAccount, TsxOperationAttribute::atrComment,
-                    TsxOperationAttribute::atrQuantity})
+                    TsxOperationAttribute::atrQuantity, TsxOperationAttribute::atrTags})
     if (FAttributes.Contains(attr) && !AttributeShown(attr))
       anyHidden = true;
   FpnlAttributes->setVisible(anyHidden);
@@ -274,9 +392,9 @@ void TfrmExpensesOneCheck::keyPressEvent(QKeyEvent* AEvent)
 {
   if (AEvent->modifiers() == Qt::AltModifier) {
     const TsxOperationAttribute attrs[] = {TsxOperationAttribute::atrAccount, TsxOperationAttribute::atrComment,
-                                           TsxOperationAttribute::atrQuantity};
+                                           TsxOperationAttribute::atrQuantity, TsxOperationAttribute::atrTags};
     const int n = AEvent->key() - Qt::Key_1;
-    if (n >= 0 && n < 3) {
+    if (n >= 0 && n < 4) {
       ShowAttribute(attrs[n], !AttributeShown(attrs[n]));
       return;
     }

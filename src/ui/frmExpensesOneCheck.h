@@ -5,8 +5,13 @@
 
 #include "ui/frmOperation.h"
 
+#include <memory>
+
 class QPushButton;
 class TfrExpensesCheque;
+class TsxCloudTagList;
+class TsxTagCloud;
+class TsxTagCloudToolWindow;
 
 class TfrmExpensesOneCheck : public TfrmOperation
 {
@@ -35,6 +40,14 @@ public:
   bool AttributeShown(TsxOperationAttribute AAttr) const;
 
   TfrExpensesCheque* frCheque() const { return FfrCheque; }
+  TsxTagCloud* sxOpTags() const { return FsxOpTags; }
+  TsxCloudTagList* UserDefinedTagList() const { return FUserDefinedTagList.get(); }
+  // The add-tag link: the selector of the tags on offer, or a new tag when none is.
+  void lnkAddTagClick();
+  // A tag clicked on the cheque goes back on offer.
+  void sxOpTagsTagClick(int AIndex);
+  // Asks for a new tag and puts it on the cheque (the tags service's work).
+  std::function<void()> OnAppendTag;
 
 protected:
   void ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan) override;
@@ -48,4 +61,10 @@ private:
   QPushButton* FlnkShowAccount = nullptr;
   QPushButton* FlnkShowComment = nullptr;
   QPushButton* FlnkShowQuantity = nullptr;
+  QPushButton* FlnkShowTags = nullptr;
+  QWidget* FpnlTags = nullptr;
+  TsxTagCloud* FsxOpTags = nullptr;
+  QPushButton* FlnkAddTag = nullptr;
+  std::unique_ptr<TsxCloudTagList> FUserDefinedTagList;
+  TsxTagCloudToolWindow* FTagSelector = nullptr;
 };

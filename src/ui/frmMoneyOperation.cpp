@@ -62,6 +62,17 @@ void TfrmMoneyOperation::SetUserTagsSource(const TsxUserTagsSource& AValue)
   UserTagsSource() = AValue;
 }
 
+void TfrmMoneyOperation::FillUserTags(TsxCloudTagList& AList)
+{
+  if (UserTagsSource())
+    UserTagsSource()(AList);
+}
+
+const TsxTagSelectorSizeStore& TfrmMoneyOperation::TagSelectorSizeStore()
+{
+  return SizeStore();
+}
+
 void TfrmMoneyOperation::SetTagSelectorSizeStore(const TsxTagSelectorSizeStore& AValue)
 {
   SizeStore() = AValue;

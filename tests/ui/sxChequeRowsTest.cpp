@@ -7,13 +7,17 @@
 #include "core/sxExceptions.h"
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
+#include "charts/sxCloudTagList.h"
+#include "charts/sxTagCloud.h"
 #include "ui/frmExpensesOneCheck.h"
+#include "ui/frmMoneyOperation.h"
 #include "ui/sxMoneyEdit.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -272,4 +276,47 @@ TEST(sxChequeRowsTest, TheDialogOpensTheColumnsTheRowsNeed)
     EXPECT_EQ(dialog.frCheque()->RowCount(), 2);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Расходы одним чеком"));
   }
+}
+
+TEST(sxChequeRowsTest, TheChequesTagsGoOnItAndComeBack)
+{
+  const QUuid cafe = QUuid::createUuid();
+  const QUuid trip = QUuid::createUuid();
+  // The hooks go back to none however the test ends.
+  struct TsxHooksReset
+  {
+    ~TsxHooksReset()
+    {
+      TfrmOperation::SetExecHook(nullptr);
+      TfrmMoneyOperation::SetUserTagsSource({});
+    }
+  } reset;
+  TfrmMoneyOperation::SetUserTagsSource([&](TsxCloudTagList& AList) {
+    const std::pair<QString, QUuid> tags[] = {{QStringLiteral("кафе"), cafe}, {QStringLiteral("поездка"), trip}};
+    for (const auto& [name, id] : tags)
+      AList.GetCloudTag(AList.Add(name, QByteArray()))->SetTagID(id);
+  });
+  const QStringList categories = Categories();
+  QStringList empty;
+  TsxOperationEditData data;
+  data.CategoriesList = const_cast<QStringList*>(&categories);
+  data.CurrenciesList = &empty;
+  data.AccountsList = &empty;
+  data.Attributes = TsxOperationAttributes().Include(TsxOperationAttribute::atrTags);
+  data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
+  data.OperationEditData.TagList = trip.toString(QUuid::WithBraces).toUpper().toLatin1();
+  TsxChequeRows rows;
+  TfrmOperation::SetExecHook([](TfrmOperation& ADialog) {
+    auto& cheque = static_cast<TfrmExpensesOneCheck&>(ADialog);
+    EXPECT_TRUE(cheque.AttributeShown(TsxOperationAttribute::atrTags));
+    EXPECT_EQ(cheque.sxOpTags()->TagList()->Count(), 1);
+    EXPECT_EQ(cheque.UserDefinedTagList()->Count(), 1);
+    cheque.sxOpTagsTagClick(0); // back on offer
+    cheque.frCheque()->Row(0)->edtSum()->setText(QStringLiteral("5"));
+    return cheque.Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  ASSERT_TRUE(TfrmExpensesOneCheck::EditOperation(data, rows, QString()));
+  EXPECT_TRUE(data.OperationEditData.TagList.isEmpty());
+  EXPECT_EQ(data.OperationEditData.CurrencySum, 5);
+  EXPECT_EQ(rows.size(), 1u);
 }
