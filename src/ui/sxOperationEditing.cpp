@@ -3,6 +3,8 @@
 #include "core/sxNotificatorClass.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxMoneyControlTagRow.h"
+#include "ui/frmExpensesOneCheck.h"
+#include "ui/frmMoneyOperation.h"
 
 #include <QDate>
 #include <cmath>
@@ -431,4 +433,23 @@ bool sxOperationEditing::AddExpensesCheque(IsxOperationEditingHost& AHost, const
   lastUsed.FactDay = dated.FactDay;
   SaveLastUsed(expenses, lastUsed);
   return true;
+}
+
+bool sxOperationEditing::RunOperationDialog(TsxOperationDialogKind AKind, TsxOperationEditData& AData,
+                                            TsxChequeRows& ARows, const TsxOperationCaptions& ACaptions,
+                                            TsxDisplaySettingsController* ADisplaySettings)
+{
+  switch (AKind) {
+  case TsxOperationDialogKind::odkCheque:
+    return TfrmExpensesOneCheck::EditOperation(AData, ARows, ACaptions.Caption, ADisplaySettings);
+  case TsxOperationDialogKind::odkTransfer:
+    TfrmOperation::EditOperation<TfrmMoneyTransferOperation>(AData, ACaptions.Caption, ACaptions.AccountCaption,
+                                                             ADisplaySettings);
+    break;
+  case TsxOperationDialogKind::odkMoney:
+    TfrmOperation::EditOperation<TfrmMoneyOperation>(AData, ACaptions.Caption, ACaptions.AccountCaption,
+                                                     ADisplaySettings);
+    break;
+  }
+  return AData.OperationEditData.Result;
 }

@@ -14,6 +14,7 @@
 
 class TsxConfigurableMoneyCategoryRow;
 class TsxCustomRow;
+class TsxDisplaySettingsController;
 
 // Where the portfolio row of an operation lies (all false: no portfolio row).
 struct TsxPortfolioPlace
@@ -164,5 +165,10 @@ void ShowOperationDialog(IsxOperationEditingHost& AHost, TsxMoneyOperationInfo& 
 // A new cheque (AChequeID empty), a copy of one (ANewCopy) or, otherwise, the cheque of that
 // ID edited in the cheque editor and added to the operations. True when added.
 bool AddExpensesCheque(IsxOperationEditingHost& AHost, const QUuid& AChequeID, bool ANewCopy);
+
+// The dialog of that kind, modal, with the display settings its category boxes follow: what
+// a host's RunDialog does.
+bool RunOperationDialog(TsxOperationDialogKind AKind, TsxOperationEditData& AData, TsxChequeRows& ARows,
+                        const TsxOperationCaptions& ACaptions, TsxDisplaySettingsController* ADisplaySettings);
 
 } // namespace sxOperationEditing

@@ -8,10 +8,13 @@
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyControlTagRow.h"
 #include "money/sxMoneyControlTestGrid.h"
+#include "ui/frmExpensesOneCheck.h"
+#include "ui/frmMoneyOperation.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDialog>
 
 using namespace sxOperationEditing;
 using sxTest::MoneyControlGridFixture;
@@ -417,4 +420,46 @@ TEST(sxOperationEditingTest, DirectChequeFlow)
   EXPECT_EQ(host.AddedHead.OperationID, newCheque);
   EXPECT_EQ(host.AddedHead.CategoryID, host.Expenses->ID());
   EXPECT_EQ(host.AddedHead.OperationDate, 46000);
+}
+
+TEST(sxOperationEditingTest, RunOperationDialogOpensTheDialogOfItsKind)
+{
+  struct TsxHookReset
+  {
+    ~TsxHookReset() { TfrmOperation::SetExecHook(nullptr); }
+  } reset;
+  QStringList empty;
+  struct TsxCase
+  {
+    const char* Name;
+    TsxOperationDialogKind Kind;
+    const char* Class;
+  };
+  const TsxCase cases[] = {
+    {"money", TsxOperationDialogKind::odkMoney, "TfrmMoneyOperation"},
+    {"transfer", TsxOperationDialogKind::odkTransfer, "TfrmMoneyTransferOperation"},
+    {"cheque", TsxOperationDialogKind::odkCheque, "TfrmExpensesOneCheck"},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QString opened;
+    QString title;
+    TfrmOperation::SetExecHook([&](TfrmOperation& ADialog) {
+      if (dynamic_cast<TfrmExpensesOneCheck*>(&ADialog))
+        opened = QStringLiteral("TfrmExpensesOneCheck");
+      else if (dynamic_cast<TfrmMoneyTransferOperation*>(&ADialog))
+        opened = QStringLiteral("TfrmMoneyTransferOperation");
+      else if (dynamic_cast<TfrmMoneyOperation*>(&ADialog))
+        opened = QStringLiteral("TfrmMoneyOperation");
+      title = ADialog.windowTitle();
+      return int(QDialog::Rejected);
+    });
+    TsxOperationEditData data;
+    data.CategoriesList = data.AccountsList = data.CurrenciesList = &empty;
+    data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
+    TsxChequeRows rows;
+    EXPECT_FALSE(RunOperationDialog(c.Kind, data, rows, {QStringLiteral("Покупка"), QString()}, nullptr));
+    EXPECT_EQ(opened, QString::fromLatin1(c.Class));
+    EXPECT_EQ(title, QStringLiteral("Покупка"));
+  }
 }
