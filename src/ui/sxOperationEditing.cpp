@@ -1,5 +1,6 @@
 #include "ui/sxOperationEditing.h"
 
+#include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxMoneyControlTagRow.h"
@@ -433,6 +434,24 @@ bool sxOperationEditing::AddExpensesCheque(IsxOperationEditingHost& AHost, const
   lastUsed.FactDay = dated.FactDay;
   SaveLastUsed(expenses, lastUsed);
   return true;
+}
+
+void sxOperationEditing::NewOperationRequest(IsxOperationEditingHost& AHost, TsxMoneyOperationInfo& AOperationInfo)
+{
+  try {
+    ShowOperationDialog(AHost, AOperationInfo);
+  } catch (const EsxException& E) {
+    sxNotificator::ReRaise(E, QStringLiteral("Ошибка при создании новой операции: ") + E.Message());
+  }
+}
+
+void sxOperationEditing::EditOperationRequest(IsxOperationEditingHost& AHost, TsxMoneyOperationInfo& AOperationInfo)
+{
+  try {
+    ShowOperationDialog(AHost, AOperationInfo);
+  } catch (const EsxException& E) {
+    sxNotificator::ReRaise(E, QStringLiteral("OpEditRequest error: ") + E.Message());
+  }
 }
 
 bool sxOperationEditing::RunOperationDialog(TsxOperationDialogKind AKind, TsxOperationEditData& AData,

@@ -162,6 +162,10 @@ namespace sxOperationEditing {
 // The answer to the operations grid's new- and edit-operation requests: shows the fitting
 // dialog and, on OK, finishes AOperationInfo (Result true).
 void ShowOperationDialog(IsxOperationEditingHost& AHost, TsxMoneyOperationInfo& AOperationInfo);
+// The handlers of the money pages' new- and edit-operation requests: ShowOperationDialog with
+// a failure passed on under the request's prefix.
+void NewOperationRequest(IsxOperationEditingHost& AHost, TsxMoneyOperationInfo& AOperationInfo);
+void EditOperationRequest(IsxOperationEditingHost& AHost, TsxMoneyOperationInfo& AOperationInfo);
 // A new cheque (AChequeID empty), a copy of one (ANewCopy) or, otherwise, the cheque of that
 // ID edited in the cheque editor and added to the operations. True when added.
 bool AddExpensesCheque(IsxOperationEditingHost& AHost, const QUuid& AChequeID, bool ANewCopy);

@@ -373,10 +373,31 @@ TEST(sxOperationEditingTest, DispatchPicksTheDialogAndFinishesTheOperation)
   EXPECT_EQ(host.ChequeWrites, 1);
   EXPECT_TRUE(head.Result);
 
-  // A category nobody knows.
+  // A category nobody knows: the request handlers pass the failure on under their prefix.
   TsxMoneyOperationInfo lost = expense;
   lost.CategoryID = QUuid::createUuid();
-  EXPECT_THROW(ShowOperationDialog(host, lost), EsxException);
+  const QString missing =
+    QStringLiteral("Категория не найдена:\r\n") + lost.CategoryID.toString(QUuid::WithBraces).toUpper();
+  struct TsxRequestCase
+  {
+    const char* Name;
+    void (*Request)(IsxOperationEditingHost&, TsxMoneyOperationInfo&);
+    QString Prefix;
+  };
+  const TsxRequestCase requests[] = {
+    {"new", &NewOperationRequest, QStringLiteral("Ошибка при создании новой операции: ")},
+    {"edit", &EditOperationRequest, QStringLiteral("OpEditRequest error: ")},
+  };
+  for (const TsxRequestCase& r : requests) {
+    SCOPED_TRACE(r.Name);
+    try {
+      r.Request(host, lost);
+      ADD_FAILURE() << "an unknown category was accepted";
+    } catch (const EsxException& E) {
+      EXPECT_TRUE(E.Message().contains(r.Prefix + missing)) << E.Message().toStdString();
+    }
+    EXPECT_FALSE(lost.Result);
+  }
 }
 
 TEST(sxOperationEditingTest, DirectChequeFlow)
