@@ -292,6 +292,14 @@ void sxOperationEditing::ShowOperationDialog(IsxOperationEditingHost& AHost, Tsx
     sxNotificator::Error(QStringLiteral("Категория не найдена:\r\n%1").arg(op.CategoryID.toString(QUuid::WithBraces).toUpper()));
 
   const TsxOperationCaptions captions = Captions(op.OperationType, rows.Place);
+  const bool portfolioMove = op.OperationType == T::mtpPortfolioIncPos || op.OperationType == T::mtpPortfolioDecPos;
+  const bool loan = portfolioMove && rows.Place.UnderCredits;
+  if (loan || (portfolioMove && rows.Place.AccountTransfer))
+    data.Attributes.Include(A::atrCommiss);
+  if (loan && op.OperationType == T::mtpPortfolioDecPos) {
+    data.Attributes.Include(A::atrCharge);
+    data.ActivatedAttributes.Include(A::atrCharge);
+  }
   const TsxRequiredAttribute accounting = rows.Facts.QuantitativeAccounting;
   if (accounting != TsxRequiredAttribute::reqForbidden) {
     data.Attributes.Include(A::atrQuantity);

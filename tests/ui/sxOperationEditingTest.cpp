@@ -350,6 +350,21 @@ TEST(sxOperationEditingTest, DispatchPicksTheDialogAndFinishesTheOperation)
   for (double value : {sale.Sum, sale.CurrencySum, sale.UnitQuantity, sale.AccSum, sale.TransferSum})
     EXPECT_LT(value, 0);
 
+  // A loan repayment offers the commission and opens the interest.
+  host.Resolved.Place = {};
+  host.Resolved.Place.Exists = true;
+  host.Resolved.Place.UnderCredits = true;
+  host.Resolved.Facts = {};
+  host.Resolved.Facts.QuantitativeAccounting = TsxRequiredAttribute::reqForbidden;
+  TsxMoneyOperationInfo repayment = sale;
+  repayment.OperationID = QUuid();
+  ShowOperationDialog(host, repayment);
+  EXPECT_EQ(host.Kinds.back(), TsxOperationDialogKind::odkTransfer);
+  EXPECT_EQ(host.Captions.Caption, QStringLiteral("Погашение кредита"));
+  EXPECT_TRUE(host.Opened.Attributes.Contains(TsxOperationAttribute::atrCommiss));
+  EXPECT_TRUE(host.Opened.ActivatedAttributes.Contains(TsxOperationAttribute::atrCharge));
+  EXPECT_FALSE(host.Opened.Attributes.Contains(TsxOperationAttribute::atrQuantity));
+
   // Cancel: Result false and nothing else.
   host.Dialog = nullptr;
   TsxMoneyOperationInfo expense;
