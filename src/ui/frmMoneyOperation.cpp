@@ -26,6 +26,12 @@
 
 namespace {
 
+TfrmMoneyOperation::TsxUserTagsSource& UserTagsSource()
+{
+  static TfrmMoneyOperation::TsxUserTagsSource source;
+  return source;
+}
+
 TsxTagSelectorSizeStore& SizeStore()
 {
   static TsxTagSelectorSizeStore store;
@@ -50,6 +56,22 @@ QPushButton* MakeLink(const QString& AText, const QString& AHint, QWidget* APare
 }
 
 } // namespace
+
+void TfrmMoneyOperation::SetUserTagsSource(const TsxUserTagsSource& AValue)
+{
+  UserTagsSource() = AValue;
+}
+
+void TfrmMoneyOperation::FillUserTags(TsxCloudTagList& AList)
+{
+  if (UserTagsSource())
+    UserTagsSource()(AList);
+}
+
+const TsxTagSelectorSizeStore& TfrmMoneyOperation::TagSelectorSizeStore()
+{
+  return SizeStore();
+}
 
 void TfrmMoneyOperation::SetTagSelectorSizeStore(const TsxTagSelectorSizeStore& AValue)
 {
@@ -201,6 +223,8 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   auto* addTag = MakeLink(QStringLiteral(" Добавить метку "), QString(), pnlTags);
   FlnkAddTag = addTag;
   FUserDefinedTagList = std::make_unique<TsxCloudTagList>();
+  if (UserTagsSource())
+    UserTagsSource()(*FUserDefinedTagList);
   FsxOpTags->OnTagClick = [this](TsxObject*, int AIndex) { sxOpTagsTagClick(AIndex); };
   connect(addTag, &QPushButton::clicked, this, [this] { lnkAddTagClick(); });
   tags->addWidget(FsxOpTags, 1);
@@ -369,6 +393,18 @@ void TfrmMoneyOperation::SetOperationInfo(const TsxMoneyOperationInfo& AValue)
   FedtPrice->SetNumberFormat(portfolio ? TsxMoneyEditFormat::mefFloat : TsxMoneyEditFormat::mefMoney);
   FedtQuantity->SetValue(AValue.UnitQuantity);
   FedtPrice->SetValue(AValue.UnitPrice);
+  // The operation's tags move from the offered ones onto the operation, the last first.
+  const QList<QByteArray> tagIDs = AValue.TagList.split(';');
+  for (auto it = tagIDs.crbegin(); it != tagIDs.crend(); ++it) {
+    const QUuid id = QUuid::fromString(QString::fromLatin1(it->trimmed()));
+    if (id.isNull())
+      continue;
+    for (int i = 0; i < FUserDefinedTagList->Count(); ++i)
+      if (FUserDefinedTagList->GetCloudTag(i)->TagID() == id) {
+        FUserDefinedTagList->GetItem(i)->SetCollection(FsxOpTags->TagList());
+        break;
+      }
+  }
   if (!FInitEditData.OperationEditData.PortfolioCategoryID.isNull()) {
     FOperationInfo.CategoryID = FInitEditData.OperationEditData.CategoryID;
     FOperationInfo.PortfolioCategoryID = FcbCategory->ItemID();

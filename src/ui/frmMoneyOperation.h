@@ -38,6 +38,13 @@ public:
   ~TfrmMoneyOperation() override;
 
   static void SetTagSelectorSizeStore(const TsxTagSelectorSizeStore& AValue);
+  // Fills a new dialog's list of existing tags (the main window hands in every tag of the
+  // tags control). Unset: no tags are on offer.
+  using TsxUserTagsSource = std::function<void(TsxCloudTagList& AList)>;
+  static void SetUserTagsSource(const TsxUserTagsSource& AValue);
+  // Runs the installed source on AList (the cheque editor offers the same tags).
+  static void FillUserTags(TsxCloudTagList& AList);
+  static const TsxTagSelectorSizeStore& TagSelectorSizeStore();
   // The text stored for a selector closed at ASize: width at most 600, height at most 500.
   static std::pair<QString, QString> StoredSelectorSize(const QSize& ASize);
 

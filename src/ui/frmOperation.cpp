@@ -226,12 +226,17 @@ void TfrmOperation::ExecuteEdit(TsxOperationEditData& AData, const QString& ACap
   } catch (const std::exception& E) {
     sxNotificator::Error(QStringLiteral("InitOpEdit error: ") + QString::fromUtf8(E.what()));
   }
-  const int result = ExecHook() ? ExecHook()(*this) : exec();
-  FOperationInfo.Result = result == QDialog::Accepted;
+  RunModal();
   if (FOperationInfo.Result) {
     AData.OperationEditData = FOperationInfo;
     AData.ActivatedAttributes = FActivatedAttributes;
   }
+}
+
+void TfrmOperation::RunModal()
+{
+  const int result = ExecHook() ? ExecHook()(*this) : exec();
+  FOperationInfo.Result = result == QDialog::Accepted;
 }
 
 void TfrmOperation::InitEdit(TsxOperationEditData& AData, const QString& ACaption, const QString& AAccountCaption)

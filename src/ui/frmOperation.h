@@ -109,6 +109,8 @@ protected:
   virtual void AccountChanged() {}
   virtual void ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan);
   void UpdatePlanCheckBox();
+  // The modal run (the installed hook's, else the event loop's); sets the operation's Result.
+  void RunModal();
   void showEvent(QShowEvent* AEvent) override;
 
   // Replaces the category box by another (the transfer dialog lists accounts there).

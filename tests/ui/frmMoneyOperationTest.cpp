@@ -237,3 +237,31 @@ TEST(frmMoneyOperationTest, CommentIsReadAndLimited)
   ASSERT_TRUE(f.Dialog.Accept());
   EXPECT_EQ(f.Dialog.OperationInfo().Comment, QStringLiteral("за обед"));
 }
+
+TEST(frmMoneyOperationTest, TheOperationsTagsMoveFromTheOfferedOnes)
+{
+  const QUuid cafe = QUuid::createUuid();
+  const QUuid trip = QUuid::createUuid();
+  TfrmMoneyOperation::SetUserTagsSource([&](TsxCloudTagList& AList) {
+    const std::pair<QString, QUuid> tags[] = {
+      {QStringLiteral("кафе"), cafe}, {QStringLiteral("поездка"), trip}, {QStringLiteral("дом"), QUuid::createUuid()}};
+    for (const auto& [name, id] : tags)
+      AList.GetCloudTag(AList.Add(name, QByteArray()))->SetTagID(id);
+  });
+  TsxMoneyDialogFixture empty({TsxOperationAttribute::atrTags});
+  EXPECT_EQ(empty.Dialog.UserDefinedTagList()->Count(), 3);
+  EXPECT_EQ(empty.Dialog.sxOpTags()->TagList()->Count(), 0);
+
+  TsxOperationEditData data = empty.Data;
+  data.OperationEditData.TagList =
+    trip.toString(QUuid::WithBraces).toUpper().toLatin1() + ";" + cafe.toString(QUuid::WithBraces).toUpper().toLatin1();
+  TfrmMoneyOperation dialog;
+  dialog.InitEdit(data, QString(), QString());
+  TfrmMoneyOperation::SetUserTagsSource({});
+  EXPECT_EQ(dialog.UserDefinedTagList()->Count(), 1);
+  ASSERT_EQ(dialog.sxOpTags()->TagList()->Count(), 2);
+  QList<QUuid> onOperation;
+  for (int i = 0; i < 2; ++i)
+    onOperation << dialog.sxOpTags()->TagList()->GetCloudTag(i)->TagID();
+  EXPECT_TRUE(onOperation.contains(cafe) && onOperation.contains(trip));
+}

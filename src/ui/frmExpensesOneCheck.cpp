@@ -1,0 +1,409 @@
+#include "ui/frmExpensesOneCheck.h"
+
+#include "charts/sxCloudTagList.h"
+#include "charts/sxTagCloud.h"
+#include "core/sxFloatRoutines.h"
+#include "core/sxNotificatorClass.h"
+#include "ui/frmMoneyOperation.h"
+#include "ui/sxChequeRows.h"
+#include "ui/sxTagCloudToolWindow.h"
+#include "ui/sxCustomIDCombo.h"
+#include "ui/sxMoneyEdit.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 JulianDayOfZeroDate = 2415019; // 1899-12-30
+
+QDate DateOf(TDateTime AValue)
+{
+  return QDate::fromJulianDay(static_cast<qint64>(std::floor(AValue)) + JulianDayOfZeroDate);
+}
+
+TDateTime DateTimeOf(const QDate& ADate)
+{
+  return static_cast<double>(ADate.toJulianDay() - JulianDayOfZeroDate);
+}
+
+void CopyTags(const TsxCloudTagList& ASource, TsxCloudTagList& ADest)
+{
+  for (int i = 0; i < ASource.Count(); ++i) {
+    const TsxCloudBasedTag* tag = ASource.GetCloudTag(i);
+    const int index = ADest.Add(tag->TagName(), tag->GroupName());
+    if (index >= 0)
+      tag->AssignTo(*ADest.GetCloudTag(index));
+  }
+}
+
+int StoredExtent(const QString& AName, int ADefault)
+{
+  const TsxTagSelectorSizeStore& store = TfrmMoneyOperation::TagSelectorSizeStore();
+  bool ok = false;
+  const int stored = store.Read ? store.Read(AName).toInt(&ok) : 0;
+  return ok && stored >= ADefault ? stored : ADefault;
+}
+
+bool QuantityNeeded(const TsxChequeRowData& ARow)
+{
+  return (ARow.UnitQuantity > 0 && ARow.UnitQuantity != 1) || ARow.UnitPrice > 0;
+}
+
+bool CommentNeeded(const TsxChequeRowData& ARow)
+{
+  QString comment = ARow.Comment;
+  while (!comment.isEmpty() && comment.back().isSpace())
+    comment.chop(1);
+  return !comment.isEmpty();
+}
+
+} // namespace
+
+TfrmExpensesOneCheck::TfrmExpensesOneCheck(QWidget* AParent) : TfrmOperation(AParent)
+{
+  setWindowTitle(QStringLiteral("Расходы одним чеком"));
+  setMinimumSize(640, 400);
+  setMaximumWidth(QWIDGETSIZE_MAX);
+  // The single amount, category and plan box of the operation dialog stay hidden.
+  FpnlHeader->hide();
+  FcbCategory->hide(); // the rows carry the categories: the head's box is not validated
+  FcbIsPlan->hide();
+  FbtnOk->setDefault(false);
+  FbtnOk->setAutoDefault(false);
+
+  // The currency and its rate sit at the left of the account panel.
+  FedtCurrencyRate->SetNumberFormat(TsxMoneyEditFormat::mefQuote);
+  FpnlCurrency->setParent(FpnlAccount);
+  FpnlCurrency->setFixedWidth(130);
+  static_cast<QHBoxLayout*>(FpnlAccount->layout())->insertWidget(0, FpnlCurrency);
+  FpnlCurrency->show();
+  FlblAccount->setText(QStringLiteral("Счет:"));
+
+  FfrCheque = new TfrExpensesCheque(this);
+  FMainLayout->insertWidget(FMainLayout->indexOf(FpnlAccount), FfrCheque, 1);
+  connect(FedtDate, &QDateEdit::dateChanged, FfrCheque->edtDate(), &QDateEdit::setDate);
+
+  FpnlAttributes = new QWidget(this);
+  auto* links = new QHBoxLayout(FpnlAttributes);
+  links->setContentsMargins(0, 0, 0, 0);
+  auto link = [&](const QString& AText, const QString& AHint, TsxOperationAttribute AAttr) {
+    auto* button = new QPushButton(AText, FpnlAttributes);
+    button->setFlat(true);
+    button->setToolTip(AHint);
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this, AAttr] { ShowAttribute(AAttr, !AttributeShown(AAttr)); });
+    links->addWidget(button);
+    return button;
+  };
+  FlnkShowAccount = link(QStringLiteral("Счет"), QStringLiteral("Выбрать счет (Alt+1)"), TsxOperationAttribute::atrAccount);
+  FlnkShowComment = link(QStringLiteral("Комментарии"), QStringLiteral("Добавить колонку комментариев (Alt+2)"),
+                         TsxOperationAttribute::atrComment);
+  FlnkShowQuantity = link(QStringLiteral("Количество и цена"), QStringLiteral("Указать количество и цены (Alt+3)"),
+                          TsxOperationAttribute::atrQuantity);
+  FlnkShowTags = link(QStringLiteral("Метки"), QStringLiteral("Присвоить метки (Alt+4)"), TsxOperationAttribute::atrTags);
+  links->addStretch(1);
+  FMainLayout->insertWidget(FMainLayout->indexOf(FpnlButtons), FpnlAttributes);
+
+  FpnlTags = new QWidget(this);
+  auto* tags = new QHBoxLayout(FpnlTags);
+  tags->setContentsMargins(0, 0, 0, 0);
+  FsxOpTags = new TsxTagCloud(FpnlTags);
+  FsxOpTags->SetStaticFontSize(12);
+  FsxOpTags->SetDeleteOnClick(false);
+  FsxOpTags->SetTextOnEmptyCloud(QStringLiteral("Добавляйте метки чтобы группировать операции"));
+  FsxOpTags->OnTagClick = [this](TsxObject*, int AIndex) { sxOpTagsTagClick(AIndex); };
+  FlnkAddTag = new QPushButton(QStringLiteral(" Добавить метку "), FpnlTags);
+  FlnkAddTag->setFlat(true);
+  FlnkAddTag->setAutoDefault(false);
+  connect(FlnkAddTag, &QPushButton::clicked, this, [this] { lnkAddTagClick(); });
+  auto* hideTags = new QPushButton(QStringLiteral("x"), FpnlTags);
+  hideTags->setFlat(true);
+  hideTags->setAutoDefault(false);
+  hideTags->setToolTip(QStringLiteral("Скрыть метки (Alt+4)"));
+  connect(hideTags, &QPushButton::clicked, this, [this] { ShowAttribute(TsxOperationAttribute::atrTags, false); });
+  tags->addWidget(FsxOpTags, 1);
+  tags->addWidget(FlnkAddTag);
+  tags->addWidget(hideTags);
+  FpnlTags->hide();
+  FMainLayout->insertWidget(FMainLayout->indexOf(FpnlAttributes), FpnlTags);
+  FUserDefinedTagList = std::make_unique<TsxCloudTagList>();
+  TfrmMoneyOperation::FillUserTags(*FUserDefinedTagList);
+}
+
+TfrmExpensesOneCheck::~TfrmExpensesOneCheck() = default;
+
+bool TfrmExpensesOneCheck::EditOperation(TsxOperationEditData& AData, TsxChequeRows& ACheckRows,
+                                         const QString& ACaption, TsxDisplaySettingsController* ADisplaySettings)
+{
+  TfrmExpensesOneCheck dialog;
+  dialog.SetComboDisplaySettings(ADisplaySettings);
+  dialog.InitCheque(AData, ACheckRows, ACaption);
+  return dialog.RunCheque(AData, ACheckRows);
+}
+
+void TfrmExpensesOneCheck::InitCheque(TsxOperationEditData& AData, TsxChequeRows& ACheckRows, const QString& ACaption)
+{
+  InitEdit(AData, ACaption, QString());
+  FfrCheque->SetCategoriesList(FcbCategory->ComboItems());
+  FfrCheque->edtDate()->setDateRange(FedtDate->minimumDate(), FedtDate->maximumDate());
+  FfrCheque->edtDate()->setDate(FedtDate->date());
+
+  {
+    LoadingGuard loading(FIsLoading);
+    bool quantityNeeded = false;
+    bool commentNeeded = false;
+    if (ACheckRows.empty())
+      FfrCheque->InitRows(AData.OperationEditData.CategoryID);
+    else {
+      // The needs are judged before InitRows marks the elements placed.
+      for (const TsxChequeRowData& row : ACheckRows) {
+        quantityNeeded = quantityNeeded || QuantityNeeded(row);
+        commentNeeded = commentNeeded || CommentNeeded(row);
+      }
+      FfrCheque->InitRows(ACheckRows);
+    }
+    auto wanted = [&](TsxOperationAttribute AAttr, bool ANeeded) {
+      return FActivatedAttributes.Contains(AAttr) || (FAttributes.Contains(AAttr) && ANeeded);
+    };
+    ShowAttribute(TsxOperationAttribute::atrAccount, FActivatedAttributes.Contains(TsxOperationAttribute::atrAccount));
+    ShowAttribute(TsxOperationAttribute::atrTags,
+                  wanted(TsxOperationAttribute::atrTags, !AData.OperationEditData.TagList.isEmpty()));
+    ShowAttribute(TsxOperationAttribute::atrQuantity, wanted(TsxOperationAttribute::atrQuantity, quantityNeeded));
+    ShowAttribute(TsxOperationAttribute::atrComment, wanted(TsxOperationAttribute::atrComment, commentNeeded));
+  }
+}
+
+bool TfrmExpensesOneCheck::RunCheque(TsxOperationEditData& AData, TsxChequeRows& ACheckRows)
+{
+  const TsxOperationAttributes activated = AData.ActivatedAttributes;
+  RunModal();
+  const bool result = FOperationInfo.Result;
+  if (result) {
+    AData.OperationEditData = FOperationInfo;
+    AData.ActivatedAttributes = activated;
+    FfrCheque->ReadRows(ACheckRows);
+  }
+  return result;
+}
+
+void TfrmExpensesOneCheck::SetOperationInfo(const TsxMoneyOperationInfo& AValue)
+{
+  FOperationInfo = AValue;
+  FfrCheque->SetChequeID(AValue.ChequeID.isNull() ? QUuid::createUuid() : AValue.ChequeID);
+  FedtDate->clearMinimumDate();
+  FedtDate->clearMaximumDate();
+  FedtDate->setDate(DateOf(AValue.OperationDate));
+  FcbCategory->SetItemID(AValue.CategoryID);
+
+  if (!AValue.CurrencyID.isNull() && AValue.CurrencyID != FcbCurrency->ItemID())
+    FcbCurrency->SetItemID(AValue.CurrencyID);
+  if (FcbCurrency->currentIndex() < 0)
+    FcbCurrency->SetItemID(MainCurrencyID());
+  if (FcbCurrency->currentIndex() < 0 && FcbCurrency->count() > 0)
+    FcbCurrency->SetSelected(0);
+  FcbAccount->SetItemID(AValue.AccountID);
+  if (FcbAccount->currentIndex() < 0 && FcbAccount->count() > 0)
+    FcbAccount->SetSelected(0);
+
+  if (AValue.CurrencyID.isNull() || AValue.CurrencyID == MainCurrencyID())
+    FedtCurrencyRate->SetValue(1);
+  else if (AValue.CurrencyRate > 0)
+    FedtCurrencyRate->SetValue(AValue.CurrencyRate);
+  FfrCheque->edtTotalSum()->SetValue(AValue.CurrencySum);
+  FfrCheque->edtComment()->setText(AValue.Comment.trimmed().isEmpty() ? QString() : AValue.Comment);
+  // The cheque's tags move from the offered ones onto the cheque, the last first.
+  const QList<QByteArray> tagIDs = AValue.TagList.split(';');
+  for (auto it = tagIDs.crbegin(); it != tagIDs.crend(); ++it) {
+    const QUuid id = QUuid::fromString(QString::fromLatin1(it->trimmed()));
+    for (int i = 0; !id.isNull() && i < FUserDefinedTagList->Count(); ++i)
+      if (FUserDefinedTagList->GetCloudTag(i)->TagID() == id) {
+        FUserDefinedTagList->GetItem(i)->SetCollection(FsxOpTags->TagList());
+        break;
+      }
+  }
+  FOperationInfo.IsPlan = false;
+  FcbIsPlan->setChecked(false);
+  FcbIsPlan->hide();
+}
+
+bool TfrmExpensesOneCheck::ValidateInput()
+{
+  // The category box is hidden: the cheque's rows carry the categories.
+  return TfrmOperation::ValidateInput();
+}
+
+void TfrmExpensesOneCheck::ReadControls(TsxMoneyOperationInfo& AInfo, bool /*AIsPlan*/)
+{
+  const TsxMoneyOperationInfo initial = FInitEditData.OperationEditData;
+  const double oldAccRate = AInfo.AccRate;
+  const double k = AInfo.CurrencyRate > 0 ? FedtCurrencyRate->Value() / AInfo.CurrencyRate : 1;
+  AInfo.OperationDate = DateTimeOf(FfrCheque->edtDate()->date());
+  AInfo.ChequeID = FfrCheque->ChequeID();
+  AInfo.CurrencyID = FcbCurrency->ItemID();
+  AInfo.CurrencyRate = FedtCurrencyRate->Value();
+  AInfo.CurrencySum = FfrCheque->TotalSum();
+  AInfo.Sum = AInfo.CurrencySum * AInfo.CurrencyRate;
+  AInfo.TransferRate = 0;
+  AInfo.TransferSum = 0;
+
+  if (FAttributes.Contains(TsxOperationAttribute::atrAccount)) {
+    AInfo.AccountID = FcbAccount->ItemID();
+    const QUuid a = FcbAccount->ItemCurrencyID();
+    const int index = FcbCurrency->ItemIndexByID(a);
+    const double accountRate = index < 0 ? 0.0 : FcbCurrency->ComboItems().ComboItems(index).Value;
+    // The same conversion as every operation dialog: account units per unit of the cheque's
+    // currency.
+    const TsxConvertedAmount acc =
+      sxOperationAmounts::Convert(a, AInfo.CurrencyID, MainCurrencyID(), AInfo.CurrencySum, AInfo.CurrencyRate,
+                                  AInfo.Sum, accountRate, AInfo.AccountID == initial.AccountID, oldAccRate, k);
+    AInfo.AccSum = acc.Sum;
+    AInfo.AccRate = acc.Rate;
+  } else
+    AInfo.AccountID = QUuid();
+
+  const QString comment = FfrCheque->edtComment()->text();
+  AInfo.Comment = comment.trimmed().isEmpty() || comment == QLatin1String(CommentPlaceholder) ? QString() : comment;
+  QList<QByteArray> ids;
+  if (TsxCloudTagList* list = FsxOpTags->TagList())
+    for (int i = 0; i < list->Count(); ++i)
+      if (const QUuid id = list->GetCloudTag(i)->TagID(); !id.isNull())
+        ids << id.toString(QUuid::WithBraces).toUpper().toLatin1();
+  AInfo.TagList = ids.join(';');
+  AInfo.IsPlan = FcbIsPlan->isChecked();
+}
+
+void TfrmExpensesOneCheck::lnkAddTagClick()
+{
+  if (FsxOpTags->TagList()->Count() >= TfrmMoneyOperation::MaxTagsPerOperation)
+    sxNotificator::Error(
+      QStringLiteral("К одной операции можно добавить %1 меток.\r\nУдалите лишние метки чтобы добавить новые")
+        .arg(TfrmMoneyOperation::MaxTagsPerOperation));
+  if (FUserDefinedTagList->Count() == 0) {
+    if (OnAppendTag)
+      OnAppendTag();
+    return;
+  }
+  delete FTagSelector;
+  FTagSelector = new TsxTagCloudToolWindow(FlnkAddTag);
+  const QPoint at = FlnkAddTag->mapToGlobal(QPoint(0, FlnkAddTag->height()));
+  FTagSelector->setGeometry(at.x(), at.y(), StoredExtent(QStringLiteral("ChequeTagsWidth"), 300),
+                            StoredExtent(QStringLiteral("ChequeTagsHeight"), 80));
+  FTagSelector->SetLinkedTagCloud(FsxOpTags);
+  FTagSelector->TagCloud()->SetShowHidden(false);
+  CopyTags(*FUserDefinedTagList, *FTagSelector->TagCloud()->TagList());
+  FTagSelector->OnAddNew = [this] {
+    if (OnAppendTag)
+      OnAppendTag();
+  };
+  FTagSelector->OnClose = [this](TsxTagCloudToolWindow* ASender) {
+    FUserDefinedTagList = std::make_unique<TsxCloudTagList>();
+    CopyTags(*ASender->TagCloud()->TagList(), *FUserDefinedTagList);
+    const TsxTagSelectorSizeStore& store = TfrmMoneyOperation::TagSelectorSizeStore();
+    if (store.Write) {
+      const auto [width, height] = TfrmMoneyOperation::StoredSelectorSize(ASender->size());
+      store.Write(QStringLiteral("ChequeTagsHeight"), height);
+      store.Write(QStringLiteral("ChequeTagsWidth"), width);
+    }
+  };
+  FTagSelector->show();
+}
+
+void TfrmExpensesOneCheck::sxOpTagsTagClick(int AIndex)
+{
+  TsxCloudTagList* list = FsxOpTags->TagList();
+  if (AIndex < 0 || AIndex >= list->Count())
+    return;
+  list->GetItem(AIndex)->SetCollection(FUserDefinedTagList.get());
+  FsxOpTags->repaint();
+}
+
+bool TfrmExpensesOneCheck::AttributeShown(TsxOperationAttribute AAttr) const
+{
+  switch (AAttr) {
+  case TsxOperationAttribute::atrAccount:
+    return !FpnlAccount->isHidden();
+  case TsxOperationAttribute::atrComment:
+    return FfrCheque->CommentVisible();
+  case TsxOperationAttribute::atrQuantity:
+    return FfrCheque->QuantityVisible();
+  case TsxOperationAttribute::atrTags:
+    return !FpnlTags->isHidden();
+  default:
+    return false;
+  }
+}
+
+void TfrmExpensesOneCheck::ShowAttribute(TsxOperationAttribute AAttr, bool AShow)
+{
+  if (AShow && !FAttributes.Contains(AAttr))
+    return;
+  switch (AAttr) {
+  case TsxOperationAttribute::atrAccount:
+    FpnlAccount->setHidden(!AShow);
+    FlnkShowAccount->setHidden(AShow);
+    if (AShow && !FIsLoading)
+      FcbAccount->setFocus();
+    break;
+  case TsxOperationAttribute::atrComment:
+    FfrCheque->SetCommentVisible(AShow);
+    FlnkShowComment->setHidden(AShow);
+    break;
+  case TsxOperationAttribute::atrQuantity:
+    FfrCheque->SetQuantityVisible(AShow);
+    FlnkShowQuantity->setHidden(AShow);
+    break;
+  case TsxOperationAttribute::atrTags:
+    FpnlTags->setHidden(!AShow);
+    FlnkShowTags->setHidden(AShow);
+    break;
+  default:
+    return;
+  }
+  if (AShow)
+    FActivatedAttributes.Include(AAttr);
+  else
+    FActivatedAttributes.Exclude(AAttr);
+  UpdateLinks();
+}
+
+void TfrmExpensesOneCheck::UpdateLinks()
+{
+  bool anyHidden = false;
+  for (auto attr : {TsxOperationAttribute::atrAccount, TsxOperationAttribute::atrComment,
+                    TsxOperationAttribute::atrQuantity, TsxOperationAttribute::atrTags})
+    if (FAttributes.Contains(attr) && !AttributeShown(attr))
+      anyHidden = true;
+  FpnlAttributes->setVisible(anyHidden);
+  setMinimumWidth(AttributeShown(TsxOperationAttribute::atrComment) &&
+                      AttributeShown(TsxOperationAttribute::atrQuantity)
+                    ? 640
+                    : 500);
+}
+
+void TfrmExpensesOneCheck::keyPressEvent(QKeyEvent* AEvent)
+{
+  if (AEvent->modifiers() == Qt::AltModifier) {
+    const TsxOperationAttribute attrs[] = {TsxOperationAttribute::atrAccount, TsxOperationAttribute::atrComment,
+                                           TsxOperationAttribute::atrQuantity, TsxOperationAttribute::atrTags};
+    const int n = AEvent->key() - Qt::Key_1;
+    if (n >= 0 && n < 4) {
+      ShowAttribute(attrs[n], !AttributeShown(attrs[n]));
+      return;
+    }
+  }
+  if (AEvent->modifiers() == Qt::ControlModifier &&
+      (AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter)) {
+    if (FbtnOk->isEnabled())
+      FbtnOk->click();
+    return;
+  }
+  TfrmOperation::keyPressEvent(AEvent);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The cheque editor: several expenses bought at once, entered as one receipt. The single
+// amount of the operation dialog gives way to the list of purchases; the head operation
+// carries the date, comment, currency, account and the total.
+
+#include "ui/frmOperation.h"
+
+#include <memory>
+
+class QPushButton;
+class TfrExpensesCheque;
+class TsxCloudTagList;
+class TsxTagCloud;
+class TsxTagCloudToolWindow;
+
+class TfrmExpensesOneCheck : public TfrmOperation
+{
+public:
+  static constexpr const char* CommentPlaceholder = "Пояснение к чеку";
+
+  explicit TfrmExpensesOneCheck(QWidget* AParent = nullptr);
+  ~TfrmExpensesOneCheck() override;
+
+  // Lets the user edit the cheque AData heads with the rows ACheckRows. True on OK: AData's
+  // operation is the edited head and ACheckRows the purchases (never the empty last row nor
+  // a purchase left at amount 0). AData.ActivatedAttributes is left as it was.
+  static bool EditOperation(TsxOperationEditData& AData, TsxChequeRows& ACheckRows, const QString& ACaption,
+                            TsxDisplaySettingsController* ADisplaySettings = nullptr);
+
+  // The dialog's steps of EditOperation: fill the controls, then the modal run.
+  void InitCheque(TsxOperationEditData& AData, TsxChequeRows& ACheckRows, const QString& ACaption);
+  bool RunCheque(TsxOperationEditData& AData, TsxChequeRows& ACheckRows);
+
+  void SetOperationInfo(const TsxMoneyOperationInfo& AValue) override;
+  bool ValidateInput() override;
+
+  // Shows or hides the account panel, the comment column or the quantity columns (only
+  // attributes the dialog offers show).
+  void ShowAttribute(TsxOperationAttribute AAttr, bool AShow);
+  bool AttributeShown(TsxOperationAttribute AAttr) const;
+
+  TfrExpensesCheque* frCheque() const { return FfrCheque; }
+  TsxTagCloud* sxOpTags() const { return FsxOpTags; }
+  TsxCloudTagList* UserDefinedTagList() const { return FUserDefinedTagList.get(); }
+  // The add-tag link: the selector of the tags on offer, or a new tag when none is.
+  void lnkAddTagClick();
+  // A tag clicked on the cheque goes back on offer.
+  void sxOpTagsTagClick(int AIndex);
+  // Asks for a new tag and puts it on the cheque (the tags service's work).
+  std::function<void()> OnAppendTag;
+
+protected:
+  void ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan) override;
+  void keyPressEvent(QKeyEvent* AEvent) override;
+
+private:
+  void UpdateLinks();
+
+  TfrExpensesCheque* FfrCheque = nullptr;
+  QWidget* FpnlAttributes = nullptr;
+  QPushButton* FlnkShowAccount = nullptr;
+  QPushButton* FlnkShowComment = nullptr;
+  QPushButton* FlnkShowQuantity = nullptr;
+  QPushButton* FlnkShowTags = nullptr;
+  QWidget* FpnlTags = nullptr;
+  TsxTagCloud* FsxOpTags = nullptr;
+  QPushButton* FlnkAddTag = nullptr;
+  std::unique_ptr<TsxCloudTagList> FUserDefinedTagList;
+  TsxTagCloudToolWindow* FTagSelector = nullptr;
+};

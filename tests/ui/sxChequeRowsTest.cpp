@@ -1,0 +1,322 @@
+// The cheque editor's rows: a new cheque, purchases and the total, the order of stored rows,
+// what comes back on OK, and the head operation the dialog returns.
+
+#include "ui/sxChequeRows.h"
+
+#include "core/sxConstants.h"
+#include "core/sxExceptions.h"
+#include "core/sxGlobalInstruments.h"
+#include "core/sxMoneyInstruments.h"
+#include "charts/sxCloudTagList.h"
+#include "charts/sxTagCloud.h"
+#include "ui/frmExpensesOneCheck.h"
+#include "ui/frmMoneyOperation.h"
+#include "ui/sxMoneyEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+QString Line(const QStringList& AFields)
+{
+  QString s;
+  for (const QString& f : AFields)
+    s += f + QStringLiteral("\t\b");
+  return s;
+}
+
+QString Guid(const QUuid& AID)
+{
+  return AID.toString(QUuid::WithBraces).toUpper();
+}
+
+QUuid Id(int AGroup, int AN)
+{
+  return QUuid::fromString(QStringLiteral("{%1-0000-0000-0000-0000000000%2}")
+                             .arg(AGroup, 8, 10, QLatin1Char('0'))
+                             .arg(AN, 2, 10, QLatin1Char('0')));
+}
+
+const QUuid Expenses = Id(1, 0);
+const QUuid Food = Id(1, 1);
+const QUuid Transport = Id(1, 2);
+const QUuid Fun = Id(1, 3);
+const QUuid Home = Id(1, 4);
+
+QString Category(const QString& ATitle, const QUuid& AID, int ALevel)
+{
+  return Line({ATitle, Guid(AID), QString(), QString(), QStringLiteral("0"), QStringLiteral("16777215"),
+               QString::number(ALevel), QStringLiteral("0")});
+}
+
+QStringList Categories()
+{
+  return {Category(QStringLiteral("Расходы"), Expenses, 1), Category(QStringLiteral("Еда"), Food, 2),
+          Category(QStringLiteral("Транспорт"), Transport, 2), Category(QStringLiteral("Развлечения"), Fun, 2),
+          Category(QStringLiteral("Дом"), Home, 2)};
+}
+
+// A cheque frame offering the categories above.
+struct TsxChequeFixture
+{
+  TsxChequeFixture()
+  {
+    TsxCategoryCombo combo;
+    combo.ImportComboItems(Categories());
+    Frame.SetCategoriesList(combo.ComboItems());
+  }
+  TfrExpensesCheque Frame;
+};
+
+} // namespace
+
+TEST(sxChequeRowsTest, NewChequeHasThreeFilledRowsAndAnEmptyOneAtTotalZero)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    QUuid Category;
+    QList<QUuid> Expected;
+  };
+  const TsxCase cases[] = {
+    {"given category first", Transport, {Transport, Fun, Home}},
+    {"no category: the first selectable item", QUuid(), {Food, Transport, Fun}},
+    {"a group moves to the next item", Expenses, {Food, Transport, Fun}},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxChequeFixture f;
+    f.Frame.InitRows(c.Category);
+    ASSERT_EQ(f.Frame.RowCount(), 4);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(f.Frame.Row(i)->cbCategory()->ItemID(), c.Expected[i]);
+      EXPECT_EQ(f.Frame.Row(i)->edtQuantity()->Value(), 1);
+      EXPECT_EQ(f.Frame.Row(i)->lblRowNumber()->text(), QString::number(i + 1));
+    }
+    EXPECT_FALSE(f.Frame.Row(3)->HasCategory());
+    EXPECT_FALSE(f.Frame.Row(3)->edtSum()->isEnabled());
+    EXPECT_EQ(f.Frame.TotalSum(), 0);
+    EXPECT_EQ(f.Frame.edtTotalSum()->Value(), 0);
+  }
+}
+
+TEST(sxChequeRowsTest, PurchasesMakeTheTotalAndTheEmptyRowGrows)
+{
+  TsxChequeFixture f;
+  f.Frame.InitRows(Food);
+  f.Frame.Row(0)->edtSum()->setText(QStringLiteral("10"));
+  EXPECT_EQ(f.Frame.TotalSum(), 10);
+
+  // 2 x 3.50 gives 7.00 and the total rises by 7.
+  f.Frame.Row(1)->edtQuantity()->setText(QStringLiteral("2"));
+  f.Frame.Row(1)->edtPrice()->setText(QStringLiteral("3.50"));
+  EXPECT_DOUBLE_EQ(f.Frame.Row(1)->edtSum()->Value(), 7.0);
+  EXPECT_DOUBLE_EQ(f.Frame.edtTotalSum()->Value(), 17.0);
+
+  // A category in the empty row makes it a purchase of quantity 1 and adds a new empty row.
+  f.Frame.Row(3)->cbCategory()->UserSelect(4);
+  ASSERT_EQ(f.Frame.RowCount(), 5);
+  EXPECT_EQ(f.Frame.Row(3)->edtQuantity()->Value(), 1);
+  EXPECT_TRUE(f.Frame.Row(3)->edtSum()->isEnabled());
+  EXPECT_FALSE(f.Frame.Row(4)->HasCategory());
+  EXPECT_EQ(f.Frame.Row(4)->lblRowNumber()->text(), QStringLiteral("5"));
+
+  // Choosing another category in a filled row adds nothing.
+  f.Frame.Row(3)->cbCategory()->UserSelect(1);
+  EXPECT_EQ(f.Frame.RowCount(), 5);
+
+  // Deleting a row renumbers the rest and takes its amount off the total.
+  f.Frame.DelRow(0);
+  EXPECT_EQ(f.Frame.RowCount(), 4);
+  EXPECT_EQ(f.Frame.Row(0)->lblRowNumber()->text(), QStringLiteral("1"));
+  EXPECT_DOUBLE_EQ(f.Frame.TotalSum(), 7.0);
+}
+
+TEST(sxChequeRowsTest, DeleteLinkRemovesTheRowOnceItsClickIsOver)
+{
+  TsxChequeFixture f;
+  f.Frame.InitRows(Food);
+  f.Frame.Row(1)->lnkDeleteRow()->click();
+  EXPECT_EQ(f.Frame.RowCount(), 4); // still there while the click runs
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.Frame.RowCount(), 3);
+  EXPECT_EQ(f.Frame.Row(1)->cbCategory()->ItemID(), Fun);
+}
+
+TEST(sxChequeRowsTest, StoredRowsShowByRowOrderAndComeBackWithTheirIDs)
+{
+  TsxChequeFixture f;
+  TsxChequeRows rows = {
+    {Food, Id(2, 1), 1, 0, 30, 3, QStringLiteral("хлеб")},
+    {Transport, Id(2, 2), 2, 5, 10, 1, QString()},
+    {Fun, Id(2, 3), 1, 0, 20, 2, QString()},
+  };
+  const TsxChequeRows stored = rows;
+  f.Frame.InitRows(rows);
+  ASSERT_EQ(f.Frame.RowCount(), 4);
+  const QUuid shown[] = {Transport, Fun, Food};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(f.Frame.Row(i)->cbCategory()->ItemID(), shown[i]);
+  EXPECT_EQ(f.Frame.Row(2)->edtComment()->text(), QStringLiteral("хлеб"));
+  EXPECT_EQ(f.Frame.TotalSum(), 60);
+  for (const TsxChequeRowData& row : rows)
+    EXPECT_TRUE(row.OperationID.isNull()) << "placed elements are marked";
+
+  f.Frame.ReadRows(rows);
+  ASSERT_EQ(rows.size(), 3u);
+  const QUuid ids[] = {Id(2, 2), Id(2, 3), Id(2, 1)};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rows[i].OperationID, ids[i]);
+    EXPECT_EQ(rows[i].CategoryID, shown[i]);
+  }
+  EXPECT_EQ(rows[0].UnitQuantity, 2);
+  EXPECT_EQ(rows[0].UnitPrice, 5);
+  EXPECT_EQ(rows[0].CurrencySum, 10);
+  EXPECT_EQ(rows[2].Comment, stored[0].Comment);
+}
+
+TEST(sxChequeRowsTest, ReturnedRowsHoldNeitherTheEmptyRowNorZeroAmounts)
+{
+  TsxChequeFixture f;
+  f.Frame.InitRows(Food);
+  f.Frame.Row(0)->edtSum()->setText(QStringLiteral("15"));
+  TsxChequeRows rows;
+  f.Frame.ReadRows(rows);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].CategoryID, Food);
+  EXPECT_EQ(rows[0].CurrencySum, 15);
+  EXPECT_EQ(rows[0].RowOrder, 0);
+}
+
+TEST(sxChequeRowsTest, ActiveRowIndexOutOfRangeIsRefused)
+{
+  TsxChequeFixture f;
+  f.Frame.InitRows(Food);
+  EXPECT_EQ(f.Frame.ActiveRowIndex(), -1);
+  for (int index : {-1, 4})
+    EXPECT_THROW(f.Frame.SetActiveRowIndex(index), EsxException);
+}
+
+TEST(sxChequeRowsTest, RowLimitStopsNewRows)
+{
+  TsxChequeFixture f;
+  f.Frame.InitRows(Food);
+  while (f.Frame.RowCount() < TfrExpensesCheque::MaxRows)
+    f.Frame.Row(f.Frame.RowCount() - 1)->cbCategory()->UserSelect(1);
+  EXPECT_TRUE(f.Frame.Row(f.Frame.RowCount() - 1)->cbCategory()->isEnabled());
+  f.Frame.Row(f.Frame.RowCount() - 1)->cbCategory()->UserSelect(1);
+  EXPECT_EQ(f.Frame.RowCount(), TfrExpensesCheque::MaxRows + 1);
+  EXPECT_FALSE(f.Frame.Row(f.Frame.RowCount() - 1)->cbCategory()->isEnabled());
+}
+
+TEST(sxChequeRowsTest, CtrlDeleteRemovesAFilledRowButLeavesTheLastOneAlone)
+{
+  TsxChequeFixture f;
+  f.Frame.InitRows(Food);
+  auto ctrlDelete = [&](int ARow) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::ControlModifier);
+    QCoreApplication::sendEvent(f.Frame.Row(ARow)->edtSum(), &key);
+    QCoreApplication::processEvents();
+  };
+  ctrlDelete(3); // the empty row: nothing to delete
+  EXPECT_EQ(f.Frame.RowCount(), 4);
+  ctrlDelete(1);
+  ASSERT_EQ(f.Frame.RowCount(), 3);
+  EXPECT_EQ(f.Frame.Row(1)->cbCategory()->ItemID(), Fun);
+  ctrlDelete(0);
+  ctrlDelete(0); // the only filled row of a two-row cheque goes through its own link
+  EXPECT_EQ(f.Frame.RowCount(), 1);
+  EXPECT_FALSE(f.Frame.Row(0)->HasCategory());
+}
+
+TEST(sxChequeRowsTest, TheDialogOpensTheColumnsTheRowsNeed)
+{
+  const QStringList categories = Categories();
+  struct TsxCase
+  {
+    const char* Name;
+    TsxChequeRowData Row;
+    bool Activated;
+    bool Quantity;
+    bool Comment;
+  };
+  const TsxCase cases[] = {
+    {"quantity 1, no price, no description", {Food, Id(3, 1), 1, 0, 5, 1, QStringLiteral("   ")}, false, false, false},
+    {"the same, columns activated", {Food, Id(3, 1), 1, 0, 5, 1, QString()}, true, true, true},
+    {"a price", {Food, Id(3, 1), 1, 2, 2, 1, QString()}, false, true, false},
+    {"a quantity other than 1", {Food, Id(3, 1), 3, 0, 5, 1, QString()}, false, true, false},
+    {"a description", {Food, Id(3, 1), 1, 0, 5, 1, QStringLiteral("хлеб")}, false, false, true},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxOperationEditData data;
+    QStringList empty;
+    data.CategoriesList = const_cast<QStringList*>(&categories);
+    data.CurrenciesList = &empty;
+    data.AccountsList = &empty;
+    data.Attributes = TsxOperationAttributes()
+                        .Include(TsxOperationAttribute::atrComment)
+                        .Include(TsxOperationAttribute::atrQuantity);
+    if (c.Activated)
+      data.ActivatedAttributes = data.Attributes;
+    data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
+    TsxChequeRows rows{c.Row};
+    TfrmExpensesOneCheck dialog;
+    dialog.InitCheque(data, rows, QString());
+    EXPECT_EQ(dialog.frCheque()->QuantityVisible(), c.Quantity);
+    EXPECT_EQ(dialog.frCheque()->CommentVisible(), c.Comment);
+    EXPECT_EQ(dialog.frCheque()->RowCount(), 2);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Расходы одним чеком"));
+  }
+}
+
+TEST(sxChequeRowsTest, TheChequesTagsGoOnItAndComeBack)
+{
+  const QUuid cafe = QUuid::createUuid();
+  const QUuid trip = QUuid::createUuid();
+  // The hooks go back to none however the test ends.
+  struct TsxHooksReset
+  {
+    ~TsxHooksReset()
+    {
+      TfrmOperation::SetExecHook(nullptr);
+      TfrmMoneyOperation::SetUserTagsSource({});
+    }
+  } reset;
+  TfrmMoneyOperation::SetUserTagsSource([&](TsxCloudTagList& AList) {
+    const std::pair<QString, QUuid> tags[] = {{QStringLiteral("кафе"), cafe}, {QStringLiteral("поездка"), trip}};
+    for (const auto& [name, id] : tags)
+      AList.GetCloudTag(AList.Add(name, QByteArray()))->SetTagID(id);
+  });
+  const QStringList categories = Categories();
+  QStringList empty;
+  TsxOperationEditData data;
+  data.CategoriesList = const_cast<QStringList*>(&categories);
+  data.CurrenciesList = &empty;
+  data.AccountsList = &empty;
+  data.Attributes = TsxOperationAttributes().Include(TsxOperationAttribute::atrTags);
+  data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
+  data.OperationEditData.TagList = trip.toString(QUuid::WithBraces).toUpper().toLatin1();
+  TsxChequeRows rows;
+  TfrmOperation::SetExecHook([](TfrmOperation& ADialog) {
+    auto& cheque = static_cast<TfrmExpensesOneCheck&>(ADialog);
+    EXPECT_TRUE(cheque.AttributeShown(TsxOperationAttribute::atrTags));
+    EXPECT_EQ(cheque.sxOpTags()->TagList()->Count(), 1);
+    EXPECT_EQ(cheque.UserDefinedTagList()->Count(), 1);
+    cheque.sxOpTagsTagClick(0); // back on offer
+    cheque.frCheque()->Row(0)->edtSum()->setText(QStringLiteral("5"));
+    return cheque.Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  ASSERT_TRUE(TfrmExpensesOneCheck::EditOperation(data, rows, QString()));
+  EXPECT_TRUE(data.OperationEditData.TagList.isEmpty());
+  EXPECT_EQ(data.OperationEditData.CurrencySum, 5);
+  EXPECT_EQ(rows.size(), 1u);
+}
