@@ -10,6 +10,10 @@
 #include "app/sxOperationsService.h"
 #include "app/sxRepositoryService.h"
 #include "core/sxNotificatorClass.h"
+#include "grid/sxCustomGrid.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxPortfolioControl.h"
+#include "money/sxTagsControl.h"
 #include "platform/sxClock.h"
 
 #include <QLocale>
@@ -311,6 +315,7 @@ void TsxAppManagerAggregated::CreateService(TsxAppServiceKind AKind)
 
   auto* backup = Supports<IsxBackupService>();
   switch (AKind) {
+  case TsxAppServiceKind::askCommands: AttachGridMenus(); break;
   case TsxAppServiceKind::askDataFile:
     if (auto* dataFile = dynamic_cast<IsxDataFileService*>(created); dataFile && backup)
       dataFile->SetBackupService(backup);
@@ -399,6 +404,105 @@ void TsxAppManagerAggregated::FlushDataCache()
 {
   if (IsxDataFileService* service = Supports<IsxDataFileService>())
     service->FlushDataCache();
+}
+
+void TsxAppManagerAggregated::FlushDataCacheOnClose()
+{
+  if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
+    service->FlushDataCacheOnClose();
+}
+
+bool TsxAppManagerAggregated::BackupBeforeAction(const QString& AAction, const QString& ABackupComment)
+{
+  IsxDataFileService* service = Supports<IsxDataFileService>();
+  return service && service->BackupBeforeAction(AAction, ABackupComment);
+}
+
+void TsxAppManagerAggregated::BackupDataFile(const QString& ABackupComment)
+{
+  if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
+    service->BackupDataFile(ABackupComment);
+}
+
+bool TsxAppManagerAggregated::IsNewFile() const
+{
+  const IsxDataFileService* service = Supports<IsxDataFileService>();
+  return service && service->IsNewFile();
+}
+
+void TsxAppManagerAggregated::ConvertDataFilesToLatestFormat()
+{
+  if (IsxDataFileService* service = Supports<IsxDataFileService>())
+    service->ConvertDataFilesToLatestFormat();
+}
+
+void TsxAppManagerAggregated::CopyOperation(TsxMoneyOperationInfo AOperationInfo)
+{
+  if (IsxOperationsService* service = Supports<IsxOperationsService>())
+    service->CopyOperation(AOperationInfo);
+}
+
+TsxZoomController* TsxAppManagerAggregated::GetZoomController() const
+{
+  const auto* controllers = dynamic_cast<const IsxMoneyControlControllers*>(MoneyPages());
+  return controllers ? controllers->ZoomController() : nullptr;
+}
+
+TsxDisplaySettingsController* TsxAppManagerAggregated::GetDisplaySettings() const
+{
+  const auto* controllers = dynamic_cast<const IsxMoneyControlControllers*>(MoneyPages());
+  return controllers ? controllers->DisplaySettingsController() : nullptr;
+}
+
+TsxPeriodController* TsxAppManagerAggregated::GetPeriodController() const
+{
+  const auto* controllers = dynamic_cast<const IsxMoneyControlControllers*>(MoneyPages());
+  return controllers ? controllers->PeriodController() : nullptr;
+}
+
+void TsxAppManagerAggregated::AttachPopupMenusToGrid(TsxCustomGrid* AGrid)
+{
+  if (IsxGridMenusService* service = Supports<IsxGridMenusService>(); service && AGrid)
+    service->AttachPopupMenusToGrid(AGrid);
+}
+
+void TsxAppManagerAggregated::AttachPressureMenusToGrid(TsxCustomGrid* AGrid)
+{
+  if (IsxGridMenusService* service = Supports<IsxGridMenusService>(); service && AGrid)
+    service->AttachPressureMenusToGrid(AGrid);
+}
+
+void TsxAppManagerAggregated::AttachGridMenus()
+{
+  auto* grids = dynamic_cast<IsxMoneyPagesGrids*>(MoneyPages());
+  if (!grids)
+    return;
+  const std::array<TsxCustomGrid*, 4> targets{grids->MoneyControlGrid(), grids->PortfolioControlGrid(),
+                                              grids->TagsControlGrid(), grids->AnalyticsDataGrid()};
+  for (TsxCustomGrid* grid : targets)
+    AttachPopupMenusToGrid(grid);
+  for (TsxCustomGrid* grid : targets)
+    AttachPressureMenusToGrid(grid);
+}
+
+void TsxAppManagerAggregated::AttachToOperationsEditing(IsxOperationsEditor* AEditor)
+{
+  auto* service = dynamic_cast<TsxOperationsService*>(Service(TsxAppServiceKind::askMoneyOps));
+  if (!AEditor || !service)
+    return;
+  AEditor->SetOnInsertOperation(
+    [service](QObject* ASender, TsxMoneyOperationInfo& AInfo) { service->DoInsertOperation(ASender, AInfo); });
+  AEditor->SetOnEditOperation(
+    [service](QObject* ASender, TsxMoneyOperationInfo& AInfo) { service->DoEditOperation(ASender, AInfo); });
+  AEditor->SetOnDeleteOperation(
+    [service](QObject* ASender, TsxMoneyOperationInfo& AInfo) { service->DoDeleteOperation(ASender, AInfo); });
+}
+
+void TsxAppManagerAggregated::SetOnExportSuccess(
+  std::function<void(TsxDataExportService* ASender, const QString& AFileName)> AEvent)
+{
+  if (auto* service = dynamic_cast<TsxDataExportService*>(Service(TsxAppServiceKind::askExport)))
+    service->SetOnExportSuccess(std::move(AEvent));
 }
 
 void TsxAppManagerAggregated::SetOnFullScreenChanged(TsxAppMainFormService::TsxNotifyEvent AEvent)

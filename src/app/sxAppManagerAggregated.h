@@ -34,6 +34,53 @@ enum class TsxAppServiceKind : std::uint8_t
 };
 inline constexpr int cAppServiceCount = 14;
 
+class QObject;
+class TsxCustomGrid;
+class TsxDisplaySettingsController;
+class TsxPeriodController;
+class TsxZoomController;
+class TsxDataExportService;
+
+// An object that offers the operations-editor events: an operation inserted, to be shown
+// for editing, or deleted.
+class IsxOperationsEditor
+{
+public:
+  using TsxOperationEditorEvent = std::function<void(QObject* ASender, TsxMoneyOperationInfo& AOperationInfo)>;
+
+  virtual ~IsxOperationsEditor() = default;
+
+  virtual void SetOnInsertOperation(TsxOperationEditorEvent AEvent) = 0;
+  virtual void SetOnEditOperation(TsxOperationEditorEvent AEvent) = 0;
+  virtual void SetOnDeleteOperation(TsxOperationEditorEvent AEvent) = 0;
+};
+
+// The menus a grid gets from the command service: its context menus and its long-press menus.
+class IsxGridMenusService
+{
+public:
+  virtual ~IsxGridMenusService() = default;
+
+  virtual void AttachPopupMenusToGrid(TsxCustomGrid* AGrid) = 0;
+  virtual void AttachPressureMenusToGrid(TsxCustomGrid* AGrid) = 0;
+};
+
+// What the manager offers to those that hold it (file patchers, actions): the money control's
+// controllers, the grids' menus and the wiring of operations editors.
+class IsxAppManagerFacade
+{
+public:
+  virtual ~IsxAppManagerFacade() = default;
+
+  virtual TsxZoomController* GetZoomController() const = 0;
+  virtual TsxDisplaySettingsController* GetDisplaySettings() const = 0;
+  virtual TsxPeriodController* GetPeriodController() const = 0;
+  virtual void AttachPopupMenusToGrid(TsxCustomGrid* AGrid) = 0;
+  virtual void AttachPressureMenusToGrid(TsxCustomGrid* AGrid) = 0;
+  // The editor's insert, edit and delete events go to the operations service.
+  virtual void AttachToOperationsEditing(IsxOperationsEditor* AEditor) = 0;
+};
+
 // How the view, accounting and period settings read and are written. A missing variable
 // is an empty optional.
 namespace sxAppViewConfig {
@@ -70,7 +117,7 @@ std::optional<double> AutoZoom(int AScreenWidth, int AGridWidth);
 
 } // namespace sxAppViewConfig
 
-class TsxAppManagerAggregated : public TsxAppManagerEx
+class TsxAppManagerAggregated : public TsxAppManagerEx, public IsxAppManagerFacade
 {
 public:
   // Makes one service of a kind (not yet initialised).
@@ -111,6 +158,22 @@ public:
   void SaveLastWindowBounds();
   void SaveLastWindowState();
   void FlushDataCache();
+  void FlushDataCacheOnClose();
+  bool BackupBeforeAction(const QString& AAction, const QString& ABackupComment);
+  void BackupDataFile(const QString& ABackupComment);
+  bool IsNewFile() const;
+  void ConvertDataFilesToLatestFormat();
+  // A copy under a new GUID; the caller's record is left as it is.
+  void CopyOperation(TsxMoneyOperationInfo AOperationInfo);
+
+  // IsxAppManagerFacade: the money control's controllers (nullptr without the pages), the
+  // command service's menus (nothing without it) and the operations service.
+  TsxZoomController* GetZoomController() const override;
+  TsxDisplaySettingsController* GetDisplaySettings() const override;
+  TsxPeriodController* GetPeriodController() const override;
+  void AttachPopupMenusToGrid(TsxCustomGrid* AGrid) override;
+  void AttachPressureMenusToGrid(TsxCustomGrid* AGrid) override;
+  void AttachToOperationsEditing(IsxOperationsEditor* AEditor) override;
 
   // The main-window service's events.
   void SetOnFullScreenChanged(TsxAppMainFormService::TsxNotifyEvent AEvent);
@@ -119,6 +182,12 @@ public:
   void SetOnBackupRestoreConfirm(TsxBackupRestoreConfirmEvent AEvent);
   void SetOnBackupRestored(TsxBackupFolderEvent AEvent);
   void SetOnBackupRestoreFailed(TsxBackupFolderEvent AEvent);
+  // The data export service's success event.
+  void SetOnExportSuccess(std::function<void(TsxDataExportService* ASender, const QString& AFileName)> AEvent);
+  // No service imports: setting it is ignored and it reads unset.
+  using TsxImportSuccessEvent = std::function<void(QObject* ASender, const QString& AFileName)>;
+  void SetOnImportSuccess(const TsxImportSuccessEvent& /*AEvent*/) {}
+  TsxImportSuccessEvent OnImportSuccess() const { return nullptr; }
 
 protected:
   // The view, accounting and period settings in their order, then the window and tabs.
@@ -129,6 +198,8 @@ private:
   void FreeService(TsxAppServiceKind AKind);
   void WireService(TsxAppServiceKind AKind, TsxCustomAppService* AReplaced);
   void ApplyZoom();
+  // Context menus, then long-press menus, on the money, portfolio, tags and analytics grids.
+  void AttachGridMenus();
   static std::size_t Slot(TsxAppServiceKind AKind) { return static_cast<std::size_t>(AKind); }
 
   std::array<TsxAppServiceFactory, cAppServiceCount> FFactories;
