@@ -71,6 +71,8 @@ public:
     throw EsxException(QStringLiteral("Вкладка \"%1\" не может быть открыта").arg(QString::fromUtf8(ATabAppmt)));
   }
   bool TabsLocked() const override { return false; }
+  // No pages of its own yet.
+  int ShowTab(TsxMoneyPage /*ATabType*/) override { return -1; }
   void SetOnBackupsControllerNeeded(TsxBackupsControllerRequest AEvent) override { FOnBackupsControllerNeeded = std::move(AEvent); }
 
 private:
@@ -315,7 +317,17 @@ void TsxAppManagerAggregated::CreateService(TsxAppServiceKind AKind)
 
   auto* backup = Supports<IsxBackupService>();
   switch (AKind) {
-  case TsxAppServiceKind::askCommands: AttachGridMenus(); break;
+  case TsxAppServiceKind::askAppMenus:
+    // The menu opens its pages through whichever tabs service is live when it asks.
+    if (auto* menus = dynamic_cast<IsxTabListMenuService*>(created))
+      menus->SetOnAddTab([this](TsxMoneyPage APage, int& ATabIndex) {
+        IsxTabsService* tabs = Supports<IsxTabsService>();
+        ATabIndex = tabs ? tabs->ShowTab(APage) : -1;
+      });
+    break;
+  case TsxAppServiceKind::askCommands:
+    AttachGridMenus();
+    break;
   case TsxAppServiceKind::askDataFile:
     if (auto* dataFile = dynamic_cast<IsxDataFileService*>(created); dataFile && backup)
       dataFile->SetBackupService(backup);

@@ -65,6 +65,18 @@ public:
   virtual void AttachPressureMenusToGrid(TsxCustomGrid* AGrid) = 0;
 };
 
+// The tab-list menu: it opens a fixed page through the event it is given.
+class IsxTabListMenuService
+{
+public:
+  // Opens the page and sets ATabIndex to its tab (-1 when it cannot be opened).
+  using TsxAddTabEvent = std::function<void(TsxMoneyPage APage, int& ATabIndex)>;
+
+  virtual ~IsxTabListMenuService() = default;
+
+  virtual void SetOnAddTab(TsxAddTabEvent AEvent) = 0;
+};
+
 // What the manager offers to those that hold it (file patchers, actions): the money control's
 // controllers, the grids' menus and the wiring of operations editors.
 class IsxAppManagerFacade

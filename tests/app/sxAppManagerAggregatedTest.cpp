@@ -2,6 +2,7 @@
 #include "core/sxFile.h"
 #include "app/sxOperationsService.h"
 #include "pages/sxBindManager.h"
+#include "pages/sxMoneyPages.h"
 #include "pages/sxEventRelays.h"
 #include "pages/sxPortfolioLinker.h"
 #include "persistence/sxBackupServiceIntf.h"
@@ -100,6 +101,53 @@ TEST(AppManagerAggregated, AnswersEachInterfaceWithItsOneLiveService)
   EXPECT_TRUE(manager.Services().empty());
   EXPECT_EQ(manager.Supports<IsxAppMainFormService>(), nullptr);
   EXPECT_FALSE(manager.TabsLocked());
+}
+
+// A tab-list menu that keeps the page opener it is given.
+class TsxFakeTabListMenu : public TsxCustomAppService, public IsxTabListMenuService
+{
+public:
+  using TsxCustomAppService::TsxCustomAppService;
+  void SetOnAddTab(TsxAddTabEvent AEvent) override { OnAddTab = std::move(AEvent); }
+  int AddTab(TsxMoneyPage APage) const
+  {
+    int index = -2;
+    OnAddTab(APage, index);
+    return index;
+  }
+  TsxAddTabEvent OnAddTab;
+};
+
+// Tabs that open only the tags page, at index 3.
+class TsxFakeTabs : public TsxCustomAppService, public IsxTabsService
+{
+public:
+  using TsxCustomAppService::TsxCustomAppService;
+  int ShowTab(TsxMoneyPage ATabType) override { return ATabType == TsxMoneyPage::mpgTags ? 3 : -1; }
+  void RestoreTabPageFromConfig(const QByteArray&) override {}
+  bool TabsLocked() const override { return false; }
+  void SetOnBackupsControllerNeeded(TsxBackupsControllerRequest) override {}
+};
+
+TEST(AppManagerAggregated, TheTabListMenuOpensItsPagesThroughTheLiveTabsService)
+{
+  TsxTestAppManager manager;
+  manager.SetServiceFactory(TsxAppServiceKind::askAppMenus, [](TsxAppManagerEx& AManager) {
+    return std::make_unique<TsxFakeTabListMenu>(AManager);
+  });
+  manager.SetServiceFactory(TsxAppServiceKind::askTabs,
+                            [](TsxAppManagerEx& AManager) { return std::make_unique<TsxFakeTabs>(AManager); });
+  manager.CreateServices();
+  const auto* menu = dynamic_cast<TsxFakeTabListMenu*>(manager.Service(TsxAppServiceKind::askAppMenus));
+  ASSERT_TRUE(menu && menu->OnAddTab);
+  EXPECT_EQ(menu->AddTab(TsxMoneyPage::mpgTags), 3);
+  EXPECT_EQ(menu->AddTab(TsxMoneyPage::mpgAnalytics), -1);
+
+  // without a tabs service no page opens
+  manager.SetServiceFactory(TsxAppServiceKind::askTabs, nullptr);
+  manager.CreateService(TsxAppServiceKind::askTabs);
+  EXPECT_EQ(menu->AddTab(TsxMoneyPage::mpgTags), -1);
+  manager.teardown();
 }
 
 // A command service that notes which grid got which menus.
