@@ -510,6 +510,66 @@ void TsxAppManagerAggregated::AttachToOperationsEditing(IsxOperationsEditor* AEd
     [service](QObject* ASender, TsxMoneyOperationInfo& AInfo) { service->DoDeleteOperation(ASender, AInfo); });
 }
 
+void TsxAppManagerAggregated::SetOnConfirmBackupBeforeAction(TsxDataFileService::TsxConfirmBackupEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
+    service->SetOnConfirmBackupBeforeAction(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetAfterConfigLoad(TsxDataFileService::TsxNotifyEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
+    service->SetAfterConfigLoad(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetAfterConfigSave(TsxDataFileService::TsxNotifyEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
+    service->SetAfterConfigSave(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetAfterNewDataFile(TsxDataFileService::TsxNotifyEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
+    service->SetAfterNewDataFile(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetOnLoadFailed(TsxDataFileService::TsxLoadFailedEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
+    service->SetOnLoadFailed(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetNewFileWillBeCreated(bool AValue)
+{
+  if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
+    service->SetNewFileWillBeCreated(AValue);
+}
+
+void TsxAppManagerAggregated::SetOnConfirmAppCommand(TsxGovernorService::TsxConfirmAppCommandEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxGovernorService*>(Service(TsxAppServiceKind::askGovernor)))
+    service->SetOnConfirmAppCommand(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetOnStartYearChangeRequest(TsxAccountingService::TsxStartYearChangeRequestEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxAccountingService*>(Service(TsxAppServiceKind::askAccounting)))
+    service->SetOnStartYearChangeRequest(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetOnPeriodWidthChanged(IsxAccountingService::TsxPeriodOptionsEvent AEvent)
+{
+  if (IsxAccountingService* service = Supports<IsxAccountingService>())
+    service->SetOnPeriodWidthChanged(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetOnPeriodWidthChangeRequest(IsxAccountingService::TsxPeriodOptionsEvent AEvent)
+{
+  if (IsxAccountingService* service = Supports<IsxAccountingService>())
+    service->SetOnPeriodOptionsChangeRequest(std::move(AEvent));
+}
+
 void TsxAppManagerAggregated::SetOnExportSuccess(
   std::function<void(TsxDataExportService* ASender, const QString& AFileName)> AEvent)
 {

@@ -4,7 +4,10 @@
 // service of that kind. It also reads and writes the view, accounting and period settings.
 
 #include "app/sxAppManager.h"
+#include "app/sxAccountingService.h"
 #include "app/sxAppServicesIntf.h"
+#include "app/sxDataFileService.h"
+#include "app/sxGovernorService.h"
 #include "app/sxCustomAppService.h"
 #include "persistence/sxBackupServiceIntf.h"
 
@@ -194,6 +197,20 @@ public:
   void SetOnBackupRestoreConfirm(TsxBackupRestoreConfirmEvent AEvent);
   void SetOnBackupRestored(TsxBackupFolderEvent AEvent);
   void SetOnBackupRestoreFailed(TsxBackupFolderEvent AEvent);
+  // The data-file service's events.
+  void SetOnConfirmBackupBeforeAction(TsxDataFileService::TsxConfirmBackupEvent AEvent);
+  void SetAfterConfigLoad(TsxDataFileService::TsxNotifyEvent AEvent);
+  void SetAfterConfigSave(TsxDataFileService::TsxNotifyEvent AEvent);
+  void SetAfterNewDataFile(TsxDataFileService::TsxNotifyEvent AEvent);
+  void SetOnLoadFailed(TsxDataFileService::TsxLoadFailedEvent AEvent);
+  // Tells the data-file service that a new file is being made.
+  void SetNewFileWillBeCreated(bool AValue);
+  // The governor service's question before a command runs.
+  void SetOnConfirmAppCommand(TsxGovernorService::TsxConfirmAppCommandEvent AEvent);
+  // The accounting service's start-year and period events.
+  void SetOnStartYearChangeRequest(TsxAccountingService::TsxStartYearChangeRequestEvent AEvent);
+  void SetOnPeriodWidthChanged(IsxAccountingService::TsxPeriodOptionsEvent AEvent);
+  void SetOnPeriodWidthChangeRequest(IsxAccountingService::TsxPeriodOptionsEvent AEvent);
   // The data export service's success event.
   void SetOnExportSuccess(std::function<void(TsxDataExportService* ASender, const QString& AFileName)> AEvent);
   // No service imports: setting it is ignored and it reads unset.

@@ -103,6 +103,27 @@ TEST(AppManagerAggregated, AnswersEachInterfaceWithItsOneLiveService)
   EXPECT_FALSE(manager.TabsLocked());
 }
 
+TEST(AppManagerAggregated, EventsSetOnTheManagerReachTheirServices)
+{
+  TsxTestAppManager manager;
+  manager.CreateServices();
+  QStringList fired;
+  manager.SetOnLoadFailed([&fired](TsxDataFileService*, const QString& AMessage) { fired.append(AMessage); });
+  manager.SetOnPeriodWidthChanged([&fired] { fired.append(QStringLiteral("width")); });
+  manager.SetOnPeriodWidthChangeRequest([&fired] { fired.append(QStringLiteral("options")); });
+
+  dynamic_cast<TsxDataFileService*>(manager.Service(TsxAppServiceKind::askDataFile))->LoadFailed(QStringLiteral("bad"));
+  auto* accounting = manager.Supports<IsxAccountingService>();
+  accounting->GetOnPeriodWidthChanged()();
+  accounting->GetOnPeriodOptionsChangeRequest()();
+  EXPECT_EQ(fired, (QStringList{"bad", "width", "options"}));
+
+  // no service imports: the event reads unset whatever was set
+  manager.SetOnImportSuccess([](QObject*, const QString&) {});
+  EXPECT_FALSE(manager.OnImportSuccess());
+  manager.teardown();
+}
+
 // A tab-list menu that keeps the page opener it is given.
 class TsxFakeTabListMenu : public TsxCustomAppService, public IsxTabListMenuService
 {
