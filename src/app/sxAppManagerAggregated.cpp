@@ -10,6 +10,10 @@
 #include "app/sxOperationsService.h"
 #include "app/sxRepositoryService.h"
 #include "core/sxNotificatorClass.h"
+#include "grid/sxCustomGrid.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxPortfolioControl.h"
+#include "money/sxTagsControl.h"
 #include "platform/sxClock.h"
 
 #include <QLocale>
@@ -67,6 +71,8 @@ public:
     throw EsxException(QStringLiteral("Вкладка \"%1\" не может быть открыта").arg(QString::fromUtf8(ATabAppmt)));
   }
   bool TabsLocked() const override { return false; }
+  // No pages of its own yet.
+  int ShowTab(TsxMoneyPage /*ATabType*/) override { return -1; }
   void SetOnBackupsControllerNeeded(TsxBackupsControllerRequest AEvent) override { FOnBackupsControllerNeeded = std::move(AEvent); }
 
 private:
@@ -311,6 +317,17 @@ void TsxAppManagerAggregated::CreateService(TsxAppServiceKind AKind)
 
   auto* backup = Supports<IsxBackupService>();
   switch (AKind) {
+  case TsxAppServiceKind::askAppMenus:
+    // The menu opens its pages through whichever tabs service is live when it asks.
+    if (auto* menus = dynamic_cast<IsxTabListMenuService*>(created))
+      menus->SetOnAddTab([this](TsxMoneyPage APage, int& ATabIndex) {
+        IsxTabsService* tabs = Supports<IsxTabsService>();
+        ATabIndex = tabs ? tabs->ShowTab(APage) : -1;
+      });
+    break;
+  case TsxAppServiceKind::askCommands:
+    AttachGridMenus();
+    break;
   case TsxAppServiceKind::askDataFile:
     if (auto* dataFile = dynamic_cast<IsxDataFileService*>(created); dataFile && backup)
       dataFile->SetBackupService(backup);
@@ -399,6 +416,165 @@ void TsxAppManagerAggregated::FlushDataCache()
 {
   if (IsxDataFileService* service = Supports<IsxDataFileService>())
     service->FlushDataCache();
+}
+
+void TsxAppManagerAggregated::FlushDataCacheOnClose()
+{
+  if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
+    service->FlushDataCacheOnClose();
+}
+
+bool TsxAppManagerAggregated::BackupBeforeAction(const QString& AAction, const QString& ABackupComment)
+{
+  IsxDataFileService* service = Supports<IsxDataFileService>();
+  return service && service->BackupBeforeAction(AAction, ABackupComment);
+}
+
+void TsxAppManagerAggregated::BackupDataFile(const QString& ABackupComment)
+{
+  if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
+    service->BackupDataFile(ABackupComment);
+}
+
+bool TsxAppManagerAggregated::IsNewFile() const
+{
+  const IsxDataFileService* service = Supports<IsxDataFileService>();
+  return service && service->IsNewFile();
+}
+
+void TsxAppManagerAggregated::ConvertDataFilesToLatestFormat()
+{
+  if (IsxDataFileService* service = Supports<IsxDataFileService>())
+    service->ConvertDataFilesToLatestFormat();
+}
+
+void TsxAppManagerAggregated::CopyOperation(TsxMoneyOperationInfo AOperationInfo)
+{
+  if (IsxOperationsService* service = Supports<IsxOperationsService>())
+    service->CopyOperation(AOperationInfo);
+}
+
+TsxZoomController* TsxAppManagerAggregated::GetZoomController() const
+{
+  const auto* controllers = dynamic_cast<const IsxMoneyControlControllers*>(MoneyPages());
+  return controllers ? controllers->ZoomController() : nullptr;
+}
+
+TsxDisplaySettingsController* TsxAppManagerAggregated::GetDisplaySettings() const
+{
+  const auto* controllers = dynamic_cast<const IsxMoneyControlControllers*>(MoneyPages());
+  return controllers ? controllers->DisplaySettingsController() : nullptr;
+}
+
+TsxPeriodController* TsxAppManagerAggregated::GetPeriodController() const
+{
+  const auto* controllers = dynamic_cast<const IsxMoneyControlControllers*>(MoneyPages());
+  return controllers ? controllers->PeriodController() : nullptr;
+}
+
+void TsxAppManagerAggregated::AttachPopupMenusToGrid(TsxCustomGrid* AGrid)
+{
+  if (IsxGridMenusService* service = Supports<IsxGridMenusService>(); service && AGrid)
+    service->AttachPopupMenusToGrid(AGrid);
+}
+
+void TsxAppManagerAggregated::AttachPressureMenusToGrid(TsxCustomGrid* AGrid)
+{
+  if (IsxGridMenusService* service = Supports<IsxGridMenusService>(); service && AGrid)
+    service->AttachPressureMenusToGrid(AGrid);
+}
+
+void TsxAppManagerAggregated::AttachGridMenus()
+{
+  auto* grids = dynamic_cast<IsxMoneyPagesGrids*>(MoneyPages());
+  if (!grids)
+    return;
+  const std::array<TsxCustomGrid*, 4> targets{grids->MoneyControlGrid(), grids->PortfolioControlGrid(),
+                                              grids->TagsControlGrid(), grids->AnalyticsDataGrid()};
+  for (TsxCustomGrid* grid : targets)
+    AttachPopupMenusToGrid(grid);
+  for (TsxCustomGrid* grid : targets)
+    AttachPressureMenusToGrid(grid);
+}
+
+void TsxAppManagerAggregated::AttachToOperationsEditing(IsxOperationsEditor* AEditor)
+{
+  auto* service = dynamic_cast<TsxOperationsService*>(Service(TsxAppServiceKind::askMoneyOps));
+  if (!AEditor || !service)
+    return;
+  AEditor->SetOnInsertOperation(
+    [service](QObject* ASender, TsxMoneyOperationInfo& AInfo) { service->DoInsertOperation(ASender, AInfo); });
+  AEditor->SetOnEditOperation(
+    [service](QObject* ASender, TsxMoneyOperationInfo& AInfo) { service->DoEditOperation(ASender, AInfo); });
+  AEditor->SetOnDeleteOperation(
+    [service](QObject* ASender, TsxMoneyOperationInfo& AInfo) { service->DoDeleteOperation(ASender, AInfo); });
+}
+
+void TsxAppManagerAggregated::SetOnConfirmBackupBeforeAction(TsxDataFileService::TsxConfirmBackupEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
+    service->SetOnConfirmBackupBeforeAction(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetAfterConfigLoad(TsxDataFileService::TsxNotifyEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
+    service->SetAfterConfigLoad(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetAfterConfigSave(TsxDataFileService::TsxNotifyEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
+    service->SetAfterConfigSave(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetAfterNewDataFile(TsxDataFileService::TsxNotifyEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
+    service->SetAfterNewDataFile(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetOnLoadFailed(TsxDataFileService::TsxLoadFailedEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
+    service->SetOnLoadFailed(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetNewFileWillBeCreated(bool AValue)
+{
+  if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
+    service->SetNewFileWillBeCreated(AValue);
+}
+
+void TsxAppManagerAggregated::SetOnConfirmAppCommand(TsxGovernorService::TsxConfirmAppCommandEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxGovernorService*>(Service(TsxAppServiceKind::askGovernor)))
+    service->SetOnConfirmAppCommand(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetOnStartYearChangeRequest(TsxAccountingService::TsxStartYearChangeRequestEvent AEvent)
+{
+  if (auto* service = dynamic_cast<TsxAccountingService*>(Service(TsxAppServiceKind::askAccounting)))
+    service->SetOnStartYearChangeRequest(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetOnPeriodWidthChanged(IsxAccountingService::TsxPeriodOptionsEvent AEvent)
+{
+  if (IsxAccountingService* service = Supports<IsxAccountingService>())
+    service->SetOnPeriodWidthChanged(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetOnPeriodWidthChangeRequest(IsxAccountingService::TsxPeriodOptionsEvent AEvent)
+{
+  if (IsxAccountingService* service = Supports<IsxAccountingService>())
+    service->SetOnPeriodOptionsChangeRequest(std::move(AEvent));
+}
+
+void TsxAppManagerAggregated::SetOnExportSuccess(
+  std::function<void(TsxDataExportService* ASender, const QString& AFileName)> AEvent)
+{
+  if (auto* service = dynamic_cast<TsxDataExportService*>(Service(TsxAppServiceKind::askExport)))
+    service->SetOnExportSuccess(std::move(AEvent));
 }
 
 void TsxAppManagerAggregated::SetOnFullScreenChanged(TsxAppMainFormService::TsxNotifyEvent AEvent)

@@ -4,7 +4,10 @@
 // service of that kind. It also reads and writes the view, accounting and period settings.
 
 #include "app/sxAppManager.h"
+#include "app/sxAccountingService.h"
 #include "app/sxAppServicesIntf.h"
+#include "app/sxDataFileService.h"
+#include "app/sxGovernorService.h"
 #include "app/sxCustomAppService.h"
 #include "persistence/sxBackupServiceIntf.h"
 
@@ -33,6 +36,65 @@ enum class TsxAppServiceKind : std::uint8_t
   askRepository
 };
 inline constexpr int cAppServiceCount = 14;
+
+class QObject;
+class TsxCustomGrid;
+class TsxDisplaySettingsController;
+class TsxPeriodController;
+class TsxZoomController;
+class TsxDataExportService;
+
+// An object that offers the operations-editor events: an operation inserted, to be shown
+// for editing, or deleted.
+class IsxOperationsEditor
+{
+public:
+  using TsxOperationEditorEvent = std::function<void(QObject* ASender, TsxMoneyOperationInfo& AOperationInfo)>;
+
+  virtual ~IsxOperationsEditor() = default;
+
+  virtual void SetOnInsertOperation(TsxOperationEditorEvent AEvent) = 0;
+  virtual void SetOnEditOperation(TsxOperationEditorEvent AEvent) = 0;
+  virtual void SetOnDeleteOperation(TsxOperationEditorEvent AEvent) = 0;
+};
+
+// The menus a grid gets from the command service: its context menus and its long-press menus.
+class IsxGridMenusService
+{
+public:
+  virtual ~IsxGridMenusService() = default;
+
+  virtual void AttachPopupMenusToGrid(TsxCustomGrid* AGrid) = 0;
+  virtual void AttachPressureMenusToGrid(TsxCustomGrid* AGrid) = 0;
+};
+
+// The tab-list menu: it opens a fixed page through the event it is given.
+class IsxTabListMenuService
+{
+public:
+  // Opens the page and sets ATabIndex to its tab (-1 when it cannot be opened).
+  using TsxAddTabEvent = std::function<void(TsxMoneyPage APage, int& ATabIndex)>;
+
+  virtual ~IsxTabListMenuService() = default;
+
+  virtual void SetOnAddTab(TsxAddTabEvent AEvent) = 0;
+};
+
+// What the manager offers to those that hold it (file patchers, actions): the money control's
+// controllers, the grids' menus and the wiring of operations editors.
+class IsxAppManagerFacade
+{
+public:
+  virtual ~IsxAppManagerFacade() = default;
+
+  virtual TsxZoomController* GetZoomController() const = 0;
+  virtual TsxDisplaySettingsController* GetDisplaySettings() const = 0;
+  virtual TsxPeriodController* GetPeriodController() const = 0;
+  virtual void AttachPopupMenusToGrid(TsxCustomGrid* AGrid) = 0;
+  virtual void AttachPressureMenusToGrid(TsxCustomGrid* AGrid) = 0;
+  // The editor's insert, edit and delete events go to the operations service.
+  virtual void AttachToOperationsEditing(IsxOperationsEditor* AEditor) = 0;
+};
 
 // How the view, accounting and period settings read and are written. A missing variable
 // is an empty optional.
@@ -70,7 +132,7 @@ std::optional<double> AutoZoom(int AScreenWidth, int AGridWidth);
 
 } // namespace sxAppViewConfig
 
-class TsxAppManagerAggregated : public TsxAppManagerEx
+class TsxAppManagerAggregated : public TsxAppManagerEx, public IsxAppManagerFacade
 {
 public:
   // Makes one service of a kind (not yet initialised).
@@ -111,6 +173,22 @@ public:
   void SaveLastWindowBounds();
   void SaveLastWindowState();
   void FlushDataCache();
+  void FlushDataCacheOnClose();
+  bool BackupBeforeAction(const QString& AAction, const QString& ABackupComment);
+  void BackupDataFile(const QString& ABackupComment);
+  bool IsNewFile() const;
+  void ConvertDataFilesToLatestFormat();
+  // A copy under a new GUID; the caller's record is left as it is.
+  void CopyOperation(TsxMoneyOperationInfo AOperationInfo);
+
+  // IsxAppManagerFacade: the money control's controllers (nullptr without the pages), the
+  // command service's menus (nothing without it) and the operations service.
+  TsxZoomController* GetZoomController() const override;
+  TsxDisplaySettingsController* GetDisplaySettings() const override;
+  TsxPeriodController* GetPeriodController() const override;
+  void AttachPopupMenusToGrid(TsxCustomGrid* AGrid) override;
+  void AttachPressureMenusToGrid(TsxCustomGrid* AGrid) override;
+  void AttachToOperationsEditing(IsxOperationsEditor* AEditor) override;
 
   // The main-window service's events.
   void SetOnFullScreenChanged(TsxAppMainFormService::TsxNotifyEvent AEvent);
@@ -119,6 +197,26 @@ public:
   void SetOnBackupRestoreConfirm(TsxBackupRestoreConfirmEvent AEvent);
   void SetOnBackupRestored(TsxBackupFolderEvent AEvent);
   void SetOnBackupRestoreFailed(TsxBackupFolderEvent AEvent);
+  // The data-file service's events.
+  void SetOnConfirmBackupBeforeAction(TsxDataFileService::TsxConfirmBackupEvent AEvent);
+  void SetAfterConfigLoad(TsxDataFileService::TsxNotifyEvent AEvent);
+  void SetAfterConfigSave(TsxDataFileService::TsxNotifyEvent AEvent);
+  void SetAfterNewDataFile(TsxDataFileService::TsxNotifyEvent AEvent);
+  void SetOnLoadFailed(TsxDataFileService::TsxLoadFailedEvent AEvent);
+  // Tells the data-file service that a new file is being made.
+  void SetNewFileWillBeCreated(bool AValue);
+  // The governor service's question before a command runs.
+  void SetOnConfirmAppCommand(TsxGovernorService::TsxConfirmAppCommandEvent AEvent);
+  // The accounting service's start-year and period events.
+  void SetOnStartYearChangeRequest(TsxAccountingService::TsxStartYearChangeRequestEvent AEvent);
+  void SetOnPeriodWidthChanged(IsxAccountingService::TsxPeriodOptionsEvent AEvent);
+  void SetOnPeriodWidthChangeRequest(IsxAccountingService::TsxPeriodOptionsEvent AEvent);
+  // The data export service's success event.
+  void SetOnExportSuccess(std::function<void(TsxDataExportService* ASender, const QString& AFileName)> AEvent);
+  // No service imports: setting it is ignored and it reads unset.
+  using TsxImportSuccessEvent = std::function<void(QObject* ASender, const QString& AFileName)>;
+  void SetOnImportSuccess(const TsxImportSuccessEvent& /*AEvent*/) {}
+  TsxImportSuccessEvent OnImportSuccess() const { return nullptr; }
 
 protected:
   // The view, accounting and period settings in their order, then the window and tabs.
@@ -129,6 +227,8 @@ private:
   void FreeService(TsxAppServiceKind AKind);
   void WireService(TsxAppServiceKind AKind, TsxCustomAppService* AReplaced);
   void ApplyZoom();
+  // Context menus, then long-press menus, on the money, portfolio, tags and analytics grids.
+  void AttachGridMenus();
   static std::size_t Slot(TsxAppServiceKind AKind) { return static_cast<std::size_t>(AKind); }
 
   std::array<TsxAppServiceFactory, cAppServiceCount> FFactories;

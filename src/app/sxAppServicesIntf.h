@@ -15,6 +15,7 @@
 class IsxBackupService;
 class QObject;
 class IsxBackupsController;
+enum class TsxMoneyPage : std::uint8_t;
 
 // Simple accounting, or the full one with accounts and transfers.
 enum class TsxMoneyAccountingMode : std::uint8_t
@@ -78,6 +79,10 @@ public:
   using TsxBackupsControllerRequest = std::function<IsxBackupsController*()>;
 
   virtual ~IsxTabsService() = default;
+
+  // Opens (or finds) the tags, backups or settings page and answers its tab index; -1 for
+  // another page or while the tabs are locked. The page is not activated.
+  virtual int ShowTab(TsxMoneyPage ATabType) = 0;
 
   // Reopens a user tab from what its "CustomPage-" variable holds.
   virtual void RestoreTabPageFromConfig(const QByteArray& ATabAppmt) = 0;

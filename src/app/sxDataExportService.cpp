@@ -2,6 +2,7 @@
 
 #include "app/sxAppManager.h"
 #include "app/sxOperationsService.h"
+#include "app/sxPickerItemExporters.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxIThreadSafe.h"
@@ -13,6 +14,10 @@
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxMoneyOperationsGridColumns.h"
 #include "money/sxPortfolioControl.h"
+#include "money/sxTags.h"
+#include "money/sxTagsControl.h"
+#include "money/sxIEntity.h"
+#include "pages/sxCategoryRoutines.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -254,4 +259,164 @@ int TsxDataExportService::ExportToFile(const QString& AFileName)
 
   LogEvent(QStringLiteral("Export finished (%1 rows)").arg(count));
   return count;
+}
+
+// --- the picker lists ----------------------------------------------------------------------
+
+IsxMoneyPagesGrids* TsxDataExportService::Grids() const
+{
+  return dynamic_cast<IsxMoneyPagesGrids*>(MoneyPages());
+}
+
+namespace {
+
+// Runs AAction on an exporter over the grid the pages hold; false without that grid.
+template <typename TExporter, typename TGrid, typename TAction>
+bool withExporter(TGrid* AGrid, TAction&& AAction)
+{
+  if (!AGrid)
+    return false;
+  TExporter exporter(AGrid);
+  return AAction(exporter);
+}
+
+template <typename TAction>
+bool withMoneyControl(IsxMoneyPagesGrids* AGrids, TAction&& AAction)
+{
+  return withExporter<TsxMoneyControlCategoryExporter>(AGrids ? AGrids->MoneyControlGrid() : nullptr, AAction);
+}
+
+template <typename TAction>
+bool withPortfolio(IsxMoneyPagesGrids* AGrids, TAction&& AAction)
+{
+  return withExporter<TsxPortfolioControlCategoryExporter>(AGrids ? AGrids->PortfolioControlGrid() : nullptr, AAction);
+}
+
+template <typename TAction>
+bool withTags(IsxMoneyPagesGrids* AGrids, TAction&& AAction)
+{
+  return withExporter<TsxTagsControlCategoryExporter>(AGrids ? AGrids->TagsControlGrid() : nullptr, AAction);
+}
+
+} // namespace
+
+bool TsxDataExportService::AppendAccountToList(QStringList* AList, TsxTreeRow* AGroup, TsxTreeRow* AAccount)
+{
+  return withPortfolio(Grids(), [&](auto& E) { return E.DoAppendAccountToList(AList, AGroup, AAccount); });
+}
+
+bool TsxDataExportService::AppendBudgetaryAccountToList(QStringList* AList, bool AInc)
+{
+  return withPortfolio(Grids(), [&](auto& E) { return E.DoAppendBudgetaryAccountsToList(AList, AInc); });
+}
+
+bool TsxDataExportService::AppendCapitalizationAccountToList(QStringList* AList)
+{
+  return withPortfolio(Grids(), [&](auto& E) { return E.DoAppendCapitalizationAccountsToList(AList); });
+}
+
+bool TsxDataExportService::AppendCategoryToList(QStringList* AList, TsxTreeRow* ACategory, int ALevel)
+{
+  return withMoneyControl(Grids(), [&](auto& E) { return E.DoAppendCategoryToList(AList, ACategory, ALevel); });
+}
+
+bool TsxDataExportService::AppendCreditAccountsToList(QStringList* AList, TsxMoneyOperationType AOperationType,
+                                                      const QUuid& ARequiredEvenIfHiddenID)
+{
+  return withPortfolio(
+    Grids(), [&](auto& E) { return E.DoAppendCreditAccountsToList(AList, AOperationType, ARequiredEvenIfHiddenID); });
+}
+
+bool TsxDataExportService::GetAccountsList(QStringList* AList, const QByteArray& AParentAppointment,
+                                           const QUuid& ARequiredEvenIfHiddenID, bool AddSelf)
+{
+  return withPortfolio(
+    Grids(), [&](auto& E) { return E.GetRowList(AList, AParentAppointment, ARequiredEvenIfHiddenID, AddSelf); });
+}
+
+bool TsxDataExportService::GetCategoryList(QStringList* AList, const QByteArray& AParentAppointment,
+                                           const QUuid& ARequiredEvenIfHiddenID, bool AddSelf)
+{
+  return withMoneyControl(
+    Grids(), [&](auto& E) { return E.GetRowList(AList, AParentAppointment, ARequiredEvenIfHiddenID, AddSelf); });
+}
+
+bool TsxDataExportService::GetCurrencyList(QStringList* AList, bool AIncludeUnusedCurrencies)
+{
+  return AIncludeUnusedCurrencies ? GetFullCurrencyList(AList) : GetUsedCurrencyList(AList);
+}
+
+bool TsxDataExportService::GetFullCurrencyList(QStringList* AList)
+{
+  return withPortfolio(Grids(), [&](auto& E) { return E.GetCurrenciesFullList(AList); });
+}
+
+bool TsxDataExportService::GetUsedCurrencyList(QStringList* AList)
+{
+  return withPortfolio(Grids(), [&](auto& E) { return E.GetCurrenciesList(AList); });
+}
+
+bool TsxDataExportService::GetOfficialCategoriesList(QStringList* AList, const QByteArray& AParentAppointment,
+                                                     bool ARecursive, bool AddSelf)
+{
+  return withMoneyControl(
+    Grids(), [&](auto& E) { return E.GetOfficialCategoriesList(AList, AParentAppointment, ARecursive, AddSelf); });
+}
+
+bool TsxDataExportService::GetOfficialCategoriesList(QStringList* AList, const QUuid& AID, bool ARecursive,
+                                                     bool AddSelf)
+{
+  return withMoneyControl(Grids(),
+                          [&](auto& E) { return E.GetOfficialCategoriesList(AList, AID, ARecursive, AddSelf); });
+}
+
+bool TsxDataExportService::GetRowIDsList(TsxCustomGrid* AGrid, QStringList* AList, bool AddSelf,
+                                         const QByteArray& AParentAppointment)
+{
+  return withExporter<TsxSimpleCategoryExporter>(
+    AGrid, [&](TsxSimpleCategoryExporter& E) { return E.GetRowIDs(AList, AParentAppointment, AddSelf); });
+}
+
+bool TsxDataExportService::GetTagGroupList(QStringList* AList)
+{
+  return withTags(Grids(), [&](auto& E) { return E.GetTagGroupList(AList); });
+}
+
+bool TsxDataExportService::GetTagGroupTypeList(QStringList* AList)
+{
+  return withTags(Grids(), [&](auto& E) { return E.GetTagGroupTypeList(AList); });
+}
+
+bool TsxDataExportService::GetTagList(TsxCustomTagList& ATagList, const QString& ARequiredIDs)
+{
+  TsxTagsControl* tags = Grids() ? Grids()->TagsControlGrid() : nullptr;
+  if (!tags)
+    return false;
+  TsxCategoryRoutines::AppendAllTagsTo(tags, ATagList);
+  const QStringList required = ARequiredIDs.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  for (int i = ATagList.Count() - 1; i >= 0; --i) {
+    const TsxCustomTag* tag = ATagList.GetTagByIndex(i);
+    auto* entity = tag ? dynamic_cast<IsxConfigurableEntityInstance*>(tags->RowByID(tag->TagID())) : nullptr;
+    const bool keep =
+      entity && entity->GetUserConfigProperties() && entity->HasParentEntity() &&
+      (entity->IsShown() || required.contains(sxPickerItems::IDText(tag->TagID()), Qt::CaseInsensitive));
+    if (!keep)
+      ATagList.Delete(i);
+  }
+  return true;
+}
+
+bool TsxDataExportService::GetCategoryList(QStringList* AList, TsxCategoryListKind AKind,
+                                           const QUuid& ARequiredEvenIfHiddenID, bool AddSelf)
+{
+  return withMoneyControl(
+    Grids(), [&](auto& E) { return E.GetCategoriesList(AList, AKind, nullptr, ARequiredEvenIfHiddenID, AddSelf); });
+}
+
+bool TsxDataExportService::GetAccountsList(QStringList* AList, TsxCategoryListKind AKind, TsxTreeRow* AExcludeAccount,
+                                           const QUuid& ARequiredEvenIfHiddenID, bool AddSelf)
+{
+  return withPortfolio(Grids(), [&](auto& E) {
+    return E.GetCategoriesList(AList, AKind, AExcludeAccount, ARequiredEvenIfHiddenID, AddSelf);
+  });
 }

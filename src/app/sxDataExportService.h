@@ -5,13 +5,22 @@
 // the user's locale.
 
 #include "app/sxCustomAppService.h"
+#include "core/sxCommonTypes.h"
+
+#include <QByteArray>
+#include <QUuid>
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+class IsxMoneyPagesGrids;
+class TsxCustomGrid;
 class TsxCustomMoneyOperations;
+class TsxCustomTagList;
 class TsxPortfolioControl;
+class TsxTreeRow;
+enum class TsxCategoryListKind;
 
 // The save dialog of the export, opened modally by the main window (tests script it).
 // Settings the dialog shows: cExportDialogDefaultExt, cExportDialogFilter, cExportDialogTitle,
@@ -36,7 +45,42 @@ public:
   virtual bool ExportData() = 0;
 };
 
-class TsxDataExportService : public TsxCustomAppService, public IsxDataExportService
+// The item lists of the dialogs' pickers and combo boxes, each made by an exporter over the
+// money pages' grid that holds the items: the money control for categories, the portfolio for
+// accounts and currencies, the tags control for tags. False, nothing added, without that grid.
+class IsxGridDataExportService
+{
+public:
+  virtual ~IsxGridDataExportService() = default;
+
+  virtual bool AppendAccountToList(QStringList* AList, TsxTreeRow* AGroup, TsxTreeRow* AAccount) = 0;
+  virtual bool AppendBudgetaryAccountToList(QStringList* AList, bool AInc) = 0;
+  virtual bool AppendCapitalizationAccountToList(QStringList* AList) = 0;
+  virtual bool AppendCategoryToList(QStringList* AList, TsxTreeRow* ACategory, int ALevel) = 0;
+  virtual bool AppendCreditAccountsToList(QStringList* AList, TsxMoneyOperationType AOperationType,
+                                          const QUuid& ARequiredEvenIfHiddenID) = 0;
+  virtual bool GetAccountsList(QStringList* AList, const QByteArray& AParentAppointment,
+                               const QUuid& ARequiredEvenIfHiddenID, bool AddSelf) = 0;
+  virtual bool GetCategoryList(QStringList* AList, const QByteArray& AParentAppointment,
+                               const QUuid& ARequiredEvenIfHiddenID, bool AddSelf) = 0;
+  // The full list when AIncludeUnusedCurrencies, else the used one.
+  virtual bool GetCurrencyList(QStringList* AList, bool AIncludeUnusedCurrencies) = 0;
+  virtual bool GetFullCurrencyList(QStringList* AList) = 0;
+  virtual bool GetOfficialCategoriesList(QStringList* AList, const QByteArray& AParentAppointment, bool ARecursive,
+                                         bool AddSelf) = 0;
+  virtual bool GetOfficialCategoriesList(QStringList* AList, const QUuid& AID, bool ARecursive, bool AddSelf) = 0;
+  // ID texts of the row with the code (when AddSelf) and of its visible descendants in AGrid.
+  virtual bool GetRowIDsList(TsxCustomGrid* AGrid, QStringList* AList, bool AddSelf,
+                             const QByteArray& AParentAppointment) = 0;
+  virtual bool GetTagGroupList(QStringList* AList) = 0;
+  virtual bool GetTagGroupTypeList(QStringList* AList) = 0;
+  // Every tag of the tags control that has its configuration, lies under a group and is shown, or is
+  // hidden but named in ARequiredIDs (";"-separated braced GUIDs).
+  virtual bool GetTagList(TsxCustomTagList& ATagList, const QString& ARequiredIDs) = 0;
+  virtual bool GetUsedCurrencyList(QStringList* AList) = 0;
+};
+
+class TsxDataExportService : public TsxCustomAppService, public IsxDataExportService, public IsxGridDataExportService
 {
 public:
   using TsxExportSuccessEvent = std::function<void(TsxDataExportService* ASender, const QString& AFileName)>;
@@ -52,6 +96,36 @@ public:
   int ExportToFile(const QString& AFileName);
   // The name the dialog starts with.
   QString DefaultFileName() const;
+
+  // IsxGridDataExportService
+  bool AppendAccountToList(QStringList* AList, TsxTreeRow* AGroup, TsxTreeRow* AAccount) override;
+  bool AppendBudgetaryAccountToList(QStringList* AList, bool AInc) override;
+  bool AppendCapitalizationAccountToList(QStringList* AList) override;
+  bool AppendCategoryToList(QStringList* AList, TsxTreeRow* ACategory, int ALevel) override;
+  bool AppendCreditAccountsToList(QStringList* AList, TsxMoneyOperationType AOperationType,
+                                  const QUuid& ARequiredEvenIfHiddenID) override;
+  bool GetAccountsList(QStringList* AList, const QByteArray& AParentAppointment, const QUuid& ARequiredEvenIfHiddenID,
+                       bool AddSelf) override;
+  bool GetCategoryList(QStringList* AList, const QByteArray& AParentAppointment, const QUuid& ARequiredEvenIfHiddenID,
+                       bool AddSelf) override;
+  bool GetCurrencyList(QStringList* AList, bool AIncludeUnusedCurrencies) override;
+  bool GetFullCurrencyList(QStringList* AList) override;
+  bool GetOfficialCategoriesList(QStringList* AList, const QByteArray& AParentAppointment, bool ARecursive,
+                                 bool AddSelf) override;
+  bool GetOfficialCategoriesList(QStringList* AList, const QUuid& AID, bool ARecursive, bool AddSelf) override;
+  bool GetRowIDsList(TsxCustomGrid* AGrid, QStringList* AList, bool AddSelf,
+                     const QByteArray& AParentAppointment) override;
+  bool GetTagGroupList(QStringList* AList) override;
+  bool GetTagGroupTypeList(QStringList* AList) override;
+  bool GetTagList(TsxCustomTagList& ATagList, const QString& ARequiredIDs) override;
+  bool GetUsedCurrencyList(QStringList* AList) override;
+
+  // The lists by kind that the main window asks for: categories of the money control
+  // (nothing excluded), accounts of the portfolio (without AExcludeAccount).
+  bool GetCategoryList(QStringList* AList, TsxCategoryListKind AKind, const QUuid& ARequiredEvenIfHiddenID,
+                       bool AddSelf);
+  bool GetAccountsList(QStringList* AList, TsxCategoryListKind AKind, TsxTreeRow* AExcludeAccount,
+                       const QUuid& ARequiredEvenIfHiddenID, bool AddSelf);
 
   IsxExportFileDialog* ExportFileDialog() const { return FExportFileDialog; }
   void SetExportFileDialog(IsxExportFileDialog* AValue) { FExportFileDialog = AValue; }
@@ -71,6 +145,7 @@ protected:
   void Creating() override { FOnExportSuccess = nullptr; }
 
 private:
+  IsxMoneyPagesGrids* Grids() const;
   // The lines of the visible fact operations, unsorted.
   QStringList OperationLines(TsxCustomMoneyOperations& AOperations, TsxPortfolioControl* APortfolio) const;
 

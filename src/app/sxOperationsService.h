@@ -12,10 +12,12 @@
 #include <vector>
 
 class TsxCustomMoneyOperations;
+class TsxCustomGrid;
 class TsxCustomNode;
 class TsxCustomRow;
 class TsxMoneyControl;
 class TsxPortfolioControl;
+class TsxTagsControl;
 
 // The grids of the money pages that the operations and export services work on. The money
 // pages answer it beside IsxAppMoneyPages; any grid may be missing while the pages are built.
@@ -28,6 +30,10 @@ public:
   virtual TsxCustomMoneyOperations* HistoryOperationsGrid() const = 0;
   virtual TsxMoneyControl* MoneyControlGrid() const = 0;
   virtual TsxPortfolioControl* PortfolioControlGrid() const = 0;
+  // The tags the picker lists offer; none until the pages have a tags control.
+  virtual TsxTagsControl* TagsControlGrid() const { return nullptr; }
+  // The analytics view's data grid; none until the pages show one.
+  virtual TsxCustomGrid* AnalyticsDataGrid() const { return nullptr; }
 };
 
 // The money pages' tab that lists the operations.

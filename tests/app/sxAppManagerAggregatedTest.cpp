@@ -1,8 +1,14 @@
 #include "app/sxAppManagerAggregated.h"
 #include "core/sxFile.h"
+#include "app/sxOperationsService.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxMoneyPages.h"
+#include "pages/sxEventRelays.h"
+#include "pages/sxPortfolioLinker.h"
 #include "persistence/sxBackupServiceIntf.h"
 
 #include "sxAppTestFakes.h"
+#include "sxServiceGrids.h"
 
 #include <QCoreApplication>
 #include <functional>
@@ -95,6 +101,181 @@ TEST(AppManagerAggregated, AnswersEachInterfaceWithItsOneLiveService)
   EXPECT_TRUE(manager.Services().empty());
   EXPECT_EQ(manager.Supports<IsxAppMainFormService>(), nullptr);
   EXPECT_FALSE(manager.TabsLocked());
+}
+
+TEST(AppManagerAggregated, EventsSetOnTheManagerReachTheirServices)
+{
+  TsxTestAppManager manager;
+  manager.CreateServices();
+  QStringList fired;
+  manager.SetOnLoadFailed([&fired](TsxDataFileService*, const QString& AMessage) { fired.append(AMessage); });
+  manager.SetOnPeriodWidthChanged([&fired] { fired.append(QStringLiteral("width")); });
+  manager.SetOnPeriodWidthChangeRequest([&fired] { fired.append(QStringLiteral("options")); });
+
+  dynamic_cast<TsxDataFileService*>(manager.Service(TsxAppServiceKind::askDataFile))->LoadFailed(QStringLiteral("bad"));
+  auto* accounting = manager.Supports<IsxAccountingService>();
+  accounting->GetOnPeriodWidthChanged()();
+  accounting->GetOnPeriodOptionsChangeRequest()();
+  EXPECT_EQ(fired, (QStringList{"bad", "width", "options"}));
+
+  // no service imports: the event reads unset whatever was set
+  manager.SetOnImportSuccess([](QObject*, const QString&) {});
+  EXPECT_FALSE(manager.OnImportSuccess());
+  manager.teardown();
+}
+
+// A tab-list menu that keeps the page opener it is given.
+class TsxFakeTabListMenu : public TsxCustomAppService, public IsxTabListMenuService
+{
+public:
+  using TsxCustomAppService::TsxCustomAppService;
+  void SetOnAddTab(TsxAddTabEvent AEvent) override { OnAddTab = std::move(AEvent); }
+  int AddTab(TsxMoneyPage APage) const
+  {
+    int index = -2;
+    OnAddTab(APage, index);
+    return index;
+  }
+  TsxAddTabEvent OnAddTab;
+};
+
+// Tabs that open only the tags page, at index 3.
+class TsxFakeTabs : public TsxCustomAppService, public IsxTabsService
+{
+public:
+  using TsxCustomAppService::TsxCustomAppService;
+  int ShowTab(TsxMoneyPage ATabType) override { return ATabType == TsxMoneyPage::mpgTags ? 3 : -1; }
+  void RestoreTabPageFromConfig(const QByteArray&) override {}
+  bool TabsLocked() const override { return false; }
+  void SetOnBackupsControllerNeeded(TsxBackupsControllerRequest) override {}
+};
+
+TEST(AppManagerAggregated, TheTabListMenuOpensItsPagesThroughTheLiveTabsService)
+{
+  TsxTestAppManager manager;
+  manager.SetServiceFactory(TsxAppServiceKind::askAppMenus, [](TsxAppManagerEx& AManager) {
+    return std::make_unique<TsxFakeTabListMenu>(AManager);
+  });
+  manager.SetServiceFactory(TsxAppServiceKind::askTabs,
+                            [](TsxAppManagerEx& AManager) { return std::make_unique<TsxFakeTabs>(AManager); });
+  manager.CreateServices();
+  const auto* menu = dynamic_cast<TsxFakeTabListMenu*>(manager.Service(TsxAppServiceKind::askAppMenus));
+  ASSERT_TRUE(menu && menu->OnAddTab);
+  EXPECT_EQ(menu->AddTab(TsxMoneyPage::mpgTags), 3);
+  EXPECT_EQ(menu->AddTab(TsxMoneyPage::mpgAnalytics), -1);
+
+  // without a tabs service no page opens
+  manager.SetServiceFactory(TsxAppServiceKind::askTabs, nullptr);
+  manager.CreateService(TsxAppServiceKind::askTabs);
+  EXPECT_EQ(menu->AddTab(TsxMoneyPage::mpgTags), -1);
+  manager.teardown();
+}
+
+// A command service that notes which grid got which menus.
+class TsxRecordingMenus : public TsxCustomAppService, public IsxGridMenusService
+{
+public:
+  TsxRecordingMenus(TsxAppManagerEx& AManager, QStringList& ARecord, const TsxServiceGrids& AGrids)
+    : TsxCustomAppService(AManager),
+      FRecord(ARecord),
+      FGrids(AGrids)
+  {}
+  void AttachPopupMenusToGrid(TsxCustomGrid* AGrid) override { FRecord.append(QStringLiteral("popup ") + Name(AGrid)); }
+  void AttachPressureMenusToGrid(TsxCustomGrid* AGrid) override
+  {
+    FRecord.append(QStringLiteral("press ") + Name(AGrid));
+  }
+
+private:
+  QString Name(TsxCustomGrid* AGrid) const
+  {
+    if (AGrid == FGrids.Control)
+      return QStringLiteral("money");
+    if (AGrid == FGrids.Portfolio)
+      return QStringLiteral("portfolio");
+    return QStringLiteral("other");
+  }
+  QStringList& FRecord;
+  const TsxServiceGrids& FGrids;
+};
+
+// An operations editor that keeps the handlers it is given.
+class TsxFakeOperationsEditor : public IsxOperationsEditor
+{
+public:
+  void SetOnInsertOperation(TsxOperationEditorEvent AEvent) override { OnInsert = std::move(AEvent); }
+  void SetOnEditOperation(TsxOperationEditorEvent AEvent) override { OnEdit = std::move(AEvent); }
+  void SetOnDeleteOperation(TsxOperationEditorEvent AEvent) override { OnDelete = std::move(AEvent); }
+  TsxOperationEditorEvent OnInsert, OnEdit, OnDelete;
+};
+
+class AppManagerWithPagesTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FPeriod.SetPeriodWidth(Date(2024, 1, 1), Date(2024, 12, 31));
+    Grids = std::make_unique<TsxServiceGrids>(FParent.get(), &FPeriod, &FPlans);
+    Manager.SetMoneyPages(Grids.get());
+    Manager.SetServiceFactory(TsxAppServiceKind::askCommands, [this](TsxAppManagerEx& AManager) {
+      return std::make_unique<TsxRecordingMenus>(AManager, Menus, *Grids);
+    });
+    Manager.CreateServices();
+  }
+  void TearDown() override
+  {
+    Manager.teardown();
+    Manager.SetMoneyPages(nullptr);
+    Grids.reset();
+    TsxBindManager::Reset();
+    TsxPortfolioLinker::Reset();
+    FParent.reset();
+    sxEventRelays::Reset();
+  }
+
+  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
+  TsxPeriodController FPeriod;
+  TsxPlanController FPlans;
+  std::unique_ptr<TsxServiceGrids> Grids;
+  TsxTestAppManager Manager;
+  QStringList Menus;
+};
+
+TEST_F(AppManagerWithPagesTest, TheGridsGetTheirContextMenusThenTheirLongPressMenus)
+{
+  // the pages here have no tags control and no analytics view: those are passed over
+  EXPECT_EQ(Menus, (QStringList{"popup money", "popup portfolio", "press money", "press portfolio"}));
+  Menus.clear();
+  Manager.AttachPopupMenusToGrid(nullptr);
+  EXPECT_TRUE(Menus.isEmpty());
+}
+
+TEST_F(AppManagerWithPagesTest, AnOperationsEditorInsertsAndDeletesThroughTheOperationsService)
+{
+  TsxFakeOperationsEditor editor;
+  Manager.AttachToOperationsEditing(&editor);
+  ASSERT_TRUE(editor.OnInsert && editor.OnEdit && editor.OnDelete);
+
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.CategoryID = cFood;
+  info.AccountID = cCash;
+  info.OperationType = TsxMoneyOperationType::mtpExpenses;
+  info.OperationDate = Date(2024, 3, 5);
+  info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = 120;
+  IsxOperationsService* operations = Manager.Supports<IsxOperationsService>();
+  ASSERT_NE(operations, nullptr);
+  editor.OnInsert(nullptr, info);
+  EXPECT_EQ(operations->OperationCount(), 1);
+
+  // a copy through the manager leaves the caller's record as it was
+  const TsxMoneyOperationInfo before = info;
+  Manager.CopyOperation(info);
+  EXPECT_EQ(operations->OperationCount(), 2);
+  EXPECT_EQ(info.OperationID, before.OperationID);
+
+  editor.OnDelete(nullptr, info);
+  EXPECT_EQ(operations->OperationCount(), 1);
 }
 
 class AppSettingsTest : public testing::Test

@@ -8,6 +8,8 @@
 #include "core/sxExceptions.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxMoneyInstruments.h"
+#include "money/sxTags.h"
+#include "money/sxTagsControl.h"
 #include "pages/sxEventRelays.h"
 #include "pages/sxPortfolioLinker.h"
 #include "platform/sxClock.h"
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -231,6 +234,116 @@ TEST_F(DataExportServiceTest, FifteenThousandOperationsReadBackByACsvReaderWithT
   ASSERT_EQ(out.size(), 2);
   EXPECT_EQ(out[0].toInt(), 15000);
   EXPECT_NEAR(out[1].toDouble(), sum, 1e-4);
+}
+
+} // namespace
+
+// --- the picker lists ----------------------------------------------------------------------
+
+namespace {
+
+// Pages that hold a tags control and no other grid.
+class TsxTagsOnlyPages : public TsxFakeMoneyPages, public IsxMoneyPagesGrids
+{
+public:
+  TsxCustomMoneyOperations* OperationsGrid() const override { return nullptr; }
+  TsxCustomMoneyOperations* HistoryOperationsGrid() const override { return nullptr; }
+  TsxMoneyControl* MoneyControlGrid() const override { return nullptr; }
+  TsxPortfolioControl* PortfolioControlGrid() const override { return nullptr; }
+  TsxTagsControl* TagsControlGrid() const override { return Tags; }
+
+  TsxTagsControl* Tags = nullptr;
+};
+
+class GridDataExportTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FPeriod.SetPeriodWidth(Date(2024, 1, 1), Date(2024, 12, 31));
+    FManager.SetMoneyPages(&FPages);
+    Service = std::make_unique<TsxDataExportService>(FManager);
+    Service->init();
+  }
+  void TearDown() override
+  {
+    Service->teardown();
+    Service.reset();
+    FManager.SetMoneyPages(nullptr);
+    if (FPages.Tags)
+      FPages.Tags->teardown();
+    FParent.reset();
+    sxEventRelays::Reset();
+  }
+  TsxTagsControl* MakeTags()
+  {
+    FPages.Tags = TsxCustomGrid::Create<TsxTagsControl>(FParent.get());
+    FPages.Tags->SetPeriodController(&FPeriod);
+    FPages.Tags->ClearGrid();
+    return FPages.Tags;
+  }
+
+  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
+  TsxPeriodController FPeriod;
+  TsxTagsOnlyPages FPages;
+  TsxTestAppManager FManager;
+  std::unique_ptr<TsxDataExportService> Service;
+};
+
+TEST_F(GridDataExportTest, WithoutTheirGridTheListsAnswerFalseAndAddNothing)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    std::function<bool(TsxDataExportService&, QStringList*)> Call;
+  };
+  const TsxCase cases[] = {
+    {"categories", [](auto& S, auto* L) { return S.GetCategoryList(L, QByteArray("Expenses"), QUuid(), true); }},
+    {"accounts", [](auto& S, auto* L) { return S.GetAccountsList(L, QByteArray("Accounts"), QUuid(), true); }},
+    {"currencies", [](auto& S, auto* L) { return S.GetCurrencyList(L, true); }},
+    {"used currencies", [](auto& S, auto* L) { return S.GetCurrencyList(L, false); }},
+    {"budget pair", [](auto& S, auto* L) { return S.AppendBudgetaryAccountToList(L, true); }},
+    {"official", [](auto& S, auto* L) { return S.GetOfficialCategoriesList(L, QByteArray("Expenses"), true, true); }},
+    {"row IDs", [](auto& S, auto* L) { return S.GetRowIDsList(nullptr, L, true, QByteArray("Expenses")); }},
+    {"tag groups", [](auto& S, auto* L) { return S.GetTagGroupList(L); }},
+  };
+  for (const TsxCase& c : cases) {
+    QStringList list{QStringLiteral("kept")};
+    EXPECT_FALSE(c.Call(*Service, &list)) << c.Name;
+    EXPECT_EQ(list, QStringList{QStringLiteral("kept")}) << c.Name;
+  }
+  TsxTrivialTagList tags;
+  EXPECT_FALSE(Service->GetTagList(tags, QString()));
+  EXPECT_EQ(tags.Count(), 0);
+}
+
+TEST_F(GridDataExportTest, TagListHoldsTheShownTagsAndTheHiddenOnesAskedFor)
+{
+  TsxTagsControl* tags = MakeTags();
+  TsxTagGroup* group = tags->CreateTagGroup(QStringLiteral("Люди"), QString(), TsxTagSemanticGroup::tgIdentity);
+  const QUuid shown = tags->AddTag(QStringLiteral("отпуск"), QString(), group->ID())->ID();
+  TsxTagsControlCategoryRow* hidden = tags->AddTag(QStringLiteral("дача"), QString(), group->ID());
+  TsxTagsControlCategoryRow* required = tags->AddTag(QStringLiteral("ремонт"), QString(), group->ID());
+  hidden->SetVisible(false);
+  required->SetVisible(false);
+
+  TsxTrivialTagList list;
+  ASSERT_TRUE(Service->GetTagList(list, QStringLiteral("{00000000-0000-0000-0000-000000000099};") +
+                                          required->ID().toString(QUuid::WithBraces).toUpper()));
+  QList<QUuid> listed;
+  for (int i = 0; i < list.Count(); ++i)
+    listed.append(list.GetTagByIndex(i)->TagID());
+  // the repository lists in its own order
+  QList<QUuid> expected{shown, required->ID()};
+  std::sort(listed.begin(), listed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
+
+  // the tag groups come from the same grid
+  QStringList groups;
+  EXPECT_TRUE(Service->GetTagGroupList(&groups));
+  ASSERT_EQ(groups.size(), 1);
+  EXPECT_TRUE(groups.at(0).startsWith(QStringLiteral("Люди\t\b")));
 }
 
 } // namespace
