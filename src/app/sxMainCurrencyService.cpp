@@ -107,9 +107,10 @@ struct TsxCurrencyListsState
 
 TsxCurrencyEntity::TsxCurrencyEntity(const QUuid& AID, const QByteArray& ACode,
                                      const std::shared_ptr<IsxEntityRepository>& ARepository)
-  : FID(AID), FProps(ACode), FRepository(ARepository)
-{
-}
+  : FID(AID),
+    FProps(ACode),
+    FRepository(ARepository)
+{}
 
 std::shared_ptr<IsxEntity> TsxCurrencyEntityFactory::NewEntity(const QUuid& AID,
                                                                const std::shared_ptr<IsxEntityRepository>& ARepository)
@@ -220,9 +221,8 @@ void TsxMainCurrencyService::ChangeCurrencies(const QByteArray& ACurrency, const
       metals->SetDefaultOwner(AOwner);
 }
 
-void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArray& ACurrency,
-                                                bool AChangeCurrencyInOps, double AConversionRate,
-                                                const QByteArray& AOwner)
+void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArray& ACurrency, bool AChangeCurrencyInOps,
+                                                double AConversionRate, const QByteArray& AOwner)
 {
   TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
   const TsxCurrency* newCurrency = global.GetCurrency(ACurrency);

@@ -67,7 +67,8 @@ private:
 class TsxCurrencyEntityFactory : public TsxCustomEntityFactory
 {
 public:
-  std::shared_ptr<IsxEntity> NewEntity(const QUuid& AID, const std::shared_ptr<IsxEntityRepository>& ARepository) override;
+  std::shared_ptr<IsxEntity> NewEntity(const QUuid& AID,
+                                       const std::shared_ptr<IsxEntityRepository>& ARepository) override;
 };
 
 class IsxMainCurrencyService
@@ -110,7 +111,10 @@ public:
                           double AConversionRate, const QByteArray& AOwner) override;
   std::shared_ptr<IsxEntityRepository> GetCurrencyRepository() const override;
 
-  void SetOnCurrencyChangeRequest(TsxCurrencyChangeRequestEvent AEvent) { FOnCurrencyChangeRequest = std::move(AEvent); }
+  void SetOnCurrencyChangeRequest(TsxCurrencyChangeRequestEvent AEvent)
+  {
+    FOnCurrencyChangeRequest = std::move(AEvent);
+  }
   void SetOnCurrencyChangeInOpsRequest(TsxCurrencyChangeInOpsRequestEvent AEvent)
   {
     FOnCurrencyChangeInOpsRequest = std::move(AEvent);

@@ -52,8 +52,7 @@ bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMai
     AInfo.Sum = AInfo.TransferSum;
   } else {
     const double converted = AInfo.Sum * rate;
-    AInfo.CurrencyRate =
-      sxFloatRoutines::RoundTo(RateOf(AInfo.CurrencyRate, AInfo.Sum, AInfo.CurrencySum) * rate, 10);
+    AInfo.CurrencyRate = sxFloatRoutines::RoundTo(RateOf(AInfo.CurrencyRate, AInfo.Sum, AInfo.CurrencySum) * rate, 10);
     // Without an amount in its own currency the operation keeps its converted amount
     // instead of losing it to a product with zero.
     AInfo.Sum = Zero(AInfo.CurrencySum) ? sxFloatRoutines::RoundTo(converted, 2)
@@ -175,9 +174,11 @@ void TsxMainCurrencyUndo::Rollback() noexcept
 TsxMainCurrencyChangePatcher::TsxMainCurrencyChangePatcher(const QByteArray& AOldCurrencyCode,
                                                            const QByteArray& ANewCurrencyCode,
                                                            const QUuid& AOldCurrencyID, const QUuid& ANewCurrencyID)
-  : FoldCR(AOldCurrencyID), FnewCR(ANewCurrencyID), FoldCRCode(AOldCurrencyCode), FnewCRCode(ANewCurrencyCode)
-{
-}
+  : FoldCR(AOldCurrencyID),
+    FnewCR(ANewCurrencyID),
+    FoldCRCode(AOldCurrencyCode),
+    FnewCRCode(ANewCurrencyCode)
+{}
 
 std::uint32_t TsxMainCurrencyChangePatcher::PatchTarget(const TsxPatchTarget& ATarget)
 {
@@ -314,8 +315,7 @@ TsxPatcher_ConvertMainCurrency::TsxPatcher_ConvertMainCurrency(const QByteArray&
                                                                const QByteArray& ANewCurrencyCode)
   : TsxMainCurrencyChangePatcher(AOldCurrencyCode, ANewCurrencyCode, AOldCurrencyID, ANewCurrencyID),
     FConversionRate(AConversionRate)
-{
-}
+{}
 
 bool TsxPatcher_ConvertMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarget& ATarget)
 {
@@ -384,9 +384,9 @@ void TsxPatcher_ConvertMainCurrency::ScaleIncomingValues(const TsxPatchTarget& A
   const TsxItemsLock lock(*portfolio);
   const TsxPortfolioControlGridColumns& columns = *portfolio->PortfolioColumns();
   const TsxVisualCol* scaled[] = {
-    columns.Incoming_BringIn(),     columns.Incoming_BringOut(),       columns.Incoming_BringInPlan(),
+    columns.Incoming_BringIn(),      columns.Incoming_BringOut(),        columns.Incoming_BringInPlan(),
     columns.Incoming_BringOutPlan(), columns.Incoming_StatedResultSum(), columns.Incoming_RestsSum(),
-    columns.Incoming_RestsSumPlan(), columns.Incoming_Interest(),       columns.Incoming_Fee(),
+    columns.Incoming_RestsSumPlan(), columns.Incoming_Interest(),        columns.Incoming_Fee(),
     columns.Incoming_InterestPlan(), columns.Incoming_FeePlan()};
   for (int r = 0; r < portfolio->RowListCount(); ++r) {
     const TsxCustomRow* row = portfolio->GetRow(r);
@@ -434,8 +434,8 @@ void TsxPatcher_ConvertMainCurrency::ConvertStoredYearTotals(const QString& AFil
     return;
   bool found = false;
   for (pugi::xml_node category = temporal.last_child(); category; category = category.previous_sibling()) {
-    if (!category.first_child() || QString::fromUtf8(category.name()).compare(QLatin1String("Category"),
-                                                                              Qt::CaseInsensitive) != 0)
+    if (!category.first_child() ||
+        QString::fromUtf8(category.name()).compare(QLatin1String("Category"), Qt::CaseInsensitive) != 0)
       continue;
     for (pugi::xml_node totals = category.last_child(); totals; totals = totals.previous_sibling()) {
       if (QString::fromUtf8(totals.name()).compare(QLatin1String("TotalsOfYear"), Qt::CaseInsensitive) != 0 ||
@@ -444,8 +444,7 @@ void TsxPatcher_ConvertMainCurrency::ConvertStoredYearTotals(const QString& AFil
       for (const char* name : {"FactValue", "PlanValue"}) {
         pugi::xml_attribute attribute = totals.attribute(name);
         double value = 0;
-        if (!attribute ||
-            !sxFloatRoutines::TryTextToFloatAny(QString::fromUtf8(attribute.value()), value))
+        if (!attribute || !sxFloatRoutines::TryTextToFloatAny(QString::fromUtf8(attribute.value()), value))
           continue;
         const std::string old = attribute.value();
         attribute.set_value(sxFloatRoutines::FloatToTextDot(value * FConversionRate).toUtf8().constData());
@@ -461,12 +460,10 @@ void TsxPatcher_ConvertMainCurrency::ConvertStoredYearTotals(const QString& AFil
 // --- relabelling -----------------------------------------------------------------------------
 
 TsxPatcher_ReplaceMainCurrency::TsxPatcher_ReplaceMainCurrency(const QByteArray& AOldCurrencyCode,
-                                                               const QUuid& ANewCurrencyID,
-                                                               const QUuid& AOldCurrencyID,
+                                                               const QUuid& ANewCurrencyID, const QUuid& AOldCurrencyID,
                                                                const QByteArray& ANewCurrencyCode)
   : TsxMainCurrencyChangePatcher(AOldCurrencyCode, ANewCurrencyCode, AOldCurrencyID, ANewCurrencyID)
-{
-}
+{}
 
 bool TsxPatcher_ReplaceMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarget& ATarget)
 {

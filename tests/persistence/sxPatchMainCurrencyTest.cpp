@@ -1,10 +1,27 @@
 // One operation converted to a new main currency: the rules in their order, the rounding of
-// rates to 10 decimals and of amounts to 2 (halves to even), and what stays untouched.
+// rates to 10 decimals and of amounts to 2 (halves to even), and what stays untouched. Then
+// the change over bare grids: a conversion by 0.5 halves every amount kept in the main
+// currency (operations, history, incoming values, stored year totals); a relabelling switches
+// what was kept in the old currency; a failure half-way leaves grids and file as they were.
 
 #include "core/sxCommonTypes.h"
+#include "core/sxDateRoutines.h"
+#include "core/sxFile.h"
+#include "core/sxGlobalInstruments.h"
+#include "core/sxMoneyInstruments.h"
+#include "grid/sxNodeContainers.h"
+#include "money/sxMoneyControlGridColumns.h"
+#include "money/sxMoneyOperationRow.h"
+#include "money/sxPortfolioCategoryRow.h"
 #include "persistence/sxPatchMainCurrency.h"
+#include "persistence/sxPatchNewFile.h"
+#include "persistence/sxPatchTestPages.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 namespace {
 
@@ -75,25 +92,6 @@ TEST(MainCurrencyConversion, RulesInOrderWithHalfToEvenRounding)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The change over bare grids: a conversion by 0.5 halves every amount kept in the main
-// currency (operations, history, incoming values, stored year totals); a relabelling switches
-// what was kept in the old currency; a failure half-way leaves grids and file as they were.
-
-#include "core/sxDateRoutines.h"
-#include "core/sxFile.h"
-#include "core/sxGlobalInstruments.h"
-#include "core/sxMoneyInstruments.h"
-#include "grid/sxNodeContainers.h"
-#include "money/sxMoneyControlGridColumns.h"
-#include "money/sxMoneyOperationRow.h"
-#include "money/sxPortfolioCategoryRow.h"
-#include "persistence/sxPatchNewFile.h"
-#include "persistence/sxPatchTestPages.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <pugixml.hpp>
 
 namespace {
 
@@ -234,7 +232,8 @@ TEST_F(MainCurrencyPatchers, ConversionByHalfConvertsEveryAmountOnce)
   TsxFiles::FlushBuffers();
   pugi::xml_document saved;
   ASSERT_TRUE(saved.load_file(fileName.toLocal8Bit().constData()));
-  const pugi::xml_node category = saved.first_element_by_path("Data/MoneyControlData/OperationsSummary/TemporalData/Category");
+  const pugi::xml_node category =
+    saved.first_element_by_path("Data/MoneyControlData/OperationsSummary/TemporalData/Category");
   const pugi::xml_node year = category.first_child();
   EXPECT_STREQ(year.attribute("FactValue").value(), "500");
   EXPECT_STREQ(year.attribute("PlanValue").value(), "0.75");
