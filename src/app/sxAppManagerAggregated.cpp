@@ -7,6 +7,7 @@
 #include "app/sxDisplaySettingsService.h"
 #include "app/sxEditDialogService.h"
 #include "app/sxGovernorService.h"
+#include "app/sxMainCurrencyService.h"
 #include "app/sxOperationsService.h"
 #include "app/sxRepositoryService.h"
 #include "core/sxNotificatorClass.h"
@@ -110,6 +111,8 @@ TsxAppManagerAggregated::TsxAppServiceFactory defaultFactory(TsxAppServiceKind A
     return factoryOf<TsxRepositoryService>();
   case TsxAppServiceKind::askEditing:
     return factoryOf<TsxEditDialogService>();
+  case TsxAppServiceKind::askCurrency:
+    return factoryOf<TsxMainCurrencyService>();
   default:
     return factoryOf<TsxStandInAppService>();
   }

@@ -1,7 +1,20 @@
 #include "persistence/sxPatchMainCurrency.h"
 
 #include "core/sxCommonTypes.h"
+#include "core/sxFile.h"
 #include "core/sxFloatRoutines.h"
+#include "core/sxMoneyInstruments.h"
+#include "core/sxNotificatorClass.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxConfigurableMoneyCategoryRow.h"
+#include "money/sxCustomMoneyOperationsGrid.h"
+#include "money/sxMoneyControlGrid.h"
+#include "money/sxMoneyOperationRow.h"
+#include "money/sxPortfolioCategoryRow.h"
+#include "money/sxPortfolioControl.h"
+
+#include <optional>
+#include <pugixml.hpp>
 
 namespace {
 
@@ -39,8 +52,7 @@ bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMai
     AInfo.Sum = AInfo.TransferSum;
   } else {
     const double converted = AInfo.Sum * rate;
-    AInfo.CurrencyRate =
-      sxFloatRoutines::RoundTo(RateOf(AInfo.CurrencyRate, AInfo.Sum, AInfo.CurrencySum) * rate, 10);
+    AInfo.CurrencyRate = sxFloatRoutines::RoundTo(RateOf(AInfo.CurrencyRate, AInfo.Sum, AInfo.CurrencySum) * rate, 10);
     // Without an amount in its own currency the operation keeps its converted amount
     // instead of losing it to a product with zero.
     AInfo.Sum = Zero(AInfo.CurrencySum) ? sxFloatRoutines::RoundTo(converted, 2)
@@ -55,4 +67,508 @@ bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMai
   }
   AInfo.InvestResult *= rate;
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main-currency patchers
+
+namespace {
+
+// The grid's item lock as a bracket.
+class TsxItemsLock
+{
+public:
+  explicit TsxItemsLock(TsxCustomGrid& AGrid) : FGrid(AGrid) { FGrid.LockItems(); }
+  ~TsxItemsLock() { FGrid.UnLockItems(); }
+  TsxItemsLock(const TsxItemsLock&) = delete;
+  TsxItemsLock& operator=(const TsxItemsLock&) = delete;
+
+private:
+  TsxCustomGrid& FGrid;
+};
+
+bool Belongs(const TsxCustomRow* ARow, const TsxCustomRow* AGroup)
+{
+  return AGroup && TsxPortfolioControlGrid::IsRowUnder(ARow, AGroup);
+}
+
+// A leaf that has a parent and is shown: the rows the relabelling passes look at.
+bool IsShownLeaf(const TsxCustomRow* ARow)
+{
+  return ARow && !ARow->HasChildRows() && ARow->HasParentRow() && ARow->Visible();
+}
+
+TsxMoneyCategoryRow* CurrencyRow(TsxPortfolioControlGrid* APortfolio, const QUuid& AID)
+{
+  if (!APortfolio || AID.isNull())
+    return nullptr;
+  return dynamic_cast<TsxMoneyCategoryRow*>(APortfolio->RowByID(AID));
+}
+
+TsxRequiredAttribute QuantitativeAccounting(TsxPortfolioCategoryRow& ARow)
+{
+  const TsxCategoryRowConfig* config = ARow.UserConfig();
+  return config ? config->QuantitativeAccounting() : TsxRequiredAttribute::reqUnknown;
+}
+
+// The current rate of the currency for the default owner of the list; nothing for an unknown
+// currency.
+std::optional<double> CurrencyRate(const TsxCurrencyList* AList, const QUuid& ACurrencyID)
+{
+  const TsxCurrency* currency = AList ? AList->GetCurrencyByID(ACurrencyID) : nullptr;
+  if (!currency)
+    return std::nullopt;
+  return AList->GetRateEx(AList->DefaultOwner(), currency->Code());
+}
+
+TsxConfigurableMoneyCategoryRow* Kind(TsxPortfolioControlGrid* APortfolio,
+                                      TsxConfigurableMoneyCategoryRow* (TsxAccountingGroupAccounts::*AKind)() const)
+{
+  return APortfolio && APortfolio->AccountCurrents() ? (APortfolio->AccountCurrents()->*AKind)() : nullptr;
+}
+
+TsxConfigurableMoneyCategoryRow* PreciousMetals(TsxPortfolioControlGrid* APortfolio)
+{
+  return APortfolio && APortfolio->Investments() ? APortfolio->Investments()->PreciousMetals() : nullptr;
+}
+
+TsxConfigurableMoneyCategoryRow* Realty(TsxPortfolioControlGrid* APortfolio)
+{
+  return APortfolio && APortfolio->Investments() ? APortfolio->Investments()->Realty() : nullptr;
+}
+
+// Cash, debit cards, loans and assets: the accounts whose currency follows the operations
+// relabelled with them.
+bool FollowsOperations(TsxPortfolioControlGrid* APortfolio, const TsxCustomRow* ARow)
+{
+  return Belongs(ARow, Kind(APortfolio, &TsxAccountingGroupAccounts::Cash)) ||
+         Belongs(ARow, Kind(APortfolio, &TsxAccountingGroupAccounts::DebitCard)) ||
+         Belongs(ARow, APortfolio->Credits()) || Belongs(ARow, APortfolio->Actives());
+}
+
+void CurrentFailure(QString& AClass, QString& AMessage)
+{
+  try {
+    throw;
+  } catch (const std::exception& E) {
+    AClass = sxExceptionClassName(E);
+    AMessage = sxExceptionMessage(E);
+  } catch (...) {
+    AClass = QStringLiteral("unknown exception");
+  }
+}
+
+} // namespace
+
+void TsxMainCurrencyUndo::Rollback() noexcept
+{
+  for (auto it = FSteps.rbegin(); it != FSteps.rend(); ++it)
+    try {
+      (*it)();
+    } catch (...) {
+      sxNotificator::LogCurrentException(QStringLiteral("Main currency rollback error: "));
+    }
+  FSteps.clear();
+}
+
+TsxMainCurrencyChangePatcher::TsxMainCurrencyChangePatcher(const QByteArray& AOldCurrencyCode,
+                                                           const QByteArray& ANewCurrencyCode,
+                                                           const QUuid& AOldCurrencyID, const QUuid& ANewCurrencyID)
+  : FoldCR(AOldCurrencyID),
+    FnewCR(ANewCurrencyID),
+    FoldCRCode(AOldCurrencyCode),
+    FnewCRCode(ANewCurrencyCode)
+{}
+
+std::uint32_t TsxMainCurrencyChangePatcher::PatchTarget(const TsxPatchTarget& ATarget)
+{
+  FUndo.Clear();
+  if (!ApplyMainCurrencyChange(ATarget))
+    return 0;
+  try {
+    auto* portfolio = dynamic_cast<TsxPortfolioControl*>(ATarget.Pages->PortfolioControl());
+    if (portfolio) {
+      portfolio->CheckForMainCurrencyDefaultAccount();
+      const TsxCurrencyList* currencies = portfolio->GridCurrencyList();
+      for (int r = 0; r < portfolio->RowListCount(); ++r) {
+        auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->GetRow(r));
+        if (!IsShownLeaf(holding) || QuantitativeAccounting(*holding) == TsxRequiredAttribute::reqRequired)
+          continue;
+        if (const std::optional<double> rate = CurrencyRate(currencies, holding->CurrencyID()))
+          SetNodeValue(holding->Rate(), *rate);
+      }
+      TsxCustomMoneyInstrumentList* metals = portfolio->MetalsList();
+      TsxConfigurableMoneyCategoryRow* metalsKind = PreciousMetals(portfolio);
+      if (metals && metalsKind)
+        for (int i = 0; i < metals->Count(); ++i) {
+          const TsxCustomMoneyInstrument* metal = metals->GetInstruments(i);
+          if (!metal)
+            continue;
+          for (int r = 0; r < portfolio->RowListCount(); ++r) {
+            auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->GetRow(r));
+            if (row && row->GetParentRow() == metalsKind && row->Appointment() == metal->Code()) {
+              SetNodeValue(row->Rate(), metals->GetRateEx(metals->DefaultOwner(), metal->Code()));
+              break;
+            }
+          }
+        }
+    }
+    if (TsxMoneyControlGrid* money = ATarget.Pages->MoneyControl()) {
+      const TsxItemsLock lock(*money);
+      for (int r = 0; r < money->RowListCount(); ++r) {
+        auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(money->GetRow(r));
+        if (!row)
+          continue;
+        const TsxOperationEditLastUsedData old = row->LastUsed();
+        if (old.CurrencyID.isNull())
+          continue;
+        TsxOperationEditLastUsedData cleared = old;
+        cleared.CurrencyID = QUuid();
+        row->SetLastUsed(cleared);
+        FUndo.Add([row, old] { row->SetLastUsed(old); });
+      }
+      money->SetDataChanged();
+    }
+    if (TsxCustomMoneyOperationsGrid* operations = ATarget.Pages->MoneyOperations())
+      operations->SetDataChanged();
+    if (TsxCustomMoneyOperationsGrid* history = ATarget.Pages->HistoryOperations())
+      history->SetDataChanged();
+  } catch (...) {
+    QString exceptionClass;
+    QString message;
+    CurrentFailure(exceptionClass, message);
+    FUndo.Rollback();
+    sxNotificator::Error<EsxDataModificationError>(
+      QStringLiteral("Currency patch error: %1 - %2 ").arg(exceptionClass, message));
+  }
+  FUndo.Clear();
+  return TargetVersion();
+}
+
+void TsxMainCurrencyChangePatcher::SetOperation(TsxCustomMoneyOperationsGrid& AGrid, int AIndex,
+                                                const TsxMoneyOperationInfo& AOld, const TsxMoneyOperationInfo& ANew)
+{
+  AGrid.SetOperations(AIndex, ANew);
+  TsxCustomMoneyOperationsGrid* grid = &AGrid;
+  FUndo.Add([grid, AIndex, AOld] { grid->SetOperations(AIndex, AOld); });
+}
+
+void TsxMainCurrencyChangePatcher::SetRowCurrency(TsxMoneyCategoryRow& ARow, const QUuid& ACurrencyID)
+{
+  const QUuid old = ARow.CurrencyID();
+  if (old == ACurrencyID)
+    return;
+  ARow.SetCurrencyID(ACurrencyID);
+  TsxMoneyCategoryRow* row = &ARow;
+  FUndo.Add([row, old] { row->SetCurrencyID(old); });
+}
+
+void TsxMainCurrencyChangePatcher::StripOldCodeFromTitle(TsxPortfolioCategoryRow& ARow)
+{
+  const QString code = QString::fromLatin1(FoldCRCode);
+  const QString stored = ARow.StoredTitle();
+  if (code.isEmpty() || !stored.endsWith(code, Qt::CaseInsensitive))
+    return;
+  QString title = stored.left(stored.indexOf(code, 0, Qt::CaseInsensitive));
+  while (!title.isEmpty() && title.back() <= QLatin1Char(' '))
+    title.chop(1);
+  TsxCategoryRowConfig* config = ARow.HasUserConfig() ? ARow.UserConfig() : nullptr;
+  const QString configTitle = config ? config->Title() : QString();
+  ARow.SetStoredTitle(title);
+  // A configured title that only repeated the stored one follows it.
+  if (config && configTitle == stored)
+    config->SetTitle(title);
+  TsxPortfolioCategoryRow* row = &ARow;
+  FUndo.Add([row, stored, configTitle] {
+    row->SetStoredTitle(stored);
+    if (row->HasUserConfig() && !configTitle.isEmpty())
+      row->UserConfig()->SetTitle(configTitle);
+  });
+}
+
+void TsxMainCurrencyChangePatcher::SetNodeValue(TsxCustomNode* ANode, double AValue)
+{
+  if (!ANode)
+    return;
+  const double old = ANode->Value();
+  ANode->SetValue(AValue);
+  FUndo.Add([ANode, old] { ANode->SetValue(old); });
+}
+
+bool TsxMainCurrencyChangePatcher::Guarded(const char* APrefix, const std::function<void()>& AChange)
+{
+  try {
+    AChange();
+    return true;
+  } catch (...) {
+    LogCurrentFailure(APrefix);
+    FUndo.Rollback();
+    return false;
+  }
+}
+
+// --- conversion by a rate --------------------------------------------------------------------
+
+TsxPatcher_ConvertMainCurrency::TsxPatcher_ConvertMainCurrency(const QByteArray& AOldCurrencyCode,
+                                                               double AConversionRate, const QUuid& ANewCurrencyID,
+                                                               const QUuid& AOldCurrencyID,
+                                                               const QByteArray& ANewCurrencyCode)
+  : TsxMainCurrencyChangePatcher(AOldCurrencyCode, ANewCurrencyCode, AOldCurrencyID, ANewCurrencyID),
+    FConversionRate(AConversionRate)
+{}
+
+bool TsxPatcher_ConvertMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarget& ATarget)
+{
+  return Guarded("Patching on MAIN CURRENCY CHANGE error: ", [this, &ATarget] {
+    sxNotificator::LogEvent(QStringLiteral("Convert main currency by ") +
+                            sxFloatRoutines::FloatToTextDot(FConversionRate));
+    TsxPortfolioControlGrid* portfolio = ATarget.Pages->PortfolioControl();
+    ConvertOperations(ATarget.Pages->MoneyOperations(), portfolio);
+    ConvertOperations(ATarget.Pages->HistoryOperations(), portfolio);
+    ScaleIncomingValues(ATarget);
+    RelabelPortfolio(portfolio);
+    ConvertStoredYearTotals(FDataFileName);
+  });
+}
+
+void TsxPatcher_ConvertMainCurrency::ConvertOperations(TsxCustomMoneyOperationsGrid* AGrid,
+                                                       TsxPortfolioControlGrid* APortfolio)
+{
+  if (!AGrid)
+    return;
+  for (int i = AGrid->RowListCount() - 1; i >= 0; --i) {
+    const TsxMoneyOperationRow* row = AGrid->GetOperationRows(i);
+    if (!row || row->HasZeroID())
+      continue;
+    TsxMoneyOperationInfo info;
+    AGrid->GetOperations(i, info);
+    if (info.OperationID.isNull() || info.CurrencyID.isNull())
+      continue;
+    TsxMainCurrencyConversion conversion;
+    conversion.NewMainCurrencyID = FnewCR;
+    conversion.Rate = FConversionRate;
+    if (const TsxMoneyCategoryRow* account = CurrencyRow(APortfolio, info.AccountID)) {
+      conversion.HasAccount = true;
+      conversion.AccountCurrencyID = account->CurrencyID();
+    }
+    if (const TsxMoneyCategoryRow* holding = CurrencyRow(APortfolio, info.PortfolioCategoryID)) {
+      conversion.HasHolding = true;
+      conversion.HoldingCurrencyID = holding->CurrencyID();
+    }
+    const TsxMoneyOperationInfo old = info;
+    if (sxConvertOperationToMainCurrency(info, conversion))
+      SetOperation(*AGrid, i, old, info);
+  }
+}
+
+void TsxPatcher_ConvertMainCurrency::ScaleIncomingValues(const TsxPatchTarget& ATarget)
+{
+  const auto scale = [this](TsxCustomNode* ANode) {
+    if (ANode)
+      SetNodeValue(ANode, ANode->Value() * FConversionRate);
+  };
+  if (TsxMoneyControlGrid* money = ATarget.Pages->MoneyControl(); money && money->Columns()) {
+    const TsxItemsLock lock(*money);
+    const TsxMoneyControlGridColumns& columns = *money->Columns();
+    for (int r = 0; r < money->RowListCount(); ++r) {
+      const TsxCustomRow* row = money->GetRow(r);
+      if (!row || row->HasChildRows() || row->IsHeader() || !dynamic_cast<const TsxMoneyCategoryRow*>(row))
+        continue;
+      scale(sxNodeIn(row, columns.IncomingTotals()));
+      scale(sxNodeIn(row, columns.IncomingTotalsPlan()));
+    }
+  }
+  TsxPortfolioControlGrid* portfolio = ATarget.Pages->PortfolioControl();
+  if (!portfolio || !portfolio->PortfolioColumns())
+    return;
+  const TsxItemsLock lock(*portfolio);
+  const TsxPortfolioControlGridColumns& columns = *portfolio->PortfolioColumns();
+  const TsxVisualCol* scaled[] = {
+    columns.Incoming_BringIn(),      columns.Incoming_BringOut(),        columns.Incoming_BringInPlan(),
+    columns.Incoming_BringOutPlan(), columns.Incoming_StatedResultSum(), columns.Incoming_RestsSum(),
+    columns.Incoming_RestsSumPlan(), columns.Incoming_Interest(),        columns.Incoming_Fee(),
+    columns.Incoming_InterestPlan(), columns.Incoming_FeePlan()};
+  for (int r = 0; r < portfolio->RowListCount(); ++r) {
+    const TsxCustomRow* row = portfolio->GetRow(r);
+    if (!row || row->HasChildRows() || row->IsHeader() || !dynamic_cast<const TsxPortfolioCategoryRow*>(row))
+      continue;
+    for (const TsxVisualCol* column : scaled)
+      scale(sxNodeIn(row, column));
+  }
+}
+
+void TsxPatcher_ConvertMainCurrency::RelabelPortfolio(TsxPortfolioControlGrid* APortfolio)
+{
+  if (!APortfolio)
+    return;
+  const TsxItemsLock lock(*APortfolio);
+  const TsxConfigurableMoneyCategoryRow* metals = PreciousMetals(APortfolio);
+  for (int r = 0; r < APortfolio->RowListCount(); ++r) {
+    TsxCustomRow* row = APortfolio->GetRow(r);
+    if (!IsShownLeaf(row))
+      continue;
+    auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(row);
+    if (!holding) {
+      if (auto* moneyRow = dynamic_cast<TsxMoneyCategoryRow*>(row))
+        SetRowCurrency(*moneyRow, FnewCR);
+      continue;
+    }
+    if (holding->CurrencyID() == FnewCR || !holding->OfficiallyAdded() || !Belongs(holding, metals))
+      continue;
+    StripOldCodeFromTitle(*holding);
+    SetRowCurrency(*holding, FnewCR);
+  }
+}
+
+void TsxPatcher_ConvertMainCurrency::ConvertStoredYearTotals(const QString& AFileName)
+{
+  // Pages not loaded from a file have no stored totals.
+  if (AFileName.isEmpty())
+    return;
+  TsxXMLDocument document = sxNewXMLDocument();
+  if (!TsxFiles::LoadFrom(document, AFileName))
+    throw EsxFileOperationError(QStringLiteral("The data file could not be loaded: %1").arg(AFileName));
+  const pugi::xml_node temporal =
+    document->document_element().child("MoneyControlData").child("OperationsSummary").child("TemporalData");
+  if (!temporal)
+    return;
+  bool found = false;
+  for (pugi::xml_node category = temporal.last_child(); category; category = category.previous_sibling()) {
+    if (!category.first_child() ||
+        QString::fromUtf8(category.name()).compare(QLatin1String("Category"), Qt::CaseInsensitive) != 0)
+      continue;
+    for (pugi::xml_node totals = category.last_child(); totals; totals = totals.previous_sibling()) {
+      if (QString::fromUtf8(totals.name()).compare(QLatin1String("TotalsOfYear"), Qt::CaseInsensitive) != 0 ||
+          !totals.attribute("Year"))
+        continue;
+      for (const char* name : {"FactValue", "PlanValue"}) {
+        pugi::xml_attribute attribute = totals.attribute(name);
+        double value = 0;
+        if (!attribute || !sxFloatRoutines::TryTextToFloatAny(QString::fromUtf8(attribute.value()), value))
+          continue;
+        const std::string old = attribute.value();
+        attribute.set_value(sxFloatRoutines::FloatToTextDot(value * FConversionRate).toUtf8().constData());
+        FUndo.Add([attribute, old]() mutable { attribute.set_value(old.c_str()); });
+      }
+      found = true;
+    }
+  }
+  if (found)
+    TsxFiles::SaveTo(document, AFileName);
+}
+
+// --- relabelling -----------------------------------------------------------------------------
+
+TsxPatcher_ReplaceMainCurrency::TsxPatcher_ReplaceMainCurrency(const QByteArray& AOldCurrencyCode,
+                                                               const QUuid& ANewCurrencyID, const QUuid& AOldCurrencyID,
+                                                               const QByteArray& ANewCurrencyCode)
+  : TsxMainCurrencyChangePatcher(AOldCurrencyCode, ANewCurrencyCode, AOldCurrencyID, ANewCurrencyID)
+{}
+
+bool TsxPatcher_ReplaceMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarget& ATarget)
+{
+  return Guarded("Patching on MAIN CURRENCY REPLACE error: ", [this, &ATarget] {
+    sxNotificator::LogEvent(QStringLiteral("Replace main currency with ") + QString::fromLatin1(FnewCRCode));
+    auto* portfolio = dynamic_cast<TsxPortfolioControl*>(ATarget.Pages->PortfolioControl());
+    RelabelPortfolio(portfolio);
+    RelabelOperations(ATarget.Pages->MoneyOperations(), portfolio);
+    RelabelOperations(ATarget.Pages->HistoryOperations(), portfolio);
+  });
+}
+
+void TsxPatcher_ReplaceMainCurrency::RelabelPortfolio(TsxPortfolioControl* APortfolio)
+{
+  if (!APortfolio)
+    return;
+  const TsxItemsLock lock(*APortfolio);
+  const TsxConfigurableMoneyCategoryRow* metals = PreciousMetals(APortfolio);
+  const TsxCurrency* mainCurrency = APortfolio->GridCurrencyList()->MainCurrency();
+  const QUuid main = mainCurrency ? mainCurrency->ID() : FnewCR;
+  for (int r = 0; r < APortfolio->RowListCount(); ++r) {
+    TsxCustomRow* row = APortfolio->GetRow(r);
+    if (!IsShownLeaf(row))
+      continue;
+    auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(row);
+    if (!holding) {
+      if (auto* moneyRow = dynamic_cast<TsxMoneyCategoryRow*>(row))
+        SetRowCurrency(*moneyRow, main);
+      continue;
+    }
+    const QUuid currency = holding->CurrencyID();
+    if (currency == FnewCR)
+      continue;
+    if (!Belongs(holding, metals)) {
+      if (currency != FoldCR)
+        continue;
+      const bool always = Belongs(holding, APortfolio->Actives()) || Belongs(holding, APortfolio->Credits()) ||
+                          Belongs(holding, Realty(APortfolio));
+      // A holding counted in pieces keeps its currency, and so does one whose category already
+      // holds one in the main currency.
+      if (!always && (QuantitativeAccounting(*holding) == TsxRequiredAttribute::reqRequired ||
+                      APortfolio->IndexOfCurrencyInUse(main, holding->GetParentRow()) != -1))
+        continue;
+    }
+    StripOldCodeFromTitle(*holding);
+    SetRowCurrency(*holding, main);
+    if (Belongs(holding, APortfolio->AccountCurrents()) && holding->HasUserConfig()) {
+      TsxCategoryRowConfig* config = holding->UserConfig();
+      const QString descr = config->Descr();
+      if (!descr.isEmpty()) {
+        config->SetDescr(QString());
+        FUndo.Add([config, descr] { config->SetDescr(descr); });
+      }
+    }
+  }
+}
+
+void TsxPatcher_ReplaceMainCurrency::RelabelOperations(TsxCustomMoneyOperationsGrid* AGrid,
+                                                       TsxPortfolioControl* APortfolio)
+{
+  if (!AGrid)
+    return;
+  for (int i = AGrid->RowListCount() - 1; i >= 0; --i) {
+    const TsxMoneyOperationRow* row = AGrid->GetOperationRows(i);
+    if (!row || row->HasZeroID())
+      continue;
+    TsxMoneyOperationInfo info;
+    AGrid->GetOperations(i, info);
+    if (info.OperationID.isNull() || info.CurrencyID.isNull() || info.CurrencyID != FoldCR)
+      continue;
+    const TsxMoneyOperationInfo old = info;
+    info.CurrencyID = FnewCR;
+    bool write = true;
+    TsxMoneyCategoryRow* account = CurrencyRow(APortfolio, info.AccountID);
+    if (!account)
+      write = false;
+    else if (account->CurrencyID() != FoldCR)
+      write = account->CurrencyID() == FnewCR;
+    else if (FollowsOperations(APortfolio, account))
+      SwitchAccount(*APortfolio, *account);
+    else
+      write = false;
+    TsxMoneyCategoryRow* category = CurrencyRow(APortfolio, info.CategoryID);
+    if (!category)
+      category = CurrencyRow(APortfolio, info.PortfolioCategoryID);
+    if (category) {
+      if (category->CurrencyID() == FoldCR && FollowsOperations(APortfolio, category))
+        SwitchAccount(*APortfolio, *category);
+      else if (category->CurrencyID() == FoldCR)
+        write = false;
+      else
+        write = category->CurrencyID() == FnewCR;
+    }
+    if (write)
+      SetOperation(*AGrid, i, old, info);
+  }
+}
+
+void TsxPatcher_ReplaceMainCurrency::SwitchAccount(TsxPortfolioControl& APortfolio, TsxMoneyCategoryRow& ARow)
+{
+  sxNotificator::LogEvent(
+    QStringLiteral("Switch account \"%1\" currency to %2").arg(ARow.Title(), QString::fromLatin1(FnewCRCode)));
+  SetRowCurrency(ARow, FnewCR);
+  auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(&ARow);
+  if (holding && !holding->HasChildRows())
+    if (const std::optional<double> rate = CurrencyRate(APortfolio.GridCurrencyList(), FnewCR))
+      SetNodeValue(holding->Rate(), *rate);
 }

@@ -4,7 +4,12 @@
 // account or the holding when that already holds the new main currency, else the old rate
 // times the rate. Rates keep 10 decimals and amounts 2, halves to the even neighbour.
 
+#include "persistence/sxPatchPages.h"
+
+#include <QByteArray>
 #include <QUuid>
+#include <functional>
+#include <vector>
 
 struct TsxMoneyOperationInfo;
 
@@ -24,3 +29,127 @@ struct TsxMainCurrencyConversion
 // currency, or whose amount in the main currency is zero in a currency other than the new
 // main one, stays as it is.
 bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMainCurrencyConversion& AConversion);
+
+// ---------------------------------------------------------------------------------------------
+// The change of the main currency over the loaded money pages: the replacing patcher relabels
+// what was kept in the old main currency as the new one (no amount changes); the converting
+// patcher converts every amount kept in the main currency by a rate, the year totals stored in
+// the data file for the years not loaded included. Both are scenario steps (convert 1 -> 2,
+// replace 2 -> 3) that the main-currency service makes and runs itself.
+//
+// A change is all or nothing: whatever a failed change altered in the grids and in the cached
+// data file is put back before the failure is reported, so a failure never leaves half-converted
+// amounts behind to be saved.
+
+class TsxCustomNode;
+class TsxMoneyCategoryRow;
+class TsxPortfolioCategoryRow;
+class TsxPortfolioControl;
+
+// What a change altered, to be put back in reverse order when the change fails.
+class TsxMainCurrencyUndo
+{
+public:
+  void Add(std::function<void()> AStep) { FSteps.push_back(std::move(AStep)); }
+  // Puts everything back (newest first) and forgets it; a step that fails is skipped.
+  void Rollback() noexcept;
+  void Clear() { FSteps.clear(); }
+  bool Empty() const { return FSteps.empty(); }
+
+private:
+  std::vector<std::function<void()>> FSteps;
+};
+
+class TsxMainCurrencyChangePatcher : public TsxPagesPatcher
+{
+public:
+  TsxMainCurrencyChangePatcher(const QByteArray& AOldCurrencyCode, const QByteArray& ANewCurrencyCode,
+                               const QUuid& AOldCurrencyID, const QUuid& ANewCurrencyID);
+
+  static TsxFilePatcherKind PatcherKind() { return TsxFilePatcherKind::fpkScenario; }
+
+  // 0 when the change failed (everything put back, the failure logged); else the grids are
+  // finished off (a visible cash account in the main currency, fresh rates, no remembered
+  // currency in the categories' last-used values, the grids marked changed) and the result
+  // is the step's target version. A failure while finishing off is put back too and raised
+  // as EsxDataModificationError "Currency patch error: <class> - <message> ".
+  std::uint32_t PatchTarget(const TsxPatchTarget& ATarget) override;
+
+  QUuid OldCurrencyID() const { return FoldCR; }
+  QUuid NewCurrencyID() const { return FnewCR; }
+  QByteArray OldCurrencyCode() const { return FoldCRCode; }
+  QByteArray NewCurrencyCode() const { return FnewCRCode; }
+
+protected:
+  // The change itself; false when it failed (then already put back and logged).
+  virtual bool ApplyMainCurrencyChange(const TsxPatchTarget& ATarget) = 0;
+
+  // The helpers of both patchers; each records how to put back what it changes.
+  void SetOperation(TsxCustomMoneyOperationsGrid& AGrid, int AIndex, const TsxMoneyOperationInfo& AOld,
+                    const TsxMoneyOperationInfo& ANew);
+  void SetRowCurrency(TsxMoneyCategoryRow& ARow, const QUuid& ACurrencyID);
+  // The stored title up to the first occurrence of the old code, trailing blanks and control
+  // characters dropped, when the stored title ends with the old code (ignoring case).
+  void StripOldCodeFromTitle(TsxPortfolioCategoryRow& ARow);
+  void SetNodeValue(TsxCustomNode* ANode, double AValue);
+  // Runs AChange, putting everything back and logging "<prefix><class>\r\n<message>" when it
+  // raises; false then.
+  bool Guarded(const char* APrefix, const std::function<void()>& AChange);
+
+  QUuid FoldCR;
+  QUuid FnewCR;
+  QByteArray FoldCRCode;
+  QByteArray FnewCRCode;
+  TsxMainCurrencyUndo FUndo;
+};
+
+class TsxPatcher_ConvertMainCurrency : public TsxMainCurrencyChangePatcher
+{
+public:
+  TsxPatcher_ConvertMainCurrency(const QByteArray& AOldCurrencyCode, double AConversionRate,
+                                 const QUuid& ANewCurrencyID, const QUuid& AOldCurrencyID,
+                                 const QByteArray& ANewCurrencyCode);
+  // The factory's class reference wants a plain constructor; such a patcher converts by 1.
+  TsxPatcher_ConvertMainCurrency() : TsxPatcher_ConvertMainCurrency({}, 1, {}, {}, {}) {}
+
+  static std::uint32_t FromVersion() { return 1; }
+  static std::uint32_t ToVersion() { return 2; }
+  const char* className() const override { return "TsxPatcher_ConvertMainCurrency"; }
+  double ConversionRate() const { return FConversionRate; }
+  // The data file whose stored year totals are converted; none when empty.
+  void SetDataFileName(const QString& AValue) { FDataFileName = AValue; }
+
+protected:
+  std::uint32_t TargetVersion() const override { return ToVersion(); }
+  bool ApplyMainCurrencyChange(const TsxPatchTarget& ATarget) override;
+
+private:
+  void ConvertOperations(TsxCustomMoneyOperationsGrid* AGrid, TsxPortfolioControlGrid* APortfolio);
+  void ScaleIncomingValues(const TsxPatchTarget& ATarget);
+  void RelabelPortfolio(TsxPortfolioControlGrid* APortfolio);
+  // The stored "TotalsOfYear" of the data file, converted in the cached document.
+  void ConvertStoredYearTotals(const QString& AFileName);
+
+  double FConversionRate;
+  QString FDataFileName;
+};
+
+class TsxPatcher_ReplaceMainCurrency : public TsxMainCurrencyChangePatcher
+{
+public:
+  TsxPatcher_ReplaceMainCurrency(const QByteArray& AOldCurrencyCode, const QUuid& ANewCurrencyID,
+                                 const QUuid& AOldCurrencyID, const QByteArray& ANewCurrencyCode);
+
+  static std::uint32_t FromVersion() { return 2; }
+  static std::uint32_t ToVersion() { return 3; }
+  const char* className() const override { return "TsxPatcher_ReplaceMainCurrency"; }
+
+protected:
+  std::uint32_t TargetVersion() const override { return ToVersion(); }
+  bool ApplyMainCurrencyChange(const TsxPatchTarget& ATarget) override;
+
+private:
+  void RelabelPortfolio(TsxPortfolioControl* APortfolio);
+  void RelabelOperations(TsxCustomMoneyOperationsGrid* AGrid, TsxPortfolioControl* APortfolio);
+  void SwitchAccount(TsxPortfolioControl& APortfolio, TsxMoneyCategoryRow& ARow);
+};

@@ -5,6 +5,7 @@
 #include "persistence/sxCrypt.h"
 #include "persistence/sxCustomFilePatcher.h"
 #include "persistence/sxDataPatchers.h"
+#include "persistence/sxPatchMainCurrency.h"
 #include "persistence/sxMoneyAnalyticsLoader.h"
 #include "persistence/sxMoneyControlLoader.h"
 #include "persistence/sxMoneyOperationsLoader.h"
@@ -48,6 +49,7 @@ void Initialise()
     TsxGridUtilClassesManager::RegisterUtilClass(QString::fromLatin1(registration.GridClassName),
                                                  *registration.LoaderClass, TsxUtilClassType::uctLoader);
   sxDataPatchers::RegisterDataPatchers();
+  TsxFilePatcherFactory::RegisterPatcher(sxFilePatcherClass<TsxPatcher_ConvertMainCurrency>());
 }
 
 void Finalise()

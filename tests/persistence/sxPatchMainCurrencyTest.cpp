@@ -1,10 +1,27 @@
 // One operation converted to a new main currency: the rules in their order, the rounding of
-// rates to 10 decimals and of amounts to 2 (halves to even), and what stays untouched.
+// rates to 10 decimals and of amounts to 2 (halves to even), and what stays untouched. Then
+// the change over bare grids: a conversion by 0.5 halves every amount kept in the main
+// currency (operations, history, incoming values, stored year totals); a relabelling switches
+// what was kept in the old currency; a failure half-way leaves grids and file as they were.
 
 #include "core/sxCommonTypes.h"
+#include "core/sxDateRoutines.h"
+#include "core/sxFile.h"
+#include "core/sxGlobalInstruments.h"
+#include "core/sxMoneyInstruments.h"
+#include "grid/sxNodeContainers.h"
+#include "money/sxMoneyControlGridColumns.h"
+#include "money/sxMoneyOperationRow.h"
+#include "money/sxPortfolioCategoryRow.h"
 #include "persistence/sxPatchMainCurrency.h"
+#include "persistence/sxPatchNewFile.h"
+#include "persistence/sxPatchTestPages.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 namespace {
 
@@ -71,5 +88,215 @@ TEST(MainCurrencyConversion, RulesInOrderWithHalfToEvenRounding)
     EXPECT_DOUBLE_EQ(info.CurrencyRate, c.currencyRate);
     EXPECT_DOUBLE_EQ(info.Sum, c.sum);
     EXPECT_DOUBLE_EQ(info.InvestResult, c.changed ? 40 * c.rate : 40);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+using sxTest::TsxPatchTestPages;
+
+QUuid Global(const char* ACode)
+{
+  return sxConstants::GlobalCurrencyList().GetCurrency(ACode)->ID();
+}
+
+const char* const cStoredTotals = R"(<?xml version="1.0"?>
+<Data><MoneyControlData><OperationsSummary><TemporalData>
+  <Category ID="a"><TotalsOfYear Year="2019" FactValue="1000" PlanValue="1,5"/><TotalsOfYear FactValue="7"/></Category>
+</TemporalData></OperationsSummary></MoneyControlData></Data>)";
+
+class MainCurrencyPatchers : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    TsxPatcher_InitDefaultAccounts().PatchTarget(FPages.Target());
+    TsxPatcher_InitDefaultCategories().PatchTarget(FPages.Target());
+    FRub = Global("RUB");
+    FUsd = Global("USD");
+  }
+  void TearDown() override
+  {
+    TsxFiles::Clear();
+    auto& global = sxConstants::GlobalCurrencyList();
+    global.SetMainCurrency(global.GetCurrency("RUB"));
+  }
+
+  TsxPortfolioCategoryRow* Holding(const char* ACode)
+  {
+    return dynamic_cast<TsxPortfolioCategoryRow*>(FPages.Portfolio()->RowByAppointment(QByteArray(ACode)));
+  }
+  TsxMoneyOperationRow* Add(TsxCustomMoneyOperationsGrid* AGrid, const QUuid& ACurrency, double ACurrencySum,
+                            double ARate, double ASum, const QUuid& AAccount)
+  {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = TsxMoneyOperationType::mtpExpenses;
+    info.CategoryID = QUuid::createUuid();
+    info.AccountID = AAccount;
+    info.CurrencyID = ACurrency;
+    info.CurrencySum = ACurrencySum;
+    info.CurrencyRate = ARate;
+    info.Sum = ASum;
+    info.InvestResult = 10;
+    if (AGrid == FPages.MoneyOperations()) {
+      TsxDateRoutines::TryEncodeDate(2024, 5, 5, info.OperationDate);
+      return FPages.Operations()->AddOperation(info);
+    }
+    TsxDateRoutines::TryEncodeDate(2020, 5, 5, info.OperationDate);
+    return FPages.History()->AddOperation(info);
+  }
+  TsxMoneyOperationInfo Read(TsxMoneyOperationRow* ARow)
+  {
+    TsxMoneyOperationInfo info;
+    for (TsxCustomMoneyOperationsGrid* grid : {FPages.MoneyOperations(), FPages.HistoryOperations()})
+      if (const int index = grid->RowIndexOf(ARow); index >= 0)
+        grid->GetOperations(index, info);
+    return info;
+  }
+  // The first leaf category of the money control and its incoming node.
+  TsxCustomNode* MoneyIncoming()
+  {
+    TsxMoneyControlGrid* grid = FPages.MoneyControl();
+    for (int r = 0; r < grid->RowListCount(); ++r) {
+      const TsxCustomRow* row = grid->GetRow(r);
+      if (row && !row->HasChildRows() && !row->IsHeader() && dynamic_cast<const TsxMoneyCategoryRow*>(row))
+        return sxNodeIn(row, grid->Columns()->IncomingTotals());
+    }
+    return nullptr;
+  }
+  QString WriteStoredTotals()
+  {
+    const QString path = QDir(FDir.path()).filePath(QStringLiteral("data.xml"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(cStoredTotals);
+    return path;
+  }
+
+  TsxPatchTestPages FPages;
+  QTemporaryDir FDir;
+  QUuid FRub;
+  QUuid FUsd;
+};
+
+} // namespace
+
+TEST_F(MainCurrencyPatchers, ConversionByHalfConvertsEveryAmountOnce)
+{
+  TsxPortfolioCategoryRow* rubCash = Holding("Portfolio:AccountCurrent:Cash:RUB");
+  ASSERT_NE(rubCash, nullptr);
+  TsxMoneyOperationRow* eur = Add(FPages.MoneyOperations(), Global("EUR"), 100, 90, 9000, rubCash->ID());
+  TsxMoneyOperationRow* usd = Add(FPages.HistoryOperations(), FUsd, 50, 70, 3500, rubCash->ID());
+  TsxMoneyOperationRow* rub = Add(FPages.HistoryOperations(), FRub, 0.25, 1, 0.25, rubCash->ID());
+  TsxMoneyOperationRow* noSum = Add(FPages.MoneyOperations(), Global("EUR"), 100, 90, 0, rubCash->ID());
+  TsxCustomNode* incoming = MoneyIncoming();
+  ASSERT_NE(incoming, nullptr);
+  incoming->SetValue(200);
+  const TsxPortfolioControlGridColumns& columns = *FPages.Portfolio()->PortfolioColumns();
+  sxNodeIn(rubCash, columns.Incoming_BringIn())->SetValue(300);
+  sxNodeIn(rubCash, columns.Incoming_FeePlan())->SetValue(8);
+
+  const QString fileName = WriteStoredTotals();
+  TsxPatcher_ConvertMainCurrency patcher("RUB", 0.5, FUsd, FRub, "USD");
+  patcher.SetDataFileName(fileName);
+  EXPECT_EQ(patcher.PatchTarget(FPages.Target()), 2u);
+
+  struct Case
+  {
+    const char* name;
+    TsxMoneyOperationRow* row;
+    double rate;
+    double sum;
+    double investResult;
+  };
+  const Case cases[] = {
+    {"third currency in the operations", eur, 45, 4500, 5},
+    {"the new main currency in the history", usd, 1, 50, 5},
+    {"the old main currency, half to even", rub, 0.5, 0.12, 5},
+    {"no amount: left alone", noSum, 90, 0, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TsxMoneyOperationInfo info = Read(c.row);
+    EXPECT_DOUBLE_EQ(info.CurrencyRate, c.rate);
+    EXPECT_DOUBLE_EQ(info.Sum, c.sum);
+    EXPECT_DOUBLE_EQ(info.InvestResult, c.investResult);
+  }
+  EXPECT_DOUBLE_EQ(incoming->Value(), 100);
+  EXPECT_DOUBLE_EQ(sxNodeIn(rubCash, columns.Incoming_BringIn())->Value(), 150);
+  EXPECT_DOUBLE_EQ(sxNodeIn(rubCash, columns.Incoming_FeePlan())->Value(), 4);
+
+  TsxFiles::FlushBuffers();
+  pugi::xml_document saved;
+  ASSERT_TRUE(saved.load_file(fileName.toLocal8Bit().constData()));
+  const pugi::xml_node category =
+    saved.first_element_by_path("Data/MoneyControlData/OperationsSummary/TemporalData/Category");
+  const pugi::xml_node year = category.first_child();
+  EXPECT_STREQ(year.attribute("FactValue").value(), "500");
+  EXPECT_STREQ(year.attribute("PlanValue").value(), "0.75");
+  EXPECT_STREQ(year.next_sibling().attribute("FactValue").value(), "7");
+}
+
+TEST_F(MainCurrencyPatchers, AFailureHalfWayLeavesEverythingAsItWas)
+{
+  TsxPortfolioCategoryRow* rubCash = Holding("Portfolio:AccountCurrent:Cash:RUB");
+  ASSERT_NE(rubCash, nullptr);
+  TsxMoneyOperationRow* eur = Add(FPages.MoneyOperations(), Global("EUR"), 100, 90, 9000, rubCash->ID());
+  TsxCustomNode* incoming = MoneyIncoming();
+  incoming->SetValue(200);
+  // The grids are converted before the data file turns out to be unreadable.
+  TsxPatcher_ConvertMainCurrency patcher("RUB", 0.5, FUsd, FRub, "USD");
+  patcher.SetDataFileName(QDir(FDir.path()).filePath(QStringLiteral("missing/data.xml")));
+  EXPECT_EQ(patcher.PatchTarget(FPages.Target()), 0u);
+  const TsxMoneyOperationInfo info = Read(eur);
+  EXPECT_DOUBLE_EQ(info.CurrencyRate, 90);
+  EXPECT_DOUBLE_EQ(info.Sum, 9000);
+  EXPECT_DOUBLE_EQ(info.InvestResult, 10);
+  EXPECT_DOUBLE_EQ(incoming->Value(), 200);
+  EXPECT_EQ(rubCash->CurrencyID(), FRub);
+}
+
+TEST_F(MainCurrencyPatchers, RelabellingSwitchesWhatWasKeptInTheOldCurrency)
+{
+  auto& global = sxConstants::GlobalCurrencyList();
+  global.SetMainCurrency(global.GetCurrency("USD"));
+  TsxPortfolioCategoryRow* rubCash = Holding("Portfolio:AccountCurrent:Cash:RUB");
+  TsxPortfolioCategoryRow* usdCash = Holding("Portfolio:AccountCurrent:Cash:USD");
+  TsxPortfolioCategoryRow* eurCash = Holding("Portfolio:AccountCurrent:Cash:EUR");
+  ASSERT_TRUE(rubCash && usdCash && eurCash);
+  // Without a dollar account in use the ruble cash becomes the dollar cash.
+  usdCash->SetVisible(false);
+  rubCash->SetStoredTitle(QStringLiteral("Кошелёк RUB"));
+  TsxMoneyOperationRow* rub = Add(FPages.MoneyOperations(), FRub, 100, 1, 100, rubCash->ID());
+  TsxMoneyOperationRow* eur = Add(FPages.HistoryOperations(), Global("EUR"), 100, 90, 9000, eurCash->ID());
+  TsxMoneyOperationRow* rubOnEur = Add(FPages.MoneyOperations(), FRub, 100, 1, 100, eurCash->ID());
+
+  TsxPatcher_ReplaceMainCurrency patcher("RUB", FUsd, FRub, "USD");
+  EXPECT_EQ(patcher.PatchTarget(FPages.Target()), 3u);
+
+  EXPECT_EQ(rubCash->CurrencyID(), FUsd);
+  EXPECT_EQ(rubCash->StoredTitle(), QStringLiteral("Кошелёк"));
+  EXPECT_EQ(eurCash->CurrencyID(), Global("EUR"));
+  struct Case
+  {
+    const char* name;
+    TsxMoneyOperationRow* row;
+    QUuid currency;
+    double sum;
+  };
+  const Case cases[] = {
+    {"on the switched account: relabelled, same amounts", rub, FUsd, 100},
+    {"another currency: left alone", eur, Global("EUR"), 9000},
+    {"on an account in a third currency: not written", rubOnEur, FRub, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TsxMoneyOperationInfo info = Read(c.row);
+    EXPECT_EQ(info.CurrencyID, c.currency);
+    EXPECT_DOUBLE_EQ(info.Sum, c.sum);
+    EXPECT_DOUBLE_EQ(info.CurrencySum, 100);
   }
 }

@@ -1,0 +1,284 @@
+#include "app/sxMainCurrencyService.h"
+
+#include "app/sxAppManager.h"
+#include "app/sxOperationsService.h"
+#include "core/sxFloatRoutines.h"
+#include "core/sxGlobalInstruments.h"
+#include "core/sxMoneyInstruments.h"
+#include "core/sxNotificatorClass.h"
+#include "money/sxCustomMoneyOperations.h"
+#include "money/sxEntityRepository.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxPortfolioControl.h"
+#include "persistence/sxPatchMainCurrency.h"
+
+#include <cmath>
+
+namespace {
+
+// The money pages as the patchers see them.
+class TsxServicePatchPages : public IsxPatchPages
+{
+public:
+  TsxServicePatchPages(IsxAppMoneyPages& APages, IsxMoneyPagesGrids& AGrids) : FPages(APages), FGrids(AGrids) {}
+  void BeginUpdate() override { FPages.BeginUpdate(); }
+  void EndUpdate() override { FPages.EndUpdate(); }
+  TsxMoneyControlGrid* MoneyControl() const override { return FGrids.MoneyControlGrid(); }
+  TsxPortfolioControlGrid* PortfolioControl() const override { return FGrids.PortfolioControlGrid(); }
+  TsxTagsControlGrid* TagsControl() const override { return nullptr; }
+  TsxCustomMoneyOperationsGrid* MoneyOperations() const override { return FGrids.OperationsGrid(); }
+  TsxCustomMoneyOperationsGrid* HistoryOperations() const override { return FGrids.HistoryOperationsGrid(); }
+
+private:
+  IsxAppMoneyPages& FPages;
+  IsxMoneyPagesGrids& FGrids;
+};
+
+// The update section of the money pages as a bracket; nothing without pages.
+class TsxPagesUpdate
+{
+public:
+  explicit TsxPagesUpdate(IsxAppMoneyPages* APages) : FPages(APages)
+  {
+    if (FPages)
+      FPages->BeginUpdate();
+  }
+  ~TsxPagesUpdate()
+  {
+    if (FPages)
+      FPages->EndUpdate();
+  }
+  TsxPagesUpdate(const TsxPagesUpdate&) = delete;
+  TsxPagesUpdate& operator=(const TsxPagesUpdate&) = delete;
+
+private:
+  IsxAppMoneyPages* FPages;
+};
+
+QByteArray MainCodeOf(const TsxCurrencyList& AList)
+{
+  const TsxCurrency* main = AList.MainCurrency();
+  return main ? main->Code() : QByteArray();
+}
+
+[[noreturn]] void CurrencyNotFound(const QByteArray& ACurrency)
+{
+  sxNotificator::Error(QStringLiteral("Валюта не найдена:\r\n%1").arg(QString::fromLatin1(ACurrency)));
+}
+
+[[noreturn]] void InvalidConversionRate()
+{
+  sxNotificator::Error<EsxInvalidCurrencyRateValue>(
+    QStringLiteral("Курс пересчёта в новую основную валюту должен быть больше нуля.\r\nОсновная валюта не изменена."));
+}
+
+bool ValidRate(double ARate)
+{
+  return std::isfinite(ARate) && ARate > 0 && !sxFloatRoutines::IsZeroFloat(ARate);
+}
+
+// What a change alters in the currency lists, to be put back when the change fails.
+struct TsxCurrencyListsState
+{
+  struct TsxListState
+  {
+    TsxCustomMoneyInstrumentList* List = nullptr;
+    QByteArray Owner;
+  };
+  std::vector<TsxListState> Owners;
+  QByteArray GlobalMain;
+  TsxCurrencyList* Portfolio = nullptr;
+  QByteArray PortfolioMain;
+
+  void Restore() const
+  {
+    for (const TsxListState& state : Owners)
+      state.List->SetDefaultOwner(state.Owner);
+    TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
+    global.SetMainCurrency(global.GetCurrency(GlobalMain));
+    if (Portfolio)
+      Portfolio->SetMainCurrency(Portfolio->GetCurrency(PortfolioMain));
+  }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TsxCurrencyEntity::TsxCurrencyEntity(const QUuid& AID, const QByteArray& ACode,
+                                     const std::shared_ptr<IsxEntityRepository>& ARepository)
+  : FID(AID),
+    FProps(ACode),
+    FRepository(ARepository)
+{}
+
+std::shared_ptr<IsxEntity> TsxCurrencyEntityFactory::NewEntity(const QUuid& AID,
+                                                               const std::shared_ptr<IsxEntityRepository>& ARepository)
+{
+  const TsxCurrency* currency = sxConstants::GlobalCurrencyList().GetCurrencyByID(AID);
+  return std::make_shared<TsxCurrencyEntity>(AID, currency ? currency->Code() : QByteArray(), ARepository);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TsxMainCurrencyService::~TsxMainCurrencyService()
+{
+  if (FCurrencyRepoMock)
+    FCurrencyRepoMock->Clear();
+}
+
+void TsxMainCurrencyService::Creating()
+{
+  FOnCurrencyChangeRequest = nullptr;
+  FOnCurrencyChangeInOpsRequest = nullptr;
+  FBeforeCurrencyChanged = nullptr;
+  FAfterCurrencyChanged = nullptr;
+  FCurrencyRepoMock = TsxEntityRepository::Create(&FCurrencyFactory);
+  const TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
+  for (int i = 0; i < global.Count(); ++i)
+    if (const TsxCurrency* currency = global.GetCurrencies(i))
+      FCurrencyRepoMock->Add(currency->ID());
+}
+
+std::shared_ptr<IsxEntityRepository> TsxMainCurrencyService::GetCurrencyRepository() const
+{
+  return FCurrencyRepoMock;
+}
+
+TsxCurrencyList* TsxMainCurrencyService::PortfolioCurrencies() const
+{
+  const auto* grids = dynamic_cast<IsxMoneyPagesGrids*>(MoneyPages());
+  TsxPortfolioControl* portfolio = grids ? grids->PortfolioControlGrid() : nullptr;
+  return portfolio ? portfolio->Currencies() : nullptr;
+}
+
+QByteArray TsxMainCurrencyService::GetMainCurrency() const
+{
+  const TsxCurrencyList* own = PortfolioCurrencies();
+  return MainCodeOf(own ? *own : sxConstants::GlobalCurrencyList());
+}
+
+void TsxMainCurrencyService::MainCurrencyChangeRequested(QObject* Sender, const QByteArray& ACurrency,
+                                                         bool& AChangeCurrencyInOps, double& AConversionRate,
+                                                         bool& AAllow, const QByteArray& /*AOwner*/)
+{
+  AConversionRate = 0;
+  AChangeCurrencyInOps = false;
+  AAllow = false;
+  int answer = cdaCancel;
+  if (ACurrency != GetMainCurrency()) {
+    int confirmed = cdaCancel;
+    if (FOnCurrencyChangeRequest)
+      FOnCurrencyChangeRequest(Sender, ACurrency, confirmed);
+    if (confirmed == cdaOK) {
+      answer = cdaYes;
+      IsxOperationsService* operations = nullptr;
+      if (AppManager().HasServiceFor(operations) && operations->OperationCount() > 0) {
+        answer = cdaCancel;
+        if (FOnCurrencyChangeInOpsRequest)
+          FOnCurrencyChangeInOpsRequest(Sender, ACurrency, answer, AConversionRate);
+      }
+    }
+  }
+  AAllow = answer != cdaCancel;
+  if (!sxConstants::GlobalCurrencyList().GetCurrency(ACurrency))
+    CurrencyNotFound(ACurrency);
+  // Converting by no rate would leave every amount in the old currency under the new
+  // currency's name.
+  if (answer == cdaNo && !ValidRate(AConversionRate)) {
+    AAllow = false;
+    InvalidConversionRate();
+  }
+  if (AAllow) {
+    if (FBeforeCurrencyChanged)
+      FBeforeCurrencyChanged(Sender, ACurrency, AAllow, AConversionRate);
+    if (AAllow)
+      LogEvent(QStringLiteral("Set MainCurrency %1").arg(QString::fromLatin1(ACurrency)));
+  }
+  AChangeCurrencyInOps = answer == cdaYes;
+}
+
+void TsxMainCurrencyService::ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner)
+{
+  TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
+  const TsxCurrency* globalCurrency = global.GetCurrency(ACurrency);
+  global.SetDefaultOwner(AOwner);
+  global.SetMainCurrency(globalCurrency);
+  if (TsxCurrencyList* own = PortfolioCurrencies()) {
+    own->SetDefaultOwner(AOwner);
+    if (own->IndexOf(AOwner, ACurrency) < 0) {
+      // The portfolio's copy keeps the global currency's ID, so that rows and operations of
+      // both lists name the same currency.
+      own->AddCurrency(ACurrency, AOwner, QString::fromLatin1(ACurrency),
+                       globalCurrency->ID().toString(QUuid::WithBraces), 1.0);
+    }
+    own->SetMainCurrency(own->GetCurrency(ACurrency));
+  }
+  sxConstants::GlobalMetalList().SetDefaultOwner(AOwner);
+  const auto* grids = dynamic_cast<IsxMoneyPagesGrids*>(MoneyPages());
+  if (TsxPortfolioControl* portfolio = grids ? grids->PortfolioControlGrid() : nullptr)
+    if (TsxCustomMoneyInstrumentList* metals = portfolio->MetalsList())
+      metals->SetDefaultOwner(AOwner);
+}
+
+void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArray& ACurrency, bool AChangeCurrencyInOps,
+                                                double AConversionRate, const QByteArray& AOwner)
+{
+  TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
+  const TsxCurrency* newCurrency = global.GetCurrency(ACurrency);
+  if (!newCurrency)
+    CurrencyNotFound(ACurrency);
+  if (!AChangeCurrencyInOps && !ValidRate(AConversionRate))
+    InvalidConversionRate();
+  IsxAppMoneyPages* pages = MoneyPages();
+  const TsxPagesUpdate update(pages);
+
+  TsxCurrencyList* own = PortfolioCurrencies();
+  const TsxCurrencyList& mainList = own ? *own : global;
+  const TsxCurrency* oldCurrency = mainList.MainCurrency();
+  const QUuid oldID = oldCurrency ? oldCurrency->ID() : QUuid();
+  const QByteArray oldCode = oldCurrency ? oldCurrency->Code() : QByteArray();
+  const QUuid newID = newCurrency->ID();
+
+  TsxCurrencyListsState state;
+  state.GlobalMain = MainCodeOf(global);
+  state.Owners.push_back({&global, global.DefaultOwner()});
+  state.Owners.push_back({&sxConstants::GlobalMetalList(), sxConstants::GlobalMetalList().DefaultOwner()});
+  auto* grids = dynamic_cast<IsxMoneyPagesGrids*>(pages);
+  TsxPortfolioControl* portfolio = grids ? grids->PortfolioControlGrid() : nullptr;
+  if (own) {
+    state.Portfolio = own;
+    state.PortfolioMain = MainCodeOf(*own);
+    state.Owners.push_back({own, own->DefaultOwner()});
+  }
+  if (portfolio && portfolio->MetalsList())
+    state.Owners.push_back({portfolio->MetalsList(), portfolio->MetalsList()->DefaultOwner()});
+
+  try {
+    ChangeCurrencies(ACurrency, AOwner);
+    std::unique_ptr<TsxMainCurrencyChangePatcher> patcher;
+    if (AChangeCurrencyInOps)
+      patcher = std::make_unique<TsxPatcher_ReplaceMainCurrency>(oldCode, newID, oldID, ACurrency);
+    else if (!sxFloatRoutines::SameFloat(AConversionRate, 1)) {
+      auto converting =
+        std::make_unique<TsxPatcher_ConvertMainCurrency>(oldCode, AConversionRate, newID, oldID, ACurrency);
+      converting->SetDataFileName(AppManager().ConfigFilePath());
+      patcher = std::move(converting);
+    }
+    if (patcher && pages && grids) {
+      TsxServicePatchPages patchPages(*pages, *grids);
+      TsxPatchTarget target{&patchPages, nullptr};
+      if (patcher->PatchTarget(target) == 0)
+        throw EsxDataModificationError(QStringLiteral("the patcher failed"));
+    }
+  } catch (...) {
+    sxNotificator::LogCurrentException(QStringLiteral("Main currency change error: "));
+    state.Restore();
+    sxNotificator::Error<EsxDataModificationError>(
+      QStringLiteral("Ошибка при смене основной валюты на %1.\r\nОсновная валюта и данные остались прежними.")
+        .arg(QString::fromLatin1(ACurrency)));
+  }
+  FullRecalc();
+  if (FAfterCurrencyChanged)
+    FAfterCurrencyChanged(Sender);
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The main currency of the data: which currency is main, whether a requested change may go
+// ahead (the user is asked through events whether the stored operations are relabelled as the
+// new currency or converted by a rate), and the change itself: the currency lists get the new
+// main currency and owner, and a main-currency patcher rewrites the loaded data. It also offers
+// the currencies as an entity repository for the pickers.
+//
+// The money application manager binds the two change events: BeforeCurrencyChanged (a last
+// chance to refuse, e.g. to make a backup first) and AfterCurrencyChanged (save the file).
+// A change that fails is put back whole (the currency lists and every grid and cached file
+// value the patcher touched) and raised as EsxDataModificationError; AfterCurrencyChanged is
+// then not fired, so nothing half-changed is saved.
+
+#include "app/sxCustomAppService.h"
+#include "money/sxEntity.h"
+#include "money/sxIEntity.h"
+
+#include <QByteArray>
+#include <QUuid>
+#include <functional>
+#include <memory>
+
+class QObject;
+class TsxCurrencyList;
+class TsxEntityRepository;
+
+// Dialog answers of the change events.
+enum TsxCurrencyDialogAnswer : int
+{
+  cdaOK = 1,
+  cdaCancel = 2,
+  cdaYes = 6,
+  cdaNo = 7
+};
+
+// The properties of a currency entity: its code.
+class TsxCurrencyProps : public IsxEntityProperties
+{
+public:
+  explicit TsxCurrencyProps(const QByteArray& ACode) : FCode(ACode) {}
+  QByteArray Code() const { return FCode; }
+
+private:
+  QByteArray FCode;
+};
+
+// A currency of the global currency list as an entity: its GUID, its code as title, no parent.
+class TsxCurrencyEntity : public IsxEntity
+{
+public:
+  TsxCurrencyEntity(const QUuid& AID, const QByteArray& ACode, const std::shared_ptr<IsxEntityRepository>& ARepository);
+
+  QUuid GetID() const override { return FID; }
+  QString GetTitle() const override { return QString::fromLatin1(FProps.Code()); }
+  std::shared_ptr<IsxEntity> GetParentEntity() const override { return nullptr; }
+  IsxEntityProperties* GetProperties() const override { return &FProps; }
+  std::shared_ptr<IsxEntityRepository> GetRepository() const override { return FRepository.lock(); }
+  void SetEntityPropertiesChanged(const void*) override {}
+
+private:
+  QUuid FID;
+  mutable TsxCurrencyProps FProps;
+  std::weak_ptr<IsxEntityRepository> FRepository;
+};
+
+// Makes the entity of the global list's currency with the ID (titled with its code).
+class TsxCurrencyEntityFactory : public TsxCustomEntityFactory
+{
+public:
+  std::shared_ptr<IsxEntity> NewEntity(const QUuid& AID,
+                                       const std::shared_ptr<IsxEntityRepository>& ARepository) override;
+};
+
+class IsxMainCurrencyService
+{
+public:
+  virtual ~IsxMainCurrencyService() = default;
+  // The main currency code of the portfolio's currency list (of the global list while the
+  // pages have no portfolio).
+  virtual QByteArray GetMainCurrency() const = 0;
+  // Decides a requested change. AChangeCurrencyInOps: the operations keep their amounts and
+  // are relabelled; otherwise they are converted by AConversionRate (0 or 1: not at all).
+  // Raises "Валюта не найдена:\r\n<code>" for a code the global list does not know.
+  virtual void MainCurrencyChangeRequested(QObject* Sender, const QByteArray& ACurrency, bool& AChangeCurrencyInOps,
+                                           double& AConversionRate, bool& AAllow, const QByteArray& AOwner) = 0;
+  // Performs the change decided above, then recalculates and fires AfterCurrencyChanged.
+  virtual void MainCurrencyChange(QObject* Sender, const QByteArray& ACurrency, bool AChangeCurrencyInOps,
+                                  double AConversionRate, const QByteArray& AOwner) = 0;
+  virtual std::shared_ptr<IsxEntityRepository> GetCurrencyRepository() const = 0;
+};
+
+class TsxMainCurrencyService : public TsxCustomAppService, public IsxMainCurrencyService
+{
+public:
+  // AResult: a dialog answer (OK or Cancel).
+  using TsxCurrencyChangeRequestEvent = std::function<void(QObject* Sender, const QByteArray& ACurrency, int& AResult)>;
+  // AResult: Yes (relabel), No (convert by AConversionRate) or Cancel.
+  using TsxCurrencyChangeInOpsRequestEvent =
+    std::function<void(QObject* Sender, const QByteArray& ACurrency, int& AResult, double& AConversionRate)>;
+  using TsxBeforeCurrencyChangedEvent =
+    std::function<void(QObject* Sender, const QByteArray& ACurrency, bool& AAllow, double AConversionRate)>;
+  using TsxAfterCurrencyChangedEvent = std::function<void(QObject* Sender)>;
+
+  using TsxCustomAppService::TsxCustomAppService;
+  ~TsxMainCurrencyService() override;
+
+  QByteArray GetMainCurrency() const override;
+  void MainCurrencyChangeRequested(QObject* Sender, const QByteArray& ACurrency, bool& AChangeCurrencyInOps,
+                                   double& AConversionRate, bool& AAllow, const QByteArray& AOwner) override;
+  void MainCurrencyChange(QObject* Sender, const QByteArray& ACurrency, bool AChangeCurrencyInOps,
+                          double AConversionRate, const QByteArray& AOwner) override;
+  std::shared_ptr<IsxEntityRepository> GetCurrencyRepository() const override;
+
+  void SetOnCurrencyChangeRequest(TsxCurrencyChangeRequestEvent AEvent)
+  {
+    FOnCurrencyChangeRequest = std::move(AEvent);
+  }
+  void SetOnCurrencyChangeInOpsRequest(TsxCurrencyChangeInOpsRequestEvent AEvent)
+  {
+    FOnCurrencyChangeInOpsRequest = std::move(AEvent);
+  }
+  void SetBeforeCurrencyChanged(TsxBeforeCurrencyChangedEvent AEvent) { FBeforeCurrencyChanged = std::move(AEvent); }
+  void SetAfterCurrencyChanged(TsxAfterCurrencyChangedEvent AEvent) { FAfterCurrencyChanged = std::move(AEvent); }
+
+protected:
+  void Creating() override;
+
+private:
+  // The portfolio's own currency list; null while the pages have no portfolio.
+  TsxCurrencyList* PortfolioCurrencies() const;
+  void ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner);
+
+  TsxCurrencyChangeRequestEvent FOnCurrencyChangeRequest;
+  TsxCurrencyChangeInOpsRequestEvent FOnCurrencyChangeInOpsRequest;
+  TsxBeforeCurrencyChangedEvent FBeforeCurrencyChanged;
+  TsxAfterCurrencyChangedEvent FAfterCurrencyChanged;
+  TsxCurrencyEntityFactory FCurrencyFactory;
+  std::shared_ptr<TsxEntityRepository> FCurrencyRepoMock;
+};

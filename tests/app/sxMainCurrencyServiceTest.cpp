@@ -1,0 +1,251 @@
+// The main currency service over real grids: which requests are allowed and what is asked,
+// the unknown code and the invalid rate refused before anything changes, a change by rate 1
+// that touches no amount, a conversion by 0.5 with the stored year totals, a failure half-way
+// that leaves the currencies and the amounts as they were, and the picker's currencies.
+
+#include "app/sxMainCurrencyService.h"
+
+#include "app/sxOperationsService.h"
+#include "core/sxExceptions.h"
+#include "core/sxFile.h"
+#include "core/sxGlobalInstruments.h"
+#include "core/sxMoneyInstruments.h"
+#include "grid/sxPeriodController.h"
+#include "grid/sxPlanController.h"
+#include "money/sxMoneyOperationRow.h"
+#include "money/sxMoneyOperations.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxEventRelays.h"
+#include "pages/sxPortfolioLinker.h"
+
+#include "sxAppTestFakes.h"
+#include "sxServiceGrids.h"
+
+#include <QFile>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <pugixml.hpp>
+
+using namespace sxAppTest;
+
+namespace {
+
+QUuid Global(const char* ACode)
+{
+  return sxConstants::GlobalCurrencyList().GetCurrency(ACode)->ID();
+}
+
+class MainCurrencyServiceTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FPeriod.SetPeriodWidth(Date(2024, 1, 1), Date(2024, 12, 31));
+    Grids = std::make_unique<TsxServiceGrids>(FParent.get(), &FPeriod, &FPlans);
+    FManager.SetMoneyPages(Grids.get());
+    Operations = std::make_unique<TsxOperationsService>(FManager);
+    Operations->init();
+    Service = std::make_unique<TsxMainCurrencyService>(FManager);
+    Service->init();
+    Service->SetOnCurrencyChangeRequest([this](QObject*, const QByteArray&, int& AResult) {
+      Asked.append(QStringLiteral("change"));
+      AResult = ChangeAnswer;
+    });
+    Service->SetOnCurrencyChangeInOpsRequest([this](QObject*, const QByteArray&, int& AResult, double& ARate) {
+      Asked.append(QStringLiteral("operations"));
+      AResult = OpsAnswer;
+      ARate = OpsRate;
+    });
+    Service->SetAfterCurrencyChanged([this](QObject*) { ++AfterChanged; });
+  }
+  void TearDown() override
+  {
+    Service->teardown();
+    Service.reset();
+    Operations->teardown();
+    Operations.reset();
+    TsxFiles::Clear();
+    QFile::remove(FManager.ConfigFilePath());
+    FManager.SetMoneyPages(nullptr);
+    Grids.reset();
+    TsxBindManager::Reset();
+    TsxPortfolioLinker::Reset();
+    FParent.reset();
+    sxEventRelays::Reset();
+    auto& global = sxConstants::GlobalCurrencyList();
+    global.SetDefaultOwner("RUS");
+    global.SetMainCurrency(global.GetCurrency("RUB"));
+    sxConstants::GlobalMetalList().SetDefaultOwner("RUS");
+  }
+  TsxMoneyOperationRow* AddEuroExpense()
+  {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.CategoryID = cFood;
+    info.AccountID = cCash;
+    info.OperationType = TsxMoneyOperationType::mtpExpenses;
+    info.OperationDate = Date(2024, 3, 3);
+    info.CurrencyID = Global("EUR");
+    info.CurrencySum = 100;
+    info.CurrencyRate = 90;
+    info.Sum = 9000;
+    return Grids->Operations->AddOperation(info);
+  }
+  TsxMoneyOperationInfo Read(TsxMoneyOperationRow* ARow)
+  {
+    TsxMoneyOperationInfo info;
+    Grids->Operations->GetOperations(Grids->Operations->RowIndexOf(ARow), info);
+    return info;
+  }
+  void WriteDataFile()
+  {
+    QFile file(FManager.ConfigFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0"?><Data><MoneyControlData><OperationsSummary><TemporalData>)"
+               R"(<Category ID="a"><TotalsOfYear Year="2019" FactValue="1000"/></Category>)"
+               R"(</TemporalData></OperationsSummary></MoneyControlData></Data>)");
+  }
+
+  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
+  TsxPeriodController FPeriod;
+  TsxPlanController FPlans;
+  std::unique_ptr<TsxServiceGrids> Grids;
+  TsxTestAppManager FManager;
+  std::unique_ptr<TsxOperationsService> Operations;
+  std::unique_ptr<TsxMainCurrencyService> Service;
+  QStringList Asked;
+  int ChangeAnswer = cdaOK;
+  int OpsAnswer = cdaNo;
+  double OpsRate = 0.5;
+  int AfterChanged = 0;
+};
+
+} // namespace
+
+TEST_F(MainCurrencyServiceTest, RequestsAskWhatTheyMustAndAnswerWhetherTheChangeMayGoAhead)
+{
+  struct Case
+  {
+    const char* name;
+    const char* currency;
+    bool withOperation;
+    int changeAnswer;
+    int opsAnswer;
+    bool refuseBefore;
+    QStringList asked;
+    bool allow;
+    bool inOps;
+    double rate;
+  };
+  const QStringList change{QStringLiteral("change")};
+  const QStringList both{QStringLiteral("change"), QStringLiteral("operations")};
+  const Case cases[] = {
+    {"the current main currency: nothing asked", "RUB", true, cdaOK, cdaYes, false, {}, false, false, 0},
+    {"no operations: relabelled without the second question", "USD", false, cdaOK, cdaNo, false, change, true, true, 0},
+    {"the user cancels", "USD", false, cdaCancel, cdaYes, false, change, false, false, 0},
+    {"operations relabelled", "USD", true, cdaOK, cdaYes, false, both, true, true, 0.5},
+    {"operations converted", "USD", true, cdaOK, cdaNo, false, both, true, false, 0.5},
+    {"operations question cancelled", "USD", true, cdaOK, cdaCancel, false, both, false, false, 0.5},
+    {"refused before the change", "USD", false, cdaOK, cdaYes, true, change, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxMoneyOperationRow* row = c.withOperation ? AddEuroExpense() : nullptr;
+    Asked.clear();
+    ChangeAnswer = c.changeAnswer;
+    OpsAnswer = c.opsAnswer;
+    Service->SetBeforeCurrencyChanged(
+      [&c](QObject*, const QByteArray&, bool& AAllow, double) { AAllow = AAllow && !c.refuseBefore; });
+    bool inOps = false;
+    double rate = -1;
+    bool allow = false;
+    Service->MainCurrencyChangeRequested(nullptr, c.currency, inOps, rate, allow, "RUS");
+    EXPECT_EQ(Asked, c.asked);
+    EXPECT_EQ(allow, c.allow);
+    EXPECT_EQ(inOps, c.inOps);
+    EXPECT_DOUBLE_EQ(rate, c.rate);
+    if (row)
+      Grids->Operations->DeleteRow(Grids->Operations->RowIndexOf(row));
+  }
+}
+
+TEST_F(MainCurrencyServiceTest, AnUnknownCodeOrNoRateIsRefusedWithAClearMessageAndNothingChanges)
+{
+  bool inOps = false;
+  double rate = 0;
+  bool allow = true;
+  try {
+    Service->MainCurrencyChangeRequested(nullptr, "XYZ", inOps, rate, allow, "RUS");
+    ADD_FAILURE() << "no error";
+  } catch (const EsxException& E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Валюта не найдена:\r\nXYZ"));
+  }
+  AddEuroExpense();
+  OpsRate = 0;
+  EXPECT_THROW(Service->MainCurrencyChangeRequested(nullptr, "USD", inOps, rate, allow, "RUS"),
+               EsxInvalidCurrencyRateValue);
+  EXPECT_FALSE(allow);
+  EXPECT_THROW(Service->MainCurrencyChange(nullptr, "USD", false, 0, "RUS"), EsxInvalidCurrencyRateValue);
+  EXPECT_EQ(Service->GetMainCurrency(), QByteArray("RUB"));
+  EXPECT_EQ(AfterChanged, 0);
+}
+
+TEST_F(MainCurrencyServiceTest, ARateOfOneSwitchesTheMainCurrencyWithoutTouchingAnAmount)
+{
+  TsxMoneyOperationRow* row = AddEuroExpense();
+  Service->MainCurrencyChange(nullptr, "USD", false, 1, "RUS");
+  EXPECT_EQ(Service->GetMainCurrency(), QByteArray("USD"));
+  const TsxMoneyOperationInfo info = Read(row);
+  EXPECT_DOUBLE_EQ(info.Sum, 9000);
+  EXPECT_DOUBLE_EQ(info.CurrencyRate, 90);
+  EXPECT_EQ(AfterChanged, 1);
+}
+
+TEST_F(MainCurrencyServiceTest, AConversionByHalfHalvesTheAmountsAndTheStoredTotals)
+{
+  WriteDataFile();
+  TsxMoneyOperationRow* row = AddEuroExpense();
+  Service->MainCurrencyChange(nullptr, "USD", false, 0.5, "RUS");
+  EXPECT_EQ(Service->GetMainCurrency(), QByteArray("USD"));
+  const TsxMoneyOperationInfo info = Read(row);
+  EXPECT_DOUBLE_EQ(info.Sum, 4500);
+  EXPECT_DOUBLE_EQ(info.CurrencyRate, 45);
+  EXPECT_EQ(AfterChanged, 1);
+  TsxFiles::FlushBuffers();
+  pugi::xml_document saved;
+  ASSERT_TRUE(saved.load_file(FManager.ConfigFilePath().toLocal8Bit().constData()));
+  EXPECT_STREQ(saved.first_element_by_path("Data/MoneyControlData/OperationsSummary/TemporalData/Category/TotalsOfYear")
+                 .attribute("FactValue")
+                 .value(),
+               "500");
+}
+
+TEST_F(MainCurrencyServiceTest, AFailureHalfWayLeavesTheCurrenciesAndTheAmountsAsTheyWere)
+{
+  // No data file: the stored totals cannot be read after the grids were converted.
+  QFile::remove(FManager.ConfigFilePath());
+  TsxMoneyOperationRow* row = AddEuroExpense();
+  EXPECT_THROW(Service->MainCurrencyChange(nullptr, "USD", false, 0.5, "CBR"), EsxDataModificationError);
+  EXPECT_EQ(Service->GetMainCurrency(), QByteArray("RUB"));
+  EXPECT_EQ(sxConstants::GlobalCurrencyList().DefaultOwner(), QByteArray("RUS"));
+  const TsxMoneyOperationInfo info = Read(row);
+  EXPECT_DOUBLE_EQ(info.Sum, 9000);
+  EXPECT_DOUBLE_EQ(info.CurrencyRate, 90);
+  EXPECT_EQ(AfterChanged, 0);
+}
+
+TEST_F(MainCurrencyServiceTest, ThePickerListsEveryCurrencyByItsCode)
+{
+  const auto& global = sxConstants::GlobalCurrencyList();
+  const std::shared_ptr<IsxEntityRepository> repository = Service->GetCurrencyRepository();
+  ASSERT_NE(repository, nullptr);
+  EXPECT_EQ(repository->Count(), global.Count());
+  for (int i = 0; i < global.Count(); ++i) {
+    const TsxCurrency* currency = global.GetCurrencies(i);
+    const std::shared_ptr<IsxEntity> entity = repository->Get(currency->ID());
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->GetTitle(), QString::fromLatin1(currency->Code()));
+    EXPECT_EQ(entity->GetParentEntity(), nullptr);
+  }
+}
