@@ -2,6 +2,9 @@
 
 #include "core/sxMoneyInstruments.h"
 #include "core/sxGlobalInstruments.h"
+#include "grid/sxTreeRow.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxMoneyEntity.h"
 #include "platform/sxMessageBox.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxEntityEditDialogs.h"
@@ -76,6 +79,24 @@ void SetPixelFont(QWidget* AWidget, int APixels)
   QFont font = AWidget->font();
   font.setPixelSize(APixels);
   AWidget->setFont(font);
+}
+
+// The entity's row in its grid; null when it has none.
+TsxTreeRow* EntityRow(const TsxEntityValueObject& AValue)
+{
+  if (AValue.FSourceRow)
+    return dynamic_cast<TsxTreeRow*>(AValue.FSourceRow);
+  auto* entity = dynamic_cast<TsxMoneyEntity*>(AValue.Entity().get());
+  return entity ? dynamic_cast<TsxTreeRow*>(entity->SourceRow()) : nullptr;
+}
+
+// A loan known to lie under the loans group but not among the targeted loans.
+bool IsConsumerLoan(TsxTreeRow* ARow)
+{
+  for (TsxTreeRow* row = ARow; row && row->ParentRow(); row = row->ParentRow())
+    if (auto* loans = dynamic_cast<TsxAccountingGroupLoans*>(row->ParentRow()))
+      return row != loans->Targeted();
+  return false;
 }
 
 } // namespace
@@ -539,14 +560,20 @@ void TfrmCreatePortfolioFixedPeriodAccount::LoadEditValues()
   sxEntityEditDialogs::ConverterFor(dto)->SetToForm(this);
 
   TsxCategoryAttributes attributes = FAttributes;
-  if (dynamic_cast<TsxDepositDto*>(dto)) {
+  TsxTreeRow* row = EntityRow(*FEditValues);
+  if (row && row->HasChildRows()) {
+    // A group has neither a yield nor a currency of its own.
+    for (QWidget* w : std::initializer_list<QWidget*>{FlblYield, FedtYield, FlblPercentSign, FlblCurrency, FedtCurrency})
+      w->hide();
+  } else if (dynamic_cast<TsxDepositDto*>(dto)) {
     FedtYield->setToolTip(QStringLiteral("Доходность депозита, % годовых"));
     attributes.Include(TsxCategoryAttribute::catrCapitalize);
     FlnkShowPayments->setText(QStringLiteral("Пополнения"));
   } else if (dynamic_cast<TsxLoanDto*>(dto)) {
     FlblYield->setText(QStringLiteral("Ста&вка:"));
     FedtYield->setToolTip(QStringLiteral("Полная процентная ставка по кредиту, % годовых"));
-    attributes.Include(TsxCategoryAttribute::catrPayments);
+    if (!IsConsumerLoan(row))
+      attributes.Include(TsxCategoryAttribute::catrPayments);
   } else if (dynamic_cast<TsxAssetDto*>(dto)) {
     FlblYield->setText(QStringLiteral("Текущая ст&оимость:"));
     FlblPercentSign->hide();

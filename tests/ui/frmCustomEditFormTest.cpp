@@ -182,6 +182,14 @@ TEST_F(EditFormTest, ALoanOpensWithItsPaymentsAndComputesThem)
   EXPECT_EQ(edited->FPeriodLength, 12);
   EXPECT_EQ(dto->FCreditInterestSum, 0); // the dialog edits its own copy
 
+  // A consumer loan has no payments to show, whatever its values.
+  auto consumer = ValueOf(PortfolioEntity(FPortfolio->AddHolding(QStringLiteral("Телефон"), FPortfolio->Credits()->Consumer())));
+  dynamic_cast<TsxLoanDto*>(consumer->Dto())->FCreditSum = 600;
+  TfrmCreatePortfolioFixedPeriodAccount phone({});
+  phone.SetEditValues(*consumer);
+  EXPECT_FALSE(phone.Attributes().Contains(TsxCategoryAttribute::catrPayments));
+  EXPECT_FALSE(phone.IsAttributeShown(TsxCategoryAttribute::catrPayments));
+
   // Without any loan value the payments stay closed behind their link.
   auto blank = ValueOf(Loan());
   TfrmCreatePortfolioFixedPeriodAccount closed({});
@@ -220,6 +228,23 @@ TEST_F(EditFormTest, ADepositOpensWithItsCapitalisation)
     EXPECT_EQ(form.cbxForceCapitalizetionToIncomes()->isEnabled(), !c.Capitalized);
     EXPECT_EQ(dynamic_cast<TsxDepositDto*>(form.GetEditValues()->Dto())->FIncomeCapitalized, !c.Capitalized);
   }
+}
+
+TEST_F(EditFormTest, AGroupOfHoldingsShowsNoYieldOrCurrency)
+{
+  FPortfolio->AddHolding(QStringLiteral("Вклад"), FPortfolio->Investments()->Deposits());
+  auto value = ValueOf(PortfolioEntity(FPortfolio->Investments()->Deposits()));
+  TfrmCreatePortfolioFixedPeriodAccount form({});
+  form.SetEditValues(*value);
+  EXPECT_TRUE(form.edtYield()->isHidden());
+  EXPECT_TRUE(form.lblPercentSign()->isHidden());
+  EXPECT_TRUE(form.edtCurrency()->isHidden());
+
+  auto holding = ValueOf(Deposit());
+  TfrmCreatePortfolioFixedPeriodAccount single({});
+  single.SetEditValues(*holding);
+  EXPECT_FALSE(single.edtYield()->isHidden());
+  EXPECT_FALSE(single.edtCurrency()->isHidden());
 }
 
 TEST_F(EditFormTest, ATagGroupStoresOnlyTheSixTypes)
