@@ -90,13 +90,30 @@ TsxTreeRow* EntityRow(const TsxEntityValueObject& AValue)
   return entity ? dynamic_cast<TsxTreeRow*>(entity->SourceRow()) : nullptr;
 }
 
+// The kind of holding a row lies under (the child of its accounting group on the way up) and
+// that group; nulls when the row lies under no group.
+std::pair<TsxTreeRow*, TsxCustomAccountingGroup*> KindOf(TsxTreeRow* ARow)
+{
+  for (TsxTreeRow* row = ARow; row && row->ParentRow(); row = row->ParentRow())
+    if (auto* group = dynamic_cast<TsxCustomAccountingGroup*>(row->ParentRow()))
+      return {row, group};
+  return {nullptr, nullptr};
+}
+
 // A loan known to lie under the loans group but not among the targeted loans.
 bool IsConsumerLoan(TsxTreeRow* ARow)
 {
-  for (TsxTreeRow* row = ARow; row && row->ParentRow(); row = row->ParentRow())
-    if (auto* loans = dynamic_cast<TsxAccountingGroupLoans*>(row->ParentRow()))
-      return row != loans->Targeted();
-  return false;
+  const auto [kind, group] = KindOf(ARow);
+  const auto* loans = dynamic_cast<TsxAccountingGroupLoans*>(group);
+  return loans && kind != loans->Targeted();
+}
+
+// Cash and subscriber accounts earn nothing.
+bool IsAccountWithoutYield(TsxTreeRow* ARow)
+{
+  const auto [kind, group] = KindOf(ARow);
+  const auto* accounts = dynamic_cast<TsxAccountingGroupAccounts*>(group);
+  return accounts && (kind == accounts->Cash() || kind == accounts->Subscriber());
 }
 
 } // namespace
@@ -579,6 +596,9 @@ void TfrmCreatePortfolioFixedPeriodAccount::LoadEditValues()
     FlblPercentSign->hide();
     FedtYield->SetIncrementOnMouseWheel(500000);
     FedtYield->SetForceDecimals(false);
+  } else if (IsAccountWithoutYield(row)) {
+    for (QWidget* w : std::initializer_list<QWidget*>{FlblYield, FedtYield, FlblPercentSign})
+      w->hide();
   } else if (dynamic_cast<TsxAccountDto*>(dto) && !dynamic_cast<TsxStockDto*>(dto)) {
     FedtYield->setToolTip(QStringLiteral("Процент за остаток на счете, % годовых\r\nНоль - если не предусмотрен"));
   }

@@ -247,6 +247,27 @@ TEST_F(EditFormTest, AGroupOfHoldingsShowsNoYieldOrCurrency)
   EXPECT_FALSE(single.edtCurrency()->isHidden());
 }
 
+TEST_F(EditFormTest, CashAndSubscriberAccountsShowNoYield)
+{
+  const struct
+  {
+    const char* Name;
+    TsxConfigurableMoneyCategoryRow* Kind;
+    bool Yield;
+  } cases[] = {{"cash", FPortfolio->AccountCurrents()->Cash(), false},
+               {"subscriber", FPortfolio->AccountCurrents()->Subscriber(), false},
+               {"bank account", FPortfolio->AccountCurrents()->BankAccount(), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto value = ValueOf(PortfolioEntity(FPortfolio->AddHolding(QStringLiteral("Счет"), c.Kind)));
+    TfrmCreatePortfolioFixedPeriodAccount form({});
+    form.SetEditValues(*value);
+    EXPECT_EQ(form.edtYield()->isHidden(), !c.Yield);
+    EXPECT_EQ(form.lblPercentSign()->isHidden(), !c.Yield);
+    EXPECT_FALSE(form.edtCurrency()->isHidden());
+  }
+}
+
 TEST_F(EditFormTest, ATagGroupStoresOnlyTheSixTypes)
 {
   QStringList types; // as picker items: each field ends in TAB BACKSPACE
