@@ -171,7 +171,6 @@ TfrmCustomEditForm::TfrmCustomEditForm(QWidget* AParent) : QDialog(AParent)
   main->addStretch();
 
   FpnlButtons = new QWidget(this);
-  FpnlButtons->setAttribute(Qt::WA_OpaquePaintEvent); // painted at once, without flicker
   auto* buttons = new QHBoxLayout(FpnlButtons);
   buttons->addStretch();
   FbtnOk = new QPushButton(QStringLiteral("Ok"), FpnlButtons);
