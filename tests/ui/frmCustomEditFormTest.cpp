@@ -1,0 +1,400 @@
+// The entity edit dialogs: the loan arithmetic, the tag-group type, the comment placeholder,
+// the converters, what a deposit, a loan and a tag group open with, the refusal of a blank
+// title, and the real dialogs reached through the edit-dialog service.
+
+#include "ui/frmCustomEditForm.h"
+#include "ui/sxEntityEditDialogs.h"
+
+#include "app/sxEditDialogService.h"
+#include "app/sxEntityValueObject.h"
+#include "ui/sxCustomIDCombo.h"
+#include "ui/sxMoneyEdit.h"
+
+#include "app/sxAppServiceFixture.h"
+#include "app/sxTestEntityGrids.h"
+#include "support/sxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <typeinfo>
+
+namespace {
+
+using sxEntityEditDialogs::TsxEditDialogKind;
+
+TEST(EditFormRules, LoanArithmetic)
+{
+  struct Case
+  {
+    const char* Name;
+    double Rate, Credit, Months;
+    double Overpayment, Payment;
+  };
+  const Case cases[] = {
+    {"a year at 12 %", 12, 600, 12, 72, 56},
+    {"half a year at 10 %", 10, 1000, 6, 50, 175},
+    {"no period", 12, 600, 0, 0, 0},
+    {"no interest", 0, 1200, 24, 0, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const double overpayment = sxEditForms::LoanOverpayment(c.Rate, c.Credit, c.Months);
+    EXPECT_DOUBLE_EQ(overpayment, c.Overpayment);
+    EXPECT_DOUBLE_EQ(sxEditForms::LoanMonthlyPayment(c.Credit, overpayment, c.Months), c.Payment);
+  }
+  EXPECT_EQ(sxEditForms::LoanMonthlyPayment(600, 72, -3), 0); // a negative period pays nothing
+}
+
+TEST(EditFormRules, TagGroupTypeOfIndex)
+{
+  const std::pair<int, TsxTagSemanticGroup> cases[] = {
+    {-1, TsxTagSemanticGroup::tgUnknown},   {0, TsxTagSemanticGroup::tgUnknown},
+    {1, TsxTagSemanticGroup::tgEvent},      {3, TsxTagSemanticGroup::tgContractor},
+    {5, TsxTagSemanticGroup::tgGoal},       {6, TsxTagSemanticGroup::tgUnknown},
+  };
+  for (const auto& [index, type] : cases)
+    EXPECT_EQ(sxEditForms::TagGroupTypeOfIndex(index), type) << index;
+}
+
+TEST(EditFormRules, StoredComment)
+{
+  const std::pair<QString, QString> cases[] = {
+    {"", ""},
+    {"   ", ""},
+    {"Комментарий", ""},
+    {"комментарий", ""},           // typed by the user: still the placeholder
+    {" КОММЕНТАРИЙ\r\n\t", ""},
+    {"Комментарий к аренде", "Комментарий к аренде"},
+    {"Оплата\r\nаренды", "Оплата аренды"},
+  };
+  for (const auto& [typed, stored] : cases)
+    EXPECT_EQ(sxEditForms::StoredComment(typed), stored) << typed.toStdString();
+}
+
+TEST(EditFormRules, ConverterMostSpecificFirst)
+{
+  TsxDepositDto deposit;
+  TsxLoanDto loan;
+  TsxRealtyDto realty;
+  TsxStockDto stock;
+  TsxAssetDto asset;
+  TsxAccountDto account;
+  TsxTagDto tag;
+  TsxCategoryDto category;
+  const std::pair<TsxCustomDto*, const std::type_info*> cases[] = {
+    {&deposit, &typeid(TsxDeposit_EditFormDtoConverter)}, {&loan, &typeid(TsxLoan_EditFormDtoConverter)},
+    {&realty, &typeid(TsxRealty_EditFormDtoConverter)},   {&stock, &typeid(TsxStock_EditFormDtoConverter)},
+    {&asset, &typeid(TsxAsset_EditFormDtoConverter)},     {&account, &typeid(TsxAccount_EditFormDtoConverter)},
+    {&tag, &typeid(TsxCategory_EditFormDtoConverter)},    {&category, &typeid(TsxCategory_EditFormDtoConverter)},
+  };
+  for (const auto& [dto, converter] : cases) {
+    const auto made = sxEntityEditDialogs::ConverterFor(dto);
+    EXPECT_EQ(typeid(*made), *converter) << dto->className();
+  }
+}
+
+TEST(EditFormRules, DialogKindByRole)
+{
+  const std::pair<std::optional<TsxAccountingRole>, TsxEditDialogKind> cases[] = {
+    {std::nullopt, TsxEditDialogKind::edkCategory},
+    {TsxAccountingRole::acroUnknown, TsxEditDialogKind::edkCategory},
+    {TsxAccountingRole::acroIncome, TsxEditDialogKind::edkOverturnCategory},
+    {TsxAccountingRole::acroExpense, TsxEditDialogKind::edkOverturnCategory},
+    {TsxAccountingRole::acroInvestment, TsxEditDialogKind::edkFixedPeriodAccount},
+    {TsxAccountingRole::acroAsset, TsxEditDialogKind::edkFixedPeriodAccount},
+    {TsxAccountingRole::acroAccount, TsxEditDialogKind::edkFixedPeriodAccount},
+    {TsxAccountingRole::acroLoan, TsxEditDialogKind::edkFixedPeriodAccount},
+    {TsxAccountingRole::acroTag, TsxEditDialogKind::edkTag},
+  };
+  for (const auto& [role, kind] : cases)
+    EXPECT_EQ(sxEntityEditDialogs::DialogKindFor(role), kind) << static_cast<int>(role.value_or(TsxAccountingRole::acroUnknown));
+}
+
+// --- the dialogs over real entities ------------------------------------------------------------
+
+class EditFormTest : public sxTest::TsxEntityGridsTest
+{
+protected:
+  void SetUp() override
+  {
+    sxTest::TsxEntityGridsTest::SetUp();
+    boxes = sxTest::InstallRecordingMessageBox();
+  }
+  void TearDown() override
+  {
+    TfrmCustomEditForm::SetExecHook(nullptr);
+    sxTest::TsxEntityGridsTest::TearDown();
+  }
+
+  // The entity's value object with title and comment editable unless told otherwise.
+  static std::unique_ptr<TsxEntityValueObject> ValueOf(const std::shared_ptr<IsxEntity>& AEntity,
+                                                       bool ATitleEditable = true, bool ACommentEditable = true)
+  {
+    auto value = TsxEntityValueObjectFactory::CreateFor(AEntity);
+    if (ATitleEditable)
+      value->FEditableValues.Include(TsxCategoryRowConfigProperty::cfpTitle);
+    if (ACommentEditable)
+      value->FEditableValues.Include(TsxCategoryRowConfigProperty::cfpDescr);
+    return value;
+  }
+  std::shared_ptr<IsxEntity> Loan()
+  {
+    return PortfolioEntity(FPortfolio->AddHolding(QStringLiteral("Ипотека"), FPortfolio->Credits()->Targeted()));
+  }
+  std::shared_ptr<IsxEntity> Deposit()
+  {
+    return PortfolioEntity(FPortfolio->AddHolding(QStringLiteral("Вклад"), FPortfolio->Investments()->Deposits()));
+  }
+
+  std::shared_ptr<sxTest::TsxRecordingMessageBox> boxes;
+};
+
+TEST_F(EditFormTest, ALoanOpensWithItsPaymentsAndComputesThem)
+{
+  auto value = ValueOf(Loan());
+  auto* dto = dynamic_cast<TsxLoanDto*>(value->Dto());
+  ASSERT_NE(dto, nullptr);
+  dto->FCreditSum = 600;
+  dto->FCreditInterest = 12;
+  dto->FPeriodLength = 12;
+
+  TfrmCreatePortfolioFixedPeriodAccount form({});
+  form.SetAttributes({TsxCategoryAttribute::catrComment});
+  form.SetEditValues(*value);
+  EXPECT_EQ(form.lblYield()->text(), QStringLiteral("Ста&вка:"));
+  EXPECT_TRUE(form.IsAttributeShown(TsxCategoryAttribute::catrPayments));
+
+  form.lblYieldSumClick();
+  form.lblPayPerMonthClick();
+  EXPECT_DOUBLE_EQ(form.edtYieldSum()->Value(), 72);
+  EXPECT_DOUBLE_EQ(form.edtPerMonthPay()->Value(), 56);
+
+  form.edtPeriodLength()->SetValue(11.6); // whole months are stored
+  const auto* edited = dynamic_cast<TsxLoanDto*>(form.GetEditValues()->Dto());
+  ASSERT_NE(edited, nullptr);
+  EXPECT_DOUBLE_EQ(edited->FCreditInterestSum, 72);
+  EXPECT_DOUBLE_EQ(edited->FMonthlyPaySum, 56);
+  EXPECT_DOUBLE_EQ(edited->FCreditSum, 600);
+  EXPECT_DOUBLE_EQ(edited->FCreditInterest, 12);
+  EXPECT_EQ(edited->FPeriodLength, 12);
+  EXPECT_EQ(dto->FCreditInterestSum, 0); // the dialog edits its own copy
+
+  // A consumer loan has no payments to show, whatever its values.
+  auto consumer = ValueOf(PortfolioEntity(FPortfolio->AddHolding(QStringLiteral("Телефон"), FPortfolio->Credits()->Consumer())));
+  dynamic_cast<TsxLoanDto*>(consumer->Dto())->FCreditSum = 600;
+  TfrmCreatePortfolioFixedPeriodAccount phone({});
+  phone.SetEditValues(*consumer);
+  EXPECT_FALSE(phone.Attributes().Contains(TsxCategoryAttribute::catrPayments));
+  EXPECT_FALSE(phone.IsAttributeShown(TsxCategoryAttribute::catrPayments));
+
+  // Without any loan value the payments stay closed behind their link.
+  auto blank = ValueOf(Loan());
+  TfrmCreatePortfolioFixedPeriodAccount closed({});
+  closed.SetEditValues(*blank);
+  EXPECT_FALSE(closed.IsAttributeShown(TsxCategoryAttribute::catrPayments));
+  EXPECT_FALSE(closed.lnkShowPayments()->isHidden());
+}
+
+TEST_F(EditFormTest, ADepositOpensWithItsCapitalisation)
+{
+  struct Case
+  {
+    const char* Name;
+    bool Capitalized;
+    bool Force;
+  };
+  const Case cases[] = {{"capitalises", true, false}, {"shows as income too", true, true}, {"pays out", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto value = ValueOf(Deposit());
+    auto* dto = dynamic_cast<TsxDepositDto*>(value->Dto());
+    ASSERT_NE(dto, nullptr);
+    dto->FIncomeCapitalized = c.Capitalized;
+    dto->FForceIncomeToIncomes = c.Force;
+
+    TfrmCreatePortfolioFixedPeriodAccount form({});
+    form.SetEditValues(*value);
+    EXPECT_EQ(form.lnkShowPayments()->text(), QStringLiteral("Пополнения"));
+    EXPECT_TRUE(form.Attributes().Contains(TsxCategoryAttribute::catrCapitalize));
+    EXPECT_EQ(form.IsAttributeShown(TsxCategoryAttribute::catrCapitalize), c.Capitalized);
+    EXPECT_EQ(form.lnkShowCapitalization()->isHidden(), c.Capitalized);
+    EXPECT_EQ(form.cbxForceCapitalizetionToIncomes()->isEnabled(), c.Capitalized);
+
+    form.cbxCapitalize()->setChecked(!c.Capitalized);
+    form.cbxCapitalizeClick();
+    EXPECT_EQ(form.cbxForceCapitalizetionToIncomes()->isEnabled(), !c.Capitalized);
+    EXPECT_EQ(dynamic_cast<TsxDepositDto*>(form.GetEditValues()->Dto())->FIncomeCapitalized, !c.Capitalized);
+  }
+}
+
+TEST_F(EditFormTest, AGroupOfHoldingsShowsNoYieldOrCurrency)
+{
+  FPortfolio->AddHolding(QStringLiteral("Вклад"), FPortfolio->Investments()->Deposits());
+  auto value = ValueOf(PortfolioEntity(FPortfolio->Investments()->Deposits()));
+  TfrmCreatePortfolioFixedPeriodAccount form({});
+  form.SetEditValues(*value);
+  EXPECT_TRUE(form.edtYield()->isHidden());
+  EXPECT_TRUE(form.lblPercentSign()->isHidden());
+  EXPECT_TRUE(form.edtCurrency()->isHidden());
+
+  auto holding = ValueOf(Deposit());
+  TfrmCreatePortfolioFixedPeriodAccount single({});
+  single.SetEditValues(*holding);
+  EXPECT_FALSE(single.edtYield()->isHidden());
+  EXPECT_FALSE(single.edtCurrency()->isHidden());
+}
+
+TEST_F(EditFormTest, CashAndSubscriberAccountsShowNoYield)
+{
+  const struct
+  {
+    const char* Name;
+    TsxConfigurableMoneyCategoryRow* Kind;
+    bool Yield;
+  } cases[] = {{"cash", FPortfolio->AccountCurrents()->Cash(), false},
+               {"subscriber", FPortfolio->AccountCurrents()->Subscriber(), false},
+               {"bank account", FPortfolio->AccountCurrents()->BankAccount(), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto value = ValueOf(PortfolioEntity(FPortfolio->AddHolding(QStringLiteral("Счет"), c.Kind)));
+    TfrmCreatePortfolioFixedPeriodAccount form({});
+    form.SetEditValues(*value);
+    EXPECT_EQ(form.edtYield()->isHidden(), !c.Yield);
+    EXPECT_EQ(form.lblPercentSign()->isHidden(), !c.Yield);
+    EXPECT_FALSE(form.edtCurrency()->isHidden());
+  }
+}
+
+TEST_F(EditFormTest, ATagGroupStoresOnlyTheSixTypes)
+{
+  QStringList types; // as picker items: each field ends in TAB BACKSPACE
+  for (const char* title : {"Без типа", "События", "Люди", "Контрагенты", "Места", "Цели", "Лишний"})
+    types.append(QString::fromUtf8(title) + QStringLiteral("\t\b"));
+  const std::pair<int, TsxTagSemanticGroup> cases[] = {
+    {2, TsxTagSemanticGroup::tgIdentity}, {5, TsxTagSemanticGroup::tgGoal},
+    {6, TsxTagSemanticGroup::tgUnknown}, {-1, TsxTagSemanticGroup::tgUnknown}};
+  for (const auto& [index, stored] : cases) {
+    SCOPED_TRACE(index);
+    auto value = ValueOf(TagEntity(FTagGroup));
+    auto* group = dynamic_cast<TsxTagGroupDto*>(value->Dto());
+    ASSERT_NE(group, nullptr);
+    group->FGroupType = TsxTagSemanticGroup::tgIdentity;
+    TfrmCreateTag form;
+    form.SetItemsList(types);
+    form.SetEditValues(*value);
+    EXPECT_TRUE(form.GroupMode());
+    EXPECT_EQ(form.lblTagGroup()->text(), QStringLiteral("Тип &группы:"));
+    EXPECT_EQ(form.cbTagGroup()->currentIndex(), 2); // the group's own type
+    form.cbTagGroup()->setCurrentIndex(index);
+    EXPECT_EQ(dynamic_cast<TsxTagGroupDto*>(form.GetEditValues()->Dto())->FGroupType, stored);
+  }
+}
+
+TEST_F(EditFormTest, TheCommentAndTitleFollowWhatMayBeEdited)
+{
+  auto tag = TagEntity(FTags->AddTag(QStringLiteral("Мама"), QString(), FTagGroup->ID()));
+  {
+    auto value = ValueOf(tag, false, true);
+    value->Dto()->FDescr = QStringLiteral("по будням");
+    TfrmCreateTag form;
+    form.SetAttributes({TsxCategoryAttribute::catrComment});
+    form.SetEditValues(*value);
+    EXPECT_FALSE(form.GroupMode());
+    EXPECT_FALSE(form.edtTitle()->isEnabled());
+    EXPECT_EQ(form.edtComment()->text(), QStringLiteral("по будням"));
+    EXPECT_FALSE(form.pnlComment()->isHidden());
+    form.edtComment()->setText(QStringLiteral("комментарий")); // the placeholder typed by hand
+    EXPECT_EQ(form.GetEditValues()->Dto()->FDescr, QString());
+  }
+  {
+    TfrmCreateTag form;
+    form.SetAttributes({TsxCategoryAttribute::catrComment});
+    form.SetEditValues(*ValueOf(tag, true, false));
+    EXPECT_TRUE(form.edtTitle()->isEnabled());
+    EXPECT_TRUE(form.lnkShowComment()->isHidden());
+    EXPECT_TRUE(form.pnlDetailLinks()->isHidden());
+    EXPECT_TRUE(form.pnlComment()->isHidden());
+  }
+}
+
+TEST_F(EditFormTest, ABlankTitleIsRefusedWhereTheTitleMayBeEdited)
+{
+  struct Case
+  {
+    const char* Name;
+    TsxEditDialogKind Kind;
+    bool TitleEditable;
+    QString Title;
+    bool Accepted;
+  };
+  const Case cases[] = {
+    {"group, empty", TsxEditDialogKind::edkCategory, true, "", false},
+    {"tag, blanks only", TsxEditDialogKind::edkTag, true, "  ", false},
+    {"tag, named", TsxEditDialogKind::edkTag, true, "Брат", true},
+    {"tag, title not editable", TsxEditDialogKind::edkTag, false, "", true},
+    {"group, title not editable", TsxEditDialogKind::edkCategory, false, "", true},
+    {"income or expense", TsxEditDialogKind::edkOverturnCategory, true, " ", false},
+    {"holding", TsxEditDialogKind::edkFixedPeriodAccount, true, "", false},
+    {"holding, named", TsxEditDialogKind::edkFixedPeriodAccount, true, "Вклад", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    boxes->Boxes.clear();
+    auto value = ValueOf(TagEntity(FTagGroup), c.TitleEditable);
+    value->Dto()->FTitle = QStringLiteral("Старое");
+    TfrmCustomEditForm::SetExecHook([&](TfrmCustomEditForm& ADialog) {
+      auto& form = dynamic_cast<TfrmCreateCategory&>(ADialog);
+      form.edtTitle()->setText(c.Title);
+      form.btnOkClick();
+      return ADialog.result();
+    });
+    auto dialog = sxEntityEditDialogs::CreateDialog(c.Kind, nullptr, {});
+    EXPECT_EQ(dialog->Execute(*value, {}), c.Accepted);
+    EXPECT_EQ(value->Dto()->FTitle, c.Accepted ? c.Title : QStringLiteral("Старое"));
+    ASSERT_EQ(boxes->Boxes.size(), c.Accepted ? 0U : 1U);
+    if (!c.Accepted) {
+      EXPECT_EQ(boxes->Boxes[0].Text, QStringLiteral("Пустое название недопустимо!"));
+      EXPECT_EQ(boxes->Boxes[0].Caption, QStringLiteral("Некорректное значение"));
+      EXPECT_EQ(boxes->Boxes[0].Flags & sxMB::IconMask, sxMB::ICONWARNING);
+    }
+  }
+}
+
+class TsxEntitySubject : public IsxActionSubject
+{
+public:
+  explicit TsxEntitySubject(std::shared_ptr<IsxEntity> AEntity) : FEntity(std::move(AEntity)) {}
+  std::shared_ptr<IsxEntity> GetEntity() override { return FEntity; }
+
+private:
+  std::shared_ptr<IsxEntity> FEntity;
+};
+
+TEST_F(EditFormTest, TheServiceEditsThroughTheInstalledDialogs)
+{
+  sxAppTest::TsxLoggingAppManager manager;
+  sxAppTest::TsxStarted<TsxEditDialogService> editing(manager);
+  QWidget mainWindow;
+  sxEntityEditDialogs::Install(*editing, &mainWindow, {});
+
+  auto tag = TagEntity(FTags->AddTag(QStringLiteral("Папа"), QString(), FTagGroup->ID()));
+  int shown = 0;
+  TfrmCustomEditForm::SetExecHook([&](TfrmCustomEditForm& ADialog) {
+    auto& form = dynamic_cast<TfrmCreateTag&>(ADialog);
+    ++shown;
+    EXPECT_EQ(form.parentWidget(), &mainWindow);
+    form.edtTitle()->setText(QStringLiteral("Отец"));
+    form.edtComment()->setText(QStringLiteral("Комментарий"));
+    form.btnOkClick();
+    return ADialog.result();
+  });
+  TsxEntitySubject subject(tag);
+  EXPECT_TRUE(editing->EditEntityProperties(nullptr, &subject));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(tag->GetTitle(), QStringLiteral("Отец"));
+}
+
+} // namespace
