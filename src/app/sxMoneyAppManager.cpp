@@ -407,10 +407,11 @@ void TsxMoneyAppManager::ApplySaldoMode()
       TsxMoneyControlGridColumns* columns = control->Columns();
       TsxMoneyGroupSaldo* saldo = control->Saldo();
       const auto nodeOf = [&](int APeriod, bool AIsPlan) -> TsxCustomNode* {
-        TsxCustomCol* col = control->ColByAppointment(columns->PeriodColCode(APeriod, AIsPlan));
-        return col ? saldo->GetNode(col->GetIndex()) : nullptr;
+        const int col = columns->PeriodCol(APeriod, AIsPlan);
+        return col > 0 ? saldo->GetNode(col) : nullptr;
       };
-      for (int p = 0; p + 1 < columns->PeriodCount(); ++p)
+      // periods count from 1
+      for (int p = 1; p < columns->PeriodCount(); ++p)
         for (bool isPlan : {false, true}) {
           TsxCustomNode* from = nodeOf(p, isPlan);
           TsxCustomNode* to = nodeOf(p + 1, isPlan);
