@@ -13,7 +13,10 @@
 #include "grid/sxNodeContainers.h"
 #include "grid/sxPlanController.h"
 #include "money/sxMoneyControlGridColumns.h"
+#include "money/sxAccountingGroups.h"
 #include "money/sxMoneyControlGroups.h"
+#include "money/sxPortfolioControl.h"
+#include "money/sxPortfolioControlGridColumns.h"
 #include "pages/sxMoneyPages.h"
 
 #include <QCoreApplication>
@@ -433,13 +436,45 @@ void TsxMoneyAppManager::ApplyAccountingMode()
 {
   const IsxAccountingService* accounting = Supports<IsxAccountingService>();
   TsxMoneyControl* control = FPages ? FPages->MoneyControl() : nullptr;
-  if (accounting && control) {
-    const bool visible = accounting->GetAccountingMode() == TsxMoneyAccountingMode::macmAdvanced;
-    if (control->Movement())
-      control->Movement()->SetVisible(visible);
-    if (control->Expenses() && control->Expenses()->Loans())
-      control->Expenses()->Loans()->SetVisible(visible);
+  TsxPortfolioControl* portfolio = FPages ? FPages->Portfolio() : nullptr;
+  if (!accounting)
+    return;
+  const bool visible = accounting->GetAccountingMode() == TsxMoneyAccountingMode::macmAdvanced;
+  const auto show = [visible](TsxCustomNodeContainer* ARow) {
+    if (ARow)
+      ARow->SetVisible(visible);
+  };
+  if (control) {
+    show(control->Movement());
+    if (control->Incomes())
+      show(control->Incomes()->Investment());
+    if (control->Expenses()) {
+      show(control->Expenses()->Investment());
+      show(control->Expenses()->Loans());
+    }
   }
+  if (portfolio) {
+    show(portfolio->Credits());
+    show(portfolio->Actives());
+    if (TsxPortfolioControlGridColumns* columns = portfolio->PortfolioColumns())
+      for (TsxVisualCol* col : {columns->CurrentYield(), columns->CurrentPercentage(), columns->CurrentPercentageAnnual(),
+                                columns->PotentialYield(), columns->PotentialPercentage(),
+                                columns->PotentialPercentageAnnual(), columns->StatedProfit(), columns->StatedPercentage(),
+                                columns->StatedPercentageAnnual()})
+        if (col)
+          col->SetVisible(visible);
+    if (TsxPortfolioGroupInvestments* investments = portfolio->Investments()) {
+      show(investments->MutualFunds());
+      show(investments->PreciousMetals());
+      show(investments->Securities());
+      show(investments->Realty());
+    }
+    if (portfolio->AccountCurrents())
+      show(portfolio->AccountCurrents()->BankAccount());
+  }
+  // a portfolio being loaded announces its own state when it is done
+  if (portfolio && portfolio->LoadingCount() > 0)
+    return;
   if (FOnAccountingModeChanged)
     FOnAccountingModeChanged(this);
 }

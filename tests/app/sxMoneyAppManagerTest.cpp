@@ -17,6 +17,7 @@
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxPortfolioControl.h"
+#include "money/sxPortfolioControlGridColumns.h"
 #include "money/sxAccountingGroups.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
@@ -319,16 +320,45 @@ TEST_F(MoneyAppManagerTest, TheAccountsDisplayRetitlesTheMovementRow)
   EXPECT_EQ(fired, 2);
 }
 
-TEST_F(MoneyAppManagerTest, SimpleAccountingHidesTheMovementAndTheLoans)
+TEST_F(MoneyAppManagerTest, SimpleAccountingHidesTheInvestmentLoanAndAssetGroupsAndTheYieldColumns)
 {
   NewFileWithExpenses({});
   TsxMoneyControl* control = Pages->MoneyControl();
+  TsxPortfolioControl* portfolio = Pages->Portfolio();
+  TsxPortfolioControlGridColumns* columns = portfolio->PortfolioColumns();
+  const std::vector<TsxCustomNodeContainer*> rows{control->Movement(),
+                                            control->Incomes()->Investment(),
+                                            control->Expenses()->Investment(),
+                                            control->Expenses()->Loans(),
+                                            portfolio->Credits(),
+                                            portfolio->Actives(),
+                                            portfolio->Investments()->MutualFunds(),
+                                            portfolio->Investments()->PreciousMetals(),
+                                            portfolio->Investments()->Securities(),
+                                            portfolio->Investments()->Realty(),
+                                            portfolio->AccountCurrents()->BankAccount()};
+  const std::vector<TsxVisualCol*> cols{columns->CurrentYield(),     columns->CurrentPercentage(),
+                                        columns->CurrentPercentageAnnual(), columns->PotentialYield(),
+                                        columns->PotentialPercentage(), columns->PotentialPercentageAnnual(),
+                                        columns->StatedProfit(),     columns->StatedPercentage(),
+                                        columns->StatedPercentageAnnual()};
+  int fired = 0;
+  Manager->SetOnAccountingModeChanged([&](TsxMoneyAppManager*) { ++fired; });
   for (const TsxMoneyAccountingMode mode : {TsxMoneyAccountingMode::macmSimple, TsxMoneyAccountingMode::macmAdvanced}) {
     Accounting()->SetAccountingMode(mode);
     const bool visible = mode == TsxMoneyAccountingMode::macmAdvanced;
-    EXPECT_EQ(control->Movement()->Visible(), visible);
-    EXPECT_EQ(control->Expenses()->Loans()->Visible(), visible);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      ASSERT_NE(rows[i], nullptr) << i;
+      EXPECT_EQ(rows[i]->Visible(), visible) << "row " << i;
+    }
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      ASSERT_NE(cols[i], nullptr) << i;
+      EXPECT_EQ(cols[i]->Visible(), visible) << "column " << i;
+    }
+    // the cash account stays in both modes
+    EXPECT_TRUE(portfolio->AccountCurrents()->Cash()->Visible());
   }
+  EXPECT_EQ(fired, 2);
 }
 
 TEST(MoneyAppManagerSorters, CurrenciesAscendAndYearsDescendIgnoringCase)
