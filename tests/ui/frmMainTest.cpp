@@ -5,6 +5,12 @@
 #include "platform/sxMessageEvent.h"
 #include "support/sxTestSupport.h"
 #include "ui/frmMain.h"
+#include "pages/sxMoneyPages.h"
+
+#include "platform/sxClock.h"
+
+#include <QDate>
+#include <QDir>
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -33,4 +39,47 @@ TEST(frmMain, RestartMessageWithAFailingStarterLogsAndExitsWithZero)
   EXPECT_TRUE(log.contains("Ошибка при перезапуске: не удалось запустить "));
   EXPECT_FALSE(log.contains("SHUTDOWN"));
   EXPECT_TRUE(boxes->Boxes.empty());
+}
+
+namespace {
+
+QString Log()
+{
+  return QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()));
+}
+
+QString DataFolder()
+{
+  return sxTest::HomeFolder() + QStringLiteral("/Documents/TallyraFiles");
+}
+
+} // namespace
+
+TEST(frmMain, FirstRunCreatesTheFileOpensTheSettingsAndClosesWithShutdown)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  {
+    TfrmMain form;
+    form.show();
+    EXPECT_FALSE(form.Starting());
+    EXPECT_EQ(form.RequestedPage(), TsxMoneyPage::mpgSettings);
+    const QByteArray bytes = sxTest::ReadFile(DataFolder() + QStringLiteral("/iCurrentUserData.idt"));
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_FALSE(bytes.startsWith("<?xml")) << "the data file is written in the compressed form";
+    EXPECT_TRUE(QDir(DataFolder() + QStringLiteral("/Backup")).exists());
+
+    const QString log = Log();
+    const QStringList order = {"\tSTART", "NewFile", "Read header", "Load config",
+                               QStringLiteral("Load data %1").arg(sxClock::Today().year())};
+    qsizetype at = 0;
+    for (const QString& line : order) {
+      const qsizetype found = log.indexOf(line, at);
+      EXPECT_GE(found, at) << line.toStdString();
+      at = std::max(at, found);
+    }
+    EXPECT_TRUE(form.close());
+  }
+  for (const auto& box : boxes->Boxes)
+    EXPECT_NE(box.Text, "Новый файл данных создан.");
+  EXPECT_TRUE(Log().trimmed().endsWith("SHUTDOWN"));
 }
