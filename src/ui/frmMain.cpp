@@ -62,6 +62,8 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
   FApp->SetOnRestartAfterUpdate([this](bool& ACanRestart) {
     ACanRestart = sxWndDialogs::ConfirmRestartAfterUpdate() && AskSaveChanges();
   });
+  if (TsxDataFileService* dataFile = FApp->DataFileService())
+    dataFile->SetOnLoadFailed([this](TsxDataFileService*, const QString& AMessage) { AppLoadFailed(AMessage); });
   FApp->AppStarted();
 
   FRestartSteps.SaveConfig = [this] { SaveConfigFiles(); };
@@ -220,6 +222,18 @@ void TfrmMain::SelectStartPeriod()
     FPages->MoneyControl()->SetActivePeriodValue(*period);
   if (FPages->Operations())
     FPages->Operations()->SetActivePeriodValue(*period);
+}
+
+void TfrmMain::AppLoadFailed(const QString& AMessage)
+{
+  ShowMoneyPage(TsxMoneyPage::mpgBackups);
+  // The report is shown here rather than raised on: the start-up goes on to its end with
+  // the backups page open, so the user can restore a copy.
+  try {
+    sxWndDialogs::ReportLoadFailure(AMessage);
+  } catch (const std::exception& E) {
+    TfrmErrMsg::ShowError(E);
+  }
 }
 
 void TfrmMain::ShowMoneyPage(TsxMoneyPage APage)

@@ -50,6 +50,8 @@ private:
   void EndStartup();
   void SelectStartPeriod();
   void ShowMoneyPage(TsxMoneyPage APage);
+  // The data file did not load: the backups page, then the report.
+  void AppLoadFailed(const QString& AMessage);
 
   // Owned parts
   TsxMoneyPages* FPages = nullptr; // a child widget

@@ -4,6 +4,7 @@
 #include "core/sxErrorLogger.h"
 #include "platform/sxMessageEvent.h"
 #include "support/sxTestSupport.h"
+#include "ui/frmErrMsg.h"
 #include "ui/frmMain.h"
 #include "pages/sxMoneyPages.h"
 
@@ -11,6 +12,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -82,4 +84,36 @@ TEST(frmMain, FirstRunCreatesTheFileOpensTheSettingsAndClosesWithShutdown)
   for (const auto& box : boxes->Boxes)
     EXPECT_NE(box.Text, "Новый файл данных создан.");
   EXPECT_TRUE(Log().trimmed().endsWith("SHUTDOWN"));
+}
+
+TEST(frmMain, AFileThatFailsToLoadIsSetAsideAndTheBackupsPageOpens)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  QDir().mkpath(DataFolder());
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QByteArray garbage("this is no data file");
+  sxTest::WriteFile(path, garbage);
+  {
+    TfrmMain form;
+    // What the application does with a failure that leaves an event handler.
+    try {
+      form.show();
+    } catch (const std::exception& e) {
+      TfrmErrMsg::ShowError(e);
+    }
+    EXPECT_FALSE(form.Starting());
+    EXPECT_EQ(form.RequestedPage(), TsxMoneyPage::mpgBackups);
+    bool reported = false;
+    for (const auto& box : boxes->Boxes)
+      reported = reported || box.Text.startsWith("Не удалось применить конфигурацию.");
+    EXPECT_TRUE(reported);
+    form.close();
+  }
+  // Whatever became of the file, the unreadable bytes are kept somewhere in the data folder.
+  bool kept = false;
+  QDirIterator it(DataFolder(), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    if (sxTest::ReadFile(it.next()) == garbage)
+      kept = true;
+  EXPECT_TRUE(kept);
 }
