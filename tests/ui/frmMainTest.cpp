@@ -6,6 +6,13 @@
 #include "support/sxTestSupport.h"
 #include "ui/frmErrMsg.h"
 #include "ui/frmMain.h"
+#include "core/sxDateRoutines.h"
+#include "grid/sxPeriodController.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
 #include "pages/sxMoneyPages.h"
 
 #include "platform/sxClock.h"
@@ -116,4 +123,55 @@ TEST(frmMain, AFileThatFailsToLoadIsSetAsideAndTheBackupsPageOpens)
     if (sxTest::ReadFile(it.next()) == garbage)
       kept = true;
   EXPECT_TRUE(kept);
+}
+
+namespace {
+
+// Adds one expense of the current year so the data count as changed.
+void AddExpense(TsxMoneyPages* APages)
+{
+  TsxCustomRow* expense = APages->MoneyControl()->Expenses()->Kind(0);
+  if (expense->ID().isNull())
+    expense->SetID(QUuid::createUuid());
+  TsxCustomRow* cash = APages->Portfolio()->AccountCurrents()->Cash();
+  if (cash->ID().isNull())
+    cash->SetID(QUuid::createUuid());
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = TsxMoneyOperationType::mtpExpenses;
+  info.CategoryID = expense->ID();
+  info.AccountID = cash->ID();
+  TsxDateRoutines::TryEncodeDate(APages->GetPeriodController()->Year(), 3, 10, info.OperationDate);
+  info.Sum = info.AccSum = info.CurrencySum = 100;
+  ASSERT_NE(APages->Operations()->AddOperation(info), nullptr);
+}
+
+} // namespace
+
+TEST(frmMain, ClosingWithUnsavedDataAsksOnce)
+{
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  {
+    TfrmMain form;
+    form.show();
+    AddExpense(form.Pages());
+    ASSERT_TRUE(form.Pages()->DataChanged());
+    const QByteArray before = sxTest::ReadFile(path);
+
+    boxes->Boxes.clear();
+    boxes->Answers = {IDCANCEL};
+    EXPECT_FALSE(form.close());
+    ASSERT_EQ(boxes->Boxes.size(), 1u);
+    EXPECT_EQ(boxes->Boxes[0].Text, "Сохранить изменения?");
+    EXPECT_EQ(boxes->Boxes[0].Caption, "Подтверждение");
+    EXPECT_EQ(boxes->Boxes[0].Flags, 35u);
+    EXPECT_EQ(sxTest::ReadFile(path), before);
+
+    boxes->Answers = {IDYES};
+    EXPECT_TRUE(form.close());
+    EXPECT_NE(sxTest::ReadFile(path), before);
+  }
+  EXPECT_TRUE(QDir(DataFolder()).entryList({"*.~tlratemp"}, QDir::Files).isEmpty());
+  EXPECT_TRUE(Log().trimmed().endsWith("SHUTDOWN"));
 }
