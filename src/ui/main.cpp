@@ -1,8 +1,7 @@
-// The program entry: start the modules in their one order (core/sxModules.h), log the start,
-// show the main window and run the event loop.
+// The program entry: start the modules in their one order (core/sxModules.h), show the main
+// window (its manager logs the start) and run the event loop.
 
 #include "core/sxModules.h"
-#include "core/sxNotificatorClass.h"
 #include "ui/frmMain.h"
 #include "ui/sxApplication.h"
 
@@ -16,11 +15,6 @@ int main(int argc, char** argv)
 
   // Before anything is logged: a second instance ends inside, silently, with exit code 0.
   sxModules::InitialiseAll();
-  try {
-    sxNotificator::LogAppStarted();
-  } catch (const std::exception& e) {
-    sxNotificator::LogException(e, QStringLiteral("Start error: "));
-  }
 
   int exitCode = 0;
   {

@@ -1,6 +1,6 @@
 #include "ui/sxApplication.h"
 
-#include "core/sxNotificatorClass.h"
+#include "ui/frmErrMsg.h"
 #include "platform/sxMessageBox.h"
 
 TsxApplication::TsxApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -10,8 +10,7 @@ bool TsxApplication::notify(QObject* AReceiver, QEvent* AEvent)
   try {
     return QApplication::notify(AReceiver, AEvent);
   } catch (const std::exception& e) {
-    sxNotificator::LogException(e);
-    sxMessageBox::Show(sxExceptionMessage(e), QStringLiteral("Tallyra"), sxMB::OK | sxMB::ICONERROR);
+    TfrmErrMsg::ShowError(e);
   } catch (...) {
     sxMessageBox::Show(QStringLiteral("Неизвестная ошибка"), QStringLiteral("Tallyra"), sxMB::OK | sxMB::ICONERROR);
   }

@@ -1,0 +1,272 @@
+// The whole open and save of the user's data file at the size of ten years of operations,
+// through the data-file service of the money application manager over real money pages:
+//   BM_OpenDataFile/N: a data file of N operations on disk (header, configuration, data; made
+//     by the system's own API and saved): read, inflate, parse, header, configuration, data,
+//     binding and recalculation, until every total is readable;
+//   BM_SaveDataFile/N: one edit after that open, then the save of header, configuration and
+//     data through the safe save, flushed to disk;
+//   BM_ParseFloor/N: reading, inflating and parsing the same file alone (the floor).
+// The files are made by a child run of this program, so that the parent's peak size starts
+// clean. Run each in a process of its own, e.g.
+//   data_file_bench --benchmark_filter='BM_OpenDataFile/150000'
+
+#include "sxBenchMeasures.h"
+#include "app/sxDataFileService.h"
+#include "app/sxMoneyAppManager.h"
+#include "app/sxMoneyPagesAdapter.h"
+#include "core/sxDateRoutines.h"
+#include "core/sxFile.h"
+#include "core/sxModules.h"
+#include "grid/sxPeriodController.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxHistoryOperations.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxMoneyPages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Years = 10;
+const QString FileName = QStringLiteral("iCurrentUserData.idt");
+const TsxMoneyFiles AllParts{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
+
+QString BenchFolder;
+bool DocumentsMade = false;
+
+QString FolderOf(int N)
+{
+  return BenchFolder + QStringLiteral("/%1/").arg(N);
+}
+
+// Money pages and their manager over the file of a folder.
+struct TsxOpenFile
+{
+  std::unique_ptr<TsxMoneyPages> Pages;
+  std::unique_ptr<TsxMoneyAppManager> Manager;
+
+  explicit TsxOpenFile(const QString& AFolder)
+  {
+    Pages = std::make_unique<TsxMoneyPages>();
+    Pages->SetFileFolder(AFolder);
+    Pages->SetConfigFileName(FileName);
+    Pages->SetDataFileName(FileName);
+    Manager = std::make_unique<TsxMoneyAppManager>(nullptr, Pages.get());
+    Manager->init();
+  }
+  ~TsxOpenFile()
+  {
+    Manager.reset();
+    Pages.reset();
+    TsxBindManager::Reset();
+  }
+  TsxOpenFile(const TsxOpenFile&) = delete;
+  TsxOpenFile& operator=(const TsxOpenFile&) = delete;
+};
+
+int YearOf(TDateTime ADate)
+{
+  int year = 0, month = 0, day = 0;
+  TsxDateRoutines::TryDecodeDate(ADate, year, month, day);
+  return year;
+}
+
+// A new file made by the manager, its categories given IDs, then N operations written
+// through a bare operations list and history.
+void MakeDocument(const QString& AFolder, int N)
+{
+  QDir().mkpath(AFolder);
+  std::vector<QUuid> expenses, incomes, accounts;
+  int shownYear = 0;
+  {
+    TsxOpenFile open(AFolder);
+    open.Manager->CreateNewFile();
+    TsxMoneyPages* pages = open.Pages.get();
+    for (int i = 0; i < 5; ++i) {
+      TsxCustomRow* row = pages->MoneyControl()->Expenses()->Kind(i);
+      if (row->ID().isNull())
+        row->SetID(QUuid::createUuid());
+      expenses.push_back(row->ID());
+    }
+    TsxCustomRow* job = pages->MoneyControl()->Incomes()->JobIncomes();
+    if (job->ID().isNull())
+      job->SetID(QUuid::createUuid());
+    incomes.push_back(job->ID());
+    for (TsxCustomRow* row : {static_cast<TsxCustomRow*>(pages->Portfolio()->AccountCurrents()->Cash()),
+                              static_cast<TsxCustomRow*>(pages->Portfolio()->AccountCurrents()->BankAccount())}) {
+      if (row->ID().isNull())
+        row->SetID(QUuid::createUuid());
+      accounts.push_back(row->ID());
+    }
+    shownYear = pages->MoneyControl()->Year();
+    open.Manager->Save(AllParts);
+  }
+  const QString file = AFolder + FileName;
+  TsxPeriodController controller;
+  controller.SetCurrentPeriodValue(shownYear);
+  auto operations = TsxCustomGrid::CreateOwned<TsxMoneyOperations>();
+  auto history = TsxCustomGrid::CreateOwned<TsxHistoryOperations>();
+  operations->SetPeriodController(&controller);
+  operations->ClearGrid();
+  history->SetYear(shownYear);
+  history->ClearGrid();
+  for (TsxCustomMoneyOperations* grid :
+       {static_cast<TsxCustomMoneyOperations*>(operations.get()), static_cast<TsxCustomMoneyOperations*>(history.get())}) {
+    grid->BeginUpdate();
+    grid->BeginLoading();
+  }
+  std::mt19937 random(static_cast<unsigned>(N));
+  auto pick = [&](int AMax) { return std::uniform_int_distribution<int>(0, AMax)(random); };
+  for (int r = 0; r < N; ++r) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    const bool income = r % 5 == 0;
+    info.OperationType = income ? TsxMoneyOperationType::mtpIncomes : TsxMoneyOperationType::mtpExpenses;
+    info.CategoryID = income ? incomes[0] : expenses[static_cast<std::size_t>(pick(4))];
+    info.AccountID = accounts[static_cast<std::size_t>(r % 2)];
+    TsxDateRoutines::TryEncodeDate(shownYear - Years + 1 + static_cast<int>(static_cast<long long>(r) * Years / N),
+                                   1 + pick(11), 1 + pick(27), info.OperationDate);
+    info.IsPlan = r % 12 == 11;
+    info.Sum = info.AccSum = info.CurrencySum = pick(10000000) / 100.0;
+    if (YearOf(info.OperationDate) == shownYear)
+      operations->AddOperation(info);
+    else
+      history->AddOperation(info);
+  }
+  for (TsxCustomMoneyOperations* grid :
+       {static_cast<TsxCustomMoneyOperations*>(operations.get()), static_cast<TsxCustomMoneyOperations*>(history.get())}) {
+    grid->EndLoading();
+    grid->EndUpdate();
+  }
+  for (TsxMoneyOperationRow* row : history->PeriodGroupRows())
+    if (auto* group = dynamic_cast<TsxHistoryGroup*>(row))
+      group->SetDataChanged(true);
+  operations->SaveData(file);
+  history->SaveData(file);
+  TsxFiles::FlushBuffers();
+  TsxFiles::Clear();
+}
+
+void BM_ParseFloor(benchmark::State& AState)
+{
+  const int n = static_cast<int>(AState.range(0));
+  if (!DocumentsMade) {
+    AState.SkipWithError("the document was not made");
+    return;
+  }
+  for (auto _ : AState) {
+    TsxXMLDocument document;
+    if (!TsxFiles::LoadFrom(document, FolderOf(n) + FileName)) {
+      AState.SkipWithError("the document does not load");
+      return;
+    }
+    AState.counters["peak_bytes"] = PeakResidentBytes();
+    AState.PauseTiming();
+    TsxFiles::Clear();
+    AState.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ParseFloor)->Arg(150000)->Arg(15000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OpenDataFile(benchmark::State& AState)
+{
+  const int n = static_cast<int>(AState.range(0));
+  if (!DocumentsMade) {
+    AState.SkipWithError("the document was not made");
+    return;
+  }
+  double count = 0, userMs = 0;
+  for (auto _ : AState) {
+    const TsxCpuMs cpuStarted = ThreadCpuMs();
+    auto open = std::make_unique<TsxOpenFile>(FolderOf(n));
+    open->Manager->Load(AllParts);
+    userMs = ThreadCpuMs().User - cpuStarted.User;
+    count = open->Manager->PagesAdapter()->OperationCount();
+    AState.counters["peak_bytes"] = PeakResidentBytes();
+    AState.PauseTiming();
+    open.reset();
+    TsxFiles::Clear();
+    AState.ResumeTiming();
+  }
+  if (count != n)
+    AState.SkipWithError("not every operation came back");
+  AState.counters["open_user_ms"] = userMs;
+  AState.counters["operations"] = count;
+}
+BENCHMARK(BM_OpenDataFile)->Arg(150000)->Arg(15000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SaveDataFile(benchmark::State& AState)
+{
+  const int n = static_cast<int>(AState.range(0));
+  if (!DocumentsMade) {
+    AState.SkipWithError("the document was not made");
+    return;
+  }
+  TsxOpenFile open(FolderOf(n));
+  open.Manager->Load(AllParts);
+  TsxMoneyPages* pages = open.Pages.get();
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = TsxMoneyOperationType::mtpExpenses;
+    info.CategoryID = pages->MoneyControl()->Expenses()->Kind(0)->ID();
+    info.AccountID = pages->Portfolio()->AccountCurrents()->Cash()->ID();
+    TsxDateRoutines::TryEncodeDate(pages->MoneyControl()->Year(), 6, 15, info.OperationDate);
+    info.Sum = info.AccSum = info.CurrencySum = 12.5;
+    if (!pages->Operations()->AddOperation(info)) {
+      AState.SkipWithError("the edit was refused");
+      return;
+    }
+    AState.ResumeTiming();
+    open.Manager->Save(AllParts);
+    AState.counters["peak_bytes"] = PeakResidentBytes();
+  }
+}
+BENCHMARK(BM_SaveDataFile)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const bool child = argc == 4 && std::strcmp(argv[1], "--make-document") == 0;
+  QTemporaryDir folder;
+  if (!child) {
+    // The children run before this process starts its modules: one instance of the program
+    // at a time holds them.
+    BenchFolder = folder.path();
+    DocumentsMade = true;
+    for (const int n : {150000, 15000}) {
+      const std::string command = "\"" + QCoreApplication::applicationFilePath().toStdString() +
+                                  "\" --make-document \"" + FolderOf(n).toStdString() + "\" " + std::to_string(n);
+      DocumentsMade = DocumentsMade && std::system(command.c_str()) == 0;
+    }
+  }
+  sxModules::InitialiseAll();
+  if (child) {
+    MakeDocument(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+  } else {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  }
+  TsxFiles::Clear();
+  sxModules::FinaliseAll();
+  return 0;
+}

@@ -1,0 +1,496 @@
+#include "app/sxMoneyAppManager.h"
+
+#include "app/sxAccountingService.h"
+#include "app/sxBackupService.h"
+#include "app/sxDataFileService.h"
+#include "app/sxMoneyPagesAdapter.h"
+#include "app/sxOperationsService.h"
+#include "app/sxRepositoryService.h"
+#include "core/sxExceptions.h"
+#include "core/sxIThreadSafe.h"
+#include "core/sxNotificatorClass.h"
+#include "core/sxScreenCursorHelper.h"
+#include "grid/sxNodeContainers.h"
+#include "grid/sxPlanController.h"
+#include "money/sxMoneyControlGridColumns.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxPortfolioControl.h"
+#include "money/sxPortfolioControlGridColumns.h"
+#include "pages/sxMoneyPages.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace {
+
+int compareTitles(const std::shared_ptr<IsxEntity>& A, const std::shared_ptr<IsxEntity>& B)
+{
+  return QString::localeAwareCompare(A->GetTitle().toLower(), B->GetTitle().toLower());
+}
+
+// The money pages' update section as a bracket.
+class TsxPagesUpdateGuard
+{
+public:
+  explicit TsxPagesUpdateGuard(TsxMoneyPages* APages) : FPages(APages)
+  {
+    if (FPages)
+      FPages->BeginUpdate();
+  }
+  ~TsxPagesUpdateGuard()
+  {
+    if (FPages)
+      FPages->EndUpdate();
+  }
+  TsxPagesUpdateGuard(const TsxPagesUpdateGuard&) = delete;
+  TsxPagesUpdateGuard& operator=(const TsxPagesUpdateGuard&) = delete;
+
+private:
+  TsxMoneyPages* FPages;
+};
+
+QString messageOf(const std::exception& E)
+{
+  if (const auto* own = dynamic_cast<const EsxException*>(&E))
+    return own->Message();
+  return QString::fromLocal8Bit(E.what());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Sorters
+
+bool TsxCurrencySorter::operator()(const std::shared_ptr<IsxEntity>& A, const std::shared_ptr<IsxEntity>& B) const
+{
+  if (A == B)
+    return false;
+  return compareTitles(A, B) < 0;
+}
+
+bool TsxYearSorter::operator()(const std::shared_ptr<IsxEntity>& A, const std::shared_ptr<IsxEntity>& B) const
+{
+  if (A == B)
+    return false;
+  return compareTitles(A, B) > 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// TsxMoneyAppManager
+
+TsxMoneyAppManager::TsxMoneyAppManager(QObject* AOwner, TsxMoneyPages* APages) :
+  TsxAppManagerAggregated(AOwner), FPages(APages)
+{
+  if (FPages) {
+    FAdapter = std::make_unique<TsxMoneyPagesAdapter>(FPages, this);
+    SetMoneyPages(FAdapter.get());
+  }
+}
+
+TsxMoneyAppManager::~TsxMoneyAppManager()
+{
+  try {
+    teardown();
+  } catch (...) {
+    sxNotificator::LogCurrentException(QStringLiteral("TsxMoneyAppManager: "));
+  }
+}
+
+void TsxMoneyAppManager::init()
+{
+  TsxAppManagerAggregated::init();
+  CreateServices();
+  WireServices();
+  MoneyPagesChanged();
+}
+
+void TsxMoneyAppManager::teardown()
+{
+  // the services go first: they still reach the pages through the adapter
+  TsxAppManagerAggregated::teardown();
+  SetMoneyPages(nullptr);
+}
+
+TsxDataFileService* TsxMoneyAppManager::DataFileService() const
+{
+  return dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile));
+}
+
+void TsxMoneyAppManager::WireServices()
+{
+  if (auto* accounting = dynamic_cast<TsxAccountingService*>(Service(TsxAppServiceKind::askAccounting))) {
+    accounting->SetOnAccountingModeChanged([this](TsxAccountingService*) { ApplyAccountingMode(); });
+    accounting->SetOnSaldoModeChanged([this](TsxAccountingService*) { ApplySaldoMode(); });
+    accounting->SetOnShowPlanChanged([this](TsxAccountingService*) { ApplyShowPlan(); });
+    accounting->SetOnAccountsOverturnDisplayChanged([this](TsxAccountingService*) { ApplyAccountsOverturnDisplay(); });
+  }
+  if (auto* backup = dynamic_cast<TsxBackupService*>(Service(TsxAppServiceKind::askBackup)))
+    backup->SetOnRestore([this](QObject* ASender, bool AStarting) { BackupRestoreStage(ASender, AStarting); });
+  if (IsxAppMainCurrency* currency = Supports<IsxAppMainCurrency>()) {
+    currency->SetOnBeforeMainCurrencyChange(
+        [this](const QString& ANewCode, bool& AAllow) { ConfirmMainCurrencyChange(ANewCode, AAllow); });
+    currency->SetOnAfterMainCurrencyChange([this]() {
+      Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    });
+  }
+}
+
+// --- hooks of the lower layers ---
+
+void TsxMoneyAppManager::MoneyPagesChanged()
+{
+  TsxAppManagerAggregated::MoneyPagesChanged();
+  if (const IsxAccountingService* accounting = Supports<IsxAccountingService>())
+    if (FPages && FPages->PlanController())
+      FPages->PlanController()->SetShowPlan(accounting->GetShowPlan());
+}
+
+void TsxMoneyAppManager::ConfigSaveRequired()
+{
+  SaveAppConfig();
+}
+
+void TsxMoneyAppManager::AfterAppConfigLoaded()
+{
+  TsxAppManagerAggregated::AfterAppConfigLoaded();
+  SaveLastWindowBounds();
+  SaveLastWindowState();
+  if (TsxDataFileService* dataFile = DataFileService())
+    dataFile->ConfigLoaded();
+}
+
+// --- the data file's life cycle ---
+
+void TsxMoneyAppManager::AppStarted()
+{
+  TsxDataFileService* dataFile = DataFileService();
+  const bool found = dataFile ? dataFile->CheckDataFilesOnAppStart() : false;
+  sxNotificator::LogAppStarted();
+  LogEvent(CurrentVersionText());
+  if (dataFile && !found)
+    dataFile->SetNewFileWillBeCreated(true);
+}
+
+bool TsxMoneyAppManager::CreateNewFile()
+{
+  TsxDataFileService* dataFile = DataFileService();
+  if (!dataFile || !dataFile->CanRecreateDataFile())
+    return false;
+  const TsxPagesUpdateGuard update(FPages);
+  if (FPages) {
+    try {
+      if (IsxPortfolioDataUpdater* updater = FPages->PortfolioDataUpdater())
+        updater->Stop();
+    } catch (const std::exception& E) {
+      LogEvent(QStringLiteral("Stop update before NewFile error: ") + messageOf(E));
+    }
+    try {
+      // from the last tab, so that the indexes of the tabs still to go stay
+      for (int i = FPages->PageCount() - 1; i >= 0; --i)
+        if (FPages->GetMoneyPageByIndex(i) == TsxMoneyPage::mpgUnknown && FPages->CanCloseTab(i))
+          FPages->RemoveTab(i);
+    } catch (const std::exception& E) {
+      LogEvent(QStringLiteral("Close tabs before NewFile error: ") + messageOf(E));
+    }
+  }
+  return dataFile->CreateNewFile();
+}
+
+void TsxMoneyAppManager::Load(TsxMoneyFiles AParts)
+{
+  TsxDataFileService* dataFile = DataFileService();
+  if (!dataFile)
+    return;
+  try {
+    dataFile->Load(AParts);
+  } catch (const EsxVersionMismatch& E) {
+    ForcedUpdate(E.Message());
+  } catch (const std::exception& E) {
+    dataFile->LoadFailed(messageOf(E));
+  }
+}
+
+void TsxMoneyAppManager::Save(TsxMoneyFiles AParts)
+{
+  TsxDataFileService* dataFile = DataFileService();
+  if (!dataFile)
+    return;
+  dataFile->Save(AParts);
+  if (AParts.Contains(TsxMoneyFile::mofConfig) && FPages && FPages->ConfigLoadOK() && !FTerminating)
+    SaveAppConfig();
+  dataFile->FlushDataCache();
+}
+
+void TsxMoneyAppManager::ForcedUpdate(const QString& AMessage)
+{
+  if (!AppUpdateInProgress() && !AppUpdated()) {
+    SetImmediateRestartAfterUpdate(true);
+    SetOnRestartAfterUpdate(nullptr);
+    StartUpdate(true);
+    QCoreApplication::processEvents();
+    QThread::msleep(1000);
+    QCoreApplication::processEvents();
+    WaitForAppUpdateComplete();
+  }
+  QCoreApplication::processEvents();
+  if (AppUpdateInProgress() || CheckingForUpdate() || AppUpdated()) {
+    WaitForAppUpdateComplete();
+    if (AppUpdated())
+      sxNotificator::Error(AMessage + QStringLiteral("\r\n\r\n") + QStringLiteral("Обновление программы запущено.") +
+                           QStringLiteral("\r\n") +
+                           QStringLiteral("Пожалуйста дождитесь завершения обновления или обновите программу самостоятельно."));
+  }
+  const QString fatal = AMessage + QStringLiteral("\r\n\r\n") + QStringLiteral("Необходимо обновить программу.") +
+                        QStringLiteral("\r\n\r\n") + QStringLiteral("Программа завершает работу.");
+  if (FProcessExit) {
+    LogEvent(fatal);
+    FProcessExit(1);
+    return;
+  }
+  sxNotificator::FatalError(fatal);
+}
+
+// --- confirmations and copying ---
+
+void TsxMoneyAppManager::CopyNodeOperations(TsxCustomNode* ASrcNode, TsxCustomNode* ADstNode, bool AIsPlan,
+                                            int APeriodCode)
+{
+  IsxOperationsService* operations = Supports<IsxOperationsService>();
+  if (!operations || !ASrcNode)
+    return;
+  const int count = operations->GetMCNodeOperationsCount(ASrcNode);
+  bool allowed = count > 0;
+  if (count > 0 && FOnCopyOperationsConfirm)
+    FOnCopyOperationsConfirm(this, ASrcNode, allowed, AIsPlan, count, APeriodCode, ADstNode);
+  if (!allowed)
+    return;
+  QString failure;
+  {
+    const TsxWaitCursorGuard wait;
+    const TsxPagesUpdateGuard update(FPages);
+    try {
+      operations->CopyNodeOperations(ASrcNode, ADstNode, AIsPlan, APeriodCode);
+    } catch (const std::exception& E) {
+      failure = messageOf(E);
+    }
+  }
+  if (!failure.isNull())
+    sxNotificator::Error(failure);
+}
+
+void TsxMoneyAppManager::ConfirmMainCurrencyChange(const QString& ANewCode, bool& AAllow)
+{
+  IsxOperationsService* operations = Supports<IsxOperationsService>();
+  if (!operations || operations->OperationCount() <= 0) {
+    AAllow = true;
+    return;
+  }
+  const IsxAppMainCurrency* currency = Supports<IsxAppMainCurrency>();
+  const QString oldCode = currency ? currency->MainCurrencyCode() : QString();
+  IsxDataFileService* dataFile = Supports<IsxDataFileService>();
+  AAllow = !dataFile || dataFile->BackupBeforeAction(QStringLiteral("Замена основной валюты"),
+                                                     QStringLiteral("Замена основной валюты ") + oldCode +
+                                                         QStringLiteral(" на ") + ANewCode);
+}
+
+void TsxMoneyAppManager::BackupRestoreStage(QObject* ASender, bool AStarting)
+{
+  if (AStarting) {
+    if (FPages)
+      FPages->BeginUpdate();
+    sxScreenCursorHelper::BeginWaitCursor();
+    FlushDataCache();
+    try {
+      if (FPages && FPages->PortfolioDataUpdater())
+        FPages->PortfolioDataUpdater()->Stop();
+    } catch (const std::exception& E) {
+      LogEvent(QStringLiteral("Stop update before restore error: ") + messageOf(E));
+    }
+    if (FOnBackupRestoreStarted)
+      FOnBackupRestoreStarted(ASender);
+    return;
+  }
+  struct TsxRestoreEnd
+  {
+    TsxMoneyPages* Pages;
+    ~TsxRestoreEnd()
+    {
+      if (Pages)
+        Pages->EndUpdate();
+      sxScreenCursorHelper::EndWaitCursor();
+    }
+  };
+  {
+    const TsxRestoreEnd end{FPages};
+    if (FOnBackupRestoreFinished)
+      FOnBackupRestoreFinished(ASender);
+  }
+}
+
+void TsxMoneyAppManager::MainCurrencyChangeCompleted(QObject* ASender, const QString& AValue)
+{
+  if (FAfterMainCurrencyChangeCompleted)
+    FAfterMainCurrencyChangeCompleted(ASender, AValue);
+}
+
+void TsxMoneyAppManager::StartYearChangeCompleted(QObject* ASender, int AValue)
+{
+  if (FAfterStartYearChangeCompleted)
+    FAfterStartYearChangeCompleted(ASender, AValue);
+}
+
+// --- pickers ---
+
+void TsxMoneyAppManager::SelectMainCurrency(QString& ACode, bool& AOk)
+{
+  AOk = false;
+  IsxRepositoryService* repositories = Supports<IsxRepositoryService>();
+  const IsxAppMainCurrency* currency = Supports<IsxAppMainCurrency>();
+  const std::shared_ptr<IsxEntityRepository> repo = currency ? currency->CurrencyRepository() : nullptr;
+  if (!repositories || !repo)
+    return;
+  std::shared_ptr<IsxEntity> item;
+  if (!ACode.trimmed().isEmpty())
+    repositories->FindItem(
+        repo,
+        [&ACode](const std::shared_ptr<IsxEntity>& AItem) {
+          return AItem && AItem->GetTitle().compare(ACode, Qt::CaseInsensitive) == 0;
+        },
+        item);
+  if (repositories->BrowseAndSelect(repo, item, TsxCurrencySorter()) && item) {
+    ACode = item->GetTitle();
+    AOk = true;
+  }
+}
+
+void TsxMoneyAppManager::SelectStartYear(int& AYear, bool& AOk)
+{
+  AOk = false;
+  IsxRepositoryService* repositories = Supports<IsxRepositoryService>();
+  const auto* accounting = dynamic_cast<TsxAccountingService*>(Service(TsxAppServiceKind::askAccounting));
+  const std::shared_ptr<IsxEntityRepository> repo = accounting ? accounting->GetPeriodRepository() : nullptr;
+  if (!repositories || !repo)
+    return;
+  std::shared_ptr<IsxEntity> item;
+  if (AYear > 1900) {
+    const QString title = QString::number(AYear);
+    repositories->FindItem(
+        repo, [&title](const std::shared_ptr<IsxEntity>& AItem) { return AItem && AItem->GetTitle() == title; }, item);
+  }
+  if (repositories->BrowseAndSelect(repo, item, TsxYearSorter()) && item) {
+    bool ok = false;
+    const int year = item->GetTitle().toInt(&ok);
+    if (ok) {
+      AYear = year;
+      AOk = true;
+    }
+  }
+}
+
+// --- display switches ---
+
+void TsxMoneyAppManager::ApplyShowPlan()
+{
+  const IsxAccountingService* accounting = Supports<IsxAccountingService>();
+  if (accounting && FPages && FPages->PlanController())
+    FPages->PlanController()->SetShowPlan(accounting->GetShowPlan());
+  if (FOnShowPlanChanged)
+    FOnShowPlanChanged(this);
+}
+
+void TsxMoneyAppManager::ApplySaldoMode()
+{
+  const IsxAccountingService* accounting = Supports<IsxAccountingService>();
+  TsxMoneyControl* control = FPages ? FPages->MoneyControl() : nullptr;
+  if (accounting && control && control->Saldo()) {
+    const bool cumulative = accounting->GetSaldoMode() == TsxMoneySaldoMode::mscmCumulative;
+    {
+      const TsxUpdateGuard update(*control);
+      TsxMoneyControlGridColumns* columns = control->Columns();
+      TsxMoneyGroupSaldo* saldo = control->Saldo();
+      const auto nodeOf = [&](int APeriod, bool AIsPlan) -> TsxCustomNode* {
+        const int col = columns->PeriodCol(APeriod, AIsPlan);
+        return col > 0 ? saldo->GetNode(col) : nullptr;
+      };
+      // periods count from 1
+      for (int p = 1; p < columns->PeriodCount(); ++p)
+        for (bool isPlan : {false, true}) {
+          TsxCustomNode* from = nodeOf(p, isPlan);
+          TsxCustomNode* to = nodeOf(p + 1, isPlan);
+          if (!from || !to)
+            continue;
+          // registered once at most: a repeated switch must not count a period twice
+          from->UnRegisterFromSummaryNode(to, false);
+          if (cumulative)
+            from->RegisterAtSummaryNode(to, TsxValueAggregation::vaAdd, false);
+        }
+    }
+    control->FullRecalc();
+  }
+  if (FOnSaldoCalcTypeChanged)
+    FOnSaldoCalcTypeChanged(this);
+}
+
+void TsxMoneyAppManager::ApplyAccountingMode()
+{
+  const IsxAccountingService* accounting = Supports<IsxAccountingService>();
+  TsxMoneyControl* control = FPages ? FPages->MoneyControl() : nullptr;
+  TsxPortfolioControl* portfolio = FPages ? FPages->Portfolio() : nullptr;
+  if (!accounting)
+    return;
+  const bool visible = accounting->GetAccountingMode() == TsxMoneyAccountingMode::macmAdvanced;
+  const auto show = [visible](TsxCustomNodeContainer* ARow) {
+    if (ARow)
+      ARow->SetVisible(visible);
+  };
+  if (control) {
+    show(control->Movement());
+    if (control->Incomes())
+      show(control->Incomes()->Investment());
+    if (control->Expenses()) {
+      show(control->Expenses()->Investment());
+      show(control->Expenses()->Loans());
+    }
+  }
+  if (portfolio) {
+    show(portfolio->Credits());
+    show(portfolio->Actives());
+    if (TsxPortfolioControlGridColumns* columns = portfolio->PortfolioColumns())
+      for (TsxVisualCol* col : {columns->CurrentYield(), columns->CurrentPercentage(), columns->CurrentPercentageAnnual(),
+                                columns->PotentialYield(), columns->PotentialPercentage(),
+                                columns->PotentialPercentageAnnual(), columns->StatedProfit(), columns->StatedPercentage(),
+                                columns->StatedPercentageAnnual()})
+        if (col)
+          col->SetVisible(visible);
+    if (TsxPortfolioGroupInvestments* investments = portfolio->Investments()) {
+      show(investments->MutualFunds());
+      show(investments->PreciousMetals());
+      show(investments->Securities());
+      show(investments->Realty());
+    }
+    if (portfolio->AccountCurrents())
+      show(portfolio->AccountCurrents()->BankAccount());
+  }
+  // a portfolio being loaded announces its own state when it is done
+  if (portfolio && portfolio->LoadingCount() > 0)
+    return;
+  if (FOnAccountingModeChanged)
+    FOnAccountingModeChanged(this);
+}
+
+void TsxMoneyAppManager::ApplyAccountsOverturnDisplay()
+{
+  const IsxAccountingService* accounting = Supports<IsxAccountingService>();
+  TsxMoneyControl* control = FPages ? FPages->MoneyControl() : nullptr;
+  if (accounting && control && control->Movement()) {
+    const bool rests = accounting->GetAccountsOverturnDisplay() == TsxAccountsOverturnDisplay::aovRests;
+    {
+      const TsxUpdateGuard update(*control);
+      control->Movement()->SetTitle(rests ? QStringLiteral("Остатки") : QStringLiteral("Движение по счетам"));
+    }
+    control->FullRecalc();
+  }
+  if (FOnAccountsOverturnDisplayTypeChanged)
+    FOnAccountsOverturnDisplayTypeChanged(this);
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The concrete application manager of the money program. The main window hands it its money
+// pages; the manager lets the aggregated layer create the services, then binds them to the
+// pages: the data file's life cycle (start-up check, new file, load, save), the forced
+// program update when a file was written by a newer program, the stages of a backup
+// restore, the confirmations before a change of the main currency and before copying the
+// operations of a cell, the pickers of the main currency and of the start year, and the four
+// display switches of the accounting service, each of which rewires the money control.
+
+#include "app/sxAppManagerAggregated.h"
+#include "core/sxCommonTypes.h"
+#include "money/sxIEntity.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TsxCustomNode;
+class TsxMoneyPages;
+class TsxMoneyPagesAdapter;
+class TsxDataFileService;
+
+// Orders the currencies of the main-currency picker: ascending by title, case-insensitive
+// in the locale's order. An entity never comes before itself.
+class TsxCurrencySorter
+{
+public:
+  bool operator()(const std::shared_ptr<IsxEntity>& A, const std::shared_ptr<IsxEntity>& B) const;
+};
+
+// Orders the years of the start-year picker: descending by title, same comparison.
+class TsxYearSorter
+{
+public:
+  bool operator()(const std::shared_ptr<IsxEntity>& A, const std::shared_ptr<IsxEntity>& B) const;
+};
+
+// What the manager needs of the main-currency service: the current code, the currencies to
+// pick from, and the two moments around a change. The service that offers it is wired when
+// the services are created.
+class IsxAppMainCurrency
+{
+public:
+  // May the main currency become ANewCode? AAllow comes in true.
+  using TsxBeforeChangeEvent = std::function<void(const QString& ANewCode, bool& AAllow)>;
+  using TsxAfterChangeEvent = std::function<void()>;
+
+  virtual ~IsxAppMainCurrency() = default;
+  virtual QString MainCurrencyCode() const = 0;
+  virtual std::shared_ptr<IsxEntityRepository> CurrencyRepository() const = 0;
+  virtual void SetOnBeforeMainCurrencyChange(TsxBeforeChangeEvent AEvent) = 0;
+  virtual void SetOnAfterMainCurrencyChange(TsxAfterChangeEvent AEvent) = 0;
+};
+
+class TsxMoneyAppManager : public TsxAppManagerAggregated
+{
+public:
+  using TsxNotifyEvent = std::function<void(TsxMoneyAppManager* ASender)>;
+  // Sender is the backup service.
+  using TsxSenderEvent = std::function<void(QObject* ASender)>;
+  // Asked before the operations of a money-control cell are copied. ACount is the number of
+  // operations in the source cell; AIsPlan and APeriodCode go unchanged to the copy.
+  using TsxCopyOperationsConfirmEvent =
+      std::function<void(TsxMoneyAppManager* ASender, TsxCustomNode* ASrcNode, bool& AAllow, bool AIsPlan, int ACount,
+                         int APeriodCode, TsxCustomNode* ADstNode)>;
+  using TsxMainCurrencyChangeCompletedEvent = std::function<void(QObject* ASender, const QString& AValue)>;
+  using TsxStartYearChangeCompletedEvent = std::function<void(QObject* ASender, int AValue)>;
+  // The end of the process after a fatal error (tests record it instead).
+  using TsxProcessExit = std::function<void(int ACode)>;
+
+  // The pages are the main window's; they must outlive the manager.
+  TsxMoneyAppManager(QObject* AOwner, TsxMoneyPages* APages);
+  ~TsxMoneyAppManager() override;
+
+  // The updater's own step, then the services are created and wired to the pages. Service
+  // factories set before this call take the place of the default services.
+  void init() override;
+  void teardown() override;
+
+  TsxMoneyPages* Pages() const { return FPages; }
+  // The pages as the services see them.
+  TsxMoneyPagesAdapter* PagesAdapter() const { return FAdapter.get(); }
+  TsxDataFileService* DataFileService() const;
+
+  // --- the data file's life cycle ---
+  // The data-file service's start-up check, "START" and the version in the log; a missing
+  // file is noted as one to be created.
+  void AppStarted();
+  // False when the file may not be made anew; else the quote updater is stopped and the
+  // user tabs closed (each failure only logged), and the data-file service makes the file.
+  bool CreateNewFile();
+  // A file of a newer program starts the forced update; any other failure goes to the
+  // data-file service's LoadFailed and never leaves.
+  void Load(TsxMoneyFiles AParts);
+  // The settings are written with the configuration only while the configuration loaded
+  // well and the application is not terminating; then the file cache is flushed.
+  void Save(TsxMoneyFiles AParts);
+
+  // Copies the operations of a money-control cell (nothing, and no question, for an empty
+  // cell); a failure reaches the user as an error message.
+  void CopyNodeOperations(TsxCustomNode* ASrcNode, TsxCustomNode* ADstNode, bool AIsPlan, int APeriodCode);
+  // A backup restore starts (AStarting) or ends; ASender is the backup service.
+  void BackupRestoreStage(QObject* ASender, bool AStarting);
+  // Allowed at once without operations; otherwise the backup question decides.
+  void ConfirmMainCurrencyChange(const QString& ANewCode, bool& AAllow);
+
+  // --- the pickers of the settings tab ---
+  void SelectMainCurrency(QString& ACode, bool& AOk);
+  void SelectStartYear(int& AYear, bool& AOk);
+
+  // --- the display switches: each rewires the money control, then fires its event ---
+  void ApplyShowPlan();
+  void ApplySaldoMode();
+  void ApplyAccountingMode();
+  void ApplyAccountsOverturnDisplay();
+
+  // The application is closing: the settings are no longer written by Save.
+  bool Terminating() const { return FTerminating; }
+  void SetTerminating(bool AValue) { FTerminating = AValue; }
+  void SetProcessExit(TsxProcessExit AExit) { FProcessExit = std::move(AExit); }
+
+  // --- events ---
+  void SetOnShowPlanChanged(TsxNotifyEvent AEvent) { FOnShowPlanChanged = std::move(AEvent); }
+  void SetOnSaldoCalcTypeChanged(TsxNotifyEvent AEvent) { FOnSaldoCalcTypeChanged = std::move(AEvent); }
+  void SetOnAccountingModeChanged(TsxNotifyEvent AEvent) { FOnAccountingModeChanged = std::move(AEvent); }
+  void SetOnAccountsOverturnDisplayTypeChanged(TsxNotifyEvent AEvent)
+  {
+    FOnAccountsOverturnDisplayTypeChanged = std::move(AEvent);
+  }
+  void SetOnBackupRestoreStarted(TsxSenderEvent AEvent) { FOnBackupRestoreStarted = std::move(AEvent); }
+  void SetOnBackupRestoreFinished(TsxSenderEvent AEvent) { FOnBackupRestoreFinished = std::move(AEvent); }
+  void SetOnCopyOperationsConfirm(TsxCopyOperationsConfirmEvent AEvent) { FOnCopyOperationsConfirm = std::move(AEvent); }
+  void SetAfterMainCurrencyChangeCompleted(TsxMainCurrencyChangeCompletedEvent AEvent)
+  {
+    FAfterMainCurrencyChangeCompleted = std::move(AEvent);
+  }
+  void SetAfterStartYearChangeCompleted(TsxStartYearChangeCompletedEvent AEvent)
+  {
+    FAfterStartYearChangeCompleted = std::move(AEvent);
+  }
+  // The settings tab relays the completed changes here.
+  void MainCurrencyChangeCompleted(QObject* ASender, const QString& AValue);
+  void StartYearChangeCompleted(QObject* ASender, int AValue);
+
+protected:
+  void MoneyPagesChanged() override;
+  void ConfigSaveRequired() override;
+  void AfterAppConfigLoaded() override;
+
+private:
+  // The accounting, backup and main-currency services' events to this manager.
+  void WireServices();
+  // The forced update after a file of a newer program; AMessage is the mismatch's message.
+  void ForcedUpdate(const QString& AMessage);
+
+  TsxMoneyPages* FPages = nullptr;
+  std::unique_ptr<TsxMoneyPagesAdapter> FAdapter;
+  bool FTerminating = false;
+  TsxProcessExit FProcessExit;
+
+  TsxNotifyEvent FOnShowPlanChanged;
+  TsxNotifyEvent FOnSaldoCalcTypeChanged;
+  TsxNotifyEvent FOnAccountingModeChanged;
+  TsxNotifyEvent FOnAccountsOverturnDisplayTypeChanged;
+  TsxSenderEvent FOnBackupRestoreStarted;
+  TsxSenderEvent FOnBackupRestoreFinished;
+  TsxCopyOperationsConfirmEvent FOnCopyOperationsConfirm;
+  TsxMainCurrencyChangeCompletedEvent FAfterMainCurrencyChangeCompleted;
+  TsxStartYearChangeCompletedEvent FAfterStartYearChangeCompleted;
+};

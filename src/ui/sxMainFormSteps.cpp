@@ -1,0 +1,89 @@
+#include "ui/sxMainFormSteps.h"
+
+#include "core/sxNotificatorClass.h"
+#include "platform/sxMessageBox.h"
+#include "ui/sxWndDialogs.h"
+
+namespace sxMainFormSteps {
+
+std::optional<int> SelectStartPeriod(int ASelectedYear, bool AAllYears, const QDate& AToday)
+{
+  if (ASelectedYear == AToday.year())
+    return AToday.month();
+  if (ASelectedYear == AToday.year() - 1 && AToday.month() < 3)
+    return 12;
+  if (AAllYears)
+    return AToday.year();
+  return std::nullopt;
+}
+
+bool AskSaveChanges(const TsxSaveChangesTarget& ATarget, const std::function<void(bool)>& AOnCancel)
+{
+  if (!ATarget.DataChanged() || !ATarget.DataLoadOK())
+    return true;
+  switch (sxWndDialogs::ConfirmSaveChanges()) {
+  case IDYES:
+    ATarget.SaveAll();
+    return true;
+  case IDNO:
+    ATarget.SaveConfigFiles();
+    return true;
+  default:
+    if (AOnCancel)
+      AOnCancel(false);
+    return false;
+  }
+}
+
+namespace {
+
+void RunStep(const std::function<void()>& AStep, const QString& APrefix)
+{
+  try {
+    if (AStep)
+      AStep();
+  } catch (...) {
+    sxNotificator::LogCurrentException(APrefix);
+  }
+}
+
+} // namespace
+
+void RunClosingSteps(const TsxClosingSteps& ASteps)
+{
+  RunStep(ASteps.StopUpdating, QStringLiteral("Stop updating error: "));
+  RunStep(ASteps.SaveConfigFiles, QStringLiteral("Save config on close error: "));
+  RunStep(ASteps.FlushDataCacheOnClose, QStringLiteral("Clear file cache on close error: "));
+  RunStep(
+    [&ASteps] {
+      if (ASteps.UpdateInProgress && ASteps.UpdateInProgress() && sxWndDialogs::ConfirmWaitForUpdate() &&
+          ASteps.UpdateInProgress() && ASteps.WaitForUpdate)
+        ASteps.WaitForUpdate();
+    },
+    QStringLiteral("Wait for update on close error: "));
+}
+
+void RestartAfterUpdate(const TsxRestartSteps& ASteps, const QString& AExecutable)
+{
+  // Keep the layouts, tabs and bounds and the unsaved file cache: nothing else saves them,
+  // since the close handlers do not run on a restart.
+  RunStep(ASteps.SaveConfig, QStringLiteral("Save config on restart error: "));
+  RunStep(ASteps.FlushDataCache, QStringLiteral("Clear file cache on restart error: "));
+  try {
+    sxNotificator::LogEvent(QStringLiteral("RESTART"));
+    if (ASteps.ReleaseSingleInstance)
+      ASteps.ReleaseSingleInstance();
+  } catch (...) {
+    sxNotificator::LogCurrentException(QStringLiteral("Ошибка при перезапуске: "));
+    return;
+  }
+  try {
+    if (!ASteps.StartProcess(AExecutable))
+      sxNotificator::LogEvent(QStringLiteral("Ошибка при перезапуске: не удалось запустить ") + AExecutable);
+  } catch (...) {
+    sxNotificator::LogCurrentException(QStringLiteral("Ошибка при перезапуске: "));
+  }
+  ASteps.Exit(0);
+}
+
+} // namespace sxMainFormSteps

@@ -1,0 +1,58 @@
+#pragma once
+// The decisions and sequences of the main window's start and close, kept apart from the
+// window so they are tested without one.
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace sxMainFormSteps {
+
+// The active period shown after start-up: the current month when the current year is
+// selected; December when the previous year is selected in January or February; the current
+// year in the all-years mode; otherwise none.
+std::optional<int> SelectStartPeriod(int ASelectedYear, bool AAllYears, const QDate& AToday);
+
+// What the unsaved-changes question needs from the window.
+struct TsxSaveChangesTarget
+{
+  std::function<bool()> DataChanged;
+  std::function<bool()> DataLoadOK;
+  std::function<void()> SaveAll;         // Yes
+  std::function<void()> SaveConfigFiles; // No: configuration and header only
+};
+// True when closing (or the year change) may go on. Asks only when data changed and loaded
+// well; Cancel calls AOnCancel with false and answers false.
+bool AskSaveChanges(const TsxSaveChangesTarget& ATarget, const std::function<void(bool)>& AOnCancel = {});
+
+// The four steps after the question on closing. Each runs on its own: a failure is logged
+// with its prefix and the next step still runs. WaitForUpdate runs only while
+// UpdateInProgress answers true, after the user agreed to wait.
+struct TsxClosingSteps
+{
+  std::function<void()> StopUpdating;
+  std::function<void()> SaveConfigFiles;
+  std::function<void()> FlushDataCacheOnClose;
+  std::function<bool()> UpdateInProgress;
+  std::function<void()> WaitForUpdate;
+};
+void RunClosingSteps(const TsxClosingSteps& ASteps);
+
+// The restart after a self-update. Layouts and the file cache are kept first (a failure is
+// logged and the restart goes on), then "RESTART" is logged and the single-instance lock let
+// go; then the new executable starts and the process ends with exit code 0, also when the
+// start failed (that failure is logged first). A failure before the start is logged as
+// "Ошибка при перезапуске: " and the program keeps running (no exit).
+struct TsxRestartSteps
+{
+  std::function<void()> SaveConfig;
+  std::function<void()> FlushDataCache;
+  std::function<void()> ReleaseSingleInstance;
+  // Starts the executable; false or an exception when it did not start.
+  std::function<bool(const QString& AExecutable)> StartProcess;
+  std::function<void(int AExitCode)> Exit;
+};
+void RestartAfterUpdate(const TsxRestartSteps& ASteps, const QString& AExecutable);
+
+} // namespace sxMainFormSteps

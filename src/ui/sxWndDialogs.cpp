@@ -1,0 +1,303 @@
+#include "ui/sxWndDialogs.h"
+
+#include "core/sxDateRoutines.h"
+#include "core/sxFloatRoutines.h"
+#include "core/sxNotificatorClass.h"
+#include "platform/sxMessageBox.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <cmath>
+
+namespace {
+
+// The address the load-failure report sends the user to.
+const QString cSupportEmail = QStringLiteral("support@tallyra.ru");
+const QString cAllYearsTitle = QStringLiteral("По всем годам");
+const QString cConfirmation = QStringLiteral("Подтверждение");
+const QString cNotice = QStringLiteral("Уведомление");
+const QString cNewFile = QStringLiteral("Новый файл");
+const QString cExport = QStringLiteral("Экспорт данных");
+const QString cRestore = QStringLiteral("Восстановление данных");
+const QString cBadValue = QStringLiteral("Некорректное значение");
+const QString cMainCurrencyChange = QStringLiteral("Смена основной валюты учета");
+const QString cConversionRate = QStringLiteral("Курс конвертации");
+
+class TsxQtInputQueryRunner : public IsxInputQueryRunner
+{
+public:
+  bool Query(const QString& ACaption, const QString& APrompt, QString& AValue) override
+  {
+    bool ok = false;
+    const QString text =
+      QInputDialog::getText(QApplication::activeWindow(), ACaption, APrompt, QLineEdit::Normal, AValue, &ok);
+    if (ok)
+      AValue = text;
+    return ok;
+  }
+};
+
+std::shared_ptr<IsxInputQueryRunner>& InstalledRunner()
+{
+  static std::shared_ptr<IsxInputQueryRunner> runner;
+  return runner;
+}
+
+int Box(const QString& AText, const QString& ACaption, unsigned AFlags)
+{
+  return sxMessageBox::Show(AText, ACaption, AFlags);
+}
+
+// Floating-point equality with the default tolerance for doubles.
+bool SameValue(double A, double B)
+{
+  const double tolerance = std::max(std::min(std::fabs(A), std::fabs(B)) * 1e-12, 1e-12);
+  return std::fabs(A - B) <= tolerance;
+}
+
+} // namespace
+
+namespace sxWndDialogs {
+
+IsxInputQueryRunner& InputRunner()
+{
+  static TsxQtInputQueryRunner qtRunner;
+  if (InstalledRunner())
+    return *InstalledRunner();
+  return qtRunner;
+}
+
+void SetInputRunner(std::shared_ptr<IsxInputQueryRunner> ARunner)
+{
+  InstalledRunner() = std::move(ARunner);
+}
+
+int ShowMessageBox(const QString& AText, const QString& ACaption, unsigned AFlags)
+{
+  return Box(AText, ACaption, AFlags);
+}
+
+void NotifyUpdateCheckStarted()
+{
+  Box(QStringLiteral("Проверка наличия обновления программы запущена."), cNotice, 64);
+}
+
+void NotifyAppUpdated()
+{
+  Box(QStringLiteral("Программа обновлена. Необходимо перезапустить программу."), cNotice, 64);
+}
+
+bool ConfirmNewFile()
+{
+  return Box(QStringLiteral("Уверены что хотите сбросить все введенные данные и начать учет заново?"), cNewFile, 305) ==
+         IDOK;
+}
+
+bool ConfirmDelete(const QString& ATitle)
+{
+  return Box(QStringLiteral("Удалить \"") + ATitle + QStringLiteral("\"?"), cConfirmation, 289) == IDOK;
+}
+
+void NotifyExportSuccess()
+{
+  Box(QStringLiteral("Экспорт успешно выполнен."), cExport, 64);
+}
+
+bool ConfirmBackupRestore(const QString& AFileName)
+{
+  const QString text = QStringLiteral("Заменить имеющиеся данные резервной копией\r\n\"") + AFileName +
+                       QStringLiteral("\"?\r\n\r\n") +
+                       QStringLiteral("Будьте внимательны при выборе резервной копии для восстановления!\r\n") +
+                       QStringLiteral("При замене более нового файла данных более старой резервной копией\r\n") +
+                       QStringLiteral("все новые данные будут утеряны.\r\n\r\n") +
+                       QStringLiteral("Если вы потеряли или \"испортили\" несколько операций, то лучше\r\n") +
+                       QStringLiteral("просто ввести их заново, а не восстанавливать резервную копию.");
+  return Box(text, cRestore, 305) == IDOK;
+}
+
+void NotifyNewDataFile()
+{
+  Box(QStringLiteral("Новый файл данных создан."), cNewFile, 64);
+}
+
+void NotifyExportImpossible()
+{
+  Box(QStringLiteral("Данные не загружены корректно, экспорт невозможен."), cExport, 48);
+}
+
+void NotifyStartYearImpossible(int AYear, int AEarliestYear)
+{
+  Box(QStringLiteral("Смена начала учета на %1 невозможна, т.к. введены более ранние операции (см. %2).")
+        .arg(AYear)
+        .arg(AEarliestYear),
+      QStringLiteral("Настройки"), 48);
+}
+
+void NotifyBackupRestored(const QString& AFileName)
+{
+  Box(QStringLiteral("Резервная копия успешно восстановлена\r\n") + AFileName, cRestore, 64);
+}
+
+void NotifyBackupRestoreFailed(const QString& AFileName)
+{
+  Box(QStringLiteral("Не удалось восстановить резервную копию\r\n") + AFileName, cRestore, 48);
+}
+
+int AskBackupBeforeAction(const QString& ACaption)
+{
+  return Box(QStringLiteral("Предварительно создать резервную копию текущих данных?"), ACaption, 35);
+}
+
+void NotifyMainCurrencyChanged(const QString& ACode)
+{
+  Box(QStringLiteral("Теперь основная валюта учета -  ") + ACode, QStringLiteral("Основная валюта изменена"), 64);
+}
+
+bool ConfirmWaitForUpdate()
+{
+  return Box(QStringLiteral("Программа скачивает обновление!\r\nДождаться завершения обновления?"), cConfirmation, 4) ==
+         IDYES;
+}
+
+bool ConfirmDeleteLinkedOperations()
+{
+  const QString text =
+    QStringLiteral("Внимание! Есть связанные операции!\r\nУдалить и все операции?\r\n\r\n"
+                   "Если нужно только скрыть строку и сохранить связанные операции, нажмите \"Отмена\".\r\n"
+                   "Чтобы скрыть строку выберите в контекстном меню \"Скрыть\".");
+  return Box(text, cConfirmation, 289) == IDOK;
+}
+
+void NotifyAccountingModeChanged(const QString& AModeTitle)
+{
+  Box(QStringLiteral("Режим учета переключен на %1.\r\nОбратно переключиться так же просто.").arg(AModeTitle),
+      QStringLiteral("Сложность учета"), 64);
+}
+
+int ConfirmSaveChanges()
+{
+  return Box(QStringLiteral("Сохранить изменения?"), cConfirmation, 35);
+}
+
+bool ConfirmRestartAfterUpdate()
+{
+  return Box(QStringLiteral("Программа обновлена.\r\nПерезапустить сейчас чтобы обновления вступили в силу?"),
+             QStringLiteral("Обновление"), 68) == IDYES;
+}
+
+bool ConfirmDeleteOperation()
+{
+  return Box(QStringLiteral("Удалить выделенную операцию?"), cConfirmation, 289) == IDOK;
+}
+
+bool AskYesNo(const QString& AText)
+{
+  return Box(AText, cConfirmation, 292) == IDYES;
+}
+
+bool AskOkCancel(const QString& AText)
+{
+  return Box(AText, cConfirmation, 289) == IDOK;
+}
+
+int ConfirmMainCurrencyChange(const QString& AOld, const QString& ANew)
+{
+  return Box(QStringLiteral("Уверены что хотите сменить основную валюту с %1 на %2?").arg(AOld, ANew),
+             cMainCurrencyChange, 305);
+}
+
+int AskCurrencyInOperations(const QString& AOld, const QString& ANew)
+{
+  const QString text =
+    QStringLiteral("В существующих операциях заменить валюту %1 на %2 или оставить без изменений?\r\n\r\n"
+                   "Да  - заменить на новую основную валюту, т.к. %1 была выбрана ошибочно\r\n"
+                   "Нет - оставить операции в своей валюте и сконвертировать итоговые суммы к %2\r\n\r\n"
+                   "Внимание! Если присутствуют операции в других валютах, необходимо будет проверить "
+                   "корректность курсов валют в операциях вручную.")
+      .arg(AOld, ANew);
+  return Box(text, cMainCurrencyChange, 563);
+}
+
+void NotifyEmptyTitle()
+{
+  Box(QStringLiteral("Пустое название недопустимо!"), cBadValue, 48);
+}
+
+void NotifyLinkedCategoryRequired()
+{
+  Box(QStringLiteral("Должна быть задана связанная стандартная категория!"), cBadValue, 48);
+}
+
+bool ConfirmRemoveTagFromOperations(const QString& ATagTitle, int AYear)
+{
+  const QString text = QStringLiteral("Удалить метку \"%1\" из операций ").arg(ATagTitle) +
+                       (AYear == -1 ? QStringLiteral(" ") + cAllYearsTitle : QStringLiteral(" за %1").arg(AYear)) +
+                       QStringLiteral("?");
+  return Box(text, cConfirmation, 1) == IDOK;
+}
+
+bool ConfirmDeleteTagOperations(const QString& ATagTitle, int AYear)
+{
+  const QString text = (AYear == -1 ? QStringLiteral("Удалить операции ") + cAllYearsTitle
+                                    : QStringLiteral("Удалить операции за %1").arg(AYear)) +
+                       QStringLiteral(" в которых присутствует метка\"") + ATagTitle + QStringLiteral("\"?");
+  return Box(text, cConfirmation, 1) == IDOK;
+}
+
+int ConfirmStartYearChange(int AOld, int ANew)
+{
+  return Box(QStringLiteral("Сменить год начала учета с %1 на %2?").arg(AOld).arg(ANew), cConfirmation, 257);
+}
+
+bool AskConversionRate(const QString& AFrom, const QString& ATo, double& ARate)
+{
+  for (;;) {
+    ARate = 0;
+    QString text;
+    if (!InputRunner().Query(cConversionRate,
+                             QStringLiteral("Задайте курс (коэффициент) конвертации %1 -> %2:").arg(AFrom, ATo), text))
+      return false;
+    double value = 0;
+    if (!sxFloatRoutines::TryTextToFloatAny(text, value) || !(value > 0)) {
+      Box(QStringLiteral("Курс конвертации должен быть положительным числом. Повторите ввод."), cConversionRate, 48);
+      continue;
+    }
+    if (SameValue(value, 1.0)) {
+      if (Box(QStringLiteral("Уверены что валюты имеют одинаковый курс и конвертация не нужна?"), cConversionRate, 1) !=
+          IDOK)
+        continue;
+    }
+    ARate = value;
+    return true;
+  }
+}
+
+QString LoadFailureText(const QString& AErrMsg)
+{
+  return QStringLiteral("Не удалось применить конфигурацию.") + QStringLiteral("\r\n\r\n") + AErrMsg +
+         QStringLiteral("\r\n\r\n") + QStringLiteral("Работа программы с данным файлом невозможна.") +
+         QStringLiteral("\r\n") + QStringLiteral("Выберите резервную копию для восстановления файла данных") +
+         QStringLiteral("\r\n") + QStringLiteral("или закройте программу.") + QStringLiteral("\r\n\r\n") +
+         QStringLiteral("Если самостоятельно разрешить проблему не удается - обратитесь пожалуйста") +
+         QStringLiteral("\r\n") + QStringLiteral("в службу поддержки программы: ") + cSupportEmail;
+}
+
+void ReportLoadFailure(const QString& AErrMsg)
+{
+  sxNotificator::Error(LoadFailureText(AErrMsg));
+}
+
+int StartYearChangeRequest(int AStartYear, int ACurrentStartYear, double AEarliestOperationDate)
+{
+  if (AEarliestOperationDate > 0) {
+    int year = 0, month = 0, day = 0;
+    if (TsxDateRoutines::TryDecodeDate(AEarliestOperationDate, year, month, day) && year < AStartYear) {
+      NotifyStartYearImpossible(AStartYear, year);
+      return 2;
+    }
+  }
+  return ConfirmStartYearChange(ACurrentStartYear, AStartYear);
+}
+
+} // namespace sxWndDialogs

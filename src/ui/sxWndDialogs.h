@@ -1,0 +1,70 @@
+#pragma once
+// The message boxes the program asks and tells the user with: each routine has its fixed
+// text, caption, buttons, icon and default button, and all of them go through the one
+// message-box presenter (platform/sxMessageBox.h), so tests script the answers.
+
+#include <QString>
+#include <memory>
+
+// The text-input dialog, behind a seam so tests script what the user types.
+class IsxInputQueryRunner
+{
+public:
+  virtual ~IsxInputQueryRunner() = default;
+  // False when cancelled; AValue comes in as the start value and holds the typed text.
+  virtual bool Query(const QString& ACaption, const QString& APrompt, QString& AValue) = 0;
+};
+
+namespace sxWndDialogs {
+
+// The input runner in use (the Qt dialog unless another was installed); nullptr restores it.
+IsxInputQueryRunner& InputRunner();
+void SetInputRunner(std::shared_ptr<IsxInputQueryRunner> ARunner);
+
+int ShowMessageBox(const QString& AText, const QString& ACaption, unsigned AFlags);
+
+void NotifyUpdateCheckStarted();
+void NotifyAppUpdated();
+bool ConfirmNewFile();
+bool ConfirmDelete(const QString& ATitle);
+void NotifyExportSuccess();
+bool ConfirmBackupRestore(const QString& AFileName);
+void NotifyNewDataFile();
+void NotifyExportImpossible();
+void NotifyStartYearImpossible(int AYear, int AEarliestYear);
+void NotifyBackupRestored(const QString& AFileName);
+void NotifyBackupRestoreFailed(const QString& AFileName);
+int AskBackupBeforeAction(const QString& ACaption);
+void NotifyMainCurrencyChanged(const QString& ACode);
+bool ConfirmWaitForUpdate();
+bool ConfirmDeleteLinkedOperations();
+void NotifyAccountingModeChanged(const QString& AModeTitle);
+int ConfirmSaveChanges();
+bool ConfirmRestartAfterUpdate();
+bool ConfirmDeleteOperation();
+bool AskYesNo(const QString& AText);
+bool AskOkCancel(const QString& AText);
+int ConfirmMainCurrencyChange(const QString& AOld, const QString& ANew);
+int AskCurrencyInOperations(const QString& AOld, const QString& ANew);
+void NotifyEmptyTitle();
+void NotifyLinkedCategoryRequired();
+// AYear -1 means every year.
+bool ConfirmRemoveTagFromOperations(const QString& ATagTitle, int AYear);
+bool ConfirmDeleteTagOperations(const QString& ATagTitle, int AYear);
+int ConfirmStartYearChange(int AOld, int ANew);
+
+// Asks for the rate that converts AFrom into ATo until the user gives a positive number
+// (a rate of exactly 1 needs a second yes) or cancels. False when cancelled; ARate is 0 then.
+bool AskConversionRate(const QString& AFrom, const QString& ATo, double& ARate);
+
+// The text of the load-failure report.
+QString LoadFailureText(const QString& AErrMsg);
+// Raises the load failure as an error (logged, and shown by the error window).
+[[noreturn]] void ReportLoadFailure(const QString& AErrMsg);
+
+// The answer to a request to move the start of accounting to AStartYear: 1 asks the user
+// (ConfirmStartYearChange's answer), 2 refuses with a warning when an operation lies in an
+// earlier year. AEarliestOperationDate is a day count; 0 or below when there are none.
+int StartYearChangeRequest(int AStartYear, int ACurrentStartYear, double AEarliestOperationDate);
+
+} // namespace sxWndDialogs

@@ -1,0 +1,389 @@
+// The money application manager over the real money pages: a whole round trip of a new file
+// through the data-file service, the confirmations, the settings written with a save, and the
+// display switches that rewire the money control.
+
+#include "app/sxMoneyAppManager.h"
+
+#include "app/sxAccountingService.h"
+#include "app/sxBackupService.h"
+#include "app/sxDataFileService.h"
+#include "app/sxMoneyPagesAdapter.h"
+#include "core/sxDateRoutines.h"
+#include "core/sxFile.h"
+#include "core/sxFileSystemRoutines.h"
+#include "grid/sxPeriodController.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGridColumns.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
+#include "money/sxPortfolioControlGridColumns.h"
+#include "money/sxAccountingGroups.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxMoneyPages.h"
+#include "platform/sxMessageBox.h"
+#include "support/sxTestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using MT = TsxMoneyOperationType;
+const TsxMoneyFiles cAllParts{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
+
+TDateTime Date(int AYear, int AMonth, int ADay)
+{
+  TDateTime result = 0;
+  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
+  return result;
+}
+
+std::vector<double> Totals(TsxCustomGrid* AGrid)
+{
+  std::vector<double> result;
+  for (int r = 0; r < AGrid->RowCount(); ++r)
+    if (TsxCustomRow* row = AGrid->GetRow(r))
+      for (int c = 0; c < AGrid->ColCount(); ++c)
+        if (TsxCustomNode* node = row->GetNode(c))
+          result.push_back(node->Value());
+  return result;
+}
+
+class MoneyAppManagerTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    TsxFiles::Clear();
+    Folder = sxFileSystemRoutines::ConcatPath(sxTest::HomeFolder(), QStringLiteral("Data")) + QLatin1Char('/');
+    QDir().mkpath(Folder);
+    Open();
+  }
+  void TearDown() override
+  {
+    Close();
+    TsxFiles::Clear();
+  }
+
+  void Open()
+  {
+    Pages = std::make_unique<TsxMoneyPages>();
+    Pages->resize(800, 600);
+    Pages->SetFileFolder(Folder);
+    Pages->SetConfigFileName(QStringLiteral("iCurrentUserData.idt"));
+    Pages->SetDataFileName(QStringLiteral("iCurrentUserData.idt"));
+    Manager = std::make_unique<TsxMoneyAppManager>(nullptr, Pages.get());
+    Manager->init();
+    Backup()->SetBackupRootFolder(Folder + QStringLiteral("Backup/"));
+    DataFile()->SetOnConfirmBackupBeforeAction([this](TsxDataFileService*, const QString& AAction, int& AAnswer) {
+      Questions << AAction;
+      AAnswer = Answer;
+    });
+  }
+  void Close()
+  {
+    Manager.reset();
+    Pages.reset();
+    TsxBindManager::Reset();
+  }
+
+  TsxDataFileService* DataFile() const { return Manager->DataFileService(); }
+  TsxBackupService* Backup() const
+  {
+    return dynamic_cast<TsxBackupService*>(Manager->Service(TsxAppServiceKind::askBackup));
+  }
+  TsxAccountingService* Accounting() const
+  {
+    return dynamic_cast<TsxAccountingService*>(Manager->Service(TsxAppServiceKind::askAccounting));
+  }
+  QStringList BackupFolders() const
+  {
+    return QDir(Folder + QStringLiteral("Backup/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  }
+  QString FileText() const
+  {
+    TsxXMLDocument doc;
+    if (!TsxFiles::LoadFrom(doc, Pages->DataFilePathName()) || !doc)
+      return QString();
+    std::ostringstream out;
+    doc->save(out);
+    return QString::fromStdString(out.str());
+  }
+
+  // A new file with an expense category and the cash account, then AMonths.size()
+  // operations of the current year, one per given month, each of AAmount.
+  void NewFileWithExpenses(const std::vector<int>& AMonths, double AAmount = 100)
+  {
+    ASSERT_TRUE(Manager->CreateNewFile());
+    TsxMoneyControl* control = Pages->MoneyControl();
+    TsxPortfolioControl* portfolio = Pages->Portfolio();
+    Expense = control->Expenses()->Kind(0);
+    if (Expense->ID().isNull())
+      Expense->SetID(QUuid::createUuid());
+    TsxCustomRow* cash = portfolio->AccountCurrents()->Cash();
+    if (cash->ID().isNull())
+      cash->SetID(QUuid::createUuid());
+    const int year = Pages->GetPeriodController()->Year();
+    for (int month : AMonths) {
+      TsxMoneyOperationInfo info;
+      info.OperationID = QUuid::createUuid();
+      info.OperationType = MT::mtpExpenses;
+      info.CategoryID = Expense->ID();
+      info.AccountID = cash->ID();
+      info.OperationDate = Date(year, month, 10);
+      info.Sum = info.AccSum = info.CurrencySum = AAmount * month;
+      ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
+    }
+  }
+
+  // The node of a row in the fact or plan column of a period (January is period 1).
+  TsxCustomNode* PeriodNode(TsxCustomRow* ARow, int APeriod, bool AIsPlan = false) const
+  {
+    const int col = Pages->MoneyControl()->Columns()->PeriodCol(APeriod, AIsPlan);
+    return col > 0 ? ARow->GetNode(col) : nullptr;
+  }
+
+  QString Folder;
+  std::unique_ptr<TsxMoneyPages> Pages;
+  std::unique_ptr<TsxMoneyAppManager> Manager;
+  TsxCustomRow* Expense = nullptr;
+  QStringList Questions;
+  int Answer = IDNO;
+};
+
+} // namespace
+
+TEST_F(MoneyAppManagerTest, ANewFileWithOperationsSavedAndLoadedBackThroughTheServices)
+{
+  NewFileWithExpenses({1, 2, 3, 7, 12});
+  EXPECT_TRUE(sxFileSystemRoutines::FileExists(Pages->DataFilePathName()));
+  const std::vector<double> control = Totals(Pages->MoneyControl());
+  const double cashBefore = Pages->Portfolio()->AccountCurrents()->Cash()->GetNode(1)->Value();
+  Manager->Save(cAllParts);
+  Close();
+  TsxFiles::Clear();
+
+  Open();
+  Manager->Load(cAllParts);
+  ASSERT_TRUE(Pages->DataLoadOK());
+  EXPECT_EQ(Manager->PagesAdapter()->OperationCount(), 5);
+  const std::vector<double> controlAfter = Totals(Pages->MoneyControl());
+  ASSERT_EQ(controlAfter.size(), control.size());
+  for (std::size_t i = 0; i < control.size(); ++i)
+    EXPECT_NEAR(controlAfter[i], control[i], 1e-6 * (1 + std::abs(control[i]))) << i;
+  const double cash = Pages->Portfolio()->AccountCurrents()->Cash()->GetNode(1)->Value();
+  EXPECT_NEAR(cash, cashBefore, 1e-6 * (1 + std::abs(cashBefore)));
+}
+
+TEST_F(MoneyAppManagerTest, AMainCurrencyChangeAsksForABackupOnlyWhenThereAreOperations)
+{
+  const struct
+  {
+    const char* Name;
+    bool WithOperations;
+    int Answer;
+    bool Allowed;
+    int Questions;
+    int Backups;
+  } cases[] = {{"empty file: allowed, nothing asked, no backup", false, IDCANCEL, true, 0, 0},
+               {"operations, backup refused: allowed without a backup", true, IDNO, true, 1, 0},
+               {"operations, cancelled: refused", true, IDCANCEL, false, 1, 0},
+               {"operations, backup wanted: allowed after a backup", true, IDYES, true, 1, 1}};
+  for (const auto& c : cases) {
+    Close();
+    TsxFiles::Clear();
+    QDir(Folder).removeRecursively();
+    QDir().mkpath(Folder);
+    Open();
+    NewFileWithExpenses(c.WithOperations ? std::vector<int>{2} : std::vector<int>{});
+    Manager->Save(cAllParts);
+    Manager->Load(cAllParts);
+    Questions.clear();
+    Answer = c.Answer;
+    const int backupsBefore = static_cast<int>(BackupFolders().size());
+    bool allow = !c.Allowed;
+    Manager->ConfirmMainCurrencyChange(QStringLiteral("USD"), allow);
+    EXPECT_EQ(allow, c.Allowed) << c.Name;
+    EXPECT_EQ(Questions.size(), c.Questions) << c.Name;
+    if (!Questions.isEmpty()) {
+      EXPECT_EQ(Questions.first(), QStringLiteral("Замена основной валюты")) << c.Name;
+    }
+    EXPECT_EQ(static_cast<int>(BackupFolders().size()) - backupsBefore, c.Backups) << c.Name;
+  }
+}
+
+TEST_F(MoneyAppManagerTest, CopyingACellAsksOnlyWhenTheCellHoldsOperations)
+{
+  NewFileWithExpenses({3});
+  int asked = 0;
+  int askedCount = -1;
+  Manager->SetOnCopyOperationsConfirm(
+      [&](TsxMoneyAppManager*, TsxCustomNode*, bool& AAllow, bool, int ACount, int, TsxCustomNode*) {
+        ++asked;
+        askedCount = ACount;
+        AAllow = false;
+      });
+  // January is empty: nothing is asked and nothing copied
+  Manager->CopyNodeOperations(PeriodNode(Expense, 1), PeriodNode(Expense, 2), false, 2);
+  EXPECT_EQ(asked, 0);
+  // March holds one operation: asked with its count; refused, nothing is copied
+  Manager->CopyNodeOperations(PeriodNode(Expense, 3), PeriodNode(Expense, 4), false, 4);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(askedCount, 1);
+  EXPECT_EQ(Manager->PagesAdapter()->OperationCount(), 1);
+  // allowed: the copy lands in April
+  Manager->SetOnCopyOperationsConfirm(nullptr);
+  Manager->CopyNodeOperations(PeriodNode(Expense, 3), PeriodNode(Expense, 4), false, 4);
+  EXPECT_EQ(Manager->PagesAdapter()->OperationCount(), 2);
+  EXPECT_DOUBLE_EQ(std::abs(PeriodNode(Expense, 4)->Value()), 300);
+}
+
+TEST_F(MoneyAppManagerTest, TheSettingsAreWrittenOnlyWithTheConfigurationOutsideTermination)
+{
+  NewFileWithExpenses({});
+  Manager->Save(cAllParts);
+  const struct
+  {
+    const char* Name;
+    TsxMoneyFiles Parts;
+    bool Terminating;
+    bool Written;
+  } cases[] = {{"data alone", TsxMoneyFiles{TsxMoneyFile::mofData}, false, false},
+               {"configuration while terminating", TsxMoneyFiles{TsxMoneyFile::mofConfig}, true, false},
+               {"configuration", TsxMoneyFiles{TsxMoneyFile::mofConfig}, false, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const QString name = QStringLiteral("ProbeVariable%1").arg(++n);
+    Manager->SetConfigValue(name, QStringLiteral("1"));
+    Manager->SetTerminating(c.Terminating);
+    Manager->Save(c.Parts);
+    TsxFiles::Clear();
+    EXPECT_EQ(FileText().contains(name), c.Written) << c.Name;
+  }
+  Manager->SetTerminating(false);
+}
+
+TEST_F(MoneyAppManagerTest, CumulativeSaldoSumsThePeriodsAndSwitchingBackRestoresThem)
+{
+  NewFileWithExpenses({1, 2, 3, 5});
+  TsxCustomRow* saldo = Pages->MoneyControl()->Saldo();
+  const int periods = Pages->MoneyControl()->Columns()->PeriodCount();
+  std::vector<double> discrete;
+  for (int p = 1; p <= periods; ++p)
+    discrete.push_back(PeriodNode(saldo, p)->Value());
+  ASSERT_DOUBLE_EQ(discrete[1], -200);
+
+  int fired = 0;
+  Manager->SetOnSaldoCalcTypeChanged([&](TsxMoneyAppManager*) { ++fired; });
+  Accounting()->SetSaldoMode(TsxMoneySaldoMode::mscmCumulative);
+  EXPECT_EQ(fired, 1);
+  double running = 0;
+  for (int p = 1; p <= periods; ++p) {
+    running += discrete[static_cast<std::size_t>(p - 1)];
+    EXPECT_NEAR(PeriodNode(saldo, p)->Value(), running, 1e-9) << p;
+  }
+  // a new operation in February moves every later cumulative figure
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = MT::mtpExpenses;
+  info.CategoryID = Expense->ID();
+  info.AccountID = Pages->Portfolio()->AccountCurrents()->Cash()->ID();
+  info.OperationDate = Date(Pages->GetPeriodController()->Year(), 2, 20);
+  info.Sum = info.AccSum = info.CurrencySum = 7;
+  ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
+  discrete[1] -= 7;
+  running = 0;
+  for (int p = 1; p <= periods; ++p) {
+    running += discrete[static_cast<std::size_t>(p - 1)];
+    EXPECT_NEAR(PeriodNode(saldo, p)->Value(), running, 1e-9) << p;
+  }
+
+  Accounting()->SetSaldoMode(TsxMoneySaldoMode::mscmDiscrete);
+  for (int p = 1; p <= periods; ++p)
+    EXPECT_NEAR(PeriodNode(saldo, p)->Value(), discrete[static_cast<std::size_t>(p - 1)], 1e-9) << p;
+}
+
+TEST_F(MoneyAppManagerTest, TheAccountsDisplayRetitlesTheMovementRow)
+{
+  NewFileWithExpenses({});
+  TsxMoneyGroupPortfolioGroups* movement = Pages->MoneyControl()->Movement();
+  int fired = 0;
+  Manager->SetOnAccountsOverturnDisplayTypeChanged([&](TsxMoneyAppManager*) { ++fired; });
+  Accounting()->SetAccountsOverturnDisplay(TsxAccountsOverturnDisplay::aovRests);
+  EXPECT_EQ(movement->Title(), QStringLiteral("Остатки"));
+  Accounting()->SetAccountsOverturnDisplay(TsxAccountsOverturnDisplay::aovTransactions);
+  EXPECT_EQ(movement->Title(), QStringLiteral("Движение по счетам"));
+  EXPECT_EQ(fired, 2);
+}
+
+TEST_F(MoneyAppManagerTest, SimpleAccountingHidesTheInvestmentLoanAndAssetGroupsAndTheYieldColumns)
+{
+  NewFileWithExpenses({});
+  TsxMoneyControl* control = Pages->MoneyControl();
+  TsxPortfolioControl* portfolio = Pages->Portfolio();
+  TsxPortfolioControlGridColumns* columns = portfolio->PortfolioColumns();
+  const std::vector<TsxCustomNodeContainer*> rows{control->Movement(),
+                                            control->Incomes()->Investment(),
+                                            control->Expenses()->Investment(),
+                                            control->Expenses()->Loans(),
+                                            portfolio->Credits(),
+                                            portfolio->Actives(),
+                                            portfolio->Investments()->MutualFunds(),
+                                            portfolio->Investments()->PreciousMetals(),
+                                            portfolio->Investments()->Securities(),
+                                            portfolio->Investments()->Realty(),
+                                            portfolio->AccountCurrents()->BankAccount()};
+  const std::vector<TsxVisualCol*> cols{columns->CurrentYield(),     columns->CurrentPercentage(),
+                                        columns->CurrentPercentageAnnual(), columns->PotentialYield(),
+                                        columns->PotentialPercentage(), columns->PotentialPercentageAnnual(),
+                                        columns->StatedProfit(),     columns->StatedPercentage(),
+                                        columns->StatedPercentageAnnual()};
+  int fired = 0;
+  Manager->SetOnAccountingModeChanged([&](TsxMoneyAppManager*) { ++fired; });
+  for (const TsxMoneyAccountingMode mode : {TsxMoneyAccountingMode::macmSimple, TsxMoneyAccountingMode::macmAdvanced}) {
+    Accounting()->SetAccountingMode(mode);
+    const bool visible = mode == TsxMoneyAccountingMode::macmAdvanced;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      ASSERT_NE(rows[i], nullptr) << i;
+      EXPECT_EQ(rows[i]->Visible(), visible) << "row " << i;
+    }
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      ASSERT_NE(cols[i], nullptr) << i;
+      EXPECT_EQ(cols[i]->Visible(), visible) << "column " << i;
+    }
+    // the cash account stays in both modes
+    EXPECT_TRUE(portfolio->AccountCurrents()->Cash()->Visible());
+  }
+  EXPECT_EQ(fired, 2);
+}
+
+TEST(MoneyAppManagerSorters, CurrenciesAscendAndYearsDescendIgnoringCase)
+{
+  // titles only matter here
+  class TsxTitled : public IsxEntity
+  {
+  public:
+    explicit TsxTitled(QString ATitle) : FTitle(std::move(ATitle)) {}
+    QUuid GetID() const override { return {}; }
+    QString GetTitle() const override { return FTitle; }
+    std::shared_ptr<IsxEntity> GetParentEntity() const override { return nullptr; }
+    IsxEntityProperties* GetProperties() const override { return nullptr; }
+    std::shared_ptr<IsxEntityRepository> GetRepository() const override { return nullptr; }
+    void SetEntityPropertiesChanged(const void*) override {}
+
+  private:
+    QString FTitle;
+  };
+  const auto e = [](const char* ATitle) { return std::make_shared<TsxTitled>(QString::fromUtf8(ATitle)); };
+  const auto usd = e("USD");
+  EXPECT_FALSE(TsxCurrencySorter()(usd, usd));
+  EXPECT_TRUE(TsxCurrencySorter()(e("eur"), e("USD")));
+  EXPECT_FALSE(TsxCurrencySorter()(e("USD"), e("eur")));
+  EXPECT_FALSE(TsxCurrencySorter()(e("RUB"), e("rub")));
+  EXPECT_TRUE(TsxYearSorter()(e("2024"), e("2023")));
+  EXPECT_FALSE(TsxYearSorter()(usd, usd));
+}

@@ -1,0 +1,177 @@
+// The main window's restart message: it restarts without asking and without the close
+// handlers, and ends with exit code 0 even when the new executable does not start.
+
+#include "core/sxErrorLogger.h"
+#include "platform/sxMessageEvent.h"
+#include "support/sxTestSupport.h"
+#include "ui/frmErrMsg.h"
+#include "ui/frmMain.h"
+#include "core/sxDateRoutines.h"
+#include "grid/sxPeriodController.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
+#include "pages/sxMoneyPages.h"
+
+#include "platform/sxClock.h"
+
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+TEST(frmMain, RestartMessageWithAFailingStarterLogsAndExitsWithZero)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  std::optional<int> exitCode;
+  QString started;
+  form.RestartSteps().StartProcess = [&](const QString& AExecutable) {
+    started = AExecutable;
+    return false;
+  };
+  form.RestartSteps().ReleaseSingleInstance = [] {};
+  form.RestartSteps().Exit = [&](int ACode) { exitCode = ACode; };
+
+  TsxMessageEvent message(1575);
+  QCoreApplication::sendEvent(&form, &message);
+
+  EXPECT_EQ(message.Result(), 0);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(started.endsWith("/Tallyra.exe"));
+  const QString log = QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()));
+  EXPECT_TRUE(log.contains("RESTART"));
+  EXPECT_TRUE(log.contains("Ошибка при перезапуске: не удалось запустить "));
+  EXPECT_FALSE(log.contains("SHUTDOWN"));
+  EXPECT_TRUE(boxes->Boxes.empty());
+}
+
+namespace {
+
+QString Log()
+{
+  return QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()));
+}
+
+QString DataFolder()
+{
+  return sxTest::HomeFolder() + QStringLiteral("/Documents/TallyraFiles");
+}
+
+} // namespace
+
+TEST(frmMain, FirstRunCreatesTheFileOpensTheSettingsAndClosesWithShutdown)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  {
+    TfrmMain form;
+    form.show();
+    EXPECT_FALSE(form.Starting());
+    EXPECT_EQ(form.RequestedPage(), TsxMoneyPage::mpgSettings);
+    const QByteArray bytes = sxTest::ReadFile(DataFolder() + QStringLiteral("/iCurrentUserData.idt"));
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_FALSE(bytes.startsWith("<?xml")) << "the data file is written in the compressed form";
+    EXPECT_TRUE(QDir(DataFolder() + QStringLiteral("/Backup")).exists());
+
+    const QString log = Log();
+    const QStringList order = {"\tSTART", "NewFile", "Read header", "Load config",
+                               QStringLiteral("Load data %1").arg(sxClock::Today().year())};
+    qsizetype at = 0;
+    for (const QString& line : order) {
+      const qsizetype found = log.indexOf(line, at);
+      EXPECT_GE(found, at) << line.toStdString();
+      at = std::max(at, found);
+    }
+    EXPECT_TRUE(form.close());
+  }
+  for (const auto& box : boxes->Boxes)
+    EXPECT_NE(box.Text, "Новый файл данных создан.");
+  EXPECT_TRUE(Log().trimmed().endsWith("SHUTDOWN"));
+}
+
+TEST(frmMain, AFileThatFailsToLoadIsSetAsideAndTheBackupsPageOpens)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  QDir().mkpath(DataFolder());
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QByteArray garbage("this is no data file");
+  sxTest::WriteFile(path, garbage);
+  {
+    TfrmMain form;
+    // What the application does with a failure that leaves an event handler.
+    try {
+      form.show();
+    } catch (const std::exception& e) {
+      TfrmErrMsg::ShowError(e);
+    }
+    EXPECT_FALSE(form.Starting());
+    EXPECT_EQ(form.RequestedPage(), TsxMoneyPage::mpgBackups);
+    bool reported = false;
+    for (const auto& box : boxes->Boxes)
+      reported = reported || box.Text.startsWith("Не удалось применить конфигурацию.");
+    EXPECT_TRUE(reported);
+    form.close();
+  }
+  // Whatever became of the file, the unreadable bytes are kept somewhere in the data folder.
+  bool kept = false;
+  QDirIterator it(DataFolder(), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    if (sxTest::ReadFile(it.next()) == garbage)
+      kept = true;
+  EXPECT_TRUE(kept);
+}
+
+namespace {
+
+// Adds one expense of the current year so the data count as changed.
+void AddExpense(TsxMoneyPages* APages)
+{
+  TsxCustomRow* expense = APages->MoneyControl()->Expenses()->Kind(0);
+  if (expense->ID().isNull())
+    expense->SetID(QUuid::createUuid());
+  TsxCustomRow* cash = APages->Portfolio()->AccountCurrents()->Cash();
+  if (cash->ID().isNull())
+    cash->SetID(QUuid::createUuid());
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = TsxMoneyOperationType::mtpExpenses;
+  info.CategoryID = expense->ID();
+  info.AccountID = cash->ID();
+  TsxDateRoutines::TryEncodeDate(APages->GetPeriodController()->Year(), 3, 10, info.OperationDate);
+  info.Sum = info.AccSum = info.CurrencySum = 100;
+  ASSERT_NE(APages->Operations()->AddOperation(info), nullptr);
+}
+
+} // namespace
+
+TEST(frmMain, ClosingWithUnsavedDataAsksOnce)
+{
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  {
+    TfrmMain form;
+    form.show();
+    AddExpense(form.Pages());
+    ASSERT_TRUE(form.Pages()->DataChanged());
+    const QByteArray before = sxTest::ReadFile(path);
+
+    boxes->Boxes.clear();
+    boxes->Answers = {IDCANCEL};
+    EXPECT_FALSE(form.close());
+    ASSERT_EQ(boxes->Boxes.size(), 1u);
+    EXPECT_EQ(boxes->Boxes[0].Text, "Сохранить изменения?");
+    EXPECT_EQ(boxes->Boxes[0].Caption, "Подтверждение");
+    EXPECT_EQ(boxes->Boxes[0].Flags, 35u);
+    EXPECT_EQ(sxTest::ReadFile(path), before);
+
+    boxes->Answers = {IDYES};
+    EXPECT_TRUE(form.close());
+    EXPECT_NE(sxTest::ReadFile(path), before);
+  }
+  EXPECT_TRUE(QDir(DataFolder()).entryList({"*.~tlratemp"}, QDir::Files).isEmpty());
+  EXPECT_TRUE(Log().trimmed().endsWith("SHUTDOWN"));
+}

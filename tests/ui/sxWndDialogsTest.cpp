@@ -1,0 +1,186 @@
+// The message boxes: texts, captions and flags as the user sees them, the conversion-rate
+// loop, the load-failure report and the start-year rule.
+
+#include "core/sxDateRoutines.h"
+#include "core/sxExceptions.h"
+#include "support/sxTestSupport.h"
+#include "ui/sxWndDialogs.h"
+
+#include <gtest/gtest.h>
+#include <deque>
+
+using namespace sxWndDialogs;
+
+namespace {
+
+class TsxScriptedInput : public IsxInputQueryRunner
+{
+public:
+  // Each entry is a typed text; an empty optional is Cancel.
+  std::deque<std::optional<QString>> Script;
+  QStringList Prompts;
+
+  bool Query(const QString& ACaption, const QString& APrompt, QString& AValue) override
+  {
+    EXPECT_EQ(ACaption, QStringLiteral("Курс конвертации"));
+    EXPECT_TRUE(AValue.isEmpty());
+    Prompts << APrompt;
+    if (Script.empty())
+      return false;
+    auto next = Script.front();
+    Script.pop_front();
+    if (!next)
+      return false;
+    AValue = *next;
+    return true;
+  }
+};
+
+struct BoxCase
+{
+  const char* Name;
+  std::function<void()> Call;
+  QString Text;
+  QString Caption;
+  unsigned Flags;
+};
+
+} // namespace
+
+TEST(sxWndDialogs, EveryBoxHasItsTextCaptionAndFlags)
+{
+  const std::vector<BoxCase> cases = {
+    {"save changes", [] { ConfirmSaveChanges(); }, "Сохранить изменения?", "Подтверждение", 35},
+    {"delete", [] { ConfirmDelete("Еда"); }, "Удалить \"Еда\"?", "Подтверждение", 289},
+    {"start year impossible", [] { NotifyStartYearImpossible(2020, 2019); },
+     "Смена начала учета на 2020 невозможна, т.к. введены более ранние операции (см. 2019).", "Настройки", 48},
+    {"main currency changed", [] { NotifyMainCurrencyChanged("USD"); }, "Теперь основная валюта учета -  USD",
+     "Основная валюта изменена", 64},
+    {"wait for update", [] { ConfirmWaitForUpdate(); },
+     "Программа скачивает обновление!\r\nДождаться завершения обновления?", "Подтверждение", 4},
+    {"restart", [] { ConfirmRestartAfterUpdate(); },
+     "Программа обновлена.\r\nПерезапустить сейчас чтобы обновления вступили в силу?", "Обновление", 68},
+    {"currency change", [] { ConfirmMainCurrencyChange("RUB", "USD"); },
+     "Уверены что хотите сменить основную валюту с RUB на USD?", "Смена основной валюты учета", 305},
+    {"remove tag, one year", [] { ConfirmRemoveTagFromOperations("Отпуск", 2024); },
+     "Удалить метку \"Отпуск\" из операций  за 2024?", "Подтверждение", 1},
+    {"remove tag, all years", [] { ConfirmRemoveTagFromOperations("Отпуск", -1); },
+     "Удалить метку \"Отпуск\" из операций  По всем годам?", "Подтверждение", 1},
+    {"delete tag operations, one year", [] { ConfirmDeleteTagOperations("Отпуск", 2024); },
+     "Удалить операции за 2024 в которых присутствует метка\"Отпуск\"?", "Подтверждение", 1},
+    {"delete tag operations, all years", [] { ConfirmDeleteTagOperations("Отпуск", -1); },
+     "Удалить операции По всем годам в которых присутствует метка\"Отпуск\"?", "Подтверждение", 1},
+    {"start year change", [] { ConfirmStartYearChange(2020, 2018); }, "Сменить год начала учета с 2020 на 2018?",
+     "Подтверждение", 257},
+    {"accounting mode", [] { NotifyAccountingModeChanged("Простой"); },
+     "Режим учета переключен на Простой.\r\nОбратно переключиться так же просто.", "Сложность учета", 64},
+    {"backup before action", [] { AskBackupBeforeAction("Очистка"); },
+     "Предварительно создать резервную копию текущих данных?", "Очистка", 35},
+  };
+  for (const auto& c : cases) {
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    c.Call();
+    ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
+    EXPECT_EQ(boxes->Boxes[0].Text, c.Text) << c.Name;
+    EXPECT_EQ(boxes->Boxes[0].Caption, c.Caption) << c.Name;
+    EXPECT_EQ(boxes->Boxes[0].Flags, c.Flags) << c.Name;
+  }
+}
+
+TEST(sxWndDialogs, AnswersMapToTheNamedButton)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  boxes->Answers = {IDOK, IDCANCEL, IDYES, IDNO, IDOK};
+  EXPECT_TRUE(ConfirmDeleteOperation());
+  EXPECT_FALSE(ConfirmDeleteOperation());
+  EXPECT_TRUE(AskYesNo("?"));
+  EXPECT_FALSE(AskYesNo("?"));
+  // Yes/No boxes never answer OK as yes.
+  EXPECT_FALSE(ConfirmWaitForUpdate());
+  // Left unanswered, the default button speaks: No for AskYesNo, Cancel for deletions.
+  EXPECT_FALSE(AskYesNo("?"));
+  EXPECT_FALSE(ConfirmDelete("x"));
+}
+
+TEST(sxWndDialogs, ConversionRateAsksUntilAPositiveRate)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  auto input = std::make_shared<TsxScriptedInput>();
+  SetInputRunner(input);
+  input->Script = {QStringLiteral("abc"), QStringLiteral("1"), QStringLiteral("0,5")};
+  boxes->Answers = {IDOK, IDCANCEL};
+  double rate = -1;
+  EXPECT_TRUE(AskConversionRate("RUB", "USD", rate));
+  EXPECT_DOUBLE_EQ(rate, 0.5);
+  ASSERT_EQ(boxes->Boxes.size(), 2u);
+  EXPECT_EQ(boxes->Boxes[0].Text, "Курс конвертации должен быть положительным числом. Повторите ввод.");
+  EXPECT_EQ(boxes->Boxes[0].Flags, 48u);
+  EXPECT_EQ(boxes->Boxes[1].Text, "Уверены что валюты имеют одинаковый курс и конвертация не нужна?");
+  EXPECT_EQ(boxes->Boxes[1].Flags, 1u);
+  EXPECT_EQ(input->Prompts.value(0), "Задайте курс (коэффициент) конвертации RUB -> USD:");
+  SetInputRunner(nullptr);
+}
+
+TEST(sxWndDialogs, ConversionRateEdges)
+{
+  struct Case
+  {
+    const char* Name;
+    std::deque<std::optional<QString>> Script;
+    std::vector<int> Answers;
+    bool Result;
+    double Rate;
+    size_t Boxes;
+  };
+  const std::vector<Case> cases = {
+    {"cancel at once", {std::nullopt}, {}, false, 0, 0},
+    {"zero then cancel", {QStringLiteral("0"), std::nullopt}, {}, false, 0, 1},
+    {"negative then rate", {QStringLiteral("-2"), QStringLiteral("2.5")}, {}, true, 2.5, 1},
+    {"one accepted", {QStringLiteral("1")}, {IDOK}, true, 1, 1},
+  };
+  for (const auto& c : cases) {
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    boxes->Answers = c.Answers;
+    auto input = std::make_shared<TsxScriptedInput>();
+    input->Script = c.Script;
+    SetInputRunner(input);
+    double rate = -1;
+    EXPECT_EQ(AskConversionRate("RUB", "USD", rate), c.Result) << c.Name;
+    EXPECT_DOUBLE_EQ(rate, c.Rate) << c.Name;
+    EXPECT_EQ(boxes->Boxes.size(), c.Boxes) << c.Name;
+  }
+  SetInputRunner(nullptr);
+}
+
+TEST(sxWndDialogs, StartYearRule)
+{
+  TDateTime in2019 = 0, in2020 = 0;
+  ASSERT_TRUE(TsxDateRoutines::TryEncodeDate(2019, 12, 31, in2019));
+  ASSERT_TRUE(TsxDateRoutines::TryEncodeDate(2020, 1, 1, in2020));
+  {
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    EXPECT_EQ(StartYearChangeRequest(2020, 2018, in2019), 2);
+    ASSERT_EQ(boxes->Boxes.size(), 1u);
+    EXPECT_EQ(boxes->Boxes[0].Text,
+              "Смена начала учета на 2020 невозможна, т.к. введены более ранние операции (см. 2019).");
+  }
+  for (double earliest : {0.0, in2020}) {
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    boxes->Answers = {IDOK};
+    EXPECT_EQ(StartYearChangeRequest(2020, 2018, earliest), IDOK);
+    ASSERT_EQ(boxes->Boxes.size(), 1u);
+    EXPECT_EQ(boxes->Boxes[0].Text, "Сменить год начала учета с 2018 на 2020?");
+  }
+}
+
+TEST(sxWndDialogs, LoadFailureIsRaisedWithTheWholeText)
+{
+  try {
+    ReportLoadFailure(QStringLiteral("Ошибка XML"));
+    FAIL() << "no error raised";
+  } catch (const EsxException& e) {
+    EXPECT_EQ(e.Message(), LoadFailureText(QStringLiteral("Ошибка XML")));
+    EXPECT_TRUE(e.Message().startsWith("Не удалось применить конфигурацию.\r\n\r\nОшибка XML\r\n\r\n"
+                                       "Работа программы с данным файлом невозможна.\r\n"));
+  }
+}
