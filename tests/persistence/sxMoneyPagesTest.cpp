@@ -6,6 +6,7 @@
 #include "pages/sxMoneyPages.h"
 
 #include "core/sxDateRoutines.h"
+#include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
 #include "grid/sxPeriodController.h"
@@ -345,4 +346,32 @@ TEST_F(MoneyPagesTest, TotalsMissingBesideOperationsAreWrittenAgainRightAfterLoa
   TsxFiles::FlushBuffers();
   EXPECT_TRUE(DocumentText(File()).contains(QStringLiteral("TotalsOfYear")));
   EXPECT_FALSE(QFileInfo::exists(staleTotals));
+}
+
+TEST_F(MoneyPagesTest, TheHistoryIsSavedAndLoggedOnlyWhenItChanged)
+{
+  Pages->LoadConfig(File());
+  Pages->LoadData(File());
+  ASSERT_TRUE(Pages->DataLoadOK());
+  auto savesLogged = [] {
+    return QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName())).count(QStringLiteral("Save hyst needed"));
+  };
+  const qsizetype before = savesLogged();
+  Pages->SaveData(File());
+  EXPECT_EQ(savesLogged(), before);
+
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = MT::mtpExpenses;
+  TsxCustomRow* food = Pages->MoneyControl()->Expenses()->Kind(0);
+  food->SetID(QUuid::createUuid());
+  info.CategoryID = food->ID();
+  info.OperationDate = Date(Pages->GetPeriodController()->Year() - 3, 5, 1);
+  info.Sum = info.AccSum = info.CurrencySum = 12;
+  ASSERT_NE(Pages->HystOps()->AddOperation(info), nullptr);
+  Pages->SaveData(File());
+  EXPECT_EQ(savesLogged(), before + 1);
+  // saved once, the change is applied: the next save leaves the history alone
+  Pages->SaveData(File());
+  EXPECT_EQ(savesLogged(), before + 1);
 }
