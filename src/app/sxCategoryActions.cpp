@@ -2,6 +2,7 @@
 
 #include "app/sxActionCommands.h"
 #include "money/sxCategoryRow.h"
+#include "money/sxConfigurableCategoryGrid.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyEntity.h"
@@ -66,6 +67,10 @@ bool MarkRemovedByUser(TsxConfigurableMoneyCategoryRow* ARow)
     return false;
   if (TsxCategoryRowConfig* config = ARow->UserConfig())
     config->SetHidden(true);
+  // A later configuration load must know the row was removed on purpose, whatever its code.
+  if (auto* grid = dynamic_cast<TsxConfigurableCategoryGrid*>(ARow->OwnerGrid()))
+    if (!grid->RemByUserCategories().contains(ARow->ID()))
+      grid->RemByUserCategories().insert(ARow->ID(), ARow->Appointment());
   return true;
 }
 

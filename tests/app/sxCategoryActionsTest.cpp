@@ -346,6 +346,7 @@ TEST_F(MoneyCategoryActionsTest, DeleteIsOfferedForLeavesOnlyAndTakesTheOperatio
   IsxActionSubject* bread = Row(sxAppTest::cBread);
   ActionOf(*Actions, &context, bread, cmdDelete)->Perform(&context, bread);
   EXPECT_EQ(control->RowByID(sxAppTest::cBread), nullptr);
+  EXPECT_EQ(control->RemByUserCategories().count(sxAppTest::cBread), 1);
   const std::vector<TsxMoneyOperationInfo> left = Grids->All();
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].OperationID, onFood.OperationID);
