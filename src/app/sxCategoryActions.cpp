@@ -2,13 +2,22 @@
 
 #include "app/sxActionCommands.h"
 #include "money/sxCategoryRow.h"
+#include "money/sxConfigurableCategoryGrid.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyEntity.h"
 #include "money/sxMoneyGroup.h"
+#include "money/sxMoneyOperationsPerCategoryCmd.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxTagRepository.h"
 #include "money/sxTagsControl.h"
+#include "core/sxGlobalInstruments.h"
+#include "core/sxIThreadSafe.h"
+#include "core/sxNotificatorClass.h"
+#include "grid/sxIVisualGrid.h"
+#include "grid/sxTreeRow.h"
+#include "money/sxMoneyControlGrid.h"
+#include "pages/sxCategoryRoutines.h"
 
 namespace {
 
@@ -34,6 +43,41 @@ bool HasParentEntity(IsxActionSubject* ASubj)
 {
   const std::shared_ptr<IsxEntity> entity = EntityOf(ASubj);
   return entity && entity->GetParentEntity();
+}
+
+// The grid's configurable row of the entity, if the grid has one.
+TsxConfigurableMoneyCategoryRow* RowOf(QObject* AGrid, const std::shared_ptr<IsxEntity>& AEntity)
+{
+  auto* grid = dynamic_cast<TsxCustomGrid*>(AGrid);
+  return grid && AEntity ? dynamic_cast<TsxConfigurableMoneyCategoryRow*>(grid->RowByID(AEntity->GetID())) : nullptr;
+}
+
+// The row rules every category grid shares before a delete: a leaf that is no header and
+// may be edited.
+bool IsDeletableRow(TsxConfigurableMoneyCategoryRow* ARow)
+{
+  return ARow && !ARow->HasChildRows() && !ARow->IsHeader() && !ARow->Readonly();
+}
+
+// Marks the row removed by the user; false when the row refuses, and then nothing changes.
+bool MarkRemovedByUser(TsxConfigurableMoneyCategoryRow* ARow)
+{
+  ARow->SetUserbyRemoved(true);
+  if (!ARow->UserbyRemoved())
+    return false;
+  if (TsxCategoryRowConfig* config = ARow->UserConfig())
+    config->SetHidden(true);
+  // A later configuration load must know the row was removed on purpose, whatever its code.
+  if (auto* grid = dynamic_cast<TsxConfigurableCategoryGrid*>(ARow->OwnerGrid()))
+    if (!grid->RemByUserCategories().contains(ARow->ID()))
+      grid->RemByUserCategories().insert(ARow->ID(), ARow->Appointment());
+  return true;
+}
+
+QString QuotedTitle(IsxActionSubject* ASubj)
+{
+  const std::shared_ptr<IsxEntity> entity = EntityOf(ASubj);
+  return QStringLiteral("\"%1\"").arg(entity ? entity->GetTitle() : QString());
 }
 
 } // namespace
@@ -106,9 +150,50 @@ bool TsxCustomCategoryActions::CanDeleteEntity(const std::shared_ptr<IsxEntity>&
   return false;
 }
 
-IsxActionSubject* TsxCustomCategoryActions::AddEntityRow(IsxActionContext*, IsxActionSubject*)
+IsxActionSubject* TsxCustomCategoryActions::AddEntityRow(IsxActionContext* AContext, IsxActionSubject* ASubj)
 {
-  return nullptr;
+  QObject* sender = AContext && AContext->Sender() ? AContext->Sender() : Owner();
+  auto* grid = dynamic_cast<TsxCustomGrid*>(sender);
+  if (!grid)
+    return nullptr;
+  int index = -1;
+  {
+    const TsxUpdateGuard update(*grid);
+    const TsxItemsLockGuard lock(*grid);
+    index = CreateEntityRow(grid, ASubj);
+    InitEntityRow(grid, index);
+  }
+  if (index < 0)
+    return nullptr;
+  grid->UpdateColPositions();
+  grid->UpdateRowPositions();
+  if (auto* visual = dynamic_cast<IsxVisualGrid*>(grid))
+    visual->SetFocusedNode(0, index);
+  return dynamic_cast<IsxActionSubject*>(grid->GetRow(index));
+}
+
+int TsxCustomCategoryActions::CreateEntityRow(TsxCustomGrid* AGrid, IsxActionSubject* ASubj)
+{
+  const std::shared_ptr<IsxEntity> entity = EntityOf(ASubj);
+  TsxCustomRow* parent = entity ? AGrid->RowByID(entity->GetID()) : nullptr;
+  if (!parent)
+    return -1;
+  TsxAppointment appointment;
+  appointment.Name = parent->Appointment() + ":UserDefined:" + QUuid::createUuid().toByteArray(QUuid::Id128);
+  return AGrid->AddNewRow(&appointment, parent);
+}
+
+void TsxCustomCategoryActions::InitEntityRow(TsxCustomGrid* AGrid, int ARowIndex)
+{
+  auto* row = ARowIndex >= 0 ? dynamic_cast<TsxConfigurableMoneyCategoryRow*>(AGrid->GetRow(ARowIndex)) : nullptr;
+  if (!row)
+    return;
+  row->SetUserbyAdded(true);
+  if (TsxCategoryRowConfig* config = row->UserConfig())
+    config->SetHidden(false);
+  row->SetUserDefinedTitle(QString());
+  row->SetTitle(row->UserDefinedTitle());
+  row->Loaded();
 }
 
 void TsxCustomCategoryActions::SetupChildList(IsxActionSubject* ASubj)
@@ -203,9 +288,46 @@ std::shared_ptr<IsxEntityRepository> TsxMoneyControlActions::OwnRepository() con
   return control ? control->EntityRepository() : nullptr;
 }
 
-bool TsxMoneyControlActions::IsSaldoRow(IsxActionSubject*) const
+bool TsxMoneyControlActions::IsSaldoRow(IsxActionSubject* ASubj) const
 {
-  return false;
+  return dynamic_cast<TsxMoneyGroupSaldo*>(ASubj) != nullptr;
+}
+
+bool TsxMoneyControlActions::CanDeleteEntity(const std::shared_ptr<IsxEntity>& AEntity)
+{
+  TsxConfigurableMoneyCategoryRow* row = RowOf(Owner(), AEntity);
+  if (!IsDeletableRow(row))
+    return false;
+  if (const auto* control = dynamic_cast<const TsxMoneyControl*>(Owner()); control && control->UnderInvestmentGroup(row))
+    return false;
+  if (const auto* grid = dynamic_cast<const TsxMoneyControlGrid*>(Owner()))
+    for (const TsxCustomRow* parent = row; parent; parent = parent->GetParentRow())
+      if (parent == grid->Movement())
+        return false;
+  const auto* group = dynamic_cast<const TsxMoneyCategoryGroup*>(row->GetParentRow());
+  return !group || group->Unknown() != row;
+}
+
+void TsxMoneyControlActions::DeleteEntity(const std::shared_ptr<IsxEntity>& AEntity)
+{
+  TsxConfigurableMoneyCategoryRow* row = RowOf(Owner(), AEntity);
+  if (!row || !MarkRemovedByUser(row))
+    return;
+  TsxCategoryRoutines::DeleteCategoryWithOperations(dynamic_cast<TsxCategorizedVisualGrid*>(Owner()), AEntity->GetID());
+}
+
+void TsxMoneyControlActions::EntityAdded(IsxActionSubject* ASubj)
+{
+  sxNotificator::LogEvent((dynamic_cast<IsxGroup*>(ASubj) ? QStringLiteral("New CategoryGroup ")
+                                                           : QStringLiteral("New Category ")) +
+                           QuotedTitle(ASubj));
+}
+
+void TsxMoneyControlActions::PropertiesEdited(IsxActionContext*, IsxActionSubject* ASubj)
+{
+  if (const std::shared_ptr<IsxEntity> entity = EntityOf(ASubj))
+    TsxCategoryRoutines::RenameCategory(dynamic_cast<TsxCategorizedVisualGrid*>(Owner()), entity->GetID(),
+                                        entity->GetTitle());
 }
 
 std::shared_ptr<IsxActionList> TsxMoneyControlActions::GetActionsFor(IsxActionContext*, IsxActionSubject* ASubj)
@@ -276,6 +398,34 @@ std::shared_ptr<IsxActionList> TsxPortfolioControlActions::GetActionsFor(IsxActi
   return parent->GetParentEntity() ? FAccountActions : FAccountGroupActions;
 }
 
+bool TsxPortfolioControlActions::CanDeleteEntity(const std::shared_ptr<IsxEntity>& AEntity)
+{
+  return IsDeletableRow(RowOf(Owner(), AEntity));
+}
+
+void TsxPortfolioControlActions::DeleteEntity(const std::shared_ptr<IsxEntity>& AEntity)
+{
+  TsxConfigurableMoneyCategoryRow* row = RowOf(Owner(), AEntity);
+  if (!row || !MarkRemovedByUser(row))
+    return;
+  ::DeleteAllCategoryOperations(dynamic_cast<TsxCategorizedVisualGrid*>(Owner()), AEntity->GetID());
+}
+
+void TsxPortfolioControlActions::InitEntityRow(TsxCustomGrid* AGrid, int ARowIndex)
+{
+  TsxCustomCategoryActions::InitEntityRow(AGrid, ARowIndex);
+  auto* row = ARowIndex >= 0 ? dynamic_cast<TsxMoneyCategoryRow*>(AGrid->GetRow(ARowIndex)) : nullptr;
+  const TsxCurrency* main = sxConstants::GlobalCurrencyList().MainCurrency();
+  if (row && main)
+    row->SetCurrencyID(main->ID());
+}
+
+void TsxPortfolioControlActions::PropertiesEdited(IsxActionContext*, IsxActionSubject* ASubj)
+{
+  if (const std::shared_ptr<IsxEntity> entity = EntityOf(ASubj))
+    ::RenameCategory(dynamic_cast<TsxCategorizedVisualGrid*>(Owner()), entity->GetID(), entity->GetTitle());
+}
+
 QString TsxPortfolioControlActions::AddSuffixFor(const QByteArray& ACode)
 {
   const QString code = QString::fromUtf8(ACode);
@@ -305,6 +455,17 @@ void TsxPortfolioControlActions::GetAddTitle(IsxActionContext* AContext, IsxActi
 void TsxTagsControlActions::SetupActionList()
 {
   TsxCustomCategoryActions::SetupActionList();
+  FRemoveTagFromOps = CreateNewAction(cmdRemoveTagFromOps, QStringLiteral("Убрать метку из этих операций"), nullptr,
+                                      [this](IsxActionContext*, IsxAction*, IsxActionSubject* S) {
+                                        OnTagOperations(S, QStringLiteral("Unuse Tag"),
+                                                        &TsxCategoryRoutines::RemoveTagFromOperations);
+                                      });
+  FDeleteOpsWithTag = CreateNewAction(cmdDeleteTagOps, QStringLiteral("Удалить эти операции"), nullptr,
+                                      [this](IsxActionContext*, IsxAction*, IsxActionSubject* S) {
+                                        OnTagOperations(S, QStringLiteral("Rem Tag"),
+                                                        &TsxCategoryRoutines::DeleteTagOperations);
+                                      });
+  FTagOpsActions = NewList({FRemoveTagFromOps, FDeleteOpsWithTag});
   FTagRepositoryActions = NewList({FAddEntity});
   FTagGroupActions = NewList({FEditProperties, FShowInSeparateTab, FAddEntity, FSetupChildList, FDeleteEntity});
   FTagActions = NewList({FEditProperties, FShowInSeparateTab, FHideRow, FDeleteEntity});
@@ -325,4 +486,52 @@ void TsxTagsControlActions::GetAddTitle(IsxActionContext* AContext, IsxAction* A
   TsxCustomCategoryActions::GetAddTitle(AContext, AAction, ASubj, ATitle);
   if (dynamic_cast<IsxTag*>(ASubj))
     ATitle += QStringLiteral(" метку");
+}
+
+void TsxTagsControlActions::OnTagOperations(IsxActionSubject* ASubj, const QString& AEvent,
+                                            void (*ARoutine)(TsxTagsControl*, const QUuid&, bool))
+{
+  auto* tags = dynamic_cast<TsxTagsControl*>(Owner());
+  const std::shared_ptr<IsxEntity> entity = EntityOf(ASubj);
+  const QUuid id = entity ? entity->GetID() : QUuid();
+  if (!tags || !tags->TagByID(id))
+    sxNotificator::Error(QStringLiteral("Метка не найдена:\r\n%1").arg(id.toString(QUuid::WithBraces).toUpper()));
+  sxNotificator::LogEvent(AEvent);
+  const TsxUpdateDataSection section(*this);
+  ARoutine(tags, id, tags->AllYearsMode());
+}
+
+void TsxTagsControlActions::DeleteEntity(const std::shared_ptr<IsxEntity>& AEntity)
+{
+  auto* tags = dynamic_cast<TsxTagsControl*>(Owner());
+  if (!tags || !AEntity)
+    return;
+  if (AEntity->GetParentEntity()) {
+    sxNotificator::LogEvent(QStringLiteral("Rem Tag"));
+    TsxCategoryRoutines::DeleteTagAndUntagOperations(tags, AEntity->GetID());
+  } else {
+    sxNotificator::LogEvent(QStringLiteral("Rem TagGroup"));
+    tags->DeleteTagGroup(AEntity->GetID(), true);
+  }
+}
+
+void TsxTagsControlActions::EntityAdded(IsxActionSubject* ASubj)
+{
+  sxNotificator::LogEvent((dynamic_cast<IsxGroup*>(ASubj) ? QStringLiteral("New TagGroup ")
+                                                           : QStringLiteral("New Tag ")) +
+                           QuotedTitle(ASubj));
+}
+
+int TsxTagsControlActions::CreateEntityRow(TsxCustomGrid* AGrid, IsxActionSubject* ASubj)
+{
+  auto* tags = dynamic_cast<TsxTagsControl*>(AGrid);
+  if (tags && dynamic_cast<IsxTagRepository*>(ASubj))
+    return tags->RowIndexOf(tags->CreateTagGroup(QString(), QString(), TsxTagSemanticGroup::tgUnknown));
+  return TsxCustomCategoryActions::CreateEntityRow(AGrid, ASubj);
+}
+
+void TsxTagsControlActions::PropertiesEdited(IsxActionContext*, IsxActionSubject* ASubj)
+{
+  if (const std::shared_ptr<IsxEntity> entity = EntityOf(ASubj))
+    TsxCategoryRoutines::RenameTag(dynamic_cast<TsxTagsControl*>(Owner()), entity->GetID(), entity->GetTitle());
 }

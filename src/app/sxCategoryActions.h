@@ -16,6 +16,9 @@
 #include <initializer_list>
 #include <memory>
 
+class TsxCustomGrid;
+class TsxTagsControl;
+
 namespace sxCategoryActions {
 
 // Is the entity an income or expense category?
@@ -44,7 +47,13 @@ protected:
   // Hook after a new row was made.
   virtual void EntityAdded(IsxActionSubject*) {}
   // Makes the new row under the subject and answers it as a subject; nothing here.
+  // Under the grid (the context's sender, else the owner) makes the row, sets it up, lays the
+  // grid out again and focuses the new row's title.
   virtual IsxActionSubject* AddEntityRow(IsxActionContext* AContext, IsxActionSubject* ASubj);
+  // A new row under the subject's row, coded as the user's own; its index, or -1.
+  virtual int CreateEntityRow(TsxCustomGrid* AGrid, IsxActionSubject* ASubj);
+  // The new row is the user's, shown, titled from its configuration and loaded.
+  virtual void InitEntityRow(TsxCustomGrid* AGrid, int ARowIndex);
   // Starts or ends the configuration mode of a group.
   virtual void SetupChildList(IsxActionSubject* ASubj);
   virtual void EditProperties(IsxActionContext* AContext, IsxActionSubject* ASubj);
@@ -95,7 +104,10 @@ public:
 
 protected:
   void GetAddTitle(IsxActionContext* AContext, IsxAction* AAction, IsxActionSubject* ASubj, QString& ATitle) override;
-  void DeleteEntity(const std::shared_ptr<IsxEntity>&) override {}
+  bool CanDeleteEntity(const std::shared_ptr<IsxEntity>& AEntity) override;
+  void DeleteEntity(const std::shared_ptr<IsxEntity>& AEntity) override;
+  void EntityAdded(IsxActionSubject* ASubj) override;
+  void PropertiesEdited(IsxActionContext* AContext, IsxActionSubject* ASubj) override;
   // The repository of the money control's own entities.
   virtual std::shared_ptr<IsxEntityRepository> OwnRepository() const;
   // Is the subject the saldo row?
@@ -132,7 +144,11 @@ public:
 
 protected:
   void GetAddTitle(IsxActionContext* AContext, IsxAction* AAction, IsxActionSubject* ASubj, QString& ATitle) override;
-  void DeleteEntity(const std::shared_ptr<IsxEntity>&) override {}
+  bool CanDeleteEntity(const std::shared_ptr<IsxEntity>& AEntity) override;
+  void DeleteEntity(const std::shared_ptr<IsxEntity>& AEntity) override;
+  void PropertiesEdited(IsxActionContext* AContext, IsxActionSubject* ASubj) override;
+  // The new account keeps its money in the main currency.
+  void InitEntityRow(TsxCustomGrid* AGrid, int ARowIndex) override;
 
 private:
   std::shared_ptr<TsxActionList> FTopLevelActions;
@@ -147,12 +163,25 @@ public:
 
   void SetupActionList() override;
   std::shared_ptr<IsxActionList> GetActionsFor(IsxActionContext* AContext, IsxActionSubject* ASubj) override;
+  // The two actions on a tag's operations, for the places that offer them.
+  std::shared_ptr<IsxActionList> TagOperationsActions() const { return FTagOpsActions; }
 
 protected:
   void GetAddTitle(IsxActionContext* AContext, IsxAction* AAction, IsxActionSubject* ASubj, QString& ATitle) override;
-  void DeleteEntity(const std::shared_ptr<IsxEntity>&) override {}
+  bool CanDeleteEntity(const std::shared_ptr<IsxEntity>&) override { return true; }
+  void DeleteEntity(const std::shared_ptr<IsxEntity>& AEntity) override;
+  void EntityAdded(IsxActionSubject* ASubj) override;
+  int CreateEntityRow(TsxCustomGrid* AGrid, IsxActionSubject* ASubj) override;
+  void PropertiesEdited(IsxActionContext* AContext, IsxActionSubject* ASubj) override;
 
 private:
+  // Runs ARoutine on the tag row of the subject's entity between the update events; a subject
+  // that names no tag is an error.
+  void OnTagOperations(IsxActionSubject* ASubj, const QString& AEvent, void (*ARoutine)(TsxTagsControl*, const QUuid&, bool));
+
+  std::shared_ptr<TsxAction> FRemoveTagFromOps;
+  std::shared_ptr<TsxAction> FDeleteOpsWithTag;
+  std::shared_ptr<TsxActionList> FTagOpsActions;
   std::shared_ptr<TsxActionList> FTagGroupActions;
   std::shared_ptr<TsxActionList> FTagActions;
   std::shared_ptr<TsxActionList> FTagRepositoryActions;

@@ -4,7 +4,16 @@
 #include "money/sxEntityRepository.h"
 #include "money/sxMoneyEntity.h"
 
+#include "core/sxExceptions.h"
+#include "money/sxTagsControl.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxEventRelays.h"
+#include "pages/sxPortfolioLinker.h"
+
+#include "sxServiceGrids.h"
 #include "sxTestEntityGrids.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -156,4 +165,201 @@ TEST_F(CategoryActionsTest, TheAddActionIsTitledForItsSubject)
   };
   for (const Case& c : cases)
     EXPECT_EQ(TsxPortfolioControlActions::AddSuffixFor(c.Code), QString::fromUtf8(c.Suffix)) << c.Code;
+}
+
+namespace {
+
+IsxAction* ActionOf(TsxCustomCategoryActions& AActions, IsxActionContext* AContext, IsxActionSubject* ASubj, const QUuid& AID)
+{
+  const std::shared_ptr<IsxActionList> list = AActions.GetActionsFor(AContext, ASubj);
+  return list ? list->GetAction(AID).get() : nullptr;
+}
+
+// What a confirmed properties dialog does to the title.
+void Retitle(IsxActionSubject* ASubj, const QString& ATitle)
+{
+  const std::shared_ptr<IsxEntity> entity = ASubj ? ASubj->GetEntity() : nullptr;
+  if (!entity || !entity->GetProperties())
+    return;
+  auto* properties = dynamic_cast<IsxConfigurableEntityPropertiesEx*>(entity->GetProperties());
+  if (!properties)
+    return;
+  properties->SetTitle(ATitle);
+  entity->SetEntityPropertiesChanged(nullptr);
+}
+
+} // namespace
+
+TEST_F(CategoryActionsTest, TagsAreAddedRenamedAndDeletedThroughTheirActions)
+{
+  auto tags = TsxCustomActions::Make<TsxTagsControlActions>(FTags);
+  tags->SetupActionList();
+  IsxActionSubject* newSubject = nullptr;
+  QString newTitle = QStringLiteral("Коллеги");
+  tags->SetOnEditProperties([&](IsxActionContext*, IsxActionSubject* ASubj, bool& AOk) {
+    newSubject = ASubj;
+    Retitle(ASubj, newTitle);
+    AOk = true;
+  });
+
+  // the repository's add makes a tag group, named as the dialog confirmed
+  TsxTagGroup* misc = FTags->CreateTagGroup(QStringLiteral("Прочее"), QString(), TsxTagSemanticGroup::tgUnknown);
+  ASSERT_EQ(FTags->MiscTags(), misc);
+  IsxActionSubject* repository = FTags->EntityRepository().get();
+  ASSERT_TRUE(ActionOf(*tags, &context, repository, cmdAdd)->Perform(&context, repository));
+  ASSERT_NE(newSubject, nullptr);
+  auto* group = dynamic_cast<TsxTagGroup*>(newSubject);
+  ASSERT_NE(group, nullptr);
+  EXPECT_NE(group, misc);
+  EXPECT_EQ(group->GetParentRow(), nullptr);
+  EXPECT_EQ(group->Title(), "Коллеги");
+
+  // a group's add makes a row under it with a code of the user's own, focused
+  newSubject = nullptr;
+  newTitle = QStringLiteral("Иван");
+  ASSERT_TRUE(ActionOf(*tags, &context, FTagGroup, cmdAdd)->Perform(&context, FTagGroup));
+  auto* tag = dynamic_cast<TsxCustomRow*>(newSubject);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->GetParentRow(), FTagGroup);
+  const QRegularExpression code(QStringLiteral("^%1:UserDefined:[0-9a-f]{32}$")
+                                  .arg(QRegularExpression::escape(QString::fromLatin1(FTagGroup->Appointment()))));
+  EXPECT_TRUE(code.match(QString::fromLatin1(tag->Appointment())).hasMatch()) << tag->Appointment().constData();
+  EXPECT_EQ(FTags->GetFocusedNode(), QPoint(0, FTags->RowIndexOf(tag)));
+
+  // deleting: the tag, then the group it was in
+  const QUuid tagID = tag->ID();
+  IsxAction* remove = ActionOf(*tags, &context, newSubject, cmdDelete);
+  ASSERT_NE(remove, nullptr);
+  EXPECT_TRUE(remove->GetEnabled(&context, newSubject));
+  remove->Perform(&context, newSubject);
+  EXPECT_EQ(FTags->TagByID(tagID), nullptr);
+  const QUuid groupID = group->ID();
+  ActionOf(*tags, &context, group, cmdDelete)->Perform(&context, group);
+  EXPECT_EQ(FTags->RowByID(groupID), nullptr);
+}
+
+TEST_F(CategoryActionsTest, TheTagOperationActionsRefuseAnUnknownTagAndStillCloseTheUpdate)
+{
+  auto tags = TsxCustomActions::Make<TsxTagsControlActions>(FTags);
+  tags->SetupActionList();
+  int begun = 0;
+  int ended = 0;
+  tags->SetOnBeginUpdateData([&](TsxCustomActions*) { ++begun; });
+  tags->SetOnEndUpdateData([&](TsxCustomActions*) { ++ended; });
+  const std::shared_ptr<IsxActionList> list = tags->TagOperationsActions();
+  ASSERT_NE(list, nullptr);
+
+  // a group is no tag
+  for (const QUuid& id : {cmdRemoveTagFromOps, cmdDeleteTagOps}) {
+    const std::shared_ptr<IsxAction> action = list->GetAction(id);
+    ASSERT_NE(action, nullptr);
+    EXPECT_THROW(action->Perform(&context, FTagGroup), EsxException);
+  }
+  EXPECT_EQ(begun, 0);
+
+  // a tag without operations: both run between the update events
+  TsxTagsControlCategoryRow* tag = FTags->AddTag(QStringLiteral("Пётр"), QString(), FTagGroup->ID());
+  for (const QUuid& id : {cmdRemoveTagFromOps, cmdDeleteTagOps})
+    list->GetAction(id)->Perform(&context, tag);
+  EXPECT_EQ(begun, 2);
+  EXPECT_EQ(ended, 2);
+  EXPECT_NE(FTags->TagByID(tag->ID()), nullptr);
+}
+
+namespace {
+
+class MoneyCategoryActionsTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FPeriod.SetPeriodWidth(sxAppTest::Date(2024, 1, 1), sxAppTest::Date(2024, 12, 31));
+    Grids = std::make_unique<sxAppTest::TsxServiceGrids>(FParent.get(), &FPeriod, &FPlans);
+    // the rows made after the configuration get their entities as a load would give them
+    auto* food = dynamic_cast<TsxMoneyCategoryGroup*>(Grids->Control->RowByID(sxAppTest::cFood));
+    ASSERT_NE(food, nullptr);
+    for (TsxCustomRow* row : {static_cast<TsxCustomRow*>(food), static_cast<TsxCustomRow*>(food->Unknown()),
+                              Grids->Control->RowByID(sxAppTest::cBread)})
+      Grids->Control->RowLoaded(row);
+    Actions = TsxCustomActions::Make<TsxMoneyControlActions>(Grids->Control);
+    Actions->SetupActionList();
+  }
+  void TearDown() override
+  {
+    Actions.reset();
+    Grids.reset();
+    TsxBindManager::Reset();
+    TsxPortfolioLinker::Reset();
+    FParent.reset();
+    sxEventRelays::Reset();
+  }
+
+  IsxActionSubject* Row(const QUuid& AID) const { return dynamic_cast<IsxActionSubject*>(Grids->Control->RowByID(AID)); }
+
+  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
+  TsxPeriodController FPeriod;
+  TsxPlanController FPlans;
+  std::unique_ptr<sxAppTest::TsxServiceGrids> Grids;
+  std::shared_ptr<TsxMoneyControlActions> Actions;
+  TsxActionContext context{nullptr};
+};
+
+} // namespace
+
+TEST_F(MoneyCategoryActionsTest, DeleteIsOfferedForLeavesOnlyAndTakesTheOperations)
+{
+  TsxMoneyControl* control = Grids->Control;
+  struct Case
+  {
+    const char* Name;
+    IsxActionSubject* Subject;
+    bool Deletable;
+  };
+  auto* food = dynamic_cast<TsxMoneyCategoryGroup*>(control->RowByID(sxAppTest::cFood));
+  const Case cases[] = {
+    {"a leaf the user added", Row(sxAppTest::cBread), true},
+    {"a row with children", Row(sxAppTest::cFood), false},
+    {"the group's catch-all row", food ? dynamic_cast<IsxActionSubject*>(food->Unknown()) : nullptr, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.Subject, nullptr) << c.Name;
+    ASSERT_NE(c.Subject->GetEntity(), nullptr) << c.Name;
+    IsxAction* remove = ActionOf(*Actions, &context, c.Subject, cmdDelete);
+    const bool enabled = remove && remove->GetEnabled(&context, c.Subject);
+    EXPECT_EQ(enabled, c.Deletable) << c.Name;
+  }
+
+  // one operation on bread, one on food: only bread's goes, with its row
+  auto expense = [](const QUuid& ACategory) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.CategoryID = ACategory;
+    info.AccountID = sxAppTest::cCash;
+    info.OperationType = TsxMoneyOperationType::mtpExpenses;
+    info.OperationDate = sxAppTest::Date(2024, 3, 5);
+    info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = 40;
+    return info;
+  };
+  const TsxMoneyOperationInfo onFood = expense(sxAppTest::cFood);
+  ASSERT_NE(Grids->Operations->AddOperation(expense(sxAppTest::cBread)), nullptr);
+  ASSERT_NE(Grids->Operations->AddOperation(onFood), nullptr);
+  IsxActionSubject* bread = Row(sxAppTest::cBread);
+  ActionOf(*Actions, &context, bread, cmdDelete)->Perform(&context, bread);
+  EXPECT_EQ(control->RowByID(sxAppTest::cBread), nullptr);
+  EXPECT_EQ(control->RemByUserCategories().count(sxAppTest::cBread), 1);
+  const std::vector<TsxMoneyOperationInfo> left = Grids->All();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].OperationID, onFood.OperationID);
+}
+
+TEST_F(MoneyCategoryActionsTest, ConfirmedPropertiesRenameTheCategory)
+{
+  Actions->SetOnEditProperties([](IsxActionContext*, IsxActionSubject* ASubj, bool& AOk) {
+    Retitle(ASubj, QStringLiteral("Булки"));
+    AOk = true;
+  });
+  IsxActionSubject* bread = Row(sxAppTest::cBread);
+  ActionOf(*Actions, &context, bread, cmdProperties)->Perform(&context, bread);
+  EXPECT_EQ(Grids->Control->RowByID(sxAppTest::cBread)->Title(), "Булки");
+
 }

@@ -6,6 +6,7 @@
 #include "pages/sxMoneyPages.h"
 
 #include "core/sxDateRoutines.h"
+#include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
 #include "grid/sxPeriodController.h"
@@ -22,6 +23,8 @@
 #include "support/sxTestSupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -284,4 +287,91 @@ TEST_F(MoneyPagesTest, TeardownWithATabOpenAndTheUpdaterRunningRaisesNothing)
   EXPECT_NO_THROW(Pages.reset());
   EXPECT_EQ(TsxBindManager::Instance().Bindings().size(), binders - 1);
   EXPECT_EQ(TsxPortfolioLinker::Portfolio(), nullptr);
+}
+
+TEST_F(MoneyPagesTest, TotalsMissingBesideOperationsAreWrittenAgainRightAfterLoading)
+{
+  Pages->LoadConfig(File());
+  Pages->LoadData(File());
+  ASSERT_TRUE(Pages->DataLoadOK());
+  TsxCustomRow* food = Pages->MoneyControl()->Expenses()->Kind(0);
+  food->SetID(QUuid::createUuid());
+  TsxCustomRow* cash = Pages->Portfolio()->AccountCurrents()->Cash();
+  cash->SetID(QUuid::createUuid());
+  const int year = Pages->GetPeriodController()->Year();
+  for (int month = 1; month <= 3; ++month) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = MT::mtpExpenses;
+    info.CategoryID = food->ID();
+    info.AccountID = cash->ID();
+    info.OperationDate = Date(year, month, 10);
+    info.Sum = info.AccSum = info.CurrencySum = 25.5 * month;
+    ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
+  }
+  const std::vector<double> totals = Totals(Pages->MoneyControl());
+  const QString path = File();
+  Pages->SaveConfig(File());
+  Pages->SaveData(File());
+  TsxFiles::FlushBuffers();
+  Pages.reset();
+  TsxFiles::Clear();
+
+  // the money control's totals go from the file; a stale totals file lies beside it
+  {
+    TsxXMLDocument doc;
+    ASSERT_TRUE(TsxFiles::LoadFrom(doc, path));
+    std::vector<pugi::xml_node> stale;
+    for (const pugi::xpath_node& node : doc->select_nodes("//TotalsOfYear"))
+      stale.push_back(node.node());
+    ASSERT_FALSE(stale.empty());
+    for (pugi::xml_node& node : stale)
+      node.parent().remove_child(node);
+    TsxFiles::SaveTo(doc, path);
+    TsxFiles::FlushBuffers();
+    TsxFiles::Clear();
+  }
+  const QString staleTotals = QDir(QFileInfo(path).path()).filePath(QStringLiteral("tlraTotals.idt"));
+  {
+    QFile file(staleTotals);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old");
+  }
+
+  SetUp();
+  Pages->LoadConfig(File());
+  Pages->LoadData(File());
+  ASSERT_TRUE(Pages->DataLoadOK());
+  ExpectSameTotals(Totals(Pages->MoneyControl()), totals, "money control");
+  TsxFiles::FlushBuffers();
+  EXPECT_TRUE(DocumentText(File()).contains(QStringLiteral("TotalsOfYear")));
+  EXPECT_FALSE(QFileInfo::exists(staleTotals));
+}
+
+TEST_F(MoneyPagesTest, TheHistoryIsSavedAndLoggedOnlyWhenItChanged)
+{
+  Pages->LoadConfig(File());
+  Pages->LoadData(File());
+  ASSERT_TRUE(Pages->DataLoadOK());
+  auto savesLogged = [] {
+    return QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName())).count(QStringLiteral("Save hyst needed"));
+  };
+  const qsizetype before = savesLogged();
+  Pages->SaveData(File());
+  EXPECT_EQ(savesLogged(), before);
+
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = MT::mtpExpenses;
+  TsxCustomRow* food = Pages->MoneyControl()->Expenses()->Kind(0);
+  food->SetID(QUuid::createUuid());
+  info.CategoryID = food->ID();
+  info.OperationDate = Date(Pages->GetPeriodController()->Year() - 3, 5, 1);
+  info.Sum = info.AccSum = info.CurrencySum = 12;
+  ASSERT_NE(Pages->HystOps()->AddOperation(info), nullptr);
+  Pages->SaveData(File());
+  EXPECT_EQ(savesLogged(), before + 1);
+  // saved once, the change is applied: the next save leaves the history alone
+  Pages->SaveData(File());
+  EXPECT_EQ(savesLogged(), before + 1);
 }
