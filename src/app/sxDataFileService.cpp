@@ -83,7 +83,8 @@ bool TsxDataFileService::IsNewFile() const
 
 void TsxDataFileService::SetNewFileWillBeCreated(bool AValue)
 {
-  if (!AValue)
+  // The start-up check and the new file's creation both announce it; the log says it once.
+  if (!AValue || FNewFile)
     return;
   FNewFile = true;
   LogEvent(QStringLiteral("NewFile"));

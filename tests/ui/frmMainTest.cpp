@@ -86,6 +86,7 @@ TEST(frmMain, FirstRunCreatesTheFileOpensTheSettingsAndClosesWithShutdown)
       EXPECT_GE(found, at) << line.toStdString();
       at = std::max(at, found);
     }
+    EXPECT_EQ(log.count(QStringLiteral("NewFile")), 1) << "the new file is announced once";
     EXPECT_TRUE(form.close());
   }
   for (const auto& box : boxes->Boxes)
