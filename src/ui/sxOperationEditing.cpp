@@ -266,8 +266,12 @@ void sxOperationEditing::ShowOperationDialog(IsxOperationEditingHost& AHost, Tsx
   using A = TsxOperationAttribute;
   using T = TsxMoneyOperationType;
   if (AOperationInfo.OperationType == T::mtpUnknown) {
-    if (!AOperationInfo.PortfolioCategoryID.isNull())
+    // Such an operation on a holding cannot be edited yet; a result left as the caller set it
+    // would let the grid add an operation nobody saw.
+    if (!AOperationInfo.PortfolioCategoryID.isNull()) {
       sxNotificator::FeautureUnderConstruction(QStringLiteral("mtpUnknown"));
+      AOperationInfo.Result = false;
+    }
     return;
   }
   AOperationInfo.Result = false;

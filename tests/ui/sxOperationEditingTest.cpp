@@ -10,6 +10,7 @@
 #include "money/sxMoneyControlTestGrid.h"
 #include "ui/frmExpensesOneCheck.h"
 #include "ui/frmMoneyOperation.h"
+#include "support/sxTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -364,6 +365,21 @@ TEST(sxOperationEditingTest, DispatchPicksTheDialogAndFinishesTheOperation)
   EXPECT_TRUE(host.Opened.Attributes.Contains(TsxOperationAttribute::atrCommiss));
   EXPECT_TRUE(host.Opened.ActivatedAttributes.Contains(TsxOperationAttribute::atrCharge));
   EXPECT_FALSE(host.Opened.Attributes.Contains(TsxOperationAttribute::atrQuantity));
+
+  // An operation of no known type on a holding is not built yet: the user is told, no dialog
+  // opens and the request adds nothing, whatever the caller had in its result.
+  {
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    const std::size_t opened = host.Kinds.size();
+    TsxMoneyOperationInfo unknown = sale;
+    unknown.OperationType = TsxMoneyOperationType::mtpUnknown;
+    unknown.Result = true;
+    ShowOperationDialog(host, unknown);
+    EXPECT_FALSE(unknown.Result);
+    EXPECT_EQ(host.Kinds.size(), opened);
+    ASSERT_EQ(boxes->Boxes.size(), 1u);
+    EXPECT_EQ(boxes->Boxes[0].Text, QStringLiteral("Функция находится в разработке."));
+  }
 
   // Cancel: Result false and nothing else.
   host.Dialog = nullptr;
