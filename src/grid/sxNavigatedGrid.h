@@ -138,6 +138,7 @@ public:
   void SetOnDragDropNode(const TsxOnDragDropNodeEvent& AValue) { FOnDragDropNode = AValue; }
   void SetOnNodeButtonClick(const TsxOnNodeButtonClickEvent& AValue) { FOnNodeButtonClick = AValue; }
   void SetOnNodeTextLinkClick(const TsxOnNodeTextLinkClickEvent& AValue) { FOnNodeTextLinkClick = AValue; }
+  const TsxOnNodeTextLinkClickEvent& OnNodeTextLinkClick() const { return FOnNodeTextLinkClick; }
   void SetOnNodeContextMenuPopup(const TsxOnNodeMsgEvent& AValue) { FNodeContextMenuPopup = AValue; }
   void SetOnNodeLongPressure(const TsxOnNodeLongPressureEvent& AValue) { FOnNodeLongPressure = AValue; }
   const TsxOnNodeMsgEvent& OnNodeContextMenuPopup() const { return FNodeContextMenuPopup; }

@@ -441,6 +441,9 @@ int TsxMoneyPages::AddCategoryTabPage(TsxVirtualCategoryTab* ATab, TsxCustomFilt
       sxNotificator::ReRaiseCurrent();
     }
     if (grid) {
+      // A click on a link in the tab's operations does what it does in the main list.
+      if (FMoneyOperations)
+        grid->SetOnNodeTextLinkClick(FMoneyOperations->OnNodeTextLinkClick());
       grid->EndLoading();
       grid->update();
     }

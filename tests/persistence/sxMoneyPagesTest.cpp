@@ -138,6 +138,24 @@ TEST_F(MoneyPagesTest, ACategoryTabIsMadeOnceAndIsOfNoFixedKind)
   EXPECT_EQ(Pages->ActiveMoneyPage(), TsxMoneyPage::mpgUnknown);
 }
 
+TEST_F(MoneyPagesTest, ACategoryTabsOperationsFollowTheMainListsLinks)
+{
+  Pages->LoadConfig(File());
+  QString clicked;
+  Pages->Operations()->SetOnNodeTextLinkClick(
+    [&clicked](QObject*, int, int, const QString& ALink, int, Qt::MouseButton) { clicked = ALink; });
+  TsxMoneyCategoryRow* food = dynamic_cast<TsxMoneyCategoryRow*>(Pages->MoneyControl()->Expenses()->Kind(0));
+  ASSERT_NE(food, nullptr);
+  const int tab = Pages->AddCategoryTab(TsxCustomCategoryTab::CategoryClassOf<TsxCustomCategoryTab>(),
+                                        sxFilterClassOf<TsxMoneyOperationsFilterByCategory>(), food);
+  auto* operations = dynamic_cast<TsxMoneyOperations*>(Pages->GetTabInfo(tab).PageActiveControl.data());
+  ASSERT_NE(operations, nullptr);
+  ASSERT_NE(operations, Pages->Operations());
+  ASSERT_TRUE(operations->OnNodeTextLinkClick());
+  operations->OnNodeTextLinkClick()(nullptr, 0, 0, QStringLiteral("Еда"), 0, Qt::LeftButton);
+  EXPECT_EQ(clicked, QStringLiteral("Еда"));
+}
+
 TEST_F(MoneyPagesTest, DataThatFailAfterAConfigurationThatLoadedAreNeverSavedOverTheFile)
 {
   // A first file with configuration and data.
