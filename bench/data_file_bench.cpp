@@ -3,7 +3,7 @@
 //   BM_OpenDataFile/N: a data file of N operations on disk (header, configuration, data; made
 //     by the system's own API and saved): read, inflate, parse, header, configuration, data,
 //     binding and recalculation, until every total is readable;
-//   BM_SaveDataFile/N: one edit after that open, then the save of header, configuration and
+//   BM_SaveDataFile/N: one edit (an operation deleted) after that open, then the save of header, configuration and
 //     data through the safe save, flushed to disk;
 //   BM_ParseFloor/N: reading, inflating and parsing the same file alone (the floor).
 // The files are made by a child run of this program, so that the parent's peak size starts
@@ -22,6 +22,7 @@
 #include "money/sxHistoryOperations.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperationRow.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxPortfolioControl.h"
 #include "pages/sxBindManager.h"
@@ -221,14 +222,16 @@ void BM_SaveDataFile(benchmark::State& AState)
   TsxMoneyPages* pages = open.Pages.get();
   for (auto _ : AState) {
     AState.PauseTiming();
-    TsxMoneyOperationInfo info;
-    info.OperationID = QUuid::createUuid();
-    info.OperationType = TsxMoneyOperationType::mtpExpenses;
-    info.CategoryID = pages->MoneyControl()->Expenses()->Kind(0)->ID();
-    info.AccountID = pages->Portfolio()->AccountCurrents()->Cash()->ID();
-    TsxDateRoutines::TryEncodeDate(pages->MoneyControl()->Year(), 6, 15, info.OperationDate);
-    info.Sum = info.AccSum = info.CurrencySum = 12.5;
-    if (!pages->Operations()->AddOperation(info)) {
+    // the edit: one operation of the shown year deleted (its months are full at this size, so
+    // the system would refuse one more)
+    bool deleted = false;
+    TsxMoneyOperations* operations = pages->Operations();
+    // the user says yes
+    pages->SetOnDeleteOperationRequest([](QObject*, TsxMoneyOperationInfo* AInfo) { AInfo->Result = true; });
+    for (int r = 0; r < operations->RowCount() && !deleted; ++r)
+      if (auto* row = dynamic_cast<TsxMoneyOperationRow*>(operations->GetRow(r)); row && !row->OperationID().isNull())
+        operations->DeleteOperation(row->OperationID(), deleted);
+    if (!deleted) {
       AState.SkipWithError("the edit was refused");
       return;
     }

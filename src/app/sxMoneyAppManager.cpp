@@ -13,7 +13,9 @@
 #include "grid/sxNodeContainers.h"
 #include "grid/sxPlanController.h"
 #include "money/sxMoneyControlGridColumns.h"
+#include "grid/sxTreeRow.h"
 #include "money/sxAccountingGroups.h"
+#include "money/sxCategoryRow.h"
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxPortfolioControl.h"
 #include "money/sxPortfolioControlGridColumns.h"
@@ -479,15 +481,92 @@ void TsxMoneyAppManager::ApplyAccountingMode()
     FOnAccountingModeChanged(this);
 }
 
+namespace {
+
+// The leaf rows under a row, depth first, children in order.
+void collectLeaves(TsxTreeRow* ARow, std::vector<TsxTreeRow*>& ALeaves)
+{
+  const int count = ARow->ChildRowsCount();
+  if (count == 0) {
+    ALeaves.push_back(ARow);
+    return;
+  }
+  for (int i = 0; i < count; ++i)
+    if (TsxTreeRow* child = ARow->ChildRow(i))
+      collectLeaves(child, ALeaves);
+}
+
+// The value of a portfolio row's column; nothing for a missing row or column.
+double portfolioValue(TsxPortfolioControl* APortfolio, TsxCategoryRow* ARow, int ACol)
+{
+  if (!APortfolio || !ARow || ACol < 0 || ARow->OwnerGrid() != APortfolio)
+    return 0;
+  TsxCustomNode* node = ARow->GetNode(ACol);
+  return node ? node->Value() : 0;
+}
+
+} // namespace
+
 void TsxMoneyAppManager::ApplyAccountsOverturnDisplay()
 {
   const IsxAccountingService* accounting = Supports<IsxAccountingService>();
   TsxMoneyControl* control = FPages ? FPages->MoneyControl() : nullptr;
+  TsxPortfolioControl* portfolio = FPages ? FPages->Portfolio() : nullptr;
   if (accounting && control && control->Movement()) {
     const bool rests = accounting->GetAccountsOverturnDisplay() == TsxAccountsOverturnDisplay::aovRests;
+    TsxMoneyGroupPortfolioGroups* movement = control->Movement();
     {
       const TsxUpdateGuard update(*control);
-      control->Movement()->SetTitle(rests ? QStringLiteral("Остатки") : QStringLiteral("Движение по счетам"));
+      movement->SetTitle(rests ? QStringLiteral("Остатки") : QStringLiteral("Движение по счетам"));
+    }
+    {
+      const TsxUpdateGuard update(*control);
+      std::vector<TsxTreeRow*> leaves;
+      for (int i = 0; i < movement->ChildRowsCount(); ++i)
+        if (TsxTreeRow* child = movement->ChildRow(i))
+          collectLeaves(child, leaves);
+      TsxMoneyControlGridColumns* columns = control->Columns();
+      TsxPortfolioControlGridColumns* portfolioColumns = portfolio ? portfolio->PortfolioColumns() : nullptr;
+      const int periods = columns->PeriodCount();
+      const auto setHandler = [rests](TsxCustomNode* ANode, TsxOnGetNodeValueEvent AHandler) {
+        if (ANode)
+          ANode->SetOnGetValue(rests ? AHandler : TsxOnGetNodeValueEvent());
+      };
+      for (TsxTreeRow* leaf : leaves) {
+        auto* row = dynamic_cast<TsxCategoryRow*>(leaf);
+        if (!row)
+          continue;
+        TsxCategoryRow* linked = row->GetLinkedCategoryByOpType(TsxMoneyOperationType::mtpPortfolioUnknown);
+        if (!linked && movement->Accounts() && row->BelongsToRow(movement->Accounts()))
+          linked = row->GetLinkedCategoryByOpType(TsxMoneyOperationType::mtpUnknown);
+        const auto valueOf = [portfolio, linked](int ACol) {
+          return [portfolio, linked, ACol](TsxCustomNode*, double& AValue) {
+            AValue = portfolioValue(portfolio, linked, ACol);
+          };
+        };
+        for (int p = 1; p <= periods; ++p)
+          for (const bool isPlan : {false, true}) {
+            const int col = columns->PeriodCol(p, isPlan);
+            const int source = portfolioColumns ? portfolioColumns->PeriodCol(p, isPlan) : -1;
+            setHandler(col > 0 ? row->GetNode(col) : nullptr, valueOf(source));
+          }
+        // the year totals show the last period's balance; the all-years totals the current one
+        const int lastFact = portfolioColumns ? portfolioColumns->PeriodCol(periods, false) : -1;
+        const int lastPlan = portfolioColumns ? portfolioColumns->PeriodCol(periods, true) : -1;
+        const auto indexOf = [](const TsxVisualCol* ACol) { return ACol ? ACol->GetIndex() : -1; };
+        const int current = portfolioColumns ? indexOf(portfolioColumns->CurrentSum()) : -1;
+        const struct
+        {
+          TsxVisualCol* Col;
+          int Source;
+        } totals[] = {{columns->YearTotals(), lastFact},
+                      {columns->YearTotalsPlan(), lastPlan},
+                      {columns->AllYearsTotals(), current},
+                      {columns->AllYearsTotalsPlan(), current}};
+        for (const auto& total : totals)
+          if (total.Col)
+            setHandler(row->GetNode(total.Col->GetIndex()), valueOf(total.Source));
+      }
     }
     control->FullRecalc();
   }

@@ -19,6 +19,7 @@
 #include "money/sxPortfolioControl.h"
 #include "money/sxPortfolioControlGridColumns.h"
 #include "money/sxAccountingGroups.h"
+#include "money/sxCategoryRow.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
 #include "platform/sxMessageBox.h"
@@ -307,16 +308,48 @@ TEST_F(MoneyAppManagerTest, CumulativeSaldoSumsThePeriodsAndSwitchingBackRestore
     EXPECT_NEAR(PeriodNode(saldo, p)->Value(), discrete[static_cast<std::size_t>(p - 1)], 1e-9) << p;
 }
 
-TEST_F(MoneyAppManagerTest, TheAccountsDisplayRetitlesTheMovementRow)
+TEST_F(MoneyAppManagerTest, TheAccountsDisplayShowsBalancesUnderItsTitleAndSwitchesBack)
 {
-  NewFileWithExpenses({});
-  TsxMoneyGroupPortfolioGroups* movement = Pages->MoneyControl()->Movement();
+  NewFileWithExpenses({1, 3, 4});
+  TsxMoneyControl* control = Pages->MoneyControl();
+  TsxPortfolioControl* portfolio = Pages->Portfolio();
+  TsxMoneyGroupPortfolioGroups* movement = control->Movement();
+  TsxCategoryRow* cash = portfolio->AccountCurrents()->Cash();
+  // the movement's row of the cash account
+  TsxCategoryRow* row = nullptr;
+  for (int r = 0; r < control->RowCount() && !row; ++r)
+    if (auto* candidate = dynamic_cast<TsxCategoryRow*>(control->GetRow(r));
+        candidate && candidate != movement && candidate->BelongsToRow(movement) &&
+        (candidate->GetLinkedCategoryByOpType(MT::mtpPortfolioUnknown) == cash ||
+         candidate->GetLinkedCategoryByOpType(MT::mtpUnknown) == cash))
+      row = candidate;
+  ASSERT_NE(row, nullptr);
+  const int periods = control->Columns()->PeriodCount();
+  std::vector<double> moved, balances;
+  for (int p = 1; p <= periods; ++p) {
+    moved.push_back(PeriodNode(row, p)->Value());
+    balances.push_back(cash->GetNode(portfolio->PortfolioColumns()->PeriodCol(p, false))->Value());
+  }
+  TsxVisualCol* allYears = control->Columns()->AllYearsTotals();
+  ASSERT_NE(allYears, nullptr);
+  const double movedInAll = row->GetNode(allYears->GetIndex())->Value();
+  const double currentBalance = cash->GetNode(portfolio->PortfolioColumns()->CurrentSum()->GetIndex())->Value();
+  // the rows show the portfolio's figures, not the money moved
+  ASSERT_NE(moved[0], balances[0]);
+
   int fired = 0;
   Manager->SetOnAccountsOverturnDisplayTypeChanged([&](TsxMoneyAppManager*) { ++fired; });
   Accounting()->SetAccountsOverturnDisplay(TsxAccountsOverturnDisplay::aovRests);
   EXPECT_EQ(movement->Title(), QStringLiteral("Остатки"));
+  for (int p = 1; p <= periods; ++p)
+    EXPECT_NEAR(PeriodNode(row, p)->Value(), balances[static_cast<std::size_t>(p - 1)], 1e-9) << p;
+  EXPECT_NEAR(row->GetNode(allYears->GetIndex())->Value(), currentBalance, 1e-9);
+
   Accounting()->SetAccountsOverturnDisplay(TsxAccountsOverturnDisplay::aovTransactions);
   EXPECT_EQ(movement->Title(), QStringLiteral("Движение по счетам"));
+  for (int p = 1; p <= periods; ++p)
+    EXPECT_NEAR(PeriodNode(row, p)->Value(), moved[static_cast<std::size_t>(p - 1)], 1e-9) << p;
+  EXPECT_NEAR(row->GetNode(allYears->GetIndex())->Value(), movedInAll, 1e-9);
   EXPECT_EQ(fired, 2);
 }
 
