@@ -3,6 +3,7 @@
 #include "app/sxAccountingService.h"
 #include "app/sxBackupService.h"
 #include "app/sxDataFileService.h"
+#include "app/sxMainCurrencyService.h"
 #include "app/sxMoneyPagesAdapter.h"
 #include "app/sxOperationsService.h"
 #include "app/sxRepositoryService.h"
@@ -129,10 +130,11 @@ void TsxMoneyAppManager::WireServices()
   }
   if (auto* backup = dynamic_cast<TsxBackupService*>(Service(TsxAppServiceKind::askBackup)))
     backup->SetOnRestore([this](QObject* ASender, bool AStarting) { BackupRestoreStage(ASender, AStarting); });
-  if (IsxAppMainCurrency* currency = Supports<IsxAppMainCurrency>()) {
-    currency->SetOnBeforeMainCurrencyChange(
-        [this](const QString& ANewCode, bool& AAllow) { ConfirmMainCurrencyChange(ANewCode, AAllow); });
-    currency->SetOnAfterMainCurrencyChange([this]() {
+  if (auto* currency = dynamic_cast<TsxMainCurrencyService*>(Service(TsxAppServiceKind::askCurrency))) {
+    currency->SetBeforeCurrencyChanged([this](QObject*, const QByteArray& ANewCode, bool& AAllow, double) {
+      ConfirmMainCurrencyChange(QString::fromUtf8(ANewCode), AAllow);
+    });
+    currency->SetAfterCurrencyChanged([this](QObject*) {
       Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
     });
   }
@@ -288,8 +290,8 @@ void TsxMoneyAppManager::ConfirmMainCurrencyChange(const QString& ANewCode, bool
     AAllow = true;
     return;
   }
-  const IsxAppMainCurrency* currency = Supports<IsxAppMainCurrency>();
-  const QString oldCode = currency ? currency->MainCurrencyCode() : QString();
+  const IsxMainCurrencyService* currency = Supports<IsxMainCurrencyService>();
+  const QString oldCode = currency ? QString::fromUtf8(currency->GetMainCurrency()) : QString();
   IsxDataFileService* dataFile = Supports<IsxDataFileService>();
   AAllow = !dataFile || dataFile->BackupBeforeAction(QStringLiteral("Замена основной валюты"),
                                                      QStringLiteral("Замена основной валюты ") + oldCode +
@@ -348,8 +350,8 @@ void TsxMoneyAppManager::SelectMainCurrency(QString& ACode, bool& AOk)
 {
   AOk = false;
   IsxRepositoryService* repositories = Supports<IsxRepositoryService>();
-  const IsxAppMainCurrency* currency = Supports<IsxAppMainCurrency>();
-  const std::shared_ptr<IsxEntityRepository> repo = currency ? currency->CurrencyRepository() : nullptr;
+  const IsxMainCurrencyService* currency = Supports<IsxMainCurrencyService>();
+  const std::shared_ptr<IsxEntityRepository> repo = currency ? currency->GetCurrencyRepository() : nullptr;
   if (!repositories || !repo)
     return;
   std::shared_ptr<IsxEntity> item;

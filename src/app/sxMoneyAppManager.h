@@ -35,23 +35,6 @@ public:
   bool operator()(const std::shared_ptr<IsxEntity>& A, const std::shared_ptr<IsxEntity>& B) const;
 };
 
-// What the manager needs of the main-currency service: the current code, the currencies to
-// pick from, and the two moments around a change. The service that offers it is wired when
-// the services are created.
-class IsxAppMainCurrency
-{
-public:
-  // May the main currency become ANewCode? AAllow comes in true.
-  using TsxBeforeChangeEvent = std::function<void(const QString& ANewCode, bool& AAllow)>;
-  using TsxAfterChangeEvent = std::function<void()>;
-
-  virtual ~IsxAppMainCurrency() = default;
-  virtual QString MainCurrencyCode() const = 0;
-  virtual std::shared_ptr<IsxEntityRepository> CurrencyRepository() const = 0;
-  virtual void SetOnBeforeMainCurrencyChange(TsxBeforeChangeEvent AEvent) = 0;
-  virtual void SetOnAfterMainCurrencyChange(TsxAfterChangeEvent AEvent) = 0;
-};
-
 class TsxMoneyAppManager : public TsxAppManagerAggregated
 {
 public:
