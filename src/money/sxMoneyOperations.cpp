@@ -333,10 +333,6 @@ TsxTreeRow* TsxMoneyOperations::FindPlanForFact(const QUuid& ACategoryID, const 
     return nullptr;
   int year = 0, month = 0, day = 0;
   TsxDateRoutines::TryDecodeDate(ADate, year, month, day);
-  TsxPeriodPlans own;
-  if (FPlansPeriod != period)
-    CollectPlans(period, own);
-  const TsxPeriodPlans& plans = FPlansPeriod == period ? FPlans : own;
   // The earliest plan wins; of plans on one date the first met (the later child) stays: in
   // the order of the look-up list, the first plan that covers the fact. A plan dated before
   // the fact's day covers it never (a whole-year plan is dated 31 December), so those are
@@ -346,28 +342,58 @@ TsxTreeRow* TsxMoneyOperations::FindPlanForFact(const QUuid& ACategoryID, const 
   TDateTime bestDate = 0;
   int bestPosition = 0;
   const TDateTime day0 = std::floor(ADate);
-  const auto consider = [&](const QUuid& ACategory) {
-    const auto first = std::lower_bound(
-      plans.ByCategory.begin(), plans.ByCategory.end(), ACategory,
-      [](const TsxPlanKey& AKey, const QUuid& ACat) { return GuidLess(AKey.Category, ACat); });
-    for (auto it = first; it != plans.ByCategory.end() && it->Category == ACategory; ++it) {
-      if (it->Date != 0 && it->Date < day0)
-        continue;
-      TsxMoneyOperationRow* plan = plans.Plans[static_cast<std::size_t>(it->Position)];
-      if (!plan->Visible() || !plan->Enabled() || plan->OperationID() == AOperationID ||
-          !PlanCoversDate(plan, year, month, day))
-        continue;
-      if (!best || it->Date < bestDate || (it->Date == bestDate && it->Position < bestPosition)) {
-        best = plan;
-        bestDate = it->Date;
-        bestPosition = it->Position;
-      }
-      break;
-    }
+  const auto covers = [&](TsxMoneyOperationRow* APlan) {
+    return APlan->Visible() && APlan->Enabled() && APlan->OperationID() != AOperationID &&
+           PlanCoversDate(APlan, year, month, day);
   };
-  consider(ACategoryID);
-  if (!AParentCategoryID.isNull() && AParentCategoryID != ACategoryID)
-    consider(AParentCategoryID);
+  if (FPlansPeriod != period) {
+    // One fact outside the nesting of a whole period (an edit): one pass over the period's
+    // plans in the order of the look-up list finds the same plan without building the list.
+    const bool parentToo = !AParentCategoryID.isNull() && AParentCategoryID != ACategoryID;
+    int position = 0;
+    for (int i = period->ChildRowsCount() - 1; i >= 0; --i) {
+      auto* plan = sxCachedCast<TsxMoneyOperationRow>(period->ChildRow(i));
+      if (!plan || !plan->IsPlan() || IsOutOfPlanRow(plan))
+        continue;
+      const int at = position++;
+      const QUuid category = plan->ID();
+      if (category != ACategoryID && (!parentToo || category != AParentCategoryID))
+        continue;
+      const TDateTime date = plan->OperationDate();
+      if (date != 0 && date < day0)
+        continue;
+      if (best && (date > bestDate || (date == bestDate && at > bestPosition)))
+        continue;
+      if (!covers(plan))
+        continue;
+      best = plan;
+      bestDate = date;
+      bestPosition = at;
+    }
+  } else {
+    const TsxPeriodPlans& plans = FPlans;
+    const auto consider = [&](const QUuid& ACategory) {
+      const auto first = std::lower_bound(
+        plans.ByCategory.begin(), plans.ByCategory.end(), ACategory,
+        [](const TsxPlanKey& AKey, const QUuid& ACat) { return GuidLess(AKey.Category, ACat); });
+      for (auto it = first; it != plans.ByCategory.end() && it->Category == ACategory; ++it) {
+        if (it->Date != 0 && it->Date < day0)
+          continue;
+        TsxMoneyOperationRow* plan = plans.Plans[static_cast<std::size_t>(it->Position)];
+        if (!covers(plan))
+          continue;
+        if (!best || it->Date < bestDate || (it->Date == bestDate && it->Position < bestPosition)) {
+          best = plan;
+          bestDate = it->Date;
+          bestPosition = it->Position;
+        }
+        break;
+      }
+    };
+    consider(ACategoryID);
+    if (!AParentCategoryID.isNull() && AParentCategoryID != ACategoryID)
+      consider(AParentCategoryID);
+  }
   if (best)
     return best;
   if (TsxMoneyOperationRow* outOfPlan = OutOfPlanRow(periodIndex))

@@ -14,6 +14,7 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -609,9 +610,29 @@ void TsxPortfolioControl::AfterFullRecalc()
 
 void TsxPortfolioControl::AfterEndUpdate()
 {
-  if (!IsLoadingOrDestroying() && !IsCleared())
-    sxPortfolioValueHandlers::PublishStatedFigures(this, PortfolioColumns());
+  std::optional<std::vector<const TsxCustomRow*>> only;
+  only.swap(FStatedFiguresOnly);
+  if (!IsLoadingOrDestroying() && !IsCleared()) {
+    if (only) {
+      for (const TsxCustomRow* row : *only)
+        sxPortfolioValueHandlers::PublishStatedFigures(dynamic_cast<const TsxPortfolioGridCategoryRow*>(row),
+                                                       PortfolioColumns());
+    } else
+      sxPortfolioValueHandlers::PublishStatedFigures(this, PortfolioColumns());
+  }
   TsxPortfolioControlGrid::AfterEndUpdate();
+}
+
+void TsxPortfolioControl::LimitStatedFiguresTo(std::vector<const TsxCustomRow*> ARows)
+{
+  if (UpdateCount() != 1)
+    return;
+  std::vector<const TsxCustomRow*> rows;
+  for (const TsxCustomRow* row : ARows)
+    for (; row && row->OwnerGrid() == this; row = row->GetParentRow())
+      if (std::find(rows.begin(), rows.end(), row) == rows.end())
+        rows.push_back(row);
+  FStatedFiguresOnly = std::move(rows);
 }
 
 // --- structure -----------------------------------------------------------------------------

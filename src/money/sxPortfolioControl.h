@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class TsxConfigurableMoneyCategoryRow;
@@ -115,6 +116,13 @@ public:
   // --- entities ---
   const std::shared_ptr<TsxEntityRepository>& EntityRepository() const { return FEntityRepository; }
 
+  // --- stated figures ---
+  // The one update section now open changed the operations of these rows alone: its end
+  // republishes the stated figures of them and their groups instead of every holding's (a
+  // holding's figures read only its own operations, and there may be thousands of them).
+  // Ignored unless exactly one section is open.
+  void LimitStatedFiguresTo(std::vector<const TsxCustomRow*> ARows);
+
   // --- events ---
   void SetOnInvestResultComputed(const TsxOnNodeValueComputed& AValue) { FOnInvestResultComputed = AValue; }
   void SetOnNewPortfolioInstrumentOwner(const TsxNewPortfolioInstrumentOwnerEvent& AValue)
@@ -188,4 +196,7 @@ private:
   std::shared_ptr<TsxEntityRepository> FEntityRepository;
   // Rates queued by worker threads for the GUI thread
   std::shared_ptr<TsxRateHandOver> FRateHandOver = std::make_shared<TsxRateHandOver>();
+  // The rows whose stated figures the end of the open update section republishes; every
+  // holding's when none is set
+  std::optional<std::vector<const TsxCustomRow*>> FStatedFiguresOnly;
 };

@@ -12,7 +12,6 @@
 #include "grid/sxTreeRow.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxMoneyOperationRow.h"
-#include "money/sxMoneyOperationsNodeSorter.h"
 #include "money/sxPortfolioCategoryRow.h"
 
 #include <algorithm>
@@ -48,11 +47,25 @@ void SetValueOf(const TsxCustomRow* ARow, const Cols* AColumns, ColGetter AColum
     node->SetValue(AValue);
 }
 
+// An operation with its place in the matching order read once: a holding may hold thousands
+// of operations, and the order is asked for n log n times while they are sorted.
 struct TsxOperationNode
 {
-  const TsxCustomNode* Node;
+  int Day;  // yyyymmdd
+  int Rank; // on one day: sales and withdrawals, other operations, purchases, incomes
   TsxPFOperation Op;
 };
+
+// The order of TsxMoneyOperationsNodeSorter: by day, then by kind, then by row.
+int MatchRank(TsxMoneyOperationType AType)
+{
+  switch (AType) {
+  case TsxMoneyOperationType::mtpPortfolioDecPos: return 0;
+  case TsxMoneyOperationType::mtpPortfolioIncPos: return 2;
+  case TsxMoneyOperationType::mtpIncomes: return 3;
+  default: return 1;
+  }
+}
 
 // The operations registered into the row's node of the column (add list, and with ASubtracted
 // the subtract list too), in the order they are matched in.
@@ -77,15 +90,19 @@ void AppendOperations(TsxPFOperations& AList, const TsxCustomRow* ARow, const Co
       op.AccountID = row->AccountID();
       op.RowIndex = source->RowIndex();
       op.Incoming = AIncoming;
-      found.push_back({source, op});
+      found.push_back({row->Year() * 10000 + row->Month() * 100 + row->Day(), MatchRank(row->OperationType()), op});
     }
   };
   take(tree->NodesToSum_Add());
   if (ASubtracted)
     take(tree->NodesToSum_Substract());
-  const TsxMoneyOperationsNodeSorter sorter;
-  std::sort(found.begin(), found.end(),
-            [&sorter](const TsxOperationNode& A, const TsxOperationNode& B) { return sorter(A.Node, B.Node); });
+  std::sort(found.begin(), found.end(), [](const TsxOperationNode& A, const TsxOperationNode& B) {
+    if (A.Day != B.Day)
+      return A.Day < B.Day;
+    if (A.Rank != B.Rank)
+      return A.Rank < B.Rank;
+    return A.Op.RowIndex < B.Op.RowIndex;
+  });
   for (const TsxOperationNode& n : found)
     AList.push_back(n.Op);
 }

@@ -524,7 +524,8 @@ struct TsxBinderMoneyCoOps::TsxBinding
   std::vector<TsxTagsControlCategoryRow*> Tags;
 };
 
-void TsxBinderMoneyCoOps::Unbind(TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow)
+void TsxBinderMoneyCoOps::Unbind(TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow,
+                                 std::vector<const TsxCustomRow*>* APortfolioRows)
 {
   TsxCustomMoneyOperations* operations = AGrid;
   const IsxVisualGrid* grids[] = {FMoneyControl.data(), FPortfolioControl.data(), FTagsControl.data()};
@@ -540,8 +541,11 @@ void TsxBinderMoneyCoOps::Unbind(TsxCustomMoneyOperations* AGrid, TsxMoneyOperat
       if (grid && std::find(std::begin(grids), std::end(grids), grid) != std::end(grids))
         summaries.push_back(ASummary);
     });
-    for (TsxTreeNode* summary : summaries)
+    for (TsxTreeNode* summary : summaries) {
+      if (APortfolioRows && summary->OwnerGrid() == grids[1])
+        APortfolioRows->push_back(summary->Row());
       node->UnRegisterFromSummaryNode(summary, false);
+    }
   }
 }
 
@@ -718,7 +722,10 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     portfolioUpdate.emplace(*portfolio);
 
   // --- the old registrations go ---
-  Unbind(operations, row);
+  // The portfolio rows the operation counted in before and after: the only ones whose stated
+  // figures the edit can change.
+  std::vector<const TsxCustomRow*> portfolioRows;
+  Unbind(operations, row, &portfolioRows);
   // A plan made a fact: the fact amount is the operation's sum (the plan row summed its facts).
   if (!AHistory && AOldInfo && !AOldInfo->OperationID.isNull() && AOldInfo->IsPlan && !info.IsPlan)
     if (TsxCustomNode* fact = operations->OperationNode(row, Col::FactSumms); fact && fact->Value() != info.Sum) {
@@ -838,9 +845,14 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
       continue;
     TsxCustomNode* summary = target->GetNode(column);
     TsxCustomNode* source = operations->OperationNode(row, link.Source);
-    if (summary && source)
+    if (summary && source) {
       source->RegisterAtSummaryNode(summary, link.Kind, now);
+      if (grid == portfolio)
+        portfolioRows.push_back(target);
+    }
   }
+  if (portfolioUpdate)
+    portfolio->LimitStatedFiguresTo(std::move(portfolioRows));
 
   if (AHistory) {
     if (!loading && FTagsControl) {

@@ -29,6 +29,7 @@
 #include <QString>
 #include <exception>
 #include <memory>
+#include <vector>
 
 class TsxCustomMoneyOperations;
 class TsxCustomRow;
@@ -125,7 +126,9 @@ private:
   struct TsxBinding;
   // Every registration of the row's value nodes in the money control, the portfolio and
   // the tags control goes.
-  void Unbind(TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow);
+  // With APortfolioRows, the portfolio rows that held a registration are added to it.
+  void Unbind(TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow,
+              std::vector<const TsxCustomRow*>* APortfolioRows = nullptr);
   // The row goes (inside its own after-edit); with a message, the failure is raised after it.
   void DropOperation(TsxCustomMoneyOperations* AGrid, int ARow, const TsxMoneyOperationInfo& AInfo,
                      const QString& AMessage);

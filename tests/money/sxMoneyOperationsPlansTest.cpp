@@ -157,6 +157,29 @@ TEST_F(MoneyOperationsPlansFixture, APlanOfTheParentCategoryCoversAndTheEarlierP
   EXPECT_EQ(late->ParentRow(), year);
 }
 
+// One fact written alone and a whole period nested again choose a plan the same way.
+TEST_F(MoneyOperationsPlansFixture, AFactWrittenAloneAndAPeriodNestedAgainChooseTheSamePlan)
+{
+  // Two plans of one date in the fact's category and one of its parent on that date: the
+  // plan met first in the period's look-up order stays, whichever way the fact is nested.
+  TsxMoneyOperationRow* first = Add(Op(Date(2024, 3, 15), FBread, true));
+  TsxMoneyOperationRow* second = Add(Op(Date(2024, 3, 15), FBread, true));
+  TsxMoneyOperationRow* parent = Add(Op(Date(2024, 3, 15), FFood, true));
+  TsxMoneyOperationRow* fact = Add(Op(Date(2024, 3, 10), FBread));
+  TsxTreeRow* alone = fact->ParentRow();
+  EXPECT_TRUE(alone == first || alone == second || alone == parent);
+  FGrid->ApplyShowPlan();
+  EXPECT_EQ(fact->ParentRow(), alone);
+  // A plan dated without a day (0) is looked at as any other and comes first.
+  TsxMoneyOperationInfo undated = Op(Date(2024, 3, 20), FBread, true);
+  TsxMoneyOperationRow* zero = Add(undated);
+  zero->SetMonth(0);
+  TsxMoneyOperationRow* other = Add(Op(Date(2024, 3, 11), FBread));
+  TsxTreeRow* otherAlone = other->ParentRow();
+  FGrid->ApplyShowPlan();
+  EXPECT_EQ(other->ParentRow(), otherAlone);
+}
+
 TEST_F(MoneyOperationsPlansFixture, HidingPlansBringsFactsToThePeriodAndShowingNestsThemAgain)
 {
   TsxMoneyOperationRow* plan = Add(Op(Date(2024, 3, 15), FBread, true));
