@@ -170,7 +170,6 @@ TEST(SingleInstance, SecondStartEndsAtOnceSilentlyAndAKilledFirstLeavesNoLock)
   QProcess first;
   home.Start(first);
   ASSERT_TRUE(home.WaitForStarts(1)) << "the first instance did not start";
-  const QByteArray logOfFirst = home.Log();
 
   // Every second start ends with 0 and writes nothing; on a busy machine a start may be slow,
   // so one of three tries has to end within a second.
@@ -186,7 +185,8 @@ TEST(SingleInstance, SecondStartEndsAtOnceSilentlyAndAKilledFirstLeavesNoLock)
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
-    EXPECT_EQ(home.Log(), logOfFirst) << "the second instance wrote to the log";
+    // The first goes on loading and logging; a second start would add a start line of its own.
+    EXPECT_EQ(home.Log().count("\tSTART\t"), 1) << "the second instance wrote to the log";
     if (!ended)
       stop(second);
   }
