@@ -11,6 +11,7 @@
 //   data_file_bench --benchmark_filter='BM_OpenDataFile/150000'
 
 #include "sxBenchMeasures.h"
+#include "sxBenchOperations.h"
 #include "app/sxDataFileService.h"
 #include "app/sxMoneyAppManager.h"
 #include "app/sxMoneyPagesAdapter.h"
@@ -36,7 +37,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -79,13 +79,6 @@ struct TsxOpenFile
   TsxOpenFile& operator=(const TsxOpenFile&) = delete;
 };
 
-int YearOf(TDateTime ADate)
-{
-  int year = 0, month = 0, day = 0;
-  TsxDateRoutines::TryDecodeDate(ADate, year, month, day);
-  return year;
-}
-
 // A new file made by the manager, its categories given IDs, then N operations written
 // through a bare operations list and history.
 void MakeDocument(const QString& AFolder, int N)
@@ -117,48 +110,7 @@ void MakeDocument(const QString& AFolder, int N)
     open.Manager->Save(AllParts);
   }
   const QString file = AFolder + FileName;
-  TsxPeriodController controller;
-  controller.SetCurrentPeriodValue(shownYear);
-  auto operations = TsxCustomGrid::CreateOwned<TsxMoneyOperations>();
-  auto history = TsxCustomGrid::CreateOwned<TsxHistoryOperations>();
-  operations->SetPeriodController(&controller);
-  operations->ClearGrid();
-  history->SetYear(shownYear);
-  history->ClearGrid();
-  for (TsxCustomMoneyOperations* grid :
-       {static_cast<TsxCustomMoneyOperations*>(operations.get()), static_cast<TsxCustomMoneyOperations*>(history.get())}) {
-    grid->BeginUpdate();
-    grid->BeginLoading();
-  }
-  std::mt19937 random(static_cast<unsigned>(N));
-  auto pick = [&](int AMax) { return std::uniform_int_distribution<int>(0, AMax)(random); };
-  for (int r = 0; r < N; ++r) {
-    TsxMoneyOperationInfo info;
-    info.OperationID = QUuid::createUuid();
-    const bool income = r % 5 == 0;
-    info.OperationType = income ? TsxMoneyOperationType::mtpIncomes : TsxMoneyOperationType::mtpExpenses;
-    info.CategoryID = income ? incomes[0] : expenses[static_cast<std::size_t>(pick(4))];
-    info.AccountID = accounts[static_cast<std::size_t>(r % 2)];
-    TsxDateRoutines::TryEncodeDate(shownYear - Years + 1 + static_cast<int>(static_cast<long long>(r) * Years / N),
-                                   1 + pick(11), 1 + pick(27), info.OperationDate);
-    info.IsPlan = r % 12 == 11;
-    info.Sum = info.AccSum = info.CurrencySum = pick(10000000) / 100.0;
-    if (YearOf(info.OperationDate) == shownYear)
-      operations->AddOperation(info);
-    else
-      history->AddOperation(info);
-  }
-  for (TsxCustomMoneyOperations* grid :
-       {static_cast<TsxCustomMoneyOperations*>(operations.get()), static_cast<TsxCustomMoneyOperations*>(history.get())}) {
-    grid->EndLoading();
-    grid->EndUpdate();
-  }
-  for (TsxMoneyOperationRow* row : history->PeriodGroupRows())
-    if (auto* group = dynamic_cast<TsxHistoryGroup*>(row))
-      group->SetDataChanged(true);
-  operations->SaveData(file);
-  history->SaveData(file);
-  TsxFiles::FlushBuffers();
+  sxBench::WriteOperations(file, shownYear, Years, N, static_cast<unsigned>(N), {incomes, expenses, accounts});
   TsxFiles::Clear();
 }
 
