@@ -396,6 +396,16 @@ bool TsxDateRoutines::TryEncodeDate(int AYear, int AMonth, int ADay, TDateTime& 
   return true;
 }
 
+QDate TsxDateRoutines::DateOf(TDateTime ADateTime)
+{
+  return QDate::fromJulianDay(static_cast<qint64>(std::trunc(ADateTime)) + cJulianDayOfZeroDate);
+}
+
+TDateTime TsxDateRoutines::DateTimeOf(const QDate& ADate)
+{
+  return static_cast<double>(ADate.toJulianDay() - cJulianDayOfZeroDate);
+}
+
 bool TsxDateRoutines::TryDecodeDate(TDateTime ADate, int& AYear, int& AMonth, int& ADay)
 {
   std::int64_t days = 0;

@@ -10,6 +10,7 @@
 #include "core/sxDateFormatter.h"
 
 #include <QChar>
+#include <QDate>
 #include <QLocale>
 #include <QString>
 #include <QStringView>
@@ -96,6 +97,10 @@ public:
   static TDateTime LastDateOfAMonth(int AYear, int AMonth);
   static bool TryEncodeDate(int AYear, int AMonth, int ADay, TDateTime& ADate);
   static bool TryDecodeDate(TDateTime ADate, int& AYear, int& AMonth, int& ADay);
+  // The calendar day of a date-time (its time dropped; before 1899-12-30 the whole part counts
+  // back) and the date-time of a day's start, for controls that show a QDate.
+  static QDate DateOf(TDateTime ADateTime);
+  static TDateTime DateTimeOf(const QDate& ADate);
 
   // Text. A date-time shows its time unless that is exactly midnight. A value that is
   // no date (not finite, or outside years 1..9999) raises EConvertError.

@@ -2,6 +2,7 @@
 
 #include "charts/sxCloudTagList.h"
 #include "charts/sxTagCloud.h"
+#include "core/sxDateRoutines.h"
 #include "core/sxFloatRoutines.h"
 #include "core/sxNotificatorClass.h"
 #include "ui/frmMoneyOperation.h"
@@ -18,21 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
-
-constexpr qint64 JulianDayOfZeroDate = 2415019; // 1899-12-30
-
-QDate DateOf(TDateTime AValue)
-{
-  return QDate::fromJulianDay(static_cast<qint64>(std::floor(AValue)) + JulianDayOfZeroDate);
-}
-
-TDateTime DateTimeOf(const QDate& ADate)
-{
-  return static_cast<double>(ADate.toJulianDay() - JulianDayOfZeroDate);
-}
 
 void CopyTags(const TsxCloudTagList& ASource, TsxCloudTagList& ADest)
 {
@@ -200,7 +188,7 @@ void TfrmExpensesOneCheck::SetOperationInfo(const TsxMoneyOperationInfo& AValue)
   FfrCheque->SetChequeID(AValue.ChequeID.isNull() ? QUuid::createUuid() : AValue.ChequeID);
   FedtDate->clearMinimumDate();
   FedtDate->clearMaximumDate();
-  FedtDate->setDate(DateOf(AValue.OperationDate));
+  FedtDate->setDate(TsxDateRoutines::DateOf(AValue.OperationDate));
   FcbCategory->SetItemID(AValue.CategoryID);
 
   if (!AValue.CurrencyID.isNull() && AValue.CurrencyID != FcbCurrency->ItemID())
@@ -245,7 +233,7 @@ void TfrmExpensesOneCheck::ReadControls(TsxMoneyOperationInfo& AInfo, bool /*AIs
   const TsxMoneyOperationInfo initial = FInitEditData.OperationEditData;
   const double oldAccRate = AInfo.AccRate;
   const double k = AInfo.CurrencyRate > 0 ? FedtCurrencyRate->Value() / AInfo.CurrencyRate : 1;
-  AInfo.OperationDate = DateTimeOf(FfrCheque->edtDate()->date());
+  AInfo.OperationDate = TsxDateRoutines::DateTimeOf(FfrCheque->edtDate()->date());
   AInfo.ChequeID = FfrCheque->ChequeID();
   AInfo.CurrencyID = FcbCurrency->ItemID();
   AInfo.CurrencyRate = FedtCurrencyRate->Value();

@@ -1,6 +1,7 @@
 #include "ui/frmOperation.h"
 
 #include "core/sxConstants.h"
+#include "core/sxDateRoutines.h"
 #include "core/sxExceptions.h"
 #include "core/sxFloatRoutines.h"
 #include "core/sxGlobalInstruments.h"
@@ -18,21 +19,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
-
-constexpr qint64 JulianDayOfZeroDate = 2415019; // 1899-12-30
-
-QDate DateOf(TDateTime AValue)
-{
-  return QDate::fromJulianDay(static_cast<qint64>(std::floor(AValue)) + JulianDayOfZeroDate);
-}
-
-TDateTime DateTimeOf(const QDate& ADate)
-{
-  return static_cast<double>(ADate.toJulianDay() - JulianDayOfZeroDate);
-}
 
 TfrmOperation::TsxExecHook& ExecHook()
 {
@@ -210,7 +198,7 @@ void TfrmOperation::SetComboDisplaySettings(TsxDisplaySettingsController* AValue
 
 void TfrmOperation::ResetOperationInfo(TsxMoneyOperationInfo& AInfo)
 {
-  AInfo.OperationDate = DateTimeOf(sxClock::Today());
+  AInfo.OperationDate = TsxDateRoutines::DateTimeOf(sxClock::Today());
   AInfo.Sum = AInfo.UnitQuantity = AInfo.UnitPrice = AInfo.CurrencySum = 0;
   AInfo.Comment.clear();
   AInfo.CurrencyRate = 1.0;
@@ -257,7 +245,7 @@ void TfrmOperation::InitEdit(TsxOperationEditData& AData, const QString& ACaptio
     FedtDate->setStyleSheet(QStringLiteral("background-color: %1").arg(sxColor::ToQColor(FcbCategory->Color()).name()));
     SetOperationInfo(AData.OperationEditData);
     if (AData.MinDate < AData.MaxDate)
-      FedtDate->setDateRange(DateOf(AData.MinDate), DateOf(AData.MaxDate));
+      FedtDate->setDateRange(TsxDateRoutines::DateOf(AData.MinDate), TsxDateRoutines::DateOf(AData.MaxDate));
     FcbCurrency->setEnabled(FAttributes.Contains(TsxOperationAttribute::atrAccount) &&
                             FAttributes.Contains(TsxOperationAttribute::atrCurrency));
   }
@@ -273,7 +261,7 @@ void TfrmOperation::SetOperationInfo(const TsxMoneyOperationInfo& AValue)
   FOperationInfo = AValue;
   FedtDate->clearMinimumDate();
   FedtDate->clearMaximumDate();
-  FedtDate->setDate(DateOf(AValue.OperationDate));
+  FedtDate->setDate(TsxDateRoutines::DateOf(AValue.OperationDate));
   FPortfolioAccounting = !AValue.PortfolioCategoryID.isNull();
   FPortfolioCategorizationUsed = false;
 
@@ -465,7 +453,7 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
   const double k = AInfo.CurrencyRate > 0 ? oldAccRate / AInfo.CurrencyRate : 1;
 
   AInfo.CurrencyRate = FedtCurrencyRate->Value();
-  AInfo.OperationDate = DateTimeOf(FedtDate->date());
+  AInfo.OperationDate = TsxDateRoutines::DateTimeOf(FedtDate->date());
   AInfo.CurrencySum = FedtValue->Value();
   AInfo.Sum = AInfo.CurrencyRate * AInfo.CurrencySum;
   AInfo.UnitQuantity = AInfo.CurrencySum;

@@ -1,5 +1,6 @@
 #include "ui/sxOperationEditing.h"
 
+#include "core/sxDateRoutines.h"
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
@@ -129,7 +130,7 @@ TsxOperationEditLastUsedData sxOperationEditing::LastUsedOf(const TsxMoneyOperat
   if (AInfo.ChargeCurrencySum != 0)
     result.Attributes.Include(A::atrCharge);
   const auto day = static_cast<std::uint16_t>(
-    QDate::fromJulianDay(static_cast<qint64>(std::floor(AInfo.OperationDate)) + 2415019).day());
+    TsxDateRoutines::DateOf(AInfo.OperationDate).day());
   (AInfo.IsPlan ? result.PlanDay : result.FactDay) = day;
   return result;
 }

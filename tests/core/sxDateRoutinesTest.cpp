@@ -324,6 +324,25 @@ TEST(DateRoutines, NextAndPriorKeepTheTimeOfDay)
   EXPECT_EQ(D::Next(-1.25), 0.25);
 }
 
+TEST(DateRoutines, CalendarDaysOfDateTimes)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    TDateTime Value;
+    QDate Day;
+  };
+  const TsxCase cases[] = {
+    {"the zero date", 0.0, QDate(1899, 12, 30)},
+    {"an afternoon keeps its day", 45000.75, QDate(2023, 3, 15)},
+    {"before the zero date the whole part counts back", -1.25, QDate(1899, 12, 29)},
+  };
+  for (const TsxCase& c : cases) {
+    EXPECT_EQ(TsxDateRoutines::DateOf(c.Value), c.Day) << c.Name;
+    EXPECT_EQ(TsxDateRoutines::DateTimeOf(c.Day), std::trunc(c.Value)) << c.Name;
+  }
+}
+
 TEST(DateRoutines, Comparisons)
 {
   const TDateTime morning = At(2023, 1, 5, 8, 0);
