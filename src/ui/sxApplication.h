@@ -18,8 +18,8 @@ public:
   bool notify(QObject* AReceiver, QEvent* AEvent) override;
 
   // The program became active, or lost the activation.
-  void AppActivate();
-  void AppDeactivate();
+  static void AppActivate();
+  static void AppDeactivate();
   // A wheel turn meant for AReceiver: when a custom-drawn control other than AReceiver lies
   // under the cursor, the turn is sent to it instead; true then.
   static bool RouteWheel(QObject* AReceiver, QWheelEvent* AEvent);

@@ -1,13 +1,16 @@
-// The application's wheel routing: the turn goes to the custom-drawn control under the
-// cursor, not to the widget it was meant for; anything else keeps its receiver.
+// The application events: the wheel turn goes to the custom-drawn control under the cursor,
+// not to the widget it was meant for (anything else keeps its receiver); the main window
+// takes the activation back when the program is activated, unless something blocks it.
 
 #include "ui/sxApplication.h"
 
 #include "grid/sxWinGraphicControl.h"
+#include "ui/frmErrMsg.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QWheelEvent>
@@ -68,6 +71,53 @@ TEST(ApplicationWheel, GoesToTheControlUnderTheCursor)
     if (c.Routed) {
       EXPECT_EQ(underCursor->LastDelta, -120);
     }
+  }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ApplicationActivate, MainWindowBecomesActiveUnlessBlocked)
+{
+  struct Case
+  {
+    const char* Name;
+    bool Registered, ShuttingDown, Modal, Disabled;
+    bool MainActive;
+  };
+  const Case cases[] = {
+    {"the main window is activated", true, false, false, false, true},
+    {"no main window: nothing", false, false, false, false, false},
+    {"while shutting down: nothing", true, true, false, false, false},
+    {"a modal window is open: it keeps the activation", true, false, true, false, false},
+    {"a disabled main window cannot take the focus", true, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QWidget mainForm;
+    mainForm.setGeometry(50, 50, 300, 200);
+    mainForm.show();
+    QWidget other;
+    other.setGeometry(400, 50, 200, 200);
+    other.show();
+    QDialog modal;
+    if (c.Modal) {
+      modal.setModal(true);
+      modal.show();
+    }
+    other.activateWindow();
+    QApplication::processEvents();
+    mainForm.setEnabled(!c.Disabled);
+    TfrmErrMsg::SetMainForm(c.Registered ? &mainForm : nullptr);
+    TfrmErrMsg::SetShuttingDown(c.ShuttingDown);
+
+    TsxApplication::AppActivate();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow() == &mainForm, c.MainActive);
+
+    TfrmErrMsg::SetMainForm(nullptr);
+    TfrmErrMsg::SetShuttingDown(false);
   }
 }
 
