@@ -6,6 +6,7 @@
 #include "grid/sxNodeContainers.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPalette>
 #include <QPushButton>
@@ -75,6 +76,7 @@ TfrmSelectRepoItem::TfrmSelectRepoItem(QWidget* AParent) : TfrmCustomEditForm(AP
   FGrid->GetCol(col)->SetNodesValueType(TsxNodeValueType::ndvText);
   FGrid->EndUpdate();
   setFocusProxy(FGrid);
+  FGrid->installEventFilter(this);
 
   // The base form's OK validates; here OK always confirms the focused row.
   QObject::disconnect(btnOk(), &QPushButton::clicked, nullptr, nullptr);
@@ -173,4 +175,14 @@ void TfrmSelectRepoItem::FormShow()
   const int screenHeight = scr ? scr->availableGeometry().height() : 768;
   const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
   resize(width(), FittedHeight(FGrid->GetGridFullHeight(), chrome, screenHeight, caption));
+  FGrid->setFocus();
+}
+
+bool TfrmSelectRepoItem::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+  // The one column fills the grid's width.
+  if (AWatched == FGrid && AEvent->type() == QEvent::Resize)
+    if (TsxCustomCol* col = FGrid->GetCol(0))
+      col->SetWidth(std::max(1, FGrid->width()));
+  return TfrmCustomEditForm::eventFilter(AWatched, AEvent);
 }

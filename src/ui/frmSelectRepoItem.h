@@ -48,6 +48,7 @@ public:
 
 protected:
   void showEvent(QShowEvent* AEvent) override;
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
   void FormShow();

@@ -4,6 +4,7 @@
 
 #include "ui/frmSelectRepoItem.h"
 
+#include "grid/sxNodeContainers.h"
 #include "grid/sxVisualGrid.h"
 #include "money/sxTestEntity.h"
 
@@ -98,7 +99,9 @@ TEST_F(SelectRepoItemTest, ConfirmAndCancelPaths)
      },
      true, 4},
     {"a double click on a row confirms that row", 5, 0, [](TfrmSelectRepoItem& D) { DoubleClickRow(D, 2); }, true, 2},
-    {"Enter confirms", 5, 2, [](TfrmSelectRepoItem& D) { PressKey(&D, Qt::Key_Return); }, true, 2},
+    {"Enter on the dialog confirms", 5, 2, [](TfrmSelectRepoItem& D) { PressKey(&D, Qt::Key_Return); }, true, 2},
+    {"Enter on the grid confirms", 5, 1,
+     [](TfrmSelectRepoItem& D) { PressKey(D.grdRepositoryValues(), Qt::Key_Return); }, true, 1},
     {"Cancel leaves without a choice", 5, 2, [](TfrmSelectRepoItem& D) { D.btnCancel()->click(); }, false, -1},
     {"Escape leaves without a choice", 5, 2, [](TfrmSelectRepoItem& D) { PressKey(&D, Qt::Key_Escape); }, false, -1},
     {"an empty list opens and OK chooses nothing", 0, -1, ok, true, -1},
@@ -151,6 +154,20 @@ TEST(SelectRepoItemHeight, ShortListFitsLongListScrolls)
   EXPECT_LT(longList.grdRepositoryValues()->height(), longList.grdRepositoryValues()->GetGridFullHeight());
   EXPECT_LE(longList.height(), longList.screen()->availableGeometry().height());
   EXPECT_TRUE(longList.sbVert()->isVisible());
+}
+
+TEST(SelectRepoItemLayout, TheColumnFillsTheGridAndTheGridHasTheFocus)
+{
+  TfrmSelectRepoItem dialog;
+  dialog.SetItems(MakeItems(3), nullptr);
+  dialog.show();
+  dialog.activateWindow();
+  QApplication::processEvents();
+  EXPECT_EQ(dialog.grdRepositoryValues()->GetCol(0)->Width(), dialog.grdRepositoryValues()->width());
+  dialog.resize(dialog.width() + 80, dialog.height());
+  QApplication::processEvents();
+  EXPECT_EQ(dialog.grdRepositoryValues()->GetCol(0)->Width(), dialog.grdRepositoryValues()->width());
+  EXPECT_EQ(dialog.focusWidget(), dialog.grdRepositoryValues());
 }
 
 } // namespace
