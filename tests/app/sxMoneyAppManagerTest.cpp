@@ -20,12 +20,15 @@
 #include "money/sxPortfolioControlGridColumns.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxCategoryRow.h"
+#include "money/sxCategoryRowConfig.h"
+#include "money/sxConfigurableMoneyCategoryRow.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
 #include "platform/sxMessageBox.h"
 #include "support/sxTestSupport.h"
 
 #include <QDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
@@ -51,6 +54,45 @@ std::vector<double> Totals(TsxCustomGrid* AGrid)
       for (int c = 0; c < AGrid->ColCount(); ++c)
         if (TsxCustomNode* node = row->GetNode(c))
           result.push_back(node->Value());
+  return result;
+}
+
+// A grid's rows in their order: identity, title, whether hidden, and every node value.
+struct TsxRowPicture
+{
+  QUuid ID;
+  QString Title;
+  bool Hidden = false;
+  std::vector<double> Values;
+  bool operator==(const TsxRowPicture&) const = default;
+};
+
+void PrintTo(const TsxRowPicture& ARow, std::ostream* AOut)
+{
+  *AOut << qPrintable(ARow.ID.toString()) << " \"" << qPrintable(ARow.Title) << "\"" << (ARow.Hidden ? " hidden" : "")
+        << " values:";
+  for (double value : ARow.Values)
+    if (value != 0)
+      *AOut << " " << value;
+}
+
+// AIgnoredCol (when given) is pictured as zero in every row.
+std::vector<TsxRowPicture> Picture(TsxCustomGrid* AGrid, int AIgnoredCol = -1)
+{
+  std::vector<TsxRowPicture> result;
+  for (int r = 0; r < AGrid->RowCount(); ++r) {
+    TsxCustomRow* row = AGrid->GetRow(r);
+    if (!row)
+      continue;
+    TsxRowPicture picture{row->IDIfMade(), row->Title(), false, {}};
+    if (auto* configurable = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(row))
+      if (const TsxCategoryRowConfig* config = configurable->UserConfig())
+        picture.Hidden = config->Hidden();
+    for (int c = 0; c < AGrid->ColCount(); ++c)
+      if (TsxCustomNode* node = row->GetNode(c))
+        picture.Values.push_back(c == AIgnoredCol ? 0 : node->Value());
+    result.push_back(std::move(picture));
+  }
   return result;
 }
 
@@ -84,6 +126,14 @@ protected:
       Questions << AAction;
       AAnswer = Answer;
     });
+  }
+  void SaveAndReload()
+  {
+    Manager->Save(cAllParts);
+    Close();
+    TsxFiles::Clear();
+    Open();
+    Manager->Load(cAllParts);
   }
   void Close()
   {
@@ -164,12 +214,9 @@ TEST_F(MoneyAppManagerTest, ANewFileWithOperationsSavedAndLoadedBackThroughTheSe
   EXPECT_TRUE(sxFileSystemRoutines::FileExists(Pages->DataFilePathName()));
   const std::vector<double> control = Totals(Pages->MoneyControl());
   const double cashBefore = Pages->Portfolio()->AccountCurrents()->Cash()->GetNode(1)->Value();
-  Manager->Save(cAllParts);
-  Close();
-  TsxFiles::Clear();
-
-  Open();
-  Manager->Load(cAllParts);
+  const auto rateCol = [this] { return Pages->Portfolio()->PortfolioColumns()->Rate()->GetIndex(); };
+  const std::vector<TsxRowPicture> portfolio = Picture(Pages->Portfolio(), rateCol());
+  SaveAndReload();
   ASSERT_TRUE(Pages->DataLoadOK());
   EXPECT_EQ(Manager->PagesAdapter()->OperationCount(), 5);
   const std::vector<double> controlAfter = Totals(Pages->MoneyControl());
@@ -178,6 +225,45 @@ TEST_F(MoneyAppManagerTest, ANewFileWithOperationsSavedAndLoadedBackThroughTheSe
     EXPECT_NEAR(controlAfter[i], control[i], 1e-6 * (1 + std::abs(control[i]))) << i;
   const double cash = Pages->Portfolio()->AccountCurrents()->Cash()->GetNode(1)->Value();
   EXPECT_NEAR(cash, cashBefore, 1e-6 * (1 + std::abs(cashBefore)));
+
+  // Every holding comes back under its identity with its figures. Loading the stored quotes
+  // also sets each quoted row's rate, lists the other funds of a company already held, hidden,
+  // for the user to show, and names each quoted security after its exchange: the first load
+  // adds those rows.
+  const std::vector<TsxRowPicture> portfolioAfter = Picture(Pages->Portfolio(), rateCol());
+  const auto byID = [](const std::vector<TsxRowPicture>& ARows, const QUuid& AID) {
+    return std::find_if(ARows.begin(), ARows.end(), [&](const TsxRowPicture& ARow) { return ARow.ID == AID; });
+  };
+  int added = 0;
+  for (const TsxRowPicture& row : portfolioAfter) {
+    const auto before = byID(portfolio, row.ID);
+    if (before == portfolio.end()) {
+      ++added;
+      EXPECT_TRUE(row.Hidden) << qPrintable(row.Title);
+      continue;
+    }
+    EXPECT_EQ(row.Hidden, before->Hidden) << qPrintable(row.Title);
+    ASSERT_EQ(row.Values.size(), before->Values.size()) << qPrintable(row.Title);
+    for (std::size_t i = 0; i < row.Values.size(); ++i)
+      EXPECT_NEAR(row.Values[i], before->Values[i], 1e-6 * (1 + std::abs(before->Values[i])))
+          << qPrintable(row.Title) << " " << i;
+  }
+  EXPECT_EQ(portfolioAfter.size(), portfolio.size() + static_cast<std::size_t>(added));
+
+  // from then on a round trip changes nothing: the same rows, titles, visibility and figures
+  const std::vector<TsxRowPicture> loaded = Picture(Pages->Portfolio());
+  SaveAndReload();
+  ASSERT_TRUE(Pages->DataLoadOK());
+  const std::vector<TsxRowPicture> portfolioAgain = Picture(Pages->Portfolio());
+  EXPECT_EQ(portfolioAgain.size(), loaded.size());
+  for (const TsxRowPicture& row : loaded) {
+    const auto again = byID(portfolioAgain, row.ID);
+    if (again == portfolioAgain.end())
+      ADD_FAILURE() << "lost: " << testing::PrintToString(row);
+    else
+      EXPECT_EQ(*again, row);
+  }
+  EXPECT_EQ(Totals(Pages->MoneyControl()), controlAfter);
 }
 
 TEST_F(MoneyAppManagerTest, AMainCurrencyChangeAsksForABackupOnlyWhenThereAreOperations)
