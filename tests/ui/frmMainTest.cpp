@@ -6,11 +6,14 @@
 #include "support/sxTestSupport.h"
 #include "ui/frmErrMsg.h"
 #include "ui/frmMain.h"
+#include "ui/sxOperationEditingHost.h"
 #include "core/sxDateRoutines.h"
 #include "grid/sxPeriodController.h"
+#include "grid/sxTreeRow.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyControlGridColumns.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxPortfolioControl.h"
 #include "pages/sxMoneyPages.h"
@@ -175,4 +178,79 @@ TEST(frmMain, ClosingWithUnsavedDataAsksOnce)
   }
   EXPECT_TRUE(QDir(DataFolder()).entryList({"*.~tlratemp"}, QDir::Files).isEmpty());
   EXPECT_TRUE(Log().trimmed().endsWith("SHUTDOWN"));
+}
+
+namespace {
+
+// A leaf expense category of the money control that carries an ID.
+TsxCustomRow* ExpenseCategory(TsxMoneyPages* APages)
+{
+  TsxCustomRow* row = APages->MoneyControl()->Expenses()->Kind(0);
+  for (auto* tree = dynamic_cast<TsxTreeRow*>(row); tree && tree->ChildRowsCount() > 0;
+       tree = dynamic_cast<TsxTreeRow*>(row))
+    row = tree->ChildRow(0);
+  if (row->ID().isNull())
+    row->SetID(QUuid::createUuid());
+  return row;
+}
+
+} // namespace
+
+TEST(frmMain, ANewOperationAskedForInAMoneyCellIsCountedInItsCategory)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  TsxMoneyControl* control = form.Pages()->MoneyControl();
+  TsxCustomRow* category = ExpenseCategory(form.Pages());
+  TsxMoneyOperationInfo opened;
+  form.OperationHost()->SetDialogRunner(
+    [&](TsxOperationDialogKind AKind, TsxOperationEditData& AData, TsxChequeRows&, const TsxOperationCaptions&) {
+      EXPECT_EQ(AKind, TsxOperationDialogKind::odkMoney);
+      EXPECT_NE(AData.CategoriesList, nullptr);
+      opened = AData.OperationEditData;
+      AData.OperationEditData.Sum = AData.OperationEditData.AccSum = AData.OperationEditData.CurrencySum = 250;
+      return true;
+    });
+
+  const TDateTime day = TsxDateRoutines::Today();
+  const int col = control->Columns()->PeriodCol(false, day);
+  const double before = category->GetNode(col)->Value();
+  control->AddNewOperationByCategoryNode(col, control->RowIndexOf(category));
+
+  EXPECT_EQ(opened.CategoryID, category->ID());
+  EXPECT_EQ(opened.OperationType, TsxMoneyOperationType::mtpExpenses);
+  EXPECT_FALSE(opened.AccountID.isNull()) << "a new operation starts on the default account";
+  EXPECT_EQ(category->GetNode(col)->Value(), before + 250);
+  EXPECT_TRUE(form.Pages()->DataChanged());
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+TEST(frmMain, DeletingAnOperationAsksFirstAndKeepsItOnCancel)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  AddExpense(form.Pages());
+  TsxMoneyOperations* operations = form.Pages()->Operations();
+  const int count = operations->RowCount();
+  int row = -1;
+  for (int i = 0; i < count && row < 0; ++i)
+    if (!operations->GetRow(i)->HasZeroID())
+      row = i;
+  ASSERT_GE(row, 0);
+
+  boxes->Boxes.clear();
+  boxes->Answers = {IDCANCEL};
+  EXPECT_FALSE(operations->DeleteOperationRequest(row));
+  ASSERT_EQ(boxes->Boxes.size(), 1u);
+  EXPECT_EQ(boxes->Boxes[0].Text, "Удалить выделенную операцию?");
+  EXPECT_EQ(operations->RowCount(), count);
+
+  boxes->Answers = {IDOK};
+  EXPECT_TRUE(operations->DeleteOperationRequest(row));
+  EXPECT_EQ(operations->RowCount(), count - 1);
+  boxes->Answers = {IDNO};
+  form.close();
 }
