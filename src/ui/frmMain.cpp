@@ -13,6 +13,7 @@
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxPeriodController.h"
+#include "money/sxCategoryRow.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxMoneyControlGridColumns.h"
@@ -182,12 +183,46 @@ void TfrmMain::WireManager()
     const double earliest = operations && operations->OperationCount() > 0 ? operations->MinOperationDate() : 0;
     AResult = sxWndDialogs::StartYearChangeRequest(AStartYear, ASender ? ASender->GetStartYear() : AStartYear, earliest);
   });
+  FApp->SetOnCopyOperationsConfirm([this](TsxMoneyAppManager*, TsxCustomNode* ASrcNode, bool& AAllow, bool AToPlan,
+                                           int ACount, int AOption, TsxCustomNode* ADstNode) {
+    AAllow = CopyOperationsConfirm(ASrcNode, AToPlan, ACount, AOption, ADstNode);
+  });
   FApp->SetOnBackupRestoreConfirm([](QObject*, const QString& AFileName, bool& AAllow) {
     AAllow = sxWndDialogs::ConfirmBackupRestore(AFileName);
   });
   FApp->SetOnBackupRestored([](QObject*, const QString& AFileName) { sxWndDialogs::NotifyBackupRestored(AFileName); });
   FApp->SetOnBackupRestoreFailed(
     [](QObject*, const QString& AFileName) { sxWndDialogs::NotifyBackupRestoreFailed(AFileName); });
+}
+
+bool TfrmMain::CopyOperationsConfirm(TsxCustomNode* ASrcNode, bool AToPlan, int ACount, int AOption,
+                                     TsxCustomNode* ADstNode)
+{
+  TsxMoneyControl* control = FPages->MoneyControl();
+  TsxPeriodController* periods = FPages->GetPeriodController();
+  if (!control || !control->Columns() || !periods || !ASrcNode || !ASrcNode->Row())
+    return false;
+  const int col = ASrcNode->ColIndex();
+  const int period = control->Columns()->PeriodIndex(col);
+  sxMainFormHandlers::TsxCopyQuestion question;
+  question.Count = ACount;
+  question.SourceIsPlan = control->Columns()->IsPlanCol(col);
+  question.SourcePeriodName = periods->PeriodName(period);
+  question.SourcePeriodValue = periods->PeriodValue(period);
+  question.Option = AOption;
+  question.CurrentMonth = sxClock::Today().month();
+  question.ToPlan = AToPlan;
+  if (AOption >= 1)
+    question.DestPeriodName = periods->PeriodNameByValue(AOption);
+  TsxCustomRow* source = ASrcNode->Row();
+  if (ADstNode && ADstNode->Row() && ADstNode->Row() != source)
+    question.OtherRowTitle = ADstNode->Row()->UserDefinedTitle();
+  auto* category = dynamic_cast<TsxCategoryRow*>(source);
+  question.SourcePath =
+    category && source->GetParentRow() ? category->NamePathTillTopMost() : source->UserDefinedTitle();
+  question.SourceHasChildren = source->HasChildRows();
+  const std::optional<QString> text = sxMainFormHandlers::CopyOperationsQuestion(question);
+  return !text || sxWndDialogs::AskOkCancel(*text);
 }
 
 void TfrmMain::PeriodChanged()

@@ -10,6 +10,7 @@
 
 class TsxMoneyAppManager;
 class TsxMoneyPagesOperationHost;
+class TsxCustomNode;
 
 class TfrmMain : public QMainWindow
 {
@@ -59,6 +60,8 @@ private:
   void WirePages();
   void WireManager();
   void PeriodChanged();
+  // The question before a money cell's operations are copied; true when they may be.
+  bool CopyOperationsConfirm(TsxCustomNode* ASrcNode, bool AToPlan, int ACount, int AOption, TsxCustomNode* ADstNode);
   void DeleteOperationsByCategoryRequest(QObject* ASender, const QString& ACategoryTitle, int AActivePeriod,
                                          bool& ACanDelete);
 

@@ -7,6 +7,9 @@
 #include "ui/frmErrMsg.h"
 #include "ui/frmMain.h"
 #include "ui/sxOperationEditingHost.h"
+#include "ui/sxWndDialogs.h"
+#include "app/sxMainCurrencyService.h"
+#include "app/sxMoneyAppManager.h"
 #include "core/sxDateRoutines.h"
 #include "grid/sxPeriodController.h"
 #include "grid/sxTreeRow.h"
@@ -251,6 +254,64 @@ TEST(frmMain, DeletingAnOperationAsksFirstAndKeepsItOnCancel)
   boxes->Answers = {IDOK};
   EXPECT_TRUE(operations->DeleteOperationRequest(row));
   EXPECT_EQ(operations->RowCount(), count - 1);
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+namespace {
+
+// The rate question cancelled.
+struct TsxCancelledInput : IsxInputQueryRunner
+{
+  bool Query(const QString&, const QString&, QString&) override
+  {
+    ++Asked;
+    return false;
+  }
+  int Asked = 0;
+};
+
+} // namespace
+
+TEST(frmMain, AMainCurrencyChangeWithOperationsAsksAndACancelledRateKeepsTheCurrency)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    std::vector<int> Answers;
+    std::size_t Boxes;
+    int RateQuestions;
+  };
+  const TsxCase cases[] = {
+    {"cancelled at the first question", {IDCANCEL}, 1, 0},
+    {"converting, the rate cancelled", {IDOK, IDNO}, 2, 1},
+  };
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  auto input = std::make_shared<TsxCancelledInput>();
+  sxWndDialogs::SetInputRunner(input);
+  TfrmMain form;
+  form.show();
+  AddExpense(form.Pages());
+  auto* currency = form.App()->Supports<TsxMainCurrencyService>();
+  ASSERT_NE(currency, nullptr);
+  const QByteArray before = currency->GetMainCurrency();
+  const QByteArray other = before == "USD" ? QByteArray("EUR") : QByteArray("USD");
+  for (const TsxCase& c : cases) {
+    boxes->Boxes.clear();
+    boxes->Answers = c.Answers;
+    input->Asked = 0;
+    bool inOps = true;
+    double rate = -1;
+    bool allow = true;
+    currency->MainCurrencyChangeRequested(nullptr, other, inOps, rate, allow, QByteArray());
+    EXPECT_FALSE(allow) << c.Name;
+    EXPECT_EQ(currency->GetMainCurrency(), before) << c.Name;
+    ASSERT_EQ(boxes->Boxes.size(), c.Boxes) << c.Name;
+    EXPECT_EQ(boxes->Boxes[0].Caption, "Смена основной валюты учета") << c.Name;
+    EXPECT_TRUE(boxes->Boxes[0].Text.contains(QString::fromLatin1(other))) << c.Name;
+    EXPECT_EQ(input->Asked, c.RateQuestions) << c.Name;
+  }
+  sxWndDialogs::SetInputRunner(nullptr);
   boxes->Answers = {IDNO};
   form.close();
 }
