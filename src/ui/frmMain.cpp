@@ -187,6 +187,24 @@ void TfrmMain::WireManager()
                                            int ACount, int AOption, TsxCustomNode* ADstNode) {
     AAllow = CopyOperationsConfirm(ASrcNode, AToPlan, ACount, AOption, ADstNode);
   });
+  // The notices of finished steps stay silent at start-up, where applying the settings
+  // fires the same events.
+  FApp->SetAfterNewDataFile([this](TsxDataFileService*) {
+    if (!FStarting)
+      sxWndDialogs::NotifyNewDataFile();
+  });
+  FApp->SetAfterMainCurrencyChangeCompleted([this](QObject*, const QString& ACode) {
+    if (!FStarting)
+      sxWndDialogs::NotifyMainCurrencyChanged(ACode);
+  });
+  FApp->SetOnAccountingModeChanged([this](TsxMoneyAppManager*) {
+    const auto* accounting = FApp->Supports<IsxAccountingService>();
+    if (FStarting || !accounting)
+      return;
+    sxWndDialogs::NotifyAccountingModeChanged(accounting->GetAccountingMode() == TsxMoneyAccountingMode::macmSimple
+                                                ? QStringLiteral("Простой")
+                                                : QStringLiteral("Расширенный"));
+  });
   FApp->SetOnBackupRestoreConfirm([](QObject*, const QString& AFileName, bool& AAllow) {
     AAllow = sxWndDialogs::ConfirmBackupRestore(AFileName);
   });

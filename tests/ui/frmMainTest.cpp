@@ -315,3 +315,20 @@ TEST(frmMain, AMainCurrencyChangeWithOperationsAsksAndACancelledRateKeepsTheCurr
   boxes->Answers = {IDNO};
   form.close();
 }
+
+TEST(frmMain, AnAccountingModeSwitchIsAnnouncedOnlyAfterTheStart)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  for (const auto& box : boxes->Boxes)
+    EXPECT_FALSE(box.Text.startsWith("Режим учета переключен")) << "silent while starting";
+  boxes->Boxes.clear();
+  form.App()->ApplyAccountingMode();
+  ASSERT_EQ(boxes->Boxes.size(), 1u);
+  EXPECT_EQ(boxes->Boxes[0].Caption, "Сложность учета");
+  EXPECT_TRUE(boxes->Boxes[0].Text.startsWith("Режим учета переключен на Простой.") ||
+              boxes->Boxes[0].Text.startsWith("Режим учета переключен на Расширенный."));
+  boxes->Answers = {IDNO};
+  form.close();
+}
