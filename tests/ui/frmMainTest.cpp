@@ -8,6 +8,7 @@
 #include "ui/frmMain.h"
 #include "ui/sxOperationEditingHost.h"
 #include "ui/sxWndDialogs.h"
+#include "app/sxAccountingService.h"
 #include "app/sxMainCurrencyService.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxDateRoutines.h"
@@ -24,6 +25,7 @@
 #include "platform/sxClock.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QDir>
 #include <QDirIterator>
 
@@ -329,6 +331,47 @@ TEST(frmMain, AnAccountingModeSwitchIsAnnouncedOnlyAfterTheStart)
   EXPECT_EQ(boxes->Boxes[0].Caption, "Сложность учета");
   EXPECT_TRUE(boxes->Boxes[0].Text.startsWith("Режим учета переключен на Простой.") ||
               boxes->Boxes[0].Text.startsWith("Режим учета переключен на Расширенный."));
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+TEST(frmMain, AStartYearAfterTheEarliestOperationIsRefusedWithoutAQuestion)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  AddExpense(form.Pages());
+  auto* accounting = form.App()->Supports<TsxAccountingService>();
+  ASSERT_NE(accounting, nullptr);
+  const int year = form.Pages()->GetPeriodController()->Year();
+  const int earlier = std::min<int>(accounting->GetStartYear(), year) - 1;
+  struct TsxCase
+  {
+    const char* Name;
+    int StartYear;
+    int Answer;
+    bool Allowed;
+    QString Text;
+  };
+  const TsxCase cases[] = {
+    {"later than the operation", year + 1, IDOK, false,
+     QStringLiteral("Смена начала учета на %1 невозможна, т.к. введены более ранние операции (см. %2).")
+       .arg(year + 1)
+       .arg(year)},
+    {"earlier, confirmed", earlier, IDOK, true,
+     QStringLiteral("Сменить год начала учета с %1 на %2?").arg(accounting->GetStartYear()).arg(earlier)},
+    {"earlier, cancelled", earlier, IDCANCEL, false,
+     QStringLiteral("Сменить год начала учета с %1 на %2?").arg(accounting->GetStartYear()).arg(earlier)},
+  };
+  for (const TsxCase& c : cases) {
+    boxes->Boxes.clear();
+    boxes->Answers = {c.Answer};
+    bool allow = !c.Allowed;
+    accounting->StartYearChangeRequested(c.StartYear, allow);
+    EXPECT_EQ(allow, c.Allowed) << c.Name;
+    ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
+    EXPECT_EQ(boxes->Boxes[0].Text, c.Text) << c.Name;
+  }
   boxes->Answers = {IDNO};
   form.close();
 }
