@@ -375,3 +375,21 @@ TEST(frmMain, AStartYearAfterTheEarliestOperationIsRefusedWithoutAQuestion)
   boxes->Answers = {IDNO};
   form.close();
 }
+
+TEST(frmMain, AnotherYearSavesTheConfigurationAndLoadsThatYearsData)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  TsxPeriodController* periods = form.Pages()->GetPeriodController();
+  const int year = periods->Year();
+  const qsizetype from = Log().size();
+  periods->SetCurrentPeriodValue(year - 1);
+  const QString log = Log().mid(from);
+  const qsizetype saved = log.indexOf(QStringLiteral("Save config"));
+  const qsizetype loaded = log.indexOf(QStringLiteral("Load data %1").arg(year - 1));
+  EXPECT_GE(saved, 0) << log.toStdString();
+  EXPECT_GT(loaded, saved) << log.toStdString();
+  boxes->Answers = {IDNO};
+  form.close();
+}
