@@ -1,21 +1,36 @@
 #include "ui/frmMain.h"
 
 #include "app/sxAppManager.h"
+#include "app/sxAccountingService.h"
 #include "app/sxDataFileService.h"
+#include "app/sxEditDialogService.h"
+#include "app/sxMainCurrencyService.h"
+#include "app/sxOperationsService.h"
+#include "app/sxPickerItemExporters.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxAppSingleInstance.h"
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxPeriodController.h"
+#include "money/sxCategoryRow.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyOperations.h"
+#include "money/sxMoneyControlGridColumns.h"
 #include "money/sxPortfolioControl.h"
+#include "money/sxPortfolioControlGridColumns.h"
+#include "money/sxTags.h"
 #include "online/sxAppUpdater.h"
+#include "pages/sxCategoryRoutines.h"
 #include "pages/sxMoneyPages.h"
 #include "platform/sxClock.h"
+#include "platform/sxMessageBox.h"
 #include "platform/sxMessageEvent.h"
 #include "ui/frmErrMsg.h"
+#include "ui/frmMoneyOperation.h"
+#include "ui/sxEntityEditDialogs.h"
+#include "ui/sxMainFormHandlers.h"
+#include "ui/sxOperationEditingHost.h"
 #include "ui/sxPatchCleanupPortfolio.h"
 #include "ui/sxWndDialogs.h"
 
@@ -64,6 +79,8 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
   });
   if (TsxDataFileService* dataFile = FApp->DataFileService())
     dataFile->SetOnLoadFailed([this](TsxDataFileService*, const QString& AMessage) { AppLoadFailed(AMessage); });
+  WirePages();
+  WireManager();
   FApp->AppStarted();
 
   FRestartSteps.SaveConfig = [this] { SaveConfigFiles(); };
@@ -99,7 +116,172 @@ TfrmMain::~TfrmMain()
   } catch (...) {
     sxNotificator::LogCurrentException(QStringLiteral("Shutdown error: "));
   }
+  // The dialogs' sources point into this window.
+  TfrmMoneyOperation::SetUserTagsSource({});
+  TfrmMoneyOperation::SetTagSelectorSizeStore({});
   TfrmErrMsg::SetMainForm(nullptr);
+}
+
+void TfrmMain::WirePages()
+{
+  FOperationHost = std::make_unique<TsxMoneyPagesOperationHost>(FPages);
+  FPages->SetOnNewOperationRequest([this](QObject*, TsxMoneyOperationInfo& AInfo) {
+    sxOperationEditing::NewOperationRequest(*FOperationHost, AInfo);
+  });
+  FPages->SetOnEditOperationRequest([this](QObject*, TsxMoneyOperationInfo& AInfo) {
+    sxOperationEditing::EditOperationRequest(*FOperationHost, AInfo);
+  });
+  FPages->SetOnDeleteOperationRequest([](QObject*, TsxMoneyOperationInfo* AInfo) {
+    if (AInfo)
+      AInfo->Result = sxWndDialogs::ConfirmDeleteOperation();
+  });
+  FPages->SetOnDeleteOperationsByCategoryRequest(
+    [this](QObject* ASender, const QUuid&, const QString& ATitle, int AActivePeriod, bool& ACanDelete) {
+      DeleteOperationsByCategoryRequest(ASender, ATitle, AActivePeriod, ACanDelete);
+    });
+  FPages->SetOnPeriodChanged([this](QObject*) { PeriodChanged(); });
+
+  TfrmMoneyOperation::SetUserTagsSource([this](TsxCloudTagList& AList) {
+    if (FPages->Tags())
+      TsxCategoryRoutines::AppendAllTagsTo(FPages->Tags(), AList);
+  });
+  TsxTagSelectorSizeStore sizes;
+  sizes.Read = [this](const QString& AName) { return FApp->ConfigVariables().Values(AName); };
+  sizes.Write = [this](const QString& AName, const QString& AValue) { FApp->ConfigVariables().SetValue(AName, AValue); };
+  TfrmMoneyOperation::SetTagSelectorSizeStore(sizes);
+}
+
+void TfrmMain::WireManager()
+{
+  if (auto* editing = FApp->Supports<TsxEditDialogService>())
+    sxEntityEditDialogs::Install(*editing, this, [this] {
+      QStringList list;
+      if (FPages->Portfolio())
+        TsxPortfolioControlCategoryExporter(FPages->Portfolio()).GetCurrenciesFullList(&list);
+      return list;
+    });
+
+  FApp->SetOnConfirmBackupBeforeAction([](TsxDataFileService*, const QString& AAction, int& AAnswer) {
+    AAnswer = sxWndDialogs::AskBackupBeforeAction(AAction);
+  });
+  if (auto* currency = FApp->Supports<TsxMainCurrencyService>()) {
+    currency->SetOnCurrencyChangeRequest([currency](QObject*, const QByteArray& ACurrency, int& AResult) {
+      AResult = sxWndDialogs::ConfirmMainCurrencyChange(QString::fromLatin1(currency->GetMainCurrency()),
+                                                        QString::fromLatin1(ACurrency));
+    });
+    currency->SetOnCurrencyChangeInOpsRequest(
+      [currency](QObject*, const QByteArray& ACurrency, int& AResult, double& AConversionRate) {
+        const QString current = QString::fromLatin1(currency->GetMainCurrency());
+        const QString next = QString::fromLatin1(ACurrency);
+        AResult = sxWndDialogs::AskCurrencyInOperations(current, next);
+        if (AResult == IDNO && !sxWndDialogs::AskConversionRate(current, next, AConversionRate))
+          AResult = IDCANCEL;
+      });
+  }
+  FApp->SetOnStartYearChangeRequest([this](TsxAccountingService* ASender, TsxYear AStartYear, int& AResult) {
+    auto* operations = FApp->Supports<IsxOperationsService>();
+    const double earliest = operations && operations->OperationCount() > 0 ? operations->MinOperationDate() : 0;
+    AResult = sxWndDialogs::StartYearChangeRequest(AStartYear, ASender ? ASender->GetStartYear() : AStartYear, earliest);
+  });
+  FApp->SetOnCopyOperationsConfirm([this](TsxMoneyAppManager*, TsxCustomNode* ASrcNode, bool& AAllow, bool AToPlan,
+                                           int ACount, int AOption, TsxCustomNode* ADstNode) {
+    AAllow = CopyOperationsConfirm(ASrcNode, AToPlan, ACount, AOption, ADstNode);
+  });
+  // The notices of finished steps stay silent at start-up, where applying the settings
+  // fires the same events.
+  FApp->SetAfterNewDataFile([this](TsxDataFileService*) {
+    if (!FStarting)
+      sxWndDialogs::NotifyNewDataFile();
+  });
+  FApp->SetAfterMainCurrencyChangeCompleted([this](QObject*, const QString& ACode) {
+    if (!FStarting)
+      sxWndDialogs::NotifyMainCurrencyChanged(ACode);
+  });
+  FApp->SetOnAccountingModeChanged([this](TsxMoneyAppManager*) {
+    const auto* accounting = FApp->Supports<IsxAccountingService>();
+    if (FStarting || !accounting)
+      return;
+    sxWndDialogs::NotifyAccountingModeChanged(accounting->GetAccountingMode() == TsxMoneyAccountingMode::macmSimple
+                                                ? QStringLiteral("Простой")
+                                                : QStringLiteral("Расширенный"));
+  });
+  FApp->SetOnBackupRestoreConfirm([](QObject*, const QString& AFileName, bool& AAllow) {
+    AAllow = sxWndDialogs::ConfirmBackupRestore(AFileName);
+  });
+  FApp->SetOnBackupRestored([](QObject*, const QString& AFileName) { sxWndDialogs::NotifyBackupRestored(AFileName); });
+  FApp->SetOnBackupRestoreFailed(
+    [](QObject*, const QString& AFileName) { sxWndDialogs::NotifyBackupRestoreFailed(AFileName); });
+}
+
+bool TfrmMain::CopyOperationsConfirm(TsxCustomNode* ASrcNode, bool AToPlan, int ACount, int AOption,
+                                     TsxCustomNode* ADstNode)
+{
+  TsxMoneyControl* control = FPages->MoneyControl();
+  TsxPeriodController* periods = FPages->GetPeriodController();
+  if (!control || !control->Columns() || !periods || !ASrcNode || !ASrcNode->Row())
+    return false;
+  const int col = ASrcNode->ColIndex();
+  const int period = control->Columns()->PeriodIndex(col);
+  sxMainFormHandlers::TsxCopyQuestion question;
+  question.Count = ACount;
+  question.SourceIsPlan = control->Columns()->IsPlanCol(col);
+  question.SourcePeriodName = periods->PeriodName(period);
+  question.SourcePeriodValue = periods->PeriodValue(period);
+  question.Option = AOption;
+  question.CurrentMonth = sxClock::Today().month();
+  question.ToPlan = AToPlan;
+  if (AOption >= 1)
+    question.DestPeriodName = periods->PeriodNameByValue(AOption);
+  TsxCustomRow* source = ASrcNode->Row();
+  if (ADstNode && ADstNode->Row() && ADstNode->Row() != source)
+    question.OtherRowTitle = ADstNode->Row()->UserDefinedTitle();
+  auto* category = dynamic_cast<TsxCategoryRow*>(source);
+  question.SourcePath =
+    category && source->GetParentRow() ? category->NamePathTillTopMost() : source->UserDefinedTitle();
+  question.SourceHasChildren = source->HasChildRows();
+  const std::optional<QString> text = sxMainFormHandlers::CopyOperationsQuestion(question);
+  return !text || sxWndDialogs::AskOkCancel(*text);
+}
+
+void TfrmMain::PeriodChanged()
+{
+  TsxWaitCursorGuard wait;
+  SaveConfigFiles();
+  FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+}
+
+void TfrmMain::DeleteOperationsByCategoryRequest(QObject* ASender, const QString& ACategoryTitle, int AActivePeriod,
+                                                 bool& ACanDelete)
+{
+  using namespace sxMainFormHandlers;
+  TsxPeriodController* periods = FPages->GetPeriodController();
+  TsxPortfolioControl* portfolio = FPages->Portfolio();
+  if (portfolio && ASender == portfolio) {
+    TsxPortfolioColumnKind column = TsxPortfolioColumnKind::pckOther;
+    const TsxCustomCol* focused = portfolio->FocusedCol();
+    if (const IsxPortfolioControlGridColumns* cols = portfolio->PortfolioColumns(); cols && focused) {
+      if (focused == cols->BringIn() || focused == cols->BringInAmount())
+        column = TsxPortfolioColumnKind::pckBringIn;
+      else if (focused == cols->BringOut() || focused == cols->BringOutAmount())
+        column = TsxPortfolioColumnKind::pckBringOut;
+      else if (focused == cols->AccumulatedInterest())
+        column = TsxPortfolioColumnKind::pckAccumulatedInterest;
+      else if (focused == cols->AccumulatedFee())
+        column = TsxPortfolioColumnKind::pckAccumulatedFee;
+    }
+    const QString year = periods ? QString::number(periods->Year()) : QString();
+    ACanDelete = sxWndDialogs::AskYesNo(DeleteOperationsByCategoryText(TsxDeleteSource::dsPortfolio, column,
+                                                                       ACategoryTitle, year));
+    return;
+  }
+  TsxMoneyControl* control = FPages->MoneyControl();
+  const TsxCustomCol* focused = control ? control->FocusedCol() : nullptr;
+  const bool plan = control && control->ShowPlan() && focused && control->Columns() &&
+                    control->Columns()->IsPlanCol(focused->GetIndex());
+  const QString period = periods ? periods->PeriodName(AActivePeriod) : QString();
+  ACanDelete = sxWndDialogs::AskYesNo(
+    DeleteOperationsByCategoryText(plan ? TsxDeleteSource::dsMoneyControlPlan : TsxDeleteSource::dsMoneyControl,
+                                   TsxPortfolioColumnKind::pckOther, ACategoryTitle, period));
 }
 
 QString TfrmMain::RestartExecutable()

@@ -9,6 +9,8 @@
 #include <memory>
 
 class TsxMoneyAppManager;
+class TsxMoneyPagesOperationHost;
+class TsxCustomNode;
 
 class TfrmMain : public QMainWindow
 {
@@ -20,6 +22,8 @@ public:
 
   TsxMoneyPages* Pages() const { return FPages; }
   TsxMoneyAppManager* App() const { return FApp.get(); }
+  // What the operation dialogs see of the pages.
+  TsxMoneyPagesOperationHost* OperationHost() const { return FOperationHost.get(); }
   bool Starting() const { return FStarting; }
   // The page the start-up asked for last (the settings for a new file, the backups after a
   // failed load); mpgUnknown when none. The page is activated when the pages hold it.
@@ -52,10 +56,19 @@ private:
   void ShowMoneyPage(TsxMoneyPage APage);
   // The data file did not load: the backups page, then the report.
   void AppLoadFailed(const QString& AMessage);
+  // The answers to the pages' and the manager's requests.
+  void WirePages();
+  void WireManager();
+  void PeriodChanged();
+  // The question before a money cell's operations are copied; true when they may be.
+  bool CopyOperationsConfirm(TsxCustomNode* ASrcNode, bool AToPlan, int ACount, int AOption, TsxCustomNode* ADstNode);
+  void DeleteOperationsByCategoryRequest(QObject* ASender, const QString& ACategoryTitle, int AActivePeriod,
+                                         bool& ACanDelete);
 
   // Owned parts
   TsxMoneyPages* FPages = nullptr; // a child widget
   std::unique_ptr<TsxMoneyAppManager> FApp;
+  std::unique_ptr<TsxMoneyPagesOperationHost> FOperationHost;
   // Start-up state
   bool FStarting = true;
   bool FAppStarted = false;

@@ -6,11 +6,18 @@
 #include "support/sxTestSupport.h"
 #include "ui/frmErrMsg.h"
 #include "ui/frmMain.h"
+#include "ui/sxOperationEditingHost.h"
+#include "ui/sxWndDialogs.h"
+#include "app/sxAccountingService.h"
+#include "app/sxMainCurrencyService.h"
+#include "app/sxMoneyAppManager.h"
 #include "core/sxDateRoutines.h"
 #include "grid/sxPeriodController.h"
+#include "grid/sxTreeRow.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyControlGridColumns.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxPortfolioControl.h"
 #include "pages/sxMoneyPages.h"
@@ -18,6 +25,7 @@
 #include "platform/sxClock.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QDir>
 #include <QDirIterator>
 
@@ -175,4 +183,213 @@ TEST(frmMain, ClosingWithUnsavedDataAsksOnce)
   }
   EXPECT_TRUE(QDir(DataFolder()).entryList({"*.~tlratemp"}, QDir::Files).isEmpty());
   EXPECT_TRUE(Log().trimmed().endsWith("SHUTDOWN"));
+}
+
+namespace {
+
+// A leaf expense category of the money control that carries an ID.
+TsxCustomRow* ExpenseCategory(TsxMoneyPages* APages)
+{
+  TsxCustomRow* row = APages->MoneyControl()->Expenses()->Kind(0);
+  for (auto* tree = dynamic_cast<TsxTreeRow*>(row); tree && tree->ChildRowsCount() > 0;
+       tree = dynamic_cast<TsxTreeRow*>(row))
+    row = tree->ChildRow(0);
+  if (row->ID().isNull())
+    row->SetID(QUuid::createUuid());
+  return row;
+}
+
+} // namespace
+
+TEST(frmMain, ANewOperationAskedForInAMoneyCellIsCountedInItsCategory)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  TsxMoneyControl* control = form.Pages()->MoneyControl();
+  TsxCustomRow* category = ExpenseCategory(form.Pages());
+  TsxMoneyOperationInfo opened;
+  form.OperationHost()->SetDialogRunner(
+    [&](TsxOperationDialogKind AKind, TsxOperationEditData& AData, TsxChequeRows&, const TsxOperationCaptions&) {
+      EXPECT_EQ(AKind, TsxOperationDialogKind::odkMoney);
+      EXPECT_NE(AData.CategoriesList, nullptr);
+      opened = AData.OperationEditData;
+      AData.OperationEditData.Sum = AData.OperationEditData.AccSum = AData.OperationEditData.CurrencySum = 250;
+      return true;
+    });
+
+  const TDateTime day = TsxDateRoutines::Today();
+  const int col = control->Columns()->PeriodCol(false, day);
+  const double before = category->GetNode(col)->Value();
+  control->AddNewOperationByCategoryNode(col, control->RowIndexOf(category));
+
+  EXPECT_EQ(opened.CategoryID, category->ID());
+  EXPECT_EQ(opened.OperationType, TsxMoneyOperationType::mtpExpenses);
+  EXPECT_FALSE(opened.AccountID.isNull()) << "a new operation starts on the default account";
+  EXPECT_EQ(category->GetNode(col)->Value(), before + 250);
+  EXPECT_TRUE(form.Pages()->DataChanged());
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+TEST(frmMain, DeletingAnOperationAsksFirstAndKeepsItOnCancel)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  AddExpense(form.Pages());
+  TsxMoneyOperations* operations = form.Pages()->Operations();
+  const int count = operations->RowCount();
+  int row = -1;
+  for (int i = 0; i < count && row < 0; ++i)
+    if (!operations->GetRow(i)->HasZeroID())
+      row = i;
+  ASSERT_GE(row, 0);
+
+  boxes->Boxes.clear();
+  boxes->Answers = {IDCANCEL};
+  EXPECT_FALSE(operations->DeleteOperationRequest(row));
+  ASSERT_EQ(boxes->Boxes.size(), 1u);
+  EXPECT_EQ(boxes->Boxes[0].Text, "Удалить выделенную операцию?");
+  EXPECT_EQ(operations->RowCount(), count);
+
+  boxes->Answers = {IDOK};
+  EXPECT_TRUE(operations->DeleteOperationRequest(row));
+  EXPECT_EQ(operations->RowCount(), count - 1);
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+namespace {
+
+// The rate question cancelled.
+struct TsxCancelledInput : IsxInputQueryRunner
+{
+  bool Query(const QString&, const QString&, QString&) override
+  {
+    ++Asked;
+    return false;
+  }
+  int Asked = 0;
+};
+
+} // namespace
+
+TEST(frmMain, AMainCurrencyChangeWithOperationsAsksAndACancelledRateKeepsTheCurrency)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    std::vector<int> Answers;
+    std::size_t Boxes;
+    int RateQuestions;
+  };
+  const TsxCase cases[] = {
+    {"cancelled at the first question", {IDCANCEL}, 1, 0},
+    {"converting, the rate cancelled", {IDOK, IDNO}, 2, 1},
+  };
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  auto input = std::make_shared<TsxCancelledInput>();
+  sxWndDialogs::SetInputRunner(input);
+  TfrmMain form;
+  form.show();
+  AddExpense(form.Pages());
+  auto* currency = form.App()->Supports<TsxMainCurrencyService>();
+  ASSERT_NE(currency, nullptr);
+  const QByteArray before = currency->GetMainCurrency();
+  const QByteArray other = before == "USD" ? QByteArray("EUR") : QByteArray("USD");
+  for (const TsxCase& c : cases) {
+    boxes->Boxes.clear();
+    boxes->Answers = c.Answers;
+    input->Asked = 0;
+    bool inOps = true;
+    double rate = -1;
+    bool allow = true;
+    currency->MainCurrencyChangeRequested(nullptr, other, inOps, rate, allow, QByteArray());
+    EXPECT_FALSE(allow) << c.Name;
+    EXPECT_EQ(currency->GetMainCurrency(), before) << c.Name;
+    ASSERT_EQ(boxes->Boxes.size(), c.Boxes) << c.Name;
+    EXPECT_EQ(boxes->Boxes[0].Caption, "Смена основной валюты учета") << c.Name;
+    EXPECT_TRUE(boxes->Boxes[0].Text.contains(QString::fromLatin1(other))) << c.Name;
+    EXPECT_EQ(input->Asked, c.RateQuestions) << c.Name;
+  }
+  sxWndDialogs::SetInputRunner(nullptr);
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+TEST(frmMain, AnAccountingModeSwitchIsAnnouncedOnlyAfterTheStart)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  for (const auto& box : boxes->Boxes)
+    EXPECT_FALSE(box.Text.startsWith("Режим учета переключен")) << "silent while starting";
+  boxes->Boxes.clear();
+  form.App()->ApplyAccountingMode();
+  ASSERT_EQ(boxes->Boxes.size(), 1u);
+  EXPECT_EQ(boxes->Boxes[0].Caption, "Сложность учета");
+  EXPECT_TRUE(boxes->Boxes[0].Text.startsWith("Режим учета переключен на Простой.") ||
+              boxes->Boxes[0].Text.startsWith("Режим учета переключен на Расширенный."));
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+TEST(frmMain, AStartYearAfterTheEarliestOperationIsRefusedWithoutAQuestion)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  AddExpense(form.Pages());
+  auto* accounting = form.App()->Supports<TsxAccountingService>();
+  ASSERT_NE(accounting, nullptr);
+  const int year = form.Pages()->GetPeriodController()->Year();
+  const int earlier = std::min<int>(accounting->GetStartYear(), year) - 1;
+  struct TsxCase
+  {
+    const char* Name;
+    int StartYear;
+    int Answer;
+    bool Allowed;
+    QString Text;
+  };
+  const TsxCase cases[] = {
+    {"later than the operation", year + 1, IDOK, false,
+     QStringLiteral("Смена начала учета на %1 невозможна, т.к. введены более ранние операции (см. %2).")
+       .arg(year + 1)
+       .arg(year)},
+    {"earlier, confirmed", earlier, IDOK, true,
+     QStringLiteral("Сменить год начала учета с %1 на %2?").arg(accounting->GetStartYear()).arg(earlier)},
+    {"earlier, cancelled", earlier, IDCANCEL, false,
+     QStringLiteral("Сменить год начала учета с %1 на %2?").arg(accounting->GetStartYear()).arg(earlier)},
+  };
+  for (const TsxCase& c : cases) {
+    boxes->Boxes.clear();
+    boxes->Answers = {c.Answer};
+    bool allow = !c.Allowed;
+    accounting->StartYearChangeRequested(c.StartYear, allow);
+    EXPECT_EQ(allow, c.Allowed) << c.Name;
+    ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
+    EXPECT_EQ(boxes->Boxes[0].Text, c.Text) << c.Name;
+  }
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+TEST(frmMain, AnotherYearSavesTheConfigurationAndLoadsThatYearsData)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  TsxPeriodController* periods = form.Pages()->GetPeriodController();
+  const int year = periods->Year();
+  const qsizetype from = Log().size();
+  periods->SetCurrentPeriodValue(year - 1);
+  const QString log = Log().mid(from);
+  const qsizetype saved = log.indexOf(QStringLiteral("Save config"));
+  const qsizetype loaded = log.indexOf(QStringLiteral("Load data %1").arg(year - 1));
+  EXPECT_GE(saved, 0) << log.toStdString();
+  EXPECT_GT(loaded, saved) << log.toStdString();
+  boxes->Answers = {IDNO};
+  form.close();
 }

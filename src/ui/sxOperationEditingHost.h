@@ -1,0 +1,50 @@
+#pragma once
+// The operation dialogs' view of the main window's money pages: the money control's and the
+// portfolio's rows, the picker lists, the operations list's cheques and the modal dialogs.
+
+#include "ui/sxOperationEditing.h"
+
+#include <QStringList>
+#include <functional>
+
+class TsxMoneyPages;
+
+class TsxMoneyPagesOperationHost : public IsxOperationEditingHost
+{
+public:
+  // The dialog in place of the modal one (tests script it); unset: the real dialog.
+  using TsxDialogRunner = std::function<bool(TsxOperationDialogKind AKind, TsxOperationEditData& AData,
+                                             TsxChequeRows& ARows, const TsxOperationCaptions& ACaptions)>;
+
+  // The pages must outlive the host.
+  explicit TsxMoneyPagesOperationHost(TsxMoneyPages* APages) : FPages(APages) {}
+
+  void SetDialogRunner(TsxDialogRunner AValue) { FDialogRunner = std::move(AValue); }
+
+  TsxCustomRow* CategoryRow(const QUuid& AID) override;
+  TsxOperationRows ResolveRows(TsxMoneyOperationInfo& AInfo) override;
+  void FillEditData(const TsxOperationRows& ARows, TsxOperationEditData& AData) override;
+  QUuid DefaultAccountID() override;
+  QUuid MainCurrencyID() override;
+  TsxChequeRows GetChequeRows(const TsxMoneyOperationInfo& AHead) override;
+  void SetChequeRows(const TsxMoneyOperationInfo& AHead, const TsxChequeRows& ARows) override;
+  bool RunDialog(TsxOperationDialogKind AKind, TsxOperationEditData& AData, TsxChequeRows& ARows,
+                 const TsxOperationCaptions& ACaptions) override;
+  void SetAssetRate(TsxConfigurableMoneyCategoryRow* APortfolioRow, double ARate) override;
+  sxOperationEditing::TsxTagRowFinder TagRowFinder() override;
+
+  TsxConfigurableMoneyCategoryRow* ExpensesGroup() override;
+  void FillChequeEditData(TsxOperationEditData& AData) override;
+  bool FindOperation(const QUuid& AID, TsxMoneyOperationInfo& AInfo) override;
+  TDateTime DateForNewOperation() override;
+  QUuid FocusedCategoryID() override;
+  void AddCheque(const TsxMoneyOperationInfo& AHead, const TsxChequeRows& ARows) override;
+
+private:
+  TsxMoneyPages* FPages;
+  TsxDialogRunner FDialogRunner;
+  // The picker lists the edit data point at; they live as long as the host.
+  QStringList FCategories;
+  QStringList FAccounts;
+  QStringList FCurrencies;
+};
