@@ -7,6 +7,7 @@
 #include "app/sxMainCurrencyService.h"
 #include "app/sxOperationsService.h"
 #include "app/sxPickerItemExporters.h"
+#include "app/sxRepositoryService.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxAppSingleInstance.h"
 #include "core/sxFile.h"
@@ -28,6 +29,7 @@
 #include "platform/sxMessageEvent.h"
 #include "ui/frmErrMsg.h"
 #include "ui/frmMoneyOperation.h"
+#include "ui/frmSelectRepoItem.h"
 #include "ui/sxEntityEditDialogs.h"
 #include "ui/sxMainFormHandlers.h"
 #include "ui/sxOperationEditingHost.h"
@@ -153,6 +155,10 @@ void TfrmMain::WirePages()
 
 void TfrmMain::WireManager()
 {
+  // The pickers of the main currency and the start year choose in the select dialog.
+  if (auto* repositories = FApp->Supports<TsxRepositoryService>())
+    repositories->SetSelectionDialogRunner(
+      [this] { return std::unique_ptr<IsxEntitySelectionDialog>(new TfrmSelectRepoItem(this)); });
   if (auto* editing = FApp->Supports<TsxEditDialogService>())
     sxEntityEditDialogs::Install(*editing, this, [this] {
       QStringList list;

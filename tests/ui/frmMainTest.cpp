@@ -6,6 +6,7 @@
 #include "support/sxTestSupport.h"
 #include "ui/frmErrMsg.h"
 #include "ui/frmMain.h"
+#include "ui/frmSelectRepoItem.h"
 #include "ui/sxOperationEditingHost.h"
 #include "ui/sxWndDialogs.h"
 #include "app/sxAccountingService.h"
@@ -392,4 +393,25 @@ TEST(frmMain, AnotherYearSavesTheConfigurationAndLoadsThatYearsData)
   EXPECT_GT(loaded, saved) << log.toStdString();
   boxes->Answers = {IDNO};
   form.close();
+}
+
+TEST(frmMain, TheStartYearIsPickedInTheSelectDialog)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  int shown = 0;
+  TfrmCustomEditForm::SetExecHook([&shown](TfrmCustomEditForm& ADialog) {
+    ++shown;
+    EXPECT_NE(dynamic_cast<TfrmSelectRepoItem*>(&ADialog), nullptr);
+    return static_cast<int>(QDialog::Accepted);
+  });
+  const int current = sxClock::Today().year();
+  int year = current;
+  bool ok = false;
+  form.App()->SelectStartYear(year, ok);
+  TfrmCustomEditForm::SetExecHook(nullptr);
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(year, current) << "the preselected year is the one confirmed";
 }
