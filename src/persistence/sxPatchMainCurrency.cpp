@@ -158,6 +158,22 @@ void CurrentFailure(QString& AClass, QString& AMessage)
   }
 }
 
+// Visits every stored operation of a grid that has a currency, last row first, so that a visit
+// may rewrite the row it is given.
+template <typename TVisit>
+void ForEachOperationWithCurrency(TsxCustomMoneyOperationsGrid& AGrid, TVisit&& AVisit)
+{
+  for (int i = AGrid.RowListCount() - 1; i >= 0; --i) {
+    const TsxMoneyOperationRow* row = AGrid.GetOperationRows(i);
+    if (!row || row->HasZeroID())
+      continue;
+    TsxMoneyOperationInfo info;
+    AGrid.GetOperations(i, info);
+    if (!info.OperationID.isNull() && !info.CurrencyID.isNull())
+      AVisit(i, info);
+  }
+}
+
 } // namespace
 
 void TsxMainCurrencyUndo::Rollback() noexcept
@@ -336,14 +352,7 @@ void TsxPatcher_ConvertMainCurrency::ConvertOperations(TsxCustomMoneyOperationsG
 {
   if (!AGrid)
     return;
-  for (int i = AGrid->RowListCount() - 1; i >= 0; --i) {
-    const TsxMoneyOperationRow* row = AGrid->GetOperationRows(i);
-    if (!row || row->HasZeroID())
-      continue;
-    TsxMoneyOperationInfo info;
-    AGrid->GetOperations(i, info);
-    if (info.OperationID.isNull() || info.CurrencyID.isNull())
-      continue;
+  ForEachOperationWithCurrency(*AGrid, [&](int i, TsxMoneyOperationInfo& info) {
     TsxMainCurrencyConversion conversion;
     conversion.NewMainCurrencyID = FnewCR;
     conversion.Rate = FConversionRate;
@@ -358,7 +367,7 @@ void TsxPatcher_ConvertMainCurrency::ConvertOperations(TsxCustomMoneyOperationsG
     const TsxMoneyOperationInfo old = info;
     if (sxConvertOperationToMainCurrency(info, conversion))
       SetOperation(*AGrid, i, old, info);
-  }
+  });
 }
 
 void TsxPatcher_ConvertMainCurrency::ScaleIncomingValues(const TsxPatchTarget& ATarget)
@@ -526,14 +535,9 @@ void TsxPatcher_ReplaceMainCurrency::RelabelOperations(TsxCustomMoneyOperationsG
 {
   if (!AGrid)
     return;
-  for (int i = AGrid->RowListCount() - 1; i >= 0; --i) {
-    const TsxMoneyOperationRow* row = AGrid->GetOperationRows(i);
-    if (!row || row->HasZeroID())
-      continue;
-    TsxMoneyOperationInfo info;
-    AGrid->GetOperations(i, info);
-    if (info.OperationID.isNull() || info.CurrencyID.isNull() || info.CurrencyID != FoldCR)
-      continue;
+  ForEachOperationWithCurrency(*AGrid, [&](int i, TsxMoneyOperationInfo& info) {
+    if (info.CurrencyID != FoldCR)
+      return;
     const TsxMoneyOperationInfo old = info;
     info.CurrencyID = FnewCR;
     bool write = true;
@@ -559,7 +563,7 @@ void TsxPatcher_ReplaceMainCurrency::RelabelOperations(TsxCustomMoneyOperationsG
     }
     if (write)
       SetOperation(*AGrid, i, old, info);
-  }
+  });
 }
 
 void TsxPatcher_ReplaceMainCurrency::SwitchAccount(TsxPortfolioControl& APortfolio, TsxMoneyCategoryRow& ARow)
