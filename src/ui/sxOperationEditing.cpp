@@ -1,5 +1,6 @@
 #include "ui/sxOperationEditing.h"
 
+#include "core/sxConstants.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
@@ -342,10 +343,15 @@ void sxOperationEditing::ShowOperationDialog(IsxOperationEditingHost& AHost, Tsx
   const QUuid defaultAccount = AHost.DefaultAccountID();
   if (op.AccountID.isNull())
     op.AccountID = defaultAccount;
+  if (rows.Place.UnderDeposits && rows.DepositCapitalized && op.AccountID.isNull())
+    op.AccountID = sxConstants::CapitalizationAccountID;
   if (rows.PortfolioRow || defaultAccount.isNull() || op.AccountID != defaultAccount)
     data.ActivatedAttributes.Include(A::atrAccount);
   if (rows.PortfolioRow || op.CurrencyID != AHost.MainCurrencyID())
     data.ActivatedAttributes.Include(A::atrCurrency);
+  // A current account's own interest or fee is booked on that account.
+  if (rows.KindIsIncomesOrExpenses && rows.Place.AccountTransfer)
+    data.Attributes.Exclude(A::atrAccount);
 
   TsxChequeRows chequeRows;
   if (!op.ChequeID.isNull() && (op.ChequeID == op.OperationID || op.OperationID.isNull())) {
@@ -369,6 +375,7 @@ void sxOperationEditing::ShowOperationDialog(IsxOperationEditingHost& AHost, Tsx
 
   if (op.OperationID.isNull())
     op.OperationID = QUuid::createUuid();
+  rows = AHost.RowsAfterOK(op, portfolioMove && (rows.Place.AccountTransfer || rows.Place.UnderCredits));
   AOperationInfo = op;
   const TsxOperationEditLastUsedData lastUsed = LastUsedOf(op, data.ActivatedAttributes, defaultAccount);
   if (rows.PortfolioRow)

@@ -109,6 +109,11 @@ struct TsxOperationRows
   sxOperationEditing::TsxAssetRateFacts AssetFacts;
   bool UnderInvestmentsOrActives = false;
   bool KindFound = false; // the category kind is known
+  // The category is of the incomes or the expenses (a current account's interest or fee
+  // takes no account of its own).
+  bool KindIsIncomesOrExpenses = false;
+  // A deposit whose interest is added to it.
+  bool DepositCapitalized = false;
 };
 
 enum class TsxOperationDialogKind
@@ -129,8 +134,12 @@ public:
   // Finds the portfolio row (linking a category of the movement group or an investment
   // income to it, which may set AInfo's PortfolioCategoryID or CategoryID) and its facts.
   virtual TsxOperationRows ResolveRows(TsxMoneyOperationInfo& AInfo) = 0;
-  // The picker lists, the offered attributes beyond the common ones and the date range.
+  // The picker lists, the group options, the date range and the account a list line stands
+  // for (capitalisation, budget) when the operation has none.
   virtual void FillEditData(const TsxOperationRows& ARows, TsxOperationEditData& AData) = 0;
+  // After OK: the portfolio row looked up again (the user may have chosen another holding);
+  // a transfer or a loan takes the category its holding's kind is linked to.
+  virtual TsxOperationRows RowsAfterOK(TsxMoneyOperationInfo& AInfo, bool ATransferOrLoan) = 0;
   virtual QUuid DefaultAccountID() = 0;
   virtual QUuid MainCurrencyID() = 0;
   // The cheque's rows of a head operation; written back after OK.

@@ -24,6 +24,7 @@ public:
   TsxCustomRow* CategoryRow(const QUuid& AID) override;
   TsxOperationRows ResolveRows(TsxMoneyOperationInfo& AInfo) override;
   void FillEditData(const TsxOperationRows& ARows, TsxOperationEditData& AData) override;
+  TsxOperationRows RowsAfterOK(TsxMoneyOperationInfo& AInfo, bool ATransferOrLoan) override;
   QUuid DefaultAccountID() override;
   QUuid MainCurrencyID() override;
   TsxChequeRows GetChequeRows(const TsxMoneyOperationInfo& AHead) override;
@@ -41,6 +42,9 @@ public:
   void AddCheque(const TsxMoneyOperationInfo& AHead, const TsxChequeRows& ARows) override;
 
 private:
+  // The place and facts of a holding's row.
+  void DescribeHolding(TsxConfigurableMoneyCategoryRow* ARow, TsxOperationRows& ARows);
+
   TsxMoneyPages* FPages;
   TsxDialogRunner FDialogRunner;
   // The picker lists the edit data point at; they live as long as the host.

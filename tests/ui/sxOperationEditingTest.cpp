@@ -265,6 +265,7 @@ struct TsxFakeHost : IsxOperationEditingHost
     return nullptr;
   }
   TsxOperationRows ResolveRows(TsxMoneyOperationInfo&) override { return Resolved; }
+  TsxOperationRows RowsAfterOK(TsxMoneyOperationInfo&, bool) override { return Resolved; }
   void FillEditData(const TsxOperationRows&, TsxOperationEditData&) override {}
   QUuid DefaultAccountID() override { return DefaultAccount; }
   QUuid MainCurrencyID() override { return {}; }

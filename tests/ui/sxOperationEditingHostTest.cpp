@@ -1,0 +1,216 @@
+// The operation dialogs over the real money pages of a new file: which holding an operation
+// belongs to, the account lines offered for it, the date range, and the category a transfer
+// or a loan takes after OK.
+
+#include "ui/sxOperationEditingHost.h"
+
+#include "app/sxMoneyAppManager.h"
+#include "core/sxConstants.h"
+#include "core/sxFile.h"
+#include "core/sxFileSystemRoutines.h"
+#include "grid/sxPeriodController.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxConfigurableMoneyCategoryRow.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxPortfolioCategoryRow.h"
+#include "money/sxPortfolioControl.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxMoneyPages.h"
+#include "support/sxTestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using MT = TsxMoneyOperationType;
+
+class OperationEditingHostTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    TsxFiles::Clear();
+    const QString folder =
+      sxFileSystemRoutines::ConcatPath(sxTest::HomeFolder(), QStringLiteral("HostData")) + QLatin1Char('/');
+    QDir().mkpath(folder);
+    Pages = std::make_unique<TsxMoneyPages>();
+    Pages->resize(800, 600);
+    Pages->SetFileFolder(folder);
+    Pages->SetConfigFileName(QStringLiteral("iCurrentUserData.idt"));
+    Pages->SetDataFileName(QStringLiteral("iCurrentUserData.idt"));
+    Manager = std::make_unique<TsxMoneyAppManager>(nullptr, Pages.get());
+    Manager->init();
+    ASSERT_TRUE(Manager->CreateNewFile());
+    Host = std::make_unique<TsxMoneyPagesOperationHost>(Pages.get());
+    Host->SetDialogRunner([this](TsxOperationDialogKind, TsxOperationEditData& AData, TsxChequeRows&,
+                                 const TsxOperationCaptions& ACaptions) {
+      Opened = AData;
+      Accounts = AData.AccountsList ? *AData.AccountsList : QStringList();
+      Captions = ACaptions;
+      return Dialog ? Dialog(AData) : false;
+    });
+  }
+  void TearDown() override
+  {
+    Host.reset();
+    Manager.reset();
+    Pages.reset();
+    TsxBindManager::Reset();
+    TsxFiles::Clear();
+  }
+
+  TsxMoneyControl* Control() const { return Pages->MoneyControl(); }
+  TsxPortfolioControl* Portfolio() const { return Pages->Portfolio(); }
+  static QUuid IDOf(TsxCustomRow* ARow)
+  {
+    if (ARow && ARow->ID().isNull())
+      ARow->SetID(QUuid::createUuid());
+    return ARow ? ARow->ID() : QUuid();
+  }
+  TsxPortfolioCategoryRow* AddHolding(const QString& ATitle, TsxCustomRow* AKind)
+  {
+    const TsxAppointment appointment{"Holding", ATitle};
+    auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(Portfolio()->GetRow(Portfolio()->AddNewRow(&appointment, AKind)));
+    if (row)
+      row->SetID(QUuid::createUuid());
+    return row;
+  }
+  bool Offered(const QString& ATitle) const
+  {
+    for (const QString& line : Accounts)
+      if (line.startsWith(ATitle + QStringLiteral("\t\b")))
+        return true;
+    return false;
+  }
+
+  std::unique_ptr<TsxMoneyPages> Pages;
+  std::unique_ptr<TsxMoneyAppManager> Manager;
+  std::unique_ptr<TsxMoneyPagesOperationHost> Host;
+  std::function<bool(TsxOperationEditData&)> Dialog;
+  TsxOperationEditData Opened;
+  QStringList Accounts;
+  TsxOperationCaptions Captions;
+};
+
+} // namespace
+
+TEST_F(OperationEditingHostTest, AnOperationFindsItsHoldingAndTheAccountLinesOfIt)
+{
+  TsxMoneyGroupPortfolioGroups* movement = Control()->Movement();
+  TsxMoneyControlFinancialGroup* incomeInvestment = Control()->Incomes()->Investment();
+  TsxPortfolioCategoryRow* deposit = AddHolding(QStringLiteral("Вклад"), Portfolio()->Investments()->Deposits());
+  TsxPortfolioCategoryRow* support = AddHolding(QStringLiteral("Пособие"), Portfolio()->Actives()->Welfare());
+  ASSERT_NE(deposit, nullptr);
+  ASSERT_NE(support, nullptr);
+  const QUuid depositKind = IDOf(Portfolio()->Investments()->Deposits());
+  const QUuid incomeDeposits = IDOf(incomeInvestment->Deposits());
+
+  struct TsxCase
+  {
+    const char* Name;
+    MT Type;
+    QUuid CategoryID;
+    QUuid PortfolioCategoryID;
+    QUuid WantPortfolioCategoryID;
+    QUuid WantCategoryID;
+    const char* Caption;
+    const char* AccountLine; // a line the account picker must offer; null: none checked
+    QUuid WantAccountID;     // null: not checked
+    bool FactsForGroups;
+  };
+  const TsxCase cases[] = {
+    {"a movement of the deposits kind belongs to the deposits", MT::mtpPortfolioIncPos,
+     IDOf(movement->Investments()->Deposits()), QUuid(), depositKind, IDOf(movement->Investments()->Deposits()),
+     "Пополнение депозита", nullptr, QUuid(), false},
+    {"the income of the deposits kind belongs to the deposits and may be capitalised", MT::mtpIncomes,
+     incomeDeposits, QUuid(), depositKind, incomeDeposits, "Инвестиционный доход", "Причислить к сумме депозита",
+     sxConstants::CapitalizationAccountID, false},
+    {"an income of a deposit without a category takes the incomes' deposits", MT::mtpIncomes, QUuid(),
+     deposit->ID(), deposit->ID(), incomeDeposits, "Инвестиционный доход", "Причислить к сумме депозита",
+     sxConstants::CapitalizationAccountID, false},
+    {"money put on a welfare holding comes from the budget", MT::mtpPortfolioIncPos,
+     IDOf(movement->Assets()->Welfare()), support->ID(), support->ID(), IDOf(movement->Assets()->Welfare()),
+     "Зачисление средств", "Поступление бюджетных средств", sxConstants::BudgetAccountID, false},
+    {"money taken from a welfare holding is returned to the budget", MT::mtpPortfolioDecPos,
+     IDOf(movement->Assets()->Welfare()), support->ID(), support->ID(), IDOf(movement->Assets()->Welfare()),
+     "Вывод средств", "Возврат бюджетных средств", QUuid(), false},
+    {"a plain expense has no holding", MT::mtpExpenses, IDOf(Control()->Expenses()->Kind(0)), QUuid(), QUuid(),
+     IDOf(Control()->Expenses()->Kind(0)), "Расходы", nullptr, QUuid(), true},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxMoneyOperationInfo op;
+    op.OperationType = c.Type;
+    op.CategoryID = c.CategoryID;
+    op.PortfolioCategoryID = c.PortfolioCategoryID;
+    Accounts.clear();
+    sxOperationEditing::ShowOperationDialog(*Host, op);
+    const TsxMoneyOperationInfo& opened = Opened.OperationEditData;
+    EXPECT_FALSE(op.Result);
+    EXPECT_EQ(opened.PortfolioCategoryID, c.WantPortfolioCategoryID);
+    EXPECT_EQ(opened.CategoryID, c.WantCategoryID);
+    EXPECT_EQ(Captions.Caption, QString::fromUtf8(c.Caption));
+    if (c.AccountLine) {
+      EXPECT_TRUE(Offered(QString::fromUtf8(c.AccountLine))) << Accounts.join('\n').toStdString();
+    }
+    EXPECT_FALSE(Offered(QStringLiteral("Причислить к сумме депозита")) && !c.AccountLine);
+    if (!c.WantAccountID.isNull()) {
+      EXPECT_EQ(opened.AccountID, c.WantAccountID);
+    }
+    EXPECT_EQ(Opened.GroupCategoryOptions.Contains(TsxOperationEditOption::oeoFactAllowed), c.FactsForGroups);
+    // The dialog's calendar spans the money control's period.
+    EXPECT_EQ(Opened.MinDate, Control()->PeriodController()->MinDate());
+    EXPECT_EQ(Opened.MaxDate, Control()->PeriodController()->MaxDate());
+  }
+}
+
+TEST_F(OperationEditingHostTest, AfterOKTheChosenHoldingDecidesTheCategoryOfATransferOrALoan)
+{
+  TsxPortfolioGroupAccounts* accounts = Portfolio()->AccountCurrents();
+  TsxMoneyGroupPortfolioGroups* movement = Control()->Movement();
+  TsxPortfolioCategoryRow* wallet = AddHolding(QStringLiteral("Кошелёк"), accounts->Cash());
+  TsxPortfolioCategoryRow* bank = AddHolding(QStringLiteral("Счёт"), accounts->BankAccount());
+  TsxPortfolioCategoryRow* loan = AddHolding(QStringLiteral("Кредит"), Portfolio()->Credits()->Consumer());
+  TsxPortfolioCategoryRow* card = AddHolding(QStringLiteral("Карта"), accounts->DebitCard());
+  ASSERT_TRUE(wallet && bank && loan && card);
+
+  struct TsxCase
+  {
+    const char* Name;
+    MT Type;
+    TsxPortfolioCategoryRow* Opened;
+    TsxPortfolioCategoryRow* Chosen;
+    QUuid WantCategoryID;
+  };
+  const TsxCase cases[] = {
+    {"a transfer moved to a bank account counts under the bank accounts", MT::mtpPortfolioIncPos, wallet, bank,
+     IDOf(movement->Accounts()->BankAccount())},
+    {"a transfer left on its account keeps that account's kind", MT::mtpPortfolioDecPos, card, card,
+     IDOf(movement->Accounts()->DebitCard())},
+    {"a loan repayment counts under the consumer loans", MT::mtpPortfolioDecPos, loan, loan,
+     IDOf(movement->Loans()->Consumer())},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxMoneyOperationInfo op;
+    op.OperationType = c.Type;
+    op.CategoryID = IDOf(movement->Accounts()->Cash());
+    op.PortfolioCategoryID = c.Opened->ID();
+    op.CurrencyID = c.Opened->CurrencyID();
+    Dialog = [&](TsxOperationEditData& AData) {
+      AData.OperationEditData.PortfolioCategoryID = c.Chosen->ID();
+      AData.OperationEditData.CurrencySum = AData.OperationEditData.Sum = 100;
+      return true;
+    };
+    sxOperationEditing::ShowOperationDialog(*Host, op);
+    ASSERT_TRUE(op.Result);
+    EXPECT_EQ(op.CategoryID, c.WantCategoryID);
+    // The values used are remembered by the holding chosen, not the one the dialog opened on.
+    EXPECT_EQ(c.Chosen->LastUsed().AccountID, op.AccountID);
+    EXPECT_FALSE(op.AccountID.isNull());
+  }
+}
