@@ -18,7 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -58,6 +60,9 @@ bool CommentNeeded(const TsxChequeRowData& ARow)
 TfrmExpensesOneCheck::TfrmExpensesOneCheck(QWidget* AParent) : TfrmOperation(AParent)
 {
   setWindowTitle(QStringLiteral("Расходы одним чеком"));
+  // A sizable window that can only be moved, sized and closed: no minimise or maximise.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   setMinimumSize(640, 400);
   setMaximumWidth(QWIDGETSIZE_MAX);
   // The single amount, category and plan box of the operation dialog stay hidden.
@@ -127,6 +132,32 @@ TfrmExpensesOneCheck::TfrmExpensesOneCheck(QWidget* AParent) : TfrmOperation(APa
 }
 
 TfrmExpensesOneCheck::~TfrmExpensesOneCheck() = default;
+
+int sxChequeEditor::ShownHeight(int ARowsOverflow, int AWorkAreaHeight)
+{
+  if (ARowsOverflow <= 4)
+    return ShownBaseHeight;
+  return std::max(ShownBaseHeight, std::min(ShownBaseHeight + ARowsOverflow, AWorkAreaHeight - 5));
+}
+
+void TfrmExpensesOneCheck::showEvent(QShowEvent* AEvent)
+{
+  TfrmOperation::showEvent(AEvent);
+  resize(minimumWidth(), sxChequeEditor::ShownBaseHeight);
+  if (layout())
+    layout()->activate();
+  const QScreen* screen = this->screen();
+  const int workArea = screen ? screen->availableGeometry().height() : sxChequeEditor::ShownBaseHeight;
+  resize(minimumWidth(), sxChequeEditor::ShownHeight(FfrCheque->RowsOverflow(), workArea));
+  FfrCheque->ScrollToTop();
+  if (FfrCheque->RowCount() > 0) {
+    TfrMoneyCheckRow* first = FfrCheque->Row(0);
+    if (FfrCheque->CommentVisible() && first->edtComment()->isEnabled())
+      first->edtComment()->setFocus();
+    else
+      first->edtSum()->setFocus();
+  }
+}
 
 bool TfrmExpensesOneCheck::EditOperation(TsxOperationEditData& AData, TsxChequeRows& ACheckRows,
                                          const QString& ACaption, TsxDisplaySettingsController* ADisplaySettings)

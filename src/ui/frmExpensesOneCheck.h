@@ -13,6 +13,15 @@ class TsxCloudTagList;
 class TsxTagCloud;
 class TsxTagCloudToolWindow;
 
+namespace sxChequeEditor {
+
+// The dialog opens this tall, or taller by the rows that would not fit, but never beyond the
+// work area less 5 pixels. An overflow of a few pixels is not worth growing for.
+constexpr int ShownBaseHeight = 500;
+int ShownHeight(int ARowsOverflow, int AWorkAreaHeight);
+
+} // namespace sxChequeEditor
+
 class TfrmExpensesOneCheck : public TfrmOperation
 {
 public:
@@ -52,6 +61,9 @@ public:
 protected:
   void ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan) override;
   void keyPressEvent(QKeyEvent* AEvent) override;
+  // Opens at the minimum width and the height of the rows, scrolled to the top, in the
+  // first purchase's description (its sum when descriptions are hidden).
+  void showEvent(QShowEvent* AEvent) override;
 
 private:
   void UpdateLinks();

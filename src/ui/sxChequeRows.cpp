@@ -3,6 +3,7 @@
 #include "core/sxNotificatorClass.h"
 #include "ui/sxMoneyEdit.h"
 
+#include <algorithm>
 #include <QDateEdit>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -178,8 +180,12 @@ bool TfrMoneyCheckRow::eventFilter(QObject* AWatched, QEvent* AEvent)
       ValuesChanged();
       return true;
     }
-  } else if (AEvent->type() == QEvent::FocusOut && AWatched == FedtSum)
+  } else if (AEvent->type() == QEvent::FocusOut && AWatched == FedtSum) {
     ValuesChanged();
+  } else if (AEvent->type() == QEvent::Wheel && AWatched == FedtComment && OnWheel) {
+    // A description has no use for the wheel: it scrolls the list.
+    return OnWheel(static_cast<QWheelEvent*>(AEvent));
+  }
   return QWidget::eventFilter(AWatched, AEvent);
 }
 
@@ -275,6 +281,7 @@ void TfrExpensesCheque::RowAdded(int AIndex)
   row->cbCategory()->SetComboItems(FCategoriesList);
   row->cbCategory()->SetSelected(-1);
   row->OnCategorySelected = [this](TfrMoneyCheckRow* ASender) { AppendRowOnCategorySelected(ASender); };
+  row->OnWheel = [this](QWheelEvent* AEvent) { return ScrollRows(AEvent); };
   ApplyColumns(row);
   UpdateLastRowCategoryEnabled();
   if (FsbxRows->verticalScrollBar()->isVisible())
@@ -496,4 +503,26 @@ void TfrExpensesCheque::SetQuantityVisible(bool AValue)
   FQuantityVisible = AValue;
   for (const auto& row : FRowList)
     ApplyColumns(row.get());
+}
+
+bool TfrExpensesCheque::ScrollRows(QWheelEvent* AEvent)
+{
+  QScrollBar* bar = FsbxRows->verticalScrollBar();
+  if (!bar->isVisible())
+    return false;
+  bar->setValue(bar->value() - AEvent->angleDelta().y());
+  AEvent->accept();
+  return true;
+}
+
+int TfrExpensesCheque::RowsOverflow() const
+{
+  const QWidget* rows = FsbxRows->widget();
+  const int content = rows && rows->layout() ? rows->layout()->sizeHint().height() : 0;
+  return std::max(0, content - FsbxRows->viewport()->height());
+}
+
+void TfrExpensesCheque::ScrollToTop()
+{
+  FsbxRows->verticalScrollBar()->setValue(0);
 }

@@ -21,6 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+class QWheelEvent;
 class TsxMoneyEdit;
 
 // One purchase of the cheque.
@@ -61,6 +62,8 @@ public:
   TsxRowEvent OnCategorySelected;
   // A key pressed in one of the row's boxes, offered to the list first; true consumes it.
   std::function<bool(TfrMoneyCheckRow* ASender, QObject* ABox, QKeyEvent* AEvent)> OnKey;
+  // The wheel over the description, offered to the list; true consumes it.
+  std::function<bool(QWheelEvent* AEvent)> OnWheel;
 
 protected:
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
@@ -126,6 +129,10 @@ public:
   bool QuantityVisible() const { return FQuantityVisible; }
   void SetQuantityVisible(bool AValue);
   bool IsLoading() const { return FIsLoading; }
+  // How much taller the rows are than the rows box shows; 0 when they all fit.
+  int RowsOverflow() const;
+  void ScrollToTop();
+  QScrollArea* sbxRows() const { return FsbxRows; }
 
   QDateEdit* edtDate() const { return FedtDate; }
   QLineEdit* edtComment() const { return FedtComment; }
@@ -141,6 +148,8 @@ private:
   void RowDeleted(int AIndex);
   void RowValuesChanged();
   void AppendRowOnCategorySelected(TfrMoneyCheckRow* ARow);
+  // Scrolls the rows by the wheel's turn while they do not all fit; false when they do.
+  bool ScrollRows(QWheelEvent* AEvent);
   // Up and Down move between rows in the same column; Ctrl+Delete in a filled row of a
   // cheque with more than two rows moves the focus on and deletes the row.
   bool RowKey(TfrMoneyCheckRow* ARow, QObject* ABox, QKeyEvent* AEvent);

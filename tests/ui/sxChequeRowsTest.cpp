@@ -22,6 +22,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 
@@ -319,4 +324,105 @@ TEST(sxChequeRowsTest, TheChequesTagsGoOnItAndComeBack)
   EXPECT_TRUE(data.OperationEditData.TagList.isEmpty());
   EXPECT_EQ(data.OperationEditData.CurrencySum, 5);
   EXPECT_EQ(rows.size(), 1u);
+}
+
+TEST(sxChequeRowsTest, TheDialogGrowsByTheRowsThatDoNotFitUpToTheWorkArea)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    int Overflow;
+    int WorkArea;
+    int Height;
+  };
+  const TsxCase cases[] = {
+    {"all rows fit", 0, 1080, 500},
+    {"a few pixels are not worth growing for", 4, 1080, 500},
+    {"rows that do not fit", 5, 1080, 505},
+    {"taller than the work area", 900, 1080, 1075},
+    {"a work area lower than the dialog", 300, 400, 500},
+  };
+  for (const TsxCase& c : cases)
+    EXPECT_EQ(sxChequeEditor::ShownHeight(c.Overflow, c.WorkArea), c.Height) << c.Name;
+}
+
+namespace {
+
+// A shown cheque dialog with ARows stored purchases, each described or not.
+struct TsxShownCheque
+{
+  TsxShownCheque(int ARows, bool ADescribed)
+  {
+    Data.CategoriesList = &CategoryLines;
+    Data.CurrenciesList = &Empty;
+    Data.AccountsList = &Empty;
+    Data.Attributes = TsxOperationAttributes()
+                        .Include(TsxOperationAttribute::atrComment)
+                        .Include(TsxOperationAttribute::atrQuantity);
+    Data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
+    for (int i = 0; i < ARows; ++i)
+      Rows.push_back({Food, QUuid::createUuid(), 1, 0, 5, i, ADescribed ? QStringLiteral("хлеб") : QString()});
+    Dialog.InitCheque(Data, Rows, QString());
+    Dialog.show();
+    QCoreApplication::processEvents();
+  }
+  QScrollBar* Bar() const { return Dialog.frCheque()->sbxRows()->verticalScrollBar(); }
+
+  QStringList CategoryLines = Categories();
+  QStringList Empty;
+  TsxOperationEditData Data;
+  TsxChequeRows Rows;
+  TfrmExpensesOneCheck Dialog;
+};
+
+} // namespace
+
+TEST(sxChequeRowsTest, TheShownDialogFitsItsRowsAndStartsInTheFirstPurchase)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    int Rows;
+    bool Described;
+  };
+  const TsxCase cases[] = {{"a short cheque with descriptions", 2, true}, {"a long cheque without", 40, false}};
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxShownCheque cheque(c.Rows, c.Described);
+    TfrmExpensesOneCheck& dialog = cheque.Dialog;
+    const int workArea = dialog.screen()->availableGeometry().height();
+    EXPECT_EQ(dialog.width(), dialog.minimumWidth());
+    const int expected = c.Rows < 5 ? sxChequeEditor::ShownBaseHeight
+                                    : std::max(sxChequeEditor::ShownBaseHeight, workArea - 5);
+    EXPECT_EQ(dialog.height(), expected);
+    EXPECT_EQ(cheque.Bar()->value(), 0);
+    TfrMoneyCheckRow* first = dialog.frCheque()->Row(0);
+    EXPECT_EQ(dialog.focusWidget(), c.Described ? static_cast<QWidget*>(first->edtComment())
+                                                : static_cast<QWidget*>(first->edtSum()));
+    // It can be moved, sized and closed, not minimised or maximised.
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  }
+}
+
+TEST(sxChequeRowsTest, TheWheelScrollsTheRowsExceptOverAnAmountOrACategory)
+{
+  TsxShownCheque cheque(40, true);
+  TfrMoneyCheckRow* row = cheque.Dialog.frCheque()->Row(1);
+  row->edtQuantity()->SetValue(2);
+  auto wheel = [](QWidget* AWidget) {
+    QWheelEvent event(QPointF(5, 5), AWidget->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(AWidget, &event);
+  };
+  ASSERT_TRUE(cheque.Bar()->isVisible());
+  const int index = row->cbCategory()->currentIndex();
+  wheel(row->edtQuantity());
+  wheel(row->cbCategory());
+  EXPECT_EQ(cheque.Bar()->value(), 0) << "the amount and the category take their own wheel";
+  EXPECT_EQ(row->edtQuantity()->Value(), 2 - 0.25);
+  EXPECT_NE(row->cbCategory()->currentIndex(), index);
+  wheel(row->edtComment());
+  EXPECT_GT(cheque.Bar()->value(), 0) << "over a description the rows scroll";
 }
