@@ -2,9 +2,11 @@
 
 #include "core/sxMoneyInstruments.h"
 #include "core/sxGlobalInstruments.h"
+#include "grid/sxCustomNode.h"
 #include "grid/sxTreeRow.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxMoneyEntity.h"
+#include "money/sxPortfolioCategoryRow.h"
 #include "platform/sxMessageBox.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxEntityEditDialogs.h"
@@ -19,6 +21,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 const QString sxEditForms::cEmptyTitleText = QStringLiteral("Пустое название недопустимо!");
@@ -100,21 +103,32 @@ std::pair<TsxTreeRow*, TsxCustomAccountingGroup*> KindOf(TsxTreeRow* ARow)
   return {nullptr, nullptr};
 }
 
-// A loan known to lie under the loans group but not among the targeted loans.
-bool IsConsumerLoan(TsxTreeRow* ARow)
+} // namespace
+
+sxEditForms::TsxHoldingLayout sxEditForms::HoldingLayoutOf(const TsxTreeRow* ARow)
 {
-  const auto [kind, group] = KindOf(ARow);
-  const auto* loans = dynamic_cast<TsxAccountingGroupLoans*>(group);
-  return loans && kind != loans->Targeted();
+  auto* row = const_cast<TsxTreeRow*>(ARow);
+  if (!row)
+    return TsxHoldingLayout::hlPlain;
+  if (row->HasChildRows())
+    return TsxHoldingLayout::hlGroup;
+  const auto [kind, group] = KindOf(row);
+  if (const auto* assets = dynamic_cast<TsxAccountingGroupAssets*>(group))
+    return kind == assets->Welfare() ? TsxHoldingLayout::hlNoYield : TsxHoldingLayout::hlProperty;
+  if (const auto* investments = dynamic_cast<TsxAccountingGroupInvestments*>(group)) {
+    if (kind == investments->Realty())
+      return TsxHoldingLayout::hlProperty;
+    return kind == investments->Deposits() ? TsxHoldingLayout::hlDeposit : TsxHoldingLayout::hlOtherInvestment;
+  }
+  if (const auto* accounts = dynamic_cast<TsxAccountingGroupAccounts*>(group))
+    return kind == accounts->Cash() || kind == accounts->Subscriber() ? TsxHoldingLayout::hlNoYield
+                                                                      : TsxHoldingLayout::hlOtherAccount;
+  if (const auto* loans = dynamic_cast<TsxAccountingGroupLoans*>(group))
+    return kind == loans->Targeted() ? TsxHoldingLayout::hlTargetedLoan : TsxHoldingLayout::hlLoan;
+  return TsxHoldingLayout::hlPlain;
 }
 
-// Cash and subscriber accounts earn nothing.
-bool IsAccountWithoutYield(TsxTreeRow* ARow)
-{
-  const auto [kind, group] = KindOf(ARow);
-  const auto* accounts = dynamic_cast<TsxAccountingGroupAccounts*>(group);
-  return accounts && (kind == accounts->Cash() || kind == accounts->Subscriber());
-}
+namespace {
 
 } // namespace
 
@@ -575,31 +589,39 @@ void TfrmCreatePortfolioFixedPeriodAccount::LoadEditValues()
   TsxEntityDto* dto = FEditValues->Dto();
   sxEntityEditDialogs::ConverterFor(dto)->SetToForm(this);
 
-  TsxCategoryAttributes attributes = FAttributes;
+  using L = sxEditForms::TsxHoldingLayout;
   TsxTreeRow* row = EntityRow(*FEditValues);
-  if (row && row->HasChildRows()) {
-    // A group has neither a yield nor a currency of its own.
-    for (QWidget* w : std::initializer_list<QWidget*>{FlblYield, FedtYield, FlblPercentSign, FlblCurrency, FedtCurrency})
-      w->hide();
-  } else if (dynamic_cast<TsxDepositDto*>(dto)) {
-    FedtYield->setToolTip(QStringLiteral("Доходность депозита, % годовых"));
+  L layout = sxEditForms::HoldingLayoutOf(row);
+  if (layout == L::hlPlain) {
+    // An entity without its row: its kind of value decides.
+    if (dynamic_cast<TsxDepositDto*>(dto))
+      layout = L::hlDeposit;
+    else if (dynamic_cast<TsxLoanDto*>(dto))
+      layout = L::hlTargetedLoan;
+    else if (dynamic_cast<TsxAssetDto*>(dto))
+      layout = L::hlProperty;
+    else if (dynamic_cast<TsxAccountDto*>(dto) && !dynamic_cast<TsxStockDto*>(dto))
+      layout = L::hlOtherAccount;
+  }
+  ApplyHoldingLayout(layout);
+  TsxCategoryAttributes attributes = FAttributes;
+  if (layout == L::hlDeposit)
     attributes.Include(TsxCategoryAttribute::catrCapitalize);
-    FlnkShowPayments->setText(QStringLiteral("Пополнения"));
-  } else if (dynamic_cast<TsxLoanDto*>(dto)) {
-    FlblYield->setText(QStringLiteral("Ста&вка:"));
-    FedtYield->setToolTip(QStringLiteral("Полная процентная ставка по кредиту, % годовых"));
-    if (!IsConsumerLoan(row))
-      attributes.Include(TsxCategoryAttribute::catrPayments);
-  } else if (dynamic_cast<TsxAssetDto*>(dto)) {
-    FlblYield->setText(QStringLiteral("Текущая ст&оимость:"));
-    FlblPercentSign->hide();
-    FedtYield->SetIncrementOnMouseWheel(500000);
-    FedtYield->SetForceDecimals(false);
-  } else if (IsAccountWithoutYield(row)) {
-    for (QWidget* w : std::initializer_list<QWidget*>{FlblYield, FedtYield, FlblPercentSign})
-      w->hide();
-  } else if (dynamic_cast<TsxAccountDto*>(dto) && !dynamic_cast<TsxStockDto*>(dto)) {
-    FedtYield->setToolTip(QStringLiteral("Процент за остаток на счете, % годовых\r\nНоль - если не предусмотрен"));
+  if (layout == L::hlTargetedLoan)
+    attributes.Include(TsxCategoryAttribute::catrPayments);
+  // The figure shown is the portfolio's own as it stands now (the entity's copy is read only
+  // when the file loads, and a stale copy written back on OK would undo a later change): a
+  // property's current price, else the yield as its size, since the box takes no sign and a
+  // loan's yield is kept negative.
+  if (layout != L::hlGroup) {
+    const bool property = layout == L::hlProperty;
+    auto* holding = dynamic_cast<TsxPortfolioGridCategoryRow*>(row);
+    if (TsxCustomNode* node = holding ? (property ? holding->Rate() : holding->Yield()) : nullptr)
+      FedtYield->SetValue(property ? node->Value() : std::fabs(node->Value()));
+    else if (const auto* account = property ? nullptr : dynamic_cast<TsxAccountDto*>(dto))
+      FedtYield->SetValue(std::fabs(account->FYield));
+    else if (const auto* loan = property ? nullptr : dynamic_cast<TsxLoanDto*>(dto))
+      FedtYield->SetValue(std::fabs(loan->FCreditInterest));
   }
   SetAttributes(attributes);
 
@@ -611,6 +633,66 @@ void TfrmCreatePortfolioFixedPeriodAccount::LoadEditValues()
       (FcbxCapitalize->isChecked() || FcbxForceCapitalizetionToIncomes->isChecked()))
     ShowAttribute(TsxCategoryAttribute::catrCapitalize, true);
   cbxCapitalizeClick();
+}
+
+void TfrmCreatePortfolioFixedPeriodAccount::ApplyHoldingLayout(sxEditForms::TsxHoldingLayout ALayout)
+{
+  using L = sxEditForms::TsxHoldingLayout;
+  auto* values = static_cast<QHBoxLayout*>(FpnlValues->layout());
+  // Hidden boxes give their room back: the title keeps its width and the form narrows.
+  auto hideAndNarrow = [&](std::initializer_list<QWidget*> AWidgets) {
+    int freed = 0;
+    for (QWidget* w : AWidgets)
+      if (!w->isHidden()) {
+        freed += w->sizeHint().width() + values->spacing();
+        w->hide();
+      }
+    resize(std::max(minimumWidth(), width() - freed), height());
+  };
+  switch (ALayout) {
+    case L::hlGroup:
+      hideAndNarrow({FlblYield, FedtYield, FlblPercentSign, FlblCurrency, FedtCurrency});
+      break;
+    case L::hlProperty: {
+      FlblYield->setText(QStringLiteral("Текущая ст&оимость:"));
+      FlblPercentSign->hide();
+      FedtYield->SetIncrementOnMouseWheel(500000);
+      FedtYield->SetForceDecimals(false);
+      // The value comes first and has the room of a price; the title gives it up.
+      values->removeWidget(FlblYield);
+      values->removeWidget(FedtYield);
+      const int at = values->indexOf(FlblCurrency);
+      values->insertWidget(at, FedtYield);
+      values->insertWidget(at, FlblYield);
+      FedtYield->setMinimumWidth(FedtYield->sizeHint().width() + 50);
+      setTabOrder(FedtTitle, FedtYield);
+      setTabOrder(FedtYield, FedtCurrency);
+      break;
+    }
+    case L::hlNoYield:
+      hideAndNarrow({FlblYield, FedtYield, FlblPercentSign});
+      break;
+    case L::hlLoan:
+    case L::hlTargetedLoan:
+      FlblYield->setText(QStringLiteral("Ста&вка:"));
+      FedtYield->setToolTip(QStringLiteral("Полная процентная ставка по кредиту, % годовых"));
+      break;
+    case L::hlDeposit:
+      FedtYield->setToolTip(QStringLiteral("Доходность депозита, % годовых"));
+      FlnkShowPayments->setText(QStringLiteral("Пополнения"));
+      break;
+    case L::hlOtherInvestment:
+      // Funds, securities and metals are held in the currency of their quotes.
+      FedtYield->setToolTip(QStringLiteral("Ожидаемая доходность, % годовых"));
+      FlblCurrency->hide();
+      FedtCurrency->hide();
+      break;
+    case L::hlOtherAccount:
+      FedtYield->setToolTip(QStringLiteral("Процент за остаток на счете, % годовых\r\nНоль - если не предусмотрен"));
+      break;
+    case L::hlPlain:
+      break;
+  }
 }
 
 bool TfrmCreatePortfolioFixedPeriodAccount::IsAttributeShown(TsxCategoryAttribute AAttr) const

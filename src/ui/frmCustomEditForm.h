@@ -30,6 +30,7 @@ class TsxCategoryCombo;
 class TsxCurrencyCombo;
 class TsxMoneyEdit;
 class TsxTagGroupCombo;
+class TsxTreeRow;
 
 namespace sxEditForms {
 
@@ -51,6 +52,21 @@ double LoanOverpayment(double ARatePercent, double ACreditSum, double APeriodMon
 double LoanMonthlyPayment(double ACreditSum, double AOverpayment, double APeriodMonths);
 // The tag-group type of a choice-box index: the six types are 0 to 5, anything else is 0.
 TsxTagSemanticGroup TagGroupTypeOfIndex(int AIndex);
+
+// How a holding's form is laid out, by where its row lies in the portfolio.
+enum class TsxHoldingLayout
+{
+  hlPlain,           // no row, or a row of no accounting group
+  hlGroup,           // a row with rows under it: no yield, no currency
+  hlProperty,        // vehicles, equipment, other property, realty: the current value first
+  hlNoYield,         // cash, subscriber accounts, the other assets (welfare): no yield
+  hlLoan,            // the rate of a loan
+  hlTargetedLoan,    // ... with its payments
+  hlDeposit,         // the yield and capitalisation of a deposit
+  hlOtherInvestment, // funds, securities, metals: expected yield, the kind's currency
+  hlOtherAccount     // bank accounts, cards, e-money: interest on the balance
+};
+TsxHoldingLayout HoldingLayoutOf(const TsxTreeRow* ARow);
 
 } // namespace sxEditForms
 
@@ -209,6 +225,8 @@ public:
 
 protected:
   void LoadEditValues() override;
+  // The boxes of the layout: which show, their order, labels and hints.
+  void ApplyHoldingLayout(sxEditForms::TsxHoldingLayout ALayout);
   void AttributesChanged(TsxCategoryAttributes AOldAttributes) override;
   void ShowAttributePanel(TsxCategoryAttribute AAttr, bool AShow, int& AHeightDelta) override;
   void keyPressEvent(QKeyEvent* AEvent) override;

@@ -7,6 +7,7 @@
 
 #include "app/sxEditDialogService.h"
 #include "app/sxEntityValueObject.h"
+#include "grid/sxCustomNode.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
 
@@ -18,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <typeinfo>
 
@@ -154,7 +156,11 @@ protected:
 
 TEST_F(EditFormTest, ALoanOpensWithItsPaymentsAndComputesThem)
 {
-  auto value = ValueOf(Loan());
+  // The rate as the portfolio keeps a loan's yield: negative.
+  TsxPortfolioCategoryRow* mortgage = FPortfolio->AddHolding(QStringLiteral("Ипотека"), FPortfolio->Credits()->Targeted());
+  ASSERT_NE(mortgage->Yield(), nullptr);
+  mortgage->Yield()->SetValue(-12);
+  auto value = ValueOf(PortfolioEntity(mortgage));
   auto* dto = dynamic_cast<TsxLoanDto*>(value->Dto());
   ASSERT_NE(dto, nullptr);
   dto->FCreditSum = 600;
@@ -265,6 +271,93 @@ TEST_F(EditFormTest, CashAndSubscriberAccountsShowNoYield)
     EXPECT_EQ(form.edtYield()->isHidden(), !c.Yield);
     EXPECT_EQ(form.lblPercentSign()->isHidden(), !c.Yield);
     EXPECT_FALSE(form.edtCurrency()->isHidden());
+  }
+}
+
+TEST_F(EditFormTest, EachKindOfHoldingHasItsOwnLayout)
+{
+  using L = sxEditForms::TsxHoldingLayout;
+  const QString yieldLabel = QStringLiteral("Дох&одность:");
+  const QString valueLabel = QStringLiteral("Текущая ст&оимость:");
+  const struct
+  {
+    const char* Name;
+    TsxConfigurableMoneyCategoryRow* Kind;
+    L Layout;
+    QString Label;
+    bool Yield, Percent, Currency;
+    bool ValueFirst; // the value box stands before the currency
+    QString Hint;
+  } cases[] = {
+    {"vehicle", FPortfolio->Actives()->Vehicles(), L::hlProperty, valueLabel, true, false, true, true, {}},
+    {"equipment", FPortfolio->Actives()->Equipment(), L::hlProperty, valueLabel, true, false, true, true, {}},
+    {"other property", FPortfolio->Actives()->Misc(), L::hlProperty, valueLabel, true, false, true, true, {}},
+    {"realty", FPortfolio->Investments()->Realty(), L::hlProperty, valueLabel, true, false, true, true, {}},
+    {"other assets", FPortfolio->Actives()->Welfare(), L::hlNoYield, yieldLabel, false, false, true, false, {}},
+    {"cash", FPortfolio->AccountCurrents()->Cash(), L::hlNoYield, yieldLabel, false, false, true, false, {}},
+    {"other investments", FPortfolio->Investments()->Securities(), L::hlOtherInvestment, yieldLabel, true, true,
+     false, false, QStringLiteral("Ожидаемая доходность, % годовых")},
+    {"bank account", FPortfolio->AccountCurrents()->BankAccount(), L::hlOtherAccount, yieldLabel, true, true, true,
+     false, QStringLiteral("Процент за остаток на счете, % годовых\r\nНоль - если не предусмотрен")},
+    {"deposit", FPortfolio->Investments()->Deposits(), L::hlDeposit, yieldLabel, true, true, true, false,
+     QStringLiteral("Доходность депозита, % годовых")},
+    {"targeted loan", FPortfolio->Credits()->Targeted(), L::hlTargetedLoan, QStringLiteral("Ста&вка:"), true, true,
+     true, false, QStringLiteral("Полная процентная ставка по кредиту, % годовых")},
+    {"consumer loan", FPortfolio->Credits()->Consumer(), L::hlLoan, QStringLiteral("Ста&вка:"), true, true, true,
+     false, QStringLiteral("Полная процентная ставка по кредиту, % годовых")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxPortfolioCategoryRow* holding = FPortfolio->AddHolding(QStringLiteral("Позиция"), c.Kind);
+    ASSERT_NE(holding, nullptr);
+    EXPECT_EQ(sxEditForms::HoldingLayoutOf(holding), c.Layout);
+    auto value = ValueOf(PortfolioEntity(holding));
+    TfrmCreatePortfolioFixedPeriodAccount form({});
+    form.SetEditValues(*value);
+    EXPECT_EQ(form.lblYield()->text(), c.Label);
+    EXPECT_EQ(form.edtYield()->isHidden(), !c.Yield);
+    EXPECT_EQ(form.lblYield()->isHidden(), !c.Yield);
+    EXPECT_EQ(form.lblPercentSign()->isHidden(), !c.Percent);
+    EXPECT_EQ(form.edtCurrency()->isHidden(), !c.Currency);
+    EXPECT_EQ(form.lblCurrency()->isHidden(), !c.Currency);
+    QLayout* values = form.edtYield()->parentWidget()->layout();
+    EXPECT_EQ(values->indexOf(form.edtYield()) < values->indexOf(form.edtCurrency()), c.ValueFirst);
+    if (!c.Hint.isEmpty()) {
+      EXPECT_EQ(form.edtYield()->toolTip(), c.Hint);
+    }
+  }
+  // Without a row nothing is known of the kind.
+  EXPECT_EQ(sxEditForms::HoldingLayoutOf(nullptr), L::hlPlain);
+}
+
+TEST_F(EditFormTest, TheValueShownIsThePortfoliosPresentFigureWithoutItsSign)
+{
+  const struct
+  {
+    const char* Name;
+    TsxConfigurableMoneyCategoryRow* Kind;
+    bool ByRate; // the current price, else the yield
+    double Stored;
+    double Shown;
+  } cases[] = {
+    {"a vehicle's current price", FPortfolio->Actives()->Vehicles(), true, 250000, 250000},
+    {"a deposit's yield", FPortfolio->Investments()->Deposits(), false, 7.5, 7.5},
+    {"a negative yield is not shown as 0", FPortfolio->Investments()->Deposits(), false, -7.5, 7.5},
+    {"a loan's rate, kept negative", FPortfolio->Credits()->Targeted(), false, -11, 11},
+    {"a loan's rate kept positive is not shown as 0", FPortfolio->Credits()->Targeted(), false, 11, 11},
+  };
+  // The figures change after the entity read its own copy (as a purchase sets an asset's
+  // price): the form shows them as they are now.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxPortfolioCategoryRow* holding = FPortfolio->AddHolding(QStringLiteral("Позиция"), c.Kind);
+    TsxCustomNode* node = c.ByRate ? holding->Rate() : holding->Yield();
+    ASSERT_NE(node, nullptr);
+    node->SetValue(c.Stored);
+    auto value = ValueOf(PortfolioEntity(holding));
+    TfrmCreatePortfolioFixedPeriodAccount form({});
+    form.SetEditValues(*value);
+    EXPECT_DOUBLE_EQ(form.edtYield()->Value(), c.Shown);
   }
 }
 
