@@ -3,15 +3,17 @@
 #   make test   install what is missing, build, run every test
 #   make bench  build and run the benchmarks
 #   make fuzz   fuzz the load path of data files for FUZZ_SECONDS (clang, in build-fuzz)
+#   make bench-open   time the real program's opening of 150,000 and 15,000 operations
+#   make screenshots  remake the pictures in docs/ from a sample data file
 
 BUILD_DIR ?= build
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES  := cmake ninja-build g++ ccache qt6-base-dev libpugixml-dev zlib1g-dev libjpeg-dev \
              nettle-dev libcurl4-openssl-dev libssl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core \
-             xvfb xauth
+             xvfb xauth xdotool imagemagick locales
 SUDO      := $(shell [ "$$(id -u)" = "0" ] || echo sudo)
 
-.PHONY: deps configure build test run bench tsan asan fuzz clean format
+.PHONY: deps configure build test run bench bench-open screenshots ru-locale tsan asan fuzz clean format
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -44,6 +46,22 @@ run: build
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+# The real program under a virtual display: the time to the first painted main table and the
+# peak resident size, opening ten years of operations (the data files are made once, kept in
+# $(BUILD_DIR)/bench/open-data). OPEN_COUNTS chooses the sizes, RUNS the runs of each.
+OPEN_COUNTS ?= 150000 15000
+bench-open: build
+	@for n in $(OPEN_COUNTS); do BUILD_DIR=$(BUILD_DIR) bench/program_open.sh $$n || exit 1; done
+
+# The Russian locale the screenshots are taken in, made when the system lacks it.
+ru-locale: deps
+	@locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$$' || $(SUDO) localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+
+# The pictures of docs/ (shown in README.md): the real program over a sample data file under
+# a virtual display.
+screenshots: build ru-locale
+	BUILD_DIR=$(BUILD_DIR) tools/screenshots
 
 # Collection and thread tests under ThreadSanitizer, in a build folder of their own.
 tsan: deps

@@ -2,8 +2,10 @@
 // window (its manager logs the start) and run the event loop.
 
 #include "core/sxModules.h"
+#include "money/sxMoneyControl.h"
 #include "ui/frmMain.h"
 #include "ui/sxApplication.h"
+#include "ui/sxStartupProbe.h"
 
 #include <memory>
 
@@ -19,6 +21,8 @@ int main(int argc, char** argv)
   int exitCode = 0;
   {
     auto mainForm = std::make_unique<TfrmMain>();
+    const auto probe = TsxStartupProbe::FromEnvironment(mainForm->Pages()->MoneyControl(),
+                                                        [form = mainForm.get()] { return !form->Starting(); });
     mainForm->show();
     exitCode = TsxApplication::exec();
   }

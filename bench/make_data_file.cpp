@@ -1,0 +1,279 @@
+// Makes a user's data file with the system's own API, for the open-time measurement and the
+// screenshots:
+//   make_data_file <folder> <count>   <count> operations over ten years (the benchmarks' mix)
+//   make_data_file <folder> sample    a few hundred everyday operations over last year and
+//                                     this one: salary, flat, food, transport, leisure, tagged
+//                                     in part, with monthly plans, from cash and a salary card
+// The file is <folder>/iCurrentUserData.idt, made anew; the categories are the built-in ones.
+
+#include "sxBenchOperations.h"
+#include "app/sxMoneyAppManager.h"
+#include "core/sxDateRoutines.h"
+#include "core/sxFile.h"
+#include "core/sxModules.h"
+#include "grid/sxTreeRow.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxHistoryOperations.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
+#include "money/sxTagsControl.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxMoneyPages.h"
+#include "platform/sxClock.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+const QString cFileName = QStringLiteral("iCurrentUserData.idt");
+const TsxMoneyFiles cAllParts{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
+
+// Money pages and their manager over the data file of a folder.
+struct TsxOpenFile
+{
+  std::unique_ptr<TsxMoneyPages> Pages;
+  std::unique_ptr<TsxMoneyAppManager> Manager;
+
+  explicit TsxOpenFile(const QString& AFolder)
+  {
+    Pages = std::make_unique<TsxMoneyPages>();
+    Pages->SetFileFolder(AFolder);
+    Pages->SetConfigFileName(cFileName);
+    Pages->SetDataFileName(cFileName);
+    Manager = std::make_unique<TsxMoneyAppManager>(nullptr, Pages.get());
+    Manager->init();
+  }
+  ~TsxOpenFile()
+  {
+    Manager.reset();
+    Pages.reset();
+    TsxBindManager::Reset();
+  }
+  TsxOpenFile(const TsxOpenFile&) = delete;
+  TsxOpenFile& operator=(const TsxOpenFile&) = delete;
+};
+
+QUuid IDOf(TsxCustomRow* ARow)
+{
+  if (ARow->ID().isNull())
+    ARow->SetID(QUuid::createUuid());
+  return ARow->ID();
+}
+
+// The row titled ATitle in the branch of ARoot, or null.
+TsxCustomRow* FindRow(TsxCustomRow* ARoot, const QString& ATitle)
+{
+  if (!ARoot)
+    return nullptr;
+  if (ARoot->UserDefinedTitle() == ATitle)
+    return ARoot;
+  if (auto* tree = dynamic_cast<TsxTreeRow*>(ARoot))
+    for (int i = 0; i < tree->ChildRowsCount(); ++i)
+      if (TsxCustomRow* found = FindRow(tree->ChildRow(i), ATitle))
+        return found;
+  return nullptr;
+}
+
+QUuid RequireID(TsxCustomRow* ARoot, const QString& ATitle)
+{
+  TsxCustomRow* row = FindRow(ARoot, ATitle);
+  if (!row) {
+    std::fprintf(stderr, "make_data_file: no category \"%s\"\n", qPrintable(ATitle));
+    std::exit(1);
+  }
+  return IDOf(row);
+}
+
+// Writes the operations into the file: the shown year's into the operations list, the
+// earlier years' into the history.
+void WriteInfos(const QString& AFile, int AShownYear, const std::vector<TsxMoneyOperationInfo>& AInfos)
+{
+  TsxPeriodController controller;
+  controller.SetCurrentPeriodValue(AShownYear);
+  auto operations = TsxCustomGrid::CreateOwned<TsxMoneyOperations>();
+  auto history = TsxCustomGrid::CreateOwned<TsxHistoryOperations>();
+  operations->SetPeriodController(&controller);
+  operations->ClearGrid();
+  history->SetYear(AShownYear);
+  history->ClearGrid();
+  const std::vector<TsxCustomMoneyOperations*> grids{operations.get(), history.get()};
+  for (TsxCustomMoneyOperations* grid : grids) {
+    grid->BeginUpdate();
+    grid->BeginLoading();
+  }
+  for (const TsxMoneyOperationInfo& info : AInfos) {
+    TsxMoneyOperationInfo copy = info;
+    if (sxBench::YearOf(info.OperationDate) == AShownYear)
+      operations->AddOperation(copy);
+    else
+      history->AddOperation(copy);
+  }
+  for (TsxCustomMoneyOperations* grid : grids) {
+    grid->EndLoading();
+    grid->EndUpdate();
+  }
+  for (TsxMoneyOperationRow* row : history->PeriodGroupRows())
+    if (auto* group = dynamic_cast<TsxHistoryGroup*>(row))
+      group->SetDataChanged(true);
+  operations->SaveData(AFile);
+  history->SaveData(AFile);
+  TsxFiles::FlushBuffers();
+}
+
+// The everyday operations of last year and this one up to today, with this year's plans.
+void WriteSample(TsxOpenFile& AOpen, const QString& AFile, int AShownYear)
+{
+  TsxMoneyPages* pages = AOpen.Pages.get();
+  TsxMoneyControl* money = pages->MoneyControl();
+  TsxCustomRow* expenses = money->Expenses();
+  TsxCustomRow* incomes = money->Incomes();
+  TsxCustomRow* accounts = pages->Portfolio()->AccountCurrents();
+  const QUuid cash = RequireID(accounts, QStringLiteral("Наличные"));
+  const QUuid card = RequireID(accounts, QStringLiteral("Зарплатная карта"));
+  auto tagID = [pages](const QString& AName) {
+    TsxTagsControlCategoryRow* tag = pages->Tags()->AddTag(AName, QString(), QUuid());
+    return tag ? tag->ID().toString().toLatin1() : QByteArray();
+  };
+  const QByteArray market = tagID(QStringLiteral("Рынок"));
+  const QByteArray shop = tagID(QStringLiteral("Магазин у дома"));
+  const QByteArray weekend = tagID(QStringLiteral("Выходные"));
+  const QByteArray vacation = tagID(QStringLiteral("Отпуск"));
+  // The tags are part of the configuration: saved with it before the operations go in.
+  AOpen.Manager->Save(cAllParts);
+
+  struct TsxKind
+  {
+    QString Title;
+    bool Income;
+    int PerMonth;     // operations a month
+    double Low, High; // the range of one sum
+    bool ByCard;
+    QByteArray Tags;
+    double MonthlyPlan; // this year's plan a month, 0 for none
+  };
+  const std::vector<TsxKind> kinds = {
+    {QStringLiteral("Зарплата"), true, 2, 38000, 42000, true, {}, 80000},
+    {QStringLiteral("Бонус"), true, 0, 15000, 25000, true, {}, 0},
+    {QStringLiteral("Квартплата"), false, 1, 6200, 7400, true, {}, 7000},
+    {QStringLiteral("Свет"), false, 1, 900, 1600, true, {}, 1300},
+    {QStringLiteral("Мобильник"), false, 1, 450, 450, true, {}, 450},
+    {QStringLiteral("Интернет"), false, 1, 650, 650, true, {}, 650},
+    {QStringLiteral("Овощи, зелень"), false, 4, 250, 1100, false, market, 3000},
+    {QStringLiteral("Мясные продукты"), false, 3, 600, 2200, false, market, 5000},
+    {QStringLiteral("Молочные продукты"), false, 4, 200, 700, true, shop, 2000},
+    {QStringLiteral("Хлеб, мука, выпечка"), false, 4, 60, 320, false, shop, 800},
+    {QStringLiteral("Фрукты, ягоды"), false, 2, 300, 1200, false, market, 1500},
+    {QStringLiteral("Общественный транспорт"), false, 1, 2200, 2900, true, {}, 2500},
+    {QStringLiteral("Такси"), false, 1, 250, 900, true, {}, 0},
+    {QStringLiteral("Кино, театр, концерты, шоу"), false, 1, 600, 3200, true, weekend, 2000},
+    {QStringLiteral("Лекарства"), false, 1, 150, 1800, false, {}, 0},
+  };
+  std::mt19937 random(61);
+  auto between = [&random](double ALow, double AHigh) {
+    return std::round(std::uniform_real_distribution<double>(ALow, AHigh)(random));
+  };
+  const QDate today = sxClock::Today();
+  std::vector<TsxMoneyOperationInfo> infos;
+  auto add = [&](const TsxKind& AKind, const QUuid& ACategory, QDate ADate, double ASum, bool APlan,
+                 const QByteArray& ATags) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = AKind.Income ? TsxMoneyOperationType::mtpIncomes : TsxMoneyOperationType::mtpExpenses;
+    info.CategoryID = ACategory;
+    info.AccountID = AKind.ByCard ? card : cash;
+    TsxDateRoutines::TryEncodeDate(ADate.year(), ADate.month(), ADate.day(), info.OperationDate);
+    info.IsPlan = APlan;
+    info.Sum = info.AccSum = info.CurrencySum = ASum;
+    info.TagList = ATags;
+    infos.push_back(info);
+  };
+  for (const TsxKind& kind : kinds) {
+    const QUuid category = RequireID(kind.Income ? incomes : expenses, kind.Title);
+    for (int year = AShownYear - 1; year <= AShownYear; ++year)
+      for (int month = 1; month <= 12; ++month) {
+        const QDate first(year, month, 1);
+        if (year == AShownYear && kind.MonthlyPlan > 0)
+          add(kind, category, first, kind.MonthlyPlan, true, {});
+        // the bonus once a quarter, the taxi every other month
+        const int count = kind.Title == QStringLiteral("Бонус")   ? (month % 3 == 0 ? 1 : 0)
+                          : kind.Title == QStringLiteral("Такси") ? month % 2
+                                                                  : kind.PerMonth;
+        for (int i = 0; i < count; ++i) {
+          const int day = count == 1 ? 5 + static_cast<int>(between(0, 20))
+                                     : 1 + (first.daysInMonth() - 1) * i / count + static_cast<int>(between(0, 5));
+          const QDate date(year, month, std::min(day, first.daysInMonth()));
+          if (date > today)
+            continue;
+          add(kind, category, date, between(kind.Low, kind.High), false, kind.Tags);
+        }
+      }
+  }
+  // a summer holiday last year
+  const TsxKind holiday{QStringLiteral("Кино, театр, концерты, шоу"), false, 0, 0, 0, true, {}, 0};
+  add(holiday, RequireID(expenses, holiday.Title), QDate(AShownYear - 1, 7, 14), 4800, false, vacation);
+  WriteInfos(AFile, AShownYear, infos);
+  std::printf("%zu operations\n", infos.size());
+}
+
+int Make(const QString& AFolder, const QString& AWhat)
+{
+  const QString folder = QDir(AFolder).absolutePath() + QLatin1Char('/');
+  QDir().mkpath(folder);
+  QFile::remove(folder + cFileName);
+  const bool sample = AWhat == QStringLiteral("sample");
+  bool countOk = false;
+  const int count = AWhat.toInt(&countOk);
+  if (!sample && (!countOk || count <= 0)) {
+    std::fprintf(stderr, "make_data_file: the count must be a positive number or \"sample\"\n");
+    return 2;
+  }
+  TsxOpenFile open(folder);
+  open.Manager->CreateNewFile();
+  TsxMoneyPages* pages = open.Pages.get();
+  const int shownYear = pages->MoneyControl()->Year();
+  if (sample) {
+    WriteSample(open, folder + cFileName, shownYear);
+    return 0;
+  }
+  std::vector<QUuid> expenses, incomes, accounts;
+  for (int i = 0; i < 5; ++i)
+    expenses.push_back(IDOf(pages->MoneyControl()->Expenses()->Kind(i)));
+  incomes.push_back(IDOf(pages->MoneyControl()->Incomes()->JobIncomes()));
+  accounts.push_back(IDOf(pages->Portfolio()->AccountCurrents()->Cash()));
+  accounts.push_back(IDOf(pages->Portfolio()->AccountCurrents()->BankAccount()));
+  open.Manager->Save(cAllParts);
+  sxBench::WriteOperations(folder + cFileName, shownYear, 10, count, static_cast<unsigned>(count),
+                           {incomes, expenses, accounts});
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_data_file <folder> <count>|sample\n");
+    return 2;
+  }
+  sxModules::InitialiseAll();
+  int code = 0;
+  {
+    code = Make(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
+  }
+  TsxFiles::Clear();
+  sxModules::FinaliseAll();
+  return code;
+}

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The open time of the real program: the built executable opens a data file of COUNT
+# operations over ten years (made once with the system's own API and kept in
+# BUILD_DIR/bench/open-data/COUNT), under a virtual X display with a sandboxed HOME, and ends
+# right after the main table's first whole paint without saving anything. Printed per run:
+# the time from the process start to that paint (reported by the program itself), the time
+# the script saw from its launch, and the peak resident size (from the program and from
+# /usr/bin/time); then the median of the runs.
+# The file is opened once unmeasured first, when it is new (see below).
+#   bench/program_open.sh [COUNT]      COUNT defaults to 150000; RUNS=3, BUILD_DIR=build
+set -euo pipefail
+
+COUNT=${1:-150000}
+RUNS=${RUNS:-3}
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-build}
+case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac
+PROGRAM="$BUILD_DIR/tallyra"
+MAKER="$BUILD_DIR/bench/make_data_file"
+DATA="$BUILD_DIR/bench/open-data/$COUNT"
+FILE_NAME=iCurrentUserData.idt
+TIMEOUT_S=${TIMEOUT_S:-120}
+
+for tool in Xvfb /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "program_open: $tool is missing (make deps installs it)" >&2; exit 1; }
+done
+[ -x "$PROGRAM" ] && [ -x "$MAKER" ] || { echo "program_open: build tallyra and make_data_file first" >&2; exit 1; }
+
+if [ ! -f "$DATA/$FILE_NAME" ]; then
+  echo "Making a data file of $COUNT operations in $DATA ..."
+  rm -rf "$DATA.part"
+  # A home and runtime folder of its own: the program's single-instance lock lives there.
+  mkdir -p -m 700 "$DATA.home"
+  HOME="$DATA.home" XDG_RUNTIME_DIR="$DATA.home" "$MAKER" "$DATA.part" "$COUNT" >/dev/null
+  rm -rf "$DATA.home"
+  rm -rf "$DATA"
+  mv "$DATA.part" "$DATA"
+fi
+echo "Data file: $DATA/$FILE_NAME ($(du -k "$DATA/$FILE_NAME" | cut -f1) kB, $COUNT operations)"
+
+WORK=$(mktemp -d)
+XVFB_PID=""
+cleanup() {
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A display of its own: Xvfb picks a free number and writes it to the given descriptor.
+exec 3>"$WORK/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+[ -s "$WORK/display" ] || { echo "program_open: Xvfb did not start" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
+DISPLAY_NUMBER=$(head -n1 "$WORK/display")
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# One open of the cached file in a home of its own; sets LINE, SEEN (ms) and TIME_KB. With
+# "settle" the file the program leaves is kept as the cached one; otherwise it must be unchanged.
+open_once() { # run name, settle|check
+  local home="$WORK/home-$1" out="$WORK/out-$1" started pid deadline code before after
+  mkdir -p "$home/Documents/TallyraFiles"
+  mkdir -m 700 "$home/.runtime"
+  cp "$DATA/$FILE_NAME" "$home/Documents/TallyraFiles/"
+  before=$(sha256sum <"$home/Documents/TallyraFiles/$FILE_NAME")
+  : >"$out"
+  started=$(now_ms)
+  env -i PATH="$PATH" HOME="$home" DISPLAY=":$DISPLAY_NUMBER" LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb \
+    XDG_RUNTIME_DIR="$home/.runtime" TALLYRA_REPORT_FIRST_PAINT=1 TALLYRA_EXIT_AFTER_FIRST_PAINT=1 \
+    /usr/bin/time -v -o "$WORK/time-$1" "$PROGRAM" >"$out" 2>"$WORK/err-$1" &
+  pid=$!
+  SEEN=""
+  deadline=$((started + TIMEOUT_S * 1000))
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ -z "$SEEN" ] && grep -q '^first-paint-ms=' "$out"; then SEEN=$(($(now_ms) - started)); fi
+    [ "$(now_ms)" -gt "$deadline" ] && { kill "$pid"; echo "program_open: no report within ${TIMEOUT_S}s" >&2; break; }
+    sleep 0.005
+  done
+  code=0; wait "$pid" || code=$?
+  LINE=$(grep -m1 '^first-paint-ms=' "$out" || true)
+  if [ -z "$LINE" ] || [ "$code" != 0 ]; then
+    echo "program_open: run $1 failed (exit code $code)" >&2
+    cat "$out" "$WORK/err-$1" >&2
+    tail -n 20 "$home/Documents/TallyraFiles/AppLog.txt" >&2 2>/dev/null || true
+    exit 1
+  fi
+  [ -n "$SEEN" ] || SEEN=$(($(now_ms) - started))
+  TIME_KB=$(sed -nE 's/.*Maximum resident set size \(kbytes\): ([0-9]+).*/\1/p' "$WORK/time-$1")
+  # the processor time of the whole run (it ends at the first paint): steadier than the clock
+  # on a busy machine
+  CPU_MS=$(awk -F': ' '/User time|System time/ { t += $2 } END { printf "%d", t * 1000 }' "$WORK/time-$1")
+  after=$(sha256sum <"$home/Documents/TallyraFiles/$FILE_NAME")
+  if [ "$2" = settle ]; then
+    cp "$home/Documents/TallyraFiles/$FILE_NAME" "$DATA/$FILE_NAME"
+    touch "$DATA/settled"
+  elif [ "$before" != "$after" ]; then
+    echo "program_open: the data file was written" >&2
+    exit 1
+  fi
+}
+figure() { sed -E "s/.*$1=(-?[0-9]+).*/\1/" <<<"$LINE"; }
+
+# A new file lacks the year totals the program keeps in it: its first open computes and stores
+# them. That open is shown once, apart; the runs measured open the file as the program left it.
+if [ ! -f "$DATA/settled" ]; then
+  open_once first settle
+  printf 'first open of the new file (stores its year totals): first paint %d ms, peak RSS %d kB\n' \
+    "$(figure first-paint-ms)" "$(figure peak-rss-kb)"
+fi
+
+paint_ms=(); seen_ms=(); peak_kb=(); time_kb=(); cpu_ms=()
+for run in $(seq "$RUNS"); do
+  open_once "$run" check
+  ms=$(figure first-paint-ms); kb=$(figure peak-rss-kb)
+  paint_ms+=("$ms"); seen_ms+=("$SEEN"); peak_kb+=("$kb"); time_kb+=("$TIME_KB"); cpu_ms+=("$CPU_MS")
+  printf 'run %d: first paint %5d ms (seen by the script at %5d ms, processor %5d ms), peak RSS %6d kB (time -v: %6d kB)\n' \
+    "$run" "$ms" "$SEEN" "$CPU_MS" "$kb" "$TIME_KB"
+done
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+m_paint=$(median "${paint_ms[@]}"); m_seen=$(median "${seen_ms[@]}")
+m_peak=$(median "${peak_kb[@]}"); m_time=$(median "${time_kb[@]}"); m_cpu=$(median "${cpu_ms[@]}")
+printf 'median of %d runs, %d operations: first paint %d ms (script %d ms, processor %d ms), peak RSS %d MB (time -v: %d MB)\n' \
+  "$RUNS" "$COUNT" "$m_paint" "$m_seen" "$m_cpu" "$((m_peak / 1024))" "$((m_time / 1024))"

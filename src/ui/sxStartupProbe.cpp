@@ -1,0 +1,124 @@
+#include "ui/sxStartupProbe.h"
+
+#include "grid/sxWinGraphicControl.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QList>
+#include <QMetaObject>
+#include <QPaintEvent>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+bool EnvironmentSwitch(const char* AName)
+{
+  return qEnvironmentVariableIntValue(AName) == 1;
+}
+
+QByteArray ReadProcFile(const QString& AName)
+{
+  // /proc files report no size: read to the end
+  QFile file(AName);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  return file.readAll();
+}
+
+} // namespace
+
+std::unique_ptr<TsxStartupProbe> TsxStartupProbe::FromEnvironment(TsxWinGraphicControl* ATable,
+                                                                  std::function<bool()> AReady)
+{
+  if (!ATable || !EnvironmentSwitch("TALLYRA_REPORT_FIRST_PAINT"))
+    return nullptr;
+  return std::make_unique<TsxStartupProbe>(ATable, std::move(AReady),
+                                           EnvironmentSwitch("TALLYRA_EXIT_AFTER_FIRST_PAINT"));
+}
+
+TsxStartupProbe::TsxStartupProbe(TsxWinGraphicControl* ATable, std::function<bool()> AReady, bool AExitAfterReport)
+  : FTable(ATable),
+    FTableAlive(ATable),
+    FReady(std::move(AReady)),
+    FExitAfterReport(AExitAfterReport)
+{
+  if (FTable)
+    FTable->installEventFilter(this);
+}
+
+TsxStartupProbe::~TsxStartupProbe()
+{
+  if (FTableAlive)
+    FTable->removeEventFilter(this);
+}
+
+bool TsxStartupProbe::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+  // The table paints during this event; the report is queued to run once the paint is over.
+  if (!FReported && FTableAlive && AWatched == FTable && AEvent->type() == QEvent::Paint &&
+      !FTable->IsPaintDisabled() && FTable->isVisible() && (!FReady || FReady()) &&
+      static_cast<QPaintEvent*>(AEvent)->rect().contains(FTable->rect())) {
+    FReported = true;
+    QMetaObject::invokeMethod(
+      this, [this] { Report(); }, Qt::QueuedConnection);
+  }
+  return QObject::eventFilter(AWatched, AEvent);
+}
+
+void TsxStartupProbe::Report()
+{
+  timespec now{};
+  const double sinceBoot = clock_gettime(CLOCK_BOOTTIME, &now) == 0 ? now.tv_sec + now.tv_nsec / 1e9 : -1;
+  const std::optional<qint64> ms =
+    sinceBoot < 0 ? std::nullopt
+                  : ProcessAgeMs(ReadProcFile(QStringLiteral("/proc/self/stat")), sinceBoot, sysconf(_SC_CLK_TCK));
+  const std::optional<qint64> peak = PeakResidentKb(ReadProcFile(QStringLiteral("/proc/self/status")));
+  std::printf("%s\n", qPrintable(ReportLine(ms.value_or(-1), peak.value_or(-1))));
+  std::fflush(stdout);
+  // Leaving the event loop directly passes by the window's closing (no question, no save).
+  if (FExitAfterReport)
+    QCoreApplication::exit(0);
+}
+
+std::optional<qint64> TsxStartupProbe::ProcessAgeMs(const QByteArray& AStat, double ASinceBootSec, long ATicksPerSec)
+{
+  // The command name in parentheses may hold spaces and parentheses itself: the fields are
+  // counted from the last closing one, where the third field (the state) begins.
+  const qsizetype nameEnd = AStat.lastIndexOf(')');
+  if (nameEnd < 0 || ATicksPerSec <= 0)
+    return std::nullopt;
+  const QList<QByteArray> fields = AStat.mid(nameEnd + 1).simplified().split(' ');
+  constexpr qsizetype cStartTimeField = 22 - 3;
+  if (fields.size() <= cStartTimeField)
+    return std::nullopt;
+  bool ok = false;
+  const qulonglong startTicks = fields[cStartTimeField].toULongLong(&ok);
+  if (!ok)
+    return std::nullopt;
+  const double ageSec = ASinceBootSec - static_cast<double>(startTicks) / static_cast<double>(ATicksPerSec);
+  if (ageSec < 0)
+    return std::nullopt;
+  return static_cast<qint64>(ageSec * 1000.0 + 0.5);
+}
+
+std::optional<qint64> TsxStartupProbe::PeakResidentKb(const QByteArray& AStatus)
+{
+  for (const QByteArray& line : AStatus.split('\n')) {
+    if (!line.startsWith("VmHWM:"))
+      continue;
+    QByteArray value = line.mid(6).trimmed();
+    if (value.endsWith("kB"))
+      value = value.chopped(2).trimmed();
+    bool ok = false;
+    const qint64 kb = value.toLongLong(&ok);
+    return ok && kb >= 0 ? std::optional<qint64>(kb) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+QString TsxStartupProbe::ReportLine(qint64 AMs, qint64 APeakKb)
+{
+  return QStringLiteral("first-paint-ms=%1 peak-rss-kb=%2").arg(AMs).arg(APeakKb);
+}
