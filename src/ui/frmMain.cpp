@@ -2,12 +2,16 @@
 
 #include "app/sxAppManager.h"
 #include "app/sxAccountingService.h"
+#include "app/sxActionCommands.h"
+#include "app/sxActionIntf.h"
+#include "app/sxBackupsControl.h"
+#include "app/sxDataExportService.h"
+#include "app/sxGovernorService.h"
 #include "app/sxDataFileService.h"
 #include "app/sxEditDialogService.h"
 #include "app/sxMainCurrencyService.h"
 #include "app/sxOperationsService.h"
 #include "app/sxPickerItemExporters.h"
-#include "app/sxRepositoryService.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxAppSingleInstance.h"
 #include "core/sxFile.h"
@@ -21,6 +25,7 @@
 #include "money/sxPortfolioControl.h"
 #include "money/sxPortfolioControlGridColumns.h"
 #include "money/sxTags.h"
+#include "money/sxTagsControl.h"
 #include "online/sxAppUpdater.h"
 #include "pages/sxCategoryRoutines.h"
 #include "pages/sxMoneyPages.h"
@@ -29,11 +34,11 @@
 #include "platform/sxMessageEvent.h"
 #include "ui/frmErrMsg.h"
 #include "ui/frmMoneyOperation.h"
-#include "ui/frmSelectRepoItem.h"
 #include "ui/sxEntityEditDialogs.h"
 #include "ui/sxMainFormHandlers.h"
 #include "ui/sxOperationEditingHost.h"
 #include "ui/sxPatchCleanupPortfolio.h"
+#include "ui/sxToolFormFactory.h"
 #include "ui/sxWndDialogs.h"
 
 #include <QApplication>
@@ -155,10 +160,11 @@ void TfrmMain::WirePages()
 
 void TfrmMain::WireManager()
 {
-  // The pickers of the main currency and the start year choose in the select dialog.
-  if (auto* repositories = FApp->Supports<TsxRepositoryService>())
-    repositories->SetSelectionDialogRunner(
-      [this] { return std::unique_ptr<IsxEntitySelectionDialog>(new TfrmSelectRepoItem(this)); });
+  // The tool windows the services ask for (the select dialog of the main-currency and
+  // start-year pickers among them) are this window's.
+  FApp->SetOnToolFormNeeded([this](TsxToolFormType AFormType, QObject*& AForm) {
+    AForm = sxToolFormFactory::CreateToolForm(AFormType, this);
+  });
   if (auto* editing = FApp->Supports<TsxEditDialogService>())
     sxEntityEditDialogs::Install(*editing, this, [this] {
       QStringList list;
@@ -215,6 +221,22 @@ void TfrmMain::WireManager()
     AAllow = sxWndDialogs::ConfirmBackupRestore(AFileName);
   });
   FApp->SetOnBackupRestored([](QObject*, const QString& AFileName) { sxWndDialogs::NotifyBackupRestored(AFileName); });
+  // A restored file is taken up as at the start of the program.
+  FApp->SetOnBackupRestoreStarted([this](QObject*) { RemoveCustomTabs(); });
+  FApp->SetOnBackupRestoreFinished([this](QObject*) { RunStartup(); });
+  FApp->SetOnExportSuccess([](TsxDataExportService*, const QString& AFileName) {
+    sxFileSystemRoutines::LocateFile(AFileName);
+    sxWndDialogs::NotifyExportSuccess();
+  });
+  FApp->SetOnConfirmAppCommand(
+    [this](IsxActionContext* AContext, IsxAction* AAction, bool& AResult, IsxActionSubject* ASubj) {
+      AResult = ConfirmAppCommand(AContext, AAction, ASubj);
+    });
+  // New period options would reload the data: unsaved changes are asked about first.
+  FApp->SetOnPeriodWidthChangeRequest([this](const TsxPeriodControllerOptions&, bool& AAllow) {
+    AAllow = AskSaveChanges();
+  });
+  FApp->SetOnPeriodWidthChanged([this] { PeriodWidthChanged(); });
   FApp->SetOnBackupRestoreFailed(
     [](QObject*, const QString& AFileName) { sxWndDialogs::NotifyBackupRestoreFailed(AFileName); });
 }
@@ -288,6 +310,70 @@ void TfrmMain::DeleteOperationsByCategoryRequest(QObject* ASender, const QString
   ACanDelete = sxWndDialogs::AskYesNo(
     DeleteOperationsByCategoryText(plan ? TsxDeleteSource::dsMoneyControlPlan : TsxDeleteSource::dsMoneyControl,
                                    TsxPortfolioColumnKind::pckOther, ACategoryTitle, period));
+}
+
+bool TfrmMain::ConfirmAppCommand(IsxActionContext* AContext, IsxAction* AAction, IsxActionSubject* ASubj)
+{
+  if (!AAction)
+    return true;
+  const QUuid command = AAction->ID();
+  if (command != cmdDelete && command != cmdDeleteTagOps && command != cmdRemoveTagFromOps)
+    return true;
+  const std::shared_ptr<IsxEntity> entity = ASubj ? ASubj->GetEntity() : nullptr;
+  const QString title = entity ? entity->GetTitle() : QString();
+  if (command != cmdDelete) {
+    // The tag's operations of the year shown, or of every year in the all-years mode (which
+    // is what the command then acts on).
+    TsxTagsControl* tags = FPages->Tags();
+    const int year = !tags || tags->AllYearsMode() ? -1 : tags->Year();
+    return command == cmdDeleteTagOps ? sxWndDialogs::ConfirmDeleteTagOperations(title, year)
+                                      : sxWndDialogs::ConfirmRemoveTagFromOperations(title, year);
+  }
+
+  using sxWndDialogs::TsxDeleteEntityGrid;
+  QObject* sender = AContext ? AContext->Sender() : nullptr;
+  auto* grid = dynamic_cast<TsxCustomGrid*>(sender);
+  TsxCustomRow* row = grid && entity ? grid->RowByID(entity->GetID()) : nullptr;
+  TsxDeleteEntityGrid kind = TsxDeleteEntityGrid::degOther;
+  QString rowTitle = title;
+  if (sender && sender == FPages->Portfolio()) {
+    kind = TsxDeleteEntityGrid::degPortfolio;
+    if (row)
+      rowTitle = row->UserDefinedTitle();
+  } else if (sender && sender == FPages->MoneyControl())
+    kind = TsxDeleteEntityGrid::degMoneyControl;
+  else if (sender && sender == FPages->Tags())
+    kind = TsxDeleteEntityGrid::degTags;
+  else if (dynamic_cast<TsxBackupsControl*>(sender))
+    kind = TsxDeleteEntityGrid::degBackups;
+  const auto* category = dynamic_cast<TsxCategoryRow*>(row);
+  return sxWndDialogs::ConfirmDeleteEntity(kind, row != nullptr, rowTitle,
+                                           category ? category->InternalLinksCount() : 0);
+}
+
+void TfrmMain::RemoveCustomTabs()
+{
+  struct TsxUpdateSection
+  {
+    TsxMoneyPages* Pages;
+    ~TsxUpdateSection() { Pages->EndUpdate(); }
+  };
+  FPages->BeginUpdate();
+  const TsxUpdateSection section{FPages};
+  for (int i = FPages->PageCount() - 1; i >= 0; --i)
+    if (FPages->GetMoneyPageByIndex(i) == TsxMoneyPage::mpgUnknown && FPages->CanCloseTab(i))
+      FPages->RemoveTab(i);
+}
+
+void TfrmMain::PeriodWidthChanged()
+{
+  // While starting, the settings being applied fire this; the start-up loads the data itself
+  // right after.
+  if (FStarting)
+    return;
+  TsxPeriodController* periods = FPages->GetPeriodController();
+  if (periods && periods->AllYearsMode())
+    FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
 }
 
 QString TfrmMain::RestartExecutable()

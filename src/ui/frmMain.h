@@ -8,6 +8,9 @@
 #include <QMainWindow>
 #include <memory>
 
+class IsxAction;
+class IsxActionContext;
+class IsxActionSubject;
 class TsxMoneyAppManager;
 class TsxMoneyPagesOperationHost;
 class TsxCustomNode;
@@ -64,6 +67,13 @@ private:
   bool CopyOperationsConfirm(TsxCustomNode* ASrcNode, bool AToPlan, int ACount, int AOption, TsxCustomNode* ADstNode);
   void DeleteOperationsByCategoryRequest(QObject* ASender, const QString& ACategoryTitle, int AActivePeriod,
                                          bool& ACanDelete);
+  // The question before a command runs, by the command: deleting an entity, deleting a tag's
+  // operations or taking the tag off them; no question for any other command.
+  bool ConfirmAppCommand(IsxActionContext* AContext, IsxAction* AAction, IsxActionSubject* ASubj);
+  // A restore is about to replace the data file: the user tabs are closed.
+  void RemoveCustomTabs();
+  // The period options changed: in the all-years mode the data are loaded again.
+  void PeriodWidthChanged();
 
   // Owned parts
   TsxMoneyPages* FPages = nullptr; // a child widget
