@@ -14,6 +14,7 @@
 #include "app/sxPickerItemExporters.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxAppSingleInstance.h"
+#include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
@@ -39,10 +40,13 @@
 #include "ui/sxOperationEditingHost.h"
 #include "ui/sxPatchCleanupPortfolio.h"
 #include "ui/sxToolFormFactory.h"
+#include "ui/sxYearSelection.h"
 #include "ui/sxWndDialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QSignalBlocker>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -88,6 +92,14 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
     dataFile->SetOnLoadFailed([this](TsxDataFileService*, const QString& AMessage) { AppLoadFailed(AMessage); });
   WirePages();
   WireManager();
+  FBaseCaption = windowTitle();
+  FcbSelectedYear = new QComboBox(this);
+  FcbSelectedYear->hide();
+  connect(FcbSelectedYear, &QComboBox::currentIndexChanged, this, [this] {
+    if (FYearChangeAttached)
+      cbYearsChange();
+  });
+  FillYearList(true);
   FApp->AppStarted();
 
   FRestartSteps.SaveConfig = [this] { SaveConfigFiles(); };
@@ -367,6 +379,8 @@ void TfrmMain::RemoveCustomTabs()
 
 void TfrmMain::PeriodWidthChanged()
 {
+  FillYearList(false);
+  SyncYearControls();
   // While starting, the settings being applied fire this; the start-up loads the data itself
   // right after.
   if (FStarting)
@@ -374,6 +388,88 @@ void TfrmMain::PeriodWidthChanged()
   TsxPeriodController* periods = FPages->GetPeriodController();
   if (periods && periods->AllYearsMode())
     FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+}
+
+void TfrmMain::FillYearList(bool AInitial)
+{
+  sxYearSelection::TsxYearListFacts facts;
+  facts.CurrentYear = sxClock::Today().year();
+  facts.Initial = AInitial;
+  if (const auto* accounting = FApp->Supports<TsxAccountingService>()) {
+    facts.StartYear = accounting->GetStartYear();
+    facts.PastYearsMax = accounting->GetPeriodOptions().PastYears == TsxDisplayAdditionalPeriodsChoice::dapercMax;
+    facts.PastYearsValue = accounting->GetPastYearsValue();
+    facts.FutureYearsValue = accounting->GetFutureYearsValue();
+  }
+  if (!AInitial && facts.StartYear <= 1900)
+    if (auto* operations = FApp->Supports<IsxOperationsService>()) {
+      int year = 0, month = 0, day = 0;
+      if (TsxDateRoutines::TryDecodeDate(operations->MinOperationDate(), year, month, day))
+        facts.EarliestOperationYear = year;
+    }
+  const QSignalBlocker blocker(FcbSelectedYear);
+  FcbSelectedYear->clear();
+  FcbSelectedYear->addItems(sxYearSelection::YearListItems(facts));
+}
+
+void TfrmMain::SyncYearControls()
+{
+  const auto* accounting = FApp->Supports<TsxAccountingService>();
+  QStringList items;
+  for (int i = 0; i < FcbSelectedYear->count(); ++i)
+    items.append(FcbSelectedYear->itemText(i));
+  const int before = static_cast<int>(items.size());
+  const int index = sxYearSelection::SyncYearItems(items, !accounting || accounting->GetAllYearsMode(),
+                                                   accounting ? accounting->GetSelectedYear() : 0);
+  {
+    const QSignalBlocker blocker(FcbSelectedYear);
+    if (items.size() != before) {
+      FcbSelectedYear->clear();
+      FcbSelectedYear->addItems(items);
+    }
+    FcbSelectedYear->setCurrentIndex(index);
+  }
+  FYearChangeAttached = true;
+  UpdateYearCaption();
+}
+
+void TfrmMain::UpdateYearCaption()
+{
+  setWindowTitle(FBaseCaption + QStringLiteral(" ") + FcbSelectedYear->currentText());
+}
+
+void TfrmMain::RevertYearSelection()
+{
+  const auto* accounting = FApp->Supports<TsxAccountingService>();
+  const QSignalBlocker blocker(FcbSelectedYear);
+  if (!accounting || accounting->GetAllYearsMode())
+    FcbSelectedYear->setCurrentIndex(0);
+  else
+    FcbSelectedYear->setCurrentIndex(FcbSelectedYear->findText(QString::number(accounting->GetSelectedYear())));
+}
+
+void TfrmMain::cbYearsChange()
+{
+  auto* accounting = FApp->Supports<TsxAccountingService>();
+  if (!accounting)
+    return;
+  const bool unsaved = FPages->DataChanged() && FPages->DataLoadOK();
+  if (!AskSaveChanges([this](bool) { RevertYearSelection(); }))
+    return;
+  try {
+    UpdateYearCaption();
+    const int index = FcbSelectedYear->currentIndex();
+    // Between one year and all years the settings change shape: they are written first.
+    if (!unsaved && (index == 0) == !accounting->GetAllYearsMode())
+      SaveConfigFiles();
+    QStringList items;
+    for (int i = 0; i < FcbSelectedYear->count(); ++i)
+      items.append(FcbSelectedYear->itemText(i));
+    accounting->SetSelectedYear(sxYearSelection::SelectedYearOf(items, index));
+  } catch (...) {
+    UpdateYearCaption();
+    throw;
+  }
 }
 
 QString TfrmMain::RestartExecutable()
@@ -439,15 +535,29 @@ void TfrmMain::DoStartup()
   if (!sxFileSystemRoutines::FileExists(FPages->DataFilePathName()))
     FApp->CreateNewFile();
   setUpdatesEnabled(false);
+  // The year list follows the settings read, also after a failure; redrawing resumes.
+  const auto afterConfig = [this] {
+    struct TsxRedraw
+    {
+      TfrmMain* Form;
+      ~TsxRedraw() { Form->setUpdatesEnabled(true); }
+    } redraw{this};
+    FillYearList(false);
+    SyncYearControls();
+  };
   try {
     FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader});
     FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig});
     FApp->LoadAppConfig();
   } catch (...) {
-    setUpdatesEnabled(true);
+    try {
+      afterConfig();
+    } catch (...) {
+      sxNotificator::LogCurrentException(QStringLiteral("Start-up error: "));
+    }
     throw;
   }
-  setUpdatesEnabled(true);
+  afterConfig();
   repaint();
 
   struct TsxAfterData

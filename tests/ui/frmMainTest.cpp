@@ -36,6 +36,7 @@
 
 #include "platform/sxClock.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <algorithm>
 #include <QDir>
@@ -721,5 +722,52 @@ TEST(frmMain, ACommandIsConfirmedByWhatItDoes)
     ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
     EXPECT_EQ(boxes->Boxes[0].Text, c.Text) << c.Name;
   }
+  form.close();
+}
+
+TEST(frmMain, TheYearListFollowsTheChoiceAndACancelledChangeKeepsTheYear)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  QComboBox* years = form.YearCombo();
+  auto* accounting = form.App()->Supports<TsxAccountingService>();
+  ASSERT_NE(accounting, nullptr);
+  const int current = sxClock::Today().year();
+  ASSERT_GT(years->count(), 2);
+  EXPECT_EQ(years->itemText(0), "Все года");
+  EXPECT_EQ(years->currentText(), QString::number(current));
+  EXPECT_TRUE(form.windowTitle().endsWith(QStringLiteral(" %1").arg(current)));
+  const int previous = years->findText(QString::number(current - 1));
+  ASSERT_GT(previous, 0);
+
+  // Cancelled at the save question: the year, the list and the caption stay.
+  AddExpense(form.Pages());
+  boxes->Boxes.clear();
+  boxes->Answers = {IDCANCEL};
+  years->setCurrentIndex(previous);
+  ASSERT_EQ(boxes->Boxes.size(), 1u);
+  EXPECT_EQ(boxes->Boxes[0].Text, "Сохранить изменения?");
+  EXPECT_EQ(accounting->GetSelectedYear(), current);
+  EXPECT_EQ(years->currentText(), QString::number(current));
+  EXPECT_TRUE(form.windowTitle().endsWith(QStringLiteral(" %1").arg(current)));
+
+  // Saved: the previous year is shown.
+  boxes->Answers = {IDYES};
+  years->setCurrentIndex(previous);
+  EXPECT_EQ(accounting->GetSelectedYear(), current - 1);
+  EXPECT_TRUE(form.windowTitle().endsWith(QStringLiteral(" %1").arg(current - 1)));
+
+  // To all years without unsaved data: the settings are written before the data load.
+  const qsizetype from = Log().size();
+  boxes->Boxes.clear();
+  years->setCurrentIndex(0);
+  EXPECT_TRUE(boxes->Boxes.empty());
+  EXPECT_TRUE(accounting->GetAllYearsMode());
+  EXPECT_TRUE(form.windowTitle().endsWith(" Все года"));
+  const QString log = Log().mid(from);
+  const qsizetype saved = log.indexOf(QStringLiteral("Save config"));
+  EXPECT_GE(saved, 0) << log.toStdString();
+  EXPECT_GT(log.indexOf(QStringLiteral("Load data"), saved), saved) << log.toStdString();
   form.close();
 }
