@@ -722,6 +722,19 @@ TEST(frmMain, ACommandIsConfirmedByWhatItDoes)
     ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
     EXPECT_EQ(boxes->Boxes[0].Text, c.Text) << c.Name;
   }
+
+  // In the all-years mode both tag commands act on every year, and their questions say so.
+  form.App()->Supports<TsxAccountingService>()->SetSelectedYear(-1);
+  ASSERT_TRUE(pages->Tags()->AllYearsMode());
+  for (const QUuid& id : {cmdRemoveTagFromOps, cmdDeleteTagOps}) {
+    boxes->Boxes.clear();
+    TsxActionContext context(pages->Tags());
+    TsxCommand command(id);
+    TsxTitledSubject subject(QUuid::createUuid(), QStringLiteral("Дача"));
+    governor->ConfirmAppCommand(&context, &command, &subject);
+    ASSERT_EQ(boxes->Boxes.size(), 1u);
+    EXPECT_TRUE(boxes->Boxes[0].Text.contains(QStringLiteral("По всем годам"))) << boxes->Boxes[0].Text.toStdString();
+  }
   form.close();
 }
 
