@@ -112,8 +112,11 @@ public:
   }
   TsxPeriodOptionsEvent GetOnPeriodWidthChanged() const override { return FOnPeriodWidthChanged; }
   void SetOnPeriodWidthChanged(TsxPeriodOptionsEvent AEvent) override { FOnPeriodWidthChanged = std::move(AEvent); }
-  TsxPeriodOptionsEvent GetOnPeriodOptionsChangeRequest() const override { return FOnPeriodOptionsChangeRequest; }
-  void SetOnPeriodOptionsChangeRequest(TsxPeriodOptionsEvent AEvent) override
+  TsxPeriodOptionsChangeRequestEvent GetOnPeriodOptionsChangeRequest() const override
+  {
+    return FOnPeriodOptionsChangeRequest;
+  }
+  void SetOnPeriodOptionsChangeRequest(TsxPeriodOptionsChangeRequestEvent AEvent) override
   {
     FOnPeriodOptionsChangeRequest = std::move(AEvent);
   }
@@ -154,5 +157,5 @@ private:
   TsxNotifyEvent FOnStartYearChanged;
   TsxStartYearChangeRequestEvent FOnStartYearChangeRequest;
   TsxPeriodOptionsEvent FOnPeriodWidthChanged;
-  TsxPeriodOptionsEvent FOnPeriodOptionsChangeRequest;
+  TsxPeriodOptionsChangeRequestEvent FOnPeriodOptionsChangeRequest;
 };

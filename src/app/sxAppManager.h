@@ -10,6 +10,7 @@
 
 #include "core/sxFile.h"
 #include "core/sxStringList.h"
+#include "app/sxToolFormType.h"
 #include "online/sxAppUpdater.h"
 
 #include <QByteArray>
@@ -211,6 +212,12 @@ public:
 
   QObject* RestartMessageReceiver() const override;
 
+  // The tool windows the services ask for (the main window makes them); AForm stays null
+  // when there is none of that kind. The asker owns what it gets.
+  using TsxToolFormNeededEvent = std::function<void(TsxToolFormType AFormType, QObject*& AForm)>;
+  const TsxToolFormNeededEvent& OnToolFormNeeded() const { return FOnToolFormNeeded; }
+  void SetOnToolFormNeeded(TsxToolFormNeededEvent AEvent) { FOnToolFormNeeded = std::move(AEvent); }
+
 protected:
   virtual void MainFormChanged() {}
   virtual void MoneyPagesChanged() {}
@@ -227,4 +234,5 @@ private:
 
   IsxAppMainWindow* FMainForm = nullptr;
   IsxAppMoneyPages* FMoneyPages = nullptr;
+  TsxToolFormNeededEvent FOnToolFormNeeded;
 };

@@ -303,7 +303,7 @@ void TsxAppManagerAggregated::CreateService(TsxAppServiceKind AKind)
 {
   // The period handlers follow the accounting service when it is made anew.
   IsxAccountingService::TsxPeriodOptionsEvent onPeriodWidthChanged;
-  IsxAccountingService::TsxPeriodOptionsEvent onPeriodOptionsChangeRequest;
+  IsxAccountingService::TsxPeriodOptionsChangeRequestEvent onPeriodOptionsChangeRequest;
   if (auto* old = dynamic_cast<IsxAccountingService*>(FServiceObjects[Slot(AKind)].get())) {
     onPeriodWidthChanged = old->GetOnPeriodWidthChanged();
     onPeriodOptionsChangeRequest = old->GetOnPeriodOptionsChangeRequest();
@@ -567,7 +567,8 @@ void TsxAppManagerAggregated::SetOnPeriodWidthChanged(IsxAccountingService::TsxP
     service->SetOnPeriodWidthChanged(std::move(AEvent));
 }
 
-void TsxAppManagerAggregated::SetOnPeriodWidthChangeRequest(IsxAccountingService::TsxPeriodOptionsEvent AEvent)
+void TsxAppManagerAggregated::SetOnPeriodWidthChangeRequest(
+  IsxAccountingService::TsxPeriodOptionsChangeRequestEvent AEvent)
 {
   if (IsxAccountingService* service = Supports<IsxAccountingService>())
     service->SetOnPeriodOptionsChangeRequest(std::move(AEvent));

@@ -210,7 +210,7 @@ public:
   // The accounting service's start-year and period events.
   void SetOnStartYearChangeRequest(TsxAccountingService::TsxStartYearChangeRequestEvent AEvent);
   void SetOnPeriodWidthChanged(IsxAccountingService::TsxPeriodOptionsEvent AEvent);
-  void SetOnPeriodWidthChangeRequest(IsxAccountingService::TsxPeriodOptionsEvent AEvent);
+  void SetOnPeriodWidthChangeRequest(IsxAccountingService::TsxPeriodOptionsChangeRequestEvent AEvent);
   // The data export service's success event.
   void SetOnExportSuccess(std::function<void(TsxDataExportService* ASender, const QString& AFileName)> AEvent);
   // No service imports: setting it is ignored and it reads unset.

@@ -41,6 +41,8 @@ class IsxAccountingService
 {
 public:
   using TsxPeriodOptionsEvent = std::function<void()>;
+  // Asked before new period options (AValue) apply; AAllow comes in true.
+  using TsxPeriodOptionsChangeRequestEvent = std::function<void(const TsxPeriodControllerOptions& AValue, bool& AAllow)>;
 
   virtual ~IsxAccountingService() = default;
 
@@ -58,8 +60,8 @@ public:
   // The handlers that follow the service when it is made anew.
   virtual TsxPeriodOptionsEvent GetOnPeriodWidthChanged() const = 0;
   virtual void SetOnPeriodWidthChanged(TsxPeriodOptionsEvent AEvent) = 0;
-  virtual TsxPeriodOptionsEvent GetOnPeriodOptionsChangeRequest() const = 0;
-  virtual void SetOnPeriodOptionsChangeRequest(TsxPeriodOptionsEvent AEvent) = 0;
+  virtual TsxPeriodOptionsChangeRequestEvent GetOnPeriodOptionsChangeRequest() const = 0;
+  virtual void SetOnPeriodOptionsChangeRequest(TsxPeriodOptionsChangeRequestEvent AEvent) = 0;
 };
 
 // How currencies are shown beside values.

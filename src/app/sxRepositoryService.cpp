@@ -1,5 +1,7 @@
 #include "app/sxRepositoryService.h"
 
+#include "app/sxAppManager.h"
+
 #include <algorithm>
 
 bool TsxRepositoryService::FindItem(const std::shared_ptr<IsxEntityRepository>& ARepo,
@@ -15,12 +17,26 @@ bool TsxRepositoryService::FindItem(const std::shared_ptr<IsxEntityRepository>& 
   return false;
 }
 
+std::unique_ptr<IsxEntitySelectionDialog> TsxRepositoryService::AskSelectionDialog() const
+{
+  QObject* form = nullptr;
+  if (const auto& needed = AppManager().OnToolFormNeeded())
+    needed(TsxToolFormType::fmtpRepositorySearch, form);
+  if (!form)
+    return nullptr;
+  if (auto* dialog = dynamic_cast<IsxEntitySelectionDialog*>(form))
+    return std::unique_ptr<IsxEntitySelectionDialog>(dialog);
+  // Something else than a selection dialog shows nothing here.
+  delete form;
+  return nullptr;
+}
+
 bool TsxRepositoryService::BrowseAndSelect(const std::shared_ptr<IsxEntityRepository>& ARepo,
                                            std::shared_ptr<IsxEntity>& ASelectedItem, const TsxEntitySorter& ASorter)
 {
-  if (!ARepo || !FDialogRunner)
+  if (!ARepo)
     return false;
-  std::unique_ptr<IsxEntitySelectionDialog> dialog = FDialogRunner();
+  std::unique_ptr<IsxEntitySelectionDialog> dialog = FDialogRunner ? FDialogRunner() : AskSelectionDialog();
   if (!dialog)
     return false;
   std::vector<std::shared_ptr<IsxEntity>> items;

@@ -1,9 +1,10 @@
 #pragma once
 // Finding an entity in a repository, and letting the user pick one in the selection dialog.
 //
-// The dialog is reached through a runner that the ui installs (tests script it): the service
-// orders the entities and says which one is focused; the dialog shows them as rows and
-// answers the one the user confirmed.
+// The dialog is the tool window that the manager's OnToolFormNeeded gives for a repository
+// search, or what an installed runner makes (tests script it). The service orders the
+// entities and says which one is focused; the dialog shows them as rows and answers the one
+// the user confirmed.
 
 #include "app/sxCustomAppService.h"
 #include "money/sxIEntity.h"
@@ -56,5 +57,8 @@ public:
   void SetSelectionDialogRunner(TsxSelectionDialogRunner ARunner) { FDialogRunner = std::move(ARunner); }
 
 private:
+  // The selection dialog the manager's tool-window event gives; nothing without one.
+  std::unique_ptr<IsxEntitySelectionDialog> AskSelectionDialog() const;
+
   TsxSelectionDialogRunner FDialogRunner;
 };

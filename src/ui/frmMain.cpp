@@ -2,14 +2,19 @@
 
 #include "app/sxAppManager.h"
 #include "app/sxAccountingService.h"
+#include "app/sxActionCommands.h"
+#include "app/sxActionIntf.h"
+#include "app/sxBackupsControl.h"
+#include "app/sxDataExportService.h"
+#include "app/sxGovernorService.h"
 #include "app/sxDataFileService.h"
 #include "app/sxEditDialogService.h"
 #include "app/sxMainCurrencyService.h"
 #include "app/sxOperationsService.h"
 #include "app/sxPickerItemExporters.h"
-#include "app/sxRepositoryService.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxAppSingleInstance.h"
+#include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
@@ -21,6 +26,7 @@
 #include "money/sxPortfolioControl.h"
 #include "money/sxPortfolioControlGridColumns.h"
 #include "money/sxTags.h"
+#include "money/sxTagsControl.h"
 #include "online/sxAppUpdater.h"
 #include "pages/sxCategoryRoutines.h"
 #include "pages/sxMoneyPages.h"
@@ -29,15 +35,18 @@
 #include "platform/sxMessageEvent.h"
 #include "ui/frmErrMsg.h"
 #include "ui/frmMoneyOperation.h"
-#include "ui/frmSelectRepoItem.h"
 #include "ui/sxEntityEditDialogs.h"
 #include "ui/sxMainFormHandlers.h"
 #include "ui/sxOperationEditingHost.h"
 #include "ui/sxPatchCleanupPortfolio.h"
+#include "ui/sxToolFormFactory.h"
+#include "ui/sxYearSelection.h"
 #include "ui/sxWndDialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QSignalBlocker>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -83,6 +92,14 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
     dataFile->SetOnLoadFailed([this](TsxDataFileService*, const QString& AMessage) { AppLoadFailed(AMessage); });
   WirePages();
   WireManager();
+  FBaseCaption = windowTitle();
+  FcbSelectedYear = new QComboBox(this);
+  FcbSelectedYear->hide();
+  connect(FcbSelectedYear, &QComboBox::currentIndexChanged, this, [this] {
+    if (FYearChangeAttached)
+      cbYearsChange();
+  });
+  FillYearList(true);
   FApp->AppStarted();
 
   FRestartSteps.SaveConfig = [this] { SaveConfigFiles(); };
@@ -155,10 +172,11 @@ void TfrmMain::WirePages()
 
 void TfrmMain::WireManager()
 {
-  // The pickers of the main currency and the start year choose in the select dialog.
-  if (auto* repositories = FApp->Supports<TsxRepositoryService>())
-    repositories->SetSelectionDialogRunner(
-      [this] { return std::unique_ptr<IsxEntitySelectionDialog>(new TfrmSelectRepoItem(this)); });
+  // The tool windows the services ask for (the select dialog of the main-currency and
+  // start-year pickers among them) are this window's.
+  FApp->SetOnToolFormNeeded([this](TsxToolFormType AFormType, QObject*& AForm) {
+    AForm = sxToolFormFactory::CreateToolForm(AFormType, this);
+  });
   if (auto* editing = FApp->Supports<TsxEditDialogService>())
     sxEntityEditDialogs::Install(*editing, this, [this] {
       QStringList list;
@@ -215,6 +233,22 @@ void TfrmMain::WireManager()
     AAllow = sxWndDialogs::ConfirmBackupRestore(AFileName);
   });
   FApp->SetOnBackupRestored([](QObject*, const QString& AFileName) { sxWndDialogs::NotifyBackupRestored(AFileName); });
+  // A restored file is taken up as at the start of the program.
+  FApp->SetOnBackupRestoreStarted([this](QObject*) { RemoveCustomTabs(); });
+  FApp->SetOnBackupRestoreFinished([this](QObject*) { RunStartup(); });
+  FApp->SetOnExportSuccess([](TsxDataExportService*, const QString& AFileName) {
+    sxFileSystemRoutines::LocateFile(AFileName);
+    sxWndDialogs::NotifyExportSuccess();
+  });
+  FApp->SetOnConfirmAppCommand(
+    [this](IsxActionContext* AContext, IsxAction* AAction, bool& AResult, IsxActionSubject* ASubj) {
+      AResult = ConfirmAppCommand(AContext, AAction, ASubj);
+    });
+  // New period options would reload the data: unsaved changes are asked about first.
+  FApp->SetOnPeriodWidthChangeRequest([this](const TsxPeriodControllerOptions&, bool& AAllow) {
+    AAllow = AskSaveChanges();
+  });
+  FApp->SetOnPeriodWidthChanged([this] { PeriodWidthChanged(); });
   FApp->SetOnBackupRestoreFailed(
     [](QObject*, const QString& AFileName) { sxWndDialogs::NotifyBackupRestoreFailed(AFileName); });
 }
@@ -290,6 +324,154 @@ void TfrmMain::DeleteOperationsByCategoryRequest(QObject* ASender, const QString
                                    TsxPortfolioColumnKind::pckOther, ACategoryTitle, period));
 }
 
+bool TfrmMain::ConfirmAppCommand(IsxActionContext* AContext, IsxAction* AAction, IsxActionSubject* ASubj)
+{
+  if (!AAction)
+    return true;
+  const QUuid command = AAction->ID();
+  if (command != cmdDelete && command != cmdDeleteTagOps && command != cmdRemoveTagFromOps)
+    return true;
+  const std::shared_ptr<IsxEntity> entity = ASubj ? ASubj->GetEntity() : nullptr;
+  const QString title = entity ? entity->GetTitle() : QString();
+  if (command != cmdDelete) {
+    // The tag's operations of the year shown, or of every year in the all-years mode (which
+    // is what the command then acts on).
+    TsxTagsControl* tags = FPages->Tags();
+    const int year = !tags || tags->AllYearsMode() ? -1 : tags->Year();
+    return command == cmdDeleteTagOps ? sxWndDialogs::ConfirmDeleteTagOperations(title, year)
+                                      : sxWndDialogs::ConfirmRemoveTagFromOperations(title, year);
+  }
+
+  using sxWndDialogs::TsxDeleteEntityGrid;
+  QObject* sender = AContext ? AContext->Sender() : nullptr;
+  auto* grid = dynamic_cast<TsxCustomGrid*>(sender);
+  TsxCustomRow* row = grid && entity ? grid->RowByID(entity->GetID()) : nullptr;
+  TsxDeleteEntityGrid kind = TsxDeleteEntityGrid::degOther;
+  QString rowTitle = title;
+  if (sender && sender == FPages->Portfolio()) {
+    kind = TsxDeleteEntityGrid::degPortfolio;
+    if (row)
+      rowTitle = row->UserDefinedTitle();
+  } else if (sender && sender == FPages->MoneyControl())
+    kind = TsxDeleteEntityGrid::degMoneyControl;
+  else if (sender && sender == FPages->Tags())
+    kind = TsxDeleteEntityGrid::degTags;
+  else if (dynamic_cast<TsxBackupsControl*>(sender))
+    kind = TsxDeleteEntityGrid::degBackups;
+  const auto* category = dynamic_cast<TsxCategoryRow*>(row);
+  return sxWndDialogs::ConfirmDeleteEntity(kind, row != nullptr, rowTitle,
+                                           category ? category->InternalLinksCount() : 0);
+}
+
+void TfrmMain::RemoveCustomTabs()
+{
+  struct TsxUpdateSection
+  {
+    TsxMoneyPages* Pages;
+    ~TsxUpdateSection() { Pages->EndUpdate(); }
+  };
+  FPages->BeginUpdate();
+  const TsxUpdateSection section{FPages};
+  for (int i = FPages->PageCount() - 1; i >= 0; --i)
+    if (FPages->GetMoneyPageByIndex(i) == TsxMoneyPage::mpgUnknown && FPages->CanCloseTab(i))
+      FPages->RemoveTab(i);
+}
+
+void TfrmMain::PeriodWidthChanged()
+{
+  FillYearList(false);
+  SyncYearControls();
+  // While starting, the settings being applied fire this; the start-up loads the data itself
+  // right after.
+  if (FStarting)
+    return;
+  TsxPeriodController* periods = FPages->GetPeriodController();
+  if (periods && periods->AllYearsMode())
+    FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+}
+
+void TfrmMain::FillYearList(bool AInitial)
+{
+  sxYearSelection::TsxYearListFacts facts;
+  facts.CurrentYear = sxClock::Today().year();
+  facts.Initial = AInitial;
+  if (const auto* accounting = FApp->Supports<TsxAccountingService>()) {
+    facts.StartYear = accounting->GetStartYear();
+    facts.PastYearsMax = accounting->GetPeriodOptions().PastYears == TsxDisplayAdditionalPeriodsChoice::dapercMax;
+    facts.PastYearsValue = accounting->GetPastYearsValue();
+    facts.FutureYearsValue = accounting->GetFutureYearsValue();
+  }
+  if (!AInitial && facts.StartYear <= 1900)
+    if (auto* operations = FApp->Supports<IsxOperationsService>()) {
+      int year = 0, month = 0, day = 0;
+      if (TsxDateRoutines::TryDecodeDate(operations->MinOperationDate(), year, month, day))
+        facts.EarliestOperationYear = year;
+    }
+  const QSignalBlocker blocker(FcbSelectedYear);
+  FcbSelectedYear->clear();
+  FcbSelectedYear->addItems(sxYearSelection::YearListItems(facts));
+}
+
+void TfrmMain::SyncYearControls()
+{
+  const auto* accounting = FApp->Supports<TsxAccountingService>();
+  QStringList items;
+  for (int i = 0; i < FcbSelectedYear->count(); ++i)
+    items.append(FcbSelectedYear->itemText(i));
+  const int before = static_cast<int>(items.size());
+  const int index = sxYearSelection::SyncYearItems(items, !accounting || accounting->GetAllYearsMode(),
+                                                   accounting ? accounting->GetSelectedYear() : 0);
+  {
+    const QSignalBlocker blocker(FcbSelectedYear);
+    if (items.size() != before) {
+      FcbSelectedYear->clear();
+      FcbSelectedYear->addItems(items);
+    }
+    FcbSelectedYear->setCurrentIndex(index);
+  }
+  FYearChangeAttached = true;
+  UpdateYearCaption();
+}
+
+void TfrmMain::UpdateYearCaption()
+{
+  setWindowTitle(FBaseCaption + QStringLiteral(" ") + FcbSelectedYear->currentText());
+}
+
+void TfrmMain::RevertYearSelection()
+{
+  const auto* accounting = FApp->Supports<TsxAccountingService>();
+  const QSignalBlocker blocker(FcbSelectedYear);
+  if (!accounting || accounting->GetAllYearsMode())
+    FcbSelectedYear->setCurrentIndex(0);
+  else
+    FcbSelectedYear->setCurrentIndex(FcbSelectedYear->findText(QString::number(accounting->GetSelectedYear())));
+}
+
+void TfrmMain::cbYearsChange()
+{
+  auto* accounting = FApp->Supports<TsxAccountingService>();
+  if (!accounting)
+    return;
+  const bool unsaved = FPages->DataChanged() && FPages->DataLoadOK();
+  if (!AskSaveChanges([this](bool) { RevertYearSelection(); }))
+    return;
+  try {
+    UpdateYearCaption();
+    const int index = FcbSelectedYear->currentIndex();
+    // Between one year and all years the settings change shape: they are written first.
+    if (!unsaved && (index == 0) == !accounting->GetAllYearsMode())
+      SaveConfigFiles();
+    QStringList items;
+    for (int i = 0; i < FcbSelectedYear->count(); ++i)
+      items.append(FcbSelectedYear->itemText(i));
+    accounting->SetSelectedYear(sxYearSelection::SelectedYearOf(items, index));
+  } catch (...) {
+    UpdateYearCaption();
+    throw;
+  }
+}
+
 QString TfrmMain::RestartExecutable()
 {
   return QDir(QCoreApplication::applicationDirPath())
@@ -353,15 +535,29 @@ void TfrmMain::DoStartup()
   if (!sxFileSystemRoutines::FileExists(FPages->DataFilePathName()))
     FApp->CreateNewFile();
   setUpdatesEnabled(false);
+  // The year list follows the settings read, also after a failure; redrawing resumes.
+  const auto afterConfig = [this] {
+    struct TsxRedraw
+    {
+      TfrmMain* Form;
+      ~TsxRedraw() { Form->setUpdatesEnabled(true); }
+    } redraw{this};
+    FillYearList(false);
+    SyncYearControls();
+  };
   try {
     FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader});
     FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig});
     FApp->LoadAppConfig();
   } catch (...) {
-    setUpdatesEnabled(true);
+    try {
+      afterConfig();
+    } catch (...) {
+      sxNotificator::LogCurrentException(QStringLiteral("Start-up error: "));
+    }
     throw;
   }
-  setUpdatesEnabled(true);
+  afterConfig();
   repaint();
 
   struct TsxAfterData

@@ -8,6 +8,10 @@
 #include <QMainWindow>
 #include <memory>
 
+class QComboBox;
+class IsxAction;
+class IsxActionContext;
+class IsxActionSubject;
 class TsxMoneyAppManager;
 class TsxMoneyPagesOperationHost;
 class TsxCustomNode;
@@ -32,6 +36,15 @@ public:
   // The whole start-up: load behind the wait cursor, then choose the active period. Runs on
   // the first showing and again after a backup was restored.
   void RunStartup();
+  // The year choice: "Все года", then the years newest first (hidden; it holds the list and
+  // fires the change).
+  QComboBox* YearCombo() const { return FcbSelectedYear; }
+  // Rebuilds the year list: the first range at creation, later the one the settings and the
+  // operations give.
+  void FillYearList(bool AInitial);
+  // Selects the item of the accounting service's choice and refreshes the caption.
+  void SyncYearControls();
+
   // The unsaved-changes question; false when the user cancelled.
   bool AskSaveChanges(const std::function<void(bool)>& AOnCancel = {});
   // The configuration and header parts of the data file.
@@ -64,6 +77,20 @@ private:
   bool CopyOperationsConfirm(TsxCustomNode* ASrcNode, bool AToPlan, int ACount, int AOption, TsxCustomNode* ADstNode);
   void DeleteOperationsByCategoryRequest(QObject* ASender, const QString& ACategoryTitle, int AActivePeriod,
                                          bool& ACanDelete);
+  // The question before a command runs, by the command: deleting an entity, deleting a tag's
+  // operations or taking the tag off them; no question for any other command.
+  bool ConfirmAppCommand(IsxActionContext* AContext, IsxAction* AAction, IsxActionSubject* ASubj);
+  // A restore is about to replace the data file: the user tabs are closed.
+  void RemoveCustomTabs();
+  // The period options changed: the year list follows, and in the all-years mode the data
+  // are loaded again.
+  void PeriodWidthChanged();
+  // The caption shows the year chosen.
+  void UpdateYearCaption();
+  // Puts the year list back on the accounting service's choice (the change is cancelled).
+  void RevertYearSelection();
+  // Another item of the year list: asks about unsaved changes, then shows that year.
+  void cbYearsChange();
 
   // Owned parts
   TsxMoneyPages* FPages = nullptr; // a child widget
@@ -72,6 +99,9 @@ private:
   // Start-up state
   bool FStarting = true;
   bool FAppStarted = false;
+  QString FBaseCaption;
+  QComboBox* FcbSelectedYear = nullptr; // a child widget
+  bool FYearChangeAttached = false;
   TsxMoneyPage FRequestedPage = TsxMoneyPage::mpgUnknown;
   sxMainFormSteps::TsxRestartSteps FRestartSteps;
 };

@@ -2,17 +2,9 @@
 // The tool windows the application manager asks the main window for: a new window of the
 // asked kind owned by the main window, or nothing for a kind that has no window of its own.
 
-class QWidget;
+#include "app/sxToolFormType.h"
 
-// Declared order is kept.
-enum class TsxToolFormType
-{
-  fmtpPopup,
-  fmtpDropdown,
-  fmtpEditForm,
-  fmtpFullScreenToolBar,
-  fmtpRepositorySearch
-};
+class QWidget;
 
 namespace sxToolFormFactory {
 

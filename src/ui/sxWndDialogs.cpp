@@ -300,4 +300,23 @@ int StartYearChangeRequest(int AStartYear, int ACurrentStartYear, double AEarlie
   return ConfirmStartYearChange(ACurrentStartYear, AStartYear);
 }
 
+bool ConfirmDeleteEntity(TsxDeleteEntityGrid AGrid, bool ARowFound, const QString& ATitle, int AInternalLinks)
+{
+  if (!ARowFound)
+    return false;
+  switch (AGrid) {
+  case TsxDeleteEntityGrid::degPortfolio:
+  case TsxDeleteEntityGrid::degMoneyControl: {
+    const bool confirmed = ConfirmDelete(ATitle);
+    return confirmed && AInternalLinks > 0 ? ConfirmDeleteLinkedOperations() : confirmed;
+  }
+  case TsxDeleteEntityGrid::degTags:
+  case TsxDeleteEntityGrid::degBackups:
+    return ConfirmDelete(ATitle);
+  case TsxDeleteEntityGrid::degOther:
+    break;
+  }
+  return false;
+}
+
 } // namespace sxWndDialogs

@@ -4,6 +4,7 @@
 // message-box presenter (platform/sxMessageBox.h), so tests script the answers.
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 // The text-input dialog, behind a seam so tests script what the user types.
@@ -66,5 +67,21 @@ QString LoadFailureText(const QString& AErrMsg);
 // (ConfirmStartYearChange's answer), 2 refuses with a warning when an operation lies in an
 // earlier year. AEarliestOperationDate is a day count; 0 or below when there are none.
 int StartYearChangeRequest(int AStartYear, int ACurrentStartYear, double AEarliestOperationDate);
+
+// The grid an entity is deleted from.
+enum class TsxDeleteEntityGrid : std::uint8_t
+{
+  degPortfolio,
+  degMoneyControl,
+  degTags,
+  degBackups,
+  degOther
+};
+// The questions before an entity is deleted from AGrid, where its row was found or not:
+// "Удалить "ATitle"?", and for a portfolio or money-control row with linked operations
+// (AInternalLinks above 0) the linked-operations question after a yes. True only when the
+// last question asked was confirmed; false without a question for a missing row or another
+// grid.
+bool ConfirmDeleteEntity(TsxDeleteEntityGrid AGrid, bool ARowFound, const QString& ATitle, int AInternalLinks);
 
 } // namespace sxWndDialogs

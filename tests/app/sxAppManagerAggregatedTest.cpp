@@ -110,13 +110,18 @@ TEST(AppManagerAggregated, EventsSetOnTheManagerReachTheirServices)
   QStringList fired;
   manager.SetOnLoadFailed([&fired](TsxDataFileService*, const QString& AMessage) { fired.append(AMessage); });
   manager.SetOnPeriodWidthChanged([&fired] { fired.append(QStringLiteral("width")); });
-  manager.SetOnPeriodWidthChangeRequest([&fired] { fired.append(QStringLiteral("options")); });
+  manager.SetOnPeriodWidthChangeRequest([&fired](const TsxPeriodControllerOptions&, bool& AAllow) {
+    fired.append(QStringLiteral("options"));
+    AAllow = false;
+  });
 
   dynamic_cast<TsxDataFileService*>(manager.Service(TsxAppServiceKind::askDataFile))->LoadFailed(QStringLiteral("bad"));
   auto* accounting = manager.Supports<IsxAccountingService>();
   accounting->GetOnPeriodWidthChanged()();
-  accounting->GetOnPeriodOptionsChangeRequest()();
+  bool allow = true;
+  accounting->GetOnPeriodOptionsChangeRequest()(TsxPeriodControllerOptions{}, allow);
   EXPECT_EQ(fired, (QStringList{"bad", "width", "options"}));
+  EXPECT_FALSE(allow) << "the answer comes back to the asker";
 
   // no service imports: the event reads unset whatever was set
   manager.SetOnImportSuccess([](QObject*, const QString&) {});

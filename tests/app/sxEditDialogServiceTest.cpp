@@ -173,3 +173,52 @@ TEST_F(EditDialogServiceTest, TheRepositoryServiceFindsAndLetsTheUserPick)
   EXPECT_FALSE(repository->BrowseAndSelect(tags, selected, byTitle));
   EXPECT_EQ(selected, mother);
 }
+
+namespace {
+
+// The selection dialog as a window the main window would make.
+class TsxSelectionWindow : public QObject, public TsxScriptedSelectionDialog
+{
+public:
+  explicit TsxSelectionWindow(TsxSelectionScript& AScript) : TsxScriptedSelectionDialog(AScript) {}
+};
+
+} // namespace
+
+TEST_F(EditDialogServiceTest, WithoutARunnerTheSelectionDialogIsTheManagersToolWindow)
+{
+  TsxStarted<TsxRepositoryService> repository(manager);
+  const std::shared_ptr<IsxEntityRepository> tags = FTags->EntityRepository();
+  const auto byTitle = [](const std::shared_ptr<IsxEntity>& A, const std::shared_ptr<IsxEntity>& B) {
+    return A->GetTitle() < B->GetTitle();
+  };
+  TsxSelectionScript script;
+  struct TsxCase
+  {
+    const char* Name;
+    std::function<QObject*()> Window;
+    bool Picked;
+    int Freed;
+  };
+  const TsxCase cases[] = {
+    {"no window of that kind", [] { return nullptr; }, false, 0},
+    {"a window that is no selection dialog", [] { return new QObject; }, false, 1},
+    {"the selection dialog", [&script] { return new TsxSelectionWindow(script); }, true, 1},
+  };
+  for (const TsxCase& c : cases) {
+    std::vector<TsxToolFormType> asked;
+    int freed = 0;
+    manager.SetOnToolFormNeeded([&](TsxToolFormType AFormType, QObject*& AForm) {
+      asked.push_back(AFormType);
+      AForm = c.Window();
+      if (AForm)
+        QObject::connect(AForm, &QObject::destroyed, [&freed] { ++freed; });
+    });
+    std::shared_ptr<IsxEntity> selected = mother;
+    EXPECT_EQ(repository->BrowseAndSelect(tags, selected, byTitle), c.Picked) << c.Name;
+    EXPECT_EQ(selected, c.Picked ? father : mother) << c.Name;
+    EXPECT_EQ(asked, std::vector<TsxToolFormType>{TsxToolFormType::fmtpRepositorySearch}) << c.Name;
+    EXPECT_EQ(freed, c.Freed) << c.Name << ": the asker frees the window it got";
+  }
+  manager.SetOnToolFormNeeded(nullptr);
+}

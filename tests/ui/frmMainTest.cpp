@@ -1,5 +1,6 @@
-// The main window's restart message: it restarts without asking and without the close
-// handlers, and ends with exit code 0 even when the new executable does not start.
+// The main window: the restart message (no question, no close handlers, exit code 0 even
+// when the new executable does not start), the start-up, the closing question and what it
+// writes, and the answers to the manager's and the pages' requests.
 
 #include "core/sxErrorLogger.h"
 #include "platform/sxMessageEvent.h"
@@ -10,6 +11,11 @@
 #include "ui/sxOperationEditingHost.h"
 #include "ui/sxWndDialogs.h"
 #include "app/sxAccountingService.h"
+#include "app/sxActionCommands.h"
+#include "app/sxActionContext.h"
+#include "app/sxAppServicesIntf.h"
+#include "app/sxDataExportService.h"
+#include "app/sxGovernorService.h"
 #include "app/sxMainCurrencyService.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxDateRoutines.h"
@@ -20,11 +26,17 @@
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyControlGridColumns.h"
 #include "money/sxMoneyOperations.h"
+#include "money/sxMoneyCategoryRow.h"
 #include "money/sxPortfolioControl.h"
+#include "money/sxTagsControl.h"
+#include "pages/sxCustomCategoryTab.h"
+#include "pages/sxMoneyOperationsFilters.h"
 #include "pages/sxMoneyPages.h"
+#include "platform/sxDesktopServices.h"
 
 #include "platform/sxClock.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <algorithm>
 #include <QDir>
@@ -414,4 +426,361 @@ TEST(frmMain, TheStartYearIsPickedInTheSelectDialog)
   EXPECT_EQ(shown, 1);
   EXPECT_TRUE(ok);
   EXPECT_EQ(year, current) << "the preselected year is the one confirmed";
+}
+
+namespace {
+
+// The operations of the shown year (rows that carry an operation).
+int OperationCount(TsxMoneyPages* APages)
+{
+  int count = 0;
+  TsxMoneyOperations* operations = APages->Operations();
+  for (int i = 0; i < operations->RowCount(); ++i)
+    if (!operations->GetRow(i)->HasZeroID())
+      ++count;
+  return count;
+}
+
+// The backup folders whose name carries AComment.
+QStringList BackupFolders(const QString& AComment)
+{
+  return QDir(DataFolder() + QStringLiteral("/Backup")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(AComment);
+}
+
+// Starts on a file made by an earlier run and closes it unchanged.
+void FirstRun()
+{
+  TfrmMain form;
+  form.show();
+  form.close();
+}
+
+} // namespace
+
+TEST(frmMain, TheAnswerToSaveChangesDecidesWhatIsWrittenAndBackedUp)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    int Answer;
+    bool DataSaved;
+  };
+  const TsxCase cases[] = {
+    {"Yes writes the data and backs up on close", IDYES, true},
+    {"No drops the data but saves the configuration", IDNO, false},
+  };
+  for (const TsxCase& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    FirstRun();
+    {
+      TfrmMain form;
+      form.show();
+      ASSERT_EQ(OperationCount(form.Pages()), 0) << c.Name;
+      AddExpense(form.Pages());
+      const qsizetype from = Log().size();
+      boxes->Boxes.clear();
+      boxes->Answers = {c.Answer};
+      EXPECT_TRUE(form.close()) << c.Name;
+      ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
+      EXPECT_EQ(boxes->Boxes[0].Text, "Сохранить изменения?") << c.Name;
+      const QString log = Log().mid(from);
+      EXPECT_TRUE(log.contains(QStringLiteral("Save config"))) << c.Name;
+      EXPECT_EQ(log.contains(QStringLiteral("Save data")), c.DataSaved) << c.Name;
+    }
+    EXPECT_EQ(BackupFolders(QStringLiteral("При закрытии")).size(), c.DataSaved ? 1 : 0) << c.Name;
+
+    TfrmMain again;
+    again.show();
+    EXPECT_EQ(OperationCount(again.Pages()), c.DataSaved ? 1 : 0) << c.Name;
+    boxes->Boxes.clear();
+    EXPECT_TRUE(again.close()) << c.Name;
+    EXPECT_TRUE(boxes->Boxes.empty()) << c.Name << ": nothing changed, nothing asked";
+  }
+}
+
+TEST(frmMain, ARestoredBackupIsTakenUpAsAtTheStart)
+{
+  FirstRun();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  AddExpense(form.Pages());
+  form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  form.App()->BackupDataFile(QStringLiteral("одна операция"));
+  const QStringList backups = BackupFolders(QStringLiteral("одна операция"));
+  ASSERT_EQ(backups.size(), 1);
+  AddExpense(form.Pages());
+  form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  ASSERT_EQ(OperationCount(form.Pages()), 2);
+
+  auto* food = dynamic_cast<TsxMoneyCategoryRow*>(form.Pages()->MoneyControl()->Expenses()->Kind(0));
+  ASSERT_NE(food, nullptr);
+  const int pages = form.Pages()->PageCount();
+  form.Pages()->AddCategoryTab(TsxCustomCategoryTab::CategoryClassOf<TsxCustomCategoryTab>(),
+                               sxFilterClassOf<TsxMoneyOperationsFilterByCategory>(), food);
+  ASSERT_EQ(form.Pages()->PageCount(), pages + 1);
+
+  const qsizetype from = Log().size();
+  boxes->Boxes.clear();
+  boxes->Answers = {IDNO, IDOK}; // no backup before; the restore confirmed
+  auto* dataFile = form.App()->Supports<IsxDataFileService>();
+  ASSERT_NE(dataFile, nullptr);
+  EXPECT_TRUE(dataFile->DoRestoreBackup(nullptr, backups[0]));
+
+  EXPECT_EQ(form.Pages()->PageCount(), pages) << "the user tab is closed";
+  EXPECT_FALSE(form.Starting());
+  EXPECT_TRUE(form.Pages()->isEnabled());
+  EXPECT_EQ(OperationCount(form.Pages()), 1) << "the backup's data are shown";
+  const QString log = Log().mid(from);
+  const QStringList order = {"RESTORE success", "Read header", "Load config",
+                             QStringLiteral("Load data %1").arg(sxClock::Today().year())};
+  qsizetype at = 0;
+  for (const QString& line : order) {
+    const qsizetype found = log.indexOf(line, at);
+    EXPECT_GE(found, at) << line.toStdString() << "\n" << log.toStdString();
+    at = std::max(at, found);
+  }
+  ASSERT_FALSE(boxes->Boxes.empty());
+  EXPECT_EQ(boxes->Boxes.back().Caption, "Восстановление данных");
+  EXPECT_TRUE(boxes->Boxes.back().Text.startsWith("Резервная копия успешно восстановлена"));
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+namespace {
+
+// Records where the file manager was asked to show a file.
+struct TsxRecordingDesktop : IsxDesktopServices
+{
+  bool OpenFile(const QString&) override { return true; }
+  bool ShowInFileManager(const QString& AFilePath) override
+  {
+    Shown << AFilePath;
+    return true;
+  }
+  QStringList Shown;
+};
+
+// The export dialog that answers a fixed file.
+struct TsxFixedExportDialog : IsxExportFileDialog
+{
+  bool Execute(QString& AFileName) override
+  {
+    AFileName = FileName;
+    return true;
+  }
+  QString FileName;
+};
+
+} // namespace
+
+TEST(frmMain, AFinishedExportShowsTheFileThenTells)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  auto desktop = std::make_shared<TsxRecordingDesktop>();
+  sxDesktopServices::SetServices(desktop);
+  TfrmMain form;
+  form.show();
+  AddExpense(form.Pages());
+  auto* exporter = form.App()->Supports<TsxDataExportService>();
+  ASSERT_NE(exporter, nullptr);
+  TsxFixedExportDialog dialog;
+  dialog.FileName = sxTest::HomeFolder() + QStringLiteral("/Tallyra-export.csv");
+  exporter->SetExportFileDialog(&dialog);
+  boxes->Boxes.clear();
+  EXPECT_TRUE(exporter->ExportData());
+  exporter->SetExportFileDialog(nullptr);
+  sxDesktopServices::SetServices(nullptr);
+  EXPECT_EQ(desktop->Shown, QStringList{dialog.FileName});
+  ASSERT_EQ(boxes->Boxes.size(), 1u);
+  EXPECT_EQ(boxes->Boxes[0].Text, "Экспорт успешно выполнен.");
+  EXPECT_EQ(boxes->Boxes[0].Caption, "Экспорт данных");
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+TEST(frmMain, NewPeriodOptionsAskAboutUnsavedChangesFirst)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    bool Changed;
+    int Answer;
+    bool Allowed;
+    std::size_t Boxes;
+  };
+  const TsxCase cases[] = {
+    {"nothing changed: no question", false, IDOK, true, 0},
+    {"changed, saved", true, IDYES, true, 1},
+    {"changed, cancelled", true, IDCANCEL, false, 1},
+  };
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  auto* accounting = form.App()->Supports<IsxAccountingService>();
+  ASSERT_NE(accounting, nullptr);
+  ASSERT_TRUE(accounting->GetOnPeriodOptionsChangeRequest());
+  for (const TsxCase& c : cases) {
+    if (c.Changed)
+      AddExpense(form.Pages());
+    boxes->Boxes.clear();
+    boxes->Answers = {c.Answer};
+    bool allow = true;
+    accounting->GetOnPeriodOptionsChangeRequest()(accounting->GetPeriodOptions(), allow);
+    EXPECT_EQ(allow, c.Allowed) << c.Name;
+    ASSERT_EQ(boxes->Boxes.size(), c.Boxes) << c.Name;
+    if (c.Boxes) {
+      EXPECT_EQ(boxes->Boxes[0].Text, "Сохранить изменения?") << c.Name;
+    }
+  }
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+namespace {
+
+class TsxCommand : public IsxAction
+{
+public:
+  explicit TsxCommand(QUuid AID) : FID(AID) {}
+  QUuid ID() const override { return FID; }
+  QString GetTitle(IsxActionContext*, IsxActionSubject*) override { return {}; }
+  bool GetEnabled(IsxActionContext*, IsxActionSubject*) override { return true; }
+  bool Perform(IsxActionContext*, IsxActionSubject*) override { return false; }
+
+private:
+  QUuid FID;
+};
+
+// A subject whose entity has an ID and a title and nothing else.
+class TsxTitledSubject : public IsxActionSubject, public IsxEntity
+{
+public:
+  TsxTitledSubject(QUuid AID, QString ATitle) : FID(AID), FTitle(std::move(ATitle)) {}
+  std::shared_ptr<IsxEntity> GetEntity() override { return std::shared_ptr<IsxEntity>(std::shared_ptr<void>(), this); }
+  QUuid GetID() const override { return FID; }
+  QString GetTitle() const override { return FTitle; }
+  std::shared_ptr<IsxEntity> GetParentEntity() const override { return nullptr; }
+  IsxEntityProperties* GetProperties() const override { return nullptr; }
+  std::shared_ptr<IsxEntityRepository> GetRepository() const override { return nullptr; }
+  void SetEntityPropertiesChanged(const void*) override {}
+
+private:
+  QUuid FID;
+  QString FTitle;
+};
+
+} // namespace
+
+TEST(frmMain, ACommandIsConfirmedByWhatItDoes)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  TsxMoneyPages* pages = form.Pages();
+  TsxCustomRow* cash = pages->Portfolio()->AccountCurrents()->Cash();
+  if (cash->ID().isNull())
+    cash->SetID(QUuid::createUuid());
+  const int year = pages->Tags()->Year();
+  struct TsxCase
+  {
+    const char* Name;
+    QObject* Sender;
+    QUuid Command;
+    QUuid EntityID;
+    int Answer;
+    bool Allowed;
+    QString Text; // the one question; empty: none asked
+  };
+  const TsxCase cases[] = {
+    {"deleting a portfolio row asks with the row's own title", pages->Portfolio(), cmdDelete, cash->ID(), IDOK, true,
+     QStringLiteral("Удалить \"%1\"?").arg(cash->UserDefinedTitle())},
+    {"deleting refused", pages->Portfolio(), cmdDelete, cash->ID(), IDCANCEL, false,
+     QStringLiteral("Удалить \"%1\"?").arg(cash->UserDefinedTitle())},
+    {"a row the grid does not hold", pages->Portfolio(), cmdDelete, QUuid::createUuid(), IDOK, false, QString()},
+    {"deleting from a control that deletes nothing", &form, cmdDelete, cash->ID(), IDOK, false, QString()},
+    {"deleting a tag's operations", pages->Tags(), cmdDeleteTagOps, QUuid::createUuid(), IDOK, true,
+     QStringLiteral("Удалить операции за %1 в которых присутствует метка\"Дача\"?").arg(year)},
+    {"taking the tag off its operations, refused", pages->Tags(), cmdRemoveTagFromOps, QUuid::createUuid(), IDCANCEL,
+     false, QStringLiteral("Удалить метку \"Дача\" из операций  за %1?").arg(year)},
+    {"any other command", pages->Portfolio(), cmdHide, cash->ID(), IDCANCEL, true, QString()},
+  };
+  auto* governor = form.App()->Supports<IsxGovernorService>();
+  ASSERT_NE(governor, nullptr);
+  for (const TsxCase& c : cases) {
+    boxes->Boxes.clear();
+    boxes->Answers = {c.Answer};
+    TsxActionContext context(c.Sender);
+    TsxCommand command(c.Command);
+    TsxTitledSubject subject(c.EntityID, QStringLiteral("Дача"));
+    EXPECT_EQ(governor->ConfirmAppCommand(&context, &command, &subject), c.Allowed) << c.Name;
+    if (c.Text.isEmpty()) {
+      EXPECT_TRUE(boxes->Boxes.empty()) << c.Name;
+      continue;
+    }
+    ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
+    EXPECT_EQ(boxes->Boxes[0].Text, c.Text) << c.Name;
+  }
+
+  // In the all-years mode both tag commands act on every year, and their questions say so.
+  form.App()->Supports<TsxAccountingService>()->SetSelectedYear(-1);
+  ASSERT_TRUE(pages->Tags()->AllYearsMode());
+  for (const QUuid& id : {cmdRemoveTagFromOps, cmdDeleteTagOps}) {
+    boxes->Boxes.clear();
+    TsxActionContext context(pages->Tags());
+    TsxCommand command(id);
+    TsxTitledSubject subject(QUuid::createUuid(), QStringLiteral("Дача"));
+    governor->ConfirmAppCommand(&context, &command, &subject);
+    ASSERT_EQ(boxes->Boxes.size(), 1u);
+    EXPECT_TRUE(boxes->Boxes[0].Text.contains(QStringLiteral("По всем годам"))) << boxes->Boxes[0].Text.toStdString();
+  }
+  form.close();
+}
+
+TEST(frmMain, TheYearListFollowsTheChoiceAndACancelledChangeKeepsTheYear)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  QComboBox* years = form.YearCombo();
+  auto* accounting = form.App()->Supports<TsxAccountingService>();
+  ASSERT_NE(accounting, nullptr);
+  const int current = sxClock::Today().year();
+  ASSERT_GT(years->count(), 2);
+  EXPECT_EQ(years->itemText(0), "Все года");
+  EXPECT_EQ(years->currentText(), QString::number(current));
+  EXPECT_TRUE(form.windowTitle().endsWith(QStringLiteral(" %1").arg(current)));
+  const int previous = years->findText(QString::number(current - 1));
+  ASSERT_GT(previous, 0);
+
+  // Cancelled at the save question: the year, the list and the caption stay.
+  AddExpense(form.Pages());
+  boxes->Boxes.clear();
+  boxes->Answers = {IDCANCEL};
+  years->setCurrentIndex(previous);
+  ASSERT_EQ(boxes->Boxes.size(), 1u);
+  EXPECT_EQ(boxes->Boxes[0].Text, "Сохранить изменения?");
+  EXPECT_EQ(accounting->GetSelectedYear(), current);
+  EXPECT_EQ(years->currentText(), QString::number(current));
+  EXPECT_TRUE(form.windowTitle().endsWith(QStringLiteral(" %1").arg(current)));
+
+  // Saved: the previous year is shown.
+  boxes->Answers = {IDYES};
+  years->setCurrentIndex(previous);
+  EXPECT_EQ(accounting->GetSelectedYear(), current - 1);
+  EXPECT_TRUE(form.windowTitle().endsWith(QStringLiteral(" %1").arg(current - 1)));
+
+  // To all years without unsaved data: the settings are written before the data load.
+  const qsizetype from = Log().size();
+  boxes->Boxes.clear();
+  years->setCurrentIndex(0);
+  EXPECT_TRUE(boxes->Boxes.empty());
+  EXPECT_TRUE(accounting->GetAllYearsMode());
+  EXPECT_TRUE(form.windowTitle().endsWith(" Все года"));
+  const QString log = Log().mid(from);
+  const qsizetype saved = log.indexOf(QStringLiteral("Save config"));
+  EXPECT_GE(saved, 0) << log.toStdString();
+  EXPECT_GT(log.indexOf(QStringLiteral("Load data"), saved), saved) << log.toStdString();
+  form.close();
 }

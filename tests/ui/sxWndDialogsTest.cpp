@@ -184,3 +184,45 @@ TEST(sxWndDialogs, LoadFailureIsRaisedWithTheWholeText)
                                        "Работа программы с данным файлом невозможна.\r\n"));
   }
 }
+
+TEST(sxWndDialogs, DeletingAnEntityAsksByItsGrid)
+{
+  const QString linked = QStringLiteral("Внимание! Есть связанные операции!");
+  struct TsxCase
+  {
+    const char* Name;
+    TsxDeleteEntityGrid Grid;
+    bool RowFound;
+    int Links;
+    std::vector<int> Answers;
+    bool Confirmed;
+    std::vector<bool> LinkedQuestion; // per box shown: is it the linked-operations question?
+  };
+  const TsxCase cases[] = {
+    {"portfolio row without links", TsxDeleteEntityGrid::degPortfolio, true, 0, {IDOK}, true, {false}},
+    {"portfolio row with links, both yes", TsxDeleteEntityGrid::degPortfolio, true, 2, {IDOK, IDOK}, true, {false, true}},
+    {"portfolio row with links, cancel at the second", TsxDeleteEntityGrid::degPortfolio, true, 2, {IDOK, IDCANCEL},
+     false, {false, true}},
+    {"portfolio row with links, cancel at the first", TsxDeleteEntityGrid::degPortfolio, true, 2, {IDCANCEL}, false,
+     {false}},
+    {"money-control row with links", TsxDeleteEntityGrid::degMoneyControl, true, 1, {IDOK, IDOK}, true, {false, true}},
+    {"tag with links asks once", TsxDeleteEntityGrid::degTags, true, 5, {IDOK}, true, {false}},
+    {"backup, cancelled", TsxDeleteEntityGrid::degBackups, true, 0, {IDCANCEL}, false, {false}},
+    {"no row", TsxDeleteEntityGrid::degPortfolio, false, 0, {}, false, {}},
+    {"another grid", TsxDeleteEntityGrid::degOther, true, 0, {}, false, {}},
+  };
+  for (const TsxCase& c : cases) {
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    boxes->Answers = c.Answers;
+    EXPECT_EQ(ConfirmDeleteEntity(c.Grid, c.RowFound, QStringLiteral("Дача"), c.Links), c.Confirmed) << c.Name;
+    ASSERT_EQ(boxes->Boxes.size(), c.LinkedQuestion.size()) << c.Name;
+    for (std::size_t i = 0; i < boxes->Boxes.size(); ++i) {
+      EXPECT_EQ(boxes->Boxes[i].Caption, "Подтверждение") << c.Name;
+      if (c.LinkedQuestion[i]) {
+        EXPECT_TRUE(boxes->Boxes[i].Text.startsWith(linked)) << c.Name;
+      } else {
+        EXPECT_EQ(boxes->Boxes[i].Text, "Удалить \"Дача\"?") << c.Name;
+      }
+    }
+  }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The year choice of the main window: the list it offers ("Все года", then the years newest
+// first) and the item that stands for the accounting service's current choice.
+
+#include <QString>
+#include <QStringList>
+
+namespace sxYearSelection {
+
+// The item that stands for every year at once; it is always item 0.
+inline const QString cAllYears = QStringLiteral("Все года");
+
+// What the list's range follows.
+struct TsxYearListFacts
+{
+  int CurrentYear = 0;
+  // At window creation, before any settings are read: two years ahead, ten back.
+  bool Initial = false;
+  // The start of accounting (1900 or less: not set).
+  int StartYear = 1900;
+  // The year of the earliest operation; 0 when there is none.
+  int EarliestOperationYear = 0;
+  // The past-years option is "as far as there are data".
+  bool PastYearsMax = false;
+  int PastYearsValue = 0;
+  int FutureYearsValue = 0;
+};
+
+// "Все года", then the years from the upper bound down to the lower one (none when the
+// lower bound is above the upper one). The lower bound is the start of accounting, else the
+// earliest operation's year, else, unless the past years reach as far as there are data, the
+// current year less the past years; with none of them ten years back.
+QStringList YearListItems(const TsxYearListFacts& AFacts);
+
+// The item to select for the accounting service's choice: 0 in the all-years mode and for a
+// year below 1980 or the unset 999; else the year's item, inserted right after "Все года"
+// when the list lacks it.
+int SyncYearItems(QStringList& AItems, bool AAllYears, int ASelectedYear);
+
+// The year an item chooses: -1 (every year) for item 0 or below, else the item's year.
+int SelectedYearOf(const QStringList& AItems, int AIndex);
+
+} // namespace sxYearSelection
