@@ -68,7 +68,7 @@ const TsxSimpleNodeRenderer::TsxFontEntry& TsxSimpleNodeRenderer::FontFor(const 
   font.setItalic(AStyle.Contains(TsxFontStyles::fsItalic));
   font.setUnderline(AStyle.Contains(TsxFontStyles::fsUnderline));
   font.setStrikeOut(AStyle.Contains(TsxFontStyles::fsStrikeOut));
-  if (FFonts.size() >= 16)
+  if (FFonts.size() >= 32)
     FFonts.erase(FFonts.begin());
   FFonts.push_back(std::make_unique<TsxFontEntry>(
     TsxFontEntry{AName, ASize, AStyle, font, QFontMetrics(font), QFontMetricsF(font).ascent(), {}}));
@@ -249,15 +249,25 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
     style.TextLinkInvertOnHover = colStyle.TextLinkInvertOnHover;
   }
   style.FontSize = GetRenderSize(style.FontSize);
-  const TsxFontEntry& entry = FontFor(style.FontName.isEmpty() ? ACanvas->font().family() : style.FontName,
-                                      std::max(1, style.FontSize), style.FontStyle);
+  const QString& text = ADrawInfo->AText;
+  const bool spanned = Sender->Spanned();
+  const QString fontName = style.FontName.isEmpty() ? ACanvas->font().family() : style.FontName;
+  const TsxFontEntry* fitted = &FontFor(fontName, std::max(1, style.FontSize), style.FontStyle);
+  // A number wider than its cell would lose its leading digits to the clip and read as another
+  // number ("103 540" as "03 540"): a smaller size of the font is taken until it fits.
+  if (ADrawInfo->AValueType != TsxNodeValueType::ndvText && !spanned && !text.isEmpty()) {
+    constexpr int SmallestFittedSize = 5;
+    const int avail = ADrawInfo->TextArea.width();
+    for (int size = fitted->Size - 1; size >= SmallestFittedSize && avail > 0 && TextRun(*fitted, text).Width > avail;
+         --size)
+      fitted = &FontFor(fontName, size, style.FontStyle);
+  }
+  const TsxFontEntry& entry = *fitted;
   const QFont& font = entry.Font;
   ACanvas->setFont(font);
   ACanvas->setPen(sxColor::ToQColor(style.FontColor));
   ACanvas->setBrush(Qt::NoBrush);
-  const QString& text = ADrawInfo->AText;
   const QFontMetrics& metrics = entry.Metrics;
-  const bool spanned = Sender->Spanned();
   if (spanned || text.isEmpty()) {
     ADrawInfo->PaintedTextWidth = ADrawInfo->PaintedTextHeight = 0;
   } else {

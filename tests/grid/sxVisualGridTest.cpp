@@ -137,6 +137,23 @@ TEST_F(VisualGridFixture, NumbersRightTextsLeftDisabledGrey)
   EXPECT_EQ(sxColor::FromQColor(CachePixel(R.center().x(), R.center().y())), 0xEFEFEFu);
 }
 
+// A number wider than its cell is drawn smaller rather than clipped: a clipped "103 540" would
+// show its last digits only and read as "03 540".
+TEST_F(VisualGridFixture, ANumberTooWideForItsCellIsDrawnWholeInASmallerFont)
+{
+  Build({120, 60, 200}, 2);
+  N(1, 1)->SetValue(1234567890.0);
+  N(2, 1)->SetValue(1234567890.0);
+  Paint();
+  auto* narrow = dynamic_cast<TsxVisualNode*>(N(1, 1));
+  auto* wide = dynamic_cast<TsxVisualNode*>(N(2, 1));
+  ASSERT_NE(narrow, nullptr);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_GT(wide->PaintedTextWidth(), 60);  // too wide for the narrow cell at the grid's size
+  EXPECT_LT(narrow->PaintedTextWidth(), 60); // so the narrow cell draws it smaller
+  EXPECT_GT(InkExtent(N(1, 1)).first, 2);    // with its first digit clear of the edge
+}
+
 TEST_F(VisualGridFixture, FocusRectangleIsBlueOnTheScreen)
 {
   Build({80, 80, 80}, 4);
