@@ -555,8 +555,16 @@ private:
   std::vector<QUuid> FTags;
 };
 
-TEST_F(OperationBindingTest, RandomEditsMatchTheGridsRebuiltFromTheSurvivingOperations)
+// One seeded sequence of adds, edits and deletes; after every step every total of the bound
+// grids equals that of grids rebuilt from the surviving operations alone. Each seed is a test
+// of its own, so that the sequences run side by side.
+class OperationBindingSequence : public OperationBindingTest, public testing::WithParamInterface<unsigned>
 {
+};
+
+TEST_P(OperationBindingSequence, RandomEditsMatchTheGridsRebuiltFromTheSurvivingOperations)
+{
+  const unsigned seed = GetParam();
   const char* longSweep = std::getenv("TALLYRA_LONG_SWEEP");
   // Unoptimised sanitizer builds run a shorter sequence of the same seeds; the full length
   // runs in the normal build and the long sweep anywhere.
@@ -565,7 +573,6 @@ TEST_F(OperationBindingTest, RandomEditsMatchTheGridsRebuiltFromTheSurvivingOper
 #else
   const int steps = longSweep ? 20000 : 2000;
 #endif
-  const unsigned seeds[] = {1, 2, 3};
   TsxBoundGrids& bound = *Grids;
   TsxBoundGrids rebuilt(FParent.get(), &FPeriod, &FPlans);
   // The rebuilt grids know the tags by their own IDs.
@@ -575,7 +582,7 @@ TEST_F(OperationBindingTest, RandomEditsMatchTheGridsRebuiltFromTheSurvivingOper
                             sxGUIDRoutines::GUIDToAnsiString(rebuilt.TagIDs[t]));
     return AInfo;
   };
-  for (unsigned seed : seeds) {
+  {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     bound.Reload({});
     TsxRandomOperations random(seed, bound);
@@ -624,5 +631,7 @@ TEST_F(OperationBindingTest, RandomEditsMatchTheGridsRebuiltFromTheSurvivingOper
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, OperationBindingSequence, testing::Values(1u, 2u, 3u));
 
 } // namespace
