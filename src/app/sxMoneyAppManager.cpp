@@ -24,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <vector>
 
 namespace {
 
@@ -231,7 +232,10 @@ void TsxMoneyAppManager::ForcedUpdate(const QString& AMessage)
   if (!AppUpdateInProgress() && !AppUpdated()) {
     SetImmediateRestartAfterUpdate(true);
     SetOnRestartAfterUpdate(nullptr);
-    StartUpdate(true);
+    if (FForcedUpdateStarter)
+      FForcedUpdateStarter(this);
+    else
+      StartUpdate(true);
     QCoreApplication::processEvents();
     QThread::msleep(1000);
     QCoreApplication::processEvents();
@@ -245,14 +249,8 @@ void TsxMoneyAppManager::ForcedUpdate(const QString& AMessage)
                            QStringLiteral("\r\n") +
                            QStringLiteral("Пожалуйста дождитесь завершения обновления или обновите программу самостоятельно."));
   }
-  const QString fatal = AMessage + QStringLiteral("\r\n\r\n") + QStringLiteral("Необходимо обновить программу.") +
-                        QStringLiteral("\r\n\r\n") + QStringLiteral("Программа завершает работу.");
-  if (FProcessExit) {
-    LogEvent(fatal);
-    FProcessExit(1);
-    return;
-  }
-  sxNotificator::FatalError(fatal);
+  sxNotificator::FatalError(AMessage + QStringLiteral("\r\n\r\n") + QStringLiteral("Необходимо обновить программу.") +
+                            QStringLiteral("\r\n\r\n") + QStringLiteral("Программа завершает работу."));
 }
 
 // --- confirmations and copying ---
@@ -546,11 +544,20 @@ void TsxMoneyAppManager::ApplyAccountsOverturnDisplay()
             AValue = portfolioValue(portfolio, linked, ACol);
           };
         };
+        const bool linkedInPortfolio = linked && portfolio && linked->OwnerGrid() == portfolio;
         for (int p = 1; p <= periods; ++p)
           for (const bool isPlan : {false, true}) {
             const int col = columns->PeriodCol(p, isPlan);
+            TsxCustomNode* node = col > 0 ? row->GetNode(col) : nullptr;
             const int source = portfolioColumns ? portfolioColumns->PeriodCol(p, isPlan) : -1;
-            setHandler(col > 0 ? row->GetNode(col) : nullptr, valueOf(source));
+            setHandler(node, valueOf(source));
+            // The balance's own node is a term of the row's, so that a new balance reaches the
+            // row and the group sums above it. Registered once at most.
+            if (TsxCustomNode* balance = linkedInPortfolio && node && source >= 0 ? linked->GetNode(source) : nullptr) {
+              balance->UnRegisterFromSummaryNode(node, false);
+              if (rests)
+                balance->RegisterAtSummaryNode(node, TsxValueAggregation::vaAdd, false);
+            }
           }
         // the year totals show the last period's balance; the all-years totals the current one
         const int lastFact = portfolioColumns ? portfolioColumns->PeriodCol(periods, false) : -1;
@@ -568,6 +575,38 @@ void TsxMoneyAppManager::ApplyAccountsOverturnDisplay()
         for (const auto& total : totals)
           if (total.Col)
             setHandler(row->GetNode(total.Col->GetIndex()), valueOf(total.Source));
+      }
+    }
+    {
+      // Showing balances, the movement row sums what the accounts hold less what is owed;
+      // showing the money moved, it leaves out what only passed through the accounts and
+      // counts what was borrowed or paid back.
+      const TsxUpdateGuard update(*control);
+      TsxMoneyControlGridColumns* columns = control->Columns();
+      std::vector<int> cols;
+      for (int p = 1; p <= columns->PeriodCount(); ++p)
+        for (const bool isPlan : {false, true})
+          if (const int col = columns->PeriodCol(p, isPlan); col > 0)
+            cols.push_back(col);
+      for (const TsxVisualCol* total :
+           {columns->YearTotals(), columns->YearTotalsPlan(), columns->AllYearsTotals(), columns->AllYearsTotalsPlan()})
+        if (total)
+          cols.push_back(total->GetIndex());
+      using VA = TsxValueAggregation;
+      const struct
+      {
+        TsxCustomRow* Group;
+        VA Kind;
+      } terms[] = {{movement->Accounts(), rests ? VA::vaAdd : VA::vaNone},
+                   {movement->Loans(), rests ? VA::vaSubstract : VA::vaAdd}};
+      for (const int col : cols) {
+        TsxCustomNode* sum = movement->GetNode(col);
+        for (const auto& term : terms)
+          if (TsxCustomNode* node = term.Group && sum ? term.Group->GetNode(col) : nullptr) {
+            node->UnRegisterFromSummaryNode(sum, false);
+            if (term.Kind != VA::vaNone)
+              node->RegisterAtSummaryNode(sum, term.Kind, false);
+          }
       }
     }
     control->FullRecalc();

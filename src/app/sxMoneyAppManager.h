@@ -48,8 +48,9 @@ public:
                          int APeriodCode, TsxCustomNode* ADstNode)>;
   using TsxMainCurrencyChangeCompletedEvent = std::function<void(QObject* ASender, const QString& AValue)>;
   using TsxStartYearChangeCompletedEvent = std::function<void(QObject* ASender, int AValue)>;
-  // The end of the process after a fatal error (tests record it instead).
-  using TsxProcessExit = std::function<void(int ACode)>;
+  // Starts the program's update that a file of a newer program forces. The default asks the
+  // updater; the update's progress is then read from the updater as always.
+  using TsxForcedUpdateStarter = std::function<void(TsxMoneyAppManager* ASender)>;
 
   // The pages are the main window's; they must outlive the manager.
   TsxMoneyAppManager(QObject* AOwner, TsxMoneyPages* APages);
@@ -100,7 +101,8 @@ public:
   // The application is closing: the settings are no longer written by Save.
   bool Terminating() const { return FTerminating; }
   void SetTerminating(bool AValue) { FTerminating = AValue; }
-  void SetProcessExit(TsxProcessExit AExit) { FProcessExit = std::move(AExit); }
+  // Null returns to the updater.
+  void SetForcedUpdateStarter(TsxForcedUpdateStarter AStarter) { FForcedUpdateStarter = std::move(AStarter); }
 
   // --- events ---
   void SetOnShowPlanChanged(TsxNotifyEvent AEvent) { FOnShowPlanChanged = std::move(AEvent); }
@@ -139,7 +141,7 @@ private:
   TsxMoneyPages* FPages = nullptr;
   std::unique_ptr<TsxMoneyPagesAdapter> FAdapter;
   bool FTerminating = false;
-  TsxProcessExit FProcessExit;
+  TsxForcedUpdateStarter FForcedUpdateStarter;
 
   TsxNotifyEvent FOnShowPlanChanged;
   TsxNotifyEvent FOnSaldoCalcTypeChanged;
