@@ -467,6 +467,22 @@ TEST_F(MoneyAppManagerTest, TheAccountsDisplayShowsBalancesUnderItsTitleAndSwitc
          candidate->GetLinkedCategoryByOpType(MT::mtpUnknown) == cashKind))
       row = candidate;
   ASSERT_NE(row, nullptr);
+  // and a debt: 2000 of June's expenses paid from a consumer loan
+  TsxTreeRow* consumer = portfolio->Credits()->Consumer();
+  auto* loan = consumer && consumer->ChildRowsCount() > 0 ? dynamic_cast<TsxCategoryRow*>(consumer->ChildRow(0)) : nullptr;
+  ASSERT_NE(loan, nullptr);
+  if (loan->ID().isNull())
+    loan->SetID(QUuid::createUuid());
+  {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = MT::mtpExpenses;
+    info.CategoryID = Expense->ID();
+    info.AccountID = loan->ID();
+    info.OperationDate = Date(Pages->GetPeriodController()->Year(), 6, 1);
+    info.Sum = info.AccSum = info.CurrencySum = 2000;
+    ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
+  }
   const int periods = columns->PeriodCount();
   // every node of a movement row that the switch rewires
   std::vector<int> cols;
@@ -517,6 +533,9 @@ TEST_F(MoneyAppManagerTest, TheAccountsDisplayShowsBalancesUnderItsTitleAndSwitc
     EXPECT_NEAR(row->GetNode(columns->YearTotals()->GetIndex())->Value(), CashBalance(periods), 1e-9);
     EXPECT_NEAR(row->GetNode(columns->AllYearsTotals()->GetIndex())->Value(), current, 1e-9);
     EXPECT_NEAR(movement->Accounts()->GetNode(columns->AllYearsTotals()->GetIndex())->Value(), current, 1e-9);
+    // the debt counts against the balances from June on
+    EXPECT_NEAR(PeriodNode(movement->Loans(), 5)->Value(), 0, 1e-9);
+    EXPECT_NE(PeriodNode(movement->Loans(), 6)->Value(), 0);
     expectGroupSums(1, -1, "rests");
   };
   ASSERT_NEAR(CashBalance(1), -100, 1e-9);
@@ -538,6 +557,7 @@ TEST_F(MoneyAppManagerTest, TheAccountsDisplayShowsBalancesUnderItsTitleAndSwitc
   ASSERT_EQ(movedAfter.size(), movedNow.size());
   for (std::size_t i = 0; i < movedNow.size(); ++i)
     EXPECT_NEAR(movedAfter[i], movedNow[i], 1e-9) << "column " << cols[i];
+  EXPECT_NE(PeriodNode(movement->Loans(), 6)->Value(), 0);
   expectGroupSums(0, 1, "movement");
   EXPECT_EQ(fired, 2);
 }
