@@ -213,7 +213,23 @@ void TsxMoneyAppManager::Load(TsxMoneyFiles AParts)
     ForcedUpdate(E.Message());
   } catch (const std::exception& E) {
     dataFile->LoadFailed(messageOf(E));
+    return;
   }
+  if (AParts.Contains(TsxMoneyFile::mofData) || AParts.Contains(TsxMoneyFile::mofConfig))
+    RewireDisplaySwitches();
+}
+
+void TsxMoneyAppManager::RewireDisplaySwitches()
+{
+  // A load builds the money control's cells anew, as the grid shows them by itself: the money
+  // moved and the discrete saldo. Any other display the settings hold is wired again.
+  const IsxAccountingService* accounting = Supports<IsxAccountingService>();
+  if (!accounting || !FPages || !FPages->DataLoadOK())
+    return;
+  if (accounting->GetAccountsOverturnDisplay() == TsxAccountsOverturnDisplay::aovRests)
+    ApplyAccountsOverturnDisplay();
+  if (accounting->GetSaldoMode() == TsxMoneySaldoMode::mscmCumulative)
+    ApplySaldoMode();
 }
 
 void TsxMoneyAppManager::Save(TsxMoneyFiles AParts)

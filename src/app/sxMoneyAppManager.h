@@ -74,7 +74,8 @@ public:
   // user tabs closed (each failure only logged), and the data-file service makes the file.
   bool CreateNewFile();
   // A file of a newer program starts the forced update; any other failure goes to the
-  // data-file service's LoadFailed and never leaves.
+  // data-file service's LoadFailed and never leaves. A loaded file shows the balances or the
+  // cumulative saldo when the settings say so.
   void Load(TsxMoneyFiles AParts);
   // The settings are written with the configuration only while the configuration loaded
   // well and the application is not terminating; then the file cache is flushed.
@@ -135,6 +136,8 @@ protected:
 private:
   // The accounting, backup and main-currency services' events to this manager.
   void WireServices();
+  // After a load: the display switches that differ from the grid's own display, again.
+  void RewireDisplaySwitches();
   // The forced update after a file of a newer program; AMessage is the mismatch's message.
   void ForcedUpdate(const QString& AMessage);
 

@@ -147,6 +147,7 @@ protected:
     Pages.reset();
     TsxBindManager::Reset();
     Expense = nullptr;
+    Cash = nullptr;
   }
 
   TsxDataFileService* DataFile() const { return Manager->DataFileService(); }
@@ -657,3 +658,31 @@ TEST(MoneyAppManagerSorters, CurrenciesAscendAndYearsDescendIgnoringCase)
   EXPECT_FALSE(TsxYearSorter()(usd, usd));
 }
 
+
+// A load makes the money control's cells anew: a file loaded while the balances and the
+// cumulative saldo are shown shows them for the loaded figures, and the pages can go while
+// they are shown.
+TEST_F(MoneyAppManagerTest, ALoadWhileTheBalancesAreShownShowsTheLoadedBalances)
+{
+  NewFileWithExpenses({1, 3});
+  Manager->Save(cAllParts);
+  Accounting()->SetAccountsOverturnDisplay(TsxAccountsOverturnDisplay::aovRests);
+  Accounting()->SetSaldoMode(TsxMoneySaldoMode::mscmCumulative);
+  AddExpense(Date(Pages->GetPeriodController()->Year(), 2, 1), 1000); // not saved
+  TsxCustomRow* accounts = Pages->MoneyControl()->Movement()->Accounts();
+  EXPECT_NEAR(PeriodNode(accounts, 3)->Value(), -1400, 1e-9);
+  const QUuid cashID = Cash->ID();
+  TsxFiles::Clear();
+  Manager->Load(cAllParts);
+  ASSERT_TRUE(Pages->DataLoadOK());
+  Cash = dynamic_cast<TsxCategoryRow*>(Pages->Portfolio()->RowByID(cashID));
+  ASSERT_NE(Cash, nullptr);
+  EXPECT_EQ(Pages->MoneyControl()->Movement()->Title(), QStringLiteral("Остатки"));
+  EXPECT_NEAR(CashBalance(3), -400, 1e-9);
+  for (int p = 1; p <= 4; ++p)
+    EXPECT_NEAR(PeriodNode(accounts, p)->Value(), CashBalance(p), 1e-9) << p;
+  // the saldo runs on: -100 in January, -400 from March
+  const double saldo[] = {-100, -100, -400, -400};
+  for (int p = 1; p <= 4; ++p)
+    EXPECT_NEAR(PeriodNode(Pages->MoneyControl()->Saldo(), p)->Value(), saldo[p - 1], 1e-9) << p;
+}
