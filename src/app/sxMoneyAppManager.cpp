@@ -182,24 +182,30 @@ bool TsxMoneyAppManager::CreateNewFile()
   TsxDataFileService* dataFile = DataFileService();
   if (!dataFile || !dataFile->CanRecreateDataFile())
     return false;
-  const TsxPagesUpdateGuard update(FPages);
-  if (FPages) {
-    try {
-      if (IsxPortfolioDataUpdater* updater = FPages->PortfolioDataUpdater())
-        updater->Stop();
-    } catch (const std::exception& E) {
-      LogEvent(QStringLiteral("Stop update before NewFile error: ") + messageOf(E));
+  bool made = false;
+  {
+    const TsxPagesUpdateGuard update(FPages);
+    if (FPages) {
+      try {
+        if (IsxPortfolioDataUpdater* updater = FPages->PortfolioDataUpdater())
+          updater->Stop();
+      } catch (const std::exception& E) {
+        LogEvent(QStringLiteral("Stop update before NewFile error: ") + messageOf(E));
+      }
+      try {
+        // from the last tab, so that the indexes of the tabs still to go stay
+        for (int i = FPages->PageCount() - 1; i >= 0; --i)
+          if (FPages->GetMoneyPageByIndex(i) == TsxMoneyPage::mpgUnknown && FPages->CanCloseTab(i))
+            FPages->RemoveTab(i);
+      } catch (const std::exception& E) {
+        LogEvent(QStringLiteral("Close tabs before NewFile error: ") + messageOf(E));
+      }
     }
-    try {
-      // from the last tab, so that the indexes of the tabs still to go stay
-      for (int i = FPages->PageCount() - 1; i >= 0; --i)
-        if (FPages->GetMoneyPageByIndex(i) == TsxMoneyPage::mpgUnknown && FPages->CanCloseTab(i))
-          FPages->RemoveTab(i);
-    } catch (const std::exception& E) {
-      LogEvent(QStringLiteral("Close tabs before NewFile error: ") + messageOf(E));
-    }
+    made = dataFile->CreateNewFile();
   }
-  return dataFile->CreateNewFile();
+  if (made)
+    RewireDisplaySwitches();
+  return made;
 }
 
 void TsxMoneyAppManager::Load(TsxMoneyFiles AParts)

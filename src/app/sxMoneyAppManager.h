@@ -71,7 +71,8 @@ public:
   // file is noted as one to be created.
   void AppStarted();
   // False when the file may not be made anew; else the quote updater is stopped and the
-  // user tabs closed (each failure only logged), and the data-file service makes the file.
+  // user tabs closed (each failure only logged), and the data-file service makes the file,
+  // shown as the settings say (as after a load).
   bool CreateNewFile();
   // A file of a newer program starts the forced update; any other failure goes to the
   // data-file service's LoadFailed and never leaves. A loaded file shows the balances or the
@@ -136,7 +137,8 @@ protected:
 private:
   // The accounting, backup and main-currency services' events to this manager.
   void WireServices();
-  // After a load: the display switches that differ from the grid's own display, again.
+  // After a load or a new file: the display switches that differ from the grid's own
+  // display, again.
   void RewireDisplaySwitches();
   // The forced update after a file of a newer program; AMessage is the mismatch's message.
   void ForcedUpdate(const QString& AMessage);

@@ -563,6 +563,18 @@ TEST_F(MoneyAppManagerTest, TheAccountsDisplayShowsBalancesUnderItsTitleAndSwitc
   EXPECT_EQ(fired, 2);
 }
 
+TEST_F(MoneyAppManagerTest, ANewFileWhileTheBalancesAreShownShowsItsBalances)
+{
+  NewFileWithExpenses({});
+  Accounting()->SetAccountsOverturnDisplay(TsxAccountsOverturnDisplay::aovRests);
+  NewFileWithExpenses({3}); // made anew: 300 in March
+  TsxMoneyGroupPortfolioGroups* movement = Pages->MoneyControl()->Movement();
+  EXPECT_EQ(movement->Title(), QStringLiteral("Остатки"));
+  // April moved nothing but still holds March's balance
+  EXPECT_NEAR(CashBalance(4), -300, 1e-9);
+  EXPECT_NEAR(PeriodNode(movement->Accounts(), 4)->Value(), -300, 1e-9);
+}
+
 TEST_F(MoneyAppManagerTest, SimpleAccountingHidesTheInvestmentLoanAndAssetGroupsAndTheYieldColumns)
 {
   NewFileWithExpenses({});
