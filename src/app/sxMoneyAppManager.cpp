@@ -24,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <vector>
 
 namespace {
 
@@ -181,24 +182,30 @@ bool TsxMoneyAppManager::CreateNewFile()
   TsxDataFileService* dataFile = DataFileService();
   if (!dataFile || !dataFile->CanRecreateDataFile())
     return false;
-  const TsxPagesUpdateGuard update(FPages);
-  if (FPages) {
-    try {
-      if (IsxPortfolioDataUpdater* updater = FPages->PortfolioDataUpdater())
-        updater->Stop();
-    } catch (const std::exception& E) {
-      LogEvent(QStringLiteral("Stop update before NewFile error: ") + messageOf(E));
+  bool made = false;
+  {
+    const TsxPagesUpdateGuard update(FPages);
+    if (FPages) {
+      try {
+        if (IsxPortfolioDataUpdater* updater = FPages->PortfolioDataUpdater())
+          updater->Stop();
+      } catch (const std::exception& E) {
+        LogEvent(QStringLiteral("Stop update before NewFile error: ") + messageOf(E));
+      }
+      try {
+        // from the last tab, so that the indexes of the tabs still to go stay
+        for (int i = FPages->PageCount() - 1; i >= 0; --i)
+          if (FPages->GetMoneyPageByIndex(i) == TsxMoneyPage::mpgUnknown && FPages->CanCloseTab(i))
+            FPages->RemoveTab(i);
+      } catch (const std::exception& E) {
+        LogEvent(QStringLiteral("Close tabs before NewFile error: ") + messageOf(E));
+      }
     }
-    try {
-      // from the last tab, so that the indexes of the tabs still to go stay
-      for (int i = FPages->PageCount() - 1; i >= 0; --i)
-        if (FPages->GetMoneyPageByIndex(i) == TsxMoneyPage::mpgUnknown && FPages->CanCloseTab(i))
-          FPages->RemoveTab(i);
-    } catch (const std::exception& E) {
-      LogEvent(QStringLiteral("Close tabs before NewFile error: ") + messageOf(E));
-    }
+    made = dataFile->CreateNewFile();
   }
-  return dataFile->CreateNewFile();
+  if (made)
+    RewireDisplaySwitches();
+  return made;
 }
 
 void TsxMoneyAppManager::Load(TsxMoneyFiles AParts)
@@ -212,7 +219,23 @@ void TsxMoneyAppManager::Load(TsxMoneyFiles AParts)
     ForcedUpdate(E.Message());
   } catch (const std::exception& E) {
     dataFile->LoadFailed(messageOf(E));
+    return;
   }
+  if (AParts.Contains(TsxMoneyFile::mofData) || AParts.Contains(TsxMoneyFile::mofConfig))
+    RewireDisplaySwitches();
+}
+
+void TsxMoneyAppManager::RewireDisplaySwitches()
+{
+  // A load builds the money control's cells anew, as the grid shows them by itself: the money
+  // moved and the discrete saldo. Any other display the settings hold is wired again.
+  const IsxAccountingService* accounting = Supports<IsxAccountingService>();
+  if (!accounting || !FPages || !FPages->DataLoadOK())
+    return;
+  if (accounting->GetAccountsOverturnDisplay() == TsxAccountsOverturnDisplay::aovRests)
+    ApplyAccountsOverturnDisplay();
+  if (accounting->GetSaldoMode() == TsxMoneySaldoMode::mscmCumulative)
+    ApplySaldoMode();
 }
 
 void TsxMoneyAppManager::Save(TsxMoneyFiles AParts)
@@ -231,7 +254,10 @@ void TsxMoneyAppManager::ForcedUpdate(const QString& AMessage)
   if (!AppUpdateInProgress() && !AppUpdated()) {
     SetImmediateRestartAfterUpdate(true);
     SetOnRestartAfterUpdate(nullptr);
-    StartUpdate(true);
+    if (FForcedUpdateStarter)
+      FForcedUpdateStarter(this);
+    else
+      StartUpdate(true);
     QCoreApplication::processEvents();
     QThread::msleep(1000);
     QCoreApplication::processEvents();
@@ -245,14 +271,8 @@ void TsxMoneyAppManager::ForcedUpdate(const QString& AMessage)
                            QStringLiteral("\r\n") +
                            QStringLiteral("Пожалуйста дождитесь завершения обновления или обновите программу самостоятельно."));
   }
-  const QString fatal = AMessage + QStringLiteral("\r\n\r\n") + QStringLiteral("Необходимо обновить программу.") +
-                        QStringLiteral("\r\n\r\n") + QStringLiteral("Программа завершает работу.");
-  if (FProcessExit) {
-    LogEvent(fatal);
-    FProcessExit(1);
-    return;
-  }
-  sxNotificator::FatalError(fatal);
+  sxNotificator::FatalError(AMessage + QStringLiteral("\r\n\r\n") + QStringLiteral("Необходимо обновить программу.") +
+                            QStringLiteral("\r\n\r\n") + QStringLiteral("Программа завершает работу."));
 }
 
 // --- confirmations and copying ---
@@ -546,11 +566,20 @@ void TsxMoneyAppManager::ApplyAccountsOverturnDisplay()
             AValue = portfolioValue(portfolio, linked, ACol);
           };
         };
+        const bool linkedInPortfolio = linked && portfolio && linked->OwnerGrid() == portfolio;
         for (int p = 1; p <= periods; ++p)
           for (const bool isPlan : {false, true}) {
             const int col = columns->PeriodCol(p, isPlan);
+            TsxCustomNode* node = col > 0 ? row->GetNode(col) : nullptr;
             const int source = portfolioColumns ? portfolioColumns->PeriodCol(p, isPlan) : -1;
-            setHandler(col > 0 ? row->GetNode(col) : nullptr, valueOf(source));
+            setHandler(node, valueOf(source));
+            // The balance's own node is a term of the row's, so that a new balance reaches the
+            // row and the group sums above it. Registered once at most.
+            if (TsxCustomNode* balance = linkedInPortfolio && node && source >= 0 ? linked->GetNode(source) : nullptr) {
+              balance->UnRegisterFromSummaryNode(node, false);
+              if (rests)
+                balance->RegisterAtSummaryNode(node, TsxValueAggregation::vaAdd, false);
+            }
           }
         // the year totals show the last period's balance; the all-years totals the current one
         const int lastFact = portfolioColumns ? portfolioColumns->PeriodCol(periods, false) : -1;
@@ -568,6 +597,38 @@ void TsxMoneyAppManager::ApplyAccountsOverturnDisplay()
         for (const auto& total : totals)
           if (total.Col)
             setHandler(row->GetNode(total.Col->GetIndex()), valueOf(total.Source));
+      }
+    }
+    {
+      // Showing balances, the movement row sums what the accounts hold less what is owed;
+      // showing the money moved, it leaves out what only passed through the accounts and
+      // counts what was borrowed or paid back.
+      const TsxUpdateGuard update(*control);
+      TsxMoneyControlGridColumns* columns = control->Columns();
+      std::vector<int> cols;
+      for (int p = 1; p <= columns->PeriodCount(); ++p)
+        for (const bool isPlan : {false, true})
+          if (const int col = columns->PeriodCol(p, isPlan); col > 0)
+            cols.push_back(col);
+      for (const TsxVisualCol* total :
+           {columns->YearTotals(), columns->YearTotalsPlan(), columns->AllYearsTotals(), columns->AllYearsTotalsPlan()})
+        if (total)
+          cols.push_back(total->GetIndex());
+      using VA = TsxValueAggregation;
+      const struct
+      {
+        TsxCustomRow* Group;
+        VA Kind;
+      } terms[] = {{movement->Accounts(), rests ? VA::vaAdd : VA::vaNone},
+                   {movement->Loans(), rests ? VA::vaSubstract : VA::vaAdd}};
+      for (const int col : cols) {
+        TsxCustomNode* sum = movement->GetNode(col);
+        for (const auto& term : terms)
+          if (TsxCustomNode* node = term.Group && sum ? term.Group->GetNode(col) : nullptr) {
+            node->UnRegisterFromSummaryNode(sum, false);
+            if (term.Kind != VA::vaNone)
+              node->RegisterAtSummaryNode(sum, term.Kind, false);
+          }
       }
     }
     control->FullRecalc();

@@ -48,8 +48,9 @@ public:
                          int APeriodCode, TsxCustomNode* ADstNode)>;
   using TsxMainCurrencyChangeCompletedEvent = std::function<void(QObject* ASender, const QString& AValue)>;
   using TsxStartYearChangeCompletedEvent = std::function<void(QObject* ASender, int AValue)>;
-  // The end of the process after a fatal error (tests record it instead).
-  using TsxProcessExit = std::function<void(int ACode)>;
+  // Starts the program's update that a file of a newer program forces. The default asks the
+  // updater; the update's progress is then read from the updater as always.
+  using TsxForcedUpdateStarter = std::function<void(TsxMoneyAppManager* ASender)>;
 
   // The pages are the main window's; they must outlive the manager.
   TsxMoneyAppManager(QObject* AOwner, TsxMoneyPages* APages);
@@ -70,10 +71,12 @@ public:
   // file is noted as one to be created.
   void AppStarted();
   // False when the file may not be made anew; else the quote updater is stopped and the
-  // user tabs closed (each failure only logged), and the data-file service makes the file.
+  // user tabs closed (each failure only logged), and the data-file service makes the file,
+  // shown as the settings say (as after a load).
   bool CreateNewFile();
   // A file of a newer program starts the forced update; any other failure goes to the
-  // data-file service's LoadFailed and never leaves.
+  // data-file service's LoadFailed and never leaves. A loaded file shows the balances or the
+  // cumulative saldo when the settings say so.
   void Load(TsxMoneyFiles AParts);
   // The settings are written with the configuration only while the configuration loaded
   // well and the application is not terminating; then the file cache is flushed.
@@ -100,7 +103,8 @@ public:
   // The application is closing: the settings are no longer written by Save.
   bool Terminating() const { return FTerminating; }
   void SetTerminating(bool AValue) { FTerminating = AValue; }
-  void SetProcessExit(TsxProcessExit AExit) { FProcessExit = std::move(AExit); }
+  // Null returns to the updater.
+  void SetForcedUpdateStarter(TsxForcedUpdateStarter AStarter) { FForcedUpdateStarter = std::move(AStarter); }
 
   // --- events ---
   void SetOnShowPlanChanged(TsxNotifyEvent AEvent) { FOnShowPlanChanged = std::move(AEvent); }
@@ -133,13 +137,16 @@ protected:
 private:
   // The accounting, backup and main-currency services' events to this manager.
   void WireServices();
+  // After a load or a new file: the display switches that differ from the grid's own
+  // display, again.
+  void RewireDisplaySwitches();
   // The forced update after a file of a newer program; AMessage is the mismatch's message.
   void ForcedUpdate(const QString& AMessage);
 
   TsxMoneyPages* FPages = nullptr;
   std::unique_ptr<TsxMoneyPagesAdapter> FAdapter;
   bool FTerminating = false;
-  TsxProcessExit FProcessExit;
+  TsxForcedUpdateStarter FForcedUpdateStarter;
 
   TsxNotifyEvent FOnShowPlanChanged;
   TsxNotifyEvent FOnSaldoCalcTypeChanged;

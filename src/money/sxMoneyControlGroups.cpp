@@ -282,6 +282,11 @@ void TsxMoneyGroupSaldo::InitDefaults()
   SetColor(SaldoColor);
 }
 
+std::shared_ptr<IsxEntity> TsxMoneyGroupSaldo::GetEntity()
+{
+  return EntityInstance() ? EntityInstance()->Entity() : nullptr;
+}
+
 void TsxMoneyGroupSaldo::InitConfigurableProperties()
 {
   TsxMoneyGroup::InitConfigurableProperties();

@@ -188,11 +188,15 @@ private:
 
 // The saldo row: incomes less expenses, shown with a sign. Its values come from the grid's
 // formula graph; two hidden text rows below it hold what the grid writes there.
-class TsxMoneyGroupSaldo : public TsxMoneyGroup
+class TsxMoneyGroupSaldo : public TsxMoneyGroup, public IsxActionSubject
 {
 public:
   const char* className() const override { return "TsxMoneyGroupSaldo"; }
   void InitDefaults() override;
+
+  // IsxActionSubject: its menu switches the saldo's calculation; the entity behind the row,
+  // empty without one.
+  std::shared_ptr<IsxEntity> GetEntity() override;
 
 protected:
   void InitConfigurableProperties() override;

@@ -363,3 +363,17 @@ TEST_F(MoneyCategoryActionsTest, ConfirmedPropertiesRenameTheCategory)
   EXPECT_EQ(Grids->Control->RowByID(sxAppTest::cBread)->Title(), "Булки");
 
 }
+
+TEST_F(MoneyCategoryActionsTest, TheSaldoRowSwitchesTheSaldoBetweenCumulativeAndDiscrete)
+{
+  auto* saldo = dynamic_cast<IsxActionSubject*>(Grids->Control->Saldo());
+  ASSERT_NE(saldo, nullptr);
+  const std::shared_ptr<IsxActionList> list = Actions->GetActionsFor(&context, saldo);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(MenuTitles(list, &context, saldo), QStringList({"Накопительное сальдо", "Дискретное сальдо"}));
+  std::vector<TsxMoneySaldoMode> asked;
+  Actions->SetOnSetSaldoMode([&](IsxActionContext*, TsxMoneySaldoMode AMode) { asked.push_back(AMode); });
+  EXPECT_TRUE(list->PerformAction(&context, cmdCumulativeSaldo, saldo));
+  EXPECT_TRUE(list->PerformAction(&context, cmdDiscreteSaldo, saldo));
+  EXPECT_EQ(asked, (std::vector<TsxMoneySaldoMode>{TsxMoneySaldoMode::mscmCumulative, TsxMoneySaldoMode::mscmDiscrete}));
+}

@@ -9,6 +9,8 @@
 #include "app/sxDataFileService.h"
 #include "app/sxMoneyPagesAdapter.h"
 #include "core/sxDateRoutines.h"
+#include "core/sxErrorLogger.h"
+#include "core/sxNotificatorClass.h"
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "grid/sxPeriodController.h"
@@ -24,6 +26,7 @@
 #include "money/sxConfigurableMoneyCategoryRow.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
+#include "persistence/sxCompressedForm.h"
 #include "platform/sxMessageBox.h"
 #include "support/sxTestSupport.h"
 
@@ -127,19 +130,24 @@ protected:
       AAnswer = Answer;
     });
   }
+  // Cash is found again among the loaded rows.
   void SaveAndReload()
   {
+    const QUuid cashID = Cash ? Cash->ID() : QUuid();
     Manager->Save(cAllParts);
     Close();
     TsxFiles::Clear();
     Open();
     Manager->Load(cAllParts);
+    Cash = cashID.isNull() ? nullptr : dynamic_cast<TsxCategoryRow*>(Pages->Portfolio()->RowByID(cashID));
   }
   void Close()
   {
     Manager.reset();
     Pages.reset();
     TsxBindManager::Reset();
+    Expense = nullptr;
+    Cash = nullptr;
   }
 
   TsxDataFileService* DataFile() const { return Manager->DataFileService(); }
@@ -165,8 +173,9 @@ protected:
     return QString::fromStdString(out.str());
   }
 
-  // A new file with an expense category and the cash account, then AMonths.size()
-  // operations of the current year, one per given month, each of AAmount.
+  // A new file with an expense category and the default account (cash in the main
+  // currency), then AMonths.size() operations of the current year, one per given month,
+  // each of AAmount times its month.
   void NewFileWithExpenses(const std::vector<int>& AMonths, double AAmount = 100)
   {
     ASSERT_TRUE(Manager->CreateNewFile());
@@ -175,20 +184,32 @@ protected:
     Expense = control->Expenses()->Kind(0);
     if (Expense->ID().isNull())
       Expense->SetID(QUuid::createUuid());
-    TsxCustomRow* cash = portfolio->AccountCurrents()->Cash();
-    if (cash->ID().isNull())
-      cash->SetID(QUuid::createUuid());
+    // the kind "cash" is a group of the cash accounts, one per currency; an account is a leaf
+    Cash = dynamic_cast<TsxCategoryRow*>(portfolio->AccountCurrents()->DefaultItem());
+    ASSERT_NE(Cash, nullptr);
+    ASSERT_EQ(Cash->ChildRowsCount(), 0);
+    if (Cash->ID().isNull())
+      Cash->SetID(QUuid::createUuid());
     const int year = Pages->GetPeriodController()->Year();
-    for (int month : AMonths) {
-      TsxMoneyOperationInfo info;
-      info.OperationID = QUuid::createUuid();
-      info.OperationType = MT::mtpExpenses;
-      info.CategoryID = Expense->ID();
-      info.AccountID = cash->ID();
-      info.OperationDate = Date(year, month, 10);
-      info.Sum = info.AccSum = info.CurrencySum = AAmount * month;
-      ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
-    }
+    for (int month : AMonths)
+      AddExpense(Date(year, month, 10), AAmount * month);
+  }
+  void AddExpense(TDateTime ADate, double ASum)
+  {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = MT::mtpExpenses;
+    info.CategoryID = Expense->ID();
+    info.AccountID = Cash->ID();
+    info.OperationDate = ADate;
+    info.Sum = info.AccSum = info.CurrencySum = ASum;
+    ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
+  }
+  // A portfolio figure of the cash account.
+  double CashValue(TsxVisualCol* ACol) const { return ACol ? Cash->GetNode(ACol->GetIndex())->Value() : NAN; }
+  double CashBalance(int APeriod) const
+  {
+    return Cash->GetNode(Pages->Portfolio()->PortfolioColumns()->PeriodCol(APeriod, false))->Value();
   }
 
   // The node of a row in the fact or plan column of a period (January is period 1).
@@ -202,6 +223,7 @@ protected:
   std::unique_ptr<TsxMoneyPages> Pages;
   std::unique_ptr<TsxMoneyAppManager> Manager;
   TsxCustomRow* Expense = nullptr;
+  TsxCategoryRow* Cash = nullptr;
   QStringList Questions;
   int Answer = IDNO;
 };
@@ -213,7 +235,8 @@ TEST_F(MoneyAppManagerTest, ANewFileWithOperationsSavedAndLoadedBackThroughTheSe
   NewFileWithExpenses({1, 2, 3, 7, 12});
   EXPECT_TRUE(sxFileSystemRoutines::FileExists(Pages->DataFilePathName()));
   const std::vector<double> control = Totals(Pages->MoneyControl());
-  const double cashBefore = Pages->Portfolio()->AccountCurrents()->Cash()->GetNode(1)->Value();
+  const double cashBefore = CashValue(Pages->Portfolio()->PortfolioColumns()->CurrentSum());
+  ASSERT_NEAR(cashBefore, -2500, 1e-9);
   const auto rateCol = [this] { return Pages->Portfolio()->PortfolioColumns()->Rate()->GetIndex(); };
   const std::vector<TsxRowPicture> portfolio = Picture(Pages->Portfolio(), rateCol());
   SaveAndReload();
@@ -223,7 +246,8 @@ TEST_F(MoneyAppManagerTest, ANewFileWithOperationsSavedAndLoadedBackThroughTheSe
   ASSERT_EQ(controlAfter.size(), control.size());
   for (std::size_t i = 0; i < control.size(); ++i)
     EXPECT_NEAR(controlAfter[i], control[i], 1e-6 * (1 + std::abs(control[i]))) << i;
-  const double cash = Pages->Portfolio()->AccountCurrents()->Cash()->GetNode(1)->Value();
+  ASSERT_NE(Cash, nullptr);
+  const double cash = CashValue(Pages->Portfolio()->PortfolioColumns()->CurrentSum());
   EXPECT_NEAR(cash, cashBefore, 1e-6 * (1 + std::abs(cashBefore)));
 
   // Every holding comes back under its identity with its figures. Loading the stored quotes
@@ -264,6 +288,44 @@ TEST_F(MoneyAppManagerTest, ANewFileWithOperationsSavedAndLoadedBackThroughTheSe
       EXPECT_EQ(*again, row);
   }
   EXPECT_EQ(Totals(Pages->MoneyControl()), controlAfter);
+}
+
+// An account's balance follows its operations: what the expenses took out of the cash is its
+// amount brought out, its current amount and sum (the main currency counts at rate 1), and
+// the balance at the end of every month.
+TEST_F(MoneyAppManagerTest, ExpensesFromCashLowerItsBalanceMonthByMonth)
+{
+  NewFileWithExpenses({3, 8}); // 300 in March, 800 in August
+  const auto check = [this](const char* AStage) {
+    SCOPED_TRACE(AStage);
+    TsxPortfolioControlGridColumns* columns = Pages->Portfolio()->PortfolioColumns();
+    const struct
+    {
+      const char* Name;
+      TsxVisualCol* Col;
+      double Expected;
+    } figures[] = {{"brought out", columns->BringOut(), 1100},
+                   {"amount brought out", columns->BringOutAmount(), 1100},
+                   {"rate", columns->Rate(), 1},
+                   {"current amount", columns->CurrentAmount(), -1100},
+                   {"current sum", columns->CurrentSum(), -1100}};
+    for (const auto& figure : figures)
+      EXPECT_NEAR(CashValue(figure.Col), figure.Expected, 1e-9) << figure.Name;
+    const struct
+    {
+      int Month;
+      double Balance;
+    } months[] = {{1, 0}, {2, 0}, {3, -300}, {7, -300}, {8, -1100}, {12, -1100}};
+    for (const auto& month : months)
+      EXPECT_NEAR(CashBalance(month.Month), month.Balance, 1e-9) << "month " << month.Month;
+  };
+  check("as booked");
+  Pages->Portfolio()->FullRecalc();
+  check("after a full recalculation");
+  SaveAndReload();
+  ASSERT_TRUE(Pages->DataLoadOK());
+  ASSERT_NE(Cash, nullptr);
+  check("after a save and a load");
 }
 
 TEST_F(MoneyAppManagerTest, AMainCurrencyChangeAsksForABackupOnlyWhenThereAreOperations)
@@ -374,14 +436,7 @@ TEST_F(MoneyAppManagerTest, CumulativeSaldoSumsThePeriodsAndSwitchingBackRestore
     EXPECT_NEAR(PeriodNode(saldo, p)->Value(), running, 1e-9) << p;
   }
   // a new operation in February moves every later cumulative figure
-  TsxMoneyOperationInfo info;
-  info.OperationID = QUuid::createUuid();
-  info.OperationType = MT::mtpExpenses;
-  info.CategoryID = Expense->ID();
-  info.AccountID = Pages->Portfolio()->AccountCurrents()->Cash()->ID();
-  info.OperationDate = Date(Pages->GetPeriodController()->Year(), 2, 20);
-  info.Sum = info.AccSum = info.CurrencySum = 7;
-  ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
+  AddExpense(Date(Pages->GetPeriodController()->Year(), 2, 20), 7);
   discrete[1] -= 7;
   running = 0;
   for (int p = 1; p <= periods; ++p) {
@@ -396,47 +451,128 @@ TEST_F(MoneyAppManagerTest, CumulativeSaldoSumsThePeriodsAndSwitchingBackRestore
 
 TEST_F(MoneyAppManagerTest, TheAccountsDisplayShowsBalancesUnderItsTitleAndSwitchesBack)
 {
-  NewFileWithExpenses({1, 3, 4});
+  NewFileWithExpenses({1, 3, 4}); // 100, 300 and 400: the cash ends January at -100, April at -800
   TsxMoneyControl* control = Pages->MoneyControl();
   TsxPortfolioControl* portfolio = Pages->Portfolio();
   TsxMoneyGroupPortfolioGroups* movement = control->Movement();
-  TsxCategoryRow* cash = portfolio->AccountCurrents()->Cash();
-  // the movement's row of the cash account
+  TsxMoneyControlGridColumns* columns = control->Columns();
+  // the movement's row of the cash accounts: it stands for their kind, which holds nothing but
+  // the one account with operations
+  TsxCustomRow* cashKind = portfolio->AccountCurrents()->Cash();
+  ASSERT_EQ(Cash->GetParentRow(), cashKind);
   TsxCategoryRow* row = nullptr;
   for (int r = 0; r < control->RowCount() && !row; ++r)
     if (auto* candidate = dynamic_cast<TsxCategoryRow*>(control->GetRow(r));
         candidate && candidate != movement && candidate->BelongsToRow(movement) &&
-        (candidate->GetLinkedCategoryByOpType(MT::mtpPortfolioUnknown) == cash ||
-         candidate->GetLinkedCategoryByOpType(MT::mtpUnknown) == cash))
+        (candidate->GetLinkedCategoryByOpType(MT::mtpPortfolioUnknown) == cashKind ||
+         candidate->GetLinkedCategoryByOpType(MT::mtpUnknown) == cashKind))
       row = candidate;
   ASSERT_NE(row, nullptr);
-  const int periods = control->Columns()->PeriodCount();
-  std::vector<double> moved, balances;
-  for (int p = 1; p <= periods; ++p) {
-    moved.push_back(PeriodNode(row, p)->Value());
-    balances.push_back(cash->GetNode(portfolio->PortfolioColumns()->PeriodCol(p, false))->Value());
+  // and a debt: 2000 of June's expenses paid from a consumer loan
+  TsxTreeRow* consumer = portfolio->Credits()->Consumer();
+  auto* loan = consumer && consumer->ChildRowsCount() > 0 ? dynamic_cast<TsxCategoryRow*>(consumer->ChildRow(0)) : nullptr;
+  ASSERT_NE(loan, nullptr);
+  if (loan->ID().isNull())
+    loan->SetID(QUuid::createUuid());
+  {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = MT::mtpExpenses;
+    info.CategoryID = Expense->ID();
+    info.AccountID = loan->ID();
+    info.OperationDate = Date(Pages->GetPeriodController()->Year(), 6, 1);
+    info.Sum = info.AccSum = info.CurrencySum = 2000;
+    ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
   }
-  TsxVisualCol* allYears = control->Columns()->AllYearsTotals();
-  ASSERT_NE(allYears, nullptr);
-  const double movedInAll = row->GetNode(allYears->GetIndex())->Value();
-  const double currentBalance = cash->GetNode(portfolio->PortfolioColumns()->CurrentSum()->GetIndex())->Value();
-  // the rows show the portfolio's figures, not the money moved
-  ASSERT_NE(moved[0], balances[0]);
+  const int periods = columns->PeriodCount();
+  // every node of a movement row that the switch rewires
+  std::vector<int> cols;
+  for (int p = 1; p <= periods; ++p)
+    for (const bool isPlan : {false, true})
+      cols.push_back(columns->PeriodCol(p, isPlan));
+  for (TsxVisualCol* total :
+       {columns->YearTotals(), columns->YearTotalsPlan(), columns->AllYearsTotals(), columns->AllYearsTotalsPlan()}) {
+    ASSERT_NE(total, nullptr);
+    cols.push_back(total->GetIndex());
+  }
+  const auto valuesOf = [&cols](TsxCustomRow* ARow) {
+    std::vector<double> result;
+    for (const int col : cols)
+      result.push_back(ARow->GetNode(col)->Value());
+    return result;
+  };
+  const std::vector<TsxCustomRow*> groups{movement->Investments(), movement->Assets(), movement->Accounts(),
+                                          movement->Loans()};
+  const std::vector<double> moved = valuesOf(row);
+  std::vector<std::vector<double>> groupsMoved;
+  for (TsxCustomRow* group : groups)
+    groupsMoved.push_back(valuesOf(group));
+  ASSERT_NEAR(moved[0], -100, 1e-9); // January's money moved out of the cash
+  // The movement row's sum of its groups: the accounts count with AAccounts, the loans with
+  // ALoans, the investments and the other assets are added.
+  const auto expectGroupSums = [&](double AAccounts, double ALoans, const char* AMode) {
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      const auto value = [&](TsxCustomRow* ARow) { return ARow->GetNode(cols[i])->Value(); };
+      const double expected = value(movement->Investments()) + value(movement->Assets()) +
+                              AAccounts * value(movement->Accounts()) + ALoans * value(movement->Loans());
+      EXPECT_NEAR(value(movement), expected, 1e-9) << AMode << ", column " << cols[i];
+    }
+  };
 
   int fired = 0;
   Manager->SetOnAccountsOverturnDisplayTypeChanged([&](TsxMoneyAppManager*) { ++fired; });
   Accounting()->SetAccountsOverturnDisplay(TsxAccountsOverturnDisplay::aovRests);
   EXPECT_EQ(movement->Title(), QStringLiteral("Остатки"));
-  for (int p = 1; p <= periods; ++p)
-    EXPECT_NEAR(PeriodNode(row, p)->Value(), balances[static_cast<std::size_t>(p - 1)], 1e-9) << p;
-  EXPECT_NEAR(row->GetNode(allYears->GetIndex())->Value(), currentBalance, 1e-9);
+  const auto expectBalances = [&](const char* AStage) {
+    SCOPED_TRACE(AStage);
+    const double current = CashValue(portfolio->PortfolioColumns()->CurrentSum());
+    for (int p = 1; p <= periods; ++p) {
+      EXPECT_NEAR(PeriodNode(row, p)->Value(), CashBalance(p), 1e-9) << p;
+      // the accounts hold nothing but the cash: the group shows its balance
+      EXPECT_NEAR(PeriodNode(movement->Accounts(), p)->Value(), CashBalance(p), 1e-9) << p;
+    }
+    EXPECT_NEAR(row->GetNode(columns->YearTotals()->GetIndex())->Value(), CashBalance(periods), 1e-9);
+    EXPECT_NEAR(row->GetNode(columns->AllYearsTotals()->GetIndex())->Value(), current, 1e-9);
+    EXPECT_NEAR(movement->Accounts()->GetNode(columns->AllYearsTotals()->GetIndex())->Value(), current, 1e-9);
+    // the debt counts against the balances from June on
+    EXPECT_NEAR(PeriodNode(movement->Loans(), 5)->Value(), 0, 1e-9);
+    EXPECT_NE(PeriodNode(movement->Loans(), 6)->Value(), 0);
+    expectGroupSums(1, -1, "rests");
+  };
+  ASSERT_NEAR(CashBalance(1), -100, 1e-9);
+  ASSERT_NEAR(CashBalance(4), -800, 1e-9);
+  expectBalances("switched");
+  // a new expense in February reaches the balances of February on and every sum above them
+  AddExpense(Date(Pages->GetPeriodController()->Year(), 2, 5), 50);
+  ASSERT_NEAR(CashBalance(2), -150, 1e-9);
+  expectBalances("after an expense");
 
   Accounting()->SetAccountsOverturnDisplay(TsxAccountsOverturnDisplay::aovTransactions);
   EXPECT_EQ(movement->Title(), QStringLiteral("Движение по счетам"));
-  for (int p = 1; p <= periods; ++p)
-    EXPECT_NEAR(PeriodNode(row, p)->Value(), moved[static_cast<std::size_t>(p - 1)], 1e-9) << p;
-  EXPECT_NEAR(row->GetNode(allYears->GetIndex())->Value(), movedInAll, 1e-9);
+  // the rows show the money moved again, now with February's expense
+  std::vector<double> movedNow = moved;
+  movedNow[2] -= 50; // February's fact
+  for (const int total : {0, 2}) // the year's fact and the all-years fact totals
+    movedNow[static_cast<std::size_t>(2 * periods + total)] -= 50;
+  const std::vector<double> movedAfter = valuesOf(row);
+  ASSERT_EQ(movedAfter.size(), movedNow.size());
+  for (std::size_t i = 0; i < movedNow.size(); ++i)
+    EXPECT_NEAR(movedAfter[i], movedNow[i], 1e-9) << "column " << cols[i];
+  EXPECT_NE(PeriodNode(movement->Loans(), 6)->Value(), 0);
+  expectGroupSums(0, 1, "movement");
   EXPECT_EQ(fired, 2);
+}
+
+TEST_F(MoneyAppManagerTest, ANewFileWhileTheBalancesAreShownShowsItsBalances)
+{
+  NewFileWithExpenses({});
+  Accounting()->SetAccountsOverturnDisplay(TsxAccountsOverturnDisplay::aovRests);
+  NewFileWithExpenses({3}); // made anew: 300 in March
+  TsxMoneyGroupPortfolioGroups* movement = Pages->MoneyControl()->Movement();
+  EXPECT_EQ(movement->Title(), QStringLiteral("Остатки"));
+  // April moved nothing but still holds March's balance
+  EXPECT_NEAR(CashBalance(4), -300, 1e-9);
+  EXPECT_NEAR(PeriodNode(movement->Accounts(), 4)->Value(), -300, 1e-9);
 }
 
 TEST_F(MoneyAppManagerTest, SimpleAccountingHidesTheInvestmentLoanAndAssetGroupsAndTheYieldColumns)
@@ -480,6 +616,33 @@ TEST_F(MoneyAppManagerTest, SimpleAccountingHidesTheInvestmentLoanAndAssetGroups
   EXPECT_EQ(fired, 2);
 }
 
+using MoneyAppManagerDeathTest = MoneyAppManagerTest;
+
+// The child is forked: it writes into this test's log, and its end leaves the file to be read here.
+TEST_F(MoneyAppManagerDeathTest, AFileOfANewerProgramForcesTheUpdateAndEndsTheProgramWhenNoneCame)
+{
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const QByteArray newer = sxCompressedForm::Encode(
+      "<TallyraFile AppVersionNumber=\"999.0.0.1\"><Header><FileFormat FormatVersion=\"2020377\"/></Header>"
+      "</TallyraFile>");
+  sxTest::WriteFile(Pages->DataFilePathName(), newer);
+  const QString asked = QStringLiteral("forced update asked ") + QUuid::createUuid().toString();
+  // the update is started but never comes: the updater stays idle
+  Manager->SetForcedUpdateStarter([&asked](TsxMoneyAppManager*) { sxNotificator::LogEvent(asked); });
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  EXPECT_EXIT(Manager->Load(cAllParts), testing::ExitedWithCode(sxNotificator::FatalExitCode), "");
+  const QString log = QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()));
+  const qsizetype start = log.indexOf(asked);
+  ASSERT_GE(start, 0) << "the update was not asked for";
+  const qsizetype fatal = log.indexOf(QStringLiteral("Необходимо обновить программу.\r\n\r\nПрограмма завершает работу."), start);
+  ASSERT_GT(fatal, start) << qPrintable(log.mid(start));
+  // the message names the newer version before the fatal words
+  EXPECT_GT(log.lastIndexOf(QStringLiteral("999.0"), fatal), start);
+  EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("FATAL ERROR")));
+  TsxFiles::Clear();
+  EXPECT_EQ(sxTest::ReadFile(Pages->DataFilePathName()), newer);
+}
+
 TEST(MoneyAppManagerSorters, CurrenciesAscendAndYearsDescendIgnoringCase)
 {
   // titles only matter here
@@ -505,4 +668,33 @@ TEST(MoneyAppManagerSorters, CurrenciesAscendAndYearsDescendIgnoringCase)
   EXPECT_FALSE(TsxCurrencySorter()(e("RUB"), e("rub")));
   EXPECT_TRUE(TsxYearSorter()(e("2024"), e("2023")));
   EXPECT_FALSE(TsxYearSorter()(usd, usd));
+}
+
+
+// A load makes the money control's cells anew: a file loaded while the balances and the
+// cumulative saldo are shown shows them for the loaded figures, and the pages can go while
+// they are shown.
+TEST_F(MoneyAppManagerTest, ALoadWhileTheBalancesAreShownShowsTheLoadedBalances)
+{
+  NewFileWithExpenses({1, 3});
+  Manager->Save(cAllParts);
+  Accounting()->SetAccountsOverturnDisplay(TsxAccountsOverturnDisplay::aovRests);
+  Accounting()->SetSaldoMode(TsxMoneySaldoMode::mscmCumulative);
+  AddExpense(Date(Pages->GetPeriodController()->Year(), 2, 1), 1000); // not saved
+  TsxCustomRow* accounts = Pages->MoneyControl()->Movement()->Accounts();
+  EXPECT_NEAR(PeriodNode(accounts, 3)->Value(), -1400, 1e-9);
+  const QUuid cashID = Cash->ID();
+  TsxFiles::Clear();
+  Manager->Load(cAllParts);
+  ASSERT_TRUE(Pages->DataLoadOK());
+  Cash = dynamic_cast<TsxCategoryRow*>(Pages->Portfolio()->RowByID(cashID));
+  ASSERT_NE(Cash, nullptr);
+  EXPECT_EQ(Pages->MoneyControl()->Movement()->Title(), QStringLiteral("Остатки"));
+  EXPECT_NEAR(CashBalance(3), -400, 1e-9);
+  for (int p = 1; p <= 4; ++p)
+    EXPECT_NEAR(PeriodNode(accounts, p)->Value(), CashBalance(p), 1e-9) << p;
+  // the saldo runs on: -100 in January, -400 from March
+  const double saldo[] = {-100, -100, -400, -400};
+  for (int p = 1; p <= 4; ++p)
+    EXPECT_NEAR(PeriodNode(Pages->MoneyControl()->Saldo(), p)->Value(), saldo[p - 1], 1e-9) << p;
 }
