@@ -139,7 +139,9 @@ void WriteSample(TsxOpenFile& AOpen, const QString& AFile, int AShownYear)
   TsxCustomRow* expenses = money->Expenses();
   TsxCustomRow* incomes = money->Incomes();
   TsxCustomRow* accounts = pages->Portfolio()->AccountCurrents();
-  const QUuid cash = RequireID(accounts, QStringLiteral("Наличные"));
+  // "Наличные" titles both the cash group and its account in the main currency: operations go
+  // to the account, the group's default item.
+  const QUuid cash = IDOf(pages->Portfolio()->AccountCurrents()->DefaultItem());
   const QUuid card = RequireID(accounts, QStringLiteral("Зарплатная карта"));
   auto tagID = [pages](const QString& AName) {
     TsxTagsControlCategoryRow* tag = pages->Tags()->AddTag(AName, QString(), QUuid());
@@ -250,8 +252,9 @@ int Make(const QString& AFolder, const QString& AWhat)
   for (int i = 0; i < 5; ++i)
     expenses.push_back(IDOf(pages->MoneyControl()->Expenses()->Kind(i)));
   incomes.push_back(IDOf(pages->MoneyControl()->Incomes()->JobIncomes()));
-  accounts.push_back(IDOf(pages->Portfolio()->AccountCurrents()->Cash()));
-  accounts.push_back(IDOf(pages->Portfolio()->AccountCurrents()->BankAccount()));
+  // Accounts, not the groups they sit in: the cash account in the main currency and a card.
+  accounts.push_back(IDOf(pages->Portfolio()->AccountCurrents()->DefaultItem()));
+  accounts.push_back(RequireID(pages->Portfolio()->AccountCurrents(), QStringLiteral("Зарплатная карта")));
   open.Manager->Save(cAllParts);
   sxBench::WriteOperations(folder + cFileName, shownYear, 10, count, static_cast<unsigned>(count),
                            {incomes, expenses, accounts});
