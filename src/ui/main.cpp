@@ -4,6 +4,7 @@
 #include "core/sxModules.h"
 #include "ui/frmMain.h"
 #include "ui/sxApplication.h"
+#include "ui/sxTestProbe.h"
 
 #include <memory>
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
   int exitCode = 0;
   {
     auto mainForm = std::make_unique<TfrmMain>();
+    sxTestProbe::InstallFromEnvironment(mainForm.get());
     mainForm->show();
     exitCode = TsxApplication::exec();
   }
