@@ -115,9 +115,12 @@ TsxCustomRow* FindRow(TsxMoneyControl* AControl, const QString& ASpec)
     return AControl->Incomes();
   if (ASpec == QLatin1String("#saldo"))
     return AControl->Saldo();
-  for (int i = 0; i < AControl->RowCount(); ++i)
-    if (TsxCustomRow* row = AControl->GetRow(i); row && row->Title() == ASpec)
+  const QUuid id = ASpec.startsWith(QLatin1Char('{')) ? QUuid::fromString(ASpec) : QUuid();
+  for (int i = 0; i < AControl->RowCount(); ++i) {
+    TsxCustomRow* row = AControl->GetRow(i);
+    if (row && (id.isNull() ? row->Title() == ASpec : row->ID() == id))
       return row;
+  }
   return nullptr;
 }
 

@@ -17,7 +17,7 @@
 //                              the cell lies whole in that part), parent= (the parent row)
 //     <column>: fact:YYYY-MM-DD or plan:YYYY-MM-DD (the period of that day), year (the year's
 //     fact total), yearplan, allyears
-//     <row>: a row title, or #expenses, #incomes, #saldo
+//     <row>: a row title, a row's ID ({...}), or #expenses, #incomes, #saldo
 //   rows                       row.N=<title> for every row of the money control
 // A request the probe does not know gets error=<why>.
 

@@ -22,10 +22,15 @@
 
 #include "sxWindowClose.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // QString in the failure messages.
 void PrintTo(const QString& AText, std::ostream* AOut)
@@ -81,28 +86,31 @@ TsxRunResult RunTool(const QString& AProgram, const QStringList& AArgs, const QP
 }
 
 // The Russian UTF-8 locale: the system's when it has one, else compiled once into the build
-// folder (LOCPATH), else C.UTF-8 (the program's texts are Russian in any locale).
+// folder (LOCPATH), else C.UTF-8 (the program's texts are Russian in any locale). Decided once.
 QProcessEnvironment LocaleEnvironment(QProcessEnvironment AEnv)
 {
-  const QByteArray known = RunTool(QStringLiteral("locale"), {QStringLiteral("-a")}, AEnv).Output.toLower();
-  if (!known.contains("ru_ru.utf8")) {
+  static const std::pair<QString, QString> choice = [&AEnv] {
+    const QByteArray known = RunTool(QStringLiteral("locale"), {QStringLiteral("-a")}, AEnv).Output.toLower();
+    if (known.contains("ru_ru.utf8"))
+      return std::pair<QString, QString>(QString(), QStringLiteral("ru_RU.UTF-8"));
     const QString folder = WorkFolder() + QStringLiteral("/locale");
-    if (!QFileInfo::exists(folder + QStringLiteral("/ru_RU.UTF-8/LC_CTYPE"))) {
+    const QString compiled = folder + QStringLiteral("/ru_RU.UTF-8");
+    if (!QFileInfo::exists(compiled + QStringLiteral("/LC_CTYPE"))) {
       QDir().mkpath(folder);
       RunTool(QStringLiteral("localedef"),
-          {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
-           folder + QStringLiteral("/ru_RU.UTF-8")},
-          AEnv, 120000);
+              {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"), QStringLiteral("UTF-8"), compiled},
+              AEnv, 120000);
     }
-    if (!QFileInfo::exists(folder + QStringLiteral("/ru_RU.UTF-8/LC_CTYPE"))) {
-      AEnv.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-      AEnv.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-      return AEnv;
+    if (!QFileInfo::exists(compiled + QStringLiteral("/LC_CTYPE"))) {
+      std::fprintf(stderr, "no ru_RU.UTF-8 locale could be made (the locales package is missing): C.UTF-8\n");
+      return std::pair<QString, QString>(QString(), QStringLiteral("C.UTF-8"));
     }
-    AEnv.insert(QStringLiteral("LOCPATH"), folder);
-  }
-  AEnv.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
-  AEnv.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+    return std::pair<QString, QString>(folder, QStringLiteral("ru_RU.UTF-8"));
+  }();
+  if (!choice.first.isEmpty())
+    AEnv.insert(QStringLiteral("LOCPATH"), choice.first);
+  AEnv.insert(QStringLiteral("LANG"), choice.second);
+  AEnv.insert(QStringLiteral("LC_ALL"), choice.second);
   return AEnv;
 }
 
@@ -549,68 +557,97 @@ TEST(Program, FirstStartOneExpenseCloseAndStartAgain)
   }
 }
 
+// One operation as the data file stores it.
+struct TsxStoredOperation
+{
+  QString CategoryID;
+  int Year = 0;
+  int Month = 0;
+  int Type = 0; // 1 incomes, 2 expenses
+  bool Plan = false;
+  double Sum = 0;
+};
+
+std::vector<TsxStoredOperation> StoredOperations(const pugi::xml_document& ADocument)
+{
+  std::vector<TsxStoredOperation> result;
+  for (const pugi::xpath_node& period : ADocument.select_nodes("//OperationsDetails/TemporalData/Period")) {
+    const int year = period.node().attribute("Year").as_int();
+    for (const pugi::xml_node category : period.node().children("Category"))
+      for (const pugi::xml_node operation : category.children("Operation"))
+        result.push_back({QString::fromUtf8(category.attribute("ID").as_string()), year,
+                          operation.attribute("Month").as_int(), operation.attribute("OperationType").as_int(),
+                          operation.attribute("IsPlan").as_bool(), operation.attribute("Fact").as_double()});
+  }
+  return result;
+}
+
 // Step 6: a data file of 15,000 operations over ten years, made by the system's own API; the
-// main table's totals of the shown year equal the sums of that year's operations in the file.
-TEST(Program, TotalsOfTheShownYearEqualTheOperationsOfTheFile)
+// main table's totals of the shown year (per category, per kind, per month; facts and plans)
+// equal the sums of that year's operations in the file. (The all-years column adds the
+// earlier years' totals, which the program keeps in the file's summary; the maker writes
+// operations only, so that column is not compared here.)
+TEST(Program, TotalsOfTheMainTableEqualTheOperationsOfTheFile)
 {
   ASSERT_TRUE(XServer && !XServer->Display().isEmpty()) << "no X server";
   TsxHome home;
   const TsxRunResult made = RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {home.DataFolder(), QStringLiteral("15000")},
-                                home.Environment(), 120000);
+                                    home.Environment(), 120000);
   ASSERT_EQ(made.ExitCode, 0) << made.Output.toStdString();
   // The maker's own log lines are not the program's.
   QFile::remove(home.DataFolder() + QStringLiteral("/AppLog.txt"));
 
   pugi::xml_document document;
   ASSERT_TRUE(ParseDataFile(home.DataFile(), document));
+  const std::vector<TsxStoredOperation> stored = StoredOperations(document);
+  EXPECT_EQ(stored.size(), 15000u);
   const int year = QDate::currentDate().year();
-  // Sums of the shown year's operations per kind (1 incomes, 2 expenses), month and fact/plan.
-  std::map<std::tuple<int, int, bool>, double> sums;
-  int operations = 0;
-  for (const pugi::xpath_node& period : document.select_nodes("//OperationsDetails/TemporalData/Period")) {
-    const int periodYear = period.node().attribute("Year").as_int();
-    for (const pugi::xml_node category : period.node().children("Category"))
-      for (const pugi::xml_node operation : category.children("Operation")) {
-        ++operations;
-        if (periodYear != year)
-          continue;
-        const auto key = std::make_tuple(operation.attribute("OperationType").as_int(),
-                                         operation.attribute("Month").as_int(), operation.attribute("IsPlan").as_bool());
-        sums[key] += operation.attribute("Fact").as_double();
-      }
-  }
-  EXPECT_EQ(operations, 15000);
-  auto sumOf = [&](int AType, std::optional<int> AMonth, bool APlan) {
+  auto sumOf = [&](const std::function<bool(const TsxStoredOperation&)>& AWhich) {
     double total = 0;
-    for (const auto& [key, value] : sums)
-      if (std::get<0>(key) == AType && std::get<2>(key) == APlan && (!AMonth || std::get<1>(key) == *AMonth))
-        total += value;
+    for (const TsxStoredOperation& op : stored)
+      if (AWhich(op))
+        total += op.Sum;
     return total;
   };
+  std::vector<QString> categories;
+  for (const TsxStoredOperation& op : stored)
+    if (std::find(categories.begin(), categories.end(), op.CategoryID) == categories.end())
+      categories.push_back(op.CategoryID);
+  EXPECT_EQ(categories.size(), 6u) << "five expense categories and the job incomes";
 
   TsxProgram program(home);
   const TsxReply state = program.WaitStarted();
   ASSERT_EQ(state.value("starting"), "0") << Describe(state) << program.Output().toStdString();
   EXPECT_NE(state.value("requested"), "settings");
-  struct TsxRowCase
-  {
-    const char* Row;
-    int Type;
+  auto expectCell = [&](const QString& AColumn, const QString& ARow, double AExpected) {
+    const TsxReply cell = program.Ask(QStringLiteral("cell ") + AColumn + QLatin1Char(' ') + ARow);
+    ASSERT_EQ(cell.value("found"), "1") << AColumn.toStdString() << ' ' << ARow.toStdString() << ": " << Describe(cell);
+    EXPECT_NEAR(ValueOf(cell), AExpected, 0.005) << AColumn.toStdString() << ' ' << ARow.toStdString() << ": "
+                                                 << Describe(cell);
   };
-  for (const TsxRowCase& row : {TsxRowCase{"#expenses", 2}, TsxRowCase{"#incomes", 1}}) {
-    SCOPED_TRACE(row.Row);
-    const TsxReply fact = program.Ask(QStringLiteral("cell year ") + QLatin1String(row.Row));
-    ASSERT_EQ(fact.value("found"), "1") << Describe(fact);
-    EXPECT_NEAR(ValueOf(fact), sumOf(row.Type, std::nullopt, false), 0.005) << Describe(fact);
-    const TsxReply plan = program.Ask(QStringLiteral("cell yearplan ") + QLatin1String(row.Row));
-    if (plan.value("found") == "1") {
-      EXPECT_NEAR(ValueOf(plan), sumOf(row.Type, std::nullopt, true), 0.005) << Describe(plan);
-    }
-    for (int month = 1; month <= 12; ++month) {
-      const QString day = QDate(year, month, 1).toString(Qt::ISODate);
-      const TsxReply cell = program.Ask(QStringLiteral("cell fact:") + day + QLatin1Char(' ') + QLatin1String(row.Row));
-      EXPECT_NEAR(ValueOf(cell), sumOf(row.Type, month, false), 0.005) << "month " << month << ": " << Describe(cell);
-    }
+  for (const QString& id : categories) {
+    SCOPED_TRACE(id.toStdString());
+    const auto ofCategory = [&](bool APlan) {
+      return [&, APlan](const TsxStoredOperation& O) { return O.CategoryID == id && O.Year == year && O.Plan == APlan; };
+    };
+    const double facts = sumOf(ofCategory(false));
+    EXPECT_GT(facts, 0) << "the shown year has operations";
+    expectCell(QStringLiteral("year"), id, facts);
+    expectCell(QStringLiteral("yearplan"), id, sumOf(ofCategory(true)));
+  }
+  for (const auto& [row, type] : {std::pair<QString, int>{QStringLiteral("#expenses"), 2},
+                                  std::pair<QString, int>{QStringLiteral("#incomes"), 1}}) {
+    SCOPED_TRACE(row.toStdString());
+    const int kind = type;
+    expectCell(QStringLiteral("year"), row,
+               sumOf([&](const TsxStoredOperation& O) { return O.Type == kind && O.Year == year && !O.Plan; }));
+    expectCell(QStringLiteral("yearplan"), row,
+               sumOf([&](const TsxStoredOperation& O) { return O.Type == kind && O.Year == year && O.Plan; }));
+    for (int month = 1; month <= 12; ++month)
+      expectCell(QStringLiteral("fact:") + QDate(year, month, 1).toString(Qt::ISODate), row,
+                 sumOf([&](const TsxStoredOperation& O) {
+                   return O.Type == kind && O.Year == year && O.Month == month && !O.Plan;
+                 }));
   }
   ASSERT_TRUE(CloseWindow(state.value("window").toULong()));
   const std::optional<int> code = program.WaitExit(30000);
