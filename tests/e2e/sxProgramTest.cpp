@@ -23,11 +23,8 @@
 #include "sxWindowClose.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <functional>
-#include <map>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -167,6 +164,16 @@ class TsxHome
 {
 public:
   TsxHome() : FDir(WorkFolder() + QStringLiteral("/home-XXXXXX")) {}
+  // After a failure the home stays, with the screenshots, the log and the data file.
+  ~TsxHome()
+  {
+    if (::testing::Test::HasFailure()) {
+      FDir.setAutoRemove(false);
+      std::fprintf(stderr, "kept for a look: %s\n", qPrintable(FDir.path()));
+    }
+  }
+  TsxHome(const TsxHome&) = delete;
+  TsxHome& operator=(const TsxHome&) = delete;
   QString Path() const { return FDir.path(); }
   QString DataFolder() const { return FDir.path() + QStringLiteral("/Documents/TallyraFiles"); }
   QString DataFile() const { return DataFolder() + QStringLiteral("/iCurrentUserData.idt"); }
@@ -479,14 +486,24 @@ TEST(Program, FirstStartOneExpenseCloseAndStartAgain)
     EXPECT_EQ(ValueOf(cell), 0.0);
     const QRect rect = RectOf(cell.value("rect"));
     ASSERT_FALSE(rect.isEmpty()) << Describe(cell);
-    const QImage before = Screenshot(home, QStringLiteral("before"));
-    ASSERT_FALSE(before.isNull());
 
     // Typed into the cell: the first digit opens the expense dialog with the category, the
-    // main currency and the cash account, and the next ones go on the amount there.
+    // main currency and the cash account, and the next ones go on the amount there. The
+    // pointer leaves the focused cell, so that the screenshots differ by its figure alone.
     ASSERT_TRUE(Click(home, rect));
+    XDoTool(home, {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    QThread::msleep(300);
+    const QImage before = Screenshot(home, QStringLiteral("before"));
+    ASSERT_FALSE(before.isNull());
+    // The keys after the first wait for the dialog: sent earlier, they would reach the main
+    // window, which the dialog blocks, on a slow machine.
+    ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), QStringLiteral("1")}));
+    const TsxReply opened = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+      return R.value(QStringLiteral("dialog.value")) == QLatin1String("1.00");
+    });
+    ASSERT_EQ(opened.value("dialog.value"), "1.00") << "the expense dialog did not open: " << Describe(opened);
     ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"),
-                               QStringLiteral("150")}));
+                               QStringLiteral("50")}));
     const TsxReply dialog = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
       return R.value(QStringLiteral("dialog.value")) == QLatin1String("150.00");
     });
@@ -510,8 +527,6 @@ TEST(Program, FirstStartOneExpenseCloseAndStartAgain)
     EXPECT_EQ(ValueOf(program.Ask(QStringLiteral("cell ") + today + QStringLiteral(" #expenses"))),
               expensesBefore + 150);
     EXPECT_EQ(ValueOf(program.Ask(QStringLiteral("cell ") + today + QStringLiteral(" #saldo"))), saldoBefore - 150);
-    // Move the pointer away so that no hover look is compared.
-    XDoTool(home, {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
     QThread::msleep(300);
     const QImage shown = Screenshot(home, QStringLiteral("after"));
     EXPECT_GT(DifferingPixels(before, shown, rect), 0) << "the cell looks the same on the screen";
@@ -544,16 +559,15 @@ TEST(Program, FirstStartOneExpenseCloseAndStartAgain)
     EXPECT_EQ(state.value("page"), "money");
     EXPECT_FALSE(LogOf(home).mid(logBefore).contains(QStringLiteral("NewFile"))) << "a new file was made";
     EXPECT_EQ(QFileInfo(home.DataFile()).lastModified(), written);
-    EXPECT_EQ(ValueOf(program.Ask(QStringLiteral("cell ") + vegetables)), 150.0);
+    const TsxReply cell = program.Ask(QStringLiteral("cell ") + vegetables);
+    EXPECT_EQ(ValueOf(cell), 150.0) << Describe(cell);
+    EXPECT_TRUE(cell.value("text").contains(QStringLiteral("150"))) << Describe(cell);
+    // Nothing was changed, so the close asks nothing.
     ASSERT_TRUE(CloseWindow(state.value("window").toULong()));
     const std::optional<int> code = program.WaitExit(30000);
-    if (!code) {
-      // Nothing was changed, so nothing should be asked; answer anyway to end the run.
-      const TsxReply question = program.Ask(QStringLiteral("state"));
-      ADD_FAILURE() << "the program did not end after an unchanged session: " << Describe(question);
-    } else {
-      EXPECT_EQ(*code, 0);
-    }
+    ASSERT_TRUE(code.has_value()) << "the program did not end after an unchanged session: "
+                                  << Describe(program.Ask(QStringLiteral("state")));
+    EXPECT_EQ(*code, 0);
   }
 }
 
