@@ -444,11 +444,9 @@ void TfrmMoneyOperation::PrepareShow()
     ShowAttribute(TsxOperationAttribute::atrCurrency, FAttributes.Contains(TsxOperationAttribute::atrCurrency));
 
     if (FedtValue->Value() != 0) {
-      FedtValue->setFocus();
-      FedtValue->end(false);
+      FocusAtEnd(FedtValue);
     } else if (op.UnitQuantity != 0 && AttributePanelVisible(TsxOperationAttribute::atrQuantity)) {
-      FedtQuantity->setFocus();
-      FedtQuantity->end(false);
+      FocusAtEnd(FedtQuantity);
     } else if (FcbCategory->ItemLevel() <= 1)
       FcbCategory->setFocus();
     else {

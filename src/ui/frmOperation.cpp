@@ -17,6 +17,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -494,12 +495,28 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
   AInfo.IsPlan = AIsPlan;
 }
 
+void TfrmOperation::FocusAtEnd(QLineEdit* AEdit)
+{
+  AEdit->setFocus();
+  AEdit->deselect();
+  AEdit->end(false);
+  FCaretAtEnd = AEdit;
+}
+
+void TfrmOperation::setVisible(bool AVisible)
+{
+  QDialog::setVisible(AVisible);
+  if (AVisible && FCaretAtEnd && focusWidget() == FCaretAtEnd) {
+    FCaretAtEnd->deselect();
+    FCaretAtEnd->end(false);
+  }
+}
+
 void TfrmOperation::showEvent(QShowEvent* AEvent)
 {
   QDialog::showEvent(AEvent);
   if (!sxFloatRoutines::IsZeroFloat(FOperationInfo.Sum) && FedtValue->isEnabled()) {
-    FedtValue->setFocus();
-    FedtValue->end(false);
+    FocusAtEnd(FedtValue);
   } else if (FcbCategory->ItemLevel() == 1 && !FOperationInfo.IsPlan)
     FcbCategory->setFocus();
 }

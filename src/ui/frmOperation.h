@@ -16,6 +16,7 @@
 class QCheckBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 class QHBoxLayout;
@@ -112,6 +113,12 @@ protected:
   // The modal run (the installed hook's, else the event loop's); sets the operation's Result.
   void RunModal();
   void showEvent(QShowEvent* AEvent) override;
+  // Showing gives the focused box a focus-in as by Tab, which selects a line edit's whole
+  // text: a box given the caret at its end (FocusAtEnd) gets it back after that.
+  void setVisible(bool AVisible) override;
+  // Focuses AEdit with the caret after its text and nothing selected, so that typing goes on
+  // after what it holds (a dialog opened by a typed digit).
+  void FocusAtEnd(QLineEdit* AEdit);
 
   // Replaces the category box by another (the transfer dialog lists accounts there).
   void ReplaceCategoryCombo(TsxCategoryCombo* ANew);
@@ -169,4 +176,5 @@ protected:
 
 private:
   QUuid FMainCurrencyID;
+  QLineEdit* FCaretAtEnd = nullptr;
 };

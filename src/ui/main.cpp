@@ -6,6 +6,7 @@
 #include "ui/frmMain.h"
 #include "ui/sxApplication.h"
 #include "ui/sxStartupProbe.h"
+#include "ui/sxTestProbe.h"
 
 #include <memory>
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     auto mainForm = std::make_unique<TfrmMain>();
     const auto probe = TsxStartupProbe::FromEnvironment(mainForm->Pages()->MoneyControl(),
                                                         [form = mainForm.get()] { return !form->Starting(); });
+    sxTestProbe::InstallFromEnvironment(mainForm.get());
     mainForm->show();
     exitCode = TsxApplication::exec();
   }

@@ -265,3 +265,36 @@ TEST(frmMoneyOperationTest, TheOperationsTagsMoveFromTheOfferedOnes)
     onOperation << dialog.sxOpTags()->TagList()->GetCloudTag(i)->TagID();
   EXPECT_TRUE(onOperation.contains(cafe) && onOperation.contains(trip));
 }
+
+// A dialog opened by a digit typed into a cell holds that digit with the caret after it, so
+// the digits typed next go on the amount rather than replace it; an empty amount is selected.
+TEST(frmMoneyOperationTest, ShowingKeepsTheCaretAfterATypedDigit)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    double Amount;
+    QString Typed;
+    QString Expected;
+  };
+  const TsxCase cases[] = {
+    {"a typed digit goes on", 1, QStringLiteral("50"), QStringLiteral("150")},
+    {"an empty amount is replaced", 0, QStringLiteral("7"), QStringLiteral("7")},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxMoneyDialogFixture f({});
+    f.Data.OperationEditData.CurrencySum = c.Amount;
+    f.Dialog.InitEdit(f.Data, QString(), QString());
+    f.Dialog.show();
+    QApplication::setActiveWindow(&f.Dialog);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), f.Dialog.edtValue());
+    for (const QChar ch : c.Typed) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + ch.digitValue(), Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(f.Dialog.edtValue(), &press);
+    }
+    EXPECT_EQ(f.Dialog.edtValue()->text().toStdString(), c.Expected.toStdString());
+    f.Dialog.hide();
+  }
+}

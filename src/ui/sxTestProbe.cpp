@@ -1,0 +1,240 @@
+#include "ui/sxTestProbe.h"
+
+#include "core/sxDateRoutines.h"
+#include "grid/sxTreeRow.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGridColumns.h"
+#include "money/sxMoneyControlGroups.h"
+#include "pages/sxMoneyPages.h"
+#include "ui/frmMain.h"
+#include "ui/frmOperation.h"
+#include "ui/sxCustomIDCombo.h"
+#include "ui/sxMoneyEdit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+
+namespace sxTestProbe {
+
+namespace {
+
+QString PageName(TsxMoneyPage APage)
+{
+  switch (APage) {
+    case TsxMoneyPage::mpgUnknown: return QStringLiteral("unknown");
+    case TsxMoneyPage::mpgMoneyControl: return QStringLiteral("money");
+    case TsxMoneyPage::mpgMoneyOperations: return QStringLiteral("operations");
+    case TsxMoneyPage::mpgPortfolioControl: return QStringLiteral("portfolio");
+    case TsxMoneyPage::mpgAnalytics: return QStringLiteral("analytics");
+    case TsxMoneyPage::mpgReview: return QStringLiteral("review");
+    case TsxMoneyPage::mpgTags: return QStringLiteral("tags");
+    case TsxMoneyPage::mpgBackups: return QStringLiteral("backups");
+    case TsxMoneyPage::mpgSettings: return QStringLiteral("settings");
+  }
+  return QStringLiteral("unknown");
+}
+
+// Values are written on one line each.
+QString OneLine(QString AText)
+{
+  AText.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  AText.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  return AText;
+}
+
+QString Line(const QString& AKey, const QString& AValue)
+{
+  return AKey + QLatin1Char('=') + OneLine(AValue) + QLatin1Char('\n');
+}
+
+QRect GlobalRect(const QWidget* AWidget, const QRect& ALocal)
+{
+  return QRect(AWidget->mapToGlobal(ALocal.topLeft()), ALocal.size());
+}
+
+QString RectText(const QRect& ARect)
+{
+  return QStringLiteral("%1,%2,%3,%4").arg(ARect.x()).arg(ARect.y()).arg(ARect.width()).arg(ARect.height());
+}
+
+QString State(TfrmMain* AForm)
+{
+  TsxMoneyPages* pages = AForm->Pages();
+  QString reply = Line(QStringLiteral("page"), PageName(pages->ActiveMoneyPage()));
+  reply += Line(QStringLiteral("requested"), PageName(AForm->RequestedPage()));
+  reply += Line(QStringLiteral("starting"), AForm->Starting() ? QStringLiteral("1") : QStringLiteral("0"));
+  reply += Line(QStringLiteral("window"), QString::number(AForm->winId()));
+  QWidget* modal = QApplication::activeModalWidget();
+  reply += Line(QStringLiteral("modal"), modal ? modal->windowTitle() : QString());
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    reply += Line(QStringLiteral("modal.text"), box->text());
+    for (QAbstractButton* button : box->buttons())
+      reply += Line(QStringLiteral("button.") + button->text(), RectText(GlobalRect(button, button->rect())));
+  }
+  if (auto* dialog = dynamic_cast<TfrmOperation*>(modal)) {
+    reply += Line(QStringLiteral("dialog.category"), dialog->cbCategory() ? dialog->cbCategory()->currentText() : QString());
+    reply += Line(QStringLiteral("dialog.currency"), dialog->cbCurrency() ? dialog->cbCurrency()->currentText() : QString());
+    reply += Line(QStringLiteral("dialog.account"), dialog->cbAccount() ? dialog->cbAccount()->currentText() : QString());
+    reply += Line(QStringLiteral("dialog.value"),
+                  dialog->edtValue() ? QString::number(dialog->edtValue()->Value(), 'f', 2) : QString());
+  }
+  return reply;
+}
+
+// The part of a grid where its scrolled cells show: below and right of the fixed rows and
+// columns, left of and above its scroll bars.
+QRect ScrolledArea(TsxMoneyControl* AControl)
+{
+  QRect area = AControl->rect();
+  area.setTop(AControl->TopFixedHeight());
+  area.setLeft(AControl->LeftFixedWidth());
+  for (const QScrollBar* bar : AControl->findChildren<QScrollBar*>()) {
+    if (!bar->isVisible())
+      continue;
+    if (bar->orientation() == Qt::Vertical)
+      area.setRight(std::min(area.right(), bar->x() - 1));
+    else
+      area.setBottom(std::min(area.bottom(), bar->y() - 1));
+  }
+  return area;
+}
+
+TsxCustomRow* FindRow(TsxMoneyControl* AControl, const QString& ASpec)
+{
+  if (ASpec == QLatin1String("#expenses"))
+    return AControl->Expenses();
+  if (ASpec == QLatin1String("#incomes"))
+    return AControl->Incomes();
+  if (ASpec == QLatin1String("#saldo"))
+    return AControl->Saldo();
+  const QUuid id = ASpec.startsWith(QLatin1Char('{')) ? QUuid::fromString(ASpec) : QUuid();
+  for (int i = 0; i < AControl->RowCount(); ++i) {
+    TsxCustomRow* row = AControl->GetRow(i);
+    if (row && (id.isNull() ? row->Title() == ASpec : row->ID() == id))
+      return row;
+  }
+  return nullptr;
+}
+
+// The column index of a column spec, or -1.
+int FindCol(TsxMoneyControl* AControl, const QString& ASpec)
+{
+  TsxMoneyControlGridColumns* columns = AControl->Columns();
+  if (!columns)
+    return -1;
+  auto indexOf = [AControl](const TsxCustomCol* ACol) { return ACol ? AControl->ColIndexOf(ACol) : -1; };
+  if (ASpec == QLatin1String("year"))
+    return indexOf(columns->YearTotals());
+  if (ASpec == QLatin1String("yearplan"))
+    return indexOf(columns->YearTotalsPlan());
+  if (ASpec == QLatin1String("allyears"))
+    return indexOf(columns->AllYearsTotals());
+  const bool fact = ASpec.startsWith(QLatin1String("fact:"));
+  if (!fact && !ASpec.startsWith(QLatin1String("plan:")))
+    return -1;
+  const QDate day = QDate::fromString(ASpec.mid(5), Qt::ISODate);
+  TDateTime date = 0;
+  if (!day.isValid() || !TsxDateRoutines::TryEncodeDate(day.year(), day.month(), day.day(), date))
+    return -1;
+  return columns->PeriodCol(!fact, date);
+}
+
+QString Cell(TfrmMain* AForm, const QString& AColSpec, const QString& ARowSpec)
+{
+  TsxMoneyControl* control = AForm->Pages()->MoneyControl();
+  if (!control)
+    return Line(QStringLiteral("error"), QStringLiteral("no money control"));
+  TsxCustomRow* row = FindRow(control, ARowSpec);
+  const int col = FindCol(control, AColSpec);
+  if (!row || col < 0 || col >= control->ColCount())
+    return Line(QStringLiteral("found"), QStringLiteral("0"));
+  const int rowIndex = row->GetIndex();
+  QString reply = Line(QStringLiteral("found"), QStringLiteral("1"));
+  TsxCustomNode* node = control->GetGridNode(col, rowIndex);
+  reply += Line(QStringLiteral("value"), node ? QString::number(node->Value(), 'f', 2) : QString());
+  reply += Line(QStringLiteral("text"), control->GetNodeText(col, rowIndex));
+  // Where the cell is painted now, after scrolling, in the control's coordinates.
+  const QRect local = node ? control->NodeRectToDisplayRect(node) : QRect();
+  reply += Line(QStringLiteral("rect"), RectText(GlobalRect(control, local)));
+  reply += Line(QStringLiteral("area"), RectText(GlobalRect(control, ScrolledArea(control))));
+  reply += Line(QStringLiteral("visible"),
+                control->isVisible() && !local.isEmpty() && ScrolledArea(control).contains(local) ? QStringLiteral("1")
+                                                                                                  : QStringLiteral("0"));
+  TsxCustomRow* parent = row->GetParentRow();
+  reply += Line(QStringLiteral("parent"), parent ? parent->Title() : QString());
+  return reply;
+}
+
+QString Rows(TfrmMain* AForm)
+{
+  TsxMoneyControl* control = AForm->Pages()->MoneyControl();
+  QString reply;
+  for (int i = 0; control && i < control->RowCount(); ++i)
+    if (TsxCustomRow* row = control->GetRow(i))
+      reply += Line(QStringLiteral("row.%1").arg(i), row->Title());
+  return reply;
+}
+
+void Poll(TfrmMain* AForm, const QString& AFolder)
+{
+  QFile request(QDir(AFolder).filePath(QStringLiteral("request")));
+  if (!request.exists() || !request.open(QIODevice::ReadOnly))
+    return;
+  const QString text = QString::fromUtf8(request.readAll()).trimmed();
+  request.close();
+  request.remove();
+  const QString reply = Answer(AForm, text);
+  const QString replyPath = QDir(AFolder).filePath(QStringLiteral("reply"));
+  QFile temp(replyPath + QStringLiteral(".tmp"));
+  if (!temp.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return;
+  temp.write(reply.toUtf8());
+  temp.close();
+  QFile::remove(replyPath);
+  temp.rename(replyPath);
+}
+
+} // namespace
+
+QString Answer(TfrmMain* AForm, const QString& ARequest)
+{
+  try {
+    if (ARequest == QLatin1String("state"))
+      return State(AForm);
+    if (ARequest == QLatin1String("rows"))
+      return Rows(AForm);
+    if (ARequest.startsWith(QLatin1String("cell "))) {
+      const QString rest = ARequest.mid(5);
+      const qsizetype space = rest.indexOf(QLatin1Char(' '));
+      if (space > 0)
+        return Cell(AForm, rest.left(space), rest.mid(space + 1));
+    }
+  } catch (const std::exception& E) {
+    return Line(QStringLiteral("error"), QString::fromUtf8(E.what()));
+  }
+  return Line(QStringLiteral("error"), QStringLiteral("unknown request: ") + ARequest);
+}
+
+void InstallFromEnvironment(TfrmMain* AForm)
+{
+  const QString folder = qEnvironmentVariable("TALLYRA_TEST_PROBE");
+  if (folder.isEmpty() || !AForm)
+    return;
+  auto* timer = new QTimer(AForm);
+  QPointer<TfrmMain> form(AForm);
+  QObject::connect(timer, &QTimer::timeout, AForm, [form, folder] {
+    if (form)
+      Poll(form, folder);
+  });
+  timer->start(25);
+}
+
+} // namespace sxTestProbe

@@ -1,0 +1,683 @@
+// The first five minutes of a user, end to end: the built program itself in a real X server
+// (Xvfb), a sandboxed home, a pinned Russian locale and no network, driven by real key and
+// mouse events (xdotool) and closed the way a window manager closes a window. What the
+// program shows is read through its test probe (TALLYRA_TEST_PROBE) and, for one cell, from
+// the screen's pixels; what it stored is read from its data file (inflated and parsed here).
+
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <zlib.h>
+
+#include "sxWindowClose.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// QString in the failure messages.
+void PrintTo(const QString& AText, std::ostream* AOut)
+{
+  *AOut << '"' << AText.toStdString() << '"';
+}
+
+namespace {
+
+using TsxReply = QMap<QString, QString>;
+
+const QString cVegetables = QStringLiteral("Овощи, зелень");
+constexpr int cStartTimeoutMs = 60000;
+
+QString WorkFolder()
+{
+  return QStringLiteral(TALLYRA_E2E_WORK);
+}
+
+// A tool the test needs, or a failure that says how to get it.
+QString Tool(const QString& AName)
+{
+  const QString path = QStandardPaths::findExecutable(AName);
+  if (path.isEmpty())
+    ADD_FAILURE() << AName.toStdString() << " is missing: the end-to-end test needs Xvfb, xdotool and imagemagick "
+                  << "(make test installs them: apt-get install xvfb xdotool imagemagick)";
+  return path;
+}
+
+struct TsxRunResult
+{
+  int ExitCode = -1;
+  QByteArray Output;
+};
+
+TsxRunResult RunTool(const QString& AProgram, const QStringList& AArgs, const QProcessEnvironment& AEnv,
+                 int ATimeoutMs = 30000)
+{
+  QProcess process;
+  process.setProcessEnvironment(AEnv);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(AProgram, AArgs);
+  TsxRunResult result;
+  if (!process.waitForFinished(ATimeoutMs)) {
+    process.kill();
+    process.waitForFinished();
+    result.Output = "timed out: " + process.readAll();
+    return result;
+  }
+  result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  result.Output = process.readAll();
+  return result;
+}
+
+// The Russian UTF-8 locale: the system's when it has one, else compiled once into the build
+// folder (LOCPATH), else C.UTF-8 (the program's texts are Russian in any locale). Decided once.
+QProcessEnvironment LocaleEnvironment(QProcessEnvironment AEnv)
+{
+  static const std::pair<QString, QString> choice = [&AEnv] {
+    const QByteArray known = RunTool(QStringLiteral("locale"), {QStringLiteral("-a")}, AEnv).Output.toLower();
+    if (known.contains("ru_ru.utf8"))
+      return std::pair<QString, QString>(QString(), QStringLiteral("ru_RU.UTF-8"));
+    const QString folder = WorkFolder() + QStringLiteral("/locale");
+    const QString compiled = folder + QStringLiteral("/ru_RU.UTF-8");
+    if (!QFileInfo::exists(compiled + QStringLiteral("/LC_CTYPE"))) {
+      QDir().mkpath(folder);
+      RunTool(QStringLiteral("localedef"),
+              {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"), QStringLiteral("UTF-8"), compiled},
+              AEnv, 120000);
+    }
+    if (!QFileInfo::exists(compiled + QStringLiteral("/LC_CTYPE"))) {
+      std::fprintf(stderr, "no ru_RU.UTF-8 locale could be made (the locales package is missing): C.UTF-8\n");
+      return std::pair<QString, QString>(QString(), QStringLiteral("C.UTF-8"));
+    }
+    return std::pair<QString, QString>(folder, QStringLiteral("ru_RU.UTF-8"));
+  }();
+  if (!choice.first.isEmpty())
+    AEnv.insert(QStringLiteral("LOCPATH"), choice.first);
+  AEnv.insert(QStringLiteral("LANG"), choice.second);
+  AEnv.insert(QStringLiteral("LC_ALL"), choice.second);
+  return AEnv;
+}
+
+// Xvfb on a display number of its own choosing, for the whole run.
+class TsxXServer
+{
+public:
+  TsxXServer()
+  {
+    const QString xvfb = Tool(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+      return;
+    FProcess.setProcessChannelMode(QProcess::SeparateChannels);
+    FProcess.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                          QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp")});
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray number;
+    while (clock.elapsed() < 20000 && !number.contains('\n') && FProcess.state() != QProcess::NotRunning) {
+      FProcess.waitForReadyRead(200);
+      number += FProcess.readAllStandardOutput();
+    }
+    if (number.trimmed().isEmpty()) {
+      ADD_FAILURE() << "Xvfb did not start: " << FProcess.readAllStandardError().toStdString();
+      return;
+    }
+    FDisplay = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+  }
+  ~TsxXServer()
+  {
+    if (FProcess.state() != QProcess::NotRunning) {
+      FProcess.terminate();
+      if (!FProcess.waitForFinished(5000)) {
+        FProcess.kill();
+        FProcess.waitForFinished();
+      }
+    }
+  }
+  TsxXServer(const TsxXServer&) = delete;
+  TsxXServer& operator=(const TsxXServer&) = delete;
+
+  const QString& Display() const { return FDisplay; }
+
+private:
+  QProcess FProcess;
+  QString FDisplay;
+};
+
+TsxXServer* XServer = nullptr;
+
+// A sandboxed home: the user's data folder, log and backups land in it.
+class TsxHome
+{
+public:
+  TsxHome() : FDir(WorkFolder() + QStringLiteral("/home-XXXXXX")) {}
+  // After a failure the home stays, with the screenshots, the log and the data file.
+  ~TsxHome()
+  {
+    if (::testing::Test::HasFailure()) {
+      FDir.setAutoRemove(false);
+      std::fprintf(stderr, "kept for a look: %s\n", qPrintable(FDir.path()));
+    }
+  }
+  TsxHome(const TsxHome&) = delete;
+  TsxHome& operator=(const TsxHome&) = delete;
+  QString Path() const { return FDir.path(); }
+  QString DataFolder() const { return FDir.path() + QStringLiteral("/Documents/TallyraFiles"); }
+  QString DataFile() const { return DataFolder() + QStringLiteral("/iCurrentUserData.idt"); }
+  QString ProbeFolder() const { return FDir.path() + QStringLiteral("/probe"); }
+
+  QProcessEnvironment Environment() const
+  {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), Path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path() + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), Path() + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), Path() + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path() + QStringLiteral("/run"));
+    QDir().mkpath(Path() + QStringLiteral("/run"));
+    QFile::setPermissions(Path() + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                              QFileDevice::ExeOwner);
+    if (XServer)
+      env.insert(QStringLiteral("DISPLAY"), XServer->Display());
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // No network: every download goes to a closed local port and fails at once.
+    for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+      env.insert(QString::fromLatin1(proxy), QStringLiteral("http://127.0.0.1:9"));
+    env.remove(QStringLiteral("no_proxy"));
+    env.remove(QStringLiteral("NO_PROXY"));
+    env.insert(QStringLiteral("TALLYRA_TEST_PROBE"), ProbeFolder());
+    return LocaleEnvironment(env);
+  }
+
+private:
+  QTemporaryDir FDir;
+};
+
+// The running program and its probe.
+class TsxProgram
+{
+public:
+  explicit TsxProgram(const TsxHome& AHome) : FHome(AHome)
+  {
+    QDir().mkpath(AHome.ProbeFolder());
+    QFile::remove(ProbeFile(QStringLiteral("reply")));
+    FProcess.setProcessEnvironment(AHome.Environment());
+    FProcess.setProcessChannelMode(QProcess::MergedChannels);
+    FProcess.start(QStringLiteral(TALLYRA_PROGRAM_PATH), {});
+  }
+  ~TsxProgram()
+  {
+    if (FProcess.state() != QProcess::NotRunning) {
+      FProcess.kill();
+      FProcess.waitForFinished();
+    }
+  }
+  TsxProgram(const TsxProgram&) = delete;
+  TsxProgram& operator=(const TsxProgram&) = delete;
+
+  bool Running() const { return FProcess.state() != QProcess::NotRunning; }
+  QString Output() { return QString::fromUtf8(FProcess.readAll()); }
+
+  // One request to the probe; empty when the program did not answer in time.
+  TsxReply Ask(const QString& ARequest, int ATimeoutMs = 10000)
+  {
+    const QString reply = ProbeFile(QStringLiteral("reply"));
+    QFile::remove(reply);
+    {
+      QFile request(ProbeFile(QStringLiteral("request.tmp")));
+      if (!request.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+      request.write(ARequest.toUtf8());
+    }
+    QFile::rename(ProbeFile(QStringLiteral("request.tmp")), ProbeFile(QStringLiteral("request")));
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(reply)) {
+      if (clock.elapsed() > ATimeoutMs || !Running()) {
+        QFile::remove(ProbeFile(QStringLiteral("request")));
+        return {};
+      }
+      QThread::msleep(20);
+    }
+    QFile file(reply);
+    if (!file.open(QIODevice::ReadOnly))
+      return {};
+    TsxReply result;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      const qsizetype eq = line.indexOf(QLatin1Char('='));
+      if (eq > 0)
+        result.insert(line.left(eq), line.mid(eq + 1));
+    }
+    file.close();
+    QFile::remove(reply);
+    return result;
+  }
+
+  // Asks until APredicate holds for the reply or the time is out; the last reply.
+  TsxReply WaitFor(const QString& ARequest, const std::function<bool(const TsxReply&)>& APredicate,
+                   int ATimeoutMs = 15000)
+  {
+    QElapsedTimer clock;
+    clock.start();
+    TsxReply reply;
+    do {
+      reply = Ask(ARequest);
+      if (!reply.isEmpty() && APredicate(reply))
+        return reply;
+      QThread::msleep(50);
+    } while (clock.elapsed() < ATimeoutMs && Running());
+    return reply;
+  }
+
+  // The state once the start-up is over.
+  TsxReply WaitStarted()
+  {
+    return WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("starting")) == "0"; },
+                   cStartTimeoutMs);
+  }
+
+  std::optional<int> WaitExit(int ATimeoutMs)
+  {
+    if (!FProcess.waitForFinished(ATimeoutMs))
+      return std::nullopt;
+    return FProcess.exitStatus() == QProcess::NormalExit ? std::optional<int>(FProcess.exitCode()) : std::nullopt;
+  }
+
+private:
+  QString ProbeFile(const QString& AName) const { return QDir(FHome.ProbeFolder()).filePath(AName); }
+
+  const TsxHome& FHome;
+  QProcess FProcess;
+};
+
+// Real input through xdotool.
+bool XDoTool(const TsxHome& AHome, const QStringList& AArgs)
+{
+  const QString tool = Tool(QStringLiteral("xdotool"));
+  if (tool.isEmpty())
+    return false;
+  const TsxRunResult result = RunTool(tool, AArgs, AHome.Environment());
+  EXPECT_EQ(result.ExitCode, 0) << "xdotool " << AArgs.join(' ').toStdString() << ": " << result.Output.toStdString();
+  return result.ExitCode == 0;
+}
+
+QRect RectOf(const QString& AText)
+{
+  const QStringList parts = AText.split(QLatin1Char(','));
+  if (parts.size() != 4)
+    return {};
+  return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+}
+
+bool Click(const TsxHome& AHome, const QRect& ARect)
+{
+  const QPoint center = ARect.center();
+  return XDoTool(AHome, {QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()),
+                         QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// The whole screen as the X server shows it.
+QImage Screenshot(const TsxHome& AHome, const QString& AName)
+{
+  const QString import = Tool(QStringLiteral("import"));
+  if (import.isEmpty())
+    return {};
+  const QString file = AHome.Path() + QLatin1Char('/') + AName + QStringLiteral(".png");
+  const TsxRunResult result =
+    RunTool(import, {QStringLiteral("-window"), QStringLiteral("root"), file}, AHome.Environment());
+  EXPECT_EQ(result.ExitCode, 0) << "import: " << result.Output.toStdString();
+  return QImage(file);
+}
+
+int DifferingPixels(const QImage& ABefore, const QImage& AAfter, const QRect& ARect)
+{
+  int count = 0;
+  const QRect area = ARect.intersected(ABefore.rect()).intersected(AAfter.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      count += ABefore.pixel(x, y) != AAfter.pixel(x, y) ? 1 : 0;
+  return count;
+}
+
+// What a window manager sends when the user closes a window.
+bool CloseWindow(unsigned long AWindow)
+{
+  return XServer && sxWindowClose::RequestClose(XServer->Display().toLatin1().constData(), AWindow);
+}
+
+QString LogOf(const TsxHome& AHome)
+{
+  QFile file(AHome.DataFolder() + QStringLiteral("/AppLog.txt"));
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  return QString::fromUtf8(file.readAll());
+}
+
+QString LastLine(const QString& AText)
+{
+  const QStringList lines = AText.trimmed().split(QLatin1Char('\n'));
+  return lines.isEmpty() ? QString() : lines.last().trimmed();
+}
+
+bool HasBackupNamed(const TsxHome& AHome, const QString& APart)
+{
+  QDirIterator it(AHome.DataFolder() + QStringLiteral("/Backup"), QDir::AllEntries | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext())
+    if (it.next().contains(APart))
+      return true;
+  return false;
+}
+
+// Scrolls the main table with the mouse wheel, as a user would, until the cell of ARequest
+// lies whole in view; the last answer about it.
+TsxReply ScrollIntoView(TsxProgram& AProgram, const TsxHome& AHome, const QString& ARequest)
+{
+  TsxReply cell = AProgram.Ask(ARequest);
+  for (int i = 0; i < 40 && cell.value(QStringLiteral("found")) == "1" && cell.value(QStringLiteral("visible")) != "1";
+       ++i) {
+    const QRect rect = RectOf(cell.value(QStringLiteral("rect")));
+    const QRect area = RectOf(cell.value(QStringLiteral("area")));
+    if (area.isEmpty())
+      break;
+    const QString button = rect.center().y() > area.center().y() ? QStringLiteral("5") : QStringLiteral("4");
+    XDoTool(AHome, {QStringLiteral("mousemove"), QString::number(area.center().x()),
+                    QString::number(area.center().y()), QStringLiteral("click"), button});
+    QThread::msleep(100);
+    cell = AProgram.Ask(ARequest);
+  }
+  return cell;
+}
+
+double ValueOf(const TsxReply& AReply)
+{
+  return AReply.value(QStringLiteral("value")).toDouble();
+}
+
+std::string Describe(const TsxReply& AReply)
+{
+  QString text;
+  for (auto it = AReply.begin(); it != AReply.end(); ++it)
+    text += it.key() + QLatin1Char('=') + it.value() + QStringLiteral("; ");
+  return text.isEmpty() ? std::string("(no answer)") : text.toStdString();
+}
+
+QString Today()
+{
+  return QDate::currentDate().toString(Qt::ISODate);
+}
+
+// The data file's XML: 18 header bytes, then one zlib stream.
+bool ParseDataFile(const QString& APath, pugi::xml_document& ADocument)
+{
+  QFile file(APath);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray encoded = file.readAll();
+  if (encoded.size() <= 18)
+    return false;
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK)
+    return false;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(encoded.constData() + 18));
+  stream.avail_in = static_cast<uInt>(encoded.size() - 18);
+  QByteArray plain;
+  int code = Z_OK;
+  char buffer[1 << 16];
+  while (code == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof(buffer);
+    code = inflate(&stream, Z_NO_FLUSH);
+    plain.append(buffer, static_cast<qsizetype>(sizeof(buffer) - stream.avail_out));
+  }
+  inflateEnd(&stream);
+  if (code != Z_STREAM_END)
+    return false;
+  return static_cast<bool>(ADocument.load_buffer(plain.constData(), static_cast<size_t>(plain.size())));
+}
+
+} // namespace
+
+// Steps 1 to 5: a first start, one expense typed into the main table, the close with saving,
+// and a second start over what was saved.
+TEST(Program, FirstStartOneExpenseCloseAndStartAgain)
+{
+  ASSERT_TRUE(XServer && !XServer->Display().isEmpty()) << "no X server";
+  ASSERT_FALSE(Tool(QStringLiteral("xdotool")).isEmpty());
+  ASSERT_FALSE(Tool(QStringLiteral("import")).isEmpty());
+  TsxHome home;
+  const QString vegetables = QStringLiteral("fact:") + Today() + QLatin1Char(' ') + cVegetables;
+  const QString today = QStringLiteral("fact:") + Today();
+
+  {
+    SCOPED_TRACE("first start");
+    TsxProgram program(home);
+    const TsxReply state = program.WaitStarted();
+    ASSERT_EQ(state.value("starting"), "0") << Describe(state) << program.Output().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home.DataFile()));
+    EXPECT_TRUE(QFileInfo(home.DataFolder() + QStringLiteral("/Backup")).isDir());
+    EXPECT_EQ(state.value("requested"), "settings");
+    EXPECT_TRUE(state.value("modal").isEmpty()) << Describe(state);
+    ASSERT_EQ(state.value("page"), "money") << "the main table is not the active page: " << Describe(state);
+
+    // The figures before the expense.
+    const TsxReply cell = ScrollIntoView(program, home, QStringLiteral("cell ") + vegetables);
+    ASSERT_EQ(cell.value("found"), "1") << Describe(cell);
+    ASSERT_EQ(cell.value("visible"), "1") << "the cell is not on the screen: " << Describe(cell);
+    const QString group = cell.value("parent");
+    ASSERT_FALSE(group.isEmpty()) << "the category stands under a group";
+    const double groupBefore = ValueOf(program.Ask(QStringLiteral("cell ") + today + QLatin1Char(' ') + group));
+    const double expensesBefore = ValueOf(program.Ask(QStringLiteral("cell ") + today + QStringLiteral(" #expenses")));
+    const double saldoBefore = ValueOf(program.Ask(QStringLiteral("cell ") + today + QStringLiteral(" #saldo")));
+    EXPECT_EQ(ValueOf(cell), 0.0);
+    const QRect rect = RectOf(cell.value("rect"));
+    ASSERT_FALSE(rect.isEmpty()) << Describe(cell);
+
+    // Typed into the cell: the first digit opens the expense dialog with the category, the
+    // main currency and the cash account, and the next ones go on the amount there. The
+    // pointer leaves the focused cell, so that the screenshots differ by its figure alone.
+    ASSERT_TRUE(Click(home, rect));
+    XDoTool(home, {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    QThread::msleep(300);
+    const QImage before = Screenshot(home, QStringLiteral("before"));
+    ASSERT_FALSE(before.isNull());
+    // The keys after the first wait for the dialog: sent earlier, they would reach the main
+    // window, which the dialog blocks, on a slow machine.
+    ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), QStringLiteral("1")}));
+    const TsxReply opened = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+      return R.value(QStringLiteral("dialog.value")) == QLatin1String("1.00");
+    });
+    ASSERT_EQ(opened.value("dialog.value"), "1.00") << "the expense dialog did not open: " << Describe(opened);
+    ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"),
+                               QStringLiteral("50")}));
+    const TsxReply dialog = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+      return R.value(QStringLiteral("dialog.value")) == QLatin1String("150.00");
+    });
+    ASSERT_TRUE(dialog.contains("dialog.category")) << "the expense dialog did not open: " << Describe(dialog);
+    EXPECT_TRUE(dialog.value("dialog.category").contains(cVegetables)) << Describe(dialog);
+    EXPECT_EQ(dialog.value("modal"), QStringLiteral("Расходы")) << Describe(dialog);
+    EXPECT_EQ(dialog.value("dialog.currency"), QStringLiteral("RUB")) << Describe(dialog);
+    EXPECT_TRUE(dialog.value("dialog.account").contains(QStringLiteral("Наличные"))) << Describe(dialog);
+    EXPECT_EQ(dialog.value("dialog.value"), "150.00") << Describe(dialog);
+    ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("Return")}));
+    const TsxReply closed =
+      program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+    ASSERT_TRUE(closed.value("modal").isEmpty()) << "the dialog stays open: " << Describe(closed);
+
+    // The new figures: in the cell, its group, the expenses and the saldo, and on the screen.
+    const TsxReply after = program.WaitFor(QStringLiteral("cell ") + vegetables,
+                                           [](const TsxReply& R) { return ValueOf(R) == 150.0; });
+    EXPECT_EQ(ValueOf(after), 150.0) << Describe(after);
+    EXPECT_TRUE(after.value("text").contains(QStringLiteral("150"))) << Describe(after);
+    EXPECT_EQ(ValueOf(program.Ask(QStringLiteral("cell ") + today + QLatin1Char(' ') + group)), groupBefore + 150);
+    EXPECT_EQ(ValueOf(program.Ask(QStringLiteral("cell ") + today + QStringLiteral(" #expenses"))),
+              expensesBefore + 150);
+    EXPECT_EQ(ValueOf(program.Ask(QStringLiteral("cell ") + today + QStringLiteral(" #saldo"))), saldoBefore - 150);
+    QThread::msleep(300);
+    const QImage shown = Screenshot(home, QStringLiteral("after"));
+    EXPECT_GT(DifferingPixels(before, shown, rect), 0) << "the cell looks the same on the screen";
+
+    // Closed as a window manager closes it: "Сохранить изменения?" → "Да".
+    const unsigned long window = program.Ask(QStringLiteral("state")).value("window").toULong();
+    ASSERT_TRUE(CloseWindow(window));
+    const TsxReply question = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+      return !R.value(QStringLiteral("modal.text")).isEmpty();
+    });
+    ASSERT_EQ(question.value("modal.text"), QStringLiteral("Сохранить изменения?")) << Describe(question);
+    const QRect yes = RectOf(question.value(QStringLiteral("button.Да")));
+    ASSERT_FALSE(yes.isEmpty()) << Describe(question);
+    ASSERT_TRUE(Click(home, yes));
+    const std::optional<int> code = program.WaitExit(30000);
+    ASSERT_TRUE(code.has_value()) << "the program did not end: " << program.Output().toStdString();
+    EXPECT_EQ(*code, 0) << program.Output().toStdString();
+  }
+  EXPECT_TRUE(LastLine(LogOf(home)).endsWith(QStringLiteral("SHUTDOWN"))) << LogOf(home).toStdString();
+  EXPECT_TRUE(HasBackupNamed(home, QStringLiteral("При закрытии")));
+
+  {
+    SCOPED_TRACE("second start");
+    const QDateTime written = QFileInfo(home.DataFile()).lastModified();
+    const qsizetype logBefore = LogOf(home).size();
+    TsxProgram program(home);
+    const TsxReply state = program.WaitStarted();
+    ASSERT_EQ(state.value("starting"), "0") << Describe(state) << program.Output().toStdString();
+    EXPECT_NE(state.value("requested"), "settings");
+    EXPECT_EQ(state.value("page"), "money");
+    EXPECT_FALSE(LogOf(home).mid(logBefore).contains(QStringLiteral("NewFile"))) << "a new file was made";
+    EXPECT_EQ(QFileInfo(home.DataFile()).lastModified(), written);
+    const TsxReply cell = program.Ask(QStringLiteral("cell ") + vegetables);
+    EXPECT_EQ(ValueOf(cell), 150.0) << Describe(cell);
+    EXPECT_TRUE(cell.value("text").contains(QStringLiteral("150"))) << Describe(cell);
+    // Nothing was changed, so the close asks nothing.
+    ASSERT_TRUE(CloseWindow(state.value("window").toULong()));
+    const std::optional<int> code = program.WaitExit(30000);
+    ASSERT_TRUE(code.has_value()) << "the program did not end after an unchanged session: "
+                                  << Describe(program.Ask(QStringLiteral("state")));
+    EXPECT_EQ(*code, 0);
+  }
+}
+
+// One operation as the data file stores it.
+struct TsxStoredOperation
+{
+  QString CategoryID;
+  int Year = 0;
+  int Month = 0;
+  int Type = 0; // 1 incomes, 2 expenses
+  bool Plan = false;
+  double Sum = 0;
+};
+
+std::vector<TsxStoredOperation> StoredOperations(const pugi::xml_document& ADocument)
+{
+  std::vector<TsxStoredOperation> result;
+  for (const pugi::xpath_node& period : ADocument.select_nodes("//OperationsDetails/TemporalData/Period")) {
+    const int year = period.node().attribute("Year").as_int();
+    for (const pugi::xml_node category : period.node().children("Category"))
+      for (const pugi::xml_node operation : category.children("Operation"))
+        result.push_back({QString::fromUtf8(category.attribute("ID").as_string()), year,
+                          operation.attribute("Month").as_int(), operation.attribute("OperationType").as_int(),
+                          operation.attribute("IsPlan").as_bool(), operation.attribute("Fact").as_double()});
+  }
+  return result;
+}
+
+// Step 6: a data file of 15,000 operations over ten years, made by the system's own API; the
+// main table's totals of the shown year (per category, per kind, per month; facts and plans)
+// equal the sums of that year's operations in the file. (The all-years column adds the
+// earlier years' totals, which the program keeps in the file's summary; the maker writes
+// operations only, so that column is not compared here.)
+TEST(Program, TotalsOfTheMainTableEqualTheOperationsOfTheFile)
+{
+  ASSERT_TRUE(XServer && !XServer->Display().isEmpty()) << "no X server";
+  TsxHome home;
+  const TsxRunResult made = RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {home.DataFolder(), QStringLiteral("15000")},
+                                    home.Environment(), 120000);
+  ASSERT_EQ(made.ExitCode, 0) << made.Output.toStdString();
+  // The maker's own log lines are not the program's.
+  QFile::remove(home.DataFolder() + QStringLiteral("/AppLog.txt"));
+
+  pugi::xml_document document;
+  ASSERT_TRUE(ParseDataFile(home.DataFile(), document));
+  const std::vector<TsxStoredOperation> stored = StoredOperations(document);
+  EXPECT_EQ(stored.size(), 15000u);
+  const int year = QDate::currentDate().year();
+  auto sumOf = [&](const std::function<bool(const TsxStoredOperation&)>& AWhich) {
+    double total = 0;
+    for (const TsxStoredOperation& op : stored)
+      if (AWhich(op))
+        total += op.Sum;
+    return total;
+  };
+  std::vector<QString> categories;
+  for (const TsxStoredOperation& op : stored)
+    if (std::find(categories.begin(), categories.end(), op.CategoryID) == categories.end())
+      categories.push_back(op.CategoryID);
+  EXPECT_EQ(categories.size(), 6u) << "five expense categories and the job incomes";
+
+  TsxProgram program(home);
+  const TsxReply state = program.WaitStarted();
+  ASSERT_EQ(state.value("starting"), "0") << Describe(state) << program.Output().toStdString();
+  EXPECT_NE(state.value("requested"), "settings");
+  auto expectCell = [&](const QString& AColumn, const QString& ARow, double AExpected) {
+    const TsxReply cell = program.Ask(QStringLiteral("cell ") + AColumn + QLatin1Char(' ') + ARow);
+    ASSERT_EQ(cell.value("found"), "1") << AColumn.toStdString() << ' ' << ARow.toStdString() << ": " << Describe(cell);
+    EXPECT_NEAR(ValueOf(cell), AExpected, 0.005) << AColumn.toStdString() << ' ' << ARow.toStdString() << ": "
+                                                 << Describe(cell);
+  };
+  for (const QString& id : categories) {
+    SCOPED_TRACE(id.toStdString());
+    const auto ofCategory = [&](bool APlan) {
+      return [&, APlan](const TsxStoredOperation& O) { return O.CategoryID == id && O.Year == year && O.Plan == APlan; };
+    };
+    const double facts = sumOf(ofCategory(false));
+    EXPECT_GT(facts, 0) << "the shown year has operations";
+    expectCell(QStringLiteral("year"), id, facts);
+    expectCell(QStringLiteral("yearplan"), id, sumOf(ofCategory(true)));
+  }
+  for (const auto& [row, type] : {std::pair<QString, int>{QStringLiteral("#expenses"), 2},
+                                  std::pair<QString, int>{QStringLiteral("#incomes"), 1}}) {
+    SCOPED_TRACE(row.toStdString());
+    const int kind = type;
+    expectCell(QStringLiteral("year"), row,
+               sumOf([&](const TsxStoredOperation& O) { return O.Type == kind && O.Year == year && !O.Plan; }));
+    expectCell(QStringLiteral("yearplan"), row,
+               sumOf([&](const TsxStoredOperation& O) { return O.Type == kind && O.Year == year && O.Plan; }));
+    for (int month = 1; month <= 12; ++month)
+      expectCell(QStringLiteral("fact:") + QDate(year, month, 1).toString(Qt::ISODate), row,
+                 sumOf([&](const TsxStoredOperation& O) {
+                   return O.Type == kind && O.Year == year && O.Month == month && !O.Plan;
+                 }));
+  }
+  ASSERT_TRUE(CloseWindow(state.value("window").toULong()));
+  const std::optional<int> code = program.WaitExit(30000);
+  ASSERT_TRUE(code.has_value()) << "the program did not end: " << Describe(program.Ask(QStringLiteral("state")));
+  EXPECT_EQ(*code, 0);
+}
+
+int main(int argc, char** argv)
+{
+  ::testing::InitGoogleTest(&argc, argv);
+  int result = 1;
+  {
+    TsxXServer server;
+    XServer = &server;
+    result = RUN_ALL_TESTS();
+    XServer = nullptr;
+  }
+  return result;
+}
