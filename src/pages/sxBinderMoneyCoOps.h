@@ -134,6 +134,12 @@ private:
                      const QString& AMessage);
   // The after-edit of the operations list (AHistory false) or of the history grid.
   void BindOperation(TsxCustomMoneyOperations* AGrid, int ARow, const TsxMoneyOperationInfo* AOldInfo, bool AHistory);
+  // What follows from the rows of an operation alone (K and its own row, the account, the
+  // holding, whether it moves between holdings): the places, currencies and linked rows.
+  void ResolveRows(TsxBinding& b, bool moves) const;
+  // The rows resolved while one grid loads, by the rows they follow from; gone at every
+  // step of the load cycle and at the first bind outside a load.
+  struct TsxLoadRows;
   // The five counter rows of each tag show only while they count an operation, the tag's
   // no-operations row only while none does.
   void UpdateTagRows(const QByteArray& ATagList);
@@ -158,6 +164,7 @@ private:
   int FDroppedOperations = 0;
   // Update sections the binder opened on the analytics view for a data load
   int FAnalyticsUpdates = 0;
+  std::unique_ptr<TsxLoadRows> FLoadRows;
   // Lives as long as the binder: the installed handlers hold it weakly
   std::shared_ptr<TsxBinderMoneyCoOps*> FSelf;
 };
