@@ -1127,7 +1127,9 @@ void TsxBinderMoneyCoOps::OperationsLoaded(QObject* ASender)
   try {
     if (FHistoryOperations)
       FHistoryOperations->SetChangesApplyed();
-    if (auto* grid = dynamic_cast<TsxCustomGrid*>(ASender))
+    // The operations list recalculated every total at the end of its loading bracket; the
+    // saldo just registered on its period rows marked them stale, and they read it when read.
+    if (auto* grid = dynamic_cast<TsxCustomGrid*>(ASender); grid && ASender != operations)
       grid->FullRecalc();
     control->FullRecalc();
     if (FPortfolioControl)
