@@ -261,7 +261,7 @@ TsxMoneyCategoryRow* TsxBinderMoneyCoOps::CategoryByAppointment(const QByteArray
 
 void TsxBinderMoneyCoOps::BeforeLoadConfig(QObject*, const QString&)
 {
-  FLoadRows.reset();
+  ForgetLoadRows();
   if (FMoneyOperations)
     FMoneyOperations->ClearGridData();
   if (FHistoryOperations)
@@ -270,7 +270,7 @@ void TsxBinderMoneyCoOps::BeforeLoadConfig(QObject*, const QString&)
 
 void TsxBinderMoneyCoOps::BeforeLoadData(QObject*, const QString&)
 {
-  FLoadRows.reset();
+  ForgetLoadRows();
   if (FPortfolioControl) {
     FPortfolioControl->SetDataWasEmptyOnLoad(true);
     FPortfolioControl->ClearGridData();
@@ -291,7 +291,7 @@ void TsxBinderMoneyCoOps::BeforeLoadData(QObject*, const QString&)
 
 void TsxBinderMoneyCoOps::DataLoaded(QObject* ASender, const QString&)
 {
-  FLoadRows.reset();
+  ForgetLoadRows();
   OperationsLoaded(ASender);
   if (ASender == FMoneyControl.data())
     CloseAnalyticsUpdates();
@@ -307,7 +307,7 @@ void TsxBinderMoneyCoOps::DataSaved(QObject* ASender, const QString&)
 
 void TsxBinderMoneyCoOps::ConfigLoaded(QObject* ASender, const QString&)
 {
-  FLoadRows.reset();
+  ForgetLoadRows();
   if (FMoneyControl && ASender == FMoneyControl.data())
     MoneyControlConfigLoaded();
   else if (FPortfolioControl && ASender == FPortfolioControl.data())
@@ -387,7 +387,7 @@ void TsxBinderMoneyCoOps::CloseAnalyticsUpdates()
 
 void TsxBinderMoneyCoOps::LoadAborted(QObject*, const QString& AFileName, std::exception_ptr E)
 {
-  FLoadRows.reset();
+  ForgetLoadRows();
   // Every section the load opened is closed: a view left updating would never paint again.
   CloseAnalyticsUpdates();
   const QString message = QStringLiteral("Не удалось загрузить файл \r\n%1\r\nОшибка: %2").arg(AFileName, MessageOf(E));
@@ -530,6 +530,12 @@ struct TsxBinderMoneyCoOps::TsxBinding
   TsxCustomRow* TagRowParent = nullptr;    // P0 of the money-control tag rows
   std::vector<TsxTagsControlCategoryRow*> Tags;
 };
+
+void TsxBinderMoneyCoOps::ForgetLoadRows()
+{
+  FLoadRows.reset();
+  ++FLoadCycle;
+}
 
 struct TsxBinderMoneyCoOps::TsxLoadRows
 {
@@ -1127,9 +1133,9 @@ void TsxBinderMoneyCoOps::OperationsLoaded(QObject* ASender)
   try {
     if (FHistoryOperations)
       FHistoryOperations->SetChangesApplyed();
-    // The operations list recalculated every total at the end of its loading bracket; the
-    // saldo just registered on its period rows marked them stale, and they read it when read.
-    if (auto* grid = dynamic_cast<TsxCustomGrid*>(ASender); grid && ASender != operations)
+    // The operations list recalculated every total when its outermost loading bracket ended;
+    // the saldo just registered on its period rows marked them stale, and they read it when read.
+    if (auto* grid = dynamic_cast<TsxCustomGrid*>(ASender); grid && (ASender != operations || grid->LoadingCount() > 0))
       grid->FullRecalc();
     control->FullRecalc();
     if (FPortfolioControl)

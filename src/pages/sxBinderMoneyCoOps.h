@@ -91,6 +91,10 @@ public:
   // save would lose them. Operations of rows the user removed are not counted.
   int DroppedOperationCount() const { return FDroppedOperations; }
 
+  // Counts the steps of the load cycle (a load begun, ended or aborted): what a handler keeps
+  // about rows for the length of one load is stale once the count moved.
+  unsigned LoadCycle() const { return FLoadCycle; }
+
 protected:
   // --- the operation binding ---
   // The operations grid wrote an operation (new, edited or loaded; AOldInfo empty for new
@@ -140,6 +144,7 @@ private:
   // The rows resolved while one grid loads, by the rows they follow from; gone at every
   // step of the load cycle and at the first bind outside a load.
   struct TsxLoadRows;
+  void ForgetLoadRows();
   // The five counter rows of each tag show only while they count an operation, the tag's
   // no-operations row only while none does.
   void UpdateTagRows(const QByteArray& ATagList);
@@ -165,6 +170,7 @@ private:
   // Update sections the binder opened on the analytics view for a data load
   int FAnalyticsUpdates = 0;
   std::unique_ptr<TsxLoadRows> FLoadRows;
+  unsigned FLoadCycle = 0;
   // Lives as long as the binder: the installed handlers hold it weakly
   std::shared_ptr<TsxBinderMoneyCoOps*> FSelf;
 };
