@@ -23,6 +23,8 @@
 #include "pages/sxPortfolioLinker.h"
 
 #include <array>
+#include <map>
+#include <tuple>
 #include <optional>
 
 namespace {
@@ -259,6 +261,7 @@ TsxMoneyCategoryRow* TsxBinderMoneyCoOps::CategoryByAppointment(const QByteArray
 
 void TsxBinderMoneyCoOps::BeforeLoadConfig(QObject*, const QString&)
 {
+  ForgetLoadRows();
   if (FMoneyOperations)
     FMoneyOperations->ClearGridData();
   if (FHistoryOperations)
@@ -267,6 +270,7 @@ void TsxBinderMoneyCoOps::BeforeLoadConfig(QObject*, const QString&)
 
 void TsxBinderMoneyCoOps::BeforeLoadData(QObject*, const QString&)
 {
+  ForgetLoadRows();
   if (FPortfolioControl) {
     FPortfolioControl->SetDataWasEmptyOnLoad(true);
     FPortfolioControl->ClearGridData();
@@ -287,6 +291,7 @@ void TsxBinderMoneyCoOps::BeforeLoadData(QObject*, const QString&)
 
 void TsxBinderMoneyCoOps::DataLoaded(QObject* ASender, const QString&)
 {
+  ForgetLoadRows();
   OperationsLoaded(ASender);
   if (ASender == FMoneyControl.data())
     CloseAnalyticsUpdates();
@@ -302,6 +307,7 @@ void TsxBinderMoneyCoOps::DataSaved(QObject* ASender, const QString&)
 
 void TsxBinderMoneyCoOps::ConfigLoaded(QObject* ASender, const QString&)
 {
+  ForgetLoadRows();
   if (FMoneyControl && ASender == FMoneyControl.data())
     MoneyControlConfigLoaded();
   else if (FPortfolioControl && ASender == FPortfolioControl.data())
@@ -381,6 +387,7 @@ void TsxBinderMoneyCoOps::CloseAnalyticsUpdates()
 
 void TsxBinderMoneyCoOps::LoadAborted(QObject*, const QString& AFileName, std::exception_ptr E)
 {
+  ForgetLoadRows();
   // Every section the load opened is closed: a view left updating would never paint again.
   CloseAnalyticsUpdates();
   const QString message = QStringLiteral("Не удалось загрузить файл \r\n%1\r\nОшибка: %2").arg(AFileName, MessageOf(E));
@@ -524,6 +531,31 @@ struct TsxBinderMoneyCoOps::TsxBinding
   std::vector<TsxTagsControlCategoryRow*> Tags;
 };
 
+void TsxBinderMoneyCoOps::ForgetLoadRows()
+{
+  FLoadRows.reset();
+  ++FLoadCycle;
+}
+
+struct TsxBinderMoneyCoOps::TsxLoadRows
+{
+  struct TsxKey
+  {
+    const TsxCustomRow* Own;
+    const TsxCustomRow* Category;
+    const TsxCustomRow* Account;
+    const TsxCustomRow* Holding;
+    bool Moves;
+    bool operator<(const TsxKey& AOther) const
+    {
+      return std::tie(Own, Category, Account, Holding, Moves) <
+             std::tie(AOther.Own, AOther.Category, AOther.Account, AOther.Holding, AOther.Moves);
+    }
+  };
+  const TsxCustomMoneyOperations* Grid = nullptr;
+  std::map<TsxKey, TsxBinding> Resolved;
+};
+
 void TsxBinderMoneyCoOps::Unbind(TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow,
                                  std::vector<const TsxCustomRow*>* APortfolioRows)
 {
@@ -636,85 +668,24 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     if (auto* category = dynamic_cast<TsxCategoryRow*>(linked))
       category->InternalLinksInc();
 
-  // Where the account and the holding lie.
-  auto place = [portfolio](TsxCustomRow* ARow) {
-    if (!portfolio || !ARow)
-      return Place::ppOther;
-    TsxPortfolioGroupAccounts* currents = portfolio->AccountCurrents();
-    TsxPortfolioGroupInvestments* investments = portfolio->Investments();
-    if (currents && IsUnder(ARow, currents->Cash()))
-      return Place::ppCash;
-    if (IsUnder(ARow, currents))
-      return Place::ppAccountCurrent;
-    if (IsUnder(ARow, portfolio->Credits()))
-      return Place::ppLoan;
-    if (investments && IsUnder(ARow, investments->Deposits()))
-      return Place::ppDeposit;
-    if (investments && IsUnder(ARow, investments->Realty()))
-      return Place::ppRealty;
-    if (IsUnder(ARow, investments))
-      return Place::ppInvestment;
-    if (IsUnder(ARow, portfolio->Actives()))
-      return Place::ppAsset;
-    return Place::ppOther;
-  };
-  c.AccountPlace = place(b.Account);
-  c.HoldingPlace = place(b.Holding);
-  if (auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(b.Holding)) {
-    c.HoldingForcesIncome = holding->ForceIncomeToIncomes();
-    c.HoldingCurrencyID = holding->CurrencyID();
-    if (TsxCategoryRowConfig* config = holding->UserConfig())
-      c.HoldingCountsUnits = config->QuantitativeAccounting() == TsxRequiredAttribute::reqRequired;
-  }
-  if (auto* account = dynamic_cast<TsxMoneyCategoryRow*>(b.Account))
-    c.AccountCurrencyID = account->CurrencyID();
-  if (portfolio)
-    if (const TsxCurrencyList* currencies = portfolio->GridCurrencyList())
-      if (const TsxCurrency* main = currencies->MainCurrency())
-        c.MainCurrencyID = main->ID();
-
-  // G: the money-control row linked to the account's group.
-  if (portfolio && b.Account && ParentOf(b.Account)) {
-    TsxCustomRow* group = nullptr;
-    if (moves || c.AccountPlace == Place::ppLoan) {
-      TsxPortfolioGroupLoans* loans = portfolio->Credits();
-      TsxPortfolioGroupAssets* assets = portfolio->Actives();
-      if (assets && IsUnder(b.Account, assets->Welfare()))
-        group = assets->Welfare();
-      else if (loans && IsUnder(b.Account, loans->Targeted()))
-        group = loans->Targeted();
-      else if (loans && IsUnder(b.Account, loans->Consumer()))
-        group = loans->Consumer();
+  // What follows from the rows alone; a load meets the same few rows again and again.
+  if (loading) {
+    const TsxLoadRows::TsxKey key{own, k, b.Account, b.Holding, moves};
+    if (!FLoadRows || FLoadRows->Grid != operations) {
+      FLoadRows = std::make_unique<TsxLoadRows>();
+      FLoadRows->Grid = operations;
     }
-    if (!group)
-      group = HasChildren(b.Account) ? b.Account : ParentOf(b.Account);
-    if (auto* category = dynamic_cast<TsxCategoryRow*>(group))
-      b.AccountGroupCategory = category->GetLinkedCategoryByOpTypeAndOwner(MOT::mtpPortfolioUnknown, control);
+    auto found = FLoadRows->Resolved.find(key);
+    if (found == FLoadRows->Resolved.end()) {
+      TsxBinding resolved = b;
+      ResolveRows(resolved, moves);
+      found = FLoadRows->Resolved.emplace(key, resolved).first;
+    }
+    b = found->second;
+  } else {
+    FLoadRows.reset();
+    ResolveRows(b, moves);
   }
-  if (TsxMoneyGroupExpenses* expenses = control->Expenses()) {
-    b.ExpensesAccounts = expenses->Accounts();
-    b.ExpensesLoans = expenses->Loans();
-  }
-  if (auto* category = dynamic_cast<TsxCategoryRow*>(k))
-    b.InvestResultCategory = category->GetLinkedCategoryByOpTypeAndOwner(MOT::mtpIncomes, control);
-
-  // The category's place.
-  TsxCustomRow* top = k ? TopOf(k) : nullptr;
-  c.CategoryTop = top && top == control->Incomes()    ? TsxCategoryTop::ctIncomes
-                  : top && top == control->Expenses() ? TsxCategoryTop::ctExpenses
-                                                      : TsxCategoryTop::ctOther;
-  c.CategoryUnderMovement = IsUnder(k, control->Movement());
-  auto tagParentAllowed = [control](TsxCustomRow* AParent) -> TsxCustomRow* {
-    if (!AParent || !ParentOf(AParent))
-      return nullptr;
-    if (IsUnder(AParent, control->Movement()) || control->UnderInvestmentGroup(AParent))
-      return nullptr;
-    return AParent;
-  };
-  b.InvestTagParent = tagParentAllowed(HasChildren(k) ? k : ParentOf(k));
-  b.TagRowParent = tagParentAllowed(HasChildren(own) ? own : ParentOf(own));
-  c.InvestTagRowAllowed = b.InvestTagParent && b.Holding;
-  c.CategoryTagRowsAllowed = b.TagRowParent != nullptr;
 
   // The portfolio's stated figures follow its totals once the registrations are made.
   std::optional<TsxUpdateGuard<TsxPortfolioControl>> portfolioUpdate;
@@ -880,6 +851,94 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     if (AOldInfo && AOldInfo->TagList != info.TagList)
       UpdateTagRows(AOldInfo->TagList);
   }
+}
+
+void TsxBinderMoneyCoOps::ResolveRows(TsxBinding& b, bool moves) const
+{
+  TsxMoneyControl* control = FMoneyControl;
+  TsxPortfolioControl* portfolio = FPortfolioControl;
+  TsxCustomRow* k = b.Category;
+  TsxCustomRow* own = b.OwnCategory;
+  TsxOperationLinkContext& c = b.Context;
+  // Where the account and the holding lie.
+  auto place = [portfolio](TsxCustomRow* ARow) {
+    if (!portfolio || !ARow)
+      return Place::ppOther;
+    TsxPortfolioGroupAccounts* currents = portfolio->AccountCurrents();
+    TsxPortfolioGroupInvestments* investments = portfolio->Investments();
+    if (currents && IsUnder(ARow, currents->Cash()))
+      return Place::ppCash;
+    if (IsUnder(ARow, currents))
+      return Place::ppAccountCurrent;
+    if (IsUnder(ARow, portfolio->Credits()))
+      return Place::ppLoan;
+    if (investments && IsUnder(ARow, investments->Deposits()))
+      return Place::ppDeposit;
+    if (investments && IsUnder(ARow, investments->Realty()))
+      return Place::ppRealty;
+    if (IsUnder(ARow, investments))
+      return Place::ppInvestment;
+    if (IsUnder(ARow, portfolio->Actives()))
+      return Place::ppAsset;
+    return Place::ppOther;
+  };
+  c.AccountPlace = place(b.Account);
+  c.HoldingPlace = place(b.Holding);
+  if (auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(b.Holding)) {
+    c.HoldingForcesIncome = holding->ForceIncomeToIncomes();
+    c.HoldingCurrencyID = holding->CurrencyID();
+    if (TsxCategoryRowConfig* config = holding->UserConfig())
+      c.HoldingCountsUnits = config->QuantitativeAccounting() == TsxRequiredAttribute::reqRequired;
+  }
+  if (auto* account = dynamic_cast<TsxMoneyCategoryRow*>(b.Account))
+    c.AccountCurrencyID = account->CurrencyID();
+  if (portfolio)
+    if (const TsxCurrencyList* currencies = portfolio->GridCurrencyList())
+      if (const TsxCurrency* main = currencies->MainCurrency())
+        c.MainCurrencyID = main->ID();
+
+  // G: the money-control row linked to the account's group.
+  if (portfolio && b.Account && ParentOf(b.Account)) {
+    TsxCustomRow* group = nullptr;
+    if (moves || c.AccountPlace == Place::ppLoan) {
+      TsxPortfolioGroupLoans* loans = portfolio->Credits();
+      TsxPortfolioGroupAssets* assets = portfolio->Actives();
+      if (assets && IsUnder(b.Account, assets->Welfare()))
+        group = assets->Welfare();
+      else if (loans && IsUnder(b.Account, loans->Targeted()))
+        group = loans->Targeted();
+      else if (loans && IsUnder(b.Account, loans->Consumer()))
+        group = loans->Consumer();
+    }
+    if (!group)
+      group = HasChildren(b.Account) ? b.Account : ParentOf(b.Account);
+    if (auto* category = dynamic_cast<TsxCategoryRow*>(group))
+      b.AccountGroupCategory = category->GetLinkedCategoryByOpTypeAndOwner(MOT::mtpPortfolioUnknown, control);
+  }
+  if (TsxMoneyGroupExpenses* expenses = control->Expenses()) {
+    b.ExpensesAccounts = expenses->Accounts();
+    b.ExpensesLoans = expenses->Loans();
+  }
+  if (auto* category = dynamic_cast<TsxCategoryRow*>(k))
+    b.InvestResultCategory = category->GetLinkedCategoryByOpTypeAndOwner(MOT::mtpIncomes, control);
+
+  // The category's place.
+  TsxCustomRow* top = k ? TopOf(k) : nullptr;
+  c.CategoryTop = top && top == control->Incomes()    ? TsxCategoryTop::ctIncomes
+                  : top && top == control->Expenses() ? TsxCategoryTop::ctExpenses
+                                                      : TsxCategoryTop::ctOther;
+  c.CategoryUnderMovement = IsUnder(k, control->Movement());
+  auto tagParentAllowed = [control](TsxCustomRow* AParent) -> TsxCustomRow* {
+    if (!AParent || !ParentOf(AParent))
+      return nullptr;
+    if (IsUnder(AParent, control->Movement()) || control->UnderInvestmentGroup(AParent))
+      return nullptr;
+    return AParent;
+  };
+  b.InvestTagParent = tagParentAllowed(HasChildren(k) ? k : ParentOf(k));
+  b.TagRowParent = tagParentAllowed(HasChildren(own) ? own : ParentOf(own));
+  c.InvestTagRowAllowed = b.InvestTagParent && b.Holding;
+  c.CategoryTagRowsAllowed = b.TagRowParent != nullptr;
 }
 
 void TsxBinderMoneyCoOps::TabOperationEdited(QObject* ASender, int ARow, const TsxMoneyOperationInfo* /*AOldInfo*/)
@@ -1074,7 +1133,9 @@ void TsxBinderMoneyCoOps::OperationsLoaded(QObject* ASender)
   try {
     if (FHistoryOperations)
       FHistoryOperations->SetChangesApplyed();
-    if (auto* grid = dynamic_cast<TsxCustomGrid*>(ASender))
+    // The operations list recalculated every total when its outermost loading bracket ended;
+    // the saldo just registered on its period rows marked them stale, and they read it when read.
+    if (auto* grid = dynamic_cast<TsxCustomGrid*>(ASender); grid && (ASender != operations || grid->LoadingCount() > 0))
       grid->FullRecalc();
     control->FullRecalc();
     if (FPortfolioControl)

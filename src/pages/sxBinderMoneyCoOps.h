@@ -91,6 +91,10 @@ public:
   // save would lose them. Operations of rows the user removed are not counted.
   int DroppedOperationCount() const { return FDroppedOperations; }
 
+  // Counts the steps of the load cycle (a load begun, ended or aborted): what a handler keeps
+  // about rows for the length of one load is stale once the count moved.
+  unsigned LoadCycle() const { return FLoadCycle; }
+
 protected:
   // --- the operation binding ---
   // The operations grid wrote an operation (new, edited or loaded; AOldInfo empty for new
@@ -134,6 +138,13 @@ private:
                      const QString& AMessage);
   // The after-edit of the operations list (AHistory false) or of the history grid.
   void BindOperation(TsxCustomMoneyOperations* AGrid, int ARow, const TsxMoneyOperationInfo* AOldInfo, bool AHistory);
+  // What follows from the rows of an operation alone (K and its own row, the account, the
+  // holding, whether it moves between holdings): the places, currencies and linked rows.
+  void ResolveRows(TsxBinding& b, bool moves) const;
+  // The rows resolved while one grid loads, by the rows they follow from; gone at every
+  // step of the load cycle and at the first bind outside a load.
+  struct TsxLoadRows;
+  void ForgetLoadRows();
   // The five counter rows of each tag show only while they count an operation, the tag's
   // no-operations row only while none does.
   void UpdateTagRows(const QByteArray& ATagList);
@@ -158,6 +169,8 @@ private:
   int FDroppedOperations = 0;
   // Update sections the binder opened on the analytics view for a data load
   int FAnalyticsUpdates = 0;
+  std::unique_ptr<TsxLoadRows> FLoadRows;
+  unsigned FLoadCycle = 0;
   // Lives as long as the binder: the installed handlers hold it weakly
   std::shared_ptr<TsxBinderMoneyCoOps*> FSelf;
 };

@@ -21,6 +21,9 @@
 #include <QDate>
 #include <QKeyEvent>
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <tuple>
 
 using VB = TsxVisualNodeButton;
 using VBS = TsxVisualNodeButtonState;
@@ -161,6 +164,14 @@ TsxMoneyOperationDisplayInfo OperationDisplayInfo(const TsxMoneyOperationInfo& A
 namespace SR = sxOperationRequests;
 
 namespace {
+
+// The displays of operations made while the main grid loads, by what they follow from.
+struct TsxLoadedDisplays
+{
+  using TsxKey = std::tuple<QUuid, QUuid, QUuid, TsxMoneyOperationType, bool>;
+  unsigned Cycle = 0;
+  std::map<TsxKey, TsxMoneyOperationDisplayInfo> Displays;
+};
 
 // The binder of the main operations grid; null once it went.
 TsxBinderMoneyCoOps* BinderOf(TsxMoneyOperations* AMain)
@@ -372,10 +383,29 @@ void TsxOperationRequestHandlers::Install(TsxBinderMoneyCoOps& ABinder, QObject*
     InstallKeys(operations, mainGrid, TsxRole::rlOperations);
     operations->SetOnGetDateForNewOperation(dateForNewOperation);
     if (operations == mainGrid) {
+      // A load shows the same few rows again and again: their display is made once per load,
+      // and the operations share its texts.
+      auto loaded = std::make_shared<TsxLoadedDisplays>();
       operations->SetOnGetOperationDisplayInfo(
-        [main](QObject*, const TsxMoneyOperationInfo* AInfo, TsxMoneyOperationDisplayInfo* ADisplay) {
-          if (TsxBinderMoneyCoOps* binder = BinderOf(main); binder && AInfo && ADisplay)
+        [main, loaded](QObject*, const TsxMoneyOperationInfo* AInfo, TsxMoneyOperationDisplayInfo* ADisplay) {
+          TsxBinderMoneyCoOps* binder = BinderOf(main);
+          if (!binder || !AInfo || !ADisplay)
+            return;
+          if (!main->IsReloaded()) {
+            loaded->Displays.clear();
             *ADisplay = DisplayInfo(*binder, *AInfo);
+            return;
+          }
+          if (loaded->Cycle != binder->LoadCycle()) {
+            loaded->Displays.clear();
+            loaded->Cycle = binder->LoadCycle();
+          }
+          const TsxLoadedDisplays::TsxKey key{AInfo->CategoryID, AInfo->AccountID, AInfo->PortfolioCategoryID,
+                                              AInfo->OperationType, AInfo->IsPlan};
+          auto found = loaded->Displays.find(key);
+          if (found == loaded->Displays.end())
+            found = loaded->Displays.emplace(key, DisplayInfo(*binder, *AInfo)).first;
+          *ADisplay = found->second;
         });
       return;
     }

@@ -507,6 +507,45 @@ TEST_F(OperationRequestsTest, TheMainOperationsGridShowsAPlanAndTheBudgetAccount
   EXPECT_EQ(display.RowColor, Bread->Color());
 }
 
+TEST_F(OperationRequestsTest, EachLoadShowsTheTitlesTheRowsHaveWhenItRuns)
+{
+  TsxMoneyOperationInfo info = EmptyMoneyOperationInfo;
+  info.OperationID = QUuid::createUuid();
+  info.CategoryID = Bread->ID();
+  info.AccountID = sxConstants::BudgetAccountID;
+  info.OperationType = MOT::mtpExpenses;
+  info.OperationDate = Date(2025, 3, 15);
+  info.Sum = 10;
+  // The category titles of a load of two operations of the same rows.
+  auto load = [&] {
+    Operations->ClearGridData();
+    std::vector<TsxMoneyOperationRow*> rows;
+    {
+      TsxGridLoadGuard guard(*Operations, TsxGridLoadGuard::glpData, Operations, QString());
+      for (int i = 0; i < 2; ++i) {
+        info.OperationID = QUuid::createUuid();
+        rows.push_back(Operations->AddOperation(info));
+      }
+      guard.Commit();
+    }
+    std::vector<QString> titles;
+    for (TsxMoneyOperationRow* row : rows) {
+      EXPECT_NE(row, nullptr);
+      if (row)
+        titles.push_back(row->GetNode(Operations->CategoryTitles()->GetIndex())->Text());
+    }
+    return titles;
+  };
+  const std::vector<QString> before = load();
+  Bread->SetTitle(QStringLiteral("Батон"));
+  const std::vector<QString> after = load();
+  TsxMoneyOperationDisplayInfo display;
+  Operations->GetOperationDisplayInfo(info, display);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_NE(before, after);
+  EXPECT_EQ(after, std::vector<QString>(2, display.CategoryTitle));
+}
+
 TEST_F(OperationRequestsTest, ADigitInThePortfolioStartsAnOperationInTheFieldOfItsColumn)
 {
   auto* portfolio = NewGrid<TsxPortfolioControl>();
