@@ -1,5 +1,6 @@
 #include "app/sxDataFileService.h"
 
+#include "core/sxExceptions.h"
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
@@ -10,6 +11,7 @@
 #include "platform/sxMessageBox.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 
 namespace {
@@ -180,7 +182,15 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
       LogEvent(QStringLiteral("Read header"));
       FLoadedFormatVersion = 0;
       FHeaderLoadOK = false;
-      HeaderLoader().LoadHeader(DataFilePathName());
+      try {
+        HeaderLoader().LoadHeader(DataFilePathName());
+      } catch (const EsxVersionMismatch&) {
+        SetAsideDamagedDataFile(TsxFileCorruptReason::crptVersionMismatch);
+        throw;
+      } catch (const EsxFileCorrupt&) {
+        SetAsideDamagedDataFile(TsxFileCorruptReason::crptBroken);
+        throw;
+      }
       FHeaderLoadOK = true;
       if (FLoadedFormatVersion == 0 && !IsNewFile())
         FLoadedFormatVersion = 1;
@@ -210,6 +220,19 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
   }
   if (failure)
     std::rethrow_exception(failure);
+}
+
+void TsxDataFileService::SetAsideDamagedDataFile(TsxFileCorruptReason AReason)
+{
+  const QString file = DataFilePathName();
+  if (!FBackupService || !QFileInfo::exists(file))
+    return;
+  // The copy is made for the user's sake; the header failure is what the caller must see.
+  try {
+    FBackupService->LogCorruptFile(file, AReason);
+  } catch (const std::exception& E) {
+    LogEvent(sxExceptionMessage(E));
+  }
 }
 
 void TsxDataFileService::BackupBeforeSavingOverDroppedOperations()

@@ -143,6 +143,9 @@ private:
   void RunDataPatchLoop();
   // Backs up the file as loaded before the first save after a load that left operations out.
   void BackupBeforeSavingOverDroppedOperations();
+  // Copies a data file whose header cannot be read (damaged, or written by a newer program)
+  // into the current backup folder under a marked name; the file itself stays as it is.
+  void SetAsideDamagedDataFile(TsxFileCorruptReason AReason);
   void EnsureFolder(const QString& AFolder) const;
 
   IsxDataFilePages* FPages = nullptr;

@@ -96,8 +96,10 @@ int TsxTreeRow::ChildRowsDeepCount() const
 
 TsxListOfRows* TsxTreeRow::ChildRows()
 {
+  // Room for a few rows, doubling when full: a plan or cheque of a big operations list holds
+  // a few rows, and 150,000 operations make thousands of such lists.
   if (!FChildRows)
-    FChildRows = std::make_unique<TsxListOfRows>(64);
+    FChildRows = std::make_unique<TsxListOfRows>(4);
   return FChildRows.get();
 }
 

@@ -11,6 +11,9 @@ TsxMoneyOperationRow::TsxMoneyOperationRow() = default;
 
 TsxMoneyOperationRow::~TsxMoneyOperationRow() = default;
 
+// Out of line: the tag list is an incomplete type in the header.
+TsxMoneyOperationRow::TsxRareParts::~TsxRareParts() = default;
+
 TsxMoneyOperationRow::TsxRareParts* TsxMoneyOperationRow::Rare(bool AGiven)
 {
   // An empty value needs no record to be read back as empty.
@@ -45,8 +48,6 @@ void TsxMoneyOperationRow::SetStoredTagIDs(const QByteArray& AValue)
 
 void TsxMoneyOperationRow::InitDefaults()
 {
-  FCommiss.reset();
-  FTagList.reset();
   FRare.reset();
   TsxMoneyCategoryRow::InitDefaults();
   // No category until an operation is written into the row.
@@ -180,36 +181,40 @@ void TsxMoneyOperationRow::SetAmount(TsxOperationAmount AAmount, double AValue)
 
 // --- commission ----------------------------------------------------------------------------
 
+TsxMoneyOperationCommissInfo& TsxMoneyOperationRow::EnsureCommiss()
+{
+  TsxRareParts* rare = Rare(true);
+  if (!rare->Commiss)
+    rare->Commiss = std::make_unique<TsxMoneyOperationCommissInfo>();
+  return *rare->Commiss;
+}
+
 void TsxMoneyOperationRow::SetCommissPercent(double AValue)
 {
-  if (AValue == CommissPercent())
-    return;
-  if (!FCommiss)
-    FCommiss = std::make_unique<TsxMoneyOperationCommissInfo>();
-  FCommiss->FCommissPercent = AValue;
+  if (AValue != CommissPercent())
+    EnsureCommiss().FCommissPercent = AValue;
 }
 
 void TsxMoneyOperationRow::SetCommissCalcType(TsxCommissCalcType AValue)
 {
-  if (AValue == CommissCalcType())
-    return;
-  if (!FCommiss)
-    FCommiss = std::make_unique<TsxMoneyOperationCommissInfo>();
-  FCommiss->FCommissCalcType = AValue;
+  if (AValue != CommissCalcType())
+    EnsureCommiss().FCommissCalcType = AValue;
 }
 
 // --- tags ----------------------------------------------------------------------------------
 
 TsxTrivialTagList& TsxMoneyOperationRow::EnsureTagList()
 {
-  if (!FTagList)
-    FTagList = std::make_unique<TsxTrivialTagList>();
-  return *FTagList;
+  TsxRareParts* rare = Rare(true);
+  if (!rare->TagList)
+    rare->TagList = std::make_unique<TsxTrivialTagList>();
+  return *rare->TagList;
 }
 
 void TsxMoneyOperationRow::FreeTagList()
 {
-  FTagList.reset();
+  if (FRare)
+    FRare->TagList.reset();
 }
 
 // --- the account cell ----------------------------------------------------------------------

@@ -126,13 +126,13 @@ public:
   void SetChargeSum(double AValue) { SetAmount(TsxOperationAmount::ChargeSum, AValue); }
 
   // --- commission (0 and cmtNone without one; writing the current value makes none) ---
-  bool HasCommissInfo() const { return FCommiss != nullptr; }
+  bool HasCommissInfo() const { return FRare && FRare->Commiss; }
   double CommissSum() const { return Amount(TsxOperationAmount::CommissSum); }
   double CommissCurrencySum() const { return Amount(TsxOperationAmount::CommissCurrencySum); }
-  double CommissPercent() const { return FCommiss ? FCommiss->FCommissPercent : 0; }
+  double CommissPercent() const { return HasCommissInfo() ? FRare->Commiss->FCommissPercent : 0; }
   TsxCommissCalcType CommissCalcType() const
   {
-    return FCommiss ? FCommiss->FCommissCalcType : TsxCommissCalcType::cmtNone;
+    return HasCommissInfo() ? FRare->Commiss->FCommissCalcType : TsxCommissCalcType::cmtNone;
   }
   void SetCommissSum(double AValue) { SetAmount(TsxOperationAmount::CommissSum, AValue); }
   void SetCommissCurrencySum(double AValue) { SetAmount(TsxOperationAmount::CommissCurrencySum, AValue); }
@@ -140,7 +140,7 @@ public:
   void SetCommissCalcType(TsxCommissCalcType AValue);
 
   // --- tags (kept up by the grid's tag routines) ---
-  TsxTrivialTagList* TagList() const { return FTagList.get(); }
+  TsxTrivialTagList* TagList() const { return FRare ? FRare->TagList.get() : nullptr; }
   TsxTrivialTagList& EnsureTagList();
   void FreeTagList();
   // The ";"-joined tag GUID text as stored, or as last exported.
@@ -156,8 +156,9 @@ public:
   void SetAccountName(const QString& AValue);
 
 private:
-  // What most operations leave empty (a cheque, a holding, an imported ID, tags): one
-  // record made on the first value given, so that 150,000 rows do not carry them empty.
+  // What most operations leave empty (a cheque, a holding, an imported ID, tags, a
+  // commission): one record made on the first value given, so that 150,000 rows do not
+  // carry them empty.
   struct TsxRareParts
   {
     QUuid ChequeID;
@@ -166,12 +167,14 @@ private:
     QByteArray TagIDs;
     // The amounts of a row whose grid has no cells for them
     std::unique_ptr<double[]> DetachedAmounts;
+    std::unique_ptr<TsxMoneyOperationCommissInfo> Commiss;
+    std::unique_ptr<TsxTrivialTagList> TagList;
+    ~TsxRareParts();
   };
   TsxRareParts* Rare(bool AGiven);
+  TsxMoneyOperationCommissInfo& EnsureCommiss();
 
   // Rare parts, made on first need
-  std::unique_ptr<TsxMoneyOperationCommissInfo> FCommiss;
-  std::unique_ptr<TsxTrivialTagList> FTagList;
   std::unique_ptr<TsxRareParts> FRare;
   // Identities
   QUuid FOperationID;

@@ -68,20 +68,91 @@ QByteArray HeaderText()
   return QByteArray(cHeaderText, sizeof cHeaderText);
 }
 
+// The stream and whether deflateInit succeeded (deflateEnd is due only then).
+struct TsxEncoder::TsxStream
+{
+  z_stream Z{};
+};
+
+TsxEncoder::TsxEncoder() : FStream(std::make_unique<TsxStream>())
+{
+  const int code = deflateInit(&FStream->Z, Z_DEFAULT_COMPRESSION);
+  if (code != Z_OK) {
+    FStream.reset();
+    sxNotificator::Error(QStringLiteral("Не удалось сжать данные: код zlib %1").arg(code));
+  }
+  FProduced = HeaderSize;
+}
+
+TsxEncoder::~TsxEncoder()
+{
+  if (FStream)
+    deflateEnd(&FStream->Z);
+}
+
+void TsxEncoder::Deflate(int AFlush)
+{
+  z_stream& z = FStream->Z;
+  for (;;) {
+    if (FResult.size() - FProduced < cMinOutputChunk) {
+      // Grows by half again: the compressed form is a fraction of the plain text, and a
+      // reallocation of a large block moves no bytes.
+      const qsizetype grown = std::max<qsizetype>(FResult.size() + FResult.size() / 2, FProduced + 4 * cMinOutputChunk);
+      FResult.reserve(grown);
+      FResult.resize(grown);
+    }
+    const auto room = static_cast<uInt>(std::min<qsizetype>(FResult.size() - FProduced, UINT_MAX));
+    z.next_out = reinterpret_cast<Bytef*>(FResult.data() + FProduced);
+    z.avail_out = room;
+    const int code = deflate(&z, AFlush);
+    FProduced += room - z.avail_out;
+    if (code == Z_STREAM_END)
+      return;
+    if (code != Z_OK && code != Z_BUF_ERROR)
+      sxNotificator::Error(QStringLiteral("Не удалось сжать данные: код zlib %1").arg(code));
+    // With input left or output pending deflate filled the whole room: go on with more room.
+    if (z.avail_out != 0 && (AFlush != Z_FINISH) && z.avail_in == 0)
+      return;
+  }
+}
+
+void TsxEncoder::Append(const char* AData, qsizetype ASize)
+{
+  if (!FStream)
+    sxNotificator::Error(QStringLiteral("Сжатие данных уже завершено"));
+  z_stream& z = FStream->Z;
+  while (ASize > 0) {
+    const auto chunk = static_cast<uInt>(std::min<qsizetype>(ASize, UINT_MAX));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AData));
+    z.avail_in = chunk;
+    Deflate(Z_NO_FLUSH);
+    AData += chunk;
+    ASize -= chunk;
+  }
+}
+
+QByteArray TsxEncoder::Finish()
+{
+  if (!FStream)
+    sxNotificator::Error(QStringLiteral("Сжатие данных уже завершено"));
+  FStream->Z.next_in = nullptr;
+  FStream->Z.avail_in = 0;
+  Deflate(Z_FINISH);
+  deflateEnd(&FStream->Z);
+  FStream.reset();
+  FResult.resize(FProduced);
+  if (FResult.capacity() - FResult.size() > cMinOutputChunk)
+    FResult.squeeze();
+  std::memcpy(FResult.data(), FResult.constData() + HeaderSize, 4);
+  std::memcpy(FResult.data() + 4, cHeaderText, sizeof cHeaderText);
+  return std::move(FResult);
+}
+
 QByteArray Encode(const QByteArray& APlain)
 {
-  const auto plainSize = static_cast<uLong>(APlain.size());
-  uLongf streamSize = compressBound(plainSize);
-  QByteArray result(HeaderSize + static_cast<qsizetype>(streamSize), Qt::Uninitialized);
-  auto* stream = reinterpret_cast<Bytef*>(result.data() + HeaderSize);
-  const int code = compress2(stream, &streamSize, reinterpret_cast<const Bytef*>(APlain.constData()), plainSize,
-                             Z_DEFAULT_COMPRESSION);
-  if (code != Z_OK)
-    sxNotificator::Error(QStringLiteral("Не удалось сжать данные: код zlib %1").arg(code));
-  result.resize(HeaderSize + static_cast<qsizetype>(streamSize));
-  std::memcpy(result.data(), stream, 4);
-  std::memcpy(result.data() + 4, cHeaderText, sizeof cHeaderText);
-  return result;
+  TsxEncoder encoder;
+  encoder.Append(APlain.constData(), APlain.size());
+  return encoder.Finish();
 }
 
 QByteArray Decode(const QByteArray& AEncoded, qint64 ALimit)

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <memory>
+
 namespace sxCompressedForm {
 
 constexpr qsizetype HeaderSize = 18;
@@ -24,6 +26,30 @@ void SetDataFileInflateLimitForTests(qint64 ALimit);
 QByteArray HeaderText();
 
 QByteArray Encode(const QByteArray& APlain);
+
+// The same over plain bytes given piece by piece, so that a large document never needs to
+// be held as one plain text: Append every piece, then Finish. The result is byte for byte
+// what Encode gives for the pieces put together.
+class TsxEncoder
+{
+public:
+  TsxEncoder();
+  ~TsxEncoder();
+  TsxEncoder(const TsxEncoder&) = delete;
+  TsxEncoder& operator=(const TsxEncoder&) = delete;
+
+  void Append(const char* AData, qsizetype ASize);
+  // The encoded bytes; the encoder takes nothing more afterwards.
+  QByteArray Finish();
+
+private:
+  void Deflate(int AFlush);
+
+  struct TsxStream;
+  std::unique_ptr<TsxStream> FStream;
+  QByteArray FResult;
+  qsizetype FProduced = 0;
+};
 // The plain bytes of an encoded buffer; empty when it holds no more than the 18 header
 // bytes. Damaged zlib data, a stream that ends early, or plain bytes beyond ALimit raise
 // EsxFileCorrupt.

@@ -37,6 +37,32 @@ private:
   QByteArray& FOut;
 };
 
+class TsxEncoderWriter : public pugi::xml_writer
+{
+public:
+  explicit TsxEncoderWriter(sxCompressedForm::TsxEncoder& AEncoder) : FEncoder(AEncoder) {}
+  void write(const void* AData, size_t ASize) override
+  {
+    FEncoder.Append(static_cast<const char*>(AData), static_cast<qsizetype>(ASize));
+  }
+
+private:
+  sxCompressedForm::TsxEncoder& FEncoder;
+};
+
+QByteArray encryptU(QByteArray ACompressed)
+{
+  QBuffer source(&ACompressed);
+  source.open(QIODevice::ReadOnly);
+  QByteArray cipher;
+  QBuffer encrypted(&cipher);
+  encrypted.open(QIODevice::WriteOnly);
+  if (!TsxCrypt::EncryptU(source, encrypted))
+    sxNotificator::Error<EsxFileOperationError>(TsxCrypt::EncryptFailedText());
+  encrypted.close();
+  return cipher;
+}
+
 // The encoding that the XML declaration names, when the text starts with one and is an
 // 8-bit text (texts in UTF-16 or UTF-32, with or without a byte-order mark, are left to the
 // parser, which detects them).
@@ -164,13 +190,24 @@ bool TsxSimpleXMLFileLoader::EncodeStream(QIODevice& ASource, QIODevice& ADest) 
 
 QByteArray TsxSimpleXMLFileLoader::WriteXML(const pugi::xml_document& AXMLData)
 {
-  QByteArray result = cXMLDeclaration;
+  QByteArray result;
   TsxByteArrayWriter writer(result);
+  WriteXML(AXMLData, writer);
+  return result;
+}
+
+void TsxSimpleXMLFileLoader::WriteXML(const pugi::xml_document& AXMLData, pugi::xml_writer& AWriter)
+{
+  AWriter.write(cXMLDeclaration.constData(), static_cast<size_t>(cXMLDeclaration.size()));
   // The declaration is always ours: one kept from a parsed file might name another encoding.
   for (pugi::xml_node node = AXMLData.first_child(); node; node = node.next_sibling())
     if (node.type() != pugi::node_declaration)
-      node.print(writer, PUGIXML_TEXT("\t"), pugi::format_default, pugi::encoding_utf8);
-  return result;
+      node.print(AWriter, PUGIXML_TEXT("\t"), pugi::format_default, pugi::encoding_utf8);
+}
+
+QByteArray TsxSimpleXMLFileLoader::EncodeDocument(const pugi::xml_document& AXMLData) const
+{
+  return EncodeBytes(WriteXML(AXMLData));
 }
 
 void TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteArray& AXML)
@@ -225,7 +262,7 @@ bool TsxSimpleXMLFileLoader::LoadFromStream(pugi::xml_document& AXMLData, QIODev
 
 void TsxSimpleXMLFileLoader::SaveToStream(const pugi::xml_document& AXMLData, QIODevice& AStream, const QString&) const
 {
-  const QByteArray encoded = EncodeBytes(WriteXML(AXMLData));
+  const QByteArray encoded = EncodeDocument(AXMLData);
   if (AStream.write(encoded) != encoded.size())
     sxNotificator::Error<EsxFileOperationError>(
       QStringLiteral("Не удалось записать данные: %1").arg(AStream.errorString()));
@@ -247,7 +284,7 @@ bool TsxSimpleXMLFileLoader::LoadFromFile(pugi::xml_document& AXMLData, const QS
 void TsxSimpleXMLFileLoader::SaveToFile(const pugi::xml_document& AXMLData, const QString& AFilePathName) const
 {
   // Encode first: a failure there never touches the disk.
-  const QByteArray encoded = EncodeBytes(WriteXML(AXMLData));
+  const QByteArray encoded = EncodeDocument(AXMLData);
   const QString temp = TsxSafeFileSaver::TempFileName(AFilePathName);
   if (sxFileSystemRoutines::FileExists(temp))
     sxFileSystemRoutines::WaitForFileUnlocked(temp, cTempUnlockWaitMs);
@@ -286,6 +323,14 @@ QByteArray TsxSpecialXMLFileLoader::DecodeBytes(const QByteArray& AEncoded, cons
 QByteArray TsxSpecialXMLFileLoader::EncodeBytes(const QByteArray& APlain) const
 {
   return sxCompressedForm::Encode(APlain);
+}
+
+QByteArray TsxSpecialXMLFileLoader::EncodeDocument(const pugi::xml_document& AXMLData) const
+{
+  sxCompressedForm::TsxEncoder encoder;
+  TsxEncoderWriter writer(encoder);
+  WriteXML(AXMLData, writer);
+  return encoder.Finish();
 }
 
 bool TsxSpecialXMLFileLoader::DecodeFile(const QString& ASourceFile, const QString& ADestFile)
@@ -341,16 +386,12 @@ QByteArray TsxSecureFileLoader::DecodeBytes(const QByteArray& AEncoded, const QS
 
 QByteArray TsxSecureFileLoader::EncodeBytes(const QByteArray& APlain) const
 {
-  QByteArray compressed = TsxSpecialXMLFileLoader::EncodeBytes(APlain);
-  QBuffer source(&compressed);
-  source.open(QIODevice::ReadOnly);
-  QByteArray cipher;
-  QBuffer encrypted(&cipher);
-  encrypted.open(QIODevice::WriteOnly);
-  if (!TsxCrypt::EncryptU(source, encrypted))
-    sxNotificator::Error<EsxFileOperationError>(TsxCrypt::EncryptFailedText());
-  encrypted.close();
-  return cipher;
+  return encryptU(TsxSpecialXMLFileLoader::EncodeBytes(APlain));
+}
+
+QByteArray TsxSecureFileLoader::EncodeDocument(const pugi::xml_document& AXMLData) const
+{
+  return encryptU(TsxSpecialXMLFileLoader::EncodeDocument(AXMLData));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -51,6 +51,8 @@ public:
 
   // The XML bytes of a document: UTF-8 with a declaration.
   static QByteArray WriteXML(const pugi::xml_document& AXMLData);
+  // The same bytes handed piece by piece to a writer.
+  static void WriteXML(const pugi::xml_document& AXMLData, pugi::xml_writer& AWriter);
   // Parses XML bytes (UTF-8, UTF-16 or UTF-32, or any encoding its declaration names) into
   // the document; raises EsxXMLParseError and leaves the document empty when they do not
   // parse, and EsxFileCorrupt when elements nest deeper than 256 levels.
@@ -58,6 +60,11 @@ public:
 
   // The one class object of each loader.
   static const TsxSimpleXMLFileLoader& Instance();
+
+protected:
+  // What a save writes for a document: EncodeBytes of its XML bytes. A loader may give the
+  // same bytes without holding the whole XML text at once.
+  virtual QByteArray EncodeDocument(const pugi::xml_document& AXMLData) const;
 };
 
 class TsxSpecialXMLFileLoader : public TsxSimpleXMLFileLoader
@@ -78,6 +85,10 @@ public:
   static bool EncodeFile(const QString& ASourceFile, const QString& ADestFile);
 
   static const TsxSpecialXMLFileLoader& Instance();
+
+protected:
+  // The XML text is compressed as it is written.
+  QByteArray EncodeDocument(const pugi::xml_document& AXMLData) const override;
 };
 
 class TsxSecureFileLoader : public TsxSpecialXMLFileLoader
@@ -93,6 +104,9 @@ public:
   QByteArray EncodeBytes(const QByteArray& APlain) const override;
 
   static const TsxSecureFileLoader& Instance();
+
+protected:
+  QByteArray EncodeDocument(const pugi::xml_document& AXMLData) const override;
 };
 
 namespace sxFileLoaders {

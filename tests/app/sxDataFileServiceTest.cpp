@@ -1,5 +1,6 @@
 #include "app/sxBackupService.h"
 #include "app/sxDataFileService.h"
+#include "core/sxDateRoutines.h"
 #include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
@@ -16,6 +17,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <map>
 #include <pugixml.hpp>
 
 using namespace sxAppTest;
@@ -467,6 +469,19 @@ TEST_F(DataFileServiceTest, ClosingBacksUpOnlyWhenDataWereSavedInTheRun)
 
 namespace {
 
+// Every file under the folder but the log, by its path below the folder, with its bytes.
+std::map<QString, QByteArray> filesUnder(const QString& AFolder)
+{
+  std::map<QString, QByteArray> files;
+  QDirIterator it(AFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path != TsxErrorLogger::LogFileName())
+      files[QDir(AFolder).relativeFilePath(path)] = sxTest::ReadFile(path);
+  }
+  return files;
+}
+
 TEST_F(DataFileServiceTest, ADamagedOrNewerFileFailsTheHeaderReadAndStaysAsItWas)
 {
   writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 8);
@@ -492,10 +507,14 @@ TEST_F(DataFileServiceTest, ADamagedOrNewerFileFailsTheHeaderReadAndStaysAsItWas
                                 "</Header></TallyraFile>"),
        true},
   };
+  // a backup made earlier, which no set-aside copy may touch
+  backups.BackupFile(dataFile());
+  const QString today = backups.GetBackupFolderNamer().CorruptDateToBackupFolder(TsxDateRoutines::Today());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TsxFiles::Clear();
     sxTest::WriteFile(dataFile(), c.Bytes);
+    const std::map<QString, QByteArray> before = filesUnder(folder);
     pages.Calls.clear();
     if (c.Newer)
       EXPECT_THROW(service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData}), EsxVersionMismatch);
@@ -506,7 +525,31 @@ TEST_F(DataFileServiceTest, ADamagedOrNewerFileFailsTheHeaderReadAndStaysAsItWas
     EXPECT_EQ(pages.Updates, 0);
     TsxFiles::Clear();
     EXPECT_EQ(sxTest::ReadFile(dataFile()), c.Bytes);
+
+    // A copy is set aside in the backup folder of the run; nothing else changed.
+    const QString aside = QDir(folder).relativeFilePath(backups.GetBackupFolder()) + QStringLiteral("/iCurrentUserData.") +
+                          (c.Newer ? QStringLiteral("VersionMismatch.") : QStringLiteral("Corrupt.")) + today +
+                          QStringLiteral(".idt");
+    std::map<QString, QByteArray> after = filesUnder(folder);
+    ASSERT_EQ(after.count(aside), 1u) << aside.toStdString();
+    EXPECT_EQ(after[aside], c.Bytes);
+    after.erase(aside);
+    EXPECT_EQ(after, before);
+    QFile::remove(folder + aside);
   }
+}
+
+TEST_F(DataFileServiceTest, AFileThatCannotBeSetAsideStillReportsItsHeaderFailure)
+{
+  sxTest::WriteFile(dataFile(), QByteArray("not a data file"));
+  // the backup root cannot be made: a file stands where its folder should be
+  sxTest::WriteFile(folder + QStringLiteral("Blocked"), QByteArray("x"));
+  TsxBackupService blocked;
+  blocked.SetBackupRootFolder(folder + QStringLiteral("Blocked/Backup/"));
+  service.SetBackupService(&blocked);
+  EXPECT_THROW(service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData}), EsxFileCorrupt);
+  service.SetBackupService(&backups);
+  EXPECT_EQ(sxTest::ReadFile(dataFile()), QByteArray("not a data file"));
 }
 
 TEST_F(DataFileServiceTest, TheFirstStartOnAnEmptyFolderMakesTheDataFileAndTheBackupFolder)

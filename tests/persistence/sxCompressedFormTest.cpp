@@ -2,6 +2,7 @@
 #include "persistence/sxCompressedForm.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <zlib.h>
 
 namespace {
@@ -77,4 +78,37 @@ TEST(CompressedForm, InflatingStopsAtTheLimit)
   EXPECT_LT(encoded.size(), 10000);
   EXPECT_THROW(sxCompressedForm::Decode(encoded, (4 << 20) - 1), EsxFileCorrupt);
   EXPECT_EQ(sxCompressedForm::Decode(encoded, 4 << 20).size(), plain.size());
+}
+
+TEST(CompressedForm, AnEncoderFedInPiecesGivesTheBytesOfEncodingTheWhole)
+{
+  // Text that does not repeat much, several times the encoder's output step.
+  QByteArray plain;
+  for (int i = 0; plain.size() < 600 * 1024; ++i)
+    plain += "<Operation Day=\"" + QByteArray::number(i % 28 + 1) + "\" Fact=\"" +
+             QByteArray::number((i * 7919) % 100003) + "." + QByteArray::number(i % 97) + "\"/>\n";
+  const struct
+  {
+    const char* Name;
+    qsizetype Piece; // 0: nothing given at all
+  } cases[] = {{"no pieces", 0}, {"one byte at a time", 1}, {"pieces of an odd size", 4093}, {"the whole at once", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QByteArray text = c.Piece == 0 ? QByteArray() : c.Piece == 1 ? plain.left(20000) : plain;
+    sxCompressedForm::TsxEncoder encoder;
+    const qsizetype step = c.Piece > 0 ? c.Piece : text.size();
+    for (qsizetype at = 0; at < text.size(); at += step)
+      encoder.Append(text.constData() + at, std::min(step, text.size() - at));
+    const QByteArray encoded = encoder.Finish();
+    // the stream zlib makes of the whole text in one call
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    QByteArray whole(static_cast<qsizetype>(size), '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(whole.data()), &size, reinterpret_cast<const Bytef*>(text.constData()),
+                        static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION),
+              Z_OK);
+    whole.resize(static_cast<qsizetype>(size));
+    EXPECT_EQ(encoded.mid(18), whole);
+    EXPECT_EQ(encoded.left(4), whole.left(4));
+    EXPECT_EQ(sxCompressedForm::Encode(text), encoded);
+  }
 }

@@ -389,3 +389,23 @@ TEST(FileLoadersDeathTest, InflatingIsBoundedByItsResultAndMemoryShortageIsACorr
   EXPECT_EXIT(std::_Exit(decodeUnderAnAddressSpaceLimit(file)), testing::ExitedWithCode(0), "");
 #endif
 }
+
+TEST_F(FileLoaders, ACompressedSaveHoldsTheWholeXMLTextEncodedAtOnce)
+{
+  // Large enough that the XML text reaches the encoder in many pieces.
+  pugi::xml_node root = FDocument.child("TallyraFile");
+  for (int i = 0; i < 3000; ++i) {
+    pugi::xml_node row = root.append_child("Operation");
+    row.append_attribute("Day") = i % 28 + 1;
+    row.append_attribute("Fact") = (i * 7919) % 100003;
+    row.append_attribute("Comment") = "Продукты в магазине у дома";
+  }
+  const QByteArray expected = sxCompressedForm::Encode(TsxSimpleXMLFileLoader::WriteXML(FDocument));
+  TsxCustomDataFileLoader::SaveTo(FDocument, Path("big.idt"));
+  EXPECT_EQ(sxTest::ReadFile(Path("big.idt")), expected);
+  QByteArray bytes;
+  QBuffer stream(&bytes);
+  stream.open(QIODevice::ReadWrite);
+  TsxCustomDataFileLoader::SaveTo(FDocument, stream, QStringLiteral("big.qdt"));
+  EXPECT_EQ(bytes, expected);
+}
