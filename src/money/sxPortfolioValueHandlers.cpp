@@ -197,6 +197,29 @@ TsxPFMatchResult StatedFigures(const TsxPortfolioGridCategoryRow* ARow, const Co
   return sxPortfolioCalc::StatedProfit(ReadHolding(ARow, AColumns));
 }
 
+// Whether the row has an operation of a sale or withdrawal registered, or as a deposit one
+// of capitalised interest: without them the matching closes nothing and states no
+// percentage, so the stated figures are 0 and the row's operations (a holding may have
+// thousands) need not be read. A group's summands are its holdings' cells, no operations.
+bool HasSomethingToMatch(const TsxPortfolioGridCategoryRow* ARow, const Cols* AColumns)
+{
+  const auto registered = [&](ColGetter AColumn) {
+    TsxCustomNode* node = NodeOf(ARow, AColumns, AColumn);
+    TsxTreeNode* tree = node ? node->AsTreeNode() : nullptr;
+    if (!tree || !tree->HasNodesToSum())
+      return false;
+    bool any = false;
+    tree->ForEachSummand([&any](TsxTreeNode* ASummand, TsxValueAggregation) {
+      any = any || (ASummand && dynamic_cast<const TsxMoneyOperationRow*>(ASummand->Row()));
+    });
+    return any;
+  };
+  if (registered(&Cols::BringOutAmount) || registered(&Cols::Incoming_BringOutAmount))
+    return true;
+  return IsUnderDeposits(ARow) &&
+         (registered(&Cols::CapitalizedAmount) || registered(&Cols::Incoming_CapitalizedAmount));
+}
+
 // The investments group the row lies in, or null.
 const TsxPortfolioGroupInvestments* InvestmentsOf(const TsxTreeRow* ARow)
 {
@@ -359,7 +382,7 @@ void PublishStatedFigures(const TsxPortfolioGridCategoryRow* ARow, Cols* AColumn
     return;
   // A holding outside the investments has no closed position: what an earlier step wrote
   // there (before the holding was moved out) must not stay on screen.
-  const TsxPFMatchResult r = StatedFigures(ARow, AColumns);
+  const TsxPFMatchResult r = HasSomethingToMatch(ARow, AColumns) ? StatedFigures(ARow, AColumns) : TsxPFMatchResult();
   SetValueOf(ARow, AColumns, &Cols::ClosedBringIn, r.ClosedCost);
   SetValueOf(ARow, AColumns, &Cols::ClosedBringInAmount, r.ClosedQuantity);
   SetValueOf(ARow, AColumns, &Cols::ComputedStatedPercentageAnnual, r.AnnualPercentage);
