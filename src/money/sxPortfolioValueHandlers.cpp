@@ -5,6 +5,7 @@
 #include "core/sxMoneyInstruments.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxCustomNode.h"
+#include "grid/sxFormula.h"
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxNodeContainers.h"
 #include "grid/sxPeriodController.h"
@@ -206,13 +207,22 @@ bool HasSomethingToMatch(const TsxPortfolioGridCategoryRow* ARow, const Cols* AC
   const auto registered = [&](ColGetter AColumn) {
     TsxCustomNode* node = NodeOf(ARow, AColumns, AColumn);
     TsxTreeNode* tree = node ? node->AsTreeNode() : nullptr;
-    if (!tree || !tree->HasNodesToSum())
+    TsxGridFormula* formula = tree ? tree->FormulaOrNull() : nullptr;
+    if (!formula)
       return false;
-    bool any = false;
-    tree->ForEachSummand([&any](TsxTreeNode* ASummand, TsxValueAggregation) {
-      any = any || (ASummand && dynamic_cast<const TsxMoneyOperationRow*>(ASummand->Row()));
-    });
-    return any;
+    const auto operation = [](const TsxCustomNode* ANode) {
+      return ANode && dynamic_cast<const TsxMoneyOperationRow*>(ANode->Row()) != nullptr;
+    };
+    // Operations are summed light or by formula; the group summands are cells of child rows.
+    if (formula->HasLightSummands())
+      for (const TsxTreeNodeSummaryNodes::TsxLightSummand& light : formula->FormulaNodes()->Light())
+        if (operation(light.Node))
+          return true;
+    for (int i = 0; i < formula->ChildCount(); ++i)
+      if (auto* child = dynamic_cast<TsxGridFormula*>(formula->GetChild(i)->FormulaObject()))
+        if (operation(child->OwnerNode()))
+          return true;
+    return false;
   };
   if (registered(&Cols::BringOutAmount) || registered(&Cols::Incoming_BringOutAmount))
     return true;
@@ -382,7 +392,8 @@ void PublishStatedFigures(const TsxPortfolioGridCategoryRow* ARow, Cols* AColumn
     return;
   // A holding outside the investments has no closed position: what an earlier step wrote
   // there (before the holding was moved out) must not stay on screen.
-  const TsxPFMatchResult r = HasSomethingToMatch(ARow, AColumns) ? StatedFigures(ARow, AColumns) : TsxPFMatchResult();
+  const bool matched = IsUnderInvestments(ARow) && HasSomethingToMatch(ARow, AColumns);
+  const TsxPFMatchResult r = matched ? StatedFigures(ARow, AColumns) : TsxPFMatchResult();
   SetValueOf(ARow, AColumns, &Cols::ClosedBringIn, r.ClosedCost);
   SetValueOf(ARow, AColumns, &Cols::ClosedBringInAmount, r.ClosedQuantity);
   SetValueOf(ARow, AColumns, &Cols::ComputedStatedPercentageAnnual, r.AnnualPercentage);
