@@ -5,6 +5,8 @@
 // third, about one plan per eleven facts).
 //   BM_BindEdit: one edit of an operation (its amount, then its category, then its date into
 //     another month, in turn) until the saldo, the account's and the holding's totals are read.
+//   BM_BindEditKind: the same with one kind of edit alone (the second argument: 0 the amount,
+//     1 the category, 2 the date).
 //   BM_BindLoad: a data load of the operations list with every grid bound: every operation's
 //     registrations and the one full recalculation at the end.
 //   BM_LoadOnly: the same load into an operations list alone, for comparison: the binding's
@@ -265,7 +267,8 @@ TsxBenchRows UnboundRows()
   return rows;
 }
 
-void BM_BindEdit(benchmark::State& AState)
+// AEdit: 0 the amount, 1 the category, 2 the date; -1 each in turn.
+void BindEdit(benchmark::State& AState, int AEdit)
 {
   const int n = static_cast<int>(AState.range(0));
   TsxBenchGrids grids(true);
@@ -286,7 +289,9 @@ void BM_BindEdit(benchmark::State& AState)
   int step = 0;
   double saldo = 0, account = 0, holding = 0;
   for (auto _ : AState) {
-    switch (step++ % 3) {
+    const int edit = AEdit >= 0 ? AEdit : step % 3;
+    ++step;
+    switch (edit) {
     case 0: info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = 100.0 + step % 50; break;
     case 1: info.CategoryID = grids.Rows.Expenses[++category % grids.Rows.Expenses.size()]; break;
     default:
@@ -306,7 +311,19 @@ void BM_BindEdit(benchmark::State& AState)
   AState.counters["account"] = account;
   AState.counters["holding"] = holding;
 }
+
+void BM_BindEdit(benchmark::State& AState)
+{
+  BindEdit(AState, -1);
+}
 BENCHMARK(BM_BindEdit)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicrosecond);
+
+// One kind of edit alone: BM_BindEditKind/<operations>/<0 amount, 1 category, 2 date>.
+void BM_BindEditKind(benchmark::State& AState)
+{
+  BindEdit(AState, static_cast<int>(AState.range(1)));
+}
+BENCHMARK(BM_BindEditKind)->ArgsProduct({{15000, 150000}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
 // One load of N operations; peak resident size growth over the load per operation.
 void Load(benchmark::State& AState, bool ABound)

@@ -8,6 +8,7 @@
 #include "grid/sxTreeNode.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -675,9 +676,27 @@ void TsxGridFormula::ReleaseFormulaNodes()
 
 // --- light summands ---
 
+namespace {
+// After this many adjustments at least (or as many as there are summands) the kept sums are
+// walked again: the rounding of the differences cannot pile up, and the walk costs no more
+// than one read per adjustment.
+constexpr std::size_t LightSumAdjustmentsBeforeWalk = 1024;
+
+// The number a kept sum may take a summand in with: its stored number, while no value
+// handler answers for it and it is not being taken apart.
+bool CountableNumber(const TsxTreeNode* ANode, double& AValue)
+{
+  if (!ANode || ANode->IsDestroyed() || ANode->HasValueHandler())
+    return false;
+  AValue = ANode->FormulaStoredNumber();
+  return std::isfinite(AValue);
+}
+} // namespace
+
 void TsxGridFormula::AddLightSummand(TsxTreeNode* ASummand, TsxValueAggregation AKind)
 {
   FormulaNodes()->Light().push_back({ASummand, AKind});
+  CountLightSummand(ASummand, AKind, 1);
   RequestRecalc();
 }
 
@@ -690,9 +709,13 @@ bool TsxGridFormula::RemoveLightSummand(TsxTreeNode* ASummand)
   auto& light = FFormulaNodes->Light();
   for (std::size_t i = light.size(); i-- > 0;)
     if (light[i].Node == ASummand) {
+      const VA kind = light[i].Kind;
       light.erase(light.begin() + static_cast<std::ptrdiff_t>(i));
-      if (light.empty())
+      if (light.empty()) {
         light.shrink_to_fit();
+        ForgetLightSum();
+      } else
+        CountLightSummand(ASummand, kind, -1);
       return true;
     }
   return false;
@@ -700,11 +723,58 @@ bool TsxGridFormula::RemoveLightSummand(TsxTreeNode* ASummand)
 
 TsxValueAggregation TsxGridFormula::LightSummandKind(const TsxTreeNode* ASummand) const
 {
+  // From the end, as RemoveLightSummand searches: a summand is listed once.
   if (FFormulaNodes)
-    for (const TsxTreeNodeSummaryNodes::TsxLightSummand& light : FFormulaNodes->Light())
-      if (light.Node == ASummand)
-        return light.Kind;
+    for (std::size_t i = FFormulaNodes->Light().size(); i-- > 0;)
+      if (FFormulaNodes->Light()[i].Node == ASummand)
+        return FFormulaNodes->Light()[i].Kind;
   return VA::vaNone;
+}
+
+void TsxGridFormula::LightSummandChanged(const TsxTreeNode* ASummand, double AOld, double ANew)
+{
+  if (FFormulaNodes && FFormulaNodes->LightSums().Known) {
+    const VA kind = LightSummandKind(ASummand);
+    if (kind == VA::vaNone || !ASummand || ASummand->IsDestroyed() || ASummand->HasValueHandler())
+      ForgetLightSum();
+    else
+      AdjustLightSum(kind, ANew - AOld);
+  }
+  RequestRecalc();
+}
+
+void TsxGridFormula::ForgetLightSum()
+{
+  if (FFormulaNodes)
+    FFormulaNodes->LightSums() = {};
+}
+
+void TsxGridFormula::CountLightSummand(const TsxTreeNode* ASummand, TsxValueAggregation AKind, double ASign)
+{
+  if (!FFormulaNodes || !FFormulaNodes->LightSums().Known)
+    return;
+  double value = 0;
+  if (CountableNumber(ASummand, value))
+    AdjustLightSum(AKind, ASign * value);
+  else
+    ForgetLightSum();
+}
+
+void TsxGridFormula::AdjustLightSum(TsxValueAggregation AKind, double ADelta)
+{
+  TsxTreeNodeSummaryNodes::TsxLightSums& sums = FFormulaNodes->LightSums();
+  if (!sums.Known || ADelta == 0)
+    return;
+  if (AKind != VA::vaAdd && AKind != VA::vaSubstract) {
+    ForgetLightSum();
+    return;
+  }
+  double& sum = AKind == VA::vaAdd ? sums.Add : sums.Subtract;
+  sum = sum + ADelta;
+  ++sums.Adjustments;
+  if (!std::isfinite(sum) ||
+      sums.Adjustments >= std::max(LightSumAdjustmentsBeforeWalk, FFormulaNodes->Light().size()))
+    ForgetLightSum();
 }
 
 void TsxGridFormula::ForEachLightSummand(const std::function<void(TsxTreeNode*, TsxValueAggregation)>& AVisit) const
@@ -716,14 +786,33 @@ void TsxGridFormula::ForEachLightSummand(const std::function<void(TsxTreeNode*, 
   }
 }
 
-double TsxGridFormula::LightSum(TsxValueAggregation AKind) const
+double TsxGridFormula::LightSum(TsxValueAggregation AKind)
 {
-  double sum = 0;
-  if (HasLightSummands())
-    for (const TsxTreeNodeSummaryNodes::TsxLightSummand& light : FFormulaNodes->Light())
-      if (light.Kind == AKind)
-        sum = sum + light.Node->OwnFormulaValue();
-  return sum;
+  if (!HasLightSummands())
+    return 0;
+  TsxTreeNodeSummaryNodes::TsxLightSums& sums = FFormulaNodes->LightSums();
+  if (!sums.Known) {
+    // Both kinds in one walk, each in the order listed.
+    double add = 0;
+    double subtract = 0;
+    bool countable = true;
+    for (const TsxTreeNodeSummaryNodes::TsxLightSummand& light : FFormulaNodes->Light()) {
+      const TsxTreeNode* node = light.Node;
+      const bool handled = node->HasValueHandler();
+      const double value = handled ? node->OwnFormulaValue() : node->FormulaStoredNumber();
+      countable = countable && !handled;
+      if (light.Kind == VA::vaAdd)
+        add = add + value;
+      else if (light.Kind == VA::vaSubstract)
+        subtract = subtract + value;
+    }
+    sums.Add = add;
+    sums.Subtract = subtract;
+    sums.Adjustments = 0;
+    // A handler may answer otherwise without telling: such sums are walked on every read.
+    sums.Known = countable && std::isfinite(add) && std::isfinite(subtract);
+  }
+  return AKind == VA::vaAdd ? sums.Add : AKind == VA::vaSubstract ? sums.Subtract : 0;
 }
 
 void TsxGridFormula::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAggregation AAggregateKind)

@@ -455,8 +455,20 @@ public:
   const TsxLightSummands& Light() const { return FLight; }
   int LightCount() const { return static_cast<int>(FLight.size()); }
 
+  // The sums of the light summands by kind while they are known (see TsxGridFormula::LightSum).
+  struct TsxLightSums
+  {
+    double Add = 0;
+    double Subtract = 0;
+    // Changes taken in by their difference since the sums were last walked.
+    std::size_t Adjustments = 0;
+    bool Known = false;
+  };
+  TsxLightSums& LightSums() { return FLightSums; }
+
 private:
   TsxLightSummands FLight;
+  TsxLightSums FLightSums;
   std::unique_ptr<TsxListOfNodes> FNodesToSum;
   std::unique_ptr<TsxListOfNodes> FAdd;
   std::unique_ptr<TsxListOfNodes> FSubstract;
@@ -525,6 +537,16 @@ public:
   bool HasLightSummands() const { return FFormulaNodes && FFormulaNodes->LightCount() > 0; }
   // The kind a light summand is listed with (vaNone when it is not listed).
   TsxValueAggregation LightSummandKind(const TsxTreeNode* ASummand) const;
+  // The sums of the light summands are kept between reads, like the group sum: a summand
+  // that joins, leaves or gets a new number adjusts them by its own number or difference, so
+  // one edit among thousands of summands reads no other summand. Any other change (a value
+  // handler, a summand going with its grid, a full recalculation) drops them, and so does a
+  // difference that is not a finite number; the next read walks the summands again, as it
+  // does after as many adjustments as there are summands, so that rounding cannot pile up.
+  // A light summand's stored number went from AOld to ANew: the sums follow, the formula goes
+  // stale.
+  void LightSummandChanged(const TsxTreeNode* ASummand, double AOld, double ANew);
+  void ForgetLightSum();
   // Calls AVisit for every light summand with its kind, in the order listed.
   void ForEachLightSummand(const std::function<void(TsxTreeNode*, TsxValueAggregation)>& AVisit) const;
 
@@ -565,8 +587,12 @@ private:
   // Every light summand forgets this summary; then the node lists go (each light summand is
   // let go: a formula that no longer lists it must not be named by it).
   void ReleaseFormulaNodes();
-  // The sum of the light summands listed with AKind.
-  double LightSum(TsxValueAggregation AKind) const;
+  // The sum of the light summands listed with AKind (see LightSummandChanged).
+  double LightSum(TsxValueAggregation AKind);
+  // Adds ADelta to the kept sum of AKind, or drops the sums when that cannot be trusted.
+  void AdjustLightSum(TsxValueAggregation AKind, double ADelta);
+  // A summand joins (ASign 1) or leaves (ASign -1) with its number.
+  void CountLightSummand(const TsxTreeNode* ASummand, TsxValueAggregation AKind, double ASign);
 
   // Held in place with room for one node: nearly every formula of a tree grid has exactly
   // one summary (a second one moves the list to storage of its own).

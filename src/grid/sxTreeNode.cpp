@@ -278,7 +278,7 @@ void TsxTreeNode::StoredNumberChanged(double AOld)
     return;
   }
   if (LightSummand())
-    TellLightSummaries();
+    TellLightSummariesOfNumber(AOld);
   if (!GroupLinked())
     return;
   // A handler may answer anything for the new number: the sum is walked again then.
@@ -421,13 +421,25 @@ void TsxTreeNode::UnlinkLightSummaries()
         formula->RequestRecalcOutside(going);
 }
 
-void TsxTreeNode::TellLightSummaries()
+void TsxTreeNode::TellLightSummaries(bool ACounted)
 {
   // Every number written tells them (a written number is also a changed text and value):
   // this stays cheap.
-  TsxLightSummaryIndex::Instance().Of(this).ForEach([](TsxTreeNode* ASummary) {
-    if (TsxGridFormula* formula = ASummary->FormulaOrNull())
+  TsxLightSummaryIndex::Instance().Of(this).ForEach([ACounted](TsxTreeNode* ASummary) {
+    if (TsxGridFormula* formula = ASummary->FormulaOrNull()) {
+      if (!ACounted)
+        formula->ForgetLightSum();
       formula->RequestRecalc();
+    }
+  });
+}
+
+void TsxTreeNode::TellLightSummariesOfNumber(double AOld)
+{
+  const double number = StoredNumber();
+  TsxLightSummaryIndex::Instance().Of(this).ForEach([this, AOld, number](TsxTreeNode* ASummary) {
+    if (TsxGridFormula* formula = ASummary->FormulaOrNull())
+      formula->LightSummandChanged(this, AOld, number);
   });
 }
 
@@ -450,7 +462,7 @@ void TsxTreeNode::TellSummariesWithoutFormula(bool AGroupCounted)
   if (GroupLinked())
     TellGroupSummary(AGroupCounted);
   if (LightSummand())
-    TellLightSummaries();
+    TellLightSummaries(AGroupCounted);
 }
 
 void TsxTreeNode::LeavingRow()
@@ -622,6 +634,7 @@ void TsxTreeNode::MarkStaleForFullRecalc()
   if (TsxGridFormula* formula = FormulaOrNull()) {
     formula->MarkStale();
     formula->ForgetGroupSum();
+    formula->ForgetLightSum();
   }
   // A handler may answer otherwise now: the totals of other grids that sum the node read it again.
   if (LightSummand())

@@ -156,11 +156,16 @@ private:
   // Both sides of one light link, or of all of them, let go; the summaries go stale.
   void UnlinkLightSummary(TsxTreeNode* ASummary);
   void UnlinkLightSummaries();
-  // Every light summary goes stale.
-  void TellLightSummaries();
+  // Every light summary goes stale, and forgets the sums it keeps unless the change was
+  // already counted in (ACounted).
+  void TellLightSummaries(bool ACounted = false);
+  // The stored number went from AOld to the one the node has now: every light summary takes
+  // the difference in.
+  void TellLightSummariesOfNumber(double AOld);
   // Turns every light link into an ordinary formula link (the node has just got its formula).
   void LinkLightSummariesByFormula();
-  // The summaries reached without a formula (the group summary, the light ones) go stale.
+  // The summaries reached without a formula (the group summary, the light ones) go stale;
+  // with AGroupCounted the change was already counted in the sums they keep.
   void TellSummariesWithoutFormula(bool AGroupCounted);
   void LeavingRow() override;
   TsxTreeNodeSideRecord* TreeSide() const { return static_cast<TsxTreeNodeSideRecord*>(Side()); }

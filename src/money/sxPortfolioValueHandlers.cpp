@@ -5,6 +5,7 @@
 #include "core/sxMoneyInstruments.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxCustomNode.h"
+#include "grid/sxFormula.h"
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxNodeContainers.h"
 #include "grid/sxPeriodController.h"
@@ -197,6 +198,38 @@ TsxPFMatchResult StatedFigures(const TsxPortfolioGridCategoryRow* ARow, const Co
   return sxPortfolioCalc::StatedProfit(ReadHolding(ARow, AColumns));
 }
 
+// Whether the row has an operation of a sale or withdrawal registered, or as a deposit one
+// of capitalised interest: without them the matching closes nothing and states no
+// percentage, so the stated figures are 0 and the row's operations (a holding may have
+// thousands) need not be read. A group's summands are its holdings' cells, no operations.
+bool HasSomethingToMatch(const TsxPortfolioGridCategoryRow* ARow, const Cols* AColumns)
+{
+  const auto registered = [&](ColGetter AColumn) {
+    TsxCustomNode* node = NodeOf(ARow, AColumns, AColumn);
+    TsxTreeNode* tree = node ? node->AsTreeNode() : nullptr;
+    TsxGridFormula* formula = tree ? tree->FormulaOrNull() : nullptr;
+    if (!formula)
+      return false;
+    const auto operation = [](const TsxCustomNode* ANode) {
+      return ANode && dynamic_cast<const TsxMoneyOperationRow*>(ANode->Row()) != nullptr;
+    };
+    // Operations are summed light or by formula; the group summands are cells of child rows.
+    if (formula->HasLightSummands())
+      for (const TsxTreeNodeSummaryNodes::TsxLightSummand& light : formula->FormulaNodes()->Light())
+        if (operation(light.Node))
+          return true;
+    for (int i = 0; i < formula->ChildCount(); ++i)
+      if (auto* child = dynamic_cast<TsxGridFormula*>(formula->GetChild(i)->FormulaObject()))
+        if (operation(child->OwnerNode()))
+          return true;
+    return false;
+  };
+  if (registered(&Cols::BringOutAmount) || registered(&Cols::Incoming_BringOutAmount))
+    return true;
+  return IsUnderDeposits(ARow) &&
+         (registered(&Cols::CapitalizedAmount) || registered(&Cols::Incoming_CapitalizedAmount));
+}
+
 // The investments group the row lies in, or null.
 const TsxPortfolioGroupInvestments* InvestmentsOf(const TsxTreeRow* ARow)
 {
@@ -359,7 +392,8 @@ void PublishStatedFigures(const TsxPortfolioGridCategoryRow* ARow, Cols* AColumn
     return;
   // A holding outside the investments has no closed position: what an earlier step wrote
   // there (before the holding was moved out) must not stay on screen.
-  const TsxPFMatchResult r = StatedFigures(ARow, AColumns);
+  const bool matched = IsUnderInvestments(ARow) && HasSomethingToMatch(ARow, AColumns);
+  const TsxPFMatchResult r = matched ? StatedFigures(ARow, AColumns) : TsxPFMatchResult();
   SetValueOf(ARow, AColumns, &Cols::ClosedBringIn, r.ClosedCost);
   SetValueOf(ARow, AColumns, &Cols::ClosedBringInAmount, r.ClosedQuantity);
   SetValueOf(ARow, AColumns, &Cols::ComputedStatedPercentageAnnual, r.AnnualPercentage);

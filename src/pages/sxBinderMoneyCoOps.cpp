@@ -1081,11 +1081,17 @@ void TsxBinderMoneyCoOps::UpdateTagRows(const QByteArray& ATagList)
 
 void TsxBinderMoneyCoOps::OperationDeleted(QObject*, TsxMoneyOperationInfo* AOperationInfo)
 {
-  // The row's nodes went with it, and with them every registration they held; the
-  // portfolio's stated figures follow.
+  // The row's nodes went with it, and with them every registration they held; the stated
+  // figures of the portfolio rows it counted in follow. Those are its account and its holding:
+  // no other portfolio row takes an operation's registrations.
   if (FPortfolioControl && AOperationInfo && !FPortfolioControl->IsReloaded() &&
       (!AOperationInfo->AccountID.isNull() || !AOperationInfo->PortfolioCategoryID.isNull())) {
+    std::vector<const TsxCustomRow*> rows;
+    for (const QUuid& id : {AOperationInfo->AccountID, AOperationInfo->PortfolioCategoryID})
+      if (TsxCustomRow* row = PortfolioRow(id))
+        rows.push_back(row);
     FPortfolioControl->BeginUpdate();
+    FPortfolioControl->LimitStatedFiguresTo(std::move(rows));
     FPortfolioControl->EndUpdate();
   }
   if (AOperationInfo && FTagsControl)

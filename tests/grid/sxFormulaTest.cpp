@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -675,6 +677,91 @@ TEST(LightSummands, EitherGridClearedOrATotalClearedFastLeavesNoLinkBehind)
   EXPECT_EQ(f.Total(0)->Value(), 0);
   EXPECT_FALSE(f.Total(0)->HasNodesToSum());
   EXPECT_TRUE(f.Total(0)->Formula()->valid());
+}
+
+// A total keeps the sums of its light summands between reads and takes each change in by
+// its difference: however the numbers go (through infinity, not a number, a sum that
+// overflows, a summand leaving and coming back with another number), the total is what its
+// summands give as they are now.
+TEST(LightSummands, AKeptSumFollowsEveryChangeEvenThroughNumbersThatAreNotFinite)
+{
+  using VA = TsxValueAggregation;
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double max = std::numeric_limits<double>::max();
+  enum class TsxAct { Write, Leave, Join };
+  struct TsxStep
+  {
+    TsxAct Act;
+    int Summand;
+    double Value;
+  };
+  struct TsxCase
+  {
+    const char* Name;
+    std::vector<TsxStep> Steps;
+  };
+  // Summands 0 and 2 add, 1 subtracts; they start at 1, 3 and 10.
+  const TsxCase cases[] = {
+    {"finite numbers", {{TsxAct::Write, 0, 5}, {TsxAct::Write, 1, -2.5}, {TsxAct::Write, 2, 1e15}, {TsxAct::Write, 0, 0.1}}},
+    {"through infinity", {{TsxAct::Write, 0, inf}, {TsxAct::Write, 0, 5}}},
+    {"through minus infinity, subtracted", {{TsxAct::Write, 1, -inf}, {TsxAct::Write, 1, 2}}},
+    {"through not a number", {{TsxAct::Write, 2, nan}, {TsxAct::Write, 2, 4}}},
+    {"infinity on both sides", {{TsxAct::Write, 0, inf}, {TsxAct::Write, 1, inf}, {TsxAct::Write, 0, 1}}},
+    {"a sum that overflows", {{TsxAct::Write, 0, max}, {TsxAct::Write, 2, max}, {TsxAct::Write, 2, 1}}},
+    {"leaving, changed, coming back",
+     {{TsxAct::Leave, 0, 0}, {TsxAct::Write, 0, 7}, {TsxAct::Join, 0, 0}, {TsxAct::Write, 0, 8}}},
+    {"leaving as infinity", {{TsxAct::Write, 2, inf}, {TsxAct::Leave, 2, 0}, {TsxAct::Write, 0, 2}}},
+  };
+  const VA kinds[] = {VA::vaAdd, VA::vaSubstract, VA::vaAdd};
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxLightLinkFixture f;
+    TsxTreeNode* total = f.Total(0);
+    double values[] = {1, 3, 10};
+    bool linked[] = {true, true, true};
+    for (int i = 0; i < 3; ++i) {
+      f.Summand(i)->SetValue(values[i]);
+      f.Summand(i)->RegisterAtSummaryNode(total, kinds[i], false);
+    }
+    const auto expected = [&] {
+      double add = 0;
+      double subtract = 0;
+      for (int i = 0; i < 3; ++i)
+        if (linked[i])
+          (kinds[i] == VA::vaAdd ? add : subtract) += values[i];
+      return add - subtract;
+    };
+    const auto same = [](double A, double B) {
+      if (std::isnan(A) || std::isnan(B))
+        return std::isnan(A) && std::isnan(B);
+      if (std::isinf(A) || std::isinf(B))
+        return A == B;
+      return std::fabs(A - B) <= 1e-9 * std::max(1.0, std::fabs(B));
+    };
+    ASSERT_EQ(total->Value(), 8);
+    int n = 0;
+    for (const TsxStep& step : c.Steps) {
+      TsxTreeNode* summand = f.Summand(step.Summand);
+      const auto i = static_cast<std::size_t>(step.Summand);
+      switch (step.Act) {
+      case TsxAct::Write:
+        summand->SetValue(step.Value);
+        values[i] = step.Value;
+        break;
+      case TsxAct::Leave:
+        summand->UnRegisterFromSummaryNode(total, false);
+        linked[i] = false;
+        break;
+      case TsxAct::Join:
+        summand->RegisterAtSummaryNode(total, kinds[i], false);
+        linked[i] = true;
+        break;
+      }
+      EXPECT_TRUE(same(total->Value(), expected())) << "step " << n << ": " << total->Value() << " vs " << expected();
+      ++n;
+    }
+  }
 }
 
 } // namespace

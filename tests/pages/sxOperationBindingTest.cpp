@@ -257,6 +257,41 @@ TEST_F(OperationBindingTest, APortfolioOperationMovedToALoanLeavesNothingBehind)
   EXPECT_EQ(g.Folio(loan, &PCols::BringOut), -70);
 }
 
+// A deleted operation's registrations go with its row: the stated figures of its own account
+// and holding are published again, and no other holding's (each may read thousands of
+// operations).
+TEST_F(OperationBindingTest, ADeletedOperationRepublishesTheStatedFiguresOfItsOwnHoldingAlone)
+{
+  TsxBoundGrids& g = *Grids;
+  TsxCustomRow* deposit = g.Row(trDeposit);
+  std::vector<int> published;
+  g.Portfolio->PortfolioColumns()->SetOnInvestResultComputed([&published](int ARow, double) { published.push_back(ARow); });
+  TsxMoneyOperationInfo topUp = Expense(1000, Date(2025, 2, 3));
+  topUp.OperationType = MOT::mtpPortfolioIncPos;
+  topUp.CategoryID = g.Control->Movement()->Investments()->ID();
+  topUp.PortfolioCategoryID = Fixed(trDeposit);
+  TsxMoneyOperationInfo drawn = topUp;
+  drawn.OperationID = QUuid::createUuid();
+  drawn.OperationType = MOT::mtpPortfolioDecPos;
+  drawn.OperationDate = Date(2025, 6, 3);
+  drawn.Sum = drawn.AccSum = drawn.CurrencySum = drawn.TransferSum = -400;
+  ASSERT_NE(Add(topUp), nullptr);
+  ASSERT_NE(Add(drawn), nullptr);
+  EXPECT_EQ(g.Folio(deposit, &PCols::ClosedBringIn), 400);
+  EXPECT_FALSE(published.empty()); // the withdrawal's result
+
+  const TsxMoneyOperationInfo food = Expense(30, Date(2025, 4, 1), trBank);
+  ASSERT_NE(Add(food), nullptr);
+  published.clear();
+  g.Delete(food.OperationID);
+  EXPECT_TRUE(published.empty());
+  EXPECT_EQ(g.Folio(deposit, &PCols::ClosedBringIn), 400);
+
+  g.Delete(drawn.OperationID);
+  EXPECT_EQ(g.Folio(deposit, &PCols::ClosedBringIn), 0);
+  EXPECT_EQ(g.Folio(deposit, &PCols::BringIn), 1000);
+}
+
 // --- the data load ---------------------------------------------------------------------------
 
 TEST_F(OperationBindingTest, ALoadBindsEveryOperationShowsTheSaldoOnPeriodRowsAndCountsTheDropped)
