@@ -16,6 +16,7 @@
 //   /usr/bin/time -v binder_bench --benchmark_filter='BM_BindLoad/150000'
 //   /usr/bin/time -v binder_bench --benchmark_filter='BM_LoadOnly/150000'
 
+#include "sxBenchSandbox.h"
 #include "sxBenchMeasures.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxGUIDRoutines.h"
@@ -379,6 +380,7 @@ int main(int argc, char** argv)
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   // Every module of the program, the pages' event relays among them.
+  sxBench::SandboxPlaces();
   sxModules::InitialiseAll();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

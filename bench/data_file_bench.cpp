@@ -10,6 +10,7 @@
 // clean. Run each in a process of its own, e.g.
 //   data_file_bench --benchmark_filter='BM_OpenDataFile/150000'
 
+#include "sxBenchSandbox.h"
 #include "sxBenchMeasures.h"
 #include "sxBenchOperations.h"
 #include "app/sxDataFileService.h"
@@ -100,12 +101,7 @@ void MakeDocument(const QString& AFolder, int N)
     if (job->ID().isNull())
       job->SetID(QUuid::createUuid());
     incomes.push_back(job->ID());
-    for (TsxCustomRow* row : {static_cast<TsxCustomRow*>(pages->Portfolio()->AccountCurrents()->Cash()),
-                              static_cast<TsxCustomRow*>(pages->Portfolio()->AccountCurrents()->BankAccount())}) {
-      if (row->ID().isNull())
-        row->SetID(QUuid::createUuid());
-      accounts.push_back(row->ID());
-    }
+    accounts = sxBench::TwoAccounts(pages->Portfolio());
     shownYear = pages->MoneyControl()->Year();
     open.Manager->Save(AllParts);
   }
@@ -213,6 +209,7 @@ int main(int argc, char** argv)
       DocumentsMade = DocumentsMade && std::system(command.c_str()) == 0;
     }
   }
+  sxBench::SandboxPlaces();
   sxModules::InitialiseAll();
   if (child) {
     MakeDocument(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));

@@ -252,9 +252,7 @@ int Make(const QString& AFolder, const QString& AWhat)
   for (int i = 0; i < 5; ++i)
     expenses.push_back(IDOf(pages->MoneyControl()->Expenses()->Kind(i)));
   incomes.push_back(IDOf(pages->MoneyControl()->Incomes()->JobIncomes()));
-  // Accounts, not the groups they sit in: the cash account in the main currency and a card.
-  accounts.push_back(IDOf(pages->Portfolio()->AccountCurrents()->DefaultItem()));
-  accounts.push_back(RequireID(pages->Portfolio()->AccountCurrents(), QStringLiteral("Зарплатная карта")));
+  accounts = sxBench::TwoAccounts(pages->Portfolio());
   open.Manager->Save(cAllParts);
   sxBench::WriteOperations(folder + cFileName, shownYear, 10, count, static_cast<unsigned>(count),
                            {incomes, expenses, accounts});

@@ -9,6 +9,7 @@
 // Run it in a process of its own:
 //   money_pages_bench --benchmark_filter='BM_MoneyPagesLoad/150000'
 
+#include "sxBenchSandbox.h"
 #include "sxBenchMeasures.h"
 #include "sxBenchOperations.h"
 #include "core/sxDateRoutines.h"
@@ -68,11 +69,7 @@ void MakeDocument(const QString& AFolder, int N)
   }
   pages->MoneyControl()->Incomes()->JobIncomes()->SetID(QUuid::createUuid());
   incomes.push_back(pages->MoneyControl()->Incomes()->JobIncomes()->ID());
-  for (TsxCustomRow* row : {static_cast<TsxCustomRow*>(pages->Portfolio()->AccountCurrents()->Cash()),
-                            static_cast<TsxCustomRow*>(pages->Portfolio()->AccountCurrents()->BankAccount())}) {
-    row->SetID(QUuid::createUuid());
-    accounts.push_back(row->ID());
-  }
+  accounts = sxBench::TwoAccounts(pages->Portfolio());
   const int shownYear = pages->MoneyControl()->Year();
   pages->SaveConfig(file);
   pages->SaveData(file);
@@ -139,6 +136,7 @@ int main(int argc, char** argv)
                                 BenchFolder.toStdString() + "\" " + std::to_string(DocumentOperations);
     DocumentMade = std::system(command.c_str()) == 0;
   }
+  sxBench::SandboxPlaces();
   sxModules::InitialiseAll();
   int result = 0;
   if (child) {

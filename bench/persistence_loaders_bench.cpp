@@ -9,6 +9,7 @@
 //   persistence_loaders_bench --benchmark_filter='BM_LoadOperationsSection/150000'
 //   persistence_loaders_bench --benchmark_filter='BM_SaveOperationsSection/150000'
 
+#include "sxBenchSandbox.h"
 #include "sxBenchMeasures.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
@@ -228,6 +229,7 @@ int main(int argc, char** argv)
   BenchFolder = &folder;
   // Every module of the program, the pages' event relays among them (the period controller's
   // events reach the grids through them).
+  sxBench::SandboxPlaces();
   sxModules::InitialiseAll();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

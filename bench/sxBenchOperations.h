@@ -6,16 +6,49 @@
 #include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
 #include "grid/sxPeriodController.h"
+#include "grid/sxTreeRow.h"
+#include "money/sxAccountingGroups.h"
 #include "money/sxHistoryOperations.h"
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
 
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace sxBench {
+
+// The two accounts the operations are booked on: the cash account in the main currency (the
+// default item of the current accounts; "Наличные" also titles the group of cash accounts,
+// which holds no amounts of its own) and the salary card. Each is given an ID if it has none.
+inline std::vector<QUuid> TwoAccounts(TsxPortfolioControl* APortfolio)
+{
+  TsxCustomRow* currents = APortfolio->AccountCurrents();
+  TsxCustomRow* card = nullptr;
+  const std::function<void(TsxCustomRow*)> find = [&](TsxCustomRow* ARow) {
+    if (card || !ARow)
+      return;
+    if (ARow->UserDefinedTitle() == QStringLiteral("Зарплатная карта"))
+      card = ARow;
+    else if (auto* tree = dynamic_cast<TsxTreeRow*>(ARow))
+      for (int i = 0; i < tree->ChildRowsCount(); ++i)
+        find(tree->ChildRow(i));
+  };
+  find(currents);
+  std::vector<QUuid> result;
+  for (TsxCustomRow* row : {static_cast<TsxCustomRow*>(APortfolio->AccountCurrents()->DefaultItem()), card}) {
+    if (!row)
+      throw std::runtime_error("no account to book the operations on");
+    if (row->ID().isNull())
+      row->SetID(QUuid::createUuid());
+    result.push_back(row->ID());
+  }
+  return result;
+}
 
 inline int YearOf(TDateTime ADate)
 {

@@ -51,8 +51,7 @@ void MakeDataFile(const QString& AFolder, int AN)
     for (int i = 0; i < 5; ++i)
       targets.Expenses.push_back(IdOf(control->Expenses()->Kind(i)));
     targets.Incomes.push_back(IdOf(control->Incomes()->JobIncomes()));
-    targets.Accounts.push_back(IdOf(pages->Portfolio()->AccountCurrents()->Cash()));
-    targets.Accounts.push_back(IdOf(pages->Portfolio()->AccountCurrents()->BankAccount()));
+    targets.Accounts = sxBench::TwoAccounts(pages->Portfolio());
     shownYear = control->Year();
     manager->Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
     manager.reset();
