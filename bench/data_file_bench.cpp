@@ -12,6 +12,7 @@
 
 #include "sxBenchSandbox.h"
 #include "sxBenchMeasures.h"
+#include "sxBenchOpenFile.h"
 #include "sxBenchOperations.h"
 #include "app/sxDataFileService.h"
 #include "app/sxMoneyAppManager.h"
@@ -55,31 +56,6 @@ QString FolderOf(int N)
   return BenchFolder + QStringLiteral("/%1/").arg(N);
 }
 
-// Money pages and their manager over the file of a folder.
-struct TsxOpenFile
-{
-  std::unique_ptr<TsxMoneyPages> Pages;
-  std::unique_ptr<TsxMoneyAppManager> Manager;
-
-  explicit TsxOpenFile(const QString& AFolder)
-  {
-    Pages = std::make_unique<TsxMoneyPages>();
-    Pages->SetFileFolder(AFolder);
-    Pages->SetConfigFileName(FileName);
-    Pages->SetDataFileName(FileName);
-    Manager = std::make_unique<TsxMoneyAppManager>(nullptr, Pages.get());
-    Manager->init();
-  }
-  ~TsxOpenFile()
-  {
-    Manager.reset();
-    Pages.reset();
-    TsxBindManager::Reset();
-  }
-  TsxOpenFile(const TsxOpenFile&) = delete;
-  TsxOpenFile& operator=(const TsxOpenFile&) = delete;
-};
-
 // A new file made by the manager, its categories given IDs, then N operations written
 // through a bare operations list and history.
 void MakeDocument(const QString& AFolder, int N)
@@ -88,7 +64,7 @@ void MakeDocument(const QString& AFolder, int N)
   std::vector<QUuid> expenses, incomes, accounts;
   int shownYear = 0;
   {
-    TsxOpenFile open(AFolder);
+    sxBench::TsxOpenFile open(AFolder, FileName);
     open.Manager->CreateNewFile();
     TsxMoneyPages* pages = open.Pages.get();
     for (int i = 0; i < 5; ++i) {
@@ -141,7 +117,7 @@ void BM_OpenDataFile(benchmark::State& AState)
   double count = 0, userMs = 0;
   for (auto _ : AState) {
     const TsxCpuMs cpuStarted = ThreadCpuMs();
-    auto open = std::make_unique<TsxOpenFile>(FolderOf(n));
+    auto open = std::make_unique<sxBench::TsxOpenFile>(FolderOf(n), FileName);
     open->Manager->Load(AllParts);
     userMs = ThreadCpuMs().User - cpuStarted.User;
     count = open->Manager->PagesAdapter()->OperationCount();
@@ -165,7 +141,7 @@ void BM_SaveDataFile(benchmark::State& AState)
     AState.SkipWithError("the document was not made");
     return;
   }
-  TsxOpenFile open(FolderOf(n));
+  sxBench::TsxOpenFile open(FolderOf(n), FileName);
   open.Manager->Load(AllParts);
   TsxMoneyPages* pages = open.Pages.get();
   for (auto _ : AState) {

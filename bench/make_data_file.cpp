@@ -6,6 +6,7 @@
 //                                     in part, with monthly plans, from cash and a salary card
 // The file is <folder>/iCurrentUserData.idt, made anew; the categories are the built-in ones.
 
+#include "sxBenchOpenFile.h"
 #include "sxBenchOperations.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxDateRoutines.h"
@@ -39,31 +40,6 @@ namespace {
 const QString cFileName = QStringLiteral("iCurrentUserData.idt");
 const TsxMoneyFiles cAllParts{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
 
-// Money pages and their manager over the data file of a folder.
-struct TsxOpenFile
-{
-  std::unique_ptr<TsxMoneyPages> Pages;
-  std::unique_ptr<TsxMoneyAppManager> Manager;
-
-  explicit TsxOpenFile(const QString& AFolder)
-  {
-    Pages = std::make_unique<TsxMoneyPages>();
-    Pages->SetFileFolder(AFolder);
-    Pages->SetConfigFileName(cFileName);
-    Pages->SetDataFileName(cFileName);
-    Manager = std::make_unique<TsxMoneyAppManager>(nullptr, Pages.get());
-    Manager->init();
-  }
-  ~TsxOpenFile()
-  {
-    Manager.reset();
-    Pages.reset();
-    TsxBindManager::Reset();
-  }
-  TsxOpenFile(const TsxOpenFile&) = delete;
-  TsxOpenFile& operator=(const TsxOpenFile&) = delete;
-};
-
 QUuid IDOf(TsxCustomRow* ARow)
 {
   if (ARow->ID().isNull())
@@ -95,44 +71,8 @@ QUuid RequireID(TsxCustomRow* ARoot, const QString& ATitle)
   return IDOf(row);
 }
 
-// Writes the operations into the file: the shown year's into the operations list, the
-// earlier years' into the history.
-void WriteInfos(const QString& AFile, int AShownYear, const std::vector<TsxMoneyOperationInfo>& AInfos)
-{
-  TsxPeriodController controller;
-  controller.SetCurrentPeriodValue(AShownYear);
-  auto operations = TsxCustomGrid::CreateOwned<TsxMoneyOperations>();
-  auto history = TsxCustomGrid::CreateOwned<TsxHistoryOperations>();
-  operations->SetPeriodController(&controller);
-  operations->ClearGrid();
-  history->SetYear(AShownYear);
-  history->ClearGrid();
-  const std::vector<TsxCustomMoneyOperations*> grids{operations.get(), history.get()};
-  for (TsxCustomMoneyOperations* grid : grids) {
-    grid->BeginUpdate();
-    grid->BeginLoading();
-  }
-  for (const TsxMoneyOperationInfo& info : AInfos) {
-    TsxMoneyOperationInfo copy = info;
-    if (sxBench::YearOf(info.OperationDate) == AShownYear)
-      operations->AddOperation(copy);
-    else
-      history->AddOperation(copy);
-  }
-  for (TsxCustomMoneyOperations* grid : grids) {
-    grid->EndLoading();
-    grid->EndUpdate();
-  }
-  for (TsxMoneyOperationRow* row : history->PeriodGroupRows())
-    if (auto* group = dynamic_cast<TsxHistoryGroup*>(row))
-      group->SetDataChanged(true);
-  operations->SaveData(AFile);
-  history->SaveData(AFile);
-  TsxFiles::FlushBuffers();
-}
-
 // The everyday operations of last year and this one up to today, with this year's plans.
-void WriteSample(TsxOpenFile& AOpen, const QString& AFile, int AShownYear)
+void WriteSample(sxBench::TsxOpenFile& AOpen, const QString& AFile, int AShownYear)
 {
   TsxMoneyPages* pages = AOpen.Pages.get();
   TsxMoneyControl* money = pages->MoneyControl();
@@ -224,7 +164,7 @@ void WriteSample(TsxOpenFile& AOpen, const QString& AFile, int AShownYear)
   // a summer holiday last year
   const TsxKind holiday{QStringLiteral("Кино, театр, концерты, шоу"), false, 0, 0, 0, true, {}, 0};
   add(holiday, RequireID(expenses, holiday.Title), QDate(AShownYear - 1, 7, 14), 4800, false, vacation);
-  WriteInfos(AFile, AShownYear, infos);
+  sxBench::WriteInfos(AFile, AShownYear, infos);
   std::printf("%zu operations\n", infos.size());
 }
 
@@ -240,7 +180,7 @@ int Make(const QString& AFolder, const QString& AWhat)
     std::fprintf(stderr, "make_data_file: the count must be a positive number or \"sample\"\n");
     return 2;
   }
-  TsxOpenFile open(folder);
+  sxBench::TsxOpenFile open(folder, cFileName);
   open.Manager->CreateNewFile();
   TsxMoneyPages* pages = open.Pages.get();
   const int shownYear = pages->MoneyControl()->Year();

@@ -66,10 +66,9 @@ struct TsxOperationTargets
   std::vector<QUuid> Accounts;
 };
 
-// Writes AN operations over AYears years ending with AShownYear into AFile, whose configuration
-// is already there; the same seed gives the same operations.
-inline void WriteOperations(const QString& AFile, int AShownYear, int AYears, int AN, unsigned ASeed,
-                            const TsxOperationTargets& ATargets)
+// Writes the operations into AFile, whose configuration is already there: the shown year's into
+// the operations list, the earlier years' into the history.
+inline void WriteInfos(const QString& AFile, int AShownYear, const std::vector<TsxMoneyOperationInfo>& AInfos)
 {
   TsxPeriodController controller;
   controller.SetCurrentPeriodValue(AShownYear);
@@ -84,23 +83,12 @@ inline void WriteOperations(const QString& AFile, int AShownYear, int AYears, in
     grid->BeginUpdate();
     grid->BeginLoading();
   }
-  std::mt19937 random(ASeed);
-  auto pick = [&](int AMax) { return std::uniform_int_distribution<int>(0, AMax)(random); };
-  for (int r = 0; r < AN; ++r) {
-    TsxMoneyOperationInfo info;
-    info.OperationID = QUuid::createUuid();
-    const bool income = r % 5 == 0;
-    info.OperationType = income ? TsxMoneyOperationType::mtpIncomes : TsxMoneyOperationType::mtpExpenses;
-    info.CategoryID = income ? ATargets.Incomes[0] : ATargets.Expenses[static_cast<std::size_t>(pick(4))];
-    info.AccountID = ATargets.Accounts[static_cast<std::size_t>(r % 2)];
-    TsxDateRoutines::TryEncodeDate(AShownYear - AYears + 1 + static_cast<int>(static_cast<long long>(r) * AYears / AN),
-                                   1 + pick(11), 1 + pick(27), info.OperationDate);
-    info.IsPlan = r % 12 == 11;
-    info.Sum = info.AccSum = info.CurrencySum = pick(10000000) / 100.0;
+  for (const TsxMoneyOperationInfo& info : AInfos) {
+    TsxMoneyOperationInfo copy = info;
     if (YearOf(info.OperationDate) == AShownYear)
-      operations->AddOperation(info);
+      operations->AddOperation(copy);
     else
-      history->AddOperation(info);
+      history->AddOperation(copy);
   }
   for (TsxCustomMoneyOperations* grid : grids) {
     grid->EndLoading();
@@ -112,6 +100,31 @@ inline void WriteOperations(const QString& AFile, int AShownYear, int AYears, in
   operations->SaveData(AFile);
   history->SaveData(AFile);
   TsxFiles::FlushBuffers();
+}
+
+// Writes AN operations over AYears years ending with AShownYear into AFile, whose configuration
+// is already there; the same seed gives the same operations.
+inline void WriteOperations(const QString& AFile, int AShownYear, int AYears, int AN, unsigned ASeed,
+                            const TsxOperationTargets& ATargets)
+{
+  std::mt19937 random(ASeed);
+  auto pick = [&](int AMax) { return std::uniform_int_distribution<int>(0, AMax)(random); };
+  std::vector<TsxMoneyOperationInfo> infos;
+  infos.reserve(static_cast<std::size_t>(AN));
+  for (int r = 0; r < AN; ++r) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    const bool income = r % 5 == 0;
+    info.OperationType = income ? TsxMoneyOperationType::mtpIncomes : TsxMoneyOperationType::mtpExpenses;
+    info.CategoryID = income ? ATargets.Incomes[0] : ATargets.Expenses[static_cast<std::size_t>(pick(4))];
+    info.AccountID = ATargets.Accounts[static_cast<std::size_t>(r % 2)];
+    TsxDateRoutines::TryEncodeDate(AShownYear - AYears + 1 + static_cast<int>(static_cast<long long>(r) * AYears / AN),
+                                   1 + pick(11), 1 + pick(27), info.OperationDate);
+    info.IsPlan = r % 12 == 11;
+    info.Sum = info.AccSum = info.CurrencySum = pick(10000000) / 100.0;
+    infos.push_back(std::move(info));
+  }
+  WriteInfos(AFile, AShownYear, infos);
 }
 
 } // namespace sxBench
