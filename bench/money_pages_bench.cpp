@@ -11,6 +11,7 @@
 
 #include "sxBenchSandbox.h"
 #include "sxBenchMeasures.h"
+#include "sxBenchOpenFile.h"
 #include "sxBenchOperations.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
@@ -52,30 +53,29 @@ void SetUpPages(TsxMoneyPages& APages, const QString& AFolder)
   APages.SetDataFileName(FileName);
 }
 
-// Writes a file of N operations into the folder: the configuration through money pages, the
-// operations through a bare operations list and history.
+// Writes a file of N operations into the folder: a new file made by the manager (the built-in
+// categories, given IDs), then the operations through a bare operations list and history.
 void MakeDocument(const QString& AFolder, int N)
 {
-  auto pages = std::make_unique<TsxMoneyPages>();
-  SetUpPages(*pages, AFolder);
-  const QString file = pages->DataFilePathName();
-  pages->LoadConfig(file);
-  pages->LoadData(file);
   std::vector<QUuid> expenses, incomes, accounts;
-  for (int i = 0; i < 5; ++i) {
-    TsxCustomRow* row = pages->MoneyControl()->Expenses()->Kind(i);
-    row->SetID(QUuid::createUuid());
-    expenses.push_back(row->ID());
+  int shownYear = 0;
+  QString file;
+  {
+    sxBench::TsxOpenFile open(AFolder, FileName);
+    open.Manager->CreateNewFile();
+    TsxMoneyPages* pages = open.Pages.get();
+    file = pages->DataFilePathName();
+    for (int i = 0; i < 5; ++i) {
+      TsxCustomRow* row = pages->MoneyControl()->Expenses()->Kind(i);
+      row->SetID(QUuid::createUuid());
+      expenses.push_back(row->ID());
+    }
+    pages->MoneyControl()->Incomes()->JobIncomes()->SetID(QUuid::createUuid());
+    incomes.push_back(pages->MoneyControl()->Incomes()->JobIncomes()->ID());
+    accounts = sxBench::TwoAccounts(pages->Portfolio());
+    shownYear = pages->MoneyControl()->Year();
+    open.Manager->Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
   }
-  pages->MoneyControl()->Incomes()->JobIncomes()->SetID(QUuid::createUuid());
-  incomes.push_back(pages->MoneyControl()->Incomes()->JobIncomes()->ID());
-  accounts = sxBench::TwoAccounts(pages->Portfolio());
-  const int shownYear = pages->MoneyControl()->Year();
-  pages->SaveConfig(file);
-  pages->SaveData(file);
-  pages.reset();
-  TsxBindManager::Reset();
-
   sxBench::WriteOperations(file, shownYear, Years, N, 150000, {incomes, expenses, accounts});
 }
 
