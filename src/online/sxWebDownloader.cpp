@@ -38,6 +38,10 @@ void Transfer(const sxWeb::TsxWebRequest& ARequest, const sxWeb::TsxWebSink& ASi
   if (result.Ok)
     return;
   AError = (result.InitFailed ? cInitFailed : cConnectFailed).arg(result.Code);
+  // A transfer stopped through its abort flag was stopped on purpose (the program closing, the
+  // user's stop): the caller still learns it did not complete, but it is no failure to log.
+  if (result.Aborted)
+    throw EsxInternetError(AError);
   sxNotificator::Error<EsxInternetError>(AError);
 }
 

@@ -112,7 +112,8 @@ TEST(frmMain, FirstRunCreatesTheFileOpensTheSettingsAndClosesWithShutdown)
   }
   for (const auto& box : boxes->Boxes)
     EXPECT_NE(box.Text, "Новый файл данных создан.");
-  EXPECT_TRUE(Log().trimmed().endsWith("SHUTDOWN"));
+  const QString finalLog = Log();
+  EXPECT_TRUE(finalLog.trimmed().endsWith("SHUTDOWN")) << finalLog.right(400).toStdString();
 }
 
 TEST(frmMain, AFileThatFailsToLoadIsSetAsideAndTheBackupsPageOpens)
