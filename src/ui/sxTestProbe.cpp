@@ -107,53 +107,54 @@ QRect ScrolledArea(TsxMoneyControl* AControl)
   return area;
 }
 
-TsxCustomRow* FindRow(TsxMoneyControl* AControl, const QString& ASpec)
+TsxCustomRow* FindRow(TsxMoneyControl* AControl, const QString& AName)
 {
-  if (ASpec == QLatin1String("#expenses"))
+  if (AName == QLatin1String("#expenses"))
     return AControl->Expenses();
-  if (ASpec == QLatin1String("#incomes"))
+  if (AName == QLatin1String("#incomes"))
     return AControl->Incomes();
-  if (ASpec == QLatin1String("#saldo"))
+  if (AName == QLatin1String("#saldo"))
     return AControl->Saldo();
-  const QUuid id = ASpec.startsWith(QLatin1Char('{')) ? QUuid::fromString(ASpec) : QUuid();
+  const QUuid id = AName.startsWith(QLatin1Char('{')) ? QUuid::fromString(AName) : QUuid();
   for (int i = 0; i < AControl->RowCount(); ++i) {
     TsxCustomRow* row = AControl->GetRow(i);
-    if (row && (id.isNull() ? row->Title() == ASpec : row->ID() == id))
+    if (row && (id.isNull() ? row->Title() == AName : row->ID() == id))
       return row;
   }
   return nullptr;
 }
 
-// The column index of a column spec, or -1.
-int FindCol(TsxMoneyControl* AControl, const QString& ASpec)
+// The index of the column a request names ("year", "yearplan", "allyears", "fact:<date>" or
+// "plan:<date>"), or -1.
+int FindCol(TsxMoneyControl* AControl, const QString& AName)
 {
   TsxMoneyControlGridColumns* columns = AControl->Columns();
   if (!columns)
     return -1;
   auto indexOf = [AControl](const TsxCustomCol* ACol) { return ACol ? AControl->ColIndexOf(ACol) : -1; };
-  if (ASpec == QLatin1String("year"))
+  if (AName == QLatin1String("year"))
     return indexOf(columns->YearTotals());
-  if (ASpec == QLatin1String("yearplan"))
+  if (AName == QLatin1String("yearplan"))
     return indexOf(columns->YearTotalsPlan());
-  if (ASpec == QLatin1String("allyears"))
+  if (AName == QLatin1String("allyears"))
     return indexOf(columns->AllYearsTotals());
-  const bool fact = ASpec.startsWith(QLatin1String("fact:"));
-  if (!fact && !ASpec.startsWith(QLatin1String("plan:")))
+  const bool fact = AName.startsWith(QLatin1String("fact:"));
+  if (!fact && !AName.startsWith(QLatin1String("plan:")))
     return -1;
-  const QDate day = QDate::fromString(ASpec.mid(5), Qt::ISODate);
+  const QDate day = QDate::fromString(AName.mid(5), Qt::ISODate);
   TDateTime date = 0;
   if (!day.isValid() || !TsxDateRoutines::TryEncodeDate(day.year(), day.month(), day.day(), date))
     return -1;
   return columns->PeriodCol(!fact, date);
 }
 
-QString Cell(TfrmMain* AForm, const QString& AColSpec, const QString& ARowSpec)
+QString Cell(TfrmMain* AForm, const QString& AColName, const QString& ARowName)
 {
   TsxMoneyControl* control = AForm->Pages()->MoneyControl();
   if (!control)
     return Line(QStringLiteral("error"), QStringLiteral("no money control"));
-  TsxCustomRow* row = FindRow(control, ARowSpec);
-  const int col = FindCol(control, AColSpec);
+  TsxCustomRow* row = FindRow(control, ARowName);
+  const int col = FindCol(control, AColName);
   if (!row || col < 0 || col >= control->ColCount())
     return Line(QStringLiteral("found"), QStringLiteral("0"));
   const int rowIndex = row->GetIndex();
