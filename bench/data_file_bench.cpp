@@ -20,6 +20,7 @@
 #include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
 #include "core/sxModules.h"
+#include "grid/sxNodeBlockPool.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxHistoryOperations.h"
@@ -35,6 +36,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +124,12 @@ void BM_OpenDataFile(benchmark::State& AState)
     userMs = ThreadCpuMs().User - cpuStarted.User;
     count = open->Manager->PagesAdapter()->OperationCount();
     AState.counters["peak_bytes"] = PeakResidentBytes();
+    const struct mallinfo2 heap = mallinfo2();
+    AState.counters["rss_bytes"] = ResidentBytes();
+    AState.counters["heap_bytes"] = static_cast<double>(heap.uordblks + heap.hblkhd);
+    AState.counters["heap_free_bytes"] = static_cast<double>(heap.fordblks);
+    AState.counters["node_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Instance().MappedBytes());
+    AState.counters["row_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Rows().MappedBytes());
     AState.PauseTiming();
     open.reset();
     TsxFiles::Clear();

@@ -23,6 +23,22 @@ inline double PeakResidentBytes()
   return result;
 }
 
+// Present resident size of the process in bytes (VmRSS).
+inline double ResidentBytes()
+{
+  double result = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, "VmRSS:", 6) == 0) {
+        result = std::atof(line + 6) * 1024;
+        break;
+      }
+    std::fclose(f);
+  }
+  return result;
+}
+
 // User and kernel CPU time of the calling thread in milliseconds. Wall time on this kind of
 // machine swings with how fast the host hands out fresh pages (the kernel's share); the user
 // share is what the program's own code costs.
