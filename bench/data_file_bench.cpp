@@ -2,7 +2,10 @@
 // through the data-file service of the money application manager over real money pages:
 //   BM_OpenDataFile/N: a data file of N operations on disk (header, configuration, data; made
 //     by the system's own API and saved): read, inflate, parse, header, configuration, data,
-//     binding and recalculation, until every total is readable;
+//     binding and recalculation, until every total is readable; besides the peak it reports
+//     what the resident size is made of at the end: the parsed document (document_bytes), the
+//     rows and cells of the grids (row_pool_bytes, node_pool_bytes) and the rest of the heap
+//     (heap_bytes, the document among them: the links between totals, texts and indexes);
 //   BM_SaveDataFile/N: one edit (an operation deleted) after that open, then the save of header, configuration and
 //     data through the safe save, flushed to disk;
 //   BM_ParseFloor/N: reading, inflating and parsing the same file alone (the floor).
@@ -35,6 +38,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <pugixml.hpp>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <chrono>
@@ -52,6 +57,30 @@ const TsxMoneyFiles AllParts{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, T
 
 QString BenchFolder;
 bool DocumentsMade = false;
+
+// The bytes the parsed documents hold: every allocation of the XML library goes through here,
+// each with its size in front.
+std::atomic<std::size_t> DocumentBytes{0};
+constexpr std::size_t SizeRoom = alignof(std::max_align_t);
+
+void* CountedAllocate(std::size_t ABytes)
+{
+  auto* block = static_cast<char*>(std::malloc(ABytes + SizeRoom));
+  if (!block)
+    return nullptr;
+  *reinterpret_cast<std::size_t*>(block) = ABytes;
+  DocumentBytes += ABytes;
+  return block + SizeRoom;
+}
+
+void CountedFree(void* AMemory)
+{
+  if (!AMemory)
+    return;
+  char* block = static_cast<char*>(AMemory) - SizeRoom;
+  DocumentBytes -= *reinterpret_cast<std::size_t*>(block);
+  std::free(block);
+}
 
 QString FolderOf(int N)
 {
@@ -126,6 +155,9 @@ void BM_OpenDataFile(benchmark::State& AState)
     AState.counters["peak_bytes"] = PeakResidentBytes();
     const struct mallinfo2 heap = mallinfo2();
     AState.counters["rss_bytes"] = ResidentBytes();
+    // What the peak is made of: the parsed document, the rows and cells of the grids (the two
+    // pools), the rest of the heap (the links between totals, texts, indexes) and the program.
+    AState.counters["document_bytes"] = static_cast<double>(DocumentBytes.load());
     AState.counters["heap_bytes"] = static_cast<double>(heap.uordblks + heap.hblkhd);
     AState.counters["heap_free_bytes"] = static_cast<double>(heap.fordblks);
     AState.counters["node_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Instance().MappedBytes());
@@ -179,6 +211,7 @@ BENCHMARK(BM_SaveDataFile)->Arg(150000)->Unit(benchmark::kMillisecond)->Iteratio
 int main(int argc, char** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  pugi::set_memory_management_functions(CountedAllocate, CountedFree);
   QApplication app(argc, argv);
   const bool child = argc == 4 && std::strcmp(argv[1], "--make-document") == 0;
   QTemporaryDir folder;
