@@ -14,6 +14,7 @@
 #include "core/sxDateRoutines.h"
 #include "core/sxGlobalInstruments.h"
 #include "grid/sxGridModule.h"
+#include "grid/sxNodeBlockPool.h"
 #include "grid/sxPlanController.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlCategoryRow.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -238,12 +240,24 @@ void BM_LoadOperations(benchmark::State& AState)
   const int n = static_cast<int>(AState.range(0));
   const std::vector<TsxMoneyOperationInfo> records = Records(n);
   double loadMs = 0, addsMs = 0, endMs = 0, userMs = 0, kernelMs = 0, perOperation = 0, count = 0, nested = 0;
+  double heapPerOperation = 0, nodePoolPerOperation = 0, rowPoolPerOperation = 0;
+  const auto heapBytes = [] {
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd);
+  };
   for (auto _ : AState) {
     const double peakBefore = PeakResidentBytes();
+    const double heapBefore = heapBytes();
+    const auto nodePoolBefore = static_cast<double>(TsxNodeBlockPool::Instance().MappedBytes());
+    const auto rowPoolBefore = static_cast<double>(TsxNodeBlockPool::Rows().MappedBytes());
     const TsxCpuMs cpuStarted = ThreadCpuMs();
     auto bench = std::make_unique<TsxBenchGrid>();
     bench->Load(records);
     const TsxCpuMs cpuDone = ThreadCpuMs();
+    // What the peak is made of: the heap, the pool of nodes and small records, the row pool.
+    heapPerOperation = (heapBytes() - heapBefore) / n;
+    nodePoolPerOperation = (static_cast<double>(TsxNodeBlockPool::Instance().MappedBytes()) - nodePoolBefore) / n;
+    rowPoolPerOperation = (static_cast<double>(TsxNodeBlockPool::Rows().MappedBytes()) - rowPoolBefore) / n;
     addsMs = bench->AddsMs;
     endMs = bench->EndMs;
     loadMs = addsMs + endMs;
@@ -264,6 +278,9 @@ void BM_LoadOperations(benchmark::State& AState)
   AState.counters["load_user_ms"] = userMs;
   AState.counters["load_kernel_ms"] = kernelMs;
   AState.counters["bytes_per_operation"] = perOperation;
+  AState.counters["heap_per_operation"] = heapPerOperation;
+  AState.counters["node_pool_per_operation"] = nodePoolPerOperation;
+  AState.counters["row_pool_per_operation"] = rowPoolPerOperation;
   AState.counters["operations"] = count;
   AState.counters["nested_facts"] = nested;
 }

@@ -181,7 +181,7 @@ void TsxCustomMoneyOperationsGrid::WriteOperationToRow(int /*AIndex*/, TsxMoneyO
   row->SetInternalIndex(AInfo.InternalIndex);
   row->SetIsPlan(AInfo.IsPlan);
   row->SetOperationType(AInfo.OperationType);
-  row->SetCurrencyID(AInfo.CurrencyID);
+  WriteCurrency(row, AInfo.CurrencyID);
   row->SetExternalID(AInfo.ExternalIDInfo);
   SetNodeText(OperationNode(row, Col::Comments), AInfo.Comment);
 
@@ -233,6 +233,34 @@ void TsxCustomMoneyOperationsGrid::WriteOperationToRow(int /*AIndex*/, TsxMoneyO
   const bool charged = AInfo.ChargeCurrencySum != 0;
   SetNodeValue(OperationNode(row, Col::ChargeSums), charged ? AInfo.ChargeCurrencySum * AInfo.CurrencyRate : 0);
   SetNodeValue(OperationNode(row, Col::AccChargeSums), charged ? AInfo.ChargeCurrencySum * AInfo.AccRate : 0);
+}
+
+void TsxCustomMoneyOperationsGrid::WriteCurrency(TsxMoneyOperationRow* ARow, const QUuid& ACurrencyID)
+{
+  if (!IsReloaded()) {
+    FMetCurrencies.clear();
+    ARow->SetCurrencyID(ACurrencyID);
+    return;
+  }
+  if (ARow->CurrencyID() == ACurrencyID)
+    return;
+  const TsxCurrencyList* list = ARow->CurrencyList();
+  for (const TsxMetCurrency& met : FMetCurrencies)
+    if (met.ID == ACurrencyID && met.List == list) {
+      ARow->SetCurrencyIDWithCode(ACurrencyID, met.Code);
+      return;
+    }
+  ARow->SetCurrencyID(ACurrencyID);
+  // A file of many currencies looks up the rare ones each time rather than searching a long list.
+  constexpr std::size_t Remembered = 16;
+  if (FMetCurrencies.size() < Remembered)
+    FMetCurrencies.push_back({list, ACurrencyID, ARow->CurrencyCode()});
+}
+
+void TsxCustomMoneyOperationsGrid::AfterEndLoading()
+{
+  FMetCurrencies.clear();
+  TsxTemporalGrid::AfterEndLoading();
 }
 
 void TsxCustomMoneyOperationsGrid::AfterOperationWritten(int /*AIndex*/, TsxMoneyOperationRow* ARow,

@@ -16,6 +16,7 @@
 #include <QUuid>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IsxEntityRepository;
 
@@ -88,6 +89,8 @@ protected:
   void DoNodeDblClick(int ACol, int ARow) override;
   // A new row has the empty ID and no period.
   void AfterAddRow(int AIndex) override;
+  // The currencies met during the load are forgotten.
+  void AfterEndLoading() override;
   // An operation row's values are cleared by writing the empty record into it.
   void ClearRowValues(int AIndex) override;
   // Focus and mouse-over go, the default structure is built again inside a loading bracket
@@ -99,6 +102,17 @@ private:
   // is yes, AAct runs on the operation's row wherever the handler left it.
   bool AskAboutOperation(const QUuid& AOperationID, const std::function<void(TsxMoneyOperationInfo&)>& AAsk,
                          const std::function<void(int, const TsxMoneyOperationInfo&)>& AAct);
+  // The row's currency. While the grid loads, the code of each currency is looked up in the
+  // currency list once (150,000 operations come in a handful of currencies; a look-up scans
+  // the list under its locks), and the rows after take it from the currencies met.
+  void WriteCurrency(TsxMoneyOperationRow* ARow, const QUuid& ACurrencyID);
+  struct TsxMetCurrency
+  {
+    const TsxCurrencyList* List = nullptr;
+    QUuid ID;
+    QByteArray Code;
+  };
   std::unique_ptr<TsxMoneyOperationsGridColumns> FColumns;
   int FOperationIDSlot = -1; // the grid's row index by operation GUID
+  std::vector<TsxMetCurrency> FMetCurrencies; // only within a loading bracket
 };

@@ -40,21 +40,31 @@ void TsxMoneyCategoryRow::SetCurrencyID(const QUuid& AValue)
   CurrencyIDChanged();
 }
 
+const TsxCurrencyList* TsxMoneyCategoryRow::CurrencyList() const
+{
+  // Asked for every operation a file loads: the cast is remembered per grid class.
+  if (auto* owner = sxCachedCast<IsxGridCurrencyList>(OwnerGrid()))
+    return owner->GridCurrencyList();
+  return &sxConstants::GlobalCurrencyList();
+}
+
 void TsxMoneyCategoryRow::CurrencyIDChanged()
 {
   QByteArray code;
-  if (!FCurrencyID.isNull()) {
-    const TsxCurrencyList* list = nullptr;
-    // Asked for every operation a file loads: the cast is remembered per grid class.
-    if (auto* owner = sxCachedCast<IsxGridCurrencyList>(OwnerGrid()))
-      list = owner->GridCurrencyList();
-    else
-      list = &sxConstants::GlobalCurrencyList();
-    if (list)
+  if (!FCurrencyID.isNull())
+    if (const TsxCurrencyList* list = CurrencyList())
       if (const TsxCurrency* currency = list->GetCurrencyByID(FCurrencyID))
         code = currency->Code();
-  }
   SetCurrencyCode(code);
+  SetChanged();
+}
+
+void TsxMoneyCategoryRow::SetCurrencyIDWithCode(const QUuid& AValue, const QByteArray& ACode)
+{
+  if (AValue == FCurrencyID)
+    return;
+  FCurrencyID = AValue;
+  SetCurrencyCode(AValue.isNull() ? QByteArray() : ACode);
   SetChanged();
 }
 

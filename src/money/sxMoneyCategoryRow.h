@@ -27,6 +27,11 @@ public:
   QUuid CurrencyID() const { return FCurrencyID; }
   // A new ID runs CurrencyIDChanged.
   void SetCurrencyID(const QUuid& AValue);
+  // The list the row takes its currency code from: the grid's own, else the global one.
+  const TsxCurrencyList* CurrencyList() const;
+  // A new ID whose code in CurrencyList() the writer knows already (a loader met the currency
+  // on an earlier row): the row takes it as CurrencyIDChanged would, without the look-up.
+  void SetCurrencyIDWithCode(const QUuid& AValue, const QByteArray& ACode);
   QByteArray CurrencyCode() const { return FCurrencyTexts ? FCurrencyTexts->Code : QByteArray(); }
   // A new code (compared exactly) empties the name-path cache.
   void SetCurrencyCode(const QByteArray& AValue);

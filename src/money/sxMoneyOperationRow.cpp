@@ -4,6 +4,7 @@
 #include "core/sxDateRoutines.h"
 #include "grid/sxCustomNode.h"
 #include "grid/sxIVisualGrid.h"
+#include "grid/sxNodeBlockPool.h"
 #include "money/sxMoneyOperationsGridColumns.h"
 #include "money/sxTags.h"
 
@@ -13,6 +14,26 @@ TsxMoneyOperationRow::~TsxMoneyOperationRow() = default;
 
 // Out of line: the tag list is an incomplete type in the header.
 TsxMoneyOperationRow::TsxRareParts::~TsxRareParts() = default;
+
+void* TsxMoneyOperationRow::TsxRareParts::operator new(std::size_t ABytes)
+{
+  return TsxNodeBlockPool::New(ABytes);
+}
+
+void TsxMoneyOperationRow::TsxRareParts::operator delete(void* AMemory, std::size_t ABytes) noexcept
+{
+  TsxNodeBlockPool::Delete(AMemory, ABytes);
+}
+
+void* TsxMoneyOperationCommissInfo::operator new(std::size_t ABytes)
+{
+  return TsxNodeBlockPool::New(ABytes);
+}
+
+void TsxMoneyOperationCommissInfo::operator delete(void* AMemory, std::size_t ABytes) noexcept
+{
+  TsxNodeBlockPool::Delete(AMemory, ABytes);
+}
 
 TsxMoneyOperationRow::TsxRareParts* TsxMoneyOperationRow::Rare(bool AGiven)
 {

@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -32,6 +33,9 @@ class TsxMoneyOperationCommissInfo
 public:
   double FCommissPercent = 0;
   TsxCommissCalcType FCommissCalcType = TsxCommissCalcType::cmtNone;
+  // From the node block pool, as the rows' rare parts.
+  static void* operator new(std::size_t ABytes);
+  static void operator delete(void* AMemory, std::size_t ABytes) noexcept;
 };
 
 // The grid an operation row lives in, as the row and its tag routines see it.
@@ -170,6 +174,10 @@ private:
     std::unique_ptr<TsxMoneyOperationCommissInfo> Commiss;
     std::unique_ptr<TsxTrivialTagList> TagList;
     ~TsxRareParts();
+    // Half the rows of a big list have one: they come from the node block pool, without a
+    // heap header each.
+    static void* operator new(std::size_t ABytes);
+    static void operator delete(void* AMemory, std::size_t ABytes) noexcept;
   };
   TsxRareParts* Rare(bool AGiven);
   TsxMoneyOperationCommissInfo& EnsureCommiss();

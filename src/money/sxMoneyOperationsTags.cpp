@@ -20,10 +20,17 @@ IsxMoneyOperationRowOwner* OwnerOf(const TsxMoneyOperationRow* ARow)
 // Whether the stored text names at least one tag by its GUID (old files may hold names).
 bool NamesATagID(const QByteArray& ATagIDs)
 {
-  for (const QByteArray& token : ATagIDs.split(';')) {
+  // Asked for every operation a file loads: the entries are read in place, not split into
+  // copies.
+  for (qsizetype start = 0; start <= ATagIDs.size();) {
+    qsizetype end = ATagIDs.indexOf(';', start);
+    if (end < 0)
+      end = ATagIDs.size();
     QUuid id;
-    if (sxGUIDRoutines::TryAnsiTextToGUID(token, id) && !id.isNull())
+    if (sxGUIDRoutines::TryAnsiTextToGUID(QByteArray::fromRawData(ATagIDs.constData() + start, end - start), id) &&
+        !id.isNull())
       return true;
+    start = end + 1;
   }
   return false;
 }

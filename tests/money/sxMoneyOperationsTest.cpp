@@ -8,11 +8,13 @@
 #include "core/sxDateRoutines.h"
 #include "core/sxExceptions.h"
 #include "core/sxGUIDRoutines.h"
+#include "core/sxMoneyInstruments.h"
 #include "grid/sxGridUtilClasses.h"
 #include "grid/sxIPeriodControllerEventsPublisher.h"
 #include "grid/sxVisualNode.h"
 #include "money/sxCustomMoneyOperations.h"
 #include "money/sxEntityRepository.h"
+#include "money/sxMoneyCategoryRow.h"
 #include "money/sxTags.h"
 #include "sxTestEntity.h"
 #include "sxTestOperationRecord.h"
@@ -388,6 +390,57 @@ TEST_F(MoneyOperationsFixture, AnOperationsAmountsReadTheSameThroughTheRowTheRec
     EXPECT_EQ(row->Sum(), 90);
     EXPECT_EQ(total->Value(), 90);
   }
+}
+
+// A grid with a currency list of its own, as the portfolio keeps one.
+class OwnCurrencyOperations : public TestOperations, public IsxGridCurrencyList
+{
+public:
+  using TestOperations::TestOperations;
+  const TsxCurrencyList* GridCurrencyList() const override { return &Currencies; }
+  TsxCurrencyList Currencies;
+};
+
+TEST_F(MoneyOperationsFixture, ALoadedOperationTakesItsCurrencysCodeAsAnAddedOneDoes)
+{
+  auto* grid = TsxCustomGrid::Create<OwnCurrencyOperations>(FParent.get());
+  grid->SetPeriodController(FController.get());
+  grid->ClearGrid();
+  const auto newID = [] { return QUuid::createUuid(); };
+  const QUuid rub = newID(), usd = newID(), later = newID();
+  const auto text = [](const QUuid& AID) { return AID.toString(QUuid::WithBraces).toUpper(); };
+  grid->Currencies.AddCurrency("RUB", QStringLiteral("Рубль"), text(rub), 1);
+  grid->Currencies.AddCurrency("USD", QStringLiteral("Доллар"), text(usd), 75);
+  const auto add = [&](const QUuid& ACurrency) {
+    TsxMoneyOperationInfo info = Expense(Date(2024, 5, 6));
+    info.CurrencyID = ACurrency;
+    TsxMoneyOperationRow* row = grid->AddOperation(info);
+    return row ? row->CurrencyCode() : QByteArray("no row");
+  };
+  const struct
+  {
+    const char* name;
+    QUuid currency;
+    QByteArray code;
+  } cases[] = {
+    {"the main currency", rub, "RUB"},     {"another", usd, "USD"},   {"the main one again", rub, "RUB"},
+    {"one the list does not know", later, ""}, {"none", QUuid(), ""}, {"another again", usd, "USD"},
+  };
+  grid->DoBeforeLoadData(grid, QString());
+  for (const auto& c : cases)
+    EXPECT_EQ(add(c.currency), c.code) << "loaded: " << c.name;
+  grid->DoDataLoaded(grid, QString());
+  for (const auto& c : cases)
+    EXPECT_EQ(add(c.currency), c.code) << "added: " << c.name;
+
+  // The list learns a currency between two loads: the next load finds it.
+  grid->Currencies.AddCurrency("EUR", QStringLiteral("Евро"), text(later), 82);
+  grid->DoBeforeLoadData(grid, QString());
+  EXPECT_EQ(add(later), QByteArray("EUR"));
+  EXPECT_EQ(add(usd), QByteArray("USD"));
+  grid->DoDataLoaded(grid, QString());
+  EXPECT_EQ(add(later), QByteArray("EUR"));
+  grid->teardown();
 }
 
 // --- requests ------------------------------------------------------------------------------
