@@ -5,6 +5,8 @@
 #include "core/sxNotificatorClass.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <mutex>
 
@@ -26,6 +28,11 @@ TsxXMLDocument sxNewXMLDocument()
 QByteArray TsxDocumentSource::Text() const
 {
   return Loader ? Loader->DecodeSource(*this) : QByteArray();
+}
+
+std::unique_ptr<IsxDocumentSourceText> TsxDocumentSource::OpenText() const
+{
+  return Loader ? Loader->OpenSourceText(*this) : nullptr;
 }
 
 namespace {
@@ -344,6 +351,34 @@ bool TsxCustomDataFileLoader::LoadFromFileKeepingSource(pugi::xml_document& AXML
 QByteArray TsxCustomDataFileLoader::DecodeSource(const TsxDocumentSource&) const
 {
   return QByteArray();
+}
+
+namespace {
+
+class TsxWholeSourceText : public IsxDocumentSourceText
+{
+public:
+  explicit TsxWholeSourceText(QByteArray AText) : FText(std::move(AText)) {}
+  qsizetype Read(char* AInto, qsizetype AMax) override
+  {
+    const qsizetype count = std::min(AMax, FText.size() - FAt);
+    if (count <= 0)
+      return 0;
+    std::memcpy(AInto, FText.constData() + FAt, static_cast<std::size_t>(count));
+    FAt += count;
+    return count;
+  }
+
+private:
+  QByteArray FText;
+  qsizetype FAt = 0;
+};
+
+} // namespace
+
+std::unique_ptr<IsxDocumentSourceText> TsxCustomDataFileLoader::OpenSourceText(const TsxDocumentSource& ASource) const
+{
+  return std::make_unique<TsxWholeSourceText>(DecodeSource(ASource));
 }
 
 void TsxCustomDataFileLoader::SaveTo(const pugi::xml_document& AXMLData, const QString& AFilePathName)

@@ -25,6 +25,15 @@ TsxXMLDocument sxNewXMLDocument();
 
 class TsxCustomDataFileLoader;
 
+// The XML text of a document's source, read from its start piece by piece.
+class IsxDocumentSourceText
+{
+public:
+  virtual ~IsxDocumentSourceText() = default;
+  // Up to AMax bytes of the text into AInto; 0 at its end. Damaged bytes raise.
+  virtual qsizetype Read(char* AInto, qsizetype AMax) = 0;
+};
+
 // The bytes a cached document was parsed from, as they were read, with the loader that
 // turns them back into the XML text. A reader may release a large part of the document once
 // it has read it (the operations of past years), leaving a mark in its place: the part is
@@ -36,6 +45,8 @@ struct TsxDocumentSource
   const TsxCustomDataFileLoader* Loader = nullptr;
   // The XML text; empty when it cannot be had.
   QByteArray Text() const;
+  // The same text piece by piece, so that it is never held whole; null without a loader.
+  std::unique_ptr<IsxDocumentSourceText> OpenText() const;
 };
 using TsxDocumentSourcePtr = std::shared_ptr<const TsxDocumentSource>;
 
@@ -195,6 +206,8 @@ public:
                                          TsxDocumentSourcePtr& ASource) const;
   // The XML text of a source this loader gave; empty when it has none.
   virtual QByteArray DecodeSource(const TsxDocumentSource& ASource) const;
+  // The same text piece by piece; by default DecodeSource's result handed out in pieces.
+  virtual std::unique_ptr<IsxDocumentSourceText> OpenSourceText(const TsxDocumentSource& ASource) const;
 
   // The loader for the path's extension; among loaders claiming one extension the one
   // registered last wins. nullptr when none claims it.

@@ -44,7 +44,7 @@ public:
   // need, so that the system's clearing of fresh memory runs beside the build instead of
   // inside it. Brackets nest and may come from any thread; the helper stops and the chunks
   // it prepared and nobody took are given back when the last bracket closes.
-  static constexpr std::size_t BulkChunksAhead = 4;
+  static constexpr std::size_t BulkChunksAhead = 2;
   static void BeginBulkGrowth();
   static void EndBulkGrowth();
   // Chunks prepared ahead and not yet taken (diagnostics and tests).

@@ -5,6 +5,7 @@
 #include "platform/sxLargeMemory.h"
 
 #include <QList>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -53,8 +54,16 @@ bool TsxReleasedPeriods::Release(pugi::xml_node AParent, pugi::xml_node APeriod,
   if (nameAt < 1 || AYear <= 0 || APeriod.parent() != AParent)
     return false;
   const char* base = APeriod.name() - nameAt;
+  // Where the period's text surely ends: where what follows it starts, or (for the last
+  // child) where its last element's name starts.
   const pugi::xml_node next = APeriod.next_sibling();
-  const std::ptrdiff_t nextAt = next ? next.offset_debug() : -1;
+  std::ptrdiff_t endAt = next ? next.offset_debug() : -1;
+  if (!next) {
+    pugi::xml_node last = APeriod;
+    while (last.last_child())
+      last = last.last_child();
+    endAt = last != APeriod ? last.offset_debug() : -1;
+  }
   pugi::xml_node mark = AParent.insert_child_before(pugi::node_pi, APeriod);
   if (!mark)
     return false;
@@ -64,10 +73,9 @@ bool TsxReleasedPeriods::Release(pugi::xml_node AParent, pugi::xml_node APeriod,
     return false;
   }
   AParent.remove_child(APeriod);
-  // The period's text lies between its '<' and the start of what follows it; nothing else
-  // reads those bytes any more. Without a following node its end is not known: kept.
-  if (nextAt > nameAt)
-    sxLargeMemory::Discard(const_cast<char*>(base + nameAt - 1), static_cast<std::size_t>(nextAt - nameAt));
+  // Nothing reads the period's text any more.
+  if (endAt > nameAt)
+    sxLargeMemory::Discard(const_cast<char*>(base + nameAt - 1), static_cast<std::size_t>(endAt - nameAt));
   sxLargeMemory::ReturnFreeHeap();
   return true;
 }
@@ -154,6 +162,8 @@ TsxSplicingWriter::TsxSplicingWriter(pugi::xml_writer& ATarget, TsxDocumentSourc
   : FTarget(ATarget), FSource(std::move(ASource))
 {}
 
+TsxSplicingWriter::~TsxSplicingWriter() = default;
+
 void TsxSplicingWriter::Pass(const char* AData, size_t ASize)
 {
   if (ASize > 0)
@@ -203,22 +213,82 @@ void TsxSplicingWriter::write(const void* AData, size_t ASize)
   FHeld.remove(0, from);
 }
 
+bool TsxSplicingWriter::Refill()
+{
+  constexpr qsizetype chunk = 64 * 1024;
+  FChunk.resize(chunk);
+  const qsizetype read = FText->Read(FChunk.data(), chunk);
+  FChunk.resize(read);
+  FChunkAt = 0;
+  return read > 0;
+}
+
+void TsxSplicingWriter::Fail(const QByteArray& AMark) const
+{
+  sxNotificator::Error<EsxFileOperationError>(
+    FSource ? QStringLiteral("Операции прошлых лет не найдены в исходном файле (%1): запись невозможна")
+                .arg(QString::fromLatin1(AMark))
+            : QStringLiteral("Операции прошлых лет недоступны: исходный файл не сохранён в памяти, запись невозможна"));
+}
+
 void TsxSplicingWriter::Splice(const QByteArray& AMark)
 {
-  if (!FTextRead) {
-    FTextRead = true;
-    if (FSource)
-      FText = FSource->Text();
+  qint64 offset = 0;
+  int year = 0;
+  if (!FSource || !ParseMark(AMark.constData(), offset, year))
+    Fail(AMark);
+  if (!FText || offset < FTextAt) {
+    FText = FSource->OpenText();
+    FTextAt = 0;
+    FChunk.clear();
+    FChunkAt = 0;
+    if (!FText)
+      Fail(AMark);
   }
-  if (FText.isEmpty())
-    sxNotificator::Error<EsxFileOperationError>(
-      QStringLiteral("Операции прошлых лет недоступны: исходный файл не сохранён в памяти, запись невозможна"));
-  const QByteArray period = TsxReleasedPeriods::PeriodText(FText, AMark.constData());
-  if (period.isEmpty())
-    sxNotificator::Error<EsxFileOperationError>(
-      QStringLiteral("Операции прошлых лет не найдены в исходном файле (%1): запись невозможна")
-        .arg(QString::fromLatin1(AMark)));
-  Pass(period.constData(), static_cast<size_t>(period.size()));
+  while (FTextAt < offset) {
+    if (FChunkAt == FChunk.size() && !Refill())
+      Fail(AMark);
+    const qsizetype step = static_cast<qsizetype>(std::min<qint64>(FChunk.size() - FChunkAt, offset - FTextAt));
+    FChunkAt += step;
+    FTextAt += step;
+  }
+  // The start tag must be that year's period.
+  QByteArray tag;
+  for (;;) {
+    if (FChunkAt == FChunk.size() && !Refill())
+      Fail(AMark);
+    const char c = FChunk.at(FChunkAt++);
+    ++FTextAt;
+    tag.append(c);
+    if (c == '>')
+      break;
+    if (tag.size() > 64 * 1024)
+      Fail(AMark);
+  }
+  if (!tag.startsWith("<Period") || tag.size() < 9 || std::memchr(" \t\r\n/>", tag.at(7), 6) == nullptr ||
+      !StartTagHasYear(tag, 7, tag.size(), year))
+    Fail(AMark);
+  Pass(tag.constData(), static_cast<size_t>(tag.size()));
+  if (tag.endsWith("/>"))
+    return;
+  // Then everything up to its end tag (periods do not nest; a "<" in a value is escaped).
+  qsizetype matched = 0;
+  for (;;) {
+    if (FChunkAt == FChunk.size() && !Refill())
+      Fail(AMark);
+    const char* data = FChunk.constData();
+    const qsizetype from = FChunkAt;
+    qsizetype at = from;
+    while (at < FChunk.size() && matched < cPeriodEnd.size()) {
+      const char c = data[at++];
+      matched = c == cPeriodEnd.at(matched) ? matched + 1 : (c == '<' ? 1 : 0);
+    }
+    Pass(data + from, static_cast<size_t>(at - from));
+    FTextAt += at - from;
+    FChunkAt = at;
+    if (matched == cPeriodEnd.size())
+      return;
+  }
 }
 
 void TsxSplicingWriter::Finish()

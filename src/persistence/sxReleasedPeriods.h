@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <functional>
+#include <memory>
 #include <pugixml.hpp>
 
 class TsxReleasedPeriods
@@ -54,23 +55,29 @@ public:
 };
 
 // Passes everything written on to the target, writing each mark of a released period as the
-// period's text from the source (decoded at the first mark). A mark without a source, or one
+// period's text from the source, read as it goes (never held whole; marks come in the order
+// of the text, else the text is read again from its start). A mark without a source, or one
 // the source does not hold, raises EsxFileOperationError. Finish once everything is written.
 class TsxSplicingWriter : public pugi::xml_writer
 {
 public:
   TsxSplicingWriter(pugi::xml_writer& ATarget, TsxDocumentSourcePtr ASource);
+  ~TsxSplicingWriter() override;
   void write(const void* AData, size_t ASize) override;
   void Finish();
 
 private:
   void Pass(const char* AData, size_t ASize);
   void Splice(const QByteArray& AMark);
+  bool Refill();
+  [[noreturn]] void Fail(const QByteArray& AMark) const;
 
   pugi::xml_writer& FTarget;
   TsxDocumentSourcePtr FSource;
-  QByteArray FText;
-  bool FTextRead = false;
+  std::unique_ptr<IsxDocumentSourceText> FText;
+  qint64 FTextAt = 0; // bytes of the text gone by
+  QByteArray FChunk;
+  qsizetype FChunkAt = 0;
   // Written bytes held back: the start of what may be a mark.
   QByteArray FHeld;
 };

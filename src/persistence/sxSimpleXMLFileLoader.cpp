@@ -51,6 +51,31 @@ private:
   sxCompressedForm::TsxEncoder& FEncoder;
 };
 
+// The compressed form behind a ciphertext of key U; one that is not raises EsxFileCorrupt.
+QByteArray decryptU(QByteArray ACipher)
+{
+  QBuffer source(&ACipher);
+  source.open(QIODevice::ReadOnly);
+  QByteArray compressed;
+  QBuffer decrypted(&compressed);
+  decrypted.open(QIODevice::WriteOnly);
+  if (!TsxCrypt::DecryptU(source, decrypted))
+    sxNotificator::Error<EsxFileCorrupt>(QStringLiteral("Не удалось расшифровать данные: файл поврежден"));
+  decrypted.close();
+  return compressed;
+}
+
+// The text of a compressed source, inflated as it is read.
+class TsxCompressedSourceText : public IsxDocumentSourceText
+{
+public:
+  explicit TsxCompressedSourceText(const QByteArray& AEncoded) : FDecoder(AEncoded) {}
+  qsizetype Read(char* AInto, qsizetype AMax) override { return FDecoder.Read(AInto, AMax); }
+
+private:
+  sxCompressedForm::TsxDecoder FDecoder;
+};
+
 QByteArray encryptU(QByteArray ACompressed)
 {
   QBuffer source(&ACompressed);
@@ -368,6 +393,11 @@ QByteArray TsxSpecialXMLFileLoader::EncodeBytes(const QByteArray& APlain) const
   return sxCompressedForm::Encode(APlain);
 }
 
+std::unique_ptr<IsxDocumentSourceText> TsxSpecialXMLFileLoader::OpenSourceText(const TsxDocumentSource& ASource) const
+{
+  return std::make_unique<TsxCompressedSourceText>(ASource.Encoded);
+}
+
 QByteArray TsxSpecialXMLFileLoader::EncodeDocument(const pugi::xml_document& AXMLData) const
 {
   sxCompressedForm::TsxEncoder encoder;
@@ -415,16 +445,12 @@ bool TsxSecureFileLoader::IsUsedForFileExtension(const QString& AFileExt) const
 
 QByteArray TsxSecureFileLoader::DecodeBytes(const QByteArray& AEncoded, const QString& AStreamedFileName) const
 {
-  QByteArray cipher = AEncoded;
-  QBuffer source(&cipher);
-  source.open(QIODevice::ReadOnly);
-  QByteArray compressed;
-  QBuffer decrypted(&compressed);
-  decrypted.open(QIODevice::WriteOnly);
-  if (!TsxCrypt::DecryptU(source, decrypted))
-    sxNotificator::Error<EsxFileCorrupt>(QStringLiteral("Не удалось расшифровать данные: файл поврежден"));
-  decrypted.close();
-  return TsxSpecialXMLFileLoader::DecodeBytes(compressed, AStreamedFileName);
+  return TsxSpecialXMLFileLoader::DecodeBytes(decryptU(AEncoded), AStreamedFileName);
+}
+
+std::unique_ptr<IsxDocumentSourceText> TsxSecureFileLoader::OpenSourceText(const TsxDocumentSource& ASource) const
+{
+  return std::make_unique<TsxCompressedSourceText>(decryptU(ASource.Encoded));
 }
 
 QByteArray TsxSecureFileLoader::EncodeBytes(const QByteArray& APlain) const

@@ -87,6 +87,8 @@ public:
 
   QByteArray DecodeBytes(const QByteArray& AEncoded, const QString& AStreamedFileName) const override;
   QByteArray EncodeBytes(const QByteArray& APlain) const override;
+  // The text inflated as it is read.
+  std::unique_ptr<IsxDocumentSourceText> OpenSourceText(const TsxDocumentSource& ASource) const override;
 
   // Loads a compressed file and, when it loaded, saves it as plain XML; result whether
   // the source was loaded.
@@ -112,6 +114,8 @@ public:
   // A source that is not a ciphertext of key U raises EsxFileCorrupt.
   QByteArray DecodeBytes(const QByteArray& AEncoded, const QString& AStreamedFileName) const override;
   QByteArray EncodeBytes(const QByteArray& APlain) const override;
+  // Decrypted whole (the compressed size), inflated as it is read.
+  std::unique_ptr<IsxDocumentSourceText> OpenSourceText(const TsxDocumentSource& ASource) const override;
 
   static const TsxSecureFileLoader& Instance();
 
