@@ -5,6 +5,8 @@
 #include "core/sxNotificatorClass.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <mutex>
 
@@ -18,6 +20,42 @@ constexpr int cLockWaitMs = 5000;
 TsxXMLDocument sxNewXMLDocument()
 {
   return std::make_shared<pugi::xml_document>();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TsxDocumentSource
+
+QByteArray TsxDocumentSource::Text() const
+{
+  return Loader ? Loader->DecodeSource(*this) : QByteArray();
+}
+
+std::unique_ptr<IsxDocumentSourceText> TsxDocumentSource::OpenText() const
+{
+  return Loader ? Loader->OpenSourceText(*this) : nullptr;
+}
+
+namespace {
+thread_local TsxDocumentSourceScope* innermostSourceScope = nullptr;
+} // namespace
+
+TsxDocumentSourceScope::TsxDocumentSourceScope(const pugi::xml_document* ADocument, TsxDocumentSourcePtr ASource)
+  : FDocument(ADocument), FSource(std::move(ASource)), FOuter(innermostSourceScope)
+{
+  innermostSourceScope = this;
+}
+
+TsxDocumentSourceScope::~TsxDocumentSourceScope()
+{
+  innermostSourceScope = FOuter;
+}
+
+TsxDocumentSourcePtr TsxDocumentSourceScope::Of(const pugi::xml_document* ADocument)
+{
+  for (const TsxDocumentSourceScope* scope = innermostSourceScope; scope; scope = scope->FOuter)
+    if (scope->FDocument == ADocument)
+      return scope->FSource;
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -50,15 +88,17 @@ bool TsxFile::Load()
     Save();
   ReopenWhenReplaced();
   FData = sxNewXMLDocument();
+  FSource.reset();
   FNeedReload = true;
   FNeedFlush = false;
-  const bool loaded = TsxCustomDataFileLoader::LoadFrom(*FData, FFilePathName);
+  const bool loaded = TsxCustomDataFileLoader::LoadFrom(*FData, FFilePathName, FSource);
   FNeedReload = !loaded;
   return loaded;
 }
 
 void TsxFile::Save()
 {
+  const TsxDocumentSourceScope source(FData.get(), FSource);
   TsxCustomDataFileLoader::SaveTo(*FData, FFilePathName);
   FNeedFlush = false;
   ReopenWhenReplaced();
@@ -66,6 +106,7 @@ void TsxFile::Save()
 
 void TsxFile::SaveAs(const QString& AFilePathName)
 {
+  const TsxDocumentSourceScope source(FData.get(), FSource);
   TsxCustomDataFileLoader::SaveTo(*FData, AFilePathName);
 }
 
@@ -197,8 +238,21 @@ void TsxFiles::SaveTo(const TsxXMLDocument& AXMLData, const QString& AFilePathNa
     GetFiles(index).Load();
   }
   TsxFile& file = GetFiles(index);
+  // Another document in the entry's place was not parsed from the entry's source.
+  if (file.FData != AXMLData)
+    file.FSource.reset();
   file.FData = AXMLData;
   file.FNeedFlush = true;
+}
+
+TsxDocumentSourcePtr TsxFiles::SourceOf(const pugi::xml_document* ADocument)
+{
+  if (!ADocument)
+    return nullptr;
+  for (const auto& item : Instance().FItems)
+    if (item->File().Data().get() == ADocument)
+      return item->File().Source();
+  return nullptr;
 }
 
 void TsxFiles::FlushBuffers()
@@ -279,6 +333,52 @@ const TsxCustomDataFileLoader* TsxCustomDataFileLoader::GetFileLoader(const QStr
 bool TsxCustomDataFileLoader::LoadFrom(pugi::xml_document& AXMLData, const QString& AFilePathName)
 {
   return requireLoader(AFilePathName).LoadFromFile(AXMLData, AFilePathName);
+}
+
+bool TsxCustomDataFileLoader::LoadFrom(pugi::xml_document& AXMLData, const QString& AFilePathName,
+                                       TsxDocumentSourcePtr& ASource)
+{
+  return requireLoader(AFilePathName).LoadFromFileKeepingSource(AXMLData, AFilePathName, ASource);
+}
+
+bool TsxCustomDataFileLoader::LoadFromFileKeepingSource(pugi::xml_document& AXMLData, const QString& AFilePathName,
+                                                        TsxDocumentSourcePtr& ASource) const
+{
+  ASource.reset();
+  return LoadFromFile(AXMLData, AFilePathName);
+}
+
+QByteArray TsxCustomDataFileLoader::DecodeSource(const TsxDocumentSource&) const
+{
+  return QByteArray();
+}
+
+namespace {
+
+class TsxWholeSourceText : public IsxDocumentSourceText
+{
+public:
+  explicit TsxWholeSourceText(QByteArray AText) : FText(std::move(AText)) {}
+  qsizetype Read(char* AInto, qsizetype AMax) override
+  {
+    const qsizetype count = std::min(AMax, FText.size() - FAt);
+    if (count <= 0)
+      return 0;
+    std::memcpy(AInto, FText.constData() + FAt, static_cast<std::size_t>(count));
+    FAt += count;
+    return count;
+  }
+
+private:
+  QByteArray FText;
+  qsizetype FAt = 0;
+};
+
+} // namespace
+
+std::unique_ptr<IsxDocumentSourceText> TsxCustomDataFileLoader::OpenSourceText(const TsxDocumentSource& ASource) const
+{
+  return std::make_unique<TsxWholeSourceText>(DecodeSource(ASource));
 }
 
 void TsxCustomDataFileLoader::SaveTo(const pugi::xml_document& AXMLData, const QString& AFilePathName)

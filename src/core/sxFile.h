@@ -23,6 +23,52 @@ class QIODevice;
 using TsxXMLDocument = std::shared_ptr<pugi::xml_document>;
 TsxXMLDocument sxNewXMLDocument();
 
+class TsxCustomDataFileLoader;
+
+// The XML text of a document's source, read from its start piece by piece.
+class IsxDocumentSourceText
+{
+public:
+  virtual ~IsxDocumentSourceText() = default;
+  // Up to AMax bytes of the text into AInto; 0 at its end. Damaged bytes raise.
+  virtual qsizetype Read(char* AInto, qsizetype AMax) = 0;
+};
+
+// The bytes a cached document was parsed from, as they were read, with the loader that
+// turns them back into the XML text. A reader may release a large part of the document once
+// it has read it (the operations of past years), leaving a mark in its place: the part is
+// written back from here, and read again from here, instead of being held twice.
+struct TsxDocumentSource
+{
+  QByteArray Encoded;
+  QString FileName;
+  const TsxCustomDataFileLoader* Loader = nullptr;
+  // The XML text; empty when it cannot be had.
+  QByteArray Text() const;
+  // The same text piece by piece, so that it is never held whole; null without a loader.
+  std::unique_ptr<IsxDocumentSourceText> OpenText() const;
+};
+using TsxDocumentSourcePtr = std::shared_ptr<const TsxDocumentSource>;
+
+// While a document is written, the source of its released parts (the file entry that writes
+// it says which); the writers ask for it by document.
+class TsxDocumentSourceScope
+{
+public:
+  TsxDocumentSourceScope(const pugi::xml_document* ADocument, TsxDocumentSourcePtr ASource);
+  ~TsxDocumentSourceScope();
+  TsxDocumentSourceScope(const TsxDocumentSourceScope&) = delete;
+  TsxDocumentSourceScope& operator=(const TsxDocumentSourceScope&) = delete;
+
+  // The source given for the document by the innermost scope; null when none.
+  static TsxDocumentSourcePtr Of(const pugi::xml_document* ADocument);
+
+private:
+  const pugi::xml_document* FDocument;
+  TsxDocumentSourcePtr FSource;
+  TsxDocumentSourceScope* FOuter;
+};
+
 class TsxCustomFile
 {
 public:
@@ -62,6 +108,8 @@ public:
   void SaveAs(const QString& AFilePathName) override;
 
   const TsxXMLDocument& Data() const { return FData; }
+  // What the cached document was parsed from, when its loader keeps it; null otherwise.
+  const TsxDocumentSourcePtr& Source() const { return FSource; }
   bool NeedReload() const { return FNeedReload; }
   bool NeedFlush() const { return FNeedFlush; }
   bool Locked() const { return FLocked; }
@@ -77,6 +125,7 @@ private:
 
   // the document and how it relates to the file
   TsxXMLDocument FData;
+  TsxDocumentSourcePtr FSource;
   bool FNeedReload = true;
   bool FNeedFlush = false;
   // the program's hold on the file
@@ -117,6 +166,9 @@ public:
   // Makes the caller's document the cached one and marks it changed; nothing is written until
   // FlushBuffers.
   static void SaveTo(const TsxXMLDocument& AXMLData, const QString& AFilePathName);
+  // The source of a document the registry caches; null when it is not cached or its loader
+  // keeps none.
+  static TsxDocumentSourcePtr SourceOf(const pugi::xml_document* ADocument);
   // Writes every changed document, from the last entry to the first.
   static void FlushBuffers();
   // FlushBuffers, then drops every entry.
@@ -148,12 +200,21 @@ public:
                               const QString& AStreamedFileName) const = 0;
   virtual void SaveToStream(const pugi::xml_document& AXMLData, QIODevice& AStream,
                             const QString& AStreamedFileName) const = 0;
+  // LoadFromFile that also gives what the document was parsed from, when the loader can turn
+  // it back into the text the document's offsets refer to (ASource null otherwise).
+  virtual bool LoadFromFileKeepingSource(pugi::xml_document& AXMLData, const QString& AFilePathName,
+                                         TsxDocumentSourcePtr& ASource) const;
+  // The XML text of a source this loader gave; empty when it has none.
+  virtual QByteArray DecodeSource(const TsxDocumentSource& ASource) const;
+  // The same text piece by piece; by default DecodeSource's result handed out in pieces.
+  virtual std::unique_ptr<IsxDocumentSourceText> OpenSourceText(const TsxDocumentSource& ASource) const;
 
   // The loader for the path's extension; among loaders claiming one extension the one
   // registered last wins. nullptr when none claims it.
   static const TsxCustomDataFileLoader* GetFileLoader(const QString& AFilePathName);
   // The chosen loader's operations; a path no loader claims raises EsxFileOperationError.
   static bool LoadFrom(pugi::xml_document& AXMLData, const QString& AFilePathName);
+  static bool LoadFrom(pugi::xml_document& AXMLData, const QString& AFilePathName, TsxDocumentSourcePtr& ASource);
   static void SaveTo(const pugi::xml_document& AXMLData, const QString& AFilePathName);
   static bool LoadFrom(pugi::xml_document& AXMLData, QIODevice& AStream, const QString& AStreamedFileName);
   static void SaveTo(const pugi::xml_document& AXMLData, QIODevice& AStream, const QString& AStreamedFileName);

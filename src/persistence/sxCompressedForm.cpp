@@ -155,6 +155,60 @@ QByteArray Encode(const QByteArray& APlain)
   return encoder.Finish();
 }
 
+struct TsxDecoder::TsxStream
+{
+  z_stream Z{};
+  bool Started = false;
+  ~TsxStream()
+  {
+    if (Started)
+      inflateEnd(&Z);
+  }
+};
+
+TsxDecoder::TsxDecoder(const QByteArray& AEncoded) : FStream(std::make_unique<TsxStream>()), FEncoded(AEncoded)
+{
+  if (FEncoded.size() <= HeaderSize) {
+    FEnded = true;
+    return;
+  }
+  if (inflateInit(&FStream->Z) != Z_OK)
+    sxNotificator::Error(QStringLiteral("Не удалось начать распаковку данных"));
+  FStream->Started = true;
+  FInputUsed = HeaderSize;
+}
+
+TsxDecoder::~TsxDecoder() = default;
+
+qsizetype TsxDecoder::Read(char* AInto, qsizetype AMax)
+{
+  if (FEnded || AMax <= 0)
+    return 0;
+  z_stream& z = FStream->Z;
+  const auto room = static_cast<uInt>(std::min<qsizetype>(AMax, UINT_MAX));
+  z.next_out = reinterpret_cast<Bytef*>(AInto);
+  z.avail_out = room;
+  for (;;) {
+    if (z.avail_in == 0 && FInputUsed < FEncoded.size()) {
+      const auto chunk = static_cast<uInt>(std::min<qsizetype>(FEncoded.size() - FInputUsed, UINT_MAX));
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(FEncoded.constData() + FInputUsed));
+      z.avail_in = chunk;
+      FInputUsed += chunk;
+    }
+    const int code = inflate(&z, Z_NO_FLUSH);
+    const qsizetype produced = room - z.avail_out;
+    if (code == Z_STREAM_END) {
+      FEnded = true;
+      return produced;
+    }
+    if (produced > 0 && (code == Z_OK || code == Z_BUF_ERROR))
+      return produced;
+    if (code == Z_OK || (code == Z_BUF_ERROR && z.avail_in == 0 && FInputUsed < FEncoded.size()))
+      continue;
+    raiseDamaged(z, code);
+  }
+}
+
 QByteArray Decode(const QByteArray& AEncoded, qint64 ALimit)
 {
   if (AEncoded.size() <= HeaderSize)

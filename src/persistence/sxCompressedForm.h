@@ -50,6 +50,28 @@ private:
   QByteArray FResult;
   qsizetype FProduced = 0;
 };
+// The plain bytes of an encoded buffer read piece by piece from the start, so that they are
+// never held whole (the buffer is shared, not copied). Damaged zlib data or a stream that
+// ends early raise EsxFileCorrupt.
+class TsxDecoder
+{
+public:
+  explicit TsxDecoder(const QByteArray& AEncoded);
+  ~TsxDecoder();
+  TsxDecoder(const TsxDecoder&) = delete;
+  TsxDecoder& operator=(const TsxDecoder&) = delete;
+
+  // Up to AMax plain bytes into AInto; 0 at the end.
+  qsizetype Read(char* AInto, qsizetype AMax);
+
+private:
+  struct TsxStream;
+  std::unique_ptr<TsxStream> FStream;
+  QByteArray FEncoded;
+  qsizetype FInputUsed = 0;
+  bool FEnded = false;
+};
+
 // The plain bytes of an encoded buffer; empty when it holds no more than the 18 header
 // bytes. Damaged zlib data, a stream that ends early, or plain bytes beyond ALimit raise
 // EsxFileCorrupt.

@@ -7,6 +7,7 @@
 #include "money/sxCustomMoneyOperations.h"
 #include "money/sxHistoryOperations.h"
 #include "money/sxMoneyOperationRow.h"
+#include "persistence/sxReleasedPeriods.h"
 #include "persistence/sxXMLValues.h"
 
 #include <QDate>
@@ -143,7 +144,12 @@ void TsxMoneyOperationsLoader::ReadConfigBody(const pugi::xml_node& AConfig)
 pugi::xml_node TsxMoneyOperationsLoader::FindDataNode()
 {
   const pugi::xml_node data = FindSection(*FFileData, DataSectionName).child(DetailsName).child(TemporalDataName);
-  return data.child("Period") ? data : pugi::xml_node();
+  // The years read before went back to the file's text; read again, they come back first.
+  const auto owned = [this](int AYear) { return IsYearOwned(AYear); };
+  if (TsxReleasedPeriods::HasMarks(data, owned))
+    TsxReleasedPeriods::Restore(data, TsxReleasedPeriods::SourceOf(*FFileData).get(), owned);
+  // Years of the other grid, released, still make a data section to read (and to clear by).
+  return data.child("Period") || TsxReleasedPeriods::HasMarks(data) ? data : pugi::xml_node();
 }
 
 void TsxMoneyOperationsLoader::ReadOperation(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear,
@@ -301,15 +307,20 @@ void TsxMoneyOperationsLoader::ReadDataBody(const pugi::xml_node& AData)
   FRefused.clear();
   FMidnightStamps.clear();
   Grid()->SetRowCapacity(Grid()->RowCount() + FCountedOperations);
-  for (pugi::xml_node period = AData.last_child(); period; period = period.previous_sibling()) {
-    if (!IsNamed(period, "Period") || !period.attribute("Year"))
-      continue;
-    const int year = PeriodYear(period);
-    if (!IsYearOwned(year))
-      continue;
-    for (pugi::xml_node category = period.first_child(); category; category = category.next_sibling())
-      if (IsNamed(category, "Category") && category.attribute("ID"))
-        ReadCategoryOperations(category, year);
+  // Once read, a year's operations live in the grid; the document lets go of them when the
+  // file's text is kept to write them back from.
+  const bool release = FFileData && TsxReleasedPeriods::SourceOf(*FFileData) != nullptr;
+  for (pugi::xml_node period = AData.last_child(); period;) {
+    const pugi::xml_node previous = period.previous_sibling();
+    const int year = IsNamed(period, "Period") && period.attribute("Year") ? PeriodYear(period) : -1;
+    if (IsYearOwned(year)) {
+      for (pugi::xml_node category = period.first_child(); category; category = category.next_sibling())
+        if (IsNamed(category, "Category") && category.attribute("ID"))
+          ReadCategoryOperations(category, year);
+      if (release && period.first_child())
+        TsxReleasedPeriods::Release(AData, period, year);
+    }
+    period = previous;
   }
 }
 
@@ -536,6 +547,8 @@ bool TsxMoneyOperationsLoader::MergeDataInto(pugi::xml_document& ADocument, pugi
         stored.remove_child(old);
       old = previous;
     }
+    // The year as it was read goes too, when it was released.
+    TsxReleasedPeriods::RemoveMarks(stored, PeriodYear(period));
     // A year saved without operations disappears from the file.
     if (period.first_child())
       stored.append_copy(period);

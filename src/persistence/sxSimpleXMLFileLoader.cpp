@@ -4,6 +4,7 @@
 #include "core/sxNotificatorClass.h"
 #include "persistence/sxCompressedForm.h"
 #include "persistence/sxCrypt.h"
+#include "persistence/sxReleasedPeriods.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "platform/sxClassRegistry.h"
 
@@ -48,6 +49,31 @@ public:
 
 private:
   sxCompressedForm::TsxEncoder& FEncoder;
+};
+
+// The compressed form behind a ciphertext of key U; one that is not raises EsxFileCorrupt.
+QByteArray decryptU(QByteArray ACipher)
+{
+  QBuffer source(&ACipher);
+  source.open(QIODevice::ReadOnly);
+  QByteArray compressed;
+  QBuffer decrypted(&compressed);
+  decrypted.open(QIODevice::WriteOnly);
+  if (!TsxCrypt::DecryptU(source, decrypted))
+    sxNotificator::Error<EsxFileCorrupt>(QStringLiteral("Не удалось расшифровать данные: файл поврежден"));
+  decrypted.close();
+  return compressed;
+}
+
+// The text of a compressed source, inflated as it is read.
+class TsxCompressedSourceText : public IsxDocumentSourceText
+{
+public:
+  explicit TsxCompressedSourceText(const QByteArray& AEncoded) : FDecoder(AEncoded) {}
+  qsizetype Read(char* AInto, qsizetype AMax) override { return FDecoder.Read(AInto, AMax); }
+
+private:
+  sxCompressedForm::TsxDecoder FDecoder;
 };
 
 QByteArray encryptU(QByteArray ACompressed)
@@ -198,11 +224,16 @@ QByteArray TsxSimpleXMLFileLoader::WriteXML(const pugi::xml_document& AXMLData)
 
 void TsxSimpleXMLFileLoader::WriteXML(const pugi::xml_document& AXMLData, pugi::xml_writer& AWriter)
 {
-  AWriter.write(cXMLDeclaration.constData(), static_cast<size_t>(cXMLDeclaration.size()));
+  TsxDocumentSourcePtr source = TsxDocumentSourceScope::Of(&AXMLData);
+  if (!source)
+    source = TsxFiles::SourceOf(&AXMLData);
+  TsxSplicingWriter writer(AWriter, std::move(source));
+  writer.write(cXMLDeclaration.constData(), static_cast<size_t>(cXMLDeclaration.size()));
   // The declaration is always ours: one kept from a parsed file might name another encoding.
   for (pugi::xml_node node = AXMLData.first_child(); node; node = node.next_sibling())
     if (node.type() != pugi::node_declaration)
-      node.print(AWriter, PUGIXML_TEXT("\t"), pugi::format_default, pugi::encoding_utf8);
+      node.print(writer, PUGIXML_TEXT("\t"), pugi::format_default, pugi::encoding_utf8);
+  writer.Finish();
 }
 
 QByteArray TsxSimpleXMLFileLoader::EncodeDocument(const pugi::xml_document& AXMLData) const
@@ -210,7 +241,7 @@ QByteArray TsxSimpleXMLFileLoader::EncodeDocument(const pugi::xml_document& AXML
   return EncodeBytes(WriteXML(AXMLData));
 }
 
-void TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteArray& AXML)
+bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteArray& AXML)
 {
   QByteArray transcoded;
   const QByteArray* text = &AXML;
@@ -239,18 +270,47 @@ void TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteA
     sxNotificator::Error<EsxFileCorrupt>(
       QStringLiteral("Вложенность элементов XML глубже %1 уровней: файл поврежден").arg(cMaxElementDepth));
   }
+  // The parser reports offsets in the text it parsed: those of the given bytes unless they
+  // were transcoded, here or by the parser. The document element tells.
+  if (text != &AXML || result.encoding != pugi::encoding_utf8)
+    return false;
+  const pugi::xml_node root = AXMLData.document_element();
+  const std::ptrdiff_t at = root ? root.offset_debug() : -1;
+  const std::size_t length = root ? std::strlen(root.name()) : 0;
+  return at >= 1 && static_cast<qsizetype>(static_cast<std::size_t>(at) + length) <= AXML.size() &&
+         AXML.at(at - 1) == '<' && std::memcmp(AXML.constData() + at, root.name(), length) == 0;
 }
 
 bool TsxSimpleXMLFileLoader::LoadFromStream(pugi::xml_document& AXMLData, QIODevice& AStream,
                                             const QString& AStreamedFileName) const
 {
+  return LoadStream(AXMLData, AStream, AStreamedFileName, nullptr);
+}
+
+QByteArray TsxSimpleXMLFileLoader::DecodeSource(const TsxDocumentSource& ASource) const
+{
+  return DecodeBytes(ASource.Encoded, ASource.FileName);
+}
+
+bool TsxSimpleXMLFileLoader::LoadStream(pugi::xml_document& AXMLData, QIODevice& AStream,
+                                        const QString& AStreamedFileName, TsxDocumentSourcePtr* ASource) const
+{
+  if (ASource)
+    ASource->reset();
   // A file too large for the memory left is as unreadable as a damaged one: it is reported
   // and set aside like one. The buffers are gone by the time the message is made.
   try {
     const QByteArray encoded = readWhole(AStream);
     if (encoded.size() < 2)
       return false;
-    ParseXML(AXMLData, DecodeBytes(encoded, AStreamedFileName));
+    const bool offsetsInText = ParseXML(AXMLData, DecodeBytes(encoded, AStreamedFileName));
+    if (ASource && offsetsInText) {
+      auto source = std::make_shared<TsxDocumentSource>();
+      source->Encoded = encoded;
+      source->FileName = AStreamedFileName;
+      source->Loader = this;
+      *ASource = std::move(source);
+    }
     return true;
   } catch (const std::bad_alloc&) {
     AXMLData.reset();
@@ -270,6 +330,14 @@ void TsxSimpleXMLFileLoader::SaveToStream(const pugi::xml_document& AXMLData, QI
 
 bool TsxSimpleXMLFileLoader::LoadFromFile(pugi::xml_document& AXMLData, const QString& AFilePathName) const
 {
+  TsxDocumentSourcePtr unused;
+  return LoadFromFileKeepingSource(AXMLData, AFilePathName, unused);
+}
+
+bool TsxSimpleXMLFileLoader::LoadFromFileKeepingSource(pugi::xml_document& AXMLData, const QString& AFilePathName,
+                                                       TsxDocumentSourcePtr& ASource) const
+{
+  ASource.reset();
   if (!sxFileSystemRoutines::FileExists(AFilePathName))
     return false;
   // What another handle of ours wrote must be on disk before it is read back.
@@ -278,7 +346,7 @@ bool TsxSimpleXMLFileLoader::LoadFromFile(pugi::xml_document& AXMLData, const QS
   if (!file.open(QIODevice::ReadOnly))
     sxNotificator::Error<EOSError>(
       QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(AFilePathName, file.errorString()));
-  return LoadFromStream(AXMLData, file, AFilePathName);
+  return LoadStream(AXMLData, file, AFilePathName, &ASource);
 }
 
 void TsxSimpleXMLFileLoader::SaveToFile(const pugi::xml_document& AXMLData, const QString& AFilePathName) const
@@ -323,6 +391,11 @@ QByteArray TsxSpecialXMLFileLoader::DecodeBytes(const QByteArray& AEncoded, cons
 QByteArray TsxSpecialXMLFileLoader::EncodeBytes(const QByteArray& APlain) const
 {
   return sxCompressedForm::Encode(APlain);
+}
+
+std::unique_ptr<IsxDocumentSourceText> TsxSpecialXMLFileLoader::OpenSourceText(const TsxDocumentSource& ASource) const
+{
+  return std::make_unique<TsxCompressedSourceText>(ASource.Encoded);
 }
 
 QByteArray TsxSpecialXMLFileLoader::EncodeDocument(const pugi::xml_document& AXMLData) const
@@ -372,16 +445,12 @@ bool TsxSecureFileLoader::IsUsedForFileExtension(const QString& AFileExt) const
 
 QByteArray TsxSecureFileLoader::DecodeBytes(const QByteArray& AEncoded, const QString& AStreamedFileName) const
 {
-  QByteArray cipher = AEncoded;
-  QBuffer source(&cipher);
-  source.open(QIODevice::ReadOnly);
-  QByteArray compressed;
-  QBuffer decrypted(&compressed);
-  decrypted.open(QIODevice::WriteOnly);
-  if (!TsxCrypt::DecryptU(source, decrypted))
-    sxNotificator::Error<EsxFileCorrupt>(QStringLiteral("Не удалось расшифровать данные: файл поврежден"));
-  decrypted.close();
-  return TsxSpecialXMLFileLoader::DecodeBytes(compressed, AStreamedFileName);
+  return TsxSpecialXMLFileLoader::DecodeBytes(decryptU(AEncoded), AStreamedFileName);
+}
+
+std::unique_ptr<IsxDocumentSourceText> TsxSecureFileLoader::OpenSourceText(const TsxDocumentSource& ASource) const
+{
+  return std::make_unique<TsxCompressedSourceText>(decryptU(ASource.Encoded));
 }
 
 QByteArray TsxSecureFileLoader::EncodeBytes(const QByteArray& APlain) const

@@ -36,6 +36,11 @@ public:
   // EsxFileCorrupt, text that does not parse EsxXMLParseError.
   bool LoadFromStream(pugi::xml_document& AXMLData, QIODevice& AStream,
                       const QString& AStreamedFileName) const override;
+  // LoadFromFile keeping the file's bytes as the document's source when the document's
+  // offsets are those of the decoded text (not when it had to be transcoded).
+  bool LoadFromFileKeepingSource(pugi::xml_document& AXMLData, const QString& AFilePathName,
+                                 TsxDocumentSourcePtr& ASource) const override;
+  QByteArray DecodeSource(const TsxDocumentSource& ASource) const override;
   void SaveToStream(const pugi::xml_document& AXMLData, QIODevice& AStream,
                     const QString& AStreamedFileName) const override;
 
@@ -49,19 +54,24 @@ public:
   bool DecodeStream(QIODevice& ASource, QIODevice& ADest, const QString& AStreamedFileName = QString()) const;
   bool EncodeStream(QIODevice& ASource, QIODevice& ADest) const;
 
-  // The XML bytes of a document: UTF-8 with a declaration.
+  // The XML bytes of a document: UTF-8 with a declaration. The released periods of a cached
+  // document are written from its source (the one the writing file entry gives, else the
+  // registry's); one that cannot be raises EsxFileOperationError.
   static QByteArray WriteXML(const pugi::xml_document& AXMLData);
   // The same bytes handed piece by piece to a writer.
   static void WriteXML(const pugi::xml_document& AXMLData, pugi::xml_writer& AWriter);
   // Parses XML bytes (UTF-8, UTF-16 or UTF-32, or any encoding its declaration names) into
   // the document; raises EsxXMLParseError and leaves the document empty when they do not
-  // parse, and EsxFileCorrupt when elements nest deeper than 256 levels.
-  static void ParseXML(pugi::xml_document& AXMLData, const QByteArray& AXML);
+  // parse, and EsxFileCorrupt when elements nest deeper than 256 levels. The result tells
+  // whether the document's offsets are those of the given bytes.
+  static bool ParseXML(pugi::xml_document& AXMLData, const QByteArray& AXML);
 
   // The one class object of each loader.
   static const TsxSimpleXMLFileLoader& Instance();
 
 protected:
+  bool LoadStream(pugi::xml_document& AXMLData, QIODevice& AStream, const QString& AStreamedFileName,
+                  TsxDocumentSourcePtr* ASource) const;
   // What a save writes for a document: EncodeBytes of its XML bytes. A loader may give the
   // same bytes without holding the whole XML text at once.
   virtual QByteArray EncodeDocument(const pugi::xml_document& AXMLData) const;
@@ -77,6 +87,8 @@ public:
 
   QByteArray DecodeBytes(const QByteArray& AEncoded, const QString& AStreamedFileName) const override;
   QByteArray EncodeBytes(const QByteArray& APlain) const override;
+  // The text inflated as it is read.
+  std::unique_ptr<IsxDocumentSourceText> OpenSourceText(const TsxDocumentSource& ASource) const override;
 
   // Loads a compressed file and, when it loaded, saves it as plain XML; result whether
   // the source was loaded.
@@ -102,6 +114,8 @@ public:
   // A source that is not a ciphertext of key U raises EsxFileCorrupt.
   QByteArray DecodeBytes(const QByteArray& AEncoded, const QString& AStreamedFileName) const override;
   QByteArray EncodeBytes(const QByteArray& APlain) const override;
+  // Decrypted whole (the compressed size), inflated as it is read.
+  std::unique_ptr<IsxDocumentSourceText> OpenSourceText(const TsxDocumentSource& ASource) const override;
 
   static const TsxSecureFileLoader& Instance();
 

@@ -1,6 +1,7 @@
 #include "platform/sxLargeMemory.h"
 
 #include <cstdint>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -57,6 +58,26 @@ void Populate(void* AMemory, std::size_t ABytes)
   const std::size_t step = page > 0 ? static_cast<std::size_t>(page) : 4096;
   for (std::size_t at = 0; at < ABytes; at += step)
     bytes[at] = 0;
+}
+
+void Discard(void* ABegin, std::size_t ABytes)
+{
+  if (!ABegin || !ABytes)
+    return;
+  const long size = sysconf(_SC_PAGESIZE);
+  const std::uintptr_t page = size > 0 ? static_cast<std::uintptr_t>(size) : 4096;
+  const auto begin = reinterpret_cast<std::uintptr_t>(ABegin);
+  const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+  const std::uintptr_t last = (begin + ABytes) & ~(page - 1);
+  if (last > first)
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+void ReturnFreeHeap()
+{
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 } // namespace sxLargeMemory

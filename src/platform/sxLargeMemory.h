@@ -17,5 +17,11 @@ void AdviseLargePages(void* AMemory, std::size_t ABytes);
 // Makes the system back a region got from Map with memory now (its pages cleared and
 // mapped writable), so that the first writes into it later take no page fault.
 void Populate(void* AMemory, std::size_t ABytes);
+// Gives the whole pages inside [ABegin, ABegin + ABytes) back to the system: the region stays
+// mapped and reads as zeros afterwards. Only for bytes nothing will read again, inside one
+// large allocation of the heap or a mapped region.
+void Discard(void* ABegin, std::size_t ABytes);
+// Gives the heap's free memory back to the system (after a large structure was freed).
+void ReturnFreeHeap();
 
 } // namespace sxLargeMemory

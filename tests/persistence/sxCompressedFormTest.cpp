@@ -112,3 +112,30 @@ TEST(CompressedForm, AnEncoderFedInPiecesGivesTheBytesOfEncodingTheWhole)
     EXPECT_EQ(sxCompressedForm::Encode(text), encoded);
   }
 }
+
+TEST(CompressedForm, TheDecoderReadInPiecesGivesWhatTheWholeDecodeGives)
+{
+  QByteArray plain;
+  for (int i = 0; i < 20000; ++i)
+    plain += "<Operation Fact=\"" + QByteArray::number(i * 7 % 1013) + "\"/>\n";
+  const QByteArray encoded = sxCompressedForm::Encode(plain);
+  for (const qsizetype piece : {qsizetype(1), qsizetype(4093), qsizetype(1) << 20}) {
+    SCOPED_TRACE(piece);
+    sxCompressedForm::TsxDecoder decoder(encoded);
+    QByteArray read;
+    QByteArray buffer(piece, Qt::Uninitialized);
+    for (qsizetype got; (got = decoder.Read(buffer.data(), piece)) > 0;)
+      read.append(buffer.constData(), got);
+    EXPECT_EQ(read, plain);
+  }
+  // A stream cut short raises as the whole decode does.
+  sxCompressedForm::TsxDecoder cut(encoded.left(encoded.size() / 2));
+  QByteArray buffer(1 << 16, Qt::Uninitialized);
+  EXPECT_THROW(
+    {
+      while (cut.Read(buffer.data(), buffer.size()) > 0) {
+      }
+    },
+    EsxFileCorrupt);
+  EXPECT_EQ(sxCompressedForm::TsxDecoder(sxCompressedForm::HeaderText()).Read(buffer.data(), 10), 0);
+}

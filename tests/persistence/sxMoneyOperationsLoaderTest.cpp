@@ -14,8 +14,10 @@
 #include "money/sxTestOperationRecord.h"
 #include "pages/sxEventRelays.h"
 #include "persistence/sxMoneyOperationsLoader.h"
+#include "persistence/sxReleasedPeriods.h"
 #include "support/sxTestSupport.h"
 
+#include <QFile>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <map>
@@ -462,4 +464,162 @@ TEST_F(OperationsLoaders, EveryOperationComesBackEqualFromARandomSequence)
     sxTest::ExpectSameRecord(read, expected.first); // tags as the row holds their IDs
     EXPECT_EQ(grid->GetOperationRows(index)->DateCreate(), expected.second);
   }
+}
+
+// --- the years a load lets go of ------------------------------------------------------------
+
+namespace {
+
+// The stored operations of every year as text, by year.
+std::map<int, QString> StoredYears(const pugi::xml_document& ADocument)
+{
+  std::map<int, QString> result;
+  const pugi::xml_node data =
+    ADocument.document_element().child("MoneyControlData").child("OperationsDetails").child("TemporalData");
+  for (pugi::xml_node period = data.child("Period"); period; period = period.next_sibling("Period"))
+    result[period.attribute("Year").as_int()] += Text(period);
+  return result;
+}
+
+pugi::xml_node CachedTemporalData(const QString& AFile)
+{
+  const int index = TsxFiles::IndexOfFile(AFile);
+  return index < 0 ? pugi::xml_node()
+                   : TsxFiles::GetFiles(index)
+                       .Data()
+                       ->document_element()
+                       .child("MoneyControlData")
+                       .child("OperationsDetails")
+                       .child("TemporalData");
+}
+
+const QByteArray ThreeYears = DataFile(
+  Period(2021, Operation(Op2021, "Day=\"1\" Month=\"2\" Fact=\"5\" Comment=\"&lt;чай &amp; &quot;кофе&quot;&gt;\"")) +
+  Period(2022, Operation(Op2022, "Day=\"3\" Month=\"4\" Fact=\"10\"")) +
+  Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\" Fact=\"20\"")));
+
+} // namespace
+
+TEST_F(OperationsLoaders, TheYearsReadLeaveTheCachedDocumentAndAreWrittenBackAsTheyWereInEveryForm)
+{
+  for (const char* extension : {".xml", ".idt", ".xdt"}) {
+    SCOPED_TRACE(extension);
+    TsxFiles::Clear();
+    FFile = sxTest::HomeFolder() + QStringLiteral("/released") + QLatin1String(extension);
+    pugi::xml_document written;
+    ASSERT_TRUE(written.load_buffer(ThreeYears.constData(), static_cast<size_t>(ThreeYears.size())));
+    TsxCustomDataFileLoader::SaveTo(written, FFile);
+    const std::map<int, QString> before = StoredYears(written);
+
+    LoadBoth();
+    EXPECT_EQ(FOperations->OperationCount() + FHistory->OperationCount(), 3);
+    // Every year was read into a grid and let go of: three marks, no period.
+    const pugi::xml_node cached = CachedTemporalData(FFile);
+    EXPECT_FALSE(cached.child("Period"));
+    int marks = 0;
+    for (pugi::xml_node node = cached.first_child(); node; node = node.next_sibling())
+      marks += TsxReleasedPeriods::IsMark(node) ? 1 : 0;
+    EXPECT_EQ(marks, 3);
+
+    // A save of another part writes the whole document: every year as it was read.
+    TsxFiles::SaveTo(TsxFiles::GetFiles(TsxFiles::IndexOfFile(FFile)).Data(), FFile);
+    TsxFiles::FlushBuffers();
+    pugi::xml_document after;
+    ASSERT_TRUE(TsxCustomDataFileLoader::LoadFrom(after, FFile));
+    EXPECT_EQ(StoredYears(after), before);
+
+    // The data saved: the shown year and the changed year anew, once each, the third as read.
+    const int row = FHistory->OperationByID(QUuid::fromString(QLatin1String(Op2022)));
+    TsxMoneyOperationInfo info;
+    FHistory->GetOperations(row, info);
+    info.Sum = 11;
+    FHistory->SetOperations(row, info);
+    FOperations->SaveData(FFile);
+    FHistory->SaveData(FFile);
+    TsxFiles::FlushBuffers();
+    pugi::xml_document saved;
+    ASSERT_TRUE(TsxCustomDataFileLoader::LoadFrom(saved, FFile));
+    const std::map<int, QString> years = StoredYears(saved);
+    ASSERT_EQ(years.size(), 3u);
+    EXPECT_EQ(years.at(2021), before.at(2021));
+    EXPECT_TRUE(years.at(2022).contains(QStringLiteral("Fact=\"11\""))) << years.at(2022).toStdString();
+    EXPECT_EQ(years.at(2022).count(QStringLiteral("<Period")), 1);
+    EXPECT_TRUE(years.at(2023).contains(QStringLiteral("Fact=\"20\"")));
+  }
+}
+
+TEST_F(OperationsLoaders, TheGridsReadTheReleasedYearsAgainFromTheKeptFileWithoutTheDisk)
+{
+  FFile = sxTest::HomeFolder() + QStringLiteral("/again.idt");
+  pugi::xml_document written;
+  ASSERT_TRUE(written.load_buffer(ThreeYears.constData(), static_cast<size_t>(ThreeYears.size())));
+  TsxCustomDataFileLoader::SaveTo(written, FFile);
+  LoadBoth();
+  // The cached document is read again (the file is held, not re-read): the kept bytes serve.
+  QFile::remove(FFile);
+  DropGrids();
+  NewGrids();
+  LoadBoth();
+  EXPECT_EQ(FOperations->OperationCount(), 1);
+  EXPECT_EQ(FHistory->OperationCount(), 2);
+  EXPECT_EQ(Record(FHistory, Op2021).Comment, QStringLiteral("<чай & \"кофе\">"));
+}
+
+TEST_F(OperationsLoaders, AMarkTheKeptFileDoesNotHoldStopsTheWriteAndTheFileStaysAsItWas)
+{
+  FFile = sxTest::HomeFolder() + QStringLiteral("/tampered.idt");
+  pugi::xml_document written;
+  ASSERT_TRUE(written.load_buffer(ThreeYears.constData(), static_cast<size_t>(ThreeYears.size())));
+  TsxCustomDataFileLoader::SaveTo(written, FFile);
+  const QByteArray onDisk = sxTest::ReadFile(FFile);
+  LoadBoth();
+  const struct
+  {
+    const char* name;
+    const char* value;
+  } cases[] = {{"another place", "3 2021"}, {"another year", nullptr}, {"past the end", "999999999 2021"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pugi::xml_node mark = CachedTemporalData(FFile).first_child();
+    ASSERT_TRUE(TsxReleasedPeriods::IsMark(mark));
+    const QByteArray kept = mark.value();
+    // "another year": the place of the first year's period, with the year of none there.
+    const QByteArray value = c.value ? QByteArray(c.value) : kept.split(' ').first() + " 1999";
+    mark.set_value(value.constData());
+    TsxFiles::SaveTo(TsxFiles::GetFiles(TsxFiles::IndexOfFile(FFile)).Data(), FFile);
+    EXPECT_THROW(TsxFiles::FlushBuffers(), EsxFileOperationError);
+    EXPECT_EQ(sxTest::ReadFile(FFile), onDisk);
+    mark.set_value(kept.constData());
+  }
+  TsxFiles::FlushBuffers();
+}
+
+TEST_F(OperationsLoaders, AFileTranscodedBeforeItWasParsedKeepsItsYears)
+{
+  // Its offsets are not those of the file's bytes: nothing can be written back from them.
+  Write(QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?>") + ThreeYears);
+  LoadBoth();
+  EXPECT_EQ(FHistory->OperationCount(), 2);
+  EXPECT_TRUE(CachedTemporalData(FFile).child("Period"));
+  EXPECT_FALSE(TsxReleasedPeriods::HasMarks(CachedTemporalData(FFile)));
+}
+
+TEST_F(OperationsLoaders, AnotherYearShownReadsEachYearOnceFromTheReleasedDocument)
+{
+  Write(DataFile(Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\" Fact=\"20\""))));
+  const auto show = [&](int AYear) {
+    FController->SetCurrentPeriodValue(AYear);
+    FHistory->SetYear(AYear);
+    LoadBoth();
+  };
+  show(2024);
+  EXPECT_EQ(FOperations->OperationCount(), 0);
+  EXPECT_EQ(FHistory->OperationCount(), 1);
+  // 2023 was released by the history; shown now, the list reads it and the history lets go.
+  show(2023);
+  EXPECT_EQ(FOperations->OperationCount(), 1);
+  EXPECT_EQ(FHistory->OperationCount(), 0);
+  show(2024);
+  EXPECT_EQ(FOperations->OperationCount(), 0);
+  EXPECT_EQ(FHistory->OperationCount(), 1);
 }

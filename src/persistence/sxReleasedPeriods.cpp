@@ -1,0 +1,298 @@
+#include "persistence/sxReleasedPeriods.h"
+
+#include "core/sxExceptions.h"
+#include "core/sxNotificatorClass.h"
+#include "platform/sxLargeMemory.h"
+
+#include <QList>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const QByteArray cMarkStart = QByteArray("<?") + TsxReleasedPeriods::MarkName + " ";
+const QByteArray cMarkEnd = QByteArrayLiteral("?>");
+const QByteArray cPeriodEnd = QByteArrayLiteral("</Period>");
+
+bool ParseMark(const char* AValue, qint64& AOffset, int& AYear)
+{
+  const QList<QByteArray> parts = QByteArray(AValue).trimmed().split(' ');
+  if (parts.size() != 2)
+    return false;
+  bool offsetOK = false, yearOK = false;
+  AOffset = parts[0].toLongLong(&offsetOK);
+  AYear = parts[1].toInt(&yearOK);
+  return offsetOK && yearOK && AOffset >= 0 && AYear > 0;
+}
+
+// Whether the start tag [AFrom, ATo) carries Year="AYear" (either quote).
+bool StartTagHasYear(const QByteArray& AText, qsizetype AFrom, qsizetype ATo, int AYear)
+{
+  const QByteArray year = QByteArray::number(AYear);
+  for (const char quote : {'"', '\''}) {
+    const QByteArray attribute = QByteArray("Year=") + quote + year + quote;
+    for (qsizetype at = AText.indexOf(attribute, AFrom); at >= 0 && at < ATo; at = AText.indexOf(attribute, at + 1)) {
+      const char before = AText.at(at - 1);
+      if (before == ' ' || before == '\t' || before == '\r' || before == '\n')
+        return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+TsxDocumentSourcePtr TsxReleasedPeriods::SourceOf(const pugi::xml_document& ADocument)
+{
+  return TsxFiles::SourceOf(&ADocument);
+}
+
+bool TsxReleasedPeriods::Release(pugi::xml_node AParent, pugi::xml_node APeriod, int AYear)
+{
+  // The name's offset in the text the document was parsed from; -1 once the name was set.
+  const std::ptrdiff_t nameAt = APeriod.offset_debug();
+  if (nameAt < 1 || AYear <= 0 || APeriod.parent() != AParent)
+    return false;
+  const char* base = APeriod.name() - nameAt;
+  // Where the period's text surely ends: where what follows it starts, or (for the last
+  // child) where its last element's name starts.
+  const pugi::xml_node next = APeriod.next_sibling();
+  std::ptrdiff_t endAt = next ? next.offset_debug() : -1;
+  if (!next) {
+    pugi::xml_node last = APeriod;
+    while (last.last_child())
+      last = last.last_child();
+    endAt = last != APeriod ? last.offset_debug() : -1;
+  }
+  pugi::xml_node mark = AParent.insert_child_before(pugi::node_pi, APeriod);
+  if (!mark)
+    return false;
+  const QByteArray value = QByteArray::number(static_cast<qint64>(nameAt - 1)) + ' ' + QByteArray::number(AYear);
+  if (!mark.set_name(MarkName) || !mark.set_value(value.constData())) {
+    AParent.remove_child(mark);
+    return false;
+  }
+  AParent.remove_child(APeriod);
+  // Nothing reads the period's text any more.
+  if (endAt > nameAt)
+    sxLargeMemory::Discard(const_cast<char*>(base + nameAt - 1), static_cast<std::size_t>(endAt - nameAt));
+  sxLargeMemory::ReturnFreeHeap();
+  return true;
+}
+
+bool TsxReleasedPeriods::IsMark(const pugi::xml_node& ANode)
+{
+  return ANode.type() == pugi::node_pi && std::strcmp(ANode.name(), MarkName) == 0;
+}
+
+int TsxReleasedPeriods::MarkYear(const pugi::xml_node& ANode)
+{
+  qint64 offset = 0;
+  int year = 0;
+  return IsMark(ANode) && ParseMark(ANode.value(), offset, year) ? year : 0;
+}
+
+bool TsxReleasedPeriods::HasMarks(const pugi::xml_node& AParent, const std::function<bool(int)>& AYears)
+{
+  for (pugi::xml_node node = AParent.first_child(); node; node = node.next_sibling())
+    if (IsMark(node) && (!AYears || AYears(MarkYear(node))))
+      return true;
+  return false;
+}
+
+void TsxReleasedPeriods::RemoveMarks(pugi::xml_node AParent, int AYear)
+{
+  for (pugi::xml_node node = AParent.first_child(); node;) {
+    const pugi::xml_node next = node.next_sibling();
+    if (IsMark(node) && MarkYear(node) == AYear)
+      AParent.remove_child(node);
+    node = next;
+  }
+}
+
+void TsxReleasedPeriods::Restore(pugi::xml_node AParent, const TsxDocumentSource* ASource,
+                                 const std::function<bool(int)>& AYears)
+{
+  if (!HasMarks(AParent, AYears))
+    return;
+  const QByteArray text = ASource ? ASource->Text() : QByteArray();
+  if (text.isEmpty())
+    sxNotificator::Error<EsxFileCorrupt>(
+      QStringLiteral("Операции прошлых лет не удалось прочитать снова: исходный файл недоступен"));
+  for (pugi::xml_node node = AParent.first_child(); node;) {
+    const pugi::xml_node next = node.next_sibling();
+    if (IsMark(node) && AYears(MarkYear(node))) {
+      const QByteArray period = PeriodText(text, node.value());
+      pugi::xml_document parsed;
+      if (period.isEmpty() || !parsed.load_buffer(period.constData(), static_cast<size_t>(period.size())) ||
+          !AParent.insert_copy_before(parsed.document_element(), node))
+        sxNotificator::Error<EsxFileCorrupt>(
+          QStringLiteral("Операции %1 года не удалось прочитать снова из исходного файла").arg(MarkYear(node)));
+      AParent.remove_child(node);
+    }
+    node = next;
+  }
+}
+
+QByteArray TsxReleasedPeriods::PeriodText(const QByteArray& ASourceText, const char* AMarkValue)
+{
+  qint64 offset = 0;
+  int year = 0;
+  if (!ParseMark(AMarkValue, offset, year) || offset + 8 > ASourceText.size() ||
+      std::memcmp(ASourceText.constData() + offset, "<Period", 7) != 0 ||
+      std::memchr(" \t\r\n/>", ASourceText.at(offset + 7), 6) == nullptr)
+    return QByteArray();
+  const qsizetype tagEnd = ASourceText.indexOf('>', offset + 7);
+  if (tagEnd < 0 || !StartTagHasYear(ASourceText, offset + 7, tagEnd, year))
+    return QByteArray();
+  qsizetype end = tagEnd + 1;
+  if (ASourceText.at(tagEnd - 1) != '/') {
+    const qsizetype close = ASourceText.indexOf(cPeriodEnd, tagEnd);
+    if (close < 0)
+      return QByteArray();
+    end = close + cPeriodEnd.size();
+  }
+  return ASourceText.mid(offset, end - offset);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TsxSplicingWriter
+
+TsxSplicingWriter::TsxSplicingWriter(pugi::xml_writer& ATarget, TsxDocumentSourcePtr ASource)
+  : FTarget(ATarget), FSource(std::move(ASource))
+{}
+
+TsxSplicingWriter::~TsxSplicingWriter() = default;
+
+void TsxSplicingWriter::Pass(const char* AData, size_t ASize)
+{
+  if (ASize > 0)
+    FTarget.write(AData, ASize);
+}
+
+void TsxSplicingWriter::write(const void* AData, size_t ASize)
+{
+  const char* data = static_cast<const char*>(AData);
+  // Most of what is written holds no "<?": it goes on at once, unless a mark started before.
+  if (FHeld.isEmpty() && !std::memchr(data, '<', ASize)) {
+    Pass(data, ASize);
+    return;
+  }
+  FHeld.append(data, static_cast<qsizetype>(ASize));
+  qsizetype from = 0;
+  for (;;) {
+    const qsizetype start = FHeld.indexOf("<?", from);
+    if (start < 0) {
+      // A last '<' may open a mark in the next piece.
+      const qsizetype keep = FHeld.endsWith('<') ? 1 : 0;
+      Pass(FHeld.constData() + from, static_cast<size_t>(FHeld.size() - from - keep));
+      from = FHeld.size() - keep;
+      break;
+    }
+    if (FHeld.size() - start < cMarkStart.size()) {
+      // Too short to tell yet.
+      Pass(FHeld.constData() + from, static_cast<size_t>(start - from));
+      from = start;
+      break;
+    }
+    if (std::memcmp(FHeld.constData() + start, cMarkStart.constData(), static_cast<size_t>(cMarkStart.size())) != 0) {
+      Pass(FHeld.constData() + from, static_cast<size_t>(start + 2 - from));
+      from = start + 2;
+      continue;
+    }
+    const qsizetype close = FHeld.indexOf(cMarkEnd, start + cMarkStart.size());
+    if (close < 0) {
+      Pass(FHeld.constData() + from, static_cast<size_t>(start - from));
+      from = start;
+      break;
+    }
+    Pass(FHeld.constData() + from, static_cast<size_t>(start - from));
+    Splice(FHeld.mid(start + cMarkStart.size(), close - start - cMarkStart.size()));
+    from = close + cMarkEnd.size();
+  }
+  FHeld.remove(0, from);
+}
+
+bool TsxSplicingWriter::Refill()
+{
+  constexpr qsizetype chunk = 64 * 1024;
+  FChunk.resize(chunk);
+  const qsizetype read = FText->Read(FChunk.data(), chunk);
+  FChunk.resize(read);
+  FChunkAt = 0;
+  return read > 0;
+}
+
+void TsxSplicingWriter::Fail(const QByteArray& AMark) const
+{
+  sxNotificator::Error<EsxFileOperationError>(
+    FSource ? QStringLiteral("Операции прошлых лет не найдены в исходном файле (%1): запись невозможна")
+                .arg(QString::fromLatin1(AMark))
+            : QStringLiteral("Операции прошлых лет недоступны: исходный файл не сохранён в памяти, запись невозможна"));
+}
+
+void TsxSplicingWriter::Splice(const QByteArray& AMark)
+{
+  qint64 offset = 0;
+  int year = 0;
+  if (!FSource || !ParseMark(AMark.constData(), offset, year))
+    Fail(AMark);
+  if (!FText || offset < FTextAt) {
+    FText = FSource->OpenText();
+    FTextAt = 0;
+    FChunk.clear();
+    FChunkAt = 0;
+    if (!FText)
+      Fail(AMark);
+  }
+  while (FTextAt < offset) {
+    if (FChunkAt == FChunk.size() && !Refill())
+      Fail(AMark);
+    const qsizetype step = static_cast<qsizetype>(std::min<qint64>(FChunk.size() - FChunkAt, offset - FTextAt));
+    FChunkAt += step;
+    FTextAt += step;
+  }
+  // The start tag must be that year's period.
+  QByteArray tag;
+  for (;;) {
+    if (FChunkAt == FChunk.size() && !Refill())
+      Fail(AMark);
+    const char c = FChunk.at(FChunkAt++);
+    ++FTextAt;
+    tag.append(c);
+    if (c == '>')
+      break;
+    if (tag.size() > 64 * 1024)
+      Fail(AMark);
+  }
+  if (!tag.startsWith("<Period") || tag.size() < 9 || std::memchr(" \t\r\n/>", tag.at(7), 6) == nullptr ||
+      !StartTagHasYear(tag, 7, tag.size(), year))
+    Fail(AMark);
+  Pass(tag.constData(), static_cast<size_t>(tag.size()));
+  if (tag.endsWith("/>"))
+    return;
+  // Then everything up to its end tag (periods do not nest; a "<" in a value is escaped).
+  qsizetype matched = 0;
+  for (;;) {
+    if (FChunkAt == FChunk.size() && !Refill())
+      Fail(AMark);
+    const char* data = FChunk.constData();
+    const qsizetype from = FChunkAt;
+    qsizetype at = from;
+    while (at < FChunk.size() && matched < cPeriodEnd.size()) {
+      const char c = data[at++];
+      matched = c == cPeriodEnd.at(matched) ? matched + 1 : (c == '<' ? 1 : 0);
+    }
+    Pass(data + from, static_cast<size_t>(at - from));
+    FTextAt += at - from;
+    FChunkAt = at;
+    if (matched == cPeriodEnd.size())
+      return;
+  }
+}
+
+void TsxSplicingWriter::Finish()
+{
+  Pass(FHeld.constData(), static_cast<size_t>(FHeld.size()));
+  FHeld.clear();
+}
