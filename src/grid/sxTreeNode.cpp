@@ -5,9 +5,10 @@
 #include "grid/sxNodeContainers.h"
 #include "grid/sxTreeRow.h"
 
-#include <QHash>
-
+#include <bit>
+#include <cstdint>
 #include <mutex>
+#include <utility>
 
 namespace {
 using NCT = TsxNodeValueCalcType;
@@ -18,6 +19,10 @@ using VA = TsxValueAggregation;
 // summands of other grids' totals have any. A node's mark says whether it has an entry, so
 // the index is consulted only for those. Nodes change on the GUI thread; the lock keeps the
 // index whole should a test or a tool do otherwise.
+//
+// A bound data file has a few entries per operation, so the index is one open-addressed
+// table of slots (a node and its links, 16 bytes) probed linearly; an entry taken out pulls
+// the entries behind it back, so the table needs no marks for emptied slots.
 class TsxLightSummaryIndex
 {
 public:
@@ -29,49 +34,116 @@ public:
   void Add(const TsxTreeNode* ASummand, TsxTreeNode* ASummary)
   {
     std::lock_guard lock(FLock);
-    FLinks[ASummand].push_back(ASummary);
+    if ((FCount + 1) * 4 > FSlots.size() * 3)
+      Grow();
+    TsxSlot& slot = FSlots[Probe(ASummand)];
+    if (!slot.Key) {
+      slot.Key = ASummand;
+      ++FCount;
+    }
+    slot.Links.push_back(ASummary);
   }
   // Takes one link out; true when the summand has none left.
   bool Remove(const TsxTreeNode* ASummand, TsxTreeNode* ASummary)
   {
     std::lock_guard lock(FLock);
-    auto it = FLinks.find(ASummand);
-    if (it == FLinks.end())
+    TsxSlot* slot = Find(ASummand);
+    if (!slot)
       return true;
-    it->remove(ASummary);
-    if (!it->empty())
+    slot->Links.remove(ASummary);
+    if (!slot->Links.empty())
       return false;
-    FLinks.erase(it);
+    Erase(static_cast<std::size_t>(slot - FSlots.data()));
     return true;
   }
   bool Contains(const TsxTreeNode* ASummand, const TsxTreeNode* ASummary) const
   {
     std::lock_guard lock(FLock);
-    auto it = FLinks.constFind(ASummand);
-    return it != FLinks.cend() && it->contains(ASummary);
+    const TsxSlot* slot = Find(ASummand);
+    return slot && slot->Links.contains(ASummary);
   }
   // A copy (made without the heap for the usual single summary): the caller may change the
   // links while it walks them.
   TsxOneOrMoreLinks<TsxTreeNode> Of(const TsxTreeNode* ASummand) const
   {
     std::lock_guard lock(FLock);
-    auto it = FLinks.constFind(ASummand);
-    return it != FLinks.cend() ? *it : TsxOneOrMoreLinks<TsxTreeNode>();
+    const TsxSlot* slot = Find(ASummand);
+    return slot ? slot->Links : TsxOneOrMoreLinks<TsxTreeNode>();
   }
   std::vector<TsxTreeNode*> Take(const TsxTreeNode* ASummand)
   {
     std::lock_guard lock(FLock);
-    auto it = FLinks.find(ASummand);
-    if (it == FLinks.end())
+    TsxSlot* slot = Find(ASummand);
+    if (!slot)
       return {};
-    std::vector<TsxTreeNode*> result = it->take();
-    FLinks.erase(it);
+    std::vector<TsxTreeNode*> result = slot->Links.take();
+    Erase(static_cast<std::size_t>(slot - FSlots.data()));
     return result;
   }
 
 private:
+  struct TsxSlot
+  {
+    const TsxTreeNode* Key = nullptr;
+    TsxOneOrMoreLinks<TsxTreeNode> Links;
+  };
+  static constexpr std::size_t FirstSlots = 64;
+
+  std::size_t Home(const TsxTreeNode* AKey) const
+  {
+    // Nodes lie at least 16 bytes apart; the multiplication spreads the rest over the bits.
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(AKey) >> 4);
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> FShift);
+  }
+  // The slot of AKey, or the empty slot where it would go.
+  std::size_t Probe(const TsxTreeNode* AKey) const
+  {
+    const std::size_t mask = FSlots.size() - 1;
+    std::size_t i = Home(AKey);
+    while (FSlots[i].Key && FSlots[i].Key != AKey)
+      i = (i + 1) & mask;
+    return i;
+  }
+  const TsxSlot* Find(const TsxTreeNode* AKey) const
+  {
+    if (FSlots.empty())
+      return nullptr;
+    const TsxSlot& slot = FSlots[Probe(AKey)];
+    return slot.Key ? &slot : nullptr;
+  }
+  TsxSlot* Find(const TsxTreeNode* AKey) { return const_cast<TsxSlot*>(std::as_const(*this).Find(AKey)); }
+  void Grow()
+  {
+    std::vector<TsxSlot> old(FSlots.empty() ? FirstSlots : FSlots.size() * 2);
+    old.swap(FSlots);
+    FShift = 64 - static_cast<unsigned>(std::countr_zero(FSlots.size()));
+    for (TsxSlot& slot : old)
+      if (slot.Key)
+        FSlots[Probe(slot.Key)] = std::move(slot);
+  }
+  // Empties slot AIndex and moves back each later entry of the run that may sit nearer its
+  // home, so that every entry stays reachable from its home without a gap.
+  void Erase(std::size_t AIndex)
+  {
+    const std::size_t mask = FSlots.size() - 1;
+    std::size_t hole = AIndex;
+    FSlots[hole] = TsxSlot();
+    for (std::size_t i = (hole + 1) & mask; FSlots[i].Key; i = (i + 1) & mask) {
+      const std::size_t home = Home(FSlots[i].Key);
+      // The entry stays when its home lies cyclically in (hole, i]; else it fills the hole.
+      if (((i - home) & mask) >= ((i - hole) & mask)) {
+        FSlots[hole] = std::move(FSlots[i]);
+        FSlots[i] = TsxSlot();
+        hole = i;
+      }
+    }
+    --FCount;
+  }
+
   mutable std::mutex FLock;
-  QHash<const TsxTreeNode*, TsxOneOrMoreLinks<TsxTreeNode>> FLinks;
+  std::vector<TsxSlot> FSlots; // a power of two of them, at most three quarters used
+  std::size_t FCount = 0;
+  unsigned FShift = 64;
 };
 } // namespace
 
