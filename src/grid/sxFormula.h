@@ -472,10 +472,20 @@ public:
   void Clear();
 
   // The light summands (see TsxGridFormula::AddLightSummand), apart from the lists above.
-  struct TsxLightSummand
+  // The node and its kind in one word: a big total lists tens of thousands of them. Nodes
+  // lie at least 8 bytes apart, so the kind fits in the low bits of the node's address.
+  class TsxLightSummand
   {
-    TsxTreeNode* Node;
-    TsxValueAggregation Kind;
+  public:
+    TsxLightSummand(TsxTreeNode* ANode, TsxValueAggregation AKind)
+        : FBits(reinterpret_cast<std::uintptr_t>(ANode) | static_cast<std::uintptr_t>(AKind))
+    {}
+    TsxTreeNode* Node() const { return reinterpret_cast<TsxTreeNode*>(FBits & ~KindMask); }
+    TsxValueAggregation Kind() const { return static_cast<TsxValueAggregation>(FBits & KindMask); }
+
+  private:
+    static constexpr std::uintptr_t KindMask = 7;
+    std::uintptr_t FBits;
   };
   using TsxLightSummands = std::vector<TsxLightSummand, TsxPoolAllocator<TsxLightSummand>>;
   TsxLightSummands& Light() { return FLight; }

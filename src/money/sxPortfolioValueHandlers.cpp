@@ -216,7 +216,7 @@ bool HasSomethingToMatch(const TsxPortfolioGridCategoryRow* ARow, const Cols* AC
     // Operations are summed light or by formula; the group summands are cells of child rows.
     if (formula->HasLightSummands())
       for (const TsxTreeNodeSummaryNodes::TsxLightSummand& light : formula->FormulaNodes()->Light())
-        if (operation(light.Node))
+        if (operation(light.Node()))
           return true;
     for (int i = 0; i < formula->ChildCount(); ++i)
       if (auto* child = dynamic_cast<TsxGridFormula*>(formula->GetChild(i)->FormulaObject()))
