@@ -31,7 +31,8 @@ public:
     static TsxLightSummaryIndex* index = new TsxLightSummaryIndex(); // outlives every grid
     return *index;
   }
-  void Add(const TsxTreeNode* ASummand, TsxTreeNode* ASummary)
+  // Adds the link unless the summand has it already; false then.
+  bool AddNew(const TsxTreeNode* ASummand, TsxTreeNode* ASummary)
   {
     std::lock_guard lock(FLock);
     if ((FCount + 1) * 4 > FSlots.size() * 3)
@@ -40,8 +41,10 @@ public:
     if (!slot.Key) {
       slot.Key = ASummand;
       ++FCount;
-    }
+    } else if (slot.Links.contains(ASummary))
+      return false;
     slot.Links.push_back(ASummary);
+    return true;
   }
   // Takes one link out; true when the summand has none left.
   bool Remove(const TsxTreeNode* ASummand, TsxTreeNode* ASummary)
@@ -62,13 +65,34 @@ public:
     const TsxSlot* slot = Find(ASummand);
     return slot && slot->Links.contains(ASummary);
   }
-  // A copy (made without the heap for the usual single summary): the caller may change the
-  // links while it walks them.
-  TsxOneOrMoreLinks<TsxTreeNode> Of(const TsxTreeNode* ASummand) const
+  // Calls AVisit for every summary of the summand, in order, outside the lock and from a
+  // copy (on the stack for a few): AVisit may change the links.
+  template <typename TVisit>
+  void ForEachOf(const TsxTreeNode* ASummand, TVisit AVisit) const
   {
-    std::lock_guard lock(FLock);
-    const TsxSlot* slot = Find(ASummand);
-    return slot ? slot->Links : TsxOneOrMoreLinks<TsxTreeNode>();
+    constexpr std::size_t Few = 8;
+    TsxTreeNode* few[Few];
+    std::vector<TsxTreeNode*> many;
+    std::size_t count = 0;
+    {
+      std::lock_guard lock(FLock);
+      const TsxSlot* slot = Find(ASummand);
+      if (!slot)
+        return;
+      slot->Links.ForEach([&](TsxTreeNode* ASummary) {
+        if (count < Few)
+          few[count] = ASummary;
+        else {
+          if (many.empty())
+            many.assign(few, few + Few);
+          many.push_back(ASummary);
+        }
+        ++count;
+      });
+    }
+    TsxTreeNode* const* items = count <= Few ? few : many.data();
+    for (std::size_t i = 0; i < count; ++i)
+      AVisit(items[i]);
   }
   std::vector<TsxTreeNode*> Take(const TsxTreeNode* ASummand)
   {
@@ -445,13 +469,17 @@ bool TsxTreeNode::LinkLightSummary(TsxTreeNode* ASummary, TsxValueAggregation AK
   if (!grid || !summaryGrid || grid == summaryGrid || IsDestroyed() || ASummary->IsDestroyed())
     return false;
   // Linked already: a second registration changes nothing, as an ordinary link's does not.
-  if (HasLightSummary(ASummary))
+  TsxLightSummaryIndex& index = TsxLightSummaryIndex::Instance();
+  if (!index.AddNew(this, ASummary))
     return true;
-  if (ASummary->CalcType() == NCT::ndcNone)
-    ASummary->SetCalcType(NCT::ndcCustomSummary);
-  TsxGridFormula* summaryFormula = ASummary->Formula();
-  summaryFormula->AddLightSummand(this, AKind);
-  TsxLightSummaryIndex::Instance().Add(this, ASummary);
+  try {
+    if (ASummary->CalcType() == NCT::ndcNone)
+      ASummary->SetCalcType(NCT::ndcCustomSummary);
+    ASummary->Formula()->AddLightSummand(this, AKind);
+  } catch (...) {
+    index.Remove(this, ASummary);
+    throw;
+  }
   SetLightSummandMark(true);
   return true;
 }
@@ -463,7 +491,10 @@ bool TsxTreeNode::HasLightSummary(const TsxTreeNode* ASummary) const
 
 std::vector<TsxTreeNode*> TsxTreeNode::LightSummaries() const
 {
-  return LightSummand() ? TsxLightSummaryIndex::Instance().Of(this).items() : std::vector<TsxTreeNode*>();
+  std::vector<TsxTreeNode*> result;
+  if (LightSummand())
+    TsxLightSummaryIndex::Instance().ForEachOf(this, [&result](TsxTreeNode* ASummary) { result.push_back(ASummary); });
+  return result;
 }
 
 void TsxTreeNode::ForgetLightSummary(TsxTreeNode* ASummary)
@@ -497,7 +528,7 @@ void TsxTreeNode::TellLightSummaries(bool ACounted)
 {
   // Every number written tells them (a written number is also a changed text and value):
   // this stays cheap.
-  TsxLightSummaryIndex::Instance().Of(this).ForEach([ACounted](TsxTreeNode* ASummary) {
+  TsxLightSummaryIndex::Instance().ForEachOf(this, [ACounted](TsxTreeNode* ASummary) {
     if (TsxGridFormula* formula = ASummary->FormulaOrNull()) {
       if (!ACounted)
         formula->ForgetLightSum();
@@ -509,7 +540,7 @@ void TsxTreeNode::TellLightSummaries(bool ACounted)
 void TsxTreeNode::TellLightSummariesOfNumber(double AOld)
 {
   const double number = StoredNumber();
-  TsxLightSummaryIndex::Instance().Of(this).ForEach([this, AOld, number](TsxTreeNode* ASummary) {
+  TsxLightSummaryIndex::Instance().ForEachOf(this, [this, AOld, number](TsxTreeNode* ASummary) {
     if (TsxGridFormula* formula = ASummary->FormulaOrNull())
       formula->LightSummandChanged(this, AOld, number);
   });
