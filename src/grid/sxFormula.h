@@ -487,7 +487,9 @@ public:
     static constexpr std::uintptr_t KindMask = 7;
     std::uintptr_t FBits;
   };
-  using TsxLightSummands = std::vector<TsxLightSummand, TsxPoolAllocator<TsxLightSummand>>;
+  // On the heap, not in the node pool: such a list grows through every block size, and the
+  // pool keeps each size's freed blocks for that size alone.
+  using TsxLightSummands = std::vector<TsxLightSummand>;
   TsxLightSummands& Light() { return FLight; }
   const TsxLightSummands& Light() const { return FLight; }
   int LightCount() const { return static_cast<int>(FLight.size()); }
