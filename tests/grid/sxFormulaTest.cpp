@@ -699,18 +699,20 @@ TEST(LightSummands, EitherGridClearedOrATotalClearedFastLeavesNoLinkBehind)
   EXPECT_TRUE(f.Total(0)->Formula()->valid());
 }
 
-// Many summands, each in one to four totals, let go one link or one row at a time in a mixed
-// order: every summand that stays names exactly its remaining totals in the order linked, and
-// each total is the sum of the summands it still holds (the links are kept by summand in a
-// table that grows and closes up as entries go).
+// Many summands, each in one to four of twelve totals (many summands in the same totals, many
+// in totals of their own), let go one link or one row at a time in a mixed order: every
+// summand that stays names exactly its remaining totals in the order linked, and each total is
+// the sum of the summands it still holds (the links are kept by summand, and the lists that
+// summands share once, in tables that grow and close up as entries go).
 TEST(LightSummands, ManySummandsLetGoInAnyOrderKeepTheirOtherLinks)
 {
   using VA = TsxValueAggregation;
   constexpr int Rows = 300;
+  constexpr int Totals = 12;
   TsxLightLinkFixture f;
   for (int r = 0; r < Rows; ++r)
     f.Summands->AddNewRow(nullptr, nullptr);
-  for (int r = 0; r < 2; ++r)
+  for (int r = f.Totals->RowCount(); r < Totals; ++r)
     f.Totals->AddNewRow(nullptr, nullptr);
   struct TsxLink
   {
@@ -722,8 +724,10 @@ TEST(LightSummands, ManySummandsLetGoInAnyOrderKeepTheirOtherLinks)
   std::vector<TsxLink> links;
   for (int r = 0; r < Rows; ++r) {
     f.Summand(r)->SetValue(r + 1);
+    // Every third summand shares its list with others; the rest mostly have their own.
+    const int step = r % 3 == 0 ? 1 : r % 2 ? 5 : 7;
     for (int t = 0; t <= r % 4; ++t) {
-      const int total = (r + t) % 4;
+      const int total = ((r % 3 == 0 ? r % 4 : r * 7) + t * step) % Totals;
       f.Summand(r)->RegisterAtSummaryNode(f.Total(total), total % 2 ? VA::vaSubstract : VA::vaAdd, false);
       expected[r + 1].push_back(total);
       links.push_back({r + 1, total});
@@ -754,7 +758,7 @@ TEST(LightSummands, ManySummandsLetGoInAnyOrderKeepTheirOtherLinks)
     }
     if (step % 25 != 0 && step + 1 != links.size())
       continue;
-    double sums[4] = {};
+    double sums[Totals] = {};
     for (int r = 0; r < f.Summands->RowCount(); ++r) {
       TsxTreeNode* node = f.Summand(r);
       const std::vector<int>& want = expected[static_cast<int>(node->Value())];
@@ -766,7 +770,7 @@ TEST(LightSummands, ManySummandsLetGoInAnyOrderKeepTheirOtherLinks)
       ASSERT_EQ(node->LightSummaries(), totals) << "summand " << node->Value() << " at step " << step;
       ASSERT_EQ(node->LightSummand(), !want.empty());
     }
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < Totals; ++t)
       ASSERT_EQ(f.Total(t)->Value(), sums[t]) << "total " << t << " at step " << step;
   }
 }
