@@ -9,9 +9,14 @@
 //     1 the category, 2 the date).
 //   BM_BindLoad: a data load of the operations list with every grid bound: every operation's
 //     registrations and the one full recalculation at the end.
-//   BM_LoadOnly: the same load into an operations list alone, for comparison: the binding's
-//     share of time and memory is the difference.
-// Run each in a process of its own, the loads under /usr/bin/time -v for their peak size:
+//   BM_LoadOnly: the same load into the same operations list with the other grids made but
+//     not bound, for comparison: its rows find their categories', accounts' and tags' titles
+//     as the bound list's do, so that the difference is the binding's share of time and
+//     memory (its registrations, what it resolves and the recalculation at the end).
+// bytes_per_operation is the growth of the resident size over the load (the peak after it
+// less the resident size before it: the grids and the records are made before) per
+// operation. The binding's share is BM_BindLoad's figure less BM_LoadOnly's, each measured
+// in a process of its own (a second load in one process reuses the first one's freed memory):
 //   binder_bench --benchmark_filter='BM_BindEdit/150000'
 //   /usr/bin/time -v binder_bench --benchmark_filter='BM_BindLoad/150000'
 //   /usr/bin/time -v binder_bench --benchmark_filter='BM_LoadOnly/150000'
@@ -118,8 +123,9 @@ std::vector<TsxMoneyOperationInfo> Records(int N, const TsxBenchRows& ARows)
   return result;
 }
 
-// The grids of one file over ten years: the operations list, and with ABound the money
-// control, the portfolio and the tags control bound to it, their rows made.
+// The grids of one file over ten years: the operations list, the money control, the
+// portfolio and the tags control, their rows made. With ABound the others are bound to the
+// operations list; else the list only looks its categories, accounts and tags up in them.
 class TsxBenchGrids
 {
 public:
@@ -130,15 +136,20 @@ public:
     FPlans.SetShowPlan(true);
     Operations = Make<TsxMoneyOperations>();
     Operations->SetPlanController(&FPlans);
-    if (!ABound)
-      return;
     Control = Make<TsxMoneyControl>();
     Control->SetPlanController(&FPlans);
     Portfolio = Make<TsxPortfolioControl>();
     Tags = Make<TsxTagsControl>();
-    TsxBindManager::BindTo(Control, Operations);
-    TsxBindManager::BindMore(Portfolio, Operations);
-    TsxBindManager::BindMore(Tags, Operations);
+    if (ABound) {
+      TsxBindManager::BindTo(Control, Operations);
+      TsxBindManager::BindMore(Portfolio, Operations);
+      TsxBindManager::BindMore(Tags, Operations);
+      FBound = true;
+    } else {
+      Operations->SetOnGetCategoryRow([this](const QUuid& AID) { return RowByID(Control, AID); });
+      Operations->SetOnGetPFCategoryRow([this](const QUuid& AID) { return RowByID(Portfolio, AID); });
+      Operations->SetTagRepository(Tags->EntityRepository());
+    }
     LoadConfig(Control);
     LoadConfig(Portfolio);
 
@@ -165,7 +176,7 @@ public:
   }
   ~TsxBenchGrids()
   {
-    if (Control)
+    if (FBound)
       TsxBindManager::UnBindFrom(Control, nullptr);
     for (const QPointer<TsxCustomGrid>& grid : FGrids)
       if (grid) {
@@ -226,6 +237,11 @@ private:
     AGrid->DoBeforeLoadConfig(AGrid, QString());
     AGrid->DoConfigLoaded(AGrid, QString());
   }
+  template <typename TGrid>
+  static TsxCustomRow* RowByID(TGrid* AGrid, const QUuid& AID)
+  {
+    return AID.isNull() ? nullptr : AGrid->RowByID(AID);
+  }
   static QUuid IDOf(TsxCustomRow* ARow)
   {
     if (ARow->ID().isNull())
@@ -245,28 +261,8 @@ private:
   TsxPeriodController FPeriod;
   TsxPlanController FPlans;
   std::vector<QPointer<TsxCustomGrid>> FGrids;
+  bool FBound = false;
 };
-
-// The rows of the operations a load-only list refers to: never looked up there.
-TsxBenchRows UnboundRows()
-{
-  TsxBenchRows rows;
-  auto ids = [](int ACount) {
-    std::vector<QUuid> result;
-    for (int i = 0; i < ACount; ++i)
-      result.push_back(QUuid::createUuid());
-    return result;
-  };
-  rows.Incomes = ids(IncomeCategories);
-  rows.Expenses = ids(ExpenseCategories);
-  rows.Accounts = ids(5);
-  rows.Deposits = ids(3);
-  rows.Realty = QUuid::createUuid();
-  rows.MovementCash = QUuid::createUuid();
-  rows.MovementInvestments = QUuid::createUuid();
-  rows.Tags = ids(TagCount);
-  return rows;
-}
 
 // AEdit: 0 the amount, 1 the category, 2 the date; -1 each in turn.
 void BindEdit(benchmark::State& AState, int AEdit)
@@ -326,7 +322,7 @@ void BM_BindEditKind(benchmark::State& AState)
 }
 BENCHMARK(BM_BindEditKind)->ArgsProduct({{15000, 150000}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
-// One load of N operations; peak resident size growth over the load per operation.
+// One load of N operations; the growth of the resident size over the load per operation.
 void Load(benchmark::State& AState, bool ABound)
 {
   const int n = static_cast<int>(AState.range(0));
@@ -334,8 +330,8 @@ void Load(benchmark::State& AState, bool ABound)
   for (auto _ : AState) {
     AState.PauseTiming();
     auto grids = std::make_unique<TsxBenchGrids>(ABound);
-    const std::vector<TsxMoneyOperationInfo> records = Records(n, ABound ? grids->Rows : UnboundRows());
-    const double peakBefore = PeakResidentBytes();
+    const std::vector<TsxMoneyOperationInfo> records = Records(n, grids->Rows);
+    const double residentBefore = ResidentBytes();
     AState.ResumeTiming();
     const TsxCpuMs cpuStarted = ThreadCpuMs();
     const auto started = std::chrono::steady_clock::now();
@@ -343,7 +339,7 @@ void Load(benchmark::State& AState, bool ABound)
     loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     userMs = ThreadCpuMs().User - cpuStarted.User;
     AState.PauseTiming();
-    perOperation = (PeakResidentBytes() - peakBefore) / n;
+    perOperation = (PeakResidentBytes() - residentBefore) / n;
     count = grids->Operations->OperationCount();
     if (ABound)
       saldo = grids->Saldo(records.back().OperationDate);

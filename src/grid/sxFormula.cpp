@@ -671,7 +671,7 @@ void TsxGridFormula::ReleaseFormulaNodes()
   const std::unique_ptr<TsxTreeNodeSummaryNodes> nodes = std::move(FFormulaNodes);
   auto* owner = static_cast<TsxTreeNode*>(OwnerNode());
   for (const TsxTreeNodeSummaryNodes::TsxLightSummand& light : nodes->Light())
-    light.Node->ForgetLightSummary(owner);
+    light.Node()->ForgetLightSummary(owner);
 }
 
 // --- light summands ---
@@ -693,6 +693,9 @@ bool CountableNumber(const TsxTreeNode* ANode, double& AValue)
 }
 } // namespace
 
+// A light summand keeps its kind in the low bits of its node's address.
+static_assert(alignof(TsxTreeNode) >= 8 && static_cast<int>(TsxValueAggregation::vaMultiplier) < 8);
+
 void TsxGridFormula::AddLightSummand(TsxTreeNode* ASummand, TsxValueAggregation AKind)
 {
   FormulaNodes()->Light().push_back({ASummand, AKind});
@@ -708,8 +711,8 @@ bool TsxGridFormula::RemoveLightSummand(TsxTreeNode* ASummand)
   // cleared from its last row), or soon after they came.
   auto& light = FFormulaNodes->Light();
   for (std::size_t i = light.size(); i-- > 0;)
-    if (light[i].Node == ASummand) {
-      const VA kind = light[i].Kind;
+    if (light[i].Node() == ASummand) {
+      const VA kind = light[i].Kind();
       light.erase(light.begin() + static_cast<std::ptrdiff_t>(i));
       if (light.empty()) {
         light.shrink_to_fit();
@@ -726,8 +729,8 @@ TsxValueAggregation TsxGridFormula::LightSummandKind(const TsxTreeNode* ASummand
   // From the end, as RemoveLightSummand searches: a summand is listed once.
   if (FFormulaNodes)
     for (std::size_t i = FFormulaNodes->Light().size(); i-- > 0;)
-      if (FFormulaNodes->Light()[i].Node == ASummand)
-        return FFormulaNodes->Light()[i].Kind;
+      if (FFormulaNodes->Light()[i].Node() == ASummand)
+        return FFormulaNodes->Light()[i].Kind();
   return VA::vaNone;
 }
 
@@ -782,7 +785,7 @@ void TsxGridFormula::ForEachLightSummand(const std::function<void(TsxTreeNode*, 
   // By index, checked on every turn: a visitor may change the links.
   for (std::size_t i = 0; FFormulaNodes && i < FFormulaNodes->Light().size(); ++i) {
     const TsxTreeNodeSummaryNodes::TsxLightSummand summand = FFormulaNodes->Light()[i];
-    AVisit(summand.Node, summand.Kind);
+    AVisit(summand.Node(), summand.Kind());
   }
 }
 
@@ -797,13 +800,13 @@ double TsxGridFormula::LightSum(TsxValueAggregation AKind)
     double subtract = 0;
     bool countable = true;
     for (const TsxTreeNodeSummaryNodes::TsxLightSummand& light : FFormulaNodes->Light()) {
-      const TsxTreeNode* node = light.Node;
+      const TsxTreeNode* node = light.Node();
       const bool handled = node->HasValueHandler();
       const double value = handled ? node->OwnFormulaValue() : node->FormulaStoredNumber();
       countable = countable && !handled;
-      if (light.Kind == VA::vaAdd)
+      if (light.Kind() == VA::vaAdd)
         add = add + value;
-      else if (light.Kind == VA::vaSubstract)
+      else if (light.Kind() == VA::vaSubstract)
         subtract = subtract + value;
     }
     sums.Add = add;
@@ -977,12 +980,12 @@ bool TsxGridFormula::valid() const
     const auto& light = FFormulaNodes->Light();
     auto* summary = static_cast<const TsxTreeNode*>(owner);
     for (std::size_t i = 0; i < light.size(); ++i) {
-      const TsxTreeNode* node = light[i].Node;
+      const TsxTreeNode* node = light[i].Node();
       if (!node || node->FormulaOrNull() || !node->HasLightSummary(summary) ||
-          (light[i].Kind != VA::vaAdd && light[i].Kind != VA::vaSubstract))
+          (light[i].Kind() != VA::vaAdd && light[i].Kind() != VA::vaSubstract))
         return false;
       for (std::size_t j = i + 1; j < light.size(); ++j)
-        if (light[j].Node == node)
+        if (light[j].Node() == node)
           return false;
     }
   }

@@ -64,6 +64,7 @@
 #include "grid/sxNodeBlockPool.h"
 #include "grid/sxNodeContainers.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <cstdint>
@@ -142,7 +143,8 @@ private:
 };
 
 // A short list of links that is nearly always one link or none: one is held in the pointer
-// itself, more go to a list of their own (the low bit of the pointer tells which).
+// itself, more go to a block of their own from the node block pool, a count and the links
+// (the low bit of the pointer tells which). Three links fill the pool's smallest block.
 template <typename T>
 class TsxOneOrMoreLinks
 {
@@ -180,10 +182,20 @@ public:
       return;
     }
     if (!IsList()) {
-      auto* list = new TsxList{reinterpret_cast<T*>(FBits)};
+      TsxList* list = NewList(FirstCapacity);
+      list->Items()[list->Count++] = reinterpret_cast<T*>(FBits);
       FBits = reinterpret_cast<std::uintptr_t>(list) | 1U;
     }
-    List()->push_back(AItem);
+    TsxList* list = List();
+    if (list->Count == list->Capacity) {
+      TsxList* grown = NewList(list->Capacity * 2 + 1);
+      std::copy(list->Items(), list->Items() + list->Count, grown->Items());
+      grown->Count = list->Count;
+      FreeList(list);
+      list = grown;
+      FBits = reinterpret_cast<std::uintptr_t>(list) | 1U;
+    }
+    list->Items()[list->Count++] = AItem;
   }
   // Takes the first link to AItem out; nothing when there is none.
   void remove(T* AItem)
@@ -194,31 +206,27 @@ public:
       return;
     }
     TsxList* list = List();
-    for (auto it = list->begin(); it != list->end(); ++it)
-      if (*it == AItem) {
-        list->erase(it);
+    T** items = list->Items();
+    for (std::uint32_t i = 0; i < list->Count; ++i)
+      if (items[i] == AItem) {
+        std::copy(items + i + 1, items + list->Count, items + i);
+        --list->Count;
         break;
       }
-    if (list->empty())
+    if (list->Count == 0)
       clear();
   }
   bool contains(const T* AItem) const
   {
     if (!IsList())
       return FBits != 0 && FBits == reinterpret_cast<std::uintptr_t>(AItem);
-    for (T* item : *List())
-      if (item == AItem)
-        return true;
-    return false;
+    const TsxList* list = List();
+    return std::find(list->Items(), list->Items() + list->Count, AItem) != list->Items() + list->Count;
   }
   // Every link, the list left empty.
   std::vector<T*> take()
   {
-    std::vector<T*> result;
-    if (IsList())
-      result = std::move(*List());
-    else if (FBits != 0)
-      result.push_back(reinterpret_cast<T*>(FBits));
+    std::vector<T*> result = items();
     clear();
     return result;
   }
@@ -231,25 +239,44 @@ public:
         AVisit(reinterpret_cast<T*>(FBits));
       return;
     }
-    for (T* item : *List())
-      AVisit(item);
+    const TsxList* list = List();
+    for (std::uint32_t i = 0; i < list->Count; ++i)
+      AVisit(list->Items()[i]);
   }
   // Every link in order, the list unchanged.
   std::vector<T*> items() const
   {
     if (IsList())
-      return *List();
+      return std::vector<T*>(List()->Items(), List()->Items() + List()->Count);
     return FBits != 0 ? std::vector<T*>{reinterpret_cast<T*>(FBits)} : std::vector<T*>{};
   }
   void clear()
   {
     if (IsList())
-      delete List();
+      FreeList(List());
     FBits = 0;
   }
 
 private:
-  using TsxList = std::vector<T*>;
+  // A count and room for Capacity links right after it.
+  struct TsxList
+  {
+    std::uint32_t Count;
+    std::uint32_t Capacity;
+    T** Items() { return reinterpret_cast<T**>(this + 1); }
+    T* const* Items() const { return reinterpret_cast<T* const*>(this + 1); }
+  };
+  static_assert(sizeof(TsxList) == 8 && alignof(T*) <= 8);
+  static constexpr std::uint32_t FirstCapacity = 3;
+  static std::size_t ListBytes(std::uint32_t ACapacity) { return sizeof(TsxList) + ACapacity * sizeof(T*); }
+  static TsxList* NewList(std::uint32_t ACapacity)
+  {
+    auto* list = static_cast<TsxList*>(TsxNodeBlockPool::New(ListBytes(ACapacity)));
+    list->Count = 0;
+    list->Capacity = ACapacity;
+    return list;
+  }
+  static void FreeList(TsxList* AList) { TsxNodeBlockPool::Delete(AList, ListBytes(AList->Capacity)); }
   bool IsList() const { return (FBits & 1U) != 0; }
   TsxList* List() const { return reinterpret_cast<TsxList*>(FBits & ~std::uintptr_t{1}); }
   std::uintptr_t FBits = 0;
@@ -445,12 +472,24 @@ public:
   void Clear();
 
   // The light summands (see TsxGridFormula::AddLightSummand), apart from the lists above.
-  struct TsxLightSummand
+  // The node and its kind in one word: a big total lists tens of thousands of them. Nodes
+  // lie at least 8 bytes apart, so the kind fits in the low bits of the node's address.
+  class TsxLightSummand
   {
-    TsxTreeNode* Node;
-    TsxValueAggregation Kind;
+  public:
+    TsxLightSummand(TsxTreeNode* ANode, TsxValueAggregation AKind)
+        : FBits(reinterpret_cast<std::uintptr_t>(ANode) | static_cast<std::uintptr_t>(AKind))
+    {}
+    TsxTreeNode* Node() const { return reinterpret_cast<TsxTreeNode*>(FBits & ~KindMask); }
+    TsxValueAggregation Kind() const { return static_cast<TsxValueAggregation>(FBits & KindMask); }
+
+  private:
+    static constexpr std::uintptr_t KindMask = 7;
+    std::uintptr_t FBits;
   };
-  using TsxLightSummands = std::vector<TsxLightSummand, TsxPoolAllocator<TsxLightSummand>>;
+  // On the heap, not in the node pool: such a list grows through every block size, and the
+  // pool keeps each size's freed blocks for that size alone.
+  using TsxLightSummands = std::vector<TsxLightSummand>;
   TsxLightSummands& Light() { return FLight; }
   const TsxLightSummands& Light() const { return FLight; }
   int LightCount() const { return static_cast<int>(FLight.size()); }

@@ -5,9 +5,11 @@
 #include "grid/sxNodeContainers.h"
 #include "grid/sxTreeRow.h"
 
-#include <QHash>
-
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <mutex>
+#include <utility>
 
 namespace {
 using NCT = TsxNodeValueCalcType;
@@ -18,6 +20,13 @@ using VA = TsxValueAggregation;
 // summands of other grids' totals have any. A node's mark says whether it has an entry, so
 // the index is consulted only for those. Nodes change on the GUI thread; the lock keeps the
 // index whole should a test or a tool do otherwise.
+//
+// A bound data file has a few entries per operation, so the index is one open-addressed
+// table of slots (a node and its summaries, 16 bytes) probed linearly; an entry taken out
+// pulls the entries behind it back, so the table needs no marks for emptied slots. A single
+// summary sits in the slot itself. Longer lists are shared: the operations of one category,
+// month and account are summed into the same totals, so each distinct list is kept once,
+// counted by its users, in a second table of the same kind.
 class TsxLightSummaryIndex
 {
 public:
@@ -26,52 +35,301 @@ public:
     static TsxLightSummaryIndex* index = new TsxLightSummaryIndex(); // outlives every grid
     return *index;
   }
-  void Add(const TsxTreeNode* ASummand, TsxTreeNode* ASummary)
+  // Adds the link unless the summand has it already; false then.
+  bool AddNew(const TsxTreeNode* ASummand, TsxTreeNode* ASummary)
   {
     std::lock_guard lock(FLock);
-    FLinks[ASummand].push_back(ASummary);
+    if ((FCount + 1) * 4 > FSlots.size() * 3)
+      Grow();
+    TsxSlot& slot = FSlots[Probe(ASummand)];
+    if (!slot.Key) {
+      slot.Key = ASummand;
+      slot.Bits = Single(ASummary);
+      ++FCount;
+      return true;
+    }
+    const TsxItems items = Items(slot.Bits);
+    if (std::find(items.begin(), items.end(), ASummary) != items.end())
+      return false;
+    TsxItems grown = items;
+    grown.push_back(ASummary);
+    const std::uintptr_t old = slot.Bits;
+    slot.Bits = Shared(grown);
+    Release(old);
+    return true;
   }
   // Takes one link out; true when the summand has none left.
   bool Remove(const TsxTreeNode* ASummand, TsxTreeNode* ASummary)
   {
     std::lock_guard lock(FLock);
-    auto it = FLinks.find(ASummand);
-    if (it == FLinks.end())
+    TsxSlot* slot = Find(ASummand);
+    if (!slot)
       return true;
-    it->remove(ASummary);
-    if (!it->empty())
+    TsxItems items = Items(slot->Bits);
+    const auto at = std::find(items.begin(), items.end(), ASummary);
+    if (at == items.end())
       return false;
-    FLinks.erase(it);
-    return true;
+    items.erase(at);
+    const std::uintptr_t old = slot->Bits;
+    if (items.empty()) {
+      Release(old);
+      Erase(static_cast<std::size_t>(slot - FSlots.data()));
+      return true;
+    }
+    slot->Bits = items.size() == 1 ? Single(items.front()) : Shared(items);
+    Release(old);
+    return false;
   }
   bool Contains(const TsxTreeNode* ASummand, const TsxTreeNode* ASummary) const
   {
     std::lock_guard lock(FLock);
-    auto it = FLinks.constFind(ASummand);
-    return it != FLinks.cend() && it->contains(ASummary);
+    const TsxSlot* slot = Find(ASummand);
+    if (!slot)
+      return false;
+    const TsxItems items = Items(slot->Bits);
+    return std::find(items.begin(), items.end(), ASummary) != items.end();
   }
-  // A copy (made without the heap for the usual single summary): the caller may change the
-  // links while it walks them.
-  TsxOneOrMoreLinks<TsxTreeNode> Of(const TsxTreeNode* ASummand) const
+  // Calls AVisit for every summary of the summand, in order, outside the lock and from a
+  // copy: AVisit may change the links.
+  template <typename TVisit>
+  void ForEachOf(const TsxTreeNode* ASummand, TVisit AVisit) const
   {
-    std::lock_guard lock(FLock);
-    auto it = FLinks.constFind(ASummand);
-    return it != FLinks.cend() ? *it : TsxOneOrMoreLinks<TsxTreeNode>();
+    TsxItems items;
+    {
+      std::lock_guard lock(FLock);
+      const TsxSlot* slot = Find(ASummand);
+      if (!slot)
+        return;
+      items = Items(slot->Bits);
+    }
+    for (TsxTreeNode* summary : items)
+      AVisit(summary);
   }
   std::vector<TsxTreeNode*> Take(const TsxTreeNode* ASummand)
   {
     std::lock_guard lock(FLock);
-    auto it = FLinks.find(ASummand);
-    if (it == FLinks.end())
+    TsxSlot* slot = Find(ASummand);
+    if (!slot)
       return {};
-    std::vector<TsxTreeNode*> result = it->take();
-    FLinks.erase(it);
-    return result;
+    const TsxItems items = Items(slot->Bits);
+    Release(slot->Bits);
+    Erase(static_cast<std::size_t>(slot - FSlots.data()));
+    return std::vector<TsxTreeNode*>(items.begin(), items.end());
   }
 
 private:
+  // A few summaries in place, more on the heap: a copy of one entry's list.
+  class TsxItems
+  {
+  public:
+    TsxItems() = default;
+    TsxItems(TsxTreeNode* const* AFirst, std::size_t ACount) { Assign(AFirst, ACount); }
+    TsxItems(const TsxItems& AOther) { Assign(AOther.begin(), AOther.size()); }
+    TsxItems& operator=(const TsxItems& AOther)
+    {
+      if (this != &AOther)
+        Assign(AOther.begin(), AOther.size());
+      return *this;
+    }
+    TsxTreeNode* const* begin() const { return FMore.empty() ? FFew : FMore.data(); }
+    TsxTreeNode* const* end() const { return begin() + FCount; }
+    TsxTreeNode** begin() { return FMore.empty() ? FFew : FMore.data(); }
+    TsxTreeNode** end() { return begin() + FCount; }
+    std::size_t size() const { return FCount; }
+    bool empty() const { return FCount == 0; }
+    TsxTreeNode* front() const { return *begin(); }
+    void push_back(TsxTreeNode* AItem)
+    {
+      if (FMore.empty() && FCount < Few)
+        FFew[FCount] = AItem;
+      else {
+        if (FMore.empty())
+          FMore.assign(FFew, FFew + FCount);
+        FMore.push_back(AItem);
+      }
+      ++FCount;
+    }
+    void erase(TsxTreeNode** AAt)
+    {
+      std::copy(AAt + 1, end(), AAt);
+      --FCount;
+      if (!FMore.empty())
+        FMore.pop_back();
+    }
+
+  private:
+    static constexpr std::size_t Few = 8;
+    void Assign(TsxTreeNode* const* AFirst, std::size_t ACount)
+    {
+      FCount = 0;
+      FMore.clear();
+      for (std::size_t i = 0; i < ACount; ++i)
+        push_back(AFirst[i]);
+    }
+    TsxTreeNode* FFew[Few] = {};
+    std::vector<TsxTreeNode*> FMore;
+    std::size_t FCount = 0;
+  };
+
+  // A list of two summaries or more, kept once however many summands share it.
+  struct TsxShared
+  {
+    std::uint64_t Hash;
+    std::uint32_t Users;
+    std::uint32_t Count;
+    TsxTreeNode** Items() { return reinterpret_cast<TsxTreeNode**>(this + 1); }
+    static std::size_t Bytes(std::size_t ACount) { return sizeof(TsxShared) + ACount * sizeof(TsxTreeNode*); }
+  };
+  static_assert(sizeof(TsxShared) == 16);
+
+  struct TsxSlot
+  {
+    const TsxTreeNode* Key = nullptr;
+    // One summary, or a TsxShared list with the low bit set.
+    std::uintptr_t Bits = 0;
+  };
+  static constexpr std::size_t FirstSlots = 64;
+
+  static std::uintptr_t Single(TsxTreeNode* ASummary) { return reinterpret_cast<std::uintptr_t>(ASummary); }
+  static TsxShared* SharedOf(std::uintptr_t ABits)
+  {
+    return (ABits & 1U) != 0 ? reinterpret_cast<TsxShared*>(ABits & ~std::uintptr_t{1}) : nullptr;
+  }
+  static TsxItems Items(std::uintptr_t ABits)
+  {
+    if (TsxShared* shared = SharedOf(ABits))
+      return TsxItems(shared->Items(), shared->Count);
+    TsxTreeNode* single = reinterpret_cast<TsxTreeNode*>(ABits);
+    return TsxItems(&single, single ? 1 : 0);
+  }
+  static std::uint64_t Spread(const void* APointer)
+  {
+    // Nodes lie at least 16 bytes apart; the multiplication spreads the rest over the bits.
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(APointer) >> 4) * 0x9E3779B97F4A7C15ULL;
+  }
+  static std::uint64_t HashOf(const TsxItems& AItems)
+  {
+    std::uint64_t hash = AItems.size();
+    for (TsxTreeNode* item : AItems)
+      hash = std::rotl(hash, 21) ^ Spread(item);
+    return hash * 0x9E3779B97F4A7C15ULL;
+  }
+
+  // The shared list of AItems (two or more), found or made; one user more.
+  std::uintptr_t Shared(const TsxItems& AItems)
+  {
+    if ((FSharedCount + 1) * 4 > FShared.size() * 3)
+      GrowShared();
+    const std::uint64_t hash = HashOf(AItems);
+    const std::size_t mask = FShared.size() - 1;
+    std::size_t i = static_cast<std::size_t>(hash >> FSharedShift);
+    for (; FShared[i]; i = (i + 1) & mask) {
+      TsxShared* shared = FShared[i];
+      if (shared->Hash == hash && shared->Count == AItems.size() &&
+          std::equal(AItems.begin(), AItems.end(), shared->Items())) {
+        ++shared->Users;
+        return reinterpret_cast<std::uintptr_t>(shared) | 1U;
+      }
+    }
+    auto* shared = static_cast<TsxShared*>(TsxNodeBlockPool::New(TsxShared::Bytes(AItems.size())));
+    shared->Hash = hash;
+    shared->Users = 1;
+    shared->Count = static_cast<std::uint32_t>(AItems.size());
+    std::copy(AItems.begin(), AItems.end(), shared->Items());
+    FShared[i] = shared;
+    ++FSharedCount;
+    return reinterpret_cast<std::uintptr_t>(shared) | 1U;
+  }
+  // One user of the list less; the last takes it out of the table.
+  void Release(std::uintptr_t ABits)
+  {
+    TsxShared* shared = SharedOf(ABits);
+    if (!shared || --shared->Users > 0)
+      return;
+    const std::size_t mask = FShared.size() - 1;
+    std::size_t hole = static_cast<std::size_t>(shared->Hash >> FSharedShift);
+    while (FShared[hole] != shared)
+      hole = (hole + 1) & mask;
+    FShared[hole] = nullptr;
+    for (std::size_t i = (hole + 1) & mask; FShared[i]; i = (i + 1) & mask) {
+      const std::size_t home = static_cast<std::size_t>(FShared[i]->Hash >> FSharedShift);
+      if (((i - home) & mask) >= ((i - hole) & mask)) {
+        FShared[hole] = FShared[i];
+        FShared[i] = nullptr;
+        hole = i;
+      }
+    }
+    --FSharedCount;
+    TsxNodeBlockPool::Delete(shared, TsxShared::Bytes(shared->Count));
+  }
+  void GrowShared()
+  {
+    std::vector<TsxShared*> old(FShared.empty() ? FirstSlots : FShared.size() * 2, nullptr);
+    old.swap(FShared);
+    FSharedShift = 64 - static_cast<unsigned>(std::countr_zero(FShared.size()));
+    const std::size_t mask = FShared.size() - 1;
+    for (TsxShared* shared : old)
+      if (shared) {
+        std::size_t i = static_cast<std::size_t>(shared->Hash >> FSharedShift);
+        while (FShared[i])
+          i = (i + 1) & mask;
+        FShared[i] = shared;
+      }
+  }
+
+  std::size_t Home(const TsxTreeNode* AKey) const { return static_cast<std::size_t>(Spread(AKey) >> FShift); }
+  // The slot of AKey, or the empty slot where it would go.
+  std::size_t Probe(const TsxTreeNode* AKey) const
+  {
+    const std::size_t mask = FSlots.size() - 1;
+    std::size_t i = Home(AKey);
+    while (FSlots[i].Key && FSlots[i].Key != AKey)
+      i = (i + 1) & mask;
+    return i;
+  }
+  const TsxSlot* Find(const TsxTreeNode* AKey) const
+  {
+    if (FSlots.empty())
+      return nullptr;
+    const TsxSlot& slot = FSlots[Probe(AKey)];
+    return slot.Key ? &slot : nullptr;
+  }
+  TsxSlot* Find(const TsxTreeNode* AKey) { return const_cast<TsxSlot*>(std::as_const(*this).Find(AKey)); }
+  void Grow()
+  {
+    std::vector<TsxSlot> old(FSlots.empty() ? FirstSlots : FSlots.size() * 2);
+    old.swap(FSlots);
+    FShift = 64 - static_cast<unsigned>(std::countr_zero(FSlots.size()));
+    for (const TsxSlot& slot : old)
+      if (slot.Key)
+        FSlots[Probe(slot.Key)] = slot;
+  }
+  // Empties slot AIndex (its list released already) and moves back each later entry of the
+  // run that may sit nearer its home, so that every entry stays reachable from its home.
+  void Erase(std::size_t AIndex)
+  {
+    const std::size_t mask = FSlots.size() - 1;
+    std::size_t hole = AIndex;
+    FSlots[hole] = TsxSlot();
+    for (std::size_t i = (hole + 1) & mask; FSlots[i].Key; i = (i + 1) & mask) {
+      const std::size_t home = Home(FSlots[i].Key);
+      // The entry stays when its home lies cyclically in (hole, i]; else it fills the hole.
+      if (((i - home) & mask) >= ((i - hole) & mask)) {
+        FSlots[hole] = FSlots[i];
+        FSlots[i] = TsxSlot();
+        hole = i;
+      }
+    }
+    --FCount;
+  }
+
   mutable std::mutex FLock;
-  QHash<const TsxTreeNode*, TsxOneOrMoreLinks<TsxTreeNode>> FLinks;
+  std::vector<TsxSlot> FSlots; // a power of two of them, at most three quarters used
+  std::size_t FCount = 0;
+  unsigned FShift = 64;
+  std::vector<TsxShared*> FShared; // the shared lists, by their hash; the same rules
+  std::size_t FSharedCount = 0;
+  unsigned FSharedShift = 64;
 };
 } // namespace
 
@@ -373,13 +631,17 @@ bool TsxTreeNode::LinkLightSummary(TsxTreeNode* ASummary, TsxValueAggregation AK
   if (!grid || !summaryGrid || grid == summaryGrid || IsDestroyed() || ASummary->IsDestroyed())
     return false;
   // Linked already: a second registration changes nothing, as an ordinary link's does not.
-  if (HasLightSummary(ASummary))
+  TsxLightSummaryIndex& index = TsxLightSummaryIndex::Instance();
+  if (!index.AddNew(this, ASummary))
     return true;
-  if (ASummary->CalcType() == NCT::ndcNone)
-    ASummary->SetCalcType(NCT::ndcCustomSummary);
-  TsxGridFormula* summaryFormula = ASummary->Formula();
-  summaryFormula->AddLightSummand(this, AKind);
-  TsxLightSummaryIndex::Instance().Add(this, ASummary);
+  try {
+    if (ASummary->CalcType() == NCT::ndcNone)
+      ASummary->SetCalcType(NCT::ndcCustomSummary);
+    ASummary->Formula()->AddLightSummand(this, AKind);
+  } catch (...) {
+    index.Remove(this, ASummary);
+    throw;
+  }
   SetLightSummandMark(true);
   return true;
 }
@@ -391,7 +653,10 @@ bool TsxTreeNode::HasLightSummary(const TsxTreeNode* ASummary) const
 
 std::vector<TsxTreeNode*> TsxTreeNode::LightSummaries() const
 {
-  return LightSummand() ? TsxLightSummaryIndex::Instance().Of(this).items() : std::vector<TsxTreeNode*>();
+  std::vector<TsxTreeNode*> result;
+  if (LightSummand())
+    TsxLightSummaryIndex::Instance().ForEachOf(this, [&result](TsxTreeNode* ASummary) { result.push_back(ASummary); });
+  return result;
 }
 
 void TsxTreeNode::ForgetLightSummary(TsxTreeNode* ASummary)
@@ -425,7 +690,7 @@ void TsxTreeNode::TellLightSummaries(bool ACounted)
 {
   // Every number written tells them (a written number is also a changed text and value):
   // this stays cheap.
-  TsxLightSummaryIndex::Instance().Of(this).ForEach([ACounted](TsxTreeNode* ASummary) {
+  TsxLightSummaryIndex::Instance().ForEachOf(this, [ACounted](TsxTreeNode* ASummary) {
     if (TsxGridFormula* formula = ASummary->FormulaOrNull()) {
       if (!ACounted)
         formula->ForgetLightSum();
@@ -437,7 +702,7 @@ void TsxTreeNode::TellLightSummaries(bool ACounted)
 void TsxTreeNode::TellLightSummariesOfNumber(double AOld)
 {
   const double number = StoredNumber();
-  TsxLightSummaryIndex::Instance().Of(this).ForEach([this, AOld, number](TsxTreeNode* ASummary) {
+  TsxLightSummaryIndex::Instance().ForEachOf(this, [this, AOld, number](TsxTreeNode* ASummary) {
     if (TsxGridFormula* formula = ASummary->FormulaOrNull())
       formula->LightSummandChanged(this, AOld, number);
   });

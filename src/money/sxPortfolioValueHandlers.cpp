@@ -78,25 +78,37 @@ void AppendOperations(TsxPFOperations& AList, const TsxCustomRow* ARow, const Co
   if (!tree || !tree->HasNodesToSum())
     return;
   std::vector<TsxOperationNode> found;
-  const auto take = [&](const TsxListOfNodes* AList) {
-    for (int i = 0; AList && i < AList->Count(); ++i) {
-      TsxCustomNode* source = (*AList)[i];
-      const auto* row = source ? dynamic_cast<const TsxMoneyOperationRow*>(source->Row()) : nullptr;
-      if (!row)
-        continue;
-      TsxPFOperation op;
-      op.Quantity = std::fabs(source->Value());
-      op.Sum = std::fabs(row->Sum());
-      op.Date = row->OperationDate();
-      op.AccountID = row->AccountID();
-      op.RowIndex = source->RowIndex();
-      op.Incoming = AIncoming;
-      found.push_back({row->Year() * 10000 + row->Month() * 100 + row->Day(), MatchRank(row->OperationType()), op});
-    }
+  const auto takeOne = [&](TsxCustomNode* ASource) {
+    const auto* row = ASource ? dynamic_cast<const TsxMoneyOperationRow*>(ASource->Row()) : nullptr;
+    if (!row)
+      return;
+    TsxPFOperation op;
+    op.Quantity = std::fabs(ASource->Value());
+    op.Sum = std::fabs(row->Sum());
+    op.Date = row->OperationDate();
+    op.AccountID = row->AccountID();
+    op.RowIndex = ASource->RowIndex();
+    op.Incoming = AIncoming;
+    found.push_back({row->Year() * 10000 + row->Month() * 100 + row->Day(), MatchRank(row->OperationType()), op});
   };
-  take(tree->NodesToSum_Add());
+  // The listed summands of the kind, then the light ones (operations summed without a
+  // formula of their own) in the order linked: the operations are read where they are, so
+  // that reading a holding gives none of them a formula.
+  TsxGridFormula* formula = tree->FormulaOrNull();
+  if (!formula)
+    return;
+  const auto take = [&](TsxValueAggregation AKind) {
+    if (const TsxListOfNodes* list = formula->FormulaNodes()->KindList(AKind))
+      for (int i = 0; i < list->Count(); ++i)
+        takeOne((*list)[i]);
+    if (formula->HasLightSummands())
+      for (const TsxTreeNodeSummaryNodes::TsxLightSummand& light : formula->FormulaNodes()->Light())
+        if (light.Kind() == AKind)
+          takeOne(light.Node());
+  };
+  take(TsxValueAggregation::vaAdd);
   if (ASubtracted)
-    take(tree->NodesToSum_Substract());
+    take(TsxValueAggregation::vaSubstract);
   std::sort(found.begin(), found.end(), [](const TsxOperationNode& A, const TsxOperationNode& B) {
     if (A.Day != B.Day)
       return A.Day < B.Day;
@@ -216,7 +228,7 @@ bool HasSomethingToMatch(const TsxPortfolioGridCategoryRow* ARow, const Cols* AC
     // Operations are summed light or by formula; the group summands are cells of child rows.
     if (formula->HasLightSummands())
       for (const TsxTreeNodeSummaryNodes::TsxLightSummand& light : formula->FormulaNodes()->Light())
-        if (operation(light.Node))
+        if (operation(light.Node()))
           return true;
     for (int i = 0; i < formula->ChildCount(); ++i)
       if (auto* child = dynamic_cast<TsxGridFormula*>(formula->GetChild(i)->FormulaObject()))

@@ -554,7 +554,26 @@ struct TsxBinderMoneyCoOps::TsxLoadRows
   };
   const TsxCustomMoneyOperations* Grid = nullptr;
   std::map<TsxKey, TsxBinding> Resolved;
+  // The category row an operation's category ID names, by that row: the row itself when it
+  // counts operations (else null), and the row it counts them in (K).
+  struct TsxCategory
+  {
+    TsxCustomRow* Own;
+    TsxCustomRow* Counting;
+  };
+  std::map<const TsxCustomRow*, TsxCategory> Categories;
+  // The rows of a holding or a tag under a parent (ExternalRow), found or made once.
+  std::map<std::tuple<const TsxCustomRow*, const TsxCustomRow*, bool>, TsxCustomRow*> External;
 };
+
+TsxBinderMoneyCoOps::TsxLoadRows& TsxBinderMoneyCoOps::LoadRowsOf(const TsxCustomMoneyOperations* AGrid)
+{
+  if (!FLoadRows || FLoadRows->Grid != AGrid) {
+    FLoadRows = std::make_unique<TsxLoadRows>();
+    FLoadRows->Grid = AGrid;
+  }
+  return *FLoadRows;
+}
 
 void TsxBinderMoneyCoOps::Unbind(TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow,
                                  std::vector<const TsxCustomRow*>* APortfolioRows)
@@ -636,20 +655,38 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   // --- the rows ---
   TsxBinding b;
   TsxOperationLinkContext& c = b.Context;
-  TsxCustomRow* own = CategoryRow(info.CategoryID);
-  if (own && (!dynamic_cast<TsxCategoryRow*>(own) || TsxMoneyControl::IsTagRow(own) ||
-              TsxMoneyControl::IsInvestTagRow(own)))
-    own = nullptr;
-  b.OwnCategory = own;
-  TsxCustomRow* k = own;
-  // The history keeps the categories its operations were written with.
-  if (k && !AHistory && control->DeprecatedCategories().IndexOf(QString::fromLatin1(k->Appointment())) >= 0) {
-    auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(HasChildren(k) ? k : ParentOf(k));
-    if (group && group->Unknown())
+  // A load meets the same few rows again and again: what follows from them alone is kept.
+  TsxLoadRows* cache = loading ? &LoadRowsOf(operations) : nullptr;
+  if (!loading)
+    FLoadRows.reset();
+  TsxCustomRow* const named = CategoryRow(info.CategoryID);
+  const auto resolveCategory = [&]() -> TsxLoadRows::TsxCategory {
+    TsxCustomRow* own = named;
+    if (own && (!dynamic_cast<TsxCategoryRow*>(own) || TsxMoneyControl::IsTagRow(own) ||
+                TsxMoneyControl::IsInvestTagRow(own)))
+      own = nullptr;
+    TsxCustomRow* k = own;
+    // The history keeps the categories its operations were written with.
+    if (k && !AHistory && control->DeprecatedCategories().IndexOf(QString::fromLatin1(k->Appointment())) >= 0) {
+      auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(HasChildren(k) ? k : ParentOf(k));
+      if (group && group->Unknown())
+        k = group->Unknown();
+    }
+    if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(k); group && group->HasChildRows() && group->Unknown())
       k = group->Unknown();
-  }
-  if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(k); group && group->HasChildRows() && group->Unknown())
-    k = group->Unknown();
+    return {own, k};
+  };
+  TsxLoadRows::TsxCategory category{};
+  if (cache) {
+    auto found = cache->Categories.find(named);
+    if (found == cache->Categories.end())
+      found = cache->Categories.emplace(named, resolveCategory()).first;
+    category = found->second;
+  } else
+    category = resolveCategory();
+  TsxCustomRow* const own = category.Own;
+  TsxCustomRow* const k = category.Counting;
+  b.OwnCategory = own;
   b.Category = k;
   if (!k || !operations->OperationNode(row, Col::FactSumms))
     DropOperation(operations, ARow, info, QStringLiteral("Категория не найдена:\r\n%1").arg(GUIDText(info.CategoryID)));
@@ -668,24 +705,18 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     if (auto* category = dynamic_cast<TsxCategoryRow*>(linked))
       category->InternalLinksInc();
 
-  // What follows from the rows alone; a load meets the same few rows again and again.
-  if (loading) {
+  // What follows from the rows alone.
+  if (cache) {
     const TsxLoadRows::TsxKey key{own, k, b.Account, b.Holding, moves};
-    if (!FLoadRows || FLoadRows->Grid != operations) {
-      FLoadRows = std::make_unique<TsxLoadRows>();
-      FLoadRows->Grid = operations;
-    }
-    auto found = FLoadRows->Resolved.find(key);
-    if (found == FLoadRows->Resolved.end()) {
+    auto found = cache->Resolved.find(key);
+    if (found == cache->Resolved.end()) {
       TsxBinding resolved = b;
       ResolveRows(resolved, moves);
-      found = FLoadRows->Resolved.emplace(key, resolved).first;
+      found = cache->Resolved.emplace(key, resolved).first;
     }
     b = found->second;
-  } else {
-    FLoadRows.reset();
+  } else
     ResolveRows(b, moves);
-  }
 
   // The portfolio's stated figures follow its totals once the registrations are made.
   std::optional<TsxUpdateGuard<TsxPortfolioControl>> portfolioUpdate;
@@ -760,6 +791,24 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
 
   // --- the new registrations ---
   TsxOperationLinkList links;
+  links.swap(FSpareLinks);
+  struct TsxLend
+  {
+    TsxOperationLinkList& Links;
+    TsxOperationLinkList& Spare;
+    ~TsxLend() { Spare.swap(Links); }
+  } lend{links, FSpareLinks};
+  // The row of a holding or a tag under a parent, looked up once per load.
+  const auto external = [&](TsxCustomRow* AParent, TsxCustomRow* AOwner, bool AInvest) {
+    const auto find = [&] { return AInvest ? InvestTagRow(AParent, AOwner) : TagRow(AParent, AOwner); };
+    if (!cache)
+      return find();
+    const auto key = std::make_tuple(static_cast<const TsxCustomRow*>(AParent), static_cast<const TsxCustomRow*>(AOwner), AInvest);
+    auto found = cache->External.find(key);
+    if (found == cache->External.end())
+      found = cache->External.emplace(key, find()).first;
+    return found->second;
+  };
   if (AHistory)
     TsxHistoryOperationLinks::Collect(info, c, allYears, links);
   else
@@ -776,8 +825,8 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     case LR::lrExpensesAccounts: target = b.ExpensesAccounts; break;
     case LR::lrExpensesLoans: target = b.ExpensesLoans; break;
     case LR::lrInvestResultCategory: target = b.InvestResultCategory; break;
-    case LR::lrInvestTagRow: target = InvestTagRow(b.InvestTagParent, b.Holding); break;
-    case LR::lrMoneyControlTagRow: target = TagRow(b.TagRowParent, b.Tags[link.Tag]); break;
+    case LR::lrInvestTagRow: target = external(b.InvestTagParent, b.Holding, true); break;
+    case LR::lrMoneyControlTagRow: target = external(b.TagRowParent, b.Tags[link.Tag], false); break;
     case LR::lrTagIncomes: target = b.Tags[link.Tag]->Incomes(); break;
     case LR::lrTagExpenses: target = b.Tags[link.Tag]->Expenses(); break;
     case LR::lrTagLoans: target = b.Tags[link.Tag]->Loans(); break;

@@ -42,6 +42,7 @@ class TsxMoneyOperations;
 class TsxMoneyOperationRow;
 class TsxPortfolioControl;
 class TsxTagsControl;
+struct TsxOperationLink;
 
 class TsxBinderMoneyCoOps : public TsxCustomBinder
 {
@@ -145,6 +146,8 @@ private:
   // step of the load cycle and at the first bind outside a load.
   struct TsxLoadRows;
   void ForgetLoadRows();
+  // The rows resolved while AGrid loads, made anew for another grid.
+  TsxLoadRows& LoadRowsOf(const TsxCustomMoneyOperations* AGrid);
   // The five counter rows of each tag show only while they count an operation, the tag's
   // no-operations row only while none does.
   void UpdateTagRows(const QByteArray& ATagList);
@@ -170,6 +173,9 @@ private:
   // Update sections the binder opened on the analytics view for a data load
   int FAnalyticsUpdates = 0;
   std::unique_ptr<TsxLoadRows> FLoadRows;
+  // The list of links the last binding used, lent to the next one (a binding run from inside
+  // another finds none and makes its own).
+  std::vector<TsxOperationLink> FSpareLinks;
   unsigned FLoadCycle = 0;
   // Lives as long as the binder: the installed handlers hold it weakly
   std::shared_ptr<TsxBinderMoneyCoOps*> FSelf;

@@ -12,9 +12,12 @@
 
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -545,6 +548,23 @@ TEST(ForeignLinks, OneInPlaceMoreInAListInTheOrderGiven)
   links.push_back(&c);
   links.clear();
   EXPECT_TRUE(links.empty());
+
+  // A long list grows in steps and keeps its order; a copy is a list of its own.
+  std::vector<std::unique_ptr<TsxFormula>> owned;
+  std::vector<TsxFormula*> formulas, kept;
+  for (int i = 0; i < 20; ++i)
+    formulas.push_back(owned.emplace_back(std::make_unique<TsxFormula>(nullptr)).get());
+  for (TsxFormula* f : formulas)
+    links.push_back(f);
+  const TsxForeignLinks copy = links;
+  for (std::size_t i = 0; i < formulas.size(); ++i)
+    if (i % 3 == 0)
+      links.remove(formulas[i]);
+    else
+      kept.push_back(formulas[i]);
+  EXPECT_TRUE(copy.contains(formulas[0]) && !links.contains(formulas[0]));
+  EXPECT_EQ(copy.items().size(), formulas.size());
+  EXPECT_EQ(links.take(), kept);
 }
 
 namespace {
@@ -677,6 +697,82 @@ TEST(LightSummands, EitherGridClearedOrATotalClearedFastLeavesNoLinkBehind)
   EXPECT_EQ(f.Total(0)->Value(), 0);
   EXPECT_FALSE(f.Total(0)->HasNodesToSum());
   EXPECT_TRUE(f.Total(0)->Formula()->valid());
+}
+
+// Many summands, each in one to four of twelve totals (many summands in the same totals, many
+// in totals of their own), let go one link or one row at a time in a mixed order: every
+// summand that stays names exactly its remaining totals in the order linked, and each total is
+// the sum of the summands it still holds (the links are kept by summand, and the lists that
+// summands share once, in tables that grow and close up as entries go).
+TEST(LightSummands, ManySummandsLetGoInAnyOrderKeepTheirOtherLinks)
+{
+  using VA = TsxValueAggregation;
+  constexpr int Rows = 300;
+  constexpr int Totals = 12;
+  TsxLightLinkFixture f;
+  for (int r = 0; r < Rows; ++r)
+    f.Summands->AddNewRow(nullptr, nullptr);
+  for (int r = f.Totals->RowCount(); r < Totals; ++r)
+    f.Totals->AddNewRow(nullptr, nullptr);
+  struct TsxLink
+  {
+    int Row;
+    int Total;
+  };
+  // The links each summand (by its first value, unique) holds, in order.
+  std::map<int, std::vector<int>> expected;
+  std::vector<TsxLink> links;
+  for (int r = 0; r < Rows; ++r) {
+    f.Summand(r)->SetValue(r + 1);
+    // Every third summand shares its list with others; the rest mostly have their own.
+    const int step = r % 3 == 0 ? 1 : r % 2 ? 5 : 7;
+    for (int t = 0; t <= r % 4; ++t) {
+      const int total = ((r % 3 == 0 ? r % 4 : r * 7) + t * step) % Totals;
+      f.Summand(r)->RegisterAtSummaryNode(f.Total(total), total % 2 ? VA::vaSubstract : VA::vaAdd, false);
+      expected[r + 1].push_back(total);
+      links.push_back({r + 1, total});
+    }
+  }
+  std::mt19937 random(7);
+  std::shuffle(links.begin(), links.end(), random);
+  auto rowOf = [&f](int AValue) {
+    for (int r = 0; r < f.Summands->RowCount(); ++r)
+      if (f.Summand(r) && f.Summand(r)->Value() == AValue)
+        return r;
+    return -1;
+  };
+  for (std::size_t step = 0; step < links.size(); ++step) {
+    const TsxLink link = links[step];
+    std::vector<int>& held = expected[link.Row];
+    const auto at = std::find(held.begin(), held.end(), link.Total);
+    if (at == held.end())
+      continue; // its row went already
+    const int row = rowOf(link.Row);
+    ASSERT_GE(row, 0);
+    if (step % 7 == 0) {
+      f.Summands->DeleteRow(row);
+      held.clear();
+    } else {
+      f.Summand(row)->UnRegisterFromSummaryNode(f.Total(link.Total), false);
+      held.erase(at);
+    }
+    if (step % 25 != 0 && step + 1 != links.size())
+      continue;
+    double sums[Totals] = {};
+    for (int r = 0; r < f.Summands->RowCount(); ++r) {
+      TsxTreeNode* node = f.Summand(r);
+      const std::vector<int>& want = expected[static_cast<int>(node->Value())];
+      std::vector<TsxTreeNode*> totals;
+      for (int total : want) {
+        totals.push_back(f.Total(total));
+        sums[total] += total % 2 ? -node->Value() : node->Value();
+      }
+      ASSERT_EQ(node->LightSummaries(), totals) << "summand " << node->Value() << " at step " << step;
+      ASSERT_EQ(node->LightSummand(), !want.empty());
+    }
+    for (int t = 0; t < Totals; ++t)
+      ASSERT_EQ(f.Total(t)->Value(), sums[t]) << "total " << t << " at step " << step;
+  }
 }
 
 // A total keeps the sums of its light summands between reads and takes each change in by
