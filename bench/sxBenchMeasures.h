@@ -7,15 +7,16 @@
 #include <cstring>
 #include <sys/resource.h>
 
-// Peak resident size of the process in bytes (VmHWM).
-inline double PeakResidentBytes()
+// A size line of /proc/self/status ("VmHWM:", "VmRSS:") in bytes; 0 when absent.
+inline double StatusBytes(const char* AField)
 {
   double result = 0;
+  const std::size_t length = std::strlen(AField);
   if (FILE* f = std::fopen("/proc/self/status", "r")) {
     char line[256];
     while (std::fgets(line, sizeof line, f))
-      if (std::strncmp(line, "VmHWM:", 6) == 0) {
-        result = std::atof(line + 6) * 1024;
+      if (std::strncmp(line, AField, length) == 0) {
+        result = std::atof(line + length) * 1024;
         break;
       }
     std::fclose(f);
@@ -23,20 +24,16 @@ inline double PeakResidentBytes()
   return result;
 }
 
-// Present resident size of the process in bytes (VmRSS).
+// Peak resident size of the process in bytes.
+inline double PeakResidentBytes()
+{
+  return StatusBytes("VmHWM:");
+}
+
+// Present resident size of the process in bytes.
 inline double ResidentBytes()
 {
-  double result = 0;
-  if (FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-      if (std::strncmp(line, "VmRSS:", 6) == 0) {
-        result = std::atof(line + 6) * 1024;
-        break;
-      }
-    std::fclose(f);
-  }
-  return result;
+  return StatusBytes("VmRSS:");
 }
 
 // User and kernel CPU time of the calling thread in milliseconds. Wall time on this kind of

@@ -51,17 +51,29 @@ private:
   sxCompressedForm::TsxEncoder& FEncoder;
 };
 
+// Runs a cipher of key U over a whole buffer.
+template <typename Run>
+QByteArray cipherU(QByteArray AInput, Run ARun)
+{
+  QBuffer source(&AInput);
+  source.open(QIODevice::ReadOnly);
+  QByteArray output;
+  QBuffer sink(&output);
+  sink.open(QIODevice::WriteOnly);
+  const bool done = ARun(source, sink);
+  sink.close();
+  return done ? output : QByteArray();
+}
+
 // The compressed form behind a ciphertext of key U; one that is not raises EsxFileCorrupt.
 QByteArray decryptU(QByteArray ACipher)
 {
-  QBuffer source(&ACipher);
-  source.open(QIODevice::ReadOnly);
-  QByteArray compressed;
-  QBuffer decrypted(&compressed);
-  decrypted.open(QIODevice::WriteOnly);
-  if (!TsxCrypt::DecryptU(source, decrypted))
+  bool done = false;
+  QByteArray compressed = cipherU(std::move(ACipher), [&](QIODevice& AIn, QIODevice& AOut) {
+    return done = TsxCrypt::DecryptU(AIn, AOut);
+  });
+  if (!done)
     sxNotificator::Error<EsxFileCorrupt>(QStringLiteral("Не удалось расшифровать данные: файл поврежден"));
-  decrypted.close();
   return compressed;
 }
 
@@ -78,14 +90,12 @@ private:
 
 QByteArray encryptU(QByteArray ACompressed)
 {
-  QBuffer source(&ACompressed);
-  source.open(QIODevice::ReadOnly);
-  QByteArray cipher;
-  QBuffer encrypted(&cipher);
-  encrypted.open(QIODevice::WriteOnly);
-  if (!TsxCrypt::EncryptU(source, encrypted))
+  bool done = false;
+  QByteArray cipher = cipherU(std::move(ACompressed), [&](QIODevice& AIn, QIODevice& AOut) {
+    return done = TsxCrypt::EncryptU(AIn, AOut);
+  });
+  if (!done)
     sxNotificator::Error<EsxFileOperationError>(TsxCrypt::EncryptFailedText());
-  encrypted.close();
   return cipher;
 }
 
