@@ -54,6 +54,20 @@ public:
     }
   }
 
+  // The place of AKey's item, to change it in place (never to null); null when AKey has none.
+  TItem** Place(const TKey& AKey)
+  {
+    if (FCount == 0)
+      return nullptr;
+    for (std::size_t at = Home(AKey);; at = (at + 1) & FMask) {
+      TsxEntry& entry = FEntries[at];
+      if (!entry.Item)
+        return nullptr;
+      if (entry.Key == AKey)
+        return &entry.Item;
+    }
+  }
+
   // Files AItem under AKey when the key has no item yet (and answers null), else answers
   // the item it has and changes nothing.
   TItem* Emplace(const TKey& AKey, TItem* AItem)

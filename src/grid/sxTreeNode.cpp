@@ -3,6 +3,7 @@
 #include "core/sxNotificatorClass.h"
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxNodeContainers.h"
+#include "grid/sxRowKeyIndex.h"
 #include "grid/sxTreeRow.h"
 
 #include <algorithm>
@@ -21,12 +22,11 @@ using VA = TsxValueAggregation;
 // the index is consulted only for those. Nodes change on the GUI thread; the lock keeps the
 // index whole should a test or a tool do otherwise.
 //
-// A bound data file has a few entries per operation, so the index is one open-addressed
-// table of slots (a node and its summaries, 16 bytes) probed linearly; an entry taken out
-// pulls the entries behind it back, so the table needs no marks for emptied slots. A single
-// summary sits in the slot itself. Longer lists are shared: the operations of one category,
+// A bound data file has a few entries per operation, so the index is the grids' table of key
+// slots (a node and its summaries, 16 bytes, no heap object per entry). A single summary sits
+// in the slot itself. Longer lists are shared: the operations of one category,
 // month and account are summed into the same totals, so each distinct list is kept once,
-// counted by its users, in a second table of the same kind.
+// counted by its users, in a second open-addressed table keyed by the list's hash.
 class TsxLightSummaryIndex
 {
 public:
@@ -39,22 +39,18 @@ public:
   bool AddNew(const TsxTreeNode* ASummand, TsxTreeNode* ASummary)
   {
     std::lock_guard lock(FLock);
-    if ((FCount + 1) * 4 > FSlots.size() * 3)
-      Grow();
-    TsxSlot& slot = FSlots[Probe(ASummand)];
-    if (!slot.Key) {
-      slot.Key = ASummand;
-      slot.Bits = Single(ASummary);
-      ++FCount;
+    TsxLinks** place = FSlots.Place(ASummand);
+    if (!place) {
+      FSlots.Emplace(ASummand, ToLinks(Single(ASummary)));
       return true;
     }
-    const TsxItems items = Items(slot.Bits);
+    const TsxItems items = Items(Bits(*place));
     if (std::find(items.begin(), items.end(), ASummary) != items.end())
       return false;
     TsxItems grown = items;
     grown.push_back(ASummary);
-    const std::uintptr_t old = slot.Bits;
-    slot.Bits = Shared(grown);
+    const std::uintptr_t old = Bits(*place);
+    *place = ToLinks(Shared(grown));
     Release(old);
     return true;
   }
@@ -62,31 +58,28 @@ public:
   bool Remove(const TsxTreeNode* ASummand, TsxTreeNode* ASummary)
   {
     std::lock_guard lock(FLock);
-    TsxSlot* slot = Find(ASummand);
-    if (!slot)
+    TsxLinks** place = FSlots.Place(ASummand);
+    if (!place)
       return true;
-    TsxItems items = Items(slot->Bits);
+    TsxItems items = Items(Bits(*place));
     const auto at = std::find(items.begin(), items.end(), ASummary);
     if (at == items.end())
       return false;
     items.erase(at);
-    const std::uintptr_t old = slot->Bits;
+    const std::uintptr_t old = Bits(*place);
     if (items.empty()) {
       Release(old);
-      Erase(static_cast<std::size_t>(slot - FSlots.data()));
+      FSlots.Remove(ASummand);
       return true;
     }
-    slot->Bits = items.size() == 1 ? Single(items.front()) : Shared(items);
+    *place = ToLinks(items.size() == 1 ? Single(items.front()) : Shared(items));
     Release(old);
     return false;
   }
   bool Contains(const TsxTreeNode* ASummand, const TsxTreeNode* ASummary) const
   {
     std::lock_guard lock(FLock);
-    const TsxSlot* slot = Find(ASummand);
-    if (!slot)
-      return false;
-    const TsxItems items = Items(slot->Bits);
+    const TsxItems items = Items(Bits(FSlots.Value(ASummand)));
     return std::find(items.begin(), items.end(), ASummary) != items.end();
   }
   // Calls AVisit for every summary of the summand, in order, outside the lock and from a
@@ -97,10 +90,7 @@ public:
     TsxItems items;
     {
       std::lock_guard lock(FLock);
-      const TsxSlot* slot = Find(ASummand);
-      if (!slot)
-        return;
-      items = Items(slot->Bits);
+      items = Items(Bits(FSlots.Value(ASummand)));
     }
     for (TsxTreeNode* summary : items)
       AVisit(summary);
@@ -108,12 +98,12 @@ public:
   std::vector<TsxTreeNode*> Take(const TsxTreeNode* ASummand)
   {
     std::lock_guard lock(FLock);
-    TsxSlot* slot = Find(ASummand);
-    if (!slot)
+    const std::uintptr_t bits = Bits(FSlots.Value(ASummand));
+    if (!bits)
       return {};
-    const TsxItems items = Items(slot->Bits);
-    Release(slot->Bits);
-    Erase(static_cast<std::size_t>(slot - FSlots.data()));
+    const TsxItems items = Items(bits);
+    Release(bits);
+    FSlots.Remove(ASummand);
     return std::vector<TsxTreeNode*>(items.begin(), items.end());
   }
 
@@ -182,12 +172,11 @@ private:
   };
   static_assert(sizeof(TsxShared) == 16);
 
-  struct TsxSlot
-  {
-    const TsxTreeNode* Key = nullptr;
-    // One summary, or a TsxShared list with the low bit set.
-    std::uintptr_t Bits = 0;
-  };
+  // The word a summand's entry holds: one summary, or a TsxShared list with the low bit set;
+  // filed in the table as an opaque pointer (never null).
+  struct TsxLinks;
+  static TsxLinks* ToLinks(std::uintptr_t ABits) { return reinterpret_cast<TsxLinks*>(ABits); }
+  static std::uintptr_t Bits(const TsxLinks* ALinks) { return reinterpret_cast<std::uintptr_t>(ALinks); }
   static constexpr std::size_t FirstSlots = 64;
 
   static std::uintptr_t Single(TsxTreeNode* ASummary) { return reinterpret_cast<std::uintptr_t>(ASummary); }
@@ -277,57 +266,9 @@ private:
       }
   }
 
-  std::size_t Home(const TsxTreeNode* AKey) const { return static_cast<std::size_t>(Spread(AKey) >> FShift); }
-  // The slot of AKey, or the empty slot where it would go.
-  std::size_t Probe(const TsxTreeNode* AKey) const
-  {
-    const std::size_t mask = FSlots.size() - 1;
-    std::size_t i = Home(AKey);
-    while (FSlots[i].Key && FSlots[i].Key != AKey)
-      i = (i + 1) & mask;
-    return i;
-  }
-  const TsxSlot* Find(const TsxTreeNode* AKey) const
-  {
-    if (FSlots.empty())
-      return nullptr;
-    const TsxSlot& slot = FSlots[Probe(AKey)];
-    return slot.Key ? &slot : nullptr;
-  }
-  TsxSlot* Find(const TsxTreeNode* AKey) { return const_cast<TsxSlot*>(std::as_const(*this).Find(AKey)); }
-  void Grow()
-  {
-    std::vector<TsxSlot> old(FSlots.empty() ? FirstSlots : FSlots.size() * 2);
-    old.swap(FSlots);
-    FShift = 64 - static_cast<unsigned>(std::countr_zero(FSlots.size()));
-    for (const TsxSlot& slot : old)
-      if (slot.Key)
-        FSlots[Probe(slot.Key)] = slot;
-  }
-  // Empties slot AIndex (its list released already) and moves back each later entry of the
-  // run that may sit nearer its home, so that every entry stays reachable from its home.
-  void Erase(std::size_t AIndex)
-  {
-    const std::size_t mask = FSlots.size() - 1;
-    std::size_t hole = AIndex;
-    FSlots[hole] = TsxSlot();
-    for (std::size_t i = (hole + 1) & mask; FSlots[i].Key; i = (i + 1) & mask) {
-      const std::size_t home = Home(FSlots[i].Key);
-      // The entry stays when its home lies cyclically in (hole, i]; else it fills the hole.
-      if (((i - home) & mask) >= ((i - hole) & mask)) {
-        FSlots[hole] = FSlots[i];
-        FSlots[i] = TsxSlot();
-        hole = i;
-      }
-    }
-    --FCount;
-  }
-
   mutable std::mutex FLock;
-  std::vector<TsxSlot> FSlots; // a power of two of them, at most three quarters used
-  std::size_t FCount = 0;
-  unsigned FShift = 64;
-  std::vector<TsxShared*> FShared; // the shared lists, by their hash; the same rules
+  TsxKeySlots<const TsxTreeNode*, TsxLinks> FSlots;
+  std::vector<TsxShared*> FShared; // the shared lists, by their hash: open-addressed too
   std::size_t FSharedCount = 0;
   unsigned FSharedShift = 64;
 };
