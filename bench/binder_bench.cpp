@@ -38,6 +38,7 @@
 #include "pages/sxBinderMoneyCoOps.h"
 #include "pages/sxEventRelays.h"
 #include "pages/sxPortfolioLinker.h"
+#include "platform/sxLargeMemory.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -373,6 +374,7 @@ BENCHMARK(BM_LoadOnly)->Arg(15000)->Arg(150000)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv)
 {
+  sxLargeMemory::UseLargePageHeap(argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   // Every module of the program, the pages' event relays among them.

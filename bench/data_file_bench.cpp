@@ -34,6 +34,7 @@
 #include "money/sxPortfolioControl.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
+#include "platform/sxLargeMemory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -210,6 +211,7 @@ BENCHMARK(BM_SaveDataFile)->Arg(150000)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
+  sxLargeMemory::UseLargePageHeap(argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   pugi::set_memory_management_functions(CountedAllocate, CountedFree);
   QApplication app(argc, argv);

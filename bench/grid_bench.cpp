@@ -5,6 +5,7 @@
 #include "grid/sxCustomGrid.h"
 #include "grid/sxTreeGrid.h"
 #include "grid/sxVisualGrid.h"
+#include "platform/sxLargeMemory.h"
 
 #include <QScrollBar>
 
@@ -487,6 +488,7 @@ BENCHMARK(BM_OperationRows)->Arg(15000)->Arg(150000)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
+  sxLargeMemory::UseLargePageHeap(argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

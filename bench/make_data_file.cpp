@@ -23,6 +23,7 @@
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
 #include "platform/sxClock.h"
+#include "platform/sxLargeMemory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -203,6 +204,7 @@ int Make(const QString& AFolder, const QString& AWhat)
 
 int main(int argc, char** argv)
 {
+  sxLargeMemory::UseLargePageHeap(argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   if (argc != 3) {

@@ -19,6 +19,7 @@
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlCategoryRow.h"
 #include "money/sxMoneyOperations.h"
+#include "platform/sxLargeMemory.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -471,6 +472,7 @@ BENCHMARK(BM_MoneyControlFullRecalc)->Arg(15000)->Arg(150000)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
+  sxLargeMemory::UseLargePageHeap(argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   sxCoreModule::Initialise();

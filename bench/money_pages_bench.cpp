@@ -25,6 +25,7 @@
 #include "money/sxPortfolioControl.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
+#include "platform/sxLargeMemory.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -124,6 +125,7 @@ BENCHMARK(BM_MoneyPagesLoad)->Arg(DocumentOperations)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
+  sxLargeMemory::UseLargePageHeap(argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const bool child = argc == 4 && std::strcmp(argv[1], "--make-document") == 0;

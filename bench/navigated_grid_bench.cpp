@@ -3,6 +3,7 @@
 // record), and hit testing under the pointer.
 
 #include "grid/sxNavigatedGrid.h"
+#include "platform/sxLargeMemory.h"
 
 #include <QApplication>
 #include <QImage>
@@ -141,6 +142,7 @@ BENCHMARK(BM_MouseMove)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+  sxLargeMemory::UseLargePageHeap(argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -3,6 +3,7 @@
 // the same bytes. The loader's own cost over zlib should stay small (a ratio under 1.3).
 
 #include "persistence/sxSimpleXMLFileLoader.h"
+#include "platform/sxLargeMemory.h"
 
 #include <QBuffer>
 #include <QString>
@@ -156,6 +157,7 @@ BENCHMARK(BM_SpecialLoaderLoadDocument)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+  sxLargeMemory::UseLargePageHeap(argv);
   // Large buffers always come fresh from the system, as on the one load and the one save
   // of a session; otherwise whichever side happens to reuse warm heap pages looks faster.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);

@@ -16,6 +16,7 @@
 #include "core/sxModules.h"
 #include "money/sxHistoryOperations.h"
 #include "money/sxMoneyOperations.h"
+#include "platform/sxLargeMemory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -223,6 +224,7 @@ BENCHMARK(BM_LoadOperationsSection)->Arg(150000)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
+  sxLargeMemory::UseLargePageHeap(argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QTemporaryDir folder;

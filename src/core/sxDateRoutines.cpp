@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 
 namespace {
 
@@ -191,9 +193,52 @@ TDateTime FileTimeToLocalDateTime(TFileTime AFileTime)
   return FromLocal(QDateTime::fromMSecsSinceEpoch(unixMSecs, Qt::LocalTime));
 }
 
+namespace {
+
+// 25569 days from 1899-12-30 to 1970-01-01, in milliseconds.
+constexpr std::int64_t cDateTimeToUnixMSecs = 2209161600000;
+
+// The instant of a local wall time (given as milliseconds since 1970 as if it were UTC)
+// through the C library's zone rules as last read, without the look-up of the zone file that
+// Qt's conversion has the library make on every call: a data file's load converts thousands
+// of dates. Answered only where the offset is the same a day before and a day after, so that
+// the wall time is neither skipped nor repeated by a change of offset, and in the years every
+// system's zone rules cover; the rest go Qt's exact way.
+std::optional<std::int64_t> SteadyLocalToUnixMSecs(std::int64_t AWallMSecs)
+{
+  constexpr std::int64_t from = 31536000;  // 1971-01-01
+  constexpr std::int64_t till = 2145916800; // 2038-01-01
+  std::int64_t wallSecs = AWallMSecs / 1000;
+  if (AWallMSecs % 1000 < 0)
+    --wallSecs;
+  if (wallSecs < from || wallSecs >= till)
+    return std::nullopt;
+  const auto offsetAt = [](std::int64_t AInstant, long& AOffset) {
+    const std::time_t instant = static_cast<std::time_t>(AInstant);
+    std::tm parts{};
+    if (!localtime_r(&instant, &parts))
+      return false;
+    AOffset = parts.tm_gmtoff;
+    return true;
+  };
+  long offset = 0;
+  if (!offsetAt(wallSecs, offset))
+    return std::nullopt;
+  const std::int64_t instant = wallSecs - offset;
+  long at = 0, before = 0, after = 0;
+  if (!offsetAt(instant, at) || at != offset || !offsetAt(instant - 86400, before) || before != offset ||
+      !offsetAt(instant + 86400, after) || after != offset)
+    return std::nullopt;
+  return instant * 1000 + (AWallMSecs - wallSecs * 1000);
+}
+
+} // namespace
+
 TFileTime LocalDateTimeToFileTime(TDateTime ADateTime)
 {
   const std::int64_t linear = ToLinearMSecs(ADateTime);
+  if (const std::optional<std::int64_t> unixMSecs = SteadyLocalToUnixMSecs(linear - cDateTimeToUnixMSecs))
+    return TFileTime((*unixMSecs + cFileTimeToUnixMSecs) * cTicksPerMSec);
   std::int64_t days = linear / cMSecsPerDay;
   std::int64_t msecs = linear % cMSecsPerDay;
   if (msecs < 0) {

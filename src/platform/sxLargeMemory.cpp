@@ -1,6 +1,9 @@
 #include "platform/sxLargeMemory.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -77,6 +80,65 @@ void ReturnFreeHeap()
 {
 #ifdef __GLIBC__
   malloc_trim(0);
+#endif
+}
+
+namespace {
+
+constexpr char HeapSetting[] = "glibc.malloc.hugetlb";
+// Set in the restarted process only, holding the settings the user had ("-" for none), so
+// that they are put back and the program's own children start as they would have.
+constexpr char RestartedMark[] = "TALLYRA_LARGE_PAGE_HEAP";
+
+} // namespace
+
+std::optional<std::string> LargePageHeapTunables(const char* ATunables, const char* AThpMode)
+{
+  // The kernel gives large pages on request in the modes "always" and "madvise" only.
+  if (!AThpMode || (!std::strstr(AThpMode, "[always]") && !std::strstr(AThpMode, "[madvise]")))
+    return std::nullopt;
+  std::string tunables = ATunables ? ATunables : "";
+  if (tunables.find(HeapSetting) != std::string::npos)
+    return std::nullopt;
+  if (!tunables.empty())
+    tunables += ':';
+  tunables += HeapSetting;
+  tunables += "=1";
+  return tunables;
+}
+
+void UseLargePageHeap(char** AArgv)
+{
+#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+  if (const char* previous = std::getenv(RestartedMark)) {
+    const std::string kept = previous;
+    if (kept == "-")
+      unsetenv("GLIBC_TUNABLES");
+    else
+      setenv("GLIBC_TUNABLES", kept.c_str(), 1);
+    unsetenv(RestartedMark);
+    return;
+  }
+  if (!AArgv || !AArgv[0])
+    return;
+  std::string mode;
+  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), mode);
+  const char* present = std::getenv("GLIBC_TUNABLES");
+  const std::optional<std::string> tunables = LargePageHeapTunables(present, mode.empty() ? nullptr : mode.c_str());
+  if (!tunables)
+    return;
+  const std::string kept = present ? present : "-";
+  setenv(RestartedMark, kept.c_str(), 1);
+  setenv("GLIBC_TUNABLES", tunables->c_str(), 1);
+  execv("/proc/self/exe", AArgv);
+  // Not restarted: everything as it was.
+  if (present)
+    setenv("GLIBC_TUNABLES", kept.c_str(), 1);
+  else
+    unsetenv("GLIBC_TUNABLES");
+  unsetenv(RestartedMark);
+#else
+  (void)AArgv;
 #endif
 }
 

@@ -4,6 +4,8 @@
 // so that filling them takes few page faults.
 
 #include <cstddef>
+#include <optional>
+#include <string>
 
 namespace sxLargeMemory {
 
@@ -23,5 +25,17 @@ void Populate(void* AMemory, std::size_t ABytes);
 void Discard(void* ABegin, std::size_t ABytes);
 // Gives the heap's free memory back to the system (after a large structure was freed).
 void ReturnFreeHeap();
+
+// A fresh small page costs the system far more to hand out than a large one (on a virtual
+// machine ten microseconds and more), and a large file's load asks for some hundred thousand
+// of them. The C library's heap takes large pages only when told so at the process's start:
+// called first thing in main, before any thread or library starts, this starts the program
+// once more with that setting, unless the system gives no large pages, the setting is there
+// already or this is the restarted process. Restarting fails safe: the process goes on as it is.
+void UseLargePageHeap(char** AArgv);
+// The decision above, pure: the C library's settings to start again with (ATunables: the
+// present ones, null if none), or nothing. AThpMode: the system's large-page mode as the
+// kernel lists it ("always [madvise] never"), null if unknown.
+std::optional<std::string> LargePageHeapTunables(const char* ATunables, const char* AThpMode);
 
 } // namespace sxLargeMemory

@@ -3,6 +3,7 @@
 
 #include "core/sxModules.h"
 #include "money/sxMoneyControl.h"
+#include "platform/sxLargeMemory.h"
 #include "ui/frmMain.h"
 #include "ui/sxApplication.h"
 #include "ui/sxStartupProbe.h"
@@ -12,6 +13,8 @@
 
 int main(int argc, char** argv)
 {
+  // Before anything starts: may start the program once more with a heap of large pages.
+  sxLargeMemory::UseLargePageHeap(argv);
   TsxApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tallyra"));
   QApplication::setOrganizationName(QStringLiteral("Orvanel"));

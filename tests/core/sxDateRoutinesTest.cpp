@@ -275,6 +275,30 @@ TEST(DateRoutines, LocalFileTimesFollowTheTimeZone)
   EXPECT_EQ(D::CompareDateTime(utc, DateTimeToFileTime(At(2023, 1, 5, 10, 5))), -1);
 }
 
+TEST(DateRoutines, LocalToSystemAgreesWithQtAcrossChangesOfOffset)
+{
+  // Zones whose clocks jump at midnight (the day starts at 01:00), by half an hour, back and
+  // forth in one year, or not at all; every day from 1969 to 2039 at midnight and at 02:30
+  // (skipped or repeated where the change falls at two), plus a few times past the range.
+  const char* zones[] = {"America/Sao_Paulo", "Australia/Lord_Howe", "America/New_York", "Europe/Moscow", "UTC"};
+  for (const char* name : zones) {
+    SCOPED_TRACE(name);
+    TsxTimeZoneGuard zone(name);
+    int wrong = 0;
+    for (QDate day(1969, 1, 1); day < QDate(2039, 12, 31) && wrong < 5; day = day.addDays(1))
+      for (const QTime time : {QTime(0, 0), QTime(2, 30, 15, 250)}) {
+        const QDateTime local(day, time, Qt::LocalTime);
+        const TDateTime value = At(day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second(), time.msec());
+        const std::int64_t expected = local.toMSecsSinceEpoch();
+        const std::int64_t actual = D::LocalToSystem(value).Ticks / 10000 - 11644473600000;
+        if (actual != expected) {
+          ++wrong;
+          ADD_FAILURE() << Str(local.toString(Qt::ISODateWithMs)) << ": " << actual << " instead of " << expected;
+        }
+      }
+  }
+}
+
 TEST(DateRoutines, ClockComesFromThePinnedClock)
 {
   // pinned at 2024-06-20 12:00:00 local time
