@@ -14,6 +14,11 @@ const QByteArray cMarkStart = QByteArray("<?") + TsxReleasedPeriods::MarkName + 
 const QByteArray cMarkEnd = QByteArrayLiteral("?>");
 const QByteArray cPeriodEnd = QByteArrayLiteral("</Period>");
 
+// A year's text and nodes go back to the system only when they are large: each return walks
+// the whole heap and splits the large pages it gives back, while a small year's few pages are
+// taken again by what the load makes next.
+constexpr std::ptrdiff_t cReturnFromBytes = 1 << 20;
+
 bool ParseMark(const char* AValue, qint64& AOffset, int& AYear)
 {
   const QList<QByteArray> parts = QByteArray(AValue).trimmed().split(' ');
@@ -55,10 +60,11 @@ bool TsxReleasedPeriods::Release(pugi::xml_node AParent, pugi::xml_node APeriod,
     return false;
   const char* base = APeriod.name() - nameAt;
   // Where the period's text surely ends: where what follows it starts, or (for the last
-  // child) where its last element's name starts.
+  // child, or one followed by a node made after the parse, such as the mark of the next
+  // period released before it) where its last element's name starts.
   const pugi::xml_node next = APeriod.next_sibling();
   std::ptrdiff_t endAt = next ? next.offset_debug() : -1;
-  if (!next) {
+  if (endAt < 0) {
     pugi::xml_node last = APeriod;
     while (last.last_child())
       last = last.last_child();
@@ -74,9 +80,10 @@ bool TsxReleasedPeriods::Release(pugi::xml_node AParent, pugi::xml_node APeriod,
   }
   AParent.remove_child(APeriod);
   // Nothing reads the period's text any more.
-  if (endAt > nameAt)
+  if (endAt - nameAt >= cReturnFromBytes) {
     sxLargeMemory::Discard(const_cast<char*>(base + nameAt - 1), static_cast<std::size_t>(endAt - nameAt));
-  sxLargeMemory::ReturnFreeHeap();
+    sxLargeMemory::ReturnFreeHeap();
+  }
   return true;
 }
 
