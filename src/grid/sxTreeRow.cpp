@@ -157,9 +157,12 @@ void TsxTreeRow::UnlinkNodesFromParent(std::vector<int>* ALeft)
     TsxCustomNode* summary = FParentRow->GetNode(c);
     // A node summed into the parent's node by the group mark alone only drops the mark; its
     // summary learns it once for all the rows that leave (see SetParentRows).
+    // (The node in its own row's column is summed into the parent's node of that column,
+    // known without asking.)
     if (TsxTreeNode* tree = ALeft ? node->AsTreeNode() : nullptr;
-        tree && tree->GroupLinked() && summary && summary == tree->ParentNode() &&
-        !(summary->AsTreeNode() && tree->HasLightSummary(summary->AsTreeNode()))) {
+        tree && tree->GroupLinked() && summary &&
+        ((tree->Row() == this && tree->ColIndex() == c) || summary == tree->ParentNode()) &&
+        !(tree->LightSummand() && summary->AsTreeNode() && tree->HasLightSummary(summary->AsTreeNode()))) {
       tree->DropGroupLink();
       if (std::find(ALeft->begin(), ALeft->end(), c) == ALeft->end())
         ALeft->push_back(c);
