@@ -1,6 +1,7 @@
 #include "grid/sxTreeRow.h"
 
 #include "core/sxCachedCast.h"
+#include "core/sxIThreadSafe.h"
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxFormula.h"
 #include "grid/sxTreeNode.h"
@@ -194,13 +195,13 @@ void TsxTreeRow::SetParentRows(const std::vector<std::pair<TsxTreeRow*, TsxTreeR
   struct TsxTell
   {
     std::vector<TsxLeft> Left;
-    // Told also when a move fails half-way: a summary that kept counting rows gone would
-    // read wrong.
-    ~TsxTell()
+    void Run()
     {
-      for (const TsxLeft& left : Left)
-        for (const int c : left.Columns)
-          if (TsxCustomNode* summary = left.Parent->GetNode(c)) {
+      std::vector<TsxLeft> left;
+      left.swap(Left);
+      for (const TsxLeft& parent : left)
+        for (const int c : parent.Columns)
+          if (TsxCustomNode* summary = parent.Parent->GetNode(c)) {
             if (TsxTreeNode* tree = summary->AsTreeNode())
               if (TsxGridFormula* formula = tree->FormulaOrNull()) {
                 formula->ForgetGroupSum();
@@ -209,6 +210,9 @@ void TsxTreeRow::SetParentRows(const std::vector<std::pair<TsxTreeRow*, TsxTreeR
             summary->SetNeedRecalc(true);
           }
     }
+    // Told also when a move fails half-way: a summary that kept counting rows gone would
+    // read wrong.
+    ~TsxTell() { sxCloseBracketQuietly([this] { Run(); }, "SetParentRows: "); }
   } tell;
   for (const auto& [row, parent] : AMoves) {
     if (!row || parent == row->FParentRow || parent == row)
@@ -227,6 +231,7 @@ void TsxTreeRow::SetParentRows(const std::vector<std::pair<TsxTreeRow*, TsxTreeR
     }
     row->MoveToParent(parent, columns);
   }
+  tell.Run();
 }
 
 void TsxTreeRow::MoveToParent(TsxTreeRow* AValue, std::vector<int>* ALeft)
