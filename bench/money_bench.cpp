@@ -10,6 +10,7 @@
 //   money_bench --benchmark_filter='BM_LoadOperations/150000'
 
 #include "sxBenchMeasures.h"
+#include "sxBenchSandbox.h"
 #include "core/sxCoreModule.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxGlobalInstruments.h"
@@ -475,6 +476,9 @@ int main(int argc, char** argv)
   sxLargeMemory::UseLargePageHeap(argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Beside the program or another benchmark it would find the one-instance lock taken and
+  // end without a figure.
+  sxBench::SandboxPlaces();
   sxCoreModule::Initialise();
   sxGridModule::Initialise();
   benchmark::Initialize(&argc, argv);

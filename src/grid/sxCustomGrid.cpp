@@ -22,6 +22,14 @@ using GS = TsxGridStates;
 
 const TsxAppointment EmptyAppointment{};
 
+// The key a row or column is indexed under by its code: most rows of a big grid have none,
+// and those are answered without making a key (each made key is an allocation).
+QByteArray CodeKeyOf(const TsxVisualNodeContainer* AContainer)
+{
+  const QByteArray code = AContainer->Appointment();
+  return code.isEmpty() ? QByteArray() : sxCodeKey(code);
+}
+
 bool IsDataCalcType(NCT AType)
 {
   return AType == NCT::ndcNone || AType == NCT::ndcCustomSummary || AType == NCT::ndcNoSubValues;
@@ -208,12 +216,12 @@ void TsxCustomGrid::ResetItemLists()
   FRows->OnAfterAddItem = [this](int AIndex) { AfterAddRow(AIndex); };
   if (!FColCodeIndex)
     FColCodeIndex =
-      std::make_unique<TsxColCodeIndex>([](const TsxCustomCol* ACol) { return sxCodeKey(ACol->Appointment()); },
+      std::make_unique<TsxColCodeIndex>([](const TsxCustomCol* ACol) { return CodeKeyOf(ACol); },
                                         [this](const TsxCustomCol* ACol) { return ColIndexOf(ACol); });
   if (!FRowCodeIndex) {
     const auto indexOf = [this](const TsxCustomRow* ARow) { return RowIndexOf(ARow); };
     FRowCodeIndex = std::make_unique<TsxRowIndex<QByteArray>>(
-      [](const TsxCustomRow* ARow) { return sxCodeKey(ARow->Appointment()); }, indexOf);
+      [](const TsxCustomRow* ARow) { return CodeKeyOf(ARow); }, indexOf);
     FRowKeyIndexes.push_back(
       std::make_unique<TsxRowIndex<QUuid>>([](const TsxCustomRow* ARow) { return ARow->IDIfMade(); }, indexOf));
   }

@@ -1,8 +1,12 @@
 #include "grid/sxTreeRow.h"
 
 #include "core/sxCachedCast.h"
+#include "core/sxIThreadSafe.h"
 #include "grid/sxIVisualGrid.h"
+#include "grid/sxFormula.h"
 #include "grid/sxTreeNode.h"
+
+#include <algorithm>
 
 namespace {
 using NDT = TsxNodeTypes;
@@ -125,8 +129,7 @@ void TsxTreeRow::LinkNodesToParent(bool ALink)
   if (!FParentRow || !grid || grid->IsCleared())
     return;
   if (!ALink) {
-    for (int c = NodesCount() - 1; c >= 0; --c)
-      GetNode(c)->UnRegisterFromSummaryNode(FParentRow->GetNode(c), false);
+    UnlinkNodesFromParent(nullptr);
     return;
   }
   // Each node's summary is its ParentNode(), found here without asking the node: a column
@@ -145,6 +148,31 @@ void TsxTreeRow::LinkNodesToParent(bool ALink)
   }
 }
 
+void TsxTreeRow::UnlinkNodesFromParent(std::vector<int>* ALeft)
+{
+  IsxVisualGrid* grid = OwnerGrid();
+  if (!FParentRow || !grid || grid->IsCleared())
+    return;
+  for (int c = NodesCount() - 1; c >= 0; --c) {
+    TsxCustomNode* node = GetNode(c);
+    TsxCustomNode* summary = FParentRow->GetNode(c);
+    // A node summed into the parent's node by the group mark alone only drops the mark; its
+    // summary learns it once for all the rows that leave (see SetParentRows).
+    // (The node in its own row's column is summed into the parent's node of that column,
+    // known without asking.)
+    if (TsxTreeNode* tree = ALeft ? node->AsTreeNode() : nullptr;
+        tree && tree->GroupLinked() && summary &&
+        ((tree->Row() == this && tree->ColIndex() == c) || summary == tree->ParentNode()) &&
+        !(tree->LightSummand() && summary->AsTreeNode() && tree->HasLightSummary(summary->AsTreeNode()))) {
+      tree->DropGroupLink();
+      if (std::find(ALeft->begin(), ALeft->end(), c) == ALeft->end())
+        ALeft->push_back(c);
+      continue;
+    }
+    node->UnRegisterFromSummaryNode(summary, false);
+  }
+}
+
 void TsxTreeRow::SetParentRow(TsxTreeRow* AValue)
 {
   if (AValue == FParentRow || AValue == this)
@@ -153,8 +181,66 @@ void TsxTreeRow::SetParentRow(TsxTreeRow* AValue)
   for (const TsxTreeRow* up = AValue; up; up = up->FParentRow)
     if (up == this)
       return;
+  MoveToParent(AValue, nullptr);
+}
+
+void TsxTreeRow::SetParentRows(const std::vector<std::pair<TsxTreeRow*, TsxTreeRow*>>& AMoves)
+{
+  // The parents left, each with the columns whose summaries lost group summands.
+  struct TsxLeft
+  {
+    TsxTreeRow* Parent;
+    std::vector<int> Columns;
+  };
+  struct TsxTell
+  {
+    std::vector<TsxLeft> Left;
+    void Run()
+    {
+      std::vector<TsxLeft> left;
+      left.swap(Left);
+      for (const TsxLeft& parent : left)
+        for (const int c : parent.Columns)
+          if (TsxCustomNode* summary = parent.Parent->GetNode(c)) {
+            if (TsxTreeNode* tree = summary->AsTreeNode())
+              if (TsxGridFormula* formula = tree->FormulaOrNull()) {
+                formula->ForgetGroupSum();
+                formula->RequestRecalc();
+              }
+            summary->SetNeedRecalc(true);
+          }
+    }
+    // Told also when a move fails half-way: a summary that kept counting rows gone would
+    // read wrong.
+    ~TsxTell() { sxCloseBracketQuietly([this] { Run(); }, "SetParentRows: "); }
+  } tell;
+  for (const auto& [row, parent] : AMoves) {
+    if (!row || parent == row->FParentRow || parent == row)
+      continue;
+    bool ring = false;
+    for (const TsxTreeRow* up = parent; up && !ring; up = up->FParentRow)
+      ring = up == row;
+    if (ring)
+      continue;
+    std::vector<int>* columns = nullptr;
+    if (TsxTreeRow* old = row->FParentRow) {
+      auto it = std::find_if(tell.Left.begin(), tell.Left.end(), [old](const TsxLeft& L) { return L.Parent == old; });
+      if (it == tell.Left.end())
+        it = tell.Left.insert(tell.Left.end(), TsxLeft{old, {}});
+      columns = &it->Columns;
+    }
+    row->MoveToParent(parent, columns);
+  }
+  tell.Run();
+}
+
+void TsxTreeRow::MoveToParent(TsxTreeRow* AValue, std::vector<int>* ALeft)
+{
   TsxTreeRow* old = FParentRow;
-  LinkNodesToParent(false);
+  if (ALeft)
+    UnlinkNodesFromParent(ALeft);
+  else
+    LinkNodesToParent(false);
   if (old && old->FChildRows) {
     old->FChildRows->RemoveItem(this);
     AddToAncestorsCount(old, -(1 + FDescendantCount));

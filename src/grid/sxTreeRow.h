@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QPainter;
 class TsxTreeRow;
@@ -40,6 +42,10 @@ public:
   // Moves the row under AValue (null: to the top level). The row itself, or a row inside
   // its own branch, is refused.
   void SetParentRow(TsxTreeRow* AValue);
+  // Moves each row under its new parent, in the order given, as SetParentRow one by one
+  // would; a parent that many rows leave is told once per column, not once per row and
+  // column (the nesting of a whole period moves thousands of rows out of one parent).
+  static void SetParentRows(const std::vector<std::pair<TsxTreeRow*, TsxTreeRow*>>& AMoves);
   // The list of direct children, made on first use.
   TsxListOfRows* ChildRows();
   TsxTreeRow* ChildRow(int AIndex) const;
@@ -73,6 +79,12 @@ private:
   static void AddToAncestorsCount(TsxTreeRow* AFrom, int ADelta);
   void ResetTopmostParentRows();
   void LinkNodesToParent(bool ALink);
+  // SetParentRow after its checks; ALeft, when given, collects the parent's columns whose
+  // summaries the row left without telling them (see SetParentRows).
+  void MoveToParent(TsxTreeRow* AValue, std::vector<int>* ALeft);
+  // The row lets go of its parent's nodes; the summaries of the columns listed in ALeft
+  // are not told (the caller tells each once).
+  void UnlinkNodesFromParent(std::vector<int>* ALeft);
 
   struct TsxTreeRowEvents
   {

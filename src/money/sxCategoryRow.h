@@ -106,11 +106,13 @@ private:
   QString InternalPath();
   void AppendLink(TsxCategoryRow* ARow);
 
+  // (The two counters side by side: a big operations list holds 150,000 rows, and the pool
+  // hands rows out in steps of 16 bytes.)
   // Sort key and default child, for descendants and sorters
   int FInternalIndex = 0;
-  TsxVisualRow* FDefaultItem = nullptr;
   // References from operations and rows
   std::atomic<int> FInternalLinks{0};
+  TsxVisualRow* FDefaultItem = nullptr;
   // Rows of other grids linked to this one, made on the first link
   std::unique_ptr<TsxListOfRows> FLinkedCategories;
   // Name-path cache

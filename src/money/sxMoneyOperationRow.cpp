@@ -8,6 +8,10 @@
 #include "money/sxMoneyOperationsGridColumns.h"
 #include "money/sxTags.h"
 
+// The row pool hands rows out in steps of 16 bytes, and a big list holds 150,000 of them:
+// a field more that crosses the next step costs 2.4 MB.
+static_assert(sizeof(TsxMoneyOperationRow) <= 336, "an operation row must stay within 336 bytes");
+
 TsxMoneyOperationRow::TsxMoneyOperationRow() = default;
 
 TsxMoneyOperationRow::~TsxMoneyOperationRow() = default;

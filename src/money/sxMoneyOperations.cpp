@@ -401,16 +401,21 @@ TsxTreeRow* TsxMoneyOperations::FindPlanForFact(const QUuid& ACategoryID, const 
   return period;
 }
 
-void TsxMoneyOperations::NestRow(TsxMoneyOperationRow* ARow)
+TsxTreeRow* TsxMoneyOperations::NestTarget(TsxMoneyOperationRow* ARow)
 {
   if (!FShowPlan || !ARow || ARow->HasZeroID())
-    return;
+    return nullptr;
   TsxTreeRow* target = ParentForRow(ARow);
   if (!target)
-    return;
+    return nullptr;
   if (IsOutOfPlanRow(target) && target->HasChildRows() && !target->Visible())
     target->SetVisible(true);
-  if (ARow->ParentRow() != target)
+  return ARow->ParentRow() != target ? target : nullptr;
+}
+
+void TsxMoneyOperations::NestRow(TsxMoneyOperationRow* ARow)
+{
+  if (TsxTreeRow* target = NestTarget(ARow))
     ARow->SetParentRow(target);
 }
 
@@ -454,6 +459,24 @@ void TsxMoneyOperations::NestPeriod(TsxTreeRow* APeriodRow)
       Grid.FPlans.Swap(Plans);
     }
   } restore{*this, outerPeriod, outerPlans};
+  // Every fact's place is decided first (it depends on the plans alone), then the facts move
+  // in the order decided, in one pass that tells the rows they leave once per column.
+  std::vector<std::pair<TsxTreeRow*, TsxTreeRow*>> moves;
+  // "Вне плана" rows that facts are about to join: shown from the second such fact on, as
+  // the first fact's move would have shown them had it moved at once.
+  std::vector<TsxTreeRow*> filled;
+  const auto decide = [&](TsxMoneyOperationRow* ARow) {
+    TsxTreeRow* target = NestTarget(ARow);
+    if (!target)
+      return;
+    if (IsOutOfPlanRow(target)) {
+      if (std::find(filled.begin(), filled.end(), target) == filled.end())
+        filled.push_back(target);
+      else if (!target->Visible())
+        target->SetVisible(true);
+    }
+    moves.emplace_back(ARow, target);
+  };
   const std::vector<TsxTreeRow*> children = ChildrenOf(APeriodRow);
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
     auto* row = sxCachedCast<TsxMoneyOperationRow>(*it);
@@ -462,11 +485,12 @@ void TsxMoneyOperations::NestPeriod(TsxTreeRow* APeriodRow)
     if (row->IsPlan()) {
       const std::vector<TsxTreeRow*> own = ChildrenOf(row);
       for (auto child = own.rbegin(); child != own.rend(); ++child)
-        NestRow(sxCachedCast<TsxMoneyOperationRow>(*child));
+        decide(sxCachedCast<TsxMoneyOperationRow>(*child));
     } else {
-      NestRow(row);
+      decide(row);
     }
   }
+  TsxTreeRow::SetParentRows(moves);
 }
 
 // --- rows of the structure -----------------------------------------------------------------

@@ -87,6 +87,9 @@ protected:
   TsxTreeRow* FindPlanForFact(const QUuid& ACategoryID, const QUuid& AParentCategoryID, TDateTime ADate,
                               const QUuid& AOperationID);
   void NestRow(TsxMoneyOperationRow* ARow);
+  // Where nesting puts the row when that is not where it is (null otherwise); the "Вне плана"
+  // row it goes to is shown when it holds rows.
+  TsxTreeRow* NestTarget(TsxMoneyOperationRow* ARow);
   void NestPeriod(TsxTreeRow* APeriodRow);
 
   // --- cheque attachment (plans hidden) ---

@@ -417,6 +417,70 @@ TEST_F(TreeFixture, DeletingAGroupOfAThousandSummandsLeavesTheChildrenWhole)
   EXPECT_TRUE(AllValid());
 }
 
+// Many rows moved in one pass end as the same moves one by one leave them: the same children
+// in the same order, the same counts and the same totals, also for totals read (and kept)
+// before the moves, a row moved twice, a move into the row's own branch (refused) and rows
+// leaving several parents.
+TEST_F(TreeFixture, RowsMovedInOnePassEndAsRowsMovedOneByOne)
+{
+  // Two grids built alike: one takes the moves one by one, the other in one pass.
+  const auto makeGrid = [](QWidget* AParent) {
+    auto* grid = TsxCustomGrid::Create<TsxTreeGrid>(AParent);
+    const TsxAppointment title{"title", QStringLiteral("Название")};
+    grid->AddNewCol(&title);
+    grid->AddNewCol(nullptr);
+    grid->AddNewCol(nullptr);
+    grid->GetCol(1)->SetNodesValueType(NVT::ndvNumeric);
+    grid->GetCol(2)->SetNodesValueType(NVT::ndvNumeric);
+    return grid;
+  };
+  const TsxAppointment code{"R", QStringLiteral("R")};
+  for (const unsigned seed : {1u, 7u, 2024u}) {
+    SCOPED_TRACE(seed);
+    QWidget owner;
+    TsxTreeGrid* first = makeGrid(&owner);
+    TsxTreeGrid* other = makeGrid(&owner);
+    std::mt19937 random(seed);
+    std::vector<TsxTreeRow*> one, batch;
+    for (int i = 0; i < 60; ++i) {
+      const int parent = i < 4 ? -1 : static_cast<int>(random() % static_cast<unsigned>(i));
+      one.push_back(first->GetTreeRow(first->AddNewRow(&code, parent < 0 ? nullptr : one[static_cast<std::size_t>(parent)])));
+      batch.push_back(other->GetTreeRow(other->AddNewRow(&code, parent < 0 ? nullptr : batch[static_cast<std::size_t>(parent)])));
+      const double value = static_cast<double>(random() % 100);
+      one.back()->GetNode(1)->SetValue(value);
+      batch.back()->GetNode(1)->SetValue(value);
+      batch.back()->GetNode(2)->SetValue(value * 2);
+      one.back()->GetNode(2)->SetValue(value * 2);
+    }
+    // Totals read before the moves: what the summaries keep must not outlive them.
+    for (std::size_t i = 0; i < one.size(); ++i)
+      ASSERT_EQ(one[i]->GetNode(1)->Value(), batch[i]->GetNode(1)->Value());
+    std::vector<std::pair<TsxTreeRow*, TsxTreeRow*>> moves;
+    for (int m = 0; m < 80; ++m) {
+      const auto row = static_cast<std::size_t>(random() % one.size());
+      const int to = random() % 6 ? static_cast<int>(random() % one.size()) : -1;
+      one[row]->SetParentRow(to < 0 ? nullptr : one[static_cast<std::size_t>(to)]);
+      moves.emplace_back(batch[row], to < 0 ? nullptr : batch[static_cast<std::size_t>(to)]);
+    }
+    TsxTreeRow::SetParentRows(moves);
+    for (std::size_t i = 0; i < one.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_EQ(one[i]->ChildRowsCount(), batch[i]->ChildRowsCount());
+      for (int k = 0; k < one[i]->ChildRowsCount(); ++k)
+        EXPECT_EQ(first->RowIndexOf(one[i]->ChildRow(k)), other->RowIndexOf(batch[i]->ChildRow(k)));
+      EXPECT_EQ(one[i]->ChildRowsDeepCount(), batch[i]->ChildRowsDeepCount());
+      EXPECT_EQ(one[i]->GetNode(1)->Value(), batch[i]->GetNode(1)->Value());
+      EXPECT_EQ(one[i]->GetNode(2)->Value(), batch[i]->GetNode(2)->Value());
+      EXPECT_TRUE(batch[i]->valid());
+    }
+    // And the totals follow later edits alike.
+    one[10]->GetNode(1)->SetValue(1000);
+    batch[10]->GetNode(1)->SetValue(1000);
+    for (std::size_t i = 0; i < one.size(); ++i)
+      EXPECT_EQ(one[i]->GetNode(1)->Value(), batch[i]->GetNode(1)->Value()) << i;
+  }
+}
+
 } // namespace
 
 namespace {
