@@ -698,7 +698,12 @@ static_assert(alignof(TsxTreeNode) >= 8 && static_cast<int>(TsxValueAggregation:
 
 void TsxGridFormula::AddLightSummand(TsxTreeNode* ASummand, TsxValueAggregation AKind)
 {
-  FormulaNodes()->Light().push_back({ASummand, AKind});
+  // Grown by a quarter rather than doubled: a loaded file's big totals list tens of thousands of
+  // summands, and the room left over is memory held for good.
+  TsxTreeNodeSummaryNodes::TsxLightSummands& light = FormulaNodes()->Light();
+  if (light.size() == light.capacity())
+    light.reserve(light.size() + light.size() / 4 + 2);
+  light.push_back({ASummand, AKind});
   CountLightSummand(ASummand, AKind, 1);
   RequestRecalc();
 }
