@@ -734,9 +734,10 @@ void TsxTreeNode::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAgg
 
 void TsxTreeNode::RegisterAtSummaryNodes(const std::vector<TsxSummaryLink>& ALinks)
 {
-  // The fast way takes only links that would each be light: a summand without a formula or
-  // light summaries yet, summed (adding or subtracting) into a total of another grid that is
-  // no summand of the batch itself.
+  // The fast way takes the summands whose links would each be light: a summand without a
+  // formula or light summaries yet, summed (adding or subtracting) into totals of another grid
+  // that are no summands of the batch themselves. Any other summand takes its links one by one,
+  // in their place among the rest.
   const auto light = [&ALinks](const TsxSummaryLink& ALink) {
     TsxTreeNode* summand = ALink.Summand ? ALink.Summand->AsTreeNode() : nullptr;
     TsxTreeNode* summary = ALink.Summary ? ALink.Summary->AsTreeNode() : nullptr;
@@ -750,31 +751,43 @@ void TsxTreeNode::RegisterAtSummaryNodes(const std::vector<TsxSummaryLink>& ALin
     return std::none_of(ALinks.begin(), ALinks.end(),
                         [summary](const TsxSummaryLink& AOther) { return AOther.Summand == summary; });
   };
-  if (!std::all_of(ALinks.begin(), ALinks.end(), light)) {
-    for (const TsxSummaryLink& link : ALinks)
-      if (link.Summand)
-        link.Summand->RegisterAtSummaryNode(link.Summary, link.Kind, false);
-    return;
-  }
-  // Each summary lists its summands in the order given; the index files each summand's
-  // summaries once all are known.
   // (A row's cells have a few dozen links at most: those stay off the heap.)
   using TsxPair = std::pair<TsxTreeNode*, TsxTreeNode*>; // summand, summary
   constexpr std::size_t Few = 32;
   std::array<TsxPair, Few> fewLinked;
   std::array<TsxTreeNode*, Few> fewSummaries;
+  std::array<std::uint8_t, Few> fewFast;
   std::vector<TsxPair> moreLinked;
   std::vector<TsxTreeNode*> moreSummaries;
+  std::vector<std::uint8_t> moreFast;
   const bool few = ALinks.size() <= Few;
   if (!few) {
     moreLinked.resize(ALinks.size());
     moreSummaries.resize(ALinks.size());
+    moreFast.resize(ALinks.size());
   }
   TsxPair* const linkedFirst = few ? fewLinked.data() : moreLinked.data();
   TsxTreeNode** const summaries = few ? fewSummaries.data() : moreSummaries.data();
+  std::uint8_t* const fastFirst = few ? fewFast.data() : moreFast.data();
+  const auto fast = [fastFirst](std::size_t AIndex) -> std::uint8_t& { return fastFirst[AIndex]; };
+  for (std::size_t i = 0; i < ALinks.size(); ++i)
+    fast(i) = light(ALinks[i]) ? 1 : 0;
+  for (std::size_t i = 0; i < ALinks.size(); ++i)
+    if (!fast(i))
+      for (std::size_t j = 0; j < ALinks.size(); ++j)
+        if (ALinks[j].Summand == ALinks[i].Summand)
+          fast(j) = 0;
+  // Each summary lists its summands in the order given; the index files each fast summand's
+  // summaries once all are known.
   std::size_t linkedCount = 0;
   try {
-    for (const TsxSummaryLink& link : ALinks) {
+    for (std::size_t i = 0; i < ALinks.size(); ++i) {
+      const TsxSummaryLink& link = ALinks[i];
+      if (!fast(i)) {
+        if (link.Summand)
+          link.Summand->RegisterAtSummaryNode(link.Summary, link.Kind, false);
+        continue;
+      }
       TsxTreeNode* summand = link.Summand->AsTreeNode();
       TsxTreeNode* summary = link.Summary->AsTreeNode();
       if (summary->CalcType() == NCT::ndcNoSubValues)

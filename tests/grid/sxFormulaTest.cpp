@@ -808,6 +808,9 @@ TEST(LightSummands, LinksGivenAllAtOnceEndAsLinksGivenOneByOne)
     {"a total that takes no summands", {{0, 0, VA::vaAdd}, {1, 1, VA::vaAdd}, {2, 0, VA::vaSubstract}}, false, false,
      true},
     {"a kind that neither adds nor subtracts", {{0, 0, VA::vaAdd}, {1, 1, VA::vaMultiplier}}},
+    {"such a summand among fresh ones in the same totals",
+     {{0, 0, VA::vaAdd}, {1, 0, VA::vaAdd}, {2, 1, VA::vaAdd}, {1, 1, VA::vaMultiplier}, {2, 0, VA::vaSubstract},
+      {0, 1, VA::vaSubstract}, {1, 2, VA::vaSubstract}}},
     {"a total in the summands' own grid", {{0, 0, VA::vaAdd}, {1, -3, VA::vaAdd}}},
   };
   for (const TsxCase& c : cases) {
