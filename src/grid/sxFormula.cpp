@@ -609,6 +609,16 @@ void TsxTreeNodeSummaryNodes::Clear()
   FMultiply.reset();
 }
 
+void TsxTreeNodeSummaryNodes::TsxLightSummands::Grow()
+{
+  const std::size_t capacity = FCapacity + FCapacity / 4 + 2;
+  void* items = std::realloc(FItems, capacity * sizeof(TsxLightSummand));
+  if (!items)
+    throw std::bad_alloc();
+  FItems = static_cast<TsxLightSummand*>(items);
+  FCapacity = capacity;
+}
+
 // --- TsxGridFormula ------------------------------------------------------------------------
 
 TsxGridFormula::TsxGridFormula(TsxCustomNode* AOwner) : TsxFormula(AOwner)
@@ -713,7 +723,7 @@ bool TsxGridFormula::RemoveLightSummand(TsxTreeNode* ASummand)
   for (std::size_t i = light.size(); i-- > 0;)
     if (light[i].Node() == ASummand) {
       const VA kind = light[i].Kind();
-      light.erase(light.begin() + static_cast<std::ptrdiff_t>(i));
+      light.erase(light.begin() + i);
       if (light.empty()) {
         light.shrink_to_fit();
         ForgetLightSum();

@@ -68,6 +68,9 @@
 #include <functional>
 #include <memory>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 class TsxCustomNode;
@@ -488,8 +491,55 @@ public:
     std::uintptr_t FBits;
   };
   // On the heap, not in the node pool: such a list grows through every block size, and the
-  // pool keeps each size's freed blocks for that size alone.
-  using TsxLightSummands = std::vector<TsxLightSummand>;
+  // pool keeps each size's freed blocks for that size alone. A long list grows by a quarter
+  // (the room left over is memory held for good) and in place where the heap can extend it
+  // (realloc: a big block is remapped, not copied).
+  class TsxLightSummands
+  {
+  public:
+    TsxLightSummands() = default;
+    ~TsxLightSummands() { std::free(FItems); }
+    TsxLightSummands(const TsxLightSummands&) = delete;
+    TsxLightSummands& operator=(const TsxLightSummands&) = delete;
+
+    std::size_t size() const { return FCount; }
+    std::size_t capacity() const { return FCapacity; }
+    bool empty() const { return FCount == 0; }
+    TsxLightSummand& operator[](std::size_t AIndex) { return FItems[AIndex]; }
+    const TsxLightSummand& operator[](std::size_t AIndex) const { return FItems[AIndex]; }
+    TsxLightSummand* begin() { return FItems; }
+    TsxLightSummand* end() { return FItems + FCount; }
+    const TsxLightSummand* begin() const { return FItems; }
+    const TsxLightSummand* end() const { return FItems + FCount; }
+    void push_back(TsxLightSummand AItem)
+    {
+      if (FCount == FCapacity)
+        Grow();
+      new (FItems + FCount) TsxLightSummand(AItem);
+      ++FCount;
+    }
+    void erase(TsxLightSummand* AAt)
+    {
+      std::copy(AAt + 1, end(), AAt);
+      --FCount;
+    }
+    // Gives the storage back once the list is empty.
+    void shrink_to_fit()
+    {
+      if (FCount != 0)
+        return;
+      std::free(FItems);
+      FItems = nullptr;
+      FCapacity = 0;
+    }
+
+  private:
+    void Grow();
+    TsxLightSummand* FItems = nullptr;
+    std::size_t FCount = 0;
+    std::size_t FCapacity = 0;
+  };
+  static_assert(std::is_trivially_copyable_v<TsxLightSummand>);
   TsxLightSummands& Light() { return FLight; }
   const TsxLightSummands& Light() const { return FLight; }
   int LightCount() const { return static_cast<int>(FLight.size()); }

@@ -7,6 +7,7 @@
 #include "grid/sxTreeRow.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <mutex>
@@ -53,6 +54,13 @@ public:
     *place = ToLinks(Shared(grown));
     Release(old);
     return true;
+  }
+  // Files the whole list of a summand that has no entry yet (ACount >= 1, no duplicates):
+  // one look-up instead of one per summary.
+  void AddAll(const TsxTreeNode* ASummand, TsxTreeNode* const* ASummaries, std::size_t ACount)
+  {
+    std::lock_guard lock(FLock);
+    FSlots.Emplace(ASummand, ToLinks(ACount == 1 ? Single(ASummaries[0]) : Shared(TsxItems(ASummaries, ACount))));
   }
   // Takes one link out; true when the summand has none left.
   bool Remove(const TsxTreeNode* ASummand, TsxTreeNode* ASummary)
@@ -724,9 +732,102 @@ void TsxTreeNode::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAgg
   ASummaryNode->SetNeedRecalc(true);
 }
 
+void TsxTreeNode::RegisterAtSummaryNodes(const std::vector<TsxSummaryLink>& ALinks)
+{
+  // The fast way takes the summands whose links would each be light: a summand without a
+  // formula or light summaries yet, summed (adding or subtracting) into totals of another grid
+  // that are no summands of the batch themselves. Any other summand takes its links one by one,
+  // in their place among the rest.
+  const auto light = [&ALinks](const TsxSummaryLink& ALink) {
+    TsxTreeNode* summand = ALink.Summand ? ALink.Summand->AsTreeNode() : nullptr;
+    TsxTreeNode* summary = ALink.Summary ? ALink.Summary->AsTreeNode() : nullptr;
+    if (!summand || !summary || summand->FormulaOrNull() || summand->LightSummand() ||
+        (ALink.Kind != VA::vaAdd && ALink.Kind != VA::vaSubstract))
+      return false;
+    IsxVisualGrid* grid = summand->OwnerGrid();
+    IsxVisualGrid* summaryGrid = summary->OwnerGrid();
+    if (!grid || !summaryGrid || grid == summaryGrid || summand->IsDestroyed() || summary->IsDestroyed())
+      return false;
+    return std::none_of(ALinks.begin(), ALinks.end(),
+                        [summary](const TsxSummaryLink& AOther) { return AOther.Summand == summary; });
+  };
+  // (A row's cells have a few dozen links at most: those stay off the heap.)
+  using TsxPair = std::pair<TsxTreeNode*, TsxTreeNode*>; // summand, summary
+  constexpr std::size_t Few = 32;
+  std::array<TsxPair, Few> fewLinked;
+  std::array<TsxTreeNode*, Few> fewSummaries;
+  std::array<std::uint8_t, Few> fewFast;
+  std::vector<TsxPair> moreLinked;
+  std::vector<TsxTreeNode*> moreSummaries;
+  std::vector<std::uint8_t> moreFast;
+  const bool few = ALinks.size() <= Few;
+  if (!few) {
+    moreLinked.resize(ALinks.size());
+    moreSummaries.resize(ALinks.size());
+    moreFast.resize(ALinks.size());
+  }
+  TsxPair* const linkedFirst = few ? fewLinked.data() : moreLinked.data();
+  TsxTreeNode** const summaries = few ? fewSummaries.data() : moreSummaries.data();
+  std::uint8_t* const fastFirst = few ? fewFast.data() : moreFast.data();
+  const auto fast = [fastFirst](std::size_t AIndex) -> std::uint8_t& { return fastFirst[AIndex]; };
+  for (std::size_t i = 0; i < ALinks.size(); ++i)
+    fast(i) = light(ALinks[i]) ? 1 : 0;
+  for (std::size_t i = 0; i < ALinks.size(); ++i)
+    if (!fast(i))
+      for (std::size_t j = 0; j < ALinks.size(); ++j)
+        if (ALinks[j].Summand == ALinks[i].Summand)
+          fast(j) = 0;
+  // Each summary lists its summands in the order given; the index files each fast summand's
+  // summaries once all are known.
+  std::size_t linkedCount = 0;
+  try {
+    for (std::size_t i = 0; i < ALinks.size(); ++i) {
+      const TsxSummaryLink& link = ALinks[i];
+      if (!fast(i)) {
+        if (link.Summand)
+          link.Summand->RegisterAtSummaryNode(link.Summary, link.Kind, false);
+        continue;
+      }
+      TsxTreeNode* summand = link.Summand->AsTreeNode();
+      TsxTreeNode* summary = link.Summary->AsTreeNode();
+      if (summary->CalcType() == NCT::ndcNoSubValues)
+        continue;
+      // Linked already: a second registration changes nothing, as an ordinary link's does not.
+      const TsxPair pair{summand, summary};
+      if (std::find(linkedFirst, linkedFirst + linkedCount, pair) == linkedFirst + linkedCount) {
+        if (summary->CalcType() == NCT::ndcNone)
+          summary->SetCalcType(NCT::ndcCustomSummary);
+        summary->Formula()->AddLightSummand(summand, link.Kind);
+        linkedFirst[linkedCount++] = pair;
+      }
+      summary->SetNeedRecalc(true);
+    }
+  } catch (...) {
+    for (std::size_t i = 0; i < linkedCount; ++i)
+      if (TsxGridFormula* formula = linkedFirst[i].second->FormulaOrNull())
+        formula->RemoveLightSummand(linkedFirst[i].first);
+    throw;
+  }
+  TsxLightSummaryIndex& index = TsxLightSummaryIndex::Instance();
+  for (std::size_t i = 0; i < linkedCount; ++i) {
+    TsxTreeNode* summand = linkedFirst[i].first;
+    if (summand->LightSummand())
+      continue; // filed with its first link
+    std::size_t count = 0;
+    for (std::size_t j = i; j < linkedCount; ++j)
+      if (linkedFirst[j].first == summand)
+        summaries[count++] = linkedFirst[j].second;
+    index.AddAll(summand, summaries, count);
+    summand->SetLightSummandMark(true);
+  }
+}
+
 void TsxTreeNode::UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode, bool /*AImmediateRecalcSummary*/)
 {
-  if (TsxTreeNode* summary = ASummaryNode ? ASummaryNode->AsTreeNode() : nullptr; summary && HasLightSummary(summary)) {
+  // A light summary always lies in another grid: a total of the node's own grid is not
+  // looked for in the index.
+  if (TsxTreeNode* summary = ASummaryNode ? ASummaryNode->AsTreeNode() : nullptr;
+      summary && LightSummand() && summary->OwnerGrid() != OwnerGrid() && HasLightSummary(summary)) {
     UnlinkLightSummary(summary);
     summary->SetNeedRecalc(true);
     return;
@@ -843,7 +944,8 @@ void TsxTreeNode::MarkStaleForFullRecalc()
     formula->ForgetLightSum();
   }
   // A handler may answer otherwise now: the totals of other grids that sum the node read it again.
-  if (LightSummand())
+  // Without one the node's number is all they read, and they took every change of it in.
+  if (LightSummand() && HasValueHandler())
     TellLightSummaries();
 }
 

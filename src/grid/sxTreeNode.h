@@ -65,6 +65,17 @@ public:
                              bool AImmediateRecalcSummary) override;
   void UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode, bool AImmediateRecalcSummary) override;
   void UnRegisterFromSummaryNode(bool AImmediateRecalc);
+  // One link of RegisterAtSummaryNodes.
+  struct TsxSummaryLink
+  {
+    TsxCustomNode* Summand;
+    TsxCustomNode* Summary;
+    TsxValueAggregation Kind;
+  };
+  // Registers every summand at its summary, in the order given, as RegisterAtSummaryNode one
+  // by one does. Fresh summands of another grid's totals (a row's cells just loaded) are filed
+  // with all their summaries at once; anything else takes the links one by one.
+  static void RegisterAtSummaryNodes(const std::vector<TsxSummaryLink>& ALinks);
   void UnRegisterNodeToSum(TsxCustomNode* ANode) override;
   double RecalcNodesToSum() override;
   void ClearNodesToSum() override;

@@ -16,6 +16,7 @@
 #include "core/sxGUIDRoutines.h"
 #include "core/sxMoneyInstruments.h"
 #include "core/sxStringRoutines.h"
+#include "grid/sxTreeNode.h"
 #include "pages/sxHistoryOperationLinks.h"
 #include "pages/sxLinkedCategoryTable.h"
 #include "pages/sxOperationRequests.h"
@@ -455,15 +456,41 @@ TsxCustomRow* TopOf(TsxCustomRow* ARow)
   return row;
 }
 
-// The GUIDs of a ";"-joined tag list.
+// Calls AVisit for every GUID of a ";"-joined tag list, in order, each part read in place
+// (blanks around it ignored); a part that is no GUID gives the null GUID.
+template <typename TVisit>
+void ForEachTagText(const QByteArray& ATagList, TVisit AVisit)
+{
+  const auto blank = [](char AChar) {
+    return AChar == ' ' || AChar == '\t' || AChar == '\n' || AChar == '\v' || AChar == '\f' || AChar == '\r';
+  };
+  const char* text = ATagList.constData();
+  const char* const end = text + ATagList.size();
+  for (const char* from = text;; ) {
+    const char* to = std::find(from, end, ';');
+    const char* first = from;
+    const char* last = to;
+    while (first < last && blank(*first))
+      ++first;
+    while (last > first && blank(last[-1]))
+      --last;
+    QUuid id;
+    sxGUIDRoutines::TryAnsiTextToGUID(QByteArray::fromRawData(first, static_cast<qsizetype>(last - first)), id);
+    AVisit(id);
+    if (to == end)
+      break;
+    from = to + 1;
+  }
+}
+
+// The GUIDs of a ";"-joined tag list, each once.
 std::vector<QUuid> TagIDs(const QByteArray& ATagList)
 {
   std::vector<QUuid> result;
-  for (const QByteArray& part : ATagList.split(';')) {
-    const QUuid id = sxGUIDRoutines::TextToGUID(part.trimmed());
-    if (!id.isNull() && std::find(result.begin(), result.end(), id) == result.end())
-      result.push_back(id);
-  }
+  ForEachTagText(ATagList, [&result](const QUuid& AID) {
+    if (!AID.isNull() && std::find(result.begin(), result.end(), AID) == result.end())
+      result.push_back(AID);
+  });
   return result;
 }
 
@@ -564,6 +591,8 @@ struct TsxBinderMoneyCoOps::TsxLoadRows
   std::map<const TsxCustomRow*, TsxCategory> Categories;
   // The rows of a holding or a tag under a parent (ExternalRow), found or made once.
   std::map<std::tuple<const TsxCustomRow*, const TsxCustomRow*, bool>, TsxCustomRow*> External;
+  // The registrations of one operation, lent to each in turn.
+  std::vector<TsxTreeNode::TsxSummaryLink> Batch;
 };
 
 TsxBinderMoneyCoOps::TsxLoadRows& TsxBinderMoneyCoOps::LoadRowsOf(const TsxCustomMoneyOperations* AGrid)
@@ -727,7 +756,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   // The portfolio rows the operation counted in before and after: the only ones whose stated
   // figures the edit can change.
   std::vector<const TsxCustomRow*> portfolioRows;
-  Unbind(operations, row, &portfolioRows);
+  Unbind(operations, row, portfolioUpdate ? &portfolioRows : nullptr);
   // A plan made a fact: the fact amount is the operation's sum (the plan row summed its facts).
   if (!AHistory && AOldInfo && !AOldInfo->OperationID.isNull() && AOldInfo->IsPlan && !info.IsPlan)
     if (TsxCustomNode* fact = operations->OperationNode(row, Col::FactSumms); fact && fact->Value() != info.Sum) {
@@ -762,9 +791,14 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
       portfolio->SetDataWasEmptyOnLoad(false);
   }
   if (FTagsControl)
-    for (const QUuid& id : TagIDs(info.TagList))
-      if (TsxTagsControlCategoryRow* tag = FTagsControl->TagByID(id))
+    // Each tag once: one row per GUID.
+    ForEachTagText(info.TagList, [&](const QUuid& AID) {
+      if (AID.isNull())
+        return;
+      if (TsxTagsControlCategoryRow* tag = FTagsControl->TagByID(AID);
+          tag && std::find(b.Tags.begin(), b.Tags.end(), tag) == b.Tags.end())
         b.Tags.push_back(tag);
+    });
   c.TagCount = static_cast<int>(b.Tags.size());
   // A loan paid back the day it was taken.
   if (c.Holding && info.OperationType == MOT::mtpPortfolioDecPos &&
@@ -814,6 +848,10 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   else
     TsxOperationLinks::Collect(info, c, links);
   const bool now = !operations->IsNonInteractive();
+  // A load files each cell's totals at once (the cells are fresh); an edit links one by one.
+  std::vector<TsxTreeNode::TsxSummaryLink> batch;
+  if (cache)
+    batch.swap(cache->Batch);
   for (const TsxOperationLink& link : links) {
     TsxCustomRow* target = nullptr;
     TsxCustomGrid* grid = nullptr;
@@ -866,11 +904,20 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     TsxCustomNode* summary = target->GetNode(column);
     TsxCustomNode* source = operations->OperationNode(row, link.Source);
     if (summary && source) {
-      source->RegisterAtSummaryNode(summary, link.Kind, now);
-      if (grid == portfolio)
+      if (loading)
+        batch.push_back({source, summary, link.Kind});
+      else
+        source->RegisterAtSummaryNode(summary, link.Kind, now);
+      if (grid == portfolio && portfolioUpdate)
         portfolioRows.push_back(target);
     }
   }
+  if (!batch.empty())
+    TsxTreeNode::RegisterAtSummaryNodes(batch);
+  // Kept for the next operation of the load (the load rows are forgotten when it ends).
+  batch.clear();
+  if (FLoadRows && FLoadRows->Batch.capacity() < batch.capacity())
+    FLoadRows->Batch.swap(batch);
   if (portfolioUpdate)
     portfolio->LimitStatedFiguresTo(std::move(portfolioRows));
 

@@ -20,10 +20,11 @@
 
 #include <QDate>
 #include <QKeyEvent>
+#include <QUuid>
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 
 using VB = TsxVisualNodeButton;
 using VBS = TsxVisualNodeButtonState;
@@ -169,8 +170,19 @@ namespace {
 struct TsxLoadedDisplays
 {
   using TsxKey = std::tuple<QUuid, QUuid, QUuid, TsxMoneyOperationType, bool>;
+  // Hashed: a load asks once per operation, and ordering GUIDs costs more than hashing them.
+  struct TsxKeyHash
+  {
+    std::size_t operator()(const TsxKey& AKey) const noexcept
+    {
+      std::size_t hash = qHash(std::get<0>(AKey));
+      hash = hash * 31 + qHash(std::get<1>(AKey));
+      hash = hash * 31 + qHash(std::get<2>(AKey));
+      return hash * 31 + static_cast<std::size_t>(std::get<3>(AKey)) * 2 + (std::get<4>(AKey) ? 1 : 0);
+    }
+  };
   unsigned Cycle = 0;
-  std::map<TsxKey, TsxMoneyOperationDisplayInfo> Displays;
+  std::unordered_map<TsxKey, TsxMoneyOperationDisplayInfo, TsxKeyHash> Displays;
 };
 
 // The binder of the main operations grid; null once it went.

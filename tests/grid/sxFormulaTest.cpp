@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -772,6 +773,109 @@ TEST(LightSummands, ManySummandsLetGoInAnyOrderKeepTheirOtherLinks)
     }
     for (int t = 0; t < Totals; ++t)
       ASSERT_EQ(f.Total(t)->Value(), sums[t]) << "total " << t << " at step " << step;
+  }
+}
+
+// Links given all at once (a loaded row's cells) end as the same links given one by one: the
+// same totals, each summand naming its totals in the order given, each total listing its
+// summands in that order with their kinds, and formulas only where one-by-one makes them;
+// and they let go as any other link does.
+TEST(LightSummands, LinksGivenAllAtOnceEndAsLinksGivenOneByOne)
+{
+  using VA = TsxValueAggregation;
+  using NCT = TsxNodeValueCalcType;
+  struct TsxLink
+  {
+    int Summand; // a row of the summands' grid
+    int Total;   // a row of the totals' grid; negative: row -1 - Total of the summands' own grid
+    VA Kind;
+  };
+  struct TsxCase
+  {
+    const char* Name;
+    std::vector<TsxLink> Links;
+    bool SummandHasFormula = false; // summand 0 has a formula before
+    bool SummandLinkedBefore = false; // summand 0 is a light summand of total 1 before
+    bool TotalTakesNone = false;      // total 0 takes no summands
+  };
+  const TsxCase cases[] = {
+    {"fresh summands, each in one or several totals",
+     {{0, 0, VA::vaAdd}, {1, 0, VA::vaSubstract}, {0, 1, VA::vaSubstract}, {2, 1, VA::vaAdd}, {0, 2, VA::vaAdd},
+      {1, 2, VA::vaAdd}}},
+    {"the same link twice counts once", {{0, 0, VA::vaAdd}, {1, 0, VA::vaAdd}, {0, 0, VA::vaAdd}}},
+    {"a summand with a formula of its own", {{0, 0, VA::vaAdd}, {1, 0, VA::vaAdd}}, true},
+    {"a summand linked before", {{0, 0, VA::vaAdd}, {1, 1, VA::vaAdd}}, false, true},
+    {"a total that takes no summands", {{0, 0, VA::vaAdd}, {1, 1, VA::vaAdd}, {2, 0, VA::vaSubstract}}, false, false,
+     true},
+    {"a kind that neither adds nor subtracts", {{0, 0, VA::vaAdd}, {1, 1, VA::vaMultiplier}}},
+    {"such a summand among fresh ones in the same totals",
+     {{0, 0, VA::vaAdd}, {1, 0, VA::vaAdd}, {2, 1, VA::vaAdd}, {1, 1, VA::vaMultiplier}, {2, 0, VA::vaSubstract},
+      {0, 1, VA::vaSubstract}, {1, 2, VA::vaSubstract}}},
+    {"a total in the summands' own grid", {{0, 0, VA::vaAdd}, {1, -3, VA::vaAdd}}},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxLightLinkFixture once;
+    TsxLightLinkFixture each;
+    for (TsxLightLinkFixture* f : {&once, &each}) {
+      f->Totals->AddNewRow(nullptr, nullptr);
+      for (int r = 0; r < 3; ++r)
+        f->Summand(r)->SetValue(10 * (r + 1));
+      if (c.SummandHasFormula)
+        f->Summand(0)->Formula();
+      if (c.SummandLinkedBefore)
+        f->Summand(0)->RegisterAtSummaryNode(f->Total(1), VA::vaAdd, false);
+      if (c.TotalTakesNone)
+        f->Total(0)->SetCalcType(NCT::ndcNoSubValues);
+    }
+    const auto target = [](TsxLightLinkFixture& AFixture, int ATotal) {
+      return ATotal >= 0 ? AFixture.Total(ATotal) : AFixture.Summand(-1 - ATotal);
+    };
+    std::vector<TsxTreeNode::TsxSummaryLink> batch;
+    for (const TsxLink& link : c.Links) {
+      batch.push_back({once.Summand(link.Summand), target(once, link.Total), link.Kind});
+      each.Summand(link.Summand)->RegisterAtSummaryNode(target(each, link.Total), link.Kind, false);
+    }
+    TsxTreeNode::RegisterAtSummaryNodes(batch);
+
+    // Nodes compared by their place: (grid, row).
+    const auto place = [](TsxLightLinkFixture& AFixture, TsxTreeNode* ANode) {
+      for (int r = 0; r < AFixture.Totals->RowCount(); ++r)
+        if (AFixture.Total(r) == ANode)
+          return r;
+      for (int r = 0; r < AFixture.Summands->RowCount(); ++r)
+        if (AFixture.Summand(r) == ANode)
+          return -1 - r;
+      return 1000;
+    };
+    const auto picture = [&place](TsxLightLinkFixture& AFixture) {
+      std::vector<std::string> lines;
+      for (int r = 0; r < AFixture.Totals->RowCount(); ++r) {
+        std::string line = "total " + std::to_string(r) + " = " + std::to_string(AFixture.Total(r)->Value()) + ":";
+        for (const auto& [summand, kind] : TsxLightLinkFixture::SummandsOf(AFixture.Total(r)))
+          line += " " + std::to_string(place(AFixture, summand)) + "/" + std::to_string(static_cast<int>(kind));
+        lines.push_back(line);
+      }
+      for (int r = 0; r < AFixture.Summands->RowCount(); ++r) {
+        TsxTreeNode* node = AFixture.Summand(r);
+        std::string line = "summand " + std::to_string(r) + " = " + std::to_string(node->Value()) +
+                           (node->HasFormula() ? " formula" : "") + (node->LightSummand() ? " light:" : ":");
+        for (TsxTreeNode* total : node->LightSummaries())
+          line += " " + std::to_string(place(AFixture, total));
+        lines.push_back(line);
+      }
+      return lines;
+    };
+    EXPECT_EQ(picture(once), picture(each));
+    EXPECT_EQ(once.Total(2)->Value(), each.Total(2)->Value());
+    for (int r = 0; r < once.Totals->RowCount(); ++r)
+      EXPECT_TRUE(!once.Total(r)->HasFormula() || once.Total(r)->Formula()->valid());
+    // A new number reaches the totals, and a summand that goes leaves them.
+    for (TsxLightLinkFixture* f : {&once, &each}) {
+      f->Summand(1)->SetValue(7);
+      f->Summands->DeleteRow(0);
+    }
+    EXPECT_EQ(picture(once), picture(each)) << "after a change and a delete";
   }
 }
 
