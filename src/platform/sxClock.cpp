@@ -1,6 +1,7 @@
 #include "platform/sxClock.h"
 
 #include <QElapsedTimer>
+#include <ctime>
 #include <mutex>
 
 namespace sxClock {
@@ -35,7 +36,21 @@ QDateTime Now()
 
 QDate Today()
 {
-  return Now().date();
+  {
+    auto& s = state();
+    std::lock_guard guard(s.lock);
+    if (s.fixed)
+      return s.fixedMoment.date();
+    if (s.source)
+      return s.source().date();
+  }
+  // The date alone, by the zone rules as last read: Qt's local time has the C library look the
+  // zone file up again on every call, and some totals ask for today once per row.
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  if (localtime_r(&now, &parts))
+    return QDate(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
+  return QDateTime::currentDateTime().date();
 }
 
 qint64 TickCount()

@@ -4,6 +4,7 @@
 #include "platform/sxMessageEvent.h"
 
 #include <QCoreApplication>
+#include <ctime>
 #include <gtest/gtest.h>
 
 TEST(Color, BBGGRRConversion)
@@ -76,4 +77,25 @@ TEST(Clock, PinnedAndAdvanced)
   sxClock::Advance(60 * 1000);
   EXPECT_EQ(sxClock::Now(), moment.addSecs(60));
   EXPECT_EQ(sxClock::Today(), QDate(2023, 1, 5));
+}
+
+TEST(Clock, TodayUnpinnedIsTheSystemsLocalDateInEveryZone)
+{
+  const QByteArray oldZone = qgetenv("TZ");
+  const bool hadZone = qEnvironmentVariableIsSet("TZ");
+  sxClock::Reset();
+  // Zones far apart: at most times of day two of them are on different dates.
+  for (const char* zone : {"Pacific/Kiritimati", "Europe/Moscow", "America/New_York", "Pacific/Pago_Pago"}) {
+    qputenv("TZ", zone);
+    tzset();
+    const QDate before = QDate::currentDate();
+    const QDate today = sxClock::Today();
+    const QDate after = QDate::currentDate();
+    EXPECT_TRUE(today == before || today == after) << zone << ": " << today.toString(Qt::ISODate).toStdString();
+  }
+  if (hadZone)
+    qputenv("TZ", oldZone);
+  else
+    qunsetenv("TZ");
+  tzset();
 }
