@@ -148,7 +148,7 @@ void TsxTreeRow::LinkNodesToParent(bool ALink)
   }
 }
 
-void TsxTreeRow::UnlinkNodesFromParent(std::vector<int>* ALeft)
+void TsxTreeRow::UnlinkNodesFromParent(std::vector<char>* ALeft)
 {
   IsxVisualGrid* grid = OwnerGrid();
   if (!FParentRow || !grid || grid->IsCleared())
@@ -165,8 +165,9 @@ void TsxTreeRow::UnlinkNodesFromParent(std::vector<int>* ALeft)
         ((tree->Row() == this && tree->ColIndex() == c) || summary == tree->ParentNode()) &&
         !(tree->LightSummand() && summary->AsTreeNode() && tree->HasLightSummary(summary->AsTreeNode()))) {
       tree->DropGroupLink();
-      if (std::find(ALeft->begin(), ALeft->end(), c) == ALeft->end())
-        ALeft->push_back(c);
+      if (ALeft->size() <= static_cast<std::size_t>(c))
+        ALeft->resize(static_cast<std::size_t>(c) + 1, 0);
+      (*ALeft)[static_cast<std::size_t>(c)] = 1;
       continue;
     }
     node->UnRegisterFromSummaryNode(summary, false);
@@ -186,11 +187,11 @@ void TsxTreeRow::SetParentRow(TsxTreeRow* AValue)
 
 void TsxTreeRow::SetParentRows(const std::vector<std::pair<TsxTreeRow*, TsxTreeRow*>>& AMoves)
 {
-  // The parents left, each with the columns whose summaries lost group summands.
+  // The parents left, each with a flag per column whose summary lost group summands.
   struct TsxLeft
   {
     TsxTreeRow* Parent;
-    std::vector<int> Columns;
+    std::vector<char> Columns;
   };
   struct TsxTell
   {
@@ -200,8 +201,8 @@ void TsxTreeRow::SetParentRows(const std::vector<std::pair<TsxTreeRow*, TsxTreeR
       std::vector<TsxLeft> left;
       left.swap(Left);
       for (const TsxLeft& parent : left)
-        for (const int c : parent.Columns)
-          if (TsxCustomNode* summary = parent.Parent->GetNode(c)) {
+        for (std::size_t c = 0; c < parent.Columns.size(); ++c)
+          if (TsxCustomNode* summary = parent.Columns[c] ? parent.Parent->GetNode(static_cast<int>(c)) : nullptr) {
             if (TsxTreeNode* tree = summary->AsTreeNode())
               if (TsxGridFormula* formula = tree->FormulaOrNull()) {
                 formula->ForgetGroupSum();
@@ -222,9 +223,12 @@ void TsxTreeRow::SetParentRows(const std::vector<std::pair<TsxTreeRow*, TsxTreeR
       ring = up == row;
     if (ring)
       continue;
-    std::vector<int>* columns = nullptr;
+    std::vector<char>* columns = nullptr;
     if (TsxTreeRow* old = row->FParentRow) {
-      auto it = std::find_if(tell.Left.begin(), tell.Left.end(), [old](const TsxLeft& L) { return L.Parent == old; });
+      // Rows mostly leave one parent after another: the last one is looked at first.
+      auto it = !tell.Left.empty() && tell.Left.back().Parent == old
+                  ? tell.Left.end() - 1
+                  : std::find_if(tell.Left.begin(), tell.Left.end(), [old](const TsxLeft& L) { return L.Parent == old; });
       if (it == tell.Left.end())
         it = tell.Left.insert(tell.Left.end(), TsxLeft{old, {}});
       columns = &it->Columns;
@@ -234,7 +238,7 @@ void TsxTreeRow::SetParentRows(const std::vector<std::pair<TsxTreeRow*, TsxTreeR
   tell.Run();
 }
 
-void TsxTreeRow::MoveToParent(TsxTreeRow* AValue, std::vector<int>* ALeft)
+void TsxTreeRow::MoveToParent(TsxTreeRow* AValue, std::vector<char>* ALeft)
 {
   TsxTreeRow* old = FParentRow;
   if (ALeft)

@@ -79,12 +79,12 @@ private:
   static void AddToAncestorsCount(TsxTreeRow* AFrom, int ADelta);
   void ResetTopmostParentRows();
   void LinkNodesToParent(bool ALink);
-  // SetParentRow after its checks; ALeft, when given, collects the parent's columns whose
+  // SetParentRow after its checks; ALeft, when given, marks the parent's columns whose
   // summaries the row left without telling them (see SetParentRows).
-  void MoveToParent(TsxTreeRow* AValue, std::vector<int>* ALeft);
-  // The row lets go of its parent's nodes; the summaries of the columns listed in ALeft
-  // are not told (the caller tells each once).
-  void UnlinkNodesFromParent(std::vector<int>* ALeft);
+  void MoveToParent(TsxTreeRow* AValue, std::vector<char>* ALeft);
+  // The row lets go of its parent's nodes; the summaries of the columns marked in ALeft
+  // (one flag per column) are not told (the caller tells each once).
+  void UnlinkNodesFromParent(std::vector<char>* ALeft);
 
   struct TsxTreeRowEvents
   {
