@@ -361,8 +361,8 @@ void TsxMoneyOperationsLoader::ReadCategoryOperations(const pugi::xml_node& ACat
 
 std::int64_t TsxMoneyOperationsLoader::MidnightStamp(TDateTime ADate)
 {
-  // The system's local-time conversion looks the time zone up on every call; a file's
-  // operations fall on a few thousand days.
+  // A local-time conversion asks the zone rules several times; a file's operations fall on a
+  // few thousand days.
   const auto found = FMidnightStamps.constFind(ADate);
   if (found != FMidnightStamps.constEnd())
     return found.value();

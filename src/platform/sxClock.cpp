@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <ctime>
 #include <mutex>
+#include <optional>
 
 namespace sxClock {
 namespace {
@@ -21,9 +22,8 @@ ClockState& state()
   return s;
 }
 
-} // namespace
-
-QDateTime Now()
+// The pinned moment or the custom source's, if either is set.
+std::optional<QDateTime> Given()
 {
   auto& s = state();
   std::lock_guard guard(s.lock);
@@ -31,19 +31,22 @@ QDateTime Now()
     return s.fixedMoment;
   if (s.source)
     return s.source();
+  return std::nullopt;
+}
+
+} // namespace
+
+QDateTime Now()
+{
+  if (std::optional<QDateTime> given = Given())
+    return *given;
   return QDateTime::currentDateTime();
 }
 
 QDate Today()
 {
-  {
-    auto& s = state();
-    std::lock_guard guard(s.lock);
-    if (s.fixed)
-      return s.fixedMoment.date();
-    if (s.source)
-      return s.source().date();
-  }
+  if (const std::optional<QDateTime> given = Given())
+    return given->date();
   // The date alone, by the zone rules as last read: Qt's local time has the C library look the
   // zone file up again on every call, and some totals ask for today once per row.
   const std::time_t now = std::time(nullptr);
