@@ -335,7 +335,7 @@ QString TsxCustomNode::Text()
   IsxVisualGrid* grid = OwnerGrid();
   if (grid && grid->IsCleared())
     return QString();
-  QString text = ValueType() == NVT::ndvText ? StoredTextView().toString() : FormatOwnValue(Value());
+  QString text = ValueType() == NVT::ndvText ? StoredTextString() : FormatOwnValue(Value());
   const bool textHandler = HasTextHandler();
   if (textHandler)
     if (auto handler = OnGetText())
@@ -353,7 +353,7 @@ QString TsxCustomNode::Text()
 QString TsxCustomNode::StoredText()
 {
   if (ValueType() == NVT::ndvText)
-    return StoredTextView().toString();
+    return StoredTextString();
   return FormatOwnValue(FValue);
 }
 
@@ -377,22 +377,87 @@ struct TsxNodeText
   static void Free(TsxNodeText* AText) { TsxNodeBlockPool::Delete(AText, BytesFor(AText->Length)); }
 };
 
-QStringView TsxCustomNode::StoredTextView() const
+namespace {
+
+// A short text of plain ASCII (a day and month, a small number) lives in the node's own eight
+// bytes instead of a block of the pool: a big operations list has one such text per row.
+// Blocks are aligned to 16 bytes, so a pointer's lowest bit is free to mark the short form:
+// the first byte holds the mark and the length, the other seven the characters.
+constexpr std::size_t InlineTextMax = 7;
+
+struct TsxInlineText
 {
-  return ValueType() == NVT::ndvText && FText ? QStringView(FText->Data, FText->Length) : QStringView();
+  unsigned char Bytes[8];
+  bool IsInline() const { return Bytes[0] & 1u; }
+  std::size_t Length() const { return Bytes[0] >> 1; }
+  QLatin1StringView View() const { return QLatin1StringView(reinterpret_cast<const char*>(Bytes + 1), Length()); }
+};
+
+TsxInlineText InlineOf(const TsxNodeText* AText)
+{
+  TsxInlineText result;
+  std::memcpy(result.Bytes, &AText, sizeof(result.Bytes));
+  return result;
+}
+
+// The text in the short form, or null when it does not fit.
+TsxNodeText* ShortText(QStringView AText)
+{
+  if (AText.size() > static_cast<qsizetype>(InlineTextMax))
+    return nullptr;
+  TsxInlineText result{};
+  result.Bytes[0] = static_cast<unsigned char>(AText.size() << 1 | 1u);
+  for (qsizetype i = 0; i < AText.size(); ++i) {
+    const char16_t c = AText[i].unicode();
+    if (c == 0 || c >= 0x80)
+      return nullptr;
+    result.Bytes[i + 1] = static_cast<unsigned char>(c);
+  }
+  TsxNodeText* text = nullptr;
+  std::memcpy(&text, result.Bytes, sizeof(result.Bytes));
+  return text;
+}
+
+TsxNodeText* MakeText(QStringView AText)
+{
+  if (AText.isEmpty())
+    return nullptr;
+  if (TsxNodeText* text = ShortText(AText))
+    return text;
+  return TsxNodeText::Make(AText);
+}
+
+} // namespace
+
+QString TsxCustomNode::StoredTextString() const
+{
+  if (ValueType() != NVT::ndvText || !FText)
+    return QString();
+  if (const TsxInlineText inlineText = InlineOf(FText); inlineText.IsInline())
+    return QString(inlineText.View());
+  return QString(reinterpret_cast<const QChar*>(FText->Data), FText->Length);
+}
+
+bool TsxCustomNode::StoredTextEquals(QStringView AText) const
+{
+  if (ValueType() != NVT::ndvText || !FText)
+    return AText.isEmpty();
+  if (const TsxInlineText inlineText = InlineOf(FText); inlineText.IsInline())
+    return AText == inlineText.View();
+  return AText == QStringView(FText->Data, FText->Length);
 }
 
 void TsxCustomNode::SetTextDirect(const QString& AText)
 {
   DropText();
-  if (!AText.isEmpty())
-    FText = TsxNodeText::Make(AText);
+  FText = MakeText(AText);
 }
 
 void TsxCustomNode::DropText()
 {
   if (ValueType() == NVT::ndvText && FText) {
-    TsxNodeText::Free(FText);
+    if (!InlineOf(FText).IsInline())
+      TsxNodeText::Free(FText);
     FText = nullptr;
   }
 }
@@ -405,7 +470,7 @@ void TsxCustomNode::SetText(const QString& AText)
       TextChanged();
     return;
   }
-  if (AText == StoredTextView())
+  if (StoredTextEquals(AText))
     return;
   SetTextDirect(AText);
   // (An empty text needs no record of handlers: theirs starts empty.)
@@ -439,7 +504,7 @@ void TsxCustomNode::SetValueType(TsxNodeValueType AValue)
     // A number node turned into a text node keeps the text of its value (none for 0).
     const double number = FValue;
     const QString text = number != 0 ? FormatOwnValue(number) : QString();
-    FText = text.isEmpty() ? nullptr : TsxNodeText::Make(text);
+    FText = MakeText(text);
     FValueType = static_cast<std::uint32_t>(AValue);
     // It has no number any more: the totals it takes part in lose it.
     if (number != 0)

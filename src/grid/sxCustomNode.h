@@ -290,8 +290,9 @@ private:
   TsxCustomNode* WalkSpan(int AOld, int ANew, bool AForRows);
 
   void SetTextDirect(const QString& AText);
-  // The stored text of a text node (empty without one), as it is kept.
-  QStringView StoredTextView() const;
+  // The stored text of a text node (empty without one), and whether it equals AText.
+  QString StoredTextString() const;
+  bool StoredTextEquals(QStringView AText) const;
   void DropText();
   void DestroyIfOrphan();
 
@@ -299,7 +300,7 @@ private:
   union
   {
     double FValue;
-    TsxNodeText* FText; // null for the empty text
+    TsxNodeText* FText; // null for the empty text; a short ASCII text is kept in place
   };
   // Placement: the owning row and the index of the column (-1 without one).
   TsxCustomRow* FRow = nullptr;

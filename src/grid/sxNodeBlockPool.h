@@ -43,11 +43,11 @@ public:
   // asking for fresh chunks, a helper thread maps and fills the next few chunks ahead of
   // need, so that the system's clearing of fresh memory runs beside the build instead of
   // inside it. Brackets nest and may come from any thread; the helper stops and the chunks
-  // it prepared and nobody took are given back when the last bracket closes. Two chunks
-  // ahead keep up with a load of operations (a chunk lasts the build a few milliseconds, its
-  // filling a fraction of one); every chunk more is resident memory on top of the build's own
-  // at its peak.
-  static constexpr std::size_t BulkChunksAhead = 2;
+  // it prepared and nobody took are given back when the last bracket closes. One chunk
+  // ahead keeps up with a load of operations (a chunk lasts the build a few milliseconds, its
+  // filling a fraction of one, a single fault where the system gives large pages); every
+  // chunk more is resident memory on top of the build's own at its peak.
+  static constexpr std::size_t BulkChunksAhead = 1;
   static void BeginBulkGrowth();
   static void EndBulkGrowth();
   // Chunks prepared ahead and not yet taken (diagnostics and tests).

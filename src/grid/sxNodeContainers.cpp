@@ -1,5 +1,9 @@
 #include "grid/sxNodeContainers.h"
 
+#include <QHash>
+#include <memory>
+#include <mutex>
+
 #include "core/sxGUIDRoutines.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxGridGeometry.h"
@@ -545,8 +549,61 @@ bool TsxVisualNodeContainer::IsInPaintedArea()
   return R.left() <= grid->GetWidth();
 }
 
+namespace {
+
+// The codes rows share: every empty sub-row of a plan carries one, and a rare-parts record
+// for each (its other parts unused) made a big operations list a tenth larger. A code is
+// kept here once, for the life of the process, and a container holds its place; when the
+// table is full, codes go into the containers' rare parts as before.
+class TsxSharedCodes
+{
+public:
+  static TsxSharedCodes& Instance()
+  {
+    static TsxSharedCodes* codes = new TsxSharedCodes(); // never destroyed: rows outlive statics
+    return *codes;
+  }
+  // The code's place (from 1), added when new; 0 for the empty code or a full table.
+  std::uint16_t PlaceOf(const QByteArray& ACode)
+  {
+    if (ACode.isEmpty())
+      return 0;
+    std::lock_guard<std::mutex> lock(FLock);
+    if (auto it = FPlaces.constFind(ACode); it != FPlaces.cend())
+      return it.value();
+    if (FCount >= Capacity)
+      return 0;
+    std::unique_ptr<QByteArray[]>& block = FBlocks[FCount / BlockSize];
+    if (!block)
+      block = std::make_unique<QByteArray[]>(BlockSize);
+    block[FCount % BlockSize] = ACode;
+    const auto place = static_cast<std::uint16_t>(++FCount);
+    FPlaces.insert(ACode, place);
+    return place;
+  }
+  // The code at a place PlaceOf handed out. Without the lock: a place is written once, before
+  // it is handed out, and whoever reads a container's place reads what its setter wrote.
+  const QByteArray& At(std::uint16_t APlace) const
+  {
+    const std::size_t index = APlace - 1u;
+    return FBlocks[index / BlockSize][index % BlockSize];
+  }
+
+private:
+  static constexpr std::size_t BlockSize = 256;
+  static constexpr std::size_t Capacity = 0xFFFF;
+  std::mutex FLock;
+  std::unique_ptr<QByteArray[]> FBlocks[(Capacity + BlockSize - 1) / BlockSize];
+  std::size_t FCount = 0;
+  QHash<QByteArray, std::uint16_t> FPlaces;
+};
+
+} // namespace
+
 QByteArray TsxVisualNodeContainer::Appointment() const
 {
+  if (const std::uint16_t place = SharedAppointment())
+    return TsxSharedCodes::Instance().At(place);
   const TsxContainerExtras* extras = ExtrasOrNull();
   return extras ? extras->Appointment : QByteArray();
 }
@@ -556,7 +613,12 @@ void TsxVisualNodeContainer::SetAppointment(const QByteArray& AValue)
   const QByteArray old = Appointment();
   if (sxSameCode(old, AValue))
     return;
-  Extras().Appointment = AValue;
+  const std::uint16_t place = TsxSharedCodes::Instance().PlaceOf(AValue);
+  SetSharedAppointment(place);
+  if (place == 0 && !AValue.isEmpty())
+    Extras().Appointment = AValue;
+  else if (TsxContainerExtras* extras = ExtrasOrNull())
+    extras->Appointment.clear();
   if (IsxVisualGrid* grid = OwnerGrid())
     grid->ContainerCodeChanged(this, old); // the grid's code indexes follow
   AppointmentChanged(old, AValue);

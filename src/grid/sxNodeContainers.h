@@ -302,6 +302,9 @@ protected:
   bool RemoveNode(TsxCustomNode* ANode, int AHint = -1);
   void DeleteNode(int AIndex);
 
+  std::uint16_t SharedAppointment() const { return FSharedAppointment; }
+  void SetSharedAppointment(std::uint16_t AValue) { FSharedAppointment = AValue; }
+
   // Whether the nodes of this container are owned by it (rows, after construction).
   bool FOwnsNodes = false;
   // Whether the container reads its nodes from the grid's rows (columns) instead of its list.
@@ -324,6 +327,9 @@ private:
   // Defaults for new nodes
   TsxNodeValueType FNodesValueType = TsxNodeValueType::ndvUnknown;
   TsxNodeValueCalcType FNodesCalcType = TsxNodeValueCalcType::ndcNone;
+  // The appointment, when it is kept in the table of shared codes (its place there, from 1;
+  // 0: kept in the rare parts, or none). In what would be padding.
+  std::uint16_t FSharedAppointment = 0;
   TsxDecimalValueDisplayOptions FNodesValueDisplayOptions;
   // Switches and marks
   bool FVisible = true;

@@ -218,6 +218,71 @@ TEST_F(GridFixture, NodeValuesAndTexts)
   EXPECT_EQ(TsxCustomNode::FormatNodeValue(1, NVT::ndvNumeric, {}, nullptr), QStringLiteral("1"));
 }
 
+// Short plain texts are kept inside the node, the rest in a block of their own: each reads
+// back as written, through every change of text and kind, whichever form it had before.
+TEST_F(GridFixture, TextsReadBackInEitherForm)
+{
+  Build(1, 1);
+  TsxCustomNode* node = FGrid->GetGridNode(0, 0);
+  node->SetValueType(NVT::ndvText);
+  const QString texts[] = {
+    QStringLiteral("a"),        QStringLiteral("15.03"),     QStringLiteral("1234567"), // in the node
+    QStringLiteral("12345678"), QStringLiteral("Еда"),       QStringLiteral("ab\u00e9"), // in a block
+    QString(QChar(0)),          QStringLiteral("x"),         QString(),                 // a NUL, back, none
+    QStringLiteral("~ 7 ch~"),  QStringLiteral("~ 7 ch~ "),  QStringLiteral(" "),
+  };
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    node->SetText(text);
+    EXPECT_EQ(node->Text(), text);
+    EXPECT_EQ(node->StoredText(), text);
+    node->SetChangesApplyed();
+    node->SetText(text); // the same text again is no change
+    EXPECT_FALSE(node->Changed());
+  }
+  // A number node turned into a text node keeps its value's text; back to a number, the text goes.
+  node->SetValueType(NVT::ndvNumeric);
+  node->SetValue(42);
+  node->SetValueType(NVT::ndvText);
+  EXPECT_EQ(node->Text(), QStringLiteral("42"));
+  node->SetValueType(NVT::ndvNumeric);
+  EXPECT_EQ(node->Value(), 0);
+  node->SetValueType(NVT::ndvText);
+  EXPECT_EQ(node->Text(), QString());
+}
+
+// A code many rows share is kept once; every container still reads its own code, the same
+// or another, set, changed and cleared in any order.
+TEST_F(GridFixture, SharedCodesReadBackPerContainer)
+{
+  Build(1, 3);
+  TsxCustomRow* rows[] = {FGrid->GetRow(0), FGrid->GetRow(1), FGrid->GetRow(2)};
+  rows[0]->SetAppointment("Dummy");
+  rows[1]->SetAppointment("Dummy");
+  rows[2]->SetAppointment("Plan:Dummy");
+  EXPECT_EQ(rows[0]->Appointment(), "Dummy");
+  EXPECT_EQ(rows[1]->Appointment(), "Dummy");
+  EXPECT_EQ(rows[2]->Appointment(), "Plan:Dummy");
+  rows[1]->SetAppointment("Other");
+  EXPECT_EQ(rows[0]->Appointment(), "Dummy");
+  EXPECT_EQ(rows[1]->Appointment(), "Other");
+  rows[0]->SetAppointment(QByteArray());
+  EXPECT_EQ(rows[0]->Appointment(), QByteArray());
+  EXPECT_EQ(FGrid->RowByAppointment("other"), rows[1]);
+  EXPECT_EQ(FGrid->RowByAppointment("dummy"), nullptr);
+  // More distinct codes than the shared table holds: the rest are kept per container, and
+  // read back the same (this leaves the table full for the rest of this process).
+  for (int i = 0; i < 0x10000 + 10; ++i) {
+    const QByteArray code = "Code" + QByteArray::number(i);
+    rows[2]->SetAppointment(code);
+    if (rows[2]->Appointment() != code)
+      FAIL() << "code " << i;
+  }
+  EXPECT_EQ(rows[1]->Appointment(), "Other");
+  rows[2]->SetAppointment("Other");
+  EXPECT_EQ(rows[2]->Appointment(), "Other");
+}
+
 // Writing 2.7 onto an integer node holding 2 once reported a change that stored nothing.
 TEST_F(GridFixture, IntegerNodeComparesAfterTruncation)
 {
