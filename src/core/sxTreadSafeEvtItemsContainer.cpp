@@ -21,14 +21,24 @@ void TsxTreadSafeEvtItemsContainer::DoBeforeRemoveItem(int AIndex, bool& ACanRem
     BeforeRemoveItem(AIndex, ACanRemove);
 }
 
-TsxTreadSafeUpdItemsContainer::TsxTreadSafeUpdItemsContainer() : FUpdLocker(std::make_unique<TsxUpdLocker>())
-{
-  // The handlers dispatch at call time, so descendants' overrides run.
-  FUpdLocker->OnBeginUpdate = [this] { DoBeginUpdate(); };
-  FUpdLocker->OnAfterEndUpdate = [this] { DoAfterEndUpdate(); };
-}
+TsxTreadSafeUpdItemsContainer::TsxTreadSafeUpdItemsContainer() = default;
 
 TsxTreadSafeUpdItemsContainer::~TsxTreadSafeUpdItemsContainer()
 {
-  FUpdLocker.reset();
+  delete FUpdLocker.exchange(nullptr);
+}
+
+TsxUpdLocker& TsxTreadSafeUpdItemsContainer::Locker()
+{
+  TsxUpdLocker* locker = FUpdLocker.load(std::memory_order_acquire);
+  if (locker)
+    return *locker;
+  auto made = std::make_unique<TsxUpdLocker>();
+  // The handlers dispatch at call time, so descendants' overrides run.
+  made->OnBeginUpdate = [this] { DoBeginUpdate(); };
+  made->OnAfterEndUpdate = [this] { DoAfterEndUpdate(); };
+  // Two threads making one at once: the first stored wins, the other's goes.
+  if (FUpdLocker.compare_exchange_strong(locker, made.get(), std::memory_order_acq_rel))
+    return *made.release();
+  return *locker;
 }

@@ -6,6 +6,7 @@
 #include "core/sxTreadSafeItemsContainer.h"
 #include "core/sxUpdLocker.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -36,12 +37,20 @@ public:
   ~TsxTreadSafeUpdItemsContainer() override;
 
   // The locker's lock; independent of the items lock.
-  std::recursive_mutex& GetUpdateLockObject() override { return FUpdLocker->GetUpdateLockObject(); }
-  void BeginUpdate() override { FUpdLocker->BeginUpdate(); }
-  void EndUpdate() override { FUpdLocker->EndUpdate(); }
+  std::recursive_mutex& GetUpdateLockObject() override { return Locker().GetUpdateLockObject(); }
+  void BeginUpdate() override { Locker().BeginUpdate(); }
+  void EndUpdate() override { Locker().EndUpdate(); }
   void AfterEndUpdate() override { DoAfterEndUpdate(); }
-  bool IsUpdated() const override { return FUpdLocker->IsUpdated(); }
-  int UpdateCount() const override { return FUpdLocker->UpdateCount(); }
+  bool IsUpdated() const override
+  {
+    const TsxUpdLocker* locker = FUpdLocker.load(std::memory_order_acquire);
+    return locker && locker->IsUpdated();
+  }
+  int UpdateCount() const override
+  {
+    const TsxUpdLocker* locker = FUpdLocker.load(std::memory_order_acquire);
+    return locker ? locker->UpdateCount() : 0;
+  }
 
 protected:
   // Run by the locker under its lock: after a bracket opens, and when the last one closes.
@@ -49,5 +58,9 @@ protected:
   virtual void DoAfterEndUpdate() {}
 
 private:
-  std::unique_ptr<TsxUpdLocker> FUpdLocker;
+  TsxUpdLocker& Locker();
+
+  // Made on first need: every plan row of a big operations list has a list of child rows,
+  // and few of those lists ever see an update bracket.
+  std::atomic<TsxUpdLocker*> FUpdLocker{nullptr};
 };

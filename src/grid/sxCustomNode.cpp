@@ -379,18 +379,24 @@ struct TsxNodeText
 
 namespace {
 
-// A short text of plain ASCII (a day and month, a small number) lives in the node's own eight
-// bytes instead of a block of the pool: a big operations list has one such text per row.
-// Blocks are aligned to 16 bytes, so a pointer's lowest bit is free to mark the short form:
-// the first byte holds the mark and the length, the other seven the characters.
+// A short text (a day and month such as "15 мар", a small number) lives in the node's own
+// eight bytes instead of a block of the pool: a big operations list has one per row. Blocks
+// are aligned to 16 bytes, so a pointer's lowest bit is free to mark the short form: the
+// first byte holds the mark and the length, the other seven one byte per character, ASCII
+// as it is and the basic Cyrillic letters (U+0400 to U+047F) from 0x80 up.
 constexpr std::size_t InlineTextMax = 7;
+constexpr char16_t CyrillicFirst = 0x0400;
 
 struct TsxInlineText
 {
   unsigned char Bytes[8];
   bool IsInline() const { return Bytes[0] & 1u; }
-  std::size_t Length() const { return Bytes[0] >> 1; }
-  QLatin1StringView View() const { return QLatin1StringView(reinterpret_cast<const char*>(Bytes + 1), Length()); }
+  qsizetype Length() const { return Bytes[0] >> 1; }
+  char16_t At(qsizetype AIndex) const
+  {
+    const unsigned char c = Bytes[AIndex + 1];
+    return c < 0x80 ? char16_t(c) : char16_t(CyrillicFirst + (c - 0x80));
+  }
 };
 
 TsxInlineText InlineOf(const TsxNodeText* AText)
@@ -409,9 +415,12 @@ TsxNodeText* ShortText(QStringView AText)
   result.Bytes[0] = static_cast<unsigned char>(AText.size() << 1 | 1u);
   for (qsizetype i = 0; i < AText.size(); ++i) {
     const char16_t c = AText[i].unicode();
-    if (c == 0 || c >= 0x80)
+    if (c > 0 && c < 0x80)
+      result.Bytes[i + 1] = static_cast<unsigned char>(c);
+    else if (c >= CyrillicFirst && c < CyrillicFirst + 0x80)
+      result.Bytes[i + 1] = static_cast<unsigned char>(0x80 + (c - CyrillicFirst));
+    else
       return nullptr;
-    result.Bytes[i + 1] = static_cast<unsigned char>(c);
   }
   TsxNodeText* text = nullptr;
   std::memcpy(&text, result.Bytes, sizeof(result.Bytes));
@@ -433,8 +442,12 @@ QString TsxCustomNode::StoredTextString() const
 {
   if (ValueType() != NVT::ndvText || !FText)
     return QString();
-  if (const TsxInlineText inlineText = InlineOf(FText); inlineText.IsInline())
-    return QString(inlineText.View());
+  if (const TsxInlineText inlineText = InlineOf(FText); inlineText.IsInline()) {
+    QString text(inlineText.Length(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+      text[i] = QChar(inlineText.At(i));
+    return text;
+  }
   return QString(reinterpret_cast<const QChar*>(FText->Data), FText->Length);
 }
 
@@ -442,8 +455,14 @@ bool TsxCustomNode::StoredTextEquals(QStringView AText) const
 {
   if (ValueType() != NVT::ndvText || !FText)
     return AText.isEmpty();
-  if (const TsxInlineText inlineText = InlineOf(FText); inlineText.IsInline())
-    return AText == inlineText.View();
+  if (const TsxInlineText inlineText = InlineOf(FText); inlineText.IsInline()) {
+    if (AText.size() != inlineText.Length())
+      return false;
+    for (qsizetype i = 0; i < AText.size(); ++i)
+      if (AText[i].unicode() != inlineText.At(i))
+        return false;
+    return true;
+  }
   return AText == QStringView(FText->Data, FText->Length);
 }
 

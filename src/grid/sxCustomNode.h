@@ -300,7 +300,7 @@ private:
   union
   {
     double FValue;
-    TsxNodeText* FText; // null for the empty text; a short ASCII text is kept in place
+    TsxNodeText* FText; // null for the empty text; a short text may be kept in place
   };
   // Placement: the owning row and the index of the column (-1 without one).
   TsxCustomRow* FRow = nullptr;

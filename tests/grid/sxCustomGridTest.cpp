@@ -226,10 +226,14 @@ TEST_F(GridFixture, TextsReadBackInEitherForm)
   TsxCustomNode* node = FGrid->GetGridNode(0, 0);
   node->SetValueType(NVT::ndvText);
   const QString texts[] = {
-    QStringLiteral("a"),        QStringLiteral("15.03"),     QStringLiteral("1234567"), // in the node
-    QStringLiteral("12345678"), QStringLiteral("Еда"),       QStringLiteral("ab\u00e9"), // in a block
-    QString(QChar(0)),          QStringLiteral("x"),         QString(),                 // a NUL, back, none
-    QStringLiteral("~ 7 ch~"),  QStringLiteral("~ 7 ch~ "),  QStringLiteral(" "),
+    // in the node: ASCII and the basic Cyrillic letters, up to seven
+    QStringLiteral("a"), QStringLiteral("15 мар"), QStringLiteral("1234567"), QStringLiteral("Ёё ЀѿЯя"),
+    QStringLiteral("~ 7 ch~"), QStringLiteral(" "), QStringLiteral("Еда"),
+    // in a block: longer, other letters, a NUL, the characters on either side of the block
+    QStringLiteral("12345678"), QStringLiteral("ab\u00e9"), QString(QChar(0)), QString(QChar(0x03FF)),
+    QString(QChar(0x0480)), QStringLiteral("x\u20ac"), QStringLiteral("Продукты"),
+    // back to the node, and none
+    QStringLiteral("x"), QString(),
   };
   for (const QString& text : texts) {
     SCOPED_TRACE(text.toStdString());
