@@ -11,19 +11,19 @@
 
 // --- TsxCustomRow ----------------------------------------------------------------------
 
-// One allocation for the nodes made with the row: a small header, then the node slots. The
-// row's node list finds the nodes by their slots while they stay in column order.
-struct TsxCustomRow::TsxNodeBlock
-{
-  std::uint32_t Capacity = 0;
-  std::uint32_t Used = 0;
-  std::uint32_t SlotSize = 0;
-  std::uint32_t PoolBytes = 0; // the size taken from the block pool; 0 when from the heap
+namespace {
 
-  static constexpr std::size_t HeaderSize = 16;
-  char* Slot(std::uint32_t AIndex) { return reinterpret_cast<char*>(this) + HeaderSize + AIndex * SlotSize; }
-};
-static_assert(sizeof(void*) * 2 >= 16, "block header must fit its slot");
+// The nodes made with the row lie in one allocation, slot after slot; the row's node list
+// finds them by their slots while they stay in column order.
+constexpr std::size_t SlotUnit = 8;
+constexpr std::size_t BlockAlign = 16; // what the pool and the heap give
+
+std::size_t BlockBytes(std::size_t ACapacity, std::size_t ASlotUnits)
+{
+  return TsxNodeBlockPool::Rounded(ACapacity * ASlotUnits * SlotUnit);
+}
+
+} // namespace
 
 TsxCustomRow::TsxCustomRow() = default;
 
@@ -47,10 +47,10 @@ TsxCustomRow::~TsxCustomRow()
   FreeNodes();
   FNodeSides.reset();
   if (FNodeBlock) {
-    if (FNodeBlock->PoolBytes)
-      TsxNodeBlockPool::Instance().Release(FNodeBlock, FNodeBlock->PoolBytes);
-    else
+    if (FBlockFromHeap)
       std::free(FNodeBlock);
+    else
+      TsxNodeBlockPool::Instance().Release(FNodeBlock, BlockBytes(FBlockCapacity, FBlockSlotUnits));
     FNodeBlock = nullptr;
   }
 }
@@ -59,11 +59,11 @@ void TsxCustomRow::FreeNodes()
 {
   TsxListOfNodes& nodes = NodeList();
   IsxVisualGrid* grid = OwnerGrid();
-  FFreeingDetachedNodes = !grid || grid->IsCleared();
+  FFreeingDetachedNodes = !grid || grid->IsCleared() ? 1 : 0;
   if (FOwnsNodes)
     for (int i = nodes.Count() - 1; i >= 0; --i)
       nodes[i]->Free();
-  FFreeingDetachedNodes = false;
+  FFreeingDetachedNodes = 0;
   nodes.Clear();
 }
 
@@ -135,27 +135,32 @@ void TsxCustomRow::PrepareNodeBlock(int ACount, const TsxNodeClass& AClass)
     return;
   const std::size_t align = std::max<std::size_t>(AClass.Align, alignof(void*));
   const std::size_t slot = (AClass.Size + align - 1) / align * align;
-  const std::size_t bytes =
-    TsxNodeBlockPool::Rounded(TsxNodeBlock::HeaderSize + static_cast<std::size_t>(ACount) * slot);
+  const std::size_t units = (slot + SlotUnit - 1) / SlotUnit;
+  // Rows of more nodes or larger ones than the row's fields can describe make each node
+  // on its own.
+  if (AClass.Align > BlockAlign || units > 0xFF || static_cast<std::size_t>(ACount) > 0xFFFF)
+    return;
+  const std::size_t bytes = BlockBytes(static_cast<std::size_t>(ACount), units);
   void* memory = bytes <= TsxNodeBlockPool::MaxBlockBytes ? TsxNodeBlockPool::Instance().Allocate(bytes) : nullptr;
   const bool pooled = memory != nullptr;
   if (!memory)
     memory = std::malloc(bytes);
   if (!memory)
     throw std::bad_alloc();
-  FNodeBlock = new (memory) TsxNodeBlock();
-  FNodeBlock->Capacity = static_cast<std::uint32_t>(ACount);
-  FNodeBlock->SlotSize = static_cast<std::uint32_t>(slot);
-  FNodeBlock->PoolBytes = pooled ? static_cast<std::uint32_t>(bytes) : 0;
-  NodeList().UseSlots(FNodeBlock->Slot(0), FNodeBlock->SlotSize);
+  FNodeBlock = static_cast<char*>(memory);
+  FBlockCapacity = static_cast<std::uint16_t>(ACount);
+  FBlockUsed = 0;
+  FBlockSlotUnits = static_cast<std::uint8_t>(units);
+  FBlockFromHeap = pooled ? 0 : 1;
+  NodeList().UseSlots(FNodeBlock, FBlockSlotUnits * SlotUnit);
 }
 
 TsxCustomNode* TsxCustomRow::NewNode(const TsxNodeClass& AClass)
 {
-  if (FNodeBlock && FNodeBlock->Used < FNodeBlock->Capacity && AClass.Size <= FNodeBlock->SlotSize &&
-      AClass.Align <= TsxNodeBlock::HeaderSize) {
-    TsxCustomNode* node = AClass.Construct(FNodeBlock->Slot(FNodeBlock->Used));
-    ++FNodeBlock->Used;
+  if (FNodeBlock && FBlockUsed < FBlockCapacity && AClass.Size <= FBlockSlotUnits * SlotUnit &&
+      AClass.Align <= BlockAlign) {
+    TsxCustomNode* node = AClass.Construct(FNodeBlock + std::size_t{FBlockUsed} * FBlockSlotUnits * SlotUnit);
+    ++FBlockUsed;
     node->SetInBlock();
     return node;
   }
@@ -182,12 +187,18 @@ int TsxCustomRow::SearchedSideIndex(const TsxCustomNode* ANode) const
   const int count = static_cast<int>(sides.size());
   // Near the record found last (some nodes have none): the same node is asked for several
   // times in a row, and its neighbours next.
-  for (const int at : {FSideHint, FSideHint + 1, FSideHint - 1})
+  const int hint = FSideHint;
+  const auto found = [this](int AIndex) {
+    if (AIndex <= INT16_MAX)
+      FSideHint = static_cast<std::int16_t>(AIndex);
+    return AIndex;
+  };
+  for (const int at : {hint, hint + 1, hint - 1})
     if (at >= 0 && at < count && sides[static_cast<std::size_t>(at)].first == ANode)
-      return FSideHint = at;
+      return found(at);
   for (int i = 0; i < count; ++i)
     if (sides[static_cast<std::size_t>(i)].first == ANode)
-      return FSideHint = i;
+      return found(i);
   return -1;
 }
 

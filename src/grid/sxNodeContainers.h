@@ -521,16 +521,22 @@ private:
   // Geometry
   std::int32_t FTop = 0;
   std::int32_t FFixedHeight = 0;
-  // The block holding the nodes made with the row, and the next free slot in it.
-  struct TsxNodeBlock;
-  TsxNodeBlock* FNodeBlock = nullptr;
+  // The block holding the nodes made with the row, slot after slot (null without one).
+  char* FNodeBlock = nullptr;
   // Side records of nodes that have one.
   using TsxNodeSide = std::pair<const TsxCustomNode*, std::unique_ptr<TsxNodeSideRecord>>;
   using TsxNodeSides = std::vector<TsxNodeSide, TsxPoolAllocator<TsxNodeSide>>;
   std::unique_ptr<TsxNodeSides> FNodeSides;
+  // The block's slots: how many, how many are taken, their size in units of 8 bytes, and
+  // whether the block came from the heap rather than the pool. Kept in the row's spare bytes,
+  // not in a header of the block: a big operations list has 150,000 blocks.
+  std::uint16_t FBlockCapacity = 0;
+  std::uint16_t FBlockUsed = 0;
+  std::uint8_t FBlockSlotUnits = 0;
+  std::uint8_t FBlockFromHeap : 1 = 0;
+  std::uint8_t FFreeingDetachedNodes : 1 = 0;
   // Where a record was found last when its column did not tell (a look-up hint).
-  mutable std::int32_t FSideHint = 0;
-  bool FFreeingDetachedNodes = false;
+  mutable std::int16_t FSideHint = 0;
 };
 
 class TsxCustomCol : public TsxVisualNodeContainer
