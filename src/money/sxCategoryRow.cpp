@@ -4,6 +4,7 @@
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxIVisualGrid.h"
+#include "grid/sxNodeBlockPool.h"
 
 namespace {
 
@@ -39,18 +40,43 @@ TsxCategoryRow::~TsxCategoryRow()
 {
   // Every linked row forgets this one, also while the program closes: a row of a grid that
   // goes later must not keep a pointer to a row that is gone.
-  if (FLinkedCategories) {
-    for (int i = FLinkedCategories->Count() - 1; i >= 0; --i)
-      if (auto* linked = static_cast<TsxCategoryRow*>(FLinkedCategories->GetRow(i)))
+  if (FExtras && FExtras->LinkedCategories) {
+    TsxListOfRows& links = *FExtras->LinkedCategories;
+    for (int i = links.Count() - 1; i >= 0; --i)
+      if (auto* linked = static_cast<TsxCategoryRow*>(links.GetRow(i)))
         linked->UnLinkCategory(this);
-    FLinkedCategories.reset();
+    FExtras->LinkedCategories.reset();
   }
   // A parent must not keep a row that is gone as its default child. While the grid is
   // cleared the parent may be gone already, and goes anyway.
   IsxVisualGrid* grid = OwnerGrid();
   if (grid && !grid->IsCleared())
-    if (TsxCategoryRow* parent = ParentCategory(); parent && parent->FDefaultItem == this)
-      parent->FDefaultItem = nullptr;
+    if (TsxCategoryRow* parent = ParentCategory(); parent && parent->DefaultItem() == this)
+      parent->FExtras->DefaultItem = nullptr;
+}
+
+void* TsxCategoryRow::TsxCategoryExtras::operator new(std::size_t ABytes)
+{
+  return TsxNodeBlockPool::New(ABytes);
+}
+
+void TsxCategoryRow::TsxCategoryExtras::operator delete(void* AMemory, std::size_t ABytes) noexcept
+{
+  TsxNodeBlockPool::Delete(AMemory, ABytes);
+}
+
+TsxCategoryRow::TsxCategoryExtras& TsxCategoryRow::Extras()
+{
+  if (!FExtras)
+    FExtras = std::make_unique<TsxCategoryExtras>();
+  return *FExtras;
+}
+
+void TsxCategoryRow::SetDefaultItem(TsxVisualRow* AValue)
+{
+  // No child needs no record to be read back as none.
+  if (AValue || FExtras)
+    Extras().DefaultItem = AValue;
 }
 
 void TsxCategoryRow::init(IsxVisualGrid* AOwnerGrid, const TsxAppointment* AAppointment, TsxCustomRow* AParentRow)
@@ -104,16 +130,19 @@ QString TsxCategoryRow::InternalPath()
 
 QString TsxCategoryRow::NamePath()
 {
-  if (!FHierarchyTitleValid) {
+  if (!HierarchyTitleValid()) {
+    QString path;
     try {
       const TsxReRaiseBracket bracket; // the outermost bracket logs
-      FHierarchyTitle = InternalPath();
+      path = InternalPath();
     } catch (const std::exception& E) {
       TsxReRaiseBracket::ReRaiseCurrent(QStringLiteral("NamePath error: ") + sxExceptionMessage(E));
     }
-    FHierarchyTitleValid = true;
+    TsxCategoryExtras& extras = Extras();
+    extras.HierarchyTitle = path;
+    extras.HierarchyTitleValid = true;
   }
-  return FHierarchyTitle;
+  return FExtras->HierarchyTitle;
 }
 
 QString TsxCategoryRow::NamePathTillTopMost()
@@ -130,10 +159,12 @@ QString TsxCategoryRow::NamePathTillTopMost()
 
 void TsxCategoryRow::ResetNamePath()
 {
-  FHierarchyTitle.clear();
-  FHierarchyTitleValid = false;
+  if (FExtras) {
+    FExtras->HierarchyTitle.clear();
+    FExtras->HierarchyTitleValid = false;
+  }
   for (int i = ChildRowsCount() - 1; i >= 0; --i)
-    if (auto* child = dynamic_cast<TsxCategoryRow*>(ChildRow(i)); child && child->FHierarchyTitleValid)
+    if (auto* child = dynamic_cast<TsxCategoryRow*>(ChildRow(i)); child && child->HierarchyTitleValid())
       child->ResetNamePath();
 }
 
@@ -156,16 +187,17 @@ void TsxCategoryRow::ParentRowChanged(TsxTreeRow* AOldParentRow)
 
 void TsxCategoryRow::AppendLink(TsxCategoryRow* ARow)
 {
-  if (!FLinkedCategories)
-    FLinkedCategories = std::make_unique<TsxListOfRows>(LinkedCategoriesCapacity);
-  FLinkedCategories->Add(ARow);
+  TsxCategoryExtras& extras = Extras();
+  if (!extras.LinkedCategories)
+    extras.LinkedCategories = std::make_unique<TsxListOfRows>(LinkedCategoriesCapacity);
+  extras.LinkedCategories->Add(ARow);
 }
 
 void TsxCategoryRow::LinkedCategory(TsxCategoryRow* ARow)
 {
   if (!ARow || ARow == this)
     return;
-  if (!HoldsRow(FLinkedCategories.get(), ARow)) {
+  if (!HoldsRow(LinkedCategories(), ARow)) {
     AppendLink(ARow);
     // The other half; a row already linked is not added twice, which ends the recursion.
     ARow->LinkedCategory(this);
@@ -175,15 +207,16 @@ void TsxCategoryRow::LinkedCategory(TsxCategoryRow* ARow)
 
 void TsxCategoryRow::UnLinkCategory(TsxCategoryRow* ARow)
 {
-  if (FLinkedCategories && ARow)
-    FLinkedCategories->RemoveItem(ARow);
+  if (FExtras && FExtras->LinkedCategories && ARow)
+    FExtras->LinkedCategories->RemoveItem(ARow);
 }
 
 TsxCategoryRow* TsxCategoryRow::GetLinkedCategoryByIndex(int AIndex) const
 {
-  if (!FLinkedCategories || AIndex < 0 || AIndex >= FLinkedCategories->Count())
+  const TsxListOfRows* links = LinkedCategories();
+  if (!links || AIndex < 0 || AIndex >= links->Count())
     return nullptr;
-  return static_cast<TsxCategoryRow*>(FLinkedCategories->GetRow(AIndex));
+  return static_cast<TsxCategoryRow*>(links->GetRow(AIndex));
 }
 
 TsxCategoryRow* TsxCategoryRow::GetLinkedCategoryByID(const QUuid& AID) const
@@ -196,7 +229,8 @@ TsxCategoryRow* TsxCategoryRow::GetLinkedCategoryByID(const QUuid& AID) const
 
 int TsxCategoryRow::LinkedCategoryCount() const
 {
-  return FLinkedCategories ? FLinkedCategories->Count() : 0;
+  const TsxListOfRows* links = LinkedCategories();
+  return links ? links->Count() : 0;
 }
 
 TsxCategoryRow* TsxCategoryRow::GetLinkedCategoryByOpType(TsxMoneyOperationType AOpType) const
@@ -263,7 +297,7 @@ bool TsxCategoryRow::valid() const
 {
   for (int i = LinkedCategoryCount() - 1; i >= 0; --i) {
     const TsxCategoryRow* row = GetLinkedCategoryByIndex(i);
-    if (!row || row == this || !HoldsRow(row->FLinkedCategories.get(), this))
+    if (!row || row == this || !HoldsRow(row->LinkedCategories(), this))
       return false;
     for (int j = i - 1; j >= 0; --j)
       if (GetLinkedCategoryByIndex(j) == row)

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUuid>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 
 // The kind of any row: mrkNone for a row that is no category row.
@@ -79,8 +80,8 @@ public:
   // --- sort key and default child ---
   int InternalIndex() const { return FInternalIndex; }
   void SetInternalIndex(int AValue) { FInternalIndex = AValue; }
-  TsxVisualRow* DefaultItem() const { return FDefaultItem; }
-  void SetDefaultItem(TsxVisualRow* AValue) { FDefaultItem = AValue; }
+  TsxVisualRow* DefaultItem() const { return FExtras ? FExtras->DefaultItem : nullptr; }
+  void SetDefaultItem(TsxVisualRow* AValue);
 
   // --- references to the category (operations, rows); safe from any thread ---
   void InternalLinksInc() { ++FInternalLinks; }
@@ -103,20 +104,33 @@ protected:
   void ResetNamePath();
 
 private:
+  // What the rows of the category grids use and an operation row hardly ever does: one
+  // record, made when the first of them is given (a big operations list holds 150,000 rows,
+  // and the pool hands rows out in steps of 16 bytes).
+  struct TsxCategoryExtras
+  {
+    TsxVisualRow* DefaultItem = nullptr;
+    // Rows of other grids linked to this one, made on the first link
+    std::unique_ptr<TsxListOfRows> LinkedCategories;
+    // Name-path cache
+    QString HierarchyTitle;
+    bool HierarchyTitleValid = false;
+    // From the node block pool, as the operation rows' rare parts.
+    static void* operator new(std::size_t ABytes);
+    static void operator delete(void* AMemory, std::size_t ABytes) noexcept;
+  };
+  TsxCategoryExtras& Extras();
+  bool HierarchyTitleValid() const { return FExtras && FExtras->HierarchyTitleValid; }
+  const TsxListOfRows* LinkedCategories() const { return FExtras ? FExtras->LinkedCategories.get() : nullptr; }
+
   QString InternalPath();
   void AppendLink(TsxCategoryRow* ARow);
 
-  // (The two counters side by side: a big operations list holds 150,000 rows, and the pool
-  // hands rows out in steps of 16 bytes.)
-  // Sort key and default child, for descendants and sorters
+  // (The two counters side by side.)
+  // Sort key, for descendants and sorters
   int FInternalIndex = 0;
   // References from operations and rows
   std::atomic<int> FInternalLinks{0};
-  TsxVisualRow* FDefaultItem = nullptr;
-  // Rows of other grids linked to this one, made on the first link
-  std::unique_ptr<TsxListOfRows> FLinkedCategories;
-  // Name-path cache
-  QString FHierarchyTitle;
-  bool FHierarchyTitleValid = false;
+  std::unique_ptr<TsxCategoryExtras> FExtras;
   TsxMoneyOperationType FCategoryOperationsType = TsxMoneyOperationType::mtpUnknown;
 };

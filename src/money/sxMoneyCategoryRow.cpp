@@ -8,35 +8,38 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <utility>
+#include <tuple>
 
-const TsxMoneyCategoryRow::TsxCurrencyTexts* TsxMoneyCategoryRow::SharedCurrencyTexts(const QByteArray& ACode,
-                                                                                      const QString& AName)
+const TsxMoneyCategoryRow::TsxCurrencyRecord* TsxMoneyCategoryRow::SharedCurrency(const QUuid& AID,
+                                                                                  const QByteArray& ACode,
+                                                                                  const QString& AName)
 {
-  if (ACode.isNull() && AName.isNull())
+  if (AID.isNull() && ACode.isNull() && AName.isNull())
     return nullptr;
   // Never destroyed: rows of grids that live until exit may still point into it.
-  using TsxKey = std::pair<QByteArray, QString>;
-  static auto* records = new std::map<TsxKey, std::unique_ptr<TsxCurrencyTexts>>();
+  using TsxKey = std::tuple<QUuid, QByteArray, QString>;
+  static auto* records = new std::map<TsxKey, std::unique_ptr<TsxCurrencyRecord>>();
   static std::mutex lock;
   const std::lock_guard<std::mutex> guard(lock);
-  std::unique_ptr<TsxCurrencyTexts>& record = (*records)[TsxKey(ACode, AName)];
+  std::unique_ptr<TsxCurrencyRecord>& record = (*records)[TsxKey(AID, ACode, AName)];
   if (!record)
-    record = std::make_unique<TsxCurrencyTexts>(TsxCurrencyTexts{ACode, AName});
+    record = std::make_unique<TsxCurrencyRecord>(TsxCurrencyRecord{AID, ACode, AName});
   return record.get();
 }
 
 void TsxMoneyCategoryRow::InitDefaults()
 {
   TsxCategoryRow::InitDefaults();
-  FCurrencyID = QUuid();
+  // The ID goes, the code and name stay.
+  if (FCurrency && !FCurrency->ID.isNull())
+    FCurrency = SharedCurrency(QUuid(), CurrencyCode(), CurrencyName());
 }
 
 void TsxMoneyCategoryRow::SetCurrencyID(const QUuid& AValue)
 {
-  if (AValue == FCurrencyID)
+  if (AValue == CurrencyID())
     return;
-  FCurrencyID = AValue;
+  FCurrency = SharedCurrency(AValue, CurrencyCode(), CurrencyName());
   CurrencyIDChanged();
 }
 
@@ -51,9 +54,9 @@ const TsxCurrencyList* TsxMoneyCategoryRow::CurrencyList() const
 void TsxMoneyCategoryRow::CurrencyIDChanged()
 {
   QByteArray code;
-  if (!FCurrencyID.isNull())
+  if (const QUuid id = CurrencyID(); !id.isNull())
     if (const TsxCurrencyList* list = CurrencyList())
-      if (const TsxCurrency* currency = list->GetCurrencyByID(FCurrencyID))
+      if (const TsxCurrency* currency = list->GetCurrencyByID(id))
         code = currency->Code();
   SetCurrencyCode(code);
   SetChanged();
@@ -61,10 +64,14 @@ void TsxMoneyCategoryRow::CurrencyIDChanged()
 
 void TsxMoneyCategoryRow::SetCurrencyIDWithCode(const QUuid& AValue, const QByteArray& ACode)
 {
-  if (AValue == FCurrencyID)
+  if (AValue == CurrencyID())
     return;
-  FCurrencyID = AValue;
-  SetCurrencyCode(AValue.isNull() ? QByteArray() : ACode);
+  // One look-up for the ID and the code together; the name stays.
+  const QByteArray code = AValue.isNull() ? QByteArray() : ACode;
+  const bool codeChanged = code != CurrencyCode();
+  FCurrency = SharedCurrency(AValue, codeChanged ? code : CurrencyCode(), CurrencyName());
+  if (codeChanged)
+    ResetNamePath();
   SetChanged();
 }
 
@@ -72,16 +79,16 @@ void TsxMoneyCategoryRow::SetCurrencyCode(const QByteArray& AValue)
 {
   if (AValue == CurrencyCode())
     return;
-  FCurrencyTexts = SharedCurrencyTexts(AValue, CurrencyName());
+  FCurrency = SharedCurrency(CurrencyID(), AValue, CurrencyName());
   ResetNamePath();
 }
 
 void TsxMoneyCategoryRow::SetCurrencyName(const QString& AValue)
 {
-  // A row without texts answers the null name already.
-  if (!FCurrencyTexts && AValue.isNull())
+  // A row without a record answers the null name already.
+  if (!FCurrency && AValue.isNull())
     return;
-  FCurrencyTexts = SharedCurrencyTexts(CurrencyCode(), AValue);
+  FCurrency = SharedCurrency(CurrencyID(), CurrencyCode(), AValue);
 }
 
 IsxTemporalGridColumns* TsxMoneyCategoryRow::Columns() const

@@ -24,7 +24,7 @@ class TsxMoneyCategoryRow : public TsxCategoryRow
 {
 public:
   const char* className() const override { return "TsxMoneyCategoryRow"; }
-  QUuid CurrencyID() const { return FCurrencyID; }
+  QUuid CurrencyID() const { return FCurrency ? FCurrency->ID : QUuid(); }
   // A new ID runs CurrencyIDChanged.
   void SetCurrencyID(const QUuid& AValue);
   // The list the row takes its currency code from: the grid's own, else the global one.
@@ -32,11 +32,11 @@ public:
   // A new ID whose code in CurrencyList() the writer knows already (a loader met the currency
   // on an earlier row): the row takes it as CurrencyIDChanged would, without the look-up.
   void SetCurrencyIDWithCode(const QUuid& AValue, const QByteArray& ACode);
-  QByteArray CurrencyCode() const { return FCurrencyTexts ? FCurrencyTexts->Code : QByteArray(); }
+  QByteArray CurrencyCode() const { return FCurrency ? FCurrency->Code : QByteArray(); }
   // A new code (compared exactly) empties the name-path cache.
   void SetCurrencyCode(const QByteArray& AValue);
   QString CurrencyAbbr() const { return QString::fromLatin1(CurrencyCode()); }
-  QString CurrencyName() const { return FCurrencyTexts ? FCurrencyTexts->Name : QString(); }
+  QString CurrencyName() const { return FCurrency ? FCurrency->Name : QString(); }
   void SetCurrencyName(const QString& AValue);
   // The grid's column set with its period columns; null for a grid without one.
   IsxTemporalGridColumns* Columns() const;
@@ -49,15 +49,15 @@ protected:
   virtual void CurrencyIDChanged();
 
 private:
-  QUuid FCurrencyID;
-  // The currency's code and name. A grid of operations holds 150,000 rows in a handful of
-  // currencies: every row with the same code and name shares one record, kept for the life
-  // of the process; null while the row has neither.
-  struct TsxCurrencyTexts
+  // The currency's ID, code and name. A grid of operations holds 150,000 rows in a handful
+  // of currencies: every row with the same three shares one record, kept for the life of
+  // the process; null while the row has none of them.
+  struct TsxCurrencyRecord
   {
+    QUuid ID;
     QByteArray Code;
     QString Name;
   };
-  static const TsxCurrencyTexts* SharedCurrencyTexts(const QByteArray& ACode, const QString& AName);
-  const TsxCurrencyTexts* FCurrencyTexts = nullptr;
+  static const TsxCurrencyRecord* SharedCurrency(const QUuid& AID, const QByteArray& ACode, const QString& AName);
+  const TsxCurrencyRecord* FCurrency = nullptr;
 };

@@ -8,9 +8,11 @@
 #include "money/sxMoneyOperationsGridColumns.h"
 #include "money/sxTags.h"
 
+#include <new>
+
 // The row pool hands rows out in steps of 16 bytes, and a big list holds 150,000 of them:
 // a field more that crosses the next step costs 2.4 MB.
-static_assert(sizeof(TsxMoneyOperationRow) <= 336, "an operation row must stay within 336 bytes");
+static_assert(sizeof(TsxMoneyOperationRow) <= 288, "an operation row must stay within 288 bytes");
 
 TsxMoneyOperationRow::TsxMoneyOperationRow() = default;
 
@@ -68,7 +70,7 @@ void TsxMoneyOperationRow::SetExternalID(const QString& AValue)
 void TsxMoneyOperationRow::SetStoredTagIDs(const QByteArray& AValue)
 {
   if (TsxRareParts* rare = Rare(!AValue.isEmpty()))
-    rare->TagIDs = AValue;
+    rare->TagIDs.SetText(AValue);
 }
 
 void TsxMoneyOperationRow::InitDefaults()
@@ -240,6 +242,156 @@ void TsxMoneyOperationRow::FreeTagList()
 {
   if (FRare)
     FRare->TagList.reset();
+}
+
+// --- stored tag IDs ------------------------------------------------------------------------
+
+// What the block holds after its header: Count IDs of 16 bytes each (the hexadecimal digits'
+// bytes in the order they are written), or, with a Count of 0, the text as given.
+struct TsxStoredTagIDs::TsxBlock
+{
+  std::uint32_t Count = 0;
+  bool Capitals = false;
+};
+
+namespace {
+
+constexpr std::size_t TagIDBytes = 16;
+constexpr qsizetype TagIDTextLength = 38; // {8-4-4-4-12}
+constexpr std::size_t TagBlockHeaderBytes = 8;
+static_assert(sizeof(TsxStoredTagIDs) == sizeof(void*));
+
+std::size_t TagBlockBytes(std::uint32_t ACount)
+{
+  return TagBlockHeaderBytes + (ACount == 0 ? sizeof(QByteArray) : ACount * TagIDBytes);
+}
+
+bool IsDashPosition(qsizetype AIndex)
+{
+  return AIndex == 9 || AIndex == 14 || AIndex == 19 || AIndex == 24;
+}
+
+// The value of a hexadecimal digit; -1 for another character. A letter sets ALetters to 1
+// for a small one, 2 for a capital.
+int HexValue(char AChar, int& ALetters)
+{
+  if (AChar >= '0' && AChar <= '9')
+    return AChar - '0';
+  if (AChar >= 'a' && AChar <= 'f') {
+    ALetters = 1;
+    return AChar - 'a' + 10;
+  }
+  if (AChar >= 'A' && AChar <= 'F') {
+    ALetters = 2;
+    return AChar - 'A' + 10;
+  }
+  return -1;
+}
+
+// How many IDs the text is made of, with the case of their letters; 0 when the text is
+// anything else (then it is kept as text). Writes the IDs' bytes to ABytes when given.
+std::uint32_t ParseTagIDs(const QByteArray& AText, bool& ACapitals, unsigned char* ABytes)
+{
+  const qsizetype size = AText.size();
+  if (size < TagIDTextLength || (size + 1) % (TagIDTextLength + 1) != 0)
+    return 0;
+  const auto count = static_cast<std::uint32_t>((size + 1) / (TagIDTextLength + 1));
+  const char* text = AText.constData();
+  int letters = 0; // 0: none met yet, 1: small, 2: capitals
+  for (std::uint32_t n = 0; n < count; ++n) {
+    const char* id = text + n * (TagIDTextLength + 1);
+    if (id[0] != '{' || id[TagIDTextLength - 1] != '}' || (n + 1 < count && id[TagIDTextLength] != ';'))
+      return 0;
+    std::size_t byte = n * TagIDBytes;
+    for (qsizetype i = 1; i < TagIDTextLength - 1;) {
+      if (IsDashPosition(i)) {
+        if (id[i] != '-')
+          return 0;
+        ++i;
+        continue;
+      }
+      int met = letters;
+      const int hi = HexValue(id[i], met);
+      if (met != letters && letters != 0)
+        return 0;
+      letters = met;
+      const int lo = HexValue(id[i + 1], met);
+      if (met != letters && letters != 0)
+        return 0;
+      letters = met;
+      if (hi < 0 || lo < 0)
+        return 0;
+      if (ABytes)
+        ABytes[byte] = static_cast<unsigned char>(hi * 16 + lo);
+      ++byte;
+      i += 2;
+    }
+  }
+  ACapitals = letters != 1;
+  return count;
+}
+
+} // namespace
+
+void TsxStoredTagIDs::Clear()
+{
+  if (!FBlock)
+    return;
+  const std::uint32_t count = FBlock->Count;
+  if (count == 0)
+    reinterpret_cast<QByteArray*>(reinterpret_cast<char*>(FBlock) + TagBlockHeaderBytes)->~QByteArray();
+  FBlock->~TsxBlock();
+  TsxNodeBlockPool::Delete(FBlock, TagBlockBytes(count));
+  FBlock = nullptr;
+}
+
+void TsxStoredTagIDs::SetText(const QByteArray& AValue)
+{
+  Clear();
+  if (AValue.isEmpty())
+    return;
+  bool capitals = false;
+  const std::uint32_t count = ParseTagIDs(AValue, capitals, nullptr);
+  void* memory = TsxNodeBlockPool::New(TagBlockBytes(count));
+  auto* block = new (memory) TsxBlock{count, capitals};
+  char* payload = static_cast<char*>(memory) + TagBlockHeaderBytes;
+  if (count == 0)
+    new (payload) QByteArray(AValue);
+  else
+    ParseTagIDs(AValue, capitals, reinterpret_cast<unsigned char*>(payload));
+  FBlock = block;
+}
+
+QByteArray TsxStoredTagIDs::Text() const
+{
+  if (!FBlock)
+    return QByteArray();
+  const char* payload = reinterpret_cast<const char*>(FBlock) + TagBlockHeaderBytes;
+  const std::uint32_t count = FBlock->Count;
+  if (count == 0)
+    return *reinterpret_cast<const QByteArray*>(payload);
+  const char* digits = FBlock->Capitals ? "0123456789ABCDEF" : "0123456789abcdef";
+  const auto* bytes = reinterpret_cast<const unsigned char*>(payload);
+  QByteArray text(static_cast<qsizetype>(count) * (TagIDTextLength + 1) - 1, Qt::Uninitialized);
+  char* out = text.data();
+  for (std::uint32_t n = 0; n < count; ++n) {
+    if (n > 0)
+      *out++ = ';';
+    *out++ = '{';
+    for (qsizetype i = 1; i < TagIDTextLength - 1;) {
+      if (IsDashPosition(i)) {
+        *out++ = '-';
+        ++i;
+        continue;
+      }
+      const unsigned char byte = *bytes++;
+      *out++ = digits[byte >> 4];
+      *out++ = digits[byte & 0x0F];
+      i += 2;
+    }
+    *out++ = '}';
+  }
+  return text;
 }
 
 // --- the account cell ----------------------------------------------------------------------

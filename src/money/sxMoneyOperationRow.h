@@ -55,6 +55,26 @@ public:
   virtual void OperationRowChanged(TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo* AOldInfo) = 0;
 };
 
+// The ";"-joined tag GUID text of an operation, read back exactly as given. A third of a big
+// list has tags: a text that is nothing but IDs in braces, each in capitals or each in small
+// letters alike, is kept as the IDs' 16 bytes in one block of the node block pool; any other
+// text (names, spaces, other forms) is kept as it is.
+class TsxStoredTagIDs
+{
+public:
+  TsxStoredTagIDs() = default;
+  ~TsxStoredTagIDs() { Clear(); }
+  TsxStoredTagIDs(const TsxStoredTagIDs&) = delete;
+  TsxStoredTagIDs& operator=(const TsxStoredTagIDs&) = delete;
+  QByteArray Text() const;
+  void SetText(const QByteArray& AValue);
+
+private:
+  struct TsxBlock;
+  void Clear();
+  TsxBlock* FBlock = nullptr;
+};
+
 // The amounts of an operation, each the value of one cell of its row.
 enum class TsxOperationAmount : std::uint8_t
 {
@@ -148,7 +168,7 @@ public:
   TsxTrivialTagList& EnsureTagList();
   void FreeTagList();
   // The ";"-joined tag GUID text as stored, or as last exported.
-  QByteArray StoredTagIDs() const { return FRare ? FRare->TagIDs : QByteArray(); }
+  QByteArray StoredTagIDs() const { return FRare ? FRare->TagIDs.Text() : QByteArray(); }
   void SetStoredTagIDs(const QByteArray& AValue);
   bool HasTags() const { return FHasTags; }
   void SetHasTags(bool AValue) { FHasTags = AValue; }
@@ -168,7 +188,7 @@ private:
     QUuid ChequeID;
     QUuid PortfolioCategoryID;
     QString ExternalID;
-    QByteArray TagIDs;
+    TsxStoredTagIDs TagIDs;
     // The amounts of a row whose grid has no cells for them
     std::unique_ptr<double[]> DetachedAmounts;
     std::unique_ptr<TsxMoneyOperationCommissInfo> Commiss;

@@ -595,6 +595,53 @@ TEST(MoneyCategoryRowTest, CurrencyCodeFollowsTheCurrencyID)
   EXPECT_EQ(told, 3);
 }
 
+// Rows in one currency share what they keep of it: a write to one row's ID, code or name
+// changes that value of that row alone.
+TEST(MoneyCategoryRowTest, CurrencyIDCodeAndNameAreEachTheRowsOwn)
+{
+  struct TsxExpected
+  {
+    QUuid ID;
+    QByteArray Code;
+    QString Name;
+  };
+  const QUuid rub = sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID();
+  const QUuid usd = sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID();
+  TestGrid grid;
+  Row* row = grid.Add("Cash", QStringLiteral("Наличные"));
+  Row* other = grid.Add("Card", QStringLiteral("Карта"));
+  other->SetCurrencyID(rub);
+  other->SetCurrencyName(QStringLiteral("Рубль"));
+  const struct
+  {
+    const char* Name;
+    std::function<void()> Write;
+    TsxExpected Expected;
+  } steps[] = {
+      {"a new row has none", [] {}, {QUuid(), QByteArray(), QString()}},
+      {"the ID brings its code", [&] { row->SetCurrencyID(rub); }, {rub, "RUB", QString()}},
+      {"a name of its own", [&] { row->SetCurrencyName(QStringLiteral("Рубль")); }, {rub, "RUB", QStringLiteral("Рубль")}},
+      {"another code, same ID and name", [&] { row->SetCurrencyCode("RUR"); }, {rub, "RUR", QStringLiteral("Рубль")}},
+      {"an ID with a known code keeps the name", [&] { row->SetCurrencyIDWithCode(usd, "USD"); },
+       {usd, "USD", QStringLiteral("Рубль")}},
+      {"the zero ID with a code takes no code", [&] { row->SetCurrencyIDWithCode(QUuid(), "USD"); },
+       {QUuid(), QByteArray(), QStringLiteral("Рубль")}},
+      {"defaults drop the ID only", [&] { row->SetCurrencyID(usd); row->InitDefaults(); },
+       {QUuid(), "USD", QStringLiteral("Рубль")}},
+      {"a null name", [&] { row->SetCurrencyName(QString()); }, {QUuid(), "USD", QString()}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Write();
+    EXPECT_EQ(row->CurrencyID(), step.Expected.ID);
+    EXPECT_EQ(row->CurrencyCode(), step.Expected.Code);
+    EXPECT_EQ(row->CurrencyName(), step.Expected.Name);
+    EXPECT_EQ(other->CurrencyID(), rub);
+    EXPECT_EQ(other->CurrencyCode(), QByteArray("RUB"));
+    EXPECT_EQ(other->CurrencyName(), QStringLiteral("Рубль"));
+  }
+}
+
 // --- factory slot --------------------------------------------------------------------------
 
 class TsxMarkedConfig : public TsxCategoryRowConfig
