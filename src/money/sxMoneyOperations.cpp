@@ -350,33 +350,25 @@ TsxTreeRow* TsxMoneyOperations::FindPlanForFact(const QUuid& ACategoryID, const 
     // One fact outside the nesting of a whole period (an edit): the period's plans of the
     // fact's two categories, each read as the scan of the period would read it. Of two
     // plans on one date the later child is met first.
-    const TsxPeriodPlanIndex& index = PlanIndex(periodIndex, period);
-    const auto metBefore = [period](const TsxTreeRow* A, const TsxTreeRow* B) {
-      for (int i = period->ChildRowsCount() - 1; i >= 0; --i) {
-        const TsxTreeRow* child = period->ChildRow(i);
-        if (child == A)
-          return true;
-        if (child == B)
-          return false;
-      }
-      return false;
-    };
+    TsxPeriodPlanIndex& index = PlanIndex(periodIndex, period);
+    TsxIndexedPlan* bestEntry = nullptr;
     const auto consider = [&](const QUuid& ACategory) {
-      auto it = std::lower_bound(index.Plans.begin(), index.Plans.end(), ACategory,
-                                 [](const std::pair<QUuid, TsxMoneyOperationRow*>& AEntry, const QUuid& ACat) {
-                                   return GuidLess(AEntry.first, ACat);
-                                 });
-      for (; it != index.Plans.end() && it->first == ACategory; ++it) {
-        TsxMoneyOperationRow* plan = it->second;
+      auto it = std::lower_bound(
+        index.Plans.begin(), index.Plans.end(), ACategory,
+        [](const TsxIndexedPlan& AEntry, const QUuid& ACat) { return GuidLess(AEntry.Category, ACat); });
+      for (; it != index.Plans.end() && it->Category == ACategory; ++it) {
+        TsxMoneyOperationRow* plan = it->Plan;
         const TDateTime date = plan->OperationDate();
         if (date != 0 && date < day0)
           continue;
-        if (best && (date > bestDate || (date == bestDate && !metBefore(plan, best))))
+        if (best && (date > bestDate ||
+                     (date == bestDate && ChildIndexOf(period, *it) < ChildIndexOf(period, *bestEntry))))
           continue;
         if (!covers(plan))
           continue;
         best = plan;
         bestDate = date;
+        bestEntry = &*it;
       }
     };
     consider(ACategoryID);
@@ -455,7 +447,7 @@ TsxTreeRow* TsxMoneyOperations::FindPlanForFactByScan(const QUuid& ACategoryID, 
   return period;
 }
 
-const TsxMoneyOperations::TsxPeriodPlanIndex& TsxMoneyOperations::PlanIndex(int APeriodIndex, TsxTreeRow* APeriodRow)
+TsxMoneyOperations::TsxPeriodPlanIndex& TsxMoneyOperations::PlanIndex(int APeriodIndex, TsxTreeRow* APeriodRow)
 {
   if (static_cast<int>(FPlanIndex.size()) <= APeriodIndex)
     FPlanIndex.resize(static_cast<std::size_t>(APeriodIndex) + 1);
@@ -468,10 +460,29 @@ const TsxMoneyOperations::TsxPeriodPlanIndex& TsxMoneyOperations::PlanIndex(int 
   for (int i = APeriodRow->ChildRowsCount() - 1; i >= 0; --i)
     if (auto* plan = sxCachedCast<TsxMoneyOperationRow>(APeriodRow->ChildRow(i));
         plan && plan->IsPlan() && !IsOutOfPlanRow(plan))
-      index.Plans.emplace_back(plan->ID(), plan);
+      index.Plans.push_back({plan->ID(), plan, i});
   std::sort(index.Plans.begin(), index.Plans.end(),
-            [](const auto& A, const auto& B) { return GuidLess(A.first, B.first); });
+            [](const TsxIndexedPlan& A, const TsxIndexedPlan& B) { return GuidLess(A.Category, B.Category); });
   return index;
+}
+
+int TsxMoneyOperations::ChildIndexOf(TsxTreeRow* APeriodRow, TsxIndexedPlan& APlan)
+{
+  // Looked for where it was, then below (rows before it left), then above (the children
+  // were sorted): only the list of children is read, not the rows.
+  if (!APeriodRow->HasChildRows())
+    return -1;
+  const TsxListOfRows& children = *APeriodRow->ChildRows();
+  const TsxObject* plan = static_cast<const TsxCustomRow*>(APlan.Plan);
+  const int count = children.Count();
+  const int from = std::min(APlan.At, count - 1);
+  for (int i = from; i >= 0; --i)
+    if (children.GetItem(i) == plan)
+      return APlan.At = i;
+  for (int i = count - 1; i > from; --i)
+    if (children.GetItem(i) == plan)
+      return APlan.At = i;
+  return -1;
 }
 
 void TsxMoneyOperations::RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow,

@@ -134,14 +134,25 @@ private:
   // the few plans of its categories instead of every row of the period. Which rows are the
   // period's plans and their categories is kept; everything else (the date, whether shown
   // or enabled) is read from the plan row at each look-up.
+  struct TsxIndexedPlan
+  {
+    QUuid Category;
+    TsxMoneyOperationRow* Plan = nullptr;
+    // Where the plan was last seen among the period's children: facts that leave the period
+    // move it down, a sorting of the children anywhere.
+    int At = 0;
+  };
   struct TsxPeriodPlanIndex
   {
     TsxTreeRow* Period = nullptr;
     std::uint64_t Stamp = 0; // FPlanIndexStamp when made
-    std::vector<std::pair<QUuid, TsxMoneyOperationRow*>> Plans; // sorted by category
+    std::vector<TsxIndexedPlan> Plans; // sorted by category
   };
   // The look-up of the period, made again when the stamp has moved on since.
-  const TsxPeriodPlanIndex& PlanIndex(int APeriodIndex, TsxTreeRow* APeriodRow);
+  TsxPeriodPlanIndex& PlanIndex(int APeriodIndex, TsxTreeRow* APeriodRow);
+  // The plan's place among the children of the period it is indexed under; -1 when it is
+  // none of them.
+  static int ChildIndexOf(TsxTreeRow* APeriodRow, TsxIndexedPlan& APlan);
   // Every period's look-up is made again on its next use: a plan came, went or changed.
   void DropPlanIndex() { ++FPlanIndexStamp; }
   TsxMoneyOperationRow* SearchByExternalID(TsxTreeRow* AParent, const QString& AExternalID) const;

@@ -1,8 +1,8 @@
 // The plan a fact written alone hangs under is found through a look-up of its period's plans
 // by category. Seeded random sequences of adds, edits and deletions of plans and facts,
-// plans shown and hidden, disabled, re-dated and re-categorised: after every step the
-// look-up's choice is compared with a plain reading of every child of the period, for the
-// facts of the list and for made-up queries.
+// plans shown and hidden, disabled, re-dated and re-categorised, the rows of the periods
+// sorted: after every step the look-up's choice is compared with a plain reading of every
+// child of the period, for facts of the list and for made-up queries.
 //
 // TALLYRA_PLAN_LOOKUP_STEPS sets the number of steps per seed (longer sweeps).
 
@@ -116,9 +116,20 @@ public:
       FGrid->SetShowPlan(!FGrid->ShowPlan());
       return "show or hide plans";
     }
-    if (kind < 82) {
+    if (kind < 81) {
       FGrid->ApplyShowPlan();
       return "nest every period again";
+    }
+    if (kind < 82) {
+      // As the layout does before painting: plans added out of date order change places.
+      TsxMoneyOperationsSorterByDate sorter;
+      for (TsxMoneyOperationRow* period : FGrid->PeriodGroupRows())
+        if (period->HasChildRows()) {
+          period->ChildRows()->SetSorter(&sorter);
+          period->ChildRows()->Sort();
+          period->ChildRows()->SetSorter(nullptr);
+        }
+      return "sort the rows of every period";
     }
     TsxMoneyOperationRow* plan = AnyPlan();
     if (!plan)
