@@ -73,7 +73,8 @@ public:
   // One random step; its name for the trace.
   const char* Step()
   {
-    const int kind = Pick(100);
+    // Long sequences stay below the number of operations a month may hold.
+    const int kind = FOperations.size() < 500 ? Pick(100) : 37 + Pick(63);
     if (kind < 25 || FOperations.empty()) {
       Add(false);
       return "add a fact";
@@ -270,7 +271,7 @@ int StepsPerSeed()
   if (const char* text = std::getenv("TALLYRA_PLAN_LOOKUP_STEPS"))
     if (const int steps = std::atoi(text); steps > 0)
       return steps;
-  return 1500;
+  return 2500;
 }
 
 TEST(MoneyOperationsPlanLookup, TheLookUpChoosesAsAReadingOfEveryChildAfterEveryStep)
