@@ -102,6 +102,15 @@ void TsxMoneyOperationRow::SetOperationID(const QUuid& AValue)
       grid->RowKeyChanged(slot, this, old, AValue);
 }
 
+void TsxMoneyOperationRow::SetIsPlan(bool AValue)
+{
+  if (AValue == FIsPlan)
+    return;
+  FIsPlan = AValue;
+  if (auto* owner = sxCachedCast<IsxMoneyOperationRowOwner>(OwnerGrid()))
+    owner->PlanFlagChanged(this);
+}
+
 // --- period and date -----------------------------------------------------------------------
 
 void TsxMoneyOperationRow::SetYear(std::uint16_t AValue)

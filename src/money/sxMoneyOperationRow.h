@@ -53,6 +53,8 @@ public:
   // The row's operation changed other than by writing a record into it (a tag removed or
   // renamed); AOldInfo is the record before the change, or null when nobody needs it.
   virtual void OperationRowChanged(TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo* AOldInfo) = 0;
+  // The row became a plan or stopped being one.
+  virtual void PlanFlagChanged(TsxMoneyOperationRow* /*ARow*/) {}
 };
 
 // The ";"-joined tag GUID text of an operation, read back exactly as given. A third of a big
@@ -102,7 +104,8 @@ public:
   TsxMoneyOperationType OperationType() const { return FOperationType; }
   void SetOperationType(TsxMoneyOperationType AValue) { FOperationType = AValue; }
   bool IsPlan() const { return FIsPlan; }
-  void SetIsPlan(bool AValue) { FIsPlan = AValue; }
+  // The grid is told of a change.
+  void SetIsPlan(bool AValue);
   // System time (file-time ticks) at which the operation was added; 0 for loaded rows.
   std::int64_t DateCreate() const { return FDateCreate; }
   void SetDateCreate(std::int64_t AValue) { FDateCreate = AValue; }

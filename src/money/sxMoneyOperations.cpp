@@ -347,29 +347,33 @@ TsxTreeRow* TsxMoneyOperations::FindPlanForFact(const QUuid& ACategoryID, const 
            PlanCoversDate(APlan, year, month, day);
   };
   if (FPlansPeriod != period) {
-    // One fact outside the nesting of a whole period (an edit): one pass over the period's
-    // plans in the order of the look-up list finds the same plan without building the list.
-    const bool parentToo = !AParentCategoryID.isNull() && AParentCategoryID != ACategoryID;
-    int position = 0;
-    for (int i = period->ChildRowsCount() - 1; i >= 0; --i) {
-      auto* plan = sxCachedCast<TsxMoneyOperationRow>(period->ChildRow(i));
-      if (!plan || !plan->IsPlan() || IsOutOfPlanRow(plan))
-        continue;
-      const int at = position++;
-      const QUuid category = plan->ID();
-      if (category != ACategoryID && (!parentToo || category != AParentCategoryID))
-        continue;
-      const TDateTime date = plan->OperationDate();
-      if (date != 0 && date < day0)
-        continue;
-      if (best && (date > bestDate || (date == bestDate && at > bestPosition)))
-        continue;
-      if (!covers(plan))
-        continue;
-      best = plan;
-      bestDate = date;
-      bestPosition = at;
-    }
+    // One fact outside the nesting of a whole period (an edit): the period's plans of the
+    // fact's two categories, each read as the scan of the period would read it. Of two
+    // plans on one date the later child is met first.
+    TsxPeriodPlanIndex& index = PlanIndex(periodIndex, period);
+    TsxIndexedPlan* bestEntry = nullptr;
+    const auto consider = [&](const QUuid& ACategory) {
+      auto it = std::lower_bound(
+        index.Plans.begin(), index.Plans.end(), ACategory,
+        [](const TsxIndexedPlan& AEntry, const QUuid& ACat) { return GuidLess(AEntry.Category, ACat); });
+      for (; it != index.Plans.end() && it->Category == ACategory; ++it) {
+        TsxMoneyOperationRow* plan = it->Plan;
+        const TDateTime date = plan->OperationDate();
+        if (date != 0 && date < day0)
+          continue;
+        if (best && (date > bestDate ||
+                     (date == bestDate && ChildIndexOf(period, *it) < ChildIndexOf(period, *bestEntry))))
+          continue;
+        if (!covers(plan))
+          continue;
+        best = plan;
+        bestDate = date;
+        bestEntry = &*it;
+      }
+    };
+    consider(ACategoryID);
+    if (!AParentCategoryID.isNull() && AParentCategoryID != ACategoryID)
+      consider(AParentCategoryID);
   } else {
     const TsxPeriodPlans& plans = FPlans;
     const auto consider = [&](const QUuid& ACategory) {
@@ -399,6 +403,107 @@ TsxTreeRow* TsxMoneyOperations::FindPlanForFact(const QUuid& ACategoryID, const 
   if (TsxMoneyOperationRow* outOfPlan = OutOfPlanRow(periodIndex))
     return outOfPlan;
   return period;
+}
+
+TsxTreeRow* TsxMoneyOperations::FindPlanForFactByScan(const QUuid& ACategoryID, const QUuid& AParentCategoryID,
+                                                      TDateTime ADate, const QUuid& AOperationID)
+{
+  const int periodIndex = PeriodGroupIndex(ADate);
+  TsxTreeRow* period = PeriodRow(periodIndex);
+  if (!period)
+    return nullptr;
+  int year = 0, month = 0, day = 0;
+  TsxDateRoutines::TryDecodeDate(ADate, year, month, day);
+  TsxMoneyOperationRow* best = nullptr;
+  TDateTime bestDate = 0;
+  int bestPosition = 0;
+  const TDateTime day0 = std::floor(ADate);
+  const bool parentToo = !AParentCategoryID.isNull() && AParentCategoryID != ACategoryID;
+  int position = 0;
+  for (int i = period->ChildRowsCount() - 1; i >= 0; --i) {
+    auto* plan = sxCachedCast<TsxMoneyOperationRow>(period->ChildRow(i));
+    if (!plan || !plan->IsPlan() || IsOutOfPlanRow(plan))
+      continue;
+    const int at = position++;
+    const QUuid category = plan->ID();
+    if (category != ACategoryID && (!parentToo || category != AParentCategoryID))
+      continue;
+    const TDateTime date = plan->OperationDate();
+    if (date != 0 && date < day0)
+      continue;
+    if (best && (date > bestDate || (date == bestDate && at > bestPosition)))
+      continue;
+    if (!plan->Visible() || !plan->Enabled() || plan->OperationID() == AOperationID ||
+        !PlanCoversDate(plan, year, month, day))
+      continue;
+    best = plan;
+    bestDate = date;
+    bestPosition = at;
+  }
+  if (best)
+    return best;
+  if (TsxMoneyOperationRow* outOfPlan = OutOfPlanRow(periodIndex))
+    return outOfPlan;
+  return period;
+}
+
+TsxMoneyOperations::TsxPeriodPlanIndex& TsxMoneyOperations::PlanIndex(int APeriodIndex, TsxTreeRow* APeriodRow)
+{
+  if (static_cast<int>(FPlanIndex.size()) <= APeriodIndex)
+    FPlanIndex.resize(static_cast<std::size_t>(APeriodIndex) + 1);
+  TsxPeriodPlanIndex& index = FPlanIndex[static_cast<std::size_t>(APeriodIndex)];
+  if (index.Period == APeriodRow && index.Stamp == FPlanIndexStamp)
+    return index;
+  index.Period = APeriodRow;
+  index.Stamp = FPlanIndexStamp;
+  index.Plans.clear();
+  for (int i = APeriodRow->ChildRowsCount() - 1; i >= 0; --i)
+    if (auto* plan = sxCachedCast<TsxMoneyOperationRow>(APeriodRow->ChildRow(i));
+        plan && plan->IsPlan() && !IsOutOfPlanRow(plan))
+      index.Plans.push_back({plan->ID(), plan, i});
+  std::sort(index.Plans.begin(), index.Plans.end(),
+            [](const TsxIndexedPlan& A, const TsxIndexedPlan& B) { return GuidLess(A.Category, B.Category); });
+  return index;
+}
+
+int TsxMoneyOperations::ChildIndexOf(TsxTreeRow* APeriodRow, TsxIndexedPlan& APlan)
+{
+  // Looked for where it was, then below (rows before it left), then above (the children
+  // were sorted): only the list of children is read, not the rows.
+  if (!APeriodRow->HasChildRows())
+    return -1;
+  const TsxListOfRows& children = *APeriodRow->ChildRows();
+  const TsxObject* plan = static_cast<const TsxCustomRow*>(APlan.Plan);
+  const int count = children.Count();
+  const int from = std::min(APlan.At, count - 1);
+  for (int i = from; i >= 0; --i)
+    if (children.GetItem(i) == plan)
+      return APlan.At = i;
+  for (int i = count - 1; i > from; --i)
+    if (children.GetItem(i) == plan)
+      return APlan.At = i;
+  return -1;
+}
+
+void TsxMoneyOperations::RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow,
+                                          TsxCustomRow* AChildRow)
+{
+  // Facts come and go without changing the plans a period offers.
+  if (auto* row = sxCachedCast<TsxMoneyOperationRow>(AChildRow); row && row->IsPlan())
+    DropPlanIndex();
+  TsxCustomMoneyOperations::RowParentChanged(AOldParentRow, AParentRow, AChildRow);
+}
+
+void TsxMoneyOperations::ContainerIDChanged(TsxCustomNodeContainer* AContainer, const QUuid& AOldID)
+{
+  if (auto* row = sxCachedCast<TsxMoneyOperationRow>(AContainer); row && row->IsPlan())
+    DropPlanIndex();
+  TsxCustomMoneyOperations::ContainerIDChanged(AContainer, AOldID);
+}
+
+void TsxMoneyOperations::PlanFlagChanged(TsxMoneyOperationRow* /*ARow*/)
+{
+  DropPlanIndex();
 }
 
 TsxTreeRow* TsxMoneyOperations::NestTarget(TsxMoneyOperationRow* ARow)
@@ -498,6 +603,8 @@ void TsxMoneyOperations::NestPeriod(TsxTreeRow* APeriodRow)
 void TsxMoneyOperations::SetDefaultStruct()
 {
   FOutOfPlanRows.clear();
+  FPlanIndex.clear();
+  DropPlanIndex();
   TsxCustomMoneyOperations::SetDefaultStruct();
   if (Columns() && Columns()->PlanSumms())
     Columns()->PlanSumms()->SetVisible(FShowPlan);
@@ -506,6 +613,8 @@ void TsxMoneyOperations::SetDefaultStruct()
 void TsxMoneyOperations::ClearGridStep()
 {
   FOutOfPlanRows.clear();
+  FPlanIndex.clear();
+  DropPlanIndex();
   TsxCustomMoneyOperations::ClearGridStep();
 }
 
@@ -676,6 +785,10 @@ void TsxMoneyOperations::DoAfterEdit(QObject* ASender, int ARow, const TsxMoneyO
 bool TsxMoneyOperations::DoDeleteRow(int AIndex)
 {
   TsxMoneyOperationRow* row = GetOperationRows(AIndex);
+  // A plan or a period that goes leaves no look-up pointing at it.
+  const bool dropsPlans = !row || row->IsPlan() || !row->ParentRow();
+  if (dropsPlans)
+    DropPlanIndex();
   const bool plan = !IsReloaded() && row && row->IsPlan() && !row->HasZeroID();
   TsxTreeRow* period = plan ? PeriodRow(row->PeriodIndex()) : nullptr;
   if (row && IsOutOfPlanRow(row))
@@ -690,6 +803,8 @@ bool TsxMoneyOperations::DoDeleteRow(int AIndex)
   }
   const int index = row ? RowIndexOf(row) : AIndex;
   const bool deleted = TsxCustomMoneyOperations::DoDeleteRow(index >= 0 ? index : AIndex);
+  if (dropsPlans)
+    DropPlanIndex();
   if (plan && period)
     NestPeriod(period);
   return deleted;

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QUuid>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,11 @@ protected:
   TsxFilteredValuePtr CreateFilteredValue(int ARow, TsxDataChangeAction AAction) override;
   void FilterValueDeleted(const TsxPersistent* AValue) override;
   void FilterValueAccepted(const TsxPersistent* AValue) override;
+  // A plan that moves, changes its category or stops or starts being a plan changes the
+  // plans a period offers its facts.
+  void RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow) override;
+  void ContainerIDChanged(TsxCustomNodeContainer* AContainer, const QUuid& AOldID) override;
+  void PlanFlagChanged(TsxMoneyOperationRow* ARow) override;
 
   // The steps of ApplyShowPlan.
   void ApplyPlanVisibility();
@@ -86,6 +92,10 @@ protected:
   TsxTreeRow* ParentForRow(TsxMoneyOperationRow* ARow);
   TsxTreeRow* FindPlanForFact(const QUuid& ACategoryID, const QUuid& AParentCategoryID, TDateTime ADate,
                               const QUuid& AOperationID);
+  // The same choice made by reading every child of the period, without the look-up of its
+  // plans: what the look-up must always agree with.
+  TsxTreeRow* FindPlanForFactByScan(const QUuid& ACategoryID, const QUuid& AParentCategoryID, TDateTime ADate,
+                                    const QUuid& AOperationID);
   void NestRow(TsxMoneyOperationRow* ARow);
   // Where nesting puts the row when that is not where it is (null otherwise); the "Вне плана"
   // row it goes to is shown when it holds rows.
@@ -120,6 +130,31 @@ private:
     }
   };
   void CollectPlans(TsxTreeRow* APeriodRow, TsxPeriodPlans& APlans) const;
+  // The plans of a period by category, for a fact nested alone (an edit), so that it reads
+  // the few plans of its categories instead of every row of the period. Which rows are the
+  // period's plans and their categories is kept; everything else (the date, whether shown
+  // or enabled) is read from the plan row at each look-up.
+  struct TsxIndexedPlan
+  {
+    QUuid Category;
+    TsxMoneyOperationRow* Plan = nullptr;
+    // Where the plan was last seen among the period's children: facts that leave the period
+    // move it down, a sorting of the children anywhere.
+    int At = 0;
+  };
+  struct TsxPeriodPlanIndex
+  {
+    TsxTreeRow* Period = nullptr;
+    std::uint64_t Stamp = 0; // FPlanIndexStamp when made
+    std::vector<TsxIndexedPlan> Plans; // sorted by category
+  };
+  // The look-up of the period, made again when the stamp has moved on since.
+  TsxPeriodPlanIndex& PlanIndex(int APeriodIndex, TsxTreeRow* APeriodRow);
+  // The plan's place among the children of the period it is indexed under; -1 when it is
+  // none of them.
+  static int ChildIndexOf(TsxTreeRow* APeriodRow, TsxIndexedPlan& APlan);
+  // Every period's look-up is made again on its next use: a plan came, went or changed.
+  void DropPlanIndex() { ++FPlanIndexStamp; }
   TsxMoneyOperationRow* SearchByExternalID(TsxTreeRow* AParent, const QString& AExternalID) const;
   void CollectChequeRows(TsxTreeRow* AParent, const QUuid& AChequeID, TDateTime ADay,
                          std::vector<TsxMoneyOperationRow*>& ARows) const;
@@ -138,6 +173,10 @@ private:
   // few plans rather than through every row of the period
   TsxTreeRow* FPlansPeriod = nullptr;
   TsxPeriodPlans FPlans;
+  // The look-up of each period's plans, by period index, and the stamp a look-up must carry
+  // to be current
+  std::vector<TsxPeriodPlanIndex> FPlanIndex;
+  std::uint64_t FPlanIndexStamp = 1;
 };
 
 // The copy of the list that a category, holding, account or tag tab shows: it takes every
