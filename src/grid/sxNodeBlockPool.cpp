@@ -34,7 +34,8 @@ public:
         return chunk;
       }
       // A small build in a bracket never starts the helper.
-      if (FBulk > 0 && !FHelper.joinable() && ++FFreshInBulk >= StartAfter) {
+      if (FBulk > 0 && (FAheadAlways || !sxLargeMemory::LargePagesGiven()) && !FHelper.joinable() &&
+          ++FFreshInBulk >= StartAfter) {
         const unsigned generation = FGeneration;
         try {
           FHelper = std::thread([this, generation] { Prepare(generation); });
@@ -78,6 +79,12 @@ public:
       sxLargeMemory::Unmap(chunk, TsxNodeBlockPool::ChunkBytes);
   }
 
+  void SetAheadAlways(bool AValue)
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FAheadAlways = AValue;
+  }
+
   std::size_t Spare()
   {
     std::lock_guard<std::mutex> lock(FLock);
@@ -111,6 +118,7 @@ private:
   unsigned FBulk = 0;
   unsigned FGeneration = 0;
   unsigned FFreshInBulk = 0;
+  bool FAheadAlways = false;
 };
 
 } // namespace
@@ -237,6 +245,11 @@ void TsxNodeBlockPool::BeginBulkGrowth()
 void TsxNodeBlockPool::EndBulkGrowth()
 {
   TsxChunkSource::Instance().EndBulk();
+}
+
+void TsxNodeBlockPool::SetPrepareAheadAlways(bool AValue)
+{
+  TsxChunkSource::Instance().SetAheadAlways(AValue);
 }
 
 std::size_t TsxNodeBlockPool::SpareChunks()

@@ -45,11 +45,14 @@ public:
   // inside it. Brackets nest and may come from any thread; the helper stops and the chunks
   // it prepared and nobody took are given back when the last bracket closes. One chunk
   // ahead keeps up with a load of operations (a chunk lasts the build a few milliseconds, its
-  // filling a fraction of one, a single fault where the system gives large pages); every
-  // chunk more is resident memory on top of the build's own at its peak.
+  // filling a fraction of one); every chunk more is resident memory on top of the build's own
+  // at its peak. Where the system gives large pages a fresh chunk costs the build a single
+  // fault, and nothing is prepared: the chunk ahead would only add to the peak.
   static constexpr std::size_t BulkChunksAhead = 1;
   static void BeginBulkGrowth();
   static void EndBulkGrowth();
+  // Chunks are prepared ahead also where the system gives large pages (the helper's tests).
+  static void SetPrepareAheadAlways(bool AValue);
   // Chunks prepared ahead and not yet taken (diagnostics and tests).
   static std::size_t SpareChunks();
 

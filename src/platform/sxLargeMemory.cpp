@@ -92,10 +92,25 @@ constexpr char RestartedMark[] = "TALLYRA_LARGE_PAGE_HEAP";
 
 } // namespace
 
-std::optional<std::string> LargePageHeapTunables(const char* ATunables, const char* AThpMode)
+bool LargePagesOnRequest(const char* AThpMode)
 {
   // The kernel gives large pages on request in the modes "always" and "madvise" only.
-  if (!AThpMode || (!std::strstr(AThpMode, "[always]") && !std::strstr(AThpMode, "[madvise]")))
+  return AThpMode && (std::strstr(AThpMode, "[always]") || std::strstr(AThpMode, "[madvise]"));
+}
+
+bool LargePagesGiven()
+{
+  static const bool given = [] {
+    std::string mode;
+    std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), mode);
+    return LargePagesOnRequest(mode.empty() ? nullptr : mode.c_str());
+  }();
+  return given;
+}
+
+std::optional<std::string> LargePageHeapTunables(const char* ATunables, const char* AThpMode)
+{
+  if (!LargePagesOnRequest(AThpMode))
     return std::nullopt;
   std::string tunables = ATunables ? ATunables : "";
   if (tunables.find(HeapSetting) != std::string::npos)

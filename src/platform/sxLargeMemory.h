@@ -26,6 +26,12 @@ void Discard(void* ABegin, std::size_t ABytes);
 // Gives the heap's free memory back to the system (after a large structure was freed).
 void ReturnFreeHeap();
 
+// Whether the system gives large pages for memory that asks for them (Map does): its
+// large-page mode is "always" or "madvise". Read once.
+bool LargePagesGiven();
+// The same, pure, for the mode as the kernel lists it ("always [madvise] never"; null if unknown).
+bool LargePagesOnRequest(const char* AThpMode);
+
 // A fresh small page costs the system far more to hand out than a large one (on a virtual
 // machine ten microseconds and more), and a large file's load asks for some hundred thousand
 // of them. The C library's heap takes large pages only when told so at the process's start:

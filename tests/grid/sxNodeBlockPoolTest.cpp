@@ -7,6 +7,7 @@
 #include "grid/sxNodeContainers.h"
 #include "grid/sxNodeBlockPool.h"
 #include "grid/sxTreeGrid.h"
+#include "platform/sxLargeMemory.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -155,6 +156,14 @@ TEST(NodeBlockPool, GridsOfDifferentNodesShareChunksAndDieInAnyOrder)
   EXPECT_LE(TsxNodeBlockPool::Instance().MappedBytes(), before + TsxNodeBlockPool::ChunkBytes);
 }
 
+// The helper prepares chunks only where the system gives no large pages; its tests ask for
+// it on any system.
+struct TsxPreparingAhead
+{
+  TsxPreparingAhead() { TsxNodeBlockPool::SetPrepareAheadAlways(true); }
+  ~TsxPreparingAhead() { TsxNodeBlockPool::SetPrepareAheadAlways(false); }
+};
+
 // Waits (up to a generous limit) until the helper of an open bulk bracket has AChunks ready.
 bool SpareChunksReach(std::size_t AChunks)
 {
@@ -208,6 +217,7 @@ constexpr int BlocksPerChunk = static_cast<int>(TsxNodeBlockPool::ChunkBytes / T
 // bracket closes, nested or not.
 TEST(NodeBlockPool, ABulkBracketPreparesChunksAheadAndGivesBackTheOnesNotTaken)
 {
+  const TsxPreparingAhead preparing;
   const std::size_t before = TsxNodeBlockPool::Instance().MappedBytes();
   TsxMarkedBlocks blocks;
   TsxNodeBlockPool::BeginBulkGrowth();
@@ -231,6 +241,7 @@ TEST(NodeBlockPool, ABulkBracketPreparesChunksAheadAndGivesBackTheOnesNotTaken)
 // block stays whole and nothing prepared is left behind.
 TEST(NodeBlockPool, BulkBracketsFromSeveralThreadsLeaveNothingBehind)
 {
+  const TsxPreparingAhead preparing;
   const std::size_t before = TsxNodeBlockPool::Instance().MappedBytes();
   std::vector<TsxMarkedBlocks> blocks(4);
   std::vector<std::thread> threads;
@@ -250,10 +261,26 @@ TEST(NodeBlockPool, BulkBracketsFromSeveralThreadsLeaveNothingBehind)
   EXPECT_LE(TsxNodeBlockPool::Instance().MappedBytes(), before + TsxNodeBlockPool::ChunkBytes);
 }
 
+// Where the system gives large pages a fresh chunk is a single fault: a bulk bracket
+// prepares none ahead, and the build maps its own.
+TEST(NodeBlockPool, NothingIsPreparedAheadWhereLargePagesAreGiven)
+{
+  if (!sxLargeMemory::LargePagesGiven())
+    GTEST_SKIP() << "the system gives no large pages";
+  TsxMarkedBlocks blocks;
+  TsxNodeBlockPool::BeginBulkGrowth();
+  blocks.Take(BlocksPerChunk * 4);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(TsxNodeBlockPool::SpareChunks(), 0u);
+  TsxNodeBlockPool::EndBulkGrowth();
+  blocks.CheckAndRelease();
+}
+
 // A grid's loading bracket is such a bracket; a grid destroyed before its load ends still
 // closes it.
 TEST(NodeBlockPool, AGridDestroyedInsideItsLoadClosesTheBulkBracket)
 {
+  const TsxPreparingAhead preparing;
   auto grid = std::make_unique<TsxPoolGrid>(false);
   grid->AddCols(60);
   grid->Grid->BeginLoading();
