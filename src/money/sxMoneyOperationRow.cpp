@@ -2,12 +2,14 @@
 
 #include "core/sxCachedCast.h"
 #include "core/sxDateRoutines.h"
+#include "core/sxGUIDRoutines.h"
 #include "grid/sxCustomNode.h"
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxNodeBlockPool.h"
 #include "money/sxMoneyOperationsGridColumns.h"
 #include "money/sxTags.h"
 
+#include <memory>
 #include <new>
 
 // The row pool hands rows out in steps of 16 bytes, and a big list holds 150,000 of them:
@@ -255,8 +257,7 @@ void TsxMoneyOperationRow::FreeTagList()
 
 // --- stored tag IDs ------------------------------------------------------------------------
 
-// What the block holds after its header: Count IDs of 16 bytes each (the hexadecimal digits'
-// bytes in the order they are written), or, with a Count of 0, the text as given.
+// What the block holds after its header: Count IDs, or, with a Count of 0, the text as given.
 struct TsxStoredTagIDs::TsxBlock
 {
   std::uint32_t Count = 0;
@@ -265,78 +266,44 @@ struct TsxStoredTagIDs::TsxBlock
 
 namespace {
 
-constexpr std::size_t TagIDBytes = 16;
 constexpr qsizetype TagIDTextLength = 38; // {8-4-4-4-12}
 constexpr std::size_t TagBlockHeaderBytes = 8;
 static_assert(sizeof(TsxStoredTagIDs) == sizeof(void*));
+static_assert(sizeof(QUuid) == 16 && alignof(QUuid) <= TagBlockHeaderBytes);
 
 std::size_t TagBlockBytes(std::uint32_t ACount)
 {
-  return TagBlockHeaderBytes + (ACount == 0 ? sizeof(QByteArray) : ACount * TagIDBytes);
+  return TagBlockHeaderBytes + (ACount == 0 ? sizeof(QByteArray) : ACount * sizeof(QUuid));
 }
 
-bool IsDashPosition(qsizetype AIndex)
-{
-  return AIndex == 9 || AIndex == 14 || AIndex == 19 || AIndex == 24;
-}
-
-// The value of a hexadecimal digit; -1 for another character. A letter sets ALetters to 1
-// for a small one, 2 for a capital.
-int HexValue(char AChar, int& ALetters)
-{
-  if (AChar >= '0' && AChar <= '9')
-    return AChar - '0';
-  if (AChar >= 'a' && AChar <= 'f') {
-    ALetters = 1;
-    return AChar - 'a' + 10;
-  }
-  if (AChar >= 'A' && AChar <= 'F') {
-    ALetters = 2;
-    return AChar - 'A' + 10;
-  }
-  return -1;
-}
-
-// How many IDs the text is made of, with the case of their letters; 0 when the text is
-// anything else (then it is kept as text). Writes the IDs' bytes to ABytes when given.
-std::uint32_t ParseTagIDs(const QByteArray& AText, bool& ACapitals, unsigned char* ABytes)
+// How many IDs the text is made of, each in the braced form, their letters all capitals or
+// all small; 0 when the text is anything else (then it is kept as text). Writes the IDs to
+// AIDs when given.
+std::uint32_t ParseTagIDs(const QByteArray& AText, bool& ACapitals, QUuid* AIDs)
 {
   const qsizetype size = AText.size();
   if (size < TagIDTextLength || (size + 1) % (TagIDTextLength + 1) != 0)
     return 0;
   const auto count = static_cast<std::uint32_t>((size + 1) / (TagIDTextLength + 1));
   const char* text = AText.constData();
-  int letters = 0; // 0: none met yet, 1: small, 2: capitals
+  bool small = false, capitals = false;
   for (std::uint32_t n = 0; n < count; ++n) {
     const char* id = text + n * (TagIDTextLength + 1);
-    if (id[0] != '{' || id[TagIDTextLength - 1] != '}' || (n + 1 < count && id[TagIDTextLength] != ';'))
+    if (n + 1 < count && id[TagIDTextLength] != ';')
       return 0;
-    std::size_t byte = n * TagIDBytes;
-    for (qsizetype i = 1; i < TagIDTextLength - 1;) {
-      if (IsDashPosition(i)) {
-        if (id[i] != '-')
-          return 0;
-        ++i;
-        continue;
-      }
-      int met = letters;
-      const int hi = HexValue(id[i], met);
-      if (met != letters && letters != 0)
-        return 0;
-      letters = met;
-      const int lo = HexValue(id[i + 1], met);
-      if (met != letters && letters != 0)
-        return 0;
-      letters = met;
-      if (hi < 0 || lo < 0)
-        return 0;
-      if (ABytes)
-        ABytes[byte] = static_cast<unsigned char>(hi * 16 + lo);
-      ++byte;
-      i += 2;
+    QUuid guid;
+    if (!sxGUIDRoutines::TryAnsiTextToGUID(QByteArray::fromRawData(id, TagIDTextLength), guid))
+      return 0;
+    for (qsizetype i = 1; i < TagIDTextLength - 1; ++i) {
+      small = small || (id[i] >= 'a' && id[i] <= 'f');
+      capitals = capitals || (id[i] >= 'A' && id[i] <= 'F');
     }
+    if (small && capitals)
+      return 0;
+    if (AIDs)
+      AIDs[n] = guid;
   }
-  ACapitals = letters != 1;
+  ACapitals = !small;
   return count;
 }
 
@@ -366,8 +333,11 @@ void TsxStoredTagIDs::SetText(const QByteArray& AValue)
   char* payload = static_cast<char*>(memory) + TagBlockHeaderBytes;
   if (count == 0)
     new (payload) QByteArray(AValue);
-  else
-    ParseTagIDs(AValue, capitals, reinterpret_cast<unsigned char*>(payload));
+  else {
+    auto* ids = reinterpret_cast<QUuid*>(payload);
+    std::uninitialized_value_construct_n(ids, count);
+    ParseTagIDs(AValue, capitals, ids);
+  }
   FBlock = block;
 }
 
@@ -379,26 +349,14 @@ QByteArray TsxStoredTagIDs::Text() const
   const std::uint32_t count = FBlock->Count;
   if (count == 0)
     return *reinterpret_cast<const QByteArray*>(payload);
-  const char* digits = FBlock->Capitals ? "0123456789ABCDEF" : "0123456789abcdef";
-  const auto* bytes = reinterpret_cast<const unsigned char*>(payload);
-  QByteArray text(static_cast<qsizetype>(count) * (TagIDTextLength + 1) - 1, Qt::Uninitialized);
-  char* out = text.data();
+  const auto* ids = reinterpret_cast<const QUuid*>(payload);
+  QByteArray text;
+  text.reserve(static_cast<qsizetype>(count) * (TagIDTextLength + 1));
   for (std::uint32_t n = 0; n < count; ++n) {
     if (n > 0)
-      *out++ = ';';
-    *out++ = '{';
-    for (qsizetype i = 1; i < TagIDTextLength - 1;) {
-      if (IsDashPosition(i)) {
-        *out++ = '-';
-        ++i;
-        continue;
-      }
-      const unsigned char byte = *bytes++;
-      *out++ = digits[byte >> 4];
-      *out++ = digits[byte & 0x0F];
-      i += 2;
-    }
-    *out++ = '}';
+      text += ';';
+    const QByteArray id = sxGUIDRoutines::GUIDToAnsiString(ids[n]);
+    text += FBlock->Capitals ? id : id.toLower();
   }
   return text;
 }
