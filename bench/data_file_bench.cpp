@@ -146,12 +146,14 @@ void BM_OpenDataFile(benchmark::State& AState)
     AState.SkipWithError("the document was not made");
     return;
   }
-  double count = 0, userMs = 0;
+  double count = 0, userMs = 0, kernelMs = 0;
   for (auto _ : AState) {
     const TsxCpuMs cpuStarted = ThreadCpuMs();
     auto open = std::make_unique<sxBench::TsxOpenFile>(FolderOf(n), FileName);
     open->Manager->Load(AllParts);
-    userMs = ThreadCpuMs().User - cpuStarted.User;
+    const TsxCpuMs cpuEnded = ThreadCpuMs();
+    userMs = cpuEnded.User - cpuStarted.User;
+    kernelMs = cpuEnded.Kernel - cpuStarted.Kernel;
     count = open->Manager->PagesAdapter()->OperationCount();
     AState.counters["peak_bytes"] = PeakResidentBytes();
     const struct mallinfo2 heap = mallinfo2();
@@ -171,6 +173,7 @@ void BM_OpenDataFile(benchmark::State& AState)
   if (count != n)
     AState.SkipWithError("not every operation came back");
   AState.counters["open_user_ms"] = userMs;
+  AState.counters["open_kernel_ms"] = kernelMs;
   AState.counters["operations"] = count;
 }
 BENCHMARK(BM_OpenDataFile)->Arg(150000)->Arg(15000)->Unit(benchmark::kMillisecond)->Iterations(1);
