@@ -17,17 +17,41 @@ using TAfterAddItemEvent = std::function<void(int ANewItemIndex)>;
 class TsxTreadSafeEvtItemsContainer : public TsxTreadSafeItemsContainer
 {
 public:
+  TsxTreadSafeEvtItemsContainer();
+  ~TsxTreadSafeEvtItemsContainer() override;
+
+  // The events; an unset one is an empty function. Set them before other threads use the
+  // container: setting is not guarded by the items lock.
   // Fired with the container by DoChanged.
-  TsxNotifyEvent OnChanged;
+  const TsxNotifyEvent& OnChanged() const;
+  void SetOnChanged(TsxNotifyEvent AValue);
   // May veto a removal by RemoveItem (Delete by index is not subject to it).
-  TBeforeRemoveItemEvent BeforeRemoveItem;
+  const TBeforeRemoveItemEvent& BeforeRemoveItem() const;
+  void SetBeforeRemoveItem(TBeforeRemoveItemEvent AValue);
   // Told the index of a new item; runs inside the items lock.
-  TAfterAddItemEvent OnAfterAddItem;
+  const TAfterAddItemEvent& OnAfterAddItem() const;
+  void SetOnAfterAddItem(TAfterAddItemEvent AValue);
+  // Sets the event and hands back the one it replaces.
+  TAfterAddItemEvent ExchangeOnAfterAddItem(TAfterAddItemEvent AValue);
 
 protected:
   void DoChanged() override;
   void DoAfterAddItem(int AIndex) override;
   void DoBeforeRemoveItem(int AIndex, bool& ACanRemove) override;
+
+private:
+  struct TsxEvents
+  {
+    TsxNotifyEvent OnChanged;
+    TBeforeRemoveItemEvent BeforeRemoveItem;
+    TAfterAddItemEvent OnAfterAddItem;
+  };
+  // The record for a non-empty event; without one every event is empty.
+  TsxEvents* EventsFor(bool ANonEmpty);
+
+  // Made when an event is first set: every plan row of a big operations list has a list of
+  // child rows, and nobody sets events on those.
+  std::unique_ptr<TsxEvents> FEvents;
 };
 
 class TsxTreadSafeUpdItemsContainer : public TsxTreadSafeEvtItemsContainer, public IsxThreadUpdLock

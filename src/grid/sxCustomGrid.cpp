@@ -42,13 +42,13 @@ public:
   TsxAfterAddDetach(TsxTreadSafeEvtItemsContainer& AList, bool AActive) : FList(AList), FActive(AActive)
   {
     if (FActive)
-      FSaved = std::exchange(FList.OnAfterAddItem, nullptr);
+      FSaved = FList.ExchangeOnAfterAddItem(nullptr);
   }
   ~TsxAfterAddDetach() { Restore(); }
   void Restore()
   {
     if (FActive) {
-      FList.OnAfterAddItem = FSaved;
+      FList.SetOnAfterAddItem(std::move(FSaved));
       FActive = false;
     }
   }
@@ -211,9 +211,9 @@ void TsxCustomGrid::ResetItemLists()
   if (FGridState.Contains(GS::gsDestroying))
     return;
   FCols = std::make_unique<TsxListOfCols>(100);
-  FCols->OnAfterAddItem = [this](int AIndex) { AfterAddCol(AIndex); };
+  FCols->SetOnAfterAddItem([this](int AIndex) { AfterAddCol(AIndex); });
   FRows = std::make_unique<TsxListOfRows>(5000);
-  FRows->OnAfterAddItem = [this](int AIndex) { AfterAddRow(AIndex); };
+  FRows->SetOnAfterAddItem([this](int AIndex) { AfterAddRow(AIndex); });
   if (!FColCodeIndex)
     FColCodeIndex =
       std::make_unique<TsxColCodeIndex>([](const TsxCustomCol* ACol) { return CodeKeyOf(ACol); },

@@ -271,6 +271,10 @@ protected:
   // formula of its own (see the tree node's light summands).
   bool LightSummandMark() const { return FLightSummand; }
   void SetLightSummandMark(bool AValue) { FLightSummand = AValue ? 1 : 0; }
+  // Three bits the tree layer keeps the node's own expand button and its state in, when
+  // that is all the node has of its own (see TsxTreeNode::Buttons).
+  std::uint32_t ExpandMark() const { return FExpandMark; }
+  void SetExpandMark(std::uint32_t AValue) { FExpandMark = AValue & 7U; }
   // The node leaves its row while it lives on (its side record goes): the summation layer
   // lets go of what the record does not hold.
   virtual void LeavingRow() {}
@@ -304,7 +308,8 @@ private:
   };
   // Placement: the owning row and the index of the column (-1 without one).
   TsxCustomRow* FRow = nullptr;
-  std::int32_t FColIndex : 31 = -1;
+  std::int32_t FColIndex : 28 = -1;
+  std::uint32_t FExpandMark : 3 = 0;
   std::uint32_t FLightSummand : 1 = 0;
   // Packed kinds and switches.
   std::uint32_t FValueType : 3;

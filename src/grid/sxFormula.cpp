@@ -40,41 +40,58 @@ struct TsxRecalcGuard
 
 void TsxFormulaParentList::push_back(IsxFormula* AFormula)
 {
-  if (FCount == FCapacity) {
-    const std::uint32_t capacity = FCapacity * 2;
-    auto** items = static_cast<IsxFormula**>(TsxNodeBlockPool::New(capacity * sizeof(IsxFormula*)));
-    std::copy(begin(), end(), items);
-    const std::uint32_t count = FCount;
-    Release();
-    FItems = items;
-    FCount = count;
-    FCapacity = capacity;
+  if (!IsBlock() && !FOne) {
+    FOne = AFormula;
+    return;
   }
-  begin()[FCount++] = AFormula;
+  TsxBlock* block = IsBlock() ? Block() : nullptr;
+  if (!block || block->Count == block->Capacity) {
+    const std::uint32_t capacity = block ? block->Capacity * 2 + 1 : FirstCapacity;
+    auto* grown = static_cast<TsxBlock*>(TsxNodeBlockPool::New(BlockBytes(capacity)));
+    grown->Count = static_cast<std::uint32_t>(size());
+    grown->Capacity = capacity;
+    std::copy(begin(), end(), grown->Items());
+    Release();
+    block = grown;
+    FOne = reinterpret_cast<IsxFormula*>(reinterpret_cast<std::uintptr_t>(block) | 1U);
+  }
+  block->Items()[block->Count++] = AFormula;
 }
 
 void TsxFormulaParentList::erase(IsxFormula** AAt)
 {
+  if (!IsBlock()) {
+    FOne = nullptr;
+    return;
+  }
   std::copy(AAt + 1, end(), AAt);
-  --FCount;
+  --Block()->Count;
+}
+
+void TsxFormulaParentList::clear()
+{
+  if (IsBlock())
+    Block()->Count = 0;
+  else
+    FOne = nullptr;
 }
 
 void TsxFormulaParentList::shrink_to_fit()
 {
-  if (FCount == 0)
+  if (empty())
     Release();
 }
 
 void TsxFormulaParentList::Release() noexcept
 {
-  if (FCapacity != 1)
-    TsxNodeBlockPool::Delete(FItems, FCapacity * sizeof(IsxFormula*));
+  if (IsBlock())
+    TsxNodeBlockPool::Delete(Block(), BlockBytes(Block()->Capacity));
   FOne = nullptr;
-  FCount = 0;
-  FCapacity = 1;
 }
 
 static_assert(alignof(TsxFormula) >= 2, "the low bit of a formula's address is free");
+// Every plan of a big operations list sums its facts through one.
+static_assert(sizeof(TsxGridFormula) <= 128, "a node's formula must stay within 128 bytes");
 
 // --- TsxFormula --------------------------------------------------------------------------
 

@@ -108,8 +108,9 @@ public:
   virtual void ClearParentLinks() = 0;
 };
 
-// The parent formulas of one formula: room for one in place (a summand mostly has one
-// summary), more in storage from the node block pool.
+// The parent formulas of one formula in one word: a summand mostly has one summary, held in
+// place; more go to a block of the node block pool (their count, the room, then the parents),
+// and the low bit of the word tells which (formulas lie at even addresses).
 class TsxFormulaParentList
 {
 public:
@@ -118,31 +119,107 @@ public:
   TsxFormulaParentList(const TsxFormulaParentList&) = delete;
   TsxFormulaParentList& operator=(const TsxFormulaParentList&) = delete;
 
-  std::size_t size() const { return FCount; }
-  bool empty() const { return FCount == 0; }
+  std::size_t size() const { return IsBlock() ? Block()->Count : (FOne ? 1 : 0); }
+  bool empty() const { return size() == 0; }
   IsxFormula* operator[](std::size_t AIndex) const { return begin()[AIndex]; }
-  IsxFormula* back() const { return begin()[FCount - 1]; }
-  IsxFormula** begin() { return FCapacity == 1 ? &FOne : FItems; }
-  IsxFormula** end() { return begin() + FCount; }
-  IsxFormula* const* begin() const { return FCapacity == 1 ? &FOne : FItems; }
-  IsxFormula* const* end() const { return begin() + FCount; }
+  IsxFormula* back() const { return begin()[size() - 1]; }
+  IsxFormula** begin() { return IsBlock() ? Block()->Items() : &FOne; }
+  IsxFormula** end() { return begin() + size(); }
+  IsxFormula* const* begin() const { return IsBlock() ? Block()->Items() : &FOne; }
+  IsxFormula* const* end() const { return begin() + size(); }
   void push_back(IsxFormula* AFormula);
   void erase(IsxFormula** AAt);
-  void clear() { FCount = 0; }
+  // Empties the list; a block stays for the next parents.
+  void clear();
   // Gives back the storage of its own once the list is empty.
   void shrink_to_fit();
 
 private:
+  struct TsxBlock
+  {
+    std::uint32_t Count;
+    std::uint32_t Capacity;
+    IsxFormula** Items() { return reinterpret_cast<IsxFormula**>(this + 1); }
+  };
+  static_assert(sizeof(TsxBlock) == 8);
+  // Three parents fill the pool's smallest block; a full block grows to twice its room and one.
+  static constexpr std::uint32_t FirstCapacity = 3;
+  static std::size_t BlockBytes(std::uint32_t ACapacity) { return sizeof(TsxBlock) + ACapacity * sizeof(IsxFormula*); }
+  bool IsBlock() const { return (reinterpret_cast<std::uintptr_t>(FOne) & 1U) != 0; }
+  TsxBlock* Block() const
+  {
+    return reinterpret_cast<TsxBlock*>(reinterpret_cast<std::uintptr_t>(FOne) & ~std::uintptr_t{1});
+  }
   void Release() noexcept;
 
-  // With room for one the parent sits in place of the storage pointer.
-  union
+  // The one parent (null without any), or the block with its low bit set.
+  IsxFormula* FOne = nullptr;
+};
+
+// A short array from the node block pool in two words where a std::vector takes three: the
+// storage, then the count and the room. It grows as a vector does.
+template <typename T>
+class TsxPoolArray
+{
+  static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+  TsxPoolArray() = default;
+  ~TsxPoolArray() { Release(); }
+  TsxPoolArray(const TsxPoolArray&) = delete;
+  TsxPoolArray& operator=(const TsxPoolArray&) = delete;
+
+  std::size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  T& operator[](std::size_t AIndex) { return FItems[AIndex]; }
+  const T& operator[](std::size_t AIndex) const { return FItems[AIndex]; }
+  T& back() { return FItems[FCount - 1]; }
+  const T& back() const { return FItems[FCount - 1]; }
+  T* begin() { return FItems; }
+  T* end() { return FItems + FCount; }
+  const T* begin() const { return FItems; }
+  const T* end() const { return FItems + FCount; }
+  void push_back(const T& AItem)
   {
-    IsxFormula* FOne = nullptr;
-    IsxFormula** FItems;
-  };
+    if (FCount == FCapacity) {
+      const std::uint32_t capacity = FCapacity == 0 ? 1 : FCapacity * 2;
+      T* items = static_cast<T*>(TsxNodeBlockPool::New(capacity * sizeof(T)));
+      std::copy(FItems, FItems + FCount, items);
+      const std::uint32_t count = FCount;
+      Release();
+      FItems = items;
+      FCount = count;
+      FCapacity = capacity;
+    }
+    FItems[FCount++] = AItem;
+  }
+  void erase(T* AAt)
+  {
+    std::copy(AAt + 1, end(), AAt);
+    --FCount;
+  }
+  // Empties the array, keeping its storage.
+  void clear() { FCount = 0; }
+  // Gives the storage back once the array is empty.
+  void shrink_to_fit()
+  {
+    if (FCount == 0)
+      Release();
+  }
+
+private:
+  void Release() noexcept
+  {
+    if (FItems)
+      TsxNodeBlockPool::Delete(FItems, FCapacity * sizeof(T));
+    FItems = nullptr;
+    FCount = 0;
+    FCapacity = 0;
+  }
+
+  T* FItems = nullptr;
   std::uint32_t FCount = 0;
-  std::uint32_t FCapacity = 1;
+  std::uint32_t FCapacity = 0;
 };
 
 // A short list of links that is nearly always one link or none: one is held in the pointer
@@ -448,7 +525,7 @@ private:
   IsxFormulaOwner* FOwner = nullptr;
   // Links
   TsxFormulaParentList FParentFormulas;
-  std::vector<TsxChild, TsxPoolAllocator<TsxChild>> FFormulas;
+  TsxPoolArray<TsxChild> FFormulas;
   // Events, made on first assignment
   std::unique_ptr<TsxEvents> FEvents;
   // Linked formulas outside the grid of this one (rare: chart values, other grids)

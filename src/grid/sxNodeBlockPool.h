@@ -77,8 +77,8 @@ private:
   std::size_t FChunks = 0;
 };
 
-// An allocator over TsxNodeBlockPool::New/Delete for the short lists every summed node
-// keeps (its parent formulas, its row's side records).
+// An allocator over TsxNodeBlockPool::New/Delete for short lists of a big grid (a row's
+// side records).
 template <typename T>
 struct TsxPoolAllocator
 {

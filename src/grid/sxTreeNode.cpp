@@ -1037,11 +1037,37 @@ const TsxCustomCol* TsxTreeNode::ButtonsColumn() const
   return row && !row->IsHeader() ? Col() : nullptr;
 }
 
+// Every group row shows an expand button in its first cell, and nothing else of its own
+// there: a plan of a big operations list would take a side record for it. Such a node keeps
+// it in its expand mark instead: the low bit says its own buttons are the expand button
+// alone; the two bits above say its own states are those of the expand button alone, the
+// others unknown (0: none of its own; else the expand button's state, see ExpandStateCode).
+// Anything else goes to the side record, whose own buttons or states then take precedence.
+namespace {
+constexpr std::uint32_t OwnExpandButton = 1;
+constexpr int ExpandStateShift = 1;
+std::uint32_t ExpandStateCode(TsxVisualNodeButtonState AState)
+{
+  switch (AState) {
+  case TsxVisualNodeButtonState::nbsOn: return 1;
+  case TsxVisualNodeButtonState::nbsOff: return 2;
+  default: return 3;
+  }
+}
+TsxVisualNodeButtonState ExpandStateOf(std::uint32_t ACode)
+{
+  return ACode == 1 ? TsxVisualNodeButtonState::nbsOn
+                    : (ACode == 2 ? TsxVisualNodeButtonState::nbsOff : TsxVisualNodeButtonState::nbsUnknown);
+}
+} // namespace
+
 TsxVisualNodeButtons TsxTreeNode::Buttons() const
 {
   TsxTreeNodeSideRecord* side = TreeSide();
   if (side && side->OwnButtons)
     return side->Buttons;
+  if (ExpandMark() & OwnExpandButton)
+    return TsxVisualNodeButtons{TsxVisualNodeButton::nbnExpand};
   const TsxCustomCol* col = ButtonsColumn();
   return col ? col->NodesButtons() : TsxVisualNodeButtons();
 }
@@ -1051,9 +1077,15 @@ void TsxTreeNode::SetButtons(TsxVisualNodeButtons AValue)
   AValue.Exclude(TsxVisualNodeButton::nbnUnknown);
   if (AValue == Buttons())
     return;
-  auto& side = static_cast<TsxTreeNodeSideRecord&>(EnsureSide());
-  side.Buttons = AValue;
-  side.OwnButtons = true;
+  TsxTreeNodeSideRecord* own = TreeSide();
+  if (!(own && own->OwnButtons) && AValue == TsxVisualNodeButtons{TsxVisualNodeButton::nbnExpand}) {
+    SetExpandMark(ExpandMark() | OwnExpandButton);
+  } else {
+    auto& side = static_cast<TsxTreeNodeSideRecord&>(EnsureSide());
+    side.Buttons = AValue;
+    side.OwnButtons = true;
+    SetExpandMark(ExpandMark() & ~OwnExpandButton);
+  }
   SetChanged();
 }
 
@@ -1062,6 +1094,8 @@ TsxVisualNodeButtonState TsxTreeNode::GetButtonStates(TsxVisualNodeButton AButto
   TsxTreeNodeSideRecord* side = TreeSide();
   if (side && side->OwnButtonStates)
     return static_cast<TsxVisualNodeButtonState>(side->ButtonStates[static_cast<int>(AButton)]);
+  if (const std::uint32_t code = ExpandMark() >> ExpandStateShift)
+    return AButton == TsxVisualNodeButton::nbnExpand ? ExpandStateOf(code) : TsxVisualNodeButtonState::nbsUnknown;
   const TsxCustomCol* col = ButtonsColumn();
   return col ? col->NodesButtonStates(AButton) : TsxVisualNodeButtonState::nbsUnknown;
 }
@@ -1070,12 +1104,31 @@ void TsxTreeNode::SetButtonStates(TsxVisualNodeButton AButton, TsxVisualNodeButt
 {
   if (AValue == GetButtonStates(AButton))
     return;
+  TsxTreeNodeSideRecord* own = TreeSide();
+  if (!(own && own->OwnButtonStates) && AButton == TsxVisualNodeButton::nbnExpand) {
+    // The node's states stay the expand button's alone when they are so already, or when
+    // every other state it shows so far (its column's) is unknown.
+    bool alone = (ExpandMark() >> ExpandStateShift) != 0;
+    if (!alone) {
+      alone = true;
+      for (int b = 0; b < 6; ++b)
+        if (b != static_cast<int>(AButton) &&
+            GetButtonStates(static_cast<TsxVisualNodeButton>(b)) != TsxVisualNodeButtonState::nbsUnknown)
+          alone = false;
+    }
+    if (alone) {
+      SetExpandMark((ExpandMark() & OwnExpandButton) | (ExpandStateCode(AValue) << ExpandStateShift));
+      SetChanged();
+      return;
+    }
+  }
   auto& side = static_cast<TsxTreeNodeSideRecord&>(EnsureSide());
   if (!side.OwnButtonStates) {
     // The node takes the states it showed so far as its own, then changes one.
     for (int b = 0; b < 6; ++b)
       side.ButtonStates[b] = static_cast<std::uint8_t>(GetButtonStates(static_cast<TsxVisualNodeButton>(b)));
     side.OwnButtonStates = true;
+    SetExpandMark(ExpandMark() & OwnExpandButton);
   }
   side.ButtonStates[static_cast<int>(AButton)] = static_cast<std::uint8_t>(AValue);
   SetChanged();

@@ -22,7 +22,8 @@ public:
   // Made only for nodes with summands, several summaries or a formula of their own: a
   // group summand needs none, so most records exist for something else.
   std::unique_ptr<TsxGridFormula> Formula;
-  // The node's own buttons and states (else its column's, see TsxCustomCol::NodesButtons).
+  // The node's own buttons and states (else those in its expand mark, else its column's, see
+  // TsxTreeNode::Buttons and TsxCustomCol::NodesButtons).
   bool OwnButtons = false;
   bool OwnButtonStates = false;
   TsxVisualNodeButtons Buttons;

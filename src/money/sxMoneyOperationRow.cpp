@@ -71,13 +71,13 @@ void TsxMoneyOperationRow::SetExternalID(const QString& AValue)
 
 void TsxMoneyOperationRow::SetStoredTagIDs(const QByteArray& AValue)
 {
-  if (TsxRareParts* rare = Rare(!AValue.isEmpty()))
-    rare->TagIDs.SetText(AValue);
+  FTagIDs.SetText(AValue);
 }
 
 void TsxMoneyOperationRow::InitDefaults()
 {
   FRare.reset();
+  FTagIDs.SetText(QByteArray());
   TsxMoneyCategoryRow::InitDefaults();
   // No category until an operation is written into the row.
   SetID(QUuid());
@@ -88,7 +88,7 @@ void TsxMoneyOperationRow::InitDefaults()
   FYear = FMonth = FDay = 0;
   FIsPlan = false;
   FHasTags = false;
-  FOperationDate = 0;
+  FOperationDay = 0;
   FOperationType = TsxMoneyOperationType::mtpUnknown;
 }
 
@@ -120,7 +120,7 @@ void TsxMoneyOperationRow::SetYear(std::uint16_t AValue)
   if (AValue == FYear)
     return;
   FYear = AValue;
-  FOperationDate = 0;
+  FOperationDay = 0;
 }
 
 void TsxMoneyOperationRow::SetMonth(std::uint16_t AValue)
@@ -128,7 +128,7 @@ void TsxMoneyOperationRow::SetMonth(std::uint16_t AValue)
   if (AValue == FMonth)
     return;
   FMonth = AValue;
-  FOperationDate = 0;
+  FOperationDay = 0;
 }
 
 void TsxMoneyOperationRow::SetDay(std::uint16_t AValue)
@@ -136,13 +136,13 @@ void TsxMoneyOperationRow::SetDay(std::uint16_t AValue)
   if (AValue == FDay)
     return;
   FDay = AValue;
-  FOperationDate = 0;
+  FOperationDay = 0;
 }
 
 TDateTime TsxMoneyOperationRow::OperationDate() const
 {
-  if (FOperationDate != 0)
-    return FOperationDate;
+  if (FOperationDay != 0)
+    return FOperationDay;
   if (FYear == 0 && FMonth == 0 && FDay == 0)
     return 0;
   int month = FMonth;
@@ -155,9 +155,10 @@ TDateTime TsxMoneyOperationRow::OperationDate() const
       day = 1;
   }
   TDateTime date = 0;
+  // A date without a time of day is a whole number of days, and Year fits 16 bits.
   if (TsxDateRoutines::TryEncodeDate(FYear, month, day, date))
-    FOperationDate = date;
-  return FOperationDate;
+    FOperationDay = static_cast<std::int32_t>(date);
+  return FOperationDay;
 }
 
 // --- amounts -------------------------------------------------------------------------------

@@ -171,7 +171,7 @@ public:
   TsxTrivialTagList& EnsureTagList();
   void FreeTagList();
   // The ";"-joined tag GUID text as stored, or as last exported.
-  QByteArray StoredTagIDs() const { return FRare ? FRare->TagIDs.Text() : QByteArray(); }
+  QByteArray StoredTagIDs() const { return FTagIDs.Text(); }
   void SetStoredTagIDs(const QByteArray& AValue);
   bool HasTags() const { return FHasTags; }
   void SetHasTags(bool AValue) { FHasTags = AValue; }
@@ -183,22 +183,22 @@ public:
   void SetAccountName(const QString& AValue);
 
 private:
-  // What most operations leave empty (a cheque, a holding, an imported ID, tags, a
-  // commission): one record made on the first value given, so that 150,000 rows do not
-  // carry them empty.
+  // What most operations leave empty (a cheque, a holding, an imported ID, a commission):
+  // one record made on the first value given, so that 150,000 rows do not carry them empty.
+  // (Tags are on a third of the rows, most of which have nothing else rare: they are kept
+  // in the row.)
   struct TsxRareParts
   {
     QUuid ChequeID;
     QUuid PortfolioCategoryID;
     QString ExternalID;
-    TsxStoredTagIDs TagIDs;
     // The amounts of a row whose grid has no cells for them
     std::unique_ptr<double[]> DetachedAmounts;
     std::unique_ptr<TsxMoneyOperationCommissInfo> Commiss;
     std::unique_ptr<TsxTrivialTagList> TagList;
     ~TsxRareParts();
-    // Half the rows of a big list have one: they come from the node block pool, without a
-    // heap header each.
+    // A quarter of the rows of a big list have one: they come from the node block pool,
+    // without a heap header each.
     static void* operator new(std::size_t ABytes);
     static void operator delete(void* AMemory, std::size_t ABytes) noexcept;
   };
@@ -210,14 +210,16 @@ private:
   // Identities
   QUuid FOperationID;
   QUuid FAccountID;
+  TsxStoredTagIDs FTagIDs;
   // Dates
-  mutable TDateTime FOperationDate = 0; // cache of OperationDate
   std::int64_t FDateCreate = 0;
   std::int32_t FPeriodIndex = -1;
+  // Cache of OperationDate, a whole number of days (0 while not known)
+  mutable std::int32_t FOperationDay = 0;
   std::uint16_t FYear = 0;
   std::uint16_t FMonth = 0;
   std::uint16_t FDay = 0;
   TsxMoneyOperationType FOperationType = TsxMoneyOperationType::mtpUnknown;
-  bool FIsPlan = false;
-  bool FHasTags = false;
+  bool FIsPlan : 1 = false;
+  bool FHasTags : 1 = false;
 };

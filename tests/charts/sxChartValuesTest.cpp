@@ -25,7 +25,7 @@ protected:
     Values.OnValueChanged = [this](TsxRealValuesCollection*, int AIndex, double AOld) {
       Notices.push_back({AIndex, AOld});
     };
-    Values.OnChanged = [this](TsxObject*) { ++Changes; };
+    Values.SetOnChanged([this](TsxObject*) { ++Changes; });
   }
 
   TsxRealValuesCollection Values;

@@ -255,12 +255,12 @@ class TsxRecordingContainer : public TsxTreadSafeUpdItemsContainer
 public:
   TsxRecordingContainer()
   {
-    OnAfterAddItem = [this](int i) { Log.push_back("add " + std::to_string(i)); };
-    BeforeRemoveItem = [this](int i, bool& allow) {
+    SetOnAfterAddItem([this](int i) { Log.push_back("add " + std::to_string(i)); });
+    SetBeforeRemoveItem([this](int i, bool& allow) {
       Log.push_back("remove " + std::to_string(i));
       allow = !Veto;
-    };
-    OnChanged = [this](TsxObject* s) { Log.push_back(s == this ? "changed" : "changed by another"); };
+    });
+    SetOnChanged([this](TsxObject* s) { Log.push_back(s == this ? "changed" : "changed by another"); });
   }
   void Changed() { DoChanged(); }
 
@@ -307,6 +307,39 @@ TEST(ItemsContainerCollection, BeforeRemoveVetoKeepsTheItemButDeleteIgnoresIt)
   EXPECT_EQ(c.GetItem(0), &b);
   EXPECT_EQ(c.Log, (std::vector<std::string>{"add 0", "add 1", "remove 1"}));
   EXPECT_THROW(c.Delete(5), EListError);
+}
+
+TEST(ItemsContainerCollection, UnsetEventsActAsEmptyOnesAndAnExchangeHandsTheOldOneBack)
+{
+  TsxTreadSafeUpdItemsContainer c;
+  TsxIntObject a(1), b(2);
+  // Nothing set: every event is empty, a removal is allowed, nothing fires.
+  EXPECT_FALSE(c.OnChanged());
+  EXPECT_FALSE(c.BeforeRemoveItem());
+  EXPECT_FALSE(c.OnAfterAddItem());
+  EXPECT_FALSE(c.ExchangeOnAfterAddItem(nullptr));
+  c.Add(&a);
+  EXPECT_TRUE(c.RemoveItem(&a));
+
+  std::vector<int> added;
+  c.SetOnAfterAddItem([&](int AIndex) { added.push_back(AIndex); });
+  c.Add(&a);
+  // Detached for a while, then given back: the adds in between are not told.
+  TAfterAddItemEvent saved = c.ExchangeOnAfterAddItem(nullptr);
+  ASSERT_TRUE(saved);
+  EXPECT_FALSE(c.OnAfterAddItem());
+  c.Add(&b);
+  EXPECT_FALSE(c.ExchangeOnAfterAddItem(std::move(saved)));
+  c.Add(&a);
+  EXPECT_EQ(added, (std::vector<int>{0, 2}));
+
+  // An event cleared again is empty, the others stay.
+  c.SetBeforeRemoveItem([](int, bool& AAllow) { AAllow = false; });
+  c.SetOnAfterAddItem(nullptr);
+  EXPECT_FALSE(c.OnAfterAddItem());
+  EXPECT_FALSE(c.RemoveItem(&b));
+  c.SetBeforeRemoveItem(nullptr);
+  EXPECT_TRUE(c.RemoveItem(&b));
 }
 
 TEST(ItemsContainerCollection, ClearFreesOnlyOwnedItemsAndKeepsCapacity)
@@ -417,8 +450,8 @@ TEST(UpdLockerCollection, ContainerRunsItsHooksThroughTheLocker)
 TEST(CollectionConcurrency, EightThreadsAddingAndRemovingLeaveAConsistentCount)
 {
   TsxRecordingContainer container;
-  container.OnAfterAddItem = nullptr;
-  container.BeforeRemoveItem = nullptr;
+  container.SetOnAfterAddItem(nullptr);
+  container.SetBeforeRemoveItem(nullptr);
   container.SetOwnsObjects(true);
   TsxCountingCollection collection;
   std::atomic<int> added{0};

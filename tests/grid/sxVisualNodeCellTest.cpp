@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <array>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -197,6 +199,125 @@ TEST_F(VisualNodeFixture, ButtonsLiveInTheListAndReadNeutrallyWithoutOne)
   EXPECT_TRUE(cell->Changed());
   EXPECT_EQ(cell->GetButtonStates(NBN::nbnExpand), NBS::nbsOn);
   EXPECT_TRUE(cell->HasButton(NBN::nbnExpand));
+}
+
+// The expand button of a group row's first cell, and its state, are the node's own without
+// a side record; anything more of its own takes one.
+TEST_F(VisualNodeFixture, AnExpandButtonAndItsStateTakeNoSideRecord)
+{
+  TsxVisualNode* cell = Node(1, 1);
+  cell->SetButtons(TsxVisualNodeButtons{NBN::nbnExpand});
+  cell->SetButtonStates(NBN::nbnExpand, NBS::nbsOff);
+  cell->SetButtonStates(NBN::nbnExpand, NBS::nbsOn);
+  EXPECT_EQ(cell->Side(), nullptr);
+  EXPECT_EQ(cell->Buttons(), TsxVisualNodeButtons{NBN::nbnExpand});
+  EXPECT_EQ(cell->GetButtonStates(NBN::nbnExpand), NBS::nbsOn);
+  EXPECT_EQ(cell->GetButtonStates(NBN::nbnCheck), NBS::nbsUnknown);
+  // The column's states no longer show through, as for states kept in a record.
+  FGrid->GetCol(1)->SetNodesButtonStates(NBN::nbnCheck, NBS::nbsOn);
+  EXPECT_EQ(cell->GetButtonStates(NBN::nbnCheck), NBS::nbsUnknown);
+
+  cell->SetButtonStates(NBN::nbnCheck, NBS::nbsOff);
+  ASSERT_NE(cell->Side(), nullptr);
+  EXPECT_EQ(cell->GetButtonStates(NBN::nbnExpand), NBS::nbsOn);
+  EXPECT_EQ(cell->GetButtonStates(NBN::nbnCheck), NBS::nbsOff);
+  EXPECT_EQ(cell->Buttons(), TsxVisualNodeButtons{NBN::nbnExpand});
+}
+
+// Wherever the node keeps its own buttons and states (its expand mark, its side record), they
+// read as the rules say: the node's own set and states once it was given any, else its
+// column's; the first state given makes every state it showed its own. A seeded sequence of
+// changes to nodes and their column is checked against those rules after every step.
+TEST_F(VisualNodeFixture, OwnButtonsAndStatesReadAsTheRulesSayWhereverTheyAreKept)
+{
+  struct TsxModel
+  {
+    bool OwnButtons = false;
+    TsxVisualNodeButtons Buttons;
+    bool OwnStates = false;
+    std::array<NBS, 6> States{};
+  };
+  TsxCustomCol* col = FGrid->GetCol(1);
+  std::mt19937 random(43);
+  const auto pick = [&random](int ACount) { return static_cast<int>(random() % static_cast<unsigned>(ACount)); };
+  const auto someButtons = [&] {
+    // Mostly the expand button alone or nothing, as in a tree grid.
+    switch (pick(4)) {
+    case 0: return TsxVisualNodeButtons{NBN::nbnExpand};
+    case 1: return TsxVisualNodeButtons();
+    default:
+      TsxVisualNodeButtons set;
+      for (int b = 0; b < 6; ++b)
+        if (pick(3) == 0)
+          set.Include(static_cast<NBN>(b));
+      return set;
+    }
+  };
+  const auto someButton = [&] { return pick(2) == 0 ? NBN::nbnExpand : static_cast<NBN>(pick(6)); };
+  const auto someState = [&] { return static_cast<NBS>(pick(3)); };
+  for (int round = 0; round < 60; ++round) {
+    const int r = FGrid->AddNewRow(nullptr, nullptr);
+    TsxVisualNode* cell = Node(1, r);
+    ASSERT_NE(cell, nullptr);
+    TsxModel model;
+    const auto buttons = [&] { return model.OwnButtons ? model.Buttons : col->NodesButtons(); };
+    const auto state = [&](int AButton) {
+      return model.OwnStates ? model.States[static_cast<std::size_t>(AButton)]
+                             : col->NodesButtonStates(static_cast<NBN>(AButton));
+    };
+    for (int step = 0; step < 40; ++step) {
+      cell->SetChangesApplyed();
+      bool changes = false;
+      switch (pick(6)) {
+      case 0:
+      case 1: {
+        TsxVisualNodeButtons set = someButtons();
+        cell->SetButtons(set);
+        set.Exclude(NBN::nbnUnknown);
+        changes = set != buttons();
+        if (changes) {
+          model.OwnButtons = true;
+          model.Buttons = set;
+        }
+        break;
+      }
+      case 2:
+      case 3: {
+        const NBN button = someButton();
+        const NBS value = someState();
+        cell->SetButtonStates(button, value);
+        changes = value != state(static_cast<int>(button));
+        if (changes) {
+          if (!model.OwnStates)
+            for (int b = 0; b < 6; ++b)
+              model.States[static_cast<std::size_t>(b)] = state(b);
+          model.OwnStates = true;
+          model.States[static_cast<std::size_t>(button)] = value;
+        }
+        break;
+      }
+      case 4:
+        if (pick(2) == 0)
+          col->SetNodesButtons(someButtons());
+        else
+          col->SetNodesButtonStates(someButton(), someState());
+        break;
+      default:
+        // A side record made for something else.
+        cell->SetColor(static_cast<TColor>(0x100000 + pick(1000)));
+        cell->SetChangesApplyed();
+        break;
+      }
+      ASSERT_EQ(cell->Changed(), changes) << "round " << round << ", step " << step;
+      ASSERT_EQ(cell->Buttons(), buttons()) << "round " << round << ", step " << step;
+      for (int b = 0; b < 6; ++b)
+        ASSERT_EQ(cell->GetButtonStates(static_cast<NBN>(b)), state(b))
+          << "round " << round << ", step " << step << ", button " << b;
+    }
+    col->SetNodesButtons(TsxVisualNodeButtons());
+    for (int b = 0; b < 6; ++b)
+      col->SetNodesButtonStates(static_cast<NBN>(b), NBS::nbsUnknown);
+  }
 }
 
 TEST_F(VisualNodeFixture, ACoveredNodeShowsAndChangesTheButtonsOfItsCoveringNode)

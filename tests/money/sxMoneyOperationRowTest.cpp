@@ -1,5 +1,5 @@
 // An operation row on its own: the tag ID text it keeps reads back exactly as it was given,
-// whatever form it has; the parts of a category row an operation row seldom uses answer
+// whatever form it has, and comes and goes apart from the other rare parts; the parts of a category row an operation row seldom uses answer
 // "none" until given.
 
 #include "money/sxMoneyOperationRow.h"
@@ -43,6 +43,33 @@ TEST(MoneyOperationRowTest, StoredTagIDsReadBackExactlyAsGiven)
   }
   row->SetStoredTagIDs(QByteArray());
   EXPECT_TRUE(row->StoredTagIDs().isEmpty());
+}
+
+// Tags are kept apart from the other rare parts of a row (a cheque, a holding, an imported
+// ID, a commission): either goes without the other, and defaults clear both.
+TEST(MoneyOperationRowTest, TagsAndTheOtherRarePartsComeAndGoApart)
+{
+  const QByteArray tags = "{0A1B2C3D-4E5F-6789-ABCD-EF0123456789}";
+  const QUuid cheque = QUuid::createUuid();
+  auto row = std::make_unique<TsxMoneyOperationRow>();
+  row->SetStoredTagIDs(tags);
+  row->SetExternalID(QStringLiteral("BANK-1"));
+  row->SetChequeID(cheque);
+  row->SetCommissPercent(0.5);
+  row->SetExternalID(QString());
+  EXPECT_EQ(row->StoredTagIDs(), tags);
+  EXPECT_EQ(row->ChequeID(), cheque);
+  row->SetStoredTagIDs(QByteArray());
+  EXPECT_TRUE(row->StoredTagIDs().isEmpty());
+  EXPECT_EQ(row->ChequeID(), cheque);
+  EXPECT_EQ(row->CommissPercent(), 0.5);
+
+  row->SetStoredTagIDs(tags);
+  row->InitDefaults();
+  EXPECT_TRUE(row->StoredTagIDs().isEmpty());
+  EXPECT_TRUE(row->ChequeID().isNull());
+  EXPECT_FALSE(row->HasCommissInfo());
+  EXPECT_TRUE(row->ExternalID().isEmpty());
 }
 
 TEST(MoneyOperationRowTest, SeldomUsedCategoryPartsAnswerNoneUntilGiven)

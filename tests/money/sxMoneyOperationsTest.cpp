@@ -173,6 +173,7 @@ TEST_F(MoneyOperationsFixture, RowDatesReadFromYearMonthAndDay)
     {"day 0 is the 1st", 2024, 2, 0, Date(2024, 2, 1)},
     {"month 0 and day 0 is 31 December", 2024, 0, 0, Date(2024, 12, 31)},
     {"a plain day", 2024, 2, 29, Date(2024, 2, 29)},
+    {"a day before the zero date", 1800, 3, 1, Date(1800, 3, 1)},
     {"the empty sub-row's day 99 is no date", 2024, 2, 99, 0},
     {"nothing stored", 0, 0, 0, 0},
   };
