@@ -437,6 +437,11 @@ void TsxCustomMoneyOperations::RefreshRowDisplay(int AIndex)
   GetOperations(AIndex, info);
   TsxMoneyOperationDisplayInfo display;
   GetOperationDisplayInfo(info, display);
+  // Kept for the after-edit handlers that follow (see ReadEditedOperation).
+  if (FEditedRecord && FEditedRecord->Row == row) {
+    FEditedRecord->Info = std::move(info);
+    FEditedRecord->Kept = true;
+  }
   if (TsxVisualCol* titles = CategoryTitles())
     if (TsxCustomNode* node = row->GetNode(titles->GetIndex()); node && node->Text() != display.CategoryTitle)
       node->SetText(display.CategoryTitle);
@@ -449,6 +454,22 @@ void TsxCustomMoneyOperations::RefreshRowDisplay(int AIndex)
     if (accounts->NodesButtonStates(VB::nbnMenu) != VBS::nbsOn)
       accounts->SetNodesButtonStates(VB::nbnMenu, VBS::nbsOn);
   }
+}
+
+void TsxCustomMoneyOperations::ReadEditedOperation(int ARow, TsxMoneyOperationInfo& AInfo)
+{
+  if (FEditedRecord && FEditedRecord->Kept && FEditedRecord->Row && FEditedRecord->Row == GetRow(ARow)) {
+    AInfo = std::move(FEditedRecord->Info);
+    FEditedRecord->Kept = false;
+    return;
+  }
+  GetOperations(ARow, AInfo);
+}
+
+void TsxCustomMoneyOperations::ForgetEditedRecord(const TsxCustomRow* ARow)
+{
+  if (FEditedRecord && FEditedRecord->Row == ARow)
+    FEditedRecord->Kept = false;
 }
 
 void TsxCustomMoneyOperations::SetRowDataChanged(int AIndex, const TsxMoneyOperationInfo& AOldInfo)
@@ -477,14 +498,38 @@ void TsxCustomMoneyOperations::OperationRowChanged(TsxMoneyOperationRow* ARow, c
 
 // --- IsxMoneyOperationsEvents --------------------------------------------------------------
 
+// The edited record of one after-edit, in place while its handlers run (an edit made by a
+// handler has its own, and the outer one is back when it ends).
+class TsxCustomMoneyOperations::TsxEditedRecordScope
+{
+public:
+  TsxEditedRecordScope(TsxCustomMoneyOperations& AGrid, TsxEditedRecord& ARecord)
+    : FGrid(AGrid), FOuter(AGrid.FEditedRecord)
+  {
+    FGrid.FEditedRecord = &ARecord;
+  }
+  ~TsxEditedRecordScope() { FGrid.FEditedRecord = FOuter; }
+  TsxEditedRecordScope(const TsxEditedRecordScope&) = delete;
+  TsxEditedRecordScope& operator=(const TsxEditedRecordScope&) = delete;
+
+private:
+  TsxCustomMoneyOperations& FGrid;
+  TsxEditedRecord* FOuter;
+};
+
 void TsxCustomMoneyOperations::DoAfterEdit(QObject* ASender, int ARow, const TsxMoneyOperationInfo* AOldInfo)
 {
   if (!IsReloaded())
     SetDataChanged();
-  if (FOnGetOperationDisplayInfo)
-    RefreshRowDisplay(ARow);
-  if (FOnAfterEdit)
-    FOnAfterEdit(ASender, ARow, AOldInfo);
+  TsxEditedRecord edited;
+  edited.Row = GetRow(ARow);
+  {
+    const TsxEditedRecordScope scope(*this, edited);
+    if (FOnGetOperationDisplayInfo)
+      RefreshRowDisplay(ARow);
+    if (FOnAfterEdit)
+      FOnAfterEdit(ASender, ARow, AOldInfo);
+  }
   WriteRowToFilter(ARow);
 }
 
@@ -506,6 +551,7 @@ void TsxCustomMoneyOperations::DoEditRequest(QObject* ASender, TsxMoneyOperation
 void TsxCustomMoneyOperations::WriteOperationToRow(int AIndex, TsxMoneyOperationRow* ARow,
                                                    const TsxMoneyOperationInfo& AInfo)
 {
+  ForgetEditedRecord(ARow);
   TsxCustomMoneyOperationsGrid::WriteOperationToRow(AIndex, ARow, AInfo);
   if (!ARow)
     return;
@@ -552,6 +598,7 @@ bool TsxCustomMoneyOperations::DoDeleteRow(int AIndex)
   for (TsxCustomRow*& added : RowsBeingAdded(this))
     if (added == row)
       added = nullptr;
+  ForgetEditedRecord(row);
   // A group row that goes leaves the list (operation rows, with their IDs, are no group rows).
   if (row && row->HasZeroID() && !row->HasParentRow())
     if (auto it = std::find(FPeriodGroupRows.begin(), FPeriodGroupRows.end(), row); it != FPeriodGroupRows.end())

@@ -12,6 +12,7 @@
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControl.h"
 #include "money/sxTagsControl.h"
+#include "core/sxCachedCast.h"
 #include "core/sxConstants.h"
 #include "core/sxGUIDRoutines.h"
 #include "core/sxMoneyInstruments.h"
@@ -532,9 +533,10 @@ QString RecordText(const TsxMoneyOperationInfo& AInfo)
                 AInfo.Comment);
 }
 
-TsxDatePlace DatePlace(const TsxPeriodController* AController, TDateTime ADate)
+// Where the date lies for the controller; APeriodIndex is the controller's period of it.
+TsxDatePlace DatePlace(const TsxPeriodController* AController, int APeriodIndex, TDateTime ADate)
 {
-  if (!AController || AController->PeriodIndex(ADate) >= 0)
+  if (!AController || APeriodIndex >= 0)
     return TsxDatePlace::dpInside;
   return ADate < AController->MinDate() ? TsxDatePlace::dpBefore : TsxDatePlace::dpAfter;
 }
@@ -560,6 +562,9 @@ struct TsxBinderMoneyCoOps::TsxBinding
 
 void TsxBinderMoneyCoOps::ForgetLoadRows()
 {
+  // What a load deferred is filed before the cycle goes on (the grids' own ends of loading
+  // file it too).
+  TsxTreeNode::FileDeferredLinks();
   FLoadRows.reset();
   ++FLoadCycle;
 }
@@ -593,11 +598,40 @@ struct TsxBinderMoneyCoOps::TsxLoadRows
   std::map<std::tuple<const TsxCustomRow*, const TsxCustomRow*, bool>, TsxCustomRow*> External;
   // The registrations of one operation, lent to each in turn.
   std::vector<TsxTreeNode::TsxSummaryLink> Batch;
+  // Whether links of the row may still wait (TsxTreeNode::DeferSummaryLinks): the rows whose
+  // links were deferred since everything deferred was last filed.
+  bool MayWait(const TsxCustomRow* ARow)
+  {
+    if (!TsxTreeNode::HasDeferredLinks()) {
+      if (!Deferred.IsEmpty())
+        Deferred.Clear();
+      return false;
+    }
+    return Deferred.Value(ARow) != nullptr;
+  }
+  TsxKeySlots<const TsxCustomRow*, const TsxCustomRow> Deferred;
+  // The node of a column in a row of the grid, its place in the row found once (the columns
+  // stay as they are while the grid loads).
+  TsxCustomNode* Node(TsxCustomRow* ARow, Col AColumn)
+  {
+    int& index = NodeIndexes[static_cast<std::size_t>(AColumn)];
+    if (index == Unknown)
+      index = Grid->OperationNodeIndex(AColumn);
+    return ARow->GetNode(index);
+  }
+  static constexpr int Unknown = -2;
+  std::array<int, TsxMoneyOperationsGridColumns::ColumnCount> NodeIndexes = [] {
+    std::array<int, TsxMoneyOperationsGridColumns::ColumnCount> indexes{};
+    indexes.fill(Unknown);
+    return indexes;
+  }();
 };
 
 TsxBinderMoneyCoOps::TsxLoadRows& TsxBinderMoneyCoOps::LoadRowsOf(const TsxCustomMoneyOperations* AGrid)
 {
   if (!FLoadRows || FLoadRows->Grid != AGrid) {
+    // The rows of the other grid whose links wait are forgotten with it: their links go first.
+    TsxTreeNode::FileDeferredLinks();
     FLoadRows = std::make_unique<TsxLoadRows>();
     FLoadRows->Grid = AGrid;
   }
@@ -605,15 +639,17 @@ TsxBinderMoneyCoOps::TsxLoadRows& TsxBinderMoneyCoOps::LoadRowsOf(const TsxCusto
 }
 
 void TsxBinderMoneyCoOps::Unbind(TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow,
-                                 std::vector<const TsxCustomRow*>* APortfolioRows)
+                                 std::vector<const TsxCustomRow*>* APortfolioRows, TsxLoadRows* ALoadRows)
 {
   TsxCustomMoneyOperations* operations = AGrid;
   const IsxVisualGrid* grids[] = {FMoneyControl.data(), FPortfolioControl.data(), FTagsControl.data()};
   std::vector<TsxTreeNode*> summaries;
   for (Col column : SourceColumns) {
-    TsxCustomNode* custom = operations->OperationNode(ARow, column);
+    TsxCustomNode* custom = ALoadRows ? ALoadRows->Node(ARow, column) : operations->OperationNode(ARow, column);
     TsxTreeNode* node = custom ? custom->AsTreeNode() : nullptr;
-    if (!node)
+    // Only a light link or a formula reaches a total of another grid (a group link stays in
+    // the row's own grid): the cells of a row just loaded have neither.
+    if (!node || (!node->LightSummand() && !node->HasFormula()))
       continue;
     summaries.clear();
     node->ForEachSummary([&](TsxTreeNode* ASummary) {
@@ -669,9 +705,18 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     return;
   // A copy of its own: a command run from here may edit another operation and come back.
   TsxMoneyOperationInfo info;
-  operations->GetOperations(ARow, info);
+  operations->ReadEditedOperation(ARow, info);
   TsxPortfolioControl* portfolio = FPortfolioControl;
   const bool loading = operations->IsReloaded();
+  // A load meets the same few rows again and again: what follows from them alone is kept.
+  TsxLoadRows* cache = loading ? &LoadRowsOf(operations) : nullptr;
+  // A load defers the links of the rows it binds; any other binding may read or change what
+  // they join, and a row bound again its own: they are filed first.
+  if (!cache) {
+    FLoadRows.reset();
+    TsxTreeNode::FileDeferredLinks();
+  } else if (cache->MayWait(row))
+    TsxTreeNode::FileDeferredLinks();
 
   // Rows of what the user removed take their operations with them, without a word.
   if (control->RemByUserCategories().contains(info.CategoryID) ||
@@ -684,10 +729,6 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   // --- the rows ---
   TsxBinding b;
   TsxOperationLinkContext& c = b.Context;
-  // A load meets the same few rows again and again: what follows from them alone is kept.
-  TsxLoadRows* cache = loading ? &LoadRowsOf(operations) : nullptr;
-  if (!loading)
-    FLoadRows.reset();
   TsxCustomRow* const named = CategoryRow(info.CategoryID);
   const auto resolveCategory = [&]() -> TsxLoadRows::TsxCategory {
     TsxCustomRow* own = named;
@@ -731,7 +772,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
       DropOperation(operations, ARow, info, QStringLiteral("Валюта не найдена:\r\n%1").arg(GUIDText(info.CurrencyID)));
   }
   for (TsxCustomRow* linked : {k, b.Holding, b.Account})
-    if (auto* category = dynamic_cast<TsxCategoryRow*>(linked))
+    if (auto* category = sxCachedCast<TsxCategoryRow>(linked))
       category->InternalLinksInc();
 
   // What follows from the rows alone.
@@ -756,7 +797,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   // The portfolio rows the operation counted in before and after: the only ones whose stated
   // figures the edit can change.
   std::vector<const TsxCustomRow*> portfolioRows;
-  Unbind(operations, row, portfolioUpdate ? &portfolioRows : nullptr);
+  Unbind(operations, row, portfolioUpdate ? &portfolioRows : nullptr, cache);
   // A plan made a fact: the fact amount is the operation's sum (the plan row summed its facts).
   if (!AHistory && AOldInfo && !AOldInfo->OperationID.isNull() && AOldInfo->IsPlan && !info.IsPlan)
     if (TsxCustomNode* fact = operations->OperationNode(row, Col::FactSumms); fact && fact->Value() != info.Sum) {
@@ -779,8 +820,31 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   c.ExpensesAccounts = b.ExpensesAccounts;
   c.ExpensesLoans = b.ExpensesLoans;
   c.InvestResultCategory = b.InvestResultCategory;
-  c.MoneyDatePlace = DatePlace(control->PeriodController(), info.OperationDate);
-  c.PortfolioDatePlace = portfolio ? DatePlace(portfolio->PeriodController(), info.OperationDate) : c.MoneyDatePlace;
+  // The period of the operation's date, read once for each period controller (the grids
+  // mostly share one).
+  struct
+  {
+    const TsxPeriodController* Controller;
+    int Index;
+  } periods[2] = {{nullptr, -1}, {nullptr, -1}};
+  const auto periodOf = [&](const TsxPeriodController* AController) {
+    if (!AController)
+      return -1;
+    for (auto& period : periods)
+      if (period.Controller == AController)
+        return period.Index;
+    for (auto& period : periods)
+      if (!period.Controller) {
+        period = {AController, AController->PeriodIndex(info.OperationDate)};
+        return period.Index;
+      }
+    return AController->PeriodIndex(info.OperationDate);
+  };
+  const auto datePlace = [&](const TsxPeriodController* AController) {
+    return DatePlace(AController, periodOf(AController), info.OperationDate);
+  };
+  c.MoneyDatePlace = datePlace(control->PeriodController());
+  c.PortfolioDatePlace = portfolio ? datePlace(portfolio->PeriodController()) : c.MoneyDatePlace;
   const bool allYears = FTagsControl && FTagsControl->AllYearsMode();
   if (AHistory) {
     // Another year: it opens the portfolio's range when it lies before it, else it follows.
@@ -813,14 +877,18 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
       bringIn = col ? b.Holding->GetNode(col->GetIndex()) : nullptr;
     } else if (holding)
       bringIn = info.IsPlan ? holding->BringInPlan() : holding->BringIn();
-    if (TsxTreeNode* node = bringIn ? bringIn->AsTreeNode() : nullptr)
-      node->ForEachSummand([&](TsxTreeNode* ASummand, TsxValueAggregation) {
+    if (TsxTreeNode* node = bringIn ? bringIn->AsTreeNode() : nullptr) {
+      const auto sameDay = [&](TsxTreeNode* ASummand, TsxValueAggregation) {
         auto* other = dynamic_cast<TsxMoneyOperationRow*>(ASummand->Row());
         if (other && other != row && ASummand->OwnerGrid() == operations &&
             (other->OperationType() == MOT::mtpExpenses || other->OperationType() == MOT::mtpPortfolioIncPos) &&
             static_cast<int>(other->OperationDate()) == static_cast<int>(info.OperationDate))
           c.SameDayBringIn = true;
-      });
+      };
+      node->ForEachSummand(sameDay);
+      // Those of the load so far that still wait count as well.
+      TsxTreeNode::ForEachDeferredSummand(node, sameDay);
+    }
   }
 
   // --- the new registrations ---
@@ -839,8 +907,11 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
       return find();
     const auto key = std::make_tuple(static_cast<const TsxCustomRow*>(AParent), static_cast<const TsxCustomRow*>(AOwner), AInvest);
     auto found = cache->External.find(key);
-    if (found == cache->External.end())
+    if (found == cache->External.end()) {
+      // A row made under a total changes it: what waits for it is filed first.
+      TsxTreeNode::FileDeferredLinks();
       found = cache->External.emplace(key, find()).first;
+    }
     return found->second;
   };
   if (AHistory)
@@ -852,6 +923,14 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   std::vector<TsxTreeNode::TsxSummaryLink> batch;
   if (cache)
     batch.swap(cache->Batch);
+  // The period columns of the operation's date, each looked up once (most links name one).
+  int periodCols[2][2] = {{-2, -2}, {-2, -2}}; // [money control, portfolio][fact, plan]
+  const auto periodCol = [&](const TsxTemporalGridColumns* AColumns, int AGrid, bool APlan) {
+    int& column = periodCols[AGrid][APlan ? 1 : 0];
+    if (column == -2)
+      column = AColumns->PeriodCol(periodOf(AColumns->PeriodController()), APlan);
+    return column;
+  };
   for (const TsxOperationLink& link : links) {
     TsxCustomRow* target = nullptr;
     TsxCustomGrid* grid = nullptr;
@@ -878,7 +957,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     case TsxLinkGrid::lgMoneyControl:
       grid = control;
       if (link.Column == LC::lcPeriodPlan || link.Column == LC::lcPeriodFact)
-        column = control->Columns()->PeriodCol(link.Column == LC::lcPeriodPlan, info.OperationDate);
+        column = periodCol(control->Columns(), 0, link.Column == LC::lcPeriodPlan);
       else if (TsxVisualCol* col = link.Column == LC::lcIncomingTotals ? control->Columns()->IncomingTotals()
                                                                         : control->Columns()->IncomingTotalsPlan())
         column = col->GetIndex();
@@ -886,7 +965,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     case TsxLinkGrid::lgPortfolio:
       grid = portfolio;
       if (link.Column == LC::lcPeriodPlan || link.Column == LC::lcPeriodFact)
-        column = portfolio->PortfolioColumns()->PeriodCol(link.Column == LC::lcPeriodPlan, info.OperationDate);
+        column = periodCol(portfolio->PortfolioColumns(), 1, link.Column == LC::lcPeriodPlan);
       else if (TsxOperationLinks::ColGetter getter = TsxOperationLinks::PortfolioColumn(link.Column))
         if (TsxVisualCol* col = (portfolio->PortfolioColumns()->*getter)())
           column = col->GetIndex();
@@ -902,7 +981,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     if (!grid || column <= 0 || target->OwnerGrid() != grid)
       continue;
     TsxCustomNode* summary = target->GetNode(column);
-    TsxCustomNode* source = operations->OperationNode(row, link.Source);
+    TsxCustomNode* source = cache ? cache->Node(row, link.Source) : operations->OperationNode(row, link.Source);
     if (summary && source) {
       if (loading)
         batch.push_back({source, summary, link.Kind});
@@ -912,8 +991,10 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
         portfolioRows.push_back(target);
     }
   }
-  if (!batch.empty())
-    TsxTreeNode::RegisterAtSummaryNodes(batch);
+  if (!batch.empty()) {
+    TsxTreeNode::DeferSummaryLinks(batch);
+    cache->Deferred.Emplace(row, row);
+  }
   // Kept for the next operation of the load (the load rows are forgotten when it ends).
   batch.clear();
   if (FLoadRows && FLoadRows->Batch.capacity() < batch.capacity())
