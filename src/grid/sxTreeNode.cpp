@@ -82,7 +82,7 @@ public:
         FSlots.Prefetch(AFilings[i + Ahead].Summand);
       const TsxFiling& filing = AFilings[i];
       FSlots.Emplace(filing.Summand, ToLinks(filing.Count == 1 ? Single(filing.Summaries[0])
-                                                               : Shared(TsxItems(filing.Summaries, filing.Count))));
+                                                               : Shared(filing.Summaries, filing.Count)));
     }
   }
   // Takes one link out; true when the summand has none left.
@@ -227,35 +227,35 @@ private:
     // Nodes lie at least 16 bytes apart; the multiplication spreads the rest over the bits.
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(APointer) >> 4) * 0x9E3779B97F4A7C15ULL;
   }
-  static std::uint64_t HashOf(const TsxItems& AItems)
+  static std::uint64_t HashOf(TsxTreeNode* const* AItems, std::size_t ACount)
   {
-    std::uint64_t hash = AItems.size();
-    for (TsxTreeNode* item : AItems)
-      hash = std::rotl(hash, 21) ^ Spread(item);
+    std::uint64_t hash = ACount;
+    for (std::size_t i = 0; i < ACount; ++i)
+      hash = std::rotl(hash, 21) ^ Spread(AItems[i]);
     return hash * 0x9E3779B97F4A7C15ULL;
   }
 
   // The shared list of AItems (two or more), found or made; one user more.
-  std::uintptr_t Shared(const TsxItems& AItems)
+  std::uintptr_t Shared(const TsxItems& AItems) { return Shared(AItems.begin(), AItems.size()); }
+  std::uintptr_t Shared(TsxTreeNode* const* AItems, std::size_t ACount)
   {
     if ((FSharedCount + 1) * 4 > FShared.size() * 3)
       GrowShared();
-    const std::uint64_t hash = HashOf(AItems);
+    const std::uint64_t hash = HashOf(AItems, ACount);
     const std::size_t mask = FShared.size() - 1;
     std::size_t i = static_cast<std::size_t>(hash >> FSharedShift);
     for (; FShared[i]; i = (i + 1) & mask) {
       TsxShared* shared = FShared[i];
-      if (shared->Hash == hash && shared->Count == AItems.size() &&
-          std::equal(AItems.begin(), AItems.end(), shared->Items())) {
+      if (shared->Hash == hash && shared->Count == ACount && std::equal(AItems, AItems + ACount, shared->Items())) {
         ++shared->Users;
         return reinterpret_cast<std::uintptr_t>(shared) | 1U;
       }
     }
-    auto* shared = static_cast<TsxShared*>(TsxNodeBlockPool::New(TsxShared::Bytes(AItems.size())));
+    auto* shared = static_cast<TsxShared*>(TsxNodeBlockPool::New(TsxShared::Bytes(ACount)));
     shared->Hash = hash;
     shared->Users = 1;
-    shared->Count = static_cast<std::uint32_t>(AItems.size());
-    std::copy(AItems.begin(), AItems.end(), shared->Items());
+    shared->Count = static_cast<std::uint32_t>(ACount);
+    std::copy(AItems, AItems + ACount, shared->Items());
     FShared[i] = shared;
     ++FSharedCount;
     return reinterpret_cast<std::uintptr_t>(shared) | 1U;
@@ -312,7 +312,21 @@ using TsxSummaryLink = TsxTreeNode::TsxSummaryLink;
 // links themselves.
 void MarkFastLinks(const TsxSummaryLink* ALinks, std::size_t ACount, std::uint8_t* AFast)
 {
-  const auto light = [ALinks, ACount](const TsxSummaryLink& ALink) {
+  // A summary in none of the summands' grids is none of the summands (they mostly share one).
+  std::array<IsxVisualGrid*, 2> summandGrids{};
+  bool moreGrids = false;
+  for (std::size_t i = 0; i < ACount && !moreGrids; ++i) {
+    IsxVisualGrid* grid = ALinks[i].Summand ? ALinks[i].Summand->OwnerGrid() : nullptr;
+    if (grid == summandGrids[0] || grid == summandGrids[1])
+      continue;
+    if (!summandGrids[0])
+      summandGrids[0] = grid;
+    else if (!summandGrids[1])
+      summandGrids[1] = grid;
+    else
+      moreGrids = true;
+  }
+  const auto light = [&](const TsxSummaryLink& ALink) {
     TsxTreeNode* summand = ALink.Summand ? ALink.Summand->AsTreeNode() : nullptr;
     TsxTreeNode* summary = ALink.Summary ? ALink.Summary->AsTreeNode() : nullptr;
     if (!summand || !summary || summand->FormulaOrNull() || summand->LightSummand() ||
@@ -322,6 +336,8 @@ void MarkFastLinks(const TsxSummaryLink* ALinks, std::size_t ACount, std::uint8_
     IsxVisualGrid* summaryGrid = summary->OwnerGrid();
     if (!grid || !summaryGrid || grid == summaryGrid || summand->IsDestroyed() || summary->IsDestroyed())
       return false;
+    if (!moreGrids && summaryGrid != summandGrids[0] && summaryGrid != summandGrids[1])
+      return true;
     return std::none_of(ALinks, ALinks + ACount,
                         [summary](const TsxSummaryLink& AOther) { return AOther.Summand == summary; });
   };
