@@ -42,7 +42,7 @@ private:
   std::size_t FSlot;
 };
 
-std::vector<TsxCustomRow*>& RowsBeingAdded(TsxCustomMoneyOperations* AGrid)
+std::vector<TsxCustomRow*>& RowsBeingAdded(const TsxCustomMoneyOperations* AGrid)
 {
   // One list per grid would do; rows of different grids never compare equal.
   static thread_local std::vector<TsxCustomRow*> list;
@@ -226,6 +226,12 @@ TsxMoneyOperationRow* TsxCustomMoneyOperations::AddOperation(const TsxMoneyOpera
   AfterOperationWritten(index, row, EmptyMoneyOperationInfo);
   // The handlers may have moved the row (it is answered wherever it is now) or deleted it.
   return watch.Row() ? row : nullptr;
+}
+
+bool TsxCustomMoneyOperations::IsBeingAdded(const TsxCustomRow* ARow) const
+{
+  const std::vector<TsxCustomRow*>& added = RowsBeingAdded(this);
+  return ARow && std::find(added.rbegin(), added.rend(), ARow) != added.rend();
 }
 
 void TsxCustomMoneyOperations::CollectScrollableRows(std::vector<TsxCustomRow*>& AList)

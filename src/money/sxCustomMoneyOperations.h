@@ -67,6 +67,9 @@ public:
   // all-years mode.
   int PeriodOperationsLimit() const;
   int OperationCount() const { return FOperationCount; }
+  // Whether AddOperation is adding the row (its handlers run): a row so new is summed nowhere
+  // yet but where those handlers put it.
+  bool IsBeingAdded(const TsxCustomRow* ARow) const;
   // Under the parent (its children from the last, each searched through before the one
   // before it), or else under the period group rows from the last period: the row index of
   // the operation, -1 when absent.

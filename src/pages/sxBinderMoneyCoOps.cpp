@@ -797,7 +797,9 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   // The portfolio rows the operation counted in before and after: the only ones whose stated
   // figures the edit can change.
   std::vector<const TsxCustomRow*> portfolioRows;
-  Unbind(operations, row, portfolioUpdate ? &portfolioRows : nullptr, cache);
+  // A row its grid is adding has none (a load binds nothing else).
+  if (!operations->IsBeingAdded(row))
+    Unbind(operations, row, portfolioUpdate ? &portfolioRows : nullptr, cache);
   // A plan made a fact: the fact amount is the operation's sum (the plan row summed its facts).
   if (!AHistory && AOldInfo && !AOldInfo->OperationID.isNull() && AOldInfo->IsPlan && !info.IsPlan)
     if (TsxCustomNode* fact = operations->OperationNode(row, Col::FactSumms); fact && fact->Value() != info.Sum) {
