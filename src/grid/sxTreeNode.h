@@ -84,7 +84,7 @@ public:
   // DeferSummaryLinks files ALinks as RegisterAtSummaryNodes does, except that the links it
   // would file the fast way wait: the others are filed at once, or after everything deferred
   // when they may become light themselves. What waits is filed when enough has gathered, when
-  // FileDeferredLinks is called, when any grid's outermost loading bracket closes, and before
+  // FileDeferredLinks is called, when a tree grid's outermost loading bracket closes, and before
   // any tree node goes. Until then nothing shows the deferred links: whoever defers files them
   // before anything reads or changes the nodes they join (ForEachDeferredSummand excepted).
   static void DeferSummaryLinks(const std::vector<TsxSummaryLink>& ALinks);
