@@ -25,8 +25,8 @@
 #include "pages/sxPortfolioLinker.h"
 
 #include <array>
-#include <map>
 #include <tuple>
+#include <unordered_map>
 #include <optional>
 
 namespace {
@@ -571,6 +571,11 @@ void TsxBinderMoneyCoOps::ForgetLoadRows()
 
 struct TsxBinderMoneyCoOps::TsxLoadRows
 {
+  // Looked up once or more for every operation loaded: hashed rather than ordered.
+  static std::size_t Mix(std::size_t AHash, const void* APointer)
+  {
+    return (AHash ^ reinterpret_cast<std::uintptr_t>(APointer)) * 0x9E3779B97F4A7C15ULL;
+  }
   struct TsxKey
   {
     const TsxCustomRow* Own;
@@ -578,14 +583,21 @@ struct TsxBinderMoneyCoOps::TsxLoadRows
     const TsxCustomRow* Account;
     const TsxCustomRow* Holding;
     bool Moves;
-    bool operator<(const TsxKey& AOther) const
+    bool operator==(const TsxKey& AOther) const
     {
-      return std::tie(Own, Category, Account, Holding, Moves) <
+      return std::tie(Own, Category, Account, Holding, Moves) ==
              std::tie(AOther.Own, AOther.Category, AOther.Account, AOther.Holding, AOther.Moves);
     }
   };
+  struct TsxKeyHash
+  {
+    std::size_t operator()(const TsxKey& AKey) const noexcept
+    {
+      return Mix(Mix(Mix(Mix(AKey.Moves ? 1 : 0, AKey.Own), AKey.Category), AKey.Account), AKey.Holding) >> 16;
+    }
+  };
   const TsxCustomMoneyOperations* Grid = nullptr;
-  std::map<TsxKey, TsxBinding> Resolved;
+  std::unordered_map<TsxKey, TsxBinding, TsxKeyHash> Resolved;
   // The category row an operation's category ID names, by that row: the row itself when it
   // counts operations (else null), and the row it counts them in (K).
   struct TsxCategory
@@ -593,9 +605,23 @@ struct TsxBinderMoneyCoOps::TsxLoadRows
     TsxCustomRow* Own;
     TsxCustomRow* Counting;
   };
-  std::map<const TsxCustomRow*, TsxCategory> Categories;
+  std::unordered_map<const TsxCustomRow*, TsxCategory> Categories;
   // The rows of a holding or a tag under a parent (ExternalRow), found or made once.
-  std::map<std::tuple<const TsxCustomRow*, const TsxCustomRow*, bool>, TsxCustomRow*> External;
+  using TsxExternalKey = std::tuple<const TsxCustomRow*, const TsxCustomRow*, bool>;
+  struct TsxExternalKeyHash
+  {
+    std::size_t operator()(const TsxExternalKey& AKey) const noexcept
+    {
+      return Mix(Mix(std::get<2>(AKey) ? 1 : 0, std::get<0>(AKey)), std::get<1>(AKey)) >> 16;
+    }
+  };
+  std::unordered_map<TsxExternalKey, TsxCustomRow*, TsxExternalKeyHash> External;
+  // The tag rows of a tag list, by its text (a file repeats a few lists).
+  struct TsxTextHash
+  {
+    std::size_t operator()(const QByteArray& AText) const noexcept { return qHash(AText); }
+  };
+  std::unordered_map<QByteArray, std::vector<TsxTagsControlCategoryRow*>, TsxTextHash> Tags;
   // The registrations of one operation, lent to each in turn.
   std::vector<TsxTreeNode::TsxSummaryLink> Batch;
   // Whether links of the row may still wait (TsxTreeNode::DeferSummaryLinks): the rows whose
@@ -856,15 +882,29 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     if (portfolio)
       portfolio->SetDataWasEmptyOnLoad(false);
   }
-  if (FTagsControl)
+  if (FTagsControl) {
     // Each tag once: one row per GUID.
-    ForEachTagText(info.TagList, [&](const QUuid& AID) {
-      if (AID.isNull())
-        return;
-      if (TsxTagsControlCategoryRow* tag = FTagsControl->TagByID(AID);
-          tag && std::find(b.Tags.begin(), b.Tags.end(), tag) == b.Tags.end())
-        b.Tags.push_back(tag);
-    });
+    const auto tagRows = [&](std::vector<TsxTagsControlCategoryRow*>& ATags) {
+      ForEachTagText(info.TagList, [&](const QUuid& AID) {
+        if (AID.isNull())
+          return;
+        if (TsxTagsControlCategoryRow* tag = FTagsControl->TagByID(AID);
+            tag && std::find(ATags.begin(), ATags.end(), tag) == ATags.end())
+          ATags.push_back(tag);
+      });
+    };
+    if (!cache)
+      tagRows(b.Tags);
+    else if (!info.TagList.isEmpty()) {
+      auto found = cache->Tags.find(info.TagList);
+      if (found == cache->Tags.end()) {
+        std::vector<TsxTagsControlCategoryRow*> tags;
+        tagRows(tags);
+        found = cache->Tags.emplace(info.TagList, std::move(tags)).first;
+      }
+      b.Tags = found->second;
+    }
+  }
   c.TagCount = static_cast<int>(b.Tags.size());
   // A loan paid back the day it was taken.
   if (c.Holding && info.OperationType == MOT::mtpPortfolioDecPos &&
