@@ -243,11 +243,14 @@ int TsxCustomGrid::ColIndexOf(const TsxCustomCol* ACol) const
 
 TsxCustomNode* TsxCustomGrid::NodeIn(const TsxCustomRow* ARow, const TsxCustomCol* ACol) const
 {
-  if (!ARow || !ACol)
-    return nullptr;
-  const int index = ACol->OwnerGrid() == this && !ACol->IsDestroying() ? TsxCustomGrid::ColIndexOf(ACol)
-                                                                       : ACol->GetIndex();
-  return ARow->GetNode(index);
+  return ARow && ACol ? ARow->GetNode(NodeIndexOf(ACol)) : nullptr;
+}
+
+int TsxCustomGrid::NodeIndexOf(const TsxCustomCol* ACol) const
+{
+  if (!ACol)
+    return -1;
+  return ACol->OwnerGrid() == this && !ACol->IsDestroying() ? TsxCustomGrid::ColIndexOf(ACol) : ACol->GetIndex();
 }
 
 TsxCustomNode* TsxCustomGrid::GetGridNode(int ACol, int ARow) const

@@ -77,6 +77,9 @@ public:
   int RowIndexOf(const TsxCustomRow* ARow) const override;
   int ColIndexOf(const TsxCustomCol* ACol) const override;
   TsxCustomNode* NodeIn(const TsxCustomRow* ARow, const TsxCustomCol* ACol) const override;
+  // Where NodeIn finds the column's node in a row (-1: nowhere); for reading the nodes of
+  // many rows while the columns stay as they are.
+  int NodeIndexOf(const TsxCustomCol* ACol) const;
 
   // --- lookups ---
   TsxCustomRow* RowByAppointment(const QByteArray& AAppmt, TsxCustomRow* AParentRow = nullptr);

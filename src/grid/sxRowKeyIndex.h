@@ -84,6 +84,25 @@ public:
     return nullptr;
   }
 
+  // Grows the table now as filing AMore new keys one by one would, so that the places of
+  // the keys stay put while they are filed.
+  void Reserve(std::size_t AMore)
+  {
+    while ((FCount + AMore) * 4 > Capacity() * 3)
+      Grow();
+  }
+
+  // Asks for the memory of AKey's first place ahead of its look-up (a hint: nothing changes,
+  // and an empty table asks for nothing, as a prefetch never faults).
+  void Prefetch(const TKey& AKey) const
+  {
+    const TsxEntry* place = FEntries + Home(AKey);
+    // GCC drops the prefetch of a place computed through qHash: the empty statement hides
+    // where the address came from.
+    asm volatile("" : "+r"(place));
+    __builtin_prefetch(place);
+  }
+
   // Takes AKey out; whether it was there.
   bool Remove(const TKey& AKey)
   {

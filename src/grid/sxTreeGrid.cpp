@@ -273,6 +273,12 @@ void TsxTreeGrid::BeforeClearGrid()
     FOnBeforeClearGrid(this);
 }
 
+void TsxTreeGrid::AfterEndLoading()
+{
+  TsxTreeNode::FileDeferredLinks();
+  TsxCustomGrid::AfterEndLoading();
+}
+
 void TsxTreeGrid::AfterClearGrid()
 {
   TsxCustomGrid::AfterClearGrid();

@@ -189,6 +189,9 @@ protected:
   void RowRemoving(int AIndex) override;
   void BeforeClearGrid() override;
   void AfterClearGrid() override;
+  // The links of cells deferred while the grid loaded are filed first (TsxTreeNode::
+  // DeferSummaryLinks): what the end of a load does may read or change them.
+  void AfterEndLoading() override;
 
 private:
   void SetSaving(bool AValue);

@@ -62,6 +62,29 @@ public:
     std::lock_guard lock(FLock);
     FSlots.Emplace(ASummand, ToLinks(ACount == 1 ? Single(ASummaries[0]) : Shared(TsxItems(ASummaries, ACount))));
   }
+  // One summand's whole list for AddAllOf.
+  struct TsxFiling
+  {
+    const TsxTreeNode* Summand;
+    TsxTreeNode* const* Summaries;
+    std::size_t Count;
+  };
+  // AddAll for many summands at once: the table grows first, as their filing would make it,
+  // and each entry's place is asked for ahead of its turn, so that the look-ups at scattered
+  // places of a big table wait for memory side by side rather than one after another.
+  void AddAllOf(const std::vector<TsxFiling>& AFilings)
+  {
+    constexpr std::size_t Ahead = 8;
+    std::lock_guard lock(FLock);
+    FSlots.Reserve(AFilings.size());
+    for (std::size_t i = 0; i < AFilings.size(); ++i) {
+      if (i + Ahead < AFilings.size())
+        FSlots.Prefetch(AFilings[i + Ahead].Summand);
+      const TsxFiling& filing = AFilings[i];
+      FSlots.Emplace(filing.Summand, ToLinks(filing.Count == 1 ? Single(filing.Summaries[0])
+                                                               : Shared(filing.Summaries, filing.Count)));
+    }
+  }
   // Takes one link out; true when the summand has none left.
   bool Remove(const TsxTreeNode* ASummand, TsxTreeNode* ASummary)
   {
@@ -204,35 +227,35 @@ private:
     // Nodes lie at least 16 bytes apart; the multiplication spreads the rest over the bits.
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(APointer) >> 4) * 0x9E3779B97F4A7C15ULL;
   }
-  static std::uint64_t HashOf(const TsxItems& AItems)
+  static std::uint64_t HashOf(TsxTreeNode* const* AItems, std::size_t ACount)
   {
-    std::uint64_t hash = AItems.size();
-    for (TsxTreeNode* item : AItems)
-      hash = std::rotl(hash, 21) ^ Spread(item);
+    std::uint64_t hash = ACount;
+    for (std::size_t i = 0; i < ACount; ++i)
+      hash = std::rotl(hash, 21) ^ Spread(AItems[i]);
     return hash * 0x9E3779B97F4A7C15ULL;
   }
 
   // The shared list of AItems (two or more), found or made; one user more.
-  std::uintptr_t Shared(const TsxItems& AItems)
+  std::uintptr_t Shared(const TsxItems& AItems) { return Shared(AItems.begin(), AItems.size()); }
+  std::uintptr_t Shared(TsxTreeNode* const* AItems, std::size_t ACount)
   {
     if ((FSharedCount + 1) * 4 > FShared.size() * 3)
       GrowShared();
-    const std::uint64_t hash = HashOf(AItems);
+    const std::uint64_t hash = HashOf(AItems, ACount);
     const std::size_t mask = FShared.size() - 1;
     std::size_t i = static_cast<std::size_t>(hash >> FSharedShift);
     for (; FShared[i]; i = (i + 1) & mask) {
       TsxShared* shared = FShared[i];
-      if (shared->Hash == hash && shared->Count == AItems.size() &&
-          std::equal(AItems.begin(), AItems.end(), shared->Items())) {
+      if (shared->Hash == hash && shared->Count == ACount && std::equal(AItems, AItems + ACount, shared->Items())) {
         ++shared->Users;
         return reinterpret_cast<std::uintptr_t>(shared) | 1U;
       }
     }
-    auto* shared = static_cast<TsxShared*>(TsxNodeBlockPool::New(TsxShared::Bytes(AItems.size())));
+    auto* shared = static_cast<TsxShared*>(TsxNodeBlockPool::New(TsxShared::Bytes(ACount)));
     shared->Hash = hash;
     shared->Users = 1;
-    shared->Count = static_cast<std::uint32_t>(AItems.size());
-    std::copy(AItems.begin(), AItems.end(), shared->Items());
+    shared->Count = static_cast<std::uint32_t>(ACount);
+    std::copy(AItems, AItems + ACount, shared->Items());
     FShared[i] = shared;
     ++FSharedCount;
     return reinterpret_cast<std::uintptr_t>(shared) | 1U;
@@ -280,6 +303,316 @@ private:
   std::size_t FSharedCount = 0;
   unsigned FSharedShift = 64;
 };
+
+using TsxSummaryLink = TsxTreeNode::TsxSummaryLink;
+
+// The links RegisterAtSummaryNodes files the fast way (AFast[i] set): those of the summands
+// whose links would each be light. Such a summand has no formula nor light summaries yet and
+// is summed (adding or subtracting) into totals of another grid that are no summands of the
+// links themselves.
+void MarkFastLinks(const TsxSummaryLink* ALinks, std::size_t ACount, std::uint8_t* AFast)
+{
+  // A summary in none of the summands' grids is none of the summands (they mostly share one).
+  std::array<IsxVisualGrid*, 2> summandGrids{};
+  bool moreGrids = false;
+  for (std::size_t i = 0; i < ACount && !moreGrids; ++i) {
+    IsxVisualGrid* grid = ALinks[i].Summand ? ALinks[i].Summand->OwnerGrid() : nullptr;
+    if (grid == summandGrids[0] || grid == summandGrids[1])
+      continue;
+    if (!summandGrids[0])
+      summandGrids[0] = grid;
+    else if (!summandGrids[1])
+      summandGrids[1] = grid;
+    else
+      moreGrids = true;
+  }
+  const auto light = [&](const TsxSummaryLink& ALink) {
+    TsxTreeNode* summand = ALink.Summand ? ALink.Summand->AsTreeNode() : nullptr;
+    TsxTreeNode* summary = ALink.Summary ? ALink.Summary->AsTreeNode() : nullptr;
+    if (!summand || !summary || summand->FormulaOrNull() || summand->LightSummand() ||
+        (ALink.Kind != VA::vaAdd && ALink.Kind != VA::vaSubstract))
+      return false;
+    IsxVisualGrid* grid = summand->OwnerGrid();
+    IsxVisualGrid* summaryGrid = summary->OwnerGrid();
+    if (!grid || !summaryGrid || grid == summaryGrid || summand->IsDestroyed() || summary->IsDestroyed())
+      return false;
+    if (!moreGrids && summaryGrid != summandGrids[0] && summaryGrid != summandGrids[1])
+      return true;
+    return std::none_of(ALinks, ALinks + ACount,
+                        [summary](const TsxSummaryLink& AOther) { return AOther.Summand == summary; });
+  };
+  for (std::size_t i = 0; i < ACount; ++i)
+    AFast[i] = light(ALinks[i]) ? 1 : 0;
+  // A summand with one link filed one by one takes them all that way.
+  for (std::size_t i = 0; i < ACount; ++i)
+    if (!AFast[i])
+      for (std::size_t j = 0; j < ACount; ++j)
+        if (ALinks[j].Summand == ALinks[i].Summand)
+          AFast[j] = 0;
+}
+
+// Whether RegisterAtSummaryNode of the link gives ASummand (without a formula) one: the link
+// cannot be light (see TsxTreeNode::LinkLightSummary) and is not let go of.
+bool GetsFormula(TsxTreeNode* ASummand, const TsxSummaryLink& ALink)
+{
+  TsxCustomNode* summary = ALink.Summary;
+  if (!summary || summary == ASummand || summary->CalcType() == NCT::ndcNoSubValues)
+    return false;
+  TsxTreeNode* treeSummary = summary->AsTreeNode();
+  if (!treeSummary || (ALink.Kind != VA::vaAdd && ALink.Kind != VA::vaSubstract))
+    return true;
+  IsxVisualGrid* grid = ASummand->OwnerGrid();
+  IsxVisualGrid* summaryGrid = treeSummary->OwnerGrid();
+  return !grid || !summaryGrid || grid == summaryGrid || ASummand->IsDestroyed() || treeSummary->IsDestroyed();
+}
+
+// Pointers with a number each, in one array probed from the pointer's place on, at most
+// half full (it doubles as it fills): the nodes of a batch of deferred links. Its storage is
+// kept for the next batch, and only the places used are cleared for it.
+class TsxNodeNumbers
+{
+public:
+  static constexpr std::uint32_t None = UINT32_MAX;
+
+  void Clear()
+  {
+    for (const std::size_t at : FUsed)
+      FEntries[at] = TsxEntry{};
+    FUsed.clear();
+  }
+  // The number filed under AKey; None when it has none.
+  std::uint32_t Find(const void* AKey) const
+  {
+    if (FEntries.empty())
+      return None;
+    for (std::size_t at = Home(AKey);; at = (at + 1) & FMask) {
+      const TsxEntry& entry = FEntries[at];
+      if (!entry.Key)
+        return None;
+      if (entry.Key == AKey)
+        return entry.Number;
+    }
+  }
+  // Room for AMore pointers more, so that filing them cannot fail.
+  void Reserve(std::size_t AMore)
+  {
+    while ((FUsed.size() + AMore) * 2 > FEntries.size())
+      Grow();
+    FUsed.reserve(FUsed.size() + AMore);
+  }
+  // Files ANumber under AKey unless it has a number already; the number it has then.
+  std::uint32_t Insert(const void* AKey, std::uint32_t ANumber)
+  {
+    if ((FUsed.size() + 1) * 2 > FEntries.size())
+      Grow();
+    for (std::size_t at = Home(AKey);; at = (at + 1) & FMask) {
+      TsxEntry& entry = FEntries[at];
+      if (!entry.Key) {
+        entry.Key = AKey;
+        entry.Number = ANumber;
+        FUsed.push_back(at);
+        return ANumber;
+      }
+      if (entry.Key == AKey)
+        return entry.Number;
+    }
+  }
+
+private:
+  struct TsxEntry
+  {
+    const void* Key = nullptr;
+    std::uint32_t Number = None;
+  };
+  std::size_t Home(const void* AKey) const
+  {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(AKey) >> 4) * 0x9E3779B97F4A7C15ULL >> 32) &
+           FMask;
+  }
+  void Grow()
+  {
+    std::vector<TsxEntry> old(FEntries.empty() ? 1024 : FEntries.size() * 2);
+    old.swap(FEntries);
+    FMask = FEntries.size() - 1;
+    std::vector<std::size_t> used;
+    used.swap(FUsed);
+    for (const std::size_t at : used)
+      Insert(old[at].Key, old[at].Number);
+  }
+  std::vector<TsxEntry> FEntries;
+  std::vector<std::size_t> FUsed;
+  std::size_t FMask = 0;
+};
+
+// One deferred link: the nodes as tree nodes, so that filing reads neither of them; the call
+// that deferred it, and the next link into the same summary.
+struct TsxDeferredLink
+{
+  TsxTreeNode* Summand;
+  TsxTreeNode* Summary;
+  std::uint32_t Call;
+  std::uint32_t Next;
+  TsxValueAggregation Kind;
+};
+
+// The links deferred by TsxTreeNode::DeferSummaryLinks, in the order given, each summary's
+// chained as they come. Nodes change on the GUI thread alone, as the index says.
+struct TsxDeferredLinks
+{
+  // A batch is filed once it holds this many links: some hundreds of operations, a buffer of
+  // a hundred kilobytes with its look-up table.
+  static constexpr std::size_t Limit = 4096;
+  // Marks the summands in Nodes apart from the summaries.
+  static constexpr std::uint32_t SummandBit = 0x80000000U;
+
+  static TsxDeferredLinks& Instance()
+  {
+    static TsxDeferredLinks* links = new TsxDeferredLinks(); // outlives every grid
+    return *links;
+  }
+
+  // Adds the links of one call (fast ones, see MarkFastLinks).
+  void Add(const TsxSummaryLink* ALinks, const std::uint8_t* AFast, std::size_t ACount);
+  // Files what waits and starts a new batch.
+  void File();
+  // Each summary takes its summands in one go, as RegisterAtSummaryNodes would have given them
+  // link by link; then the index takes every summand's summaries at once. The summands filed
+  // are left in Filed.
+  void FileChained(const std::vector<TsxDeferredLink>& ALinks, const std::vector<std::uint32_t>& AFirsts,
+                   const std::vector<std::size_t>& AEnds);
+
+  std::vector<TsxDeferredLink> Links;
+  std::vector<std::size_t> Ends;        // where each call's links end
+  std::vector<std::uint32_t> RunFirst;  // each summary's first link, in the order summaries came
+  std::vector<std::uint32_t> RunLast;
+  // The summaries by their run, the summands by their call (SummandBit set)
+  TsxNodeNumbers Nodes;
+  // The links cannot be filed together after all: a summand deferred by two calls (its row
+  // bound again without them filed first), or a summary that is a deferred summand.
+  bool Tangled = false;
+  bool Filing = false;
+  std::vector<TsxTreeNode*> Filed; // the summands filed in the index, to be marked light
+};
+
+// Whether links wait: read by every tree node that goes, so a plain flag.
+bool LinksDeferred = false;
+
+void TsxDeferredLinks::Add(const TsxSummaryLink* ALinks, const std::uint8_t* AFast, std::size_t ACount)
+{
+  const auto call = static_cast<std::uint32_t>(Ends.size());
+  const std::size_t first = Links.size();
+  // Room first: a call's links are taken whole or not at all.
+  Links.reserve(first + ACount);
+  RunFirst.reserve(RunFirst.size() + ACount);
+  RunLast.reserve(RunLast.size() + ACount);
+  Ends.reserve(Ends.size() + 1);
+  Nodes.Reserve(2 * ACount);
+  for (std::size_t i = 0; i < ACount; ++i) {
+    if (!AFast[i])
+      continue;
+    const TsxSummaryLink& link = ALinks[i];
+    TsxTreeNode* summand = link.Summand->AsTreeNode();
+    TsxTreeNode* summary = link.Summary->AsTreeNode();
+    const auto at = static_cast<std::uint32_t>(Links.size());
+    Links.push_back({summand, summary, call, TsxNodeNumbers::None, link.Kind});
+    // The summand once for the call (its links mostly follow one another).
+    bool known = false;
+    for (std::size_t j = at; j-- > first && !known;)
+      known = Links[j].Summand == summand;
+    if (!known && Nodes.Insert(summand, call | SummandBit) != (call | SummandBit))
+      Tangled = true;
+    const auto run = static_cast<std::uint32_t>(RunFirst.size());
+    const std::uint32_t found = Nodes.Insert(summary, run);
+    if (found == run) {
+      RunFirst.push_back(at);
+      RunLast.push_back(at);
+    } else if ((found & SummandBit) != 0)
+      Tangled = true;
+    else {
+      Links[RunLast[found]].Next = at;
+      RunLast[found] = at;
+    }
+  }
+  if (Links.size() != first)
+    Ends.push_back(Links.size());
+}
+
+void TsxDeferredLinks::FileChained(const std::vector<TsxDeferredLink>& ALinks, const std::vector<std::uint32_t>& AFirsts,
+                                   const std::vector<std::size_t>& AEnds)
+{
+  // Each summary's links in the order given (a link repeated by its call is filed once).
+  std::vector<std::uint8_t> filed(ALinks.size(), 0);
+  std::vector<std::uint32_t> linked;
+  linked.reserve(ALinks.size());
+  try {
+    for (const std::uint32_t first : AFirsts) {
+      TsxTreeNode* summary = ALinks[first].Summary;
+      if (summary->CalcType() == NCT::ndcNoSubValues)
+        continue;
+      if (summary->CalcType() == NCT::ndcNone)
+        summary->SetCalcType(NCT::ndcCustomSummary);
+      TsxGridFormula* formula = summary->Formula();
+      std::uint32_t callFirst = first; // the summary's first link of the current call
+      for (std::uint32_t i = first; i != TsxNodeNumbers::None; i = ALinks[i].Next) {
+        const TsxDeferredLink& link = ALinks[i];
+        if (link.Call != ALinks[callFirst].Call)
+          callFirst = i;
+        bool again = false;
+        for (std::uint32_t j = callFirst; j != i && !again; j = ALinks[j].Next)
+          again = ALinks[j].Summand == link.Summand;
+        if (again)
+          continue;
+        formula->AddLightSummand(link.Summand, link.Kind);
+        filed[i] = 1;
+        linked.push_back(i);
+      }
+      // Stale once, as after each link (nothing in between reads it).
+      summary->SetNeedRecalc(true);
+    }
+  } catch (...) {
+    for (const std::uint32_t i : linked)
+      if (TsxGridFormula* formula = ALinks[i].Summary->FormulaOrNull())
+        formula->RemoveLightSummand(ALinks[i].Summand);
+    throw;
+  }
+  // Each summand's summaries in the order given, for the index.
+  std::vector<TsxTreeNode*> summaries;
+  summaries.reserve(linked.size());
+  std::vector<TsxLightSummaryIndex::TsxFiling> filings;
+  std::size_t from = 0;
+  for (const std::size_t end : AEnds) {
+    const std::size_t callFilings = filings.size();
+    for (std::size_t i = from; i < end; ++i) {
+      if (!filed[i])
+        continue;
+      const TsxTreeNode* summand = ALinks[i].Summand;
+      if (std::any_of(filings.begin() + static_cast<std::ptrdiff_t>(callFilings), filings.end(),
+                      [summand](const TsxLightSummaryIndex::TsxFiling& AFiling) { return AFiling.Summand == summand; }))
+        continue; // filed with its first link
+      const std::size_t start = summaries.size();
+      for (std::size_t j = i; j < end; ++j)
+        if (filed[j] && ALinks[j].Summand == summand)
+          summaries.push_back(ALinks[j].Summary);
+      filings.push_back({summand, summaries.data() + start, summaries.size() - start});
+    }
+    from = end;
+  }
+  TsxLightSummaryIndex::Instance().AddAllOf(filings);
+  Filed.clear();
+  for (const TsxLightSummaryIndex::TsxFiling& filing : filings)
+    Filed.push_back(const_cast<TsxTreeNode*>(filing.Summand));
+}
+
+// Files what waits, from where a failure must not leave: it is logged, and what failed to be
+// filed is dropped rather than left pointing at a node that goes.
+void FileDeferredLinksQuietly()
+{
+  try {
+    TsxTreeNode::FileDeferredLinks();
+  } catch (...) {
+    sxNotificator::LogCurrentException(QStringLiteral("Deferred summary links filing error: "));
+  }
+}
 } // namespace
 
 TsxTreeNodeSideRecord::~TsxTreeNodeSideRecord() = default;
@@ -291,6 +624,9 @@ std::unique_ptr<TsxNodeSideRecord> TsxTreeNode::NewSideRecord() const
 
 TsxTreeNode::~TsxTreeNode()
 {
+  // No deferred link may name a node that went, nor a total miss a link that was due.
+  if (LinksDeferred)
+    FileDeferredLinksQuietly();
   // The node leaves the graph while it can still be found: its summaries recalculate
   // without it. While the whole grid is cleared its neighbours go too: nothing to tell.
   MarkDestroying();
@@ -734,23 +1070,8 @@ void TsxTreeNode::RegisterAtSummaryNode(TsxCustomNode* ASummaryNode, TsxValueAgg
 
 void TsxTreeNode::RegisterAtSummaryNodes(const std::vector<TsxSummaryLink>& ALinks)
 {
-  // The fast way takes the summands whose links would each be light: a summand without a
-  // formula or light summaries yet, summed (adding or subtracting) into totals of another grid
-  // that are no summands of the batch themselves. Any other summand takes its links one by one,
-  // in their place among the rest.
-  const auto light = [&ALinks](const TsxSummaryLink& ALink) {
-    TsxTreeNode* summand = ALink.Summand ? ALink.Summand->AsTreeNode() : nullptr;
-    TsxTreeNode* summary = ALink.Summary ? ALink.Summary->AsTreeNode() : nullptr;
-    if (!summand || !summary || summand->FormulaOrNull() || summand->LightSummand() ||
-        (ALink.Kind != VA::vaAdd && ALink.Kind != VA::vaSubstract))
-      return false;
-    IsxVisualGrid* grid = summand->OwnerGrid();
-    IsxVisualGrid* summaryGrid = summary->OwnerGrid();
-    if (!grid || !summaryGrid || grid == summaryGrid || summand->IsDestroyed() || summary->IsDestroyed())
-      return false;
-    return std::none_of(ALinks.begin(), ALinks.end(),
-                        [summary](const TsxSummaryLink& AOther) { return AOther.Summand == summary; });
-  };
+  // The fast way takes the summands whose links would each be light (MarkFastLinks). Any
+  // other summand takes its links one by one, in their place among the rest.
   // (A row's cells have a few dozen links at most: those stay off the heap.)
   using TsxPair = std::pair<TsxTreeNode*, TsxTreeNode*>; // summand, summary
   constexpr std::size_t Few = 32;
@@ -770,13 +1091,7 @@ void TsxTreeNode::RegisterAtSummaryNodes(const std::vector<TsxSummaryLink>& ALin
   TsxTreeNode** const summaries = few ? fewSummaries.data() : moreSummaries.data();
   std::uint8_t* const fastFirst = few ? fewFast.data() : moreFast.data();
   const auto fast = [fastFirst](std::size_t AIndex) -> std::uint8_t& { return fastFirst[AIndex]; };
-  for (std::size_t i = 0; i < ALinks.size(); ++i)
-    fast(i) = light(ALinks[i]) ? 1 : 0;
-  for (std::size_t i = 0; i < ALinks.size(); ++i)
-    if (!fast(i))
-      for (std::size_t j = 0; j < ALinks.size(); ++j)
-        if (ALinks[j].Summand == ALinks[i].Summand)
-          fast(j) = 0;
+  MarkFastLinks(ALinks.data(), ALinks.size(), fastFirst);
   // Each summary lists its summands in the order given; the index files each fast summand's
   // summaries once all are known.
   std::size_t linkedCount = 0;
@@ -820,6 +1135,129 @@ void TsxTreeNode::RegisterAtSummaryNodes(const std::vector<TsxSummaryLink>& ALin
     index.AddAll(summand, summaries, count);
     summand->SetLightSummandMark(true);
   }
+}
+
+void TsxTreeNode::DeferSummaryLinks(const std::vector<TsxSummaryLink>& ALinks)
+{
+  TsxDeferredLinks& deferred = TsxDeferredLinks::Instance();
+  if (deferred.Filing || ALinks.empty()) {
+    RegisterAtSummaryNodes(ALinks);
+    return;
+  }
+  constexpr std::size_t Few = 32;
+  std::array<std::uint8_t, Few> fewFast;
+  std::vector<std::uint8_t> moreFast;
+  if (ALinks.size() > Few)
+    moreFast.resize(ALinks.size());
+  std::uint8_t* const fast = ALinks.size() <= Few ? fewFast.data() : moreFast.data();
+  MarkFastLinks(ALinks.data(), ALinks.size(), fast);
+  // The others are filed at once, as they would be, when they end as ordinary links (which no
+  // deferred link meets): those of summands with a formula, or given one by a link of theirs
+  // here (their light links turn ordinary then). Any other summand may stay light itself,
+  // among the deferred: everything waiting is filed first then.
+  for (std::size_t i = 0; i < ALinks.size(); ++i) {
+    if (fast[i] || !ALinks[i].Summand)
+      continue;
+    TsxTreeNode* summand = ALinks[i].Summand->AsTreeNode();
+    if (summand && summand->FormulaOrNull())
+      continue;
+    const bool formula = summand && std::any_of(ALinks.begin(), ALinks.end(), [summand](const TsxSummaryLink& ALink) {
+                           return ALink.Summand == summand && GetsFormula(summand, ALink);
+                         });
+    if (!formula) {
+      FileDeferredLinks();
+      RegisterAtSummaryNodes(ALinks);
+      return;
+    }
+  }
+  for (std::size_t i = 0; i < ALinks.size(); ++i)
+    if (!fast[i] && ALinks[i].Summand)
+      ALinks[i].Summand->RegisterAtSummaryNode(ALinks[i].Summary, ALinks[i].Kind, false);
+  deferred.Add(ALinks.data(), fast, ALinks.size());
+  LinksDeferred = !deferred.Links.empty();
+  if (deferred.Links.size() >= TsxDeferredLinks::Limit)
+    FileDeferredLinks();
+}
+
+void TsxTreeNode::FileDeferredLinks()
+{
+  TsxDeferredLinks& deferred = TsxDeferredLinks::Instance();
+  if (deferred.Filing || deferred.Links.empty())
+    return;
+  // Taken out first: what the filing sets off may defer more.
+  std::vector<TsxDeferredLink> links;
+  std::vector<std::size_t> ends;
+  std::vector<std::uint32_t> firsts;
+  links.swap(deferred.Links);
+  ends.swap(deferred.Ends);
+  firsts.swap(deferred.RunFirst);
+  deferred.RunLast.clear();
+  deferred.Nodes.Clear();
+  const bool tangled = deferred.Tangled;
+  deferred.Tangled = false;
+  LinksDeferred = false;
+  struct TsxFiling
+  {
+    TsxDeferredLinks& Deferred;
+    std::vector<TsxDeferredLink>& Links;
+    std::vector<std::size_t>& Ends;
+    std::vector<std::uint32_t>& Firsts;
+    ~TsxFiling()
+    {
+      Deferred.Filing = false;
+      // The storage serves the next batch.
+      if (Deferred.Links.empty()) {
+        Links.clear();
+        Ends.clear();
+        Firsts.clear();
+        Deferred.Links.swap(Links);
+        Deferred.Ends.swap(Ends);
+        Deferred.RunFirst.swap(Firsts);
+      }
+    }
+  } filing{deferred, links, ends, firsts};
+  deferred.Filing = true;
+  if (!tangled) {
+    deferred.FileChained(links, firsts, ends);
+    // Marked as filed (the nodes are far apart: each is asked for ahead).
+    constexpr std::size_t Ahead = 8;
+    const std::vector<TsxTreeNode*>& filed = deferred.Filed;
+    for (std::size_t i = 0; i < filed.size(); ++i) {
+      if (i + Ahead < filed.size())
+        __builtin_prefetch(filed[i + Ahead]);
+      filed[i]->SetLightSummandMark(true);
+    }
+    return;
+  }
+  // A row was bound again, or totals were chained, while links waited (whoever deferred them
+  // should have filed them first): each call's links are filed as they would have been then.
+  std::vector<TsxSummaryLink> call;
+  std::size_t from = 0;
+  for (const std::size_t end : ends) {
+    call.clear();
+    for (std::size_t i = from; i < end; ++i)
+      call.push_back({links[i].Summand, links[i].Summary, links[i].Kind});
+    RegisterAtSummaryNodes(call);
+    from = end;
+  }
+}
+
+bool TsxTreeNode::HasDeferredLinks()
+{
+  return LinksDeferred;
+}
+
+void TsxTreeNode::ForEachDeferredSummand(const TsxTreeNode* ASummary,
+                                         const std::function<void(TsxTreeNode*, TsxValueAggregation)>& AVisit)
+{
+  if (!LinksDeferred || !ASummary)
+    return;
+  TsxDeferredLinks& deferred = TsxDeferredLinks::Instance();
+  const std::uint32_t run = deferred.Nodes.Find(ASummary);
+  if (run == TsxNodeNumbers::None || (run & TsxDeferredLinks::SummandBit) != 0)
+    return;
+  for (std::uint32_t i = deferred.RunFirst[run]; i != TsxNodeNumbers::None; i = deferred.Links[i].Next)
+    AVisit(deferred.Links[i].Summand, deferred.Links[i].Kind);
 }
 
 void TsxTreeNode::UnRegisterFromSummaryNode(TsxCustomNode* ASummaryNode, bool /*AImmediateRecalcSummary*/)

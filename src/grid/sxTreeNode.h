@@ -77,6 +77,24 @@ public:
   // by one does. Fresh summands of another grid's totals (a row's cells just loaded) are filed
   // with all their summaries at once; anything else takes the links one by one.
   static void RegisterAtSummaryNodes(const std::vector<TsxSummaryLink>& ALinks);
+
+  // --- links deferred while a grid loads ---
+  // A load links the cells of every operation to totals of other grids. Filed one row at a
+  // time, each link seeks its total's formula and list afresh among thousands; deferred, the
+  // links of many rows are filed together, each total's in one go and in the order given.
+  // DeferSummaryLinks files ALinks as RegisterAtSummaryNodes does, except that the links it
+  // would file the fast way wait: the others are filed at once, or after everything deferred
+  // when they may become light themselves. What waits is filed when enough has gathered, when
+  // FileDeferredLinks is called, when a tree grid's outermost loading bracket closes, and before
+  // any tree node goes. Until then nothing shows the deferred links: whoever defers files them
+  // before anything reads or changes the nodes they join (ForEachDeferredSummand excepted).
+  static void DeferSummaryLinks(const std::vector<TsxSummaryLink>& ALinks);
+  static void FileDeferredLinks();
+  static bool HasDeferredLinks();
+  // Calls AVisit for every deferred link into ASummary, with its summand and kind, in the
+  // order deferred.
+  static void ForEachDeferredSummand(const TsxTreeNode* ASummary,
+                                     const std::function<void(TsxTreeNode*, TsxValueAggregation)>& AVisit);
   void UnRegisterNodeToSum(TsxCustomNode* ANode) override;
   double RecalcNodesToSum() override;
   void ClearNodesToSum() override;

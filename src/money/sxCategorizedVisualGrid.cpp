@@ -1,5 +1,6 @@
 #include "money/sxCategorizedVisualGrid.h"
 
+#include "core/sxCachedCast.h"
 #include "core/sxConstAppointments.h"
 #include "core/sxIThreadSafe.h"
 #include "grid/sxVisualGridColumns.h"
@@ -114,7 +115,8 @@ TsxVisualCol* TsxCategorizedVisualGrid::CategoryTitles()
   if (!VisualColIndexes().empty())
     if (TsxVisualCol* col = GetVisualCol(0))
       return col;
-  return dynamic_cast<TsxVisualCol*>(GetCol(0));
+  // Asked for every operation shown or loaded.
+  return sxCachedCast<TsxVisualCol>(GetCol(0));
 }
 
 void TsxCategorizedVisualGrid::GetCurrencyValueDisplayText(TsxCustomNode* ANode, QString& AText)

@@ -42,7 +42,7 @@ private:
   std::size_t FSlot;
 };
 
-std::vector<TsxCustomRow*>& RowsBeingAdded(TsxCustomMoneyOperations* AGrid)
+std::vector<TsxCustomRow*>& RowsBeingAdded(const TsxCustomMoneyOperations* AGrid)
 {
   // One list per grid would do; rows of different grids never compare equal.
   static thread_local std::vector<TsxCustomRow*> list;
@@ -226,6 +226,12 @@ TsxMoneyOperationRow* TsxCustomMoneyOperations::AddOperation(const TsxMoneyOpera
   AfterOperationWritten(index, row, EmptyMoneyOperationInfo);
   // The handlers may have moved the row (it is answered wherever it is now) or deleted it.
   return watch.Row() ? row : nullptr;
+}
+
+bool TsxCustomMoneyOperations::IsBeingAdded(const TsxCustomRow* ARow) const
+{
+  const std::vector<TsxCustomRow*>& added = RowsBeingAdded(this);
+  return ARow && std::find(added.rbegin(), added.rend(), ARow) != added.rend();
 }
 
 void TsxCustomMoneyOperations::CollectScrollableRows(std::vector<TsxCustomRow*>& AList)
@@ -437,6 +443,11 @@ void TsxCustomMoneyOperations::RefreshRowDisplay(int AIndex)
   GetOperations(AIndex, info);
   TsxMoneyOperationDisplayInfo display;
   GetOperationDisplayInfo(info, display);
+  // Kept for the after-edit handlers that follow (see ReadEditedOperation).
+  if (FEditedRecord && FEditedRecord->Row == row) {
+    FEditedRecord->Info = std::move(info);
+    FEditedRecord->Kept = true;
+  }
   if (TsxVisualCol* titles = CategoryTitles())
     if (TsxCustomNode* node = row->GetNode(titles->GetIndex()); node && node->Text() != display.CategoryTitle)
       node->SetText(display.CategoryTitle);
@@ -449,6 +460,22 @@ void TsxCustomMoneyOperations::RefreshRowDisplay(int AIndex)
     if (accounts->NodesButtonStates(VB::nbnMenu) != VBS::nbsOn)
       accounts->SetNodesButtonStates(VB::nbnMenu, VBS::nbsOn);
   }
+}
+
+void TsxCustomMoneyOperations::ReadEditedOperation(int ARow, TsxMoneyOperationInfo& AInfo)
+{
+  if (FEditedRecord && FEditedRecord->Kept && FEditedRecord->Row && FEditedRecord->Row == GetRow(ARow)) {
+    AInfo = std::move(FEditedRecord->Info);
+    FEditedRecord->Kept = false;
+    return;
+  }
+  GetOperations(ARow, AInfo);
+}
+
+void TsxCustomMoneyOperations::ForgetEditedRecord(const TsxCustomRow* ARow)
+{
+  if (FEditedRecord && FEditedRecord->Row == ARow)
+    FEditedRecord->Kept = false;
 }
 
 void TsxCustomMoneyOperations::SetRowDataChanged(int AIndex, const TsxMoneyOperationInfo& AOldInfo)
@@ -477,14 +504,38 @@ void TsxCustomMoneyOperations::OperationRowChanged(TsxMoneyOperationRow* ARow, c
 
 // --- IsxMoneyOperationsEvents --------------------------------------------------------------
 
+// The edited record of one after-edit, in place while its handlers run (an edit made by a
+// handler has its own, and the outer one is back when it ends).
+class TsxCustomMoneyOperations::TsxEditedRecordScope
+{
+public:
+  TsxEditedRecordScope(TsxCustomMoneyOperations& AGrid, TsxEditedRecord& ARecord)
+    : FGrid(AGrid), FOuter(AGrid.FEditedRecord)
+  {
+    FGrid.FEditedRecord = &ARecord;
+  }
+  ~TsxEditedRecordScope() { FGrid.FEditedRecord = FOuter; }
+  TsxEditedRecordScope(const TsxEditedRecordScope&) = delete;
+  TsxEditedRecordScope& operator=(const TsxEditedRecordScope&) = delete;
+
+private:
+  TsxCustomMoneyOperations& FGrid;
+  TsxEditedRecord* FOuter;
+};
+
 void TsxCustomMoneyOperations::DoAfterEdit(QObject* ASender, int ARow, const TsxMoneyOperationInfo* AOldInfo)
 {
   if (!IsReloaded())
     SetDataChanged();
-  if (FOnGetOperationDisplayInfo)
-    RefreshRowDisplay(ARow);
-  if (FOnAfterEdit)
-    FOnAfterEdit(ASender, ARow, AOldInfo);
+  TsxEditedRecord edited;
+  edited.Row = GetRow(ARow);
+  {
+    const TsxEditedRecordScope scope(*this, edited);
+    if (FOnGetOperationDisplayInfo)
+      RefreshRowDisplay(ARow);
+    if (FOnAfterEdit)
+      FOnAfterEdit(ASender, ARow, AOldInfo);
+  }
   WriteRowToFilter(ARow);
 }
 
@@ -506,6 +557,7 @@ void TsxCustomMoneyOperations::DoEditRequest(QObject* ASender, TsxMoneyOperation
 void TsxCustomMoneyOperations::WriteOperationToRow(int AIndex, TsxMoneyOperationRow* ARow,
                                                    const TsxMoneyOperationInfo& AInfo)
 {
+  ForgetEditedRecord(ARow);
   TsxCustomMoneyOperationsGrid::WriteOperationToRow(AIndex, ARow, AInfo);
   if (!ARow)
     return;
@@ -552,6 +604,7 @@ bool TsxCustomMoneyOperations::DoDeleteRow(int AIndex)
   for (TsxCustomRow*& added : RowsBeingAdded(this))
     if (added == row)
       added = nullptr;
+  ForgetEditedRecord(row);
   // A group row that goes leaves the list (operation rows, with their IDs, are no group rows).
   if (row && row->HasZeroID() && !row->HasParentRow())
     if (auto it = std::find(FPeriodGroupRows.begin(), FPeriodGroupRows.end(), row); it != FPeriodGroupRows.end())

@@ -67,6 +67,9 @@ public:
   // all-years mode.
   int PeriodOperationsLimit() const;
   int OperationCount() const { return FOperationCount; }
+  // Whether AddOperation is adding the row (its handlers run): a row so new is summed nowhere
+  // yet but where those handlers put it.
+  bool IsBeingAdded(const TsxCustomRow* ARow) const;
   // Under the parent (its children from the last, each searched through before the one
   // before it), or else under the period group rows from the last period: the row index of
   // the operation, -1 when absent.
@@ -91,6 +94,10 @@ public:
   // --- display ---
   void GetOperationDisplayInfo(const TsxMoneyOperationInfo& AOperationInfo, TsxMoneyOperationDisplayInfo& ADisplayInfo);
   void RefreshRowDisplay(int AIndex);
+  // The record of the row (GetOperations). An after-edit handler asking for the edited row
+  // is handed the record its display was just made from, once, instead of a second reading
+  // of the row (a load reads every operation's record for both).
+  void ReadEditedOperation(int ARow, TsxMoneyOperationInfo& AInfo);
   // Data and row marked changed, then the after-edit step with the old record.
   void SetRowDataChanged(int AIndex, const TsxMoneyOperationInfo& AOldInfo);
   // Data and row marked changed, the display refreshed and the row sent to the filters.
@@ -187,6 +194,18 @@ private:
   bool IsPeriodGroupRow(const TsxCustomRow* ARow) const;
   // Rows under the group row at all depths, counted up to ALimit.
   static int CountRowsBelow(TsxCustomRow* ARow, int ALimit);
+
+  // The record of the row whose after-edit runs, kept from its display for the handlers
+  // (see ReadEditedOperation); a write or the deletion of the row drops it.
+  struct TsxEditedRecord
+  {
+    const TsxCustomRow* Row = nullptr;
+    TsxMoneyOperationInfo Info;
+    bool Kept = false;
+  };
+  class TsxEditedRecordScope;
+  TsxEditedRecord* FEditedRecord = nullptr;
+  void ForgetEditedRecord(const TsxCustomRow* ARow);
 
   // The group rows in period order (not owned: they are grid rows)
   std::vector<TsxMoneyOperationRow*> FPeriodGroupRows;

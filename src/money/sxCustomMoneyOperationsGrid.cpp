@@ -62,6 +62,11 @@ TsxCustomNode* TsxCustomMoneyOperationsGrid::OperationNode(TsxCustomRow* ARow, T
   return NodeIn(ARow, FColumns ? FColumns->Column(AColumn) : nullptr);
 }
 
+int TsxCustomMoneyOperationsGrid::OperationNodeIndex(TsxMoneyOperationsColumn AColumn) const
+{
+  return NodeIndexOf(FColumns ? FColumns->Column(AColumn) : nullptr);
+}
+
 // --- record and row ------------------------------------------------------------------------
 
 TsxMoneyOperationRow* TsxCustomMoneyOperationsGrid::GetOperationRows(int AIndex) const

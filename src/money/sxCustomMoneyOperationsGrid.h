@@ -36,6 +36,9 @@ public:
   IsxVisualGridColumns* GetColumns() override { return FColumns.get(); }
   // The row's node in a column of the set; null when the column is unbound.
   TsxCustomNode* OperationNode(TsxCustomRow* ARow, TsxMoneyOperationsColumn AColumn) const override;
+  // Where OperationNode finds the column's node in a row (-1: nowhere), while the columns
+  // stay as they are: a load reads a few columns of every row it adds.
+  int OperationNodeIndex(TsxMoneyOperationsColumn AColumn) const;
 
   // --- record and row ---
   // The operation of the row at AIndex. Below row 1, past the last row or for a row without

@@ -1,5 +1,6 @@
 #include "money/sxTagsControl.h"
 
+#include "core/sxCachedCast.h"
 #include "core/sxGUIDRoutines.h"
 #include "core/sxNotificatorClass.h"
 #include "core/sxStringRoutines.h"
@@ -871,7 +872,8 @@ TsxTagsControlCategoryRow* TsxTagsControl::AddTag(const QString& AName, const QS
 
 TsxTagsControlCategoryRow* TsxTagsControl::TagByID(const QUuid& AID)
 {
-  return AID.isNull() ? nullptr : dynamic_cast<TsxTagsControlCategoryRow*>(RowByID(AID));
+  // Asked for every tag of every operation loaded.
+  return AID.isNull() ? nullptr : sxCachedCast<TsxTagsControlCategoryRow>(RowByID(AID));
 }
 
 TsxTagsControlCategoryRow* TsxTagsControl::TagByName(const QString& AName)

@@ -12,6 +12,7 @@
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControl.h"
 #include "money/sxTagsControl.h"
+#include "core/sxCachedCast.h"
 #include "core/sxConstants.h"
 #include "core/sxGUIDRoutines.h"
 #include "core/sxMoneyInstruments.h"
@@ -24,8 +25,8 @@
 #include "pages/sxPortfolioLinker.h"
 
 #include <array>
-#include <map>
 #include <tuple>
+#include <unordered_map>
 #include <optional>
 
 namespace {
@@ -532,9 +533,10 @@ QString RecordText(const TsxMoneyOperationInfo& AInfo)
                 AInfo.Comment);
 }
 
-TsxDatePlace DatePlace(const TsxPeriodController* AController, TDateTime ADate)
+// Where the date lies for the controller; APeriodIndex is the controller's period of it.
+TsxDatePlace DatePlace(const TsxPeriodController* AController, int APeriodIndex, TDateTime ADate)
 {
-  if (!AController || AController->PeriodIndex(ADate) >= 0)
+  if (!AController || APeriodIndex >= 0)
     return TsxDatePlace::dpInside;
   return ADate < AController->MinDate() ? TsxDatePlace::dpBefore : TsxDatePlace::dpAfter;
 }
@@ -560,12 +562,20 @@ struct TsxBinderMoneyCoOps::TsxBinding
 
 void TsxBinderMoneyCoOps::ForgetLoadRows()
 {
+  // What a load deferred is filed before the cycle goes on (the grids' own ends of loading
+  // file it too).
+  TsxTreeNode::FileDeferredLinks();
   FLoadRows.reset();
   ++FLoadCycle;
 }
 
 struct TsxBinderMoneyCoOps::TsxLoadRows
 {
+  // Looked up once or more for every operation loaded: hashed rather than ordered.
+  static std::size_t Mix(std::size_t AHash, const void* APointer)
+  {
+    return (AHash ^ reinterpret_cast<std::uintptr_t>(APointer)) * 0x9E3779B97F4A7C15ULL;
+  }
   struct TsxKey
   {
     const TsxCustomRow* Own;
@@ -573,14 +583,21 @@ struct TsxBinderMoneyCoOps::TsxLoadRows
     const TsxCustomRow* Account;
     const TsxCustomRow* Holding;
     bool Moves;
-    bool operator<(const TsxKey& AOther) const
+    bool operator==(const TsxKey& AOther) const
     {
-      return std::tie(Own, Category, Account, Holding, Moves) <
+      return std::tie(Own, Category, Account, Holding, Moves) ==
              std::tie(AOther.Own, AOther.Category, AOther.Account, AOther.Holding, AOther.Moves);
     }
   };
+  struct TsxKeyHash
+  {
+    std::size_t operator()(const TsxKey& AKey) const noexcept
+    {
+      return Mix(Mix(Mix(Mix(AKey.Moves ? 1 : 0, AKey.Own), AKey.Category), AKey.Account), AKey.Holding) >> 16;
+    }
+  };
   const TsxCustomMoneyOperations* Grid = nullptr;
-  std::map<TsxKey, TsxBinding> Resolved;
+  std::unordered_map<TsxKey, TsxBinding, TsxKeyHash> Resolved;
   // The category row an operation's category ID names, by that row: the row itself when it
   // counts operations (else null), and the row it counts them in (K).
   struct TsxCategory
@@ -588,16 +605,59 @@ struct TsxBinderMoneyCoOps::TsxLoadRows
     TsxCustomRow* Own;
     TsxCustomRow* Counting;
   };
-  std::map<const TsxCustomRow*, TsxCategory> Categories;
+  std::unordered_map<const TsxCustomRow*, TsxCategory> Categories;
   // The rows of a holding or a tag under a parent (ExternalRow), found or made once.
-  std::map<std::tuple<const TsxCustomRow*, const TsxCustomRow*, bool>, TsxCustomRow*> External;
+  using TsxExternalKey = std::tuple<const TsxCustomRow*, const TsxCustomRow*, bool>;
+  struct TsxExternalKeyHash
+  {
+    std::size_t operator()(const TsxExternalKey& AKey) const noexcept
+    {
+      return Mix(Mix(std::get<2>(AKey) ? 1 : 0, std::get<0>(AKey)), std::get<1>(AKey)) >> 16;
+    }
+  };
+  std::unordered_map<TsxExternalKey, TsxCustomRow*, TsxExternalKeyHash> External;
+  // The tag rows of a tag list, by its text (a file repeats a few lists).
+  struct TsxTextHash
+  {
+    std::size_t operator()(const QByteArray& AText) const noexcept { return qHash(AText); }
+  };
+  std::unordered_map<QByteArray, std::vector<TsxTagsControlCategoryRow*>, TsxTextHash> Tags;
   // The registrations of one operation, lent to each in turn.
   std::vector<TsxTreeNode::TsxSummaryLink> Batch;
+  // Whether links of the row may still wait (TsxTreeNode::DeferSummaryLinks): the rows whose
+  // links were deferred since everything deferred was last filed.
+  bool MayWait(const TsxCustomRow* ARow)
+  {
+    if (!TsxTreeNode::HasDeferredLinks()) {
+      if (!Deferred.IsEmpty())
+        Deferred.Clear();
+      return false;
+    }
+    return Deferred.Value(ARow) != nullptr;
+  }
+  TsxKeySlots<const TsxCustomRow*, const TsxCustomRow> Deferred;
+  // The node of a column in a row of the grid, its place in the row found once (the columns
+  // stay as they are while the grid loads).
+  TsxCustomNode* Node(TsxCustomRow* ARow, Col AColumn)
+  {
+    int& index = NodeIndexes[static_cast<std::size_t>(AColumn)];
+    if (index == Unknown)
+      index = Grid->OperationNodeIndex(AColumn);
+    return ARow->GetNode(index);
+  }
+  static constexpr int Unknown = -2;
+  std::array<int, TsxMoneyOperationsGridColumns::ColumnCount> NodeIndexes = [] {
+    std::array<int, TsxMoneyOperationsGridColumns::ColumnCount> indexes{};
+    indexes.fill(Unknown);
+    return indexes;
+  }();
 };
 
 TsxBinderMoneyCoOps::TsxLoadRows& TsxBinderMoneyCoOps::LoadRowsOf(const TsxCustomMoneyOperations* AGrid)
 {
   if (!FLoadRows || FLoadRows->Grid != AGrid) {
+    // The rows of the other grid whose links wait are forgotten with it: their links go first.
+    TsxTreeNode::FileDeferredLinks();
     FLoadRows = std::make_unique<TsxLoadRows>();
     FLoadRows->Grid = AGrid;
   }
@@ -605,15 +665,17 @@ TsxBinderMoneyCoOps::TsxLoadRows& TsxBinderMoneyCoOps::LoadRowsOf(const TsxCusto
 }
 
 void TsxBinderMoneyCoOps::Unbind(TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow,
-                                 std::vector<const TsxCustomRow*>* APortfolioRows)
+                                 std::vector<const TsxCustomRow*>* APortfolioRows, TsxLoadRows* ALoadRows)
 {
   TsxCustomMoneyOperations* operations = AGrid;
   const IsxVisualGrid* grids[] = {FMoneyControl.data(), FPortfolioControl.data(), FTagsControl.data()};
   std::vector<TsxTreeNode*> summaries;
   for (Col column : SourceColumns) {
-    TsxCustomNode* custom = operations->OperationNode(ARow, column);
+    TsxCustomNode* custom = ALoadRows ? ALoadRows->Node(ARow, column) : operations->OperationNode(ARow, column);
     TsxTreeNode* node = custom ? custom->AsTreeNode() : nullptr;
-    if (!node)
+    // Only a light link or a formula reaches a total of another grid (a group link stays in
+    // the row's own grid): the cells of a row just loaded have neither.
+    if (!node || (!node->LightSummand() && !node->HasFormula()))
       continue;
     summaries.clear();
     node->ForEachSummary([&](TsxTreeNode* ASummary) {
@@ -669,9 +731,18 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     return;
   // A copy of its own: a command run from here may edit another operation and come back.
   TsxMoneyOperationInfo info;
-  operations->GetOperations(ARow, info);
+  operations->ReadEditedOperation(ARow, info);
   TsxPortfolioControl* portfolio = FPortfolioControl;
   const bool loading = operations->IsReloaded();
+  // A load meets the same few rows again and again: what follows from them alone is kept.
+  TsxLoadRows* cache = loading ? &LoadRowsOf(operations) : nullptr;
+  // A load defers the links of the rows it binds; any other binding may read or change what
+  // they join, and a row bound again its own: they are filed first.
+  if (!cache) {
+    FLoadRows.reset();
+    TsxTreeNode::FileDeferredLinks();
+  } else if (cache->MayWait(row))
+    TsxTreeNode::FileDeferredLinks();
 
   // Rows of what the user removed take their operations with them, without a word.
   if (control->RemByUserCategories().contains(info.CategoryID) ||
@@ -684,10 +755,6 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   // --- the rows ---
   TsxBinding b;
   TsxOperationLinkContext& c = b.Context;
-  // A load meets the same few rows again and again: what follows from them alone is kept.
-  TsxLoadRows* cache = loading ? &LoadRowsOf(operations) : nullptr;
-  if (!loading)
-    FLoadRows.reset();
   TsxCustomRow* const named = CategoryRow(info.CategoryID);
   const auto resolveCategory = [&]() -> TsxLoadRows::TsxCategory {
     TsxCustomRow* own = named;
@@ -731,7 +798,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
       DropOperation(operations, ARow, info, QStringLiteral("Валюта не найдена:\r\n%1").arg(GUIDText(info.CurrencyID)));
   }
   for (TsxCustomRow* linked : {k, b.Holding, b.Account})
-    if (auto* category = dynamic_cast<TsxCategoryRow*>(linked))
+    if (auto* category = sxCachedCast<TsxCategoryRow>(linked))
       category->InternalLinksInc();
 
   // What follows from the rows alone.
@@ -756,7 +823,9 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   // The portfolio rows the operation counted in before and after: the only ones whose stated
   // figures the edit can change.
   std::vector<const TsxCustomRow*> portfolioRows;
-  Unbind(operations, row, portfolioUpdate ? &portfolioRows : nullptr);
+  // A row its grid is adding has none (a load binds nothing else).
+  if (!operations->IsBeingAdded(row))
+    Unbind(operations, row, portfolioUpdate ? &portfolioRows : nullptr, cache);
   // A plan made a fact: the fact amount is the operation's sum (the plan row summed its facts).
   if (!AHistory && AOldInfo && !AOldInfo->OperationID.isNull() && AOldInfo->IsPlan && !info.IsPlan)
     if (TsxCustomNode* fact = operations->OperationNode(row, Col::FactSumms); fact && fact->Value() != info.Sum) {
@@ -779,8 +848,31 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   c.ExpensesAccounts = b.ExpensesAccounts;
   c.ExpensesLoans = b.ExpensesLoans;
   c.InvestResultCategory = b.InvestResultCategory;
-  c.MoneyDatePlace = DatePlace(control->PeriodController(), info.OperationDate);
-  c.PortfolioDatePlace = portfolio ? DatePlace(portfolio->PeriodController(), info.OperationDate) : c.MoneyDatePlace;
+  // The period of the operation's date, read once for each period controller (the grids
+  // mostly share one).
+  struct
+  {
+    const TsxPeriodController* Controller;
+    int Index;
+  } periods[2] = {{nullptr, -1}, {nullptr, -1}};
+  const auto periodOf = [&](const TsxPeriodController* AController) {
+    if (!AController)
+      return -1;
+    for (auto& period : periods)
+      if (period.Controller == AController)
+        return period.Index;
+    for (auto& period : periods)
+      if (!period.Controller) {
+        period = {AController, AController->PeriodIndex(info.OperationDate)};
+        return period.Index;
+      }
+    return AController->PeriodIndex(info.OperationDate);
+  };
+  const auto datePlace = [&](const TsxPeriodController* AController) {
+    return DatePlace(AController, periodOf(AController), info.OperationDate);
+  };
+  c.MoneyDatePlace = datePlace(control->PeriodController());
+  c.PortfolioDatePlace = portfolio ? datePlace(portfolio->PeriodController()) : c.MoneyDatePlace;
   const bool allYears = FTagsControl && FTagsControl->AllYearsMode();
   if (AHistory) {
     // Another year: it opens the portfolio's range when it lies before it, else it follows.
@@ -790,15 +882,29 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     if (portfolio)
       portfolio->SetDataWasEmptyOnLoad(false);
   }
-  if (FTagsControl)
+  if (FTagsControl) {
     // Each tag once: one row per GUID.
-    ForEachTagText(info.TagList, [&](const QUuid& AID) {
-      if (AID.isNull())
-        return;
-      if (TsxTagsControlCategoryRow* tag = FTagsControl->TagByID(AID);
-          tag && std::find(b.Tags.begin(), b.Tags.end(), tag) == b.Tags.end())
-        b.Tags.push_back(tag);
-    });
+    const auto tagRows = [&](std::vector<TsxTagsControlCategoryRow*>& ATags) {
+      ForEachTagText(info.TagList, [&](const QUuid& AID) {
+        if (AID.isNull())
+          return;
+        if (TsxTagsControlCategoryRow* tag = FTagsControl->TagByID(AID);
+            tag && std::find(ATags.begin(), ATags.end(), tag) == ATags.end())
+          ATags.push_back(tag);
+      });
+    };
+    if (!cache)
+      tagRows(b.Tags);
+    else if (!info.TagList.isEmpty()) {
+      auto found = cache->Tags.find(info.TagList);
+      if (found == cache->Tags.end()) {
+        std::vector<TsxTagsControlCategoryRow*> tags;
+        tagRows(tags);
+        found = cache->Tags.emplace(info.TagList, std::move(tags)).first;
+      }
+      b.Tags = found->second;
+    }
+  }
   c.TagCount = static_cast<int>(b.Tags.size());
   // A loan paid back the day it was taken.
   if (c.Holding && info.OperationType == MOT::mtpPortfolioDecPos &&
@@ -813,14 +919,18 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
       bringIn = col ? b.Holding->GetNode(col->GetIndex()) : nullptr;
     } else if (holding)
       bringIn = info.IsPlan ? holding->BringInPlan() : holding->BringIn();
-    if (TsxTreeNode* node = bringIn ? bringIn->AsTreeNode() : nullptr)
-      node->ForEachSummand([&](TsxTreeNode* ASummand, TsxValueAggregation) {
+    if (TsxTreeNode* node = bringIn ? bringIn->AsTreeNode() : nullptr) {
+      const auto sameDay = [&](TsxTreeNode* ASummand, TsxValueAggregation) {
         auto* other = dynamic_cast<TsxMoneyOperationRow*>(ASummand->Row());
         if (other && other != row && ASummand->OwnerGrid() == operations &&
             (other->OperationType() == MOT::mtpExpenses || other->OperationType() == MOT::mtpPortfolioIncPos) &&
             static_cast<int>(other->OperationDate()) == static_cast<int>(info.OperationDate))
           c.SameDayBringIn = true;
-      });
+      };
+      node->ForEachSummand(sameDay);
+      // Those of the load so far that still wait count as well.
+      TsxTreeNode::ForEachDeferredSummand(node, sameDay);
+    }
   }
 
   // --- the new registrations ---
@@ -839,8 +949,11 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
       return find();
     const auto key = std::make_tuple(static_cast<const TsxCustomRow*>(AParent), static_cast<const TsxCustomRow*>(AOwner), AInvest);
     auto found = cache->External.find(key);
-    if (found == cache->External.end())
+    if (found == cache->External.end()) {
+      // A row made under a total changes it: what waits for it is filed first.
+      TsxTreeNode::FileDeferredLinks();
       found = cache->External.emplace(key, find()).first;
+    }
     return found->second;
   };
   if (AHistory)
@@ -852,6 +965,14 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   std::vector<TsxTreeNode::TsxSummaryLink> batch;
   if (cache)
     batch.swap(cache->Batch);
+  // The period columns of the operation's date, each looked up once (most links name one).
+  int periodCols[2][2] = {{-2, -2}, {-2, -2}}; // [money control, portfolio][fact, plan]
+  const auto periodCol = [&](const TsxTemporalGridColumns* AColumns, int AGrid, bool APlan) {
+    int& column = periodCols[AGrid][APlan ? 1 : 0];
+    if (column == -2)
+      column = AColumns->PeriodCol(periodOf(AColumns->PeriodController()), APlan);
+    return column;
+  };
   for (const TsxOperationLink& link : links) {
     TsxCustomRow* target = nullptr;
     TsxCustomGrid* grid = nullptr;
@@ -878,7 +999,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     case TsxLinkGrid::lgMoneyControl:
       grid = control;
       if (link.Column == LC::lcPeriodPlan || link.Column == LC::lcPeriodFact)
-        column = control->Columns()->PeriodCol(link.Column == LC::lcPeriodPlan, info.OperationDate);
+        column = periodCol(control->Columns(), 0, link.Column == LC::lcPeriodPlan);
       else if (TsxVisualCol* col = link.Column == LC::lcIncomingTotals ? control->Columns()->IncomingTotals()
                                                                         : control->Columns()->IncomingTotalsPlan())
         column = col->GetIndex();
@@ -886,7 +1007,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     case TsxLinkGrid::lgPortfolio:
       grid = portfolio;
       if (link.Column == LC::lcPeriodPlan || link.Column == LC::lcPeriodFact)
-        column = portfolio->PortfolioColumns()->PeriodCol(link.Column == LC::lcPeriodPlan, info.OperationDate);
+        column = periodCol(portfolio->PortfolioColumns(), 1, link.Column == LC::lcPeriodPlan);
       else if (TsxOperationLinks::ColGetter getter = TsxOperationLinks::PortfolioColumn(link.Column))
         if (TsxVisualCol* col = (portfolio->PortfolioColumns()->*getter)())
           column = col->GetIndex();
@@ -902,7 +1023,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     if (!grid || column <= 0 || target->OwnerGrid() != grid)
       continue;
     TsxCustomNode* summary = target->GetNode(column);
-    TsxCustomNode* source = operations->OperationNode(row, link.Source);
+    TsxCustomNode* source = cache ? cache->Node(row, link.Source) : operations->OperationNode(row, link.Source);
     if (summary && source) {
       if (loading)
         batch.push_back({source, summary, link.Kind});
@@ -912,8 +1033,10 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
         portfolioRows.push_back(target);
     }
   }
-  if (!batch.empty())
-    TsxTreeNode::RegisterAtSummaryNodes(batch);
+  if (!batch.empty()) {
+    TsxTreeNode::DeferSummaryLinks(batch);
+    cache->Deferred.Emplace(row, row);
+  }
   // Kept for the next operation of the load (the load rows are forgotten when it ends).
   batch.clear();
   if (FLoadRows && FLoadRows->Batch.capacity() < batch.capacity())

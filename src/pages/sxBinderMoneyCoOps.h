@@ -129,11 +129,16 @@ private:
 
   // --- binding one operation ---
   struct TsxBinding;
+  // The rows resolved while one grid loads, by the rows they follow from, and what else the
+  // load keeps of its grid; gone at every step of the load cycle and at the first bind
+  // outside a load.
+  struct TsxLoadRows;
   // Every registration of the row's value nodes in the money control, the portfolio and
   // the tags control goes.
   // With APortfolioRows, the portfolio rows that held a registration are added to it.
+  // ALoadRows, when the grid loads, finds the row's nodes.
   void Unbind(TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow,
-              std::vector<const TsxCustomRow*>* APortfolioRows = nullptr);
+              std::vector<const TsxCustomRow*>* APortfolioRows = nullptr, TsxLoadRows* ALoadRows = nullptr);
   // The row goes (inside its own after-edit); with a message, the failure is raised after it.
   void DropOperation(TsxCustomMoneyOperations* AGrid, int ARow, const TsxMoneyOperationInfo& AInfo,
                      const QString& AMessage);
@@ -142,9 +147,6 @@ private:
   // What follows from the rows of an operation alone (K and its own row, the account, the
   // holding, whether it moves between holdings): the places, currencies and linked rows.
   void ResolveRows(TsxBinding& b, bool moves) const;
-  // The rows resolved while one grid loads, by the rows they follow from; gone at every
-  // step of the load cycle and at the first bind outside a load.
-  struct TsxLoadRows;
   void ForgetLoadRows();
   // The rows resolved while AGrid loads, made anew for another grid.
   TsxLoadRows& LoadRowsOf(const TsxCustomMoneyOperations* AGrid);

@@ -1,6 +1,7 @@
 #include "pages/sxOperationRequests.h"
 
 #include "charts/sxMoneyAnalytics.h"
+#include "core/sxCachedCast.h"
 #include "core/sxConstAppointments.h"
 #include "core/sxConstants.h"
 #include "core/sxDateRoutines.h"
@@ -188,7 +189,8 @@ struct TsxLoadedDisplays
 // The binder of the main operations grid; null once it went.
 TsxBinderMoneyCoOps* BinderOf(TsxMoneyOperations* AMain)
 {
-  return AMain ? dynamic_cast<TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(AMain)) : nullptr;
+  // Asked for every operation a file loads (its display).
+  return AMain ? sxCachedCast<TsxBinderMoneyCoOps>(TsxBindManager::BinderOf(AMain)) : nullptr;
 }
 
 bool IsUnder(const TsxCustomRow* ARow, const TsxCustomRow* AGroup)

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 
@@ -589,6 +590,135 @@ private:
   QUuid FMovementInvestments;
   std::vector<QUuid> FTags;
 };
+
+// --- the load's batches ----------------------------------------------------------------------
+
+// A load defers the links of the rows it adds and files them in batches, each total's in one
+// go. What it leaves must be what filing each operation's links right after its binding left:
+// every value to the last bit, and every total's summands in the same order (the order they
+// are added up in). The operations are the random kinds of the property below, with tags,
+// cheques, plans, loans paid back the day they were taken and the history.
+class TsxLoadSnapshot
+{
+public:
+  // The value, the calculation and the summands of every node of the grids, by row and column.
+  explicit TsxLoadSnapshot(const TsxBoundGrids& AGrids)
+  {
+    for (TsxCustomGrid* grid : std::initializer_list<TsxCustomGrid*>{AGrids.Control, AGrids.Portfolio, AGrids.Tags,
+                                                                      AGrids.Operations, AGrids.History})
+      for (int r = 0; r < grid->RowCount(); ++r)
+        if (TsxCustomRow* row = grid->GetRow(r); row && !row->IsHeader())
+          for (int c = 1; c < grid->ColCount(); ++c)
+            if (TsxCustomNode* node = row->GetNode(c))
+              Nodes[Where(node)] = State(node);
+  }
+  std::map<std::string, std::string> Nodes;
+
+private:
+  // An operation's row by its operation; any other row by its class, code (tag GUIDs left
+  // out: each set of grids has its own) and title, under its parent's key.
+  static std::string RowKey(TsxCustomRow* ARow)
+  {
+    if (auto* operation = dynamic_cast<TsxMoneyOperationRow*>(ARow);
+        operation && ARow->Appointment().isEmpty() && !operation->OperationID().isNull())
+      return operation->OperationID().toString().toStdString();
+    static const QRegularExpression guid(QStringLiteral("\\{[0-9A-Fa-f-]{36}\\}"));
+    std::string key = std::string(typeid(*ARow).name()) + "|" +
+                      QString::fromLatin1(ARow->Appointment()).replace(guid, QStringLiteral("{}")).toStdString() + "|" +
+                      ARow->Title().toStdString();
+    if (auto* tree = dynamic_cast<TsxTreeRow*>(ARow); tree && tree->ParentRow())
+      key += "<" + RowKey(tree->ParentRow());
+    return key;
+  }
+  static std::string Where(TsxCustomNode* ANode)
+  {
+    return std::string(dynamic_cast<TsxCustomGrid*>(ANode->OwnerGrid())->className()) + "|" + RowKey(ANode->Row()) +
+           "|" + std::to_string(ANode->ColIndex());
+  }
+  static std::string State(TsxCustomNode* ANode)
+  {
+    const double value = ANode->Value();
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    std::string state = std::to_string(bits) + " calc " + std::to_string(static_cast<int>(ANode->CalcType()));
+    if (TsxTreeNode* node = ANode->AsTreeNode()) {
+      node->ForEachSummand([&state](TsxTreeNode* ASummand, TsxValueAggregation AKind) {
+        state += " +" + std::to_string(static_cast<int>(AKind)) + "@" + Where(ASummand);
+      });
+      for (TsxTreeNode* summary : node->LightSummaries())
+        state += " ->" + Where(summary);
+    }
+    return state;
+  }
+};
+
+TEST_F(OperationBindingTest, ALoadFilingItsLinksInBatchesLeavesWhatFilingThemOperationByOperationLeft)
+{
+  // The history as it comes, then the list's load (AFileEach: every operation's links filed
+  // before the next one comes).
+  const auto load = [](TsxBoundGrids& AGrids, const std::vector<TsxMoneyOperationInfo>& AInfos, bool AFileEach) {
+    for (const TsxMoneyOperationInfo& info : AInfos)
+      if (AGrids.GridFor(info.OperationDate) == AGrids.History)
+        AGrids.History->AddOperation(info);
+    TsxGridLoadGuard guard(*AGrids.Operations, TsxGridLoadGuard::glpData, AGrids.Operations, QString());
+    for (const TsxMoneyOperationInfo& info : AInfos)
+      if (AGrids.GridFor(info.OperationDate) == AGrids.Operations) {
+        AGrids.Operations->AddOperation(info);
+        if (AFileEach)
+          TsxTreeNode::FileDeferredLinks();
+      }
+    guard.Commit();
+  };
+  // With the plans shown the end of the load moves the facts under their plans.
+  for (const bool showPlan : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "plans shown " << showPlan);
+    FPlans.SetShowPlan(showPlan);
+    TsxBoundGrids batched(FParent.get(), &FPeriod, &FPlans);
+    TsxBoundGrids oneByOne(FParent.get(), &FPeriod, &FPlans);
+    TsxRandomOperations random(7, batched);
+    std::vector<TsxMoneyOperationInfo> infos;
+    for (int i = 0; i < 1500; ++i)
+      infos.push_back(random.Next(nullptr));
+    // More operations of one day, and loans paid back without a charge the day they were
+    // taken (the repayment asks what its loan took in that day, some of it still waiting).
+    for (std::size_t i = 0; i + 1 < infos.size(); i += 37)
+      infos[i + 1].OperationDate = infos[i].OperationDate;
+    for (std::size_t i = 0; i < 6; ++i) {
+      TsxMoneyOperationInfo taken;
+      taken.OperationID = QUuid::createUuid();
+      taken.OperationType = MOT::mtpPortfolioIncPos;
+      taken.CategoryID = Fixed(trMovementCash);
+      taken.AccountID = Fixed(trCash);
+      taken.PortfolioCategoryID = Fixed(trLoan);
+      taken.OperationDate = Date(2025, 2 + static_cast<int>(i), 10);
+      taken.Sum = taken.AccSum = taken.CurrencySum = taken.TransferSum = 100.0 + static_cast<double>(i);
+      TsxMoneyOperationInfo repaid = taken;
+      repaid.OperationID = QUuid::createUuid();
+      repaid.OperationType = MOT::mtpPortfolioDecPos;
+      // Right after, or some operations later.
+      const std::size_t at = 200 * i + 10;
+      infos.insert(infos.begin() + static_cast<std::ptrdiff_t>(at + i * 3), repaid);
+      infos.insert(infos.begin() + static_cast<std::ptrdiff_t>(at), taken);
+    }
+    load(batched, infos, false);
+    // The other grids know the tags by their own IDs.
+    for (TsxMoneyOperationInfo& info : infos)
+      for (std::size_t t = 0; t < batched.TagIDs.size(); ++t)
+        info.TagList.replace(sxGUIDRoutines::GUIDToAnsiString(batched.TagIDs[t]),
+                             sxGUIDRoutines::GUIDToAnsiString(oneByOne.TagIDs[t]));
+    load(oneByOne, infos, true);
+    EXPECT_FALSE(TsxTreeNode::HasDeferredLinks());
+    EXPECT_GT(batched.Operations->OperationCount(), 1000);
+    const TsxLoadSnapshot expected(oneByOne);
+    const TsxLoadSnapshot actual(batched);
+    ASSERT_EQ(actual.Nodes.size(), expected.Nodes.size());
+    for (const auto& [where, state] : expected.Nodes) {
+      const auto found = actual.Nodes.find(where);
+      ASSERT_NE(found, actual.Nodes.end()) << where;
+      ASSERT_EQ(found->second, state) << where;
+    }
+  }
+}
 
 // One seeded sequence of adds, edits and deletes; after every step every total of the bound
 // grids equals that of grids rebuilt from the surviving operations alone. Each seed is a test
