@@ -6,9 +6,11 @@
 // outlive its chunk; the chunk being filled is kept when it empties, so that adding and
 // deleting one row does not map and unmap memory each time.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 class TsxNodeBlockPool
@@ -94,4 +96,70 @@ struct TsxPoolAllocator
   {
     return true;
   }
+};
+
+// A short array from the node block pool in two words where a std::vector takes three: the
+// storage, then the count and the room. It grows as a vector does.
+template <typename T>
+class TsxPoolArray
+{
+  static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+  TsxPoolArray() = default;
+  ~TsxPoolArray() { Release(); }
+  TsxPoolArray(const TsxPoolArray&) = delete;
+  TsxPoolArray& operator=(const TsxPoolArray&) = delete;
+
+  std::size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  T& operator[](std::size_t AIndex) { return FItems[AIndex]; }
+  const T& operator[](std::size_t AIndex) const { return FItems[AIndex]; }
+  T& back() { return FItems[FCount - 1]; }
+  const T& back() const { return FItems[FCount - 1]; }
+  T* begin() { return FItems; }
+  T* end() { return FItems + FCount; }
+  const T* begin() const { return FItems; }
+  const T* end() const { return FItems + FCount; }
+  void push_back(const T& AItem)
+  {
+    if (FCount == FCapacity) {
+      const std::uint32_t capacity = FCapacity == 0 ? 1 : FCapacity * 2;
+      T* items = static_cast<T*>(TsxNodeBlockPool::New(capacity * sizeof(T)));
+      std::copy(FItems, FItems + FCount, items);
+      const std::uint32_t count = FCount;
+      Release();
+      FItems = items;
+      FCount = count;
+      FCapacity = capacity;
+    }
+    FItems[FCount++] = AItem;
+  }
+  void erase(T* AAt)
+  {
+    std::copy(AAt + 1, end(), AAt);
+    --FCount;
+  }
+  // Empties the array, keeping its storage.
+  void clear() { FCount = 0; }
+  // Gives the storage back once the array is empty.
+  void shrink_to_fit()
+  {
+    if (FCount == 0)
+      Release();
+  }
+
+private:
+  void Release() noexcept
+  {
+    if (FItems)
+      TsxNodeBlockPool::Delete(FItems, FCapacity * sizeof(T));
+    FItems = nullptr;
+    FCount = 0;
+    FCapacity = 0;
+  }
+
+  T* FItems = nullptr;
+  std::uint32_t FCount = 0;
+  std::uint32_t FCapacity = 0;
 };

@@ -306,6 +306,20 @@ private:
 
 using TsxSummaryLink = TsxTreeNode::TsxSummaryLink;
 
+// The summary's grid when a link of ASummand into ASummary can be light, else null: adding or
+// subtracting, between live nodes of two grids (a total of the summand's own grid takes an
+// ordinary link). Whether the summand has a formula already is for the caller to ask.
+IsxVisualGrid* LightLinkGrid(const TsxTreeNode* ASummand, const TsxTreeNode* ASummary, TsxValueAggregation AKind)
+{
+  if (AKind != VA::vaAdd && AKind != VA::vaSubstract)
+    return nullptr;
+  IsxVisualGrid* grid = ASummand->OwnerGrid();
+  IsxVisualGrid* summaryGrid = ASummary->OwnerGrid();
+  if (!grid || !summaryGrid || grid == summaryGrid || ASummand->IsDestroyed() || ASummary->IsDestroyed())
+    return nullptr;
+  return summaryGrid;
+}
+
 // The links RegisterAtSummaryNodes files the fast way (AFast[i] set): those of the summands
 // whose links would each be light. Such a summand has no formula nor light summaries yet and
 // is summed (adding or subtracting) into totals of another grid that are no summands of the
@@ -329,12 +343,10 @@ void MarkFastLinks(const TsxSummaryLink* ALinks, std::size_t ACount, std::uint8_
   const auto light = [&](const TsxSummaryLink& ALink) {
     TsxTreeNode* summand = ALink.Summand ? ALink.Summand->AsTreeNode() : nullptr;
     TsxTreeNode* summary = ALink.Summary ? ALink.Summary->AsTreeNode() : nullptr;
-    if (!summand || !summary || summand->FormulaOrNull() || summand->LightSummand() ||
-        (ALink.Kind != VA::vaAdd && ALink.Kind != VA::vaSubstract))
+    if (!summand || !summary || summand->FormulaOrNull() || summand->LightSummand())
       return false;
-    IsxVisualGrid* grid = summand->OwnerGrid();
-    IsxVisualGrid* summaryGrid = summary->OwnerGrid();
-    if (!grid || !summaryGrid || grid == summaryGrid || summand->IsDestroyed() || summary->IsDestroyed())
+    IsxVisualGrid* summaryGrid = LightLinkGrid(summand, summary, ALink.Kind);
+    if (!summaryGrid)
       return false;
     if (!moreGrids && summaryGrid != summandGrids[0] && summaryGrid != summandGrids[1])
       return true;
@@ -352,18 +364,14 @@ void MarkFastLinks(const TsxSummaryLink* ALinks, std::size_t ACount, std::uint8_
 }
 
 // Whether RegisterAtSummaryNode of the link gives ASummand (without a formula) one: the link
-// cannot be light (see TsxTreeNode::LinkLightSummary) and is not let go of.
+// cannot be light (LightLinkGrid) and is not let go of.
 bool GetsFormula(TsxTreeNode* ASummand, const TsxSummaryLink& ALink)
 {
   TsxCustomNode* summary = ALink.Summary;
   if (!summary || summary == ASummand || summary->CalcType() == NCT::ndcNoSubValues)
     return false;
   TsxTreeNode* treeSummary = summary->AsTreeNode();
-  if (!treeSummary || (ALink.Kind != VA::vaAdd && ALink.Kind != VA::vaSubstract))
-    return true;
-  IsxVisualGrid* grid = ASummand->OwnerGrid();
-  IsxVisualGrid* summaryGrid = treeSummary->OwnerGrid();
-  return !grid || !summaryGrid || grid == summaryGrid || ASummand->IsDestroyed() || treeSummary->IsDestroyed();
+  return !treeSummary || !LightLinkGrid(ASummand, treeSummary, ALink.Kind);
 }
 
 // Pointers with a number each, in one array probed from the pointer's place on, at most
@@ -909,11 +917,7 @@ bool TsxTreeNode::HasChildNodes() const
 
 bool TsxTreeNode::LinkLightSummary(TsxTreeNode* ASummary, TsxValueAggregation AKind)
 {
-  if (!ASummary || FormulaOrNull() || (AKind != VA::vaAdd && AKind != VA::vaSubstract))
-    return false;
-  IsxVisualGrid* grid = OwnerGrid();
-  IsxVisualGrid* summaryGrid = ASummary->OwnerGrid();
-  if (!grid || !summaryGrid || grid == summaryGrid || IsDestroyed() || ASummary->IsDestroyed())
+  if (!ASummary || FormulaOrNull() || !LightLinkGrid(this, ASummary, AKind))
     return false;
   // Linked already: a second registration changes nothing, as an ordinary link's does not.
   TsxLightSummaryIndex& index = TsxLightSummaryIndex::Instance();

@@ -90,6 +90,14 @@ constexpr char HeapSetting[] = "glibc.malloc.hugetlb";
 // that they are put back and the program's own children start as they would have.
 constexpr char RestartedMark[] = "TALLYRA_LARGE_PAGE_HEAP";
 
+// The kernel's large-page mode as it lists it ("always [madvise] never"); empty if unknown.
+std::string LargePageMode()
+{
+  std::string mode;
+  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), mode);
+  return mode;
+}
+
 } // namespace
 
 bool LargePagesOnRequest(const char* AThpMode)
@@ -101,8 +109,7 @@ bool LargePagesOnRequest(const char* AThpMode)
 bool LargePagesGiven()
 {
   static const bool given = [] {
-    std::string mode;
-    std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), mode);
+    const std::string mode = LargePageMode();
     return LargePagesOnRequest(mode.empty() ? nullptr : mode.c_str());
   }();
   return given;
@@ -136,8 +143,7 @@ void UseLargePageHeap(char** AArgv)
   }
   if (!AArgv || !AArgv[0])
     return;
-  std::string mode;
-  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), mode);
+  const std::string mode = LargePageMode();
   const char* present = std::getenv("GLIBC_TUNABLES");
   const std::optional<std::string> tunables = LargePageHeapTunables(present, mode.empty() ? nullptr : mode.c_str());
   if (!tunables)
