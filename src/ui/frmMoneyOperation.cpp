@@ -497,6 +497,9 @@ void TfrmMoneyOperation::PrepareShow()
   if (FInitEditData.OperationEditData.ActiveAttributes.Contains(TsxOperationAttribute::atrComment) &&
       FAttributes.Contains(TsxOperationAttribute::atrComment)) {
     ShowAttribute(TsxOperationAttribute::atrComment, true);
+    // The panel may be open already: the memo takes the focus anyway, with the caret after
+    // the text, where the keys typed next (a comment begun in the operations list) go on.
+    FedtComment->setFocus();
     FedtComment->moveCursor(QTextCursor::End);
   }
 }

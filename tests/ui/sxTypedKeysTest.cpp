@@ -325,3 +325,31 @@ TEST(TypedKeys, AnAmountWiderThanTheLimitIsStoredAsItWas)
   ASSERT_EQ(f.Dialog.result(), int(QDialog::Accepted));
   EXPECT_EQ(f.Dialog.OperationInfo().CurrencySum, 15750000.25);
 }
+
+// A dialog opened by a letter typed into the comment cell shows the comment with the caret
+// after it: the keys typed next go on at its end.
+TEST(TypedKeys, TheKeysAfterACommentLetterGoOnAtTheCommentsEnd)
+{
+  QStringList categories = {Category(QStringLiteral("Еда"), Food, 2)};
+  QStringList empty;
+  TsxOperationEditData data;
+  data.CategoriesList = &categories;
+  data.AccountsList = &empty;
+  data.CurrenciesList = &empty;
+  data.Attributes = Details;
+  data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
+  data.OperationEditData.OperationID = QUuid::createUuid();
+  data.OperationEditData.CategoryID = Food;
+  data.OperationEditData.CurrencySum = 100;
+  data.OperationEditData.Comment = QStringLiteral("батонx");
+  data.OperationEditData.ActiveAttributes = TsxOperationAttributes{TsxOperationAttribute::atrComment};
+  TfrmMoneyOperation dialog;
+  dialog.InitEdit(data, QString(), QString());
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), dialog.edtComment());
+  TypeText(dialog.edtComment(), QStringLiteral("yz"));
+  EXPECT_EQ(dialog.edtComment()->toPlainText(), QStringLiteral("батонxyz"));
+  dialog.hide();
+}
