@@ -309,8 +309,13 @@ void TfrmExpensesOneCheck::CheckTagLimit() const
 
 void TfrmExpensesOneCheck::btnAppendTagClick()
 {
+  AppendTag(*FUserDefinedTagList);
+}
+
+void TfrmExpensesOneCheck::AppendTag(TsxCloudTagList& AOffered)
+{
   CheckTagLimit();
-  TfrmMoneyOperation::AppendNewTag(*FUserDefinedTagList, *FsxOpTags->TagList());
+  TfrmMoneyOperation::AppendNewTag(AOffered, *FsxOpTags->TagList());
   FsxOpTags->repaint();
 }
 
@@ -329,7 +334,7 @@ void TfrmExpensesOneCheck::lnkAddTagClick()
   FTagSelector->SetLinkedTagCloud(FsxOpTags);
   FTagSelector->TagCloud()->SetShowHidden(false);
   CopyTags(*FUserDefinedTagList, *FTagSelector->TagCloud()->TagList());
-  FTagSelector->OnAddNew = [this] { btnAppendTagClick(); };
+  FTagSelector->OnAddNew = [this] { AppendTag(*FTagSelector->TagCloud()->TagList()); };
   FTagSelector->OnClose = [this](TsxTagCloudToolWindow* ASender) {
     FUserDefinedTagList = std::make_unique<TsxCloudTagList>();
     CopyTags(*ASender->TagCloud()->TagList(), *FUserDefinedTagList);

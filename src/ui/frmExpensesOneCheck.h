@@ -70,6 +70,8 @@ protected:
 private:
   void UpdateLinks();
   void CheckTagLimit() const;
+  // A new tag from the tags AOffered (the dialog's own list, or the open selector's).
+  void AppendTag(TsxCloudTagList& AOffered);
 
   TfrExpensesCheque* FfrCheque = nullptr;
   QWidget* FpnlAttributes = nullptr;

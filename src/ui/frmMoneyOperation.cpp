@@ -687,7 +687,7 @@ void TfrmMoneyOperation::lnkAddTagClick()
   FTagSelector->SetLinkedTagCloud(FsxOpTags);
   FTagSelector->TagCloud()->SetShowHidden(true);
   CopyTags(*FUserDefinedTagList, *FTagSelector->TagCloud()->TagList());
-  FTagSelector->OnAddNew = [this] { btnAppendTagClick(); };
+  FTagSelector->OnAddNew = [this] { AppendTag(*FTagSelector->TagCloud()->TagList()); };
   FTagSelector->OnClose = [this](TsxTagCloudToolWindow* ASender) {
     FUserDefinedTagList = std::make_unique<TsxCloudTagList>();
     CopyTags(*ASender->TagCloud()->TagList(), *FUserDefinedTagList);
@@ -699,10 +699,15 @@ void TfrmMoneyOperation::lnkAddTagClick()
 
 void TfrmMoneyOperation::btnAppendTagClick()
 {
+  AppendTag(*FUserDefinedTagList);
+}
+
+void TfrmMoneyOperation::AppendTag(TsxCloudTagList& AOffered)
+{
   CheckTagLimit();
   FsxOpTags->DisableAlign();
   try {
-    AppendNewTag(*FUserDefinedTagList, *FsxOpTags->TagList());
+    AppendNewTag(AOffered, *FsxOpTags->TagList());
   } catch (...) {
     FsxOpTags->EnableAlign();
     throw;

@@ -119,6 +119,9 @@ private:
   QWidget* AddShowLink(TsxOperationAttribute AAttr, const QString& AText, const QString& AHint);
   QWidget* AddHideLink(QWidget* APanel, TsxOperationAttribute AAttr, const QString& AHint);
   void UpdatePlanColors();
+  // A new tag from the tags AOffered (the dialog's own list, or the open selector's, whose
+  // list becomes the dialog's when it closes) onto the operation.
+  void AppendTag(TsxCloudTagList& AOffered);
 
   std::map<TsxOperationAttribute, TsxAttributePanel> FPanels;
   QWidget* FpnlDetails = nullptr;

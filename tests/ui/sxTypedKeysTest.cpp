@@ -11,6 +11,7 @@
 #include "ui/sxChequeRows.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
+#include "ui/sxTagCloudToolWindow.h"
 #include "ui/sxWndDialogs.h"
 
 #include "support/sxTestSupport.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 
@@ -295,6 +297,33 @@ TEST(TypedKeys, ANewTagIsMadeFromTheOperationDialogAndTheCheque)
   }
   made.clear();
   input->Cancel = false;
+  {
+    SCOPED_TRACE("the selector's \"Создать новую метку\": the tag goes on, the offered ones stay");
+    TfrmMoneyOperation::SetUserTagsSource([](TsxCloudTagList& AList) {
+      AList.GetCloudTag(AList.Add(QStringLiteral("кафе"), QByteArray()))->SetTagID(QUuid::createUuid());
+    });
+    TsxMoneyDialog f(Details);
+    input->Answer = QStringLiteral("новая");
+    f.Dialog.lnkAddTagClick();
+    ASSERT_NE(f.Dialog.TagSelector(), nullptr);
+    f.Dialog.TagSelector()->AddNewButton()->click();
+    EXPECT_EQ(made, QStringList{QStringLiteral("новая")});
+    ASSERT_EQ(f.Dialog.sxOpTags()->TagList()->Count(), 1);
+    EXPECT_EQ(f.Dialog.sxOpTags()->TagList()->GetCloudTag(0)->TagName(), QStringLiteral("новая"));
+    ASSERT_EQ(f.Dialog.UserDefinedTagList()->Count(), 1);
+    EXPECT_EQ(f.Dialog.UserDefinedTagList()->GetCloudTag(0)->TagName(), QStringLiteral("кафе"));
+
+    // The name of a tag on offer: that tag goes on, and is no longer offered.
+    input->Answer = QStringLiteral("Кафе");
+    f.Dialog.lnkAddTagClick();
+    ASSERT_NE(f.Dialog.TagSelector(), nullptr);
+    f.Dialog.TagSelector()->AddNewButton()->click();
+    EXPECT_EQ(made.size(), 1);
+    EXPECT_EQ(f.Dialog.sxOpTags()->TagList()->Count(), 2);
+    EXPECT_EQ(f.Dialog.UserDefinedTagList()->Count(), 0);
+    TfrmMoneyOperation::SetUserTagsSource({});
+  }
+  made.clear();
   {
     SCOPED_TRACE("the cheque");
     QStringList categories = {Category(QStringLiteral("Хлеб"), Bread, 2)};
