@@ -32,6 +32,9 @@ using Col = TsxMoneyOperationsColumn;
 
 const QString cCrLf = QStringLiteral("\r\n");
 constexpr int cFieldCount = 9;
+// The sum and the sum in the currency: the numbers of an operation line (0-based).
+constexpr int cSumField = 5;
+constexpr int cCurrencySumField = 7;
 constexpr int cUnlockWaitMs = 5000;
 
 // An iconv conversion descriptor, closed however the conversion ends.
@@ -74,24 +77,39 @@ QString columnTitle(Col AColumn)
 
 // --- the CSV form ------------------------------------------------------------------------
 
-QString TsxDataExportService::QuoteField(const QString& AField)
+bool TsxDataExportService::StartsLikeAFormula(const QString& AField)
 {
-  const bool quoted = std::any_of(AField.begin(), AField.end(), [](QChar AChar) {
-    return AChar == QLatin1Char('"') || AChar == QLatin1Char(';') || AChar.unicode() <= 0x20;
-  });
+  if (AField.isEmpty())
+    return false;
+  const QChar first = AField.front();
+  return first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') ||
+         first == QLatin1Char('@') || first == QLatin1Char('\t');
+}
+
+QString TsxDataExportService::QuoteField(const QString& AField, TsxCsvField AKind)
+{
+  // A spreadsheet takes a text that starts like a formula for one ("=2*3", a phone number
+  // "+7..."): an apostrophe in front and the quotes make it plain text.
+  const bool neutralised = AKind == TsxCsvField::cfText && StartsLikeAFormula(AField);
+  const bool quoted = neutralised || std::any_of(AField.begin(), AField.end(), [](QChar AChar) {
+                        return AChar == QLatin1Char('"') || AChar == QLatin1Char(';') || AChar.unicode() <= 0x20;
+                      });
   if (!quoted)
     return AField;
   QString result = AField;
   result.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  if (neutralised)
+    result.prepend(QLatin1Char('\''));
   return QLatin1Char('"') + result + QLatin1Char('"');
 }
 
-QString TsxDataExportService::JoinFields(const QStringList& AFields)
+QString TsxDataExportService::JoinFields(const QStringList& AFields, const QList<int>& ANumberFields)
 {
   QStringList quoted;
   quoted.reserve(AFields.size());
-  for (const QString& field : AFields)
-    quoted.append(QuoteField(field));
+  for (qsizetype i = 0; i < AFields.size(); ++i)
+    quoted.append(QuoteField(AFields[i], ANumberFields.contains(static_cast<int>(i)) ? TsxCsvField::cfNumber
+                                                                                   : TsxCsvField::cfText));
   return quoted.join(QLatin1Char(';'));
 }
 
@@ -101,7 +119,14 @@ QString TsxDataExportService::NumberText(double AValue)
     return QStringLiteral("0");
   QLocale locale;
   locale.setNumberOptions(QLocale::OmitGroupSeparator);
-  return locale.toString(AValue, 'g', 15);
+  // Some locales write a typographic minus (U+2212), which the 8-bit code page lacks and a
+  // spreadsheet would not read as a sign.
+  QString text = locale.toString(AValue, 'g', 15);
+  if (AValue < 0) {
+    text.replace(locale.negativeSign(), QStringLiteral("-"));
+    text.replace(QChar(0x2212), QLatin1Char('-'));
+  }
+  return text;
 }
 
 QByteArray TsxDataExportService::ToCodePage(const QString& AText)
@@ -211,7 +236,8 @@ QStringList TsxDataExportService::OperationLines(TsxCustomMoneyOperations& AOper
                              nodeText(AOperations, row, Col::AccountNames),
                              NumberText(nodeValue(AOperations, row, Col::FactSumms)), currency,
                              NumberText(nodeValue(AOperations, row, Col::CurrencySums)),
-                             nodeText(AOperations, row, Col::Tags)}));
+                             nodeText(AOperations, row, Col::Tags)},
+                            {cSumField, cCurrencySumField}));
   }
   return lines;
 }

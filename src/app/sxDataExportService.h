@@ -133,10 +133,20 @@ public:
 
   // --- the CSV form ---
   // The field bare, or between double quotes with inner quotes doubled when it holds a
-  // quote, a ";", a space or a control character.
-  static QString QuoteField(const QString& AField);
-  static QString JoinFields(const QStringList& AFields);
-  // The user's locale: its decimal separator, no grouping, the shortest general form; "0".
+  // quote, a ";", a space or a control character. A text field that starts like a formula
+  // ("=", "+", "-", "@" or a tab) is quoted with an apostrophe in front, so that a
+  // spreadsheet reads it as text; a number's minus is a sign.
+  enum class TsxCsvField
+  {
+    cfText,
+    cfNumber
+  };
+  static bool StartsLikeAFormula(const QString& AField);
+  static QString QuoteField(const QString& AField, TsxCsvField AKind = TsxCsvField::cfText);
+  // The fields joined by ";"; the fields at the positions ANumberFields are numbers.
+  static QString JoinFields(const QStringList& AFields, const QList<int>& ANumberFields = {});
+  // The user's locale: its decimal separator, no grouping, the shortest general form, an
+  // ASCII minus; "0".
   static QString NumberText(double AValue);
   // The text in the 8-bit Cyrillic code page; a character it lacks becomes "?".
   static QByteArray ToCodePage(const QString& AText);

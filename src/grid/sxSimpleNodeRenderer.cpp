@@ -231,6 +231,20 @@ void TsxSimpleNodeRenderer::DoRenderButtons(TsxCustomNode* Sender, QPainter* ACa
   }
 }
 
+QString sxCellTextFit::NoRoomText()
+{
+  return QStringLiteral("###");
+}
+
+sxCellTextFit::TsxFit sxCellTextFit::FitNumber(const QString& AText, int ASize, int AAvailable,
+                                               const std::function<int(int ASize, const QString& AText)>& AWidthAt)
+{
+  for (int size = ASize; size >= std::min(ASize, SmallestReadableSize); --size)
+    if (AWidthAt(size, AText) <= AAvailable)
+      return {AText, size};
+  return {NoRoomText(), ASize};
+}
+
 void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACanvas,
                                             PsxNodeRenderContentInternalInfo ADrawInfo)
 {
@@ -249,19 +263,22 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
     style.TextLinkInvertOnHover = colStyle.TextLinkInvertOnHover;
   }
   style.FontSize = GetRenderSize(style.FontSize);
-  const QString& text = ADrawInfo->AText;
   const bool spanned = Sender->Spanned();
   const QString fontName = style.FontName.isEmpty() ? ACanvas->font().family() : style.FontName;
   const TsxFontEntry* fitted = &FontFor(fontName, std::max(1, style.FontSize), style.FontStyle);
   // A number wider than its cell would lose its leading digits to the clip and read as another
-  // number ("103 540" as "03 540"): a smaller size of the font is taken until it fits.
-  if (ADrawInfo->AValueType != TsxNodeValueType::ndvText && !spanned && !text.isEmpty()) {
-    constexpr int SmallestFittedSize = 5;
-    const int avail = ADrawInfo->TextArea.width();
-    for (int size = fitted->Size - 1; size >= SmallestFittedSize && avail > 0 && TextRun(*fitted, text).Width > avail;
-         --size)
-      fitted = &FontFor(fontName, size, style.FontStyle);
+  // number ("103 540" as "03 540"): a smaller size of the font is taken until it fits, and
+  // "###" is shown when none does.
+  QString shown = ADrawInfo->AText;
+  if (ADrawInfo->AValueType != TsxNodeValueType::ndvText && !spanned && !shown.isEmpty()) {
+    const sxCellTextFit::TsxFit fit = sxCellTextFit::FitNumber(
+      shown, fitted->Size, ADrawInfo->TextArea.width(), [&](int ASize, const QString& AText) {
+        return TextRun(FontFor(fontName, ASize, style.FontStyle), AText).Width;
+      });
+    shown = fit.Text;
+    fitted = &FontFor(fontName, fit.Size, style.FontStyle);
   }
+  const QString& text = shown;
   const TsxFontEntry& entry = *fitted;
   const QFont& font = entry.Font;
   ACanvas->setFont(font);

@@ -9,11 +9,33 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QStaticText>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class TsxZoomController;
 class TsxZoomableGrid;
+
+// How a number is fitted into its cell: never cut, since a number that loses its leading
+// digits to the clip reads as another number ("00 000 079 499" for 1 000 000 079 499).
+namespace sxCellTextFit {
+
+// The smallest font size a number is still drawn at.
+constexpr int SmallestReadableSize = 5;
+// What a cell shows when even that size does not hold its number, as spreadsheets do.
+QString NoRoomText();
+
+struct TsxFit
+{
+  QString Text;
+  int Size = 0;
+};
+// The number AText at the largest size from ASize down to the smallest readable one whose
+// width (AWidthAt) is within AAvailable pixels; "###" at ASize when none is.
+TsxFit FitNumber(const QString& AText, int ASize, int AAvailable,
+                 const std::function<int(int ASize, const QString& AText)>& AWidthAt);
+
+} // namespace sxCellTextFit
 
 class TsxSimpleNodeRenderer : public TsxCustomNodeRenderer
 {

@@ -18,6 +18,7 @@
 #include "money/sxPortfolioControl.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxBinderMoneyCoOps.h"
+#include "platform/sxTypeAhead.h"
 
 #include <QDate>
 #include <QKeyEvent>
@@ -320,7 +321,9 @@ TsxOperationRequestHandlers::TsxOperationRequestHandlers(QObject* AGrid, TsxMone
   : QObject(AGrid),
     FMain(AMain),
     FRole(ARole)
-{}
+{
+  sxTypeAhead::Install();
+}
 
 void TsxOperationRequestHandlers::InstallKeys(QObject* AGrid, TsxMoneyOperations* AMain, TsxRole ARole)
 {
@@ -576,22 +579,22 @@ bool TsxOperationRequestHandlers::eventFilter(QObject* AWatched, QEvent* AEvent)
   // the character only when the key was not consumed.
   const QString text = key->text();
   const QChar typed = text.size() == 1 ? text.at(0) : QChar();
+  auto* control = FRole == TsxRole::rlMoneyControl ? dynamic_cast<TsxMoneyControl*>(AWatched) : nullptr;
+  auto* portfolio = FRole == TsxRole::rlPortfolio ? dynamic_cast<TsxPortfolioControl*>(AWatched) : nullptr;
   bool consumed = false;
   switch (FRole) {
-  case TsxRole::rlMoneyControl:
-    if (auto* control = dynamic_cast<TsxMoneyControl*>(AWatched))
-      consumed = MoneyControlKeyDown(*binder, control, key->key()) ||
-                 (!typed.isNull() && MoneyControlKeyPress(*binder, control, typed));
-    break;
-  case TsxRole::rlPortfolio:
-    if (auto* portfolio = dynamic_cast<TsxPortfolioControl*>(AWatched))
-      consumed = PortfolioKeyDown(*binder, portfolio, key->key()) ||
-                 (!typed.isNull() && PortfolioKeyPress(*binder, portfolio, typed));
-    break;
-  case TsxRole::rlOperations:
-    consumed = OperationsKeyDown(*binder, AWatched, key->key()) ||
-               (!typed.isNull() && OperationsKeyPress(*binder, AWatched, typed));
-    break;
+  case TsxRole::rlMoneyControl: consumed = control && MoneyControlKeyDown(*binder, control, key->key()); break;
+  case TsxRole::rlPortfolio: consumed = portfolio && PortfolioKeyDown(*binder, portfolio, key->key()); break;
+  case TsxRole::rlOperations: consumed = OperationsKeyDown(*binder, AWatched, key->key()); break;
+  }
+  if (!consumed && !typed.isNull()) {
+    // A typed character may open an operation dialog: the keys typed after it go there.
+    const sxTypeAhead::TsxTypeAheadGuard typeAhead(*key);
+    switch (FRole) {
+    case TsxRole::rlMoneyControl: consumed = control && MoneyControlKeyPress(*binder, control, typed); break;
+    case TsxRole::rlPortfolio: consumed = portfolio && PortfolioKeyPress(*binder, portfolio, typed); break;
+    case TsxRole::rlOperations: consumed = OperationsKeyPress(*binder, AWatched, typed); break;
+    }
   }
   if (consumed)
     AEvent->accept();
@@ -715,9 +718,15 @@ bool TsxOperationRequestHandlers::OperationsKeyPress(TsxBinderMoneyCoOps& ABinde
   case SR::TsxOperationsKeyAction::okaEditAmount:
     main->EditOperationRequest(row->OperationID(), SR::TypedFactValue(AKey));
     return true;
-  case SR::TsxOperationsKeyAction::okaEditComment:
-    main->EditOperationRequest(row->OperationID(), QString(AKey));
+  case SR::TsxOperationsKeyAction::okaEditComment: {
+    // The letter goes on after the comment the operation has, as the next typed keys do.
+    TsxMoneyOperationInfo info;
+    const int index = main->OperationByID(row->OperationID());
+    if (index >= 0)
+      main->GetOperations(index, info);
+    main->EditOperationRequest(row->OperationID(), info.Comment + AKey);
     return true;
+  }
   }
   return false;
 }

@@ -10,6 +10,7 @@
 #include "platform/sxMessageBox.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxEntityEditDialogs.h"
+#include "ui/sxKeyPreview.h"
 #include "ui/sxMoneyEdit.h"
 
 #include <QCheckBox>
@@ -218,6 +219,7 @@ TfrmCreateCategory::TfrmCreateCategory(QWidget* AParent) : TfrmCustomEditForm(AP
   setWindowTitle(QStringLiteral("Новая категория"));
   resize(602, 183);
   SetPixelFont(this, 13);
+  new TsxKeyPreview(this, [this](QKeyEvent* AEvent) { return PreviewKey(AEvent); });
 
   FpnlValues = new QWidget(this);
   auto* values = new QHBoxLayout(FpnlValues);
@@ -438,14 +440,13 @@ bool TfrmCreateCategory::eventFilter(QObject* AWatched, QEvent* AEvent)
   return TfrmCustomEditForm::eventFilter(AWatched, AEvent);
 }
 
-void TfrmCreateCategory::keyPressEvent(QKeyEvent* AEvent)
+bool TfrmCreateCategory::PreviewKey(QKeyEvent* AEvent)
 {
   if (AEvent->modifiers() == Qt::AltModifier && AEvent->key() == Qt::Key_2) {
     ToggleAttribute(TsxCategoryAttribute::catrComment, FlnkHideComment);
-    AEvent->accept();
-    return;
+    return true;
   }
-  TfrmCustomEditForm::keyPressEvent(AEvent);
+  return false;
 }
 
 void TfrmCreateCategory::showEvent(QShowEvent* AEvent)
@@ -769,17 +770,16 @@ void TfrmCreatePortfolioFixedPeriodAccount::lblPayPerMonthClick()
     sxEditForms::LoanMonthlyPayment(FedtTotalSum->Value(), FedtYieldSum->Value(), FedtPeriodLength->Value()));
 }
 
-void TfrmCreatePortfolioFixedPeriodAccount::keyPressEvent(QKeyEvent* AEvent)
+bool TfrmCreatePortfolioFixedPeriodAccount::PreviewKey(QKeyEvent* AEvent)
 {
   if (AEvent->modifiers() == Qt::AltModifier && (AEvent->key() == Qt::Key_7 || AEvent->key() == Qt::Key_9)) {
     if (AEvent->key() == Qt::Key_7)
       ToggleAttribute(TsxCategoryAttribute::catrCapitalize, FlnkHideCapitalization);
     else
       ToggleAttribute(TsxCategoryAttribute::catrPayments, FlnkHidePayments);
-    AEvent->accept();
-    return;
+    return true;
   }
-  TfrmCreatePorfolioCategory::keyPressEvent(AEvent);
+  return TfrmCreatePorfolioCategory::PreviewKey(AEvent);
 }
 
 // --- TfrmCreateTag -----------------------------------------------------------------------------

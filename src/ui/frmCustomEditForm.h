@@ -147,7 +147,9 @@ protected:
   void ToggleAttribute(TsxCategoryAttribute AAttr, QLabel* AHideLink);
   // Makes a label act as a link.
   void MakeLink(QLabel* ALabel, const std::function<void()>& AOnClick);
-  void keyPressEvent(QKeyEvent* AEvent) override;
+  // The form's own keys, seen before the focused control (keyboard preview); true when the
+  // key is consumed.
+  virtual bool PreviewKey(QKeyEvent* AEvent);
   void showEvent(QShowEvent* AEvent) override;
   bool TitleEditable() const;
   // False, after the warning, for a blank title (with AOnlyWhenEditable: an editable one).
@@ -229,7 +231,7 @@ protected:
   void ApplyHoldingLayout(sxEditForms::TsxHoldingLayout ALayout);
   void AttributesChanged(TsxCategoryAttributes AOldAttributes) override;
   void ShowAttributePanel(TsxCategoryAttribute AAttr, bool AShow, int& AHeightDelta) override;
-  void keyPressEvent(QKeyEvent* AEvent) override;
+  bool PreviewKey(QKeyEvent* AEvent) override;
 
 private:
   QLabel* FlnkShowCapitalization = nullptr;

@@ -299,15 +299,31 @@ void TfrmExpensesOneCheck::ReadControls(TsxMoneyOperationInfo& AInfo, bool /*AIs
   AInfo.IsPlan = FcbIsPlan->isChecked();
 }
 
-void TfrmExpensesOneCheck::lnkAddTagClick()
+void TfrmExpensesOneCheck::CheckTagLimit() const
 {
   if (FsxOpTags->TagList()->Count() >= TfrmMoneyOperation::MaxTagsPerOperation)
     sxNotificator::Error(
       QStringLiteral("К одной операции можно добавить %1 меток.\r\nУдалите лишние метки чтобы добавить новые")
         .arg(TfrmMoneyOperation::MaxTagsPerOperation));
+}
+
+void TfrmExpensesOneCheck::btnAppendTagClick()
+{
+  AppendTag(*FUserDefinedTagList);
+}
+
+void TfrmExpensesOneCheck::AppendTag(TsxCloudTagList& AOffered)
+{
+  CheckTagLimit();
+  TfrmMoneyOperation::AppendNewTag(AOffered, *FsxOpTags->TagList());
+  FsxOpTags->repaint();
+}
+
+void TfrmExpensesOneCheck::lnkAddTagClick()
+{
+  CheckTagLimit();
   if (FUserDefinedTagList->Count() == 0) {
-    if (OnAppendTag)
-      OnAppendTag();
+    btnAppendTagClick();
     return;
   }
   delete FTagSelector;
@@ -318,10 +334,7 @@ void TfrmExpensesOneCheck::lnkAddTagClick()
   FTagSelector->SetLinkedTagCloud(FsxOpTags);
   FTagSelector->TagCloud()->SetShowHidden(false);
   CopyTags(*FUserDefinedTagList, *FTagSelector->TagCloud()->TagList());
-  FTagSelector->OnAddNew = [this] {
-    if (OnAppendTag)
-      OnAppendTag();
-  };
+  FTagSelector->OnAddNew = [this] { AppendTag(*FTagSelector->TagCloud()->TagList()); };
   FTagSelector->OnClose = [this](TsxTagCloudToolWindow* ASender) {
     FUserDefinedTagList = std::make_unique<TsxCloudTagList>();
     CopyTags(*ASender->TagCloud()->TagList(), *FUserDefinedTagList);
@@ -407,22 +420,22 @@ void TfrmExpensesOneCheck::UpdateLinks()
                     : 500);
 }
 
-void TfrmExpensesOneCheck::keyPressEvent(QKeyEvent* AEvent)
+bool TfrmExpensesOneCheck::PreviewKey(QKeyEvent* AEvent)
 {
-  if (AEvent->modifiers() == Qt::AltModifier) {
+  if (AEvent->modifiers() == Qt::AltModifier && AEvent->key() >= Qt::Key_0 && AEvent->key() <= Qt::Key_9) {
     const TsxOperationAttribute attrs[] = {TsxOperationAttribute::atrAccount, TsxOperationAttribute::atrComment,
                                            TsxOperationAttribute::atrQuantity, TsxOperationAttribute::atrTags};
     const int n = AEvent->key() - Qt::Key_1;
-    if (n >= 0 && n < 4) {
+    if (n >= 0 && n < 4)
       ShowAttribute(attrs[n], !AttributeShown(attrs[n]));
-      return;
-    }
+    // The other digits do nothing, and are typed nowhere.
+    return true;
   }
   if (AEvent->modifiers() == Qt::ControlModifier &&
       (AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter)) {
     if (FbtnOk->isEnabled())
       FbtnOk->click();
-    return;
+    return true;
   }
-  TfrmOperation::keyPressEvent(AEvent);
+  return TfrmOperation::PreviewKey(AEvent);
 }

@@ -55,18 +55,23 @@ public:
   void lnkAddTagClick();
   // A tag clicked on the cheque goes back on offer.
   void sxOpTagsTagClick(int AIndex);
-  // Asks for a new tag and puts it on the cheque (the tags service's work).
-  std::function<void()> OnAppendTag;
+  // Asks for a new tag and puts it on the cheque (after the tag limit).
+  void btnAppendTagClick();
 
 protected:
   void ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan) override;
-  void keyPressEvent(QKeyEvent* AEvent) override;
+  // Alt+1..4 toggle the account, the comment and quantity columns and the tags; Ctrl+Enter
+  // presses OK.
+  bool PreviewKey(QKeyEvent* AEvent) override;
   // Opens at the minimum width and the height of the rows, scrolled to the top, in the
   // first purchase's description (its sum when descriptions are hidden).
   void showEvent(QShowEvent* AEvent) override;
 
 private:
   void UpdateLinks();
+  void CheckTagLimit() const;
+  // A new tag from the tags AOffered (the dialog's own list, or the open selector's).
+  void AppendTag(TsxCloudTagList& AOffered);
 
   TfrExpensesCheque* FfrCheque = nullptr;
   QWidget* FpnlAttributes = nullptr;

@@ -137,6 +137,7 @@ TfrmMain::~TfrmMain()
   }
   // The dialogs' sources point into this window.
   TfrmMoneyOperation::SetUserTagsSource({});
+  TfrmMoneyOperation::SetNewTagMaker({});
   TfrmMoneyOperation::SetTagSelectorSizeStore({});
   TfrmErrMsg::SetMainForm(nullptr);
 }
@@ -163,6 +164,9 @@ void TfrmMain::WirePages()
   TfrmMoneyOperation::SetUserTagsSource([this](TsxCloudTagList& AList) {
     if (FPages->Tags())
       TsxCategoryRoutines::AppendAllTagsTo(FPages->Tags(), AList);
+  });
+  TfrmMoneyOperation::SetNewTagMaker([this](const QString& AName, TsxCloudTagList& AList) {
+    return FOperationHost->AddNewTag(AName, AList);
   });
   TsxTagSelectorSizeStore sizes;
   sizes.Read = [this](const QString& AName) { return FApp->ConfigVariables().Values(AName); };

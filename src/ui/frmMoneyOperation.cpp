@@ -4,11 +4,13 @@
 #include "charts/sxTagCloud.h"
 #include "core/sxConstants.h"
 #include "core/sxFloatRoutines.h"
+#include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 #include "money/sxTags.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
 #include "ui/sxTagCloudToolWindow.h"
+#include "ui/sxWndDialogs.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,6 +32,12 @@ TfrmMoneyOperation::TsxUserTagsSource& UserTagsSource()
 {
   static TfrmMoneyOperation::TsxUserTagsSource source;
   return source;
+}
+
+TfrmMoneyOperation::TsxNewTagMaker& NewTagMaker()
+{
+  static TfrmMoneyOperation::TsxNewTagMaker maker;
+  return maker;
 }
 
 TsxTagSelectorSizeStore& SizeStore()
@@ -66,6 +74,29 @@ void TfrmMoneyOperation::FillUserTags(TsxCloudTagList& AList)
 {
   if (UserTagsSource())
     UserTagsSource()(AList);
+}
+
+void TfrmMoneyOperation::SetNewTagMaker(const TsxNewTagMaker& AValue)
+{
+  NewTagMaker() = AValue;
+}
+
+void TfrmMoneyOperation::AppendNewTag(TsxCloudTagList& AOffered, TsxCloudTagList& AOnOperation)
+{
+  QString name;
+  if (!sxWndDialogs::InputRunner().Query(QStringLiteral("Добавить метку"), QStringLiteral("Метка:"), name))
+    return;
+  name = TsxTagConverter::PrepareTagName(name);
+  if (name.isEmpty())
+    sxNotificator::Error<EsxInvalidTagPropertyValue>(QStringLiteral("Название метки не может быть пустым!"));
+  if (AOnOperation.IndexOf(name) >= 0)
+    return;
+  int index = AOffered.IndexOf(name);
+  if (index < 0 && NewTagMaker())
+    index = NewTagMaker()(name, AOffered);
+  if (index < 0 || index >= AOffered.Count())
+    return;
+  AOffered.GetItem(index)->SetCollection(&AOnOperation);
 }
 
 const TsxTagSelectorSizeStore& TfrmMoneyOperation::TagSelectorSizeStore()
@@ -111,14 +142,14 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   FlblQuantity->setToolTip(QStringLiteral("Вычислить: Кол-во = Сумма / Цена"));
   FedtQuantity = new TsxMoneyEdit(pnlQuantity);
   FedtQuantity->SetNumberFormat(TsxMoneyEditFormat::mefFloat);
-  FedtQuantity->setMaxLength(12);
+  FedtQuantity->SetMaxLength(12);
   FedtQuantity->SetIncrementOnMouseWheel(1000);
   FedtQuantity->SetValue(1);
   FlblPrice = new QLabel(QStringLiteral("Ц&ена:"), pnlQuantity);
   FlblPrice->setToolTip(QStringLiteral("Вычислить: Цена = Сумма / Кол-во"));
   FedtPrice = new TsxMoneyEdit(pnlQuantity);
   FedtPrice->SetNumberFormat(TsxMoneyEditFormat::mefQuote);
-  FedtPrice->setMaxLength(12);
+  FedtPrice->SetMaxLength(12);
   FedtPrice->SetCanBeNegative(false);
   FedtPrice->SetIncrementOnMouseWheel(10000);
   FedtPrice->SetValue(1);
@@ -342,20 +373,25 @@ void TfrmMoneyOperation::ShowAttribute(TsxOperationAttribute AAttr, bool AShow)
   adjustSize();
 }
 
-void TfrmMoneyOperation::keyPressEvent(QKeyEvent* AEvent)
+bool TfrmMoneyOperation::PreviewKey(QKeyEvent* AEvent)
 {
-  if (AEvent->modifiers() == Qt::AltModifier && AEvent->key() >= Qt::Key_0 && AEvent->key() <= Qt::Key_9) {
+  const int key = AEvent->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && AEvent->modifiers() == Qt::NoModifier &&
+      (focusWidget() == FedtQuantity || focusWidget() == FedtPrice || focusWidget() == FedtFormulaResult)) {
+    RecalcFormula();
+    return true;
+  }
+  if (AEvent->modifiers() == Qt::AltModifier && key >= Qt::Key_0 && key <= Qt::Key_9) {
     static const std::map<int, TsxOperationAttribute> keys = {
       {Qt::Key_1, TsxOperationAttribute::atrAccount},  {Qt::Key_2, TsxOperationAttribute::atrComment},
       {Qt::Key_3, TsxOperationAttribute::atrQuantity}, {Qt::Key_4, TsxOperationAttribute::atrTags},
       {Qt::Key_5, TsxOperationAttribute::atrCommiss},  {Qt::Key_6, TsxOperationAttribute::atrCharge}};
-    const auto it = keys.find(AEvent->key());
+    const auto it = keys.find(key);
     if (it != keys.end())
       ShowAttribute(it->second, !AttributePanelVisible(it->second));
-    AEvent->accept();
-    return;
+    return true;
   }
-  TfrmOperation::keyPressEvent(AEvent);
+  return TfrmOperation::PreviewKey(AEvent);
 }
 
 bool TfrmMoneyOperation::eventFilter(QObject* AWatched, QEvent* AEvent)
@@ -461,6 +497,9 @@ void TfrmMoneyOperation::PrepareShow()
   if (FInitEditData.OperationEditData.ActiveAttributes.Contains(TsxOperationAttribute::atrComment) &&
       FAttributes.Contains(TsxOperationAttribute::atrComment)) {
     ShowAttribute(TsxOperationAttribute::atrComment, true);
+    // The panel may be open already: the memo takes the focus anyway, with the caret after
+    // the text, where the keys typed next (a comment begun in the operations list) go on.
+    FedtComment->setFocus();
     FedtComment->moveCursor(QTextCursor::End);
   }
 }
@@ -632,8 +671,7 @@ void TfrmMoneyOperation::lnkAddTagClick()
 {
   CheckTagLimit();
   if (FUserDefinedTagList->Count() == 0 && FsxOpTags->TagList()->Count() == 0) {
-    if (OnAppendTag)
-      OnAppendTag();
+    btnAppendTagClick();
     return;
   }
   delete FTagSelector;
@@ -649,10 +687,7 @@ void TfrmMoneyOperation::lnkAddTagClick()
   FTagSelector->SetLinkedTagCloud(FsxOpTags);
   FTagSelector->TagCloud()->SetShowHidden(true);
   CopyTags(*FUserDefinedTagList, *FTagSelector->TagCloud()->TagList());
-  FTagSelector->OnAddNew = [this] {
-    if (OnAppendTag)
-      OnAppendTag();
-  };
+  FTagSelector->OnAddNew = [this] { AppendTag(*FTagSelector->TagCloud()->TagList()); };
   FTagSelector->OnClose = [this](TsxTagCloudToolWindow* ASender) {
     FUserDefinedTagList = std::make_unique<TsxCloudTagList>();
     CopyTags(*ASender->TagCloud()->TagList(), *FUserDefinedTagList);
@@ -660,6 +695,25 @@ void TfrmMoneyOperation::lnkAddTagClick()
   };
   FTagSelector->show();
   FTagSelector->TagCloud()->setFocus();
+}
+
+void TfrmMoneyOperation::btnAppendTagClick()
+{
+  AppendTag(*FUserDefinedTagList);
+}
+
+void TfrmMoneyOperation::AppendTag(TsxCloudTagList& AOffered)
+{
+  CheckTagLimit();
+  FsxOpTags->DisableAlign();
+  try {
+    AppendNewTag(AOffered, *FsxOpTags->TagList());
+  } catch (...) {
+    FsxOpTags->EnableAlign();
+    throw;
+  }
+  FsxOpTags->EnableAlign();
+  FsxOpTags->repaint();
 }
 
 void TfrmMoneyOperation::sxOpTagsTagClick(int AIndex)

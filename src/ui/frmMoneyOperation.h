@@ -44,6 +44,16 @@ public:
   static void SetUserTagsSource(const TsxUserTagsSource& AValue);
   // Runs the installed source on AList (the cheque editor offers the same tags).
   static void FillUserTags(TsxCloudTagList& AList);
+  // Makes a tag of a (normalised, not empty) name in the tags control, or finds the one of
+  // that name, and adds it to AList: its index there, -1 when no tag could be made. The
+  // main window installs it; unset, no tag is made.
+  using TsxNewTagMaker = std::function<int(const QString& AName, TsxCloudTagList& AList)>;
+  static void SetNewTagMaker(const TsxNewTagMaker& AValue);
+  // "Добавить метку": asks for a name; a tag of that name (made when new) moves from the
+  // offered tags AOffered, or straight from the tags control, onto the operation's
+  // AOnOperation. Cancel does nothing; a name that normalises to nothing raises
+  // EsxInvalidTagPropertyValue.
+  static void AppendNewTag(TsxCloudTagList& AOffered, TsxCloudTagList& AOnOperation);
   static const TsxTagSelectorSizeStore& TagSelectorSizeStore();
   // The text stored for a selector closed at ASize: width at most 600, height at most 500.
   static std::pair<QString, QString> StoredSelectorSize(const QSize& ASize);
@@ -75,8 +85,8 @@ public:
   // The tags that exist but are not on the operation (filled by the caller).
   TsxCloudTagList* UserDefinedTagList() const { return FUserDefinedTagList.get(); }
   TsxTagCloudToolWindow* TagSelector() const { return FTagSelector; }
-  // Asks for a new tag and puts it on the operation (the tags service's work).
-  std::function<void()> OnAppendTag;
+  // Asks for a new tag and puts it on the operation (after the tag limit).
+  void btnAppendTagClick();
 
   TsxMoneyEdit* edtQuantity() const { return FedtQuantity; }
   TsxMoneyEdit* edtPrice() const { return FedtPrice; }
@@ -94,7 +104,8 @@ protected:
   bool IsAccountAllowedForCurrency(int AIndex, const QUuid& ACurrencyID) override;
   void AccountChanged() override;
   void ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan) override;
-  void keyPressEvent(QKeyEvent* AEvent) override;
+  // Alt+1..6 toggle the panels; Enter in the quantity, price or result box recalculates.
+  bool PreviewKey(QKeyEvent* AEvent) override;
   void showEvent(QShowEvent* AEvent) override;
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
@@ -108,6 +119,9 @@ private:
   QWidget* AddShowLink(TsxOperationAttribute AAttr, const QString& AText, const QString& AHint);
   QWidget* AddHideLink(QWidget* APanel, TsxOperationAttribute AAttr, const QString& AHint);
   void UpdatePlanColors();
+  // A new tag from the tags AOffered (the dialog's own list, or the open selector's, whose
+  // list becomes the dialog's when it closes) onto the operation.
+  void AppendTag(TsxCloudTagList& AOffered);
 
   std::map<TsxOperationAttribute, TsxAttributePanel> FPanels;
   QWidget* FpnlDetails = nullptr;

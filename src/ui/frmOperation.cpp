@@ -10,6 +10,7 @@
 #include "platform/sxClock.h"
 #include "platform/sxMessageBox.h"
 #include "ui/sxCustomIDCombo.h"
+#include "ui/sxKeyPreview.h"
 #include "ui/sxMoneyEdit.h"
 
 #include <QApplication>
@@ -93,7 +94,7 @@ TfrmOperation::TfrmOperation(QWidget* AParent) : QDialog(AParent), FMainCurrency
   FlblValue = new QLabel(QStringLiteral("Су&мма:"), FpnlSumm);
   FedtValue = new TsxMoneyEdit(FpnlSumm);
   FedtValue->setToolTip(QStringLiteral("Сумма операции"));
-  FedtValue->setMaxLength(12);
+  FedtValue->SetMaxLength(12);
   FedtValue->SetNumberFormat(TsxMoneyEditFormat::mefMoney);
   FedtValue->SetIncrementOnMouseWheel(10000);
   FedtValue->SetValue(0);
@@ -107,7 +108,7 @@ TfrmOperation::TfrmOperation(QWidget* AParent) : QDialog(AParent), FMainCurrency
   FedtCurrencyRate = new TsxMoneyEdit(FpnlCurrency);
   FedtCurrencyRate->setToolTip(QStringLiteral("Курс валюты"));
   FedtCurrencyRate->setEnabled(false);
-  FedtCurrencyRate->setMaxLength(12);
+  FedtCurrencyRate->SetMaxLength(12);
   FedtCurrencyRate->SetCanBeNegative(false);
   FedtCurrencyRate->SetIncrementOnMouseWheel(10);
   FedtCurrencyRate->SetValue(1);
@@ -167,14 +168,19 @@ TfrmOperation::TfrmOperation(QWidget* AParent) : QDialog(AParent), FMainCurrency
   connect(FcbIsPlan, &QCheckBox::clicked, this, [this] { cbIsPlanClick(); });
   connect(FbtnOk, &QPushButton::clicked, this, [this] { OkClicked(); });
   connect(FbtnCancel, &QPushButton::clicked, this, [this] { reject(); });
-  // The amount box takes Enter as OK.
-  connect(FedtValue, &QLineEdit::returnPressed, this, [this] { OkClicked(); });
+  // Enter in the amount box reaches the default button (OK) once, as in any box.
+  new TsxKeyPreview(this, [this](QKeyEvent* AEvent) { return PreviewKey(AEvent); });
 
   ResetOperationInfo(FOperationInfo);
   FedtValue->setFocus();
 }
 
 TfrmOperation::~TfrmOperation() = default;
+
+bool TfrmOperation::PreviewKey(QKeyEvent*)
+{
+  return false;
+}
 
 void TfrmOperation::BindCategoryCombo()
 {

@@ -20,6 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 class QHBoxLayout;
+class QKeyEvent;
 class TsxAccountCombo;
 class TsxCategoryCombo;
 class TsxCurrencyCombo;
@@ -119,6 +120,10 @@ protected:
   // Focuses AEdit with the caret after its text and nothing selected, so that typing goes on
   // after what it holds (a dialog opened by a typed digit).
   void FocusAtEnd(QLineEdit* AEdit);
+
+  // The dialog's own keys, seen before the focused control (keyboard preview); true when the
+  // key is consumed.
+  virtual bool PreviewKey(QKeyEvent* AEvent);
 
   // Replaces the category box by another (the transfer dialog lists accounts there).
   void ReplaceCategoryCombo(TsxCategoryCombo* ANew);

@@ -69,11 +69,11 @@ TfrMoneyCheckRow::TfrMoneyCheckRow(QWidget* AParent) : QWidget(AParent)
   FedtComment->setPlaceholderText(QStringLiteral("Комментарий, описание товара"));
   FedtComment->setMaxLength(100);
   FedtQuantity = MakeMoneyEdit(FpnlValues, QStringLiteral("Количество"), TsxMoneyEditFormat::mefFloat, 25);
-  FedtQuantity->setMaxLength(12);
+  FedtQuantity->SetMaxLength(12);
   FedtQuantity->setPlaceholderText(QStringLiteral("Кол-во"));
   FlblMultiply = new QLabel(QStringLiteral("*"), FpnlValues);
   FedtPrice = MakeMoneyEdit(FpnlValues, QStringLiteral("Цена"), TsxMoneyEditFormat::mefMoney, 500);
-  FedtPrice->setMaxLength(12);
+  FedtPrice->SetMaxLength(12);
   FlnkCalcSum = new QPushButton(QStringLiteral("="), FpnlValues);
   FlnkCalcSum->setFlat(true);
   FlnkCalcSum->setToolTip(QStringLiteral("Вычислить: Сумма = Кол-во * Цена"));

@@ -12,8 +12,6 @@
 
 namespace {
 
-// QLineEdit's maximum length when nobody limited it: no padding then.
-constexpr int cUnlimitedLength = 32767;
 // The fraction of a float box is shown with up to this many digits.
 constexpr int cFloatDecimals = 10;
 
@@ -236,8 +234,26 @@ TsxMoneyEdit::TsxMoneyEdit(QWidget* AParent) : QLineEdit(AParent)
 TsxMoneyEditOptions TsxMoneyEdit::Options() const
 {
   TsxMoneyEditOptions options = FOptions;
-  options.CounterDigits = maxLength() >= cUnlimitedLength ? 0 : maxLength();
+  options.CounterDigits = FMaxLength;
   return options;
+}
+
+void TsxMoneyEdit::SetMaxLength(int AValue)
+{
+  const int value = std::max(0, AValue);
+  if (value == FMaxLength)
+    return;
+  FMaxLength = value;
+  if (FOptions.NumberFormat == TsxMoneyEditFormat::mefCounter)
+    UpdateText();
+}
+
+bool TsxMoneyEdit::InsertWithinLimit(const QString& AText)
+{
+  if (FMaxLength > 0 && text().size() - selectedText().size() + AText.size() > FMaxLength)
+    return false;
+  insert(AText);
+  return true;
 }
 
 void TsxMoneyEdit::SetValue(double AValue)
@@ -330,7 +346,7 @@ void TsxMoneyEdit::TypeCharacter(QChar AKey)
   }
   if (result.Caret != cursorPosition())
     setCursorPosition(result.Caret);
-  insert(QString(result.Key));
+  InsertWithinLimit(QString(result.Key));
 }
 
 void TsxMoneyEdit::keyPressEvent(QKeyEvent* AEvent)
@@ -338,11 +354,20 @@ void TsxMoneyEdit::keyPressEvent(QKeyEvent* AEvent)
   if (AEvent->matches(QKeySequence::Paste)) {
     QString pasted;
     if (sxMoneyEditRoutines::PreparePasteText(QApplication::clipboard()->text(), FOptions.NumberFormat, pasted)) {
-      insert(pasted);
+      // A number that does not fit is refused whole: a cut number would be another number.
+      if (!isReadOnly() && !InsertWithinLimit(pasted))
+        QApplication::beep();
       AEvent->accept();
       return;
     }
-    QLineEdit::keyPressEvent(AEvent);
+    // Not a number: pasted as it is, as much as fits.
+    if (!isReadOnly()) {
+      const QString plain = QApplication::clipboard()->text();
+      const int room = FMaxLength > 0 ? FMaxLength - static_cast<int>(text().size() - selectedText().size())
+                                      : static_cast<int>(plain.size());
+      insert(plain.left(std::max(0, room)));
+    }
+    AEvent->accept();
     return;
   }
   // Editing and navigation keys and shortcuts carry no printable text: the edit box has them.
@@ -351,7 +376,10 @@ void TsxMoneyEdit::keyPressEvent(QKeyEvent* AEvent)
     QLineEdit::keyPressEvent(AEvent);
     return;
   }
-  if (isReadOnly()) {
+  // A key with Alt or Ctrl (without the other: that pair is AltGr) types nothing: it is a
+  // command, and the window's keys have it.
+  const Qt::KeyboardModifiers command = AEvent->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier);
+  if (isReadOnly() || (command != Qt::NoModifier && command != (Qt::AltModifier | Qt::ControlModifier))) {
     AEvent->ignore();
     return;
   }

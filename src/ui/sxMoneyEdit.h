@@ -84,6 +84,13 @@ public:
   void SetIncrementOnMouseWheel(int AValue) { FIncrementOnMouseWheel = AValue; }
   bool ForceDecimals() const { return FOptions.ForceDecimals; }
   void SetForceDecimals(bool AValue);
+  // The most characters the user may type or paste (0: no limit). It limits typing only:
+  // the box's own text (the grouped form without the focus, a value set from outside) is
+  // never cut, so what the box shows never changes its value. A counter pads to it.
+  int MaxLength() const { return FMaxLength; }
+  void SetMaxLength(int AValue);
+  // The line edit's own limit would cut the box's text: SetMaxLength is the box's limit.
+  void setMaxLength(int) = delete;
 
   // Rewrites the text from the value, in the form for the focus state.
   virtual void UpdateText();
@@ -107,10 +114,14 @@ private:
   void TextChanged(const QString& AText);
   // Applies the filter's answer to one typed character.
   void TypeCharacter(QChar AKey);
+  // Inserts typed or pasted text in place of the selection when the result stays within
+  // the maximum length; false (and nothing typed) otherwise.
+  bool InsertWithinLimit(const QString& AText);
 
   double FValue = 0;
   TsxMoneyEditOptions FOptions;
   int FIncrementOnMouseWheel = 100;
+  int FMaxLength = 0;
   bool FFocused = false;
   TsxMoneyEditChangeEvent FOnChange;
 };

@@ -15,6 +15,9 @@
 #include "money/sxMoneyOperations.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControl.h"
+#include "money/sxTagRepository.h"
+#include "money/sxTagsControl.h"
+#include "charts/sxCloudTagList.h"
 #include "pages/sxMoneyPages.h"
 
 namespace {
@@ -397,10 +400,11 @@ void TsxMoneyPagesOperationHost::SetAssetRate(TsxConfigurableMoneyCategoryRow* A
 
 sxOperationEditing::TsxTagRowFinder TsxMoneyPagesOperationHost::TagRowFinder()
 {
-  // A tag row under a category carries the tag's ID.
+  // A tag row under a category carries the tag's ID as its external ID (its own ID is the
+  // row's).
   return [this](const QUuid& ATagID, TsxCustomRow* ACategory) -> TsxCustomRow* {
     TsxMoneyControl* control = FPages->MoneyControl();
-    return control && ACategory ? control->RowByID(ATagID, ACategory) : nullptr;
+    return control && ACategory ? control->RowByExternalID(ATagID, ACategory) : nullptr;
   };
 }
 
@@ -447,4 +451,14 @@ void TsxMoneyPagesOperationHost::AddCheque(const TsxMoneyOperationInfo& AHead, c
   TsxUpdateGuard update(*operations);
   if (operations->AddOperation(AHead))
     operations->SetChequeRows(AHead, ARows);
+}
+
+int TsxMoneyPagesOperationHost::AddNewTag(const QString& AName, TsxCloudTagList& AList)
+{
+  TsxTagsControl* tags = FPages->Tags();
+  TsxTagsControlCategoryRow* tag = tags ? tags->AddTag(AName, QString(), QUuid()) : nullptr;
+  if (!tag)
+    return -1;
+  tags->SetDataChanged();
+  return AList.Add(tag->ID(), tags->EntityRepository().get(), QByteArray());
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 
+class TsxCloudTagList;
 class TsxMoneyPages;
 
 class TsxMoneyPagesOperationHost : public IsxOperationEditingHost
@@ -40,6 +41,10 @@ public:
   TDateTime DateForNewOperation() override;
   QUuid FocusedCategoryID() override;
   void AddCheque(const TsxMoneyOperationInfo& AHead, const TsxChequeRows& ARows) override;
+
+  // The dialogs' new tag: made in the tags control without a group (the one of that name
+  // when it exists) and added to AList; its index there, -1 without a tags control.
+  int AddNewTag(const QString& AName, TsxCloudTagList& AList);
 
 private:
   // The place and facts of a holding's row.

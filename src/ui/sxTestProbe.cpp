@@ -7,6 +7,7 @@
 #include "money/sxMoneyControlGroups.h"
 #include "pages/sxMoneyPages.h"
 #include "ui/frmMain.h"
+#include "ui/frmMoneyOperation.h"
 #include "ui/frmOperation.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
@@ -85,6 +86,10 @@ QString State(TfrmMain* AForm)
     reply += Line(QStringLiteral("dialog.account"), dialog->cbAccount() ? dialog->cbAccount()->currentText() : QString());
     reply += Line(QStringLiteral("dialog.value"),
                   dialog->edtValue() ? QString::number(dialog->edtValue()->Value(), 'f', 2) : QString());
+    if (auto* money = dynamic_cast<TfrmMoneyOperation*>(dialog)) {
+      const bool open = money->AttributePanelVisible(TsxOperationAttribute::atrComment);
+      reply += Line(QStringLiteral("dialog.comment"), open ? QStringLiteral("1") : QStringLiteral("0"));
+    }
   }
   return reply;
 }

@@ -347,3 +347,49 @@ TEST_F(GridDataExportTest, TagListHoldsTheShownTagsAndTheHiddenOnesAskedFor)
 }
 
 } // namespace
+
+TEST(CsvForm, TextThatStartsLikeAFormulaIsReadAsTextAndNumbersKeepTheirSign)
+{
+  using F = TsxDataExportService::TsxCsvField;
+  struct Case
+  {
+    const char* Name;
+    QString Field;
+    F Kind;
+    QString Written;
+  };
+  const std::vector<Case> cases{
+    {"a formula comment", QStringLiteral("=2*3"), F::cfText, QStringLiteral("\"'=2*3\"")},
+    {"a phone number tag", QStringLiteral("+79001234567"), F::cfText, QStringLiteral("\"'+79001234567\"")},
+    {"a dash", QStringLiteral("-сдача"), F::cfText, QStringLiteral("\"'-сдача\"")},
+    {"an at sign", QStringLiteral("@SUM(A1)"), F::cfText, QStringLiteral("\"'@SUM(A1)\"")},
+    {"a leading tab", QStringLiteral("\t=1"), F::cfText, QStringLiteral("\"'\t=1\"")},
+    {"a formula with a quote", QStringLiteral("=\"a\""), F::cfText, QStringLiteral("\"'=\"\"a\"\"\"")},
+    {"an equals sign inside", QStringLiteral("a=b"), F::cfText, QStringLiteral("a=b")},
+    {"a negative number", QStringLiteral("-1500,5"), F::cfNumber, QStringLiteral("-1500,5")},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TsxDataExportService::QuoteField(c.Field, c.Kind), c.Written) << c.Name;
+  EXPECT_EQ(TsxDataExportService::JoinFields({QStringLiteral("=1"), QStringLiteral("-2")}, {1}),
+            QStringLiteral("\"'=1\";-2"));
+
+  // A locale whose minus is the typographic one (U+2212) still writes an ASCII minus, which
+  // the code page holds and a spreadsheet reads as a sign.
+  const QLocale pinned;
+  QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
+  const QString swedish = TsxDataExportService::NumberText(-1234.5);
+  QLocale::setDefault(pinned);
+  EXPECT_EQ(swedish, QStringLiteral("-1234,5"));
+  EXPECT_EQ(TsxDataExportService::ToCodePage(swedish), QByteArray("-1234,5"));
+}
+
+TEST_F(DataExportServiceTest, AFormulaLikeCommentIsWrittenAsTextBesideANegativeSum)
+{
+  using MOT = TsxMoneyOperationType;
+  Grids->Reload({Operation(MOT::mtpExpenses, cBread, Date(2024, 3, 5), -99.9, QStringLiteral("=2*3"))});
+  EXPECT_TRUE(Service->ExportData());
+  const QByteArray expected =
+    Head() + TsxDataExportService::ToCodePage(
+               QStringLiteral("2024-03-05;Расходы;\"Питание: Хлеб\";\"'=2*3\";Кошелёк;-99,9;RUB;-99,9;\r\n"));
+  EXPECT_EQ(Written(), expected);
+}

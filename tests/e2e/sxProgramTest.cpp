@@ -669,6 +669,40 @@ TEST(Program, TotalsOfTheMainTableEqualTheOperationsOfTheFile)
   EXPECT_EQ(*code, 0);
 }
 
+// Keys typed at full speed into a cell all reach the dialog the first one opens, in order;
+// Alt+2 in its amount opens the comment panel and types nothing into the amount.
+TEST(Program, KeysTypedAheadOfTheDialogAndAltDigitReachTheDialog)
+{
+  ASSERT_TRUE(XServer && !XServer->Display().isEmpty()) << "no X server";
+  ASSERT_FALSE(Tool(QStringLiteral("xdotool")).isEmpty());
+  TsxHome home;
+  TsxProgram program(home);
+  const TsxReply state = program.WaitStarted();
+  ASSERT_EQ(state.value("starting"), "0") << Describe(state) << program.Output().toStdString();
+  const QString vegetables = QStringLiteral("fact:") + Today() + QLatin1Char(' ') + cVegetables;
+  const TsxReply cell = ScrollIntoView(program, home, QStringLiteral("cell ") + vegetables);
+  ASSERT_EQ(cell.value("visible"), "1") << Describe(cell);
+  ASSERT_TRUE(Click(home, RectOf(cell.value("rect"))));
+  QThread::msleep(300);
+
+  // Five milliseconds a key: the dialog opens well after the last one was typed.
+  ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+                             QStringLiteral("1500")}));
+  const TsxReply typed = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("1500.00");
+  });
+  ASSERT_EQ(typed.value("dialog.value"), "1500.00") << "the keys typed ahead were lost: " << Describe(typed);
+  EXPECT_EQ(typed.value("modal"), QStringLiteral("Расходы")) << Describe(typed);
+  ASSERT_EQ(typed.value("dialog.comment"), "0") << Describe(typed);
+
+  ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("alt+2")}));
+  const TsxReply comment = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.comment")) == QLatin1String("1");
+  });
+  EXPECT_EQ(comment.value("dialog.comment"), "1") << "Alt+2 did not open the comment: " << Describe(comment);
+  EXPECT_EQ(comment.value("dialog.value"), "1500.00") << "Alt+2 changed the amount: " << Describe(comment);
+}
+
 int main(int argc, char** argv)
 {
   ::testing::InitGoogleTest(&argc, argv);

@@ -843,3 +843,17 @@ TEST(PaintFailure, IsLoggedOnceRepaintedAndShownOnceHoweverOftenItRepeats)
 }
 
 } // namespace
+
+// 1 000 000 079 499 in a narrow cell was drawn as "00 000 079 499": the smallest size still
+// did not hold it, and the clip cut its leading digits. What is drawn now always fits.
+TEST_F(VisualGridFixture, ANumberThatFitsNoReadableSizeIsNeverDrawnCut)
+{
+  Build({120, 40}, 2);
+  N(1, 1)->SetValue(1000000079499.0);
+  Paint();
+  auto* node = dynamic_cast<TsxVisualNode*>(N(1, 1));
+  ASSERT_NE(node, nullptr);
+  const QRect cell = FGrid->NodeRectToDisplayRect(N(1, 1));
+  EXPECT_GT(node->PaintedTextWidth(), 0);
+  EXPECT_LE(node->PaintedTextWidth(), cell.width());
+}

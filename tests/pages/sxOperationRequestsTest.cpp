@@ -675,3 +675,24 @@ TEST_F(OperationRequestsTest, HandlersLeftInGridsDoNothingOnceTheBinderWent)
 }
 
 } // namespace
+
+// A letter typed into the comment cell replaced the comment: the dialog opened with that
+// letter alone. The letter goes on after the comment, where the next keys follow it.
+TEST_F(OperationRequestsTest, ALetterTypedIntoTheCommentGoesOnAfterTheComment)
+{
+  TsxMoneyOperationInfo info = EmptyMoneyOperationInfo;
+  info.OperationID = QUuid::createUuid();
+  info.CategoryID = Bread->ID();
+  info.AccountID = QUuid::createUuid();
+  info.OperationType = MOT::mtpExpenses;
+  info.OperationDate = Date(2025, 6, 10);
+  info.Sum = 100;
+  info.Comment = QStringLiteral("батон");
+  TsxMoneyOperationRow* row = Operations->AddOperation(info);
+  ASSERT_NE(row, nullptr);
+  FocusOperation(row, Operations->Columns()->Comments());
+  Type(Operations, 'x');
+  ASSERT_EQ(Edits.size(), 1u);
+  EXPECT_EQ(Edits[0].Comment, QStringLiteral("батонx"));
+  EXPECT_TRUE(Edits[0].ActiveAttributes.Contains(TsxOperationAttribute::atrComment));
+}

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QTest>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <optional>
@@ -105,7 +106,7 @@ TEST(MoneyEdit, ACounterIsPaddedToItsMaximumLengthWithoutFocus)
 {
   TsxMoneyEdit edit;
   edit.SetNumberFormat(TsxMoneyEditFormat::mefCounter);
-  edit.setMaxLength(4);
+  edit.SetMaxLength(4);
   edit.SetValue(11.2);
   EXPECT_EQ(edit.text(), QStringLiteral("0012"));
   SendFocus(edit, true);
@@ -270,4 +271,55 @@ TEST(MoneyEdit, TheWheelStepsByHundredths)
   edit.SetIncrementOnMouseWheel(0);
   Wheel(edit, 120);
   EXPECT_DOUBLE_EQ(edit.Value(), 1.0);
+}
+
+// The box's 12 characters once cut its own grouped text: 1 234 567 890 (13 characters) became
+// 1 234 567 89 on leaving the box, and the value followed it. The limit is for typing only.
+TEST(MoneyEdit, TheLengthLimitStopsTypingAndNeverCutsWhatTheBoxShows)
+{
+  TsxMoneyEdit edit;
+  edit.SetMaxLength(12);
+  SendFocus(edit, true);
+  edit.setText(QString());
+  QTest::keyClicks(&edit, QStringLiteral("1234567890"));
+  SendFocus(edit, false);
+  EXPECT_EQ(edit.text(), QStringLiteral("1") + nbsp + "234" + nbsp + "567" + nbsp + "890");
+  EXPECT_EQ(edit.Value(), 1234567890);
+
+  // Typing stops at the limit; typed over a selection, a key takes the selection's room.
+  SendFocus(edit, true);
+  edit.end(false);
+  QTest::keyClicks(&edit, QStringLiteral("12345"));
+  EXPECT_EQ(edit.text(), QStringLiteral("123456789012"));
+  edit.setSelection(0, 2);
+  QTest::keyClicks(&edit, QStringLiteral("9"));
+  EXPECT_EQ(edit.text(), QStringLiteral("93456789012"));
+
+  // A value set from outside shows whole, with or without the focus.
+  edit.SetValue(15750000.25);
+  EXPECT_EQ(edit.Value(), 15750000.25);
+  SendFocus(edit, false);
+  EXPECT_EQ(edit.text(), QStringLiteral("15") + nbsp + "750" + nbsp + "000,25");
+  EXPECT_EQ(edit.Value(), 15750000.25);
+
+  // A pasted number that does not fit is refused whole, never cut into another number.
+  SendFocus(edit, true);
+  edit.setText(QStringLiteral("5"));
+  edit.end(false);
+  QApplication::clipboard()->setText(QStringLiteral("1 234 567 890 123"));
+  QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit.text(), QStringLiteral("5"));
+}
+
+TEST(MoneyEdit, AKeyWithAltOrCtrlTypesNothing)
+{
+  TsxMoneyEdit edit;
+  SendFocus(edit, true);
+  edit.setText(QStringLiteral("150"));
+  edit.end(false);
+  QTest::keyClick(&edit, Qt::Key_2, Qt::AltModifier);
+  QTest::keyClick(&edit, Qt::Key_3, Qt::ControlModifier);
+  EXPECT_EQ(edit.text(), QStringLiteral("150"));
+  QTest::keyClick(&edit, Qt::Key_4);
+  EXPECT_EQ(edit.text(), QStringLiteral("1504"));
 }

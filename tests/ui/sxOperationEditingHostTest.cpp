@@ -10,7 +10,11 @@
 #include "core/sxFileSystemRoutines.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxAccountingGroups.h"
+#include "charts/sxCloudTagList.h"
+#include "money/sxCategoryRowConfig.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
+#include "money/sxMoneyControlTagRow.h"
+#include "money/sxTagsControl.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxPortfolioCategoryRow.h"
@@ -213,4 +217,50 @@ TEST_F(OperationEditingHostTest, AfterOKTheChosenHoldingDecidesTheCategoryOfATra
     EXPECT_EQ(c.Chosen->LastUsed().AccountID, op.AccountID);
     EXPECT_FALSE(op.AccountID.isNull());
   }
+}
+
+// The category remembered per tag was never stored: the tag row under a category was looked
+// up by the tag's ID as if it were the row's own, and a tag row carries the tag as its
+// external ID.
+TEST_F(OperationEditingHostTest, ATagRowIsFoundByTheTagItStandsFor)
+{
+  TsxCustomRow* food = Control()->Expenses()->Kind(0);
+  ASSERT_NE(food, nullptr);
+  const QUuid tagID = QUuid::createUuid();
+  const TsxAppointment appointment{"Tag1", QStringLiteral("Кафе")};
+  auto* row = dynamic_cast<TsxMoneyControlTagRow*>(
+    Control()->GetRow(Control()->AddNewCustomRow(&sxNewRow<TsxMoneyControlTagRow>, &appointment, food)));
+  ASSERT_NE(row, nullptr);
+  row->SetID(QUuid::createUuid());
+  ASSERT_NE(row->UserConfig(), nullptr);
+  row->UserConfig()->SetExternalIDInfo(tagID.toString(QUuid::WithBraces).toUpper());
+
+  const sxOperationEditing::TsxTagRowFinder find = Host->TagRowFinder();
+  EXPECT_EQ(find(tagID, food), row);
+  EXPECT_EQ(find(row->ID(), food), nullptr);
+
+  TsxOperationEditLastUsedData lastUsed;
+  lastUsed.SubCategoryID = IDOf(food);
+  lastUsed.FactDay = 12;
+  sxOperationEditing::SaveTagLastUsed(food, tagID.toString(QUuid::WithBraces).toUpper().toLatin1(), lastUsed, find);
+  EXPECT_EQ(row->LastUsed().SubCategoryID, lastUsed.SubCategoryID);
+  EXPECT_EQ(row->LastUsed().FactDay, 12);
+}
+
+TEST_F(OperationEditingHostTest, ANewTagFromADialogIsMadeInTheTagsControlOnce)
+{
+  TsxTagsControl* tags = Pages->Tags();
+  ASSERT_NE(tags, nullptr);
+  TsxCloudTagList list;
+  const int index = Host->AddNewTag(QStringLiteral("отпуск"), list);
+  ASSERT_GE(index, 0);
+  TsxTagsControlCategoryRow* made = tags->TagByName(QStringLiteral("отпуск"));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(list.GetCloudTag(index)->TagID(), made->ID());
+  EXPECT_TRUE(tags->DataChanged());
+
+  TsxCloudTagList again;
+  const int second = Host->AddNewTag(QStringLiteral("отпуск"), again);
+  ASSERT_GE(second, 0);
+  EXPECT_EQ(again.GetCloudTag(second)->TagID(), made->ID());
 }
