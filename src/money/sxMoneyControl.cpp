@@ -262,6 +262,22 @@ bool TsxMoneyControl::valid(QString* AFault)
       tree->ForEachSummand([&any](TsxTreeNode*, VA) { any = true; });
     return any;
   };
+  // A tag row is another breakdown of its group: none of its cells adds into the group
+  // (looked at first: the group's totals would name the fault only by its effect).
+  for (int r = 0; r < RowCount(); ++r) {
+    TsxCustomRow* row = GetRow(r);
+    if (!IsTagRow(row))
+      continue;
+    for (const int c : numeric) {
+      TsxCustomNode* node = row->GetNode(c);
+      TsxTreeNode* tree = node ? node->AsTreeNode() : nullptr;
+      bool summed = false;
+      if (tree)
+        tree->ForEachSummary([&](TsxTreeNode* ASummary) { summed = summed || ASummary->Row() == row->GetParentRow(); });
+      if (summed)
+        return fault(row, c, "tag row cell summed into its group", node->Value(), 0);
+    }
+  }
   for (int r = 0; r < RowCount(); ++r) {
     TsxCustomRow* row = GetRow(r);
     if (!row || row->IsHeader() || !dynamic_cast<const TsxCategoryRow*>(row) ||
@@ -364,8 +380,19 @@ void TsxMoneyControl::RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustomRow
   if (!AParentRow)
     return;
   TsxMoneyControlGrid::RowParentChanged(AOldParentRow, AParentRow, AChildRow);
-  // A row that is being made joins its parent as it was built; only a move is handled here.
-  if (!AChildRow || AChildRow->IsStillCreating() || AChildRow->NodesValueType() == NVT::ndvText)
+  if (!AChildRow)
+    return;
+  // A row that is being made joined its parent's sums as it was built. That is right for a
+  // category row; a tag row (a tag or an asset shown under its category group, made by the
+  // binder or read from the data file) is another breakdown of the group and leaves them at
+  // once, as a moved one does, or its operations would count in the group twice. Only a move
+  // goes on.
+  if (AChildRow->IsStillCreating()) {
+    if (IsTagRow(AChildRow))
+      RelinkCategoryRow(AChildRow);
+    return;
+  }
+  if (AChildRow->NodesValueType() == NVT::ndvText)
     return;
   if (IsTagRow(AChildRow) && ((Incomes() && AParentRow == Incomes()->Investment()) ||
                               (Expenses() && AParentRow == Expenses()->Investment()))) {
