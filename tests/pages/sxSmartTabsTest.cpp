@@ -22,6 +22,7 @@
 #include "pages/sxMoneyOperationsFilters.h"
 
 #include <QCoreApplication>
+#include <QScrollBar>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <random>
@@ -341,6 +342,30 @@ TEST_F(SmartTabsTest, CtrlWheelZoomsTheGridsThatShareTheZoomController)
   EXPECT_TRUE(handled);
   EXPECT_GT(Zoom.Zoom(), before);
   EXPECT_DOUBLE_EQ(Source->Zoom(), Zoom.Zoom());
+}
+
+TEST_F(SmartTabsTest, TheScrollBarsGoToTheViewShown)
+{
+  auto* tab = OpenTab<TsxMoneyCategoryTab>(Food);
+  Show(tab, TsxCustomSmartTab::OpsView);
+  QScrollBar vert(Qt::Vertical, &Window);
+  QScrollBar horz(Qt::Horizontal, &Window);
+  tab->Operations()->SetVertScroller(&vert);
+  tab->Operations()->SetHorzScroller(&horz);
+
+  Show(tab, TsxCustomSmartTab::DiagramView);
+  TsxCustomControlScrollController* controller = tab->ScrollController();
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->GetVertScroller(), &vert);
+  EXPECT_EQ(controller->GetHorzScroller(), &horz);
+  EXPECT_EQ(tab->Operations()->GetVertScroller(), nullptr);
+  EXPECT_FALSE(controller->OwnsVertScroller()) << "the bars stay the container's";
+
+  Show(tab, TsxCustomSmartTab::OpsView);
+  EXPECT_EQ(tab->Operations()->GetVertScroller(), &vert);
+  EXPECT_EQ(tab->Operations()->GetHorzScroller(), &horz);
+  EXPECT_EQ(controller->GetVertScroller(), nullptr);
+  EXPECT_EQ(tab->DataDiagram()->GetVertScroller(), nullptr);
 }
 
 TEST_F(SmartTabsTest, ATagTabShowsNoSwitchesAndGivesFocusToItsOperations)
