@@ -172,6 +172,7 @@ public:
   void SetOnSaveAborted(const TsxSaveToFileAbortedEvent& AValue) { FOnSaveAborted = AValue; }
   void SetOnBeforeClearGrid(const TsxGridNotifyEvent& AValue) { FOnBeforeClearGrid = AValue; }
   void SetOnAfterClearGrid(const TsxGridNotifyEvent& AValue) { FOnAfterClearGrid = AValue; }
+  const TsxGridNotifyEvent& OnAfterClearGrid() const { return FOnAfterClearGrid; }
   const TsxFileNotifyEvent& OnBeforeLoadData() const { return FOnBeforeLoadData; }
   const TsxFileNotifyEvent& OnBeforeSaveData() const { return FOnBeforeSaveData; }
   const TsxFileNotifyEvent& OnBeforeLoadConfig() const { return FOnBeforeLoadConfig; }

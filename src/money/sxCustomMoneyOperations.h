@@ -148,6 +148,7 @@ public:
 
   // --- the rest of the owner's events and the tag repository ---
   void SetOnAfterDelete(const TsxOnDeleteOpRequestEvent& AValue) { FOnAfterDelete = AValue; }
+  const TsxOnDeleteOpRequestEvent& OnAfterDelete() const { return FOnAfterDelete; }
   void SetOnGetCategoryRow(const TsxOnGetCategoryRowEvent& AValue) { FOnGetCategoryRow = AValue; }
   void SetOnGetPFCategoryRow(const TsxOnGetCategoryRowEvent& AValue) { FOnGetPFCategoryRow = AValue; }
   // Held for the owner; the grid itself never fires it.

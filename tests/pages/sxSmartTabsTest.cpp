@@ -1,0 +1,427 @@
+// The smart tabs: the rule that decides when the diagram is rebuilt, the lazy rebuild in a
+// real tab (hidden diagram, bursts of edits, a tab never shown), and the money-category tabs'
+// figures, which must equal the money control's for their category in every period whatever
+// the operations do.
+
+#include "pages/sxMoneyCategoryTabs.h"
+
+#include "charts/sxCustomDiagram.h"
+#include "core/sxGUIDRoutines.h"
+#include "grid/sxPeriodController.h"
+#include "grid/sxPlanController.h"
+#include "grid/sxZoomController.h"
+#include "money/sxMoneyAnalyticsGrid.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlCategoryRow.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxTestDate.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxCustomPages.h"
+#include "pages/sxEventRelays.h"
+#include "pages/sxMoneyOperationsFilters.h"
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+using sxSmartTabRebuild::TsxRebuildOutcome;
+using sxSmartTabRebuild::TsxRebuildState;
+using sxSmartTabRebuild::TsxRebuildTrigger;
+
+// --- the rule --------------------------------------------------------------------------------
+
+TEST(SmartTabRebuildRule, TheDiagramIsRebuiltOnlyWhenShownActiveAndQuietAndOncePerBurst)
+{
+  TsxRebuildState ready;
+  ready.DiagramVisible = true;
+  ready.TabActive = true;
+  auto with = [&](auto AChange) {
+    TsxRebuildState state = ready;
+    AChange(state);
+    return state;
+  };
+  using T = TsxRebuildTrigger;
+  using O = TsxRebuildOutcome;
+  const struct
+  {
+    const char* Name;
+    T Trigger;
+    TsxRebuildState State;
+    O Outcome;
+  } cases[] = {
+    {"shown and active", T::rbtCall, ready, O::rboNow},
+    {"hidden diagram", T::rbtCall, with([](auto& s) { s.DiagramVisible = false; }), O::rboLater},
+    {"inactive tab", T::rbtCall, with([](auto& s) { s.TabActive = false; }), O::rboLater},
+    {"grid loading", T::rbtCall, with([](auto& s) { s.OpsLoading = true; }), O::rboLater},
+    {"grid cleared", T::rbtCall, with([](auto& s) { s.OpsCleared = true; }), O::rboLater},
+    {"inside Setup", T::rbtCall, with([](auto& s) { s.InSetup = true; }), O::rboLater},
+    {"from inside a rebuild", T::rbtCall, with([](auto& s) { s.RebuildRunning = true; }), O::rboNot},
+    {"tab going", T::rbtCall, with([](auto& s) { s.TabDestroying = true; }), O::rboNot},
+    {"first change of a burst", T::rbtRequest, ready, O::rboLater},
+    {"rebuild already requested", T::rbtRequest, with([](auto& s) { s.RequestPending = true; }), O::rboNot},
+    {"request while hidden", T::rbtRequest, with([](auto& s) { s.DiagramVisible = false; }), O::rboLater},
+    {"message to a shown tab", T::rbtMessage, with([](auto& s) { s.RequestPending = true; }), O::rboNow},
+    {"message while loading", T::rbtMessage, with([](auto& s) { s.OpsLoading = true; }), O::rboLater},
+    {"message while cleared", T::rbtMessage, with([](auto& s) { s.OpsCleared = true; }), O::rboLater},
+    {"message to a hidden diagram", T::rbtMessage, with([](auto& s) { s.DiagramVisible = false; }), O::rboLater},
+    {"message inside a rebuild", T::rbtMessage, with([](auto& s) { s.RebuildRunning = true; }), O::rboNot},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(sxSmartTabRebuild::Decide(c.Trigger, c.State), c.Outcome) << c.Name;
+}
+
+// --- real tabs -------------------------------------------------------------------------------
+
+class SmartTabsTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    Window.resize(1000, 800);
+    Control = TsxCustomGrid::Create<TsxMoneyControl>(&Window);
+    Control->SetPeriodController(&Period);
+    Control->SetPlanController(&Plan);
+    Control->ClearGrid();
+    TsxGridLoadGuard(*Control, TsxGridLoadGuard::glpConfig, Control, QString()).Commit();
+    Source = TsxCustomGrid::Create<TsxMoneyOperations>(&Window);
+    Source->SetPeriodController(&Period);
+    Source->SetPlanController(&Plan);
+    Source->SetZoomController(&Zoom);
+    Source->ClearGrid();
+    Pages = new TsxCustomPages(&Window);
+    ASSERT_TRUE(TsxBindManager::BindTo(Control, Source));
+    Food = AddCategory(Control->Expenses()->Kind(0), QStringLiteral("Продукты"));
+    Dairy = AddCategory(Food, QStringLiteral("Молочное"));
+    Flat = AddCategory(Control->Expenses()->Kind(1), QStringLiteral("Квартира"));
+    Salary = AddCategory(Control->Incomes()->JobIncomes(), QStringLiteral("Зарплата"));
+  }
+  void TearDown() override
+  {
+    delete Pages;
+    Source->teardown();
+    Control->teardown();
+    delete Source;
+    delete Control;
+    TsxBindManager::Reset();
+    sxEventRelays::Reset();
+  }
+
+  TsxMoneyControlCategoryRow* AddCategory(TsxCustomRow* AParent, const QString& ATitle)
+  {
+    const QUuid id = QUuid::createUuid();
+    const TsxAppointment appointment{"C" + id.toByteArray(QUuid::Id128).left(8), ATitle};
+    auto* row = dynamic_cast<TsxMoneyControlCategoryRow*>(Control->GetRow(Control->AddNewRow(&appointment, AParent)));
+    row->SetID(id);
+    row->SetTitle(ATitle);
+    row->Loaded();
+    return row;
+  }
+
+  TsxMoneyOperationInfo Operation(TsxCustomRow* ACategory, int AMonth, int ADay, double ASum, bool APlan = false)
+  {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.CategoryID = ACategory->ID();
+    info.AccountID = Account;
+    info.OperationType = ACategory == Salary ? TsxMoneyOperationType::mtpIncomes : TsxMoneyOperationType::mtpExpenses;
+    info.OperationDate = sxTest::Date(Period.CurrentPeriodValue(), AMonth, ADay);
+    info.Sum = ASum;
+    info.IsPlan = APlan;
+    return info;
+  }
+  void AddOperation(TsxCustomRow* ACategory, int AMonth, double ASum, bool APlan = false)
+  {
+    EXPECT_NE(Source->AddOperation(Operation(ACategory, AMonth, 5, ASum, APlan)), nullptr);
+  }
+
+  // Opens the tab as the money pages do: the filter lists the row and every row below it.
+  template <typename T>
+  T* OpenTab(TsxMoneyCategoryRow* ARow)
+  {
+    const TsxCustomCategoryTabClass tabClass = TsxCustomCategoryTab::CategoryClassOf<T>();
+    auto* tab = static_cast<T*>(tabClass(Pages, Source, ARow));
+    Pages->AddPage(tab->Title(), tab->Appointment(), tab->TabActiveControl(), tab);
+    tab->Setup();
+    QString conditions = sxGUIDRoutines::GUIDToText(ARow->ID());
+    AddSubRowConditions(ARow, conditions);
+    tab->Operations()->BeginLoading();
+    tab->BindToMasterOps(Source);
+    tab->Binded();
+    tab->SetupFilter(sxFilterClassOf<TsxMoneyOperationsFilterByCategory>(), conditions);
+    tab->Operations()->EndLoading();
+    Deliver();
+    return tab;
+  }
+  static void AddSubRowConditions(TsxCustomRow* ARow, QString& AConditions)
+  {
+    auto* tree = dynamic_cast<TsxTreeRow*>(ARow);
+    for (int i = 0; tree && i < tree->ChildRowsCount(); ++i) {
+      if (!tree->ChildRow(i)->ID().isNull())
+        AConditions += QStringLiteral("\r\n") + sxGUIDRoutines::GUIDToText(tree->ChildRow(i)->ID());
+      AddSubRowConditions(tree->ChildRow(i), AConditions);
+    }
+  }
+  static void Show(TsxCustomSmartTab* ATab, const QByteArray& AView)
+  {
+    ATab->SetIsTabActive(true);
+    ATab->Toggles()->GetItemByName(AView)->SetIsToggled(true);
+    Deliver();
+  }
+  static void Deliver()
+  {
+    for (int i = 0; i < 50; ++i)
+      QCoreApplication::processEvents();
+  }
+
+  // The chart's value of period p against the money control's node of that period.
+  void ExpectFigures(TsxMoneyCategoryTab* ATab, TsxCustomRow* ARow, const char* AStep)
+  {
+    TsxCustomChart* chart = ATab->Diagram()->Chart();
+    ASSERT_EQ(chart->DataRows()->Count(), 1) << AStep;
+    TsxChartDataRow* dataRow = chart->DataRows()->GetDataRows(0);
+    auto* columns = Control->Columns();
+    for (int p = 1; p <= Period.PeriodValuesCount(); ++p) {
+      TsxCustomNode* plan = Control->GetGridNode(columns->PeriodPlanCol(p), ARow->GetIndex());
+      TsxCustomNode* fact = Control->GetGridNode(columns->PeriodFactCol(p), ARow->GetIndex());
+      ASSERT_TRUE(plan && fact);
+      EXPECT_DOUBLE_EQ(dataRow->PlanValues()->GetValues(p)->Value(), plan->Value()) << AStep << " plan of " << p;
+      EXPECT_DOUBLE_EQ(dataRow->FactValues()->GetValues(p)->Value(), fact->Value()) << AStep << " fact of " << p;
+    }
+    auto values = sxCategoryValuesOf(dynamic_cast<TsxMoneyCategoryRow*>(ARow));
+    ASSERT_NE(values, nullptr);
+    EXPECT_DOUBLE_EQ(ATab->BalanceLabel()->FactValue(), values->TotalFact()->Value()) << AStep;
+  }
+
+  QWidget Window;
+  TsxPeriodController Period;
+  TsxPlanController Plan;
+  TsxZoomController Zoom;
+  TsxMoneyControl* Control = nullptr;
+  TsxMoneyOperations* Source = nullptr;
+  TsxCustomPages* Pages = nullptr;
+  TsxMoneyControlCategoryRow* Food = nullptr;
+  TsxMoneyControlCategoryRow* Dairy = nullptr;
+  TsxMoneyControlCategoryRow* Flat = nullptr;
+  TsxMoneyControlCategoryRow* Salary = nullptr;
+  const QUuid Account = QUuid::createUuid();
+};
+
+TEST_F(SmartTabsTest, ACategoryTabShowsItsOperationsItsBarsAndItsBalance)
+{
+  AddOperation(Food, 2, 100);
+  AddOperation(Dairy, 3, 40);
+  AddOperation(Food, 3, 500, true);
+  AddOperation(Flat, 3, 3000);
+  auto* tab = OpenTab<TsxMoneyCategoryTab>(Food);
+  ASSERT_EQ(tab->Toggles()->Count(), 2);
+  EXPECT_EQ(tab->Toggles()->GetItemByIndex(0)->Name(), TsxCustomSmartTab::OpsView);
+  EXPECT_EQ(tab->Toggles()->GetItemByIndex(1)->Name(), TsxCustomSmartTab::DiagramView);
+  EXPECT_EQ(tab->Toggles()->GetItemByIndex(0)->MenuItem()->text(), QStringLiteral("операции"));
+  EXPECT_EQ(tab->Toggles()->GetItemByIndex(1)->MenuItem()->text(), QStringLiteral("диаграмма"));
+  Show(tab, TsxCustomSmartTab::OpsView);
+  EXPECT_EQ(tab->Operations()->OperationCount(), 3);
+  EXPECT_EQ(tab->RebuildCount(), 0) << "the diagram waits until it is shown";
+
+  Show(tab, TsxCustomSmartTab::DiagramView);
+  EXPECT_EQ(tab->RebuildCount(), 1);
+  ExpectFigures(tab, Food, "opened");
+  EXPECT_EQ(tab->Diagram()->ChartType(), TsxChartType::cht2DPeriodicChart);
+  EXPECT_EQ(tab->Diagram()->Chart()->DataRows()->GetDataRows(0)->GraphType(), TsxGraphType::gphBarGraph);
+  EXPECT_EQ(tab->GetBalanceText().isEmpty(), false);
+}
+
+TEST_F(SmartTabsTest, ALeafCategoryGetsOneBarSeriesAndAHiddenEmptySubRow)
+{
+  AddOperation(Flat, 4, 3000);
+  auto* tab = OpenTab<TsxMoneyCategoryTab>(Flat);
+  Show(tab, TsxCustomSmartTab::DiagramView);
+  ASSERT_EQ(tab->Diagram()->Chart()->DataRows()->Count(), 1);
+  TsxMoneyAnalyticsGrid* grid = tab->AnalyticsGrid();
+  auto* copy = dynamic_cast<TsxTreeRow*>(grid->GetRow(tab->CategoryGridRow()));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->ChildRowsCount(), 1);
+  EXPECT_FALSE(copy->ChildRow(0)->Visible());
+  ExpectFigures(tab, Flat, "leaf");
+}
+
+TEST_F(SmartTabsTest, EditsWhileTheDiagramIsHiddenRebuildItOnceWhenItIsShown)
+{
+  AddOperation(Food, 2, 100);
+  auto* tab = OpenTab<TsxMoneyCategoryTab>(Food);
+  Show(tab, TsxCustomSmartTab::DiagramView);
+  const int built = tab->RebuildCount();
+  Show(tab, TsxCustomSmartTab::OpsView);
+  for (int i = 0; i < 5; ++i)
+    AddOperation(Food, 1 + i, 10);
+  Deliver();
+  EXPECT_EQ(tab->RebuildCount(), built);
+  Show(tab, TsxCustomSmartTab::DiagramView);
+  EXPECT_EQ(tab->RebuildCount(), built + 1);
+  ExpectFigures(tab, Food, "shown again");
+}
+
+TEST_F(SmartTabsTest, ABurstOfChangesPostsOneRebuild)
+{
+  auto* tab = OpenTab<TsxMoneyCategoryTab>(Food);
+  Show(tab, TsxCustomSmartTab::DiagramView);
+  const int built = tab->RebuildCount();
+  for (int i = 0; i < 10; ++i) {
+    tab->MarkDiagramRebuildNeeded();
+    tab->RequestRebuild();
+  }
+  EXPECT_TRUE(tab->DiagramRebuildRequested());
+  Deliver();
+  EXPECT_EQ(tab->RebuildCount(), built + 1);
+  EXPECT_FALSE(tab->DiagramRebuildRequested());
+}
+
+TEST_F(SmartTabsTest, AMessageThatFindsTheGridLoadingDoesNotStopLaterRequests)
+{
+  auto* tab = OpenTab<TsxMoneyCategoryTab>(Food);
+  Show(tab, TsxCustomSmartTab::DiagramView);
+  const int built = tab->RebuildCount();
+  tab->MarkDiagramRebuildNeeded();
+  tab->RequestRebuild();
+  tab->Operations()->BeginLoading();
+  Deliver();
+  EXPECT_EQ(tab->RebuildCount(), built);
+  EXPECT_TRUE(tab->DiagramRebuildNeeded());
+  EXPECT_FALSE(tab->DiagramRebuildRequested()) << "the spent message must not block the next request";
+  // The end of the load asks again, and this time it is heard.
+  tab->Operations()->EndLoading();
+  Deliver();
+  EXPECT_EQ(tab->RebuildCount(), built + 1);
+  EXPECT_FALSE(tab->DiagramRebuildNeeded());
+}
+
+TEST_F(SmartTabsTest, ATabNeverActivatedNeverBuildsItsDiagram)
+{
+  AddOperation(Food, 2, 100);
+  auto* tab = OpenTab<TsxMoneyCategoryTab>(Food);
+  AddOperation(Food, 3, 100);
+  Deliver();
+  EXPECT_EQ(tab->RebuildCount(), 0);
+  EXPECT_EQ(tab->Diagram()->Chart()->DataRows()->Count(), 0);
+}
+
+TEST_F(SmartTabsTest, TheExpensesTabDrawsOnePieSegmentPerVisibleDirectSubCategory)
+{
+  AddOperation(Food, 2, 100);
+  AddOperation(Flat, 2, 3000);
+  auto* tab = OpenTab<TsxExpensesTab>(Control->Expenses());
+  Show(tab, TsxCustomSmartTab::DiagramView);
+  EXPECT_EQ(tab->Diagram()->ChartType(), TsxChartType::chtPieChart);
+  TsxChartDataRows* rows = tab->Diagram()->Chart()->DataRows();
+  int visibleKinds = 0;
+  for (int i = 0; i < Control->Expenses()->ChildRowsCount(); ++i)
+    if (Control->Expenses()->ChildRow(i)->Visible() && !Control->Expenses()->ChildRow(i)->Hidden())
+      ++visibleKinds;
+  EXPECT_EQ(rows->Count(), visibleKinds);
+  const int food = rows->IndexOf(Control->Expenses()->Kind(0)->Title());
+  ASSERT_GE(food, 0);
+  auto* columns = Control->Columns();
+  const int p = 2;
+  EXPECT_DOUBLE_EQ(rows->GetDataRows(food)->FactValues()->GetValues(p)->Value(),
+                   Control->GetGridNode(columns->PeriodFactCol(p), Control->Expenses()->Kind(0)->GetIndex())->Value());
+  EXPECT_EQ(rows->GetDataRows(food)->GraphType(), TsxGraphType::gphPieGraph);
+}
+
+TEST_F(SmartTabsTest, CtrlWheelZoomsTheGridsThatShareTheZoomController)
+{
+  auto* tab = OpenTab<TsxMoneyCategoryTab>(Food);
+  Show(tab, TsxCustomSmartTab::OpsView);
+  const double before = Zoom.Zoom();
+  bool handled = false;
+  tab->WheelRoll(tab, Qt::ControlModifier, 120, QPoint(), handled);
+  EXPECT_TRUE(handled);
+  EXPECT_GT(Zoom.Zoom(), before);
+  EXPECT_DOUBLE_EQ(Source->Zoom(), Zoom.Zoom());
+}
+
+TEST_F(SmartTabsTest, TheScrollBarsGoToTheViewShown)
+{
+  auto* tab = OpenTab<TsxMoneyCategoryTab>(Food);
+  Show(tab, TsxCustomSmartTab::OpsView);
+  QScrollBar vert(Qt::Vertical, &Window);
+  QScrollBar horz(Qt::Horizontal, &Window);
+  tab->Operations()->SetVertScroller(&vert);
+  tab->Operations()->SetHorzScroller(&horz);
+
+  Show(tab, TsxCustomSmartTab::DiagramView);
+  TsxCustomControlScrollController* controller = tab->ScrollController();
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->GetVertScroller(), &vert);
+  EXPECT_EQ(controller->GetHorzScroller(), &horz);
+  EXPECT_EQ(tab->Operations()->GetVertScroller(), nullptr);
+  EXPECT_FALSE(controller->OwnsVertScroller()) << "the bars stay the container's";
+
+  Show(tab, TsxCustomSmartTab::OpsView);
+  EXPECT_EQ(tab->Operations()->GetVertScroller(), &vert);
+  EXPECT_EQ(tab->Operations()->GetHorzScroller(), &horz);
+  EXPECT_EQ(controller->GetVertScroller(), nullptr);
+  EXPECT_EQ(tab->DataDiagram()->GetVertScroller(), nullptr);
+}
+
+TEST_F(SmartTabsTest, ATagTabShowsNoSwitchesAndGivesFocusToItsOperations)
+{
+  const TsxCustomCategoryTabClass tabClass = TsxCustomCategoryTab::CategoryClassOf<TsxTagTab>();
+  TsxCustomCategoryTab* tab = tabClass(Pages, Source, Food);
+  Pages->AddPage(tab->Title(), tab->Appointment(), tab->TabActiveControl(), tab);
+  tab->Setup();
+  EXPECT_EQ(tab->Toggles()->Count(), 0);
+  EXPECT_EQ(tab->TabActiveControl(), tab->Operations());
+  EXPECT_EQ(tab->BgColor(), TsxTagTab::TagTabColor);
+}
+
+// A seeded random sequence of adds, edits and deletes; after every step the tab's bars and
+// balance equal the money control's figures of its category.
+TEST_F(SmartTabsTest, ATabsFiguresEqualTheMoneyControlsAfterEveryStepOfARandomSequence)
+{
+  auto* tab = OpenTab<TsxMoneyCategoryTab>(Food);
+  Show(tab, TsxCustomSmartTab::DiagramView);
+  std::mt19937 random(20261212);
+  auto pick = [&](int AFrom, int ATo) { return std::uniform_int_distribution<int>(AFrom, ATo)(random); };
+  TsxMoneyControlCategoryRow* categories[] = {Food, Dairy, Flat};
+  std::vector<QUuid> ids;
+  for (int step = 0; step < 120; ++step) {
+    const int action = ids.empty() ? 0 : pick(0, 9);
+    std::string name;
+    if (action <= 3) {
+      TsxMoneyOperationInfo info =
+        Operation(categories[pick(0, 2)], pick(1, 12), pick(1, 28), pick(1, 5000) / 4.0, pick(0, 3) == 0);
+      ASSERT_NE(Source->AddOperation(info), nullptr);
+      ids.push_back(info.OperationID);
+      name = "add";
+    } else if (action <= 8) {
+      const int index = Source->OperationByID(ids[static_cast<std::size_t>(pick(0, int(ids.size()) - 1))]);
+      ASSERT_GE(index, 0);
+      TsxMoneyOperationInfo info;
+      Source->GetOperations(index, info);
+      switch (pick(0, 3)) {
+      case 0: info.CategoryID = categories[pick(0, 2)]->ID(); name = "category"; break;
+      case 1: info.OperationDate = sxTest::Date(Period.CurrentPeriodValue(), pick(1, 12), pick(1, 28)); name = "date"; break;
+      case 2: info.IsPlan = !info.IsPlan; name = "plan/fact"; break;
+      default: info.Sum = pick(1, 5000) / 4.0; name = "amount"; break;
+      }
+      Source->SetOperations(index, info);
+    } else {
+      const std::size_t at = static_cast<std::size_t>(pick(0, int(ids.size()) - 1));
+      Source->DeleteRow(Source->OperationByID(ids[at]));
+      ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(at));
+      name = "delete";
+    }
+    Deliver();
+    name += " at step " + std::to_string(step);
+    ExpectFigures(tab, Food, name.c_str());
+    if (HasFailure())
+      return;
+  }
+}
+
+} // namespace
