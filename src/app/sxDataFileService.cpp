@@ -466,7 +466,11 @@ void TsxDataFileService::ConvertDataFilesToLatestFormat()
       oldFiles.append(oldPath);
       keepExistingTarget();
       TsxFiles::UnregisterFile(newPath);
-      if (!sxFileSystemRoutines::CopyFileEx(oldPath, newPath))
+      // The migrations of this load are in the old file's cached document until it is
+      // flushed: the converted file is written from that document, not copied from the disk.
+      if (const int cached = TsxFiles::IndexOfFile(oldPath); cached >= 0 && !TsxFiles::GetFiles(cached).NeedReload())
+        TsxFiles::GetFiles(cached).SaveAs(newPath);
+      else if (!sxFileSystemRoutines::CopyFileEx(oldPath, newPath))
         sxNotificator::Error<EsxFileOperationError>(QStringLiteral("Не удалось скопировать файл %1").arg(oldPath));
       if (FBackupService)
         FBackupService->BackupFile(oldPath);
