@@ -113,6 +113,12 @@ bool TsxMoneyOperationsLoader::IsYearOwned(int AYear) const
   return AYear >= 1 && InShownRange(AYear);
 }
 
+void TsxMoneyOperationsLoader::LoadGridData(const QString& AFileName)
+{
+  FRefused.clear();
+  TsxTreeGridLoader::LoadGridData(AFileName);
+}
+
 // --- configuration ---------------------------------------------------------------------------
 
 void TsxMoneyOperationsLoader::WriteChildRows(pugi::xml_node, TsxCustomRow*) {}
@@ -304,7 +310,6 @@ void TsxMoneyOperationsLoader::CheckDataBody(const pugi::xml_node& AData)
 
 void TsxMoneyOperationsLoader::ReadDataBody(const pugi::xml_node& AData)
 {
-  FRefused.clear();
   FMidnightStamps.clear();
   Grid()->SetRowCapacity(Grid()->RowCount() + FCountedOperations);
   // Once read, a year's operations live in the grid; the document lets go of them when the

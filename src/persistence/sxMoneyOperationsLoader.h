@@ -37,6 +37,10 @@ public:
   // The years the grid shows: the year shown, or the range of the all-years mode.
   virtual bool IsYearOwned(int AYear) const;
 
+  // The refused operations kept for writing back belong to the load that refused them: every
+  // load starts without any, also the load of a file without operations.
+  void LoadGridData(const QString& AFileName) override;
+
   static constexpr const char* DetailsName = "OperationsDetails";
 
   // Reads one stored "Operation" of a "Period" of year AYear (0 or less: the grid's year)

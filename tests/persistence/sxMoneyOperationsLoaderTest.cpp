@@ -315,6 +315,39 @@ TEST_F(OperationsLoaders, AnOperationTheGridRefusesIsLoggedAndWrittenBackAsItWas
   EXPECT_TRUE(category.find_child_by_attribute("Operation", "OperationID", Op2023));
 }
 
+// What one file could not load is written back into that file only: the next file loaded,
+// whether a new one, one without operations or one without a data section, starts without it.
+TEST_F(OperationsLoaders, TheRefusedOperationsOfOneFileNeverReachTheNextOne)
+{
+  const QByteArray refused = "<Operation OperationID=\"{00000000-0000-0000-0000-0000000000EE}\" Day=\"2\" "
+                             "Month=\"3\" Fact=\"42\"/>";
+  const struct
+  {
+    const char* name;
+    QByteArray next; // null: no file at all
+  } cases[] = {
+    {"a new file", QByteArray()},
+    {"a file without a data section", "<TallyraFile/>"},
+    {"a file without operations", DataFile(QByteArray())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxFiles::Clear();
+    Write(DataFile(Period(2023, refused)));
+    LoadBoth();
+    ASSERT_EQ(FOperations->OperationCount(), 0);
+    const QString next = sxTest::HomeFolder() + QStringLiteral("/next.xml");
+    QFile::remove(next);
+    if (!c.next.isNull())
+      sxTest::WriteFile(next, c.next);
+    FOperations->LoadData(next);
+    FHistory->LoadData(next);
+    FOperations->SaveData(next);
+    TsxFiles::FlushBuffers();
+    EXPECT_FALSE(sxTest::ReadFile(next).contains("0000000000EE")) << sxTest::ReadFile(next).constData();
+  }
+}
+
 TEST_F(OperationsLoaders, AMalformedValueFailsTheLoadAndTheGridKeepsWhatItHad)
 {
   Write(DataFile(Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\" Fact=\"20\""))));
