@@ -7,11 +7,14 @@
 #include "app/sxAccountingService.h"
 #include "app/sxBackupService.h"
 #include "app/sxDataFileService.h"
+#include "app/sxMainCurrencyService.h"
 #include "app/sxMoneyPagesAdapter.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxErrorLogger.h"
 #include "core/sxNotificatorClass.h"
 #include "core/sxFile.h"
+#include "core/sxGlobalInstruments.h"
+#include "core/sxMoneyInstruments.h"
 #include "core/sxFileSystemRoutines.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxMoneyControl.h"
@@ -790,4 +793,64 @@ TEST_F(MoneyAppManagerTest, TheTwoFileLayoutOfAnOlderFormatIsConvertedWithEveryY
   ASSERT_TRUE(TsxFiles::LoadFrom(converted, Folder + QStringLiteral("iCurrentUserData.idt")));
   EXPECT_EQ(converted->document_element().child("Header").child("FileFormat").attribute("FormatVersion").as_uint(),
             2020377u);
+}
+
+// In the older two-file layout the year totals are in the data file, not in the one that
+// holds the configuration: a conversion of the main currency converts them there.
+TEST_F(MoneyAppManagerTest, AConversionOfTheMainCurrencyConvertsTheTotalsOfTheDataFileOfTwo)
+{
+  NewFileWithExpenses({2});
+  const QByteArray category = Expense->ID().toString(QUuid::WithBraces).toUpper().toLatin1();
+  Manager->Save(cAllParts);
+  DataFile()->FlushDataCache();
+  TsxXMLDocument doc;
+  ASSERT_TRUE(TsxFiles::LoadFrom(doc, Pages->DataFilePathName()));
+  auto file = sxNewXMLDocument();
+  file->reset(*doc);
+  pugi::xml_node data = file->document_element().child("MoneyControlData");
+  pugi::xml_node summary = data.child("OperationsSummary");
+  if (!summary)
+    summary = data.append_child("OperationsSummary");
+  pugi::xml_node temporal = summary.child("TemporalData");
+  if (!temporal)
+    temporal = summary.append_child("TemporalData");
+  pugi::xml_node totals = temporal.append_child("Category");
+  totals.append_attribute("ID") = category.constData();
+  pugi::xml_node year = totals.append_child("TotalsOfYear");
+  year.append_attribute("Year") = 2015;
+  year.append_attribute("FactValue") = "1000";
+  Close();
+  TsxFiles::Clear();
+  QFile::remove(Folder + QStringLiteral("iCurrentUserData.idt"));
+  for (const char* name : {"tlraConfig.idt", "tlraData.idt"}) {
+    TsxFiles::SaveTo(file, Folder + QString::fromLatin1(name));
+    TsxFiles::Clear();
+  }
+  Open();
+  Pages->SetConfigFileName(QStringLiteral("tlraConfig.idt"));
+  Pages->SetDataFileName(QStringLiteral("tlraData.idt"));
+  Manager->Load(cAllParts);
+  ASSERT_TRUE(Pages->DataLoadOK());
+
+  auto* currency = dynamic_cast<TsxMainCurrencyService*>(Manager->Service(TsxAppServiceKind::askCurrency));
+  ASSERT_NE(currency, nullptr);
+  currency->MainCurrencyChange(nullptr, "USD", false, 0.5, "RUS");
+  DataFile()->FlushDataCache();
+  Close();
+  TsxFiles::Clear();
+  sxConstants::GlobalCurrencyList().SetMainCurrency(sxConstants::GlobalCurrencyList().GetCurrency("RUB"));
+
+  const auto storedTotal = [&](const char* AFile) {
+    TsxXMLDocument stored;
+    if (!TsxFiles::LoadFrom(stored, Folder + QString::fromLatin1(AFile)))
+      return QByteArray();
+    const pugi::xml_node found = stored->document_element()
+                                   .child("MoneyControlData")
+                                   .child("OperationsSummary")
+                                   .child("TemporalData")
+                                   .find_child_by_attribute("Category", "ID", category.constData());
+    return QByteArray(found.find_child_by_attribute("TotalsOfYear", "Year", "2015").attribute("FactValue").value());
+  };
+  EXPECT_EQ(storedTotal("tlraData.idt"), QByteArray("500"));
+  EXPECT_EQ(storedTotal("tlraConfig.idt"), QByteArray("1000"));
 }
