@@ -87,6 +87,7 @@ private:
                                   TsxMoneyOperationInfo& AInfo, std::int64_t& ADateCreate, bool ACheckOnly);
   void ReadCategoryOperations(const pugi::xml_node& ACategory, int AYear);
   void KeepRefused(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear);
+  void KeepCategoryWithoutID(const pugi::xml_node& ACategory, int AYear);
   // The creation stamp of an operation stored without one: its day's local midnight as a
   // UTC file time.
   std::int64_t MidnightStamp(TDateTime ADate);

@@ -382,16 +382,23 @@ TEST_F(OperationsLoaders, AMalformedValueFailsTheLoadAndTheGridKeepsWhatItHad)
     EXPECT_EQ(FOperations->OperationCount(), 1);
     EXPECT_GE(FOperations->OperationByID(QUuid::fromString(QLatin1String(Op2023))), 0);
   }
-  // A category without its ID is refused with the message of a missing attribute.
+  // A category without its ID is never read, not even its malformed values: it is kept and
+  // written back into its year as it was.
   TsxFiles::Clear();
-  Write(DataFile("<Period Year=\"2023\"><Category>" + Operation(bad, "Day=\"1\" Month=\"1\"") + "</Category></Period>"));
-  try {
-    FOperations->LoadData(FFile);
-    ADD_FAILURE() << "the load should fail";
-  } catch (const EsxFileCorrupt& E) {
-    EXPECT_TRUE(E.Message().startsWith(QStringLiteral("Отсутствует обязательный атрибут операции!\r\n")));
-  }
+  const QByteArray withoutID = "<Category>" + Operation(bad, "Day=\"1\" Month=\"1\" Fact=\"abc\"") + "</Category>";
+  Write(DataFile("<Period Year=\"2023\">" + withoutID + "</Period>" + Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\""))));
+  EXPECT_NO_THROW(FOperations->LoadData(FFile));
   EXPECT_EQ(FOperations->OperationCount(), 1);
+  FOperations->SaveData(FFile);
+  const pugi::xml_document saved = ReadBack();
+  pugi::xml_node kept;
+  for (pugi::xml_node category : StoredPeriod(saved, 2023).children("Category"))
+    if (!category.attribute("ID"))
+      kept = category;
+  ASSERT_TRUE(kept);
+  pugi::xml_document expected;
+  expected.load_string(withoutID.constData());
+  EXPECT_EQ(Text(kept), Text(expected.first_child()));
 }
 
 TEST_F(OperationsLoaders, ValuesThatReadAsTheFormSays)
