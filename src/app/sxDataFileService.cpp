@@ -85,10 +85,14 @@ bool TsxDataFileService::IsNewFile() const
 
 void TsxDataFileService::SetNewFileWillBeCreated(bool AValue)
 {
-  // The start-up check and the new file's creation both announce it; the log says it once.
-  if (!AValue || FNewFile)
+  if (!AValue)
     return;
   FNewFile = true;
+  // The start-up check and the new file's creation both announce the same file; the log says
+  // it once for every new file.
+  if (FNewFileAnnounced)
+    return;
+  FNewFileAnnounced = true;
   LogEvent(QStringLiteral("NewFile"));
 }
 
@@ -397,6 +401,12 @@ bool TsxDataFileService::CreateNewFile()
   IsxDataFilePages& pages = RequirePages();
   const QString path = DataFilePathName();
   SetNewFileWillBeCreated(true);
+  // Whatever comes of it, the next new file is announced again.
+  struct TsxAnnouncementEnd
+  {
+    bool& Announced;
+    ~TsxAnnouncementEnd() { Announced = false; }
+  } announcementEnd{FNewFileAnnounced};
   try {
     FlushDataCacheOnClose();
     const auto remove = [this](const QString& APath) {

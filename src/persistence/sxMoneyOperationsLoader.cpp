@@ -557,10 +557,12 @@ bool TsxMoneyOperationsLoader::MergeDataInto(pugi::xml_document& ADocument, pugi
   for (pugi::xml_node period = ANewSection.last_child(); period; period = period.previous_sibling()) {
     if (!IsNamed(period, "Period") || !period.attribute("Year"))
       continue;
-    const char* year = period.attribute("Year").value();
-    for (pugi::xml_node old = stored.last_child(); old;) {
+    // A stored year is matched by its number, as it was read ("02023" is 2023); a "Year" that
+    // reads as none was never loaded and stays.
+    const int year = PeriodYear(period);
+    for (pugi::xml_node old = stored.last_child(); old && year >= 1;) {
       const pugi::xml_node previous = old.previous_sibling();
-      if (IsNamed(old, "Period") && std::strcmp(old.attribute("Year").value(), year) == 0)
+      if (IsNamed(old, "Period") && PeriodYear(old) == year)
         stored.remove_child(old);
       old = previous;
     }

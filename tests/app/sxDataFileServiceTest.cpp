@@ -419,6 +419,18 @@ TEST_F(DataFileServiceTest, ANewFileIsWrittenLoadedAndPatched)
   EXPECT_EQ(storedVersion(dataFile()), TsxDataFileHeaderLoader::CurrentFormatVersion);
 }
 
+// Every new file is announced in the log once, however many steps learn of it, and the next
+// new file of the same run is announced again.
+TEST_F(DataFileServiceTest, EveryNewFileIsAnnouncedOnceInTheLog)
+{
+  service.SetNewFilePatch([](TsxMoneyPages*, IsxAppManagerFacade*) {});
+  service.SetNewFileWillBeCreated(true); // the start-up check found no file
+  ASSERT_TRUE(service.CreateNewFile());
+  EXPECT_EQ(logCount(QStringLiteral("NewFile")), 1);
+  ASSERT_TRUE(service.CreateNewFile());
+  EXPECT_EQ(logCount(QStringLiteral("NewFile")), 2);
+}
+
 TEST_F(DataFileServiceTest, TheFirstSaveAfterALoadThatLeftOperationsOutKeepsTheLoadedFileOnce)
 {
   writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -197,6 +198,40 @@ TEST_F(OperationsLoaders, ASaveReplacesOnlyTheShownYearAndAnEmptiedYearDisappear
   const pugi::xml_document after = ReadBack();
   EXPECT_EQ(Text(StoredPeriod(after, 2022)), before);
   EXPECT_FALSE(StoredPeriod(after, 2023));
+}
+
+// A year is the same year however its number was written: a save replaces the stored one
+// instead of adding a second, which would load every operation twice.
+TEST_F(OperationsLoaders, ASaveReplacesTheShownYearWhateverFormItsNumberWasStoredIn)
+{
+  int tried = 0;
+  for (const char* stored : {"02023", "+2023", " 2023"}) {
+    SCOPED_TRACE(stored);
+    TsxFiles::Clear();
+    QByteArray period = Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\" Fact=\"20\""));
+    period.replace("Year=\"2023\"", QByteArray("Year=\"") + stored + "\"");
+    Write(DataFile(period));
+    // A document that another writer replaced keeps no text of the file to release its read
+    // years into: the stored years stay in it as they were written.
+    TsxXMLDocument cached;
+    ASSERT_TRUE(TsxFiles::LoadFrom(cached, FFile));
+    TsxXMLDocument replaced = sxNewXMLDocument();
+    replaced->reset(*cached);
+    TsxFiles::SaveTo(replaced, FFile);
+    FOperations->LoadData(FFile);
+    if (FOperations->OperationCount() != 1)
+      continue; // a form the reading does not take as 2023 is not this case
+    FOperations->SaveData(FFile);
+    const pugi::xml_document saved = ReadBack();
+    const auto periods = saved.document_element()
+                           .child("MoneyControlData")
+                           .child("OperationsDetails")
+                           .child("TemporalData")
+                           .children("Period");
+    EXPECT_EQ(std::distance(periods.begin(), periods.end()), 1);
+    ++tried;
+  }
+  EXPECT_GE(tried, 1);
 }
 
 TEST_F(OperationsLoaders, TheHistoryWritesOnlyTheYearsThatChangedAndKeepsTheirCommentsAndStamps)
