@@ -8,6 +8,7 @@
 #include "persistence/sxCustomFilePatcher.h"
 #include "persistence/sxDataFileHeaderLoader.h"
 #include "persistence/sxPatchNewFile.h"
+#include "persistence/sxSafeFileSaver.h"
 #include "platform/sxMessageBox.h"
 
 #include <QCoreApplication>
@@ -410,7 +411,10 @@ bool TsxDataFileService::CreateNewFile()
   try {
     FlushDataCacheOnClose();
     const auto remove = [this](const QString& APath) {
-      return FFileRemover ? FFileRemover(APath) : sxFileSystemRoutines::RemoveFile(APath);
+      // A data file behind a symbolic link goes where it is; the link stays and leads to
+      // the new file.
+      return FFileRemover ? FFileRemover(APath)
+                          : sxFileSystemRoutines::RemoveFile(TsxSafeFileSaver::ResolvedTarget(APath));
     };
     if (!remove(path)) {
       QThread::msleep(static_cast<unsigned long>(FRemoveRetryDelay));
