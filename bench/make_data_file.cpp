@@ -1,6 +1,7 @@
 // Makes a user's data file with the system's own API, for the open-time measurement and the
 // screenshots:
-//   make_data_file <folder> <count>   <count> operations over ten years (the benchmarks' mix)
+//   make_data_file <folder> <count>   <count> operations over ten years, more when a month
+//                                     would hold over 1,150 (the benchmarks' mix)
 //   make_data_file <folder> sample    a few hundred everyday operations over last year and
 //                                     this one: salary, flat, food, transport, leisure, tagged
 //                                     in part, with monthly plans, from cash and a salary card

@@ -1,4 +1,4 @@
-// The operations and history sections of a data file of 150,000 operations over ten years:
+// The operations and history sections of a data file of 150,000 operations over eleven years:
 // made through the grids' own API (every attribute: comments, tags on a third, currencies
 // and rates, commissions, cheques, about one plan per ten facts), saved into the file's
 // cached document, then
@@ -29,8 +29,10 @@
 
 namespace {
 
-constexpr int FirstYear = 2015;
-constexpr int Years = 10;
+// Eleven years, so that no month holds more than the 1,150 operations a file the user keeps
+// working in may hold (a user enters at most 1,200 a month).
+constexpr int FirstYear = 2014;
+constexpr int Years = 11;
 constexpr int ShownYear = FirstYear + Years - 1;
 
 std::vector<TsxMoneyOperationInfo> Records(int N)
@@ -56,7 +58,8 @@ std::vector<TsxMoneyOperationInfo> Records(int N)
     info.CategoryID = categories[static_cast<std::size_t>(pick(59))];
     info.AccountID = accounts[static_cast<std::size_t>(pick(7))];
     info.OperationType = pick(4) == 0 ? TsxMoneyOperationType::mtpIncomes : TsxMoneyOperationType::mtpExpenses;
-    TsxDateRoutines::TryEncodeDate(FirstYear + r % Years, 1 + pick(11), 1 + pick(27), info.OperationDate);
+    // each year's operations take the months in turn
+    TsxDateRoutines::TryEncodeDate(FirstYear + r % Years, 1 + (r / Years) % 12, 1 + pick(27), info.OperationDate);
     info.IsPlan = r % 10 == 0;
     info.Sum = pick(10000000) / 100.0;
     info.AccSum = info.Sum;
@@ -92,7 +95,7 @@ int YearOf(TDateTime ADate)
   return year;
 }
 
-// The two grids of one file, shown with the last of the ten years.
+// The two grids of one file, shown with the last of the eleven years.
 struct TsxBenchGrids
 {
   TsxPeriodController* Controller;

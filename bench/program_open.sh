@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The open time of the real program: the built executable opens a data file of COUNT
-# operations over ten years (made once with the system's own API and kept in
-# BUILD_DIR/bench/open-data/COUNT), under a virtual X display with a sandboxed HOME, and ends
+# operations over ten years, or eleven for 150,000 so that no month holds more than a user may
+# enter (made with the system's own API and kept in BUILD_DIR/bench/open-data/COUNT until
+# make_data_file is rebuilt), under a virtual X display with a sandboxed HOME, and ends
 # right after the main table's first whole paint without saving anything. Printed per run:
 # the time from the process start to that paint (reported by the program itself), the time
 # the script saw from its launch, and the peak resident size (from the program and from
@@ -26,7 +27,7 @@ for tool in Xvfb /usr/bin/time; do
 done
 [ -x "$PROGRAM" ] && [ -x "$MAKER" ] || { echo "program_open: build tallyra and make_data_file first" >&2; exit 1; }
 
-if [ ! -f "$DATA/$FILE_NAME" ]; then
+if [ ! -f "$DATA/$FILE_NAME" ] || [ "$MAKER" -nt "$DATA/$FILE_NAME" ]; then
   echo "Making a data file of $COUNT operations in $DATA ..."
   rm -rf "$DATA.part"
   # A home and runtime folder of its own: the program's single-instance lock lives there.

@@ -1,7 +1,8 @@
 #pragma once
-// Ten years of a user's operations written into a data file through a bare operations list and
-// history: incomes and expenses in a few categories from two accounts, about one plan per eleven
-// facts, the shown year in the operations list and the years before it in the history.
+// Ten years of a user's operations (more for a file too large for ten, see YearsFor) written
+// into a data file through a bare operations list and history: incomes and expenses in a few
+// categories from two accounts, about one plan per eleven facts, the shown year in the
+// operations list and the years before it in the history.
 
 #include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
@@ -102,11 +103,30 @@ inline void WriteInfos(const QString& AFile, int AShownYear, const std::vector<T
   TsxFiles::FlushBuffers();
 }
 
-// Writes AN operations over AYears years ending with AShownYear into AFile, whose configuration
-// is already there; the same seed gives the same operations.
-inline void WriteOperations(const QString& AFile, int AShownYear, int AYears, int AN, unsigned ASeed,
-                            const TsxOperationTargets& ATargets)
+// The most operations a month the generated files hold: below the 1,200 a month a user may
+// enter (TsxCustomMoneyOperations::MaxOperationsPerPeriod), so that a file made here still
+// takes new operations in every month.
+constexpr int MaxOperationsPerMonth = 1150;
+
+// The years AN operations are spread over: AYears, or as many more as keep every month at
+// most MaxOperationsPerMonth (150,000 operations: eleven years).
+inline int YearsFor(int AN, int AYears)
 {
+  int years = AYears;
+  while (static_cast<long long>(AN) > static_cast<long long>(years) * 12 * MaxOperationsPerMonth)
+    ++years;
+  return years;
+}
+
+// AN operations over the years ending with AShownYear (AYears, more when YearsFor asks for
+// more); the same seed gives the same operations. Files that fit into AYears keep their
+// random months; a file spread over more years takes its months in turn, so that no month
+// holds more than its share.
+inline std::vector<TsxMoneyOperationInfo> MakeOperations(int AShownYear, int AYears, int AN, unsigned ASeed,
+                                                         const TsxOperationTargets& ATargets)
+{
+  const int years = YearsFor(AN, AYears);
+  const bool monthsInTurn = years != AYears;
   std::mt19937 random(ASeed);
   auto pick = [&](int AMax) { return std::uniform_int_distribution<int>(0, AMax)(random); };
   std::vector<TsxMoneyOperationInfo> infos;
@@ -118,13 +138,32 @@ inline void WriteOperations(const QString& AFile, int AShownYear, int AYears, in
     info.OperationType = income ? TsxMoneyOperationType::mtpIncomes : TsxMoneyOperationType::mtpExpenses;
     info.CategoryID = income ? ATargets.Incomes[0] : ATargets.Expenses[static_cast<std::size_t>(pick(4))];
     info.AccountID = ATargets.Accounts[static_cast<std::size_t>(r % 2)];
-    TsxDateRoutines::TryEncodeDate(AShownYear - AYears + 1 + static_cast<int>(static_cast<long long>(r) * AYears / AN),
-                                   1 + pick(11), 1 + pick(27), info.OperationDate);
+    const int yearIndex = static_cast<int>(static_cast<long long>(r) * years / AN);
+    int monthInTurn = 0;
+    if (monthsInTurn) {
+      // the operations of a year are consecutive: the first of them and how many there are
+      const auto firstOf = [&](int AYear) {
+        return static_cast<int>((static_cast<long long>(AYear) * AN + years - 1) / years);
+      };
+      const int first = firstOf(yearIndex);
+      const int inYear = firstOf(yearIndex + 1) - first;
+      monthInTurn = 1 + static_cast<int>(static_cast<long long>(r - first) * 12 / inYear);
+    }
+    // One expression as it always was, so that a file of random months comes out the same.
+    TsxDateRoutines::TryEncodeDate(AShownYear - years + 1 + yearIndex, monthsInTurn ? monthInTurn : 1 + pick(11),
+                                   1 + pick(27), info.OperationDate);
     info.IsPlan = r % 12 == 11;
     info.Sum = info.AccSum = info.CurrencySum = pick(10000000) / 100.0;
     infos.push_back(std::move(info));
   }
-  WriteInfos(AFile, AShownYear, infos);
+  return infos;
+}
+
+// Writes MakeOperations' operations into AFile, whose configuration is already there.
+inline void WriteOperations(const QString& AFile, int AShownYear, int AYears, int AN, unsigned ASeed,
+                            const TsxOperationTargets& ATargets)
+{
+  WriteInfos(AFile, AShownYear, MakeOperations(AShownYear, AYears, AN, ASeed, ATargets));
 }
 
 } // namespace sxBench

@@ -270,36 +270,15 @@ bool TsxCustomBackupService::Restore(const QString& ABackupFolder, const QString
 
   const QString target = sxFileSystemRoutines::ConcatPath(ADstFolder, ABackupFileName);
   const QString source = sxFileSystemRoutines::ConcatPath(FBackupRootFolder, ABackupFolder, ABackupFileName);
-  QString kept; // the previous data file, under a temporary name until the copy is in place
+  // The backup is copied beside the data file and renamed over it in one step: whenever the
+  // program stops, the data file is the old one or the restored one, never missing or half
+  // written.
   try {
-    if (sxFileSystemRoutines::FileExists(target)) {
-      const QString temporary = TsxSafeFileSaver::TempFileName(target);
-      if (!sxFileSystemRoutines::RemoveFile(temporary))
-        sxNotificator::RaiseLastOSError();
-      sxFileSystemRoutines::MoveFileE(target, temporary);
-      kept = temporary;
-    }
-    copyFile(source, target);
-    sxNotificator::LogEvent(QStringLiteral("RESTORE success"));
+    TsxSafeFileSaver::SaveCopyOf(target, source);
   } catch (...) {
-    if (!kept.isEmpty()) {
-      // The previous file goes back under its own name; whatever the copy left there goes.
-      sxFileSystemRoutines::RemoveFile(target);
-      if (!sxFileSystemRoutines::MoveFile(kept, target))
-        sxNotificator::LogEvent(QStringLiteral("Restore: the previous data file stays as ") + kept);
-    }
     reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(source, AMsg); });
   }
-
-  if (!kept.isEmpty()) {
-    try {
-      if (!sxFileSystemRoutines::RemoveFile(kept))
-        throw EOSError(QStringLiteral("Не удалось удалить файл \"%1\"").arg(kept));
-    } catch (const std::exception& e) {
-      sxNotificator::LogEvent(QStringLiteral("Removing backup-restore tmp file error: ") + sxExceptionClassName(e) +
-                              QLatin1Char(' ') + sxExceptionMessage(e));
-    }
-  }
+  sxNotificator::LogEvent(QStringLiteral("RESTORE success"));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "persistence/sxCustomFilePatcher.h"
 #include "persistence/sxDataFileHeaderLoader.h"
 #include "persistence/sxPatchNewFile.h"
+#include "persistence/sxSafeFileSaver.h"
 #include "platform/sxMessageBox.h"
 
 #include <QCoreApplication>
@@ -85,10 +86,14 @@ bool TsxDataFileService::IsNewFile() const
 
 void TsxDataFileService::SetNewFileWillBeCreated(bool AValue)
 {
-  // The start-up check and the new file's creation both announce it; the log says it once.
-  if (!AValue || FNewFile)
+  if (!AValue)
     return;
   FNewFile = true;
+  // The start-up check and the new file's creation both announce the same file; the log says
+  // it once for every new file.
+  if (FNewFileAnnounced)
+    return;
+  FNewFileAnnounced = true;
   LogEvent(QStringLiteral("NewFile"));
 }
 
@@ -397,10 +402,19 @@ bool TsxDataFileService::CreateNewFile()
   IsxDataFilePages& pages = RequirePages();
   const QString path = DataFilePathName();
   SetNewFileWillBeCreated(true);
+  // Whatever comes of it, the next new file is announced again.
+  struct TsxAnnouncementEnd
+  {
+    bool& Announced;
+    ~TsxAnnouncementEnd() { Announced = false; }
+  } announcementEnd{FNewFileAnnounced};
   try {
     FlushDataCacheOnClose();
     const auto remove = [this](const QString& APath) {
-      return FFileRemover ? FFileRemover(APath) : sxFileSystemRoutines::RemoveFile(APath);
+      // A data file behind a symbolic link goes where it is; the link stays and leads to
+      // the new file.
+      return FFileRemover ? FFileRemover(APath)
+                          : sxFileSystemRoutines::RemoveFile(TsxSafeFileSaver::ResolvedTarget(APath));
     };
     if (!remove(path)) {
       QThread::msleep(static_cast<unsigned long>(FRemoveRetryDelay));
@@ -466,7 +480,11 @@ void TsxDataFileService::ConvertDataFilesToLatestFormat()
       oldFiles.append(oldPath);
       keepExistingTarget();
       TsxFiles::UnregisterFile(newPath);
-      if (!sxFileSystemRoutines::CopyFileEx(oldPath, newPath))
+      // The migrations of this load are in the old file's cached document until it is
+      // flushed: the converted file is written from that document, not copied from the disk.
+      if (const int cached = TsxFiles::IndexOfFile(oldPath); cached >= 0 && !TsxFiles::GetFiles(cached).NeedReload())
+        TsxFiles::GetFiles(cached).SaveAs(newPath);
+      else if (!sxFileSystemRoutines::CopyFileEx(oldPath, newPath))
         sxNotificator::Error<EsxFileOperationError>(QStringLiteral("Не удалось скопировать файл %1").arg(oldPath));
       if (FBackupService)
         FBackupService->BackupFile(oldPath);

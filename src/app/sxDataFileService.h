@@ -158,6 +158,8 @@ private:
   int FRemoveRetryDelay = 10000;
   std::uint32_t FLoadedFormatVersion = 0;
   bool FNewFile = false;
+  // "NewFile" is in the log for the new file now being made
+  bool FNewFileAnnounced = false;
   bool FDataChangesSavedInSession = false;
   bool FConfigPatched = false;
   bool FDataPatched = false;

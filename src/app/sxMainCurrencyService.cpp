@@ -1,6 +1,7 @@
 #include "app/sxMainCurrencyService.h"
 
 #include "app/sxAppManager.h"
+#include "app/sxDataFileService.h"
 #include "app/sxOperationsService.h"
 #include "core/sxFloatRoutines.h"
 #include "core/sxGlobalInstruments.h"
@@ -152,6 +153,13 @@ TsxCurrencyList* TsxMainCurrencyService::PortfolioCurrencies() const
   return portfolio ? portfolio->Currencies() : nullptr;
 }
 
+QString TsxMainCurrencyService::DataFilePath() const
+{
+  if (const auto* files = dynamic_cast<const IsxDataFilePages*>(MoneyPages()))
+    return files->FileFolder() + files->DataFileName();
+  return AppManager().ConfigFilePath();
+}
+
 QByteArray TsxMainCurrencyService::GetMainCurrency() const
 {
   const TsxCurrencyList* own = PortfolioCurrencies();
@@ -262,7 +270,7 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
     else if (!sxFloatRoutines::SameFloat(AConversionRate, 1)) {
       auto converting =
         std::make_unique<TsxPatcher_ConvertMainCurrency>(oldCode, AConversionRate, newID, oldID, ACurrency);
-      converting->SetDataFileName(AppManager().ConfigFilePath());
+      converting->SetDataFileName(DataFilePath());
       patcher = std::move(converting);
     }
     if (patcher && pages && grids) {

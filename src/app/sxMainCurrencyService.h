@@ -128,6 +128,9 @@ protected:
 private:
   // The portfolio's own currency list; null while the pages have no portfolio.
   TsxCurrencyList* PortfolioCurrencies() const;
+  // The file that holds the stored year totals: the pages' data file (in the older two-file
+  // layout not the one that holds the configuration).
+  QString DataFilePath() const;
   void ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner);
 
   TsxCurrencyChangeRequestEvent FOnCurrencyChangeRequest;

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QList>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -159,10 +160,11 @@ void TsxMoneyAnalyticsLoader::CheckConfigBody(const pugi::xml_node& AConfig)
       RaiseCorrupt(FReadingSection, QStringLiteral("неверная доля экрана \"%1\" в атрибуте \"%2\"")
                                       .arg(QString::fromUtf8(a.value()), QString::fromLatin1(name)));
   }
+  // Only clouds named by "Code" are read; a height beyond any screen is read as the largest.
   for (pugi::xml_node cloud = clouds.first_child(); cloud; cloud = cloud.next_sibling()) {
     std::int64_t height = 0;
     if (const pugi::xml_attribute a = cloud.attribute("Height");
-        a && (!TryTextToInt(a.value(), height) || height < 0 || height > MaxCloudHeight))
+        a && cloud.attribute("Code") && (!TryTextToInt(a.value(), height) || height < 0))
       RaiseCorrupt(FReadingSection,
                    QStringLiteral("неверная высота облака меток: \"%1\"").arg(QString::fromUtf8(a.value())));
   }
@@ -216,6 +218,7 @@ void TsxMoneyAnalyticsLoader::ReadViewLayout(const pugi::xml_node& AClouds, TsxM
       AView->SetCloudVisible(cloud, TextToBool(visible.value()));
     std::int64_t height = 0;
     if (TryTextToInt(element.attribute("Height").value(), height)) {
+      height = std::clamp<std::int64_t>(height, 0, MaxCloudHeight);
       // The hint keeps the height when the panel lays its clouds out.
       cloud->SetHeightHint(static_cast<int>(height));
       cloud->resize(cloud->width(), static_cast<int>(height));

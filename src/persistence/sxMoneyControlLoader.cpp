@@ -150,8 +150,9 @@ void TsxMoneyControlLoader::WriteRowConfig(pugi::xml_node AParentElement, TsxCus
 void TsxMoneyControlLoader::CheckRowConfig(const pugi::xml_node& AElement)
 {
   TsxTreeGridLoader::CheckRowConfig(AElement);
+  // An "Attributes" value that is not a number only leaves the set empty.
   if (const pugi::xml_node used = AElement.child("LastUsed"))
-    for (const char* name : {"FactDay", "PlanDay", "Attributes"})
+    for (const char* name : {"FactDay", "PlanDay"})
       CheckInt(used, name, ConfigSection);
 }
 
@@ -194,8 +195,13 @@ void TsxMoneyControlLoader::ReadRowConfig(const pugi::xml_node& AElement, TsxCus
     row->SetStoredTitle(QString::fromUtf8(a.value()));
   if (const pugi::xml_attribute a = AElement.attribute("ExternalIDInfo"); a && *a.value())
     row->UserConfig()->SetExternalIDInfo(QString::fromUtf8(a.value()));
-  if (const pugi::xml_attribute a = AElement.attribute("UserRem"))
+  // A category the user removed enters the register of removed rows, which sets its leftover
+  // operations aside when they are loaded.
+  if (const pugi::xml_attribute a = AElement.attribute("UserRem")) {
     row->SetUserbyRemoved(TextToBool(a.value()));
+    if (row->UserbyRemoved() && !FControl->RemByUserCategories().contains(row->ID()))
+      FControl->RemByUserCategories().insert(row->ID(), row->Appointment());
+  }
   if (const pugi::xml_node user = AElement.child("UserConfig")) {
     const TsxCategoryRowConfigProperties properties = row->ConfigurableProperties();
     if (!properties.IsEmpty()) {
@@ -323,21 +329,68 @@ pugi::xml_node TsxMoneyControlLoader::FindDataNode()
   return section.child(SummaryName).child(TemporalDataName);
 }
 
+namespace {
+
+enum class TsxStoredTotal
+{
+  stSkipped,   // not read: no year, no value, or a year shown in the all-years mode
+  stShownYear, // the year shown in the one-year mode: data, but its operations give it
+  stAdded      // added to the incoming totals
+};
+
+// What the reading does with one child of a stored "Category".
+TsxStoredTotal ClassifyTotal(const pugi::xml_node& ATotals, bool AAllYears, int AFirst, int ALast,
+                             pugi::xml_attribute& AFact, pugi::xml_attribute& APlan)
+{
+  AFact = ATotals.attribute("FactValue");
+  if (!AFact)
+    AFact = ATotals.attribute("Value"); // files of older versions
+  APlan = ATotals.attribute("PlanValue");
+  const pugi::xml_attribute yearAttribute = ATotals.attribute("Year");
+  std::int64_t year = 0;
+  if (std::strcmp(ATotals.name(), "TotalsOfYear") != 0 || !yearAttribute || (!AFact && !APlan) ||
+      !TryTextToInt(yearAttribute.value(), year) || year <= 0)
+    return TsxStoredTotal::stSkipped;
+  if (AAllYears && year >= AFirst && year <= ALast)
+    return TsxStoredTotal::stSkipped;
+  if (!AAllYears && year == AFirst)
+    return TsxStoredTotal::stShownYear;
+  return TsxStoredTotal::stAdded;
+}
+
+} // namespace
+
 void TsxMoneyControlLoader::CheckDataBody(const pugi::xml_node& AData)
 {
   const pugi::xml_node summary = AData.parent();
-  std::int64_t year = 0;
-  if (const pugi::xml_attribute active = summary.attribute("ActivePeriod");
-      active && (!TryTextToInt(active.value(), year) || year < 0 || year > 9999))
-    RaiseCorrupt(SummarySection,
-                 QStringLiteral("неверное значение \"ActivePeriod\": \"%1\"").arg(QString::fromUtf8(active.value())));
+  std::int64_t active = 0;
+  if (const pugi::xml_attribute attribute = summary.attribute("ActivePeriod");
+      attribute && (!TryTextToInt(attribute.value(), active) || active < 0 || active > 9999))
+    RaiseCorrupt(SummarySection, QStringLiteral("неверное значение \"ActivePeriod\": \"%1\"")
+                                   .arg(QString::fromUtf8(attribute.value())));
+  // Only the totals the reading adds up are checked: those of categories without a row and of
+  // the years it passes over are never read.
+  int first = 0, last = 0;
+  ShownYears(first, last);
+  const TsxPeriodController* controller = FControl->PeriodController();
+  const bool allYears = controller && controller->AllYearsMode();
+  if (!allYears && active > 0)
+    first = last = static_cast<int>(active);
   double value = 0;
-  for (pugi::xml_node category = AData.first_child(); category; category = category.next_sibling())
-    for (pugi::xml_node totals = category.first_child(); totals; totals = totals.next_sibling())
-      for (const char* name : {"FactValue", "PlanValue", "Value"})
-        if (const pugi::xml_attribute a = totals.attribute(name); a && !TryTextToFloat(a.value(), value))
+  for (pugi::xml_node category = AData.first_child(); category; category = category.next_sibling()) {
+    if (std::strcmp(category.name(), "Category") != 0 || !category.attribute("ID") ||
+        !FControl->RowByID(TextToGUID(category.attribute("ID").value())))
+      continue;
+    for (pugi::xml_node totals = category.first_child(); totals; totals = totals.next_sibling()) {
+      pugi::xml_attribute fact, plan;
+      if (ClassifyTotal(totals, allYears, first, last, fact, plan) != TsxStoredTotal::stAdded)
+        continue;
+      for (const pugi::xml_attribute& a : {fact, plan})
+        if (a && !TryTextToFloat(a.value(), value))
           RaiseCorrupt(SummarySection, QStringLiteral("неверное значение \"%1\" в атрибуте \"%2\"")
-                                         .arg(QString::fromUtf8(a.value()), QString::fromLatin1(name)));
+                                         .arg(QString::fromUtf8(a.value()), QString::fromUtf8(a.name())));
+    }
+  }
 }
 
 void TsxMoneyControlLoader::ReadDataBody(const pugi::xml_node& AData)
@@ -358,20 +411,12 @@ void TsxMoneyControlLoader::ReadDataBody(const pugi::xml_node& AData)
       continue;
     double factSum = 0, planSum = 0;
     for (pugi::xml_node totals = category.first_child(); totals; totals = totals.next_sibling()) {
-      const pugi::xml_attribute yearAttribute = totals.attribute("Year");
-      pugi::xml_attribute fact = totals.attribute("FactValue");
-      if (!fact)
-        fact = totals.attribute("Value"); // files of older versions
-      const pugi::xml_attribute plan = totals.attribute("PlanValue");
-      if (!yearAttribute || (!fact && !plan))
-        continue;
-      std::int64_t year = 0;
-      if (!TryTextToInt(yearAttribute.value(), year) || year <= 0)
-        continue;
-      if (allYears && year >= first && year <= last)
+      pugi::xml_attribute fact, plan;
+      const TsxStoredTotal kind = ClassifyTotal(totals, allYears, first, last, fact, plan);
+      if (kind == TsxStoredTotal::stSkipped)
         continue;
       FControl->SetDataWasEmptyOnLoad(false);
-      if (!allYears && year == first)
+      if (kind == TsxStoredTotal::stShownYear)
         continue;
       double value = 0;
       if (fact && TryTextToFloat(fact.value(), value))

@@ -113,6 +113,12 @@ bool TsxMoneyOperationsLoader::IsYearOwned(int AYear) const
   return AYear >= 1 && InShownRange(AYear);
 }
 
+void TsxMoneyOperationsLoader::LoadGridData(const QString& AFileName)
+{
+  FRefused.clear();
+  TsxTreeGridLoader::LoadGridData(AFileName);
+}
+
 // --- configuration ---------------------------------------------------------------------------
 
 void TsxMoneyOperationsLoader::WriteChildRows(pugi::xml_node, TsxCustomRow*) {}
@@ -287,12 +293,9 @@ void TsxMoneyOperationsLoader::CheckDataBody(const pugi::xml_node& AData)
     if (!IsYearOwned(year))
       continue;
     for (pugi::xml_node category = period.first_child(); category; category = category.next_sibling()) {
-      if (!IsNamed(category, "Category"))
+      // A category without its ID is not read (it is kept as it is, see ReadDataBody).
+      if (!IsNamed(category, "Category") || !category.attribute("ID"))
         continue;
-      if (!category.attribute("ID"))
-        sxNotificator::Error<EsxFileCorrupt>(
-          QStringLiteral("Отсутствует обязательный атрибут операции!\r\n%1")
-            .arg(QStringLiteral("раздел \"%1\", год %2: категория без атрибута \"ID\"").arg(SectionName).arg(year)));
       for (pugi::xml_node operation = category.first_child(); operation; operation = operation.next_sibling())
         if (IsNamed(operation, "Operation")) {
           ReadOperationValues(operation, QUuid(), year, info, stamp, true);
@@ -304,7 +307,6 @@ void TsxMoneyOperationsLoader::CheckDataBody(const pugi::xml_node& AData)
 
 void TsxMoneyOperationsLoader::ReadDataBody(const pugi::xml_node& AData)
 {
-  FRefused.clear();
   FMidnightStamps.clear();
   Grid()->SetRowCapacity(Grid()->RowCount() + FCountedOperations);
   // Once read, a year's operations live in the grid; the document lets go of them when the
@@ -317,6 +319,8 @@ void TsxMoneyOperationsLoader::ReadDataBody(const pugi::xml_node& AData)
       for (pugi::xml_node category = period.first_child(); category; category = category.next_sibling())
         if (IsNamed(category, "Category") && category.attribute("ID"))
           ReadCategoryOperations(category, year);
+        else if (IsNamed(category, "Category"))
+          KeepCategoryWithoutID(category, year);
       if (release && period.first_child())
         TsxReleasedPeriods::Release(AData, period, year);
     }
@@ -371,6 +375,18 @@ std::int64_t TsxMoneyOperationsLoader::MidnightStamp(TDateTime ADate)
   return stamp;
 }
 
+void TsxMoneyOperationsLoader::KeepCategoryWithoutID(const pugi::xml_node& ACategory, int AYear)
+{
+  // Its operations belong to no category the grid knows: the whole element goes back into
+  // its year as it was read.
+  sxNotificator::LogEvent(QStringLiteral("Категория без атрибута \"ID\" за %1 год не загружена и сохранится без изменений")
+                            .arg(AYear));
+  std::unique_ptr<pugi::xml_document>& document = FRefused[AYear];
+  if (!document)
+    document = std::make_unique<pugi::xml_document>();
+  document->append_copy(ACategory);
+}
+
 void TsxMoneyOperationsLoader::KeepRefused(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear)
 {
   std::unique_ptr<pugi::xml_document>& document = FRefused[AYear];
@@ -378,7 +394,7 @@ void TsxMoneyOperationsLoader::KeepRefused(const pugi::xml_node& AOperation, con
     document = std::make_unique<pugi::xml_document>();
   pugi::xml_node category;
   for (pugi::xml_node node = document->first_child(); node && !category; node = node.next_sibling())
-    if (TextToGUID(node.attribute("ID").value()) == ACategoryID)
+    if (node.attribute("ID") && TextToGUID(node.attribute("ID").value()) == ACategoryID)
       category = node;
   if (!category) {
     category = document->append_child("Category");
@@ -454,8 +470,9 @@ void TsxMoneyOperationsLoader::WritePeriod(pugi::xml_node AData, int AYear)
     for (pugi::xml_node kept = refused->second->first_child(); kept; kept = kept.next_sibling()) {
       const QUuid id = TextToGUID(kept.attribute("ID").value());
       pugi::xml_node category;
-      for (pugi::xml_node node = period.first_child(); node && !category; node = node.next_sibling())
-        if (TextToGUID(node.attribute("ID").value()) == id)
+      for (pugi::xml_node node = period.first_child(); node && !category && kept.attribute("ID");
+           node = node.next_sibling())
+        if (node.attribute("ID") && TextToGUID(node.attribute("ID").value()) == id)
           category = node;
       if (!category) {
         period.append_copy(kept);
@@ -540,10 +557,12 @@ bool TsxMoneyOperationsLoader::MergeDataInto(pugi::xml_document& ADocument, pugi
   for (pugi::xml_node period = ANewSection.last_child(); period; period = period.previous_sibling()) {
     if (!IsNamed(period, "Period") || !period.attribute("Year"))
       continue;
-    const char* year = period.attribute("Year").value();
-    for (pugi::xml_node old = stored.last_child(); old;) {
+    // A stored year is matched by its number, as it was read ("02023" is 2023); a "Year" that
+    // reads as none was never loaded and stays.
+    const int year = PeriodYear(period);
+    for (pugi::xml_node old = stored.last_child(); old && year >= 1;) {
       const pugi::xml_node previous = old.previous_sibling();
-      if (IsNamed(old, "Period") && std::strcmp(old.attribute("Year").value(), year) == 0)
+      if (IsNamed(old, "Period") && PeriodYear(old) == year)
         stored.remove_child(old);
       old = previous;
     }

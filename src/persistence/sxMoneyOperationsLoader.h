@@ -37,6 +37,10 @@ public:
   // The years the grid shows: the year shown, or the range of the all-years mode.
   virtual bool IsYearOwned(int AYear) const;
 
+  // The refused operations kept for writing back belong to the load that refused them: every
+  // load starts without any, also the load of a file without operations.
+  void LoadGridData(const QString& AFileName) override;
+
   static constexpr const char* DetailsName = "OperationsDetails";
 
   // Reads one stored "Operation" of a "Period" of year AYear (0 or less: the grid's year)
@@ -83,6 +87,7 @@ private:
                                   TsxMoneyOperationInfo& AInfo, std::int64_t& ADateCreate, bool ACheckOnly);
   void ReadCategoryOperations(const pugi::xml_node& ACategory, int AYear);
   void KeepRefused(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear);
+  void KeepCategoryWithoutID(const pugi::xml_node& ACategory, int AYear);
   // The creation stamp of an operation stored without one: its day's local midnight as a
   // UTC file time.
   std::int64_t MidnightStamp(TDateTime ADate);

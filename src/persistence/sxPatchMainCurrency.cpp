@@ -1,5 +1,6 @@
 #include "persistence/sxPatchMainCurrency.h"
 
+#include "core/sxAppointments.h"
 #include "core/sxCommonTypes.h"
 #include "core/sxFile.h"
 #include "core/sxFloatRoutines.h"
@@ -220,10 +221,14 @@ std::uint32_t TsxMainCurrencyChangePatcher::PatchTarget(const TsxPatchTarget& AT
           const TsxCustomMoneyInstrument* metal = metals->GetInstruments(i);
           if (!metal)
             continue;
-          for (int r = 0; r < portfolio->RowListCount(); ++r) {
+          // A metal's holding is coded after its kind: "<kind>:GOLD". A metal without a quote
+          // for the new owner keeps the price it has rather than losing it to 0.
+          const QByteArray code = metalsKind->Appointment() + ':' + metal->Code();
+          const double rate = metals->GetRateEx(metals->DefaultOwner(), metal->Code());
+          for (int r = 0; r < portfolio->RowListCount() && rate > 0; ++r) {
             auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->GetRow(r));
-            if (row && row->GetParentRow() == metalsKind && row->Appointment() == metal->Code()) {
-              SetNodeValue(row->Rate(), metals->GetRateEx(metals->DefaultOwner(), metal->Code()));
+            if (row && row->GetParentRow() == metalsKind && sxSameCode(row->Appointment(), code)) {
+              SetNodeValue(row->Rate(), rate);
               break;
             }
           }
@@ -450,7 +455,10 @@ void TsxPatcher_ConvertMainCurrency::ConvertStoredYearTotals(const QString& AFil
       if (QString::fromUtf8(totals.name()).compare(QLatin1String("TotalsOfYear"), Qt::CaseInsensitive) != 0 ||
           !totals.attribute("Year"))
         continue;
-      for (const char* name : {"FactValue", "PlanValue"}) {
+      // Files of older versions keep the fact total in "Value", which stands for a missing
+      // "FactValue" on reading.
+      const char* fact = totals.attribute("FactValue") ? "FactValue" : "Value";
+      for (const char* name : {fact, "PlanValue"}) {
         pugi::xml_attribute attribute = totals.attribute(name);
         double value = 0;
         if (!attribute || !sxFloatRoutines::TryTextToFloatAny(QString::fromUtf8(attribute.value()), value))

@@ -18,6 +18,7 @@
 #include "persistence/sxXMLValues.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -264,12 +265,14 @@ void TsxPortfolioControlLoader::WriteRowConfig(pugi::xml_node AParentElement, Ts
 void TsxPortfolioControlLoader::CheckRowConfig(const pugi::xml_node& AElement)
 {
   TsxTreeGridLoader::CheckRowConfig(AElement);
-  // Checked on every row: which rows take them is known only once the tree is read, and the
-  // grid must not have changed by then.
+  // Checked on every row that is read: the grid must not have changed by then. A rate is read
+  // only by holdings the user prices; a row still to be made is checked as one of them.
   double value = 0;
+  const TsxCustomRow* existing = ExistingRowFor(AElement);
+  const bool readsRate = !existing || IsPricedByUser(existing);
   for (const char* name : {"Rate", "Yield"})
     if (const pugi::xml_attribute attribute = AElement.attribute(name);
-        attribute && !TryRowNumber(attribute.value(), value))
+        attribute && (readsRate || std::strcmp(name, "Yield") == 0) && !TryRowNumber(attribute.value(), value))
       RaiseCorrupt(FReadingSection, QStringLiteral("неверное число \"%1\" в атрибуте \"%2\" строки портфеля")
                                       .arg(QString::fromUtf8(attribute.value()), QString::fromLatin1(name)));
 }

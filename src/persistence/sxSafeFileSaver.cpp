@@ -3,12 +3,12 @@
 #include "core/sxNotificatorClass.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,20 +97,43 @@ int flushFolder(const QByteArray& AFolder)
   return code;
 }
 
-} // namespace
+// Writes the content into the open file; answers 0 or the errno value of a failure.
+using TsxContentWriter = std::function<int(int AFile)>;
 
-QString TsxSafeFileSaver::TempFileName(const QString& ATarget)
+int linkedPath(const QByteArray& APath, QByteArray& AResult)
 {
-  const qsizetype slash = ATarget.lastIndexOf(QLatin1Char('/'));
-  const qsizetype dot = ATarget.lastIndexOf(QLatin1Char('.'));
-  const QString base = dot > slash ? ATarget.left(dot) : ATarget;
-  return base + TempExtension;
+  // The links are followed one by one, as the system does, so that a link to a file that
+  // does not exist yet still names where the file is to be.
+  QByteArray path = APath;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info
+    {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      AResult = path;
+      return 0;
+    }
+    QByteArray link(static_cast<qsizetype>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    const ssize_t length = ::readlink(path.constData(), link.data(), static_cast<std::size_t>(link.size()));
+    if (length < 0)
+      return errno;
+    if (length >= link.size())
+      continue; // the link changed meanwhile: read it again
+    link.truncate(length);
+    if (!link.startsWith('/')) {
+      const qsizetype slash = path.lastIndexOf('/');
+      link = (slash >= 0 ? path.left(slash + 1) : QByteArray()) + link;
+    }
+    path = link;
+  }
+  return ELOOP;
 }
 
-void TsxSafeFileSaver::Save(const QString& ATarget, const QByteArray& ABytes)
+void saveWith(const QString& ATarget, const TsxContentWriter& AWrite)
 {
-  const QByteArray target = QFile::encodeName(ATarget);
-  const QByteArray temp = QFile::encodeName(TempFileName(ATarget));
+  QByteArray target;
+  if (const int code = linkedPath(QFile::encodeName(ATarget), target))
+    raiseSaveError(ATarget, code);
+  const QByteArray temp = QFile::encodeName(TsxSafeFileSaver::TempFileName(QFile::decodeName(target)));
 
   // A stale temporary file (an earlier crash) may even be read-only: remove it first.
   if (::unlink(temp.constData()) != 0 && errno != ENOENT)
@@ -132,7 +155,7 @@ void TsxSafeFileSaver::Save(const QString& ATarget, const QByteArray& ABytes)
 
   int code = injectedFault(TsxSafeSaveStep::sssWrite);
   if (code == 0)
-    code = writeAll(file, ABytes.constData(), ABytes.size());
+    code = AWrite(file);
   if (code == 0 && hadTarget && ::fchmod(file, mode) != 0)
     code = errno; // the umask narrowed the mode given to open
   if (code == 0)
@@ -147,8 +170,77 @@ void TsxSafeFileSaver::Save(const QString& ATarget, const QByteArray& ABytes)
     ::unlink(temp.constData());
     raiseSaveError(ATarget, code);
   }
-  if (const int folderCode = flushFolder(QFile::encodeName(QFileInfo(ATarget).absolutePath())))
+  const qsizetype slash = target.lastIndexOf('/');
+  if (const int folderCode = flushFolder(slash > 0 ? target.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".")))
     raiseSaveError(ATarget, folderCode);
+}
+
+// An open file closed on every path.
+class TsxReadFile
+{
+public:
+  explicit TsxReadFile(const QByteArray& APath)
+    : FFile(::open(APath.constData(), O_RDONLY | O_CLOEXEC)), FError(FFile < 0 ? errno : 0)
+  {}
+  ~TsxReadFile()
+  {
+    if (FFile >= 0)
+      ::close(FFile);
+  }
+  TsxReadFile(const TsxReadFile&) = delete;
+  TsxReadFile& operator=(const TsxReadFile&) = delete;
+  int Handle() const { return FFile; }
+  int Error() const { return FError; }
+
+private:
+  int FFile;
+  int FError;
+};
+
+} // namespace
+
+QString TsxSafeFileSaver::TempFileName(const QString& ATarget)
+{
+  const qsizetype slash = ATarget.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = ATarget.lastIndexOf(QLatin1Char('.'));
+  const QString base = dot > slash ? ATarget.left(dot) : ATarget;
+  return base + TempExtension;
+}
+
+QString TsxSafeFileSaver::ResolvedTarget(const QString& ATarget)
+{
+  QByteArray target;
+  if (const int code = linkedPath(QFile::encodeName(ATarget), target))
+    raiseSaveError(ATarget, code);
+  return QFile::decodeName(target);
+}
+
+void TsxSafeFileSaver::Save(const QString& ATarget, const QByteArray& ABytes)
+{
+  saveWith(ATarget, [&ABytes](int AFile) { return writeAll(AFile, ABytes.constData(), ABytes.size()); });
+}
+
+void TsxSafeFileSaver::SaveCopyOf(const QString& ATarget, const QString& ASource)
+{
+  const QByteArray sourceName = QFile::encodeName(ASource);
+  saveWith(ATarget, [&sourceName](int AFile) {
+    const TsxReadFile source(sourceName);
+    if (source.Handle() < 0)
+      return source.Error();
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+      const ssize_t read = ::read(source.Handle(), buffer.data(), static_cast<std::size_t>(buffer.size()));
+      if (read < 0) {
+        if (errno == EINTR)
+          continue;
+        return errno;
+      }
+      if (read == 0)
+        return 0;
+      if (const int code = writeAll(AFile, buffer.constData(), read))
+        return code;
+    }
+  });
 }
 
 void TsxSafeFileSaver::SetFaultFunc(TsxFaultFunc AFunc)

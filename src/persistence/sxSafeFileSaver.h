@@ -5,6 +5,8 @@
 // leaves the old target whole and removes the temporary file; a failure to flush the folder
 // after it is reported too (the new content may not survive a power cut), though the target
 // already holds the new content. A temporary file left by an earlier crash is replaced.
+// A target that is a symbolic link stays one: the file it leads to is replaced, through a
+// temporary file in that file's folder.
 
 #include <QByteArray>
 #include <QString>
@@ -32,6 +34,13 @@ public:
   // Writes the bytes as the new content of the target; raises EOSError with the file's
   // name and the system's message on failure.
   static void Save(const QString& ATarget, const QByteArray& ABytes);
+  // The same with the content of the file ASource, read piece by piece (a restore from a
+  // backup): whatever happens, the target is its old content or a whole copy of the source.
+  static void SaveCopyOf(const QString& ATarget, const QString& ASource);
+
+  // The file the target's path leads to: the path itself, or, for a symbolic link, the file
+  // at the end of its links (which need not exist yet). Raises EOSError on a loop of links.
+  static QString ResolvedTarget(const QString& ATarget);
 
   // Tests only: replaces the rename step. The function answers 0 on success or an errno
   // value; an empty function restores the system call.

@@ -372,18 +372,27 @@ bool TsxTreeGridLoader::ReadConfigDocument()
 
 void TsxTreeGridLoader::CheckConfigRows(const pugi::xml_node& AParent)
 {
+  // Only what the reading will read is checked: an element that finds no row and makes none
+  // is passed over, its nested rows with it.
   for (pugi::xml_node row = AParent.first_child(); row; row = row.next_sibling())
-    if (qstrcmp(row.name(), "Category") == 0) {
+    if (qstrcmp(row.name(), "Category") == 0 && (ExistingRowFor(row) || AcceptsMissingRow(row))) {
       CheckRowConfig(row);
       CheckConfigRows(row);
     }
 }
 
+TsxCustomRow* TsxTreeGridLoader::ExistingRowFor(const pugi::xml_node& AElement) const
+{
+  const QByteArray code(AElement.attribute("Appointment").value());
+  return code.isEmpty() ? nullptr : FGrid->RowByAppointment(code);
+}
+
 void TsxTreeGridLoader::CheckRowConfig(const pugi::xml_node& AElement)
 {
-  // A row that would be made again must name a class the program knows.
-  if (const pugi::xml_attribute name = AElement.attribute("RowClassName"); name && *name.value() &&
-                                                                           AcceptsMissingRow(AElement))
+  // A row that would be made again must name a class the program knows; a row found by its
+  // appointment is not made, whatever class the element names.
+  if (const pugi::xml_attribute name = AElement.attribute("RowClassName");
+      name && *name.value() && AcceptsMissingRow(AElement) && !ExistingRowFor(AElement))
     if (!sxClassRegistry::FindClass(QString::fromUtf8(name.value())))
       RaiseCorrupt(FReadingSection,
                    QStringLiteral("класс строки \"%1\" не найден").arg(QString::fromUtf8(name.value())));

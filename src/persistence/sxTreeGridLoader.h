@@ -137,6 +137,9 @@ protected:
 
   // The row or column element's "Appointment" and the row found or made for it.
   TsxCustomRow* FindOrAddRow(const pugi::xml_node& AElement, TsxCustomRow* AParentRow);
+  // The grid's row of the element's "Appointment" as the grid is now (before a reading resets
+  // it to its default structure); null without one.
+  TsxCustomRow* ExistingRowFor(const pugi::xml_node& AElement) const;
 
   // Where a malformed value is reported: the section being read.
   QString FReadingSection;

@@ -11,8 +11,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 #include <QTimer>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -287,3 +292,83 @@ TEST_F(BackupServiceTest, TheHourlyTickBacksUpEveryFileIntoANewFolder)
 }
 
 } // namespace
+
+// A restore killed at any instant
+
+namespace {
+
+const char* const cRestoreLoopVariable = "TALLYRA_RESTORE_LOOP_ROOT";
+constexpr int cRestoredSize = 4 << 20;
+
+// A backup's bytes: the generation repeated, so that a mix or a cut shows.
+QByteArray RestoredBytes(char AGeneration)
+{
+  return QByteArray(cRestoredSize, AGeneration);
+}
+
+} // namespace
+
+// Runs only as the child of the next test: restores the two backups in turn until killed.
+TEST(BackupRestoreKill, ChildRestoresUntilKilled)
+{
+  const QString root = qEnvironmentVariable(cRestoreLoopVariable);
+  if (root.isEmpty())
+    GTEST_SKIP() << "the restoring child of KilledWhileRestoring";
+  TsxCustomBackupService service;
+  service.SetBackupRootFolder(root + QStringLiteral("Backup/"));
+  for (int round = 0;; ++round) {
+    service.Restore(round % 2 == 0 ? QStringLiteral("2024-06-19 10.00.00") : QStringLiteral("2024-06-19 11.00.00"),
+                    QStringLiteral("iCurrentUserData.idt"), root + QStringLiteral("Data/"));
+    // The parent times its kill from the first finished restore, however slow the start was.
+    if (round == 0) {
+      std::fputs("restoring\n", stdout);
+      std::fflush(stdout);
+    }
+  }
+}
+
+TEST(BackupRestoreKill, KilledWhileRestoringTheDataFileIsAlwaysTheOldOrTheRestoredOne)
+{
+  const QString root = sxTest::HomeFolder() + QStringLiteral("/");
+  const QString dataFile = root + QStringLiteral("Data/iCurrentUserData.idt");
+  const QString temp = TsxSafeFileSaver::TempFileName(dataFile);
+  sxTest::WriteFile(root + QStringLiteral("Backup/2024-06-19 10.00.00/iCurrentUserData.idt"), RestoredBytes('A'));
+  sxTest::WriteFile(root + QStringLiteral("Backup/2024-06-19 11.00.00/iCurrentUserData.idt"), RestoredBytes('B'));
+  sxTest::WriteFile(dataFile, RestoredBytes('O'));
+  std::mt19937 random(20240619);
+  std::uniform_int_distribution<int> delay(0, 60);
+  int killedMidRestore = 0;
+  for (int round = 0; round < 100; ++round) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(cRestoreLoopVariable), root);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=BackupRestoreKill.ChildRestoresUntilKilled")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray output;
+    while (!output.contains("restoring\n")) {
+      ASSERT_TRUE(child.waitForReadyRead(30000)) << "round " << round << ": the child never restored";
+      output += child.readAllStandardOutput();
+    }
+    if (round % 2 == 0) {
+      // Every other kill waits for the restore's temporary file, so some kills surely land
+      // while the backup is being put in place.
+      QElapsedTimer waited;
+      waited.start();
+      while (!QFile::exists(temp) && waited.elapsed() < 5000) {
+      }
+    } else {
+      QThread::msleep(static_cast<unsigned long>(delay(random)));
+    }
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+
+    if (QFile::exists(temp))
+      ++killedMidRestore;
+    const QByteArray bytes = sxTest::ReadFile(dataFile);
+    ASSERT_TRUE(bytes == RestoredBytes('A') || bytes == RestoredBytes('B') || bytes == RestoredBytes('O'))
+      << "round " << round << ": the data file is missing or cut (" << bytes.size() << " bytes)";
+  }
+  EXPECT_GT(killedMidRestore, 0);
+}

@@ -419,6 +419,39 @@ TEST_F(DataFileServiceTest, ANewFileIsWrittenLoadedAndPatched)
   EXPECT_EQ(storedVersion(dataFile()), TsxDataFileHeaderLoader::CurrentFormatVersion);
 }
 
+// Every new file is announced in the log once, however many steps learn of it, and the next
+// new file of the same run is announced again.
+TEST_F(DataFileServiceTest, EveryNewFileIsAnnouncedOnceInTheLog)
+{
+  service.SetNewFilePatch([](TsxMoneyPages*, IsxAppManagerFacade*) {});
+  service.SetNewFileWillBeCreated(true); // the start-up check found no file
+  ASSERT_TRUE(service.CreateNewFile());
+  EXPECT_EQ(logCount(QStringLiteral("NewFile")), 1);
+  ASSERT_TRUE(service.CreateNewFile());
+  EXPECT_EQ(logCount(QStringLiteral("NewFile")), 2);
+}
+
+// A data file kept elsewhere behind a symbolic link: a new file replaces the file the link
+// leads to, and the link stays.
+TEST_F(DataFileServiceTest, ANewFileBehindALinkIsMadeWhereTheLinkLeads)
+{
+  const QString elsewhere = sxTest::HomeFolder() + QStringLiteral("/cloud/");
+  QDir().mkpath(elsewhere);
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 9);
+  ASSERT_TRUE(QFile::rename(dataFile(), elsewhere + QStringLiteral("iCurrentUserData.idt")));
+  ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("iCurrentUserData.idt"), dataFile()));
+  service.SetNewFilePatch([](TsxMoneyPages*, IsxAppManagerFacade*) {});
+  ASSERT_TRUE(service.CreateNewFile());
+  service.FlushDataCache();
+  TsxFiles::Clear();
+  EXPECT_TRUE(QFileInfo(dataFile()).isSymLink());
+  TsxFakeDataFilePages reread = pages;
+  reread.Folder = elsewhere;
+  reread.LoadData();
+  EXPECT_EQ(reread.Value, 0);
+  EXPECT_EQ(storedVersion(elsewhere + QStringLiteral("iCurrentUserData.idt")), TsxDataFileHeaderLoader::CurrentFormatVersion);
+}
+
 TEST_F(DataFileServiceTest, TheFirstSaveAfterALoadThatLeftOperationsOutKeepsTheLoadedFileOnce)
 {
   writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);

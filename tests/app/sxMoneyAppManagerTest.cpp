@@ -7,11 +7,14 @@
 #include "app/sxAccountingService.h"
 #include "app/sxBackupService.h"
 #include "app/sxDataFileService.h"
+#include "app/sxMainCurrencyService.h"
 #include "app/sxMoneyPagesAdapter.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxErrorLogger.h"
 #include "core/sxNotificatorClass.h"
 #include "core/sxFile.h"
+#include "core/sxGlobalInstruments.h"
+#include "core/sxMoneyInstruments.h"
 #include "core/sxFileSystemRoutines.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxMoneyControl.h"
@@ -31,11 +34,14 @@
 #include "support/sxTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
+#include <map>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -697,4 +703,154 @@ TEST_F(MoneyAppManagerTest, ALoadWhileTheBalancesAreShownShowsTheLoadedBalances)
   const double saldo[] = {-100, -100, -400, -400};
   for (int p = 1; p <= 4; ++p)
     EXPECT_NEAR(PeriodNode(Pages->MoneyControl()->Saldo(), p)->Value(), saldo[p - 1], 1e-9) << p;
+}
+
+namespace {
+
+// The operations of every year stored in a data file: year to (OperationID, AccSum, Fact).
+std::map<int, std::vector<std::tuple<QByteArray, QByteArray, QByteArray>>> StoredOperations(const QString& AFile)
+{
+  std::map<int, std::vector<std::tuple<QByteArray, QByteArray, QByteArray>>> result;
+  TsxXMLDocument doc;
+  if (!TsxFiles::LoadFrom(doc, AFile) || !doc)
+    return result;
+  const pugi::xml_node data =
+    doc->document_element().child("MoneyControlData").child("OperationsDetails").child("TemporalData");
+  for (pugi::xml_node period : data.children("Period"))
+    for (pugi::xml_node category : period.children("Category"))
+      for (pugi::xml_node operation : category.children("Operation"))
+        result[period.attribute("Year").as_int()].emplace_back(operation.attribute("OperationID").value(),
+                                                              operation.attribute("AccSum").value(),
+                                                              operation.attribute("Fact").value());
+  return result;
+}
+
+} // namespace
+
+// The older two-file layout of an older format: the migrations run on the loaded grids, and the
+// converted file is made from what they left, so every year, not only the one shown, carries
+// the migrated values (here the sums in the account's currency that files before 2016316 lack).
+TEST_F(MoneyAppManagerTest, TheTwoFileLayoutOfAnOlderFormatIsConvertedWithEveryYearMigrated)
+{
+  NewFileWithExpenses({2, 5});
+  Manager->Save(cAllParts);
+  DataFile()->FlushDataCache();
+  const int shown = Pages->GetPeriodController()->Year();
+
+  // The same operations in the two years before, under IDs of their own; no operation has its
+  // sum in the account's currency, and the header says 2016315.
+  TsxXMLDocument doc;
+  ASSERT_TRUE(TsxFiles::LoadFrom(doc, Pages->DataFilePathName()));
+  auto file = sxNewXMLDocument();
+  file->reset(*doc);
+  pugi::xml_node root = file->document_element();
+  root.child("Header").child("FileFormat").attribute("FormatVersion") = 2016315;
+  pugi::xml_node data = root.child("MoneyControlData").child("OperationsDetails").child("TemporalData");
+  const pugi::xml_node current = data.find_child_by_attribute("Period", "Year", QByteArray::number(shown).constData());
+  ASSERT_TRUE(current);
+  for (int year : {shown - 2, shown - 1}) {
+    pugi::xml_node period = data.append_copy(current);
+    period.attribute("Year") = year;
+    for (pugi::xml_node category : period.children("Category"))
+      for (pugi::xml_node operation : category.children("Operation"))
+        operation.attribute("OperationID") = QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toLatin1().constData();
+  }
+  for (pugi::xml_node period : data.children("Period"))
+    for (pugi::xml_node category : period.children("Category"))
+      for (pugi::xml_node operation : category.children("Operation")) {
+        operation.remove_attribute("AccSum");
+        operation.remove_attribute("AccRate");
+      }
+  Close();
+  TsxFiles::Clear();
+  QFile::remove(Folder + QStringLiteral("iCurrentUserData.idt"));
+  for (const char* name : {"tlraConfig.idt", "tlraData.idt"}) {
+    TsxFiles::SaveTo(file, Folder + QString::fromLatin1(name));
+    TsxFiles::Clear();
+  }
+
+  Open();
+  Pages->SetConfigFileName(QStringLiteral("tlraConfig.idt"));
+  Pages->SetDataFileName(QStringLiteral("tlraData.idt"));
+  Manager->Load(cAllParts);
+  ASSERT_TRUE(Pages->DataLoadOK());
+  DataFile()->ConvertDataFilesToLatestFormat();
+  DataFile()->FlushDataCache();
+  ASSERT_EQ(Pages->DataFileName(), QStringLiteral("iCurrentUserData.idt"));
+  Close();
+  TsxFiles::Clear();
+  EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("tlraData.idt")));
+
+  const auto stored = StoredOperations(Folder + QStringLiteral("iCurrentUserData.idt"));
+  ASSERT_EQ(stored.size(), 3u);
+  for (const auto& [year, operations] : stored) {
+    EXPECT_EQ(operations.size(), 2u) << year;
+    for (const auto& [id, accSum, fact] : operations)
+      EXPECT_EQ(accSum, fact) << year << " " << id.constData();
+  }
+  // The header says the current format: the file is not migrated again.
+  TsxXMLDocument converted;
+  ASSERT_TRUE(TsxFiles::LoadFrom(converted, Folder + QStringLiteral("iCurrentUserData.idt")));
+  EXPECT_EQ(converted->document_element().child("Header").child("FileFormat").attribute("FormatVersion").as_uint(),
+            2020377u);
+}
+
+// In the older two-file layout the year totals are in the data file, not in the one that
+// holds the configuration: a conversion of the main currency converts them there.
+TEST_F(MoneyAppManagerTest, AConversionOfTheMainCurrencyConvertsTheTotalsOfTheDataFileOfTwo)
+{
+  NewFileWithExpenses({2});
+  const QByteArray category = Expense->ID().toString(QUuid::WithBraces).toUpper().toLatin1();
+  Manager->Save(cAllParts);
+  DataFile()->FlushDataCache();
+  TsxXMLDocument doc;
+  ASSERT_TRUE(TsxFiles::LoadFrom(doc, Pages->DataFilePathName()));
+  auto file = sxNewXMLDocument();
+  file->reset(*doc);
+  pugi::xml_node data = file->document_element().child("MoneyControlData");
+  pugi::xml_node summary = data.child("OperationsSummary");
+  if (!summary)
+    summary = data.append_child("OperationsSummary");
+  pugi::xml_node temporal = summary.child("TemporalData");
+  if (!temporal)
+    temporal = summary.append_child("TemporalData");
+  pugi::xml_node totals = temporal.append_child("Category");
+  totals.append_attribute("ID") = category.constData();
+  pugi::xml_node year = totals.append_child("TotalsOfYear");
+  year.append_attribute("Year") = 2015;
+  year.append_attribute("FactValue") = "1000";
+  Close();
+  TsxFiles::Clear();
+  QFile::remove(Folder + QStringLiteral("iCurrentUserData.idt"));
+  for (const char* name : {"tlraConfig.idt", "tlraData.idt"}) {
+    TsxFiles::SaveTo(file, Folder + QString::fromLatin1(name));
+    TsxFiles::Clear();
+  }
+  Open();
+  Pages->SetConfigFileName(QStringLiteral("tlraConfig.idt"));
+  Pages->SetDataFileName(QStringLiteral("tlraData.idt"));
+  Manager->Load(cAllParts);
+  ASSERT_TRUE(Pages->DataLoadOK());
+
+  auto* currency = dynamic_cast<TsxMainCurrencyService*>(Manager->Service(TsxAppServiceKind::askCurrency));
+  ASSERT_NE(currency, nullptr);
+  currency->MainCurrencyChange(nullptr, "USD", false, 0.5, "RUS");
+  DataFile()->FlushDataCache();
+  Close();
+  TsxFiles::Clear();
+  sxConstants::GlobalCurrencyList().SetMainCurrency(sxConstants::GlobalCurrencyList().GetCurrency("RUB"));
+
+  const auto storedTotal = [&](const char* AFile) {
+    TsxXMLDocument stored;
+    if (!TsxFiles::LoadFrom(stored, Folder + QString::fromLatin1(AFile)))
+      return QByteArray();
+    const pugi::xml_node found = stored->document_element()
+                                   .child("MoneyControlData")
+                                   .child("OperationsSummary")
+                                   .child("TemporalData")
+                                   .find_child_by_attribute("Category", "ID", category.constData());
+    return QByteArray(found.find_child_by_attribute("TotalsOfYear", "Year", "2015").attribute("FactValue").value());
+  };
+  EXPECT_EQ(storedTotal("tlraData.idt"), QByteArray("500"));
+  EXPECT_EQ(storedTotal("tlraConfig.idt"), QByteArray("1000"));
 }

@@ -205,6 +205,16 @@ TEST_F(MoneyAnalyticsLoader, AFileThatCannotBeReadLeavesTheViewAsItWas)
   }
 }
 
+// What the reading tolerates loads: a cloud height above any screen is read as the largest
+// one, and a cloud without its "Code" is never read at all.
+TEST_F(MoneyAnalyticsLoader, ACloudHeightBeyondAnyScreenOrOfACloudNeverReadLoads)
+{
+  WriteConfig("<AnalyticsClouds><TagCloud Code=\"SALDO\" Height=\"3000000000\"/>"
+              "<TagCloud Height=\"высокое\"/></AnalyticsClouds>");
+  EXPECT_NO_THROW(LoaderOf(FView, QSize(1600, 900))->LoadGridConfig(FFile));
+  EXPECT_LE(FView->GetTagCloudByName("SALDO")->height(), 100000);
+}
+
 TEST_F(MoneyAnalyticsLoader, WithoutItsConfigurationTheViewTakesItsDefault)
 {
   ASSERT_EQ(FView->SelectedDiagram(), "PIE");

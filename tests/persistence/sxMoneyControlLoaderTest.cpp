@@ -129,12 +129,38 @@ TEST_F(MoneyControlLoader, ASaveReplacesTheShownYearsTotalsAndKeepsTheOthers)
 
 TEST_F(MoneyControlLoader, AnUnreadableTotalFailsTheLoadNamingTheSection)
 {
-  sxTest::WriteFile(FFile, SummaryFile(Totals("2022", "FactValue=\"1O0\"")));
-  try {
-    FControl->LoadData(FFile);
-    FAIL() << "the load should fail";
-  } catch (const EsxFileCorrupt& E) {
-    EXPECT_TRUE(E.Message().contains(QStringLiteral("OperationsSummary")));
+  // Only a total the load adds up fails it; one it never reads is passed over.
+  const struct
+  {
+    const char* name;
+    bool withRow; // the category has a row in the grid
+    QByteArray totals;
+    bool fails;
+  } cases[] = {
+    {"a past year's total", true, Totals("2022", "FactValue=\"1O0\""), true},
+    {"a plan total", true, Totals("2022", "FactValue=\"1\" PlanValue=\"abc\""), true},
+    {"an older version's total", true, Totals("2022", "Value=\"1O0\""), true},
+    {"a category without a row", false, Totals("2022", "FactValue=\"1O0\""), false},
+    {"the year shown, which the operations give", true, Totals("2023", "FactValue=\"1O0\""), false},
+    {"a year that is no year", true, Totals("x", "FactValue=\"1O0\""), false},
+    {"an older value beside the fact total", true, Totals("2022", "FactValue=\"7\" Value=\"1O0\""), false},
+    {"a child that is no total", true, "<Note Year=\"2022\" FactValue=\"1O0\"/>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxFiles::Clear();
+    FControl->ClearGrid();
+    if (c.withRow) {
+      ASSERT_NE(Category(), nullptr);
+    }
+    sxTest::WriteFile(FFile, SummaryFile(c.totals));
+    try {
+      FControl->LoadData(FFile);
+      EXPECT_FALSE(c.fails) << "the load should fail";
+    } catch (const EsxFileCorrupt& E) {
+      EXPECT_TRUE(c.fails) << E.Message().toStdString();
+      EXPECT_TRUE(E.Message().contains(QStringLiteral("OperationsSummary")));
+    }
   }
 }
 
@@ -165,6 +191,7 @@ TEST_F(MoneyControlLoader, TheValuesLastUsedForACategoryComeBack)
     TsxOperationAttributes expected;
   } cases[] = {
     {"no attributes", "Attributes=\"0\" AccountID=\"{33333333-3333-3333-3333-333333333333}\"", {}},
+    {"attributes that are no number leave the set empty", "Attributes=\"atrTags\"", {}},
     {"bits 0 and 3",
      "Attributes=\"9\"",
      {TsxOperationAttribute::atrAccount, TsxOperationAttribute::atrTags}},
@@ -189,4 +216,26 @@ TEST_F(MoneyControlLoader, TheValuesLastUsedForACategoryComeBack)
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->LastUsed().Attributes, (TsxOperationAttributes{TsxOperationAttribute::atrAccount,
                                                                   TsxOperationAttribute::atrTags}));
+}
+
+// A category the user removed is entered in the register of removed rows when the file loads
+// (so that its leftover operations are set aside), under its ID with its appointment, once.
+TEST_F(MoneyControlLoader, ACategoryTheUserRemovedEntersTheRegisterOfRemovedRows)
+{
+  TsxConfigurableMoneyCategoryRow* row = Category();
+  ASSERT_NE(row, nullptr);
+  const QByteArray code = row->Appointment();
+  const char* const id = "{44444444-4444-4444-4444-444444444444}";
+  sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig><GridConfig ConfigName=\"TsxMoneyControl\">"
+                           "<Categories><Category ID=\"" +
+                             QByteArray(id) + "\" Appointment=\"" + code +
+                             "\" UserRem=\"true\"/></Categories><DataCols/></GridConfig></MoneyControlConfig>"
+                             "</TallyraFile>");
+  FControl->LoadConfig(FFile);
+  const QUuid removed = QUuid::fromString(QLatin1String(id));
+  ASSERT_TRUE(FControl->RemByUserCategories().contains(removed));
+  EXPECT_EQ(FControl->RemByUserCategories().value(removed), code);
+  auto* loaded = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(FControl->RowByID(removed));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(loaded->UserbyRemoved());
 }

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -199,6 +200,40 @@ TEST_F(OperationsLoaders, ASaveReplacesOnlyTheShownYearAndAnEmptiedYearDisappear
   EXPECT_FALSE(StoredPeriod(after, 2023));
 }
 
+// A year is the same year however its number was written: a save replaces the stored one
+// instead of adding a second, which would load every operation twice.
+TEST_F(OperationsLoaders, ASaveReplacesTheShownYearWhateverFormItsNumberWasStoredIn)
+{
+  int tried = 0;
+  for (const char* stored : {"02023", "+2023", " 2023"}) {
+    SCOPED_TRACE(stored);
+    TsxFiles::Clear();
+    QByteArray period = Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\" Fact=\"20\""));
+    period.replace("Year=\"2023\"", QByteArray("Year=\"") + stored + "\"");
+    Write(DataFile(period));
+    // A document that another writer replaced keeps no text of the file to release its read
+    // years into: the stored years stay in it as they were written.
+    TsxXMLDocument cached;
+    ASSERT_TRUE(TsxFiles::LoadFrom(cached, FFile));
+    TsxXMLDocument replaced = sxNewXMLDocument();
+    replaced->reset(*cached);
+    TsxFiles::SaveTo(replaced, FFile);
+    FOperations->LoadData(FFile);
+    if (FOperations->OperationCount() != 1)
+      continue; // a form the reading does not take as 2023 is not this case
+    FOperations->SaveData(FFile);
+    const pugi::xml_document saved = ReadBack();
+    const auto periods = saved.document_element()
+                           .child("MoneyControlData")
+                           .child("OperationsDetails")
+                           .child("TemporalData")
+                           .children("Period");
+    EXPECT_EQ(std::distance(periods.begin(), periods.end()), 1);
+    ++tried;
+  }
+  EXPECT_GE(tried, 1);
+}
+
 TEST_F(OperationsLoaders, TheHistoryWritesOnlyTheYearsThatChangedAndKeepsTheirCommentsAndStamps)
 {
   Write(DataFile(
@@ -315,6 +350,39 @@ TEST_F(OperationsLoaders, AnOperationTheGridRefusesIsLoggedAndWrittenBackAsItWas
   EXPECT_TRUE(category.find_child_by_attribute("Operation", "OperationID", Op2023));
 }
 
+// What one file could not load is written back into that file only: the next file loaded,
+// whether a new one, one without operations or one without a data section, starts without it.
+TEST_F(OperationsLoaders, TheRefusedOperationsOfOneFileNeverReachTheNextOne)
+{
+  const QByteArray refused = "<Operation OperationID=\"{00000000-0000-0000-0000-0000000000EE}\" Day=\"2\" "
+                             "Month=\"3\" Fact=\"42\"/>";
+  const struct
+  {
+    const char* name;
+    QByteArray next; // null: no file at all
+  } cases[] = {
+    {"a new file", QByteArray()},
+    {"a file without a data section", "<TallyraFile/>"},
+    {"a file without operations", DataFile(QByteArray())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxFiles::Clear();
+    Write(DataFile(Period(2023, refused)));
+    LoadBoth();
+    ASSERT_EQ(FOperations->OperationCount(), 0);
+    const QString next = sxTest::HomeFolder() + QStringLiteral("/next.xml");
+    QFile::remove(next);
+    if (!c.next.isNull())
+      sxTest::WriteFile(next, c.next);
+    FOperations->LoadData(next);
+    FHistory->LoadData(next);
+    FOperations->SaveData(next);
+    TsxFiles::FlushBuffers();
+    EXPECT_FALSE(sxTest::ReadFile(next).contains("0000000000EE")) << sxTest::ReadFile(next).constData();
+  }
+}
+
 TEST_F(OperationsLoaders, AMalformedValueFailsTheLoadAndTheGridKeepsWhatItHad)
 {
   Write(DataFile(Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\" Fact=\"20\""))));
@@ -349,16 +417,23 @@ TEST_F(OperationsLoaders, AMalformedValueFailsTheLoadAndTheGridKeepsWhatItHad)
     EXPECT_EQ(FOperations->OperationCount(), 1);
     EXPECT_GE(FOperations->OperationByID(QUuid::fromString(QLatin1String(Op2023))), 0);
   }
-  // A category without its ID is refused with the message of a missing attribute.
+  // A category without its ID is never read, not even its malformed values: it is kept and
+  // written back into its year as it was.
   TsxFiles::Clear();
-  Write(DataFile("<Period Year=\"2023\"><Category>" + Operation(bad, "Day=\"1\" Month=\"1\"") + "</Category></Period>"));
-  try {
-    FOperations->LoadData(FFile);
-    ADD_FAILURE() << "the load should fail";
-  } catch (const EsxFileCorrupt& E) {
-    EXPECT_TRUE(E.Message().startsWith(QStringLiteral("Отсутствует обязательный атрибут операции!\r\n")));
-  }
+  const QByteArray withoutID = "<Category>" + Operation(bad, "Day=\"1\" Month=\"1\" Fact=\"abc\"") + "</Category>";
+  Write(DataFile("<Period Year=\"2023\">" + withoutID + "</Period>" + Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\""))));
+  EXPECT_NO_THROW(FOperations->LoadData(FFile));
   EXPECT_EQ(FOperations->OperationCount(), 1);
+  FOperations->SaveData(FFile);
+  const pugi::xml_document saved = ReadBack();
+  pugi::xml_node kept;
+  for (pugi::xml_node category : StoredPeriod(saved, 2023).children("Category"))
+    if (!category.attribute("ID"))
+      kept = category;
+  ASSERT_TRUE(kept);
+  pugi::xml_document expected;
+  expected.load_string(withoutID.constData());
+  EXPECT_EQ(Text(kept), Text(expected.first_child()));
 }
 
 TEST_F(OperationsLoaders, ValuesThatReadAsTheFormSays)

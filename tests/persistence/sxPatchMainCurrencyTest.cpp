@@ -105,6 +105,7 @@ QUuid Global(const char* ACode)
 const char* const cStoredTotals = R"(<?xml version="1.0"?>
 <Data><MoneyControlData><OperationsSummary><TemporalData>
   <Category ID="a"><TotalsOfYear Year="2019" FactValue="1000" PlanValue="1,5"/><TotalsOfYear FactValue="7"/></Category>
+  <Category ID="b"><TotalsOfYear Year="2018" Value="400"/></Category>
 </TemporalData></OperationsSummary></MoneyControlData></Data>)";
 
 class MainCurrencyPatchers : public testing::Test
@@ -238,6 +239,8 @@ TEST_F(MainCurrencyPatchers, ConversionByHalfConvertsEveryAmountOnce)
   EXPECT_STREQ(year.attribute("FactValue").value(), "500");
   EXPECT_STREQ(year.attribute("PlanValue").value(), "0.75");
   EXPECT_STREQ(year.next_sibling().attribute("FactValue").value(), "7");
+  // A total of an older version, in "Value", is converted like the others.
+  EXPECT_STREQ(category.next_sibling().first_child().attribute("Value").value(), "200");
 }
 
 TEST_F(MainCurrencyPatchers, AFailureHalfWayLeavesEverythingAsItWas)
@@ -299,4 +302,28 @@ TEST_F(MainCurrencyPatchers, RelabellingSwitchesWhatWasKeptInTheOldCurrency)
     EXPECT_DOUBLE_EQ(info.Sum, c.sum);
     EXPECT_DOUBLE_EQ(info.CurrencySum, 100);
   }
+}
+
+// The precious metals are priced anew for the new main currency's owner: a holding coded after
+// its kind ("<kind>:GOLD") takes the metal's quote; a metal without a quote there keeps its price.
+TEST_F(MainCurrencyPatchers, MetalHoldingsTakeTheQuoteOfTheNewOwner)
+{
+  auto metals = TsxInternationalInstrumentList::CreateList();
+  metals->Assign(sxConstants::GlobalMetalList());
+  metals->SetRate("USA", "GOLD", 2400);
+  metals->SetDefaultOwner("USA");
+  FPages.Portfolio()->SetMetalsList(metals.get());
+  TsxPortfolioCategoryRow* gold = Holding("Portfolio:Investments:PreciousMetals:GOLD");
+  TsxPortfolioCategoryRow* silver = Holding("Portfolio:Investments:PreciousMetals:SILVER");
+  ASSERT_TRUE(gold && silver);
+  gold->Rate()->SetValue(1604.53);
+  silver->Rate()->SetValue(31.68);
+  auto& global = sxConstants::GlobalCurrencyList();
+  global.SetMainCurrency(global.GetCurrency("USD"));
+
+  TsxPatcher_ReplaceMainCurrency patcher("RUB", FUsd, FRub, "USD");
+  EXPECT_EQ(patcher.PatchTarget(FPages.Target()), 3u);
+  EXPECT_DOUBLE_EQ(gold->Rate()->Value(), 2400);
+  EXPECT_DOUBLE_EQ(silver->Rate()->Value(), 31.68);
+  FPages.Portfolio()->SetMetalsList(nullptr);
 }

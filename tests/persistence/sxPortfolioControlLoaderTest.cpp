@@ -446,8 +446,16 @@ TEST_F(PortfolioLoader, BadValuesFailTheLoadOrReadAsMissing)
     const char* Failure; // the attribute the message names; null when the load goes through
     std::function<void()> Check;
   } cases[] = {
-    {"a row's rate that is not a number", row(cash, "Rate=\"12,5 руб\""), securities(Item(SberID, "MICEX", "SBER", "7")),
-     "Rate", nullptr},
+    {"a user-priced holding's rate that is not a number",
+     "<Category Appointment=\"" + realty + "\">" + row(flat, "Rate=\"12,5 руб\"") + "</Category>",
+     securities(Item(SberID, "MICEX", "SBER", "7")), "Rate", nullptr},
+    {"a rate that is not a number on a row that never reads one", row(cash, "Rate=\"12,5 руб\""), "", nullptr,
+     [&] { EXPECT_EQ(grid->RowByAppointment(cash)->GetNode(grid->PortfolioColumns()->Rate()->GetIndex())->Value(), 0); }},
+    {"an unknown row class of a row found by its appointment", row(cash, "RowClassName=\"TsxNoSuchRow\""), "", nullptr,
+     [&] { EXPECT_NE(grid->RowByAppointment(cash), nullptr); }},
+    {"values of a row that is neither found nor made",
+     "<Category Appointment=\"" + realty + ":GONE\" Rate=\"x\" Yield=\"y\" RowClassName=\"TsxNoSuchRow\"/>", "", nullptr,
+     [&] { EXPECT_EQ(grid->RowByAppointment(realty + ":GONE"), nullptr); }},
     {"a row's yield that is not a number", row(cash, "Yield=\"abc\""), "", "Yield", nullptr},
     {"a yield written with a comma", row(cash, "Yield=\"2,5\""), "", nullptr,
      [&] {

@@ -1,10 +1,13 @@
 #include "core/sxExceptions.h"
+#include "core/sxFile.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "support/sxTestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -79,4 +82,79 @@ TEST_F(SafeFileSaver, ReadOnlyFolderKeepsTheOldFileWhole)
   }
   EXPECT_EQ(sxTest::ReadFile(FTarget), QByteArray("old content"));
   EXPECT_FALSE(QFile::exists(FTemp));
+}
+
+// A data file kept elsewhere behind a symbolic link stays there: a save replaces the file the
+// link leads to, through a temporary file in that file's folder, and the link stays a link.
+TEST_F(SafeFileSaver, ALinkedTargetStaysALinkAndTheFileItLeadsToIsReplaced)
+{
+  const QString elsewhere = sxTest::HomeFolder() + QStringLiteral("/cloud/sync");
+  QDir().mkpath(elsewhere);
+  const QString real = elsewhere + QStringLiteral("/iCurrentUserData.idt");
+  const QString middle = FFolder + QStringLiteral("/middle.idt");
+  const struct
+  {
+    const char* Name;
+    std::function<void()> Link; // makes FTarget lead to real
+  } cases[] = {
+    {"an absolute link", [&] { ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(FTarget).constData()), 0); }},
+    {"a relative link", [&] { ASSERT_EQ(::symlink("../cloud/sync/iCurrentUserData.idt", QFile::encodeName(FTarget).constData()), 0); }},
+    {"a link to a link",
+     [&] {
+       ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(middle).constData()), 0);
+       ASSERT_EQ(::symlink("middle.idt", QFile::encodeName(FTarget).constData()), 0);
+     }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(FTarget);
+    QFile::remove(middle);
+    sxTest::WriteFile(real, "old content");
+    c.Link();
+    EXPECT_EQ(QFileInfo(TsxSafeFileSaver::ResolvedTarget(FTarget)).canonicalFilePath(), QFileInfo(real).canonicalFilePath());
+
+    TsxSafeFileSaver::Save(FTarget, "new content");
+    EXPECT_TRUE(QFileInfo(FTarget).isSymLink());
+    EXPECT_EQ(sxTest::ReadFile(real), QByteArray("new content"));
+    EXPECT_EQ(sxTest::ReadFile(FTarget), QByteArray("new content"));
+    EXPECT_FALSE(QFile::exists(FTemp));
+    EXPECT_FALSE(QFile::exists(TsxSafeFileSaver::TempFileName(real)));
+  }
+  // A link to a file not made yet makes the file where the link leads.
+  QFile::remove(FTarget);
+  QFile::remove(real);
+  ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(FTarget).constData()), 0);
+  TsxSafeFileSaver::Save(FTarget, "first content");
+  EXPECT_TRUE(QFileInfo(FTarget).isSymLink());
+  EXPECT_EQ(sxTest::ReadFile(real), QByteArray("first content"));
+  // Links in a loop lead nowhere: the save fails and nothing is written.
+  QFile::remove(FTarget);
+  QFile::remove(middle);
+  ASSERT_EQ(::symlink("middle.idt", QFile::encodeName(FTarget).constData()), 0);
+  ASSERT_EQ(::symlink("iCurrentUserData.idt", QFile::encodeName(middle).constData()), 0);
+  EXPECT_THROW(TsxSafeFileSaver::Save(FTarget, "lost"), EOSError);
+  EXPECT_TRUE(QFileInfo(FTarget).isSymLink());
+}
+
+TEST_F(SafeFileSaver, ADataFileBehindALinkIsFlushedIntoTheFileTheLinkLeadsTo)
+{
+  const QString real = sxTest::HomeFolder() + QStringLiteral("/cloud/iCurrentUserData.idt");
+  QDir().mkpath(sxTest::HomeFolder() + QStringLiteral("/cloud"));
+  TsxXMLDocument doc = sxNewXMLDocument();
+  doc->append_child("TallyraFile").append_attribute("Generation") = 1;
+  TsxFiles::SaveTo(doc, real);
+  TsxFiles::Clear();
+  ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(FTarget).constData()), 0);
+
+  TsxXMLDocument loaded;
+  ASSERT_TRUE(TsxFiles::LoadFrom(loaded, FTarget));
+  loaded->document_element().attribute("Generation") = 2;
+  TsxFiles::SaveTo(loaded, FTarget);
+  TsxFiles::Clear();
+
+  EXPECT_TRUE(QFileInfo(FTarget).isSymLink());
+  TsxXMLDocument again;
+  ASSERT_TRUE(TsxFiles::LoadFrom(again, real));
+  EXPECT_EQ(again->document_element().attribute("Generation").as_int(), 2);
+  TsxFiles::Clear();
 }
