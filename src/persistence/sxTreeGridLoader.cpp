@@ -421,12 +421,17 @@ pugi::xml_node TsxTreeGridLoader::FindConfigNode()
   return pugi::xml_node();
 }
 
+bool TsxTreeGridLoader::ReplacesRows(const pugi::xml_node& AConfig)
+{
+  return AConfig.child("Categories") && AConfig.child("DataCols");
+}
+
 void TsxTreeGridLoader::ReadConfigBody(const pugi::xml_node& AConfig)
 {
+  if (!ReplacesRows(AConfig))
+    return;
   const pugi::xml_node categories = AConfig.child("Categories");
   const pugi::xml_node cols = AConfig.child("DataCols");
-  if (!categories || !cols)
-    return;
   FGrid->ClearGrid();
   for (pugi::xml_node element = categories.first_child(); element; element = element.next_sibling())
     if (qstrcmp(element.name(), "Category") == 0)

@@ -238,4 +238,13 @@ TEST_F(MoneyControlLoader, ACategoryTheUserRemovedEntersTheRegisterOfRemovedRows
   auto* loaded = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(FControl->RowByID(removed));
   ASSERT_NE(loaded, nullptr);
   EXPECT_TRUE(loaded->UserbyRemoved());
+
+  // The next file keeps the category: its operations are counted again, not set aside.
+  const QString next = sxTest::HomeFolder() + QStringLiteral("/next.xml");
+  sxTest::WriteFile(next, "<TallyraFile><MoneyControlConfig><GridConfig ConfigName=\"TsxMoneyControl\">"
+                           "<Categories><Category ID=\"" +
+                             QByteArray(id) + "\" Appointment=\"" + code +
+                             "\"/></Categories><DataCols/></GridConfig></MoneyControlConfig></TallyraFile>");
+  FControl->LoadConfig(next);
+  EXPECT_FALSE(FControl->RemByUserCategories().contains(removed));
 }
