@@ -13,6 +13,7 @@
 #include "app/sxAccountingService.h"
 #include "app/sxActionCommands.h"
 #include "app/sxActionContext.h"
+#include "app/sxCustomAppService.h"
 #include "app/sxAppServicesIntf.h"
 #include "app/sxDataExportService.h"
 #include "app/sxGovernorService.h"
@@ -41,6 +42,8 @@
 #include <algorithm>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QScreen>
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -784,4 +787,134 @@ TEST(frmMain, TheYearListFollowsTheChoiceAndACancelledChangeKeepsTheYear)
   EXPECT_GE(saved, 0) << log.toStdString();
   EXPECT_GT(log.indexOf(QStringLiteral("Load data"), saved), saved) << log.toStdString();
   form.close();
+}
+
+namespace {
+
+// The data folder taken away with a file in its place: no write reaches it, also for root
+// (a folder without write permission is still written by root).
+class TsxDataFolderTakenAway
+{
+public:
+  TsxDataFolderTakenAway()
+  {
+    EXPECT_TRUE(QDir().rename(DataFolder(), DataFolder() + QStringLiteral(".away")));
+    sxTest::WriteFile(DataFolder(), "a file where the folder was");
+  }
+  ~TsxDataFolderTakenAway() { GiveBack(); }
+  TsxDataFolderTakenAway(const TsxDataFolderTakenAway&) = delete;
+  TsxDataFolderTakenAway& operator=(const TsxDataFolderTakenAway&) = delete;
+  void GiveBack()
+  {
+    if (FGivenBack)
+      return;
+    FGivenBack = true;
+    QFile::remove(DataFolder());
+    EXPECT_TRUE(QDir().rename(DataFolder() + QStringLiteral(".away"), DataFolder()));
+  }
+
+private:
+  bool FGivenBack = false;
+};
+
+} // namespace
+
+// "Да" or "Нет" whose save fails: the error is shown, the window stays open and the data stay
+// unsaved; once the folder is back, closing again saves them.
+TEST(frmMain, ASaveOnClosingThatFailsKeepsTheWindowOpenAndTheChangesUnsaved)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    int Answer;
+  };
+  const TsxCase cases[] = {{"Да", IDYES}, {"Нет", IDNO}};
+  for (const TsxCase& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    FirstRun();
+    {
+      TfrmMain form;
+      form.show();
+      AddExpense(form.Pages());
+      {
+        TsxDataFolderTakenAway away;
+        boxes->Boxes.clear();
+        boxes->Answers = {c.Answer, IDOK};
+        EXPECT_FALSE(form.close()) << c.Name;
+        ASSERT_EQ(boxes->Boxes.size(), 2u) << c.Name;
+        EXPECT_EQ(boxes->Boxes[0].Text, "Сохранить изменения?") << c.Name;
+        EXPECT_TRUE(boxes->Boxes[1].Text.contains(DataFolder())) << c.Name << ": " << qPrintable(boxes->Boxes[1].Text);
+        EXPECT_TRUE(form.Pages()->DataChanged()) << c.Name;
+      }
+      boxes->Boxes.clear();
+      boxes->Answers = {IDYES};
+      EXPECT_TRUE(form.close()) << c.Name;
+      ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name << ": asked again, nothing else";
+    }
+    TfrmMain again;
+    again.show();
+    EXPECT_EQ(OperationCount(again.Pages()), 1) << c.Name;
+    again.close();
+  }
+}
+
+// "Да" writes the data file once: the closing steps do not write the configuration again.
+TEST(frmMain, ClosingWithYesWritesTheFileOnce)
+{
+  FirstRun();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  AddExpense(form.Pages());
+  const qsizetype from = Log().size();
+  boxes->Answers = {IDYES};
+  EXPECT_TRUE(form.close());
+  const QString log = Log().mid(from);
+  EXPECT_EQ(log.count(QStringLiteral("Save data")), 1) << qPrintable(log);
+  EXPECT_EQ(log.count(QStringLiteral("Save config")), 1) << qPrintable(log);
+  EXPECT_EQ(log.count(QStringLiteral("Write header")), 1) << qPrintable(log);
+}
+
+// The window's size, its maximised state and the full screen are kept with the settings and
+// taken up at the next start.
+TEST(frmMain, TheWindowSizeStateAndFullScreenAreKeptForTheNextStart)
+{
+  FirstRun();
+  const QSize size(800, 500);
+  {
+    TfrmMain form;
+    form.show();
+    form.resize(size);
+    form.close();
+    EXPECT_EQ(form.App()->ConfigValue(QStringLiteral("MainWindowWidth")), QStringLiteral("800"));
+    EXPECT_EQ(form.App()->ConfigValue(QStringLiteral("MainWindowHeight")), QStringLiteral("500"));
+  }
+  {
+    TfrmMain form;
+    form.show();
+    EXPECT_EQ(form.size(), size);
+    EXPECT_FALSE(form.isMaximized());
+    form.setWindowState(Qt::WindowMaximized);
+    form.close();
+  }
+  {
+    TfrmMain form;
+    form.show();
+    EXPECT_TRUE(form.isMaximized());
+    form.setWindowState(Qt::WindowNoState);
+    form.App()->Supports<IsxAppMainFormService>()->SetFullScreen(true);
+    form.close();
+  }
+  {
+    TfrmMain form;
+    form.show();
+    ASSERT_TRUE(form.App()->Supports<IsxAppMainFormService>()->GetFullScreen());
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(form.geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(form.size(), form.screen()->size());
+    form.App()->Supports<IsxAppMainFormService>()->SetFullScreen(false);
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+    form.close();
+  }
 }
