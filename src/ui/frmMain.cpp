@@ -164,7 +164,13 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
       cbYearsChange();
   });
   FillYearList(true);
-  FApp->AppStarted();
+  // A data folder that cannot be written, or a backup folder that cannot be made, is told
+  // after the start-up; the window opens whatever happens here.
+  try {
+    FApp->AppStarted();
+  } catch (...) {
+    sxNotificator::LogCurrentException(QStringLiteral("Start-up error: "));
+  }
 
   FRestartSteps.SaveConfig = [this] { SaveConfigFiles(); };
   FRestartSteps.FlushDataCache = [] { TsxFiles::Clear(); };
@@ -588,6 +594,22 @@ void TfrmMain::RunStartup()
   }
   if (FApp->DataFileService() && FApp->DataFileService()->IsNewFile())
     ShowMoneyPage(TsxMoneyPage::mpgSettings);
+  ReportStartupProblems();
+}
+
+void TfrmMain::ReportStartupProblems()
+{
+  QStringList problems;
+  if (TsxDataFileService* dataFile = FApp->DataFileService())
+    problems = dataFile->TakeStartupProblems();
+  const QString logFailure = sxNotificator::LogFailure();
+  if (!logFailure.isEmpty() && !FLogFailureReported) {
+    FLogFailureReported = true;
+    problems.append(QStringLiteral("Журнал программы не записывается.\r\n") + logFailure);
+  }
+  if (!problems.isEmpty())
+    sxMessageBox::Show(problems.join(QStringLiteral("\r\n\r\n")), QStringLiteral("Предупреждение"),
+                       sxMB::OK | sxMB::ICONWARNING);
 }
 
 void TfrmMain::BeginStartup()
@@ -611,10 +633,16 @@ void TfrmMain::DoStartup()
     FillYearList(false);
     SyncYearControls();
   };
+  // A file whose header cannot be read has been set aside and reported: its settings and
+  // data are not read (each would report it again, and an empty file would read as a blank
+  // data set, later saved over it).
+  const auto headerRead = [this] { return !FApp->DataFileService() || FApp->DataFileService()->HeaderLoadOK(); };
   try {
     FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader});
-    FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig});
-    FApp->LoadAppConfig();
+    if (headerRead()) {
+      FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig});
+      FApp->LoadAppConfig();
+    }
   } catch (...) {
     try {
       afterConfig();
@@ -646,6 +674,8 @@ void TfrmMain::DoStartup()
       }
     }
   } after{this};
+  if (!headerRead())
+    return;
   FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
   if (TsxPortfolioControl* portfolio = FPages->Portfolio()) {
     TsxLoadingGuard loading(*portfolio);

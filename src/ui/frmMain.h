@@ -76,6 +76,9 @@ private:
   void DoStartup();
   void EndStartup();
   void SelectStartPeriod();
+  // What the start-up could not do with the folders, the backups and the log, in one
+  // warning; the data are open all the same.
+  void ReportStartupProblems();
   void ShowMoneyPage(TsxMoneyPage APage);
   // The data file did not load: the backups page, then the report.
   void AppLoadFailed(const QString& AMessage);
@@ -113,6 +116,7 @@ private:
   QString FBaseCaption;
   QComboBox* FcbSelectedYear = nullptr; // a child widget
   bool FYearChangeAttached = false;
+  bool FLogFailureReported = false;
   TsxMoneyPage FRequestedPage = TsxMoneyPage::mpgUnknown;
   sxMainFormSteps::TsxRestartSteps FRestartSteps;
 };

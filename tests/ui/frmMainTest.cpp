@@ -918,3 +918,93 @@ TEST(frmMain, TheWindowSizeStateAndFullScreenAreKeptForTheNextStart)
     form.close();
   }
 }
+
+// An empty or damaged data file is set aside with one message, the backups page opens, and
+// the file is left as it is (no blank data set saved over it, no backups of patching it).
+TEST(frmMain, AnEmptyOrDamagedFileIsSetAsideWithOneMessage)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    QByteArray Bytes;
+  };
+  const TsxCase cases[] = {{"empty", QByteArray()}, {"damaged", QByteArray("this is no data file")}};
+  for (const TsxCase& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    QDir().mkpath(DataFolder());
+    const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+    sxTest::WriteFile(path, c.Bytes);
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    {
+      TfrmMain form;
+      try {
+        form.show();
+      } catch (const std::exception& e) {
+        TfrmErrMsg::ShowError(e);
+      }
+      EXPECT_EQ(form.RequestedPage(), TsxMoneyPage::mpgBackups) << c.Name;
+      ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
+      EXPECT_TRUE(boxes->Boxes[0].Text.startsWith("Не удалось применить конфигурацию.")) << c.Name;
+      EXPECT_TRUE(form.close()) << c.Name;
+    }
+    EXPECT_EQ(sxTest::ReadFile(path), c.Bytes) << c.Name;
+    EXPECT_TRUE(BackupFolders(QStringLiteral("patching")).isEmpty()) << c.Name;
+    QStringList setAside;
+    QDirIterator it(DataFolder() + QStringLiteral("/Backup"), {QStringLiteral("iCurrentUserData.Corrupt.*.idt")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+      setAside << it.next();
+    ASSERT_EQ(setAside.size(), 1) << c.Name;
+    EXPECT_EQ(sxTest::ReadFile(setAside[0]), c.Bytes) << c.Name;
+  }
+}
+
+// The start-up goes on without backups, or with a data folder nothing can be written into:
+// the window opens, the data load, and one warning says what is wrong and where.
+TEST(frmMain, AStartWithoutBackupsStillLoadsTheDataAndSaysWhy)
+{
+  FirstRun();
+  const QString backup = DataFolder() + QStringLiteral("/Backup");
+  QDir(backup).removeRecursively();
+  sxTest::WriteFile(backup, "a file where the backups should be");
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  {
+    TfrmMain form;
+    form.show();
+    EXPECT_FALSE(form.Starting());
+    EXPECT_TRUE(form.Pages()->DataLoadOK());
+    ASSERT_EQ(boxes->Boxes.size(), 1u);
+    EXPECT_EQ(boxes->Boxes[0].Caption, "Предупреждение");
+    EXPECT_TRUE(boxes->Boxes[0].Text.contains(QStringLiteral("Резервные копии не создаются."))) << qPrintable(boxes->Boxes[0].Text);
+    EXPECT_TRUE(boxes->Boxes[0].Text.contains(backup)) << qPrintable(boxes->Boxes[0].Text);
+    AddExpense(form.Pages());
+    boxes->Boxes.clear();
+    boxes->Answers = {IDYES};
+    EXPECT_TRUE(form.close());
+  }
+  QFile::remove(backup);
+  TfrmMain again;
+  again.show();
+  EXPECT_EQ(OperationCount(again.Pages()), 1) << "saved without backups";
+  again.close();
+}
+
+TEST(frmMain, AStartOverADataFolderThatCannotBeWrittenOpensTheWindowAndSaysWhere)
+{
+  FirstRun();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TsxDataFolderTakenAway away;
+  {
+    TfrmMain form;
+    form.show();
+    EXPECT_FALSE(form.Starting());
+    ASSERT_FALSE(boxes->Boxes.empty());
+    const QString text = boxes->Boxes.back().Text;
+    EXPECT_TRUE(text.contains(QStringLiteral("В папку данных невозможно записать файл"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(DataFolder())) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Журнал программы не записывается."))) << qPrintable(text);
+    boxes->Answers = {IDNO, IDOK};
+    form.close();
+  }
+  away.GiveBack();
+}
