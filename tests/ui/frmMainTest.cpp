@@ -7,12 +7,16 @@
 #include "support/sxTestSupport.h"
 #include "ui/frmErrMsg.h"
 #include "ui/frmMain.h"
+#include "ui/sxEntityEditDialogs.h"
+#include "ui/frmCustomEditForm.h"
 #include "ui/frmSelectRepoItem.h"
 #include "ui/sxOperationEditingHost.h"
 #include "ui/sxWndDialogs.h"
 #include "app/sxAccountingService.h"
 #include "app/sxActionCommands.h"
 #include "app/sxActionContext.h"
+#include "app/sxEntityProperties.h"
+#include "money/sxMoneyEntity.h"
 #include "app/sxCustomAppService.h"
 #include "app/sxAppServicesIntf.h"
 #include "app/sxDataExportService.h"
@@ -40,6 +44,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <algorithm>
+#include <typeinfo>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -1007,4 +1012,40 @@ TEST(frmMain, AStartOverADataFolderThatCannotBeWrittenOpensTheWindowAndSaysWhere
     form.close();
   }
   away.GiveBack();
+}
+
+// What the main window sets on its manager: updates are checked every four hours, the
+// program updates itself at most once in five days, and asks before restarting.
+TEST(frmMain, TheManagerTakesTheWindowsUpdateSettings)
+{
+  TfrmMain form;
+  EXPECT_EQ(form.App()->OneUpdatePerDays(), 5);
+  EXPECT_EQ(form.App()->UpdateRetryInterval(), 14400000);
+  EXPECT_FALSE(form.App()->ImmediateRestartAfterUpdate());
+}
+
+// The edit dialog of an entity at the top (a portfolio group) is the plain category dialog;
+// an entity below it gets the dialog of its role.
+TEST(frmMain, ATopGroupIsEditedWithTheCategoryDialogAndTheItemsBelowWithTheirRolesDialog)
+{
+  FirstRun();
+  TfrmMain form;
+  form.show();
+  const auto top = TsxMoneyEntity::EntityOfRow(form.Pages()->Portfolio()->Investments());
+  ASSERT_NE(top, nullptr);
+  ASSERT_EQ(top->GetParentEntity(), nullptr);
+  const auto topDialog = sxEntityEditDialogs::CreateDialog(top, &form, {});
+  ASSERT_NE(topDialog, nullptr);
+  EXPECT_EQ(typeid(*topDialog), typeid(TfrmCreateCategory));
+  const auto deposits = TsxMoneyEntity::EntityOfRow(form.Pages()->Portfolio()->Investments()->Deposits());
+  ASSERT_NE(deposits, nullptr);
+  ASSERT_NE(deposits->GetParentEntity(), nullptr);
+  EXPECT_NE(dynamic_cast<TfrmCreatePortfolioFixedPeriodAccount*>(
+              sxEntityEditDialogs::CreateDialog(deposits, &form, {}).get()),
+            nullptr);
+  const auto kind = TsxMoneyEntity::EntityOfRow(form.Pages()->MoneyControl()->Expenses()->Kind(0));
+  ASSERT_NE(kind, nullptr);
+  EXPECT_NE(dynamic_cast<TfrmCreateOverturnCategory*>(sxEntityEditDialogs::CreateDialog(kind, &form, {}).get()),
+            nullptr);
+  form.close();
 }
