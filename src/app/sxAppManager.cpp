@@ -6,6 +6,7 @@
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
 #include "core/sxNotificatorClass.h"
+#include "platform/sxMainThread.h"
 #include "platform/sxMessageEvent.h"
 #include "sxVersionInfo.h"
 
@@ -448,9 +449,13 @@ void TsxCustomAppManager::StartUpdate(bool AForceUpdate)
   FAppUpdater->StartUpdate(AForceUpdate);
 }
 
-void TsxCustomAppManager::WaitForAppUpdateComplete()
+bool TsxCustomAppManager::WaitForAppUpdateComplete()
 {
-  FAppUpdater->WaitForComplete(std::numeric_limits<int>::max());
+  // A worker that has ended has also ended its session; a session still open (its ending
+  // is on its way to the main thread) is waited for as well.
+  return sxMainThread::WaitUntil(
+    [this] { return FAppUpdater->WaitForComplete(0) && !AppUpdateInProgress() && !CheckingForUpdate(); },
+    FUpdateWaitLimit);
 }
 
 bool TsxCustomAppManager::AppUpdateInProgress() const

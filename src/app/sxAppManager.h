@@ -111,7 +111,13 @@ public:
   // The updater.
   TsxAppUpdater& AppUpdater() { return *FAppUpdater; }
   void StartUpdate(bool AForceUpdate);
-  void WaitForAppUpdateComplete();
+  // Waits, with the main thread's events delivered (the updater's worker calls into the main
+  // thread and reports its success there), until no update runs any more, at most
+  // UpdateWaitLimit milliseconds; true when none runs.
+  bool WaitForAppUpdateComplete();
+  // The longest wait for an update: two minutes unless changed (tests).
+  int UpdateWaitLimit() const { return FUpdateWaitLimit; }
+  void SetUpdateWaitLimit(int AMilliseconds) { FUpdateWaitLimit = AMilliseconds; }
   bool AppUpdateInProgress() const;
   bool CheckingForUpdate() const;
   int UpdateRetryInterval() const;
@@ -178,6 +184,7 @@ private:
   std::unique_ptr<QTimer> FRestartTimer;
   bool FAppUpdated = false;
   bool FImmediateRestartAfterUpdate = false;
+  int FUpdateWaitLimit = 120000;
   bool FTornDown = false;
   // services, oldest first
   std::vector<TsxCustomAppService*> FServices;

@@ -13,7 +13,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QThread>
+#include <utility>
 
 namespace {
 
@@ -116,16 +118,56 @@ void TsxDataFileService::ConfigSaved()
     FAfterConfigSave(this);
 }
 
-void TsxDataFileService::EnsureFolder(const QString& AFolder) const
+void TsxDataFileService::NoteProblem(const QString& AText)
+{
+  if (!FStartupProblems.contains(AText))
+    FStartupProblems.append(AText);
+}
+
+QStringList TsxDataFileService::TakeStartupProblems()
+{
+  return std::exchange(FStartupProblems, {});
+}
+
+void TsxDataFileService::EnsureFolder(const QString& AFolder)
 {
   if (AFolder.isEmpty())
     return;
   try {
     sxFileSystemRoutines::ForceDirectories(AFolder);
   } catch (const std::exception& E) {
-    LogEvent(QStringLiteral("Ошибка при выполнении операции с папкой\r\n%1\r\nОшибка: %2").arg(AFolder, sxExceptionMessage(E)));
+    const QString text =
+      QStringLiteral("Ошибка при выполнении операции с папкой\r\n%1\r\nОшибка: %2").arg(AFolder, sxExceptionMessage(E));
+    LogEvent(text);
+    NoteProblem(text);
   }
 }
+
+void TsxDataFileService::BackupAtOpen(const std::function<void()>& ABackup)
+{
+  try {
+    ABackup();
+  } catch (const std::exception& E) {
+    // Already logged where it was raised; the user learns that no copy was made.
+    NoteProblem(QStringLiteral("Резервная копия не создана.\r\n") + sxExceptionMessage(E));
+  }
+}
+
+namespace {
+
+// Can a file be made in the folder? (The permission bits say nothing for root, and a full
+// disk or a read-only file system is found only by trying.)
+bool canWriteInto(const QString& AFolder)
+{
+  QTemporaryFile probe(sxFileSystemRoutines::ConcatPath(AFolder, QStringLiteral(".tlrawrite-XXXXXX")));
+  if (!probe.open())
+    return false;
+  const bool written = probe.write("1", 1) == 1 && probe.flush();
+  probe.close();
+  return written;
+}
+
+} // namespace
 
 bool TsxDataFileService::CheckDataFilesOnAppStart()
 {
@@ -154,10 +196,11 @@ bool TsxDataFileService::CheckDataFilesOnAppStart()
   }
 
   pages.SetFileFolder(sxFolders::UserFilesFolder());
+  // The session's copy of a file as it is opened never stops the opening.
   pages.SetFileNotices(
       [this](const QString& AFileName) {
         if (FBackupService)
-          FBackupService->BackupFile(AFileName);
+          BackupAtOpen([&] { FBackupService->BackupFile(AFileName); });
       },
       [this](const QString& AFileName, TsxFileCorruptReason AReason) {
         if (FBackupService)
@@ -166,12 +209,25 @@ bool TsxDataFileService::CheckDataFilesOnAppStart()
   if (FBackupService) {
     FBackupService->SetBackupRootFolder(sxFolders::BackupFolder());
     FBackupService->SetCorruptFileFolder(sxFolders::UserFilesFolder());
-    FBackupService->InitBackup();
+    try {
+      FBackupService->InitBackup();
+    } catch (const std::exception& E) {
+      // Logged where raised. The data are opened all the same, without backups.
+      NoteProblem(QStringLiteral("Резервные копии не создаются.\r\n") + sxExceptionMessage(E));
+    }
   }
   EnsureFolder(pages.FileFolder());
   EnsureFolder(sxFolders::BackupFolder());
   if (FBackupService)
     EnsureFolder(FBackupService->GetCorruptFileFolder());
+  FDataFolderWritable = canWriteInto(pages.FileFolder());
+  if (!FDataFolderWritable) {
+    LogEvent(QStringLiteral("Data folder not writable: ") + pages.FileFolder());
+    NoteProblem(QStringLiteral("В папку данных невозможно записать файл:\r\n") + pages.FileFolder() +
+                QStringLiteral("\r\n\r\nДанные открываются только для чтения: изменения не удастся сохранить, "
+                               "пока запись в эту папку невозможна (нет места на диске, папка защищена от записи "
+                               "или недоступна)."));
+  }
   return found;
 }
 
@@ -188,6 +244,10 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
       FLoadedFormatVersion = 0;
       FHeaderLoadOK = false;
       try {
+        // An empty file is a damaged one, not a new data set.
+        const QFileInfo file(DataFilePathName());
+        if (file.exists() && file.size() == 0)
+          sxNotificator::Error<EsxFileCorrupt>(QStringLiteral("Файл данных пуст:\r\n") + file.filePath());
         HeaderLoader().LoadHeader(DataFilePathName());
       } catch (const EsxVersionMismatch&) {
         SetAsideDamagedDataFile(TsxFileCorruptReason::crptVersionMismatch);
@@ -300,7 +360,7 @@ void TsxDataFileService::RunConfigPatchLoop()
   std::unique_ptr<TsxCustomFilePatcher> patcher;
   std::uint32_t target = 0;
   while (version != 0 && TsxFilePatcherFactory::GetConfigPatcherFor(version, patcher, &target)) {
-    BackupDataFile(QStringLiteral("Before patching config to %1").arg(target));
+    BackupAtOpen([&] { BackupDataFile(QStringLiteral("Before patching config to %1").arg(target)); });
     version = patcher->Patch(RequirePages().PatchTarget(), FPatcherFacade);
     patcher.reset();
   }
@@ -317,7 +377,7 @@ void TsxDataFileService::RunDataPatchLoop()
   std::uint32_t target = 0;
   while (version != 0 && TsxFilePatcherFactory::GetDataPatcherFor(version, patcher, &target)) {
     LogEvent(QStringLiteral("Patching to %1").arg(target));
-    BackupDataFile(QStringLiteral("Before patching data to %1").arg(target));
+    BackupAtOpen([&] { BackupDataFile(QStringLiteral("Before patching data to %1").arg(target)); });
     try {
       const std::uint32_t reached = patcher->Patch(pages.PatchTarget(), FPatcherFacade);
       patcher.reset();

@@ -128,6 +128,12 @@ public:
   bool ConfigPatched() const { return FConfigPatched; }
   bool DataPatched() const { return FDataPatched; }
   bool DataChangesSavedInSession() const { return FDataChangesSavedInSession; }
+  // False when the start-up found that nothing can be written into the data folder: the
+  // data are shown, but changes cannot be saved until it can.
+  bool DataFolderWritable() const { return FDataFolderWritable; }
+  // What went wrong with the folders and the backups since the last call, each in Russian
+  // with the place it concerns, for the user; then forgotten. None of these stops a load.
+  QStringList TakeStartupProblems();
 
   void SetOnConfirmBackupBeforeAction(TsxConfirmBackupEvent AEvent) { FOnConfirmBackupBeforeAction = std::move(AEvent); }
   void SetAfterNewDataFile(TsxNotifyEvent AEvent) { FAfterNewDataFile = std::move(AEvent); }
@@ -146,7 +152,12 @@ private:
   // Copies a data file whose header cannot be read (damaged, or written by a newer program)
   // into the current backup folder under a marked name; the file itself stays as it is.
   void SetAsideDamagedDataFile(TsxFileCorruptReason AReason);
-  void EnsureFolder(const QString& AFolder) const;
+  // Creates the folder with its parents; a failure is logged and noted as a problem.
+  void EnsureFolder(const QString& AFolder);
+  // Notes a problem for the user (once per text).
+  void NoteProblem(const QString& AText);
+  // A backup copy made while a file is opened: its failure is logged and noted, never raised.
+  void BackupAtOpen(const std::function<void()>& ABackup);
 
   IsxDataFilePages* FPages = nullptr;
   IsxBackupService* FBackupService = nullptr;
@@ -166,6 +177,8 @@ private:
   bool FHeaderLoadOK = false;
   // the dropped operations of the last data load were backed up and told
   bool FDroppedOperationsHandled = false;
+  bool FDataFolderWritable = true;
+  QStringList FStartupProblems;
 
   TsxNewFilePatch FNewFilePatch;
   std::function<bool(const QString& APath)> FFileRemover;

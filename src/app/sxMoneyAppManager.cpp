@@ -3,6 +3,7 @@
 #include "app/sxAccountingService.h"
 #include "app/sxBackupService.h"
 #include "app/sxDataFileService.h"
+#include "app/sxGovernorService.h"
 #include "app/sxMainCurrencyService.h"
 #include "app/sxMoneyPagesAdapter.h"
 #include "app/sxOperationsService.h"
@@ -22,8 +23,6 @@
 #include "money/sxPortfolioControlGridColumns.h"
 #include "pages/sxMoneyPages.h"
 
-#include <QCoreApplication>
-#include <QThread>
 #include <vector>
 
 namespace {
@@ -123,7 +122,19 @@ TsxDataFileService* TsxMoneyAppManager::DataFileService() const
 
 void TsxMoneyAppManager::WireServices()
 {
+  // The governor's rules and the start-year change depend on the number of operations, which
+  // the operations service keeps; nothing without one.
+  const auto operationsCount = [this]() -> std::optional<int> {
+    IsxOperationsService* operations = Supports<IsxOperationsService>();
+    return operations ? std::optional<int>(operations->OperationCount()) : std::nullopt;
+  };
+  if (auto* governor = dynamic_cast<TsxGovernorService*>(Service(TsxAppServiceKind::askGovernor))) {
+    TsxGovernorFacts facts = governor->Facts();
+    facts.OperationsCount = operationsCount;
+    governor->SetFacts(std::move(facts));
+  }
   if (auto* accounting = dynamic_cast<TsxAccountingService*>(Service(TsxAppServiceKind::askAccounting))) {
+    accounting->SetOperationsCountQuery(operationsCount);
     accounting->SetOnAccountingModeChanged([this](TsxAccountingService*) { ApplyAccountingMode(); });
     accounting->SetOnSaldoModeChanged([this](TsxAccountingService*) { ApplySaldoMode(); });
     accounting->SetOnShowPlanChanged([this](TsxAccountingService*) { ApplyShowPlan(); });
@@ -243,14 +254,19 @@ void TsxMoneyAppManager::Save(TsxMoneyFiles AParts)
   TsxDataFileService* dataFile = DataFileService();
   if (!dataFile)
     return;
+  // The data stay marked unsaved until the file is on disk.
+  TsxMoneyPages::TsxUnsavedMarksGuard marks(FPages);
   dataFile->Save(AParts);
   if (AParts.Contains(TsxMoneyFile::mofConfig) && FPages && FPages->ConfigLoadOK() && !FTerminating)
     SaveAppConfig();
   dataFile->FlushDataCache();
+  marks.Written();
 }
 
 void TsxMoneyAppManager::ForcedUpdate(const QString& AMessage)
 {
+  // Every wait below delivers the main thread's events and is bounded: the updater's worker
+  // calls into the main thread, and its success is reported there.
   if (!AppUpdateInProgress() && !AppUpdated()) {
     SetImmediateRestartAfterUpdate(true);
     SetOnRestartAfterUpdate(nullptr);
@@ -258,18 +274,18 @@ void TsxMoneyAppManager::ForcedUpdate(const QString& AMessage)
       FForcedUpdateStarter(this);
     else
       StartUpdate(true);
-    QCoreApplication::processEvents();
-    QThread::msleep(1000);
-    QCoreApplication::processEvents();
     WaitForAppUpdateComplete();
   }
-  QCoreApplication::processEvents();
   if (AppUpdateInProgress() || CheckingForUpdate() || AppUpdated()) {
     WaitForAppUpdateComplete();
-    if (AppUpdated())
+    if (AppUpdated()) {
+      // A finished update restarts the program now, whenever it finished.
+      SetOnRestartAfterUpdate(nullptr);
+      SetImmediateRestartAfterUpdate(true);
       sxNotificator::Error(AMessage + QStringLiteral("\r\n\r\n") + QStringLiteral("Обновление программы запущено.") +
                            QStringLiteral("\r\n") +
                            QStringLiteral("Пожалуйста дождитесь завершения обновления или обновите программу самостоятельно."));
+    }
   }
   sxNotificator::FatalError(AMessage + QStringLiteral("\r\n\r\n") + QStringLiteral("Необходимо обновить программу.") +
                             QStringLiteral("\r\n\r\n") + QStringLiteral("Программа завершает работу."));

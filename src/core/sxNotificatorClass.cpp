@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -19,23 +21,76 @@ void toStderr(const QString& ALine)
   std::fflush(stderr);
 }
 
+std::mutex& logFailureLock()
+{
+  static std::mutex lock;
+  return lock;
+}
+
+QString& logFailureText()
+{
+  static QString text;
+  return text;
+}
+
+std::atomic<bool> gLogFailed{false};
+
+// A line reached the log: a failure noted before is over.
+void logWritten()
+{
+  if (!gLogFailed.load())
+    return;
+  const std::lock_guard guard(logFailureLock());
+  logFailureText().clear();
+  gLogFailed.store(false);
+}
+
 } // namespace
+
+void sxNotificator::NoteLogFailure() noexcept
+{
+  try {
+    QString message = TsxErrorLogger::LogFileName();
+    try {
+      throw;
+    } catch (const std::exception& E) {
+      message += QStringLiteral("\r\n") + sxExceptionMessage(E);
+    } catch (...) {
+      // The file is all there is to say.
+    }
+    const std::lock_guard guard(logFailureLock());
+    logFailureText() = message;
+    gLogFailed.store(true);
+  } catch (...) {
+    // Nothing is left to note it with.
+  }
+}
+
+QString sxNotificator::LogFailure()
+{
+  const std::lock_guard guard(logFailureLock());
+  return logFailureText();
+}
 
 void sxNotificator::SafeLogError(const QString& AClass, const QString& AMsg)
 {
   // A log that cannot be written never replaces the report itself.
   try {
     TsxErrorLogger::LogError(AClass, AMsg);
+    logWritten();
   } catch (...) {
+    NoteLogFailure();
     toStderr(TsxErrorLogger::FormatLine(AClass, AMsg));
   }
 }
 
-void sxNotificator::SafeLogEvent(const QString& AEvent)
+void sxNotificator::SafeLogEvent(const QString& AEvent, bool AStartOnNewLine)
 {
   try {
-    TsxErrorLogger::LogEvent(AEvent);
+    TsxErrorLogger::LogEvent(AEvent, AStartOnNewLine);
+    logWritten();
   } catch (...) {
+    NoteLogFailure();
     toStderr(TsxErrorLogger::FormatLine(AEvent, QString()));
   }
 }
@@ -104,17 +159,17 @@ void sxNotificator::ReRaiseCurrent(const QString& AMsg)
 
 void sxNotificator::LogEvent(const QString& AEventName)
 {
-  TsxErrorLogger::LogEvent(AEventName, false);
+  SafeLogEvent(AEventName);
 }
 
 void sxNotificator::LogAppStarted()
 {
-  TsxErrorLogger::LogEvent(QStringLiteral("START"), true);
+  SafeLogEvent(QStringLiteral("START"), true);
 }
 
 void sxNotificator::LogAppClosed()
 {
-  TsxErrorLogger::LogEvent(QStringLiteral("SHUTDOWN"), false);
+  SafeLogEvent(QStringLiteral("SHUTDOWN"));
 }
 
 void sxNotificator::RaiseLastOSError()

@@ -31,9 +31,15 @@ public:
   // are not the system's own keep their message and are rethrown as they are.
   [[noreturn]] static void ReRaiseCurrent(const QString& AMsg = QString());
 
+  // Event lines. A log that cannot be written (a full disk, a folder that cannot be
+  // written) never stops the caller: the line goes to stderr and the failure is kept for
+  // LogFailure.
   static void LogEvent(const QString& AEventName);
   static void LogAppStarted();
   static void LogAppClosed();
+  // The log file and why the last line could not be written to it; empty when the last
+  // line reached it.
+  static QString LogFailure();
 
   // Raises EOSError for the calling thread's last system error (errno), logging the event
   // "RaiseLastOSError: " with its message on the way out.
@@ -59,7 +65,9 @@ private:
   [[noreturn]] static void Raise(const EsxException& E, const QString& AMsg);
   [[noreturn]] static void FatalPath(const EsxException& E);
   static void SafeLogError(const QString& AClass, const QString& AMsg);
-  static void SafeLogEvent(const QString& AEvent);
+  static void SafeLogEvent(const QString& AEvent, bool AStartOnNewLine = false);
+  // Keeps the failure of the log being handled.
+  static void NoteLogFailure() noexcept;
 };
 
 // A bracket around work whose failures go to the notificator's re-raise. Brackets nest (one

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 
 using namespace sxAppointments;
@@ -486,6 +487,35 @@ bool TsxMoneyPages::DataChanged() const
       if (auto* group = dynamic_cast<TsxHistoryGroup*>(row); group && group->DataChanged())
         return true;
   return false;
+}
+
+TsxMoneyPages::TsxUnsavedMarksGuard::TsxUnsavedMarksGuard(TsxMoneyPages* APages) : FPages(APages)
+{
+  if (!FPages)
+    return;
+  FMoneyControl = FPages->FMoneyControl && FPages->FMoneyControl->DataChanged();
+  FOperations = FPages->FMoneyOperations && FPages->FMoneyOperations->DataChanged();
+  if (FPages->FHistoryOperations)
+    for (TsxMoneyOperationRow* row : FPages->FHistoryOperations->PeriodGroupRows())
+      if (auto* group = dynamic_cast<TsxHistoryGroup*>(row); group && group->DataChanged())
+        FHistoryGroups.push_back(row);
+}
+
+TsxMoneyPages::TsxUnsavedMarksGuard::~TsxUnsavedMarksGuard()
+{
+  if (FWritten || !FPages)
+    return;
+  if (FMoneyControl && FPages->FMoneyControl)
+    FPages->FMoneyControl->SetDataChanged();
+  if (FOperations && FPages->FMoneyOperations)
+    FPages->FMoneyOperations->SetDataChanged();
+  if (FHistoryGroups.empty() || !FPages->FHistoryOperations)
+    return;
+  // Only the year groups that are still there.
+  for (TsxMoneyOperationRow* row : FPages->FHistoryOperations->PeriodGroupRows())
+    if (std::find(FHistoryGroups.begin(), FHistoryGroups.end(), row) != FHistoryGroups.end())
+      if (auto* group = dynamic_cast<TsxHistoryGroup*>(row))
+        group->SetDataChanged(true);
 }
 
 void TsxMoneyPages::StartUpdate()

@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class QMenu;
 class TsxDisplaySettingsController;
@@ -150,6 +151,25 @@ public:
   // --- state ---
   // The money control, the operations grid or the history grid has changed data.
   bool DataChanged() const;
+  // The grids clear their changed mark when they hand their data to the file cache, before
+  // anything reaches the disk. A save keeps the marks in this guard and, unless told that
+  // the file is on disk (Written), puts them back when it ends.
+  class TsxUnsavedMarksGuard
+  {
+  public:
+    explicit TsxUnsavedMarksGuard(TsxMoneyPages* APages);
+    ~TsxUnsavedMarksGuard();
+    TsxUnsavedMarksGuard(const TsxUnsavedMarksGuard&) = delete;
+    TsxUnsavedMarksGuard& operator=(const TsxUnsavedMarksGuard&) = delete;
+    void Written() { FWritten = true; }
+
+  private:
+    TsxMoneyPages* FPages;
+    bool FMoneyControl = false;
+    bool FOperations = false;
+    std::vector<TsxMoneyOperationRow*> FHistoryGroups;
+    bool FWritten = false;
+  };
   bool ConfigLoadOK() const { return FConfigLoadOK; }
   bool DataLoadOK() const { return FDataLoadOK; }
 

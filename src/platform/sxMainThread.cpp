@@ -1,8 +1,11 @@
 #include "platform/sxMainThread.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
 namespace sxMainThread {
 
@@ -35,6 +38,35 @@ void Queue(std::function<void()> AFunction)
     return;
   }
   QMetaObject::invokeMethod(app, std::move(AFunction), Qt::QueuedConnection);
+}
+
+bool WaitUntil(const std::function<bool()>& ADone, int ATimeoutMs, int APollMs)
+{
+  if (ADone())
+    return true;
+  const QDeadlineTimer deadline(ATimeoutMs);
+  if (!HasApplication() || !IsMainThread()) {
+    while (!deadline.hasExpired()) {
+      QThread::msleep(static_cast<unsigned long>(APollMs));
+      if (ADone())
+        return true;
+    }
+    return ADone();
+  }
+  QEventLoop loop;
+  bool done = false;
+  QTimer poll;
+  poll.setInterval(APollMs);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (ADone()) {
+      done = true;
+      loop.quit();
+    } else if (deadline.hasExpired())
+      loop.quit();
+  });
+  poll.start();
+  loop.exec();
+  return done || ADone();
 }
 
 } // namespace sxMainThread

@@ -15,5 +15,10 @@ bool IsMainThread();
 void RunSynchronized(const std::function<void()>& AFunction);
 // Queues the function for the main thread and returns at once.
 void Queue(std::function<void()> AFunction);
+// Waits until ADone answers true or ATimeoutMs have passed; true when done. On the main
+// thread the wait runs a local event loop (no processEvents() in the caller's handler), so
+// calls queued to the main thread, a worker's synchronous calls among them, run meanwhile
+// and the worker waited for can finish. ADone is asked every APollMs.
+bool WaitUntil(const std::function<bool()>& ADone, int ATimeoutMs, int APollMs = 20);
 
 } // namespace sxMainThread

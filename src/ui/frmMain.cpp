@@ -5,6 +5,7 @@
 #include "app/sxActionCommands.h"
 #include "app/sxActionIntf.h"
 #include "app/sxBackupsControl.h"
+#include "app/sxCustomAppService.h"
 #include "app/sxDataExportService.h"
 #include "app/sxGovernorService.h"
 #include "app/sxDataFileService.h"
@@ -50,6 +51,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QScreen>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 
@@ -70,6 +73,61 @@ public:
 
 } // namespace
 
+// The window as the manager and its services size, maximise and make it full screen.
+class TfrmMain::TsxMainWindowAdapter : public IsxAppMainWindow
+{
+public:
+  explicit TsxMainWindowAdapter(QMainWindow& AWindow) : FWindow(AWindow) {}
+
+  QRect Bounds() const override { return FWindow.geometry(); }
+  void SetBounds(const QRect& ABounds) override
+  {
+    if (ABounds.isValid())
+      FWindow.setGeometry(ABounds);
+  }
+  TsxWindowState WindowState() const override
+  {
+    const Qt::WindowStates state = FWindow.windowState();
+    if (state & Qt::WindowMaximized)
+      return TsxWindowState::wsMaximized;
+    if (state & Qt::WindowMinimized)
+      return TsxWindowState::wsMinimized;
+    return TsxWindowState::wsNormal;
+  }
+  void SetWindowState(TsxWindowState AState) override
+  {
+    Qt::WindowStates state = FWindow.windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized);
+    if (AState == TsxWindowState::wsMaximized)
+      state |= Qt::WindowMaximized;
+    else if (AState == TsxWindowState::wsMinimized)
+      state |= Qt::WindowMinimized;
+    FWindow.setWindowState(state);
+  }
+  bool Borderless() const override { return FWindow.windowFlags().testFlag(Qt::FramelessWindowHint); }
+  void SetBorderless(bool AValue) override
+  {
+    if (Borderless() == AValue)
+      return;
+    // A window whose flags change is hidden by Qt: it is shown again as it was.
+    const bool shown = FWindow.isVisible();
+    FWindow.setWindowFlag(Qt::FramelessWindowHint, AValue);
+    if (shown)
+      FWindow.show();
+  }
+  QMargins Paddings() const override { return FWindow.contentsMargins(); }
+  void SetPaddings(const QMargins& AValue) override { FWindow.setContentsMargins(AValue); }
+  QSize ScreenSize() const override
+  {
+    const QScreen* screen = FWindow.screen() ? FWindow.screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize();
+  }
+  void RepaintNow() override { FWindow.repaint(); }
+  QObject* MessageReceiver() override { return &FWindow; }
+
+private:
+  QMainWindow& FWindow;
+};
+
 TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
 {
   FStarting = true;
@@ -85,6 +143,12 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
   setCentralWidget(FPages);
   FApp = std::make_unique<TsxMoneyAppManager>(nullptr, FPages);
   FApp->init();
+  // What the form resource sets on the manager.
+  FApp->SetImmediateRestartAfterUpdate(false);
+  FApp->SetUpdateRetryInterval(14400000);
+  FApp->SetOneUpdatePerDays(5);
+  FWindowAdapter = std::make_unique<TsxMainWindowAdapter>(*this);
+  FApp->SetMainForm(FWindowAdapter.get());
   FApp->SetOnRestartAfterUpdate([this](bool& ACanRestart) {
     ACanRestart = sxWndDialogs::ConfirmRestartAfterUpdate() && AskSaveChanges();
   });
@@ -100,7 +164,13 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
       cbYearsChange();
   });
   FillYearList(true);
-  FApp->AppStarted();
+  // A data folder that cannot be written, or a backup folder that cannot be made, is told
+  // after the start-up; the window opens whatever happens here.
+  try {
+    FApp->AppStarted();
+  } catch (...) {
+    sxNotificator::LogCurrentException(QStringLiteral("Start-up error: "));
+  }
 
   FRestartSteps.SaveConfig = [this] { SaveConfigFiles(); };
   FRestartSteps.FlushDataCache = [] { TsxFiles::Clear(); };
@@ -135,6 +205,7 @@ TfrmMain::~TfrmMain()
   } catch (...) {
     sxNotificator::LogCurrentException(QStringLiteral("Shutdown error: "));
   }
+  FWindowAdapter.reset();
   // The dialogs' sources point into this window.
   TfrmMoneyOperation::SetUserTagsSource({});
   TfrmMoneyOperation::SetNewTagMaker({});
@@ -313,7 +384,8 @@ void TfrmMain::DeleteOperationsByCategoryRequest(QObject* ASender, const QString
       else if (focused == cols->AccumulatedFee())
         column = TsxPortfolioColumnKind::pckAccumulatedFee;
     }
-    const QString year = periods ? QString::number(periods->Year()) : QString();
+    // No one year in the all-years mode.
+    const QString year = periods && !periods->AllYearsMode() ? QString::number(periods->Year()) : QString();
     ACanDelete = sxWndDialogs::AskYesNo(DeleteOperationsByCategoryText(TsxDeleteSource::dsPortfolio, column,
                                                                        ACategoryTitle, year));
     return;
@@ -526,6 +598,22 @@ void TfrmMain::RunStartup()
   }
   if (FApp->DataFileService() && FApp->DataFileService()->IsNewFile())
     ShowMoneyPage(TsxMoneyPage::mpgSettings);
+  ReportStartupProblems();
+}
+
+void TfrmMain::ReportStartupProblems()
+{
+  QStringList problems;
+  if (TsxDataFileService* dataFile = FApp->DataFileService())
+    problems = dataFile->TakeStartupProblems();
+  const QString logFailure = sxNotificator::LogFailure();
+  if (!logFailure.isEmpty() && !FLogFailureReported) {
+    FLogFailureReported = true;
+    problems.append(QStringLiteral("Журнал программы не записывается.\r\n") + logFailure);
+  }
+  if (!problems.isEmpty())
+    sxMessageBox::Show(problems.join(QStringLiteral("\r\n\r\n")), QStringLiteral("Предупреждение"),
+                       sxMB::OK | sxMB::ICONWARNING);
 }
 
 void TfrmMain::BeginStartup()
@@ -549,10 +637,16 @@ void TfrmMain::DoStartup()
     FillYearList(false);
     SyncYearControls();
   };
+  // A file whose header cannot be read has been set aside and reported: its settings and
+  // data are not read (each would report it again, and an empty file would read as a blank
+  // data set, later saved over it).
+  const auto headerRead = [this] { return !FApp->DataFileService() || FApp->DataFileService()->HeaderLoadOK(); };
   try {
     FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader});
-    FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig});
-    FApp->LoadAppConfig();
+    if (headerRead()) {
+      FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig});
+      FApp->LoadAppConfig();
+    }
   } catch (...) {
     try {
       afterConfig();
@@ -584,6 +678,8 @@ void TfrmMain::DoStartup()
       }
     }
   } after{this};
+  if (!headerRead())
+    return;
   FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
   if (TsxPortfolioControl* portfolio = FPages->Portfolio()) {
     TsxLoadingGuard loading(*portfolio);
@@ -634,12 +730,19 @@ void TfrmMain::ShowMoneyPage(TsxMoneyPage APage)
     }
 }
 
+sxMainFormSteps::TsxSaveChangesTarget TfrmMain::SaveChangesTarget()
+{
+  return {[this] { return FPages->DataChanged(); }, [this] { return FPages->DataLoadOK(); },
+          [this] {
+            TsxWaitCursorGuard wait;
+            FApp->Save(cAllParts);
+          },
+          [this] { SaveConfigFiles(); }};
+}
+
 bool TfrmMain::AskSaveChanges(const std::function<void(bool)>& AOnCancel)
 {
-  sxMainFormSteps::TsxSaveChangesTarget target{[this] { return FPages->DataChanged(); },
-                                               [this] { return FPages->DataLoadOK(); },
-                                               [this] { FApp->Save(cAllParts); }, [this] { SaveConfigFiles(); }};
-  return sxMainFormSteps::AskSaveChanges(target, AOnCancel);
+  return sxMainFormSteps::AskSaveChanges(SaveChangesTarget(), AOnCancel);
 }
 
 void TfrmMain::SaveConfigFiles()
@@ -650,7 +753,17 @@ void TfrmMain::SaveConfigFiles()
 
 void TfrmMain::closeEvent(QCloseEvent* AEvent)
 {
-  if (!AskSaveChanges()) {
+  sxMainFormSteps::TsxSaveChangesOutcome outcome = sxMainFormSteps::TsxSaveChangesOutcome::scoNothingAsked;
+  try {
+    outcome = sxMainFormSteps::AskSaveChangesOutcome(SaveChangesTarget());
+  } catch (const std::exception& E) {
+    // The file is not on disk: the window stays open and the data stay marked unsaved, so
+    // the user can make room (or give the folder back) and close again.
+    AEvent->ignore();
+    TfrmErrMsg::ShowError(E);
+    return;
+  }
+  if (outcome == sxMainFormSteps::TsxSaveChangesOutcome::scoCancelled) {
     AEvent->ignore();
     return;
   }
@@ -661,10 +774,37 @@ void TfrmMain::closeEvent(QCloseEvent* AEvent)
     if (FPages->PortfolioDataUpdater())
       FPages->PortfolioDataUpdater()->Stop();
   };
-  steps.SaveConfigFiles = [this] { SaveConfigFiles(); };
+  // The answer "Да" or "Нет" has just written the configuration with the file: it is not
+  // written a second time.
+  if (outcome == sxMainFormSteps::TsxSaveChangesOutcome::scoNothingAsked)
+    steps.SaveConfigFiles = [this] { SaveConfigFiles(); };
   steps.FlushDataCacheOnClose = [this] { FApp->DataFileService()->FlushDataCacheOnClose(); };
   steps.UpdateInProgress = [this] { return FApp->AppUpdateInProgress(); };
   steps.WaitForUpdate = [this] { FApp->WaitForAppUpdateComplete(); };
   sxMainFormSteps::RunClosingSteps(steps);
   AEvent->accept();
+}
+
+void TfrmMain::moveEvent(QMoveEvent* AEvent)
+{
+  QMainWindow::moveEvent(AEvent);
+  KeepWindowBounds();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* AEvent)
+{
+  QMainWindow::resizeEvent(AEvent);
+  KeepWindowBounds();
+}
+
+void TfrmMain::KeepWindowBounds()
+{
+  if (!FApp || !FWindowAdapter || FApp->Terminating())
+    return;
+  const IsxAppMainFormService* mainForm = FApp->Supports<IsxAppMainFormService>();
+  // Full screen makes the window borderless before it takes the screen's bounds.
+  if (FWindowAdapter->WindowState() != TsxWindowState::wsNormal || FWindowAdapter->Borderless() ||
+      (mainForm && mainForm->GetFullScreen()))
+    return;
+  FApp->SaveLastWindowBounds();
 }

@@ -45,7 +45,8 @@ public:
   // Selects the item of the accounting service's choice and refreshes the caption.
   void SyncYearControls();
 
-  // The unsaved-changes question; false when the user cancelled.
+  // The unsaved-changes question; false when the user cancelled. A save that does not reach
+  // the disk raises.
   bool AskSaveChanges(const std::function<void(bool)>& AOnCancel = {});
   // The configuration and header parts of the data file.
   void SaveConfigFiles();
@@ -60,12 +61,24 @@ protected:
   bool event(QEvent* AEvent) override;
   void showEvent(QShowEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
+  void moveEvent(QMoveEvent* AEvent) override;
+  void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
+  class TsxMainWindowAdapter;
+  // The bounds of a window that is neither maximised nor full screen are kept for the
+  // settings.
+  void KeepWindowBounds();
+  // What the unsaved-changes question saves: everything for "Да", the configuration and
+  // the header for "Нет".
+  sxMainFormSteps::TsxSaveChangesTarget SaveChangesTarget();
   void BeginStartup();
   void DoStartup();
   void EndStartup();
   void SelectStartPeriod();
+  // What the start-up could not do with the folders, the backups and the log, in one
+  // warning; the data are open all the same.
+  void ReportStartupProblems();
   void ShowMoneyPage(TsxMoneyPage APage);
   // The data file did not load: the backups page, then the report.
   void AppLoadFailed(const QString& AMessage);
@@ -96,12 +109,14 @@ private:
   TsxMoneyPages* FPages = nullptr; // a child widget
   std::unique_ptr<TsxMoneyAppManager> FApp;
   std::unique_ptr<TsxMoneyPagesOperationHost> FOperationHost;
+  std::unique_ptr<TsxMainWindowAdapter> FWindowAdapter;
   // Start-up state
   bool FStarting = true;
   bool FAppStarted = false;
   QString FBaseCaption;
   QComboBox* FcbSelectedYear = nullptr; // a child widget
   bool FYearChangeAttached = false;
+  bool FLogFailureReported = false;
   TsxMoneyPage FRequestedPage = TsxMoneyPage::mpgUnknown;
   sxMainFormSteps::TsxRestartSteps FRestartSteps;
 };

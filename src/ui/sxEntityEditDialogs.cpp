@@ -1,5 +1,7 @@
 #include "ui/sxEntityEditDialogs.h"
 
+#include "ui/sxMainFormHandlers.h"
+
 #include "app/sxEditDialogService.h"
 #include "app/sxEntityProperties.h"
 #include "ui/frmCustomEditForm.h"
@@ -200,11 +202,35 @@ std::unique_ptr<TfrmCreateCategory> sxEntityEditDialogs::CreateDialog(TsxEditDia
   return std::make_unique<TfrmCreateCategory>(AOwner);
 }
 
+std::unique_ptr<TfrmCreateCategory> sxEntityEditDialogs::CreateDialog(const std::shared_ptr<IsxEntity>& AEntity,
+                                                                      QWidget* AOwner,
+                                                                      const TsxCurrenciesQuery& ACurrencies)
+{
+  // A group at the top (no parent entity) that is no tag gets the plain category dialog,
+  // whatever its role; below the top the role decides, and an unknown role gets none.
+  using sxMainFormHandlers::TsxEntityDialogKind;
+  const TsxAccountingRole role =
+    sxEntityProperties::AccountingRole(AEntity.get()).value_or(TsxAccountingRole::acroUnknown);
+  switch (sxMainFormHandlers::ChooseEntityDialog(AEntity && !AEntity->GetParentEntity(), role)) {
+    case TsxEntityDialogKind::edkCategory:
+      return CreateDialog(TsxEditDialogKind::edkCategory, AOwner, ACurrencies);
+    case TsxEntityDialogKind::edkOverturnCategory:
+      return CreateDialog(TsxEditDialogKind::edkOverturnCategory, AOwner, ACurrencies);
+    case TsxEntityDialogKind::edkPortfolioAccount:
+      return CreateDialog(TsxEditDialogKind::edkFixedPeriodAccount, AOwner, ACurrencies);
+    case TsxEntityDialogKind::edkTag:
+      return CreateDialog(TsxEditDialogKind::edkTag, AOwner, ACurrencies);
+    case TsxEntityDialogKind::edkNone:
+      break;
+  }
+  return nullptr;
+}
+
 void sxEntityEditDialogs::Install(TsxEditDialogService& AService, QWidget* AOwner, TsxCurrenciesQuery ACurrencies)
 {
   AService.SetEditDialogRunner(
     [AOwner, ACurrencies = std::move(ACurrencies)](const std::shared_ptr<IsxEntity>& AEntity)
       -> std::unique_ptr<IsxEntityEditDialog> {
-      return CreateDialog(DialogKindFor(sxEntityProperties::AccountingRole(AEntity.get())), AOwner, ACurrencies);
+      return CreateDialog(AEntity, AOwner, ACurrencies);
     });
 }

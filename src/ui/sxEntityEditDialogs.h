@@ -20,6 +20,7 @@
 class QWidget;
 class TfrmCreateCategory;
 class TsxEditDialogService;
+class IsxEntity;
 
 // --- converters --------------------------------------------------------------------------------
 // Each works on the DTO it was built for (not owned) and a dialog; a dialog without the
@@ -101,6 +102,11 @@ using TsxCurrenciesQuery = std::function<QStringList()>;
 
 // Makes the dialog of the kind owned by AOwner (the main window).
 std::unique_ptr<TfrmCreateCategory> CreateDialog(TsxEditDialogKind AKind, QWidget* AOwner,
+                                                 const TsxCurrenciesQuery& ACurrencies);
+
+// Makes the dialog an entity is edited with (the main window's choice), owned by AOwner;
+// none for an unknown role.
+std::unique_ptr<TfrmCreateCategory> CreateDialog(const std::shared_ptr<IsxEntity>& AEntity, QWidget* AOwner,
                                                  const TsxCurrenciesQuery& ACurrencies);
 
 // Gives the service the real dialogs.

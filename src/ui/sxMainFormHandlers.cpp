@@ -47,7 +47,9 @@ QString DeleteOperationsByCategoryText(TsxDeleteSource ASource, TsxPortfolioColu
     case TsxPortfolioColumnKind::pckOther:
       break;
     }
-    return QStringLiteral("Удалить %1по счету \"%2\" за %3?").arg(subject, ACategoryTitle, APeriodText);
+    // Every year in the all-years mode, named as the tag questions name it.
+    const QString period = APeriodText.isEmpty() ? QStringLiteral(" По всем годам") : QStringLiteral(" за ") + APeriodText;
+    return QStringLiteral("Удалить %1по счету \"%2\"%3?").arg(subject, ACategoryTitle, period);
   }
   case TsxDeleteSource::dsMoneyControlPlan:
     return QStringLiteral("Удалить все планы по категории \"%1\" на %2?").arg(ACategoryTitle, APeriodText);

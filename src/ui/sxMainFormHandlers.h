@@ -37,7 +37,8 @@ enum class TsxPortfolioColumnKind : std::uint8_t
   pckAccumulatedInterest,
   pckAccumulatedFee
 };
-// APeriodText is the period's name, or for the portfolio the year combo's text.
+// APeriodText is the period's name, or for the portfolio the year shown (empty in the
+// all-years mode: "По всем годам").
 QString DeleteOperationsByCategoryText(TsxDeleteSource ASource, TsxPortfolioColumnKind AColumn,
                                        const QString& ACategoryTitle, const QString& APeriodText);
 

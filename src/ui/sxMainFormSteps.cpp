@@ -17,22 +17,29 @@ std::optional<int> SelectStartPeriod(int ASelectedYear, bool AAllYears, const QD
   return std::nullopt;
 }
 
-bool AskSaveChanges(const TsxSaveChangesTarget& ATarget, const std::function<void(bool)>& AOnCancel)
+TsxSaveChangesOutcome AskSaveChangesOutcome(const TsxSaveChangesTarget& ATarget)
 {
   if (!ATarget.DataChanged() || !ATarget.DataLoadOK())
-    return true;
+    return TsxSaveChangesOutcome::scoNothingAsked;
   switch (sxWndDialogs::ConfirmSaveChanges()) {
   case IDYES:
     ATarget.SaveAll();
-    return true;
+    return TsxSaveChangesOutcome::scoSaved;
   case IDNO:
     ATarget.SaveConfigFiles();
-    return true;
+    return TsxSaveChangesOutcome::scoConfigSaved;
   default:
-    if (AOnCancel)
-      AOnCancel(false);
-    return false;
+    return TsxSaveChangesOutcome::scoCancelled;
   }
+}
+
+bool AskSaveChanges(const TsxSaveChangesTarget& ATarget, const std::function<void(bool)>& AOnCancel)
+{
+  if (AskSaveChangesOutcome(ATarget) != TsxSaveChangesOutcome::scoCancelled)
+    return true;
+  if (AOnCancel)
+    AOnCancel(false);
+  return false;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -22,13 +23,25 @@ struct TsxSaveChangesTarget
   std::function<void()> SaveAll;         // Yes
   std::function<void()> SaveConfigFiles; // No: configuration and header only
 };
-// True when closing (or the year change) may go on. Asks only when data changed and loaded
-// well; Cancel calls AOnCancel with false and answers false.
+// What the unsaved-changes question came to.
+enum class TsxSaveChangesOutcome : std::uint8_t
+{
+  scoNothingAsked, // no unsaved data, or the data did not load
+  scoSaved,        // "Да": everything written
+  scoConfigSaved,  // "Нет": the configuration and the header written, the changes dropped
+  scoCancelled
+};
+// Asks only when data changed and loaded well. A save that fails raises: nothing is
+// answered then, and whoever asked goes no further.
+TsxSaveChangesOutcome AskSaveChangesOutcome(const TsxSaveChangesTarget& ATarget);
+// True when closing (or the year change) may go on; Cancel calls AOnCancel with false and
+// answers false.
 bool AskSaveChanges(const TsxSaveChangesTarget& ATarget, const std::function<void(bool)>& AOnCancel = {});
 
 // The four steps after the question on closing. Each runs on its own: a failure is logged
-// with its prefix and the next step still runs. WaitForUpdate runs only while
-// UpdateInProgress answers true, after the user agreed to wait.
+// with its prefix and the next step still runs; a step left empty is skipped (the
+// configuration is not written again when the answer to the question just wrote it).
+// WaitForUpdate runs only while UpdateInProgress answers true, after the user agreed to wait.
 struct TsxClosingSteps
 {
   std::function<void()> StopUpdating;

@@ -7,7 +7,9 @@
 #include "app/sxAccountingService.h"
 #include "app/sxBackupService.h"
 #include "app/sxDataFileService.h"
+#include "app/sxGovernorService.h"
 #include "app/sxMainCurrencyService.h"
+#include "sxAppTestFakes.h"
 #include "app/sxMoneyPagesAdapter.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxErrorLogger.h"
@@ -33,6 +35,7 @@
 #include "platform/sxMessageBox.h"
 #include "support/sxTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -620,6 +623,114 @@ TEST_F(MoneyAppManagerTest, SimpleAccountingHidesTheInvestmentLoanAndAssetGroups
     EXPECT_TRUE(portfolio->AccountCurrents()->Cash()->Visible());
   }
   EXPECT_EQ(fired, 2);
+}
+
+namespace {
+
+// The data folder taken away with a file in its place: no write reaches it, also for root.
+class TsxFolderTakenAway
+{
+public:
+  explicit TsxFolderTakenAway(QString AFolder) : FFolder(std::move(AFolder))
+  {
+    if (FFolder.endsWith(QLatin1Char('/')))
+      FFolder.chop(1);
+    EXPECT_TRUE(QDir().rename(FFolder, FFolder + QStringLiteral(".away")));
+    sxTest::WriteFile(FFolder, "a file where the folder was");
+  }
+  ~TsxFolderTakenAway() { GiveBack(); }
+  TsxFolderTakenAway(const TsxFolderTakenAway&) = delete;
+  TsxFolderTakenAway& operator=(const TsxFolderTakenAway&) = delete;
+  void GiveBack()
+  {
+    if (FGivenBack)
+      return;
+    FGivenBack = true;
+    QFile::remove(FFolder);
+    EXPECT_TRUE(QDir().rename(FFolder + QStringLiteral(".away"), FFolder));
+  }
+
+private:
+  QString FFolder;
+  bool FGivenBack = false;
+};
+
+} // namespace
+
+// The grids clear their changed mark when they hand their data to the file cache: a save that
+// never reached the disk must not leave the changes looking saved.
+TEST_F(MoneyAppManagerTest, ASaveThatDoesNotReachTheDiskLeavesTheChangesUnsaved)
+{
+  NewFileWithExpenses({3});
+  Manager->Save(cAllParts);
+  ASSERT_FALSE(Pages->DataChanged());
+  AddExpense(Date(Pages->GetPeriodController()->Year(), 4, 2), 75);
+  ASSERT_TRUE(Pages->DataChanged());
+  const QByteArray before = sxTest::ReadFile(Pages->DataFilePathName());
+  {
+    TsxFolderTakenAway away(Folder);
+    EXPECT_THROW(Manager->Save(cAllParts), EsxException);
+    EXPECT_TRUE(Pages->DataChanged()) << "the changes are not on disk";
+    away.GiveBack();
+    EXPECT_EQ(sxTest::ReadFile(Pages->DataFilePathName()), before);
+    Manager->Save(cAllParts);
+  }
+  EXPECT_FALSE(Pages->DataChanged());
+  SaveAndReload();
+  EXPECT_EQ(Pages->Operations()->OperationCount(), 2);
+}
+
+// The governor's rules and the start-year question depend on the number of operations.
+TEST_F(MoneyAppManagerTest, TheGovernorAndTheAccountingServiceKnowTheNumberOfOperations)
+{
+  ASSERT_TRUE(Manager->CreateNewFile());
+  auto* governor = dynamic_cast<TsxGovernorService*>(Manager->Service(TsxAppServiceKind::askGovernor));
+  ASSERT_NE(governor, nullptr);
+  ASSERT_TRUE(governor->Facts().OperationsCount);
+  EXPECT_EQ(governor->Facts().OperationsCount(), 0);
+  int asked = 0;
+  Accounting()->SetOnStartYearChangeRequest([&](TsxAccountingService*, TsxYear, int& AResult) {
+    ++asked;
+    AResult = 2;
+  });
+  bool allowed = false;
+  Accounting()->StartYearChangeRequested(2005, allowed);
+  EXPECT_TRUE(allowed) << "no operations: nothing to ask";
+  EXPECT_EQ(asked, 0);
+
+  NewFileWithExpenses({1, 2});
+  EXPECT_EQ(governor->Facts().OperationsCount(), 2);
+  Accounting()->StartYearChangeRequested(2006, allowed);
+  EXPECT_FALSE(allowed);
+  EXPECT_EQ(asked, 1);
+}
+
+// A program update that has already finished restarts the program now: it is not taken for
+// one that never came.
+TEST_F(MoneyAppManagerTest, AFileOfANewerProgramAfterAFinishedUpdateRestartsAtOnce)
+{
+  sxTest::WriteFile(Pages->DataFilePathName(),
+                    sxCompressedForm::Encode("<TallyraFile AppVersionNumber=\"999.0.0.1\"><Header><FileFormat "
+                                             "FormatVersion=\"2020377\"/></Header></TallyraFile>"));
+  sxAppTest::TsxFakeMainWindow window;
+  Manager->SetMainForm(&window);
+  Manager->AppUpdaterRefreshed();
+  ASSERT_TRUE(Manager->AppUpdated());
+  ASSERT_TRUE(Manager->RestartTimer().isActive()) << "a restart in half an hour";
+  bool restartAsked = false;
+  Manager->SetOnRestartAfterUpdate([&](bool&) { restartAsked = true; });
+  Manager->SetForcedUpdateStarter([](TsxMoneyAppManager*) { ADD_FAILURE() << "no second update"; });
+  QString message;
+  try {
+    Manager->Load(cAllParts);
+  } catch (const EsxException& E) {
+    message = E.Message();
+  }
+  EXPECT_TRUE(message.contains(QStringLiteral("Обновление программы запущено."))) << qPrintable(message);
+  QCoreApplication::sendPostedEvents(&window.Receiver);
+  EXPECT_EQ(window.Receiver.Messages, std::vector<quint32>{TsxCustomAppManager::cRestartMessage});
+  EXPECT_FALSE(restartAsked) << "a forced restart asks nobody";
+  Manager->SetMainForm(nullptr);
 }
 
 using MoneyAppManagerDeathTest = MoneyAppManagerTest;

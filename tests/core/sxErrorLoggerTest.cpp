@@ -4,7 +4,9 @@
 #include "platform/sxClock.h"
 #include "support/sxTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -69,4 +71,24 @@ TEST(ErrorLoggerConcurrency, EightThreadsWriteWholeLines)
     EXPECT_TRUE(fields[1].startsWith(QStringLiteral("Worker")));
     EXPECT_TRUE(fields[2].startsWith(QStringLiteral("строка ")));
   }
+}
+
+// A log that cannot be written (here its folder is a file; a full disk or a read-only file
+// system fail the same way, also for root) never stops the caller: the line goes to stderr
+// and the failure is there to be told, until a line reaches the log again.
+TEST(ErrorLogger, AnUnwritableLogNeverStopsTheCallerAndIsToldUntilItWorksAgain)
+{
+  const QString folder = QFileInfo(TsxErrorLogger::LogFileName()).absolutePath();
+  QDir(folder).removeRecursively();
+  QDir().mkpath(QFileInfo(folder).absolutePath());
+  sxTest::WriteFile(folder, "a file where the folder should be");
+  EXPECT_NO_THROW(sxNotificator::LogAppStarted());
+  EXPECT_NO_THROW(sxNotificator::LogEvent(QStringLiteral("Backup")));
+  EXPECT_NO_THROW(sxNotificator::LogAppClosed());
+  EXPECT_TRUE(sxNotificator::LogFailure().contains(TsxErrorLogger::LogFileName())) << qPrintable(sxNotificator::LogFailure());
+
+  QFile::remove(folder);
+  sxNotificator::LogEvent(QStringLiteral("again"));
+  EXPECT_TRUE(sxNotificator::LogFailure().isEmpty());
+  EXPECT_TRUE(logText().contains(QStringLiteral("\tagain\t")));
 }

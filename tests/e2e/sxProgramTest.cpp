@@ -703,6 +703,173 @@ TEST(Program, KeysTypedAheadOfTheDialogAndAltDigitReachTheDialog)
   EXPECT_EQ(comment.value("dialog.value"), "1500.00") << "Alt+2 changed the amount: " << Describe(comment);
 }
 
+namespace {
+
+// The data file's form of a plain XML text: zlib's stream, after 18 header bytes (the
+// stream's first four bytes, then "velmora" in UTF-16LE).
+QByteArray EncodeDataFile(const QByteArray& AXml)
+{
+  uLongf size = compressBound(static_cast<uLong>(AXml.size()));
+  QByteArray stream(static_cast<qsizetype>(size), '\0');
+  if (compress(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(AXml.constData()),
+               static_cast<uLong>(AXml.size())) != Z_OK)
+    return {};
+  stream.resize(static_cast<qsizetype>(size));
+  const char text[] = {'v', 0, 'e', 0, 'l', 0, 'm', 0, 'o', 0, 'r', 0, 'a', 0};
+  return stream.left(4) + QByteArray(text, sizeof text) + stream;
+}
+
+// The data folder taken away with a file in its place: nothing can be written into it, also
+// for root, under whom CI runs and for whom a folder without write permission is still
+// writable (and a full disk cannot be had there).
+class TsxDataFolderTakenAway
+{
+public:
+  explicit TsxDataFolderTakenAway(const TsxHome& AHome) : FFolder(AHome.DataFolder())
+  {
+    EXPECT_TRUE(QDir().rename(FFolder, FFolder + QStringLiteral(".away")));
+    QFile file(FFolder);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  ~TsxDataFolderTakenAway() { GiveBack(); }
+  TsxDataFolderTakenAway(const TsxDataFolderTakenAway&) = delete;
+  TsxDataFolderTakenAway& operator=(const TsxDataFolderTakenAway&) = delete;
+  void GiveBack()
+  {
+    if (FGivenBack)
+      return;
+    FGivenBack = true;
+    QFile::remove(FFolder);
+    EXPECT_TRUE(QDir().rename(FFolder + QStringLiteral(".away"), FFolder));
+  }
+
+private:
+  QString FFolder;
+  bool FGivenBack = false;
+};
+
+// Presses the one button of the message box the reply shows (its OK).
+bool PressTheButton(const TsxHome& AHome, const TsxReply& AReply)
+{
+  for (auto it = AReply.begin(); it != AReply.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("button.")))
+      return Click(AHome, RectOf(it.value()));
+  ADD_FAILURE() << "no button: " << Describe(AReply);
+  return false;
+}
+
+// Closes the window and answers "Сохранить изменения?" with "Да".
+void CloseAndSave(TsxProgram& AProgram, const TsxHome& AHome)
+{
+  const unsigned long window = AProgram.Ask(QStringLiteral("state")).value("window").toULong();
+  ASSERT_TRUE(CloseWindow(window));
+  const TsxReply question = AProgram.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return !R.value(QStringLiteral("modal.text")).isEmpty();
+  });
+  ASSERT_EQ(question.value("modal.text"), QStringLiteral("Сохранить изменения?")) << Describe(question);
+  const QRect yes = RectOf(question.value(QStringLiteral("button.Да")));
+  ASSERT_FALSE(yes.isEmpty()) << Describe(question);
+  ASSERT_TRUE(Click(AHome, yes));
+}
+
+} // namespace
+
+// A save that cannot reach the disk (the data folder gone, with a file in its place) on
+// closing with "Да": the message, the window stays open with the change unsaved; once the
+// folder is back, closing with "Да" saves it.
+TEST(Program, ASaveOnClosingThatCannotReachTheDiskKeepsTheWindowUntilItCan)
+{
+  ASSERT_TRUE(XServer && !XServer->Display().isEmpty()) << "no X server";
+  TsxHome home;
+  const QString vegetables = QStringLiteral("fact:") + Today() + QLatin1Char(' ') + cVegetables;
+  TsxProgram program(home);
+  const TsxReply state = program.WaitStarted();
+  ASSERT_EQ(state.value("starting"), "0") << Describe(state) << program.Output().toStdString();
+  const TsxReply cell = ScrollIntoView(program, home, QStringLiteral("cell ") + vegetables);
+  ASSERT_EQ(cell.value("visible"), "1") << Describe(cell);
+  ASSERT_TRUE(Click(home, RectOf(cell.value("rect"))));
+  ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), QStringLiteral("7")}));
+  const TsxReply dialog = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("7.00");
+  });
+  ASSERT_EQ(dialog.value("dialog.value"), "7.00") << Describe(dialog);
+  ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("Return")}));
+  const TsxReply typed =
+    program.WaitFor(QStringLiteral("cell ") + vegetables, [](const TsxReply& R) { return ValueOf(R) == 7.0; });
+  ASSERT_EQ(ValueOf(typed), 7.0) << Describe(typed);
+  const QByteArray before = [&] {
+    QFile file(home.DataFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+
+  {
+    TsxDataFolderTakenAway away(home);
+    CloseAndSave(program, home);
+    const TsxReply error = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+      const QString text = R.value(QStringLiteral("modal.text"));
+      return !text.isEmpty() && text != QStringLiteral("Сохранить изменения?");
+    });
+    EXPECT_TRUE(error.value("modal.text").contains(QStringLiteral("iCurrentUserData.idt"))) << Describe(error);
+    ASSERT_TRUE(PressTheButton(home, error));
+    const TsxReply open =
+      program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+    ASSERT_TRUE(program.Running()) << "the window closed with the change unsaved";
+    EXPECT_TRUE(open.value("modal").isEmpty()) << Describe(open);
+    EXPECT_EQ(ValueOf(program.Ask(QStringLiteral("cell ") + vegetables)), 7.0);
+  }
+  {
+    QFile file(home.DataFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before) << "the folder came back as it was";
+  }
+
+  CloseAndSave(program, home);
+  const std::optional<int> code = program.WaitExit(30000);
+  ASSERT_TRUE(code.has_value()) << "the program did not end: " << program.Output().toStdString();
+  EXPECT_EQ(*code, 0);
+  pugi::xml_document document;
+  ASSERT_TRUE(ParseDataFile(home.DataFile(), document));
+  const std::vector<TsxStoredOperation> stored = StoredOperations(document);
+  EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [](const TsxStoredOperation& O) {
+    return O.Sum == 7.0 && O.Year == QDate::currentDate().year() && O.Month == QDate::currentDate().month();
+  })) << "the change was not saved";
+}
+
+// A data file written by a newer program: no network, so no update comes; the program says
+// so and ends with exit code 1 within 10 seconds, leaving the file as it was.
+TEST(Program, AFileOfANewerProgramEndsWithTheMessageAndLeavesTheFile)
+{
+  ASSERT_TRUE(XServer && !XServer->Display().isEmpty()) << "no X server";
+  TsxHome home;
+  QDir().mkpath(home.DataFolder());
+  const QByteArray newer = EncodeDataFile("<TallyraFile AppVersionNumber=\"999.0.0.1\"><Header><FileFormat "
+                                          "FormatVersion=\"2020377\"/></Header></TallyraFile>");
+  ASSERT_FALSE(newer.isEmpty());
+  {
+    QFile file(home.DataFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(newer);
+  }
+  QElapsedTimer clock;
+  clock.start();
+  TsxProgram program(home);
+  const TsxReply fatal = program.WaitFor(
+    QStringLiteral("state"),
+    [](const TsxReply& R) { return R.value(QStringLiteral("modal.text")).contains(QStringLiteral("Необходимо обновить")); },
+    10000);
+  const QString text = fatal.value("modal.text");
+  EXPECT_TRUE(text.contains(QStringLiteral("Необходимо обновить программу."))) << Describe(fatal);
+  EXPECT_TRUE(text.contains(QStringLiteral("Программа завершает работу."))) << Describe(fatal);
+  ASSERT_TRUE(PressTheButton(home, fatal));
+  const std::optional<int> code = program.WaitExit(std::max<qint64>(1000, 10000 - clock.elapsed()));
+  ASSERT_TRUE(code.has_value()) << "the program did not end within 10 s: " << program.Output().toStdString();
+  EXPECT_EQ(*code, 1);
+  EXPECT_LT(clock.elapsed(), 10000);
+  QFile file(home.DataFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), newer) << "the file of the newer program was changed";
+}
+
 int main(int argc, char** argv)
 {
   ::testing::InitGoogleTest(&argc, argv);

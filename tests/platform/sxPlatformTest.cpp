@@ -1,9 +1,13 @@
 #include "platform/sxClock.h"
+#include "platform/sxMainThread.h"
 #include "platform/sxColor.h"
 #include "platform/sxMessageBox.h"
 #include "platform/sxMessageEvent.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <thread>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -98,4 +102,26 @@ TEST(Clock, TodayUnpinnedIsTheSystemsLocalDateInEveryZone)
   else
     qunsetenv("TZ");
   tzset();
+}
+
+// A worker that needs a synchronous call into the main thread before it can end: a wait on
+// the main thread that delivered no events would never see it end.
+TEST(MainThread, AWaitRunsTheCallsOfTheWorkerItWaitsForAndIsBounded)
+{
+  std::atomic<bool> ended{false};
+  bool ranOnMain = false;
+  std::thread worker([&] {
+    sxMainThread::RunSynchronized([&] { ranOnMain = sxMainThread::IsMainThread(); });
+    ended = true;
+  });
+  const bool done = sxMainThread::WaitUntil([&] { return ended.load(); }, 5000);
+  worker.join();
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(ranOnMain);
+
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(sxMainThread::WaitUntil([] { return false; }, 150));
+  EXPECT_GE(clock.elapsed(), 140);
+  EXPECT_LT(clock.elapsed(), 3000);
 }

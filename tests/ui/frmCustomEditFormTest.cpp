@@ -6,6 +6,7 @@
 #include "ui/sxEntityEditDialogs.h"
 
 #include "app/sxEditDialogService.h"
+#include "app/sxEntityProperties.h"
 #include "app/sxEntityValueObject.h"
 #include "grid/sxCustomNode.h"
 #include "ui/sxCustomIDCombo.h"
@@ -488,6 +489,20 @@ TEST_F(EditFormTest, TheServiceEditsThroughTheInstalledDialogs)
   EXPECT_TRUE(editing->EditEntityProperties(nullptr, &subject));
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(tag->GetTitle(), QStringLiteral("Отец"));
+}
+
+// A group at the top gets the plain category dialog whatever its role (by its role alone
+// it got the deposit dialog).
+TEST_F(EditFormTest, AGroupAtTheTopGetsTheCategoryDialogWhateverItsRole)
+{
+  QWidget owner;
+  const auto top = PortfolioEntity(FPortfolio->Investments()->Deposits());
+  ASSERT_NE(top, nullptr);
+  ASSERT_EQ(top->GetParentEntity(), nullptr) << "no parent bound in this fixture";
+  ASSERT_EQ(sxEntityProperties::AccountingRole(top.get()), TsxAccountingRole::acroInvestment);
+  const auto dialog = sxEntityEditDialogs::CreateDialog(top, &owner, {});
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(typeid(*dialog), typeid(TfrmCreateCategory));
 }
 
 } // namespace

@@ -7,12 +7,17 @@
 #include "support/sxTestSupport.h"
 #include "ui/frmErrMsg.h"
 #include "ui/frmMain.h"
+#include "ui/sxEntityEditDialogs.h"
+#include "ui/frmCustomEditForm.h"
 #include "ui/frmSelectRepoItem.h"
 #include "ui/sxOperationEditingHost.h"
 #include "ui/sxWndDialogs.h"
 #include "app/sxAccountingService.h"
 #include "app/sxActionCommands.h"
 #include "app/sxActionContext.h"
+#include "app/sxEntityProperties.h"
+#include "money/sxMoneyEntity.h"
+#include "app/sxCustomAppService.h"
 #include "app/sxAppServicesIntf.h"
 #include "app/sxDataExportService.h"
 #include "app/sxGovernorService.h"
@@ -39,8 +44,11 @@
 #include <QComboBox>
 #include <QDate>
 #include <algorithm>
+#include <typeinfo>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QScreen>
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -783,5 +791,261 @@ TEST(frmMain, TheYearListFollowsTheChoiceAndACancelledChangeKeepsTheYear)
   const qsizetype saved = log.indexOf(QStringLiteral("Save config"));
   EXPECT_GE(saved, 0) << log.toStdString();
   EXPECT_GT(log.indexOf(QStringLiteral("Load data"), saved), saved) << log.toStdString();
+  form.close();
+}
+
+namespace {
+
+// The data folder taken away with a file in its place: no write reaches it, also for root
+// (a folder without write permission is still written by root).
+class TsxDataFolderTakenAway
+{
+public:
+  TsxDataFolderTakenAway()
+  {
+    EXPECT_TRUE(QDir().rename(DataFolder(), DataFolder() + QStringLiteral(".away")));
+    sxTest::WriteFile(DataFolder(), "a file where the folder was");
+  }
+  ~TsxDataFolderTakenAway() { GiveBack(); }
+  TsxDataFolderTakenAway(const TsxDataFolderTakenAway&) = delete;
+  TsxDataFolderTakenAway& operator=(const TsxDataFolderTakenAway&) = delete;
+  void GiveBack()
+  {
+    if (FGivenBack)
+      return;
+    FGivenBack = true;
+    QFile::remove(DataFolder());
+    EXPECT_TRUE(QDir().rename(DataFolder() + QStringLiteral(".away"), DataFolder()));
+  }
+
+private:
+  bool FGivenBack = false;
+};
+
+} // namespace
+
+// "Да" or "Нет" whose save fails: the error is shown, the window stays open and the data stay
+// unsaved; once the folder is back, closing again saves them.
+TEST(frmMain, ASaveOnClosingThatFailsKeepsTheWindowOpenAndTheChangesUnsaved)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    int Answer;
+  };
+  const TsxCase cases[] = {{"Да", IDYES}, {"Нет", IDNO}};
+  for (const TsxCase& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    FirstRun();
+    {
+      TfrmMain form;
+      form.show();
+      AddExpense(form.Pages());
+      {
+        TsxDataFolderTakenAway away;
+        boxes->Boxes.clear();
+        boxes->Answers = {c.Answer, IDOK};
+        EXPECT_FALSE(form.close()) << c.Name;
+        ASSERT_EQ(boxes->Boxes.size(), 2u) << c.Name;
+        EXPECT_EQ(boxes->Boxes[0].Text, "Сохранить изменения?") << c.Name;
+        EXPECT_TRUE(boxes->Boxes[1].Text.contains(DataFolder())) << c.Name << ": " << qPrintable(boxes->Boxes[1].Text);
+        EXPECT_TRUE(form.Pages()->DataChanged()) << c.Name;
+      }
+      boxes->Boxes.clear();
+      boxes->Answers = {IDYES};
+      EXPECT_TRUE(form.close()) << c.Name;
+      ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name << ": asked again, nothing else";
+    }
+    TfrmMain again;
+    again.show();
+    EXPECT_EQ(OperationCount(again.Pages()), 1) << c.Name;
+    again.close();
+  }
+}
+
+// "Да" writes the data file once: the closing steps do not write the configuration again.
+TEST(frmMain, ClosingWithYesWritesTheFileOnce)
+{
+  FirstRun();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  AddExpense(form.Pages());
+  const qsizetype from = Log().size();
+  boxes->Answers = {IDYES};
+  EXPECT_TRUE(form.close());
+  const QString log = Log().mid(from);
+  EXPECT_EQ(log.count(QStringLiteral("Save data")), 1) << qPrintable(log);
+  EXPECT_EQ(log.count(QStringLiteral("Save config")), 1) << qPrintable(log);
+  EXPECT_EQ(log.count(QStringLiteral("Write header")), 1) << qPrintable(log);
+}
+
+// The window's size, its maximised state and the full screen are kept with the settings and
+// taken up at the next start.
+TEST(frmMain, TheWindowSizeStateAndFullScreenAreKeptForTheNextStart)
+{
+  FirstRun();
+  const QSize size(800, 500);
+  {
+    TfrmMain form;
+    form.show();
+    form.resize(size);
+    form.close();
+    EXPECT_EQ(form.App()->ConfigValue(QStringLiteral("MainWindowWidth")), QStringLiteral("800"));
+    EXPECT_EQ(form.App()->ConfigValue(QStringLiteral("MainWindowHeight")), QStringLiteral("500"));
+  }
+  {
+    TfrmMain form;
+    form.show();
+    EXPECT_EQ(form.size(), size);
+    EXPECT_FALSE(form.isMaximized());
+    form.setWindowState(Qt::WindowMaximized);
+    form.close();
+  }
+  {
+    TfrmMain form;
+    form.show();
+    EXPECT_TRUE(form.isMaximized());
+    form.setWindowState(Qt::WindowNoState);
+    form.App()->Supports<IsxAppMainFormService>()->SetFullScreen(true);
+    form.close();
+  }
+  {
+    TfrmMain form;
+    form.show();
+    ASSERT_TRUE(form.App()->Supports<IsxAppMainFormService>()->GetFullScreen());
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(form.geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(form.size(), form.screen()->size());
+    form.App()->Supports<IsxAppMainFormService>()->SetFullScreen(false);
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+    form.close();
+  }
+}
+
+// An empty or damaged data file is set aside with one message, the backups page opens, and
+// the file is left as it is (no blank data set saved over it, no backups of patching it).
+TEST(frmMain, AnEmptyOrDamagedFileIsSetAsideWithOneMessage)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    QByteArray Bytes;
+  };
+  const TsxCase cases[] = {{"empty", QByteArray()}, {"damaged", QByteArray("this is no data file")}};
+  for (const TsxCase& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    QDir().mkpath(DataFolder());
+    const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+    sxTest::WriteFile(path, c.Bytes);
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    {
+      TfrmMain form;
+      try {
+        form.show();
+      } catch (const std::exception& e) {
+        TfrmErrMsg::ShowError(e);
+      }
+      EXPECT_EQ(form.RequestedPage(), TsxMoneyPage::mpgBackups) << c.Name;
+      ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
+      EXPECT_TRUE(boxes->Boxes[0].Text.startsWith("Не удалось применить конфигурацию.")) << c.Name;
+      EXPECT_TRUE(form.close()) << c.Name;
+    }
+    EXPECT_EQ(sxTest::ReadFile(path), c.Bytes) << c.Name;
+    EXPECT_TRUE(BackupFolders(QStringLiteral("patching")).isEmpty()) << c.Name;
+    QStringList setAside;
+    QDirIterator it(DataFolder() + QStringLiteral("/Backup"), {QStringLiteral("iCurrentUserData.Corrupt.*.idt")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+      setAside << it.next();
+    ASSERT_EQ(setAside.size(), 1) << c.Name;
+    EXPECT_EQ(sxTest::ReadFile(setAside[0]), c.Bytes) << c.Name;
+  }
+}
+
+// The start-up goes on without backups, or with a data folder nothing can be written into:
+// the window opens, the data load, and one warning says what is wrong and where.
+TEST(frmMain, AStartWithoutBackupsStillLoadsTheDataAndSaysWhy)
+{
+  FirstRun();
+  const QString backup = DataFolder() + QStringLiteral("/Backup");
+  QDir(backup).removeRecursively();
+  sxTest::WriteFile(backup, "a file where the backups should be");
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  {
+    TfrmMain form;
+    form.show();
+    EXPECT_FALSE(form.Starting());
+    EXPECT_TRUE(form.Pages()->DataLoadOK());
+    ASSERT_EQ(boxes->Boxes.size(), 1u);
+    EXPECT_EQ(boxes->Boxes[0].Caption, "Предупреждение");
+    EXPECT_TRUE(boxes->Boxes[0].Text.contains(QStringLiteral("Резервные копии не создаются."))) << qPrintable(boxes->Boxes[0].Text);
+    EXPECT_TRUE(boxes->Boxes[0].Text.contains(backup)) << qPrintable(boxes->Boxes[0].Text);
+    AddExpense(form.Pages());
+    boxes->Boxes.clear();
+    boxes->Answers = {IDYES};
+    EXPECT_TRUE(form.close());
+  }
+  QFile::remove(backup);
+  TfrmMain again;
+  again.show();
+  EXPECT_EQ(OperationCount(again.Pages()), 1) << "saved without backups";
+  again.close();
+}
+
+TEST(frmMain, AStartOverADataFolderThatCannotBeWrittenOpensTheWindowAndSaysWhere)
+{
+  FirstRun();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TsxDataFolderTakenAway away;
+  {
+    TfrmMain form;
+    form.show();
+    EXPECT_FALSE(form.Starting());
+    ASSERT_FALSE(boxes->Boxes.empty());
+    const QString text = boxes->Boxes.back().Text;
+    EXPECT_TRUE(text.contains(QStringLiteral("В папку данных невозможно записать файл"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(DataFolder())) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Журнал программы не записывается."))) << qPrintable(text);
+    boxes->Answers = {IDNO, IDOK};
+    form.close();
+  }
+  away.GiveBack();
+}
+
+// What the main window sets on its manager: updates are checked every four hours, the
+// program updates itself at most once in five days, and asks before restarting.
+TEST(frmMain, TheManagerTakesTheWindowsUpdateSettings)
+{
+  TfrmMain form;
+  EXPECT_EQ(form.App()->OneUpdatePerDays(), 5);
+  EXPECT_EQ(form.App()->UpdateRetryInterval(), 14400000);
+  EXPECT_FALSE(form.App()->ImmediateRestartAfterUpdate());
+}
+
+// The edit dialog of an entity at the top (a portfolio group) is the plain category dialog;
+// an entity below it gets the dialog of its role.
+TEST(frmMain, ATopGroupIsEditedWithTheCategoryDialogAndTheItemsBelowWithTheirRolesDialog)
+{
+  FirstRun();
+  TfrmMain form;
+  form.show();
+  const auto top = TsxMoneyEntity::EntityOfRow(form.Pages()->Portfolio()->Investments());
+  ASSERT_NE(top, nullptr);
+  ASSERT_EQ(top->GetParentEntity(), nullptr);
+  const auto topDialog = sxEntityEditDialogs::CreateDialog(top, &form, {});
+  ASSERT_NE(topDialog, nullptr);
+  EXPECT_EQ(typeid(*topDialog), typeid(TfrmCreateCategory));
+  const auto deposits = TsxMoneyEntity::EntityOfRow(form.Pages()->Portfolio()->Investments()->Deposits());
+  ASSERT_NE(deposits, nullptr);
+  ASSERT_NE(deposits->GetParentEntity(), nullptr);
+  EXPECT_NE(dynamic_cast<TfrmCreatePortfolioFixedPeriodAccount*>(
+              sxEntityEditDialogs::CreateDialog(deposits, &form, {}).get()),
+            nullptr);
+  const auto kind = TsxMoneyEntity::EntityOfRow(form.Pages()->MoneyControl()->Expenses()->Kind(0));
+  ASSERT_NE(kind, nullptr);
+  EXPECT_NE(dynamic_cast<TfrmCreateOverturnCategory*>(sxEntityEditDialogs::CreateDialog(kind, &form, {}).get()),
+            nullptr);
   form.close();
 }

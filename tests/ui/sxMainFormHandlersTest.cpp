@@ -51,6 +51,9 @@ TEST(sxMainFormHandlers, DeleteByCategoryTexts)
   };
   for (const auto& c : cases)
     EXPECT_EQ(DeleteOperationsByCategoryText(c.Source, c.Column, "Вклад", "2024"), c.Text) << c.Name;
+  // The portfolio in the all-years mode has no one year: "за -1" was asked.
+  EXPECT_EQ(DeleteOperationsByCategoryText(S::dsPortfolio, C::pckBringOut, "Вклад", QString()),
+            "Удалить все операции расхода/продажи\r\nпо счету \"Вклад\" По всем годам?");
 }
 
 TEST(sxMainFormHandlers, CopyQuestion)
