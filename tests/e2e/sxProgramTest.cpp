@@ -900,6 +900,7 @@ TEST(Program, ArrowKeysIntoScrolledColumnsPaintTheFiguresThatStandThere)
     }
   };
   stepAndCheck(QStringLiteral("Right"), 16);
+  EXPECT_EQ(program.Ask(first).value("visible"), "0") << "January was scrolled out of view";
   stepAndCheck(QStringLiteral("Down"), 3);
   stepAndCheck(QStringLiteral("Left"), 16);
   stepAndCheck(QStringLiteral("Up"), 3);

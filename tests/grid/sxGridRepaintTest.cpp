@@ -13,8 +13,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QScrollBar>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -107,11 +109,16 @@ protected:
     row->GetNode(0)->SetText(ATitle);
     return row;
   }
-  // Lets the event loop deliver what was asked for, as it does between two user actions.
+  // Lets the event loop deliver what was asked for, as it does between two user actions (the
+  // platform may hold a paint back for a frame's time).
   void Settle()
   {
-    for (int i = 0; i < 5; ++i)
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60 || (FGrid->RepaintRequested() && clock.elapsed() < 2000)) {
       QCoreApplication::processEvents();
+      QThread::msleep(2);
+    }
   }
   // The text the screen shows in the node's text area ("|" between texts over each other,
   // "<nothing>" where nothing was drawn).
