@@ -205,6 +205,14 @@ TEST_F(GridRepaintFixture, AChangedNodeAndItsTotalsAreShownByThePaintThatFollows
        G->EndUpdate();
        A->GetNode(1)->SetValue(4322);
      }},
+    {"a value set while another page hides the grid",
+     [](CountingGrid* G, TsxCustomRow* A, TsxCustomRow*) {
+       G->hide();
+       QCoreApplication::processEvents();
+       A->GetNode(2)->SetValue(5150);
+       QCoreApplication::processEvents();
+       G->show();
+     }},
     {"a text set alone", [](CountingGrid*, TsxCustomRow* A, TsxCustomRow*) {
        A->GetNode(0)->SetText(QStringLiteral("Другая"));
      }},
