@@ -4,6 +4,7 @@
 
 #include "grid/sxGridGeometry.h"
 #include "grid/sxIVisualGrid.h"
+#include "grid/sxPaintedTexts.h"
 
 #include <QImage>
 #include <vector>
@@ -219,16 +220,21 @@ void TsxTreeCol::TitleChanged()
 
 // --- TsxVisualCol ----------------------------------------------------------------------
 
-TsxVisualCol::~TsxVisualCol() = default;
+TsxVisualCol::~TsxVisualCol()
+{
+  sxPaintedTexts::Forget(FCachedImages.get());
+}
 
 void TsxVisualCol::InitDefaults()
 {
   TsxTreeCol::InitDefaults();
+  sxPaintedTexts::Forget(FCachedImages.get());
   FCachedImages.reset();
 }
 
 void TsxVisualCol::DoHide()
 {
+  sxPaintedTexts::Forget(FCachedImages.get());
   FCachedImages.reset();
   TsxTreeCol::DoHide();
 }
@@ -245,8 +251,10 @@ void TsxVisualCol::SetCacheHeight(int AHeight)
   if (!Visible() || AHeight <= 0)
     return;
   QImage* image = CachedImages();
-  if (image->height() != AHeight)
+  if (image->height() != AHeight) {
+    sxPaintedTexts::Forget(image);
     *image = QImage(image->width(), AHeight, image->format());
+  }
 }
 
 void TsxVisualCol::SetCacheWidth(int AWidth)
@@ -254,8 +262,10 @@ void TsxVisualCol::SetCacheWidth(int AWidth)
   if (!Visible() || AWidth <= 0)
     return;
   QImage* image = CachedImages();
-  if (image->width() != AWidth)
+  if (image->width() != AWidth) {
+    sxPaintedTexts::Forget(image);
     *image = QImage(AWidth, image->height(), image->format());
+  }
 }
 
 void TsxVisualCol::SetWidth(int AValue)

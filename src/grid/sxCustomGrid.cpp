@@ -913,8 +913,12 @@ void TsxCustomGrid::hideEvent(QHideEvent* AEvent)
 void TsxCustomGrid::AfterEndUpdate()
 {
   RefreshGridState();
-  if (!IsLoadingOrDestroying() && parentWidget() && !IsNonInteractive())
-    repaint();
+  // What changed inside the update is drawn by the next paint: asked for, never started
+  // here, since an update may end while a paint is under way.
+  if (!IsLoadingOrDestroying() && parentWidget() && !IsNonInteractive()) {
+    FRepaintRequested = true;
+    update();
+  }
   if (FPendingGridResize && !IsNonInteractive())
     GridResized();
 }
@@ -1090,7 +1094,7 @@ void TsxCustomGrid::SetChanged()
     return;
   FRepaintRequested = true;
   if (parentWidget() && OwnVisible())
-    repaint();
+    update();
 }
 
 void TsxCustomGrid::SetRowChangesApplyed()
@@ -1198,10 +1202,7 @@ void TsxCustomGrid::FullRepaint()
   FRepaintMarksOrder = true;
   SetRowOrderChanged();
   FRepaintMarksOrder = false;
-  if (CanPaint())
-    repaint();
-  else
-    update();
+  update();
   AfterFullRepaint();
 }
 

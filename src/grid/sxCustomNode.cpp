@@ -807,7 +807,10 @@ void TsxCustomNode::Repaint()
 
 void TsxCustomNode::SetChanged()
 {
-  FChanged = 1;
+  if (!FChanged) {
+    FChanged = 1;
+    TellGridOfChange();
+  }
   // (Only a node with a side record takes part in a span.)
   if (!FIsDestroyed && FHasSide && Spanned()) {
     IsxVisualGrid* grid = OwnerGrid();
@@ -815,6 +818,14 @@ void TsxCustomNode::SetChanged()
       if (TsxCustomNode* spanning = FocusOnNode(); spanning && spanning != this)
         spanning->SetChangedBySpan();
   }
+}
+
+void TsxCustomNode::TellGridOfChange()
+{
+  if (FIsDestroyed || FIsCreated || !FRow)
+    return;
+  if (IsxVisualGrid* grid = FRow->OwnerGrid(); grid && !grid->IsReloaded())
+    grid->NodeNeedsRepaint(this);
 }
 
 bool TsxCustomNode::IsInPaintedArea()

@@ -225,12 +225,15 @@ public:
   bool IsHeaderNode() const;
   bool NeedRepaint();
   bool IsInPaintedArea();
+  // Marks the node for repainting; the first mark since its last picture tells the grid.
   void SetChanged();
   void SetChangedBySpan() { FChanged = true; }
   void SetChangesApplyed() { FChanged = false; }
   bool CanPaint() const { return FCanPaint; }
   void SetCanPaint(bool AValue) { FCanPaint = AValue; }
   bool IsCreated() const { return FIsCreated; }
+  // Tells the grid that paints the node that its picture is out of date.
+  void TellGridOfChange();
   bool IsDestroyed() const { return FIsDestroyed; }
 
   // Side record access: Side() is null while the node has none; EnsureSide() makes it.

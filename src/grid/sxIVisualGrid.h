@@ -91,6 +91,9 @@ public:
   virtual void NodeValueChanged(int ACol, int ARow) = 0;
   // A node's interactive state changed (the visual grid repaints it and tells its owner).
   virtual void NodeStateChanged(int /*ACol*/, int /*ARow*/) {}
+  // A node that showed its last picture now needs another (its value, text, look or
+  // result changed): the grid that paints it asks for a paint.
+  virtual void NodeNeedsRepaint(TsxCustomNode* /*ANode*/) {}
   // Nodes of the grid that hold span data (covering or covered). While there is none,
   // moving a row or column has no span to release or mark again.
   virtual void SpanInfoCountChanged(int ADelta) = 0;

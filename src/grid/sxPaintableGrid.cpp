@@ -4,9 +4,11 @@
 #include "core/sxDisplaySettingsController.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxGridUtilClasses.h"
+#include "grid/sxPaintedTexts.h"
 #include "grid/sxTreeRow.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <algorithm>
 
 namespace {
@@ -24,6 +26,8 @@ TsxPaintableGrid::TsxPaintableGrid(QWidget* AParent) : TsxNavigatedGrid(AParent)
 
 TsxPaintableGrid::~TsxPaintableGrid()
 {
+  sxPaintedTexts::Forget(this);
+  sxPaintedTexts::Forget(&FCacheImage);
   // Deleted by its Qt parent without teardown(): the controller stops reaching this grid
   // here, before the lower layers go, not only once QObject reports the grid destroyed.
   TearDownPaintLayer();
@@ -73,6 +77,7 @@ void TsxPaintableGrid::PrepareCache()
     if (FCacheImage.size() != size)
       FCacheImage = QImage(size, QImage::Format_RGB32);
     FCacheImage.fill(sxColor::ToQColor(GetBgColor()));
+    sxPaintedTexts::Filled(&FCacheImage, FCacheImage.rect());
     FNoCacheImage = false;
   } catch (const std::exception& E) {
     sxNotificator::Error<EsxPaintError>(QStringLiteral("Graphics error: ") + objectName() + QStringLiteral(" - ") +
@@ -82,6 +87,7 @@ void TsxPaintableGrid::PrepareCache()
 
 void TsxPaintableGrid::ResetCache()
 {
+  sxPaintedTexts::Forget(&FCacheImage);
   FCacheImage = QImage(100, 100, QImage::Format_RGB32);
   FCacheImage.fill(Qt::white);
   FNoCacheImage = true;
@@ -94,21 +100,42 @@ void TsxPaintableGrid::ResetItemLists()
   RebuildVisualRowIndexes();
 }
 
+void TsxPaintableGrid::NodeNeedsRepaint(TsxCustomNode*)
+{
+  if (RepaintRequested() || IsCleared() || IsLoadingOrDestroying())
+    return;
+  SetRepaintRequested(true);
+  // Only asked for: whatever else changes before the event loop runs again is drawn by the
+  // same paint, and a change made while painting never starts a paint inside it.
+  update();
+}
+
+void TsxPaintableGrid::resizeEvent(QResizeEvent* AEvent)
+{
+  TsxNavigatedGrid::resizeEvent(AEvent);
+  SetRepaintRequested(true);
+  update();
+}
+
 void TsxPaintableGrid::Paint()
 {
   QPainter* canvas = Canvas();
   if (!canvas)
     return;
-  if (RepaintRequested() || FNoCacheImage || FullRepaintRequested()) {
+  // The cache must cover what is shown; a paint that could not render keeps the request.
+  const bool cacheShort = FCacheImage.width() < width() || FCacheImage.height() < height();
+  if (RepaintRequested() || FNoCacheImage || FullRepaintRequested() || cacheShort) {
     SetRepaintRequested(false);
     DoPaint();
   }
   if (FNoCacheImage || IsLoadingOrDestroying()) {
     TsxNavigatedGrid::DoPaint();
+    sxPaintedTexts::Filled(this, rect());
     return;
   }
   const QRect area = PaintRect();
   canvas->drawImage(area.topLeft(), FCacheImage, area);
+  sxPaintedTexts::Copied(&FCacheImage, area, this, area.topLeft());
   PaintScreenOverlay(*canvas);
 }
 

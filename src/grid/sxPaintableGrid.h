@@ -67,6 +67,9 @@ public:
   virtual void PaintCol(int /*AIndex*/) {}
   virtual void PaintRow(int /*AIndex*/) {}
 
+  // A node's picture is out of date: the paint that follows draws it again.
+  void NodeNeedsRepaint(TsxCustomNode* ANode) override;
+
   // --- coordinates ---
   QRect CacheRectToDisplayRect(const QRect& ACacheRect);
   QRect NodeRectToDisplayRect(const QRect& ARect, bool AHorzFixed, bool AVertFixed);
@@ -95,6 +98,8 @@ protected:
   void ResetItemLists() override;
   // The paint event: renders first when a repaint is pending, then copies.
   void Paint() override;
+  // A new size shows parts the cache does not hold yet.
+  void resizeEvent(QResizeEvent* AEvent) override;
   // Draws what belongs on the screen only (the focus rectangle) over the copied cache.
   virtual void PaintScreenOverlay(QPainter& /*APainter*/) {}
   // The painting passes record what they drew.

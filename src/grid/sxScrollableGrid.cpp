@@ -157,11 +157,12 @@ void TsxScrollableGrid::ScrollPosChanged(TsxGridAxis AAxis, QObject* ASender)
     axis.Bar->setValue(axis.MaxPos); // which calls this handler again
     return;
   }
-  // A vertical step repaints at once; a horizontal one invalidates, and only with a parent.
+  // A step asks for a paint (a vertical one also without a parent); a bar may move while a
+  // paint is under way, so none starts here.
   if (AAxis == TsxGridAxis::Rows) {
     if (!IsLoadingOrDestroying()) {
       SetRepaintRequested(true);
-      repaint();
+      update();
     }
   } else if (!IsLoadingOrDestroying() && parentWidget()) {
     SetRepaintRequested(true);

@@ -1467,8 +1467,13 @@ void TsxTreeNode::CalcValueFromFormula()
 
 void TsxTreeNode::FormulaStale()
 {
-  if (!IsDestroyed())
-    MarkNeedRecalc(true);
+  if (IsDestroyed())
+    return;
+  const bool wasStale = TsxCustomNode::NeedRecalc();
+  MarkNeedRecalc(true);
+  // A total whose summand changed shows another figure: whatever shows it paints again.
+  if (!wasStale)
+    TellGridOfChange();
 }
 
 // --- buttons -------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "grid/sxVisualGrid.h"
 
 #include "core/sxNotificatorClass.h"
+#include "grid/sxPaintedTexts.h"
 #include "grid/sxTreeRow.h"
 
 #include <QPainter>
@@ -16,6 +17,13 @@
 namespace {
 
 using FP = TsxNodeContainerFixedPos;
+
+// A block copy from a column cache into the paint cache; the texts drawn there go along.
+void CopyImage(QPainter& ATarget, const QPoint& ATo, const QImage& AImage, const QRect& AFrom)
+{
+  ATarget.drawImage(ATo, AImage, AFrom);
+  sxPaintedTexts::Copied(&AImage, AFrom, ATarget.device(), ATo);
+}
 
 } // namespace
 
@@ -37,11 +45,17 @@ void TsxVisualGrid::DoPaint()
 {
   if (IsLoadingOrDestroying())
     return;
+  // A paint that cannot render now keeps the request for the one that can.
   TsxPaintingTryLock painting(*this);
-  if (!painting.Owns())
+  if (!painting.Owns()) {
+    SetRepaintRequested(true);
+    update();
     return;
-  if (!CanPaint())
+  }
+  if (!CanPaint()) {
+    SetRepaintRequested(true);
     return;
+  }
   if (!TryLockItems()) {
     SetFullRepaintRequested(true);
     return;
@@ -256,11 +270,11 @@ int TsxVisualGrid::PaintNodeThroughCache(TsxVisualCol* ACol, QPainter& ACache, Q
                                std::max(sxGridRect::Bottom(run.D), sxGridRect::Bottom(D)));
     } else {
       if (run.Active)
-        ATarget.drawImage(run.D.topLeft(), *image, run.C);
+        CopyImage(ATarget, run.D.topLeft(), *image, run.C);
       run = TsxCopyRun{C, D, true};
     }
   } else {
-    ATarget.drawImage(D.topLeft(), *image, C);
+    CopyImage(ATarget, D.topLeft(), *image, C);
   }
   return sxGridRect::Right(C);
 }
@@ -285,7 +299,7 @@ void TsxVisualGrid::PaintCol(int AIndex)
     ~TsxFlush()
     {
       if (Run.Active)
-        Target.drawImage(Run.D.topLeft(), *Image, Run.C);
+        CopyImage(Target, Run.D.topLeft(), *Image, Run.C);
     }
   } flush{run, target, col->CachedImages()};
   auto paintNode = [&](TsxCustomRow* ARow, bool ARowFixed) {

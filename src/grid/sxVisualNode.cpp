@@ -3,6 +3,7 @@
 #include "grid/sxCustomGrid.h"
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxNodeContainers.h"
+#include "grid/sxPaintedTexts.h"
 #include "grid/sxTreeRow.h"
 
 #include <QImage>
@@ -176,6 +177,9 @@ QRect TsxVisualNode::Render(QPainter* ACanvas, int X, int Y, TsxNodeBorderPaintK
     renderer->DoRenderBorder(this, ACanvas, &info);
   else if (ABorderPaintKind == TsxNodeBorderPaintKind::bpkSimpleRect)
     renderer->DoRenderSimpleBorder(this, ACanvas, &info);
+  // Only an enabled node that is not covered by another draws its text.
+  sxPaintedTexts::Drawn(ACanvas->device(), info.PaintRect, info.TextArea,
+                        Enabled() && !Spanned() ? info.AText : QString());
   return info.PaintRect;
 }
 

@@ -59,7 +59,7 @@ void TsxWinGraphicControl::EnablePaint()
   if (--FDisablePaintCounter == 0) {
     setUpdatesEnabled(true);
     if (OwnVisible() && parentWidget())
-      repaint();
+      update();
   }
 }
 
@@ -103,6 +103,12 @@ void TsxWinGraphicControl::paintEvent(QPaintEvent* AEvent)
 {
   if (IsPaintDisabled())
     return;
+  if (FCanvas) {
+    // A paint inside this control's paint (someone asked to repaint at once while it
+    // paints): the area is painted after the one under way instead.
+    update(AEvent->rect());
+    return;
+  }
   QPainter painter(this);
   FCanvas = &painter;
   FPaintRect = AEvent->rect();

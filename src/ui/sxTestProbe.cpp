@@ -1,10 +1,13 @@
 #include "ui/sxTestProbe.h"
 
 #include "core/sxDateRoutines.h"
+#include "grid/sxPaintedTexts.h"
 #include "grid/sxTreeRow.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGridColumns.h"
 #include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
 #include "pages/sxMoneyPages.h"
 #include "ui/frmMain.h"
 #include "ui/frmMoneyOperation.h"
@@ -94,14 +97,22 @@ QString State(TfrmMain* AForm)
   return reply;
 }
 
-// The part of a grid where its scrolled cells show: below and right of the fixed rows and
-// columns, left of and above its scroll bars.
-QRect ScrolledArea(TsxMoneyControl* AControl)
+// The part of a grid where its cells show: left of and above its scroll bars.
+QRect ShownArea(TsxVisualGrid* AGrid)
 {
-  QRect area = AControl->rect();
-  area.setTop(AControl->TopFixedHeight());
-  area.setLeft(AControl->LeftFixedWidth());
-  for (const QScrollBar* bar : AControl->findChildren<QScrollBar*>()) {
+  QRect area = AGrid->rect();
+  for (const QScrollBar* bar : {AGrid->GetVertScroller(), AGrid->GetHorzScroller()}) {
+    if (!bar || !bar->isVisible())
+      continue;
+    const QRect shown(AGrid->mapFromGlobal(bar->mapToGlobal(QPoint(0, 0))), bar->size());
+    if (!shown.intersects(area))
+      continue;
+    if (bar->orientation() == Qt::Vertical)
+      area.setRight(std::min(area.right(), shown.left() - 1));
+    else
+      area.setBottom(std::min(area.bottom(), shown.top() - 1));
+  }
+  for (const QScrollBar* bar : AGrid->findChildren<QScrollBar*>()) {
     if (!bar->isVisible())
       continue;
     if (bar->orientation() == Qt::Vertical)
@@ -110,6 +121,137 @@ QRect ScrolledArea(TsxMoneyControl* AControl)
       area.setBottom(std::min(area.bottom(), bar->y() - 1));
   }
   return area;
+}
+
+// The part of a grid where its scrolled cells show: below and right of the fixed rows and
+// columns, left of and above its scroll bars.
+QRect ScrolledArea(TsxVisualGrid* AGrid)
+{
+  QRect area = ShownArea(AGrid);
+  area.setTop(AGrid->TopFixedHeight());
+  area.setLeft(AGrid->LeftFixedWidth());
+  return area;
+}
+
+// --- what the grids painted -------------------------------------------------------------------
+
+using FP = TsxNodeContainerFixedPos;
+
+// Where a node's text stands on the grid now, in the grid's coordinates.
+QRect TextAreaOnGrid(TsxVisualGrid* AGrid, TsxCustomNode* ANode)
+{
+  const bool colFixed = ANode->Col()->FixedPosition() != FP::nfpNone;
+  const bool rowFixed = ANode->Row()->FixedPosition() != FP::nfpNone;
+  return AGrid->NodeRectToDisplayRect(ANode->InnerRect(), colFixed, rowFixed);
+}
+
+// Whether the node's text area lies whole where the grid shows it now: fixed rows and
+// columns in their strips, the others in the scrolled part.
+bool WhollyShown(TsxVisualGrid* AGrid, TsxCustomNode* ANode)
+{
+  if (!AGrid->isVisible() || ANode->Hidden() || ANode->Spanned())
+    return false;
+  const QRect text = TextAreaOnGrid(AGrid, ANode);
+  if (text.isEmpty())
+    return false;
+  QRect area = ShownArea(AGrid);
+  if (ANode->Col()->FixedPosition() == FP::nfpNone)
+    area.setLeft(std::max(area.left(), AGrid->LeftFixedWidth() + 1));
+  if (ANode->Row()->FixedPosition() == FP::nfpNone)
+    area.setTop(std::max(area.top(), AGrid->TopFixedHeight() + 1));
+  return area.contains(text);
+}
+
+// What the screen shows in the node's text area: the texts drawn there, "|" between them
+// when more than one stands there; found is false when nothing was drawn there.
+QString PaintedText(TsxVisualGrid* AGrid, TsxCustomNode* ANode, bool& AFound)
+{
+  const std::vector<sxPaintedTexts::TsxPaintedText> texts =
+    sxPaintedTexts::TextsIn(AGrid, TextAreaOnGrid(AGrid, ANode));
+  AFound = !texts.empty();
+  QStringList parts;
+  for (const sxPaintedTexts::TsxPaintedText& text : texts)
+    parts << text.Text;
+  return parts.join(QLatin1Char('|'));
+}
+
+// What the renderer would draw for the node now.
+QString TextToPaint(TsxCustomNode* ANode)
+{
+  if (!ANode->Enabled() || ANode->ValueType() == TsxNodeValueType::ndvCheck)
+    return QString();
+  return ANode->Text();
+}
+
+TsxVisualGrid* GridNamed(TfrmMain* AForm, const QString& AName)
+{
+  TsxMoneyPages* pages = AForm->Pages();
+  if (AName == QLatin1String("money"))
+    return pages->MoneyControl();
+  if (AName == QLatin1String("operations"))
+    return pages->Operations();
+  if (AName == QLatin1String("portfolio"))
+    return pages->Portfolio();
+  return nullptr;
+}
+
+// Every cell whose text lies whole on the screen: what was painted there and, where that is
+// not what the cell shows now, the cell's text now.
+QString Painted(TfrmMain* AForm, const QString& AName)
+{
+  if (!sxPaintedTexts::Recording())
+    return Line(QStringLiteral("error"), QStringLiteral("the painted texts are not recorded"));
+  TsxVisualGrid* grid = GridNamed(AForm, AName);
+  if (!grid)
+    return Line(QStringLiteral("error"), QStringLiteral("no grid ") + AName);
+  QString reply = Line(QStringLiteral("shown"), grid->isVisible() ? QStringLiteral("1") : QStringLiteral("0"));
+  reply += Line(QStringLiteral("rect"), RectText(GlobalRect(grid, ShownArea(grid))));
+  reply += Line(QStringLiteral("zoom"), QString::number(grid->Zoom(), 'f', 2));
+  reply += Line(QStringLiteral("paints"), QString::number(sxPaintedTexts::CopiesTo(grid)));
+  int cells = 0;
+  int stale = 0;
+  int unpainted = 0;
+  QString lines;
+  if (grid->isVisible()) {
+    std::vector<TsxCustomRow*> rows;
+    for (int v = 0; v < static_cast<int>(grid->VisualRowIndexes().size()); ++v)
+      if (TsxCustomRow* row = grid->GetVisualRow(v); row && !row->IsHidden())
+        rows.push_back(row);
+    std::vector<TsxCustomCol*> cols;
+    for (int v = 0; v < static_cast<int>(grid->VisualColIndexes().size()); ++v)
+      if (TsxCustomCol* col = grid->GetVisualCol(v); col && !col->IsHidden())
+        cols.push_back(col);
+    for (TsxCustomRow* row : rows) {
+      bool rowShown = false;
+      for (TsxCustomCol* col : cols) {
+        TsxCustomNode* node = row->GetNode(col->GetIndex());
+        if (!node || !WhollyShown(grid, node))
+          continue;
+        rowShown = true;
+        ++cells;
+        bool found = false;
+        const QString painted = PaintedText(grid, node, found);
+        const QString now = TextToPaint(node);
+        const QString key = QStringLiteral("%1.%2").arg(row->GetIndex()).arg(col->GetIndex());
+        lines += Line(QStringLiteral("cell.") + key, painted);
+        if (!found) {
+          ++unpainted;
+          lines += Line(QStringLiteral("unpainted.") + key, QStringLiteral("1"));
+        }
+        if (!found || painted != now) {
+          ++stale;
+          lines += Line(QStringLiteral("now.") + key, now);
+        }
+      }
+      if (rowShown)
+        lines += Line(QStringLiteral("row.%1").arg(row->GetIndex()),
+                      row->ID().isNull() ? row->Title() : row->ID().toString(QUuid::WithBraces).toUpper());
+    }
+  }
+  reply += Line(QStringLiteral("cells"), QString::number(cells));
+  reply += Line(QStringLiteral("stale"), QString::number(stale));
+  reply += Line(QStringLiteral("unpainted"), QString::number(unpainted));
+  return reply + lines;
 }
 
 TsxCustomRow* FindRow(TsxMoneyControl* AControl, const QString& AName)
@@ -176,6 +318,12 @@ QString Cell(TfrmMain* AForm, const QString& AColName, const QString& ARowName)
                                                                                                   : QStringLiteral("0"));
   TsxCustomRow* parent = row->GetParentRow();
   reply += Line(QStringLiteral("parent"), parent ? parent->Title() : QString());
+  if (node && sxPaintedTexts::Recording() && WhollyShown(control, node)) {
+    bool found = false;
+    const QString painted = PaintedText(control, node, found);
+    if (found)
+      reply += Line(QStringLiteral("painted"), painted);
+  }
   return reply;
 }
 
@@ -217,6 +365,8 @@ QString Answer(TfrmMain* AForm, const QString& ARequest)
       return State(AForm);
     if (ARequest == QLatin1String("rows"))
       return Rows(AForm);
+    if (ARequest.startsWith(QLatin1String("painted ")))
+      return Painted(AForm, ARequest.mid(8).trimmed());
     if (ARequest.startsWith(QLatin1String("cell "))) {
       const QString rest = ARequest.mid(5);
       const qsizetype space = rest.indexOf(QLatin1Char(' '));
@@ -234,6 +384,7 @@ void InstallFromEnvironment(TfrmMain* AForm)
   const QString folder = qEnvironmentVariable("TALLYRA_TEST_PROBE");
   if (folder.isEmpty() || !AForm)
     return;
+  sxPaintedTexts::SetRecording(true);
   auto* timer = new QTimer(AForm);
   QPointer<TfrmMain> form(AForm);
   QObject::connect(timer, &QTimer::timeout, AForm, [form, folder] {

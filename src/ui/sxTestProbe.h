@@ -19,7 +19,22 @@
 //     <column>: fact:YYYY-MM-DD or plan:YYYY-MM-DD (the period of that day), year (the year's
 //     fact total), yearplan, allyears
 //     <row>: a row title, a row's ID ({...}), or #expenses, #incomes, #saldo
+//                              painted= (the text the screen shows in the cell, "|" between
+//                              texts drawn over each other; none when nothing was drawn there;
+//                              only for a cell lying whole on the screen)
 //   rows                       row.N=<title> for every row of the money control
+//   painted <grid>             what the renderer last drew, as it stands on the screen, in
+//     <grid>: money, operations  every cell of the grid whose text lies whole on the screen:
+//     or portfolio               shown= (1 when the grid is on the screen), rect= (its shown
+//                              part, global), zoom= (two decimals), paints= (its paints
+//                              so far), cells=, stale=
+//                              (cells whose painted text is not what they show now, or where
+//                              nothing was painted), unpainted=; cell.R.C=<painted text>
+//                              (R, C: the row's and column's index in the grid), now.R.C=
+//                              <text now> for each stale cell, unpainted.R.C=1 where nothing
+//                              was painted, row.R=<the row's ID, or its title without one>
+//     The texts are recorded only while the probe is on (the renderer leaves them on the
+//     images it draws into, and the block copies carry them to the screen).
 // A request the probe does not know gets error=<why>.
 
 #include <QString>

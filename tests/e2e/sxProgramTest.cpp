@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -868,6 +869,269 @@ TEST(Program, AFileOfANewerProgramEndsWithTheMessageAndLeavesTheFile)
   QFile file(home.DataFile());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), newer) << "the file of the newer program was changed";
+}
+
+// --- what the screen shows: the texts the renderer painted, read through the probe ---------
+
+namespace {
+
+// The painted texts of a grid ("money", "operations" or "portfolio").
+TsxReply PaintedOf(TsxProgram& AProgram, const QString& AGrid)
+{
+  return AProgram.Ask(QStringLiteral("painted ") + AGrid);
+}
+
+// Waits until every cell of the grid that lies whole on the screen shows what it holds; the
+// last answer.
+TsxReply WaitPaintedFresh(TsxProgram& AProgram, const QString& AGrid, int ATimeoutMs = 5000)
+{
+  return AProgram.WaitFor(
+    QStringLiteral("painted ") + AGrid,
+    [](const TsxReply& R) {
+      return R.value(QStringLiteral("shown")) == "1" && R.value(QStringLiteral("cells")).toInt() > 0 &&
+             R.value(QStringLiteral("stale")) == "0";
+    },
+    ATimeoutMs);
+}
+
+// The stale cells of a painted-texts answer, for a failure message.
+std::string StaleCells(const TsxReply& AReply)
+{
+  QString text = QStringLiteral("stale=") + AReply.value(QStringLiteral("stale")) + QStringLiteral(" of ") +
+                 AReply.value(QStringLiteral("cells")) + QStringLiteral(": ");
+  int shown = 0;
+  for (auto it = AReply.begin(); it != AReply.end() && shown < 12; ++it)
+    if (it.key().startsWith(QStringLiteral("now."))) {
+      const QString cell = it.key().mid(4);
+      text += cell + QStringLiteral(" painted \"") + AReply.value(QStringLiteral("cell.") + cell) +
+              QStringLiteral("\" is \"") + it.value() + QStringLiteral("\"; ");
+      ++shown;
+    }
+  return text.toStdString();
+}
+
+// Ctrl+Tab, as the user moves between the pages, until APage is the active one.
+bool SwitchToPage(TsxProgram& AProgram, const TsxHome& AHome, const QString& APage)
+{
+  for (int i = 0; i < 12; ++i) {
+    if (AProgram.Ask(QStringLiteral("state")).value(QStringLiteral("page")) == APage)
+      return true;
+    XDoTool(AHome, {QStringLiteral("key"), QStringLiteral("ctrl+Tab")});
+    AProgram.WaitFor(QStringLiteral("state"),
+                     [&](const TsxReply& R) { return R.value(QStringLiteral("page")) == APage; }, 1500);
+  }
+  return AProgram.Ask(QStringLiteral("state")).value(QStringLiteral("page")) == APage;
+}
+
+// Turns the wheel by ANotches (up when positive) with Ctrl held, over the middle of ARect.
+bool CtrlWheel(const TsxHome& AHome, const QRect& ARect, int ANotches)
+{
+  const QPoint center = ARect.center();
+  QStringList args = {QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()),
+                      QStringLiteral("keydown"), QStringLiteral("ctrl")};
+  for (int i = 0; i < std::abs(ANotches); ++i)
+    args << QStringLiteral("click") << (ANotches > 0 ? QStringLiteral("4") : QStringLiteral("5"));
+  args << QStringLiteral("keyup") << QStringLiteral("ctrl");
+  return XDoTool(AHome, args);
+}
+
+// Starts the program over a fresh home and waits for the main table.
+bool StartedOnTheMainTable(TsxProgram& AProgram)
+{
+  const TsxReply state = AProgram.WaitStarted();
+  EXPECT_EQ(state.value("starting"), "0") << Describe(state) << AProgram.Output().toStdString();
+  EXPECT_EQ(state.value("page"), "money") << Describe(state);
+  return state.value("starting") == "0" && state.value("page") == "money";
+}
+
+} // namespace
+
+// Ctrl + wheel zooms the main table, the operations list and the portfolio: the program lives
+// on, and each grid is painted again at the new zoom, every cell on the screen showing what it
+// holds.
+TEST(Program, CtrlWheelZoomsEachPageAndRepaintsIt)
+{
+  ASSERT_TRUE(XServer && !XServer->Display().isEmpty()) << "no X server";
+  TsxHome home;
+  TsxProgram program(home);
+  ASSERT_TRUE(StartedOnTheMainTable(program));
+  // The keys go to the pages once a cell of the main table has the focus.
+  const TsxReply first = WaitPaintedFresh(program, QStringLiteral("money"));
+  ASSERT_TRUE(Click(home, RectOf(first.value("rect"))));
+  for (const QString& page : {QStringLiteral("money"), QStringLiteral("operations"), QStringLiteral("portfolio")}) {
+    SCOPED_TRACE(page.toStdString());
+    ASSERT_TRUE(SwitchToPage(program, home, page)) << Describe(program.Ask(QStringLiteral("state")));
+    const TsxReply before = WaitPaintedFresh(program, page);
+    ASSERT_EQ(before.value("stale"), "0") << StaleCells(before);
+    const QRect rect = RectOf(before.value("rect"));
+    ASSERT_FALSE(rect.isEmpty()) << Describe(before);
+    ASSERT_TRUE(CtrlWheel(home, rect, 2));
+    const TsxReply zoomed = program.WaitFor(
+      QStringLiteral("painted ") + page,
+      [&](const TsxReply& R) {
+        return R.value(QStringLiteral("zoom")) != before.value(QStringLiteral("zoom")) &&
+               R.value(QStringLiteral("stale")) == "0";
+      },
+      5000);
+    ASSERT_TRUE(program.Running()) << "the program died: " << program.Output().toStdString();
+    EXPECT_NE(zoomed.value("zoom"), before.value("zoom")) << Describe(zoomed);
+    EXPECT_EQ(zoomed.value("stale"), "0") << "not painted again at the new zoom: " << StaleCells(zoomed);
+    ASSERT_TRUE(CtrlWheel(home, rect, -3));
+    const TsxReply back = program.WaitFor(
+      QStringLiteral("painted ") + page,
+      [&](const TsxReply& R) {
+        return R.value(QStringLiteral("zoom")) != zoomed.value(QStringLiteral("zoom")) &&
+               R.value(QStringLiteral("stale")) == "0";
+      },
+      5000);
+    ASSERT_TRUE(program.Running()) << "the program died: " << program.Output().toStdString();
+    EXPECT_NE(back.value("zoom"), zoomed.value("zoom")) << Describe(back);
+    EXPECT_EQ(back.value("stale"), "0") << StaleCells(back);
+    // Nothing changes any more: the grid stops painting.
+    QThread::msleep(500);
+    const int settled = PaintedOf(program, page).value("paints").toInt();
+    QThread::msleep(1000);
+    EXPECT_LE(PaintedOf(program, page).value("paints").toInt() - settled, 2) << "the grid paints on and on";
+  }
+  EXPECT_FALSE(program.Output().contains(QStringLiteral("Recursive repaint")));
+}
+
+// An amount typed into a cell of the main table: with the pointer kept still, the cell, its
+// group, "Расходы" and the saldo are painted with their new figures, and every other cell on
+// the screen still shows what it holds.
+TEST(Program, AnAmountTypedIntoTheMainTableIsPaintedWithItsTotals)
+{
+  ASSERT_TRUE(XServer && !XServer->Display().isEmpty()) << "no X server";
+  TsxHome home;
+  TsxProgram program(home);
+  ASSERT_TRUE(StartedOnTheMainTable(program));
+  const QString vegetables = QStringLiteral("fact:") + Today() + QLatin1Char(' ') + cVegetables;
+  const QString today = QStringLiteral("fact:") + Today();
+  // The whole screen, zoomed out as far as it goes: the category, its group, "Расходы" and
+  // the saldo all stand on the screen at once.
+  const unsigned long window = program.Ask(QStringLiteral("state")).value("window").toULong();
+  XDoTool(home, {QStringLiteral("windowmove"), QString::number(window), QStringLiteral("0"), QStringLiteral("0")});
+  XDoTool(home, {QStringLiteral("windowsize"), QString::number(window), QStringLiteral("100%"), QStringLiteral("100%")});
+  const TsxReply whole = WaitPaintedFresh(program, QStringLiteral("money"));
+  ASSERT_TRUE(CtrlWheel(home, RectOf(whole.value("rect")), -6));
+  const TsxReply zoomed = program.WaitFor(QStringLiteral("painted money"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("zoom")) == QLatin1String("0.50") && R.value(QStringLiteral("stale")) == "0";
+  });
+  ASSERT_EQ(zoomed.value("zoom"), "0.50") << Describe(zoomed);
+  const TsxReply cell = ScrollIntoView(program, home, QStringLiteral("cell ") + vegetables);
+  ASSERT_EQ(cell.value("visible"), "1") << Describe(cell);
+  const QString group = cell.value("parent");
+  ASSERT_FALSE(group.isEmpty());
+  const QStringList watched = {QStringLiteral("cell ") + vegetables,
+                               QStringLiteral("cell ") + today + QLatin1Char(' ') + group,
+                               QStringLiteral("cell ") + today + QStringLiteral(" #expenses"),
+                               QStringLiteral("cell ") + today + QStringLiteral(" #saldo")};
+  ASSERT_TRUE(Click(home, RectOf(cell.value("rect"))));
+  XDoTool(home, {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+  const TsxReply fresh = WaitPaintedFresh(program, QStringLiteral("money"));
+  ASSERT_EQ(fresh.value("stale"), "0") << StaleCells(fresh);
+  std::vector<TsxReply> before;
+  for (const QString& request : watched) {
+    before.push_back(program.Ask(request));
+    ASSERT_TRUE(before.back().contains("painted")) << request.toStdString() << ": " << Describe(before.back());
+  }
+
+  ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), QStringLiteral("1")}));
+  const TsxReply opened = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("1.00");
+  });
+  ASSERT_EQ(opened.value("dialog.value"), "1.00") << Describe(opened);
+  ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"),
+                             QStringLiteral("50")}));
+  const TsxReply typed = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("150.00");
+  });
+  ASSERT_EQ(typed.value("dialog.value"), "150.00") << Describe(typed);
+  ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("Return")}));
+  const TsxReply closed =
+    program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+  ASSERT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
+
+  // No pointer move, no key: the event loop alone brings the new figures to the screen.
+  for (int i = 0; i < watched.size(); ++i) {
+    SCOPED_TRACE(watched[i].toStdString());
+    const TsxReply after = program.WaitFor(
+      watched[i],
+      [](const TsxReply& R) {
+        return R.contains(QStringLiteral("painted")) && R.value(QStringLiteral("painted")) == R.value(QStringLiteral("text"));
+      },
+      3000);
+    EXPECT_EQ(after.value("painted"), after.value("text")) << Describe(after);
+    EXPECT_NE(after.value("painted"), before[static_cast<size_t>(i)].value("painted")) << Describe(after);
+  }
+  EXPECT_TRUE(program.Ask(QStringLiteral("cell ") + vegetables).value("painted").contains(QStringLiteral("150")));
+  const TsxReply all = WaitPaintedFresh(program, QStringLiteral("money"), 3000);
+  EXPECT_EQ(all.value("stale"), "0") << StaleCells(all);
+}
+
+// The arrow keys walk the focus into the columns scrolled out of view, and back: after each
+// key the headers and figures on the screen are those of the cells that stand there.
+TEST(Program, ArrowKeysIntoScrolledColumnsPaintTheFiguresThatStandThere)
+{
+  ASSERT_TRUE(XServer && !XServer->Display().isEmpty()) << "no X server";
+  TsxHome home;
+  const TsxRunResult made = RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {home.DataFolder(), QStringLiteral("2000")},
+                                    home.Environment(), 120000);
+  ASSERT_EQ(made.ExitCode, 0) << made.Output.toStdString();
+  QFile::remove(home.DataFolder() + QStringLiteral("/AppLog.txt"));
+  TsxProgram program(home);
+  ASSERT_TRUE(StartedOnTheMainTable(program));
+  // Narrow enough that the year's columns do not all fit.
+  const unsigned long window = program.Ask(QStringLiteral("state")).value("window").toULong();
+  XDoTool(home, {QStringLiteral("windowsize"), QString::number(window), QStringLiteral("700"), QStringLiteral("500")});
+  const TsxReply fresh = WaitPaintedFresh(program, QStringLiteral("money"));
+  ASSERT_EQ(fresh.value("stale"), "0") << StaleCells(fresh);
+  const QString first = QStringLiteral("cell fact:") + QDate(QDate::currentDate().year(), 1, 15).toString(Qt::ISODate) +
+                        QStringLiteral(" #expenses");
+  const TsxReply january = program.Ask(first);
+  ASSERT_EQ(january.value("found"), "1") << Describe(january);
+  ASSERT_TRUE(Click(home, RectOf(january.value("rect"))));
+  XDoTool(home, {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+  auto stepAndCheck = [&](const QString& AKey, int ATimes) {
+    for (int i = 0; i < ATimes; ++i) {
+      SCOPED_TRACE((AKey + QLatin1Char(' ') + QString::number(i)).toStdString());
+      ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), AKey}));
+      const TsxReply painted = WaitPaintedFresh(program, QStringLiteral("money"), 3000);
+      ASSERT_EQ(painted.value("stale"), "0") << StaleCells(painted);
+    }
+  };
+  stepAndCheck(QStringLiteral("Right"), 16);
+  EXPECT_EQ(program.Ask(first).value("visible"), "0") << "January was scrolled out of view";
+  stepAndCheck(QStringLiteral("Down"), 3);
+  stepAndCheck(QStringLiteral("Left"), 16);
+  stepAndCheck(QStringLiteral("Up"), 3);
+  ASSERT_TRUE(program.Running()) << program.Output().toStdString();
+}
+
+// Maximised, the window shows every cell that comes into view, drawn.
+TEST(Program, AMaximisedWindowIsPaintedWhole)
+{
+  ASSERT_TRUE(XServer && !XServer->Display().isEmpty()) << "no X server";
+  TsxHome home;
+  TsxProgram program(home);
+  ASSERT_TRUE(StartedOnTheMainTable(program));
+  const unsigned long window = program.Ask(QStringLiteral("state")).value("window").toULong();
+  XDoTool(home, {QStringLiteral("windowsize"), QString::number(window), QStringLiteral("640"), QStringLiteral("480")});
+  const TsxReply small = WaitPaintedFresh(program, QStringLiteral("money"));
+  ASSERT_EQ(small.value("stale"), "0") << StaleCells(small);
+  // What a window manager does on "maximise": the whole screen.
+  XDoTool(home, {QStringLiteral("windowmove"), QString::number(window), QStringLiteral("0"), QStringLiteral("0")});
+  XDoTool(home, {QStringLiteral("windowsize"), QString::number(window), QStringLiteral("100%"), QStringLiteral("100%")});
+  const TsxReply large = program.WaitFor(
+    QStringLiteral("painted money"),
+    [&](const TsxReply& R) {
+      return R.value(QStringLiteral("cells")).toInt() > small.value(QStringLiteral("cells")).toInt() &&
+             R.value(QStringLiteral("stale")) == "0";
+    },
+    5000);
+  EXPECT_GT(large.value("cells").toInt(), small.value("cells").toInt()) << Describe(large);
+  EXPECT_EQ(large.value("stale"), "0") << StaleCells(large);
+  EXPECT_EQ(large.value("unpainted"), "0") << StaleCells(large);
 }
 
 int main(int argc, char** argv)

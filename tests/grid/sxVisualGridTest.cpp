@@ -823,7 +823,8 @@ TEST(PaintFailure, IsLoggedOnceRepaintedAndShownOnceHoweverOftenItRepeats)
   QCoreApplication::processEvents();
 
   grid->FailuresLeft = 1;
-  grid->FullRepaint();
+  grid->FullRepaint(); // asks for the paint
+  grid->repaint();     // and the paint runs now
   EXPECT_EQ(LogLinesWith(QStringLiteral("кисть сломалась")), 1);
   EXPECT_TRUE(grid->FullRepaintRequested());
   QCoreApplication::processEvents(); // the message comes after the paint, and the repaint
@@ -834,6 +835,7 @@ TEST(PaintFailure, IsLoggedOnceRepaintedAndShownOnceHoweverOftenItRepeats)
   grid->FailuresLeft = 1000;
   for (int i = 0; i < 5; ++i) {
     grid->FullRepaint();
+    grid->repaint();
     QCoreApplication::processEvents();
   }
   EXPECT_EQ(boxes->Boxes.size(), 2u) << "one more message for the new run of failures";

@@ -5,8 +5,10 @@
 #include "ui/frmMain.h"
 #include "ui/sxTestProbe.h"
 
+#include "grid/sxPaintedTexts.h"
 #include "platform/sxClock.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <gtest/gtest.h>
 
@@ -56,4 +58,37 @@ TEST(sxTestProbe, AnswersOverANewFile)
   EXPECT_FALSE(cell.contains(QStringLiteral("\nparent=\n")));
   EXPECT_TRUE(sxTestProbe::Answer(&form, QStringLiteral("rows")).contains(QStringLiteral("=") + vegetables + "\n"));
   form.close();
+}
+
+// What the grids painted, as it stands on the screen: read only while the record is on; a
+// fresh window shows every cell of the main table with its text, and a grid of a page that
+// is not shown has no cells on the screen.
+TEST(sxTestProbe, AnswersWhatTheGridsPainted)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  EXPECT_TRUE(sxTestProbe::Answer(nullptr, QStringLiteral("painted money")).startsWith(QStringLiteral("error=")))
+    << "nothing is recorded while the probe is off";
+  sxPaintedTexts::SetRecording(true);
+  {
+    TfrmMain form;
+    form.resize(1000, 700);
+    form.show();
+    for (int i = 0; i < 10; ++i)
+      QCoreApplication::processEvents();
+    const QStringList money = sxTestProbe::Answer(&form, QStringLiteral("painted money")).split(QLatin1Char('\n'));
+    EXPECT_TRUE(money.contains(QStringLiteral("shown=1"))) << money.join('|').toStdString();
+    EXPECT_TRUE(money.contains(QStringLiteral("stale=0"))) << money.join('|').toStdString();
+    EXPECT_FALSE(money.contains(QStringLiteral("cells=0"))) << money.join('|').toStdString();
+    const QString cell = sxTestProbe::Answer(&form, "cell fact:" + Today() + " #expenses");
+    if (cell.contains(QStringLiteral("\nvisible=1"))) {
+      EXPECT_TRUE(cell.contains(QStringLiteral("\npainted=0\n"))) << cell.toStdString();
+    }
+    const QStringList operations =
+      sxTestProbe::Answer(&form, QStringLiteral("painted operations")).split(QLatin1Char('\n'));
+    EXPECT_TRUE(operations.contains(QStringLiteral("shown=0"))) << operations.join('|').toStdString();
+    EXPECT_TRUE(operations.contains(QStringLiteral("cells=0"))) << operations.join('|').toStdString();
+    EXPECT_TRUE(sxTestProbe::Answer(&form, QStringLiteral("painted nothing")).startsWith(QStringLiteral("error=")));
+    form.close();
+  }
+  sxPaintedTexts::SetRecording(false);
 }
