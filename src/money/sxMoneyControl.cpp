@@ -364,8 +364,18 @@ void TsxMoneyControl::RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustomRow
   if (!AParentRow)
     return;
   TsxMoneyControlGrid::RowParentChanged(AOldParentRow, AParentRow, AChildRow);
-  // A row that is being made joins its parent as it was built; only a move is handled here.
-  if (!AChildRow || AChildRow->IsStillCreating() || AChildRow->NodesValueType() == NVT::ndvText)
+  if (!AChildRow)
+    return;
+  // A row that is being made joined its parent's sums as it was built. That is right for a
+  // category row; any other row (a tag or an asset shown under its category group, made by
+  // the binder or read from the data file) is another breakdown of the group and leaves
+  // them at once, or its operations would count in the group twice. Only a move goes on.
+  if (AChildRow->IsStillCreating()) {
+    if (!IsSummedCategoryRow(AChildRow))
+      RelinkCategoryRow(AChildRow);
+    return;
+  }
+  if (AChildRow->NodesValueType() == NVT::ndvText)
     return;
   if (IsTagRow(AChildRow) && ((Incomes() && AParentRow == Incomes()->Investment()) ||
                               (Expenses() && AParentRow == Expenses()->Investment()))) {

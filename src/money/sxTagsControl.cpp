@@ -11,6 +11,7 @@
 #include "money/sxMoneyOperationRow.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -60,6 +61,16 @@ void ForEachSummandOf(TsxCustomNode* ANode, TVisit AVisit)
 {
   if (TsxTreeNode* node = ANode ? ANode->AsTreeNode() : nullptr)
     node->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) { AVisit(ASummand, AKind); });
+}
+
+// The count and date handlers read which nodes a total sums, never the total's value. A total
+// left stale that way passes no later change on (a formula that is stale already does not
+// tell the formulas above it again), so the count above it would keep its old answer: the
+// handler reads the total first, and the total's next change reaches it.
+void Refresh(TsxCustomNode* ANode)
+{
+  if (ANode)
+    ANode->Value();
 }
 
 // A renamed tag or group renames its entity, except while its grid is cleared and outside a
@@ -207,11 +218,55 @@ void TsxTagsControlGridColumns::SetDefaultConfig()
       col->SetWidth(zoomed(ValueColWidth));
 }
 
+void TsxTagsControlGridColumns::SumCountedOnce(TsxCustomNode* ANode, double& AValue)
+{
+  TsxTreeNode* total = ANode ? ANode->AsTreeNode() : nullptr;
+  if (!total)
+    return;
+  const auto counts = [](VA AKind) { return AKind == VA::vaAdd || AKind == VA::vaSubstract; };
+  const auto parentOf = [](TsxTreeNode* ASummand) {
+    TsxCustomNode* parent = ASummand->ParentNode();
+    return parent ? parent->AsTreeNode() : nullptr;
+  };
+  // The parent nodes of summands that the total sums as well: each parent's few totals are
+  // asked, not the total's many summands. Mostly there is none.
+  std::vector<TsxTreeNode*> parents;
+  total->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) {
+    TsxTreeNode* parent = counts(AKind) ? parentOf(ASummand) : nullptr;
+    if (!parent)
+      return;
+    bool above = false;
+    parent->ForEachSummary([&](TsxTreeNode* ASummary) { above = above || ASummary == total; });
+    if (above)
+      parents.push_back(parent);
+  });
+  std::vector<TsxTreeNode*> summed;
+  if (!parents.empty()) {
+    std::sort(parents.begin(), parents.end());
+    total->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) {
+      if (counts(AKind) && std::binary_search(parents.begin(), parents.end(), ASummand))
+        summed.push_back(ASummand);
+    });
+    std::sort(summed.begin(), summed.end());
+  }
+  double sum = 0;
+  total->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) {
+    if (!counts(AKind))
+      return;
+    if (!summed.empty() && std::binary_search(summed.begin(), summed.end(), parentOf(ASummand)))
+      return;
+    const double value = ASummand->Value();
+    sum = AKind == VA::vaAdd ? sum + value : sum - value;
+  });
+  AValue = sum;
+}
+
 void TsxTagsControlGridColumns::CalcOpsCount(TsxCustomNode* ANode, double& AValue) const
 {
   // A row whose sum takes summands counts them (the operations at a counter row); the
   // rows above sum their children's counts.
   TsxCustomNode* totals = NodeOf(ANode ? ANode->Row() : nullptr, FOpsTotals);
+  Refresh(totals);
   int count = 0;
   bool any = false;
   ForEachSummandOf(totals, [&](TsxTreeNode*, VA AKind) {
@@ -229,7 +284,11 @@ void TsxTagsControlGridColumns::CalcAllYearsCount(TsxCustomNode* ANode, double& 
   TsxCustomRow* row = ANode ? ANode->Row() : nullptr;
   if (!row)
     return;
-  AValue = SummandCount(NodeOf(row, FOpsTotals)) + SummandCount(NodeOf(row, FAllYearsTotals)) - 1;
+  TsxCustomNode* totals = NodeOf(row, FOpsTotals);
+  TsxCustomNode* allYears = NodeOf(row, FAllYearsTotals);
+  Refresh(totals);
+  Refresh(allYears);
+  AValue = SummandCount(totals) + SummandCount(allYears) - 1;
 }
 
 void TsxTagsControlGridColumns::CalcLastDate(TsxCustomNode* ANode, double& AValue) const
@@ -248,6 +307,7 @@ void TsxTagsControlGridColumns::CalcLastDate(TsxCustomNode* ANode, double& AValu
         latest = std::max(latest, node->Value());
     }
   } else {
+    Refresh(NodeOf(row, FOpsTotals));
     ForEachSummandOf(NodeOf(row, FOpsTotals), [&latest](TsxTreeNode* ASummand, VA) {
       if (auto* operation = dynamic_cast<TsxMoneyOperationRow*>(ASummand->Row()))
         latest = std::max(latest, operation->OperationDate());
@@ -272,6 +332,7 @@ void TsxTagsControlGridColumns::CalcAllYearsLastDate(TsxCustomNode* ANode, doubl
         latest = std::max(latest, node->Value());
     }
   } else {
+    Refresh(NodeOf(row, FAllYearsTotals));
     ForEachSummandOf(NodeOf(row, FAllYearsTotals), [&latest](TsxTreeNode* ASummand, VA) {
       if (auto* operation = dynamic_cast<TsxMoneyOperationRow*>(ASummand->Row()))
         latest = std::max(latest, operation->OperationDate());
@@ -362,6 +423,20 @@ bool TsxTagsControlCategoryRow::HasOps() const
   return false;
 }
 
+void TsxTagsControlCategoryRow::ShowCounters()
+{
+  bool any = false;
+  for (TsxTagCounterRow* counter : {FIncomes, FExpenses, FLoans, FTransfers, FInvestments})
+    if (counter) {
+      const bool counts = counter->Counter() > 0;
+      any = any || counts;
+      if (counter->Visible() != counts)
+        counter->SetVisible(counts);
+    }
+  if (FNoOps && FNoOps->Visible() == any)
+    FNoOps->SetVisible(!any);
+}
+
 std::unique_ptr<IsxTagsControlCategoryValues> TsxTagsControlCategoryRow::Values() const
 {
   return std::make_unique<TsxTagsControlCategoryValues>(GetIndex(), OwnerGrid());
@@ -396,9 +471,13 @@ void TsxTagsControlCategoryRow::CreateCounters()
   if (FNoOps) {
     FNoOps->SetReadonly(true);
     FNoOps->SetNodesValueType(NVT::ndvText);
+    // A caption: its nodes sum nothing and count nothing (a count of no operations would
+    // read -1 and take one off the tag's count by structure).
     for (int c = 0; c < FNoOps->NodesCount(); ++c)
-      if (TsxCustomNode* node = FNoOps->GetNode(c))
+      if (TsxCustomNode* node = FNoOps->GetNode(c)) {
         node->SetCalcType(NCT::ndcNoSubValues);
+        node->FollowColumnValueHandler(false);
+      }
     if (TsxCustomNode* title = FNoOps->GetNode(0))
       title->SetColSpan(3);
     if (columns && columns->AllYearsCount())
@@ -418,6 +497,9 @@ void TsxTagsControlCategoryRow::CreateCounters()
     TsxCustomNode* allTotals = sxNodeIn(counter, columns->AllYearsTotals());
     TsxCustomNode* allCount = sxNodeIn(counter, columns->AllYearsCount());
     TsxCustomNode* allDate = sxNodeIn(counter, columns->AllYearsLastDate());
+    for (TsxCustomNode* total : {opsTotals, allTotals})
+      if (total)
+        total->SetOnGetValue(&TsxTagsControlGridColumns::SumCountedOnce);
     if (opsTotals) {
       opsTotals->SetCalcType(NCT::ndcCustomSummary);
       if (lastDate)
@@ -905,6 +987,14 @@ bool TsxTagsControl::DeleteTag(const QUuid& AID)
     sxNotificator::LogEvent(QStringLiteral("Rem Tag error: ") + sxExceptionMessage(E));
     throw;
   }
+}
+
+void TsxTagsControl::ShowCountersOfEveryTag()
+{
+  TsxUpdateGuard update(*this);
+  for (int r = RowCount() - 1; r >= 0; --r)
+    if (auto* tag = dynamic_cast<TsxTagsControlCategoryRow*>(GetRow(r)); tag && !tag->IsHeader())
+      tag->ShowCounters();
 }
 
 void TsxTagsControl::RowLoaded(TsxCustomRow* ARow)

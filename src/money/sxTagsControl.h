@@ -87,6 +87,10 @@ public:
 
   // The handlers, public for the rows that read them.
   static int SummandCount(TsxCustomNode* ANode);
+  // The sum of a counter row's total: what it adds less what it subtracts, where a summand
+  // whose parent node (the fact sum of the plan a fact hangs under) is summed here too is
+  // in that sum already and counts no second time.
+  static void SumCountedOnce(TsxCustomNode* ANode, double& AValue);
 
 private:
   TsxVisualCol* Col(int AIndex) const;
@@ -164,6 +168,9 @@ public:
   void SetComment(const QString& AValue) { FComment = AValue; }
   // Whether one of the five kinds counts an operation; false for a header row.
   bool HasOps() const;
+  // Each of the five counter rows shows only while it counts an operation, the "Нет
+  // операций с меткой" row only while none does.
+  void ShowCounters();
   std::unique_ptr<IsxTagsControlCategoryValues> Values() const;
 
   TsxTagCounterRow* NoOps() const { return FNoOps; }
@@ -332,6 +339,8 @@ public:
   TsxTagsControlCategoryRow* TagByName(const QString& AName);
   // The tag row goes (true); false when there is none.
   bool DeleteTag(const QUuid& AID);
+  // ShowCounters of every tag: the operations were bound without it (a load).
+  void ShowCountersOfEveryTag();
 
   const std::shared_ptr<TsxTagRepository>& EntityRepository() const { return FEntityRepository; }
   TsxMoneyEntityFactory* EntityFactory() const { return FEntityFactory.get(); }

@@ -1280,22 +1280,9 @@ void TsxBinderMoneyCoOps::UpdateTagRows(const QByteArray& ATagList)
 {
   if (!FTagsControl)
     return;
-  for (const QUuid& id : TagIDs(ATagList)) {
-    TsxTagsControlCategoryRow* tag = FTagsControl->TagByID(id);
-    if (!tag)
-      continue;
-    bool any = false;
-    for (TsxTagCounterRow* counter : {tag->Incomes(), tag->Expenses(), tag->Loans(), tag->Transfers(),
-                                      tag->Investments()})
-      if (counter) {
-        const bool counts = counter->Counter() > 0;
-        any = any || counts;
-        if (counter->Visible() != counts)
-          counter->SetVisible(counts);
-      }
-    if (TsxTagCounterRow* none = tag->NoOps(); none && none->Visible() == any)
-      none->SetVisible(!any);
-  }
+  for (const QUuid& id : TagIDs(ATagList))
+    if (TsxTagsControlCategoryRow* tag = FTagsControl->TagByID(id))
+      tag->ShowCounters();
 }
 
 void TsxBinderMoneyCoOps::OperationDeleted(QObject*, TsxMoneyOperationInfo* AOperationInfo)
@@ -1368,8 +1355,11 @@ void TsxBinderMoneyCoOps::OperationsLoaded(QObject* ASender)
     if (FMoneyAnalytics)
       if (TsxMoneyAnalyticsGrid* grid = FMoneyAnalytics->DataGrid())
         grid->FullRecalc();
-    if (FTagsControl)
+    if (FTagsControl) {
       FTagsControl->FullRecalc();
+      // The load bound its operations without showing the rows that count them.
+      FTagsControl->ShowCountersOfEveryTag();
+    }
     control->SetChangesApplyed();
     if (FPortfolioControl)
       FPortfolioControl->SetChangesApplyed();

@@ -349,6 +349,55 @@ TEST_F(TagsControlFixture, ATagCountsTheOperationsRegisteredAtItsCounters)
   EXPECT_EQ(bare->Counter(), -1);
 }
 
+// The tag's counts are its number of operations after every operation, whichever of its
+// figures were read in between (a count reads which nodes a total sums, not the total, and
+// must still see the next operation); the "Нет операций с меткой" row counts nothing.
+TEST_F(TagsControlFixture, ATagsCountsAreItsNumberOfOperationsWhateverWasReadBetween)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    bool ReadTagCounts;
+    bool ReadCounterCounts;
+    bool ReadSums;
+  };
+  const TsxCase cases[] = {{"nothing read", false, false, false},
+                           {"the tag's counts read", true, false, false},
+                           {"the counter's counts read", false, true, false},
+                           {"the counts read, never the sums", true, true, false},
+                           {"everything read", true, true, true}};
+  TsxTagsControlGridColumns* columns = FTags->Columns();
+  const auto value = [](TsxCustomRow* ARow, TsxVisualCol* ACol) { return ARow->GetNode(ACol->GetIndex())->Value(); };
+  int made = 0;
+  for (const TsxCase& test : cases) {
+    SCOPED_TRACE(test.Name);
+    TsxTagsControlCategoryRow* tag = FTags->AddTag(QStringLiteral("Метка %1").arg(++made), QString(), QUuid());
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(value(tag, columns->AllYearsCount()), 0);
+    for (int count = 1; count <= 3; ++count) {
+      ASSERT_NE(TaggedExpense(tag, 10), nullptr);
+      if (test.ReadTagCounts) {
+        value(tag, columns->OpsCount());
+        value(tag, columns->AllYearsCount());
+      }
+      if (test.ReadCounterCounts) {
+        value(tag->Expenses(), columns->OpsCount());
+        value(tag->Expenses(), columns->AllYearsCount());
+      }
+      if (test.ReadSums) {
+        value(tag, columns->OpsTotals());
+        value(tag, columns->AllYearsTotals());
+      }
+    }
+    EXPECT_EQ(value(tag, columns->OpsCount()), 3);
+    EXPECT_EQ(value(tag, columns->AllYearsCount()), 3);
+    EXPECT_EQ(value(tag->Expenses(), columns->AllYearsCount()), 3);
+    EXPECT_EQ(value(tag, columns->OpsTotals()), 30);
+    EXPECT_EQ(value(tag, columns->AllYearsTotals()), 30);
+    EXPECT_EQ(value(tag->NoOps(), columns->AllYearsCount()), 0);
+  }
+}
+
 TEST_F(TagsControlFixture, RenamingOrRemovingATagReachesEveryOperationThatCarriesIt)
 {
   TsxTagsControlCategoryRow* tag = FTags->AddTag(QStringLiteral("Кафе"), QString(), QUuid());
