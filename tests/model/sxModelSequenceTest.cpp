@@ -21,6 +21,7 @@
 #include "core/sxFile.h"
 #include "support/sxTestSupport.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
@@ -616,11 +617,16 @@ TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALo
             Delete(op.ID);
       }
       Delete(old.ID);
+    } else if (kind < 20 && random.Pick(2)) {
+      const int page = random.Pick(Pages->PageCount());
+      what = "show the page " + Pages->GetTabInfo(page).InternalName.toStdString();
+      Pages->SetActivePage(page);
     } else {
       TsxPlanController* plans = Pages->PlanController();
       what = plans->ShowPlan() ? "hide the plans" : "show the plans";
       plans->SetShowPlan(!plans->ShowPlan());
     }
+    QCoreApplication::processEvents(); // what the program's event loop does between two steps
     const std::string differences = Differences();
     ASSERT_TRUE(differences.empty()) << "seed " << GetParam() << ", step " << step << " (" << what << "):\n"
                                      << differences;
@@ -633,4 +639,4 @@ TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALo
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ModelSequence, testing::Values(1u, 2u, 3u, 4u));
+INSTANTIATE_TEST_SUITE_P(Seeds, ModelSequence, testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
