@@ -367,11 +367,12 @@ void TsxMoneyControl::RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustomRow
   if (!AChildRow)
     return;
   // A row that is being made joined its parent's sums as it was built. That is right for a
-  // category row; any other row (a tag or an asset shown under its category group, made by
-  // the binder or read from the data file) is another breakdown of the group and leaves
-  // them at once, or its operations would count in the group twice. Only a move goes on.
+  // category row; a tag row (a tag or an asset shown under its category group, made by the
+  // binder or read from the data file) is another breakdown of the group and leaves them at
+  // once, as a moved one does, or its operations would count in the group twice. Only a move
+  // goes on.
   if (AChildRow->IsStillCreating()) {
-    if (!IsSummedCategoryRow(AChildRow))
+    if (IsTagRow(AChildRow))
       RelinkCategoryRow(AChildRow);
     return;
   }

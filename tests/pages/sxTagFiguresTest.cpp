@@ -86,8 +86,10 @@ TEST_F(TagFiguresTest, ATaggedOrAssetExpenseCountsOnceInItsGroupTheExpensesAndTh
     ExpectCountedOnce(100, date, "added");
     const std::vector<TsxCustomRow*> breakdown = BreakdownRows();
     EXPECT_EQ(breakdown.size(), static_cast<std::size_t>(test.Tags + (test.Realty ? 1 : 0)));
-    for (TsxCustomRow* row : breakdown)
+    for (TsxCustomRow* row : breakdown) {
       EXPECT_EQ(Fact(row, date), 100) << row->Title().toStdString();
+      EXPECT_EQ(Year(row), 100) << row->Title().toStdString();
+    }
 
     info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = 150;
     Grids->Edit(info);
