@@ -26,6 +26,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -208,6 +209,26 @@ protected:
       }
     }
     table("Сальдо", control->Saldo(), model.Saldo);
+    // Every other row under "Доходы" and "Расходы" holds nothing (a tag row is another
+    // breakdown of its group, the model knows none).
+    std::set<const TsxCustomRow*> known;
+    for (const auto& [id, row] : model.Categories)
+      if (TsxCustomRow* real = control->RowByID(id)) {
+        known.insert(real);
+        if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(real))
+          known.insert(group->Unknown());
+      }
+    for (int r = 0; r < control->RowCount(); ++r) {
+      TsxCustomRow* row = control->GetRow(r);
+      const TsxCustomRow* top = row;
+      bool tagRow = false;
+      for (const TsxCustomRow* up = row; up; up = up->GetParentRow()) {
+        top = up;
+        tagRow = tagRow || TsxMoneyControl::IsTagRow(up);
+      }
+      if (!row->IsHeader() && !tagRow && !known.count(row) && (top == control->Incomes() || top == control->Expenses()))
+        table("the row " + row->Title().toStdString(), row, TsxModelRow());
+    }
 
     TsxPortfolioControl* portfolio = Pages->Portfolio();
     for (const auto& [id, account] : model.Accounts) {

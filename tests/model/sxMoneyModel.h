@@ -72,7 +72,9 @@ struct TsxModelAccount
   double In = 0, Out = 0, InPlan = 0, OutPlan = 0, Balance = 0;
 };
 
-// A tag: how many operations carry it and the facts' amount, in the year shown and in all years.
+// A tag: how many operations carry it and the amount of the facts among them, in the year
+// shown and in all years. The year's count takes the incomes and expenses (their plans too);
+// the all-years count every operation that carries the tag (a transfer, a cheque's head too).
 struct TsxModelTag
 {
   int Count = 0, AllYearsCount = 0;
