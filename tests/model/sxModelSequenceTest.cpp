@@ -45,9 +45,9 @@ TDateTime Date(int AYear, int AMonth, int ADay)
 // The rows the sequence books on, by the names the failures print.
 struct TsxRows
 {
-  QUuid Food, Bread, Transport, Job, OtherIncomes;   // categories
-  QUuid Cash, Bank, Deposit, Realty;                 // holdings
-  QUuid MovementAccounts, MovementInvestments;       // categories of transfers
+  QUuid Food, Bread, Transport, Job, OtherIncomes; // categories
+  QUuid Cash, Bank, Deposit, Realty;               // holdings
+  QUuid MovementAccounts, MovementInvestments;     // categories of transfers
   std::vector<QUuid> Tags;
 };
 
@@ -279,9 +279,8 @@ protected:
   {
     static const char* types[] = {"income", "expense", "transfer", "withdrawal"};
     std::ostringstream out;
-    out << (AOp.Plan ? "plan " : "") << types[static_cast<int>(AOp.Type)] << " of " << AOp.Sum << " on "
-        << AOp.Day << "." << AOp.Month << "." << AOp.Year << " in " << Name(AOp.Category) << " from "
-        << Name(AOp.Account);
+    out << (AOp.Plan ? "plan " : "") << types[static_cast<int>(AOp.Type)] << " of " << AOp.Sum << " on " << AOp.Day
+        << "." << AOp.Month << "." << AOp.Year << " in " << Name(AOp.Category) << " from " << Name(AOp.Account);
     if (!AOp.Holding.isNull())
       out << " to " << Name(AOp.Holding);
     for (const QUuid& tag : AOp.Tags)
@@ -290,12 +289,19 @@ protected:
   }
   std::string Name(const QUuid& AID) const
   {
-    const std::map<QUuid, const char*> names{
-      {Rows.Food, "Питание"},       {Rows.Bread, "Хлеб"},       {Rows.Transport, "Проезд"},
-      {Rows.Job, "Работа"},         {Rows.OtherIncomes, "Прочие доходы"}, {Chart.Incomes, "Доходы"},
-      {Chart.Expenses, "Расходы"},  {Rows.Cash, "Кошелёк"},     {Rows.Bank, "Карта"},
-      {Rows.Deposit, "Вклад"},      {Rows.Realty, "Дача (недвижимость)"},
-      {Rows.MovementAccounts, "Движение: наличные"}, {Rows.MovementInvestments, "Движение: инвестиции"}};
+    const std::map<QUuid, const char*> names{{Rows.Food, "Питание"},
+                                             {Rows.Bread, "Хлеб"},
+                                             {Rows.Transport, "Проезд"},
+                                             {Rows.Job, "Работа"},
+                                             {Rows.OtherIncomes, "Прочие доходы"},
+                                             {Chart.Incomes, "Доходы"},
+                                             {Chart.Expenses, "Расходы"},
+                                             {Rows.Cash, "Кошелёк"},
+                                             {Rows.Bank, "Карта"},
+                                             {Rows.Deposit, "Вклад"},
+                                             {Rows.Realty, "Дача (недвижимость)"},
+                                             {Rows.MovementAccounts, "Движение: наличные"},
+                                             {Rows.MovementInvestments, "Движение: инвестиции"}};
     if (const auto found = names.find(AID); found != names.end())
       return found->second;
     for (std::size_t i = 0; i < Rows.Tags.size(); ++i)
@@ -510,9 +516,7 @@ private:
     AOp.Account = Account();
     switch (Pick(6)) {
     case 0:
-    case 1:
-      AOp.Type = TsxModelType::Income;
-      break;
+    case 1: AOp.Type = TsxModelType::Income; break;
     case 2:
       AOp.Type = TsxModelType::Transfer; // from the wallet to the card
       AOp.Account = FRows.Cash;
@@ -533,17 +537,13 @@ private:
   void Category(TsxModelOperation& AOp)
   {
     switch (AOp.Type) {
-    case TsxModelType::Income:
-      AOp.Category = Pick(2) ? FRows.Job : FRows.OtherIncomes;
-      break;
+    case TsxModelType::Income: AOp.Category = Pick(2) ? FRows.Job : FRows.OtherIncomes; break;
     case TsxModelType::Expense: {
       const QUuid categories[] = {FRows.Food, FRows.Bread, FRows.Transport};
       AOp.Category = categories[Pick(3)];
       break;
     }
-    default:
-      AOp.Category = AOp.Holding == FRows.Deposit ? FRows.MovementInvestments : FRows.MovementAccounts;
-      break;
+    default: AOp.Category = AOp.Holding == FRows.Deposit ? FRows.MovementInvestments : FRows.MovementAccounts; break;
     }
   }
   void Amount(TsxModelOperation& AOp)
@@ -569,8 +569,7 @@ int StepsPerSeed()
 } // namespace
 
 class ModelSequence : public ModelSequenceTest, public testing::WithParamInterface<unsigned>
-{
-};
+{};
 
 TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALoad)
 {
@@ -617,9 +616,7 @@ TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALo
           what = "edit a cheque's tags";
           head.Tags = random.Tags();
           break;
-        default:
-          what = "edit a cheque's items";
-          break;
+        default: what = "edit a cheque's items"; break;
         }
         items = random.ChequeItems(head, items);
         EditCheque(head, items);

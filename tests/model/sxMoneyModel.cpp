@@ -97,8 +97,8 @@ TsxModelFigures Fold(const TsxModelChart& AChart, const std::vector<TsxModelOper
              beforeYear);
       if (!incomeOrExpense)
         if (auto holding = figures.Accounts.find(op.Holding); holding != figures.Accounts.end())
-          Move(holding->second, op.Type == TsxModelType::Transfer,
-               op.Type == TsxModelType::Withdraw ? -op.Sum : op.Sum, op.Plan, inYear, beforeYear);
+          Move(holding->second, op.Type == TsxModelType::Transfer, op.Type == TsxModelType::Withdraw ? -op.Sum : op.Sum,
+               op.Plan, inYear, beforeYear);
     }
 
     // The tags. The incomes and expenses that carry a tag count in its year and add their
