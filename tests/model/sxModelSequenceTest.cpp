@@ -494,6 +494,26 @@ public:
     }
     return AOld;
   }
+  // A cheque's item edited in the list: its amount, category or tags; its day, account and
+  // kind are the cheque's.
+  TsxModelOperation ChangedItem(TsxModelOperation AOld, std::string& AWhat)
+  {
+    switch (Pick(3)) {
+    case 0:
+      AWhat = "amount";
+      Amount(AOld);
+      break;
+    case 1:
+      AWhat = "category";
+      Category(AOld);
+      break;
+    default:
+      AWhat = "tags";
+      AOld.Tags = Tags();
+      break;
+    }
+    return AOld;
+  }
   void Date(TsxModelOperation& AOp)
   {
     AOp.Year = FYear;
@@ -580,11 +600,7 @@ TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALo
   const int steps = StepsPerSeed();
   for (int step = 1; step <= steps; ++step) {
     std::string what;
-    // The operations a step may pick: a cheque's items change through their head.
-    std::vector<TsxModelOperation> picks;
-    for (const TsxModelOperation& op : Operations)
-      if (op.Cheque.isNull() || op.IsChequeHead())
-        picks.push_back(op);
+    const std::vector<TsxModelOperation> picks = Operations;
     const int kind = picks.empty() ? 0 : random.Pick(20);
     if (kind < 7) {
       const TsxModelOperation op = random.NewOperation();
@@ -620,6 +636,11 @@ TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALo
         }
         items = random.ChequeItems(head, items);
         EditCheque(head, items);
+      } else if (!old.Cheque.isNull()) {
+        // An item in the list: what the operation dialog changes and the cheque keeps.
+        const TsxModelOperation changed = random.ChangedItem(old, what);
+        what = "edit the " + what + " of the cheque's item " + Describe(old) + " into " + Describe(changed);
+        Edit(changed);
       } else {
         const TsxModelOperation changed = random.Changed(old, what);
         what = "edit the " + what + " of " + Describe(old) + " into " + Describe(changed);
