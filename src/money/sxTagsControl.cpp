@@ -63,14 +63,24 @@ void ForEachSummandOf(TsxCustomNode* ANode, TVisit AVisit)
     node->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) { AVisit(ASummand, AKind); });
 }
 
+// A node's number as the totals above it read it: its formula's result, worked out again
+// only when it is stale (the node's own value runs its handler at every read).
+double ReadAsSummand(TsxTreeNode* ANode)
+{
+  if (!ANode)
+    return 0;
+  if (TsxGridFormula* formula = ANode->FormulaOrNull())
+    return formula->FormulaResult();
+  return ANode->Value();
+}
+
 // The count and date handlers read which nodes a total sums, never the total's value. A total
 // left stale that way passes no later change on (a formula that is stale already does not
 // tell the formulas above it again), so the count above it would keep its old answer: the
 // handler reads the total first, and the total's next change reaches it.
 void Refresh(TsxCustomNode* ANode)
 {
-  if (ANode)
-    ANode->Value();
+  ReadAsSummand(ANode ? ANode->AsTreeNode() : nullptr);
 }
 
 // A renamed tag or group renames its entity, except while its grid is cleared and outside a
@@ -224,40 +234,32 @@ void TsxTagsControlGridColumns::SumCountedOnce(TsxCustomNode* ANode, double& AVa
   if (!total)
     return;
   const auto counts = [](VA AKind) { return AKind == VA::vaAdd || AKind == VA::vaSubstract; };
-  const auto parentOf = [](TsxTreeNode* ASummand) {
-    TsxCustomNode* parent = ASummand->ParentNode();
-    return parent ? parent->AsTreeNode() : nullptr;
-  };
-  // The parent nodes of summands that the total sums as well: each parent's few totals are
-  // asked, not the total's many summands. Mostly there is none.
-  std::vector<TsxTreeNode*> parents;
-  total->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) {
-    TsxTreeNode* parent = counts(AKind) ? parentOf(ASummand) : nullptr;
-    if (!parent)
-      return;
-    bool above = false;
-    parent->ForEachSummary([&](TsxTreeNode* ASummary) { above = above || ASummary == total; });
-    if (above)
-      parents.push_back(parent);
-  });
-  std::vector<TsxTreeNode*> summed;
-  if (!parents.empty()) {
-    std::sort(parents.begin(), parents.end());
-    total->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) {
-      if (counts(AKind) && std::binary_search(parents.begin(), parents.end(), ASummand))
-        summed.push_back(ASummand);
-    });
-    std::sort(summed.begin(), summed.end());
-  }
+  // One walk sums; it also notes the summands that sum rows of their own (a plan and the
+  // facts that hang under it), mostly none.
   double sum = 0;
+  std::vector<TsxTreeNode*> holders;
   total->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) {
     if (!counts(AKind))
       return;
-    if (!summed.empty() && std::binary_search(summed.begin(), summed.end(), parentOf(ASummand)))
-      return;
-    const double value = ASummand->Value();
+    const double value = ReadAsSummand(ASummand);
     sum = AKind == VA::vaAdd ? sum + value : sum - value;
+    if (TsxCustomRow* row = ASummand->Row(); row && row->HasChildRows())
+      holders.push_back(ASummand);
   });
+  if (!holders.empty()) {
+    // A summand under one of them is in that one's sum already: it is taken back out.
+    std::sort(holders.begin(), holders.end());
+    total->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) {
+      if (!counts(AKind))
+        return;
+      TsxCustomNode* parent = ASummand->ParentNode();
+      TsxTreeNode* above = parent ? parent->AsTreeNode() : nullptr;
+      if (!above || !std::binary_search(holders.begin(), holders.end(), above))
+        return;
+      const double value = ReadAsSummand(ASummand);
+      sum = AKind == VA::vaAdd ? sum - value : sum + value;
+    });
+  }
   AValue = sum;
 }
 
