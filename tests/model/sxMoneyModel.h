@@ -7,7 +7,9 @@
 // the binder, so a test that compares the two catches a fault in either.
 //
 // Amounts are in the main currency throughout: an operation's amount is the same in its own
-// currency, in its account's and in its holding's.
+// currency, in its account's and in its holding's. Left out: the movement rows of the main
+// table, the tag and asset rows under a group (another breakdown of the group), loans,
+// commissions and charges, and the other years' totals a data file keeps.
 
 #include <QUuid>
 
