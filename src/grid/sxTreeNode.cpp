@@ -1038,7 +1038,8 @@ void TsxTreeNode::RegisterAtParentNode(TsxCustomNode* AParentNode, bool AImmedia
   // The parent's node first: most columns of a group row take no summands, and that is
   // cheaper to learn than whether this node is a header.
   TsxCustomNode* summary = AParentNode;
-  if (!summary || summary->CalcType() == NCT::ndcNoSubValues || IsHeaderNode())
+  if (!summary || summary->CalcType() == NCT::ndcNoSubValues || IsHeaderNode() ||
+      !TsxTreeRow::JoinsGroupSummands(summary))
     return;
   summary->SetCalcType(NCT::ndcGroupSummary);
   TsxTreeNode* treeSummary = summary->AsTreeNode();

@@ -122,6 +122,15 @@ void TsxTreeRow::ResetTopmostParentRows()
         child->ResetTopmostParentRows();
 }
 
+bool TsxTreeRow::JoinsGroupSummands(const TsxCustomNode* ASummary)
+{
+  // Only a node that sums registered nodes can lose them: the test stays off the common path.
+  if (!ASummary || ASummary->CalcType() != TsxNodeValueCalcType::ndcCustomSummary)
+    return true;
+  const auto* row = dynamic_cast<const TsxTreeRow*>(ASummary->Row());
+  return !row || row->TakesGroupSummandsAt(ASummary);
+}
+
 void TsxTreeRow::LinkNodesToParent(bool ALink)
 {
   // The row's nodes are summed into the parent row's nodes of the same columns.
@@ -139,7 +148,7 @@ void TsxTreeRow::LinkNodesToParent(bool ALink)
     TsxCustomRow* row = node->Row();
     TsxCustomRow* parentRow = row == this ? FParentRow : row ? row->GetParentRow() : nullptr;
     TsxCustomNode* summary = parentRow ? parentRow->GetNode(node->ColIndex()) : nullptr;
-    if (!summary || summary->CalcType() == TsxNodeValueCalcType::ndcNoSubValues)
+    if (!summary || summary->CalcType() == TsxNodeValueCalcType::ndcNoSubValues || !JoinsGroupSummands(summary))
       continue;
     if (TsxTreeNode* tree = node->AsTreeNode())
       tree->RegisterAtParentNode(summary, false);
@@ -156,6 +165,9 @@ void TsxTreeRow::UnlinkNodesFromParent(std::vector<char>* ALeft)
   for (int c = NodesCount() - 1; c >= 0; --c) {
     TsxCustomNode* node = GetNode(c);
     TsxCustomNode* summary = FParentRow->GetNode(c);
+    // A summary that took no group summands keeps what was registered at it.
+    if (!JoinsGroupSummands(summary))
+      continue;
     // A node summed into the parent's node by the group mark alone only drops the mark; its
     // summary learns it once for all the rows that leave (see SetParentRows).
     // (The node in its own row's column is summed into the parent's node of that column,

@@ -35,6 +35,14 @@ public:
   bool HasParentRow() const override { return FParentRow != nullptr; }
   virtual void CollapsedChanged(bool /*ACollapsed*/) {}
   virtual void ParentRowChanged(TsxTreeRow* AOldParentRow);
+  // Whether a child row's node joins ASummary, this row's node summing the nodes registered
+  // at it (ndcCustomSummary), as a group summand. Joining turns it into a group summary and
+  // drops what was registered: a row whose such nodes stand for something else than the
+  // sum of its children answers no, and then its children neither join nor leave them.
+  virtual bool TakesGroupSummandsAt(const TsxCustomNode* /*ASummary*/) const { return true; }
+  // Whether child rows' nodes join ASummary (a parent row's node) as group summands: false
+  // for such a node of a row that answers no above.
+  static bool JoinsGroupSummands(const TsxCustomNode* ASummary);
 
   TsxTreeRow* ParentRow() const { return FParentRow; }
   // The row's nodes summed into the parent row without formulas of their own let go of it.

@@ -502,6 +502,11 @@ void TsxCustomMoneyOperations::OperationRowChanged(TsxMoneyOperationRow* ARow, c
     SetRowDataChanged(RowIndexOf(ARow));
 }
 
+bool TsxCustomMoneyOperations::IsPeriodGroupRow(const TsxMoneyOperationRow* ARow) const
+{
+  return ARow && std::find(FPeriodGroupRows.begin(), FPeriodGroupRows.end(), ARow) != FPeriodGroupRows.end();
+}
+
 // --- IsxMoneyOperationsEvents --------------------------------------------------------------
 
 // The edited record of one after-edit, in place while its handlers run (an edit made by a

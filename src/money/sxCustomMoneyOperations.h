@@ -104,6 +104,7 @@ public:
   void SetRowDataChanged(int AIndex);
   // IsxMoneyOperationRowOwner: SetRowDataChanged, with the old record when there is one.
   void OperationRowChanged(TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo* AOldInfo) override;
+  bool IsPeriodGroupRow(const TsxMoneyOperationRow* ARow) const override;
 
   // --- layout ---
   void SetDefaultStruct() override;

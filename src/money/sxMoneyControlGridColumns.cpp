@@ -65,12 +65,24 @@ void SetHideZero(TsxVisualCol* ACol, bool AHide)
   ACol->SetNodesValueDisplayOptions(options);
 }
 
-bool IsFixedRow(const TsxCustomRow* ARow)
-{
-  return ARow->FixedPosition() != TsxNodeContainerFixedPos::nfpNone;
-}
-
 } // namespace
+
+TsxNodeValueType MoneyControlCellValueType(TsxMoneyControlColumnKind AKind)
+{
+  using K = TsxMoneyControlColumnKind;
+  switch (AKind) {
+  case K::mckTitles: return NVT::ndvText;
+  case K::mckPeriodPlan:
+  case K::mckPeriodFact:
+  case K::mckYearTotalsPlan:
+  case K::mckYearTotals:
+  case K::mckAllYearsTotalsPlan:
+  case K::mckAllYearsTotals:
+  case K::mckIncomingTotalsPlan:
+  case K::mckIncomingTotals: break;
+  }
+  return NVT::ndvNumeric;
+}
 
 // --- TsxMoneyControlGridColumns ------------------------------------------------------------
 
@@ -189,14 +201,29 @@ void TsxMoneyControlGridColumns::SetPeriodLook(TsxVisualCol* ACol, bool AIsPlan,
   ACol->SetFixedPosition(TsxNodeContainerFixedPos::nfpNone);
   ACol->SetEnabled(true);
   ACol->SetVisible(AIsPlan ? ShowPlan() : true);
+  SetCellValueType(ACol, AIsPlan ? TsxMoneyControlColumnKind::mckPeriodPlan : TsxMoneyControlColumnKind::mckPeriodFact);
   AddButton(ACol->GetNode(0), VB::nbnMenu, AIsPlan ? VBS::nbsOff : VBS::nbsOn);
   AddButton(ACol->GetNode(1), VB::nbnMenu, VBS::nbsOn);
   if (!AIsPlan)
     SetHideZero(ACol, HidesZeroValues(APeriodIndex));
 }
 
+void TsxMoneyControlGridColumns::SetCellValueType(TsxVisualCol* ACol, TsxMoneyControlColumnKind AKind) const
+{
+  // Header nodes keep their texts.
+  if (ACol)
+    ACol->SetNodesValueType(MoneyControlCellValueType(AKind));
+}
+
 void TsxMoneyControlGridColumns::SetTotalsLook() const
 {
+  using K = TsxMoneyControlColumnKind;
+  SetCellValueType(FYearTotalsPlan, K::mckYearTotalsPlan);
+  SetCellValueType(FYearTotals, K::mckYearTotals);
+  SetCellValueType(FAllYearsTotalsPlan, K::mckAllYearsTotalsPlan);
+  SetCellValueType(FAllYearsTotals, K::mckAllYearsTotals);
+  SetCellValueType(FIncomingTotalsPlan, K::mckIncomingTotalsPlan);
+  SetCellValueType(FIncomingTotals, K::mckIncomingTotals);
   if (TsxVisualCol* col = FAllYearsTotalsPlan) {
     SetBorders(col, 2, 2);
     col->SetFixedIndentX(8);
@@ -215,7 +242,6 @@ void TsxMoneyControlGridColumns::SetTotalsLook() const
   }
   if (TsxVisualCol* col = FYearTotalsPlan) {
     col->BorderWidths().Left = 2;
-    col->SetNodesValueType(NVT::ndvNumeric);
     if (TsxCustomNode* node = col->GetNode(0)) {
       node->SetValueType(NVT::ndvText);
       node->SetColSpan(1);
@@ -227,20 +253,17 @@ void TsxMoneyControlGridColumns::SetTotalsLook() const
   }
   if (TsxVisualCol* col = FYearTotals) {
     SetBorders(col, 2, 2);
-    col->SetNodesValueType(NVT::ndvNumeric);
     if (TsxCustomNode* node = col->GetNode(0))
       node->SetValueType(NVT::ndvText);
     col->AccumulateNodeValuesAt(FAllYearsTotals, VA::vaAdd);
     SetCaption(col, FactCaption());
   }
   if (TsxVisualCol* col = FIncomingTotalsPlan) {
-    col->SetNodesValueType(NVT::ndvNumeric);
     col->AccumulateNodeValuesAt(FAllYearsTotalsPlan, VA::vaAdd);
     SetCaption(col, PlanCaption());
     col->SetVisible(false);
   }
   if (TsxVisualCol* col = FIncomingTotals) {
-    col->SetNodesValueType(NVT::ndvNumeric);
     col->AccumulateNodeValuesAt(FAllYearsTotals, VA::vaAdd);
     SetCaption(col, FactCaption());
     col->SetVisible(false);
@@ -250,21 +273,6 @@ void TsxMoneyControlGridColumns::SetTotalsLook() const
       col->SetReadonly(true);
       col->SetColor(TotalsColor);
     }
-  // The totals hold numbers below the header rows.
-  TsxCustomGrid* grid = OwnerGrid();
-  if (!grid)
-    return;
-  for (TsxVisualCol* col :
-       {FYearTotalsPlan, FYearTotals, FAllYearsTotalsPlan, FAllYearsTotals, FIncomingTotalsPlan, FIncomingTotals}) {
-    if (!col)
-      continue;
-    for (int r = grid->RowCount() - 1; r >= 0; --r) {
-      TsxCustomRow* row = grid->GetRow(r);
-      TsxCustomNode* node = col->GetNode(r);
-      if (row && node && !IsFixedRow(row) && node->ValueType() == NVT::ndvText)
-        node->SetValueType(NVT::ndvNumeric);
-    }
-  }
 }
 
 void TsxMoneyControlGridColumns::LinkPeriod(int APeriodIndex) const

@@ -8,6 +8,7 @@
 //
 // Also here: the values object that hands out a row's six totals nodes.
 
+#include "grid/sxGridTypes.h"
 #include "grid/sxVisualGridColumns.h"
 
 #include <memory>
@@ -51,6 +52,24 @@ public:
   virtual TsxCustomNode* YearTotalsPlan() const = 0;
   virtual TsxCustomNode* AllYearsTotalsPlan() const = 0;
 };
+
+// What a column of the money control holds.
+enum class TsxMoneyControlColumnKind
+{
+  mckTitles,
+  mckPeriodPlan,
+  mckPeriodFact,
+  mckYearTotalsPlan,
+  mckYearTotals,
+  mckAllYearsTotalsPlan,
+  mckAllYearsTotals,
+  mckIncomingTotalsPlan,
+  mckIncomingTotals
+};
+// The value type of a column's cells below the header rows, in every row, also in rows added
+// after the columns were set up. All but the titles hold money, which the display settings
+// show (whole numbers only when they say so): one figure reads the same in every column.
+TsxNodeValueType MoneyControlCellValueType(TsxMoneyControlColumnKind AKind);
 
 class TsxMoneyControlGridColumns : public TsxMoneyGridColumns, public virtual IsxMoneyControlGridColumns
 {
@@ -100,6 +119,9 @@ private:
   void SetCaption(TsxVisualCol* ACol, const QString& AText) const;
   void SetPeriodLook(TsxVisualCol* ACol, bool AIsPlan, int APeriodIndex) const;
   void SetTotalsLook() const;
+  // The column's cells below the header rows, and those of rows to come, take the value type
+  // of its kind.
+  void SetCellValueType(TsxVisualCol* ACol, TsxMoneyControlColumnKind AKind) const;
   void LinkPeriod(int APeriodIndex) const;
 
   // The six totals, bound by their codes

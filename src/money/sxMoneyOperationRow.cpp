@@ -92,6 +92,15 @@ void TsxMoneyOperationRow::InitDefaults()
   FOperationType = TsxMoneyOperationType::mtpUnknown;
 }
 
+bool TsxMoneyOperationRow::TakesGroupSummandsAt(const TsxCustomNode* /*ASummary*/) const
+{
+  // Operation rows have parents; only a top-level row can be a period's group row.
+  if (HasParentRow())
+    return true;
+  const auto* owner = sxCachedCast<IsxMoneyOperationRowOwner>(OwnerGrid());
+  return !owner || !owner->IsPeriodGroupRow(this);
+}
+
 void TsxMoneyOperationRow::SetOperationID(const QUuid& AValue)
 {
   if (AValue == FOperationID)

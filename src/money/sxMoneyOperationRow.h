@@ -55,6 +55,8 @@ public:
   virtual void OperationRowChanged(TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo* AOldInfo) = 0;
   // The row became a plan or stopped being one.
   virtual void PlanFlagChanged(TsxMoneyOperationRow* /*ARow*/) {}
+  // The row is the group row of a period.
+  virtual bool IsPeriodGroupRow(const TsxMoneyOperationRow* /*ARow*/) const { return false; }
 };
 
 // The ";"-joined tag GUID text of an operation, read back exactly as given. A third of a big
@@ -99,6 +101,11 @@ public:
 
   // IsxActionSubject: an operation row stands for no entity.
   std::shared_ptr<IsxEntity> GetEntity() override { return nullptr; }
+
+  // The summing cells of a period's group row show what their owner registers there (the
+  // period's saldo in the operations list, a tab's amounts), not the sum of the operations
+  // under the row: an operation that joins or leaves the period never changes them.
+  bool TakesGroupSummandsAt(const TsxCustomNode* ASummary) const override;
 
   // --- kind and identities ---
   TsxMoneyOperationType OperationType() const { return FOperationType; }

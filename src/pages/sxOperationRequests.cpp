@@ -43,6 +43,12 @@ bool IsAmountTriggerKey(QChar AKey)
   return AKey == QLatin1Char('+') || AKey == QLatin1Char('-') || AKey == QLatin1Char('=') || IsDigitKey(AKey);
 }
 
+bool AnalyticsDiagramTakesNewOperations(const QByteArray& ADiagramCode)
+{
+  // Diagram codes compare case-sensitively, as the view selects them.
+  return ADiagramCode == "INCOMES" || ADiagramCode == "EXPENSES" || ADiagramCode == "PIE";
+}
+
 bool IsCellEditable(const TsxCustomNode* ANode)
 {
   if (!ANode || !ANode->IsEditable())
@@ -345,10 +351,20 @@ void TsxOperationRequestHandlers::Install(TsxBinderMoneyCoOps& ABinder, QObject*
   TsxMoneyOperations* mainGrid = ABinder.MoneyOperations();
   if (!AGrid || !mainGrid)
     return;
-  // The analytics view joins with its data grid, which takes the requests.
+  // The analytics view joins with its data grid, which takes the requests, a new operation
+  // only while the diagram shown is one of categories.
   if (auto* view = dynamic_cast<TsxMoneyAnalytics*>(AGrid)) {
-    if (TsxMoneyAnalyticsGrid* grid = view->DataGrid())
-      Install(ABinder, grid);
+    TsxMoneyAnalyticsGrid* grid = view->DataGrid();
+    if (!grid)
+      return;
+    Install(ABinder, grid);
+    const QPointer<TsxMoneyOperations> main = mainGrid;
+    const QPointer<TsxMoneyAnalytics> shown = view;
+    grid->SetOnInsertRequest([main, shown](QObject*, TsxMoneyOperationInfo& AInfo) {
+      TsxBinderMoneyCoOps* binder = BinderOf(main);
+      if (binder && shown && sxOperationRequests::AnalyticsDiagramTakesNewOperations(shown->SelectedDiagram()))
+        NewOperation(*binder, AInfo);
+    });
     return;
   }
   const QPointer<TsxMoneyOperations> main = mainGrid;

@@ -13,6 +13,7 @@
 #include "core/sxCommonTypes.h"
 #include "money/sxMoneyOperationInfo.h"
 
+#include <QByteArray>
 #include <QChar>
 #include <QObject>
 #include <QPointer>
@@ -89,6 +90,12 @@ enum class TsxPortfolioDigitColumn
 // quantity in an amount column of a holding counted in units; money taken out is negative.
 void ApplyPortfolioDigit(TsxPortfolioDigitColumn AColumn, TsxRequiredAttribute AQuantitativeAccounting, int ADigit,
                          TsxMoneyOperationInfo& AInfo);
+
+// --- new operations from the analytics view ---
+// Whether a double click in the table of the analytics diagram with this code starts a new
+// operation: only the incomes, the expenses and the pie of the expenses show categories that
+// take one; the portfolio pie and the balance show holdings, every other code nothing.
+bool AnalyticsDiagramTakesNewOperations(const QByteArray& ADiagramCode);
 
 // --- the texts and colour of an operation row ---
 // What the rows of an operation tell, found beforehand: its category in the money control,

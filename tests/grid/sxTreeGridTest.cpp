@@ -228,6 +228,39 @@ TEST_F(TreeFixture, GroupSumsFollowTheTreeWhenRowsMove)
   EXPECT_DOUBLE_EQ(Value(a, 1), 10);
 }
 
+// A row whose summing node stands for something else than its children's sum (the month row
+// of the operations list shows the month's saldo) says so: its children neither join that node
+// nor take from it what was registered there, as they come, move and go.
+class TsxOwnFiguresRow : public TsxTreeRow
+{
+public:
+  bool TakesGroupSummandsAt(const TsxCustomNode*) const override { return false; }
+};
+
+TEST_F(TreeFixture, ARowThatTakesNoGroupSummandsKeepsWhatWasRegisteredAtIt)
+{
+  TsxTreeRow* source = Add("S");
+  source->GetNode(1)->SetValue(-40);
+  auto* own = FGrid->GetTreeRow(FGrid->AddNewCustomRow(&sxNewRow<TsxOwnFiguresRow>, nullptr, nullptr));
+  ASSERT_NE(own, nullptr);
+  source->GetNode(1)->RegisterAtSummaryNode(own->GetNode(1), TsxValueAggregation::vaAdd, false);
+  ASSERT_EQ(own->GetNode(1)->CalcType(), NCT::ndcCustomSummary);
+  TsxTreeRow* child = Add("X", own);
+  child->GetNode(1)->SetValue(10);
+  EXPECT_EQ(own->GetNode(1)->CalcType(), NCT::ndcCustomSummary);
+  EXPECT_DOUBLE_EQ(Value(own, 1), -40);
+  TsxTreeRow* other = Add("Y");
+  child->SetParentRow(other);
+  EXPECT_DOUBLE_EQ(Value(other, 1), 10);
+  child->SetParentRow(own);
+  source->GetNode(1)->SetValue(-50);
+  EXPECT_DOUBLE_EQ(Value(own, 1), -50);
+  // A column whose node sums nothing registered still sums the children.
+  child->GetNode(2)->SetValue(3);
+  EXPECT_DOUBLE_EQ(Value(own, 2), 3);
+  EXPECT_TRUE(AllValid());
+}
+
 TEST_F(TreeFixture, DeletingARowTakesItOutOfTheTotalsAndOrphansNoChild)
 {
   TsxTreeRow* a = Add("A");

@@ -4,6 +4,7 @@
 // recomputation along a random sequence), the category row's entity and the sorter.
 
 #include "core/sxDateRoutines.h"
+#include "core/sxDisplaySettingsController.h"
 #include "grid/sxColConfig.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxEntityRepository.h"
@@ -407,6 +408,47 @@ TEST(MoneyControlCategorySorterTest, SortKeyThenTitleThenID)
   for (const Case& c : cases) {
     const int result = sorter.Compare(c.a, c.b);
     EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.name;
+  }
+}
+
+// Every money column of the control shows a figure as the display settings say, the same in
+// each: 12.5 is never 13 in one column and 12,50 in the next. Only the titles are text.
+TEST(MoneyControlCellValueTypeTest, EveryMoneyColumnShowsAFigureAsTheDisplaySettingsSay)
+{
+  using K = TsxMoneyControlColumnKind;
+  using CDM = TsxCurrencyDisplayMode;
+  const struct
+  {
+    const char* Name;
+    K Kind;
+  } columns[] = {
+    {"period plan", K::mckPeriodPlan},
+    {"period fact", K::mckPeriodFact},
+    {"year totals plan", K::mckYearTotalsPlan},
+    {"year totals", K::mckYearTotals},
+    {"all years plan", K::mckAllYearsTotalsPlan},
+    {"all years", K::mckAllYearsTotals},
+    {"incoming plan", K::mckIncomingTotalsPlan},
+    {"incoming", K::mckIncomingTotals},
+  };
+  const struct
+  {
+    const char* Name;
+    CDM Mode;
+    const char* Shown;
+  } modes[] = {
+    {"decimals when needed", CDM::cudmWhenNeeded, "12,50"},
+    {"whole numbers", CDM::cudmNoChange, "13"},
+    {"always two decimals", CDM::cudmFull, "12,50"},
+  };
+  EXPECT_EQ(MoneyControlCellValueType(K::mckTitles), TsxNodeValueType::ndvText);
+  for (const auto& mode : modes) {
+    TsxDisplaySettingsController settings;
+    settings.SetCurrencyDisplayMode(mode.Mode);
+    for (const auto& column : columns)
+      EXPECT_EQ(TsxCustomNode::FormatNodeValue(12.5, MoneyControlCellValueType(column.Kind), {}, &settings),
+                QString::fromLatin1(mode.Shown))
+        << column.Name << ", " << mode.Name;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/sxConstants.h"
 #include "grid/sxPeriodController.h"
+#include "charts/sxMoneyAnalytics.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxCategoryRowConfig.h"
 #include "money/sxMoneyAnalyticsGrid.h"
@@ -246,6 +247,23 @@ TEST(OperationDisplayInfo, TitlesAndColourComeFromTheOperationsRows)
     EXPECT_EQ(display.RowColor, c.Color) << c.Name;
     EXPECT_EQ(display.AccountOverturnID, c.Rows.AccountOverturnID) << c.Name;
   }
+}
+
+// --- new operations from the analytics view ------------------------------------------------
+
+TEST(AnalyticsNewOperations, OnlyTheDiagramsOfIncomeAndExpenseCategoriesStartOne)
+{
+  const struct
+  {
+    const char* Code;
+    bool Takes;
+  } cases[] = {
+    {"INCOMES", true},        {"EXPENSES", true}, {"PIE", true},    {"PORTFOLIO:PIE", false},
+    {"BALANCE", false},       {"CUSTOM", false},  {"", false},      {"pie", false},
+    {"Overturns:Expenses", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SR::AnalyticsDiagramTakesNewOperations(c.Code), c.Takes) << c.Code;
 }
 
 // --- the handlers on real grids ------------------------------------------------------------
@@ -661,6 +679,40 @@ TEST_F(OperationRequestsTest, TheAnalyticsDataGridAsksTheMainGridForNewOperation
   analytics->OnInsertRequest()(analytics, info);
   ASSERT_EQ(Inserts.size(), 1u);
   EXPECT_EQ(Inserts[0].CurrencySum, 12);
+}
+
+// A double click in the table under the portfolio pie or the balance starts nothing; under
+// the incomes, the expenses and their pie it asks the main grid for the operation.
+TEST_F(OperationRequestsTest, TheAnalyticsTableStartsNewOperationsOnlyUnderTheDiagramsOfCategories)
+{
+  auto* view = new TsxMoneyAnalytics(FParent.get());
+  view->init();
+  ASSERT_TRUE(TsxBindManager::BindMore(view, Operations));
+  TsxMoneyAnalyticsGrid* grid = view->DataGrid();
+  ASSERT_NE(grid, nullptr);
+  const struct
+  {
+    const char* Code;
+    std::size_t Inserts;
+  } cases[] = {{"INCOMES", 1}, {"PORTFOLIO:PIE", 0}, {"EXPENSES", 1}, {"BALANCE", 0}, {"PIE", 1},
+               {"CUSTOM", 1}}; // shown as the pie
+  for (const auto& [code, inserts] : cases) {
+    view->SelectDiagram(code);
+    Inserts.clear();
+    TsxMoneyOperationInfo info = EmptyMoneyOperationInfo;
+    info.CategoryID = Bread->ID();
+    ASSERT_TRUE(grid->OnInsertRequest()) << code;
+    grid->OnInsertRequest()(grid, info);
+    EXPECT_EQ(Inserts.size(), inserts) << code;
+  }
+  view->SelectDiagram("BALANCE");
+  Inserts.clear();
+  TsxMoneyOperationInfo info = EmptyMoneyOperationInfo;
+  grid->OnInsertRequest()(grid, info);
+  EXPECT_TRUE(Inserts.empty());
+  TsxBindManager::Reset();
+  view->teardown();
+  delete view;
 }
 
 TEST_F(OperationRequestsTest, HandlersLeftInGridsDoNothingOnceTheBinderWent)

@@ -1,0 +1,217 @@
+// The figures the money pages show, read from the real pages (their grids, binder and
+// loaders) at every moment of a session: the month rows of the operations list, the
+// portfolio once its page has been shown, a figure in every column of the money control.
+
+#include "pages/sxMoneyPages.h"
+
+#include "core/sxDateRoutines.h"
+#include "core/sxDisplaySettingsController.h"
+#include "core/sxFile.h"
+#include "grid/sxPeriodController.h"
+#include "grid/sxPlanController.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyControlGridColumns.h"
+#include "money/sxMoneyOperationRow.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxMoneyOperationsGridColumns.h"
+#include "money/sxPortfolioControl.h"
+#include "money/sxPortfolioControlGridColumns.h"
+#include "pages/sxBindManager.h"
+#include "support/sxTestSupport.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+
+namespace {
+
+using MT = TsxMoneyOperationType;
+using Col = TsxMoneyOperationsColumn;
+using PCols = TsxPortfolioControlGridColumns;
+
+TDateTime Date(int AYear, int AMonth, int ADay)
+{
+  TDateTime result = 0;
+  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
+  return result;
+}
+
+class MoneyPagesFiguresTest : public testing::Test
+{
+protected:
+  void SetUp() override { Open(); }
+  void TearDown() override
+  {
+    Pages.reset();
+    TsxFiles::Clear();
+    TsxBindManager::Reset();
+  }
+  // The pages as the program starts them: the configuration and the data of the file (none
+  // the first time), with a food category, job incomes and the cash account in use.
+  void Open()
+  {
+    Pages = std::make_unique<TsxMoneyPages>();
+    Pages->resize(800, 600);
+    Pages->show();
+    Pages->SetFileFolder(sxTest::HomeFolder());
+    Pages->SetConfigFileName(QStringLiteral("book.xml"));
+    Pages->SetDataFileName(QStringLiteral("book.xml"));
+    Pages->LoadConfig(Pages->DataFilePathName());
+    Pages->LoadData(Pages->DataFilePathName());
+    ASSERT_TRUE(Pages->DataLoadOK());
+    Year = Pages->GetPeriodController()->Year();
+    Food = Pages->MoneyControl()->Expenses()->Kind(0);
+    Job = Pages->MoneyControl()->Incomes()->JobIncomes();
+    TsxTreeRow* cashKind = Pages->Portfolio()->AccountCurrents()->Cash();
+    ASSERT_GT(cashKind->ChildRowsCount(), 0);
+    Cash = cashKind->ChildRow(0);
+    // IDs travel with the configuration: give them once, keep them after a restart.
+    if (Food->ID() != FoodID) {
+      Food->SetID(FoodID);
+      Job->SetID(JobID);
+    }
+    CashID = Cash->ID();
+  }
+  // Saved by the system and opened again, as after a restart.
+  void Restart()
+  {
+    Pages->SaveConfig(Pages->DataFilePathName());
+    Pages->SaveData(Pages->DataFilePathName());
+    TsxFiles::FlushBuffers();
+    Pages.reset();
+    TsxFiles::Clear();
+    Open();
+  }
+  QUuid Add(MT AType, double ASum, int AMonth, bool AIsPlan = false)
+  {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = AType;
+    info.CategoryID = AType == MT::mtpIncomes ? JobID : FoodID;
+    info.AccountID = CashID;
+    info.OperationDate = Date(Year, AMonth, 10);
+    info.IsPlan = AIsPlan;
+    info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = ASum;
+    EXPECT_NE(Pages->Operations()->AddOperation(info), nullptr);
+    return info.OperationID;
+  }
+  void Delete(const QUuid& AID)
+  {
+    TsxMoneyOperations* operations = Pages->Operations();
+    operations->DeleteRow(operations->OperationByID(AID));
+  }
+  // The month row of the operations list: its fact and its plan figure.
+  double MonthRow(int AMonth, bool AIsPlan = false) const
+  {
+    TsxMoneyOperations* operations = Pages->Operations();
+    TsxMoneyOperationRow* period = operations->PeriodGroupRows().at(static_cast<std::size_t>(AMonth - 1));
+    return operations->OperationNode(period, AIsPlan ? Col::PlanSumms : Col::FactSumms)->Value();
+  }
+  double CashFigure(TsxVisualCol* (PCols::*AColumn)() const) const
+  {
+    return Cash->GetNode((Pages->Portfolio()->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
+  }
+  void ShowPage(const QByteArray& AName)
+  {
+    const int index = Pages->IndexOf(AName);
+    ASSERT_GE(index, 0) << AName.constData();
+    Pages->SetActivePage(index);
+    ASSERT_EQ(Pages->ActivePage(), index);
+  }
+
+  const QUuid FoodID = QUuid::createUuid();
+  const QUuid JobID = QUuid::createUuid();
+  std::unique_ptr<TsxMoneyPages> Pages;
+  int Year = 0;
+  TsxCustomRow* Food = nullptr;
+  TsxCustomRow* Job = nullptr;
+  TsxCustomRow* Cash = nullptr;
+  QUuid CashID;
+};
+
+} // namespace
+
+// An income of 80,000 and an expense of 150 in March: the March row shows +79,850 whether the
+// facts hang under "Вне плана" or straight under the month, after an edit, a deletion and a
+// restart, and whatever is added after the restart.
+TEST_F(MoneyPagesFiguresTest, AMonthRowOfTheOperationsListShowsItsMonthsSaldoAtEveryMoment)
+{
+  for (const bool showPlan : {true, false}) {
+    SCOPED_TRACE(showPlan ? "plans shown" : "plans hidden");
+    Pages->PlanController()->SetShowPlan(showPlan);
+    const QUuid income = Add(MT::mtpIncomes, 80000, 3);
+    const QUuid expense = Add(MT::mtpExpenses, 150, 3);
+    EXPECT_EQ(MonthRow(3), 79850);
+    EXPECT_EQ(MonthRow(4), 0);
+    const QUuid plan = Add(MT::mtpExpenses, 1000, 3, true);
+    EXPECT_EQ(MonthRow(3, true), -1000);
+    EXPECT_EQ(MonthRow(3), 79850);
+    Delete(expense);
+    EXPECT_EQ(MonthRow(3), 80000);
+    Delete(income);
+    Delete(plan);
+    EXPECT_EQ(MonthRow(3), 0);
+    EXPECT_EQ(MonthRow(3, true), 0);
+  }
+
+  Add(MT::mtpIncomes, 80000, 3);
+  Add(MT::mtpExpenses, 150, 3);
+  Restart();
+  EXPECT_EQ(MonthRow(3), 79850);
+  Add(MT::mtpExpenses, 50, 3);
+  Add(MT::mtpExpenses, 25, 5);
+  EXPECT_EQ(MonthRow(3), 79800);
+  EXPECT_EQ(MonthRow(5), -25);
+}
+
+// The portfolio follows every operation, also once its page has been shown and left.
+TEST_F(MoneyPagesFiguresTest, ThePortfolioFollowsNewOperationsAfterItsPageWasShown)
+{
+  Add(MT::mtpIncomes, 1335, 2);
+  ASSERT_EQ(CashFigure(&PCols::CurrentSum), 1335);
+  ShowPage("Portfolio");
+  QCoreApplication::processEvents();
+  Add(MT::mtpExpenses, 100, 3);
+  EXPECT_EQ(CashFigure(&PCols::BringOut), 100);
+  EXPECT_EQ(CashFigure(&PCols::CurrentSum), 1235);
+  ShowPage("Operations");
+  Add(MT::mtpExpenses, 35, 3);
+  EXPECT_EQ(CashFigure(&PCols::CurrentSum), 1200);
+  ShowPage("Portfolio");
+  EXPECT_EQ(CashFigure(&PCols::CurrentSum), 1200);
+}
+
+// A category the user adds is a leaf like the others: an expense of 12.50 reads 12,50 in its
+// month, its year and all years alike, and 13 in each when the settings show whole numbers.
+TEST_F(MoneyPagesFiguresTest, AFigureOfALeafRowReadsTheSameInEveryColumnThatShowsIt)
+{
+  TsxMoneyControl* control = Pages->MoneyControl();
+  const TsxAppointment bread{"Bread", QStringLiteral("Хлеб")};
+  TsxCustomRow* row = control->GetRow(control->AddNewRow(&bread, Food));
+  ASSERT_NE(row, nullptr);
+  row->SetID(QUuid::createUuid());
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = MT::mtpExpenses;
+  info.CategoryID = row->ID();
+  info.AccountID = CashID;
+  info.OperationDate = Date(Year, 4, 10);
+  info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = 12.5;
+  ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
+
+  const IsxMoneyControlGridColumns* columns = control->Columns();
+  for (const auto& [mode, shown] : {std::pair{TsxCurrencyDisplayMode::cudmWhenNeeded, "12,50"},
+                                    std::pair{TsxCurrencyDisplayMode::cudmNoChange, "13"},
+                                    std::pair{TsxCurrencyDisplayMode::cudmFull, "12,50"}}) {
+    Pages->DisplaySettings()->SetCurrencyDisplayMode(mode);
+    for (TsxVisualCol* col : {static_cast<TsxVisualCol*>(control->GetCol(columns->PeriodCol(false, info.OperationDate))),
+                              columns->YearTotals(), columns->AllYearsTotals()}) {
+      TsxCustomNode* node = row->GetNode(col->GetIndex());
+      ASSERT_EQ(node->Value(), 12.5) << col->Appointment().constData();
+      EXPECT_EQ(node->Text(), QString::fromLatin1(shown)) << col->Appointment().constData() << " " << shown;
+    }
+  }
+}
