@@ -262,6 +262,22 @@ bool TsxMoneyControl::valid(QString* AFault)
       tree->ForEachSummand([&any](TsxTreeNode*, VA) { any = true; });
     return any;
   };
+  // A tag row is another breakdown of its group: none of its cells adds into the group
+  // (looked at first: the group's totals would name the fault only by its effect).
+  for (int r = 0; r < RowCount(); ++r) {
+    TsxCustomRow* row = GetRow(r);
+    if (!IsTagRow(row))
+      continue;
+    for (const int c : numeric) {
+      TsxCustomNode* node = row->GetNode(c);
+      TsxTreeNode* tree = node ? node->AsTreeNode() : nullptr;
+      bool summed = false;
+      if (tree)
+        tree->ForEachSummary([&](TsxTreeNode* ASummary) { summed = summed || ASummary->Row() == row->GetParentRow(); });
+      if (summed)
+        return fault(row, c, "tag row cell summed into its group", node->Value(), 0);
+    }
+  }
   for (int r = 0; r < RowCount(); ++r) {
     TsxCustomRow* row = GetRow(r);
     if (!row || row->IsHeader() || !dynamic_cast<const TsxCategoryRow*>(row) ||

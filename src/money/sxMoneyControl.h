@@ -67,8 +67,8 @@ public:
   // what is linked (added or subtracted); the saldo is incomes less expenses in every
   // column; every category row outside the movement whose totals are linked has its year
   // totals equal to the sums of its periods and its all-years totals equal to its year and
-  // incoming totals. The first fault found is written to AFault when given. Reads figures
-  // only.
+  // incoming totals; no cell of a tag row adds into its group. The first fault found is
+  // written to AFault when given. Reads figures only.
   bool valid(QString* AFault = nullptr);
 
   // The row lies under (or is) one of the investment groups of incomes and expenses.

@@ -545,6 +545,34 @@ TEST_F(MoneyControlTest, TagRows)
   EXPECT_EQ(Grid()->RowByID(id), nullptr);
 }
 
+// A tag row (or an asset's row) made under a group is another breakdown of it: an amount
+// in the tag row leaves the group, the expenses and the saldo as they were, whether the row
+// was just made or moved there; the invariant names a tag row cell that adds into its group.
+TEST_F(MoneyControlTest, ATagRowMadeUnderAGroupAddsNothingIntoIt)
+{
+  TsxMoneyCategoryGroup* food = Grid()->Expenses()->Kind(0);
+  const int march = Grid()->Columns()->PeriodCol(false, Date(2024, 3, 5));
+  const auto value = [march](TsxCustomRow* ARow) { return ARow->GetNode(march)->Value(); };
+  for (const TsxRowClass rowClass : {&sxNewRow<TsxMoneyControlTagRow>, &sxNewRow<TsxMoneyControlInvestTagRow>}) {
+    const TsxAppointment code{"Tag", QStringLiteral("Метка")};
+    TsxCustomRow* tag = Grid()->GetRow(Grid()->AddNewCustomRow(rowClass, &code, food));
+    ASSERT_TRUE(TsxMoneyControl::IsTagRow(tag));
+    tag->GetNode(march)->SetValue(100);
+    EXPECT_EQ(value(tag), 100);
+    EXPECT_EQ(value(food), 0);
+    EXPECT_EQ(value(Grid()->Expenses()), 0);
+    EXPECT_EQ(value(Grid()->Saldo()), 0);
+    QString fault;
+    EXPECT_TRUE(Grid()->valid(&fault)) << fault.toStdString();
+
+    tag->GetNode(march)->AsTreeNode()->RegisterAtParentNode(food->GetNode(march), true);
+    EXPECT_FALSE(Grid()->valid(&fault));
+    EXPECT_TRUE(fault.contains(QStringLiteral("tag row"))) << fault.toStdString();
+    tag->GetNode(march)->AsTreeNode()->UnRegisterFromSummaryNode(food->GetNode(march), true);
+    Grid()->DeleteRow(tag->GetIndex());
+  }
+}
+
 // --- entities, active period ---------------------------------------------------------------
 
 TEST_F(MoneyControlTest, LoadedCategoriesKeepAnEntity)
