@@ -167,14 +167,15 @@ TEST_F(MoneyPagesFiguresTest, AMonthRowOfTheOperationsListShowsItsMonthsSaldoAtE
   EXPECT_EQ(MonthRow(5), -25);
 }
 
-// The portfolio follows every operation, also once its page has been shown and left.
+// The portfolio follows every operation added, edited or deleted, also once its page has been
+// shown and left.
 TEST_F(MoneyPagesFiguresTest, ThePortfolioFollowsNewOperationsAfterItsPageWasShown)
 {
   Add(MT::mtpIncomes, 1335, 2);
   ASSERT_EQ(CashFigure(&PCols::CurrentSum), 1335);
   ShowPage("Portfolio");
   QCoreApplication::processEvents();
-  Add(MT::mtpExpenses, 100, 3);
+  const QUuid expense = Add(MT::mtpExpenses, 100, 3);
   EXPECT_EQ(CashFigure(&PCols::BringOut), 100);
   EXPECT_EQ(CashFigure(&PCols::CurrentSum), 1235);
   ShowPage("Operations");
@@ -182,6 +183,17 @@ TEST_F(MoneyPagesFiguresTest, ThePortfolioFollowsNewOperationsAfterItsPageWasSho
   EXPECT_EQ(CashFigure(&PCols::CurrentSum), 1200);
   ShowPage("Portfolio");
   EXPECT_EQ(CashFigure(&PCols::CurrentSum), 1200);
+  {
+    TsxMoneyOperations* operations = Pages->Operations();
+    TsxMoneyOperationInfo info;
+    operations->GetOperations(operations->OperationByID(expense), info);
+    info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = 200;
+    operations->SetOperations(operations->OperationByID(expense), info);
+  }
+  EXPECT_EQ(CashFigure(&PCols::CurrentSum), 1100);
+  Delete(expense);
+  EXPECT_EQ(CashFigure(&PCols::BringOut), 35);
+  EXPECT_EQ(CashFigure(&PCols::CurrentSum), 1300);
 }
 
 // A category the user adds is a leaf like the others: an expense of 12.50 reads 12,50 in its
