@@ -69,17 +69,18 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp" QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -R 'Thread|Collection|Concurr'
 
-# The core, grid, money, charts, pages, persistence and online tests (the random sequences over the totals among them) under AddressSanitizer
+# The core, grid, money, charts, pages, persistence, online and model tests (the random sequences over the totals among them) under AddressSanitizer
 # and UndefinedBehaviorSanitizer, in a build folder of their own.
 asan: deps
 	@if [ ! -f build-asan/build.ninja ]; then \
 	  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYRA_ASAN=ON -DTALLYRA_BUILD_BENCH=OFF; \
 	fi
-	cmake --build build-asan -j $(JOBS) --target tests_core tests_grid tests_money tests_charts tests_pages tests_persistence tests_online
+	cmake --build build-asan -j $(JOBS) --target tests_core tests_grid tests_money tests_charts tests_pages tests_persistence tests_online \
+	  tests_model
 	cd build-asan && export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen && \
 	  tests/tests_core --gtest_brief=1 --gtest_filter='-SingleInstance.*' && tests/tests_grid --gtest_brief=1 && tests/tests_money --gtest_brief=1 && \
 	  tests/tests_charts --gtest_brief=1 && tests/tests_pages --gtest_brief=1 && tests/tests_persistence --gtest_brief=1 && \
-	  tests/tests_online --gtest_brief=1
+	  tests/tests_online --gtest_brief=1 && tests/tests_model --gtest_brief=1
 
 # The libFuzzer target over the load path of data files (fuzz/), built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of its own. It starts from

@@ -756,6 +756,11 @@ void TsxMoneyOperations::DoAfterEdit(QObject* ASender, int ARow, const TsxMoneyO
     TDateTime OperationDate;
   } const info{row->IsPlan(), row->ChequeID(), RecordDate(*row)};
   const bool wasPlan = AOldInfo && AOldInfo->IsPlan;
+  // A cheque's head keeps its place through a write (its items hang under it): moved to
+  // another month, it goes under that month's row, its items with it.
+  if (row->IsCheque() && !reloading)
+    if (TsxTreeRow* period = PeriodRowOfDate(info.OperationDate); period && row->ParentRow() != period)
+      row->SetParentRow(period);
   if (FShowPlan || info.ChequeID.isNull()) {
     if (info.IsPlan) {
       MakePlanRow(ARow, row);

@@ -1,0 +1,681 @@
+// Seeded random sequences through the real money pages (the binder, the formula graph and the
+// loaders included): operations are added, edited and deleted the way the program does it, and
+// after every step every figure the user sees equals the independent model's; so it does after a
+// save and a fresh load of the saved file. TALLYRA_MODEL_STEPS lengthens each sequence.
+
+#include "sxMoneyModel.h"
+
+#include "core/sxDateRoutines.h"
+#include "core/sxGUIDRoutines.h"
+#include "core/sxIThreadSafe.h"
+#include "grid/sxPeriodController.h"
+#include "grid/sxPlanController.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
+#include "money/sxTagsControl.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxMoneyPages.h"
+#include "core/sxFile.h"
+#include "support/sxTestSupport.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace sxModel;
+using MOT = TsxMoneyOperationType;
+using PCols = TsxPortfolioControlGridColumns;
+
+TDateTime Date(int AYear, int AMonth, int ADay)
+{
+  TDateTime result = 0;
+  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
+  return result;
+}
+
+// The rows the sequence books on, by the names the failures print.
+struct TsxRows
+{
+  QUuid Food, Bread, Transport, Job, OtherIncomes; // categories
+  QUuid Cash, Bank, Deposit, Realty;               // holdings
+  QUuid MovementAccounts, MovementInvestments;     // categories of transfers
+  std::vector<QUuid> Tags;
+};
+
+// The record the program keeps for a model operation.
+TsxMoneyOperationInfo InfoOf(const TsxModelOperation& AOperation)
+{
+  static const MOT types[] = {MOT::mtpIncomes, MOT::mtpExpenses, MOT::mtpPortfolioIncPos, MOT::mtpPortfolioDecPos};
+  TsxMoneyOperationInfo info;
+  info.OperationID = AOperation.ID;
+  info.ChequeID = AOperation.Cheque;
+  info.CategoryID = AOperation.Category;
+  info.AccountID = AOperation.Account;
+  info.PortfolioCategoryID = AOperation.Holding;
+  info.OperationType = types[static_cast<int>(AOperation.Type)];
+  info.OperationDate = Date(AOperation.Year, AOperation.Month, AOperation.Day);
+  info.IsPlan = AOperation.Plan;
+  info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = AOperation.Sum;
+  info.CurrencyRate = info.AccRate = info.TransferRate = 1;
+  for (const QUuid& tag : AOperation.Tags)
+    info.TagList += (info.TagList.isEmpty() ? "" : ";") + sxGUIDRoutines::GUIDToAnsiString(tag);
+  return info;
+}
+
+class ModelSequenceTest : public testing::Test
+{
+protected:
+  void SetUp() override { Open(); }
+  void TearDown() override
+  {
+    Pages.reset();
+    TsxFiles::Clear();
+    TsxBindManager::Reset();
+  }
+
+  // The pages over the data file, as the program opens it.
+  void Open()
+  {
+    Pages = std::make_unique<TsxMoneyPages>();
+    Pages->resize(800, 600);
+    Pages->SetFileFolder(sxTest::HomeFolder());
+    Pages->SetConfigFileName(QStringLiteral("book.xml"));
+    Pages->SetDataFileName(QStringLiteral("book.xml"));
+    // The operation dialog: it answers with the record the step wants.
+    Pages->SetOnNewOperationRequest([](QObject*, TsxMoneyOperationInfo& AInfo) { AInfo.Result = true; });
+    Pages->SetOnEditOperationRequest([this](QObject*, TsxMoneyOperationInfo& AInfo) {
+      if (FDialog)
+        FDialog(AInfo);
+    });
+    Pages->LoadConfig(File());
+    Pages->LoadData(File());
+    ASSERT_TRUE(Pages->DataLoadOK());
+    Year = Pages->GetPeriodController()->Year();
+  }
+  void SaveAndReopen()
+  {
+    Pages->SaveConfig(File());
+    Pages->SaveData(File());
+    TsxFiles::FlushBuffers();
+    Pages.reset();
+    TsxFiles::Clear();
+    TsxBindManager::Reset();
+    Open();
+  }
+  QString File() const { return Pages->DataFilePathName(); }
+
+  // A category or holding the user adds under AParent, made as the category actions make it.
+  static QUuid UserRow(TsxCustomGrid* AGrid, TsxCustomRow* AParent, const QString& ATitle)
+  {
+    TsxAppointment appointment;
+    appointment.Name = AParent->Appointment() + ":UserDefined:" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(AGrid->GetRow(AGrid->AddNewRow(&appointment, AParent)));
+    EXPECT_NE(row, nullptr);
+    if (!row)
+      return QUuid();
+    row->SetUserbyAdded(true);
+    if (TsxCategoryRowConfig* config = row->UserConfig())
+      config->SetHidden(false);
+    row->SetUserDefinedTitle(ATitle);
+    row->SetTitle(row->UserDefinedTitle());
+    row->Loaded();
+    if (row->ID().isNull())
+      row->SetID(QUuid::createUuid());
+    return row->ID();
+  }
+
+  // The categories, holdings and tags of the sequence, made as the user makes them.
+  void MakeRows()
+  {
+    TsxMoneyControl* control = Pages->MoneyControl();
+    TsxPortfolioControl* portfolio = Pages->Portfolio();
+    auto id = [](TsxCustomRow* ARow) {
+      if (ARow->ID().isNull())
+        ARow->SetID(QUuid::createUuid());
+      return ARow->ID();
+    };
+    Rows.Food = id(control->Expenses()->Kind(0));
+    Rows.Transport = id(control->Expenses()->Kind(2));
+    Rows.Job = id(control->Incomes()->JobIncomes());
+    Rows.OtherIncomes = id(control->Incomes()->OtherIncomes());
+    Rows.Bread = UserRow(control, control->Expenses()->Kind(0), QStringLiteral("Хлеб"));
+    Rows.MovementAccounts = id(control->Movement()->Accounts()->Cash());
+    Rows.MovementInvestments = id(control->Movement()->Investments());
+    Rows.Cash = UserRow(portfolio, portfolio->AccountCurrents()->Cash(), QStringLiteral("Кошелёк"));
+    Rows.Bank = UserRow(portfolio, portfolio->AccountCurrents()->BankAccount(), QStringLiteral("Карта"));
+    Rows.Deposit = UserRow(portfolio, portfolio->Investments()->Deposits(), QStringLiteral("Вклад"));
+    Rows.Realty = UserRow(portfolio, portfolio->Investments()->Realty(), QStringLiteral("Дача"));
+    for (const char* name : {"отпуск", "дача", "ремонт"})
+      Rows.Tags.push_back(Pages->Tags()->AddTag(QString::fromUtf8(name), QString(), QUuid())->ID());
+
+    Chart.Incomes = id(control->Incomes());
+    Chart.Expenses = id(control->Expenses());
+    Chart.Parents = {{Rows.Food, Chart.Expenses},
+                     {Rows.Bread, Rows.Food},
+                     {Rows.Transport, Chart.Expenses},
+                     {Rows.Job, Chart.Incomes},
+                     {Rows.OtherIncomes, Chart.Incomes}};
+    Chart.Accounts = {Rows.Cash, Rows.Bank};
+    Chart.Investments = {Rows.Deposit, Rows.Realty};
+    Chart.Tags = {Rows.Tags.begin(), Rows.Tags.end()};
+  }
+
+  // --- the figures --------------------------------------------------------------------------
+
+  // Every figure of the real grids that differs from the model's, one a line.
+  std::string Differences() const
+  {
+    const TsxModelFigures model = Fold(Chart, Operations, Year);
+    std::ostringstream out;
+    auto check = [&](const std::string& AWhat, double AActual, double AExpected) {
+      if (std::fabs(AActual - AExpected) > 1e-6 * (1 + std::fabs(AExpected)))
+        out << "  " << AWhat << ": expected " << AExpected << ", shown " << AActual << "\n";
+    };
+    TsxMoneyControl* control = Pages->MoneyControl();
+    auto table = [&](const std::string& AName, TsxCustomRow* ARow, const TsxModelRow& AExpected) {
+      if (!ARow) {
+        out << "  " << AName << ": no row\n";
+        return;
+      }
+      auto value = [&](int ACol) { return ARow->GetNode(ACol)->Value(); };
+      for (int m = 1; m <= 12; ++m) {
+        const TDateTime day = Date(Year, m, 1);
+        check(AName + " fact of month " + std::to_string(m), value(control->Columns()->PeriodCol(false, day)),
+              AExpected.Fact[static_cast<std::size_t>(m - 1)]);
+        check(AName + " plan of month " + std::to_string(m), value(control->Columns()->PeriodCol(true, day)),
+              AExpected.Plan[static_cast<std::size_t>(m - 1)]);
+      }
+      check(AName + " year fact", value(control->Columns()->YearTotals()->GetIndex()), AExpected.YearFact);
+      check(AName + " year plan", value(control->Columns()->YearTotalsPlan()->GetIndex()), AExpected.YearPlan);
+      check(AName + " all years fact", value(control->Columns()->AllYearsTotals()->GetIndex()), AExpected.AllYearsFact);
+      check(AName + " all years plan", value(control->Columns()->AllYearsTotalsPlan()->GetIndex()),
+            AExpected.AllYearsPlan);
+    };
+    for (const auto& [id, row] : model.Categories) {
+      TsxCustomRow* real = control->RowByID(id);
+      table(Name(id), real, row);
+      if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(real)) {
+        const auto others = model.Others.find(id);
+        table(Name(id) + ".Прочее", group->Unknown(), others == model.Others.end() ? row : others->second);
+      }
+    }
+    table("Сальдо", control->Saldo(), model.Saldo);
+    // Every other row under "Доходы" and "Расходы" holds nothing (a tag row is another
+    // breakdown of its group, the model knows none).
+    std::set<const TsxCustomRow*> known;
+    for (const auto& [id, row] : model.Categories)
+      if (TsxCustomRow* real = control->RowByID(id)) {
+        known.insert(real);
+        if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(real))
+          known.insert(group->Unknown());
+      }
+    for (int r = 0; r < control->RowCount(); ++r) {
+      TsxCustomRow* row = control->GetRow(r);
+      const TsxCustomRow* top = row;
+      bool tagRow = false;
+      for (const TsxCustomRow* up = row; up; up = up->GetParentRow()) {
+        top = up;
+        tagRow = tagRow || TsxMoneyControl::IsTagRow(up);
+      }
+      if (!row->IsHeader() && !tagRow && !known.count(row) && (top == control->Incomes() || top == control->Expenses()))
+        table("the row " + row->Title().toStdString(), row, TsxModelRow());
+    }
+
+    TsxPortfolioControl* portfolio = Pages->Portfolio();
+    for (const auto& [id, account] : model.Accounts) {
+      TsxCustomRow* row = portfolio->RowByID(id);
+      if (!row) {
+        out << "  " << Name(id) << ": no row\n";
+        continue;
+      }
+      auto folio = [&](TsxVisualCol* (PCols::*AColumn)() const) {
+        return row->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
+      };
+      check(Name(id) + " in", folio(&PCols::BringIn), account.In);
+      check(Name(id) + " out", folio(&PCols::BringOut), account.Out);
+      check(Name(id) + " in, plan", folio(&PCols::BringInPlan), account.InPlan);
+      check(Name(id) + " out, plan", folio(&PCols::BringOutPlan), account.OutPlan);
+      check(Name(id) + " balance", folio(&PCols::CurrentAmount), account.Balance);
+    }
+
+    TsxTagsControl* tags = Pages->Tags();
+    for (const auto& [id, tag] : model.Tags) {
+      TsxTagsControlCategoryRow* row = tags->TagByID(id);
+      if (!row) {
+        out << "  " << Name(id) << ": no row\n";
+        continue;
+      }
+      auto value = [&](TsxVisualCol* AColumn) { return row->GetNode(AColumn->GetIndex())->Value(); };
+      check(Name(id) + " count", value(tags->Columns()->OpsCount()), tag.Count);
+      check(Name(id) + " sum", value(tags->Columns()->OpsTotals()), tag.Sum);
+      check(Name(id) + " all years count", value(tags->Columns()->AllYearsCount()), tag.AllYearsCount);
+      check(Name(id) + " all years sum", value(tags->Columns()->AllYearsTotals()), tag.AllYearsSum);
+      // "Нет операций с меткой" shows exactly while no operation carries the tag.
+      check(Name(id) + " shows no operations", row->NoOps() && row->NoOps()->Visible() ? 1 : 0,
+            tag.AllYearsCount == 0 ? 1 : 0);
+    }
+
+    TsxMoneyOperations* list = Pages->Operations();
+    for (std::size_t m = 0; m < 12 && m < list->PeriodGroupRows().size(); ++m) {
+      TsxMoneyOperationRow* month = list->PeriodGroupRows()[m];
+      check("month row " + std::to_string(m + 1) + " fact",
+            list->OperationNode(month, TsxMoneyOperationsColumn::FactSumms)->Value(), model.MonthFact[m]);
+      check("month row " + std::to_string(m + 1) + " plan",
+            list->OperationNode(month, TsxMoneyOperationsColumn::PlanSumms)->Value(), model.MonthPlan[m]);
+    }
+    return out.str();
+  }
+
+  std::string Describe(const TsxModelOperation& AOp) const
+  {
+    static const char* types[] = {"income", "expense", "transfer", "withdrawal"};
+    std::ostringstream out;
+    out << (AOp.Plan ? "plan " : "") << types[static_cast<int>(AOp.Type)] << " of " << AOp.Sum << " on " << AOp.Day
+        << "." << AOp.Month << "." << AOp.Year << " in " << Name(AOp.Category) << " from " << Name(AOp.Account);
+    if (!AOp.Holding.isNull())
+      out << " to " << Name(AOp.Holding);
+    for (const QUuid& tag : AOp.Tags)
+      out << ", " << Name(tag);
+    return out.str();
+  }
+  std::string Name(const QUuid& AID) const
+  {
+    const std::map<QUuid, const char*> names{{Rows.Food, "Питание"},
+                                             {Rows.Bread, "Хлеб"},
+                                             {Rows.Transport, "Проезд"},
+                                             {Rows.Job, "Работа"},
+                                             {Rows.OtherIncomes, "Прочие доходы"},
+                                             {Chart.Incomes, "Доходы"},
+                                             {Chart.Expenses, "Расходы"},
+                                             {Rows.Cash, "Кошелёк"},
+                                             {Rows.Bank, "Карта"},
+                                             {Rows.Deposit, "Вклад"},
+                                             {Rows.Realty, "Дача (недвижимость)"},
+                                             {Rows.MovementAccounts, "Движение: наличные"},
+                                             {Rows.MovementInvestments, "Движение: инвестиции"}};
+    if (const auto found = names.find(AID); found != names.end())
+      return found->second;
+    for (std::size_t i = 0; i < Rows.Tags.size(); ++i)
+      if (Rows.Tags[i] == AID)
+        return "метка " + std::to_string(i + 1);
+    return AID.toString().toStdString();
+  }
+
+  // --- the steps, the way the program makes them --------------------------------------------
+
+  void Add(const TsxModelOperation& AOperation)
+  {
+    TsxMoneyOperationInfo info = InfoOf(AOperation);
+    Pages->Operations()->NewOperationRequest(info);
+    Operations.push_back(AOperation);
+  }
+  // A cheque as the cheque dialog adds it: the head, then its items.
+  void AddCheque(const TsxModelOperation& AHead, const std::vector<TsxModelOperation>& AItems)
+  {
+    TsxMoneyOperations* list = Pages->Operations();
+    {
+      TsxUpdateGuard update(*list);
+      if (list->AddOperation(InfoOf(AHead)))
+        list->SetChequeRows(InfoOf(AHead), ChequeRows(AItems));
+    }
+    Operations.push_back(AHead);
+    Operations.insert(Operations.end(), AItems.begin(), AItems.end());
+  }
+  static TsxChequeRows ChequeRows(const std::vector<TsxModelOperation>& AItems)
+  {
+    TsxChequeRows rows;
+    for (const TsxModelOperation& item : AItems) {
+      TsxChequeRowData row;
+      row.CategoryID = item.Category;
+      row.OperationID = item.ID;
+      row.CurrencySum = item.Sum;
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  // The operation dialog answers the edit with the new record.
+  void Edit(const TsxModelOperation& AOperation)
+  {
+    const TsxMoneyOperationInfo info = InfoOf(AOperation);
+    FDialog = [&info](TsxMoneyOperationInfo& AInfo) {
+      AInfo = info;
+      AInfo.Result = true;
+    };
+    Pages->Operations()->EditOperationRequest(AOperation.ID, 0.0);
+    FDialog = nullptr;
+    for (TsxModelOperation& op : Operations)
+      if (op.ID == AOperation.ID)
+        op = AOperation;
+  }
+  // The cheque dialog answers with the head and its items: the items are written first.
+  void EditCheque(const TsxModelOperation& AHead, const std::vector<TsxModelOperation>& AItems)
+  {
+    const TsxMoneyOperationInfo info = InfoOf(AHead);
+    const TsxChequeRows rows = ChequeRows(AItems);
+    FDialog = [&](TsxMoneyOperationInfo& AInfo) {
+      Pages->Operations()->SetChequeRows(info, rows);
+      AInfo = info;
+      AInfo.Result = true;
+    };
+    Pages->Operations()->EditOperationRequest(AHead.ID, 0.0);
+    FDialog = nullptr;
+    std::erase_if(Operations, [&](const TsxModelOperation& AOp) { return AOp.Cheque == AHead.ID; });
+    Operations.push_back(AHead);
+    Operations.insert(Operations.end(), AItems.begin(), AItems.end());
+  }
+  void Delete(const QUuid& AID)
+  {
+    Pages->Operations()->DeleteOperationRequest(AID);
+    std::erase_if(Operations, [&](const TsxModelOperation& AOp) { return AOp.ID == AID; });
+  }
+
+  std::unique_ptr<TsxMoneyPages> Pages;
+  int Year = 0;
+  TsxRows Rows;
+  TsxModelChart Chart;
+  std::vector<TsxModelOperation> Operations;
+
+private:
+  std::function<void(TsxMoneyOperationInfo&)> FDialog;
+};
+
+// A random step over the sequence's rows: new incomes, expenses, plans, cheques, transfers and
+// holdings, with tags; edits of one field; deletes; the plans shown or hidden.
+class TsxRandomSteps
+{
+public:
+  TsxRandomSteps(unsigned ASeed, const TsxRows& ARows, int AYear) : FRandom(ASeed), FRows(ARows), FYear(AYear) {}
+
+  int Pick(int AUpTo) { return std::uniform_int_distribution<int>(0, AUpTo - 1)(FRandom); }
+
+  TsxModelOperation NewOperation()
+  {
+    TsxModelOperation op;
+    op.ID = QUuid::createUuid();
+    Kind(op);
+    Date(op);
+    op.Plan = Pick(4) == 0;
+    Amount(op);
+    op.Tags = Tags();
+    return op;
+  }
+  TsxModelOperation NewChequeHead(const QUuid& AExpenses)
+  {
+    TsxModelOperation head;
+    head.ID = head.Cheque = QUuid::createUuid();
+    head.Category = AExpenses;
+    head.Type = TsxModelType::Expense;
+    head.Account = Account();
+    Date(head);
+    head.Tags = Tags();
+    return head;
+  }
+  // The cheque's items: categories and amounts of their own, all else the head's.
+  std::vector<TsxModelOperation> ChequeItems(TsxModelOperation& AHead, std::vector<TsxModelOperation> AItems)
+  {
+    if (AItems.empty() || Pick(3) == 0) {
+      if (AItems.size() > 1 && Pick(2))
+        AItems.erase(AItems.begin() + Pick(static_cast<int>(AItems.size())));
+      else {
+        TsxModelOperation item;
+        item.ID = QUuid::createUuid();
+        AItems.push_back(item);
+      }
+    }
+    const QUuid categories[] = {FRows.Food, FRows.Bread, FRows.Transport};
+    AHead.Sum = 0;
+    for (TsxModelOperation& item : AItems) {
+      if (item.Category.isNull() || Pick(3) == 0)
+        item.Category = categories[Pick(3)];
+      if (item.Sum == 0 || Pick(3) == 0)
+        item.Sum = 1 + Pick(300);
+      item.Cheque = AHead.ID;
+      item.Account = AHead.Account;
+      item.Type = AHead.Type;
+      item.Year = AHead.Year;
+      item.Month = AHead.Month;
+      item.Day = AHead.Day;
+      item.Plan = AHead.Plan;
+      item.Tags = AHead.Tags;
+      AHead.Sum += item.Sum;
+    }
+    return AItems;
+  }
+  // One field of AOld changed, as one edit in the dialog changes it.
+  TsxModelOperation Changed(TsxModelOperation AOld, std::string& AWhat)
+  {
+    switch (Pick(7)) {
+    case 0:
+      AWhat = "category";
+      Category(AOld);
+      break;
+    case 1:
+      AWhat = "date";
+      Date(AOld);
+      break;
+    case 2:
+      AWhat = "plan/fact";
+      AOld.Plan = !AOld.Plan;
+      break;
+    case 3:
+      AWhat = "amount";
+      Amount(AOld);
+      break;
+    case 4:
+      AWhat = "account";
+      if (AOld.Holding != FRows.Bank) // a transfer to the card stays one from the wallet
+        AOld.Account = AOld.Account == FRows.Cash ? FRows.Bank : FRows.Cash;
+      break;
+    case 5:
+      AWhat = "tags";
+      AOld.Tags = Tags();
+      break;
+    default:
+      AWhat = "holding";
+      if (AOld.Type == TsxModelType::Expense)
+        AOld.Holding = AOld.Holding.isNull() ? FRows.Realty : QUuid();
+      else if (AOld.Type == TsxModelType::Transfer || AOld.Type == TsxModelType::Withdraw)
+        AOld.Holding = AOld.Holding == FRows.Deposit ? FRows.Bank : FRows.Deposit;
+      AOld.Category = AOld.Holding == FRows.Deposit ? FRows.MovementInvestments
+                      : AOld.Holding == FRows.Bank  ? FRows.MovementAccounts
+                                                    : AOld.Category;
+      if (AOld.Holding == FRows.Bank) // money goes from the wallet to the card and back
+        AOld.Account = FRows.Cash;
+      break;
+    }
+    return AOld;
+  }
+  // A cheque's item edited in the list: its amount, category or tags; its day, account and
+  // kind are the cheque's.
+  TsxModelOperation ChangedItem(TsxModelOperation AOld, std::string& AWhat)
+  {
+    switch (Pick(3)) {
+    case 0:
+      AWhat = "amount";
+      Amount(AOld);
+      break;
+    case 1:
+      AWhat = "category";
+      Category(AOld);
+      break;
+    default:
+      AWhat = "tags";
+      AOld.Tags = Tags();
+      break;
+    }
+    return AOld;
+  }
+  void Date(TsxModelOperation& AOp)
+  {
+    AOp.Year = FYear;
+    AOp.Month = 1 + Pick(12);
+    AOp.Day = 1 + Pick(28);
+  }
+  std::vector<QUuid> Tags()
+  {
+    std::vector<QUuid> result;
+    for (const QUuid& tag : FRows.Tags)
+      if (Pick(4) == 0)
+        result.push_back(tag);
+    return result;
+  }
+
+private:
+  QUuid Account() { return Pick(3) ? FRows.Cash : FRows.Bank; }
+  void Kind(TsxModelOperation& AOp)
+  {
+    AOp.Account = Account();
+    switch (Pick(6)) {
+    case 0:
+    case 1: AOp.Type = TsxModelType::Income; break;
+    case 2:
+      AOp.Type = TsxModelType::Transfer; // from the wallet to the card
+      AOp.Account = FRows.Cash;
+      AOp.Holding = FRows.Bank;
+      break;
+    case 3:
+      AOp.Type = Pick(2) ? TsxModelType::Transfer : TsxModelType::Withdraw; // the deposit
+      AOp.Holding = FRows.Deposit;
+      break;
+    default:
+      AOp.Type = TsxModelType::Expense;
+      if (Pick(5) == 0)
+        AOp.Holding = FRows.Realty;
+      break;
+    }
+    Category(AOp);
+  }
+  void Category(TsxModelOperation& AOp)
+  {
+    switch (AOp.Type) {
+    case TsxModelType::Income: AOp.Category = Pick(2) ? FRows.Job : FRows.OtherIncomes; break;
+    case TsxModelType::Expense: {
+      const QUuid categories[] = {FRows.Food, FRows.Bread, FRows.Transport};
+      AOp.Category = categories[Pick(3)];
+      break;
+    }
+    default: AOp.Category = AOp.Holding == FRows.Deposit ? FRows.MovementInvestments : FRows.MovementAccounts; break;
+    }
+  }
+  void Amount(TsxModelOperation& AOp)
+  {
+    // Whole amounts and amounts with kopecks; a withdrawal is stored negative.
+    AOp.Sum = (1 + Pick(1000)) * (Pick(3) ? 1.0 : 0.25);
+    if (AOp.Type == TsxModelType::Withdraw)
+      AOp.Sum = -AOp.Sum;
+  }
+
+  std::mt19937 FRandom;
+  TsxRows FRows;
+  int FYear;
+};
+
+int StepsPerSeed()
+{
+  bool ok = false;
+  const int steps = qEnvironmentVariableIntValue("TALLYRA_MODEL_STEPS", &ok);
+  return ok && steps > 0 ? steps : 300;
+}
+
+} // namespace
+
+class ModelSequence : public ModelSequenceTest, public testing::WithParamInterface<unsigned>
+{};
+
+TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALoad)
+{
+  MakeRows();
+  const std::string before = Differences();
+  ASSERT_TRUE(before.empty()) << "before the first step:\n" << before;
+  TsxRandomSteps random(GetParam(), Rows, Year);
+  const int steps = StepsPerSeed();
+  for (int step = 1; step <= steps; ++step) {
+    std::string what;
+    const std::vector<TsxModelOperation> picks = Operations;
+    const int kind = picks.empty() ? 0 : random.Pick(20);
+    if (kind < 7) {
+      const TsxModelOperation op = random.NewOperation();
+      what = "add " + Describe(op);
+      Add(op);
+    } else if (kind < 8) {
+      what = "add a cheque";
+      TsxModelOperation head = random.NewChequeHead(Chart.Expenses);
+      const std::vector<TsxModelOperation> items = random.ChequeItems(head, {});
+      AddCheque(head, items);
+    } else if (kind < 16) {
+      const TsxModelOperation old = picks[static_cast<std::size_t>(random.Pick(static_cast<int>(picks.size())))];
+      if (old.IsChequeHead()) {
+        TsxModelOperation head = old;
+        std::vector<TsxModelOperation> items;
+        for (const TsxModelOperation& op : Operations)
+          if (op.Cheque == old.ID && op.ID != old.ID)
+            items.push_back(op);
+        switch (random.Pick(4)) {
+        case 0:
+          what = "edit a cheque's date";
+          random.Date(head);
+          break;
+        case 1:
+          what = "edit a cheque's account";
+          head.Account = head.Account == Rows.Cash ? Rows.Bank : Rows.Cash;
+          break;
+        case 2:
+          what = "edit a cheque's tags";
+          head.Tags = random.Tags();
+          break;
+        default: what = "edit a cheque's items"; break;
+        }
+        items = random.ChequeItems(head, items);
+        EditCheque(head, items);
+      } else if (!old.Cheque.isNull()) {
+        // An item in the list: what the operation dialog changes and the cheque keeps.
+        const TsxModelOperation changed = random.ChangedItem(old, what);
+        what = "edit the " + what + " of the cheque's item " + Describe(old) + " into " + Describe(changed);
+        Edit(changed);
+      } else {
+        const TsxModelOperation changed = random.Changed(old, what);
+        what = "edit the " + what + " of " + Describe(old) + " into " + Describe(changed);
+        Edit(changed);
+      }
+    } else if (kind < 19) {
+      const TsxModelOperation old = picks[static_cast<std::size_t>(random.Pick(static_cast<int>(picks.size())))];
+      what = "delete " + Describe(old);
+      if (old.IsChequeHead()) {
+        what = "delete a cheque";
+        for (const TsxModelOperation& op : std::vector<TsxModelOperation>(Operations))
+          if (op.Cheque == old.ID && op.ID != old.ID)
+            Delete(op.ID);
+      }
+      Delete(old.ID);
+    } else if (kind < 20 && random.Pick(2)) {
+      const int page = random.Pick(Pages->PageCount());
+      what = "show the page " + Pages->GetTabInfo(page).InternalName.toStdString();
+      Pages->SetActivePage(page);
+    } else {
+      TsxPlanController* plans = Pages->PlanController();
+      what = plans->ShowPlan() ? "hide the plans" : "show the plans";
+      plans->SetShowPlan(!plans->ShowPlan());
+    }
+    QCoreApplication::processEvents(); // what the program's event loop does between two steps
+    const std::string differences = Differences();
+    ASSERT_TRUE(differences.empty()) << "seed " << GetParam() << ", step " << step << " (" << what << "):\n"
+                                     << differences;
+    if (step == steps / 2 || step == steps) {
+      SaveAndReopen();
+      const std::string loaded = Differences();
+      ASSERT_TRUE(loaded.empty()) << "seed " << GetParam() << ", after a save and a load at step " << step << ":\n"
+                                  << loaded;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ModelSequence, testing::Values(1u, 2u, 3u, 4u, 5u, 6u));

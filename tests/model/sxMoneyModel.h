@@ -1,0 +1,102 @@
+#pragma once
+// An independent model of the money figures: it folds a list of operation records into what the
+// user sees (the category rows of the main table by month, year and all years, the groups,
+// "Доходы", "Расходы" and the saldo; each account's money in, out and balance; each tag's count
+// and sums; the month rows of the operations list) with plain maps and loops, from the records
+// and a description of the rows alone. It shares no code with the grids, the formula graph or
+// the binder, so a test that compares the two catches a fault in either.
+//
+// Amounts are in the main currency throughout: an operation's amount is the same in its own
+// currency, in its account's and in its holding's. Left out: the movement rows of the main
+// table, the tag and asset rows under a group (another breakdown of the group), loans,
+// commissions and charges, and the other years' totals a data file keeps.
+
+#include <QUuid>
+
+#include <array>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace sxModel {
+
+enum class TsxModelType
+{
+  Income,   // into an account, counted under "Доходы"
+  Expense,  // out of an account, counted under "Расходы"
+  Transfer, // from the account into the holding (a position grows)
+  Withdraw  // from the holding back into the account; its amount is negative, as it is stored
+};
+
+// One operation as its record says it.
+struct TsxModelOperation
+{
+  QUuid ID;
+  QUuid Cheque;   // the head of a cheque has its own ID here; its items the head's
+  QUuid Category; // a row of the main table (incomes, expenses) or of the movement rows
+  QUuid Account;
+  QUuid Holding; // empty for most incomes and expenses
+  TsxModelType Type = TsxModelType::Expense;
+  int Year = 0, Month = 0, Day = 0;
+  bool Plan = false;
+  double Sum = 0;
+  std::vector<QUuid> Tags;
+
+  bool IsChequeHead() const { return !Cheque.isNull() && Cheque == ID; }
+};
+
+// What the model knows of the rows.
+struct TsxModelChart
+{
+  QUuid Incomes, Expenses;        // the two top groups
+  std::map<QUuid, QUuid> Parents; // every category under them, to its parent (a group or a top group)
+  std::set<QUuid> Accounts;       // holdings under the current accounts (cash, bank)
+  std::set<QUuid> Investments;    // holdings under the investments (deposits, realty, ...)
+  std::set<QUuid> Tags;
+};
+
+// A row of the main table: plan and fact of each month of the year shown, the year ("Итого")
+// and all years ("По всем годам").
+struct TsxModelRow
+{
+  std::array<double, 12> Fact{}, Plan{};
+  double YearFact = 0, YearPlan = 0, AllYearsFact = 0, AllYearsPlan = 0;
+
+  void Add(int AMonth, bool APlan, double ASum);
+  void Subtract(const TsxModelRow& AOther);
+  void AddRow(const TsxModelRow& AOther);
+};
+
+// An account or holding of the portfolio: money brought in and taken out in the year shown,
+// fact and plan, and the position (balance) with every fact of the year and before it.
+struct TsxModelAccount
+{
+  double In = 0, Out = 0, InPlan = 0, OutPlan = 0, Balance = 0;
+};
+
+// A tag: how many operations carry it and the amount of the facts among them, in the year
+// shown and in all years. The year's count takes the incomes and expenses (their plans too);
+// the all-years count every operation that carries the tag (a transfer, a cheque's head too).
+struct TsxModelTag
+{
+  int Count = 0, AllYearsCount = 0;
+  double Sum = 0, AllYearsSum = 0;
+};
+
+struct TsxModelFigures
+{
+  // Every category and group (the top groups included) with all that lies under it.
+  std::map<QUuid, TsxModelRow> Categories;
+  // A group's own operations: its catch-all row "Прочее".
+  std::map<QUuid, TsxModelRow> Others;
+  TsxModelRow Saldo;
+  std::map<QUuid, TsxModelAccount> Accounts;
+  std::map<QUuid, TsxModelTag> Tags;
+  // The operations list's month rows: the month's saldo, fact and plan.
+  std::array<double, 12> MonthFact{}, MonthPlan{};
+};
+
+// The figures of AOperations with the year AYear shown.
+TsxModelFigures Fold(const TsxModelChart& AChart, const std::vector<TsxModelOperation>& AOperations, int AYear);
+
+} // namespace sxModel

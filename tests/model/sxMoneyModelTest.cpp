@@ -1,0 +1,122 @@
+// The model's own rules on small hand-made cases: what a reviewer checks the model against.
+
+#include "sxMoneyModel.h"
+
+#include <gtest/gtest.h>
+
+using namespace sxModel;
+
+namespace {
+
+QUuid Id(int AIndex)
+{
+  return QUuid(QStringLiteral("{00000000-0000-0000-0000-%1}").arg(AIndex, 12, 10, QLatin1Char('0')));
+}
+
+const QUuid cIncomes = Id(1), cExpenses = Id(2), cFood = Id(3), cBread = Id(4), cJob = Id(5);
+const QUuid cCash = Id(10), cBank = Id(11), cDeposit = Id(12), cTag = Id(20), cMovement = Id(30);
+
+TsxModelChart Chart()
+{
+  TsxModelChart chart;
+  chart.Incomes = cIncomes;
+  chart.Expenses = cExpenses;
+  chart.Parents = {{cFood, cExpenses}, {cBread, cFood}, {cJob, cIncomes}};
+  chart.Accounts = {cCash, cBank};
+  chart.Investments = {cDeposit};
+  chart.Tags = {cTag};
+  return chart;
+}
+
+TsxModelOperation Op(TsxModelType AType, const QUuid& ACategory, double ASum, int AMonth, bool APlan = false)
+{
+  TsxModelOperation op;
+  op.ID = QUuid::createUuid();
+  op.Type = AType;
+  op.Category = ACategory;
+  op.Account = cCash;
+  op.Year = 2025;
+  op.Month = AMonth;
+  op.Day = 10;
+  op.Plan = APlan;
+  op.Sum = ASum;
+  return op;
+}
+
+} // namespace
+
+TEST(MoneyModel, ATaggedExpenseCountsOnceInItsGroupTheExpensesTheSaldoAndTheTag)
+{
+  TsxModelOperation bread = Op(TsxModelType::Expense, cBread, 100, 3);
+  bread.Tags = {cTag, cTag}; // a tag named twice is one tag
+  const TsxModelFigures f = Fold(Chart(), {bread, Op(TsxModelType::Income, cJob, 300, 3)}, 2025);
+  EXPECT_EQ(f.Categories.at(cBread).Fact[2], 100);
+  EXPECT_EQ(f.Categories.at(cFood).YearFact, 100);
+  EXPECT_EQ(f.Others.at(cFood).YearFact, 0); // nothing booked on the group itself
+  EXPECT_EQ(f.Categories.at(cExpenses).AllYearsFact, 100);
+  EXPECT_EQ(f.Saldo.Fact[2], 200);
+  EXPECT_EQ(f.MonthFact[2], 200);
+  EXPECT_EQ(f.Tags.at(cTag).Count, 1);
+  EXPECT_EQ(f.Tags.at(cTag).Sum, 100);
+  EXPECT_EQ(f.Accounts.at(cCash).Balance, 200);
+}
+
+TEST(MoneyModel, APlanAndItsFactCountEachInTheirColumnAndTheFactAloneInTheTagSum)
+{
+  TsxModelOperation plan = Op(TsxModelType::Expense, cFood, 500, 4, true);
+  TsxModelOperation fact = Op(TsxModelType::Expense, cFood, 120, 4);
+  plan.Tags = fact.Tags = {cTag};
+  const TsxModelFigures f = Fold(Chart(), {plan, fact}, 2025);
+  EXPECT_EQ(f.Categories.at(cFood).Plan[3], 500);
+  EXPECT_EQ(f.Categories.at(cFood).Fact[3], 120);
+  EXPECT_EQ(f.Others.at(cFood).YearPlan, 500);
+  EXPECT_EQ(f.Saldo.YearPlan, -500);
+  EXPECT_EQ(f.MonthPlan[3], -500);
+  EXPECT_EQ(f.Tags.at(cTag).Count, 2);
+  EXPECT_EQ(f.Tags.at(cTag).Sum, 120);
+  EXPECT_EQ(f.Accounts.at(cCash).OutPlan, 500);
+  EXPECT_EQ(f.Accounts.at(cCash).Out, 120);
+  EXPECT_EQ(f.Accounts.at(cCash).Balance, -120);
+}
+
+TEST(MoneyModel, AChequeHeadCountsOnlyInItsTagsCountItsItemsCountInFull)
+{
+  TsxModelOperation head = Op(TsxModelType::Expense, cExpenses, 70, 5);
+  head.Cheque = head.ID;
+  TsxModelOperation item = Op(TsxModelType::Expense, cBread, 70, 5);
+  item.Cheque = head.ID;
+  head.Tags = item.Tags = {cTag};
+  const TsxModelFigures f = Fold(Chart(), {head, item}, 2025);
+  EXPECT_EQ(f.Categories.at(cExpenses).YearFact, 70);
+  EXPECT_EQ(f.Accounts.at(cCash).Out, 70);
+  EXPECT_EQ(f.Tags.at(cTag).Count, 1);
+  EXPECT_EQ(f.Tags.at(cTag).AllYearsCount, 2);
+  EXPECT_EQ(f.Tags.at(cTag).Sum, 70);
+}
+
+TEST(MoneyModel, TransfersMoveMoneyBetweenAccountsAndLeaveTheTableAlone)
+{
+  TsxModelOperation toBank = Op(TsxModelType::Transfer, cMovement, 40, 6);
+  toBank.Holding = cBank;
+  TsxModelOperation toDeposit = Op(TsxModelType::Transfer, cMovement, 100, 6);
+  toDeposit.Holding = cDeposit;
+  TsxModelOperation back = Op(TsxModelType::Withdraw, cMovement, -30, 7);
+  back.Holding = cDeposit;
+  back.Tags = {cTag};
+  TsxModelOperation earlier = Op(TsxModelType::Income, cJob, 1000, 12);
+  earlier.Year = 2024;
+  TsxModelOperation later = Op(TsxModelType::Income, cJob, 5, 1);
+  later.Year = 2026;
+  const TsxModelFigures f = Fold(Chart(), {toBank, toDeposit, back, earlier, later}, 2025);
+  EXPECT_EQ(f.Saldo.AllYearsFact, 0);
+  EXPECT_EQ(f.Accounts.at(cCash).Out, 140);
+  EXPECT_EQ(f.Accounts.at(cCash).In, 30);
+  EXPECT_EQ(f.Accounts.at(cCash).Balance, 1000 - 140 + 30); // the year before carries in, the year after not
+  EXPECT_EQ(f.Accounts.at(cBank).In, 40);
+  EXPECT_EQ(f.Accounts.at(cDeposit).In, 100);
+  EXPECT_EQ(f.Accounts.at(cDeposit).Out, 30);
+  EXPECT_EQ(f.Accounts.at(cDeposit).Balance, 70);
+  EXPECT_EQ(f.Tags.at(cTag).Count, 0);
+  EXPECT_EQ(f.Tags.at(cTag).AllYearsCount, 1);
+  EXPECT_EQ(f.Tags.at(cTag).Sum, 0);
+}
