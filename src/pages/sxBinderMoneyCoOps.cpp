@@ -449,6 +449,23 @@ bool IsUnder(TsxCustomRow* ARow, const TsxCustomRow* AAncestor)
   return false;
 }
 
+// A group of the movement with kinds under it takes no operation of its own: a group's
+// year and all-years totals are those of its children, so a sum counted on the group itself
+// would show in its months and be missing from every total (its own, and those of its
+// result among the incomes). An operation named on the group counts on the kind its holding
+// lies in, the row an operation made from the portfolio names. Null when there is none.
+TsxCustomRow* MovementKindOfHolding(TsxCustomRow* AGroup, const TsxCustomRow* AMovement, TsxCustomRow* AHolding)
+{
+  auto* group = dynamic_cast<TsxCategoryRow*>(AGroup);
+  if (!group || !AHolding || !HasChildren(AGroup) || AGroup == AMovement || !IsUnder(AGroup, AMovement))
+    return nullptr;
+  for (TsxCustomRow* up = AHolding; up; up = ParentOf(up))
+    if (!up->ID().isNull())
+      if (TsxCategoryRow* kind = group->RowByLinkedCategoryID(up->ID()))
+        return kind;
+  return nullptr;
+}
+
 TsxCustomRow* TopOf(TsxCustomRow* ARow)
 {
   TsxCustomRow* row = ARow;
@@ -781,13 +798,15 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   } else
     category = resolveCategory();
   TsxCustomRow* const own = category.Own;
-  TsxCustomRow* const k = category.Counting;
+  TsxCustomRow* k = category.Counting;
   b.OwnCategory = own;
-  b.Category = k;
   if (!k || !operations->OperationNode(row, Col::FactSumms))
     DropOperation(operations, ARow, info, QStringLiteral("Категория не найдена:\r\n%1").arg(GUIDText(info.CategoryID)));
   b.Account = PortfolioRow(info.AccountID);
   b.Holding = PortfolioRow(info.PortfolioCategoryID);
+  if (TsxCustomRow* kind = MovementKindOfHolding(k, control->Movement(), b.Holding))
+    k = kind;
+  b.Category = k;
   const bool moves = info.OperationType == MOT::mtpPortfolioIncPos || info.OperationType == MOT::mtpPortfolioDecPos;
   if (moves && !b.Holding)
     DropOperation(operations, ARow, info,

@@ -258,6 +258,66 @@ TEST_F(OperationBindingTest, APortfolioOperationMovedToALoanLeavesNothingBehind)
   EXPECT_EQ(g.Folio(loan, &PCols::BringOut), -70);
 }
 
+// The result and the commission of a portfolio operation reach the money control's incomes
+// and expenses: every row's year and all-years totals are the sums of its months, and so are
+// those of the groups, the incomes, the expenses and the saldo.
+TEST_F(OperationBindingTest, APortfolioOperationsResultAndCommissionCountInEveryTotalOfTheMoneyControl)
+{
+  TsxBoundGrids& g = *Grids;
+  struct Case
+  {
+    const char* Name;
+    MOT Type;
+    double Sum;
+    CMT Commission;
+    double CommissionSum;
+    double Result;
+  };
+  const Case cases[] = {
+    {"a deposit topped up with a result", MOT::mtpPortfolioIncPos, 263, static_cast<CMT>(0), 0, 1},
+    {"a deposit topped up with a result and a commission", MOT::mtpPortfolioIncPos, 263, static_cast<CMT>(2), 4, 1},
+    {"a deposit drawn with a result", MOT::mtpPortfolioDecPos, -120, static_cast<CMT>(0), 0, 30},
+    {"a deposit drawn with a result and a commission", MOT::mtpPortfolioDecPos, -120, static_cast<CMT>(1), 3, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxMoneyOperationInfo topUp = Expense(500, Date(2025, 2, 3));
+    topUp.OperationType = MOT::mtpPortfolioIncPos;
+    topUp.CategoryID = Fixed(trMovementInvestments);
+    topUp.PortfolioCategoryID = Fixed(trDeposit);
+    ASSERT_NE(Add(topUp), nullptr);
+    TsxMoneyOperationInfo info = Expense(c.Sum, Date(2025, 11, 19));
+    info.OperationType = c.Type;
+    info.CategoryID = Fixed(trMovementInvestments);
+    info.PortfolioCategoryID = Fixed(trDeposit);
+    info.CommissCalcType = c.Commission;
+    info.CommissCurrencySum = c.CommissionSum;
+    info.InvestResult = c.Result;
+    ASSERT_NE(Add(info), nullptr);
+    QString fault;
+    EXPECT_TRUE(g.Control->valid(&fault)) << fault.toStdString();
+    // The invariant leaves the movement out (its top row does not take its accounts' totals);
+    // its investments group and the result's rows are checked here.
+    const int year = g.Control->Columns()->YearTotals()->GetIndex();
+    const int allYears = g.Control->Columns()->AllYearsTotals()->GetIndex();
+    for (TsxCustomRow* row : {static_cast<TsxCustomRow*>(g.Control->Incomes()),
+                              static_cast<TsxCustomRow*>(g.Control->Incomes()->Investment()),
+                              static_cast<TsxCustomRow*>(g.Control->Movement()->Investments())}) {
+      double months = 0;
+      for (int m = 1; m <= 12; ++m)
+        months += g.Money(row, false, Date(2025, m, 1));
+      EXPECT_EQ(row->GetNode(year)->Value(), months) << row->Appointment().constData();
+      EXPECT_EQ(row->GetNode(allYears)->Value(), months) << row->Appointment().constData();
+    }
+    // A withdrawal's result is the portfolio's own figure, not the one written in.
+    EXPECT_EQ(g.Control->Incomes()->GetNode(year)->Value(), g.Read(info.OperationID).InvestResult);
+    EXPECT_EQ(g.Control->Movement()->Investments()->GetNode(year)->Value(), 500 + c.Sum);
+    g.Delete(info.OperationID);
+    g.Delete(topUp.OperationID);
+    EXPECT_TRUE(g.Control->valid(&fault)) << "after the deletes: " << fault.toStdString();
+  }
+}
+
 // A deleted operation's registrations go with its row: the stated figures of its own account
 // and holding are published again, and no other holding's (each may read thousands of
 // operations).
@@ -786,6 +846,8 @@ TEST_P(OperationBindingSequence, RandomEditsMatchTheGridsRebuiltFromTheSurviving
           alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(pick));
       }
       ASSERT_EQ(bound.OperationCount(), static_cast<int>(alive.size())) << "step " << step;
+      QString fault;
+      ASSERT_TRUE(bound.Control->valid(&fault)) << "step " << step << " (" << what << "): " << fault.toStdString();
       std::vector<TsxMoneyOperationInfo> survivors;
       for (const QUuid& id : alive)
         survivors.push_back(translated(bound.Read(id)));
