@@ -233,13 +233,21 @@ void TsxTagsControlGridColumns::SumCountedOnce(TsxCustomNode* ANode, double& AVa
   TsxTreeNode* total = ANode ? ANode->AsTreeNode() : nullptr;
   if (!total)
     return;
-  const auto counts = [](VA AKind) { return AKind == VA::vaAdd || AKind == VA::vaSubstract; };
-  // One walk sums; it also notes the summands that sum rows of their own (a plan and the
-  // facts that hang under it), mostly none.
+  // A plan's summand holds the facts that hang under it while plans are shown, tagged or
+  // not: a tag sums the facts that carry it, so a plan adds nothing and its tagged facts add
+  // themselves, whether plans are shown or not.
+  const auto counts = [](TsxTreeNode* ASummand, VA AKind) {
+    if (AKind != VA::vaAdd && AKind != VA::vaSubstract)
+      return false;
+    const auto* operation = dynamic_cast<const TsxMoneyOperationRow*>(ASummand->Row());
+    return !operation || !operation->IsPlan();
+  };
+  // One walk sums; it also notes the summands that sum rows of their own (a cheque and the
+  // items under it), mostly none.
   double sum = 0;
   std::vector<TsxTreeNode*> holders;
   total->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) {
-    if (!counts(AKind))
+    if (!counts(ASummand, AKind))
       return;
     const double value = ReadAsSummand(ASummand);
     sum = AKind == VA::vaAdd ? sum + value : sum - value;
@@ -250,7 +258,7 @@ void TsxTagsControlGridColumns::SumCountedOnce(TsxCustomNode* ANode, double& AVa
     // A summand under one of them is in that one's sum already: it is taken back out.
     std::sort(holders.begin(), holders.end());
     total->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) {
-      if (!counts(AKind))
+      if (!counts(ASummand, AKind))
         return;
       TsxCustomNode* parent = ASummand->ParentNode();
       TsxTreeNode* above = parent ? parent->AsTreeNode() : nullptr;

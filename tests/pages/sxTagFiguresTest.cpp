@@ -141,11 +141,17 @@ TEST_F(TagFiguresTest, AFactUnderAPlanOfTheSameTagCountsOnceInTheTag)
     EXPECT_EQ(tag->Expenses()->Counter(), 2);
   }
 
-  // The fact leaves the tag: the plan still holds it in its fact sum.
+  // The fact leaves the tag: a tag sums the facts that carry it, so the plan's fact sum adds
+  // nothing, whether plans are shown or not.
   fact.TagList.clear();
   g.Edit(fact);
-  EXPECT_EQ(value(tag->Expenses(), columns->OpsTotals()), 80);
-  EXPECT_EQ(tag->Expenses()->Counter(), 1);
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "plans shown" : "plans hidden");
+    FPlans.SetShowPlan(shown);
+    EXPECT_EQ(value(tag->Expenses(), columns->OpsTotals()), 0);
+    EXPECT_EQ(value(tag->Expenses(), columns->AllYearsTotals()), 0);
+    EXPECT_EQ(tag->Expenses()->Counter(), 1);
+  }
 }
 
 // A load binds its operations in bulk: afterwards each tag shows the counter rows of its
