@@ -1013,10 +1013,15 @@ TEST(Program, AnAmountTypedIntoTheMainTableIsPaintedWithItsTotals)
   XDoTool(home, {QStringLiteral("windowmove"), QString::number(window), QStringLiteral("0"), QStringLiteral("0")});
   XDoTool(home, {QStringLiteral("windowsize"), QString::number(window), QStringLiteral("100%"), QStringLiteral("100%")});
   const TsxReply whole = WaitPaintedFresh(program, QStringLiteral("money"));
-  ASSERT_TRUE(CtrlWheel(home, RectOf(whole.value("rect")), -6));
-  const TsxReply zoomed = program.WaitFor(QStringLiteral("painted money"), [](const TsxReply& R) {
-    return R.value(QStringLiteral("zoom")) == QLatin1String("0.50") && R.value(QStringLiteral("stale")) == "0";
-  });
+  // The zoom a start chooses follows the screen: notches until the smallest.
+  TsxReply zoomed;
+  for (int notch = 0; notch < 20 && zoomed.value(QStringLiteral("zoom")) != QLatin1String("0.50"); ++notch) {
+    ASSERT_TRUE(CtrlWheel(home, RectOf(whole.value("rect")), -1));
+    const QString before = zoomed.value(QStringLiteral("zoom"));
+    zoomed = program.WaitFor(QStringLiteral("painted money"), [&before](const TsxReply& R) {
+      return R.value(QStringLiteral("zoom")) != before && R.value(QStringLiteral("stale")) == "0";
+    });
+  }
   ASSERT_EQ(zoomed.value("zoom"), "0.50") << Describe(zoomed);
   const TsxReply cell = ScrollIntoView(program, home, QStringLiteral("cell ") + vegetables);
   ASSERT_EQ(cell.value("visible"), "1") << Describe(cell);
