@@ -21,12 +21,15 @@
 #include <zlib.h>
 
 #include "sxWindowClose.h"
+#include "sxMoneyModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -1137,6 +1140,238 @@ TEST(Program, AMaximisedWindowIsPaintedWhole)
   EXPECT_GT(large.value("cells").toInt(), small.value("cells").toInt()) << Describe(large);
   EXPECT_EQ(large.value("stale"), "0") << StaleCells(large);
   EXPECT_EQ(large.value("unpainted"), "0") << StaleCells(large);
+}
+
+// --- a seeded sequence of user actions against the independent model ------------------------
+
+namespace {
+
+// A name the user sees, as the model's key.
+QUuid KeyOf(const QString& ATitle)
+{
+  return QUuid::createUuidV5(QUuid(), ATitle);
+}
+
+// The figure a painted or shown text stands for: digit groups and signs as the screen writes
+// them; an empty cell is 0. Empty when the text is no figure.
+std::optional<double> FigureOf(QString AText)
+{
+  AText.remove(QLatin1Char(' '));
+  AText.remove(QChar(0x00A0));
+  AText.remove(QChar(0x202F));
+  AText.replace(QChar(0x2212), QLatin1Char('-'));
+  AText.replace(QLatin1Char(','), QLatin1Char('.'));
+  if (AText.isEmpty())
+    return 0.0;
+  bool ok = false;
+  const double value = AText.toDouble(&ok);
+  return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+// A category the sequence types into: its row, its group and its kind.
+struct TsxTypedCategory
+{
+  QString Title;
+  QString Group;
+  bool Income = false;
+};
+
+} // namespace
+
+// A seeded sequence of user actions in the real window: amounts typed into today's month of
+// the main table through the operation dialog, page switches, Ctrl + wheel zooms, wheel scrolls
+// and maximising and restoring the window. After each, every cell of the main table on the
+// screen shows what it holds (none stale or unpainted), and the figures of the typed
+// categories, their groups, "Доходы", "Расходы" and the saldo, in today's month and the year,
+// shown and painted where they stand on the screen, equal the figures an independent model
+// folds from the operations the test entered.
+TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFigures)
+{
+  ASSERT_TRUE(XServer && !XServer->Display().isEmpty()) << "no X server";
+  constexpr unsigned cSeed = 73;
+  constexpr int cActions = 20;
+  TsxHome home;
+  TsxProgram program(home);
+  ASSERT_TRUE(StartedOnTheMainTable(program));
+  const unsigned long window = program.Ask(QStringLiteral("state")).value("window").toULong();
+  XDoTool(home, {QStringLiteral("windowmove"), QString::number(window), QStringLiteral("0"), QStringLiteral("0")});
+  XDoTool(home, {QStringLiteral("windowsize"), QString::number(window), QStringLiteral("900"), QStringLiteral("650")});
+  const TsxReply first = WaitPaintedFresh(program, QStringLiteral("money"));
+  ASSERT_EQ(first.value("stale"), "0") << StaleCells(first);
+
+  const int year = QDate::currentDate().year();
+  const int thisMonth = QDate::currentDate().month();
+  // The month a start scrolls the table to: the wheel scrolls the rows only.
+  const std::vector<int> months = {thisMonth};
+  auto factColumn = [year](int AMonth) {
+    return QStringLiteral("fact:") + QDate(year, AMonth, 1).toString(Qt::ISODate);
+  };
+
+  // The chart as the screen shows it: each typed category under its group, under "Расходы" or
+  // "Доходы".
+  std::vector<TsxTypedCategory> categories = {{cVegetables, {}, false},
+                                              {QStringLiteral("Такси"), {}, false},
+                                              {QStringLiteral("Зарплата"), {}, true}};
+  sxModel::TsxModelChart chart;
+  chart.Incomes = KeyOf(QStringLiteral("#incomes"));
+  chart.Expenses = KeyOf(QStringLiteral("#expenses"));
+  for (TsxTypedCategory& category : categories) {
+    const TsxReply cell = program.Ask(QStringLiteral("cell year ") + category.Title);
+    ASSERT_EQ(cell.value("found"), "1") << category.Title.toStdString() << ": " << Describe(cell);
+    category.Group = cell.value("parent");
+    ASSERT_FALSE(category.Group.isEmpty()) << Describe(cell);
+    const TsxReply group = program.Ask(QStringLiteral("cell year ") + category.Group);
+    ASSERT_EQ(group.value("found"), "1") << Describe(group);
+    EXPECT_EQ(group.value("parent"), category.Income ? QStringLiteral("Доходы") : QStringLiteral("Расходы"))
+      << Describe(group);
+    chart.Parents[KeyOf(category.Title)] = KeyOf(category.Group);
+    chart.Parents[KeyOf(category.Group)] = category.Income ? chart.Incomes : chart.Expenses;
+  }
+  // The rows and columns compared, with the model's figure of each.
+  struct TsxWatched
+  {
+    QString Row;
+    QUuid Key;
+  };
+  std::vector<TsxWatched> rows;
+  for (const TsxTypedCategory& category : categories) {
+    rows.push_back({category.Title, KeyOf(category.Title)});
+    if (std::none_of(rows.begin(), rows.end(), [&](const TsxWatched& W) { return W.Row == category.Group; }))
+      rows.push_back({category.Group, KeyOf(category.Group)});
+  }
+  rows.push_back({QStringLiteral("#incomes"), chart.Incomes});
+  rows.push_back({QStringLiteral("#expenses"), chart.Expenses});
+  rows.push_back({QStringLiteral("#saldo"), QUuid()});
+
+  std::vector<sxModel::TsxModelOperation> entered;
+  std::mt19937 random(cSeed);
+  auto pick = [&random](int AFrom, int ATo) { return std::uniform_int_distribution<int>(AFrom, ATo)(random); };
+  bool maximised = false;
+  int zoomSteps = 0;
+  QElapsedTimer clock;
+  clock.start();
+
+  for (int step = 0; step < cActions; ++step) {
+    const int kind = step == 0 ? 0 : pick(0, 9);
+    QString action;
+    if (kind <= 3) {
+      // An amount typed into a cell: the first digit opens the dialog, the others go on its amount.
+      const int which = pick(0, static_cast<int>(categories.size()) - 1);
+      const TsxTypedCategory& category = categories[static_cast<size_t>(which)];
+      const int month = months[static_cast<size_t>(pick(0, static_cast<int>(months.size()) - 1))];
+      const int amount = pick(1, 999);
+      action = QStringLiteral("type %1 into %2 %3").arg(amount).arg(category.Title, factColumn(month));
+      SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
+      const QString request = QStringLiteral("cell ") + factColumn(month) + QLatin1Char(' ') + category.Title;
+      // The wheel scrolls the rows; a zoom may leave the column's edge out of view, and the user
+      // clicks the part that shows.
+      const TsxReply cell = ScrollIntoView(program, home, request);
+      const QRect shown = RectOf(cell.value("rect")).intersected(RectOf(cell.value("area")));
+      ASSERT_GE(shown.width(), 8) << Describe(cell);
+      ASSERT_EQ(shown.height(), RectOf(cell.value("rect")).height()) << Describe(cell);
+      ASSERT_TRUE(Click(home, shown));
+      XDoTool(home, {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+      const QString digits = QString::number(amount);
+      ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), digits.left(1)}));
+      const TsxReply opened = program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+        return R.value(QStringLiteral("dialog.value")) == digits.left(1) + QStringLiteral(".00");
+      });
+      ASSERT_EQ(opened.value("dialog.value"), digits.left(1) + QStringLiteral(".00")) << Describe(opened);
+      if (digits.size() > 1) {
+        ASSERT_TRUE(
+          XDoTool(home, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), digits.mid(1)}));
+      }
+      const TsxReply typed = program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+        return R.value(QStringLiteral("dialog.value")) == digits + QStringLiteral(".00");
+      });
+      ASSERT_EQ(typed.value("dialog.value"), digits + QStringLiteral(".00")) << Describe(typed);
+      ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("Return")}));
+      const TsxReply closed = program.WaitFor(
+        QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+      ASSERT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
+      sxModel::TsxModelOperation op;
+      op.ID = QUuid::createUuid();
+      op.Category = KeyOf(category.Title);
+      op.Type = category.Income ? sxModel::TsxModelType::Income : sxModel::TsxModelType::Expense;
+      op.Year = year;
+      op.Month = month;
+      op.Day = 1;
+      op.Sum = amount;
+      entered.push_back(op);
+    } else if (kind == 4 || kind == 5) {
+      const QString page = kind == 4 ? QStringLiteral("operations") : QStringLiteral("portfolio");
+      action = QStringLiteral("to the page ") + page + QStringLiteral(" and back");
+      SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
+      ASSERT_TRUE(SwitchToPage(program, home, page)) << Describe(program.Ask(QStringLiteral("state")));
+      const TsxReply there = WaitPaintedFresh(program, page);
+      EXPECT_EQ(there.value("stale"), "0") << StaleCells(there);
+      ASSERT_TRUE(SwitchToPage(program, home, QStringLiteral("money")))
+        << Describe(program.Ask(QStringLiteral("state")));
+    } else if (kind == 6) {
+      // Never more than one notch above the start's zoom, so that today's column stays in view.
+      const int notches = pick(0, 1) == 0 || zoomSteps > 0 ? -1 : 1;
+      zoomSteps = std::max(zoomSteps + notches, -6);
+      action = QStringLiteral("Ctrl + wheel %1").arg(notches);
+      SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
+      ASSERT_TRUE(CtrlWheel(home, RectOf(PaintedOf(program, QStringLiteral("money")).value("rect")), notches));
+      QThread::msleep(150);
+    } else if (kind == 7 || kind == 8) {
+      const int notches = pick(1, 3);
+      const QString button = pick(0, 1) == 0 ? QStringLiteral("4") : QStringLiteral("5");
+      action = QStringLiteral("wheel %1 x%2").arg(button).arg(notches);
+      SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
+      const QPoint center = RectOf(PaintedOf(program, QStringLiteral("money")).value("rect")).center();
+      QStringList args = {QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y())};
+      for (int i = 0; i < notches; ++i)
+        args << QStringLiteral("click") << button;
+      ASSERT_TRUE(XDoTool(home, args));
+      QThread::msleep(150);
+    } else {
+      maximised = !maximised;
+      action = maximised ? QStringLiteral("maximise") : QStringLiteral("restore");
+      SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
+      XDoTool(home, {QStringLiteral("windowsize"), QString::number(window),
+                     maximised ? QStringLiteral("100%") : QStringLiteral("900"),
+                     maximised ? QStringLiteral("100%") : QStringLiteral("650")});
+      QThread::msleep(300);
+    }
+    SCOPED_TRACE(QStringLiteral("after step %1: %2").arg(step).arg(action).toStdString());
+    ASSERT_TRUE(program.Running()) << "the program died: " << program.Output().toStdString();
+
+    // Every cell on the screen shows what it holds...
+    const TsxReply painted = WaitPaintedFresh(program, QStringLiteral("money"));
+    ASSERT_EQ(painted.value("stale"), "0") << StaleCells(painted);
+    EXPECT_EQ(painted.value("unpainted"), "0") << StaleCells(painted);
+    // ...and what it holds is the model's figure.
+    const sxModel::TsxModelFigures figures = sxModel::Fold(chart, entered, year);
+    for (const TsxWatched& row : rows) {
+      const sxModel::TsxModelRow& expected =
+        row.Key.isNull() ? figures.Saldo : figures.Categories.at(row.Key);
+      std::vector<std::pair<QString, double>> columns;
+      for (const int month : months)
+        columns.emplace_back(factColumn(month), expected.Fact[static_cast<size_t>(month - 1)]);
+      columns.emplace_back(QStringLiteral("year"), expected.YearFact);
+      for (const auto& [column, figure] : columns) {
+        const QString request = QStringLiteral("cell ") + column + QLatin1Char(' ') + row.Row;
+        const double want = figure;
+        auto right = [want](const TsxReply& R) {
+          const std::optional<double> text = FigureOf(R.value(QStringLiteral("text")));
+          const bool painted = !R.contains(QStringLiteral("painted")) ||
+                               FigureOf(R.value(QStringLiteral("painted"))) == std::optional<double>(want);
+          return text && std::abs(*text - want) < 0.005 && painted;
+        };
+        const TsxReply cell = program.WaitFor(request, right, 3000);
+        EXPECT_TRUE(right(cell)) << request.toStdString() << " should show " << want << ": " << Describe(cell);
+      }
+    }
+    if (HasFailure()) {
+      Screenshot(home, QStringLiteral("step-%1").arg(step));
+      FAIL() << "the screen differs from the model after step " << step << ": " << action.toStdString();
+    }
+  }
+  std::fprintf(stderr, "%d actions, %zu operations entered, %lld ms\n", cActions, entered.size(),
+               static_cast<long long>(clock.elapsed()));
+  EXPECT_FALSE(program.Output().contains(QStringLiteral("Recursive repaint")));
 }
 
 int main(int argc, char** argv)
