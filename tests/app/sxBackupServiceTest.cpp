@@ -336,33 +336,12 @@ TEST(BackupRestoreKill, KilledWhileRestoringTheDataFileIsAlwaysTheOldOrTheRestor
   sxTest::WriteFile(root + QStringLiteral("Backup/2024-06-19 11.00.00/iCurrentUserData.idt"), RestoredBytes('B'));
   sxTest::WriteFile(dataFile, RestoredBytes('O'));
   std::mt19937 random(20240619);
-  std::uniform_int_distribution<int> delay(0, 60);
   int killedMidRestore = 0;
   for (int round = 0; round < 100; ++round) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(cRestoreLoopVariable), root);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=BackupRestoreKill.ChildRestoresUntilKilled")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray output;
-    while (!output.contains("restoring\n")) {
-      ASSERT_TRUE(child.waitForReadyRead(30000)) << "round " << round << ": the child never restored";
-      output += child.readAllStandardOutput();
-    }
-    if (round % 2 == 0) {
-      // Every other kill waits for the restore's temporary file, so some kills surely land
-      // while the backup is being put in place.
-      QElapsedTimer waited;
-      waited.start();
-      while (!QFile::exists(temp) && waited.elapsed() < 5000) {
-      }
-    } else {
-      QThread::msleep(static_cast<unsigned long>(delay(random)));
-    }
-    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(10000));
+    // Every other kill waits for the restore's temporary file, so some kills surely land
+    // while the backup is being put in place.
+    ASSERT_TRUE(sxTest::KillChildMidStep(QStringLiteral("BackupRestoreKill.ChildRestoresUntilKilled"),
+                                         cRestoreLoopVariable, root, "restoring\n", temp, round, random, 60));
 
     if (QFile::exists(temp))
       ++killedMidRestore;

@@ -157,34 +157,13 @@ TEST_F(SaveReliability, KilledWhileSavingTheFileIsAlwaysTheOldOrTheNewOneAndLoad
 {
   saveGeneration(target, 1);
   std::mt19937 random(20240620);
-  std::uniform_int_distribution<int> delay(0, 300);
   int killedMidSave = 0;
   int lastGeneration = 1;
   for (int round = 0; round < 100; ++round) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(cLoopFileVariable), target);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=SaveReliability.ChildSavesUntilKilled")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray output;
-    while (!output.contains("saving\n")) {
-      ASSERT_TRUE(child.waitForReadyRead(30000)) << "round " << round << ": the child never saved";
-      output += child.readAllStandardOutput();
-    }
-    if (round % 2 == 0) {
-      // Every other kill waits for the temporary file, so some kills surely land while the
-      // new file is being written, whatever share of a save that is in this build.
-      QElapsedTimer waited;
-      waited.start();
-      while (!QFile::exists(temp) && waited.elapsed() < 5000) {
-      }
-    } else {
-      QThread::msleep(static_cast<unsigned long>(delay(random)));
-    }
-    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(10000));
+    // Every other kill waits for the temporary file, so some kills surely land while the
+    // new file is being written, whatever share of a save that is in this build.
+    ASSERT_TRUE(sxTest::KillChildMidStep(QStringLiteral("SaveReliability.ChildSavesUntilKilled"), cLoopFileVariable,
+                                         target, "saving\n", temp, round, random, 300));
 
     const int generation = loadedGeneration(target);
     ASSERT_GE(generation, 1) << "round " << round << ": the file is broken or mixed";

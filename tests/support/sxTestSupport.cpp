@@ -1,5 +1,13 @@
 #include "sxTestSupport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <signal.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
@@ -50,3 +58,43 @@ std::shared_ptr<TsxRecordingMessageBox> InstallRecordingMessageBox()
 }
 
 } // namespace sxTest
+
+bool sxTest::KillChildMidStep(const QString& AChildTest, const char* AVariable, const QString& AValue,
+                              const QByteArray& AMarker, const QString& ATempFile, int ARound,
+                              std::mt19937& ARandom, int AMaxDelayMs)
+{
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(AVariable), AValue);
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + AChildTest});
+  if (!child.waitForStarted(10000)) {
+    ADD_FAILURE() << "round " << ARound << ": the child did not start";
+    return false;
+  }
+  QByteArray output;
+  while (!output.contains(AMarker)) {
+    if (!child.waitForReadyRead(30000)) {
+      ADD_FAILURE() << "round " << ARound << ": the child never reached its step";
+      child.kill();
+      child.waitForFinished(10000);
+      return false;
+    }
+    output += child.readAllStandardOutput();
+  }
+  if (ARound % 2 == 0) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(ATempFile) && waited.elapsed() < 5000) {
+    }
+  } else {
+    std::uniform_int_distribution<int> delay(0, AMaxDelayMs);
+    QThread::msleep(static_cast<unsigned long>(delay(ARandom)));
+  }
+  ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+  if (!child.waitForFinished(10000)) {
+    ADD_FAILURE() << "round " << ARound << ": the killed child did not end";
+    return false;
+  }
+  return true;
+}

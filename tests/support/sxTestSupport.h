@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace sxTest {
@@ -20,6 +21,16 @@ QString HomeFolder();
 // Reads a whole file as bytes; empty when missing.
 QByteArray ReadFile(const QString& APath);
 void WriteFile(const QString& APath, const QByteArray& ABytes);
+
+// One round of a kill test: runs this test program again as a child that repeats a step
+// (the test AChildTest, told where by the environment variable AVariable = AValue), waits
+// until the child prints AMarker, then kills it with SIGKILL: in even rounds once ATempFile
+// exists (so that some kills surely land while a file is being put in place), in odd rounds
+// after a random delay of up to AMaxDelayMs. False, with the failure added, when the child
+// never started or never reached its step.
+bool KillChildMidStep(const QString& AChildTest, const char* AVariable, const QString& AValue,
+                      const QByteArray& AMarker, const QString& ATempFile, int ARound, std::mt19937& ARandom,
+                      int AMaxDelayMs);
 
 // A message-box presenter that records every box and answers from a script.
 class TsxRecordingMessageBox : public IsxMessageBoxPresenter
