@@ -1,0 +1,459 @@
+#include "pages/sxBurndownGrid.h"
+
+#include "core/sxNotificatorClass.h"
+#include "grid/sxTreeNode.h"
+#include "money/sxCustomMoneyOperations.h"
+#include "money/sxMoneyOperationRow.h"
+#include "money/sxPortfolioCategoryRow.h"
+#include "pages/sxPortfolioLinker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using Col = TsxMoneyOperationsColumn;
+using MOT = TsxMoneyOperationType;
+using NCT = TsxNodeValueCalcType;
+using VA = TsxValueAggregation;
+
+const TsxAppointment appCredit{"CREDIT", QStringLiteral("Итог")};
+const TsxAppointment appCreditInc{"CREDIT:INC", QStringLiteral("Увеличение кредита")};
+const TsxAppointment appCreditIncSum{"CREDIT:INC:SUM", QStringLiteral("Сумма кредита")};
+const TsxAppointment appCreditIncPercent{"CREDIT:INC:PERCENT", QStringLiteral("Проценты")};
+const TsxAppointment appCreditDec{"CREDIT:DEC", QStringLiteral("Погашение")};
+const TsxAppointment appCreditDecSum{"CREDIT:DEC:SUM", QStringLiteral("Сумма кредита")};
+const TsxAppointment appCreditDecPercent{"CREDIT:DEC:PERCENT", QStringLiteral("Проценты")};
+
+constexpr TColor CreditDecColor = 0xBCBCBC;
+constexpr int TotalsIndent = 10;
+
+// The operation cells a loan operation attaches.
+constexpr Col AttachedCols[] = {Col::CurrencySums, Col::CommissCurrencySums, Col::ChargeSums, Col::ChargeCurrencySums};
+
+int Sign(double AValue)
+{
+  return (AValue > 0) - (AValue < 0);
+}
+
+int DayOf(TDateTime ADate)
+{
+  return static_cast<int>(std::floor(ADate));
+}
+
+bool IsLoan(const QUuid& AID)
+{
+  return !AID.isNull() && TsxPortfolioLinker::RowKind(AID) == TsxPortfolioRowKind::prkLoans;
+}
+
+TsxMoneyOperationRow* OperationRowOf(const TsxCustomNode* ANode)
+{
+  return ANode ? dynamic_cast<TsxMoneyOperationRow*>(ANode->Row()) : nullptr;
+}
+
+// The cell of the operation row in the column, asked of the grid that holds the row.
+TsxCustomNode* OperationNode(TsxMoneyOperationRow* ARow, Col AColumn)
+{
+  auto* owner = ARow ? dynamic_cast<IsxMoneyOperationRowOwner*>(ARow->OwnerGrid()) : nullptr;
+  return owner ? owner->OperationNode(ARow, AColumn) : nullptr;
+}
+
+// A repayment that may count against a receipt of its day: of a loan held, without an
+// interest part.
+bool IsPlainRepayment(const TsxMoneyOperationRow* ARow)
+{
+  return ARow && ARow->OperationType() == MOT::mtpPortfolioDecPos && ARow->ChargeCurrencySum() == 0 &&
+         IsLoan(ARow->PortfolioCategoryID());
+}
+
+} // namespace
+
+// --- the moved test ----------------------------------------------------------------------
+
+bool sxBurndown::Moved(const TsxMoneyOperationInfo& AOld, const TsxMoneyOperationInfo& ANew)
+{
+  return DayOf(AOld.OperationDate) != DayOf(ANew.OperationDate) || AOld.CommissCalcType != ANew.CommissCalcType ||
+         AOld.OperationType != ANew.OperationType || Sign(AOld.CurrencySum) != Sign(ANew.CurrencySum) ||
+         AOld.AccountID != ANew.AccountID || AOld.PortfolioCategoryID != ANew.PortfolioCategoryID ||
+         AOld.IsPlan != ANew.IsPlan || (AOld.ChargeCurrencySum == 0) != (ANew.ChargeCurrencySum == 0);
+}
+
+// --- construction ----------------------------------------------------------------------------
+
+TsxBurndownGrid::TsxBurndownGrid(QWidget* AParent) : TsxMoneyAnalyticsGrid(AParent) {}
+
+TsxBurndownGrid::~TsxBurndownGrid() = default;
+
+TsxBurndownGrid* TsxBurndownGrid::Create(QWidget* AOwner, const QUuid& ASubjCurrencyID, const QUuid& ASubjID)
+{
+  auto* grid = TsxCustomGrid::Create<TsxBurndownGrid>(AOwner);
+  grid->FSubjCurrencyID = ASubjCurrencyID;
+  grid->FSubjID = ASubjID;
+  return grid;
+}
+
+// --- structure -------------------------------------------------------------------------------
+
+void TsxBurndownGrid::PruneRows()
+{
+  for (TsxMoneyAnalyticsCategoryRow* row :
+       {FCreditSummary, FCreditInc, FCreditSumInc, FCreditCommissInc, FCreditDec, FCreditSumDec, FCreditCommissDec})
+    if (row)
+      while (row->ValueAccumulationTargetsCount() > 0)
+        row->UnAccumulateValuesFrom(row->GetValueAccumulationTargets(row->ValueAccumulationTargetsCount() - 1), false);
+}
+
+void TsxBurndownGrid::SetDefaultStruct()
+{
+  PruneRows();
+  FCreditSummary = FCreditInc = FCreditSumInc = FCreditCommissInc = nullptr;
+  FCreditDec = FCreditSumDec = FCreditCommissDec = nullptr;
+  TsxMoneyAnalyticsGrid::SetDefaultStruct();
+  CreateRows();
+  // The two header rows scroll with the rest: the grid is too small for fixed rows.
+  for (int r = 0; r < 2; ++r)
+    if (TsxCustomRow* header = GetRow(r))
+      header->SetFixedPosition(TsxNodeContainerFixedPos::nfpNone);
+  ApplyTotalsLook();
+}
+
+void TsxBurndownGrid::CreateRows()
+{
+  auto add = [this](const TsxAppointment& AAppointment, TsxCustomRow* AParent, MOT AType, int AInternalIndex) {
+    auto* row = dynamic_cast<TsxMoneyAnalyticsCategoryRow*>(GetRow(AddNewRow(&AAppointment, AParent)));
+    if (!row)
+      sxNotificator::Error(QStringLiteral("Burndown grid row error: ") + QString::fromLatin1(AAppointment.Name));
+    row->SetUserDefinedTitle(AAppointment.Title);
+    row->SetTitle(AAppointment.Title);
+    row->SetOperationsType(AType);
+    if (AInternalIndex > 0)
+      row->SetInternalIndex(AInternalIndex);
+    return row;
+  };
+  TsxUpdateGuard update(*this);
+  FCreditSummary = add(appCredit, nullptr, MOT::mtpPortfolioUnknown, 0);
+  FCreditInc = add(appCreditInc, nullptr, MOT::mtpPortfolioIncPos, 3);
+  FCreditSumInc = add(appCreditIncSum, FCreditInc, MOT::mtpPortfolioIncPos, 1);
+  FCreditCommissInc = add(appCreditIncPercent, FCreditInc, MOT::mtpPortfolioIncPos, 2);
+  FCreditDec = add(appCreditDec, nullptr, MOT::mtpPortfolioDecPos, 4);
+  FCreditSumDec = add(appCreditDecSum, FCreditDec, MOT::mtpPortfolioDecPos, 1);
+  FCreditCommissDec = add(appCreditDecPercent, FCreditDec, MOT::mtpPortfolioDecPos, 2);
+
+  FCreditSummary->SetNodesCalcType(NCT::ndcCustomSummary);
+  FCreditSummary->SetVisible(false);
+  FCreditInc->SetVisible(false);
+  FCreditDec->SetColor(CreditDecColor);
+  FCreditDec->SetCollapsed(false);
+  // "Погашение" stays shown: the user may not hide it.
+  TsxCategoryRowConfigProperties properties = FCreditDec->ConfigurableProperties();
+  properties.Exclude(TsxCategoryRowConfigProperty::cfpHidden);
+  FCreditDec->SetConfigurableProperties(properties);
+  LinkRowFormulas();
+}
+
+void TsxBurndownGrid::LinkRowFormulas()
+{
+  if (!FCreditSummary)
+    return;
+  // The sub-rows sum into their parents as children; the total is received less repaid.
+  for (TsxMoneyAnalyticsCategoryRow* row : {FCreditSumInc, FCreditCommissInc, FCreditSumDec, FCreditCommissDec})
+    for (int c = 0; c < row->NodesCount(); ++c)
+      if (TsxCustomNode* node = row->GetNode(c); node && !node->IsHeaderNode())
+        node->RegisterAtSummaryNode(false);
+  FCreditInc->AccumulateNodeValuesAt(FCreditSummary, VA::vaAdd, false);
+  FCreditDec->AccumulateNodeValuesAt(FCreditSummary, VA::vaSubstract, false);
+  // The year totals of the four sub-rows are the sums of their periods.
+  TsxMoneyControlGridColumns* columns = Columns();
+  const int periods = columns->PeriodCount();
+  for (TsxMoneyAnalyticsCategoryRow* row : {FCreditSumInc, FCreditCommissInc, FCreditSumDec, FCreditCommissDec}) {
+    TsxCustomNode* yearFact = sxNodeIn(row, columns->YearTotals());
+    TsxCustomNode* yearPlan = sxNodeIn(row, columns->YearTotalsPlan());
+    for (int i = 1; i <= periods; ++i) {
+      if (TsxCustomNode* fact = NodeAt(row, columns->PeriodFactCol(i)); fact && yearFact)
+        fact->RegisterAtSummaryNode(yearFact, VA::vaAdd, false);
+      if (TsxCustomNode* plan = NodeAt(row, columns->PeriodPlanCol(i)); plan && yearPlan)
+        plan->RegisterAtSummaryNode(yearPlan, VA::vaAdd, false);
+    }
+  }
+}
+
+void TsxBurndownGrid::ApplyTotalsLook()
+{
+  TsxMoneyControlGridColumns* columns = Columns();
+  if (TsxVisualCol* col = AvgColPlan())
+    col->SetVisible(false);
+  if (TsxVisualCol* col = AvgColFact())
+    col->SetVisible(false);
+  TsxVisualCol* yearFact = columns->YearTotals();
+  TsxVisualCol* yearPlan = columns->YearTotalsPlan();
+  const bool showPlan = ShowPlan();
+  for (TsxVisualCol* col : {yearFact, yearPlan})
+    if (col) {
+      col->BorderWidths().Left = 1;
+      col->BorderWidths().Right = 1;
+    }
+  if (yearFact)
+    yearFact->SetVisible(true);
+  if (yearPlan) {
+    yearPlan->SetVisible(showPlan);
+    yearPlan->SetFixedIndentX(TotalsIndent);
+  }
+  if (yearFact && !showPlan)
+    yearFact->SetFixedIndentX(TotalsIndent);
+}
+
+void TsxBurndownGrid::CreateColumns()
+{
+  PruneRows();
+  TsxMoneyAnalyticsGrid::CreateColumns();
+}
+
+void TsxBurndownGrid::SetupAverageColumns()
+{
+  TsxMoneyAnalyticsGrid::SetupAverageColumns();
+  LinkRowFormulas();
+}
+
+void TsxBurndownGrid::PeriodChanged(QObject* Sender)
+{
+  TsxMoneyAnalyticsGrid::PeriodChanged(Sender);
+  if (ColCount() > 0)
+    Columns()->UpdateColTitles();
+}
+
+void TsxBurndownGrid::ShowPlanChanged()
+{
+  if (IsCleared() || !FCreditSummary)
+    return;
+  TsxMoneyAnalyticsGrid::ShowPlanChanged();
+  TsxMoneyControlGridColumns* columns = Columns();
+  if (TsxVisualCol* col = AvgColPlan())
+    col->SetVisible(false);
+  if (TsxVisualCol* col = AvgColFact())
+    col->SetVisible(false);
+  TsxVisualCol* yearFact = columns->YearTotals();
+  TsxVisualCol* yearPlan = columns->YearTotalsPlan();
+  if (!yearFact || !yearPlan)
+    return;
+  const bool showPlan = ShowPlan();
+  yearPlan->SetVisible(showPlan);
+  yearFact->SetVisible(true);
+  if (TsxCustomNode* header = yearPlan->GetNode(0))
+    header->SetColSpan(showPlan ? 1 : 0);
+  yearFact->SetFixedIndentX(showPlan ? 0 : yearPlan->FixedIndentX());
+}
+
+int TsxBurndownGrid::GetCategoryAggregationKind(TsxCustomRow* ACategory)
+{
+  if (ACategory && FCreditDec && ACategory->GetIndex() >= FCreditDec->GetIndex())
+    return static_cast<int>(VA::vaSubstract);
+  return static_cast<int>(VA::vaAdd);
+}
+
+void TsxBurndownGrid::GetCategoryInfoByNode(TsxCustomNode* ANode, TsxMoneyOperationInfo& AInfo)
+{
+  TsxMoneyAnalyticsGrid::GetCategoryInfoByNode(ANode, AInfo);
+  AInfo.PortfolioCategoryID = FSubjID;
+  AInfo.CurrencyID = FSubjCurrencyID;
+  AInfo.CategoryID = FCreditMoneyCatID;
+}
+
+// --- the year's opening --------------------------------------------------------------------
+
+void TsxBurndownGrid::LinkIncomingValues(TsxPortfolioGridCategoryRow* ALoan)
+{
+  if (!ALoan || !FCreditSummary)
+    return;
+  TsxMoneyControlGridColumns* columns = Columns();
+  auto link = [&](TsxCustomNode* ASummand, TsxCustomRow* ARow, bool AIsPlan, VA AKind) {
+    TsxCustomNode* summary = sxNodeIn(ARow, AIsPlan ? columns->IncomingTotalsPlan() : columns->IncomingTotals());
+    if (ASummand && summary)
+      ASummand->RegisterAtSummaryNode(summary, AKind, false);
+  };
+  link(ALoan->IncomingBringIn(), FCreditSumInc, false, VA::vaAdd);
+  link(ALoan->IncomingBringIn(), FCreditSumInc, true, VA::vaAdd);
+  link(ALoan->IncomingCapitalized(), FCreditSumDec, false, VA::vaSubstract);
+  link(ALoan->IncomingCapitalizedPlan(), FCreditSumDec, true, VA::vaSubstract);
+  link(ALoan->IncomingBringOut(), FCreditSumDec, false, VA::vaAdd);
+  link(ALoan->IncomingBringOutPlan(), FCreditSumDec, true, VA::vaAdd);
+  link(ALoan->IncomingInterest(), FCreditCommissDec, false, VA::vaSubstract);
+  link(ALoan->IncomingInterestPlan(), FCreditCommissDec, true, VA::vaSubstract);
+}
+
+// --- the operations --------------------------------------------------------------------------
+
+TsxCustomNode* TsxBurndownGrid::NodeAt(TsxCustomRow* ARow, int ACol)
+{
+  return ARow && ACol >= 0 ? ARow->GetNode(ACol) : nullptr;
+}
+
+int TsxBurndownGrid::PeriodColOf(TDateTime ADate, bool AIsPlan) const
+{
+  const TsxMoneyControlGridColumns* columns = Columns();
+  const int period = columns->PeriodIndex(ADate);
+  if (period < 1 || period > columns->PeriodCount())
+    return -1;
+  return AIsPlan ? columns->PeriodPlanCol(period) : columns->PeriodFactCol(period);
+}
+
+void TsxBurndownGrid::Register(TsxCustomNode* ASummand, TsxCustomNode* ASummary, VA AKind, bool ANow)
+{
+  if (ASummand && ASummary)
+    ASummand->RegisterAtSummaryNode(ASummary, AKind, ANow);
+}
+
+void TsxBurndownGrid::Detach(TsxCustomMoneyOperations* /*AOps*/, TsxCustomRow* AOperation, int ACol)
+{
+  auto* row = dynamic_cast<TsxMoneyOperationRow*>(AOperation);
+  for (const Col column : AttachedCols) {
+    TsxCustomNode* node = OperationNode(row, column);
+    if (!node)
+      continue;
+    for (TsxMoneyAnalyticsCategoryRow* target : {FCreditSumInc, FCreditCommissInc, FCreditSumDec, FCreditCommissDec})
+      if (TsxCustomNode* summary = NodeAt(target, ACol))
+        node->UnRegisterFromSummaryNode(summary, true);
+  }
+}
+
+void TsxBurndownGrid::AttachRepayment(TsxCustomMoneyOperations* /*AOps*/, TsxCustomRow* AOperation, int ACol,
+                                      bool ANow)
+{
+  auto* row = dynamic_cast<TsxMoneyOperationRow*>(AOperation);
+  if (!row)
+    return;
+  TsxCustomNode* sumDec = NodeAt(FCreditSumDec, ACol);
+  TsxCustomNode* charge = OperationNode(row, Col::ChargeCurrencySums);
+  Register(OperationNode(row, Col::CurrencySums), sumDec, VA::vaSubstract, ANow);
+  // The interest part is interest repaid, not principal.
+  Register(charge, NodeAt(FCreditCommissDec, ACol), VA::vaAdd, ANow);
+  Register(charge, sumDec, VA::vaSubstract, ANow);
+  if (row->CommissCalcType() == TsxCommissCalcType::cmtIncluded)
+    Register(OperationNode(row, Col::CommissCurrencySums), sumDec, VA::vaSubstract, ANow);
+}
+
+bool TsxBurndownGrid::HasReceiptOn(int ACol, int ADay) const
+{
+  TsxCustomNode* node = NodeAt(FCreditSumInc, ACol);
+  TsxTreeNode* tree = node ? node->AsTreeNode() : nullptr;
+  if (!tree)
+    return false;
+  bool found = false;
+  tree->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) {
+    if (found || AKind != VA::vaAdd)
+      return;
+    const TsxMoneyOperationRow* row = OperationRowOf(ASummand);
+    found = row &&
+            (row->OperationType() == MOT::mtpExpenses || row->OperationType() == MOT::mtpPortfolioIncPos) &&
+            DayOf(row->OperationDate()) == ADay;
+  });
+  return found;
+}
+
+void TsxBurndownGrid::ReleaseSameDayRepayments(TsxCustomMoneyOperations* AOps, int ACol, int ADay)
+{
+  if (HasReceiptOn(ACol, ADay))
+    return;
+  TsxCustomNode* node = NodeAt(FCreditSumInc, ACol);
+  TsxTreeNode* tree = node ? node->AsTreeNode() : nullptr;
+  if (!tree)
+    return;
+  std::vector<TsxMoneyOperationRow*> repayments;
+  tree->ForEachSummand([&](TsxTreeNode* ASummand, VA AKind) {
+    TsxMoneyOperationRow* row = OperationRowOf(ASummand);
+    if (AKind == VA::vaAdd && IsPlainRepayment(row) && DayOf(row->OperationDate()) == ADay)
+      repayments.push_back(row);
+  });
+  const bool now = !IsNonInteractive() && !(AOps && AOps->IsReloaded());
+  for (TsxMoneyOperationRow* row : repayments) {
+    Detach(AOps, row, ACol);
+    AttachRepayment(AOps, row, ACol, now);
+  }
+}
+
+void TsxBurndownGrid::UpdBurndown(TsxCustomMoneyOperations* ASender, int AOperationIndex,
+                                  const TsxMoneyOperationInfo* AOldValues)
+{
+  if (!ASender || IsCleared() || ASender->IsCleared() || GridState().Contains(TsxGridStates::gsDestroying) ||
+      !FCreditSummary)
+    return;
+  try {
+    const bool now = !IsNonInteractive() && !ASender->IsReloaded();
+    if (now)
+      FullRecalc();
+    TsxMoneyOperationRow* row = ASender->GetOperationRows(AOperationIndex);
+    if (!row)
+      return;
+    TsxMoneyOperationInfo info;
+    ASender->GetOperations(AOperationIndex, info);
+    if (!info.ChequeID.isNull() && info.ChequeID == info.OperationID)
+      return;
+
+    if (AOldValues && !AOldValues->OperationID.isNull() && sxBurndown::Moved(*AOldValues, info)) {
+      // The old record says where the operation was: its day and its plan flag.
+      const int oldCol = PeriodColOf(AOldValues->OperationDate, AOldValues->IsPlan);
+      if (oldCol >= 0) {
+        Detach(ASender, row, oldCol);
+        ReleaseSameDayRepayments(ASender, oldCol, DayOf(AOldValues->OperationDate));
+      }
+    }
+
+    if (info.CurrencySum == 0 && info.ChargeCurrencySum == 0)
+      return;
+    if (info.OperationType != MOT::mtpPortfolioIncPos && info.OperationType != MOT::mtpPortfolioDecPos)
+      return;
+    const int col = PeriodColOf(info.OperationDate, info.IsPlan);
+    if (col < 0)
+      return;
+    const int day = DayOf(info.OperationDate);
+    TsxCustomNode* sum = OperationNode(row, Col::CurrencySums);
+    TsxCustomNode* sumInc = NodeAt(FCreditSumInc, col);
+
+    if (info.OperationType == MOT::mtpPortfolioDecPos && IsLoan(info.PortfolioCategoryID)) {
+      // Money repaid the day the loan was received lowers the amount received.
+      if (info.ChargeCurrencySum == 0 && HasReceiptOn(col, day))
+        Register(sum, sumInc, VA::vaAdd, true);
+      else
+        AttachRepayment(ASender, row, col, now);
+      return;
+    }
+    if (IsLoan(info.AccountID) || (IsLoan(info.PortfolioCategoryID) && info.OperationType == MOT::mtpPortfolioIncPos)) {
+      Register(sum, sumInc, VA::vaAdd, true);
+      Register(OperationNode(row, Col::ChargeCurrencySums), NodeAt(FCreditSumDec, col), VA::vaAdd, now);
+      // Repayments of the day booked before the receipt now count against it.
+      TsxCustomNode* sumDec = NodeAt(FCreditSumDec, col);
+      TsxTreeNode* tree = sumDec ? sumDec->AsTreeNode() : nullptr;
+      std::vector<TsxMoneyOperationRow*> repayments;
+      if (tree)
+        tree->ForEachSummand([&](TsxTreeNode* ASummand, VA /*AKind*/) {
+          TsxMoneyOperationRow* other = OperationRowOf(ASummand);
+          if (other && other != row && other->OperationType() == MOT::mtpPortfolioDecPos &&
+              other->ChargeCurrencySum() == 0 && DayOf(other->OperationDate()) == day &&
+              std::find(repayments.begin(), repayments.end(), other) == repayments.end())
+            repayments.push_back(other);
+        });
+      for (auto it = repayments.rbegin(); it != repayments.rend(); ++it) {
+        Detach(ASender, *it, col);
+        Register(OperationNode(*it, Col::CurrencySums), sumInc, VA::vaAdd, true);
+      }
+    }
+  } catch (const EsxException& E) {
+    sxNotificator::LogEvent(QStringLiteral("Burndown grid update error: %1").arg(E.Message()));
+  } catch (const std::exception& E) {
+    sxNotificator::LogEvent(QStringLiteral("Burndown grid update error: %1").arg(QString::fromLocal8Bit(E.what())));
+  }
+}
+
+void TsxBurndownGrid::UpdBurndownOnDel(TsxCustomMoneyOperations* ASender, const TsxMoneyOperationInfo& AOldValues)
+{
+  if (AOldValues.OperationID.isNull() || IsCleared() || GridState().Contains(TsxGridStates::gsDestroying) ||
+      !FCreditSummary)
+    return;
+  try {
+    const int col = PeriodColOf(AOldValues.OperationDate, AOldValues.IsPlan);
+    if (col >= 0)
+      ReleaseSameDayRepayments(ASender, col, DayOf(AOldValues.OperationDate));
+  } catch (const EsxException& E) {
+    sxNotificator::LogEvent(QStringLiteral("Burndown grid update error: %1").arg(E.Message()));
+  }
+}
