@@ -1,0 +1,162 @@
+#include "pages/sxDepositGrid.h"
+
+#include "grid/sxTreeNode.h"
+#include "money/sxMoneyOperationRow.h"
+#include "money/sxPortfolioCategoryRow.h"
+
+#include <vector>
+
+namespace {
+
+using MOT = TsxMoneyOperationType;
+using VA = TsxValueAggregation;
+
+constexpr int TotalsIndent = 10;
+
+VA Inverse(VA AKind)
+{
+  return AKind == VA::vaAdd ? VA::vaSubstract : VA::vaAdd;
+}
+
+void LinkInto(TsxCustomNode* ASummand, TsxCustomNode* ASummary)
+{
+  if (ASummand && ASummary)
+    ASummand->RegisterAtSummaryNode(ASummary, VA::vaAdd, false);
+}
+
+} // namespace
+
+void TsxDepositGrid::SetDefaultStruct()
+{
+  FDepositRow = FBalanceRow = FInterestRow = nullptr;
+  TsxMoneyAnalyticsGrid::SetDefaultStruct();
+  if (TsxVisualCol* col = AvgColPlan())
+    col->SetVisible(false);
+  if (TsxVisualCol* col = AvgColFact())
+    col->SetVisible(false);
+  TsxMoneyControlGridColumns* columns = Columns();
+  TsxVisualCol* yearFact = columns->YearTotals();
+  TsxVisualCol* yearPlan = columns->YearTotalsPlan();
+  if (yearFact)
+    yearFact->SetVisible(true);
+  if (yearPlan) {
+    yearPlan->SetVisible(ShowPlan());
+    yearPlan->SetFixedIndentX(TotalsIndent);
+  }
+  if (yearFact) {
+    const bool planShown = yearPlan && yearPlan->Visible();
+    yearFact->BorderWidths().Left = static_cast<std::int16_t>(planShown ? 1 : 2);
+    yearFact->SetFixedIndentX(planShown ? 0 : TotalsIndent);
+  }
+  SetShowHiddenByUserRows(true);
+}
+
+void TsxDepositGrid::LinkSourceRow(TsxConfigurableMoneyCategoryRow* ASource, TsxMoneyCategoryRow* ARow)
+{
+  if (!ASource || !ARow || IsLoadingOrDestroying() || IsCleared())
+    return;
+  std::shared_ptr<IsxEntity> entity;
+  if (auto* instance = dynamic_cast<IsxEntityInstance*>(ASource))
+    entity = instance->Entity();
+  if (entity)
+    if (auto* factory = dynamic_cast<IsxEntityInstanceFactory*>(ARow))
+      factory->CreateEntityInstance(entity);
+}
+
+TsxMoneyCategoryRow* TsxDepositGrid::AddSubRow(const QByteArray& ACode, const QString& ATitle,
+                                               TsxMoneyCategoryRow* AParent, MOT AType, int AInternalIndex)
+{
+  const TsxAppointment appointment{ACode, ATitle};
+  auto* row = dynamic_cast<TsxMoneyCategoryRow*>(GetRow(AddNewRow(&appointment, AParent)));
+  if (!row)
+    return nullptr;
+  if (auto* configurable = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(row))
+    configurable->SetUserDefinedTitle(ATitle);
+  row->SetTitle(ATitle);
+  row->SetOperationsType(AType);
+  row->SetInternalIndex(AInternalIndex);
+  return row;
+}
+
+void TsxDepositGrid::AttachOperations(TsxCustomNode* ANode, TsxCustomRow* ARow, VA AKind, MOT AType)
+{
+  TsxTreeNode* tree = ANode ? ANode->AsTreeNode() : nullptr;
+  if (!tree || !ARow)
+    return;
+  const TsxMoneyControlGridColumns* columns = Columns();
+  struct TsxLink
+  {
+    TsxCustomNode* Summand;
+    TsxCustomNode* Summary;
+    VA Kind;
+  };
+  std::vector<TsxLink> links;
+  tree->ForEachSummand([&](TsxTreeNode* ASummand, VA ASummandKind) {
+    const auto* operation = dynamic_cast<const TsxMoneyOperationRow*>(ASummand->Row());
+    if (!operation || operation->OperationType() != AType ||
+        (ASummandKind != VA::vaAdd && ASummandKind != VA::vaSubstract))
+      return;
+    const int col = columns->PeriodCol(operation->IsPlan(), operation->OperationDate());
+    const int period = columns->PeriodIndex(operation->OperationDate());
+    if (period < 1 || period > columns->PeriodCount())
+      return;
+    if (TsxCustomNode* summary = ARow->GetNode(col))
+      links.push_back({ASummand, summary, ASummandKind == VA::vaAdd ? AKind : Inverse(AKind)});
+  });
+  // Registered after the walk: the walk must not see the lists it goes through change.
+  for (const TsxLink& link : links)
+    link.Summand->RegisterAtSummaryNode(link.Summary, link.Kind, false);
+}
+
+TsxMoneyCategoryRow* TsxDepositGrid::Fill(TsxPortfolioGridCategoryRow* ADeposit)
+{
+  if (!ADeposit)
+    return nullptr;
+  TsxUpdateGuard update(*this);
+  ClearGridData();
+  FDepositRow = FBalanceRow = FInterestRow = nullptr;
+  const int index = AddCategoryDataRowWithSubs(ADeposit->Appointment());
+  auto* depositRow = index >= 0 ? dynamic_cast<TsxMoneyCategoryRow*>(GetRow(index)) : nullptr;
+  if (!depositRow)
+    return nullptr;
+  FDepositRow = depositRow;
+  const QString rests = QStringLiteral("Остаток");
+  if (auto* configurable = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(depositRow))
+    configurable->SetUserDefinedTitle(rests);
+  depositRow->SetTitle(rests);
+  depositRow->SetOperationsType(MOT::mtpPortfolioUnknown);
+  TsxMoneyControlGridColumns* columns = Columns();
+
+  // Money brought in less money taken out. The portfolio keeps plans in the plan twins of
+  // its columns: they go into the plan columns of their periods.
+  TsxMoneyCategoryRow* balance = FBalanceRow =
+    AddSubRow(BalanceAppointment, QStringLiteral("Пополнение"), depositRow, MOT::mtpPortfolioIncPos, 1);
+  if (balance) {
+    LinkInto(ADeposit->IncomingRests(), sxNodeIn(balance, columns->IncomingTotals()));
+    LinkInto(ADeposit->IncomingRestsPlan(), sxNodeIn(balance, columns->IncomingTotalsPlan()));
+    for (TsxCustomNode* node : {ADeposit->BringIn(), ADeposit->BringInPlan()})
+      AttachOperations(node, balance, VA::vaAdd, MOT::mtpPortfolioIncPos);
+    for (TsxCustomNode* node : {ADeposit->BringOut(), ADeposit->BringOutPlan()})
+      AttachOperations(node, balance, VA::vaSubstract, MOT::mtpPortfolioDecPos);
+  }
+  // The interest earned.
+  TsxMoneyCategoryRow* interest = FInterestRow =
+    AddSubRow(InterestAppointment, QStringLiteral("Проценты"), depositRow, MOT::mtpIncomes, 2);
+  if (interest) {
+    LinkInto(ADeposit->IncomingInterest(), sxNodeIn(interest, columns->IncomingTotals()));
+    LinkInto(ADeposit->IncomingInterestPlan(), sxNodeIn(interest, columns->IncomingTotalsPlan()));
+    for (TsxCustomNode* node : {ADeposit->Interest(), ADeposit->InterestPlan()})
+      AttachOperations(node, interest, VA::vaAdd, MOT::mtpIncomes);
+  }
+  // The year totals of the two rows sum their periods.
+  for (TsxMoneyCategoryRow* row : {balance, interest}) {
+    if (!row)
+      continue;
+    for (int i = 1; i <= columns->PeriodCount(); ++i) {
+      LinkInto(row->GetNode(columns->PeriodFactCol(i)), sxNodeIn(row, columns->YearTotals()));
+      LinkInto(row->GetNode(columns->PeriodPlanCol(i)), sxNodeIn(row, columns->YearTotalsPlan()));
+    }
+  }
+  FullRecalc();
+  return depositRow;
+}

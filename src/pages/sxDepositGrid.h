@@ -1,0 +1,51 @@
+#pragma once
+// The data grid beside a deposit's chart: an analytics grid with a plan and a fact column per
+// period and, under the deposit's own row ("Остаток"), two rows: "Пополнение" (the money
+// brought in less the money taken out) and "Проценты" (the interest earned). Each operation
+// of the deposit that the portfolio counts in the deposit's money brought in, taken out or
+// earned is attached to the period of its date, in the plan or the fact column; the opening
+// balance and interest of the year go into the incoming totals. The deposit's row is the sum
+// of the two.
+
+#include "money/sxMoneyAnalyticsGrid.h"
+
+class TsxPortfolioGridCategoryRow;
+
+class TsxDepositGrid : public TsxMoneyAnalyticsGrid
+{
+public:
+  using TsxMoneyAnalyticsGrid::TsxMoneyAnalyticsGrid;
+  const char* className() const override { return "TsxDepositGrid"; }
+
+  // The codes of the two rows under the deposit's row (a row's code in the grid follows its
+  // parent's).
+  static inline const QByteArray BalanceAppointment = QByteArrayLiteral("DEPOSIT:BALANCE");
+  static inline const QByteArray InterestAppointment = QByteArrayLiteral("DEPOSIT:INTEREST");
+
+  // Clears the data and builds the rows of the deposit ADeposit anew (its row found through
+  // OnAddCategoryToAnalytics by its appointment). The deposit's row, or null when it cannot be
+  // added.
+  TsxMoneyCategoryRow* Fill(TsxPortfolioGridCategoryRow* ADeposit);
+  TsxMoneyCategoryRow* DepositRow() const { return FDepositRow; }
+  TsxMoneyCategoryRow* BalanceRow() const { return FBalanceRow; }
+  TsxMoneyCategoryRow* InterestRow() const { return FInterestRow; }
+
+  // --- overrides ---
+  void SetDefaultStruct() override;
+  // The deposit's row sums its two rows: it takes nothing from the portfolio's periods, only
+  // the deposit's entity (its renames and its deletion).
+  void LinkSourceRow(TsxConfigurableMoneyCategoryRow* ASource, TsxMoneyCategoryRow* ARow) override;
+
+private:
+  // The deposit's operations of type AType that ANode sums go into ARow's cells of their
+  // periods: an operation the portfolio adds with AKind, one it subtracts the other way.
+  void AttachOperations(TsxCustomNode* ANode, TsxCustomRow* ARow, TsxValueAggregation AKind,
+                        TsxMoneyOperationType AType);
+  TsxMoneyCategoryRow* AddSubRow(const QByteArray& ACode, const QString& ATitle, TsxMoneyCategoryRow* AParent,
+                                 TsxMoneyOperationType AType, int AInternalIndex);
+
+  // The three rows (the grid owns them); null until filled
+  TsxMoneyCategoryRow* FDepositRow = nullptr;
+  TsxMoneyCategoryRow* FBalanceRow = nullptr;
+  TsxMoneyCategoryRow* FInterestRow = nullptr;
+};
