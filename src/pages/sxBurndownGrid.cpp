@@ -97,9 +97,13 @@ TsxBurndownGrid* TsxBurndownGrid::Create(QWidget* AOwner, const QUuid& ASubjCurr
 
 void TsxBurndownGrid::PruneRows()
 {
+  // A clear may have freed the rows already: only those the grid still holds are pruned.
+  std::vector<TsxCustomRow*> held;
+  for (int r = 0; r < RowCount(); ++r)
+    held.push_back(GetRow(r));
   for (TsxMoneyAnalyticsCategoryRow* row :
        {FCreditSummary, FCreditInc, FCreditSumInc, FCreditCommissInc, FCreditDec, FCreditSumDec, FCreditCommissDec})
-    if (row)
+    if (row && std::find(held.begin(), held.end(), static_cast<TsxCustomRow*>(row)) != held.end())
       while (row->ValueAccumulationTargetsCount() > 0)
         row->UnAccumulateValuesFrom(row->GetValueAccumulationTargets(row->ValueAccumulationTargetsCount() - 1), false);
 }
