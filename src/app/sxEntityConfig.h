@@ -11,6 +11,7 @@
 #include "app/sxEntityProperties.h"
 #include "core/sxISerializableXML.h"
 #include "money/sxCategoryRowConfig.h"
+#include "pages/sxCreditTab.h"
 
 #include <QString>
 #include <QUuid>
@@ -126,7 +127,11 @@ public:
   const char* className() const override { return "TsxRealtyConfig"; }
 };
 
-class TsxLoanConfig : public TsxCustomConfig, public IsxLoanProperties, public IsxSerializableXML
+// Also the loan calculation the credit tab draws its plan line from.
+class TsxLoanConfig : public TsxCustomConfig,
+                      public IsxLoanProperties,
+                      public IsxLoanCalculationValues,
+                      public IsxSerializableXML
 {
 public:
   using TsxCustomConfig::TsxCustomConfig;

@@ -1,0 +1,68 @@
+#pragma once
+// The tab of a loan: besides the loan's operations, a burndown chart of the debt still owed
+// at the end of every period of the year, the fact line from the operations made and the plan
+// line from the planned ones, both from the debt at the start of the year, over the burndown
+// grid that keeps the loan's money per period. The grid follows the tab's operations as they
+// are added, edited and deleted (also while the list loads); every rebuild of the chart reads
+// the loan's calculated figures again and lays the plan line from them.
+
+#include "pages/sxCustomPortfolioCategoryTab.h"
+
+class TsxBurndownChart;
+class TsxBurndownGrid;
+
+// The loan calculation of a loan row's configuration: the interest over the whole term, the
+// amount borrowed and the monthly payment.
+class IsxLoanCalculationValues
+{
+public:
+  virtual ~IsxLoanCalculationValues() = default;
+  virtual double CreditInterestSum() const = 0;
+  virtual double CreditSum() const = 0;
+  virtual double MonthlyPaySum() const = 0;
+};
+
+class TsxCreditTab : public TsxCustomPortfolioCategoryTab
+{
+public:
+  using TsxCustomPortfolioCategoryTab::TsxCustomPortfolioCategoryTab;
+  const char* className() const override { return "TsxCreditTab"; }
+
+  // The tab the tabs service opens for a row of the loans group: made, constructed and set up
+  // on the row, its list filled from the source list through a filter on the row.
+  static TsxCreditTab* CreateTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations, TsxMoneyCategoryRow* ACategory);
+
+  TsxBurndownGrid* BurndownGrid() const;
+  TsxBurndownChart* BurndownChart() const;
+
+  // --- the loan's figures (from its configuration; zero without a loan calculation) ---
+  double InitPlanValue() const { return FInitPlanValue; }
+  double BurndownStep() const { return CreditBurndownStep; }
+  double BurndownSum() const { return CreditBurndownSum; }
+  double BurndownInterest() const { return CreditBurndownInterest; }
+  // Reads the four figures from the loan row's configuration; a configuration without a loan
+  // calculation leaves them as they are.
+  void ReadLoanValues();
+
+  // --- overrides ---
+  void CreateControls() override;
+  // The burndown chart and grid.
+  void SetupDiagram() override;
+  // The grid's opening values and the chart's two lines.
+  void FillDiagram() override;
+  void OperationEdited(QObject* ASender, int AOperationIndex, const TsxMoneyOperationInfo* AOldValues) override;
+  void OperationDeleted(QObject* ASender, TsxMoneyOperationInfo* AOperation) override;
+  void MarkDiagramRebuildNeeded() override;
+  // Leaving principal repaid (or interest repaid) out of the chart leaves out what was
+  // received (or charged) with it, so that "Итог" stays the debt; taking it in again undoes it.
+  void RowExcludedFromDiagram(QObject* ASender, int ARowIndex) override;
+  void RowIncludedToDiagram(QObject* ASender, int ARowIndex) override;
+
+private:
+  // The debt the balance link's plan value adds
+  double FInitPlanValue = 0;
+  // The loan's calculated figures
+  double CreditBurndownStep = 0;
+  double CreditBurndownSum = 0;
+  double CreditBurndownInterest = 0;
+};

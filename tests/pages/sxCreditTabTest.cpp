@@ -1,0 +1,215 @@
+// The credit tab on the bound grids: its burndown grid fed by the tab's own list (also while
+// it loads and after the tab opened), the chart's fact and plan lines for a loan taken during
+// the year and one taken before it, and the rows left out of the chart and taken in again.
+
+#include "pages/sxCreditTab.h"
+
+#include "charts/sxChartDataRows.h"
+#include "charts/sxChartValues.h"
+#include "charts/sxCustom2DPeriodicChart.h"
+#include "pages/sxBurndownGrid.h"
+#include "pages/sxCustomPages.h"
+#include "sxBoundGrids.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+using namespace sxBindingTest;
+
+// A loan calculation as the loan's configuration keeps it.
+class TsxTestLoanConfig : public TsxCategoryRowConfig, public IsxLoanCalculationValues
+{
+public:
+  TsxTestLoanConfig(IsxCategoryRowConfigOwner* AOwner, double ASum, double AInterest, double AMonthly)
+    : TsxCategoryRowConfig(AOwner),
+      FSum(ASum),
+      FInterest(AInterest),
+      FMonthly(AMonthly)
+  {}
+  double CreditInterestSum() const override { return FInterest; }
+  double CreditSum() const override { return FSum; }
+  double MonthlyPaySum() const override { return FMonthly; }
+
+private:
+  double FSum;
+  double FInterest;
+  double FMonthly;
+};
+
+class CreditTabTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FPeriod.SetPeriodWidth(Date(2025, 1, 1), Date(2025, 12, 31));
+    Grids = std::make_unique<TsxBoundGrids>(FParent.get(), &FPeriod, &FPlans);
+    Pages = new TsxCustomPages(FParent.get());
+  }
+  void TearDown() override
+  {
+    delete Pages;
+    Grids.reset();
+    TsxBindManager::Reset();
+    TsxPortfolioLinker::Reset();
+    FParent.reset();
+    sxEventRelays::Reset();
+  }
+
+  TsxConfigurableMoneyCategoryRow* Loan() const
+  {
+    return dynamic_cast<TsxConfigurableMoneyCategoryRow*>(Grids->Row(trLoan));
+  }
+  void SetCalculation(double ASum, double AInterest, double AMonthly)
+  {
+    Loan()->SetUserConfig(std::make_unique<TsxTestLoanConfig>(Loan(), ASum, AInterest, AMonthly));
+  }
+  TsxCreditTab* Open()
+  {
+    TsxCreditTab* tab = TsxCreditTab::CreateTab(Pages, Grids->Operations, Loan());
+    Pages->AddPage(tab->Title(), tab->Appointment(), tab->TabActiveControl(), tab);
+    tab->SetIsTabActive(true);
+    tab->Toggles()->GetItemByName(TsxCustomSmartTab::DiagramView)->SetIsToggled(true);
+    Deliver();
+    return tab;
+  }
+  static void Deliver()
+  {
+    for (int i = 0; i < 50; ++i)
+      QCoreApplication::processEvents();
+  }
+  static TsxMoneyOperationInfo LoanOperation(double ASum, TDateTime ADate, bool APlan = false, double ACharge = 0)
+  {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = ASum >= 0 ? MOT::mtpPortfolioIncPos : MOT::mtpPortfolioDecPos;
+    info.CategoryID = Fixed(trMovementCash);
+    info.AccountID = Fixed(trCash);
+    info.PortfolioCategoryID = Fixed(trLoan);
+    info.OperationDate = ADate;
+    info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = ASum;
+    info.ChargeCurrencySum = ACharge;
+    info.IsPlan = APlan;
+    return info;
+  }
+  static double Fact(TsxCreditTab* ATab, int AIndex)
+  {
+    return ATab->BurndownChart()->DataRows()->GetDataRows(0)->FactValues()->GetValues(AIndex)->Value();
+  }
+  static double Plan(TsxCreditTab* ATab, int AIndex)
+  {
+    return ATab->BurndownChart()->DataRows()->GetDataRows(0)->PlanValues()->GetValues(AIndex)->Value();
+  }
+  static double Cell(TsxCreditTab* ATab, TsxCustomRow* ARow, int AMonth, bool APlan)
+  {
+    return ARow->GetNode(ATab->BurndownGrid()->Columns()->PeriodCol(AMonth, APlan))->Value();
+  }
+
+  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
+  TsxPeriodController FPeriod;
+  TsxPlanController FPlans;
+  std::unique_ptr<TsxBoundGrids> Grids;
+  TsxCustomPages* Pages = nullptr;
+};
+
+// Taken on 10 May: 120,000 with 7,000 of interest over the term; 11,000 a month planned from
+// June, with 1,000 of interest in each.
+TEST_F(CreditTabTest, ALoanTakenInMayRunsFromMayAndItsPlanLineStartsAtTheCalculatedDebt)
+{
+  SetCalculation(120000, 7000, 11000);
+  ASSERT_NE(Grids->Add(LoanOperation(120000, Date(2025, 5, 10))), nullptr);
+  for (int month = 6; month <= 12; ++month)
+    ASSERT_NE(Grids->Add(LoanOperation(-11000, Date(2025, month, 10), true, 1000)), nullptr);
+  TsxCreditTab* tab = Open();
+  ASSERT_NE(tab->BurndownGrid(), nullptr);
+  ASSERT_NE(tab->BurndownChart(), nullptr);
+  EXPECT_GE(tab->RebuildCount(), 1);
+  EXPECT_DOUBLE_EQ(tab->BurndownSum(), 127000);
+  EXPECT_DOUBLE_EQ(tab->BurndownInterest(), 7000);
+  EXPECT_DOUBLE_EQ(tab->BurndownStep(), 11000);
+  TsxBurndownGrid* grid = tab->BurndownGrid();
+
+  // The tab's list fed the grid while it loaded.
+  EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditSumInc(), 5, false), 120000);
+  EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditSumDec(), 7, true), 10000);
+  EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditCommissDec(), 7, true), 1000);
+
+  EXPECT_DOUBLE_EQ(Fact(tab, 0), 0);
+  EXPECT_DOUBLE_EQ(Plan(tab, 0), 0);
+  for (int month = 1; month <= 4; ++month) {
+    EXPECT_DOUBLE_EQ(Plan(tab, month), 0) << month;
+    EXPECT_DOUBLE_EQ(Fact(tab, month), 0) << month;
+  }
+  // The interest of the term is charged in May; the plan line starts from the calculated debt.
+  EXPECT_DOUBLE_EQ(Fact(tab, 5), 127000);
+  EXPECT_DOUBLE_EQ(Plan(tab, 5), 127000);
+  EXPECT_DOUBLE_EQ(tab->InitPlanValue(), 127000);
+  for (int month = 6; month <= 12; ++month) {
+    EXPECT_DOUBLE_EQ(Plan(tab, month), -11000) << month;
+    EXPECT_DOUBLE_EQ(Fact(tab, month), 0) << month;
+  }
+
+  // A payment made after the tab opened reaches the grid and the chart.
+  ASSERT_NE(Grids->Add(LoanOperation(-11000, Date(2025, 6, 11), false, 1000)), nullptr);
+  Deliver();
+  EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditSumDec(), 6, false), 10000);
+  EXPECT_DOUBLE_EQ(Fact(tab, 6), -11000);
+}
+
+// Taken the year before: the year opens with the debt, and the plan line runs from January.
+TEST_F(CreditTabTest, ALoanTakenBeforeTheYearOpensWithItsDebtAndHasAPlanInEveryPeriod)
+{
+  SetCalculation(100000, 7000, 9000);
+  ASSERT_NE(Grids->Add(LoanOperation(100000, Date(2024, 6, 1))), nullptr);
+  for (int month = 1; month <= 12; ++month)
+    ASSERT_NE(Grids->Add(LoanOperation(-9000, Date(2025, month, 1), true, 500)), nullptr);
+  TsxCreditTab* tab = Open();
+  ASSERT_NE(tab->BurndownChart(), nullptr);
+  EXPECT_DOUBLE_EQ(tab->InitPlanValue(), 100000);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0), 107000);
+  EXPECT_DOUBLE_EQ(Plan(tab, 0), 107000);
+  for (int month = 1; month <= 12; ++month)
+    EXPECT_DOUBLE_EQ(Plan(tab, month), -9000) << month;
+}
+
+TEST_F(CreditTabTest, LeavingPrincipalRepaidOutOfTheChartAndTakingItInAgainLeavesTheTotalAsItWas)
+{
+  SetCalculation(50000, 2000, 5000);
+  ASSERT_NE(Grids->Add(LoanOperation(50000, Date(2025, 2, 1))), nullptr);
+  ASSERT_NE(Grids->Add(LoanOperation(-5000, Date(2025, 3, 1), false, 300)), nullptr);
+  TsxCreditTab* tab = Open();
+  TsxBurndownGrid* grid = tab->BurndownGrid();
+  ASSERT_NE(grid, nullptr);
+  std::vector<double> before;
+  for (int month = 1; month <= 12; ++month)
+    before.push_back(Cell(tab, grid->CreditSummary(), month, false));
+  for (TsxCustomRow* row : {static_cast<TsxCustomRow*>(grid->CreditSumDec()), static_cast<TsxCustomRow*>(grid->CreditCommissDec())}) {
+    tab->RowExcludedFromDiagram(grid, row->GetIndex());
+    tab->RowIncludedToDiagram(grid, row->GetIndex());
+    for (int month = 1; month <= 12; ++month)
+      EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditSummary(), month, false), before[static_cast<size_t>(month - 1)])
+        << row->Title().toStdString() << " " << month;
+  }
+  // Left out, principal repaid takes what was received with it.
+  tab->RowExcludedFromDiagram(grid, grid->CreditSumDec()->GetIndex());
+  EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditSummary(), 2, false), before[1] - 50000);
+  tab->RowIncludedToDiagram(grid, grid->CreditSumDec()->GetIndex());
+}
+
+TEST_F(CreditTabTest, AReceiptDeletedWhileTheTabIsOpenMakesItsDaysRepaymentARepaymentAgain)
+{
+  const TsxMoneyOperationInfo taken = LoanOperation(1000, Date(2025, 4, 2));
+  ASSERT_NE(Grids->Add(taken), nullptr);
+  ASSERT_NE(Grids->Add(LoanOperation(-200, Date(2025, 4, 2))), nullptr);
+  TsxCreditTab* tab = Open();
+  TsxBurndownGrid* grid = tab->BurndownGrid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditSumInc(), 4, false), 800);
+  EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditSumDec(), 4, false), 0);
+  Grids->Delete(taken.OperationID);
+  Deliver();
+  EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditSumInc(), 4, false), 0);
+  EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditSumDec(), 4, false), 200);
+}
+
+} // namespace
