@@ -1,0 +1,348 @@
+#include "pages/sxDepositTab.h"
+
+#include "charts/sxChartAxis.h"
+#include "charts/sxChartDataRows.h"
+#include "charts/sxChartValues.h"
+#include "charts/sxCustom2DPeriodicChart.h"
+#include "charts/sxCustomDiagram.h"
+#include "charts/sxCustomGraph.h"
+#include "core/sxGUIDRoutines.h"
+#include "core/sxIThreadSafe.h"
+#include "grid/sxTreeRow.h"
+#include "money/sxMoneyCategoryRow.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioCategoryRow.h"
+#include "money/sxPortfolioControlGridColumns.h"
+#include "pages/sxDepositGrid.h"
+#include "pages/sxMoneyOperationsFilters.h"
+
+#include <QLabel>
+#include <optional>
+
+namespace {
+
+using MOT = TsxMoneyOperationType;
+using PCols = TsxPortfolioControlGridColumns;
+
+void AddSubRowConditions(TsxCustomRow* ARow, QString& AConditions)
+{
+  auto* tree = dynamic_cast<TsxTreeRow*>(ARow);
+  for (int i = 0; tree && i < tree->ChildRowsCount(); ++i) {
+    if (!tree->ChildRow(i)->ID().isNull())
+      AConditions += QStringLiteral("\r\n") + sxGUIDRoutines::GUIDToText(tree->ChildRow(i)->ID());
+    AddSubRowConditions(tree->ChildRow(i), AConditions);
+  }
+}
+
+double ValueOf(TsxCustomNode* ANode)
+{
+  return ANode ? ANode->Value() : 0;
+}
+
+// The update brackets of the chart's data rows and both axes while it is filled.
+class TsxDepositChartFill
+{
+public:
+  explicit TsxDepositChartFill(TsxCustom2DPeriodicChart* AChart)
+  {
+    if (!AChart)
+      return;
+    FRows.emplace(*AChart->DataRows());
+    FAxisX.emplace(*AChart->AxisX());
+    FAxisY.emplace(*AChart->AxisY());
+  }
+
+private:
+  std::optional<TsxUpdateGuard<TsxChartDataRows>> FRows;
+  std::optional<TsxUpdateGuard<TsxChartAxis>> FAxisX;
+  std::optional<TsxUpdateGuard<TsxChartAxis>> FAxisY;
+};
+
+void SetupBalanceSeries(TsxChartDataRow* ARow, const QString& AName, const QByteArray& AAppointment, TColor AColor)
+{
+  ARow->SetRowName(AName);
+  ARow->SetRowAppointment(AAppointment);
+  ARow->SetRowColor(AColor);
+  ARow->SetGraphType(TsxGraphType::gphAreaGraph);
+  ARow->SetUseRollupValues(false);
+}
+
+void SetupInterestSeries(TsxChartDataRow* ARow)
+{
+  ARow->SetRowName(QStringLiteral("Проценты"));
+  ARow->SetRowAppointment(TsxDepositGrid::InterestAppointment);
+  ARow->SetRowColor(TsxDepositTab::InterestColor);
+  ARow->SetGraphType(TsxGraphType::gphBarGraph);
+}
+
+} // namespace
+
+// --- layout ----------------------------------------------------------------------------------
+
+int sxDepositTabLayout::InterestLabelLeft(int ABalanceLeft, int ABalanceWidth)
+{
+  if (ABalanceWidth > 550)
+    return ABalanceLeft + ABalanceWidth + 100;
+  if (ABalanceWidth >= 300)
+    return ABalanceLeft + 600;
+  if (ABalanceWidth < 200)
+    return ABalanceLeft + 250;
+  return ABalanceLeft + 400;
+}
+
+// --- the tab ---------------------------------------------------------------------------------
+
+TsxDepositTab* TsxDepositTab::CreateTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations,
+                                        TsxMoneyCategoryRow* ACategory)
+{
+  const TsxCustomCategoryTabClass tabClass = TsxCustomCategoryTab::CategoryClassOf<TsxDepositTab>();
+  auto* tab = static_cast<TsxDepositTab*>(tabClass(AOwner, ASrcOperations, ACategory));
+  tab->Setup();
+  TsxFilteredMoneyOperations* ops = tab->Operations();
+  if (!ops || !ACategory)
+    return tab;
+  QString conditions = sxGUIDRoutines::GUIDToText(ACategory->ID());
+  AddSubRowConditions(ACategory, conditions);
+  TsxLoadingGuard loading(*ops);
+  if (ASrcOperations)
+    tab->BindToMasterOps(ASrcOperations);
+  tab->Binded();
+  tab->SetupFilter(sxFilterClassOf<TsxMoneyOperationsFilterByPFCategory>(), conditions);
+  return tab;
+}
+
+TsxDepositGrid* TsxDepositTab::DepositGrid() const
+{
+  return dynamic_cast<TsxDepositGrid*>(DiagramGrid());
+}
+
+TsxCustom2DPeriodicChart* TsxDepositTab::PeriodicChart() const
+{
+  TsxDiagram* diagram = Diagram();
+  return diagram ? dynamic_cast<TsxCustom2DPeriodicChart*>(diagram->Chart()) : nullptr;
+}
+
+double TsxDepositTab::RowValue(TsxVisualCol* (PCols::*AColumn)() const) const
+{
+  return ValueOf(PortfolioNode(AColumn));
+}
+
+double TsxDepositTab::PlanBalance(double AValue) const
+{
+  return AValue - RowValue(&PCols::Incoming_BringInPlan) + RowValue(&PCols::Incoming_BringOutPlan) -
+         RowValue(&PCols::Incoming_CapitalizedAmountPlan) + RowValue(&PCols::Incoming_Rests);
+}
+
+void TsxDepositTab::BeforeSetup()
+{
+  TsxCustomPortfolioCategoryTab::BeforeSetup();
+  SetDataGridClass([](QWidget* AParent) { return TsxCustomGrid::Create<TsxDepositGrid>(AParent); });
+}
+
+void TsxDepositTab::CreateControls()
+{
+  TsxCustomPortfolioCategoryTab::CreateControls();
+  TsxMoneyLink* balance = BalanceLabel();
+  FIncomeTotalLabel = new TsxMoneyLink(Header());
+  TsxMoneyLink* interest = FIncomeTotalLabel;
+  if (balance)
+    interest->setFont(balance->font());
+  interest->setAlignment(Qt::Alignment());
+  interest->SetLinkUnderline(QPen(Qt::NoPen));
+  interest->SetAlwaysShowUnderline(false);
+  interest->SetTransparent(true);
+  interest->SetCategory(Category());
+  if (TsxFilteredMoneyOperations* ops = Operations()) {
+    interest->SetPlanController(ops->PlanController());
+    interest->SetDisplaySettings(ops->DisplaySettings());
+  }
+  interest->SetLabelPrefix(QStringLiteral("Проценты: "));
+  interest->OnGetFactValue = [this](QObject*, double& AValue) { AValue = ShownValue(RowValue(&PCols::AccumulatedInterest)); };
+  interest->OnGetPlanValue = [this](QObject*, double& AValue) {
+    AValue = ShownValue(RowValue(&PCols::AccumulatedInterestPlan));
+  };
+  interest->SetMoneyDisplayOptions(TsxDecimalValueDisplayOptions{TsxDecimalValueDisplayOption::ndoHideZero,
+                                                                 TsxDecimalValueDisplayOption::ndoShowPositiveSign});
+  interest->show();
+  // The title with the deposit's yield.
+  if (QLabel* label = HeaderLabel(); label && Category()) {
+    TsxCustomNode* yield = PortfolioNode(&PCols::Yield);
+    label->setText(Category()->Title() + QLatin1Char(' ') + (yield ? yield->Text() : QString()));
+  }
+  if (balance)
+    balance->OnGetPlanValue = [this](QObject*, double& AValue) { AValue = PlanBalance(AValue); };
+}
+
+void TsxDepositTab::AfterSetup()
+{
+  TsxCustomPortfolioCategoryTab::AfterSetup();
+  RefreshInterestLabel();
+}
+
+void TsxDepositTab::RefreshInterestLabel()
+{
+  if (TsxMoneyLink* interest = FIncomeTotalLabel) {
+    interest->Refresh();
+    interest->update();
+  }
+}
+
+void TsxDepositTab::ArrangeControls()
+{
+  TsxCustomPortfolioCategoryTab::ArrangeControls();
+  TsxMoneyLink* balance = BalanceLabel();
+  TsxMoneyLink* interest = FIncomeTotalLabel;
+  if (!balance || !interest)
+    return;
+  interest->adjustSize();
+  interest->move(sxDepositTabLayout::InterestLabelLeft(balance->x(), balance->width()), balance->y());
+  interest->raise();
+}
+
+void TsxDepositTab::DisplaySettingsChanged()
+{
+  TsxCustomPortfolioCategoryTab::DisplaySettingsChanged();
+  if (TsxMoneyLink* interest = FIncomeTotalLabel)
+    if (TsxFilteredMoneyOperations* ops = Operations())
+      interest->SetDisplaySettings(ops->DisplaySettings());
+}
+
+void TsxDepositTab::AccountingCurrencyChanged()
+{
+  TsxCustomPortfolioCategoryTab::AccountingCurrencyChanged();
+  if (TsxMoneyLink* interest = FIncomeTotalLabel) {
+    if (TsxMoneyLink* balance = BalanceLabel())
+      interest->SetCurrencyID(balance->CurrencyID());
+    RefreshInterestLabel();
+  }
+}
+
+// --- the diagram -----------------------------------------------------------------------------
+
+void TsxDepositTab::SetupDiagram()
+{
+  TsxDataDiagram* dataDiagram = DataDiagram();
+  TsxDiagram* diagram = Diagram();
+  TsxFilteredMoneyOperations* ops = Operations();
+  if (!dataDiagram || !diagram || !ops)
+    return;
+  diagram->SetChartType(TsxChartType::cht2DPeriodicChart);
+  if (TsxCustom2DPeriodicChart* chart = PeriodicChart()) {
+    chart->SetPeriodController(ops->PeriodController());
+    chart->RecreateDataRows();
+    chart->DataRows()->Clear();
+    SetupBalanceSeries(chart->DataRows()->Add(), QStringLiteral("Пополнение"), TsxDepositGrid::BalanceAppointment,
+                       Category() ? Category()->Color() : TColor(0));
+    SetupInterestSeries(chart->DataRows()->Add());
+  }
+  dataDiagram->SetAutoRemoveChildRowsDataOnCheck(false);
+  if (TsxDepositGrid* grid = DepositGrid()) {
+    TsxUpdateGuard update(*grid);
+    TsxLoadingGuard loading(*grid);
+    grid->setVisible(true);
+    grid->SetPeriodController(ops->PeriodController());
+    grid->SetPlanController(ops->PlanController());
+    grid->SetZoomController(ops->ZoomController());
+    grid->SetOnGetCategoryInfoByNode(
+      [this](QObject*, TsxCustomNode*, TsxMoneyOperationInfo* AInfo) {
+        if (AInfo)
+          FillNewOperation(*AInfo);
+      });
+    grid->ClearGrid();
+    grid->FullRecalc();
+  }
+  dataDiagram->SetDiagramsDataVisible(true);
+}
+
+void TsxDepositTab::FillNewOperation(TsxMoneyOperationInfo& AInfo) const
+{
+  TsxMoneyCategoryRow* deposit = Category();
+  AInfo.PortfolioCategoryID = deposit ? deposit->ID() : QUuid();
+  AInfo.AccountID = QUuid();
+  const MOT type = AInfo.OperationType == MOT::mtpIncomes ? MOT::mtpIncomes : MOT::mtpPortfolioUnknown;
+  const auto* parent = deposit ? dynamic_cast<const TsxCategoryRow*>(deposit->GetParentRow()) : nullptr;
+  const TsxCategoryRow* linked = parent ? parent->GetLinkedCategoryByOpType(type) : nullptr;
+  AInfo.CategoryID = linked ? linked->ID() : QUuid();
+}
+
+void TsxDepositTab::FillDiagram()
+{
+  TsxDepositGrid* grid = DepositGrid();
+  TsxCustom2DPeriodicChart* chart = PeriodicChart();
+  auto* deposit = dynamic_cast<TsxPortfolioGridCategoryRow*>(Category());
+  if (!grid || !chart || !deposit)
+    return;
+  // 1-4. The grid's rows anew.
+  TsxMoneyCategoryRow* depositRow = grid->Fill(deposit);
+  if (!depositRow)
+    return;
+  // 5. The chart's two series.
+  TsxDepositChartFill fill(chart);
+  chart->AxisX()->SetTextVisible(false);
+  grid->FullRecalc();
+  chart->DataRows()->Clear();
+  SetupBalanceSeries(chart->DataRows()->Add(), depositRow->Title(), depositRow->Appointment(), depositRow->Color());
+  SetupInterestSeries(chart->DataRows()->Add());
+  // 6. A deposit row without rows under it shows as a group of one.
+  if (depositRow->ChildRowsCount() == 0) {
+    const int empty = grid->AddEmptySubRow(depositRow->GetIndex());
+    if (TsxCustomRow* sub = empty >= 0 ? grid->GetRow(empty) : nullptr)
+      sub->SetVisible(false);
+  }
+  // 7-8. The values: the opening balance first, then the periods.
+  TsxMoneyControlGridColumns* columns = grid->Columns();
+  const int periods = columns->PeriodCount();
+  for (int i = chart->DataRows()->Count() - 1; i >= 0; --i) {
+    TsxChartDataRow* row = chart->DataRows()->GetDataRows(i);
+    row->PlanValues()->Clear();
+    row->FactValues()->Clear();
+    row->PlanValues()->AddNew(i == 0 ? ValueOf(deposit->IncomingRestsPlan()) : 0);
+    row->FactValues()->AddNew(i == 0 ? ValueOf(deposit->IncomingRests()) : 0);
+    row->PlanValues()->SetValuesCount(periods + 1);
+    row->FactValues()->SetValuesCount(periods + 1);
+  }
+  TsxMoneyCategoryRow* interestRow = grid->InterestRow();
+  if (depositRow->ChildRowsCount() > 1 && interestRow) {
+    TsxChartDataRow* balance = chart->DataRows()->GetDataRows(0);
+    TsxChartDataRow* interest = chart->DataRows()->GetDataRows(1);
+    for (int f = 1; f <= periods; ++f) {
+      const int planCol = columns->PeriodPlanCol(f);
+      const int factCol = columns->PeriodFactCol(f);
+      balance->PlanValues()->GetValues(f)->SetValue(ValueOf(depositRow->GetNode(planCol)));
+      balance->FactValues()->GetValues(f)->SetValue(ValueOf(depositRow->GetNode(factCol)));
+      interest->PlanValues()->GetValues(f)->SetValue(ValueOf(interestRow->GetNode(planCol)));
+      interest->FactValues()->GetValues(f)->SetValue(ValueOf(interestRow->GetNode(factCol)));
+    }
+  }
+  chart->UpdateAxisYPoints();
+}
+
+void TsxDepositTab::EnableSeriesOf(int ARowIndex, bool AEnabled)
+{
+  TsxDepositGrid* grid = DepositGrid();
+  TsxCustom2DPeriodicChart* chart = PeriodicChart();
+  const auto* row = grid ? dynamic_cast<const TsxCategoryRow*>(grid->GetRow(ARowIndex)) : nullptr;
+  if (!row || !chart)
+    return;
+  const int series = row->OperationsType() == MOT::mtpIncomes ? 1 : 0;
+  if (series < chart->DataRows()->Count())
+    chart->DataRows()->GetDataRows(series)->SetEnabled(AEnabled);
+  chart->UpdateAxisYPoints();
+}
+
+void TsxDepositTab::RowExcludedFromDiagram(QObject* /*ASender*/, int ARowIndex)
+{
+  EnableSeriesOf(ARowIndex, false);
+}
+
+void TsxDepositTab::RowIncludedToDiagram(QObject* /*ASender*/, int ARowIndex)
+{
+  EnableSeriesOf(ARowIndex, true);
+}
+
+void TsxDepositTab::OperationEdited(QObject* ASender, int AOperationIndex, const TsxMoneyOperationInfo* AOldValues)
+{
+  TsxCustomPortfolioCategoryTab::OperationEdited(ASender, AOperationIndex, AOldValues);
+  MarkDiagramRebuildNeeded();
+  RequestRebuild();
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The tab of one deposit: its balance through the year as an area chart and the interest it
+// earned as bars, each with a plan and a fact series, beside the deposit grid; the header
+// shows the deposit's title with its yield, the balance and, beside it, the interest total.
+
+#include "pages/sxCustomPortfolioCategoryTab.h"
+
+class TsxCustom2DPeriodicChart;
+class TsxDepositGrid;
+
+namespace sxDepositTabLayout {
+
+// The left edge of the interest label beside a balance label at ABalanceLeft, ABalanceWidth
+// wide: a narrow balance leaves room for its growth, a wide one is followed at a distance.
+int InterestLabelLeft(int ABalanceLeft, int ABalanceWidth);
+
+} // namespace sxDepositTabLayout
+
+class TsxDepositTab : public TsxCustomPortfolioCategoryTab
+{
+public:
+  // The interest bars ($BBGGRR).
+  static constexpr TColor InterestColor = 0x9CFFFF;
+
+  using TsxCustomPortfolioCategoryTab::TsxCustomPortfolioCategoryTab;
+  const char* className() const override { return "TsxDepositTab"; }
+
+  // The tab the tabs service opens for a single deposit: made, constructed and set up on the
+  // row, its list filled from the source list through a filter on the row.
+  static TsxDepositTab* CreateTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations, TsxMoneyCategoryRow* ACategory);
+
+  TsxDepositGrid* DepositGrid() const;
+  TsxCustom2DPeriodicChart* PeriodicChart() const;
+  // The interest total in the header.
+  TsxMoneyLink* IncomeTotalLabel() const { return FIncomeTotalLabel; }
+  // The balance link's plan value: the row's figure less what the year's plans brought in
+  // and out, plus the incoming balance.
+  double PlanBalance(double AValue) const;
+
+  // --- overrides ---
+  void BeforeSetup() override;
+  void CreateControls() override;
+  void AfterSetup() override;
+  void ArrangeControls() override;
+  void DisplaySettingsChanged() override;
+  void AccountingCurrencyChanged() override;
+  void SetupDiagram() override;
+  void FillDiagram() override;
+  // Unticking a grid row disables its series (the interest bars for the interest row, else
+  // the balance); ticking enables it again.
+  void RowExcludedFromDiagram(QObject* ASender, int ARowIndex) override;
+  void RowIncludedToDiagram(QObject* ASender, int ARowIndex) override;
+  void OperationEdited(QObject* ASender, int AOperationIndex, const TsxMoneyOperationInfo* AOldValues) override;
+
+private:
+  // The new operation asked for from a cell of the grid is an operation of the deposit.
+  void FillNewOperation(TsxMoneyOperationInfo& AInfo) const;
+  void EnableSeriesOf(int ARowIndex, bool AEnabled);
+  void RefreshInterestLabel();
+  // The value of one of the row's portfolio nodes; 0 without it.
+  double RowValue(TsxVisualCol* (TsxPortfolioControlGridColumns::*AColumn)() const) const;
+
+  QPointer<TsxMoneyLink> FIncomeTotalLabel;
+};

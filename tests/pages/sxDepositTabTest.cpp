@@ -1,0 +1,209 @@
+// The deposit tab on the bound grids: the chart's balance and interest series from the deposit
+// grid, the interest label and where it stands, the series switched off and on with the grid's
+// rows, and a new operation asked for from a cell.
+
+#include "pages/sxDepositTab.h"
+
+#include "charts/sxChartDataRows.h"
+#include "charts/sxChartValues.h"
+#include "charts/sxCustom2DPeriodicChart.h"
+#include "pages/sxCustomPages.h"
+#include "pages/sxDepositGrid.h"
+#include "sxBoundGrids.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+using namespace sxBindingTest;
+
+TEST(DepositTabLayoutTest, TheInterestLabelStandsBesideTheBalanceByItsWidth)
+{
+  const struct
+  {
+    const char* Name;
+    int Width;
+    int Left;
+  } cases[] = {
+    {"narrow", 150, 10 + 250},  {"just under 200", 199, 10 + 250}, {"200", 200, 10 + 400},
+    {"250 wide", 250, 10 + 400}, {"300", 300, 10 + 600},           {"550", 550, 10 + 600},
+    {"600 wide", 600, 10 + 600 + 100},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(sxDepositTabLayout::InterestLabelLeft(10, c.Width), c.Left) << c.Name;
+}
+
+class DepositTabTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FPeriod.SetPeriodWidth(Date(2025, 1, 1), Date(2025, 12, 31));
+    Grids = std::make_unique<TsxBoundGrids>(FParent.get(), &FPeriod, &FPlans);
+    Pages = new TsxCustomPages(FParent.get());
+  }
+  void TearDown() override
+  {
+    delete Pages;
+    Grids.reset();
+    TsxBindManager::Reset();
+    TsxPortfolioLinker::Reset();
+    FParent.reset();
+    sxEventRelays::Reset();
+  }
+
+  TsxMoneyCategoryRow* Deposit() const { return dynamic_cast<TsxMoneyCategoryRow*>(Grids->Row(trDeposit)); }
+  TsxDepositTab* Open()
+  {
+    TsxDepositTab* tab = TsxDepositTab::CreateTab(Pages, Grids->Operations, Deposit());
+    Pages->AddPage(tab->Title(), tab->Appointment(), tab->TabActiveControl(), tab);
+    tab->SetIsTabActive(true);
+    tab->Toggles()->GetItemByName(TsxCustomSmartTab::DiagramView)->SetIsToggled(true);
+    Deliver();
+    return tab;
+  }
+  static void Deliver()
+  {
+    for (int i = 0; i < 50; ++i)
+      QCoreApplication::processEvents();
+  }
+  TsxMoneyOperationInfo Moved(double ASum, TDateTime ADate, bool APlan = false) const
+  {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = ASum >= 0 ? MOT::mtpPortfolioIncPos : MOT::mtpPortfolioDecPos;
+    info.CategoryID = Grids->Control->Movement()->Investments()->ID();
+    info.AccountID = Fixed(trCash);
+    info.PortfolioCategoryID = Fixed(trDeposit);
+    info.OperationDate = ADate;
+    info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = ASum;
+    info.IsPlan = APlan;
+    return info;
+  }
+  static TsxMoneyOperationInfo Interest(double ASum, TDateTime ADate, bool APlan = false)
+  {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = MOT::mtpIncomes;
+    info.CategoryID = Fixed(trJob);
+    info.AccountID = sxConstants::CapitalizationAccountID;
+    info.PortfolioCategoryID = Fixed(trDeposit);
+    info.OperationDate = ADate;
+    info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = ASum;
+    info.IsPlan = APlan;
+    return info;
+  }
+  static TsxChartDataRow* Series(TsxDepositTab* ATab, int AIndex)
+  {
+    return ATab->PeriodicChart()->DataRows()->GetDataRows(AIndex);
+  }
+  static double Fact(TsxDepositTab* ATab, int ASeries, int AIndex)
+  {
+    return Series(ATab, ASeries)->FactValues()->GetValues(AIndex)->Value();
+  }
+  static double Plan(TsxDepositTab* ATab, int ASeries, int AIndex)
+  {
+    return Series(ATab, ASeries)->PlanValues()->GetValues(AIndex)->Value();
+  }
+
+  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
+  TsxPeriodController FPeriod;
+  TsxPlanController FPlans;
+  std::unique_ptr<TsxBoundGrids> Grids;
+  TsxCustomPages* Pages = nullptr;
+};
+
+// Opened the year before with 7,000; 10,000 in February, 3,000 out in June, interest of 100
+// in March and 150 in June; 2,000 planned for September.
+TEST_F(DepositTabTest, TheChartShowsTheBalanceAndTheInterestOfEveryPeriodFromTheOpeningBalance)
+{
+  for (const TsxMoneyOperationInfo& info :
+       {Moved(7000, Date(2024, 11, 5)), Moved(10000, Date(2025, 2, 1)), Moved(-3000, Date(2025, 6, 20)),
+        Interest(100, Date(2025, 3, 31)), Interest(150, Date(2025, 6, 30)), Moved(2000, Date(2025, 9, 1), true)})
+    ASSERT_NE(Grids->Add(info), nullptr);
+  TsxDepositTab* tab = Open();
+  ASSERT_NE(tab->PeriodicChart(), nullptr);
+  ASSERT_NE(tab->DepositGrid(), nullptr);
+  ASSERT_NE(tab->DepositGrid()->BalanceRow(), nullptr);
+  EXPECT_GE(tab->RebuildCount(), 1);
+  ASSERT_EQ(tab->PeriodicChart()->DataRows()->Count(), 2);
+  EXPECT_EQ(Series(tab, 0)->GraphType(), TsxGraphType::gphAreaGraph);
+  EXPECT_EQ(Series(tab, 0)->RowName(), QStringLiteral("Остаток"));
+  EXPECT_EQ(Series(tab, 1)->GraphType(), TsxGraphType::gphBarGraph);
+  EXPECT_EQ(Series(tab, 1)->RowName(), QStringLiteral("Проценты"));
+  EXPECT_EQ(Series(tab, 1)->RowAppointment(), QByteArray("DEPOSIT:INTEREST"));
+
+  // Both series of the balance start at the opening balance.
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 0), 7000);
+  const std::map<int, double> rest = {{2, 10000}, {3, 100}, {6, -3000 + 150}};
+  const std::map<int, double> interest = {{3, 100}, {6, 150}};
+  for (int month = 1; month <= 12; ++month) {
+    const auto at = [month](const std::map<int, double>& AValues) {
+      const auto found = AValues.find(month);
+      return found == AValues.end() ? 0.0 : found->second;
+    };
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, month), at(rest)) << month;
+    EXPECT_DOUBLE_EQ(Fact(tab, 1, month), at(interest)) << month;
+    EXPECT_DOUBLE_EQ(Plan(tab, 0, month), month == 9 ? 2000 : 0) << month;
+  }
+
+  // A new interest payment reaches the chart at the next rebuild.
+  ASSERT_NE(Grids->Add(Interest(40, Date(2025, 8, 31))), nullptr);
+  Deliver();
+  EXPECT_DOUBLE_EQ(Fact(tab, 1, 8), 40);
+}
+
+TEST_F(DepositTabTest, TheInterestLabelShowsAPositiveTotalWithAPlusAndNothingForZero)
+{
+  ASSERT_NE(Grids->Add(Moved(1000, Date(2025, 2, 1))), nullptr);
+  TsxDepositTab* tab = Open();
+  ASSERT_NE(tab->IncomeTotalLabel(), nullptr);
+  EXPECT_EQ(tab->IncomeTotalLabel()->LabelPrefix(), QStringLiteral("Проценты: "));
+  EXPECT_DOUBLE_EQ(tab->IncomeTotalLabel()->FactValue(), 0);
+  EXPECT_FALSE(tab->IncomeTotalLabel()->LabelText().contains(QLatin1Char('0')))
+    << tab->IncomeTotalLabel()->LabelText().toStdString();
+  ASSERT_NE(Grids->Add(Interest(250, Date(2025, 3, 31))), nullptr);
+  Deliver();
+  EXPECT_DOUBLE_EQ(tab->IncomeTotalLabel()->FactValue(), 250);
+  const QString text = tab->IncomeTotalLabel()->LabelText();
+  EXPECT_TRUE(text.contains(QStringLiteral("+250"))) << text.toStdString();
+  // The header names the deposit.
+  EXPECT_TRUE(tab->HeaderLabel()->text().startsWith(Deposit()->Title())) << tab->HeaderLabel()->text().toStdString();
+}
+
+TEST_F(DepositTabTest, UntickingTheInterestRowDisablesTheBarsAndTickingItEnablesThemAgain)
+{
+  ASSERT_NE(Grids->Add(Interest(20, Date(2025, 3, 31))), nullptr);
+  TsxDepositTab* tab = Open();
+  TsxDepositGrid* grid = tab->DepositGrid();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_NE(grid->InterestRow(), nullptr);
+  tab->RowExcludedFromDiagram(grid, grid->InterestRow()->GetIndex());
+  EXPECT_FALSE(Series(tab, 1)->Enabled());
+  EXPECT_TRUE(Series(tab, 0)->Enabled());
+  tab->RowIncludedToDiagram(grid, grid->InterestRow()->GetIndex());
+  EXPECT_TRUE(Series(tab, 1)->Enabled());
+  tab->RowExcludedFromDiagram(grid, grid->BalanceRow()->GetIndex());
+  EXPECT_FALSE(Series(tab, 0)->Enabled());
+}
+
+TEST_F(DepositTabTest, ANewOperationFromACellIsAnOperationOfTheDepositWithoutAccount)
+{
+  TsxDepositTab* tab = Open();
+  TsxDepositGrid* grid = tab->DepositGrid();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_NE(grid->InterestRow(), nullptr);
+  TsxMoneyOperationInfo info;
+  info.AccountID = Fixed(trCash);
+  grid->GetCategoryInfoByNode(grid->GetGridNode(grid->Columns()->PeriodFactCol(4), grid->InterestRow()->GetIndex()),
+                              info);
+  EXPECT_EQ(info.PortfolioCategoryID, Fixed(trDeposit));
+  EXPECT_TRUE(info.AccountID.isNull());
+  EXPECT_EQ(info.OperationType, MOT::mtpIncomes);
+  const auto* deposits = dynamic_cast<TsxCategoryRow*>(Deposit()->GetParentRow());
+  ASSERT_NE(deposits, nullptr);
+  const TsxCategoryRow* linked = deposits->GetLinkedCategoryByOpType(MOT::mtpIncomes);
+  EXPECT_EQ(info.CategoryID, linked ? linked->ID() : QUuid());
+}
+
+} // namespace
