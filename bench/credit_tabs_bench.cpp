@@ -7,7 +7,10 @@
 //   BM_BurndownEdit: one repayment's amount edited, 1,000 times; the time of the burndown's
 //     own update (UpdBurndown) and of reading its total, median and maximum;
 //   BM_DepositOpen: a deposit with 10 years of monthly interest (and monthly top-ups), its
-//     grid filled as the deposit tab fills it at every rebuild.
+//     grid filled as the deposit tab fills it at every rebuild;
+//   BM_CreditTabOpen, BM_DepositTabOpen: the tab of the loan (of the deposit) opened from the
+//     portfolio (set-up, filter, binding of its operations) and its diagram shown (the first
+//     rebuild).
 // The list holds the year shown (single-year mode) or every year (Arg 1: all-years mode);
 // the other years' operations live in the history grid and reach the grids' opening values.
 //   credit_tabs_bench --benchmark_filter='BM_BurndownEdit/0'
@@ -27,11 +30,16 @@
 #include "money/sxTagsControl.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxBurndownGrid.h"
+#include "pages/sxCreditTab.h"
+#include "pages/sxCustomPages.h"
+#include "pages/sxMoneyOperationsFilters.h"
 #include "pages/sxDepositGrid.h"
+#include "pages/sxDepositTab.h"
 #include "pages/sxEventRelays.h"
 #include "pages/sxPortfolioLinker.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
@@ -307,6 +315,49 @@ void BM_DepositOpen(benchmark::State& AState)
   delete grid;
 }
 BENCHMARK(BM_DepositOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Opens the tab as the tabs service does and shows its diagram; the time until the first
+// rebuild has run.
+template <typename TTab>
+void OpenTab(benchmark::State& AState, bool ALoan)
+{
+  TsxBenchGrids grids(AState.range(0) != 0);
+  if (ALoan)
+    grids.AddLoan();
+  else
+    grids.AddDeposit();
+  auto* row = dynamic_cast<TsxMoneyCategoryRow*>(grids.Portfolio->RowByID(ALoan ? grids.Loan : grids.Deposit));
+  auto pages = std::make_unique<TsxCustomPages>(grids.Parent.get());
+  double openMs = 0;
+  int rebuilds = 0;
+  for (auto _ : AState) {
+    const TsxClock::time_point started = TsxClock::now();
+    TTab* tab = TTab::CreateTab(pages.get(), grids.Operations, row);
+    pages->AddPage(tab->Title(), tab->Appointment(), tab->TabActiveControl(), tab);
+    tab->SetIsTabActive(true);
+    tab->Toggles()->GetItemByName(TsxCustomSmartTab::DiagramView)->SetIsToggled(true);
+    for (int i = 0; i < 10 && tab->RebuildCount() == 0; ++i)
+      QCoreApplication::processEvents();
+    openMs = MsSince(started);
+    rebuilds = tab->RebuildCount();
+  }
+  AState.counters["open_ms"] = openMs;
+  AState.counters["rebuilds"] = rebuilds;
+  AState.counters["list_operations"] = grids.Operations->OperationCount();
+  pages.reset();
+}
+
+void BM_CreditTabOpen(benchmark::State& AState)
+{
+  OpenTab<TsxCreditTab>(AState, true);
+}
+BENCHMARK(BM_CreditTabOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DepositTabOpen(benchmark::State& AState)
+{
+  OpenTab<TsxDepositTab>(AState, false);
+}
+BENCHMARK(BM_DepositTabOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

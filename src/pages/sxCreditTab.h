@@ -6,6 +6,7 @@
 // are added, edited and deleted (also while the list loads); every rebuild of the chart reads
 // the loan's calculated figures again and lays the plan line from them.
 
+#include "money/sxMoneyOperations.h"
 #include "pages/sxCustomPortfolioCategoryTab.h"
 
 class TsxBurndownChart;

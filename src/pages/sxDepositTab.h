@@ -3,6 +3,7 @@
 // earned as bars, each with a plan and a fact series, beside the deposit grid; the header
 // shows the deposit's title with its yield, the balance and, beside it, the interest total.
 
+#include "money/sxMoneyOperations.h"
 #include "pages/sxCustomPortfolioCategoryTab.h"
 
 class TsxCustom2DPeriodicChart;
