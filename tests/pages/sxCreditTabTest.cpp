@@ -170,6 +170,13 @@ TEST_F(CreditTabTest, ALoanTakenBeforeTheYearOpensWithItsDebtAndHasAPlanInEveryP
   EXPECT_DOUBLE_EQ(Plan(tab, 0), 107000);
   for (int month = 1; month <= 12; ++month)
     EXPECT_DOUBLE_EQ(Plan(tab, month), -9000) << month;
+  // Every rebuild links the opening values again: they count once however often it runs.
+  const int rebuilds = tab->RebuildCount();
+  tab->RebuildDiagram();
+  tab->RebuildDiagram();
+  EXPECT_EQ(tab->RebuildCount(), rebuilds + 2);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0), 107000);
+  EXPECT_DOUBLE_EQ(Plan(tab, 0), 107000);
 }
 
 TEST_F(CreditTabTest, LeavingPrincipalRepaidOutOfTheChartAndTakingItInAgainLeavesTheTotalAsItWas)
