@@ -162,8 +162,7 @@ public:
       const int year = ShownYear - DepositYears + 1 + m / 12;
       const int month = 1 + m % 12;
       Add(Operation(Deposit, Investments, MOT::mtpPortfolioIncPos, 1000, Date(year, month, 1), false));
-      TsxMoneyOperationInfo interest =
-        Operation(Deposit, Job, MOT::mtpIncomes, 50.0 + m, Date(year, month, 28), false);
+      TsxMoneyOperationInfo interest = Operation(Deposit, Job, MOT::mtpIncomes, 50.0 + m, Date(year, month, 28), false);
       interest.AccountID = sxConstants::CapitalizationAccountID;
       Add(interest);
     }
@@ -253,8 +252,8 @@ void BM_BurndownEdit(benchmark::State& AState)
   int index = -1;
   for (int r = 0; r < ops->RowCount() && index < 0; ++r)
     if (TsxMoneyOperationRow* row = ops->GetOperationRows(r); row && row->PortfolioCategoryID() == grids.Loan &&
-                                                               row->OperationType() == MOT::mtpPortfolioDecPos &&
-                                                               !row->IsPlan())
+                                                              row->OperationType() == MOT::mtpPortfolioDecPos &&
+                                                              !row->IsPlan())
       index = r;
   if (index < 0) {
     AState.SkipWithError("no repayment in the list");

@@ -320,8 +320,7 @@ void TsxBurndownGrid::Detach(TsxCustomMoneyOperations* /*AOps*/, TsxCustomRow* A
   }
 }
 
-void TsxBurndownGrid::AttachRepayment(TsxCustomMoneyOperations* /*AOps*/, TsxCustomRow* AOperation, int ACol,
-                                      bool ANow)
+void TsxBurndownGrid::AttachRepayment(TsxCustomMoneyOperations* /*AOps*/, TsxCustomRow* AOperation, int ACol, bool ANow)
 {
   auto* row = dynamic_cast<TsxMoneyOperationRow*>(AOperation);
   if (!row)
@@ -347,8 +346,7 @@ bool TsxBurndownGrid::HasReceiptOn(int ACol, int ADay) const
     if (found || AKind != VA::vaAdd)
       return;
     const TsxMoneyOperationRow* row = OperationRowOf(ASummand);
-    found = row &&
-            (row->OperationType() == MOT::mtpExpenses || row->OperationType() == MOT::mtpPortfolioIncPos) &&
+    found = row && (row->OperationType() == MOT::mtpExpenses || row->OperationType() == MOT::mtpPortfolioIncPos) &&
             DayOf(row->OperationDate()) == ADay;
   });
   return found;

@@ -157,7 +157,9 @@ void TsxDepositTab::CreateControls()
     interest->SetDisplaySettings(ops->DisplaySettings());
   }
   interest->SetLabelPrefix(QStringLiteral("Проценты: "));
-  interest->OnGetFactValue = [this](QObject*, double& AValue) { AValue = ShownValue(RowValue(&PCols::AccumulatedInterest)); };
+  interest->OnGetFactValue = [this](QObject*, double& AValue) {
+    AValue = ShownValue(RowValue(&PCols::AccumulatedInterest));
+  };
   interest->OnGetPlanValue = [this](QObject*, double& AValue) {
     AValue = ShownValue(RowValue(&PCols::AccumulatedInterestPlan));
   };
@@ -243,11 +245,10 @@ void TsxDepositTab::SetupDiagram()
     grid->SetPeriodController(ops->PeriodController());
     grid->SetPlanController(ops->PlanController());
     grid->SetZoomController(ops->ZoomController());
-    grid->SetOnGetCategoryInfoByNode(
-      [this](QObject*, TsxCustomNode*, TsxMoneyOperationInfo* AInfo) {
-        if (AInfo)
-          FillNewOperation(*AInfo);
-      });
+    grid->SetOnGetCategoryInfoByNode([this](QObject*, TsxCustomNode*, TsxMoneyOperationInfo* AInfo) {
+      if (AInfo)
+        FillNewOperation(*AInfo);
+    });
     grid->ClearGrid();
     grid->FullRecalc();
   }

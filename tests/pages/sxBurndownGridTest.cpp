@@ -158,8 +158,13 @@ protected:
           {Value(Grid->CreditDec(), month, plan), dec},
           {Value(Grid->CreditSummary(), month, plan), inc - dec},
         }};
-        static const char* const names[] = {"Сумма кредита (получено)", "Проценты (начислено)", "Сумма кредита (погашено)",
-                                            "Проценты (погашено)", "Увеличение кредита", "Погашение", "Итог"};
+        static const char* const names[] = {"Сумма кредита (получено)",
+                                            "Проценты (начислено)",
+                                            "Сумма кредита (погашено)",
+                                            "Проценты (погашено)",
+                                            "Увеличение кредита",
+                                            "Погашение",
+                                            "Итог"};
         for (size_t i = 0; i < pairs.size(); ++i)
           if (std::fabs(pairs[i].first - pairs[i].second) > 1e-6)
             return ::testing::AssertionFailure() << names[i] << " of month " << month << (plan ? " plan" : " fact")

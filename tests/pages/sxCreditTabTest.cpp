@@ -190,7 +190,8 @@ TEST_F(CreditTabTest, LeavingPrincipalRepaidOutOfTheChartAndTakingItInAgainLeave
   std::vector<double> before;
   for (int month = 1; month <= 12; ++month)
     before.push_back(Cell(tab, grid->CreditSummary(), month, false));
-  for (TsxCustomRow* row : {static_cast<TsxCustomRow*>(grid->CreditSumDec()), static_cast<TsxCustomRow*>(grid->CreditCommissDec())}) {
+  for (TsxCustomRow* row :
+       {static_cast<TsxCustomRow*>(grid->CreditSumDec()), static_cast<TsxCustomRow*>(grid->CreditCommissDec())}) {
     tab->RowExcludedFromDiagram(grid, row->GetIndex());
     tab->RowIncludedToDiagram(grid, row->GetIndex());
     for (int month = 1; month <= 12; ++month)

@@ -25,8 +25,12 @@ TEST(DepositTabLayoutTest, TheInterestLabelStandsBesideTheBalanceByItsWidth)
     int Width;
     int Left;
   } cases[] = {
-    {"narrow", 150, 10 + 250},  {"just under 200", 199, 10 + 250}, {"200", 200, 10 + 400},
-    {"250 wide", 250, 10 + 400}, {"300", 300, 10 + 600},           {"550", 550, 10 + 600},
+    {"narrow", 150, 10 + 250},
+    {"just under 200", 199, 10 + 250},
+    {"200", 200, 10 + 400},
+    {"250 wide", 250, 10 + 400},
+    {"300", 300, 10 + 600},
+    {"550", 550, 10 + 600},
     {"600 wide", 600, 10 + 600 + 100},
   };
   for (const auto& c : cases)
