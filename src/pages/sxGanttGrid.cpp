@@ -423,6 +423,22 @@ int TsxGanttGrid::DateUsage(int ARowIndex) const
            : 0;
 }
 
+bool TsxGanttGrid::Valid() const
+{
+  if (static_cast<int>(FDatesUsage.size()) != RowCount() || (!FDatesUsage.empty() && FDatesUsage.front() != 0))
+    return false;
+  QStringList used;
+  for (int r = 1; r < static_cast<int>(FDatesUsage.size()); ++r) {
+    const int count = FDatesUsage[static_cast<std::size_t>(r)];
+    if (count < 0)
+      return false;
+    if (count > 0)
+      used.append(RowTitle(r));
+  }
+  std::sort(used.begin(), used.end());
+  return used == FUsedDates;
+}
+
 void TsxGanttGrid::UpdDateValues(TDateTime ADate)
 {
   const int r = DateRowIndex(ADate);

@@ -113,6 +113,9 @@ public:
   const QStringList& UsedDates() const { return FUsedDates; }
 
   bool FullRecalcNeeded() const { return FFullRecalcNeeded; }
+  // The counter has one count per row, none below 0 and none on the header; the days in use
+  // are, sorted, the titles of the rows whose count is above 0.
+  bool Valid() const;
 
   // --- events ---
   void SetOnDateBecameUsed(const TsxOnDateUsageUpdatedEvent& AValue) { FOnDateBecameUsed = AValue; }

@@ -611,6 +611,7 @@ TEST_F(GanttGridRandomTest, EveryDayEqualsARecomputationAfterEachStep)
         ops.erase(it);
       }
       Expect(ops, step);
+      ASSERT_TRUE(Gantt->Valid()) << "step " << step;
       if (HasFatalFailure())
         return;
     }
