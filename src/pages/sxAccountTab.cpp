@@ -14,6 +14,7 @@
 #include "money/sxPortfolioControlGridColumns.h"
 #include "pages/sxGanttGrid.h"
 #include "pages/sxMoneyOperationsFilters.h"
+#include "pages/sxMoneyPages.h"
 
 namespace {
 
@@ -72,24 +73,30 @@ TsxAccountTab::~TsxAccountTab()
     link->OnGetPlanValue = nullptr;
 }
 
-TsxAccountTab* TsxAccountTab::CreateTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations,
-                                        TsxMoneyCategoryRow* ACategory)
+int TsxAccountTab::OpenTab(TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory)
 {
-  const TsxCustomCategoryTabClass tabClass = TsxCustomCategoryTab::CategoryClassOf<TsxAccountTab>();
-  auto* tab = static_cast<TsxAccountTab*>(tabClass(AOwner, ASrcOperations, ACategory));
-  tab->Setup();
-  TsxFilteredMoneyOperations* ops = tab->Operations();
-  if (!ops || !ACategory)
-    return tab;
-  // The account's operations and those of every row under it: as account or as holding.
+  if (!APages || !ACategory)
+    return -1;
+  return APages->AddCategoryTab(TabClass(), FilterClass(), ACategory, FilterConditions(ACategory));
+}
+
+TsxCustomCategoryTabClass TsxAccountTab::TabClass()
+{
+  return TsxCustomCategoryTab::CategoryClassOf<TsxAccountTab>();
+}
+
+TsxCustomFilterClass TsxAccountTab::FilterClass()
+{
+  return sxFilterClassOf<TsxMoneyOperationsFilterByPFCategory>();
+}
+
+QString TsxAccountTab::FilterConditions(TsxMoneyCategoryRow* ACategory)
+{
+  if (!ACategory)
+    return {};
   QString conditions = sxGUIDRoutines::GUIDToText(ACategory->ID());
   AddSubRowConditions(ACategory, conditions);
-  TsxLoadingGuard loading(*ops);
-  if (ASrcOperations)
-    tab->BindToMasterOps(ASrcOperations);
-  tab->Binded();
-  tab->SetupFilter(sxFilterClassOf<TsxMoneyOperationsFilterByPFCategory>(), conditions);
-  return tab;
+  return conditions;
 }
 
 TsxGanttGrid* TsxAccountTab::GanttGrid() const

@@ -9,6 +9,7 @@
 
 class TsxGanttChart;
 class TsxGanttGrid;
+class TsxMoneyPages;
 
 class TsxAccountTab : public TsxCustomPortfolioCategoryTab
 {
@@ -17,9 +18,15 @@ public:
   ~TsxAccountTab() override;
   const char* className() const override { return "TsxAccountTab"; }
 
-  // The tab the tabs service opens for an account or a holding: made, constructed and set
-  // up on the row, its list filled from the source list through a filter on the row.
-  static TsxAccountTab* CreateTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations, TsxMoneyCategoryRow* ACategory);
+  // --- opening ---
+  // The tab of an account or a holding on the money pages (or the one open already): its
+  // list takes the operations of the row and of every row under it, as account or as
+  // holding. The page's index; -1 without a row.
+  static int OpenTab(TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory);
+  // What OpenTab hands the pages: the tab class, the filter class and its conditions.
+  static TsxCustomCategoryTabClass TabClass();
+  static TsxCustomFilterClass FilterClass();
+  static QString FilterConditions(TsxMoneyCategoryRow* ACategory);
 
   // The diagram's grid; null before the diagram is set up.
   TsxGanttGrid* GanttGrid() const;

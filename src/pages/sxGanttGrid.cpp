@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -247,12 +248,54 @@ int TsxGanttGrid::GetCategoryAggregationKind(TsxCustomRow*)
   return static_cast<int>(VA::vaAdd);
 }
 
-// --- operations ----------------------------------------------------------------------------
+// --- rules ---------------------------------------------------------------------------------
 
-bool TsxGanttGrid::IsAttachedOperation(const TsxMoneyOperationInfo& AInfo)
+namespace sxGanttRules {
+
+bool IsAttached(const TsxMoneyOperationInfo& AInfo)
 {
   return !AInfo.OperationID.isNull() && !AInfo.IsPlan && AInfo.OperationID != AInfo.ChequeID;
 }
+
+bool Moved(const TsxMoneyOperationInfo& AOld, const TsxMoneyOperationInfo& ANew)
+{
+  if (IsAttached(AOld) != IsAttached(ANew))
+    return true;
+  return static_cast<int>(std::floor(AOld.OperationDate)) != static_cast<int>(std::floor(ANew.OperationDate)) ||
+         AOld.CommissCalcType != ANew.CommissCalcType || AOld.OperationType != ANew.OperationType ||
+         Sign(AOld.CurrencySum) != Sign(ANew.CurrencySum) || AOld.AccountID != ANew.AccountID ||
+         AOld.PortfolioCategoryID != ANew.PortfolioCategoryID;
+}
+
+TsxFlowTarget FlowTarget(TsxMoneyOperationType AType, const TsxOperationKind& AKind, double AAmount)
+{
+  switch (AType) {
+  case MOT::mtpIncomes: return {C::Incomes, VA::vaAdd};
+  case MOT::mtpExpenses: return {C::Expenses, VA::vaSubstract};
+  default: break;
+  }
+  if (AKind.Transfer)
+    return AAmount <= 0 ? TsxFlowTarget{C::TransferDec, VA::vaSubstract} : TsxFlowTarget{C::TransferInc, VA::vaAdd};
+  if (AKind.Credit) {
+    if (!AKind.LoanRow)
+      return {};
+    return {AType == MOT::mtpPortfolioIncPos ? C::CreditInc : C::CreditDec, AAmount > 0 ? VA::vaAdd : VA::vaSubstract};
+  }
+  switch (AType) {
+  case MOT::mtpPortfolioUnknown:
+  case MOT::mtpPortfolioIncPos:
+  case MOT::mtpPortfolioDecPos:
+    if (!AKind.OwnAccount)
+      return {};
+    return AType == MOT::mtpPortfolioDecPos ? TsxFlowTarget{C::PFSell, VA::vaAdd}
+                                            : TsxFlowTarget{C::PFBuy, VA::vaSubstract};
+  default: return {};
+  }
+}
+
+} // namespace sxGanttRules
+
+// --- operations ----------------------------------------------------------------------------
 
 void TsxGanttGrid::DetachFromRow(TsxCustomNode* AAmount, int ARowIndex)
 {
@@ -265,37 +308,19 @@ void TsxGanttGrid::DetachFromRow(TsxCustomNode* AAmount, int ARowIndex)
 
 bool TsxGanttGrid::AttachToRow(const TsxMoneyOperationInfo& AInfo, TsxCustomNode* AAmount, int ARowIndex, bool ANow)
 {
-  const auto attach = [&](C AColumn, VA AKind) {
-    TsxCustomNode* flow = ValueAt(AColumn, ARowIndex);
-    if (!flow)
-      return false;
-    AAmount->RegisterAtSummaryNode(flow, AKind, ANow);
-    return true;
-  };
-  switch (AInfo.OperationType) {
-  case MOT::mtpIncomes: return attach(C::Incomes, VA::vaAdd);
-  case MOT::mtpExpenses: return attach(C::Expenses, VA::vaSubstract);
-  default: break;
-  }
-  if (TsxPortfolioLinker::IsTransferOperation(AInfo))
-    return AAmount->Value() <= 0 ? attach(C::TransferDec, VA::vaSubstract) : attach(C::TransferInc, VA::vaAdd);
-  if (TsxPortfolioLinker::IsCreditOperation(AInfo)) {
-    const QUuid kindOf = AInfo.PortfolioCategoryID.isNull() ? AInfo.AccountID : AInfo.PortfolioCategoryID;
-    if (TsxPortfolioLinker::RowKind(kindOf) != TsxPortfolioRowKind::prkLoans)
-      return false;
-    const VA kind = AAmount->Value() > 0 ? VA::vaAdd : VA::vaSubstract;
-    return attach(AInfo.OperationType == MOT::mtpPortfolioIncPos ? C::CreditInc : C::CreditDec, kind);
-  }
-  switch (AInfo.OperationType) {
-  case MOT::mtpPortfolioUnknown:
-  case MOT::mtpPortfolioIncPos:
-  case MOT::mtpPortfolioDecPos:
-    if (AInfo.AccountID != FSubjID)
-      return false;
-    return AInfo.OperationType == MOT::mtpPortfolioDecPos ? attach(C::PFSell, VA::vaAdd)
-                                                          : attach(C::PFBuy, VA::vaSubstract);
-  default: return false;
-  }
+  sxGanttRules::TsxOperationKind kind;
+  kind.Transfer = TsxPortfolioLinker::IsTransferOperation(AInfo);
+  kind.Credit = TsxPortfolioLinker::IsCreditOperation(AInfo);
+  kind.LoanRow = kind.Credit && TsxPortfolioLinker::RowKind(AInfo.PortfolioCategoryID.isNull()
+                                                              ? AInfo.AccountID
+                                                              : AInfo.PortfolioCategoryID) == TsxPortfolioRowKind::prkLoans;
+  kind.OwnAccount = AInfo.AccountID == FSubjID;
+  const sxGanttRules::TsxFlowTarget target = sxGanttRules::FlowTarget(AInfo.OperationType, kind, AAmount->Value());
+  TsxCustomNode* flow = target.Column == C::Dates ? nullptr : ValueAt(target.Column, ARowIndex);
+  if (!flow)
+    return false;
+  AAmount->RegisterAtSummaryNode(flow, target.Kind, ANow);
+  return true;
 }
 
 void TsxGanttGrid::UpdGantt(TsxCustomMoneyOperationsGrid* ASender, int AOperationIndex,
@@ -313,17 +338,12 @@ void TsxGanttGrid::UpdGantt(TsxCustomMoneyOperationsGrid* ASender, int AOperatio
     // Only facts that are not cheque heads sit on a day. A plan that turns into a fact (or
     // back), or an item that becomes a cheque head, arrives on (or leaves) its day.
     const bool isEdit = !AOldValues.OperationID.isNull();
-    const bool wasAttached = isEdit && IsAttachedOperation(AOldValues);
-    const bool attached = IsAttachedOperation(info);
+    const bool wasAttached = isEdit && sxGanttRules::IsAttached(AOldValues);
+    const bool attached = sxGanttRules::IsAttached(info);
     if (!wasAttached && !attached)
       return;
-    bool moved = true;
-    if (isEdit && wasAttached && attached)
-      moved = static_cast<int>(TsxDateRoutines::TruncTime(AOldValues.OperationDate)) !=
-                static_cast<int>(TsxDateRoutines::TruncTime(info.OperationDate)) ||
-              AOldValues.CommissCalcType != info.CommissCalcType || AOldValues.OperationType != info.OperationType ||
-              Sign(AOldValues.CurrencySum) != Sign(info.CurrencySum) || AOldValues.AccountID != info.AccountID ||
-              AOldValues.PortfolioCategoryID != info.PortfolioCategoryID;
+    // A new operation always arrives on its day.
+    const bool moved = !isEdit || sxGanttRules::Moved(AOldValues, info);
     if (wasAttached) {
       if (moved) {
         DetachFromRow(amount, DateRowIndex(AOldValues.OperationDate));
@@ -350,7 +370,7 @@ void TsxGanttGrid::UpdGantt(TsxCustomMoneyOperationsGrid* ASender, int AOperatio
 void TsxGanttGrid::UpdGanttOnDel(TsxCustomMoneyOperationsGrid*, const TsxMoneyOperationInfo& AOldValues)
 {
   // Only what was counted is uncounted: a plan or a cheque head never sat on its day.
-  if (!IsAttachedOperation(AOldValues))
+  if (!sxGanttRules::IsAttached(AOldValues))
     return;
   DecDateUse(AOldValues.OperationDate);
   if (DateInUse(AOldValues.OperationDate))
@@ -401,6 +421,22 @@ int TsxGanttGrid::DateUsage(int ARowIndex) const
   return ARowIndex >= 0 && ARowIndex < static_cast<int>(FDatesUsage.size())
            ? FDatesUsage[static_cast<std::size_t>(ARowIndex)]
            : 0;
+}
+
+bool TsxGanttGrid::Valid() const
+{
+  if (static_cast<int>(FDatesUsage.size()) != RowCount() || (!FDatesUsage.empty() && FDatesUsage.front() != 0))
+    return false;
+  QStringList used;
+  for (int r = 1; r < static_cast<int>(FDatesUsage.size()); ++r) {
+    const int count = FDatesUsage[static_cast<std::size_t>(r)];
+    if (count < 0)
+      return false;
+    if (count > 0)
+      used.append(RowTitle(r));
+  }
+  std::sort(used.begin(), used.end());
+  return used == FUsedDates;
 }
 
 void TsxGanttGrid::UpdDateValues(TDateTime ADate)

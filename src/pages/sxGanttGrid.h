@@ -21,6 +21,36 @@
 class TsxCustomMoneyOperationsGrid;
 class TsxCustomNode;
 
+// The pure rules of the grid: which operations sit on a day, when an edited one moves, and
+// which flow of its day an amount joins.
+namespace sxGanttRules {
+
+// A fact that is not the head row of a cheque (and has an ID).
+bool IsAttached(const TsxMoneyOperationInfo& AInfo);
+// An attached operation that stays attached leaves its day (and its flow) when its day, its
+// commission calculation, its type, the sign of its amount, its account or its holding
+// changed. Anything that attaches or detaches an operation (the plan flag, becoming or
+// ceasing to be a cheque head) moves it too.
+bool Moved(const TsxMoneyOperationInfo& AOld, const TsxMoneyOperationInfo& ANew);
+
+// What the portfolio tells of an operation.
+struct TsxOperationKind
+{
+  bool Transfer = false;   // a move between current accounts
+  bool Credit = false;     // its holding or its account lies under the loans
+  bool LoanRow = false;    // its holding, else its account, is a loan
+  bool OwnAccount = false; // its account is the grid's subject
+};
+// The flow an amount joins and how; Column Dates: none.
+struct TsxFlowTarget
+{
+  TsxGanttGridColumn Column = TsxGanttGridColumn::Dates;
+  TsxValueAggregation Kind = TsxValueAggregation::vaNone;
+};
+TsxFlowTarget FlowTarget(TsxMoneyOperationType AType, const TsxOperationKind& AKind, double AAmount);
+
+} // namespace sxGanttRules
+
 // A day got its first operation, or lost its last one.
 using TsxOnDateUsageUpdatedEvent = std::function<void(QObject* Sender, int ADateIndex, const QString& ADateTitle)>;
 // The values of a day's row changed.
@@ -81,10 +111,11 @@ public:
   int DateUsage(int ARowIndex) const;
   // Titles of the days in use, sorted.
   const QStringList& UsedDates() const { return FUsedDates; }
-  // Whether the operation counts on a day: a fact that is not the head row of a cheque.
-  static bool IsAttachedOperation(const TsxMoneyOperationInfo& AInfo);
 
   bool FullRecalcNeeded() const { return FFullRecalcNeeded; }
+  // The counter has one count per row, none below 0 and none on the header; the days in use
+  // are, sorted, the titles of the rows whose count is above 0.
+  bool Valid() const;
 
   // --- events ---
   void SetOnDateBecameUsed(const TsxOnDateUsageUpdatedEvent& AValue) { FOnDateBecameUsed = AValue; }

@@ -11,6 +11,7 @@
 #include "charts/sxCustomDiagram.h"
 #include "core/sxGlobalInstruments.h"
 #include "pages/sxCustomPages.h"
+#include "pages/sxMoneyPages.h"
 #include "pages/sxGanttGrid.h"
 #include "sxBoundGrids.h"
 
@@ -49,8 +50,16 @@ protected:
   }
   TsxAccountTab* Open(TsxTestRow AID)
   {
-    TsxAccountTab* tab = TsxAccountTab::CreateTab(Pages, Grids->Operations, Account(AID));
+    // As the money pages open it (TsxAccountTab::OpenTab).
+    TsxMoneyCategoryRow* row = Account(AID);
+    auto* tab = static_cast<TsxAccountTab*>(TsxAccountTab::TabClass()(Pages, Grids->Operations, row));
     Pages->AddPage(tab->Title(), tab->Appointment(), tab->TabActiveControl(), tab);
+    tab->Setup();
+    tab->Operations()->BeginLoading();
+    tab->BindToMasterOps(Grids->Operations);
+    tab->Binded();
+    tab->SetupFilter(TsxAccountTab::FilterClass(), TsxAccountTab::FilterConditions(row));
+    tab->Operations()->EndLoading();
     Deliver();
     return tab;
   }
@@ -287,6 +296,42 @@ TEST_F(AccountTabTest, TheGridKeptStepByStepEqualsTheGridBuiltAfresh)
     }
     ASSERT_EQ(tab->GanttChart()->AxisX()->Points()->Count(), points) << "step " << step;
   }
+}
+
+} // namespace
+
+namespace {
+
+// The money pages open the tab of a holding of their portfolio once: a second call finds it.
+TEST(AccountTabOpening, TheMoneyPagesOpenTheTabOfAHoldingOnce)
+{
+  auto pages = std::make_unique<TsxMoneyPages>();
+  pages->resize(800, 600);
+  TsxPortfolioControl* portfolio = pages->Portfolio();
+  ASSERT_NE(portfolio, nullptr);
+  portfolio->ClearGrid();
+  portfolio->DoBeforeLoadConfig(portfolio, QString());
+  portfolio->DoConfigLoaded(portfolio, QString());
+  ASSERT_NE(portfolio->AccountCurrents(), nullptr);
+  const TsxAppointment appointment{"HCASH", QStringLiteral("Кошелёк")};
+  auto* row = dynamic_cast<TsxMoneyCategoryRow*>(
+    portfolio->GetRow(portfolio->AddNewRow(&appointment, portfolio->AccountCurrents()->Cash())));
+  ASSERT_NE(row, nullptr);
+  row->SetID(QUuid::createUuid());
+  const int pagesBefore = pages->PageCount();
+  const int index = TsxAccountTab::OpenTab(pages.get(), row);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(pages->PageCount(), pagesBefore + 1);
+  auto* tab = dynamic_cast<TsxAccountTab*>(pages->GetTabInfo(index).PageContainer.data());
+  ASSERT_NE(tab, nullptr);
+  EXPECT_NE(tab->GanttGrid(), nullptr);
+  EXPECT_EQ(tab->Category(), row);
+  EXPECT_EQ(TsxAccountTab::OpenTab(pages.get(), row), index);
+  EXPECT_EQ(TsxAccountTab::OpenTab(pages.get(), nullptr), -1);
+  pages.reset();
+  TsxBindManager::Reset();
+  TsxPortfolioLinker::Reset();
+  sxEventRelays::Reset();
 }
 
 } // namespace

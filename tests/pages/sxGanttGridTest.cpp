@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -179,6 +180,87 @@ protected:
   std::vector<int> Updated;
   std::set<QString> Shown;
 };
+
+// --- the rules -----------------------------------------------------------------------------------
+
+TEST(GanttRules, EachKindOfOperationJoinsOneFlowOfItsDay)
+{
+  using VA = TsxValueAggregation;
+  using K = sxGanttRules::TsxOperationKind;
+  const K plain{};
+  const K transfer{true, false, false, true};
+  const K loan{false, true, true, true};
+  const K loanElsewhere{false, true, false, true};
+  const K own{false, false, false, true};
+  const struct
+  {
+    const char* Name;
+    MOT Type;
+    K Kind;
+    double Amount;
+    C Column;
+    VA Aggregation;
+  } cases[] = {
+    {"income", MOT::mtpIncomes, plain, 50, C::Incomes, VA::vaAdd},
+    {"expense", MOT::mtpExpenses, plain, -20, C::Expenses, VA::vaSubstract},
+    {"income of an account under the loans", MOT::mtpIncomes, loan, 50, C::Incomes, VA::vaAdd},
+    {"transfer out", MOT::mtpPortfolioDecPos, transfer, -30, C::TransferDec, VA::vaSubstract},
+    {"transfer of nothing", MOT::mtpPortfolioDecPos, transfer, 0, C::TransferDec, VA::vaSubstract},
+    {"transfer in", MOT::mtpPortfolioIncPos, transfer, 30, C::TransferInc, VA::vaAdd},
+    {"loan taken", MOT::mtpPortfolioIncPos, loan, 500, C::CreditInc, VA::vaAdd},
+    {"loan repaid", MOT::mtpPortfolioDecPos, loan, -70, C::CreditDec, VA::vaSubstract},
+    {"loan operation of a holding that is no loan", MOT::mtpPortfolioDecPos, loanElsewhere, -70, C::Dates, VA::vaNone},
+    {"holding sold", MOT::mtpPortfolioDecPos, own, 90, C::PFSell, VA::vaAdd},
+    {"holding bought", MOT::mtpPortfolioIncPos, own, -60, C::PFBuy, VA::vaSubstract},
+    {"portfolio operation of unknown direction", MOT::mtpPortfolioUnknown, own, -60, C::PFBuy, VA::vaSubstract},
+    {"holding bought by another account", MOT::mtpPortfolioIncPos, plain, -60, C::Dates, VA::vaNone},
+    {"no kind at all", MOT::mtpUnknown, own, 10, C::Dates, VA::vaNone},
+  };
+  for (const auto& c : cases) {
+    const sxGanttRules::TsxFlowTarget target = sxGanttRules::FlowTarget(c.Type, c.Kind, c.Amount);
+    EXPECT_EQ(target.Column, c.Column) << c.Name;
+    EXPECT_EQ(target.Kind, c.Aggregation) << c.Name;
+  }
+}
+
+TEST(GanttRules, WhatMovesAnOperationOffItsDay)
+{
+  TsxMoneyOperationInfo fact;
+  fact.OperationID = QUuid::createUuid();
+  fact.OperationType = MOT::mtpExpenses;
+  fact.OperationDate = Date(2024, 3, 3) + 0.25;
+  fact.CurrencySum = -20;
+  fact.AccountID = Cash;
+  const struct
+  {
+    const char* Name;
+    std::function<void(TsxMoneyOperationInfo&)> Change;
+    bool Moved;
+  } cases[] = {
+    {"comment", [](TsxMoneyOperationInfo& A) { A.Comment = QStringLiteral("хлеб"); }, false},
+    {"time of the same day", [](TsxMoneyOperationInfo& A) { A.OperationDate += 0.5; }, false},
+    {"amount of the same sign", [](TsxMoneyOperationInfo& A) { A.CurrencySum = -90; }, false},
+    {"other day", [](TsxMoneyOperationInfo& A) { A.OperationDate += 1; }, true},
+    {"sign of the amount", [](TsxMoneyOperationInfo& A) { A.CurrencySum = 20; }, true},
+    {"amount of nothing", [](TsxMoneyOperationInfo& A) { A.CurrencySum = 0; }, true},
+    {"type", [](TsxMoneyOperationInfo& A) { A.OperationType = MOT::mtpIncomes; }, true},
+    {"account", [](TsxMoneyOperationInfo& A) { A.AccountID = Bank; }, true},
+    {"holding", [](TsxMoneyOperationInfo& A) { A.PortfolioCategoryID = Shares; }, true},
+    {"commission", [](TsxMoneyOperationInfo& A) { A.CommissCalcType = TsxCommissCalcType::cmtIncluded; }, true},
+    {"turned into a plan", [](TsxMoneyOperationInfo& A) { A.IsPlan = true; }, true},
+    {"turned into a cheque head", [](TsxMoneyOperationInfo& A) { A.ChequeID = A.OperationID; }, true},
+    {"item of a cheque", [](TsxMoneyOperationInfo& A) { A.ChequeID = QUuid::createUuid(); }, false},
+  };
+  for (const auto& c : cases) {
+    TsxMoneyOperationInfo changed = fact;
+    c.Change(changed);
+    EXPECT_EQ(sxGanttRules::Moved(fact, changed), c.Moved) << c.Name;
+    EXPECT_EQ(sxGanttRules::Moved(changed, fact), c.Moved) << c.Name << " (back)";
+  }
+  EXPECT_TRUE(sxGanttRules::IsAttached(fact));
+  TsxMoneyOperationInfo none;
+  EXPECT_FALSE(sxGanttRules::IsAttached(none));
+}
 
 // --- rows ------------------------------------------------------------------------------------
 
@@ -529,6 +611,7 @@ TEST_F(GanttGridRandomTest, EveryDayEqualsARecomputationAfterEachStep)
         ops.erase(it);
       }
       Expect(ops, step);
+      ASSERT_TRUE(Gantt->Valid()) << "step " << step;
       if (HasFatalFailure())
         return;
     }
