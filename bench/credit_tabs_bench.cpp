@@ -315,7 +315,7 @@ void BM_DepositOpen(benchmark::State& AState)
 }
 BENCHMARK(BM_DepositOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Opens the tab as the tabs service does and shows its diagram; the time until the first
+// Opens the tab as the money pages do (OpenTab) and shows its diagram; the time until the first
 // rebuild has run.
 template <typename TTab>
 void OpenTab(benchmark::State& AState, bool ALoan)
@@ -331,8 +331,15 @@ void OpenTab(benchmark::State& AState, bool ALoan)
   int rebuilds = 0;
   for (auto _ : AState) {
     const TsxClock::time_point started = TsxClock::now();
-    TTab* tab = TTab::CreateTab(pages.get(), grids.Operations, row);
+    auto* tab = static_cast<TTab*>(TTab::TabClass()(pages.get(), grids.Operations, row));
     pages->AddPage(tab->Title(), tab->Appointment(), tab->TabActiveControl(), tab);
+    tab->Setup();
+    {
+      TsxLoadingGuard loading(*tab->Operations());
+      tab->BindToMasterOps(grids.Operations);
+      tab->Binded();
+      tab->SetupFilter(TTab::FilterClass(), TTab::FilterConditions(row));
+    }
     tab->SetIsTabActive(true);
     tab->Toggles()->GetItemByName(TsxCustomSmartTab::DiagramView)->SetIsToggled(true);
     for (int i = 0; i < 10 && tab->RebuildCount() == 0; ++i)

@@ -15,6 +15,7 @@
 #include "money/sxPortfolioCategoryRow.h"
 #include "pages/sxBurndownGrid.h"
 #include "pages/sxMoneyOperationsFilters.h"
+#include "pages/sxMoneyPages.h"
 #include "pages/sxToggleView.h"
 
 #include <optional>
@@ -86,23 +87,30 @@ private:
 
 } // namespace
 
-TsxCreditTab* TsxCreditTab::CreateTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations,
-                                      TsxMoneyCategoryRow* ACategory)
+int TsxCreditTab::OpenTab(TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory)
 {
-  const TsxCustomCategoryTabClass tabClass = TsxCustomCategoryTab::CategoryClassOf<TsxCreditTab>();
-  auto* tab = static_cast<TsxCreditTab*>(tabClass(AOwner, ASrcOperations, ACategory));
-  tab->Setup();
-  TsxFilteredMoneyOperations* ops = tab->Operations();
-  if (!ops || !ACategory)
-    return tab;
+  if (!APages || !ACategory)
+    return -1;
+  return APages->AddCategoryTab(TabClass(), FilterClass(), ACategory, FilterConditions(ACategory));
+}
+
+TsxCustomCategoryTabClass TsxCreditTab::TabClass()
+{
+  return TsxCustomCategoryTab::CategoryClassOf<TsxCreditTab>();
+}
+
+TsxCustomFilterClass TsxCreditTab::FilterClass()
+{
+  return sxFilterClassOf<TsxMoneyOperationsFilterByPFCategory>();
+}
+
+QString TsxCreditTab::FilterConditions(TsxMoneyCategoryRow* ACategory)
+{
+  if (!ACategory)
+    return {};
   QString conditions = sxGUIDRoutines::GUIDToText(ACategory->ID());
   AddSubRowConditions(ACategory, conditions);
-  TsxLoadingGuard loading(*ops);
-  if (ASrcOperations)
-    tab->BindToMasterOps(ASrcOperations);
-  tab->Binded();
-  tab->SetupFilter(sxFilterClassOf<TsxMoneyOperationsFilterByPFCategory>(), conditions);
-  return tab;
+  return conditions;
 }
 
 TsxBurndownGrid* TsxCreditTab::BurndownGrid() const

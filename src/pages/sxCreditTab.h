@@ -11,6 +11,7 @@
 
 class TsxBurndownChart;
 class TsxBurndownGrid;
+class TsxMoneyPages;
 
 // The loan calculation of a loan row's configuration: the interest over the whole term, the
 // amount borrowed and the monthly payment.
@@ -29,9 +30,15 @@ public:
   using TsxCustomPortfolioCategoryTab::TsxCustomPortfolioCategoryTab;
   const char* className() const override { return "TsxCreditTab"; }
 
-  // The tab the tabs service opens for a row of the loans group: made, constructed and set up
-  // on the row, its list filled from the source list through a filter on the row.
-  static TsxCreditTab* CreateTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations, TsxMoneyCategoryRow* ACategory);
+  // --- opening ---
+  // The tab of a row of the loans group on the money pages (or the one open already): its list takes the
+  // operations of the row and of every row under it, as account or as holding. The page's
+  // index; -1 without a row.
+  static int OpenTab(TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory);
+  // What OpenTab hands the pages: the tab class, the filter class and its conditions.
+  static TsxCustomCategoryTabClass TabClass();
+  static TsxCustomFilterClass FilterClass();
+  static QString FilterConditions(TsxMoneyCategoryRow* ACategory);
 
   TsxBurndownGrid* BurndownGrid() const;
   TsxBurndownChart* BurndownChart() const;

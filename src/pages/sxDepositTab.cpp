@@ -15,6 +15,7 @@
 #include "money/sxPortfolioControlGridColumns.h"
 #include "pages/sxDepositGrid.h"
 #include "pages/sxMoneyOperationsFilters.h"
+#include "pages/sxMoneyPages.h"
 
 #include <QLabel>
 #include <optional>
@@ -92,23 +93,30 @@ int sxDepositTabLayout::InterestLabelLeft(int ABalanceLeft, int ABalanceWidth)
 
 // --- the tab ---------------------------------------------------------------------------------
 
-TsxDepositTab* TsxDepositTab::CreateTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations,
-                                        TsxMoneyCategoryRow* ACategory)
+int TsxDepositTab::OpenTab(TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory)
 {
-  const TsxCustomCategoryTabClass tabClass = TsxCustomCategoryTab::CategoryClassOf<TsxDepositTab>();
-  auto* tab = static_cast<TsxDepositTab*>(tabClass(AOwner, ASrcOperations, ACategory));
-  tab->Setup();
-  TsxFilteredMoneyOperations* ops = tab->Operations();
-  if (!ops || !ACategory)
-    return tab;
+  if (!APages || !ACategory)
+    return -1;
+  return APages->AddCategoryTab(TabClass(), FilterClass(), ACategory, FilterConditions(ACategory));
+}
+
+TsxCustomCategoryTabClass TsxDepositTab::TabClass()
+{
+  return TsxCustomCategoryTab::CategoryClassOf<TsxDepositTab>();
+}
+
+TsxCustomFilterClass TsxDepositTab::FilterClass()
+{
+  return sxFilterClassOf<TsxMoneyOperationsFilterByPFCategory>();
+}
+
+QString TsxDepositTab::FilterConditions(TsxMoneyCategoryRow* ACategory)
+{
+  if (!ACategory)
+    return {};
   QString conditions = sxGUIDRoutines::GUIDToText(ACategory->ID());
   AddSubRowConditions(ACategory, conditions);
-  TsxLoadingGuard loading(*ops);
-  if (ASrcOperations)
-    tab->BindToMasterOps(ASrcOperations);
-  tab->Binded();
-  tab->SetupFilter(sxFilterClassOf<TsxMoneyOperationsFilterByPFCategory>(), conditions);
-  return tab;
+  return conditions;
 }
 
 TsxDepositGrid* TsxDepositTab::DepositGrid() const

@@ -7,6 +7,7 @@
 #include "pages/sxCustomPortfolioCategoryTab.h"
 
 class TsxCustom2DPeriodicChart;
+class TsxMoneyPages;
 class TsxDepositGrid;
 
 namespace sxDepositTabLayout {
@@ -26,9 +27,15 @@ public:
   using TsxCustomPortfolioCategoryTab::TsxCustomPortfolioCategoryTab;
   const char* className() const override { return "TsxDepositTab"; }
 
-  // The tab the tabs service opens for a single deposit: made, constructed and set up on the
-  // row, its list filled from the source list through a filter on the row.
-  static TsxDepositTab* CreateTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations, TsxMoneyCategoryRow* ACategory);
+  // --- opening ---
+  // The tab of a single deposit on the money pages (or the one open already): its list takes the
+  // operations of the row and of every row under it, as account or as holding. The page's
+  // index; -1 without a row.
+  static int OpenTab(TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory);
+  // What OpenTab hands the pages: the tab class, the filter class and its conditions.
+  static TsxCustomCategoryTabClass TabClass();
+  static TsxCustomFilterClass FilterClass();
+  static QString FilterConditions(TsxMoneyCategoryRow* ACategory);
 
   TsxDepositGrid* DepositGrid() const;
   TsxCustom2DPeriodicChart* PeriodicChart() const;

@@ -9,6 +9,7 @@
 #include "charts/sxCustom2DPeriodicChart.h"
 #include "pages/sxBurndownGrid.h"
 #include "pages/sxCustomPages.h"
+#include "pages/sxMoneyPages.h"
 #include "sxBoundGrids.h"
 
 #include <QCoreApplication>
@@ -66,8 +67,16 @@ protected:
   }
   TsxCreditTab* Open()
   {
-    TsxCreditTab* tab = TsxCreditTab::CreateTab(Pages, Grids->Operations, Loan());
+    // As the money pages open it (TsxCreditTab::OpenTab).
+    TsxMoneyCategoryRow* row = Loan();
+    auto* tab = static_cast<TsxCreditTab*>(TsxCreditTab::TabClass()(Pages, Grids->Operations, row));
     Pages->AddPage(tab->Title(), tab->Appointment(), tab->TabActiveControl(), tab);
+    tab->Setup();
+    tab->Operations()->BeginLoading();
+    tab->BindToMasterOps(Grids->Operations);
+    tab->Binded();
+    tab->SetupFilter(TsxCreditTab::FilterClass(), TsxCreditTab::FilterConditions(row));
+    tab->Operations()->EndLoading();
     tab->SetIsTabActive(true);
     tab->Toggles()->GetItemByName(TsxCustomSmartTab::DiagramView)->SetIsToggled(true);
     Deliver();
@@ -218,6 +227,42 @@ TEST_F(CreditTabTest, AReceiptDeletedWhileTheTabIsOpenMakesItsDaysRepaymentARepa
   Deliver();
   EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditSumInc(), 4, false), 0);
   EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditSumDec(), 4, false), 200);
+}
+
+} // namespace
+
+namespace {
+
+// The money pages open the tab of a holding of their portfolio once: a second call finds it.
+TEST(CreditTabOpening, TheMoneyPagesOpenTheTabOnce)
+{
+  auto pages = std::make_unique<TsxMoneyPages>();
+  pages->resize(800, 600);
+  TsxPortfolioControl* portfolio = pages->Portfolio();
+  ASSERT_NE(portfolio, nullptr);
+  portfolio->ClearGrid();
+  portfolio->DoBeforeLoadConfig(portfolio, QString());
+  portfolio->DoConfigLoaded(portfolio, QString());
+  ASSERT_NE(portfolio->Credits()->Consumer(), nullptr);
+  const TsxAppointment appointment{"HLOAN", QStringLiteral("Ипотека")};
+  auto* row = dynamic_cast<TsxMoneyCategoryRow*>(
+    portfolio->GetRow(portfolio->AddNewRow(&appointment, portfolio->Credits()->Consumer())));
+  ASSERT_NE(row, nullptr);
+  row->SetID(QUuid::createUuid());
+  const int pagesBefore = pages->PageCount();
+  const int index = TsxCreditTab::OpenTab(pages.get(), row);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(pages->PageCount(), pagesBefore + 1);
+  auto* tab = dynamic_cast<TsxCreditTab*>(pages->GetTabInfo(index).PageContainer.data());
+  ASSERT_NE(tab, nullptr);
+  EXPECT_NE(tab->BurndownGrid(), nullptr);
+  EXPECT_EQ(tab->Category(), row);
+  EXPECT_EQ(TsxCreditTab::OpenTab(pages.get(), row), index);
+  EXPECT_EQ(TsxCreditTab::OpenTab(pages.get(), nullptr), -1);
+  pages.reset();
+  TsxBindManager::Reset();
+  TsxPortfolioLinker::Reset();
+  sxEventRelays::Reset();
 }
 
 } // namespace

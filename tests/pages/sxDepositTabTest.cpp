@@ -8,6 +8,7 @@
 #include "charts/sxChartValues.h"
 #include "charts/sxCustom2DPeriodicChart.h"
 #include "pages/sxCustomPages.h"
+#include "pages/sxMoneyPages.h"
 #include "pages/sxDepositGrid.h"
 #include "sxBoundGrids.h"
 
@@ -59,8 +60,16 @@ protected:
   TsxMoneyCategoryRow* Deposit() const { return dynamic_cast<TsxMoneyCategoryRow*>(Grids->Row(trDeposit)); }
   TsxDepositTab* Open()
   {
-    TsxDepositTab* tab = TsxDepositTab::CreateTab(Pages, Grids->Operations, Deposit());
+    // As the money pages open it (TsxDepositTab::OpenTab).
+    TsxMoneyCategoryRow* row = Deposit();
+    auto* tab = static_cast<TsxDepositTab*>(TsxDepositTab::TabClass()(Pages, Grids->Operations, row));
     Pages->AddPage(tab->Title(), tab->Appointment(), tab->TabActiveControl(), tab);
+    tab->Setup();
+    tab->Operations()->BeginLoading();
+    tab->BindToMasterOps(Grids->Operations);
+    tab->Binded();
+    tab->SetupFilter(TsxDepositTab::FilterClass(), TsxDepositTab::FilterConditions(row));
+    tab->Operations()->EndLoading();
     tab->SetIsTabActive(true);
     tab->Toggles()->GetItemByName(TsxCustomSmartTab::DiagramView)->SetIsToggled(true);
     Deliver();
@@ -208,6 +217,42 @@ TEST_F(DepositTabTest, ANewOperationFromACellIsAnOperationOfTheDepositWithoutAcc
   ASSERT_NE(deposits, nullptr);
   const TsxCategoryRow* linked = deposits->GetLinkedCategoryByOpType(MOT::mtpIncomes);
   EXPECT_EQ(info.CategoryID, linked ? linked->ID() : QUuid());
+}
+
+} // namespace
+
+namespace {
+
+// The money pages open the tab of a holding of their portfolio once: a second call finds it.
+TEST(DepositTabOpening, TheMoneyPagesOpenTheTabOnce)
+{
+  auto pages = std::make_unique<TsxMoneyPages>();
+  pages->resize(800, 600);
+  TsxPortfolioControl* portfolio = pages->Portfolio();
+  ASSERT_NE(portfolio, nullptr);
+  portfolio->ClearGrid();
+  portfolio->DoBeforeLoadConfig(portfolio, QString());
+  portfolio->DoConfigLoaded(portfolio, QString());
+  ASSERT_NE(portfolio->Investments()->Deposits(), nullptr);
+  const TsxAppointment appointment{"HDEPOSIT", QStringLiteral("Вклад")};
+  auto* row = dynamic_cast<TsxMoneyCategoryRow*>(
+    portfolio->GetRow(portfolio->AddNewRow(&appointment, portfolio->Investments()->Deposits())));
+  ASSERT_NE(row, nullptr);
+  row->SetID(QUuid::createUuid());
+  const int pagesBefore = pages->PageCount();
+  const int index = TsxDepositTab::OpenTab(pages.get(), row);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(pages->PageCount(), pagesBefore + 1);
+  auto* tab = dynamic_cast<TsxDepositTab*>(pages->GetTabInfo(index).PageContainer.data());
+  ASSERT_NE(tab, nullptr);
+  EXPECT_NE(tab->DepositGrid(), nullptr);
+  EXPECT_EQ(tab->Category(), row);
+  EXPECT_EQ(TsxDepositTab::OpenTab(pages.get(), row), index);
+  EXPECT_EQ(TsxDepositTab::OpenTab(pages.get(), nullptr), -1);
+  pages.reset();
+  TsxBindManager::Reset();
+  TsxPortfolioLinker::Reset();
+  sxEventRelays::Reset();
 }
 
 } // namespace
