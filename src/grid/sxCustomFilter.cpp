@@ -93,7 +93,9 @@ void TsxCustomFilterReader::Read(TsxFilteredValuePtr AValue)
   if (!AValue || !AValue->Value())
     return;
   FReaderQueue.push_back(std::move(AValue));
-  PostToWindow(Handle(), WM_SX_FILTER_READER_QUEUE);
+  // One message per burst: a post wakes the event loop up, and a batch brings 17 values.
+  if (!FQueuePosted)
+    FQueuePosted = PostToWindow(Handle(), WM_SX_FILTER_READER_QUEUE);
 }
 
 void TsxCustomFilterReader::Clear()
@@ -104,6 +106,8 @@ void TsxCustomFilterReader::Clear()
 
 void TsxCustomFilterReader::HandleMessage(TsxMessageEvent& AMsg, bool& AHandled)
 {
+  if (AMsg.Msg() == WM_SX_FILTER_READER_QUEUE)
+    FQueuePosted = false;
   if (AMsg.Msg() == WM_SX_FILTER_READER_QUEUE && AMsg.Result() <= 0) {
     ProcessQueue();
     AHandled = true;
@@ -145,11 +149,14 @@ void TsxCustomFilterWriter::Write(TsxFilteredValuePtr AValue)
   if (!AValue || !AValue->Value())
     return;
   FWriterQueue.push_back(std::move(AValue));
-  PostToWindow(Handle(), WM_SX_FILTER_WRITER_QUEUE);
+  if (!FQueuePosted)
+    FQueuePosted = PostToWindow(Handle(), WM_SX_FILTER_WRITER_QUEUE);
 }
 
 void TsxCustomFilterWriter::HandleMessage(TsxMessageEvent& AMsg, bool& AHandled)
 {
+  if (AMsg.Msg() == WM_SX_FILTER_WRITER_QUEUE)
+    FQueuePosted = false;
   if (AMsg.Msg() == WM_SX_FILTER_WRITER_QUEUE && AMsg.Result() <= 0) {
     ProcessQueue();
     AHandled = true;

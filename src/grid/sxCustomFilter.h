@@ -162,6 +162,9 @@ public:
 private:
   IsxFilterReaderDispatcher* FReader;
   std::deque<TsxFilteredValuePtr> FReaderQueue;
+  // A queue message is on its way: it drains every value queued before it arrives, so values
+  // queued meanwhile need no message of their own.
+  bool FQueuePosted = false;
 };
 
 using TsxCustomFilterMethod = std::function<void(TsxFilteredValuePtr& AValue)>;
@@ -186,6 +189,8 @@ private:
   IsxFilterWriterDispatcher* FWriter;
   std::deque<TsxFilteredValuePtr> FWriterQueue;
   TsxCustomFilterMethod FFilterMethod;
+  // As the reader's: one queue message on its way at a time.
+  bool FQueuePosted = false;
 };
 
 // A filter connects one source dispatcher to one destination dispatcher. Descendants

@@ -234,6 +234,63 @@ TEST_F(FilterRoad, ThreeFiltersGetThreeIndependentCopiesInWritingOrder)
   EXPECT_EQ(d3.Accepted.size(), 3u);
 }
 
+// Counts the queue messages that reach the filters' windows.
+class TsxQueueMessageCounter : public QObject
+{
+public:
+  TsxQueueMessageCounter() { QCoreApplication::instance()->installEventFilter(this); }
+  ~TsxQueueMessageCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+  int Writer = 0;
+  int Reader = 0;
+
+protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+  {
+    if (const TsxMessageEvent* msg = sxMessages::AsMessage(AEvent)) {
+      Writer += msg->Msg() == WM_SX_FILTER_WRITER_QUEUE ? 1 : 0;
+      Reader += msg->Msg() == WM_SX_FILTER_READER_QUEUE ? 1 : 0;
+    }
+    return QObject::eventFilter(AWatched, AEvent);
+  }
+};
+
+TEST_F(FilterRoad, ABurstOfValuesTravelsOnOneMessageAndAValueWrittenOnArrivalStillArrives)
+{
+  TsxSink dst;
+  TsxPassFilter filter(&DstWindow, Source.Dispatcher.get(), dst.Dispatcher.get(), QString());
+  TsxQueueMessageCounter counter;
+  for (int id = 1; id <= 17; ++id) {
+    const TsxCustomFilteredValue v = Value(id, id % 2 == 1);
+    Source.Dispatcher->FilterWrite(&v, nullptr);
+  }
+  Pump();
+  EXPECT_EQ(dst.Accepted, (std::vector<int>{1, 3, 5, 7, 9, 11, 13, 15, 17}));
+  EXPECT_EQ(dst.Declined, (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 16}));
+  // Each wake-up of the event loop costs a system call: a queue takes one message per burst.
+  EXPECT_EQ(counter.Writer, 1);
+  EXPECT_EQ(counter.Reader, 1);
+
+  // A value the source writes while the destination takes the previous one is not left waiting.
+  TsxSink echo;
+  bool echoed = false;
+  echo.Dispatcher = std::make_unique<TsxCustomFilterDispatcher>(
+    [&](const TsxPersistent* AValue) {
+      echo.Accepted.push_back(static_cast<const TsxTestRecord*>(AValue)->Id);
+      if (!echoed) {
+        echoed = true;
+        const TsxCustomFilteredValue again = Value(100, true);
+        Source.Dispatcher->FilterWrite(&again, nullptr);
+      }
+    },
+    [](const TsxPersistent*) {}, [](const TsxPersistent*) {});
+  TsxPassFilter third(&DstWindow, Source.Dispatcher.get(), echo.Dispatcher.get(), QString());
+  const TsxCustomFilteredValue first = Value(50, true);
+  Source.Dispatcher->FilterWrite(&first, nullptr);
+  Pump();
+  EXPECT_EQ(echo.Accepted, (std::vector<int>{50, 100}));
+  EXPECT_EQ(dst.Accepted.back(), 100);
+}
+
 TEST_F(FilterRoad, ReleasingAFilterUnlinksItAndDropsWhatItStillQueued)
 {
   TsxSink dst;
