@@ -1,0 +1,249 @@
+#include "pages/sxCustomPortfolioCategoryTab.h"
+
+#include "core/sxGlobalInstruments.h"
+#include "core/sxIThreadSafe.h"
+#include "core/sxMoneyInstruments.h"
+#include "grid/sxIVisualGrid.h"
+#include "grid/sxNodeContainers.h"
+#include "money/sxMoneyCategoryRow.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControlGrid.h"
+#include "money/sxPortfolioControlGridColumns.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPen>
+
+namespace {
+
+using ACR = TsxAccountingCurrency;
+
+TsxPortfolioControlGrid* PortfolioOf(TsxMoneyCategoryRow* ARow)
+{
+  IsxVisualGrid* grid = ARow ? ARow->OwnerGrid() : nullptr;
+  return grid ? dynamic_cast<TsxPortfolioControlGrid*>(grid->GetInstance()) : nullptr;
+}
+
+QString CurrencyCodeOf(const QUuid& AID)
+{
+  const TsxCurrency* currency = AID.isNull() ? nullptr : sxConstants::GlobalCurrencyList().GetCurrencyByID(AID);
+  return currency ? QString::fromLatin1(currency->Code()) : QString();
+}
+
+} // namespace
+
+TsxCustomPortfolioCategoryTab::TsxCustomPortfolioCategoryTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations,
+                                                             TsxMoneyCategoryRow* ACategory)
+  : TsxScrollableSmartTab(AOwner, ASrcOperations, ACategory)
+{}
+
+TsxCustomPortfolioCategoryTab::~TsxCustomPortfolioCategoryTab()
+{
+  // The link reads the tab's conversion while it lives: it must not once the tab goes.
+  if (TsxMoneyLink* link = BalanceLabel()) {
+    link->OnGetFactValue = nullptr;
+    link->OnGetPlanValue = nullptr;
+    link->SetPopupMenu(nullptr);
+  }
+}
+
+// --- the row's currency ------------------------------------------------------------------------
+
+QUuid TsxCustomPortfolioCategoryTab::RowCurrencyID() const
+{
+  TsxMoneyCategoryRow* row = Category();
+  return row ? row->CurrencyID() : QUuid();
+}
+
+QUuid TsxCustomPortfolioCategoryTab::MainCurrencyID() const
+{
+  if (TsxPortfolioControlGrid* portfolio = PortfolioOf(Category()))
+    if (const TsxCurrencyList* list = portfolio->GridCurrencyList())
+      if (const TsxCurrency* main = list->MainCurrency())
+        return main->ID();
+  const TsxCurrency* main = sxConstants::GlobalCurrencyList().MainCurrency();
+  return main ? main->ID() : QUuid();
+}
+
+bool TsxCustomPortfolioCategoryTab::RowInForeignCurrency() const
+{
+  const QUuid currency = RowCurrencyID();
+  return !currency.isNull() && currency != MainCurrencyID();
+}
+
+TsxCustomNode* TsxCustomPortfolioCategoryTab::PortfolioNode(
+  TsxVisualCol* (TsxPortfolioControlGridColumns::*AColumn)() const) const
+{
+  TsxMoneyCategoryRow* row = Category();
+  TsxPortfolioControlGrid* portfolio = PortfolioOf(row);
+  TsxPortfolioControlGridColumns* columns = portfolio ? portfolio->PortfolioColumns() : nullptr;
+  TsxVisualCol* col = columns ? (columns->*AColumn)() : nullptr;
+  return col ? portfolio->NodeIn(row, col) : nullptr;
+}
+
+double TsxCustomPortfolioCategoryTab::ShownValue(double AValue) const
+{
+  if (FAccCurrency != ACR::acrMainCurrency || !RowInForeignCurrency())
+    return AValue;
+  TsxCustomNode* rate = PortfolioNode(&TsxPortfolioControlGridColumns::Rate);
+  const double value = rate ? rate->Value() : 0;
+  return value != 0 ? AValue * value : AValue;
+}
+
+// --- the accounting currency -------------------------------------------------------------------
+
+void TsxCustomPortfolioCategoryTab::SetAccCurrency(TsxAccountingCurrency AValue)
+{
+  if (AValue == FAccCurrency)
+    return;
+  FAccCurrency = AValue;
+  AccountingCurrencyChanged();
+}
+
+void TsxCustomPortfolioCategoryTab::AccountingCurrencyChanged()
+{
+  RefreshBalanceMenu();
+  if (!DiagramRebuildNeeded()) {
+    MarkDiagramRebuildNeeded();
+    RequestRebuild();
+  }
+}
+
+void TsxCustomPortfolioCategoryTab::RefreshBalanceMenu()
+{
+  if (pmiSwitchToAccountCurrency)
+    pmiSwitchToAccountCurrency->setChecked(FAccCurrency == ACR::acrAccountCurrency);
+  if (pmiSwitchToMainCurrency)
+    pmiSwitchToMainCurrency->setChecked(FAccCurrency == ACR::acrMainCurrency);
+  if (TsxMoneyLink* link = BalanceLabel()) {
+    link->SetCurrencyID(FAccCurrency == ACR::acrMainCurrency || RowCurrencyID().isNull() ? MainCurrencyID()
+                                                                                          : RowCurrencyID());
+    link->OnGetFactValue = [this](QObject*, double& AValue) { AValue = ShownValue(AValue); };
+    link->Refresh();
+    link->update();
+  }
+  SetupOperationColumns();
+}
+
+void TsxCustomPortfolioCategoryTab::CreateBalanceMenu()
+{
+  QMenu* menu = pmBalancePopupMenu;
+  if (!menu)
+    return;
+  menu->clear();
+  pmiSwitchToMainCurrency = menu->addAction(QStringLiteral("В основной валюте"));
+  pmiSwitchToMainCurrency->setCheckable(true);
+  QObject::connect(pmiSwitchToMainCurrency, &QAction::triggered, this,
+                   [this] { SetAccCurrency(ACR::acrMainCurrency); });
+  pmiSwitchToAccountCurrency = menu->addAction(QStringLiteral("В валюте счета"));
+  pmiSwitchToAccountCurrency->setCheckable(true);
+  QObject::connect(pmiSwitchToAccountCurrency, &QAction::triggered, this,
+                   [this] { SetAccCurrency(ACR::acrAccountCurrency); });
+  menu->addSeparator();
+  pmiShowAtPortfolio = menu->addAction(QStringLiteral("Показать в портфеле"));
+  QObject::connect(pmiShowAtPortfolio, &QAction::triggered, this, [this] {
+    if (OnShowAtControlBoard)
+      OnShowAtControlBoard(this);
+  });
+  RefreshBalanceMenu();
+}
+
+// --- the steps of the tab's life ---------------------------------------------------------------
+
+void TsxCustomPortfolioCategoryTab::CreateControls()
+{
+  FAccCurrency = RowInForeignCurrency() ? ACR::acrAccountCurrency : ACR::acrMainCurrency;
+  TsxScrollableSmartTab::CreateControls();
+  pmBalancePopupMenu = new QMenu(this);
+  if (TsxMoneyLink* link = BalanceLabel()) {
+    link->SetPopupMenu(pmBalancePopupMenu);
+    link->SetDropdownMenuOnClick(true);
+    QPen underline(Qt::white);
+    underline.setStyle(Qt::DotLine);
+    link->SetLinkUnderline(underline);
+  }
+}
+
+void TsxCustomPortfolioCategoryTab::BuildControls()
+{
+  TsxScrollableSmartTab::BuildControls();
+  CreateBalanceMenu();
+}
+
+void TsxCustomPortfolioCategoryTab::AfterSetup()
+{
+  TsxScrollableSmartTab::AfterSetup();
+  AccountingCurrencyChanged();
+}
+
+void TsxCustomPortfolioCategoryTab::DoAfterEndUpdate()
+{
+  TsxScrollableSmartTab::DoAfterEndUpdate();
+  RefreshBalanceMenu();
+}
+
+void TsxCustomPortfolioCategoryTab::OperationsLoaded(QObject* ASender)
+{
+  TsxScrollableSmartTab::OperationsLoaded(ASender);
+  SetupOperationColumns();
+}
+
+QString TsxCustomPortfolioCategoryTab::GetBalanceText() const
+{
+  TsxMoneyLink* link = BalanceLabel();
+  return link ? link->text() : QString();
+}
+
+void TsxCustomPortfolioCategoryTab::SetupOperationColumns()
+{
+  TsxFilteredMoneyOperations* grid = Operations();
+  TsxMoneyOperationsGridColumns* cols = grid ? grid->Columns() : nullptr;
+  TsxMoneyCategoryRow* row = Category();
+  if (!cols || !row)
+    return;
+  TsxVisualCol* fact = cols->FactSumms();
+  TsxVisualCol* plan = cols->PlanSumms();
+  if (!row->HasChildRows()) {
+    if (fact)
+      fact->SetVisible(false);
+    if (plan)
+      plan->SetVisible(false);
+  }
+  if ((fact && fact->Visible()) || (plan && plan->Visible()))
+    return;
+  TsxVisualCol* curFact = cols->CurFactSumms();
+  TsxVisualCol* curPlan = cols->CurPlanSumms();
+  {
+    TsxUpdateGuard update(*grid);
+    const bool cleared = grid->RefreshGridState().Contains(TsxGridStates::gsCleaning);
+    const bool main = FAccCurrency == ACR::acrMainCurrency;
+    const QString suffix = main ? QLatin1Char(' ') + CurrencyCodeOf(MainCurrencyID())
+                                : (row->HasChildRows() || RowCurrencyID().isNull()
+                                     ? QString()
+                                     : QLatin1Char(' ') + CurrencyCodeOf(RowCurrencyID()));
+    const auto follow = [&](TsxVisualCol* ACol, TsxVisualCol* ASource) {
+      if (!ACol)
+        return;
+      if (main && ASource)
+        ACol->SetOnGetNodeValue([grid, ASource](TsxCustomNode* ANode, double& AValue) {
+          if (TsxCustomNode* source = ANode && ANode->Row() ? grid->NodeIn(ANode->Row(), ASource) : nullptr)
+            AValue = source->Value();
+        });
+      else
+        ACol->SetOnGetNodeValue(nullptr);
+      if (!cleared && grid->RowCount() > 0)
+        if (TsxCustomNode* header = grid->NodeIn(grid->GetRow(0), ACol)) {
+          auto title = FColumnTitles.constFind(ACol->Appointment());
+          if (title == FColumnTitles.constEnd())
+            title = FColumnTitles.insert(ACol->Appointment(), header->Text());
+          header->SetText(*title + suffix);
+        }
+    };
+    follow(curFact, cols->CurFactSummsMainCur());
+    follow(curPlan, cols->CurPlanSummsMainCur());
+  }
+  if (curFact)
+    curFact->SetVisible(true);
+  if (curPlan)
+    curPlan->SetVisible(grid->ShowPlan());
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The base of every tab opened on a row of the portfolio (an account, a holding, a deposit,
+// a loan, a group of them): a smart tab that shows money either in the row's own currency
+// or converted into the main currency. The choice is offered in the popup menu of the
+// balance link, beside an item that shows the row on the portfolio page; it reaches the
+// link, the operation columns and the chart.
+
+#include "pages/sxSmartTabs.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+#include <cstdint>
+
+class QAction;
+class QMenu;
+class TsxPortfolioControlGrid;
+class TsxPortfolioControlGridColumns;
+
+// The currency in which a portfolio tab shows money.
+enum class TsxAccountingCurrency : std::uint8_t
+{
+  acrAccountCurrency,
+  acrMainCurrency
+};
+
+class TsxCustomPortfolioCategoryTab : public TsxScrollableSmartTab
+{
+public:
+  TsxCustomPortfolioCategoryTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations, TsxMoneyCategoryRow* ACategory);
+  ~TsxCustomPortfolioCategoryTab() override;
+  const char* className() const override { return "TsxCustomPortfolioCategoryTab"; }
+
+  // --- the accounting currency ---
+  TsxAccountingCurrency AccCurrency() const { return FAccCurrency; }
+  // A different value is stored and applied (AccountingCurrencyChanged); the same does nothing.
+  void SetAccCurrency(TsxAccountingCurrency AValue);
+
+  // --- the balance link's menu ---
+  QMenu* BalancePopupMenu() const { return pmBalancePopupMenu; }
+  QAction* ShowAtPortfolioItem() const { return pmiShowAtPortfolio; }
+  QAction* SwitchToAccountCurrencyItem() const { return pmiSwitchToAccountCurrency; }
+  QAction* SwitchToMainCurrencyItem() const { return pmiSwitchToMainCurrency; }
+
+  // --- the row's currency ---
+  // The row's currency; the null GUID when it names none.
+  QUuid RowCurrencyID() const;
+  // The main currency of the row's portfolio (else of the global list); null without one.
+  QUuid MainCurrencyID() const;
+  // The row names a currency other than the main one.
+  bool RowInForeignCurrency() const;
+  // A value in the row's currency as the tab shows it: converted by the row's rate in the
+  // main currency (unless the row is in the main currency or its rate is 0), else unchanged.
+  double ShownValue(double AValue) const;
+  // The row's node in a column of the portfolio; null when the row is no portfolio row.
+  TsxCustomNode* PortfolioNode(TsxVisualCol* (TsxPortfolioControlGridColumns::*AColumn)() const) const;
+
+  // --- the portfolio tab's own virtual operations, after those of the smart tab ---
+  // Applies the accounting currency to the link, the columns and the chart.
+  virtual void AccountingCurrencyChanged();
+  // Fills the balance link's menu.
+  virtual void CreateBalanceMenu();
+
+  // --- overrides ---
+  void CreateControls() override;
+  void BuildControls() override;
+  void AfterSetup() override;
+  void DoAfterEndUpdate() override;
+  void OperationsLoaded(QObject* ASender) override;
+  // The amounts of the tab's list in the accounting currency (see the unit's comment).
+  void SetupOperationColumns() override;
+  // The balance link's caption.
+  QString GetBalanceText() const override;
+
+protected:
+  // The ticks of the menu, the link's currency and value, then the operation columns.
+  void RefreshBalanceMenu();
+
+private:
+  TsxAccountingCurrency FAccCurrency = TsxAccountingCurrency::acrMainCurrency;
+  // The balance link's popup menu (owned by the tab) and its items
+  QPointer<QMenu> pmBalancePopupMenu;
+  QPointer<QAction> pmiShowAtPortfolio;
+  QPointer<QAction> pmiSwitchToAccountCurrency;
+  QPointer<QAction> pmiSwitchToMainCurrency;
+  // The header texts of the amount columns before the tab added a currency, by column code
+  QHash<QByteArray, QString> FColumnTitles;
+};
