@@ -213,6 +213,13 @@ void TsxInvestReviewGrid::SetupAverageColumns()
     }
 }
 
+void TsxInvestReviewGrid::RebuildColumns()
+{
+  TsxMoneyAnalyticsGrid::RebuildColumns();
+  if (FOnColumnsRebuilt)
+    FOnColumnsRebuilt();
+}
+
 void TsxInvestReviewGrid::HideBaseColumns()
 {
   TsxMoneyControlGridColumns* columns = Columns();

@@ -17,6 +17,7 @@
 #include "money/sxMoneyTypes.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -92,8 +93,11 @@ public:
   bool MainCurrencyDataMode() const { return FMainCurrencyDataMode; }
   void SetMainCurrencyDataMode(bool AValue);
   // The rates the highest balance in the main currency is converted with (not owned).
-  TsxCurrencyList* Currencies() const { return FCurrencies; }
-  void SetCurrencies(TsxCurrencyList* AValue) { FCurrencies = AValue; }
+  const TsxCurrencyList* Currencies() const { return FCurrencies; }
+  void SetCurrencies(const TsxCurrencyList* AValue) { FCurrencies = AValue; }
+  // Told after the columns were laid out again (the periods changed): the review's own
+  // columns are new then, and its holdings must be linked again.
+  void SetOnColumnsRebuilt(const std::function<void()>& AValue) { FOnColumnsRebuilt = AValue; }
 
   // The set of columns on screen follows the data mode and the plan display; holdings show
   // their currency beside each value unless the view is in one currency.
@@ -115,6 +119,7 @@ public:
   void LinkSourceRow(TsxConfigurableMoneyCategoryRow* ASource, TsxMoneyCategoryRow* ARow) override;
   void ShowPlanChanged() override;
   void RowRemoving(int AIndex) override;
+  void RebuildColumns() override;
 
 protected:
   void RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow) override;
@@ -159,5 +164,6 @@ private:
   // Switches
   TsxPortfolioCategoriesGroupBy FGroupBy = TsxPortfolioCategoriesGroupBy::pcgbOwner;
   bool FMainCurrencyDataMode = false;
-  TsxCurrencyList* FCurrencies = nullptr; // not owned
+  const TsxCurrencyList* FCurrencies = nullptr; // not owned
+  std::function<void()> FOnColumnsRebuilt;
 };
