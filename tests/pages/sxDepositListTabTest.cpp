@@ -209,4 +209,22 @@ TEST_F(DepositListTabTest, ANewOperationFromAnInterestCellIsAnIncomeOfThatDeposi
   }
 }
 
+// The review's own columns are laid out afresh when the periods change; its deposits come
+// back linked once the change is over.
+TEST_F(DepositListTabTest, TheReviewKeepsItsFiguresWhenThePeriodsChange)
+{
+  TsxDepositListTab* tab = Open();
+  TsxInvestReviewGrid* grid = tab->AccGrid();
+  FPeriod.SetPeriodWidth(Date(2024, 1, 1), Date(2025, 12, 31));
+  Deliver();
+  for (std::size_t i = 0; i < Holdings.size(); ++i) {
+    TsxCustomRow* row = Review(tab, static_cast<int>(i));
+    ASSERT_NE(row, nullptr) << i;
+    EXPECT_DOUBLE_EQ(sxNodeIn(row, grid->BalanceFact())->Value(), Holdings[i]->CurrentAmount()->Value()) << i;
+    EXPECT_GT(sxNodeIn(row, grid->TopBalance())->Value(), 0) << i;
+  }
+  // Three banks and the fixture's own deposit, without a bank.
+  EXPECT_EQ(grid->GroupRows().size(), 4u);
+}
+
 } // namespace
