@@ -86,6 +86,7 @@ protected:
   {
     TDateTime Date;
     double Amount; // into the deposit; negative out of it
+    QUuid OperationID;
   };
   struct TsxDeposit
   {
@@ -93,7 +94,47 @@ protected:
     QString Bank;
     QByteArray Currency;
     std::vector<TsxFlowRecord> Flows;
+    std::vector<QUuid> Interest; // interest paid out to the cash account
   };
+
+  // A deposit, a withdrawal or an interest income of the deposit, on a day of its own.
+  void AddOperation(TsxDeposit& ADeposit)
+  {
+    ASSERT_LT(FNextDay, FDays.size());
+    const TDateTime day = FDays[FNextDay++];
+    const int pick = static_cast<int>(FRandom() % 4);
+    const double amount = 10.0 * (1 + static_cast<int>(FRandom() % 100));
+    TsxMoneyOperationInfo info = Expense(pick == 1 ? -amount : amount, day);
+    info.PortfolioCategoryID = ADeposit.Row->ID();
+    info.CurrencyID = ADeposit.Row->CurrencyID();
+    if (pick == 3) {
+      info.OperationType = MOT::mtpIncomes;
+      info.CategoryID = Fixed(trJob);
+      ADeposit.Interest.push_back(info.OperationID);
+    } else {
+      info.OperationType = pick == 1 ? MOT::mtpPortfolioDecPos : MOT::mtpPortfolioIncPos;
+      info.CategoryID = Fixed(trMovementInvestments);
+      ADeposit.Flows.push_back({day, pick == 1 ? -amount : amount, info.OperationID});
+    }
+    ASSERT_NE(Grids->Add(info), nullptr);
+  }
+  // One of the deposit's operations goes; false when it has none.
+  bool DeleteOperation(TsxDeposit& ADeposit)
+  {
+    const std::size_t count = ADeposit.Flows.size() + ADeposit.Interest.size();
+    if (count == 0)
+      return false;
+    const std::size_t pick = FRandom() % count;
+    if (pick < ADeposit.Flows.size()) {
+      Grids->Delete(ADeposit.Flows[pick].OperationID);
+      ADeposit.Flows.erase(ADeposit.Flows.begin() + static_cast<std::ptrdiff_t>(pick));
+    } else {
+      const std::size_t index = pick - ADeposit.Flows.size();
+      Grids->Delete(ADeposit.Interest[index]);
+      ADeposit.Interest.erase(ADeposit.Interest.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    return true;
+  }
 
   void SetUp() override
   {
@@ -103,12 +144,9 @@ protected:
     ASSERT_NE(kind, nullptr);
     FKind = dynamic_cast<TsxMoneyCategoryRow*>(kind);
     // Every operation of the portfolio on a day of its own: the merged order is the dates'.
-    std::vector<TDateTime> days;
     for (int d = 0; d < 700; ++d)
-      days.push_back(Date(2024, 1, 1) + d);
-    std::mt19937 random(81);
-    std::shuffle(days.begin(), days.end(), random);
-    std::size_t nextDay = 0;
+      FDays.push_back(Date(2024, 1, 1) + d);
+    std::shuffle(FDays.begin(), FDays.end(), FRandom);
     for (int i = 0; i < DepositCount; ++i) {
       TsxDeposit deposit;
       deposit.Bank = QString::fromUtf8(Banks[i % 4]);
@@ -119,26 +157,10 @@ protected:
       ASSERT_NE(deposit.Row, nullptr);
       deposit.Row->SetID(Fixed(100 + i));
       deposit.Row->SetCurrencyID(sxConstants::GlobalCurrencyList().GetCurrency(deposit.Currency)->ID());
-      const int count = 1 + static_cast<int>(random() % 6);
-      for (int k = 0; k < count; ++k) {
-        const TDateTime day = days[nextDay++];
-        const int pick = static_cast<int>(random() % 4);
-        const double amount = 10.0 * (1 + static_cast<int>(random() % 100));
-        TsxMoneyOperationInfo info = Expense(pick == 1 ? -amount : amount, day);
-        info.PortfolioCategoryID = deposit.Row->ID();
-        info.CurrencyID = deposit.Row->CurrencyID();
-        if (pick == 3) {
-          // interest paid out to the cash account
-          info.OperationType = MOT::mtpIncomes;
-          info.CategoryID = Fixed(trJob);
-        } else {
-          info.OperationType = pick == 1 ? MOT::mtpPortfolioDecPos : MOT::mtpPortfolioIncPos;
-          info.CategoryID = Fixed(trMovementInvestments);
-          deposit.Flows.push_back({day, pick == 1 ? -amount : amount});
-        }
-        ASSERT_NE(g.Add(info), nullptr);
-      }
       FDeposits.push_back(deposit);
+      const int count = 1 + static_cast<int>(FRandom() % 6);
+      for (int k = 0; k < count; ++k)
+        AddOperation(FDeposits.back());
     }
     // The fixture's own deposit, without operations and without a bank.
     TsxDeposit fixtures;
@@ -255,6 +277,9 @@ protected:
 
   TsxMoneyCategoryRow* FKind = nullptr;
   std::vector<TsxDeposit> FDeposits;
+  std::mt19937 FRandom{81};
+  std::vector<TDateTime> FDays;
+  std::size_t FNextDay = 0;
   TsxInvestReviewGrid* FGrid = nullptr;
 };
 
@@ -285,6 +310,43 @@ TEST_F(InvestReviewGridTest, ThirtyDepositsShowThePortfoliosFiguresGroupedEither
   FGrid->SetGroupBy(GB::pcgbOwner);
   {
     SCOPED_TRACE("by bank again");
+    ExpectPortfolioFigures();
+  }
+}
+
+// A seeded sequence of edits: operations come and go, the grouping and the data mode
+// change; after every step each figure equals the portfolio's and the highest balances
+// equal those recomputed from the operations left.
+TEST_F(InvestReviewGridTest, RandomEditsKeepEveryFigureInStepWithThePortfolio)
+{
+  const int steps = qEnvironmentVariableIsSet("TALLYRA_REVIEW_STEPS") ? qEnvironmentVariableIntValue("TALLYRA_REVIEW_STEPS") : 40;
+  std::mt19937 random(1581);
+  for (int step = 0; step < steps && !HasFatalFailure(); ++step) {
+    TsxDeposit& deposit = FDeposits[random() % DepositCount];
+    const int action = static_cast<int>(random() % 6);
+    std::string name;
+    switch (action) {
+    case 0:
+    case 1:
+      AddOperation(deposit);
+      name = "an operation added to " + deposit.Row->Title().toStdString();
+      break;
+    case 2:
+    case 3:
+      if (!DeleteOperation(deposit))
+        AddOperation(deposit);
+      name = "an operation of " + deposit.Row->Title().toStdString() + " deleted";
+      break;
+    case 4:
+      FGrid->SetGroupBy(FGrid->GroupBy() == GB::pcgbOwner ? GB::pcgbCurrency : GB::pcgbOwner);
+      name = "grouping switched";
+      break;
+    default:
+      FGrid->SetMainCurrencyDataMode(!FGrid->MainCurrencyDataMode());
+      name = "data mode switched";
+      break;
+    }
+    SCOPED_TRACE("step " + std::to_string(step) + ": " + name);
     ExpectPortfolioFigures();
   }
 }
