@@ -174,9 +174,12 @@ void TsxAccountListTab::RemoveHoldingRow(TsxMoneyCategoryRow* AHolding)
 void TsxAccountListTab::CreateControls()
 {
   TsxCustomPortfolioCategoryListTab::CreateControls();
+  // The row may outlive the tab without being told (the program ends): the handler checks
+  // that the tab is still there.
   if (auto* row = dynamic_cast<TsxTreeRow*>(Category()))
-    row->SetOnChildRowRemoved([this](TsxTreeRow* AChild) {
-      RemoveHoldingRow(dynamic_cast<TsxMoneyCategoryRow*>(AChild));
+    row->SetOnChildRowRemoved([tab = QPointer<TsxAccountListTab>(this)](TsxTreeRow* AChild) {
+      if (tab)
+        tab->RemoveHoldingRow(dynamic_cast<TsxMoneyCategoryRow*>(AChild));
     });
 }
 
