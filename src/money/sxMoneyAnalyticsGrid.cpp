@@ -152,7 +152,8 @@ int TsxMoneyAnalyticsGrid::AddCategoryDataRowWithSubs(const QByteArray& ACategor
 
 void TsxMoneyAnalyticsGrid::AddCategoryDataRowSubs(TsxMoneyCategoryRow* ACategory, TsxMoneyCategoryRow* ATopParentRow)
 {
-  if (ACategory && ATopParentRow && ACategory->HasChildRows())
+  // Without a top row the copies go to the top level (or under the rows the grid chooses).
+  if (ACategory && ACategory->HasChildRows())
     AddSubcategoryRows(ACategory, ATopParentRow);
 }
 

@@ -88,7 +88,8 @@ public:
   int AddCategoryDataRow(const QByteArray& ACategoryAppointment, TsxMoneyCategoryRow* AParentRow);
   // The same at top level, then the direct children of the source row under the new row.
   int AddCategoryDataRowWithSubs(const QByteArray& ACategoryAppointment);
-  // The direct children of the source row ACategory under the analytics row ATopParentRow.
+  // The direct children of the source row ACategory under the analytics row ATopParentRow
+  // (null: at the top level, or where GetParentRowForSubcategory puts them).
   void AddCategoryDataRowSubs(TsxMoneyCategoryRow* ACategory, TsxMoneyCategoryRow* ATopParentRow);
   // Fires OnAnalyticsCategoryTitleChanged for the row.
   void SetRowTitleChanged(int ARowIndex);

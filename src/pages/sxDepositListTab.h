@@ -1,0 +1,64 @@
+#pragma once
+// The tab of a group of deposits: the account-list tab with the group's interest total in the
+// header beside its balance, the review grouped by bank or by currency from the balance link's
+// menu, and a new operation started from the review made for the holding of its row: an
+// income from an interest cell, a deposit into it from any other.
+
+#include "pages/sxAccountListTab.h"
+#include "grid/sxCustomFilter.h"
+
+#include <QPointer>
+
+class QAction;
+class TsxMoneyLink;
+class TsxMoneyPages;
+
+class TsxDepositListTab : public TsxAccountListTab
+{
+public:
+  using TsxAccountListTab::TsxAccountListTab;
+  ~TsxDepositListTab() override;
+  const char* className() const override { return "TsxDepositListTab"; }
+
+  // --- opening ---
+  // The tab of a group of deposits on the money pages (or the one open already): its list
+  // takes the operations of the group's row and of every row under it. The page's index; -1
+  // without a row.
+  static int OpenTab(TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory);
+  // What OpenTab hands the pages: the tab class, the filter class and its conditions.
+  static TsxCustomCategoryTabClass TabClass();
+  static TsxCustomFilterClass FilterClass();
+  static QString FilterConditions(TsxMoneyCategoryRow* ACategory);
+
+  TsxMoneyLink* IncomeTotalLabel() const { return FIncomeTotalLabel; }
+  QAction* GroupByOwnerItem() const { return pmiGroupByOwner; }
+  QAction* GroupByCurrencyItem() const { return pmiGroupByCurrency; }
+
+  // The record of a new operation started from a cell of the review or of the diagram's grid.
+  void NewOperationAnswer(QObject* ASender, TsxCustomNode* ANode, TsxMoneyOperationInfo* AInfo);
+  // The balance link's plan value: the group's figure less what the year's plans brought in
+  // and out, plus the incoming balance; 0 while there is nothing to read it against.
+  double PlanBalance(double AValue) const;
+
+  // --- overrides ---
+  void CreateControls() override;
+  void AfterSetup() override;
+  void SetupReview() override;
+  void CreateBalanceMenu() override;
+  void RebuildReview() override;
+  // The diagram's data grid: an analytics grid whose new operations are the tab's.
+  void SetupDiagram() override;
+  void OperationEdited(QObject* ASender, int AOperationIndex, const TsxMoneyOperationInfo* AOldValues) override;
+  void DisplaySettingsChanged() override;
+  void ArrangeControls() override;
+
+private:
+  // The labels read nothing while the tab has no diagram grid, it reloads, or the tab is
+  // being loaded or destroyed.
+  bool PlanValuesReadable() const;
+
+  QPointer<TsxMoneyLink> FIncomeTotalLabel;
+  QPointer<QAction> pmiGroupByOwner;
+  QPointer<QAction> pmiGroupByCurrency;
+  bool FGoing = false;
+};
