@@ -135,6 +135,8 @@ class TsxFakeTabListMenu : public TsxCustomAppService, public IsxTabListMenuServ
 public:
   using TsxCustomAppService::TsxCustomAppService;
   void SetOnAddTab(TsxAddTabEvent AEvent) override { OnAddTab = std::move(AEvent); }
+  void DelTabMenuItemByTabIndex(int) override {}
+  bool ImportPopupMenuItems(QMenu*, QMenu*, bool) override { return true; }
   int AddTab(TsxMoneyPage APage) const
   {
     int index = -2;
@@ -150,6 +152,8 @@ class TsxFakeTabs : public TsxCustomAppService, public IsxTabsService
 public:
   using TsxCustomAppService::TsxCustomAppService;
   int ShowTab(TsxMoneyPage ATabType) override { return ATabType == TsxMoneyPage::mpgTags ? 3 : -1; }
+  bool ActivateTab(int) override { return false; }
+  int ShowEntityInSeparateTab(QObject*, const std::shared_ptr<IsxEntity>&) override { return -1; }
   void RestoreTabPageFromConfig(const QByteArray&) override {}
   bool TabsLocked() const override { return false; }
   void SetOnBackupsControllerNeeded(TsxBackupsControllerRequest) override {}
