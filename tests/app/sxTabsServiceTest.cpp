@@ -423,3 +423,34 @@ TEST_F(TabsServiceTest, TheMenuFollowsASeededRandomSequenceOfTabChanges)
 }
 
 } // namespace
+
+namespace {
+
+// The tab's way back to its row: the row focused on the main table, which becomes the active
+// page; a row the user hid cannot be shown there.
+TEST_F(TabsServiceTest, ATabShowsItsRowOnTheMainTableUnlessTheRowIsHidden)
+{
+  TsxMoneyControlCategoryRow* food = AddCategory(QStringLiteral("Продукты"));
+  const int index = Tabs()->ShowMoneyControlCategoryTab(food->ID());
+  ASSERT_GE(index, 0);
+  ASSERT_TRUE(Tabs()->ActivateTab(index));
+  TsxCustomCategoryTab* tab = TabAt(index);
+  ASSERT_TRUE(tab->OnShowAtControlBoard);
+
+  tab->OnShowAtControlBoard(tab);
+  EXPECT_EQ(Pages->ActivePageName(), QByteArrayLiteral("MoneyControl"));
+  ASSERT_NE(Control()->FocusedNode(), nullptr);
+  EXPECT_EQ(Control()->FocusedNode()->RowIndex(), Control()->RowIndexOf(food));
+
+  food->UserConfig()->SetHidden(true);
+  ASSERT_TRUE(Tabs()->ActivateTab(index));
+  try {
+    tab->OnShowAtControlBoard(tab);
+    ADD_FAILURE() << "no exception";
+  } catch (const EsxException& E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Категория сводной \"Продукты\" скрыта."));
+  }
+  EXPECT_EQ(Pages->ActivePage(), index);
+}
+
+} // namespace
