@@ -269,11 +269,10 @@ int TsxTabsService::MakeTab(const TsxTabChoice& AChoice, TsxCustomGrid* AGrid, T
 {
   TsxMoneyPages* pages = Pages();
   const TsxCustomCategoryTabClass tabClass = TabClassOf(AChoice.TabClass);
-  if (!pages || !tabClass || !ARow) {
-    if (AChoice.TabClass != TsxTabClassKind::tckNone)
-      NoteMissingClass(AChoice.TabClass);
+  if (!tabClass && AChoice.TabClass != TsxTabClassKind::tckNone)
+    NoteMissingClass(AChoice.TabClass);
+  if (!pages || !tabClass || !ARow)
     return -1;
-  }
   LogEvent(QString::fromLatin1(sxTabChoice::LogText(AChoice.Log)));
   // An open tab of the row is found by its appointment before anything is built.
   const int existing = pages->IndexOf(ARow->Appointment());

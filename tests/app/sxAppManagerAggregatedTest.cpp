@@ -402,14 +402,15 @@ TEST_F(AppSettingsTest, SettingsSurviveASaveAndALoad)
   pages.Tabs = {{3, QStringLiteral("Tags")}};
   window.SetWindowState(TsxWindowState::wsMaximized);
   manager.SaveAppConfig();
+  EXPECT_EQ(manager.ConfigValue(QStringLiteral("CustomPage-3")), QStringLiteral("Tags"));
   accounting().SetSaldoMode(TsxMoneySaldoMode::mscmDiscrete);
   window.SetWindowState(TsxWindowState::wsNormal);
 
   manager.LoadAppConfig();
   EXPECT_EQ(accounting().GetSaldoMode(), TsxMoneySaldoMode::mscmCumulative);
   EXPECT_EQ(window.WindowState(), TsxWindowState::wsMaximized);
-  // no tabs service yet to reopen the user tab: its variable stays for the next save
-  EXPECT_EQ(manager.ConfigValue(QStringLiteral("CustomPage-3")), QStringLiteral("Tags"));
+  // the tabs service took the user tab's variable (the next save writes the open tabs anew)
+  EXPECT_FALSE(manager.ConfigValue(QStringLiteral("CustomPage-3")));
   EXPECT_TRUE(pages.Calls.contains(QStringLiteral("Activate tsMoneyControl")));
 }
 
