@@ -10,6 +10,8 @@
 #include "app/sxMainCurrencyService.h"
 #include "app/sxOperationsService.h"
 #include "app/sxRepositoryService.h"
+#include "app/sxTabListMenuService.h"
+#include "app/sxTabsService.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxCustomGrid.h"
 #include "money/sxMoneyControl.h"
@@ -61,25 +63,6 @@ public:
   using TsxCustomAppService::TsxCustomAppService;
 };
 
-class TsxStandInTabsService : public TsxCustomAppService, public IsxTabsService
-{
-public:
-  using TsxCustomAppService::TsxCustomAppService;
-
-  // No user tabs yet: the variable stays, so the tab is kept for later.
-  void RestoreTabPageFromConfig(const QByteArray& ATabAppmt) override
-  {
-    throw EsxException(QStringLiteral("Вкладка \"%1\" не может быть открыта").arg(QString::fromUtf8(ATabAppmt)));
-  }
-  bool TabsLocked() const override { return false; }
-  // No pages of its own yet.
-  int ShowTab(TsxMoneyPage /*ATabType*/) override { return -1; }
-  void SetOnBackupsControllerNeeded(TsxBackupsControllerRequest AEvent) override { FOnBackupsControllerNeeded = std::move(AEvent); }
-
-private:
-  TsxBackupsControllerRequest FOnBackupsControllerNeeded;
-};
-
 template <typename T>
 TsxAppManagerAggregated::TsxAppServiceFactory factoryOf()
 {
@@ -98,7 +81,9 @@ TsxAppManagerAggregated::TsxAppServiceFactory defaultFactory(TsxAppServiceKind A
   case TsxAppServiceKind::askDisplaySettings:
     return factoryOf<TsxDisplaySettingsService>();
   case TsxAppServiceKind::askTabs:
-    return factoryOf<TsxStandInTabsService>();
+    return factoryOf<TsxTabsService>();
+  case TsxAppServiceKind::askAppMenus:
+    return factoryOf<TsxTabListMenuService>();
   case TsxAppServiceKind::askAccounting:
     return factoryOf<TsxAccountingService>();
   case TsxAppServiceKind::askMoneyOps:

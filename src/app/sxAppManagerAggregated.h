@@ -37,6 +37,7 @@ enum class TsxAppServiceKind : std::uint8_t
 };
 inline constexpr int cAppServiceCount = 14;
 
+class QMenu;
 class QObject;
 class TsxCustomGrid;
 class TsxDisplaySettingsController;
@@ -78,6 +79,11 @@ public:
   virtual ~IsxTabListMenuService() = default;
 
   virtual void SetOnAddTab(TsxAddTabEvent AEvent) = 0;
+  // The tab's item: a fixed page's is unchecked, a category tab's deleted.
+  virtual void DelTabMenuItemByTabIndex(int ATabIndex) = 0;
+  // Copies the source's items (and their sub-items) ahead of the destination's own, after
+  // taking out the copies of an earlier import.
+  virtual bool ImportPopupMenuItems(QMenu* ADstMenu, QMenu* ASrcMenu, bool ACopyDefaults) = 0;
 };
 
 // What the manager offers to those that hold it (file patchers, actions): the money control's

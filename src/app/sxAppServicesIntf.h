@@ -11,8 +11,10 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class IsxBackupService;
+class IsxEntity;
 class QObject;
 class IsxBackupsController;
 enum class TsxMoneyPage : std::uint8_t;
@@ -85,6 +87,10 @@ public:
   // Opens (or finds) the tags, backups or settings page and answers its tab index; -1 for
   // another page or while the tabs are locked. The page is not activated.
   virtual int ShowTab(TsxMoneyPage ATabType) = 0;
+  // Makes the tab active when it is enabled and shown; false when it is not active then.
+  virtual bool ActivateTab(int ATabIndex) = 0;
+  // The separate tab of the entity's row in the grid whose repository holds it; -1 when none.
+  virtual int ShowEntityInSeparateTab(QObject* ASender, const std::shared_ptr<IsxEntity>& AEntity) = 0;
 
   // Reopens a user tab from what its "CustomPage-" variable holds.
   virtual void RestoreTabPageFromConfig(const QByteArray& ATabAppmt) = 0;

@@ -8,6 +8,8 @@
 #include "app/sxMoneyPagesAdapter.h"
 #include "app/sxOperationsService.h"
 #include "app/sxRepositoryService.h"
+#include "app/sxTabListMenuService.h"
+#include "app/sxTabsService.h"
 #include "core/sxExceptions.h"
 #include "core/sxIThreadSafe.h"
 #include "core/sxNotificatorClass.h"
@@ -112,6 +114,10 @@ void TsxMoneyAppManager::teardown()
 {
   // the services go first: they still reach the pages through the adapter
   TsxAppManagerAggregated::teardown();
+  if (FPages) {
+    FPages->SetOnPageAdded(nullptr);
+    FPages->SetOnPageDelete(nullptr);
+  }
   SetMoneyPages(nullptr);
 }
 
@@ -150,6 +156,12 @@ void TsxMoneyAppManager::WireServices()
       Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
     });
   }
+  // A page the tabs service has shown gets its check mark in the tab-list menu.
+  if (auto* tabs = dynamic_cast<TsxTabsService*>(Service(TsxAppServiceKind::askTabs)))
+    tabs->SetAfterShowTab([this](TsxTabsService*, int ATabIndex) {
+      if (auto* menu = dynamic_cast<TsxTabListMenuService*>(Service(TsxAppServiceKind::askAppMenus)))
+        menu->CheckTabMenuItem(ATabIndex);
+    });
 }
 
 // --- hooks of the lower layers ---
@@ -160,6 +172,19 @@ void TsxMoneyAppManager::MoneyPagesChanged()
   if (const IsxAccountingService* accounting = Supports<IsxAccountingService>())
     if (FPages && FPages->PlanController())
       FPages->PlanController()->SetShowPlan(accounting->GetShowPlan());
+  if (!FPages)
+    return;
+  // The tab-list menu follows the pages: an item for every category tab added, and the item
+  // of a tab that goes taken away (a fixed page's only unchecked).
+  FPages->SetOnPageAdded([this](QObject*, QWidget*, int AIndex) {
+    auto* menu = dynamic_cast<TsxTabListMenuService*>(Service(TsxAppServiceKind::askAppMenus));
+    if (menu && FPages->GetMoneyPageByIndex(AIndex) == TsxMoneyPage::mpgUnknown)
+      menu->AddTabMenuItemByTabIndex(AIndex);
+  });
+  FPages->SetOnPageDelete([this](QObject*, QWidget*, int AIndex) {
+    if (auto* menu = dynamic_cast<TsxTabListMenuService*>(Service(TsxAppServiceKind::askAppMenus)))
+      menu->DelTabMenuItemByTabIndex(AIndex);
+  });
 }
 
 void TsxMoneyAppManager::ConfigSaveRequired()
@@ -366,6 +391,8 @@ void TsxMoneyAppManager::BackupRestoreStage(QObject* ASender, bool AStarting)
     if (FOnBackupRestoreFinished)
       FOnBackupRestoreFinished(ASender);
   }
+  if (auto* tabs = dynamic_cast<TsxTabsService*>(Service(TsxAppServiceKind::askTabs)))
+    tabs->UnlockTabsAfterBackupRestore();
 }
 
 void TsxMoneyAppManager::MainCurrencyChangeCompleted(QObject* ASender, const QString& AValue)

@@ -2,6 +2,7 @@
 
 #include "app/sxAccountingService.h"
 #include "app/sxAppManagerAggregated.h"
+#include "core/sxGUIDRoutines.h"
 #include "grid/sxPeriodController.h"
 #include "grid/sxZoomController.h"
 #include "pages/sxBindManager.h"
@@ -142,8 +143,15 @@ std::vector<std::pair<int, QString>> TsxMoneyPagesAdapter::UserTabs() const
       if ((kind != TsxMoneyPage::mpgUnknown && kind != TsxMoneyPage::mpgTags) || !FPages->GetTabVisible(i) ||
           !FPages->GetTabRemovable(i))
         continue;
-      tabs.emplace_back(i, kind == TsxMoneyPage::mpgTags ? QStringLiteral("Tags")
-                                                          : FPages->GetTabInfo(i).InternalNameText());
+      if (kind == TsxMoneyPage::mpgTags) {
+        tabs.emplace_back(i, QStringLiteral("Tags"));
+        continue;
+      }
+      // A category tab reopens by the GUID of its category: a fixed group's internal name
+      // (e.g. "Expenses") is no GUID and would never reopen.
+      const auto* tab = dynamic_cast<const TsxVirtualCategoryTab*>(FPages->GetTabInfo(i).PageContainer.data());
+      if (tab && !tab->GetID().isNull())
+        tabs.emplace_back(i, sxGUIDRoutines::GUIDToText(tab->GetID()));
     }
   } catch (...) {
     FPages->UnLockItems();

@@ -38,6 +38,7 @@
 #include "ui/frmMoneyOperation.h"
 #include "ui/sxEntityEditDialogs.h"
 #include "ui/sxMainFormHandlers.h"
+#include "ui/sxMainFormTabs.h"
 #include "ui/sxOperationEditingHost.h"
 #include "ui/sxPatchCleanupPortfolio.h"
 #include "ui/sxToolFormFactory.h"
@@ -156,6 +157,7 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
     dataFile->SetOnLoadFailed([this](TsxDataFileService*, const QString& AMessage) { AppLoadFailed(AMessage); });
   WirePages();
   WireManager();
+  sxMainFormTabs::Install(this, FPages, FApp.get());
   FBaseCaption = windowTitle();
   FcbSelectedYear = new QComboBox(this);
   FcbSelectedYear->hide();

@@ -10,6 +10,11 @@
 #include "money/sxPortfolioControl.h"
 #include "pages/sxMoneyPages.h"
 #include "ui/frmMain.h"
+#include "charts/sxChartDataRows.h"
+#include "charts/sxCustomChart.h"
+#include "charts/sxCustomDiagram.h"
+#include "pages/sxSmartTabs.h"
+#include "pages/sxToggleView.h"
 #include "ui/frmMoneyOperation.h"
 #include "ui/frmOperation.h"
 #include "ui/sxCustomIDCombo.h"
@@ -337,6 +342,40 @@ QString Rows(TfrmMain* AForm)
   return reply;
 }
 
+// The active page when it is a category tab: its class and title, the operations its list
+// holds, the view shown, the periods with a fact bar in its diagram (data row 0, the
+// category) and where its switches lie.
+QString Tab(TfrmMain* AForm)
+{
+  TsxMoneyPages* pages = AForm->Pages();
+  auto* tab = dynamic_cast<TsxCustomCategoryTab*>(pages->GetTabInfo(pages->ActivePage()).PageContainer.data());
+  if (!tab)
+    return Line(QStringLiteral("tab"), QString());
+  QString reply = Line(QStringLiteral("tab"), QString::fromLatin1(tab->className()));
+  reply += Line(QStringLiteral("tab.title"), tab->Title());
+  reply += Line(QStringLiteral("tab.operations"),
+                QString::number(tab->Operations() ? tab->Operations()->OperationCount() : 0));
+  if (TsxToggleView* toggles = tab->Toggles()) {
+    reply += Line(QStringLiteral("tab.view"), QString::fromLatin1(toggles->ActiveToggle()));
+    for (int i = 0; i < toggles->Count(); ++i)
+      if (TsxToggleViewItem* item = toggles->GetItemByIndex(i); item && item->MenuItem())
+        reply += Line(QStringLiteral("switch.") + QString::fromLatin1(item->Name()),
+                      RectText(GlobalRect(item->MenuItem(), item->MenuItem()->rect())));
+  }
+  if (auto* smart = dynamic_cast<TsxCustomSmartTab*>(tab)) {
+    int bars = 0;
+    TsxDiagram* diagram = smart->Diagram();
+    TsxCustomChart* chart = diagram ? diagram->Chart() : nullptr;
+    if (TsxChartDataRows* rows = chart ? chart->DataRows() : nullptr; rows && rows->Count() > 0)
+      if (TsxFormulaValuesCollection* facts = rows->GetDataRows(0)->FactValues())
+        for (int i = 0; i < facts->Count(); ++i)
+          bars += rows->GetDataRowValues(0, i, false) != 0 ? 1 : 0;
+    reply += Line(QStringLiteral("tab.bars"), QString::number(bars));
+    reply += Line(QStringLiteral("tab.rebuilds"), QString::number(smart->RebuildCount()));
+  }
+  return reply;
+}
+
 void Poll(TfrmMain* AForm, const QString& AFolder)
 {
   QFile request(QDir(AFolder).filePath(QStringLiteral("request")));
@@ -365,6 +404,8 @@ QString Answer(TfrmMain* AForm, const QString& ARequest)
       return State(AForm);
     if (ARequest == QLatin1String("rows"))
       return Rows(AForm);
+    if (ARequest == QLatin1String("tab"))
+      return Tab(AForm);
     if (ARequest.startsWith(QLatin1String("painted ")))
       return Painted(AForm, ARequest.mid(8).trimmed());
     if (ARequest.startsWith(QLatin1String("cell "))) {

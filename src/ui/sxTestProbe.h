@@ -23,6 +23,10 @@
 //                              texts drawn over each other; none when nothing was drawn there;
 //                              only for a cell lying whole on the screen)
 //   rows                       row.N=<title> for every row of the money control
+//   tab                        tab= (the active category tab's class; empty for another page),
+//                              tab.title=, tab.operations= (in its list), tab.view= (the
+//                              switch on), switch.<view>=x,y,w,h (global), tab.bars= (periods
+//                              with a fact bar of the category), tab.rebuilds=
 //   painted <grid>             what the renderer last drew, as it stands on the screen, in
 //     <grid>: money, operations  every cell of the grid whose text lies whole on the screen:
 //     or portfolio               shown= (1 when the grid is on the screen), rect= (its shown

@@ -135,6 +135,8 @@ class TsxFakeTabListMenu : public TsxCustomAppService, public IsxTabListMenuServ
 public:
   using TsxCustomAppService::TsxCustomAppService;
   void SetOnAddTab(TsxAddTabEvent AEvent) override { OnAddTab = std::move(AEvent); }
+  void DelTabMenuItemByTabIndex(int) override {}
+  bool ImportPopupMenuItems(QMenu*, QMenu*, bool) override { return true; }
   int AddTab(TsxMoneyPage APage) const
   {
     int index = -2;
@@ -150,6 +152,8 @@ class TsxFakeTabs : public TsxCustomAppService, public IsxTabsService
 public:
   using TsxCustomAppService::TsxCustomAppService;
   int ShowTab(TsxMoneyPage ATabType) override { return ATabType == TsxMoneyPage::mpgTags ? 3 : -1; }
+  bool ActivateTab(int) override { return false; }
+  int ShowEntityInSeparateTab(QObject*, const std::shared_ptr<IsxEntity>&) override { return -1; }
   void RestoreTabPageFromConfig(const QByteArray&) override {}
   bool TabsLocked() const override { return false; }
   void SetOnBackupsControllerNeeded(TsxBackupsControllerRequest) override {}
@@ -398,14 +402,15 @@ TEST_F(AppSettingsTest, SettingsSurviveASaveAndALoad)
   pages.Tabs = {{3, QStringLiteral("Tags")}};
   window.SetWindowState(TsxWindowState::wsMaximized);
   manager.SaveAppConfig();
+  EXPECT_EQ(manager.ConfigValue(QStringLiteral("CustomPage-3")), QStringLiteral("Tags"));
   accounting().SetSaldoMode(TsxMoneySaldoMode::mscmDiscrete);
   window.SetWindowState(TsxWindowState::wsNormal);
 
   manager.LoadAppConfig();
   EXPECT_EQ(accounting().GetSaldoMode(), TsxMoneySaldoMode::mscmCumulative);
   EXPECT_EQ(window.WindowState(), TsxWindowState::wsMaximized);
-  // no tabs service yet to reopen the user tab: its variable stays for the next save
-  EXPECT_EQ(manager.ConfigValue(QStringLiteral("CustomPage-3")), QStringLiteral("Tags"));
+  // the tabs service took the user tab's variable (the next save writes the open tabs anew)
+  EXPECT_FALSE(manager.ConfigValue(QStringLiteral("CustomPage-3")));
   EXPECT_TRUE(pages.Calls.contains(QStringLiteral("Activate tsMoneyControl")));
 }
 

@@ -1,0 +1,456 @@
+// The tabs service and the tab-list menu over the real money pages: the fixed pages, the
+// separate tabs of rows, the restore lock, the saved tabs of a restart, and the menu that
+// follows the open tabs through a seeded random sequence.
+
+#include "app/sxMoneyAppManager.h"
+#include "app/sxMoneyPagesAdapter.h"
+#include "app/sxTabListMenuService.h"
+#include "app/sxTabsService.h"
+#include "core/sxFile.h"
+#include "core/sxFileSystemRoutines.h"
+#include "core/sxGUIDRoutines.h"
+#include "money/sxCategoryRowConfig.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlCategoryRow.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxPortfolioControl.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxMoneyCategoryTabs.h"
+#include "pages/sxMoneyOperationsFilters.h"
+#include "pages/sxMoneyPages.h"
+#include "support/sxTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMenu>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+
+namespace {
+
+const TsxMoneyFiles cAllParts{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
+
+class TabsServiceTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    TsxFiles::Clear();
+    Folder = sxFileSystemRoutines::ConcatPath(sxTest::HomeFolder(), QStringLiteral("Data")) + QLatin1Char('/');
+    QDir().mkpath(Folder);
+    Open();
+    ASSERT_TRUE(Manager->CreateNewFile());
+  }
+  void TearDown() override
+  {
+    Close();
+    TsxFiles::Clear();
+  }
+
+  void Open()
+  {
+    // The pages close the tab of a deleted category only while they sit in a window.
+    Pages = std::make_unique<TsxMoneyPages>(&Window);
+    Pages->resize(800, 600);
+    Pages->SetFileFolder(Folder);
+    Pages->SetConfigFileName(QStringLiteral("iCurrentUserData.idt"));
+    Pages->SetDataFileName(QStringLiteral("iCurrentUserData.idt"));
+    Manager = std::make_unique<TsxMoneyAppManager>(nullptr, Pages.get());
+    Manager->init();
+    Menu = std::make_unique<QMenu>();
+    MenuService()->SetTabListMenu(Menu.get());
+    MenuService()->InitTabListMenuItems();
+  }
+  void Close()
+  {
+    Manager.reset();
+    Menu.reset();
+    Pages.reset();
+    TsxBindManager::Reset();
+  }
+
+  TsxTabsService* Tabs() const
+  {
+    return dynamic_cast<TsxTabsService*>(Manager->Service(TsxAppServiceKind::askTabs));
+  }
+  TsxTabListMenuService* MenuService() const
+  {
+    return dynamic_cast<TsxTabListMenuService*>(Manager->Service(TsxAppServiceKind::askAppMenus));
+  }
+  TsxMoneyControl* Control() const { return Pages->MoneyControl(); }
+
+  // A category the user adds under a kind of expenses, made as the category actions make it.
+  TsxMoneyControlCategoryRow* AddCategory(const QString& ATitle, int AKind = 0)
+  {
+    TsxCustomRow* parent = Control()->Expenses()->Kind(AKind);
+    TsxAppointment appointment;
+    appointment.Name = parent->Appointment() + ":UserDefined:" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    auto* row =
+      dynamic_cast<TsxMoneyControlCategoryRow*>(Control()->GetRow(Control()->AddNewRow(&appointment, parent)));
+    row->SetUserbyAdded(true);
+    if (TsxCategoryRowConfig* config = row->UserConfig())
+      config->SetHidden(false);
+    row->SetUserDefinedTitle(ATitle);
+    row->SetTitle(row->UserDefinedTitle());
+    row->Loaded();
+    if (row->ID().isNull())
+      row->SetID(QUuid::createUuid());
+    return row;
+  }
+  TsxCustomCategoryTab* TabAt(int AIndex) const
+  {
+    return dynamic_cast<TsxCustomCategoryTab*>(Pages->GetTabInfo(AIndex).PageContainer.data());
+  }
+  // Posted messages (closing tabs, rebuilds, filters) arrive.
+  static void Deliver()
+  {
+    for (int i = 0; i < 20; ++i)
+      QCoreApplication::processEvents();
+  }
+
+  // The menu as it stands: appointment, check mark and tag of every item.
+  struct TsxItem
+  {
+    QByteArray Appointment;
+    bool Checked;
+    int Tag;
+    bool operator==(const TsxItem&) const = default;
+  };
+  std::vector<TsxItem> MenuItems() const
+  {
+    std::vector<TsxItem> items;
+    for (QAction* action : Menu->actions()) {
+      auto* item = dynamic_cast<TsxMenuItem*>(action);
+      items.push_back({item ? item->Appointment() : QByteArray(), action->isChecked(), sxMenuItemTag(action)});
+    }
+    return items;
+  }
+  // What the menu should show for the open pages: the fixed items, "Метки" checked while the
+  // tags page is open, then one unchecked item per category tab in tab order.
+  std::vector<TsxItem> ExpectedItems() const
+  {
+    const bool tagsOpen = Pages->IndexOf(QByteArrayLiteral("Tags")) >= 0;
+    std::vector<TsxItem> items{{"MoneyControl", true, 1}, {"Operations", true, 2}, {"Portfolio", true, 3},
+                               {"Analytics", true, 4},    {"Review", false, 5},    {"Tags", tagsOpen, 6},
+                               {QByteArray(), false, 0}};
+    for (int i = 0; i < Pages->PageCount(); ++i)
+      if (Pages->GetMoneyPageByIndex(i) == TsxMoneyPage::mpgUnknown)
+        items.push_back({Pages->GetTabInfo(i).InternalName, false, 0});
+    return items;
+  }
+
+  QString Folder;
+  QWidget Window;
+  std::unique_ptr<TsxMoneyPages> Pages;
+  std::unique_ptr<TsxMoneyAppManager> Manager;
+  std::unique_ptr<QMenu> Menu;
+};
+
+TEST_F(TabsServiceTest, OnlyTheTagsBackupsAndSettingsPagesOpenThroughShowTabAndNoneWhileLocked)
+{
+  EXPECT_EQ(Tabs()->ShowTab(TsxMoneyPage::mpgMoneyControl), -1);
+  EXPECT_EQ(Tabs()->ShowTab(TsxMoneyPage::mpgMoneyOperations), -1);
+  EXPECT_EQ(Tabs()->ShowTab(TsxMoneyPage::mpgUnknown), -1);
+  const int active = Pages->ActivePage();
+
+  const int tags = Tabs()->ShowTab(TsxMoneyPage::mpgTags);
+  ASSERT_GE(tags, 0);
+  EXPECT_EQ(Pages->GetMoneyPageByIndex(tags), TsxMoneyPage::mpgTags);
+  EXPECT_EQ(Pages->GetTabInfo(tags).PageTitle.trimmed(), QStringLiteral("Метки"));
+  EXPECT_EQ(Pages->ActivePage(), active) << "showing a page does not activate it";
+  EXPECT_EQ(Tabs()->ShowTab(TsxMoneyPage::mpgTags), tags) << "found, not added again";
+  EXPECT_TRUE(MenuItems()[5].Checked) << "the menu checks the page shown";
+
+  Tabs()->LockTabsForRestore();
+  EXPECT_TRUE(Manager->TabsLocked());
+  EXPECT_EQ(Tabs()->ShowTab(TsxMoneyPage::mpgTags), -1);
+  EXPECT_EQ(Tabs()->ShowTab(TsxMoneyPage::mpgSettings), -1);
+  EXPECT_FALSE(Tabs()->ActivateTab(tags)) << "the locked container refuses the change";
+  EXPECT_EQ(Pages->ActivePage(), active);
+
+  Tabs()->UnlockTabsAfterBackupRestore();
+  EXPECT_FALSE(Manager->TabsLocked());
+  EXPECT_TRUE(Tabs()->ActivateTab(tags));
+  EXPECT_EQ(Pages->ActivePage(), tags);
+}
+
+TEST_F(TabsServiceTest, ARowOpensItsTabOnceWithTheRowAndItsDescendantsAsTheFilter)
+{
+  TsxMoneyControlCategoryRow* food = AddCategory(QStringLiteral("Продукты"));
+  const int count = Pages->PageCount();
+
+  const int index = Tabs()->ShowMoneyControlCategoryTab(food->ID());
+  ASSERT_GE(index, 0);
+  auto* tab = dynamic_cast<TsxMoneyCategoryTab*>(TabAt(index));
+  ASSERT_NE(tab, nullptr);
+  EXPECT_STREQ(tab->className(), "TsxMoneyCategoryTab");
+  EXPECT_EQ(tab->Category(), food);
+  auto* filter = dynamic_cast<TsxMoneyOperationsFilterByCategory*>(tab->Filter());
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->CategoryIDs(), std::vector<QUuid>{food->ID()});
+  EXPECT_EQ(Tabs()->ShowMoneyControlCategoryTab(food->ID()), index) << "the same tab";
+  EXPECT_EQ(Pages->PageCount(), count + 1);
+
+  // The expenses group opens its own tab class, filtered by itself and every category under it.
+  const int expenses = Tabs()->ShowMoneyControlCategoryTab(Control()->Expenses()->ID());
+  ASSERT_GE(expenses, 0);
+  EXPECT_STREQ(TabAt(expenses)->className(), "TsxExpensesTab");
+  auto* groupFilter = dynamic_cast<TsxMoneyOperationsFilterByCategory*>(TabAt(expenses)->Filter());
+  ASSERT_NE(groupFilter, nullptr);
+  const std::vector<QUuid>& ids = groupFilter->CategoryIDs();
+  EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), food->ID()));
+  EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), Control()->Expenses()->ID()));
+
+  // Through the entity, as the command "Показать на отдельной закладке" asks.
+  EXPECT_EQ(Tabs()->ShowEntityInSeparateTab(nullptr, food->GetEntity()), index);
+  EXPECT_TRUE(Tabs()->ActivateTab(index));
+  EXPECT_EQ(Pages->ActivePage(), index);
+}
+
+TEST_F(TabsServiceTest, APortfolioIDWithoutARowIsAnErrorAndAClassNotBuiltYetOpensNothing)
+{
+  EXPECT_THROW(Tabs()->ShowPortfolioTab(QUuid::createUuid()), EsxException);
+  const int count = Pages->PageCount();
+  // The account tab is not in the program yet: no tab, no fake.
+  auto* cash = dynamic_cast<TsxTreeRow*>(Pages->Portfolio()->AccountCurrents()->DefaultItem());
+  ASSERT_NE(cash, nullptr);
+  if (cash->ID().isNull())
+    cash->SetID(QUuid::createUuid());
+  EXPECT_EQ(Tabs()->ShowPortfolioTab(cash->ID()), -1);
+  EXPECT_EQ(Pages->PageCount(), count);
+  EXPECT_EQ(Tabs()->MissingTabClasses().count(TsxTabClassKind::tckAccount), 1u);
+}
+
+TEST_F(TabsServiceTest, ARestoredValueOpensTheTagsPageOrTheRowsTabAndAnUnknownGUIDNothing)
+{
+  const int count = Pages->PageCount();
+  Tabs()->RestoreTabPageFromConfig(QByteArrayLiteral("{00000000-1111-2222-3333-444444444444}"));
+  Tabs()->RestoreTabPageFromConfig(QByteArrayLiteral("nonsense"));
+  EXPECT_EQ(Pages->PageCount(), count);
+
+  Tabs()->RestoreTabPageFromConfig(QByteArrayLiteral("tags"));
+  EXPECT_GE(Pages->IndexOf(QByteArrayLiteral("Tags")), 0);
+  TsxMoneyControlCategoryRow* food = AddCategory(QStringLiteral("Продукты"));
+  Tabs()->RestoreTabPageFromConfig(sxGUIDRoutines::GUIDToText(food->ID()).toLatin1());
+  EXPECT_GE(Pages->IndexOfCategoryTabByID(food->ID()), 0);
+}
+
+TEST_F(TabsServiceTest, RemoveCustomTabsKeepsTheFixedPages)
+{
+  Tabs()->ShowTab(TsxMoneyPage::mpgTags);
+  Tabs()->ShowMoneyControlCategoryTab(AddCategory(QStringLiteral("Продукты"))->ID());
+  Tabs()->ShowMoneyControlCategoryTab(Control()->Incomes()->ID());
+  Tabs()->RemoveCustomTabs();
+  for (int i = 0; i < Pages->PageCount(); ++i)
+    EXPECT_NE(Pages->GetMoneyPageByIndex(i), TsxMoneyPage::mpgUnknown) << i;
+  EXPECT_GE(Pages->IndexOf(QByteArrayLiteral("Tags")), 0);
+  EXPECT_EQ(MenuItems(), ExpectedItems());
+}
+
+// Open tabs come back after a restart in their order with the active one active; a tab whose
+// row went meanwhile stays closed, and the others are all there.
+TEST_F(TabsServiceTest, OpenTabsSurviveARestartInTheirOrderWithTheActiveOneActive)
+{
+  const QUuid food = AddCategory(QStringLiteral("Продукты"))->ID();
+  const QUuid flat = AddCategory(QStringLiteral("Квартира"), 1)->ID();
+  const QUuid gone = AddCategory(QStringLiteral("Разное"))->ID();
+  const QUuid expenses = Control()->Expenses()->ID();
+  ASSERT_GE(Tabs()->ShowMoneyControlCategoryTab(flat), 0);
+  ASSERT_GE(Tabs()->ShowMoneyControlCategoryTab(gone), 0);
+  ASSERT_GE(Tabs()->ShowTab(TsxMoneyPage::mpgTags), 0);
+  ASSERT_GE(Tabs()->ShowMoneyControlCategoryTab(expenses), 0);
+  const int active = Tabs()->ShowMoneyControlCategoryTab(food);
+  ASSERT_TRUE(Tabs()->ActivateTab(Pages->IndexOfCategoryTabByID(flat)));
+  const std::vector<QByteArray> order = [this] {
+    std::vector<QByteArray> names;
+    for (int i = 0; i < Pages->PageCount(); ++i)
+      names.push_back(Pages->GetTabInfo(i).InternalName);
+    return names;
+  }();
+  ASSERT_GE(active, 0);
+  const QByteArray goneName = Pages->GetTabInfo(Pages->IndexOfCategoryTabByID(gone)).InternalName;
+  Manager->Save(cAllParts);
+  Close();
+  TsxFiles::Clear();
+
+  Open();
+  Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader});
+  Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig});
+  // the row of one tab is gone before the tabs come back
+  for (const QUuid& id : {food, flat, gone})
+    ASSERT_NE(Control()->RowByID(id), nullptr) << id.toString().toStdString();
+  ASSERT_TRUE(Control()->DeleteRow(Control()->RowByID(gone)->GetIndex()));
+  Manager->LoadAppConfig();
+  Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+  Deliver();
+
+  std::vector<QByteArray> expected = order;
+  std::erase(expected, goneName);
+  std::vector<QByteArray> restored;
+  for (int i = 0; i < Pages->PageCount(); ++i)
+    restored.push_back(Pages->GetTabInfo(i).InternalName);
+  EXPECT_EQ(restored, expected);
+  EXPECT_EQ(Pages->ActivePage(), Pages->IndexOfCategoryTabByID(flat));
+  EXPECT_STREQ(TabAt(Pages->IndexOfCategoryTabByID(expenses))->className(), "TsxExpensesTab");
+  EXPECT_EQ(MenuItems(), ExpectedItems());
+}
+
+TEST_F(TabsServiceTest, TheMenuListsThePagesWithTheirCaptionsAndStates)
+{
+  const QList<QAction*> items = Menu->actions();
+  ASSERT_EQ(items.size(), 7);
+  const struct
+  {
+    const char* Caption;
+    bool Checked;
+    bool Enabled;
+  } expected[] = {{"Сводная", true, true},   {"Операции", true, true},
+                  {"Портфель", true, true},  {"Аналитика", true, true},
+                  {"Итоги (в разработке)", false, false}, {"Метки", false, true}};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(items[i]->text(), QString::fromUtf8(expected[i].Caption)) << i;
+    EXPECT_EQ(items[i]->isChecked(), expected[i].Checked) << i;
+    EXPECT_EQ(items[i]->isEnabled(), expected[i].Enabled) << i;
+    EXPECT_EQ(sxMenuItemTag(items[i]), i + 1);
+  }
+  EXPECT_TRUE(items[6]->isSeparator());
+  EXPECT_EQ(sxMenuItemTag(items[6]), 0);
+
+  // A click on "Метки" opens the page, activates it and checks the item; closing the page
+  // unchecks the item and keeps it.
+  items[5]->trigger();
+  const int tags = Pages->IndexOf(QByteArrayLiteral("Tags"));
+  ASSERT_GE(tags, 0);
+  EXPECT_EQ(Pages->ActivePage(), tags);
+  EXPECT_TRUE(items[5]->isChecked());
+  items[5]->trigger();
+  EXPECT_TRUE(items[5]->isChecked()) << "a second click only activates";
+  Pages->RemoveTab(tags);
+  EXPECT_FALSE(items[5]->isChecked());
+  EXPECT_EQ(Menu->actions().size(), 7);
+
+  // The review item stays unchecked whatever happens to it.
+  items[4]->trigger();
+  EXPECT_FALSE(items[4]->isChecked());
+
+  MenuService()->SetMenuItemByAppointmentAsDetault(QByteArrayLiteral("portfolio"));
+  EXPECT_EQ(Menu->defaultAction(), items[2]);
+  MenuService()->SetMenuItemByAppointmentAsDetault(QByteArrayLiteral("nothing"));
+  EXPECT_EQ(Menu->defaultAction(), items[2]);
+}
+
+TEST_F(TabsServiceTest, AnImportReplacesTheCopiesOfTheEarlierOneAndKeepsTheOwnItems)
+{
+  QMenu source;
+  int clicks = 0;
+  QAction* first = source.addAction(QStringLiteral("Первый"));
+  QObject::connect(first, &QAction::triggered, [&clicks] { ++clicks; });
+  QMenu* sub = source.addMenu(QStringLiteral("Ещё"));
+  sub->addAction(QStringLiteral("Вложенный"));
+  source.setDefaultAction(first);
+  QMenu target;
+  target.addAction(QStringLiteral("Свой"));
+
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(MenuService()->ImportPopupMenuItems(&target, &source, true));
+    const QList<QAction*> items = target.actions();
+    ASSERT_EQ(items.size(), 3) << "round " << round;
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Первый"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Ещё"));
+    EXPECT_EQ(items[2]->text(), QStringLiteral("Свой"));
+    EXPECT_EQ(sxMenuItemTag(items[0]), -1);
+    EXPECT_EQ(target.defaultAction(), items[0]);
+    ASSERT_NE(items[1]->menu<QMenu*>(), nullptr);
+    ASSERT_EQ(items[1]->menu<QMenu*>()->actions().size(), 1);
+    EXPECT_EQ(items[1]->menu<QMenu*>()->actions()[0]->text(), QStringLiteral("Вложенный"));
+    items[0]->trigger();
+    EXPECT_EQ(clicks, round + 1) << "the copy's click is the source's";
+  }
+  EXPECT_TRUE(MenuService()->ImportPopupMenuItems(&target, nullptr, false));
+  ASSERT_EQ(target.actions().size(), 1);
+  EXPECT_EQ(target.actions()[0]->text(), QStringLiteral("Свой"));
+}
+
+// Open, close, activate, rename the row, delete the row, in a seeded random order: after
+// every step the menu's items and check marks are the open pages'.
+TEST_F(TabsServiceTest, TheMenuFollowsASeededRandomSequenceOfTabChanges)
+{
+  std::mt19937 random(20261212);
+  std::vector<QUuid> rows;
+  for (int i = 0; i < 6; ++i)
+    rows.push_back(AddCategory(QStringLiteral("Категория %1").arg(i), i % 2)->ID());
+  const auto pick = [&random](int ACount) { return std::uniform_int_distribution<int>(0, ACount - 1)(random); };
+  int renames = 0;
+  for (int step = 0; step < 300; ++step) {
+    const int action = pick(7);
+    QString what;
+    if (action <= 1) {
+      const QUuid id = rows[static_cast<std::size_t>(pick(static_cast<int>(rows.size())))];
+      what = QStringLiteral("open");
+      Tabs()->ShowMoneyControlCategoryTab(id);
+    } else if (action == 2) {
+      what = QStringLiteral("tags");
+      Tabs()->ShowTab(TsxMoneyPage::mpgTags);
+    } else if (action == 3) {
+      what = QStringLiteral("close");
+      const int index = pick(Pages->PageCount());
+      Pages->RemoveTab(index);
+    } else if (action == 4) {
+      what = QStringLiteral("activate");
+      const QList<QAction*> items = Menu->actions();
+      items[pick(static_cast<int>(items.size()))]->trigger();
+    } else if (action == 5) {
+      what = QStringLiteral("rename");
+      const QUuid id = rows[static_cast<std::size_t>(pick(static_cast<int>(rows.size())))];
+      if (auto* row = dynamic_cast<TsxMoneyControlCategoryRow*>(Control()->RowByID(id)))
+        row->SetTitle(QStringLiteral("Новое имя %1").arg(++renames));
+    } else {
+      what = QStringLiteral("delete");
+      const std::size_t at = static_cast<std::size_t>(pick(static_cast<int>(rows.size())));
+      if (TsxCustomRow* row = Control()->RowByID(rows[at]))
+        Control()->DeleteRow(row->GetIndex());
+      rows[at] = AddCategory(QStringLiteral("Взамен %1").arg(step))->ID();
+    }
+    Deliver();
+    ASSERT_EQ(MenuItems(), ExpectedItems()) << "step " << step << ": " << what.toStdString();
+    for (int i = 0; i < Pages->PageCount(); ++i) {
+      if (TsxCustomCategoryTab* tab = TabAt(i)) {
+        ASSERT_NE(tab->Category(), nullptr) << "a tab of a deleted row stayed open, step " << step;
+      }
+    }
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The tab's way back to its row: the row focused on the main table, which becomes the active
+// page; a row the user hid cannot be shown there.
+TEST_F(TabsServiceTest, ATabShowsItsRowOnTheMainTableUnlessTheRowIsHidden)
+{
+  TsxMoneyControlCategoryRow* food = AddCategory(QStringLiteral("Продукты"));
+  const int index = Tabs()->ShowMoneyControlCategoryTab(food->ID());
+  ASSERT_GE(index, 0);
+  ASSERT_TRUE(Tabs()->ActivateTab(index));
+  TsxCustomCategoryTab* tab = TabAt(index);
+  ASSERT_TRUE(tab->OnShowAtControlBoard);
+
+  tab->OnShowAtControlBoard(tab);
+  EXPECT_EQ(Pages->ActivePageName(), QByteArrayLiteral("MoneyControl"));
+  ASSERT_NE(Control()->FocusedNode(), nullptr);
+  EXPECT_EQ(Control()->FocusedNode()->RowIndex(), Control()->RowIndexOf(food));
+
+  food->UserConfig()->SetHidden(true);
+  ASSERT_TRUE(Tabs()->ActivateTab(index));
+  try {
+    tab->OnShowAtControlBoard(tab);
+    ADD_FAILURE() << "no exception";
+  } catch (const EsxException& E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Категория сводной \"Продукты\" скрыта."));
+  }
+  EXPECT_EQ(Pages->ActivePage(), index);
+}
+
+} // namespace
