@@ -8,13 +8,16 @@
 #include "app/sxEditDialogService.h"
 #include "app/sxGovernorService.h"
 #include "app/sxMainCurrencyService.h"
+#include "app/sxMoneyAppManager.h"
 #include "app/sxOperationsService.h"
 #include "app/sxRepositoryService.h"
+#include "app/sxSettingsPages.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxCustomGrid.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxPortfolioControl.h"
 #include "money/sxTagsControl.h"
+#include "pages/sxMoneyPages.h"
 #include "platform/sxClock.h"
 
 #include <QLocale>
@@ -72,8 +75,21 @@ public:
     throw EsxException(QStringLiteral("Вкладка \"%1\" не может быть открыта").arg(QString::fromUtf8(ATabAppmt)));
   }
   bool TabsLocked() const override { return false; }
-  // No pages of its own yet.
-  int ShowTab(TsxMoneyPage /*ATabType*/) override { return -1; }
+  // The settings and backups pages of the money manager's pages; no others yet.
+  int ShowTab(TsxMoneyPage ATabType) override
+  {
+    auto* manager = dynamic_cast<TsxMoneyAppManager*>(&AppManager());
+    if (!manager)
+      return -1;
+    switch (ATabType) {
+    case TsxMoneyPage::mpgSettings:
+      return sxSettingsPages::ShowSettingsTab(*manager);
+    case TsxMoneyPage::mpgBackups:
+      return sxSettingsPages::ShowBackupsTab(*manager);
+    default:
+      return -1;
+    }
+  }
   void SetOnBackupsControllerNeeded(TsxBackupsControllerRequest AEvent) override { FOnBackupsControllerNeeded = std::move(AEvent); }
 
 private:
