@@ -65,7 +65,7 @@ private:
 
 // --- columns -------------------------------------------------------------------------------
 
-// Backup names (450), the size (80, numbers) and the hidden actions column (80).
+// Backup names (450), the size (80) and the hidden actions column (80), all text.
 class TsxBackupsControlGridColumns : public TsxVisualGridColumns
 {
 public:

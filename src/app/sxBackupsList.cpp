@@ -77,12 +77,8 @@ void TsxBackupsControlList::AddBackupRow(int APeriodIndex, const QString& AFolde
   if (!row)
     return;
   row->SetTitle(AFolder);
-  // The size column holds numbers; the size comes as text with its unit, which a number node
-  // would read as 0.
-  if (TsxCustomNode* size = row->GetNode(FGrid->Columns()->Comments()->Index())) {
-    size->SetValueType(TsxNodeValueType::ndvText);
+  if (TsxCustomNode* size = row->GetNode(FGrid->Columns()->Comments()->Index()))
     size->SetText(ASizeText);
-  }
   row->SetFileDate(AMoment);
   row->SetFolder(AFolder);
   if (TsxCustomNode* first = row->GetNode(0)) {

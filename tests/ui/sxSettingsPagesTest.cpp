@@ -5,9 +5,12 @@
 
 #include "app/sxAccountingService.h"
 #include "app/sxAppServicesIntf.h"
+#include "app/sxBackupsControl.h"
+#include "app/sxBackupsList.h"
 #include "app/sxDisplaySettingsService.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxDateRoutines.h"
+#include "core/sxFileSystemRoutines.h"
 #include "grid/sxHyperlink.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxMoneyControl.h"
@@ -209,6 +212,19 @@ TEST(SettingsPages, TheBackupsPageListsTheBackupsAndFollowsTheFolder)
   ASSERT_TRUE(QDir(BackupRoot() + QLatin1Char('/') + first).removeRecursively());
   EXPECT_TRUE(WaitUntilListed(*tab)) << Listed(*tab).join(", ").toStdString();
   EXPECT_FALSE(Listed(*tab).contains(first));
+
+  // Each row shows the size of its data file.
+  auto* list = dynamic_cast<TsxBackupsControlList*>(tab->BackupList());
+  ASSERT_NE(list, nullptr);
+  const int sizeCol = list->Grid()->Columns()->Comments()->Index();
+  int sized = 0;
+  for (int r = 0; r < list->RowCount(); ++r)
+    if (QString folder; list->ShownBackupAt(r, folder)) {
+      const QString file = BackupRoot() + QLatin1Char('/') + folder + QStringLiteral("/iCurrentUserData.idt");
+      EXPECT_EQ(list->Grid()->GetNodeText(sizeCol, r), sxFileSystemRoutines::FileSizeName(file)) << folder.toStdString();
+      ++sized;
+    }
+  EXPECT_GT(sized, 0);
 
   // A reload with nothing changed keeps the rows, once each.
   const QStringList before = Listed(*tab);
