@@ -154,9 +154,6 @@ void TsxAppSettingsTab::CreateControls()
   pal.setColor(QPalette::Window, sxColor::ToQColor(cPageColor));
   setPalette(pal);
   setAutoFillBackground(true);
-  if (parentWidget())
-    setGeometry(parentWidget()->contentsRect());
-  show();
 
   // The page's title, kept for the page container's header and hidden on the page itself.
   QLabel* title = AddLabel(QPoint(20, 0), QStringLiteral("Настройки"), 36);
