@@ -17,6 +17,7 @@
 #include "money/sxMoneyControl.h"
 #include "money/sxPortfolioControl.h"
 #include "money/sxTagsControl.h"
+#include "pages/sxMoneyPages.h"
 #include "platform/sxClock.h"
 
 #include <QLocale>

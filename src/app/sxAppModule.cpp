@@ -1,5 +1,6 @@
 #include "app/sxAppModule.h"
 
+#include "app/sxBackupsList.h"
 #include "app/sxEntityConfig.h"
 #include "core/sxModules.h"
 #include "money/sxCategoryRowConfig.h"
@@ -12,12 +13,15 @@ void sxAppModule::Initialise()
   TsxMoneyPages::SetPortfolioDataUpdaterClass([](TsxPortfolioControl* AControl) -> std::unique_ptr<IsxPortfolioDataUpdater> {
     return std::make_unique<TsxPortfolioUpdater>(AControl, QByteArray());
   });
+  // The backups page lists the backups in the program's list control.
+  TsxBackupsTab::SetBackupsListClass(TsxBackupsControlList::ListClass());
 }
 
 void sxAppModule::Finalise()
 {
   sxCategoryRowConfigFactory::reset();
   TsxMoneyPages::SetPortfolioDataUpdaterClass({});
+  TsxBackupsTab::SetBackupsListClass({});
 }
 
 namespace {

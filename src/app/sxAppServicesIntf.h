@@ -4,6 +4,7 @@
 // present them; the manager answers them by handing every call to its one live service of
 // that kind.
 
+#include "core/sxAccountingMode.h"
 #include "core/sxCommonTypes.h"
 #include "grid/sxPeriodController.h"
 
@@ -19,12 +20,6 @@ class QObject;
 class IsxBackupsController;
 enum class TsxMoneyPage : std::uint8_t;
 
-// Simple accounting, or the full one with accounts and transfers.
-enum class TsxMoneyAccountingMode : std::uint8_t
-{
-  macmSimple,
-  macmAdvanced
-};
 // Balances per period, or accumulated from the start.
 enum class TsxMoneySaldoMode : std::uint8_t
 {

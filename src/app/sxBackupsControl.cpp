@@ -171,9 +171,11 @@ void TsxBackupsControlGridColumns::UpdateColTitles()
 void TsxBackupsControlGridColumns::SetupColumns()
 {
   TsxVisualGridColumns::SetupColumns();
+  // Every column holds text, the size too: the backups page writes it with its unit ("12КБ"),
+  // which a number node would show as 0, and the empty rows under a group show nothing.
   for (int c = 0; c < ColumnCount; ++c)
     if (auto* col = dynamic_cast<TsxVisualCol*>(GetColumn(c)))
-      col->SetNodesValueType(col == FComments ? TsxNodeValueType::ndvNumeric : TsxNodeValueType::ndvText);
+      col->SetNodesValueType(TsxNodeValueType::ndvText);
 }
 
 void TsxBackupsControlGridColumns::SetDefaultConfig()

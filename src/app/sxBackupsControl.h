@@ -65,7 +65,7 @@ private:
 
 // --- columns -------------------------------------------------------------------------------
 
-// Backup names (450), the size (80, numbers) and the hidden actions column (80).
+// Backup names (450), the size (80) and the hidden actions column (80), all text.
 class TsxBackupsControlGridColumns : public TsxVisualGridColumns
 {
 public:
@@ -101,6 +101,9 @@ public:
 
   TDateTime FileDate() const { return FFileDate; }
   void SetFileDate(TDateTime AValue) { FFileDate = AValue; }
+  // The backup's folder under the backup root.
+  const QString& Folder() const { return FFolder; }
+  void SetFolder(const QString& AValue) { FFolder = AValue; }
   std::shared_ptr<TsxEntityInstance> EntityInstance() const { return FEntityInstance; }
   void SetEntityInstance(const std::shared_ptr<TsxEntityInstance>& AValue);
 
@@ -109,6 +112,7 @@ public:
 
 private:
   TDateTime FFileDate = 0;
+  QString FFolder;
   std::shared_ptr<TsxEntityInstance> FEntityInstance;
 };
 

@@ -2,7 +2,9 @@
 
 #include "app/sxDataExportService.h"
 #include "app/sxAppManager.h"
+#include "app/sxMoneyAppManager.h"
 #include "app/sxMoneyPagesAdapter.h"
+#include "app/sxSettingsPages.h"
 #include "core/sxConstants.h"
 #include "core/sxExceptions.h"
 #include "core/sxGUIDRoutines.h"
@@ -15,6 +17,10 @@
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxPortfolioControl.h"
 #include "money/sxTagsControl.h"
+#include "pages/sxAccountTab.h"
+#include "pages/sxCreditTab.h"
+#include "pages/sxDepositListTab.h"
+#include "pages/sxDepositTab.h"
 #include "pages/sxMoneyCategoryTabs.h"
 #include "pages/sxMoneyOperationsFilters.h"
 #include "pages/sxMoneyPages.h"
@@ -94,12 +100,15 @@ TsxCustomCategoryTabClass TsxTabsService::TabClassOf(TsxTabClassKind AKind)
     return TsxCustomCategoryTab::CategoryClassOf<TsxCustomCategoryTab>();
   case TsxTabClassKind::tckTag:
     return TsxCustomCategoryTab::CategoryClassOf<TsxTagTab>();
-  // Not in this program yet: the credit, deposit, deposit-list and account tabs.
   case TsxTabClassKind::tckCredit:
+    return TsxCreditTab::TabClass();
   case TsxTabClassKind::tckDeposit:
+    return TsxDepositTab::TabClass();
   case TsxTabClassKind::tckDepositList:
+    return TsxDepositListTab::TabClass();
   case TsxTabClassKind::tckAccount:
   case TsxTabClassKind::tckBudgetaryAccount:
+    return TsxAccountTab::TabClass();
   case TsxTabClassKind::tckNone:
     break;
   }
@@ -141,13 +150,14 @@ int TsxTabsService::ShowTab(TsxMoneyPage ATabType)
     index = ShowTagsPage();
     break;
   case TsxMoneyPage::mpgBackups:
-  case TsxMoneyPage::mpgSettings:
-    // The backups and settings tabs are not in this program yet.
-    if (!FMissingPagesLogged) {
-      FMissingPagesLogged = true;
-      LogEvent(QStringLiteral("AddTab: no backups or settings tab yet"));
-    }
-    return -1;
+  case TsxMoneyPage::mpgSettings: {
+    auto* manager = dynamic_cast<TsxMoneyAppManager*>(&AppManager());
+    if (!manager)
+      return -1;
+    index = ATabType == TsxMoneyPage::mpgSettings ? sxSettingsPages::ShowSettingsTab(*manager)
+                                                  : sxSettingsPages::ShowBackupsTab(*manager);
+    break;
+  }
   default:
     return -1;
   }

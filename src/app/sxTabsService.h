@@ -94,5 +94,4 @@ private:
   TsxAfterShowTabEvent FAfterShowTab;
   TsxBackupsControllerRequest FOnGetBackupsController;
   std::set<TsxTabClassKind> FMissingTabClasses;
-  bool FMissingPagesLogged = false;
 };

@@ -725,6 +725,12 @@ void TfrmMain::AppLoadFailed(const QString& AMessage)
 void TfrmMain::ShowMoneyPage(TsxMoneyPage APage)
 {
   FRequestedPage = APage;
+  // The tabs service opens the pages it makes (settings, backups) when they are not there.
+  if (IsxTabsService* tabs = FApp->Supports<IsxTabsService>())
+    if (const int index = tabs->ShowTab(APage); index >= 0) {
+      FPages->SetActivePage(index);
+      return;
+    }
   for (int i = 0; i < FPages->PageCount(); ++i)
     if (FPages->GetMoneyPageByIndex(i) == APage) {
       FPages->SetActivePage(i);

@@ -208,18 +208,33 @@ TEST_F(TabsServiceTest, ARowOpensItsTabOnceWithTheRowAndItsDescendantsAsTheFilte
   EXPECT_EQ(Pages->ActivePage(), index);
 }
 
-TEST_F(TabsServiceTest, APortfolioIDWithoutARowIsAnErrorAndAClassNotBuiltYetOpensNothing)
+TEST_F(TabsServiceTest, APortfolioIDWithoutARowIsAnErrorAndAnAccountOpensItsAccountTabOnce)
 {
   EXPECT_THROW(Tabs()->ShowPortfolioTab(QUuid::createUuid()), EsxException);
   const int count = Pages->PageCount();
-  // The account tab is not in the program yet: no tab, no fake.
   auto* cash = dynamic_cast<TsxTreeRow*>(Pages->Portfolio()->AccountCurrents()->DefaultItem());
   ASSERT_NE(cash, nullptr);
   if (cash->ID().isNull())
     cash->SetID(QUuid::createUuid());
-  EXPECT_EQ(Tabs()->ShowPortfolioTab(cash->ID()), -1);
-  EXPECT_EQ(Pages->PageCount(), count);
-  EXPECT_EQ(Tabs()->MissingTabClasses().count(TsxTabClassKind::tckAccount), 1u);
+  const int index = Tabs()->ShowPortfolioTab(cash->ID());
+  ASSERT_GE(index, 0);
+  EXPECT_STREQ(TabAt(index)->className(), "TsxAccountTab");
+  EXPECT_EQ(Tabs()->ShowPortfolioTab(cash->ID()), index) << "the same tab";
+  EXPECT_EQ(Pages->PageCount(), count + 1);
+  EXPECT_TRUE(Tabs()->MissingTabClasses().empty());
+}
+
+TEST_F(TabsServiceTest, TheSettingsAndBackupsPagesOpenOnceThroughShowTab)
+{
+  const int settings = Tabs()->ShowTab(TsxMoneyPage::mpgSettings);
+  ASSERT_GE(settings, 0);
+  EXPECT_EQ(Pages->GetMoneyPageByIndex(settings), TsxMoneyPage::mpgSettings);
+  EXPECT_EQ(Tabs()->ShowTab(TsxMoneyPage::mpgSettings), settings);
+  const int backups = Tabs()->ShowTab(TsxMoneyPage::mpgBackups);
+  ASSERT_GE(backups, 0);
+  EXPECT_NE(backups, settings);
+  EXPECT_EQ(Pages->GetMoneyPageByIndex(backups), TsxMoneyPage::mpgBackups);
+  EXPECT_EQ(Tabs()->ShowTab(TsxMoneyPage::mpgBackups), backups);
 }
 
 TEST_F(TabsServiceTest, ARestoredValueOpensTheTagsPageOrTheRowsTabAndAnUnknownGUIDNothing)

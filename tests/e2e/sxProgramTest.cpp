@@ -212,6 +212,8 @@ private:
 };
 
 // The running program and its probe.
+bool XDoTool(const TsxHome& AHome, const QStringList& AArgs);
+
 class TsxProgram
 {
 public:
@@ -287,12 +289,22 @@ public:
     return reply;
   }
 
-  // The state once the start-up is over.
+  // The state once the start-up is over. A new file opens on the settings page (StartPage
+  // tells); the main table, where the tests work, is then brought to the front as a user
+  // would, with Ctrl+Tab.
   TsxReply WaitStarted()
   {
-    return WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("starting")) == "0"; },
-                   cStartTimeoutMs);
+    TsxReply state = WaitFor(QStringLiteral("state"),
+                             [](const TsxReply& R) { return R.value(QStringLiteral("starting")) == "0"; }, cStartTimeoutMs);
+    FStartPage = state.value(QStringLiteral("page"));
+    for (int i = 0; i < 12 && state.value(QStringLiteral("page")) == QLatin1String("settings"); ++i) {
+      XDoTool(FHome, {QStringLiteral("key"), QStringLiteral("ctrl+Tab")});
+      state = WaitFor(QStringLiteral("state"),
+                      [](const TsxReply& R) { return R.value(QStringLiteral("page")) != QLatin1String("settings"); }, 1500);
+    }
+    return state;
   }
+  QString StartPage() const { return FStartPage; }
 
   std::optional<int> WaitExit(int ATimeoutMs)
   {
@@ -306,6 +318,7 @@ private:
 
   const TsxHome& FHome;
   QProcess FProcess;
+  QString FStartPage;
 };
 
 // Real input through xdotool.
@@ -475,6 +488,7 @@ TEST(Program, FirstStartOneExpenseCloseAndStartAgain)
     EXPECT_TRUE(QFileInfo::exists(home.DataFile()));
     EXPECT_TRUE(QFileInfo(home.DataFolder() + QStringLiteral("/Backup")).isDir());
     EXPECT_EQ(state.value("requested"), "settings");
+    EXPECT_EQ(program.StartPage(), "settings") << "a new file opens on the settings page";
     EXPECT_TRUE(state.value("modal").isEmpty()) << Describe(state);
     ASSERT_EQ(state.value("page"), "money") << "the main table is not the active page: " << Describe(state);
 

@@ -35,7 +35,7 @@ TEST(sxTestProbe, AnswersOverANewFile)
   };
   const QString vegetables = QStringLiteral("Овощи, зелень");
   const TsxCase cases[] = {
-    {"state", "state", {"page=money", "requested=settings", "starting=0", "modal="}},
+    {"state", "state", {"page=settings", "requested=settings", "starting=0", "modal="}},
     {"a leaf category's fact cell", "cell fact:" + Today() + " " + vegetables, {"found=1", "value=0.00"}},
     {"a plan cell", "cell plan:" + Today() + " " + vegetables, {"found=1", "value=0.00"}},
     {"the year total of the expenses", "cell year #expenses", {"found=1", "value=0.00", "parent="}},
@@ -73,6 +73,10 @@ TEST(sxTestProbe, AnswersWhatTheGridsPainted)
     TfrmMain form;
     form.resize(1000, 700);
     form.show();
+    // A new file opens on the settings page: the main table is brought to the front.
+    for (int i = 0; i < form.Pages()->PageCount(); ++i)
+      if (form.Pages()->GetMoneyPageByIndex(i) == TsxMoneyPage::mpgMoneyControl)
+        form.Pages()->SetActivePage(i);
     for (int i = 0; i < 10; ++i)
       QCoreApplication::processEvents();
     const QStringList money = sxTestProbe::Answer(&form, QStringLiteral("painted money")).split(QLatin1Char('\n'));
