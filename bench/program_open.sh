@@ -9,6 +9,8 @@
 # /usr/bin/time); then the median of the runs.
 # The file is opened once unmeasured first, when it is new (see below).
 #   bench/program_open.sh [COUNT]      COUNT defaults to 150000; RUNS=3, BUILD_DIR=build
+# OPEN_ENV adds settings to the program's environment, e.g. OPEN_ENV=GLIBC_TUNABLES=glibc.malloc.hugetlb=0
+# to compare a start without the large-page heap.
 set -euo pipefail
 
 COUNT=${1:-150000}
@@ -69,7 +71,7 @@ open_once() { # run name, settle|check
   : >"$out"
   started=$(now_ms)
   env -i PATH="$PATH" HOME="$home" DISPLAY=":$DISPLAY_NUMBER" LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb \
-    XDG_RUNTIME_DIR="$home/.runtime" TALLYRA_REPORT_FIRST_PAINT=1 TALLYRA_EXIT_AFTER_FIRST_PAINT=1 \
+    XDG_RUNTIME_DIR="$home/.runtime" TALLYRA_REPORT_FIRST_PAINT=1 TALLYRA_EXIT_AFTER_FIRST_PAINT=1 ${OPEN_ENV:-} \
     /usr/bin/time -v -o "$WORK/time-$1" "$PROGRAM" >"$out" 2>"$WORK/err-$1" &
   pid=$!
   SEEN=""

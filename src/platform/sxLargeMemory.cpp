@@ -1,5 +1,7 @@
 #include "platform/sxLargeMemory.h"
 
+#include "platform/sxProcessName.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +141,8 @@ void UseLargePageHeap(char** AArgv)
     else
       setenv("GLIBC_TUNABLES", kept.c_str(), 1);
     unsetenv(RestartedMark);
+    // Started through /proc/self/exe, the process would be listed as "exe".
+    sxProcessName::NameAfterExecutable();
     return;
   }
   if (!AArgv || !AArgv[0])

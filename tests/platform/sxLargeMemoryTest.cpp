@@ -1,7 +1,10 @@
 #include "platform/sxLargeMemory.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/prctl.h>
 
 TEST(LargePageHeap, RestartsOnlyWhereLargePagesAreGivenAndNotYetAskedFor)
 {
@@ -48,5 +51,20 @@ TEST(LargePageHeap, TheRestartedProcessPutsTheUsersSettingsBackForItsChildren)
       EXPECT_EQ(now, nullptr) << c.Kept;
   }
   unsetenv("GLIBC_TUNABLES");
+}
+
+TEST(LargePageHeap, TheRestartedProcessIsListedUnderItsExecutablesNameNotAsExe)
+{
+  // What a start through /proc/self/exe leaves: the process named after the link.
+  std::string before;
+  std::getline(std::ifstream("/proc/self/comm"), before);
+  prctl(PR_SET_NAME, "exe", 0, 0, 0);
+  setenv("TALLYRA_LARGE_PAGE_HEAP", "-", 1);
+  sxLargeMemory::UseLargePageHeap(nullptr);
+  std::string now;
+  std::getline(std::ifstream("/proc/self/comm"), now);
+  prctl(PR_SET_NAME, before.c_str(), 0, 0, 0);
+  unsetenv("GLIBC_TUNABLES");
+  EXPECT_EQ(now, std::string("tests_platform").substr(0, 15));
 }
 #endif
