@@ -250,15 +250,19 @@ void TsxFlatOperationsList::SetDefaultStruct()
     columns->FactSumms()->SetTitle(QStringLiteral("Сумма"));
   SetOnNodeButtonClick([this](QObject*, int ACol, int ARow, TsxVisualNodeButton AButton, Qt::MouseButton AMouseButton) {
     if (AButton == TsxVisualNodeButton::nbnStop)
-      StopButtonClicked(ACol, ARow, AMouseButton);
+      if (GetGridNode(ACol, ARow))
+        DeleteOperationAt(ARow, AMouseButton);
   });
 }
 
 void TsxFlatOperationsList::AddOperationRow(const TsxMoneyOperationInfo& AInfo)
 {
   const int index = AddNewRow(nullptr, nullptr);
-  if (index >= 0)
-    SetOperations(index, AInfo);
+  if (index < 0)
+    return;
+  SetOperations(index, AInfo);
+  // The record holds no category; the row is read back by an ID of its own, the operation's.
+  GetRow(index)->SetID(AInfo.OperationID);
 }
 
 void TsxFlatOperationsList::SetOnInsertOperation(TsxOperationEditorEvent)
@@ -281,8 +285,14 @@ void TsxFlatOperationsList::SetOnDeleteOperation(TsxOperationEditorEvent AEvent)
 
 void TsxFlatOperationsList::DoNodeDblClick(int ACol, int ARow)
 {
-  TsxCustomNode* node = GetGridNode(ACol, ARow);
-  if (!node || !node->Row() || node->Row()->IsHeader())
+  if (GetGridNode(ACol, ARow))
+    OpenOperationAt(ARow);
+}
+
+void TsxFlatOperationsList::OpenOperationAt(int ARow)
+{
+  TsxCustomRow* row = GetRow(ARow);
+  if (!row || row->IsHeader())
     return;
   if (FOnItemChosen)
     FOnItemChosen();
@@ -292,13 +302,12 @@ void TsxFlatOperationsList::DoNodeDblClick(int ACol, int ARow)
   EditOperation(info.OperationID, result);
 }
 
-void TsxFlatOperationsList::StopButtonClicked(int ACol, int ARow, Qt::MouseButton AMouseButton)
+void TsxFlatOperationsList::DeleteOperationAt(int ARow, Qt::MouseButton AMouseButton)
 {
-  // Only the left button deletes.
   if (AMouseButton != Qt::LeftButton)
     return;
-  TsxCustomNode* node = GetGridNode(ACol, ARow);
-  if (!node || !node->Row() || node->Row()->IsHeader())
+  TsxCustomRow* row = GetRow(ARow);
+  if (!row || row->IsHeader())
     return;
   if (FOnItemChosen)
     FOnItemChosen();

@@ -202,6 +202,12 @@ public:
   void SetOnEditOperation(TsxOperationEditorEvent AEvent) override;
   void SetOnDeleteOperation(TsxOperationEditorEvent AEvent) override;
 
+  // The row's operation is asked for editing (a double click on it).
+  void OpenOperationAt(int ARow);
+  // The row's operation is asked for deleting (a click on its stop button); only the left
+  // button deletes.
+  void DeleteOperationAt(int ARow, Qt::MouseButton AMouseButton);
+
   // Marks the chosen item of the menu before an operation is edited or deleted.
   void SetOnItemChosen(std::function<void()> AEvent) { FOnItemChosen = std::move(AEvent); }
 
@@ -209,7 +215,6 @@ protected:
   void DoNodeDblClick(int ACol, int ARow) override;
 
 private:
-  void StopButtonClicked(int ACol, int ARow, Qt::MouseButton AMouseButton);
   std::function<void()> FOnItemChosen;
 };
 
