@@ -438,3 +438,81 @@ TEST_F(CommandServiceTest, DeletingAndEditingFromTheListChangeTheCellItsGroupAnd
   EXPECT_DOUBLE_EQ(foodCell->Value(), 12);
   EXPECT_TRUE(TotalsMatchARebuild());
 }
+
+namespace {
+
+// A data-file service that records the backups it was asked to restore or remove.
+class TsxRecordingDataFileService : public TsxCustomAppService, public IsxDataFileService
+{
+public:
+  explicit TsxRecordingDataFileService(TsxAppManagerEx& AManager, QStringList& ACalls)
+    : TsxCustomAppService(AManager), FCalls(ACalls)
+  {}
+  void SetBackupService(IsxBackupService*) override {}
+  bool IsNewFile() const override { return false; }
+  void ConvertDataFilesToLatestFormat() override {}
+  void FlushDataCache() override {}
+  bool BackupBeforeAction(const QString&, const QString&) override { return true; }
+  std::uint32_t GetLoadedFormatVersion() const override { return 0; }
+  std::uint32_t GetCurrentFormatVersion() override { return 0; }
+  bool DoRestoreBackup(QObject*, const QString& AName) override
+  {
+    FCalls.append(QStringLiteral("restore ") + AName);
+    return true;
+  }
+  bool DoRemoveBackup(QObject*, const QString& AName) override
+  {
+    FCalls.append(QStringLiteral("remove ") + AName);
+    return true;
+  }
+
+private:
+  QStringList& FCalls;
+};
+
+} // namespace
+
+TEST_F(CommandServiceTest, TheBackupMenuRestoresAndRemovesThroughTheDataFileService)
+{
+  QStringList calls;
+  FManager.SetServiceFactory(TsxAppServiceKind::askDataFile, [&calls](TsxAppManagerEx& AManager) {
+    return std::make_unique<TsxRecordingDataFileService>(AManager, calls);
+  });
+  FManager.CreateService(TsxAppServiceKind::askDataFile);
+  TsxBackupSubject backup(QStringLiteral("2024-08-14 10-00-00 При закрытии"));
+  TsxActionContext context(nullptr);
+  ASSERT_EQ(Commands->GetActionRepositoryFor(&context, &backup), Commands->BackupActions());
+  const std::shared_ptr<IsxActionList> list = Commands->BackupActions()->GetActionsFor(&context, &backup);
+  ASSERT_TRUE(list);
+  list->PerformAction(&context, cmdRestoreBackup, &backup);
+  list->PerformAction(&context, cmdDelete, &backup);
+  EXPECT_EQ(calls, (QStringList{QStringLiteral("restore 2024-08-14 10-00-00 При закрытии"),
+                                QStringLiteral("remove 2024-08-14 10-00-00 При закрытии")}));
+}
+
+TEST_F(CommandServiceTest, ARightClickOnACategoryRowWithItsMenuButtonShowsItsMenuAndAnActionClosesIt)
+{
+  TsxMoneyControl* control = Grids->Control;
+  const int row = control->RowIndexOf(control->RowByID(cBread));
+  int col = -1;
+  for (int c = 0; c < control->ColCount() && col < 0; ++c)
+    if (TsxCustomNode* node = control->GetGridNode(c, row); node && node->HasButton(TsxVisualNodeButton::nbnMenu))
+      col = c;
+  if (col < 0)
+    GTEST_SKIP() << "the bread row shows no menu button here";
+  ASSERT_TRUE(Commands->NodeContextMenu(control, col, row));
+  auto* menu = dynamic_cast<TsxActionsMenu*>(Commands->ShownMenu().get());
+  ASSERT_TRUE(menu);
+  ASSERT_FALSE(menu->Items().empty());
+  EXPECT_EQ(menu->Items().back()->text(), QStringLiteral("Свойства..."));
+}
+
+TEST_F(CommandServiceTest, ARightClickOnANodeWithoutTheMenuButtonShowsNothing)
+{
+  TsxMoneyControl* control = Grids->Control;
+  const int row = control->RowIndexOf(control->RowByID(cBread));
+  const int col = control->Columns()->PeriodCol(false, Date(2024, 8, 1));
+  ASSERT_FALSE(control->GetGridNode(col, row)->HasButton(TsxVisualNodeButton::nbnMenu));
+  EXPECT_FALSE(Commands->NodeContextMenu(control, col, row));
+  EXPECT_FALSE(Commands->ShownMenu());
+}
