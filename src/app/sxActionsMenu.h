@@ -9,6 +9,8 @@
 
 #include "app/sxActionMenuBuilder.h"
 #include "app/sxToolFormType.h"
+#include "charts/sxIZoomable.h"
+#include "grid/sxZoomController.h"
 
 #include <QLabel>
 #include <QObject>
@@ -19,7 +21,6 @@
 
 class QWidget;
 class TsxCustomGrid;
-class TsxZoomController;
 
 // Creates a tool window of the kind asked for (the main window's factory).
 using TsxToolFormNeededEvent = std::function<void(TsxToolFormType AFormType, QObject*& AForm)>;
@@ -32,13 +33,6 @@ public:
   virtual void SetOnCreateFormNeededMethod(TsxToolFormNeededEvent AMethod) = 0;
 };
 
-// What follows a zoom controller.
-class IsxZoomable
-{
-public:
-  virtual ~IsxZoomable() = default;
-  virtual void SetZoomController(TsxZoomController* AController) = 0;
-};
 
 class TsxActionsMenu;
 
@@ -107,6 +101,8 @@ public:
   void ShowAt(int X, int Y) override;
 
   void SetZoomController(TsxZoomController* AController) override;
+  TsxZoomController* ZoomController() const override { return FZoomController.data(); }
+  void ZoomChanged(QObject*) override { ApplyZoom(); }
   void SetOnCreateFormNeededMethod(TsxToolFormNeededEvent AMethod) override { FToolFormNeeded = std::move(AMethod); }
 
   IsxActionContext* Context() const { return FContext; }
