@@ -224,7 +224,8 @@ void TsxPeriodColumnsPopupListActions::SetPeriodColumnsWidth(QObject* AGrid, int
   if (!columns || !periods)
     return;
   TsxGridUpdateSection update(*grid);
-  for (int period = periods->PeriodValuesCount() - 1; period >= 0; --period)
+  // Periods are numbered from 1.
+  for (int period = periods->PeriodValuesCount(); period >= 1; --period)
     for (const int index : {columns->PeriodPlanCol(period), columns->PeriodFactCol(period)})
       if (index >= 0)
         SizeColumn(columns->GetColumn(index), AWidth);

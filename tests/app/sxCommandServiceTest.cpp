@@ -516,3 +516,53 @@ TEST_F(CommandServiceTest, ARightClickOnANodeWithoutTheMenuButtonShowsNothing)
   EXPECT_FALSE(Commands->NodeContextMenu(control, col, row));
   EXPECT_FALSE(Commands->ShownMenu());
 }
+
+TEST_F(CommandServiceTest, APeriodColumnHeaderGetsTheColumnMenuAndSameWidthForAllSizesEveryPeriodColumn)
+{
+  TsxMoneyControl* control = Grids->Control;
+  const int col = control->Columns()->PeriodCol(false, Date(2024, 8, 1));
+  int headerRow = -1;
+  for (int r = 0; r < control->RowCount() && headerRow < 0; ++r)
+    if (TsxCustomNode* node = control->GetGridNode(col, r);
+        node && node->Row()->IsHeader() && node->HasButton(TsxVisualNodeButton::nbnMenu))
+      headerRow = r;
+  ASSERT_GE(headerRow, 0) << "no header node with the menu button";
+  ASSERT_TRUE(Commands->NodeContextMenu(control, col, headerRow));
+  auto* menu = dynamic_cast<TsxActionsMenu*>(Commands->ShownMenu().get());
+  ASSERT_TRUE(menu);
+  QStringList titles;
+  for (TsxActionsMenuItem* item : menu->Items())
+    titles.append(item->text());
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("Такая же ширина для всех"), QStringLiteral("Автоширина для всех"),
+                                 QStringLiteral("Автоширина")}));
+  control->GetCol(col)->SetWidth(123);
+  menu->Items()[0]->ActionObject()->Execute();
+  for (int month = 1; month <= 12; ++month)
+    for (const bool plan : {false, true}) {
+      const int index = control->Columns()->PeriodCol(plan, Date(2024, month, 1));
+      if (index >= 0) {
+        EXPECT_EQ(control->GetCol(index)->Width(), 123) << month << (plan ? " plan" : " fact");
+      }
+    }
+  EXPECT_FALSE(Commands->ShownMenu()) << "the menu went after the action";
+}
+
+TEST(ActionsMenu, TheFontNeverGoesBelowSixAtTheSmallestZoom)
+{
+  auto actions = TsxCustomActions::Make<TsxMenuTestActions>(nullptr);
+  actions->SetupActionList();
+  TsxCustomMenuBuilder builder;
+  TsxActionContext context(nullptr);
+  TsxPlainSubject subject;
+  const std::shared_ptr<IsxActionMenu> built = builder.BuildMenu(&context, &subject, actions.get());
+  auto* menu = dynamic_cast<TsxActionsMenu*>(built.get());
+  ASSERT_TRUE(menu);
+  TsxZoomController zoom;
+  zoom.SetZoom(0.1);
+  menu->SetZoomController(&zoom);
+  EXPECT_EQ(menu->Window()->font().pointSize(), 6);
+  zoom.SetZoom(2.0);
+  menu->ZoomChanged(&zoom);
+  EXPECT_GT(menu->Window()->font().pointSize(), 6);
+  menu->Release();
+}
