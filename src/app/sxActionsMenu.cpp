@@ -97,6 +97,11 @@ void TsxActionsMenuItem::UpdateFromAction()
   setEnabled(FAction->Enabled());
 }
 
+void TsxActionsMenuItem::mousePressEvent(QMouseEvent* AEvent)
+{
+  AEvent->setAccepted(AEvent->button() == Qt::LeftButton);
+}
+
 void TsxActionsMenuItem::mouseReleaseEvent(QMouseEvent* AEvent)
 {
   if (AEvent->button() != Qt::LeftButton || !rect().contains(AEvent->position().toPoint())) {
@@ -130,6 +135,8 @@ QWidget* TsxActionsMenu::EnsureWindow()
   auto* window = qobject_cast<QWidget*>(form);
   if (!window)
     window = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+  // Never shown (the window has no frame); it names the window to the window system.
+  window->setWindowTitle(QStringLiteral("Меню"));
   window->setAttribute(Qt::WA_DeleteOnClose, false);
   window->installEventFilter(this);
   FInitialFontSize = window->font().pointSize() > 0 ? window->font().pointSize() : 9;
@@ -219,7 +226,8 @@ QRect TsxActionsMenu::BoundNodeScreenRect() const
   TsxCustomNode* node = grid->GetGridNode(FCol, FRow);
   if (!node || !node->Visible() || node->Hidden())
     return QRect();
-  const QRect rect = grid->GetNodeOuterRect(FCol, FRow);
+  // Where the node is painted now, after scrolling.
+  const QRect rect = grid->NodeRectToDisplayRect(node);
   if (rect.isEmpty())
     return QRect();
   return QRect(grid->mapToGlobal(rect.topLeft()), rect.size());
@@ -314,6 +322,9 @@ void TsxActionsMenu::UpdateLayout()
     top += height;
     widest = std::max(widest, width);
   }
+  // Items are aligned to the top: each spans the window's width.
+  for (TsxActionsMenuItem* item : items)
+    item->setGeometry(m8, item->y(), widest, item->height());
   FWindow->resize(widest + 2 * m8, top + m4);
   FWindow->update();
 }

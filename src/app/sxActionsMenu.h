@@ -70,6 +70,8 @@ public:
   void UpdateFromAction();
 
 protected:
+  // The press is taken, so that the release comes to the item.
+  void mousePressEvent(QMouseEvent* AEvent) override;
   void mouseReleaseEvent(QMouseEvent* AEvent) override;
 
 private:

@@ -324,7 +324,7 @@ bool TsxCommandService::ShowContextMenu(TsxCustomGrid& AGrid, std::shared_ptr<Is
       if (auto* display = ServiceOf<TsxDisplaySettingsService>(AppManager()))
         zoomable->SetZoomController(display->GetZoomController());
     if (auto* visual = dynamic_cast<TsxVisualGrid*>(&AGrid))
-      nodeRect = visual->GetNodeOuterRect(ACol, ARow);
+      nodeRect = visual->NodeRectToDisplayRect(AGrid.GetGridNode(ACol, ARow));
   }
   const QPoint at = AGrid.mapToGlobal(nodeRect.topRight());
   Shown(menu, std::move(context), std::move(ASubj), std::move(AKeep));
@@ -363,7 +363,7 @@ void TsxCommandService::ShowLongPressMenu(TsxCustomGrid& AGrid, std::shared_ptr<
   menu->BindToNode(&AGrid, ACol, ARow);
   QRect nodeRect;
   if (auto* visual = dynamic_cast<TsxVisualGrid*>(&AGrid))
-    nodeRect = visual->GetNodeOuterRect(ACol, ARow);
+    nodeRect = visual->NodeRectToDisplayRect(AGrid.GetGridNode(ACol, ARow));
   const QPoint at = AGrid.mapToGlobal(nodeRect.bottomRight());
   Shown(menu, std::move(context), std::move(ASubj), std::move(AKeep));
   menu->ShowAt(at.x(), at.y());
