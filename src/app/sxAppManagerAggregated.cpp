@@ -2,6 +2,7 @@
 
 #include "app/sxAccountingService.h"
 #include "app/sxBackupService.h"
+#include "app/sxCommandService.h"
 #include "app/sxDataExportService.h"
 #include "app/sxDataFileService.h"
 #include "app/sxDisplaySettingsService.h"
@@ -99,6 +100,8 @@ TsxAppManagerAggregated::TsxAppServiceFactory defaultFactory(TsxAppServiceKind A
     return factoryOf<TsxEditDialogService>();
   case TsxAppServiceKind::askCurrency:
     return factoryOf<TsxMainCurrencyService>();
+  case TsxAppServiceKind::askCommands:
+    return factoryOf<TsxCommandService>();
   default:
     return factoryOf<TsxStandInAppService>();
   }

@@ -1,0 +1,432 @@
+#include "app/sxOperationsPopupList.h"
+
+#include "app/sxActionCommands.h"
+#include "app/sxActionContext.h"
+#include "app/sxActionList.h"
+#include "core/sxNotificatorClass.h"
+#include "grid/sxCustomGrid.h"
+#include "grid/sxCustomNode.h"
+#include "grid/sxIPeriodical.h"
+#include "grid/sxNodeContainers.h"
+#include "grid/sxPeriodController.h"
+#include "grid/sxTreeNode.h"
+#include "grid/sxZoomController.h"
+#include "money/sxMoneyControlGridColumns.h"
+
+namespace {
+
+std::shared_ptr<TsxActionList> NewList(std::initializer_list<std::shared_ptr<TsxAction>> AActions)
+{
+  auto list = std::make_shared<TsxActionList>();
+  for (const auto& action : AActions)
+    list->AddAction(action);
+  return list;
+}
+
+IsxBackup* BackupOf(IsxActionSubject* ASubj)
+{
+  return dynamic_cast<IsxBackup*>(ASubj);
+}
+
+TsxCustomCol* GridColOf(IsxActionSubject* ASubj)
+{
+  auto* col = dynamic_cast<TsxActionGridCol*>(TsxActionSubjectColumn::AsCol(ASubj));
+  return col ? col->Col() : nullptr;
+}
+
+// Ends the grid's update also when a column fails to size itself.
+class TsxGridUpdateSection
+{
+public:
+  explicit TsxGridUpdateSection(TsxCustomGrid& AGrid) : FGrid(AGrid) { FGrid.BeginUpdate(); }
+  ~TsxGridUpdateSection() { FGrid.EndUpdate(); }
+  TsxGridUpdateSection(const TsxGridUpdateSection&) = delete;
+  TsxGridUpdateSection& operator=(const TsxGridUpdateSection&) = delete;
+
+private:
+  TsxCustomGrid& FGrid;
+};
+
+void SizeColumn(TsxCustomCol* ACol, int AWidth)
+{
+  if (!ACol)
+    return;
+  if (AWidth > 0)
+    ACol->SetWidth(AWidth);
+  else
+    ACol->Autosize();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// TsxActionGridCol
+
+QString TsxActionGridCol::Title() const
+{
+  return FCol ? FCol->Title() : QString();
+}
+
+QObject* TsxActionGridCol::GetOwnerGrid() const
+{
+  return FCol ? dynamic_cast<QObject*>(FCol->OwnerGrid()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// TsxGridActionRow, TsxGridActionNode
+
+std::unique_ptr<TsxGridActionRow> TsxGridActionRow::For(TsxCustomRow* ARow)
+{
+  if (!ARow)
+    return nullptr;
+  std::unique_ptr<TsxGridActionRow> result;
+  if (auto* subject = dynamic_cast<IsxActionSubject*>(ARow))
+    result = std::make_unique<TsxGridActionSubjectRow>(ARow, subject);
+  else
+    result = std::make_unique<TsxGridActionRow>(ARow);
+  if (TsxCustomRow* parent = ARow->GetParentRow()) {
+    // Only the parent itself is asked for: a node stands for its row or that row's parent.
+    if (auto* subject = dynamic_cast<IsxActionSubject*>(parent))
+      result->FParent = std::make_unique<TsxGridActionSubjectRow>(parent, subject);
+    else
+      result->FParent = std::make_unique<TsxGridActionRow>(parent);
+  }
+  return result;
+}
+
+TsxGridActionNode::TsxGridActionNode(QObject* AGrid, TsxCustomNode* ANode, int ACol, int ARow)
+  : FGrid(AGrid), FNode(ANode), FCol(ACol), FRowIndex(ARow), FRow(TsxGridActionRow::For(ANode ? ANode->Row() : nullptr))
+{}
+
+TsxGridActionNode* TsxGridActionNode::Of(IsxActionSubject* ASubj)
+{
+  return dynamic_cast<TsxGridActionNode*>(TsxActionSubjectNode::AsNode(ASubj));
+}
+
+// ---------------------------------------------------------------------------------------
+// TsxOperationsPopupListActions
+
+void TsxOperationsPopupListActions::Creating()
+{
+  TsxCustomActions::Creating();
+  FOnEditOp = nullptr;
+  FOnDeleteOp = nullptr;
+}
+
+void TsxOperationsPopupListActions::SetupActionList()
+{
+  FEditOp = CreateNewAction(cmdProperties, QStringLiteral("Изменить"), nullptr,
+                            [this](IsxActionContext* C, IsxAction*, IsxActionSubject* S) { EditOp(C, S); });
+  FDeleteOp = CreateNewAction(cmdDelete, QStringLiteral("Удалить"), nullptr,
+                              [this](IsxActionContext* C, IsxAction*, IsxActionSubject* S) { DeleteOp(C, S); });
+  FDefaultActions = NewList({FEditOp, FDeleteOp});
+}
+
+std::shared_ptr<IsxActionList> TsxOperationsPopupListActions::GetActionsFor(IsxActionContext*, IsxActionSubject* ASubj)
+{
+  return TsxActionSubjectNode::AsNode(ASubj) ? FDefaultActions : nullptr;
+}
+
+void TsxOperationsPopupListActions::EditOp(IsxActionContext* AContext, IsxActionSubject* ASubj)
+{
+  if (!TsxActionSubjectNode::AsNode(ASubj))
+    sxNotificator::Error(QStringLiteral("Не удалось открыть операцию"));
+  bool result = false;
+  if (FOnEditOp)
+    FOnEditOp(AContext, ASubj, result);
+}
+
+void TsxOperationsPopupListActions::DeleteOp(IsxActionContext* AContext, IsxActionSubject* ASubj)
+{
+  if (!TsxActionSubjectNode::AsNode(ASubj))
+    sxNotificator::Error(QStringLiteral("Не удалось удалить операцию"));
+  bool result = false;
+  if (FOnDeleteOp)
+    FOnDeleteOp(AContext, ASubj, result);
+}
+
+// ---------------------------------------------------------------------------------------
+// TsxBackupActions
+
+void TsxBackupActions::Creating()
+{
+  TsxCustomActions::Creating();
+  FOnRestoreBackup = nullptr;
+  FOnRemoveBackup = nullptr;
+}
+
+void TsxBackupActions::SetupActionList()
+{
+  FRestoreBackup = CreateNewAction(cmdRestoreBackup, QStringLiteral("Восстановить"), nullptr,
+                                   [this](IsxActionContext*, IsxAction*, IsxActionSubject* S) { RestoreBackup(S); });
+  FRemoveBackup = CreateNewAction(cmdDelete, QStringLiteral("Удалить"), nullptr,
+                                  [this](IsxActionContext*, IsxAction*, IsxActionSubject* S) { RemoveBackup(S); });
+  FDefaultActions = NewList({FRestoreBackup, FRemoveBackup});
+}
+
+std::shared_ptr<IsxActionList> TsxBackupActions::GetActionsFor(IsxActionContext*, IsxActionSubject* ASubj)
+{
+  return BackupOf(ASubj) ? FDefaultActions : nullptr;
+}
+
+void TsxBackupActions::RestoreBackup(IsxActionSubject* ASubj)
+{
+  const IsxBackup* backup = BackupOf(ASubj);
+  if (!backup)
+    sxNotificator::Error(QStringLiteral("Не удалось восстановить"));
+  if (FOnRestoreBackup)
+    FOnRestoreBackup(Owner(), backup->BackupName());
+}
+
+void TsxBackupActions::RemoveBackup(IsxActionSubject* ASubj)
+{
+  const IsxBackup* backup = BackupOf(ASubj);
+  if (!backup)
+    sxNotificator::Error(QStringLiteral("Не удалось удалить"));
+  if (FOnRemoveBackup)
+    FOnRemoveBackup(Owner(), backup->BackupName());
+}
+
+// ---------------------------------------------------------------------------------------
+// TsxPeriodColumnsPopupListActions
+
+void TsxPeriodColumnsPopupListActions::SetupActionList()
+{
+  FAutosizeColumn = CreateNewAction(cmdAutosize, QStringLiteral("Автоширина"), nullptr,
+                                    [](IsxActionContext*, IsxAction*, IsxActionSubject* S) {
+                                      if (TsxCustomCol* col = GridColOf(S))
+                                        col->Autosize();
+                                    });
+  FAutosizeAllColumn = CreateNewAction(cmdAutosizeAll, QStringLiteral("Автоширина для всех"), nullptr,
+                                       [](IsxActionContext*, IsxAction*, IsxActionSubject* S) {
+                                         if (IsxActionCol* col = TsxActionSubjectColumn::AsCol(S))
+                                           SetPeriodColumnsWidth(col->GetOwnerGrid(), 0);
+                                       });
+  FResizeAllToCurrent = CreateNewAction(cmdSameWidthForAll, QStringLiteral("Такая же ширина для всех"), nullptr,
+                                        [](IsxActionContext*, IsxAction*, IsxActionSubject* S) {
+                                          if (TsxCustomCol* col = GridColOf(S))
+                                            SetPeriodColumnsWidth(TsxActionGridCol(col).GetOwnerGrid(), col->Width());
+                                        });
+  FDefaultActions = NewList({FAutosizeColumn, FAutosizeAllColumn, FResizeAllToCurrent});
+}
+
+std::shared_ptr<IsxActionList> TsxPeriodColumnsPopupListActions::GetActionsFor(IsxActionContext*, IsxActionSubject*)
+{
+  return FDefaultActions;
+}
+
+void TsxPeriodColumnsPopupListActions::SetPeriodColumnsWidth(QObject* AGrid, int AWidth)
+{
+  auto* grid = dynamic_cast<TsxCustomGrid*>(AGrid);
+  auto* periodical = dynamic_cast<IsxPeriodical*>(AGrid);
+  auto* columns = grid ? dynamic_cast<IsxMoneyControlGridColumns*>(grid->GetColumns()) : nullptr;
+  TsxPeriodController* periods = periodical ? periodical->PeriodController() : nullptr;
+  if (!columns || !periods)
+    return;
+  TsxGridUpdateSection update(*grid);
+  // Periods are numbered from 1.
+  for (int period = periods->PeriodValuesCount(); period >= 1; --period)
+    for (const int index : {columns->PeriodPlanCol(period), columns->PeriodFactCol(period)})
+      if (index >= 0)
+        SizeColumn(columns->GetColumn(index), AWidth);
+}
+
+// ---------------------------------------------------------------------------------------
+// TsxFlatOperationsList
+
+void TsxFlatOperationsList::SetDefaultStruct()
+{
+  TsxCustomMoneyOperationsGrid::SetDefaultStruct();
+  TsxMoneyOperationsGridColumns* columns = Columns();
+  if (!columns)
+    return;
+  for (int index = 0;; ++index) {
+    TsxCustomCol* col = columns->GetColumn(index);
+    if (!col)
+      break;
+    if (col != columns->Dates() && col != columns->FactSumms() && !col->IsHeader())
+      col->SetVisible(false);
+  }
+  if (columns->FactSumms())
+    columns->FactSumms()->SetTitle(QStringLiteral("Сумма"));
+  SetOnNodeButtonClick([this](QObject*, int ACol, int ARow, TsxVisualNodeButton AButton, Qt::MouseButton AMouseButton) {
+    if (AButton == TsxVisualNodeButton::nbnStop)
+      if (GetGridNode(ACol, ARow))
+        DeleteOperationAt(ARow, AMouseButton);
+  });
+}
+
+void TsxFlatOperationsList::AddOperationRow(const TsxMoneyOperationInfo& AInfo)
+{
+  const int index = AddNewRow(nullptr, nullptr);
+  if (index < 0)
+    return;
+  SetOperations(index, AInfo);
+  // The record holds no category; the row is read back by an ID of its own, the operation's.
+  GetRow(index)->SetID(AInfo.OperationID);
+}
+
+void TsxFlatOperationsList::SetOnInsertOperation(TsxOperationEditorEvent)
+{
+  // The list never makes operations.
+}
+
+void TsxFlatOperationsList::SetOnEditOperation(TsxOperationEditorEvent AEvent)
+{
+  SetOnEditRequest(std::move(AEvent));
+}
+
+void TsxFlatOperationsList::SetOnDeleteOperation(TsxOperationEditorEvent AEvent)
+{
+  SetOnDeleteRequest([event = std::move(AEvent)](QObject* ASender, TsxMoneyOperationInfo* AInfo) {
+    if (event && AInfo)
+      event(ASender, *AInfo);
+  });
+}
+
+void TsxFlatOperationsList::DoNodeDblClick(int ACol, int ARow)
+{
+  if (GetGridNode(ACol, ARow))
+    OpenOperationAt(ARow);
+}
+
+void TsxFlatOperationsList::OpenOperationAt(int ARow)
+{
+  TsxCustomRow* row = GetRow(ARow);
+  if (!row || row->IsHeader())
+    return;
+  if (FOnItemChosen)
+    FOnItemChosen();
+  TsxMoneyOperationInfo info;
+  GetOperations(ARow, info);
+  bool result = false;
+  EditOperation(info.OperationID, result);
+}
+
+void TsxFlatOperationsList::DeleteOperationAt(int ARow, Qt::MouseButton AMouseButton)
+{
+  if (AMouseButton != Qt::LeftButton)
+    return;
+  TsxCustomRow* row = GetRow(ARow);
+  if (!row || row->IsHeader())
+    return;
+  if (FOnItemChosen)
+    FOnItemChosen();
+  TsxMoneyOperationInfo info;
+  GetOperations(ARow, info);
+  bool result = false;
+  DeleteOperation(info.OperationID, result);
+}
+
+// ---------------------------------------------------------------------------------------
+// TsxOperationsPopupList
+
+TsxOperationsPopupList::~TsxOperationsPopupList() = default;
+
+void TsxOperationsPopupList::CollectOperations(TsxCustomNode* ASource, std::vector<TsxMoneyOperationRow*>& ARows)
+{
+  auto* source = dynamic_cast<TsxTreeNode*>(ASource);
+  if (!source)
+    return;
+  std::vector<TsxTreeNode*> summands;
+  source->ForEachSummand([&summands](TsxTreeNode* ANode, TsxValueAggregation) { summands.push_back(ANode); });
+  for (auto it = summands.rbegin(); it != summands.rend(); ++it) {
+    TsxTreeNode* node = *it;
+    auto* row = dynamic_cast<TsxMoneyOperationRow*>(node->Row());
+    if (row && !row->HasChildRows() && !row->OperationID().isNull())
+      ARows.push_back(row);
+    else if (!row && node->HasNodesToSum())
+      CollectOperations(node, ARows);
+  }
+}
+
+void TsxOperationsPopupList::EnsureOperationsGrid()
+{
+  QWidget* window = EnsureWindow();
+  if (FOperationsGrid)
+    return;
+  auto* grid = TsxCustomGrid::Create<TsxFlatOperationsList>(window);
+  FOperationsGrid = grid;
+  grid->BeginUpdate();
+  FGridUpdating = true;
+  if (IsxAppManagerFacade* facade = TsxAppActionContext::AsAppManagerFacade(Context())) {
+    grid->SetZoomController(facade->GetZoomController());
+    grid->SetPeriodController(facade->GetPeriodController());
+    facade->AttachPopupMenusToGrid(grid);
+    facade->AttachToOperationsEditing(grid);
+  }
+  grid->ClearGrid();
+  const std::weak_ptr<TsxActionsMenu> self = weak_from_this();
+  grid->SetOnItemChosen([self]() {
+    if (const std::shared_ptr<TsxActionsMenu> menu = self.lock())
+      menu->SetMenuItemSelected();
+  });
+}
+
+void TsxOperationsPopupList::SetCell(int ACol, int ARow)
+{
+  TsxActionsMenu::SetCell(ACol, ARow);
+  EnsureOperationsGrid();
+  TsxFlatOperationsList* list = FOperationsGrid.data();
+  auto* source = Grid();
+  TsxCustomNode* node = source ? source->GetGridNode(ACol, ARow) : nullptr;
+  TsxMoneyOperationsGridColumns* columns = list->Columns();
+  if (TsxCustomCol* sourceCol = source ? source->GetCol(ACol) : nullptr; sourceCol && columns && columns->FactSumms())
+    columns->FactSumms()->SetWidth(sourceCol->Width());
+  if (!node)
+    return;
+  std::vector<TsxMoneyOperationRow*> rows;
+  CollectOperations(node, rows);
+  list->BeginLoading();
+  for (TsxMoneyOperationRow* row : rows) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = row->OperationID();
+    info.OperationDate = row->OperationDate();
+    info.OperationType = row->OperationType();
+    info.CurrencySum = row->Sum();
+    info.Sum = row->Sum();
+    info.AccSum = row->Sum();
+    info.CurrencyRate = 1;
+    info.AccRate = 1;
+    list->AddOperationRow(info);
+  }
+  list->EndLoading();
+}
+
+void TsxOperationsPopupList::UpdateLayout()
+{
+  QWidget* window = Window();
+  if (!window || !FOperationsGrid)
+    return;
+  const QSize size(FOperationsGrid->GetGridFullWidth() + 1, FOperationsGrid->GetGridFullHeight() + 1);
+  window->resize(size);
+  FOperationsGrid->setGeometry(QRect(QPoint(0, 0), size));
+}
+
+void TsxOperationsPopupList::BeforeShow()
+{
+  if (FOperationsGrid && FGridUpdating) {
+    FGridUpdating = false;
+    FOperationsGrid->EndUpdate();
+    FOperationsGrid->repaint();
+  }
+  UpdateLayout();
+}
+
+void TsxOperationsPopupList::AfterShow()
+{
+  if (FOperationsGrid && FOperationsGrid->GetRow(1))
+    if (TsxMoneyOperationsGridColumns* columns = FOperationsGrid->Columns(); columns && columns->FactSumms())
+      FOperationsGrid->SetFocusedNode(columns->FactSumms()->GetIndex(), 1);
+  UpdateLayout();
+  const QRect rect = BoundNodeScreenRect();
+  if (Window() && !rect.isEmpty())
+    Window()->move(PlaceAt(rect));
+  FCanDestroyWnd = true;
+}
+
+QPoint TsxOperationsPopupList::PlaceAt(const QRect& ARect)
+{
+  const int width = Window() ? Window()->width() : 0;
+  return QPoint(ARect.right() + 1 - width, ARect.bottom() + 1);
+}

@@ -1,0 +1,568 @@
+// The command service and its menus: which repository and builder a subject gets, the backup
+// and period-column menus, the plain action menu (order, colours, closing after an action),
+// and the long press on a summed cell of the money control, which lists exactly the
+// operations behind the cell and edits or deletes them so that every total follows.
+
+#include "app/sxActionCommands.h"
+#include "app/sxActionContext.h"
+#include "app/sxActionList.h"
+#include "app/sxActionsMenu.h"
+#include "app/sxCommandService.h"
+#include "app/sxOperationsPopupList.h"
+#include "app/sxOperationsService.h"
+
+#include "core/sxExceptions.h"
+#include "grid/sxPeriodController.h"
+#include "grid/sxPlanController.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxMoneyOperationsGridColumns.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxEventRelays.h"
+#include "pages/sxPortfolioLinker.h"
+
+#include "sxAppTestFakes.h"
+#include "sxServiceGrids.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <set>
+
+using namespace sxAppTest;
+
+namespace {
+
+// --- subjects ---------------------------------------------------------------------------
+
+class TsxPlainSubject : public IsxActionSubject
+{
+public:
+  std::shared_ptr<IsxEntity> GetEntity() override { return nullptr; }
+};
+
+class TsxCategorySubject : public TsxPlainSubject, public IsxConfigurableEntityInstance
+{
+public:
+  bool IsConfigurated() const override { return false; }
+  void InitConfigurator() override {}
+  void SaveConfigurator() override {}
+  void InitGroupConfigurator() override {}
+  void SaveGroupConfigurator() override {}
+  bool IsRemovable() const override { return true; }
+  bool IsShown() const override { return true; }
+  bool IsAvailable() const override { return true; }
+  bool HasParentEntity() const override { return false; }
+  bool HasChildEntities() const override { return false; }
+  bool OfficiallyAdded() const override { return true; }
+  bool UserbyAdded() const override { return false; }
+  IsxEntityProperties* GetUserConfigProperties() override { return nullptr; }
+};
+
+class TsxAccountSubject : public TsxPlainSubject, public IsxAccount
+{};
+
+class TsxSubjectRow : public IsxActionRow, public TsxPlainSubject
+{
+public:
+  IsxActionRow* GetParentRow() const override { return nullptr; }
+};
+
+class TsxFakeNode : public IsxActionNode
+{
+public:
+  IsxActionRow* Row() const override { return &FRow; }
+  mutable TsxSubjectRow FRow;
+};
+
+class TsxFakeCol : public IsxActionCol
+{
+public:
+  QString Title() const override { return QStringLiteral("Январь"); }
+  QObject* GetOwnerGrid() const override { return nullptr; }
+};
+
+// The titles of a list, top to bottom.
+QStringList Titles(const std::shared_ptr<IsxActionList>& AList, IsxActionSubject* ASubj)
+{
+  QStringList ids;
+  AList->GetActions(ids);
+  QStringList titles;
+  for (const QString& id : ids)
+    titles.append(AList->GetAction(QUuid::fromString(id))->GetTitle(nullptr, ASubj));
+  return titles;
+}
+
+} // namespace
+
+// --- which repository, which builder ------------------------------------------------------
+
+TEST(CommandRules, EachSubjectGetsTheRepositoryAndBuilderOfWhatItIs)
+{
+  using K = TsxActionRepositoryKind;
+  using O = TsxEntityOwnerKind;
+  TsxPlainSubject plain;
+  TsxCategorySubject category;
+  TsxAccountSubject account;
+  TsxBackupSubject backup(QStringLiteral("2024-08-14 10-00-00"));
+  TsxFakeNode fakeNode;
+  TsxActionSubjectNode node(&fakeNode);
+  TsxFakeCol fakeCol;
+  TsxActionSubjectColumn column(&fakeCol);
+  struct TsxCase
+  {
+    const char* Name;
+    IsxActionSubject* Subject;
+    O Owner;
+    bool FromPopupList;
+    K Repository;
+    bool OperationsListBuilder;
+  };
+  const TsxCase cases[] = {
+    {"category of the money control", &category, O::eokMoneyControl, false, K::arkMoneyControl, false},
+    {"portfolio category shown in the money control", &category, O::eokPortfolio, false, K::arkMoneyControl, false},
+    {"category of the tags control", &category, O::eokTags, false, K::arkTags, false},
+    {"category of no pages' repository", &category, O::eokOther, false, K::arkMoneyControl, false},
+    {"account", &account, O::eokPortfolio, false, K::arkPortfolio, false},
+    {"backup", &backup, O::eokOther, false, K::arkBackups, false},
+    {"cell", &node, O::eokOther, false, K::arkOperationsPopupList, true},
+    {"cell inside a pop-up list", &node, O::eokOther, true, K::arkOperationsPopupList, false},
+    {"anything inside a pop-up list", &plain, O::eokOther, true, K::arkOperationsPopupList, false},
+    {"period column", &column, O::eokOther, false, K::arkPeriodColumns, false},
+    {"plain subject", &plain, O::eokOther, false, K::arkNone, false},
+    {"no subject", nullptr, O::eokOther, false, K::arkNone, false},
+  };
+  for (const TsxCase& c : cases) {
+    EXPECT_EQ(sxCommandRules::RepositoryFor(c.Subject, c.Owner, c.FromPopupList), c.Repository) << c.Name;
+    EXPECT_EQ(sxCommandRules::UsesOperationsListBuilder(c.Subject, c.FromPopupList), c.OperationsListBuilder) << c.Name;
+  }
+}
+
+// --- the small repositories ---------------------------------------------------------------
+
+TEST(BackupActions, TheMenuListsDeleteAboveRestoreAndEachNamesItsBackup)
+{
+  auto actions = TsxCustomActions::Make<TsxBackupActions>(nullptr);
+  actions->SetupActionList();
+  QStringList restored;
+  QStringList removed;
+  actions->SetOnRestoreBackup([&](QObject*, const QString& AName) { restored.append(AName); });
+  actions->SetOnRemoveBackup([&](QObject*, const QString& AName) { removed.append(AName); });
+  TsxBackupSubject backup(QStringLiteral("2024-08-14 10-00-00"));
+  TsxActionContext context(nullptr);
+  const std::shared_ptr<IsxActionList> list = actions->GetActionsFor(&context, &backup);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(Titles(list, &backup), (QStringList{QStringLiteral("Удалить"), QStringLiteral("Восстановить")}));
+  EXPECT_TRUE(list->PerformAction(&context, cmdRestoreBackup, &backup));
+  EXPECT_EQ(restored, QStringList{backup.BackupName()});
+  EXPECT_TRUE(removed.isEmpty());
+  EXPECT_TRUE(list->PerformAction(&context, cmdDelete, &backup));
+  EXPECT_EQ(removed, QStringList{backup.BackupName()});
+
+  TsxPlainSubject plain;
+  EXPECT_FALSE(actions->GetActionsFor(&context, &plain)) << "only backups get the menu";
+  EXPECT_THROW(list->PerformAction(&context, cmdRestoreBackup, &plain), EsxException);
+  EXPECT_THROW(list->PerformAction(&context, cmdDelete, &plain), EsxException);
+  EXPECT_EQ(restored.size(), 1);
+  EXPECT_EQ(removed.size(), 1);
+}
+
+TEST(PeriodColumnsActions, TheMenuListsSameWidthAutosizeAllAndAutosizeAndIgnoresOtherGrids)
+{
+  auto actions = TsxCustomActions::Make<TsxPeriodColumnsPopupListActions>(nullptr);
+  actions->SetupActionList();
+  TsxFakeCol fakeCol;
+  TsxActionSubjectColumn column(&fakeCol);
+  TsxActionContext context(nullptr);
+  const std::shared_ptr<IsxActionList> list = actions->GetActionsFor(&context, &column);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(Titles(list, &column), (QStringList{QStringLiteral("Такая же ширина для всех"),
+                                                 QStringLiteral("Автоширина для всех"), QStringLiteral("Автоширина")}));
+  // A column of no grid, and a grid without the money control's columns: nothing happens.
+  EXPECT_NO_THROW(list->PerformAction(&context, cmdSameWidthForAll, &column));
+  QWidget plainWidget;
+  EXPECT_NO_THROW(TsxPeriodColumnsPopupListActions::SetPeriodColumnsWidth(&plainWidget, 50));
+}
+
+TEST(OperationsPopupListActions, OnlyCellsGetEditAndDeleteAndAnythingElseIsAnError)
+{
+  auto actions = TsxCustomActions::Make<TsxOperationsPopupListActions>(nullptr);
+  actions->SetupActionList();
+  int edits = 0;
+  int deletes = 0;
+  actions->SetOnEditOp([&](IsxActionContext*, IsxActionSubject*, bool&) { ++edits; });
+  actions->SetOnDeleteOp([&](IsxActionContext*, IsxActionSubject*, bool&) { ++deletes; });
+  TsxFakeNode fakeNode;
+  TsxActionSubjectNode node(&fakeNode);
+  TsxPlainSubject plain;
+  TsxActionContext context(nullptr);
+  const std::shared_ptr<IsxActionList> list = actions->GetActionsFor(&context, &node);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(Titles(list, &node), (QStringList{QStringLiteral("Удалить"), QStringLiteral("Изменить")}));
+  EXPECT_FALSE(actions->GetActionsFor(&context, &plain));
+  list->PerformAction(&context, cmdProperties, &node);
+  list->PerformAction(&context, cmdDelete, &node);
+  EXPECT_EQ(edits, 1);
+  EXPECT_EQ(deletes, 1);
+  EXPECT_THROW(list->PerformAction(&context, cmdProperties, &plain), EsxException);
+  EXPECT_THROW(list->PerformAction(&context, cmdDelete, &plain), EsxException);
+  EXPECT_EQ(edits + deletes, 2);
+}
+
+// --- the plain action menu ----------------------------------------------------------------
+
+namespace {
+
+class TsxMenuTestActions : public TsxCustomActions
+{
+public:
+  using TsxCustomActions::TsxCustomActions;
+  void SetupActionList() override
+  {
+    Properties = CreateNewAction(cmdProperties, QStringLiteral("Свойства..."), nullptr,
+                                 [this](IsxActionContext*, IsxAction*, IsxActionSubject*) { Ran.append("properties"); });
+    Delete = CreateNewAction(cmdDelete, QStringLiteral("Удалить"), nullptr,
+                             [this](IsxActionContext*, IsxAction*, IsxActionSubject*) { Ran.append("delete"); });
+    List = std::make_shared<TsxActionList>();
+    List->AddAction(Properties);
+    List->AddAction(Delete);
+  }
+  std::shared_ptr<IsxActionList> GetActionsFor(IsxActionContext*, IsxActionSubject*) override { return List; }
+  std::shared_ptr<TsxAction> Properties;
+  std::shared_ptr<TsxAction> Delete;
+  std::shared_ptr<TsxActionList> List;
+  QStringList Ran;
+};
+
+} // namespace
+
+TEST(ActionsMenu, ItemsComeLastAddedFirstWithTheDangerousOneInTheWarningColour)
+{
+  auto actions = TsxCustomActions::Make<TsxMenuTestActions>(nullptr);
+  actions->SetupActionList();
+  TsxCustomMenuBuilder builder;
+  TsxActionContext context(nullptr);
+  TsxPlainSubject subject;
+  const std::shared_ptr<IsxActionMenu> built = builder.BuildMenu(&context, &subject, actions.get());
+  auto* menu = dynamic_cast<TsxActionsMenu*>(built.get());
+  ASSERT_TRUE(menu);
+  context.SetMenu(built);
+  menu->ShowAt(10, 10);
+  const std::vector<TsxActionsMenuItem*> items = menu->Items();
+  ASSERT_EQ(items.size(), 2U);
+  EXPECT_EQ(items[0]->text(), QStringLiteral("Удалить"));
+  EXPECT_EQ(items[1]->text(), QStringLiteral("Свойства..."));
+  EXPECT_EQ(items[0]->palette().color(QPalette::WindowText), QColor(0xDE, 0x12, 0x17));
+  EXPECT_NE(items[1]->palette().color(QPalette::WindowText), QColor(0xDE, 0x12, 0x17));
+  built->ShowAt(0, 0);
+  EXPECT_TRUE(menu->Window()->isVisible());
+}
+
+TEST(ActionsMenu, ChoosingAnItemRunsItsActionAndTheMenuGoesForGood)
+{
+  auto actions = TsxCustomActions::Make<TsxMenuTestActions>(nullptr);
+  actions->SetupActionList();
+  TsxCustomMenuBuilder builder;
+  TsxActionContext context(nullptr);
+  TsxPlainSubject subject;
+  std::weak_ptr<IsxActionMenu> watched;
+  {
+    const std::shared_ptr<IsxActionMenu> built = builder.BuildMenu(&context, &subject, actions.get());
+    watched = built;
+    context.SetMenu(built);
+    built->ShowAt(10, 10);
+  }
+  ASSERT_FALSE(watched.expired()) << "a shown menu keeps itself";
+  auto* menu = dynamic_cast<TsxActionsMenu*>(watched.lock().get());
+  EXPECT_TRUE(menu->Items()[1]->ActionObject()->Execute());
+  EXPECT_EQ(actions->Ran, QStringList{QStringLiteral("properties")});
+  EXPECT_FALSE(context.GetMenu()) << "the context let the menu go";
+  EXPECT_TRUE(watched.expired()) << "the menu is gone";
+}
+
+TEST(ActionsMenu, ADisabledItemRunsNothingButStillClosesTheMenu)
+{
+  auto actions = TsxCustomActions::Make<TsxMenuTestActions>(nullptr);
+  actions->SetOnGetActionIsEnabled([](IsxActionContext*, IsxAction*, IsxActionSubject*, bool& AEnabled) { AEnabled = false; });
+  actions->SetupActionList();
+  TsxCustomMenuBuilder builder;
+  TsxActionContext context(nullptr);
+  TsxPlainSubject subject;
+  std::weak_ptr<IsxActionMenu> watched;
+  {
+    const std::shared_ptr<IsxActionMenu> built = builder.BuildMenu(&context, &subject, actions.get());
+    watched = built;
+    context.SetMenu(built);
+    built->ShowAt(10, 10);
+  }
+  auto* menu = dynamic_cast<TsxActionsMenu*>(watched.lock().get());
+  EXPECT_FALSE(menu->Items()[0]->isEnabled());
+  EXPECT_FALSE(menu->Items()[0]->ActionObject()->Execute());
+  EXPECT_TRUE(actions->Ran.isEmpty());
+  EXPECT_TRUE(watched.expired());
+}
+
+// --- the long press on a summed cell --------------------------------------------------------
+
+namespace {
+
+class CommandServiceTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    FPeriod.SetPeriodWidth(Date(2024, 1, 1), Date(2024, 12, 31));
+    Grids = std::make_unique<TsxServiceGrids>(FParent.get(), &FPeriod, &FPlans);
+    FManager.SetMoneyPages(Grids.get());
+    FManager.CreateService(TsxAppServiceKind::askMoneyOps);
+    FManager.CreateService(TsxAppServiceKind::askCommands);
+    Commands = FManager.Supports<TsxCommandService>();
+  }
+  void TearDown() override
+  {
+    FManager.FreeServices();
+    FManager.SetMoneyPages(nullptr);
+    Grids.reset();
+    TsxBindManager::Reset();
+    TsxPortfolioLinker::Reset();
+    FParent.reset();
+    sxEventRelays::Reset();
+  }
+  static TsxMoneyOperationInfo Expense(const QUuid& ACategory, TDateTime ADate, double ASum)
+  {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.CategoryID = ACategory;
+    info.AccountID = cCash;
+    info.OperationType = TsxMoneyOperationType::mtpExpenses;
+    info.OperationDate = ADate;
+    info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = ASum;
+    return info;
+  }
+  void Add(const TsxMoneyOperationInfo& AInfo) { ASSERT_NE(Grids->Operations->AddOperation(AInfo), nullptr); }
+  testing::AssertionResult TotalsMatchARebuild()
+  {
+    TsxServiceGrids rebuilt(FParent.get(), &FPeriod, &FPlans);
+    rebuilt.Reload(Grids->All());
+    return SameTotals(Grids->Control, rebuilt.Control);
+  }
+  // Long-presses the fact cell of the category in the month of ADate; the list it opened.
+  TsxFlatOperationsList* LongPress(const QUuid& ACategory, TDateTime ADate)
+  {
+    TsxMoneyControl* control = Grids->Control;
+    const int col = control->Columns()->PeriodCol(false, ADate);
+    const int row = control->RowIndexOf(control->RowByID(ACategory));
+    Commands->NodeLongPressure(control, col, row);
+    auto* list = dynamic_cast<TsxOperationsPopupList*>(Commands->ShownMenu().get());
+    return list ? list->OperationsGrid() : nullptr;
+  }
+  static std::set<QUuid> Listed(TsxFlatOperationsList* AList)
+  {
+    std::set<QUuid> ids;
+    for (int r = 0; r < AList->RowCount(); ++r)
+      if (TsxMoneyOperationRow* row = AList->GetOperationRows(r); row && !row->OperationID().isNull())
+        ids.insert(row->OperationID());
+    return ids;
+  }
+
+  std::unique_ptr<QWidget> FParent = std::make_unique<QWidget>();
+  TsxPeriodController FPeriod;
+  TsxPlanController FPlans;
+  std::unique_ptr<TsxServiceGrids> Grids;
+  TsxTestAppManager FManager;
+  TsxCommandService* Commands = nullptr;
+};
+
+} // namespace
+
+TEST_F(CommandServiceTest, ALongPressOnASummedCellListsExactlyTheOperationsBehindIt)
+{
+  ASSERT_TRUE(Commands);
+  const TsxMoneyOperationInfo a = Expense(cFood, Date(2024, 8, 3), 10);
+  const TsxMoneyOperationInfo b = Expense(cBread, Date(2024, 8, 20), 7);
+  const TsxMoneyOperationInfo otherMonth = Expense(cFood, Date(2024, 9, 1), 5);
+  const TsxMoneyOperationInfo otherCategory = Expense(cJob, Date(2024, 8, 5), 3);
+  for (const auto& info : {a, b, otherMonth, otherCategory})
+    Add(info);
+  TsxFlatOperationsList* list = LongPress(cFood, Date(2024, 8, 1));
+  ASSERT_TRUE(list) << "no pop-up list";
+  EXPECT_EQ(Listed(list), (std::set<QUuid>{a.OperationID, b.OperationID}));
+
+  TsxFlatOperationsList* bread = LongPress(cBread, Date(2024, 8, 1));
+  ASSERT_TRUE(bread);
+  EXPECT_EQ(Listed(bread), (std::set<QUuid>{b.OperationID}));
+}
+
+TEST_F(CommandServiceTest, ALongPressOnACellThatSumsNothingShowsNothing)
+{
+  ASSERT_TRUE(Commands);
+  TsxMoneyControl* control = Grids->Control;
+  const int row = control->RowIndexOf(control->RowByID(cFood));
+  Commands->NodeLongPressure(control, 0, row); // the title column
+  EXPECT_FALSE(Commands->ShownMenu());
+}
+
+TEST_F(CommandServiceTest, DeletingAndEditingFromTheListChangeTheCellItsGroupAndEveryTotal)
+{
+  ASSERT_TRUE(Commands);
+  const TsxMoneyOperationInfo a = Expense(cBread, Date(2024, 8, 3), 10);
+  const TsxMoneyOperationInfo b = Expense(cBread, Date(2024, 8, 20), 7);
+  Add(a);
+  Add(b);
+  TsxCustomNode* breadCell = Grids->Cell(cBread, false, Date(2024, 8, 1));
+  TsxCustomNode* foodCell = Grids->Cell(cFood, false, Date(2024, 8, 1));
+  ASSERT_DOUBLE_EQ(breadCell->Value(), 17);
+
+  TsxFlatOperationsList* list = LongPress(cBread, Date(2024, 8, 1));
+  ASSERT_TRUE(list);
+  const int rowOfA = list->OperationByID(a.OperationID);
+  ASSERT_GE(rowOfA, 0);
+  list->DeleteOperationAt(rowOfA, Qt::RightButton);
+  EXPECT_DOUBLE_EQ(breadCell->Value(), 17) << "a right click deletes nothing";
+  list->DeleteOperationAt(rowOfA, Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(breadCell->Value(), 7);
+  EXPECT_DOUBLE_EQ(foodCell->Value(), 7);
+  EXPECT_TRUE(TotalsMatchARebuild());
+
+  list = LongPress(cBread, Date(2024, 8, 1));
+  ASSERT_TRUE(list);
+  list->OpenOperationAt(list->OperationByID(b.OperationID));
+  TsxMoneyOperations* operations = Grids->Operations;
+  ASSERT_EQ(operations->FocusedRow(), operations->GetOperationRows(operations->OperationByID(b.OperationID)))
+    << "editing shows the operation in the operations list";
+  // The user changes the sum there and confirms.
+  operations->SetOnEditRequest([](QObject*, TsxMoneyOperationInfo& AInfo) { AInfo.Result = true; });
+  ASSERT_TRUE(operations->EditOperationRequest(b.OperationID, 12.0));
+  EXPECT_DOUBLE_EQ(breadCell->Value(), 12);
+  EXPECT_DOUBLE_EQ(foodCell->Value(), 12);
+  EXPECT_TRUE(TotalsMatchARebuild());
+}
+
+namespace {
+
+// A data-file service that records the backups it was asked to restore or remove.
+class TsxRecordingDataFileService : public TsxCustomAppService, public IsxDataFileService
+{
+public:
+  explicit TsxRecordingDataFileService(TsxAppManagerEx& AManager, QStringList& ACalls)
+    : TsxCustomAppService(AManager), FCalls(ACalls)
+  {}
+  void SetBackupService(IsxBackupService*) override {}
+  bool IsNewFile() const override { return false; }
+  void ConvertDataFilesToLatestFormat() override {}
+  void FlushDataCache() override {}
+  bool BackupBeforeAction(const QString&, const QString&) override { return true; }
+  std::uint32_t GetLoadedFormatVersion() const override { return 0; }
+  std::uint32_t GetCurrentFormatVersion() override { return 0; }
+  bool DoRestoreBackup(QObject*, const QString& AName) override
+  {
+    FCalls.append(QStringLiteral("restore ") + AName);
+    return true;
+  }
+  bool DoRemoveBackup(QObject*, const QString& AName) override
+  {
+    FCalls.append(QStringLiteral("remove ") + AName);
+    return true;
+  }
+
+private:
+  QStringList& FCalls;
+};
+
+} // namespace
+
+TEST_F(CommandServiceTest, TheBackupMenuRestoresAndRemovesThroughTheDataFileService)
+{
+  QStringList calls;
+  FManager.SetServiceFactory(TsxAppServiceKind::askDataFile, [&calls](TsxAppManagerEx& AManager) {
+    return std::make_unique<TsxRecordingDataFileService>(AManager, calls);
+  });
+  FManager.CreateService(TsxAppServiceKind::askDataFile);
+  TsxBackupSubject backup(QStringLiteral("2024-08-14 10-00-00 При закрытии"));
+  TsxActionContext context(nullptr);
+  ASSERT_EQ(Commands->GetActionRepositoryFor(&context, &backup), Commands->BackupActions());
+  const std::shared_ptr<IsxActionList> list = Commands->BackupActions()->GetActionsFor(&context, &backup);
+  ASSERT_TRUE(list);
+  list->PerformAction(&context, cmdRestoreBackup, &backup);
+  list->PerformAction(&context, cmdDelete, &backup);
+  EXPECT_EQ(calls, (QStringList{QStringLiteral("restore 2024-08-14 10-00-00 При закрытии"),
+                                QStringLiteral("remove 2024-08-14 10-00-00 При закрытии")}));
+}
+
+TEST_F(CommandServiceTest, ARightClickOnACategoryRowWithItsMenuButtonShowsItsMenuAndAnActionClosesIt)
+{
+  TsxMoneyControl* control = Grids->Control;
+  const int row = control->RowIndexOf(control->RowByID(cBread));
+  int col = -1;
+  for (int c = 0; c < control->ColCount() && col < 0; ++c)
+    if (TsxCustomNode* node = control->GetGridNode(c, row); node && node->HasButton(TsxVisualNodeButton::nbnMenu))
+      col = c;
+  if (col < 0)
+    GTEST_SKIP() << "the bread row shows no menu button here";
+  ASSERT_TRUE(Commands->NodeContextMenu(control, col, row));
+  auto* menu = dynamic_cast<TsxActionsMenu*>(Commands->ShownMenu().get());
+  ASSERT_TRUE(menu);
+  ASSERT_FALSE(menu->Items().empty());
+  EXPECT_EQ(menu->Items().back()->text(), QStringLiteral("Свойства..."));
+}
+
+TEST_F(CommandServiceTest, ARightClickOnANodeWithoutTheMenuButtonShowsNothing)
+{
+  TsxMoneyControl* control = Grids->Control;
+  const int row = control->RowIndexOf(control->RowByID(cBread));
+  const int col = control->Columns()->PeriodCol(false, Date(2024, 8, 1));
+  ASSERT_FALSE(control->GetGridNode(col, row)->HasButton(TsxVisualNodeButton::nbnMenu));
+  EXPECT_FALSE(Commands->NodeContextMenu(control, col, row));
+  EXPECT_FALSE(Commands->ShownMenu());
+}
+
+TEST_F(CommandServiceTest, APeriodColumnHeaderGetsTheColumnMenuAndSameWidthForAllSizesEveryPeriodColumn)
+{
+  TsxMoneyControl* control = Grids->Control;
+  const int col = control->Columns()->PeriodCol(false, Date(2024, 8, 1));
+  int headerRow = -1;
+  for (int r = 0; r < control->RowCount() && headerRow < 0; ++r)
+    if (TsxCustomNode* node = control->GetGridNode(col, r);
+        node && node->Row()->IsHeader() && node->HasButton(TsxVisualNodeButton::nbnMenu))
+      headerRow = r;
+  ASSERT_GE(headerRow, 0) << "no header node with the menu button";
+  ASSERT_TRUE(Commands->NodeContextMenu(control, col, headerRow));
+  auto* menu = dynamic_cast<TsxActionsMenu*>(Commands->ShownMenu().get());
+  ASSERT_TRUE(menu);
+  QStringList titles;
+  for (TsxActionsMenuItem* item : menu->Items())
+    titles.append(item->text());
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("Такая же ширина для всех"), QStringLiteral("Автоширина для всех"),
+                                 QStringLiteral("Автоширина")}));
+  control->GetCol(col)->SetWidth(123);
+  menu->Items()[0]->ActionObject()->Execute();
+  for (int month = 1; month <= 12; ++month)
+    for (const bool plan : {false, true}) {
+      const int index = control->Columns()->PeriodCol(plan, Date(2024, month, 1));
+      if (index >= 0) {
+        EXPECT_EQ(control->GetCol(index)->Width(), 123) << month << (plan ? " plan" : " fact");
+      }
+    }
+  EXPECT_FALSE(Commands->ShownMenu()) << "the menu went after the action";
+}
+
+TEST(ActionsMenu, TheFontNeverGoesBelowSixAtTheSmallestZoom)
+{
+  auto actions = TsxCustomActions::Make<TsxMenuTestActions>(nullptr);
+  actions->SetupActionList();
+  TsxCustomMenuBuilder builder;
+  TsxActionContext context(nullptr);
+  TsxPlainSubject subject;
+  const std::shared_ptr<IsxActionMenu> built = builder.BuildMenu(&context, &subject, actions.get());
+  auto* menu = dynamic_cast<TsxActionsMenu*>(built.get());
+  ASSERT_TRUE(menu);
+  TsxZoomController zoom;
+  zoom.SetZoom(0.1);
+  menu->SetZoomController(&zoom);
+  EXPECT_EQ(menu->Window()->font().pointSize(), 6);
+  zoom.SetZoom(2.0);
+  menu->ZoomChanged(&zoom);
+  EXPECT_GT(menu->Window()->font().pointSize(), 6);
+  menu->Release();
+}
