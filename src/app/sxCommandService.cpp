@@ -174,6 +174,14 @@ void TsxCommandService::WireEvents()
       if (auto* editing = ServiceOf<IsxEditDialogService>(manager))
         ARes = editing->EditEntityProperties(C, S);
     });
+    repository->SetOnShowInSeparateTab([&manager](IsxActionContext* C, IsxActionSubject* S) {
+      auto* tabs = ServiceOf<IsxTabsService>(manager);
+      const std::shared_ptr<IsxEntity> entity = EntityOfSubject(S);
+      if (!tabs || !entity)
+        return;
+      if (const int index = tabs->ShowEntityInSeparateTab(SenderOf(C), entity); index != -1)
+        tabs->ActivateTab(index);
+    });
     repository->SetOnSetupNewEntity([](IsxActionContext* C, IsxActionSubject* S) {
       const std::shared_ptr<IsxEntity> entity = EntityOfSubject(S);
       if (!entity)

@@ -157,7 +157,7 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
     dataFile->SetOnLoadFailed([this](TsxDataFileService*, const QString& AMessage) { AppLoadFailed(AMessage); });
   WirePages();
   WireManager();
-  sxMainFormTabs::Install(this, FPages, FApp.get());
+  sxMainFormTabs::Install(this, FApp.get());
   FBaseCaption = windowTitle();
   FcbSelectedYear = new QComboBox(this);
   FcbSelectedYear->hide();

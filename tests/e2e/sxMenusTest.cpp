@@ -245,6 +245,12 @@ TEST(Menus, ARightClickOnACategoryRowOpensItsMenuAndChoosingHideRunsItAndClosesT
   const TsxMenuReply state = program.WaitFor(
     QStringLiteral("state"), [](const TsxMenuReply& R) { return R.value(QStringLiteral("starting")) == "0"; }, 60000);
   ASSERT_EQ(state.value("starting"), "0") << program.Output().toStdString();
+  // A new file opens on the settings page; the main table is brought to the front as a user would.
+  for (int i = 0; i < 10 && program.Ask(QStringLiteral("state")).value(QStringLiteral("page")) != "money"; ++i) {
+    program.XDo({QStringLiteral("key"), QStringLiteral("ctrl+Tab")});
+    QThread::msleep(200);
+  }
+  ASSERT_EQ(program.Ask(QStringLiteral("state")).value(QStringLiteral("page")), "money");
   const QString cell = QStringLiteral("cell fact:") + QDate::currentDate().toString(Qt::ISODate) + QLatin1Char(' ') + cMenuRow;
   program.WaitFor(cell, [](const TsxMenuReply& R) { return R.value("found") == "1"; }, 10000);
   // The row is scrolled onto the screen with the wheel.

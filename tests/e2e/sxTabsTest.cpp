@@ -125,6 +125,29 @@ public:
     const QString tool = Tool(QStringLiteral("xdotool"));
     return !tool.isEmpty() && RunTool(tool, AArgs, Environment()) == 0;
   }
+  // The geometry of the visible window titled exactly ATitle; empty while there is none.
+  QRect VisibleWindow(const QString& ATitle) const
+  {
+    const QString tool = Tool(QStringLiteral("xdotool"));
+    QByteArray ids;
+    if (tool.isEmpty() || RunTool(tool,
+                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QStringLiteral("^") + ATitle + QStringLiteral("$")},
+                                  Environment(), 30000, &ids) != 0)
+      return {};
+    const QList<QByteArray> list = ids.split('\n');
+    if (list.isEmpty() || list.first().trimmed().isEmpty())
+      return {};
+    QByteArray shell;
+    RunTool(tool, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(list.first().trimmed())},
+            Environment(), 30000, &shell);
+    QMap<QString, int> values;
+    for (const QByteArray& line : shell.split('\n'))
+      if (const qsizetype eq = line.indexOf('='); eq > 0)
+        values.insert(QString::fromLatin1(line.left(eq)), line.mid(eq + 1).trimmed().toInt());
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
+                 values.value(QStringLiteral("HEIGHT")));
+  }
   bool ClickAt(const QPoint& APoint, int AButton = 1) const
   {
     return XDo({QStringLiteral("mousemove"), QString::number(APoint.x()), QString::number(APoint.y()),
@@ -297,12 +320,24 @@ TEST(Tabs, ACategoryTabOpenedFromTheMainTableShowsItsOperationsAndBarsAndComesBa
     ASSERT_TRUE(screen.XDo({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")}));
     ASSERT_TRUE(screen.XDo({QStringLiteral("windowsize"), window, QStringLiteral("1270"), QStringLiteral("1000")}));
     QThread::msleep(500);
-    // A right click on the category's year total, then the menu's one command.
+    // A right click on the category group's title opens the row's menu; from the top: "Удалить",
+    // "Скрыть", "Метки вместо категорий", "Настроить список", "Добавить", "Показать на отдельной
+    // закладке", "Свойства...".
     const TsxReply cell = YearCellInView(program, screen, cCategory);
     ASSERT_EQ(cell.value("visible"), "1") << Describe(cell);
-    ASSERT_TRUE(screen.ClickAt(RectOf(cell.value("rect")).center(), 3));
-    QThread::msleep(300);
-    ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    const QRect gridRect = RectOf(program.Ask(QStringLiteral("painted money")).value(QStringLiteral("rect")));
+    ASSERT_FALSE(gridRect.isEmpty());
+    ASSERT_TRUE(screen.ClickAt(QPoint(gridRect.left() + 40, RectOf(cell.value("rect")).center().y()), 3));
+    QRect menu;
+    QElapsedTimer menuClock;
+    menuClock.start();
+    while (menu.isEmpty() && menuClock.elapsed() < 5000) {
+      QThread::msleep(100);
+      menu = screen.VisibleWindow(QStringLiteral("Меню"));
+    }
+    ASSERT_FALSE(menu.isEmpty()) << "no menu opened";
+    const int itemHeight = (menu.height() - 4) / 7;
+    ASSERT_TRUE(screen.ClickAt(QPoint(menu.center().x(), menu.top() + 2 + 5 * itemHeight + itemHeight / 2)));
 
     const TsxReply tab = program.WaitFor(QStringLiteral("tab"), [](const TsxReply& R) {
       return R.value(QStringLiteral("tab")) == QStringLiteral("TsxMoneyCategoryTab");
