@@ -1,5 +1,7 @@
 #include "ui/sxYearSelection.h"
 
+#include <Qt>
+
 namespace sxYearSelection {
 
 QStringList YearListItems(const TsxYearListFacts& AFacts)
@@ -45,6 +47,38 @@ int SelectedYearOf(const QStringList& AItems, int AIndex)
   bool ok = false;
   const int year = AItems[AIndex].toInt(&ok);
   return ok ? year : -1;
+}
+
+QString YearLinkCaption(const QString& AItemText)
+{
+  return QStringLiteral(" ") + AItemText + QStringLiteral("  ");
+}
+
+QStringList DropDownItems(const QStringList& AItems)
+{
+  QStringList items;
+  for (qsizetype i = 0; i < AItems.size(); ++i)
+    items.append(QStringLiteral("  ") + (i == 0 ? QStringLiteral("Все") : AItems[i]));
+  return items;
+}
+
+TsxYearKey YearKeyOf(int AKey, bool ACtrl, bool AShift, bool AAlt)
+{
+  // The keys where U and Y sit on a Russian layout.
+  constexpr int cCyrillicGhe = 0x0413;
+  constexpr int cCyrillicEn = 0x041D;
+  const bool yearKey = AKey == Qt::Key_U || AKey == Qt::Key_Y || AKey == cCyrillicGhe || AKey == cCyrillicEn;
+  if (!yearKey || !ACtrl || AAlt)
+    return TsxYearKey::ykNone;
+  return AShift ? TsxYearKey::ykSwitchAllYears : TsxYearKey::ykFocus;
+}
+
+int SwitchAllYearsIndex(const QStringList& AItems, int AIndex, int ACurrentYear)
+{
+  if (AIndex != 0)
+    return 0;
+  const qsizetype found = AItems.indexOf(QString::number(ACurrentYear), 1);
+  return found > 0 ? static_cast<int>(found) : -1;
 }
 
 } // namespace sxYearSelection

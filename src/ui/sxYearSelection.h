@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 namespace sxYearSelection {
 
@@ -36,6 +37,24 @@ QStringList YearListItems(const TsxYearListFacts& AFacts);
 // year below 1980 or the unset 999; else the year's item, inserted right after "Все года"
 // when the list lacks it.
 int SyncYearItems(QStringList& AItems, bool AAllYears, int ASelectedYear);
+
+// The year link's caption: one blank before the item's text, two after.
+QString YearLinkCaption(const QString& AItemText);
+// The drop-down's items: the list's items with two leading blanks, "Все" for "Все года".
+QStringList DropDownItems(const QStringList& AItems);
+
+// What a key does to the year choice.
+enum class TsxYearKey : std::uint8_t
+{
+  ykNone,
+  ykFocus,        // Ctrl+U, Ctrl+Y: the year list takes the focus
+  ykSwitchAllYears // Ctrl+Shift+U, Ctrl+Shift+Y: between all years and the current year
+};
+// AKey is the key's code; U and Y count on a Russian layout too (Г and Н).
+TsxYearKey YearKeyOf(int AKey, bool ACtrl, bool AShift, bool AAlt);
+// The item Ctrl+Shift+U selects: the current year's from all years, else "Все года"; -1 when
+// the list lacks the current year.
+int SwitchAllYearsIndex(const QStringList& AItems, int AIndex, int ACurrentYear);
 
 // The year an item chooses: -1 (every year) for item 0 or below, else the item's year.
 int SelectedYearOf(const QStringList& AItems, int AIndex);
