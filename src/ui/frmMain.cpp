@@ -272,6 +272,8 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
           [this] { FSysMenuPopup->popup(mapToGlobal(QPoint(0, 0))); });
   new TsxKeyPreview(this, [this](QKeyEvent* AEvent) { return PreviewYearKey(AEvent); });
   FApp->SetOnFullScreenChanged([this](IsxAppMainFormService*) { AppFullScreenChanged(); });
+  FlnkYear = new TsxYearLink(this);
+  FlnkYear->SetOnSelect([this](int AIndex) { SelectYearByIndex(AIndex); });
   FillYearList(true);
   ConstructSysMenu();
   // A data folder that cannot be written, or a backup folder that cannot be made, is told
@@ -634,6 +636,7 @@ void TfrmMain::AppFullScreenChanged()
     ConstructSysMenu();
     FToolbar.reset();
   }
+  FlnkYear->setVisible(!mainForm || !mainForm->GetFullScreen());
   FSysMenuForm->SyncCommandChecks();
 }
 
@@ -680,10 +683,22 @@ bool TfrmMain::PreviewYearKey(QKeyEvent* AEvent)
 
 void TfrmMain::UpdateYearCaption()
 {
+  QStringList items;
+  for (int i = 0; i < FcbSelectedYear->count(); ++i)
+    items.append(FcbSelectedYear->itemText(i));
+  FlnkYear->SetItems(items, FcbSelectedYear->currentIndex());
+  PlaceYearLink();
   bool isYear = false;
   FcbSelectedYear->currentText().toInt(&isYear);
   FSysMenu->CheckSysMenuYear(isYear ? FcbSelectedYear->currentIndex() : 0);
   setWindowTitle(FBaseCaption + QStringLiteral(" ") + FcbSelectedYear->currentText());
+}
+
+void TfrmMain::PlaceYearLink()
+{
+  // Over the top right corner, above the pages.
+  FlnkYear->move(width() - FlnkYear->width() - 8, 2);
+  FlnkYear->raise();
 }
 
 void TfrmMain::RevertYearSelection()
@@ -982,6 +997,8 @@ void TfrmMain::moveEvent(QMoveEvent* AEvent)
 void TfrmMain::resizeEvent(QResizeEvent* AEvent)
 {
   QMainWindow::resizeEvent(AEvent);
+  if (FlnkYear)
+    PlaceYearLink();
   KeepWindowBounds();
 }
 

@@ -13,6 +13,7 @@ class QKeyEvent;
 class QMenu;
 class TsxAppSysMenu;
 class TfrmFullScreenTopToolbar;
+class TsxYearLink;
 class IsxAction;
 class IsxActionContext;
 class IsxActionSubject;
@@ -56,6 +57,8 @@ public:
   QMenu* SysMenuPopup() const { return FSysMenuPopup; }
   // The toolbar at the top of the screen while the window is full screen; null otherwise.
   TfrmFullScreenTopToolbar* FullScreenToolbar() const { return FToolbar.get(); }
+  // The year link at the top right, hidden in full screen.
+  TsxYearLink* YearLink() const { return FlnkYear; }
 
   // The unsaved-changes question; false when the user cancelled. A save that does not reach
   // the disk raises.
@@ -140,6 +143,8 @@ private:
   std::unique_ptr<TsxAppSysMenu> FSysMenu;
   QMenu* FSysMenuPopup = nullptr; // a child widget
   std::unique_ptr<TfrmFullScreenTopToolbar> FToolbar; // a window of its own
+  TsxYearLink* FlnkYear = nullptr; // a child widget
+  void PlaceYearLink();
   bool FLogFailureReported = false;
   TsxMoneyPage FRequestedPage = TsxMoneyPage::mpgUnknown;
   sxMainFormSteps::TsxRestartSteps FRestartSteps;

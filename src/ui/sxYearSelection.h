@@ -3,8 +3,12 @@
 // first) and the item that stands for the accounting service's current choice.
 
 #include <QString>
+#include <QLabel>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+
+class QListWidget;
 
 namespace sxYearSelection {
 
@@ -60,3 +64,28 @@ int SwitchAllYearsIndex(const QStringList& AItems, int AIndex, int ACurrentYear)
 int SelectedYearOf(const QStringList& AItems, int AIndex);
 
 } // namespace sxYearSelection
+
+// The year link: the year shown, underlined, that opens the list of years under itself. A
+// click in the list closes it and hands over the item's index.
+class TsxYearLink : public QLabel
+{
+public:
+  explicit TsxYearLink(QWidget* AParent);
+
+  // The year list's items and the item shown.
+  void SetItems(const QStringList& AItems, int AIndex);
+  void SetOnSelect(std::function<void(int AIndex)> AEvent) { FOnSelect = std::move(AEvent); }
+  // Opens the list under the link.
+  void DropDown();
+  bool DroppedDown() const { return FDroppedDown; }
+  QListWidget* List() const { return FlbYears; }
+
+protected:
+  void mouseReleaseEvent(QMouseEvent* AEvent) override;
+
+private:
+  QListWidget* FlbYears = nullptr; // a child widget, in the drop-down while it is open
+  int FIndex = -1;
+  bool FDroppedDown = false;
+  std::function<void(int AIndex)> FOnSelect;
+};
