@@ -166,3 +166,50 @@ TEST(frmMainYear, TheMenuTheLinkAndTheToolbarMessageChooseTheYearTheyShow)
   ExpectShown(form, sxYearSelection::cAllYears, "toolbar");
   form.close();
 }
+
+TEST(frmMainYear, FullScreenBringsTheToolbarWhoseYearTheWindowMayRefuse)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  auto* mainForm = form.App()->Supports<IsxAppMainFormService>();
+  ASSERT_NE(mainForm, nullptr);
+  const QString current = QString::number(sxClock::Today().year());
+  const auto fullScreenChecked = [&form] {
+    for (QAction* action : form.SysMenuPopup()->actions())
+      if (action->data().toInt() == sxAppSysMenu::cmdSwitchFullscreen)
+        return action->isChecked();
+    return false;
+  };
+
+  mainForm->SetFullScreen(true);
+  TfrmFullScreenTopToolbar* toolbar = form.FullScreenToolbar();
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_TRUE(form.YearLink()->isHidden());
+  EXPECT_TRUE(fullScreenChecked());
+  EXPECT_EQ(toolbar->SelectedYear()->count(), form.YearCombo()->count());
+  EXPECT_EQ(toolbar->YearCaption(), current);
+  EXPECT_TRUE(toolbar->Motion().Running(TsxToolbarMotion::tmFirstShow));
+
+  // All years chosen on the toolbar, cancelled at the save question: the toolbar stays on
+  // the window's year and slides away.
+  AddExpense(form.Pages());
+  boxes->Answers = {IDCANCEL};
+  toolbar->SelectedYear()->setCurrentIndex(0);
+  toolbar->UpdateSelectedYear(true);
+  EXPECT_EQ(toolbar->SelectedYear()->currentText(), current);
+  EXPECT_EQ(toolbar->YearCaption(), current);
+  EXPECT_TRUE(toolbar->Motion().Running(TsxToolbarMotion::tmHide));
+  ExpectShown(form, current, "toolbar, cancelled");
+
+  // F11 on the toolbar asks the window to leave full screen.
+  QTest::keyClick(toolbar, Qt::Key_F11);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(mainForm->GetFullScreen());
+  EXPECT_EQ(form.FullScreenToolbar(), nullptr);
+  EXPECT_FALSE(form.YearLink()->isHidden());
+  EXPECT_FALSE(fullScreenChecked());
+  ExpectShown(form, current, "after full screen");
+  boxes->Answers = {IDNO};
+  form.close();
+}
