@@ -147,37 +147,16 @@ public:
 
   void SetSysMenuItems(const std::vector<sxAppSysMenu::TsxSysMenuItem>& AItems) override
   {
-    QMenu* menu = FForm.FSysMenuPopup;
-    menu->clear();
-    for (const sxAppSysMenu::TsxSysMenuItem& item : AItems) {
-      if (item.Command == 0) {
-        menu->addSeparator();
-        continue;
-      }
-      QAction* action = menu->addAction(item.Text);
-      action->setData(item.Command);
-      const int command = item.Command;
-      action->setCheckable(command != sxAppSysMenu::cmdAbout && command != sxAppSysMenu::cmdSave);
-      // The command runs after the menu has closed, as a posted command would: a year change
-      // rebuilds these items, the one triggered among them.
-      QObject::connect(action, &QAction::triggered, &FForm, [this, command] {
-        QMetaObject::invokeMethod(
-          &FForm,
-          [this, command] {
-            // A checkable item toggles itself when chosen; the marks go back where they belong.
-            FForm.FSysMenu->WMSysCommand(command);
-            SyncCommandChecks();
-          },
-          Qt::QueuedConnection);
-      });
-    }
+    sxAppSysMenu::FillMenu(FForm.FSysMenuPopup, AItems, [this](int ACommand) {
+      FForm.FSysMenu->WMSysCommand(ACommand);
+      // A checkable item toggles itself when chosen; the marks go back where they belong.
+      SyncCommandChecks();
+    });
     SyncCommandChecks();
   }
   void SetSysMenuItemChecked(int ACommand, bool AChecked) override
   {
-    for (QAction* action : FForm.FSysMenuPopup->actions())
-      if (action->data().toInt() == ACommand)
-        action->setChecked(AChecked);
+    sxAppSysMenu::SetMenuItemChecked(FForm.FSysMenuPopup, ACommand, AChecked);
   }
   void RunSysMenuAction(int ACommand) override
   {

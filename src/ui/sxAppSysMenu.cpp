@@ -1,8 +1,35 @@
 #include "ui/sxAppSysMenu.h"
 
+#include <QMenu>
 #include <algorithm>
 
 using namespace sxAppSysMenu;
+
+void sxAppSysMenu::FillMenu(QMenu* AMenu, const std::vector<TsxSysMenuItem>& AItems,
+                            const std::function<void(int)>& ARun)
+{
+  AMenu->clear();
+  for (const TsxSysMenuItem& item : AItems) {
+    if (item.Command == 0) {
+      AMenu->addSeparator();
+      continue;
+    }
+    QAction* action = AMenu->addAction(item.Text);
+    const int command = item.Command;
+    action->setData(command);
+    action->setCheckable(command != cmdAbout && command != cmdSave);
+    QObject::connect(action, &QAction::triggered, AMenu, [AMenu, ARun, command] {
+      QMetaObject::invokeMethod(AMenu, [ARun, command] { ARun(command); }, Qt::QueuedConnection);
+    });
+  }
+}
+
+void sxAppSysMenu::SetMenuItemChecked(QMenu* AMenu, int ACommand, bool AChecked)
+{
+  for (QAction* action : AMenu->actions())
+    if (action->data().toInt() == ACommand)
+      action->setChecked(AChecked);
+}
 
 void TsxAppSysMenu::ConstructSysMenu(const QStringList& AYearItems)
 {

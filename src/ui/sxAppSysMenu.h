@@ -11,7 +11,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
+
+class QMenu;
 
 namespace sxAppSysMenu {
 
@@ -32,6 +35,12 @@ struct TsxSysMenuItem
   QString Text;
   bool operator==(const TsxSysMenuItem&) const = default;
 };
+
+// Puts the items in AMenu (the ones it had go). A chosen item runs ARun with its command
+// after the menu has closed, as a posted command would: a year change rebuilds the items,
+// the chosen one among them. About and save carry no check mark.
+void FillMenu(QMenu* AMenu, const std::vector<TsxSysMenuItem>& AItems, const std::function<void(int)>& ARun);
+void SetMenuItemChecked(QMenu* AMenu, int ACommand, bool AChecked);
 
 } // namespace sxAppSysMenu
 
