@@ -35,8 +35,11 @@
 #include "platform/sxMessageBox.h"
 #include "platform/sxMessageEvent.h"
 #include "ui/frmErrMsg.h"
+#include "ui/frmFullScreenTopToolbar.h"
 #include "ui/frmMoneyOperation.h"
 #include "ui/sxEntityEditDialogs.h"
+#include "ui/sxAppSysMenu.h"
+#include "ui/sxKeyPreview.h"
 #include "ui/sxMainFormHandlers.h"
 #include "ui/sxMainFormTabs.h"
 #include "ui/sxOperationEditingHost.h"
@@ -51,6 +54,9 @@
 #include <QSignalBlocker>
 #include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QShortcut>
 #include <QProcess>
 #include <QScreen>
 #include <QGuiApplication>
@@ -60,6 +66,11 @@
 namespace {
 
 const QString cDataFileName = QStringLiteral("iCurrentUserData.idt");
+// The full-screen toolbar's requests: leave full screen, choose a year, and a window-menu
+// command posted to the window.
+constexpr quint32 cSwitchFullScreenRequest = 1924;
+constexpr quint32 cSelectYearByIndexMessage = 1925;
+constexpr quint32 cSysCommandMessage = 0x0112;
 const TsxMoneyFiles cAllParts{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
 
 // The hourglass from the start of the loading to its end, also after a failure.
@@ -129,6 +140,74 @@ private:
   QMainWindow& FWindow;
 };
 
+// The window-menu items as the main window shows and runs them.
+class TfrmMain::TsxSysMenuForm : public IsxAppSysMenuForm
+{
+public:
+  explicit TsxSysMenuForm(TfrmMain& AForm) : FForm(AForm) {}
+
+  void SetSysMenuItems(const std::vector<sxAppSysMenu::TsxSysMenuItem>& AItems) override
+  {
+    sxAppSysMenu::FillMenu(FForm.FSysMenuPopup, AItems, [this](int ACommand) {
+      FForm.FSysMenu->WMSysCommand(ACommand);
+      // A checkable item toggles itself when chosen; the marks go back where they belong.
+      SyncCommandChecks();
+    });
+    SyncCommandChecks();
+  }
+  void SetSysMenuItemChecked(int ACommand, bool AChecked) override
+  {
+    sxAppSysMenu::SetMenuItemChecked(FForm.FSysMenuPopup, ACommand, AChecked);
+  }
+  void RunSysMenuAction(int ACommand) override
+  {
+    using namespace sxAppSysMenu;
+    IsxAppMainFormService* mainForm = FForm.FApp->Supports<IsxAppMainFormService>();
+    IsxAccountingService* accounting = FForm.FApp->Supports<IsxAccountingService>();
+    switch (ACommand) {
+    case cmdSwitchCompactView:
+      if (mainForm)
+        mainForm->SetCompactView(!mainForm->GetCompactView());
+      break;
+    case cmdSwitchShowPlan:
+      if (accounting)
+        accounting->SetShowPlan(!accounting->GetShowPlan());
+      break;
+    case cmdSwitchFullscreen:
+      if (mainForm)
+        mainForm->SetFullScreen(!mainForm->GetFullScreen());
+      break;
+    case cmdSave: {
+      TsxWaitCursorGuard wait;
+      FForm.FApp->Save(cAllParts);
+      break;
+    }
+    default: // about: the program has no about window yet
+      break;
+    }
+    SyncCommandChecks();
+  }
+  int SelectYearByIndex(int AIndex) override { return FForm.SelectYearByIndex(AIndex); }
+
+  // The marks of compact view, plan and full screen follow the states.
+  void SyncCommandChecks()
+  {
+    using namespace sxAppSysMenu;
+    const IsxAppMainFormService* mainForm = FForm.FApp->Supports<IsxAppMainFormService>();
+    const IsxAccountingService* accounting = FForm.FApp->Supports<IsxAccountingService>();
+    SetSysMenuItemChecked(cmdSwitchCompactView, mainForm && mainForm->GetCompactView());
+    SetSysMenuItemChecked(cmdSwitchShowPlan, accounting && accounting->GetShowPlan());
+    SetSysMenuItemChecked(cmdSwitchFullscreen, mainForm && mainForm->GetFullScreen());
+    for (QAction* action : FForm.FSysMenuPopup->actions())
+      if (const int command = action->data().toInt();
+          command == cmdAllYears || (command >= cmdMinYear && command <= cmdMaxYear))
+        action->setChecked(command == FForm.FSysMenu->LastYearCheckedSysMenuItem());
+  }
+
+private:
+  TfrmMain& FForm;
+};
+
 TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
 {
   FStarting = true;
@@ -165,7 +244,19 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
     if (FYearChangeAttached)
       cbYearsChange();
   });
+  FSysMenuPopup = new QMenu(this);
+  FSysMenuForm = std::make_unique<TsxSysMenuForm>(*this);
+  FSysMenu = std::make_unique<TsxAppSysMenu>(*FSysMenuForm);
+  // The window manager keeps its own window menu: the program's items open with Alt+Space.
+  auto* sysMenuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+  connect(sysMenuKey, &QShortcut::activated, this,
+          [this] { FSysMenuPopup->popup(mapToGlobal(QPoint(0, 0))); });
+  new TsxKeyPreview(this, [this](QKeyEvent* AEvent) { return PreviewYearKey(AEvent); });
+  FApp->SetOnFullScreenChanged([this](IsxAppMainFormService*) { AppFullScreenChanged(); });
+  FlnkYear = new TsxYearLink(this);
+  FlnkYear->SetOnSelect([this](int AIndex) { SelectYearByIndex(AIndex); });
   FillYearList(true);
+  ConstructSysMenu();
   // A data folder that cannot be written, or a backup folder that cannot be made, is told
   // after the start-up; the window opens whatever happens here.
   try {
@@ -508,12 +599,87 @@ void TfrmMain::SyncYearControls()
     FcbSelectedYear->setCurrentIndex(index);
   }
   FYearChangeAttached = true;
+  ConstructSysMenu();
   UpdateYearCaption();
+  if (FToolbar)
+    FToolbar->SyncYears(FcbSelectedYear);
+}
+
+void TfrmMain::AppFullScreenChanged()
+{
+  const auto* mainForm = FApp->Supports<IsxAppMainFormService>();
+  if (mainForm && mainForm->GetFullScreen()) {
+    if (!FToolbar)
+      FToolbar = std::make_unique<TfrmFullScreenTopToolbar>(this);
+    FToolbar->InitToolbar(FStarting, FcbSelectedYear);
+    activateWindow();
+  } else {
+    ConstructSysMenu();
+    FToolbar.reset();
+  }
+  FlnkYear->setVisible(!mainForm || !mainForm->GetFullScreen());
+  FSysMenuForm->SyncCommandChecks();
+}
+
+void TfrmMain::ConstructSysMenu()
+{
+  QStringList items;
+  for (int i = 0; i < FcbSelectedYear->count(); ++i)
+    items.append(FcbSelectedYear->itemText(i));
+  FSysMenu->ConstructSysMenu(items);
+  FSysMenu->CheckSysMenuYear(FcbSelectedYear->currentIndex());
+}
+
+int TfrmMain::SelectYearByIndex(int AIndex)
+{
+  if (AIndex >= 0 && AIndex < FcbSelectedYear->count() && FcbSelectedYear->currentIndex() != AIndex)
+    FcbSelectedYear->setCurrentIndex(AIndex); // its change runs
+  return FcbSelectedYear->currentIndex();
+}
+
+bool TfrmMain::PreviewYearKey(QKeyEvent* AEvent)
+{
+  const Qt::KeyboardModifiers modifiers = AEvent->modifiers();
+  switch (sxYearSelection::YearKeyOf(AEvent->key(), modifiers.testFlag(Qt::ControlModifier),
+                                     modifiers.testFlag(Qt::ShiftModifier), modifiers.testFlag(Qt::AltModifier))) {
+  case sxYearSelection::TsxYearKey::ykNone:
+    return false;
+  case sxYearSelection::TsxYearKey::ykFocus:
+    if (FcbSelectedYear->isVisible() && FcbSelectedYear->isEnabled())
+      FcbSelectedYear->setFocus();
+    return true;
+  case sxYearSelection::TsxYearKey::ykSwitchAllYears: {
+    QStringList items;
+    for (int i = 0; i < FcbSelectedYear->count(); ++i)
+      items.append(FcbSelectedYear->itemText(i));
+    const int index =
+      sxYearSelection::SwitchAllYearsIndex(items, FcbSelectedYear->currentIndex(), sxClock::Today().year());
+    if (index >= 0)
+      SelectYearByIndex(index);
+    return true;
+  }
+  }
+  return false;
 }
 
 void TfrmMain::UpdateYearCaption()
 {
+  QStringList items;
+  for (int i = 0; i < FcbSelectedYear->count(); ++i)
+    items.append(FcbSelectedYear->itemText(i));
+  FlnkYear->SetItems(items, FcbSelectedYear->currentIndex());
+  PlaceYearLink();
+  bool isYear = false;
+  FcbSelectedYear->currentText().toInt(&isYear);
+  FSysMenu->CheckSysMenuYear(isYear ? FcbSelectedYear->currentIndex() : 0);
   setWindowTitle(FBaseCaption + QStringLiteral(" ") + FcbSelectedYear->currentText());
+}
+
+void TfrmMain::PlaceYearLink()
+{
+  // Over the top right corner, above the pages.
+  FlnkYear->move(width() - FlnkYear->width() - 8, 2);
+  FlnkYear->raise();
 }
 
 void TfrmMain::RevertYearSelection()
@@ -563,6 +729,22 @@ bool TfrmMain::event(QEvent* AEvent)
     if (message->Msg() == TsxCustomAppManager::cRestartMessage) {
       message->SetResult(0);
       sxMainFormSteps::RestartAfterUpdate(FRestartSteps, RestartExecutable());
+      return true;
+    }
+    if (message->Msg() == cSwitchFullScreenRequest) {
+      if (auto* mainForm = FApp->Supports<IsxAppMainFormService>())
+        mainForm->SetFullScreen(!mainForm->GetFullScreen());
+      message->SetResult(0);
+      return true;
+    }
+    if (message->Msg() == cSelectYearByIndexMessage) {
+      message->SetResult(SelectYearByIndex(static_cast<int>(message->WParam())));
+      return true;
+    }
+    if (message->Msg() == cSysCommandMessage) {
+      // The toolbar's commands; any other one has no default handling here.
+      FSysMenu->WMSysCommand(static_cast<int>(message->WParam()));
+      message->SetResult(0);
       return true;
     }
   }
@@ -802,6 +984,8 @@ void TfrmMain::moveEvent(QMoveEvent* AEvent)
 void TfrmMain::resizeEvent(QResizeEvent* AEvent)
 {
   QMainWindow::resizeEvent(AEvent);
+  if (FlnkYear)
+    PlaceYearLink();
   KeepWindowBounds();
 }
 

@@ -9,6 +9,11 @@
 #include <memory>
 
 class QComboBox;
+class QKeyEvent;
+class QMenu;
+class TsxAppSysMenu;
+class TfrmFullScreenTopToolbar;
+class TsxYearLink;
 class IsxAction;
 class IsxActionContext;
 class IsxActionSubject;
@@ -44,6 +49,16 @@ public:
   void FillYearList(bool AInitial);
   // Selects the item of the accounting service's choice and refreshes the caption.
   void SyncYearControls();
+  // Message 1925: the year list selects item AIndex and its change runs when it is another
+  // item; the item selected afterwards (the old one when the change was cancelled).
+  int SelectYearByIndex(int AIndex);
+  // The program's own window-menu items (Alt+Space) and the menu that shows them.
+  TsxAppSysMenu* SysMenu() const { return FSysMenu.get(); }
+  QMenu* SysMenuPopup() const { return FSysMenuPopup; }
+  // The toolbar at the top of the screen while the window is full screen; null otherwise.
+  TfrmFullScreenTopToolbar* FullScreenToolbar() const { return FToolbar.get(); }
+  // The year link at the top right, hidden in full screen.
+  TsxYearLink* YearLink() const { return FlnkYear; }
 
   // The unsaved-changes question; false when the user cancelled. A save that does not reach
   // the disk raises.
@@ -104,6 +119,12 @@ private:
   void RevertYearSelection();
   // Another item of the year list: asks about unsaved changes, then shows that year.
   void cbYearsChange();
+  // The window-menu items again, for the year list as it is now.
+  void ConstructSysMenu();
+  // Ctrl+U / Ctrl+Y and Ctrl+Shift+U / Ctrl+Shift+Y; true when the key was the year's.
+  bool PreviewYearKey(QKeyEvent* AEvent);
+  // Full screen on: the toolbar slides in; off: the toolbar goes and the menu is built again.
+  void AppFullScreenChanged();
 
   // Owned parts
   TsxMoneyPages* FPages = nullptr; // a child widget
@@ -116,6 +137,14 @@ private:
   QString FBaseCaption;
   QComboBox* FcbSelectedYear = nullptr; // a child widget
   bool FYearChangeAttached = false;
+  // The window menu
+  class TsxSysMenuForm;
+  std::unique_ptr<TsxSysMenuForm> FSysMenuForm;
+  std::unique_ptr<TsxAppSysMenu> FSysMenu;
+  QMenu* FSysMenuPopup = nullptr; // a child widget
+  std::unique_ptr<TfrmFullScreenTopToolbar> FToolbar; // a window of its own
+  TsxYearLink* FlnkYear = nullptr; // a child widget
+  void PlaceYearLink();
   bool FLogFailureReported = false;
   TsxMoneyPage FRequestedPage = TsxMoneyPage::mpgUnknown;
   sxMainFormSteps::TsxRestartSteps FRestartSteps;

@@ -1,5 +1,11 @@
 #include "ui/sxYearSelection.h"
 
+#include <QFrame>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <Qt>
+
 namespace sxYearSelection {
 
 QStringList YearListItems(const TsxYearListFacts& AFacts)
@@ -47,4 +53,126 @@ int SelectedYearOf(const QStringList& AItems, int AIndex)
   return ok ? year : -1;
 }
 
+QString YearLinkCaption(const QString& AItemText)
+{
+  return QStringLiteral(" ") + AItemText + QStringLiteral("  ");
+}
+
+QStringList DropDownItems(const QStringList& AItems)
+{
+  QStringList items;
+  for (qsizetype i = 0; i < AItems.size(); ++i)
+    items.append(QStringLiteral("  ") + (i == 0 ? QStringLiteral("Все") : AItems[i]));
+  return items;
+}
+
+TsxYearKey YearKeyOf(int AKey, bool ACtrl, bool AShift, bool AAlt)
+{
+  // The keys where U and Y sit on a Russian layout.
+  constexpr int cCyrillicGhe = 0x0413;
+  constexpr int cCyrillicEn = 0x041D;
+  const bool yearKey = AKey == Qt::Key_U || AKey == Qt::Key_Y || AKey == cCyrillicGhe || AKey == cCyrillicEn;
+  if (!yearKey || !ACtrl || AAlt)
+    return TsxYearKey::ykNone;
+  return AShift ? TsxYearKey::ykSwitchAllYears : TsxYearKey::ykFocus;
+}
+
+int SwitchAllYearsIndex(const QStringList& AItems, int AIndex, int ACurrentYear)
+{
+  if (AIndex != 0)
+    return 0;
+  const qsizetype found = AItems.indexOf(QString::number(ACurrentYear), 1);
+  return found > 0 ? static_cast<int>(found) : -1;
+}
+
 } // namespace sxYearSelection
+
+namespace {
+
+constexpr int cDropDownHeight = 400;
+constexpr int cDropDownBottomMargin = 2;
+
+// Calls back when the watched drop-down hides, however it closes.
+class TsxHideWatch : public QObject
+{
+public:
+  TsxHideWatch(QObject* AParent, std::function<void()> ACall) : QObject(AParent), FCall(std::move(ACall)) {}
+
+protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+  {
+    if (AEvent->type() == QEvent::Hide)
+      FCall();
+    return QObject::eventFilter(AWatched, AEvent);
+  }
+
+private:
+  std::function<void()> FCall;
+};
+
+} // namespace
+
+TsxYearLink::TsxYearLink(QWidget* AParent) : QLabel(AParent)
+{
+  setCursor(Qt::PointingHandCursor);
+  QFont font = this->font();
+  font.setUnderline(true);
+  setFont(font);
+  FlbYears = new QListWidget(this);
+  FlbYears->hide();
+  QFont listFont(QStringLiteral("Tahoma"));
+  listFont.setPointSize(18);
+  FlbYears->setFont(listFont);
+  FlbYears->setFrameShape(QFrame::NoFrame);
+}
+
+void TsxYearLink::SetItems(const QStringList& AItems, int AIndex)
+{
+  FIndex = AIndex;
+  setText(sxYearSelection::YearLinkCaption(AIndex >= 0 && AIndex < AItems.size() ? AItems[AIndex] : QString()));
+  adjustSize();
+  FlbYears->clear();
+  FlbYears->addItems(sxYearSelection::DropDownItems(AItems));
+  FlbYears->setCurrentRow(AIndex);
+  repaint();
+}
+
+void TsxYearLink::mouseReleaseEvent(QMouseEvent* AEvent)
+{
+  QLabel::mouseReleaseEvent(AEvent);
+  if (AEvent->button() == Qt::LeftButton)
+    DropDown();
+}
+
+void TsxYearLink::DropDown()
+{
+  if (FDroppedDown)
+    return;
+  auto* dropDown = new QFrame(this, Qt::Popup);
+  dropDown->setAttribute(Qt::WA_DeleteOnClose);
+  auto* box = new QVBoxLayout(dropDown);
+  box->setContentsMargins(0, 0, 0, cDropDownBottomMargin);
+  FlbYears->setParent(dropDown);
+  box->addWidget(FlbYears);
+  FlbYears->show();
+  FlbYears->setCurrentRow(FIndex);
+  const QPoint at = mapToGlobal(QPoint(0, height()));
+  dropDown->setMinimumWidth(width());
+  dropDown->setGeometry(at.x(), at.y(), width(), cDropDownHeight);
+  FDroppedDown = true;
+  // The list comes back to the link before the drop-down is deleted.
+  dropDown->installEventFilter(new TsxHideWatch(dropDown, [this] {
+    FDroppedDown = false;
+    FlbYears->hide();
+    FlbYears->setParent(this);
+  }));
+  connect(FlbYears, &QListWidget::itemClicked, dropDown, [this, dropDown] {
+    const int row = FlbYears->currentRow();
+    dropDown->close();
+    if (row >= 0 && FOnSelect)
+      FOnSelect(row);
+    // A change the user cancelled leaves the list on the year still shown.
+    FlbYears->setCurrentRow(FIndex);
+  });
+  dropDown->show();
+}

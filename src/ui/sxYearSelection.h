@@ -3,7 +3,12 @@
 // first) and the item that stands for the accounting service's current choice.
 
 #include <QString>
+#include <QLabel>
 #include <QStringList>
+#include <cstdint>
+#include <functional>
+
+class QListWidget;
 
 namespace sxYearSelection {
 
@@ -37,7 +42,50 @@ QStringList YearListItems(const TsxYearListFacts& AFacts);
 // when the list lacks it.
 int SyncYearItems(QStringList& AItems, bool AAllYears, int ASelectedYear);
 
+// The year link's caption: one blank before the item's text, two after.
+QString YearLinkCaption(const QString& AItemText);
+// The drop-down's items: the list's items with two leading blanks, "Все" for "Все года".
+QStringList DropDownItems(const QStringList& AItems);
+
+// What a key does to the year choice.
+enum class TsxYearKey : std::uint8_t
+{
+  ykNone,
+  ykFocus,        // Ctrl+U, Ctrl+Y: the year list takes the focus
+  ykSwitchAllYears // Ctrl+Shift+U, Ctrl+Shift+Y: between all years and the current year
+};
+// AKey is the key's code; U and Y count on a Russian layout too (Г and Н).
+TsxYearKey YearKeyOf(int AKey, bool ACtrl, bool AShift, bool AAlt);
+// The item Ctrl+Shift+U selects: the current year's from all years, else "Все года"; -1 when
+// the list lacks the current year.
+int SwitchAllYearsIndex(const QStringList& AItems, int AIndex, int ACurrentYear);
+
 // The year an item chooses: -1 (every year) for item 0 or below, else the item's year.
 int SelectedYearOf(const QStringList& AItems, int AIndex);
 
 } // namespace sxYearSelection
+
+// The year link: the year shown, underlined, that opens the list of years under itself. A
+// click in the list closes it and hands over the item's index.
+class TsxYearLink : public QLabel
+{
+public:
+  explicit TsxYearLink(QWidget* AParent);
+
+  // The year list's items and the item shown.
+  void SetItems(const QStringList& AItems, int AIndex);
+  void SetOnSelect(std::function<void(int AIndex)> AEvent) { FOnSelect = std::move(AEvent); }
+  // Opens the list under the link.
+  void DropDown();
+  bool DroppedDown() const { return FDroppedDown; }
+  QListWidget* List() const { return FlbYears; }
+
+protected:
+  void mouseReleaseEvent(QMouseEvent* AEvent) override;
+
+private:
+  QListWidget* FlbYears = nullptr; // a child widget, in the drop-down while it is open
+  int FIndex = -1;
+  bool FDroppedDown = false;
+  std::function<void(int AIndex)> FOnSelect;
+};

@@ -77,3 +77,41 @@ TEST(sxYearSelection, TheChoiceSelectsItsItem)
     EXPECT_EQ(SelectedYearOf(items, c.Index), c.Index == 0 ? -1 : c.Year) << c.Name;
   }
 }
+
+TEST(sxYearSelection, TheLinkAndTheDropDownShowTheItems)
+{
+  EXPECT_EQ(YearLinkCaption(QStringLiteral("2024")), QStringLiteral(" 2024  "));
+  EXPECT_EQ(YearLinkCaption(cAllYears), QStringLiteral(" Все года  "));
+  EXPECT_EQ(DropDownItems(Years(2024, 2023)),
+            (QStringList{QStringLiteral("  Все"), QStringLiteral("  2024"), QStringLiteral("  2023")}));
+}
+
+TEST(sxYearSelection, TheYearKeys)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    int Key;
+    bool Ctrl, Shift, Alt;
+    TsxYearKey Result;
+  };
+  const TsxCase cases[] = {
+    {"Ctrl+U", Qt::Key_U, true, false, false, TsxYearKey::ykFocus},
+    {"Ctrl+Y", Qt::Key_Y, true, false, false, TsxYearKey::ykFocus},
+    {"Ctrl+Shift+U", Qt::Key_U, true, true, false, TsxYearKey::ykSwitchAllYears},
+    {"Ctrl+Shift+Y", Qt::Key_Y, true, true, false, TsxYearKey::ykSwitchAllYears},
+    {"Ctrl+Shift+Г on a Russian layout", 0x0413, true, true, false, TsxYearKey::ykSwitchAllYears},
+    {"Ctrl+Н on a Russian layout", 0x041D, true, false, false, TsxYearKey::ykFocus},
+    {"U alone", Qt::Key_U, false, false, false, TsxYearKey::ykNone},
+    {"Shift+U", Qt::Key_U, false, true, false, TsxYearKey::ykNone},
+    {"Ctrl+Alt+U", Qt::Key_U, true, false, true, TsxYearKey::ykNone},
+    {"Ctrl+Shift+X", Qt::Key_X, true, true, false, TsxYearKey::ykNone},
+  };
+  for (const TsxCase& c : cases)
+    EXPECT_EQ(YearKeyOf(c.Key, c.Ctrl, c.Shift, c.Alt), c.Result) << c.Name;
+
+  const QStringList items = Years(2026, 2020);
+  EXPECT_EQ(SwitchAllYearsIndex(items, 0, 2024), 3) << "all years: the current year";
+  EXPECT_EQ(SwitchAllYearsIndex(items, 3, 2024), 0) << "a year: all years";
+  EXPECT_EQ(SwitchAllYearsIndex(items, 0, 2030), -1) << "all years, the current year missing";
+}

@@ -1,0 +1,448 @@
+#include "ui/frmFullScreenTopToolbar.h"
+
+#include "platform/sxMessageEvent.h"
+#include "ui/sxYearSelection.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QComboBox>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+
+// ---- TsxToolbarMotion
+
+namespace {
+
+constexpr int cStep = 5;
+// Below this bottom edge the slide-out ends.
+constexpr int cHiddenBottom = 8;
+constexpr int cShownAlpha = 240;
+constexpr int cHiddenAlpha = 10;
+// The strips at either end where a touch shows the toolbar at once.
+constexpr int cEdge = 5;
+
+} // namespace
+
+int TsxToolbarMotion::Interval(TsxTimer ATimer)
+{
+  switch (ATimer) {
+  case tmHide:
+    return 15;
+  case tmShow:
+    return 10;
+  case tmFirstShow:
+    return 2000;
+  case tmWaitForShow:
+    return 700;
+  }
+  return 0;
+}
+
+void TsxToolbarMotion::Init(bool AStarting, std::int64_t ANow)
+{
+  FDue = {-1, -1, -1, -1};
+  if (AStarting)
+    return;
+  Start(tmFirstShow, ANow);
+  Start(tmShow, ANow);
+}
+
+bool TsxToolbarMotion::Hidden() const
+{
+  return FHeight <= cCollapsedHeight && !Running(tmHide) && !Running(tmShow) && !Running(tmFirstShow);
+}
+
+std::int64_t TsxToolbarMotion::NextDue() const
+{
+  std::int64_t next = -1;
+  for (const std::int64_t due : FDue)
+    if (due >= 0 && (next < 0 || due < next))
+      next = due;
+  return next;
+}
+
+void TsxToolbarMotion::Advance(std::int64_t ANow)
+{
+  for (;;) {
+    const std::int64_t next = NextDue();
+    if (next < 0 || next > ANow)
+      return;
+    // Of two timers due at once, the one declared first fires first.
+    for (int t = tmHide; t <= tmWaitForShow; ++t)
+      if (FDue[t] == next) {
+        // A periodic timer comes round again unless its handler stops or restarts it.
+        FDue[t] = next + Interval(static_cast<TsxTimer>(t));
+        Fire(static_cast<TsxTimer>(t), next);
+        break;
+      }
+  }
+}
+
+void TsxToolbarMotion::Fire(TsxTimer ATimer, std::int64_t ANow)
+{
+  switch (ATimer) {
+  case tmShow:
+    if (Running(tmFirstShow) && !FEnv.ForegroundIsOurs()) {
+      // Another program came to the front before the first showing ended.
+      Stop(tmShow);
+      FTop = 0;
+      FHeight = cCollapsedHeight;
+    } else if (FHeight < cMaxHeight) {
+      FAlpha = std::max(FAlpha, cInitialAlpha);
+      FHeight = std::min(FHeight + cStep, cMaxHeight);
+    } else {
+      FTop = 0;
+      FHeight = cMaxHeight;
+      Stop(tmShow);
+      FAlpha = cShownAlpha;
+    }
+    break;
+  case tmHide:
+    if (FTop + FHeight < cHiddenBottom) {
+      FTop = 0;
+      FHeight = cCollapsedHeight;
+      Stop(tmHide);
+      FAlpha = cHiddenAlpha;
+    } else {
+      FAlpha = std::min(FAlpha, cInitialAlpha);
+      FHeight = std::max(FHeight - cStep, 0);
+    }
+    break;
+  case tmFirstShow:
+    Stop(tmFirstShow);
+    Stop(tmShow);
+    Start(tmHide, ANow);
+    FEnv.ActivateMainWindow();
+    break;
+  case tmWaitForShow:
+    Stop(tmWaitForShow);
+    ShowIfHovered(ANow);
+    break;
+  }
+}
+
+void TsxToolbarMotion::ShowIfHovered(std::int64_t ANow)
+{
+  if (!FEnv.CursorInside())
+    return;
+  Stop(tmHide);
+  Start(tmShow, ANow);
+}
+
+void TsxToolbarMotion::MouseEnter(std::int64_t ANow)
+{
+  Advance(ANow);
+  Stop(tmFirstShow);
+  if (Running(tmHide))
+    ShowIfHovered(ANow);
+  else
+    Start(tmWaitForShow, ANow);
+}
+
+void TsxToolbarMotion::MouseLeave(bool ADroppedDown, std::int64_t ANow)
+{
+  Advance(ANow);
+  if (FEnv.CursorInside() || ADroppedDown)
+    return;
+  Stop(tmFirstShow);
+  Stop(tmShow);
+  Start(tmHide, ANow);
+  FEnv.ActivateMainWindow();
+}
+
+void TsxToolbarMotion::MouseMove(int AX, int AWidth, std::int64_t ANow)
+{
+  Advance(ANow);
+  if (!Running(tmWaitForShow))
+    return;
+  if ((AX >= 0 && AX <= cEdge) || (AX >= AWidth - cEdge && AX <= AWidth)) {
+    Stop(tmWaitForShow);
+    ShowIfHovered(ANow);
+  }
+}
+
+void TsxToolbarMotion::MainWindowActivated(std::int64_t ANow)
+{
+  Advance(ANow);
+  if (!Running(tmHide) && !Running(tmShow) && !Hidden())
+    Start(tmHide, ANow);
+}
+
+// ---- TfrmFullScreenTopToolbar
+
+
+namespace {
+
+constexpr quint32 cSwitchFullScreenRequest = 1924;
+constexpr quint32 cSelectYearByIndex = 1925;
+constexpr quint32 cSysCommand = 0x0112;
+constexpr int cSaveCommand = 1130;
+constexpr int cDropDownHeight = 400;
+constexpr int cDropDownBottomMargin = 10;
+
+// The toolbar's one clock: milliseconds since the program started.
+const QElapsedTimer& Clock()
+{
+  static const QElapsedTimer clock = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return clock;
+}
+
+QLabel* NewLink(const QString& AText, QWidget* AParent)
+{
+  auto* link = new QLabel(AText, AParent);
+  link->setCursor(Qt::PointingHandCursor);
+  link->setMouseTracking(true);
+  return link;
+}
+
+// One kind of event of one object reaches a call (a click on a label, a drop-down hidden).
+class TsxEventCallback : public QObject
+{
+public:
+  TsxEventCallback(QObject* AParent, QEvent::Type AType, std::function<void()> ACall)
+    : QObject(AParent), FType(AType), FCall(std::move(ACall))
+  {
+  }
+
+protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+  {
+    if (AEvent->type() == FType)
+      FCall();
+    return QObject::eventFilter(AWatched, AEvent);
+  }
+
+private:
+  QEvent::Type FType;
+  std::function<void()> FCall;
+};
+
+void OnClick(QLabel* ALink, std::function<void()> AOnClick)
+{
+  ALink->installEventFilter(new TsxEventCallback(ALink, QEvent::MouseButtonRelease, std::move(AOnClick)));
+}
+
+} // namespace
+
+TfrmFullScreenTopToolbar::TfrmFullScreenTopToolbar(QWidget* AMainWindow)
+  : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
+    FMainWindow(AMainWindow), FMotion(*this)
+{
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setMouseTracking(true);
+  setMinimumWidth(400);
+  setMaximumHeight(TsxToolbarMotion::cMaxHeight);
+  resize(400, TsxToolbarMotion::cMaxHeight);
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, QColor(0xEC, 0xEC, 0xED)); // $EDECEC
+  setPalette(palette);
+
+  FlnkSelectYear = NewLink(QString(), this);
+  FlnkSelectYear->setAlignment(Qt::AlignCenter);
+  FlnkSwitchFromFullscreen = NewLink(QStringLiteral(" перейти в обычный режим (F11) "), this);
+  FlnkSwitchFromFullscreen->setAlignment(Qt::AlignCenter);
+  FlnkExitApp = NewLink(QStringLiteral("Закрыть"), this);
+  FlnkExitApp->setToolTip(QStringLiteral("Выйти из программы"));
+  FcbSelectedYear = new QComboBox(this);
+  FcbSelectedYear->hide();
+  FlbYears = new QListWidget(this);
+  FlbYears->hide();
+  QFont listFont(QStringLiteral("Tahoma"));
+  listFont.setPixelSize(24);
+  FlbYears->setFont(listFont);
+
+  auto* top = new QHBoxLayout;
+  top->addStretch();
+  top->addWidget(FlnkExitApp);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 2, 6, 4);
+  layout->addLayout(top);
+  layout->addWidget(FlnkSelectYear, 1);
+  layout->addWidget(FlnkSwitchFromFullscreen);
+
+  OnClick(FlnkSwitchFromFullscreen, [this] { sxMessages::PostMessage(FMainWindow, cSwitchFullScreenRequest); });
+  OnClick(FlnkExitApp, [this] {
+    if (FMainWindow)
+      FMainWindow->close();
+  });
+  OnClick(FlnkSelectYear, [this] {
+    // The year drop-down under the link, as wide as the link.
+    auto* dropDown = new QFrame(this, Qt::Popup);
+    dropDown->setAttribute(Qt::WA_DeleteOnClose);
+    auto* box = new QVBoxLayout(dropDown);
+    box->setContentsMargins(0, 0, 0, cDropDownBottomMargin);
+    FlbYears->setParent(dropDown);
+    box->addWidget(FlbYears);
+    FlbYears->show();
+    FlbYears->setCurrentRow(FcbSelectedYear->currentIndex());
+    const QPoint at = FlnkSelectYear->mapToGlobal(QPoint(0, FlnkSelectYear->height()));
+    dropDown->setMinimumWidth(FlnkSelectYear->width());
+    dropDown->setGeometry(at.x(), at.y(), FlnkSelectYear->width(), cDropDownHeight);
+    FDroppedDown = true;
+    // Closing gives the list back to the toolbar before the drop-down goes.
+    dropDown->installEventFilter(new TsxEventCallback(dropDown, QEvent::Hide, [this] {
+      FDroppedDown = false;
+      FlbYears->hide();
+      FlbYears->setParent(this);
+    }));
+    connect(FlbYears, &QListWidget::itemClicked, dropDown, [this, dropDown] {
+      const int row = FlbYears->currentRow();
+      dropDown->close();
+      if (row >= 0) {
+        FcbSelectedYear->setCurrentIndex(row);
+        UpdateSelectedYear(true);
+      } else
+        FlbYears->setCurrentRow(FcbSelectedYear->currentIndex());
+    });
+    dropDown->show();
+  });
+
+  FTimer = new QTimer(this);
+  FTimer->setSingleShot(true);
+  connect(FTimer, &QTimer::timeout, this, [this] { Tick(); });
+}
+
+TfrmFullScreenTopToolbar::~TfrmFullScreenTopToolbar() = default;
+
+std::int64_t TfrmFullScreenTopToolbar::Now() const
+{
+  return Clock().elapsed();
+}
+
+bool TfrmFullScreenTopToolbar::CursorInside() const
+{
+  return frameGeometry().contains(QCursor::pos());
+}
+
+bool TfrmFullScreenTopToolbar::ForegroundIsOurs() const
+{
+  const QWidget* active = QApplication::activeWindow();
+  return active && (active == this || active == FMainWindow.data());
+}
+
+void TfrmFullScreenTopToolbar::ActivateMainWindow()
+{
+  if (FMainWindow)
+    FMainWindow->activateWindow();
+}
+
+void TfrmFullScreenTopToolbar::Tick()
+{
+  FMotion.Advance(Now());
+  const QScreen* screen = FMainWindow && FMainWindow->screen() ? FMainWindow->screen() : QGuiApplication::primaryScreen();
+  const int width = screen ? screen->geometry().width() : this->width();
+  setGeometry(0, FMotion.Top(), width, FMotion.Height());
+  setWindowOpacity(FMotion.Alpha() / 255.0);
+  const std::int64_t next = FMotion.NextDue();
+  if (next < 0)
+    FTimer->stop();
+  else
+    FTimer->start(static_cast<int>(std::max<std::int64_t>(0, next - Now())));
+}
+
+void TfrmFullScreenTopToolbar::InitToolbar(bool AStarting, const QComboBox* ASelectedYear)
+{
+  SyncYears(ASelectedYear);
+  if (FMainWindow)
+    setWindowTitle(FMainWindow->windowTitle());
+  FMotion.Init(AStarting, Now());
+  show();
+  Tick();
+}
+
+void TfrmFullScreenTopToolbar::SyncYears(const QComboBox* ASelectedYear)
+{
+  QStringList items;
+  for (int i = 0; ASelectedYear && i < ASelectedYear->count(); ++i)
+    items.append(ASelectedYear->itemText(i));
+  FcbSelectedYear->clear();
+  FcbSelectedYear->addItems(items);
+  FcbSelectedYear->setCurrentIndex(ASelectedYear ? ASelectedYear->currentIndex() : -1);
+  FlbYears->clear();
+  FlbYears->addItems(sxYearSelection::DropDownItems(items));
+  FlbYears->setCurrentRow(FcbSelectedYear->currentIndex());
+  RefreshYearLink();
+}
+
+void TfrmFullScreenTopToolbar::UpdateSelectedYear(bool AndHide)
+{
+  RefreshYearLink();
+  const auto index = sxMessages::SendMessage(FMainWindow, cSelectYearByIndex, FcbSelectedYear->currentIndex());
+  FcbSelectedYear->setCurrentIndex(static_cast<int>(index));
+  if (AndHide) {
+    FMotion.StartHiding(Now());
+    Tick();
+  }
+  FlbYears->setCurrentRow(FcbSelectedYear->currentIndex());
+  ActivateMainWindow();
+  RefreshYearLink();
+}
+
+QString TfrmFullScreenTopToolbar::YearCaption() const
+{
+  return FlnkSelectYear->text();
+}
+
+void TfrmFullScreenTopToolbar::RefreshYearLink()
+{
+  const bool year = FcbSelectedYear->currentIndex() > 0;
+  QFont font(year ? QStringLiteral("Arial Black") : QStringLiteral("Tahoma"));
+  font.setPointSize(year ? 40 : 28);
+  font.setUnderline(true);
+  FlnkSelectYear->setFont(font);
+  FlnkSelectYear->setText(FcbSelectedYear->currentText());
+  FlnkSelectYear->repaint();
+}
+
+void TfrmFullScreenTopToolbar::enterEvent(QEnterEvent* AEvent)
+{
+  QWidget::enterEvent(AEvent);
+  FMotion.MouseEnter(Now());
+  Tick();
+}
+
+void TfrmFullScreenTopToolbar::leaveEvent(QEvent* AEvent)
+{
+  QWidget::leaveEvent(AEvent);
+  FMotion.MouseLeave(FDroppedDown, Now());
+  Tick();
+}
+
+void TfrmFullScreenTopToolbar::mouseMoveEvent(QMouseEvent* AEvent)
+{
+  QWidget::mouseMoveEvent(AEvent);
+  FMotion.MouseMove(static_cast<int>(AEvent->position().x()), width(), Now());
+  Tick();
+}
+
+void TfrmFullScreenTopToolbar::keyPressEvent(QKeyEvent* AEvent)
+{
+  if (AEvent->key() == Qt::Key_F11) {
+    AEvent->accept();
+    sxMessages::PostMessage(FMainWindow, cSwitchFullScreenRequest);
+    return;
+  }
+  if (AEvent->matches(QKeySequence::Save)) {
+    AEvent->accept();
+    sxMessages::PostMessage(FMainWindow, cSysCommand, cSaveCommand);
+    return;
+  }
+  QWidget::keyPressEvent(AEvent);
+}

@@ -1,0 +1,215 @@
+// The main window's year choice from the keys, the window menu, the year link and the
+// full-screen toolbar's message: a change asks about unsaved data, a cancelled one keeps the
+// year everywhere, and the check mark and the link follow the year shown.
+
+#include "app/sxAccountingService.h"
+#include "app/sxCustomAppService.h"
+#include "app/sxMoneyAppManager.h"
+#include "core/sxDateRoutines.h"
+#include "core/sxErrorLogger.h"
+#include "grid/sxPeriodController.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
+#include "pages/sxMoneyPages.h"
+#include "platform/sxClock.h"
+#include "platform/sxMessageEvent.h"
+#include "support/sxTestSupport.h"
+#include "ui/frmFullScreenTopToolbar.h"
+#include "ui/frmMain.h"
+#include "ui/sxAppSysMenu.h"
+#include "ui/sxWndDialogs.h"
+#include "ui/sxYearSelection.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Log()
+{
+  return QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()));
+}
+
+void AddExpense(TsxMoneyPages* APages)
+{
+  TsxCustomRow* expense = APages->MoneyControl()->Expenses()->Kind(0);
+  if (expense->ID().isNull())
+    expense->SetID(QUuid::createUuid());
+  TsxCustomRow* cash = APages->Portfolio()->AccountCurrents()->Cash();
+  if (cash->ID().isNull())
+    cash->SetID(QUuid::createUuid());
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = TsxMoneyOperationType::mtpExpenses;
+  info.CategoryID = expense->ID();
+  info.AccountID = cash->ID();
+  TsxDateRoutines::TryEncodeDate(APages->GetPeriodController()->Year(), 3, 10, info.OperationDate);
+  info.Sum = info.AccSum = info.CurrencySum = 100;
+  ASSERT_NE(APages->Operations()->AddOperation(info), nullptr);
+}
+
+// The text of the window-menu item with the check mark among the year items.
+QString CheckedYearItem(const TfrmMain& AForm)
+{
+  QString found;
+  for (QAction* action : AForm.SysMenuPopup()->actions()) {
+    const int command = action->data().toInt();
+    if ((command == sxAppSysMenu::cmdAllYears ||
+         (command >= sxAppSysMenu::cmdMinYear && command <= sxAppSysMenu::cmdMaxYear)) &&
+        action->isChecked())
+      found += action->text();
+  }
+  return found;
+}
+
+void ExpectShown(const TfrmMain& AForm, const QString& AText, const char* AWhere)
+{
+  EXPECT_EQ(AForm.YearCombo()->currentText(), AText) << AWhere;
+  EXPECT_TRUE(AForm.windowTitle().endsWith(QStringLiteral(" ") + AText)) << AWhere << " " << AForm.windowTitle().toStdString();
+  EXPECT_EQ(AForm.YearLink()->text(), QStringLiteral(" ") + AText + QStringLiteral("  ")) << AWhere;
+  EXPECT_EQ(CheckedYearItem(AForm), AText) << AWhere;
+}
+
+} // namespace
+
+TEST(frmMainYear, TheKeysSwitchAllYearsAndACancelledChangeKeepsTheYearEverywhere)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  auto* accounting = form.App()->Supports<TsxAccountingService>();
+  ASSERT_NE(accounting, nullptr);
+  const QString current = QString::number(sxClock::Today().year());
+  ExpectShown(form, current, "at the start");
+
+  // Unsaved data, Ctrl+Shift+U, cancelled: the year stays in the list, the caption, the link
+  // and the menu.
+  AddExpense(form.Pages());
+  boxes->Boxes.clear();
+  boxes->Answers = {IDCANCEL};
+  QTest::keyClick(&form, Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(boxes->Boxes.size(), 1u);
+  EXPECT_EQ(boxes->Boxes[0].Text, "Сохранить изменения?");
+  EXPECT_FALSE(accounting->GetAllYearsMode());
+  ExpectShown(form, current, "cancelled");
+
+  // Saved, and then the Russian layout's Г (the U key) goes back from all years.
+  boxes->Answers = {IDYES};
+  QTest::keyClick(&form, Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(accounting->GetAllYearsMode());
+  ExpectShown(form, sxYearSelection::cAllYears, "all years");
+  boxes->Boxes.clear();
+  const qsizetype from = Log().size();
+  QKeyEvent ghe(QEvent::KeyPress, 0x0413, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("Г"));
+  QApplication::sendEvent(&form, &ghe);
+  EXPECT_TRUE(boxes->Boxes.empty());
+  EXPECT_FALSE(accounting->GetAllYearsMode());
+  ExpectShown(form, current, "back to the year");
+  // Between all years and one year with nothing unsaved: the settings are written first.
+  const QString log = Log().mid(from);
+  const qsizetype saved = log.indexOf(QStringLiteral("Save config"));
+  EXPECT_GE(saved, 0) << log.toStdString();
+  EXPECT_GT(log.indexOf(QStringLiteral("Load data"), saved), saved) << log.toStdString();
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+TEST(frmMainYear, TheMenuTheLinkAndTheToolbarMessageChooseTheYearTheyShow)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  auto* accounting = form.App()->Supports<TsxAccountingService>();
+  ASSERT_NE(accounting, nullptr);
+  const int current = sxClock::Today().year();
+  const QString previous = QString::number(current - 1);
+
+  // The window menu's item of last year.
+  QAction* lastYear = nullptr;
+  for (QAction* action : form.SysMenuPopup()->actions())
+    if (action->text() == previous)
+      lastYear = action;
+  ASSERT_NE(lastYear, nullptr);
+  lastYear->trigger();
+  QCoreApplication::processEvents(); // the command runs after the menu closed
+  EXPECT_EQ(accounting->GetSelectedYear(), current - 1);
+  ExpectShown(form, previous, "from the menu");
+
+  // The year link's list: item 0 is "Все".
+  QListWidget* list = form.YearLink()->List();
+  ASSERT_GT(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("  Все"));
+  EXPECT_EQ(list->currentItem()->text(), QStringLiteral("  ") + previous);
+  form.YearLink()->DropDown();
+  EXPECT_TRUE(form.YearLink()->DroppedDown());
+  const int thisYear = form.YearCombo()->findText(QString::number(current));
+  list->setCurrentRow(thisYear);
+  emit list->itemClicked(list->item(thisYear));
+  EXPECT_FALSE(form.YearLink()->DroppedDown());
+  EXPECT_EQ(list->parentWidget(), form.YearLink());
+  ExpectShown(form, QString::number(current), "from the link");
+
+  // The toolbar's message, cancelled at the save question: the index of the year still shown.
+  AddExpense(form.Pages());
+  boxes->Answers = {IDCANCEL};
+  EXPECT_EQ(sxMessages::SendMessage(&form, 1925, 0), thisYear);
+  ExpectShown(form, QString::number(current), "toolbar, cancelled");
+  boxes->Answers = {IDNO};
+  EXPECT_EQ(sxMessages::SendMessage(&form, 1925, 0), 0);
+  ExpectShown(form, sxYearSelection::cAllYears, "toolbar");
+  form.close();
+}
+
+TEST(frmMainYear, FullScreenBringsTheToolbarWhoseYearTheWindowMayRefuse)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  auto* mainForm = form.App()->Supports<IsxAppMainFormService>();
+  ASSERT_NE(mainForm, nullptr);
+  const QString current = QString::number(sxClock::Today().year());
+  const auto fullScreenChecked = [&form] {
+    for (QAction* action : form.SysMenuPopup()->actions())
+      if (action->data().toInt() == sxAppSysMenu::cmdSwitchFullscreen)
+        return action->isChecked();
+    return false;
+  };
+
+  mainForm->SetFullScreen(true);
+  TfrmFullScreenTopToolbar* toolbar = form.FullScreenToolbar();
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_TRUE(form.YearLink()->isHidden());
+  EXPECT_TRUE(fullScreenChecked());
+  EXPECT_EQ(toolbar->SelectedYear()->count(), form.YearCombo()->count());
+  EXPECT_EQ(toolbar->YearCaption(), current);
+  EXPECT_TRUE(toolbar->Motion().Running(TsxToolbarMotion::tmFirstShow));
+
+  // All years chosen on the toolbar, cancelled at the save question: the toolbar stays on
+  // the window's year and slides away.
+  AddExpense(form.Pages());
+  boxes->Answers = {IDCANCEL};
+  toolbar->SelectedYear()->setCurrentIndex(0);
+  toolbar->UpdateSelectedYear(true);
+  EXPECT_EQ(toolbar->SelectedYear()->currentText(), current);
+  EXPECT_EQ(toolbar->YearCaption(), current);
+  EXPECT_TRUE(toolbar->Motion().Running(TsxToolbarMotion::tmHide));
+  ExpectShown(form, current, "toolbar, cancelled");
+
+  // F11 on the toolbar asks the window to leave full screen.
+  QTest::keyClick(toolbar, Qt::Key_F11);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(mainForm->GetFullScreen());
+  EXPECT_EQ(form.FullScreenToolbar(), nullptr);
+  EXPECT_FALSE(form.YearLink()->isHidden());
+  EXPECT_FALSE(fullScreenChecked());
+  ExpectShown(form, current, "after full screen");
+  boxes->Answers = {IDNO};
+  form.close();
+}
