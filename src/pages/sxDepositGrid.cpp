@@ -85,7 +85,6 @@ void TsxDepositGrid::AttachOperations(const TsxMoneyControlGridColumns* AColumns
   TsxTreeNode* tree = ANode ? ANode->AsTreeNode() : nullptr;
   if (!AColumns || !tree || !ARow)
     return;
-  const TsxMoneyControlGridColumns* columns = AColumns;
   struct TsxLink
   {
     TsxCustomNode* Summand;
@@ -98,9 +97,9 @@ void TsxDepositGrid::AttachOperations(const TsxMoneyControlGridColumns* AColumns
     if (!operation || operation->OperationType() != AType ||
         (ASummandKind != VA::vaAdd && ASummandKind != VA::vaSubstract))
       return;
-    const int col = columns->PeriodCol(operation->IsPlan(), operation->OperationDate());
-    const int period = columns->PeriodIndex(operation->OperationDate());
-    if (period < 1 || period > columns->PeriodCount())
+    const int col = AColumns->PeriodCol(operation->IsPlan(), operation->OperationDate());
+    const int period = AColumns->PeriodIndex(operation->OperationDate());
+    if (period < 1 || period > AColumns->PeriodCount())
       return;
     if (TsxCustomNode* summary = ARow->GetNode(col))
       links.push_back({ASummand, summary, ASummandKind == VA::vaAdd ? AKind : Inverse(AKind)});
