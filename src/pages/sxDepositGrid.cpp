@@ -63,11 +63,12 @@ void TsxDepositGrid::LinkSourceRow(TsxConfigurableMoneyCategoryRow* ASource, Tsx
       factory->CreateEntityInstance(entity);
 }
 
-TsxMoneyCategoryRow* TsxDepositGrid::AddSubRow(const QByteArray& ACode, const QString& ATitle,
-                                               TsxMoneyCategoryRow* AParent, MOT AType, int AInternalIndex)
+TsxMoneyCategoryRow* TsxDepositGrid::AddOwnRow(TsxMoneyAnalyticsGrid& AGrid, const QByteArray& ACode,
+                                               const QString& ATitle, TsxMoneyCategoryRow* AParent, MOT AType,
+                                               int AInternalIndex)
 {
   const TsxAppointment appointment{ACode, ATitle};
-  auto* row = dynamic_cast<TsxMoneyCategoryRow*>(GetRow(AddNewRow(&appointment, AParent)));
+  auto* row = dynamic_cast<TsxMoneyCategoryRow*>(AGrid.GetRow(AGrid.AddNewRow(&appointment, AParent)));
   if (!row)
     return nullptr;
   if (auto* configurable = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(row))
@@ -78,12 +79,12 @@ TsxMoneyCategoryRow* TsxDepositGrid::AddSubRow(const QByteArray& ACode, const QS
   return row;
 }
 
-void TsxDepositGrid::AttachOperations(TsxCustomNode* ANode, TsxCustomRow* ARow, VA AKind, MOT AType)
+void TsxDepositGrid::AttachOperations(const TsxMoneyControlGridColumns* AColumns, TsxCustomNode* ANode,
+                                      TsxCustomRow* ARow, VA AKind, MOT AType)
 {
   TsxTreeNode* tree = ANode ? ANode->AsTreeNode() : nullptr;
-  if (!tree || !ARow)
+  if (!AColumns || !tree || !ARow)
     return;
-  const TsxMoneyControlGridColumns* columns = Columns();
   struct TsxLink
   {
     TsxCustomNode* Summand;
@@ -96,9 +97,9 @@ void TsxDepositGrid::AttachOperations(TsxCustomNode* ANode, TsxCustomRow* ARow, 
     if (!operation || operation->OperationType() != AType ||
         (ASummandKind != VA::vaAdd && ASummandKind != VA::vaSubstract))
       return;
-    const int col = columns->PeriodCol(operation->IsPlan(), operation->OperationDate());
-    const int period = columns->PeriodIndex(operation->OperationDate());
-    if (period < 1 || period > columns->PeriodCount())
+    const int col = AColumns->PeriodCol(operation->IsPlan(), operation->OperationDate());
+    const int period = AColumns->PeriodIndex(operation->OperationDate());
+    if (period < 1 || period > AColumns->PeriodCount())
       return;
     if (TsxCustomNode* summary = ARow->GetNode(col))
       links.push_back({ASummand, summary, ASummandKind == VA::vaAdd ? AKind : Inverse(AKind)});
@@ -125,28 +126,44 @@ TsxMoneyCategoryRow* TsxDepositGrid::Fill(TsxPortfolioGridCategoryRow* ADeposit)
     configurable->SetUserDefinedTitle(rests);
   depositRow->SetTitle(rests);
   depositRow->SetOperationsType(MOT::mtpPortfolioUnknown);
-  TsxMoneyControlGridColumns* columns = Columns();
+  const TsxFigureRows rows = AddFigureRows(*this, depositRow, {ADeposit});
+  FBalanceRow = rows.Balance;
+  FInterestRow = rows.Interest;
+  FullRecalc();
+  return depositRow;
+}
 
+TsxDepositGrid::TsxFigureRows TsxDepositGrid::AddFigureRows(TsxMoneyAnalyticsGrid& AGrid, TsxMoneyCategoryRow* AParent,
+                                                            const std::vector<TsxPortfolioGridCategoryRow*>& ADeposits)
+{
+  TsxFigureRows result;
+  const TsxMoneyControlGridColumns* columns = AGrid.Columns();
+  if (!AParent || !columns)
+    return result;
   // Money brought in less money taken out. The portfolio keeps plans in the plan twins of
   // its columns: they go into the plan columns of their periods.
-  TsxMoneyCategoryRow* balance = FBalanceRow =
-    AddSubRow(BalanceAppointment, QStringLiteral("Пополнение"), depositRow, MOT::mtpPortfolioIncPos, 1);
-  if (balance) {
-    LinkInto(ADeposit->IncomingRests(), sxNodeIn(balance, columns->IncomingTotals()));
-    LinkInto(ADeposit->IncomingRestsPlan(), sxNodeIn(balance, columns->IncomingTotalsPlan()));
-    for (TsxCustomNode* node : {ADeposit->BringIn(), ADeposit->BringInPlan()})
-      AttachOperations(node, balance, VA::vaAdd, MOT::mtpPortfolioIncPos);
-    for (TsxCustomNode* node : {ADeposit->BringOut(), ADeposit->BringOutPlan()})
-      AttachOperations(node, balance, VA::vaSubstract, MOT::mtpPortfolioDecPos);
-  }
+  TsxMoneyCategoryRow* balance = result.Balance =
+    AddOwnRow(AGrid, BalanceAppointment, QStringLiteral("Пополнение"), AParent, MOT::mtpPortfolioIncPos, 1);
   // The interest earned.
-  TsxMoneyCategoryRow* interest = FInterestRow =
-    AddSubRow(InterestAppointment, QStringLiteral("Проценты"), depositRow, MOT::mtpIncomes, 2);
-  if (interest) {
-    LinkInto(ADeposit->IncomingInterest(), sxNodeIn(interest, columns->IncomingTotals()));
-    LinkInto(ADeposit->IncomingInterestPlan(), sxNodeIn(interest, columns->IncomingTotalsPlan()));
-    for (TsxCustomNode* node : {ADeposit->Interest(), ADeposit->InterestPlan()})
-      AttachOperations(node, interest, VA::vaAdd, MOT::mtpIncomes);
+  TsxMoneyCategoryRow* interest = result.Interest =
+    AddOwnRow(AGrid, InterestAppointment, QStringLiteral("Проценты"), AParent, MOT::mtpIncomes, 2);
+  for (TsxPortfolioGridCategoryRow* deposit : ADeposits) {
+    if (!deposit)
+      continue;
+    if (balance) {
+      LinkInto(deposit->IncomingRests(), sxNodeIn(balance, columns->IncomingTotals()));
+      LinkInto(deposit->IncomingRestsPlan(), sxNodeIn(balance, columns->IncomingTotalsPlan()));
+      for (TsxCustomNode* node : {deposit->BringIn(), deposit->BringInPlan()})
+        AttachOperations(columns, node, balance, VA::vaAdd, MOT::mtpPortfolioIncPos);
+      for (TsxCustomNode* node : {deposit->BringOut(), deposit->BringOutPlan()})
+        AttachOperations(columns, node, balance, VA::vaSubstract, MOT::mtpPortfolioDecPos);
+    }
+    if (interest) {
+      LinkInto(deposit->IncomingInterest(), sxNodeIn(interest, columns->IncomingTotals()));
+      LinkInto(deposit->IncomingInterestPlan(), sxNodeIn(interest, columns->IncomingTotalsPlan()));
+      for (TsxCustomNode* node : {deposit->Interest(), deposit->InterestPlan()})
+        AttachOperations(columns, node, interest, VA::vaAdd, MOT::mtpIncomes);
+    }
   }
   // The year totals of the two rows sum their periods.
   for (TsxMoneyCategoryRow* row : {balance, interest}) {
@@ -157,6 +174,5 @@ TsxMoneyCategoryRow* TsxDepositGrid::Fill(TsxPortfolioGridCategoryRow* ADeposit)
       LinkInto(row->GetNode(columns->PeriodPlanCol(i)), sxNodeIn(row, columns->YearTotalsPlan()));
     }
   }
-  FullRecalc();
-  return depositRow;
+  return result;
 }

@@ -9,6 +9,8 @@
 
 #include "money/sxMoneyAnalyticsGrid.h"
 
+#include <vector>
+
 class TsxPortfolioGridCategoryRow;
 
 class TsxDepositGrid : public TsxMoneyAnalyticsGrid
@@ -27,6 +29,21 @@ public:
   // added.
   TsxMoneyCategoryRow* Fill(TsxPortfolioGridCategoryRow* ADeposit);
   TsxMoneyCategoryRow* DepositRow() const { return FDepositRow; }
+
+  // The two rows under a deposit's row in any analytics grid.
+  struct TsxFigureRows
+  {
+    TsxMoneyCategoryRow* Balance = nullptr;
+    TsxMoneyCategoryRow* Interest = nullptr;
+  };
+  // Adds "Пополнение" and "Проценты" under AParent of AGrid, fed by every deposit of
+  // ADeposits: a group of deposits shows their sum. Their year totals sum their periods.
+  static TsxFigureRows AddFigureRows(TsxMoneyAnalyticsGrid& AGrid, TsxMoneyCategoryRow* AParent,
+                                     const std::vector<TsxPortfolioGridCategoryRow*>& ADeposits);
+  // A row of AGrid of its own (not a copy of another grid's row): code, title, operation type
+  // and internal index.
+  static TsxMoneyCategoryRow* AddOwnRow(TsxMoneyAnalyticsGrid& AGrid, const QByteArray& ACode, const QString& ATitle,
+                                        TsxMoneyCategoryRow* AParent, TsxMoneyOperationType AType, int AInternalIndex);
   TsxMoneyCategoryRow* BalanceRow() const { return FBalanceRow; }
   TsxMoneyCategoryRow* InterestRow() const { return FInterestRow; }
 
@@ -38,11 +55,10 @@ public:
 
 private:
   // The deposit's operations of type AType that ANode sums go into ARow's cells of their
-  // periods: an operation the portfolio adds with AKind, one it subtracts the other way.
-  void AttachOperations(TsxCustomNode* ANode, TsxCustomRow* ARow, TsxValueAggregation AKind,
-                        TsxMoneyOperationType AType);
-  TsxMoneyCategoryRow* AddSubRow(const QByteArray& ACode, const QString& ATitle, TsxMoneyCategoryRow* AParent,
-                                 TsxMoneyOperationType AType, int AInternalIndex);
+  // periods in AColumns: an operation the portfolio adds with AKind, one it subtracts the
+  // other way.
+  static void AttachOperations(const TsxMoneyControlGridColumns* AColumns, TsxCustomNode* ANode, TsxCustomRow* ARow,
+                               TsxValueAggregation AKind, TsxMoneyOperationType AType);
 
   // The three rows (the grid owns them); null until filled
   TsxMoneyCategoryRow* FDepositRow = nullptr;

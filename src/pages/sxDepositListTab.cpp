@@ -1,5 +1,6 @@
 #include "pages/sxDepositListTab.h"
 
+#include "charts/sxChartDataRows.h"
 #include "charts/sxCustom2DPeriodicChart.h"
 #include "charts/sxCustomDiagram.h"
 #include "charts/sxDataDiagram.h"
@@ -8,6 +9,8 @@
 #include "grid/sxTreeRow.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxPortfolioCategoryRow.h"
+#include "pages/sxDepositGrid.h"
+#include "pages/sxDepositTab.h"
 #include "pages/sxMoneyLink.h"
 #include "pages/sxMoneyOperationsFilters.h"
 #include "pages/sxMoneyPages.h"
@@ -29,6 +32,21 @@ IsxFormula* FormulaOf(TsxCustomNode* ANode)
 double ValueOf(TsxCustomNode* ANode)
 {
   return ANode ? ANode->Value() : 0;
+}
+
+// The leaf holdings below ARow, as the review takes them.
+void CollectDeposits(TsxCustomRow* ARow, std::vector<TsxPortfolioGridCategoryRow*>& ADeposits)
+{
+  auto* tree = dynamic_cast<TsxTreeRow*>(ARow);
+  for (int i = 0; tree && i < tree->ChildRowsCount(); ++i) {
+    auto* child = dynamic_cast<TsxPortfolioGridCategoryRow*>(tree->ChildRow(i));
+    if (!child || child->OfficiallyRemoved() || child->UserbyRemoved() || !child->Enabled())
+      continue;
+    if (child->HasChildRows())
+      CollectDeposits(child, ADeposits);
+    else
+      ADeposits.push_back(child);
+  }
 }
 
 void AddSubRowConditions(TsxCustomRow* ARow, QString& AConditions)
@@ -132,6 +150,15 @@ void TsxDepositListTab::CreateControls()
 {
   TsxAccountListTab::CreateControls();
   auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(Category());
+  // A deposit that joins the group joins the chart at the rebuild this asks for. The row may
+  // outlive the tab without being told (the program ends): the handler checks the tab.
+  if (auto* tree = dynamic_cast<TsxTreeRow*>(Category()))
+    tree->SetOnChildRowInserted([tab = QPointer<TsxDepositListTab>(this)](TsxTreeRow*) {
+      if (tab && !tab->FGoing && !tab->IsLoadingOrDestroying()) {
+        tab->MarkDiagramRebuildNeeded();
+        tab->RequestRebuild();
+      }
+    });
   TsxFilteredMoneyOperations* ops = Operations();
   TsxMoneyLink* balance = BalanceLabel();
   // The group's interest total beside its balance.
@@ -240,14 +267,114 @@ void TsxDepositListTab::SetupDiagram()
   if (!dataDiagram || !diagram || !ops)
     return;
   diagram->SetChartType(TsxChartType::cht2DPeriodicChart);
-  if (auto* chart = dynamic_cast<TsxCustom2DPeriodicChart*>(diagram->Chart()))
+  if (TsxCustom2DPeriodicChart* chart = PeriodicChart()) {
     chart->SetPeriodController(ops->PeriodController());
+    chart->RecreateDataRows();
+    TsxDepositTab::SetupSeries(chart, QStringLiteral("Пополнение"), TsxDepositGrid::BalanceAppointment,
+                               Category() ? Category()->Color() : TColor(0));
+  }
+  dataDiagram->SetAutoRemoveChildRowsDataOnCheck(false);
   auto* grid = TsxCustomGrid::Create<TsxMoneyAnalyticsGrid>(dataDiagram);
   SetDiagramGrid(grid);
   grid->SetOnGetCategoryInfoByNode(
     [this](QObject* ASender, TsxCustomNode* ANode, TsxMoneyOperationInfo* AInfo) { NewOperationAnswer(ASender, ANode, AInfo); });
-  grid->SetPeriodController(ops->PeriodController());
-  grid->ClearGrid();
+  {
+    TsxUpdateGuard update(*grid);
+    TsxLoadingGuard loading(*grid);
+    grid->SetPeriodController(ops->PeriodController());
+    grid->SetPlanController(ops->PlanController());
+    grid->SetZoomController(ops->ZoomController());
+    grid->ClearGrid();
+  }
+  grid->FullRecalc();
+}
+
+TsxCustom2DPeriodicChart* TsxDepositListTab::PeriodicChart() const
+{
+  TsxDiagram* diagram = Diagram();
+  return diagram ? dynamic_cast<TsxCustom2DPeriodicChart*>(diagram->Chart()) : nullptr;
+}
+
+TsxMoneyAnalyticsGrid* TsxDepositListTab::FiguresGrid() const
+{
+  return dynamic_cast<TsxMoneyAnalyticsGrid*>(DiagramGrid());
+}
+
+std::vector<TsxPortfolioGridCategoryRow*> TsxDepositListTab::GroupDeposits() const
+{
+  std::vector<TsxPortfolioGridCategoryRow*> result;
+  TsxMoneyCategoryRow* row = Category();
+  if (auto* single = dynamic_cast<TsxPortfolioGridCategoryRow*>(row); single && !row->HasChildRows())
+    result.push_back(single);
+  else
+    CollectDeposits(row, result);
+  return result;
+}
+
+void TsxDepositListTab::FillDiagram()
+{
+  TsxAccountListTab::FillDiagram();
+  FFiguresRow = FInterestRow = nullptr;
+  TsxMoneyAnalyticsGrid* grid = FiguresGrid();
+  TsxCustom2DPeriodicChart* chart = PeriodicChart();
+  TsxMoneyCategoryRow* group = Category();
+  if (!grid || !chart || !group)
+    return;
+  const std::vector<TsxPortfolioGridCategoryRow*> deposits = GroupDeposits();
+  TsxDepositGrid::TsxFigureRows rows;
+  {
+    TsxUpdateGuard update(*grid);
+    grid->ClearGridData();
+    // The year's totals beside the periods, no averages.
+    TsxMoneyControlGridColumns* columns = grid->Columns();
+    if (TsxVisualCol* col = columns->YearTotals())
+      col->SetVisible(true);
+    if (TsxVisualCol* col = columns->YearTotalsPlan())
+      col->SetVisible(grid->ShowPlan());
+    for (TsxVisualCol* col : {grid->AvgColPlan(), grid->AvgColFact()})
+      if (col)
+        col->SetVisible(false);
+    // The group's own row, not a copy of the portfolio's: a copy would take the portfolio's
+    // period rests besides the two rows it sums.
+    FFiguresRow = TsxDepositGrid::AddOwnRow(*grid, group->Appointment(), QStringLiteral("Остаток"), nullptr,
+                                            MOT::mtpPortfolioUnknown, 0);
+    if (!FFiguresRow)
+      return;
+    FFiguresRow->SetID(group->ID());
+    FFiguresRow->SetColor(group->Color());
+    rows = TsxDepositGrid::AddFigureRows(*grid, FFiguresRow, deposits);
+  }
+  FInterestRow = rows.Interest;
+  double openingPlan = 0;
+  double openingFact = 0;
+  for (TsxPortfolioGridCategoryRow* deposit : deposits) {
+    openingPlan += ValueOf(deposit->IncomingRestsPlan());
+    openingFact += ValueOf(deposit->IncomingRests());
+  }
+  TsxDepositTab::FillChart(chart, grid, FFiguresRow, FInterestRow, openingPlan, openingFact);
+}
+
+void TsxDepositListTab::RowExcludedFromDiagram(QObject* /*ASender*/, int ARowIndex)
+{
+  TsxDepositTab::EnableSeriesOf(PeriodicChart(), FiguresGrid(), ARowIndex, false);
+}
+
+void TsxDepositListTab::RowIncludedToDiagram(QObject* /*ASender*/, int ARowIndex)
+{
+  TsxDepositTab::EnableSeriesOf(PeriodicChart(), FiguresGrid(), ARowIndex, true);
+}
+
+void TsxDepositListTab::RemoveHoldingRow(TsxMoneyCategoryRow* AHolding)
+{
+  TsxAccountListTab::RemoveHoldingRow(AHolding);
+  if (FGoing || IsLoadingOrDestroying())
+    return;
+  // The rows go before the holding does: the chart is filled again once it is gone.
+  if (TsxMoneyAnalyticsGrid* grid = FiguresGrid())
+    grid->ClearGridData();
+  FFiguresRow = FInterestRow = nullptr;
+  MarkDiagramRebuildNeeded();
+  RequestRebuild();
 }
 
 void TsxDepositListTab::OperationEdited(QObject* ASender, int AOperationIndex, const TsxMoneyOperationInfo* AOldValues)

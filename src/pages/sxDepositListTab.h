@@ -8,10 +8,14 @@
 #include "grid/sxCustomFilter.h"
 
 #include <QPointer>
+#include <vector>
 
 class QAction;
+class TsxCustom2DPeriodicChart;
+class TsxMoneyAnalyticsGrid;
 class TsxMoneyLink;
 class TsxMoneyPages;
+class TsxPortfolioGridCategoryRow;
 
 class TsxDepositListTab : public TsxAccountListTab
 {
@@ -33,6 +37,14 @@ public:
   TsxMoneyLink* IncomeTotalLabel() const { return FIncomeTotalLabel; }
   QAction* GroupByOwnerItem() const { return pmiGroupByOwner; }
   QAction* GroupByCurrencyItem() const { return pmiGroupByCurrency; }
+  // The chart of the group's balance and interest by period and its data grid.
+  TsxCustom2DPeriodicChart* PeriodicChart() const;
+  TsxMoneyAnalyticsGrid* FiguresGrid() const;
+  // The grid's rows of the group's balance ("Остаток") and interest; null until filled.
+  TsxMoneyCategoryRow* FiguresRow() const { return FFiguresRow; }
+  TsxMoneyCategoryRow* InterestRow() const { return FInterestRow; }
+  // The deposits the chart sums: every holding below the tab's row that holds no other.
+  std::vector<TsxPortfolioGridCategoryRow*> GroupDeposits() const;
 
   // The record of a new operation started from a cell of the review or of the diagram's grid.
   void NewOperationAnswer(QObject* ASender, TsxCustomNode* ANode, TsxMoneyOperationInfo* AInfo);
@@ -48,6 +60,11 @@ public:
   void RebuildReview() override;
   // The diagram's data grid: an analytics grid whose new operations are the tab's.
   void SetupDiagram() override;
+  void FillDiagram() override;
+  void RowExcludedFromDiagram(QObject* ASender, int ARowIndex) override;
+  void RowIncludedToDiagram(QObject* ASender, int ARowIndex) override;
+  // A deposit that leaves the group leaves the chart too.
+  void RemoveHoldingRow(TsxMoneyCategoryRow* AHolding) override;
   void OperationEdited(QObject* ASender, int AOperationIndex, const TsxMoneyOperationInfo* AOldValues) override;
   void DisplaySettingsChanged() override;
   void ArrangeControls() override;
@@ -61,4 +78,7 @@ private:
   QPointer<QAction> pmiGroupByOwner;
   QPointer<QAction> pmiGroupByCurrency;
   bool FGoing = false;
+  // Rows of the diagram's grid (the grid owns them)
+  TsxMoneyCategoryRow* FFiguresRow = nullptr;
+  TsxMoneyCategoryRow* FInterestRow = nullptr;
 };

@@ -240,10 +240,8 @@ void TsxDepositTab::SetupDiagram()
   if (TsxCustom2DPeriodicChart* chart = PeriodicChart()) {
     chart->SetPeriodController(ops->PeriodController());
     chart->RecreateDataRows();
-    chart->DataRows()->Clear();
-    SetupBalanceSeries(chart->DataRows()->Add(), QStringLiteral("Пополнение"), TsxDepositGrid::BalanceAppointment,
-                       Category() ? Category()->Color() : TColor(0));
-    SetupInterestSeries(chart->DataRows()->Add());
+    SetupSeries(chart, QStringLiteral("Пополнение"), TsxDepositGrid::BalanceAppointment,
+                Category() ? Category()->Color() : TColor(0));
   }
   dataDiagram->SetAutoRemoveChildRowsDataOnCheck(false);
   if (TsxDepositGrid* grid = DepositGrid()) {
@@ -285,68 +283,82 @@ void TsxDepositTab::FillDiagram()
   TsxMoneyCategoryRow* depositRow = grid->Fill(deposit);
   if (!depositRow)
     return;
+  FillChart(chart, grid, depositRow, grid->InterestRow(), ValueOf(deposit->IncomingRestsPlan()),
+            ValueOf(deposit->IncomingRests()));
+}
+
+void TsxDepositTab::SetupSeries(TsxCustom2DPeriodicChart* AChart, const QString& ABalanceName,
+                                const QByteArray& ABalanceAppointment, TColor ABalanceColor)
+{
+  if (!AChart)
+    return;
+  AChart->DataRows()->Clear();
+  SetupBalanceSeries(AChart->DataRows()->Add(), ABalanceName, ABalanceAppointment, ABalanceColor);
+  SetupInterestSeries(AChart->DataRows()->Add());
+}
+
+void TsxDepositTab::FillChart(TsxCustom2DPeriodicChart* AChart, TsxMoneyAnalyticsGrid* AGrid, TsxMoneyCategoryRow* ATop,
+                              TsxMoneyCategoryRow* AInterest, double AOpeningPlan, double AOpeningFact)
+{
+  if (!AChart || !AGrid || !ATop)
+    return;
   // 5. The chart's two series.
-  TsxDepositChartFill fill(chart);
-  chart->AxisX()->SetTextVisible(false);
-  grid->FullRecalc();
-  chart->DataRows()->Clear();
-  SetupBalanceSeries(chart->DataRows()->Add(), depositRow->Title(), depositRow->Appointment(), depositRow->Color());
-  SetupInterestSeries(chart->DataRows()->Add());
-  // 6. A deposit row without rows under it shows as a group of one.
-  if (depositRow->ChildRowsCount() == 0) {
-    const int empty = grid->AddEmptySubRow(depositRow->GetIndex());
-    if (TsxCustomRow* sub = empty >= 0 ? grid->GetRow(empty) : nullptr)
+  TsxDepositChartFill fill(AChart);
+  AChart->AxisX()->SetTextVisible(false);
+  AGrid->FullRecalc();
+  SetupSeries(AChart, ATop->Title(), ATop->Appointment(), ATop->Color());
+  // 6. A row without rows under it shows as a group of one.
+  if (ATop->ChildRowsCount() == 0) {
+    const int empty = AGrid->AddEmptySubRow(ATop->GetIndex());
+    if (TsxCustomRow* sub = empty >= 0 ? AGrid->GetRow(empty) : nullptr)
       sub->SetVisible(false);
   }
   // 7-8. The values: the opening balance first, then the periods.
-  TsxMoneyControlGridColumns* columns = grid->Columns();
+  TsxMoneyControlGridColumns* columns = AGrid->Columns();
   const int periods = columns->PeriodCount();
-  for (int i = chart->DataRows()->Count() - 1; i >= 0; --i) {
-    TsxChartDataRow* row = chart->DataRows()->GetDataRows(i);
+  for (int i = AChart->DataRows()->Count() - 1; i >= 0; --i) {
+    TsxChartDataRow* row = AChart->DataRows()->GetDataRows(i);
     row->PlanValues()->Clear();
     row->FactValues()->Clear();
-    row->PlanValues()->AddNew(i == 0 ? ValueOf(deposit->IncomingRestsPlan()) : 0);
-    row->FactValues()->AddNew(i == 0 ? ValueOf(deposit->IncomingRests()) : 0);
+    row->PlanValues()->AddNew(i == 0 ? AOpeningPlan : 0);
+    row->FactValues()->AddNew(i == 0 ? AOpeningFact : 0);
     row->PlanValues()->SetValuesCount(periods + 1);
     row->FactValues()->SetValuesCount(periods + 1);
   }
-  TsxMoneyCategoryRow* interestRow = grid->InterestRow();
-  if (depositRow->ChildRowsCount() > 1 && interestRow) {
-    TsxChartDataRow* balance = chart->DataRows()->GetDataRows(0);
-    TsxChartDataRow* interest = chart->DataRows()->GetDataRows(1);
+  if (ATop->ChildRowsCount() > 1 && AInterest) {
+    TsxChartDataRow* balance = AChart->DataRows()->GetDataRows(0);
+    TsxChartDataRow* interest = AChart->DataRows()->GetDataRows(1);
     for (int f = 1; f <= periods; ++f) {
       const int planCol = columns->PeriodPlanCol(f);
       const int factCol = columns->PeriodFactCol(f);
-      balance->PlanValues()->GetValues(f)->SetValue(ValueOf(depositRow->GetNode(planCol)));
-      balance->FactValues()->GetValues(f)->SetValue(ValueOf(depositRow->GetNode(factCol)));
-      interest->PlanValues()->GetValues(f)->SetValue(ValueOf(interestRow->GetNode(planCol)));
-      interest->FactValues()->GetValues(f)->SetValue(ValueOf(interestRow->GetNode(factCol)));
+      balance->PlanValues()->GetValues(f)->SetValue(ValueOf(ATop->GetNode(planCol)));
+      balance->FactValues()->GetValues(f)->SetValue(ValueOf(ATop->GetNode(factCol)));
+      interest->PlanValues()->GetValues(f)->SetValue(ValueOf(AInterest->GetNode(planCol)));
+      interest->FactValues()->GetValues(f)->SetValue(ValueOf(AInterest->GetNode(factCol)));
     }
   }
-  chart->UpdateAxisYPoints();
+  AChart->UpdateAxisYPoints();
 }
 
-void TsxDepositTab::EnableSeriesOf(int ARowIndex, bool AEnabled)
+void TsxDepositTab::EnableSeriesOf(TsxCustom2DPeriodicChart* AChart, TsxVisualGrid* AGrid, int ARowIndex, bool AEnabled)
 {
-  TsxDepositGrid* grid = DepositGrid();
-  TsxCustom2DPeriodicChart* chart = PeriodicChart();
-  const auto* row = grid ? dynamic_cast<const TsxCategoryRow*>(grid->GetRow(ARowIndex)) : nullptr;
-  if (!row || !chart)
+  const auto* row = AGrid ? dynamic_cast<const TsxCategoryRow*>(AGrid->GetRow(ARowIndex)) : nullptr;
+  if (!row || !AChart)
     return;
   const int series = row->OperationsType() == MOT::mtpIncomes ? 1 : 0;
-  if (series < chart->DataRows()->Count())
-    chart->DataRows()->GetDataRows(series)->SetEnabled(AEnabled);
-  chart->UpdateAxisYPoints();
+  if (series < AChart->DataRows()->Count())
+    AChart->DataRows()->GetDataRows(series)->SetEnabled(AEnabled);
+  AChart->UpdateAxisYPoints();
 }
 
 void TsxDepositTab::RowExcludedFromDiagram(QObject* /*ASender*/, int ARowIndex)
 {
-  EnableSeriesOf(ARowIndex, false);
+  EnableSeriesOf(PeriodicChart(), DepositGrid(), ARowIndex, false);
 }
 
 void TsxDepositTab::RowIncludedToDiagram(QObject* /*ASender*/, int ARowIndex)
 {
-  EnableSeriesOf(ARowIndex, true);
+  EnableSeriesOf(PeriodicChart(), DepositGrid(), ARowIndex, true);
 }
 
 void TsxDepositTab::OperationEdited(QObject* ASender, int AOperationIndex, const TsxMoneyOperationInfo* AOldValues)

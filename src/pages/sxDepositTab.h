@@ -7,6 +7,7 @@
 #include "pages/sxCustomPortfolioCategoryTab.h"
 
 class TsxCustom2DPeriodicChart;
+class TsxMoneyAnalyticsGrid;
 class TsxMoneyPages;
 class TsxDepositGrid;
 
@@ -37,6 +38,20 @@ public:
   static TsxCustomFilterClass FilterClass();
   static QString FilterConditions(TsxMoneyCategoryRow* ACategory);
 
+  // --- the chart, for any tab that shows a deposit's or a group's figures ---
+  // The chart's two series anew: the balance (an area, named, coded and coloured as given)
+  // and the interest bars.
+  static void SetupSeries(TsxCustom2DPeriodicChart* AChart, const QString& ABalanceName,
+                          const QByteArray& ABalanceAppointment, TColor ABalanceColor);
+  // The chart's series from AGrid, whose row ATop ("Остаток") sums "Пополнение" and the
+  // interest row AInterest: each series starts at the opening figure (the balance at
+  // AOpeningPlan and AOpeningFact, the interest at zero), then one value per period.
+  static void FillChart(TsxCustom2DPeriodicChart* AChart, TsxMoneyAnalyticsGrid* AGrid, TsxMoneyCategoryRow* ATop,
+                        TsxMoneyCategoryRow* AInterest, double AOpeningPlan, double AOpeningFact);
+  // The series of AGrid's row ARowIndex (the interest bars for an income row, else the
+  // balance) is enabled or disabled.
+  static void EnableSeriesOf(TsxCustom2DPeriodicChart* AChart, TsxVisualGrid* AGrid, int ARowIndex, bool AEnabled);
+
   TsxDepositGrid* DepositGrid() const;
   TsxCustom2DPeriodicChart* PeriodicChart() const;
   // The interest total in the header.
@@ -63,7 +78,6 @@ public:
 private:
   // The new operation asked for from a cell of the grid is an operation of the deposit.
   void FillNewOperation(TsxMoneyOperationInfo& AInfo) const;
-  void EnableSeriesOf(int ARowIndex, bool AEnabled);
   void RefreshInterestLabel();
   // The value of one of the row's portfolio nodes; 0 without it.
   double RowValue(TsxVisualCol* (TsxPortfolioControlGridColumns::*AColumn)() const) const;

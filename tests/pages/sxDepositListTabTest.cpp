@@ -4,6 +4,9 @@
 
 #include "pages/sxDepositListTab.h"
 
+#include "charts/sxChartDataRows.h"
+#include "charts/sxChartValues.h"
+#include "charts/sxCustom2DPeriodicChart.h"
 #include "core/sxGlobalInstruments.h"
 #include "grid/sxTreeRow.h"
 #include "pages/sxCustomPages.h"
@@ -13,6 +16,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+
+#include <map>
 
 namespace {
 
@@ -85,6 +90,50 @@ protected:
     for (QAction* action : AMenu->actions())
       result << (action->isSeparator() ? QStringLiteral("-") : action->text());
     return result;
+  }
+  // An operation of holding AHolding: money brought in (a positive sum) or taken out (a
+  // negative one), or interest earned.
+  TsxMoneyOperationInfo Moved(int AHolding, double ASum, TDateTime ADate, bool APlan = false) const
+  {
+    TsxMoneyOperationInfo info = Expense(std::abs(ASum), ADate);
+    info.OperationType = ASum >= 0 ? MOT::mtpPortfolioIncPos : MOT::mtpPortfolioDecPos;
+    info.CategoryID = Fixed(trMovementInvestments);
+    info.PortfolioCategoryID = Holdings[static_cast<std::size_t>(AHolding)]->ID();
+    info.CurrencyID = Holdings[static_cast<std::size_t>(AHolding)]->CurrencyID();
+    info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = ASum;
+    info.IsPlan = APlan;
+    return info;
+  }
+  TsxMoneyOperationInfo Interest(int AHolding, double ASum, TDateTime ADate, bool APlan = false) const
+  {
+    TsxMoneyOperationInfo info = Moved(AHolding, ASum, ADate, APlan);
+    info.OperationType = MOT::mtpIncomes;
+    info.CategoryID = Fixed(trJob);
+    info.AccountID = sxConstants::CapitalizationAccountID;
+    return info;
+  }
+  // The tab and its chart in sight (the chart is in neither of the tab's two views: it is
+  // shown here by hand), the chart filled.
+  TsxDepositListTab* OpenChart()
+  {
+    TsxDepositListTab* tab = Open();
+    tab->SetIsTabActive(true);
+    tab->DataDiagram()->show();
+    tab->RebuildReview();
+    Deliver();
+    return tab;
+  }
+  static TsxChartDataRow* Series(TsxDepositListTab* ATab, int AIndex)
+  {
+    return ATab->PeriodicChart()->DataRows()->GetDataRows(AIndex);
+  }
+  static double Fact(TsxDepositListTab* ATab, int ASeries, int AIndex)
+  {
+    return Series(ATab, ASeries)->FactValues()->GetValues(AIndex)->Value();
+  }
+  static double Plan(TsxDepositListTab* ATab, int ASeries, int AIndex)
+  {
+    return Series(ATab, ASeries)->PlanValues()->GetValues(AIndex)->Value();
   }
   TsxCustomRow* Review(TsxDepositListTab* ATab, int AHolding) const
   {
@@ -225,6 +274,115 @@ TEST_F(DepositListTabTest, TheReviewKeepsItsFiguresWhenThePeriodsChange)
   }
   // Three banks and the fixture's own deposit, without a bank.
   EXPECT_EQ(grid->GroupRows().size(), 4u);
+}
+
+// The chart of the group: the balance ("Остаток") and the interest of all its deposits by
+// period, plan and fact apart, from the deposits' opening balances.
+TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDepositsByPeriod)
+{
+  // Besides the five deposits of March (1,000 + 100 + 500 + 50 + 70).
+  const struct
+  {
+    const char* Name;
+    bool IsInterest;
+    int Holding;
+    double Sum;
+    int Year, Month, Day;
+    bool Plan;
+  } operations[] = {
+    {"opened the year before", false, 1, 400, 2024, 11, 5, false},
+    {"brought in", false, 2, 2000, 2025, 2, 10, false},
+    {"taken out", false, 0, -300, 2025, 6, 20, false},
+    {"interest of one bank", true, 0, 12, 2025, 4, 30, false},
+    {"interest of another", true, 3, 3, 2025, 4, 30, false},
+    {"interest in June", true, 4, 7, 2025, 6, 30, false},
+    {"planned", false, 1, 250, 2025, 9, 1, true},
+    {"planned interest", true, 2, 20, 2025, 9, 30, true},
+  };
+  std::map<int, double> balance = {{3, 1000 + 100 + 500 + 50 + 70}};
+  std::map<int, double> interest;
+  std::map<int, double> balancePlan;
+  std::map<int, double> interestPlan;
+  for (const auto& o : operations) {
+    const TDateTime date = Date(o.Year, o.Month, o.Day);
+    ASSERT_NE(Grids->Add(o.IsInterest ? Interest(o.Holding, o.Sum, date, o.Plan) : Moved(o.Holding, o.Sum, date, o.Plan)),
+              nullptr)
+      << o.Name;
+    if (o.Year != 2025)
+      continue;
+    const int month = o.Month;
+    (o.Plan ? balancePlan : balance)[month] += o.Sum;
+    if (o.IsInterest)
+      (o.Plan ? interestPlan : interest)[month] += o.Sum;
+  }
+  TsxDepositListTab* tab = OpenChart();
+  ASSERT_NE(tab->PeriodicChart(), nullptr);
+  ASSERT_NE(tab->FiguresRow(), nullptr);
+  ASSERT_EQ(tab->PeriodicChart()->DataRows()->Count(), 2);
+  EXPECT_EQ(Series(tab, 0)->GraphType(), TsxGraphType::gphAreaGraph);
+  EXPECT_EQ(Series(tab, 0)->RowName(), QStringLiteral("Остаток"));
+  EXPECT_EQ(Series(tab, 1)->GraphType(), TsxGraphType::gphBarGraph);
+  EXPECT_EQ(Series(tab, 1)->RowAppointment(), QByteArray("DEPOSIT:INTEREST"));
+  // Both series of the balance start at the group's opening balance.
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 0), 400);
+  EXPECT_DOUBLE_EQ(Fact(tab, 1, 0), 0);
+  const auto at = [](const std::map<int, double>& AValues, int AMonth) {
+    const auto found = AValues.find(AMonth);
+    return found == AValues.end() ? 0.0 : found->second;
+  };
+  for (int month = 1; month <= 12; ++month) {
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, month), at(balance, month)) << month;
+    EXPECT_DOUBLE_EQ(Fact(tab, 1, month), at(interest, month)) << month;
+    EXPECT_DOUBLE_EQ(Plan(tab, 0, month), at(balancePlan, month)) << month;
+    EXPECT_DOUBLE_EQ(Plan(tab, 1, month), at(interestPlan, month)) << month;
+  }
+  // The grid beside the chart shows the year's totals and no averages.
+  TsxMoneyAnalyticsGrid* grid = tab->FiguresGrid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(grid->Columns()->YearTotals()->Visible());
+  EXPECT_FALSE(grid->AvgColFact()->Visible());
+  EXPECT_DOUBLE_EQ(sxNodeIn(tab->InterestRow(), grid->Columns()->YearTotals())->Value(), 12 + 3 + 7);
+
+  // Unticking the interest row switches the bars off; ticking it, on.
+  tab->RowExcludedFromDiagram(grid, tab->InterestRow()->GetIndex());
+  EXPECT_FALSE(Series(tab, 1)->Enabled());
+  EXPECT_TRUE(Series(tab, 0)->Enabled());
+  tab->RowIncludedToDiagram(grid, tab->InterestRow()->GetIndex());
+  EXPECT_TRUE(Series(tab, 1)->Enabled());
+
+  // A new payment of interest reaches the chart.
+  ASSERT_NE(Add(Interest(2, 40, Date(2025, 8, 31))), nullptr);
+  Deliver();
+  EXPECT_DOUBLE_EQ(Fact(tab, 1, 8), 40);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), 40);
+}
+
+TEST_F(DepositListTabTest, ADepositThatLeavesOrJoinsTheGroupLeavesOrJoinsTheChart)
+{
+  ASSERT_NE(Add(Interest(4, 9, Date(2025, 5, 31))), nullptr);
+  TsxDepositListTab* tab = OpenChart();
+  ASSERT_DOUBLE_EQ(Fact(tab, 0, 3), 1720);
+  ASSERT_DOUBLE_EQ(Fact(tab, 1, 5), 9);
+  // The deposit of 70 and its interest leave.
+  Grids->Portfolio->DeleteRow(Grids->Portfolio->RowIndexOf(Holdings[4]));
+  Holdings.pop_back();
+  Deliver();
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 3), 1650);
+  EXPECT_DOUBLE_EQ(Fact(tab, 1, 5), 0);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 0);
+
+  // A new deposit of the group, with 25 brought in in May.
+  const TsxAppointment appointment{"DLNEW", QStringLiteral("Дельта - Вклад 6")};
+  auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(
+    Grids->Portfolio->GetRow(Grids->Portfolio->AddNewRow(&appointment, dynamic_cast<TsxTreeRow*>(Kind))));
+  ASSERT_NE(row, nullptr);
+  row->SetID(Fixed(210));
+  row->SetCurrencyID(Holdings[0]->CurrencyID());
+  Holdings.push_back(row);
+  ASSERT_NE(Add(Moved(static_cast<int>(Holdings.size()) - 1, 25, Date(2025, 5, 3))), nullptr);
+  Deliver();
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 25);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 3), 1650);
 }
 
 } // namespace
