@@ -6,6 +6,7 @@
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGridColumns.h"
 #include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperationRow.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxPortfolioControl.h"
 #include "pages/sxMoneyPages.h"
@@ -195,6 +196,12 @@ TsxVisualGrid* GridNamed(TfrmMain* AForm, const QString& AName)
   return nullptr;
 }
 
+// A row as the painted texts name it: its ID, or its title without one.
+QString RowKey(TsxCustomRow* ARow)
+{
+  return ARow->ID().isNull() ? ARow->Title() : ARow->ID().toString(QUuid::WithBraces).toUpper();
+}
+
 // Every cell whose text lies whole on the screen: what was painted there and, where that is
 // not what the cell shows now, the cell's text now.
 QString Painted(TfrmMain* AForm, const QString& AName)
@@ -243,15 +250,45 @@ QString Painted(TfrmMain* AForm, const QString& AName)
           lines += Line(QStringLiteral("now.") + key, now);
         }
       }
-      if (rowShown)
-        lines += Line(QStringLiteral("row.%1").arg(row->GetIndex()),
-                      row->ID().isNull() ? row->Title() : row->ID().toString(QUuid::WithBraces).toUpper());
+      if (rowShown) {
+        lines += Line(QStringLiteral("row.%1").arg(row->GetIndex()), RowKey(row));
+        lines += Line(QStringLiteral("title.%1").arg(row->GetIndex()), row->Title());
+        TsxCustomRow* parent = row->GetParentRow();
+        lines += Line(QStringLiteral("parent.%1").arg(row->GetIndex()), parent ? RowKey(parent) : QString());
+        if (auto* operation = dynamic_cast<TsxMoneyOperationRow*>(row); operation && !operation->OperationID().isNull())
+          lines += Line(QStringLiteral("operation.%1").arg(row->GetIndex()),
+                        operation->OperationID().toString(QUuid::WithBraces).toUpper());
+      }
     }
+    for (TsxCustomCol* col : cols)
+      lines += Line(QStringLiteral("col.%1").arg(col->GetIndex()), col->AppointmentText());
   }
   reply += Line(QStringLiteral("cells"), QString::number(cells));
   reply += Line(QStringLiteral("stale"), QString::number(stale));
   reply += Line(QStringLiteral("unpainted"), QString::number(unpainted));
   return reply + lines;
+}
+
+// Where the cell of row ARow and column ACol (their indexes in the grid) shows on the screen,
+// within the grid's shown part; empty when it does not show.
+QString At(TfrmMain* AForm, const QString& AName, int ARow, int ACol)
+{
+  TsxVisualGrid* grid = GridNamed(AForm, AName);
+  if (!grid)
+    return Line(QStringLiteral("error"), QStringLiteral("no grid ") + AName);
+  TsxCustomNode* node = ARow >= 0 && ARow < grid->RowCount() && ACol >= 0 && ACol < grid->ColCount()
+                          ? grid->GetGridNode(ACol, ARow)
+                          : nullptr;
+  QRect shown;
+  if (node && grid->isVisible() && !node->Hidden()) {
+    QRect area = ShownArea(grid);
+    if (node->Col()->FixedPosition() == FP::nfpNone)
+      area.setLeft(std::max(area.left(), grid->LeftFixedWidth() + 1));
+    if (node->Row()->FixedPosition() == FP::nfpNone)
+      area.setTop(std::max(area.top(), grid->TopFixedHeight() + 1));
+    shown = grid->NodeRectToDisplayRect(node).intersected(area);
+  }
+  return Line(QStringLiteral("rect"), RectText(GlobalRect(grid, shown)));
 }
 
 TsxCustomRow* FindRow(TsxMoneyControl* AControl, const QString& AName)
@@ -332,8 +369,12 @@ QString Rows(TfrmMain* AForm)
   TsxMoneyControl* control = AForm->Pages()->MoneyControl();
   QString reply;
   for (int i = 0; control && i < control->RowCount(); ++i)
-    if (TsxCustomRow* row = control->GetRow(i))
+    if (TsxCustomRow* row = control->GetRow(i)) {
       reply += Line(QStringLiteral("row.%1").arg(i), row->Title());
+      reply += Line(QStringLiteral("id.%1").arg(i), RowKey(row));
+      TsxCustomRow* parent = row->GetParentRow();
+      reply += Line(QStringLiteral("parent.%1").arg(i), parent ? RowKey(parent) : QString());
+    }
   return reply;
 }
 
@@ -367,6 +408,11 @@ QString Answer(TfrmMain* AForm, const QString& ARequest)
       return Rows(AForm);
     if (ARequest.startsWith(QLatin1String("painted ")))
       return Painted(AForm, ARequest.mid(8).trimmed());
+    if (ARequest.startsWith(QLatin1String("at "))) {
+      const QStringList parts = ARequest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+      if (parts.size() == 4)
+        return At(AForm, parts[1], parts[2].toInt(), parts[3].toInt());
+    }
     if (ARequest.startsWith(QLatin1String("cell "))) {
       const QString rest = ARequest.mid(5);
       const qsizetype space = rest.indexOf(QLatin1Char(' '));

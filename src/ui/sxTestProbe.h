@@ -22,7 +22,9 @@
 //                              painted= (the text the screen shows in the cell, "|" between
 //                              texts drawn over each other; none when nothing was drawn there;
 //                              only for a cell lying whole on the screen)
-//   rows                       row.N=<title> for every row of the money control
+//   rows                       row.N=<title>, id.N=<its ID, or its title without one> and
+//                              parent.N=<its parent row, named as id.N> for every row of the
+//                              money control
 //   painted <grid>             what the renderer last drew, as it stands on the screen, in
 //     <grid>: money, operations  every cell of the grid whose text lies whole on the screen:
 //     or portfolio               shown= (1 when the grid is on the screen), rect= (its shown
@@ -32,9 +34,15 @@
 //                              nothing was painted), unpainted=; cell.R.C=<painted text>
 //                              (R, C: the row's and column's index in the grid), now.R.C=
 //                              <text now> for each stale cell, unpainted.R.C=1 where nothing
-//                              was painted, row.R=<the row's ID, or its title without one>
+//                              was painted, row.R=<the row's ID, or its title without one>,
+//                              title.R=<its title>, parent.R=<its parent row, named as row.R>
+//                              for each row with a cell on the screen, operation.R=<its
+//                              operation's ID> for a row of the operations list; col.C=<the column's
+//                              code> (e.g. "Month:FACT: 3") for each shown column
 //     The texts are recorded only while the probe is on (the renderer leaves them on the
 //     images it draws into, and the block copies carry them to the screen).
+//   at <grid> <R> <C>          rect= (global) of the part of that cell (R, C as in painted)
+//                              that shows on the screen; empty when none does
 // A request the probe does not know gets error=<why>.
 
 #include <QString>
