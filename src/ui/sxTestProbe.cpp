@@ -18,6 +18,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -90,6 +92,16 @@ QString State(TfrmMain* AForm)
     reply += Line(QStringLiteral("dialog.account"), dialog->cbAccount() ? dialog->cbAccount()->currentText() : QString());
     reply += Line(QStringLiteral("dialog.value"),
                   dialog->edtValue() ? QString::number(dialog->edtValue()->Value(), 'f', 2) : QString());
+    if (QDateEdit* date = dialog->edtDate(); date && date->isVisible()) {
+      reply += Line(QStringLiteral("dialog.date"), date->date().toString(Qt::ISODate));
+      reply += Line(QStringLiteral("dialog.date.format"), date->displayFormat());
+      reply += Line(QStringLiteral("dialog.date.rect"), RectText(GlobalRect(date, date->rect())));
+    }
+    if (QCheckBox* plan = dialog->cbIsPlan(); plan && plan->isVisible()) {
+      reply += Line(QStringLiteral("dialog.plan"), plan->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+      reply += Line(QStringLiteral("dialog.plan.enabled"), plan->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
+      reply += Line(QStringLiteral("dialog.plan.rect"), RectText(GlobalRect(plan, plan->rect())));
+    }
     if (auto* money = dynamic_cast<TfrmMoneyOperation*>(dialog)) {
       const bool open = money->AttributePanelVisible(TsxOperationAttribute::atrComment);
       reply += Line(QStringLiteral("dialog.comment"), open ? QStringLiteral("1") : QStringLiteral("0"));

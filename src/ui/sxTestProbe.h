@@ -11,7 +11,10 @@
 //                              modal= (the modal window's title); for a message box
 //                              modal.text= and button.<text>=x,y,w,h (global); for an
 //                              operation dialog dialog.category=, dialog.currency=,
-//                              dialog.account=, dialog.value=; for a money operation dialog
+//                              dialog.account=, dialog.value=, dialog.date= (ISO),
+//                              dialog.date.format=, dialog.date.rect=, dialog.plan= (1 when
+//                              checked), dialog.plan.enabled=, dialog.plan.rect= (global; the
+//                              date and plan only while they show); for a money operation dialog
 //                              dialog.comment= (1 while its comment panel is open)
 //   cell <column> <row>        found=, value=, text=, rect=x,y,w,h (where it is painted, global),
 //                              area= (the grid's scrolled part, global), visible= (1 when

@@ -1811,27 +1811,71 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
       ASSERT_TRUE(Click(home, rect));
       XDoTool(home, {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
       if (kind == 4) {
+        // The first digit opens the operation's dialog with what the operation holds; there
+        // the user types a new amount over the old one, gives another date in the year shown,
+        // or turns the fact into a plan.
+        int what = pick(0, 3);
         const int amount = pick(1, 99999);
-        action = QStringLiteral("edit %2 to %1 in the list").arg(amount).arg(target.Sum);
-        SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
-        // The first digit opens the operation's dialog with the amount it has; the user
-        // selects that amount and types the new one over it.
         ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), QString::number(amount).left(1)}));
         const TsxReply opened = program.WaitFor(
           QStringLiteral("state"), [](const TsxReply& R) { return R.contains(QStringLiteral("dialog.value")); });
         ASSERT_TRUE(opened.contains("dialog.value")) << Describe(opened);
-        ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("ctrl+a")}));
-        ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
-                                   QString::number(amount)}));
-        const TsxReply typed = program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
-          return R.value(QStringLiteral("dialog.value")) == QString::number(amount) + QStringLiteral(".00");
-        });
-        ASSERT_EQ(typed.value("dialog.value"), QString::number(amount) + QStringLiteral(".00")) << Describe(typed);
+        // Another month of the year shown, up to today, where the operation's day exists.
+        const QDate today = QDate::currentDate();
+        const QDate was = QDate::fromString(opened.value(QStringLiteral("dialog.date")), Qt::ISODate);
+        std::vector<QDate> dates;
+        for (int m = 1; was.isValid() && m <= today.month(); ++m)
+          if (const QDate date(year, m, was.day()); date.isValid() && date <= today && m != was.month())
+            dates.push_back(date);
+        if (what == 2 && dates.empty())
+          what = 0;
+        const QDate date = dates.empty() ? QDate() : dates[static_cast<size_t>(pick(0, static_cast<int>(dates.size()) - 1))];
+        action = what <= 1   ? QStringLiteral("edit %2 to %1 in the list").arg(amount).arg(target.Sum)
+                 : what == 2 ? QStringLiteral("edit %1 to %2 in the list").arg(target.Sum).arg(date.toString(Qt::ISODate))
+                             : QStringLiteral("edit %1 to a plan in the list").arg(target.Sum);
+        SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
+        if (what <= 1) {
+          ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+          ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
+                                     QString::number(amount)}));
+          const TsxReply typed = program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+            return R.value(QStringLiteral("dialog.value")) == QString::number(amount) + QStringLiteral(".00");
+          });
+          ASSERT_EQ(typed.value("dialog.value"), QString::number(amount) + QStringLiteral(".00")) << Describe(typed);
+          model->Sum = amount;
+        } else if (what == 2) {
+          // The month's section of the date: Home, then Tab to the section after the day.
+          ASSERT_EQ(opened.value("dialog.date.format"), QStringLiteral("dd.MM.yyyy")) << Describe(opened);
+          const QRect field = RectOf(opened.value("dialog.date.rect"));
+          ASSERT_TRUE(XDoTool(home, {QStringLiteral("mousemove"), QString::number(field.left() + 8),
+                                     QString::number(field.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
+          ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("Home"), QStringLiteral("Tab")}));
+          ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
+                                     date.toString(QStringLiteral("MM"))}));
+          const TsxReply typed = program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+            return R.value(QStringLiteral("dialog.date")) == date.toString(Qt::ISODate);
+          });
+          ASSERT_EQ(typed.value("dialog.date"), date.toString(Qt::ISODate)) << Describe(typed);
+          model->Month = date.month();
+          model->Day = date.day();
+        } else {
+          ASSERT_EQ(opened.value("dialog.plan"), "0") << Describe(opened);
+          if (opened.value("dialog.plan.enabled") == QLatin1String("1")) {
+            ASSERT_TRUE(Click(home, RectOf(opened.value("dialog.plan.rect"))));
+            const TsxReply checked = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+              return R.value(QStringLiteral("dialog.plan")) == QLatin1String("1");
+            });
+            ASSERT_EQ(checked.value("dialog.plan"), "1") << Describe(checked);
+            model->Plan = true;
+          }
+        }
+        // The state the dialog shows when it closes with OK is what the operation becomes.
+        const TsxReply shown = program.Ask(QStringLiteral("state"));
+        model->Plan = shown.value(QStringLiteral("dialog.plan")) == QLatin1String("1");
         ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("Return")}));
         const TsxReply closed = program.WaitFor(
           QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
         ASSERT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
-        model->Sum = amount;
       } else {
         action = QStringLiteral("delete %1 in the list").arg(target.Sum);
         SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
@@ -1880,7 +1924,10 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
       program.WaitFor(QStringLiteral("painted ") + page,
                       [&](const TsxReply& R) { return R.value(QStringLiteral("rect")) != before.value("rect"); }, 2000);
     }
-    done[action.section(QLatin1Char(' '), 0, 0)] += 1;
+    done[!action.startsWith(QStringLiteral("edit")) ? action.section(QLatin1Char(' '), 0, 0)
+         : action.contains(QStringLiteral("plan"))   ? QStringLiteral("edit-plan")
+         : action.contains(QLatin1Char('-'))         ? QStringLiteral("edit-date")
+                                                     : QStringLiteral("edit-amount")] += 1;
     SCOPED_TRACE(QStringLiteral("after step %1: %2").arg(step).arg(action).toStdString());
     ASSERT_TRUE(program.Running()) << "the program died: " << program.Output().toStdString();
 
