@@ -1391,8 +1391,8 @@ public:
     FMinus = locale.negativeSign();
   }
 
-  // The main table: every amount, 0 too.
-  QString Table(double AValue) const { return Whole(AValue, false); }
+  // The main table: every amount, 0 too; the saldo with its sign.
+  QString Table(double AValue, bool ASigned) const { return Whole(AValue, ASigned); }
   // The month rows of the operations list: the saldo with its sign, nothing for 0.
   QString Month(double AValue) const { return Rounded(AValue) == 0 ? QString() : Whole(AValue, true); }
   // The portfolio: nothing for 0.
@@ -1633,7 +1633,7 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
         else if (cell.Col == QLatin1String("AllYearsTotalsPlan"))
           value = row->AllYearsPlan;
         if (value)
-          want = texts.Table(*value);
+          want = texts.Table(*value, row == &figures.Saldo);
       } else if (APage == QLatin1String("operations")) {
         const int month = static_cast<int>(cMonthNames.indexOf(cell.Row)) + 1;
         if (month <= 0)
@@ -1732,14 +1732,32 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
 
   for (int step = 0; step < actions; ++step) {
     QString page = program.Ask(QStringLiteral("state")).value(QStringLiteral("page"));
-    int kind = step == 0 ? 0 : pick(0, 11);
-    // An amount is typed into the main table: the user goes there first.
-    if (kind <= 3 && page != QLatin1String("money")) {
+    int kind = step == 0 ? 0 : pick(0, 12);
+    // An amount is typed into the main table, or a cell's operations deleted there: the user
+    // goes there first.
+    if ((kind <= 3 || kind == 12) && page != QLatin1String("money")) {
       ASSERT_TRUE(SwitchToPage(program, home, QStringLiteral("money"))) << Describe(program.Ask(QStringLiteral("state")));
       page = QStringLiteral("money");
     }
-    const TsxReply before = page == QLatin1String("money") && kind <= 3 ? WaitPaintedFresh(program, page)
-                                                                        : PaintedOf(program, page);
+    const TsxReply before = page == QLatin1String("money") && (kind <= 3 || kind == 12)
+                              ? WaitPaintedFresh(program, page)
+                              : PaintedOf(program, page);
+    // The cells of the main table on the screen that hold facts the test entered: a category
+    // and a month.
+    std::vector<std::pair<QUuid, int>> filled;
+    if (kind == 12) {
+      for (const TsxPaintedCell& cell : PaintedCells(before))
+        if (cell.Col.startsWith(QStringLiteral("Month:FACT:"))) {
+          const QUuid category = QUuid::fromString(cell.Row);
+          const int month = cell.Col.mid(11).trimmed().toInt();
+          if (std::any_of(entered.begin(), entered.end(), [&](const sxModel::TsxModelOperation& O) {
+                return O.Category == category && O.Month == month && !O.Plan;
+              }))
+            filled.emplace_back(category, month);
+        }
+      if (filled.empty())
+        kind = 9; // nothing to delete on the screen: a scroll instead
+    }
     const QRect grid = RectOf(before.value(QStringLiteral("rect")));
     // An edit in the list goes to the list first and zooms it out until an amount shows;
     // with none there, the action is the page switch alone.
@@ -1890,6 +1908,34 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
         ASSERT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
         entered.erase(model);
       }
+    } else if (kind == 12) {
+      // Delete on a cell of the main table: its operations go, once the user says yes.
+      const auto [category, month] = filled[static_cast<size_t>(pick(0, static_cast<int>(filled.size()) - 1))];
+      action = QStringLiteral("delete the cell %1, month %2").arg(table.Title.value(category.toString(QUuid::WithBraces).toUpper())).arg(month);
+      SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
+      const TsxReply cell = ScrollIntoView(program, home,
+                                           QStringLiteral("cell fact:%1 ").arg(QDate(year, month, 1).toString(Qt::ISODate)) +
+                                             category.toString(QUuid::WithBraces).toUpper());
+      const QRect shown = RectOf(cell.value("rect")).intersected(RectOf(cell.value("area")));
+      ASSERT_GE(shown.width(), 8) << Describe(cell);
+      ASSERT_TRUE(Click(home, shown));
+      ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("Delete")}));
+      const TsxReply asked = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+        return R.contains(QStringLiteral("button.OK")) || R.contains(QStringLiteral("button.Да"));
+      });
+      const QString yes = asked.contains(QStringLiteral("button.Да")) ? QStringLiteral("button.Да")
+                                                                      : QStringLiteral("button.OK");
+      ASSERT_TRUE(asked.contains(yes)) << "no question: " << Describe(asked);
+      ASSERT_TRUE(Click(home, RectOf(asked.value(yes))));
+      const TsxReply closed = program.WaitFor(
+        QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+      ASSERT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
+      XDoTool(home, {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+      entered.erase(std::remove_if(entered.begin(), entered.end(),
+                                   [&, category = category, month = month](const sxModel::TsxModelOperation& O) {
+                                     return O.Category == category && O.Month == month && !O.Plan;
+                                   }),
+                    entered.end());
     } else if (kind == 6 || kind == 7) {
       static const QStringList pages = {QStringLiteral("money"), QStringLiteral("operations"),
                                         QStringLiteral("portfolio")};
@@ -1924,7 +1970,8 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
       program.WaitFor(QStringLiteral("painted ") + page,
                       [&](const TsxReply& R) { return R.value(QStringLiteral("rect")) != before.value("rect"); }, 2000);
     }
-    done[!action.startsWith(QStringLiteral("edit")) ? action.section(QLatin1Char(' '), 0, 0)
+    done[action.startsWith(QStringLiteral("delete the cell")) ? QStringLiteral("delete-cell")
+         : !action.startsWith(QStringLiteral("edit"))         ? action.section(QLatin1Char(' '), 0, 0)
          : action.contains(QStringLiteral("plan"))   ? QStringLiteral("edit-plan")
          : action.contains(QLatin1Char('-'))         ? QStringLiteral("edit-date")
                                                      : QStringLiteral("edit-amount")] += 1;
@@ -1959,7 +2006,8 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
   if (actions >= 100) {
     for (const QString& page : {QStringLiteral("money"), QStringLiteral("operations"), QStringLiteral("portfolio")})
       EXPECT_GT(compared.value(page), 0) << "no figure of " << page.toStdString() << " was compared";
-    for (const QString& kind : {QStringLiteral("type"), QStringLiteral("delete")})
+    for (const QString& kind : {QStringLiteral("type"), QStringLiteral("delete"), QStringLiteral("delete-cell"),
+                                QStringLiteral("edit-amount")})
       EXPECT_GT(done.value(kind), 0) << "no action " << kind.toStdString();
   }
   EXPECT_FALSE(program.Output().contains(QStringLiteral("Recursive repaint")));
