@@ -376,9 +376,11 @@ QString Cell(TfrmMain* AForm, const QString& AColName, const QString& ARowName)
   return reply;
 }
 
-QString Rows(TfrmMain* AForm)
+QString Rows(TfrmMain* AForm, const QString& AGrid)
 {
-  TsxMoneyControl* control = AForm->Pages()->MoneyControl();
+  TsxVisualGrid* control = GridNamed(AForm, AGrid);
+  if (!control)
+    return Line(QStringLiteral("error"), QStringLiteral("no grid ") + AGrid);
   QString reply;
   for (int i = 0; control && i < control->RowCount(); ++i)
     if (TsxCustomRow* row = control->GetRow(i)) {
@@ -417,7 +419,9 @@ QString Answer(TfrmMain* AForm, const QString& ARequest)
     if (ARequest == QLatin1String("state"))
       return State(AForm);
     if (ARequest == QLatin1String("rows"))
-      return Rows(AForm);
+      return Rows(AForm, QStringLiteral("money"));
+    if (ARequest.startsWith(QLatin1String("rows ")))
+      return Rows(AForm, ARequest.mid(5).trimmed());
     if (ARequest.startsWith(QLatin1String("painted ")))
       return Painted(AForm, ARequest.mid(8).trimmed());
     if (ARequest.startsWith(QLatin1String("at "))) {

@@ -25,9 +25,9 @@
 //                              painted= (the text the screen shows in the cell, "|" between
 //                              texts drawn over each other; none when nothing was drawn there;
 //                              only for a cell lying whole on the screen)
-//   rows                       row.N=<title>, id.N=<its ID, or its title without one> and
+//   rows [<grid>]              row.N=<title>, id.N=<its ID, or its title without one> and
 //                              parent.N=<its parent row, named as id.N> for every row of the
-//                              money control
+//                              grid (money, operations or portfolio; money without one)
 //   painted <grid>             what the renderer last drew, as it stands on the screen, in
 //     <grid>: money, operations  every cell of the grid whose text lies whole on the screen:
 //     or portfolio               shown= (1 when the grid is on the screen), rect= (its shown

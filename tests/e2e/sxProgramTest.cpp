@@ -1568,27 +1568,30 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
   }
   ASSERT_EQ(categories.size(), 6u);
 
-  // The cash account the operation dialog offers: its row in the portfolio and the rows above it.
-  ASSERT_TRUE(SwitchToPage(program, home, QStringLiteral("portfolio")));
-  const TsxReply portfolioStart = WaitPaintedFresh(program, QStringLiteral("portfolio"));
-  QString cash, accountsGroup;
-  for (auto it = portfolioStart.begin(); it != portfolioStart.end(); ++it) {
-    if (!it.key().startsWith(QStringLiteral("title.")))
-      continue;
-    const QString index = it.key().mid(6);
-    const QString parent = portfolioStart.value(QStringLiteral("parent.") + index);
-    if (it.value() == QStringLiteral("Текущие счета"))
-      accountsGroup = portfolioStart.value(QStringLiteral("row.") + index);
-    for (auto p = portfolioStart.begin(); p != portfolioStart.end(); ++p)
-      if (p.key().startsWith(QStringLiteral("row.")) && p.value() == parent && it.value() == QStringLiteral("Наличные") &&
-          portfolioStart.value(QStringLiteral("title.") + p.key().mid(4)) == QStringLiteral("Наличные"))
-        cash = portfolioStart.value(QStringLiteral("row.") + index);
-  }
-  ASSERT_FALSE(cash.isEmpty() || accountsGroup.isEmpty()) << Describe(portfolioStart);
-  chart.Accounts.insert(QUuid::fromString(cash));
-  // Each portfolio row seen, to its parent: the rows above the cash account sum it.
-  QMap<QString, QString> portfolioParents;
-  ASSERT_TRUE(SwitchToPage(program, home, QStringLiteral("money")));
+  // The current accounts of the portfolio: the rows with no rows under them below "Текущие
+  // счета"; the cash account is the one the operation dialog offers ("Наличные" under
+  // "Наличные").
+  const TsxTableRows portfolio = TableRows(program.Ask(QStringLiteral("rows portfolio")));
+  const QString accountsGroup = [&portfolio] {
+    for (auto it = portfolio.Title.begin(); it != portfolio.Title.end(); ++it)
+      if (it.value() == QStringLiteral("Текущие счета"))
+        return it.key();
+    return QString();
+  }();
+  ASSERT_FALSE(accountsGroup.isEmpty());
+  QStringList accounts;
+  for (auto it = portfolio.Parent.begin(); it != portfolio.Parent.end(); ++it)
+    if (it.key() != accountsGroup && portfolio.Under(it.key(), accountsGroup) &&
+        !portfolio.Parent.values().contains(it.key()))
+      accounts << it.key();
+  QString cash;
+  for (const QString& account : accounts)
+    if (portfolio.Title.value(account) == QStringLiteral("Наличные") &&
+        portfolio.Title.value(portfolio.Parent.value(account)) == QStringLiteral("Наличные"))
+      cash = account;
+  ASSERT_FALSE(cash.isEmpty()) << accounts.join(' ').toStdString();
+  for (const QString& account : accounts)
+    chart.Accounts.insert(QUuid::fromString(account));
 
   std::vector<sxModel::TsxModelOperation> entered;
   std::mt19937 random(seed);
@@ -1643,19 +1646,17 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
         else if (cell.Col == QLatin1String("PlanSumms"))
           want = texts.Month(figures.MonthPlan[static_cast<size_t>(month - 1)]);
       } else {
-        // The current accounts: the cash account and the rows above it show its figures, the
-        // others nothing.
-        QString up = cell.Row;
-        bool underAccounts = false;
-        bool aboveCash = false;
-        for (QString row = cash; !row.isEmpty(); row = portfolioParents.value(row))
-          aboveCash = aboveCash || row == cell.Row;
-        for (int depth = 0; depth < 16 && !up.isEmpty(); ++depth, up = portfolioParents.value(up))
-          underAccounts = underAccounts || up == accountsGroup;
-        if (!underAccounts)
+        // The current accounts, and each row above them with the sum of the accounts under it.
+        if (!portfolio.Under(cell.Row, accountsGroup))
           continue;
-        const sxModel::TsxModelAccount account =
-          aboveCash ? figures.Accounts.at(QUuid::fromString(cash)) : sxModel::TsxModelAccount();
+        sxModel::TsxModelAccount account;
+        for (const QString& leaf : accounts)
+          if (portfolio.Under(leaf, cell.Row)) {
+            const sxModel::TsxModelAccount& one = figures.Accounts.at(QUuid::fromString(leaf));
+            account.In += one.In;
+            account.Out += one.Out;
+            account.Balance += one.Balance;
+          }
         if (cell.Col == QLatin1String("BringIn"))
           want = texts.Portfolio(account.In);
         else if (cell.Col == QLatin1String("BringOut"))
@@ -1671,12 +1672,6 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
     }
     return found;
   };
-  auto rememberPortfolioRows = [&](const TsxReply& APainted) {
-    for (auto it = APainted.begin(); it != APainted.end(); ++it)
-      if (it.key().startsWith(QStringLiteral("row.")))
-        portfolioParents.insert(it.value(), APainted.value(QStringLiteral("parent.") + it.key().mid(4)));
-  };
-  rememberPortfolioRows(portfolioStart);
 
   // The operations of the list on the screen, with their amounts painted.
   auto listedOperations = [&](const TsxReply& APainted) {
@@ -1984,8 +1979,6 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
     const TsxReply painted = program.WaitFor(
       QStringLiteral("painted ") + shown,
       [&](const TsxReply& R) {
-        if (shown == QLatin1String("portfolio"))
-          rememberPortfolioRows(R);
         found = differences(shown, R);
         return found.isEmpty();
       },

@@ -150,6 +150,8 @@ TEST(sxTestProbe, AnswersWhatTheGridsPainted)
         EXPECT_TRUE(keys.contains(line.section(QLatin1Char('='), 1))) << line.toStdString();
       }
     EXPECT_GT(parented, 0);
+    EXPECT_TRUE(sxTestProbe::Answer(&form, QStringLiteral("rows portfolio")).contains(QStringLiteral("\nid.")));
+    EXPECT_TRUE(sxTestProbe::Answer(&form, QStringLiteral("rows nothing")).startsWith(QStringLiteral("error=")));
     form.close();
   }
   sxPaintedTexts::SetRecording(false);
