@@ -6,6 +6,7 @@
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGridColumns.h"
 #include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperationRow.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxPortfolioControl.h"
 #include "pages/sxMoneyPages.h"
@@ -22,6 +23,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -94,6 +97,16 @@ QString State(TfrmMain* AForm)
     reply += Line(QStringLiteral("dialog.account"), dialog->cbAccount() ? dialog->cbAccount()->currentText() : QString());
     reply += Line(QStringLiteral("dialog.value"),
                   dialog->edtValue() ? QString::number(dialog->edtValue()->Value(), 'f', 2) : QString());
+    if (QDateEdit* date = dialog->edtDate(); date && date->isVisible()) {
+      reply += Line(QStringLiteral("dialog.date"), date->date().toString(Qt::ISODate));
+      reply += Line(QStringLiteral("dialog.date.format"), date->displayFormat());
+      reply += Line(QStringLiteral("dialog.date.rect"), RectText(GlobalRect(date, date->rect())));
+    }
+    if (QCheckBox* plan = dialog->cbIsPlan(); plan && plan->isVisible()) {
+      reply += Line(QStringLiteral("dialog.plan"), plan->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+      reply += Line(QStringLiteral("dialog.plan.enabled"), plan->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
+      reply += Line(QStringLiteral("dialog.plan.rect"), RectText(GlobalRect(plan, plan->rect())));
+    }
     if (auto* money = dynamic_cast<TfrmMoneyOperation*>(dialog)) {
       const bool open = money->AttributePanelVisible(TsxOperationAttribute::atrComment);
       reply += Line(QStringLiteral("dialog.comment"), open ? QStringLiteral("1") : QStringLiteral("0"));
@@ -200,6 +213,12 @@ TsxVisualGrid* GridNamed(TfrmMain* AForm, const QString& AName)
   return nullptr;
 }
 
+// A row as the painted texts name it: its ID, or its title without one.
+QString RowKey(TsxCustomRow* ARow)
+{
+  return ARow->ID().isNull() ? ARow->Title() : ARow->ID().toString(QUuid::WithBraces).toUpper();
+}
+
 // Every cell whose text lies whole on the screen: what was painted there and, where that is
 // not what the cell shows now, the cell's text now.
 QString Painted(TfrmMain* AForm, const QString& AName)
@@ -248,15 +267,45 @@ QString Painted(TfrmMain* AForm, const QString& AName)
           lines += Line(QStringLiteral("now.") + key, now);
         }
       }
-      if (rowShown)
-        lines += Line(QStringLiteral("row.%1").arg(row->GetIndex()),
-                      row->ID().isNull() ? row->Title() : row->ID().toString(QUuid::WithBraces).toUpper());
+      if (rowShown) {
+        lines += Line(QStringLiteral("row.%1").arg(row->GetIndex()), RowKey(row));
+        lines += Line(QStringLiteral("title.%1").arg(row->GetIndex()), row->Title());
+        TsxCustomRow* parent = row->GetParentRow();
+        lines += Line(QStringLiteral("parent.%1").arg(row->GetIndex()), parent ? RowKey(parent) : QString());
+        if (auto* operation = dynamic_cast<TsxMoneyOperationRow*>(row); operation && !operation->OperationID().isNull())
+          lines += Line(QStringLiteral("operation.%1").arg(row->GetIndex()),
+                        operation->OperationID().toString(QUuid::WithBraces).toUpper());
+      }
     }
+    for (TsxCustomCol* col : cols)
+      lines += Line(QStringLiteral("col.%1").arg(col->GetIndex()), col->AppointmentText());
   }
   reply += Line(QStringLiteral("cells"), QString::number(cells));
   reply += Line(QStringLiteral("stale"), QString::number(stale));
   reply += Line(QStringLiteral("unpainted"), QString::number(unpainted));
   return reply + lines;
+}
+
+// Where the cell of row ARow and column ACol (their indexes in the grid) shows on the screen,
+// within the grid's shown part; empty when it does not show.
+QString At(TfrmMain* AForm, const QString& AName, int ARow, int ACol)
+{
+  TsxVisualGrid* grid = GridNamed(AForm, AName);
+  if (!grid)
+    return Line(QStringLiteral("error"), QStringLiteral("no grid ") + AName);
+  TsxCustomNode* node = ARow >= 0 && ARow < grid->RowCount() && ACol >= 0 && ACol < grid->ColCount()
+                          ? grid->GetGridNode(ACol, ARow)
+                          : nullptr;
+  QRect shown;
+  if (node && grid->isVisible() && !node->Hidden()) {
+    QRect area = ShownArea(grid);
+    if (node->Col()->FixedPosition() == FP::nfpNone)
+      area.setLeft(std::max(area.left(), grid->LeftFixedWidth() + 1));
+    if (node->Row()->FixedPosition() == FP::nfpNone)
+      area.setTop(std::max(area.top(), grid->TopFixedHeight() + 1));
+    shown = grid->NodeRectToDisplayRect(node).intersected(area);
+  }
+  return Line(QStringLiteral("rect"), RectText(GlobalRect(grid, shown)));
 }
 
 TsxCustomRow* FindRow(TsxMoneyControl* AControl, const QString& AName)
@@ -332,13 +381,19 @@ QString Cell(TfrmMain* AForm, const QString& AColName, const QString& ARowName)
   return reply;
 }
 
-QString Rows(TfrmMain* AForm)
+QString Rows(TfrmMain* AForm, const QString& AGrid)
 {
-  TsxMoneyControl* control = AForm->Pages()->MoneyControl();
+  TsxVisualGrid* control = GridNamed(AForm, AGrid);
+  if (!control)
+    return Line(QStringLiteral("error"), QStringLiteral("no grid ") + AGrid);
   QString reply;
   for (int i = 0; control && i < control->RowCount(); ++i)
-    if (TsxCustomRow* row = control->GetRow(i))
+    if (TsxCustomRow* row = control->GetRow(i)) {
       reply += Line(QStringLiteral("row.%1").arg(i), row->Title());
+      reply += Line(QStringLiteral("id.%1").arg(i), RowKey(row));
+      TsxCustomRow* parent = row->GetParentRow();
+      reply += Line(QStringLiteral("parent.%1").arg(i), parent ? RowKey(parent) : QString());
+    }
   return reply;
 }
 
@@ -403,11 +458,18 @@ QString Answer(TfrmMain* AForm, const QString& ARequest)
     if (ARequest == QLatin1String("state"))
       return State(AForm);
     if (ARequest == QLatin1String("rows"))
-      return Rows(AForm);
+      return Rows(AForm, QStringLiteral("money"));
+    if (ARequest.startsWith(QLatin1String("rows ")))
+      return Rows(AForm, ARequest.mid(5).trimmed());
     if (ARequest == QLatin1String("tab"))
       return Tab(AForm);
     if (ARequest.startsWith(QLatin1String("painted ")))
       return Painted(AForm, ARequest.mid(8).trimmed());
+    if (ARequest.startsWith(QLatin1String("at "))) {
+      const QStringList parts = ARequest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+      if (parts.size() == 4)
+        return At(AForm, parts[1], parts[2].toInt(), parts[3].toInt());
+    }
     if (ARequest.startsWith(QLatin1String("cell "))) {
       const QString rest = ARequest.mid(5);
       const qsizetype space = rest.indexOf(QLatin1Char(' '));

@@ -11,7 +11,10 @@
 //                              modal= (the modal window's title); for a message box
 //                              modal.text= and button.<text>=x,y,w,h (global); for an
 //                              operation dialog dialog.category=, dialog.currency=,
-//                              dialog.account=, dialog.value=; for a money operation dialog
+//                              dialog.account=, dialog.value=, dialog.date= (ISO),
+//                              dialog.date.format=, dialog.date.rect=, dialog.plan= (1 when
+//                              checked), dialog.plan.enabled=, dialog.plan.rect= (global; the
+//                              date and plan only while they show); for a money operation dialog
 //                              dialog.comment= (1 while its comment panel is open)
 //   cell <column> <row>        found=, value=, text=, rect=x,y,w,h (where it is painted, global),
 //                              area= (the grid's scrolled part, global), visible= (1 when
@@ -22,7 +25,9 @@
 //                              painted= (the text the screen shows in the cell, "|" between
 //                              texts drawn over each other; none when nothing was drawn there;
 //                              only for a cell lying whole on the screen)
-//   rows                       row.N=<title> for every row of the money control
+//   rows [<grid>]              row.N=<title>, id.N=<its ID, or its title without one> and
+//                              parent.N=<its parent row, named as id.N> for every row of the
+//                              grid (money, operations or portfolio; money without one)
 //   tab                        tab= (the active category tab's class; empty for another page),
 //                              tab.title=, tab.operations= (in its list), tab.view= (the
 //                              switch on), switch.<view>=x,y,w,h (global), tab.bars= (periods
@@ -36,9 +41,15 @@
 //                              nothing was painted), unpainted=; cell.R.C=<painted text>
 //                              (R, C: the row's and column's index in the grid), now.R.C=
 //                              <text now> for each stale cell, unpainted.R.C=1 where nothing
-//                              was painted, row.R=<the row's ID, or its title without one>
+//                              was painted, row.R=<the row's ID, or its title without one>,
+//                              title.R=<its title>, parent.R=<its parent row, named as row.R>
+//                              for each row with a cell on the screen, operation.R=<its
+//                              operation's ID> for a row of the operations list; col.C=<the column's
+//                              code> (e.g. "Month:FACT: 3") for each shown column
 //     The texts are recorded only while the probe is on (the renderer leaves them on the
 //     images it draws into, and the block copies carry them to the screen).
+//   at <grid> <R> <C>          rect= (global) of the part of that cell (R, C as in painted)
+//                              that shows on the screen; empty when none does
 // A request the probe does not know gets error=<why>.
 
 #include <QString>

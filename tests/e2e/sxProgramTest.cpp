@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -1385,6 +1386,637 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFigures)
   }
   std::fprintf(stderr, "%d actions, %zu operations entered, %lld ms\n", cActions, entered.size(),
                static_cast<long long>(clock.elapsed()));
+  EXPECT_FALSE(program.Output().contains(QStringLiteral("Recursive repaint")));
+}
+
+// --- a long seeded sequence over the three money pages ------------------------------------
+
+namespace {
+
+// How a figure reads on the screen in the locale the program runs in: whole amounts, digits in
+// groups of three.
+class TsxFigureTexts
+{
+public:
+  explicit TsxFigureTexts(const QProcessEnvironment& AEnv)
+  {
+    const QLocale locale(AEnv.value(QStringLiteral("LC_ALL")).section(QLatin1Char('.'), 0, 0));
+    FGroup = locale.groupSeparator();
+    FMinus = locale.negativeSign();
+  }
+
+  // The main table: every amount, 0 too; the saldo with its sign.
+  QString Table(double AValue, bool ASigned) const { return Whole(AValue, ASigned); }
+  // The month rows of the operations list: the saldo with its sign, nothing for 0.
+  QString Month(double AValue) const { return Rounded(AValue) == 0 ? QString() : Whole(AValue, true); }
+  // The portfolio: nothing for 0.
+  QString Portfolio(double AValue) const { return Rounded(AValue) == 0 ? QString() : Whole(AValue, false); }
+
+private:
+  static long long Rounded(double AValue) { return std::llround(AValue); }
+  QString Whole(double AValue, bool APlus) const
+  {
+    const long long value = Rounded(AValue);
+    const QString digits = QString::number(value < 0 ? -value : value);
+    QString text;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0)
+        text += FGroup;
+      text += digits[i];
+    }
+    if (value < 0)
+      return FMinus + text;
+    return APlus && value > 0 ? QStringLiteral("+") + text : text;
+  }
+
+  QString FGroup, FMinus;
+};
+
+// The month of a date as the operations list writes it ("12 дек").
+int MonthOfListDate(const QString& AText)
+{
+  static const QStringList prefixes = {QStringLiteral("янв"), QStringLiteral("фев"), QStringLiteral("мар"),
+                                       QStringLiteral("апр"), QStringLiteral("ма"),  QStringLiteral("июн"),
+                                       QStringLiteral("июл"), QStringLiteral("авг"), QStringLiteral("сен"),
+                                       QStringLiteral("окт"), QStringLiteral("ноя"), QStringLiteral("дек")};
+  const QString word = AText.section(QLatin1Char(' '), 1, 1).toLower();
+  for (int m = 0; m < 12; ++m)
+    if (word.startsWith(prefixes[m]))
+      return m + 1;
+  return 0;
+}
+
+const QStringList cMonthNames = {QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"),
+                                 QStringLiteral("Апрель"), QStringLiteral("Май"),     QStringLiteral("Июнь"),
+                                 QStringLiteral("Июль"),   QStringLiteral("Август"),  QStringLiteral("Сентябрь"),
+                                 QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"), QStringLiteral("Декабрь")};
+
+// The rows of the main table as the probe lists them: each row's parent and title by its key.
+struct TsxTableRows
+{
+  QMap<QString, QString> Parent, Title;
+
+  bool Under(QString AKey, const QString& AAncestor) const
+  {
+    for (int depth = 0; depth < 32 && !AKey.isEmpty(); ++depth) {
+      if (AKey == AAncestor)
+        return true;
+      AKey = Parent.value(AKey);
+    }
+    return false;
+  }
+  QString TopRow(const QString& ATitle) const
+  {
+    for (auto it = Title.begin(); it != Title.end(); ++it)
+      if (it.value() == ATitle && Parent.value(it.key()).isEmpty())
+        return it.key();
+    return {};
+  }
+};
+
+TsxTableRows TableRows(const TsxReply& AReply)
+{
+  TsxTableRows rows;
+  for (auto it = AReply.begin(); it != AReply.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("id."))) {
+      const QString index = it.key().mid(3);
+      rows.Parent.insert(it.value(), AReply.value(QStringLiteral("parent.") + index));
+      rows.Title.insert(it.value(), AReply.value(QStringLiteral("row.") + index));
+    }
+  return rows;
+}
+
+// One cell of a painted-texts answer.
+struct TsxPaintedCell
+{
+  QString Key;   // "R.C"
+  QString Row;   // the row's key (row.R)
+  QString Col;   // the column's code (col.C)
+  QString Text;  // what was painted
+};
+
+std::vector<TsxPaintedCell> PaintedCells(const TsxReply& AReply)
+{
+  std::vector<TsxPaintedCell> cells;
+  for (auto it = AReply.begin(); it != AReply.end(); ++it) {
+    if (!it.key().startsWith(QStringLiteral("cell.")))
+      continue;
+    const QString key = it.key().mid(5);
+    cells.push_back({key, AReply.value(QStringLiteral("row.") + key.section(QLatin1Char('.'), 0, 0)),
+                     AReply.value(QStringLiteral("col.") + key.section(QLatin1Char('.'), 1, 1)), it.value()});
+  }
+  return cells;
+}
+
+// An operation row of the operations list on the screen: its operation as the model knows it
+// (the category, the month and the amount) and where its amount is painted.
+struct TsxListedOperation
+{
+  QString Row; // its index in the grid
+  QUuid Category;
+  int Month = 0;
+  double Sum = 0;
+};
+
+} // namespace
+
+// A seeded sequence of user actions (TALLYRA_E2E_ACTIONS of them, 200 unless it says otherwise;
+// TALLYRA_E2E_SEED picks another sequence) in the real window: amounts typed into the months of
+// the main table, amounts typed over and operations deleted in the operations list, page
+// switches, Ctrl + wheel zooms, wheel scrolls, maximising and restoring. After each, what the
+// page on the screen last painted equals the independent model's figures for every cell on the
+// screen, none stale or unpainted: in the main table every category, group, "Доходы",
+// "Расходы" and the saldo in every month, the year and all years; in the operations list the
+// month rows; in the portfolio the money brought in, taken out and the balance of the current
+// accounts. The pages not on the screen are checked when they show again.
+TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
+{
+  ASSERT_TRUE(XServer && !XServer->Display().isEmpty()) << "no X server";
+  const unsigned seed = qEnvironmentVariableIsSet("TALLYRA_E2E_SEED")
+                          ? static_cast<unsigned>(qEnvironmentVariableIntValue("TALLYRA_E2E_SEED"))
+                          : 200u;
+  const int actions =
+    qEnvironmentVariableIsSet("TALLYRA_E2E_ACTIONS") ? qEnvironmentVariableIntValue("TALLYRA_E2E_ACTIONS") : 200;
+  SCOPED_TRACE(QStringLiteral("seed %1 (TALLYRA_E2E_SEED), %2 actions").arg(seed).arg(actions).toStdString());
+  TsxHome home;
+  const TsxFigureTexts texts(home.Environment());
+  TsxProgram program(home);
+  ASSERT_TRUE(StartedOnTheMainTable(program));
+  const unsigned long window = program.Ask(QStringLiteral("state")).value("window").toULong();
+  const QString restoredWidth = QStringLiteral("1100");
+  const QString restoredHeight = QStringLiteral("800");
+  XDoTool(home, {QStringLiteral("windowmove"), QString::number(window), QStringLiteral("0"), QStringLiteral("0")});
+  XDoTool(home, {QStringLiteral("windowsize"), QString::number(window), restoredWidth, restoredHeight});
+  const TsxReply first = WaitPaintedFresh(program, QStringLiteral("money"));
+  ASSERT_EQ(first.value("stale"), "0") << StaleCells(first);
+  // The keys go to the pages once a cell of the main table has the focus.
+  ASSERT_TRUE(Click(home, RectOf(first.value("rect"))));
+
+  const int year = QDate::currentDate().year();
+  const TsxTableRows table = TableRows(program.Ask(QStringLiteral("rows")));
+  sxModel::TsxModelChart chart;
+  const QString incomes = table.TopRow(QStringLiteral("Доходы"));
+  const QString expenses = table.TopRow(QStringLiteral("Расходы"));
+  const QString saldo = table.TopRow(QStringLiteral("Сальдо"));
+  ASSERT_FALSE(incomes.isEmpty() || expenses.isEmpty() || saldo.isEmpty());
+  chart.Incomes = QUuid::fromString(incomes);
+  chart.Expenses = QUuid::fromString(expenses);
+  for (auto it = table.Parent.begin(); it != table.Parent.end(); ++it)
+    if (it.key() != incomes && it.key() != expenses && (table.Under(it.key(), incomes) || table.Under(it.key(), expenses)))
+      chart.Parents[QUuid::fromString(it.key())] = QUuid::fromString(it.value());
+  // The categories typed into, found by their titles under "Доходы" or "Расходы".
+  struct TsxCategory
+  {
+    QString Title;
+    QUuid ID;
+    bool Income = false;
+  };
+  std::vector<TsxCategory> categories;
+  for (const QString& title : {cVegetables, QStringLiteral("Такси"), QStringLiteral("Зарплата"),
+                               QStringLiteral("Бонус"), QStringLiteral("Книги"), QStringLiteral("Газеты, журналы")}) {
+    for (auto it = table.Title.begin(); it != table.Title.end(); ++it)
+      if (it.value() == title && chart.Parents.count(QUuid::fromString(it.key()))) {
+        categories.push_back({title, QUuid::fromString(it.key()), table.Under(it.key(), incomes)});
+        break;
+      }
+  }
+  ASSERT_EQ(categories.size(), 6u);
+
+  // The current accounts of the portfolio: the rows with no rows under them below "Текущие
+  // счета"; the cash account is the one the operation dialog offers ("Наличные" under
+  // "Наличные").
+  const TsxTableRows portfolio = TableRows(program.Ask(QStringLiteral("rows portfolio")));
+  const QString accountsGroup = [&portfolio] {
+    for (auto it = portfolio.Title.begin(); it != portfolio.Title.end(); ++it)
+      if (it.value() == QStringLiteral("Текущие счета"))
+        return it.key();
+    return QString();
+  }();
+  ASSERT_FALSE(accountsGroup.isEmpty());
+  QStringList accounts;
+  for (auto it = portfolio.Parent.begin(); it != portfolio.Parent.end(); ++it)
+    if (it.key() != accountsGroup && portfolio.Under(it.key(), accountsGroup) &&
+        !portfolio.Parent.values().contains(it.key()))
+      accounts << it.key();
+  QString cash;
+  for (const QString& account : accounts)
+    if (portfolio.Title.value(account) == QStringLiteral("Наличные") &&
+        portfolio.Title.value(portfolio.Parent.value(account)) == QStringLiteral("Наличные"))
+      cash = account;
+  ASSERT_FALSE(cash.isEmpty()) << accounts.join(' ').toStdString();
+  for (const QString& account : accounts)
+    chart.Accounts.insert(QUuid::fromString(account));
+
+  std::vector<sxModel::TsxModelOperation> entered;
+  std::mt19937 random(seed);
+  auto pick = [&random](int AFrom, int ATo) { return std::uniform_int_distribution<int>(AFrom, ATo)(random); };
+  bool maximised = false;
+  QElapsedTimer clock;
+  clock.start();
+
+  // How many painted figures of each page were compared with the model's, and how many actions
+  // of each kind ran: the sequence proves nothing where these stay 0.
+  QMap<QString, int> compared;
+  QMap<QString, int> done;
+  // The differences between what the page on the screen painted and the model's figures.
+  auto differences = [&](const QString& APage, const TsxReply& APainted) {
+    QStringList found;
+    if (APainted.value(QStringLiteral("shown")) != "1" || APainted.value(QStringLiteral("cells")).toInt() == 0)
+      found << QStringLiteral("nothing painted");
+    if (APainted.value(QStringLiteral("stale")) != "0")
+      found << QString::fromStdString(StaleCells(APainted));
+    const sxModel::TsxModelFigures figures = sxModel::Fold(chart, entered, year);
+    for (const TsxPaintedCell& cell : PaintedCells(APainted)) {
+      std::optional<QString> want;
+      if (APage == QLatin1String("money")) {
+        const sxModel::TsxModelRow* row = nullptr;
+        if (cell.Row == saldo)
+          row = &figures.Saldo;
+        else if (auto it = figures.Categories.find(QUuid::fromString(cell.Row)); it != figures.Categories.end())
+          row = &it->second;
+        if (!row)
+          continue;
+        std::optional<double> value;
+        if (cell.Col.startsWith(QStringLiteral("Month:FACT:")))
+          value = row->Fact[static_cast<size_t>(cell.Col.mid(11).trimmed().toInt() - 1)];
+        else if (cell.Col.startsWith(QStringLiteral("Month:PLAN:")))
+          value = row->Plan[static_cast<size_t>(cell.Col.mid(11).trimmed().toInt() - 1)];
+        else if (cell.Col == QLatin1String("YearTotals"))
+          value = row->YearFact;
+        else if (cell.Col == QLatin1String("YearTotalsPlan"))
+          value = row->YearPlan;
+        else if (cell.Col == QLatin1String("AllYearsTotals"))
+          value = row->AllYearsFact;
+        else if (cell.Col == QLatin1String("AllYearsTotalsPlan"))
+          value = row->AllYearsPlan;
+        if (value)
+          want = texts.Table(*value, row == &figures.Saldo);
+      } else if (APage == QLatin1String("operations")) {
+        const int month = static_cast<int>(cMonthNames.indexOf(cell.Row)) + 1;
+        if (month <= 0)
+          continue;
+        if (cell.Col == QLatin1String("FactSumms"))
+          want = texts.Month(figures.MonthFact[static_cast<size_t>(month - 1)]);
+        else if (cell.Col == QLatin1String("PlanSumms"))
+          want = texts.Month(figures.MonthPlan[static_cast<size_t>(month - 1)]);
+      } else {
+        // The current accounts, and each row above them with the sum of the accounts under it.
+        if (!portfolio.Under(cell.Row, accountsGroup))
+          continue;
+        sxModel::TsxModelAccount account;
+        for (const QString& leaf : accounts)
+          if (portfolio.Under(leaf, cell.Row)) {
+            const sxModel::TsxModelAccount& one = figures.Accounts.at(QUuid::fromString(leaf));
+            account.In += one.In;
+            account.Out += one.Out;
+            account.Balance += one.Balance;
+          }
+        if (cell.Col == QLatin1String("BringIn"))
+          want = texts.Portfolio(account.In);
+        else if (cell.Col == QLatin1String("BringOut"))
+          want = texts.Portfolio(account.Out);
+        else if (cell.Col == QLatin1String("CurrentSum"))
+          want = texts.Portfolio(account.Balance);
+      }
+      if (want)
+        ++compared[APage];
+      if (want && *want != cell.Text)
+        found << QStringLiteral("%1 (%2, %3) painted \"%4\", the model says \"%5\"")
+                   .arg(cell.Key, table.Title.value(cell.Row, cell.Row), cell.Col, cell.Text, *want);
+    }
+    return found;
+  };
+
+  // The operations of the list on the screen, with their amounts painted.
+  auto listedOperations = [&](const TsxReply& APainted) {
+    std::vector<TsxListedOperation> listed;
+    QString factCol, dateCol;
+    for (auto it = APainted.begin(); it != APainted.end(); ++it) {
+      if (it.value() == QLatin1String("FactSumms") && it.key().startsWith(QStringLiteral("col.")))
+        factCol = it.key().mid(4);
+      if (it.value() == QLatin1String("Dates") && it.key().startsWith(QStringLiteral("col.")))
+        dateCol = it.key().mid(4);
+    }
+    for (auto it = APainted.begin(); it != APainted.end(); ++it) {
+      if (!it.key().startsWith(QStringLiteral("operation.")))
+        continue;
+      const QString row = it.key().mid(10);
+      const std::optional<double> sum = FigureOf(APainted.value(QStringLiteral("cell.%1.%2").arg(row, factCol)));
+      const int month = MonthOfListDate(APainted.value(QStringLiteral("cell.%1.%2").arg(row, dateCol)));
+      if (!APainted.contains(QStringLiteral("cell.%1.%2").arg(row, factCol)) || !sum || *sum == 0 || month == 0)
+        continue;
+      listed.push_back({row, QUuid::fromString(APainted.value(QStringLiteral("row.") + row)), month, *sum});
+    }
+    return listed;
+  };
+  auto findEntered = [&](const TsxListedOperation& AListed) {
+    return std::find_if(entered.begin(), entered.end(), [&](const sxModel::TsxModelOperation& O) {
+      return O.Category == AListed.Category && O.Month == AListed.Month && !O.Plan && std::abs(O.Sum - AListed.Sum) < 0.005;
+    });
+  };
+  // Types AAmount where the pointer clicked: the first digit opens the dialog, the others go on
+  // its amount, Return closes it.
+  auto typeAmount = [&](int AAmount) {
+    const QString digits = QString::number(AAmount);
+    EXPECT_TRUE(XDoTool(home, {QStringLiteral("type"), digits.left(1)}));
+    const TsxReply opened = program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+      return R.value(QStringLiteral("dialog.value")) == digits.left(1) + QStringLiteral(".00");
+    });
+    if (opened.value("dialog.value") != digits.left(1) + QStringLiteral(".00")) {
+      ADD_FAILURE() << "no dialog: " << Describe(opened);
+      return;
+    }
+    if (digits.size() > 1) {
+      EXPECT_TRUE(XDoTool(home, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), digits.mid(1)}));
+    }
+    const TsxReply typed = program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+      return R.value(QStringLiteral("dialog.value")) == digits + QStringLiteral(".00");
+    });
+    EXPECT_EQ(typed.value("dialog.value"), digits + QStringLiteral(".00")) << Describe(typed);
+    EXPECT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("Return")}));
+    const TsxReply closed =
+      program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+    EXPECT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
+  };
+
+  for (int step = 0; step < actions; ++step) {
+    QString page = program.Ask(QStringLiteral("state")).value(QStringLiteral("page"));
+    int kind = step == 0 ? 0 : pick(0, 12);
+    // An amount is typed into the main table, or a cell's operations deleted there: the user
+    // goes there first.
+    if ((kind <= 3 || kind == 12) && page != QLatin1String("money")) {
+      ASSERT_TRUE(SwitchToPage(program, home, QStringLiteral("money"))) << Describe(program.Ask(QStringLiteral("state")));
+      page = QStringLiteral("money");
+    }
+    const TsxReply before = page == QLatin1String("money") && (kind <= 3 || kind == 12)
+                              ? WaitPaintedFresh(program, page)
+                              : PaintedOf(program, page);
+    // The cells of the main table on the screen that hold facts the test entered: a category
+    // and a month.
+    std::vector<std::pair<QUuid, int>> filled;
+    if (kind == 12) {
+      for (const TsxPaintedCell& cell : PaintedCells(before))
+        if (cell.Col.startsWith(QStringLiteral("Month:FACT:"))) {
+          const QUuid category = QUuid::fromString(cell.Row);
+          const int month = cell.Col.mid(11).trimmed().toInt();
+          if (std::any_of(entered.begin(), entered.end(), [&](const sxModel::TsxModelOperation& O) {
+                return O.Category == category && O.Month == month && !O.Plan;
+              }))
+            filled.emplace_back(category, month);
+        }
+      if (filled.empty())
+        kind = 9; // nothing to delete on the screen: a scroll instead
+    }
+    const QRect grid = RectOf(before.value(QStringLiteral("rect")));
+    // An edit in the list goes to the list first and zooms it out until an amount shows;
+    // with none there, the action is the page switch alone.
+    TsxReply list = before;
+    std::vector<TsxListedOperation> listed;
+    if ((kind == 4 || kind == 5) && !entered.empty()) {
+      ASSERT_TRUE(SwitchToPage(program, home, QStringLiteral("operations")))
+        << Describe(program.Ask(QStringLiteral("state")));
+      list = WaitPaintedFresh(program, QStringLiteral("operations"));
+      listed = listedOperations(list);
+      for (int notch = 0; notch < 4 && listed.empty() && list.value(QStringLiteral("zoom")).toDouble() > 0.6; ++notch) {
+        ASSERT_TRUE(CtrlWheel(home, RectOf(list.value(QStringLiteral("rect"))), -1));
+        const QString zoom = list.value(QStringLiteral("zoom"));
+        list = program.WaitFor(QStringLiteral("painted operations"), [&zoom](const TsxReply& R) {
+          return R.value(QStringLiteral("zoom")) != zoom && R.value(QStringLiteral("stale")) == "0";
+        });
+        listed = listedOperations(list);
+      }
+    }
+    if ((kind == 4 || kind == 5) && listed.empty())
+      kind = 6; // nothing to edit on the screen: another page instead
+    QString action;
+    if (kind <= 3) {
+      // An amount typed into a month of a category that shows on the screen.
+      std::vector<int> months;
+      for (const TsxPaintedCell& cell : PaintedCells(before))
+        if (cell.Col.startsWith(QStringLiteral("Month:FACT:")))
+          months.push_back(cell.Col.mid(11).trimmed().toInt());
+      std::sort(months.begin(), months.end());
+      months.erase(std::unique(months.begin(), months.end()), months.end());
+      ASSERT_FALSE(months.empty()) << Describe(before);
+      const TsxCategory& category = categories[static_cast<size_t>(pick(0, static_cast<int>(categories.size()) - 1))];
+      const int month = months[static_cast<size_t>(pick(0, static_cast<int>(months.size()) - 1))];
+      const int amount = pick(1, 99999);
+      action = QStringLiteral("type %1 into %2, month %3").arg(amount).arg(category.Title).arg(month);
+      SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
+      const TsxReply cell = ScrollIntoView(program, home,
+                                           QStringLiteral("cell fact:%1 ").arg(QDate(year, month, 1).toString(Qt::ISODate)) +
+                                             category.ID.toString(QUuid::WithBraces).toUpper());
+      const QRect shown = RectOf(cell.value("rect")).intersected(RectOf(cell.value("area")));
+      ASSERT_GE(shown.width(), 8) << Describe(cell);
+      ASSERT_EQ(shown.height(), RectOf(cell.value("rect")).height()) << Describe(cell);
+      ASSERT_TRUE(Click(home, shown));
+      XDoTool(home, {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+      typeAmount(amount);
+      sxModel::TsxModelOperation op;
+      op.ID = QUuid::createUuid();
+      op.Category = category.ID;
+      op.Account = QUuid::fromString(cash);
+      op.Type = category.Income ? sxModel::TsxModelType::Income : sxModel::TsxModelType::Expense;
+      op.Year = year;
+      op.Month = month;
+      op.Day = 1;
+      op.Sum = amount;
+      entered.push_back(op);
+    } else if (kind == 4 || kind == 5) {
+      const TsxListedOperation& target = listed[static_cast<size_t>(pick(0, static_cast<int>(listed.size()) - 1))];
+      const auto model = findEntered(target);
+      ASSERT_NE(model, entered.end()) << "the list shows an operation the test did not enter: "
+                                      << target.Category.toString().toStdString() << ' ' << target.Month << ' '
+                                      << target.Sum;
+      QString factCol;
+      for (auto it = list.begin(); it != list.end(); ++it)
+        if (it.key().startsWith(QStringLiteral("col.")) && it.value() == QLatin1String("FactSumms"))
+          factCol = it.key().mid(4);
+      const TsxReply where = program.Ask(QStringLiteral("at operations %1 %2").arg(target.Row, factCol));
+      const QRect rect = RectOf(where.value(QStringLiteral("rect")));
+      ASSERT_FALSE(rect.isEmpty()) << Describe(where);
+      ASSERT_TRUE(Click(home, rect));
+      XDoTool(home, {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+      if (kind == 4) {
+        // The first digit opens the operation's dialog with what the operation holds; there
+        // the user types a new amount over the old one, gives another date in the year shown,
+        // or turns the fact into a plan.
+        int what = pick(0, 3);
+        const int amount = pick(1, 99999);
+        ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), QString::number(amount).left(1)}));
+        const TsxReply opened = program.WaitFor(
+          QStringLiteral("state"), [](const TsxReply& R) { return R.contains(QStringLiteral("dialog.value")); });
+        ASSERT_TRUE(opened.contains("dialog.value")) << Describe(opened);
+        // Another month of the year shown, up to today, where the operation's day exists.
+        const QDate today = QDate::currentDate();
+        const QDate was = QDate::fromString(opened.value(QStringLiteral("dialog.date")), Qt::ISODate);
+        std::vector<QDate> dates;
+        for (int m = 1; was.isValid() && m <= today.month(); ++m)
+          if (const QDate date(year, m, was.day()); date.isValid() && date <= today && m != was.month())
+            dates.push_back(date);
+        if (what == 2 && dates.empty())
+          what = 0;
+        const QDate date = dates.empty() ? QDate() : dates[static_cast<size_t>(pick(0, static_cast<int>(dates.size()) - 1))];
+        action = what <= 1   ? QStringLiteral("edit %2 to %1 in the list").arg(amount).arg(target.Sum)
+                 : what == 2 ? QStringLiteral("edit %1 to %2 in the list").arg(target.Sum).arg(date.toString(Qt::ISODate))
+                             : QStringLiteral("edit %1 to a plan in the list").arg(target.Sum);
+        SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
+        if (what <= 1) {
+          ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+          ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
+                                     QString::number(amount)}));
+          const TsxReply typed = program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+            return R.value(QStringLiteral("dialog.value")) == QString::number(amount) + QStringLiteral(".00");
+          });
+          ASSERT_EQ(typed.value("dialog.value"), QString::number(amount) + QStringLiteral(".00")) << Describe(typed);
+          model->Sum = amount;
+        } else if (what == 2) {
+          // The month's section of the date: Home, then Tab to the section after the day.
+          ASSERT_EQ(opened.value("dialog.date.format"), QStringLiteral("dd.MM.yyyy")) << Describe(opened);
+          const QRect field = RectOf(opened.value("dialog.date.rect"));
+          ASSERT_TRUE(XDoTool(home, {QStringLiteral("mousemove"), QString::number(field.left() + 8),
+                                     QString::number(field.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
+          ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("Home"), QStringLiteral("Tab")}));
+          ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
+                                     date.toString(QStringLiteral("MM"))}));
+          const TsxReply typed = program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+            return R.value(QStringLiteral("dialog.date")) == date.toString(Qt::ISODate);
+          });
+          ASSERT_EQ(typed.value("dialog.date"), date.toString(Qt::ISODate)) << Describe(typed);
+          model->Month = date.month();
+          model->Day = date.day();
+        } else {
+          ASSERT_EQ(opened.value("dialog.plan"), "0") << Describe(opened);
+          if (opened.value("dialog.plan.enabled") == QLatin1String("1")) {
+            ASSERT_TRUE(Click(home, RectOf(opened.value("dialog.plan.rect"))));
+            const TsxReply checked = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+              return R.value(QStringLiteral("dialog.plan")) == QLatin1String("1");
+            });
+            ASSERT_EQ(checked.value("dialog.plan"), "1") << Describe(checked);
+            model->Plan = true;
+          }
+        }
+        // The state the dialog shows when it closes with OK is what the operation becomes.
+        const TsxReply shown = program.Ask(QStringLiteral("state"));
+        model->Plan = shown.value(QStringLiteral("dialog.plan")) == QLatin1String("1");
+        ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("Return")}));
+        const TsxReply closed = program.WaitFor(
+          QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+        ASSERT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
+      } else {
+        action = QStringLiteral("delete %1 in the list").arg(target.Sum);
+        SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
+        ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("Delete")}));
+        // "Удалить выделенную операцию?" → "OK".
+        const TsxReply asked = program.WaitFor(
+          QStringLiteral("state"), [](const TsxReply& R) { return R.contains(QStringLiteral("button.OK")); });
+        ASSERT_EQ(asked.value("modal.text"), QStringLiteral("Удалить выделенную операцию?")) << Describe(asked);
+        ASSERT_TRUE(Click(home, RectOf(asked.value(QStringLiteral("button.OK")))));
+        const TsxReply closed = program.WaitFor(
+          QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+        ASSERT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
+        entered.erase(model);
+      }
+    } else if (kind == 12) {
+      // Delete on a cell of the main table: its operations go, once the user says yes.
+      const auto [category, month] = filled[static_cast<size_t>(pick(0, static_cast<int>(filled.size()) - 1))];
+      action = QStringLiteral("delete the cell %1, month %2").arg(table.Title.value(category.toString(QUuid::WithBraces).toUpper())).arg(month);
+      SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
+      const TsxReply cell = ScrollIntoView(program, home,
+                                           QStringLiteral("cell fact:%1 ").arg(QDate(year, month, 1).toString(Qt::ISODate)) +
+                                             category.toString(QUuid::WithBraces).toUpper());
+      const QRect shown = RectOf(cell.value("rect")).intersected(RectOf(cell.value("area")));
+      ASSERT_GE(shown.width(), 8) << Describe(cell);
+      ASSERT_TRUE(Click(home, shown));
+      ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("Delete")}));
+      const TsxReply asked = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+        return R.contains(QStringLiteral("button.OK")) || R.contains(QStringLiteral("button.Да"));
+      });
+      const QString yes = asked.contains(QStringLiteral("button.Да")) ? QStringLiteral("button.Да")
+                                                                      : QStringLiteral("button.OK");
+      ASSERT_TRUE(asked.contains(yes)) << "no question: " << Describe(asked);
+      ASSERT_TRUE(Click(home, RectOf(asked.value(yes))));
+      const TsxReply closed = program.WaitFor(
+        QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+      ASSERT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
+      XDoTool(home, {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+      entered.erase(std::remove_if(entered.begin(), entered.end(),
+                                   [&, category = category, month = month](const sxModel::TsxModelOperation& O) {
+                                     return O.Category == category && O.Month == month && !O.Plan;
+                                   }),
+                    entered.end());
+    } else if (kind == 6 || kind == 7) {
+      static const QStringList pages = {QStringLiteral("money"), QStringLiteral("operations"),
+                                        QStringLiteral("portfolio")};
+      const QString to = pages[pick(0, 2)];
+      action = QStringLiteral("to the page ") + to;
+      SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
+      ASSERT_TRUE(SwitchToPage(program, home, to)) << Describe(program.Ask(QStringLiteral("state")));
+    } else if (kind == 8) {
+      const double zoom = before.value(QStringLiteral("zoom")).toDouble();
+      const int notches = zoom >= 1.9 ? -1 : zoom <= 0.6 ? 1 : (pick(0, 1) == 0 ? -1 : 1);
+      action = QStringLiteral("Ctrl + wheel %1 on %2").arg(notches).arg(page);
+      SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
+      ASSERT_TRUE(CtrlWheel(home, grid, notches));
+      program.WaitFor(QStringLiteral("painted ") + page,
+                      [&](const TsxReply& R) { return R.value(QStringLiteral("zoom")) != before.value("zoom"); }, 2000);
+    } else if (kind == 9 || kind == 10) {
+      const int notches = pick(1, 4);
+      const QString button = pick(0, 1) == 0 ? QStringLiteral("4") : QStringLiteral("5");
+      action = QStringLiteral("wheel %1 x%2 on %3").arg(button).arg(notches).arg(page);
+      SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
+      QStringList args = {QStringLiteral("mousemove"), QString::number(grid.center().x()),
+                          QString::number(grid.center().y())};
+      for (int i = 0; i < notches; ++i)
+        args << QStringLiteral("click") << button;
+      ASSERT_TRUE(XDoTool(home, args));
+    } else {
+      maximised = !maximised;
+      action = maximised ? QStringLiteral("maximise") : QStringLiteral("restore");
+      SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
+      XDoTool(home, {QStringLiteral("windowsize"), QString::number(window),
+                     maximised ? QStringLiteral("100%") : restoredWidth, maximised ? QStringLiteral("100%") : restoredHeight});
+      program.WaitFor(QStringLiteral("painted ") + page,
+                      [&](const TsxReply& R) { return R.value(QStringLiteral("rect")) != before.value("rect"); }, 2000);
+    }
+    done[action.startsWith(QStringLiteral("delete the cell")) ? QStringLiteral("delete-cell")
+         : !action.startsWith(QStringLiteral("edit"))         ? action.section(QLatin1Char(' '), 0, 0)
+         : action.contains(QStringLiteral("plan"))   ? QStringLiteral("edit-plan")
+         : action.contains(QLatin1Char('-'))         ? QStringLiteral("edit-date")
+                                                     : QStringLiteral("edit-amount")] += 1;
+    SCOPED_TRACE(QStringLiteral("after step %1: %2").arg(step).arg(action).toStdString());
+    ASSERT_TRUE(program.Running()) << "the program died: " << program.Output().toStdString();
+
+    // What the page on the screen painted is the model's, every cell on the screen fresh.
+    const QString shown = program.Ask(QStringLiteral("state")).value(QStringLiteral("page"));
+    QStringList found;
+    const TsxReply painted = program.WaitFor(
+      QStringLiteral("painted ") + shown,
+      [&](const TsxReply& R) {
+        found = differences(shown, R);
+        return found.isEmpty();
+      },
+      5000);
+    if (!found.isEmpty() || HasFailure()) {
+      Screenshot(home, QStringLiteral("step-%1").arg(step));
+      FAIL() << "seed " << seed << ", step " << step << " (" << action.toStdString() << "), page "
+             << shown.toStdString() << ": " << found.mid(0, 12).join(QStringLiteral("; ")).toStdString();
+    }
+  }
+  QStringList tally;
+  for (auto it = done.begin(); it != done.end(); ++it)
+    tally << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+  for (auto it = compared.begin(); it != compared.end(); ++it)
+    tally << QStringLiteral("%1 figures compared on %2").arg(it.value()).arg(it.key());
+  std::fprintf(stderr, "seed %u: %d actions, %zu operations standing, %lld ms: %s\n", seed, actions, entered.size(),
+               static_cast<long long>(clock.elapsed()), qPrintable(tally.join(QStringLiteral(", "))));
+  if (actions >= 100) {
+    for (const QString& page : {QStringLiteral("money"), QStringLiteral("operations"), QStringLiteral("portfolio")})
+      EXPECT_GT(compared.value(page), 0) << "no figure of " << page.toStdString() << " was compared";
+    for (const QString& kind : {QStringLiteral("type"), QStringLiteral("delete"), QStringLiteral("delete-cell"),
+                                QStringLiteral("edit-amount")})
+      EXPECT_GT(done.value(kind), 0) << "no action " << kind.toStdString();
+  }
   EXPECT_FALSE(program.Output().contains(QStringLiteral("Recursive repaint")));
 }
 

@@ -12,6 +12,8 @@
 #include <QDate>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 QString Today()
@@ -92,6 +94,68 @@ TEST(sxTestProbe, AnswersWhatTheGridsPainted)
     EXPECT_TRUE(operations.contains(QStringLiteral("shown=0"))) << operations.join('|').toStdString();
     EXPECT_TRUE(operations.contains(QStringLiteral("cells=0"))) << operations.join('|').toStdString();
     EXPECT_TRUE(sxTestProbe::Answer(&form, QStringLiteral("painted nothing")).startsWith(QStringLiteral("error=")));
+
+    // Each painted cell's row and column are named: the row by its key, title and parent, the
+    // column by its code; "at" tells where a painted cell shows, and nothing for a cell off
+    // the grid or of a grid not shown.
+    QString painted;
+    for (const QString& line : money)
+      if (line.startsWith(QStringLiteral("cell.")) && line.section(QLatin1Char('='), 1).toDouble() == 0 &&
+          !line.section(QLatin1Char('='), 1).isEmpty() && line.section(QLatin1Char('='), 1).at(0).isDigit()) {
+        painted = line.section(QLatin1Char('='), 0, 0).mid(5);
+        break;
+      }
+    ASSERT_FALSE(painted.isEmpty()) << money.join('|').toStdString();
+    const QString row = painted.section(QLatin1Char('.'), 0, 0);
+    const QString col = painted.section(QLatin1Char('.'), 1, 1);
+    auto valueOf = [&money](const QString& AKey) {
+      for (const QString& line : money)
+        if (line.startsWith(AKey + QLatin1Char('=')))
+          return std::optional<QString>(line.mid(AKey.size() + 1));
+      return std::optional<QString>();
+    };
+    EXPECT_TRUE(valueOf(QStringLiteral("row.") + row).has_value());
+    EXPECT_TRUE(valueOf(QStringLiteral("title.") + row).has_value());
+    EXPECT_TRUE(valueOf(QStringLiteral("parent.") + row).has_value());
+    EXPECT_TRUE(valueOf(QStringLiteral("col.") + col).value_or(QString()).contains(QStringLiteral("FACT")) ||
+                valueOf(QStringLiteral("col.") + col).value_or(QString()).contains(QStringLiteral("Totals")))
+      << "column " << col.toStdString() << ": " << money.join('|').toStdString();
+    struct TsxAt
+    {
+      const char* Name;
+      QString Request;
+      bool Shows;
+    };
+    const TsxAt ats[] = {
+      {"a painted cell", QStringLiteral("at money %1 %2").arg(row, col), true},
+      {"a row off the grid", QStringLiteral("at money 100000 %1").arg(col), false},
+      {"a grid not shown", QStringLiteral("at operations 1 1"), false},
+    };
+    for (const TsxAt& at : ats) {
+      SCOPED_TRACE(at.Name);
+      const QString reply = sxTestProbe::Answer(&form, at.Request);
+      ASSERT_TRUE(reply.startsWith(QStringLiteral("rect="))) << reply.toStdString();
+      const QStringList parts = reply.trimmed().mid(5).split(QLatin1Char(','));
+      ASSERT_EQ(parts.size(), 4) << reply.toStdString();
+      EXPECT_EQ(parts[2].toInt() > 0 && parts[3].toInt() > 0, at.Shows) << reply.toStdString();
+    }
+    EXPECT_TRUE(sxTestProbe::Answer(&form, QStringLiteral("at nothing 1 1")).startsWith(QStringLiteral("error=")));
+
+    // The rows list names each row's parent by the key it lists for that row.
+    const QStringList rows = sxTestProbe::Answer(&form, QStringLiteral("rows")).split(QLatin1Char('\n'));
+    QStringList keys;
+    for (const QString& line : rows)
+      if (line.startsWith(QStringLiteral("id.")))
+        keys << line.section(QLatin1Char('='), 1);
+    int parented = 0;
+    for (const QString& line : rows)
+      if (line.startsWith(QStringLiteral("parent.")) && !line.section(QLatin1Char('='), 1).isEmpty()) {
+        ++parented;
+        EXPECT_TRUE(keys.contains(line.section(QLatin1Char('='), 1))) << line.toStdString();
+      }
+    EXPECT_GT(parented, 0);
+    EXPECT_TRUE(sxTestProbe::Answer(&form, QStringLiteral("rows portfolio")).contains(QStringLiteral("\nid.")));
+    EXPECT_TRUE(sxTestProbe::Answer(&form, QStringLiteral("rows nothing")).startsWith(QStringLiteral("error=")));
     form.close();
   }
   sxPaintedTexts::SetRecording(false);
