@@ -9,6 +9,7 @@
 
 #include "app/sxMoneyAppManager.h"
 #include "core/sxFile.h"
+#include "grid/sxPeriodController.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
 #include "persistence/sxCompressedForm.h"
@@ -21,6 +22,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <pugixml.hpp>
+#include <sstream>
 
 namespace {
 
@@ -168,6 +171,46 @@ TEST_F(LoadPath, ALoadLeavesNothingOfTheFileBefore)
       EXPECT_EQ(Describe(after).toStdString(), Describe(alone).toStdString());
       EXPECT_EQ(FirstDifference(WithNewIDsAlike(reused.Save(), seed.XML), saved).toStdString(), std::string());
     }
+  }
+}
+
+// The history's save kept the grid's rows of its first save for every later one: a file that
+// migrates (each step saves the history) after one with more history rows wrote row indexes
+// past the end, or other rows' operations.
+TEST_F(LoadPath, AHistorySaveWritesTheRowsTheHistoryHoldsNow)
+{
+  const std::vector<sxLoadPath::TsxSeed> seeds = Seeds();
+  const auto older = std::find_if(seeds.begin(), seeds.end(),
+                                  [](const sxLoadPath::TsxSeed& S) { return S.Name == QLatin1String("version-2016316"); });
+  ASSERT_NE(older, seeds.end());
+  // The same file with the operations of one category of last year refused (its ID broken):
+  // the history holds fewer rows, and those of the other category come earlier.
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_buffer(older->XML.constData(), static_cast<size_t>(older->XML.size())));
+  const int year = FreshPath().Pages().GetPeriodController()->Year();
+  pugi::xml_node broken;
+  for (pugi::xml_node period : document.child("TallyraFile").child("MoneyControlData").child("OperationsDetails")
+                                 .child("TemporalData").children("Period"))
+    if (period.attribute("Year").as_int() == year - 1)
+      broken = period.child("Category");
+  ASSERT_TRUE(broken);
+  broken.attribute("ID").set_value("{not an ID}");
+  std::ostringstream out;
+  document.save(out);
+  const QByteArray fewer = QByteArray::fromStdString(out.str());
+
+  sxLoadPath::TsxLoadPath& path = FreshPath();
+  ASSERT_EQ(path.Load(older->XML, TsxEntry::PlainXML).Operations, sxLoadPath::SeedOperationCount);
+  const sxLoadPath::TsxOutcome outcome = path.Load(fewer, TsxEntry::PlainXML);
+  EXPECT_TRUE(outcome.DataLoaded) << qPrintable(Describe(outcome));
+  EXPECT_LT(outcome.Operations, sxLoadPath::SeedOperationCount) << qPrintable(Describe(outcome));
+  // What the migrations saved holds every operation: the refused ones as they were read.
+  const QByteArray saved = path.Save();
+  EXPECT_EQ(saved.count("<Operation "), sxLoadPath::SeedOperationCount);
+  static const QRegularExpression operationID(QStringLiteral("OperationID=\"([^\"]+)\""));
+  for (auto match = operationID.globalMatch(QString::fromUtf8(older->XML)); match.hasNext();) {
+    const QByteArray id = match.next().captured(1).toUtf8();
+    EXPECT_EQ(saved.count(id), 1) << id.constData();
   }
 }
 
