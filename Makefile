@@ -86,10 +86,16 @@ asan: deps
 # AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of its own. It starts from
 # the seeds the grids write (build-fuzz/seeds) and keeps what it learns in build-fuzz/corpus;
 # every input that crashes, hangs or allocates too much lands in build-fuzz/findings (the run goes
-# on after each), to become a file under tests/data/fuzz, which the persistence tests load.
+# on after each), to become a file under tests/data/fuzz, which the app tests load (sxLoadPathTest).
+# Each input is loaded into the real money pages through the data-file service (fuzz/sxLoadPath):
+# header, configuration, migrations, data and binding. The seeds are files the pages save
+# (build-fuzz/seeds, written anew each run), all shorter than FUZZ_MAX_LEN, which is
+# sxLoadPath::MaxInputLength. AddressSanitizer does not fill new blocks: the grids allocate
+# many, and filling them took a third of the time of an input.
 # FUZZ_SECONDS is the run time, FUZZ_JOBS the number of fuzzing processes.
 FUZZ_SECONDS  ?= 1200
 FUZZ_JOBS     ?= 1
+FUZZ_MAX_LEN  := 131072
 FUZZ_PACKAGES := clang libclang-rt-dev
 FUZZ_DIR      := build-fuzz
 
@@ -108,10 +114,11 @@ fuzz: deps
 	fi
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target load_path_fuzzer load_path_seeds
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
-	export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen && \
-	  $(FUZZ_DIR)/fuzz/load_path_seeds $(FUZZ_DIR)/seeds tests/data/*.xml && \
+	export ASAN_OPTIONS=detect_leaks=0:max_malloc_fill_size=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  QT_QPA_PLATFORM=offscreen && \
+	  rm -rf $(FUZZ_DIR)/seeds && $(FUZZ_DIR)/fuzz/load_path_seeds $(FUZZ_DIR)/seeds tests/data/*.xml && \
 	  cd $(FUZZ_DIR) && fuzz/load_path_fuzzer corpus seeds -dict=$(CURDIR)/fuzz/load_path.dict \
-	    -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=128 -max_len=65536 \
+	    -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=128 -max_len=$(FUZZ_MAX_LEN) \
 	    -detect_leaks=0 -print_final_stats=1 -artifact_prefix=findings/ \
 	    -fork=$(FUZZ_JOBS) -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1
 

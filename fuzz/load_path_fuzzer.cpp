@@ -1,9 +1,10 @@
-// libFuzzer target over the whole load path of a data file. The first byte chooses the entry
-// (even: the compressed form, odd: plain XML, so that mutations of the XML itself are not all
-// spent on inflate's checksum); the rest are the file's bytes. Every grid with a registered
-// loader loads from them into a fresh grid. Clean failures (EsxFileCorrupt and the missing
-// configuration section) are expected; any other exception is a finding and aborts, as do
-// crashes, sanitizer reports, time-outs and allocations over libFuzzer's limit.
+// libFuzzer target over the whole load of a data file into the program's money pages. The
+// first byte chooses the entry (even: the compressed form, odd: plain XML, so that mutations
+// of the XML itself are not all spent on inflate's checksum); the rest are the file's bytes.
+// The pages are made once; each input clears them and loads its file through the data-file
+// service: header, configuration, migrations, data and binding. Clean failures
+// (EsxFileCorrupt, EsxVersionMismatch) are expected; any other exception is a finding and
+// aborts, as do crashes, sanitizer reports, time-outs and allocations over libFuzzer's limit.
 
 #include "sxFuzzProcess.h"
 #include "sxLoadPath.h"
@@ -19,17 +20,34 @@
 #include <exception>
 #include <typeinfo>
 
+// The fuzzer's files live in a temporary folder and are thrown away: waiting for them to
+// reach the disk (every save and every log line asks for it) would take most of the time of
+// an input.
+extern "C" int fsync(int)
+{
+  return 0;
+}
+
+extern "C" int fdatasync(int)
+{
+  return 0;
+}
+
 namespace {
-QString gFolder;
+
+// Made once, after the application; left to the end of the process, which outlives the
+// application's own teardown order.
+sxLoadPath::TsxLoadPath* gPath = nullptr;
 unsigned gRuns = 0;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* AArgc, char*** AArgv)
 {
-  gFolder = sxFuzzProcess::Start(*AArgc, *AArgv);
-  if (const QStringList missing = sxLoadPath::GridsWithoutFactory(); !missing.isEmpty()) {
-    std::fprintf(stderr, "load_path_fuzzer: registered loaders whose grid the load path cannot make: %s\n"
-                         "add them to the table in fuzz/sxLoadPath.cpp\n",
+  const QString folder = sxFuzzProcess::Start(*AArgc, *AArgv);
+  gPath = new sxLoadPath::TsxLoadPath(folder);
+  if (const QStringList missing = sxLoadPath::GridsThePagesLack(gPath->Pages()); !missing.isEmpty()) {
+    std::fprintf(stderr, "load_path_fuzzer: registered loaders whose grid the money pages do not hold: %s\n",
                  qPrintable(missing.join(QStringLiteral(", "))));
     std::abort();
   }
@@ -43,18 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   const auto entry = (AData[0] & 1) ? sxLoadPath::TsxEntry::PlainXML : sxLoadPath::TsxEntry::Compressed;
   const QByteArray bytes(reinterpret_cast<const char*>(AData + 1), static_cast<qsizetype>(ASize - 1));
   try {
-    sxLoadPath::LoadEveryGrid(bytes, entry, gFolder);
+    gPath->Load(bytes, entry);
   } catch (const EsxException& E) {
-    std::fprintf(stderr, "load_path_fuzzer: %s escaped the load path: %s\n", E.className(), E.what());
+    std::fprintf(stderr, "load_path_fuzzer: %s escaped the load: %s\n", E.className(), qPrintable(E.Message()));
     std::abort();
   } catch (const std::exception& E) {
-    std::fprintf(stderr, "load_path_fuzzer: %s escaped the load path: %s\n", typeid(E).name(), E.what());
+    std::fprintf(stderr, "load_path_fuzzer: %s escaped the load: %s\n", typeid(E).name(), E.what());
     std::abort();
   } catch (...) {
-    std::fprintf(stderr, "load_path_fuzzer: an unknown exception escaped the load path\n");
+    std::fprintf(stderr, "load_path_fuzzer: an unknown exception escaped the load\n");
     std::abort();
   }
-  // Every failed load writes its lines to the log; a long run would fill the disk.
+  // Every load writes its lines to the log; a long run would fill the disk.
   if (++gRuns % 1000 == 0)
     QFile::remove(TsxErrorLogger::LogFileName());
   return 0;

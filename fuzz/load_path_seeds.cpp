@@ -1,6 +1,6 @@
-// Writes the fuzzer's seed corpus into the folder given: the data file that fresh grids save
-// (default configuration of every registered grid), and the sample data files given after it,
-// each in both entries (the first byte chooses: 0 the compressed form, 1 plain XML).
+// Writes the fuzzer's seed corpus into the folder given: the seeds the money pages save
+// (sxLoadPath::MakeSeeds) and the sample data files given after the folder, each in both
+// entries (the first byte chooses: 0 the compressed form, 1 plain XML).
 //   load_path_seeds <corpus folder> [sample.xml ...]
 
 #include "sxFuzzProcess.h"
@@ -40,10 +40,13 @@ int main(int argc, char** argv)
   const QDir corpus(QString::fromLocal8Bit(argv[1]));
   if (!QDir().mkpath(corpus.path()))
     return 1;
-  const QByteArray saved = sxLoadPath::SaveEveryGrid(folder);
-  if (saved.isEmpty() || !WriteBothEntries(corpus, QStringLiteral("saved-grids"), saved)) {
-    std::fprintf(stderr, "load_path_seeds: the grids saved nothing\n");
-    return 1;
+  {
+    sxLoadPath::TsxLoadPath path(folder);
+    for (const sxLoadPath::TsxSeed& seed : sxLoadPath::MakeSeeds(path))
+      if (!WriteBothEntries(corpus, seed.Name, seed.XML)) {
+        std::fprintf(stderr, "load_path_seeds: cannot write %s\n", qPrintable(seed.Name));
+        return 1;
+      }
   }
   for (int i = 2; i < argc; ++i) {
     QFile sample(QString::fromLocal8Bit(argv[i]));

@@ -1,7 +1,7 @@
 #pragma once
 // What the fuzzer and its seed writer set up once per process: an offscreen application with
 // the Russian locale, a pinned clock, silent message boxes, a home folder of their own, the
-// program's modules, and and the lower inflate cap of sxLoadPath::FuzzInflateCap for data files.
+// program's modules, and the lower inflate cap of sxLoadPath::FuzzInflateCap for data files.
 
 #include <QString>
 

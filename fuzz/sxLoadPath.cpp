@@ -1,179 +1,263 @@
 #include "sxLoadPath.h"
 
-#include "charts/sxMoneyAnalytics.h"
+#include "app/sxDataFileService.h"
+#include "app/sxMoneyAppManager.h"
+#include "app/sxMoneyPagesAdapter.h"
+#include "core/sxDateRoutines.h"
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
 #include "grid/sxGridUtilClasses.h"
 #include "grid/sxPeriodController.h"
-#include "money/sxHistoryOperations.h"
-#include "money/sxMoneyControl.h"
-#include "money/sxMoneyOperations.h"
-#include "money/sxPortfolioControl.h"
-#include "money/sxTagsControl.h"
-#include "pages/sxEventRelays.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxAccountingGroups.h"
+#include "pages/sxMoneyPages.h"
+#include "persistence/sxCompressedForm.h"
+#include "persistence/sxDataFileHeaderLoader.h"
+#include "persistence/sxPatchNewFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <functional>
-#include <memory>
+#include <pugixml.hpp>
+#include <iterator>
+#include <sstream>
 
 namespace sxLoadPath {
 
 namespace {
 
-// One fresh grid (or view) that loads through its registered loader; freed with its hooks.
-class TsxLoadTarget
-{
-public:
-  virtual ~TsxLoadTarget() = default;
-  virtual IsxLoadable& Loadable() = 0;
-  virtual void SaveConfig(const QString& AFileName) = 0;
-  virtual void SaveData(const QString& AFileName) = 0;
-};
+const TsxMoneyFiles cAllParts{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
 
-template <typename T>
-class TsxGridTarget : public TsxLoadTarget
+TsxDataFileService& Service(const TsxMoneyAppManager& AManager)
 {
-public:
-  explicit TsxGridTarget(T* AGrid) : FGrid(AGrid) {}
-  ~TsxGridTarget() override
-  {
-    FGrid->teardown();
-    delete FGrid;
-  }
-  IsxLoadable& Loadable() override { return *FGrid; }
-  void SaveConfig(const QString& AFileName) override { FGrid->SaveConfig(AFileName); }
-  void SaveData(const QString& AFileName) override { FGrid->SaveData(AFileName); }
-  T* Grid() const { return FGrid; }
-
-private:
-  T* FGrid;
-};
-
-// The grids the program keeps in the data file, as its pages make them.
-template <typename T>
-std::unique_ptr<TsxLoadTarget> NewGrid(TsxPeriodController& APeriod)
-{
-  auto* grid = TsxCustomGrid::Create<T>(nullptr);
-  auto target = std::make_unique<TsxGridTarget<T>>(grid);
-  grid->SetPeriodController(&APeriod);
-  grid->ClearGrid();
-  return target;
+  TsxDataFileService* service = AManager.DataFileService();
+  if (!service)
+    qFatal("sxLoadPath: the manager made no data-file service");
+  return *service;
 }
 
-std::unique_ptr<TsxLoadTarget> NewHistory(TsxPeriodController& APeriod)
+// A file of the current format whose every grid takes its default configuration and holds no
+// data: what the seeds are made on.
+const QByteArray cBlankFile = R"(<?xml version="1.0" encoding="UTF-8"?>
+<TallyraFile AppVersionNumber="1.0.0.1"><Header><FileFormat FormatVersion="2020377"/></Header><MoneyControlConfig/></TallyraFile>
+)";
+
+QByteArray XMLOf(const pugi::xml_document& ADocument)
 {
-  auto* grid = TsxCustomGrid::Create<TsxHistoryOperations>(nullptr);
-  auto target = std::make_unique<TsxGridTarget<TsxHistoryOperations>>(grid);
-  grid->SetYear(APeriod.CurrentPeriodValue());
-  grid->ClearGrid();
-  return target;
+  std::ostringstream out;
+  ADocument.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+  return QByteArray::fromStdString(out.str());
 }
 
-class TsxAnalyticsTarget : public TsxLoadTarget
+// The row's ID, given one when it has none (a default row is saved without).
+QUuid IdentityOf(TsxCustomRow* ARow)
 {
-public:
-  explicit TsxAnalyticsTarget(TsxPeriodController& APeriod) : FView(TsxMoneyAnalytics::Create(nullptr))
-  {
-    FView->SetPeriodController(&APeriod);
-  }
-  ~TsxAnalyticsTarget() override
-  {
-    FView->teardown();
-    delete FView;
-  }
-  IsxLoadable& Loadable() override { return *FView; }
-  void SaveConfig(const QString& AFileName) override { FView->SaveConfig(AFileName); }
-  void SaveData(const QString& AFileName) override { FView->SaveData(AFileName); }
-
-private:
-  TsxMoneyAnalytics* FView;
-};
-
-struct TsxGridFactory
-{
-  const char* GridClassName;
-  std::unique_ptr<TsxLoadTarget> (*Make)(TsxPeriodController& APeriod);
-};
-
-const TsxGridFactory Factories[] = {
-  {"TsxMoneyControl", &NewGrid<TsxMoneyControl>},
-  {"TsxMoneyOperations", &NewGrid<TsxMoneyOperations>},
-  {"TsxHistoryOperations", &NewHistory},
-  {"TsxPortfolioControl", &NewGrid<TsxPortfolioControl>},
-  {"TsxTagsControl", &NewGrid<TsxTagsControl>},
-  {"TsxMoneyAnalytics", [](TsxPeriodController& APeriod) -> std::unique_ptr<TsxLoadTarget> {
-     return std::make_unique<TsxAnalyticsTarget>(APeriod);
-   }},
-};
-
-const TsxGridFactory* FactoryFor(const QString& AGridClassName)
-{
-  for (const TsxGridFactory& factory : Factories)
-    if (AGridClassName.compare(QLatin1String(factory.GridClassName), Qt::CaseInsensitive) == 0)
-      return &factory;
-  return nullptr;
+  if (!ARow)
+    qFatal("sxLoadPath: the default rows lack a row the seeds need");
+  if (ARow->ID().isNull())
+    ARow->SetID(QUuid::createUuid());
+  return ARow->ID();
 }
 
-// The year the grids show; the files the fuzzer starts from hold it and the years around it.
-constexpr int ShownYear = 2023;
-
-// The grids made for one load or save, freed (and their event subscriptions dropped) on
-// every path.
-class TsxFreshGrids
+TDateTime Date(int AYear, int AMonth, int ADay)
 {
-public:
-  TsxFreshGrids() { FPeriod.SetCurrentPeriodValue(ShownYear); }
-  ~TsxFreshGrids()
-  {
-    FTargets.clear();
-    sxEventRelays::Reset();
-  }
-  TsxLoadTarget& Make(const TsxGridFactory& AFactory)
-  {
-    FTargets.push_back(AFactory.Make(FPeriod));
-    return *FTargets.back();
-  }
-  TsxFreshGrids(const TsxFreshGrids&) = delete;
-  TsxFreshGrids& operator=(const TsxFreshGrids&) = delete;
+  TDateTime result = 0;
+  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
+  return result;
+}
 
-private:
-  TsxPeriodController FPeriod;
-  std::vector<std::unique_ptr<TsxLoadTarget>> FTargets;
-};
+} // namespace
 
-// Empties the file registry when the scope ends, however it ends.
-struct TsxFilesReset
+QList<std::uint32_t> OlderFormatVersions()
 {
-  TsxFilesReset() { TsxFiles::Clear(); }
-  ~TsxFilesReset()
-  {
-    try {
-      TsxFiles::Clear();
-    } catch (...) {
-    }
-  }
-};
+  return {1, 2016316, 2016318, 2016330, 2017341, 2018345, 2018353};
+}
 
-TsxStep Step(const QString& AGridClassName, IsxLoadable& ALoadable, bool AConfig, const QString& AFileName)
+std::vector<TsxSeed> MakeSeeds(TsxLoadPath& APath)
 {
-  TsxStep step{AGridClassName, AConfig, QString(), false};
-  try {
-    if (AConfig)
-      ALoadable.LoadConfig(AFileName);
+  const TsxOutcome blank = APath.Load(cBlankFile, TsxEntry::PlainXML);
+  if (!blank.DataLoaded)
+    qFatal("sxLoadPath: a blank file does not load: %s", qPrintable(blank.Failure));
+  TsxMoneyPages& pages = APath.Pages();
+  // The accounts a new file starts with: the default one takes the operations.
+  TsxPatcher_InitDefaultAccounts().Patch(&pages, nullptr);
+  const QUuid food = IdentityOf(pages.MoneyControl()->Expenses()->Kind(0));
+  const QUuid salary = IdentityOf(pages.MoneyControl()->Incomes()->JobIncomes());
+  const QUuid cash = IdentityOf(pages.Portfolio()->AccountCurrents()->DefaultItem());
+  TsxTagGroup* places = pages.Tags()->AddTagGroup(QStringLiteral("Места"), QString(), TsxTagSemanticGroup::tgMap);
+  const QUuid shop = IdentityOf(pages.Tags()->AddTag(QStringLiteral("Магазин"), QString(), IdentityOf(places)));
+
+  // Operations of the year shown and of the two before it (those go to the history), one of
+  // them a plan.
+  const int year = pages.GetPeriodController()->Year();
+  struct TsxOperation
+  {
+    int YearsBack, Month, Day;
+    bool Expense, Plan, Tagged;
+    double Sum;
+  };
+  const TsxOperation operations[] = {
+    {0, 1, 10, true, false, true, 1530.4}, {0, 2, 0, true, true, false, 12000}, {0, 2, 5, false, false, false, 85000},
+    {0, 6, 17, true, false, false, 0.3},   {1, 3, 14, true, false, true, 99.9}, {1, 12, 5, false, false, false, 90000},
+    {2, 7, 9, true, false, false, 3200},
+  };
+  static_assert(std::size(operations) == SeedOperationCount);
+  for (const TsxOperation& o : operations) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = o.Expense ? TsxMoneyOperationType::mtpExpenses : TsxMoneyOperationType::mtpIncomes;
+    info.CategoryID = o.Expense ? food : salary;
+    info.AccountID = cash;
+    info.OperationDate = Date(year - o.YearsBack, o.Month, o.Day == 0 ? 1 : o.Day);
+    info.IsPlan = o.Plan;
+    info.Sum = info.AccSum = info.CurrencySum = o.Sum;
+    if (o.Tagged)
+      info.TagList = shop.toString(QUuid::WithBraces).toUpper().toLatin1();
+    info.Comment = o.Tagged ? QStringLiteral("Пятёрочка \"у дома\"") : QString();
+    TsxCustomMoneyOperations* grid = o.YearsBack == 0 ? static_cast<TsxCustomMoneyOperations*>(pages.Operations())
+                                                       : static_cast<TsxCustomMoneyOperations*>(pages.HystOps());
+    if (!grid->AddOperation(info))
+      qFatal("sxLoadPath: a seed's operation was refused");
+  }
+  const QByteArray whole = APath.Save();
+  pugi::xml_document document;
+  if (whole.isEmpty() || !document.load_buffer(whole.constData(), static_cast<size_t>(whole.size())))
+    qFatal("sxLoadPath: the pages saved no readable file");
+
+  std::vector<TsxSeed> seeds{{QStringLiteral("whole"), whole}};
+  // Under every older format version: the migrations run on it.
+  for (const std::uint32_t version : OlderFormatVersions()) {
+    pugi::xml_document older;
+    older.reset(document);
+    pugi::xml_node root = older.child("TallyraFile");
+    if (version == 1)
+      root.remove_child("Header");
     else
-      ALoadable.LoadData(AFileName);
+      root.child("Header").child("FileFormat").attribute("FormatVersion").set_value(version);
+    seeds.push_back({QStringLiteral("version-%1").arg(version), XMLOf(older)});
+  }
+  // Every grid's configuration on its own, the others taking their defaults.
+  for (pugi::xml_node config : document.child("TallyraFile").child("MoneyControlConfig").children("GridConfig")) {
+    pugi::xml_document part;
+    part.reset(document);
+    pugi::xml_node root = part.child("TallyraFile");
+    root.remove_child("MoneyControlData");
+    root.remove_child("AppConfig");
+    pugi::xml_node section = root.child("MoneyControlConfig");
+    for (pugi::xml_node other = section.first_child(); other;) {
+      const pugi::xml_node next = other.next_sibling();
+      if (qstrcmp(other.attribute("ConfigName").value(), config.attribute("ConfigName").value()) != 0)
+        section.remove_child(other);
+      other = next;
+    }
+    seeds.push_back({QStringLiteral("config-") + QString::fromUtf8(config.attribute("ConfigName").value()), XMLOf(part)});
+  }
+  APath.Clear();
+  return seeds;
+}
+
+bool IsCleanFailure(const std::exception& E)
+{
+  return dynamic_cast<const EsxFileCorrupt*>(&E) || dynamic_cast<const EsxVersionMismatch*>(&E);
+}
+
+QString FileNameFor(TsxEntry AEntry)
+{
+  return AEntry == TsxEntry::Compressed ? QStringLiteral("data.idt") : QStringLiteral("data.xml");
+}
+
+TsxLoadPath::TsxLoadPath(const QString& AFolder) :
+  FFolder(AFolder.endsWith(QLatin1Char('/')) ? AFolder : AFolder + QLatin1Char('/'))
+{
+  FPages = std::make_unique<TsxMoneyPages>();
+  FPages->resize(800, 600);
+  FPages->SetFileFolder(FFolder);
+  FPages->SetConfigFileName(FileNameFor(TsxEntry::PlainXML));
+  FPages->SetDataFileName(FileNameFor(TsxEntry::PlainXML));
+  FManager = std::make_unique<TsxMoneyAppManager>(nullptr, FPages.get());
+  FManager->init();
+  // No backups: the files are thrown away, and a copy before every migration would take
+  // longer than the load itself.
+  Service(*FManager).SetBackupService(nullptr);
+}
+
+TsxLoadPath::~TsxLoadPath()
+{
+  FManager.reset();
+  FPages.reset();
+  try {
+    TsxFiles::Clear();
+  } catch (...) {
+  }
+}
+
+void TsxLoadPath::Clear()
+{
+  TsxFiles::Clear();
+  FPages->Tags()->ClearGrid();
+  FPages->Portfolio()->ClearGrid();
+  FPages->MoneyControl()->ClearGrid();
+  FPages->Operations()->ClearGrid();
+  FPages->HystOps()->ClearGrid();
+  FPages->Analytics()->ClearGrid();
+  FPagesTouched = false;
+}
+
+TsxOutcome TsxLoadPath::Load(const QByteArray& ABytes, TsxEntry AEntry)
+{
+  // A load that stopped at the header left the grids as they were, still clear; remaking
+  // their default rows would take most of the time of such an input.
+  if (FPagesTouched)
+    Clear();
+  else
+    TsxFiles::Clear();
+  const QString name = FileNameFor(AEntry);
+  const QString fileName = FFolder + name;
+  {
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ABytes) != ABytes.size())
+      qFatal("sxLoadPath: cannot write %s", qPrintable(fileName));
+  }
+  FPages->SetConfigFileName(name);
+  FPages->SetDataFileName(name);
+
+  TsxDataFileService& service = Service(*FManager);
+  TsxOutcome outcome;
+  FPagesTouched = true;
+  try {
+    service.Load(cAllParts);
   } catch (const std::exception& E) {
     if (!IsCleanFailure(E))
       throw;
     const auto* own = dynamic_cast<const EsxException*>(&E);
-    step.Failure = own && !own->Message().isEmpty() ? own->Message() : QStringLiteral("(no message)");
-    step.Corrupt = dynamic_cast<const EsxFileCorrupt*>(&E) != nullptr;
+    outcome.Failure = own && !own->Message().isEmpty() ? own->Message() : QStringLiteral("(no message)");
+    outcome.Corrupt = dynamic_cast<const EsxFileCorrupt*>(&E) != nullptr;
+    outcome.VersionMismatch = dynamic_cast<const EsxVersionMismatch*>(&E) != nullptr;
   }
-  return step;
+  outcome.HeaderRead = service.HeaderLoadOK();
+  FPagesTouched = outcome.HeaderRead;
+  outcome.ConfigLoaded = FPages->ConfigLoadOK();
+  outcome.DataLoaded = FPages->DataLoadOK();
+  outcome.FormatVersion = service.GetLoadedFormatVersion();
+  if (const TsxMoneyPagesAdapter* adapter = FManager->PagesAdapter()) {
+    outcome.Operations = adapter->OperationCount();
+    outcome.Dropped = adapter->DroppedOperationCount();
+  }
+  return outcome;
 }
 
-} // namespace
+QByteArray TsxLoadPath::Save()
+{
+  if (!FPages->ConfigLoadOK() || !FPages->DataLoadOK())
+    return QByteArray();
+  FPagesTouched = true;
+  Service(*FManager).Save(cAllParts);
+  TsxFiles::Clear();
+  QFile file(FPages->DataFilePathName());
+  if (!file.open(QIODevice::ReadOnly))
+    return QByteArray();
+  const QByteArray bytes = file.readAll();
+  return FPages->DataFileName() == FileNameFor(TsxEntry::Compressed) ? sxCompressedForm::Decode(bytes) : bytes;
+}
 
 QStringList RegisteredGrids()
 {
@@ -185,69 +269,19 @@ QStringList RegisteredGrids()
   return result;
 }
 
-QStringList GridsWithoutFactory()
+QStringList GridsThePagesLack(const TsxMoneyPages& APages)
 {
+  const QStringList held = {QString::fromLatin1(APages.MoneyControl()->className()),
+                            QString::fromLatin1(APages.Operations()->className()),
+                            QString::fromLatin1(APages.HystOps()->className()),
+                            QString::fromLatin1(APages.Portfolio()->className()),
+                            QString::fromLatin1(APages.Tags()->className()),
+                            QString::fromLatin1(APages.Analytics()->className())};
   QStringList result;
   for (const QString& name : RegisteredGrids())
-    if (!FactoryFor(name))
+    if (!held.contains(name, Qt::CaseInsensitive))
       result.append(name);
   return result;
-}
-
-bool IsCleanFailure(const std::exception& E)
-{
-  if (dynamic_cast<const EsxFileCorrupt*>(&E))
-    return true;
-  // The configuration loader's own report of a file without its section.
-  const auto* own = dynamic_cast<const EsxException*>(&E);
-  return own && qstrcmp(own->className(), "EsxException") == 0 &&
-         own->Message().startsWith(QStringLiteral("Несоответствие структуры файла настроек"));
-}
-
-QString FileNameFor(TsxEntry AEntry)
-{
-  return AEntry == TsxEntry::Compressed ? QStringLiteral("data.idt") : QStringLiteral("data.xml");
-}
-
-std::vector<TsxStep> LoadEveryGrid(const QByteArray& ABytes, TsxEntry AEntry, const QString& AFolder)
-{
-  const QString fileName = QDir(AFolder).filePath(FileNameFor(AEntry));
-  {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ABytes) != ABytes.size())
-      qFatal("sxLoadPath: cannot write %s", qPrintable(fileName));
-  }
-  std::vector<TsxStep> steps;
-  const TsxFilesReset files;
-  TsxFreshGrids grids;
-  for (const QString& name : RegisteredGrids()) {
-    const TsxGridFactory* factory = FactoryFor(name);
-    if (!factory)
-      continue;
-    TsxLoadTarget& target = grids.Make(*factory);
-    for (const bool config : {true, false})
-      steps.push_back(Step(name, target.Loadable(), config, fileName));
-  }
-  return steps;
-}
-
-QByteArray SaveEveryGrid(const QString& AFolder)
-{
-  const QString fileName = QDir(AFolder).filePath(QStringLiteral("saved.xml"));
-  QFile::remove(fileName);
-  {
-    const TsxFilesReset files;
-    TsxFreshGrids grids;
-    for (const QString& name : RegisteredGrids())
-      if (const TsxGridFactory* factory = FactoryFor(name)) {
-        TsxLoadTarget& target = grids.Make(*factory);
-        target.SaveConfig(fileName);
-        target.SaveData(fileName);
-      }
-    TsxFiles::FlushBuffers();
-  }
-  QFile file(fileName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace sxLoadPath

@@ -1,20 +1,25 @@
 #pragma once
-// The whole load path of a data file, from its bytes to fresh grids: the file registry picks
-// the loader by extension (the compressed form inflates under its cap, the XML parses), then
-// every grid that has a loader registered in the grid util-class registry loads its
-// configuration and its data from that one cached document, as the program's pages do. The
-// fuzzer drives it with arbitrary bytes; the regression tests drive it with what the fuzzer
-// found.
+// The whole load of a data file into the program's own money pages, from its bytes on: the
+// data-file service reads the header, the configuration of every grid, runs the migrations of
+// an older format version, reads the data and binds the operations into the money control,
+// the portfolio, the tags and the history, just as the program opens a file.
 //
-// A grid joins by registering its loader: the grids are made by their class names from the
-// table in sxLoadPath.cpp, which already holds every grid that keeps a section in the data
-// file. A registered loader whose grid the table lacks is named by GridsWithoutFactory().
+// The pages and the application manager around them are made once; every load starts by
+// clearing them through the grids' own clearing, so that what an input leaves behind never
+// reaches the next one. The fuzzer drives it with arbitrary bytes; the regression tests drive
+// it with what the fuzzer found and check that the clearing leaves nothing behind.
 
 #include <QByteArray>
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <cstdint>
 #include <exception>
+#include <memory>
 #include <vector>
+
+class TsxMoneyAppManager;
+class TsxMoneyPages;
 
 namespace sxLoadPath {
 
@@ -26,43 +31,97 @@ enum class TsxEntry
   PlainXML
 };
 
-// What one grid's load step came to: empty when it loaded, else the message of the clean
-// failure it raised.
-struct TsxStep
-{
-  QString GridClassName;
-  bool Config = false; // the configuration step, else the data step
-  QString Failure;
-  bool Corrupt = false; // the failure was EsxFileCorrupt
-};
-
 // The inflate cap the fuzzer holds data files to (and the regression tests with it): a few
 // megabytes of XML, far more than any input it makes needs, so that reaching the cap is
 // cheap and going past it shows.
 constexpr qint64 FuzzInflateCap = qint64(4) << 20;
 
-// The grid class names with a loader row in the registry, in the order of registration.
-QStringList RegisteredGrids();
-// Those of them that this load path cannot make (its table lacks them).
-QStringList GridsWithoutFactory();
+// The longest input the fuzzer makes (its -max_len, which the Makefile passes): every seed is
+// shorter, so that none is cut.
+constexpr int MaxInputLength = 131072;
 
-// The clean failures of the load path: EsxFileCorrupt (damaged bytes, XML that does not
-// parse, a section that does not read), and the system's own EsxException raised for a file
-// whose configuration section is missing (the pages turn every grid failure into
-// EsxFileCorrupt). Anything else is a fault of the loaders.
+// The operations of the seeds that hold data.
+constexpr int SeedOperationCount = 7;
+
+// What one load came to.
+struct TsxOutcome
+{
+  bool HeaderRead = false;
+  bool ConfigLoaded = false;
+  bool DataLoaded = false;
+  // The format version the header gave (0 when it gave none or could not be read).
+  std::uint32_t FormatVersion = 0;
+  // Operations bound into the grids, and those the load had to leave out.
+  int Operations = 0;
+  int Dropped = 0;
+  // The message of the clean failure the load ended with; empty when it went through.
+  QString Failure;
+  // The failure was EsxFileCorrupt (damaged bytes, XML that does not parse, a section that
+  // does not read) or EsxVersionMismatch (a file of a newer program).
+  bool Corrupt = false;
+  bool VersionMismatch = false;
+};
+
+// The clean failures of a load: EsxFileCorrupt and EsxVersionMismatch, the two the program
+// reports to the user as a damaged file or a file of a newer program. Anything else is a
+// fault of the loaders.
 bool IsCleanFailure(const std::exception& E);
-
-// Writes ABytes as the data file of that entry into AFolder and loads every registered grid
-// that can be made, each fresh, configuration first and then data. Clean failures are
-// recorded per step; anything else escapes to the caller. The file registry is cleared
-// before and after.
-std::vector<TsxStep> LoadEveryGrid(const QByteArray& ABytes, TsxEntry AEntry, const QString& AFolder);
-
-// The plain XML of a data file that fresh grids save, each with its default configuration
-// and no data: written through the grids' own savers into AFolder.
-QByteArray SaveEveryGrid(const QString& AFolder);
 
 // The file name the entry's bytes are written to (its extension picks the loader).
 QString FileNameFor(TsxEntry AEntry);
+
+class TsxLoadPath
+{
+public:
+  // The pages and the manager, their data files kept in AFolder (which must exist).
+  explicit TsxLoadPath(const QString& AFolder);
+  ~TsxLoadPath();
+  TsxLoadPath(const TsxLoadPath&) = delete;
+  TsxLoadPath& operator=(const TsxLoadPath&) = delete;
+
+  // Clears the pages, writes ABytes as the data file of that entry and loads it: header,
+  // configuration, migrations, data. Clean failures are in the outcome; anything else
+  // escapes to the caller.
+  TsxOutcome Load(const QByteArray& ABytes, TsxEntry AEntry);
+  // Empties every grid of the pages through the grids' own clearing and forgets the file
+  // cache: what fresh pages hold.
+  void Clear();
+
+  // The plain XML of the data file the pages save now (configuration, header, data), the
+  // file cache forgotten afterwards; empty when a part of the last load failed.
+  QByteArray Save();
+
+  TsxMoneyPages& Pages() const { return *FPages; }
+  TsxMoneyAppManager& Manager() const { return *FManager; }
+
+private:
+  QString FFolder;
+  std::unique_ptr<TsxMoneyPages> FPages;
+  std::unique_ptr<TsxMoneyAppManager> FManager;
+  // the grids may hold what a load or a seed put there
+  bool FPagesTouched = true;
+};
+
+// A seed of the fuzzer: a plain XML data file and its name.
+struct TsxSeed
+{
+  QString Name;
+  QByteArray XML;
+};
+
+// The format versions older than the current one that the migrations start from, oldest
+// first (1: a file whose header names none).
+QList<std::uint32_t> OlderFormatVersions();
+
+// The seeds, each a file the program itself saves: a whole file (the configuration of every
+// grid; operations of this and past years, plans, incomes, expenses and a tag; the yearly
+// totals), the same file under every older format version the migrations take, and every
+// grid's configuration on its own.
+std::vector<TsxSeed> MakeSeeds(TsxLoadPath& APath);
+
+// The grid class names with a loader row in the registry, in the order of registration.
+QStringList RegisteredGrids();
+// Those of them that the money pages do not hold (and so never load).
+QStringList GridsThePagesLack(const TsxMoneyPages& APages);
 
 } // namespace sxLoadPath

@@ -440,7 +440,7 @@ const TsxMoneyOperationsLoader::TsxYearRows* TsxMoneyOperationsLoader::RowsOfYea
 
 void TsxMoneyOperationsLoader::WriteDataBody(pugi::xml_node AData)
 {
-  FRowsCollected = false;
+  const TsxSaveRowsScope rows(*this);
   const TsxPeriodController* controller = FOperations->PeriodController();
   if (controller && controller->AllYearsMode()) {
     for (int year = controller->MinPeriodValue(); year <= controller->MaxPeriodValue(); ++year)
@@ -449,8 +449,6 @@ void TsxMoneyOperationsLoader::WriteDataBody(pugi::xml_node AData)
   } else if (IsYearOwned(FOperations->Year())) {
     WritePeriod(AData, FOperations->Year());
   }
-  FRowsByYear.clear();
-  FRowsCollected = false;
 }
 
 void TsxMoneyOperationsLoader::WritePeriod(pugi::xml_node AData, int AYear)
@@ -594,6 +592,7 @@ void TsxHistoryOperationsLoader::ReadDataBody(const pugi::xml_node& AData)
 
 void TsxHistoryOperationsLoader::WriteDataBody(pugi::xml_node AData)
 {
+  const TsxSaveRowsScope rows(*this);
   for (TsxMoneyOperationRow* row : Operations()->PeriodGroupRows()) {
     auto* group = dynamic_cast<TsxHistoryGroup*>(row);
     if (!group || !group->DataChanged())

@@ -70,6 +70,20 @@ protected:
   void WritePeriod(pugi::xml_node AData, int AYear);
   // Writes the row as an "Operation" under ACategory.
   void WriteOperation(pugi::xml_node ACategory, int ARowIndex, TsxMoneyOperationRow* ARow);
+  // One save's hold on the grid's rows by year: WritePeriod collects them once, and they are
+  // forgotten when the save ends, so that no later save writes the indexes of rows that have
+  // moved or gone since.
+  class TsxSaveRowsScope
+  {
+  public:
+    explicit TsxSaveRowsScope(TsxMoneyOperationsLoader& ALoader) : FLoader(ALoader) { FLoader.ForgetRows(); }
+    ~TsxSaveRowsScope() { FLoader.ForgetRows(); }
+    TsxSaveRowsScope(const TsxSaveRowsScope&) = delete;
+    TsxSaveRowsScope& operator=(const TsxSaveRowsScope&) = delete;
+
+  private:
+    TsxMoneyOperationsLoader& FLoader;
+  };
 
 private:
   // The rows of the grid's operations by year, each year's rows grouped by category in the
@@ -82,6 +96,11 @@ private:
   };
   const TsxYearRows* RowsOfYear(int AYear);
   void CollectRowsByYear();
+  void ForgetRows()
+  {
+    FRowsByYear.clear();
+    FRowsCollected = false;
+  }
   // ReadOperation; with ACheckOnly only what can fail is read (numbers, integers, the date).
   static void ReadOperationValues(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear,
                                   TsxMoneyOperationInfo& AInfo, std::int64_t& ADateCreate, bool ACheckOnly);

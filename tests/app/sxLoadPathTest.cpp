@@ -1,0 +1,239 @@
+// The whole load of a data file into the real money pages, as the fuzzer drives it: every
+// registered grid loader belongs to a grid of the pages, every seed loads through both
+// entries (the older versions migrated) and stays under the fuzzer's length limit, a load
+// leaves nothing of the file loaded before it, and every input the fuzzer found faults with
+// (tests/data/fuzz) now ends in a clean failure (EsxFileCorrupt or EsxVersionMismatch), or,
+// when its name starts with "loads-", loads.
+
+#include "sxLoadPath.h"
+
+#include "app/sxMoneyAppManager.h"
+#include "core/sxFile.h"
+#include "grid/sxPeriodController.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxMoneyPages.h"
+#include "persistence/sxCompressedForm.h"
+#include "persistence/sxDataFileHeaderLoader.h"
+#include "support/sxTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+#include <pugixml.hpp>
+#include <sstream>
+
+namespace {
+
+using sxLoadPath::TsxEntry;
+
+QString Describe(const sxLoadPath::TsxOutcome& AOutcome)
+{
+  return QStringLiteral("header %1, config %2, data %3, version %4, operations %5 (%6 left out): %7")
+    .arg(AOutcome.HeaderRead)
+    .arg(AOutcome.ConfigLoaded)
+    .arg(AOutcome.DataLoaded)
+    .arg(AOutcome.FormatVersion)
+    .arg(AOutcome.Operations)
+    .arg(AOutcome.Dropped)
+    .arg(AOutcome.Failure.isEmpty() ? QStringLiteral("loaded") : AOutcome.Failure);
+}
+
+// The first line where two files differ, in both; empty when they are the same.
+QString FirstDifference(const QByteArray& A, const QByteArray& B)
+{
+  const QList<QByteArray> a = A.split('\n'), b = B.split('\n');
+  for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+    if (a.value(i) != b.value(i))
+      return QStringLiteral("line %1:\n  %2\n  %3").arg(i + 1).arg(QString::fromUtf8(a.value(i)), QString::fromUtf8(b.value(i)));
+  return QString();
+}
+
+// A saved file with the IDs that the save gave rows without one (so not found in the file
+// loaded) written alike.
+QByteArray WithNewIDsAlike(const QByteArray& ASaved, const QByteArray& ALoaded)
+{
+  static const QRegularExpression guid(QStringLiteral("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}"));
+  QString text = QString::fromUtf8(ASaved);
+  const QString loaded = QString::fromUtf8(ALoaded);
+  for (auto match = guid.globalMatch(text); match.hasNext();) {
+    const QString id = match.next().captured();
+    if (!loaded.contains(id))
+      text.replace(id, QStringLiteral("{new}"));
+  }
+  return text.toUtf8();
+}
+
+// Inputs as the fuzzer takes them: the first byte chooses the entry (even: the compressed
+// form, odd: plain XML), the rest are the file.
+sxLoadPath::TsxOutcome LoadFuzzInput(sxLoadPath::TsxLoadPath& APath, const QByteArray& AInput)
+{
+  const TsxEntry entry = (AInput.at(0) & 1) ? TsxEntry::PlainXML : TsxEntry::Compressed;
+  return APath.Load(AInput.mid(1), entry);
+}
+
+class LoadPath : public testing::Test
+{
+protected:
+  // The fuzzer's cap, so that an input that went past it goes past it here too.
+  void SetUp() override
+  {
+    sxCompressedForm::SetDataFileInflateLimitForTests(sxLoadPath::FuzzInflateCap);
+    Folder = sxTest::HomeFolder() + QStringLiteral("/Data/");
+    QDir().mkpath(Folder);
+  }
+  void TearDown() override
+  {
+    Path.reset();
+    TsxBindManager::Reset();
+    TsxFiles::Clear();
+    sxCompressedForm::SetDataFileInflateLimitForTests(0);
+  }
+  // Pages made anew (the ones before go first).
+  sxLoadPath::TsxLoadPath& FreshPath()
+  {
+    Path.reset();
+    TsxBindManager::Reset();
+    Path = std::make_unique<sxLoadPath::TsxLoadPath>(Folder);
+    return *Path;
+  }
+  std::vector<sxLoadPath::TsxSeed> Seeds()
+  {
+    std::vector<sxLoadPath::TsxSeed> seeds = sxLoadPath::MakeSeeds(FreshPath());
+    Path.reset();
+    TsxBindManager::Reset();
+    return seeds;
+  }
+
+  QString Folder;
+  std::unique_ptr<sxLoadPath::TsxLoadPath> Path;
+};
+
+} // namespace
+
+TEST_F(LoadPath, EveryRegisteredLoaderBelongsToAGridOfThePages)
+{
+  EXPECT_FALSE(sxLoadPath::RegisteredGrids().isEmpty());
+  EXPECT_EQ(sxLoadPath::GridsThePagesLack(FreshPath().Pages()), QStringList());
+}
+
+TEST_F(LoadPath, EverySeedLoadsThroughBothEntriesAndTheOlderVersionsAreMigrated)
+{
+  const std::vector<sxLoadPath::TsxSeed> seeds = Seeds();
+  QStringList versions;
+  for (const std::uint32_t version : sxLoadPath::OlderFormatVersions())
+    versions.append(QStringLiteral("version-%1").arg(version));
+  QStringList names;
+  sxLoadPath::TsxLoadPath& path = FreshPath();
+  for (const sxLoadPath::TsxSeed& seed : seeds) {
+    SCOPED_TRACE(seed.Name.toStdString());
+    names.append(seed.Name);
+    EXPECT_LT(seed.XML.size() + 1, sxLoadPath::MaxInputLength) << "the fuzzer would cut it";
+    for (const TsxEntry entry : {TsxEntry::PlainXML, TsxEntry::Compressed}) {
+      const QByteArray bytes = entry == TsxEntry::PlainXML ? seed.XML : sxCompressedForm::Encode(seed.XML);
+      const sxLoadPath::TsxOutcome outcome = path.Load(bytes, entry);
+      EXPECT_TRUE(outcome.Failure.isEmpty() && outcome.DataLoaded) << qPrintable(Describe(outcome));
+      EXPECT_EQ(outcome.FormatVersion, TsxDataFileHeaderLoader::CurrentFormatVersion) << qPrintable(Describe(outcome));
+      EXPECT_EQ(outcome.Dropped, 0) << qPrintable(Describe(outcome));
+      if (seed.Name == QLatin1String("whole") || versions.contains(seed.Name)) {
+        EXPECT_EQ(outcome.Operations, sxLoadPath::SeedOperationCount) << qPrintable(Describe(outcome));
+      }
+    }
+  }
+  for (const QString& version : versions)
+    EXPECT_TRUE(names.contains(version)) << qPrintable(version);
+  EXPECT_TRUE(names.contains(QStringLiteral("whole")));
+  // Each grid that keeps a configuration of its own in the file.
+  for (const char* grid : {"TsxTagsControl", "TsxPortfolioControl", "TsxMoneyControl", "TsxMoneyOperations",
+                           "TsxMoneyAnalyticsGrid"})
+    EXPECT_TRUE(names.contains(QStringLiteral("config-") + QLatin1String(grid))) << grid;
+}
+
+// The pages are made once in the fuzzer: whatever a file was loaded before, the next one
+// ends as it does in pages that never held another.
+TEST_F(LoadPath, ALoadLeavesNothingOfTheFileBefore)
+{
+  const std::vector<sxLoadPath::TsxSeed> seeds = Seeds();
+  QByteArray damaged = seeds.front().XML;
+  damaged.replace("MoneyControlData", "MoneyControlDat");
+  for (const sxLoadPath::TsxSeed& seed : seeds) {
+    SCOPED_TRACE(seed.Name.toStdString());
+    sxLoadPath::TsxLoadPath& fresh = FreshPath();
+    const sxLoadPath::TsxOutcome alone = fresh.Load(seed.XML, TsxEntry::PlainXML);
+    const QByteArray saved = WithNewIDsAlike(fresh.Save(), seed.XML);
+    ASSERT_FALSE(saved.isEmpty()) << qPrintable(Describe(alone));
+    for (const QByteArray& before : {seeds.front().XML, seeds.back().XML, damaged}) {
+      sxLoadPath::TsxLoadPath& reused = FreshPath();
+      reused.Load(before, TsxEntry::PlainXML);
+      const sxLoadPath::TsxOutcome after = reused.Load(seed.XML, TsxEntry::PlainXML);
+      EXPECT_EQ(Describe(after).toStdString(), Describe(alone).toStdString());
+      EXPECT_EQ(FirstDifference(WithNewIDsAlike(reused.Save(), seed.XML), saved).toStdString(), std::string());
+    }
+  }
+}
+
+// The history's save kept the grid's rows of its first save for every later one: a file that
+// migrates (each step saves the history) after one with more history rows wrote row indexes
+// past the end, or other rows' operations.
+TEST_F(LoadPath, AHistorySaveWritesTheRowsTheHistoryHoldsNow)
+{
+  const std::vector<sxLoadPath::TsxSeed> seeds = Seeds();
+  const auto older = std::find_if(seeds.begin(), seeds.end(),
+                                  [](const sxLoadPath::TsxSeed& S) { return S.Name == QLatin1String("version-2016316"); });
+  ASSERT_NE(older, seeds.end());
+  // The same file with the operations of one category of last year refused (its ID broken):
+  // the history holds fewer rows, and those of the other category come earlier.
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_buffer(older->XML.constData(), static_cast<size_t>(older->XML.size())));
+  const int year = FreshPath().Pages().GetPeriodController()->Year();
+  pugi::xml_node broken;
+  for (pugi::xml_node period : document.child("TallyraFile").child("MoneyControlData").child("OperationsDetails")
+                                 .child("TemporalData").children("Period"))
+    if (period.attribute("Year").as_int() == year - 1)
+      broken = period.child("Category");
+  ASSERT_TRUE(broken);
+  broken.attribute("ID").set_value("{not an ID}");
+  std::ostringstream out;
+  document.save(out);
+  const QByteArray fewer = QByteArray::fromStdString(out.str());
+
+  sxLoadPath::TsxLoadPath& path = FreshPath();
+  ASSERT_EQ(path.Load(older->XML, TsxEntry::PlainXML).Operations, sxLoadPath::SeedOperationCount);
+  const sxLoadPath::TsxOutcome outcome = path.Load(fewer, TsxEntry::PlainXML);
+  EXPECT_TRUE(outcome.DataLoaded) << qPrintable(Describe(outcome));
+  EXPECT_LT(outcome.Operations, sxLoadPath::SeedOperationCount) << qPrintable(Describe(outcome));
+  // What the migrations saved holds every operation: the refused ones as they were read.
+  const QByteArray saved = path.Save();
+  EXPECT_EQ(saved.count("<Operation "), sxLoadPath::SeedOperationCount);
+  static const QRegularExpression operationID(QStringLiteral("OperationID=\"([^\"]+)\""));
+  for (auto match = operationID.globalMatch(QString::fromUtf8(older->XML)); match.hasNext();) {
+    const QByteArray id = match.next().captured(1).toUtf8();
+    EXPECT_EQ(saved.count(id), 1) << id.constData();
+  }
+}
+
+TEST_F(LoadPath, WhatTheFuzzerFoundFailsCleanly)
+{
+  const QDir folder(QStringLiteral(TALLYRA_TEST_DATA "/fuzz"));
+  const QStringList names = folder.entryList(QDir::Files, QDir::Name);
+  ASSERT_FALSE(names.isEmpty());
+  sxLoadPath::TsxLoadPath& path = FreshPath();
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    QFile file(folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray input = file.readAll();
+    ASSERT_FALSE(input.isEmpty());
+    try {
+      const sxLoadPath::TsxOutcome outcome = LoadFuzzInput(path, input);
+      if (name.startsWith(QLatin1String("loads-")))
+        EXPECT_TRUE(outcome.Failure.isEmpty() && outcome.DataLoaded) << qPrintable(Describe(outcome));
+      else
+        EXPECT_TRUE(outcome.Corrupt || outcome.VersionMismatch) << qPrintable(Describe(outcome));
+    } catch (const std::exception& E) {
+      ADD_FAILURE() << "escaped the load: " << E.what();
+    }
+  }
+}
