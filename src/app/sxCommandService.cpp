@@ -14,11 +14,13 @@
 #include "grid/sxIPeriodical.h"
 #include "grid/sxNavigatedGrid.h"
 #include "grid/sxVisualGrid.h"
+#include "money/sxAccountingGroups.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControl.h"
 #include "money/sxTagRepository.h"
 #include "money/sxTagsControl.h"
+#include "platform/sxMessageEvent.h"
 
 namespace {
 
@@ -319,6 +321,17 @@ bool TsxCommandService::NodeContextMenu(QObject* ASender, int ACol, int ARow)
 bool TsxCommandService::ShowContextMenu(TsxCustomGrid& AGrid, std::shared_ptr<IsxActionSubject> ASubj,
                                         std::shared_ptr<void> AKeep, int ACol, int ARow)
 {
+  if (const quint32 shortcut = PortfolioShortcutOf(AGrid, ASubj.get())) {
+    QPoint corner;
+    {
+      const TsxItemsLockGuard<TsxCustomGrid> lock(AGrid);
+      if (auto* visual = dynamic_cast<TsxVisualGrid*>(&AGrid))
+        corner = AGrid.mapToGlobal(visual->NodeRectToDisplayRect(AGrid.GetGridNode(0, ARow)).topRight());
+    }
+    if (IsxAppMainWindow* window = AppManager().MainForm())
+      sxMessages::PostMessage(window->MessageReceiver(), shortcut, corner.x(), corner.y());
+    return true;
+  }
   std::shared_ptr<IsxActionMenu> menu;
   auto context = std::make_shared<TsxActionContext>(&AGrid);
   QRect nodeRect;
@@ -338,6 +351,20 @@ bool TsxCommandService::ShowContextMenu(TsxCustomGrid& AGrid, std::shared_ptr<Is
   Shown(menu, std::move(context), std::move(ASubj), std::move(AKeep));
   menu->ShowAt(at.x(), at.y());
   return true;
+}
+
+quint32 TsxCommandService::PortfolioShortcutOf(TsxCustomGrid& AGrid, IsxActionSubject* ASubj) const
+{
+  auto* portfolio = dynamic_cast<TsxPortfolioControl*>(&AGrid);
+  TsxPortfolioGroupInvestments* investments = portfolio ? portfolio->Investments() : nullptr;
+  const auto* row = dynamic_cast<const TsxCustomRow*>(ASubj);
+  if (!investments || !row)
+    return 0;
+  if (row == investments->MutualFunds())
+    return sxCommandMessages::WM_SX_MUTUAL_FUNDS_MENU;
+  if (row == investments->Securities())
+    return sxCommandMessages::WM_SX_SECURITIES_MENU;
+  return 0;
 }
 
 void TsxCommandService::NodeLongPressure(QObject* ASender, int ACol, int ARow)

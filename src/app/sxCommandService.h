@@ -39,6 +39,13 @@ enum class TsxActionRepositoryKind
   arkPeriodColumns
 };
 
+// The main window's own menus of two portfolio groups, asked for instead of an actions menu;
+// the message's wParam and lParam carry the screen point where the menu stands.
+namespace sxCommandMessages {
+inline constexpr quint32 WM_SX_MUTUAL_FUNDS_MENU = 1628;
+inline constexpr quint32 WM_SX_SECURITIES_MENU = 1629;
+} // namespace sxCommandMessages
+
 // Which pages' repository a subject's entity belongs to.
 enum class TsxEntityOwnerKind
 {
@@ -102,6 +109,9 @@ private:
   TsxEntityOwnerKind EntityOwnerOf(IsxActionSubject* ASubj) const;
   bool ShowContextMenu(TsxCustomGrid& AGrid, std::shared_ptr<IsxActionSubject> ASubj, std::shared_ptr<void> AKeep,
                        int ACol, int ARow);
+  // The portfolio's mutual-funds and securities rows ask the main window for its menu of the
+  // group; 0 for any other subject.
+  quint32 PortfolioShortcutOf(TsxCustomGrid& AGrid, IsxActionSubject* ASubj) const;
   void ShowLongPressMenu(TsxCustomGrid& AGrid, std::shared_ptr<IsxActionSubject> ASubj, std::shared_ptr<void> AKeep,
                          int ACol, int ARow);
   void Shown(const std::shared_ptr<IsxActionMenu>& AMenu, std::shared_ptr<IsxActionContext> AContext,

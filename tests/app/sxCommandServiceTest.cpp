@@ -14,6 +14,8 @@
 #include "core/sxExceptions.h"
 #include "grid/sxPeriodController.h"
 #include "grid/sxPlanController.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxPortfolioControl.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyOperations.h"
@@ -25,6 +27,7 @@
 #include "sxAppTestFakes.h"
 #include "sxServiceGrids.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -505,6 +508,47 @@ TEST_F(CommandServiceTest, ARightClickOnACategoryRowWithItsMenuButtonShowsItsMen
   ASSERT_TRUE(menu);
   ASSERT_FALSE(menu->Items().empty());
   EXPECT_EQ(menu->Items().back()->text(), QStringLiteral("Свойства..."));
+}
+
+TEST_F(CommandServiceTest, TheMutualFundsAndSecuritiesRowsOfThePortfolioAskTheMainWindowForItsMenus)
+{
+  sxAppTest::TsxFakeMainWindow window;
+  FManager.SetMainForm(&window);
+  TsxPortfolioControl* portfolio = Grids->Portfolio;
+  const struct
+  {
+    const char* Name;
+    TsxCustomRow* Row;
+    quint32 Message;
+  } cases[] = {{"mutual funds", portfolio->Investments()->MutualFunds(), sxCommandMessages::WM_SX_MUTUAL_FUNDS_MENU},
+               {"securities", portfolio->Investments()->Securities(), sxCommandMessages::WM_SX_SECURITIES_MENU}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_NE(c.Row, nullptr);
+    const int row = portfolio->RowIndexOf(c.Row);
+    int col = -1;
+    for (int i = 0; i < portfolio->ColCount() && col < 0; ++i)
+      if (TsxCustomNode* node = portfolio->GetGridNode(i, row); node && node->HasButton(TsxVisualNodeButton::nbnMenu))
+        col = i;
+    ASSERT_GE(col, 0) << "the row shows no menu button";
+    window.Receiver.Messages.clear();
+    EXPECT_TRUE(Commands->NodeContextMenu(portfolio, col, row));
+    EXPECT_FALSE(Commands->ShownMenu()) << "the main window shows its own menu of the group";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.Receiver.Messages, std::vector<quint32>{c.Message});
+  }
+  // Another portfolio group gets its actions menu as before.
+  TsxCustomRow* deposits = portfolio->Investments()->Deposits();
+  const int row = portfolio->RowIndexOf(deposits);
+  for (int i = 0; i < portfolio->ColCount(); ++i)
+    if (TsxCustomNode* node = portfolio->GetGridNode(i, row); node && node->HasButton(TsxVisualNodeButton::nbnMenu)) {
+      window.Receiver.Messages.clear();
+      EXPECT_TRUE(Commands->NodeContextMenu(portfolio, i, row));
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(window.Receiver.Messages.empty());
+      break;
+    }
+  FManager.SetMainForm(nullptr);
 }
 
 TEST_F(CommandServiceTest, ARightClickOnANodeWithoutTheMenuButtonShowsNothing)
