@@ -30,15 +30,6 @@ constexpr int FirstOutflowRow = 4;
 
 const QString CRLF = QStringLiteral("\r\n");
 
-void AddSubRowConditions(TsxCustomRow* ARow, QString& AConditions)
-{
-  auto* tree = dynamic_cast<TsxTreeRow*>(ARow);
-  for (int i = 0; tree && i < tree->ChildRowsCount(); ++i) {
-    if (!tree->ChildRow(i)->ID().isNull())
-      AConditions += CRLF + sxGUIDRoutines::GUIDToText(tree->ChildRow(i)->ID());
-    AddSubRowConditions(tree->ChildRow(i), AConditions);
-  }
-}
 
 // Every point of the axis whose value is AValue goes, with its pair (the point that then
 // stands at its place, or the one before it when it was the last).
@@ -75,28 +66,12 @@ TsxAccountTab::~TsxAccountTab()
 
 int TsxAccountTab::OpenTab(TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory)
 {
-  if (!APages || !ACategory)
-    return -1;
-  return APages->AddCategoryTab(TabClass(), FilterClass(), ACategory, FilterConditions(ACategory));
+  return OpenTabAs(TabClass(), APages, ACategory);
 }
 
 TsxCustomCategoryTabClass TsxAccountTab::TabClass()
 {
   return TsxCustomCategoryTab::CategoryClassOf<TsxAccountTab>();
-}
-
-TsxCustomFilterClass TsxAccountTab::FilterClass()
-{
-  return sxFilterClassOf<TsxMoneyOperationsFilterByPFCategory>();
-}
-
-QString TsxAccountTab::FilterConditions(TsxMoneyCategoryRow* ACategory)
-{
-  if (!ACategory)
-    return {};
-  QString conditions = sxGUIDRoutines::GUIDToText(ACategory->ID());
-  AddSubRowConditions(ACategory, conditions);
-  return conditions;
 }
 
 TsxGanttGrid* TsxAccountTab::GanttGrid() const

@@ -28,15 +28,6 @@ using VA = TsxValueAggregation;
 constexpr std::uint8_t HeaderLightening = 30;
 constexpr int GridHeight = 100;
 
-void AddSubRowConditions(TsxCustomRow* ARow, QString& AConditions)
-{
-  auto* tree = dynamic_cast<TsxTreeRow*>(ARow);
-  for (int i = 0; tree && i < tree->ChildRowsCount(); ++i) {
-    if (!tree->ChildRow(i)->ID().isNull())
-      AConditions += QStringLiteral("\r\n") + sxGUIDRoutines::GUIDToText(tree->ChildRow(i)->ID());
-    AddSubRowConditions(tree->ChildRow(i), AConditions);
-  }
-}
 
 double ValueOf(TsxCustomNode* ANode)
 {
@@ -89,28 +80,12 @@ private:
 
 int TsxCreditTab::OpenTab(TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory)
 {
-  if (!APages || !ACategory)
-    return -1;
-  return APages->AddCategoryTab(TabClass(), FilterClass(), ACategory, FilterConditions(ACategory));
+  return OpenTabAs(TabClass(), APages, ACategory);
 }
 
 TsxCustomCategoryTabClass TsxCreditTab::TabClass()
 {
   return TsxCustomCategoryTab::CategoryClassOf<TsxCreditTab>();
-}
-
-TsxCustomFilterClass TsxCreditTab::FilterClass()
-{
-  return sxFilterClassOf<TsxMoneyOperationsFilterByPFCategory>();
-}
-
-QString TsxCreditTab::FilterConditions(TsxMoneyCategoryRow* ACategory)
-{
-  if (!ACategory)
-    return {};
-  QString conditions = sxGUIDRoutines::GUIDToText(ACategory->ID());
-  AddSubRowConditions(ACategory, conditions);
-  return conditions;
 }
 
 TsxBurndownGrid* TsxCreditTab::BurndownGrid() const

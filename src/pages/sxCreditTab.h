@@ -35,10 +35,8 @@ public:
   // operations of the row and of every row under it, as account or as holding. The page's
   // index; -1 without a row.
   static int OpenTab(TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory);
-  // What OpenTab hands the pages: the tab class, the filter class and its conditions.
+  // The tab class OpenTab hands the pages, with the filter of every portfolio tab.
   static TsxCustomCategoryTabClass TabClass();
-  static TsxCustomFilterClass FilterClass();
-  static QString FilterConditions(TsxMoneyCategoryRow* ACategory);
 
   TsxBurndownGrid* BurndownGrid() const;
   TsxBurndownChart* BurndownChart() const;

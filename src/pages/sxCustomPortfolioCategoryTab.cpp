@@ -1,5 +1,6 @@
 #include "pages/sxCustomPortfolioCategoryTab.h"
 
+#include "core/sxGUIDRoutines.h"
 #include "core/sxGlobalInstruments.h"
 #include "core/sxIThreadSafe.h"
 #include "core/sxMoneyInstruments.h"
@@ -9,6 +10,8 @@
 #include "money/sxMoneyOperations.h"
 #include "money/sxPortfolioControlGrid.h"
 #include "money/sxPortfolioControlGridColumns.h"
+#include "pages/sxMoneyOperationsFilters.h"
+#include "pages/sxMoneyPages.h"
 
 #include <QAction>
 #include <QMenu>
@@ -246,4 +249,42 @@ void TsxCustomPortfolioCategoryTab::SetupOperationColumns()
     curFact->SetVisible(true);
   if (curPlan)
     curPlan->SetVisible(grid->ShowPlan());
+}
+
+// --- opening -------------------------------------------------------------------------------------
+
+namespace {
+
+void AddSubRowConditions(TsxCustomRow* ARow, QString& AConditions)
+{
+  auto* tree = dynamic_cast<TsxTreeRow*>(ARow);
+  for (int i = 0; tree && i < tree->ChildRowsCount(); ++i) {
+    if (!tree->ChildRow(i)->ID().isNull())
+      AConditions += QStringLiteral("\r\n") + sxGUIDRoutines::GUIDToText(tree->ChildRow(i)->ID());
+    AddSubRowConditions(tree->ChildRow(i), AConditions);
+  }
+}
+
+} // namespace
+
+TsxCustomFilterClass TsxCustomPortfolioCategoryTab::FilterClass()
+{
+  return sxFilterClassOf<TsxMoneyOperationsFilterByPFCategory>();
+}
+
+QString TsxCustomPortfolioCategoryTab::FilterConditions(TsxMoneyCategoryRow* ACategory)
+{
+  if (!ACategory)
+    return {};
+  QString conditions = sxGUIDRoutines::GUIDToText(ACategory->ID());
+  AddSubRowConditions(ACategory, conditions);
+  return conditions;
+}
+
+int TsxCustomPortfolioCategoryTab::OpenTabAs(TsxCustomCategoryTabClass ATabClass, TsxMoneyPages* APages,
+                                              TsxMoneyCategoryRow* ACategory)
+{
+  if (!APages || !ACategory)
+    return -1;
+  return APages->AddCategoryTab(ATabClass, FilterClass(), ACategory, FilterConditions(ACategory));
 }

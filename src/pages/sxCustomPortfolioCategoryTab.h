@@ -16,6 +16,7 @@
 
 class QAction;
 class QMenu;
+class TsxMoneyPages;
 class TsxPortfolioControlGrid;
 class TsxPortfolioControlGridColumns;
 
@@ -32,6 +33,11 @@ public:
   TsxCustomPortfolioCategoryTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations, TsxMoneyCategoryRow* ACategory);
   ~TsxCustomPortfolioCategoryTab() override;
   const char* className() const override { return "TsxCustomPortfolioCategoryTab"; }
+
+  // What the pages get to open a portfolio tab: the filter by holding and its conditions, the
+  // row's ID and the IDs of every row below it.
+  static TsxCustomFilterClass FilterClass();
+  static QString FilterConditions(TsxMoneyCategoryRow* ACategory);
 
   // --- the accounting currency ---
   TsxAccountingCurrency AccCurrency() const { return FAccCurrency; }
@@ -75,6 +81,8 @@ public:
   QString GetBalanceText() const override;
 
 protected:
+  // Opens the tab of ATabClass on the row through the pages (or finds it open); -1 without either.
+  static int OpenTabAs(TsxCustomCategoryTabClass ATabClass, TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory);
   // The ticks of the menu, the link's currency and value, then the operation columns.
   void RefreshBalanceMenu();
 

@@ -49,15 +49,6 @@ void CollectDeposits(TsxCustomRow* ARow, std::vector<TsxPortfolioGridCategoryRow
   }
 }
 
-void AddSubRowConditions(TsxCustomRow* ARow, QString& AConditions)
-{
-  auto* tree = dynamic_cast<TsxTreeRow*>(ARow);
-  for (int i = 0; tree && i < tree->ChildRowsCount(); ++i) {
-    if (!tree->ChildRow(i)->ID().isNull())
-      AConditions += QStringLiteral("\r\n") + sxGUIDRoutines::GUIDToText(tree->ChildRow(i)->ID());
-    AddSubRowConditions(tree->ChildRow(i), AConditions);
-  }
-}
 
 } // namespace
 
@@ -78,28 +69,12 @@ TsxDepositListTab::~TsxDepositListTab()
 
 int TsxDepositListTab::OpenTab(TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory)
 {
-  if (!APages || !ACategory)
-    return -1;
-  return APages->AddCategoryTab(TabClass(), FilterClass(), ACategory, FilterConditions(ACategory));
+  return OpenTabAs(TabClass(), APages, ACategory);
 }
 
 TsxCustomCategoryTabClass TsxDepositListTab::TabClass()
 {
   return TsxCustomCategoryTab::CategoryClassOf<TsxDepositListTab>();
-}
-
-TsxCustomFilterClass TsxDepositListTab::FilterClass()
-{
-  return sxFilterClassOf<TsxMoneyOperationsFilterByPFCategory>();
-}
-
-QString TsxDepositListTab::FilterConditions(TsxMoneyCategoryRow* ACategory)
-{
-  if (!ACategory)
-    return {};
-  QString conditions = sxGUIDRoutines::GUIDToText(ACategory->ID());
-  AddSubRowConditions(ACategory, conditions);
-  return conditions;
 }
 
 // --- values --------------------------------------------------------------------------------------

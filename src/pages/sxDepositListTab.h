@@ -29,10 +29,8 @@ public:
   // takes the operations of the group's row and of every row under it. The page's index; -1
   // without a row.
   static int OpenTab(TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory);
-  // What OpenTab hands the pages: the tab class, the filter class and its conditions.
+  // The tab class OpenTab hands the pages, with the filter of every portfolio tab.
   static TsxCustomCategoryTabClass TabClass();
-  static TsxCustomFilterClass FilterClass();
-  static QString FilterConditions(TsxMoneyCategoryRow* ACategory);
 
   TsxMoneyLink* IncomeTotalLabel() const { return FIncomeTotalLabel; }
   QAction* GroupByOwnerItem() const { return pmiGroupByOwner; }

@@ -25,15 +25,6 @@ namespace {
 using MOT = TsxMoneyOperationType;
 using PCols = TsxPortfolioControlGridColumns;
 
-void AddSubRowConditions(TsxCustomRow* ARow, QString& AConditions)
-{
-  auto* tree = dynamic_cast<TsxTreeRow*>(ARow);
-  for (int i = 0; tree && i < tree->ChildRowsCount(); ++i) {
-    if (!tree->ChildRow(i)->ID().isNull())
-      AConditions += QStringLiteral("\r\n") + sxGUIDRoutines::GUIDToText(tree->ChildRow(i)->ID());
-    AddSubRowConditions(tree->ChildRow(i), AConditions);
-  }
-}
 
 double ValueOf(TsxCustomNode* ANode)
 {
@@ -95,28 +86,12 @@ int sxDepositTabLayout::InterestLabelLeft(int ABalanceLeft, int ABalanceWidth)
 
 int TsxDepositTab::OpenTab(TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory)
 {
-  if (!APages || !ACategory)
-    return -1;
-  return APages->AddCategoryTab(TabClass(), FilterClass(), ACategory, FilterConditions(ACategory));
+  return OpenTabAs(TabClass(), APages, ACategory);
 }
 
 TsxCustomCategoryTabClass TsxDepositTab::TabClass()
 {
   return TsxCustomCategoryTab::CategoryClassOf<TsxDepositTab>();
-}
-
-TsxCustomFilterClass TsxDepositTab::FilterClass()
-{
-  return sxFilterClassOf<TsxMoneyOperationsFilterByPFCategory>();
-}
-
-QString TsxDepositTab::FilterConditions(TsxMoneyCategoryRow* ACategory)
-{
-  if (!ACategory)
-    return {};
-  QString conditions = sxGUIDRoutines::GUIDToText(ACategory->ID());
-  AddSubRowConditions(ACategory, conditions);
-  return conditions;
 }
 
 TsxDepositGrid* TsxDepositTab::DepositGrid() const
