@@ -2,6 +2,7 @@
 
 #include "app/sxDataExportService.h"
 #include "app/sxAppManager.h"
+#include "app/sxAppManagerAggregated.h"
 #include "app/sxMoneyAppManager.h"
 #include "app/sxMoneyPagesAdapter.h"
 #include "app/sxSettingsPages.h"
@@ -293,12 +294,16 @@ int TsxTabsService::MakeTab(const TsxTabChoice& AChoice, TsxCustomGrid* AGrid, T
   const int index = pages->AddCategoryTab(tabClass, FilterClassOf(AChoice.Filter), ARow, argument);
   if (index < 0)
     return index;
-  if (auto* tab = dynamic_cast<TsxCustomCategoryTab*>(pages->GetTabInfo(index).PageContainer.data());
-      tab && AChoice.TabClass != TsxTabClassKind::tckTag) {
+  QWidget* page = pages->GetTabInfo(index).PageContainer.data();
+  if (auto* tab = dynamic_cast<TsxCustomCategoryTab*>(page); tab && AChoice.TabClass != TsxTabClassKind::tckTag) {
     tab->OnShowAtControlBoard = [this, AMoneyControl](TsxCustomCategoryTab* ATab) {
       ShowAtControlBoard(ATab, AMoneyControl);
     };
   }
+  // The deposits listed in a deposit-list tab offer the menus they have on the portfolio.
+  if (auto* list = dynamic_cast<TsxDepositListTab*>(page); list && list->AccGrid())
+    if (auto* facade = dynamic_cast<IsxAppManagerFacade*>(&AppManager()))
+      facade->AttachPopupMenusToGrid(list->AccGrid());
   return index;
 }
 

@@ -15,6 +15,7 @@
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxPortfolioControl.h"
 #include "pages/sxBindManager.h"
+#include "pages/sxDepositListTab.h"
 #include "pages/sxMoneyCategoryTabs.h"
 #include "pages/sxMoneyOperationsFilters.h"
 #include "pages/sxMoneyPages.h"
@@ -222,6 +223,26 @@ TEST_F(TabsServiceTest, APortfolioIDWithoutARowIsAnErrorAndAnAccountOpensItsAcco
   EXPECT_EQ(Tabs()->ShowPortfolioTab(cash->ID()), index) << "the same tab";
   EXPECT_EQ(Pages->PageCount(), count + 1);
   EXPECT_TRUE(Tabs()->MissingTabClasses().empty());
+}
+
+TEST_F(TabsServiceTest, ADepositGroupOpensItsListTabWhoseReviewOffersThePortfoliosMenus)
+{
+  auto* deposits = dynamic_cast<TsxTreeRow*>(Pages->Portfolio()->Investments()->Deposits());
+  ASSERT_NE(deposits, nullptr);
+  if (deposits->ID().isNull())
+    deposits->SetID(QUuid::createUuid());
+  for (int i = 0; i < 2; ++i) {
+    const TsxAppointment appointment{"TD" + QByteArray::number(i), QStringLiteral("Банк - Вклад %1").arg(i)};
+    TsxCustomRow* row = Pages->Portfolio()->GetRow(Pages->Portfolio()->AddNewRow(&appointment, deposits));
+    ASSERT_NE(row, nullptr);
+    row->SetID(QUuid::createUuid());
+  }
+  const int index = Tabs()->ShowPortfolioTab(deposits->ID());
+  ASSERT_GE(index, 0);
+  auto* list = dynamic_cast<TsxDepositListTab*>(TabAt(index));
+  ASSERT_NE(list, nullptr) << TabAt(index)->className();
+  ASSERT_NE(list->AccGrid(), nullptr);
+  EXPECT_TRUE(list->AccGrid()->OnNodeContextMenuPopup()) << "a right click in the review reaches the command service";
 }
 
 TEST_F(TabsServiceTest, TheSettingsAndBackupsPagesOpenOnceThroughShowTab)
