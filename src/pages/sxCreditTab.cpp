@@ -235,8 +235,9 @@ void TsxCreditTab::FillDiagram()
     dataRow->FactValues()->GetValues(f)->SetValue(fact);
     dataRow->PlanValues()->GetValues(f)->SetValue(running ? ValueOf(NodeAt(grid->CreditSummary(), planCol)) : 0);
   }
-  // 7. The Y axis follows the values.
-  chart->UpdateAxisYPoints();
+  // 7. The Y axis follows the values: its points are made anew from the data row, since the
+  // rows were just recreated and an update would only re-check the points already there.
+  chart->RebuildAxisYPoints();
 }
 
 // --- the operations --------------------------------------------------------------------------

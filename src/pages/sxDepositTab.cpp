@@ -312,7 +312,9 @@ void TsxDepositTab::FillChart(TsxCustom2DPeriodicChart* AChart, TsxMoneyAnalytic
       interest->FactValues()->GetValues(f)->SetValue(ValueOf(AInterest->GetNode(factCol)));
     }
   }
-  AChart->UpdateAxisYPoints();
+  // The points of both data rows' values: the rows were just refilled, and an update would
+  // only re-check the points already there.
+  AChart->RebuildAxisYPoints();
 }
 
 void TsxDepositTab::EnableSeriesOf(TsxCustom2DPeriodicChart* AChart, TsxVisualGrid* AGrid, int ARowIndex, bool AEnabled)

@@ -577,8 +577,10 @@ void TsxCustomSmartTab::PlaceBalanceLabel()
 bool TsxCustomSmartTab::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
   const bool result = TsxCustomCategoryTab::eventFilter(AWatched, AEvent);
+  // The header's new size lays out the tab's controls, its own labels among them (a deposit's
+  // interest beside the balance): the subclasses' layout runs from here.
   if (AEvent->type() == QEvent::Resize && AWatched == Header())
-    PlaceBalanceLabel();
+    ArrangeControls();
   return result;
 }
 

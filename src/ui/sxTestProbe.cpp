@@ -14,6 +14,8 @@
 #include "charts/sxChartDataRows.h"
 #include "charts/sxCustomChart.h"
 #include "charts/sxCustomDiagram.h"
+#include "pages/sxAccountListTab.h"
+#include "pages/sxInvestReviewGrid.h"
 #include "pages/sxSmartTabs.h"
 #include "pages/sxToggleView.h"
 #include "ui/frmMoneyOperation.h"
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -426,9 +429,52 @@ QString Tab(TfrmMain* AForm)
         for (int i = 0; i < facts->Count(); ++i)
           bars += rows->GetDataRowValues(0, i, false) != 0 ? 1 : 0;
     reply += Line(QStringLiteral("tab.bars"), QString::number(bars));
+    // Every value the chart holds, plan and fact, of every data row: the points of its lines
+    // and the bars of its columns.
+    int points = 0;
+    if (TsxChartDataRows* rows = chart ? chart->DataRows() : nullptr)
+      for (int r = 0; r < rows->Count(); ++r)
+        for (const bool plan : {false, true})
+          if (TsxFormulaValuesCollection* values = rows->GetDataRows(r)->GetValues(plan))
+            for (int i = 0; i < values->Count(); ++i)
+              points += rows->GetDataRowValues(r, i, plan) != 0 ? 1 : 0;
+    reply += Line(QStringLiteral("tab.points"), QString::number(points));
+    reply += Line(QStringLiteral("tab.chart"), chart ? QString::fromLatin1(chart->className()) : QString());
+    reply += Line(QStringLiteral("tab.chart.shown"),
+                  smart->DataDiagram() && smart->DataDiagram()->isVisible() ? QStringLiteral("1") : QStringLiteral("0"));
     reply += Line(QStringLiteral("tab.rebuilds"), QString::number(smart->RebuildCount()));
   }
+  if (auto* list = dynamic_cast<TsxAccountListTab*>(tab)) {
+    TsxVisualGrid* review = list->AccGrid();
+    reply += Line(QStringLiteral("tab.review.rows"), QString::number(review ? review->RowCount() : 0));
+    reply += Line(QStringLiteral("tab.review.shown"),
+                  review && review->isVisible() ? QStringLiteral("1") : QStringLiteral("0"));
+  }
   return reply;
+}
+
+// The items of the context menu that shows now (a window of its own titled "Меню"), from the
+// top, with where each lies on the screen.
+QString Menu()
+{
+  QString reply;
+  int shown = 0;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible() || window->windowTitle() != QStringLiteral("Меню"))
+      continue;
+    ++shown;
+    QList<QLabel*> items = window->findChildren<QLabel*>();
+    std::sort(items.begin(), items.end(),
+              [](const QLabel* A, const QLabel* B) { return A->mapToGlobal(QPoint()).y() < B->mapToGlobal(QPoint()).y(); });
+    int index = 0;
+    for (const QLabel* item : items)
+      if (item->isVisible()) {
+        reply += Line(QStringLiteral("item.%1").arg(index), item->text());
+        reply += Line(QStringLiteral("rect.%1").arg(index), RectText(GlobalRect(item, item->rect())));
+        ++index;
+      }
+  }
+  return Line(QStringLiteral("menus"), QString::number(shown)) + reply;
 }
 
 void Poll(TfrmMain* AForm, const QString& AFolder)
@@ -463,6 +509,8 @@ QString Answer(TfrmMain* AForm, const QString& ARequest)
       return Rows(AForm, ARequest.mid(5).trimmed());
     if (ARequest == QLatin1String("tab"))
       return Tab(AForm);
+    if (ARequest == QLatin1String("menu"))
+      return Menu();
     if (ARequest.startsWith(QLatin1String("painted ")))
       return Painted(AForm, ARequest.mid(8).trimmed());
     if (ARequest.startsWith(QLatin1String("at "))) {

@@ -31,7 +31,14 @@
 //   tab                        tab= (the active category tab's class; empty for another page),
 //                              tab.title=, tab.operations= (in its list), tab.view= (the
 //                              switch on), switch.<view>=x,y,w,h (global), tab.bars= (periods
-//                              with a fact bar of the category), tab.rebuilds=
+//                              with a fact bar of the category), tab.points= (the chart's
+//                              non-zero values, plan and fact, of all its data rows),
+//                              tab.chart= (the chart's class), tab.chart.shown= (1 when its
+//                              diagram is on the screen), tab.rebuilds=; for a list of
+//                              holdings tab.review.rows= (its review grid's rows) and
+//                              tab.review.shown= (1 when the review is on the screen)
+//   menu                       menus= (the context menus showing), item.N=<text> and
+//                              rect.N=x,y,w,h (global) of their items from the top
 //   painted <grid>             what the renderer last drew, as it stands on the screen, in
 //     <grid>: money, operations  every cell of the grid whose text lies whole on the screen:
 //     or portfolio               shown= (1 when the grid is on the screen), rect= (its shown

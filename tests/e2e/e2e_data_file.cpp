@@ -1,11 +1,19 @@
 // Writes a user's data file of N operations through the system's own API, for the end-to-end
 // test to open in the real program:
-//   tallyra_e2e_data_file <folder> <N>
+//   tallyra_e2e_data_file <folder> <N> [--portfolio]
 // The manager makes a new file in <folder> (the built-in categories, given IDs), then N
 // operations over ten years ending with the current one go to five expense categories and the
 // job incomes from the cash and the bank account, through a bare operations list and history.
+// With --portfolio the file also holds a targeted loan ("Кредит на машину": taken in January of
+// the current year, a repayment planned for every month after it and made in every month before
+// the current one) and two deposits ("Вклад Альфа", "Вклад Бета": money brought in early in the
+// year and interest earned every month since).
 
 #include "sxBenchOperations.h"
+#include "core/sxConstants.h"
+#include "core/sxMoneyInstruments.h"
+#include "money/sxPortfolioCategoryRow.h"
+#include "grid/sxTreeRow.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxFile.h"
 #include "core/sxModules.h"
@@ -17,6 +25,7 @@
 #include "pages/sxMoneyPages.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <cstdio>
 #include <cstdlib>
@@ -34,11 +43,102 @@ QUuid IdOf(TsxCustomRow* ARow)
   return ARow->ID();
 }
 
-void MakeDataFile(const QString& AFolder, int AN)
+TDateTime Day(int AYear, int AMonth, int ADay)
+{
+  TDateTime result = 0;
+  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
+  return result;
+}
+
+// A holding of kind AKind in the main currency, shown, as a user adds one.
+QUuid AddHolding(TsxPortfolioControl* APortfolio, TsxCustomRow* AKind, const QByteArray& ACode, const QString& ATitle)
+{
+  const TsxAppointment appointment{AKind->Appointment() + ':' + ACode, ATitle};
+  auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(APortfolio->GetRow(APortfolio->AddNewRow(&appointment, AKind)));
+  if (!row)
+    throw std::runtime_error("no holding was added");
+  row->SetVisible(true);
+  if (const TsxCurrencyList* list = APortfolio->GridCurrencyList(); list && list->MainCurrency())
+    row->SetCurrencyID(list->MainCurrency()->ID());
+  row->SetUserbyAdded(true);
+  if (TsxCategoryRowConfig* config = row->UserConfig())
+    config->SetHidden(false);
+  row->SetID(QUuid::createUuid());
+  // Its groups open, as the user who added it left them (a new file keeps the loans collapsed).
+  for (TsxCustomRow* parent = row->GetParentRow(); parent; parent = parent->GetParentRow())
+    if (auto* tree = dynamic_cast<TsxTreeRow*>(parent))
+      tree->SetCollapsed(false);
+  APortfolio->SetDataChanged();
+  return row->ID();
+}
+
+struct TsxHoldings
+{
+  QUuid Loan;
+  std::vector<QUuid> Deposits;
+  QUuid MovementCash;        // the money control's row of moves between accounts
+  QUuid MovementInvestments; // ... and of moves into investments
+  QUuid Interest;            // the incomes row the deposits' interest goes to
+  QUuid Cash;                // the account the loan and the deposits are paid from
+};
+
+TsxMoneyOperationInfo Moved(const QUuid& AHolding, const QUuid& ACategory, const QUuid& AAccount, double ASum,
+                            TDateTime ADate, bool APlan)
+{
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType =
+    ASum >= 0 ? TsxMoneyOperationType::mtpPortfolioIncPos : TsxMoneyOperationType::mtpPortfolioDecPos;
+  info.CategoryID = ACategory;
+  info.AccountID = AAccount;
+  info.PortfolioCategoryID = AHolding;
+  info.OperationDate = ADate;
+  info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = ASum;
+  info.IsPlan = APlan;
+  return info;
+}
+
+// The loan's and the deposits' operations, all in the shown year up to today.
+std::vector<TsxMoneyOperationInfo> PortfolioOperations(const TsxHoldings& AHoldings, int AYear)
+{
+  const QDate today = QDate::currentDate();
+  const int thisMonth = today.year() == AYear ? today.month() : 12;
+  std::vector<TsxMoneyOperationInfo> infos;
+  infos.push_back(Moved(AHoldings.Loan, AHoldings.MovementCash, AHoldings.Cash, 300000, Day(AYear, 1, 15), false));
+  for (int month = 2; month <= 12; ++month) {
+    TsxMoneyOperationInfo plan = Moved(AHoldings.Loan, AHoldings.MovementCash, AHoldings.Cash, -25000,
+                                       Day(AYear, month, 10), true);
+    plan.ChargeCurrencySum = 2000;
+    infos.push_back(plan);
+    if (month < thisMonth) {
+      TsxMoneyOperationInfo fact = plan;
+      fact.OperationID = QUuid::createUuid();
+      fact.IsPlan = false;
+      infos.push_back(fact);
+    }
+  }
+  for (std::size_t d = 0; d < AHoldings.Deposits.size(); ++d) {
+    const QUuid& deposit = AHoldings.Deposits[d];
+    const int opened = 1 + static_cast<int>(d);
+    const double sum = 100000.0 / static_cast<double>(d + 1);
+    infos.push_back(
+      Moved(deposit, AHoldings.MovementInvestments, AHoldings.Cash, sum, Day(AYear, opened, 5), false));
+    for (int month = opened + 1; month <= thisMonth; ++month) {
+      TsxMoneyOperationInfo interest =
+        Moved(deposit, AHoldings.Interest, sxConstants::CapitalizationAccountID, sum * 0.01, Day(AYear, month, 5), false);
+      interest.OperationType = TsxMoneyOperationType::mtpIncomes;
+      infos.push_back(interest);
+    }
+  }
+  return infos;
+}
+
+void MakeDataFile(const QString& AFolder, int AN, bool APortfolio)
 {
   QDir().mkpath(AFolder);
   sxBench::TsxOperationTargets targets;
   int shownYear = 0;
+  TsxHoldings holdings;
   {
     auto pages = std::make_unique<TsxMoneyPages>();
     pages->SetFileFolder(AFolder);
@@ -53,12 +153,28 @@ void MakeDataFile(const QString& AFolder, int AN)
     targets.Incomes.push_back(IdOf(control->Incomes()->JobIncomes()));
     targets.Accounts = sxBench::TwoAccounts(pages->Portfolio());
     shownYear = control->Year();
+    if (APortfolio) {
+      TsxPortfolioControl* portfolio = pages->Portfolio();
+      holdings.Loan = AddHolding(portfolio, portfolio->Credits()->Targeted(), "E2ELOAN", QStringLiteral("Кредит на машину"));
+      holdings.Deposits.push_back(AddHolding(portfolio, portfolio->Investments()->Deposits(), "E2EDEP1",
+                                             QStringLiteral("Вклад Альфа")));
+      holdings.Deposits.push_back(AddHolding(portfolio, portfolio->Investments()->Deposits(), "E2EDEP2",
+                                             QStringLiteral("Вклад Бета")));
+      holdings.MovementCash = IdOf(control->Movement()->Accounts()->Cash());
+      holdings.MovementInvestments = IdOf(control->Movement()->Investments());
+      holdings.Interest = targets.Incomes[0];
+      holdings.Cash = targets.Accounts[0];
+    }
     manager->Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
     manager.reset();
     pages.reset();
     TsxBindManager::Reset();
   }
-  sxBench::WriteOperations(QDir(AFolder).filePath(cFileName), shownYear, 10, AN, static_cast<unsigned>(AN), targets);
+  std::vector<TsxMoneyOperationInfo> infos = sxBench::MakeOperations(shownYear, 10, AN, static_cast<unsigned>(AN), targets);
+  if (APortfolio)
+    for (TsxMoneyOperationInfo& info : PortfolioOperations(holdings, shownYear))
+      infos.push_back(std::move(info));
+  sxBench::WriteInfos(QDir(AFolder).filePath(cFileName), shownYear, infos);
   TsxFiles::Clear();
 }
 
@@ -68,14 +184,15 @@ int main(int argc, char** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (argc != 3 || std::atoi(argv[2]) <= 0) {
-    std::fprintf(stderr, "usage: tallyra_e2e_data_file <folder> <number of operations>\n");
+  const bool portfolio = argc == 4 && QByteArray(argv[3]) == "--portfolio";
+  if ((argc != 3 && !portfolio) || std::atoi(argv[2]) <= 0) {
+    std::fprintf(stderr, "usage: tallyra_e2e_data_file <folder> <number of operations> [--portfolio]\n");
     return 2;
   }
   sxModules::InitialiseAll();
   int code = 0;
   try {
-    MakeDataFile(QString::fromLocal8Bit(argv[1]) + QLatin1Char('/'), std::atoi(argv[2]));
+    MakeDataFile(QString::fromLocal8Bit(argv[1]) + QLatin1Char('/'), std::atoi(argv[2]), portfolio);
   } catch (const std::exception& E) {
     std::fprintf(stderr, "the data file was not made: %s\n", E.what());
     code = 1;

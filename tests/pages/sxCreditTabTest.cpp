@@ -6,6 +6,7 @@
 
 #include "charts/sxChartDataRows.h"
 #include "charts/sxChartValues.h"
+#include "charts/sxChartAxis.h"
 #include "charts/sxCustom2DPeriodicChart.h"
 #include "pages/sxBurndownGrid.h"
 #include "pages/sxCustomPages.h"
@@ -157,6 +158,8 @@ TEST_F(CreditTabTest, ALoanTakenInMayRunsFromMayAndItsPlanLineStartsAtTheCalcula
     EXPECT_DOUBLE_EQ(Plan(tab, month), -11000) << month;
     EXPECT_DOUBLE_EQ(Fact(tab, month), 0) << month;
   }
+  // The Y axis holds a point at the debt, so that its scale reaches it.
+  EXPECT_GE(tab->BurndownChart()->AxisY()->Points()->IndexOfValue(127000), 0);
 
   // A payment made after the tab opened reaches the grid and the chart.
   ASSERT_NE(Grids->Add(LoanOperation(-11000, Date(2025, 6, 11), false, 1000)), nullptr);

@@ -6,6 +6,7 @@
 
 #include "charts/sxChartDataRows.h"
 #include "charts/sxChartValues.h"
+#include "charts/sxChartAxis.h"
 #include "charts/sxCustom2DPeriodicChart.h"
 #include "pages/sxCustomPages.h"
 #include "pages/sxMoneyPages.h"
@@ -13,6 +14,7 @@
 #include "sxBoundGrids.h"
 
 #include <QCoreApplication>
+#include <QResizeEvent>
 
 namespace {
 
@@ -159,6 +161,10 @@ TEST_F(DepositTabTest, TheChartShowsTheBalanceAndTheInterestOfEveryPeriodFromThe
     EXPECT_DOUBLE_EQ(Fact(tab, 1, month), at(interest)) << month;
     EXPECT_DOUBLE_EQ(Plan(tab, 0, month), month == 9 ? 2000 : 0) << month;
   }
+  // The Y axis holds a point at each of those values, so that its scale reaches the highest.
+  TsxChartAxisPoints* axis = tab->PeriodicChart()->AxisY()->Points();
+  for (const double value : {7000.0, 10000.0, 2000.0, 150.0})
+    EXPECT_GE(axis->IndexOfValue(value), 0) << value;
 
   // A new interest payment reaches the chart at the next rebuild.
   ASSERT_NE(Grids->Add(Interest(40, Date(2025, 8, 31))), nullptr);
@@ -182,6 +188,13 @@ TEST_F(DepositTabTest, TheInterestLabelShowsAPositiveTotalWithAPlusAndNothingFor
   EXPECT_TRUE(text.contains(QStringLiteral("+250"))) << text.toStdString();
   // The header names the deposit.
   EXPECT_TRUE(tab->HeaderLabel()->text().startsWith(Deposit()->Title())) << tab->HeaderLabel()->text().toStdString();
+  // Once the header has its size, the interest stands at the balance's top, beside it.
+  QResizeEvent resized(QSize(1000, 80), tab->Header()->size());
+  QCoreApplication::sendEvent(tab->Header(), &resized);
+  const TsxMoneyLink* balance = tab->BalanceLabel();
+  ASSERT_NE(balance, nullptr);
+  EXPECT_EQ(tab->IncomeTotalLabel()->pos(),
+            QPoint(sxDepositTabLayout::InterestLabelLeft(balance->x(), balance->width()), balance->y()));
 }
 
 TEST_F(DepositTabTest, UntickingTheInterestRowDisablesTheBarsAndTickingItEnablesThemAgain)
