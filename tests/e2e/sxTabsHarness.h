@@ -1,0 +1,262 @@
+#pragma once
+// What the end-to-end tests of the tabs share: an X server of their own with a sandboxed home,
+// the real program started in it with the test probe on, the probe's answers, and the tools
+// (xdotool, import) run against that display.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace sxTabsHarness {
+
+using TsxReply = QMap<QString, QString>;
+
+inline QString Tool(const QString& AName)
+{
+  const QString path = QStandardPaths::findExecutable(AName);
+  if (path.isEmpty())
+    ADD_FAILURE() << AName.toStdString() << " is missing (apt-get install xvfb xdotool imagemagick)";
+  return path;
+}
+
+inline int RunTool(const QString& AProgram, const QStringList& AArgs, const QProcessEnvironment& AEnv,
+            int ATimeoutMs = 30000, QByteArray* AOutput = nullptr)
+{
+  QProcess process;
+  process.setProcessEnvironment(AEnv);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(AProgram, AArgs);
+  if (!process.waitForFinished(ATimeoutMs)) {
+    process.kill();
+    process.waitForFinished();
+    return -1;
+  }
+  if (AOutput)
+    *AOutput = process.readAll();
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// Xvfb on a display of its own choosing, and a sandboxed home under it.
+class TsxScreen
+{
+public:
+  explicit TsxScreen(const QString& AName) : FHome(QStringLiteral(TALLYRA_E2E_WORK) + QLatin1Char('/') + AName + QStringLiteral("-XXXXXX"))
+  {
+    const QString xvfb = Tool(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+      return;
+    FServer.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray number;
+    while (clock.elapsed() < 20000 && !number.contains('\n') && FServer.state() != QProcess::NotRunning) {
+      FServer.waitForReadyRead(200);
+      number += FServer.readAllStandardOutput();
+    }
+    if (!number.trimmed().isEmpty())
+      FDisplay = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+  }
+  ~TsxScreen()
+  {
+    if (::testing::Test::HasFailure()) {
+      FHome.setAutoRemove(false);
+      std::fprintf(stderr, "kept for a look: %s\n", qPrintable(FHome.path()));
+    }
+    if (FServer.state() != QProcess::NotRunning) {
+      FServer.terminate();
+      if (!FServer.waitForFinished(5000)) {
+        FServer.kill();
+        FServer.waitForFinished();
+      }
+    }
+  }
+  TsxScreen(const TsxScreen&) = delete;
+  TsxScreen& operator=(const TsxScreen&) = delete;
+
+  const QString& Display() const { return FDisplay; }
+  QString Home() const { return FHome.path(); }
+  QString DataFolder() const { return Home() + QStringLiteral("/Documents/TallyraFiles"); }
+  QString ProbeFolder() const { return Home() + QStringLiteral("/probe"); }
+
+  QProcessEnvironment Environment() const
+  {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), Home());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Home() + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), Home() + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), Home() + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Home() + QStringLiteral("/run"));
+    QDir().mkpath(Home() + QStringLiteral("/run"));
+    QFile::setPermissions(Home() + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("DISPLAY"), FDisplay);
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+      env.insert(QString::fromLatin1(proxy), QStringLiteral("http://127.0.0.1:9"));
+    env.insert(QStringLiteral("TALLYRA_TEST_PROBE"), ProbeFolder());
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return env;
+  }
+
+  bool XDo(const QStringList& AArgs) const
+  {
+    const QString tool = Tool(QStringLiteral("xdotool"));
+    return !tool.isEmpty() && RunTool(tool, AArgs, Environment()) == 0;
+  }
+  // The geometry of the visible window titled exactly ATitle; empty while there is none.
+  QRect VisibleWindow(const QString& ATitle) const
+  {
+    const QString tool = Tool(QStringLiteral("xdotool"));
+    QByteArray ids;
+    if (tool.isEmpty() || RunTool(tool,
+                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QStringLiteral("^") + ATitle + QStringLiteral("$")},
+                                  Environment(), 30000, &ids) != 0)
+      return {};
+    const QList<QByteArray> list = ids.split('\n');
+    if (list.isEmpty() || list.first().trimmed().isEmpty())
+      return {};
+    QByteArray shell;
+    RunTool(tool, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(list.first().trimmed())},
+            Environment(), 30000, &shell);
+    QMap<QString, int> values;
+    for (const QByteArray& line : shell.split('\n'))
+      if (const qsizetype eq = line.indexOf('='); eq > 0)
+        values.insert(QString::fromLatin1(line.left(eq)), line.mid(eq + 1).trimmed().toInt());
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
+                 values.value(QStringLiteral("HEIGHT")));
+  }
+  bool ClickAt(const QPoint& APoint, int AButton = 1) const
+  {
+    return XDo({QStringLiteral("mousemove"), QString::number(APoint.x()), QString::number(APoint.y()),
+                QStringLiteral("click"), QString::number(AButton)});
+  }
+  QImage Screenshot(const QString& AFile) const
+  {
+    const QString import = Tool(QStringLiteral("import"));
+    if (import.isEmpty() || RunTool(import, {QStringLiteral("-window"), QStringLiteral("root"), AFile}, Environment()))
+      return {};
+    return QImage(AFile);
+  }
+
+private:
+  QTemporaryDir FHome;
+  QProcess FServer;
+  QString FDisplay;
+};
+
+// The running program and its probe.
+class TsxProgram
+{
+public:
+  explicit TsxProgram(const TsxScreen& AScreen) : FScreen(AScreen)
+  {
+    QDir().mkpath(AScreen.ProbeFolder());
+    FProcess.setProcessEnvironment(AScreen.Environment());
+    FProcess.setProcessChannelMode(QProcess::MergedChannels);
+    FProcess.start(QStringLiteral(TALLYRA_PROGRAM_PATH), {});
+  }
+  ~TsxProgram()
+  {
+    if (FProcess.state() != QProcess::NotRunning) {
+      FProcess.kill();
+      FProcess.waitForFinished();
+    }
+  }
+  TsxProgram(const TsxProgram&) = delete;
+  TsxProgram& operator=(const TsxProgram&) = delete;
+
+  bool Running() const { return FProcess.state() != QProcess::NotRunning; }
+  bool WaitExit(int ATimeoutMs) { return FProcess.waitForFinished(ATimeoutMs); }
+
+  TsxReply Ask(const QString& ARequest)
+  {
+    const QString reply = File(QStringLiteral("reply"));
+    QFile::remove(reply);
+    {
+      QFile request(File(QStringLiteral("request.tmp")));
+      if (!request.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+      request.write(ARequest.toUtf8());
+    }
+    QFile::rename(File(QStringLiteral("request.tmp")), File(QStringLiteral("request")));
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(reply)) {
+      if (clock.elapsed() > 10000 || !Running()) {
+        QFile::remove(File(QStringLiteral("request")));
+        return {};
+      }
+      QThread::msleep(20);
+    }
+    QFile file(reply);
+    if (!file.open(QIODevice::ReadOnly))
+      return {};
+    TsxReply result;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      const qsizetype eq = line.indexOf(QLatin1Char('='));
+      if (eq > 0)
+        result.insert(line.left(eq), line.mid(eq + 1));
+    }
+    file.close();
+    QFile::remove(reply);
+    return result;
+  }
+  TsxReply WaitFor(const QString& ARequest, const std::function<bool(const TsxReply&)>& APredicate,
+                   int ATimeoutMs = 15000)
+  {
+    QElapsedTimer clock;
+    clock.start();
+    TsxReply reply;
+    do {
+      reply = Ask(ARequest);
+      if (!reply.isEmpty() && APredicate(reply))
+        return reply;
+      QThread::msleep(50);
+    } while (clock.elapsed() < ATimeoutMs && Running());
+    return reply;
+  }
+  TsxReply WaitStarted()
+  {
+    return WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("starting")) == "0"; },
+                   60000);
+  }
+
+private:
+  QString File(const QString& AName) const { return QDir(FScreen.ProbeFolder()).filePath(AName); }
+
+  const TsxScreen& FScreen;
+  QProcess FProcess;
+};
+
+inline QRect RectOf(const QString& AText)
+{
+  const QStringList parts = AText.split(QLatin1Char(','));
+  return parts.size() == 4 ? QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt()) : QRect();
+}
+
+inline std::string Describe(const TsxReply& AReply)
+{
+  QString text;
+  for (auto it = AReply.begin(); it != AReply.end(); ++it)
+    text += it.key() + QLatin1Char('=') + it.value() + QStringLiteral("; ");
+  return text.isEmpty() ? std::string("(no answer)") : text.toStdString();
+}
+
+} // namespace sxTabsHarness
