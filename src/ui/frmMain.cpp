@@ -40,6 +40,8 @@
 #include "ui/sxEntityEditDialogs.h"
 #include "ui/sxAppSysMenu.h"
 #include "ui/sxKeyPreview.h"
+#include "ui/sxMainActions.h"
+#include "ui/sxOperationMenus.h"
 #include "ui/sxMainFormHandlers.h"
 #include "ui/sxMainFormTabs.h"
 #include "ui/sxOperationEditingHost.h"
@@ -236,6 +238,8 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
     dataFile->SetOnLoadFailed([this](TsxDataFileService*, const QString& AMessage) { AppLoadFailed(AMessage); });
   WirePages();
   WireManager();
+  FActions = new TsxMainActions(*this);
+  FOperationMenus = new TsxOperationMenus(*this, *FActions);
   sxMainFormTabs::Install(this, FApp.get());
   FBaseCaption = windowTitle();
   FcbSelectedYear = new QComboBox(this);

@@ -18,6 +18,8 @@ class IsxAction;
 class IsxActionContext;
 class IsxActionSubject;
 class TsxMoneyAppManager;
+class TsxMainActions;
+class TsxOperationMenus;
 class TsxMoneyPagesOperationHost;
 class TsxCustomNode;
 
@@ -59,6 +61,10 @@ public:
   TfrmFullScreenTopToolbar* FullScreenToolbar() const { return FToolbar.get(); }
   // The year link at the top right, hidden in full screen.
   TsxYearLink* YearLink() const { return FlnkYear; }
+  // The window's commands (actions by name, new income and expense, tags).
+  TsxMainActions* Actions() const { return FActions; }
+  // The operations' context menu and its group menus.
+  TsxOperationMenus* OperationMenus() const { return FOperationMenus; }
 
   // The unsaved-changes question; false when the user cancelled. A save that does not reach
   // the disk raises.
@@ -144,6 +150,8 @@ private:
   QMenu* FSysMenuPopup = nullptr; // a child widget
   std::unique_ptr<TfrmFullScreenTopToolbar> FToolbar; // a window of its own
   TsxYearLink* FlnkYear = nullptr; // a child widget
+  TsxMainActions* FActions = nullptr;           // a child object
+  TsxOperationMenus* FOperationMenus = nullptr; // a child object
   void PlaceYearLink();
   bool FLogFailureReported = false;
   TsxMoneyPage FRequestedPage = TsxMoneyPage::mpgUnknown;
