@@ -5,6 +5,7 @@
 #   make fuzz   fuzz the load path of data files for FUZZ_SECONDS (clang, in build-fuzz)
 #   make bench-open   time the real program's opening of 150,000 and 15,000 operations
 #   make screenshots  remake the pictures in docs/ from a sample data file
+#   make install      install the program, its launcher and its icon under PREFIX (~/.local)
 
 BUILD_DIR ?= build
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
@@ -13,7 +14,7 @@ PACKAGES  := cmake ninja-build g++ ccache qt6-base-dev libpugixml-dev zlib1g-dev
              xvfb xauth xdotool imagemagick libx11-dev libxcb1-dev locales
 SUDO      := $(shell [ "$$(id -u)" = "0" ] || echo sudo)
 
-.PHONY: deps configure build test run bench bench-open screenshots ru-locale tsan asan fuzz clean format
+.PHONY: deps configure build test run install bench bench-open screenshots ru-locale tsan asan fuzz clean format
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -43,6 +44,20 @@ run: build
 	else \
 	  $(BUILD_DIR)/tallyra; \
 	fi
+
+# The program as PREFIX/bin/tallyra, its icon under PREFIX/share/icons and its launcher in
+# PREFIX/share/applications, which starts that program (the program's own launcher on the
+# desktop then points there too, also when it is started from the build folder).
+PREFIX ?= $(HOME)/.local
+install: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tallyra
+	install -D -m 755 $(BUILD_DIR)/tallyra "$(DESTDIR)$(PREFIX)/bin/tallyra"
+	install -D -m 644 data/tallyra.svg "$(DESTDIR)$(PREFIX)/share/icons/hicolor/scalable/apps/tallyra.svg"
+	mkdir -p "$(DESTDIR)$(PREFIX)/share/applications"
+	sed -e 's|@PROGRAM@|$(PREFIX)/bin/tallyra|' -e 's|@FOLDER@|$(PREFIX)/bin|' \
+	    -e 's|@ICON@|$(PREFIX)/share/icons/hicolor/scalable/apps/tallyra.svg|' \
+	    data/Tallyra.desktop.in > "$(DESTDIR)$(PREFIX)/share/applications/Tallyra.desktop"
+	chmod 644 "$(DESTDIR)$(PREFIX)/share/applications/Tallyra.desktop"
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b" || exit 1; done

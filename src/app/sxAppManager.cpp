@@ -157,6 +157,61 @@ bool sxAppConfig::IsRemovableUpdateLeftover(const QString& AFileName, const QStr
 }
 
 // ---------------------------------------------------------------------------------------
+// sxLauncher
+
+QString sxLauncher::InstalledProgram(const QString& APrefix)
+{
+  return QDir::cleanPath(APrefix + QStringLiteral("/bin/tallyra"));
+}
+
+QString sxLauncher::InstalledIcon(const QString& APrefix)
+{
+  return QDir::cleanPath(APrefix + QStringLiteral("/share/icons/hicolor/scalable/apps/tallyra.svg"));
+}
+
+std::optional<sxLauncher::TsxLauncherTarget> sxLauncher::ChooseTarget(
+  const QString& ARunningProgram, const QStringList& ADataFolders, const std::function<bool(const QString&)>& AIsFile)
+{
+  if (!ARunningProgram.isEmpty()) {
+    const QString running = QDir::cleanPath(ARunningProgram);
+    const QString folder = running.section(QLatin1Char('/'), 0, -2);
+    if (folder.section(QLatin1Char('/'), -1) == QLatin1String("bin")) {
+      const QString icon = InstalledIcon(folder + QStringLiteral("/.."));
+      if (AIsFile(icon))
+        return TsxLauncherTarget{running, icon};
+    }
+  }
+  for (const QString& data : ADataFolders) {
+    if (data.isEmpty())
+      continue;
+    const QString prefix = data + QStringLiteral("/..");
+    const QString program = InstalledProgram(prefix);
+    const QString icon = InstalledIcon(prefix);
+    if (AIsFile(program) && AIsFile(icon))
+      return TsxLauncherTarget{program, icon};
+  }
+  return std::nullopt;
+}
+
+QString sxLauncher::LauncherText(const TsxLauncherTarget& ATarget)
+{
+  const QString folder = ATarget.Program.section(QLatin1Char('/'), 0, -2);
+  return QStringLiteral("[Desktop Entry]\n"
+                        "Type=Application\n"
+                        "Name=%1\n"
+                        "GenericName=Учёт личных финансов\n"
+                        "Comment=%2\n"
+                        "Exec=%3\n"
+                        "Path=%4\n"
+                        "Icon=%5\n"
+                        "Terminal=false\n"
+                        "Categories=Office;Finance;\n")
+    .arg(QStringLiteral(TALLYRA_PRODUCT_NAME),
+         oneLine(QStringLiteral(TALLYRA_PRODUCT_NAME ": ") + cProductSubtitle + QLatin1Char('!')),
+         execQuoted(ATarget.Program), oneLine(folder), oneLine(ATarget.Icon));
+}
+
+// ---------------------------------------------------------------------------------------
 // TsxCustomAppManager
 
 const QString TsxCustomAppManager::cLauncherFileName = QStringLiteral("Tallyra.desktop");
@@ -404,23 +459,12 @@ bool TsxCustomAppManager::UnRegisterService(TsxCustomAppService* AService)
   return true;
 }
 
-void TsxCustomAppManager::WriteLauncher(const QString& AFolder) const
+void TsxCustomAppManager::WriteLauncher(const QString& AFolder, const QString& AText) const
 {
   sxFileSystemRoutines::ForceDirectories(AFolder);
   const QString path = sxFileSystemRoutines::ConcatPath(AFolder, cLauncherFileName);
-  const QFileInfo executable(FAppUpdater->AppFileName());
-  const QString text = QStringLiteral("[Desktop Entry]\n"
-                                      "Type=Application\n"
-                                      "Name=%1\n"
-                                      "Comment=%2\n"
-                                      "Exec=%3\n"
-                                      "Path=%4\n"
-                                      "Terminal=false\n")
-                         .arg(QStringLiteral(TALLYRA_PRODUCT_NAME),
-                              oneLine(QStringLiteral(TALLYRA_PRODUCT_NAME ": ") + cProductSubtitle + QLatin1Char('!')),
-                              execQuoted(executable.absoluteFilePath()), oneLine(executable.absolutePath()));
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+  if (!file.open(QIODevice::WriteOnly) || file.write(AText.toUtf8()) < 0 || !file.commit())
     sxNotificator::Error<EsxFileOperationError>(
       QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, file.errorString()));
   QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
@@ -429,12 +473,20 @@ void TsxCustomAppManager::WriteLauncher(const QString& AFolder) const
 void TsxCustomAppManager::RefreshShellLinkFile()
 {
   try {
+    const auto target = sxLauncher::ChooseTarget(
+      FAppUpdater->AppFileName(), QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation),
+      [](const QString& AFile) { return QFileInfo(AFile).isFile(); });
+    if (!target) {
+      LogEvent(QStringLiteral("Ярлык программы не обновлён: программа не установлена (make install)."));
+      return;
+    }
+    const QString text = sxLauncher::LauncherText(*target);
     const QString desktop = sxFolders::DesktopFolder();
     if (!desktop.isEmpty() && QFileInfo(desktop).isDir())
-      WriteLauncher(desktop);
+      WriteLauncher(desktop, text);
     const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
     if (!applications.isEmpty())
-      WriteLauncher(applications);
+      WriteLauncher(applications, text);
     if (!ConfigValue(cAppShellLinkCreated))
       FConfigVariables.Add(cAppShellLinkCreated + QStringLiteral("=true"));
   } catch (const std::exception& E) {

@@ -50,6 +50,37 @@ bool IsRemovableUpdateLeftover(const QString& AFileName, const QStringList& AFol
 
 } // namespace sxAppConfig
 
+// The desktop launcher: which program it starts and its text.
+//
+// `make install` leaves under a prefix the program as bin/tallyra, its icon as
+// share/icons/hicolor/scalable/apps/tallyra.svg and the launcher in share/applications. A
+// launcher must start an installed program, never one in a build folder, which a rebuild or a
+// clean takes away: so the running program is the target only when it is an installed one (it
+// lies in a prefix's bin/ with the icon installed beside); a program started from anywhere
+// else (the build folder) points the launcher at the first program installed under the prefix
+// of one of the data folders (~/.local/share, /usr/local/share, ...), and writes no launcher
+// while none is installed.
+namespace sxLauncher {
+
+struct TsxLauncherTarget
+{
+  QString Program;
+  QString Icon;
+  bool operator==(const TsxLauncherTarget&) const = default;
+};
+
+// The program and the icon as `make install` leaves them under the prefix.
+QString InstalledProgram(const QString& APrefix);
+QString InstalledIcon(const QString& APrefix);
+// The program the launcher starts, with its icon; nothing when no installed program is found.
+// AIsFile tells whether a file exists (the only look at the disk).
+std::optional<TsxLauncherTarget> ChooseTarget(const QString& ARunningProgram, const QStringList& ADataFolders,
+                                              const std::function<bool(const QString&)>& AIsFile);
+// The launcher's text for the target.
+QString LauncherText(const TsxLauncherTarget& ATarget);
+
+} // namespace sxLauncher
+
 class TsxCustomAppManager : public QObject, public IsxAppUpdateSettings
 {
 public:
@@ -104,8 +135,11 @@ public:
   }
   const std::vector<TsxCustomAppService*>& Services() const { return FServices; }
 
-  // Writes the desktop launcher: in the desktop folder when it exists, and in the user's
-  // applications folder; then notes "AppShellLinkCreated". A failure is only logged.
+  // Writes the desktop launcher of the installed program (sxLauncher): in the desktop folder
+  // when it exists, and in the user's applications folder; then notes "AppShellLinkCreated".
+  // With no installed program (started from the build folder, nothing installed) it writes
+  // nothing and notes nothing, so the first start after an install writes it. A failure is
+  // only logged.
   void RefreshShellLinkFile();
 
   // The updater.
@@ -172,7 +206,7 @@ private:
   void NewScratchDocument();
   // Deletes the leftover of an update named by "RemoveBakFileAfterUpdate" (one per start).
   void RemoveUpdateLeftover();
-  void WriteLauncher(const QString& AFolder) const;
+  void WriteLauncher(const QString& AFolder, const QString& AText) const;
 
   // settings
   TsxXMLDocument FAppConfigData;

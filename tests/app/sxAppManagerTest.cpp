@@ -111,6 +111,13 @@ TEST_F(AppManagerTest, SavingIntoAForeignRootWrapsIt)
 
 TEST_F(AppManagerTest, AFileWithoutSettingsGetsTheLauncher)
 {
+  // the running program is an installed one: a prefix's bin/tallyra with the icon installed beside
+  const QString prefix = QDir::homePath() + QStringLiteral("/prefix");
+  const QString program = sxLauncher::InstalledProgram(prefix);
+  sxTest::WriteFile(program, "program");
+  sxTest::WriteFile(sxLauncher::InstalledIcon(prefix), "<svg/>");
+  manager.AppUpdater().SetAppFileName(program);
+
   QStandardPaths::setTestModeEnabled(true);
   QDir().mkpath(sxFolders::DesktopFolder());
   sxTest::WriteFile(dataFile, "<?xml version=\"1.0\"?><TallyraFile/>");
@@ -124,16 +131,37 @@ TEST_F(AppManagerTest, AFileWithoutSettingsGetsTheLauncher)
     const QString launcher =
       QString::fromUtf8(sxTest::ReadFile(sxFileSystemRoutines::ConcatPath(folder, QStringLiteral("Tallyra.desktop"))));
     EXPECT_TRUE(launcher.startsWith(QStringLiteral("[Desktop Entry]\n"))) << folder.toStdString();
-    EXPECT_TRUE(launcher.contains(QStringLiteral("Exec=\"") + QCoreApplication::applicationFilePath() + "\"\n"))
+    EXPECT_TRUE(launcher.contains(QStringLiteral("Exec=\"") + program + "\"\n")) << launcher.toStdString();
+    EXPECT_TRUE(launcher.contains(QStringLiteral("Icon=") + sxLauncher::InstalledIcon(prefix) + "\n"))
       << launcher.toStdString();
   }
+}
 
-  // once written, a later load leaves it alone
-  QFile::remove(sxFileSystemRoutines::ConcatPath(sxFolders::DesktopFolder(), QStringLiteral("Tallyra.desktop")));
-  manager.SaveConfig(dataFile);
+// Started from the build folder with nothing installed: no launcher that a rebuild would break,
+// and no note, so the first start after an install writes it.
+TEST_F(AppManagerTest, AProgramOutsideAnInstallWritesNoLauncherUntilOneIsInstalled)
+{
+  QStandardPaths::setTestModeEnabled(true);
+  QDir().mkpath(sxFolders::DesktopFolder());
+  const QString launcher = sxFileSystemRoutines::ConcatPath(sxFolders::DesktopFolder(), QStringLiteral("Tallyra.desktop"));
+  manager.AppUpdater().SetAppFileName(QDir::homePath() + QStringLiteral("/build/tallyra"));
+  sxTest::WriteFile(dataFile, "<?xml version=\"1.0\"?><TallyraFile/>");
+
   manager.LoadConfig(dataFile);
-  EXPECT_FALSE(
-    QFileInfo::exists(sxFileSystemRoutines::ConcatPath(sxFolders::DesktopFolder(), QStringLiteral("Tallyra.desktop"))));
+  EXPECT_FALSE(manager.ConfigValue(QStringLiteral("AppShellLinkCreated")));
+  EXPECT_FALSE(QFileInfo::exists(launcher));
+  EXPECT_TRUE(logText().contains(QStringLiteral("Ярлык программы не обновлён"))) << logText().toStdString();
+
+  // installed under the user's data folder's prefix: the launcher starts that program
+  const QString prefix = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/..");
+  sxTest::WriteFile(sxLauncher::InstalledProgram(prefix), "program");
+  sxTest::WriteFile(sxLauncher::InstalledIcon(prefix), "<svg/>");
+  manager.RefreshShellLinkFile();
+  QStandardPaths::setTestModeEnabled(false);
+  EXPECT_TRUE(manager.ConfigValue(QStringLiteral("AppShellLinkCreated")));
+  const QString text = QString::fromUtf8(sxTest::ReadFile(launcher));
+  EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"") + sxLauncher::InstalledProgram(prefix) + "\"\n"))
+    << text.toStdString();
 }
 
 TEST_F(AppManagerTest, UpdateDateIsWrittenFixedAndReadTolerantly)
