@@ -2,6 +2,7 @@
 
 #include "app/sxActionContext.h"
 #include "app/sxAppManager.h"
+#include "app/sxBackupsControl.h"
 #include "app/sxCategoryActions.h"
 #include "app/sxDisplaySettingsService.h"
 #include "app/sxEditDialogService.h"
@@ -310,6 +311,10 @@ bool TsxCommandService::NodeContextMenu(QObject* ASender, int ACol, int ARow)
       return false;
     return ShowContextMenu(*grid, std::make_shared<TsxActionSubjectNode>(actionNode.get()), actionNode, ACol, ARow);
   }
+  // A backup of the backups page, named by its folder.
+  if (auto* backup = dynamic_cast<TsxBackupFileInfoRow*>(node->Row());
+      backup && !backup->IsHeader() && !backup->Folder().isEmpty())
+    return ShowContextMenu(*grid, std::make_shared<TsxBackupSubject>(backup->Folder()), nullptr, ACol, ARow);
   if (menuButton)
     if (auto* subject = dynamic_cast<IsxActionSubject*>(node->Row()))
       // The row belongs to the grid: the shared pointer does not own it.

@@ -5,6 +5,7 @@
 #include "app/sxMainCurrencyService.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxNotificatorClass.h"
+#include "grid/sxCustomGrid.h"
 #include "pages/sxAppSettingsTab.h"
 #include "pages/sxBackupsTab.h"
 #include "pages/sxMoneyPages.h"
@@ -137,6 +138,9 @@ void WireBackupsTab(TsxBackupsTab& ATab, TsxMoneyAppManager& AManager)
       AFileName = pages->DataFileName();
   });
   ATab.SetBackupsController(AManager.Supports<IsxBackupService>());
+  // A backup's menu ("Восстановить", "Удалить") opens from its row like the other pages' menus.
+  if (IsxBackupsList* list = ATab.BackupList())
+    AManager.AttachPopupMenusToGrid(dynamic_cast<TsxCustomGrid*>(list->Control()));
 }
 
 } // namespace sxSettingsPages

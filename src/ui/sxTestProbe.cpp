@@ -1,5 +1,6 @@
 #include "ui/sxTestProbe.h"
 
+#include "app/sxBackupsControl.h"
 #include "core/sxDateRoutines.h"
 #include "grid/sxPaintedTexts.h"
 #include "grid/sxTreeRow.h"
@@ -213,6 +214,10 @@ TsxVisualGrid* GridNamed(TfrmMain* AForm, const QString& AName)
     return pages->Operations();
   if (AName == QLatin1String("portfolio"))
     return pages->Portfolio();
+  if (AName == QLatin1String("backups"))
+    for (QWidget* child : AForm->findChildren<QWidget*>())
+      if (auto* list = dynamic_cast<TsxBackupsControl*>(child))
+        return list;
   return nullptr;
 }
 

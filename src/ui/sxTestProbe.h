@@ -27,7 +27,8 @@
 //                              only for a cell lying whole on the screen)
 //   rows [<grid>]              row.N=<title>, id.N=<its ID, or its title without one> and
 //                              parent.N=<its parent row, named as id.N> for every row of the
-//                              grid (money, operations or portfolio; money without one)
+//                              grid (money, operations, portfolio or backups, the list of
+//                              the backups page; money without one)
 //   tab                        tab= (the active category tab's class; empty for another page),
 //                              tab.title=, tab.operations= (in its list), tab.view= (the
 //                              switch on), switch.<view>=x,y,w,h (global), tab.bars= (periods
@@ -55,8 +56,8 @@
 //                              code> (e.g. "Month:FACT: 3") for each shown column
 //     The texts are recorded only while the probe is on (the renderer leaves them on the
 //     images it draws into, and the block copies carry them to the screen).
-//   at <grid> <R> <C>          rect= (global) of the part of that cell (R, C as in painted)
-//                              that shows on the screen; empty when none does
+//   at <grid> <R> <C>          rect= (global) of the part of that cell (R, C as in painted;
+//                              <grid> as for rows) that shows on the screen; empty when none does
 // A request the probe does not know gets error=<why>.
 
 #include <QString>

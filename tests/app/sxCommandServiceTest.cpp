@@ -8,6 +8,8 @@
 #include "app/sxActionList.h"
 #include "app/sxActionsMenu.h"
 #include "app/sxCommandService.h"
+#include "app/sxBackupsControl.h"
+#include "app/sxBackupsList.h"
 #include "app/sxOperationsPopupList.h"
 #include "app/sxOperationsService.h"
 
@@ -491,6 +493,47 @@ TEST_F(CommandServiceTest, TheBackupMenuRestoresAndRemovesThroughTheDataFileServ
   list->PerformAction(&context, cmdDelete, &backup);
   EXPECT_EQ(calls, (QStringList{QStringLiteral("restore 2024-08-14 10-00-00 При закрытии"),
                                 QStringLiteral("remove 2024-08-14 10-00-00 При закрытии")}));
+}
+
+// The backups page's list: a right click on a backup offers "Восстановить" and "Удалить" for
+// that backup's folder; its age group offers nothing.
+TEST_F(CommandServiceTest, ARightClickOnABackupOfTheBackupsPageOffersItsRestore)
+{
+  QStringList calls;
+  FManager.SetServiceFactory(TsxAppServiceKind::askDataFile, [&calls](TsxAppManagerEx& AManager) {
+    return std::make_unique<TsxRecordingDataFileService>(AManager, calls);
+  });
+  FManager.CreateService(TsxAppServiceKind::askDataFile);
+  QWidget parent;
+  TsxBackupsControlList list(&parent);
+  list.SetDefaultConfig();
+  TsxBackupsControl* grid = list.Grid();
+  const TDateTime today = grid->PeriodController()->PeriodMinDate(1);
+  const QString folder = QStringLiteral("2024-06-20 12.00.00 - При закрытии");
+  list.AddBackupRow(list.PeriodIndex(today + 0.5), folder, today + 0.5, QStringLiteral("12КБ"));
+  int row = -1;
+  for (int r = 0; r < list.RowCount(); ++r)
+    if (QString shown; list.ShownBackupAt(r, shown) && shown == folder)
+      row = r;
+  ASSERT_GE(row, 0);
+
+  ASSERT_TRUE(Commands->NodeContextMenu(grid, 0, row));
+  auto* menu = dynamic_cast<TsxActionsMenu*>(Commands->ShownMenu().get());
+  ASSERT_TRUE(menu);
+  QStringList texts;
+  for (const auto& item : menu->Items())
+    texts << item->text();
+  ASSERT_TRUE(texts.contains(QStringLiteral("Восстановить"))) << texts.join(", ").toStdString();
+  for (const auto& item : menu->Items())
+    if (item->text() == QStringLiteral("Восстановить")) {
+      item->ActionObject()->Execute();
+      break;
+    }
+  EXPECT_EQ(calls, QStringList{QStringLiteral("restore ") + folder});
+
+  const TsxCustomRow* group = grid->GetFiles(row)->ParentRow();
+  ASSERT_NE(group, nullptr);
+  EXPECT_FALSE(Commands->NodeContextMenu(grid, 0, grid->RowIndexOf(group)));
 }
 
 TEST_F(CommandServiceTest, ARightClickOnACategoryRowWithItsMenuButtonShowsItsMenuAndAnActionClosesIt)

@@ -1,0 +1,338 @@
+#pragma once
+// What the walks through the real program (the damaged data file, the first hour) share on top
+// of the tabs' harness: the data file read back (inflated and parsed) into the independent
+// model's operations, the main table's figures through the probe against the model's, menu
+// items and message boxes clicked as a user clicks them, and the window closed the way a window
+// manager closes it.
+
+#include "sxMoneyModel.h"
+#include "sxTabsHarness.h"
+#include "sxWindowClose.h"
+
+#include <QDate>
+#include <QDirIterator>
+#include <QThread>
+#include <QUuid>
+#include <pugixml.hpp>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sxWalk {
+
+using sxTabsHarness::Describe;
+using sxTabsHarness::RectOf;
+using sxTabsHarness::TsxProgram;
+using sxTabsHarness::TsxReply;
+using sxTabsHarness::TsxScreen;
+
+// The data file's XML: 18 header bytes, then one zlib stream. False when it is not that.
+inline bool ParseDataFile(const QString& APath, pugi::xml_document& ADocument)
+{
+  QFile file(APath);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray encoded = file.readAll();
+  if (encoded.size() <= 18)
+    return false;
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK)
+    return false;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(encoded.constData() + 18));
+  stream.avail_in = static_cast<uInt>(encoded.size() - 18);
+  QByteArray plain;
+  int code = Z_OK;
+  std::vector<char> buffer(1 << 16);
+  while (code == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    stream.avail_out = static_cast<uInt>(buffer.size());
+    code = inflate(&stream, Z_NO_FLUSH);
+    plain.append(buffer.data(), static_cast<qsizetype>(buffer.size() - stream.avail_out));
+  }
+  inflateEnd(&stream);
+  if (code != Z_STREAM_END)
+    return false;
+  return static_cast<bool>(ADocument.load_buffer(plain.constData(), static_cast<size_t>(plain.size())));
+}
+
+// The incomes and expenses the file stores, as the model's records (what the main table sums;
+// the movements between accounts are not the model's).
+inline std::vector<sxModel::TsxModelOperation> StoredOperations(const pugi::xml_document& ADocument)
+{
+  std::vector<sxModel::TsxModelOperation> result;
+  for (const pugi::xpath_node& period : ADocument.select_nodes("//OperationsDetails/TemporalData/Period")) {
+    const int year = period.node().attribute("Year").as_int();
+    for (const pugi::xml_node category : period.node().children("Category"))
+      for (const pugi::xml_node operation : category.children("Operation")) {
+        const int type = operation.attribute("OperationType").as_int();
+        if (type != 1 && type != 2)
+          continue;
+        sxModel::TsxModelOperation op;
+        op.ID = QUuid::createUuid();
+        op.Category = QUuid(QString::fromUtf8(category.attribute("ID").as_string()));
+        op.Type = type == 1 ? sxModel::TsxModelType::Income : sxModel::TsxModelType::Expense;
+        op.Year = year;
+        op.Month = operation.attribute("Month").as_int();
+        op.Plan = operation.attribute("IsPlan").as_bool();
+        op.Sum = operation.attribute("Fact").as_double();
+        result.push_back(op);
+      }
+  }
+  return result;
+}
+
+// A row of the main table as the probe names it (its ID in braces, or its title without one)
+// and the model's key of it.
+inline QUuid KeyOf(const QString& ARowName)
+{
+  const QUuid id(ARowName);
+  return id.isNull() ? QUuid::createUuidV5(QUuid(), ARowName) : id;
+}
+
+// The main table's chart as the program shows it, for the categories the operations name: each
+// category and each group above it, to its parent, up to "Доходы" or "Расходы" (the probe's
+// "parent" of a row names it as the requests do); RowNames names the rows for the requests.
+struct TsxShownChart
+{
+  sxModel::TsxModelChart Chart;
+  std::map<QUuid, QString> RowNames;
+  QStringList Missing;
+};
+
+inline TsxShownChart ShownChart(TsxProgram& AProgram, const std::vector<sxModel::TsxModelOperation>& AOperations)
+{
+  const QString incomes = QStringLiteral("Доходы"), expenses = QStringLiteral("Расходы");
+  TsxShownChart shown;
+  shown.Chart.Incomes = KeyOf(incomes);
+  shown.Chart.Expenses = KeyOf(expenses);
+  shown.RowNames[shown.Chart.Incomes] = QStringLiteral("#incomes");
+  shown.RowNames[shown.Chart.Expenses] = QStringLiteral("#expenses");
+  for (const sxModel::TsxModelOperation& op : AOperations) {
+    QString name = op.Category.toString(QUuid::WithBraces).toUpper();
+    for (int depth = 0; depth < 16 && !shown.RowNames.count(KeyOf(name)); ++depth) {
+      const TsxReply cell = AProgram.Ask(QStringLiteral("cell year ") + name);
+      const QString parent = cell.value(QStringLiteral("parent"));
+      if (cell.value(QStringLiteral("found")) != QStringLiteral("1") || parent.isEmpty()) {
+        shown.Missing << name + QStringLiteral(": ") + QString::fromStdString(Describe(cell));
+        break;
+      }
+      shown.RowNames[KeyOf(name)] = name;
+      shown.Chart.Parents[KeyOf(name)] = KeyOf(parent);
+      name = parent;
+    }
+  }
+  return shown;
+}
+
+// Where the main table's figures of the year AYear differ from the model's folded from the data
+// file AFile, each difference as a line: the year and year plan of every category with
+// operations and of each group above it, and the month facts of "Доходы" and "Расходы".
+inline QStringList FiguresDifferFromTheFile(TsxProgram& AProgram, const QString& AFile, int AYear)
+{
+  pugi::xml_document document;
+  if (!ParseDataFile(AFile, document))
+    return {QStringLiteral("the data file %1 cannot be read").arg(AFile)};
+  const std::vector<sxModel::TsxModelOperation> operations = StoredOperations(document);
+  const TsxShownChart shown = ShownChart(AProgram, operations);
+  if (!shown.Missing.isEmpty())
+    return QStringList{QStringLiteral("rows of the file's categories not in the main table:")} + shown.Missing;
+  const sxModel::TsxModelFigures figures = sxModel::Fold(shown.Chart, operations, AYear);
+  QStringList differences;
+  const auto compare = [&](const QString& AColumn, const QString& ARow, double AExpected) {
+    const TsxReply cell = AProgram.Ask(QStringLiteral("cell ") + AColumn + QLatin1Char(' ') + ARow);
+    if (cell.value(QStringLiteral("found")) != QStringLiteral("1"))
+      differences << QStringLiteral("%1 %2: no such cell (%3)")
+                       .arg(AColumn, ARow, QString::fromStdString(Describe(cell)));
+    else if (std::abs(cell.value(QStringLiteral("value")).toDouble() - AExpected) > 0.005)
+      differences << QStringLiteral("%1 %2: shows %3, the model %4")
+                       .arg(AColumn, ARow, cell.value(QStringLiteral("value")))
+                       .arg(AExpected, 0, 'f', 2);
+  };
+  for (const auto& [key, name] : shown.RowNames) {
+    const auto found = figures.Categories.find(key);
+    const sxModel::TsxModelRow row = found != figures.Categories.end() ? found->second : sxModel::TsxModelRow{};
+    compare(QStringLiteral("year"), name, row.YearFact);
+    compare(QStringLiteral("yearplan"), name, row.YearPlan);
+    if (name.startsWith(QLatin1Char('#')))
+      for (int month = 1; month <= 12; ++month)
+        compare(QStringLiteral("fact:") + QDate(AYear, month, 1).toString(Qt::ISODate), name, row.Fact[month - 1]);
+  }
+  return differences;
+}
+
+// The incomes and expenses two data files store, each as a sorted list of lines; equal when
+// both hold the same operations.
+inline QStringList OperationLines(const QString& AFile)
+{
+  pugi::xml_document document;
+  QStringList lines;
+  if (!ParseDataFile(AFile, document))
+    return {QStringLiteral("unreadable")};
+  for (const sxModel::TsxModelOperation& op : StoredOperations(document))
+    lines << QStringLiteral("%1 %2-%3 %4 %5 %6")
+               .arg(op.Category.toString())
+               .arg(op.Year)
+               .arg(op.Month)
+               .arg(op.Type == sxModel::TsxModelType::Income ? 1 : 2)
+               .arg(op.Plan ? 1 : 0)
+               .arg(op.Sum, 0, 'f', 2);
+  lines.sort();
+  return lines;
+}
+
+// The operations of incomes and expenses the file stores (to tell that a comparison compared
+// something).
+inline size_t StoredOperationCount(const QString& AFile)
+{
+  pugi::xml_document document;
+  return ParseDataFile(AFile, document) ? StoredOperations(document).size() : 0;
+}
+
+// Clicks the item titled AItem of the context menu that shows; false when none shows it.
+inline bool ChooseMenuItem(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AItem)
+{
+  const TsxReply menu =
+    AProgram.WaitFor(QStringLiteral("menu"), [&](const TsxReply& R) { return R.values().contains(AItem); }, 5000);
+  for (auto it = menu.begin(); it != menu.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("item.")) && it.value() == AItem) {
+      const QRect rect = RectOf(menu.value(QStringLiteral("rect.") + it.key().mid(5)));
+      return !rect.isEmpty() && AScreen.ClickAt(rect.center());
+    }
+  ADD_FAILURE() << "no item \"" << AItem.toStdString() << "\" in the menu: " << Describe(menu);
+  return false;
+}
+
+// The message box that shows (modal.text), waited for up to ATimeoutMs; empty when none shows.
+inline TsxReply WaitMessage(TsxProgram& AProgram, int ATimeoutMs = 15000)
+{
+  const TsxReply state = AProgram.WaitFor(
+    QStringLiteral("state"), [](const TsxReply& R) { return !R.value(QStringLiteral("modal.text")).isEmpty(); },
+    ATimeoutMs);
+  return state.value(QStringLiteral("modal.text")).isEmpty() ? TsxReply{} : state;
+}
+
+// Presses the button titled AButton of the message box the reply shows (its only button when
+// AButton is empty).
+inline bool PressButton(const TsxScreen& AScreen, const TsxReply& AMessage, const QString& AButton = QString())
+{
+  for (auto it = AMessage.begin(); it != AMessage.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("button.")) && (AButton.isEmpty() || it.key().mid(7) == AButton))
+      return AScreen.ClickAt(RectOf(it.value()).center());
+  ADD_FAILURE() << "no button " << AButton.toStdString() << ": " << Describe(AMessage);
+  return false;
+}
+
+// The page the main window shows, reached with Ctrl+Tab as a user would.
+inline bool BringPage(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& APage)
+{
+  for (int i = 0; i < 20; ++i) {
+    if (AProgram.Ask(QStringLiteral("state")).value(QStringLiteral("page")) == APage)
+      return true;
+    AScreen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+Tab")});
+    QThread::msleep(300);
+  }
+  return AProgram.Ask(QStringLiteral("state")).value(QStringLiteral("page")) == APage;
+}
+
+// The main window placed at the screen's corner, large, and focused.
+inline void PlaceWindow(const TsxScreen& AScreen, const TsxReply& AState)
+{
+  const QString window = AState.value(QStringLiteral("window"));
+  AScreen.XDo({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
+  AScreen.XDo({QStringLiteral("windowsize"), window, QStringLiteral("1270"), QStringLiteral("1000")});
+  AScreen.XDo({QStringLiteral("windowfocus"), window});
+  QThread::msleep(300);
+}
+
+// A cell of the main table scrolled into view with the wheel, as a user would; the last answer.
+inline TsxReply CellInView(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& ARequest)
+{
+  TsxReply cell = AProgram.Ask(ARequest);
+  for (int i = 0; i < 40 && cell.value(QStringLiteral("found")) == "1" && cell.value(QStringLiteral("visible")) != "1";
+       ++i) {
+    const QRect rect = RectOf(cell.value(QStringLiteral("rect")));
+    const QRect area = RectOf(cell.value(QStringLiteral("area")));
+    if (area.isEmpty())
+      break;
+    AScreen.ClickAt(area.center(), rect.center().y() > area.center().y() ? 5 : 4);
+    QThread::msleep(100);
+    cell = AProgram.Ask(ARequest);
+  }
+  return cell;
+}
+
+// The row ATitle of the grid AGrid ("rows" of the probe); -1 when there is none.
+inline int RowTitled(TsxProgram& AProgram, const QString& AGrid, const QString& ATitle)
+{
+  const TsxReply rows = AProgram.Ask(QStringLiteral("rows ") + AGrid);
+  for (auto it = rows.begin(); it != rows.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("row.")) && it.value() == ATitle)
+      return it.key().mid(4).toInt();
+  return -1;
+}
+
+// Right-clicks the first cell of the row ARow of the grid AGrid (it must show on the screen).
+inline bool RightClickRow(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AGrid, int ARow)
+{
+  const TsxReply at = AProgram.WaitFor(QStringLiteral("at %1 %2 0").arg(AGrid).arg(ARow), [](const TsxReply& R) {
+    return !RectOf(R.value(QStringLiteral("rect"))).isEmpty();
+  }, 5000);
+  const QRect cell = RectOf(at.value(QStringLiteral("rect")));
+  if (cell.isEmpty()) {
+    ADD_FAILURE() << "the row " << ARow << " of " << AGrid.toStdString() << " is not on the screen: " << Describe(at);
+    return false;
+  }
+  return AScreen.ClickAt(QPoint(cell.left() + std::min(40, cell.width() / 2), cell.center().y()), 3);
+}
+
+// Answers the messages that come one after another (each within ATimeoutMs of the last) with
+// the first of AButtons each shows (its only button when it shows none of them); their texts.
+inline QStringList AnswerMessages(TsxProgram& AProgram, const TsxScreen& AScreen, const QStringList& AButtons,
+                                  int ATimeoutMs = 3000)
+{
+  QStringList texts;
+  for (int i = 0; i < 6; ++i) {
+    const TsxReply message = WaitMessage(AProgram, ATimeoutMs);
+    if (message.isEmpty())
+      break;
+    texts << message.value(QStringLiteral("modal.text"));
+    QString button;
+    for (const QString& b : AButtons)
+      if (button.isEmpty() && message.contains(QStringLiteral("button.") + b))
+        button = b;
+    if (!PressButton(AScreen, message, button))
+      break;
+    // the box goes before the next question is asked
+    AProgram.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+      return R.value(QStringLiteral("modal.text")) != message.value(QStringLiteral("modal.text"));
+    }, 5000);
+  }
+  return texts;
+}
+
+// Asks the main window to close as a window manager does.
+inline bool CloseWindow(const TsxScreen& AScreen, TsxProgram& AProgram)
+{
+  const unsigned long window = AProgram.Ask(QStringLiteral("state")).value(QStringLiteral("window")).toULong();
+  return sxWindowClose::RequestClose(AScreen.Display().toLatin1().constData(), window);
+}
+
+// The files under AFolder (all depths) whose bytes are ABytes.
+inline QStringList FilesHolding(const QString& AFolder, const QByteArray& ABytes)
+{
+  QStringList found;
+  QDirIterator it(AFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile file(path);
+    if (QFileInfo(path).size() == ABytes.size() && file.open(QIODevice::ReadOnly) && file.readAll() == ABytes)
+      found << path;
+  }
+  return found;
+}
+
+} // namespace sxWalk
