@@ -1,0 +1,282 @@
+// A user's first hour in the real program, as a list of named steps over one X server, one
+// sandboxed home and the program started by the first step: each step is a function that
+// drives the window by real keys and mouse (xdotool) and reads it through the test probe; the
+// walk stops at the first step that fails and names it. The last steps save, close, start the
+// program again and compare the main table's figures with those the independent model folds
+// from the saved file.
+
+#include "sxWalkSupport.h"
+
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace sxWalk;
+
+const QString cVegetables = QStringLiteral("Овощи, зелень");
+
+QString Today()
+{
+  return QDate::currentDate().toString(Qt::ISODate);
+}
+
+// What the steps share: the screen, the running program and what earlier steps left.
+class TsxFirstHour
+{
+public:
+  TsxFirstHour() : Screen(QStringLiteral("first-hour")) {}
+
+  TsxScreen Screen;
+  std::unique_ptr<TsxProgram> Program;
+
+  QString DataFile() const { return QDir(Screen.DataFolder()).filePath(QStringLiteral("iCurrentUserData.idt")); }
+
+  // Starts the program and waits until the start-up is over.
+  TsxReply Start()
+  {
+    Program = std::make_unique<TsxProgram>(Screen);
+    const TsxReply state = Program->WaitStarted();
+    if (state.value(QStringLiteral("starting")) == QStringLiteral("0"))
+      PlaceWindow(Screen, state);
+    return state;
+  }
+
+  // The window's caption, as the window manager reads it.
+  QString Caption()
+  {
+    QByteArray name;
+    const QString window = Program->Ask(QStringLiteral("state")).value(QStringLiteral("window"));
+    sxTabsHarness::RunTool(sxTabsHarness::Tool(QStringLiteral("xdotool")), {QStringLiteral("getwindowname"), window},
+                           Screen.Environment(), 10000, &name);
+    return QString::fromUtf8(name).trimmed();
+  }
+
+  // Closes the window, answering a question about unsaved changes with AAnswer (with none: no
+  // question may come); the program ends.
+  void CloseAnswering(const QString& AAnswer)
+  {
+    ASSERT_TRUE(CloseWindow(Screen, *Program));
+    QElapsedTimer clock;
+    clock.start();
+    while (Program->Running() && clock.elapsed() < 30000) {
+      const TsxReply state = Program->Ask(QStringLiteral("state"));
+      const QRect button = AAnswer.isEmpty() ? QRect() : RectOf(state.value(QStringLiteral("button.") + AAnswer));
+      if (!button.isEmpty())
+        Screen.ClickAt(button.center());
+      else
+        ASSERT_TRUE(state.value(QStringLiteral("modal.text")).isEmpty())
+          << "an unexpected message on closing: " << Describe(state);
+      Program->WaitExit(300);
+    }
+    ASSERT_FALSE(Program->Running()) << "the program did not end";
+  }
+
+  // Opens the tab of a row of the grid AGrid from its menu ("Показать на отдельной закладке"),
+  // checks its class and closes it with Ctrl+W.
+  void OpenAndCloseTab(const QString& AGrid, int ARow, const QString& ATabClass)
+  {
+    ASSERT_GE(ARow, 0) << "no such row in " << AGrid.toStdString();
+    ASSERT_TRUE(RightClickRow(*Program, Screen, AGrid, ARow));
+    ASSERT_TRUE(ChooseMenuItem(*Program, Screen, QStringLiteral("Показать на отдельной закладке")));
+    const TsxReply tab = Program->WaitFor(QStringLiteral("tab"), [&](const TsxReply& R) {
+      return R.value(QStringLiteral("tab")) == ATabClass;
+    });
+    ASSERT_EQ(tab.value("tab"), ATabClass) << Describe(tab);
+    Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+w")});
+    const TsxReply closed = Program->WaitFor(QStringLiteral("tab"), [&](const TsxReply& R) {
+      return R.value(QStringLiteral("tab")) != ATabClass;
+    });
+    EXPECT_NE(closed.value("tab"), ATabClass) << "Ctrl+W left the tab open: " << Describe(closed);
+    EXPECT_TRUE(Program->Ask(QStringLiteral("state")).value(QStringLiteral("modal")).isEmpty());
+  }
+
+  // The main table's figures of this year equal those the model folds from the data file.
+  void ExpectTheFilesFigures()
+  {
+    ASSERT_GT(StoredOperationCount(DataFile()), 0u) << "the data file holds no operation";
+    QStringList differences;
+    Program->WaitFor(QStringLiteral("state"), [&](const TsxReply&) {
+      differences = FiguresDifferFromTheFile(*Program, DataFile(), QDate::currentDate().year());
+      return differences.isEmpty();
+    });
+    EXPECT_TRUE(differences.isEmpty()) << differences.mid(0, 12).join(QStringLiteral("; ")).toStdString();
+  }
+
+  // What the steps leave for later ones: the operations the closed program left in the file.
+  QStringList SavedOperations;
+};
+
+struct TsxStep
+{
+  const char* Name;
+  std::function<void(TsxFirstHour&)> Run;
+};
+
+// --- the steps ------------------------------------------------------------------------------
+
+void FirstStartOnTheSettingsPage(TsxFirstHour& W)
+{
+  ASSERT_FALSE(W.Screen.Display().isEmpty()) << "no X server: the test needs Xvfb";
+  ASSERT_FALSE(sxTabsHarness::Tool(QStringLiteral("xdotool")).isEmpty()) << "the test needs xdotool";
+  ASSERT_FALSE(QFileInfo::exists(W.DataFile()));
+  const TsxReply state = W.Start();
+  ASSERT_EQ(state.value("starting"), "0") << Describe(state);
+  EXPECT_TRUE(state.value("modal").isEmpty()) << Describe(state);
+  EXPECT_EQ(state.value("page"), "settings") << "a new file opens on the settings page: " << Describe(state);
+  EXPECT_TRUE(QFileInfo::exists(W.DataFile()));
+}
+
+void AnExpenseTypedIntoTodaysMonth(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const QString request = QStringLiteral("cell fact:") + Today() + QLatin1Char(' ') + cVegetables;
+  const TsxReply cell = CellInView(*W.Program, W.Screen, request);
+  ASSERT_EQ(cell.value("visible"), "1") << "the cell is not on the screen: " << Describe(cell);
+  ASSERT_TRUE(W.Screen.ClickAt(RectOf(cell.value("rect")).center()));
+  QThread::msleep(200);
+  // The first digit opens the expense dialog; the next ones wait for it.
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("1")}));
+  const TsxReply opened = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("1.00");
+  });
+  ASSERT_EQ(opened.value("dialog.value"), "1.00") << "the expense dialog did not open: " << Describe(opened);
+  EXPECT_EQ(opened.value("modal"), QStringLiteral("Расходы")) << Describe(opened);
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("50")}));
+  const TsxReply typed = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("150.00");
+  });
+  ASSERT_EQ(typed.value("dialog.value"), "150.00") << Describe(typed);
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+  const TsxReply after =
+    W.Program->WaitFor(request, [](const TsxReply& R) { return R.value(QStringLiteral("value")).toDouble() == 150.0; });
+  EXPECT_EQ(after.value("value").toDouble(), 150.0) << Describe(after);
+  EXPECT_TRUE(W.Program->Ask(QStringLiteral("state")).value(QStringLiteral("modal")).isEmpty());
+}
+
+void ACategoryTabOpenedAndClosed(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const TsxReply cell = CellInView(*W.Program, W.Screen, QStringLiteral("cell year ") + cVegetables);
+  ASSERT_EQ(cell.value("visible"), "1") << Describe(cell);
+  W.OpenAndCloseTab(QStringLiteral("money"), RowTitled(*W.Program, QStringLiteral("money"), cVegetables),
+                    QStringLiteral("TsxMoneyCategoryTab"));
+}
+
+void AnAccountTabOpenedAndClosed(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("portfolio")));
+  // The cash account, not the group of the same title above it.
+  const TsxReply rows = W.Program->Ask(QStringLiteral("rows portfolio"));
+  int account = -1;
+  for (auto it = rows.begin(); it != rows.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("row.")) && it.value() == QStringLiteral("Наличные")) {
+      const QString key = rows.value(QStringLiteral("id.") + it.key().mid(4));
+      bool parent = false;
+      for (auto p = rows.begin(); p != rows.end(); ++p)
+        parent = parent || (p.key().startsWith(QStringLiteral("parent.")) && p.value() == key);
+      if (!parent)
+        account = it.key().mid(4).toInt();
+    }
+  W.OpenAndCloseTab(QStringLiteral("portfolio"), account, QStringLiteral("TsxAccountTab"));
+}
+
+void AllYearsAndBackToTheYear(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const QString year = QString::number(QDate::currentDate().year());
+  const auto captionEnds = [&](const QString& AEnd) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+      if (W.Caption().endsWith(AEnd))
+        return true;
+      QThread::msleep(200);
+    }
+    return false;
+  };
+  ASSERT_TRUE(captionEnds(QLatin1Char(' ') + year)) << W.Caption().toStdString();
+  // The switch reloads the data: the unsaved expense is saved first, when the user says so.
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+  const QStringList questions = AnswerMessages(*W.Program, W.Screen, {QStringLiteral("Да")});
+  EXPECT_EQ(questions, QStringList{QStringLiteral("Сохранить изменения?")});
+  EXPECT_TRUE(captionEnds(QStringLiteral(" Все года"))) << W.Caption().toStdString();
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+  EXPECT_TRUE(captionEnds(QLatin1Char(' ') + year)) << W.Caption().toStdString();
+  const TsxReply cell = W.Program->WaitFor(QStringLiteral("cell year ") + cVegetables, [](const TsxReply& R) {
+    return R.value(QStringLiteral("value")).toDouble() == 150.0;
+  });
+  EXPECT_EQ(cell.value("value").toDouble(), 150.0) << "the year's figure after the year came back: " << Describe(cell);
+}
+
+void ClosedWithoutAQuestionAfterTheSave(TsxFirstHour& W)
+{
+  ASSERT_GT(StoredOperationCount(W.DataFile()), 0u) << "the expense was not saved";
+  W.CloseAnswering(QString());
+  W.SavedOperations = OperationLines(W.DataFile());
+  QDirIterator backups(QDir(W.Screen.DataFolder()).filePath(QStringLiteral("Backup")), QDir::Dirs | QDir::NoDotAndDotDot);
+  QStringList folders;
+  while (backups.hasNext())
+    folders << QFileInfo(backups.next()).fileName();
+  EXPECT_FALSE(folders.filter(QStringLiteral("При закрытии")).isEmpty())
+    << "no backup \"При закрытии\": " << folders.join(QStringLiteral(", ")).toStdString();
+}
+
+void StartedAgainEverythingAsItWas(TsxFirstHour& W)
+{
+  const TsxReply state = W.Start();
+  ASSERT_EQ(state.value("starting"), "0") << Describe(state);
+  EXPECT_TRUE(state.value("modal").isEmpty()) << Describe(state);
+  EXPECT_EQ(OperationLines(W.DataFile()), W.SavedOperations) << "the start changed the saved operations";
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const TsxReply cell = W.Program->WaitFor(QStringLiteral("cell fact:") + Today() + QLatin1Char(' ') + cVegetables,
+                                           [](const TsxReply& R) { return R.value(QStringLiteral("value")).toDouble() == 150.0; });
+  EXPECT_EQ(cell.value("value").toDouble(), 150.0) << Describe(cell);
+  W.ExpectTheFilesFigures();
+}
+
+void ClosedWithoutAQuestion(TsxFirstHour& W)
+{
+  // Nothing was changed in this run: no question, the program ends.
+  W.CloseAnswering(QString());
+}
+
+TEST(FirstHour, TheStepsOfAUsersFirstHourByKeysAndMouse)
+{
+  const std::vector<TsxStep> steps = {
+    {"first start on the settings page", FirstStartOnTheSettingsPage},
+    {"an expense typed into today's month of the main table", AnExpenseTypedIntoTodaysMonth},
+    {"a category tab opened and closed", ACategoryTabOpenedAndClosed},
+    {"an account tab opened and closed", AnAccountTabOpenedAndClosed},
+    {"all years and back to the year", AllYearsAndBackToTheYear},
+    {"closed without a question: a backup \"При закрытии\"", ClosedWithoutAQuestionAfterTheSave},
+    {"started again: everything as it was", StartedAgainEverythingAsItWas},
+    {"closed without a question", ClosedWithoutAQuestion},
+  };
+  QElapsedTimer clock;
+  clock.start();
+  TsxFirstHour walk;
+  for (const TsxStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    const qint64 from = clock.elapsed();
+    step.Run(walk);
+    std::fprintf(stderr, "step \"%s\": %lld ms\n", step.Name, static_cast<long long>(clock.elapsed() - from));
+    if (HasFatalFailure() || HasFailure()) {
+      walk.Screen.Screenshot(walk.Screen.Home() + QStringLiteral("/failed-step.png"));
+      FAIL() << "the walk stopped at the step \"" << step.Name << "\"";
+    }
+  }
+  EXPECT_FALSE(walk.Program && walk.Program->Running()) << "the program is left running";
+}
+
+} // namespace
