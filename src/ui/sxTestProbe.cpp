@@ -482,6 +482,22 @@ QString Menu()
   return Line(QStringLiteral("menus"), QString::number(shown)) + reply;
 }
 
+// The visible labels of the main window whose text, trimmed, is AText: where each shows, from
+// the top.
+QString Labels(TfrmMain* AForm, const QString& AText)
+{
+  QList<QLabel*> labels;
+  for (QLabel* label : AForm->findChildren<QLabel*>())
+    if (label->isVisible() && !label->visibleRegion().isEmpty() && label->text().trimmed() == AText)
+      labels.append(label);
+  std::sort(labels.begin(), labels.end(),
+            [](const QLabel* A, const QLabel* B) { return A->mapToGlobal(QPoint()).y() < B->mapToGlobal(QPoint()).y(); });
+  QString reply = Line(QStringLiteral("labels"), QString::number(labels.size()));
+  for (qsizetype i = 0; i < labels.size(); ++i)
+    reply += Line(QStringLiteral("rect.%1").arg(i), RectText(GlobalRect(labels[i], labels[i]->visibleRegion().boundingRect())));
+  return reply;
+}
+
 void Poll(TfrmMain* AForm, const QString& AFolder)
 {
   QFile request(QDir(AFolder).filePath(QStringLiteral("request")));
@@ -516,6 +532,8 @@ QString Answer(TfrmMain* AForm, const QString& ARequest)
       return Tab(AForm);
     if (ARequest == QLatin1String("menu"))
       return Menu();
+    if (ARequest.startsWith(QLatin1String("label ")))
+      return Labels(AForm, ARequest.mid(6).trimmed());
     if (ARequest.startsWith(QLatin1String("painted ")))
       return Painted(AForm, ARequest.mid(8).trimmed());
     if (ARequest.startsWith(QLatin1String("at "))) {

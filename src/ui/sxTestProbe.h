@@ -38,6 +38,9 @@
 //                              diagram is on the screen), tab.rebuilds=; for a list of
 //                              holdings tab.review.rows= (its review grid's rows) and
 //                              tab.review.shown= (1 when the review is on the screen)
+//   label <text>               labels= (how many visible labels of the main window, links
+//                              among them, read <text>, trimmed) and rect.N=x,y,w,h (global)
+//                              of the part of each that shows, from the top
 //   menu                       menus= (the context menus showing), item.N=<text> and
 //                              rect.N=x,y,w,h (global) of their items from the top
 //   painted <grid>             what the renderer last drew, as it stands on the screen, in

@@ -16,6 +16,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -50,6 +52,13 @@ public:
     if (state.value(QStringLiteral("starting")) == QStringLiteral("0"))
       PlaceWindow(Screen, state);
     return state;
+  }
+
+  // The program's log.
+  QString Log() const
+  {
+    QFile file(QDir(Screen.DataFolder()).filePath(QStringLiteral("AppLog.txt")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
 
   // The window's caption, as the window manager reads it.
@@ -135,6 +144,78 @@ void FirstStartOnTheSettingsPage(TsxFirstHour& W)
   EXPECT_TRUE(state.value("modal").isEmpty()) << Describe(state);
   EXPECT_EQ(state.value("page"), "settings") << "a new file opens on the settings page: " << Describe(state);
   EXPECT_TRUE(QFileInfo::exists(W.DataFile()));
+}
+
+// Where the label reading AText shows (the first from the top); empty when none shows.
+QRect LabelRect(TsxFirstHour& W, const QString& AText)
+{
+  return RectOf(W.Program->Ask(QStringLiteral("label ") + AText).value(QStringLiteral("rect.0")));
+}
+
+// The main currency chosen through the settings page's " изменить " link beside it: the list
+// of currencies opens on the current one, AKey moves to another, Enter chooses it and what the
+// program asks is confirmed. The code the log names as set.
+QString ChangeMainCurrency(TsxFirstHour& W, const QString& ACurrent, const QString& AKey)
+{
+  const QRect current = LabelRect(W, ACurrent);
+  if (current.isEmpty()) {
+    ADD_FAILURE() << "the main currency " << ACurrent.toStdString() << " is not on the settings page";
+    return {};
+  }
+  const TsxReply links = W.Program->Ask(QStringLiteral("label изменить"));
+  QRect change;
+  for (int i = 0; i < links.value(QStringLiteral("labels")).toInt(); ++i)
+    if (const QRect link = RectOf(links.value(QStringLiteral("rect.%1").arg(i)));
+        std::abs(link.center().y() - current.center().y()) < std::max(12, current.height()))
+      change = link;
+  if (change.isEmpty()) {
+    ADD_FAILURE() << "no link \"изменить\" beside the currency: " << Describe(links);
+    return {};
+  }
+  const qsizetype logFrom = W.Log().size();
+  W.Screen.ClickAt(change.center());
+  const TsxReply dialog = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return !R.value(QStringLiteral("modal")).isEmpty() && R.value(QStringLiteral("modal.text")).isEmpty();
+  }, 5000);
+  if (dialog.value(QStringLiteral("modal")).isEmpty()) {
+    ADD_FAILURE() << "the list of currencies did not open: " << Describe(dialog);
+    return {};
+  }
+  W.Screen.XDo({QStringLiteral("key"), AKey});
+  QThread::msleep(200);
+  W.Screen.XDo({QStringLiteral("key"), QStringLiteral("Return")});
+  const QStringList asked = AnswerMessages(*W.Program, W.Screen, {QStringLiteral("OK"), QStringLiteral("Да")});
+  std::fprintf(stderr, "changing the main currency: %s\n", qPrintable(asked.join(QStringLiteral(" | "))));
+  QString code;
+  QElapsedTimer clock;
+  clock.start();
+  while (code.isEmpty() && clock.elapsed() < 10000) {
+    const QString log = W.Log().mid(logFrom);
+    if (const qsizetype at = log.indexOf(QStringLiteral("Set MainCurrency ")); at >= 0)
+      code = log.mid(at + 17, 3);
+    else
+      QThread::msleep(100);
+  }
+  if (code.isEmpty())
+    ADD_FAILURE() << "no main currency was set: " << W.Log().mid(logFrom).toStdString();
+  return code;
+}
+
+void TheMainCurrencyChangedAndChangedBack(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("settings")));
+  const QString chosen = ChangeMainCurrency(W, QStringLiteral("RUB"), QStringLiteral("Down"));
+  ASSERT_FALSE(chosen.isEmpty());
+  EXPECT_NE(chosen, QStringLiteral("RUB"));
+  const TsxReply shown = W.Program->WaitFor(QStringLiteral("label ") + chosen, [](const TsxReply& R) {
+    return R.value(QStringLiteral("labels")).toInt() > 0;
+  }, 5000);
+  ASSERT_GT(shown.value("labels").toInt(), 0) << "the settings page does not show " << chosen.toStdString();
+  EXPECT_EQ(ChangeMainCurrency(W, chosen, QStringLiteral("Up")), QStringLiteral("RUB"));
+  const TsxReply back = W.Program->WaitFor(QStringLiteral("label RUB"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("labels")).toInt() > 0;
+  }, 5000);
+  EXPECT_GT(back.value("labels").toInt(), 0) << "the settings page does not show RUB again";
 }
 
 void AnExpenseTypedIntoTodaysMonth(TsxFirstHour& W)
@@ -255,6 +336,7 @@ TEST(FirstHour, TheStepsOfAUsersFirstHourByKeysAndMouse)
 {
   const std::vector<TsxStep> steps = {
     {"first start on the settings page", FirstStartOnTheSettingsPage},
+    {"the main currency changed on the settings page and changed back", TheMainCurrencyChangedAndChangedBack},
     {"an expense typed into today's month of the main table", AnExpenseTypedIntoTodaysMonth},
     {"a category tab opened and closed", ACategoryTabOpenedAndClosed},
     {"an account tab opened and closed", AnAccountTabOpenedAndClosed},
