@@ -184,6 +184,8 @@ public:
 
   bool Running() const { return FProcess.state() != QProcess::NotRunning; }
   bool WaitExit(int ATimeoutMs) { return FProcess.waitForFinished(ATimeoutMs); }
+  // What the program wrote (its output and errors) since the last call.
+  QString Output() { return QString::fromUtf8(FProcess.readAll()); }
 
   TsxReply Ask(const QString& ARequest)
   {
