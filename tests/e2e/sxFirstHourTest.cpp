@@ -272,6 +272,13 @@ void AnAccountTabOpenedAndClosed(TsxFirstHour& W)
   W.OpenAndCloseTab(QStringLiteral("portfolio"), account, QStringLiteral("TsxAccountTab"));
 }
 
+void TheDepositsGroupsTabOpenedAndClosed(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("portfolio")));
+  W.OpenAndCloseTab(QStringLiteral("portfolio"), RowTitled(*W.Program, QStringLiteral("portfolio"), QStringLiteral("Депозиты")),
+                    QStringLiteral("TsxDepositListTab"));
+}
+
 void AllYearsAndBackToTheYear(TsxFirstHour& W)
 {
   ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
@@ -340,6 +347,7 @@ TEST(FirstHour, TheStepsOfAUsersFirstHourByKeysAndMouse)
     {"an expense typed into today's month of the main table", AnExpenseTypedIntoTodaysMonth},
     {"a category tab opened and closed", ACategoryTabOpenedAndClosed},
     {"an account tab opened and closed", AnAccountTabOpenedAndClosed},
+    {"the deposits group's tab opened and closed", TheDepositsGroupsTabOpenedAndClosed},
     {"all years and back to the year", AllYearsAndBackToTheYear},
     {"closed without a question: a backup \"При закрытии\"", ClosedWithoutAQuestionAfterTheSave},
     {"started again: everything as it was", StartedAgainEverythingAsItWas},
