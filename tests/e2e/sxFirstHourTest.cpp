@@ -272,6 +272,14 @@ void AnAccountTabOpenedAndClosed(TsxFirstHour& W)
   W.OpenAndCloseTab(QStringLiteral("portfolio"), account, QStringLiteral("TsxAccountTab"));
 }
 
+void ADepositTabOpenedAndClosed(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("portfolio")));
+  W.OpenAndCloseTab(QStringLiteral("portfolio"),
+                    RowTitled(*W.Program, QStringLiteral("portfolio"), QStringLiteral("Долгосрочный вклад")),
+                    QStringLiteral("TsxDepositTab"));
+}
+
 void TheDepositsGroupsTabOpenedAndClosed(TsxFirstHour& W)
 {
   ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("portfolio")));
@@ -347,6 +355,7 @@ TEST(FirstHour, TheStepsOfAUsersFirstHourByKeysAndMouse)
     {"an expense typed into today's month of the main table", AnExpenseTypedIntoTodaysMonth},
     {"a category tab opened and closed", ACategoryTabOpenedAndClosed},
     {"an account tab opened and closed", AnAccountTabOpenedAndClosed},
+    {"a deposit tab opened and closed", ADepositTabOpenedAndClosed},
     {"the deposits group's tab opened and closed", TheDepositsGroupsTabOpenedAndClosed},
     {"all years and back to the year", AllYearsAndBackToTheYear},
     {"closed without a question: a backup \"При закрытии\"", ClosedWithoutAQuestionAfterTheSave},
