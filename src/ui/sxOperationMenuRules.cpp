@@ -249,17 +249,20 @@ TsxCopyMenuState CopyMenuState(const TsxCopyMenuInput& AInput)
 {
   TsxCopyMenuState s;
   s.Caption = AInput.PlanColumn ? QStringLiteral("Копировать планы в...") : QStringLiteral("Копировать операции в...");
+  // Periods are counted from 1.
   const int count = static_cast<int>(AInput.Periods.size());
   const int own = AInput.ColumnPeriod;
-  s.Enabled = own >= 0 && own < count && AInput.EditableOrMainGroup;
+  const bool ownValid = own >= 1 && own <= count;
+  s.Enabled = ownValid && AInput.EditableOrMainGroup;
   if (s.Enabled) {
     int defaultIndex = own + 1;
     if (AInput.AllYears && AInput.TodayPeriod > own)
       defaultIndex = AInput.TodayPeriod;
-    for (int i = own; i < count; ++i) {
+    for (int i = own; i <= count; ++i) {
+      const TsxPeriodItem& period = AInput.Periods[static_cast<std::size_t>(i - 1)];
       TsxCopyMenuItem item;
-      item.Caption = AInput.Periods[i].Name;
-      item.Tag = AInput.Periods[i].Value;
+      item.Caption = period.Name;
+      item.Tag = period.Value;
       item.Enabled = i != own;
       item.Default = i == defaultIndex;
       if (i == own && AInput.PlanColumn) {
@@ -270,7 +273,7 @@ TsxCopyMenuState CopyMenuState(const TsxCopyMenuInput& AInput)
       s.Periods.push_back(item);
     }
   }
-  const int ownValue = own >= 0 && own < count ? AInput.Periods[own].Value : 0;
+  const int ownValue = ownValid ? AInput.Periods[static_cast<std::size_t>(own - 1)].Value : 0;
   s.TillEndOfYearVisible = !AInput.AllYears;
   s.TillEndOfYearTag = -ownValue;
   s.TillEndOfYearEnabled = own >= 1 && own < count;

@@ -162,11 +162,11 @@ struct TsxPeriodItem
 
 struct TsxCopyMenuInput
 {
-  std::vector<TsxPeriodItem> Periods; // of the period controller, in order
-  int ColumnPeriod = -1;              // the index of the focused column's period; -1: none
+  std::vector<TsxPeriodItem> Periods; // of the period controller, in order: indexes 1, 2, ...
+  int ColumnPeriod = -1;              // the index (from 1) of the focused column's period; -1: none
   bool PlanColumn = false;
   bool AllYears = false;
-  int TodayPeriod = -1; // the index of today's period; -1: outside the periods
+  int TodayPeriod = -1; // the index (from 1) of today's period; -1: outside the periods
   // The focused node is editable, or the focused row is the incomes or the expenses group.
   bool EditableOrMainGroup = false;
   bool SelectedYearIsCurrent = false;

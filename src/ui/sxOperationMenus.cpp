@@ -557,7 +557,7 @@ void TsxOperationMenus::FillCopyToMenu(const R::TsxContextMenuInput& AIn)
   if (!control || !periods)
     return;
   R::TsxCopyMenuInput in;
-  for (int i = 0; i < periods->PeriodValuesCount(); ++i)
+  for (int i = 1; i <= periods->PeriodValuesCount(); ++i)
     in.Periods.push_back({periods->PeriodName(i), periods->PeriodValue(i)});
   TsxCustomNode* node = control->FocusedNode();
   const int colIndex = node && node->Col() ? node->ColIndex() : 0;
@@ -648,7 +648,7 @@ void TsxOperationMenus::AddOperationCopy()
   info.Result = false;
   if (TsxPeriodController* periods = grid->PeriodController()) {
     const TDateTime now = TsxDateRoutines::Now();
-    if (now >= periods->PeriodMinDate(0) && now <= periods->PeriodMaxDate(periods->PeriodValuesCount() - 1))
+    if (now >= periods->MinDate() && now <= periods->MaxDate())
       info.OperationDate = now;
   }
   if (info.ChequeID.isNull()) {
