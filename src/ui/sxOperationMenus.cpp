@@ -441,7 +441,9 @@ R::TsxContextMenuInput TsxOperationMenus::ReadContextMenuInput() const
   in.HasFocusedRow = row != nullptr;
   if (!row)
     return in;
-  in.TitleColumn = col && col->IsHeader();
+  // The category's title: the first column (the portfolio's fixed columns beside it are
+  // headers too, but hold figures).
+  in.TitleColumn = col && node->ColIndex() == 0;
   in.RowHasID = !row->HasZeroID();
   in.RowIsHeader = row->IsHeader();
   in.RowReadOnly = row->Readonly();
