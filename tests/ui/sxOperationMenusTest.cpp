@@ -15,6 +15,8 @@
 #include "money/sxPortfolioControl.h"
 #include "money/sxPortfolioControlGridColumns.h"
 #include "pages/sxMoneyPages.h"
+#include "core/sxMoneyInstruments.h"
+#include "platform/sxMessageEvent.h"
 #include "support/sxTestSupport.h"
 #include "ui/frmMain.h"
 #include "ui/sxMainActions.h"
@@ -557,4 +559,78 @@ TEST(OperationMenus, EachCopyItemPutsTheCopiesInItsMonthsAndEveryGridCountsThem)
     boxes->Answers = {IDNO};
     form.close();
   }
+}
+
+namespace {
+
+QStringList VisibleTitles(QMenu* AMenu)
+{
+  QStringList result;
+  for (QAction* item : AMenu->actions())
+    if (item->isVisible())
+      result << item->text() + (item->menu() ? "[" + VisibleItems(item->menu()).join(',') + "]" : QString());
+  return result;
+}
+
+} // namespace
+
+// The funds' companies are offered by their currency's country until their funds are in the
+// portfolio; a company's click puts its funds under the funds' group with their rate and
+// currency.
+TEST(OperationMenus, FundCompaniesAreOfferedByCountryUntilTheirFundsAreAdded)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  std::unique_ptr<TsxCustomMoneyInstrumentList> funds = TsxCustomMoneyInstrumentList::CreateList();
+  funds->AddInstrument("F1", QStringLiteral("Фонд один"), 100, {}, "HAL", "KZT", QStringLiteral("Халык"));
+  funds->AddInstrument("F2", QStringLiteral("Фонд два"), 250.5, {}, "ALFA", "RUB", QStringLiteral("Альфа"));
+  TfrmMain form;
+  form.show();
+  TsxPortfolioControl* portfolio = form.Pages()->Portfolio();
+  portfolio->SetMutualFundsList(funds.get());
+  TsxOperationMenus* menus = form.OperationMenus();
+  QMenu* companies = menus->MutualFundsGroupMenu()->actions().first()->menu();
+  ASSERT_NE(companies, nullptr);
+
+  menus->FillMutualFundsGroupMenu();
+  EXPECT_EQ(VisibleTitles(companies), QStringList({"Россия[Альфа]", "Казахстан[Халык]"}));
+
+  menus->AddMutualFundsFromMenu("hal");
+  TsxCustomRow* group = menus->GroupRow(H::hkMutualFunds);
+  TsxCustomRow* added = portfolio->RowByAppointment(group->Appointment() + ":HAL:F1", group);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->GetParentRow(), group);
+  EXPECT_EQ(added->Title(), "Халык - Фонд один");
+  EXPECT_EQ(portfolio->GetGridNode(portfolio->PortfolioColumns()->Rate()->Index(), portfolio->RowIndexOf(added))->Value(),
+            100);
+  EXPECT_EQ(portfolio->FocusedRow(), added);
+  menus->FillMutualFundsGroupMenu();
+  EXPECT_EQ(VisibleTitles(companies), QStringList({"Россия[Альфа]"}));
+
+  menus->AddMutualFundsFromMenu("ALFA");
+  menus->FillMutualFundsGroupMenu();
+  EXPECT_EQ(VisibleTitles(companies), QStringList({"Все доступные ПИФы добавлены"}));
+
+  portfolio->SetMutualFundsList(nullptr);
+  menus->FillMutualFundsGroupMenu();
+  EXPECT_EQ(VisibleTitles(companies), QStringList({"Дополнительные ПИФы не загружены."}));
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+// The command service asks the window for the menus of the funds and the securities with a
+// message carrying the screen point.
+TEST(OperationMenus, TheCommandServicesMessagesOpenTheFundsAndSecuritiesMenus)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  for (const auto& [message, menu] : {std::pair<quint32, QMenu*>{1628, form.OperationMenus()->MutualFundsGroupMenu()},
+                                      std::pair<quint32, QMenu*>{1629, form.OperationMenus()->SecuritiesGroupMenu()}}) {
+    TsxMessageEvent event(message, 40, 50);
+    QCoreApplication::sendEvent(&form, &event);
+    EXPECT_TRUE(menu->isVisible()) << message;
+    menu->hide();
+  }
+  boxes->Answers = {IDNO};
+  form.close();
 }
