@@ -147,6 +147,26 @@ QString MenuOfHolding(TsxHoldingKind AKind)
   return {};
 }
 
+std::vector<TsxHoldingKind> LinkedAssetHoldings(const QByteArray& AExpenseKind)
+{
+  const QByteArray kind = AExpenseKind.toLower();
+  if (kind == "flat")
+    return {H::hkRealty};
+  if (kind == "vehicles")
+    return {H::hkVehicles};
+  if (kind == "equipment")
+    return {H::hkEquipment, H::hkMisc};
+  if (kind == "computer" || kind == "services")
+    return {H::hkMisc};
+  return {};
+}
+
+bool OffersLinkedAssets(const QByteArray& AExpenseKind)
+{
+  const QByteArray kind = AExpenseKind.toLower();
+  return kind == "flat" || kind == "vehicles" || kind == "equipment" || kind == "computer";
+}
+
 TsxMoneyOperationType LinkTypeOf(TsxMoneyOperationType AType)
 {
   return AType == T::mtpPortfolioIncPos || AType == T::mtpPortfolioDecPos ? T::mtpPortfolioUnknown : AType;

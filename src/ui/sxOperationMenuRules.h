@@ -69,6 +69,14 @@ QString MenuOfHolding(TsxHoldingKind AKind);
 // The link type a portfolio operation's category is looked up by.
 TsxMoneyOperationType LinkTypeOf(TsxMoneyOperationType AType);
 
+// --- expenses on a linked asset ("Расходы на") ---------------------------------------------
+
+// The asset groups whose holdings an expense kind ("Flat", "Vehicles", "Equipment", "Computer",
+// "Services") may be spent on, in the order they are listed; none for any other kind.
+std::vector<TsxHoldingKind> LinkedAssetHoldings(const QByteArray& AExpenseKind);
+// Whether the submenu is offered at all for a row under the expense kind.
+bool OffersLinkedAssets(const QByteArray& AExpenseKind);
+
 // --- the default item by the clicked portfolio column --------------------------------------
 
 enum class TsxPortfolioColumnKind

@@ -388,6 +388,10 @@ void TsxOperationMenus::GroupMenuOpening(QMenu* AMenu)
     FContextMenuColor = RowColor(credits ? static_cast<TsxCustomRow*>(portfolio->Credits())
                                          : static_cast<TsxCustomRow*>(portfolio->Investments()));
   AMenu->setDefaultAction(nullptr);
+  // Opened on its own (from the carousel) the menu has no focused expense to spend on an asset.
+  for (const char* name : {"miAddOpExpensesLinked", "miAddOpExpensesLinkedSep"})
+    if (QAction* item = AMenu->findChild<QAction*>(QString::fromLatin1(name)))
+      item->setVisible(false);
 }
 
 // --- the context menu -----------------------------------------------------------------------
@@ -511,6 +515,17 @@ void TsxOperationMenus::BuildOperationsMenu()
     FContextMenuColor = RowColor(GroupRow(H::hkCredits));
   else if (state.GroupMenu == QLatin1String("pmCurrentAccounts"))
     FContextMenuColor = RowColor(GroupRow(H::hkCurrentAccounts));
+
+  // 3: "Расходы на" for an expense on a flat, a vehicle, equipment or a computer.
+  bool linked = false;
+  if (in.Page == R::TsxMenuPage::mpMoneyControl && in.HasFocusedNode && pages && pages->MoneyControl())
+    linked = BuildLinkedAssetMenu(pages->MoneyControl()->FocusedRow());
+  if (QMenu* pmNew = GroupMenu(QStringLiteral("pmNew"))) {
+    if (QAction* item = pmNew->findChild<QAction*>(QStringLiteral("miAddOpExpensesLinked")))
+      item->setVisible(linked);
+    if (QAction* sep = pmNew->findChild<QAction*>(QStringLiteral("miAddOpExpensesLinkedSep")))
+      sep->setVisible(linked);
+  }
 
   QMenu* source = state.GroupMenu.isEmpty() ? nullptr : GroupMenu(state.GroupMenu);
   if (source) {
@@ -660,6 +675,122 @@ void TsxOperationMenus::AddOperationCopy()
   // An operation of a cheque is copied with its whole cheque, as a new cheque.
   if (TsxMoneyPagesOperationHost* host = FForm.OperationHost())
     sxOperationEditing::AddExpensesCheque(*host, info.ChequeID, true);
+}
+
+bool TsxOperationMenus::BuildLinkedAssetMenu(TsxCustomRow* AFocusedRow)
+{
+  QMenu* pmNew = GroupMenu(QStringLiteral("pmNew"));
+  QAction* item = pmNew ? pmNew->findChild<QAction*>(QStringLiteral("miAddOpExpensesLinked")) : nullptr;
+  QMenu* menu = item ? item->menu() : nullptr;
+  TsxMoneyControl* control = FForm.Pages() ? FForm.Pages()->MoneyControl() : nullptr;
+  if (!menu || !control)
+    return false;
+  menu->clear();
+  TsxMoneyGroupExpenses* expenses = control->Expenses();
+  if (!expenses || !AFocusedRow)
+    return false;
+  for (int i = 0; i < TsxMoneyGroupExpenses::KindCount; ++i) {
+    TsxMoneyCategoryGroup* kind = expenses->Kind(i);
+    if (!kind || !IsUnder(AFocusedRow, kind))
+      continue;
+    const QByteArray code = kind->Appointment().mid(kind->Appointment().lastIndexOf(':') + 1);
+    if (!R::OffersLinkedAssets(code))
+      return false;
+    for (H holding : R::LinkedAssetHoldings(code))
+      AddLinkedAssetItems(menu, GroupRow(holding));
+    break;
+  }
+  return !menu->actions().isEmpty();
+}
+
+void TsxOperationMenus::AddLinkedAssetItems(QMenu* AMenu, TsxCustomRow* AGroup)
+{
+  auto* group = dynamic_cast<TsxTreeRow*>(AGroup);
+  if (!group)
+    return;
+  for (int i = 0; i < group->ChildRowsCount(); ++i) {
+    TsxTreeRow* child = group->ChildRow(i);
+    if (!child || !child->Visible())
+      continue;
+    if (auto* configurable = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(child); configurable && !configurable->IsShown())
+      continue;
+    auto* item = new TsxMenuItem(AMenu);
+    item->setText(child->Title());
+    item->SetAppointment(child->Appointment());
+    const QByteArray appointment = child->Appointment();
+    connect(item, &QAction::triggered, this, [this, appointment] { NewLinkedAssetExpense(appointment); });
+    AMenu->addAction(item);
+  }
+}
+
+void TsxOperationMenus::NewExpenseTarget(QUuid& ACategory, QUuid& AAccount, QUuid& ACurrency) const
+{
+  TsxMoneyPages* pages = FForm.Pages();
+  TsxMoneyControl* control = pages ? pages->MoneyControl() : nullptr;
+  TsxMoneyGroupExpenses* expenses = control ? control->Expenses() : nullptr;
+  if (!expenses)
+    return;
+  // 1: the expenses' default item (or its own default), else the expenses group.
+  TsxCustomRow* category = expenses;
+  if (TsxVisualRow* item = expenses->DefaultItem()) {
+    auto* itemRow = dynamic_cast<TsxCategoryRow*>(static_cast<TsxCustomRow*>(item));
+    category = itemRow && itemRow->DefaultItem() ? static_cast<TsxCustomRow*>(itemRow->DefaultItem()) : item;
+  }
+  TsxCustomRow* chosen = nullptr;
+  TsxCustomRow* focused = control->FocusedRow();
+  TsxCustomRow* investment = expenses->Investment();
+  if (pages->ActiveMoneyPage() == TsxMoneyPage::mpgMoneyControl && focused && TopParent(focused) == expenses &&
+      !IsUnder(focused, investment)) {
+    // 2
+    chosen = focused;
+  } else {
+    // 3
+    if (auto* filtered = dynamic_cast<TsxFilteredMoneyOperations*>(pages->ActivePageGrid())) {
+      TsxPortfolioControl* portfolio = pages->Portfolio();
+      TsxCustomRow* account = portfolio ? portfolio->RowByID(filtered->FilterID()) : nullptr;
+      if (account && IsUnder(account, portfolio->AccountCurrents()) && !account->HasChildRows()) {
+        AAccount = account->ID();
+        if (auto* money = dynamic_cast<TsxMoneyCategoryRow*>(account))
+          ACurrency = money->CurrencyID();
+      }
+      chosen = control->RowByID(filtered->FilterID());
+    }
+    if (!chosen) {
+      const QUuid last = expenses->LastUsed().SubCategoryID;
+      if (!last.isNull())
+        chosen = control->RowByID(last);
+    }
+    if (chosen && IsUnder(chosen, investment))
+      chosen = expenses;
+  }
+  // 4
+  if (auto* row = dynamic_cast<TsxCategoryRow*>(chosen)) {
+    if (row->HasChildRows()) {
+      auto* tree = dynamic_cast<TsxTreeRow*>(chosen);
+      category = row->DefaultItem() ? static_cast<TsxCustomRow*>(row->DefaultItem())
+                 : tree && tree->ChildRowsCount() > 0 ? static_cast<TsxCustomRow*>(tree->ChildRow(0))
+                                                       : category;
+    } else {
+      category = chosen;
+    }
+  }
+  ACategory = category ? category->ID() : QUuid();
+}
+
+void TsxOperationMenus::NewLinkedAssetExpense(const QByteArray& AAppointment)
+{
+  TsxMoneyPages* pages = FForm.Pages();
+  TsxPortfolioControl* portfolio = pages ? pages->Portfolio() : nullptr;
+  TsxMoneyOperations* operations = pages ? pages->Operations() : nullptr;
+  if (!portfolio || !operations)
+    return;
+  TsxNewOperationRequest request;
+  request.Sender = pages->ActivePageGrid();
+  request.OperationType = MOT::mtpExpenses;
+  NewExpenseTarget(request.CategoryID, request.AccountID, request.CurrencyID);
+  if (TsxCustomRow* holding = portfolio->RowByAppointment(AAppointment))
+    request.PortfolioCategoryID = holding->ID();
+  operations->NewOperationRequest(request);
 }
 
 // --- the portfolio operations ----------------------------------------------------------------

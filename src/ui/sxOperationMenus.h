@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QUuid>
 
 class QAction;
 class QMenu;
@@ -52,6 +53,11 @@ public:
   // The copy submenu of the context menu.
   QMenu* CopyToMenu() const { return FCopyToMenu; }
 
+  // "Расходы на": rebuilt for the focused money-control row; answers whether it got items.
+  bool BuildLinkedAssetMenu(TsxCustomRow* AFocusedRow);
+  // An expense on the holding whose appointment the clicked item carries.
+  void NewLinkedAssetExpense(const QByteArray& AAppointment);
+
   // "Добавить копию": a copy of the focused operation as a new one.
   void AddOperationCopy();
 
@@ -80,6 +86,10 @@ private:
   void CopyTo(int ATag);
   void CopyPlanIntoFact();
   void AddInstrumentRows(bool AFunds, const QByteArray& AKey);
+  void AddLinkedAssetItems(QMenu* AMenu, TsxCustomRow* AGroup);
+  // The category, account and currency a new expense starts with (the new-expense rules of
+  // the window's commands, without their short cut for an editable focused cell).
+  void NewExpenseTarget(QUuid& ACategory, QUuid& AAccount, QUuid& ACurrency) const;
 
   TfrmMain& FForm;
   TsxMainActions& FActions;

@@ -16,6 +16,7 @@
 #include "money/sxPortfolioControlGridColumns.h"
 #include "pages/sxMoneyPages.h"
 #include "core/sxMoneyInstruments.h"
+#include "core/sxAppointments.h"
 #include "platform/sxMessageEvent.h"
 #include "support/sxTestSupport.h"
 #include "ui/frmMain.h"
@@ -631,6 +632,75 @@ TEST(OperationMenus, TheCommandServicesMessagesOpenTheFundsAndSecuritiesMenus)
     EXPECT_TRUE(menu->isVisible()) << message;
     menu->hide();
   }
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+namespace {
+
+TsxCustomRow* FirstLeaf(TsxCustomRow* ARow)
+{
+  TsxCustomRow* row = ARow;
+  for (auto* tree = dynamic_cast<TsxTreeRow*>(row); tree && tree->ChildRowsCount() > 0;
+       tree = dynamic_cast<TsxTreeRow*>(row))
+    row = tree->ChildRow(0);
+  if (row->ID().isNull())
+    row->SetID(QUuid::createUuid());
+  return row;
+}
+
+QAction* VisibleItem(QMenu* AMenu, const QString& AText)
+{
+  for (QAction* item : AMenu->actions())
+    if (item->isVisible() && item->text() == AText)
+      return item;
+  return nullptr;
+}
+
+} // namespace
+
+// An expense on a flat offers the realty of the portfolio; its item asks for an expense of the
+// focused category on that holding. An expense on food offers nothing.
+TEST(OperationMenus, AnExpenseOnAFlatIsOfferedForEachRealtyHolding)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  TsxMoneyPages* pages = form.Pages();
+  TsxPortfolioControl* portfolio = pages->Portfolio();
+  TsxCustomRow* realty = form.OperationMenus()->GroupRow(H::hkRealty);
+  const TsxAppointment flat{realty->Appointment() + ":MyFlat", QStringLiteral("Моя квартира")};
+  TsxCustomRow* holding = portfolio->GetRow(portfolio->AddNewRow(&flat, realty));
+  ASSERT_NE(holding, nullptr);
+  holding->SetVisible(true);
+  if (holding->ID().isNull())
+    holding->SetID(QUuid::createUuid());
+  TsxMoneyOperationInfo asked;
+  pages->SetOnNewOperationRequest([&](QObject*, TsxMoneyOperationInfo& AInfo) {
+    asked = AInfo;
+    AInfo.Result = false;
+  });
+
+  ShowPage(form, TsxMoneyPage::mpgMoneyControl);
+  TsxMoneyControl* control = pages->MoneyControl();
+  TsxCustomRow* onFlat = FirstLeaf(control->Expenses()->Kind(1));
+  control->SetFocusedNode(control->Columns()->PeriodCol(3, false), control->RowIndexOf(onFlat));
+  form.OperationMenus()->BuildOperationsMenu();
+  QMenu* menu = form.OperationMenus()->OperationsMenu();
+  QAction* linked = VisibleItem(menu, QStringLiteral("Расходы на"));
+  ASSERT_NE(linked, nullptr) << VisibleItems(menu).join('|').toStdString();
+  ASSERT_NE(linked->menu(), nullptr);
+  QAction* item = VisibleItem(linked->menu(), QStringLiteral("Моя квартира"));
+  ASSERT_NE(item, nullptr) << VisibleItems(linked->menu()).join('|').toStdString();
+  item->trigger();
+  EXPECT_EQ(asked.OperationType, MOT::mtpExpenses);
+  EXPECT_EQ(asked.PortfolioCategoryID, holding->ID());
+  EXPECT_EQ(asked.CategoryID, onFlat->ID());
+
+  TsxCustomRow* onFood = FirstLeaf(control->Expenses()->Kind(0));
+  control->SetFocusedNode(control->Columns()->PeriodCol(3, false), control->RowIndexOf(onFood));
+  form.OperationMenus()->BuildOperationsMenu();
+  EXPECT_EQ(VisibleItem(menu, QStringLiteral("Расходы на")), nullptr);
   boxes->Answers = {IDNO};
   form.close();
 }
