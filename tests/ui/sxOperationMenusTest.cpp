@@ -704,3 +704,106 @@ TEST(OperationMenus, AnExpenseOnAFlatIsOfferedForEachRealtyHolding)
   boxes->Answers = {IDNO};
   form.close();
 }
+
+// A purchase of a counted holding starts at one unit; a confirmed purchase sets the holding's
+// rate from its price, or from its sum per unit cut to a whole number when no price is given.
+// A plan or a refused purchase leaves the rate alone.
+TEST(OperationMenus, ARealtyPurchaseSetsTheHoldingsRate)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    bool Confirmed;
+    bool Plan;
+    double Price;
+    double Sum;
+    double Quantity;
+    double Rate;
+  };
+  const TsxCase cases[] = {
+    {"a price", true, false, 1500.5, 3001, 2, 1500.5},
+    {"no price", true, false, 0, 1000, 3, 333},
+    {"a plan", true, true, 1500, 3000, 2, 0},
+    {"refused", false, false, 1500, 3000, 2, 0},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    TfrmMain form;
+    form.show();
+    TsxMoneyPages* pages = form.Pages();
+    TsxPortfolioControl* portfolio = pages->Portfolio();
+    TsxCustomRow* realty = form.OperationMenus()->GroupRow(H::hkRealty);
+    const TsxAppointment house{realty->Appointment() + ":House", QStringLiteral("Дом у реки")};
+    TsxCustomRow* holding = portfolio->GetRow(portfolio->AddNewRow(&house, realty));
+    ASSERT_NE(holding, nullptr);
+    holding->SetVisible(true);
+    if (holding->ID().isNull())
+      holding->SetID(QUuid::createUuid());
+    ShowPage(form, TsxMoneyPage::mpgPortfolioControl);
+    portfolio->SetFocusedNode(portfolio->PortfolioColumns()->BringIn()->Index(), portfolio->RowIndexOf(holding));
+    ASSERT_EQ(portfolio->FocusedRow(), holding);
+    TsxMoneyOperationInfo asked;
+    pages->SetOnNewOperationRequest([&](QObject*, TsxMoneyOperationInfo& AInfo) {
+      asked = AInfo;
+      AInfo.IsPlan = c.Plan;
+      AInfo.UnitPrice = c.Price;
+      AInfo.Sum = AInfo.CurrencySum = c.Sum;
+      AInfo.UnitQuantity = c.Quantity;
+      AInfo.Result = c.Confirmed;
+    });
+    form.OperationMenus()->NewPortfolioOperation(realty, MOT::mtpPortfolioIncPos);
+    EXPECT_EQ(asked.PortfolioCategoryID, holding->ID());
+    EXPECT_EQ(asked.UnitQuantity, 1);
+    const int rateCol = portfolio->PortfolioColumns()->Rate()->Index();
+    EXPECT_EQ(portfolio->GetGridNode(rateCol, portfolio->RowIndexOf(holding))->Value(), c.Rate);
+    boxes->Answers = {IDNO};
+    form.close();
+  }
+}
+
+// "Добавить копию" asks for a new operation like the focused one, dated now when now lies in
+// the years shown.
+TEST(OperationMenus, ACopyOfAnOperationIsANewOneDatedNow)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  TsxMoneyPages* pages = form.Pages();
+  TsxCustomRow* category = ExpenseCategory(pages);
+  AddMarchExpense(pages, category, false);
+  TsxMoneyOperations* operations = pages->Operations();
+  int row = -1;
+  TsxMoneyOperationInfo original;
+  for (int i = 0; i < operations->RowCount() && row < 0; ++i)
+    if (!operations->GetRow(i)->HasZeroID()) {
+      row = i;
+      operations->GetOperations(i, original);
+    }
+  ASSERT_GE(row, 0);
+  ShowPage(form, TsxMoneyPage::mpgMoneyOperations);
+  operations->SetFocusedNode(1, row);
+  ASSERT_NE(operations->FocusedRow(), nullptr);
+  ASSERT_EQ(operations->RowIndexOf(operations->FocusedRow()), row);
+  form.OperationMenus()->BuildOperationsMenu();
+  QMenu* menu = form.OperationMenus()->OperationsMenu();
+  QAction* copy = VisibleItem(menu, QStringLiteral("Добавить копию"));
+  ASSERT_NE(copy, nullptr) << VisibleItems(menu).join('|').toStdString();
+  EXPECT_TRUE(copy->isEnabled());
+  ASSERT_NE(VisibleItem(menu, QStringLiteral("Изменить операцию")), nullptr);
+  EXPECT_EQ(menu->defaultAction()->text(), "Изменить операцию");
+
+  TsxMoneyOperationInfo asked;
+  pages->SetOnNewOperationRequest([&](QObject*, TsxMoneyOperationInfo& AInfo) {
+    asked = AInfo;
+    AInfo.Result = false;
+  });
+  copy->trigger();
+  EXPECT_TRUE(asked.OperationID.isNull());
+  EXPECT_EQ(asked.CategoryID, original.CategoryID);
+  EXPECT_EQ(asked.Sum, original.Sum);
+  EXPECT_EQ(asked.AccountID, original.AccountID);
+  EXPECT_DOUBLE_EQ(asked.OperationDate, TsxDateRoutines::Now());
+  boxes->Answers = {IDNO};
+  form.close();
+}
