@@ -261,7 +261,7 @@ TsxContextMenuState ContextMenuState(const TsxContextMenuInput& AInput)
   if (operations)
     s.DeleteEnabled = AInput.HasFocusedNode && !AInput.RowReadOnly && !AInput.RowIsHeader;
   else
-    s.DeleteEnabled = AInput.HasFocusedNode && !AInput.NodeReadOnly && !AInput.RowIsHeader && !AInput.TitleColumn;
+    s.DeleteEnabled = AInput.HasFocusedNode && !AInput.NodeReadOnly && !AInput.RowIsHeader && !AInput.ColumnIsHeader;
   return s;
 }
 

@@ -124,8 +124,10 @@ struct TsxContextMenuInput
   TsxMenuPage Page = TsxMenuPage::mpOther;
   bool HasFocusedNode = false;
   bool HasFocusedRow = false;
-  // The focused column is the category-title (header) column.
+  // The focused column is the category-title column (the first one).
   bool TitleColumn = false;
+  // The focused column is a header column (the title, or a fixed column beside it).
+  bool ColumnIsHeader = false;
   bool RowHasID = false;
   bool RowIsHeader = false;
   bool RowReadOnly = false;

@@ -7,7 +7,6 @@
 #include "core/sxDateRoutines.h"
 #include "core/sxIThreadSafe.h"
 #include "core/sxMoneyInstruments.h"
-#include "core/sxNotificatorClass.h"
 #include "grid/sxPeriodController.h"
 #include "grid/sxTreeRow.h"
 #include "grid/sxVisualGridColumns.h"
@@ -448,6 +447,7 @@ R::TsxContextMenuInput TsxOperationMenus::ReadContextMenuInput() const
   // The category's title: the first column (the portfolio's fixed columns beside it are
   // headers too, but hold figures).
   in.TitleColumn = col && node->ColIndex() == 0;
+  in.ColumnIsHeader = col && col->IsHeader();
   in.RowHasID = !row->HasZeroID();
   in.RowIsHeader = row->IsHeader();
   in.RowReadOnly = row->Readonly();
@@ -536,8 +536,6 @@ void TsxOperationMenus::BuildOperationsMenu()
           source->setDefaultAction(item);
           break;
         }
-  } else if (in.Page == R::TsxMenuPage::mpPortfolio && in.HasFocusedRow) {
-    sxNotificator::LogEvent(QStringLiteral("unknown popup menu ") + state.GroupMenu);
   }
   IsxTabListMenuService* tabList = FForm.App() ? FForm.App()->Supports<IsxTabListMenuService>() : nullptr;
   if (tabList)

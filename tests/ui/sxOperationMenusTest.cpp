@@ -130,6 +130,41 @@ TEST(OperationMenuRules, APlanOperationIsCorrectedAndMayTurnIntoAFact)
   EXPECT_FALSE(s.CopyPlanToFactVisible);
 }
 
+// "Удалить" takes the operations of an editable figure: not of a header row or column, nor of a
+// read-only cell; in the operations list, of any operation row that may be changed.
+TEST(OperationMenuRules, DeleteIsEnabledOnlyOnAChangeableFigure)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    P Page;
+    bool NodeReadOnly;
+    bool RowReadOnly;
+    bool RowHeader;
+    bool ColumnHeader;
+    bool Enabled;
+  };
+  const TsxCase cases[] = {
+    {"a figure", P::mpMoneyControl, false, false, false, false, true},
+    {"a read-only figure", P::mpMoneyControl, true, false, false, false, false},
+    {"a group row", P::mpPortfolio, false, false, true, false, false},
+    {"a fixed column", P::mpPortfolio, false, false, false, true, false},
+    {"an operation", P::mpOperations, true, false, false, true, true},
+    {"a read-only operation", P::mpOperations, false, true, false, false, false},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    R::TsxContextMenuInput in;
+    in.Page = c.Page;
+    in.HasFocusedNode = in.HasFocusedRow = true;
+    in.NodeReadOnly = c.NodeReadOnly;
+    in.RowReadOnly = c.RowReadOnly;
+    in.RowIsHeader = c.RowHeader;
+    in.ColumnIsHeader = c.ColumnHeader;
+    EXPECT_EQ(R::ContextMenuState(in).DeleteEnabled, c.Enabled);
+  }
+}
+
 TEST(OperationMenuRules, AMenuWithoutPortfolioDefaultsIsReportedUnknown)
 {
   EXPECT_FALSE(R::PortfolioMenuDefault(QStringLiteral("pmNew"), C::pckBringIn).KnownMenu);
