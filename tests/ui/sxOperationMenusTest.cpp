@@ -585,9 +585,18 @@ TEST(OperationMenus, EachCopyItemPutsTheCopiesInItsMonthsAndEveryGridCountsThem)
     }
     ASSERT_NE(item, nullptr) << offered.join('|').toStdString();
     ASSERT_TRUE(item->isEnabled());
+    TsxPortfolioControl* portfolio = pages->Portfolio();
+    TsxCustomRow* cash = portfolio->AccountCurrents()->Cash();
+    const int bringOut = portfolio->PortfolioColumns()->BringOut()->Index();
+    const double paidBefore = portfolio->GetGridNode(bringOut, portfolio->RowIndexOf(cash))->Value();
     boxes->Answers = {IDOK};
     item->trigger();
 
+    // The cash account pays for the facts copied.
+    double copiedFacts = -100 * (c.FromPlan ? 0 : 1);
+    for (double fact : c.Facts)
+      copiedFacts += fact;
+    EXPECT_DOUBLE_EQ(portfolio->GetGridNode(bringOut, portfolio->RowIndexOf(cash))->Value(), paidBefore + copiedFacts);
     EXPECT_EQ(Figures(control, category, true), c.Plans);
     EXPECT_EQ(Figures(control, category, false), c.Facts);
     EXPECT_EQ(ListedSums(pages->Operations(), category->ID(), true), c.Plans);
@@ -839,6 +848,28 @@ TEST(OperationMenus, ACopyOfAnOperationIsANewOneDatedNow)
   EXPECT_EQ(asked.Sum, original.Sum);
   EXPECT_EQ(asked.AccountID, original.AccountID);
   EXPECT_DOUBLE_EQ(asked.OperationDate, TsxDateRoutines::Now());
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+// A group menu opened on its own draws its heading in the colour of the loans for the loans'
+// menu, of the investments for any other, and offers no default item.
+TEST(OperationMenus, AGroupMenuOpenedOnItsOwnTakesItsGroupsColourAndNoDefault)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  TsxPortfolioControl* portfolio = form.Pages()->Portfolio();
+  ASSERT_NE(portfolio->Credits(), nullptr);
+  TsxOperationMenus* menus = form.OperationMenus();
+  QMenu* credits = menus->GroupMenu(QStringLiteral("pmCredits"));
+  credits->setDefaultAction(credits->actions().last());
+  emit credits->aboutToShow();
+  EXPECT_EQ(menus->ContextMenuColor(), dynamic_cast<TsxTreeRow*>(static_cast<TsxCustomRow*>(portfolio->Credits()))->Color());
+  EXPECT_EQ(credits->defaultAction(), nullptr);
+  emit menus->GroupMenu(QStringLiteral("pmDeposits"))->aboutToShow();
+  EXPECT_EQ(menus->ContextMenuColor(),
+            dynamic_cast<TsxTreeRow*>(static_cast<TsxCustomRow*>(portfolio->Investments()))->Color());
   boxes->Answers = {IDNO};
   form.close();
 }
