@@ -873,3 +873,42 @@ TEST(OperationMenus, AGroupMenuOpenedOnItsOwnTakesItsGroupsColourAndNoDefault)
   boxes->Answers = {IDNO};
   form.close();
 }
+
+// The exchanges' securities are offered by exchange and title until they are in the portfolio;
+// a security's click puts that one security under the securities' group.
+TEST(OperationMenus, SecuritiesAreOfferedByExchangeUntilAdded)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  std::unique_ptr<TsxCustomMoneyInstrumentList> securities = TsxCustomMoneyInstrumentList::CreateList();
+  securities->AddInstrument("SBER", QStringLiteral("Сбербанк ао"), 300, {}, "MOEX", "RUB", QStringLiteral("Московская биржа"));
+  securities->AddInstrument("GAZP", QStringLiteral("Газпром"), 160, {}, "MOEX", "RUB", QStringLiteral("Московская биржа"));
+  securities->AddInstrument("AFLT", QStringLiteral("Аэрофлот"), 50, {}, "SPB", "RUB", QStringLiteral("Биржа СПб"));
+  TfrmMain form;
+  form.show();
+  TsxPortfolioControl* portfolio = form.Pages()->Portfolio();
+  portfolio->SetSecuritiesList(securities.get());
+  TsxOperationMenus* menus = form.OperationMenus();
+  QMenu* exchanges = menus->SecuritiesGroupMenu()->actions().first()->menu();
+  ASSERT_NE(exchanges, nullptr);
+
+  menus->FillSecuritiesGroupMenu();
+  EXPECT_EQ(VisibleTitles(exchanges),
+            QStringList({"Биржа СПб[AFLT\tАэрофлот]", "Московская биржа[GAZP\tГазпром,SBER\tСбербанк ао]"}));
+
+  menus->AddSecurityFromMenu("MOEX:SBER");
+  TsxCustomRow* group = menus->GroupRow(H::hkSecurities);
+  TsxCustomRow* added = portfolio->RowByAppointment(group->Appointment() + ":MOEX:SBER", group);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->Title(), "Московская биржа - Сбербанк ао");
+  EXPECT_EQ(portfolio->RowByAppointment(group->Appointment() + ":MOEX:GAZP", group), nullptr) << "one security only";
+  menus->FillSecuritiesGroupMenu();
+  EXPECT_EQ(VisibleTitles(exchanges), QStringList({"Биржа СПб[AFLT\tАэрофлот]", "Московская биржа[GAZP\tГазпром]"}));
+
+  menus->AddSecurityFromMenu("SPB:AFLT");
+  menus->FillSecuritiesGroupMenu();
+  EXPECT_EQ(VisibleTitles(exchanges),
+            QStringList({"Биржа СПб[Все доступные ЦБ добавлены.]", "Московская биржа[GAZP\tГазпром]"}));
+  portfolio->SetSecuritiesList(nullptr);
+  boxes->Answers = {IDNO};
+  form.close();
+}
