@@ -745,6 +745,11 @@ bool TfrmMain::event(QEvent* AEvent)
       message->SetResult(SelectYearByIndex(static_cast<int>(message->WParam())));
       return true;
     }
+    // The command service's shortcut to the portfolio's menus of funds and securities.
+    if (FOperationMenus && FOperationMenus->MessageReceived(message->Msg(), message->WParam(), message->LParam())) {
+      message->SetResult(0);
+      return true;
+    }
     if (message->Msg() == cSysCommandMessage) {
       // The toolbar's commands; any other one has no default handling here.
       FSysMenu->WMSysCommand(static_cast<int>(message->WParam()));

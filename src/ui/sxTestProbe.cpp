@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QMenu>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -464,6 +465,7 @@ QString Menu()
 {
   QString reply;
   int shown = 0;
+  int index = 0;
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (!window->isVisible() || window->windowTitle() != QStringLiteral("Меню"))
       continue;
@@ -471,11 +473,25 @@ QString Menu()
     QList<QLabel*> items = window->findChildren<QLabel*>();
     std::sort(items.begin(), items.end(),
               [](const QLabel* A, const QLabel* B) { return A->mapToGlobal(QPoint()).y() < B->mapToGlobal(QPoint()).y(); });
-    int index = 0;
     for (const QLabel* item : items)
       if (item->isVisible()) {
         reply += Line(QStringLiteral("item.%1").arg(index), item->text());
         reply += Line(QStringLiteral("rect.%1").arg(index), RectText(GlobalRect(item, item->rect())));
+        ++index;
+      }
+  }
+  // The grids' own pop-up menus (the operations' context menu and its submenus), item by item.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* popup = qobject_cast<QMenu*>(window);
+    if (!popup || !popup->isVisible() || popup->windowTitle() == QStringLiteral("Меню"))
+      continue;
+    ++shown;
+    for (QAction* action : popup->actions())
+      if (action->isVisible() && !action->isSeparator()) {
+        reply += Line(QStringLiteral("item.%1").arg(index), action->text());
+        reply += Line(QStringLiteral("rect.%1").arg(index), RectText(GlobalRect(popup, popup->actionGeometry(action))));
+        if (popup->defaultAction() == action)
+          reply += Line(QStringLiteral("default"), action->text());
         ++index;
       }
   }
