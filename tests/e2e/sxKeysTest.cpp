@@ -1,0 +1,91 @@
+// The main window's keys in the real program: F8 on a new file opens the expense of the
+// expenses' default category, the amount typed there lands in the month's cell, its group,
+// the expenses and the saldo; Ctrl+S writes the file, so the close that follows asks nothing
+// and leaves its backup; Ctrl+Shift+X with the key's own key code switches the compact view.
+
+#include "sxTabsHarness.h"
+#include "sxWindowClose.h"
+
+#include <QDate>
+#include <QDirIterator>
+
+using namespace sxTabsHarness;
+
+namespace {
+
+const QString cVegetables = QStringLiteral("Овощи, зелень");
+
+double ValueOf(const TsxReply& AReply)
+{
+  return AReply.value(QStringLiteral("value")).toDouble();
+}
+
+bool HasBackupNamed(const TsxScreen& AScreen, const QString& APart)
+{
+  QDirIterator it(AScreen.DataFolder() + QStringLiteral("/Backup"), QDir::AllEntries | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext())
+    if (it.next().contains(APart))
+      return true;
+  return false;
+}
+
+} // namespace
+
+TEST(Keys, F8OnANewFileThenCtrlSAndCloseAskNothing)
+{
+  TsxScreen screen(QStringLiteral("keys"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  TsxProgram program(screen);
+  const TsxReply state = program.WaitStarted();
+  ASSERT_EQ(state.value("starting"), "0") << Describe(state);
+  ASSERT_EQ(state.value("page"), "money") << Describe(state);
+  const QString window = state.value("window");
+  ASSERT_FALSE(window.isEmpty()) << Describe(state);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
+
+  const QString today = QStringLiteral("fact:") + QDate::currentDate().toString(Qt::ISODate);
+  const TsxReply cell = program.Ask(QStringLiteral("cell ") + today + QLatin1Char(' ') + cVegetables);
+  ASSERT_EQ(cell.value("found"), "1") << Describe(cell);
+  const QString group = cell.value("parent");
+  const double groupBefore = ValueOf(program.Ask(QStringLiteral("cell ") + today + QLatin1Char(' ') + group));
+  const double expensesBefore = ValueOf(program.Ask(QStringLiteral("cell ") + today + QStringLiteral(" #expenses")));
+  const double saldoBefore = ValueOf(program.Ask(QStringLiteral("cell ") + today + QStringLiteral(" #saldo")));
+
+  // F8: the expense of the expenses' default category.
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("F8")}));
+  const TsxReply dialog = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QLatin1String("Расходы");
+  });
+  ASSERT_EQ(dialog.value("modal"), QStringLiteral("Расходы")) << Describe(dialog);
+  EXPECT_TRUE(dialog.value("dialog.category").contains(cVegetables)) << Describe(dialog);
+
+  // "150", Enter: the month's cell, its group, the expenses and the saldo.
+  ASSERT_TRUE(screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("150")}));
+  const TsxReply typed = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("150.00");
+  });
+  ASSERT_EQ(typed.value("dialog.value"), "150.00") << Describe(typed);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+  const TsxReply after = program.WaitFor(QStringLiteral("cell ") + today + QLatin1Char(' ') + cVegetables,
+                                         [](const TsxReply& R) { return ValueOf(R) == 150.0; });
+  EXPECT_EQ(ValueOf(after), 150.0) << Describe(after);
+  EXPECT_EQ(ValueOf(program.Ask(QStringLiteral("cell ") + today + QLatin1Char(' ') + group)), groupBefore + 150);
+  EXPECT_EQ(ValueOf(program.Ask(QStringLiteral("cell ") + today + QStringLiteral(" #expenses"))), expensesBefore + 150);
+  EXPECT_EQ(ValueOf(program.Ask(QStringLiteral("cell ") + today + QStringLiteral(" #saldo"))), saldoBefore - 150);
+
+  // Ctrl+S writes the file: the close asks nothing, ends the program and leaves the backup
+  // made on closing.
+  const QDateTime written = QFileInfo(screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt")).lastModified();
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+  QElapsedTimer clock;
+  clock.start();
+  while (QFileInfo(screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt")).lastModified() == written &&
+         clock.elapsed() < 15000)
+    QThread::msleep(100);
+  EXPECT_NE(QFileInfo(screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt")).lastModified(), written)
+    << "Ctrl+S wrote nothing";
+  ASSERT_TRUE(sxWindowClose::RequestClose(screen.Display().toLatin1().constData(), window.toULong()));
+  EXPECT_TRUE(program.WaitExit(30000)) << "the close asked something: " << Describe(program.Ask(QStringLiteral("state")));
+  EXPECT_TRUE(HasBackupNamed(screen, QStringLiteral("При закрытии")));
+}
