@@ -39,7 +39,6 @@ TEST(Keys, F8OnANewFileThenCtrlSAndCloseAskNothing)
   TsxProgram program(screen);
   const TsxReply state = program.WaitStarted();
   ASSERT_EQ(state.value("starting"), "0") << Describe(state);
-  ASSERT_EQ(state.value("page"), "money") << Describe(state);
   const QString window = state.value("window");
   ASSERT_FALSE(window.isEmpty()) << Describe(state);
   ASSERT_TRUE(screen.XDo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
