@@ -2,6 +2,7 @@
 
 #include "ui/sxYearSelection.h"
 
+#include <QChar>
 #include <QGuiApplication>
 #include <QKeyEvent>
 
@@ -66,9 +67,15 @@ char LatinLetterOf(const TsxKeyPress& AKey)
     return 0;
   if (AKey.Key >= Qt::Key_A && AKey.Key <= Qt::Key_Z)
     return static_cast<char>('A' + (AKey.Key - Qt::Key_A));
-  // Another layout's letter: the key's place tells which Latin letter it carries.
+  // Only a letter of another alphabet is read by its key: never a function key, a digit or a
+  // sign.
+  if (AKey.Key <= 0 || AKey.Key > 0xFFFF || !QChar(static_cast<char16_t>(AKey.Key)).isLetter())
+    return 0;
+  // Another layout's letter: the key's place tells which Latin letter it carries; a key
+  // off the letter rows (a key code lent for the moment) is read by the Russian layout.
   if (AKey.ScanCodesAreX11 && AKey.NativeScanCode != 0)
-    return LetterOfX11KeyCode(AKey.NativeScanCode);
+    if (const char letter = LetterOfX11KeyCode(AKey.NativeScanCode))
+      return letter;
   return LetterOfCyrillic(AKey.Key);
 }
 

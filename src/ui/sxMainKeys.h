@@ -43,7 +43,8 @@ TsxKeyPress KeyPressOf(const QKeyEvent* AEvent);
 
 // The Latin capital letter ('A' .. 'Z') of the physical key, 0 when the key is no letter key:
 // a Latin key as it is; an X11 key code by the key's place on the keyboard; otherwise a
-// Cyrillic letter by its place on the Russian layout. A numeric-pad key is never a letter.
+// Cyrillic letter by its place on the Russian layout (also for a key code off the letter
+// rows). A numeric-pad key is never a letter.
 char LatinLetterOf(const TsxKeyPress& AKey);
 
 TsxMainKeyCommand CommandOf(const TsxKeyPress& AKey);

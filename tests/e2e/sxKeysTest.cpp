@@ -1,7 +1,8 @@
 // The main window's keys in the real program: F8 on a new file opens the expense of the
 // expenses' default category, the amount typed there lands in the month's cell, its group,
 // the expenses and the saldo; Ctrl+S writes the file, so the close that follows asks nothing
-// and leaves its backup; Ctrl+Shift+X with the key's own key code switches the compact view.
+// and leaves its backup; Ctrl+Shift+Ч on a Russian layout switches the compact view as
+// Ctrl+Shift+X does.
 
 #include "sxTabsHarness.h"
 #include "sxWindowClose.h"
@@ -32,7 +33,7 @@ bool HasBackupNamed(const TsxScreen& AScreen, const QString& APart)
 
 } // namespace
 
-TEST(Keys, F8OnANewFileThenCtrlSAndCloseAskNothing)
+TEST(Keys, F8OnANewFileCtrlShiftCheOnARussianLayoutAndCtrlSBeforeACloseThatAsksNothing)
 {
   TsxScreen screen(QStringLiteral("keys"));
   ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
@@ -72,6 +73,32 @@ TEST(Keys, F8OnANewFileThenCtrlSAndCloseAskNothing)
   EXPECT_EQ(ValueOf(program.Ask(QStringLiteral("cell ") + today + QLatin1Char(' ') + group)), groupBefore + 150);
   EXPECT_EQ(ValueOf(program.Ask(QStringLiteral("cell ") + today + QStringLiteral(" #expenses"))), expensesBefore + 150);
   EXPECT_EQ(ValueOf(program.Ask(QStringLiteral("cell ") + today + QStringLiteral(" #saldo"))), saldoBefore - 150);
+
+  // On a Russian layout Ctrl+Shift+Ч (the X key) switches the compact view on and off;
+  // with Alt as well it does nothing.
+  ASSERT_EQ(RunTool(Tool(QStringLiteral("setxkbmap")), {QStringLiteral("ru")}, screen.Environment()), 0);
+  const auto compactSwitches = [&screen] {
+    QFile log(screen.DataFolder() + QStringLiteral("/AppLog.txt"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count(QStringLiteral("CompactView O")) : -1;
+  };
+  const auto waitSwitches = [&](qsizetype ACount) {
+    QElapsedTimer waited;
+    waited.start();
+    while (compactSwitches() < ACount && waited.elapsed() < 10000)
+      QThread::msleep(100);
+    return compactSwitches();
+  };
+  const qsizetype switches = compactSwitches();
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+alt+Cyrillic_che")}));
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+Cyrillic_che")}));
+  EXPECT_EQ(waitSwitches(switches + 1), switches + 1) << "Ctrl+Shift+Ч did not switch the compact view once";
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+Cyrillic_che")}));
+  EXPECT_EQ(waitSwitches(switches + 2), switches + 2);
+  QFile log(screen.DataFolder() + QStringLiteral("/AppLog.txt"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  EXPECT_GT(text.lastIndexOf(QStringLiteral("CompactView OFF")), text.lastIndexOf(QStringLiteral("CompactView ON")))
+    << "the compact view is not off again";
 
   // Ctrl+S writes the file: the close asks nothing, ends the program and leaves the backup
   // made on closing.

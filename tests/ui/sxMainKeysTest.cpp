@@ -72,7 +72,8 @@ TEST(sxMainKeys, EachKeyOfTheTableMeansItsCommandWithExactlyItsModifiers)
     {"Ctrl+Shift+numpad 5", Press(Qt::Key_5, cCtrlShift | Qt::KeypadModifier), C::mkcNone},
     {"Ctrl+Shift+numpad 5 without Num Lock", Press(Qt::Key_Clear, cCtrlShift | Qt::KeypadModifier, 84), C::mkcNone},
     {"Ctrl+Shift+F5", Press(Qt::Key_F5, cCtrlShift), C::mkcNone},
-    {"Ctrl+Shift+Ч on a key that carries no letter", Press(cChe, cCtrlShift, 71), C::mkcNone},
+    {"Ctrl+Shift+Ч on a key code off the letter rows", Press(cChe, cCtrlShift, 250), C::mkcSwitchCompactView},
+    {"Ctrl+Shift+F5 whose key code lies on the letter rows", Press(Qt::Key_F5, cCtrlShift, 53), C::mkcNone},
   };
   for (const TsxCase& c : cases)
     EXPECT_EQ(CommandOf(c.Key), c.Command) << c.Name;
