@@ -7,6 +7,7 @@
 #include "app/sxMoneyAppManager.h"
 #include "core/sxDateRoutines.h"
 #include "grid/sxTreeRow.h"
+#include "grid/sxVisualNode.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGridColumns.h"
@@ -155,6 +156,142 @@ TEST(frmMainKeys, EachKeyDoesWhatTheTableSaysAndNothingMore)
     EXPECT_EQ(pages->DataChanged(), c.Outcome != TsxOutcome::otSaved) << c.Name;
   }
   EXPECT_TRUE(boxes->Boxes.empty());
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+namespace {
+
+QStringList Texts(const QMenu* AMenu)
+{
+  QStringList texts;
+  for (const QAction* action : AMenu->actions())
+    texts.append(action->isSeparator() ? QStringLiteral("-")
+                                       : action->text() + (action->isEnabled() ? QString() : QStringLiteral(" [off]")));
+  return texts;
+}
+
+QAction* ItemOf(const QMenu* AMenu, const QString& AText)
+{
+  for (QAction* action : AMenu->actions())
+    if (action->text() == AText)
+      return action;
+  return nullptr;
+}
+
+} // namespace
+
+TEST(frmMainActions, TheMainMenuHoldsTheFilesTheViewsAndTheTabListThatOpensAPage)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  QMenu* menu = form.Actions()->MainMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->objectName(), QStringLiteral("pmMainMenu"));
+  EXPECT_EQ(Texts(menu), (QStringList{"Файлы", "-", "Сохранить изменения", "-", "Показать план", "Компактный вид",
+                                      "На весь экран", "-", "Настройки", "О программе", "-", "Закладки"}));
+  QAction* files = ItemOf(menu, QStringLiteral("Файлы"));
+  ASSERT_TRUE(files && files->menu());
+  EXPECT_EQ(Texts(files->menu()),
+            (QStringList{"Место хранения (в разработке) [off]", "Резервные копии", "-",
+                         "Импорт данных из файла... (в разработке) [off]", "Экспорт данных в файл...", "-",
+                         "Открыть другой файл... (в разработке) [off]", "Сохранить копию как... (в разработке) [off]",
+                         "-", "Создать новый файл (обнулить все данные)"}));
+
+  // "Закладки" is the tab-list menu the service fills: "Метки" opens the tags page.
+  QAction* tabs = ItemOf(menu, QStringLiteral("Закладки"));
+  ASSERT_TRUE(tabs && tabs->menu());
+  EXPECT_EQ(tabs->objectName(), QStringLiteral("miTabList"));
+  QAction* tags = ItemOf(tabs->menu(), QStringLiteral("Метки"));
+  ASSERT_NE(tags, nullptr) << Texts(tabs->menu()).join(QStringLiteral(", ")).toStdString();
+  tags->trigger();
+  EXPECT_EQ(form.Pages()->ActiveMoneyPage(), TsxMoneyPage::mpgTags);
+  EXPECT_TRUE(tags->isChecked());
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+TEST(frmMainActions, TheActionsOpenTheirPagesAskTheirQuestionsAndStartTheirOperations)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  TsxMainActions* actions = form.Actions();
+  TsxMoneyPages* pages = form.Pages();
+  const auto trigger = [&](const char* AName) {
+    QAction* action = actions->Action(QString::fromLatin1(AName));
+    ASSERT_NE(action, nullptr) << AName;
+    action->trigger();
+  };
+
+  trigger("acBackups");
+  EXPECT_EQ(pages->ActiveMoneyPage(), TsxMoneyPage::mpgBackups);
+  trigger("acSetup");
+  EXPECT_EQ(pages->ActiveMoneyPage(), TsxMoneyPage::mpgSettings);
+
+  // A backup with a comment: cancelled, nothing is asked further.
+  QStringList asked;
+  bool answer = false;
+  actions->SetInputQuery([&](const QString& ACaption, const QString& APrompt, QString& AValue) {
+    asked << ACaption << APrompt << AValue;
+    AValue = QStringLiteral("перед отпуском");
+    return answer;
+  });
+  trigger("acBackupData");
+  EXPECT_EQ(asked, (QStringList{"Резервная копия", "Комментарий к резервной копии:", ""}));
+
+  // A new file only after the question; Cancel keeps the data.
+  AddExpense(pages);
+  const int count = pages->Operations()->OperationCount();
+  boxes->Boxes.clear();
+  boxes->Answers = {IDCANCEL};
+  trigger("acNewFile");
+  ASSERT_EQ(boxes->Boxes.size(), 1u);
+  EXPECT_EQ(boxes->Boxes[0].Text, QStringLiteral("Уверены что хотите сбросить все введенные данные и начать учет заново?"));
+  EXPECT_EQ(pages->Operations()->OperationCount(), count);
+
+  // The plan shown and its check mark.
+  auto* accounting = form.App()->Supports<IsxAccountingService>();
+  const bool plan = accounting->GetShowPlan();
+  trigger("acSwitchShowPlan");
+  EXPECT_NE(accounting->GetShowPlan(), plan);
+  EXPECT_EQ(actions->Action(QStringLiteral("acSwitchShowPlan"))->isChecked(), accounting->GetShowPlan());
+
+  // A transfer, an account's charge and a loan repaid by dragging an account onto it start
+  // their operations on the bank account and on the loan.
+  std::vector<TsxMoneyOperationInfo> opened;
+  form.OperationHost()->SetDialogRunner(
+    [&](TsxOperationDialogKind, TsxOperationEditData& AData, TsxChequeRows&, const TsxOperationCaptions&) {
+      opened.push_back(AData.OperationEditData);
+      return false;
+    });
+  TsxPortfolioControl* portfolio = pages->Portfolio();
+  TsxCustomRow* bank = portfolio->AccountCurrents()->BankAccount();
+  ASSERT_NE(bank, nullptr);
+  if (bank->ID().isNull())
+    bank->SetID(QUuid::createUuid());
+  trigger("acAccounts_Transfer");
+  trigger("acAccounts_Charge");
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].OperationType, MOT::mtpPortfolioIncPos);
+  EXPECT_EQ(opened[0].PortfolioCategoryID, bank->ID());
+  EXPECT_EQ(opened[1].OperationType, MOT::mtpExpenses);
+  EXPECT_EQ(opened[1].PortfolioCategoryID, bank->ID());
+  EXPECT_EQ(opened[1].CategoryID, pages->MoneyControl()->Expenses()->Accounts()->ID());
+
+  auto* credits = dynamic_cast<TsxTreeRow*>(static_cast<TsxCustomRow*>(portfolio->Credits()));
+  ASSERT_TRUE(credits && credits->ChildRowsCount() > 0);
+  TsxCustomRow* loan = credits->ChildRow(0);
+  if (loan->ID().isNull())
+    loan->SetID(QUuid::createUuid());
+  opened.clear();
+  actions->PortfolioDragDrop(dynamic_cast<TsxVisualNode*>(bank->GetNode(0)), dynamic_cast<TsxVisualNode*>(loan->GetNode(0)));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].OperationType, MOT::mtpPortfolioDecPos) << "a loan dragged onto is repaid";
+  EXPECT_EQ(opened[0].PortfolioCategoryID, loan->ID());
+  EXPECT_EQ(opened[0].AccountID, bank->ID());
+
   boxes->Answers = {IDNO};
   form.close();
 }
