@@ -9,6 +9,7 @@
 #include "grid/sxTreeRow.h"
 #include "grid/sxVisualNode.h"
 #include "money/sxAccountingGroups.h"
+#include "money/sxCategoryRow.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGridColumns.h"
 #include "money/sxMoneyControlGroups.h"
@@ -72,6 +73,7 @@ enum class TsxOutcome
   otCompactView, // the compact view switched
   otCheque,      // the cheque editor opened
   otExpense,     // the dialog of a new expense opened
+  otIncome,      // the dialog of a new income opened
   otNextPage,
   otPriorPage,
   otSaved // the unsaved data were written
@@ -95,6 +97,13 @@ TEST(frmMainKeys, EachKeyDoesWhatTheTableSaysAndNothingMore)
   const int col = control->Columns()->PeriodCol(false, TsxDateRoutines::Today());
   control->SetFocusedNode(col, control->RowIndexOf(shown));
 
+  // A new file's incomes go to the salary of the job incomes.
+  auto* job = dynamic_cast<TsxCategoryRow*>(control->Incomes()->DefaultItem());
+  ASSERT_NE(job, nullptr);
+  ASSERT_NE(job->DefaultItem(), nullptr);
+  const QUuid salary = job->DefaultItem()->ID();
+  ASSERT_FALSE(salary.isNull());
+
   struct TsxOpened
   {
     TsxOperationDialogKind Kind;
@@ -116,6 +125,7 @@ TEST(frmMainKeys, EachKeyDoesWhatTheTableSaysAndNothingMore)
     TsxOutcome Outcome;
   };
   const TsxCase cases[] = {
+    {"F7: an income of the incomes' default category", Qt::Key_F7, Qt::NoModifier, TsxOutcome::otIncome},
     {"F8: the shown category's expense", Qt::Key_F8, Qt::NoModifier, TsxOutcome::otExpense},
     {"Ctrl+F8: an expense", Qt::Key_F8, Qt::ControlModifier, TsxOutcome::otExpense},
     {"Shift+F8: the cheque editor", Qt::Key_F8, Qt::ShiftModifier, TsxOutcome::otCheque},
@@ -139,7 +149,8 @@ TEST(frmMainKeys, EachKeyDoesWhatTheTableSaysAndNothingMore)
     QTest::sendKeyEvent(QTest::Click, &form, static_cast<Qt::Key>(c.Key), text, c.Modifiers);
 
     EXPECT_EQ(mainForm->GetCompactView() != compact, c.Outcome == TsxOutcome::otCompactView) << c.Name;
-    const bool dialog = c.Outcome == TsxOutcome::otCheque || c.Outcome == TsxOutcome::otExpense;
+    const bool dialog =
+      c.Outcome == TsxOutcome::otCheque || c.Outcome == TsxOutcome::otExpense || c.Outcome == TsxOutcome::otIncome;
     ASSERT_EQ(opened.size(), dialog ? 1u : 0u) << c.Name;
     if (c.Outcome == TsxOutcome::otCheque) {
       EXPECT_EQ(opened[0].Kind, TsxOperationDialogKind::odkCheque) << c.Name;
@@ -148,6 +159,10 @@ TEST(frmMainKeys, EachKeyDoesWhatTheTableSaysAndNothingMore)
       EXPECT_EQ(opened[0].Kind, TsxOperationDialogKind::odkMoney) << c.Name;
       EXPECT_EQ(opened[0].Operation.OperationType, MOT::mtpExpenses) << c.Name;
       EXPECT_EQ(opened[0].Operation.CategoryID, shown->ID()) << c.Name;
+    }
+    if (c.Outcome == TsxOutcome::otIncome) {
+      EXPECT_EQ(opened[0].Operation.OperationType, MOT::mtpIncomes) << c.Name;
+      EXPECT_EQ(opened[0].Operation.CategoryID, salary) << c.Name;
     }
     const int expectedPage = c.Outcome == TsxOutcome::otNextPage    ? page + 1
                              : c.Outcome == TsxOutcome::otPriorPage ? page - 1
@@ -292,6 +307,64 @@ TEST(frmMainActions, TheActionsOpenTheirPagesAskTheirQuestionsAndStartTheirOpera
   EXPECT_EQ(opened[0].PortfolioCategoryID, loan->ID());
   EXPECT_EQ(opened[0].AccountID, bank->ID());
 
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+TEST(frmMainActions, DeleteReachesTheOperationsListAndAPlanIsCopiedIntoAFact)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  TsxMoneyPages* pages = form.Pages();
+  TsxMoneyOperations* operations = pages->Operations();
+  pages->SetActivePage(PageIndex(pages, TsxMoneyPage::mpgMoneyOperations));
+  ASSERT_EQ(pages->ActivePageGrid(), operations);
+
+  // A plan of March, focused in the list.
+  TsxCustomRow* expense = ExpenseLeaf(pages);
+  TsxCustomRow* cash = pages->Portfolio()->AccountCurrents()->Cash();
+  if (cash->ID().isNull())
+    cash->SetID(QUuid::createUuid());
+  TsxMoneyOperationInfo plan;
+  plan.OperationID = QUuid::createUuid();
+  plan.OperationType = MOT::mtpExpenses;
+  plan.CategoryID = expense->ID();
+  plan.AccountID = cash->ID();
+  plan.IsPlan = true;
+  TsxDateRoutines::TryEncodeDate(pages->GetPeriodController()->Year(), 3, 10, plan.OperationDate);
+  plan.Sum = plan.AccSum = plan.CurrencySum = 100;
+  ASSERT_NE(operations->AddOperation(plan), nullptr);
+  const int row = operations->OperationByID(plan.OperationID);
+  ASSERT_GE(row, 0);
+  int col = 0;
+  while (col < operations->ColCount() && operations->GetCol(col)->IsHeader())
+    ++col;
+  operations->SetFocusedNode(col, row);
+  ASSERT_NE(operations->FocusedRow(), nullptr);
+
+  // Delete, typed on the window, is the list's: it asks, and Cancel keeps the plan.
+  boxes->Boxes.clear();
+  boxes->Answers = {IDCANCEL};
+  QTest::keyClick(&form, Qt::Key_Delete);
+  ASSERT_EQ(boxes->Boxes.size(), 1u);
+  EXPECT_EQ(boxes->Boxes[0].Text, QStringLiteral("Удалить выделенную операцию?"));
+  EXPECT_EQ(operations->OperationCount(), 1);
+
+  // "План - в факт": a fact beside the plan, with a new ID.
+  form.Actions()->Action(QStringLiteral("acCopyThisPlanToFact"))->trigger();
+  EXPECT_EQ(operations->OperationCount(), 2);
+  int facts = 0;
+  for (int i = 0; i < operations->RowCount(); ++i) {
+    TsxMoneyOperationInfo info;
+    operations->GetOperations(i, info);
+    if (!info.OperationID.isNull() && !info.IsPlan && info.CategoryID == expense->ID()) {
+      ++facts;
+      EXPECT_NE(info.OperationID, plan.OperationID);
+      EXPECT_EQ(info.Sum, 100);
+    }
+  }
+  EXPECT_EQ(facts, 1);
   boxes->Answers = {IDNO};
   form.close();
 }
