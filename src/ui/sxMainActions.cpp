@@ -101,16 +101,14 @@ QUuid MainCurrencyOf(const TsxPortfolioControl* APortfolio)
   return main ? main->ID() : QUuid();
 }
 
-// A text box takes its own editing keys (Insert, Delete) before the window's actions.
-bool FocusIsTextInput()
+// An input control keeps its own keys without Ctrl or Alt (Insert and Delete in a text box,
+// F4 that opens a drop-down list) before the window's actions.
+bool FocusIsInputControl()
 {
   const QWidget* focus = QApplication::focusWidget();
-  if (!focus)
-    return false;
-  if (const auto* combo = qobject_cast<const QComboBox*>(focus))
-    return combo->isEditable();
-  return qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus) ||
-         qobject_cast<const QTextEdit*>(focus) || qobject_cast<const QPlainTextEdit*>(focus);
+  return focus && (qobject_cast<const QComboBox*>(focus) || qobject_cast<const QLineEdit*>(focus) ||
+                   qobject_cast<const QAbstractSpinBox*>(focus) || qobject_cast<const QTextEdit*>(focus) ||
+                   qobject_cast<const QPlainTextEdit*>(focus));
 }
 
 constexpr Qt::KeyboardModifiers cModifierKeys =
@@ -220,6 +218,7 @@ void TsxMainActions::WireActions()
     TsxWaitSection wait;
     app->Save(cAllParts);
   });
+  // No event loop runs inside a handler: the data load follows the configuration's directly.
   Connect("acLoad", [app] {
     app->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});
     app->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
@@ -305,7 +304,7 @@ QAction* TsxMainActions::ShortcutActionOf(const QKeyEvent* AEvent) const
   if (const char letter = sxMainKeys::LatinLetterOf(press))
     key = Qt::Key_A + (letter - 'A');
   const Qt::KeyboardModifiers mods = press.Modifiers & cModifierKeys;
-  if ((key == Qt::Key_Insert || key == Qt::Key_Delete) && FocusIsTextInput())
+  if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && FocusIsInputControl())
     return nullptr;
   const QKeyCombination pressed(mods, static_cast<Qt::Key>(key));
   for (const TsxMainActionDef& def : Definitions()) {

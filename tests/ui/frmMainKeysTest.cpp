@@ -23,6 +23,8 @@
 #include "ui/sxWndDialogs.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -350,6 +352,22 @@ TEST(frmMainActions, DeleteReachesTheOperationsListAndAPlanIsCopiedIntoAFact)
   ASSERT_EQ(boxes->Boxes.size(), 1u);
   EXPECT_EQ(boxes->Boxes[0].Text, QStringLiteral("Удалить выделенную операцию?"));
   EXPECT_EQ(operations->OperationCount(), 1);
+
+  // A text box keeps its own Delete.
+  auto* edit = new QLineEdit(QStringLiteral("abc"), &form);
+  edit->show();
+  QApplication::setActiveWindow(&form);
+  edit->setFocus();
+  edit->setCursorPosition(0);
+  if (QApplication::focusWidget() == edit) {
+    boxes->Boxes.clear();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_TRUE(boxes->Boxes.empty());
+    EXPECT_EQ(edit->text(), QStringLiteral("bc"));
+  } else {
+    ADD_FAILURE() << "the text box did not take the focus";
+  }
+  delete edit;
 
   // "План - в факт": a fact beside the plan, with a new ID.
   form.Actions()->Action(QStringLiteral("acCopyThisPlanToFact"))->trigger();
