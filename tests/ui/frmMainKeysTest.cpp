@@ -17,12 +17,15 @@
 #include "money/sxPortfolioControl.h"
 #include "pages/sxMoneyPages.h"
 #include "support/sxTestSupport.h"
+#include "ui/frmCustomEditForm.h"
 #include "ui/frmMain.h"
 #include "ui/sxMainActions.h"
 #include "ui/sxOperationEditingHost.h"
 #include "ui/sxWndDialogs.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QTimer>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -297,6 +300,21 @@ TEST(frmMainActions, TheActionsOpenTheirPagesAskTheirQuestionsAndStartTheirOpera
   EXPECT_EQ(opened[1].PortfolioCategoryID, bank->ID());
   EXPECT_EQ(opened[1].CategoryID, pages->MoneyControl()->Expenses()->Accounts()->ID());
 
+  // "Доход" of a focused account: an income to it, of the incomes' default category.
+  int col = 0;
+  while (col < portfolio->ColCount() && portfolio->GetCol(col)->IsHeader())
+    ++col;
+  portfolio->SetFocusedNode(col, portfolio->RowIndexOf(bank));
+  ASSERT_EQ(portfolio->FocusedRow(), bank);
+  opened.clear();
+  actions->AccountIncome();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].OperationType, MOT::mtpIncomes);
+  EXPECT_EQ(opened[0].AccountID, bank->ID());
+  auto* job = dynamic_cast<TsxCategoryRow*>(pages->MoneyControl()->Incomes()->DefaultItem());
+  ASSERT_TRUE(job && job->DefaultItem());
+  EXPECT_EQ(opened[0].CategoryID, job->DefaultItem()->ID());
+
   auto* credits = dynamic_cast<TsxTreeRow*>(static_cast<TsxCustomRow*>(portfolio->Credits()));
   ASSERT_TRUE(credits && credits->ChildRowsCount() > 0);
   TsxCustomRow* loan = credits->ChildRow(0);
@@ -383,6 +401,46 @@ TEST(frmMainActions, DeleteReachesTheOperationsListAndAPlanIsCopiedIntoAFact)
     }
   }
   EXPECT_EQ(facts, 1);
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+// A new tag, a new tag group and a new deposit are added through the command service's
+// actions, each with its entity's dialog.
+TEST(frmMainActions, ANewTagTagGroupOrDepositOpensItsDialog)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  TsxMainActions* actions = form.Actions();
+  // The dialog that opens is noted and cancelled.
+  enum class TsxShown
+  {
+    None,
+    Tag,
+    Deposit,
+    Other
+  };
+  const auto dialogOf = [](const std::function<void()>& AStep) {
+    TsxShown shown = TsxShown::None;
+    QTimer::singleShot(0, [&shown] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal)
+        return;
+      shown = dynamic_cast<TfrmCreateTag*>(modal)                           ? TsxShown::Tag
+              : dynamic_cast<TfrmCreatePortfolioFixedPeriodAccount*>(modal) ? TsxShown::Deposit
+                                                                            : TsxShown::Other;
+      if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+      else
+        modal->close();
+    });
+    AStep();
+    return shown;
+  };
+  EXPECT_EQ(dialogOf([&] { actions->AddTag(); }), TsxShown::Tag);
+  EXPECT_EQ(dialogOf([&] { actions->AddTagGroup(); }), TsxShown::Tag);
+  EXPECT_EQ(dialogOf([&] { actions->Action(QStringLiteral("acDeposit_CreateNew"))->trigger(); }), TsxShown::Deposit);
   boxes->Answers = {IDNO};
   form.close();
 }
