@@ -653,7 +653,8 @@ void TfrmMain::YearKey(bool ASwitchAllYears)
   QStringList items;
   for (int i = 0; i < FcbSelectedYear->count(); ++i)
     items.append(FcbSelectedYear->itemText(i));
-  const int index = sxYearSelection::SwitchAllYearsIndex(items, FcbSelectedYear->currentIndex(), sxClock::Today().year());
+  const int index =
+    sxYearSelection::SwitchAllYearsIndex(items, FcbSelectedYear->currentIndex(), sxClock::Today().year());
   if (index >= 0)
     SelectYearByIndex(index);
 }

@@ -165,7 +165,8 @@ TsxMainActions::TsxMainActions(TfrmMain& AForm) : QObject(&AForm), FForm(AForm)
     action->setShortcutContext(Qt::WidgetShortcut);
   }
   Action(QStringLiteral("acSave"))->setToolTip(QStringLiteral("Сохранить изменения"));
-  Action(QStringLiteral("acCopyThisPlanToFact"))->setToolTip(QStringLiteral("Создать зеркальный факт для выбранного плана"));
+  Action(QStringLiteral("acCopyThisPlanToFact"))
+    ->setToolTip(QStringLiteral("Создать зеркальный факт для выбранного плана"));
   Action(QStringLiteral("acSwitchCompactView"))->setCheckable(true);
   Action(QStringLiteral("acSwitchShowPlan"))->setCheckable(true);
   FInputQuery = [this](const QString& ACaption, const QString& APrompt, QString& AValue) {
@@ -177,10 +178,12 @@ TsxMainActions::TsxMainActions(TfrmMain& AForm) : QObject(&AForm), FForm(AForm)
   };
   WireActions();
   if (TsxMoneyPages* pages = FForm.Pages()) {
-    pages->SetOnMoneyControlDragDropNode(
-      [this](QObject*, TsxVisualNode* ASrc, TsxVisualNode* ADst) { RunUserStep([&] { MoneyControlDragDrop(ASrc, ADst); }); });
-    pages->SetOnPortfolioControlDragDropNode(
-      [this](QObject*, TsxVisualNode* ASrc, TsxVisualNode* ADst) { RunUserStep([&] { PortfolioDragDrop(ASrc, ADst); }); });
+    pages->SetOnMoneyControlDragDropNode([this](QObject*, TsxVisualNode* ASrc, TsxVisualNode* ADst) {
+      RunUserStep([&] { MoneyControlDragDrop(ASrc, ADst); });
+    });
+    pages->SetOnPortfolioControlDragDropNode([this](QObject*, TsxVisualNode* ASrc, TsxVisualNode* ADst) {
+      RunUserStep([&] { PortfolioDragDrop(ASrc, ADst); });
+    });
   }
 }
 
@@ -447,9 +450,8 @@ void TsxMainActions::NewIncomeOrExpense(TsxMoneyOperationType AType)
   if (!control || !operations)
     return;
   const bool incomes = AType == MOT::mtpIncomes;
-  TsxConfigurableMoneyCategoryRow* group =
-    incomes ? static_cast<TsxConfigurableMoneyCategoryRow*>(control->Incomes())
-            : static_cast<TsxConfigurableMoneyCategoryRow*>(control->Expenses());
+  TsxConfigurableMoneyCategoryRow* group = incomes ? static_cast<TsxConfigurableMoneyCategoryRow*>(control->Incomes())
+                                                   : static_cast<TsxConfigurableMoneyCategoryRow*>(control->Expenses());
   if (!group)
     return;
   const TsxCustomRow* investment = incomes ? static_cast<const TsxCustomRow*>(control->Incomes()->Investment())
@@ -521,7 +523,8 @@ void TsxMainActions::AccountIncome()
     if (!control || !portfolio || !operations || !control->Incomes())
       return;
     TsxCustomRow* incomes = control->Incomes();
-    const sxNewOperationRules::TsxRowLookup rows = [&](const QUuid& AID) -> std::optional<sxNewOperationRules::TsxRowFacts> {
+    const sxNewOperationRules::TsxRowLookup rows =
+      [&](const QUuid& AID) -> std::optional<sxNewOperationRules::TsxRowFacts> {
       const auto* row = dynamic_cast<TsxCategoryRow*>(AID.isNull() ? nullptr : control->RowByID(AID));
       if (!row)
         return std::nullopt;
@@ -650,7 +653,8 @@ void TsxMainActions::ExportCSV()
 void TsxMainActions::BackupData()
 {
   QString comment;
-  if (!FInputQuery || !FInputQuery(QStringLiteral("Резервная копия"), QStringLiteral("Комментарий к резервной копии:"), comment))
+  if (!FInputQuery ||
+      !FInputQuery(QStringLiteral("Резервная копия"), QStringLiteral("Комментарий к резервной копии:"), comment))
     return;
   FForm.App()->BackupDataFile(comment);
 }

@@ -14,9 +14,9 @@ namespace {
 // plus 8), which do not change with the layout.
 char LetterOfX11KeyCode(quint32 ACode)
 {
-  static constexpr char cTop[] = "QWERTYUIOP";  // 24 .. 33
-  static constexpr char cHome[] = "ASDFGHJKL";  // 38 .. 46
-  static constexpr char cBottom[] = "ZXCVBNM";  // 52 .. 58
+  static constexpr char cTop[] = "QWERTYUIOP"; // 24 .. 33
+  static constexpr char cHome[] = "ASDFGHJKL"; // 38 .. 46
+  static constexpr char cBottom[] = "ZXCVBNM"; // 52 .. 58
   if (ACode >= 24 && ACode <= 33)
     return cTop[ACode - 24];
   if (ACode >= 38 && ACode <= 46)

@@ -13,29 +13,29 @@ namespace sxMainKeys {
 enum class TsxMainKeyCommand
 {
   mkcNone,
-  mkcNewIncome,          // F7
-  mkcAddExpensesCheque,  // Shift+F8
-  mkcNewExpense,         // F8 with any other modifiers
-  mkcSwitchFullscreen,   // F11
-  mkcSetup,              // F9
-  mkcSwitchCompactView,  // Ctrl+Shift+X
-  mkcFocusYear,          // Ctrl+U, Ctrl+Y
-  mkcSwitchAllYears,     // Ctrl+Shift+U, Ctrl+Shift+Y
-  mkcSwitchShowPlan,     // Ctrl+Shift+P
-  mkcBackups,            // Ctrl+B
-  mkcExportCSV,          // Ctrl+Shift+E
-  mkcCloseTab,           // Ctrl+W
-  mkcNextPage,           // Ctrl+Tab
-  mkcPriorPage           // Ctrl+Shift+Tab
+  mkcNewIncome,         // F7
+  mkcAddExpensesCheque, // Shift+F8
+  mkcNewExpense,        // F8 with any other modifiers
+  mkcSwitchFullscreen,  // F11
+  mkcSetup,             // F9
+  mkcSwitchCompactView, // Ctrl+Shift+X
+  mkcFocusYear,         // Ctrl+U, Ctrl+Y
+  mkcSwitchAllYears,    // Ctrl+Shift+U, Ctrl+Shift+Y
+  mkcSwitchShowPlan,    // Ctrl+Shift+P
+  mkcBackups,           // Ctrl+B
+  mkcExportCSV,         // Ctrl+Shift+E
+  mkcCloseTab,          // Ctrl+W
+  mkcNextPage,          // Ctrl+Tab
+  mkcPriorPage          // Ctrl+Shift+Tab
 };
 
 // One key press as the table reads it.
 struct TsxKeyPress
 {
-  int Key = 0;                                  // Qt::Key
-  Qt::KeyboardModifiers Modifiers;              // as the event gives them
-  quint32 NativeScanCode = 0;                   // 0: unknown
-  bool ScanCodesAreX11 = false;                 // the scan code is an X11 (evdev) key code
+  int Key = 0;                     // Qt::Key
+  Qt::KeyboardModifiers Modifiers; // as the event gives them
+  quint32 NativeScanCode = 0;      // 0: unknown
+  bool ScanCodesAreX11 = false;    // the scan code is an X11 (evdev) key code
 };
 
 // The key press of an event (the scan code read as X11's on the xcb platform).

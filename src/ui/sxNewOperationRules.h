@@ -52,7 +52,7 @@ struct TsxFilterFacts
 struct TsxNewOperationFacts
 {
   TsxMoneyOperationType OperationType = TsxMoneyOperationType::mtpExpenses; // incomes or expenses
-  QUuid GroupID;                                                          // the incomes or expenses group
+  QUuid GroupID;                                                            // the incomes or expenses group
   // The money control is the page shown and has a focused cell.
   std::optional<TsxFocusedCell> Focused;
   // A filtered operations tab is the page shown.

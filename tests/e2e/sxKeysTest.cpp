@@ -61,7 +61,8 @@ TEST(Keys, F8OnANewFileCtrlShiftCheOnARussianLayoutAndCtrlSBeforeACloseThatAsksN
   EXPECT_TRUE(dialog.value("dialog.category").contains(cVegetables)) << Describe(dialog);
 
   // "150", Enter: the month's cell, its group, the expenses and the saldo.
-  ASSERT_TRUE(screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("150")}));
+  ASSERT_TRUE(
+    screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("150")}));
   const TsxReply typed = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
     return R.value(QStringLiteral("dialog.value")) == QLatin1String("150.00");
   });
@@ -112,6 +113,7 @@ TEST(Keys, F8OnANewFileCtrlShiftCheOnARussianLayoutAndCtrlSBeforeACloseThatAsksN
   EXPECT_NE(QFileInfo(screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt")).lastModified(), written)
     << "Ctrl+S wrote nothing";
   ASSERT_TRUE(sxWindowClose::RequestClose(screen.Display().toLatin1().constData(), window.toULong()));
-  EXPECT_TRUE(program.WaitExit(30000)) << "the close asked something: " << Describe(program.Ask(QStringLiteral("state")));
+  EXPECT_TRUE(program.WaitExit(30000)) << "the close asked something: "
+                                       << Describe(program.Ask(QStringLiteral("state")));
   EXPECT_TRUE(HasBackupNamed(screen, QStringLiteral("При закрытии")));
 }

@@ -268,7 +268,8 @@ TEST(frmMainActions, TheActionsOpenTheirPagesAskTheirQuestionsAndStartTheirOpera
   boxes->Answers = {IDCANCEL};
   trigger("acNewFile");
   ASSERT_EQ(boxes->Boxes.size(), 1u);
-  EXPECT_EQ(boxes->Boxes[0].Text, QStringLiteral("Уверены что хотите сбросить все введенные данные и начать учет заново?"));
+  EXPECT_EQ(boxes->Boxes[0].Text,
+            QStringLiteral("Уверены что хотите сбросить все введенные данные и начать учет заново?"));
   EXPECT_EQ(pages->Operations()->OperationCount(), count);
 
   // The plan shown and its check mark.
@@ -321,7 +322,8 @@ TEST(frmMainActions, TheActionsOpenTheirPagesAskTheirQuestionsAndStartTheirOpera
   if (loan->ID().isNull())
     loan->SetID(QUuid::createUuid());
   opened.clear();
-  actions->PortfolioDragDrop(dynamic_cast<TsxVisualNode*>(bank->GetNode(0)), dynamic_cast<TsxVisualNode*>(loan->GetNode(0)));
+  actions->PortfolioDragDrop(dynamic_cast<TsxVisualNode*>(bank->GetNode(0)),
+                             dynamic_cast<TsxVisualNode*>(loan->GetNode(0)));
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].OperationType, MOT::mtpPortfolioDecPos) << "a loan dragged onto is repaid";
   EXPECT_EQ(opened[0].PortfolioCategoryID, loan->ID());
@@ -441,6 +443,42 @@ TEST(frmMainActions, ANewTagTagGroupOrDepositOpensItsDialog)
   EXPECT_EQ(dialogOf([&] { actions->AddTag(); }), TsxShown::Tag);
   EXPECT_EQ(dialogOf([&] { actions->AddTagGroup(); }), TsxShown::Tag);
   EXPECT_EQ(dialogOf([&] { actions->Action(QStringLiteral("acDeposit_CreateNew"))->trigger(); }), TsxShown::Deposit);
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+// A money cell dropped on another month's cell copies its operations there after the
+// question; Cancel copies nothing.
+TEST(frmMainActions, AMoneyCellDroppedOnAnotherMonthAsksBeforeItsOperationsAreCopied)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  TsxMoneyPages* pages = form.Pages();
+  AddExpense(pages); // 10 March
+  TsxMoneyControl* control = pages->MoneyControl();
+  TsxCustomRow* expense = ExpenseLeaf(pages);
+  const int year = pages->GetPeriodController()->Year();
+  TDateTime march = 0;
+  TDateTime april = 0;
+  TsxDateRoutines::TryEncodeDate(year, 3, 10, march);
+  TsxDateRoutines::TryEncodeDate(year, 4, 10, april);
+  auto* source = dynamic_cast<TsxVisualNode*>(expense->GetNode(control->Columns()->PeriodCol(false, march)));
+  auto* target = dynamic_cast<TsxVisualNode*>(expense->GetNode(control->Columns()->PeriodCol(false, april)));
+  ASSERT_TRUE(source && target);
+  const int count = pages->Operations()->OperationCount();
+  boxes->Boxes.clear();
+  boxes->Answers = {IDCANCEL};
+  form.Actions()->MoneyControlDragDrop(source, target);
+  ASSERT_EQ(boxes->Boxes.size(), 1u);
+  EXPECT_TRUE(boxes->Boxes[0].Text.startsWith(QStringLiteral("Копировать все (1) операции за")))
+    << boxes->Boxes[0].Text.toStdString();
+  EXPECT_EQ(pages->Operations()->OperationCount(), count);
+
+  boxes->Answers = {IDOK};
+  form.Actions()->MoneyControlDragDrop(source, target);
+  EXPECT_EQ(pages->Operations()->OperationCount(), count + 1);
+  EXPECT_EQ(target->Value(), 100);
   boxes->Answers = {IDNO};
   form.close();
 }

@@ -11,11 +11,11 @@ namespace {
 
 constexpr Qt::KeyboardModifiers cCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
 // Cyrillic capital letters as the Russian layout gives them.
-constexpr int cChe = 0x0427;  // Ч, on X
-constexpr int cTse = 0x0426;  // Ц, on W
-constexpr int cZe = 0x0417;   // З, on P
-constexpr int cGhe = 0x0413;  // Г, on U
-constexpr int cI = 0x0418;    // И, on B
+constexpr int cChe = 0x0427; // Ч, on X
+constexpr int cTse = 0x0426; // Ц, on W
+constexpr int cZe = 0x0417;  // З, on P
+constexpr int cGhe = 0x0413; // Г, on U
+constexpr int cI = 0x0418;   // И, on B
 
 TsxKeyPress Press(int AKey, Qt::KeyboardModifiers AModifiers, quint32 AX11Code = 0)
 {
@@ -89,9 +89,9 @@ TEST(sxMainKeys, TheLetterIsTheLatinLetterOfThePhysicalKey)
   };
   const TsxCase cases[] = {
     {"a Latin key", Press(Qt::Key_S, Qt::ControlModifier), 'S'},
-    {"a Cyrillic key by the Russian layout", Press(0x042B, Qt::ControlModifier), 'S'},  // Ы
-    {"an X11 key code of the top row", Press(0x0419, Qt::NoModifier, 24), 'Q'},         // Й
-    {"an X11 key code of the bottom row", Press(0x042C, Qt::NoModifier, 58), 'M'},      // Ь
+    {"a Cyrillic key by the Russian layout", Press(0x042B, Qt::ControlModifier), 'S'}, // Ы
+    {"an X11 key code of the top row", Press(0x0419, Qt::NoModifier, 24), 'Q'},        // Й
+    {"an X11 key code of the bottom row", Press(0x042C, Qt::NoModifier, 58), 'M'},     // Ь
     {"a Latin key wins over its key code (another Latin layout)", Press(Qt::Key_Z, Qt::NoModifier, 29), 'Z'},
     {"a digit", Press(Qt::Key_1, Qt::ControlModifier), 0},
     {"a numeric-pad key", Press(Qt::Key_A, Qt::KeypadModifier), 0},
