@@ -240,7 +240,7 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
   WireManager();
   FActions = new TsxMainActions(*this);
   FOperationMenus = new TsxOperationMenus(*this, *FActions);
-  sxMainFormTabs::Install(this, FApp.get());
+  FActions->BuildMainMenu(sxMainFormTabs::Install(this, FApp.get()));
   FBaseCaption = windowTitle();
   FcbSelectedYear = new QComboBox(this);
   FcbSelectedYear->hide();
@@ -255,7 +255,9 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
   auto* sysMenuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
   connect(sysMenuKey, &QShortcut::activated, this,
           [this] { FSysMenuPopup->popup(mapToGlobal(QPoint(0, 0))); });
-  new TsxKeyPreview(this, [this](QKeyEvent* AEvent) { return PreviewYearKey(AEvent); });
+  // The window's keys, the year keys among them, before any control sees them.
+  FActions->SetOnYearKey([this](bool ASwitchAllYears) { YearKey(ASwitchAllYears); });
+  new TsxKeyPreview(this, [this](QKeyEvent* AEvent) { return FActions->PreviewKey(AEvent); });
   FApp->SetOnFullScreenChanged([this](IsxAppMainFormService*) { AppFullScreenChanged(); });
   FlnkYear = new TsxYearLink(this);
   FlnkYear->SetOnSelect([this](int AIndex) { SelectYearByIndex(AIndex); });
@@ -641,29 +643,20 @@ int TfrmMain::SelectYearByIndex(int AIndex)
   return FcbSelectedYear->currentIndex();
 }
 
-bool TfrmMain::PreviewYearKey(QKeyEvent* AEvent)
+void TfrmMain::YearKey(bool ASwitchAllYears)
 {
-  const Qt::KeyboardModifiers modifiers = AEvent->modifiers();
-  switch (sxYearSelection::YearKeyOf(AEvent->key(), modifiers.testFlag(Qt::ControlModifier),
-                                     modifiers.testFlag(Qt::ShiftModifier), modifiers.testFlag(Qt::AltModifier))) {
-  case sxYearSelection::TsxYearKey::ykNone:
-    return false;
-  case sxYearSelection::TsxYearKey::ykFocus:
+  if (!ASwitchAllYears) {
     if (FcbSelectedYear->isVisible() && FcbSelectedYear->isEnabled())
       FcbSelectedYear->setFocus();
-    return true;
-  case sxYearSelection::TsxYearKey::ykSwitchAllYears: {
-    QStringList items;
-    for (int i = 0; i < FcbSelectedYear->count(); ++i)
-      items.append(FcbSelectedYear->itemText(i));
-    const int index =
-      sxYearSelection::SwitchAllYearsIndex(items, FcbSelectedYear->currentIndex(), sxClock::Today().year());
-    if (index >= 0)
-      SelectYearByIndex(index);
-    return true;
+    return;
   }
-  }
-  return false;
+  QStringList items;
+  for (int i = 0; i < FcbSelectedYear->count(); ++i)
+    items.append(FcbSelectedYear->itemText(i));
+  const int index =
+    sxYearSelection::SwitchAllYearsIndex(items, FcbSelectedYear->currentIndex(), sxClock::Today().year());
+  if (index >= 0)
+    SelectYearByIndex(index);
 }
 
 void TfrmMain::UpdateYearCaption()

@@ -127,8 +127,9 @@ private:
   void cbYearsChange();
   // The window-menu items again, for the year list as it is now.
   void ConstructSysMenu();
-  // Ctrl+U / Ctrl+Y and Ctrl+Shift+U / Ctrl+Shift+Y; true when the key was the year's.
-  bool PreviewYearKey(QKeyEvent* AEvent);
+  // Ctrl+U / Ctrl+Y (false: the year list takes the focus) and Ctrl+Shift+U / Ctrl+Shift+Y
+  // (true: between all years and the current year).
+  void YearKey(bool ASwitchAllYears);
   // Full screen on: the toolbar slides in; off: the toolbar goes and the menu is built again.
   void AppFullScreenChanged();
 

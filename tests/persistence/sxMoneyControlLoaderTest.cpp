@@ -8,6 +8,7 @@
 #include "grid/sxCustomNode.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
 #include "pages/sxEventRelays.h"
 #include "persistence/sxMoneyControlLoader.h"
 #include "support/sxTestSupport.h"
@@ -247,4 +248,30 @@ TEST_F(MoneyControlLoader, ACategoryTheUserRemovedEntersTheRegisterOfRemovedRows
                              "\"/></Categories><DataCols/></GridConfig></MoneyControlConfig></TallyraFile>");
   FControl->LoadConfig(next);
   EXPECT_FALSE(FControl->RemByUserCategories().contains(removed));
+}
+
+// The child a group's new operation goes to when none is chosen (a new file sets "Питание" and
+// its "Овощи, зелень") comes back with the configuration, which rebuilds the rows.
+TEST_F(MoneyControlLoader, AGroupsDefaultItemComesBack)
+{
+  TsxMoneyGroupExpenses* expenses = FControl->Expenses();
+  ASSERT_NE(expenses, nullptr);
+  TsxMoneyCategoryGroup* kind = expenses->Kind(3);
+  ASSERT_NE(kind, nullptr);
+  ASSERT_NE(kind->Unknown(), nullptr);
+  expenses->SetDefaultItem(kind);
+  kind->SetDefaultItem(kind->Unknown());
+  const QByteArray kindCode = kind->Appointment();
+  const QByteArray itemCode = kind->Unknown()->Appointment();
+  FControl->SaveConfig(FFile);
+  TsxFiles::Clear();
+  FControl->LoadConfig(FFile);
+
+  TsxCategoryRow* group = FControl->Expenses();
+  auto* loadedKind = dynamic_cast<TsxCategoryRow*>(FControl->RowByAppointment(kindCode));
+  ASSERT_NE(loadedKind, nullptr);
+  ASSERT_NE(group->DefaultItem(), nullptr);
+  EXPECT_EQ(group->DefaultItem()->Appointment(), kindCode);
+  ASSERT_NE(loadedKind->DefaultItem(), nullptr);
+  EXPECT_EQ(loadedKind->DefaultItem()->Appointment(), itemCode);
 }
