@@ -441,19 +441,20 @@ void TsxMainActions::NewExpense()
   NewIncomeOrExpense(MOT::mtpExpenses);
 }
 
-void TsxMainActions::NewIncomeOrExpense(TsxMoneyOperationType AType)
+sxNewOperationRules::TsxNewOperationChoice TsxMainActions::ChooseNewOperation(TsxMoneyOperationType AType,
+                                                                             bool AMayAddAtFocusedCell,
+                                                                             TsxCustomNode** AFocused) const
 {
   using namespace sxNewOperationRules;
   TsxMoneyPages* pages = FForm.Pages();
   TsxMoneyControl* control = pages->MoneyControl();
-  TsxMoneyOperations* operations = pages->Operations();
-  if (!control || !operations)
-    return;
+  if (!control)
+    return {};
   const bool incomes = AType == MOT::mtpIncomes;
   TsxConfigurableMoneyCategoryRow* group = incomes ? static_cast<TsxConfigurableMoneyCategoryRow*>(control->Incomes())
                                                    : static_cast<TsxConfigurableMoneyCategoryRow*>(control->Expenses());
   if (!group)
-    return;
+    return {};
   const TsxCustomRow* investment = incomes ? static_cast<const TsxCustomRow*>(control->Incomes()->Investment())
                                            : static_cast<const TsxCustomRow*>(control->Expenses()->Investment());
   const TsxRowLookup rows = [&](const QUuid& AID) -> std::optional<TsxRowFacts> {
@@ -482,13 +483,15 @@ void TsxMainActions::NewIncomeOrExpense(TsxMoneyOperationType AType)
       focused->Row()) {
     TsxFocusedCell cell;
     cell.RowID = focused->Row()->ID();
-    cell.RowReadOnly = focused->Row()->Readonly();
+    // Without the short cut the focused row itself is the category: a read-only cell says so.
+    cell.RowReadOnly = focused->Row()->Readonly() || !AMayAddAtFocusedCell;
     cell.ColReadOnly = focused->Col() && focused->Col()->Readonly();
-    cell.NodeReadOnly = focused->Readonly();
+    cell.NodeReadOnly = focused->Readonly() || !AMayAddAtFocusedCell;
     facts.Focused = cell;
   }
-  TsxVisualGrid* activeGrid = pages->ActivePageGrid();
-  if (auto* filtered = dynamic_cast<TsxFilteredMoneyOperations*>(activeGrid)) {
+  if (AFocused)
+    *AFocused = focused;
+  if (auto* filtered = dynamic_cast<TsxFilteredMoneyOperations*>(pages->ActivePageGrid())) {
     TsxFilterFacts filter;
     filter.FilterID = filtered->FilterID();
     if (TsxPortfolioControl* portfolio = pages->Portfolio())
@@ -499,13 +502,23 @@ void TsxMainActions::NewIncomeOrExpense(TsxMoneyOperationType AType)
       }
     facts.Filter = filter;
   }
-  const TsxNewOperationChoice choice = NewOperation(facts, rows);
-  if (choice.AddAtFocusedCell) {
-    control->AddNewOperationByCategoryNode(focused->ColIndex(), focused->RowIndex());
+  return NewOperation(facts, rows);
+}
+
+void TsxMainActions::NewIncomeOrExpense(TsxMoneyOperationType AType)
+{
+  TsxMoneyPages* pages = FForm.Pages();
+  TsxMoneyOperations* operations = pages->Operations();
+  if (!pages->MoneyControl() || !operations)
+    return;
+  TsxCustomNode* focused = nullptr;
+  const sxNewOperationRules::TsxNewOperationChoice choice = ChooseNewOperation(AType, true, &focused);
+  if (choice.AddAtFocusedCell && focused) {
+    pages->MoneyControl()->AddNewOperationByCategoryNode(focused->ColIndex(), focused->RowIndex());
     return;
   }
   TsxNewOperationRequest request;
-  request.Sender = activeGrid;
+  request.Sender = pages->ActivePageGrid();
   request.OperationType = AType;
   request.CurrencyID = choice.CurrencyID;
   request.AccountID = choice.AccountID;

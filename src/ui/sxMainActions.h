@@ -6,6 +6,7 @@
 
 #include "core/sxCommonTypes.h"
 #include "ui/sxMainKeys.h"
+#include "ui/sxNewOperationRules.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,6 +18,7 @@ class QAction;
 class QKeyEvent;
 class QMenu;
 class TfrmMain;
+class TsxCustomNode;
 class TsxVisualNode;
 
 // One action of the main window's action list.
@@ -48,6 +50,12 @@ public:
   // The commands without an action of their own.
   void NewIncome();
   void NewExpense();
+  // The category, account and currency a new income (mtpIncomes) or expense (mtpExpenses)
+  // starts with for the page shown. AMayAddAtFocusedCell: an editable focused cell of the
+  // money control takes the operation itself (AddAtFocusedCell, with that cell in AFocused);
+  // without it the focused row is the category.
+  sxNewOperationRules::TsxNewOperationChoice ChooseNewOperation(TsxMoneyOperationType AType, bool AMayAddAtFocusedCell,
+                                                                 TsxCustomNode** AFocused = nullptr) const;
   // "Доход" of the current accounts' menu.
   void AccountIncome();
   void AddTag();

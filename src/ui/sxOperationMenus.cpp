@@ -723,56 +723,12 @@ void TsxOperationMenus::AddLinkedAssetItems(QMenu* AMenu, TsxCustomRow* AGroup)
 
 void TsxOperationMenus::NewExpenseTarget(QUuid& ACategory, QUuid& AAccount, QUuid& ACurrency) const
 {
-  TsxMoneyPages* pages = FForm.Pages();
-  TsxMoneyControl* control = pages ? pages->MoneyControl() : nullptr;
-  TsxMoneyGroupExpenses* expenses = control ? control->Expenses() : nullptr;
-  if (!expenses)
-    return;
-  // 1: the expenses' default item (or its own default), else the expenses group.
-  TsxCustomRow* category = expenses;
-  if (TsxVisualRow* item = expenses->DefaultItem()) {
-    auto* itemRow = dynamic_cast<TsxCategoryRow*>(static_cast<TsxCustomRow*>(item));
-    category = itemRow && itemRow->DefaultItem() ? static_cast<TsxCustomRow*>(itemRow->DefaultItem()) : item;
-  }
-  TsxCustomRow* chosen = nullptr;
-  TsxCustomRow* focused = control->FocusedRow();
-  TsxCustomRow* investment = expenses->Investment();
-  if (pages->ActiveMoneyPage() == TsxMoneyPage::mpgMoneyControl && focused && TopParent(focused) == expenses &&
-      !IsUnder(focused, investment)) {
-    // 2
-    chosen = focused;
-  } else {
-    // 3
-    if (auto* filtered = dynamic_cast<TsxFilteredMoneyOperations*>(pages->ActivePageGrid())) {
-      TsxPortfolioControl* portfolio = pages->Portfolio();
-      TsxCustomRow* account = portfolio ? portfolio->RowByID(filtered->FilterID()) : nullptr;
-      if (account && IsUnder(account, portfolio->AccountCurrents()) && !account->HasChildRows()) {
-        AAccount = account->ID();
-        if (auto* money = dynamic_cast<TsxMoneyCategoryRow*>(account))
-          ACurrency = money->CurrencyID();
-      }
-      chosen = control->RowByID(filtered->FilterID());
-    }
-    if (!chosen) {
-      const QUuid last = expenses->LastUsed().SubCategoryID;
-      if (!last.isNull())
-        chosen = control->RowByID(last);
-    }
-    if (chosen && IsUnder(chosen, investment))
-      chosen = expenses;
-  }
-  // 4
-  if (auto* row = dynamic_cast<TsxCategoryRow*>(chosen)) {
-    if (row->HasChildRows()) {
-      auto* tree = dynamic_cast<TsxTreeRow*>(chosen);
-      category = row->DefaultItem() ? static_cast<TsxCustomRow*>(row->DefaultItem())
-                 : tree && tree->ChildRowsCount() > 0 ? static_cast<TsxCustomRow*>(tree->ChildRow(0))
-                                                       : category;
-    } else {
-      category = chosen;
-    }
-  }
-  ACategory = category ? category->ID() : QUuid();
+  // As a new expense, except that an editable focused cell does not take the operation itself.
+  const sxNewOperationRules::TsxNewOperationChoice choice =
+    FActions.ChooseNewOperation(TsxMoneyOperationType::mtpExpenses, false);
+  ACategory = choice.CategoryID;
+  AAccount = choice.AccountID;
+  ACurrency = choice.CurrencyID;
 }
 
 void TsxOperationMenus::NewLinkedAssetExpense(const QByteArray& AAppointment)
