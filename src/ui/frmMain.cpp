@@ -34,6 +34,7 @@
 #include "platform/sxClock.h"
 #include "platform/sxMessageBox.h"
 #include "platform/sxMessageEvent.h"
+#include "ui/frmAbout.h"
 #include "ui/frmErrMsg.h"
 #include "ui/frmFullScreenTopToolbar.h"
 #include "ui/frmMoneyOperation.h"
@@ -184,7 +185,9 @@ public:
       FForm.FApp->Save(cAllParts);
       break;
     }
-    default: // about: the program has no about window yet
+    default: // about
+      if (QAction* about = FForm.FActions->Action(QStringLiteral("acAbout")))
+        about->trigger();
       break;
     }
     SyncCommandChecks();
@@ -239,6 +242,8 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
   WirePages();
   WireManager();
   FActions = new TsxMainActions(*this);
+  if (QAction* about = FActions->Action(QStringLiteral("acAbout")))
+    connect(about, &QAction::triggered, this, [this] { TfrmAbout::Execute(this, *FApp); });
   FOperationMenus = new TsxOperationMenus(*this, *FActions);
   sxMainFormTabs::Install(this, FApp.get());
   FBaseCaption = windowTitle();
@@ -613,8 +618,10 @@ void TfrmMain::AppFullScreenChanged()
 {
   const auto* mainForm = FApp->Supports<IsxAppMainFormService>();
   if (mainForm && mainForm->GetFullScreen()) {
-    if (!FToolbar)
+    if (!FToolbar) {
       FToolbar = std::make_unique<TfrmFullScreenTopToolbar>(this);
+      FToolbar->SetMainMenu([this] { return FActions->MainMenu(); });
+    }
     FToolbar->InitToolbar(FStarting, FcbSelectedYear);
     activateWindow();
   } else {
@@ -808,6 +815,8 @@ void TfrmMain::BeginStartup()
 {
   FStarting = true;
   FPages->setEnabled(false);
+  if (FToolbar)
+    FToolbar->HoldStill();
 }
 
 void TfrmMain::DoStartup()
@@ -879,6 +888,8 @@ void TfrmMain::EndStartup()
 {
   FPages->setEnabled(true);
   FStarting = false;
+  if (FToolbar)
+    FToolbar->StartupEnded();
 }
 
 void TfrmMain::SelectStartPeriod()
