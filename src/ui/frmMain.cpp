@@ -720,7 +720,9 @@ void TfrmMain::cbYearsChange()
     QStringList items;
     for (int i = 0; i < FcbSelectedYear->count(); ++i)
       items.append(FcbSelectedYear->itemText(i));
+    const sxYearSelection::TsxMoneyFocusKeeper focus(FPages->MoneyControl());
     accounting->SetSelectedYear(sxYearSelection::SelectedYearOf(items, index));
+    focus.Restore(sxClock::Today());
   } catch (...) {
     UpdateYearCaption();
     throw;

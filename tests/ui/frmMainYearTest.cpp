@@ -213,3 +213,47 @@ TEST(frmMainYear, FullScreenBringsTheToolbarWhoseYearTheWindowMayRefuse)
   boxes->Answers = {IDNO};
   form.close();
 }
+
+// The year's columns are made anew on a change of the year: the cell that had the focus stays
+// in its row, on the period the start-up would choose, so that the next key typed reaches it.
+TEST(frmMainYear, TheFocusedRowKeepsTheFocusAcrossTheYearsReload)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  TsxMoneyControl* control = form.Pages()->MoneyControl();
+  TsxCustomRow* expense = control->Expenses()->Kind(0);
+  ASSERT_NE(expense, nullptr);
+  if (expense->ID().isNull())
+    expense->SetID(QUuid::createUuid());
+  // The rows are loaded anew with the year: the row is known by its ID.
+  const QUuid id = expense->ID();
+  control->SetFocusedNode(0, control->RowIndexOf(expense));
+  control->SetActivePeriodValue(sxClock::Today().month());
+  ASSERT_EQ(control->FocusedRow(), expense);
+  const auto periodOfFocus = [control] {
+    const TsxCustomCol* col = control->FocusedCol();
+    return col ? control->Columns()->PeriodIndex(col->GetIndex()) : -1;
+  };
+  const int month = periodOfFocus();
+  ASSERT_GT(month, 0);
+
+  struct TsxCase
+  {
+    const char* Name;
+    QString Shown;
+  };
+  for (const TsxCase& c : {TsxCase{"to all years", sxYearSelection::cAllYears},
+                           TsxCase{"back to the year", QString::number(sxClock::Today().year())}}) {
+    QTest::keyClick(&form, Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(form.YearCombo()->currentText(), c.Shown) << c.Name;
+    EXPECT_EQ(control->FocusedRow() ? control->FocusedRow()->ID() : QUuid(), id) << c.Name;
+    const TsxPeriodController* periods = control->PeriodController();
+    const int expected = periods->PeriodIndex(periods->AllYearsMode() ? sxClock::Today().year()
+                                                                       : sxClock::Today().month());
+    EXPECT_EQ(periodOfFocus(), expected) << c.Name;
+  }
+  EXPECT_EQ(periodOfFocus(), month);
+  boxes->Answers = {IDNO};
+  form.close();
+}
