@@ -185,9 +185,11 @@ public:
       FForm.FApp->Save(cAllParts);
       break;
     }
-    default: // about
+    case cmdAbout:
       if (QAction* about = FForm.FActions->Action(QStringLiteral("acAbout")))
         about->trigger();
+      break;
+    default:
       break;
     }
     SyncCommandChecks();

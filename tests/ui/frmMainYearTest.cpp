@@ -25,6 +25,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCursor>
+#include <QScreen>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
@@ -254,6 +256,33 @@ TEST(frmMainYear, TheFocusedRowKeepsTheFocusAcrossTheYearsReload)
     EXPECT_EQ(periodOfFocus(), expected) << c.Name;
   }
   EXPECT_EQ(periodOfFocus(), month);
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+// A start-up again in full screen (after a backup was restored) holds the toolbar still while
+// it runs; at its end the first showing runs, after which the toolbar slides away.
+TEST(frmMainYear, AStartUpInFullScreenHoldsTheToolbarUntilItEnds)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  auto* mainForm = form.App()->Supports<IsxAppMainFormService>();
+  ASSERT_NE(mainForm, nullptr);
+  // The pointer away from the toolbar, so that nothing keeps it shown.
+  QCursor::setPos(form.screen()->geometry().center() + QPoint(0, 150));
+  mainForm->SetFullScreen(true);
+  ASSERT_NE(form.FullScreenToolbar(), nullptr);
+  // The settings read by the start-up keep the full screen.
+  form.SaveConfigFiles();
+
+  form.RunStartup();
+  ASSERT_TRUE(mainForm->GetFullScreen());
+  const TfrmFullScreenTopToolbar* toolbar = form.FullScreenToolbar();
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_FALSE(toolbar->Motion().Held());
+  EXPECT_TRUE(toolbar->Motion().Running(TsxToolbarMotion::tmFirstShow));
+  mainForm->SetFullScreen(false);
   boxes->Answers = {IDNO};
   form.close();
 }
