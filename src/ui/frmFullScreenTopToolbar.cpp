@@ -14,6 +14,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -53,10 +56,29 @@ int TsxToolbarMotion::Interval(TsxTimer ATimer)
 void TsxToolbarMotion::Init(bool AStarting, std::int64_t ANow)
 {
   FDue = {-1, -1, -1, -1};
+  FHeld = AStarting;
   if (AStarting)
     return;
   Start(tmFirstShow, ANow);
   Start(tmShow, ANow);
+}
+
+void TsxToolbarMotion::HoldStill()
+{
+  FHeld = true;
+  Stop(tmFirstShow);
+  Stop(tmShow);
+  Stop(tmHide);
+}
+
+void TsxToolbarMotion::StartupEnded(std::int64_t ANow)
+{
+  if (!FHeld)
+    return;
+  FHeld = false;
+  // The mouse already resting on it keeps it, as an entering mouse would have.
+  if (!FEnv.CursorInside())
+    Start(tmFirstShow, ANow);
 }
 
 bool TsxToolbarMotion::Hidden() const
@@ -144,6 +166,8 @@ void TsxToolbarMotion::ShowIfHovered(std::int64_t ANow)
 void TsxToolbarMotion::MouseEnter(std::int64_t ANow)
 {
   Advance(ANow);
+  if (FHeld)
+    return;
   Stop(tmFirstShow);
   if (Running(tmHide))
     ShowIfHovered(ANow);
@@ -154,6 +178,8 @@ void TsxToolbarMotion::MouseEnter(std::int64_t ANow)
 void TsxToolbarMotion::MouseLeave(bool ADroppedDown, std::int64_t ANow)
 {
   Advance(ANow);
+  if (FHeld)
+    return;
   if (FEnv.CursorInside() || ADroppedDown)
     return;
   Stop(tmFirstShow);
@@ -165,6 +191,8 @@ void TsxToolbarMotion::MouseLeave(bool ADroppedDown, std::int64_t ANow)
 void TsxToolbarMotion::MouseMove(int AX, int AWidth, std::int64_t ANow)
 {
   Advance(ANow);
+  if (FHeld)
+    return;
   if (!Running(tmWaitForShow))
     return;
   if ((AX >= 0 && AX <= cEdge) || (AX >= AWidth - cEdge && AX <= AWidth)) {
@@ -176,7 +204,7 @@ void TsxToolbarMotion::MouseMove(int AX, int AWidth, std::int64_t ANow)
 void TsxToolbarMotion::MainWindowActivated(std::int64_t ANow)
 {
   Advance(ANow);
-  if (!Running(tmHide) && !Running(tmShow) && !Hidden())
+  if (!FHeld && !Running(tmHide) && !Running(tmShow) && !Running(tmFirstShow) && !Hidden())
     Start(tmHide, ANow);
 }
 
@@ -260,6 +288,8 @@ TfrmFullScreenTopToolbar::TfrmFullScreenTopToolbar(QWidget* AMainWindow)
   FlnkSwitchFromFullscreen->setAlignment(Qt::AlignCenter);
   FlnkExitApp = NewLink(QStringLiteral("Закрыть"), this);
   FlnkExitApp->setToolTip(QStringLiteral("Выйти из программы"));
+  FlnkMainMenu = NewLink(QStringLiteral(" Меню "), this);
+  FlnkMainMenu->setObjectName(QStringLiteral("lnkMainMenu"));
   FcbSelectedYear = new QComboBox(this);
   FcbSelectedYear->hide();
   FlbYears = new QListWidget(this);
@@ -269,6 +299,7 @@ TfrmFullScreenTopToolbar::TfrmFullScreenTopToolbar(QWidget* AMainWindow)
   FlbYears->setFont(listFont);
 
   auto* top = new QHBoxLayout;
+  top->addWidget(FlnkMainMenu);
   top->addStretch();
   top->addWidget(FlnkExitApp);
   auto* layout = new QVBoxLayout(this);
@@ -282,6 +313,7 @@ TfrmFullScreenTopToolbar::TfrmFullScreenTopToolbar(QWidget* AMainWindow)
     if (FMainWindow)
       FMainWindow->close();
   });
+  OnClick(FlnkMainMenu, [this] { PopupMainMenu(); });
   OnClick(FlnkSelectYear, [this] {
     // The year drop-down under the link, as wide as the link.
     auto* dropDown = new QFrame(this, Qt::Popup);
@@ -317,6 +349,12 @@ TfrmFullScreenTopToolbar::TfrmFullScreenTopToolbar(QWidget* AMainWindow)
   FTimer = new QTimer(this);
   FTimer->setSingleShot(true);
   connect(FTimer, &QTimer::timeout, this, [this] { Tick(); });
+  // A toolbar shown again after the program came back leaves the focus where it was.
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState AState) { ApplicationStateChanged(AState); });
+  if (FMainWindow)
+    FMainWindow->installEventFilter(this);
 }
 
 TfrmFullScreenTopToolbar::~TfrmFullScreenTopToolbar() = default;
@@ -363,8 +401,64 @@ void TfrmFullScreenTopToolbar::InitToolbar(bool AStarting, const QComboBox* ASel
   if (FMainWindow)
     setWindowTitle(FMainWindow->windowTitle());
   FMotion.Init(AStarting, Now());
-  show();
+  FInitialised = true;
+  setVisible(FMotion.Visible());
   Tick();
+}
+
+void TfrmFullScreenTopToolbar::HoldStill()
+{
+  FMotion.HoldStill();
+  Tick();
+}
+
+void TfrmFullScreenTopToolbar::StartupEnded()
+{
+  FMotion.StartupEnded(Now());
+  Tick();
+}
+
+bool TfrmFullScreenTopToolbar::PopupMainMenu()
+{
+  QMenu* menu = FMainMenu ? FMainMenu() : nullptr;
+  if (!menu)
+    return false;
+  menu->popup(FlnkMainMenu->mapToGlobal(QPoint(0, FlnkMainMenu->height())));
+  return true;
+}
+
+void TfrmFullScreenTopToolbar::ApplicationStateChanged(Qt::ApplicationState AState)
+{
+  FMotion.ApplicationActivated(AState == Qt::ApplicationActive);
+  if (FInitialised)
+    setVisible(FMotion.Visible());
+}
+
+QRect TfrmFullScreenTopToolbar::ShapeRect(const QSize& AClient)
+{
+  return QRect(0, AClient.height() - TsxToolbarMotion::cMaxHeight, AClient.width(), TsxToolbarMotion::cMaxHeight);
+}
+
+void TfrmFullScreenTopToolbar::paintEvent(QPaintEvent* AEvent)
+{
+  QWidget::paintEvent(AEvent);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(ShapeRect(size())), cShapeRadius, cShapeRadius);
+  painter.fillPath(shape, QColor(0xD1, 0xD0, 0xD5)); // $D5D0D1
+}
+
+bool TfrmFullScreenTopToolbar::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+  if (AWatched == FMainWindow.data()) {
+    if (AEvent->type() == QEvent::WindowActivate && FInitialised) {
+      FMotion.MainWindowActivated(Now());
+      Tick();
+    } else if (AEvent->type() == QEvent::WindowTitleChange)
+      setWindowTitle(FMainWindow->windowTitle());
+  }
+  return QWidget::eventFilter(AWatched, AEvent);
 }
 
 void TfrmFullScreenTopToolbar::SyncYears(const QComboBox* ASelectedYear)

@@ -13,10 +13,12 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QTimer;
 
 // What the motion asks of the world around it.
@@ -46,15 +48,24 @@ public:
 
   explicit TsxToolbarMotion(IsxToolbarMotionEnv& AEnv) : FEnv(AEnv) {}
 
-  // Shown: the first showing and the slide-in run unless the main window is starting.
+  // Shown: the first showing and the slide-in run unless the main window is starting, in
+  // which case it holds still until StartupEnded.
   void Init(bool AStarting, std::int64_t ANow);
+  // The main window starts (again): every timer stops and the toolbar stays where it is.
+  void HoldStill();
+  // The start-up is over: the first showing runs, so the toolbar slides away after it unless
+  // the mouse is over it.
+  void StartupEnded(std::int64_t ANow);
   // Fires every timer that falls due up to ANow, in order.
   void Advance(std::int64_t ANow);
   void MouseEnter(std::int64_t ANow);
   void MouseLeave(bool ADroppedDown, std::int64_t ANow);
   void MouseMove(int AX, int AWidth, std::int64_t ANow);
-  // The main window became active in full screen.
+  // The main window became active in full screen: a toolbar that stands shown, neither
+  // moving nor in its first showing, slides away (not while the start-up holds it still).
   void MainWindowActivated(std::int64_t ANow);
+  // The program went to the background or came back: the toolbar is hidden meanwhile.
+  void ApplicationActivated(bool AActive) { FApplicationActive = AActive; }
   // Hides at once (the year was chosen, for example).
   void StartHiding(std::int64_t ANow) { Start(tmHide, ANow); }
 
@@ -64,6 +75,9 @@ public:
   bool Running(TsxTimer ATimer) const { return FDue[ATimer] >= 0; }
   // At most 2 pixels high and not about to move.
   bool Hidden() const;
+  // Whether the window shows at all: not while the program is in the background.
+  bool Visible() const { return FApplicationActive; }
+  bool Held() const { return FHeld; }
   // When the next timer falls due; -1 when none runs.
   std::int64_t NextDue() const;
 
@@ -80,6 +94,9 @@ private:
   int FTop = 0;
   int FHeight = cMaxHeight;
   int FAlpha = cInitialAlpha;
+  // the start-up holds it still; the program is in the foreground
+  bool FHeld = false;
+  bool FApplicationActive = true;
   // when each timer fires next; -1 for a stopped one
   std::array<std::int64_t, 4> FDue{-1, -1, -1, -1};
 };
@@ -99,6 +116,19 @@ public:
   void UpdateSelectedYear(bool AndHide);
   // The main window's year list changed: its items and index, without hiding.
   void SyncYears(const QComboBox* ASelectedYear);
+  // The main window (re)starts: the toolbar stays where it is until StartupEnded.
+  void HoldStill();
+  void StartupEnded();
+  // Where the menu link finds the main menu; the link does nothing while it gives none.
+  void SetMainMenu(std::function<QMenu*()> AMainMenu) { FMainMenu = std::move(AMainMenu); }
+  // The menu link: the main menu under it; false when there is none to show.
+  bool PopupMainMenu();
+  // The program went to the background (hidden) or came back (shown).
+  void ApplicationStateChanged(Qt::ApplicationState AState);
+  // The rounded plate behind the controls: as high as the toolbar at its fullest, standing on
+  // the bottom edge, so that a toolbar sliding in or out shows the plate's lower part.
+  static QRect ShapeRect(const QSize& AClient);
+  static constexpr int cShapeRadius = 14;
 
   const TsxToolbarMotion& Motion() const { return FMotion; }
   bool Hidden() const { return FMotion.Hidden(); }
@@ -110,6 +140,8 @@ protected:
   void leaveEvent(QEvent* AEvent) override;
   void mouseMoveEvent(QMouseEvent* AEvent) override;
   void keyPressEvent(QKeyEvent* AEvent) override;
+  void paintEvent(QPaintEvent* AEvent) override;
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
   bool CursorInside() const override;
@@ -127,6 +159,9 @@ private:
   QLabel* FlnkSelectYear = nullptr;
   QLabel* FlnkSwitchFromFullscreen = nullptr;
   QLabel* FlnkExitApp = nullptr;
+  QLabel* FlnkMainMenu = nullptr;
+  std::function<QMenu*()> FMainMenu;
+  bool FInitialised = false;
   QComboBox* FcbSelectedYear = nullptr;
   QListWidget* FlbYears = nullptr;
   bool FDroppedDown = false;

@@ -34,6 +34,7 @@
 #include "platform/sxClock.h"
 #include "platform/sxMessageBox.h"
 #include "platform/sxMessageEvent.h"
+#include "ui/frmAbout.h"
 #include "ui/frmErrMsg.h"
 #include "ui/frmFullScreenTopToolbar.h"
 #include "ui/frmMoneyOperation.h"
@@ -184,7 +185,11 @@ public:
       FForm.FApp->Save(cAllParts);
       break;
     }
-    default: // about: the program has no about window yet
+    case cmdAbout:
+      if (QAction* about = FForm.FActions->Action(QStringLiteral("acAbout")))
+        about->trigger();
+      break;
+    default:
       break;
     }
     SyncCommandChecks();
@@ -239,6 +244,8 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
   WirePages();
   WireManager();
   FActions = new TsxMainActions(*this);
+  if (QAction* about = FActions->Action(QStringLiteral("acAbout")))
+    connect(about, &QAction::triggered, this, [this] { TfrmAbout::Execute(this, *FApp); });
   FOperationMenus = new TsxOperationMenus(*this, *FActions);
   FActions->BuildMainMenu(sxMainFormTabs::Install(this, FApp.get()));
   FBaseCaption = windowTitle();
@@ -615,8 +622,10 @@ void TfrmMain::AppFullScreenChanged()
 {
   const auto* mainForm = FApp->Supports<IsxAppMainFormService>();
   if (mainForm && mainForm->GetFullScreen()) {
-    if (!FToolbar)
+    if (!FToolbar) {
       FToolbar = std::make_unique<TfrmFullScreenTopToolbar>(this);
+      FToolbar->SetMainMenu([this] { return FActions->MainMenu(); });
+    }
     FToolbar->InitToolbar(FStarting, FcbSelectedYear);
     activateWindow();
   } else {
@@ -706,7 +715,9 @@ void TfrmMain::cbYearsChange()
     QStringList items;
     for (int i = 0; i < FcbSelectedYear->count(); ++i)
       items.append(FcbSelectedYear->itemText(i));
+    const sxYearSelection::TsxMoneyFocusKeeper focus(FPages->MoneyControl());
     accounting->SetSelectedYear(sxYearSelection::SelectedYearOf(items, index));
+    focus.Restore(sxClock::Today());
   } catch (...) {
     UpdateYearCaption();
     throw;
@@ -806,6 +817,8 @@ void TfrmMain::BeginStartup()
 {
   FStarting = true;
   FPages->setEnabled(false);
+  if (FToolbar)
+    FToolbar->HoldStill();
 }
 
 void TfrmMain::DoStartup()
@@ -877,6 +890,8 @@ void TfrmMain::EndStartup()
 {
   FPages->setEnabled(true);
   FStarting = false;
+  if (FToolbar)
+    FToolbar->StartupEnded();
 }
 
 void TfrmMain::SelectStartPeriod()

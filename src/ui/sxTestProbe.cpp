@@ -23,8 +23,10 @@
 #include "ui/frmOperation.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
+#include "ui/sxYearSelection.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -459,6 +461,19 @@ QString Tab(TfrmMain* AForm)
   return reply;
 }
 
+// The year shown: the year list's item, the year link's caption and the window's caption.
+QString Year(TfrmMain* AForm)
+{
+  QString reply = Line(QStringLiteral("combo"), AForm->YearCombo()->currentText());
+  reply += Line(QStringLiteral("link"), AForm->YearLink() ? AForm->YearLink()->text() : QString());
+  reply += Line(QStringLiteral("caption"), AForm->windowTitle());
+  const QWidget* focus = QApplication::focusWidget();
+  reply += Line(QStringLiteral("focus"), focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') +
+                                                   focus->objectName()
+                                               : QString());
+  return reply;
+}
+
 // The items of the context menu that shows now (a window of its own titled "Меню"), from the
 // top, with where each lies on the screen.
 QString Menu()
@@ -550,6 +565,8 @@ QString Answer(TfrmMain* AForm, const QString& ARequest)
       return Menu();
     if (ARequest.startsWith(QLatin1String("label ")))
       return Labels(AForm, ARequest.mid(6).trimmed());
+    if (ARequest == QLatin1String("year"))
+      return Year(AForm);
     if (ARequest.startsWith(QLatin1String("painted ")))
       return Painted(AForm, ARequest.mid(8).trimmed());
     if (ARequest.startsWith(QLatin1String("at "))) {

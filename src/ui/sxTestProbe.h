@@ -61,6 +61,9 @@
 //     images it draws into, and the block copies carry them to the screen).
 //   at <grid> <R> <C>          rect= (global) of the part of that cell (R, C as in painted;
 //                              <grid> as for rows) that shows on the screen; empty when none does
+//   year                       combo= (the year list's item shown), link= (the year link's
+//                              caption), caption= (the main window's), focus= (the class
+//                              and the name of the widget with the keyboard focus)
 // A request the probe does not know gets error=<why>.
 
 #include <QString>

@@ -1,5 +1,9 @@
 #include "ui/sxYearSelection.h"
 
+#include "grid/sxPeriodController.h"
+#include "money/sxMoneyControl.h"
+#include "ui/sxMainFormSteps.h"
+
 #include <QFrame>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -83,6 +87,33 @@ int SwitchAllYearsIndex(const QStringList& AItems, int AIndex, int ACurrentYear)
     return 0;
   const qsizetype found = AItems.indexOf(QString::number(ACurrentYear), 1);
   return found > 0 ? static_cast<int>(found) : -1;
+}
+
+TsxMoneyFocusKeeper::TsxMoneyFocusKeeper(TsxMoneyControl* AControl) : FControl(AControl)
+{
+  const TsxCustomRow* row = AControl ? AControl->FocusedRow() : nullptr;
+  if (!row)
+    return;
+  FRowID = row->ID();
+  FRowIndex = AControl->RowIndexOf(row);
+}
+
+void TsxMoneyFocusKeeper::Restore(const QDate& AToday) const
+{
+  TsxMoneyControl* control = FControl.data();
+  if (!control || FRowIndex < 0)
+    return;
+  const TsxPeriodController* periods = control->PeriodController();
+  if (!periods)
+    return;
+  const TsxCustomRow* row = FRowID.isNull() ? nullptr : control->RowByID(FRowID);
+  const int index = row ? control->RowIndexOf(row) : FRowIndex;
+  if (index < 0 || index >= control->RowCount())
+    return;
+  control->SetFocusedNode(control->GetFocusedNode().x(), index);
+  const std::optional<int> period =
+    sxMainFormSteps::SelectStartPeriod(periods->Year(), periods->AllYearsMode(), AToday);
+  control->SetActivePeriodValue(period.value_or(periods->MinPeriodValue()));
 }
 
 } // namespace sxYearSelection

@@ -2,13 +2,17 @@
 // The year choice of the main window: the list it offers ("Все года", then the years newest
 // first) and the item that stands for the accounting service's current choice.
 
-#include <QString>
+#include <QDate>
 #include <QLabel>
+#include <QPointer>
+#include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <cstdint>
 #include <functional>
 
 class QListWidget;
+class TsxMoneyControl;
 
 namespace sxYearSelection {
 
@@ -62,6 +66,24 @@ int SwitchAllYearsIndex(const QStringList& AItems, int AIndex, int ACurrentYear)
 
 // The year an item chooses: -1 (every year) for item 0 or below, else the item's year.
 int SelectedYearOf(const QStringList& AItems, int AIndex);
+
+// The main table's focused cell across a reload for another year: the year's columns are
+// made anew and the focus would go with them, so that the next key typed (an amount, Enter)
+// would reach no cell. The row that had the focus gets it back, in the column of the period
+// the start-up would choose (the current month of the current year, December of last year in
+// January and February, the current year among all years), else the first period's column.
+class TsxMoneyFocusKeeper
+{
+public:
+  explicit TsxMoneyFocusKeeper(TsxMoneyControl* AControl);
+  void Restore(const QDate& AToday) const;
+
+private:
+  QPointer<TsxMoneyControl> FControl;
+  // the focused row, by its ID, or by its index when it has none; none when no cell had focus
+  QUuid FRowID;
+  int FRowIndex = -1;
+};
 
 } // namespace sxYearSelection
 

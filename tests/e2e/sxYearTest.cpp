@@ -2,6 +2,13 @@
 // settings written first, since nothing is unsaved) and the same key on a Russian layout (Г)
 // switches back; the caption ends with the year shown. The program runs in an X server of its
 // own with a sandboxed home and is read from its caption and its log.
+//
+// Then with unsaved data: Ctrl+Shift+U asks "Сохранить изменения?" and Cancel keeps the year
+// in the caption and the year link; on a Russian keyboard layout (setxkbmap in the test's own
+// X server) the physical U key (Г) switches the same way, and a key pressed while the year is
+// being loaded again is not lost. Read through the test probe and the log.
+
+#include "sxTabsHarness.h"
 
 #include <QDate>
 #include <QDir>
@@ -178,4 +185,174 @@ TEST(Year, CtrlShiftUAndTheRussianGheSwitchBetweenAllYearsAndTheYear)
   ASSERT_EQ(session.XDoTool({QStringLiteral("key"), QStringLiteral("ctrl+shift+Cyrillic_ghe")}).ExitCode, 0);
   EXPECT_TRUE(WaitUntil([&] { return session.Caption().endsWith(QStringLiteral(" ") + year); }, 10000))
     << session.Caption().toStdString();
+}
+
+using namespace sxTabsHarness;
+
+namespace {
+
+const QString cVegetables = QStringLiteral("Овощи, зелень");
+
+// The cell scrolled onto the screen with the mouse wheel over the grid.
+TsxReply ScrollIntoView(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& ARequest)
+{
+  TsxReply cell = AProgram.Ask(ARequest);
+  for (int i = 0; i < 40 && cell.value(QStringLiteral("found")) == "1" && cell.value(QStringLiteral("visible")) != "1";
+       ++i) {
+    const QRect rect = RectOf(cell.value(QStringLiteral("rect")));
+    const QRect area = RectOf(cell.value(QStringLiteral("area")));
+    if (area.isEmpty())
+      break;
+    AScreen.ClickAt(area.center(), rect.center().y() > area.center().y() ? 5 : 4);
+    QThread::msleep(100);
+    cell = AProgram.Ask(ARequest);
+  }
+  return cell;
+}
+
+QString Log(const TsxScreen& AScreen)
+{
+  QFile file(AScreen.DataFolder() + QStringLiteral("/AppLog.txt"));
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The year the window shows in its caption and its year link, and the list's item.
+void ExpectYearShown(TsxProgram& AProgram, const QString& AText, const char* AWhere)
+{
+  const TsxReply year = AProgram.WaitFor(QStringLiteral("year"), [&AText](const TsxReply& R) {
+    return R.value(QStringLiteral("combo")) == AText;
+  });
+  EXPECT_EQ(year.value("combo"), AText) << AWhere << ": " << Describe(year);
+  EXPECT_TRUE(year.value("caption").endsWith(QStringLiteral(" ") + AText)) << AWhere << ": " << Describe(year);
+  EXPECT_EQ(year.value("link"), QStringLiteral(" ") + AText + QStringLiteral("  ")) << AWhere << ": " << Describe(year);
+}
+
+// The question on the screen, answered by a click on its button.
+bool Answer(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AButton)
+{
+  const TsxReply asked = AProgram.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal.text")) == QStringLiteral("Сохранить изменения?");
+  });
+  EXPECT_EQ(asked.value("modal.text"), QStringLiteral("Сохранить изменения?")) << Describe(asked);
+  const QRect button = RectOf(asked.value(QStringLiteral("button.") + AButton));
+  if (button.isEmpty())
+    return false;
+  AScreen.ClickAt(button.center());
+  const TsxReply closed =
+    AProgram.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+  return closed.value(QStringLiteral("modal")).isEmpty();
+}
+
+// The number of times AText stands in the log after AFrom.
+qsizetype CountSince(const QString& ALog, qsizetype AFrom, const QString& AText)
+{
+  return ALog.mid(AFrom).count(AText);
+}
+
+} // namespace
+
+TEST(Year, TheYearKeysAskAboutUnsavedDataKeepACancelledYearAndLoseNoKeyOnARussianLayout)
+{
+  TsxScreen screen(QStringLiteral("year"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  TsxProgram program(screen);
+  const TsxReply state = program.WaitStarted();
+  ASSERT_EQ(state.value("starting"), "0") << Describe(state);
+  const QString year = QString::number(QDate::currentDate().year());
+  const QString allYears = QStringLiteral("Все года");
+  ExpectYearShown(program, year, "at the start");
+
+  // A new file opens on the settings page: the main table is brought forward as a user would.
+  for (int i = 0; i < 10 && program.Ask(QStringLiteral("state")).value(QStringLiteral("page")) != "money"; ++i) {
+    screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+Tab")});
+    QThread::msleep(200);
+  }
+  ASSERT_EQ(program.Ask(QStringLiteral("state")).value(QStringLiteral("page")), "money");
+
+  // Unsaved data: an amount typed into a category's cell of this month.
+  const TsxReply cell = ScrollIntoView(program, screen,
+                                       QStringLiteral("cell fact:") + QDate::currentDate().toString(Qt::ISODate) +
+                                         QLatin1Char(' ') + cVegetables);
+  ASSERT_EQ(cell.value("visible"), "1") << Describe(cell);
+  ASSERT_TRUE(screen.ClickAt(RectOf(cell.value("rect")).center()));
+  QThread::msleep(300);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("type"), QStringLiteral("7")}));
+  const TsxReply opened = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("7.00");
+  });
+  ASSERT_EQ(opened.value("dialog.value"), "7.00") << Describe(opened);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+  ASSERT_TRUE(program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+                       return R.value(QStringLiteral("modal")).isEmpty();
+                     }).value("modal").isEmpty());
+
+  // Ctrl+Shift+U with unsaved data asks; Cancel keeps the year everywhere.
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+  ASSERT_TRUE(Answer(program, screen, QStringLiteral("Отмена")));
+  ExpectYearShown(program, year, "cancelled");
+
+  // Again, saved this time: all years.
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+  ASSERT_TRUE(Answer(program, screen, QStringLiteral("Да")));
+  ExpectYearShown(program, allYears, "saved, all years");
+
+  // A Russian layout: Ctrl+Shift and the physical U key (Г) go back to the year, asking
+  // nothing since nothing is unsaved.
+  QProcess setxkbmap;
+  setxkbmap.setProcessEnvironment(screen.Environment());
+  setxkbmap.start(QStringLiteral("setxkbmap"), {QStringLiteral("ru")});
+  ASSERT_TRUE(setxkbmap.waitForFinished(10000) && setxkbmap.exitCode() == 0)
+    << "setxkbmap ru: " << setxkbmap.readAllStandardError().toStdString();
+  QThread::msleep(300);
+  {
+    QProcess query;
+    query.setProcessEnvironment(screen.Environment());
+    query.start(QStringLiteral("setxkbmap"), {QStringLiteral("-query")});
+    query.waitForFinished(10000);
+    ASSERT_TRUE(QString::fromUtf8(query.readAllStandardOutput()).contains(QStringLiteral("layout:     ru")));
+  }
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+Cyrillic_ghe")}));
+  ExpectYearShown(program, year, "Г, back to the year");
+  EXPECT_TRUE(program.Ask(QStringLiteral("state")).value("modal").isEmpty());
+
+  // From the year to all years with nothing unsaved: the settings are written before the data
+  // are loaded again.
+  qsizetype from = Log(screen).size();
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+Cyrillic_ghe")}));
+  ExpectYearShown(program, allYears, "Г, all years");
+  QElapsedTimer clock;
+  clock.start();
+  while (CountSince(Log(screen), from, QStringLiteral("Load data")) < 1 && clock.elapsed() < 10000)
+    QThread::msleep(100);
+  QString log = Log(screen).mid(from);
+  const qsizetype saved = log.indexOf(QStringLiteral("Save config"));
+  EXPECT_GE(saved, 0) << log.toStdString();
+  EXPECT_GT(log.indexOf(QStringLiteral("Load data"), saved), saved) << log.toStdString();
+
+  // Two switches typed at once: the second key arrives while the first one's year is being
+  // loaded, and is carried out after it.
+  from = Log(screen).size();
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("1"),
+                          QStringLiteral("ctrl+shift+Cyrillic_ghe"), QStringLiteral("ctrl+shift+Cyrillic_ghe"),
+                          QStringLiteral("ctrl+shift+Cyrillic_ghe")}));
+  clock.restart();
+  while (CountSince(Log(screen), from, QStringLiteral("Load data")) < 3 && clock.elapsed() < 15000)
+    QThread::msleep(100);
+  log = Log(screen).mid(from);
+  EXPECT_EQ(CountSince(log, 0, QStringLiteral("Load data")), 3) << "a key was lost: " << log.toStdString();
+  ExpectYearShown(program, year, "three switches");
+
+  // A digit typed while the year is loaded again still opens the amount's dialog on the cell.
+  from = Log(screen).size();
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("1"),
+                          QStringLiteral("ctrl+shift+Cyrillic_ghe"), QStringLiteral("ctrl+shift+Cyrillic_ghe"),
+                          QStringLiteral("5")}));
+  const TsxReply typed = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("5.00");
+  });
+  EXPECT_EQ(typed.value("dialog.value"), "5.00") << "the digit was lost: " << Describe(typed)
+                                                 << Log(screen).mid(from).toStdString();
+  ExpectYearShown(program, year, "two switches and a digit");
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+  EXPECT_TRUE(program.Running());
 }

@@ -3,6 +3,11 @@
 
 #include "ui/frmFullScreenTopToolbar.h"
 
+#include <QComboBox>
+#include <QCursor>
+#include <QImage>
+#include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -29,7 +34,9 @@ enum class TsxStep
   Move,      // Arg: x over a toolbar 400 wide
   Activate,  // the main window became active
   Cursor,    // Arg: the cursor is inside
-  Foreground // Arg: the foreground window is ours
+  Foreground, // Arg: the foreground window is ours
+  Hold,       // the main window starts again
+  StartupEnd  // the start-up is over
 };
 
 struct TsxAction
@@ -78,6 +85,13 @@ void RunScript(TsxToolbarMotion& AMotion, TsxFakeEnv& AEnv, const std::vector<Ts
     case TsxStep::Foreground:
       AMotion.Advance(a.At);
       AEnv.Ours = a.Arg != 0;
+      break;
+    case TsxStep::Hold:
+      AMotion.Advance(a.At);
+      AMotion.HoldStill();
+      break;
+    case TsxStep::StartupEnd:
+      AMotion.StartupEnded(a.At);
       break;
     }
   }
@@ -152,6 +166,25 @@ TEST(TsxToolbarMotion, SlidesAsTheClockTheCursorAndTheForegroundSay)
      {110, 200, false, false, true, 0}},
     {"the main window activated while hidden: nothing", after(hidden, {{3000, S::Activate}, {4000, S::Advance}}),
      {2, 10, true, false, false, 1}},
+    {"the main window activated during the first showing: it stays",
+     {{0, S::Init, 0}, {500, S::Activate}, {1000, S::Advance}}, {115, 240, false, false, false, 0}},
+    {"the main window activated while starting: it stays",
+     {{0, S::Init, 1}, {500, S::Activate}, {1000, S::Advance}}, {115, 200, false, false, false, 0}},
+    {"while starting the mouse does not move it",
+     {{0, S::Init, 1}, {100, S::Cursor, 1}, {100, S::Enter}, {200, S::Move, 3}, {300, S::Cursor, 0},
+      {300, S::Leave, 0}, {5000, S::Advance}},
+     {115, 200, false, false, false, 0}},
+    {"the start-up over: the first showing, then it slides away 2 s later",
+     {{0, S::Init, 1}, {1000, S::StartupEnd}, {2999, S::Advance}}, {115, 200, false, false, false, 0}},
+    {"... the first step out",
+     {{0, S::Init, 1}, {1000, S::StartupEnd}, {3015, S::Advance}}, {110, 200, false, false, true, 1}},
+    {"the start-up over with the mouse resting on it: it stays",
+     {{0, S::Init, 1}, {500, S::Cursor, 1}, {1000, S::StartupEnd}, {5000, S::Advance}},
+     {115, 200, false, false, false, 0}},
+    {"a start-up again holds a sliding toolbar where it is",
+     {{0, S::Init, 0}, {2100, S::Hold}, {5000, S::Advance}}, {85, 200, false, false, false, 1}},
+    {"... and lets it go when over", {{0, S::Init, 0}, {2100, S::Hold}, {5000, S::StartupEnd}, {7015, S::Advance}},
+     {80, 200, false, false, true, 2}},
   };
   for (const TsxCase& c : cases) {
     TsxFakeEnv env;
@@ -165,4 +198,59 @@ TEST(TsxToolbarMotion, SlidesAsTheClockTheCursorAndTheForegroundSay)
     EXPECT_EQ(env.Activations, c.State.Activations) << c.Name;
     EXPECT_EQ(motion.Top(), 0) << c.Name;
   }
+}
+
+// The toolbar as a window: its menu link, its rounded plate, its hiding while the program is
+// in the background and the slide-out when the main window becomes active.
+TEST(TfrmFullScreenTopToolbar, TheMenuLinkThePlateTheBackgroundAndTheMainWindowsActivation)
+{
+  QWidget mainWindow;
+  mainWindow.setWindowTitle(QStringLiteral("Tallyra 2024"));
+  QComboBox years;
+  years.addItems({QStringLiteral("Все года"), QStringLiteral("2024")});
+  years.setCurrentIndex(1);
+  TfrmFullScreenTopToolbar toolbar(&mainWindow);
+  // The start-up holds it; the pointer rests on it when the start-up ends, so it stays shown.
+  QCursor::setPos(20, 20);
+  toolbar.InitToolbar(true, &years);
+  EXPECT_TRUE(toolbar.isVisible());
+  EXPECT_EQ(toolbar.windowTitle(), QStringLiteral("Tallyra 2024"));
+  EXPECT_TRUE(toolbar.Motion().Held());
+
+  // The menu link: nothing while the main menu is not there, the menu under the link after.
+  EXPECT_FALSE(toolbar.PopupMainMenu());
+  QMenu menu;
+  menu.addAction(QStringLiteral("Настройки"));
+  toolbar.SetMainMenu([&menu] { return &menu; });
+  EXPECT_TRUE(toolbar.PopupMainMenu());
+  EXPECT_TRUE(menu.isVisible());
+  menu.hide();
+
+  // The plate: rounded corners on the window's colour, the plate's colour inside.
+  const QImage picture = toolbar.grab().toImage();
+  ASSERT_EQ(picture.height(), TsxToolbarMotion::cMaxHeight);
+  EXPECT_EQ(picture.pixelColor(0, picture.height() - 1), QColor(0xEC, 0xEC, 0xED));
+  EXPECT_EQ(picture.pixelColor(picture.width() - 1, 0), QColor(0xEC, 0xEC, 0xED));
+  EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() - 2), QColor(0xD1, 0xD0, 0xD5));
+  EXPECT_EQ(TfrmFullScreenTopToolbar::ShapeRect(QSize(400, 40)), QRect(0, 40 - 115, 400, 115));
+
+  // The program in the background: hidden; back: shown.
+  toolbar.ApplicationStateChanged(Qt::ApplicationInactive);
+  EXPECT_TRUE(toolbar.isHidden());
+  toolbar.ApplicationStateChanged(Qt::ApplicationActive);
+  EXPECT_FALSE(toolbar.isHidden());
+
+  // The main window becomes active while starting: nothing; after the start-up, with the
+  // toolbar standing shown: it slides away.
+  QEvent activate(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(&mainWindow, &activate);
+  EXPECT_FALSE(toolbar.Motion().Running(TsxToolbarMotion::tmHide));
+  toolbar.StartupEnded();
+  ASSERT_FALSE(toolbar.Motion().Running(TsxToolbarMotion::tmFirstShow)) << "the pointer is not over the toolbar";
+  QCoreApplication::sendEvent(&mainWindow, &activate);
+  EXPECT_TRUE(toolbar.Motion().Running(TsxToolbarMotion::tmHide));
+
+  // The main window's caption goes on the toolbar.
+  mainWindow.setWindowTitle(QStringLiteral("Tallyra Все года"));
+  EXPECT_EQ(toolbar.windowTitle(), QStringLiteral("Tallyra Все года"));
 }

@@ -25,6 +25,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCursor>
+#include <QScreen>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
@@ -210,6 +212,77 @@ TEST(frmMainYear, FullScreenBringsTheToolbarWhoseYearTheWindowMayRefuse)
   EXPECT_FALSE(form.YearLink()->isHidden());
   EXPECT_FALSE(fullScreenChecked());
   ExpectShown(form, current, "after full screen");
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+// The year's columns are made anew on a change of the year: the cell that had the focus stays
+// in its row, on the period the start-up would choose, so that the next key typed reaches it.
+TEST(frmMainYear, TheFocusedRowKeepsTheFocusAcrossTheYearsReload)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  TsxMoneyControl* control = form.Pages()->MoneyControl();
+  TsxCustomRow* expense = control->Expenses()->Kind(0);
+  ASSERT_NE(expense, nullptr);
+  if (expense->ID().isNull())
+    expense->SetID(QUuid::createUuid());
+  // The rows are loaded anew with the year: the row is known by its ID.
+  const QUuid id = expense->ID();
+  control->SetFocusedNode(0, control->RowIndexOf(expense));
+  control->SetActivePeriodValue(sxClock::Today().month());
+  ASSERT_EQ(control->FocusedRow(), expense);
+  const auto periodOfFocus = [control] {
+    const TsxCustomCol* col = control->FocusedCol();
+    return col ? control->Columns()->PeriodIndex(col->GetIndex()) : -1;
+  };
+  const int month = periodOfFocus();
+  ASSERT_GT(month, 0);
+
+  struct TsxCase
+  {
+    const char* Name;
+    QString Shown;
+  };
+  for (const TsxCase& c : {TsxCase{"to all years", sxYearSelection::cAllYears},
+                           TsxCase{"back to the year", QString::number(sxClock::Today().year())}}) {
+    QTest::keyClick(&form, Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(form.YearCombo()->currentText(), c.Shown) << c.Name;
+    EXPECT_EQ(control->FocusedRow() ? control->FocusedRow()->ID() : QUuid(), id) << c.Name;
+    const TsxPeriodController* periods = control->PeriodController();
+    const int expected = periods->PeriodIndex(periods->AllYearsMode() ? sxClock::Today().year()
+                                                                       : sxClock::Today().month());
+    EXPECT_EQ(periodOfFocus(), expected) << c.Name;
+  }
+  EXPECT_EQ(periodOfFocus(), month);
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+// A start-up again in full screen (after a backup was restored) holds the toolbar still while
+// it runs; at its end the first showing runs, after which the toolbar slides away.
+TEST(frmMainYear, AStartUpInFullScreenHoldsTheToolbarUntilItEnds)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  auto* mainForm = form.App()->Supports<IsxAppMainFormService>();
+  ASSERT_NE(mainForm, nullptr);
+  // The pointer away from the toolbar, so that nothing keeps it shown.
+  QCursor::setPos(form.screen()->geometry().center() + QPoint(0, 150));
+  mainForm->SetFullScreen(true);
+  ASSERT_NE(form.FullScreenToolbar(), nullptr);
+  // The settings read by the start-up keep the full screen.
+  form.SaveConfigFiles();
+
+  form.RunStartup();
+  ASSERT_TRUE(mainForm->GetFullScreen());
+  const TfrmFullScreenTopToolbar* toolbar = form.FullScreenToolbar();
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_FALSE(toolbar->Motion().Held());
+  EXPECT_TRUE(toolbar->Motion().Running(TsxToolbarMotion::tmFirstShow));
+  mainForm->SetFullScreen(false);
   boxes->Answers = {IDNO};
   form.close();
 }
