@@ -19,6 +19,7 @@
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
+#include "grid/sxHyperlink.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxCategoryRow.h"
 #include "money/sxMoneyControl.h"
@@ -41,6 +42,8 @@
 #include "ui/sxAppSysMenu.h"
 #include "ui/sxKeyPreview.h"
 #include "ui/sxMainActions.h"
+#include "ui/sxMainHotLinks.h"
+#include "ui/sxMenuCarousel.h"
 #include "ui/sxOperationMenus.h"
 #include "ui/sxMainFormHandlers.h"
 #include "ui/sxMainFormTabs.h"
@@ -240,6 +243,7 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
   WireManager();
   FActions = new TsxMainActions(*this);
   FOperationMenus = new TsxOperationMenus(*this, *FActions);
+  FHotLinks = new TsxMainHotLinks(*this);
   sxMainFormTabs::Install(this, FApp.get());
   FBaseCaption = windowTitle();
   FcbSelectedYear = new QComboBox(this);
@@ -257,7 +261,7 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
           [this] { FSysMenuPopup->popup(mapToGlobal(QPoint(0, 0))); });
   new TsxKeyPreview(this, [this](QKeyEvent* AEvent) { return PreviewYearKey(AEvent); });
   FApp->SetOnFullScreenChanged([this](IsxAppMainFormService*) { AppFullScreenChanged(); });
-  FlnkYear = new TsxYearLink(this);
+  FlnkYear = new TsxYearLink(FHotLinks->Carousel());
   FlnkYear->SetOnSelect([this](int AIndex) { SelectYearByIndex(AIndex); });
   FillYearList(true);
   ConstructSysMenu();
@@ -622,6 +626,7 @@ void TfrmMain::AppFullScreenChanged()
     FToolbar.reset();
   }
   FlnkYear->setVisible(!mainForm || !mainForm->GetFullScreen());
+  FHotLinks->MenuLink()->setVisible(!mainForm || !mainForm->GetFullScreen());
   FSysMenuForm->SyncCommandChecks();
 }
 
@@ -681,9 +686,8 @@ void TfrmMain::UpdateYearCaption()
 
 void TfrmMain::PlaceYearLink()
 {
-  // Over the top right corner, above the pages.
-  FlnkYear->move(width() - FlnkYear->width() - 8, 2);
-  FlnkYear->raise();
+  // On the carousel, with the cheque and transfer links.
+  FHotLinks->ArrangeHotLinks();
 }
 
 void TfrmMain::RevertYearSelection()
