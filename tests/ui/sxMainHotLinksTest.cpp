@@ -13,6 +13,7 @@
 #include "pages/sxMoneyOperationsFilters.h"
 #include "pages/sxMoneyPages.h"
 #include "app/sxMoneyAppManager.h"
+#include "app/sxTabListMenuService.h"
 #include "support/sxTestSupport.h"
 #include "ui/frmMain.h"
 #include "ui/sxCarouselGroups.h"
@@ -182,11 +183,17 @@ TEST(MainHotLinks, TheWindowShowsThePagesGroupAndALinkRunsItsAction)
     {"analytics", TsxMoneyPage::mpgAnalytics, {QStringLiteral(" Диаграмма ")}, false},
     {"back to the money control", TsxMoneyPage::mpgMoneyControl, income, false},
   };
+  auto* tabList = dynamic_cast<TsxTabListMenuService*>(form.App()->Service(TsxAppServiceKind::askAppMenus));
+  ASSERT_TRUE(tabList && tabList->TabListMenu());
   for (const Step& step : steps) {
     const int index = PageIndexOf(pages, step.Page);
     ASSERT_GE(index, 0) << step.Name;
     pages->SetActivePage(index);
     EXPECT_EQ(ShownLinks(carousel), step.Links) << step.Name;
+    // The page's item is the tab list's default.
+    auto* item = dynamic_cast<TsxMenuItem*>(tabList->TabListMenu()->defaultAction());
+    ASSERT_NE(item, nullptr) << step.Name;
+    EXPECT_EQ(item->Appointment().toLower(), pages->ActivePageName().toLower()) << step.Name;
     EXPECT_EQ(!links->ChequeLink()->isHidden(), step.ChequeShown) << step.Name;
     EXPECT_EQ(!links->TransferLink()->isHidden(), step.ChequeShown) << step.Name;
   }
@@ -222,7 +229,7 @@ TEST(MainHotLinks, TheWindowShowsThePagesGroupAndALinkRunsItsAction)
   form.close();
 }
 
-TEST(MainHotLinks, TheToolButtonsRunTheirActionsAndHideInTheCompactView)
+TEST(MainHotLinks, TheToolButtonsRunTheirActionsAndHideInTheCompactViewAndTheMenuLinkInFullScreen)
 {
   auto boxes = sxTest::InstallRecordingMessageBox();
   TfrmMain form;
@@ -250,6 +257,12 @@ TEST(MainHotLinks, TheToolButtonsRunTheirActionsAndHideInTheCompactView)
   EXPECT_TRUE(panel->isHidden());
   mainForm->SetCompactView(false);
   EXPECT_FALSE(panel->isHidden());
+  // Full screen keeps the menu link away, as the year link.
+  mainForm->SetFullScreen(true);
+  EXPECT_TRUE(form.HotLinks()->MenuLink()->isHidden());
+  mainForm->SetFullScreen(false);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(form.HotLinks()->MenuLink()->isHidden());
   form.close();
 }
 
