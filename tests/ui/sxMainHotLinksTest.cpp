@@ -303,3 +303,24 @@ TEST(MainHotLinks, TheDiagramMenuChecksTheDiagramShown)
   EXPECT_TRUE(DiagramCodeOf(QStringLiteral("miPortfolioShares")).isEmpty());
   form.close();
 }
+
+TEST(MainHotLinks, ThePageBroughtBackAtTheStartHasItsGroup)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  {
+    TfrmMain form;
+    form.show();
+    QCoreApplication::processEvents();
+    form.Pages()->SetActivePage(PageIndexOf(form.Pages(), TsxMoneyPage::mpgMoneyOperations));
+    ASSERT_EQ(form.HotLinks()->Carousel()->CenterGroupName(), QStringLiteral("Operations"));
+    boxes->Answers = {IDNO};
+    form.close();
+  }
+  TfrmMain again;
+  again.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(again.Pages()->ActiveMoneyPage(), TsxMoneyPage::mpgMoneyOperations);
+  EXPECT_EQ(again.HotLinks()->Carousel()->CenterGroupName(), QStringLiteral("Operations"));
+  EXPECT_FALSE(again.HotLinks()->ChequeLink()->isHidden());
+  again.close();
+}
