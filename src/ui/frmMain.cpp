@@ -718,6 +718,8 @@ void TfrmMain::cbYearsChange()
     for (int i = 0; i < FcbSelectedYear->count(); ++i)
       items.append(FcbSelectedYear->itemText(i));
     accounting->SetSelectedYear(sxYearSelection::SelectedYearOf(items, index));
+    // The hot links make room for the all-years caption only once the mode is on.
+    PlaceYearLink();
   } catch (...) {
     UpdateYearCaption();
     throw;

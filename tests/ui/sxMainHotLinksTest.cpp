@@ -25,6 +25,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QComboBox>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -323,4 +325,30 @@ TEST(MainHotLinks, ThePageBroughtBackAtTheStartHasItsGroup)
   EXPECT_EQ(again.HotLinks()->Carousel()->CenterGroupName(), QStringLiteral("Operations"));
   EXPECT_FALSE(again.HotLinks()->ChequeLink()->isHidden());
   again.close();
+}
+
+TEST(MainHotLinks, ANarrowWindowHidesTheChequeAndTransferLinksInTheAllYearsMode)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  form.resize(850, 700);
+  QCoreApplication::processEvents();
+  form.Pages()->SetActivePage(PageIndexOf(form.Pages(), TsxMoneyPage::mpgMoneyOperations));
+  TsxMainHotLinks* links = form.HotLinks();
+  ASSERT_FALSE(links->ChequeLink()->isHidden());
+  EXPECT_EQ(links->ChequeLink()->x(), 850 - 255);
+
+  // All years, from the keys.
+  QTest::keyClick(&form, Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(form.YearCombo()->currentIndex(), 0);
+  EXPECT_TRUE(links->ChequeLink()->isHidden());
+  EXPECT_TRUE(links->TransferLink()->isHidden());
+  // Wide enough again: the links come back, further left for the longer caption.
+  form.resize(1000, 700);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(links->ChequeLink()->isHidden());
+  EXPECT_EQ(links->ChequeLink()->x(), 1000 - 310);
+  boxes->Answers = {IDNO};
+  form.close();
 }
