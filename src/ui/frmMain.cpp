@@ -19,6 +19,7 @@
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
+#include "grid/sxHyperlink.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxCategoryRow.h"
 #include "money/sxMoneyControl.h"
@@ -42,6 +43,8 @@
 #include "ui/sxAppSysMenu.h"
 #include "ui/sxKeyPreview.h"
 #include "ui/sxMainActions.h"
+#include "ui/sxMainHotLinks.h"
+#include "ui/sxMenuCarousel.h"
 #include "ui/sxOperationMenus.h"
 #include "ui/sxMainFormHandlers.h"
 #include "ui/sxMainFormTabs.h"
@@ -247,6 +250,7 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
   if (QAction* about = FActions->Action(QStringLiteral("acAbout")))
     connect(about, &QAction::triggered, this, [this] { TfrmAbout::Execute(this, *FApp); });
   FOperationMenus = new TsxOperationMenus(*this, *FActions);
+  FHotLinks = new TsxMainHotLinks(*this);
   FActions->BuildMainMenu(sxMainFormTabs::Install(this, FApp.get()));
   FBaseCaption = windowTitle();
   FcbSelectedYear = new QComboBox(this);
@@ -266,7 +270,7 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
   FActions->SetOnYearKey([this](bool ASwitchAllYears) { YearKey(ASwitchAllYears); });
   new TsxKeyPreview(this, [this](QKeyEvent* AEvent) { return FActions->PreviewKey(AEvent); });
   FApp->SetOnFullScreenChanged([this](IsxAppMainFormService*) { AppFullScreenChanged(); });
-  FlnkYear = new TsxYearLink(this);
+  FlnkYear = new TsxYearLink(FHotLinks->Carousel());
   FlnkYear->SetOnSelect([this](int AIndex) { SelectYearByIndex(AIndex); });
   FillYearList(true);
   ConstructSysMenu();
@@ -633,6 +637,7 @@ void TfrmMain::AppFullScreenChanged()
     FToolbar.reset();
   }
   FlnkYear->setVisible(!mainForm || !mainForm->GetFullScreen());
+  FHotLinks->MenuLink()->setVisible(!mainForm || !mainForm->GetFullScreen());
   FSysMenuForm->SyncCommandChecks();
 }
 
@@ -683,9 +688,8 @@ void TfrmMain::UpdateYearCaption()
 
 void TfrmMain::PlaceYearLink()
 {
-  // Over the top right corner, above the pages.
-  FlnkYear->move(width() - FlnkYear->width() - 8, 2);
-  FlnkYear->raise();
+  // On the carousel, with the cheque and transfer links.
+  FHotLinks->ArrangeHotLinks();
 }
 
 void TfrmMain::RevertYearSelection()
@@ -718,6 +722,8 @@ void TfrmMain::cbYearsChange()
     const sxYearSelection::TsxMoneyFocusKeeper focus(FPages->MoneyControl());
     accounting->SetSelectedYear(sxYearSelection::SelectedYearOf(items, index));
     focus.Restore(sxClock::Today());
+    // The hot links make room for the all-years caption only once the mode is on.
+    PlaceYearLink();
   } catch (...) {
     UpdateYearCaption();
     throw;

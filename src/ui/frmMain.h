@@ -19,6 +19,7 @@ class IsxActionContext;
 class IsxActionSubject;
 class TsxMoneyAppManager;
 class TsxMainActions;
+class TsxMainHotLinks;
 class TsxOperationMenus;
 class TsxMoneyPagesOperationHost;
 class TsxCustomNode;
@@ -65,6 +66,8 @@ public:
   TsxMainActions* Actions() const { return FActions; }
   // The operations' context menu and its group menus.
   TsxOperationMenus* OperationMenus() const { return FOperationMenus; }
+  // The carousel of hot links at the top, the tool buttons on the left, the diagram menu.
+  TsxMainHotLinks* HotLinks() const { return FHotLinks; }
 
   // The unsaved-changes question; false when the user cancelled. A save that does not reach
   // the disk raises.
@@ -153,6 +156,7 @@ private:
   TsxYearLink* FlnkYear = nullptr; // a child widget
   TsxMainActions* FActions = nullptr;           // a child object
   TsxOperationMenus* FOperationMenus = nullptr; // a child object
+  TsxMainHotLinks* FHotLinks = nullptr;         // a child object
   void PlaceYearLink();
   bool FLogFailureReported = false;
   TsxMoneyPage FRequestedPage = TsxMoneyPage::mpgUnknown;

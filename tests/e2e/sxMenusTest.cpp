@@ -57,8 +57,9 @@ TEST(Menus, ARightClickOnACategoryRowOpensItsMenuAndChoosingHideRunsItAndClosesT
   const QRect gridRect = RectOf(grid.value(QStringLiteral("rect")));
   const QRect cellRect = RectOf(before.value(QStringLiteral("rect")));
   ASSERT_FALSE(gridRect.isEmpty());
-  // The row's title, at the left of the table.
-  const QPoint title(gridRect.left() + 40, cellRect.center().y());
+  // The row's title, at the left of the table: well inside it, past the indent of a child row
+  // (whose width follows the table's width).
+  const QPoint title(gridRect.left() + 80, cellRect.center().y());
   ASSERT_TRUE(screen.XDo({QStringLiteral("mousemove"), QString::number(title.x()), QString::number(title.y()),
                           QStringLiteral("click"), QStringLiteral("3")}));
   std::optional<QRect> menu;
