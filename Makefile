@@ -106,7 +106,9 @@ asan: deps
 # header, configuration, migrations, data and binding. The seeds are files the pages save
 # (build-fuzz/seeds, written anew each run), all shorter than FUZZ_MAX_LEN, which is
 # sxLoadPath::MaxInputLength. AddressSanitizer does not fill new blocks: the grids allocate
-# many, and filling them took a third of the time of an input.
+# many, and filling them took a third of the time of an input. The entropic schedule is off: an
+# input that reaches the configuration touches some 45,000 coverage features, and weighing each
+# of them after every input took a fifth of the run (about 1.5 times fewer inputs a second).
 # FUZZ_SECONDS is the run time, FUZZ_JOBS the number of fuzzing processes.
 FUZZ_SECONDS  ?= 1200
 FUZZ_JOBS     ?= 1
@@ -134,7 +136,7 @@ fuzz: deps
 	  rm -rf $(FUZZ_DIR)/seeds && $(FUZZ_DIR)/fuzz/load_path_seeds $(FUZZ_DIR)/seeds tests/data/*.xml && \
 	  cd $(FUZZ_DIR) && fuzz/load_path_fuzzer corpus seeds -dict=$(CURDIR)/fuzz/load_path.dict \
 	    -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=128 -max_len=$(FUZZ_MAX_LEN) \
-	    -detect_leaks=0 -print_final_stats=1 -artifact_prefix=findings/ \
+	    -entropic=0 -detect_leaks=0 -print_final_stats=1 -artifact_prefix=findings/ \
 	    -fork=$(FUZZ_JOBS) -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1
 
 clean:

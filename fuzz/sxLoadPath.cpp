@@ -204,12 +204,15 @@ void TsxLoadPath::Clear()
 
 TsxOutcome TsxLoadPath::Load(const QByteArray& ABytes, TsxEntry AEntry)
 {
-  // A load that stopped at the header left the grids as they were, still clear; remaking
-  // their default rows would take most of the time of such an input.
-  if (FPagesTouched)
-    Clear();
-  else
-    TsxFiles::Clear();
+  // The grids with rows of their own (the money control, the portfolio, the tags, the
+  // analytics) start from their default rows when their configuration loads, whatever the
+  // file held before: remaking those rows here too would double the time of most inputs. The
+  // operations' grids take their rows from the data, and are cleared here.
+  TsxFiles::Clear();
+  if (FPagesTouched) {
+    FPages->Operations()->ClearGrid();
+    FPages->HystOps()->ClearGrid();
+  }
   const QString name = FileNameFor(AEntry);
   const QString fileName = FFolder + name;
   {

@@ -4,9 +4,9 @@
 // an older format version, reads the data and binds the operations into the money control,
 // the portfolio, the tags and the history, just as the program opens a file.
 //
-// The pages and the application manager around them are made once; every load starts by
-// clearing them through the grids' own clearing, so that what an input leaves behind never
-// reaches the next one. The fuzzer drives it with arbitrary bytes; the regression tests drive
+// The pages and the application manager around them are made once; what an input leaves
+// behind never reaches the next one: every grid with rows of its own starts from its default
+// rows when its configuration loads, and the operations' grids are cleared before each load. The fuzzer drives it with arbitrary bytes; the regression tests drive
 // it with what the fuzzer found and check that the clearing leaves nothing behind.
 
 #include <QByteArray>
@@ -79,8 +79,8 @@ public:
   TsxLoadPath(const TsxLoadPath&) = delete;
   TsxLoadPath& operator=(const TsxLoadPath&) = delete;
 
-  // Clears the pages, writes ABytes as the data file of that entry and loads it: header,
-  // configuration, migrations, data. Clean failures are in the outcome; anything else
+  // Clears the operations' grids, writes ABytes as the data file of that entry and loads it:
+  // header, configuration, migrations, data. Clean failures are in the outcome; anything else
   // escapes to the caller.
   TsxOutcome Load(const QByteArray& ABytes, TsxEntry AEntry);
   // Empties every grid of the pages through the grids' own clearing and forgets the file

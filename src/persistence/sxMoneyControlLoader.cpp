@@ -248,8 +248,7 @@ void TsxMoneyControlLoader::ReadConfigBody(const pugi::xml_node& AConfig)
   FOwnsFullColsConfig = true;
   // The register of removed rows describes the rows of the configuration read last: a new file
   // or a restored backup must not set aside the operations of a category another file removed.
-  if (ReplacesRows(AConfig))
-    FControl->RemByUserCategories().clear();
+  FControl->RemByUserCategories().clear();
   TsxTreeGridLoader::ReadConfigBody(AConfig);
   // The widths of both period modes go to the column set, which restores them whenever the
   // columns are laid out again.

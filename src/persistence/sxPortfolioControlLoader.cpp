@@ -382,9 +382,8 @@ void TsxPortfolioControlLoader::ReadConfigBody(const pugi::xml_node& AConfig)
   // The currencies first: the rows read their currencies from the list.
   if (TsxCurrencyList* currencies = FControl->Currencies())
     ReadInstrumentList(AConfig, CurrenciesName, currencies, TsxListKind::Currencies);
-  // As in the money control: the register belongs to the configuration that replaces the rows.
-  if (ReplacesRows(AConfig))
-    FControl->RemByUserCategories().clear();
+  // As in the money control: the register belongs to the configuration read last.
+  FControl->RemByUserCategories().clear();
   TsxTreeGridLoader::ReadConfigBody(AConfig);
   const struct
   {

@@ -428,11 +428,13 @@ bool TsxTreeGridLoader::ReplacesRows(const pugi::xml_node& AConfig)
 
 void TsxTreeGridLoader::ReadConfigBody(const pugi::xml_node& AConfig)
 {
+  // Every configuration starts from the grid's default rows, made here once: one that holds
+  // no rows shows the defaults, never the rows of the file loaded before.
+  FGrid->ClearGrid();
   if (!ReplacesRows(AConfig))
     return;
   const pugi::xml_node categories = AConfig.child("Categories");
   const pugi::xml_node cols = AConfig.child("DataCols");
-  FGrid->ClearGrid();
   for (pugi::xml_node element = categories.first_child(); element; element = element.next_sibling())
     if (qstrcmp(element.name(), "Category") == 0)
       if (TsxCustomRow* row = FindOrAddRow(element, nullptr)) {

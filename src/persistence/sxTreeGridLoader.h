@@ -114,7 +114,8 @@ protected:
   // Nothing to check here.
   virtual void CheckConfigBody(const pugi::xml_node& /*AConfig*/) {}
   virtual void ReadConfigBody(const pugi::xml_node& AConfig);
-  // Whether a configuration holds rows and columns, so that reading it replaces the grid's rows.
+  // Whether a configuration holds rows and columns, so that reading it replaces the default rows
+  // it starts from.
   static bool ReplacesRows(const pugi::xml_node& AConfig);
   virtual void WriteConfigBody(pugi::xml_node AConfig);
   // Checks the whole data section before the grid's values are cleared: raises

@@ -275,3 +275,51 @@ TEST_F(MoneyControlLoader, AGroupsDefaultItemComesBack)
   ASSERT_NE(loadedKind->DefaultItem(), nullptr);
   EXPECT_EQ(loadedKind->DefaultItem()->Appointment(), itemCode);
 }
+
+// A configuration without rows (a new file, a restored backup of an older program) starts from
+// the default rows like any other: the rows the user added in the file loaded before, and its
+// register of removed rows, are gone.
+TEST_F(MoneyControlLoader, AConfigurationWithoutRowsShowsTheDefaultRowsNotThoseOfTheFileBefore)
+{
+  TsxConfigurableMoneyCategoryRow* row = Category();
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(row->HasParentRow());
+  const QByteArray parent = row->ParentRow()->Appointment();
+  const QByteArray code = row->Appointment();
+  const int defaultRows = FControl->RowCount();
+  const QUuid added = QUuid::fromString(QLatin1String("{55555555-5555-5555-5555-555555555555}"));
+  const QUuid removed = QUuid::fromString(QLatin1String("{66666666-6666-6666-6666-666666666666}"));
+  const QByteArray before = "<TallyraFile><MoneyControlConfig><GridConfig ConfigName=\"TsxMoneyControl\"><Categories>"
+                            "<Category Appointment=\"" +
+                            parent + "\"><Category ID=\"" + added.toString().toLatin1() +
+                            "\" Title=\"Рыбалка\" UserAdd=\"true\"/><Category ID=\"" + removed.toString().toLatin1() +
+                            "\" Appointment=\"" + code +
+                            "\" UserRem=\"true\"/></Category></Categories><DataCols/></GridConfig>"
+                            "</MoneyControlConfig></TallyraFile>";
+  const struct
+  {
+    const char* Name;
+    const char* Config;
+  } cases[] = {
+    {"no rows, no columns", ""},
+    {"columns only", "<DataCols/>"},
+    {"rows without columns", "<Categories/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    sxTest::WriteFile(FFile, before);
+    FControl->LoadConfig(FFile);
+    ASSERT_NE(FControl->RowByID(added), nullptr);
+    ASSERT_TRUE(FControl->RemByUserCategories().contains(removed));
+
+    const QString next = sxTest::HomeFolder() + QStringLiteral("/next.xml");
+    sxTest::WriteFile(next, QByteArray("<TallyraFile><MoneyControlConfig><GridConfig ConfigName=\"TsxMoneyControl\">") +
+                              c.Config + "</GridConfig></MoneyControlConfig></TallyraFile>");
+    FControl->LoadConfig(next);
+    EXPECT_EQ(FControl->RowByID(added), nullptr);
+    EXPECT_EQ(FControl->RowCount(), defaultRows);
+    EXPECT_TRUE(FControl->RemByUserCategories().isEmpty());
+    ASSERT_NE(FControl->RowByAppointment(code), nullptr);
+    EXPECT_FALSE(dynamic_cast<TsxConfigurableMoneyCategoryRow*>(FControl->RowByAppointment(code))->UserbyRemoved());
+  }
+}
