@@ -198,6 +198,12 @@ void BM_OpenDataFileFirstPaint(benchmark::State& AState)
     open->Manager->Load(AllParts);
     AState.PauseTiming();
     firstPeak = PeakResidentBytes();
+    // What the state of the first paint is made of (as BM_OpenDataFile tells the whole load's).
+    const struct mallinfo2 heap = mallinfo2();
+    AState.counters["first_document_bytes"] = static_cast<double>(DocumentBytes.load());
+    AState.counters["first_heap_bytes"] = static_cast<double>(heap.uordblks + heap.hblkhd);
+    AState.counters["first_node_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Instance().MappedBytes());
+    AState.counters["first_row_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Rows().MappedBytes());
     const auto started = std::chrono::steady_clock::now();
     open->Pages->EnsureHistoryLoaded();
     historyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
