@@ -8,6 +8,8 @@
 //     (heap_bytes, the document among them: the links between totals, texts and indexes);
 //   BM_SaveDataFile/N: one edit (an operation deleted) after that open, then the save of header, configuration and
 //     data through the safe save, flushed to disk;
+//   BM_OpenDataFileFirstPaint/N: the same open with the past years left for after the first
+//     paint, as the program opens it: the time before the paint, the past years' load after it;
 //   BM_ParseFloor/N: reading, inflating and parsing the same file alone (the floor).
 // The files are made by a child run of this program, so that the parent's peak size starts
 // clean. Run each in a process of its own, e.g.
@@ -177,6 +179,47 @@ void BM_OpenDataFile(benchmark::State& AState)
   AState.counters["operations"] = count;
 }
 BENCHMARK(BM_OpenDataFile)->Arg(150000)->Arg(15000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The open as the program makes it: the past years are left for after the first paint. The
+// time is that of the part before the paint (the year shown, its totals, the portfolio of the
+// year); the counters tell the load of the past years that follows (history_ms) and the peak
+// before it (first_peak_bytes) and after it (peak_bytes).
+void BM_OpenDataFileFirstPaint(benchmark::State& AState)
+{
+  const int n = static_cast<int>(AState.range(0));
+  if (!DocumentsMade) {
+    AState.SkipWithError("the document was not made");
+    return;
+  }
+  double count = 0, historyMs = 0, firstPeak = 0;
+  for (auto _ : AState) {
+    auto open = std::make_unique<sxBench::TsxOpenFile>(FolderOf(n), FileName);
+    open->Pages->DeferHistoryLoad();
+    open->Manager->Load(AllParts);
+    AState.PauseTiming();
+    firstPeak = PeakResidentBytes();
+    // What the state of the first paint is made of (as BM_OpenDataFile tells the whole load's).
+    const struct mallinfo2 heap = mallinfo2();
+    AState.counters["first_document_bytes"] = static_cast<double>(DocumentBytes.load());
+    AState.counters["first_heap_bytes"] = static_cast<double>(heap.uordblks + heap.hblkhd);
+    AState.counters["first_node_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Instance().MappedBytes());
+    AState.counters["first_row_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Rows().MappedBytes());
+    const auto started = std::chrono::steady_clock::now();
+    open->Pages->EnsureHistoryLoaded();
+    historyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    count = open->Manager->PagesAdapter()->OperationCount();
+    AState.counters["peak_bytes"] = PeakResidentBytes();
+    open.reset();
+    TsxFiles::Clear();
+    AState.ResumeTiming();
+  }
+  if (count != n)
+    AState.SkipWithError("not every operation came back");
+  AState.counters["first_peak_bytes"] = firstPeak;
+  AState.counters["history_ms"] = historyMs;
+  AState.counters["operations"] = count;
+}
+BENCHMARK(BM_OpenDataFileFirstPaint)->Arg(150000)->Arg(15000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SaveDataFile(benchmark::State& AState)
 {

@@ -268,7 +268,7 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
     }
     if (AParts.Contains(TsxMoneyFile::mofData) && pages.ConfigLoadOK()) {
       LogEvent(QStringLiteral("Load data %1").arg(pages.PeriodText()));
-      FDroppedOperationsHandled = false;
+      FDroppedOperationsHandled = 0;
       pages.LoadData();
       if (pages.DataLoadOK() && FHeaderLoadOK && FLoadedFormatVersion < TsxDataFileHeaderLoader::CurrentFormatVersion)
         RunDataPatchLoop();
@@ -302,12 +302,10 @@ void TsxDataFileService::SetAsideDamagedDataFile(TsxFileCorruptReason AReason)
 
 void TsxDataFileService::BackupBeforeSavingOverDroppedOperations()
 {
-  if (FDroppedOperationsHandled)
-    return;
-  FDroppedOperationsHandled = true;
   const int dropped = PagesOrNull() ? PagesOrNull()->DroppedOperationCount() : 0;
-  if (dropped <= 0)
+  if (dropped <= FDroppedOperationsHandled)
     return;
+  FDroppedOperationsHandled = dropped;
   // The file on disk still holds what could not be loaded; keep it before a save drops it.
   QString folder;
   if (FBackupService) {

@@ -175,8 +175,9 @@ private:
   bool FConfigPatched = false;
   bool FDataPatched = false;
   bool FHeaderLoadOK = false;
-  // the dropped operations of the last data load were backed up and told
-  bool FDroppedOperationsHandled = false;
+  // how many dropped operations of the last data load were backed up and told (the past
+  // years may load, and drop more, after the first save)
+  int FDroppedOperationsHandled = 0;
   bool FDataFolderWritable = true;
   QStringList FStartupProblems;
 

@@ -254,6 +254,7 @@ int TsxMoneyPagesAdapter::OperationCount() const
   int count = 0;
   if (const auto* operations = FPages->Operations())
     count += operations->OperationCount();
+  FPages->EnsureHistoryLoaded();
   if (const auto* history = FPages->HystOps())
     count += history->OperationCount();
   return count;
@@ -288,6 +289,8 @@ TsxCustomMoneyOperations* TsxMoneyPagesAdapter::OperationsGrid() const
 
 TsxCustomMoneyOperations* TsxMoneyPagesAdapter::HistoryOperationsGrid() const
 {
+  // Whoever reads the past years reads all of them.
+  FPages->EnsureHistoryLoaded();
   return FPages->HystOps();
 }
 
@@ -342,6 +345,7 @@ TsxCustomMoneyOperationsGrid* TsxMoneyPagesAdapter::MoneyOperations() const
 
 TsxCustomMoneyOperationsGrid* TsxMoneyPagesAdapter::HistoryOperations() const
 {
+  FPages->EnsureHistoryLoaded();
   return FPages->HystOps();
 }
 

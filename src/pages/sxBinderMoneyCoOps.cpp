@@ -26,6 +26,7 @@
 
 #include <array>
 #include <tuple>
+#include <utility>
 #include <unordered_map>
 #include <optional>
 
@@ -192,6 +193,7 @@ void TsxBinderMoneyCoOps::BindHistory(TsxHistoryOperations* AHistory)
 {
   if (!FHistoryOperations) {
     FHistoryOperations = AHistory;
+    AHistory->SetOnBeforeLoadData(Bound(&TsxBinderMoneyCoOps::BeforeLoadData));
     AHistory->SetOnDataLoaded(Bound(&TsxBinderMoneyCoOps::DataLoaded));
     AHistory->SetOnAfterDelete(Bound(&TsxBinderMoneyCoOps::OperationDeleted));
     HandTagRepository();
@@ -270,9 +272,16 @@ void TsxBinderMoneyCoOps::BeforeLoadConfig(QObject*, const QString&)
     FHistoryOperations->ClearGrid();
 }
 
-void TsxBinderMoneyCoOps::BeforeLoadData(QObject*, const QString&)
+void TsxBinderMoneyCoOps::BeforeLoadData(QObject* ASender, const QString&)
 {
   ForgetLoadRows();
+  if (FHistoryOperations && ASender == FHistoryOperations.data()) {
+    // The past years may load on their own, after the other grids were shown and edited:
+    // what those grids hold stays, and so do their unsaved marks.
+    FMarksBeforeHistoryLoad = {FMoneyControl && FMoneyControl->DataChanged(),
+                               FPortfolioControl && FPortfolioControl->DataChanged()};
+    return;
+  }
   if (FPortfolioControl) {
     FPortfolioControl->SetDataWasEmptyOnLoad(true);
     FPortfolioControl->ClearGridData();
@@ -1382,6 +1391,14 @@ void TsxBinderMoneyCoOps::OperationsLoaded(QObject* ASender)
     control->SetChangesApplyed();
     if (FPortfolioControl)
       FPortfolioControl->SetChangesApplyed();
+    if (ASender == FHistoryOperations.data()) {
+      // Binding the past years changes nothing the other grids must save; what they had
+      // unsaved before is still to be saved.
+      if (std::exchange(FMarksBeforeHistoryLoad.MoneyControl, false))
+        control->SetDataChanged();
+      if (std::exchange(FMarksBeforeHistoryLoad.Portfolio, false) && FPortfolioControl)
+        FPortfolioControl->SetDataChanged();
+    }
     if (FMoneyAnalytics && FMoneyAnalytics->SelectedDiagram() != "CUSTOM") {
       const QByteArray selected = FMoneyAnalytics->SelectedDiagram();
       if (!selected.isEmpty())

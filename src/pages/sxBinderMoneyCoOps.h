@@ -66,6 +66,8 @@ public:
   TsxTagsControl* TagsControl() const;
 
   // --- the load cycle, in the order the grids announce it ---
+  // The money control's data load clears the grids that follow from it; the history's own
+  // load (which may come after the others were shown) leaves them and their unsaved marks.
   void BeforeLoadData(QObject* ASender, const QString& AFileName);
   void BeforeLoadConfig(QObject* ASender, const QString& AFileName);
   void DataLoaded(QObject* ASender, const QString& AFileName);
@@ -179,6 +181,13 @@ private:
   // another finds none and makes its own).
   std::vector<TsxOperationLink> FSpareLinks;
   unsigned FLoadCycle = 0;
+  // The unsaved marks of the money control and the portfolio when the history began a load
+  // of its own
+  struct
+  {
+    bool MoneyControl = false;
+    bool Portfolio = false;
+  } FMarksBeforeHistoryLoad;
   // Lives as long as the binder: the installed handlers hold it weakly
   std::shared_ptr<TsxBinderMoneyCoOps*> FSelf;
 };

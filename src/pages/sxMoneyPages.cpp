@@ -22,14 +22,54 @@
 #include "pages/sxPortfolioLinker.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPaintEvent>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 using namespace sxAppointments;
 
 namespace {
+
+// Watches a grid until it has painted itself whole while shown and enabled (the main window
+// keeps the pages disabled while it starts), then queues a step for the context (it runs after
+// that paint and what the paint queued) and goes.
+class TsxFirstPaintWatch : public QObject
+{
+public:
+  TsxFirstPaintWatch(TsxWinGraphicControl* AGrid, QObject* AContext, std::function<void()> AStep)
+    : QObject(AGrid), FGrid(AGrid), FContext(AContext), FStep(std::move(AStep))
+  {
+    AGrid->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+  {
+    if (AWatched == FGrid && AEvent->type() == QEvent::Paint && !FGrid->IsPaintDisabled() && FGrid->isVisible() &&
+        FGrid->isEnabled() && static_cast<QPaintEvent*>(AEvent)->rect().contains(FGrid->rect())) {
+      FGrid->removeEventFilter(this);
+      // Queued twice: what others queued during the same paint (its report, say) runs first.
+      QObject* context = FContext;
+      QMetaObject::invokeMethod(
+        context,
+        [context, step = std::move(FStep)]() mutable {
+          QMetaObject::invokeMethod(context, std::move(step), Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+      deleteLater();
+    }
+    return false;
+  }
+
+private:
+  TsxWinGraphicControl* FGrid;
+  QObject* FContext;
+  std::function<void()> FStep;
+};
 
 QString CurrentMessage()
 {
@@ -242,6 +282,8 @@ TsxMoneyPages::~TsxMoneyPages()
 void TsxMoneyPages::Teardown() noexcept
 {
   FTearingDown = true;
+  FHistoryPending = false;
+  FAfterHistoryLoad.clear();
   Step("MoneyPages close error: ", [&] { hide(); });
   Step("Portfolio error: ", [&] {
     if (FPortfolioControl) {
@@ -373,6 +415,10 @@ void TsxMoneyPages::FreePage(int AIndex)
 
 void TsxMoneyPages::TabClicked()
 {
+  // Every page but the money control and the operations list shows figures of past years.
+  if (const TsxMoneyPage page = ActiveMoneyPage();
+      FHistoryPending && page != TsxMoneyPage::mpgMoneyControl && page != TsxMoneyPage::mpgMoneyOperations)
+    EnsureHistoryLoaded();
   TsxCustomPages::TabClicked();
   if (FOnMoneyPageChanged && !FTearingDown)
     FOnMoneyPageChanged(this, ActiveMoneyPage());
@@ -682,13 +728,26 @@ void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
   }
   FMoneyOperations->SetYear(FMoneyControl->Year());
   FHistoryOperations->SetYear(FMoneyControl->Year());
+  // Only the money control and the operations list show nothing of the past years.
+  const TsxMoneyPage shown = ActiveMoneyPage();
+  const bool defer = std::exchange(FDeferHistoryLoad, false) &&
+                     (shown == TsxMoneyPage::mpgMoneyControl || shown == TsxMoneyPage::mpgMoneyOperations);
+  FHistoryPending = false;
+  if (FFirstPaintWatch)
+    FFirstPaintWatch->deleteLater();
   try {
     FMoneyOperations->LoadData(file);
-    FHistoryOperations->LoadData(file);
+    if (defer)
+      FHistoryPending = true;
+    else
+      FHistoryOperations->LoadData(file);
     FDataLoadOK = true;
   } catch (...) {
+    FHistoryPending = false;
     LoadFailed(file);
   }
+  if (FHistoryPending)
+    FFirstPaintWatch = new TsxFirstPaintWatch(FMoneyControl, this, [this] { EnsureHistoryLoaded(); });
   try {
     FireBackupFile(file);
     if (FMoneyControl->DataWasEmptyOnLoad() != FMoneyOperations->DataWasEmptyOnLoad())
@@ -697,6 +756,44 @@ void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
     sxNotificator::LogCurrentException(QStringLiteral("Ошибка при выполнении операции с файлом\r\n%1\r\nОшибка: ")
                                          .arg(file));
   }
+}
+
+void TsxMoneyPages::EnsureHistoryLoaded()
+{
+  if (!FHistoryPending || !FHistoryOperations)
+    return;
+  FHistoryPending = false;
+  if (FFirstPaintWatch)
+    FFirstPaintWatch->deleteLater();
+  const QString file = DataFilePathName();
+  {
+    TsxWaitCursorGuard wait;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+      FHistoryOperations->LoadData(file);
+    } catch (...) {
+      // The past years are not held: a data save would write over them.
+      FDataLoadOK = false;
+      FAfterHistoryLoad.clear();
+      LoadFailed(file);
+    }
+    sxNotificator::LogEvent(QStringLiteral("Load data of other years: %1 operations, %2 ms")
+                              .arg(FHistoryOperations->OperationCount())
+                              .arg(timer.elapsed()));
+  }
+  for (auto steps = std::exchange(FAfterHistoryLoad, {}); auto& step : steps)
+    step();
+}
+
+void TsxMoneyPages::WhenHistoryLoaded(std::function<void()> AStep)
+{
+  if (!AStep)
+    return;
+  if (FHistoryPending)
+    FAfterHistoryLoad.push_back(std::move(AStep));
+  else
+    AStep();
 }
 
 void TsxMoneyPages::RepairTotals(const QString& AFileName)

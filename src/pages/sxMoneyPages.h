@@ -173,6 +173,19 @@ public:
   bool ConfigLoadOK() const { return FConfigLoadOK; }
   bool DataLoadOK() const { return FDataLoadOK; }
 
+  // --- the past years after the first paint ---
+  // The next data load leaves the history grid (the years not shown) for later, when the page
+  // shown needs no past years: they load once the money control has painted itself whole, or
+  // at once when something needs them (EnsureHistoryLoaded). Until then a save writes the past
+  // years as the file holds them.
+  void DeferHistoryLoad() { FDeferHistoryLoad = true; }
+  bool HistoryPending() const { return FHistoryPending; }
+  // Loads the past years if they are still to come, under the wait cursor; a failure is that
+  // of a data load (the file is reported broken, and no data save is allowed).
+  void EnsureHistoryLoaded();
+  // Runs AStep once the past years are loaded: now, or right after their load.
+  void WhenHistoryLoaded(std::function<void()> AStep);
+
   // --- loading and saving (configuration from the given file, data always from the data
   // file) ---
   using TsxCustomPages::LoadConfig;
@@ -287,4 +300,9 @@ private:
   bool FConfigLoadOK = false;
   bool FDataLoadOK = false;
   bool FTearingDown = false;
+  // The past years: left for later by the next load, still to load, and what waits for them
+  bool FDeferHistoryLoad = false;
+  bool FHistoryPending = false;
+  std::vector<std::function<void()>> FAfterHistoryLoad;
+  QPointer<QObject> FFirstPaintWatch;
 };

@@ -885,11 +885,16 @@ void TfrmMain::DoStartup()
   } after{this};
   if (!headerRead())
     return;
+  // The past years follow the first paint of the main table.
+  FPages->DeferHistoryLoad();
   FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
-  if (TsxPortfolioControl* portfolio = FPages->Portfolio()) {
-    TsxLoadingGuard loading(*portfolio);
-    sxPatchCleanupPortfolio::CleanupPortfolio(*portfolio);
-  }
+  // Which holdings are in use is known once every year is bound.
+  FPages->WhenHistoryLoaded([pages = QPointer<TsxMoneyPages>(FPages)] {
+    if (TsxPortfolioControl* portfolio = pages ? pages->Portfolio() : nullptr) {
+      TsxLoadingGuard loading(*portfolio);
+      sxPatchCleanupPortfolio::CleanupPortfolio(*portfolio);
+    }
+  });
 }
 
 void TfrmMain::EndStartup()

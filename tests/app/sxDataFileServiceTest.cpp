@@ -472,6 +472,27 @@ TEST_F(DataFileServiceTest, TheFirstSaveAfterALoadThatLeftOperationsOutKeepsTheL
   EXPECT_EQ(backupFolders().filter(QStringLiteral("Не загружено операций: 3")).size(), 1);
 }
 
+// The past years load after the first save and leave operations out: the next save keeps the
+// file first (it still holds them), once.
+TEST_F(DataFileServiceTest, OperationsLeftOutAfterTheFirstSaveAreKeptBeforeTheNextSave)
+{
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+  int told = 0;
+  service.SetOnDroppedOperations([&](TsxDataFileService*, int ACount, const QString&) {
+    ++told;
+    EXPECT_EQ(ACount, 2);
+  });
+  backups.InitBackup();
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  service.Save({TsxMoneyFile::mofData});
+  EXPECT_EQ(told, 0);
+  pages.Dropped = 2;
+  service.Save({TsxMoneyFile::mofData});
+  service.Save({TsxMoneyFile::mofData});
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(backupFolders().filter(QStringLiteral("Не загружено операций: 2")).size(), 1);
+}
+
 TEST_F(DataFileServiceTest, OnlyABackupFolderRightUnderTheRootCanBeRemoved)
 {
   backups.InitBackup();

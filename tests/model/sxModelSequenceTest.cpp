@@ -83,7 +83,8 @@ protected:
   }
 
   // The pages over the data file, as the program opens it.
-  void Open()
+  // With ADeferHistory the past years are left for later, as the program's start-up leaves them.
+  void Open(bool ADeferHistory = false)
   {
     Pages = std::make_unique<TsxMoneyPages>();
     Pages->resize(800, 600);
@@ -97,11 +98,13 @@ protected:
         FDialog(AInfo);
     });
     Pages->LoadConfig(File());
+    if (ADeferHistory)
+      Pages->DeferHistoryLoad();
     Pages->LoadData(File());
     ASSERT_TRUE(Pages->DataLoadOK());
     Year = Pages->GetPeriodController()->Year();
   }
-  void SaveAndReopen()
+  void SaveAndReopen(bool ADeferHistory = false)
   {
     Pages->SaveConfig(File());
     Pages->SaveData(File());
@@ -109,7 +112,7 @@ protected:
     Pages.reset();
     TsxFiles::Clear();
     TsxBindManager::Reset();
-    Open();
+    Open(ADeferHistory);
   }
   QString File() const { return Pages->DataFilePathName(); }
 
@@ -174,7 +177,9 @@ protected:
   // Every figure of the real grids that differs from the model's, one a line.
   std::string Differences() const
   {
-    const TsxModelFigures model = Fold(Chart, Operations, Year);
+    std::vector<TsxModelOperation> all = Operations;
+    all.insert(all.end(), PastOperations.begin(), PastOperations.end());
+    const TsxModelFigures model = Fold(Chart, all, Year);
     std::ostringstream out;
     auto check = [&](const std::string& AWhat, double AActual, double AExpected) {
       if (std::fabs(AActual - AExpected) > 1e-6 * (1 + std::fabs(AExpected)))
@@ -230,8 +235,13 @@ protected:
         table("the row " + row->Title().toStdString(), row, TsxModelRow());
     }
 
+    // The portfolio and the tags show past years: their pages wait for them, so they are
+    // compared once the past years are there.
+    const bool pastYearsThere = !Pages->HistoryPending();
     TsxPortfolioControl* portfolio = Pages->Portfolio();
     for (const auto& [id, account] : model.Accounts) {
+      if (!pastYearsThere)
+        break;
       TsxCustomRow* row = portfolio->RowByID(id);
       if (!row) {
         out << "  " << Name(id) << ": no row\n";
@@ -249,6 +259,8 @@ protected:
 
     TsxTagsControl* tags = Pages->Tags();
     for (const auto& [id, tag] : model.Tags) {
+      if (!pastYearsThere)
+        break;
       TsxTagsControlCategoryRow* row = tags->TagByID(id);
       if (!row) {
         out << "  " << Name(id) << ": no row\n";
@@ -383,6 +395,8 @@ protected:
   TsxRows Rows;
   TsxModelChart Chart;
   std::vector<TsxModelOperation> Operations;
+  // Operations of other years, in the history grid (the steps leave them as they are)
+  std::vector<TsxModelOperation> PastOperations;
 
 private:
   std::function<void(TsxMoneyOperationInfo&)> FDialog;
@@ -594,9 +608,16 @@ class ModelSequence : public ModelSequenceTest, public testing::WithParamInterfa
 TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALoad)
 {
   MakeRows();
+  TsxRandomSteps random(GetParam(), Rows, Year);
+  // A few operations of the years before and after, which a deferred load brings later.
+  for (const int year : {Year - 2, Year - 1, Year - 1, Year + 1}) {
+    TsxModelOperation op = random.NewOperation();
+    op.Year = year;
+    ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(op)), nullptr) << Describe(op);
+    PastOperations.push_back(op);
+  }
   const std::string before = Differences();
   ASSERT_TRUE(before.empty()) << "before the first step:\n" << before;
-  TsxRandomSteps random(GetParam(), Rows, Year);
   const int steps = StepsPerSeed();
   for (int step = 1; step <= steps; ++step) {
     std::string what;
@@ -670,12 +691,17 @@ TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALo
     ASSERT_TRUE(differences.empty()) << "seed " << GetParam() << ", step " << step << " (" << what << "):\n"
                                      << differences;
     if (step == steps / 2 || step == steps) {
-      SaveAndReopen();
+      // Half way the file opens as the program opens it: the steps that follow are made before
+      // the past years come (they come with the first page that needs them, or at the end).
+      SaveAndReopen(step == steps / 2);
       const std::string loaded = Differences();
       ASSERT_TRUE(loaded.empty()) << "seed " << GetParam() << ", after a save and a load at step " << step << ":\n"
                                   << loaded;
     }
   }
+  Pages->EnsureHistoryLoaded();
+  const std::string loaded = Differences();
+  ASSERT_TRUE(loaded.empty()) << "seed " << GetParam() << ", once every year is loaded:\n" << loaded;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ModelSequence, testing::Values(1u, 2u, 3u, 4u, 5u, 6u));

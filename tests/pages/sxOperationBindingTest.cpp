@@ -516,6 +516,46 @@ TEST_F(OperationBindingTest, AHistoryLoadBindsItsOperationsAndReportsAnUnknownCa
   EXPECT_EQ(g.Folio(cash, &PCols::Incoming_Rests), -30);
 }
 
+// The past years load on their own after the year shown was loaded and edited: the portfolio
+// keeps the year's figures and adds the history's, and the edits made before stay unsaved.
+TEST_F(OperationBindingTest, AHistoryLoadAfterAnEditKeepsTheYearsFiguresAndTheUnsavedMarks)
+{
+  TsxBoundGrids& g = *Grids;
+  TsxCustomRow* cash = g.Row(trCash);
+  TsxCustomRow* food = g.Control->Expenses()->Kind(0);
+  ASSERT_NE(g.Add(Expense(100, Date(2025, 3, 1))), nullptr);
+  g.Control->SetChangesApplyed();
+  g.Portfolio->SetChangesApplyed();
+  // An edit before the past years are there.
+  ASSERT_NE(g.Add(Expense(5, Date(2025, 4, 1))), nullptr);
+  g.Control->SetDataChanged();
+  g.Portfolio->SetDataChanged();
+  {
+    TsxGridLoadGuard load(*g.History, TsxGridLoadGuard::glpData, g.History, QString());
+    g.History->AddOperation(Expense(30, Date(2024, 1, 5)));
+    g.History->AddOperation(Expense(40, Date(2026, 2, 1)));
+    load.Commit();
+  }
+  EXPECT_TRUE(g.Control->DataChanged());
+  EXPECT_TRUE(g.Portfolio->DataChanged());
+  EXPECT_EQ(g.Folio(cash, &PCols::BringOut), 105);
+  EXPECT_EQ(g.Folio(cash, &PCols::Incoming_BringOut), 30);
+  EXPECT_EQ(g.Folio(cash, &PCols::Following_BringOut), 40);
+  EXPECT_EQ(g.Money(food, false, Date(2025, 3, 1)), 100);
+  EXPECT_EQ(g.Money(food, false, Date(2025, 4, 1)), 5);
+
+  // Without unsaved edits the load leaves nothing to save.
+  g.Control->SetChangesApplyed();
+  g.Portfolio->SetChangesApplyed();
+  {
+    TsxGridLoadGuard load(*g.History, TsxGridLoadGuard::glpData, g.History, QString());
+    g.History->AddOperation(Expense(1, Date(2023, 1, 5)));
+    load.Commit();
+  }
+  EXPECT_FALSE(g.Control->DataChanged());
+  EXPECT_FALSE(g.Portfolio->DataChanged());
+}
+
 // --- the property ----------------------------------------------------------------------------
 
 // A random operation over the test's rows: incomes, expenses, transfers, deposits, loans,

@@ -51,7 +51,7 @@ protected:
   }
   // The pages as the program starts them: the configuration and the data of the file (none
   // the first time), with a food category, job incomes and the cash account in use.
-  void Open()
+  void Open(bool ADeferHistory = false)
   {
     Pages = std::make_unique<TsxMoneyPages>();
     Pages->resize(800, 600);
@@ -60,6 +60,8 @@ protected:
     Pages->SetConfigFileName(QStringLiteral("book.xml"));
     Pages->SetDataFileName(QStringLiteral("book.xml"));
     Pages->LoadConfig(Pages->DataFilePathName());
+    if (ADeferHistory)
+      Pages->DeferHistoryLoad();
     Pages->LoadData(Pages->DataFilePathName());
     ASSERT_TRUE(Pages->DataLoadOK());
     Year = Pages->GetPeriodController()->Year();
@@ -76,26 +78,30 @@ protected:
     CashID = Cash->ID();
   }
   // Saved by the system and opened again, as after a restart.
-  void Restart()
+  void Restart(bool ADeferHistory = false)
   {
     Pages->SaveConfig(Pages->DataFilePathName());
     Pages->SaveData(Pages->DataFilePathName());
     TsxFiles::FlushBuffers();
     Pages.reset();
     TsxFiles::Clear();
-    Open();
+    TsxBindManager::Reset();
+    Open(ADeferHistory);
   }
-  QUuid Add(MT AType, double ASum, int AMonth, bool AIsPlan = false)
+  // An operation of the year shown, or of AYear in the history.
+  QUuid Add(MT AType, double ASum, int AMonth, bool AIsPlan = false, int AYear = 0)
   {
     TsxMoneyOperationInfo info;
     info.OperationID = QUuid::createUuid();
     info.OperationType = AType;
     info.CategoryID = AType == MT::mtpIncomes ? JobID : FoodID;
     info.AccountID = CashID;
-    info.OperationDate = Date(Year, AMonth, 10);
+    info.OperationDate = Date(AYear ? AYear : Year, AMonth, 10);
     info.IsPlan = AIsPlan;
     info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = ASum;
-    EXPECT_NE(Pages->Operations()->AddOperation(info), nullptr);
+    TsxCustomMoneyOperations* grid = AYear && AYear != Year ? static_cast<TsxCustomMoneyOperations*>(Pages->HystOps())
+                                                            : Pages->Operations();
+    EXPECT_NE(grid->AddOperation(info), nullptr);
     return info.OperationID;
   }
   void Delete(const QUuid& AID)
@@ -226,4 +232,66 @@ TEST_F(MoneyPagesFiguresTest, AFigureOfALeafRowReadsTheSameInEveryColumnThatShow
       EXPECT_EQ(node->Text(), QString::fromLatin1(shown)) << col->Appointment().constData() << " " << shown;
     }
   }
+}
+
+// The past years left for after the first paint: the year shown is whole and editable before
+// they come; a save before they come keeps them in the file; the portfolio page waits for
+// them; they count once, beside the edits made before, which are still unsaved.
+TEST_F(MoneyPagesFiguresTest, PastYearsLoadedAfterTheFirstPaintCountOnceBesideTheEditsMadeBefore)
+{
+  Add(MT::mtpExpenses, 300, 6, false, Year - 1);
+  Add(MT::mtpExpenses, 7, 6, false, Year - 3);
+  Add(MT::mtpIncomes, 1000, 2);
+  Restart(true);
+  ASSERT_TRUE(Pages->HistoryPending());
+  EXPECT_EQ(Pages->HystOps()->OperationCount(), 0);
+  EXPECT_EQ(MonthRow(2), 1000);
+
+  Add(MT::mtpExpenses, 50, 3);
+  EXPECT_EQ(MonthRow(3), -50);
+  // A save now writes the past years as the file holds them.
+  Pages->SaveData(Pages->DataFilePathName());
+  TsxFiles::FlushBuffers();
+  Add(MT::mtpExpenses, 25, 4);
+  ASSERT_TRUE(Pages->DataChanged());
+  ASSERT_TRUE(Pages->HistoryPending());
+
+  ShowPage("Portfolio");
+  EXPECT_FALSE(Pages->HistoryPending());
+  EXPECT_EQ(Pages->HystOps()->OperationCount(), 2);
+  EXPECT_EQ(CashFigure(&PCols::Incoming_BringOut), 307);
+  EXPECT_EQ(CashFigure(&PCols::BringOut), 75);
+  EXPECT_EQ(CashFigure(&PCols::BringIn), 1000);
+  EXPECT_EQ(MonthRow(3), -50);
+  EXPECT_EQ(MonthRow(4), -25);
+  EXPECT_TRUE(Pages->DataChanged()) << "the edit made before the past years came is still to be saved";
+
+  Restart();
+  EXPECT_FALSE(Pages->HistoryPending());
+  EXPECT_EQ(Pages->HystOps()->OperationCount(), 2);
+  EXPECT_EQ(Pages->Operations()->OperationCount(), 3);
+  EXPECT_EQ(CashFigure(&PCols::Incoming_BringOut), 307);
+  EXPECT_EQ(CashFigure(&PCols::BringOut), 75);
+}
+
+// Left alone, the past years load right after the money control's first whole paint, and what
+// waits for them runs then, once.
+TEST_F(MoneyPagesFiguresTest, PastYearsLoadOnTheirOwnOnceTheMainTableHasPainted)
+{
+  Add(MT::mtpExpenses, 300, 6, false, Year - 1);
+  Restart(true);
+  ASSERT_TRUE(Pages->HistoryPending());
+  int waited = 0;
+  Pages->WhenHistoryLoaded([&waited] { ++waited; });
+  EXPECT_EQ(waited, 0);
+  Pages->MoneyControl()->repaint();
+  for (int i = 0; i < 50 && Pages->HistoryPending(); ++i)
+    QCoreApplication::processEvents();
+  EXPECT_FALSE(Pages->HistoryPending());
+  EXPECT_EQ(waited, 1);
+  EXPECT_EQ(Pages->HystOps()->OperationCount(), 1);
+  EXPECT_EQ(CashFigure(&PCols::Incoming_BringOut), 300);
+  Pages->WhenHistoryLoaded([&waited] { ++waited; });
+  EXPECT_EQ(waited, 2);
+  EXPECT_FALSE(Pages->DataChanged());
 }
