@@ -105,8 +105,14 @@ bool TsxCustomMoneyOperations::EditRequest(int ARow, const std::function<void(Ts
 bool TsxCustomMoneyOperations::EditOperationRequest(int ARow, double ANewFactValue)
 {
   return EditRequest(ARow, [ANewFactValue](TsxMoneyOperationInfo& AInfo) {
-    if (ANewFactValue != 0)
-      AInfo.Sum = ANewFactValue;
+    if (ANewFactValue == 0)
+      return;
+    // The value typed over the amount replaces the amount the dialog shows, which is the one
+    // in the operation's currency; the sum in the main currency follows at the operation's
+    // rate. Left in the sum alone, the dialog would show the old amount and the typed digit
+    // would be lost.
+    AInfo.CurrencySum = ANewFactValue;
+    AInfo.Sum = AInfo.CurrencyRate > 0 ? ANewFactValue * AInfo.CurrencyRate : ANewFactValue;
   });
 }
 

@@ -406,6 +406,7 @@ TEST_F(OperationRequestsTest, TypingInTheOperationsListAsksForANewOrAnEditedOper
   Type(Operations, '7');
   ASSERT_EQ(Edits.size(), 2u);
   EXPECT_EQ(Edits[1].Sum, 7);
+  EXPECT_EQ(Edits[1].CurrencySum, 7) << "the dialog shows this amount: the digit replaces it";
 
   // "a" in the comment cell asks to edit with "a"; "." does nothing.
   FocusOperation(row, columns->Comments());
@@ -421,6 +422,29 @@ TEST_F(OperationRequestsTest, TypingInTheOperationsListAsksForANewOrAnEditedOper
   Type(Operations, Qt::Key_Delete);
   ASSERT_EQ(Deletes.size(), 1u);
   EXPECT_EQ(Deletes[0].OperationID, row->OperationID());
+}
+
+// A digit typed over the amount of an operation in another currency replaces the amount in
+// that currency; the sum in the main currency follows at the operation's rate.
+TEST_F(OperationRequestsTest, ADigitOverAForeignAmountReplacesItAndTheSumFollowsAtTheRate)
+{
+  TsxMoneyOperationRow* row = AddBreadExpense(Date(2025, 6, 10));
+  ASSERT_NE(row, nullptr);
+  TsxMoneyOperationInfo info;
+  const int index = Operations->OperationByID(row->OperationID());
+  Operations->GetOperations(index, info);
+  info.CurrencyID = QUuid::createUuid();
+  info.CurrencyRate = 90;
+  info.CurrencySum = 20;
+  info.Sum = 1800;
+  Operations->SetOperations(index, info);
+
+  FocusOperation(Operations->GetRow(Operations->OperationByID(row->OperationID())), Operations->Columns()->FactSumms());
+  Type(Operations, '3');
+  ASSERT_EQ(Edits.size(), 1u);
+  EXPECT_EQ(Edits[0].CurrencySum, 3);
+  EXPECT_EQ(Edits[0].Sum, 270);
+  EXPECT_EQ(Edits[0].CurrencyID, info.CurrencyID);
 }
 
 TEST_F(OperationRequestsTest, AnAcceptedNewOperationIsRememberedAsTheLastUsedDate)
