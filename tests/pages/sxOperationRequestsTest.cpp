@@ -5,6 +5,7 @@
 #include "pages/sxOperationRequests.h"
 
 #include "core/sxConstants.h"
+#include "core/sxGUIDRoutines.h"
 #include "grid/sxPeriodController.h"
 #include "charts/sxMoneyAnalytics.h"
 #include "money/sxAccountingGroups.h"
@@ -21,6 +22,7 @@
 #include "pages/sxBinderMoneyCoOps.h"
 #include "pages/sxEventRelays.h"
 #include "pages/sxLinkedCategoryTable.h"
+#include "pages/sxMoneyOperationsFilters.h"
 #include "pages/sxPortfolioLinker.h"
 #include "platform/sxClock.h"
 #include "support/sxTestSupport.h"
@@ -658,6 +660,59 @@ TEST_F(OperationRequestsTest, TheOperationsListDatesANewOperationByItsFocusedRow
   EXPECT_EQ(Operations->DateForNewOperation(Operations, &info), Date(2024, 12, 31));
   // Any other grid asks for today.
   EXPECT_EQ(TsxOperationRequestHandlers::DateForNewOperation(*Binder, FParent.get(), &info), Date(2025, 6, 15));
+}
+
+// A refresh of a tab's filter makes no value of a row the filter refuses, unless the tab holds
+// that operation (its deletion must reach the tab) or values are still on their way; the tab
+// gets exactly its operations.
+TEST_F(OperationRequestsTest, ARefreshSkipsTheRowsTheTabsFilterRefusesUnlessTheTabHoldsThem)
+{
+  TsxMoneyOperationRow* bread = AddBreadExpense(Date(2025, 6, 10));
+  ASSERT_NE(bread, nullptr);
+  TsxMoneyOperationInfo info;
+  Operations->GetOperations(Operations->RowIndexOf(bread), info);
+  info.OperationID = QUuid::createUuid();
+  info.CategoryID = Control->Expenses()->ID();
+  TsxMoneyOperationRow* other = Operations->AddOperation(info);
+  ASSERT_NE(other, nullptr);
+  const QUuid breadID = bread->OperationID();
+  const QUuid otherID = other->OperationID();
+
+  TsxFilteredMoneyOperations* tab = TsxFilteredMoneyOperations::Create(Bread->ID(), FParent.get());
+  FGrids.emplace_back(tab);
+  tab->SetPeriodController(FPeriod.get());
+  tab->ClearGrid();
+  std::unique_ptr<TsxCustomFilter> filter =
+    Operations->WriteToFilter(tab, sxFilterClassOf<TsxMoneyOperationsFilterByCategory>(), tab->FilterReader(),
+                              sxGUIDRoutines::GUIDToText(Bread->ID()));
+  ASSERT_NE(filter, nullptr);
+  for (int i = 0; i < 50; ++i)
+    QCoreApplication::processEvents();
+  EXPECT_GE(tab->OperationByID(breadID), 0);
+  EXPECT_LT(tab->OperationByID(otherID), 0);
+  EXPECT_EQ(tab->OperationCount(), 1);
+
+  auto* preview = dynamic_cast<TsxMoneyOperationsRowFilter*>(filter.get());
+  ASSERT_NE(preview, nullptr);
+  const auto row = [&](const QUuid& AID) { return Operations->OperationByID(AID); };
+  EXPECT_FALSE(preview->SkipsRow(Operations, row(breadID))) << "a row of the tab goes on";
+  EXPECT_TRUE(preview->SkipsRow(Operations, row(otherID))) << "a refused row the tab does not hold";
+  EXPECT_FALSE(preview->SkipsRow(Operations, -1)) << "no row: the grid decides";
+  // The tab holds the refused operation: its deletion has to reach the tab.
+  Operations->GetOperations(row(otherID), info);
+  ASSERT_NE(tab->AddOperation(info), nullptr);
+  EXPECT_FALSE(preview->SkipsRow(Operations, row(otherID)));
+  // An edit on its way to the tab (queued, not delivered yet): no judging until it arrives.
+  ASSERT_TRUE(tab->DeleteRow(tab->OperationByID(otherID)));
+  TsxMoneyOperationInfo edited;
+  Operations->GetOperations(row(breadID), edited);
+  edited.Comment = QStringLiteral("правка");
+  Operations->SetOperations(row(breadID), edited);
+  ASSERT_GT(filter->Writer()->QueueCount(), 0);
+  EXPECT_FALSE(preview->SkipsRow(Operations, row(otherID)));
+  for (int i = 0; i < 50; ++i)
+    QCoreApplication::processEvents();
+  EXPECT_TRUE(preview->SkipsRow(Operations, row(otherID)));
 }
 
 TEST_F(OperationRequestsTest, ATabsGridSendsItsEditsAndDeletionsToTheMainGridAndKeepsNoCopyOfItsOwn)
