@@ -5,6 +5,7 @@
 #include "core/sxIThreadSafe.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxVisualNode.h"
+#include "money/sxOperationGroupCells.h"
 
 #include <algorithm>
 
@@ -409,6 +410,7 @@ void TsxCustomMoneyOperations::CreatePeriodGroupRows()
     for (Col col : GroupOwnValueColumns)
       if (TsxCustomNode* node = OperationNode(row, col))
         node->SetCalcType(TsxNodeValueCalcType::ndcNoSubValues);
+    sxOperationGroupCells::KeepTextCells(*this, row);
     if (TsxCustomNode* node = OperationNode(row, Col::CategoryCodes))
       node->SetColSpan(2);
     row->SetNodesValueDisplayOptions(row->NodesValueDisplayOptions() +
@@ -417,6 +419,13 @@ void TsxCustomMoneyOperations::CreatePeriodGroupRows()
     row->SetInternalIndex(i + 1);
     GetPeriodDefaultParentRow(i);
   }
+}
+
+void sxOperationGroupCells::KeepTextCells(const TsxCustomMoneyOperationsGrid& AGrid, TsxMoneyOperationRow* ARow)
+{
+  for (Col col : {Col::Dates, Col::Comments, Col::AccountNames, Col::Tags})
+    if (TsxCustomNode* node = AGrid.OperationNode(ARow, col))
+      node->SetCalcType(TsxNodeValueCalcType::ndcNoSubValues);
 }
 
 void TsxCustomMoneyOperations::UpdatePeriodGroupTitles()

@@ -715,6 +715,29 @@ TEST_F(OperationRequestsTest, ARefreshSkipsTheRowsTheTabsFilterRefusesUnlessTheT
   EXPECT_TRUE(preview->SkipsRow(Operations, row(otherID)));
 }
 
+// The month's row and its "Вне плана" row hold operations but sum none of their texts: their
+// account, comment, date and tags cells stay empty text, not the number 0.
+TEST_F(OperationRequestsTest, TheRowsThatHoldOperationsShowNoNumberInTheirTextCells)
+{
+  TsxMoneyOperationRow* row = AddBreadExpense(Date(2025, 6, 10));
+  ASSERT_NE(row, nullptr);
+  row->SetAccountName(QStringLiteral("Наличные"));
+  TsxMoneyOperationRow* outOfPlan = Operations->OutOfPlanRow(5);
+  ASSERT_NE(outOfPlan, nullptr);
+  TsxCustomRow* month = outOfPlan->GetParentRow();
+  ASSERT_NE(month, nullptr);
+  ASSERT_TRUE(month->HasChildRows());
+  using C = TsxMoneyOperationsColumn;
+  for (TsxCustomRow* group : {month, static_cast<TsxCustomRow*>(outOfPlan)})
+    for (C col : {C::Dates, C::Comments, C::AccountNames, C::Tags}) {
+      TsxCustomNode* node = Operations->OperationNode(group, col);
+      ASSERT_NE(node, nullptr);
+      EXPECT_EQ(node->ValueType(), TsxNodeValueType::ndvText) << group->Title().toStdString() << ' ' << int(col);
+      EXPECT_TRUE(node->Text().isEmpty()) << group->Title().toStdString() << ' ' << int(col) << ": "
+                                          << node->Text().toStdString();
+    }
+}
+
 TEST_F(OperationRequestsTest, ATabsGridSendsItsEditsAndDeletionsToTheMainGridAndKeepsNoCopyOfItsOwn)
 {
   TsxMoneyOperationRow* row = AddBreadExpense(Date(2025, 6, 10));
