@@ -223,11 +223,15 @@ void BM_EditsWhileDiagramShown(benchmark::State& AState)
     burstMs = MsSince(started);
     burstRebuilds = tab->RebuildCount() - before;
   }
+  // Which edit was the slowest: the first one of the burst, or one in the middle of it.
+  const auto worst = std::max_element(textUs.begin(), textUs.end());
+  AState.counters["text_us_worst_at"] = static_cast<double>(worst - textUs.begin());
   std::sort(textUs.begin(), textUs.end());
   AState.counters["rebuilds_per_burst"] = burstRebuilds;
   AState.counters["burst_ms"] = burstMs;
   AState.counters["text_us_median"] = textUs[textUs.size() / 2];
   AState.counters["text_us_max"] = textUs.back();
+  AState.counters["text_us_p99"] = textUs[textUs.size() * 99 / 100];
   pages.reset();
   TsxBindManager::Reset();
 }

@@ -35,6 +35,10 @@ const QByteArray cTagsPage = QByteArrayLiteral("Tags");
 const QByteArray cMoneyControlPage = QByteArrayLiteral("MoneyControl");
 const QByteArray cPortfolioPage = QByteArrayLiteral("Portfolio");
 
+// The budgetary pseudo-account has no row: its tab is made from these.
+const QByteArray cBudgetaryAppointment = QByteArrayLiteral("Portfolio:Budgetary");
+constexpr TColor cBudgetaryColor = 0x00CFFF;
+
 // The group a portfolio row lies in: the nearest of the groups that decide its tab.
 TsxPortfolioRowGroup PortfolioGroupOf(TsxTreeRow* ARow)
 {
@@ -250,7 +254,7 @@ int TsxTabsService::ShowPortfolioTab(const QUuid& AID)
   TsxTabRowFacts facts;
   facts.Grid = TsxTabGrid::tgPortfolio;
   facts.HasRow = row != nullptr;
-  facts.IsBudgetary = AID == sxGUIDRoutines::TextToGUID(sxConstants::BudgetAccountIDText);
+  facts.IsBudgetary = AID == sxConstants::BudgetAccountID;
   if (row) {
     facts.Kind = row->RowKind();
     facts.Group = PortfolioGroupOf(row);
@@ -259,6 +263,8 @@ int TsxTabsService::ShowPortfolioTab(const QUuid& AID)
   const TsxTabChoice choice = sxTabChoice::Choose(facts);
   if (choice.Redirect == TsxTabRedirect::trUnknownAccount)
     sxNotificator::Error(QStringLiteral("Ошибка - счет не определен: ") + sxGUIDRoutines::GUIDToText(AID));
+  if (choice.TabClass == TsxTabClassKind::tckBudgetaryAccount)
+    return MakeBudgetaryTab(choice);
   return MakeTab(choice, grid, row, false);
 }
 
@@ -307,6 +313,19 @@ int TsxTabsService::MakeTab(const TsxTabChoice& AChoice, TsxCustomGrid* AGrid, T
   return index;
 }
 
+int TsxTabsService::MakeBudgetaryTab(const TsxTabChoice& AChoice)
+{
+  TsxMoneyPages* pages = Pages();
+  if (!pages)
+    return -1;
+  LogEvent(QString::fromLatin1(sxTabChoice::LogText(AChoice.Log)));
+  // The pages find an open tab by its appointment; the filter takes the tab's ID, which is
+  // the account's.
+  return pages->AddCategoryTab(TsxAccountTab::RowLessTabClass(), FilterClassOf(AChoice.Filter), cBudgetaryColor,
+                               cBudgetaryAppointment, QStringLiteral("Бюджетные средства"),
+                               sxConstants::BudgetAccountID);
+}
+
 QString TsxTabsService::RowIDsArgument(TsxCustomGrid* AGrid, TsxMoneyCategoryRow* ARow)
 {
   IsxGridDataExportService* exporter = nullptr;
@@ -344,7 +363,7 @@ void TsxTabsService::RestoreTabPageFromConfig(const QByteArray& ATabAppmt)
     TsxMoneyPages* pages = Pages();
     if (!pages)
       return;
-    if (pages->Portfolio() && pages->Portfolio()->RowByID(id))
+    if ((pages->Portfolio() && pages->Portfolio()->RowByID(id)) || id == sxConstants::BudgetAccountID)
       ShowPortfolioTab(id);
     else if (pages->MoneyControl() && pages->MoneyControl()->RowByID(id))
       ShowMoneyControlCategoryTab(id);

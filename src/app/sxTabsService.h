@@ -81,6 +81,8 @@ private:
   TsxMoneyPages* Pages() const;
   // Makes (or finds) the tab of the row as chosen; -1 when the class is not there.
   int MakeTab(const TsxTabChoice& AChoice, TsxCustomGrid* AGrid, TsxMoneyCategoryRow* ARow, bool AMoneyControl);
+  // The account tab of the budgetary pseudo-account, which has no row.
+  int MakeBudgetaryTab(const TsxTabChoice& AChoice);
   // The IDs of the row and its descendants in the grid, one per line; empty without the
   // export service.
   QString RowIDsArgument(TsxCustomGrid* AGrid, TsxMoneyCategoryRow* ARow);

@@ -94,7 +94,9 @@ void TsxCustomFilterReader::Read(TsxFilteredValuePtr AValue)
     return;
   FReaderQueue.push_back(std::move(AValue));
   // One message per burst: a post wakes the event loop up, and a batch brings 17 values.
-  if (!FQueuePosted)
+  // While a refresh runs, the message that follows each batch delivers the queue (and the
+  // refresh's end delivers what is left): no post.
+  if (!FQueuePosted && !OwnerFilter()->RefreshesRunning())
     FQueuePosted = PostToWindow(Handle(), WM_SX_FILTER_READER_QUEUE);
 }
 
@@ -149,7 +151,8 @@ void TsxCustomFilterWriter::Write(TsxFilteredValuePtr AValue)
   if (!AValue || !AValue->Value())
     return;
   FWriterQueue.push_back(std::move(AValue));
-  if (!FQueuePosted)
+  // As the reader's: a refresh delivers the queue itself.
+  if (!FQueuePosted && !OwnerFilter()->RefreshesRunning())
     FQueuePosted = PostToWindow(Handle(), WM_SX_FILTER_WRITER_QUEUE);
 }
 
@@ -250,8 +253,9 @@ void TsxCustomFilter::SourceGone()
 void TsxCustomFilter::StartRefresh(QObject* ASourceHandle, int ACounter)
 {
   ++FRefreshesRunning;
-  if (!PostToWindow(Handle(), WM_SX_FILTER_BATCH_SENT, HandleToParam(ASourceHandle), ACounter))
-    --FRefreshesRunning;
+  if (!PostToWindow(Handle(), WM_SX_FILTER_BATCH_SENT, HandleToParam(ASourceHandle), ACounter) &&
+      --FRefreshesRunning == 0)
+    DeliverPending();
 }
 
 void TsxCustomFilter::BatchSent(QObject* ASource, int ACounter)
@@ -278,7 +282,11 @@ void TsxCustomFilter::EndRefresh()
   // Only a refresh in progress ends, and only the last of them ends the loading.
   if (FRefreshesRunning == 0)
     return;
-  if (--FRefreshesRunning > 0 || !FLoadingStarted)
+  if (--FRefreshesRunning > 0)
+    return;
+  // Values queued while the refresh ran waited for its messages, which come no more.
+  DeliverPending();
+  if (!FLoadingStarted)
     return;
   FLoadingStarted = false;
   if (TsxHWND::IsWindow(FGridHandle))

@@ -1,6 +1,7 @@
 #include "grid/sxFilteredGrid.h"
 
 #include "core/sxIThreadSafe.h"
+#include "grid/sxFilterRowPreview.h"
 #include "platform/sxMessageEvent.h"
 
 #include <QCoreApplication>
@@ -149,14 +150,34 @@ void TsxFilteredGrid::SendNextBatch(QObject* AFilterWnd, int ACounter)
     counter = -1;
   } else {
     TsxItemsLockGuard lock(*this);
+    // The filter the batch is for: it takes the values as they are made (no copy), and one
+    // that can judge a row before its value is made skips the rows it refuses.
+    TsxCustomFilter* target = nullptr;
+    for (int i = 0; i < FFilterDispatcher->ReadersCount() && !target; ++i)
+      if (TsxCustomFilter* filter = FFilterDispatcher->GetReader(i);
+          filter->Handle() == AFilterWnd && filter->Handle() != FFilterDispatcher->Handle())
+        target = filter;
+    IsxFilterRowPreview* preview = dynamic_cast<IsxFilterRowPreview*>(target);
+    // A skipped row costs next to nothing: it takes no step of the batch, and a batch looks
+    // at a bounded number of them, so that one message never holds the loop for long.
+    int skipsLeft = FilterBatchSize * 64;
     for (int step = 0; step < FilterBatchSize; ++step) {
       --counter;
       if (counter >= RowCount())
         counter = RowCount() - 1;
       if (counter < 0)
         break;
-      if (TsxFilteredValuePtr value = CreateFilteredValue(counter, TsxDataChangeAction::dcaInsert))
-        FFilterDispatcher->FilterWrite(value.get(), AFilterWnd);
+      if (preview && skipsLeft > 0 && preview->SkipsRow(this, counter)) {
+        --skipsLeft;
+        --step;
+        continue;
+      }
+      if (TsxFilteredValuePtr value = CreateFilteredValue(counter, TsxDataChangeAction::dcaInsert)) {
+        if (target)
+          target->Write(std::move(value));
+        else
+          FFilterDispatcher->FilterWrite(value.get(), AFilterWnd);
+      }
     }
   }
   // The filter delivers this batch's values before it acts on the reply.

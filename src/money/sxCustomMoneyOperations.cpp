@@ -5,6 +5,7 @@
 #include "core/sxIThreadSafe.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxVisualNode.h"
+#include "money/sxOperationGroupCells.h"
 
 #include <algorithm>
 
@@ -105,8 +106,14 @@ bool TsxCustomMoneyOperations::EditRequest(int ARow, const std::function<void(Ts
 bool TsxCustomMoneyOperations::EditOperationRequest(int ARow, double ANewFactValue)
 {
   return EditRequest(ARow, [ANewFactValue](TsxMoneyOperationInfo& AInfo) {
-    if (ANewFactValue != 0)
-      AInfo.Sum = ANewFactValue;
+    if (ANewFactValue == 0)
+      return;
+    // The value typed over the amount replaces the amount the dialog shows, which is the one
+    // in the operation's currency; the sum in the main currency follows at the operation's
+    // rate. Left in the sum alone, the dialog would show the old amount and the typed digit
+    // would be lost.
+    AInfo.CurrencySum = ANewFactValue;
+    AInfo.Sum = AInfo.CurrencyRate > 0 ? ANewFactValue * AInfo.CurrencyRate : ANewFactValue;
   });
 }
 
@@ -403,6 +410,7 @@ void TsxCustomMoneyOperations::CreatePeriodGroupRows()
     for (Col col : GroupOwnValueColumns)
       if (TsxCustomNode* node = OperationNode(row, col))
         node->SetCalcType(TsxNodeValueCalcType::ndcNoSubValues);
+    sxOperationGroupCells::KeepTextCells(*this, row);
     if (TsxCustomNode* node = OperationNode(row, Col::CategoryCodes))
       node->SetColSpan(2);
     row->SetNodesValueDisplayOptions(row->NodesValueDisplayOptions() +
@@ -411,6 +419,13 @@ void TsxCustomMoneyOperations::CreatePeriodGroupRows()
     row->SetInternalIndex(i + 1);
     GetPeriodDefaultParentRow(i);
   }
+}
+
+void sxOperationGroupCells::KeepTextCells(const TsxCustomMoneyOperationsGrid& AGrid, TsxMoneyOperationRow* ARow)
+{
+  for (Col col : {Col::Dates, Col::Comments, Col::AccountNames, Col::Tags})
+    if (TsxCustomNode* node = AGrid.OperationNode(ARow, col))
+      node->SetCalcType(TsxNodeValueCalcType::ndcNoSubValues);
 }
 
 void TsxCustomMoneyOperations::UpdatePeriodGroupTitles()

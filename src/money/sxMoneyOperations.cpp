@@ -12,6 +12,7 @@
 #include "grid/sxIPlanControllerEventsPublisher.h"
 #include "grid/sxPlanController.h"
 #include "grid/sxVisualNode.h"
+#include "money/sxOperationGroupCells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -651,6 +652,7 @@ void TsxMoneyOperations::GetPeriodDefaultParentRow(int APeriodIndex)
     }
   if (TsxCustomNode* node = OperationNode(row, Col::FactSumms))
     node->SetCalcType(CT::ndcGroupSummary);
+  sxOperationGroupCells::KeepTextCells(*this, row);
   for (Col col : {Col::PlanSumms, Col::AccPlanSumms, Col::AccFactSumms, Col::CurPlanSumms, Col::CurFactSumms,
                   Col::CurPlanSummsMainCur, Col::CurFactSummsMainCur, Col::CurrencySums})
     if (TsxCustomNode* node = OperationNode(row, col))

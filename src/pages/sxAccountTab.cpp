@@ -74,6 +74,16 @@ TsxCustomCategoryTabClass TsxAccountTab::TabClass()
   return TsxCustomCategoryTab::CategoryClassOf<TsxAccountTab>();
 }
 
+TsxVirtualCategoryTabClass TsxAccountTab::RowLessTabClass()
+{
+  return [](QWidget* AOwner, TsxMoneyOperations* ASrcOperations, TColor AColor, const QByteArray& AAppointment,
+            const QString& ATitle, const QUuid& AID) -> TsxVirtualCategoryTab* {
+    auto* tab = new TsxAccountTab(AOwner, ASrcOperations, TsxCategoryTabIdentity{AColor, AAppointment, ATitle, AID});
+    tab->AfterConstruction();
+    return tab;
+  };
+}
+
 TsxGanttGrid* TsxAccountTab::GanttGrid() const
 {
   return dynamic_cast<TsxGanttGrid*>(DiagramGrid());
@@ -136,7 +146,7 @@ void TsxAccountTab::SetupDiagram()
   TsxDiagram* diagram = Diagram();
   TsxFilteredMoneyOperations* ops = Operations();
   TsxMoneyCategoryRow* row = Category();
-  if (!dataDiagram || !diagram || !ops || !row)
+  if (!dataDiagram || !diagram || !ops || (!row && !RowLess()))
     return;
   // 1. The chart.
   diagram->SetChartType(TsxChartType::chtGanttChart);
@@ -151,7 +161,7 @@ void TsxAccountTab::SetupDiagram()
     chart->RecreateDataRows();
   }
   // 2. The grid, invisible inside the data diagram.
-  TsxGanttGrid* grid = TsxGanttGrid::Create(dataDiagram, row->CurrencyID(), row->ID());
+  TsxGanttGrid* grid = TsxGanttGrid::Create(dataDiagram, RowCurrencyID(), GetID());
   SetDiagramGrid(grid);
   grid->setVisible(false);
   grid->SetPeriodController(ops->PeriodController());

@@ -25,6 +25,9 @@ public:
   static int OpenTab(TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory);
   // The tab class OpenTab hands the pages, with the filter of every portfolio tab.
   static TsxCustomCategoryTabClass TabClass();
+  // The tab class of an account that has no row (the budgetary one): the tab shows the
+  // identity the pages give it and its list takes the operations made on that account.
+  static TsxVirtualCategoryTabClass RowLessTabClass();
 
   // The diagram's grid; null before the diagram is set up.
   TsxGanttGrid* GanttGrid() const;

@@ -32,6 +32,17 @@ TsxCustomCategoryTab::TsxCustomCategoryTab(QWidget* AOwner, TsxMoneyOperations* 
   TakeRowValues();
 }
 
+TsxCustomCategoryTab::TsxCustomCategoryTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations,
+                                           const TsxCategoryTabIdentity& AIdentity)
+  : TsxVirtualCategoryTab(AOwner, ASrcOperations, AIdentity.Color, AIdentity.Appointment, AIdentity.Title,
+                          AIdentity.ID),
+    FCategory(nullptr),
+    FRowTitle(AIdentity.Title),
+    FRowAppointment(TsxVirtualCategoryTab::GetAppointment()),
+    FRowColor(AIdentity.Color),
+    FRowID(AIdentity.ID)
+{}
+
 TsxCustomCategoryTab::~TsxCustomCategoryTab()
 {
   try {

@@ -21,6 +21,16 @@ class TsxEntityInstance;
 class TsxMoneyCategoryRow;
 
 using TsxCategoryTabNotifyEvent = std::function<void(TsxCustomCategoryTab* ASender)>;
+
+// What a tab without a row shows as its own: the header's colour, the appointment the pages
+// find it by, the title and the ID its filter and its saved entry use.
+struct TsxCategoryTabIdentity
+{
+  TColor Color = 0;
+  QByteArray Appointment;
+  QString Title;
+  QUuid ID;
+};
 // A category tab class: makes and constructs a tab (owner, source operations grid, row).
 using TsxCustomCategoryTabClass =
   std::function<TsxCustomCategoryTab*(QWidget* AOwner, TsxMoneyOperations* ASrcOperations,
@@ -30,6 +40,9 @@ class TsxCustomCategoryTab : public TsxVirtualCategoryTab
 {
 public:
   TsxCustomCategoryTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations, TsxMoneyCategoryRow* ACategory);
+  // A tab of no row (an account that has none, such as the budgetary one): it keeps the
+  // identity given and never follows an entity.
+  TsxCustomCategoryTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations, const TsxCategoryTabIdentity& AIdentity);
   // Lets go of the entity watch first; nothing escapes.
   ~TsxCustomCategoryTab() override;
 
@@ -52,6 +65,8 @@ public:
   // The row while it is there; null without one, once its entity was deleted, and once its
   // grid no longer lists it (a grid cleared for a new file frees its rows without a word).
   TsxMoneyCategoryRow* Category() const;
+  // The tab was made without a row and shows the identity it was given.
+  bool RowLess() const { return FCategory == nullptr; }
   IsxMoneyCategoryValues* CategoryValues() const { return Category() ? FCategoryValues : nullptr; }
   const std::shared_ptr<TsxEntityInstance>& EntityInstance() const { return FEntityInstance; }
   // The filter that feeds the own grid; null before SetupFilter.

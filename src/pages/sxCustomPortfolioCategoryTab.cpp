@@ -40,6 +40,11 @@ TsxCustomPortfolioCategoryTab::TsxCustomPortfolioCategoryTab(QWidget* AOwner, Ts
   : TsxScrollableSmartTab(AOwner, ASrcOperations, ACategory)
 {}
 
+TsxCustomPortfolioCategoryTab::TsxCustomPortfolioCategoryTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations,
+                                                             const TsxCategoryTabIdentity& AIdentity)
+  : TsxScrollableSmartTab(AOwner, ASrcOperations, AIdentity)
+{}
+
 TsxCustomPortfolioCategoryTab::~TsxCustomPortfolioCategoryTab()
 {
   // The link reads the tab's conversion while it lives: it must not once the tab goes.
@@ -202,11 +207,13 @@ void TsxCustomPortfolioCategoryTab::SetupOperationColumns()
   TsxFilteredMoneyOperations* grid = Operations();
   TsxMoneyOperationsGridColumns* cols = grid ? grid->Columns() : nullptr;
   TsxMoneyCategoryRow* row = Category();
-  if (!cols || !row)
+  if (!cols || (!row && !RowLess()))
     return;
+  // A tab of no row stands for one account: it has no sub-rows.
+  const bool children = row && row->HasChildRows();
   TsxVisualCol* fact = cols->FactSumms();
   TsxVisualCol* plan = cols->PlanSumms();
-  if (!row->HasChildRows()) {
+  if (!children) {
     if (fact)
       fact->SetVisible(false);
     if (plan)
@@ -221,7 +228,7 @@ void TsxCustomPortfolioCategoryTab::SetupOperationColumns()
     const bool cleared = grid->RefreshGridState().Contains(TsxGridStates::gsCleaning);
     const bool main = FAccCurrency == ACR::acrMainCurrency;
     const QString suffix = main ? QLatin1Char(' ') + CurrencyCodeOf(MainCurrencyID())
-                                : (row->HasChildRows() || RowCurrencyID().isNull()
+                                : (children || RowCurrencyID().isNull()
                                      ? QString()
                                      : QLatin1Char(' ') + CurrencyCodeOf(RowCurrencyID()));
     const auto follow = [&](TsxVisualCol* ACol, TsxVisualCol* ASource) {

@@ -31,6 +31,8 @@ class TsxCustomPortfolioCategoryTab : public TsxScrollableSmartTab
 {
 public:
   TsxCustomPortfolioCategoryTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations, TsxMoneyCategoryRow* ACategory);
+  TsxCustomPortfolioCategoryTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations,
+                                const TsxCategoryTabIdentity& AIdentity);
   ~TsxCustomPortfolioCategoryTab() override;
   const char* className() const override { return "TsxCustomPortfolioCategoryTab"; }
 

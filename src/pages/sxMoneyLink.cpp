@@ -260,9 +260,28 @@ void TsxMoneyLink::ControlChanged()
   const QString before = text();
   ResolveDisplayText();
   if (text() != before)
-    Changed();
+    TextChanged();
   else
     update();
+}
+
+void TsxMoneyLink::TextChanged()
+{
+  update();
+  // Measuring the text and resizing cost more than taking a value, now and then many times
+  // more; an edit at a time, a thousand in a row, each would pay it. The size follows once,
+  // before the link is painted.
+  if (FResizePending)
+    return;
+  FResizePending = true;
+  QMetaObject::invokeMethod(
+    this,
+    [this] {
+      FResizePending = false;
+      if (!FDestroying)
+        Changed();
+    },
+    Qt::QueuedConnection);
 }
 
 // --- controllers ------------------------------------------------------------------------------

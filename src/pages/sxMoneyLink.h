@@ -146,6 +146,9 @@ private:
   // The plan node's formula among the children (the one that adds nothing); null without.
   IsxFormula* PlanFormula() const;
   void ControlChanged();
+  // The text changed: it is painted anew, and the link takes the text's size once the event
+  // loop runs (once for a whole burst of changes).
+  void TextChanged();
   // A summand changed since the values were last taken: they are read again.
   void TakeStaleValues();
 
@@ -167,6 +170,8 @@ private:
   QString FLabelPrefix;
   QString FLabelSuffix;
   bool FDestroying = false;
+  // The link's new size is on its way (TextChanged)
+  bool FResizePending = false;
 };
 
 // The totals of a category row of any grid, read through a new values object; null for a row

@@ -12,11 +12,30 @@
 // A line that is not a GUID stands for the empty GUID, which matches operations without that ID.
 
 #include "grid/sxCustomFilter.h"
+#include "grid/sxFilterRowPreview.h"
 
 #include <QUuid>
+#include <optional>
 #include <vector>
 
-class TsxMoneyOperationsFilterByCategory : public TsxCustomFilter
+class TsxMoneyOperationRow;
+
+// A filter of operations that judges an operation row of the source before its value is
+// made (see sxFilterRowPreview): a row it refuses whose operation the destination does not
+// hold is skipped by a refresh.
+class TsxMoneyOperationsRowFilter : public TsxCustomFilter, public IsxFilterRowPreview
+{
+public:
+  using TsxCustomFilter::TsxCustomFilter;
+  bool SkipsRow(QObject* ASourceGrid, int ARow) override;
+
+protected:
+  // Whether the filter takes the operation of the row, read from the row alone; none when
+  // the row does not tell.
+  virtual std::optional<bool> AcceptsRow(const TsxMoneyOperationRow& /*ARow*/) const { return std::nullopt; }
+};
+
+class TsxMoneyOperationsFilterByCategory : public TsxMoneyOperationsRowFilter
 {
 public:
   TsxMoneyOperationsFilterByCategory(QObject* AGridHandle, IsxFilterWriterDispatcher* ASource,
@@ -28,6 +47,7 @@ public:
 
 protected:
   bool HasCategory(const QUuid& AID) const;
+  std::optional<bool> AcceptsRow(const TsxMoneyOperationRow& ARow) const override;
 
 private:
   std::vector<QUuid> FCategoryIDs;
@@ -38,6 +58,9 @@ class TsxMoneyOperationsFilterByPFCategory : public TsxMoneyOperationsFilterByCa
 public:
   using TsxMoneyOperationsFilterByCategory::TsxMoneyOperationsFilterByCategory;
   bool Accepts(const TsxCustomFilteredValue& AValue) override;
+
+protected:
+  std::optional<bool> AcceptsRow(const TsxMoneyOperationRow& ARow) const override;
 };
 
 class TsxMoneyOperationsFilterByTagID : public TsxCustomFilter
@@ -48,7 +71,7 @@ public:
   bool Accepts(const TsxCustomFilteredValue& AValue) override;
 };
 
-class TsxMoneyOperationsFilterByAccount : public TsxCustomFilter
+class TsxMoneyOperationsFilterByAccount : public TsxMoneyOperationsRowFilter
 {
 public:
   TsxMoneyOperationsFilterByAccount(QObject* AGridHandle, IsxFilterWriterDispatcher* ASource,
@@ -56,6 +79,9 @@ public:
   bool Accepts(const TsxCustomFilteredValue& AValue) override;
 
   QUuid FilterArgumentID() const { return FFilterArgumentID; }
+
+protected:
+  std::optional<bool> AcceptsRow(const TsxMoneyOperationRow& ARow) const override;
 
 private:
   QUuid FFilterArgumentID;

@@ -167,6 +167,11 @@ TsxCustomSmartTab::TsxCustomSmartTab(QWidget* AOwner, TsxMoneyOperations* ASrcOp
   : TsxCustomCategoryTab(AOwner, ASrcOperations, ACategory)
 {}
 
+TsxCustomSmartTab::TsxCustomSmartTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations,
+                                     const TsxCategoryTabIdentity& AIdentity)
+  : TsxCustomCategoryTab(AOwner, ASrcOperations, AIdentity)
+{}
+
 TsxCustomSmartTab::~TsxCustomSmartTab()
 {
   FDestroying = true;

@@ -103,6 +103,7 @@ public:
   static inline const QByteArray DiagramView = QByteArrayLiteral("DIAGRAM");
 
   TsxCustomSmartTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations, TsxMoneyCategoryRow* ACategory);
+  TsxCustomSmartTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations, const TsxCategoryTabIdentity& AIdentity);
   ~TsxCustomSmartTab() override;
   const char* className() const override { return "TsxCustomSmartTab"; }
 

@@ -8,6 +8,8 @@
 #include "app/sxTabsService.h"
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
+#include "core/sxConstants.h"
+#include "core/sxDateRoutines.h"
 #include "core/sxGUIDRoutines.h"
 #include "money/sxCategoryRowConfig.h"
 #include "money/sxMoneyControl.h"
@@ -15,6 +17,7 @@
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxPortfolioControl.h"
 #include "pages/sxBindManager.h"
+#include "pages/sxAccountTab.h"
 #include "pages/sxDepositListTab.h"
 #include "pages/sxMoneyCategoryTabs.h"
 #include "pages/sxMoneyOperationsFilters.h"
@@ -223,6 +226,82 @@ TEST_F(TabsServiceTest, APortfolioIDWithoutARowIsAnErrorAndAnAccountOpensItsAcco
   EXPECT_EQ(Tabs()->ShowPortfolioTab(cash->ID()), index) << "the same tab";
   EXPECT_EQ(Pages->PageCount(), count + 1);
   EXPECT_TRUE(Tabs()->MissingTabClasses().empty());
+}
+
+// The budgetary pseudo-account has no row: its tab carries its own title, colour and
+// appointment, lists only the operations made on that account, opens once, and comes back
+// after a restart.
+TEST_F(TabsServiceTest, TheBudgetaryAccountOpensItsOwnAccountTabOnceAndComesBackAfterARestart)
+{
+  const QUuid food = AddCategory(QStringLiteral("Продукты"))->ID();
+  auto* cash = dynamic_cast<TsxTreeRow*>(Pages->Portfolio()->AccountCurrents()->DefaultItem());
+  ASSERT_NE(cash, nullptr);
+  if (cash->ID().isNull())
+    cash->SetID(QUuid::createUuid());
+  TDateTime date = 0;
+  ASSERT_TRUE(TsxDateRoutines::TryEncodeDate(Control()->Year(), 3, 1, date));
+  const auto add = [&](const QUuid& AAccount, double ASum) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = TsxMoneyOperationType::mtpExpenses;
+    info.CategoryID = food;
+    info.AccountID = AAccount;
+    info.OperationDate = date;
+    info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = ASum;
+    EXPECT_NE(Pages->Operations()->AddOperation(info), nullptr);
+    return info.OperationID;
+  };
+  const QUuid budgetary = add(sxConstants::BudgetAccountID, 120);
+  add(cash->ID(), 70);
+  // The operations a tab lists.
+  const auto listed = [](TsxCustomCategoryTab* ATab) {
+    std::vector<QUuid> ids;
+    TsxFilteredMoneyOperations* ops = ATab->Operations();
+    for (int r = 0; r < ops->RowCount(); ++r) {
+      const TsxMoneyOperationRow* row = ops->GetOperationRows(r);
+      if (row && !row->OperationID().isNull() && row->OperationType() != TsxMoneyOperationType::mtpUnknown)
+        ids.push_back(row->OperationID());
+    }
+    return ids;
+  };
+
+  const int count = Pages->PageCount();
+  const int index = Tabs()->ShowPortfolioTab(sxConstants::BudgetAccountID);
+  ASSERT_GE(index, 0);
+  TsxCustomCategoryTab* tab = TabAt(index);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_STREQ(tab->className(), "TsxAccountTab");
+  EXPECT_EQ(tab->Title(), QStringLiteral("Бюджетные средства"));
+  EXPECT_EQ(Pages->GetTabInfo(index).InternalName, QByteArrayLiteral("Portfolio:Budgetary"));
+  EXPECT_EQ(tab->BgColor(), TColor(0x00CFFF));
+  EXPECT_EQ(tab->GetID(), sxConstants::BudgetAccountID);
+  EXPECT_NE(dynamic_cast<TsxMoneyOperationsFilterByAccount*>(tab->Filter()), nullptr);
+  Deliver();
+  EXPECT_EQ(listed(tab), std::vector<QUuid>{budgetary});
+  EXPECT_EQ(Tabs()->ShowPortfolioTab(sxConstants::BudgetAccountID), index) << "the same tab";
+  EXPECT_EQ(Pages->PageCount(), count + 1);
+  EXPECT_TRUE(Tabs()->MissingTabClasses().empty());
+  // Its diagram builds from the account's operations alone.
+  auto* account = dynamic_cast<TsxAccountTab*>(tab);
+  ASSERT_NE(account, nullptr);
+  ASSERT_TRUE(Tabs()->ActivateTab(index));
+  account->RebuildDiagram();
+  EXPECT_NE(account->GanttGrid(), nullptr);
+
+  Manager->Save(cAllParts);
+  Close();
+  TsxFiles::Clear();
+  Open();
+  Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader});
+  Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig});
+  Manager->LoadAppConfig();
+  Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+  Deliver();
+  const int restored = Pages->IndexOf(QByteArrayLiteral("Portfolio:Budgetary"));
+  ASSERT_GE(restored, 0);
+  EXPECT_EQ(TabAt(restored)->Title(), QStringLiteral("Бюджетные средства"));
+  EXPECT_EQ(listed(TabAt(restored)), std::vector<QUuid>{budgetary});
+  EXPECT_EQ(MenuItems(), ExpectedItems());
 }
 
 TEST_F(TabsServiceTest, ADepositGroupOpensItsListTabWhoseReviewOffersThePortfoliosMenus)

@@ -172,6 +172,26 @@ TEST_F(MoneyLinkTest, TheLinkShowsTheCategorysTotalsInTheMainCurrencyAndFollowsE
   Link->SetDisplaySettings(nullptr);
 }
 
+// A burst of changes sets the text at once but sizes the link once, when the event loop runs:
+// the link then fits its last text.
+TEST_F(MoneyLinkTest, ABurstOfChangesSizesTheLinkOnceToItsLastText)
+{
+  AddOperation(1);
+  Link->SetCategory(Food);
+  for (int i = 0; i < 50; ++i)
+    QCoreApplication::processEvents();
+  const int narrow = Link->width();
+  for (int i = 0; i < 20; ++i) {
+    AddOperation(100000 + i);
+    ASSERT_EQ(Link->LabelText().isEmpty(), false);
+  }
+  EXPECT_EQ(Link->width(), narrow) << "no resize while the burst runs";
+  for (int i = 0; i < 50; ++i)
+    QCoreApplication::processEvents();
+  EXPECT_GT(Link->width(), narrow);
+  EXPECT_GE(Link->width(), Link->sizeHint().width()) << Link->text().toStdString();
+}
+
 TEST_F(MoneyLinkTest, AnUnknownCurrencyCodeIsRefusedAndTheCurrencyStays)
 {
   Link->SetCategory(Food);

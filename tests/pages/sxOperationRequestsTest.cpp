@@ -5,6 +5,7 @@
 #include "pages/sxOperationRequests.h"
 
 #include "core/sxConstants.h"
+#include "core/sxGUIDRoutines.h"
 #include "grid/sxPeriodController.h"
 #include "charts/sxMoneyAnalytics.h"
 #include "money/sxAccountingGroups.h"
@@ -21,6 +22,7 @@
 #include "pages/sxBinderMoneyCoOps.h"
 #include "pages/sxEventRelays.h"
 #include "pages/sxLinkedCategoryTable.h"
+#include "pages/sxMoneyOperationsFilters.h"
 #include "pages/sxPortfolioLinker.h"
 #include "platform/sxClock.h"
 #include "support/sxTestSupport.h"
@@ -406,6 +408,7 @@ TEST_F(OperationRequestsTest, TypingInTheOperationsListAsksForANewOrAnEditedOper
   Type(Operations, '7');
   ASSERT_EQ(Edits.size(), 2u);
   EXPECT_EQ(Edits[1].Sum, 7);
+  EXPECT_EQ(Edits[1].CurrencySum, 7) << "the dialog shows this amount: the digit replaces it";
 
   // "a" in the comment cell asks to edit with "a"; "." does nothing.
   FocusOperation(row, columns->Comments());
@@ -421,6 +424,29 @@ TEST_F(OperationRequestsTest, TypingInTheOperationsListAsksForANewOrAnEditedOper
   Type(Operations, Qt::Key_Delete);
   ASSERT_EQ(Deletes.size(), 1u);
   EXPECT_EQ(Deletes[0].OperationID, row->OperationID());
+}
+
+// A digit typed over the amount of an operation in another currency replaces the amount in
+// that currency; the sum in the main currency follows at the operation's rate.
+TEST_F(OperationRequestsTest, ADigitOverAForeignAmountReplacesItAndTheSumFollowsAtTheRate)
+{
+  TsxMoneyOperationRow* row = AddBreadExpense(Date(2025, 6, 10));
+  ASSERT_NE(row, nullptr);
+  TsxMoneyOperationInfo info;
+  const int index = Operations->OperationByID(row->OperationID());
+  Operations->GetOperations(index, info);
+  info.CurrencyID = QUuid::createUuid();
+  info.CurrencyRate = 90;
+  info.CurrencySum = 20;
+  info.Sum = 1800;
+  Operations->SetOperations(index, info);
+
+  FocusOperation(Operations->GetRow(Operations->OperationByID(row->OperationID())), Operations->Columns()->FactSumms());
+  Type(Operations, '3');
+  ASSERT_EQ(Edits.size(), 1u);
+  EXPECT_EQ(Edits[0].CurrencySum, 3);
+  EXPECT_EQ(Edits[0].Sum, 270);
+  EXPECT_EQ(Edits[0].CurrencyID, info.CurrencyID);
 }
 
 TEST_F(OperationRequestsTest, AnAcceptedNewOperationIsRememberedAsTheLastUsedDate)
@@ -634,6 +660,82 @@ TEST_F(OperationRequestsTest, TheOperationsListDatesANewOperationByItsFocusedRow
   EXPECT_EQ(Operations->DateForNewOperation(Operations, &info), Date(2024, 12, 31));
   // Any other grid asks for today.
   EXPECT_EQ(TsxOperationRequestHandlers::DateForNewOperation(*Binder, FParent.get(), &info), Date(2025, 6, 15));
+}
+
+// A refresh of a tab's filter makes no value of a row the filter refuses, unless the tab holds
+// that operation (its deletion must reach the tab) or values are still on their way; the tab
+// gets exactly its operations.
+TEST_F(OperationRequestsTest, ARefreshSkipsTheRowsTheTabsFilterRefusesUnlessTheTabHoldsThem)
+{
+  TsxMoneyOperationRow* bread = AddBreadExpense(Date(2025, 6, 10));
+  ASSERT_NE(bread, nullptr);
+  TsxMoneyOperationInfo info;
+  Operations->GetOperations(Operations->RowIndexOf(bread), info);
+  info.OperationID = QUuid::createUuid();
+  info.CategoryID = Control->Expenses()->ID();
+  TsxMoneyOperationRow* other = Operations->AddOperation(info);
+  ASSERT_NE(other, nullptr);
+  const QUuid breadID = bread->OperationID();
+  const QUuid otherID = other->OperationID();
+
+  TsxFilteredMoneyOperations* tab = TsxFilteredMoneyOperations::Create(Bread->ID(), FParent.get());
+  FGrids.emplace_back(tab);
+  tab->SetPeriodController(FPeriod.get());
+  tab->ClearGrid();
+  std::unique_ptr<TsxCustomFilter> filter =
+    Operations->WriteToFilter(tab, sxFilterClassOf<TsxMoneyOperationsFilterByCategory>(), tab->FilterReader(),
+                              sxGUIDRoutines::GUIDToText(Bread->ID()));
+  ASSERT_NE(filter, nullptr);
+  for (int i = 0; i < 50; ++i)
+    QCoreApplication::processEvents();
+  EXPECT_GE(tab->OperationByID(breadID), 0);
+  EXPECT_LT(tab->OperationByID(otherID), 0);
+  EXPECT_EQ(tab->OperationCount(), 1);
+
+  auto* preview = dynamic_cast<TsxMoneyOperationsRowFilter*>(filter.get());
+  ASSERT_NE(preview, nullptr);
+  const auto row = [&](const QUuid& AID) { return Operations->OperationByID(AID); };
+  EXPECT_FALSE(preview->SkipsRow(Operations, row(breadID))) << "a row of the tab goes on";
+  EXPECT_TRUE(preview->SkipsRow(Operations, row(otherID))) << "a refused row the tab does not hold";
+  EXPECT_FALSE(preview->SkipsRow(Operations, -1)) << "no row: the grid decides";
+  // The tab holds the refused operation: its deletion has to reach the tab.
+  Operations->GetOperations(row(otherID), info);
+  ASSERT_NE(tab->AddOperation(info), nullptr);
+  EXPECT_FALSE(preview->SkipsRow(Operations, row(otherID)));
+  // An edit on its way to the tab (queued, not delivered yet): no judging until it arrives.
+  ASSERT_TRUE(tab->DeleteRow(tab->OperationByID(otherID)));
+  TsxMoneyOperationInfo edited;
+  Operations->GetOperations(row(breadID), edited);
+  edited.Comment = QStringLiteral("правка");
+  Operations->SetOperations(row(breadID), edited);
+  ASSERT_GT(filter->Writer()->QueueCount(), 0);
+  EXPECT_FALSE(preview->SkipsRow(Operations, row(otherID)));
+  for (int i = 0; i < 50; ++i)
+    QCoreApplication::processEvents();
+  EXPECT_TRUE(preview->SkipsRow(Operations, row(otherID)));
+}
+
+// The month's row and its "Вне плана" row hold operations but sum none of their texts: their
+// account, comment, date and tags cells stay empty text, not the number 0.
+TEST_F(OperationRequestsTest, TheRowsThatHoldOperationsShowNoNumberInTheirTextCells)
+{
+  TsxMoneyOperationRow* row = AddBreadExpense(Date(2025, 6, 10));
+  ASSERT_NE(row, nullptr);
+  row->SetAccountName(QStringLiteral("Наличные"));
+  TsxMoneyOperationRow* outOfPlan = Operations->OutOfPlanRow(5);
+  ASSERT_NE(outOfPlan, nullptr);
+  TsxCustomRow* month = outOfPlan->GetParentRow();
+  ASSERT_NE(month, nullptr);
+  ASSERT_TRUE(month->HasChildRows());
+  using C = TsxMoneyOperationsColumn;
+  for (TsxCustomRow* group : {month, static_cast<TsxCustomRow*>(outOfPlan)})
+    for (C col : {C::Dates, C::Comments, C::AccountNames, C::Tags}) {
+      TsxCustomNode* node = Operations->OperationNode(group, col);
+      ASSERT_NE(node, nullptr);
+      EXPECT_EQ(node->ValueType(), TsxNodeValueType::ndvText) << group->Title().toStdString() << ' ' << int(col);
+      EXPECT_TRUE(node->Text().isEmpty()) << group->Title().toStdString() << ' ' << int(col) << ": "
+                                          << node->Text().toStdString();
+    }
 }
 
 TEST_F(OperationRequestsTest, ATabsGridSendsItsEditsAndDeletionsToTheMainGridAndKeepsNoCopyOfItsOwn)
