@@ -47,12 +47,14 @@ TsxCategoryRow::~TsxCategoryRow()
         linked->UnLinkCategory(this);
     FExtras->LinkedCategories.reset();
   }
-  // A parent must not keep a row that is gone as its default child. While the grid is
-  // cleared the parent may be gone already, and goes anyway.
+  // No group above must keep a row that is gone as its default item, which may lie deeper
+  // than its children (the current accounts' cash account). While the grid is cleared the
+  // groups may be gone already, and go anyway.
   IsxVisualGrid* grid = OwnerGrid();
   if (grid && !grid->IsCleared())
-    if (TsxCategoryRow* parent = ParentCategory(); parent && parent->DefaultItem() == this)
-      parent->FExtras->DefaultItem = nullptr;
+    for (TsxCategoryRow* parent = ParentCategory(); parent; parent = parent->ParentCategory())
+      if (parent->DefaultItem() == this)
+        parent->FExtras->DefaultItem = nullptr;
 }
 
 void* TsxCategoryRow::TsxCategoryExtras::operator new(std::size_t ABytes)

@@ -4,7 +4,6 @@
 #include "grid/sxCustomNode.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxAccountingGroups.h"
-#include "money/sxCategoryRow.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
@@ -143,12 +142,8 @@ void TsxMoneyControlLoader::WriteRowConfig(pugi::xml_node AParentElement, TsxCus
   }
   if (tagRow)
     SetText(element, "RowClassName", tagRow->className());
-  // The child a new operation of the group goes to when none is chosen (a new file's
-  // "Питание" and "Овощи, зелень"): the reading rebuilds the rows, so it is kept by its code.
-  if (auto* category = dynamic_cast<TsxCategoryRow*>(ARow))
-    if (TsxVisualRow* item = category->DefaultItem(); item && item->GetParentRow() == ARow)
-      if (const QByteArray code = item->Appointment(); !code.isEmpty())
-        SetText(element, "DefaultItem", code.constData());
+  // A new file's "Питание" and its "Овощи, зелень".
+  WriteDefaultItem(element, ARow);
   if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(ARow); group && group->HasChildRows() && !InFinancialGroup(ARow))
     SetText(element, "ListedCategories",
             group->ListedCategories() == TsxListedCategories::lcatTag ? "tag" : "category");
@@ -166,12 +161,7 @@ void TsxMoneyControlLoader::CheckRowConfig(const pugi::xml_node& AElement)
 void TsxMoneyControlLoader::ReadRowConfig(const pugi::xml_node& AElement, TsxCustomRow* ARow)
 {
   TsxTreeGridLoader::ReadRowConfig(AElement, ARow);
-  // The children are read by now: the default one is found among them.
-  if (const pugi::xml_attribute a = AElement.attribute("DefaultItem"); a && *a.value())
-    if (auto* category = dynamic_cast<TsxCategoryRow*>(ARow))
-      if (auto* item = dynamic_cast<TsxVisualRow*>(FControl->RowByAppointment(QByteArray(a.value()), ARow));
-          item && item->GetParentRow() == ARow)
-        category->SetDefaultItem(item);
+  ReadDefaultItem(AElement, ARow);
   auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(ARow);
   if (!row)
     return;

@@ -223,6 +223,8 @@ void TsxPortfolioControlLoader::WriteRowConfig(pugi::xml_node AParentElement, Ts
 {
   TsxTreeGridLoader::WriteRowConfig(AParentElement, ARow);
   pugi::xml_node element = AParentElement.last_child();
+  // The current accounts' cash account in the main currency, which a new file chooses.
+  WriteDefaultItem(element, ARow);
   auto* configurable = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(ARow);
   auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(ARow);
 
@@ -286,6 +288,7 @@ void TsxPortfolioControlLoader::ReadRowConfig(const pugi::xml_node& AElement, Ts
   TsxTreeGridLoader::ReadRowConfig(AElement, ARow);
   if (keepTitle)
     ARow->SetTitle(builtInTitle);
+  ReadDefaultItem(AElement, ARow);
 
   const TsxPortfolioControlGridColumns* columns = FControl->PortfolioColumns();
   double value = 0;

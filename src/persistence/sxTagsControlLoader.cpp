@@ -157,6 +157,14 @@ bool TsxTagsControlLoader::AcceptsMissingRow(const pugi::xml_node& AElement) con
   return FCompatibilityMode || TsxTreeGridLoader::AcceptsMissingRow(AElement);
 }
 
+void TsxTagsControlLoader::ReadConfigBody(const pugi::xml_node& AConfig)
+{
+  // The register of removed tags and groups describes the configuration read last: a file
+  // opened after another must not carry the tags removed in that one.
+  FTagsGrid->RemByUserCategories().clear();
+  TsxTreeGridLoader::ReadConfigBody(AConfig);
+}
+
 void TsxTagsControlLoader::ReadRowConfig(const pugi::xml_node& AElement, TsxCustomRow* ARow)
 {
   TsxTreeGridLoader::ReadRowConfig(AElement, ARow);

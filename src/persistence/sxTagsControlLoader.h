@@ -37,6 +37,7 @@ protected:
   // Also decides the compatibility mode of the configuration found.
   pugi::xml_node FindConfigNode() override;
   void ReadRowConfig(const pugi::xml_node& AElement, TsxCustomRow* ARow) override;
+  void ReadConfigBody(const pugi::xml_node& AConfig) override;
   bool AcceptsMissingRow(const pugi::xml_node& AElement) const override;
 
 private:

@@ -5,6 +5,7 @@
 #include "grid/sxCustomNode.h"
 #include "grid/sxTreeGrid.h"
 #include "grid/sxTreeRow.h"
+#include "money/sxCategoryRow.h"
 #include "money/sxMoneyRowClasses.h"
 #include "persistence/sxXMLValues.h"
 #include "platform/sxClassRegistry.h"
@@ -509,6 +510,41 @@ void TsxTreeGridLoader::ReadRowConfig(const pugi::xml_node& AElement, TsxCustomR
   if (const pugi::xml_attribute collapsed = AElement.attribute("Collapsed"))
     if (auto* tree = dynamic_cast<TsxTreeRow*>(ARow))
       tree->SetCollapsed(TextToBool(collapsed.value()));
+}
+
+namespace {
+
+bool IsDescendantOf(const TsxCustomRow* ARow, const TsxCustomRow* AAncestor)
+{
+  for (const TsxCustomRow* row = ARow ? ARow->GetParentRow() : nullptr; row; row = row->GetParentRow())
+    if (row == AAncestor)
+      return true;
+  return false;
+}
+
+} // namespace
+
+void TsxTreeGridLoader::WriteDefaultItem(pugi::xml_node AElement, TsxCustomRow* ARow) const
+{
+  if (auto* category = dynamic_cast<TsxCategoryRow*>(ARow))
+    if (TsxVisualRow* item = category->DefaultItem(); item && IsDescendantOf(item, ARow))
+      if (const QByteArray code = item->Appointment(); !code.isEmpty())
+        SetText(AElement, "DefaultItem", code.constData());
+}
+
+void TsxTreeGridLoader::ReadDefaultItem(const pugi::xml_node& AElement, TsxCustomRow* ARow) const
+{
+  const pugi::xml_attribute a = AElement.attribute("DefaultItem");
+  auto* category = dynamic_cast<TsxCategoryRow*>(ARow);
+  if (!a || !*a.value() || !category)
+    return;
+  // A child first (a code may repeat in other branches), then any descendant.
+  const QByteArray code(a.value());
+  TsxCustomRow* item = FGrid->RowByAppointment(code, ARow);
+  if (!item)
+    item = FGrid->RowByAppointment(code);
+  if (auto* visual = dynamic_cast<TsxVisualRow*>(item); visual && IsDescendantOf(visual, ARow))
+    category->SetDefaultItem(visual);
 }
 
 void TsxTreeGridLoader::ReadColConfig(const pugi::xml_node& AElement, TsxCustomCol* ACol)

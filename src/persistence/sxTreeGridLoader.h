@@ -144,6 +144,12 @@ protected:
   // it to its default structure); null without one.
   TsxCustomRow* ExistingRowFor(const pugi::xml_node& AElement) const;
 
+  // A category row's default item (the row a new operation of the group goes to when none is
+  // chosen: a child or a deeper descendant), kept by its code in "DefaultItem". The reading
+  // rebuilds the rows, so the pointer cannot be kept; read it once the row's children are read.
+  void WriteDefaultItem(pugi::xml_node AElement, TsxCustomRow* ARow) const;
+  void ReadDefaultItem(const pugi::xml_node& AElement, TsxCustomRow* ARow) const;
+
   // Where a malformed value is reported: the section being read.
   QString FReadingSection;
 

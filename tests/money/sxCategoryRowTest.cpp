@@ -299,6 +299,21 @@ TEST(CategoryRowTest, DeletedChildIsNoLongerTheDefaultItem)
   EXPECT_EQ(accounts->DefaultItem(), nullptr);
 }
 
+// A group's default item may lie deeper than its children (the current accounts' cash account
+// in the main currency lies under the cash kind): no group keeps a row that is gone.
+TEST(CategoryRowTest, DeletedRowIsNoLongerTheDefaultItemOfAnyGroupAboveIt)
+{
+  TestGrid grid;
+  Row* accounts = grid.Add("Accounts", QStringLiteral("Счета"));
+  Row* cash = grid.Add("Cash", QStringLiteral("Наличные"), accounts);
+  Row* roubles = grid.Add("RUB", QStringLiteral("Наличные RUB"), cash);
+  accounts->SetDefaultItem(roubles);
+  cash->SetDefaultItem(roubles);
+  ASSERT_TRUE(grid->DeleteRow(roubles->GetIndex()));
+  EXPECT_EQ(accounts->DefaultItem(), nullptr);
+  EXPECT_EQ(cash->DefaultItem(), nullptr);
+}
+
 // --- configuration -------------------------------------------------------------------------
 
 TEST(CategoryRowConfigTest, SettersFireOnlyOnARealChange)

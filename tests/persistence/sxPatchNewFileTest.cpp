@@ -5,6 +5,7 @@
 #include "core/sxConstAppointments.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxExceptions.h"
+#include "core/sxFile.h"
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
 #include "grid/sxPeriodController.h"
@@ -21,6 +22,7 @@
 #include "persistence/sxMoneyCategoryAppmts.h"
 #include "persistence/sxPatchNewFile.h"
 #include "persistence/sxPatchTestPages.h"
+#include "support/sxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -160,6 +162,22 @@ TEST_F(NewFilePatch, GivesAVisibleRoubleCashAccountAndCurrenciesByCode)
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->CurrencyID(), Currency(r.currency));
   }
+}
+
+// Reading the configuration makes the rows anew: the cash account stays the current accounts'
+// default item, where "Доход" of the accounts menu and a new operation's account look for it.
+TEST_F(NewFilePatch, TheRoubleCashAccountStaysTheDefaultAccountOnceTheFileIsRead)
+{
+  TsxPatcher_NewFile().PatchTarget(FPages.Target());
+  TsxPortfolioControl* pf = FPages.Portfolio();
+  const QString file = sxTest::HomeFolder() + QStringLiteral("/data.xml");
+  pf->SaveConfig(file);
+  TsxFiles::Clear();
+  pf->LoadConfig(file);
+  TsxFiles::Clear();
+  TsxCustomRow* cash = Row(pf, "Portfolio:AccountCurrent:Cash:RUB");
+  ASSERT_NE(cash, nullptr);
+  EXPECT_EQ(pf->AccountCurrents()->DefaultItem(), cash);
 }
 
 TEST_F(NewFilePatch, HidesAndCollapsesTheCatalogueRowsAndSetsTheDefaultCategories)

@@ -547,3 +547,41 @@ TEST_F(PortfolioLoader, ASaveWaitsForAQuoteFeedWritingTheList)
   fresh->Grid->LoadConfig(FFile);
   EXPECT_EQ(Differences(Entries(*fresh->Securities), Entries(securities)), "");
 }
+
+// A group's default item comes back with the configuration, which rebuilds the rows: the
+// current accounts' cash account (a child of the cash kind, as a new file chooses it) and a
+// kind's own holding.
+TEST_F(PortfolioLoader, AGroupsDefaultItemComesBack)
+{
+  TsxPortfolioControl* grid = FPortfolio->Grid;
+  LoadNothing(grid); // the cash account in the main currency is made
+  TsxPortfolioGroupAccounts* accounts = grid->AccountCurrents();
+  ASSERT_NE(accounts, nullptr);
+  ASSERT_NE(accounts->Cash(), nullptr);
+  ASSERT_GT(accounts->Cash()->ChildRowsCount(), 0);
+  auto* cash = dynamic_cast<TsxVisualRow*>(accounts->Cash()->ChildRow(0));
+  ASSERT_NE(cash, nullptr);
+  accounts->SetDefaultItem(cash);
+  TsxConfigurableMoneyCategoryRow* deposits = grid->Investments()->Deposits();
+  AddHolding(grid, deposits, "D1", QStringLiteral("Вклад 1"));
+  TsxPortfolioCategoryRow* deposit = AddHolding(grid, deposits, "D2", QStringLiteral("Вклад 2"));
+  ASSERT_NE(deposit, nullptr);
+  deposits->SetDefaultItem(deposit);
+  const QByteArray cashCode = cash->Appointment();
+  const QUuid cashID = cash->ID();
+  const QByteArray depositCode = deposit->Appointment();
+  grid->SaveConfig(FFile);
+  TsxFiles::Clear();
+
+  // The grid read again (its rows are made anew) and another grid.
+  for (TsxPortfolioControl* loaded : {grid, NewPortfolio()->Grid}) {
+    loaded->LoadConfig(FFile);
+    const TsxCustomRow* item = loaded->AccountCurrents()->DefaultItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Appointment(), cashCode);
+    EXPECT_EQ(item->ID(), cashID);
+    item = loaded->Investments()->Deposits()->DefaultItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Appointment(), depositCode);
+  }
+}

@@ -327,3 +327,35 @@ TEST_F(TagsControlLoader, AFileThatCannotBeReadLeavesTheGridAsItWas)
     EXPECT_EQ(FTags->LoadingCount(), 0);
   }
 }
+
+// The register of removed tags and groups belongs to the configuration read last: a file
+// opened after one where a tag was removed carries nothing of it, and a tag of that ID in the
+// file opened next is not set aside.
+TEST_F(TagsControlLoader, TheRegisterOfRemovedRowsIsEmptiedByEveryLoad)
+{
+  const QUuid tagID(QStringLiteral("{22222222-2222-2222-2222-222222222222}"));
+  const QUuid groupID(QStringLiteral("{11111111-1111-1111-1111-111111111111}"));
+  const struct
+  {
+    const char* name;
+    QByteArray categories;
+    bool tagLoaded;
+  } cases[] = {
+    {"a file without the tag", "", false},
+    {"a file with a tag of that ID", UnmarkedGroupWithTag(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteConfig("ParserVersion=\"tg 1.0.0.1\"", UnmarkedGroupWithTag());
+    FTags->LoadConfig(FFile);
+    ASSERT_TRUE(FTags->DeleteTag(tagID));
+    ASSERT_TRUE(FTags->DeleteTagGroup(groupID, false));
+    ASSERT_TRUE(FTags->RemByUserCategories().contains(tagID));
+    ASSERT_TRUE(FTags->RemByUserCategories().contains(groupID));
+
+    WriteConfig("ParserVersion=\"tg 1.0.0.1\"", c.categories);
+    FTags->LoadConfig(FFile);
+    EXPECT_TRUE(FTags->RemByUserCategories().isEmpty());
+    EXPECT_EQ(FTags->TagByID(tagID) != nullptr, c.tagLoaded);
+  }
+}
