@@ -1838,15 +1838,18 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
       ASSERT_TRUE(Click(home, rect));
       XDoTool(home, {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
       if (kind == 4) {
-        // The first digit opens the operation's dialog with what the operation holds; there
-        // the user types a new amount over the old one, gives another date in the year shown,
-        // or turns the fact into a plan.
+        // The first digit opens the operation's dialog with that digit as its amount, as typing
+        // over a cell does; there the user types a new amount over it, or keeps it and gives
+        // another date in the year shown, or turns the fact into a plan.
         int what = pick(0, 3);
         const int amount = pick(1, 99999);
-        ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), QString::number(amount).left(1)}));
+        const QString digit = QString::number(amount).left(1);
+        ASSERT_TRUE(XDoTool(home, {QStringLiteral("type"), digit}));
         const TsxReply opened = program.WaitFor(
           QStringLiteral("state"), [](const TsxReply& R) { return R.contains(QStringLiteral("dialog.value")); });
         ASSERT_TRUE(opened.contains("dialog.value")) << Describe(opened);
+        ASSERT_EQ(opened.value("dialog.value"), digit + QStringLiteral(".00")) << Describe(opened);
+        model->Sum = digit.toInt();
         // Another month of the year shown, up to today, where the operation's day exists.
         const QDate today = QDate::currentDate();
         const QDate was = QDate::fromString(opened.value(QStringLiteral("dialog.date")), Qt::ISODate);
