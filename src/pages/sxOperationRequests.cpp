@@ -6,6 +6,7 @@
 #include "core/sxConstants.h"
 #include "core/sxDateRoutines.h"
 #include "grid/sxPeriodController.h"
+#include "grid/sxRowRoutines.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxMoneyAnalyticsGrid.h"
 #include "money/sxMoneyControl.h"
@@ -200,16 +201,6 @@ TsxBinderMoneyCoOps* BinderOf(TsxMoneyOperations* AMain)
   return AMain ? sxCachedCast<TsxBinderMoneyCoOps>(TsxBindManager::BinderOf(AMain)) : nullptr;
 }
 
-bool IsUnder(const TsxCustomRow* ARow, const TsxCustomRow* AGroup)
-{
-  if (!AGroup)
-    return false;
-  for (const TsxCustomRow* row = ARow; row; row = row->GetParentRow())
-    if (row == AGroup)
-      return true;
-  return false;
-}
-
 bool HasChildren(const TsxCustomRow* ARow)
 {
   return ARow && ARow->HasChildRows();
@@ -253,13 +244,13 @@ TsxCategoryRow* AccountGroupLink(TsxPortfolioControl* APortfolio, TsxCustomRow* 
     return nullptr;
   TsxCustomRow* group = nullptr;
   auto* loans = dynamic_cast<TsxAccountingGroupLoans*>(static_cast<TsxCustomRow*>(APortfolio->Credits()));
-  if (AType == MOT::mtpPortfolioIncPos || AType == MOT::mtpPortfolioDecPos || IsUnder(AAccount, loans)) {
+  if (AType == MOT::mtpPortfolioIncPos || AType == MOT::mtpPortfolioDecPos || sxRowRoutines::IsOrIsUnder(AAccount, loans)) {
     auto* assets = dynamic_cast<TsxAccountingGroupAssets*>(static_cast<TsxCustomRow*>(APortfolio->Actives()));
-    if (assets && IsUnder(AAccount, assets->Welfare()))
+    if (assets && sxRowRoutines::IsOrIsUnder(AAccount, assets->Welfare()))
       group = assets->Welfare();
-    else if (loans && IsUnder(AAccount, loans->Targeted()))
+    else if (loans && sxRowRoutines::IsOrIsUnder(AAccount, loans->Targeted()))
       group = loans->Targeted();
-    else if (loans && IsUnder(AAccount, loans->Consumer()))
+    else if (loans && sxRowRoutines::IsOrIsUnder(AAccount, loans->Consumer()))
       group = loans->Consumer();
   }
   if (!group)
@@ -561,7 +552,7 @@ TsxMoneyOperationDisplayInfo TsxOperationRequestHandlers::DisplayInfo(TsxBinderM
     TsxCustomRow* account = ABinder.PortfolioRow(AInfo.AccountID);
     if (account) {
       rows.HasAccount = true;
-      rows.AccountUnderCurrents = IsUnder(account, portfolio->AccountCurrents());
+      rows.AccountUnderCurrents = sxRowRoutines::IsOrIsUnder(account, portfolio->AccountCurrents());
       if (auto* accountRow = dynamic_cast<TsxPortfolioCategoryRow*>(account))
         rows.AccountAccountTitle = accountRow->AccountTitle();
       else

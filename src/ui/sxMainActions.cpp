@@ -8,6 +8,7 @@
 #include "app/sxMoneyAppManager.h"
 #include "core/sxMoneyInstruments.h"
 #include "grid/sxPeriodController.h"
+#include "grid/sxRowRoutines.h"
 #include "grid/sxTreeRow.h"
 #include "grid/sxVisualNode.h"
 #include "money/sxAccountingGroups.h"
@@ -73,14 +74,6 @@ TsxCustomRow* TopMost(TsxCustomRow* ARow)
   while (ARow && ARow->GetParentRow())
     ARow = ARow->GetParentRow();
   return ARow;
-}
-
-bool Under(const TsxCustomRow* ARow, const TsxCustomRow* AGroup)
-{
-  for (const TsxCustomRow* row = ARow; row && AGroup; row = row->GetParentRow())
-    if (row == AGroup)
-      return true;
-  return false;
 }
 
 QUuid IDOf(const TsxCustomRow* ARow)
@@ -470,7 +463,7 @@ sxNewOperationRules::TsxNewOperationChoice TsxMainActions::ChooseNewOperation(Ts
     if (const auto* tree = dynamic_cast<TsxTreeRow*>(row); tree && tree->ChildRowsCount() > 0)
       facts.FirstChildID = IDOf(tree->ChildRow(0));
     facts.UnderGroup = TopMost(row) == group;
-    facts.UnderGroupInvestment = Under(row, investment);
+    facts.UnderGroupInvestment = sxRowRoutines::IsOrIsUnder(row, investment);
     return facts;
   };
 
@@ -496,7 +489,7 @@ sxNewOperationRules::TsxNewOperationChoice TsxMainActions::ChooseNewOperation(Ts
     filter.FilterID = filtered->FilterID();
     if (TsxPortfolioControl* portfolio = pages->Portfolio())
       if (TsxCustomRow* holding = filter.FilterID.isNull() ? nullptr : portfolio->RowByID(filter.FilterID);
-          holding && !holding->HasChildRows() && Under(holding, portfolio->AccountCurrents())) {
+          holding && !holding->HasChildRows() && sxRowRoutines::IsOrIsUnder(holding, portfolio->AccountCurrents())) {
         filter.IsCurrentAccount = true;
         filter.AccountCurrencyID = CurrencyOf(holding);
       }
@@ -554,7 +547,7 @@ void TsxMainActions::AccountIncome()
     request.CategoryID = category;
     TsxPortfolioGroupAccounts* accounts = portfolio->AccountCurrents();
     TsxCustomRow* focused = portfolio->FocusedRow();
-    if (focused && accounts && Under(focused, accounts) && focused != accounts) {
+    if (focused && accounts && sxRowRoutines::IsOrIsUnder(focused, accounts) && focused != accounts) {
       request.Sender = portfolio;
       request.CurrencyID = CurrencyOf(focused);
       request.AccountID = focused->ID();
@@ -578,7 +571,7 @@ void TsxMainActions::AccountsTransfer()
   TsxCustomNode* node = portfolio->FocusedNode();
   TsxCustomRow* focused = node ? node->Row() : nullptr;
   const bool qualifies = pages->ActiveMoneyPage() == TsxMoneyPage::mpgPortfolioControl && focused &&
-                         !focused->Readonly() && Under(focused, portfolio->AccountCurrents());
+                         !focused->Readonly() && sxRowRoutines::IsOrIsUnder(focused, portfolio->AccountCurrents());
   TsxNewOperationRequest request;
   request.Sender = pages->ActivePageGrid();
   request.OperationType = MOT::mtpPortfolioIncPos;
@@ -747,7 +740,7 @@ void TsxMainActions::PortfolioDragDrop(TsxVisualNode* ASrcNode, TsxVisualNode* A
   facts.SourceCurrencyID = CurrencyOf(source);
   facts.DestinationCurrencyID = CurrencyOf(destination);
   facts.MainCurrencyID = MainCurrencyOf(portfolio);
-  facts.DestinationUnderCredits = Under(destination, portfolio->Credits());
+  facts.DestinationUnderCredits = sxRowRoutines::IsOrIsUnder(destination, portfolio->Credits());
   const sxNewOperationRules::TsxDragDropChoice choice = sxNewOperationRules::PortfolioDragDrop(facts);
   TsxNewOperationRequest request;
   request.Sender = portfolio;

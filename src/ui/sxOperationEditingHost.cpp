@@ -2,6 +2,7 @@
 
 #include "app/sxPickerItemExporters.h"
 #include "grid/sxCustomNode.h"
+#include "grid/sxRowRoutines.h"
 #include "grid/sxTreeRow.h"
 #include "core/sxIThreadSafe.h"
 #include "core/sxConstants.h"
@@ -21,11 +22,6 @@
 #include "pages/sxMoneyPages.h"
 
 namespace {
-
-bool Under(const TsxCustomRow* ARow, const TsxCustomRow* AGroup)
-{
-  return ARow && AGroup && (ARow == AGroup || TsxPortfolioControl::IsRowUnder(ARow, AGroup));
-}
 
 // The nearest configuration up the tree decides how a holding is counted; reading it never
 // makes a configuration for a row that has none.
@@ -78,13 +74,13 @@ TsxCustomRow* InvestmentIncomeCategory(TsxMoneyControl* AControl, TsxPortfolioCo
 {
   TsxAccountingGroupInvestments* held = APortfolio->Investments();
   TsxAccountingGroupInvestments* income = AControl->Incomes() ? AControl->Incomes()->Investment() : nullptr;
-  if (!held || !income || !Under(AHolding, held))
+  if (!held || !income || !sxRowRoutines::IsOrIsUnder(AHolding, held))
     return nullptr;
   using Kind = TsxConfigurableMoneyCategoryRow* (TsxAccountingGroupInvestments::*)() const;
   for (Kind kind : {&TsxAccountingGroupInvestments::Deposits, &TsxAccountingGroupInvestments::MutualFunds,
                     &TsxAccountingGroupInvestments::PreciousMetals, &TsxAccountingGroupInvestments::Securities,
                     &TsxAccountingGroupInvestments::Realty})
-    if (Under(AHolding, (held->*kind)()))
+    if (sxRowRoutines::IsOrIsUnder(AHolding, (held->*kind)()))
       return (income->*kind)();
   return nullptr;
 }
@@ -125,7 +121,7 @@ TsxOperationRows TsxMoneyPagesOperationHost::ResolveRows(TsxMoneyOperationInfo& 
                  category != ExpensesVehicles(control)) {
         // An income or expense of a holding's kind (a deposit's interest) belongs to that kind.
         TsxCategoryRow* linked = category->GetLinkedCategoryByOpType(MOT::mtpPortfolioUnknown);
-        if (linked && movement && Under(linked, movement->Assets()))
+        if (linked && movement && sxRowRoutines::IsOrIsUnder(linked, movement->Assets()))
           linked = nullptr;
         holding = linked && portfolio && OwnedBy(linked, portfolio) ? linked : nullptr;
         if (holding)
@@ -172,15 +168,15 @@ void TsxMoneyPagesOperationHost::DescribeHolding(TsxConfigurableMoneyCategoryRow
   place.Title = ARow->UserDefinedTitle();
   auto* investments = portfolio->Investments();
   auto* assets = portfolio->Actives();
-  place.UnderAssets = Under(ARow, assets) || (investments && Under(ARow, investments->Realty()));
-  place.UnderInvestments = Under(ARow, investments);
-  place.UnderCredits = Under(ARow, portfolio->Credits());
-  place.UnderDeposits = investments && Under(ARow, investments->Deposits());
-  place.UnderMutualFunds = investments && Under(ARow, investments->MutualFunds());
-  place.UnderWelfare = assets && Under(ARow, assets->Welfare());
-  place.AccountTransfer = Under(ARow, portfolio->AccountCurrents());
+  place.UnderAssets = sxRowRoutines::IsOrIsUnder(ARow, assets) || (investments && sxRowRoutines::IsOrIsUnder(ARow, investments->Realty()));
+  place.UnderInvestments = sxRowRoutines::IsOrIsUnder(ARow, investments);
+  place.UnderCredits = sxRowRoutines::IsOrIsUnder(ARow, portfolio->Credits());
+  place.UnderDeposits = investments && sxRowRoutines::IsOrIsUnder(ARow, investments->Deposits());
+  place.UnderMutualFunds = investments && sxRowRoutines::IsOrIsUnder(ARow, investments->MutualFunds());
+  place.UnderWelfare = assets && sxRowRoutines::IsOrIsUnder(ARow, assets->Welfare());
+  place.AccountTransfer = sxRowRoutines::IsOrIsUnder(ARow, portfolio->AccountCurrents());
   ARows.KindFound = true;
-  ARows.UnderInvestmentsOrActives = place.UnderInvestments || Under(ARow, assets);
+  ARows.UnderInvestmentsOrActives = place.UnderInvestments || sxRowRoutines::IsOrIsUnder(ARow, assets);
 
   auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(ARow);
   ARows.DepositCapitalized = place.UnderDeposits && holding && holding->IncomeCapitalized();
@@ -242,8 +238,8 @@ void TsxMoneyPagesOperationHost::FillEditData(const TsxOperationRows& ARows, Tsx
   TsxMoneyGroupExpenses* expenses = control->Expenses();
   TsxMoneyGroupPortfolioGroups* movement = control->Movement();
   const bool categoryOfMovementOrInvestment =
-    category && (Under(category, movement) || (incomes && Under(category, incomes->Investment())) ||
-                 (expenses && Under(category, expenses->Investment())));
+    category && (sxRowRoutines::IsOrIsUnder(category, movement) || (incomes && sxRowRoutines::IsOrIsUnder(category, incomes->Investment())) ||
+                 (expenses && sxRowRoutines::IsOrIsUnder(category, expenses->Investment())));
   // A group of a holding's movements or of its income takes plans only.
   if (holding && (!category || categoryOfMovementOrInvestment))
     AData.GroupCategoryOptions.Exclude(TsxOperationEditOption::oeoFactAllowed);
@@ -257,9 +253,9 @@ void TsxMoneyPagesOperationHost::FillEditData(const TsxOperationRows& ARows, Tsx
   const TsxPortfolioPlace& place = ARows.Place;
   auto* assets = portfolio->Actives();
   auto* investments = portfolio->Investments();
-  const bool underRealty = holding && investments && Under(holding, investments->Realty());
+  const bool underRealty = holding && investments && sxRowRoutines::IsOrIsUnder(holding, investments->Realty());
   const bool underActiveKind = holding && assets && static_cast<TsxCustomRow*>(holding) != assets &&
-                              Under(holding, assets) && !place.UnderWelfare;
+                              sxRowRoutines::IsOrIsUnder(holding, assets) && !place.UnderWelfare;
   if ((op.OperationType == MOT::mtpExpenses && !holding) ||
       (op.OperationType == MOT::mtpPortfolioIncPos && (underRealty || underActiveKind)))
     accounts.DoAppendCreditAccountsToList(&FAccounts, op.OperationType, op.AccountID);
@@ -312,7 +308,7 @@ void TsxMoneyPagesOperationHost::FillEditData(const TsxOperationRows& ARows, Tsx
     accounts.GetCategoriesList(&FCategories, TsxCategoryListKind::clkAccounts,
                                portfolio->AccountCurrents() ? portfolio->AccountCurrents()->Cash() : nullptr,
                                holdingID, false);
-  } else if (Under(holding, assets) || underRealty) {
+  } else if (sxRowRoutines::IsOrIsUnder(holding, assets) || underRealty) {
     const bool incomeOrExpense = op.OperationType == MOT::mtpIncomes || op.OperationType == MOT::mtpExpenses;
     if (place.UnderWelfare) {
       holdingsUnder(assets->Welfare(), true);

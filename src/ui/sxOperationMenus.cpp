@@ -8,6 +8,7 @@
 #include "core/sxIThreadSafe.h"
 #include "core/sxMoneyInstruments.h"
 #include "grid/sxPeriodController.h"
+#include "grid/sxRowRoutines.h"
 #include "grid/sxTreeRow.h"
 #include "grid/sxVisualGridColumns.h"
 #include "money/sxAccountingGroups.h"
@@ -98,16 +99,6 @@ private:
   std::function<TColor()> FColor;
 };
 
-bool IsUnder(const TsxCustomRow* ARow, const TsxCustomRow* AGroup)
-{
-  if (!AGroup)
-    return false;
-  for (const TsxCustomRow* row = ARow; row; row = row->GetParentRow())
-    if (row == AGroup)
-      return true;
-  return false;
-}
-
 TsxCustomRow* TopParent(TsxCustomRow* ARow)
 {
   TsxCustomRow* row = ARow;
@@ -132,12 +123,12 @@ H MoneyControlHolding(TsxMoneyControl& AControl, TsxCustomRow* ARow, R::TsxTopGr
   const TsxAccountingGroupInvestments* invest[] = {
     movement ? movement->Investments() : nullptr, incomes ? incomes->Investment() : nullptr,
     expenses ? expenses->Investment() : nullptr};
-  const bool underInvestment = IsUnder(ARow, invest[1]) || IsUnder(ARow, invest[2]);
+  const bool underInvestment = sxRowRoutines::IsOrIsUnder(ARow, invest[1]) || sxRowRoutines::IsOrIsUnder(ARow, invest[2]);
   if (ATop != R::TsxTopGroup::tgMovement && !underInvestment)
     return H::hkNone;
   const auto anyOf = [&](auto AKind) {
     for (const TsxAccountingGroupInvestments* group : invest)
-      if (group && IsUnder(ARow, (group->*AKind)()))
+      if (group && sxRowRoutines::IsOrIsUnder(ARow, (group->*AKind)()))
         return true;
     return false;
   };
@@ -152,19 +143,19 @@ H MoneyControlHolding(TsxMoneyControl& AControl, TsxCustomRow* ARow, R::TsxTopGr
   if (anyOf(&TsxAccountingGroupInvestments::Realty))
     return H::hkRealty;
   if (TsxMoneyGroupAssets* assets = movement ? movement->Assets() : nullptr) {
-    if (IsUnder(ARow, assets->Vehicles()))
+    if (sxRowRoutines::IsOrIsUnder(ARow, assets->Vehicles()))
       return H::hkVehicles;
-    if (IsUnder(ARow, assets->Welfare()))
+    if (sxRowRoutines::IsOrIsUnder(ARow, assets->Welfare()))
       return H::hkWelfare;
-    if (IsUnder(ARow, assets->Equipment()))
+    if (sxRowRoutines::IsOrIsUnder(ARow, assets->Equipment()))
       return H::hkEquipment;
-    if (IsUnder(ARow, assets->Misc()))
+    if (sxRowRoutines::IsOrIsUnder(ARow, assets->Misc()))
       return H::hkMisc;
   }
-  if ((movement && IsUnder(ARow, movement->Accounts())) || (incomes && IsUnder(ARow, incomes->Accounts())) ||
-      (expenses && IsUnder(ARow, expenses->Accounts())))
+  if ((movement && sxRowRoutines::IsOrIsUnder(ARow, movement->Accounts())) || (incomes && sxRowRoutines::IsOrIsUnder(ARow, incomes->Accounts())) ||
+      (expenses && sxRowRoutines::IsOrIsUnder(ARow, expenses->Accounts())))
     return H::hkCurrentAccounts;
-  if (movement && IsUnder(ARow, movement->Loans()))
+  if (movement && sxRowRoutines::IsOrIsUnder(ARow, movement->Loans()))
     return H::hkCredits;
   return H::hkNone;
 }
@@ -470,7 +461,7 @@ R::TsxContextMenuInput TsxOperationMenus::ReadContextMenuInput() const
   } else if (auto* portfolio = dynamic_cast<TsxPortfolioControl*>(grid)) {
     for (H kind : {H::hkDeposits, H::hkMutualFunds, H::hkSecurities, H::hkPreciousMetals, H::hkRealty, H::hkWelfare,
                    H::hkVehicles, H::hkEquipment, H::hkMisc, H::hkCurrentAccounts, H::hkCredits})
-      if (IsUnder(row, GroupRow(kind))) {
+      if (sxRowRoutines::IsOrIsUnder(row, GroupRow(kind))) {
         in.Holding = kind;
         break;
       }
@@ -689,7 +680,7 @@ bool TsxOperationMenus::BuildLinkedAssetMenu(TsxCustomRow* AFocusedRow)
     return false;
   for (int i = 0; i < TsxMoneyGroupExpenses::KindCount; ++i) {
     TsxMoneyCategoryGroup* kind = expenses->Kind(i);
-    if (!kind || !IsUnder(AFocusedRow, kind))
+    if (!kind || !sxRowRoutines::IsOrIsUnder(AFocusedRow, kind))
       continue;
     const QByteArray code = kind->Appointment().mid(kind->Appointment().lastIndexOf(':') + 1);
     if (!R::OffersLinkedAssets(code))
@@ -762,7 +753,7 @@ void TsxOperationMenus::NewPortfolioOperation(TsxCustomRow* AGroup, TsxMoneyOper
   TsxCategoryRow* category = nullptr;
 
   TsxCustomRow* focused = portfolio->FocusedRow();
-  if (pages->ActiveMoneyPage() == TsxMoneyPage::mpgPortfolioControl && focused && IsUnder(focused, AGroup)) {
+  if (pages->ActiveMoneyPage() == TsxMoneyPage::mpgPortfolioControl && focused && sxRowRoutines::IsOrIsUnder(focused, AGroup)) {
     holding = focused;
     category = HasLinks(focused) ? LinkedCategory(focused, linkType) : LinkedCategory(AGroup, linkType);
   } else {
@@ -779,11 +770,11 @@ void TsxOperationMenus::NewPortfolioOperation(TsxCustomRow* AGroup, TsxMoneyOper
       row = portfolio->RowByID(filtered->FilterID());
     }
     TsxPortfolioGroupLoans* loans = portfolio->Credits();
-    if (row && loans && IsUnder(row, loans->Targeted()))
+    if (row && loans && sxRowRoutines::IsOrIsUnder(row, loans->Targeted()))
       if (auto* loan = dynamic_cast<TsxPortfolioCategoryRow*>(row))
         if (auto* props = dynamic_cast<IsxLoanProperties*>(loan->UserConfig()))
           factValue = props->MonthlyPaySum();
-    holding = row && IsUnder(row, AGroup) ? row : AGroup;
+    holding = row && sxRowRoutines::IsOrIsUnder(row, AGroup) ? row : AGroup;
     category = LinkedCategory(AGroup, linkType);
   }
 
@@ -800,7 +791,7 @@ void TsxOperationMenus::NewPortfolioOperation(TsxCustomRow* AGroup, TsxMoneyOper
   auto* groupRow = dynamic_cast<TsxPortfolioCategoryRow*>(AGroup);
   const TsxCategoryRowConfig* config = groupRow ? groupRow->UserConfig() : nullptr;
   const bool counted = config && config->QuantitativeAccounting() != TsxRequiredAttribute::reqForbidden;
-  if (position && counted && groupRow && (IsUnder(AGroup, actives) || (invest && IsUnder(AGroup, invest->Realty())))) {
+  if (position && counted && groupRow && (sxRowRoutines::IsOrIsUnder(AGroup, actives) || (invest && sxRowRoutines::IsOrIsUnder(AGroup, invest->Realty())))) {
     // Counted holdings: one unit to start with, and the purchase sets the holding's rate.
     request.Quantity = 1;
     request.FactValue = 0;

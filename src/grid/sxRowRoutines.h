@@ -1,0 +1,11 @@
+#pragma once
+// Questions about a row's place in its tree.
+
+class TsxCustomRow;
+
+namespace sxRowRoutines {
+
+// ARow is AGroup or lies somewhere below it; false when either is null.
+bool IsOrIsUnder(const TsxCustomRow* ARow, const TsxCustomRow* AGroup);
+
+} // namespace sxRowRoutines
