@@ -124,6 +124,8 @@ public:
 
   // What the steps leave for later ones: the operations the closed program left in the file.
   QStringList SavedOperations;
+  // What the steps have put into today's month of "Овощи, зелень".
+  double Vegetables = 0;
 };
 
 struct TsxStep
@@ -242,7 +244,86 @@ void AnExpenseTypedIntoTodaysMonth(TsxFirstHour& W)
   const TsxReply after =
     W.Program->WaitFor(request, [](const TsxReply& R) { return R.value(QStringLiteral("value")).toDouble() == 150.0; });
   EXPECT_EQ(after.value("value").toDouble(), 150.0) << Describe(after);
+  W.Vegetables = after.value("value").toDouble();
   EXPECT_TRUE(W.Program->Ask(QStringLiteral("state")).value(QStringLiteral("modal")).isEmpty());
+}
+
+// A figure of today's month in the main table (0 when the cell shows none).
+double TodaysFigure(TsxFirstHour& W, const QString& ARow, const QString& AColumn = QStringLiteral("fact"))
+{
+  return W.Program->Ask(QStringLiteral("cell ") + AColumn + QLatin1Char(':') + Today() + QLatin1Char(' ') + ARow)
+    .value(QStringLiteral("value"))
+    .toDouble();
+}
+
+// The dialog a key opens, its title ATitle; the state that shows it.
+TsxReply DialogByKey(TsxFirstHour& W, const QString& AKey, const QString& ATitle)
+{
+  W.Screen.XDo({QStringLiteral("key"), AKey});
+  return W.Program->WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == ATitle;
+  });
+}
+
+// AAmount typed into the operation dialog that shows, then Enter: the dialog closes.
+void TypeAmountAndEnter(TsxFirstHour& W, const QString& AAmount)
+{
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), AAmount}));
+  const QString expected = QString::number(AAmount.toDouble(), 'f', 2);
+  const TsxReply typed = W.Program->WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == expected;
+  });
+  ASSERT_EQ(typed.value("dialog.value"), expected) << Describe(typed);
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+  const TsxReply closed =
+    W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+  ASSERT_TRUE(closed.value("modal").isEmpty()) << "Enter left the dialog open: " << Describe(closed);
+}
+
+// Waits until the figure of today's month of ARow is AExpected; whether it came.
+bool TodaysFigureBecomes(TsxFirstHour& W, const QString& ARow, double AExpected)
+{
+  const TsxReply cell = W.Program->WaitFor(
+    QStringLiteral("cell fact:") + Today() + QLatin1Char(' ') + ARow,
+    [&](const TsxReply& R) { return std::abs(R.value(QStringLiteral("value")).toDouble() - AExpected) < 0.005; });
+  return std::abs(cell.value(QStringLiteral("value")).toDouble() - AExpected) < 0.005;
+}
+
+void AnExpenseByF8(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const TsxReply cell = W.Program->Ask(QStringLiteral("cell fact:") + Today() + QLatin1Char(' ') + cVegetables);
+  ASSERT_EQ(cell.value("found"), "1") << Describe(cell);
+  const QString group = cell.value("parent");
+  const double before = cell.value("value").toDouble(), groupBefore = TodaysFigure(W, group),
+               expensesBefore = TodaysFigure(W, QStringLiteral("#expenses")),
+               saldoBefore = TodaysFigure(W, QStringLiteral("#saldo"));
+  const TsxReply dialog = DialogByKey(W, QStringLiteral("F8"), QStringLiteral("Расходы"));
+  ASSERT_EQ(dialog.value("modal"), QStringLiteral("Расходы")) << Describe(dialog);
+  EXPECT_TRUE(dialog.value("dialog.category").contains(cVegetables)) << Describe(dialog);
+  TypeAmountAndEnter(W, QStringLiteral("150"));
+  if (::testing::Test::HasFatalFailure())
+    return;
+  EXPECT_TRUE(TodaysFigureBecomes(W, cVegetables, before + 150));
+  W.Vegetables = TodaysFigure(W, cVegetables);
+  EXPECT_DOUBLE_EQ(TodaysFigure(W, group), groupBefore + 150);
+  EXPECT_DOUBLE_EQ(TodaysFigure(W, QStringLiteral("#expenses")), expensesBefore + 150);
+  EXPECT_DOUBLE_EQ(TodaysFigure(W, QStringLiteral("#saldo")), saldoBefore - 150);
+}
+
+void AnIncomeByF7(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const double incomesBefore = TodaysFigure(W, QStringLiteral("#incomes")),
+               saldoBefore = TodaysFigure(W, QStringLiteral("#saldo"));
+  const TsxReply dialog = DialogByKey(W, QStringLiteral("F7"), QStringLiteral("Доходы"));
+  ASSERT_EQ(dialog.value("modal"), QStringLiteral("Доходы")) << Describe(dialog);
+  EXPECT_FALSE(dialog.value("dialog.category").isEmpty()) << Describe(dialog);
+  TypeAmountAndEnter(W, QStringLiteral("5000"));
+  if (::testing::Test::HasFatalFailure())
+    return;
+  EXPECT_TRUE(TodaysFigureBecomes(W, QStringLiteral("#incomes"), incomesBefore + 5000));
+  EXPECT_DOUBLE_EQ(TodaysFigure(W, QStringLiteral("#saldo")), saldoBefore + 5000);
 }
 
 void ACategoryTabOpenedAndClosed(TsxFirstHour& W)
@@ -309,10 +390,10 @@ void AllYearsAndBackToTheYear(TsxFirstHour& W)
   EXPECT_TRUE(captionEnds(QStringLiteral(" Все года"))) << W.Caption().toStdString();
   ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
   EXPECT_TRUE(captionEnds(QLatin1Char(' ') + year)) << W.Caption().toStdString();
-  const TsxReply cell = W.Program->WaitFor(QStringLiteral("cell year ") + cVegetables, [](const TsxReply& R) {
-    return R.value(QStringLiteral("value")).toDouble() == 150.0;
+  const TsxReply cell = W.Program->WaitFor(QStringLiteral("cell year ") + cVegetables, [&](const TsxReply& R) {
+    return R.value(QStringLiteral("value")).toDouble() == W.Vegetables;
   });
-  EXPECT_EQ(cell.value("value").toDouble(), 150.0) << "the year's figure after the year came back: " << Describe(cell);
+  EXPECT_EQ(cell.value("value").toDouble(), W.Vegetables) << "the year's figure after the year came back: " << Describe(cell);
 }
 
 void ClosedWithoutAQuestionAfterTheSave(TsxFirstHour& W)
@@ -336,8 +417,8 @@ void StartedAgainEverythingAsItWas(TsxFirstHour& W)
   EXPECT_EQ(OperationLines(W.DataFile()), W.SavedOperations) << "the start changed the saved operations";
   ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
   const TsxReply cell = W.Program->WaitFor(QStringLiteral("cell fact:") + Today() + QLatin1Char(' ') + cVegetables,
-                                           [](const TsxReply& R) { return R.value(QStringLiteral("value")).toDouble() == 150.0; });
-  EXPECT_EQ(cell.value("value").toDouble(), 150.0) << Describe(cell);
+                                           [&](const TsxReply& R) { return R.value(QStringLiteral("value")).toDouble() == W.Vegetables; });
+  EXPECT_EQ(cell.value("value").toDouble(), W.Vegetables) << Describe(cell);
   W.ExpectTheFilesFigures();
 }
 
@@ -353,6 +434,8 @@ TEST(FirstHour, TheStepsOfAUsersFirstHourByKeysAndMouse)
     {"first start on the settings page", FirstStartOnTheSettingsPage},
     {"the main currency changed on the settings page and changed back", TheMainCurrencyChangedAndChangedBack},
     {"an expense typed into today's month of the main table", AnExpenseTypedIntoTodaysMonth},
+    {"F8: an expense of \"Овощи, зелень\"", AnExpenseByF8},
+    {"F7: an income", AnIncomeByF7},
     {"a category tab opened and closed", ACategoryTabOpenedAndClosed},
     {"an account tab opened and closed", AnAccountTabOpenedAndClosed},
     {"a deposit tab opened and closed", ADepositTabOpenedAndClosed},
