@@ -326,6 +326,34 @@ void AnIncomeByF7(TsxFirstHour& W)
   EXPECT_DOUBLE_EQ(TodaysFigure(W, QStringLiteral("#saldo")), saldoBefore + 5000);
 }
 
+void AChequeOfThreeRowsByShiftF8(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const double expensesBefore = TodaysFigure(W, QStringLiteral("#expenses")),
+               saldoBefore = TodaysFigure(W, QStringLiteral("#saldo"));
+  // The cheque takes the caption of the expenses.
+  const QString title = QStringLiteral("Расходы");
+  const TsxReply dialog = DialogByKey(W, QStringLiteral("shift+F8"), title);
+  ASSERT_EQ(dialog.value("modal"), title) << Describe(dialog);
+  // A new cheque offers three rows of categories, the first one's description focused: Tab
+  // goes to its sum, Down to the next row's sum, Enter takes a sum; Ctrl+Enter is the OK.
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("Tab")}));
+  for (const char* sum : {"100", "20", "3"}) {
+    QThread::msleep(150);
+    ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QString::fromLatin1(sum)}));
+    ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("Return"), QStringLiteral("Down")}));
+  }
+  QThread::msleep(200);
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+Return")}));
+  const TsxReply closed =
+    W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+  ASSERT_TRUE(closed.value("modal").isEmpty()) << "the cheque stayed open: " << Describe(closed);
+  EXPECT_TRUE(TodaysFigureBecomes(W, QStringLiteral("#expenses"), expensesBefore + 123))
+    << "the expenses: " << TodaysFigure(W, QStringLiteral("#expenses")) << ", before " << expensesBefore;
+  EXPECT_DOUBLE_EQ(TodaysFigure(W, QStringLiteral("#saldo")), saldoBefore - 123);
+  W.Vegetables = TodaysFigure(W, cVegetables);
+}
+
 void ACategoryTabOpenedAndClosed(TsxFirstHour& W)
 {
   ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
@@ -436,6 +464,7 @@ TEST(FirstHour, TheStepsOfAUsersFirstHourByKeysAndMouse)
     {"an expense typed into today's month of the main table", AnExpenseTypedIntoTodaysMonth},
     {"F8: an expense of \"Овощи, зелень\"", AnExpenseByF8},
     {"F7: an income", AnIncomeByF7},
+    {"Shift+F8: a cheque of three rows", AChequeOfThreeRowsByShiftF8},
     {"a category tab opened and closed", ACategoryTabOpenedAndClosed},
     {"an account tab opened and closed", AnAccountTabOpenedAndClosed},
     {"a deposit tab opened and closed", ADepositTabOpenedAndClosed},
