@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -424,6 +425,103 @@ void AllYearsAndBackToTheYear(TsxFirstHour& W)
   EXPECT_EQ(cell.value("value").toDouble(), W.Vegetables) << "the year's figure after the year came back: " << Describe(cell);
 }
 
+// The row of the operations list, painted on the screen, of the operation whose fact sum is
+// ASum; -1 when none shows.
+int PaintedOperationOf(const TsxReply& APainted, double ASum)
+{
+  for (auto it = APainted.begin(); it != APainted.end(); ++it) {
+    if (!it.key().startsWith(QStringLiteral("cell.")))
+      continue;
+    const QString row = it.key().section(QLatin1Char('.'), 1, 1), column = it.key().section(QLatin1Char('.'), 2, 2);
+    QString text = it.value();
+    text.remove(QLatin1Char(','));
+    bool ok = false;
+    if (APainted.value(QStringLiteral("col.") + column) == QStringLiteral("FactSumms") &&
+        !APainted.value(QStringLiteral("operation.") + row).isEmpty() && std::abs(text.toDouble(&ok) - ASum) < 0.005 && ok)
+      return row.toInt();
+  }
+  return -1;
+}
+
+void ACopyOfAnOperationFromTheOperationsListsMenu(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("operations")));
+  // The income of 5000 made by F7, the one operation of that amount.
+  const TsxReply painted = W.Program->WaitFor(QStringLiteral("painted operations"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("shown")) == QStringLiteral("1") && PaintedOperationOf(R, 5000) >= 0;
+  });
+  const int row = PaintedOperationOf(painted, 5000);
+  ASSERT_GE(row, 0) << "the income is not in the operations list: " << Describe(painted);
+  const double incomes = W.Program->Ask(QStringLiteral("cell year #incomes")).value(QStringLiteral("value")).toDouble();
+  ASSERT_TRUE(RightClickRow(*W.Program, W.Screen, QStringLiteral("operations"), row));
+  ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, QStringLiteral("Добавить копию")));
+  const TsxReply dialog = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QStringLiteral("5000.00");
+  });
+  ASSERT_EQ(dialog.value("dialog.value"), "5000.00") << "the copy's dialog: " << Describe(dialog);
+  EXPECT_EQ(dialog.value("modal"), QStringLiteral("Доходы")) << Describe(dialog);
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+  const TsxReply closed =
+    W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+  ASSERT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
+  const TsxReply after = W.Program->WaitFor(QStringLiteral("cell year #incomes"), [&](const TsxReply& R) {
+    return std::abs(R.value(QStringLiteral("value")).toDouble() - incomes - 5000) < 0.005;
+  });
+  EXPECT_DOUBLE_EQ(after.value("value").toDouble(), incomes + 5000) << Describe(after);
+}
+
+void TheBackupsPageByCtrlBAndARestore(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+b")}));
+  const TsxReply page = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("page")) == QStringLiteral("backups");
+  });
+  ASSERT_EQ(page.value("page"), "backups") << Describe(page);
+  // A backup is a titled row under one of the headings ("Сегодня", ...).
+  const auto backups = [](const TsxReply& R) {
+    QMap<QString, int> found;
+    for (auto it = R.begin(); it != R.end(); ++it)
+      if (it.key().startsWith(QStringLiteral("row.")) && !it.value().isEmpty() &&
+          !R.value(QStringLiteral("parent.") + it.key().mid(4)).isEmpty())
+        found.insert(it.value(), it.key().mid(4).toInt());
+    return found;
+  };
+  const QMap<QString, int> before = backups(W.Program->Ask(QStringLiteral("rows backups")));
+  // Shift+Ctrl+B backs up the data as they are; the restore brings that backup back.
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("shift+ctrl+b")}));
+  const TsxReply query = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QStringLiteral("Резервная копия");
+  });
+  ASSERT_EQ(query.value("modal"), QStringLiteral("Резервная копия")) << "no question for the comment: " << Describe(query);
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("walk")}));
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+  const QStringList made = AnswerMessages(*W.Program, W.Screen, {QStringLiteral("OK"), QStringLiteral("Да")}, 1500);
+  if (!made.isEmpty())
+    std::fprintf(stderr, "backing up: %s\n", qPrintable(made.join(QStringLiteral(" | "))));
+  QString folder;
+  const TsxReply rows = W.Program->WaitFor(QStringLiteral("rows backups"), [&](const TsxReply& R) {
+    const QMap<QString, int> now = backups(R);
+    for (auto it = now.begin(); it != now.end(); ++it)
+      if (!before.contains(it.key()))
+        folder = it.key();
+    return !folder.isEmpty();
+  });
+  ASSERT_FALSE(folder.isEmpty()) << "Shift+Ctrl+B made no backup: " << Describe(rows);
+  ASSERT_TRUE(RightClickRow(*W.Program, W.Screen, QStringLiteral("backups"), backups(rows).value(folder)));
+  ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, QStringLiteral("Восстановить")));
+  const QStringList asked = AnswerMessages(*W.Program, W.Screen, {QStringLiteral("OK"), QStringLiteral("Да")});
+  const QString questions = asked.join(QStringLiteral(" | "));
+  EXPECT_TRUE(questions.contains(QStringLiteral("Заменить имеющиеся данные резервной копией"))) << questions.toStdString();
+  EXPECT_TRUE(questions.contains(folder)) << questions.toStdString();
+  EXPECT_TRUE(!asked.isEmpty() && asked.last().contains(QStringLiteral("Резервная копия успешно восстановлена")))
+    << questions.toStdString();
+  // The data now are the backup's: the main table shows the figures of the file.
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  W.ExpectTheFilesFigures();
+  W.Vegetables = TodaysFigure(W, cVegetables);
+}
+
 void ClosedWithoutAQuestionAfterTheSave(TsxFirstHour& W)
 {
   ASSERT_GT(StoredOperationCount(W.DataFile()), 0u) << "the expense was not saved";
@@ -469,7 +567,9 @@ TEST(FirstHour, TheStepsOfAUsersFirstHourByKeysAndMouse)
     {"an account tab opened and closed", AnAccountTabOpenedAndClosed},
     {"a deposit tab opened and closed", ADepositTabOpenedAndClosed},
     {"the deposits group's tab opened and closed", TheDepositsGroupsTabOpenedAndClosed},
+    {"a right click on the operations list: \"Добавить копию\"", ACopyOfAnOperationFromTheOperationsListsMenu},
     {"all years and back to the year", AllYearsAndBackToTheYear},
+    {"Ctrl+B: the backups page and a restore", TheBackupsPageByCtrlBAndARestore},
     {"closed without a question: a backup \"При закрытии\"", ClosedWithoutAQuestionAfterTheSave},
     {"started again: everything as it was", StartedAgainEverythingAsItWas},
     {"closed without a question", ClosedWithoutAQuestion},
