@@ -522,6 +522,19 @@ void TheBackupsPageByCtrlBAndARestore(TsxFirstHour& W)
   W.Vegetables = TodaysFigure(W, cVegetables);
 }
 
+void SavedByCtrlS(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const qsizetype logFrom = W.Log().size();
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+  QElapsedTimer clock;
+  clock.start();
+  while (!W.Log().mid(logFrom).contains(QStringLiteral("Save data")) && clock.elapsed() < 10000)
+    QThread::msleep(100);
+  EXPECT_TRUE(W.Log().mid(logFrom).contains(QStringLiteral("Save data"))) << "Ctrl+S wrote nothing: " << W.Log().mid(logFrom).toStdString();
+  EXPECT_TRUE(W.Program->Ask(QStringLiteral("state")).value(QStringLiteral("modal")).isEmpty());
+}
+
 void ClosedWithoutAQuestionAfterTheSave(TsxFirstHour& W)
 {
   ASSERT_GT(StoredOperationCount(W.DataFile()), 0u) << "the expense was not saved";
@@ -570,6 +583,7 @@ TEST(FirstHour, TheStepsOfAUsersFirstHourByKeysAndMouse)
     {"a right click on the operations list: \"Добавить копию\"", ACopyOfAnOperationFromTheOperationsListsMenu},
     {"all years and back to the year", AllYearsAndBackToTheYear},
     {"Ctrl+B: the backups page and a restore", TheBackupsPageByCtrlBAndARestore},
+    {"Ctrl+S: the data written", SavedByCtrlS},
     {"closed without a question: a backup \"При закрытии\"", ClosedWithoutAQuestionAfterTheSave},
     {"started again: everything as it was", StartedAgainEverythingAsItWas},
     {"closed without a question", ClosedWithoutAQuestion},
