@@ -266,11 +266,12 @@ TsxReply DialogByKey(TsxFirstHour& W, const QString& AKey, const QString& ATitle
   });
 }
 
-// AAmount typed into the operation dialog that shows, then Enter: the dialog closes.
-void TypeAmountAndEnter(TsxFirstHour& W, const QString& AAmount)
+// AKeys typed into the operation dialog that shows, its amount then AAmount (AKeys when none
+// is given), then Enter: the dialog closes.
+void TypeAmountAndEnter(TsxFirstHour& W, const QString& AKeys, const QString& AAmount = QString())
 {
-  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), AAmount}));
-  const QString expected = QString::number(AAmount.toDouble(), 'f', 2);
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), AKeys}));
+  const QString expected = QString::number((AAmount.isEmpty() ? AKeys : AAmount).toDouble(), 'f', 2);
   const TsxReply typed = W.Program->WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
     return R.value(QStringLiteral("dialog.value")) == expected;
   });
@@ -353,6 +354,76 @@ void AChequeOfThreeRowsByShiftF8(TsxFirstHour& W)
     << "the expenses: " << TodaysFigure(W, QStringLiteral("#expenses")) << ", before " << expensesBefore;
   EXPECT_DOUBLE_EQ(TodaysFigure(W, QStringLiteral("#saldo")), saldoBefore - 123);
   W.Vegetables = TodaysFigure(W, cVegetables);
+}
+
+// The year AYear chosen from the list the year link drops down; unsaved data are saved when the
+// program asks.
+void ChooseYear(TsxFirstHour& W, int AYear)
+{
+  const QString year = QString::number(AYear);
+  const QString current = W.Program->Ask(QStringLiteral("year")).value(QStringLiteral("combo"));
+  const QRect link = LabelRect(W, current);
+  ASSERT_FALSE(link.isEmpty()) << "no year link " << current.toStdString();
+  ASSERT_TRUE(W.Screen.ClickAt(link.center()));
+  const TsxReply list = W.Program->WaitFor(QStringLiteral("list"), [&](const TsxReply& R) {
+    return R.value(QStringLiteral("lists")).toInt() > 0;
+  }, 5000);
+  QRect item;
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("item.")) && it.value().trimmed() == year)
+      item = RectOf(list.value(QStringLiteral("rect.") + it.key().mid(5)));
+  ASSERT_FALSE(item.isEmpty()) << "the year link offers no " << AYear << ": " << Describe(list);
+  ASSERT_TRUE(W.Screen.ClickAt(item.center()));
+  AnswerMessages(*W.Program, W.Screen, {QStringLiteral("Да")}, 1500);
+  const TsxReply shown = W.Program->WaitFor(QStringLiteral("year"), [&](const TsxReply& R) {
+    return R.value(QStringLiteral("combo")) == year && R.value(QStringLiteral("caption")).endsWith(QLatin1Char(' ') + year);
+  });
+  ASSERT_EQ(shown.value("combo"), year) << Describe(shown);
+}
+
+void APlanForNextMonth(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const QDate today = QDate::currentDate();
+  const QDate next = QDate(today.year(), today.month(), 1).addMonths(1);
+  // In December the next month lies in the next year: that year is chosen first.
+  if (next.year() != today.year())
+    ChooseYear(W, next.year());
+  if (::testing::Test::HasFatalFailure())
+    return;
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+p")}));
+  const QString request = QStringLiteral("cell plan:") + next.toString(Qt::ISODate) + QLatin1Char(' ') + cVegetables;
+  const TsxReply plans = W.Program->WaitFor(request, [](const TsxReply& R) {
+    return R.value(QStringLiteral("found")) == QStringLiteral("1") && !RectOf(R.value(QStringLiteral("rect"))).isEmpty();
+  });
+  ASSERT_FALSE(RectOf(plans.value("rect")).isEmpty()) << "Ctrl+Shift+P showed no plan column: " << Describe(plans);
+  const TsxReply cell = CellInView(*W.Program, W.Screen, request);
+  ASSERT_EQ(cell.value("visible"), "1") << Describe(cell);
+  ASSERT_TRUE(W.Screen.ClickAt(RectOf(cell.value("rect")).center()));
+  QThread::msleep(200);
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("7")}));
+  const TsxReply opened = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("7.00");
+  });
+  ASSERT_EQ(opened.value("dialog.value"), "7.00") << "no dialog on the plan cell: " << Describe(opened);
+  EXPECT_EQ(opened.value("dialog.plan"), "1") << "the operation is no plan: " << Describe(opened);
+  // The first digit opened the dialog; the rest of the amount and Enter.
+  TypeAmountAndEnter(W, QStringLiteral("00"), QStringLiteral("700"));
+  if (::testing::Test::HasFatalFailure())
+    return;
+  const TsxReply planned = W.Program->WaitFor(request, [](const TsxReply& R) {
+    return R.value(QStringLiteral("value")).toDouble() == 700.0;
+  });
+  EXPECT_EQ(planned.value("value").toDouble(), 700.0) << Describe(planned);
+  EXPECT_EQ(W.Program->Ask(QStringLiteral("cell fact:") + next.toString(Qt::ISODate) + QLatin1Char(' ') + cVegetables)
+              .value(QStringLiteral("value"))
+              .toDouble(),
+            0.0);
+  // The plans hidden again, and back to this year.
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+p")}));
+  QThread::msleep(300);
+  if (next.year() != today.year())
+    ChooseYear(W, today.year());
 }
 
 void ACategoryTabOpenedAndClosed(TsxFirstHour& W)
@@ -576,6 +647,7 @@ TEST(FirstHour, TheStepsOfAUsersFirstHourByKeysAndMouse)
     {"F8: an expense of \"Овощи, зелень\"", AnExpenseByF8},
     {"F7: an income", AnIncomeByF7},
     {"Shift+F8: a cheque of three rows", AChequeOfThreeRowsByShiftF8},
+    {"a plan for next month, shown by Ctrl+Shift+P", APlanForNextMonth},
     {"a category tab opened and closed", ACategoryTabOpenedAndClosed},
     {"an account tab opened and closed", AnAccountTabOpenedAndClosed},
     {"a deposit tab opened and closed", ADepositTabOpenedAndClosed},
