@@ -426,6 +426,87 @@ void APlanForNextMonth(TsxFirstHour& W)
     ChooseYear(W, today.year());
 }
 
+// The figures the portfolio paints, by the row's title and the column's code.
+QMap<QString, double> PortfolioFigures(TsxFirstHour& W)
+{
+  const TsxReply painted = W.Program->WaitFor(QStringLiteral("painted portfolio"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("shown")) == QStringLiteral("1") && R.value(QStringLiteral("stale")) == QStringLiteral("0");
+  });
+  QMap<QString, double> figures;
+  for (auto it = painted.begin(); it != painted.end(); ++it) {
+    if (!it.key().startsWith(QStringLiteral("cell.")))
+      continue;
+    const QString row = it.key().section(QLatin1Char('.'), 1, 1), column = it.key().section(QLatin1Char('.'), 2, 2);
+    QString text = it.value();
+    text.remove(QLatin1Char(','));
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (ok)
+      figures.insert(painted.value(QStringLiteral("row.") + row) + QLatin1Char(' ') +
+                       painted.value(QStringLiteral("col.") + column),
+                     value);
+  }
+  return figures;
+}
+
+void ATransferBetweenTwoAccounts(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("portfolio")));
+  const QMap<QString, double> before = PortfolioFigures(W);
+  const double saldo = TodaysFigure(W, QStringLiteral("#saldo"));
+  // The cash account's menu (not the group's of the same title): "Перевод".
+  const TsxReply rows = W.Program->Ask(QStringLiteral("rows portfolio"));
+  int account = -1;
+  for (auto it = rows.begin(); it != rows.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("row.")) && it.value() == QStringLiteral("Наличные")) {
+      const QString key = rows.value(QStringLiteral("id.") + it.key().mid(4));
+      bool parent = false;
+      for (auto p = rows.begin(); p != rows.end(); ++p)
+        parent = parent || (p.key().startsWith(QStringLiteral("parent.")) && p.value() == key);
+      if (!parent)
+        account = it.key().mid(4).toInt();
+    }
+  ASSERT_GE(account, 0) << "no cash account: " << Describe(rows);
+  // The title holds the row's own menu; a figure right of it the accounts' operations.
+  const QRect title = RectOf(W.Program->Ask(QStringLiteral("at portfolio %1 0").arg(account)).value(QStringLiteral("rect")));
+  ASSERT_FALSE(title.isEmpty()) << "the cash account is not on the screen";
+  ASSERT_TRUE(W.Screen.ClickAt(QPoint(title.right() + 25, title.center().y()), 1));
+  ASSERT_TRUE(W.Screen.ClickAt(QPoint(title.right() + 25, title.center().y()), 3));
+  ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, QStringLiteral("Перевод")));
+  const TsxReply dialog = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return !R.value(QStringLiteral("modal")).isEmpty();
+  });
+  ASSERT_FALSE(dialog.value("modal").isEmpty()) << "\"Перевод\" opened no dialog: " << Describe(dialog);
+  EXPECT_EQ(dialog.value("modal"), QStringLiteral("Перевод на счет")) << Describe(dialog);
+  EXPECT_NE(dialog.value("dialog.account"), dialog.value("dialog.category")) << Describe(dialog);
+  TypeAmountAndEnter(W, QStringLiteral("1000"));
+  if (::testing::Test::HasFatalFailure())
+    return;
+  EXPECT_DOUBLE_EQ(TodaysFigure(W, QStringLiteral("#saldo")), saldo) << "a transfer changed the saldo";
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("portfolio")));
+  // One account brings the 1000 in, another one brings it out.
+  QString in, out;
+  QElapsedTimer clock;
+  clock.start();
+  while ((in.isEmpty() || out.isEmpty()) && clock.elapsed() < 10000) {
+    in.clear();
+    out.clear();
+    const QMap<QString, double> after = PortfolioFigures(W);
+    for (auto it = after.begin(); it != after.end(); ++it)
+      if (std::abs(it.value() - before.value(it.key()) - 1000) < 0.005) {
+        if (it.key().endsWith(QStringLiteral(" BringInAmount")))
+          in = it.key().section(QLatin1Char(' '), 0, 0);
+        else if (it.key().endsWith(QStringLiteral(" BringOutAmount")))
+          out = it.key().section(QLatin1Char(' '), 0, 0);
+      }
+    if (in.isEmpty() || out.isEmpty())
+      QThread::msleep(200);
+  }
+  EXPECT_FALSE(in.isEmpty()) << "no account brought the 1000 in";
+  EXPECT_FALSE(out.isEmpty()) << "no account brought the 1000 out";
+  EXPECT_NE(in, out);
+}
+
 void ACategoryTabOpenedAndClosed(TsxFirstHour& W)
 {
   ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
@@ -647,6 +728,7 @@ TEST(FirstHour, TheStepsOfAUsersFirstHourByKeysAndMouse)
     {"F8: an expense of \"Овощи, зелень\"", AnExpenseByF8},
     {"F7: an income", AnIncomeByF7},
     {"Shift+F8: a cheque of three rows", AChequeOfThreeRowsByShiftF8},
+    {"a transfer between two accounts", ATransferBetweenTwoAccounts},
     {"a plan for next month, shown by Ctrl+Shift+P", APlanForNextMonth},
     {"a category tab opened and closed", ACategoryTabOpenedAndClosed},
     {"an account tab opened and closed", AnAccountTabOpenedAndClosed},
