@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QDate>
 #include <QDir>
@@ -513,6 +514,31 @@ QString Menu()
   return Line(QStringLiteral("menus"), QString::number(shown)) + reply;
 }
 
+// The lists that drop down in pop-up windows (the year link's list of years), item by item.
+QString PopupLists()
+{
+  int shown = 0, index = 0;
+  QString reply;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible() || window->windowType() != Qt::Popup)
+      continue;
+    for (QListWidget* list : window->findChildren<QListWidget*>()) {
+      if (!list->isVisible())
+        continue;
+      ++shown;
+      for (int i = 0; i < list->count(); ++i) {
+        const QRect rect = list->visualItemRect(list->item(i)).intersected(list->viewport()->rect());
+        if (rect.isEmpty())
+          continue;
+        reply += Line(QStringLiteral("item.%1").arg(index), list->item(i)->text());
+        reply += Line(QStringLiteral("rect.%1").arg(index), RectText(GlobalRect(list->viewport(), rect)));
+        ++index;
+      }
+    }
+  }
+  return Line(QStringLiteral("lists"), QString::number(shown)) + reply;
+}
+
 // The visible labels of the main window whose text, trimmed, is AText: where each shows, from
 // the top.
 QString Labels(TfrmMain* AForm, const QString& AText)
@@ -563,6 +589,8 @@ QString Answer(TfrmMain* AForm, const QString& ARequest)
       return Tab(AForm);
     if (ARequest == QLatin1String("menu"))
       return Menu();
+    if (ARequest == QLatin1String("list"))
+      return PopupLists();
     if (ARequest.startsWith(QLatin1String("label ")))
       return Labels(AForm, ARequest.mid(6).trimmed());
     if (ARequest == QLatin1String("year"))

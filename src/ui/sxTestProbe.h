@@ -43,6 +43,9 @@
 //                              of the part of each that shows, from the top
 //   menu                       menus= (the context menus showing), item.N=<text> and
 //                              rect.N=x,y,w,h (global) of their items from the top
+//   list                       lists= (the lists dropping down in pop-up windows, such as
+//                              the year link's), item.N=<text> and rect.N=x,y,w,h (global)
+//                              of their items that show
 //   painted <grid>             what the renderer last drew, as it stands on the screen, in
 //     <grid>: money, operations  every cell of the grid whose text lies whole on the screen:
 //     or portfolio               shown= (1 when the grid is on the screen), rect= (its shown

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -124,6 +125,8 @@ public:
 
   // What the steps leave for later ones: the operations the closed program left in the file.
   QStringList SavedOperations;
+  // What the steps have put into today's month of "Овощи, зелень".
+  double Vegetables = 0;
 };
 
 struct TsxStep
@@ -242,7 +245,266 @@ void AnExpenseTypedIntoTodaysMonth(TsxFirstHour& W)
   const TsxReply after =
     W.Program->WaitFor(request, [](const TsxReply& R) { return R.value(QStringLiteral("value")).toDouble() == 150.0; });
   EXPECT_EQ(after.value("value").toDouble(), 150.0) << Describe(after);
+  W.Vegetables = after.value("value").toDouble();
   EXPECT_TRUE(W.Program->Ask(QStringLiteral("state")).value(QStringLiteral("modal")).isEmpty());
+}
+
+// A figure of today's month in the main table (0 when the cell shows none).
+double TodaysFigure(TsxFirstHour& W, const QString& ARow, const QString& AColumn = QStringLiteral("fact"))
+{
+  return W.Program->Ask(QStringLiteral("cell ") + AColumn + QLatin1Char(':') + Today() + QLatin1Char(' ') + ARow)
+    .value(QStringLiteral("value"))
+    .toDouble();
+}
+
+// The dialog a key opens, its title ATitle; the state that shows it.
+TsxReply DialogByKey(TsxFirstHour& W, const QString& AKey, const QString& ATitle)
+{
+  W.Screen.XDo({QStringLiteral("key"), AKey});
+  return W.Program->WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == ATitle;
+  });
+}
+
+// AKeys typed into the operation dialog that shows, its amount then AAmount (AKeys when none
+// is given), then Enter: the dialog closes.
+void TypeAmountAndEnter(TsxFirstHour& W, const QString& AKeys, const QString& AAmount = QString())
+{
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), AKeys}));
+  const QString expected = QString::number((AAmount.isEmpty() ? AKeys : AAmount).toDouble(), 'f', 2);
+  const TsxReply typed = W.Program->WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == expected;
+  });
+  ASSERT_EQ(typed.value("dialog.value"), expected) << Describe(typed);
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+  const TsxReply closed =
+    W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+  ASSERT_TRUE(closed.value("modal").isEmpty()) << "Enter left the dialog open: " << Describe(closed);
+}
+
+// Waits until the figure of today's month of ARow is AExpected; whether it came.
+bool TodaysFigureBecomes(TsxFirstHour& W, const QString& ARow, double AExpected)
+{
+  const TsxReply cell = W.Program->WaitFor(
+    QStringLiteral("cell fact:") + Today() + QLatin1Char(' ') + ARow,
+    [&](const TsxReply& R) { return std::abs(R.value(QStringLiteral("value")).toDouble() - AExpected) < 0.005; });
+  return std::abs(cell.value(QStringLiteral("value")).toDouble() - AExpected) < 0.005;
+}
+
+void AnExpenseByF8(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const TsxReply cell = W.Program->Ask(QStringLiteral("cell fact:") + Today() + QLatin1Char(' ') + cVegetables);
+  ASSERT_EQ(cell.value("found"), "1") << Describe(cell);
+  const QString group = cell.value("parent");
+  const double before = cell.value("value").toDouble(), groupBefore = TodaysFigure(W, group),
+               expensesBefore = TodaysFigure(W, QStringLiteral("#expenses")),
+               saldoBefore = TodaysFigure(W, QStringLiteral("#saldo"));
+  const TsxReply dialog = DialogByKey(W, QStringLiteral("F8"), QStringLiteral("Расходы"));
+  ASSERT_EQ(dialog.value("modal"), QStringLiteral("Расходы")) << Describe(dialog);
+  EXPECT_TRUE(dialog.value("dialog.category").contains(cVegetables)) << Describe(dialog);
+  TypeAmountAndEnter(W, QStringLiteral("150"));
+  if (::testing::Test::HasFatalFailure())
+    return;
+  EXPECT_TRUE(TodaysFigureBecomes(W, cVegetables, before + 150));
+  W.Vegetables = TodaysFigure(W, cVegetables);
+  EXPECT_DOUBLE_EQ(TodaysFigure(W, group), groupBefore + 150);
+  EXPECT_DOUBLE_EQ(TodaysFigure(W, QStringLiteral("#expenses")), expensesBefore + 150);
+  EXPECT_DOUBLE_EQ(TodaysFigure(W, QStringLiteral("#saldo")), saldoBefore - 150);
+}
+
+void AnIncomeByF7(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const double incomesBefore = TodaysFigure(W, QStringLiteral("#incomes")),
+               saldoBefore = TodaysFigure(W, QStringLiteral("#saldo"));
+  const TsxReply dialog = DialogByKey(W, QStringLiteral("F7"), QStringLiteral("Доходы"));
+  ASSERT_EQ(dialog.value("modal"), QStringLiteral("Доходы")) << Describe(dialog);
+  EXPECT_FALSE(dialog.value("dialog.category").isEmpty()) << Describe(dialog);
+  TypeAmountAndEnter(W, QStringLiteral("5000"));
+  if (::testing::Test::HasFatalFailure())
+    return;
+  EXPECT_TRUE(TodaysFigureBecomes(W, QStringLiteral("#incomes"), incomesBefore + 5000));
+  EXPECT_DOUBLE_EQ(TodaysFigure(W, QStringLiteral("#saldo")), saldoBefore + 5000);
+}
+
+void AChequeOfThreeRowsByShiftF8(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const double expensesBefore = TodaysFigure(W, QStringLiteral("#expenses")),
+               saldoBefore = TodaysFigure(W, QStringLiteral("#saldo"));
+  // The cheque takes the caption of the expenses.
+  const QString title = QStringLiteral("Расходы");
+  const TsxReply dialog = DialogByKey(W, QStringLiteral("shift+F8"), title);
+  ASSERT_EQ(dialog.value("modal"), title) << Describe(dialog);
+  // A new cheque offers three rows of categories, the first one's description focused: Tab
+  // goes to its sum, Down to the next row's sum, Enter takes a sum; Ctrl+Enter is the OK.
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("Tab")}));
+  for (const char* sum : {"100", "20", "3"}) {
+    QThread::msleep(150);
+    ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QString::fromLatin1(sum)}));
+    ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("Return"), QStringLiteral("Down")}));
+  }
+  QThread::msleep(200);
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+Return")}));
+  const TsxReply closed =
+    W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+  ASSERT_TRUE(closed.value("modal").isEmpty()) << "the cheque stayed open: " << Describe(closed);
+  EXPECT_TRUE(TodaysFigureBecomes(W, QStringLiteral("#expenses"), expensesBefore + 123))
+    << "the expenses: " << TodaysFigure(W, QStringLiteral("#expenses")) << ", before " << expensesBefore;
+  EXPECT_DOUBLE_EQ(TodaysFigure(W, QStringLiteral("#saldo")), saldoBefore - 123);
+  W.Vegetables = TodaysFigure(W, cVegetables);
+}
+
+// The year AYear chosen from the list the year link drops down; unsaved data are saved when the
+// program asks.
+void ChooseYear(TsxFirstHour& W, int AYear)
+{
+  const QString year = QString::number(AYear);
+  const QString current = W.Program->Ask(QStringLiteral("year")).value(QStringLiteral("combo"));
+  const QRect link = LabelRect(W, current);
+  ASSERT_FALSE(link.isEmpty()) << "no year link " << current.toStdString();
+  ASSERT_TRUE(W.Screen.ClickAt(link.center()));
+  const TsxReply list = W.Program->WaitFor(QStringLiteral("list"), [&](const TsxReply& R) {
+    return R.value(QStringLiteral("lists")).toInt() > 0;
+  }, 5000);
+  QRect item;
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("item.")) && it.value().trimmed() == year)
+      item = RectOf(list.value(QStringLiteral("rect.") + it.key().mid(5)));
+  ASSERT_FALSE(item.isEmpty()) << "the year link offers no " << AYear << ": " << Describe(list);
+  ASSERT_TRUE(W.Screen.ClickAt(item.center()));
+  AnswerMessages(*W.Program, W.Screen, {QStringLiteral("Да")}, 1500);
+  const TsxReply shown = W.Program->WaitFor(QStringLiteral("year"), [&](const TsxReply& R) {
+    return R.value(QStringLiteral("combo")) == year && R.value(QStringLiteral("caption")).endsWith(QLatin1Char(' ') + year);
+  });
+  ASSERT_EQ(shown.value("combo"), year) << Describe(shown);
+}
+
+void APlanForNextMonth(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const QDate today = QDate::currentDate();
+  const QDate next = QDate(today.year(), today.month(), 1).addMonths(1);
+  // In December the next month lies in the next year: that year is chosen first.
+  if (next.year() != today.year())
+    ChooseYear(W, next.year());
+  if (::testing::Test::HasFatalFailure())
+    return;
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+p")}));
+  const QString request = QStringLiteral("cell plan:") + next.toString(Qt::ISODate) + QLatin1Char(' ') + cVegetables;
+  const TsxReply plans = W.Program->WaitFor(request, [](const TsxReply& R) {
+    return R.value(QStringLiteral("found")) == QStringLiteral("1") && !RectOf(R.value(QStringLiteral("rect"))).isEmpty();
+  });
+  ASSERT_FALSE(RectOf(plans.value("rect")).isEmpty()) << "Ctrl+Shift+P showed no plan column: " << Describe(plans);
+  const TsxReply cell = CellInView(*W.Program, W.Screen, request);
+  ASSERT_EQ(cell.value("visible"), "1") << Describe(cell);
+  ASSERT_TRUE(W.Screen.ClickAt(RectOf(cell.value("rect")).center()));
+  QThread::msleep(200);
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("7")}));
+  const TsxReply opened = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("7.00");
+  });
+  ASSERT_EQ(opened.value("dialog.value"), "7.00") << "no dialog on the plan cell: " << Describe(opened);
+  EXPECT_EQ(opened.value("dialog.plan"), "1") << "the operation is no plan: " << Describe(opened);
+  // The first digit opened the dialog; the rest of the amount and Enter.
+  TypeAmountAndEnter(W, QStringLiteral("00"), QStringLiteral("700"));
+  if (::testing::Test::HasFatalFailure())
+    return;
+  const TsxReply planned = W.Program->WaitFor(request, [](const TsxReply& R) {
+    return R.value(QStringLiteral("value")).toDouble() == 700.0;
+  });
+  EXPECT_EQ(planned.value("value").toDouble(), 700.0) << Describe(planned);
+  EXPECT_EQ(W.Program->Ask(QStringLiteral("cell fact:") + next.toString(Qt::ISODate) + QLatin1Char(' ') + cVegetables)
+              .value(QStringLiteral("value"))
+              .toDouble(),
+            0.0);
+  // The plans hidden again, and back to this year.
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+p")}));
+  QThread::msleep(300);
+  if (next.year() != today.year())
+    ChooseYear(W, today.year());
+}
+
+// The figures the portfolio paints, by the row's title and the column's code.
+QMap<QString, double> PortfolioFigures(TsxFirstHour& W)
+{
+  const TsxReply painted = W.Program->WaitFor(QStringLiteral("painted portfolio"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("shown")) == QStringLiteral("1") && R.value(QStringLiteral("stale")) == QStringLiteral("0");
+  });
+  QMap<QString, double> figures;
+  for (auto it = painted.begin(); it != painted.end(); ++it) {
+    if (!it.key().startsWith(QStringLiteral("cell.")))
+      continue;
+    const QString row = it.key().section(QLatin1Char('.'), 1, 1), column = it.key().section(QLatin1Char('.'), 2, 2);
+    QString text = it.value();
+    text.remove(QLatin1Char(','));
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (ok)
+      figures.insert(painted.value(QStringLiteral("row.") + row) + QLatin1Char(' ') +
+                       painted.value(QStringLiteral("col.") + column),
+                     value);
+  }
+  return figures;
+}
+
+void ATransferBetweenTwoAccounts(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("portfolio")));
+  const QMap<QString, double> before = PortfolioFigures(W);
+  const double saldo = TodaysFigure(W, QStringLiteral("#saldo"));
+  // The cash account's menu (not the group's of the same title): "Перевод".
+  const TsxReply rows = W.Program->Ask(QStringLiteral("rows portfolio"));
+  int account = -1;
+  for (auto it = rows.begin(); it != rows.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("row.")) && it.value() == QStringLiteral("Наличные")) {
+      const QString key = rows.value(QStringLiteral("id.") + it.key().mid(4));
+      bool parent = false;
+      for (auto p = rows.begin(); p != rows.end(); ++p)
+        parent = parent || (p.key().startsWith(QStringLiteral("parent.")) && p.value() == key);
+      if (!parent)
+        account = it.key().mid(4).toInt();
+    }
+  ASSERT_GE(account, 0) << "no cash account: " << Describe(rows);
+  // The title holds the row's own menu; a figure right of it the accounts' operations.
+  const QRect title = RectOf(W.Program->Ask(QStringLiteral("at portfolio %1 0").arg(account)).value(QStringLiteral("rect")));
+  ASSERT_FALSE(title.isEmpty()) << "the cash account is not on the screen";
+  ASSERT_TRUE(W.Screen.ClickAt(QPoint(title.right() + 25, title.center().y()), 1));
+  ASSERT_TRUE(W.Screen.ClickAt(QPoint(title.right() + 25, title.center().y()), 3));
+  ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, QStringLiteral("Перевод")));
+  const TsxReply dialog = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return !R.value(QStringLiteral("modal")).isEmpty();
+  });
+  ASSERT_FALSE(dialog.value("modal").isEmpty()) << "\"Перевод\" opened no dialog: " << Describe(dialog);
+  EXPECT_EQ(dialog.value("modal"), QStringLiteral("Перевод на счет")) << Describe(dialog);
+  EXPECT_NE(dialog.value("dialog.account"), dialog.value("dialog.category")) << Describe(dialog);
+  TypeAmountAndEnter(W, QStringLiteral("1000"));
+  if (::testing::Test::HasFatalFailure())
+    return;
+  EXPECT_DOUBLE_EQ(TodaysFigure(W, QStringLiteral("#saldo")), saldo) << "a transfer changed the saldo";
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("portfolio")));
+  // One account brings the 1000 in, another one brings it out.
+  QString in, out;
+  QElapsedTimer clock;
+  clock.start();
+  while ((in.isEmpty() || out.isEmpty()) && clock.elapsed() < 10000) {
+    in.clear();
+    out.clear();
+    const QMap<QString, double> after = PortfolioFigures(W);
+    for (auto it = after.begin(); it != after.end(); ++it)
+      if (std::abs(it.value() - before.value(it.key()) - 1000) < 0.005) {
+        if (it.key().endsWith(QStringLiteral(" BringInAmount")))
+          in = it.key().section(QLatin1Char(' '), 0, 0);
+        else if (it.key().endsWith(QStringLiteral(" BringOutAmount")))
+          out = it.key().section(QLatin1Char(' '), 0, 0);
+      }
+    if (in.isEmpty() || out.isEmpty())
+      QThread::msleep(200);
+  }
+  EXPECT_FALSE(in.isEmpty()) << "no account brought the 1000 in";
+  EXPECT_FALSE(out.isEmpty()) << "no account brought the 1000 out";
+  EXPECT_NE(in, out);
 }
 
 void ACategoryTabOpenedAndClosed(TsxFirstHour& W)
@@ -309,10 +571,120 @@ void AllYearsAndBackToTheYear(TsxFirstHour& W)
   EXPECT_TRUE(captionEnds(QStringLiteral(" Все года"))) << W.Caption().toStdString();
   ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
   EXPECT_TRUE(captionEnds(QLatin1Char(' ') + year)) << W.Caption().toStdString();
-  const TsxReply cell = W.Program->WaitFor(QStringLiteral("cell year ") + cVegetables, [](const TsxReply& R) {
-    return R.value(QStringLiteral("value")).toDouble() == 150.0;
+  const TsxReply cell = W.Program->WaitFor(QStringLiteral("cell year ") + cVegetables, [&](const TsxReply& R) {
+    return R.value(QStringLiteral("value")).toDouble() == W.Vegetables;
   });
-  EXPECT_EQ(cell.value("value").toDouble(), 150.0) << "the year's figure after the year came back: " << Describe(cell);
+  EXPECT_EQ(cell.value("value").toDouble(), W.Vegetables) << "the year's figure after the year came back: " << Describe(cell);
+}
+
+// The row of the operations list, painted on the screen, of the operation whose fact sum is
+// ASum; -1 when none shows.
+int PaintedOperationOf(const TsxReply& APainted, double ASum)
+{
+  for (auto it = APainted.begin(); it != APainted.end(); ++it) {
+    if (!it.key().startsWith(QStringLiteral("cell.")))
+      continue;
+    const QString row = it.key().section(QLatin1Char('.'), 1, 1), column = it.key().section(QLatin1Char('.'), 2, 2);
+    QString text = it.value();
+    text.remove(QLatin1Char(','));
+    bool ok = false;
+    if (APainted.value(QStringLiteral("col.") + column) == QStringLiteral("FactSumms") &&
+        !APainted.value(QStringLiteral("operation.") + row).isEmpty() && std::abs(text.toDouble(&ok) - ASum) < 0.005 && ok)
+      return row.toInt();
+  }
+  return -1;
+}
+
+void ACopyOfAnOperationFromTheOperationsListsMenu(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("operations")));
+  // The income of 5000 made by F7, the one operation of that amount.
+  const TsxReply painted = W.Program->WaitFor(QStringLiteral("painted operations"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("shown")) == QStringLiteral("1") && PaintedOperationOf(R, 5000) >= 0;
+  });
+  const int row = PaintedOperationOf(painted, 5000);
+  ASSERT_GE(row, 0) << "the income is not in the operations list: " << Describe(painted);
+  const double incomes = W.Program->Ask(QStringLiteral("cell year #incomes")).value(QStringLiteral("value")).toDouble();
+  ASSERT_TRUE(RightClickRow(*W.Program, W.Screen, QStringLiteral("operations"), row));
+  ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, QStringLiteral("Добавить копию")));
+  const TsxReply dialog = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QStringLiteral("5000.00");
+  });
+  ASSERT_EQ(dialog.value("dialog.value"), "5000.00") << "the copy's dialog: " << Describe(dialog);
+  EXPECT_EQ(dialog.value("modal"), QStringLiteral("Доходы")) << Describe(dialog);
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+  const TsxReply closed =
+    W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+  ASSERT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
+  const TsxReply after = W.Program->WaitFor(QStringLiteral("cell year #incomes"), [&](const TsxReply& R) {
+    return std::abs(R.value(QStringLiteral("value")).toDouble() - incomes - 5000) < 0.005;
+  });
+  EXPECT_DOUBLE_EQ(after.value("value").toDouble(), incomes + 5000) << Describe(after);
+}
+
+void TheBackupsPageByCtrlBAndARestore(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+b")}));
+  const TsxReply page = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("page")) == QStringLiteral("backups");
+  });
+  ASSERT_EQ(page.value("page"), "backups") << Describe(page);
+  // A backup is a titled row under one of the headings ("Сегодня", ...).
+  const auto backups = [](const TsxReply& R) {
+    QMap<QString, int> found;
+    for (auto it = R.begin(); it != R.end(); ++it)
+      if (it.key().startsWith(QStringLiteral("row.")) && !it.value().isEmpty() &&
+          !R.value(QStringLiteral("parent.") + it.key().mid(4)).isEmpty())
+        found.insert(it.value(), it.key().mid(4).toInt());
+    return found;
+  };
+  const QMap<QString, int> before = backups(W.Program->Ask(QStringLiteral("rows backups")));
+  // Shift+Ctrl+B backs up the data as they are; the restore brings that backup back.
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("shift+ctrl+b")}));
+  const TsxReply query = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QStringLiteral("Резервная копия");
+  });
+  ASSERT_EQ(query.value("modal"), QStringLiteral("Резервная копия")) << "no question for the comment: " << Describe(query);
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("walk")}));
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+  const QStringList made = AnswerMessages(*W.Program, W.Screen, {QStringLiteral("OK"), QStringLiteral("Да")}, 1500);
+  if (!made.isEmpty())
+    std::fprintf(stderr, "backing up: %s\n", qPrintable(made.join(QStringLiteral(" | "))));
+  QString folder;
+  const TsxReply rows = W.Program->WaitFor(QStringLiteral("rows backups"), [&](const TsxReply& R) {
+    const QMap<QString, int> now = backups(R);
+    for (auto it = now.begin(); it != now.end(); ++it)
+      if (!before.contains(it.key()))
+        folder = it.key();
+    return !folder.isEmpty();
+  });
+  ASSERT_FALSE(folder.isEmpty()) << "Shift+Ctrl+B made no backup: " << Describe(rows);
+  ASSERT_TRUE(RightClickRow(*W.Program, W.Screen, QStringLiteral("backups"), backups(rows).value(folder)));
+  ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, QStringLiteral("Восстановить")));
+  const QStringList asked = AnswerMessages(*W.Program, W.Screen, {QStringLiteral("OK"), QStringLiteral("Да")});
+  const QString questions = asked.join(QStringLiteral(" | "));
+  EXPECT_TRUE(questions.contains(QStringLiteral("Заменить имеющиеся данные резервной копией"))) << questions.toStdString();
+  EXPECT_TRUE(questions.contains(folder)) << questions.toStdString();
+  EXPECT_TRUE(!asked.isEmpty() && asked.last().contains(QStringLiteral("Резервная копия успешно восстановлена")))
+    << questions.toStdString();
+  // The data now are the backup's: the main table shows the figures of the file.
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  W.ExpectTheFilesFigures();
+  W.Vegetables = TodaysFigure(W, cVegetables);
+}
+
+void SavedByCtrlS(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const qsizetype logFrom = W.Log().size();
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+  QElapsedTimer clock;
+  clock.start();
+  while (!W.Log().mid(logFrom).contains(QStringLiteral("Save data")) && clock.elapsed() < 10000)
+    QThread::msleep(100);
+  EXPECT_TRUE(W.Log().mid(logFrom).contains(QStringLiteral("Save data"))) << "Ctrl+S wrote nothing: " << W.Log().mid(logFrom).toStdString();
+  EXPECT_TRUE(W.Program->Ask(QStringLiteral("state")).value(QStringLiteral("modal")).isEmpty());
 }
 
 void ClosedWithoutAQuestionAfterTheSave(TsxFirstHour& W)
@@ -336,8 +708,8 @@ void StartedAgainEverythingAsItWas(TsxFirstHour& W)
   EXPECT_EQ(OperationLines(W.DataFile()), W.SavedOperations) << "the start changed the saved operations";
   ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
   const TsxReply cell = W.Program->WaitFor(QStringLiteral("cell fact:") + Today() + QLatin1Char(' ') + cVegetables,
-                                           [](const TsxReply& R) { return R.value(QStringLiteral("value")).toDouble() == 150.0; });
-  EXPECT_EQ(cell.value("value").toDouble(), 150.0) << Describe(cell);
+                                           [&](const TsxReply& R) { return R.value(QStringLiteral("value")).toDouble() == W.Vegetables; });
+  EXPECT_EQ(cell.value("value").toDouble(), W.Vegetables) << Describe(cell);
   W.ExpectTheFilesFigures();
 }
 
@@ -353,11 +725,19 @@ TEST(FirstHour, TheStepsOfAUsersFirstHourByKeysAndMouse)
     {"first start on the settings page", FirstStartOnTheSettingsPage},
     {"the main currency changed on the settings page and changed back", TheMainCurrencyChangedAndChangedBack},
     {"an expense typed into today's month of the main table", AnExpenseTypedIntoTodaysMonth},
+    {"F8: an expense of \"Овощи, зелень\"", AnExpenseByF8},
+    {"F7: an income", AnIncomeByF7},
+    {"Shift+F8: a cheque of three rows", AChequeOfThreeRowsByShiftF8},
+    {"a transfer between two accounts", ATransferBetweenTwoAccounts},
+    {"a plan for next month, shown by Ctrl+Shift+P", APlanForNextMonth},
     {"a category tab opened and closed", ACategoryTabOpenedAndClosed},
     {"an account tab opened and closed", AnAccountTabOpenedAndClosed},
     {"a deposit tab opened and closed", ADepositTabOpenedAndClosed},
     {"the deposits group's tab opened and closed", TheDepositsGroupsTabOpenedAndClosed},
+    {"a right click on the operations list: \"Добавить копию\"", ACopyOfAnOperationFromTheOperationsListsMenu},
     {"all years and back to the year", AllYearsAndBackToTheYear},
+    {"Ctrl+B: the backups page and a restore", TheBackupsPageByCtrlBAndARestore},
+    {"Ctrl+S: the data written", SavedByCtrlS},
     {"closed without a question: a backup \"При закрытии\"", ClosedWithoutAQuestionAfterTheSave},
     {"started again: everything as it was", StartedAgainEverythingAsItWas},
     {"closed without a question", ClosedWithoutAQuestion},

@@ -60,7 +60,7 @@ inline bool ParseDataFile(const QString& APath, pugi::xml_document& ADocument)
 }
 
 // The incomes and expenses the file stores, as the model's records (what the main table sums;
-// the movements between accounts are not the model's).
+// the movements between accounts and the heads of cheques are not the model's).
 inline std::vector<sxModel::TsxModelOperation> StoredOperations(const pugi::xml_document& ADocument)
 {
   std::vector<sxModel::TsxModelOperation> result;
@@ -70,6 +70,11 @@ inline std::vector<sxModel::TsxModelOperation> StoredOperations(const pugi::xml_
       for (const pugi::xml_node operation : category.children("Operation")) {
         const int type = operation.attribute("OperationType").as_int();
         if (type != 1 && type != 2)
+          continue;
+        // The head of a cheque carries the cheque's total; its rows carry the purchases, and
+        // the head adds nothing to its category.
+        const QString cheque = QString::fromUtf8(operation.attribute("ChequeID").as_string());
+        if (!cheque.isEmpty() && cheque == QString::fromUtf8(operation.attribute("OperationID").as_string()))
           continue;
         sxModel::TsxModelOperation op;
         op.ID = QUuid::createUuid();
