@@ -64,7 +64,9 @@ bench: build
 
 # The real program under a virtual display: the time to the first painted main table and the
 # peak resident size, opening ten years of operations (the data files are made once, kept in
-# $(BUILD_DIR)/bench/open-data). OPEN_COUNTS chooses the sizes, RUNS the runs of each.
+# $(BUILD_DIR)/bench/open-data). OPEN_COUNTS chooses the sizes, RUNS the runs of each;
+# OPEN_TABS=20 opens files whose settings hold 20 saved tabs, OPEN_LOADED=1 also measures the
+# point where everything (the past years too) has loaded.
 OPEN_COUNTS ?= 150000 15000
 bench-open: build
 	@for n in $(OPEN_COUNTS); do BUILD_DIR=$(BUILD_DIR) bench/program_open.sh $$n || exit 1; done

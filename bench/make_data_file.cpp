@@ -2,6 +2,10 @@
 // screenshots:
 //   make_data_file <folder> <count>   <count> operations over ten years, more when a month
 //                                     would hold over 1,150 (the benchmarks' mix)
+//   make_data_file <folder> <count> <tabs>
+//                                     the same, the user having left <tabs> tabs open: the
+//                                     two accounts, the deposits, the consumer loans, a tag,
+//                                     then the expense groups and categories
 //   make_data_file <folder> sample    a few hundred everyday operations over last year and
 //                                     this one: salary, flat, food, transport, leisure, tagged
 //                                     in part, with monthly plans, from cash and a salary card
@@ -10,6 +14,7 @@
 #include "sxBenchOpenFile.h"
 #include "sxBenchOperations.h"
 #include "app/sxMoneyAppManager.h"
+#include "app/sxTabsService.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
 #include "core/sxModules.h"
@@ -170,7 +175,40 @@ void WriteSample(sxBench::TsxOpenFile& AOpen, const QString& AFile, int AShownYe
   std::printf("%zu operations\n", infos.size());
 }
 
-int Make(const QString& AFolder, const QString& AWhat)
+// Opens up to ATabs tabs of several kinds in the settings about to be saved; returns how many.
+int OpenTabs(sxBench::TsxOpenFile& AOpen, const std::vector<QUuid>& AAccounts, int ATabs)
+{
+  TsxMoneyPages* pages = AOpen.Pages.get();
+  auto* service = dynamic_cast<TsxTabsService*>(AOpen.Manager->Service(TsxAppServiceKind::askTabs));
+  if (!service)
+    return 0;
+  int opened = 0;
+  auto open = [&opened, ATabs](int AIndex) {
+    if (opened < ATabs && AIndex >= 0)
+      ++opened;
+  };
+  for (const QUuid& account : AAccounts)
+    open(service->ShowPortfolioTab(account));
+  open(service->ShowPortfolioTab(IDOf(pages->Portfolio()->Investments()->Deposits())));
+  open(service->ShowPortfolioTab(IDOf(pages->Portfolio()->Credits()->Consumer())));
+  if (TsxTagsControlCategoryRow* tag = pages->Tags()->AddTag(QStringLiteral("Отпуск"), QString(), QUuid()))
+    open(service->ShowTagTab(tag->ID()));
+  TsxMoneyControl* money = pages->MoneyControl();
+  std::vector<TsxCustomRow*> categories{money->Expenses(), money->Incomes()};
+  for (int kind = 0; kind < 5; ++kind)
+    categories.push_back(money->Expenses()->Kind(kind));
+  for (int kind = 0; kind < 5; ++kind)
+    for (int i = 0; i < money->Expenses()->Kind(kind)->ChildRowsCount(); ++i)
+      categories.push_back(money->Expenses()->Kind(kind)->ChildRow(i));
+  for (TsxCustomRow* row : categories) {
+    if (opened >= ATabs)
+      break;
+    open(service->ShowMoneyControlCategoryTab(IDOf(row)));
+  }
+  return opened;
+}
+
+int Make(const QString& AFolder, const QString& AWhat, int ATabs)
 {
   const QString folder = QDir(AFolder).absolutePath() + QLatin1Char('/');
   QDir().mkpath(folder);
@@ -195,6 +233,8 @@ int Make(const QString& AFolder, const QString& AWhat)
     expenses.push_back(IDOf(pages->MoneyControl()->Expenses()->Kind(i)));
   incomes.push_back(IDOf(pages->MoneyControl()->Incomes()->JobIncomes()));
   accounts = sxBench::TwoAccounts(pages->Portfolio());
+  if (ATabs > 0)
+    std::fprintf(stderr, "make_data_file: %d tabs left open\n", OpenTabs(open, accounts, ATabs));
   open.Manager->Save(cAllParts);
   sxBench::WriteOperations(folder + cFileName, shownYear, 10, count, static_cast<unsigned>(count),
                            {incomes, expenses, accounts});
@@ -208,14 +248,16 @@ int main(int argc, char** argv)
   sxLargeMemory::UseLargePageHeap(argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_data_file <folder> <count>|sample\n");
+  bool tabsOk = argc == 3;
+  const int tabs = argc == 4 ? QByteArray(argv[3]).toInt(&tabsOk) : 0;
+  if ((argc != 3 && argc != 4) || !tabsOk || tabs < 0) {
+    std::fprintf(stderr, "usage: make_data_file <folder> <count> [<tabs>] | <folder> sample\n");
     return 2;
   }
   sxModules::InitialiseAll();
   int code = 0;
   {
-    code = Make(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
+    code = Make(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), tabs);
   }
   TsxFiles::Clear();
   sxModules::FinaliseAll();

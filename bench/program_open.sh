@@ -11,6 +11,11 @@
 #   bench/program_open.sh [COUNT]      COUNT defaults to 150000; RUNS=3, BUILD_DIR=build
 # OPEN_ENV adds settings to the program's environment, e.g. OPEN_ENV=GLIBC_TUNABLES=glibc.malloc.hugetlb=0
 # to compare a start without the large-page heap.
+# OPEN_TABS=N makes (and keeps in BUILD_DIR/bench/open-data/COUNT-tabsN) the same file with N tabs
+# left open in its settings (accounts, deposits, loans, a tag, expense groups and categories),
+# which the program restores before its first paint.
+# OPEN_LOADED=1 also waits, after the first paint, for what loads after it (the past years) and
+# prints the time and the peak resident size by then; the processor time then covers that too.
 set -euo pipefail
 
 COUNT=${1:-150000}
@@ -20,7 +25,17 @@ BUILD_DIR=${BUILD_DIR:-build}
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac
 PROGRAM="$BUILD_DIR/tallyra"
 MAKER="$BUILD_DIR/bench/make_data_file"
+OPEN_TABS=${OPEN_TABS:-0}
+OPEN_LOADED=${OPEN_LOADED:-0}
+case "$OPEN_TABS" in ''|*[!0-9]*) echo "program_open: OPEN_TABS must be a number" >&2; exit 1 ;; esac
 DATA="$BUILD_DIR/bench/open-data/$COUNT"
+MAKER_ARGS=("$COUNT")
+if [ "$OPEN_TABS" -gt 0 ]; then
+  DATA="$DATA-tabs$OPEN_TABS"
+  MAKER_ARGS+=("$OPEN_TABS")
+fi
+LOADED_ENV=""
+[ "$OPEN_LOADED" = 1 ] && LOADED_ENV=TALLYRA_REPORT_LOADED=1
 FILE_NAME=iCurrentUserData.idt
 TIMEOUT_S=${TIMEOUT_S:-120}
 
@@ -34,12 +49,16 @@ if [ ! -f "$DATA/$FILE_NAME" ] || [ "$MAKER" -nt "$DATA/$FILE_NAME" ]; then
   rm -rf "$DATA.part"
   # A home and runtime folder of its own: the program's single-instance lock lives there.
   mkdir -p -m 700 "$DATA.home"
-  HOME="$DATA.home" XDG_RUNTIME_DIR="$DATA.home" "$MAKER" "$DATA.part" "$COUNT" >/dev/null
+  HOME="$DATA.home" XDG_RUNTIME_DIR="$DATA.home" "$MAKER" "$DATA.part" "${MAKER_ARGS[@]}" >/dev/null
   rm -rf "$DATA.home"
   rm -rf "$DATA"
   mv "$DATA.part" "$DATA"
 fi
-echo "Data file: $DATA/$FILE_NAME ($(du -k "$DATA/$FILE_NAME" | cut -f1) kB, $COUNT operations)"
+if [ "$OPEN_TABS" -gt 0 ]; then
+  echo "Data file: $DATA/$FILE_NAME ($(du -k "$DATA/$FILE_NAME" | cut -f1) kB, $COUNT operations, $OPEN_TABS saved tabs)"
+else
+  echo "Data file: $DATA/$FILE_NAME ($(du -k "$DATA/$FILE_NAME" | cut -f1) kB, $COUNT operations)"
+fi
 
 WORK=$(mktemp -d)
 XVFB_PID=""
@@ -71,7 +90,7 @@ open_once() { # run name, settle|check
   : >"$out"
   started=$(now_ms)
   env -i PATH="$PATH" HOME="$home" DISPLAY=":$DISPLAY_NUMBER" LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb \
-    XDG_RUNTIME_DIR="$home/.runtime" TALLYRA_REPORT_FIRST_PAINT=1 TALLYRA_EXIT_AFTER_FIRST_PAINT=1 ${OPEN_ENV:-} \
+    XDG_RUNTIME_DIR="$home/.runtime" TALLYRA_REPORT_FIRST_PAINT=1 TALLYRA_EXIT_AFTER_FIRST_PAINT=1 $LOADED_ENV ${OPEN_ENV:-} \
     /usr/bin/time -v -o "$WORK/time-$1" "$PROGRAM" >"$out" 2>"$WORK/err-$1" &
   pid=$!
   SEEN=""
@@ -83,7 +102,8 @@ open_once() { # run name, settle|check
   done
   code=0; wait "$pid" || code=$?
   LINE=$(grep -m1 '^first-paint-ms=' "$out" || true)
-  if [ -z "$LINE" ] || [ "$code" != 0 ]; then
+  LOADED_LINE=$(grep -m1 '^loaded-ms=' "$out" || true)
+  if [ -z "$LINE" ] || [ "$code" != 0 ] || { [ -n "$LOADED_ENV" ] && [ -z "$LOADED_LINE" ]; }; then
     echo "program_open: run $1 failed (exit code $code)" >&2
     cat "$out" "$WORK/err-$1" >&2
     tail -n 20 "$home/Documents/TallyraFiles/AppLog.txt" >&2 2>/dev/null || true
@@ -104,6 +124,7 @@ open_once() { # run name, settle|check
   fi
 }
 figure() { sed -E "s/.*$1=(-?[0-9]+).*/\1/" <<<"$LINE"; }
+loaded_figure() { sed -E "s/.*(^| )$1=(-?[0-9]+).*/\2/" <<<"$LOADED_LINE"; }
 
 # A new file lacks the year totals the program keeps in it: its first open computes and stores
 # them. That open is shown once, apart; the runs measured open the file as the program left it.
@@ -113,13 +134,18 @@ if [ ! -f "$DATA/settled" ]; then
     "$(figure first-paint-ms)" "$(figure peak-rss-kb)"
 fi
 
-paint_ms=(); seen_ms=(); peak_kb=(); time_kb=(); cpu_ms=()
+paint_ms=(); seen_ms=(); peak_kb=(); time_kb=(); cpu_ms=(); loaded_ms=(); loaded_kb=()
 for run in $(seq "$RUNS"); do
   open_once "$run" check
   ms=$(figure first-paint-ms); kb=$(figure peak-rss-kb)
   paint_ms+=("$ms"); seen_ms+=("$SEEN"); peak_kb+=("$kb"); time_kb+=("$TIME_KB"); cpu_ms+=("$CPU_MS")
   printf 'run %d: first paint %5d ms (seen by the script at %5d ms, processor %5d ms), peak RSS %6d kB (time -v: %6d kB)\n' \
     "$run" "$ms" "$SEEN" "$CPU_MS" "$kb" "$TIME_KB"
+  if [ -n "$LOADED_ENV" ]; then
+    lms=$(loaded_figure loaded-ms); lkb=$(loaded_figure loaded-peak-rss-kb)
+    loaded_ms+=("$lms"); loaded_kb+=("$lkb")
+    printf '       everything loaded %5d ms, peak RSS %6d kB\n' "$lms" "$lkb"
+  fi
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
@@ -127,3 +153,7 @@ m_paint=$(median "${paint_ms[@]}"); m_seen=$(median "${seen_ms[@]}")
 m_peak=$(median "${peak_kb[@]}"); m_time=$(median "${time_kb[@]}"); m_cpu=$(median "${cpu_ms[@]}")
 printf 'median of %d runs, %d operations: first paint %d ms (script %d ms, processor %d ms), peak RSS %d MB (time -v: %d MB)\n' \
   "$RUNS" "$COUNT" "$m_paint" "$m_seen" "$m_cpu" "$((m_peak / 1024))" "$((m_time / 1024))"
+if [ -n "$LOADED_ENV" ]; then
+  printf 'median of %d runs, %d operations: everything loaded %d ms, peak RSS %d MB\n' \
+    "$RUNS" "$COUNT" "$(median "${loaded_ms[@]}")" "$(($(median "${loaded_kb[@]}") / 1024))"
+fi

@@ -3,13 +3,16 @@
 
 #include "core/sxModules.h"
 #include "money/sxMoneyControl.h"
+#include "pages/sxMoneyPages.h"
 #include "platform/sxLargeMemory.h"
 #include "ui/frmMain.h"
 #include "ui/sxApplication.h"
 #include "ui/sxStartupProbe.h"
 #include "ui/sxTestProbe.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 int main(int argc, char** argv)
 {
@@ -27,6 +30,9 @@ int main(int argc, char** argv)
     auto mainForm = std::make_unique<TfrmMain>();
     const auto probe = TsxStartupProbe::FromEnvironment(mainForm->Pages()->MoneyControl(),
                                                         [form = mainForm.get()] { return !form->Starting(); });
+    if (probe && TsxStartupProbe::LoadedAsked())
+      probe->ReportWhenLoaded(
+        [pages = mainForm->Pages()](std::function<void()> AStep) { pages->WhenHistoryLoaded(std::move(AStep)); });
     sxTestProbe::InstallFromEnvironment(mainForm.get());
     mainForm->show();
     exitCode = TsxApplication::exec();

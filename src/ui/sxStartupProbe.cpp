@@ -67,7 +67,17 @@ bool TsxStartupProbe::eventFilter(QObject* AWatched, QEvent* AEvent)
   return QObject::eventFilter(AWatched, AEvent);
 }
 
-void TsxStartupProbe::Report()
+bool TsxStartupProbe::LoadedAsked()
+{
+  return EnvironmentSwitch("TALLYRA_REPORT_LOADED");
+}
+
+void TsxStartupProbe::ReportWhenLoaded(TsxWhenLoaded AWhenLoaded)
+{
+  FWhenLoaded = std::move(AWhenLoaded);
+}
+
+std::pair<qint64, qint64> TsxStartupProbe::Measure()
 {
   timespec now{};
   const double sinceBoot = clock_gettime(CLOCK_BOOTTIME, &now) == 0 ? now.tv_sec + now.tv_nsec / 1e9 : -1;
@@ -75,9 +85,37 @@ void TsxStartupProbe::Report()
     sinceBoot < 0 ? std::nullopt
                   : ProcessAgeMs(ReadProcFile(QStringLiteral("/proc/self/stat")), sinceBoot, sysconf(_SC_CLK_TCK));
   const std::optional<qint64> peak = PeakResidentKb(ReadProcFile(QStringLiteral("/proc/self/status")));
-  std::printf("%s\n", qPrintable(ReportLine(ms.value_or(-1), peak.value_or(-1))));
+  return {ms.value_or(-1), peak.value_or(-1)};
+}
+
+void TsxStartupProbe::Report()
+{
+  const auto [ms, peak] = Measure();
+  std::printf("%s\n", qPrintable(ReportLine(ms, peak)));
   std::fflush(stdout);
+  if (FWhenLoaded) {
+    // What loads after the first paint is queued behind this report: the step comes after it,
+    // and its report after whatever that load queued in turn (dropped if the probe is gone).
+    FWhenLoaded([self = QPointer<TsxStartupProbe>(this)] {
+      if (TsxStartupProbe* probe = self.data())
+        QMetaObject::invokeMethod(
+          probe, [probe] { probe->ReportLoaded(); }, Qt::QueuedConnection);
+    });
+    return;
+  }
   // Leaving the event loop directly passes by the window's closing (no question, no save).
+  if (FExitAfterReport)
+    QCoreApplication::exit(0);
+}
+
+void TsxStartupProbe::ReportLoaded()
+{
+  if (FLoadedReported)
+    return;
+  FLoadedReported = true;
+  const auto [ms, peak] = Measure();
+  std::printf("%s\n", qPrintable(LoadedReportLine(ms, peak)));
+  std::fflush(stdout);
   if (FExitAfterReport)
     QCoreApplication::exit(0);
 }
@@ -121,4 +159,9 @@ std::optional<qint64> TsxStartupProbe::PeakResidentKb(const QByteArray& AStatus)
 QString TsxStartupProbe::ReportLine(qint64 AMs, qint64 APeakKb)
 {
   return QStringLiteral("first-paint-ms=%1 peak-rss-kb=%2").arg(AMs).arg(APeakKb);
+}
+
+QString TsxStartupProbe::LoadedReportLine(qint64 AMs, qint64 APeakKb)
+{
+  return QStringLiteral("loaded-ms=%1 loaded-peak-rss-kb=%2").arg(AMs).arg(APeakKb);
 }

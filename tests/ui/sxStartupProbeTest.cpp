@@ -82,6 +82,28 @@ TEST(sxStartupProbe, ReportsTheFirstWholePaintAfterLoading)
   EXPECT_TRUE(probe.Reported());
 }
 
+TEST(sxStartupProbe, ReportsTheLoadedPointOnlyOnceTheRestHasLoaded)
+{
+  EXPECT_EQ(TsxStartupProbe::LoadedReportLine(2140, 310000),
+            QStringLiteral("loaded-ms=2140 loaded-peak-rss-kb=310000"));
+  TsxWinGraphicControl table;
+  table.resize(200, 100);
+  table.show();
+  TsxStartupProbe probe(&table, {}, false);
+  std::function<void()> rest;
+  probe.ReportWhenLoaded([&rest](std::function<void()> AStep) { rest = std::move(AStep); });
+  QCoreApplication::processEvents();
+  table.repaint();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(probe.Reported());
+  ASSERT_TRUE(rest) << "the first paint's report asks to hear of the rest";
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(probe.LoadedReported()) << "the rest is still loading";
+  rest();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(probe.LoadedReported());
+}
+
 TEST(sxStartupProbe, OffUnlessAsked)
 {
   TsxWinGraphicControl table;
@@ -91,4 +113,8 @@ TEST(sxStartupProbe, OffUnlessAsked)
   EXPECT_NE(TsxStartupProbe::FromEnvironment(&table, {}), nullptr);
   EXPECT_EQ(TsxStartupProbe::FromEnvironment(nullptr, {}), nullptr);
   qunsetenv("TALLYRA_REPORT_FIRST_PAINT");
+  EXPECT_FALSE(TsxStartupProbe::LoadedAsked());
+  qputenv("TALLYRA_REPORT_LOADED", "1");
+  EXPECT_TRUE(TsxStartupProbe::LoadedAsked());
+  qunsetenv("TALLYRA_REPORT_LOADED");
 }
