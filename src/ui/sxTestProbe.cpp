@@ -555,6 +555,26 @@ QString Labels(TfrmMain* AForm, const QString& AText)
   return reply;
 }
 
+// The visible buttons, links among them, of the modal window on top (of the main window when
+// none shows) whose text, trimmed, is AText: where each shows, from the top.
+QString Buttons(TfrmMain* AForm, const QString& AText)
+{
+  QWidget* top = QApplication::activeModalWidget();
+  if (!top)
+    top = AForm;
+  QList<QAbstractButton*> buttons;
+  for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
+    if (button->isVisible() && !button->visibleRegion().isEmpty() && button->text().trimmed() == AText)
+      buttons.append(button);
+  std::sort(buttons.begin(), buttons.end(), [](const QAbstractButton* A, const QAbstractButton* B) {
+    return A->mapToGlobal(QPoint()).y() < B->mapToGlobal(QPoint()).y();
+  });
+  QString reply = Line(QStringLiteral("buttons"), QString::number(buttons.size()));
+  for (qsizetype i = 0; i < buttons.size(); ++i)
+    reply += Line(QStringLiteral("rect.%1").arg(i), RectText(GlobalRect(buttons[i], buttons[i]->visibleRegion().boundingRect())));
+  return reply;
+}
+
 void Poll(TfrmMain* AForm, const QString& AFolder)
 {
   QFile request(QDir(AFolder).filePath(QStringLiteral("request")));
@@ -593,6 +613,8 @@ QString Answer(TfrmMain* AForm, const QString& ARequest)
       return PopupLists();
     if (ARequest.startsWith(QLatin1String("label ")))
       return Labels(AForm, ARequest.mid(6).trimmed());
+    if (ARequest.startsWith(QLatin1String("button ")))
+      return Buttons(AForm, ARequest.mid(7).trimmed());
     if (ARequest == QLatin1String("year"))
       return Year(AForm);
     if (ARequest.startsWith(QLatin1String("painted ")))

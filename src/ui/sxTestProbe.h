@@ -41,6 +41,10 @@
 //   label <text>               labels= (how many visible labels of the main window, links
 //                              among them, read <text>, trimmed) and rect.N=x,y,w,h (global)
 //                              of the part of each that shows, from the top
+//   button <text>              buttons= (how many visible buttons, links among them, of the
+//                              modal window on top, of the main window when none shows,
+//                              read <text>, trimmed) and rect.N=x,y,w,h (global) of the
+//                              part of each that shows, from the top
 //   menu                       menus= (the context menus showing), item.N=<text> and
 //                              rect.N=x,y,w,h (global) of their items from the top
 //   list                       lists= (the lists dropping down in pop-up windows, such as

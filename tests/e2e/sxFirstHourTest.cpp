@@ -127,6 +127,9 @@ public:
   QStringList SavedOperations;
   // What the steps have put into today's month of "Овощи, зелень".
   double Vegetables = 0;
+  // The tag the operation dialog made and the sum of the expense that carries it.
+  QString Tag;
+  double TaggedSum = 0;
 };
 
 struct TsxStep
@@ -426,6 +429,67 @@ void APlanForNextMonth(TsxFirstHour& W)
     ChooseYear(W, today.year());
 }
 
+// Where the button (or link) reading AText shows in the window on top; empty when none does.
+QRect ButtonRect(TsxFirstHour& W, const QString& AText)
+{
+  const TsxReply buttons = W.Program->WaitFor(QStringLiteral("button ") + AText, [](const TsxReply& R) {
+    return R.value(QStringLiteral("buttons")).toInt() > 0;
+  }, 5000);
+  return RectOf(buttons.value(QStringLiteral("rect.0")));
+}
+
+void ATagMadeInTheDialogAndGivenToAnExpense(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const double expenses = W.Program->Ask(QStringLiteral("cell year #expenses")).value(QStringLiteral("value")).toDouble();
+  const TsxReply dialog = DialogByKey(W, QStringLiteral("F8"), QStringLiteral("Расходы"));
+  ASSERT_EQ(dialog.value("modal"), QStringLiteral("Расходы")) << Describe(dialog);
+  ASSERT_NE(dialog.value("dialog.plan"), "1") << "F8 opened a plan: " << Describe(dialog);
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("75")}));
+  const TsxReply typed = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("75.00");
+  });
+  ASSERT_EQ(typed.value("dialog.value"), "75.00") << Describe(typed);
+  // Alt+4 shows the tags; " Добавить метку " offers the groups of tags a new file has, and
+  // "Создать новую метку" under them asks for a new one's name.
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("alt+4")}));
+  const QRect add = ButtonRect(W, QStringLiteral("Добавить метку"));
+  ASSERT_FALSE(add.isEmpty()) << "Alt+4 showed no link \"Добавить метку\"";
+  ASSERT_TRUE(W.Screen.ClickAt(add.center()));
+  const QRect create = ButtonRect(W, QStringLiteral("Создать новую метку"));
+  ASSERT_FALSE(create.isEmpty()) << "the tags on offer show no \"Создать новую метку\"";
+  ASSERT_TRUE(W.Screen.ClickAt(create.center()));
+  const TsxReply query = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QStringLiteral("Добавить метку");
+  });
+  ASSERT_EQ(query.value("modal"), QStringLiteral("Добавить метку")) << "no question for the tag's name: " << Describe(query);
+  W.Tag = QStringLiteral("walktag");
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), W.Tag}));
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+  const TsxReply back = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QStringLiteral("Расходы");
+  });
+  ASSERT_EQ(back.value("modal"), QStringLiteral("Расходы")) << Describe(back);
+  EXPECT_EQ(back.value("dialog.value"), "75.00") << Describe(back);
+  const QRect ok = ButtonRect(W, QStringLiteral("Ok"));
+  ASSERT_FALSE(ok.isEmpty()) << "the dialog shows no \"Ok\"";
+  // The first click may only close the tags on offer.
+  TsxReply closed;
+  for (int click = 0; click < 3 && (click == 0 || !closed.value(QStringLiteral("modal")).isEmpty()); ++click) {
+    ASSERT_TRUE(W.Screen.ClickAt(ok.center()));
+    closed = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+      return R.value(QStringLiteral("modal")).isEmpty();
+    }, 3000);
+  }
+  ASSERT_TRUE(closed.value("modal").isEmpty()) << "Ok left the dialog open: " << Describe(closed);
+  const TsxReply after = W.Program->WaitFor(QStringLiteral("cell year #expenses"), [&](const TsxReply& R) {
+    return std::abs(R.value(QStringLiteral("value")).toDouble() - expenses - 75) < 0.005;
+  });
+  EXPECT_DOUBLE_EQ(after.value("value").toDouble(), expenses + 75) << Describe(after);
+  W.TaggedSum = 75;
+  W.Vegetables = TodaysFigure(W, cVegetables);
+}
+
 // The figures the portfolio paints, by the row's title and the column's code.
 QMap<QString, double> PortfolioFigures(TsxFirstHour& W)
 {
@@ -692,6 +756,8 @@ void ClosedWithoutAQuestionAfterTheSave(TsxFirstHour& W)
   ASSERT_GT(StoredOperationCount(W.DataFile()), 0u) << "the expense was not saved";
   W.CloseAnswering(QString());
   W.SavedOperations = OperationLines(W.DataFile());
+  EXPECT_TRUE(W.Tag.isEmpty() || StoredOperationTagged(W.DataFile(), W.Tag, W.TaggedSum))
+    << "the saved file holds no expense of " << W.TaggedSum << " tagged \"" << W.Tag.toStdString() << "\"";
   QDirIterator backups(QDir(W.Screen.DataFolder()).filePath(QStringLiteral("Backup")), QDir::Dirs | QDir::NoDotAndDotDot);
   QStringList folders;
   while (backups.hasNext())
@@ -730,6 +796,7 @@ TEST(FirstHour, TheStepsOfAUsersFirstHourByKeysAndMouse)
     {"Shift+F8: a cheque of three rows", AChequeOfThreeRowsByShiftF8},
     {"a transfer between two accounts", ATransferBetweenTwoAccounts},
     {"a plan for next month, shown by Ctrl+Shift+P", APlanForNextMonth},
+    {"a tag made in the expense dialog and given to the expense", ATagMadeInTheDialogAndGivenToAnExpense},
     {"a category tab opened and closed", ACategoryTabOpenedAndClosed},
     {"an account tab opened and closed", AnAccountTabOpenedAndClosed},
     {"a deposit tab opened and closed", ADepositTabOpenedAndClosed},

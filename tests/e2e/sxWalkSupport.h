@@ -197,6 +197,35 @@ inline size_t StoredOperationCount(const QString& AFile)
   return ParseDataFile(AFile, document) ? StoredOperations(document).size() : 0;
 }
 
+// Whether the file stores an operation of the sum ASum that carries the tag named ATag: the
+// IDs of the nodes naming the tag, one of them in the operation's "TagList".
+inline bool StoredOperationTagged(const QString& AFile, const QString& ATag, double ASum)
+{
+  pugi::xml_document document;
+  if (!ParseDataFile(AFile, document))
+    return false;
+  const auto bare = [](QString AID) { return AID.remove(QLatin1Char('{')).remove(QLatin1Char('}')).toLower(); };
+  QStringList ids;
+  for (const pugi::xpath_node& node : document.select_nodes("//*[@*]")) {
+    bool names = false;
+    for (const pugi::xml_attribute attribute : node.node().attributes())
+      names = names || QString::fromUtf8(attribute.value()).trimmed() == ATag;
+    if (names)
+      for (const pugi::xml_attribute attribute : node.node().attributes())
+        if (const QUuid id = QUuid::fromString(QString::fromUtf8(attribute.value())); !id.isNull())
+          ids << bare(id.toString());
+  }
+  for (const pugi::xpath_node& operation : document.select_nodes("//Operation[@TagList]")) {
+    if (std::abs(operation.node().attribute("Fact").as_double() - ASum) >= 0.005)
+      continue;
+    const QString tags = bare(QString::fromUtf8(operation.node().attribute("TagList").as_string()));
+    for (const QString& id : ids)
+      if (tags.contains(id))
+        return true;
+  }
+  return false;
+}
+
 // Clicks the item titled AItem of the context menu that shows; false when none shows it.
 inline bool ChooseMenuItem(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AItem)
 {
