@@ -14,4 +14,11 @@ bool IsOrIsUnder(const TsxCustomRow* ARow, const TsxCustomRow* AGroup)
   return false;
 }
 
+TsxCustomRow* TopMost(TsxCustomRow* ARow)
+{
+  while (ARow && ARow->GetParentRow())
+    ARow = ARow->GetParentRow();
+  return ARow;
+}
+
 } // namespace sxRowRoutines

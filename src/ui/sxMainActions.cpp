@@ -69,11 +69,11 @@ private:
   bool FActive;
 };
 
-TsxCustomRow* TopMost(TsxCustomRow* ARow)
+QUuid MainCurrencyOf(const TsxPortfolioControl* APortfolio)
 {
-  while (ARow && ARow->GetParentRow())
-    ARow = ARow->GetParentRow();
-  return ARow;
+  const TsxCurrencyList* list = APortfolio ? APortfolio->Currencies() : nullptr;
+  const TsxCurrency* main = list ? list->MainCurrency() : nullptr;
+  return main ? main->ID() : QUuid();
 }
 
 QUuid IDOf(const TsxCustomRow* ARow)
@@ -85,13 +85,6 @@ QUuid CurrencyOf(const TsxCustomRow* ARow)
 {
   const auto* row = dynamic_cast<const TsxMoneyCategoryRow*>(ARow);
   return row ? row->CurrencyID() : QUuid();
-}
-
-QUuid MainCurrencyOf(const TsxPortfolioControl* APortfolio)
-{
-  const TsxCurrencyList* list = APortfolio ? APortfolio->Currencies() : nullptr;
-  const TsxCurrency* main = list ? list->MainCurrency() : nullptr;
-  return main ? main->ID() : QUuid();
 }
 
 // An input control keeps its own keys without Ctrl or Alt (Insert and Delete in a text box,
@@ -462,7 +455,7 @@ sxNewOperationRules::TsxNewOperationChoice TsxMainActions::ChooseNewOperation(Ts
       facts.DefaultItemID = IDOf(category->DefaultItem());
     if (const auto* tree = dynamic_cast<TsxTreeRow*>(row); tree && tree->ChildRowsCount() > 0)
       facts.FirstChildID = IDOf(tree->ChildRow(0));
-    facts.UnderGroup = TopMost(row) == group;
+    facts.UnderGroup = sxRowRoutines::TopMost(row) == group;
     facts.UnderGroupInvestment = sxRowRoutines::IsOrIsUnder(row, investment);
     return facts;
   };
@@ -593,7 +586,7 @@ void TsxMainActions::AccountOperation(bool ACharge)
     return;
   TsxCustomRow* focused = portfolio->FocusedRow();
   const bool qualifies = pages->ActiveMoneyPage() == TsxMoneyPage::mpgPortfolioControl && focused &&
-                         portfolio->FocusedNodeIsEditable() && TopMost(focused) == portfolio->AccountCurrents();
+                         portfolio->FocusedNodeIsEditable() && sxRowRoutines::TopMost(focused) == portfolio->AccountCurrents();
   TsxNewOperationRequest request;
   request.Sender = pages->ActivePageGrid();
   request.OperationType = ACharge ? MOT::mtpExpenses : MOT::mtpIncomes;
@@ -703,7 +696,7 @@ void TsxMainActions::AddToTags(bool AGroup)
   IsxActionSubject* subject = repositorySubject;
   if (!AGroup) {
     TsxCustomRow* focused = tags->FocusedRow();
-    TsxCustomRow* top = focused && !focused->IsHeader() ? TopMost(focused) : nullptr;
+    TsxCustomRow* top = focused && !focused->IsHeader() ? sxRowRoutines::TopMost(focused) : nullptr;
     subject = dynamic_cast<IsxActionSubject*>(dynamic_cast<TsxTagGroup*>(top));
     if (!subject)
       subject = dynamic_cast<IsxActionSubject*>(tags->MiscTags());

@@ -46,13 +46,6 @@ double NodeValue(TsxCustomNode* ANode)
   return ANode ? ANode->Value() : 0;
 }
 
-TsxCustomRow* TopMost(TsxCustomRow* ARow)
-{
-  while (ARow && ARow->GetParentRow())
-    ARow = ARow->GetParentRow();
-  return ARow;
-}
-
 bool OwnedBy(const TsxCustomRow* ARow, TsxPortfolioControl* APortfolio)
 {
   return ARow && dynamic_cast<TsxPortfolioControl*>(ARow->OwnerGrid()) == APortfolio;
@@ -138,7 +131,7 @@ TsxOperationRows TsxMoneyPagesOperationHost::ResolveRows(TsxMoneyOperationInfo& 
           AInfo.CategoryID = income->ID();
     }
     TsxCustomRow* category = CategoryRow(AInfo.CategoryID);
-    if (category && TopMost(category) != movement) {
+    if (category && sxRowRoutines::TopMost(category) != movement) {
       accounting = QuantitativeAccountingOf(category);
       kind = control->GetCategoryKind(category);
     }
@@ -334,12 +327,12 @@ void TsxMoneyPagesOperationHost::FillEditData(const TsxOperationRows& ARows, Tsx
           categories.GetRowList(&FCategories, payments->Appointment(), op.CategoryID, false);
       }
     } else {
-      holdingsUnder(TopMost(holding), false);
+      holdingsUnder(sxRowRoutines::TopMost(holding), false);
     }
   } else if (place.UnderInvestments) {
     holdingsUnder(holding->HasChildRows() ? holding : holding->GetParentRow(), true);
   } else if (!category || categoryOfMovementOrInvestment) {
-    holdingsUnder(TopMost(holding), false);
+    holdingsUnder(sxRowRoutines::TopMost(holding), false);
   } else {
     byKind();
   }

@@ -99,14 +99,6 @@ private:
   std::function<TColor()> FColor;
 };
 
-TsxCustomRow* TopParent(TsxCustomRow* ARow)
-{
-  TsxCustomRow* row = ARow;
-  while (row && row->GetParentRow())
-    row = row->GetParentRow();
-  return row;
-}
-
 TColor RowColor(const TsxCustomRow* ARow)
 {
   const auto* tree = dynamic_cast<const TsxTreeRow*>(ARow);
@@ -452,7 +444,7 @@ R::TsxContextMenuInput TsxOperationMenus::ReadContextMenuInput() const
       in.PlanOperation = info.IsPlan;
     }
   } else if (auto* control = dynamic_cast<TsxMoneyControl*>(grid)) {
-    TsxCustomRow* top = TopParent(row);
+    TsxCustomRow* top = sxRowRoutines::TopMost(row);
     in.Top = top == control->Incomes()    ? R::TsxTopGroup::tgIncomes
              : top == control->Expenses() ? R::TsxTopGroup::tgExpenses
              : top == control->Movement() ? R::TsxTopGroup::tgMovement
