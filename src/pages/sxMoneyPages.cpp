@@ -772,15 +772,15 @@ void TsxMoneyPages::EnsureHistoryLoaded()
     timer.start();
     try {
       FHistoryOperations->LoadData(file);
+      sxNotificator::LogEvent(QStringLiteral("Load data of other years: %1 operations, %2 ms")
+                                .arg(FHistoryOperations->OperationCount())
+                                .arg(timer.elapsed()));
     } catch (...) {
       // The past years are not held: a data save would write over them.
       FDataLoadOK = false;
       FAfterHistoryLoad.clear();
       LoadFailed(file);
     }
-    sxNotificator::LogEvent(QStringLiteral("Load data of other years: %1 operations, %2 ms")
-                              .arg(FHistoryOperations->OperationCount())
-                              .arg(timer.elapsed()));
   }
   for (auto steps = std::exchange(FAfterHistoryLoad, {}); auto& step : steps)
     step();
