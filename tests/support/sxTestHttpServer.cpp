@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
@@ -264,8 +265,12 @@ private:
 
 TsxTestHttpServer::TsxTestHttpServer(Scheme AScheme)
 {
-  if (AScheme == Scheme::Https)
+  if (AScheme == Scheme::Https) {
     FTls = std::make_unique<TsxTls>();
+    // OpenSSL writes to the socket itself, so a client that hangs up early would end the test
+    // process with SIGPIPE; the failed write is reported by SSL_write instead.
+    std::signal(SIGPIPE, SIG_IGN);
+  }
   FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int yes = 1;
   ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
