@@ -85,7 +85,7 @@ struct TsxTabCase
   const char* TabClass;
   const char* Picture;
   // The view to bring forward: the chart's ("DIAGRAM"), or the review of the holdings
-  // ("PORTFOLIO") for a list of them, whose chart is in none of its views.
+  // ("PORTFOLIO") for a list of them.
   const char* View;
 };
 
@@ -180,6 +180,8 @@ TEST(PortfolioTabs, EachPortfolioRowsMenuOpensItsTabWithTheChartFilled)
     {LeafTitled(rows, QStringLiteral("Кредит на машину")), {"the loan", "TsxCreditTab", "credit-tab.png", "DIAGRAM"}},
     {deposit, {"a deposit", "TsxDepositTab", "deposit-tab.png", "DIAGRAM"}},
     {group, {"the deposits group", "TsxDepositListTab", "deposit-list-tab.png", "PORTFOLIO"}},
+    // Opened again, the group's tab comes forward; its chart is behind its third switch.
+    {group, {"the deposits group's chart", "TsxDepositListTab", "deposit-list-chart.png", "DIAGRAM"}},
   };
   for (const auto& c : cases)
     OpenTabFromMenu(program, screen, c.Row, c.Case);
