@@ -11,13 +11,17 @@
 #include "pages/sxToggleView.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMenu>
+#include <QTimer>
 
 namespace {
 
 using ACR = TsxAccountingCurrency;
 using GB = TsxPortfolioCategoriesGroupBy;
+
+// How soon a holding waiting for its dialog to close looks again.
+constexpr int JoinRetryMs = 100;
 
 IsxFormula* FormulaOf(TsxCustomNode* ANode)
 {
@@ -173,10 +177,18 @@ void TsxAccountListTab::HoldingInserted()
 
 void TsxAccountListTab::JoinNewHoldings()
 {
+  if (FGoing)
+    return;
+  // A new holding is made and then edited in its dialog, which may still drop it: it joins
+  // once the dialog is closed, not from inside the dialog's own event loop.
+  if (QApplication::activeModalWidget()) {
+    QTimer::singleShot(JoinRetryMs, this, [this] { JoinNewHoldings(); });
+    return;
+  }
   FJoinPending = false;
   TsxInvestReviewGrid* grid = FAccGrid;
   auto* row = dynamic_cast<TsxTreeRow*>(Category());
-  if (FGoing || IsLoadingOrDestroying() || !grid || !row || grid->IsCleared())
+  if (IsLoadingOrDestroying() || !grid || !row || grid->IsCleared())
     return;
   // The holdings the review takes, as LoadReviewRows does: the row's children in use.
   std::vector<TsxMoneyCategoryRow*> joining;

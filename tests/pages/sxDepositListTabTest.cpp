@@ -15,7 +15,10 @@
 #include "sxBoundGrids.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QMenu>
 
 #include <map>
@@ -275,6 +278,26 @@ TEST_F(DepositListTabTest, ADepositMadeWhileTheTabIsOpenJoinsTheReviewAtOnce)
   EXPECT_EQ(Review(tab, static_cast<int>(Holdings.size()) - 1)->GetParentRow()->Title(), QStringLiteral("USD"));
 }
 
+// A new deposit is made and then edited in its dialog, which may still drop it: it joins once
+// the dialog is closed.
+TEST_F(DepositListTabTest, ADepositStillInItsDialogJoinsTheReviewOnceTheDialogCloses)
+{
+  TsxDepositListTab* tab = Open();
+  QDialog dialog;
+  dialog.setModal(true);
+  dialog.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+  ASSERT_NE(NewDeposit("Дельта - Вклад 6", 210, 0), nullptr);
+  Deliver();
+  EXPECT_EQ(tab->AccGrid()->RowByID(Fixed(210)), nullptr);
+  dialog.close();
+  QElapsedTimer clock;
+  clock.start();
+  while (!tab->AccGrid()->RowByID(Fixed(210)) && clock.elapsed() < 3000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_NE(tab->AccGrid()->RowByID(Fixed(210)), nullptr);
+}
+
 // The group's chart is the tab's third view, as a single deposit's is its second.
 TEST_F(DepositListTabTest, TheChartIsShownByItsOwnSwitch)
 {
@@ -299,6 +322,22 @@ TEST_F(DepositListTabTest, TheChartIsShownByItsOwnSwitch)
   EXPECT_TRUE(tab->AccGrid()->isHidden());
   ASSERT_NE(tab->FiguresRow(), nullptr) << "the chart was not filled when its view came";
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 3), 1000 + 100 + 500 + 50 + 70);
+}
+
+// A rebuild lays the chart's grid out itself: left to the grid's next paint, the new layout
+// moved and repainted the chart from inside that paint, which ended the window's painting
+// under the grid's feet (the program crashed when a deposit joined a group shown as a chart).
+TEST_F(DepositListTabTest, ARebuildLeavesTheChartsGridLaidOut)
+{
+  TsxDepositListTab* tab = OpenChart();
+  ASSERT_NE(NewDeposit("Дельта - Вклад 6", 210, 0), nullptr);
+  ASSERT_NE(Add(Moved(static_cast<int>(Holdings.size()) - 1, 25, Date(2025, 5, 3))), nullptr);
+  Deliver();
+  TsxMoneyAnalyticsGrid* grid = tab->FiguresGrid();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_GT(tab->RebuildCount(), 1);
+  EXPECT_FALSE(grid->RowOrderChanged());
+  EXPECT_FALSE(grid->ColOrderChanged());
 }
 
 TEST_F(DepositListTabTest, ANewOperationFromAnInterestCellIsAnIncomeOfThatDeposit)
