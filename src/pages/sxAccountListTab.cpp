@@ -4,19 +4,24 @@
 #include "grid/sxPlanController.h"
 #include "grid/sxTreeRow.h"
 #include "grid/sxZoomController.h"
+#include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxToggleView.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMenu>
+#include <QTimer>
 
 namespace {
 
 using ACR = TsxAccountingCurrency;
 using GB = TsxPortfolioCategoriesGroupBy;
+
+// How soon a holding waiting for its dialog to close looks again.
+constexpr int JoinRetryMs = 100;
 
 IsxFormula* FormulaOf(TsxCustomNode* ANode)
 {
@@ -157,7 +162,51 @@ int TsxAccountListTab::AddHoldingRow(TsxMoneyCategoryRow* AHolding)
   TsxInvestReviewGrid* grid = FAccGrid;
   if (!grid || !AHolding)
     return -1;
-  return grid->AddCategoryDataRow(AHolding->Appointment(), grid->GetParentRowForSubcategory(AHolding, nullptr));
+  return grid->AddHolding(AHolding, nullptr);
+}
+
+void TsxAccountListTab::HoldingInserted()
+{
+  // A new row is told before it is filled in (its ID and currency come after): the rows join
+  // once the insertion is over.
+  if (FJoinPending || FGoing || IsLoadingOrDestroying())
+    return;
+  FJoinPending = true;
+  QMetaObject::invokeMethod(this, [this] { JoinNewHoldings(); }, Qt::QueuedConnection);
+}
+
+void TsxAccountListTab::JoinNewHoldings()
+{
+  if (FGoing)
+    return;
+  // A new holding is made and then edited in its dialog, which may still drop it: it joins
+  // once the dialog is closed, not from inside the dialog's own event loop.
+  if (QApplication::activeModalWidget()) {
+    QTimer::singleShot(JoinRetryMs, this, [this] { JoinNewHoldings(); });
+    return;
+  }
+  FJoinPending = false;
+  TsxInvestReviewGrid* grid = FAccGrid;
+  auto* row = dynamic_cast<TsxTreeRow*>(Category());
+  if (IsLoadingOrDestroying() || !grid || !row || grid->IsCleared())
+    return;
+  // The holdings the review takes, as LoadReviewRows does: the row's children in use.
+  std::vector<TsxMoneyCategoryRow*> joining;
+  for (int i = 0; i < row->ChildRowsCount(); ++i) {
+    auto* child = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(row->ChildRow(i));
+    if (child && !child->OfficiallyRemoved() && !child->UserbyRemoved() && child->Enabled() &&
+        !grid->RowByID(child->ID()))
+      joining.push_back(child);
+  }
+  if (joining.empty())
+    return;
+  {
+    TsxUpdateGuard update(*grid);
+    for (TsxMoneyCategoryRow* holding : joining)
+      AddHoldingRow(holding);
+  }
+  grid->FullRecalc();
+  ApplySetupMode();
 }
 
 void TsxAccountListTab::RemoveHoldingRow(TsxMoneyCategoryRow* AHolding)
@@ -176,11 +225,16 @@ void TsxAccountListTab::CreateControls()
   TsxCustomPortfolioCategoryListTab::CreateControls();
   // The row may outlive the tab without being told (the program ends): the handler checks
   // that the tab is still there.
-  if (auto* row = dynamic_cast<TsxTreeRow*>(Category()))
+  if (auto* row = dynamic_cast<TsxTreeRow*>(Category())) {
     row->SetOnChildRowRemoved([tab = QPointer<TsxAccountListTab>(this)](TsxTreeRow* AChild) {
       if (tab)
         tab->RemoveHoldingRow(dynamic_cast<TsxMoneyCategoryRow*>(AChild));
     });
+    row->SetOnChildRowInserted([tab = QPointer<TsxAccountListTab>(this)](TsxTreeRow*) {
+      if (tab)
+        tab->HoldingInserted();
+    });
+  }
 }
 
 void TsxAccountListTab::BuildControls()

@@ -3,7 +3,8 @@
 // ("операции") it shows the investment review grid with one row per holding ("портфель"),
 // grouped by owner or by currency, and keeps the yield board (hidden). In set-up mode the
 // grid shows the rows the user hid, so that they can be shown again; leaving it saves the
-// choice and hides the groups left without a shown holding.
+// choice and hides the groups left without a shown holding. A holding that joins or leaves the
+// tab's row while the tab is open joins or leaves the review at once.
 
 #include "money/sxMoneyTypes.h"
 #include "pages/sxCustomPortfolioCategoryListTab.h"
@@ -34,7 +35,8 @@ public:
   QAction* SwitchSetupModeItem() const { return pmiSwitchSetupMode; }
 
   // --- the list tab's own virtual operations ---
-  // Adds the holding to the review; the new row's index (-1 without a grid or a row).
+  // Adds the holding to the review; the new row's index (-1 without a grid or a row). A
+  // holding that joins the tab's row while the tab is open comes through here.
   virtual int AddHoldingRow(TsxMoneyCategoryRow* AHolding);
   // Takes the holding's row out of the review, when it has one.
   virtual void RemoveHoldingRow(TsxMoneyCategoryRow* AHolding);
@@ -71,10 +73,15 @@ protected:
 private:
   // The review's columns were laid out again (the periods changed): its rows come again.
   void ReloadReviewRows();
+  // A row was inserted under the tab's row: the holdings the review lacks join it once the
+  // insertion is over.
+  void HoldingInserted();
+  void JoinNewHoldings();
 
   QPointer<TsxInvestReviewBoard> FReviewBoard;
   QPointer<TsxInvestReviewGrid> FAccGrid;
   bool FSetupMode = true;
   QPointer<QAction> pmiSwitchSetupMode;
   bool FGoing = false;
+  bool FJoinPending = false;
 };

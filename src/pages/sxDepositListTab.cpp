@@ -14,6 +14,7 @@
 #include "pages/sxMoneyLink.h"
 #include "pages/sxMoneyOperationsFilters.h"
 #include "pages/sxMoneyPages.h"
+#include "pages/sxToggleView.h"
 
 #include <QAction>
 #include <QMenu>
@@ -125,15 +126,6 @@ void TsxDepositListTab::CreateControls()
 {
   TsxAccountListTab::CreateControls();
   auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(Category());
-  // A deposit that joins the group joins the chart at the rebuild this asks for. The row may
-  // outlive the tab without being told (the program ends): the handler checks the tab.
-  if (auto* tree = dynamic_cast<TsxTreeRow*>(Category()))
-    tree->SetOnChildRowInserted([tab = QPointer<TsxDepositListTab>(this)](TsxTreeRow*) {
-      if (tab && !tab->FGoing && !tab->IsLoadingOrDestroying()) {
-        tab->MarkDiagramRebuildNeeded();
-        tab->RequestRebuild();
-      }
-    });
   TsxFilteredMoneyOperations* ops = Operations();
   TsxMoneyLink* balance = BalanceLabel();
   // The group's interest total beside its balance.
@@ -337,6 +329,25 @@ void TsxDepositListTab::RowExcludedFromDiagram(QObject* /*ASender*/, int ARowInd
 void TsxDepositListTab::RowIncludedToDiagram(QObject* /*ASender*/, int ARowIndex)
 {
   TsxDepositTab::EnableSeriesOf(PeriodicChart(), FiguresGrid(), ARowIndex, true);
+}
+
+int TsxDepositListTab::AddHoldingRow(TsxMoneyCategoryRow* AHolding)
+{
+  const int result = TsxAccountListTab::AddHoldingRow(AHolding);
+  // The deposit joins the chart at the rebuild this asks for.
+  if (!FGoing && !IsLoadingOrDestroying()) {
+    MarkDiagramRebuildNeeded();
+    RequestRebuild();
+  }
+  return result;
+}
+
+void TsxDepositListTab::AddToggles()
+{
+  TsxAccountListTab::AddToggles();
+  // The group's chart, as a single deposit's tab shows its own.
+  if (TsxDataDiagram* diagram = DataDiagram())
+    Toggles()->Add(DiagramView, QStringLiteral("диаграмма"), diagram);
 }
 
 void TsxDepositListTab::RemoveHoldingRow(TsxMoneyCategoryRow* AHolding)

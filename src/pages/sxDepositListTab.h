@@ -1,6 +1,7 @@
 #pragma once
 // The tab of a group of deposits: the account-list tab with the group's interest total in the
-// header beside its balance, the review grouped by bank or by currency from the balance link's
+// header beside its balance, the group's balance and interest by period in its chart
+// ("диаграмма"), the review grouped by bank or by currency from the balance link's
 // menu, and a new operation started from the review made for the holding of its row: an
 // income from an interest cell, a deposit into it from any other.
 
@@ -61,8 +62,11 @@ public:
   void FillDiagram() override;
   void RowExcludedFromDiagram(QObject* ASender, int ARowIndex) override;
   void RowIncludedToDiagram(QObject* ASender, int ARowIndex) override;
-  // A deposit that leaves the group leaves the chart too.
+  // A deposit that joins or leaves the group joins or leaves the chart too.
+  int AddHoldingRow(TsxMoneyCategoryRow* AHolding) override;
   void RemoveHoldingRow(TsxMoneyCategoryRow* AHolding) override;
+  // Besides the operations and the review, the group's chart ("диаграмма").
+  void AddToggles() override;
   void OperationEdited(QObject* ASender, int AOperationIndex, const TsxMoneyOperationInfo* AOldValues) override;
   void DisplaySettingsChanged() override;
   void ArrangeControls() override;

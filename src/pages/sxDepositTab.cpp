@@ -315,6 +315,9 @@ void TsxDepositTab::FillChart(TsxCustom2DPeriodicChart* AChart, TsxMoneyAnalytic
   // The points of both data rows' values: the rows were just refilled, and an update would
   // only re-check the points already there.
   AChart->RebuildAxisYPoints();
+  // The refilled grid is laid out now, inside the rebuild: laid out at its next paint, its new
+  // size would move and repaint the chart from inside that paint.
+  AGrid->UpdateColAndRowPositions();
 }
 
 void TsxDepositTab::EnableSeriesOf(TsxCustom2DPeriodicChart* AChart, TsxVisualGrid* AGrid, int ARowIndex, bool AEnabled)

@@ -2,6 +2,7 @@
 
 #include "core/sxAppointments.h"
 #include "core/sxConstAppointments.h"
+#include "core/sxDateRoutines.h"
 #include "core/sxGlobalInstruments.h"
 #include "core/sxIThreadSafe.h"
 #include "core/sxMoneyInstruments.h"
@@ -12,6 +13,7 @@
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "pages/sxInvestReviewRules.h"
+#include "platform/sxClock.h"
 
 #include <algorithm>
 #include <climits>
@@ -378,6 +380,9 @@ void TsxInvestReviewGrid::LinkSourceRow(TsxConfigurableMoneyCategoryRow* ASource
     ARow->SetCurrencyIDWithCode(holding->CurrencyID(), holding->CurrencyCode());
     if (TsxCustomNode* currency = node(Currency()))
       currency->SetText(holding->CurrencyAbbr());
+    // How long the holding has held money, as of the day it is read.
+    if (TsxCustomNode* period = node(Period()))
+      period->SetOnGetText([this](TsxCustomNode* ANode, QString& AText) { AText = TermText(ANode); });
     FHoldingTitles[ARow] = holding->Title();
     const std::pair<TsxVisualCol*, TsxCustomNode*> links[] = {
       {Yield(), holding->Yield()},
@@ -667,6 +672,26 @@ void TsxInvestReviewGrid::Regroup(TsxPortfolioCategoriesGroupBy AFormer)
   SetRowOrderChanged();
 }
 
+int TsxInvestReviewGrid::AddHolding(TsxMoneyCategoryRow* AHolding, TsxMoneyCategoryRow* ATopMostParent)
+{
+  if (!AHolding || IsLoadingOrDestroying())
+    return -1;
+  int index = -1;
+  {
+    TsxUpdateGuard update(*this);
+    index = AddCategoryDataRow(AHolding->Appointment(), GetParentRowForSubcategory(AHolding, ATopMostParent));
+    auto* row = dynamic_cast<TsxMoneyCategoryRow*>(GetRow(index));
+    if (!row)
+      return -1;
+    row->SetOperationsType(AHolding->OperationsType());
+    ApplyHoldingTitle(row);
+  }
+  // The currency signs of its values follow the view.
+  UpdateCurrencyColumns();
+  SetRowOrderChanged();
+  return index;
+}
+
 void TsxInvestReviewGrid::ApplyHoldingTitle(TsxMoneyCategoryRow* AHolding)
 {
   const auto found = FHoldingTitles.find(AHolding);
@@ -709,51 +734,75 @@ void TsxInvestReviewGrid::PrepareFlowNodes(TsxNodeList& AList) const
     std::stable_sort(AList.begin(), AList.end(), *FMoneyNodesSorter);
 }
 
+std::vector<sxInvestReview::TsxFlow> TsxInvestReviewGrid::FlowsOf(const TsxNodeList& ANodes, bool AConvert) const
+{
+  const TsxCurrency* main = FCurrencies ? FCurrencies->MainCurrency() : nullptr;
+  std::vector<sxInvestReview::TsxFlow> result;
+  result.reserve(ANodes.size());
+  for (TsxCustomNode* node : ANodes) {
+    const auto* row = static_cast<const TsxMoneyOperationRow*>(node->Row());
+    double value = node->Value();
+    if (AConvert && FCurrencies && main && row->CurrencyID() != main->ID())
+      if (const TsxCurrency* currency = FCurrencies->GetCurrency(row->CurrencyCode()))
+        value *= currency->Rate();
+    result.push_back({row->OperationDate(), value});
+  }
+  return result;
+}
+
 double TsxInvestReviewGrid::Merge(const TsxNodeList& AInflows, const TsxNodeList& AOutflows, bool AConvert) const
 {
   if (IsCleared())
     return 0;
-  const TsxCurrency* main = FCurrencies ? FCurrencies->MainCurrency() : nullptr;
-  auto flows = [&](const TsxNodeList& ANodes) {
-    std::vector<sxInvestReview::TsxFlow> result;
-    result.reserve(ANodes.size());
-    for (TsxCustomNode* node : ANodes) {
-      const auto* row = static_cast<const TsxMoneyOperationRow*>(node->Row());
-      double value = node->Value();
-      if (AConvert && FCurrencies && main && row->CurrencyID() != main->ID())
-        if (const TsxCurrency* currency = FCurrencies->GetCurrency(row->CurrencyCode()))
-          value *= currency->Rate();
-      result.push_back({row->OperationDate(), value});
-    }
-    return result;
-  };
-  return sxInvestReview::TopBalance(flows(AInflows), flows(AOutflows));
+  return sxInvestReview::TopBalance(FlowsOf(AInflows, AConvert), FlowsOf(AOutflows, AConvert));
+}
+
+bool TsxInvestReviewGrid::CollectOperations(TsxCustomNode* ANode, bool AGroupForm, TsxNodeList& AInflows,
+                                            TsxNodeList& AOutflows)
+{
+  TsxTreeNode* node = ANode ? ANode->AsTreeNode() : nullptr;
+  if (!node || IsReloaded() || IsLoadingOrDestroying() || IsCleared() || !node->HasNodesToSum())
+    return false;
+  if (!AGroupForm)
+    node->ForEachSummand(
+      [&](TsxTreeNode* AX, TsxValueAggregation AKind) { CollectFlows(AX, AKind, AInflows, AOutflows); });
+  else
+    node->ForEachSummand([&](TsxTreeNode* AHoldingCell, TsxValueAggregation AKind) {
+      if (AKind == VA::vaAdd && AHoldingCell)
+        AHoldingCell->ForEachSummand(
+          [&](TsxTreeNode* AX, TsxValueAggregation AXKind) { CollectFlows(AX, AXKind, AInflows, AOutflows); });
+    });
+  PrepareFlowNodes(AInflows);
+  PrepareFlowNodes(AOutflows);
+  return true;
 }
 
 double TsxInvestReviewGrid::TopBalanceOf(TsxCustomNode* ANode, bool AGroupForm)
 {
-  TsxTreeNode* node = ANode ? ANode->AsTreeNode() : nullptr;
-  if (!node || IsReloaded() || IsLoadingOrDestroying() || !node->HasNodesToSum())
-    return 0;
   TsxNodeList inflows;
   TsxNodeList outflows;
+  if (!CollectOperations(ANode, AGroupForm, inflows, outflows))
+    return 0;
   bool convert = InColumn(ANode, IRC::ircTopBalanceSum);
-  if (!AGroupForm)
-    node->ForEachSummand([&](TsxTreeNode* AX, TsxValueAggregation AKind) { CollectFlows(AX, AKind, inflows, outflows); });
-  else {
-    node->ForEachSummand([&](TsxTreeNode* AHoldingCell, TsxValueAggregation AKind) {
-      if (AKind == VA::vaAdd && AHoldingCell)
-        AHoldingCell->ForEachSummand(
-          [&](TsxTreeNode* AX, TsxValueAggregation AXKind) { CollectFlows(AX, AXKind, inflows, outflows); });
-    });
+  if (AGroupForm) {
     // A group of one currency adds its holdings' own amounts; any other group converts.
     const TsxCustomRow* row = ANode->Row();
     convert = !(!convert && FGroupBy == GB::pcgbCurrency && row && row->Visible());
   }
-  PrepareFlowNodes(inflows);
-  PrepareFlowNodes(outflows);
   const double result = Merge(inflows, outflows, convert);
   return std::isfinite(result) ? result : 0;
+}
+
+QString TsxInvestReviewGrid::TermText(TsxCustomNode* ANode)
+{
+  // The operations are those the highest balance is made of, in the holding's own currency.
+  TsxNodeList inflows;
+  TsxNodeList outflows;
+  if (!ANode || !CollectOperations(sxNodeIn(ANode->Row(), TopBalance()), false, inflows, outflows))
+    return QString();
+  const std::optional<sxInvestReview::TsxTerm> term = sxInvestReview::HoldingTerm(
+    FlowsOf(inflows, false), FlowsOf(outflows, false), TsxDateRoutines::DateTimeOf(sxClock::Today()));
+  return term ? sxInvestReview::TermText(term->Start, term->End) : QString();
 }
 
 void TsxInvestReviewGrid::CalcTopBalance(TsxCustomNode* ANode, double& AValue)

@@ -15,6 +15,7 @@
 #include "money/sxMoneyAnalyticsGrid.h"
 #include "money/sxMoneyOperationsNodeSorter.h"
 #include "money/sxMoneyTypes.h"
+#include "pages/sxInvestReviewRules.h"
 
 #include <QString>
 #include <functional>
@@ -99,6 +100,10 @@ public:
   // columns are new then, and its holdings must be linked again.
   void SetOnColumnsRebuilt(const std::function<void()>& AValue) { FOnColumnsRebuilt = AValue; }
 
+  // One holding more (one that joined the group after the rows were loaded): its row under its
+  // group row, read as the loaded ones are. The row's index; -1 when the holding has no source.
+  int AddHolding(TsxMoneyCategoryRow* AHolding, TsxMoneyCategoryRow* ATopMostParent);
+
   // The set of columns on screen follows the data mode and the plan display; holdings show
   // their currency beside each value unless the view is in one currency.
   void UpdateCurrencyColumns();
@@ -148,8 +153,14 @@ private:
   // The flows of X (summed into a highest-balance cell with AKind) into the lists.
   static void CollectFlows(TsxTreeNode* AX, TsxValueAggregation AKind, TsxNodeList& AInflows, TsxNodeList& AOutflows);
   void PrepareFlowNodes(TsxNodeList& AList) const;
+  // The operations behind a highest-balance cell (of a holding, or of a group: one level
+  // deeper), in date order; false when there is nothing to read.
+  bool CollectOperations(TsxCustomNode* ANode, bool AGroupForm, TsxNodeList& AInflows, TsxNodeList& AOutflows);
+  std::vector<sxInvestReview::TsxFlow> FlowsOf(const TsxNodeList& ANodes, bool AConvert) const;
   double Merge(const TsxNodeList& AInflows, const TsxNodeList& AOutflows, bool AConvert) const;
   double TopBalanceOf(TsxCustomNode* ANode, bool AGroupForm);
+  // The text of a holding's "Срок" cell: the time it has held money.
+  QString TermText(TsxCustomNode* ANode);
   bool InColumn(const TsxCustomNode* ANode, TsxInvestReviewColumn AColumn) const;
 
   // The columns (not owned)

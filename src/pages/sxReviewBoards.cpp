@@ -64,10 +64,12 @@ void TsxReviewDiagramBoard::CreateControls()
       lay->removeWidget(header);
     header->setFixedHeight(sxReviewBoard::HeaderHeight);
   }
+  FMargins = sxReviewBoard::BoardMargins;
   FRebuildCounter.store(0);
   FDiagramRebuildNeeded = false;
   FDiagram = new TsxDiagram(this);
   FLegend = new TsxWinGraphicControl(this);
+  setContentsMargins(sxReviewBoard::BoardPadding);
   FDiagramRebuildNeeded = true;
   SetupHeader();
 }
@@ -93,6 +95,7 @@ void TsxReviewDiagramBoard::PlaceDiagram()
   if (!diagram)
     return;
   diagram->setParent(this);
+  FDiagramMargins = sxReviewBoard::DiagramMargins;
   if (TsxToggleView* toggles = Toggles())
     toggles->SetUnderlineColor(Orange);
   diagram->SetChartType(TsxChartType::chtPieChart);
@@ -111,6 +114,7 @@ void TsxReviewDiagramBoard::PlaceLegend()
 {
   if (TsxWinGraphicControl* legend = FLegend) {
     legend->setParent(this);
+    FLegendMargins = sxReviewBoard::LegendMargins;
     legend->show();
   }
 }

@@ -12,6 +12,7 @@
 #include "pages/sxCustomToggledTab.h"
 #include "pages/sxSmartTabs.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <atomic>
 
@@ -23,6 +24,12 @@ namespace sxReviewBoard {
 constexpr quint32 WM_SXREBUILDBOARD = 1576;
 // The header is this much lower than a toggled tab's.
 constexpr int HeaderHeight = TsxCustomToggledTab::HeaderHeight - 40;
+// The room a board keeps around itself where its owner aligns it, and inside its edges.
+inline const QMargins BoardMargins(8, 8, 8, 8);
+inline const QMargins BoardPadding(8, 8, 8, 0);
+// The room the chart keeps at its right, before the legend, and the legend at its left and top.
+inline const QMargins DiagramMargins(0, 0, 8, 0);
+inline const QMargins LegendMargins(8, 8, 0, 0);
 } // namespace sxReviewBoard
 
 class TsxReviewDiagramBoard : public TsxCustomToggledTab
@@ -34,6 +41,12 @@ public:
 
   TsxDiagram* Diagram() const { return FDiagram; }
   TsxWinGraphicControl* Legend() const { return FLegend; }
+  // The room kept around the board, its chart and its legend where they are aligned to their
+  // parent's edges. The board lays out its own controls by itself (ArrangeControls): theirs
+  // count only when a parent aligns them. The padding inside the board is its contents margins.
+  const QMargins& Margins() const { return FMargins; }
+  const QMargins& DiagramMargins() const { return FDiagramMargins; }
+  const QMargins& LegendMargins() const { return FLegendMargins; }
 
   // --- the rebuild ---
   // Fills the chart now when the board is the active tab and the chart shows, else marks a
@@ -79,9 +92,12 @@ protected:
 private:
   void RebuildMessage();
 
-  // Parts (children of the board)
+  // Parts (children of the board) and the room kept around the board and each of them
   QPointer<TsxDiagram> FDiagram;
   QPointer<TsxWinGraphicControl> FLegend;
+  QMargins FMargins;
+  QMargins FDiagramMargins;
+  QMargins FLegendMargins;
   // The rebuild: due, the interlocked guard, the message on its way
   bool FDiagramRebuildNeeded = false;
   std::atomic<int> FRebuildCounter{0};

@@ -85,7 +85,7 @@ struct TsxTabCase
   const char* TabClass;
   const char* Picture;
   // The view to bring forward: the chart's ("DIAGRAM"), or the review of the holdings
-  // ("PORTFOLIO") for a list of them, whose chart is in none of its views.
+  // ("PORTFOLIO") for a list of them.
   const char* View;
 };
 
@@ -148,6 +148,37 @@ void OpenTabFromMenu(TsxProgram& AProgram, const TsxScreen& AScreen, int ARow, c
                  .isNull());
 }
 
+// With the group's tab in front (on its chart), the strip's " Новый депозит " makes a deposit of
+// the group in its dialog; once that is closed, the deposit joins the tab's review and chart.
+void ANewDepositJoinsTheOpenGroupsReview(TsxProgram& AProgram, const TsxScreen& AScreen)
+{
+  SCOPED_TRACE("a new deposit made while the group's tab is open");
+  const TsxReply before = AProgram.Ask(QStringLiteral("tab"));
+  ASSERT_EQ(before.value("tab"), "TsxDepositListTab") << Describe(before);
+  const int rows = before.value(QStringLiteral("tab.review.rows")).toInt();
+  const TsxReply links = AProgram.Ask(QStringLiteral("label Новый депозит"));
+  const QRect link = RectOf(links.value(QStringLiteral("rect.0")));
+  ASSERT_FALSE(link.isEmpty()) << "no link \"Новый депозит\" in the strip: " << Describe(links);
+  ASSERT_TRUE(AScreen.ClickAt(link.center()));
+  const TsxReply dialog = AProgram.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return !R.value(QStringLiteral("modal")).isEmpty();
+  }, 5000);
+  ASSERT_FALSE(dialog.value("modal").isEmpty()) << "the new deposit's dialog did not open: " << Describe(dialog);
+  AScreen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+  AScreen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("Gamma - Vklad")});
+  AScreen.XDo({QStringLiteral("key"), QStringLiteral("Return")});
+  const TsxReply after = AProgram.WaitFor(QStringLiteral("tab"), [&](const TsxReply& R) {
+    return R.value(QStringLiteral("tab.review.rows")).toInt() > rows;
+  }, 5000);
+  EXPECT_GT(after.value("tab.review.rows").toInt(), rows)
+    << "the new deposit is not in the open tab's review: " << Describe(after)
+    << Describe(AProgram.Ask(QStringLiteral("state")));
+  // The chart in front stays there, rebuilt with the group's new member.
+  EXPECT_EQ(after.value("tab.chart.shown"), "1") << Describe(after);
+  EXPECT_GT(after.value("tab.rebuilds").toInt(), before.value("tab.rebuilds").toInt()) << Describe(after);
+  EXPECT_TRUE(AProgram.Running());
+}
+
 TEST(PortfolioTabs, EachPortfolioRowsMenuOpensItsTabWithTheChartFilled)
 {
   TsxScreen screen(QStringLiteral("pftabs"));
@@ -180,9 +211,12 @@ TEST(PortfolioTabs, EachPortfolioRowsMenuOpensItsTabWithTheChartFilled)
     {LeafTitled(rows, QStringLiteral("Кредит на машину")), {"the loan", "TsxCreditTab", "credit-tab.png", "DIAGRAM"}},
     {deposit, {"a deposit", "TsxDepositTab", "deposit-tab.png", "DIAGRAM"}},
     {group, {"the deposits group", "TsxDepositListTab", "deposit-list-tab.png", "PORTFOLIO"}},
+    // Opened again, the group's tab comes forward; its chart is behind its third switch.
+    {group, {"the deposits group's chart", "TsxDepositListTab", "deposit-list-chart.png", "DIAGRAM"}},
   };
   for (const auto& c : cases)
     OpenTabFromMenu(program, screen, c.Row, c.Case);
+  ANewDepositJoinsTheOpenGroupsReview(program, screen);
   EXPECT_TRUE(program.Running());
 }
 

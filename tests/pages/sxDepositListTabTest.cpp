@@ -11,10 +11,14 @@
 #include "grid/sxTreeRow.h"
 #include "pages/sxCustomPages.h"
 #include "pages/sxMoneyLink.h"
+#include "pages/sxToggleView.h"
 #include "sxBoundGrids.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QMenu>
 
 #include <map>
@@ -112,16 +116,28 @@ protected:
     info.AccountID = sxConstants::CapitalizationAccountID;
     return info;
   }
-  // The tab and its chart in sight (the chart is in neither of the tab's two views: it is
-  // shown here by hand), the chart filled.
+  // The tab active and its chart's switch on: the chart filled.
   TsxDepositListTab* OpenChart()
   {
     TsxDepositListTab* tab = Open();
     tab->SetIsTabActive(true);
-    tab->DataDiagram()->show();
-    tab->RebuildReview();
+    tab->Toggles()->SetActiveToggle(TsxDepositListTab::DiagramView);
     Deliver();
     return tab;
+  }
+  // A new deposit of the group, as the portfolio makes one: the row first, its ID and
+  // currency after.
+  TsxPortfolioCategoryRow* NewDeposit(const char* ATitle, int AID, int ACurrencyOf)
+  {
+    const TsxAppointment appointment{"DLNEW" + QByteArray::number(AID), QString::fromUtf8(ATitle)};
+    auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(
+      Grids->Portfolio->GetRow(Grids->Portfolio->AddNewRow(&appointment, dynamic_cast<TsxTreeRow*>(Kind))));
+    if (!row)
+      return nullptr;
+    row->SetID(Fixed(AID));
+    row->SetCurrencyID(Holdings[static_cast<std::size_t>(ACurrencyOf)]->CurrencyID());
+    Holdings.push_back(row);
+    return row;
   }
   static TsxChartDataRow* Series(TsxDepositListTab* ATab, int AIndex)
   {
@@ -229,6 +245,99 @@ TEST_F(DepositListTabTest, ADepositThatLeavesTheGroupLeavesTheReviewAndItsEmptyB
   Holdings.pop_back();
   EXPECT_EQ(tab->AccGrid()->RowByID(Fixed(204)), nullptr);
   EXPECT_FALSE(gamma->Visible());
+}
+
+// A deposit made while the group's tab is open joins its review at once, under its bank,
+// with its figures; grouped by currency it goes under its currency with the others.
+TEST_F(DepositListTabTest, ADepositMadeWhileTheTabIsOpenJoinsTheReviewAtOnce)
+{
+  TsxDepositListTab* tab = Open();
+  tab->SetSetupMode(false);
+  TsxInvestReviewGrid* grid = tab->AccGrid();
+  const std::size_t banks = grid->GroupRows().size();
+  ASSERT_NE(NewDeposit("Дельта - Вклад 6", 210, 1), nullptr);
+  ASSERT_NE(Add(Moved(static_cast<int>(Holdings.size()) - 1, 25, Date(2025, 5, 3))), nullptr);
+  Deliver();
+  TsxCustomRow* row = Review(tab, static_cast<int>(Holdings.size()) - 1);
+  ASSERT_NE(row, nullptr) << "the new deposit is not in the review";
+  EXPECT_EQ(row->Title(), QStringLiteral("Вклад 6"));
+  ASSERT_NE(row->GetParentRow(), nullptr);
+  EXPECT_EQ(row->GetParentRow()->Title(), QStringLiteral("Дельта"));
+  EXPECT_TRUE(row->GetParentRow()->Visible());
+  EXPECT_EQ(grid->GroupRows().size(), banks + 1);
+  EXPECT_DOUBLE_EQ(sxNodeIn(row, grid->BalanceFact())->Value(), 25);
+  EXPECT_DOUBLE_EQ(sxNodeIn(row, grid->BalanceFactSum())->Value(), Holdings.back()->CurrentSum()->Value());
+  EXPECT_DOUBLE_EQ(sxNodeIn(row, grid->TopBalance())->Value(), 25);
+  EXPECT_EQ(sxNodeIn(row, grid->Currency())->Text(), QStringLiteral("USD"));
+  // Once: the review holds one row for it.
+  int copies = 0;
+  for (int i = 0; i < grid->RowCount(); ++i)
+    copies += grid->GetRow(i) && grid->GetRow(i)->ID() == Fixed(210) ? 1 : 0;
+  EXPECT_EQ(copies, 1);
+  tab->GroupByCurrencyItem()->trigger();
+  EXPECT_EQ(Review(tab, static_cast<int>(Holdings.size()) - 1)->GetParentRow()->Title(), QStringLiteral("USD"));
+}
+
+// A new deposit is made and then edited in its dialog, which may still drop it: it joins once
+// the dialog is closed.
+TEST_F(DepositListTabTest, ADepositStillInItsDialogJoinsTheReviewOnceTheDialogCloses)
+{
+  TsxDepositListTab* tab = Open();
+  QDialog dialog;
+  dialog.setModal(true);
+  dialog.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+  ASSERT_NE(NewDeposit("Дельта - Вклад 6", 210, 0), nullptr);
+  Deliver();
+  EXPECT_EQ(tab->AccGrid()->RowByID(Fixed(210)), nullptr);
+  dialog.close();
+  QElapsedTimer clock;
+  clock.start();
+  while (!tab->AccGrid()->RowByID(Fixed(210)) && clock.elapsed() < 3000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_NE(tab->AccGrid()->RowByID(Fixed(210)), nullptr);
+}
+
+// The group's chart is the tab's third view, as a single deposit's is its second.
+TEST_F(DepositListTabTest, TheChartIsShownByItsOwnSwitch)
+{
+  TsxDepositListTab* tab = Open();
+  tab->SetIsTabActive(true);
+  TsxToggleView* toggles = tab->Toggles();
+  ASSERT_EQ(toggles->Count(), 3);
+  const std::pair<QByteArray, QWidget*> views[] = {
+    {TsxDepositListTab::OpsView, tab->Operations()},
+    {TsxDepositListTab::PortfolioView, tab->AccGrid()},
+    {TsxDepositListTab::DiagramView, tab->DataDiagram()},
+  };
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(toggles->GetItemByIndex(i)->Name(), views[i].first) << i;
+    EXPECT_EQ(toggles->GetItemByIndex(i)->View(), views[i].second) << i;
+  }
+  EXPECT_EQ(toggles->GetItemByIndex(2)->MenuItem()->text(), QStringLiteral("диаграмма"));
+  EXPECT_TRUE(tab->DataDiagram()->isHidden());
+  toggles->SetActiveToggle(TsxDepositListTab::DiagramView);
+  Deliver();
+  EXPECT_FALSE(tab->DataDiagram()->isHidden());
+  EXPECT_TRUE(tab->AccGrid()->isHidden());
+  ASSERT_NE(tab->FiguresRow(), nullptr) << "the chart was not filled when its view came";
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 3), 1000 + 100 + 500 + 50 + 70);
+}
+
+// A rebuild lays the chart's grid out itself: left to the grid's next paint, the new layout
+// moved and repainted the chart from inside that paint, which ended the window's painting
+// under the grid's feet (the program crashed when a deposit joined a group shown as a chart).
+TEST_F(DepositListTabTest, ARebuildLeavesTheChartsGridLaidOut)
+{
+  TsxDepositListTab* tab = OpenChart();
+  ASSERT_NE(NewDeposit("Дельта - Вклад 6", 210, 0), nullptr);
+  ASSERT_NE(Add(Moved(static_cast<int>(Holdings.size()) - 1, 25, Date(2025, 5, 3))), nullptr);
+  Deliver();
+  TsxMoneyAnalyticsGrid* grid = tab->FiguresGrid();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_GT(tab->RebuildCount(), 1);
+  EXPECT_FALSE(grid->RowOrderChanged());
+  EXPECT_FALSE(grid->ColOrderChanged());
 }
 
 TEST_F(DepositListTabTest, ANewOperationFromAnInterestCellIsAnIncomeOfThatDeposit)
@@ -372,13 +481,7 @@ TEST_F(DepositListTabTest, ADepositThatLeavesOrJoinsTheGroupLeavesOrJoinsTheChar
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 0);
 
   // A new deposit of the group, with 25 brought in in May.
-  const TsxAppointment appointment{"DLNEW", QStringLiteral("Дельта - Вклад 6")};
-  auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(
-    Grids->Portfolio->GetRow(Grids->Portfolio->AddNewRow(&appointment, dynamic_cast<TsxTreeRow*>(Kind))));
-  ASSERT_NE(row, nullptr);
-  row->SetID(Fixed(210));
-  row->SetCurrencyID(Holdings[0]->CurrencyID());
-  Holdings.push_back(row);
+  ASSERT_NE(NewDeposit("Дельта - Вклад 6", 210, 0), nullptr);
   ASSERT_NE(Add(Moved(static_cast<int>(Holdings.size()) - 1, 25, Date(2025, 5, 3))), nullptr);
   Deliver();
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 25);

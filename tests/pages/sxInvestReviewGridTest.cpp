@@ -47,6 +47,74 @@ TEST(InvestReviewRules, TopBalanceIsTheHighestRunningBalance)
     EXPECT_DOUBLE_EQ(sxInvestReview::TopBalance(c.Inflows, c.Outflows), c.Expected) << c.Name;
 }
 
+TEST(InvestReviewRules, TheTermRunsFromTheBalanceRisingAboveNothingToItsReturnOrToday)
+{
+  using sxInvestReview::TsxFlow;
+  struct Case
+  {
+    const char* Name;
+    std::vector<TsxFlow> Inflows;
+    std::vector<TsxFlow> Outflows;
+    bool Held;
+    TDateTime Start;
+    TDateTime End;
+    bool Closed;
+  };
+  const TDateTime today = Date(2025, 6, 20);
+  const TDateTime jan1 = Date(2025, 1, 1);
+  const TDateTime feb1 = Date(2025, 2, 1);
+  const TDateTime mar1 = Date(2025, 3, 1);
+  const Case cases[] = {
+    {"no operations", {}, {}, false, 0, 0, false},
+    {"still open: to today", {{jan1, 100}}, {}, true, jan1, today, false},
+    {"partly taken out: to today", {{jan1, 100}}, {{feb1, 40}}, true, jan1, today, false},
+    {"all taken out: to that day", {{jan1, 100}, {feb1, 50}}, {{mar1, 150}}, true, jan1, mar1, true},
+    {"a rest of rounding counts as nothing", {{jan1, 100.004}}, {{mar1, 100}}, true, jan1, mar1, true},
+    {"closed and opened again: the new term", {{jan1, 100}, {mar1, 30}}, {{feb1, 100}}, true, mar1, today, false},
+    {"in and out on one day", {{jan1, 50}}, {{jan1, 50}}, true, jan1, jan1, true},
+    {"only taken out, never held", {}, {{jan1, 30}}, false, 0, 0, false},
+    {"an outflow before the inflow that covers it", {{feb1, 100}}, {{jan1, 40}}, true, feb1, today, false},
+    {"opened after today", {{Date(2025, 7, 1), 100}}, {}, false, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    const auto term = sxInvestReview::HoldingTerm(c.Inflows, c.Outflows, today);
+    ASSERT_EQ(term.has_value(), c.Held) << c.Name;
+    if (!term)
+      continue;
+    EXPECT_DOUBLE_EQ(term->Start, c.Start) << c.Name;
+    EXPECT_DOUBLE_EQ(term->End, c.End) << c.Name;
+    EXPECT_EQ(term->Closed, c.Closed) << c.Name;
+  }
+}
+
+TEST(InvestReviewRules, TheTermReadsInYearsAndMonthsOrInDays)
+{
+  struct Case
+  {
+    const char* Name;
+    TDateTime Start;
+    TDateTime End;
+    const char* Expected;
+  };
+  const Case cases[] = {
+    {"one day", Date(2025, 1, 1), Date(2025, 1, 2), "1 дн."},
+    {"the same day counts as one", Date(2025, 1, 1), Date(2025, 1, 1), "1 дн."},
+    {"a day short of a month", Date(2025, 1, 31), Date(2025, 2, 28), "28 дн."},
+    {"a whole month", Date(2025, 1, 15), Date(2025, 2, 15), "1 мес."},
+    {"months only", Date(2025, 1, 15), Date(2025, 12, 14), "10 мес."},
+    {"a year", Date(2024, 3, 1), Date(2025, 3, 1), "1 год"},
+    {"a year and months", Date(2024, 3, 1), Date(2025, 6, 20), "1 год 3 мес."},
+    {"two years", Date(2023, 3, 1), Date(2025, 3, 1), "2 года"},
+    {"five years and a month", Date(2020, 1, 1), Date(2025, 2, 1), "5 лет 1 мес."},
+    {"eleven years", Date(2014, 1, 1), Date(2025, 1, 1), "11 лет"},
+    {"twenty-one years", Date(2004, 1, 1), Date(2025, 1, 1), "21 год"},
+    {"twenty-two years", Date(2003, 1, 1), Date(2025, 1, 1), "22 года"},
+    {"the time of day counts for nothing", Date(2025, 1, 15) + 0.75, Date(2025, 2, 15) + 0.25, "1 мес."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sxInvestReview::TermText(c.Start, c.End), QString::fromUtf8(c.Expected)) << c.Name;
+}
+
 TEST(InvestReviewRules, GroupTitles)
 {
   struct Case
@@ -400,6 +468,58 @@ TEST_F(InvestReviewGridTest, ADepositWithoutABankGoesUnderOtherWhichSortsLast)
     if (other != group) {
       EXPECT_LT(other->InternalIndex(), group->InternalIndex()) << other->Title().toStdString();
     }
+}
+
+// "Срок": how long each deposit has held money, as of today (the tests' pinned 20 June 2024);
+// it follows the deposit's operations.
+TEST_F(InvestReviewGridTest, TheTermOfADepositRunsWhileItHoldsMoney)
+{
+  TsxBoundGrids& g = *Grids;
+  const struct
+  {
+    const char* Title;
+    std::vector<std::pair<TDateTime, double>> Moves; // into the deposit; negative out of it
+  } deposits[] = {
+    {"Омега - закрытый", {{Date(2023, 3, 1), 100}, {Date(2023, 5, 1), 50}, {Date(2024, 1, 10), -150}}},
+    {"Омега - открытый", {{Date(2022, 1, 15), 300}, {Date(2023, 1, 15), -100}}},
+  };
+  std::vector<TsxPortfolioCategoryRow*> rows;
+  int index = 0;
+  for (const auto& d : deposits) {
+    const TsxAppointment appointment{"TERM" + QByteArray::number(index), QString::fromUtf8(d.Title)};
+    auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(
+      g.Portfolio->GetRow(g.Portfolio->AddNewRow(&appointment, dynamic_cast<TsxTreeRow*>(FKind))));
+    ASSERT_NE(row, nullptr);
+    row->SetID(Fixed(900 + index++));
+    row->SetCurrencyID(sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID());
+    rows.push_back(row);
+  }
+  auto move = [&](TsxPortfolioCategoryRow* ARow, TDateTime ADate, double AAmount) {
+    // A withdrawal carries its sum negative, as the portfolio's operations do.
+    TsxMoneyOperationInfo info = Expense(AAmount, ADate);
+    info.PortfolioCategoryID = ARow->ID();
+    info.CurrencyID = ARow->CurrencyID();
+    info.OperationType = AAmount < 0 ? MOT::mtpPortfolioDecPos : MOT::mtpPortfolioIncPos;
+    info.CategoryID = Fixed(trMovementInvestments);
+    return Grids->Add(info) != nullptr;
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    for (const auto& [date, amount] : deposits[i].Moves)
+      ASSERT_TRUE(move(rows[i], date, amount)) << deposits[i].Title;
+  FGrid->ClearGrid();
+  FGrid->AddCategoryDataRowSubs(FKind, nullptr);
+  auto term = [&](const QUuid& AID) {
+    TsxCustomRow* row = FGrid->RowByID(AID);
+    return row ? sxNodeIn(row, FGrid->Period())->Text() : QStringLiteral("(no row)");
+  };
+  EXPECT_EQ(term(rows[0]->ID()), QStringLiteral("10 мес."));
+  EXPECT_EQ(term(rows[1]->ID()), QStringLiteral("2 года 5 мес."));
+  // A deposit that never held money, and a bank, show none.
+  EXPECT_EQ(term(FDeposits.back().Row->ID()), QString());
+  EXPECT_EQ(sxNodeIn(FGrid->RowByID(rows[0]->ID())->GetParentRow(), FGrid->Period())->Text(), QString());
+  // The open deposit is emptied: its term ends that day.
+  ASSERT_TRUE(move(rows[1], Date(2024, 2, 20), -200));
+  EXPECT_EQ(term(rows[1]->ID()), QStringLiteral("2 года 1 мес."));
 }
 
 TEST_F(InvestReviewGridTest, MainCurrencyModeShowsTheOtherColumnSetAtTheSameWidths)

@@ -69,6 +69,8 @@ TEST_F(ReviewBoardTest, TheYieldBoardsHeaderSwitchesAndChart)
   EXPECT_EQ(Board->Diagram()->ChartType(), TsxChartType::chtPieChart);
 }
 
+// The board lays its controls out itself: the margins and the padding it keeps do not move
+// them.
 TEST_F(ReviewBoardTest, ASquareChartAtTheLeftAndTheLegendBesideIt)
 {
   Board->setGeometry(0, 0, 600, 300);
@@ -77,6 +79,11 @@ TEST_F(ReviewBoardTest, ASquareChartAtTheLeftAndTheLegendBesideIt)
   EXPECT_EQ(Board->Diagram()->geometry(), QRect(0, 49, 252, 252));
   EXPECT_EQ(Board->Legend()->geometry(), QRect(253, 49, 348, 252));
   EXPECT_EQ(Board->Toggles()->x(), 303);
+  // The room kept around the board and inside it, at the chart's right and the legend's top left.
+  EXPECT_EQ(Board->Margins(), QMargins(8, 8, 8, 8));
+  EXPECT_EQ(Board->contentsMargins(), QMargins(8, 8, 8, 0));
+  EXPECT_EQ(Board->DiagramMargins(), QMargins(0, 0, 8, 0));
+  EXPECT_EQ(Board->LegendMargins(), QMargins(8, 8, 0, 0));
 }
 
 TEST_F(ReviewBoardTest, ARebuildOfAHiddenBoardIsOnlyMarkedAndTheNextBracketPostsItOnce)
