@@ -135,6 +135,9 @@ private:
   void YearKey(bool ASwitchAllYears);
   // Full screen on: the toolbar slides in; off: the toolbar goes and the menu is built again.
   void AppFullScreenChanged();
+  // The settings are applied (the window's size among them): the window lays itself out
+  // again and a shade over it takes its new bounds.
+  void AppAfterConfigLoad();
 
   // Owned parts
   TsxMoneyPages* FPages = nullptr; // a child widget

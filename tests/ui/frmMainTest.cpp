@@ -11,6 +11,7 @@
 #include "ui/frmCustomEditForm.h"
 #include "ui/frmSelectRepoItem.h"
 #include "ui/sxOperationEditingHost.h"
+#include "ui/sxShadeForm.h"
 #include "ui/sxWndDialogs.h"
 #include "app/sxAccountingService.h"
 #include "app/sxActionCommands.h"
@@ -48,6 +49,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <QCoreApplication>
@@ -922,6 +924,44 @@ TEST(frmMain, TheWindowSizeStateAndFullScreenAreKeptForTheNextStart)
     EXPECT_FALSE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
     form.close();
   }
+}
+
+// Once the settings are applied at the start (the stored size among them), the window lays
+// itself out again and a shade lying over it takes its new bounds, once.
+TEST(frmMain, AShadeOverTheWindowTakesTheSizeTheSettingsGiveItAtTheStart)
+{
+  FirstRun();
+  const QSize stored(800, 500);
+  {
+    TfrmMain form;
+    form.show();
+    form.resize(stored);
+    form.close();
+  }
+  TfrmMain form;
+  TShadeForm* shade = TsxFadeIn::ShowShadeForm(&form, true);
+  ASSERT_TRUE(shade);
+  const QSize before = shade->size();
+  ASSERT_NE(before, stored);
+  struct TsxResizes : QObject
+  {
+    std::vector<QSize> Sizes;
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+      if (AEvent->type() == QEvent::Resize)
+        Sizes.push_back(static_cast<QResizeEvent*>(AEvent)->size());
+      return false;
+    }
+  } resizes;
+  shade->installEventFilter(&resizes);
+
+  form.show();
+  EXPECT_EQ(form.size(), stored);
+  EXPECT_EQ(shade->geometry(), form.rect());
+  EXPECT_EQ(std::count(resizes.Sizes.begin(), resizes.Sizes.end(), stored), 1);
+  shade->removeEventFilter(&resizes);
+  TsxFadeIn::CancelShadeForm();
+  form.close();
 }
 
 // An empty or damaged data file is set aside with one message, the backups page opens, and
