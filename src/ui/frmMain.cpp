@@ -770,6 +770,11 @@ bool TfrmMain::event(QEvent* AEvent)
       return true;
     }
   }
+  if (AEvent->type() == QEvent::WindowBlocked || AEvent->type() == QEvent::WindowUnblocked) {
+    const bool handled = QMainWindow::event(AEvent);
+    ShadeFollowsBlocking(AEvent->type() == QEvent::WindowBlocked);
+    return handled;
+  }
   return QMainWindow::event(AEvent);
 }
 
@@ -903,6 +908,8 @@ void TfrmMain::DoStartup()
 void TfrmMain::EndStartup()
 {
   FPages->setEnabled(true);
+  TsxFadeIn::CancelShadeForm();
+  FShadeForm.clear();
   FStarting = false;
   if (FToolbar)
     FToolbar->StartupEnded();
@@ -930,6 +937,25 @@ void TfrmMain::AppAfterConfigLoad()
   if (QLayout* layout = this->layout())
     layout->activate();
   update();
+  ShadeTakesWindowBounds();
+}
+
+void TfrmMain::ShadeFollowsBlocking(bool ABlocked)
+{
+  if (FStarting)
+    return;
+  if (!ABlocked) {
+    TsxFadeIn::CancelShadeForm();
+    FShadeForm.clear();
+    return;
+  }
+  if (FShadeForm || TsxFadeIn::Instance() || QCoreApplication::closingDown() || (FApp && FApp->Terminating()))
+    return;
+  FShadeForm = TsxFadeIn::ShowShadeForm(this, false);
+}
+
+void TfrmMain::ShadeTakesWindowBounds()
+{
   if (TsxFadeIn* fade = TsxFadeIn::Instance())
     if (TShadeForm* shade = fade->Shader(); shade && !shade->isHidden() && shade->parentWidget() == this)
       shade->setGeometry(rect());
@@ -1029,6 +1055,7 @@ void TfrmMain::resizeEvent(QResizeEvent* AEvent)
   QMainWindow::resizeEvent(AEvent);
   if (FlnkYear)
     PlaceYearLink();
+  ShadeTakesWindowBounds();
   KeepWindowBounds();
 }
 

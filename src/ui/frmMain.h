@@ -6,6 +6,7 @@
 #include "ui/sxMainFormSteps.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 class QComboBox;
@@ -23,6 +24,7 @@ class TsxMainHotLinks;
 class TsxOperationMenus;
 class TsxMoneyPagesOperationHost;
 class TsxCustomNode;
+class TShadeForm;
 
 class TfrmMain : public QMainWindow
 {
@@ -138,6 +140,11 @@ private:
   // The settings are applied (the window's size among them): the window lays itself out
   // again and a shade over it takes its new bounds.
   void AppAfterConfigLoad();
+  // A modal window blocks this one: the shade is laid over it (never while starting);
+  // unblocked, the shade goes.
+  void ShadeFollowsBlocking(bool ABlocked);
+  // A shade that shows takes the window's bounds.
+  void ShadeTakesWindowBounds();
 
   // Owned parts
   TsxMoneyPages* FPages = nullptr; // a child widget
@@ -150,6 +157,8 @@ private:
   QString FBaseCaption;
   QComboBox* FcbSelectedYear = nullptr; // a child widget
   bool FYearChangeAttached = false;
+  // The shade laid over the window while a modal window blocks it
+  QPointer<TShadeForm> FShadeForm; // a child widget
   // The window menu
   class TsxSysMenuForm;
   std::unique_ptr<TsxSysMenuForm> FSysMenuForm;

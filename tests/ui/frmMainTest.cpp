@@ -46,6 +46,8 @@
 #include <QDate>
 #include <algorithm>
 #include <typeinfo>
+#include <QDialog>
+#include <QPointer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -927,7 +929,8 @@ TEST(frmMain, TheWindowSizeStateAndFullScreenAreKeptForTheNextStart)
 }
 
 // Once the settings are applied at the start (the stored size among them), the window lays
-// itself out again and a shade lying over it takes its new bounds, once.
+// itself out again and a shade lying over it takes its new bounds, once; the end of the
+// start-up takes the shade away.
 TEST(frmMain, AShadeOverTheWindowTakesTheSizeTheSettingsGiveItAtTheStart)
 {
   FirstRun();
@@ -939,10 +942,9 @@ TEST(frmMain, AShadeOverTheWindowTakesTheSizeTheSettingsGiveItAtTheStart)
     form.close();
   }
   TfrmMain form;
-  TShadeForm* shade = TsxFadeIn::ShowShadeForm(&form, true);
+  const QPointer<TShadeForm> shade = TsxFadeIn::ShowShadeForm(&form, true);
   ASSERT_TRUE(shade);
-  const QSize before = shade->size();
-  ASSERT_NE(before, stored);
+  ASSERT_NE(shade->size(), stored);
   struct TsxResizes : QObject
   {
     std::vector<QSize> Sizes;
@@ -957,10 +959,37 @@ TEST(frmMain, AShadeOverTheWindowTakesTheSizeTheSettingsGiveItAtTheStart)
 
   form.show();
   EXPECT_EQ(form.size(), stored);
-  EXPECT_EQ(shade->geometry(), form.rect());
   EXPECT_EQ(std::count(resizes.Sizes.begin(), resizes.Sizes.end(), stored), 1);
-  shade->removeEventFilter(&resizes);
-  TsxFadeIn::CancelShadeForm();
+  EXPECT_FALSE(shade) << "the start-up's end takes the shade away";
+  EXPECT_FALSE(TsxFadeIn::Instance());
+  form.close();
+}
+
+// A modal window over the started main window lays the shade over it, which follows the
+// window's size and goes when the modal window closes.
+TEST(frmMain, AModalWindowLaysTheShadeOverTheWindowUntilItCloses)
+{
+  FirstRun();
+  TfrmMain form;
+  form.show();
+  ASSERT_FALSE(TsxFadeIn::Instance());
+  {
+    QDialog dialog(&form);
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_TRUE(TsxFadeIn::Instance());
+    const QPointer<TShadeForm> shade = TsxFadeIn::Instance()->Shader();
+    ASSERT_TRUE(shade);
+    EXPECT_EQ(shade->parentWidget(), &form);
+    EXPECT_EQ(shade->geometry(), form.rect());
+    EXPECT_TRUE(shade->isHidden()) << "the shade shows only after a long wait";
+    shade->show();
+    form.resize(form.width() - 40, form.height() - 30);
+    EXPECT_EQ(shade->geometry(), form.rect()) << "a shade that shows follows the window";
+    dialog.hide();
+    EXPECT_FALSE(shade);
+    EXPECT_FALSE(TsxFadeIn::Instance());
+  }
   form.close();
 }
 
