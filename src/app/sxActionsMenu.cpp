@@ -368,8 +368,7 @@ void TsxActionsMenu::ApplyZoom()
 
 int TsxActionsMenu::ZoomedFontSize() const
 {
-  const double zoom = FZoomController ? FZoomController->Zoom() : FZoom;
-  return std::max(6, static_cast<int>(std::lround(zoom * FInitialFontSize)));
+  return std::max(6, static_cast<int>(std::lround(FZoom * FInitialFontSize)));
 }
 
 void TsxActionsMenu::BeforeShow()

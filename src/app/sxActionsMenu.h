@@ -134,7 +134,7 @@ protected:
   virtual void AddItemControl(const std::shared_ptr<IsxAction>& AAction);
 
   QWidget* EnsureWindow();
-  // The window's font size at the controller's zoom, never below 6.
+  // The window's font size at the zoom taken last, never below 6.
   int ZoomedFontSize() const;
   // The bound node's rectangle on the screen; empty when it is gone or hidden.
   QRect BoundNodeScreenRect() const;

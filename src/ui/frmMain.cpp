@@ -909,7 +909,6 @@ void TfrmMain::EndStartup()
 {
   FPages->setEnabled(true);
   TsxFadeIn::CancelShadeForm();
-  FShadeForm.clear();
   FStarting = false;
   if (FToolbar)
     FToolbar->StartupEnded();
@@ -946,12 +945,12 @@ void TfrmMain::ShadeFollowsBlocking(bool ABlocked)
     return;
   if (!ABlocked) {
     TsxFadeIn::CancelShadeForm();
-    FShadeForm.clear();
     return;
   }
-  if (FShadeForm || TsxFadeIn::Instance() || QCoreApplication::closingDown() || (FApp && FApp->Terminating()))
+  // One shade at a time: the one there stays.
+  if (TsxFadeIn::Instance() || QCoreApplication::closingDown() || (FApp && FApp->Terminating()))
     return;
-  FShadeForm = TsxFadeIn::ShowShadeForm(this, false);
+  TsxFadeIn::ShowShadeForm(this, false);
 }
 
 void TfrmMain::ShadeTakesWindowBounds()

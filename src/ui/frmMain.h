@@ -6,7 +6,6 @@
 #include "ui/sxMainFormSteps.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <memory>
 
 class QComboBox;
@@ -24,7 +23,6 @@ class TsxMainHotLinks;
 class TsxOperationMenus;
 class TsxMoneyPagesOperationHost;
 class TsxCustomNode;
-class TShadeForm;
 
 class TfrmMain : public QMainWindow
 {
@@ -157,8 +155,6 @@ private:
   QString FBaseCaption;
   QComboBox* FcbSelectedYear = nullptr; // a child widget
   bool FYearChangeAttached = false;
-  // The shade laid over the window while a modal window blocks it
-  QPointer<TShadeForm> FShadeForm; // a child widget
   // The window menu
   class TsxSysMenuForm;
   std::unique_ptr<TsxSysMenuForm> FSysMenuForm;
