@@ -1,7 +1,10 @@
 #include "app/sxActionsMenu.h"
 
 #include "core/sxNotificatorClass.h"
+#include "core/sxCustomEventSubscriber.h"
 #include "grid/sxCustomNode.h"
+#include "grid/sxGridUtilClasses.h"
+#include "grid/sxIZoomControllerEventsPublisher.h"
 #include "grid/sxVisualGrid.h"
 #include "grid/sxZoomController.h"
 
@@ -120,6 +123,8 @@ TsxActionsMenu::TsxActionsMenu(IsxActionContext* AContext, IsxActionSubject* ASu
 
 TsxActionsMenu::~TsxActionsMenu()
 {
+  if (FZoomController)
+    TsxCustomEventSubscriber::UnSubscribeFrom(&TsxGridEventSubscriber::SubscriberClassFor, this, FZoomController);
   if (auto* grid = dynamic_cast<TsxVisualGrid*>(FGrid.data()))
     SetNodeMovedHandler(grid, FOldNodePositionChanged);
   DropWindow();
@@ -140,6 +145,12 @@ QWidget* TsxActionsMenu::EnsureWindow()
   window->setAttribute(Qt::WA_DeleteOnClose, false);
   window->installEventFilter(this);
   FInitialFontSize = window->font().pointSize() > 0 ? window->font().pointSize() : 9;
+  // A window made after the controller was set starts at its zoom.
+  if (FZoomController) {
+    QFont font = window->font();
+    font.setPointSize(ZoomedFontSize());
+    window->setFont(font);
+  }
   QPalette palette = window->palette();
   palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
   window->setPalette(palette);
@@ -331,9 +342,15 @@ void TsxActionsMenu::UpdateLayout()
 
 void TsxActionsMenu::SetZoomController(TsxZoomController* AController)
 {
-  FZoomController = AController;
   if (FZoomController)
-    ApplyZoom();
+    TsxCustomEventSubscriber::UnSubscribeFrom(&TsxGridEventSubscriber::SubscriberClassFor, this, FZoomController);
+  FZoomController = AController;
+  if (!FZoomController)
+    return;
+  ApplyZoom();
+  // An open menu grows and shrinks with the grids of its page.
+  TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AController,
+                                      sxZoomEvents::ZoomChanged);
 }
 
 void TsxActionsMenu::ApplyZoom()
@@ -343,10 +360,15 @@ void TsxActionsMenu::ApplyZoom()
   FZoom = FZoomController->Zoom();
   if (FWindow) {
     QFont font = FWindow->font();
-    font.setPointSize(std::max(6, static_cast<int>(std::lround(FZoom * FInitialFontSize))));
+    font.setPointSize(ZoomedFontSize());
     FWindow->setFont(font);
   }
   UpdateLayout();
+}
+
+int TsxActionsMenu::ZoomedFontSize() const
+{
+  return std::max(6, static_cast<int>(std::lround(FZoom * FInitialFontSize)));
 }
 
 void TsxActionsMenu::BeforeShow()
@@ -362,8 +384,6 @@ QPoint TsxActionsMenu::PlaceAt(const QRect& ARect)
 void TsxActionsMenu::ShowAt(int X, int Y)
 {
   QWidget* window = EnsureWindow();
-  if (FZoomController)
-    ApplyZoom();
   BeforeShow();
   FSelf = shared_from_this();
   window->move(PlaceAt(QRect(X, Y, window->width(), window->height())));
@@ -402,7 +422,7 @@ std::shared_ptr<IsxActionMenu> TsxCustomMenuBuilder::CreateMenu(IsxActionContext
   std::shared_ptr<TsxActionsMenu> menu = FMenuClass(AContext, ASubj);
   if (!menu)
     return nullptr;
-  menu->SetOnCreateFormNeededMethod(FOnCreateFormNeededMethod);
+  menu->SetOnCreateFormNeededMethod(OnCreateFormNeededMethod());
   FillMenu(*menu, ASubj, *AList);
   return menu;
 }

@@ -134,6 +134,8 @@ protected:
   virtual void AddItemControl(const std::shared_ptr<IsxAction>& AAction);
 
   QWidget* EnsureWindow();
+  // The window's font size at the zoom taken last, never below 6.
+  int ZoomedFontSize() const;
   // The bound node's rectangle on the screen; empty when it is gone or hidden.
   QRect BoundNodeScreenRect() const;
   TsxCustomGrid* Grid() const;
@@ -160,17 +162,29 @@ private:
   std::vector<std::shared_ptr<void>> FKeepAlive;
 };
 
+// A builder of menus that live in a tool window: it is told how the window is created and
+// hands that on to the menus it makes.
+class TsxActionPopupMenuBuilder : public TsxActionMenuBuilder, public IsxAppFormFactory
+{
+public:
+  void SetOnCreateFormNeededMethod(TsxToolFormNeededEvent AMethod) override { FOnCreateFormNeededMethod = std::move(AMethod); }
+
+protected:
+  const TsxToolFormNeededEvent& OnCreateFormNeededMethod() const { return FOnCreateFormNeededMethod; }
+
+private:
+  TsxToolFormNeededEvent FOnCreateFormNeededMethod;
+};
+
 // A builder that makes a menu of its class and fills it with the list's actions, the
 // action added last on top.
-class TsxCustomMenuBuilder : public TsxActionMenuBuilder, public IsxAppFormFactory
+class TsxCustomMenuBuilder : public TsxActionPopupMenuBuilder
 {
 public:
   using TsxMenuFactory = std::function<std::shared_ptr<TsxActionsMenu>(IsxActionContext*, IsxActionSubject*)>;
 
   // Without a factory the builder makes plain action menus.
   explicit TsxCustomMenuBuilder(TsxMenuFactory AMenuClass = nullptr);
-
-  void SetOnCreateFormNeededMethod(TsxToolFormNeededEvent AMethod) override { FOnCreateFormNeededMethod = std::move(AMethod); }
 
 protected:
   std::shared_ptr<IsxActionMenu> CreateMenu(IsxActionContext* AContext, IsxActionSubject* ASubj,
@@ -179,5 +193,4 @@ protected:
 
 private:
   TsxMenuFactory FMenuClass;
-  TsxToolFormNeededEvent FOnCreateFormNeededMethod;
 };

@@ -50,6 +50,7 @@
 #include "ui/sxMainFormTabs.h"
 #include "ui/sxOperationEditingHost.h"
 #include "ui/sxPatchCleanupPortfolio.h"
+#include "ui/sxShadeForm.h"
 #include "ui/sxToolFormFactory.h"
 #include "ui/sxYearSelection.h"
 #include "ui/sxWndDialogs.h"
@@ -61,6 +62,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QShortcut>
 #include <QProcess>
@@ -434,6 +436,7 @@ void TfrmMain::WireManager()
     AAllow = AskSaveChanges();
   });
   FApp->SetOnPeriodWidthChanged([this] { PeriodWidthChanged(); });
+  FApp->SetAfterConfigLoad([this](TsxDataFileService*) { AppAfterConfigLoad(); });
   FApp->SetOnBackupRestoreFailed(
     [](QObject*, const QString& AFileName) { sxWndDialogs::NotifyBackupRestoreFailed(AFileName); });
 }
@@ -767,6 +770,11 @@ bool TfrmMain::event(QEvent* AEvent)
       return true;
     }
   }
+  if (AEvent->type() == QEvent::WindowBlocked || AEvent->type() == QEvent::WindowUnblocked) {
+    const bool handled = QMainWindow::event(AEvent);
+    ShadeFollowsBlocking(AEvent->type() == QEvent::WindowBlocked);
+    return handled;
+  }
   return QMainWindow::event(AEvent);
 }
 
@@ -900,6 +908,7 @@ void TfrmMain::DoStartup()
 void TfrmMain::EndStartup()
 {
   FPages->setEnabled(true);
+  TsxFadeIn::CancelShadeForm();
   FStarting = false;
   if (FToolbar)
     FToolbar->StartupEnded();
@@ -918,6 +927,37 @@ void TfrmMain::SelectStartPeriod()
     FPages->MoneyControl()->SetActivePeriodValue(*period);
   if (FPages->Operations())
     FPages->Operations()->SetActivePeriodValue(*period);
+}
+
+void TfrmMain::AppAfterConfigLoad()
+{
+  // The settings may have resized the window and shown or hidden parts of it; the layout
+  // follows now rather than at the next turn of the event loop.
+  if (QLayout* layout = this->layout())
+    layout->activate();
+  update();
+  ShadeTakesWindowBounds();
+}
+
+void TfrmMain::ShadeFollowsBlocking(bool ABlocked)
+{
+  if (FStarting)
+    return;
+  if (!ABlocked) {
+    TsxFadeIn::CancelShadeForm();
+    return;
+  }
+  // One shade at a time: the one there stays.
+  if (TsxFadeIn::Instance() || QCoreApplication::closingDown() || (FApp && FApp->Terminating()))
+    return;
+  TsxFadeIn::ShowShadeForm(this, false);
+}
+
+void TfrmMain::ShadeTakesWindowBounds()
+{
+  if (TsxFadeIn* fade = TsxFadeIn::Instance())
+    if (TShadeForm* shade = fade->Shader(); shade && !shade->isHidden() && shade->parentWidget() == this)
+      shade->setGeometry(rect());
 }
 
 void TfrmMain::AppLoadFailed(const QString& AMessage)
@@ -1014,6 +1054,7 @@ void TfrmMain::resizeEvent(QResizeEvent* AEvent)
   QMainWindow::resizeEvent(AEvent);
   if (FlnkYear)
     PlaceYearLink();
+  ShadeTakesWindowBounds();
   KeepWindowBounds();
 }
 

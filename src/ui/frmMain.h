@@ -135,6 +135,14 @@ private:
   void YearKey(bool ASwitchAllYears);
   // Full screen on: the toolbar slides in; off: the toolbar goes and the menu is built again.
   void AppFullScreenChanged();
+  // The settings are applied (the window's size among them): the window lays itself out
+  // again and a shade over it takes its new bounds.
+  void AppAfterConfigLoad();
+  // A modal window blocks this one: the shade is laid over it (never while starting);
+  // unblocked, the shade goes.
+  void ShadeFollowsBlocking(bool ABlocked);
+  // A shade that shows takes the window's bounds.
+  void ShadeTakesWindowBounds();
 
   // Owned parts
   TsxMoneyPages* FPages = nullptr; // a child widget

@@ -30,6 +30,7 @@
 #include "sxServiceGrids.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -306,6 +307,45 @@ TEST(ActionsMenu, ADisabledItemRunsNothingButStillClosesTheMenu)
   EXPECT_FALSE(menu->Items()[0]->ActionObject()->Execute());
   EXPECT_TRUE(actions->Ran.isEmpty());
   EXPECT_TRUE(watched.expired());
+}
+
+// The page's zoom reaches a menu that is open, through the controller's "ZoomChanged", and
+// stops reaching it once it follows no controller or is gone.
+TEST(ActionsMenu, AZoomChangeReachesAnOpenMenuUntilItLeavesTheController)
+{
+  auto actions = TsxCustomActions::Make<TsxMenuTestActions>(nullptr);
+  actions->SetupActionList();
+  TsxCustomMenuBuilder builder;
+  TsxActionContext context(nullptr);
+  TsxPlainSubject subject;
+  TsxZoomController zoom;
+  std::weak_ptr<IsxActionMenu> watched;
+  {
+    const std::shared_ptr<IsxActionMenu> built = builder.BuildMenu(&context, &subject, actions.get());
+    watched = built;
+    context.SetMenu(built);
+    dynamic_cast<TsxActionsMenu&>(*built).SetZoomController(&zoom);
+    built->ShowAt(10, 10);
+  }
+  auto* menu = dynamic_cast<TsxActionsMenu*>(watched.lock().get());
+  ASSERT_TRUE(menu);
+  const int fontAtOne = menu->Window()->font().pointSize();
+  const int widthAtOne = menu->Window()->width();
+
+  zoom.SetZoom(2.0);
+  EXPECT_EQ(menu->Window()->font().pointSize(), 2 * fontAtOne);
+  EXPECT_GT(menu->Window()->width(), widthAtOne) << "the items are laid out again at the new size";
+  EXPECT_EQ(menu->Items()[0]->font().pointSize(), 2 * fontAtOne);
+
+  menu->SetZoomController(nullptr);
+  zoom.SetZoom(1.0);
+  EXPECT_EQ(menu->Window()->font().pointSize(), 2 * fontAtOne) << "a menu without a controller keeps its size";
+
+  menu->SetZoomController(&zoom);
+  EXPECT_EQ(menu->Window()->font().pointSize(), fontAtOne);
+  menu->Release();
+  ASSERT_TRUE(watched.expired());
+  EXPECT_NO_THROW(zoom.SetZoom(3.0)) << "a menu that is gone is not called";
 }
 
 // --- the long press on a summed cell --------------------------------------------------------
@@ -592,6 +632,34 @@ TEST_F(CommandServiceTest, TheMutualFundsAndSecuritiesRowsOfThePortfolioAskTheMa
       break;
     }
   FManager.SetMainForm(nullptr);
+}
+
+// The menu's window is the tool window the manager makes for pop-up menus.
+TEST_F(CommandServiceTest, AMenuIsShownInThePopUpToolWindowOfTheManager)
+{
+  std::vector<TsxToolFormType> asked;
+  QPointer<QWidget> made;
+  FManager.SetOnToolFormNeeded([&](TsxToolFormType AFormType, QObject*& AForm) {
+    asked.push_back(AFormType);
+    made = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    AForm = made;
+  });
+  TsxMoneyControl* control = Grids->Control;
+  const int col = control->Columns()->PeriodCol(false, Date(2024, 8, 1));
+  int headerRow = -1;
+  for (int r = 0; r < control->RowCount() && headerRow < 0; ++r)
+    if (TsxCustomNode* node = control->GetGridNode(col, r);
+        node && node->Row()->IsHeader() && node->HasButton(TsxVisualNodeButton::nbnMenu))
+      headerRow = r;
+  ASSERT_GE(headerRow, 0) << "no header node with the menu button";
+  ASSERT_TRUE(Commands->NodeContextMenu(control, col, headerRow));
+  auto* menu = dynamic_cast<TsxActionsMenu*>(Commands->ShownMenu().get());
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(asked, std::vector<TsxToolFormType>{TsxToolFormType::fmtpPopup});
+  ASSERT_TRUE(made);
+  EXPECT_EQ(menu->Window(), made.data());
+  menu->Release();
+  FManager.SetOnToolFormNeeded(nullptr);
 }
 
 TEST_F(CommandServiceTest, ARightClickOnANodeWithoutTheMenuButtonShowsNothing)

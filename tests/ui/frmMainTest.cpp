@@ -11,6 +11,7 @@
 #include "ui/frmCustomEditForm.h"
 #include "ui/frmSelectRepoItem.h"
 #include "ui/sxOperationEditingHost.h"
+#include "ui/sxShadeForm.h"
 #include "ui/sxWndDialogs.h"
 #include "app/sxAccountingService.h"
 #include "app/sxActionCommands.h"
@@ -45,9 +46,12 @@
 #include <QDate>
 #include <algorithm>
 #include <typeinfo>
+#include <QDialog>
+#include <QPointer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <QCoreApplication>
@@ -922,6 +926,71 @@ TEST(frmMain, TheWindowSizeStateAndFullScreenAreKeptForTheNextStart)
     EXPECT_FALSE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
     form.close();
   }
+}
+
+// Once the settings are applied at the start (the stored size among them), the window lays
+// itself out again and a shade lying over it takes its new bounds, once; the end of the
+// start-up takes the shade away.
+TEST(frmMain, AShadeOverTheWindowTakesTheSizeTheSettingsGiveItAtTheStart)
+{
+  FirstRun();
+  const QSize stored(800, 500);
+  {
+    TfrmMain form;
+    form.show();
+    form.resize(stored);
+    form.close();
+  }
+  TfrmMain form;
+  const QPointer<TShadeForm> shade = TsxFadeIn::ShowShadeForm(&form, true);
+  ASSERT_TRUE(shade);
+  ASSERT_NE(shade->size(), stored);
+  struct TsxResizes : QObject
+  {
+    std::vector<QSize> Sizes;
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+      if (AEvent->type() == QEvent::Resize)
+        Sizes.push_back(static_cast<QResizeEvent*>(AEvent)->size());
+      return false;
+    }
+  } resizes;
+  shade->installEventFilter(&resizes);
+
+  form.show();
+  EXPECT_EQ(form.size(), stored);
+  EXPECT_EQ(std::count(resizes.Sizes.begin(), resizes.Sizes.end(), stored), 1);
+  EXPECT_FALSE(shade) << "the start-up's end takes the shade away";
+  EXPECT_FALSE(TsxFadeIn::Instance());
+  form.close();
+}
+
+// A modal window over the started main window lays the shade over it, which follows the
+// window's size and goes when the modal window closes.
+TEST(frmMain, AModalWindowLaysTheShadeOverTheWindowUntilItCloses)
+{
+  FirstRun();
+  TfrmMain form;
+  form.show();
+  ASSERT_FALSE(TsxFadeIn::Instance());
+  {
+    QDialog dialog(&form);
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_TRUE(TsxFadeIn::Instance());
+    const QPointer<TShadeForm> shade = TsxFadeIn::Instance()->Shader();
+    ASSERT_TRUE(shade);
+    EXPECT_EQ(shade->parentWidget(), &form);
+    EXPECT_EQ(shade->geometry(), form.rect());
+    EXPECT_TRUE(shade->isHidden()) << "the shade shows only after a long wait";
+    shade->show();
+    form.resize(form.width() - 40, form.height() - 30);
+    EXPECT_EQ(shade->geometry(), form.rect()) << "a shade that shows follows the window";
+    dialog.hide();
+    EXPECT_FALSE(shade);
+    EXPECT_FALSE(TsxFadeIn::Instance());
+  }
+  form.close();
 }
 
 // An empty or damaged data file is set aside with one message, the backups page opens, and
