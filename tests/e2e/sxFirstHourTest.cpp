@@ -640,7 +640,9 @@ bool PortfolioRowInView(TsxFirstHour& W, int ARow)
     const QRect rect = RectOf(W.Program->Ask(request).value(QStringLiteral("rect")));
     if (!rect.isEmpty() && (area.isEmpty() || area.contains(rect)))
       return true;
-    W.Screen.ClickAt(area.isEmpty() ? QPoint(640, 500) : area.center(), rect.isEmpty() || rect.bottom() > area.bottom() ? 5 : 4);
+    // A row out of sight is looked for downwards first, then upwards.
+    const bool down = rect.isEmpty() ? i < 20 : rect.bottom() > area.bottom();
+    W.Screen.ClickAt(area.isEmpty() ? QPoint(640, 500) : area.center(), down ? 5 : 4);
     QThread::msleep(100);
   }
   return false;
