@@ -197,6 +197,15 @@ TEST_F(CreditTabTest, AChangedLoanCalculationLaysTheChartAgainAtOnce)
   EXPECT_DOUBLE_EQ(tab->InitPlanValue(), 129500);
   EXPECT_TRUE(Loan()->Changed()) << "the row no longer hears its configuration";
 
+  // Changed while another page shows (the loan's dialog opens from the portfolio): laid when
+  // the tab shows again.
+  tab->SetIsTabActive(false);
+  config->SetCalculation(120000, 8000);
+  tab->SetIsTabActive(true);
+  Deliver();
+  EXPECT_DOUBLE_EQ(Fact(tab, 5), 128000);
+  EXPECT_DOUBLE_EQ(tab->InitPlanValue(), 128000);
+
   // Once the tab is closed the row alone hears it.
   Pages->RemoveTab(Pages->IndexOfCategoryTabByID(Loan()->ID()));
   Deliver();
