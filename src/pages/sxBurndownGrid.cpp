@@ -115,10 +115,14 @@ void TsxBurndownGrid::SetDefaultStruct()
   FCreditDec = FCreditSumDec = FCreditCommissDec = nullptr;
   TsxMoneyAnalyticsGrid::SetDefaultStruct();
   CreateRows();
-  // The two header rows scroll with the rest: the grid is too small for fixed rows.
+  // The two header rows scroll with the rest: the grid is too small for fixed rows. They are
+  // numbered first among the rows, ahead of the loan's own.
   for (int r = 0; r < 2; ++r)
-    if (TsxCustomRow* header = GetRow(r))
+    if (TsxCustomRow* header = GetRow(r)) {
       header->SetFixedPosition(TsxNodeContainerFixedPos::nfpNone);
+      if (auto* numbered = dynamic_cast<TsxCategoryRow*>(header))
+        numbered->SetInternalIndex(r + 1);
+    }
   ApplyTotalsLook();
 }
 

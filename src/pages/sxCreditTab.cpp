@@ -18,7 +18,10 @@
 #include "pages/sxMoneyPages.h"
 #include "pages/sxToggleView.h"
 
+#include <QPointer>
+
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -78,6 +81,11 @@ private:
 
 } // namespace
 
+TsxCreditTab::~TsxCreditTab()
+{
+  ForgetLoanConfig();
+}
+
 int TsxCreditTab::OpenTab(TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory)
 {
   return OpenTabAs(TabClass(), APages, ACategory);
@@ -125,6 +133,45 @@ void TsxCreditTab::CreateControls()
     link->OnGetPlanValue = [this](QObject*, double& AValue) { AValue += FInitPlanValue; };
   FInitPlanValue = CreditBurndownStep = CreditBurndownSum = CreditBurndownInterest = 0;
   ReadLoanValues();
+  WatchLoanConfig();
+}
+
+void TsxCreditTab::WatchLoanConfig()
+{
+  auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(Category());
+  TsxCategoryRowConfig* config = row ? row->UserConfig() : nullptr;
+  if (!config || config == FLoanConfig)
+    return;
+  ForgetLoanConfig();
+  FLoanConfig = config;
+  FOldLoanConfigChanged = config->OnConfigChanged();
+  QPointer<TsxCreditTab> self(this);
+  config->SetOnConfigChanged([old = FOldLoanConfigChanged, self](TsxCategoryRowConfig* ASender,
+                                                                 TsxCategoryRowConfigProperty AProperty) {
+    if (old)
+      old(ASender, AProperty);
+    if (self)
+      self->LoanConfigChanged();
+  });
+}
+
+void TsxCreditTab::ForgetLoanConfig()
+{
+  TsxCategoryRowConfig* config = std::exchange(FLoanConfig, nullptr);
+  // A row gone took its configuration with it; a configuration replaced took the tab's
+  // handler with it: only the row's own configuration, still there, is given its handler back.
+  auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(Category());
+  if (config && row && row->HasUserConfig() && row->UserConfig() == config)
+    config->SetOnConfigChanged(FOldLoanConfigChanged);
+  FOldLoanConfigChanged = nullptr;
+}
+
+void TsxCreditTab::LoanConfigChanged()
+{
+  // A tab still being made or already going lays its chart when it is shown, if ever.
+  if (IsLoadingOrDestroying() || !BurndownGrid())
+    return;
+  RebuildDiagram();
 }
 
 void TsxCreditTab::SetupDiagram()
@@ -188,6 +235,8 @@ void TsxCreditTab::FillDiagram()
   FInitPlanValue = 0;
   ReadLoanValues();
   FInitPlanValue = 0;
+  // A configuration the row was given since is followed from now on.
+  WatchLoanConfig();
   // 2. The chart's row.
   TsxBurndownFill fill(chart);
   if (chart->DataRows()->Count() == 0)

@@ -6,6 +6,7 @@
 // are added, edited and deleted (also while the list loads); every rebuild of the chart reads
 // the loan's calculated figures again and lays the plan line from them.
 
+#include "money/sxCategoryRowConfig.h"
 #include "money/sxMoneyOperations.h"
 #include "pages/sxCustomPortfolioCategoryTab.h"
 
@@ -28,6 +29,7 @@ class TsxCreditTab : public TsxCustomPortfolioCategoryTab
 {
 public:
   using TsxCustomPortfolioCategoryTab::TsxCustomPortfolioCategoryTab;
+  ~TsxCreditTab() override;
   const char* className() const override { return "TsxCreditTab"; }
 
   // --- opening ---
@@ -49,6 +51,9 @@ public:
   // Reads the four figures from the loan row's configuration; a configuration without a loan
   // calculation leaves them as they are.
   void ReadLoanValues();
+  // The loan's configuration changed (its sum, rate, term or payment): the chart is laid
+  // again from the new figures.
+  void LoanConfigChanged();
 
   // --- overrides ---
   void CreateControls() override;
@@ -65,6 +70,14 @@ public:
   void RowIncludedToDiagram(QObject* ASender, int ARowIndex) override;
 
 private:
+  // Follows the loan row's configuration: its change event keeps calling the row's own
+  // handler first, then the tab's; the tab gives the row its handler back when it goes.
+  void WatchLoanConfig();
+  void ForgetLoanConfig();
+
+  // The configuration watched (the row's; borrowed) and the handler it had before
+  TsxCategoryRowConfig* FLoanConfig = nullptr;
+  TsxCategoryRowConfigChangedEvent FOldLoanConfigChanged;
   // The debt the balance link's plan value adds
   double FInitPlanValue = 0;
   // The loan's calculated figures

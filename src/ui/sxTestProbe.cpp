@@ -218,6 +218,10 @@ TsxVisualGrid* GridNamed(TfrmMain* AForm, const QString& AName)
     return pages->Operations();
   if (AName == QLatin1String("portfolio"))
     return pages->Portfolio();
+  // the operations list of the category tab shown
+  if (AName == QLatin1String("tab"))
+    if (auto* tab = dynamic_cast<TsxCustomCategoryTab*>(pages->GetTabInfo(pages->ActivePage()).PageContainer.data()))
+      return tab->Operations();
   if (AName == QLatin1String("backups"))
     for (QWidget* child : AForm->findChildren<QWidget*>())
       if (auto* list = dynamic_cast<TsxBackupsControl*>(child))

@@ -613,6 +613,131 @@ void TheDepositsGroupsTabOpenedAndClosed(TsxFirstHour& W)
                     QStringLiteral("TsxDepositListTab"));
 }
 
+// The accounting mode chosen on the settings page by its link ATitle; what the program says
+// about it.
+QStringList AccountingModeChosen(TsxFirstHour& W, const QString& ATitle)
+{
+  if (!BringPage(*W.Program, W.Screen, QStringLiteral("settings"))) {
+    ADD_FAILURE() << "the settings page did not come";
+    return {};
+  }
+  const QRect link = LabelRect(W, ATitle);
+  if (link.isEmpty()) {
+    ADD_FAILURE() << "no link \"" << ATitle.toStdString() << "\" on the settings page";
+    return {};
+  }
+  W.Screen.ClickAt(link.center());
+  return AnswerMessages(*W.Program, W.Screen, {QStringLiteral("OK")});
+}
+
+// The row ARow of the portfolio scrolled into view with the wheel, as a user would; whether it
+// shows whole.
+bool PortfolioRowInView(TsxFirstHour& W, int ARow)
+{
+  const QString request = QStringLiteral("at portfolio %1 0").arg(ARow);
+  const QRect area = RectOf(W.Program->Ask(QStringLiteral("painted portfolio")).value(QStringLiteral("rect")));
+  for (int i = 0; i < 40; ++i) {
+    const QRect rect = RectOf(W.Program->Ask(request).value(QStringLiteral("rect")));
+    if (!rect.isEmpty() && (area.isEmpty() || area.contains(rect)))
+      return true;
+    // A row out of sight is looked for downwards first, then upwards.
+    const bool down = rect.isEmpty() ? i < 20 : rect.bottom() > area.bottom();
+    W.Screen.ClickAt(area.isEmpty() ? QPoint(640, 500) : area.center(), down ? 5 : 4);
+    QThread::msleep(100);
+  }
+  return false;
+}
+
+// The portfolio's column whose code is ACode, as the painted portfolio names it; -1 when none
+// shows.
+int PortfolioColumn(TsxFirstHour& W, const QString& ACode)
+{
+  const TsxReply painted = W.Program->Ask(QStringLiteral("painted portfolio"));
+  for (auto it = painted.begin(); it != painted.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("col.")) && it.value() == ACode)
+      return it.key().mid(4).toInt();
+  return -1;
+}
+
+// A loan taken through the portfolio in the advanced accounting mode, its credit tab opened
+// (its chart and its list painting the loan) and closed; the simple mode back afterwards.
+void ACreditTabOpenedAndClosed(TsxFirstHour& W)
+{
+  const QString loan = QStringLiteral("Автокредит");
+  const double amount = 50000;
+  // A new file keeps the loans out of sight until the accounting is the advanced one.
+  const QStringList said = AccountingModeChosen(W, QStringLiteral("Расширенный учет"));
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  EXPECT_TRUE(said.join(QLatin1Char(' ')).contains(QStringLiteral("Расширенный"))) << said.join(QStringLiteral(" | ")).toStdString();
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("portfolio")));
+  // The loans' group comes collapsed: the third level opens it.
+  const QRect level3 = ButtonRect(W, QStringLiteral("3"));
+  ASSERT_FALSE(level3.isEmpty()) << "no tool button \"3\"";
+  ASSERT_TRUE(W.Screen.ClickAt(level3.center()));
+  const int row = RowTitled(*W.Program, QStringLiteral("portfolio"), loan);
+  ASSERT_GE(row, 0) << "no loan " << loan.toStdString() << " in the portfolio";
+  ASSERT_TRUE(PortfolioRowInView(W, row)) << "the loan's row does not show";
+  const QString loanID = W.Program->Ask(QStringLiteral("rows portfolio")).value(QStringLiteral("id.%1").arg(row));
+
+  // "Получение кредита" from the menu of the loan's figure.
+  const int column = PortfolioColumn(W, QStringLiteral("BringInAmount"));
+  ASSERT_GE(column, 0) << "the portfolio shows no column BringInAmount";
+  const QRect cell = RectOf(W.Program->Ask(QStringLiteral("at portfolio %1 %2").arg(row).arg(column)).value(QStringLiteral("rect")));
+  ASSERT_FALSE(cell.isEmpty());
+  ASSERT_TRUE(W.Screen.ClickAt(cell.center(), 3));
+  ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, QStringLiteral("Получение кредита")));
+  const TsxReply dialog = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QStringLiteral("Получение кредита");
+  });
+  ASSERT_EQ(dialog.value("modal"), QStringLiteral("Получение кредита")) << Describe(dialog);
+  EXPECT_EQ(dialog.value("dialog.category"), loan) << Describe(dialog);
+  // The amount takes the digits typed at once.
+  TypeAmountAndEnter(W, QStringLiteral("50000"));
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  double received = 0;
+  QElapsedTimer clock;
+  clock.start();
+  while ((received = PortfolioFigures(W).value(loanID + QStringLiteral(" BringInAmount"))) != amount &&
+         clock.elapsed() < 10000)
+    QThread::msleep(200);
+  EXPECT_EQ(received, amount) << "the loan's row does not paint the amount received";
+
+  // Its credit tab: the burndown chart holds the debt, the list paints the loan's amount.
+  ASSERT_TRUE(PortfolioRowInView(W, row));
+  ASSERT_TRUE(RightClickRow(*W.Program, W.Screen, QStringLiteral("portfolio"), row));
+  ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, QStringLiteral("Показать на отдельной закладке")));
+  const TsxReply tab = W.Program->WaitFor(QStringLiteral("tab"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("tab")) == QStringLiteral("TsxCreditTab");
+  });
+  ASSERT_EQ(tab.value("tab"), "TsxCreditTab") << Describe(tab);
+  EXPECT_EQ(tab.value("tab.title"), loan) << Describe(tab);
+  EXPECT_EQ(tab.value("tab.operations"), "1") << Describe(tab);
+  const TsxReply list = W.Program->WaitFor(QStringLiteral("painted tab"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("shown")) == QStringLiteral("1") && R.values().contains(QStringLiteral("50,000"));
+  });
+  EXPECT_TRUE(list.values().contains(QStringLiteral("50,000"))) << "the tab's list paints no 50,000: " << Describe(list);
+  // Its chart, by the switch in the tab's header.
+  const QRect toggle = RectOf(tab.value(QStringLiteral("switch.DIAGRAM")));
+  ASSERT_FALSE(toggle.isEmpty()) << "the tab has no chart switch: " << Describe(tab);
+  if (tab.value(QStringLiteral("tab.view")) != QStringLiteral("DIAGRAM")) {
+    ASSERT_TRUE(W.Screen.ClickAt(toggle.center()));
+  }
+  const TsxReply chart = W.Program->WaitFor(QStringLiteral("tab"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("tab.points")).toInt() > 0 && R.value(QStringLiteral("tab.chart.shown")) == QStringLiteral("1");
+  });
+  EXPECT_EQ(chart.value("tab.chart.shown"), "1") << "the chart is not on the screen: " << Describe(chart);
+  EXPECT_GT(chart.value("tab.points").toInt(), 0) << "the burndown chart holds no value: " << Describe(chart);
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+w")}));
+  const TsxReply closed = W.Program->WaitFor(QStringLiteral("tab"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("tab")) != QStringLiteral("TsxCreditTab");
+  });
+  EXPECT_NE(closed.value("tab"), "TsxCreditTab") << "Ctrl+W left the tab open: " << Describe(closed);
+
+  // Back to the simple accounting the later steps know.
+  const QStringList back = AccountingModeChosen(W, QStringLiteral("Простой учет"));
+  EXPECT_TRUE(back.join(QLatin1Char(' ')).contains(QStringLiteral("Простой"))) << back.join(QStringLiteral(" | ")).toStdString();
+}
+
 void AllYearsAndBackToTheYear(TsxFirstHour& W)
 {
   ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
@@ -801,6 +926,7 @@ TEST(FirstHour, TheStepsOfAUsersFirstHourByKeysAndMouse)
     {"an account tab opened and closed", AnAccountTabOpenedAndClosed},
     {"a deposit tab opened and closed", ADepositTabOpenedAndClosed},
     {"the deposits group's tab opened and closed", TheDepositsGroupsTabOpenedAndClosed},
+    {"a loan taken in the portfolio, its credit tab opened and closed", ACreditTabOpenedAndClosed},
     {"a right click on the operations list: \"Добавить копию\"", ACopyOfAnOperationFromTheOperationsListsMenu},
     {"all years and back to the year", AllYearsAndBackToTheYear},
     {"Ctrl+B: the backups page and a restore", TheBackupsPageByCtrlBAndARestore},

@@ -215,6 +215,17 @@ TEST_F(BurndownGridTest, SevenRowsInTheirOrderWithTheirCodesTitlesAndTypes)
   EXPECT_EQ(Grid->CreditSummary()->Appointment(), QByteArray("CREDIT"));
 }
 
+TEST_F(BurndownGridTest, TheTwoHeaderRowsScrollWithTheRestAndAreNumberedFirst)
+{
+  for (int r = 0; r < 2; ++r) {
+    auto* header = dynamic_cast<TsxCategoryRow*>(Grid->GetRow(r));
+    ASSERT_NE(header, nullptr) << r;
+    EXPECT_EQ(header->FixedPosition(), TsxNodeContainerFixedPos::nfpNone) << r;
+    EXPECT_EQ(header->InternalIndex(), r + 1) << r;
+  }
+  EXPECT_EQ(Grid->TopFixedRows()->Count(), 0);
+}
+
 // The loan of 120,000 taken on 10 March; 5,000 of it given back the same day; a schedule of
 // nine planned monthly payments of 11,000 with 1,000 of interest from April; the April
 // payment made as planned; 20,000 repaid early in May; the June plan turned into a fact.

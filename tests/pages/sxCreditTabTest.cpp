@@ -32,6 +32,13 @@ public:
   double CreditInterestSum() const override { return FInterest; }
   double CreditSum() const override { return FSum; }
   double MonthlyPaySum() const override { return FMonthly; }
+  // As the loan's dialog changes the calculation: the configuration announces it.
+  void SetCalculation(double ASum, double AInterest)
+  {
+    FSum = ASum;
+    FInterest = AInterest;
+    DoConfigChanged(TsxCategoryRowConfigProperty::cfpUnknown);
+  }
 
 private:
   double FSum;
@@ -166,6 +173,46 @@ TEST_F(CreditTabTest, ALoanTakenInMayRunsFromMayAndItsPlanLineStartsAtTheCalcula
   Deliver();
   EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditSumDec(), 6, false), 10000);
   EXPECT_DOUBLE_EQ(Fact(tab, 6), -11000);
+}
+
+// The loan's rate or term changed after the tab opened: the chart is laid again from the new
+// calculation at once, and the row still follows its configuration as before.
+TEST_F(CreditTabTest, AChangedLoanCalculationLaysTheChartAgainAtOnce)
+{
+  SetCalculation(120000, 7000, 11000);
+  ASSERT_NE(Grids->Add(LoanOperation(120000, Date(2025, 5, 10))), nullptr);
+  TsxCreditTab* tab = Open();
+  ASSERT_NE(tab->BurndownChart(), nullptr);
+  ASSERT_DOUBLE_EQ(Fact(tab, 5), 127000);
+  const int rebuilds = tab->RebuildCount();
+  auto* config = dynamic_cast<TsxTestLoanConfig*>(Loan()->UserConfig());
+  ASSERT_NE(config, nullptr);
+  Loan()->SetChangesApplyed();
+
+  config->SetCalculation(120000, 9500);
+  EXPECT_GT(tab->RebuildCount(), rebuilds);
+  EXPECT_DOUBLE_EQ(tab->BurndownInterest(), 9500);
+  EXPECT_DOUBLE_EQ(Fact(tab, 5), 129500);
+  EXPECT_DOUBLE_EQ(Plan(tab, 5), 129500);
+  EXPECT_DOUBLE_EQ(tab->InitPlanValue(), 129500);
+  EXPECT_TRUE(Loan()->Changed()) << "the row no longer hears its configuration";
+
+  // Changed while another page shows (the loan's dialog opens from the portfolio): laid when
+  // the tab shows again.
+  tab->SetIsTabActive(false);
+  config->SetCalculation(120000, 8000);
+  tab->SetIsTabActive(true);
+  Deliver();
+  EXPECT_DOUBLE_EQ(Fact(tab, 5), 128000);
+  EXPECT_DOUBLE_EQ(tab->InitPlanValue(), 128000);
+
+  // Once the tab is closed the row alone hears it.
+  Pages->RemoveTab(Pages->IndexOfCategoryTabByID(Loan()->ID()));
+  Deliver();
+  ASSERT_LT(Pages->IndexOfCategoryTabByID(Loan()->ID()), 0);
+  Loan()->SetChangesApplyed();
+  config->SetCalculation(100000, 5000);
+  EXPECT_TRUE(Loan()->Changed());
 }
 
 // Taken the year before: the year opens with the debt, and the plan line runs from January.
