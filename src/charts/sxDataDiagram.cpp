@@ -9,11 +9,12 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QResizeEvent>
-#include <utility>
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -85,15 +86,43 @@ sxDataDiagramLayout::TsxPlaces sxDataDiagramLayout::Place(const TsxInputs& AInpu
 
 // --- splitter ---
 
+int sxDataDiagramLayout::SplitterMaxSize(TsxAlignKind AAlign, int AExtent)
+{
+  if (AAlign == TsxAlignKind::sxaVert)
+    return AExtent - SplitterMinSize - SplitterSize - VertSplitterMargins.top() - VertSplitterMargins.bottom() -
+           GridMargins.top() - GridMargins.bottom();
+  return AExtent - SplitterMinSize - SplitterSize - HorzSplitterMargins.left() - HorzSplitterMargins.right() -
+         GridMargins.left() - GridMargins.right();
+}
+
+int sxDataDiagramLayout::SplitterDragSize(int AStartSize, int ADelta, int AMaxSize)
+{
+  const int size = AStartSize + ADelta;
+  if (size < SplitterMinSize)
+    return SplitterMinSize;
+  return std::max(std::min(size, AMaxSize), SplitterMinSize);
+}
+
 TsxDataDiagramSplitter::TsxDataDiagramSplitter(TsxDataDiagram* AOwner) : QWidget(AOwner), FOwner(AOwner)
 {
   setCursor(Qt::SplitVCursor);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  // The button face holds even when the data diagram (and so its children) takes another
+  // colour: the role is the splitter's own, not inherited.
+  QPalette own = palette();
+  own.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::Button));
+  setPalette(own);
+}
+
+QColor TsxDataDiagramSplitter::Color() const
+{
+  return palette().color(QPalette::Window);
 }
 
 void TsxDataDiagramSplitter::paintEvent(QPaintEvent*)
 {
   QPainter painter(this);
-  painter.fillRect(rect(), palette().color(QPalette::Button));
+  painter.fillRect(rect(), Color());
 }
 
 void TsxDataDiagramSplitter::mousePressEvent(QMouseEvent* AEvent)
@@ -101,9 +130,12 @@ void TsxDataDiagramSplitter::mousePressEvent(QMouseEvent* AEvent)
   if (AEvent->button() != Qt::LeftButton)
     return;
   FDragging = true;
+  const bool vert = FOwner->DataAlign() == TsxAlignKind::sxaVert;
   const QPoint at = AEvent->globalPosition().toPoint();
-  FDragStart = FOwner->DataAlign() == TsxAlignKind::sxaVert ? at.y() : at.x();
+  FDragStart = vert ? at.y() : at.x();
   FStartSize = FOwner->ContainerSize();
+  const QRect aligned = FOwner->AlignRect();
+  FMaxSize = SplitterMaxSize(FOwner->DataAlign(), vert ? aligned.height() : aligned.width());
 }
 
 void TsxDataDiagramSplitter::mouseMoveEvent(QMouseEvent* AEvent)
@@ -112,7 +144,7 @@ void TsxDataDiagramSplitter::mouseMoveEvent(QMouseEvent* AEvent)
     return;
   const QPoint at = AEvent->globalPosition().toPoint();
   const int now = FOwner->DataAlign() == TsxAlignKind::sxaVert ? at.y() : at.x();
-  FOwner->SetContainerSize(FStartSize + now - FDragStart);
+  FOwner->SetContainerSize(SplitterDragSize(FStartSize, now - FDragStart, FMaxSize));
 }
 
 void TsxDataDiagramSplitter::mouseReleaseEvent(QMouseEvent*)
@@ -505,13 +537,8 @@ void TsxDataDiagram::Realign()
     return;
   {
     TsxFlagGuard aligning(FAligning);
-    QRect client = rect();
-    const bool data = FDiagramsDataVisible && FDataGrid && FSplitter && FScrollController;
-    if (data) {
-      const int top = -FScrollController->VertPosition();
-      client = FromEdges(client.left(), top, Right(client), top + GetDataDiagramFullHeight());
-    }
-    const TsxPlaces places = Place({client, FDataAlign, data, FContainerSize});
+    const bool data = DataShown();
+    const TsxPlaces places = Place({AlignRect(), FDataAlign, data, FContainerSize});
     FDiagramContainer->setGeometry(places.Container);
     if (data) {
       FSplitter->setGeometry(places.Splitter);
@@ -521,6 +548,22 @@ void TsxDataDiagram::Realign()
   }
   if (FDiagram && !FDiagram->IsUpdated() && FScrollController)
     FScrollController->UpdateScrollers();
+}
+
+bool TsxDataDiagram::DataShown() const
+{
+  return FDiagramsDataVisible && FDataGrid && FSplitter && FScrollController;
+}
+
+QRect TsxDataDiagram::AlignRect() const
+{
+  QRect client = rect();
+  if (DataShown()) {
+    const int top = -FScrollController->VertPosition();
+    client = FromEdges(client.left(), top, Right(client), top + GetDataDiagramFullHeight());
+  }
+  // The host's padding keeps the parts off the edges.
+  return client.marginsRemoved(contentsMargins());
 }
 
 void TsxDataDiagram::PlaceDiagram()

@@ -17,6 +17,7 @@
 #include "grid/sxWinGraphicControl.h"
 #include "grid/sxZoomController.h"
 
+#include <QColor>
 #include <QMargins>
 #include <QPointer>
 #include <QRect>
@@ -77,13 +78,25 @@ struct TsxPlaces
 // the client area.
 TsxPlaces Place(const TsxInputs& AInputs);
 
+// The largest container size a drag of the splitter may reach: the grid keeps at least
+// the splitter's minimum of the area the children are aligned in (AExtent: its height for
+// sxaVert, its width for sxaHorz), beside the splitter and the margins.
+int SplitterMaxSize(TsxAlignKind AAlign, int AExtent);
+// The container's size while the splitter is dragged ADelta pixels from where it was
+// pressed (AStartSize then): never below the minimum (the diagram never snaps shut), never
+// above AMaxSize (taken when the drag started) unless that is below the minimum.
+int SplitterDragSize(int AStartSize, int ADelta, int AMaxSize);
+
 } // namespace sxDataDiagramLayout
 
-// The line between the diagram and the grid: dragging it resizes the container.
+// The line between the diagram and the grid: dragging it resizes the container at every
+// move of the mouse. It keeps the button-face colour whatever colour the data diagram takes.
 class TsxDataDiagramSplitter : public QWidget
 {
 public:
   explicit TsxDataDiagramSplitter(TsxDataDiagram* AOwner);
+  // The colour it paints with.
+  QColor Color() const;
 
 protected:
   void paintEvent(QPaintEvent* AEvent) override;
@@ -96,6 +109,7 @@ private:
   bool FDragging = false;
   int FDragStart = 0;
   int FStartSize = 0;
+  int FMaxSize = 0;
 };
 
 // The scroll controller of the vertical arrangement: the grid's own bar scrolls sideways
@@ -203,6 +217,9 @@ public:
   void PlaceDiagram();
   // Places every child by the fixed rules, then the diagram.
   void Realign();
+  // The area the children are aligned in: with the data showing, the whole content from
+  // its scrolled top; else the control; less the padding (contentsMargins) either way.
+  QRect AlignRect() const;
 
   // IsxScrollable: the scroll controller in use.
   void ScrollHorz(int AdX) override { FScrollController->ScrollHorz(AdX); }
@@ -235,6 +252,8 @@ protected:
 private:
   void HookGrid(TsxVisualGrid* AGrid, bool AHook);
   void ReplaceScrollController(std::unique_ptr<TsxCustomControlScrollController> AValue);
+  // Grid, splitter and scroll controller exist and the data is to be shown.
+  bool DataShown() const;
   // The chart row of the grid row's appointment; -1 when none.
   int ChartRowOfGridRow(int ARow) const;
 

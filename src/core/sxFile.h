@@ -24,6 +24,7 @@ using TsxXMLDocument = std::shared_ptr<pugi::xml_document>;
 TsxXMLDocument sxNewXMLDocument();
 
 class TsxCustomDataFileLoader;
+class IsxLoadable;
 
 // The XML text of a document's source, read from its start piece by piece.
 class IsxDocumentSourceText
@@ -106,6 +107,9 @@ public:
   void Save() override;
   // Writes the document to another path; the state of this entry stays as it is.
   void SaveAs(const QString& AFilePathName) override;
+  // A loadable object that works on the file may announce itself; the entry's document and
+  // flags do not depend on who works on it, so nothing is kept and nothing changes.
+  void AddFileOperator(IsxLoadable* /*ASender*/) {}
 
   const TsxXMLDocument& Data() const { return FData; }
   // What the cached document was parsed from, when its loader keeps it; null otherwise.

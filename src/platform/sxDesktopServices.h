@@ -11,7 +11,8 @@ public:
   virtual ~IsxDesktopServices() = default;
   // Opens the file with the program the desktop associates with it; true when started.
   virtual bool OpenFile(const QString& AFilePath) = 0;
-  // Shows the file in the file manager (opens its folder); true when started.
+  // Shows the file in the file manager (selected in its folder where the file manager can
+  // do that, else its folder opens); true when started.
   virtual bool ShowInFileManager(const QString& AFilePath) = 0;
 };
 
@@ -24,6 +25,16 @@ public:
 };
 
 namespace sxDesktopServices {
+// How a file is shown in the file manager.
+enum class TsxShowKind
+{
+  skSelectFile, // its folder opens with the file selected
+  skOpenFolder  // its folder opens
+};
+// A file that exists is selected when a file manager on the session bus offers to select
+// files (org.freedesktop.FileManager1); otherwise its folder opens.
+TsxShowKind ShowKindOf(bool AFileExists, bool ASelectingOffered);
+
 // The services in use: the desktop's own unless another one is installed.
 IsxDesktopServices& Services();
 // Installs other services (tests); nullptr returns to the desktop's own.

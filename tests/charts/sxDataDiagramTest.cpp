@@ -11,6 +11,9 @@
 #include "grid/sxVisualNode.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -114,6 +117,32 @@ TEST(DataDiagramLayout, PlacesContainerSplitterAndGridByFixedRules)
   const auto hidden = Place(TsxInputs{client, TsxAlignKind::sxaVert, false, 200});
   EXPECT_EQ(hidden.Container, client) << "without the data the diagram fills the control";
   EXPECT_TRUE(hidden.Grid.isNull());
+}
+
+TEST(DataDiagramLayout, TheSplitterStopsAtTheMinimumAndLeavesTheGridItsMinimum)
+{
+  using sxDataDiagramLayout::SplitterDragSize;
+  using sxDataDiagramLayout::SplitterMaxSize;
+  // Below the splitter: 3 pixels of splitter, 8 below it (or 8 + 8 beside it) and 8 below
+  // the grid; the grid keeps 100.
+  EXPECT_EQ(SplitterMaxSize(TsxAlignKind::sxaVert, 800), 800 - 100 - 3 - 8 - 8);
+  EXPECT_EQ(SplitterMaxSize(TsxAlignKind::sxaHorz, 900), 900 - 100 - 3 - 8 - 8);
+
+  struct Case
+  {
+    const char* name;
+    int start, delta, max, expected;
+  };
+  const Case cases[] = {
+    {"within the range follows the mouse", 300, 45, 681, 345},
+    {"dragged up to the minimum exactly", 300, -200, 681, 100},
+    {"dragged below the minimum stops there, never snaps shut", 300, -290, 681, 100},
+    {"dragged past zero stops at the minimum too", 300, -900, 681, 100},
+    {"dragged beyond the grid's share stops at the maximum", 300, 900, 681, 681},
+    {"a maximum below the minimum leaves the minimum", 300, 50, 60, 100},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SplitterDragSize(c.start, c.delta, c.max), c.expected) << c.name;
 }
 
 TEST_F(DataDiagramTest, ColumnWidthsAndAResizeDriveTheXSlots)
@@ -338,6 +367,97 @@ TEST_F(DataDiagramTest, TheGridBesideTheDiagramTakesTheHorizontalController)
   FDiagram->SetDataAlign(TsxAlignKind::sxaVert);
   EXPECT_EQ(dynamic_cast<TsxHorzDataDiagramScrollController*>(FDiagram->ScrollController()), nullptr);
   EXPECT_EQ(FDiagram->DiagramContainer()->geometry().height(), 300);
+}
+
+// Dragging the splitter resizes the diagram at every move (not only at the release), stops
+// at the minimum instead of closing the diagram, and leaves the grid its minimum; in both
+// arrangements.
+TEST_F(DataDiagramTest, DraggingTheSplitterResizesTheDiagramAsTheMouseMovesWithinItsLimits)
+{
+  struct Arrangement
+  {
+    const char* name;
+    TsxAlignKind align;
+  };
+  for (const Arrangement& a :
+       {Arrangement{"grid below", TsxAlignKind::sxaVert}, Arrangement{"grid beside", TsxAlignKind::sxaHorz}}) {
+    SCOPED_TRACE(a.name);
+    const bool vert = a.align == TsxAlignKind::sxaVert;
+    FDiagram->SetDataAlign(a.align);
+    FDiagram->SetContainerSize(300);
+    QWidget* splitter = FDiagram->Splitter();
+    auto size = [&](const QWidget* AWidget) { return vert ? AWidget->height() : AWidget->width(); };
+    const QRect aligned = FDiagram->AlignRect();
+    const int extent = vert ? aligned.height() : aligned.width();
+    // The splitter moves under the mouse: positions count from where it was pressed.
+    const QPoint press = splitter->mapToGlobal(splitter->rect().center());
+    auto send = [&](QEvent::Type AType, int AOffset) {
+      const QPoint at = press + (vert ? QPoint(0, AOffset) : QPoint(AOffset, 0));
+      const Qt::MouseButtons held = AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+      QMouseEvent event(AType, QPointF(splitter->mapFromGlobal(at)), QPointF(at), Qt::LeftButton, held, Qt::NoModifier);
+      QCoreApplication::sendEvent(splitter, &event);
+    };
+
+    send(QEvent::MouseButtonPress, 0);
+    send(QEvent::MouseMove, 60);
+    EXPECT_EQ(size(FDiagram->DiagramContainer()), 360) << "the diagram follows the mouse before the release";
+    const int splitterAt = vert ? splitter->geometry().top() : splitter->geometry().left();
+    EXPECT_EQ(splitterAt, vert ? 360 : 360 + 8) << "and the splitter with it";
+
+    send(QEvent::MouseMove, -290);
+    EXPECT_EQ(size(FDiagram->DiagramContainer()), 100) << "the diagram never snaps shut";
+    send(QEvent::MouseMove, -1000);
+    EXPECT_EQ(size(FDiagram->DiagramContainer()), 100);
+
+    send(QEvent::MouseMove, 5000);
+    EXPECT_EQ(FDiagram->ContainerSize(), extent - 100 - 3 - 8 - 8) << "the grid keeps its share";
+    EXPECT_GE(size(FGrid), 100);
+    send(QEvent::MouseButtonRelease, 5000);
+
+    // After the release the mouse moves the diagram no more.
+    const int dropped = FDiagram->ContainerSize();
+    send(QEvent::MouseMove, 0);
+    EXPECT_EQ(FDiagram->ContainerSize(), dropped);
+  }
+}
+
+// A host's padding keeps the diagram, the splitter and the grid off the edges it pads.
+TEST_F(DataDiagramTest, ThePaddingKeepsThePartsOffThePaddedEdges)
+{
+  FDiagram->SetContainerSize(300);
+  FDiagram->setContentsMargins(8, 8, 8, 0);
+  FDiagram->Realign();
+  EXPECT_EQ(FDiagram->DiagramContainer()->geometry(), QRect(8, 8, 900 - 16, 300));
+  EXPECT_EQ(FDiagram->Splitter()->geometry(), QRect(8 + 50, 308, 900 - 16 - 100, 3));
+  EXPECT_EQ(FGrid->geometry().left(), 8);
+  EXPECT_EQ(FGrid->geometry().right(), 900 - 8 - 1);
+
+  FDiagram->SetDiagramsDataVisible(false);
+  EXPECT_EQ(FDiagram->DiagramContainer()->geometry(), QRect(8, 8, 900 - 16, 800 - 8));
+}
+
+// The diagram's container takes the data diagram's colour; the splitter keeps the button
+// face, also after the data diagram took a colour of its own.
+TEST_F(DataDiagramTest, TheContainerTakesTheDataDiagramsColourAndTheSplitterTheButtonFace)
+{
+  const QColor own(0x20, 0x80, 0x40);
+  const QColor buttonFace = QGuiApplication::palette().color(QPalette::Button);
+  ASSERT_NE(own, buttonFace);
+  QPalette palette = FDiagram->palette();
+  palette.setColor(QPalette::Window, own);
+  palette.setColor(QPalette::Button, QColor(0xC0, 0x10, 0x10));
+  FDiagram->setPalette(palette);
+  FDiagram->SetContainerSize(300);
+
+  const QImage picture = FDiagram->grab().toImage();
+  // The container's lowest 8 pixels are free of the diagram.
+  const QRect container = FDiagram->DiagramContainer()->geometry();
+  EXPECT_EQ(picture.pixelColor(container.center().x(), container.bottom() - 2), own);
+  const QRect splitter = FDiagram->Splitter()->geometry();
+  EXPECT_EQ(picture.pixelColor(splitter.center()), buttonFace);
+  EXPECT_EQ(FDiagram->Splitter()->Color(), buttonFace);
+  // Left of the splitter (its margin) the data diagram itself shows.
+  EXPECT_EQ(picture.pixelColor(splitter.left() - 20, splitter.center().y()), own);
 }
 
 // Grids and charts follow a plan controller through one interface: a diagram over the

@@ -1,6 +1,7 @@
 #include "platform/sxClock.h"
 #include "platform/sxMainThread.h"
 #include "platform/sxColor.h"
+#include "platform/sxDesktopServices.h"
 #include "platform/sxMessageBox.h"
 #include "platform/sxMessageEvent.h"
 
@@ -10,6 +11,26 @@
 #include <thread>
 #include <ctime>
 #include <gtest/gtest.h>
+
+TEST(DesktopServices, AFileIsSelectedOnlyWhenItExistsAndAFileManagerOffersSelecting)
+{
+  using sxDesktopServices::ShowKindOf;
+  using K = sxDesktopServices::TsxShowKind;
+  struct Case
+  {
+    const char* name;
+    bool exists, offered;
+    K expected;
+  };
+  const Case cases[] = {
+    {"file there, file manager on the bus", true, true, K::skSelectFile},
+    {"file there, no file manager that selects", true, false, K::skOpenFolder},
+    {"file gone: its folder, whatever the bus offers", false, true, K::skOpenFolder},
+    {"file gone, no file manager", false, false, K::skOpenFolder},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ShowKindOf(c.exists, c.offered), c.expected) << c.name;
+}
 
 TEST(Color, BBGGRRConversion)
 {
