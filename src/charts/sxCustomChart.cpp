@@ -184,11 +184,11 @@ void TsxCustomChart::PaintedRectChanged()
 
 void TsxCustomChart::AfterEndUpdate()
 {
-  if (FNeedRepaint && OwnVisible() && parentWidget()) {
-    repaint();
-    // as after a resize: one more drawing is due
-    SetNeedRepaint(true);
-  }
+  // The paint is asked for, not done here: an update may end inside another control's paint
+  // (a grid laid out while it paints), and painting the chart from there ends the window's
+  // painting.
+  if (FNeedRepaint && OwnVisible() && parentWidget())
+    update();
 }
 
 void TsxCustomChart::resizeEvent(QResizeEvent* AEvent)

@@ -136,7 +136,7 @@ public:
   void SetDisplaySettings(TsxDisplaySettingsController* AValue) override;
   void DisplaySettingsChanged() override { SetNeedRepaint(true); }
 
-  // IsxThreadUpdLock: the outermost EndUpdate repaints at once when a repaint is pending.
+  // IsxThreadUpdLock: the outermost EndUpdate asks for a paint when a repaint is pending.
   std::recursive_mutex& GetUpdateLockObject() override { return FUpdLocker->GetUpdateLockObject(); }
   void BeginUpdate() override { FUpdLocker->BeginUpdate(); }
   void EndUpdate() override { FUpdLocker->EndUpdate(); }

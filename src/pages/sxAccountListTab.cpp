@@ -1,5 +1,7 @@
 #include "pages/sxAccountListTab.h"
 
+#include "core/sxCustomEventSubscriber.h"
+#include "grid/sxGridUtilClasses.h"
 #include "grid/sxPeriodController.h"
 #include "grid/sxPlanController.h"
 #include "grid/sxTreeRow.h"
@@ -45,8 +47,7 @@ TsxAccountListTab::~TsxAccountListTab()
       row->SetOnChildRowInserted(nullptr);
       row->SetOnChildRowRemoved(nullptr);
     }
-  if (TsxInvestReviewGrid* grid = FAccGrid)
-    grid->SetOnColumnsRebuilt(nullptr);
+  ListenToPeriodWidth(nullptr);
 }
 
 // --- the set-up mode and the grouping ----------------------------------------------------------
@@ -75,11 +76,41 @@ void TsxAccountListTab::SetGroupBy(TsxPortfolioCategoriesGroupBy AValue)
 void TsxAccountListTab::SetAccGrid(TsxInvestReviewGrid* AValue)
 {
   FAccGrid = AValue;
-  if (AValue)
-    AValue->SetOnColumnsRebuilt([this] {
-      // Not from inside the grid's own rebuild: the rows come back once it is over.
-      QMetaObject::invokeMethod(this, [this] { ReloadReviewRows(); }, Qt::QueuedConnection);
-    });
+}
+
+void TsxAccountListTab::ListenToPeriodWidth(TsxPeriodController* AController)
+{
+  if (AController == FPeriodWidthPublisher)
+    return;
+  if (FPeriodWidthPublisher)
+    TsxCustomEventSubscriber::UnSubscribeFrom(&TsxGridEventSubscriber::SubscriberClassFor, this,
+                                              FPeriodWidthPublisher);
+  FPeriodWidthPublisher = AController;
+  if (AController)
+    TsxCustomEventSubscriber::Subscribe(&TsxGridEventSubscriber::SubscriberClassFor, this, AController,
+                                        sxPeriodEvents::PeriodWidthChanged);
+}
+
+TsxPeriodController* TsxAccountListTab::PeriodController() const
+{
+  TsxInvestReviewGrid* grid = FAccGrid;
+  return grid ? grid->PeriodController() : nullptr;
+}
+
+void TsxAccountListTab::PeriodWidthChanged(QObject* /*Sender*/, int /*APeriodItemsDelta*/)
+{
+  // The tab subscribed after the review, so it hears the change first: the review's columns
+  // are rebuilt after this call, and its rows come back once that is over.
+  if (FReloadPending || FGoing)
+    return;
+  FReloadPending = true;
+  QMetaObject::invokeMethod(
+    this,
+    [this] {
+      FReloadPending = false;
+      ReloadReviewRows();
+    },
+    Qt::QueuedConnection);
 }
 
 void TsxAccountListTab::ApplySetupMode()
@@ -130,6 +161,7 @@ void TsxAccountListTab::SetupReview()
   grid->SetPeriodController(ops->PeriodController());
   grid->SetZoomController(ops->ZoomController());
   grid->SetPlanController(ops->PlanController());
+  ListenToPeriodWidth(grid->PeriodController());
   grid->SetDefaultConfig();
   grid->ShowPlanChanged();
 }

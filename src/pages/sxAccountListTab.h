@@ -6,6 +6,7 @@
 // choice and hides the groups left without a shown holding. A holding that joins or leaves the
 // tab's row while the tab is open joins or leaves the review at once.
 
+#include "grid/sxIPeriodical.h"
 #include "money/sxMoneyTypes.h"
 #include "pages/sxCustomPortfolioCategoryListTab.h"
 #include "pages/sxInvestReviewGrid.h"
@@ -15,7 +16,7 @@
 
 class QAction;
 
-class TsxAccountListTab : public TsxCustomPortfolioCategoryListTab
+class TsxAccountListTab : public TsxCustomPortfolioCategoryListTab, public IsxPeriodical
 {
 public:
   // The name of the review's view.
@@ -63,6 +64,15 @@ public:
   void FillDiagram() override;
   TsxScrollControllerClass GetScrollControllerClass() const override;
 
+  // --- IsxPeriodical: the tab hears "PeriodWidthChanged" of the review's period controller ---
+  void PeriodChanged(QObject* /*Sender*/) override {}
+  // The review lays its columns out afresh (it hears the change after the tab): its rows come
+  // again once the change is over.
+  void PeriodWidthChanged(QObject* Sender, int APeriodItemsDelta) override;
+  // The tab follows the review's controller; it is handed none of its own.
+  void SetPeriodController(TsxPeriodController* /*AValue*/) override {}
+  TsxPeriodController* PeriodController() const override;
+
 protected:
   // Made by descendants (the deposit-list tab); owned by the tab.
   void SetReviewBoard(TsxInvestReviewBoard* AValue) { FReviewBoard = AValue; }
@@ -73,6 +83,8 @@ protected:
 private:
   // The review's columns were laid out again (the periods changed): its rows come again.
   void ReloadReviewRows();
+  // The controller the tab hears "PeriodWidthChanged" of; null when none.
+  void ListenToPeriodWidth(TsxPeriodController* AController);
   // A row was inserted under the tab's row: the holdings the review lacks join it once the
   // insertion is over.
   void HoldingInserted();
@@ -84,4 +96,6 @@ private:
   QPointer<QAction> pmiSwitchSetupMode;
   bool FGoing = false;
   bool FJoinPending = false;
+  bool FReloadPending = false;
+  QPointer<TsxPeriodController> FPeriodWidthPublisher;
 };

@@ -215,13 +215,6 @@ void TsxInvestReviewGrid::SetupAverageColumns()
     }
 }
 
-void TsxInvestReviewGrid::RebuildColumns()
-{
-  TsxMoneyAnalyticsGrid::RebuildColumns();
-  if (FOnColumnsRebuilt)
-    FOnColumnsRebuilt();
-}
-
 void TsxInvestReviewGrid::HideBaseColumns()
 {
   TsxMoneyControlGridColumns* columns = Columns();

@@ -18,7 +18,6 @@
 #include "pages/sxInvestReviewRules.h"
 
 #include <QString>
-#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -96,9 +95,6 @@ public:
   // The rates the highest balance in the main currency is converted with (not owned).
   const TsxCurrencyList* Currencies() const { return FCurrencies; }
   void SetCurrencies(const TsxCurrencyList* AValue) { FCurrencies = AValue; }
-  // Told after the columns were laid out again (the periods changed): the review's own
-  // columns are new then, and its holdings must be linked again.
-  void SetOnColumnsRebuilt(const std::function<void()>& AValue) { FOnColumnsRebuilt = AValue; }
 
   // One holding more (one that joined the group after the rows were loaded): its row under its
   // group row, read as the loaded ones are. The row's index; -1 when the holding has no source.
@@ -124,7 +120,6 @@ public:
   void LinkSourceRow(TsxConfigurableMoneyCategoryRow* ASource, TsxMoneyCategoryRow* ARow) override;
   void ShowPlanChanged() override;
   void RowRemoving(int AIndex) override;
-  void RebuildColumns() override;
 
 protected:
   void RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustomRow* AParentRow, TsxCustomRow* AChildRow) override;
@@ -176,5 +171,4 @@ private:
   TsxPortfolioCategoriesGroupBy FGroupBy = TsxPortfolioCategoriesGroupBy::pcgbOwner;
   bool FMainCurrencyDataMode = false;
   const TsxCurrencyList* FCurrencies = nullptr; // not owned
-  std::function<void()> FOnColumnsRebuilt;
 };

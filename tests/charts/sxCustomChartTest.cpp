@@ -8,11 +8,13 @@
 #include "grid/sxZoomController.h"
 #include "support/sxTestSupport.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -96,6 +98,51 @@ TEST_F(CustomChart, TheCacheIsDrawnOnlyWhileARepaintIsPendingAndOutsideUpdates)
   Chart->Changed(); // a hidden control hears of its new size only when it shows
   Chart->Paint();
   EXPECT_EQ(Chart->CacheImage().size(), QSize(200, 50));
+}
+
+// An update may end inside another control's paint (a grid laid out while it paints): the
+// chart is drawn at its own paint afterwards, never from inside that one.
+TEST_F(CustomChart, AnUpdateEndedInsideAnotherControlsPaintDrawsTheChartAfterIt)
+{
+  class TsxPaintingSibling : public QWidget
+  {
+  public:
+    using QWidget::QWidget;
+    std::function<void()> OnPaint;
+
+  protected:
+    void paintEvent(QPaintEvent*) override
+    {
+      if (OnPaint)
+        OnPaint();
+    }
+  };
+  auto* sibling = new TsxPaintingSibling(&Parent); // owned by Parent
+  sibling->setGeometry(100, 100, 50, 50);
+  TsxChartDataRow* row = AddRow({1});
+  Parent.show();
+  const auto settle = [] {
+    for (int i = 0; i < 10; ++i)
+      QCoreApplication::processEvents();
+  };
+  settle();
+  ASSERT_FALSE(Chart->NeedRepaint());
+  int drawsInside = -1;
+  sibling->OnPaint = [&] {
+    const int before = Chart->Draws;
+    Chart->BeginUpdate();
+    row->FactValues()->GetValues(0)->SetValue(2);
+    Chart->EndUpdate();
+    drawsInside = Chart->Draws - before;
+  };
+  sibling->repaint();
+  sibling->OnPaint = nullptr;
+  EXPECT_EQ(drawsInside, 0);
+  EXPECT_TRUE(Chart->NeedRepaint());
+  const int before = Chart->Draws;
+  settle();
+  EXPECT_FALSE(Chart->NeedRepaint());
+  EXPECT_GT(Chart->Draws, before);
 }
 
 TEST_F(CustomChart, AFailingDrawRaisesAPaintErrorAndLeavesTheRepaintPending)

@@ -8,8 +8,10 @@
 #include "charts/sxChartValues.h"
 #include "charts/sxCustom2DPeriodicChart.h"
 #include "core/sxGlobalInstruments.h"
+#include "grid/sxIPeriodControllerEventsPublisher.h"
 #include "grid/sxTreeRow.h"
 #include "pages/sxCustomPages.h"
+#include "pages/sxEventRelays.h"
 #include "pages/sxMoneyLink.h"
 #include "pages/sxToggleView.h"
 #include "sxBoundGrids.h"
@@ -367,12 +369,17 @@ TEST_F(DepositListTabTest, ANewOperationFromAnInterestCellIsAnIncomeOfThatDeposi
   }
 }
 
-// The review's own columns are laid out afresh when the periods change; its deposits come
-// back linked once the change is over.
+// The review's own columns are laid out afresh when the periods change; the tab hears the
+// change from the review's period controller and its deposits come back linked once the
+// change is over.
 TEST_F(DepositListTabTest, TheReviewKeepsItsFiguresWhenThePeriodsChange)
 {
   TsxDepositListTab* tab = Open();
   TsxInvestReviewGrid* grid = tab->AccGrid();
+  ASSERT_EQ(grid->PeriodController(), &FPeriod);
+  EXPECT_EQ(tab->PeriodController(), &FPeriod);
+  EXPECT_TRUE(TsxPeriodControllerEventsSubscriber::Instance()->HasSubscription(tab, &FPeriod,
+                                                                               sxPeriodEvents::PeriodWidthChanged));
   FPeriod.SetPeriodWidth(Date(2024, 1, 1), Date(2025, 12, 31));
   Deliver();
   for (std::size_t i = 0; i < Holdings.size(); ++i) {
