@@ -108,7 +108,10 @@ asan: deps
 # header, configuration, migrations, data and binding. The seeds are files the pages save
 # (build-fuzz/seeds, written anew each run), all shorter than FUZZ_MAX_LEN, which is
 # sxLoadPath::MaxInputLength. AddressSanitizer does not fill new blocks: the grids allocate
-# many, and filling them took a third of the time of an input. The entropic schedule is off: an
+# many, and filling them took a third of the time of an input. Nor does it record where each
+# block was allocated and freed, and it holds back 64 MB of freed blocks rather than 256: the
+# two took a quarter of the time of an input; a finding is loaded again by the app tests
+# under the sanitizers (build-asan), which report both places. The entropic schedule is off: an
 # input that reaches the configuration touches some 45,000 coverage features, and weighing each
 # of them after every input took a fifth of the run (about 1.5 times fewer inputs a second).
 # FUZZ_SECONDS is the run time, FUZZ_JOBS the number of fuzzing processes.
@@ -133,7 +136,7 @@ fuzz: deps
 	fi
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target load_path_fuzzer load_path_seeds
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
-	export ASAN_OPTIONS=detect_leaks=0:max_malloc_fill_size=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	export ASAN_OPTIONS=detect_leaks=0:max_malloc_fill_size=0:malloc_context_size=0:quarantine_size_mb=64 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  QT_QPA_PLATFORM=offscreen && \
 	  rm -rf $(FUZZ_DIR)/seeds && $(FUZZ_DIR)/fuzz/load_path_seeds $(FUZZ_DIR)/seeds tests/data/*.xml && \
 	  cd $(FUZZ_DIR) && fuzz/load_path_fuzzer corpus seeds -dict=$(CURDIR)/fuzz/load_path.dict \

@@ -19,7 +19,9 @@
 #include <QFile>
 #include <pugixml.hpp>
 #include <iterator>
+#include <set>
 #include <sstream>
+#include <string>
 
 namespace sxLoadPath {
 
@@ -56,6 +58,33 @@ QUuid IdentityOf(TsxCustomRow* ARow)
   if (ARow->ID().isNull())
     ARow->SetID(QUuid::createUuid());
   return ARow->ID();
+}
+
+// Every attribute value under ANode.
+void CollectValues(pugi::xml_node ANode, std::set<std::string>& AValues)
+{
+  for (const pugi::xml_attribute attribute : ANode.attributes())
+    AValues.insert(attribute.value());
+  for (const pugi::xml_node child : ANode.children())
+    CollectValues(child, AValues);
+}
+
+// Leaves only the row elements under AParent whose ID is one of AIDs or that hold one that
+// is, and whether one is left.
+bool KeepRowsWithIDs(pugi::xml_node AParent, const std::set<std::string>& AIDs)
+{
+  bool kept = false;
+  for (pugi::xml_node row = AParent.first_child(); row;) {
+    const pugi::xml_node next = row.next_sibling();
+    if (qstrcmp(row.name(), "Category") == 0) {
+      if (KeepRowsWithIDs(row, AIDs) || AIDs.count(row.attribute("ID").value()))
+        kept = true;
+      else
+        AParent.remove_child(row);
+    }
+    row = next;
+  }
+  return kept;
 }
 
 TDateTime Date(int AYear, int AMonth, int ADay)
@@ -124,11 +153,22 @@ std::vector<TsxSeed> MakeSeeds(TsxLoadPath& APath)
     qFatal("sxLoadPath: the pages saved no readable file");
 
   std::vector<TsxSeed> seeds{{QStringLiteral("whole"), whole}};
-  // Under every older format version: the migrations run on it.
+  // Under every older format version: the migrations run on its data and on the rows the
+  // operations name, the other rows and the columns left to their defaults (the whole
+  // configuration, most of the file, is the whole seed's and the configuration seeds').
   for (const std::uint32_t version : OlderFormatVersions()) {
     pugi::xml_document older;
     older.reset(document);
     pugi::xml_node root = older.child("TallyraFile");
+    std::set<std::string> named;
+    CollectValues(root.child("MoneyControlData"), named);
+    for (pugi::xml_node config : root.child("MoneyControlConfig").children("GridConfig")) {
+      KeepRowsWithIDs(config.child("Categories"), named);
+      // The columns take their defaults.
+      pugi::xml_node cols = config.child("DataCols");
+      while (pugi::xml_node col = cols.first_child())
+        cols.remove_child(col);
+    }
     if (version == 1)
       root.remove_child("Header");
     else

@@ -115,8 +115,8 @@ QList<std::uint32_t> OlderFormatVersions();
 
 // The seeds, each a file the program itself saves: a whole file (the configuration of every
 // grid; operations of this and past years, plans, incomes, expenses and a tag; the yearly
-// totals), the same file under every older format version the migrations take, and every
-// grid's configuration on its own.
+// totals), the same data under every older format version the migrations take (the grids on
+// their default rows), and every grid's configuration on its own.
 std::vector<TsxSeed> MakeSeeds(TsxLoadPath& APath);
 
 // The grid class names with a loader row in the registry, in the order of registration.

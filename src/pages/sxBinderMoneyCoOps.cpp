@@ -1377,17 +1377,10 @@ void TsxBinderMoneyCoOps::OperationsLoaded(QObject* ASender)
     // the saldo just registered on its period rows marked them stale, and they read it when read.
     if (auto* grid = dynamic_cast<TsxCustomGrid*>(ASender); grid && (ASender != operations || grid->LoadingCount() > 0))
       grid->FullRecalc();
-    control->FullRecalc();
-    if (FPortfolioControl)
-      FPortfolioControl->FullRecalc();
-    if (FMoneyAnalytics)
-      if (TsxMoneyAnalyticsGrid* grid = FMoneyAnalytics->DataGrid())
-        grid->FullRecalc();
-    if (FTagsControl) {
-      FTagsControl->FullRecalc();
-      // The load bound its operations without showing the rows that count them.
-      FTagsControl->ShowCountersOfEveryTag();
-    }
+    // Inside a joint load the past years bind next and recalculate the same grids from scratch.
+    FBoundGridsStale = ASender == operations && FJointLoads > 0;
+    if (!FBoundGridsStale)
+      RecalcBoundGrids();
     control->SetChangesApplyed();
     if (FPortfolioControl)
       FPortfolioControl->SetChangesApplyed();
@@ -1399,12 +1392,61 @@ void TsxBinderMoneyCoOps::OperationsLoaded(QObject* ASender)
       if (std::exchange(FMarksBeforeHistoryLoad.Portfolio, false) && FPortfolioControl)
         FPortfolioControl->SetDataChanged();
     }
-    if (FMoneyAnalytics && FMoneyAnalytics->SelectedDiagram() != "CUSTOM") {
+    if (!FBoundGridsStale && FMoneyAnalytics && FMoneyAnalytics->SelectedDiagram() != "CUSTOM") {
       const QByteArray selected = FMoneyAnalytics->SelectedDiagram();
       if (!selected.isEmpty())
         FMoneyAnalytics->SelectDiagram(selected);
     }
   } catch (const EsxException& E) {
     sxNotificator::ReRaise(E);
+  }
+}
+
+void TsxBinderMoneyCoOps::RecalcBoundGrids()
+{
+  FBoundGridsStale = false;
+  if (FMoneyControl)
+    FMoneyControl->FullRecalc();
+  if (FPortfolioControl)
+    FPortfolioControl->FullRecalc();
+  if (FMoneyAnalytics)
+    if (TsxMoneyAnalyticsGrid* grid = FMoneyAnalytics->DataGrid())
+      grid->FullRecalc();
+  if (FTagsControl) {
+    FTagsControl->FullRecalc();
+    // The load bound its operations without showing the rows that count them.
+    FTagsControl->ShowCountersOfEveryTag();
+  }
+}
+
+void TsxBinderMoneyCoOps::EndJointLoad()
+{
+  if (--FJointLoads > 0 || !FBoundGridsStale)
+    return;
+  RecalcBoundGrids();
+  if (FMoneyAnalytics && FMoneyAnalytics->SelectedDiagram() != "CUSTOM") {
+    const QByteArray selected = FMoneyAnalytics->SelectedDiagram();
+    if (!selected.isEmpty())
+      FMoneyAnalytics->SelectDiagram(selected);
+  }
+}
+
+TsxBinderMoneyCoOps::TsxJointLoadGuard::TsxJointLoadGuard(TsxBinderMoneyCoOps* ABinder)
+{
+  if (!ABinder)
+    return;
+  FBinder = ABinder->FSelf;
+  ++ABinder->FJointLoads;
+}
+
+TsxBinderMoneyCoOps::TsxJointLoadGuard::~TsxJointLoadGuard()
+{
+  const std::shared_ptr<TsxBinderMoneyCoOps*> binder = FBinder.lock();
+  if (!binder || !*binder)
+    return;
+  try {
+    (*binder)->EndJointLoad();
+  } catch (...) {
+    sxNotificator::LogCurrentException(QStringLiteral("Ошибка пересчёта после загрузки: "));
   }
 }

@@ -88,6 +88,23 @@ public:
   // then the portfolio's.
   TsxMoneyCategoryRow* CategoryByAppointment(const QByteArray& AAppointment) const;
 
+  // Held while this year's operations and then the past years load one after the other: the
+  // grids bound to both (the money control, the portfolio, the analytics, the tags) recalculate
+  // once, after the past years, not after each. What is still to recalculate when the last
+  // bracket closes (the past years deferred or failed) recalculates then.
+  class TsxJointLoadGuard
+  {
+  public:
+    explicit TsxJointLoadGuard(TsxBinderMoneyCoOps* ABinder);
+    ~TsxJointLoadGuard();
+    TsxJointLoadGuard(const TsxJointLoadGuard&) = delete;
+    TsxJointLoadGuard& operator=(const TsxJointLoadGuard&) = delete;
+
+  private:
+    // Gone with the binder: a guard that outlives it does nothing
+    std::weak_ptr<TsxBinderMoneyCoOps*> FBinder;
+  };
+
   // Operations the binder deleted while the operations grid was loading because their
   // category, holding or currency does not exist (each is logged with its whole record),
   // since the last data load began: the data-file service backs the loaded file up before a
@@ -161,6 +178,11 @@ private:
   template <typename TRow>
   TsxCustomRow* ExternalRow(TsxCustomRow* AParent, TsxCustomRow* AOwner);
 
+  // The grids that follow from the operations recalculate, the tags show their counters and
+  // the analytics view shows its diagram again.
+  void RecalcBoundGrids();
+  void EndJointLoad();
+
   void MoneyControlConfigLoaded();
   void PortfolioConfigLoaded();
   void CloseAnalyticsUpdates();
@@ -181,6 +203,10 @@ private:
   // another finds none and makes its own).
   std::vector<TsxOperationLink> FSpareLinks;
   unsigned FLoadCycle = 0;
+  // Joint-load brackets open, and whether this year's operations left the recalculation to
+  // the past years' load
+  int FJointLoads = 0;
+  bool FBoundGridsStale = false;
   // The unsaved marks of the money control and the portfolio when the history began a load
   // of its own
   struct

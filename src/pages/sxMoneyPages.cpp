@@ -17,6 +17,7 @@
 #include "money/sxMoneyOperations.h"
 #include "money/sxPortfolioControl.h"
 #include "money/sxTagsControl.h"
+#include "pages/sxBinderMoneyCoOps.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxEventRelays.h"
 #include "pages/sxPortfolioLinker.h"
@@ -736,6 +737,9 @@ void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
   if (FFirstPaintWatch)
     FFirstPaintWatch->deleteLater();
   try {
+    // The grids bound to this year's operations and to the past years recalculate once.
+    const TsxBinderMoneyCoOps::TsxJointLoadGuard joint(
+      dynamic_cast<TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(FMoneyOperations)));
     FMoneyOperations->LoadData(file);
     if (defer)
       FHistoryPending = true;

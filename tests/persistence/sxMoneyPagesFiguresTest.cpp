@@ -18,6 +18,7 @@
 #include "money/sxMoneyOperationsGridColumns.h"
 #include "money/sxPortfolioControl.h"
 #include "money/sxPortfolioControlGridColumns.h"
+#include "money/sxTagsControl.h"
 #include "pages/sxBindManager.h"
 #include "support/sxTestSupport.h"
 
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -293,5 +295,60 @@ TEST_F(MoneyPagesFiguresTest, PastYearsLoadOnTheirOwnOnceTheMainTableHasPainted)
   EXPECT_EQ(CashFigure(&PCols::Incoming_BringOut), 300);
   Pages->WhenHistoryLoaded([&waited] { ++waited; });
   EXPECT_EQ(waited, 2);
+  EXPECT_FALSE(Pages->DataChanged());
+}
+
+namespace {
+
+// Every figure of the grids that follow from the operations, row by row.
+std::vector<double> FiguresOf(TsxCustomGrid* AGrid)
+{
+  std::vector<double> result;
+  for (int r = 0; r < AGrid->RowListCount(); ++r) {
+    TsxCustomRow* row = AGrid->GetRow(r);
+    for (int c = 0; c < row->NodesCount(); ++c)
+      if (TsxCustomNode* node = row->GetNode(c); node->ValueType() != TsxNodeValueType::ndvText)
+        result.push_back(node->Value());
+  }
+  return result;
+}
+
+} // namespace
+
+// This year's operations and the past years load one after the other and the grids bound to
+// both recalculate once, after the past years: every figure is what a recalculation from
+// scratch gives, and what the same file shows when the past years come later, on their own.
+TEST_F(MoneyPagesFiguresTest, APastYearsLoadRightAfterThisYearsShowsTheFiguresOfSeparateLoads)
+{
+  Add(MT::mtpExpenses, 300, 6, false, Year - 1);
+  Add(MT::mtpIncomes, 4000, 11, false, Year - 2);
+  Add(MT::mtpExpenses, 7, 6, false, Year - 3);
+  Add(MT::mtpIncomes, 1000, 2);
+  Add(MT::mtpExpenses, 120, 5, true);
+  Add(MT::mtpExpenses, 45.5, 5);
+  Restart();
+  ASSERT_EQ(Pages->HystOps()->OperationCount(), 3);
+  const auto grids = [this] {
+    return std::vector<TsxCustomGrid*>{Pages->MoneyControl(), Pages->Portfolio(), Pages->Tags()};
+  };
+  std::vector<std::vector<double>> joint;
+  for (TsxCustomGrid* grid : grids())
+    joint.push_back(FiguresOf(grid));
+  EXPECT_EQ(CashFigure(&PCols::Incoming_BringOut), 307);
+  EXPECT_EQ(CashFigure(&PCols::Incoming_BringIn), 4000);
+  EXPECT_EQ(CashFigure(&PCols::BringOut), 45.5);
+  EXPECT_EQ(MonthRow(5), -45.5);
+  EXPECT_EQ(MonthRow(5, true), -120);
+  for (std::size_t i = 0; i < grids().size(); ++i) {
+    grids()[i]->FullRecalc();
+    EXPECT_EQ(FiguresOf(grids()[i]), joint[i]) << grids()[i]->metaObject()->className();
+  }
+
+  Restart(true);
+  ASSERT_TRUE(Pages->HistoryPending());
+  Pages->EnsureHistoryLoaded();
+  ASSERT_EQ(Pages->HystOps()->OperationCount(), 3);
+  for (std::size_t i = 0; i < grids().size(); ++i)
+    EXPECT_EQ(FiguresOf(grids()[i]), joint[i]) << grids()[i]->metaObject()->className();
   EXPECT_FALSE(Pages->DataChanged());
 }
