@@ -3,6 +3,7 @@
 #include "app/sxMoneyPagesAdapter.h"
 #include "pages/sxCustomPages.h"
 #include "pages/sxMoneyPages.h"
+#include "pages/sxSoftTabSet.h"
 
 #include <QMenu>
 
@@ -106,6 +107,40 @@ void TsxTabListMenuService::Creating()
   TsxCustomAppService::Creating();
   FTabListMenu = nullptr;
   FOnAddTab = nullptr;
+}
+
+TsxTabListMenuService::~TsxTabListMenuService()
+{
+  // The menu may outlive the service: its about-to-show must not call back into it.
+  if (FAboutToShow)
+    QObject::disconnect(FAboutToShow);
+}
+
+void TsxTabListMenuService::SetTabListMenu(QMenu* AValue)
+{
+  if (FAboutToShow)
+    QObject::disconnect(FAboutToShow);
+  FTabListMenu = AValue;
+  if (AValue)
+    FAboutToShow = QObject::connect(AValue, &QMenu::aboutToShow, AValue, [this] { RefreshTabMenuItemCaptions(); });
+}
+
+void TsxTabListMenuService::RefreshTabMenuItemCaptions()
+{
+  TsxCustomPages* pages = Pages();
+  if (!pages || !FTabListMenu || !pages->PageTabs())
+    return;
+  for (QAction* action : FTabListMenu->actions()) {
+    auto* item = dynamic_cast<TsxMenuItem*>(action);
+    if (!item || item->Tag() != 0 || item->Appointment().isEmpty())
+      continue;
+    const int index = pages->IndexOf(item->Appointment());
+    if (index < 0)
+      continue;
+    const QString caption = pages->PageTabs()->Caption(index).trimmed();
+    if (!caption.isEmpty() && caption != item->text())
+      item->setText(caption);
+  }
 }
 
 TsxCustomPages* TsxTabListMenuService::Pages() const

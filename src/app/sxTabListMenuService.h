@@ -40,10 +40,13 @@ class TsxTabListMenuService : public TsxCustomAppService, public IsxTabListMenuS
 {
 public:
   using TsxCustomAppService::TsxCustomAppService;
+  ~TsxTabListMenuService() override;
+  TsxTabListMenuService(const TsxTabListMenuService&) = delete;
+  TsxTabListMenuService& operator=(const TsxTabListMenuService&) = delete;
 
   // The menu whose items form the list (not owned); set by the main window.
   QMenu* TabListMenu() const { return FTabListMenu; }
-  void SetTabListMenu(QMenu* AValue) { FTabListMenu = AValue; }
+  void SetTabListMenu(QMenu* AValue);
   // The pages the items stand for; by default the manager's money pages.
   void SetPages(TsxCustomPages* APages) { FPages = APages; }
 
@@ -60,6 +63,9 @@ public:
   void SelectTabByMenuItem(QObject* ASender);
   // The item of the tab index, from the last; none when no item stands for it.
   TsxMenuItem* FindMenuItemByTabIndex(int ATabIndex) const;
+  // A category tab's item takes the caption its tab shows now (a renamed category or
+  // account renames its tab); run whenever the menu is about to show.
+  void RefreshTabMenuItemCaptions();
 
   // IsxTabListMenuService
   void SetOnAddTab(TsxAddTabEvent AEvent) override { FOnAddTab = std::move(AEvent); }
@@ -75,6 +81,7 @@ private:
   void ConnectClick(TsxMenuItem* AItem);
 
   QPointer<QMenu> FTabListMenu;
+  QMetaObject::Connection FAboutToShow;
   QPointer<TsxCustomPages> FPages;
   TsxAddTabEvent FOnAddTab;
 };

@@ -688,6 +688,16 @@ void TsxVisualNodeContainer::SetColor(TColor AValue)
   SetChanged();
 }
 
+void TsxVisualNodeContainer::SetParentColor(bool AValue)
+{
+  if (AValue == FParentColor)
+    return;
+  if (!AValue)
+    FColor = Color();
+  FParentColor = AValue;
+  SetChanged();
+}
+
 void TsxVisualNodeContainer::SetFontColor(TColor AValue)
 {
   if (AValue == FFontColor)

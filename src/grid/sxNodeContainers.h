@@ -391,6 +391,9 @@ public:
   bool TextLinkInvertOnHover() const { return FTextLinkInvertOnHover; }
   void SetTextLinkInvertOnHover(bool AValue) { FTextLinkInvertOnHover = AValue; }
   bool ParentColor() const { return FParentColor; }
+  // False: the container keeps the colour it shows now as its own, whatever its parent
+  // shows later; true: it takes its parent's colour again (where it has a parent).
+  void SetParentColor(bool AValue);
   int FixedIndentX() const { return FFixedIndentX; }
   int FixedIndentY() const { return FFixedIndentY; }
   void SetFixedIndentX(int AValue);

@@ -511,6 +511,9 @@ TsxTreeRow* TsxMoneyOperations::NestTarget(TsxMoneyOperationRow* ARow)
 {
   if (!FShowPlan || !ARow || ARow->HasZeroID())
     return nullptr;
+  // A nested fact keeps its own colour: it must not show a plan's or the period's colour
+  // once it moves, whichever row it lands under.
+  ARow->SetParentColor(false);
   TsxTreeRow* target = ParentForRow(ARow);
   if (!target)
     return nullptr;
@@ -917,6 +920,12 @@ void TsxMoneyOperations::AttachToCheque(TsxMoneyOperationRow* ARow, TsxTreeRow* 
   if (!head || head == ARow || head->ParentRow() != APeriodRow ||
       !TsxDateRoutines::IsSameDay(head->OperationDate(), ARow->OperationDate()))
     return;
+  ARow->SetParentColor(false);
+  // A head that takes its first item here (it was written while plans were shown, so it
+  // never became a head) keeps its own date, comment, account and tags instead of summing
+  // its items' texts into the number 0.
+  if (!head->HasChildRows())
+    KeepOwnCells(head, OperationNode(head, Col::FactSumms));
   if (ARow->ParentRow() != head)
     ARow->SetParentRow(head);
 }

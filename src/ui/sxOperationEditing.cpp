@@ -357,7 +357,8 @@ void sxOperationEditing::ShowOperationDialog(IsxOperationEditingHost& AHost, Tsx
   if (!op.ChequeID.isNull() && (op.ChequeID == op.OperationID || op.OperationID.isNull())) {
     chequeRows = AHost.GetChequeRows(op);
     data.Attributes.Include(A::atrComment).Include(A::atrQuantity).Include(A::atrTags);
-    if (!AHost.RunDialog(TsxOperationDialogKind::odkCheque, data, chequeRows, captions))
+    // The cheque editor keeps its own caption: the captions above name single operations.
+    if (!AHost.RunDialog(TsxOperationDialogKind::odkCheque, data, chequeRows, {}))
       return;
     AHost.SetChequeRows(data.OperationEditData, chequeRows);
     AOperationInfo = data.OperationEditData;
@@ -438,7 +439,7 @@ bool sxOperationEditing::AddExpensesCheque(IsxOperationEditingHost& AHost, const
     if (const QUuid focused = AHost.FocusedCategoryID(); !focused.isNull())
       op.CategoryID = focused;
 
-  if (!AHost.RunDialog(TsxOperationDialogKind::odkCheque, data, rows, Captions(op.OperationType, {})))
+  if (!AHost.RunDialog(TsxOperationDialogKind::odkCheque, data, rows, {}))
     return false;
   if (expenses)
     op.CategoryID = expenses->ID();

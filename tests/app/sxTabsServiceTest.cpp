@@ -15,8 +15,10 @@
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlCategoryRow.h"
 #include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyEntity.h"
 #include "money/sxPortfolioControl.h"
 #include "pages/sxBindManager.h"
+#include "pages/sxCategoryRoutines.h"
 #include "pages/sxAccountTab.h"
 #include "pages/sxDepositListTab.h"
 #include "pages/sxMoneyCategoryTabs.h"
@@ -87,7 +89,10 @@ protected:
   // A category the user adds under a kind of expenses, made as the category actions make it.
   TsxMoneyControlCategoryRow* AddCategory(const QString& ATitle, int AKind = 0)
   {
-    TsxCustomRow* parent = Control()->Expenses()->Kind(AKind);
+    return AddCategoryUnder(Control()->Expenses()->Kind(AKind), ATitle);
+  }
+  TsxMoneyControlCategoryRow* AddCategoryUnder(TsxCustomRow* parent, const QString& ATitle)
+  {
     TsxAppointment appointment;
     appointment.Name = parent->Appointment() + ":UserDefined:" + QUuid::createUuid().toByteArray(QUuid::Id128);
     auto* row =
@@ -101,6 +106,29 @@ protected:
     if (row->ID().isNull())
       row->SetID(QUuid::createUuid());
     return row;
+  }
+  // An account the user adds under the cash accounts, with its entity.
+  TsxConfigurableMoneyCategoryRow* AddAccount(const QString& ATitle)
+  {
+    TsxPortfolioControl* portfolio = Pages->Portfolio();
+    const TsxAppointment appointment{"H" + QUuid::createUuid().toByteArray(QUuid::Id128).left(8), ATitle};
+    auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(
+      portfolio->GetRow(portfolio->AddNewRow(&appointment, portfolio->AccountCurrents()->Cash())));
+    row->SetID(QUuid::createUuid());
+    row->SetUserbyAdded(true);
+    row->SetTitle(ATitle);
+    row->Loaded();
+    return row;
+  }
+  // A rename as the properties dialog makes it: the row's own title, the entity told, then
+  // the routine that renames the row in its operations.
+  static void Rename(TsxCategorizedVisualGrid* AGrid, TsxConfigurableMoneyCategoryRow* ARow, const QString& ATitle)
+  {
+    if (TsxCategoryRowConfig* config = ARow->UserConfig())
+      config->SetTitle(ATitle);
+    if (const std::shared_ptr<IsxEntity> entity = TsxMoneyEntity::EntityOfRow(ARow))
+      entity->SetEntityPropertiesChanged(nullptr);
+    TsxCategoryRoutines::RenameCategory(AGrid, ARow->ID(), ATitle);
   }
   TsxCustomCategoryTab* TabAt(int AIndex) const
   {
@@ -566,6 +594,58 @@ TEST_F(TabsServiceTest, ATabShowsItsRowOnTheMainTableUnlessTheRowIsHidden)
     EXPECT_EQ(E.Message(), QStringLiteral("Категория сводной \"Продукты\" скрыта."));
   }
   EXPECT_EQ(Pages->ActivePage(), index);
+}
+
+// A renamed category or account renames its tab, and the tab list names the tab as it is
+// now the next time the menu opens.
+TEST_F(TabsServiceTest, TheTabListNamesARenamedCategorysOrAccountsTabByItsNewTitle)
+{
+  TsxMoneyControlCategoryRow* food = AddCategory(QStringLiteral("Продукты"));
+  TsxConfigurableMoneyCategoryRow* wallet = AddAccount(QStringLiteral("Кошелёк"));
+  const int foodTab = Tabs()->ShowMoneyControlCategoryTab(food->ID());
+  const int walletTab = Tabs()->ShowPortfolioTab(wallet->ID());
+  ASSERT_GE(foodTab, 0);
+  ASSERT_GE(walletTab, 0);
+  const auto captionOf = [this](int ATab) {
+    TsxMenuItem* item = MenuService()->FindMenuItemByTabIndex(ATab);
+    return item ? item->text() : QStringLiteral("(no item)");
+  };
+  EXPECT_EQ(captionOf(foodTab), QStringLiteral("Продукты"));
+  EXPECT_EQ(captionOf(walletTab), QStringLiteral("Кошелёк"));
+
+  Rename(Control(), food, QStringLiteral("Еда"));
+  Rename(Pages->Portfolio(), wallet, QStringLiteral("Карман"));
+  ASSERT_EQ(Pages->PageTabs()->Caption(foodTab).trimmed(), QStringLiteral("Еда"));
+  ASSERT_EQ(Pages->PageTabs()->Caption(walletTab).trimmed(), QStringLiteral("Карман"));
+  emit Menu->aboutToShow();
+  EXPECT_EQ(captionOf(foodTab), QStringLiteral("Еда"));
+  EXPECT_EQ(captionOf(walletTab), QStringLiteral("Карман"));
+  EXPECT_EQ(MenuItems(), ExpectedItems());
+}
+
+// Deleting a category closes the tabs of the category and of every category under it, and
+// deleting an account closes the account's tab; other tabs stay.
+TEST_F(TabsServiceTest, DeletingACategoryOrAnAccountClosesEveryTabOfWhatWentWithIt)
+{
+  TsxMoneyControlCategoryRow* food = AddCategory(QStringLiteral("Продукты"));
+  TsxMoneyControlCategoryRow* dairy = AddCategoryUnder(food, QStringLiteral("Молочное"));
+  TsxMoneyControlCategoryRow* flat = AddCategory(QStringLiteral("Квартира"), 1);
+  TsxConfigurableMoneyCategoryRow* wallet = AddAccount(QStringLiteral("Кошелёк"));
+  const QUuid foodID = food->ID();
+  const QUuid dairyID = dairy->ID();
+  const QUuid walletID = wallet->ID();
+  for (const QUuid& id : {foodID, dairyID, flat->ID()})
+    ASSERT_GE(Tabs()->ShowMoneyControlCategoryTab(id), 0);
+  ASSERT_GE(Tabs()->ShowPortfolioTab(walletID), 0);
+
+  TsxCategoryRoutines::DeleteCategoryWithOperations(Control(), foodID);
+  TsxCategoryRoutines::DeleteCategoryWithOperations(Pages->Portfolio(), walletID);
+  Deliver();
+  EXPECT_EQ(Pages->IndexOfCategoryTabByID(foodID), -1);
+  EXPECT_EQ(Pages->IndexOfCategoryTabByID(dairyID), -1) << "the tab of a category under the deleted one";
+  EXPECT_EQ(Pages->IndexOfCategoryTabByID(walletID), -1) << "the account's tab";
+  EXPECT_GE(Pages->IndexOfCategoryTabByID(flat->ID()), 0) << "the other tab stays";
+  EXPECT_EQ(MenuItems(), ExpectedItems());
 }
 
 } // namespace

@@ -206,6 +206,69 @@ TEST_F(MoneyOperationsPlansFixture, HidingPlansBringsFactsToThePeriodAndShowingN
   EXPECT_EQ(outside->ParentRow(), OutOfPlan());
 }
 
+// The binder colours an operation row after the edit has placed it, and a colour equal to the
+// one the row already shows changes nothing: a fact nested under a plan (or an item under its
+// cheque head) of its own colour must still keep that colour once it moves elsewhere, not
+// take the period row's.
+TEST_F(MoneyOperationsPlansFixture, ANestedRowKeepsItsOwnColourWhenItMovesOut)
+{
+  const TColor expenses = 0xFFFFCE;
+  TsxMoneyOperationRow* plan = Add(Op(Date(2024, 3, 15), FBread, true));
+  plan->SetColor(expenses);
+  TsxMoneyOperationRow* fact = Add(Op(Date(2024, 3, 10), FBread));
+  ASSERT_EQ(fact->ParentRow(), plan);
+  fact->SetColor(expenses);
+  FGrid->SetShowPlan(false);
+  ASSERT_EQ(fact->ParentRow(), March());
+  EXPECT_EQ(fact->Color(), expenses) << "a fact out of its hidden plan";
+  EXPECT_NE(March()->Color(), expenses);
+
+  TsxMoneyOperationInfo headInfo = Op(Date(2024, 3, 5), FFood);
+  headInfo.ChequeID = headInfo.OperationID;
+  TsxMoneyOperationRow* head = Add(headInfo);
+  head->SetColor(expenses);
+  TsxMoneyOperationInfo itemInfo = Op(Date(2024, 3, 5), FFood); // no plan covers it
+  itemInfo.ChequeID = headInfo.ChequeID;
+  TsxMoneyOperationRow* item = Add(itemInfo);
+  ASSERT_EQ(item->ParentRow(), head);
+  item->SetColor(expenses);
+  FGrid->SetShowPlan(true);
+  ASSERT_EQ(item->ParentRow(), OutOfPlan());
+  EXPECT_EQ(item->Color(), expenses) << "a cheque item out of its hidden head";
+}
+
+// A cheque written while plans are shown is no head yet; hiding the plans brings its items
+// under it, and it must keep showing its own date, comment, account and tags, not the sum of
+// its items' texts (the number 0), as a head written while plans are hidden does.
+TEST_F(MoneyOperationsPlansFixture, AChequeHeadKeepsItsOwnTextsWhicheverWayItsItemsCameUnderIt)
+{
+  using Col = TsxMoneyOperationsColumn;
+  for (const bool shownFirst : {true, false}) {
+    SCOPED_TRACE(shownFirst ? "written with plans shown, then hidden" : "written with plans hidden");
+    FGrid->SetShowPlan(shownFirst);
+    TsxMoneyOperationInfo headInfo = Op(Date(2024, 3, 5), FFood);
+    headInfo.ChequeID = headInfo.OperationID;
+    headInfo.Comment = QStringLiteral("Рынок");
+    TsxMoneyOperationRow* head = Add(headInfo);
+    FGrid->OperationNode(head, Col::AccountNames)->SetText(QStringLiteral("Кошелёк"));
+    FGrid->OperationNode(head, Col::Tags)->SetText(QStringLiteral("отпуск"));
+    TsxMoneyOperationInfo itemInfo = Op(Date(2024, 3, 5), FBread);
+    itemInfo.ChequeID = headInfo.ChequeID;
+    itemInfo.Comment = QStringLiteral("батон");
+    Add(itemInfo);
+    FGrid->SetShowPlan(false);
+    ASSERT_TRUE(head->HasChildRows());
+    const QString date = FGrid->OperationNode(head, Col::Dates)->Text();
+    EXPECT_FALSE(date.isEmpty());
+    EXPECT_NE(date, QStringLiteral("0"));
+    EXPECT_EQ(FGrid->OperationNode(head, Col::Comments)->Text(), QStringLiteral("Рынок"));
+    EXPECT_EQ(FGrid->OperationNode(head, Col::AccountNames)->Text(), QStringLiteral("Кошелёк"));
+    EXPECT_EQ(FGrid->OperationNode(head, Col::Tags)->Text(), QStringLiteral("отпуск"));
+    EXPECT_DOUBLE_EQ(FGrid->OperationNode(head, Col::FactSumms)->Value(), 100) << "the items' sum";
+    FGrid->ClearGrid();
+  }
+}
+
 TEST_F(MoneyOperationsPlansFixture, APlanTurnedIntoAFactOrDeletedLetsItsFactsGo)
 {
   const TsxMoneyOperationInfo planInfo = Op(Date(2024, 3, 15), FBread, true);
@@ -643,4 +706,3 @@ TEST(MoneyOperationsSorterByDate, OrdersByPeriodDateAndThenTheTieBreakers)
 }
 
 } // namespace
-

@@ -286,3 +286,42 @@ TEST(frmMainYear, AStartUpInFullScreenHoldsTheToolbarUntilItEnds)
   boxes->Answers = {IDNO};
   form.close();
 }
+
+// Ctrl+U and Ctrl+Y give the year list the focus only when it can take it; the list is a
+// hidden one (the year is chosen from the year link), so the keys change nothing: the cell
+// keeps the focus, no editor opens, the year and the pages stay, nothing drops down.
+TEST(frmMainYear, CtrlUAndCtrlYLeaveTheFocusWhereItIsWhileTheYearListIsHidden)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  form.activateWindow();
+  QApplication::setActiveWindow(&form);
+  TsxMoneyControl* control = form.Pages()->MoneyControl();
+  TsxCustomRow* expense = control->Expenses()->Kind(0);
+  ASSERT_NE(expense, nullptr);
+  control->SetFocusedNode(0, control->RowIndexOf(expense));
+  control->SetActivePeriodValue(sxClock::Today().month());
+  control->setFocus();
+  QApplication::processEvents();
+  TsxCustomNode* node = control->FocusedNode();
+  ASSERT_NE(node, nullptr);
+  QWidget* focus = QApplication::focusWidget();
+  const QString year = form.YearCombo()->currentText();
+  const int page = form.Pages()->ActivePage();
+  ASSERT_TRUE(form.YearCombo()->isHidden());
+
+  for (const Qt::Key key : {Qt::Key_U, Qt::Key_Y}) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, key, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), focus) << key;
+    EXPECT_FALSE(form.YearCombo()->hasFocus()) << key;
+    EXPECT_EQ(control->FocusedNode(), node) << key;
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << key;
+    EXPECT_EQ(form.YearCombo()->currentText(), year) << key;
+    EXPECT_EQ(form.Pages()->ActivePage(), page) << key;
+  }
+  EXPECT_TRUE(boxes->Boxes.empty());
+  boxes->Answers = {IDNO};
+  form.close();
+}

@@ -475,6 +475,51 @@ TEST(sxOperationEditingTest, DirectChequeFlow)
   EXPECT_EQ(host.AddedHead.OperationDate, 46000);
 }
 
+// Both ways into the cheque editor leave it its own caption: the operation captions
+// ("Расходы", "Списанные издержки"...) name a single operation, not a cheque.
+TEST(sxOperationEditingTest, TheChequeEditorIsCaptionedAsAChequeWhicheverWayItOpens)
+{
+  MoneyControlGridFixture grid;
+  auto* expenses = grid->AddTop<TsxMoneyGroupExpenses>("Expenses", QStringLiteral("Расходы"));
+  TsxMoneyControlCategoryRow* food = grid->AddCategory("Food", QStringLiteral("Еда"), expenses->Kind(0));
+  TsxFakeHost host;
+  host.Rows = {food};
+  host.Resolved.KindFound = true;
+  host.Expenses = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(expenses->Kind(0));
+  host.Captions = {QStringLiteral("not asked"), QStringLiteral("not asked")};
+
+  TsxMoneyOperationInfo head;
+  head.OperationType = TsxMoneyOperationType::mtpExpenses;
+  head.CategoryID = food->ID();
+  head.OperationID = head.ChequeID = QUuid::createUuid();
+  ShowOperationDialog(host, head);
+  ASSERT_EQ(host.Kinds.back(), TsxOperationDialogKind::odkCheque);
+  EXPECT_TRUE(host.Captions.Caption.isEmpty()) << host.Captions.Caption.toStdString();
+
+  host.Captions = {QStringLiteral("not asked"), QStringLiteral("not asked")};
+  AddExpensesCheque(host, QUuid(), true);
+  ASSERT_EQ(host.Kinds.back(), TsxOperationDialogKind::odkCheque);
+  EXPECT_TRUE(host.Captions.Caption.isEmpty()) << host.Captions.Caption.toStdString();
+
+  // Given no caption, the editor shows its own.
+  struct TsxHookReset
+  {
+    ~TsxHookReset() { TfrmOperation::SetExecHook(nullptr); }
+  } reset;
+  QString title;
+  TfrmOperation::SetExecHook([&](TfrmOperation& ADialog) {
+    title = ADialog.windowTitle();
+    return int(QDialog::Rejected);
+  });
+  QStringList empty;
+  TsxOperationEditData data;
+  data.CategoriesList = data.AccountsList = data.CurrenciesList = &empty;
+  data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
+  TsxChequeRows rows;
+  RunOperationDialog(TsxOperationDialogKind::odkCheque, data, rows, {}, nullptr);
+  EXPECT_EQ(title, QStringLiteral("Расходы одним чеком"));
+}
+
 TEST(sxOperationEditingTest, RunOperationDialogOpensTheDialogOfItsKind)
 {
   struct TsxHookReset
