@@ -9,7 +9,8 @@
 //   BM_SaveDataFile/N: one edit (an operation deleted) after that open, then the save of header, configuration and
 //     data through the safe save, flushed to disk;
 //   BM_OpenDataFileFirstPaint/N: the same open with the past years left for after the first
-//     paint, as the program opens it: the time before the paint, the past years' load after it;
+//     paint, as the program opens it: the time before the paint, the past years' load after it,
+//     and what the resident size is made of at the paint (first_*) and with every year loaded;
 //   BM_ParseFloor/N: reading, inflating and parsing the same file alone (the floor).
 // The files are made by a child run of this program, so that the parent's peak size starts
 // clean. Run each in a process of its own, e.g.
@@ -209,6 +210,13 @@ void BM_OpenDataFileFirstPaint(benchmark::State& AState)
     historyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     count = open->Manager->PagesAdapter()->OperationCount();
     AState.counters["peak_bytes"] = PeakResidentBytes();
+    // What the state with every year loaded is made of.
+    const struct mallinfo2 loaded = mallinfo2();
+    AState.counters["document_bytes"] = static_cast<double>(DocumentBytes.load());
+    AState.counters["heap_bytes"] = static_cast<double>(loaded.uordblks + loaded.hblkhd);
+    AState.counters["node_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Instance().MappedBytes());
+    AState.counters["row_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Rows().MappedBytes());
+    AState.counters["rss_bytes"] = ResidentBytes();
     open.reset();
     TsxFiles::Clear();
     AState.ResumeTiming();
