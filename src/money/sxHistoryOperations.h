@@ -66,6 +66,10 @@ public:
   // year anew.
   void SetYearsToLoad(std::function<bool(int)> AYears) { FYearsToLoad = std::move(AYears); }
   const std::function<bool(int)>& YearsToLoad() const { return FYearsToLoad; }
+  // While set, the load under way is not the last of the past years: what only the whole of
+  // them makes right (the totals over every year) waits for the last.
+  void SetMoreYearsToCome(bool AValue) { FMoreYearsToCome = AValue; }
+  bool MoreYearsToCome() const { return FMoreYearsToCome; }
 
 protected:
   void CreatePeriodGroupRows() override {}
@@ -83,4 +87,5 @@ private:
   int FMaxYear = -1;
   // The years the next data loads read (empty: all of them)
   std::function<bool(int)> FYearsToLoad;
+  bool FMoreYearsToCome = false;
 };

@@ -777,13 +777,20 @@ void TsxMoneyPages::PostHistoryStep()
 
 void TsxMoneyPages::LoadHistoryYears(std::function<bool(int)> AYears)
 {
-  // The years named are read beside what the grid holds; the filter goes with the read.
+  // The years named are read beside what the grid holds; the filter goes with the read. Only
+  // the last read makes the totals over every year (a step says more are to come).
+  const bool moreToCome = FHistoryPending;
   struct TsxYearsGuard
   {
     TsxHistoryOperations* History;
-    ~TsxYearsGuard() { History->SetYearsToLoad(nullptr); }
+    ~TsxYearsGuard()
+    {
+      History->SetYearsToLoad(nullptr);
+      History->SetMoreYearsToCome(false);
+    }
   } guard{FHistoryOperations};
   FHistoryOperations->SetYearsToLoad(std::move(AYears));
+  FHistoryOperations->SetMoreYearsToCome(moreToCome);
   QElapsedTimer timer;
   timer.start();
   FHistoryOperations->LoadData(DataFilePathName());
