@@ -9,7 +9,10 @@
 //   BM_SaveDataFile/N: one edit (an operation deleted) after that open, then the save of header, configuration and
 //     data through the safe save, flushed to disk;
 //   BM_OpenDataFileFirstPaint/N: the same open with the past years left for after the first
-//     paint, as the program opens it: the time before the paint, the past years' load after it;
+//     paint, as the program opens it: the time before the paint, the past years' load after it,
+//     and what the resident size is made of at the paint (first_*) and with every year loaded;
+//   BM_OpenDataFilePastYearSteps/N: the same, the past years then coming a year per step as the
+//     program brings them: the steps' time, their number and the longest (longest_step_ms);
 //   BM_ParseFloor/N: reading, inflating and parsing the same file alone (the floor).
 // The files are made by a child run of this program, so that the parent's peak size starts
 // clean. Run each in a process of its own, e.g.
@@ -39,12 +42,14 @@
 #include "platform/sxLargeMemory.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <pugixml.hpp>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -209,6 +214,13 @@ void BM_OpenDataFileFirstPaint(benchmark::State& AState)
     historyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     count = open->Manager->PagesAdapter()->OperationCount();
     AState.counters["peak_bytes"] = PeakResidentBytes();
+    // What the state with every year loaded is made of.
+    const struct mallinfo2 loaded = mallinfo2();
+    AState.counters["document_bytes"] = static_cast<double>(DocumentBytes.load());
+    AState.counters["heap_bytes"] = static_cast<double>(loaded.uordblks + loaded.hblkhd);
+    AState.counters["node_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Instance().MappedBytes());
+    AState.counters["row_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Rows().MappedBytes());
+    AState.counters["rss_bytes"] = ResidentBytes();
     open.reset();
     TsxFiles::Clear();
     AState.ResumeTiming();
@@ -220,6 +232,54 @@ void BM_OpenDataFileFirstPaint(benchmark::State& AState)
   AState.counters["operations"] = count;
 }
 BENCHMARK(BM_OpenDataFileFirstPaint)->Arg(150000)->Arg(15000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The past years as the program brings them after the first paint: a year per step, each
+// posted after what the user did meanwhile. The time is that of every step together; the
+// counters tell how many steps there were and how long the main table waited at most for one
+// (longest_step_ms), and the peak once every year is in.
+void BM_OpenDataFilePastYearSteps(benchmark::State& AState)
+{
+  const int n = static_cast<int>(AState.range(0));
+  if (!DocumentsMade) {
+    AState.SkipWithError("the document was not made");
+    return;
+  }
+  double count = 0, steps = 0, longest = 0, firstPeak = 0;
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    auto open = std::make_unique<sxBench::TsxOpenFile>(FolderOf(n), FileName);
+    open->Pages->resize(1024, 768);
+    open->Pages->show();
+    open->Pages->DeferHistoryLoad();
+    open->Manager->Load(AllParts);
+    firstPeak = PeakResidentBytes();
+    open->Pages->MoneyControl()->repaint();
+    AState.ResumeTiming();
+    for (int i = 0; i < 1000 && open->Pages->HistoryPending(); ++i) {
+      const int before = open->Pages->HystOps()->OperationCount();
+      const auto started = std::chrono::steady_clock::now();
+      QCoreApplication::processEvents();
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      if (open->Pages->HystOps()->OperationCount() != before || !open->Pages->HistoryPending()) {
+        ++steps;
+        longest = std::max(longest, ms);
+      }
+    }
+    AState.PauseTiming();
+    count = open->Manager->PagesAdapter()->OperationCount();
+    AState.counters["peak_bytes"] = PeakResidentBytes();
+    open.reset();
+    TsxFiles::Clear();
+    AState.ResumeTiming();
+  }
+  if (count != n)
+    AState.SkipWithError("not every operation came back");
+  AState.counters["first_peak_bytes"] = firstPeak;
+  AState.counters["steps"] = steps;
+  AState.counters["longest_step_ms"] = longest;
+  AState.counters["operations"] = count;
+}
+BENCHMARK(BM_OpenDataFilePastYearSteps)->Arg(150000)->Arg(15000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SaveDataFile(benchmark::State& AState)
 {

@@ -6,6 +6,7 @@
 #include "money/sxCustomMoneyOperations.h"
 
 #include <cstdint>
+#include <functional>
 
 class TsxHistoryGroup : public TsxMoneyOperationRow
 {
@@ -60,6 +61,16 @@ public:
 
   static const QString DateChangeRefusedMessage;
 
+  // While set, a data load reads only the past years AYears takes and keeps what the grid
+  // holds already (the past years arriving a few at a time); unset, a load reads every past
+  // year anew.
+  void SetYearsToLoad(std::function<bool(int)> AYears) { FYearsToLoad = std::move(AYears); }
+  const std::function<bool(int)>& YearsToLoad() const { return FYearsToLoad; }
+  // While set, the load under way is not the last of the past years: what only the whole of
+  // them makes right (the totals over every year) waits for the last.
+  void SetMoreYearsToCome(bool AValue) { FMoreYearsToCome = AValue; }
+  bool MoreYearsToCome() const { return FMoreYearsToCome; }
+
 protected:
   void CreatePeriodGroupRows() override {}
   void UpdatePeriodGroupTitles() override {}
@@ -74,4 +85,7 @@ private:
   // The range of years met so far
   int FMinYear = -1;
   int FMaxYear = -1;
+  // The years the next data loads read (empty: all of them)
+  std::function<bool(int)> FYearsToLoad;
+  bool FMoreYearsToCome = false;
 };

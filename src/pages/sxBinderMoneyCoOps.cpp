@@ -1370,6 +1370,12 @@ void TsxBinderMoneyCoOps::OperationsLoaded(QObject* ASender)
   }
   if (ASender != operations && ASender != FHistoryOperations.data())
     return;
+  // A past year read while more are to come: the totals are made once, when the last is in
+  // (nothing shows them before).
+  if (ASender == FHistoryOperations.data() && FHistoryOperations->MoreYearsToCome()) {
+    FHistoryOperations->SetChangesApplyed();
+    return;
+  }
   try {
     if (FHistoryOperations)
       FHistoryOperations->SetChangesApplyed();

@@ -27,8 +27,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPaintEvent>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 using namespace sxAppointments;
@@ -734,6 +736,9 @@ void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
   const bool defer = std::exchange(FDeferHistoryLoad, false) &&
                      (shown == TsxMoneyPage::mpgMoneyControl || shown == TsxMoneyPage::mpgMoneyOperations);
   FHistoryPending = false;
+  ++FHistoryLoadNumber;
+  FHistoryNextYear = FHistoryOperations->Year() - 1;
+  FHistoryLoadMs = 0;
   if (FFirstPaintWatch)
     FFirstPaintWatch->deleteLater();
   try {
@@ -751,7 +756,7 @@ void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
     LoadFailed(file);
   }
   if (FHistoryPending)
-    FFirstPaintWatch = new TsxFirstPaintWatch(FMoneyControl, this, [this] { EnsureHistoryLoaded(); });
+    FFirstPaintWatch = new TsxFirstPaintWatch(FMoneyControl, this, [this] { PostHistoryStep(); });
   try {
     FireBackupFile(file);
     if (FMoneyControl->DataWasEmptyOnLoad() != FMoneyOperations->DataWasEmptyOnLoad())
@@ -764,27 +769,95 @@ void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
 
 void TsxMoneyPages::EnsureHistoryLoaded()
 {
+  FinishHistoryLoad(true);
+}
+
+void TsxMoneyPages::PostHistoryStep()
+{
+  // A zero timer runs once the window system's queue is empty: what the user typed or clicked
+  // meanwhile is taken first.
+  QTimer::singleShot(0, this, [this, load = FHistoryLoadNumber] { HistoryStep(load); });
+}
+
+void TsxMoneyPages::LoadHistoryYears(std::function<bool(int)> AYears)
+{
+  // The years named are read beside what the grid holds; the filter goes with the read. Only
+  // the last read makes the totals over every year (a step says more are to come).
+  const bool moreToCome = FHistoryPending;
+  struct TsxYearsGuard
+  {
+    TsxHistoryOperations* History;
+    ~TsxYearsGuard()
+    {
+      History->SetYearsToLoad(nullptr);
+      History->SetMoreYearsToCome(false);
+    }
+  } guard{FHistoryOperations};
+  FHistoryOperations->SetYearsToLoad(std::move(AYears));
+  FHistoryOperations->SetMoreYearsToCome(moreToCome);
+  QElapsedTimer timer;
+  timer.start();
+  FHistoryOperations->LoadData(DataFilePathName());
+  FHistoryLoadMs += timer.elapsed();
+}
+
+void TsxMoneyPages::HistoryStep(int ALoadNumber)
+{
+  if (!FHistoryPending || !FHistoryOperations || ALoadNumber != FHistoryLoadNumber)
+    return;
+  // Not under a dialog or a menu the user has open (their own event loop runs the timers): the
+  // figures they show stay as they were until they close.
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+    QTimer::singleShot(100, this, [this, ALoadNumber] { HistoryStep(ALoadNumber); });
+    return;
+  }
+  const int year = FHistoryNextYear;
+  if (year < 1)
+    return FinishHistoryLoad(false);
+  try {
+    LoadHistoryYears([year](int AYear) { return AYear == year; });
+  } catch (...) {
+    // The past years are not all held: a data save would write over them.
+    FHistoryPending = false;
+    FDataLoadOK = false;
+    FAfterHistoryLoad.clear();
+    LoadFailed(DataFilePathName());
+  }
+  FHistoryNextYear = year - 1;
+  // A year without operations ends the steps: whatever is left (older years, years after the
+  // one shown) comes in one read.
+  if (FHistoryOperations->YearGroup(year))
+    PostHistoryStep();
+  else
+    FinishHistoryLoad(false);
+}
+
+void TsxMoneyPages::FinishHistoryLoad(bool AWaitCursor)
+{
   if (!FHistoryPending || !FHistoryOperations)
     return;
   FHistoryPending = false;
   if (FFirstPaintWatch)
     FFirstPaintWatch->deleteLater();
   const QString file = DataFilePathName();
-  {
-    TsxWaitCursorGuard wait;
-    QElapsedTimer timer;
-    timer.start();
-    try {
-      FHistoryOperations->LoadData(file);
-      sxNotificator::LogEvent(QStringLiteral("Load data of other years: %1 operations, %2 ms")
-                                .arg(FHistoryOperations->OperationCount())
-                                .arg(timer.elapsed()));
-    } catch (...) {
-      // The past years are not held: a data save would write over them.
-      FDataLoadOK = false;
-      FAfterHistoryLoad.clear();
-      LoadFailed(file);
-    }
+  try {
+    std::optional<TsxWaitCursorGuard> wait;
+    if (AWaitCursor)
+      wait.emplace();
+    const int shown = FHistoryOperations->Year();
+    const int readAbove = FHistoryNextYear;
+    if (readAbove >= shown - 1)
+      LoadHistoryYears(nullptr);
+    else
+      LoadHistoryYears([readAbove, shown](int AYear) { return AYear <= readAbove || AYear >= shown; });
+    sxNotificator::LogEvent(QStringLiteral("Load data of other years: %1 operations, %2 ms")
+                              .arg(FHistoryOperations->OperationCount())
+                              .arg(FHistoryLoadMs));
+  } catch (...) {
+    // The past years are not held: a data save would write over them.
+    FDataLoadOK = false;
+    FAfterHistoryLoad.clear();
+    LoadFailed(file);
   }
   for (auto steps = std::exchange(FAfterHistoryLoad, {}); auto& step : steps)
     step();

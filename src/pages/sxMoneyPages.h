@@ -175,13 +175,15 @@ public:
 
   // --- the past years after the first paint ---
   // The next data load leaves the history grid (the years not shown) for later, when the page
-  // shown needs no past years: they load once the money control has painted itself whole, or
-  // at once when something needs them (EnsureHistoryLoaded). Until then a save writes the past
-  // years as the file holds them.
+  // shown needs no past years: once the money control has painted itself whole they load a
+  // year at a time, newest first, each step posted after what the user did meanwhile, or all
+  // that are left at once when something needs them (EnsureHistoryLoaded). They count as
+  // loaded only when every year is in. Until then a save writes the years not read yet as the
+  // file holds them.
   void DeferHistoryLoad() { FDeferHistoryLoad = true; }
   bool HistoryPending() const { return FHistoryPending; }
-  // Loads the past years if they are still to come, under the wait cursor; a failure is that
-  // of a data load (the file is reported broken, and no data save is allowed).
+  // Loads the past years still to come, under the wait cursor; a failure is that of a data
+  // load (the file is reported broken, and no data save is allowed).
   void EnsureHistoryLoaded();
   // Runs AStep once the past years are loaded: now, or right after their load.
   void WhenHistoryLoaded(std::function<void()> AStep);
@@ -255,6 +257,13 @@ private:
   void FireBackupFile(const QString& AFileName);
   // The data file's empty-on-load marks of the money control and the operations grid differ.
   void RepairTotals(const QString& AFileName);
+  // The past years after the first paint: the next year's step (posted), reading the years
+  // AYears takes into the history grid beside what it holds, and the last read (every year
+  // left, under the wait cursor when someone waits), after which they count as loaded.
+  void PostHistoryStep();
+  void HistoryStep(int ALoadNumber);
+  void LoadHistoryYears(std::function<bool(int)> AYears);
+  void FinishHistoryLoad(bool AWaitCursor);
 
   // The category forms after the tab was made.
   int AddCategoryTabPage(TsxVirtualCategoryTab* ATab, TsxCustomFilterClass ATabOpsFilterClass,
@@ -304,5 +313,10 @@ private:
   bool FDeferHistoryLoad = false;
   bool FHistoryPending = false;
   std::vector<std::function<void()>> FAfterHistoryLoad;
+  // The year steps: the load they belong to (a later load drops them), the years between the
+  // next step's year and the year shown (not counting either) are read, and their time so far
+  int FHistoryLoadNumber = 0;
+  int FHistoryNextYear = 0;
+  qint64 FHistoryLoadMs = 0;
   QPointer<QObject> FFirstPaintWatch;
 };

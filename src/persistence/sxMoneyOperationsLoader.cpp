@@ -115,7 +115,11 @@ bool TsxMoneyOperationsLoader::IsYearOwned(int AYear) const
 
 void TsxMoneyOperationsLoader::LoadGridData(const QString& AFileName)
 {
-  FRefused.clear();
+  // Operations refused before stay with their years when the read adds to the grid.
+  if (AddsToGridData())
+    std::erase_if(FRefused, [this](const auto& AYear) { return IsYearOwned(AYear.first); });
+  else
+    FRefused.clear();
   TsxTreeGridLoader::LoadGridData(AFileName);
 }
 
@@ -580,7 +584,16 @@ TsxHistoryOperationsLoader::TsxHistoryOperationsLoader(TsxTreeGrid* AOwnerGrid) 
 
 bool TsxHistoryOperationsLoader::IsYearOwned(int AYear) const
 {
-  return AYear >= 1 && !InShownRange(AYear);
+  if (AYear < 1 || InShownRange(AYear))
+    return false;
+  const auto* history = dynamic_cast<const TsxHistoryOperations*>(Operations());
+  return !history || !history->YearsToLoad() || history->YearsToLoad()(AYear);
+}
+
+bool TsxHistoryOperationsLoader::AddsToGridData() const
+{
+  const auto* history = dynamic_cast<const TsxHistoryOperations*>(Operations());
+  return history && history->YearsToLoad();
 }
 
 void TsxHistoryOperationsLoader::ReadDataBody(const pugi::xml_node& AData)

@@ -128,10 +128,13 @@ class TsxHistoryOperationsLoader : public TsxMoneyOperationsLoader
 public:
   explicit TsxHistoryOperationsLoader(TsxTreeGrid* AOwnerGrid);
 
-  // Every year above 0 that the operations grid does not show.
+  // Every year above 0 that the operations grid does not show (of those the history grid's
+  // years to load take, while it names some).
   bool IsYearOwned(int AYear) const override;
 
 protected:
+  // While the history grid names the years to load, what it holds stays.
+  bool AddsToGridData() const override;
   // The years just read are as the file holds them: none counts as changed.
   void ReadDataBody(const pugi::xml_node& AData) override;
   // Only the years whose group row changed, each logged as "Save hyst " and the year.

@@ -216,7 +216,7 @@ void TsxTreeGridLoader::LoadGridData(const QString& AFileName)
   try {
     InitFileData(true);
     const bool read = LoadDocument(FFileData, AFileName) && ReadDataDocument();
-    if (!read)
+    if (!read && !AddsToGridData())
       FGrid->ClearGridData();
   } catch (...) {
     failure = std::current_exception();
@@ -638,7 +638,8 @@ bool TsxTreeGridLoader::ReadDataDocument()
   if (!data)
     return false;
   CheckDataBody(data);
-  FGrid->ClearGridData();
+  if (!AddsToGridData())
+    FGrid->ClearGridData();
   ReadDataBody(data);
   update.Close();
   return true;

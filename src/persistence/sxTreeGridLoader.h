@@ -120,6 +120,8 @@ protected:
   virtual void WriteConfigBody(pugi::xml_node AConfig);
   // Checks the whole data section before the grid's values are cleared: raises
   // EsxFileCorrupt for a value that cannot be read. Nothing to check here.
+  // Whether a data read adds to what the grid holds instead of replacing it.
+  virtual bool AddsToGridData() const { return false; }
   virtual void CheckDataBody(const pugi::xml_node& /*AData*/) {}
   virtual void ReadDataBody(const pugi::xml_node& AData);
   virtual void WriteDataBody(pugi::xml_node AData);

@@ -103,6 +103,12 @@ protected:
     Pages->LoadData(File());
     ASSERT_TRUE(Pages->DataLoadOK());
     Year = Pages->GetPeriodController()->Year();
+    if (ADeferHistory) {
+      // The money control's first whole paint starts the past years' steps, a year each time
+      // the event loop runs between two steps of the sequence.
+      Pages->show();
+      Pages->MoneyControl()->repaint();
+    }
   }
   void SaveAndReopen(bool ADeferHistory = false)
   {
@@ -692,7 +698,8 @@ TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALo
                                      << differences;
     if (step == steps / 2 || step == steps) {
       // Half way the file opens as the program opens it: the steps that follow are made before
-      // the past years come (they come with the first page that needs them, or at the end).
+      // and between the past years' steps (the rest comes with the first page that needs them,
+      // or at the end).
       SaveAndReopen(step == steps / 2);
       const std::string loaded = Differences();
       ASSERT_TRUE(loaded.empty()) << "seed " << GetParam() << ", after a save and a load at step " << step << ":\n"

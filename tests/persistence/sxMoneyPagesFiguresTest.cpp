@@ -10,6 +10,7 @@
 #include "grid/sxPeriodController.h"
 #include "grid/sxPlanController.h"
 #include "money/sxAccountingGroups.h"
+#include "money/sxHistoryOperations.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyControlGridColumns.h"
@@ -23,6 +24,8 @@
 #include "support/sxTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 #include <utility>
@@ -274,6 +277,79 @@ TEST_F(MoneyPagesFiguresTest, PastYearsLoadedAfterTheFirstPaintCountOnceBesideTh
   EXPECT_EQ(Pages->Operations()->OperationCount(), 3);
   EXPECT_EQ(CashFigure(&PCols::Incoming_BringOut), 307);
   EXPECT_EQ(CashFigure(&PCols::BringOut), 75);
+}
+
+// Left alone, the past years come a year at a time, newest first, each step after the events
+// queued before it; until the last is in they count as still to come (whatever waits for them
+// waits), an edit of the year shown made between the steps stays, and all of them count once,
+// as a full load counts them: the years before a year without operations and the year after
+// the one shown come in the last read.
+TEST_F(MoneyPagesFiguresTest, PastYearsComeAYearAtATimeAndCountOnlyOnceAllAreIn)
+{
+  Add(MT::mtpExpenses, 300, 6, false, Year - 1);
+  Add(MT::mtpExpenses, 20, 6, false, Year - 2);
+  Add(MT::mtpExpenses, 7, 6, false, Year - 4);
+  Add(MT::mtpExpenses, 5, 6, true, Year + 1);
+  Restart(true);
+  ASSERT_TRUE(Pages->HistoryPending());
+  int waited = 0;
+  Pages->WhenHistoryLoaded([&waited] { ++waited; });
+  Pages->MoneyControl()->repaint();
+  std::vector<std::vector<int>> seen; // the years held after each step, while still to come
+  for (int i = 0; i < 50 && Pages->HistoryPending(); ++i) {
+    QCoreApplication::processEvents();
+    std::vector<int> years;
+    for (const int year : {Year - 4, Year - 2, Year - 1, Year + 1})
+      if (Pages->HystOps()->YearGroup(year))
+        years.push_back(year);
+    if (Pages->HistoryPending() && !years.empty() && (seen.empty() || seen.back() != years)) {
+      EXPECT_EQ(waited, 0) << "nothing that needs the past years runs before all are in";
+      seen.push_back(years);
+      if (seen.size() == 1)
+        Add(MT::mtpExpenses, 50, 3);
+    }
+  }
+  ASSERT_FALSE(Pages->HistoryPending());
+  const std::vector<std::vector<int>> steps{{Year - 1}, {Year - 2, Year - 1}};
+  EXPECT_EQ(seen, steps);
+  EXPECT_EQ(waited, 1);
+  EXPECT_EQ(Pages->HystOps()->OperationCount(), 4);
+  EXPECT_EQ(CashFigure(&PCols::Incoming_BringOut), 327);
+  EXPECT_EQ(CashFigure(&PCols::BringOut), 50);
+  EXPECT_EQ(MonthRow(3), -50);
+  EXPECT_TRUE(Pages->DataChanged()) << "the edit made between the steps is still to be saved";
+
+  Pages->SaveData(Pages->DataFilePathName());
+  TsxFiles::FlushBuffers();
+  Restart();
+  EXPECT_EQ(Pages->HystOps()->OperationCount(), 4);
+  EXPECT_EQ(Pages->Operations()->OperationCount(), 1);
+  EXPECT_EQ(CashFigure(&PCols::Incoming_BringOut), 327);
+  EXPECT_EQ(CashFigure(&PCols::BringOut), 50);
+}
+
+// A dialog the user has open runs its own event loop: no year step runs under it, so what it
+// shows stays as it was until it closes; then the steps go on.
+TEST_F(MoneyPagesFiguresTest, NoPastYearComesWhileADialogIsOpen)
+{
+  Add(MT::mtpExpenses, 300, 6, false, Year - 1);
+  Restart(true);
+  ASSERT_TRUE(Pages->HistoryPending());
+  QDialog dialog;
+  dialog.setModal(true);
+  dialog.show();
+  Pages->MoneyControl()->repaint();
+  for (int i = 0; i < 10; ++i)
+    QCoreApplication::processEvents();
+  EXPECT_EQ(Pages->HystOps()->OperationCount(), 0);
+  EXPECT_TRUE(Pages->HistoryPending());
+  dialog.hide();
+  for (int i = 0; i < 100 && Pages->HistoryPending(); ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(5);
+  }
+  EXPECT_FALSE(Pages->HistoryPending());
+  EXPECT_EQ(CashFigure(&PCols::Incoming_BringOut), 300);
 }
 
 // Left alone, the past years load right after the money control's first whole paint, and what
