@@ -8,6 +8,7 @@
 #include "grid/sxCustomGrid.h"
 #include "grid/sxCustomNode.h"
 #include "grid/sxTreeRow.h"
+#include "grid/sxTreeRowFolds.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxCategoryRowConfig.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
@@ -120,7 +121,7 @@ bool TsxCustomTreeRowExporter::HoldsID(TsxTreeRow* ARow, const QUuid& AID)
 
 bool TsxCustomTreeRowExporter::IsIDExported(TsxTreeRow* ARow) const
 {
-  return ARow && !ARow->Hidden();
+  return ARow && !sxIsHiddenWhateverFolds(*ARow);
 }
 
 bool TsxCustomTreeRowExporter::IsRowExported(TsxTreeRow* AParent, TsxTreeRow* ARow, const QUuid& ARequiredID) const
@@ -128,7 +129,9 @@ bool TsxCustomTreeRowExporter::IsRowExported(TsxTreeRow* AParent, TsxTreeRow* AR
   if (!ARow)
     return false;
   const bool required = HoldsID(ARow, ARequiredID);
-  if (ARow->Hidden() && !required)
+  // A row folded away under a collapsed group is still offered: only the user, the accounting
+  // mode or a deletion hides a row from the pickers.
+  if (sxIsHiddenWhateverFolds(*ARow) && !required)
     return false;
   if (ARow->Available() && (!AParent || AParent->Available()))
     return true;
@@ -268,7 +271,7 @@ void TsxMoneyControlCategoryExporter::AppendOfficialChildren(QStringList& AList,
 {
   for (int i = 0; i < AParent->ChildRowsCount(); ++i) {
     auto* child = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(AParent->ChildRow(i));
-    if (!child || child->Hidden() || child->HasZeroID() || child->UserbyAdded() ||
+    if (!child || sxIsHiddenWhateverFolds(*child) || child->HasZeroID() || child->UserbyAdded() ||
         child->OfficiallyRemoved())
       continue;
     AList.append(CategoryItem(child->StoredTitle(), child->ID(), QString(), QString(), child->Color(), ALevel));

@@ -1,4 +1,5 @@
 #include "grid/sxTreeRow.h"
+#include "grid/sxTreeRowFolds.h"
 
 #include "core/sxCachedCast.h"
 #include "core/sxIThreadSafe.h"
@@ -390,9 +391,32 @@ void TsxTreeRow::TitleChanging()
       col->SetAsHeader();
 }
 
+namespace {
+
+// Above zero while a row is asked whether it is hidden whatever the folds of the tree: the
+// question runs through every override of IsHidden, so the fold test is turned off around it.
+thread_local int FoldsIgnored = 0;
+
+struct TsxFoldsIgnoredScope
+{
+  TsxFoldsIgnoredScope() { ++FoldsIgnored; }
+  ~TsxFoldsIgnoredScope() { --FoldsIgnored; }
+  TsxFoldsIgnoredScope(const TsxFoldsIgnoredScope&) = delete;
+  TsxFoldsIgnoredScope& operator=(const TsxFoldsIgnoredScope&) = delete;
+};
+
+} // namespace
+
 bool TsxTreeRow::IsHidden() const
 {
-  return TsxCustomRow::IsHidden() || (FParentRow && (FParentRow->IsHidden() || FParentRow->FCollapsed));
+  return TsxCustomRow::IsHidden() ||
+         (FParentRow && (FParentRow->IsHidden() || (FParentRow->FCollapsed && FoldsIgnored == 0)));
+}
+
+bool sxIsHiddenWhateverFolds(const TsxTreeRow& ARow)
+{
+  const TsxFoldsIgnoredScope scope;
+  return ARow.IsHidden();
 }
 
 TColor TsxTreeRow::Color() const

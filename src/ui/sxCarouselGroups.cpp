@@ -75,6 +75,13 @@ TsxHotLinksPlaces ArrangeHotLinks(const TsxHotLinksFacts& AFacts)
   return places;
 }
 
+bool GroupMenuUsable(const QString& AMenuName, bool AAdvancedAccounting)
+{
+  if (AAdvancedAccounting)
+    return true;
+  return AMenuName != QLatin1String("pmCredits") && AMenuName != QLatin1String("pmMutualFunds");
+}
+
 QByteArray DiagramCodeOf(const QString& AItemName)
 {
   if (!AItemName.startsWith(cDiagramItemPrefix))

@@ -58,6 +58,11 @@ struct TsxHotLinksPlaces
 // narrow window in the all-years mode, whose longer year caption needs the room.
 TsxHotLinksPlaces ArrangeHotLinks(const TsxHotLinksFacts& AFacts);
 
+// Whether the items of a group menu the carousel opens can be used: the simple accounting mode
+// hides the loans and the mutual funds, so their operations would open on a list with nothing
+// to pick and no way to add to it.
+bool GroupMenuUsable(const QString& AMenuName, bool AAdvancedAccounting);
+
 // The prefix of the diagram menu's item names; the rest is the diagram's code.
 inline const QString cDiagramItemPrefix = QStringLiteral("miDiagram_");
 // The item of the diagram shown when no item stands for it.

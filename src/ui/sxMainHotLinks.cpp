@@ -24,7 +24,9 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
+#include <QList>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <functional>
 
@@ -315,6 +317,31 @@ void TsxMainHotLinks::ResolveGroupMenu(const TsxHotLinkDef& ADef, TsxMenuCarouse
     AItem->SetPopupMenu(menu);
 }
 
+void TsxMainHotLinks::DisableUnusableGroupMenu(const TsxHotLinkDef& ADef, TsxMenuCarouselItem* AItem)
+{
+  QMenu* menu = AItem->PopupMenu();
+  const auto* accounting = FForm.App() ? FForm.App()->Supports<TsxAccountingService>() : nullptr;
+  if (!menu || !accounting ||
+      sxCarouselGroups::GroupMenuUsable(ADef.Target,
+                                        accounting->GetAccountingMode() == TsxMoneyAccountingMode::macmAdvanced))
+    return;
+  // The menu is shared with the row menus: its items come back as they were once it closes.
+  QList<QPointer<QAction>> disabled;
+  for (QAction* action : menu->actions())
+    if (action->isEnabled() && !action->isSeparator()) {
+      action->setEnabled(false);
+      disabled.append(action);
+    }
+  QObject::connect(
+    menu, &QMenu::aboutToHide, menu,
+    [disabled] {
+      for (const QPointer<QAction>& action : disabled)
+        if (action)
+          action->setEnabled(true);
+    },
+    Qt::SingleShotConnection);
+}
+
 void TsxMainHotLinks::LinkClicked(const TsxHotLinkDef& ADef, TsxMenuCarouselItem* AItem)
 {
   TsxMainActions* actions = FForm.Actions();
@@ -330,6 +357,7 @@ void TsxMainHotLinks::LinkClicked(const TsxHotLinkDef& ADef, TsxMenuCarouselItem
   case TsxHotLinkClick::hlcGroupMenu:
     // The link opens the menu right after this handler.
     ResolveGroupMenu(ADef, AItem);
+    DisableUnusableGroupMenu(ADef, AItem);
     break;
   case TsxHotLinkClick::hlcDiagrams:
     break;

@@ -88,6 +88,9 @@ private:
   void LinkClicked(const TsxHotLinkDef& ADef, TsxMenuCarouselItem* AItem);
   // The operations' group menu of the item, once it is there.
   void ResolveGroupMenu(const TsxHotLinkDef& ADef, TsxMenuCarouselItem* AItem);
+  // Disables the items of a group menu the accounting mode leaves nothing to work on, until the
+  // menu closes.
+  void DisableUnusableGroupMenu(const TsxHotLinkDef& ADef, TsxMenuCarouselItem* AItem);
   TsxHyperlink* CreateSideLink(const QString& AName, const QString& ACaption, const QString& AHint,
                                TColor AUnderline, const QString& AAction);
   void TriggerAction(const QString& AName) const;

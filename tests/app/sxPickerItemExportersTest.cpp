@@ -19,6 +19,8 @@
 #include "money/sxTestPortfolioFixture.h"
 
 #include <QWidget>
+#include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -321,6 +323,73 @@ TEST_F(PortfolioExportFixture, LoansWithoutAHoldingAddNoCreditLine)
   ASSERT_GE(list.size(), 2);
   EXPECT_EQ(list.at(0), item({QStringLiteral("В кредит"), Z, Z, "", "0", "12369084", "1"}));
   EXPECT_TRUE(list.at(1).startsWith(QStringLiteral("Кредит\t\b")));
+}
+
+// A row folded away under a collapsed group is not a row the user hid: the pickers offer it
+// whatever the tree's expansion, and leave out only what the user, the accounting mode or a
+// deletion hid (a required row excepted).
+TEST_F(PortfolioExportFixture, APickerOffersTheRowsOfACollapsedGroupButNotTheHiddenOrDeletedOnes)
+{
+  enum class TsxState : std::uint8_t
+  {
+    Shown,
+    FoldedUnderTheLoans,
+    FoldedUnderItsGroup,
+    HiddenByTheUser,
+    HiddenByTheAccountingMode,
+    Deleted,
+    HiddenByTheUserAndFolded,
+  };
+  struct TsxCase
+  {
+    const char* Name;
+    TsxState State;
+    bool Required;
+    bool Offered;
+    // The list of all loans leaves out a kind without an available loan, even when the loan
+    // under it is required.
+    bool OfferedInAllLoans;
+  };
+  const TsxCase cases[] = {
+    {"shown", TsxState::Shown, false, true, true},
+    {"under the collapsed loans group", TsxState::FoldedUnderTheLoans, false, true, true},
+    {"under its collapsed kind", TsxState::FoldedUnderItsGroup, false, true, true},
+    {"hidden by the user", TsxState::HiddenByTheUser, false, false, false},
+    {"hidden by the user but required", TsxState::HiddenByTheUser, true, true, false},
+    {"its group hidden by the accounting mode", TsxState::HiddenByTheAccountingMode, false, false, false},
+    {"deleted", TsxState::Deleted, false, false, false},
+    {"hidden by the user and folded", TsxState::HiddenByTheUserAndFolded, false, false, false},
+  };
+  TsxPortfolioGroupLoans* loans = FGrid->Credits();
+  TsxTreeRow* consumer = loans->Consumer();
+  TsxPortfolioCategoryRow* loan = FGrid->AddHolding("Loan", QStringLiteral("Кредит"), consumer, "RUB");
+  ASSERT_NE(loan, nullptr);
+  for (const TsxCase& c : cases) {
+    loans->SetCollapsed(c.State == TsxState::FoldedUnderTheLoans || c.State == TsxState::HiddenByTheUserAndFolded);
+    consumer->SetCollapsed(c.State == TsxState::FoldedUnderItsGroup);
+    loan->UserConfig()->SetHidden(c.State == TsxState::HiddenByTheUser ||
+                                  c.State == TsxState::HiddenByTheUserAndFolded);
+    loans->SetVisible(c.State != TsxState::HiddenByTheAccountingMode);
+    loan->SetUserbyRemoved(c.State == TsxState::Deleted);
+    const QUuid required = c.Required ? loan->ID() : QUuid();
+
+    TsxPortfolioControlCategoryExporter exporter(FGrid);
+    QStringList credit;
+    EXPECT_EQ(exporter.DoAppendCreditAccountsToList(&credit, TsxMoneyOperationType::mtpExpenses, required),
+              c.Offered)
+      << c.Name;
+    QStringList byKind;
+    ASSERT_TRUE(exporter.GetCategoriesList(&byKind, TsxCategoryListKind::clkLoans, nullptr, required, false));
+    const QString line = QStringLiteral("Кредит\t\b") + sxPickerItems::IDText(loan->ID()) + QStringLiteral("\t\b");
+    const auto holds = [&line](const QStringList& AList) {
+      return std::any_of(AList.begin(), AList.end(), [&line](const QString& L) { return L.startsWith(line); });
+    };
+    EXPECT_EQ(holds(credit), c.Offered) << c.Name << ": " << qPrintable(credit.join(QLatin1Char('|')));
+    EXPECT_EQ(holds(byKind), c.OfferedInAllLoans) << c.Name << ": " << qPrintable(byKind.join(QLatin1Char('|')));
+    QStringList ids;
+    ASSERT_TRUE(exporter.GetRowIDs(&ids, consumer->Appointment(), false));
+    EXPECT_EQ(ids.contains(sxPickerItems::IDText(loan->ID())), c.Offered && !c.Required) << c.Name;
+  }
 }
 
 TEST_F(PortfolioExportFixture, CurrenciesListTheMainOneFirstAndTheUsedOnesOfTheirOwn)

@@ -1,6 +1,7 @@
 // The main window's hot links: the carousel group that fits each page, where the cheque and
 // transfer links go, what a link and a tool button start, and the diagram menu's check mark.
 
+#include "app/sxAccountingService.h"
 #include "app/sxCustomAppService.h"
 #include "charts/sxMoneyAnalytics.h"
 #include "grid/sxHyperlink.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 using namespace sxCarouselGroups;
 
@@ -70,6 +72,25 @@ TEST(MainHotLinks, TheCarouselGroupFollowsThePageAndTheTabsRow)
     else
       EXPECT_EQ(group.value_or(QStringLiteral("(stays)")), QString::fromLatin1(c.Group)) << c.Name;
   }
+}
+
+// The simple accounting mode hides the loans and the mutual funds: their carousel menus would
+// open operation dialogs on a list with nothing to pick, so their items are not offered then.
+TEST(MainHotLinks, AGroupMenuIsUsableOnlyWhenTheAccountingModeShowsItsRows)
+{
+  struct TsxCase
+  {
+    const char* Menu;
+    bool Advanced;
+    bool Usable;
+  };
+  const TsxCase cases[] = {
+    {"pmCredits", true, true},      {"pmCredits", false, false}, {"pmMutualFunds", true, true},
+    {"pmMutualFunds", false, false}, {"pmDeposits", false, true}, {"pmDeposits", true, true},
+  };
+  for (const TsxCase& c : cases)
+    EXPECT_EQ(sxCarouselGroups::GroupMenuUsable(QString::fromLatin1(c.Menu), c.Advanced), c.Usable)
+      << c.Menu << (c.Advanced ? " advanced" : " simple");
 }
 
 TEST(MainHotLinks, TheChequeAndTransferLinksShowBesideTheOperationsWhereThereIsRoom)
@@ -150,6 +171,43 @@ public:
 };
 
 } // namespace
+
+// In the simple mode " Кредиты " still shows (the portfolio's links do not follow the mode), but
+// its items are disabled while its menu is open from the link, and come back once it closes.
+TEST(MainHotLinks, TheLoansLinkOffersNoLoanOperationInTheSimpleMode)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.resize(1280, 800);
+  form.show();
+  QCoreApplication::processEvents();
+  TsxMenuCarousel* carousel = form.HotLinks()->Carousel();
+  TsxMenuCarouselItem* credits = nullptr;
+  for (int i = 0; i < carousel->MenuItems()->Count(); ++i)
+    if (carousel->MenuItems()->Items(i)->Caption() == QStringLiteral(" Кредиты "))
+      credits = carousel->MenuItems()->Items(i);
+  ASSERT_NE(credits, nullptr);
+  auto* accounting = form.App()->Supports<TsxAccountingService>();
+  ASSERT_NE(accounting, nullptr);
+  const auto receiveEnabled = [&] {
+    QMenu* menu = credits->PopupMenu();
+    if (!menu)
+      return std::optional<bool>();
+    for (QAction* action : menu->actions())
+      if (action->text() == QStringLiteral("Получение кредита"))
+        return std::optional<bool>(action->isEnabled());
+    return std::optional<bool>();
+  };
+  for (const bool advanced : {false, true}) {
+    accounting->SetAccountingMode(advanced ? TsxMoneyAccountingMode::macmAdvanced : TsxMoneyAccountingMode::macmSimple);
+    credits->Menu()->Click();
+    ASSERT_NE(credits->PopupMenu(), nullptr);
+    EXPECT_EQ(receiveEnabled(), std::optional<bool>(advanced)) << (advanced ? "advanced" : "simple");
+    credits->PopupMenu()->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receiveEnabled(), std::optional<bool>(true)) << "closed";
+  }
+}
 
 TEST(MainHotLinks, TheWindowShowsThePagesGroupAndALinkRunsItsAction)
 {

@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -217,6 +218,35 @@ TEST_F(OperationEditingHostTest, AfterOKTheChosenHoldingDecidesTheCategoryOfATra
     EXPECT_EQ(c.Chosen->LastUsed().AccountID, op.AccountID);
     EXPECT_FALSE(op.AccountID.isNull());
   }
+}
+
+// "Получение кредита" opened on the loans group while the tree shows it collapsed: the loans
+// folded away are still offered, the way they are once the group is expanded.
+TEST_F(OperationEditingHostTest, TheLoanDialogOffersTheLoansOfACollapsedGroup)
+{
+  TsxPortfolioGroupLoans* loans = Portfolio()->Credits();
+  TsxPortfolioCategoryRow* consumer = AddHolding(QStringLiteral("Потребительский"), loans->Consumer());
+  TsxPortfolioCategoryRow* targeted = AddHolding(QStringLiteral("Ипотека"), loans->Targeted());
+  ASSERT_TRUE(consumer && targeted);
+  loans->Consumer()->SetCollapsed(true);
+  loans->Targeted()->SetCollapsed(true);
+  loans->SetCollapsed(true);
+
+  QStringList offered;
+  Dialog = [&](TsxOperationEditData& AData) {
+    offered = AData.CategoriesList ? *AData.CategoriesList : QStringList();
+    return false;
+  };
+  TsxMoneyOperationInfo op;
+  op.OperationType = MT::mtpPortfolioIncPos;
+  op.CategoryID = IDOf(Control()->Movement()->Loans());
+  op.PortfolioCategoryID = IDOf(loans);
+  sxOperationEditing::ShowOperationDialog(*Host, op);
+  EXPECT_EQ(Captions.Caption, QStringLiteral("Получение кредита"));
+  for (const QString& title : {QStringLiteral("Потребительский"), QStringLiteral("Ипотека")})
+    EXPECT_TRUE(std::any_of(offered.begin(), offered.end(),
+                            [&title](const QString& ALine) { return ALine.startsWith(title + QStringLiteral("\t\b")); }))
+      << qPrintable(title) << " in " << qPrintable(offered.join(QLatin1Char('|')));
 }
 
 // The category remembered per tag was never stored: the tag row under a category was looked
