@@ -374,7 +374,7 @@ BENCHMARK(BM_LoadOnly)->Arg(15000)->Arg(150000)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv)
 {
-  sxLargeMemory::UseLargePageHeap(argv);
+  sxLargeMemory::UseLargePageHeap();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   // Every module of the program, the pages' event relays among them.

@@ -213,7 +213,7 @@ BENCHMARK(BM_EditEarlyOperation)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)-
 
 int main(int argc, char** argv)
 {
-  sxLargeMemory::UseLargePageHeap(argv);
+  sxLargeMemory::UseLargePageHeap();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   sxBench::SandboxPlaces();

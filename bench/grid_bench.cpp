@@ -488,7 +488,7 @@ BENCHMARK(BM_OperationRows)->Arg(15000)->Arg(150000)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-  sxLargeMemory::UseLargePageHeap(argv);
+  sxLargeMemory::UseLargePageHeap();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

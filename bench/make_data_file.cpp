@@ -245,7 +245,7 @@ int Make(const QString& AFolder, const QString& AWhat, int ATabs)
 
 int main(int argc, char** argv)
 {
-  sxLargeMemory::UseLargePageHeap(argv);
+  sxLargeMemory::UseLargePageHeap();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   bool tabsOk = argc == 3;

@@ -473,7 +473,7 @@ BENCHMARK(BM_MoneyControlFullRecalc)->Arg(15000)->Arg(150000)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-  sxLargeMemory::UseLargePageHeap(argv);
+  sxLargeMemory::UseLargePageHeap();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   // Beside the program or another benchmark it would find the one-instance lock taken and

@@ -125,7 +125,7 @@ BENCHMARK(BM_MoneyPagesLoad)->Arg(DocumentOperations)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-  sxLargeMemory::UseLargePageHeap(argv);
+  sxLargeMemory::UseLargePageHeap();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const bool child = argc == 4 && std::strcmp(argv[1], "--make-document") == 0;

@@ -142,7 +142,7 @@ BENCHMARK(BM_MouseMove)->Arg(15000)->Arg(150000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-  sxLargeMemory::UseLargePageHeap(argv);
+  sxLargeMemory::UseLargePageHeap();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -122,7 +122,7 @@ BENCHMARK(BM_OperationsPopupList)->Arg(DocumentOperations)->Unit(benchmark::kMil
 
 int main(int argc, char** argv)
 {
-  sxLargeMemory::UseLargePageHeap(argv);
+  sxLargeMemory::UseLargePageHeap();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const bool child = argc == 4 && std::strcmp(argv[1], "--make-document") == 0;

@@ -157,7 +157,7 @@ BENCHMARK(BM_SpecialLoaderLoadDocument)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-  sxLargeMemory::UseLargePageHeap(argv);
+  sxLargeMemory::UseLargePageHeap();
   // Large buffers always come fresh from the system, as on the one load and the one save
   // of a session; otherwise whichever side happens to reuse warm heap pages looks faster.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);

@@ -227,7 +227,7 @@ BENCHMARK(BM_LoadOperationsSection)->Arg(150000)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-  sxLargeMemory::UseLargePageHeap(argv);
+  sxLargeMemory::UseLargePageHeap();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QTemporaryDir folder;

@@ -1,7 +1,5 @@
 #include "platform/sxLargeMemory.h"
 
-#include "platform/sxProcessName.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -78,19 +76,20 @@ void Discard(void* ABegin, std::size_t ABytes)
     madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
-void ReturnFreeHeap()
-{
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-}
-
 namespace {
 
 constexpr char HeapSetting[] = "glibc.malloc.hugetlb";
-// Set in the restarted process only, holding the settings the user had ("-" for none), so
-// that they are put back and the program's own children start as they would have.
-constexpr char RestartedMark[] = "TALLYRA_LARGE_PAGE_HEAP";
+// The free room the heap keeps at its top, asked for at once and advised for large pages: only
+// address space until it is written, larger than the heap of any file the program opens.
+constexpr std::size_t HeapReserve = std::size_t{1} << 30;
+// The heap's own limit for a block it maps apart once it has to grow (glibc's moving threshold
+// stops there): while the reserve lasts, every block comes from it.
+constexpr std::size_t HeapBlockLimit = std::size_t{32} << 20;
+// A block the heap has to grow for, which makes it take the reserve as well.
+constexpr std::size_t GrowingBlock = std::size_t{16} << 20;
+// glibc's own top pad.
+constexpr std::size_t DefaultTopPad = std::size_t{128} << 10;
+bool GHeapReserved = false;
 
 // The kernel's large-page mode as it lists it ("always [madvise] never"); empty if unknown.
 std::string LargePageMode()
@@ -100,7 +99,40 @@ std::string LargePageMode()
   return mode;
 }
 
+#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// Grows the heap by the reserve and asks large pages for the new room (the system marks the
+// range, so that every later first write there takes a large page).
+bool ReserveHeap()
+{
+  auto* const before = static_cast<char*>(sbrk(0));
+  void* block = std::malloc(GrowingBlock);
+  if (!block)
+    return false;
+  std::free(block);
+  auto* const after = static_cast<char*>(sbrk(0));
+  if (before == reinterpret_cast<char*>(-1) || after <= before)
+    return false;
+  const long size = sysconf(_SC_PAGESIZE);
+  const std::uintptr_t page = size > 0 ? static_cast<std::uintptr_t>(size) : 4096;
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(before) + page - 1) & ~(page - 1);
+  AdviseLargePages(reinterpret_cast<void*>(first), static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(after) - first));
+  return true;
+}
+#endif
+
 } // namespace
+
+void ReturnFreeHeap()
+{
+#ifdef __GLIBC__
+  malloc_trim(0);
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+  // The trim gave the advised room back with the rest: take fresh room again.
+  if (GHeapReserved)
+    ReserveHeap();
+#endif
+#endif
+}
 
 bool LargePagesOnRequest(const char* AThpMode)
 {
@@ -117,53 +149,30 @@ bool LargePagesGiven()
   return given;
 }
 
-std::optional<std::string> LargePageHeapTunables(const char* ATunables, const char* AThpMode)
+bool LargePageHeapWanted(const char* ATunables, const char* AThpMode)
 {
-  if (!LargePagesOnRequest(AThpMode))
-    return std::nullopt;
-  std::string tunables = ATunables ? ATunables : "";
-  if (tunables.find(HeapSetting) != std::string::npos)
-    return std::nullopt;
-  if (!tunables.empty())
-    tunables += ':';
-  tunables += HeapSetting;
-  tunables += "=1";
-  return tunables;
+  return LargePagesOnRequest(AThpMode) && !(ATunables && std::strstr(ATunables, HeapSetting));
 }
 
-void UseLargePageHeap(char** AArgv)
+void UseLargePageHeap()
 {
 #if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-  if (const char* previous = std::getenv(RestartedMark)) {
-    const std::string kept = previous;
-    if (kept == "-")
-      unsetenv("GLIBC_TUNABLES");
-    else
-      setenv("GLIBC_TUNABLES", kept.c_str(), 1);
-    unsetenv(RestartedMark);
-    // Started through /proc/self/exe, the process would be listed as "exe".
-    sxProcessName::NameAfterExecutable();
-    return;
-  }
-  if (!AArgv || !AArgv[0])
+  if (GHeapReserved)
     return;
   const std::string mode = LargePageMode();
-  const char* present = std::getenv("GLIBC_TUNABLES");
-  const std::optional<std::string> tunables = LargePageHeapTunables(present, mode.empty() ? nullptr : mode.c_str());
-  if (!tunables)
+  if (!LargePageHeapWanted(std::getenv("GLIBC_TUNABLES"), mode.empty() ? nullptr : mode.c_str()))
     return;
-  const std::string kept = present ? present : "-";
-  setenv(RestartedMark, kept.c_str(), 1);
-  setenv("GLIBC_TUNABLES", tunables->c_str(), 1);
-  execv("/proc/self/exe", AArgv);
-  // Not restarted: everything as it was.
-  if (present)
-    setenv("GLIBC_TUNABLES", kept.c_str(), 1);
-  else
-    unsetenv("GLIBC_TUNABLES");
-  unsetenv(RestartedMark);
-#else
-  (void)AArgv;
+  // Every growth keeps the reserve ahead, and giving memory back at a free leaves it; the
+  // mapping threshold is fixed where glibc's moving one would end.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(HeapBlockLimit));
+  mallopt(M_TOP_PAD, static_cast<int>(HeapReserve));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(HeapReserve + 2 * HeapBlockLimit));
+  GHeapReserved = ReserveHeap();
+  if (!GHeapReserved) {
+    // No room for the reserve: the heap grows as it needs, as it would have.
+    mallopt(M_TOP_PAD, static_cast<int>(DefaultTopPad));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * HeapBlockLimit));
+  }
 #endif
 }
 

@@ -23,7 +23,8 @@ void Populate(void* AMemory, std::size_t ABytes);
 // mapped and reads as zeros afterwards. Only for bytes nothing will read again, inside one
 // large allocation of the heap or a mapped region.
 void Discard(void* ABegin, std::size_t ABytes);
-// Gives the heap's free memory back to the system (after a large structure was freed).
+// Gives the heap's free memory back to the system (after a large structure was freed); the
+// large-page heap then takes a fresh reserve.
 void ReturnFreeHeap();
 
 // Whether the system gives large pages for memory that asks for them (Map does): its
@@ -34,14 +35,15 @@ bool LargePagesOnRequest(const char* AThpMode);
 
 // A fresh small page costs the system far more to hand out than a large one (on a virtual
 // machine ten microseconds and more), and a large file's load asks for some hundred thousand
-// of them. The C library's heap takes large pages only when told so at the process's start:
-// called first thing in main, before any thread or library starts, this starts the program
-// once more with that setting, unless the system gives no large pages, the setting is there
-// already or this is the restarted process. Restarting fails safe: the process goes on as it is.
-void UseLargePageHeap(char** AArgv);
-// The decision above, pure: the C library's settings to start again with (ATunables: the
-// present ones, null if none), or nothing. AThpMode: the system's large-page mode as the
-// kernel lists it ("always [madvise] never"), null if unknown.
-std::optional<std::string> LargePageHeapTunables(const char* ATunables, const char* AThpMode);
+// of them. Called first thing in main, before the libraries allocate much, this makes the C
+// library's heap take large pages where the system gives them on request: the heap grows at
+// once by a reserve of address space (no memory until written), advised for large pages, and
+// keeps it ahead of itself, so that even large blocks come from it. Nothing is done where the
+// system gives no large pages or the user set the C library's own large-page setting
+// (glibc.malloc.hugetlb); if the heap cannot grow, it goes on as it was.
+void UseLargePageHeap();
+// The decision above, pure: ATunables the C library's settings (null if none), AThpMode the
+// system's large-page mode as the kernel lists it ("always [madvise] never"; null if unknown).
+bool LargePageHeapWanted(const char* ATunables, const char* AThpMode);
 
 } // namespace sxLargeMemory

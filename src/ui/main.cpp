@@ -16,8 +16,8 @@
 
 int main(int argc, char** argv)
 {
-  // Before anything starts: may start the program once more with a heap of large pages.
-  sxLargeMemory::UseLargePageHeap(argv);
+  // Before anything starts: the heap takes large pages from here on.
+  sxLargeMemory::UseLargePageHeap();
   TsxApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tallyra"));
   QApplication::setOrganizationName(QStringLiteral("Orvanel"));
