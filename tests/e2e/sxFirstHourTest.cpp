@@ -336,8 +336,8 @@ void AChequeOfThreeRowsByShiftF8(TsxFirstHour& W)
   ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
   const double expensesBefore = TodaysFigure(W, QStringLiteral("#expenses")),
                saldoBefore = TodaysFigure(W, QStringLiteral("#saldo"));
-  // The cheque takes the caption of the expenses.
-  const QString title = QStringLiteral("Расходы");
+  // The cheque editor keeps its own caption.
+  const QString title = QStringLiteral("Расходы одним чеком");
   const TsxReply dialog = DialogByKey(W, QStringLiteral("shift+F8"), title);
   ASSERT_EQ(dialog.value("modal"), title) << Describe(dialog);
   // A new cheque offers three rows of categories, the first one's description focused: Tab
