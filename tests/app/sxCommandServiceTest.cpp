@@ -421,6 +421,16 @@ protected:
 
 } // namespace
 
+// The first header row whose node in the column carries the menu button, or -1.
+static int HeaderRowWithTheMenuButton(TsxMoneyControl& AControl, int ACol)
+{
+  for (int r = 0; r < AControl.RowCount(); ++r)
+    if (TsxCustomNode* node = AControl.GetGridNode(ACol, r);
+        node && node->Row()->IsHeader() && node->HasButton(TsxVisualNodeButton::nbnMenu))
+      return r;
+  return -1;
+}
+
 TEST_F(CommandServiceTest, ALongPressOnASummedCellListsExactlyTheOperationsBehindIt)
 {
   ASSERT_TRUE(Commands);
@@ -646,11 +656,7 @@ TEST_F(CommandServiceTest, AMenuIsShownInThePopUpToolWindowOfTheManager)
   });
   TsxMoneyControl* control = Grids->Control;
   const int col = control->Columns()->PeriodCol(false, Date(2024, 8, 1));
-  int headerRow = -1;
-  for (int r = 0; r < control->RowCount() && headerRow < 0; ++r)
-    if (TsxCustomNode* node = control->GetGridNode(col, r);
-        node && node->Row()->IsHeader() && node->HasButton(TsxVisualNodeButton::nbnMenu))
-      headerRow = r;
+  const int headerRow = HeaderRowWithTheMenuButton(*control, col);
   ASSERT_GE(headerRow, 0) << "no header node with the menu button";
   ASSERT_TRUE(Commands->NodeContextMenu(control, col, headerRow));
   auto* menu = dynamic_cast<TsxActionsMenu*>(Commands->ShownMenu().get());
@@ -676,11 +682,7 @@ TEST_F(CommandServiceTest, APeriodColumnHeaderGetsTheColumnMenuAndSameWidthForAl
 {
   TsxMoneyControl* control = Grids->Control;
   const int col = control->Columns()->PeriodCol(false, Date(2024, 8, 1));
-  int headerRow = -1;
-  for (int r = 0; r < control->RowCount() && headerRow < 0; ++r)
-    if (TsxCustomNode* node = control->GetGridNode(col, r);
-        node && node->Row()->IsHeader() && node->HasButton(TsxVisualNodeButton::nbnMenu))
-      headerRow = r;
+  const int headerRow = HeaderRowWithTheMenuButton(*control, col);
   ASSERT_GE(headerRow, 0) << "no header node with the menu button";
   ASSERT_TRUE(Commands->NodeContextMenu(control, col, headerRow));
   auto* menu = dynamic_cast<TsxActionsMenu*>(Commands->ShownMenu().get());
