@@ -519,18 +519,8 @@ void ATransferBetweenTwoAccounts(TsxFirstHour& W)
   const QMap<QString, double> before = PortfolioFigures(W);
   const double saldo = TodaysFigure(W, QStringLiteral("#saldo"));
   // The cash account's menu (not the group's of the same title): "Перевод".
-  const TsxReply rows = W.Program->Ask(QStringLiteral("rows portfolio"));
-  int account = -1;
-  for (auto it = rows.begin(); it != rows.end(); ++it)
-    if (it.key().startsWith(QStringLiteral("row.")) && it.value() == QStringLiteral("Наличные")) {
-      const QString key = rows.value(QStringLiteral("id.") + it.key().mid(4));
-      bool parent = false;
-      for (auto p = rows.begin(); p != rows.end(); ++p)
-        parent = parent || (p.key().startsWith(QStringLiteral("parent.")) && p.value() == key);
-      if (!parent)
-        account = it.key().mid(4).toInt();
-    }
-  ASSERT_GE(account, 0) << "no cash account: " << Describe(rows);
+  const int account = LeafRowTitled(*W.Program, QStringLiteral("portfolio"), QStringLiteral("Наличные"));
+  ASSERT_GE(account, 0) << "no cash account on the portfolio";
   // The title holds the row's own menu; a figure right of it the accounts' operations.
   const QRect title = RectOf(W.Program->Ask(QStringLiteral("at portfolio %1 0").arg(account)).value(QStringLiteral("rect")));
   ASSERT_FALSE(title.isEmpty()) << "the cash account is not on the screen";
@@ -584,17 +574,7 @@ void AnAccountTabOpenedAndClosed(TsxFirstHour& W)
 {
   ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("portfolio")));
   // The cash account, not the group of the same title above it.
-  const TsxReply rows = W.Program->Ask(QStringLiteral("rows portfolio"));
-  int account = -1;
-  for (auto it = rows.begin(); it != rows.end(); ++it)
-    if (it.key().startsWith(QStringLiteral("row.")) && it.value() == QStringLiteral("Наличные")) {
-      const QString key = rows.value(QStringLiteral("id.") + it.key().mid(4));
-      bool parent = false;
-      for (auto p = rows.begin(); p != rows.end(); ++p)
-        parent = parent || (p.key().startsWith(QStringLiteral("parent.")) && p.value() == key);
-      if (!parent)
-        account = it.key().mid(4).toInt();
-    }
+  const int account = LeafRowTitled(*W.Program, QStringLiteral("portfolio"), QStringLiteral("Наличные"));
   W.OpenAndCloseTab(QStringLiteral("portfolio"), account, QStringLiteral("TsxAccountTab"));
 }
 

@@ -309,6 +309,23 @@ inline int RowTitled(TsxProgram& AProgram, const QString& AGrid, const QString& 
   return -1;
 }
 
+// The row ATitle of the grid AGrid that is the parent of no other row (an account, not the
+// group it shares its title with); -1 when there is none.
+inline int LeafRowTitled(TsxProgram& AProgram, const QString& AGrid, const QString& ATitle)
+{
+  const TsxReply rows = AProgram.Ask(QStringLiteral("rows ") + AGrid);
+  for (auto it = rows.begin(); it != rows.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("row.")) && it.value() == ATitle) {
+      const QString key = rows.value(QStringLiteral("id.") + it.key().mid(4));
+      bool parent = false;
+      for (auto p = rows.begin(); p != rows.end() && !parent; ++p)
+        parent = p.key().startsWith(QStringLiteral("parent.")) && p.value() == key;
+      if (!parent)
+        return it.key().mid(4).toInt();
+    }
+  return -1;
+}
+
 // Right-clicks the first cell of the row ARow of the grid AGrid (it must show on the screen).
 inline bool RightClickRow(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AGrid, int ARow)
 {
