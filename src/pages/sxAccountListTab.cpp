@@ -5,6 +5,7 @@
 #include "grid/sxPeriodController.h"
 #include "grid/sxPlanController.h"
 #include "grid/sxTreeRow.h"
+#include "grid/sxTreeRowFolds.h"
 #include "grid/sxZoomController.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxMoneyOperations.h"
@@ -133,9 +134,11 @@ void TsxAccountListTab::ApplySetupMode()
     auto* group = dynamic_cast<TsxTreeRow*>(*it);
     if (!group)
       continue;
+    // A holding folded away under its collapsed group is still shown: only the user, the
+    // accounting mode or a deletion hides it.
     bool shownChild = false;
     for (int i = 0; i < group->ChildRowsCount() && !shownChild; ++i)
-      shownChild = group->ChildRow(i) && !group->ChildRow(i)->IsHidden();
+      shownChild = group->ChildRow(i) && !sxIsHiddenWhateverFolds(*group->ChildRow(i));
     group->SetVisible(group->Visible() && shownChild);
   }
 }

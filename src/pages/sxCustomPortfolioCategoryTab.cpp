@@ -234,13 +234,37 @@ void TsxCustomPortfolioCategoryTab::SetupOperationColumns()
     const auto follow = [&](TsxVisualCol* ACol, TsxVisualCol* ASource) {
       if (!ACol)
         return;
-      if (main && ASource)
+      const bool converted = main && ASource;
+      // Back in the account's currency each node lets go of the handler while the column still
+      // has it: so the node sees its value change, and the month's total that counts it too.
+      // (Dropped from the column first, the handler would leave the nodes unnoticed and the
+      // month's total in the main currency.)
+      if (!converted)
+        for (int i = ACol->NodesCount() - 1; i >= 0; --i)
+          if (TsxCustomNode* node = ACol->GetNode(i); node && node->FollowsColumnValueHandler())
+            node->FollowColumnValueHandler(false);
+      if (converted)
         ACol->SetOnGetNodeValue([grid, ASource](TsxCustomNode* ANode, double& AValue) {
           if (TsxCustomNode* source = ANode && ANode->Row() ? grid->NodeIn(ANode->Row(), ASource) : nullptr)
             AValue = source->Value();
         });
       else
         ACol->SetOnGetNodeValue(nullptr);
+      // A column's handler passes over the rows that hold others (a month, a plan with its
+      // facts, a cheque head): every figure of the list shows in the currency chosen, so they
+      // follow it too, and drop it again with it. A sum (a month's total) needs none: its
+      // summands convert.
+      for (int i = ACol->NodesCount() - 1; i >= 0; --i) {
+        TsxCustomNode* node = ACol->GetNode(i);
+        if (!node || !node->NodeType().Contains(TsxNodeTypes::ndtGroupNode) ||
+            node->NodeType().Contains(TsxNodeTypes::ndtHeader))
+          continue;
+        const TsxNodeValueCalcType calc = node->CalcType();
+        if (calc == TsxNodeValueCalcType::ndcGroupSummary || calc == TsxNodeValueCalcType::ndcRowSummary ||
+            calc == TsxNodeValueCalcType::ndcCustomSummary)
+          continue;
+        node->FollowColumnValueHandler(converted);
+      }
       if (!cleared && grid->RowCount() > 0)
         if (TsxCustomNode* header = grid->NodeIn(grid->GetRow(0), ACol)) {
           auto title = FColumnTitles.constFind(ACol->Appointment());

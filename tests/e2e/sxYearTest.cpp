@@ -1,7 +1,8 @@
 // The year choice through the real window's keys: Ctrl+Shift+U switches to all years (the
-// settings written first, since nothing is unsaved) and the same key on a Russian layout (Г)
-// switches back; the caption ends with the year shown. The program runs in an X server of its
-// own with a sandboxed home and is read from its caption and its log.
+// settings written first, since nothing is unsaved) and, once the all-years data are loaded,
+// the same key on a Russian layout (Г) switches back; the caption ends with the year shown.
+// The program runs in an X server of its own with a sandboxed home and is read from its
+// caption and its log.
 //
 // Then with unsaved data: Ctrl+Shift+U asks "Сохранить изменения?" and Cancel keeps the year
 // in the caption and the year link; on a Russian keyboard layout (setxkbmap in the test's own
@@ -116,6 +117,7 @@ public:
   TsxYearSession& operator=(const TsxYearSession&) = delete;
 
   bool Ready() const { return FReady; }
+  const QProcessEnvironment& Environment() const { return FEnv; }
   TsxYearRun XDoTool(const QStringList& AArgs) const { return RunIn(FEnv, FXDoTool, AArgs); }
   // The main window, once it shows.
   QString Window()
@@ -176,12 +178,20 @@ TEST(Year, CtrlShiftUAndTheRussianGheSwitchBetweenAllYearsAndTheYear)
   ASSERT_EQ(session.XDoTool({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}).ExitCode, 0);
   EXPECT_TRUE(WaitUntil([&] { return session.Caption().endsWith(QStringLiteral(" Все года")); }, 10000))
     << session.Caption().toStdString();
-  WaitUntil([&] { return session.Log().mid(from).contains(QStringLiteral("Load data")); }, 10000);
+  ASSERT_TRUE(WaitUntil([&] { return session.Log().mid(from).contains(QStringLiteral("Load data")); }, 30000))
+    << session.Log().mid(from).toStdString();
   const QString log = session.Log().mid(from);
   const qsizetype saved = log.indexOf(QStringLiteral("Save config"));
   EXPECT_GE(saved, 0) << log.toStdString();
   EXPECT_GT(log.indexOf(QStringLiteral("Load data"), saved), saved) << log.toStdString();
 
+  // The Russian layout is put in place for good before the key is pressed. Typed on the
+  // English layout, xdotool would lend a spare key code to Г for the moment and take it back
+  // right after the key: a program slow to read the changed key map then reads the key with
+  // the map already taken back, and the key is lost.
+  ASSERT_EQ(RunIn(session.Environment(), QStringLiteral("setxkbmap"), {QStringLiteral("ru")}).ExitCode, 0);
+  ASSERT_TRUE(RunIn(session.Environment(), QStringLiteral("setxkbmap"), {QStringLiteral("-query")})
+                .Output.contains(QStringLiteral("layout:     ru")));
   ASSERT_EQ(session.XDoTool({QStringLiteral("key"), QStringLiteral("ctrl+shift+Cyrillic_ghe")}).ExitCode, 0);
   EXPECT_TRUE(WaitUntil([&] { return session.Caption().endsWith(QStringLiteral(" ") + year); }, 10000))
     << session.Caption().toStdString();

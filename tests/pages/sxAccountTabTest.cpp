@@ -9,6 +9,7 @@
 #include "charts/sxChartDataRows.h"
 #include "charts/sxChartValues.h"
 #include "charts/sxCustomDiagram.h"
+#include "core/sxDateRoutines.h"
 #include "core/sxGlobalInstruments.h"
 #include "pages/sxCustomPages.h"
 #include "pages/sxMoneyPages.h"
@@ -18,6 +19,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+
+#include <map>
 
 namespace {
 
@@ -155,6 +158,80 @@ TEST_F(AccountTabTest, AForeignAccountOpensInItsCurrencyAndTheMainCurrencyApplie
     // The same item again changes nothing.
     tab->SwitchToMainCurrencyItem()->trigger();
     EXPECT_DOUBLE_EQ(tab->BalanceLabel()->FactValue(), own * c.Factor) << c.Name;
+  }
+}
+
+// Every figure of a foreign account's list follows the currency shown: the operations, the
+// plans (rows that hold their facts) and the months' totals, whichever way the plans show and
+// however often the currency is switched. The figures expected are folded from the operations
+// by hand.
+TEST_F(AccountTabTest, EveryFigureOfTheListFollowsTheCurrencyShown)
+{
+  const TsxCurrency* usd = sxConstants::GlobalCurrencyList().GetCurrency("USD");
+  ASSERT_NE(usd, nullptr);
+  constexpr double Rate = 90;
+  Account(trBank)->SetCurrencyID(usd->ID());
+  struct TsxModelOperation
+  {
+    TsxMoneyOperationInfo Info;
+    double Shown; // in the account's currency, signed as the account sees it
+  };
+  std::vector<TsxModelOperation> model;
+  const auto add = [&](TsxMoneyOperationInfo AInfo, bool APlan) {
+    AInfo.CurrencyID = usd->ID();
+    AInfo.CurrencyRate = Rate;
+    AInfo.AccRate = 1;
+    AInfo.IsPlan = APlan;
+    Grids->Add(AInfo);
+    model.push_back({AInfo, AInfo.OperationType == MOT::mtpExpenses ? -AInfo.AccSum : AInfo.AccSum});
+  };
+  add(Expense(50, Date(2024, 2, 20), trBank), true);
+  add(Expense(10, Date(2024, 2, 10), trBank), false);
+  add(Income(100, Date(2024, 2, 1), trBank), false);
+  add(Income(30, Date(2024, 3, 31), trBank), true);
+  add(Expense(4, Date(2024, 3, 2), trBank), false);
+  TsxAccountTab* tab = Open(trBank);
+  PortfolioNode(trBank, &PCols::Rate)->SetValue(Rate);
+  TsxFilteredMoneyOperations* grid = tab->Operations();
+  using C = TsxMoneyOperationsColumn;
+
+  const struct
+  {
+    const char* Name;
+    bool Main;
+    bool ShowPlan;
+  } steps[] = {
+    {"the account's currency", false, true},    {"the main currency", true, true},
+    {"back to the account's", false, true},      {"the main currency, plans hidden", true, false},
+    {"the account's, plans hidden", false, false}, {"the main currency, plans shown again", true, true},
+  };
+  for (const auto& step : steps) {
+    FPlans.SetShowPlan(step.ShowPlan);
+    (step.Main ? tab->SwitchToMainCurrencyItem() : tab->SwitchToAccountCurrencyItem())->trigger();
+    Deliver();
+    const double factor = step.Main ? Rate : 1;
+    std::map<int, std::pair<double, double>> months; // month: plans, facts
+    for (const TsxModelOperation& op : model) {
+      int year = 0, month = 0, day = 0;
+      TsxDateRoutines::TryDecodeDate(op.Info.OperationDate, year, month, day);
+      (op.Info.IsPlan ? months[month].first : months[month].second) += op.Shown * factor;
+      TsxMoneyOperationRow* row = nullptr;
+      for (int r = 0; r < grid->RowCount() && !row; ++r)
+        if (auto* candidate = dynamic_cast<TsxMoneyOperationRow*>(grid->GetRow(r));
+            candidate && candidate->OperationID() == op.Info.OperationID)
+          row = candidate;
+      ASSERT_NE(row, nullptr) << step.Name;
+      EXPECT_DOUBLE_EQ(grid->OperationNode(row, op.Info.IsPlan ? C::CurPlanSumms : C::CurFactSumms)->Value(),
+                       op.Shown * factor)
+        << step.Name << ": " << row->Title().toStdString() << " of " << day << '.' << month;
+    }
+    for (const auto& [month, sums] : months) {
+      TsxMoneyOperationRow* period = grid->PeriodGroupRows()[static_cast<std::size_t>(month - 1)];
+      EXPECT_DOUBLE_EQ(grid->OperationNode(period, C::CurPlanSumms)->Value(), sums.first)
+        << step.Name << ": the plans of month " << month;
+      EXPECT_DOUBLE_EQ(grid->OperationNode(period, C::CurFactSumms)->Value(), sums.second)
+        << step.Name << ": the facts of month " << month;
+    }
   }
 }
 

@@ -237,6 +237,21 @@ TEST_F(DepositListTabTest, SetupModeShowsABankWhoseDepositsAreAllHiddenUntilItIs
   EXPECT_TRUE(Review(tab, 2)->GetParentRow()->Visible());
 }
 
+// A bank the user collapsed in the review folds its deposits away, but they are still shown:
+// leaving the set-up mode keeps the bank and its deposits.
+TEST_F(DepositListTabTest, ACollapsedBankStaysWithItsDepositsWhenTheSetupModeIsTurnedOff)
+{
+  TsxDepositListTab* tab = Open();
+  auto* gamma = dynamic_cast<TsxTreeRow*>(Review(tab, 4)->GetParentRow());
+  ASSERT_NE(gamma, nullptr);
+  gamma->SetCollapsed(true);
+  tab->SwitchSetupModeItem()->trigger();
+  ASSERT_FALSE(tab->SetupMode());
+  EXPECT_TRUE(gamma->Visible());
+  gamma->SetCollapsed(false);
+  EXPECT_FALSE(Review(tab, 4)->IsHidden());
+}
+
 TEST_F(DepositListTabTest, ADepositThatLeavesTheGroupLeavesTheReviewAndItsEmptyBankHides)
 {
   TsxDepositListTab* tab = Open();
