@@ -21,7 +21,7 @@
 #include <cstring>
 #include <limits>
 
-static_assert(sizeof(TsxCustomNode) <= 32, "a node must stay within 32 bytes: put rare parts in the side record");
+static_assert(sizeof(TsxCustomNode) <= 24, "a node must stay within 24 bytes: put rare parts in the side record");
 
 namespace {
 
@@ -70,16 +70,47 @@ TsxCustomNode::TsxCustomNode()
     FGroupLinked(0)
 {}
 
+void* TsxCustomNode::operator new(std::size_t ABytes)
+{
+  // The word naming the row, then the node (aligned as the heap aligns, less one word).
+  auto* memory = static_cast<TsxCustomRow**>(::operator new(sizeof(TsxCustomRow*) + ABytes));
+  *memory = nullptr;
+  return memory + 1;
+}
+
+void TsxCustomNode::operator delete(void* AMemory) noexcept
+{
+  if (AMemory)
+    ::operator delete(static_cast<TsxCustomRow**>(AMemory) - 1);
+}
+
+bool TsxCustomNode::LinkRow(TsxCustomRow* ARow)
+{
+  if (!ARow) {
+    FHasRow = 0;
+    return true;
+  }
+  auto* link = const_cast<TsxCustomRow**>(RowLink());
+  if (FInBlock) {
+    // The block's word names its row for every node of the block.
+    if (*link != ARow)
+      return false;
+  } else
+    *link = ARow;
+  FHasRow = 1;
+  return true;
+}
+
 TsxCustomNode::~TsxCustomNode()
 {
   FIsDestroyed = 1;
-  if (FHasSide && FRow)
-    FRow->FreeNodeSide(this);
+  if (FHasSide && FHasRow)
+    Row()->FreeNodeSide(this);
   FHasSide = 0;
-  if (FRow && FRow->FreeingDetachedNodes()) {
+  if (FHasRow && Row()->FreeingDetachedNodes()) {
     // The whole grid goes: the row empties its list afterwards and the columns let go of
     // every node without looking at them.
-    FRow = nullptr;
+    LinkRow(nullptr);
     FColIndex = -1;
   } else {
     SetRow(nullptr);
@@ -90,10 +121,9 @@ TsxCustomNode::~TsxCustomNode()
 
 void TsxCustomNode::init(TsxCustomCol* ACol, TsxCustomRow* ARow)
 {
-  if (!FRow && FColIndex < 0 && ACol && ARow) {
+  if (!FHasRow && FColIndex < 0 && ACol && ARow && LinkRow(ARow)) {
     // A fresh node has no old placement to undo: place it directly. Grids build millions
     // of nodes this way, so the general setters' look-ups are skipped.
-    FRow = ARow;
     // Nodes are made in column order, so the node's place in its row names its column;
     // the column's own look-up runs only when the grid disagrees.
     const int place = ARow->AddNode(this);
@@ -127,14 +157,14 @@ std::unique_ptr<TsxNodeSideRecord> TsxCustomNode::NewSideRecord() const
 
 TsxNodeSideRecord* TsxCustomNode::FindSide() const
 {
-  return FRow->FindNodeSide(this);
+  return Row()->FindNodeSide(this);
 }
 
 TsxNodeSideRecord& TsxCustomNode::EnsureSide()
 {
   if (TsxNodeSideRecord* side = Side())
     return *side;
-  if (!FRow) {
+  if (!FHasRow) {
     // A node outside any row keeps nothing: hand out a scratch record.
     qWarning("TsxCustomNode: side record asked for a node without a row");
     static thread_local std::unique_ptr<TsxNodeSideRecord> scratch;
@@ -142,33 +172,35 @@ TsxNodeSideRecord& TsxCustomNode::EnsureSide()
     return *scratch;
   }
   FHasSide = 1;
-  return FRow->EnsureNodeSide(this);
+  return Row()->EnsureNodeSide(this);
 }
 
 // --- placement -------------------------------------------------------------------------
 
 IsxVisualGrid* TsxCustomNode::OwnerGrid() const
 {
-  return FRow ? FRow->OwnerGrid() : nullptr;
+  TsxCustomRow* row = Row();
+  return row ? row->OwnerGrid() : nullptr;
 }
 
 TsxCustomCol* TsxCustomNode::Col() const
 {
-  if (FColIndex < 0 || !FRow)
+  TsxCustomRow* row = Row();
+  if (FColIndex < 0 || !row)
     return nullptr;
-  IsxVisualGrid* grid = FRow->OwnerGrid();
+  IsxVisualGrid* grid = row->OwnerGrid();
   return grid ? grid->ColByIndex(FColIndex) : nullptr;
 }
 
 void TsxCustomNode::SetRow(TsxCustomRow* ARow)
 {
-  if (ARow == FRow)
+  TsxCustomRow* oldRow = Row();
+  if (ARow == oldRow)
     return;
-  if (FInBlock && FRow && ARow) {
+  if (FInBlock && ARow && (oldRow || *RowLink() != ARow)) {
     qWarning("TsxCustomNode: a node made in its row's block cannot move to another row");
     return;
   }
-  TsxCustomRow* oldRow = FRow;
   if (oldRow && !ARow && !FIsDestroyed)
     LeavingRow();
   if (oldRow) {
@@ -184,13 +216,13 @@ void TsxCustomNode::SetRow(TsxCustomRow* ARow)
     }
   }
   if (ARow) {
-    FRow = ARow;
+    LinkRow(ARow);
     ARow->AddNode(this);
     FCanPaint = 1;
   } else {
     // A column reads its nodes from the rows: leaving the row is leaving the column.
     FColIndex = -1;
-    FRow = nullptr;
+    LinkRow(nullptr);
   }
   DestroyIfOrphan();
 }
@@ -205,17 +237,17 @@ void TsxCustomNode::SetCol(TsxCustomCol* ACol)
     FCanPaint = 1;
   } else {
     FColIndex = -1;
-    if (FRow) {
+    if (TsxCustomRow* row = Row()) {
       if (!FIsDestroyed)
         LeavingRow();
-      IsxVisualGrid* grid = FRow->OwnerGrid();
+      IsxVisualGrid* grid = row->OwnerGrid();
       if (FHasSide) {
-        FRow->FreeNodeSide(this);
+        row->FreeNodeSide(this);
         FHasSide = 0;
       }
       if (!(grid && grid->IsCleared()))
-        FRow->RemoveNode(this);
-      FRow = nullptr;
+        row->RemoveNode(this);
+      LinkRow(nullptr);
     }
   }
   DestroyIfOrphan();
@@ -223,13 +255,13 @@ void TsxCustomNode::SetCol(TsxCustomCol* ACol)
 
 void TsxCustomNode::DestroyIfOrphan()
 {
-  if (!FRow && FColIndex < 0 && !FIsDestroyed && !FIsCreated)
+  if (!FHasRow && FColIndex < 0 && !FIsDestroyed && !FIsCreated)
     Free();
 }
 
 int TsxCustomNode::RowIndex() const
 {
-  return FIsDestroyed || !FRow ? -1 : FRow->GetIndex();
+  return FIsDestroyed || !FHasRow ? -1 : Row()->GetIndex();
 }
 
 // --- value and text --------------------------------------------------------------------
@@ -551,8 +583,8 @@ void TsxCustomNode::SetValueDisplayOptions(TsxDecimalValueDisplayOptions AValue)
     return;
   if (FParentValueDisplayOptions) {
     TsxDecimalValueDisplayOptions parent;
-    if (FRow)
-      parent = parent + FRow->NodesValueDisplayOptions();
+    if (Row())
+      parent = parent + Row()->NodesValueDisplayOptions();
     if (TsxCustomCol* col = Col())
       parent = parent + col->NodesValueDisplayOptions();
     FValueDisplayOptions = parent.ToBits() & 0x3F;
@@ -717,10 +749,10 @@ void TsxCustomNode::StateChanged()
 
 bool TsxCustomNode::Visible() const
 {
-  if (!FVisible || !FRow)
+  if (!FVisible || !Row())
     return false;
   TsxCustomCol* col = Col();
-  return col && !col->IsHidden() && !FRow->IsHidden();
+  return col && !col->IsHidden() && !Row()->IsHidden();
 }
 
 void TsxCustomNode::SetVisible(bool AValue)
@@ -746,7 +778,7 @@ bool TsxCustomNode::Enabled() const
 {
   if (!FEnabled)
     return false;
-  if (FRow && !FRow->Enabled())
+  if (Row() && !Row()->Enabled())
     return false;
   TsxCustomCol* col = Col();
   return !(col && !col->Enabled());
@@ -764,7 +796,7 @@ bool TsxCustomNode::Readonly() const
 {
   if (FReadonly || !Enabled())
     return true;
-  if (FRow && FRow->Readonly())
+  if (Row() && Row()->Readonly())
     return true;
   TsxCustomCol* col = Col();
   return col && col->Readonly();
@@ -785,10 +817,10 @@ bool TsxCustomNode::IsHeaderNode() const
 {
   // Asked for every node of a row joining a group: read from the row and the column, which
   // alone give a node the header mark, without working out the node's whole type.
-  IsxVisualGrid* grid = FRow ? FRow->OwnerGrid() : nullptr;
+  IsxVisualGrid* grid = Row() ? Row()->OwnerGrid() : nullptr;
   if (!grid)
     return false;
-  if (FRow->IsHeader())
+  if (Row()->IsHeader())
     return true;
   // (What Col() answers, the grid being known.)
   const TsxCustomCol* col = FColIndex >= 0 ? grid->ColByIndex(FColIndex) : nullptr;
@@ -822,9 +854,9 @@ void TsxCustomNode::SetChanged()
 
 void TsxCustomNode::TellGridOfChange()
 {
-  if (FIsDestroyed || FIsCreated || !FRow)
+  if (FIsDestroyed || FIsCreated || !Row())
     return;
-  if (IsxVisualGrid* grid = FRow->OwnerGrid(); grid && !grid->IsReloaded())
+  if (IsxVisualGrid* grid = Row()->OwnerGrid(); grid && !grid->IsReloaded())
     grid->NodeNeedsRepaint(this);
 }
 
@@ -833,7 +865,7 @@ bool TsxCustomNode::IsInPaintedArea()
   if (FIsDestroyed || FIsCreated)
     return false;
   TsxCustomCol* col = Col();
-  const bool inArea = col && FRow && col->IsInPaintedArea() && FRow->IsInPaintedArea();
+  const bool inArea = col && Row() && col->IsInPaintedArea() && Row()->IsInPaintedArea();
   if (inArea != bool(FInPaintArea)) {
     FInPaintArea = inArea ? 1 : 0;
     FChanged = 1;
@@ -845,7 +877,7 @@ bool TsxCustomNode::NeedRepaint()
 {
   IsInPaintedArea();
   TsxCustomCol* col = Col();
-  return FChanged || (col && col->Changed()) || (FRow && FRow->Changed()) || CacheRect().left() < 0 || NeedRecalc();
+  return FChanged || (col && col->Changed()) || (Row() && Row()->Changed()) || CacheRect().left() < 0 || NeedRecalc();
 }
 
 // --- formatting -------------------------------------------------------------------------
@@ -994,7 +1026,7 @@ TsxCustomNode* TsxCustomNode::SpannedByNode() const
   if (!col || col->VisualIndex() == -1)
     return self;
   const TsxNodeSpanInfo* info = NodeSpanInfo();
-  if (FRow && FRow->VisualIndex() != -1 && info && info->SpannedBy() && info->SpannedBy()->Visible())
+  if (Row() && Row()->VisualIndex() != -1 && info && info->SpannedBy() && info->SpannedBy()->Visible())
     return info->SpannedBy();
   return self;
 }
@@ -1062,7 +1094,7 @@ bool TsxCustomNode::SpanWriteRefused(bool AForRows) const
   IsxVisualGrid* grid = OwnerGrid();
   if (!grid || FIsDestroyed)
     return true;
-  if (AForRows ? !FRow : !Col())
+  if (AForRows ? !Row() : !Col())
     return true;
   return !grid->IsCleared() && SpannedByNode() != this;
 }
@@ -1104,9 +1136,9 @@ TsxCustomNode* TsxCustomNode::WalkSpan(int AOld, int ANew, bool AForRows)
   if (!grid || grid->IsCleared())
     return nullptr;
   TsxCustomCol* col = Col();
-  if (!col || col->VisualIndex() == -1 || !FRow)
+  if (!col || col->VisualIndex() == -1 || !Row())
     return nullptr;
-  if (AForRows && FRow->VisualIndex() == -1)
+  if (AForRows && Row()->VisualIndex() == -1)
     return nullptr;
   // The grid's item locks (rows, then columns) hold for the length of the walk.
   IsxThreadSafe* locks = dynamic_cast<IsxThreadSafe*>(grid);
@@ -1131,7 +1163,7 @@ TsxCustomNode* TsxCustomNode::WalkSpan(int AOld, int ANew, bool AForRows)
   if (TsxCustomNodeContainersEnumerator* walker = AForRows ? grid->GetRowEnumerator() : grid->GetColEnumerator()) {
     const int colIndex = ColIndex();
     const int rowIndex = RowIndex();
-    TsxCustomNodeContainer* c = walker->NextFocusableContainer(AForRows ? static_cast<TsxCustomNodeContainer*>(FRow)
+    TsxCustomNodeContainer* c = walker->NextFocusableContainer(AForRows ? static_cast<TsxCustomNodeContainer*>(Row())
                                                                         : static_cast<TsxCustomNodeContainer*>(col));
     for (int i = 0; c && i < steps; ++i) {
       visit(i, AForRows ? c->GetNode(colIndex) : grid->GetGridNode(c->GetIndex(), rowIndex));
@@ -1143,7 +1175,7 @@ TsxCustomNode* TsxCustomNode::WalkSpan(int AOld, int ANew, bool AForRows)
   // visual indexes.
   if (AForRows) {
     const int colIndex = ColIndex();
-    const auto rows = NextFocusableContainers<TsxCustomRow>(FRow, steps, grid->RowCount(),
+    const auto rows = NextFocusableContainers<TsxCustomRow>(Row(), steps, grid->RowCount(),
                                                             [grid](int i) { return grid->RowByIndex(i); });
     for (int i = 0; i < static_cast<int>(rows.size()); ++i)
       visit(i, rows[i]->GetNode(colIndex));

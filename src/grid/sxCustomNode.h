@@ -4,7 +4,8 @@
 // change to its grid through IsxVisualGrid.
 //
 // Size matters: the operations list holds millions of nodes. A node keeps only its value
-// (or its text), its row, its column's index and one word of packed flags inline: 32 bytes.
+// (or its text), its column's index and one word of packed flags inline: 24 bytes; its row
+// is named once for all the nodes of the row's block.
 // Everything rare (own handlers, the computed value, the text produced by handlers, and what
 // the layers above add: spans, formulas, buttons, links, own colour, stored bounds) lives in
 // one side record made on first need and kept by the row. Derived node classes add no
@@ -61,7 +62,7 @@ public:
 };
 
 // The owner interface is the node's primary base: it shares the node's one vtable pointer,
-// so a node stays 32 bytes.
+// so a node stays 24 bytes.
 class TsxCustomNode : public IsxFormulaOwner
 {
   friend class TsxNodeSpanInfo;
@@ -142,10 +143,10 @@ public:
 
   // --- placement ---
   TsxCustomCol* Col() const;
-  TsxCustomRow* Row() const { return FRow; }
+  TsxCustomRow* Row() const { return FHasRow ? *RowLink() : nullptr; }
   void SetCol(TsxCustomCol* ACol);
   void SetRow(TsxCustomRow* ARow);
-  int ColIndex() const { return FIsDestroyed || !FRow ? -1 : FColIndex; }
+  int ColIndex() const { return FIsDestroyed || !FHasRow ? -1 : FColIndex; }
   int RowIndex() const;
   IsxVisualGrid* OwnerGrid() const;
 
@@ -237,7 +238,7 @@ public:
   bool IsDestroyed() const { return FIsDestroyed; }
 
   // Side record access: Side() is null while the node has none; EnsureSide() makes it.
-  TsxNodeSideRecord* Side() const { return FHasSide && FRow ? FindSide() : nullptr; }
+  TsxNodeSideRecord* Side() const { return FHasSide && FHasRow ? FindSide() : nullptr; }
   TsxNodeSideRecord& EnsureSide();
 
   // Column index bookkeeping for the grid: a node's column is the one at its position in
@@ -250,7 +251,22 @@ public:
 
   // Whether the node sits in its row's node block (then Free only destructs it).
   bool InBlock() const { return FInBlock; }
-  void SetInBlock() { FInBlock = true; }
+  // The node was made in its row's block, ARowWords words after the block's row pointer.
+  void SetInBlock(std::uint32_t ARowWords)
+  {
+    FInBlock = true;
+    FRowOffset = ARowWords;
+  }
+  // The most words a node of a block may lie after the block's row pointer.
+  static constexpr std::uint32_t MaxRowWords = (1U << 11) - 1;
+
+  // A node made on its own (not in a row's block) comes with the word naming its row in
+  // front of it. Nodes live on the heap or in a block, never on the stack or in another object.
+  static void* operator new(std::size_t ABytes);
+  static void operator delete(void* AMemory) noexcept;
+  // Placement in a row's block (the block holds the row's word).
+  static void* operator new(std::size_t, void* AWhere) noexcept { return AWhere; }
+  static void operator delete(void*, void*) noexcept {}
 
   // Formats a number for display (see the node's Text).
   static QString FormatNodeValue(double AValue, TsxNodeValueType AValueType, TsxDecimalValueDisplayOptions AOptions,
@@ -286,6 +302,15 @@ protected:
   QString FormatOwnValue(double AValue);
 
 private:
+  // The word naming the node's row.
+  TsxCustomRow* const* RowLink() const
+  {
+    return reinterpret_cast<TsxCustomRow* const*>(reinterpret_cast<const char*>(this) -
+                                                  std::size_t{FRowOffset} * sizeof(TsxCustomRow*));
+  }
+  // Places the node in ARow, or out of any row (null); false when the node cannot join ARow
+  // (a node of a block joins only the block's row).
+  bool LinkRow(TsxCustomRow* ARow);
   // The parts of Side, HasValueHandler and HasTextHandler that look beyond the node.
   TsxNodeSideRecord* FindSide() const;
   bool FindValueHandler() const;
@@ -309,9 +334,14 @@ private:
     double FValue;
     TsxNodeText* FText; // null for the empty text; a short text may be kept in place
   };
-  // Placement: the owning row and the index of the column (-1 without one).
-  TsxCustomRow* FRow = nullptr;
-  std::int32_t FColIndex : 28 = -1;
+  // Placement: the index of the column (-1 without one) and where the owning row is named.
+  // A node does not hold its row: the row's pointer lies before it, at the start of its
+  // row's block (shared by the block's nodes) or in front of a node made on its own
+  // (TsxCustomNode::operator new), FRowOffset words back; FHasRow says whether it is
+  // placed in that row. A grid has fewer than 32,768 columns.
+  std::int32_t FColIndex : 16 = -1;
+  std::uint32_t FRowOffset : 11 = 1;
+  std::uint32_t FHasRow : 1 = 0;
   std::uint32_t FExpandMark : 3 = 0;
   std::uint32_t FLightSummand : 1 = 0;
   // Packed kinds and switches.

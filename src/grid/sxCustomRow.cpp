@@ -13,14 +13,16 @@
 
 namespace {
 
-// The nodes made with the row lie in one allocation, slot after slot; the row's node list
-// finds them by their slots while they stay in column order.
+// The nodes made with the row lie in one allocation, slot after slot, after the word that
+// names the row for all of them; the row's node list finds them by their slots while they
+// stay in column order.
 constexpr std::size_t SlotUnit = 8;
-constexpr std::size_t BlockAlign = 16; // what the pool and the heap give
+constexpr std::size_t BlockHead = sizeof(TsxCustomRow*);
+static_assert(BlockHead == SlotUnit, "a node finds its row's word in slot units");
 
 std::size_t BlockBytes(std::size_t ACapacity, std::size_t ASlotUnits)
 {
-  return TsxNodeBlockPool::Rounded(ACapacity * ASlotUnits * SlotUnit);
+  return TsxNodeBlockPool::Rounded(BlockHead + ACapacity * ASlotUnits * SlotUnit);
 }
 
 } // namespace
@@ -136,9 +138,10 @@ void TsxCustomRow::PrepareNodeBlock(int ACount, const TsxNodeClass& AClass)
   const std::size_t align = std::max<std::size_t>(AClass.Align, alignof(void*));
   const std::size_t slot = (AClass.Size + align - 1) / align * align;
   const std::size_t units = (slot + SlotUnit - 1) / SlotUnit;
-  // Rows of more nodes or larger ones than the row's fields can describe make each node
-  // on its own.
-  if (AClass.Align > BlockAlign || units > 0xFF || static_cast<std::size_t>(ACount) > 0xFFFF)
+  // Rows of more nodes or larger ones than the row's fields (or a node's way back to the
+  // row's word) can describe make each node on its own.
+  if (AClass.Align > SlotUnit || units > 0xFF || static_cast<std::size_t>(ACount) > 0xFFFF ||
+      1 + static_cast<std::size_t>(ACount - 1) * units > TsxCustomNode::MaxRowWords)
     return;
   const std::size_t bytes = BlockBytes(static_cast<std::size_t>(ACount), units);
   void* memory = bytes <= TsxNodeBlockPool::MaxBlockBytes ? TsxNodeBlockPool::Instance().Allocate(bytes) : nullptr;
@@ -148,27 +151,29 @@ void TsxCustomRow::PrepareNodeBlock(int ACount, const TsxNodeClass& AClass)
   if (!memory)
     throw std::bad_alloc();
   FNodeBlock = static_cast<char*>(memory);
+  *static_cast<TsxCustomRow**>(memory) = this;
   FBlockCapacity = static_cast<std::uint16_t>(ACount);
   FBlockUsed = 0;
   FBlockSlotUnits = static_cast<std::uint8_t>(units);
   FBlockFromHeap = pooled ? 0 : 1;
-  NodeList().UseSlots(FNodeBlock, FBlockSlotUnits * SlotUnit);
+  NodeList().UseSlots(FNodeBlock + BlockHead, FBlockSlotUnits * SlotUnit);
 }
 
 TsxCustomNode* TsxCustomRow::NewNode(const TsxNodeClass& AClass)
 {
   if (FNodeBlock && FBlockUsed < FBlockCapacity && AClass.Size <= FBlockSlotUnits * SlotUnit &&
-      AClass.Align <= BlockAlign) {
-    TsxCustomNode* node = AClass.Construct(FNodeBlock + std::size_t{FBlockUsed} * FBlockSlotUnits * SlotUnit);
+      AClass.Align <= SlotUnit) {
+    const std::size_t units = std::size_t{FBlockUsed} * FBlockSlotUnits;
+    TsxCustomNode* node = AClass.Construct(FNodeBlock + BlockHead + units * SlotUnit);
     ++FBlockUsed;
-    node->SetInBlock();
+    node->SetInBlock(static_cast<std::uint32_t>(1 + units));
     return node;
   }
-  void* memory = ::operator new(AClass.Size);
+  void* memory = TsxCustomNode::operator new(AClass.Size);
   try {
     return AClass.Construct(memory);
   } catch (...) {
-    ::operator delete(memory);
+    TsxCustomNode::operator delete(memory);
     throw;
   }
 }

@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <unordered_map>
 
-static_assert(sizeof(TsxVisualNode) <= 32, "a node must stay within 32 bytes: put rare parts in the side record");
+static_assert(sizeof(TsxVisualNode) <= 24, "a node must stay within 24 bytes: put rare parts in the side record");
 
 namespace {
 

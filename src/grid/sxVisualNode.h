@@ -4,7 +4,7 @@
 // clickable buttons and clickable text links. A node that another node spans over shows
 // and answers with the spanning node's buttons.
 //
-// The node stays 32 bytes: colour, bounds and the button and link lists live in the side
+// The node stays 24 bytes: colour, bounds and the button and link lists live in the side
 // record, made on first write. The cache rectangle and the extent of the drawn text live
 // in a table that holds only the nodes drawn so far, so that scrolling over a long list
 // gives no node a side record.

@@ -78,10 +78,46 @@ protected:
   TsxDrawingGrid* FGrid = nullptr;
 };
 
-TEST_F(VisualNodeFixture, TreeGridMakesVisualNodesOfThirtyTwoBytes)
+TEST_F(VisualNodeFixture, TreeGridMakesVisualNodesOfTwentyFourBytes)
 {
-  EXPECT_EQ(sizeof(TsxVisualNode), 32u);
+  EXPECT_EQ(sizeof(TsxVisualNode), 24u);
   ASSERT_NE(Node(1, 1), nullptr);
+}
+
+// A node names its row through a word shared by its row's block, or through one of its own
+// when it is made alone (a row too wide for a block, a node made outside the grid). Each
+// node of every row must find its own row and column, also once a row left in between goes
+// and a node made alone moves to another row.
+TEST_F(VisualNodeFixture, EveryNodeFindsItsRowWhereverItWasMade)
+{
+  for (const int columns : {3, 700}) {
+    SCOPED_TRACE(columns);
+    while (FGrid->ColCount() < columns)
+      FGrid->AddNewCol(nullptr);
+    for (int i = 0; i < 3; ++i)
+      FGrid->AddNewRow(nullptr, nullptr);
+    FGrid->DeleteRow(FGrid->RowCount() - 2);
+    for (int r = 0; r < FGrid->RowCount(); ++r)
+      for (int c = 0; c < FGrid->ColCount(); ++c) {
+        TsxCustomNode* node = FGrid->GetGridNode(c, r);
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->Row(), FGrid->GetRow(r)) << c << " " << r;
+        ASSERT_EQ(node->Col(), FGrid->GetCol(c)) << c << " " << r;
+      }
+  }
+  // The grid's first row was made with the grid: its nodes lie in its block and stay there.
+  TsxCustomNode* inBlock = FGrid->GetGridNode(0, 1);
+  ASSERT_TRUE(inBlock->InBlock());
+  inBlock->SetRow(FGrid->GetRow(2));
+  EXPECT_EQ(inBlock->Row(), FGrid->GetRow(1));
+  auto* alone = new TsxVisualNode();
+  EXPECT_EQ(alone->Row(), nullptr);
+  alone->init(FGrid->GetCol(1), FGrid->GetRow(1));
+  EXPECT_EQ(alone->Row(), FGrid->GetRow(1));
+  alone->SetRow(FGrid->GetRow(2));
+  EXPECT_EQ(alone->Row(), FGrid->GetRow(2));
+  EXPECT_EQ(inBlock->Row(), FGrid->GetRow(1));
+  alone->Free();
 }
 
 TEST_F(VisualNodeFixture, ColourFollowsColumnRowAndOwnValueAndGreysOutWhenDisabled)
