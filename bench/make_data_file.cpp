@@ -6,6 +6,10 @@
 //                                     the same, the user having left <tabs> tabs open: the
 //                                     two accounts, the deposits, the consumer loans, a tag,
 //                                     then the expense groups and categories
+//   make_data_file <folder> <count> expenses|kind
+//                                     the same, the user having left one category tab open:
+//                                     "Расходы" (every expense, the largest category tab) or
+//                                     the first kind of expense
 //   make_data_file <folder> sample    a few hundred everyday operations over last year and
 //                                     this one: salary, flat, food, transport, leisure, tagged
 //                                     in part, with monthly plans, from cash and a salary card
@@ -208,7 +212,17 @@ int OpenTabs(sxBench::TsxOpenFile& AOpen, const std::vector<QUuid>& AAccounts, i
   return opened;
 }
 
-int Make(const QString& AFolder, const QString& AWhat, int ATabs)
+// Opens the one category tab named by AWhich ("expenses" or "kind"); whether it opened.
+bool OpenCategoryTab(sxBench::TsxOpenFile& AOpen, const QString& AWhich)
+{
+  auto* service = dynamic_cast<TsxTabsService*>(AOpen.Manager->Service(TsxAppServiceKind::askTabs));
+  TsxMoneyControl* money = AOpen.Pages->MoneyControl();
+  TsxCustomRow* row =
+    AWhich == QStringLiteral("expenses") ? static_cast<TsxCustomRow*>(money->Expenses()) : money->Expenses()->Kind(0);
+  return service && service->ShowMoneyControlCategoryTab(IDOf(row)) >= 0;
+}
+
+int Make(const QString& AFolder, const QString& AWhat, int ATabs, const QString& ACategoryTab)
 {
   const QString folder = QDir(AFolder).absolutePath() + QLatin1Char('/');
   QDir().mkpath(folder);
@@ -235,6 +249,10 @@ int Make(const QString& AFolder, const QString& AWhat, int ATabs)
   accounts = sxBench::TwoAccounts(pages->Portfolio());
   if (ATabs > 0)
     std::fprintf(stderr, "make_data_file: %d tabs left open\n", OpenTabs(open, accounts, ATabs));
+  if (!ACategoryTab.isEmpty() && !OpenCategoryTab(open, ACategoryTab)) {
+    std::fprintf(stderr, "make_data_file: the tab \"%s\" did not open\n", qPrintable(ACategoryTab));
+    return 1;
+  }
   open.Manager->Save(cAllParts);
   sxBench::WriteOperations(folder + cFileName, shownYear, 10, count, static_cast<unsigned>(count),
                            {incomes, expenses, accounts});
@@ -248,16 +266,18 @@ int main(int argc, char** argv)
   sxLargeMemory::UseLargePageHeap();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  bool tabsOk = argc == 3;
-  const int tabs = argc == 4 ? QByteArray(argv[3]).toInt(&tabsOk) : 0;
+  const QByteArray third = argc == 4 ? QByteArray(argv[3]) : QByteArray();
+  const QString categoryTab = third == "expenses" || third == "kind" ? QString::fromLatin1(third) : QString();
+  bool tabsOk = argc == 3 || !categoryTab.isEmpty();
+  const int tabs = argc == 4 && categoryTab.isEmpty() ? third.toInt(&tabsOk) : 0;
   if ((argc != 3 && argc != 4) || !tabsOk || tabs < 0) {
-    std::fprintf(stderr, "usage: make_data_file <folder> <count> [<tabs>] | <folder> sample\n");
+    std::fprintf(stderr, "usage: make_data_file <folder> <count> [<tabs> | expenses | kind] | <folder> sample\n");
     return 2;
   }
   sxModules::InitialiseAll();
   int code = 0;
   {
-    code = Make(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), tabs);
+    code = Make(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), tabs, categoryTab);
   }
   TsxFiles::Clear();
   sxModules::FinaliseAll();

@@ -16,6 +16,17 @@
 # which the program restores before its first paint.
 # OPEN_LOADED=1 also waits, after the first paint, for what loads after it (the past years) and
 # prints the time and the peak resident size by then; the processor time then covers that too.
+# OPEN_TAB_SWITCH=1 measures a switch to a category tab instead, on the same operations with one
+# tab left open (kept in BUILD_DIR/bench/open-data/COUNT-switch-TAB): "Расходы" (every expense of
+# the shown year, the largest category tab of the file) and the first kind of expense. After the
+# main table's first paint a real Ctrl+Shift+Tab (xdotool) makes the tab active; the program
+# reports the time from the key, as the X server stamped it, to the tab's first whole paint with
+# every operation of its list delivered. Each run starts the program twice a tab: the key right
+# after the first paint (the past years still loading, a year at a time: the key may wait for the
+# year under way, which counts), and once everything has loaded. The figure the script prints
+# beside it also holds xdotool's own start and the wait for the report line, which may come
+# after the next year. No category of a year can hold 15,000 operations (a month takes 1,200 at
+# most): "Расходы" of the 150,000 file, 10,909 operations, is the largest category tab there is.
 set -euo pipefail
 
 COUNT=${1:-150000}
@@ -27,7 +38,11 @@ PROGRAM="$BUILD_DIR/tallyra"
 MAKER="$BUILD_DIR/bench/make_data_file"
 OPEN_TABS=${OPEN_TABS:-0}
 OPEN_LOADED=${OPEN_LOADED:-0}
+OPEN_TAB_SWITCH=${OPEN_TAB_SWITCH:-0}
 case "$OPEN_TABS" in ''|*[!0-9]*) echo "program_open: OPEN_TABS must be a number" >&2; exit 1 ;; esac
+if [ "$OPEN_TAB_SWITCH" = 1 ] && [ "$OPEN_TABS" -gt 0 ]; then
+  echo "program_open: OPEN_TAB_SWITCH opens files of one saved tab: leave OPEN_TABS out" >&2; exit 1
+fi
 DATA="$BUILD_DIR/bench/open-data/$COUNT"
 MAKER_ARGS=("$COUNT")
 if [ "$OPEN_TABS" -gt 0 ]; then
@@ -39,25 +54,41 @@ LOADED_ENV=""
 FILE_NAME=iCurrentUserData.idt
 TIMEOUT_S=${TIMEOUT_S:-120}
 
-for tool in Xvfb /usr/bin/time; do
+TOOLS=(Xvfb /usr/bin/time)
+[ "$OPEN_TAB_SWITCH" = 1 ] && TOOLS+=(xdotool)
+for tool in "${TOOLS[@]}"; do
   command -v "$tool" >/dev/null || { echo "program_open: $tool is missing (make deps installs it)" >&2; exit 1; }
 done
 [ -x "$PROGRAM" ] && [ -x "$MAKER" ] || { echo "program_open: build tallyra and make_data_file first" >&2; exit 1; }
 
-if [ ! -f "$DATA/$FILE_NAME" ] || [ "$MAKER" -nt "$DATA/$FILE_NAME" ]; then
-  echo "Making a data file of $COUNT operations in $DATA ..."
-  rm -rf "$DATA.part"
-  # A home and runtime folder of its own: the program's single-instance lock lives there.
-  mkdir -p -m 700 "$DATA.home"
-  HOME="$DATA.home" XDG_RUNTIME_DIR="$DATA.home" "$MAKER" "$DATA.part" "${MAKER_ARGS[@]}" >/dev/null
-  rm -rf "$DATA.home"
-  rm -rf "$DATA"
-  mv "$DATA.part" "$DATA"
-fi
-if [ "$OPEN_TABS" -gt 0 ]; then
-  echo "Data file: $DATA/$FILE_NAME ($(du -k "$DATA/$FILE_NAME" | cut -f1) kB, $COUNT operations, $OPEN_TABS saved tabs)"
+# Makes the data file in the folder $1 (maker arguments after it) unless it is there and newer
+# than the maker.
+make_data() { # folder, maker arguments
+  local data=$1; shift
+  if [ ! -f "$data/$FILE_NAME" ] || [ "$MAKER" -nt "$data/$FILE_NAME" ]; then
+    echo "Making a data file of $COUNT operations in $data ..."
+    rm -rf "$data.part"
+    # A home and runtime folder of its own: the program's single-instance lock lives there.
+    mkdir -p -m 700 "$data.home"
+    HOME="$data.home" XDG_RUNTIME_DIR="$data.home" "$MAKER" "$data.part" "$@" >/dev/null
+    rm -rf "$data.home"
+    rm -rf "$data"
+    mv "$data.part" "$data"
+  fi
+}
+if [ "$OPEN_TAB_SWITCH" = 1 ]; then
+  SWITCH_TABS=(expenses kind)
+  for tab in "${SWITCH_TABS[@]}"; do
+    make_data "$DATA-switch-$tab" "$COUNT" "$tab"
+    echo "Data file: $DATA-switch-$tab/$FILE_NAME ($COUNT operations, a \"$tab\" category tab saved)"
+  done
 else
-  echo "Data file: $DATA/$FILE_NAME ($(du -k "$DATA/$FILE_NAME" | cut -f1) kB, $COUNT operations)"
+  make_data "$DATA" "${MAKER_ARGS[@]}"
+  if [ "$OPEN_TABS" -gt 0 ]; then
+    echo "Data file: $DATA/$FILE_NAME ($(du -k "$DATA/$FILE_NAME" | cut -f1) kB, $COUNT operations, $OPEN_TABS saved tabs)"
+  else
+    echo "Data file: $DATA/$FILE_NAME ($(du -k "$DATA/$FILE_NAME" | cut -f1) kB, $COUNT operations)"
+  fi
 fi
 
 WORK=$(mktemp -d)
@@ -81,8 +112,14 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # One open of the cached file in a home of its own; sets LINE, SEEN (ms) and TIME_KB. With
 # "settle" the file the program leaves is kept as the cached one; otherwise it must be unchanged.
+# With SWITCH_AFTER set to the name of a reported figure (first-paint-ms or loaded-ms), Ctrl+Shift+Tab
+# is pressed as soon as that line is out; sets SWITCH_LINE and SWITCH_SEEN (ms from the key's
+# sending to the report, as the script saw it).
+SWITCH_AFTER=""
 open_once() { # run name, settle|check
-  local home="$WORK/home-$1" out="$WORK/out-$1" started pid deadline code before after
+  local home="$WORK/home-$1" out="$WORK/out-$1" started pid deadline code before after sent=""
+  local switch_env=""
+  [ -n "$SWITCH_AFTER" ] && switch_env=TALLYRA_REPORT_TAB_SWITCH=1
   mkdir -p "$home/Documents/TallyraFiles"
   mkdir -m 700 "$home/.runtime"
   cp "$DATA/$FILE_NAME" "$home/Documents/TallyraFiles/"
@@ -90,20 +127,29 @@ open_once() { # run name, settle|check
   : >"$out"
   started=$(now_ms)
   env -i PATH="$PATH" HOME="$home" DISPLAY=":$DISPLAY_NUMBER" LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb \
-    XDG_RUNTIME_DIR="$home/.runtime" TALLYRA_REPORT_FIRST_PAINT=1 TALLYRA_EXIT_AFTER_FIRST_PAINT=1 $LOADED_ENV ${OPEN_ENV:-} \
+    XDG_RUNTIME_DIR="$home/.runtime" TALLYRA_REPORT_FIRST_PAINT=1 TALLYRA_EXIT_AFTER_FIRST_PAINT=1 $LOADED_ENV $switch_env ${OPEN_ENV:-} \
     /usr/bin/time -v -o "$WORK/time-$1" "$PROGRAM" >"$out" 2>"$WORK/err-$1" &
   pid=$!
-  SEEN=""
+  SEEN=""; SWITCH_SEEN=""
   deadline=$((started + TIMEOUT_S * 1000))
   while kill -0 "$pid" 2>/dev/null; do
     if [ -z "$SEEN" ] && grep -q '^first-paint-ms=' "$out"; then SEEN=$(($(now_ms) - started)); fi
+    if [ -n "$SWITCH_AFTER" ] && [ -z "$sent" ] && grep -q "^$SWITCH_AFTER=" "$out"; then
+      sent=$(now_ms)
+      DISPLAY=":$DISPLAY_NUMBER" xdotool key ctrl+shift+Tab
+    fi
+    if [ -n "$sent" ] && [ -z "$SWITCH_SEEN" ] && grep -q '^tab-switch-ms=' "$out"; then
+      SWITCH_SEEN=$(($(now_ms) - sent))
+    fi
     [ "$(now_ms)" -gt "$deadline" ] && { kill "$pid"; echo "program_open: no report within ${TIMEOUT_S}s" >&2; break; }
     sleep 0.005
   done
   code=0; wait "$pid" || code=$?
   LINE=$(grep -m1 '^first-paint-ms=' "$out" || true)
   LOADED_LINE=$(grep -m1 '^loaded-ms=' "$out" || true)
-  if [ -z "$LINE" ] || [ "$code" != 0 ] || { [ -n "$LOADED_ENV" ] && [ -z "$LOADED_LINE" ]; }; then
+  SWITCH_LINE=$(grep -m1 '^tab-switch-ms=' "$out" || true)
+  if [ -z "$LINE" ] || [ "$code" != 0 ] || { [ -n "$LOADED_ENV" ] && [ -z "$LOADED_LINE" ]; } ||
+    { [ -n "$SWITCH_AFTER" ] && [ -z "$SWITCH_LINE" ]; }; then
     echo "program_open: run $1 failed (exit code $code)" >&2
     cat "$out" "$WORK/err-$1" >&2
     tail -n 20 "$home/Documents/TallyraFiles/AppLog.txt" >&2 2>/dev/null || true
@@ -125,6 +171,39 @@ open_once() { # run name, settle|check
 }
 figure() { sed -E "s/.*$1=(-?[0-9]+).*/\1/" <<<"$LINE"; }
 loaded_figure() { sed -E "s/.*(^| )$1=(-?[0-9]+).*/\2/" <<<"$LOADED_LINE"; }
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+switch_figure() { sed -E "s/.*(^| )$1=(-?[0-9]+).*/\2/" <<<"$SWITCH_LINE"; }
+
+# The switch to each saved tab: in each run the key right after the first paint, then once
+# everything has loaded, each in a start of its own.
+if [ "$OPEN_TAB_SWITCH" = 1 ]; then
+  for tab in "${SWITCH_TABS[@]}"; do
+    DATA="$BUILD_DIR/bench/open-data/$COUNT-switch-$tab"
+    if [ ! -f "$DATA/settled" ]; then
+      SWITCH_AFTER=""; LOADED_ENV=""
+      open_once "first-$tab" settle
+    fi
+    for after in first-paint-ms loaded-ms; do
+      SWITCH_AFTER=$after
+      LOADED_ENV=""
+      [ "$after" = loaded-ms ] && LOADED_ENV=TALLYRA_REPORT_LOADED=1
+      switch_ms=(); wait_ms=(); seen_ms=(); title=""; rows=""
+      for run in $(seq "$RUNS"); do
+        open_once "$tab-$after-$run" check
+        ms=$(switch_figure tab-switch-ms); wait=$(switch_figure input-wait-ms)
+        rows=$(switch_figure tab-operations); title=$(sed -E 's/.* tab=//' <<<"$SWITCH_LINE")
+        switch_ms+=("$ms"); wait_ms+=("$wait"); seen_ms+=("$SWITCH_SEEN")
+        printf 'run %d, "%s" (%d operations), Ctrl+Shift+Tab after %s: painted in %4d ms (the key waited %4d ms to reach the program; the script saw %4d ms)\n' \
+          "$run" "$title" "$rows" "${after%-ms}" "$ms" "$wait" "$SWITCH_SEEN"
+      done
+      printf 'median of %d runs, %d operations, "%s" tab of %d operations, switched after %s: %d ms (key waited %d ms, script %d ms)\n' \
+        "$RUNS" "$COUNT" "$title" "$rows" "${after%-ms}" "$(median "${switch_ms[@]}")" "$(median "${wait_ms[@]}")" \
+        "$(median "${seen_ms[@]}")"
+    done
+  done
+  exit 0
+fi
 
 # A new file lacks the year totals the program keeps in it: its first open computes and stores
 # them. That open is shown once, apart; the runs measured open the file as the program left it.
@@ -148,7 +227,6 @@ for run in $(seq "$RUNS"); do
   fi
 done
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 m_paint=$(median "${paint_ms[@]}"); m_seen=$(median "${seen_ms[@]}")
 m_peak=$(median "${peak_kb[@]}"); m_time=$(median "${time_kb[@]}"); m_cpu=$(median "${cpu_ms[@]}")
 printf 'median of %d runs, %d operations: first paint %d ms (script %d ms, processor %d ms), peak RSS %d MB (time -v: %d MB)\n' \

@@ -4,6 +4,7 @@
 #include "grid/sxGridTypes.h"
 #include "platform/sxMessageEvent.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace {
@@ -260,6 +261,8 @@ void TsxCustomFilter::StartRefresh(QObject* ASourceHandle, int ACounter)
 
 void TsxCustomFilter::BatchSent(QObject* ASource, int ACounter)
 {
+  ++FRoundsAnswered;
+  FRefreshSource = ASource;
   // The values of the batch that this message follows reach the destination first.
   DeliverPending();
   if (ACounter < 0) {
@@ -275,6 +278,22 @@ void TsxCustomFilter::BatchSent(QObject* ASource, int ACounter)
   }
   if (!PostToWindow(ASource, WM_SX_FILTER_NEXT_BATCH, HandleToParam(Handle()), ACounter))
     EndRefresh(); // the source is gone: no reply will come
+}
+
+void TsxCustomFilter::FinishRefresh()
+{
+  // Only the messages of the two ends are delivered; those of other receivers keep their turn.
+  const QEvent::Type type = TsxMessageEvent::eventType();
+  while (FRefreshesRunning > 0) {
+    const int answered = FRoundsAnswered;
+    if (QObject* source = FRefreshSource)
+      QCoreApplication::sendPostedEvents(source, type);
+    if (QObject* handle = Handle())
+      QCoreApplication::sendPostedEvents(handle, type);
+    // A round that moved nothing: the rest comes as it would have.
+    if (FRoundsAnswered == answered)
+      break;
+  }
 }
 
 void TsxCustomFilter::EndRefresh()

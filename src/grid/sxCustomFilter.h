@@ -15,6 +15,7 @@
 
 #include "grid/sxCustomWndMsgObject.h"
 
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <deque>
@@ -215,6 +216,10 @@ public:
   void StartRefresh(QObject* ASourceHandle, int ACounter);
   // Delivers the values still queued in the writer and the reader, in order.
   void DeliverPending();
+  // Runs the rest of a refresh under way now, round after round (the source's batch, then this
+  // filter's reply), instead of one round a turn of the event loop between whatever else runs
+  // there; nothing without a refresh under way.
+  void FinishRefresh();
   // The source went away: no refresh of it will finish by itself.
   void SourceGone();
 
@@ -240,6 +245,9 @@ private:
   bool FLoadingStarted = false;
   // Refreshes asked for and not yet finished.
   int FRefreshesRunning = 0;
+  // The source of the refresh's last round, and the rounds answered so far
+  QPointer<QObject> FRefreshSource;
+  int FRoundsAnswered = 0;
 };
 
 // A filter class reference: makes a filter of the class.

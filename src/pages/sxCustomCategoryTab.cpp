@@ -171,6 +171,13 @@ void TsxCustomCategoryTab::BindToMasterOps(TsxMoneyOperations* AMasterOps)
   TsxBindManager::BindMore(Operations(), AMasterOps);
 }
 
+void TsxCustomCategoryTab::TabActivated()
+{
+  if (FFilter)
+    FFilter->FinishRefresh();
+  TsxVirtualCategoryTab::TabActivated();
+}
+
 void TsxCustomCategoryTab::SetupFilter(TsxCustomFilterClass ATabOpsFilterClass, const QString& AFilterConditions)
 {
   TsxFilteredMoneyOperations* grid = Operations();

@@ -94,6 +94,9 @@ public:
   void SetupFilter(TsxCustomFilterClass ATabOpsFilterClass, const QString& AFilterConditions);
 
   void ViewToggled(QObject* /*ASender*/, const QByteArray& /*AView*/, const QByteArray& /*APriorView*/) override {}
+  // The tab shown takes the rest of its list at once: a refresh of its filter still under way
+  // (the start's, behind the past years loading) finishes before the tab paints.
+  void TabActivated() override;
 
   TsxCategoryTabNotifyEvent OnShowAtControlBoard;
   TsxCategoryTabNotifyEvent OnTitleChanged;

@@ -20,6 +20,7 @@
 #include "pages/sxBinderMoneyCoOps.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxEventRelays.h"
+#include "pages/sxMoneyCategoryTabs.h"
 #include "pages/sxPortfolioLinker.h"
 
 #include <QApplication>
@@ -418,9 +419,14 @@ void TsxMoneyPages::FreePage(int AIndex)
 
 void TsxMoneyPages::TabClicked()
 {
-  // Every page but the money control and the operations list shows figures of past years.
-  if (const TsxMoneyPage page = ActiveMoneyPage();
-      FHistoryPending && page != TsxMoneyPage::mpgMoneyControl && page != TsxMoneyPage::mpgMoneyOperations)
+  // Every page shows figures of past years but the money control, the operations list and a
+  // category tab of the money control (its list is a part of the operations list, its figures
+  // are the money control's).
+  const int active = ActivePage();
+  const bool moneyCategoryTab =
+    active >= 0 && active < PageCount() && dynamic_cast<TsxMoneyCategoryTab*>(Pages()[active].PageContainer.data());
+  if (const TsxMoneyPage page = ActiveMoneyPage(); FHistoryPending && page != TsxMoneyPage::mpgMoneyControl &&
+                                                   page != TsxMoneyPage::mpgMoneyOperations && !moneyCategoryTab)
     EnsureHistoryLoaded();
   TsxCustomPages::TabClicked();
   if (FOnMoneyPageChanged && !FTearingDown)

@@ -33,6 +33,8 @@ int main(int argc, char** argv)
     if (probe && TsxStartupProbe::LoadedAsked())
       probe->ReportWhenLoaded(
         [pages = mainForm->Pages()](std::function<void()> AStep) { pages->WhenHistoryLoaded(std::move(AStep)); });
+    if (probe && TsxStartupProbe::TabSwitchAsked())
+      probe->ReportTabSwitch(TsxStartupProbe::SwitchTargetOf(mainForm->Pages()));
     sxTestProbe::InstallFromEnvironment(mainForm.get());
     mainForm->show();
     exitCode = TsxApplication::exec();

@@ -1,12 +1,18 @@
 #include "ui/sxStartupProbe.h"
 
+#include "grid/sxCustomFilter.h"
 #include "grid/sxWinGraphicControl.h"
+#include "money/sxMoneyOperations.h"
+#include "pages/sxCustomCategoryTab.h"
+#include "pages/sxMoneyPages.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QInputEvent>
 #include <QList>
 #include <QMetaObject>
 #include <QPaintEvent>
+#include <QWidget>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -50,12 +56,38 @@ TsxStartupProbe::TsxStartupProbe(TsxWinGraphicControl* ATable, std::function<boo
 
 TsxStartupProbe::~TsxStartupProbe()
 {
+  if (FSwitchArmed && QCoreApplication::instance())
+    QCoreApplication::instance()->removeEventFilter(this);
   if (FTableAlive)
     FTable->removeEventFilter(this);
 }
 
 bool TsxStartupProbe::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
+  // The first event after the tab's whole paint comes once that paint is over.
+  if (FSwitchPainted && FSwitchEndMs < 0)
+    FSwitchEndMs = MonotonicMs();
+  if (FSwitchArmed && !FSwitchPainted) {
+    const QEvent::Type type = AEvent->type();
+    if (!FSwitchStarted && (type == QEvent::KeyPress || type == QEvent::MouseButtonPress)) {
+      // The input waited in the queue while the program was busy: the wait counts.
+      const qint64 now = MonotonicMs();
+      const auto stamp = static_cast<quint32>(static_cast<QInputEvent*>(AEvent)->timestamp());
+      const std::optional<qint64> age = EventAgeMs(stamp, now);
+      FSwitchStarted = true;
+      FInputWaitMs = age.value_or(-1);
+      FSwitchStartMs = now - age.value_or(0);
+    } else if (FSwitchStarted && type == QEvent::Paint) {
+      QWidget* view = FSwitchTarget->ShownView();
+      auto* control = dynamic_cast<TsxWinGraphicControl*>(view);
+      if (view && AWatched == view && view->isVisible() && (!control || !control->IsPaintDisabled()) &&
+          static_cast<QPaintEvent*>(AEvent)->rect().contains(view->rect()) && FSwitchTarget->Complete()) {
+        FSwitchPainted = true;
+        QMetaObject::invokeMethod(
+          this, [this] { ReportSwitch(); }, Qt::QueuedConnection);
+      }
+    }
+  }
   // The table paints during this event; the report is queued to run once the paint is over.
   if (!FReported && FTableAlive && AWatched == FTable && AEvent->type() == QEvent::Paint &&
       !FTable->IsPaintDisabled() && FTable->isVisible() && (!FReady || FReady()) &&
@@ -70,6 +102,101 @@ bool TsxStartupProbe::eventFilter(QObject* AWatched, QEvent* AEvent)
 bool TsxStartupProbe::LoadedAsked()
 {
   return EnvironmentSwitch("TALLYRA_REPORT_LOADED");
+}
+
+bool TsxStartupProbe::TabSwitchAsked()
+{
+  return EnvironmentSwitch("TALLYRA_REPORT_TAB_SWITCH");
+}
+
+void TsxStartupProbe::ReportTabSwitch(TsxSwitchTarget ATarget)
+{
+  FSwitchTarget = std::move(ATarget);
+}
+
+TsxStartupProbe::TsxSwitchTarget TsxStartupProbe::SwitchTargetOf(TsxMoneyPages* APages)
+{
+  const QPointer<TsxMoneyPages> pages(APages);
+  const auto activeTab = [pages]() -> TsxCustomCategoryTab* {
+    if (!pages)
+      return nullptr;
+    const int index = pages->ActivePage();
+    if (index < 0 || index >= pages->PageCount())
+      return nullptr;
+    return dynamic_cast<TsxCustomCategoryTab*>(pages->GetTabInfo(index).PageContainer.data());
+  };
+  TsxSwitchTarget target;
+  target.ShownView = [activeTab]() -> QWidget* {
+    TsxCustomCategoryTab* tab = activeTab();
+    return tab ? tab->TabActiveControl() : nullptr;
+  };
+  target.Complete = [activeTab] {
+    TsxCustomCategoryTab* tab = activeTab();
+    TsxFilteredMoneyOperations* list = tab ? tab->Operations() : nullptr;
+    if (!list || list->LoadingCount() > 0)
+      return false;
+    // Every operation the filter took from the main list has reached the tab's list.
+    const TsxCustomFilter* filter = tab->Filter();
+    return !filter || (filter->RefreshesRunning() == 0 && !filter->LoadingStarted() &&
+                       (!filter->Writer() || filter->Writer()->QueueCount() == 0) &&
+                       (!filter->Reader() || filter->Reader()->QueueCount() == 0));
+  };
+  target.Describe = [activeTab] {
+    TsxCustomCategoryTab* tab = activeTab();
+    TsxFilteredMoneyOperations* list = tab ? tab->Operations() : nullptr;
+    return QStringLiteral("tab-operations=%1 tab=%2")
+      .arg(list ? list->OperationCount() : -1)
+      .arg(tab ? tab->Title() : QString());
+  };
+  return target;
+}
+
+qint64 TsxStartupProbe::MonotonicMs()
+{
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+std::optional<qint64> TsxStartupProbe::EventAgeMs(quint32 AEventTime, qint64 ANowMs)
+{
+  if (AEventTime == 0)
+    return std::nullopt;
+  // The difference of the low 32 bits, as unsigned arithmetic wraps.
+  const quint32 age = static_cast<quint32>(ANowMs) - AEventTime;
+  constexpr quint32 cMinuteMs = 60 * 1000;
+  if (age > cMinuteMs)
+    return std::nullopt;
+  return static_cast<qint64>(age);
+}
+
+QString TsxStartupProbe::TabSwitchReportLine(qint64 AMs, qint64 AInputWaitMs, const QString& ADescription)
+{
+  return QStringLiteral("tab-switch-ms=%1 input-wait-ms=%2 %3").arg(AMs).arg(AInputWaitMs).arg(ADescription);
+}
+
+void TsxStartupProbe::AfterLastLine()
+{
+  if (FSwitchTarget) {
+    // Every input of the program passes the application: the first key press or click after
+    // this is the switch.
+    FSwitchArmed = true;
+    QCoreApplication::instance()->installEventFilter(this);
+    return;
+  }
+  // Leaving the event loop directly passes by the window's closing (no question, no save).
+  if (FExitAfterReport)
+    QCoreApplication::exit(0);
+}
+
+void TsxStartupProbe::ReportSwitch()
+{
+  FSwitchReported = true;
+  const qint64 ms = (FSwitchEndMs < 0 ? MonotonicMs() : FSwitchEndMs) - FSwitchStartMs;
+  std::printf("%s\n", qPrintable(TabSwitchReportLine(ms, FInputWaitMs, FSwitchTarget->Describe())));
+  std::fflush(stdout);
+  if (FExitAfterReport)
+    QCoreApplication::exit(0);
 }
 
 void TsxStartupProbe::ReportWhenLoaded(TsxWhenLoaded AWhenLoaded)
@@ -103,9 +230,7 @@ void TsxStartupProbe::Report()
     });
     return;
   }
-  // Leaving the event loop directly passes by the window's closing (no question, no save).
-  if (FExitAfterReport)
-    QCoreApplication::exit(0);
+  AfterLastLine();
 }
 
 void TsxStartupProbe::ReportLoaded()
@@ -116,8 +241,7 @@ void TsxStartupProbe::ReportLoaded()
   const auto [ms, peak] = Measure();
   std::printf("%s\n", qPrintable(LoadedReportLine(ms, peak)));
   std::fflush(stdout);
-  if (FExitAfterReport)
-    QCoreApplication::exit(0);
+  AfterLastLine();
 }
 
 std::optional<qint64> TsxStartupProbe::ProcessAgeMs(const QByteArray& AStat, double ASinceBootSec, long ATicksPerSec)

@@ -8,6 +8,11 @@
 //   TALLYRA_REPORT_LOADED=1           also a second line once everything has loaded (what the
 //                                     first paint did not wait for), with the peak resident
 //                                     size by then; the exit, if asked, waits for it
+//   TALLYRA_REPORT_TAB_SWITCH=1       after the last of those lines, wait for the user's switch
+//                                     to a category tab (a key or a click) and report the time from
+//                                     that input, as the X server stamped it, to the tab's first
+//                                     whole paint with every operation of its list delivered; the
+//                                     exit, if asked, waits for it
 
 #include <QByteArray>
 #include <QObject>
@@ -18,6 +23,7 @@
 #include <optional>
 #include <utility>
 
+class TsxMoneyPages;
 class TsxWinGraphicControl;
 
 class TsxStartupProbe : public QObject
@@ -41,6 +47,30 @@ public:
   // Whether the environment asks for the second line.
   static bool LoadedAsked();
 
+  // What a tab switch is measured on: the view the active category tab shows (null while any
+  // other page is active), whether its data is complete, and a text naming the tab and its rows.
+  struct TsxSwitchTarget
+  {
+    std::function<QWidget*()> ShownView;
+    std::function<bool()> Complete;
+    std::function<QString()> Describe;
+  };
+  // The active category tab of APages and its operations list.
+  static TsxSwitchTarget SwitchTargetOf(TsxMoneyPages* APages);
+  // After the last line asked for, the next key press or mouse click starts a switch, reported
+  // once the target's view has painted itself whole with its data complete.
+  void ReportTabSwitch(TsxSwitchTarget ATarget);
+  static bool TabSwitchAsked();
+  bool SwitchReported() const { return FSwitchReported; }
+
+  // The age at ANowMs of an input event stamped AEventTime by the X server (milliseconds of the
+  // system's monotonic clock, wrapping at 32 bits); none when the stamp cannot be of the last
+  // minute (no stamp, or another clock).
+  static std::optional<qint64> EventAgeMs(quint32 AEventTime, qint64 ANowMs);
+  // The switch's line: from the input to the paint, from the input to its delivery to the
+  // program (-1 unknown), and the target's description.
+  static QString TabSwitchReportLine(qint64 AMs, qint64 AInputWaitMs, const QString& ADescription);
+
   // Milliseconds from the process start to ASinceBootSec (seconds since boot), from the text of
   // /proc/<pid>/stat (its start time in clock ticks); none when the text does not parse.
   static std::optional<qint64> ProcessAgeMs(const QByteArray& AStat, double ASinceBootSec, long ATicksPerSec);
@@ -57,6 +87,11 @@ protected:
 private:
   void Report();
   void ReportLoaded();
+  // The last line asked for is out: wait for the switch, or end when asked.
+  void AfterLastLine();
+  void ReportSwitch();
+  // Milliseconds of the monotonic clock.
+  static qint64 MonotonicMs();
   // The age of the process in ms and its peak resident size in kB, -1 for one not read.
   static std::pair<qint64, qint64> Measure();
 
@@ -67,4 +102,13 @@ private:
   bool FReported = false;
   TsxWhenLoaded FWhenLoaded;
   bool FLoadedReported = false;
+  // The tab switch: asked for, waiting for the input, the input's time, reported
+  std::optional<TsxSwitchTarget> FSwitchTarget;
+  bool FSwitchArmed = false;
+  bool FSwitchStarted = false;
+  bool FSwitchPainted = false;
+  bool FSwitchReported = false;
+  qint64 FSwitchStartMs = 0;
+  qint64 FSwitchEndMs = -1; // the end of the tab's whole paint
+  qint64 FInputWaitMs = -1;
 };

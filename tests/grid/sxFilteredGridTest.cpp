@@ -179,6 +179,49 @@ TEST_F(FilteredGrid, ARefusingFilterDeliversDeletionsAndThreeFiltersThreeCopies)
   EXPECT_EQ(refused->Deleted.size(), 42u);
 }
 
+// A destination someone is looking at takes the rest of its refresh at once, in the order and
+// the one loading bracket a refresh by turns has; another refresh and other receivers' messages
+// keep their turn in the event loop.
+TEST_F(FilteredGrid, AFinishedRefreshDeliversEveryRowNowAndLeavesTheOtherMessagesTheirTurn)
+{
+  TsxDestGrid* shown = NewDest();
+  TsxDestGrid* other = NewDest();
+  auto filter = FSource->WriteToFilter(shown, sxFilterClassOf<TsxAcceptAll>(), shown->FilterReader(), QString());
+  auto otherFilter = FSource->WriteToFilter(other, sxFilterClassOf<TsxAcceptAll>(), other->FilterReader(), QString());
+  ASSERT_EQ(filter->RefreshesRunning(), 1);
+  int bystanderMessages = 0;
+  struct TsxBystander : QObject
+  {
+    int* Count;
+    explicit TsxBystander(int* ACount) : Count(ACount) {}
+    bool event(QEvent* AEvent) override
+    {
+      if (sxMessages::AsMessage(AEvent))
+        ++*Count;
+      return QObject::event(AEvent);
+    }
+  } bystander(&bystanderMessages);
+  sxMessages::PostMessage(&bystander, 1);
+
+  filter->FinishRefresh();
+  ASSERT_EQ(shown->Inserted.size(), 40u);
+  for (int i = 0; i < 40; ++i)
+    EXPECT_EQ(shown->Inserted[i], 39 - i);
+  EXPECT_EQ(filter->RefreshesRunning(), 0);
+  EXPECT_EQ(shown->LoadingCount(), 0);
+  EXPECT_EQ(std::count(shown->Log.begin(), shown->Log.end(), std::string("begin")), 1);
+  EXPECT_EQ(shown->Log.back(), "end");
+  EXPECT_TRUE(shown->AllAppliedWhileLoading);
+  EXPECT_LT(other->Inserted.size(), 40u) << "the other refresh goes on by turns";
+  EXPECT_EQ(bystanderMessages, 0);
+
+  filter->FinishRefresh();
+  Pump();
+  EXPECT_EQ(shown->Inserted.size(), 40u) << "nothing twice";
+  EXPECT_EQ(other->Inserted.size(), 40u);
+  EXPECT_EQ(bystanderMessages, 1);
+}
+
 TEST_F(FilteredGrid, BackToBackRefreshesLeaveTheDestinationNotLoading)
 {
   TsxDestGrid* dest = NewDest();

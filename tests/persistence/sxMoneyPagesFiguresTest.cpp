@@ -21,6 +21,8 @@
 #include "money/sxPortfolioControlGridColumns.h"
 #include "money/sxTagsControl.h"
 #include "pages/sxBindManager.h"
+#include "pages/sxMoneyCategoryTabs.h"
+#include "pages/sxMoneyOperationsFilters.h"
 #include "support/sxTestSupport.h"
 
 #include <QCoreApplication>
@@ -326,6 +328,35 @@ TEST_F(MoneyPagesFiguresTest, PastYearsComeAYearAtATimeAndCountOnlyOnceAllAreIn)
   EXPECT_EQ(Pages->Operations()->OperationCount(), 1);
   EXPECT_EQ(CashFigure(&PCols::Incoming_BringOut), 327);
   EXPECT_EQ(CashFigure(&PCols::BringOut), 50);
+}
+
+// A category tab of the money control shows the year shown only, as the money control does: made
+// active while the past years are still to come, it does not wait for them, and it shows its whole
+// list at once, although the filter filling it had not had its turn yet.
+TEST_F(MoneyPagesFiguresTest, ACategoryTabShownBeforeThePastYearsCameShowsItsWholeListWithoutThem)
+{
+  for (const int month : {2, 3, 4})
+    Add(MT::mtpExpenses, 10.0 * month, month);
+  Add(MT::mtpIncomes, 1000, 2);
+  Add(MT::mtpExpenses, 300, 6, false, Year - 1);
+  Restart(true);
+  ASSERT_TRUE(Pages->HistoryPending());
+  const int index = Pages->AddCategoryTab(TsxCustomCategoryTab::CategoryClassOf<TsxMoneyCategoryTab>(),
+                                          sxFilterClassOf<TsxMoneyOperationsFilterByCategory>(),
+                                          Pages->MoneyControl()->Expenses()->Kind(0));
+  auto* tab = dynamic_cast<TsxMoneyCategoryTab*>(Pages->GetTabInfo(index).PageContainer.data());
+  ASSERT_NE(tab, nullptr);
+
+  Pages->SetActivePage(index);
+  ASSERT_EQ(Pages->ActivePage(), index);
+  EXPECT_TRUE(Pages->HistoryPending()) << "the tab shows nothing of the past years";
+  EXPECT_EQ(Pages->HystOps()->OperationCount(), 0);
+  EXPECT_EQ(tab->Operations()->OperationCount(), 3) << "the whole list as soon as the tab is shown";
+  EXPECT_EQ(tab->Operations()->LoadingCount(), 0);
+
+  ShowPage("Portfolio");
+  EXPECT_FALSE(Pages->HistoryPending()) << "the portfolio's figures take in the past years";
+  EXPECT_EQ(tab->Operations()->OperationCount(), 3);
 }
 
 // A dialog the user has open runs its own event loop: no year step runs under it, so what it

@@ -5,6 +5,7 @@
 #include "ui/sxStartupProbe.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 TEST(sxStartupProbe, ProcessAgeFromStat)
@@ -104,6 +105,74 @@ TEST(sxStartupProbe, ReportsTheLoadedPointOnlyOnceTheRestHasLoaded)
   EXPECT_TRUE(probe.LoadedReported());
 }
 
+TEST(sxStartupProbe, TheAgeOfAnInputEventFromTheStampTheXServerGaveIt)
+{
+  struct Case
+  {
+    const char* Name;
+    quint32 Stamp;
+    qint64 NowMs;
+    std::optional<qint64> Age;
+  };
+  const qint64 wrapped = qint64(1) << 32;
+  const std::vector<Case> cases = {
+    {"40 ms old", 1000, 1040, 40},
+    {"this very moment", 5000, 5000, 0},
+    {"the clock passed 32 bits since", 0xFFFFFFF0u, wrapped + 0x10, 0x20},
+    {"the clock far beyond 32 bits", 1000, 7 * wrapped + 1250, 250},
+    {"no stamp", 0, 1040, std::nullopt},
+    {"older than a minute: another clock", 1000, 1000 + 61000, std::nullopt},
+    {"after now: another clock", 2000, 1000, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TsxStartupProbe::EventAgeMs(c.Stamp, c.NowMs), c.Age) << c.Name;
+  EXPECT_EQ(TsxStartupProbe::TabSwitchReportLine(212, 30, QStringLiteral("tab-operations=10909 tab=Расходы")),
+            QStringLiteral("tab-switch-ms=212 input-wait-ms=30 tab-operations=10909 tab=Расходы"));
+}
+
+// After the first paint's report, the next key press starts the switch; it is reported at the
+// first whole paint of the view the tab shows once its data is complete, never before.
+TEST(sxStartupProbe, ReportsTheSwitchAtTheTabsFirstWholePaintWithItsDataComplete)
+{
+  TsxWinGraphicControl table;
+  table.resize(200, 100);
+  table.show();
+  TsxWinGraphicControl view;
+  view.resize(200, 100);
+  view.show();
+  bool tabShown = false;
+  bool complete = false;
+  TsxStartupProbe probe(&table, {}, false);
+  probe.ReportTabSwitch({[&]() -> QWidget* { return tabShown ? &view : nullptr; }, [&] { return complete; },
+                         [] { return QStringLiteral("tab=test"); }});
+  QCoreApplication::processEvents();
+  const auto paint = [](QWidget& AWidget, const QRect& ARect) {
+    AWidget.repaint(ARect);
+    QCoreApplication::processEvents();
+  };
+  paint(table, table.rect());
+  ASSERT_TRUE(probe.Reported());
+  tabShown = true;
+  paint(view, view.rect());
+  EXPECT_FALSE(probe.SwitchReported()) << "a paint before any input";
+
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  QCoreApplication::sendEvent(&table, &key);
+  paint(view, view.rect());
+  EXPECT_FALSE(probe.SwitchReported()) << "the list still filling";
+  complete = true;
+  paint(view, QRect(0, 0, 50, 20));
+  EXPECT_FALSE(probe.SwitchReported()) << "a partial paint";
+  view.DisablePaint();
+  paint(view, view.rect());
+  EXPECT_FALSE(probe.SwitchReported()) << "a paint while painting is suspended";
+  view.EnablePaint();
+  paint(table, table.rect());
+  EXPECT_FALSE(probe.SwitchReported()) << "another control's paint";
+  paint(view, view.rect());
+  EXPECT_TRUE(probe.SwitchReported());
+}
+
 TEST(sxStartupProbe, OffUnlessAsked)
 {
   TsxWinGraphicControl table;
@@ -117,4 +186,8 @@ TEST(sxStartupProbe, OffUnlessAsked)
   qputenv("TALLYRA_REPORT_LOADED", "1");
   EXPECT_TRUE(TsxStartupProbe::LoadedAsked());
   qunsetenv("TALLYRA_REPORT_LOADED");
+  EXPECT_FALSE(TsxStartupProbe::TabSwitchAsked());
+  qputenv("TALLYRA_REPORT_TAB_SWITCH", "1");
+  EXPECT_TRUE(TsxStartupProbe::TabSwitchAsked());
+  qunsetenv("TALLYRA_REPORT_TAB_SWITCH");
 }
