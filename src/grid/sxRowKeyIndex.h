@@ -231,6 +231,190 @@ private:
   bool FLarge = false; // the entries are a mapped large table
 };
 
+// Items by key, one item per key, as above, for items that know their own key (rows by their
+// GUID): an entry is the item's address and 32 bits of its key's hash, kept in two arrays,
+// not the key itself, which is read from the item (through AKeyOf) only where the hash bits
+// match. A grid of 150,000 rows then indexes its rows in 12 bytes a row instead of 24. An
+// item is taken out by its address under the key it was filed with: a row whose key has
+// changed already leaves the place of its old key.
+template <typename TKey, typename TItem>
+class TsxItemSlots
+{
+public:
+  using TsxKeyOf = std::function<TKey(const TItem*)>;
+
+  TsxItemSlots() = default;
+  ~TsxItemSlots() { Release(); }
+  TsxItemSlots(const TsxItemSlots&) = delete;
+  TsxItemSlots& operator=(const TsxItemSlots&) = delete;
+
+  // The key of an item, asked where the hash bits match; must be set before the first filing.
+  void SetKeyOf(const TsxKeyOf* AKeyOf) { FKeyOf = AKeyOf; }
+
+  int Size() const { return static_cast<int>(FCount); }
+  bool IsEmpty() const { return FCount == 0; }
+
+  // The item under AKey; null when none.
+  TItem* Value(const TKey& AKey) const
+  {
+    if (FCount == 0)
+      return nullptr;
+    const std::uint32_t hash = Hash(AKey);
+    for (std::size_t at = hash & FMask;; at = (at + 1) & FMask) {
+      TItem* item = FItems[at];
+      if (!item)
+        return nullptr;
+      if (FHashes[at] == hash && (*FKeyOf)(item) == AKey)
+        return item;
+    }
+  }
+
+  // Files AItem under AKey when the key has no item yet (and answers null), else answers
+  // the item it has and changes nothing.
+  TItem* Emplace(const TKey& AKey, TItem* AItem)
+  {
+    if ((FCount + 1) * 4 > Capacity() * 3)
+      Grow();
+    const std::uint32_t hash = Hash(AKey);
+    std::size_t at = hash & FMask;
+    for (; FItems[at]; at = (at + 1) & FMask)
+      if (FHashes[at] == hash && (*FKeyOf)(FItems[at]) == AKey)
+        return FItems[at];
+    FItems[at] = AItem;
+    FHashes[at] = hash;
+    ++FCount;
+    return nullptr;
+  }
+
+  // Takes AItem, filed under AKey, out; whether it was there.
+  bool Remove(const TKey& AKey, const TItem* AItem)
+  {
+    if (FCount == 0 || !AItem)
+      return false;
+    const std::uint32_t hash = Hash(AKey);
+    std::size_t hole = hash & FMask;
+    for (;; hole = (hole + 1) & FMask) {
+      if (!FItems[hole])
+        return false;
+      if (FItems[hole] == AItem && FHashes[hole] == hash)
+        break;
+    }
+    // An entry after the hole that its probe could no longer reach moves up into it (its
+    // place is known from its hash bits alone).
+    for (std::size_t at = (hole + 1) & FMask; FItems[at]; at = (at + 1) & FMask) {
+      const std::size_t home = FHashes[at] & FMask;
+      const bool reachable = hole <= at ? hole < home && home <= at : hole < home || home <= at;
+      if (!reachable) {
+        FItems[hole] = FItems[at];
+        FHashes[hole] = FHashes[at];
+        hole = at;
+      }
+    }
+    FItems[hole] = nullptr;
+    FHashes[hole] = 0;
+    --FCount;
+    return true;
+  }
+
+  void Clear()
+  {
+    Release();
+    FItems = nullptr;
+    FHashes = nullptr;
+    FMask = 0;
+    FCount = 0;
+  }
+
+private:
+  static std::uint32_t Hash(const TKey& AKey)
+  {
+    // As TsxKeySlots: the hash spread over the whole word, its upper half kept.
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(qHash(AKey, 0)) * 0x9E3779B97F4A7C15ull) >> 32);
+  }
+
+  std::size_t Capacity() const { return FItems ? FMask + 1 : 0; }
+
+  // Zeroed arrays; a big one on large pages (see TsxKeySlots).
+  static constexpr std::size_t LargePageBytes = 2 * 1024 * 1024;
+  static std::size_t LargeBytes(std::size_t ABytes)
+  {
+    return ABytes >= LargePageBytes ? (ABytes + LargePageBytes - 1) / LargePageBytes * LargePageBytes : 0;
+  }
+  static void* Allocate(std::size_t ABytes, bool& AMapped)
+  {
+    AMapped = false;
+    if (const std::size_t large = LargeBytes(ABytes))
+      if (void* memory = sxLargeMemory::Map(large, LargePageBytes)) {
+        AMapped = true;
+        return memory;
+      }
+    void* memory = std::calloc(1, ABytes);
+    if (!memory)
+      throw std::bad_alloc();
+    return memory;
+  }
+  static void Free(void* AMemory, std::size_t ABytes, bool AMapped)
+  {
+    if (AMapped)
+      sxLargeMemory::Unmap(AMemory, LargeBytes(ABytes));
+    else
+      std::free(AMemory);
+  }
+
+  void Release()
+  {
+    const std::size_t count = Capacity();
+    if (FItems)
+      Free(FItems, count * sizeof(TItem*), FItemsMapped);
+    if (FHashes)
+      Free(FHashes, count * sizeof(std::uint32_t), FHashesMapped);
+    FItemsMapped = FHashesMapped = false;
+  }
+
+  void Grow()
+  {
+    const std::size_t oldCount = Capacity();
+    TItem** oldItems = FItems;
+    std::uint32_t* oldHashes = FHashes;
+    const bool oldItemsMapped = FItemsMapped, oldHashesMapped = FHashesMapped;
+    const std::size_t count = oldCount < 16 ? 16 : oldCount * 2;
+    bool itemsMapped = false, hashesMapped = false;
+    auto* items = static_cast<TItem**>(Allocate(count * sizeof(TItem*), itemsMapped));
+    std::uint32_t* hashes = nullptr;
+    try {
+      hashes = static_cast<std::uint32_t*>(Allocate(count * sizeof(std::uint32_t), hashesMapped));
+    } catch (...) {
+      Free(items, count * sizeof(TItem*), itemsMapped);
+      throw;
+    }
+    FItems = items;
+    FHashes = hashes;
+    FItemsMapped = itemsMapped;
+    FHashesMapped = hashesMapped;
+    FMask = count - 1;
+    for (std::size_t i = 0; i < oldCount; ++i)
+      if (oldItems[i]) {
+        std::size_t at = oldHashes[i] & FMask;
+        while (FItems[at])
+          at = (at + 1) & FMask;
+        FItems[at] = oldItems[i];
+        FHashes[at] = oldHashes[i];
+      }
+    if (oldItems)
+      Free(oldItems, oldCount * sizeof(TItem*), oldItemsMapped);
+    if (oldHashes)
+      Free(oldHashes, oldCount * sizeof(std::uint32_t), oldHashesMapped);
+  }
+
+  const TsxKeyOf* FKeyOf = nullptr;
+  TItem** FItems = nullptr;
+  std::uint32_t* FHashes = nullptr;
+  std::size_t FMask = 0;
+  std::size_t FCount = 0;
+  bool FItemsMapped = false;
+  bool FHashesMapped = false;
+};
+
 template <typename TKey, typename TItem>
 class TsxKeyIndex
 {
@@ -240,7 +424,13 @@ public:
 
   // AKeyOf gives a row's current key; AIndexOf its place in the grid's list of rows (used
   // only to order rows that share a key).
-  TsxKeyIndex(TsxKeyOf AKeyOf, TsxIndexOf AIndexOf) : FKeyOf(std::move(AKeyOf)), FIndexOf(std::move(AIndexOf)) {}
+  TsxKeyIndex(TsxKeyOf AKeyOf, TsxIndexOf AIndexOf) : FKeyOf(std::move(AKeyOf)), FIndexOf(std::move(AIndexOf))
+  {
+    if constexpr (ItemsKnowKeys)
+      FOne.SetKeyOf(&FKeyOf);
+  }
+  TsxKeyIndex(const TsxKeyIndex&) = delete;
+  TsxKeyIndex& operator=(const TsxKeyIndex&) = delete;
 
   TKey KeyOf(const TItem* AItem) const { return FKeyOf(AItem); }
 
@@ -334,7 +524,7 @@ private:
     if (!one)
       return;
     std::vector<TItem*> group{one};
-    FOne.Remove(AKey);
+    RemoveOne(AKey, one);
     PutInOrder(group, AItem, AAtEnd);
     FMany.insert(AKey, std::move(group));
   }
@@ -361,12 +551,11 @@ private:
   {
     if (IsEmptyKey(AKey))
       return false;
-    if (TItem* one = FOne.Value(AKey)) {
-      if (one != AItem)
-        return false;
-      FOne.Remove(AKey);
+    if (RemoveOne(AKey, AItem))
       return true;
-    }
+    // A key has its row here or its rows in FMany, never both.
+    if (FMany.isEmpty())
+      return false;
     auto many = FMany.find(AKey);
     if (many == FMany.end())
       return false;
@@ -383,9 +572,26 @@ private:
     return true;
   }
 
+  // Takes AItem out of the keys with one row when it is the one under AKey there.
+  bool RemoveOne(const TKey& AKey, TItem* AItem)
+  {
+    if constexpr (ItemsKnowKeys)
+      return FOne.Remove(AKey, AItem);
+    else {
+      if (FOne.Value(AKey) != AItem)
+        return false;
+      FOne.Remove(AKey);
+      return true;
+    }
+  }
+
+  // Plain keys (GUIDs) are read back from the rows, so the keys with one row keep no copy of
+  // theirs; other keys (codes) are kept.
+  static constexpr bool ItemsKnowKeys = std::is_trivially_copyable_v<TKey>;
+
   TsxKeyOf FKeyOf;
   TsxIndexOf FIndexOf;
-  TsxKeySlots<TKey, TItem> FOne;
+  std::conditional_t<ItemsKnowKeys, TsxItemSlots<TKey, TItem>, TsxKeySlots<TKey, TItem>> FOne;
   QHash<TKey, std::vector<TItem*>> FMany;
 };
 

@@ -25,25 +25,41 @@ TsxTreeRow::~TsxTreeRow()
   const bool cleared = !grid || grid->IsCleared();
   if (!cleared)
     LeaveGroupSummaries();
-  if (!cleared && FParentRow && FParentRow->FChildRows) {
-    FParentRow->FChildRows->RemoveItem(this);
+  // (A cleared grid may have freed the parent already: it is not asked then.)
+  if (TsxListOfRows* siblings = !cleared && FParentRow ? FParentRow->ChildList() : nullptr) {
+    siblings->RemoveItem(this);
     // The children become top-level rows: the whole branch leaves the rows above.
-    AddToAncestorsCount(FParentRow, -(1 + FDescendantCount));
+    AddToAncestorsCount(FParentRow, -(1 + DescendantCount()));
   }
   FParentRow = nullptr;
-  FTopmostParentRow = nullptr;
   // Children that stay (the grid deletes one row) must not point at a row that is gone:
   // they become top-level rows.
-  if (!cleared && FChildRows)
-    for (int i = FChildRows->Count() - 1; i >= 0; --i)
-      if (auto* child = static_cast<TsxTreeRow*>(FChildRows->GetRow(i))) {
+  if (TsxListOfRows* children = !cleared ? ChildList() : nullptr)
+    for (int i = children->Count() - 1; i >= 0; --i)
+      if (auto* child = static_cast<TsxTreeRow*>(children->GetRow(i))) {
         for (int c = child->NodesCount() - 1; c >= 0; --c)
           if (TsxTreeNode* node = child->GetNode(c) ? child->GetNode(c)->AsTreeNode() : nullptr)
             node->DropGroupLink();
         child->FParentRow = nullptr;
-        child->ResetTopmostParentRows();
       }
-  FChildRows.reset();
+  FBranch.reset();
+}
+
+void* TsxTreeRow::TsxBranch::operator new(std::size_t ABytes)
+{
+  return TsxNodeBlockPool::New(ABytes);
+}
+
+void TsxTreeRow::TsxBranch::operator delete(void* AMemory, std::size_t ABytes) noexcept
+{
+  TsxNodeBlockPool::Delete(AMemory, ABytes);
+}
+
+TsxTreeRow::TsxBranch& TsxTreeRow::Branch()
+{
+  if (!FBranch)
+    FBranch = std::make_unique<TsxBranch>();
+  return *FBranch;
 }
 
 void TsxTreeRow::LeaveGroupSummaries()
@@ -65,62 +81,55 @@ void TsxTreeRow::LeaveGroupSummaries()
 void TsxTreeRow::AddToAncestorsCount(TsxTreeRow* AFrom, int ADelta)
 {
   for (TsxTreeRow* up = AFrom; up; up = up->FParentRow)
-    up->FDescendantCount += ADelta;
+    up->Branch().DescendantCount += ADelta;
 }
 
 void TsxTreeRow::init(IsxVisualGrid* AOwnerGrid, const TsxAppointment* AAppointment, TsxCustomRow* AParentRow)
 {
-  FChildRows.reset();
-  FDescendantCount = 0;
-  FTopmostParentRow = nullptr;
+  FBranch.reset();
   TsxCustomRow::init(AOwnerGrid, AAppointment, nullptr);
   SetParentRow(sxCachedCast<TsxTreeRow>(AParentRow));
 }
 
 void TsxTreeRow::InitDefaults()
 {
-  FEvents.reset();
+  if (FBranch)
+    FBranch->Events.reset();
   FCollapsed = false;
   TsxCustomRow::InitDefaults();
 }
 
 bool TsxTreeRow::HasChildRows() const
 {
-  return FChildRows && FChildRows->Count() > 0;
+  const TsxListOfRows* children = ChildList();
+  return children && children->Count() > 0;
 }
 
 int TsxTreeRow::ChildRowsCount() const
 {
-  return FChildRows ? FChildRows->Count() : 0;
+  const TsxListOfRows* children = ChildList();
+  return children ? children->Count() : 0;
 }
 
 int TsxTreeRow::ChildRowsDeepCount() const
 {
-  return FDescendantCount;
+  return DescendantCount();
 }
 
 TsxListOfRows* TsxTreeRow::ChildRows()
 {
   // Room for a few rows, doubling when full: a plan or cheque of a big operations list holds
   // a few rows, and 150,000 operations make thousands of such lists.
-  if (!FChildRows)
-    FChildRows = std::make_unique<TsxListOfRows>(4);
-  return FChildRows.get();
+  TsxBranch& branch = Branch();
+  if (!branch.ChildRows)
+    branch.ChildRows = std::make_unique<TsxListOfRows>(4);
+  return branch.ChildRows.get();
 }
 
 TsxTreeRow* TsxTreeRow::ChildRow(int AIndex) const
 {
-  return FChildRows ? static_cast<TsxTreeRow*>(FChildRows->GetRow(AIndex)) : nullptr;
-}
-
-void TsxTreeRow::ResetTopmostParentRows()
-{
-  // The whole branch moved: every row in it may have a new top-most ancestor.
-  FTopmostParentRow = nullptr;
-  if (FChildRows)
-    for (int i = 0; i < FChildRows->Count(); ++i)
-      if (TsxTreeRow* child = ChildRow(i))
-        child->ResetTopmostParentRows();
+  const TsxListOfRows* children = ChildList();
+  return children ? static_cast<TsxTreeRow*>(children->GetRow(AIndex)) : nullptr;
 }
 
 bool TsxTreeRow::JoinsGroupSummands(const TsxCustomNode* ASummary)
@@ -258,15 +267,14 @@ void TsxTreeRow::MoveToParent(TsxTreeRow* AValue, std::vector<char>* ALeft)
     UnlinkNodesFromParent(ALeft);
   else
     LinkNodesToParent(false);
-  if (old && old->FChildRows) {
-    old->FChildRows->RemoveItem(this);
-    AddToAncestorsCount(old, -(1 + FDescendantCount));
+  if (TsxListOfRows* siblings = old ? old->ChildList() : nullptr) {
+    siblings->RemoveItem(this);
+    AddToAncestorsCount(old, -(1 + DescendantCount()));
   }
   FParentRow = AValue;
-  ResetTopmostParentRows();
   if (AValue) {
     AValue->ChildRows()->Add(this);
-    AddToAncestorsCount(AValue, 1 + FDescendantCount);
+    AddToAncestorsCount(AValue, 1 + DescendantCount());
   }
   LinkNodesToParent(true);
   ParentRowChanged(old);
@@ -324,13 +332,10 @@ bool TsxTreeRow::BelongsToRow(const TsxTreeRow* AOwnerRow) const
 
 TsxTreeRow* TsxTreeRow::TopmostParentRow()
 {
-  if (!FTopmostParentRow) {
-    TsxTreeRow* top = this;
-    while (top->FParentRow)
-      top = top->FParentRow;
-    FTopmostParentRow = top;
-  }
-  return FTopmostParentRow;
+  TsxTreeRow* top = this;
+  while (top->FParentRow)
+    top = top->FParentRow;
+  return top;
 }
 
 bool TsxTreeRow::HasAvailableChildren() const
@@ -355,32 +360,34 @@ QByteArray TsxTreeRow::InheritedAppointments() const
 
 void TsxTreeRow::SetOnChildRowRemoved(const TsxTreeRowNotifyEvent& AValue)
 {
-  if (AValue || FEvents) {
-    if (!FEvents)
-      FEvents = std::make_unique<TsxTreeRowEvents>();
-    FEvents->OnChildRowRemoved = AValue;
+  if (AValue || (FBranch && FBranch->Events)) {
+    TsxBranch& branch = Branch();
+    if (!branch.Events)
+      branch.Events = std::make_unique<TsxTreeRowEvents>();
+    branch.Events->OnChildRowRemoved = AValue;
   }
 }
 
 void TsxTreeRow::SetOnChildRowInserted(const TsxTreeRowNotifyEvent& AValue)
 {
-  if (AValue || FEvents) {
-    if (!FEvents)
-      FEvents = std::make_unique<TsxTreeRowEvents>();
-    FEvents->OnChildRowInserted = AValue;
+  if (AValue || (FBranch && FBranch->Events)) {
+    TsxBranch& branch = Branch();
+    if (!branch.Events)
+      branch.Events = std::make_unique<TsxTreeRowEvents>();
+    branch.Events->OnChildRowInserted = AValue;
   }
 }
 
 void TsxTreeRow::DoChildRowRemoved(TsxTreeRow* AChild)
 {
-  if (FEvents && FEvents->OnChildRowRemoved)
-    FEvents->OnChildRowRemoved(AChild);
+  if (FBranch && FBranch->Events && FBranch->Events->OnChildRowRemoved)
+    FBranch->Events->OnChildRowRemoved(AChild);
 }
 
 void TsxTreeRow::DoChildRowInserted(TsxTreeRow* AChild)
 {
-  if (FEvents && FEvents->OnChildRowInserted)
-    FEvents->OnChildRowInserted(AChild);
+  if (FBranch && FBranch->Events && FBranch->Events->OnChildRowInserted)
+    FBranch->Events->OnChildRowInserted(AChild);
 }
 
 void TsxTreeRow::TitleChanging()
@@ -468,18 +475,11 @@ void TsxTreeRow::SetNodesCalcType(TsxNodeValueCalcType AValue)
 bool TsxTreeRow::valid() const
 {
   if (FParentRow) {
-    if (!FParentRow->FChildRows || FParentRow->FChildRows->GetItemIndex(this) < 0)
+    if (!FParentRow->ChildList() || FParentRow->ChildList()->GetItemIndex(this) < 0)
       return false;
     for (const TsxTreeRow* up = FParentRow; up; up = up->FParentRow)
       if (up == this)
         return false;
-  }
-  if (FTopmostParentRow) {
-    const TsxTreeRow* top = this;
-    while (top->FParentRow)
-      top = top->FParentRow;
-    if (top != FTopmostParentRow)
-      return false;
   }
   for (int i = 0; i < ChildRowsCount(); ++i) {
     TsxTreeRow* child = ChildRow(i);

@@ -8,6 +8,7 @@
 
 #include "grid/sxNodeContainers.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -85,7 +86,6 @@ public:
 
 private:
   static void AddToAncestorsCount(TsxTreeRow* AFrom, int ADelta);
-  void ResetTopmostParentRows();
   void LinkNodesToParent(bool ALink);
   // SetParentRow after its checks; ALeft, when given, marks the parent's columns whose
   // summaries the row left without telling them (see SetParentRows).
@@ -99,17 +99,28 @@ private:
     TsxTreeRowNotifyEvent OnChildRowRemoved;
     TsxTreeRowNotifyEvent OnChildRowInserted;
   };
+  // What only a row with children (or with child events) needs: most rows of a big
+  // operations list are leaves, and each carries one pointer for it instead of the parts.
+  struct TsxBranch
+  {
+    std::unique_ptr<TsxListOfRows> ChildRows;
+    // Rows in this row's branch, kept as rows come and go: a period of the operations grid
+    // asks it on every added operation.
+    int DescendantCount = 0;
+    // Events, made on first assignment
+    std::unique_ptr<TsxTreeRowEvents> Events;
+    // From the node block pool, as the rows' other rare parts.
+    static void* operator new(std::size_t ABytes);
+    static void operator delete(void* AMemory, std::size_t ABytes) noexcept;
+  };
+  TsxBranch& Branch();
+  TsxListOfRows* ChildList() const { return FBranch ? FBranch->ChildRows.get() : nullptr; }
+  int DescendantCount() const { return FBranch ? FBranch->DescendantCount : 0; }
 
-  // The tree
-  std::unique_ptr<TsxListOfRows> FChildRows;
+  // The tree (the top-most ancestor is found by walking up: trees are a few levels deep)
+  std::unique_ptr<TsxBranch> FBranch;
   TsxTreeRow* FParentRow = nullptr;
-  TsxTreeRow* FTopmostParentRow = nullptr;
   bool FCollapsed = false;
-  // Rows in this row's branch, kept as rows come and go: a period of the operations grid asks
-  // it on every added operation.
-  int FDescendantCount = 0;
-  // Events, made on first assignment
-  std::unique_ptr<TsxTreeRowEvents> FEvents;
 };
 
 class TsxVisualRow : public TsxTreeRow

@@ -126,11 +126,12 @@ private:
   QString InternalPath();
   void AppendLink(TsxCategoryRow* ARow);
 
-  // (The two counters side by side.)
+  // (The byte first, where the tree row leaves room, then the two counters side by side:
+  // the row packs into fewer of the pool's 16-byte steps.)
+  TsxMoneyOperationType FCategoryOperationsType = TsxMoneyOperationType::mtpUnknown;
   // Sort key, for descendants and sorters
   int FInternalIndex = 0;
   // References from operations and rows
   std::atomic<int> FInternalLinks{0};
   std::unique_ptr<TsxCategoryExtras> FExtras;
-  TsxMoneyOperationType FCategoryOperationsType = TsxMoneyOperationType::mtpUnknown;
 };

@@ -9,6 +9,7 @@
 #include "money/sxMoneyOperationsGridColumns.h"
 #include "money/sxTags.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -85,10 +86,10 @@ void TsxMoneyOperationRow::InitDefaults()
   FPeriodIndex = -1;
   SetOperationID(QUuid());
   FAccountID = QUuid();
-  FYear = FMonth = FDay = 0;
+  FYear = 0;
+  FMonth = FDay = 0;
   FIsPlan = false;
   FHasTags = false;
-  FOperationDay = 0;
   FOperationType = TsxMoneyOperationType::mtpUnknown;
 }
 
@@ -126,32 +127,31 @@ void TsxMoneyOperationRow::SetIsPlan(bool AValue)
 
 void TsxMoneyOperationRow::SetYear(std::uint16_t AValue)
 {
-  if (AValue == FYear)
-    return;
   FYear = AValue;
-  FOperationDay = 0;
 }
+
+namespace {
+
+// A month or day in its byte; a value no byte holds makes no date either way.
+std::uint8_t DatePartByte(std::uint16_t AValue)
+{
+  return static_cast<std::uint8_t>(std::min<std::uint16_t>(AValue, 255));
+}
+
+} // namespace
 
 void TsxMoneyOperationRow::SetMonth(std::uint16_t AValue)
 {
-  if (AValue == FMonth)
-    return;
-  FMonth = AValue;
-  FOperationDay = 0;
+  FMonth = DatePartByte(AValue);
 }
 
 void TsxMoneyOperationRow::SetDay(std::uint16_t AValue)
 {
-  if (AValue == FDay)
-    return;
-  FDay = AValue;
-  FOperationDay = 0;
+  FDay = DatePartByte(AValue);
 }
 
 TDateTime TsxMoneyOperationRow::OperationDate() const
 {
-  if (FOperationDay != 0)
-    return FOperationDay;
   if (FYear == 0 && FMonth == 0 && FDay == 0)
     return 0;
   int month = FMonth;
@@ -164,10 +164,7 @@ TDateTime TsxMoneyOperationRow::OperationDate() const
       day = 1;
   }
   TDateTime date = 0;
-  // A date without a time of day is a whole number of days, and Year fits 16 bits.
-  if (TsxDateRoutines::TryEncodeDate(FYear, month, day, date))
-    FOperationDay = static_cast<std::int32_t>(date);
-  return FOperationDay;
+  return TsxDateRoutines::TryEncodeDate(FYear, month, day, date) ? date : 0;
 }
 
 // --- amounts -------------------------------------------------------------------------------

@@ -133,17 +133,20 @@ public:
   // --- period and date ---
   // 0-based period of the operation; -1 when none.
   int PeriodIndex() const { return FPeriodIndex; }
-  void SetPeriodIndex(int AValue) { FPeriodIndex = AValue; }
+  // (A grid has far fewer periods than 16 bits hold: a period a day at most.)
+  void SetPeriodIndex(int AValue) { FPeriodIndex = static_cast<std::int16_t>(AValue); }
   // A Day of 99 marks the empty sub-row that keeps a plan or cheque expandable; a Month of 0
-  // stands for the whole year. A new value drops the cached date.
+  // stands for the whole year. Month and day are kept in a byte each: a value above 255 (no
+  // month or day, nor the sub-row mark) is kept as 255, which makes no date.
   std::uint16_t Year() const { return FYear; }
   std::uint16_t Month() const { return FMonth; }
   std::uint16_t Day() const { return FDay; }
   void SetYear(std::uint16_t AValue);
   void SetMonth(std::uint16_t AValue);
   void SetDay(std::uint16_t AValue);
-  // The date of Year, Month and Day, cached: day 0 of a month is its 1st, day 0 of month 0
-  // is 31 December; 0 when all three are 0 or they make no date.
+  // The date of Year, Month and Day: day 0 of a month is its 1st, day 0 of month 0 is 31
+  // December; 0 when all three are 0 or they make no date. (Computed on each call, a few
+  // arithmetic steps: a cache would cost every row of a big list a field.)
   TDateTime OperationDate() const;
 
   // --- amounts (the row's cells, see above) ---
@@ -218,14 +221,12 @@ private:
   QUuid FOperationID;
   QUuid FAccountID;
   TsxStoredTagIDs FTagIDs;
-  // Dates
+  // Dates (sized so that an operation row fills sixteen of the row pool's 16-byte steps)
   std::int64_t FDateCreate = 0;
-  std::int32_t FPeriodIndex = -1;
-  // Cache of OperationDate, a whole number of days (0 while not known)
-  mutable std::int32_t FOperationDay = 0;
+  std::int16_t FPeriodIndex = -1;
   std::uint16_t FYear = 0;
-  std::uint16_t FMonth = 0;
-  std::uint16_t FDay = 0;
+  std::uint8_t FMonth = 0;
+  std::uint8_t FDay = 0;
   TsxMoneyOperationType FOperationType = TsxMoneyOperationType::mtpUnknown;
   bool FIsPlan : 1 = false;
   bool FHasTags : 1 = false;

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <map>
 #include <random>
 #include <vector>
@@ -105,6 +106,91 @@ TEST(KeySlots, ALargeTableAnswersLikeASmallOne)
     table.Clear();
     ASSERT_TRUE(table.IsEmpty());
   }
+}
+
+// The table that reads the keys back from its items answers as the map as well, each item
+// holding the key it is filed under, with items taken out from under their old key after the
+// key changed (as a row whose GUID was just rewritten), and a removal naming another item of
+// the key refused. The large variant passes the size that takes large pages.
+struct TsxKeyedItem
+{
+  QUuid Key;
+  bool Filed = false;
+};
+
+// AClearEvery: a clear comes on one step in that many on average (0: never).
+void RunItemSequence(int AKeys, int AItems, int ASteps, unsigned ASeed, int AClearEvery, int* ALargest = nullptr)
+{
+  std::mt19937 random(ASeed);
+  std::vector<QUuid> pool;
+  for (int i = 0; i < AKeys; ++i)
+    pool.push_back(QUuid::createUuid());
+  std::vector<TsxKeyedItem> items(static_cast<std::size_t>(AItems));
+  const TsxItemSlots<QUuid, TsxKeyedItem>::TsxKeyOf keyOf = [](const TsxKeyedItem* AItem) { return AItem->Key; };
+  TsxItemSlots<QUuid, TsxKeyedItem> table;
+  table.SetKeyOf(&keyOf);
+  std::map<QUuid, TsxKeyedItem*> expected;
+  for (int step = 0; step < ASteps; ++step) {
+    TsxKeyedItem* item = &items[random() % items.size()];
+    const QUuid& key = pool[random() % pool.size()];
+    switch (random() % 10) {
+    case 0:
+      if (AClearEvery > 0 && random() % static_cast<unsigned>(AClearEvery / 10 + 1) == 0) {
+        table.Clear();
+        expected.clear();
+        for (TsxKeyedItem& each : items)
+          each.Filed = false;
+      }
+      break;
+    case 1:
+    case 2:
+    case 3:
+      if (item->Filed) {
+        const QUuid filedUnder = item->Key;
+        if (random() % 2)
+          item->Key = QUuid::createUuid(); // the key changed before the index heard of it
+        ASSERT_TRUE(table.Remove(filedUnder, item)) << "step " << step;
+        expected.erase(filedUnder);
+        item->Filed = false;
+      } else if (expected.count(key) != 0) {
+        // Another item is filed under the key: this one is not taken out in its place.
+        ASSERT_FALSE(table.Remove(key, item)) << "step " << step;
+      }
+      break;
+    default:
+      if (!item->Filed) {
+        item->Key = key;
+        const auto it = expected.find(key);
+        ASSERT_EQ(table.Emplace(key, item), it == expected.end() ? nullptr : it->second) << "step " << step;
+        if (it == expected.end()) {
+          expected[key] = item;
+          item->Filed = true;
+        }
+      }
+    }
+    ASSERT_EQ(table.Size(), static_cast<int>(expected.size())) << "step " << step;
+    if (ALargest)
+      *ALargest = std::max(*ALargest, table.Size());
+    if (step % (ASteps / 10 + 1) == 0 || ASteps <= 5000)
+      for (const QUuid& probe : pool) {
+        const auto it = expected.find(probe);
+        ASSERT_EQ(table.Value(probe), it == expected.end() ? nullptr : it->second) << "step " << step;
+      }
+  }
+}
+
+TEST(ItemSlots, AnswersAsAMapAfterEveryStepAndLetsARowGoFromUnderItsOldKey)
+{
+  for (unsigned seed : {1u, 7u, 2024u})
+    ASSERT_NO_FATAL_FAILURE(RunItemSequence(200, 64, 3000, seed, 500)) << "seed " << seed;
+}
+
+TEST(ItemSlots, ALargeTableAnswersLikeASmallOne)
+{
+  // Over 100,000 items filed at once: the array of 8-byte entries passes 2 MB.
+  int largest = 0;
+  ASSERT_NO_FATAL_FAILURE(RunItemSequence(300000, 300000, 900000, 5u, 0, &largest));
+  EXPECT_GT(largest, 98304); // three quarters of 131,072 entries: the table grew to 262,144
 }
 
 } // namespace

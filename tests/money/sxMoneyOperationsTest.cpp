@@ -175,6 +175,7 @@ TEST_F(MoneyOperationsFixture, RowDatesReadFromYearMonthAndDay)
     {"a plain day", 2024, 2, 29, Date(2024, 2, 29)},
     {"a day before the zero date", 1800, 3, 1, Date(1800, 3, 1)},
     {"the empty sub-row's day 99 is no date", 2024, 2, 99, 0},
+    {"a month no byte holds is no date", 2024, 300, 1, 0},
     {"nothing stored", 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -203,6 +204,12 @@ TEST_F(MoneyOperationsFixture, RowDatesReadFromYearMonthAndDay)
 }
 
 // --- what is accepted, and the limit per period ---------------------------------------------
+
+// A big history holds 150,000 operation rows, each taken from the row pool in 16-byte steps.
+TEST(MoneyOperationRowClass, AnOperationRowTakesNoMoreThanSixteenOfTheRowPoolsSteps)
+{
+  EXPECT_LE(sizeof(TsxMoneyOperationRow), 256u);
+}
 
 TEST_F(MoneyOperationsFixture, RecordsWithoutCategoryAccountOrYearAreRefusedSilently)
 {
