@@ -1,6 +1,9 @@
 // Writes the fuzzer's seed corpus into the folder given: the seeds the money pages save
-// (sxLoadPath::MakeSeeds) and the sample data files given after the folder, each in both
-// entries (the first byte chooses: 0 the compressed form, 1 plain XML).
+// (sxLoadPath::MakeSeeds) as plain XML, the whole file and the sample data files given after
+// the folder also in the compressed form (the first byte chooses: 0 the compressed form, 1
+// plain XML). Behind inflating, a compressed seed loads just as its plain twin does: one
+// whole file is enough to keep that entry in the corpus, and every other twin would only
+// double the seconds each run spends loading its seeds before it mutates anything.
 //   load_path_seeds <corpus folder> [sample.xml ...]
 
 #include "sxFuzzProcess.h"
@@ -21,12 +24,19 @@ bool Write(const QString& APath, const QByteArray& ABytes)
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(ABytes) == ABytes.size();
 }
 
+bool WritePlain(const QDir& ACorpus, const QString& AName, const QByteArray& AXML)
+{
+  return Write(ACorpus.filePath(AName + QStringLiteral(".plain")), QByteArray(1, '\1') + AXML);
+}
+
 bool WriteBothEntries(const QDir& ACorpus, const QString& AName, const QByteArray& AXML)
 {
-  return Write(ACorpus.filePath(AName + QStringLiteral(".plain")), QByteArray(1, '\1') + AXML) &&
-         Write(ACorpus.filePath(AName + QStringLiteral(".compressed")),
-               QByteArray(1, '\0') + sxCompressedForm::Encode(AXML));
+  return WritePlain(ACorpus, AName, AXML) && Write(ACorpus.filePath(AName + QStringLiteral(".compressed")),
+                                                   QByteArray(1, '\0') + sxCompressedForm::Encode(AXML));
 }
+
+// The seed that also goes in the compressed form.
+const QString cCompressedSeed = QStringLiteral("whole");
 
 } // namespace
 
@@ -43,7 +53,8 @@ int main(int argc, char** argv)
   {
     sxLoadPath::TsxLoadPath path(folder);
     for (const sxLoadPath::TsxSeed& seed : sxLoadPath::MakeSeeds(path))
-      if (!WriteBothEntries(corpus, seed.Name, seed.XML)) {
+      if (!(seed.Name == cCompressedSeed ? WriteBothEntries(corpus, seed.Name, seed.XML)
+                                         : WritePlain(corpus, seed.Name, seed.XML))) {
         std::fprintf(stderr, "load_path_seeds: cannot write %s\n", qPrintable(seed.Name));
         return 1;
       }
