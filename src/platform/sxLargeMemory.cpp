@@ -89,7 +89,7 @@ constexpr std::size_t HeapBlockLimit = std::size_t{32} << 20;
 constexpr std::size_t GrowingBlock = std::size_t{16} << 20;
 // glibc's own top pad.
 constexpr std::size_t DefaultTopPad = std::size_t{128} << 10;
-bool GHeapReserved = false;
+[[maybe_unused]] bool GHeapReserved = false; // read only where the heap can be reserved
 
 // The kernel's large-page mode as it lists it ("always [madvise] never"); empty if unknown.
 std::string LargePageMode()
