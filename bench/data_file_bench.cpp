@@ -95,6 +95,17 @@ QString FolderOf(int N)
   return BenchFolder + QStringLiteral("/%1/").arg(N);
 }
 
+// What the resident size is made of now, under the counters' names with APrefix before them:
+// the parsed document, the rest of the heap (the document among it), the grids' cells and rows.
+void CountMemoryParts(benchmark::State& AState, const std::string& APrefix)
+{
+  const struct mallinfo2 heap = mallinfo2();
+  AState.counters[APrefix + "document_bytes"] = static_cast<double>(DocumentBytes.load());
+  AState.counters[APrefix + "heap_bytes"] = static_cast<double>(heap.uordblks + heap.hblkhd);
+  AState.counters[APrefix + "node_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Instance().MappedBytes());
+  AState.counters[APrefix + "row_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Rows().MappedBytes());
+}
+
 // A new file made by the manager, its categories given IDs, then N operations written
 // through a bare operations list and history.
 void MakeDocument(const QString& AFolder, int N)
@@ -163,15 +174,11 @@ void BM_OpenDataFile(benchmark::State& AState)
     kernelMs = cpuEnded.Kernel - cpuStarted.Kernel;
     count = open->Manager->PagesAdapter()->OperationCount();
     AState.counters["peak_bytes"] = PeakResidentBytes();
-    const struct mallinfo2 heap = mallinfo2();
     AState.counters["rss_bytes"] = ResidentBytes();
     // What the peak is made of: the parsed document, the rows and cells of the grids (the two
     // pools), the rest of the heap (the links between totals, texts, indexes) and the program.
-    AState.counters["document_bytes"] = static_cast<double>(DocumentBytes.load());
-    AState.counters["heap_bytes"] = static_cast<double>(heap.uordblks + heap.hblkhd);
-    AState.counters["heap_free_bytes"] = static_cast<double>(heap.fordblks);
-    AState.counters["node_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Instance().MappedBytes());
-    AState.counters["row_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Rows().MappedBytes());
+    CountMemoryParts(AState, "");
+    AState.counters["heap_free_bytes"] = static_cast<double>(mallinfo2().fordblks);
     AState.PauseTiming();
     open.reset();
     TsxFiles::Clear();
@@ -204,22 +211,14 @@ void BM_OpenDataFileFirstPaint(benchmark::State& AState)
     AState.PauseTiming();
     firstPeak = PeakResidentBytes();
     // What the state of the first paint is made of (as BM_OpenDataFile tells the whole load's).
-    const struct mallinfo2 heap = mallinfo2();
-    AState.counters["first_document_bytes"] = static_cast<double>(DocumentBytes.load());
-    AState.counters["first_heap_bytes"] = static_cast<double>(heap.uordblks + heap.hblkhd);
-    AState.counters["first_node_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Instance().MappedBytes());
-    AState.counters["first_row_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Rows().MappedBytes());
+    CountMemoryParts(AState, "first_");
     const auto started = std::chrono::steady_clock::now();
     open->Pages->EnsureHistoryLoaded();
     historyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     count = open->Manager->PagesAdapter()->OperationCount();
     AState.counters["peak_bytes"] = PeakResidentBytes();
     // What the state with every year loaded is made of.
-    const struct mallinfo2 loaded = mallinfo2();
-    AState.counters["document_bytes"] = static_cast<double>(DocumentBytes.load());
-    AState.counters["heap_bytes"] = static_cast<double>(loaded.uordblks + loaded.hblkhd);
-    AState.counters["node_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Instance().MappedBytes());
-    AState.counters["row_pool_bytes"] = static_cast<double>(TsxNodeBlockPool::Rows().MappedBytes());
+    CountMemoryParts(AState, "");
     AState.counters["rss_bytes"] = ResidentBytes();
     open.reset();
     TsxFiles::Clear();
