@@ -1,13 +1,13 @@
 #pragma once
-// The operations of a year, released from the cached data document once the grids hold them.
+// The operations of a year, released from the cached data document as the grids take them.
 //
 // The cached document of the data file stays for the whole run: a save merges what changed
 // into it and writes it whole, so the years nobody changed are written as they were read. For
 // ten years of operations their nodes are the larger part of the document, and the grids hold
-// the same operations anyway. So the operations loaders release each year they have read: the
+// the same operations anyway. So the operations loaders release each year as they read it: the
 // "Period" element gives way to a mark that says where its text starts in the file's text
 // (kept, in the file's own compact form, with the file's registry entry), and its memory goes
-// back to the system.
+// back to the system (TsxPeriodRelease).
 //
 // A released year is never lost from the document's point of view: whoever writes the
 // document writes each mark as the period's text from the source (TsxSplicingWriter), a save
