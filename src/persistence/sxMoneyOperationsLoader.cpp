@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -313,20 +314,26 @@ void TsxMoneyOperationsLoader::ReadDataBody(const pugi::xml_node& AData)
 {
   FMidnightStamps.clear();
   Grid()->SetRowCapacity(Grid()->RowCount() + FCountedOperations);
-  // Once read, a year's operations live in the grid; the document lets go of them when the
-  // file's text is kept to write them back from.
+  // Once read, a year's operations live in the grid; the document lets go of them as they are
+  // read when the file's text is kept to write them back from.
   const bool release = FFileData && TsxReleasedPeriods::SourceOf(*FFileData) != nullptr;
   for (pugi::xml_node period = AData.last_child(); period;) {
     const pugi::xml_node previous = period.previous_sibling();
     const int year = IsNamed(period, "Period") && period.attribute("Year") ? PeriodYear(period) : -1;
     if (IsYearOwned(year)) {
-      for (pugi::xml_node category = period.first_child(); category; category = category.next_sibling())
+      std::optional<TsxPeriodRelease> released;
+      if (release && period.first_child())
+        released.emplace(AData, period, year);
+      for (pugi::xml_node category = period.first_child(); category;) {
+        const pugi::xml_node next = category.next_sibling();
         if (IsNamed(category, "Category") && category.attribute("ID"))
           ReadCategoryOperations(category, year);
         else if (IsNamed(category, "Category"))
           KeepCategoryWithoutID(category, year);
-      if (release && period.first_child())
-        TsxReleasedPeriods::Release(AData, period, year);
+        if (released)
+          released->Passed(category);
+        category = next;
+      }
     }
     period = previous;
   }

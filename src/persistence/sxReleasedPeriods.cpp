@@ -14,10 +14,12 @@ const QByteArray cMarkStart = QByteArray("<?") + TsxReleasedPeriods::MarkName + 
 const QByteArray cMarkEnd = QByteArrayLiteral("?>");
 const QByteArray cPeriodEnd = QByteArrayLiteral("</Period>");
 
-// A year's text and nodes go back to the system only when they are large: each return walks
-// the whole heap and splits the large pages it gives back, while a small year's few pages are
-// taken again by what the load makes next.
+// A year's text and nodes go back to the system only when they are large: each return of the
+// heap walks the whole heap and splits the large pages it gives back, while a small year's few
+// pages are taken again by what the load makes next.
 constexpr std::ptrdiff_t cReturnFromBytes = 1 << 20;
+// The text of a large year goes back in runs of this size as it is read: one call each.
+constexpr std::ptrdiff_t cTextRunBytes = 256 << 10;
 
 bool ParseMark(const char* AValue, qint64& AOffset, int& AYear)
 {
@@ -45,6 +47,28 @@ bool StartTagHasYear(const QByteArray& AText, qsizetype AFrom, qsizetype ATo, in
   return false;
 }
 
+// Where the text of ANode (parsed from the document's text, its name's offset known) surely
+// ends: where what follows it starts, or (for the last child, or one followed by a node made
+// after the parse, such as the mark of the next period released before it) where its last
+// element's name starts. None of the text before that is a later node's.
+std::ptrdiff_t TextEnd(const pugi::xml_node& ANode)
+{
+  const pugi::xml_node next = ANode.next_sibling();
+  const std::ptrdiff_t nextAt = next ? next.offset_debug() : -1;
+  if (nextAt >= 1)
+    return nextAt - 1;
+  pugi::xml_node last = ANode;
+  while (last.last_child())
+    last = last.last_child();
+  return last.offset_debug();
+}
+
+void DiscardText(const char* ABase, std::ptrdiff_t AFrom, std::ptrdiff_t ATo)
+{
+  if (ATo > AFrom)
+    sxLargeMemory::Discard(const_cast<char*>(ABase + AFrom), static_cast<std::size_t>(ATo - AFrom));
+}
+
 } // namespace
 
 TsxDocumentSourcePtr TsxReleasedPeriods::SourceOf(const pugi::xml_document& ADocument)
@@ -54,37 +78,8 @@ TsxDocumentSourcePtr TsxReleasedPeriods::SourceOf(const pugi::xml_document& ADoc
 
 bool TsxReleasedPeriods::Release(pugi::xml_node AParent, pugi::xml_node APeriod, int AYear)
 {
-  // The name's offset in the text the document was parsed from; -1 once the name was set.
-  const std::ptrdiff_t nameAt = APeriod.offset_debug();
-  if (nameAt < 1 || AYear <= 0 || APeriod.parent() != AParent)
-    return false;
-  const char* base = APeriod.name() - nameAt;
-  // Where the period's text surely ends: where what follows it starts, or (for the last
-  // child, or one followed by a node made after the parse, such as the mark of the next
-  // period released before it) where its last element's name starts.
-  const pugi::xml_node next = APeriod.next_sibling();
-  std::ptrdiff_t endAt = next ? next.offset_debug() : -1;
-  if (endAt < 0) {
-    pugi::xml_node last = APeriod;
-    while (last.last_child())
-      last = last.last_child();
-    endAt = last != APeriod ? last.offset_debug() : -1;
-  }
-  pugi::xml_node mark = AParent.insert_child_before(pugi::node_pi, APeriod);
-  if (!mark)
-    return false;
-  const QByteArray value = QByteArray::number(static_cast<qint64>(nameAt - 1)) + ' ' + QByteArray::number(AYear);
-  if (!mark.set_name(MarkName) || !mark.set_value(value.constData())) {
-    AParent.remove_child(mark);
-    return false;
-  }
-  AParent.remove_child(APeriod);
-  // Nothing reads the period's text any more.
-  if (endAt - nameAt >= cReturnFromBytes) {
-    sxLargeMemory::Discard(const_cast<char*>(base + nameAt - 1), static_cast<std::size_t>(endAt - nameAt));
-    sxLargeMemory::ReturnFreeHeap();
-  }
-  return true;
+  const TsxPeriodRelease release(AParent, APeriod, AYear);
+  return release.Releasing();
 }
 
 bool TsxReleasedPeriods::IsMark(const pugi::xml_node& ANode)
@@ -160,6 +155,72 @@ QByteArray TsxReleasedPeriods::PeriodText(const QByteArray& ASourceText, const c
     end = close + cPeriodEnd.size();
   }
   return ASourceText.mid(offset, end - offset);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TsxPeriodRelease
+
+TsxPeriodRelease::TsxPeriodRelease(pugi::xml_node AParent, pugi::xml_node APeriod, int AYear)
+  : FParent(AParent), FPeriod(APeriod)
+{
+  // The name's offset in the text the document was parsed from; -1 once the name was set.
+  const std::ptrdiff_t nameAt = APeriod.offset_debug();
+  if (nameAt < 1 || AYear <= 0 || APeriod.parent() != AParent)
+    return;
+  const QByteArray value = QByteArray::number(static_cast<qint64>(nameAt - 1)) + ' ' + QByteArray::number(AYear);
+  pugi::xml_node mark = AParent.insert_child_before(pugi::node_pi, APeriod);
+  if (!mark)
+    return;
+  if (!mark.set_name(TsxReleasedPeriods::MarkName) || !mark.set_value(value.constData())) {
+    AParent.remove_child(mark);
+    return;
+  }
+  FBase = APeriod.name() - nameAt;
+  FStart = nameAt - 1;
+  FEnd = std::max(TextEnd(APeriod), FStart);
+  if (Large())
+    FReturnAt = FStart + (FEnd - FStart) / 5 * 3;
+}
+
+TsxPeriodRelease::~TsxPeriodRelease()
+{
+  if (!Releasing())
+    return;
+  FParent.remove_child(FPeriod);
+  if (!Large())
+    return;
+  DiscardText(FBase, FStart, FEnd);
+  if (FPassedSinceReturn || FReturnAt >= 0)
+    sxLargeMemory::ReturnFreeHeap();
+}
+
+bool TsxPeriodRelease::Large() const
+{
+  return FEnd - FStart >= cReturnFromBytes;
+}
+
+void TsxPeriodRelease::Passed(pugi::xml_node AChild)
+{
+  if (!Releasing() || AChild.parent() != FPeriod)
+    return;
+  const std::ptrdiff_t nameAt = AChild.offset_debug();
+  const std::ptrdiff_t end = TextEnd(AChild);
+  FPeriod.remove_child(AChild);
+  FPassedSinceReturn = true;
+  if (!Large() || nameAt < 1 || end < nameAt)
+    return;
+  if (FRunStart < 0)
+    FRunStart = nameAt - 1;
+  FRunEnd = std::max(FRunEnd, end);
+  if (FRunEnd - FRunStart >= cTextRunBytes) {
+    DiscardText(FBase, FRunStart, FRunEnd);
+    FRunStart = FRunEnd = -1;
+  }
+  if (FReturnAt >= 0 && end >= FReturnAt) {
+    sxLargeMemory::ReturnFreeHeap();
+    FReturnAt = -1;
+    FPassedSinceReturn = false;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,13 +1,13 @@
 #pragma once
-// The operations of a year, released from the cached data document once the grids hold them.
+// The operations of a year, released from the cached data document as the grids take them.
 //
 // The cached document of the data file stays for the whole run: a save merges what changed
 // into it and writes it whole, so the years nobody changed are written as they were read. For
 // ten years of operations their nodes are the larger part of the document, and the grids hold
-// the same operations anyway. So the operations loaders release each year they have read: the
+// the same operations anyway. So the operations loaders release each year as they read it: the
 // "Period" element gives way to a mark that says where its text starts in the file's text
 // (kept, in the file's own compact form, with the file's registry entry), and its memory goes
-// back to the system.
+// back to the system (TsxPeriodRelease).
 //
 // A released year is never lost from the document's point of view: whoever writes the
 // document writes each mark as the period's text from the source (TsxSplicingWriter), a save
@@ -52,6 +52,54 @@ public:
   // The period's text a mark stands for: from its offset to the end of its "</Period>"; the
   // start must be that year's "Period" element. Empty otherwise.
   static QByteArray PeriodText(const QByteArray& ASourceText, const char* AMarkValue);
+};
+
+// Releases a period while it is read, a part at a time, so that its memory goes back as the
+// grids fill instead of all at the end of the year's read. The mark goes in first and stands
+// for the whole period from then on: each child of the period leaves the document once it was
+// read (Passed); whatever is left of the period leaves when the release ends, however the read
+// ended (an exception midway included). Meanwhile the document holds the mark beside the
+// period's unread rest, for the read's own use; once the release is over it holds the mark
+// alone, so a write after it writes the whole period from the source's text as it was, and a
+// read again restores it whole. A period whose place in the source's text is not known stays
+// whole (Releasing false).
+//
+// The memory of a large period goes back in two ways. The text of the children passed is
+// given back in runs as they go: nothing reads it again, and the pages stay out of the heap's
+// reach. Their nodes go back to the heap at once, and from it to the system only by a return
+// that walks the whole heap and splits the large pages it gives back, each page the load takes
+// again then costing a fault: so once midway, when three fifths of the period were read (the
+// rows the grids make for the rest take about the memory the nodes of the rest give back), and
+// at the end.
+class TsxPeriodRelease
+{
+public:
+  TsxPeriodRelease(pugi::xml_node AParent, pugi::xml_node APeriod, int AYear);
+  ~TsxPeriodRelease();
+  TsxPeriodRelease(const TsxPeriodRelease&) = delete;
+  TsxPeriodRelease& operator=(const TsxPeriodRelease&) = delete;
+
+  // Whether the mark stands for the period (false: the period stays whole, Passed does nothing).
+  bool Releasing() const { return FBase != nullptr; }
+  // AChild, a child of the period that was read and is needed no more, leaves the document.
+  void Passed(pugi::xml_node AChild);
+
+private:
+  bool Large() const;
+
+  pugi::xml_node FParent;
+  pugi::xml_node FPeriod;
+  // The start of the text the document was parsed from; null when not releasing.
+  const char* FBase = nullptr;
+  // The period's text, [FStart, FEnd) of the base as far as it is surely the period's.
+  std::ptrdiff_t FStart = 0;
+  std::ptrdiff_t FEnd = 0;
+  // The text of the children passed and not given back yet; FRunStart -1: none.
+  std::ptrdiff_t FRunStart = -1;
+  std::ptrdiff_t FRunEnd = -1;
+  // Where the heap goes back midway (-1 once it went); whether children were passed since.
+  std::ptrdiff_t FReturnAt = -1;
+  bool FPassedSinceReturn = false;
 };
 
 // Passes everything written on to the target, writing each mark of a released period as the

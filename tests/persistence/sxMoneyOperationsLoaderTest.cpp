@@ -698,3 +698,126 @@ TEST_F(OperationsLoaders, AnotherYearShownReadsEachYearOnceFromTheReleasedDocume
   EXPECT_EQ(FOperations->OperationCount(), 0);
   EXPECT_EQ(FHistory->OperationCount(), 1);
 }
+
+// --- a year let go of while it is read -------------------------------------------------------
+
+namespace {
+
+// A history whose FailAt-th operation added finds no memory (0: none).
+class TsxFailingHistory : public TsxHistoryOperations
+{
+public:
+  using TsxHistoryOperations::TsxHistoryOperations;
+  bool CanAddOperation(const TsxMoneyOperationInfo& AOperationInfo) override
+  {
+    if (FailAt > 0 && --FailAt == 0)
+      throw std::bad_alloc();
+    return TsxHistoryOperations::CanAddOperation(AOperationInfo);
+  }
+  int FailAt = 0;
+};
+
+QByteArray NumberedID(int ANumber)
+{
+  return "{00000000-0000-0000-0000-" + QByteArray::number(ANumber).rightJustified(12, '0') + "}";
+}
+
+// A year of ACategories categories of AOperations operations each; operation n has the sum n and
+// a comment that starts with n, padded to ACommentLength.
+QByteArray NumberedYear(int AYear, int ACategories, int AOperations, int ACommentLength)
+{
+  QByteArray text = "<Period Year=\"" + QByteArray::number(AYear) + "\" ParserVersion=\"mo 1.0.2\">";
+  for (int c = 0; c < ACategories; ++c) {
+    text += "<Category ID=\"" + NumberedID(900000 + c) + "\">";
+    for (int o = 0; o < AOperations; ++o) {
+      const int n = c * AOperations + o;
+      const QByteArray comment = (QByteArray::number(n) + ' ').leftJustified(ACommentLength, 'x');
+      text += Operation(NumberedID(n).constData(), "Day=\"" + QByteArray::number(n % 28 + 1) + "\" Month=\"" +
+                                                     QByteArray::number(n % 12 + 1) + "\" Fact=\"" +
+                                                     QByteArray::number(n) + "\" Comment=\"" + comment + "\"");
+    }
+    text += "</Category>";
+  }
+  return text + "</Period>";
+}
+
+// How many of the Acount operations of NumberedYear the grid lacks or holds otherwise.
+int WrongNumberedOperations(TsxCustomMoneyOperations* AGrid, int ACount)
+{
+  int wrong = 0;
+  for (int n = 0; n < ACount; ++n) {
+    TsxMoneyOperationInfo info;
+    const int row = AGrid->OperationByID(QUuid::fromString(QLatin1String(NumberedID(n))));
+    if (row >= 0)
+      AGrid->GetOperations(row, info);
+    wrong += row < 0 || info.Sum != n || !info.Comment.startsWith(QString::number(n) + ' ');
+  }
+  return wrong;
+}
+
+} // namespace
+
+TEST_F(OperationsLoaders, AYearLetGoOfWhileItIsReadIsWrittenBackWholeHoweverItsReadEnds)
+{
+  const struct
+  {
+    const char* name;
+    int categories, operations, comment;
+    int failAt; // the operation whose row finds no memory; 0: none
+  } cases[] = {
+    {"a small year read whole", 3, 4, 10, 0},
+    {"a small year whose read fails at its fifth operation", 3, 4, 10, 5},
+    // Some 1.8 MB of text: its text and nodes go back to the system as it is read.
+    {"a large year read whole", 8, 400, 420, 0},
+    {"a large year whose read fails after most of it went back", 8, 400, 420, 2500},
+    {"a large year whose read fails at its first operation", 8, 400, 420, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int count = c.categories * c.operations;
+    TsxFiles::Clear();
+    DropGrids();
+    NewGrids();
+    FFile = sxTest::HomeFolder() + QStringLiteral("/letgo.idt");
+    const QByteArray file = DataFile(NumberedYear(2021, c.categories, c.operations, c.comment) +
+                                     Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\" Fact=\"20\"")));
+    pugi::xml_document written;
+    ASSERT_TRUE(written.load_buffer(file.constData(), static_cast<size_t>(file.size())));
+    TsxCustomDataFileLoader::SaveTo(written, FFile);
+
+    FOperations->LoadData(FFile);
+    auto* history = TsxCustomGrid::Create<TsxFailingHistory>(FParent.get());
+    history->SetYear(FController->Year());
+    history->ClearGrid();
+    history->FailAt = c.failAt;
+    if (c.failAt > 0) {
+      EXPECT_THROW(history->LoadData(FFile), std::bad_alloc);
+    } else {
+      history->LoadData(FFile);
+      // Every operation reads as it was written, though the text read before went back.
+      EXPECT_EQ(history->OperationCount(), count);
+      EXPECT_EQ(WrongNumberedOperations(history, count), 0);
+    }
+    history->teardown();
+    delete history;
+    // The document holds the year's mark alone, however much of it was read.
+    const pugi::xml_node cached = CachedTemporalData(FFile);
+    EXPECT_FALSE(cached.find_child_by_attribute("Period", "Year", "2021"));
+    int marks = 0;
+    for (pugi::xml_node node = cached.first_child(); node; node = node.next_sibling())
+      marks += TsxReleasedPeriods::MarkYear(node) == 2021 ? 1 : 0;
+    EXPECT_EQ(marks, 1);
+
+    // Saves after it (another part's, the shown year's), then the file read anew: the whole year.
+    TsxFiles::SaveTo(TsxFiles::GetFiles(TsxFiles::IndexOfFile(FFile)).Data(), FFile);
+    FOperations->SaveData(FFile);
+    TsxFiles::FlushBuffers();
+    TsxFiles::Clear();
+    DropGrids();
+    NewGrids();
+    LoadBoth();
+    EXPECT_EQ(FOperations->OperationCount(), 1);
+    EXPECT_EQ(FHistory->OperationCount(), count);
+    EXPECT_EQ(WrongNumberedOperations(FHistory, count), 0);
+  }
+}

@@ -4,10 +4,16 @@
 #include "core/sxExceptions.h"
 #include "persistence/sxReleasedPeriods.h"
 
+#include <QByteArrayList>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -33,40 +39,42 @@ public:
   QByteArray Out;
 };
 
-// A source whose text is Source itself, read back in pieces of APiece bytes.
-TsxDocumentSourcePtr TextSource(qsizetype APiece = 1 << 20)
+// A source whose text is AText (Source unless given), read back in pieces of APiece bytes.
+TsxDocumentSourcePtr TextSource(qsizetype APiece = 1 << 20, const QByteArray& AText = Source)
 {
   class TsxPieces : public IsxDocumentSourceText
   {
   public:
-    explicit TsxPieces(qsizetype APiece) : FPiece(APiece) {}
+    TsxPieces(qsizetype APiece, const QByteArray& AText) : FPiece(APiece), FText(AText) {}
     qsizetype Read(char* AInto, qsizetype AMax) override
     {
-      const qsizetype count = std::min({AMax, FPiece, Source.size() - FAt});
-      std::memcpy(AInto, Source.constData() + FAt, static_cast<std::size_t>(count));
+      const qsizetype count = std::min({AMax, FPiece, FText.size() - FAt});
+      std::memcpy(AInto, FText.constData() + FAt, static_cast<std::size_t>(count));
       FAt += count;
       return count;
     }
 
   private:
     qsizetype FPiece;
+    QByteArray FText;
     qsizetype FAt = 0;
   };
   struct TsxTextLoader : TsxCustomDataFileLoader
   {
-    explicit TsxTextLoader(qsizetype APiece) : Piece(APiece) {}
+    TsxTextLoader(qsizetype APiece, const QByteArray& AText) : Piece(APiece), Text(AText) {}
     QString UsedForFileExtension() const override { return QStringLiteral(".txt"); }
     bool IsUsedForFileExtension(const QString&) const override { return false; }
     bool LoadFromFile(pugi::xml_document&, const QString&) const override { return false; }
     void SaveToFile(const pugi::xml_document&, const QString&) const override {}
     bool LoadFromStream(pugi::xml_document&, QIODevice&, const QString&) const override { return false; }
     void SaveToStream(const pugi::xml_document&, QIODevice&, const QString&) const override {}
-    QByteArray DecodeSource(const TsxDocumentSource&) const override { return Source; }
+    QByteArray DecodeSource(const TsxDocumentSource&) const override { return Text; }
     std::unique_ptr<IsxDocumentSourceText> OpenSourceText(const TsxDocumentSource&) const override
     {
-      return std::make_unique<TsxPieces>(Piece);
+      return std::make_unique<TsxPieces>(Piece, Text);
     }
     qsizetype Piece;
+    QByteArray Text;
   };
   // The loader lives as long as the source.
   struct TsxTextSource : TsxDocumentSource
@@ -74,7 +82,7 @@ TsxDocumentSourcePtr TextSource(qsizetype APiece = 1 << 20)
     std::shared_ptr<TsxTextLoader> Own;
   };
   auto source = std::make_shared<TsxTextSource>();
-  source->Own = std::make_shared<TsxTextLoader>(APiece);
+  source->Own = std::make_shared<TsxTextLoader>(APiece, AText);
   source->Loader = source->Own.get();
   return source;
 }
@@ -158,4 +166,169 @@ TEST(ReleasedPeriods, AMarkWithoutItsTextIsNeverWritten)
     SCOPED_TRACE(c.name);
     EXPECT_THROW(WriteInPieces("<T>" + c.mark + "</T>", 7, c.source ? TextSource() : nullptr), EsxFileOperationError);
   }
+}
+
+// --- a period released while it is read ------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<pugi::xml_document> Parse(const QByteArray& AText)
+{
+  auto document = std::make_unique<pugi::xml_document>();
+  EXPECT_TRUE(document->load_buffer(AText.constData(), static_cast<size_t>(AText.size())));
+  return document;
+}
+
+// The children of ANode by what tells them apart: a period by its year, a category by its ID,
+// a mark as "mark", anything else by its name.
+std::string Children(const pugi::xml_node& ANode)
+{
+  QByteArrayList names;
+  for (pugi::xml_node child = ANode.first_child(); child; child = child.next_sibling())
+    names << (TsxReleasedPeriods::IsMark(child) ? QByteArray("mark")
+              : child.attribute("Year")         ? QByteArray(child.attribute("Year").value())
+              : child.attribute("ID")           ? QByteArray(child.attribute("ID").value())
+                                                : QByteArray(child.name()));
+  return names.join(' ').toStdString();
+}
+
+// Every period of the data node T of ADocument, as it reads once written (marks spliced from
+// AText) and parsed again, by year.
+std::map<int, std::string> WrittenYears(const pugi::xml_document& ADocument, const QByteArray& AText)
+{
+  TsxCollector target;
+  TsxSplicingWriter writer(target, TextSource(1 << 20, AText));
+  ADocument.print(writer, "\t", pugi::format_default);
+  writer.Finish();
+  const auto written = Parse(target.Out);
+  std::map<int, std::string> years;
+  for (pugi::xml_node period : written->document_element().child("T").children("Period")) {
+    TsxCollector raw;
+    period.print(raw, "", pugi::format_raw);
+    years[period.attribute("Year").as_int()] += raw.Out.toStdString();
+  }
+  return years;
+}
+
+} // namespace
+
+TEST(PeriodRelease, ThePeriodLeavesAChildAtATimeBehindItsMarkAndIsWrittenWholeHoweverTheReadEnds)
+{
+  const QByteArray text = "<?xml version=\"1.0\"?><F><T><Period Year=\"2020\"><Category ID=\"z\"/></Period>"
+                          "<Period Year=\"2021\" ParserVersion=\"1\"><Category ID=\"a\"><Operation Fact=\"1\"/>"
+                          "<Operation Fact=\"2\"/></Category><Category ID=\"b\"><Operation Fact=\"3\"/></Category>"
+                          "<Other/><Category ID=\"c\"><Operation Fact=\"4\"/></Category></Period>"
+                          "<Period Year=\"2022\"/></T></F>";
+  const std::map<int, std::string> asRead = WrittenYears(*Parse(text), text);
+  ASSERT_EQ(asRead.size(), 3u);
+  const struct
+  {
+    const char* name;
+    int passed; // children read before the read ends
+    bool fails; // whether it ends by an exception
+  } cases[] = {
+    {"every child read", 4, false},
+    {"an exception after the first category", 1, true},
+    {"an exception after all but the last", 3, true},
+    {"an exception before anything was read", 0, true},
+  };
+  const char* const left[] = {"a b Other c", "b Other c", "Other c", "c", ""};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = Parse(text);
+    const pugi::xml_node data = document->document_element().child("T");
+    const pugi::xml_node period = data.find_child_by_attribute("Period", "Year", "2021");
+    try {
+      TsxPeriodRelease release(data, period, 2021);
+      ASSERT_TRUE(release.Releasing());
+      // The mark is in from the start, in the period's place, and stands for all of it.
+      const pugi::xml_node mark = period.previous_sibling();
+      ASSERT_TRUE(TsxReleasedPeriods::IsMark(mark));
+      EXPECT_EQ(TsxReleasedPeriods::MarkYear(mark), 2021);
+      const QByteArray whole = TsxReleasedPeriods::PeriodText(text, mark.value());
+      EXPECT_TRUE(whole.startsWith("<Period Year=\"2021\"") && whole.endsWith("</Category></Period>")) << whole.constData();
+      for (int i = 0; i < c.passed; ++i) {
+        EXPECT_EQ(Children(period), left[i]);
+        release.Passed(period.first_child());
+        EXPECT_EQ(Children(period), left[i + 1]);
+        EXPECT_EQ(Children(data), "2020 mark 2021 2022");
+      }
+      // What is still to be read reads as it was parsed.
+      if (c.passed < 4) {
+        EXPECT_STREQ(period.last_child().first_child().attribute("Fact").value(), "4");
+      }
+      if (c.fails)
+        throw std::runtime_error("the read stops");
+    } catch (const std::runtime_error&) {
+    }
+    // Over: the mark alone stands in the period's place, and the document is written as read.
+    EXPECT_EQ(Children(data), "2020 mark 2022");
+    EXPECT_EQ(WrittenYears(*document, text), asRead);
+  }
+}
+
+TEST(PeriodRelease, APeriodWhosePlaceInTheTextIsNotKnownStaysWhole)
+{
+  // A period put back from elsewhere, as a year read again is, has no place in the text.
+  const QByteArray text = "<F><T><Period Year=\"2021\"><Category ID=\"a\"/><Category ID=\"b\"/></Period></T></F>";
+  const auto document = Parse(text);
+  pugi::xml_node data = document->document_element().child("T");
+  data.remove_child(data.first_child());
+  const pugi::xml_node period = data.append_copy(Parse(text)->document_element().child("T").first_child());
+  ASSERT_LT(period.offset_debug(), 0);
+  {
+    TsxPeriodRelease release(data, period, 2021);
+    EXPECT_FALSE(release.Releasing());
+    release.Passed(period.first_child());
+  }
+  EXPECT_EQ(Children(data), "2021");
+  EXPECT_EQ(Children(period), "a b");
+}
+
+TEST(PeriodRelease, ALargePeriodGivesTheTextItReadBackAsItGoesAndWhatIsLeftReadsAsParsed)
+{
+  // Eight categories of 500 operations with long comments: some 1.7 MB of text.
+  constexpr int categories = 8, operations = 500;
+  const QByteArray comment(300, 'x');
+  QByteArray text = "<F><T><Period Year=\"2021\">";
+  for (int c = 0; c < categories; ++c) {
+    text += "<Category ID=\"" + QByteArray::number(c) + "\">";
+    for (int o = 0; o < operations; ++o)
+      text += "<Operation Fact=\"" + QByteArray::number(c * operations + o) + "\" Comment=\"" + comment + "\"/>";
+    text += "</Category>";
+  }
+  text += "</Period></T></F>";
+  const auto document = Parse(text);
+  const pugi::xml_node data = document->document_element().child("T");
+  const pugi::xml_node period = data.first_child();
+  const char* base = period.name() - period.offset_debug();
+  std::vector<std::ptrdiff_t> starts;
+  for (pugi::xml_node category : period.children())
+    starts.push_back(category.offset_debug() - 1);
+  starts.push_back(text.indexOf("</Period>"));
+  // The text of category AIndex reads as nothing: it went back to the system.
+  const auto givenBack = [&](int AIndex) {
+    const std::ptrdiff_t middle = (starts[AIndex] + starts[AIndex + 1]) / 2;
+    return base[middle] == 0 && base[middle + 4096] == 0;
+  };
+
+  TsxPeriodRelease release(data, period, 2021);
+  ASSERT_TRUE(release.Releasing());
+  for (int c = 0; c < categories; ++c) {
+    SCOPED_TRACE(c);
+    // Every operation still to be read reads as it was parsed.
+    int wrong = 0, count = 0;
+    for (pugi::xml_node category : period.children())
+      for (pugi::xml_node operation : category.children()) {
+        const int number = static_cast<int>(std::atoi(category.attribute("ID").value())) * operations + count % operations;
+        wrong += operation.attribute("Fact").as_int() != number || comment != operation.attribute("Comment").value();
+        ++count;
+      }
+    EXPECT_EQ(count, (categories - c) * operations);
+    EXPECT_EQ(wrong, 0);
+    release.Passed(period.first_child());
+  }
+  // The categories' text went back as they were read, before the read ended.
+  for (int c = 0; c < categories - 1; ++c)
+    EXPECT_TRUE(givenBack(c)) << c;
 }
