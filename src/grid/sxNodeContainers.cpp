@@ -1,6 +1,7 @@
 #include "grid/sxNodeContainers.h"
 
 #include <QHash>
+#include <climits>
 #include <memory>
 #include <mutex>
 
@@ -329,7 +330,7 @@ TsxCustomNode* TsxCustomNodeContainer::MakePendingNodes(int AIndex) const
 {
   // Only rows have nodes pending (a column reads its nodes from the rows).
   auto* row = static_cast<TsxCustomRow*>(const_cast<TsxCustomNodeContainer*>(this));
-  if (FOwnerGrid && !FIsDestroying && AIndex >= 0)
+  if (FOwnerGrid && !FIsDestroying && AIndex >= 0 && AIndex < INT_MAX)
     FOwnerGrid->MakePendingNodes(row, AIndex + 1);
   return FNodes.GetNode(AIndex);
 }
