@@ -56,15 +56,16 @@ private:
   iconv_t FHandle;
 };
 
+// (Read without making a cell a past year's row has not made: it holds nothing.)
 QString nodeText(TsxCustomMoneyOperations& AGrid, TsxCustomRow* ARow, Col AColumn)
 {
-  TsxCustomNode* node = AGrid.OperationNode(ARow, AColumn);
+  TsxCustomNode* node = AGrid.MadeOperationNode(ARow, AColumn);
   return node ? node->Text() : QString();
 }
 
 double nodeValue(TsxCustomMoneyOperations& AGrid, TsxCustomRow* ARow, Col AColumn)
 {
-  TsxCustomNode* node = AGrid.OperationNode(ARow, AColumn);
+  TsxCustomNode* node = AGrid.MadeOperationNode(ARow, AColumn);
   return node ? node->Value() : 0;
 }
 

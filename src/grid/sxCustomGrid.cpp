@@ -12,6 +12,7 @@
 #include "platform/sxMessageEvent.h"
 
 #include <QPainter>
+#include <utility>
 
 namespace {
 
@@ -341,6 +342,9 @@ void TsxCustomGrid::AfterAddCol(int AIndex)
     const int rows = RowListCount();
     for (int r = 0; r < rows; ++r) {
       TsxCustomRow* row = GetRow(r);
+      // A row with nodes still unmade makes this one with them, when asked for.
+      if (row->NodesPending())
+        continue;
       TsxCustomNode* node = row->NewNode(FNodeClass);
       node->init(col, row);
       node->endCreating();
@@ -367,18 +371,46 @@ void TsxCustomGrid::AfterAddRow(int AIndex)
     for (int c = 0; c < cols && c < Remembered; ++c)
       remembered[c] = GetCol(c);
     auto colAt = [&](int c) { return c < Remembered ? remembered[c] : GetCol(c); };
-    row->PrepareNodeBlock(cols, FNodeClass);
-    for (int c = 0; c < cols; ++c) {
+    // (Only this row: rows its set-up may add make all their nodes.)
+    const int wanted = std::exchange(FNewRowNodes, -1);
+    const int made = wanted >= 0 && wanted < cols ? wanted : cols;
+    row->PrepareNodeBlock(made, FNodeClass);
+    for (int c = 0; c < made; ++c) {
       TsxCustomNode* node = row->NewNode(FNodeClass);
       node->init(colAt(c), row);
       node->endCreating();
     }
-    for (int c = 0; c < cols; ++c)
-      SetupNewNode(row->GetNode(c), colAt(c), row);
+    for (int c = 0; c < made; ++c)
+      SetupNewNode(row->MadeNode(c), colAt(c), row);
+    row->SetNodesPending(made < cols);
   }
   if (row->FixedPosition() == TsxNodeContainerFixedPos::nfpNone)
     FScrollableRows->Add(row);
   GridResized();
+}
+
+void TsxCustomGrid::MakePendingNodes(TsxCustomRow* ARow, int ACount)
+{
+  if (!ARow || !ARow->NodesPending() || ARow->OwnerGrid() != this || !FCols)
+    return;
+  TsxItemsLockGuard lock(*FCols);
+  const int cols = ColListCount();
+  const int first = ARow->NodesCount();
+  const int last = std::min(ACount, cols);
+  if (first >= last)
+    return;
+  // Asked for again while they are made (a node's set-up reads its row): the list answers.
+  ARow->SetNodesPending(false);
+  // Made on their own (the row's block has room for the first ones only), each with its
+  // row's word in front of it, and set up as a new row's nodes are.
+  for (int c = first; c < last; ++c) {
+    TsxCustomNode* node = ARow->NewNode(FNodeClass);
+    node->init(GetCol(c), ARow);
+    node->endCreating();
+  }
+  for (int c = first; c < last; ++c)
+    SetupNewNode(ARow->MadeNode(c), GetCol(c), ARow);
+  ARow->SetNodesPending(last < cols);
 }
 
 void TsxCustomGrid::SetupNewNode(TsxCustomNode* ANode, TsxCustomCol* ACol, TsxCustomRow* ARow)
@@ -467,7 +499,7 @@ bool TsxCustomGrid::DoDeleteRow(int AIndex)
       RowDeleted(AIndex);
       // The columns read their nodes from the rows: the row's nodes leave them with it.
       for (int c = ARow->NodesCount() - 1; c >= 0; --c)
-        if (TsxCustomNode* node = ARow->GetNode(c))
+        if (TsxCustomNode* node = ARow->MadeNode(c))
           node->DetachColUnsafe();
     },
     [this](TsxCustomRow* ARow) { RemoveFromRowIndexes(ARow); });
@@ -488,11 +520,14 @@ bool TsxCustomGrid::DoDeleteCol(int AIndex)
       TsxItemsLockGuard lock(*FRows);
       for (int r = RowListCount() - 1; r >= 0; --r) {
         TsxCustomRow* row = GetRow(r);
-        if (TsxCustomNode* node = row->GetNode(AIndex))
+        if (TsxCustomNode* node = row->MadeNode(AIndex))
           node->DetachColUnsafe();
         row->DeleteNode(AIndex);
         for (int c = AIndex; c < row->NodesCount(); ++c)
-          row->GetNode(c)->SetColIndexUnsafe(c);
+          row->MadeNode(c)->SetColIndexUnsafe(c);
+        // A row whose unmade nodes were of the columns from this one on has them all now.
+        if (row->NodesPending() && row->NodesCount() >= ColListCount() - 1)
+          row->SetNodesPending(false);
       }
     },
     [this](TsxCustomCol* ACol) { FColCodeIndex->Remove(ACol); });

@@ -80,6 +80,27 @@ public:
   // Where NodeIn finds the column's node in a row (-1: nowhere); for reading the nodes of
   // many rows while the columns stay as they are.
   int NodeIndexOf(const TsxCustomCol* ACol) const;
+  // Makes a row's nodes left unmade, up to the column before ACount (see TsxCustomRow::
+  // NodesPending), with the steps a new row's nodes take.
+  void MakePendingNodes(TsxCustomRow* ARow, int ACount) override;
+
+  // While it lives, the next row added makes the nodes of its first ANodes columns only (the
+  // others are made the first time one is asked for); a negative ANodes makes them all.
+  class TsxNewRowNodesGuard
+  {
+  public:
+    TsxNewRowNodesGuard(TsxCustomGrid& AGrid, int ANodes) : FGrid(AGrid), FOld(AGrid.FNewRowNodes)
+    {
+      AGrid.FNewRowNodes = ANodes;
+    }
+    ~TsxNewRowNodesGuard() { FGrid.FNewRowNodes = FOld; }
+    TsxNewRowNodesGuard(const TsxNewRowNodesGuard&) = delete;
+    TsxNewRowNodesGuard& operator=(const TsxNewRowNodesGuard&) = delete;
+
+  private:
+    TsxCustomGrid& FGrid;
+    int FOld;
+  };
 
   // --- lookups ---
   TsxCustomRow* RowByAppointment(const QByteArray& AAppmt, TsxCustomRow* AParentRow = nullptr);
@@ -376,6 +397,8 @@ private:
   TsxRowClass FRowClass;
   TsxColClass FColClass;
   TsxNodeClass FNodeClass;
+  // How many nodes the next row added makes (TsxNewRowNodesGuard); -1: one per column.
+  int FNewRowNodes = -1;
   // Focus and mouse-over (always the spanning node)
   TsxCustomNode* FFocusedNode = nullptr;
   TsxCustomNode* FMouseOverNode = nullptr;

@@ -167,6 +167,9 @@ public:
   virtual int ColIndexOf(const TsxCustomCol* ACol) const = 0;
   // ARow's node in ACol (see sxNodeIn).
   virtual TsxCustomNode* NodeIn(const TsxCustomRow* ARow, const TsxCustomCol* ACol) const = 0;
+  // Makes the nodes a row left unmade (TsxCustomRow::NodesPending) for its columns before
+  // ACount, as a new row's nodes are made.
+  virtual void MakePendingNodes(TsxCustomRow* /*ARow*/, int /*ACount*/) {}
   virtual TsxCustomRow* RowByIndex(int AIndex) const = 0;
   virtual TsxCustomCol* ColByIndex(int AIndex) const = 0;
   virtual TsxCustomCol* GetColByID(const QUuid& AID) = 0;

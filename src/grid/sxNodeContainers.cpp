@@ -1,6 +1,7 @@
 #include "grid/sxNodeContainers.h"
 
 #include <QHash>
+#include <climits>
 #include <memory>
 #include <mutex>
 
@@ -321,7 +322,17 @@ TsxCustomNode* TsxCustomNodeContainer::NodeOfRow(int ARowIndex) const
     return nullptr;
   const int index = GetIndex();
   TsxCustomRow* row = index >= 0 ? FOwnerGrid->RowByIndex(ARowIndex) : nullptr;
-  return row ? row->GetNode(index) : nullptr;
+  // A pass over a column's nodes makes none: a node not made holds nothing.
+  return row ? row->MadeNode(index) : nullptr;
+}
+
+TsxCustomNode* TsxCustomNodeContainer::MakePendingNodes(int AIndex) const
+{
+  // Only rows have nodes pending (a column reads its nodes from the rows).
+  auto* row = static_cast<TsxCustomRow*>(const_cast<TsxCustomNodeContainer*>(this));
+  if (FOwnerGrid && !FIsDestroying && AIndex >= 0 && AIndex < INT_MAX)
+    FOwnerGrid->MakePendingNodes(row, AIndex + 1);
+  return FNodes.GetNode(AIndex);
 }
 
 bool TsxCustomNodeContainer::RemoveNode(TsxCustomNode* ANode, int AHint)

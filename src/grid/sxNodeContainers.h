@@ -248,8 +248,19 @@ public:
   // --- nodes ---
   // A row lists its nodes in column order; a column keeps no list of its own and reads the
   // node of its index in every row, in row order (null where a row has no node there yet).
+  // A row may have made only the nodes of its first columns (see TsxCustomRow::NodesPending):
+  // NodesCount counts the nodes made, GetNode makes the missing ones up to the column asked
+  // for, MadeNode never makes one (null for a node not made: it holds nothing yet).
   int NodesCount() const { return FNodesOfRows ? NodesOfRowsCount() : FNodes.Count(); }
-  TsxCustomNode* GetNode(int AIndex) const { return FNodesOfRows ? NodeOfRow(AIndex) : FNodes.GetNode(AIndex); }
+  TsxCustomNode* GetNode(int AIndex) const
+  {
+    if (FNodesOfRows)
+      return NodeOfRow(AIndex);
+    if (FNodesPending && AIndex >= FNodes.Count())
+      return MakePendingNodes(AIndex);
+    return FNodes.GetNode(AIndex);
+  }
+  TsxCustomNode* MadeNode(int AIndex) const { return FNodesOfRows ? NodeOfRow(AIndex) : FNodes.GetNode(AIndex); }
   TsxCustomNode* GetCustomNode(int AIndex) const { return GetNode(AIndex); }
   void FullRecalc();
 
@@ -311,9 +322,13 @@ protected:
   bool FNodesOfRows = false;
   // Set when the rows are deleting the column's nodes: the column shows none from then on.
   bool FNodesReleased = false;
+  // A row whose nodes of its last columns are not made yet (they are made when asked for).
+  bool FNodesPending = false;
 
 private:
   void MakeID() const;
+  // GetNode of a row with nodes pending, past the nodes made: the grid makes them up to AIndex.
+  TsxCustomNode* MakePendingNodes(int AIndex) const;
   int NodesOfRowsCount() const;
   TsxCustomNode* NodeOfRow(int ARowIndex) const;
 
@@ -473,6 +488,10 @@ public:
   void PrepareNodeBlock(int ACount, const TsxNodeClass& AClass);
   // Constructs a node in the next free slot of the block, or on the heap when it is full.
   TsxCustomNode* NewNode(const TsxNodeClass& AClass);
+  // Whether the row has made the nodes of its first columns only, the others to be made the
+  // first time one of them is asked for (GetNode); set and cleared by its grid.
+  bool NodesPending() const { return FNodesPending; }
+  void SetNodesPending(bool AValue) { FNodesPending = AValue; }
 
   // While the row frees all its nodes at once (it goes): whether the columns have let go of
   // them already (the grid goes too, or the nodes were released column by column), so that

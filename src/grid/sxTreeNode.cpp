@@ -713,7 +713,8 @@ void TsxTreeNode::ForEachGroupSummand(TVisit AVisit) const
     return;
   const int col = ColIndexHint();
   for (int i = 0, n = row->ChildRowsCount(); i < n; ++i)
-    if (auto* node = static_cast<TsxTreeNode*>(row->ChildRow(i)->GetNode(col)); node && node->GroupLinked())
+    // (A child's node not made yet is summed nowhere.)
+    if (auto* node = static_cast<TsxTreeNode*>(row->ChildRow(i)->MadeNode(col)); node && node->GroupLinked())
       AVisit(node);
 }
 

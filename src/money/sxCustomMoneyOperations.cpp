@@ -218,7 +218,10 @@ TsxMoneyOperationRow* TsxCustomMoneyOperations::AddOperation(const TsxMoneyOpera
                      "излишнее внимание к мелочам часто мешает видеть общую картину.")
         .arg(parent ? parent->Title() : QString())
         .arg(PeriodOperationsLimit()));
-  const int index = AddNewRow(&NoAppointment, parent);
+  const int index = [&] {
+    const TsxNewRowNodesGuard nodes(*this, NewOperationRowNodes(AOperationInfo));
+    return AddNewRow(&NoAppointment, parent);
+  }();
   TsxMoneyOperationRow* row = GetOperationRows(index);
   if (!row)
     return nullptr;

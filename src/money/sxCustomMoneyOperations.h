@@ -61,6 +61,9 @@ public:
   // reported by an exception and nothing is added.
   TsxMoneyOperationRow* AddOperation(const TsxMoneyOperationInfo& AOperationInfo);
   virtual bool CanAddOperation(const TsxMoneyOperationInfo& AOperationInfo);
+  // How many nodes, from the first column, the row of a new operation makes at once (the
+  // others when first asked for); -1: all of them.
+  virtual int NewOperationRowNodes(const TsxMoneyOperationInfo& /*AOperationInfo*/) const { return -1; }
   // Whether another operation fits under the group row.
   virtual bool PeriodRowHasRoom(TsxCustomRow* ARow);
   // The number of operations a group row may hold: 1200, times the periods in the

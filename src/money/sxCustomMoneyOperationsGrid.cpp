@@ -41,6 +41,26 @@ bool IsPlainValue(TsxCustomNode* ANode)
 
 } // namespace
 
+int sxOperationColumnsNeeded(const TsxMoneyOperationInfo& AInfo)
+{
+  const auto after = [](Col AColumn) { return static_cast<int>(AColumn) + 1; };
+  int needed = static_cast<int>(Col::Quantities);
+  const auto need = [&needed, &after](bool AHolds, Col ALast) {
+    if (AHolds)
+      needed = std::max(needed, after(ALast));
+  };
+  need(AInfo.UnitQuantity != 0, Col::Quantities);
+  need(AInfo.UnitPrice != 0, Col::Prices);
+  need(AInfo.InvestResult != 0, Col::InvestResults);
+  need(AInfo.CommissCalcType != TsxCommissCalcType::cmtNone, Col::TransferRates);
+  need(AInfo.ChargeCurrencySum != 0, Col::AccChargeSums);
+  need(!AInfo.TagList.trimmed().isEmpty(), Col::Tags);
+  need(AInfo.AccRate != 0, Col::AccRates);
+  need(AInfo.TransferSum != 0, AInfo.IsPlan ? Col::TransferPlanSums : Col::TransferFactSums);
+  need(AInfo.TransferRate != 0, Col::TransferRates);
+  return needed;
+}
+
 TsxCustomMoneyOperationsGrid::TsxCustomMoneyOperationsGrid(QWidget* AParent) : TsxTemporalGrid(AParent) {}
 
 TsxCustomMoneyOperationsGrid::~TsxCustomMoneyOperationsGrid() = default;
@@ -65,6 +85,27 @@ TsxCustomNode* TsxCustomMoneyOperationsGrid::OperationNode(TsxCustomRow* ARow, T
 int TsxCustomMoneyOperationsGrid::OperationNodeIndex(TsxMoneyOperationsColumn AColumn) const
 {
   return NodeIndexOf(FColumns ? FColumns->Column(AColumn) : nullptr);
+}
+
+TsxCustomNode* TsxCustomMoneyOperationsGrid::MadeOperationNode(const TsxCustomRow* ARow,
+                                                               TsxMoneyOperationsColumn AColumn) const
+{
+  return ARow ? ARow->MadeNode(OperationNodeIndex(AColumn)) : nullptr;
+}
+
+bool TsxCustomMoneyOperationsGrid::HasOperationColumn(TsxMoneyOperationsColumn AColumn) const
+{
+  return FColumns && FColumns->Column(AColumn);
+}
+
+bool TsxCustomMoneyOperationsGrid::OperationColumnsInOrder() const
+{
+  if (!FColumns || ColCount() != TsxMoneyOperationsGridColumns::ColumnCount)
+    return false;
+  for (int c = 0; c < TsxMoneyOperationsGridColumns::ColumnCount; ++c)
+    if (FColumns->Column(static_cast<Col>(c)) != GetCol(c))
+      return false;
+  return true;
 }
 
 // --- record and row ------------------------------------------------------------------------
@@ -126,23 +167,23 @@ void TsxCustomMoneyOperationsGrid::GetOperations(int AIndex, TsxMoneyOperationIn
   AInfo.OperationType = row->OperationType();
   AInfo.IsPlan = row->IsPlan();
   if (AInfo.IsPlan) {
-    AInfo.Sum = NodeValue(OperationNode(row, Col::PlanSumms));
-    AInfo.AccSum = NodeValue(OperationNode(row, Col::AccPlanSumms));
-    AInfo.TransferSum = NodeValue(OperationNode(row, Col::TransferPlanSums));
+    AInfo.Sum = NodeValue(MadeOperationNode(row, Col::PlanSumms));
+    AInfo.AccSum = NodeValue(MadeOperationNode(row, Col::AccPlanSumms));
+    AInfo.TransferSum = NodeValue(MadeOperationNode(row, Col::TransferPlanSums));
   } else {
-    AInfo.Sum = NodeValue(OperationNode(row, Col::FactSumms));
-    AInfo.AccSum = NodeValue(OperationNode(row, Col::AccFactSumms));
-    AInfo.TransferSum = NodeValue(OperationNode(row, Col::TransferFactSums));
+    AInfo.Sum = NodeValue(MadeOperationNode(row, Col::FactSumms));
+    AInfo.AccSum = NodeValue(MadeOperationNode(row, Col::AccFactSumms));
+    AInfo.TransferSum = NodeValue(MadeOperationNode(row, Col::TransferFactSums));
   }
-  if (TsxCustomNode* node = OperationNode(row, Col::Comments))
+  if (TsxCustomNode* node = MadeOperationNode(row, Col::Comments))
     AInfo.Comment = node->Text();
-  AInfo.UnitQuantity = NodeValue(OperationNode(row, Col::Quantities));
-  AInfo.UnitPrice = NodeValue(OperationNode(row, Col::Prices));
-  AInfo.CurrencySum = NodeValue(OperationNode(row, Col::CurrencySums));
-  AInfo.CurrencyRate = NodeValue(OperationNode(row, Col::CurrencyRates));
-  AInfo.InvestResult = NodeValue(OperationNode(row, Col::InvestResults));
-  AInfo.AccRate = NodeValue(OperationNode(row, Col::AccRates));
-  AInfo.TransferRate = NodeValue(OperationNode(row, Col::TransferRates));
+  AInfo.UnitQuantity = NodeValue(MadeOperationNode(row, Col::Quantities));
+  AInfo.UnitPrice = NodeValue(MadeOperationNode(row, Col::Prices));
+  AInfo.CurrencySum = NodeValue(MadeOperationNode(row, Col::CurrencySums));
+  AInfo.CurrencyRate = NodeValue(MadeOperationNode(row, Col::CurrencyRates));
+  AInfo.InvestResult = NodeValue(MadeOperationNode(row, Col::InvestResults));
+  AInfo.AccRate = NodeValue(MadeOperationNode(row, Col::AccRates));
+  AInfo.TransferRate = NodeValue(MadeOperationNode(row, Col::TransferRates));
   AInfo.TagList = GetOperationRowTagIDs(row);
   AInfo.OperationDate = RecordDate(*row);
 }
@@ -178,6 +219,10 @@ void TsxCustomMoneyOperationsGrid::WriteOperationToRow(int /*AIndex*/, TsxMoneyO
   if (!ARow)
     return;
   TsxMoneyOperationRow* row = ARow;
+  // A 0 goes only into a cell the row has made: one it has not made reads as 0 already.
+  const auto writeValue = [this, row](Col AColumn, double AValue) {
+    SetNodeValue(AValue != 0 ? OperationNode(row, AColumn) : MadeOperationNode(row, AColumn), AValue);
+  };
   row->SetID(AInfo.CategoryID);
   row->SetOperationID(AInfo.OperationID);
   row->SetAccountID(AInfo.AccountID);
@@ -195,23 +240,23 @@ void TsxCustomMoneyOperationsGrid::WriteOperationToRow(int /*AIndex*/, TsxMoneyO
   const Col clearFirst = AInfo.IsPlan ? Col::FactSumms : Col::PlanSumms;
   if (TsxCustomNode* other = OperationNode(row, clearFirst); IsPlainValue(other) && other->Value() != 0) {
     SetNodeValue(other, 0);
-    SetNodeValue(OperationNode(row, AInfo.IsPlan ? Col::AccFactSumms : Col::AccPlanSumms), 0);
-    SetNodeValue(OperationNode(row, AInfo.IsPlan ? Col::TransferFactSums : Col::TransferPlanSums), 0);
+    writeValue(AInfo.IsPlan ? Col::AccFactSumms : Col::AccPlanSumms, 0);
+    writeValue(AInfo.IsPlan ? Col::TransferFactSums : Col::TransferPlanSums, 0);
   }
-  SetNodeValue(OperationNode(row, AInfo.IsPlan ? Col::PlanSumms : Col::FactSumms), AInfo.Sum);
-  SetNodeValue(OperationNode(row, AInfo.IsPlan ? Col::AccPlanSumms : Col::AccFactSumms), AInfo.AccSum);
-  SetNodeValue(OperationNode(row, AInfo.IsPlan ? Col::TransferPlanSums : Col::TransferFactSums), AInfo.TransferSum);
+  writeValue(AInfo.IsPlan ? Col::PlanSumms : Col::FactSumms, AInfo.Sum);
+  writeValue(AInfo.IsPlan ? Col::AccPlanSumms : Col::AccFactSumms, AInfo.AccSum);
+  writeValue(AInfo.IsPlan ? Col::TransferPlanSums : Col::TransferFactSums, AInfo.TransferSum);
 
   if (AInfo.OperationDate != 0)
     SetNodeText(OperationNode(row, Col::Dates), TsxDateRoutines::MonthDayToStr(AInfo.OperationDate));
 
-  SetNodeValue(OperationNode(row, Col::Prices), AInfo.UnitPrice);
-  SetNodeValue(OperationNode(row, Col::Quantities), AInfo.UnitQuantity);
-  SetNodeValue(OperationNode(row, Col::CurrencySums), AInfo.CurrencySum);
-  SetNodeValue(OperationNode(row, Col::CurrencyRates), AInfo.CurrencyRate);
-  SetNodeValue(OperationNode(row, Col::InvestResults), AInfo.InvestResult);
-  SetNodeValue(OperationNode(row, Col::AccRates), AInfo.AccRate);
-  SetNodeValue(OperationNode(row, Col::TransferRates), AInfo.TransferRate);
+  writeValue(Col::Prices, AInfo.UnitPrice);
+  writeValue(Col::Quantities, AInfo.UnitQuantity);
+  writeValue(Col::CurrencySums, AInfo.CurrencySum);
+  writeValue(Col::CurrencyRates, AInfo.CurrencyRate);
+  writeValue(Col::InvestResults, AInfo.InvestResult);
+  writeValue(Col::AccRates, AInfo.AccRate);
+  writeValue(Col::TransferRates, AInfo.TransferRate);
   int year = 0, month = 0, day = 0;
   if (AInfo.OperationDate != 0)
     TsxDateRoutines::TryDecodeDate(AInfo.OperationDate, year, month, day);
@@ -223,21 +268,21 @@ void TsxCustomMoneyOperationsGrid::WriteOperationToRow(int /*AIndex*/, TsxMoneyO
   // the commission cells.
   row->SetCommissCalcType(AInfo.CommissCalcType);
   if (AInfo.CommissCalcType != TsxCommissCalcType::cmtNone) {
-    SetNodeValue(OperationNode(row, Col::CommissCurrencySums), AInfo.CommissCurrencySum);
-    SetNodeValue(OperationNode(row, Col::CommissSums), AInfo.CommissCurrencySum * AInfo.CurrencyRate);
+    writeValue(Col::CommissCurrencySums, AInfo.CommissCurrencySum);
+    writeValue(Col::CommissSums, AInfo.CommissCurrencySum * AInfo.CurrencyRate);
     row->SetCommissPercent(AInfo.CommissPercent);
-    SetNodeValue(OperationNode(row, Col::AccCommissSums), AInfo.CommissCurrencySum * AInfo.AccRate);
-    SetNodeValue(OperationNode(row, Col::TransferCommissSums), AInfo.CommissCurrencySum * AInfo.TransferRate);
+    writeValue(Col::AccCommissSums, AInfo.CommissCurrencySum * AInfo.AccRate);
+    writeValue(Col::TransferCommissSums, AInfo.CommissCurrencySum * AInfo.TransferRate);
   } else {
     for (Col col : {Col::CommissSums, Col::CommissCurrencySums, Col::AccCommissSums, Col::TransferCommissSums})
-      SetNodeValue(OperationNode(row, col), 0);
+      writeValue(col, 0);
     row->SetCommissPercent(0);
   }
 
-  SetNodeValue(OperationNode(row, Col::ChargeCurrencySums), AInfo.ChargeCurrencySum);
+  writeValue(Col::ChargeCurrencySums, AInfo.ChargeCurrencySum);
   const bool charged = AInfo.ChargeCurrencySum != 0;
-  SetNodeValue(OperationNode(row, Col::ChargeSums), charged ? AInfo.ChargeCurrencySum * AInfo.CurrencyRate : 0);
-  SetNodeValue(OperationNode(row, Col::AccChargeSums), charged ? AInfo.ChargeCurrencySum * AInfo.AccRate : 0);
+  writeValue(Col::ChargeSums, charged ? AInfo.ChargeCurrencySum * AInfo.CurrencyRate : 0);
+  writeValue(Col::AccChargeSums, charged ? AInfo.ChargeCurrencySum * AInfo.AccRate : 0);
 }
 
 void TsxCustomMoneyOperationsGrid::WriteCurrency(TsxMoneyOperationRow* ARow, const QUuid& ACurrencyID)

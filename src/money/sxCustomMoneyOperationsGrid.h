@@ -20,6 +20,13 @@
 
 class IsxEntityRepository;
 
+// How many of the operations grid's columns, from the first, a row needs to hold what the
+// operation gives (the columns in their TsxMoneyOperationsColumn order): the common ones
+// (category to account) always; the later ones (units, investment result, commission, charge,
+// tags, account rate, transfer) only as far as the last that holds something for it. Any
+// commission takes them all: its amounts follow from the rates.
+int sxOperationColumnsNeeded(const TsxMoneyOperationInfo& AInfo);
+
 class TsxCustomMoneyOperationsGrid : public TsxTemporalGrid,
                                      public IsxOperationsEditorFacade,
                                      public IsxMoneyOperationRowOwner
@@ -39,6 +46,13 @@ public:
   // Where OperationNode finds the column's node in a row (-1: nowhere), while the columns
   // stay as they are: a load reads a few columns of every row it adds.
   int OperationNodeIndex(TsxMoneyOperationsColumn AColumn) const;
+  // The node if the row has made it; null when it has not (it holds nothing yet) or the
+  // column is unbound. For reading without making a row's cells.
+  TsxCustomNode* MadeOperationNode(const TsxCustomRow* ARow, TsxMoneyOperationsColumn AColumn) const override;
+  bool HasOperationColumn(TsxMoneyOperationsColumn AColumn) const override;
+  // Whether every column of the set is bound and stands at its place in the set's order (a
+  // row's nodes are then in the order sxOperationColumnsNeeded counts).
+  bool OperationColumnsInOrder() const;
 
   // --- record and row ---
   // The operation of the row at AIndex. Below row 1, past the last row or for a row without

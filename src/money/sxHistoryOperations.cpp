@@ -92,6 +92,11 @@ bool TsxHistoryOperations::CanAddOperation(const TsxMoneyOperationInfo& AOperati
   return EnsureYearGroup(AOperationInfo.OperationDate) >= 0;
 }
 
+int TsxHistoryOperations::NewOperationRowNodes(const TsxMoneyOperationInfo& AOperationInfo) const
+{
+  return OperationColumnsInOrder() ? sxOperationColumnsNeeded(AOperationInfo) : -1;
+}
+
 void TsxHistoryOperations::SetOperations(int AIndex, const TsxMoneyOperationInfo& AInfo)
 {
   if (!IsReloaded())

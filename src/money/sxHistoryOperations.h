@@ -47,6 +47,10 @@ public:
   // A category is needed (an account is not); the operation's year must differ from the
   // grid's year and its group is made on demand.
   bool CanAddOperation(const TsxMoneyOperationInfo& AOperationInfo) override;
+  // A past year's operation row makes the cells the operation holds something in; the later
+  // ones (most operations have no units, commission, charge, tags or transfer) are made the
+  // first time they are asked for.
+  int NewOperationRowNodes(const TsxMoneyOperationInfo& AOperationInfo) const override;
   // The date of a stored operation cannot change here: such a write is refused with a
   // message before anything is written, so that the row stays as it was.
   void SetOperations(int AIndex, const TsxMoneyOperationInfo& AInfo) override;

@@ -175,37 +175,38 @@ constexpr int AmountCount = 5;
 
 } // namespace
 
-TsxCustomNode* TsxMoneyOperationRow::AmountNode(TsxOperationAmount AAmount) const
+TsxMoneyOperationsColumn TsxMoneyOperationRow::AmountColumn(TsxOperationAmount AAmount) const
 {
   using Col = TsxMoneyOperationsColumn;
-  auto* owner = sxCachedCast<IsxMoneyOperationRowOwner>(OwnerGrid());
-  if (!owner)
-    return nullptr;
-  Col column = Col::FactSumms;
   switch (AAmount) {
   case TsxOperationAmount::Sum:
-    column = FIsPlan ? Col::PlanSumms : Col::FactSumms;
-    break;
+    return FIsPlan ? Col::PlanSumms : Col::FactSumms;
   case TsxOperationAmount::ChargeCurrencySum:
-    column = Col::ChargeCurrencySums;
-    break;
+    return Col::ChargeCurrencySums;
   case TsxOperationAmount::ChargeSum:
-    column = Col::ChargeSums;
-    break;
+    return Col::ChargeSums;
   case TsxOperationAmount::CommissCurrencySum:
-    column = Col::CommissCurrencySums;
-    break;
+    return Col::CommissCurrencySums;
   case TsxOperationAmount::CommissSum:
-    column = Col::CommissSums;
-    break;
+    return Col::CommissSums;
   }
-  return owner->OperationNode(const_cast<TsxMoneyOperationRow*>(this), column);
+  return Col::FactSumms;
+}
+
+TsxCustomNode* TsxMoneyOperationRow::AmountNode(TsxOperationAmount AAmount) const
+{
+  auto* owner = sxCachedCast<IsxMoneyOperationRowOwner>(OwnerGrid());
+  return owner ? owner->OperationNode(const_cast<TsxMoneyOperationRow*>(this), AmountColumn(AAmount)) : nullptr;
 }
 
 double TsxMoneyOperationRow::Amount(TsxOperationAmount AAmount) const
 {
-  if (TsxCustomNode* node = AmountNode(AAmount))
-    return node->Value();
+  // Read without making the cell: one the row has not made holds 0.
+  const TsxMoneyOperationsColumn column = AmountColumn(AAmount);
+  if (auto* owner = sxCachedCast<IsxMoneyOperationRowOwner>(OwnerGrid()); owner && owner->HasOperationColumn(column)) {
+    TsxCustomNode* node = owner->MadeOperationNode(this, column);
+    return node ? node->Value() : 0.0;
+  }
   return FRare && FRare->DetachedAmounts ? FRare->DetachedAmounts[static_cast<int>(AAmount)] : 0.0;
 }
 

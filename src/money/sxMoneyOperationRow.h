@@ -47,7 +47,12 @@ public:
   // slot it answers (-1: no index).
   virtual int OperationIDKeySlot() const = 0;
   // The row's node in a column of the operations column set; null when the column is unbound.
+  // A node the row has not made yet is made.
   virtual TsxCustomNode* OperationNode(TsxCustomRow* ARow, TsxMoneyOperationsColumn AColumn) const = 0;
+  // The same without making it: null also for a node not made yet (it holds nothing).
+  virtual TsxCustomNode* MadeOperationNode(const TsxCustomRow* ARow, TsxMoneyOperationsColumn AColumn) const = 0;
+  // Whether the grid has the column (its rows keep the column's values in its cells).
+  virtual bool HasOperationColumn(TsxMoneyOperationsColumn AColumn) const = 0;
   // The operation the row holds.
   virtual void ReadOperation(TsxMoneyOperationRow* ARow, TsxMoneyOperationInfo& AInfo) = 0;
   // The row's operation changed other than by writing a record into it (a tag removed or
@@ -153,6 +158,8 @@ public:
   // The cell that holds the amount; null while the row lives in a grid without the
   // operations columns (test grids of other kinds), which keeps the amounts in the row.
   TsxCustomNode* AmountNode(TsxOperationAmount AAmount) const;
+  // The column of the amount's cell.
+  TsxMoneyOperationsColumn AmountColumn(TsxOperationAmount AAmount) const;
   double Amount(TsxOperationAmount AAmount) const;
   void SetAmount(TsxOperationAmount AAmount, double AValue);
   double Sum() const { return Amount(TsxOperationAmount::Sum); }

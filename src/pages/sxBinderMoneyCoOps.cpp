@@ -671,6 +671,14 @@ struct TsxBinderMoneyCoOps::TsxLoadRows
       index = Grid->OperationNodeIndex(AColumn);
     return ARow->GetNode(index);
   }
+  // The same without making a node the row has not made yet.
+  TsxCustomNode* MadeNode(TsxCustomRow* ARow, Col AColumn)
+  {
+    int& index = NodeIndexes[static_cast<std::size_t>(AColumn)];
+    if (index == Unknown)
+      index = Grid->OperationNodeIndex(AColumn);
+    return ARow->MadeNode(index);
+  }
   static constexpr int Unknown = -2;
   std::array<int, TsxMoneyOperationsGridColumns::ColumnCount> NodeIndexes = [] {
     std::array<int, TsxMoneyOperationsGridColumns::ColumnCount> indexes{};
@@ -697,7 +705,9 @@ void TsxBinderMoneyCoOps::Unbind(TsxCustomMoneyOperations* AGrid, TsxMoneyOperat
   const IsxVisualGrid* grids[] = {FMoneyControl.data(), FPortfolioControl.data(), FTagsControl.data()};
   std::vector<TsxTreeNode*> summaries;
   for (Col column : SourceColumns) {
-    TsxCustomNode* custom = ALoadRows ? ALoadRows->Node(ARow, column) : operations->OperationNode(ARow, column);
+    // (A node not made yet is linked nowhere.)
+    TsxCustomNode* custom =
+      ALoadRows ? ALoadRows->MadeNode(ARow, column) : operations->MadeOperationNode(ARow, column);
     TsxTreeNode* node = custom ? custom->AsTreeNode() : nullptr;
     // Only a light link or a formula reaches a total of another grid (a group link stays in
     // the row's own grid): the cells of a row just loaded have neither.

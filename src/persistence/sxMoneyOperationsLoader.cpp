@@ -529,11 +529,11 @@ void TsxMoneyOperationsLoader::WriteOperation(pugi::xml_node ACategory, int ARow
     SetFloat(e, "CurrencySum", info.CurrencySum);
   if (info.AccRate != 0)
     SetFloat(e, "AccRate", info.AccRate);
-  if (const double value = NodeValue(FOperations->OperationNode(ARow, Col::AccCommissSums)); value != 0)
+  if (const double value = NodeValue(FOperations->MadeOperationNode(ARow, Col::AccCommissSums)); value != 0)
     SetFloat(e, "AccCommissSums", value);
-  if (const double value = NodeValue(FOperations->OperationNode(ARow, Col::AccChargeSums)); value != 0)
+  if (const double value = NodeValue(FOperations->MadeOperationNode(ARow, Col::AccChargeSums)); value != 0)
     SetFloat(e, "AccChargeSums", value);
-  if (const double value = NodeValue(FOperations->OperationNode(ARow, Col::TransferCommissSums)); value != 0)
+  if (const double value = NodeValue(FOperations->MadeOperationNode(ARow, Col::TransferCommissSums)); value != 0)
     SetFloat(e, "TransferCommissSum", value);
   if (info.TransferRate != 0)
     SetFloat(e, "TransferRate", info.TransferRate);

@@ -551,3 +551,98 @@ TEST_F(TreeFixture, AColumnsButtonsShowOnItsDataRowsWithoutARecordPerNode)
 }
 
 } // namespace
+
+namespace {
+
+// A node of the row in the column, not made when the row has not made it yet.
+TsxCustomNode* Made(TsxCustomRow* ARow, int ACol)
+{
+  return ARow->MadeNode(ACol);
+}
+
+} // namespace
+
+// A row may make the nodes of its first columns only: the others are made the first time
+// one of them is asked for, with what a new row's nodes get (their column's type and
+// handlers, their place in the group sums), while passes over a column leave them unmade.
+TEST_F(TreeFixture, ARowMadeWithItsFirstNodesMakesTheOthersWhenAskedAndTheyJoinTheTotals)
+{
+  const int handled = FGrid->AddNewCol(nullptr);
+  FGrid->GetCol(handled)->SetOnGetNodeValue([](TsxCustomNode*, double& AValue) { AValue = 42; });
+  TsxTreeRow* group = Add("G");
+  TsxTreeRow* full = Add("F", group);
+  full->GetNode(2)->SetValue(5);
+  TsxTreeRow* sparse = nullptr;
+  {
+    const TsxCustomGrid::TsxNewRowNodesGuard nodes(*FGrid, 1);
+    sparse = Add("S", group);
+  }
+  // Only the row added inside the guard is sparse.
+  TsxTreeRow* after = Add("A", group);
+  EXPECT_EQ(after->NodesCount(), FGrid->ColCount());
+  EXPECT_FALSE(after->NodesPending());
+  ASSERT_EQ(sparse->NodesCount(), 1);
+  EXPECT_TRUE(sparse->NodesPending());
+  EXPECT_EQ(Made(sparse, 2), nullptr);
+  // A column's pass reads no node there and makes none; the totals count the row as empty.
+  EXPECT_EQ(FGrid->GetCol(2)->GetNode(FGrid->RowIndexOf(sparse)), nullptr);
+  EXPECT_DOUBLE_EQ(Value(group, 2), 5);
+  EXPECT_EQ(sparse->NodesCount(), 1);
+
+  // Asking for column 2 makes columns 1 and 2, each knowing its row and column.
+  TsxCustomNode* asked = sparse->GetNode(2);
+  ASSERT_NE(asked, nullptr);
+  EXPECT_EQ(sparse->NodesCount(), 3);
+  EXPECT_TRUE(sparse->NodesPending());
+  for (int c = 0; c < 3; ++c) {
+    ASSERT_NE(Made(sparse, c), nullptr) << c;
+    EXPECT_EQ(Made(sparse, c)->Row(), sparse) << c;
+    EXPECT_EQ(Made(sparse, c)->Col(), FGrid->GetCol(c)) << c;
+  }
+  EXPECT_EQ(asked->ValueType(), NVT::ndvNumeric);
+  asked->SetValue(7);
+  EXPECT_DOUBLE_EQ(Value(group, 2), 12);
+  EXPECT_EQ(FGrid->GetCol(2)->GetNode(FGrid->RowIndexOf(sparse)), asked);
+  // The last column follows its column's value handler.
+  EXPECT_DOUBLE_EQ(FGrid->GetGridNode(handled, FGrid->RowIndexOf(sparse))->Value(), 42);
+  EXPECT_FALSE(sparse->NodesPending());
+  EXPECT_EQ(sparse->NodesCount(), FGrid->ColCount());
+
+  // A column added while a row waits: the row makes its node with the others it left.
+  TsxTreeRow* waiting = nullptr;
+  {
+    const TsxCustomGrid::TsxNewRowNodesGuard nodes(*FGrid, 2);
+    waiting = Add("W", group);
+  }
+  const int added = FGrid->AddNewCol(nullptr);
+  FGrid->GetCol(added)->SetNodesValueType(NVT::ndvNumeric);
+  EXPECT_EQ(waiting->NodesCount(), 2);
+  EXPECT_EQ(full->NodesCount(), FGrid->ColCount());
+  TsxCustomNode* last = waiting->GetNode(added);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->Col(), FGrid->GetCol(added));
+  EXPECT_EQ(waiting->NodesCount(), FGrid->ColCount());
+  last->SetValue(4);
+  EXPECT_DOUBLE_EQ(Value(group, added), 4);
+
+  // A column deleted while a row waits: the nodes it made keep their columns; the rest
+  // come at their new places.
+  TsxTreeRow* third = nullptr;
+  {
+    const TsxCustomGrid::TsxNewRowNodesGuard nodes(*FGrid, 3);
+    third = Add("T", group);
+  }
+  third->GetNode(2)->SetValue(1);
+  EXPECT_DOUBLE_EQ(Value(group, 2), 13);
+  ASSERT_TRUE(FGrid->DeleteCol(1));
+  EXPECT_EQ(third->NodesCount(), 2);
+  EXPECT_DOUBLE_EQ(Value(group, 1), 13) << "column 2 moved to 1 with its sums";
+  TsxCustomNode* moved = third->GetNode(FGrid->ColCount() - 1);
+  ASSERT_NE(moved, nullptr);
+  for (int c = 0; c < FGrid->ColCount(); ++c)
+    EXPECT_EQ(Made(third, c)->Col(), FGrid->GetCol(c)) << c;
+  // A row going takes its values out of the totals.
+  ASSERT_TRUE(FGrid->DeleteRow(FGrid->RowIndexOf(sparse)));
+  EXPECT_DOUBLE_EQ(Value(group, 1), 6);
+  EXPECT_TRUE(AllValid());
+}

@@ -1,15 +1,20 @@
 // The history grid: year groups made on demand in the order met, the range of years, the
 // grid's own year refused, the changed flag of a year after edits, additions and
-// deletions, and a refused date edit that leaves the row and the flags as they were.
+// deletions, a refused date edit that leaves the row and the flags as they were, and the
+// cells a past year's operation row makes only when something asks for them.
 
 #include "core/sxDateRoutines.h"
 #include "core/sxExceptions.h"
 #include "money/sxHistoryOperations.h"
 #include "sxTestDate.h"
+#include "sxTestOperationRecord.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -154,6 +159,222 @@ TEST_F(HistoryOperationsFixture, ARefusedDateEditLeavesTheRowAndTheFlagsAsTheyWe
     EXPECT_FALSE(FGrid->YearGroup(2019)->DataChanged());
   }
   EXPECT_EQ(FGrid->YearGroup(2015), nullptr);
+}
+
+
+using Col = TsxMoneyOperationsColumn;
+
+// Which of the later columns an operation's values need, counted from the first column.
+TEST(OperationColumnsNeeded, TheCommonColumnsAlwaysTheLaterOnesAsFarAsTheLastThatHoldsSomething)
+{
+  const auto upTo = [](Col ALast) { return static_cast<int>(ALast) + 1; };
+  const int common = static_cast<int>(Col::AccountNames) + 1;
+  struct Case
+  {
+    const char* name;
+    std::function<void(TsxMoneyOperationInfo&)> set;
+    int expected;
+  };
+  const Case cases[] = {
+    {"a plain expense with its sums, rate and comment",
+     [](TsxMoneyOperationInfo& I) {
+       I.Sum = I.AccSum = I.CurrencySum = 10;
+       I.CurrencyRate = 1;
+       I.Comment = QStringLiteral("хлеб");
+     },
+     common},
+    {"units", [](TsxMoneyOperationInfo& I) { I.UnitQuantity = 3; }, upTo(Col::Quantities)},
+    {"a price", [](TsxMoneyOperationInfo& I) { I.UnitPrice = 2.5; }, upTo(Col::Prices)},
+    {"an investment result", [](TsxMoneyOperationInfo& I) { I.InvestResult = -4; }, upTo(Col::InvestResults)},
+    {"a commission, even of 0",
+     [](TsxMoneyOperationInfo& I) { I.CommissCalcType = TsxCommissCalcType::cmtIncluded; }, upTo(Col::TransferRates)},
+    {"a charge", [](TsxMoneyOperationInfo& I) { I.ChargeCurrencySum = 7; }, upTo(Col::AccChargeSums)},
+    {"tags", [](TsxMoneyOperationInfo& I) { I.TagList = "{0B000000-0000-0000-0000-000000000001}"; }, upTo(Col::Tags)},
+    {"a tag list of blanks", [](TsxMoneyOperationInfo& I) { I.TagList = "  "; }, common},
+    {"an account rate", [](TsxMoneyOperationInfo& I) { I.AccRate = 1; }, upTo(Col::AccRates)},
+    {"a fact's transfer sum", [](TsxMoneyOperationInfo& I) { I.TransferSum = 5; }, upTo(Col::TransferFactSums)},
+    {"a plan's transfer sum",
+     [](TsxMoneyOperationInfo& I) {
+       I.IsPlan = true;
+       I.TransferSum = 5;
+     },
+     upTo(Col::TransferPlanSums)},
+    {"a transfer rate", [](TsxMoneyOperationInfo& I) { I.TransferRate = 0.5; }, upTo(Col::TransferRates)},
+    {"units and tags: the later one counts",
+     [](TsxMoneyOperationInfo& I) {
+       I.UnitQuantity = 1;
+       I.TagList = "x";
+     },
+     upTo(Col::Tags)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxMoneyOperationInfo info;
+    c.set(info);
+    EXPECT_EQ(sxOperationColumnsNeeded(info), c.expected);
+  }
+}
+
+// Every cell of a row, read without making it: a value, or 0 for a cell not made.
+std::vector<double> CellValues(const TsxCustomMoneyOperationsGrid& AGrid, TsxCustomRow* ARow)
+{
+  std::vector<double> values;
+  for (int c = 0; c < TsxMoneyOperationsGridColumns::ColumnCount; ++c) {
+    TsxCustomNode* node = AGrid.MadeOperationNode(ARow, static_cast<Col>(c));
+    values.push_back(node ? node->Value() : 0.0);
+  }
+  return values;
+}
+
+TEST_F(HistoryOperationsFixture, APastYearsRowMakesTheCellsItHoldsSomethingInAndTheOthersWhenAskedFor)
+{
+  const int common = static_cast<int>(Col::AccountNames) + 1;
+  TsxMoneyOperationInfo plain = Expense(Date(2019, 5, 1), 120);
+  plain.AccSum = plain.CurrencySum = 120;
+  TsxMoneyOperationRow* row = FGrid->AddOperation(plain);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->NodesCount(), common);
+  EXPECT_TRUE(row->NodesPending());
+  // Reading the record, the amounts and every cell makes nothing.
+  TsxMoneyOperationInfo read;
+  FGrid->GetOperations(FGrid->RowIndexOf(row), read);
+  sxTest::ExpectSameRecord(read, plain);
+  EXPECT_EQ(row->ChargeSum(), 0);
+  EXPECT_EQ(row->CommissCurrencySum(), 0);
+  EXPECT_EQ(CellValues(*FGrid, row)[static_cast<int>(Col::FactSumms)], 120);
+  // Written again unchanged, or with another sum, it stays as small.
+  plain.Sum = 130;
+  FGrid->SetOperations(FGrid->RowIndexOf(row), plain);
+  EXPECT_EQ(row->NodesCount(), common);
+
+  // Asked for the charge cell, the row makes the cells up to it, set up by their columns.
+  TsxCustomNode* charge = FGrid->OperationNode(row, Col::ChargeCurrencySums);
+  ASSERT_NE(charge, nullptr);
+  EXPECT_EQ(row->NodesCount(), static_cast<int>(Col::ChargeCurrencySums) + 1);
+  EXPECT_EQ(charge->Col(), FGrid->Columns()->ChargeCurrencySums());
+  EXPECT_EQ(charge->Row(), row);
+  EXPECT_EQ(charge->ValueType(), TsxNodeValueType::ndvNumeric);
+  EXPECT_EQ(charge->ValueDisplayOptions(), FGrid->Columns()->ChargeCurrencySums()->NodesValueDisplayOptions());
+  EXPECT_EQ(charge->Value(), 0);
+
+  // An operation with a value in a later column makes its cells at once; an edit that gives
+  // one to a small row makes them then.
+  TsxMoneyOperationInfo units = Expense(Date(2019, 6, 1));
+  units.UnitQuantity = 3;
+  TsxMoneyOperationRow* unitRow = FGrid->AddOperation(units);
+  EXPECT_EQ(unitRow->NodesCount(), static_cast<int>(Col::Quantities) + 1);
+  TsxMoneyOperationInfo small = Expense(Date(2019, 7, 1));
+  TsxMoneyOperationRow* smallRow = FGrid->AddOperation(small);
+  small.TransferRate = 2;
+  small.CommissCalcType = TsxCommissCalcType::cmtAdditional;
+  small.CommissCurrencySum = 5;
+  small.CurrencyRate = 3;
+  small.AccRate = 4;
+  FGrid->SetOperations(FGrid->RowIndexOf(smallRow), small);
+  EXPECT_EQ(smallRow->NodesCount(), TsxMoneyOperationsGridColumns::ColumnCount);
+  EXPECT_FALSE(smallRow->NodesPending());
+  FGrid->GetOperations(FGrid->RowIndexOf(smallRow), read);
+  sxTest::ExpectSameRecord(read, small);
+  EXPECT_EQ(FGrid->OperationNode(smallRow, Col::AccCommissSums)->Value(), 20);
+  EXPECT_EQ(FGrid->OperationNode(smallRow, Col::TransferCommissSums)->Value(), 10);
+}
+
+// The same operations through a grid that makes every cell of every row.
+class TsxHistoryWithAllCells : public TsxHistoryOperations
+{
+public:
+  using TsxHistoryOperations::TsxHistoryOperations;
+  int NewOperationRowNodes(const TsxMoneyOperationInfo&) const override { return -1; }
+};
+
+TEST_F(HistoryOperationsFixture, RowsWithCellsLeftUnmadeReadAsRowsWithEveryCellThroughRandomEdits)
+{
+  auto* dense = TsxCustomGrid::Create<TsxHistoryWithAllCells>(FParent.get());
+  dense->SetYear(2024);
+  dense->ClearGrid();
+  std::mt19937 random(76);
+  const auto chance = [&random](int APercent) { return static_cast<int>(random() % 100) < APercent; };
+  const auto amount = [&random] { return static_cast<double>(random() % 5000) / 4; };
+  const auto randomInfo = [&](const QUuid& AID, TDateTime ADate) {
+    TsxMoneyOperationInfo info = Expense(ADate, amount());
+    info.OperationID = AID;
+    info.IsPlan = chance(20);
+    info.AccSum = info.CurrencySum = info.Sum;
+    info.CurrencyRate = chance(50) ? 1 : 0;
+    if (chance(15))
+      info.UnitQuantity = amount();
+    if (chance(10))
+      info.UnitPrice = amount();
+    if (chance(5))
+      info.InvestResult = amount();
+    if (chance(10)) {
+      info.CommissCalcType = chance(50) ? TsxCommissCalcType::cmtIncluded : TsxCommissCalcType::cmtAdditional;
+      info.CommissCurrencySum = amount();
+      info.CommissPercent = 1;
+    }
+    if (chance(10))
+      info.ChargeCurrencySum = amount();
+    if (chance(10))
+      info.AccRate = 2;
+    if (chance(10))
+      info.TransferSum = amount();
+    if (chance(5))
+      info.TransferRate = 0.5;
+    if (chance(10))
+      info.Comment = QStringLiteral("заметка");
+    return info;
+  };
+  std::vector<std::pair<QUuid, TDateTime>> operations;
+  const auto compare = [&] {
+    ASSERT_EQ(FGrid->RowCount(), dense->RowCount());
+    for (const auto& [id, date] : operations) {
+      TsxMoneyOperationRow* sparseRow = FGrid->GetOperationRows(FGrid->OperationByID(id));
+      TsxMoneyOperationRow* denseRow = dense->GetOperationRows(dense->OperationByID(id));
+      ASSERT_TRUE(sparseRow && denseRow);
+      EXPECT_EQ(CellValues(*FGrid, sparseRow), CellValues(*dense, denseRow));
+      TsxMoneyOperationInfo a, b;
+      FGrid->GetOperations(FGrid->RowIndexOf(sparseRow), a);
+      dense->GetOperations(dense->RowIndexOf(denseRow), b);
+      sxTest::ExpectSameRecord(a, b);
+    }
+    for (int r = 0; r < FGrid->RowCount(); ++r) {
+      if (FGrid->GetRow(r)->HasChildRows()) {
+        EXPECT_EQ(CellValues(*FGrid, FGrid->GetRow(r)), CellValues(*dense, dense->GetRow(r))) << r;
+      }
+    }
+  };
+  for (int step = 0; step < 400; ++step) {
+    const int what = static_cast<int>(random() % 10);
+    if (operations.empty() || what < 5) {
+      const QUuid id = QUuid::createUuid();
+      const TDateTime date = Date(2016 + static_cast<int>(random() % 5), 1 + static_cast<int>(random() % 12), 1);
+      const TsxMoneyOperationInfo info = randomInfo(id, date);
+      ASSERT_NE(FGrid->AddOperation(info), nullptr);
+      ASSERT_NE(dense->AddOperation(info), nullptr);
+      operations.emplace_back(id, date);
+    } else if (what < 8) {
+      const auto& [id, date] = operations[random() % operations.size()];
+      const TsxMoneyOperationInfo info = randomInfo(id, date);
+      FGrid->SetOperations(FGrid->OperationByID(id), info);
+      dense->SetOperations(dense->OperationByID(id), info);
+    } else {
+      const std::size_t at = random() % operations.size();
+      const QUuid id = operations[at].first;
+      ASSERT_TRUE(FGrid->DeleteOperationRequest(id));
+      ASSERT_TRUE(dense->DeleteOperationRequest(id));
+      operations.erase(operations.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    if (step % 20 == 0)
+      compare();
+  }
+  compare();
+  // Most rows stayed small.
+  int small = 0;
+  for (const auto& [id, date] : operations)
+    if (FGrid->GetOperationRows(FGrid->OperationByID(id))->NodesPending())
+      ++small;
+  EXPECT_GT(small, static_cast<int>(operations.size()) / 3);
+  dense->teardown();
 }
 
 } // namespace

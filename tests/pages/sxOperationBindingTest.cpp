@@ -440,6 +440,33 @@ TEST_F(OperationBindingTest, AHistoryOperationCountsInTheIncomingOrFollowingColu
   EXPECT_FALSE(tag->Expenses()->Visible());
 }
 
+// A past year's row makes only the cells its operation holds something in: binding it, editing
+// it in place and letting it go make none of the others, and it counts as before.
+TEST_F(OperationBindingTest, APastYearsOperationCountsWithoutTheCellsItLeavesUnmadeThroughEditsAndDeletion)
+{
+  TsxBoundGrids& g = *Grids;
+  TsxCustomRow* cash = g.Row(trCash);
+  TsxMoneyOperationInfo info = Expense(100, Date(2023, 5, 10));
+  info.TransferSum = 0;
+  TsxMoneyOperationRow* row = g.Add(info);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(g.History->OperationByID(info.OperationID), g.History->RowIndexOf(row));
+  EXPECT_TRUE(row->NodesPending());
+  const int made = row->NodesCount();
+  EXPECT_EQ(g.Folio(cash, &PCols::Incoming_BringOut), 100);
+
+  info.Sum = info.AccSum = info.CurrencySum = 120;
+  g.Edit(info);
+  ASSERT_EQ(g.History->OperationByID(info.OperationID), g.History->RowIndexOf(row));
+  EXPECT_EQ(row->NodesCount(), made);
+  EXPECT_EQ(g.Folio(cash, &PCols::Incoming_BringOut), 120);
+  EXPECT_EQ(g.Folio(cash, &PCols::Incoming_Rests), -120);
+
+  g.Delete(info.OperationID);
+  EXPECT_EQ(g.Folio(cash, &PCols::Incoming_BringOut), 0);
+  EXPECT_EQ(g.Folio(cash, &PCols::Incoming_Rests), 0);
+}
+
 TEST_F(OperationBindingTest, AHistoryResultOfAHoldingIsStatedOrCapitalisedByItsAccount)
 {
   TsxBoundGrids& g = *Grids;

@@ -267,6 +267,34 @@ TEST_F(OperationsLoaders, TheHistoryWritesOnlyTheYearsThatChangedAndKeepsTheirCo
   EXPECT_STREQ(other.attribute("DateCreate").value(), "133000000000000000");
 }
 
+// A past year's row made without its later cells stays so through the save of its changed
+// year, and a row with a commission writes what its later cells hold.
+TEST_F(OperationsLoaders, ThePastYearsSaveReadsTheRowsWithoutMakingTheCellsTheyLeftUnmade)
+{
+  const char* const commissioned = "{00000000-0000-0000-0000-000000022021}";
+  Write(DataFile(Period(2021, Operation(Op2021, "Day=\"1\" Month=\"2\" Fact=\"5\" AccSum=\"5\"") +
+                                Operation(commissioned, "Day=\"2\" Month=\"2\" Fact=\"8\" AccSum=\"8\" "
+                                                        "CommissCalcType=\"2\" CommissSum=\"3\" AccRate=\"2\""))));
+  FHistory->LoadData(FFile);
+  TsxMoneyOperationRow* plain = FHistory->GetOperationRows(FHistory->OperationByID(QUuid::fromString(QLatin1String(Op2021))));
+  ASSERT_NE(plain, nullptr);
+  ASSERT_TRUE(plain->NodesPending());
+  const int made = plain->NodesCount();
+  TsxMoneyOperationInfo info = Record(FHistory, Op2021);
+  info.Sum = 6;
+  FHistory->SetOperations(FHistory->RowIndexOf(plain), info);
+  FHistory->SaveData(FFile);
+  EXPECT_EQ(plain->NodesCount(), made);
+  EXPECT_TRUE(plain->NodesPending());
+
+  const pugi::xml_document after = ReadBack();
+  const pugi::xml_node category = StoredPeriod(after, 2021).find_child_by_attribute("Category", "ID", Category1);
+  EXPECT_STREQ(category.find_child_by_attribute("Operation", "OperationID", Op2021).attribute("Fact").value(), "6");
+  EXPECT_FALSE(category.find_child_by_attribute("Operation", "OperationID", Op2021).attribute("AccCommissSums"));
+  EXPECT_STREQ(category.find_child_by_attribute("Operation", "OperationID", commissioned).attribute("AccCommissSums").value(),
+               "6");
+}
+
 TEST_F(OperationsLoaders, AMinimalOperationWritesTheAlwaysWrittenAttributesAndReadsBackEqual)
 {
   TsxMoneyOperationInfo info;
