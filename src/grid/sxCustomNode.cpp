@@ -934,16 +934,6 @@ TsxNodeSideRecord::TsxHandlers& TsxNodeSideRecord::EnsureHandlers()
   return *Handlers;
 }
 
-void* TsxNodeSideRecord::operator new(std::size_t ABytes)
-{
-  return TsxNodeBlockPool::New(ABytes);
-}
-
-void TsxNodeSideRecord::operator delete(void* AMemory, std::size_t ABytes) noexcept
-{
-  TsxNodeBlockPool::Delete(AMemory, ABytes);
-}
-
 namespace {
 
 // The next displayed, not hidden containers after AFrom in display order, at most ACount.

@@ -13,6 +13,7 @@
 
 #include "grid/sxGridTypes.h"
 #include "grid/sxIFormulaOwner.h"
+#include "grid/sxNodeBlockPool.h"
 
 #include <QRect>
 #include <QString>
@@ -33,7 +34,9 @@ class TsxTreeNode;
 struct TsxNodeText;
 
 // The rare parts of one node. Layers above derive from it to add theirs.
-class TsxNodeSideRecord
+// Millions of records in a big tree grid: from the node block pool, whose large pages spare
+// the page faults of as many heap allocations.
+class TsxNodeSideRecord : public TsxPoolAllocated
 {
 public:
   virtual ~TsxNodeSideRecord();
@@ -54,11 +57,6 @@ public:
   TsxNodeSideRecord();
   TsxNodeSideRecord(TsxNodeSideRecord&&) noexcept;
   TsxNodeSideRecord& operator=(TsxNodeSideRecord&&) noexcept;
-
-  // Millions of records in a big tree grid: they come from the node block pool, whose
-  // large pages spare the page faults of as many heap allocations.
-  static void* operator new(std::size_t ABytes);
-  static void operator delete(void* AMemory, std::size_t ABytes) noexcept;
 };
 
 // The owner interface is the node's primary base: it shares the node's one vtable pointer,

@@ -97,16 +97,6 @@ static_assert(sizeof(TsxGridFormula) <= 128, "a node's formula must stay within 
 
 TsxFormula::TsxFormula(IsxFormulaOwner* AOwner) : FOwner(AOwner) {}
 
-void* TsxFormula::operator new(std::size_t ABytes)
-{
-  return TsxNodeBlockPool::New(ABytes);
-}
-
-void TsxFormula::operator delete(void* AMemory, std::size_t ABytes) noexcept
-{
-  TsxNodeBlockPool::Delete(AMemory, ABytes);
-}
-
 TsxFormula::~TsxFormula()
 {
   // A formula whose links were dropped (its whole grid goes) has nobody to tell.

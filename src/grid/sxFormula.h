@@ -300,16 +300,14 @@ private:
 // grids' nodes).
 using TsxForeignLinks = TsxOneOrMoreLinks<TsxFormula>;
 
-class TsxFormula : public IsxFormula
+// Every summed node of a big tree grid has one: from the node block pool.
+class TsxFormula : public IsxFormula, public TsxPoolAllocated
 {
 public:
   explicit TsxFormula(IsxFormulaOwner* AOwner);
   ~TsxFormula() override;
   TsxFormula(const TsxFormula&) = delete;
   TsxFormula& operator=(const TsxFormula&) = delete;
-  // Every summed node of a big tree grid has one: they come from the node block pool.
-  static void* operator new(std::size_t ABytes);
-  static void operator delete(void* AMemory, std::size_t ABytes) noexcept;
 
   // --- virtual operations ---
   // Every parent formula, last to first, RequestRecalc.

@@ -79,6 +79,14 @@ private:
   std::size_t FChunks = 0;
 };
 
+// A base for the small objects a big grid has many of (rows' rare parts, nodes' side records,
+// formulas): they come from TsxNodeBlockPool::New/Delete, without a heap header each.
+struct TsxPoolAllocated
+{
+  static void* operator new(std::size_t ABytes) { return TsxNodeBlockPool::New(ABytes); }
+  static void operator delete(void* AMemory, std::size_t ABytes) noexcept { TsxNodeBlockPool::Delete(AMemory, ABytes); }
+};
+
 // An allocator over TsxNodeBlockPool::New/Delete for short lists of a big grid (a row's
 // side records).
 template <typename T>

@@ -278,7 +278,9 @@ public:
 
 protected:
   // The rare parts of a container.
-  struct TsxContainerExtras
+  // Every empty sub-row of a plan has one (its code): from the node block pool, whose memory
+  // is prepared ahead while a big grid loads.
+  struct TsxContainerExtras : TsxPoolAllocated
   {
     TsxOnGetNodeValueEvent OnGetNodeValue;
     TsxOnGetNodeTextEvent OnGetNodeText;
@@ -289,10 +291,6 @@ protected:
     QByteArray Appointment;
     std::unique_ptr<TsxBoundsSimpleClass> BorderWidths;
     std::unique_ptr<TsxBoundsSimpleClass> Padding;
-    // Every empty sub-row of a plan has one (its code): from the node block pool, whose
-    // memory is prepared ahead while a big grid loads.
-    static void* operator new(std::size_t ABytes) { return TsxNodeBlockPool::New(ABytes); }
-    static void operator delete(void* AMemory, std::size_t ABytes) noexcept { TsxNodeBlockPool::Delete(AMemory, ABytes); }
   };
   TsxContainerExtras& Extras();
   TsxContainerExtras* ExtrasOrNull() const { return FExtras.get(); }
@@ -668,14 +666,11 @@ TsxCustomCol* sxNewCol()
 
 // The lists of rows and columns: event-and-update item containers whose after-add event
 // gives every new row or column its nodes.
-class TsxListOfRows : public TsxTreadSafeUpdItemsContainer
+// Every plan and cheque of a big operations list has one: from the node block pool.
+class TsxListOfRows : public TsxTreadSafeUpdItemsContainer, public TsxPoolAllocated
 {
 public:
   explicit TsxListOfRows(int ACapacity = 0) { SetCapacity(ACapacity); }
-  // Every plan and cheque of a big operations list has one: from the node block pool, as
-  // the rows' other small parts.
-  static void* operator new(std::size_t ABytes) { return TsxNodeBlockPool::New(ABytes); }
-  static void operator delete(void* AMemory, std::size_t ABytes) noexcept { TsxNodeBlockPool::Delete(AMemory, ABytes); }
   TsxCustomRow* GetRow(int AIndex) const
   {
     return AIndex >= 0 && AIndex < Count() ? static_cast<TsxCustomRow*>(GetItem(AIndex)) : nullptr;

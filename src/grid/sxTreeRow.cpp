@@ -45,16 +45,6 @@ TsxTreeRow::~TsxTreeRow()
   FBranch.reset();
 }
 
-void* TsxTreeRow::TsxBranch::operator new(std::size_t ABytes)
-{
-  return TsxNodeBlockPool::New(ABytes);
-}
-
-void TsxTreeRow::TsxBranch::operator delete(void* AMemory, std::size_t ABytes) noexcept
-{
-  TsxNodeBlockPool::Delete(AMemory, ABytes);
-}
-
 TsxTreeRow::TsxBranch& TsxTreeRow::Branch()
 {
   if (!FBranch)

@@ -101,7 +101,8 @@ private:
   };
   // What only a row with children (or with child events) needs: most rows of a big
   // operations list are leaves, and each carries one pointer for it instead of the parts.
-  struct TsxBranch
+  // From the node block pool, as the rows' other rare parts.
+  struct TsxBranch : TsxPoolAllocated
   {
     std::unique_ptr<TsxListOfRows> ChildRows;
     // Rows in this row's branch, kept as rows come and go: a period of the operations grid
@@ -109,9 +110,6 @@ private:
     int DescendantCount = 0;
     // Events, made on first assignment
     std::unique_ptr<TsxTreeRowEvents> Events;
-    // From the node block pool, as the rows' other rare parts.
-    static void* operator new(std::size_t ABytes);
-    static void operator delete(void* AMemory, std::size_t ABytes) noexcept;
   };
   TsxBranch& Branch();
   TsxListOfRows* ChildList() const { return FBranch ? FBranch->ChildRows.get() : nullptr; }

@@ -57,16 +57,6 @@ TsxCategoryRow::~TsxCategoryRow()
         parent->FExtras->DefaultItem = nullptr;
 }
 
-void* TsxCategoryRow::TsxCategoryExtras::operator new(std::size_t ABytes)
-{
-  return TsxNodeBlockPool::New(ABytes);
-}
-
-void TsxCategoryRow::TsxCategoryExtras::operator delete(void* AMemory, std::size_t ABytes) noexcept
-{
-  TsxNodeBlockPool::Delete(AMemory, ABytes);
-}
-
 TsxCategoryRow::TsxCategoryExtras& TsxCategoryRow::Extras()
 {
   if (!FExtras)

@@ -107,7 +107,8 @@ private:
   // What the rows of the category grids use and an operation row hardly ever does: one
   // record, made when the first of them is given (a big operations list holds 150,000 rows,
   // and the pool hands rows out in steps of 16 bytes).
-  struct TsxCategoryExtras
+  // From the node block pool, as the operation rows' rare parts.
+  struct TsxCategoryExtras : TsxPoolAllocated
   {
     TsxVisualRow* DefaultItem = nullptr;
     // Rows of other grids linked to this one, made on the first link
@@ -115,9 +116,6 @@ private:
     // Name-path cache
     QString HierarchyTitle;
     bool HierarchyTitleValid = false;
-    // From the node block pool, as the operation rows' rare parts.
-    static void* operator new(std::size_t ABytes);
-    static void operator delete(void* AMemory, std::size_t ABytes) noexcept;
   };
   TsxCategoryExtras& Extras();
   bool HierarchyTitleValid() const { return FExtras && FExtras->HierarchyTitleValid; }

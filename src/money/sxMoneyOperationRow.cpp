@@ -24,26 +24,6 @@ TsxMoneyOperationRow::~TsxMoneyOperationRow() = default;
 // Out of line: the tag list is an incomplete type in the header.
 TsxMoneyOperationRow::TsxRareParts::~TsxRareParts() = default;
 
-void* TsxMoneyOperationRow::TsxRareParts::operator new(std::size_t ABytes)
-{
-  return TsxNodeBlockPool::New(ABytes);
-}
-
-void TsxMoneyOperationRow::TsxRareParts::operator delete(void* AMemory, std::size_t ABytes) noexcept
-{
-  TsxNodeBlockPool::Delete(AMemory, ABytes);
-}
-
-void* TsxMoneyOperationCommissInfo::operator new(std::size_t ABytes)
-{
-  return TsxNodeBlockPool::New(ABytes);
-}
-
-void TsxMoneyOperationCommissInfo::operator delete(void* AMemory, std::size_t ABytes) noexcept
-{
-  TsxNodeBlockPool::Delete(AMemory, ABytes);
-}
-
 TsxMoneyOperationRow::TsxRareParts* TsxMoneyOperationRow::Rare(bool AGiven)
 {
   // An empty value needs no record to be read back as empty.

@@ -28,14 +28,11 @@ enum class TsxMoneyOperationsColumn : int;
 
 // The commission of an operation besides its amounts (which are the row's commission cells);
 // 0 and cmtNone when made.
-class TsxMoneyOperationCommissInfo
+class TsxMoneyOperationCommissInfo : public TsxPoolAllocated
 {
 public:
   double FCommissPercent = 0;
   TsxCommissCalcType FCommissCalcType = TsxCommissCalcType::cmtNone;
-  // From the node block pool, as the rows' rare parts.
-  static void* operator new(std::size_t ABytes);
-  static void operator delete(void* AMemory, std::size_t ABytes) noexcept;
 };
 
 // The grid an operation row lives in, as the row and its tag routines see it.
@@ -204,7 +201,8 @@ private:
   // one record made on the first value given, so that 150,000 rows do not carry them empty.
   // (Tags are on a third of the rows, most of which have nothing else rare: they are kept
   // in the row.)
-  struct TsxRareParts
+  // A quarter of the rows of a big list have one: from the node block pool.
+  struct TsxRareParts : TsxPoolAllocated
   {
     QUuid ChequeID;
     QUuid PortfolioCategoryID;
@@ -214,10 +212,6 @@ private:
     std::unique_ptr<TsxMoneyOperationCommissInfo> Commiss;
     std::unique_ptr<TsxTrivialTagList> TagList;
     ~TsxRareParts();
-    // A quarter of the rows of a big list have one: they come from the node block pool,
-    // without a heap header each.
-    static void* operator new(std::size_t ABytes);
-    static void operator delete(void* AMemory, std::size_t ABytes) noexcept;
   };
   TsxRareParts* Rare(bool AGiven);
   TsxMoneyOperationCommissInfo& EnsureCommiss();

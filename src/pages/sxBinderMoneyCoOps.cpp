@@ -664,20 +664,15 @@ struct TsxBinderMoneyCoOps::TsxLoadRows
   TsxKeySlots<const TsxCustomRow*, const TsxCustomRow> Deferred;
   // The node of a column in a row of the grid, its place in the row found once (the columns
   // stay as they are while the grid loads).
-  TsxCustomNode* Node(TsxCustomRow* ARow, Col AColumn)
-  {
-    int& index = NodeIndexes[static_cast<std::size_t>(AColumn)];
-    if (index == Unknown)
-      index = Grid->OperationNodeIndex(AColumn);
-    return ARow->GetNode(index);
-  }
+  TsxCustomNode* Node(TsxCustomRow* ARow, Col AColumn) { return ARow->GetNode(NodeIndex(AColumn)); }
   // The same without making a node the row has not made yet.
-  TsxCustomNode* MadeNode(TsxCustomRow* ARow, Col AColumn)
+  TsxCustomNode* MadeNode(TsxCustomRow* ARow, Col AColumn) { return ARow->MadeNode(NodeIndex(AColumn)); }
+  int NodeIndex(Col AColumn)
   {
     int& index = NodeIndexes[static_cast<std::size_t>(AColumn)];
     if (index == Unknown)
       index = Grid->OperationNodeIndex(AColumn);
-    return ARow->MadeNode(index);
+    return index;
   }
   static constexpr int Unknown = -2;
   std::array<int, TsxMoneyOperationsGridColumns::ColumnCount> NodeIndexes = [] {

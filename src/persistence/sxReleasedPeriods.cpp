@@ -76,12 +76,6 @@ TsxDocumentSourcePtr TsxReleasedPeriods::SourceOf(const pugi::xml_document& ADoc
   return TsxFiles::SourceOf(&ADocument);
 }
 
-bool TsxReleasedPeriods::Release(pugi::xml_node AParent, pugi::xml_node APeriod, int AYear)
-{
-  const TsxPeriodRelease release(AParent, APeriod, AYear);
-  return release.Releasing();
-}
-
 bool TsxReleasedPeriods::IsMark(const pugi::xml_node& ANode)
 {
   return ANode.type() == pugi::node_pi && std::strcmp(ANode.name(), MarkName) == 0;

@@ -33,10 +33,6 @@ public:
   // (a document not read from a file, or read from text its offsets do not match).
   static TsxDocumentSourcePtr SourceOf(const pugi::xml_document& ADocument);
 
-  // Replaces the period (a child of AParent, read in full) by its mark and gives its memory
-  // back; false, the period kept, when its place in the source text is not known.
-  static bool Release(pugi::xml_node AParent, pugi::xml_node APeriod, int AYear);
-
   static bool IsMark(const pugi::xml_node& ANode);
   // The year a mark stands for; 0 when the node is no mark.
   static int MarkYear(const pugi::xml_node& ANode);
