@@ -5,7 +5,9 @@
 // main menu's "Меню окна" everywhere, and a year chosen in it is the year shown; Ctrl+U drops the
 // year list down and the arrows and Enter choose in it; in full screen the strip at the top
 // slides in above the window, its " Меню " opens the main menu with "На весь экран" checked,
-// and its year list, by the mouse or by Ctrl+U, changes the year shown.
+// and its year list, by the mouse or by Ctrl+U, changes the year shown. On the bare server the
+// same program start also walks F1 (the about window), F9 (the settings) and the main menu's
+// "Закладки" (the analytics and the tags).
 
 #include "sxWalkSupport.h"
 
@@ -15,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -205,6 +208,45 @@ void LastYearByCtrlUAndTheKeys(TsxWalk& W)
   W.ExpectYear(LastYear());
 }
 
+// F1: the about window; Escape closes it.
+void TheAboutWindowByF1(TsxWalk& W)
+{
+  W.Focus();
+  ASSERT_TRUE(W.Key(QStringLiteral("F1")));
+  const TsxReply about = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QStringLiteral("О программе");
+  });
+  ASSERT_EQ(about.value("modal"), QStringLiteral("О программе")) << Describe(about);
+  ASSERT_TRUE(W.Key(QStringLiteral("Escape")));
+  const TsxReply closed = W.Program->WaitFor(
+    QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+  EXPECT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
+}
+
+// F9 shows the settings page; the main menu's "Закладки" open the analytics and the tags.
+void TheSettingsByF9AndThePagesFromTheMainMenusTabList(TsxWalk& W)
+{
+  W.Focus();
+  ASSERT_TRUE(W.Key(QStringLiteral("F9")));
+  const TsxReply settings = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("page")) == QStringLiteral("settings");
+  });
+  EXPECT_EQ(settings.value("page"), "settings") << Describe(settings);
+  for (const auto& [item, page] : {std::pair{QStringLiteral("Аналитика"), QStringLiteral("analytics")},
+                                   std::pair{QStringLiteral("Метки"), QStringLiteral("tags")}}) {
+    SCOPED_TRACE(page.toStdString());
+    const TsxReply link = W.Program->Ask(QStringLiteral("label Меню"));
+    ASSERT_EQ(link.value("labels"), "1") << Describe(link);
+    ASSERT_TRUE(W.Screen.ClickAt(RectOf(link.value("rect.0")).center()));
+    ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, QStringLiteral("Закладки")));
+    ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, item));
+    const TsxReply shown = W.Program->WaitFor(
+      QStringLiteral("state"), [&page](const TsxReply& R) { return R.value(QStringLiteral("page")) == page; });
+    EXPECT_EQ(shown.value("page"), page) << Describe(shown);
+    W.ExpectNoMenu();
+  }
+}
+
 // F11: the window fills the screen, the year link gives way to the strip at the top, which
 // slides in above the window when the pointer reaches the top edge; its " Меню " opens the main
 // menu with "На весь экран" checked.
@@ -277,6 +319,9 @@ void Walk(bool AManaged)
     {"last year from the window menu", LastYearFromTheWindowMenu},
     {"this year from the main menu's \"Меню окна\"", ThisYearFromTheMainMenusWindowMenu},
     {"last year by Ctrl+U and the keys", LastYearByCtrlUAndTheKeys, false},
+    {"F1: the about window", TheAboutWindowByF1, false},
+    {"F9: the settings; the analytics and the tags from \"Закладки\"",
+     TheSettingsByF9AndThePagesFromTheMainMenusTabList, false},
     {"full screen and the strip's menu", FullScreenAndTheStripsMenu},
     {"the other year from the strip", TheOtherYearFromTheStrip},
     {"the other year by Ctrl+U in full screen, and back", TheOtherYearByCtrlUInFullScreenAndBack},
