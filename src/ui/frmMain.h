@@ -132,8 +132,8 @@ private:
   void cbYearsChange();
   // The window-menu items again, for the year list as it is now.
   void ConstructSysMenu();
-  // Ctrl+U / Ctrl+Y (false: the year list drops down with the keys in it) and Ctrl+Shift+U / Ctrl+Shift+Y
-  // (true: between all years and the current year).
+  // Ctrl+U / Ctrl+Y (false: the year list drops down with the keys in it) and Ctrl+Shift+U /
+  // Ctrl+Shift+Y (true: between all years and the current year).
   void YearKey(bool ASwitchAllYears);
   // Full screen on: the toolbar slides in; off: the toolbar goes and the menu is built again.
   void AppFullScreenChanged();
