@@ -391,6 +391,8 @@ QString Cell(TfrmMain* AForm, const QString& AColName, const QString& ARowName)
                                                                                                   : QStringLiteral("0"));
   TsxCustomRow* parent = row->GetParentRow();
   reply += Line(QStringLiteral("parent"), parent ? parent->Title() : QString());
+  // Whether the row shows in the tree (not hidden, no folded row above it).
+  reply += Line(QStringLiteral("shown"), row->IsHidden() ? QStringLiteral("0") : QStringLiteral("1"));
   if (node && sxPaintedTexts::Recording() && WhollyShown(control, node)) {
     bool found = false;
     const QString painted = PaintedText(control, node, found);

@@ -6,8 +6,8 @@
 // year list down and the arrows and Enter choose in it; in full screen the strip at the top
 // slides in above the window, its " Меню " opens the main menu with "На весь экран" checked,
 // and its year list, by the mouse or by Ctrl+U, changes the year shown. On the bare server the
-// same program start also walks F1 (the about window), F9 (the settings) and the main menu's
-// "Закладки" (the analytics and the tags).
+// same program start also walks F1 (the about window), F9 (the settings), the main menu's
+// "Закладки" (the analytics and the tags) and Ctrl+1/2/3 (the main table's levels).
 
 #include "sxWalkSupport.h"
 
@@ -247,6 +247,40 @@ void TheSettingsByF9AndThePagesFromTheMainMenusTabList(TsxWalk& W)
   }
 }
 
+// Ctrl+1, Ctrl+2 and Ctrl+3 fold the main table's tree to its first, second and third level: a
+// category shows, its cell in view, only at the third.
+void TheTreesLevelsByCtrl123(TsxWalk& W)
+{
+  PlaceWindow(W.Screen, W.Program->Ask(QStringLiteral("state")));
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const QString category = QStringLiteral("Овощи, зелень");
+  const QString group = W.Program->Ask(QStringLiteral("cell year ") + category).value(QStringLiteral("parent"));
+  ASSERT_FALSE(group.isEmpty());
+  struct TsxLevel
+  {
+    const char* Key;
+    const char* Group;
+    const char* Category;
+  };
+  for (const TsxLevel& level :
+       {TsxLevel{"ctrl+1", "0", "0"}, TsxLevel{"ctrl+2", "1", "0"}, TsxLevel{"ctrl+3", "1", "1"}}) {
+    SCOPED_TRACE(level.Key);
+    ASSERT_TRUE(W.Key(QString::fromLatin1(level.Key)));
+    const TsxReply shown = W.Program->WaitFor(QStringLiteral("cell year ") + category, [&level](const TsxReply& R) {
+      return R.value(QStringLiteral("shown")) == QLatin1String(level.Category);
+    });
+    EXPECT_EQ(shown.value("shown"), level.Category) << Describe(shown);
+    const TsxReply parent = W.Program->Ask(QStringLiteral("cell year ") + group);
+    EXPECT_EQ(parent.value("shown"), level.Group) << Describe(parent);
+    EXPECT_EQ(W.Program->Ask(QStringLiteral("cell year #expenses")).value("shown"), "1");
+  }
+  const TsxReply painted =
+    CellInView(*W.Program, W.Screen,
+               QStringLiteral("cell fact:") + QDate(W.ShownYear().toInt(), 1, 1).toString(Qt::ISODate) +
+                 QLatin1Char(' ') + category);
+  EXPECT_EQ(painted.value("visible"), "1") << Describe(painted);
+}
+
 // F11: the window fills the screen, the year link gives way to the strip at the top, which
 // slides in above the window when the pointer reaches the top edge; its " Меню " opens the main
 // menu with "На весь экран" checked.
@@ -322,6 +356,7 @@ void Walk(bool AManaged)
     {"F1: the about window", TheAboutWindowByF1, false},
     {"F9: the settings; the analytics and the tags from \"Закладки\"",
      TheSettingsByF9AndThePagesFromTheMainMenusTabList, false},
+    {"Ctrl+1, Ctrl+2, Ctrl+3: the tree's levels", TheTreesLevelsByCtrl123, false},
     {"full screen and the strip's menu", FullScreenAndTheStripsMenu},
     {"the other year from the strip", TheOtherYearFromTheStrip},
     {"the other year by Ctrl+U in full screen, and back", TheOtherYearByCtrlUInFullScreenAndBack},
