@@ -201,6 +201,14 @@ void TsxToolbarMotion::MouseMove(int AX, int AWidth, std::int64_t ANow)
   }
 }
 
+void TsxToolbarMotion::ShowNow()
+{
+  FDue = {-1, -1, -1, -1};
+  FTop = 0;
+  FHeight = cMaxHeight;
+  FAlpha = cShownAlpha;
+}
+
 void TsxToolbarMotion::MainWindowActivated(std::int64_t ANow)
 {
   Advance(ANow);
@@ -269,8 +277,12 @@ void OnClick(QLabel* ALink, std::function<void()> AOnClick)
 } // namespace
 
 TfrmFullScreenTopToolbar::TfrmFullScreenTopToolbar(QWidget* AMainWindow)
-  : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
-    FMainWindow(AMainWindow), FMotion(*this)
+  // A tool window of the main window's own: window managers keep it above the main window
+  // even while that one fills the screen (a full-screen window is stacked above every
+  // always-on-top window that is not its own).
+  : QWidget(AMainWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    FMainWindow(AMainWindow),
+    FMotion(*this)
 {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setMouseTracking(true);
@@ -284,6 +296,7 @@ TfrmFullScreenTopToolbar::TfrmFullScreenTopToolbar(QWidget* AMainWindow)
 
   FlnkSelectYear = NewLink(QString(), this);
   FlnkSelectYear->setAlignment(Qt::AlignCenter);
+  FlnkSelectYear->setObjectName(QStringLiteral("lnkSelectYear"));
   FlnkSwitchFromFullscreen = NewLink(QStringLiteral(" перейти в обычный режим (F11) "), this);
   FlnkSwitchFromFullscreen->setAlignment(Qt::AlignCenter);
   FlnkExitApp = NewLink(QStringLiteral("Закрыть"), this);
@@ -314,37 +327,7 @@ TfrmFullScreenTopToolbar::TfrmFullScreenTopToolbar(QWidget* AMainWindow)
       FMainWindow->close();
   });
   OnClick(FlnkMainMenu, [this] { PopupMainMenu(); });
-  OnClick(FlnkSelectYear, [this] {
-    // The year drop-down under the link, as wide as the link.
-    auto* dropDown = new QFrame(this, Qt::Popup);
-    dropDown->setAttribute(Qt::WA_DeleteOnClose);
-    auto* box = new QVBoxLayout(dropDown);
-    box->setContentsMargins(0, 0, 0, cDropDownBottomMargin);
-    FlbYears->setParent(dropDown);
-    box->addWidget(FlbYears);
-    FlbYears->show();
-    FlbYears->setCurrentRow(FcbSelectedYear->currentIndex());
-    const QPoint at = FlnkSelectYear->mapToGlobal(QPoint(0, FlnkSelectYear->height()));
-    dropDown->setMinimumWidth(FlnkSelectYear->width());
-    dropDown->setGeometry(at.x(), at.y(), FlnkSelectYear->width(), cDropDownHeight);
-    FDroppedDown = true;
-    // Closing gives the list back to the toolbar before the drop-down goes.
-    dropDown->installEventFilter(new TsxEventCallback(dropDown, QEvent::Hide, [this] {
-      FDroppedDown = false;
-      FlbYears->hide();
-      FlbYears->setParent(this);
-    }));
-    connect(FlbYears, &QListWidget::itemClicked, dropDown, [this, dropDown] {
-      const int row = FlbYears->currentRow();
-      dropDown->close();
-      if (row >= 0) {
-        FcbSelectedYear->setCurrentIndex(row);
-        UpdateSelectedYear(true);
-      } else
-        FlbYears->setCurrentRow(FcbSelectedYear->currentIndex());
-    });
-    dropDown->show();
-  });
+  OnClick(FlnkSelectYear, [this] { DropDownYears(); });
 
   FTimer = new QTimer(this);
   FTimer->setSingleShot(true);
@@ -473,6 +456,60 @@ void TfrmFullScreenTopToolbar::SyncYears(const QComboBox* ASelectedYear)
   FlbYears->addItems(sxYearSelection::DropDownItems(items));
   FlbYears->setCurrentRow(FcbSelectedYear->currentIndex());
   RefreshYearLink();
+}
+
+void TfrmFullScreenTopToolbar::DropDownYears()
+{
+  if (FDroppedDown)
+    return;
+  // The year drop-down under the link, as wide as the link; the keys choose in it too.
+  auto* dropDown = new QFrame(this, Qt::Popup);
+  dropDown->setAttribute(Qt::WA_DeleteOnClose);
+  auto* box = new QVBoxLayout(dropDown);
+  box->setContentsMargins(0, 0, 0, cDropDownBottomMargin);
+  FlbYears->setParent(dropDown);
+  box->addWidget(FlbYears);
+  FlbYears->show();
+  FlbYears->setCurrentRow(FcbSelectedYear->currentIndex());
+  FlbYears->setFocus();
+  const QPoint at = FlnkSelectYear->mapToGlobal(QPoint(0, FlnkSelectYear->height()));
+  dropDown->setMinimumWidth(FlnkSelectYear->width());
+  dropDown->setGeometry(at.x(), at.y(), FlnkSelectYear->width(), cDropDownHeight);
+  FDroppedDown = true;
+  // Closing gives the list back to the toolbar before the drop-down goes; a toolbar the
+  // pointer is not over slides away then.
+  dropDown->installEventFilter(new TsxEventCallback(dropDown, QEvent::Hide, [this] {
+    FDroppedDown = false;
+    FlbYears->hide();
+    FlbYears->setParent(this);
+    if (!CursorInside() && !FMotion.Running(TsxToolbarMotion::tmHide)) {
+      FMotion.StartHiding(Now());
+      Tick();
+    }
+  }));
+  const auto choose = [this, dropDown] {
+    if (!FDroppedDown)
+      return;
+    const int row = FlbYears->currentRow();
+    dropDown->close();
+    if (row >= 0) {
+      FcbSelectedYear->setCurrentIndex(row);
+      UpdateSelectedYear(true);
+    } else
+      FlbYears->setCurrentRow(FcbSelectedYear->currentIndex());
+  };
+  connect(FlbYears, &QListWidget::itemClicked, dropDown, choose);
+  connect(FlbYears, &QListWidget::itemActivated, dropDown, choose);
+  dropDown->show();
+}
+
+void TfrmFullScreenTopToolbar::ShowYears()
+{
+  FMotion.ShowNow();
+  Tick();
+  if (QLayout* box = layout())
+    box->activate();
+  DropDownYears();
 }
 
 void TfrmFullScreenTopToolbar::UpdateSelectedYear(bool AndHide)

@@ -66,6 +66,9 @@ public:
   void MainWindowActivated(std::int64_t ANow);
   // The program went to the background or came back: the toolbar is hidden meanwhile.
   void ApplicationActivated(bool AActive) { FApplicationActive = AActive; }
+  // Stands shown at its full height at once, every timer stopped (the year list is asked for
+  // from the keyboard).
+  void ShowNow();
   // Hides at once (the year was chosen, for example).
   void StartHiding(std::int64_t ANow) { Start(tmHide, ANow); }
 
@@ -114,6 +117,13 @@ public:
   void InitToolbar(bool AStarting, const QComboBox* ASelectedYear);
   // The year chosen here goes to the main window (message 1925), which may refuse it.
   void UpdateSelectedYear(bool AndHide);
+  // The year link's list drops down under it, with the keys in it (arrows, Enter, Escape).
+  void DropDownYears();
+  // The year list asked for from the keyboard: the toolbar stands shown and its list drops
+  // down.
+  void ShowYears();
+  bool DroppedDown() const { return FDroppedDown; }
+  QListWidget* YearList() const { return FlbYears; }
   // The main window's year list changed: its items and index, without hiding.
   void SyncYears(const QComboBox* ASelectedYear);
   // The main window (re)starts: the toolbar stays where it is until StartupEnded.

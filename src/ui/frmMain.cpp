@@ -265,9 +265,16 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
   FSysMenuForm = std::make_unique<TsxSysMenuForm>(*this);
   FSysMenu = std::make_unique<TsxAppSysMenu>(*FSysMenuForm);
   // The window manager keeps its own window menu: the program's items open with Alt+Space.
-  auto* sysMenuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-  connect(sysMenuKey, &QShortcut::activated, this,
-          [this] { FSysMenuPopup->popup(mapToGlobal(QPoint(0, 0))); });
+  // Most desktops take Alt+Space for their own menu, so F10, which none of them takes, opens
+  // it as well, and so does "Меню окна" of the main menu.
+  FSysMenuPopup->setTitle(QStringLiteral("Меню окна"));
+  FSysMenuPopup->menuAction()->setObjectName(QStringLiteral("miWindowMenu"));
+  for (const QKeySequence& key : {QKeySequence(Qt::ALT | Qt::Key_Space), QKeySequence(Qt::Key_F10)}) {
+    auto* sysMenuKey = new QShortcut(key, this);
+    connect(sysMenuKey, &QShortcut::activated, this, [this] { PopupSysMenu(); });
+  }
+  if (QMenu* mainMenu = FActions->MainMenu())
+    mainMenu->addMenu(FSysMenuPopup);
   // The window's keys, the year keys among them, before any control sees them.
   FActions->SetOnYearKey([this](bool ASwitchAllYears) { YearKey(ASwitchAllYears); });
   new TsxKeyPreview(this, [this](QKeyEvent* AEvent) { return FActions->PreviewKey(AEvent); });
@@ -642,6 +649,7 @@ void TfrmMain::AppFullScreenChanged()
   FlnkYear->setVisible(!mainForm || !mainForm->GetFullScreen());
   FHotLinks->MenuLink()->setVisible(!mainForm || !mainForm->GetFullScreen());
   FSysMenuForm->SyncCommandChecks();
+  FActions->UpdateActions();
 }
 
 void TfrmMain::ConstructSysMenu()
@@ -660,11 +668,20 @@ int TfrmMain::SelectYearByIndex(int AIndex)
   return FcbSelectedYear->currentIndex();
 }
 
+void TfrmMain::PopupSysMenu()
+{
+  FSysMenuPopup->popup(mapToGlobal(QPoint(0, 0)));
+}
+
 void TfrmMain::YearKey(bool ASwitchAllYears)
 {
   if (!ASwitchAllYears) {
-    if (FcbSelectedYear->isVisible() && FcbSelectedYear->isEnabled())
-      FcbSelectedYear->setFocus();
+    // The year list the user sees takes the keys: the toolbar's in full screen, else the
+    // year link's.
+    if (FToolbar)
+      FToolbar->ShowYears();
+    else if (FlnkYear->isVisible())
+      FlnkYear->DropDown();
     return;
   }
   QStringList items;

@@ -58,6 +58,8 @@ public:
   // The program's own window-menu items (Alt+Space) and the menu that shows them.
   TsxAppSysMenu* SysMenu() const { return FSysMenu.get(); }
   QMenu* SysMenuPopup() const { return FSysMenuPopup; }
+  // Opens that menu at the window's top-left corner (Alt+Space, F10).
+  void PopupSysMenu();
   // The toolbar at the top of the screen while the window is full screen; null otherwise.
   TfrmFullScreenTopToolbar* FullScreenToolbar() const { return FToolbar.get(); }
   // The year link at the top right, hidden in full screen.
@@ -130,8 +132,8 @@ private:
   void cbYearsChange();
   // The window-menu items again, for the year list as it is now.
   void ConstructSysMenu();
-  // Ctrl+U / Ctrl+Y (false: the year list takes the focus) and Ctrl+Shift+U / Ctrl+Shift+Y
-  // (true: between all years and the current year).
+  // Ctrl+U / Ctrl+Y (false: the year list drops down with the keys in it) and Ctrl+Shift+U /
+  // Ctrl+Shift+Y (true: between all years and the current year).
   void YearKey(bool ASwitchAllYears);
   // Full screen on: the toolbar slides in; off: the toolbar goes and the menu is built again.
   void AppFullScreenChanged();

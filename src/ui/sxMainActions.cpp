@@ -155,6 +155,7 @@ TsxMainActions::TsxMainActions(TfrmMain& AForm) : QObject(&AForm), FForm(AForm)
     ->setToolTip(QStringLiteral("Создать зеркальный факт для выбранного плана"));
   Action(QStringLiteral("acSwitchCompactView"))->setCheckable(true);
   Action(QStringLiteral("acSwitchShowPlan"))->setCheckable(true);
+  Action(QStringLiteral("acSwitchFullscreen"))->setCheckable(true);
   FInputQuery = [this](const QString& ACaption, const QString& APrompt, QString& AValue) {
     bool ok = false;
     const QString text = QInputDialog::getText(&FForm, ACaption, APrompt, QLineEdit::Normal, AValue, &ok);
@@ -258,6 +259,7 @@ void TsxMainActions::UpdateActions()
   Action(QStringLiteral("acSwitchCompactView"))->setChecked(mainForm && mainForm->GetCompactView());
   const auto* accounting = app->Supports<IsxAccountingService>();
   Action(QStringLiteral("acSwitchShowPlan"))->setChecked(accounting && accounting->GetShowPlan());
+  Action(QStringLiteral("acSwitchFullscreen"))->setChecked(mainForm && mainForm->GetFullScreen());
 }
 
 // --- keys -----------------------------------------------------------------------------------

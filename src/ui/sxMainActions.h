@@ -71,7 +71,7 @@ public:
   bool PreviewKey(QKeyEvent* AEvent);
   // Runs one command of the key table.
   void RunKeyCommand(sxMainKeys::TsxMainKeyCommand ACommand);
-  // The year keys, which the window carries out: false focuses the year list, true switches
+  // The year keys, which the window carries out: false drops the year list down, true switches
   // between all years and the current year.
   void SetOnYearKey(std::function<void(bool ASwitchAllYears)> AValue) { FOnYearKey = std::move(AValue); }
   // Replaces the input dialog of a backup's comment (tests script it).

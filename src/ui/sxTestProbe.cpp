@@ -19,6 +19,9 @@
 #include "pages/sxInvestReviewGrid.h"
 #include "pages/sxSmartTabs.h"
 #include "pages/sxToggleView.h"
+#include "app/sxCustomAppService.h"
+#include "app/sxMoneyAppManager.h"
+#include "ui/frmFullScreenTopToolbar.h"
 #include "ui/frmMoneyOperation.h"
 #include "ui/frmOperation.h"
 #include "ui/sxCustomIDCombo.h"
@@ -388,6 +391,8 @@ QString Cell(TfrmMain* AForm, const QString& AColName, const QString& ARowName)
                                                                                                   : QStringLiteral("0"));
   TsxCustomRow* parent = row->GetParentRow();
   reply += Line(QStringLiteral("parent"), parent ? parent->Title() : QString());
+  // Whether the row shows in the tree (not hidden, no folded row above it).
+  reply += Line(QStringLiteral("shown"), row->IsHidden() ? QStringLiteral("0") : QStringLiteral("1"));
   if (node && sxPaintedTexts::Recording() && WhollyShown(control, node)) {
     bool found = false;
     const QString painted = PaintedText(control, node, found);
@@ -479,6 +484,29 @@ QString Year(TfrmMain* AForm)
   return reply;
 }
 
+// The full-screen toolbar: whether the window is full screen, whether the toolbar shows and
+// where, its menu and year links on the screen, the year it shows and whether its year list
+// is dropped down.
+QString Toolbar(TfrmMain* AForm)
+{
+  const auto* mainForm = AForm->App()->Supports<IsxAppMainFormService>();
+  QString reply = Line(QStringLiteral("fullscreen"),
+                       mainForm && mainForm->GetFullScreen() ? QStringLiteral("1") : QStringLiteral("0"));
+  reply += Line(QStringLiteral("window.rect"), RectText(AForm->frameGeometry()));
+  const TfrmFullScreenTopToolbar* toolbar = AForm->FullScreenToolbar();
+  reply += Line(QStringLiteral("shown"), toolbar && toolbar->isVisible() ? QStringLiteral("1") : QStringLiteral("0"));
+  if (!toolbar)
+    return reply;
+  reply += Line(QStringLiteral("rect"), RectText(toolbar->frameGeometry()));
+  reply += Line(QStringLiteral("hidden"), toolbar->Hidden() ? QStringLiteral("1") : QStringLiteral("0"));
+  reply += Line(QStringLiteral("year"), toolbar->YearCaption());
+  reply += Line(QStringLiteral("dropped"), toolbar->DroppedDown() ? QStringLiteral("1") : QStringLiteral("0"));
+  for (const char* name : {"lnkMainMenu", "lnkSelectYear"})
+    if (const auto* link = toolbar->findChild<QLabel*>(QString::fromLatin1(name)); link && link->isVisible())
+      reply += Line(QString::fromLatin1(name), RectText(GlobalRect(link, link->rect())));
+  return reply;
+}
+
 // The items of the context menu that shows now (a window of its own titled "Меню"), from the
 // top, with where each lies on the screen.
 QString Menu()
@@ -510,6 +538,9 @@ QString Menu()
       if (action->isVisible() && !action->isSeparator()) {
         reply += Line(QStringLiteral("item.%1").arg(index), action->text());
         reply += Line(QStringLiteral("rect.%1").arg(index), RectText(GlobalRect(popup, popup->actionGeometry(action))));
+        if (action->isCheckable())
+          reply += Line(QStringLiteral("checked.%1").arg(index),
+                        action->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
         if (popup->defaultAction() == action)
           reply += Line(QStringLiteral("default"), action->text());
         ++index;
@@ -621,6 +652,8 @@ QString Answer(TfrmMain* AForm, const QString& ARequest)
       return Buttons(AForm, ARequest.mid(7).trimmed());
     if (ARequest == QLatin1String("year"))
       return Year(AForm);
+    if (ARequest == QLatin1String("toolbar"))
+      return Toolbar(AForm);
     if (ARequest.startsWith(QLatin1String("painted ")))
       return Painted(AForm, ARequest.mid(8).trimmed());
     if (ARequest.startsWith(QLatin1String("at "))) {

@@ -187,6 +187,8 @@ void TsxYearLink::DropDown()
   box->addWidget(FlbYears);
   FlbYears->show();
   FlbYears->setCurrentRow(FIndex);
+  // The keys choose in the list as well: the arrows, Enter, Escape.
+  FlbYears->setFocus();
   const QPoint at = mapToGlobal(QPoint(0, height()));
   dropDown->setMinimumWidth(width());
   dropDown->setGeometry(at.x(), at.y(), width(), cDropDownHeight);
@@ -197,13 +199,17 @@ void TsxYearLink::DropDown()
     FlbYears->hide();
     FlbYears->setParent(this);
   }));
-  connect(FlbYears, &QListWidget::itemClicked, dropDown, [this, dropDown] {
+  const auto choose = [this, dropDown] {
+    if (!FDroppedDown)
+      return;
     const int row = FlbYears->currentRow();
     dropDown->close();
     if (row >= 0 && FOnSelect)
       FOnSelect(row);
     // A change the user cancelled leaves the list on the year still shown.
     FlbYears->setCurrentRow(FIndex);
-  });
+  };
+  connect(FlbYears, &QListWidget::itemClicked, dropDown, choose);
+  connect(FlbYears, &QListWidget::itemActivated, dropDown, choose);
   dropDown->show();
 }

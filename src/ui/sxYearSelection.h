@@ -55,7 +55,7 @@ QStringList DropDownItems(const QStringList& AItems);
 enum class TsxYearKey : std::uint8_t
 {
   ykNone,
-  ykFocus,        // Ctrl+U, Ctrl+Y: the year list takes the focus
+  ykFocus,         // Ctrl+U, Ctrl+Y: the year list drops down with the keys in it
   ykSwitchAllYears // Ctrl+Shift+U, Ctrl+Shift+Y: between all years and the current year
 };
 // AKey is the key's code; U and Y count on a Russian layout too (Г and Н).
@@ -88,7 +88,7 @@ private:
 } // namespace sxYearSelection
 
 // The year link: the year shown, underlined, that opens the list of years under itself. A
-// click in the list closes it and hands over the item's index.
+// click in the list, or Enter on its item, closes it and hands over the item's index.
 class TsxYearLink : public QLabel
 {
 public:

@@ -1,7 +1,8 @@
 #pragma once
 // What the end-to-end tests of the tabs share: an X server of their own with a sandboxed home,
 // the real program started in it with the test probe on, the probe's answers, and the tools
-// (xdotool, import) run against that display.
+// (xdotool, import) run against that display; a window manager (openbox) on that display for
+// the steps a window manager changes.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include "sxWindowClose.h"
 
 #include <cstdio>
 #include <functional>
@@ -76,19 +79,51 @@ public:
       FHome.setAutoRemove(false);
       std::fprintf(stderr, "kept for a look: %s\n", qPrintable(FHome.path()));
     }
-    if (FServer.state() != QProcess::NotRunning) {
-      FServer.terminate();
-      if (!FServer.waitForFinished(5000)) {
-        FServer.kill();
-        FServer.waitForFinished();
+    for (QProcess* process : {&FWindowManager, &FServer})
+      if (process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+          process->kill();
+          process->waitForFinished();
+        }
       }
-    }
   }
   TsxScreen(const TsxScreen&) = delete;
   TsxScreen& operator=(const TsxScreen&) = delete;
 
   const QString& Display() const { return FDisplay; }
   QString Home() const { return FHome.path(); }
+
+  // Puts openbox, with its default settings, in charge of this screen, as on a user's desktop:
+  // it decorates, places, stacks and focuses the windows and takes its own keys (Alt+Space
+  // among them). A walk calls it for the steps a window manager changes, before or after the
+  // program starts; it ends with the screen. False (and a failure that says why) when openbox
+  // is missing or has not taken the screen within 20 seconds.
+  bool StartWindowManager()
+  {
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (openbox.isEmpty()) {
+      ADD_FAILURE() << "openbox is missing (make deps installs it: apt-get install openbox)";
+      return false;
+    }
+    if (FDisplay.isEmpty())
+      return false;
+    FWindowManager.setProcessEnvironment(Environment());
+    FWindowManager.setProcessChannelMode(QProcess::MergedChannels);
+    // The sandboxed home holds no settings of its own: the ones openbox comes with apply.
+    FWindowManager.start(openbox, {QStringLiteral("--sm-disable")});
+    const std::string name = sxWindowClose::WaitForWindowManager(FDisplay.toLatin1().constData(), 20000, [this] {
+      return !FWindowManager.waitForFinished(0) && FWindowManager.state() != QProcess::NotRunning;
+    });
+    if (!name.empty())
+      return true;
+    ADD_FAILURE() << "openbox did not take the screen " << FDisplay.toStdString() << " ("
+                  << (FWindowManager.state() == QProcess::NotRunning
+                        ? "it ended with " + std::to_string(FWindowManager.exitCode())
+                        : std::string("it runs"))
+                  << "): " << FWindowManager.readAll().toStdString();
+    return false;
+  }
   QString DataFolder() const { return Home() + QStringLiteral("/Documents/TallyraFiles"); }
   QString ProbeFolder() const { return Home() + QStringLiteral("/probe"); }
 
@@ -159,6 +194,7 @@ private:
   QTemporaryDir FHome;
   QProcess FServer;
   QString FDisplay;
+  QProcess FWindowManager;
 };
 
 // The running program and its probe.

@@ -1,5 +1,8 @@
 #include "sxWindowClose.h"
 
+#include <X11/Xatom.h>
+#include <chrono>
+#include <thread>
 #include <X11/Xlib.h>
 
 namespace sxWindowClose {
@@ -22,6 +25,74 @@ bool RequestClose(const char* ADisplay, unsigned long AWindow)
   XSync(display, False);
   XCloseDisplay(display);
   return sent != 0;
+}
+
+namespace {
+
+// The window a root's or a check window's property names; 0 when it names none.
+::Window WindowProperty(::Display* ADisplay, ::Window AWindow, Atom AProperty)
+{
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ::Window result = 0;
+  if (XGetWindowProperty(ADisplay, AWindow, AProperty, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+        Success &&
+      data && type == XA_WINDOW && format == 32 && count == 1)
+    result = *reinterpret_cast<::Window*>(data);
+  if (data)
+    XFree(data);
+  return result;
+}
+
+int IgnoreErrors(::Display*, XErrorEvent*)
+{
+  return 0;
+}
+
+// The name on the window manager's check window; empty while no window manager runs.
+std::string WindowManagerName(::Display* ADisplay)
+{
+  const Atom check = XInternAtom(ADisplay, "_NET_SUPPORTING_WM_CHECK", False);
+  const ::Window window = WindowProperty(ADisplay, DefaultRootWindow(ADisplay), check);
+  // The check window names itself: a property left by a window manager that ended does not.
+  if (window == 0 || WindowProperty(ADisplay, window, check) != window)
+    return {};
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(ADisplay, window, XInternAtom(ADisplay, "_NET_WM_NAME", False), 0, 256, False,
+                         XInternAtom(ADisplay, "UTF8_STRING", False), &type, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 8)
+    name.assign(reinterpret_cast<const char*>(data), count);
+  if (data)
+    XFree(data);
+  return name.empty() ? std::string("?") : name;
+}
+
+} // namespace
+
+std::string WaitForWindowManager(const char* ADisplay, int ATimeoutMs, const std::function<bool()>& AKeepWaiting)
+{
+  ::Display* display = XOpenDisplay(ADisplay);
+  if (!display)
+    return {};
+  // The check window may go between two reads (a window manager that ends).
+  const auto previous = XSetErrorHandler(IgnoreErrors);
+  std::string name;
+  for (int waited = 0; name.empty() && waited <= ATimeoutMs && AKeepWaiting(); waited += 50) {
+    name = WindowManagerName(display);
+    XSync(display, False);
+    if (name.empty())
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return name;
 }
 
 } // namespace sxWindowClose

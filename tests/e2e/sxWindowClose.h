@@ -1,11 +1,22 @@
 #pragma once
-// What a window manager sends when the user closes a window (WM_DELETE_WINDOW), kept apart
-// from the test because Xlib's macros clash with GoogleTest's names.
+// What a window manager sends when the user closes a window (WM_DELETE_WINDOW), and which
+// window manager runs, kept apart from the test because Xlib's macros clash with GoogleTest's
+// names.
+
+#include <functional>
+#include <string>
 
 namespace sxWindowClose {
 
 // Asks the window AWindow on the X display ADisplay (":N") to close; false when the display
 // could not be opened or the message not sent.
 bool RequestClose(const char* ADisplay, unsigned long AWindow);
+
+// The name of the window manager that manages the screen of the X display ADisplay (what
+// its check window on the root says, _NET_SUPPORTING_WM_CHECK), waited for up to ATimeoutMs
+// while AKeepWaiting holds; empty when none came. One connection is held all the while: an X
+// server left by its last client resets itself, and a window manager connecting meanwhile
+// fails.
+std::string WaitForWindowManager(const char* ADisplay, int ATimeoutMs, const std::function<bool()>& AKeepWaiting);
 
 } // namespace sxWindowClose

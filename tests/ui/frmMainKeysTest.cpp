@@ -210,7 +210,7 @@ TEST(frmMainActions, TheMainMenuHoldsTheFilesTheViewsAndTheTabListThatOpensAPage
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->objectName(), QStringLiteral("pmMainMenu"));
   EXPECT_EQ(Texts(menu), (QStringList{"Файлы", "-", "Сохранить изменения", "-", "Показать план", "Компактный вид",
-                                      "На весь экран", "-", "Настройки", "О программе", "-", "Закладки"}));
+                                      "На весь экран", "-", "Настройки", "О программе", "-", "Закладки", "Меню окна"}));
   QAction* files = ItemOf(menu, QStringLiteral("Файлы"));
   ASSERT_TRUE(files && files->menu());
   EXPECT_EQ(Texts(files->menu()),

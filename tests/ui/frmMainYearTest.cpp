@@ -20,16 +20,19 @@
 #include "ui/frmFullScreenTopToolbar.h"
 #include "ui/frmMain.h"
 #include "ui/sxAppSysMenu.h"
+#include "ui/sxMainActions.h"
 #include "ui/sxWndDialogs.h"
 #include "ui/sxYearSelection.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QScreen>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -184,11 +187,22 @@ TEST(frmMainYear, FullScreenBringsTheToolbarWhoseYearTheWindowMayRefuse)
     return false;
   };
 
+  QAction* fullScreenAction = form.findChild<QAction*>(QStringLiteral("acSwitchFullscreen"));
+  ASSERT_NE(fullScreenAction, nullptr);
+  EXPECT_FALSE(fullScreenAction->isChecked());
+
   mainForm->SetFullScreen(true);
   TfrmFullScreenTopToolbar* toolbar = form.FullScreenToolbar();
   ASSERT_NE(toolbar, nullptr);
   EXPECT_TRUE(form.YearLink()->isHidden());
   EXPECT_TRUE(fullScreenChecked());
+  // "На весь экран" of the main menu (also the toolbar's " Меню ") carries its check mark.
+  EXPECT_TRUE(fullScreenAction->isCheckable());
+  EXPECT_TRUE(fullScreenAction->isChecked());
+  // The toolbar is the main window's own window: window managers stack it above the main
+  // window, full screen as that is.
+  ASSERT_NE(toolbar->windowHandle(), nullptr);
+  EXPECT_EQ(toolbar->windowHandle()->transientParent(), form.windowHandle());
   EXPECT_EQ(toolbar->SelectedYear()->count(), form.YearCombo()->count());
   EXPECT_EQ(toolbar->YearCaption(), current);
   EXPECT_TRUE(toolbar->Motion().Running(TsxToolbarMotion::tmFirstShow));
@@ -211,6 +225,7 @@ TEST(frmMainYear, FullScreenBringsTheToolbarWhoseYearTheWindowMayRefuse)
   EXPECT_EQ(form.FullScreenToolbar(), nullptr);
   EXPECT_FALSE(form.YearLink()->isHidden());
   EXPECT_FALSE(fullScreenChecked());
+  EXPECT_FALSE(fullScreenAction->isChecked());
   ExpectShown(form, current, "after full screen");
   boxes->Answers = {IDNO};
   form.close();
@@ -287,10 +302,10 @@ TEST(frmMainYear, AStartUpInFullScreenHoldsTheToolbarUntilItEnds)
   form.close();
 }
 
-// Ctrl+U and Ctrl+Y give the year list the focus only when it can take it; the list is a
-// hidden one (the year is chosen from the year link), so the keys change nothing: the cell
-// keeps the focus, no editor opens, the year and the pages stay, nothing drops down.
-TEST(frmMainYear, CtrlUAndCtrlYLeaveTheFocusWhereItIsWhileTheYearListIsHidden)
+// Ctrl+U and Ctrl+Y drop the year list the user sees down, with the keys in it: the year
+// link's list, or in full screen the toolbar's, which stands shown for it. The arrows and
+// Enter choose a year; Escape closes the list and changes nothing.
+TEST(frmMainYear, CtrlUAndCtrlYDropTheYearListDownAndTheArrowsAndEnterChoose)
 {
   auto boxes = sxTest::InstallRecordingMessageBox();
   TfrmMain form;
@@ -298,30 +313,90 @@ TEST(frmMainYear, CtrlUAndCtrlYLeaveTheFocusWhereItIsWhileTheYearListIsHidden)
   form.activateWindow();
   QApplication::setActiveWindow(&form);
   TsxMoneyControl* control = form.Pages()->MoneyControl();
-  TsxCustomRow* expense = control->Expenses()->Kind(0);
-  ASSERT_NE(expense, nullptr);
-  control->SetFocusedNode(0, control->RowIndexOf(expense));
-  control->SetActivePeriodValue(sxClock::Today().month());
   control->setFocus();
   QApplication::processEvents();
-  TsxCustomNode* node = control->FocusedNode();
-  ASSERT_NE(node, nullptr);
-  QWidget* focus = QApplication::focusWidget();
-  const QString year = form.YearCombo()->currentText();
-  const int page = form.Pages()->ActivePage();
-  ASSERT_TRUE(form.YearCombo()->isHidden());
-
-  for (const Qt::Key key : {Qt::Key_U, Qt::Key_Y}) {
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, key, Qt::ControlModifier);
+  const int current = sxClock::Today().year();
+  const QString thisYear = QString::number(current), lastYear = QString::number(current - 1);
+  const auto press = [](int AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()->focusWidget() : nullptr;
+    if (!target)
+      target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, static_cast<Qt::Key>(AKey), AModifiers);
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::focusWidget(), focus) << key;
-    EXPECT_FALSE(form.YearCombo()->hasFocus()) << key;
-    EXPECT_EQ(control->FocusedNode(), node) << key;
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << key;
-    EXPECT_EQ(form.YearCombo()->currentText(), year) << key;
-    EXPECT_EQ(form.Pages()->ActivePage(), page) << key;
-  }
+  };
+
+  // Escape: the list goes, the year stays.
+  press(Qt::Key_U, Qt::ControlModifier);
+  ASSERT_TRUE(form.YearLink()->DroppedDown());
+  EXPECT_TRUE(form.YearLink()->List()->hasFocus());
+  EXPECT_EQ(form.YearLink()->List()->currentItem()->text(), QStringLiteral("  ") + thisYear);
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(form.YearLink()->DroppedDown());
+  ExpectShown(form, thisYear, "Escape");
+
+  // Ctrl+Y, Down, Enter: last year.
+  control->setFocus();
+  press(Qt::Key_Y, Qt::ControlModifier);
+  ASSERT_TRUE(form.YearLink()->DroppedDown());
+  press(Qt::Key_Down);
+  press(Qt::Key_Return);
+  EXPECT_FALSE(form.YearLink()->DroppedDown());
+  ExpectShown(form, lastYear, "Ctrl+Y, Down, Enter");
   EXPECT_TRUE(boxes->Boxes.empty());
+
+  // In full screen the toolbar's list, with the toolbar standing shown, whatever its motion.
+  QCursor::setPos(form.screen()->geometry().center() + QPoint(0, 150));
+  auto* mainForm = form.App()->Supports<IsxAppMainFormService>();
+  mainForm->SetFullScreen(true);
+  TfrmFullScreenTopToolbar* toolbar = form.FullScreenToolbar();
+  ASSERT_NE(toolbar, nullptr);
+  form.activateWindow();
+  QApplication::setActiveWindow(&form);
+  control->setFocus();
+  press(Qt::Key_U, Qt::ControlModifier);
+  ASSERT_TRUE(toolbar->DroppedDown());
+  EXPECT_FALSE(form.YearLink()->DroppedDown());
+  EXPECT_EQ(toolbar->Motion().Height(), TsxToolbarMotion::cMaxHeight);
+  EXPECT_FALSE(toolbar->Motion().Running(TsxToolbarMotion::tmHide));
+  EXPECT_TRUE(toolbar->YearList()->hasFocus());
+  press(Qt::Key_Up);
+  press(Qt::Key_Return);
+  EXPECT_FALSE(toolbar->DroppedDown());
+  ExpectShown(form, thisYear, "full screen, Ctrl+U, Up, Enter");
+  EXPECT_EQ(toolbar->YearCaption(), thisYear);
+  // Chosen, it slides away.
+  EXPECT_TRUE(toolbar->Motion().Running(TsxToolbarMotion::tmHide));
+  mainForm->SetFullScreen(false);
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+// The window menu opens by Alt+Space and by F10 (most desktops keep Alt+Space for their own
+// window menu) and from the main menu, where "Меню окна" is that same menu.
+TEST(frmMainYear, AltSpaceF10AndTheMainMenuReachTheWindowMenu)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  form.activateWindow();
+  QApplication::setActiveWindow(&form);
+  form.Pages()->MoneyControl()->setFocus();
+  QApplication::processEvents();
+  for (const QKeyCombination key : {QKeyCombination(Qt::AltModifier, Qt::Key_Space), QKeyCombination(Qt::Key_F10)}) {
+    QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), form.SysMenuPopup()) << key.toCombined();
+    form.SysMenuPopup()->close();
+    QApplication::processEvents();
+  }
+  QAction* item = nullptr;
+  for (QAction* action : form.Actions()->MainMenu()->actions())
+    if (action->text() == QStringLiteral("Меню окна"))
+      item = action;
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->menu(), form.SysMenuPopup());
+  EXPECT_EQ(CheckedYearItem(form), QString::number(sxClock::Today().year()));
   boxes->Answers = {IDNO};
   form.close();
 }

@@ -1,0 +1,388 @@
+// What a window manager changes, walked in the real program twice: on a bare X server and under
+// openbox with its default settings (which, like most desktops, takes Alt+Space for its own
+// window menu and stacks a full-screen window above the windows kept on top). The window menu
+// of years and views opens by Alt+Space where the key reaches the program, by F10 and from the
+// main menu's "Меню окна" everywhere, and a year chosen in it is the year shown; Ctrl+U drops the
+// year list down and the arrows and Enter choose in it; in full screen the strip at the top
+// slides in above the window, its " Меню " opens the main menu with "На весь экран" checked,
+// and its year list, by the mouse or by Ctrl+U, changes the year shown. On the bare server the
+// same program start also walks F1 (the about window), F9 (the settings), the main menu's
+// "Закладки" (the analytics and the tags) and Ctrl+1/2/3 (the main table's levels).
+
+#include "sxWalkSupport.h"
+
+#include <QDate>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace sxWalk;
+
+QString ThisYear()
+{
+  return QString::number(QDate::currentDate().year());
+}
+
+QString LastYear()
+{
+  return QString::number(QDate::currentDate().year() - 1);
+}
+
+// What the steps share: the screen, whether a window manager runs on it, the program.
+class TsxWalk
+{
+public:
+  explicit TsxWalk(bool AManaged)
+    : Screen(AManaged ? QStringLiteral("wm-openbox") : QStringLiteral("wm-none")),
+      Managed(AManaged)
+  {}
+
+  TsxScreen Screen;
+  const bool Managed;
+  std::unique_ptr<TsxProgram> Program;
+  QString Window;
+
+  bool Key(const QString& AKey) const { return Screen.XDo({QStringLiteral("key"), AKey}); }
+
+  // The main window gets the keyboard: from the window manager when one runs, else directly.
+  void Focus() const
+  {
+    if (Managed)
+      Screen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), Window});
+    else
+      Screen.XDo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), Window});
+    QThread::msleep(200);
+  }
+
+  // The year shown: the year list's item, the window's caption and (out of full screen) the
+  // year link.
+  void ExpectYear(const QString& AText, bool AFullScreen = false)
+  {
+    const TsxReply year = Program->WaitFor(
+      QStringLiteral("year"), [&AText](const TsxReply& R) { return R.value(QStringLiteral("combo")) == AText; });
+    EXPECT_EQ(year.value("combo"), AText) << Describe(year);
+    EXPECT_TRUE(year.value("caption").endsWith(QStringLiteral(" ") + AText)) << Describe(year);
+    if (!AFullScreen) {
+      EXPECT_EQ(year.value("link"), QStringLiteral(" ") + AText + QStringLiteral("  ")) << Describe(year);
+    }
+  }
+
+  // The year shown now, and the other one of this year and last year.
+  QString ShownYear() { return Program->Ask(QStringLiteral("year")).value(QStringLiteral("combo")); }
+  QString OtherYear() { return ShownYear() == ThisYear() ? LastYear() : ThisYear(); }
+
+  // The menus that show, until ACondition holds for them; the last answer.
+  TsxReply Menus(const std::function<bool(const TsxReply&)>& ACondition)
+  {
+    return Program->WaitFor(QStringLiteral("menu"), ACondition, 10000);
+  }
+  // The check mark of the item titled AItem of the menus that show: "1", "0" or empty for
+  // an item with none or no such item.
+  static QString Checked(const TsxReply& AMenus, const QString& AItem)
+  {
+    for (auto it = AMenus.begin(); it != AMenus.end(); ++it)
+      if (it.key().startsWith(QStringLiteral("item.")) && it.value() == AItem)
+        return AMenus.value(QStringLiteral("checked.") + it.key().mid(5));
+    return {};
+  }
+  void ExpectNoMenu()
+  {
+    const TsxReply none = Menus([](const TsxReply& R) { return R.value(QStringLiteral("menus")) == "0"; });
+    EXPECT_EQ(none.value("menus"), "0") << Describe(none);
+  }
+
+  // The year drop-down that shows; clicks its item AItem ("  2025", "  Все").
+  bool ChooseListItem(const QString& AItem)
+  {
+    const TsxReply list =
+      Program->WaitFor(QStringLiteral("list"), [&AItem](const TsxReply& R) { return R.values().contains(AItem); });
+    for (auto it = list.begin(); it != list.end(); ++it)
+      if (it.key().startsWith(QStringLiteral("item.")) && it.value() == AItem)
+        return Screen.ClickAt(RectOf(list.value(QStringLiteral("rect.") + it.key().mid(5))).center());
+    ADD_FAILURE() << "no item \"" << AItem.toStdString() << "\" in the year list: " << Describe(list);
+    return false;
+  }
+  // The year drop-down dropped down (by Ctrl+U), its current item moved by AArrow and taken by
+  // Enter.
+  void ChooseListItemByKeys(const QString& AArrow)
+  {
+    const TsxReply list = Program->WaitFor(QStringLiteral("list"),
+                                           [](const TsxReply& R) { return R.value(QStringLiteral("lists")) == "1"; });
+    ASSERT_EQ(list.value("lists"), "1") << "no year list dropped down: " << Describe(list);
+    ASSERT_TRUE(Key(AArrow));
+    ASSERT_TRUE(Key(QStringLiteral("Return")));
+    const TsxReply closed = Program->WaitFor(QStringLiteral("list"),
+                                             [](const TsxReply& R) { return R.value(QStringLiteral("lists")) == "0"; });
+    EXPECT_EQ(closed.value("lists"), "0") << Describe(closed);
+  }
+
+  // The toolbar at the top of the screen, slid in by the pointer resting on the screen's top
+  // edge; the last answer about it.
+  TsxReply SlideToolbarIn()
+  {
+    Screen.XDo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("0")});
+    return Program->WaitFor(QStringLiteral("toolbar"), [](const TsxReply& R) {
+      return R.value(QStringLiteral("shown")) == "1" && RectOf(R.value(QStringLiteral("rect"))).height() == 115 &&
+             !RectOf(R.value(QStringLiteral("lnkMainMenu"))).isEmpty();
+    });
+  }
+};
+
+struct TsxStep
+{
+  const char* Name;
+  std::function<void(TsxWalk&)> Run;
+  // Walked under the window manager as well: the steps it changes (its keys, the stacking of
+  // the windows, the focus among them).
+  bool Managed = true;
+};
+
+void Started(TsxWalk& W)
+{
+  if (W.Managed) {
+    ASSERT_TRUE(W.Screen.StartWindowManager());
+  }
+  W.Program = std::make_unique<TsxProgram>(W.Screen);
+  const TsxReply state = W.Program->WaitStarted();
+  ASSERT_EQ(state.value("starting"), "0") << Describe(state);
+  W.Window = state.value(QStringLiteral("window"));
+  ASSERT_FALSE(W.Window.isEmpty());
+  W.Focus();
+  W.ExpectYear(ThisYear());
+}
+
+// The window menu by its keys: the years and the views, the year shown checked; Escape closes
+// it. Alt+Space reaches the program only where no window manager takes it.
+void TheWindowMenuByItsKeys(TsxWalk& W)
+{
+  QStringList keys{QStringLiteral("F10")};
+  if (!W.Managed)
+    keys.prepend(QStringLiteral("alt+space"));
+  for (const QString& key : keys) {
+    SCOPED_TRACE(key.toStdString());
+    ASSERT_TRUE(W.Key(key));
+    const TsxReply menu = W.Menus([](const TsxReply& R) { return R.values().contains(QStringLiteral("Все года")); });
+    EXPECT_TRUE(menu.values().contains(QStringLiteral("На весь экран\tF11"))) << Describe(menu);
+    EXPECT_TRUE(menu.values().contains(LastYear())) << Describe(menu);
+    EXPECT_EQ(TsxWalk::Checked(menu, ThisYear()), "1") << Describe(menu);
+    EXPECT_EQ(TsxWalk::Checked(menu, QStringLiteral("Все года")), "0") << Describe(menu);
+    ASSERT_TRUE(W.Key(QStringLiteral("Escape")));
+    W.ExpectNoMenu();
+  }
+}
+
+void LastYearFromTheWindowMenu(TsxWalk& W)
+{
+  ASSERT_TRUE(W.Key(QStringLiteral("F10")));
+  ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, LastYear()));
+  W.ExpectYear(LastYear());
+  W.ExpectNoMenu();
+}
+
+// " Меню " at the top left, "Меню окна", this year.
+void ThisYearFromTheMainMenusWindowMenu(TsxWalk& W)
+{
+  const TsxReply link = W.Program->Ask(QStringLiteral("label Меню"));
+  ASSERT_EQ(link.value("labels"), "1") << Describe(link);
+  ASSERT_TRUE(W.Screen.ClickAt(RectOf(link.value("rect.0")).center()));
+  ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, QStringLiteral("Меню окна")));
+  const TsxReply menus = W.Menus([](const TsxReply& R) { return R.values().contains(QStringLiteral("Все года")); });
+  EXPECT_EQ(TsxWalk::Checked(menus, LastYear()), "1") << Describe(menus);
+  ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, ThisYear()));
+  W.ExpectYear(ThisYear());
+  W.ExpectNoMenu();
+}
+
+// Ctrl+U drops the year link's list down; Down and Enter take the year below (last year).
+void LastYearByCtrlUAndTheKeys(TsxWalk& W)
+{
+  W.Focus();
+  ASSERT_TRUE(W.Key(QStringLiteral("ctrl+u")));
+  W.ChooseListItemByKeys(QStringLiteral("Down"));
+  W.ExpectYear(LastYear());
+}
+
+// F1: the about window; Escape closes it.
+void TheAboutWindowByF1(TsxWalk& W)
+{
+  W.Focus();
+  ASSERT_TRUE(W.Key(QStringLiteral("F1")));
+  const TsxReply about = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QStringLiteral("О программе");
+  });
+  ASSERT_EQ(about.value("modal"), QStringLiteral("О программе")) << Describe(about);
+  ASSERT_TRUE(W.Key(QStringLiteral("Escape")));
+  const TsxReply closed = W.Program->WaitFor(
+    QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+  EXPECT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
+}
+
+// F9 shows the settings page; the main menu's "Закладки" open the analytics and the tags.
+void TheSettingsByF9AndThePagesFromTheMainMenusTabList(TsxWalk& W)
+{
+  W.Focus();
+  ASSERT_TRUE(W.Key(QStringLiteral("F9")));
+  const TsxReply settings = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("page")) == QStringLiteral("settings");
+  });
+  EXPECT_EQ(settings.value("page"), "settings") << Describe(settings);
+  for (const auto& [item, page] : {std::pair{QStringLiteral("Аналитика"), QStringLiteral("analytics")},
+                                   std::pair{QStringLiteral("Метки"), QStringLiteral("tags")}}) {
+    SCOPED_TRACE(page.toStdString());
+    const TsxReply link = W.Program->Ask(QStringLiteral("label Меню"));
+    ASSERT_EQ(link.value("labels"), "1") << Describe(link);
+    ASSERT_TRUE(W.Screen.ClickAt(RectOf(link.value("rect.0")).center()));
+    ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, QStringLiteral("Закладки")));
+    ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, item));
+    const TsxReply shown = W.Program->WaitFor(
+      QStringLiteral("state"), [&page](const TsxReply& R) { return R.value(QStringLiteral("page")) == page; });
+    EXPECT_EQ(shown.value("page"), page) << Describe(shown);
+    W.ExpectNoMenu();
+  }
+}
+
+// Ctrl+1, Ctrl+2 and Ctrl+3 fold the main table's tree to its first, second and third level: a
+// category shows, its cell in view, only at the third.
+void TheTreesLevelsByCtrl123(TsxWalk& W)
+{
+  PlaceWindow(W.Screen, W.Program->Ask(QStringLiteral("state")));
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const QString category = QStringLiteral("Овощи, зелень");
+  const QString group = W.Program->Ask(QStringLiteral("cell year ") + category).value(QStringLiteral("parent"));
+  ASSERT_FALSE(group.isEmpty());
+  struct TsxLevel
+  {
+    const char* Key;
+    const char* Group;
+    const char* Category;
+  };
+  for (const TsxLevel& level :
+       {TsxLevel{"ctrl+1", "0", "0"}, TsxLevel{"ctrl+2", "1", "0"}, TsxLevel{"ctrl+3", "1", "1"}}) {
+    SCOPED_TRACE(level.Key);
+    ASSERT_TRUE(W.Key(QString::fromLatin1(level.Key)));
+    const TsxReply shown = W.Program->WaitFor(QStringLiteral("cell year ") + category, [&level](const TsxReply& R) {
+      return R.value(QStringLiteral("shown")) == QLatin1String(level.Category);
+    });
+    EXPECT_EQ(shown.value("shown"), level.Category) << Describe(shown);
+    const TsxReply parent = W.Program->Ask(QStringLiteral("cell year ") + group);
+    EXPECT_EQ(parent.value("shown"), level.Group) << Describe(parent);
+    EXPECT_EQ(W.Program->Ask(QStringLiteral("cell year #expenses")).value("shown"), "1");
+  }
+  const TsxReply painted =
+    CellInView(*W.Program, W.Screen,
+               QStringLiteral("cell fact:") + QDate(W.ShownYear().toInt(), 1, 1).toString(Qt::ISODate) +
+                 QLatin1Char(' ') + category);
+  EXPECT_EQ(painted.value("visible"), "1") << Describe(painted);
+}
+
+// F11: the window fills the screen, the year link gives way to the strip at the top, which
+// slides in above the window when the pointer reaches the top edge; its " Меню " opens the main
+// menu with "На весь экран" checked.
+void FullScreenAndTheStripsMenu(TsxWalk& W)
+{
+  W.Focus();
+  ASSERT_TRUE(W.Key(QStringLiteral("F11")));
+  const TsxReply full = W.Program->WaitFor(QStringLiteral("toolbar"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("fullscreen")) == "1" && R.value(QStringLiteral("window.rect")) == "0,0,1280,1024";
+  });
+  ASSERT_EQ(full.value("fullscreen"), "1") << Describe(full);
+  EXPECT_EQ(full.value("window.rect"), "0,0,1280,1024") << Describe(full);
+
+  const QString year = W.ShownYear();
+  const TsxReply toolbar = W.SlideToolbarIn();
+  ASSERT_EQ(RectOf(toolbar.value("rect")).height(), 115) << "the strip did not slide in: " << Describe(toolbar);
+  EXPECT_EQ(toolbar.value("year"), year) << Describe(toolbar);
+  ASSERT_TRUE(W.Screen.ClickAt(RectOf(toolbar.value("lnkMainMenu")).center()));
+  const TsxReply menu = W.Menus([](const TsxReply& R) { return R.values().contains(QStringLiteral("Меню окна")); });
+  ASSERT_TRUE(menu.values().contains(QStringLiteral("Меню окна")))
+    << "the strip's menu did not open (the strip lies under the window?): " << Describe(menu);
+  EXPECT_EQ(TsxWalk::Checked(menu, QStringLiteral("На весь экран")), "1") << Describe(menu);
+  ASSERT_TRUE(W.Key(QStringLiteral("Escape")));
+  W.ExpectNoMenu();
+}
+
+// The strip's year: its list, the other year clicked; the strip and the window show it.
+void TheOtherYearFromTheStrip(TsxWalk& W)
+{
+  const QString year = W.OtherYear();
+  const TsxReply toolbar = W.SlideToolbarIn();
+  ASSERT_FALSE(RectOf(toolbar.value("lnkSelectYear")).isEmpty()) << Describe(toolbar);
+  ASSERT_TRUE(W.Screen.ClickAt(RectOf(toolbar.value("lnkSelectYear")).center()));
+  ASSERT_TRUE(W.ChooseListItem(QStringLiteral("  ") + year));
+  W.ExpectYear(year, true);
+  const TsxReply after = W.Program->WaitFor(
+    QStringLiteral("toolbar"), [&year](const TsxReply& R) { return R.value(QStringLiteral("year")) == year; });
+  EXPECT_EQ(after.value("year"), year) << Describe(after);
+}
+
+// Ctrl+U in full screen: the strip stands shown with its year list down; an arrow and Enter
+// take the other year. F11 again: the window as it was, the year link back.
+void TheOtherYearByCtrlUInFullScreenAndBack(TsxWalk& W)
+{
+  const QString year = W.OtherYear();
+  W.Screen.XDo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("600")});
+  W.Focus();
+  ASSERT_TRUE(W.Key(QStringLiteral("ctrl+u")));
+  W.ChooseListItemByKeys(year == LastYear() ? QStringLiteral("Down") : QStringLiteral("Up"));
+  W.ExpectYear(year, true);
+  const TsxReply after = W.Program->WaitFor(
+    QStringLiteral("toolbar"), [&year](const TsxReply& R) { return R.value(QStringLiteral("year")) == year; });
+  EXPECT_EQ(after.value("year"), year) << Describe(after);
+
+  W.Focus();
+  ASSERT_TRUE(W.Key(QStringLiteral("F11")));
+  const TsxReply back = W.Program->WaitFor(QStringLiteral("toolbar"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("fullscreen")) == "0" && R.value(QStringLiteral("shown")) == "0";
+  });
+  EXPECT_EQ(back.value("fullscreen"), "0") << Describe(back);
+  W.ExpectYear(year);
+  EXPECT_EQ(W.Program->Ask(QStringLiteral("label Меню")).value("labels"), "1");
+}
+
+void Walk(bool AManaged)
+{
+  const std::vector<TsxStep> steps = {
+    {"started", Started},
+    {"the window menu by its keys", TheWindowMenuByItsKeys},
+    {"last year from the window menu", LastYearFromTheWindowMenu},
+    {"this year from the main menu's \"Меню окна\"", ThisYearFromTheMainMenusWindowMenu},
+    {"last year by Ctrl+U and the keys", LastYearByCtrlUAndTheKeys, false},
+    {"F1: the about window", TheAboutWindowByF1, false},
+    {"F9: the settings; the analytics and the tags from \"Закладки\"",
+     TheSettingsByF9AndThePagesFromTheMainMenusTabList, false},
+    {"Ctrl+1, Ctrl+2, Ctrl+3: the tree's levels", TheTreesLevelsByCtrl123, false},
+    {"full screen and the strip's menu", FullScreenAndTheStripsMenu},
+    {"the other year from the strip", TheOtherYearFromTheStrip},
+    {"the other year by Ctrl+U in full screen, and back", TheOtherYearByCtrlUInFullScreenAndBack},
+  };
+  TsxWalk walk(AManaged);
+  ASSERT_FALSE(walk.Screen.Display().isEmpty()) << "no X server";
+  for (const TsxStep& step : steps) {
+    if (AManaged && !step.Managed)
+      continue;
+    SCOPED_TRACE(step.Name);
+    step.Run(walk);
+    if (::testing::Test::HasFailure()) {
+      walk.Screen.Screenshot(walk.Screen.Home() + QStringLiteral("/failed-step.png"));
+      FAIL() << "the walk stopped at the step \"" << step.Name << "\"";
+    }
+  }
+}
+
+} // namespace
+
+TEST(WindowManager, TheWindowMenuTheYearListAndFullScreenWithoutAWindowManager)
+{
+  Walk(false);
+}
+
+TEST(WindowManager, TheWindowMenuTheYearListAndFullScreenUnderOpenbox)
+{
+  Walk(true);
+}
