@@ -47,11 +47,12 @@ run: build
 
 # The program as PREFIX/bin/tallyra, its icon under PREFIX/share/icons and its launcher in
 # PREFIX/share/applications, which starts that program (the program's own launcher on the
-# desktop then points there too, also when it is started from the build folder).
+# desktop then points there too, also when it is started from the build folder). The program is
+# installed stripped: its debug information stays in the build folder's copy.
 PREFIX ?= $(HOME)/.local
 install: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tallyra
-	install -D -m 755 $(BUILD_DIR)/tallyra "$(DESTDIR)$(PREFIX)/bin/tallyra"
+	install -D -m 755 -s $(BUILD_DIR)/tallyra "$(DESTDIR)$(PREFIX)/bin/tallyra"
 	install -D -m 644 data/tallyra.svg "$(DESTDIR)$(PREFIX)/share/icons/hicolor/scalable/apps/tallyra.svg"
 	mkdir -p "$(DESTDIR)$(PREFIX)/share/applications"
 	sed -e 's|@PROGRAM@|$(PREFIX)/bin/tallyra|' -e 's|@FOLDER@|$(PREFIX)/bin|' \

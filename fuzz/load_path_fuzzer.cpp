@@ -1,6 +1,8 @@
 // libFuzzer target over the whole load of a data file into the program's money pages. The
 // first byte chooses the entry (even: the compressed form, odd: plain XML, so that mutations
-// of the XML itself are not all spent on inflate's checksum); the rest are the file's bytes.
+// of the XML itself are not all spent on inflate's checksum) and the step the program takes
+// over a file that loaded (none, a change of the main currency either way, a new file made
+// over it; sxLoadPath::TsxInputHead); the rest are the file's bytes.
 // The pages are made once; each input clears them and loads its file through the data-file
 // service: header, configuration, migrations, data and binding. Clean failures
 // (EsxFileCorrupt, EsxVersionMismatch) are expected; any other exception is a finding and
@@ -58,10 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
 {
   if (ASize < 1)
     return 0;
-  const auto entry = (AData[0] & 1) ? sxLoadPath::TsxEntry::PlainXML : sxLoadPath::TsxEntry::Compressed;
+  const sxLoadPath::TsxInputHead head = sxLoadPath::ReadInputHead(AData[0]);
   const QByteArray bytes(reinterpret_cast<const char*>(AData + 1), static_cast<qsizetype>(ASize - 1));
   try {
-    gPath->Load(bytes, entry);
+    gPath->Load(bytes, head.Entry);
+    gPath->FollowUp(head.FollowUp, head.Choice);
   } catch (const EsxException& E) {
     std::fprintf(stderr, "load_path_fuzzer: %s escaped the load: %s\n", E.className(), qPrintable(E.Message()));
     std::abort();

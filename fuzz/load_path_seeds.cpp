@@ -1,7 +1,7 @@
 // Writes the fuzzer's seed corpus into the folder given: the seeds the money pages save
 // (sxLoadPath::MakeSeeds) as plain XML, the whole file and the sample data files given after
-// the folder also in the compressed form (the first byte chooses: 0 the compressed form, 1
-// plain XML). Behind inflating, a compressed seed loads just as its plain twin does: one
+// the folder also in the compressed form (the first byte chooses the entry and the step taken
+// after the load: sxLoadPath::TsxInputHead). Behind inflating, a compressed seed loads just as its plain twin does: one
 // whole file is enough to keep that entry in the corpus, and every other twin would only
 // double the seconds each run spends loading its seeds before it mutates anything.
 //   load_path_seeds <corpus folder> [sample.xml ...]
@@ -24,15 +24,22 @@ bool Write(const QString& APath, const QByteArray& ABytes)
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(ABytes) == ABytes.size();
 }
 
-bool WritePlain(const QDir& ACorpus, const QString& AName, const QByteArray& AXML)
+QByteArray Head(sxLoadPath::TsxEntry AEntry, const sxLoadPath::TsxSeed& ASeed)
 {
-  return Write(ACorpus.filePath(AName + QStringLiteral(".plain")), QByteArray(1, '\1') + AXML);
+  return QByteArray(1, static_cast<char>(sxLoadPath::MakeInputHead(AEntry, ASeed.FollowUp, ASeed.Choice)));
 }
 
-bool WriteBothEntries(const QDir& ACorpus, const QString& AName, const QByteArray& AXML)
+bool WritePlain(const QDir& ACorpus, const sxLoadPath::TsxSeed& ASeed)
 {
-  return WritePlain(ACorpus, AName, AXML) && Write(ACorpus.filePath(AName + QStringLiteral(".compressed")),
-                                                   QByteArray(1, '\0') + sxCompressedForm::Encode(AXML));
+  return Write(ACorpus.filePath(ASeed.Name + QStringLiteral(".plain")),
+               Head(sxLoadPath::TsxEntry::PlainXML, ASeed) + ASeed.XML);
+}
+
+bool WriteBothEntries(const QDir& ACorpus, const sxLoadPath::TsxSeed& ASeed)
+{
+  return WritePlain(ACorpus, ASeed) &&
+         Write(ACorpus.filePath(ASeed.Name + QStringLiteral(".compressed")),
+               Head(sxLoadPath::TsxEntry::Compressed, ASeed) + sxCompressedForm::Encode(ASeed.XML));
 }
 
 // The seed that also goes in the compressed form.
@@ -53,8 +60,7 @@ int main(int argc, char** argv)
   {
     sxLoadPath::TsxLoadPath path(folder);
     for (const sxLoadPath::TsxSeed& seed : sxLoadPath::MakeSeeds(path))
-      if (!(seed.Name == cCompressedSeed ? WriteBothEntries(corpus, seed.Name, seed.XML)
-                                         : WritePlain(corpus, seed.Name, seed.XML))) {
+      if (!(seed.Name == cCompressedSeed ? WriteBothEntries(corpus, seed) : WritePlain(corpus, seed))) {
         std::fprintf(stderr, "load_path_seeds: cannot write %s\n", qPrintable(seed.Name));
         return 1;
       }
@@ -62,7 +68,7 @@ int main(int argc, char** argv)
   for (int i = 2; i < argc; ++i) {
     QFile sample(QString::fromLocal8Bit(argv[i]));
     if (!sample.open(QIODevice::ReadOnly) ||
-        !WriteBothEntries(corpus, QFileInfo(sample.fileName()).completeBaseName(), sample.readAll())) {
+        !WriteBothEntries(corpus, {QFileInfo(sample.fileName()).completeBaseName(), sample.readAll()})) {
       std::fprintf(stderr, "load_path_seeds: cannot copy %s\n", argv[i]);
       return 1;
     }

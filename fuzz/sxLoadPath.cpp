@@ -1,11 +1,13 @@
 #include "sxLoadPath.h"
 
 #include "app/sxDataFileService.h"
+#include "app/sxMainCurrencyService.h"
 #include "app/sxMoneyAppManager.h"
 #include "app/sxMoneyPagesAdapter.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
+#include "core/sxGlobalInstruments.h"
 #include "grid/sxGridUtilClasses.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxMoneyControlGroups.h"
@@ -143,7 +145,7 @@ std::vector<TsxSeed> MakeSeeds(TsxLoadPath& APath)
       info.TagList = shop.toString(QUuid::WithBraces).toUpper().toLatin1();
     info.Comment = o.Tagged ? QStringLiteral("Пятёрочка \"у дома\"") : QString();
     TsxCustomMoneyOperations* grid = o.YearsBack == 0 ? static_cast<TsxCustomMoneyOperations*>(pages.Operations())
-                                                       : static_cast<TsxCustomMoneyOperations*>(pages.HystOps());
+                                                      : static_cast<TsxCustomMoneyOperations*>(pages.HystOps());
     if (!grid->AddOperation(info))
       qFatal("sxLoadPath: a seed's operation was refused");
   }
@@ -153,6 +155,19 @@ std::vector<TsxSeed> MakeSeeds(TsxLoadPath& APath)
     qFatal("sxLoadPath: the pages saved no readable file");
 
   std::vector<TsxSeed> seeds{{QStringLiteral("whole"), whole}};
+  // The whole file again with each step the program takes over a loaded file: the main
+  // currency changed (its amounts converted at a rate, or its operations relabelled) and a new
+  // file made over its configuration.
+  seeds.push_back({QStringLiteral("whole-convert-currency"), whole, TsxFollowUp::ConvertMainCurrency, 1});
+  seeds.push_back({QStringLiteral("whole-replace-currency"), whole, TsxFollowUp::ReplaceMainCurrency, 2});
+  seeds.push_back({QStringLiteral("whole-new-file"), whole, TsxFollowUp::NewFile, 0});
+  // The stored totals gone while the operations stay: the load repairs them.
+  {
+    pugi::xml_document repair;
+    repair.reset(document);
+    repair.child("TallyraFile").child("MoneyControlData").remove_child("OperationsSummary");
+    seeds.push_back({QStringLiteral("totals-missing"), XMLOf(repair)});
+  }
   // Under every older format version: the migrations run on its data and on the rows the
   // operations name, the other rows and the columns left to their defaults (the whole
   // configuration, most of the file, is the whole seed's and the configuration seeds').
@@ -189,10 +204,26 @@ std::vector<TsxSeed> MakeSeeds(TsxLoadPath& APath)
         section.remove_child(other);
       other = next;
     }
-    seeds.push_back({QStringLiteral("config-") + QString::fromUtf8(config.attribute("ConfigName").value()), XMLOf(part)});
+    seeds.push_back(
+      {QStringLiteral("config-") + QString::fromUtf8(config.attribute("ConfigName").value()), XMLOf(part)});
   }
   APath.Clear();
   return seeds;
+}
+
+TsxInputHead ReadInputHead(std::uint8_t AByte)
+{
+  TsxInputHead head;
+  head.Entry = (AByte & 1) ? TsxEntry::PlainXML : TsxEntry::Compressed;
+  head.FollowUp = static_cast<TsxFollowUp>((AByte >> 1) & 3);
+  head.Choice = AByte >> 3;
+  return head;
+}
+
+std::uint8_t MakeInputHead(TsxEntry AEntry, TsxFollowUp AFollowUp, int AChoice)
+{
+  return static_cast<std::uint8_t>((AEntry == TsxEntry::PlainXML ? 1 : 0) | (static_cast<int>(AFollowUp) << 1) |
+                                   ((AChoice & 31) << 3));
 }
 
 bool IsCleanFailure(const std::exception& E)
@@ -205,8 +236,8 @@ QString FileNameFor(TsxEntry AEntry)
   return AEntry == TsxEntry::Compressed ? QStringLiteral("data.idt") : QStringLiteral("data.xml");
 }
 
-TsxLoadPath::TsxLoadPath(const QString& AFolder) :
-  FFolder(AFolder.endsWith(QLatin1Char('/')) ? AFolder : AFolder + QLatin1Char('/'))
+TsxLoadPath::TsxLoadPath(const QString& AFolder)
+  : FFolder(AFolder.endsWith(QLatin1Char('/')) ? AFolder : AFolder + QLatin1Char('/'))
 {
   FPages = std::make_unique<TsxMoneyPages>();
   FPages->resize(800, 600);
@@ -288,6 +319,75 @@ TsxOutcome TsxLoadPath::Load(const QByteArray& ABytes, TsxEntry AEntry)
   return outcome;
 }
 
+namespace {
+
+// The currency lists' main currencies and default owners, put back when the step is over: a
+// change of the main currency alters these process-wide lists, and the next input must find
+// them as every input does.
+class TsxCurrencyListsKept
+{
+public:
+  TsxCurrencyListsKept()
+  {
+    TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
+    FGlobalMain = global.MainCurrency() ? global.MainCurrency()->Code() : QByteArray();
+    FGlobalOwner = global.DefaultOwner();
+    FMetalsOwner = sxConstants::GlobalMetalList().DefaultOwner();
+  }
+  ~TsxCurrencyListsKept()
+  {
+    TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
+    global.SetDefaultOwner(FGlobalOwner);
+    global.SetMainCurrency(global.GetCurrency(FGlobalMain));
+    sxConstants::GlobalMetalList().SetDefaultOwner(FMetalsOwner);
+  }
+  TsxCurrencyListsKept(const TsxCurrencyListsKept&) = delete;
+  TsxCurrencyListsKept& operator=(const TsxCurrencyListsKept&) = delete;
+
+private:
+  QByteArray FGlobalMain, FGlobalOwner, FMetalsOwner;
+};
+
+// The rates a conversion takes: an ordinary one, one far above 1, one near the smallest a
+// rate keeps (10 decimals) and 1 itself (no amount changes).
+constexpr double cRates[] = {0.0125, 80, 1e-9, 1};
+
+} // namespace
+
+void TsxLoadPath::FollowUp(TsxFollowUp AStep, int AChoice)
+{
+  if (AStep == TsxFollowUp::None || !FPages->ConfigLoadOK() || !FPages->DataLoadOK())
+    return;
+  FPagesTouched = true;
+  if (AStep == TsxFollowUp::NewFile) {
+    // Refused or failed, it says so by its result and the log; what it made is cleared with
+    // the next input.
+    Service(*FManager).CreateNewFile();
+    return;
+  }
+  auto* currency = dynamic_cast<TsxMainCurrencyService*>(FManager->Service(TsxAppServiceKind::askCurrency));
+  if (!currency)
+    qFatal("sxLoadPath: the manager made no main-currency service");
+  const TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
+  if (global.Count() < 2)
+    return;
+  // The new main currency: the chosen one of the list, the next when that is the main one.
+  const QByteArray main = currency->GetMainCurrency();
+  int index = AChoice % global.Count();
+  if (global.GetCurrencies(index) && global.GetCurrencies(index)->Code() == main)
+    index = (index + 1) % global.Count();
+  const TsxCurrency* target = global.GetCurrencies(index);
+  if (!target)
+    return;
+  const TsxCurrencyListsKept kept;
+  try {
+    currency->MainCurrencyChange(nullptr, target->Code(), AStep == TsxFollowUp::ReplaceMainCurrency,
+                                 cRates[(AChoice >> 3) & 3], global.DefaultOwner());
+  } catch (const EsxException&) {
+    // The change was refused or put back, and told the user: a clean end.
+  }
+}
+
 QByteArray TsxLoadPath::Save()
 {
   if (!FPages->ConfigLoadOK() || !FPages->DataLoadOK())
@@ -314,12 +414,10 @@ QStringList RegisteredGrids()
 
 QStringList GridsThePagesLack(const TsxMoneyPages& APages)
 {
-  const QStringList held = {QString::fromLatin1(APages.MoneyControl()->className()),
-                            QString::fromLatin1(APages.Operations()->className()),
-                            QString::fromLatin1(APages.HystOps()->className()),
-                            QString::fromLatin1(APages.Portfolio()->className()),
-                            QString::fromLatin1(APages.Tags()->className()),
-                            QString::fromLatin1(APages.Analytics()->className())};
+  const QStringList held = {
+    QString::fromLatin1(APages.MoneyControl()->className()), QString::fromLatin1(APages.Operations()->className()),
+    QString::fromLatin1(APages.HystOps()->className()),      QString::fromLatin1(APages.Portfolio()->className()),
+    QString::fromLatin1(APages.Tags()->className()),         QString::fromLatin1(APages.Analytics()->className())};
   QStringList result;
   for (const QString& name : RegisteredGrids())
     if (!held.contains(name, Qt::CaseInsensitive))

@@ -40,6 +40,30 @@ constexpr qint64 FuzzInflateCap = qint64(4) << 20;
 // shorter, so that none is cut.
 constexpr int MaxInputLength = 131072;
 
+// What the fuzzer does with the pages once a file has loaded: nothing more, or one of the
+// program's own steps that a load alone never takes: the change of the main currency (its
+// amounts converted at a rate, or its operations relabelled as the new currency) and the new
+// file made over the loaded configuration.
+enum class TsxFollowUp
+{
+  None,
+  ConvertMainCurrency,
+  ReplaceMainCurrency,
+  NewFile
+};
+
+// The first byte of a fuzzer's input: bit 0 the entry (0 the compressed form, 1 plain XML),
+// bits 1-2 the follow-up, bits 3-7 the choice the follow-up takes (the new main currency and
+// the conversion rate).
+struct TsxInputHead
+{
+  TsxEntry Entry = TsxEntry::Compressed;
+  TsxFollowUp FollowUp = TsxFollowUp::None;
+  int Choice = 0;
+};
+TsxInputHead ReadInputHead(std::uint8_t AByte);
+std::uint8_t MakeInputHead(TsxEntry AEntry, TsxFollowUp AFollowUp = TsxFollowUp::None, int AChoice = 0);
+
 // The operations of the seeds that hold data.
 constexpr int SeedOperationCount = 7;
 
@@ -83,6 +107,10 @@ public:
   // header, configuration, migrations, data. Clean failures are in the outcome; anything else
   // escapes to the caller.
   TsxOutcome Load(const QByteArray& ABytes, TsxEntry AEntry);
+  // Takes the follow-up step over what the last load left (nothing unless it loaded whole).
+  // A change that the program refuses or puts back is a clean end; it leaves the currency
+  // lists as they were, so that the next input starts where every input starts.
+  void FollowUp(TsxFollowUp AStep, int AChoice);
   // Empties every grid of the pages through the grids' own clearing and forgets the file
   // cache: what fresh pages hold.
   void Clear();
@@ -107,6 +135,8 @@ struct TsxSeed
 {
   QString Name;
   QByteArray XML;
+  TsxFollowUp FollowUp = TsxFollowUp::None;
+  int Choice = 0;
 };
 
 // The format versions older than the current one that the migrations start from, oldest
@@ -116,7 +146,10 @@ QList<std::uint32_t> OlderFormatVersions();
 // The seeds, each a file the program itself saves: a whole file (the configuration of every
 // grid; operations of this and past years, plans, incomes, expenses and a tag; the yearly
 // totals), the same data under every older format version the migrations take (the grids on
-// their default rows), and every grid's configuration on its own.
+// their default rows), every grid's configuration on its own, and the whole file once with
+// its stored totals gone (the load repairs them from the operations). Each seed names the
+// follow-up it is loaded with: the whole file also with each change of the main currency and
+// with a new file made over it.
 std::vector<TsxSeed> MakeSeeds(TsxLoadPath& APath);
 
 // The grid class names with a loader row in the registry, in the order of registration.

@@ -82,7 +82,8 @@ public:
   QImage* RenderedNodes(int ACol);
   void InvalidateRect(const QRect& ARect) override;
   // Copies the area of ADisplayRect's size from the paint cache at ACacheRect's top-left to
-  // the screen at ADisplayRect.
+  // the screen at ADisplayRect. The custom grid's one-rectangle hook stays callable beside it.
+  using TsxCustomGrid::RefreshCachedRect;
   void RefreshCachedRect(const QRect& ACacheRect, const QRect& ADisplayRect);
   // Renders the node again into its column cache, copies it into the paint cache at its
   // display position and shows that rectangle.

@@ -349,10 +349,10 @@ void TsxConfigurableMoneyCategoryRow::InitDefaults()
   FUserbyAdded = false;
   FUserbyRemoved = false;
   if (TsxCustomNode* node = GetNode(0))
-    node->SetOnGetText([this](TsxCustomNode* ANode, QString& AText) { GetTitleText(ANode, AText); });
+    node->SetOnGetText([this](TsxCustomNode* ANode, QString& AText) { TitleNodeText(ANode, AText); });
 }
 
-void TsxConfigurableMoneyCategoryRow::GetTitleText(TsxCustomNode* ANode, QString& AText)
+void TsxConfigurableMoneyCategoryRow::TitleNodeText(TsxCustomNode* ANode, QString& AText)
 {
   if (IsxVisualGrid* grid = OwnerGrid()) {
     const TsxGridState state = grid->RefreshGridState();

@@ -122,7 +122,8 @@ protected:
   bool IsGridReloaded() const;
 
 private:
-  void GetTitleText(TsxCustomNode* ANode, QString& AText);
+  // The text of node 0: the title, decorated in configuration mode.
+  void TitleNodeText(TsxCustomNode* ANode, QString& AText);
   void ReportExternalIDChange(const QUuid& AOld, const QUuid& ANew);
   void SetCheckState(bool AHidden);
 

@@ -8,6 +8,7 @@
 #include "sxLoadPath.h"
 
 #include "app/sxMoneyAppManager.h"
+#include "core/sxGlobalInstruments.h"
 #include "core/sxFile.h"
 #include "grid/sxPeriodController.h"
 #include "pages/sxBindManager.h"
@@ -47,7 +48,9 @@ QString FirstDifference(const QByteArray& A, const QByteArray& B)
   const QList<QByteArray> a = A.split('\n'), b = B.split('\n');
   for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
     if (a.value(i) != b.value(i))
-      return QStringLiteral("line %1:\n  %2\n  %3").arg(i + 1).arg(QString::fromUtf8(a.value(i)), QString::fromUtf8(b.value(i)));
+      return QStringLiteral("line %1:\n  %2\n  %3")
+        .arg(i + 1)
+        .arg(QString::fromUtf8(a.value(i)), QString::fromUtf8(b.value(i)));
   return QString();
 }
 
@@ -55,7 +58,8 @@ QString FirstDifference(const QByteArray& A, const QByteArray& B)
 // loaded) written alike.
 QByteArray WithNewIDsAlike(const QByteArray& ASaved, const QByteArray& ALoaded)
 {
-  static const QRegularExpression guid(QStringLiteral("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}"));
+  static const QRegularExpression guid(
+    QStringLiteral("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}"));
   QString text = QString::fromUtf8(ASaved);
   const QString loaded = QString::fromUtf8(ALoaded);
   for (auto match = guid.globalMatch(text); match.hasNext();) {
@@ -66,12 +70,14 @@ QByteArray WithNewIDsAlike(const QByteArray& ASaved, const QByteArray& ALoaded)
   return text.toUtf8();
 }
 
-// Inputs as the fuzzer takes them: the first byte chooses the entry (even: the compressed
-// form, odd: plain XML), the rest are the file.
+// Inputs as the fuzzer takes them: the first byte chooses the entry and the step after the
+// load, the rest are the file.
 sxLoadPath::TsxOutcome LoadFuzzInput(sxLoadPath::TsxLoadPath& APath, const QByteArray& AInput)
 {
-  const TsxEntry entry = (AInput.at(0) & 1) ? TsxEntry::PlainXML : TsxEntry::Compressed;
-  return APath.Load(AInput.mid(1), entry);
+  const sxLoadPath::TsxInputHead head = sxLoadPath::ReadInputHead(static_cast<std::uint8_t>(AInput.at(0)));
+  const sxLoadPath::TsxOutcome outcome = APath.Load(AInput.mid(1), head.Entry);
+  APath.FollowUp(head.FollowUp, head.Choice);
+  return outcome;
 }
 
 class LoadPath : public testing::Test
@@ -146,8 +152,8 @@ TEST_F(LoadPath, EverySeedLoadsThroughBothEntriesAndTheOlderVersionsAreMigrated)
     EXPECT_TRUE(names.contains(version)) << qPrintable(version);
   EXPECT_TRUE(names.contains(QStringLiteral("whole")));
   // Each grid that keeps a configuration of its own in the file.
-  for (const char* grid : {"TsxTagsControl", "TsxPortfolioControl", "TsxMoneyControl", "TsxMoneyOperations",
-                           "TsxMoneyAnalyticsGrid"})
+  for (const char* grid :
+       {"TsxTagsControl", "TsxPortfolioControl", "TsxMoneyControl", "TsxMoneyOperations", "TsxMoneyAnalyticsGrid"})
     EXPECT_TRUE(names.contains(QStringLiteral("config-") + QLatin1String(grid))) << grid;
 }
 
@@ -159,6 +165,9 @@ TEST_F(LoadPath, ALoadLeavesNothingOfTheFileBefore)
   QByteArray damaged = seeds.front().XML;
   damaged.replace("MoneyControlData", "MoneyControlDat");
   for (const sxLoadPath::TsxSeed& seed : seeds) {
+    // A seed taken with a step after its load holds the whole file's bytes: checked once.
+    if (seed.FollowUp != sxLoadPath::TsxFollowUp::None)
+      continue;
     SCOPED_TRACE(seed.Name.toStdString());
     sxLoadPath::TsxLoadPath& fresh = FreshPath();
     const sxLoadPath::TsxOutcome alone = fresh.Load(seed.XML, TsxEntry::PlainXML);
@@ -180,8 +189,9 @@ TEST_F(LoadPath, ALoadLeavesNothingOfTheFileBefore)
 TEST_F(LoadPath, AHistorySaveWritesTheRowsTheHistoryHoldsNow)
 {
   const std::vector<sxLoadPath::TsxSeed> seeds = Seeds();
-  const auto older = std::find_if(seeds.begin(), seeds.end(),
-                                  [](const sxLoadPath::TsxSeed& S) { return S.Name == QLatin1String("version-2016316"); });
+  const auto older = std::find_if(seeds.begin(), seeds.end(), [](const sxLoadPath::TsxSeed& S) {
+    return S.Name == QLatin1String("version-2016316");
+  });
   ASSERT_NE(older, seeds.end());
   // The same file with the operations of one category of last year refused (its ID broken):
   // the history holds fewer rows, and those of the other category come earlier.
@@ -189,8 +199,11 @@ TEST_F(LoadPath, AHistorySaveWritesTheRowsTheHistoryHoldsNow)
   ASSERT_TRUE(document.load_buffer(older->XML.constData(), static_cast<size_t>(older->XML.size())));
   const int year = FreshPath().Pages().GetPeriodController()->Year();
   pugi::xml_node broken;
-  for (pugi::xml_node period : document.child("TallyraFile").child("MoneyControlData").child("OperationsDetails")
-                                 .child("TemporalData").children("Period"))
+  for (pugi::xml_node period : document.child("TallyraFile")
+                                 .child("MoneyControlData")
+                                 .child("OperationsDetails")
+                                 .child("TemporalData")
+                                 .children("Period"))
     if (period.attribute("Year").as_int() == year - 1)
       broken = period.child("Category");
   ASSERT_TRUE(broken);
@@ -212,6 +225,71 @@ TEST_F(LoadPath, AHistorySaveWritesTheRowsTheHistoryHoldsNow)
     const QByteArray id = match.next().captured(1).toUtf8();
     EXPECT_EQ(saved.count(id), 1) << id.constData();
   }
+}
+
+// The fuzzer reaches what a load alone never runs: the change of the main currency (both ways),
+// the new file made over a loaded configuration and the repair of stored totals that disagree
+// with the operations. Each seed takes its step, and the next input still loads as in fresh
+// pages (the currency lists are process-wide).
+TEST_F(LoadPath, TheSeedsTakeTheProgramsStepsAfterTheLoadAndLeaveNothingForTheNextInput)
+{
+  const std::vector<sxLoadPath::TsxSeed> seeds = Seeds();
+  const auto seedNamed = [&](const char* AName) {
+    const auto found = std::find_if(seeds.begin(), seeds.end(),
+                                    [&](const sxLoadPath::TsxSeed& S) { return S.Name == QLatin1String(AName); });
+    return found == seeds.end() ? nullptr : &*found;
+  };
+  const sxLoadPath::TsxSeed* whole = seedNamed("whole");
+  ASSERT_NE(whole, nullptr);
+  const QByteArray wholeSaved = [&] {
+    sxLoadPath::TsxLoadPath& fresh = FreshPath();
+    fresh.Load(whole->XML, TsxEntry::PlainXML);
+    return WithNewIDsAlike(fresh.Save(), whole->XML);
+  }();
+  ASSERT_FALSE(wholeSaved.isEmpty());
+
+  const struct
+  {
+    const char* Seed;
+    sxLoadPath::TsxFollowUp Step;
+  } cases[] = {{"whole-convert-currency", sxLoadPath::TsxFollowUp::ConvertMainCurrency},
+               {"whole-replace-currency", sxLoadPath::TsxFollowUp::ReplaceMainCurrency},
+               {"whole-new-file", sxLoadPath::TsxFollowUp::NewFile}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Seed);
+    const sxLoadPath::TsxSeed* seed = seedNamed(c.Seed);
+    ASSERT_NE(seed, nullptr);
+    EXPECT_EQ(seed->FollowUp, c.Step);
+    const QByteArray head(
+      1, static_cast<char>(sxLoadPath::MakeInputHead(TsxEntry::PlainXML, seed->FollowUp, seed->Choice)));
+    sxLoadPath::TsxLoadPath& path = FreshPath();
+    const QByteArray mainBefore = sxConstants::GlobalCurrencyList().MainCurrency()->Code();
+    const sxLoadPath::TsxOutcome outcome = LoadFuzzInput(path, head + seed->XML);
+    EXPECT_TRUE(outcome.Failure.isEmpty() && outcome.DataLoaded) << qPrintable(Describe(outcome));
+    const QByteArray stepped = path.Save();
+    if (c.Step == sxLoadPath::TsxFollowUp::NewFile) {
+      // A new file over the loaded configuration: no operation is left.
+      EXPECT_EQ(stepped.count("<Operation "), 0);
+    } else {
+      // The portfolio keeps the new main currency, and the file differs from the one loaded.
+      EXPECT_NE(path.Pages().Portfolio()->Currencies()->MainCurrency()->Code(), mainBefore);
+      EXPECT_NE(WithNewIDsAlike(stepped, whole->XML), wholeSaved);
+    }
+    EXPECT_EQ(sxConstants::GlobalCurrencyList().MainCurrency()->Code(), mainBefore);
+    path.Load(whole->XML, TsxEntry::PlainXML);
+    EXPECT_EQ(FirstDifference(WithNewIDsAlike(path.Save(), whole->XML), wholeSaved).toStdString(), std::string());
+  }
+
+  // The stored totals gone: the load makes them again from the operations, as the whole file
+  // holds them.
+  const sxLoadPath::TsxSeed* repair = seedNamed("totals-missing");
+  ASSERT_NE(repair, nullptr);
+  EXPECT_FALSE(repair->XML.contains("OperationsSummary"));
+  sxLoadPath::TsxLoadPath& path = FreshPath();
+  const sxLoadPath::TsxOutcome outcome = path.Load(repair->XML, TsxEntry::PlainXML);
+  EXPECT_TRUE(outcome.DataLoaded) << qPrintable(Describe(outcome));
+  EXPECT_EQ(outcome.Operations, sxLoadPath::SeedOperationCount);
+  EXPECT_TRUE(path.Save().contains("OperationsSummary"));
 }
 
 TEST_F(LoadPath, WhatTheFuzzerFoundFailsCleanly)

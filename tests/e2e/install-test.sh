@@ -17,10 +17,16 @@ program=$prefix/bin/tallyra
 icon=$prefix/share/icons/hicolor/scalable/apps/tallyra.svg
 launcher=$prefix/share/applications/Tallyra.desktop
 [ -x "$program" ] || fail "no executable program at $program"
-cmp -s "$program" "$build_dir/tallyra" || fail "$program is not the built program"
+# Installed stripped: the built program less its symbols and debug information, a tenth its size.
+strip -o "$prefix/expected" "$build_dir/tallyra"
+cmp -s "$program" "$prefix/expected" || fail "$program is not the built program, stripped"
+rm -f "$prefix/expected"
+if readelf -S "$program" | grep -q '\.debug_'; then fail "$program carries its debug information"; fi
+[ "$(stat -c %a "$program")" = 755 ] || fail "$program is not mode 755"
 [ -s "$icon" ] || fail "no icon at $icon"
 grep -q '<svg' "$icon" || fail "$icon is not an SVG picture"
 [ -f "$launcher" ] || fail "no launcher at $launcher"
+[ "$(stat -c %a "$launcher")" = 644 ] || fail "$launcher is not mode 644"
 
 expect_line() {
   grep -qxF "$1" "$launcher" || { cat "$launcher" >&2; fail "the launcher lacks the line: $1"; }
