@@ -737,6 +737,11 @@ void TsxAppManagerEx::ApplyWindowSize()
   };
   const std::optional<QString> maximized = ConfigValue(cMainWindowMaximized);
   if (maximized && maximized->compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+    // A window maximised already (the settings read again after a restore) stays as it is:
+    // taken out of the state and put back at once, it would keep the stored size inside the
+    // maximised frame.
+    if (FMainForm->WindowState() == TsxWindowState::wsMaximized)
+      return;
     FMainForm->SetWindowState(TsxWindowState::wsNormal);
     if (const std::optional<QSize> size = storedSize())
       resize(*size);

@@ -425,7 +425,7 @@ bool TsxAppManagerAggregated::BackupBeforeAction(const QString& AAction, const Q
 void TsxAppManagerAggregated::BackupDataFile(const QString& ABackupComment)
 {
   if (auto* service = dynamic_cast<TsxDataFileService*>(Service(TsxAppServiceKind::askDataFile)))
-    service->BackupDataFile(ABackupComment);
+    service->BackupCurrentData(ABackupComment);
 }
 
 bool TsxAppManagerAggregated::IsNewFile() const

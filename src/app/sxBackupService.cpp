@@ -9,6 +9,7 @@
 #include "persistence/sxSafeFileSaver.h"
 #include "platform/sxMessageBox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -238,14 +239,51 @@ void TsxCustomBackupService::TrimLogFile()
   }
 }
 
+namespace {
+
+// Two files of the same bytes; false when either cannot be read.
+bool sameContent(const QString& A, const QString& B)
+{
+  QFile a(A);
+  QFile b(B);
+  if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+    return false;
+  constexpr qint64 cChunk = 1 << 20;
+  while (!a.atEnd()) {
+    const QByteArray chunk = a.read(cChunk);
+    if (chunk.isEmpty() || chunk != b.read(cChunk))
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool TsxCustomBackupService::IsSetAsideAlready(const QString& AFileName, const QString& AMarkedPrefix,
+                                               const QString& ASuffix) const
+{
+  const qint64 size = QFileInfo(AFileName).size();
+  for (const TsxBackupOrganizeInfo& info :
+       TsxBackupStorageOrganizer::ListBackupFolders(FBackupRootFolder, FBackupFolderNamer)) {
+    const QDir folder(sxFileSystemRoutines::ConcatPath(FBackupRootFolder, info.Folder));
+    for (const QFileInfo& copy : folder.entryInfoList({AMarkedPrefix + QStringLiteral("*") + ASuffix}, QDir::Files))
+      if (copy.size() == size && sameContent(AFileName, copy.filePath()))
+        return true;
+  }
+  return false;
+}
+
 void TsxCustomBackupService::LogCorruptFile(const QString& AFileName, TsxFileCorruptReason AReason)
 {
   try {
     const QFileInfo info(AFileName);
-    QString name = info.completeBaseName() + QLatin1Char('.') + TsxBackupFolderNamer::CorruptPostfix(AReason) +
-                   QLatin1Char('.') + FBackupFolderNamer.CorruptDateToBackupFolder(TsxDateRoutines::Today());
-    if (!info.suffix().isEmpty())
-      name += QLatin1Char('.') + info.suffix();
+    const QString prefix =
+      info.completeBaseName() + QLatin1Char('.') + TsxBackupFolderNamer::CorruptPostfix(AReason) + QLatin1Char('.');
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    // A file that stays damaged is met at every start: one copy of it is enough.
+    if (IsSetAsideAlready(AFileName, prefix, suffix))
+      return;
+    const QString name = prefix + FBackupFolderNamer.CorruptDateToBackupFolder(TsxDateRoutines::Today()) + suffix;
     const QString folder = CurrentBackupFolder();
     sxFileSystemRoutines::ForceDirectories(folder);
     copyFile(AFileName, sxFileSystemRoutines::ConcatPath(folder, name));

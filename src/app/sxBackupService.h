@@ -64,6 +64,9 @@ public:
   static constexpr qint64 LogTailSize = 5000;
 
 protected:
+  // A backup folder already holds a copy of the file, with its bytes, set aside under a
+  // marked name of this prefix and suffix (of any day).
+  bool IsSetAsideAlready(const QString& AFileName, const QString& AMarkedPrefix, const QString& ASuffix) const;
   // Creates a new backup folder named for now (and the comment) under the root; it becomes
   // the current one.
   void NewBackupFolder(const QString& AComment);

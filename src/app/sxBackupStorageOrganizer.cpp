@@ -1,13 +1,16 @@
 #include "app/sxBackupStorageOrganizer.h"
 
+#include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
 #include "persistence/sxBackupFolderNamer.h"
 #include "persistence/sxBackupServiceIntf.h"
 #include "platform/sxClock.h"
+#include "platform/sxPlatformFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -163,11 +166,38 @@ void TsxBackupStorageOrganizer::OrganizeTemporalStorage(const QString& ARootFold
   FMonthKeepersFrom = 0;
   FLastBeforeToday = 0;
 
+  RemoveLeftoverCopies();
   CleanEmptyFolders();
   KeepNewestBeforeYearlyBorder();
   ThinMonths();
   ThinWeeks();
   ThinDays();
+}
+
+bool TsxBackupStorageOrganizer::IsLeftoverCopy(const QString& AFileName)
+{
+  if (!sxPlatformFiles::IsTemporaryCopyName(AFileName))
+    return false;
+  // Only a copy of what the backups hold: data files and the log.
+  const QString copied = AFileName.mid(1, AFileName.size() - 8);
+  return copied.endsWith(QStringLiteral(".idt"), Qt::CaseInsensitive) ||
+         copied == QFileInfo(TsxErrorLogger::LogFileName()).fileName();
+}
+
+void TsxBackupStorageOrganizer::RemoveLeftoverCopies()
+{
+  try {
+    for (const TsxBackupOrganizeInfo& info : List()) {
+      const QDir folder(sxFileSystemRoutines::ConcatPath(FRoot, info.Folder));
+      for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (IsLeftoverCopy(name) && !sxPlatformFiles::RemoveFile(folder.filePath(name)))
+          sxNotificator::LogException(
+            EOSError(QString::fromLocal8Bit(std::strerror(errno))),
+            QStringLiteral("Ошибка при выполнении операции с файлом\r\n%1\r\nОшибка: ").arg(folder.filePath(name)));
+    }
+  } catch (const std::exception& e) {
+    sxNotificator::LogException(e, QStringLiteral("Clean leftover backup copies error: "));
+  }
 }
 
 void TsxBackupStorageOrganizer::CleanEmptyFolders()

@@ -35,11 +35,17 @@ public:
 
   // A folder with a comment of the user's: never deleted by the thinning.
   static bool IsProtectedFolder(const QString& AFolderName, const TsxBackupFolderNamer& ANamer);
+  // A half-made copy of a data file or of the log, left in a backup folder by a program that
+  // ended during the copy.
+  static bool IsLeftoverCopy(const QString& AFileName);
   // The backup folders of the root, sorted by name (so oldest first); other entries are left out.
   static std::vector<TsxBackupOrganizeInfo> ListBackupFolders(const QString& ARootFolder,
                                                               const TsxBackupFolderNamer& ANamer);
 
 private:
+  // Removes the half-made copies that a program ended in the middle of a copy left in the
+  // backup folders; every other file stays.
+  void RemoveLeftoverCopies();
   void CleanEmptyFolders();
   void KeepNewestBeforeYearlyBorder();
   void ThinMonths();

@@ -129,7 +129,7 @@ QStringList TsxDataFileService::TakeStartupProblems()
   return std::exchange(FStartupProblems, {});
 }
 
-void TsxDataFileService::EnsureFolder(const QString& AFolder)
+void TsxDataFileService::EnsureFolder(const QString& AFolder, bool ANote)
 {
   if (AFolder.isEmpty())
     return;
@@ -139,7 +139,8 @@ void TsxDataFileService::EnsureFolder(const QString& AFolder)
     const QString text =
       QStringLiteral("Ошибка при выполнении операции с папкой\r\n%1\r\nОшибка: %2").arg(AFolder, sxExceptionMessage(E));
     LogEvent(text);
-    NoteProblem(text);
+    if (ANote)
+      NoteProblem(text);
   }
 }
 
@@ -148,8 +149,10 @@ void TsxDataFileService::BackupAtOpen(const std::function<void()>& ABackup)
   try {
     ABackup();
   } catch (const std::exception& E) {
-    // Already logged where it was raised; the user learns that no copy was made.
-    NoteProblem(QStringLiteral("Резервная копия не создана.\r\n") + sxExceptionMessage(E));
+    // Already logged where it was raised; the user learns that no copy was made, unless he
+    // knows already that no backups are made at all.
+    if (!FBackupsUnavailable)
+      NoteProblem(QStringLiteral("Резервная копия не создана.\r\n") + sxExceptionMessage(E));
   }
 }
 
@@ -209,15 +212,19 @@ bool TsxDataFileService::CheckDataFilesOnAppStart()
   if (FBackupService) {
     FBackupService->SetBackupRootFolder(sxFolders::BackupFolder());
     FBackupService->SetCorruptFileFolder(sxFolders::UserFilesFolder());
+    FBackupsUnavailable = false;
     try {
       FBackupService->InitBackup();
     } catch (const std::exception& E) {
       // Logged where raised. The data are opened all the same, without backups.
+      FBackupsUnavailable = true;
       NoteProblem(QStringLiteral("Резервные копии не создаются.\r\n") + sxExceptionMessage(E));
     }
   }
   EnsureFolder(pages.FileFolder());
-  EnsureFolder(sxFolders::BackupFolder());
+  // The user has been told that no backups are made, and why: the folder and the copies that
+  // fail for the same reason are only logged.
+  EnsureFolder(sxFolders::BackupFolder(), !FBackupsUnavailable);
   if (FBackupService)
     EnsureFolder(FBackupService->GetCorruptFileFolder());
   FDataFolderWritable = canWriteInto(pages.FileFolder());
@@ -243,6 +250,7 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
       LogEvent(QStringLiteral("Read header"));
       FLoadedFormatVersion = 0;
       FHeaderLoadOK = false;
+      FHeaderReadFailed = true;
       try {
         // An empty file is a damaged one, not a new data set.
         const QFileInfo file(DataFilePathName());
@@ -257,16 +265,19 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
         throw;
       }
       FHeaderLoadOK = true;
+      FHeaderReadFailed = false;
       if (FLoadedFormatVersion == 0 && !IsNewFile())
         FLoadedFormatVersion = 1;
     }
-    if (AParts.Contains(TsxMoneyFile::mofConfig)) {
+    // A file whose header cannot be read has been set aside and reported: its settings and
+    // data are not read (an empty file would read as a blank data set, later saved over it).
+    if (AParts.Contains(TsxMoneyFile::mofConfig) && !FHeaderReadFailed) {
       LogEvent(QStringLiteral("Load config"));
       pages.LoadConfig();
       if (pages.ConfigLoadOK() && FHeaderLoadOK && FLoadedFormatVersion < TsxDataFileHeaderLoader::CurrentFormatVersion)
         RunConfigPatchLoop();
     }
-    if (AParts.Contains(TsxMoneyFile::mofData) && pages.ConfigLoadOK()) {
+    if (AParts.Contains(TsxMoneyFile::mofData) && !FHeaderReadFailed && pages.ConfigLoadOK()) {
       LogEvent(QStringLiteral("Load data %1").arg(pages.PeriodText()));
       FDroppedOperationsHandled = 0;
       pages.LoadData();
@@ -285,6 +296,13 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
   }
   if (failure)
     std::rethrow_exception(failure);
+}
+
+bool TsxDataFileService::LoadFailedOnFile() const
+{
+  const IsxDataFilePages* pages = PagesOrNull();
+  // The data load only after the settings (and a settings load starts with neither loaded).
+  return FHeaderReadFailed || !pages || !pages->DataLoadOK();
 }
 
 void TsxDataFileService::SetAsideDamagedDataFile(TsxFileCorruptReason AReason)
@@ -325,7 +343,10 @@ void TsxDataFileService::Save(TsxMoneyFiles AParts)
   IsxDataFilePages& pages = RequirePages();
   if (AParts.Contains(TsxMoneyFile::mofData) && pages.DataChanged())
     FDataChangesSavedInSession = true;
-  if (AParts.Contains(TsxMoneyFile::mofHeader) && pages.ConfigLoadOK()) {
+  // Nothing is written over a file that did not load: it stays as it is for a restore (or
+  // for the user to rescue), whatever the grids hold from an earlier file.
+  const bool writable = !LoadFailedOnFile();
+  if (AParts.Contains(TsxMoneyFile::mofHeader) && writable) {
     LogEvent(QStringLiteral("Write header"));
     // Writing reads the stored header again; what was loaded stays what this run loaded.
     const std::uint32_t loaded = FLoadedFormatVersion;
@@ -337,14 +358,14 @@ void TsxDataFileService::Save(TsxMoneyFiles AParts)
     }
     FLoadedFormatVersion = loaded;
   }
-  if (AParts.Contains(TsxMoneyFile::mofConfig) && pages.ConfigLoadOK()) {
+  if (AParts.Contains(TsxMoneyFile::mofConfig) && writable) {
     LogEvent(QStringLiteral("Save config"));
     pages.SaveConfig();
     ConfigSaved();
   }
   if (AParts.Contains(TsxMoneyFile::mofData)) {
     LogEvent(QStringLiteral("Save data %1").arg(pages.PeriodText()));
-    if (!pages.DataLoadOK())
+    if (!writable)
       sxNotificator::Error<EsxDataModificationError>(
           QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно."));
     BackupBeforeSavingOverDroppedOperations();
@@ -434,6 +455,26 @@ void TsxDataFileService::BackupDataFile(const QString& AComment)
     FBackupService->NewBackupForFileEx(DataFilePathName(), AComment);
 }
 
+void TsxDataFileService::WriteUnsavedChanges()
+{
+  const IsxDataFilePages* pages = PagesOrNull();
+  if (LoadFailedOnFile() || !pages->DataChanged())
+    return;
+  if (FOnSaveChanges) {
+    FOnSaveChanges(this);
+    return;
+  }
+  Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  FlushDataCache();
+}
+
+void TsxDataFileService::BackupCurrentData(const QString& AComment)
+{
+  // A copy of the file as it was last saved would leave out what the user sees now.
+  WriteUnsavedChanges();
+  BackupDataFile(AComment);
+}
+
 bool TsxDataFileService::BackupBeforeAction(const QString& AAction, const QString& AComment)
 {
   const QString path = DataFilePathName();
@@ -443,15 +484,16 @@ bool TsxDataFileService::BackupBeforeAction(const QString& AAction, const QStrin
   else
     sxFileSystemRoutines::TryFlushFileBuffers(path);
 
-  if (IsNewFile() || !PagesOrNull() || !PagesOrNull()->DataLoadOK() || !sxFileSystemRoutines::FileExists(path))
+  if (IsNewFile() || LoadFailedOnFile() || !sxFileSystemRoutines::FileExists(path))
     return true;
   int answer = IDYES;
   if (FOnConfirmBackupBeforeAction)
     FOnConfirmBackupBeforeAction(this, AAction, answer);
   if (answer == IDCANCEL)
     return false;
+  // The copy is the way back from the action: it holds the changes not yet saved too.
   if (answer == IDYES)
-    BackupDataFile(AComment);
+    BackupCurrentData(AComment);
   return true;
 }
 
@@ -507,7 +549,7 @@ bool TsxDataFileService::CanRecreateDataFile()
 {
   if (!sxFileSystemRoutines::FileExists(DataFilePathName()))
     return true;
-  if (!PagesOrNull() || !PagesOrNull()->DataLoadOK())
+  if (LoadFailedOnFile())
     return false;
   return BackupBeforeAction(QStringLiteral("Новый файл"), QStringLiteral("Перед очисткой данных"));
 }

@@ -113,6 +113,9 @@ public:
   bool CanRecreateDataFile();
   void FlushDataCacheOnClose();
   void BackupDataFile(const QString& AComment);
+  // A backup the user asks for: the changes not yet saved are written first, so that the
+  // copy holds what the program shows.
+  void BackupCurrentData(const QString& AComment);
   void LoadFailed(const QString& AMessage);
   void ConfigLoaded();
   void ConfigSaved();
@@ -125,6 +128,12 @@ public:
   QString ConfigFilePathName() const;
   void SetNewFileWillBeCreated(bool AValue);
   bool HeaderLoadOK() const { return FHeaderLoadOK; }
+  // The last reading of the file's header failed: the file is damaged or empty (or of a
+  // newer program), and nothing else of it is read.
+  bool HeaderReadFailed() const { return FHeaderReadFailed; }
+  // The file in use did not load whole (its header, settings or data): nothing may be
+  // written over it until a load succeeds.
+  bool LoadFailedOnFile() const;
   bool ConfigPatched() const { return FConfigPatched; }
   bool DataPatched() const { return FDataPatched; }
   bool DataChangesSavedInSession() const { return FDataChangesSavedInSession; }
@@ -141,10 +150,16 @@ public:
   void SetAfterConfigSave(TsxNotifyEvent AEvent) { FAfterConfigSave = std::move(AEvent); }
   void SetOnLoadFailed(TsxLoadFailedEvent AEvent) { FLoadFailed = std::move(AEvent); }
   void SetOnDroppedOperations(TsxDroppedOperationsEvent AEvent) { FOnDroppedOperations = std::move(AEvent); }
+  // How the changes not yet saved are written before a copy of the file is made (the
+  // application's whole save, which keeps them marked unsaved while the disk refuses them);
+  // unset, every part is saved and the cache flushed here.
+  void SetOnSaveChanges(TsxNotifyEvent AEvent) { FOnSaveChanges = std::move(AEvent); }
 
 private:
   TsxDataFileHeaderLoader& HeaderLoader();
   IsxDataFilePages& RequirePages() const;
+  // Writes the changes not yet saved to the disk, when the data loaded and there are any.
+  void WriteUnsavedChanges();
   void RunConfigPatchLoop();
   void RunDataPatchLoop();
   // Backs up the file as loaded before the first save after a load that left operations out.
@@ -152,8 +167,9 @@ private:
   // Copies a data file whose header cannot be read (damaged, or written by a newer program)
   // into the current backup folder under a marked name; the file itself stays as it is.
   void SetAsideDamagedDataFile(TsxFileCorruptReason AReason);
-  // Creates the folder with its parents; a failure is logged and noted as a problem.
-  void EnsureFolder(const QString& AFolder);
+  // Creates the folder with its parents; a failure is logged and, when ANote, noted as a
+  // problem.
+  void EnsureFolder(const QString& AFolder, bool ANote = true);
   // Notes a problem for the user (once per text).
   void NoteProblem(const QString& AText);
   // A backup copy made while a file is opened: its failure is logged and noted, never raised.
@@ -175,10 +191,13 @@ private:
   bool FConfigPatched = false;
   bool FDataPatched = false;
   bool FHeaderLoadOK = false;
+  bool FHeaderReadFailed = false;
   // how many dropped operations of the last data load were backed up and told (the past
   // years may load, and drop more, after the first save)
   int FDroppedOperationsHandled = 0;
   bool FDataFolderWritable = true;
+  // the backup service could not start its backups in this run
+  bool FBackupsUnavailable = false;
   QStringList FStartupProblems;
 
   TsxNewFilePatch FNewFilePatch;
@@ -189,4 +208,5 @@ private:
   TsxNotifyEvent FAfterConfigSave;
   TsxLoadFailedEvent FLoadFailed;
   TsxDroppedOperationsEvent FOnDroppedOperations;
+  TsxNotifyEvent FOnSaveChanges;
 };

@@ -146,6 +146,12 @@ void TsxMoneyAppManager::WireServices()
     accounting->SetOnShowPlanChanged([this](TsxAccountingService*) { ApplyShowPlan(); });
     accounting->SetOnAccountsOverturnDisplayChanged([this](TsxAccountingService*) { ApplyAccountsOverturnDisplay(); });
   }
+  // Changes written before a copy of the file is made go through the whole save: the
+  // settings with them, and the data marked unsaved until they are on the disk.
+  if (TsxDataFileService* dataFile = DataFileService())
+    dataFile->SetOnSaveChanges([this](TsxDataFileService*) {
+      Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    });
   if (auto* backup = dynamic_cast<TsxBackupService*>(Service(TsxAppServiceKind::askBackup)))
     backup->SetOnRestore([this](QObject* ASender, bool AStarting) { BackupRestoreStage(ASender, AStarting); });
   if (auto* currency = dynamic_cast<TsxMainCurrencyService*>(Service(TsxAppServiceKind::askCurrency))) {
@@ -189,6 +195,9 @@ void TsxMoneyAppManager::MoneyPagesChanged()
 
 void TsxMoneyAppManager::ConfigSaveRequired()
 {
+  // The settings live in the data file: none is written over a file that did not load.
+  if (const TsxDataFileService* dataFile = DataFileService(); dataFile && dataFile->LoadFailedOnFile())
+    return;
   SaveAppConfig();
 }
 
@@ -282,7 +291,7 @@ void TsxMoneyAppManager::Save(TsxMoneyFiles AParts)
   // The data stay marked unsaved until the file is on disk.
   TsxMoneyPages::TsxUnsavedMarksGuard marks(FPages);
   dataFile->Save(AParts);
-  if (AParts.Contains(TsxMoneyFile::mofConfig) && FPages && FPages->ConfigLoadOK() && !FTerminating)
+  if (AParts.Contains(TsxMoneyFile::mofConfig) && FPages && !dataFile->LoadFailedOnFile() && !FTerminating)
     SaveAppConfig();
   dataFile->FlushDataCache();
   marks.Written();
@@ -391,8 +400,17 @@ void TsxMoneyAppManager::BackupRestoreStage(QObject* ASender, bool AStarting)
     if (FOnBackupRestoreFinished)
       FOnBackupRestoreFinished(ASender);
   }
+  // A restored file that did not load either keeps the other pages locked.
+  const TsxDataFileService* dataFile = DataFileService();
   if (auto* tabs = dynamic_cast<TsxTabsService*>(Service(TsxAppServiceKind::askTabs)))
-    tabs->UnlockTabsAfterBackupRestore();
+    if (!dataFile || !dataFile->LoadFailedOnFile())
+      tabs->UnlockTabsAfterBackupRestore();
+}
+
+void TsxMoneyAppManager::ShowBackupsTabAndDisableOthers()
+{
+  if (auto* tabs = dynamic_cast<TsxTabsService*>(Service(TsxAppServiceKind::askTabs)))
+    tabs->ShowBackupsTabAndDisableOthers();
 }
 
 void TsxMoneyAppManager::MainCurrencyChangeCompleted(QObject* ASender, const QString& AValue)

@@ -81,6 +81,9 @@ public:
   // The settings are written with the configuration only while the configuration loaded
   // well and the application is not terminating; then the file cache is flushed.
   void Save(TsxMoneyFiles AParts);
+  // After a file failed to load: the backups page is shown and no other page can be chosen
+  // until a restore loads a file.
+  void ShowBackupsTabAndDisableOthers();
 
   // Copies the operations of a money-control cell (nothing, and no question, for an empty
   // cell); a failure reaches the user as an error message.

@@ -176,6 +176,21 @@ bool CopyReplace(const QString& ASource, const QString& ATarget)
   return true;
 }
 
+bool IsTemporaryCopyName(const QString& AFileName)
+{
+  // ".name.XXXXXX": mkostemp's six characters after the target's own name.
+  constexpr qsizetype cRandom = 6;
+  if (AFileName.size() < 1 + 1 + 1 + cRandom || !AFileName.startsWith(QLatin1Char('.')) ||
+      AFileName.at(AFileName.size() - cRandom - 1) != QLatin1Char('.'))
+    return false;
+  for (qsizetype i = AFileName.size() - cRandom; i < AFileName.size(); ++i) {
+    const char16_t c = AFileName.at(i).unicode();
+    if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+      return false;
+  }
+  return true;
+}
+
 THandle OpenForReading(const QString& APath)
 {
   return ::open(native(APath).constData(), O_RDONLY | O_CLOEXEC);

@@ -23,6 +23,9 @@ bool MoveNoReplace(const QString& ASource, const QString& ATarget);
 // Copies a file's content and permissions, replacing an existing target in one step (the copy
 // goes to a temporary file in the target's folder first).
 bool CopyReplace(const QString& ASource, const QString& ATarget);
+// True for a name of that temporary file: "." + the target's name + "." + six letters or
+// digits. One that stays was left by a process that ended during the copy.
+bool IsTemporaryCopyName(const QString& AFileName);
 
 // Opens an existing file for reading, close-on-exec.
 THandle OpenForReading(const QString& APath);

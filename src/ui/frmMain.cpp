@@ -14,6 +14,7 @@
 #include "app/sxOperationsService.h"
 #include "app/sxPickerItemExporters.h"
 #include "app/sxMoneyAppManager.h"
+#include "app/sxOperationsPopupList.h"
 #include "core/sxAppSingleInstance.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
@@ -428,7 +429,18 @@ void TfrmMain::WireManager()
   });
   FApp->SetOnBackupRestored([](QObject*, const QString& AFileName) { sxWndDialogs::NotifyBackupRestored(AFileName); });
   // A restored file is taken up as at the start of the program.
-  FApp->SetOnBackupRestoreStarted([this](QObject*) { RemoveCustomTabs(); });
+  FApp->SetOnBackupRestoreStarted([this](QObject*) {
+    // The past years still to come are read from the file in use now: once the backup is in
+    // its place they would be read from that one, into the data of this one.
+    try {
+      FPages->EnsureHistoryLoaded();
+      // What that read keeps cached is of the file about to be replaced.
+      TsxFiles::Clear();
+    } catch (...) {
+      sxNotificator::LogCurrentException(QStringLiteral("Load history before restore error: "));
+    }
+    RemoveCustomTabs();
+  });
   FApp->SetOnBackupRestoreFinished([this](QObject*) { RunStartup(); });
   FApp->SetOnExportSuccess([](TsxDataExportService*, const QString& AFileName) {
     sxFileSystemRoutines::LocateFile(AFileName);
@@ -540,6 +552,9 @@ bool TfrmMain::ConfirmAppCommand(IsxActionContext* AContext, IsxAction* AAction,
 
   using sxWndDialogs::TsxDeleteEntityGrid;
   QObject* sender = AContext ? AContext->Sender() : nullptr;
+  // A backup is no entity: it is named by its folder.
+  if (const auto* backup = dynamic_cast<const IsxBackup*>(ASubj); backup && dynamic_cast<TsxBackupsControl*>(sender))
+    return sxWndDialogs::ConfirmDeleteEntity(TsxDeleteEntityGrid::degBackups, true, backup->BackupName(), 0);
   auto* grid = dynamic_cast<TsxCustomGrid*>(sender);
   TsxCustomRow* row = grid && entity ? grid->RowByID(entity->GetID()) : nullptr;
   TsxDeleteEntityGrid kind = TsxDeleteEntityGrid::degOther;
@@ -824,7 +839,9 @@ void TfrmMain::RunStartup()
     } end{this};
     DoStartup();
   }
-  if (FApp->DataFileService() && FApp->DataFileService()->IsNewFile())
+  // A new file opens the settings; a file that failed (a new one that could not be made
+  // among them) keeps the backups page in front.
+  if (FApp->DataFileService() && FApp->DataFileService()->IsNewFile() && !FApp->DataFileService()->LoadFailedOnFile())
     ShowMoneyPage(TsxMoneyPage::mpgSettings);
   ReportStartupProblems();
 }
@@ -979,11 +996,14 @@ void TfrmMain::ShadeTakesWindowBounds()
 
 void TfrmMain::AppLoadFailed(const QString& AMessage)
 {
+  // Until a restore loads a file, the backups page is the only one shown.
   ShowMoneyPage(TsxMoneyPage::mpgBackups);
+  FApp->ShowBackupsTabAndDisableOthers();
+  const TsxDataFileService* dataFile = FApp->DataFileService();
   // The report is shown here rather than raised on: the start-up goes on to its end with
   // the backups page open, so the user can restore a copy.
   try {
-    sxWndDialogs::ReportLoadFailure(AMessage);
+    sxWndDialogs::ReportLoadFailure(AMessage, dataFile && dataFile->HeaderReadFailed());
   } catch (const std::exception& E) {
     TfrmErrMsg::ShowError(E);
   }

@@ -273,19 +273,21 @@ bool AskConversionRate(const QString& AFrom, const QString& ATo, double& ARate)
   }
 }
 
-QString LoadFailureText(const QString& AErrMsg)
+QString LoadFailureText(const QString& AErrMsg, bool AFileUnread)
 {
-  return QStringLiteral("Не удалось применить конфигурацию.") + QStringLiteral("\r\n\r\n") + AErrMsg +
-         QStringLiteral("\r\n\r\n") + QStringLiteral("Работа программы с данным файлом невозможна.") +
-         QStringLiteral("\r\n") + QStringLiteral("Выберите резервную копию для восстановления файла данных") +
-         QStringLiteral("\r\n") + QStringLiteral("или закройте программу.") + QStringLiteral("\r\n\r\n") +
+  const QString heading = AFileUnread ? QStringLiteral("Не удалось прочитать файл данных.")
+                                      : QStringLiteral("Не удалось применить конфигурацию.");
+  return heading + QStringLiteral("\r\n\r\n") + AErrMsg + QStringLiteral("\r\n\r\n") +
+         QStringLiteral("Работа программы с данным файлом невозможна.") + QStringLiteral("\r\n") +
+         QStringLiteral("Выберите резервную копию для восстановления файла данных") + QStringLiteral("\r\n") +
+         QStringLiteral("или закройте программу.") + QStringLiteral("\r\n\r\n") +
          QStringLiteral("Если самостоятельно разрешить проблему не удается - обратитесь пожалуйста") +
          QStringLiteral("\r\n") + QStringLiteral("в службу поддержки программы: ") + cSupportEmail;
 }
 
-void ReportLoadFailure(const QString& AErrMsg)
+void ReportLoadFailure(const QString& AErrMsg, bool AFileUnread)
 {
-  sxNotificator::Error(LoadFailureText(AErrMsg));
+  sxNotificator::Error(LoadFailureText(AErrMsg, AFileUnread));
 }
 
 int StartYearChangeRequest(int AStartYear, int ACurrentStartYear, double AEarliestOperationDate)

@@ -58,10 +58,11 @@ int ConfirmStartYearChange(int AOld, int ANew);
 // (a rate of exactly 1 needs a second yes) or cancels. False when cancelled; ARate is 0 then.
 bool AskConversionRate(const QString& AFrom, const QString& ATo, double& ARate);
 
-// The text of the load-failure report.
-QString LoadFailureText(const QString& AErrMsg);
+// The text of the load-failure report; AFileUnread when the file itself could not be read
+// (damaged, empty, not a file), else its settings could not be applied.
+QString LoadFailureText(const QString& AErrMsg, bool AFileUnread = false);
 // Raises the load failure as an error (logged, and shown by the error window).
-[[noreturn]] void ReportLoadFailure(const QString& AErrMsg);
+[[noreturn]] void ReportLoadFailure(const QString& AErrMsg, bool AFileUnread = false);
 
 // The answer to a request to move the start of accounting to AStartYear: 1 asks the user
 // (ConfirmStartYearChange's answer), 2 refuses with a warning when an operation lies in an

@@ -396,6 +396,24 @@ TEST_F(AppSettingsTest, ChoosesTheZoomWhenNoneIsStored)
   EXPECT_DOUBLE_EQ(pages.Zoom, 1.25);
 }
 
+TEST_F(AppSettingsTest, AMaximisedWindowKeepsItsSizeWhenTheSettingsSayMaximisedAgain)
+{
+  window.Screen = QSize(1920, 1080);
+  manager.SetConfigValue(QStringLiteral("MainWindowWidth"), QStringLiteral("1024"));
+  manager.SetConfigValue(QStringLiteral("MainWindowHeight"), QStringLiteral("700"));
+  manager.SetConfigValue(QStringLiteral("MainWindowMaximized"), QStringLiteral("true"));
+  // the first reading: the stored size, then maximised
+  window.SetBounds(QRect(10, 10, 800, 500));
+  manager.ApplyWindowConfig();
+  EXPECT_EQ(window.Bounds().size(), QSize(1024, 700));
+  EXPECT_EQ(window.WindowState(), TsxWindowState::wsMaximized);
+  // read again while maximised (after a restore): the window keeps the screen's size
+  window.SetBounds(QRect(0, 0, 1920, 1050));
+  manager.ApplyWindowConfig();
+  EXPECT_EQ(window.Bounds(), QRect(0, 0, 1920, 1050));
+  EXPECT_EQ(window.WindowState(), TsxWindowState::wsMaximized);
+}
+
 TEST_F(AppSettingsTest, SettingsSurviveASaveAndALoad)
 {
   accounting().SetSaldoMode(TsxMoneySaldoMode::mscmCumulative);

@@ -351,3 +351,72 @@ TEST(BackupRestoreKill, KilledWhileRestoringTheDataFileIsAlwaysTheOldOrTheRestor
   }
   EXPECT_GT(killedMidRestore, 0);
 }
+
+// A backup copy killed at any instant (a start that ended while it backed up the data file)
+
+namespace {
+
+const char* const cBackupLoopVariable = "TALLYRA_BACKUP_LOOP_ROOT";
+
+// The hidden, half-made copies under the backup root.
+QStringList LeftoverCopies(const QString& ARoot)
+{
+  QStringList found;
+  for (const QString& folder : QDir(ARoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const QString& name : QDir(ARoot + folder).entryList(QDir::Files | QDir::Hidden))
+      if (name.size() == 28 && name.startsWith(QStringLiteral(".iCurrentUserData.idt.")))
+        found.append(folder + QLatin1Char('/') + name);
+  return found;
+}
+
+} // namespace
+
+// Runs only as the child of the next test: copies the data file into its backup until killed.
+TEST(BackupCopyKill, ChildBacksUpUntilKilled)
+{
+  const QString root = qEnvironmentVariable(cBackupLoopVariable);
+  if (root.isEmpty())
+    GTEST_SKIP() << "the copying child of TheNextStartRemovesHalfMadeCopies";
+  TsxCustomBackupService service;
+  service.SetBackupRootFolder(root + QStringLiteral("Backup/"));
+  for (int round = 0;; ++round) {
+    service.BackupOneFile(root + QStringLiteral("Data/iCurrentUserData.idt"), true);
+    if (round == 0) {
+      std::fputs("copying\n", stdout);
+      std::fflush(stdout);
+    }
+  }
+}
+
+TEST(BackupCopyKill, TheNextStartRemovesHalfMadeCopiesAndLeavesEveryOtherFile)
+{
+  const QString root = sxTest::HomeFolder() + QStringLiteral("/");
+  const QString backups = root + QStringLiteral("Backup/");
+  sxTest::WriteFile(root + QStringLiteral("Data/iCurrentUserData.idt"), RestoredBytes('D'));
+  // Files of the user's own in a backup folder, some hidden, some of a similar name.
+  const QString userFolder = backups + QStringLiteral("2024-06-19 10.00.00/");
+  const QStringList userFiles{QStringLiteral("notes.txt"), QStringLiteral(".hidden"),
+                              QStringLiteral("iCurrentUserData.idt.Ab12Cd"), QStringLiteral(".photo.jpg.Ab12Cd"),
+                              QStringLiteral(".iCurrentUserData.idt.old")};
+  for (const QString& name : userFiles)
+    sxTest::WriteFile(userFolder + name, "the user's");
+
+  std::mt19937 random(20240621);
+  for (int round = 0; round < 40 && LeftoverCopies(backups).size() < 3; ++round)
+    // odd rounds: killed after a random delay (the copy's temporary name is not known ahead)
+    ASSERT_TRUE(sxTest::KillChildMidStep(QStringLiteral("BackupCopyKill.ChildBacksUpUntilKilled"), cBackupLoopVariable,
+                                         root, "copying\n", QString(), 2 * round + 1, random, 60));
+  ASSERT_FALSE(LeftoverCopies(backups).isEmpty()) << "no kill landed inside a copy";
+
+  // The next start's backup thins the folder: the half-made copies go, nothing else.
+  TsxCustomBackupService next;
+  next.SetBackupRootFolder(backups);
+  next.InitBackup();
+  EXPECT_EQ(LeftoverCopies(backups), QStringList());
+  for (const QString& name : userFiles)
+    EXPECT_EQ(sxTest::ReadFile(userFolder + name), "the user's") << name.toStdString();
+  const QString whole = backups + QStringLiteral("2024-06-20 13.00.00/iCurrentUserData.idt");
+  if (QFile::exists(whole)) {
+    EXPECT_EQ(sxTest::ReadFile(whole), RestoredBytes('D'));
+  }
+}

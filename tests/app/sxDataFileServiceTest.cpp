@@ -8,6 +8,7 @@
 #include "persistence/sxCompressedForm.h"
 #include "persistence/sxCustomFilePatcher.h"
 #include "persistence/sxDataFileHeaderLoader.h"
+#include "platform/sxClock.h"
 #include "platform/sxMessageBox.h"
 
 #include "sxAppTestFakes.h"
@@ -186,8 +187,8 @@ TEST_F(DataFileServiceTest, SavingDataAfterAFailedDataLoadIsRefusedAndWritesNoth
   } catch (const EsxDataModificationError& E) {
     EXPECT_EQ(E.Message(), QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно."));
   }
-  // The configuration loaded, so it and the header are still written; the data never.
-  EXPECT_EQ(pages.Calls, QStringList{QStringLiteral("SaveConfig")});
+  // Nothing at all is written over a file that did not load whole.
+  EXPECT_EQ(pages.Calls, QStringList());
   service.FlushDataCache();
   TsxFiles::Clear();
   TsxXMLDocument doc;
@@ -505,6 +506,62 @@ TEST_F(DataFileServiceTest, OnlyABackupFolderRightUnderTheRootCanBeRemoved)
   EXPECT_FALSE(QDir(folder + QStringLiteral("Backup/2024-06-20 old")).exists());
 }
 
+// The fake data value a file holds, read from the disk.
+int storedValue(const QString& APath)
+{
+  TsxFiles::Clear();
+  TsxXMLDocument doc;
+  const int value = TsxFiles::LoadFrom(doc, APath) && doc
+                      ? doc->child("TallyraFile").child("FakeData").attribute("Value").as_int()
+                      : -1;
+  TsxFiles::Clear();
+  return value;
+}
+
+TEST_F(DataFileServiceTest, ABackupMadeFromTheProgramHoldsTheChangesNotYetSaved)
+{
+  // an older backup, then the file as this run opened it
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 1);
+  const QString older = QStringLiteral("2024-06-19 10.00.00");
+  sxTest::WriteFile(folder + QStringLiteral("Backup/") + older + QStringLiteral("/iCurrentUserData.idt"),
+                    sxTest::ReadFile(dataFile()));
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  int answer = IDYES;
+  service.SetOnConfirmBackupBeforeAction([&](TsxDataFileService*, const QString&, int& AAnswer) { AAnswer = answer; });
+  const auto copyIn = [&](const QString& AComment) {
+    const QStringList made = backupFolders().filter(AComment);
+    return made.size() == 1
+             ? folder + QStringLiteral("Backup/") + made.first() + QStringLiteral("/iCurrentUserData.idt")
+             : QString();
+  };
+
+  // A backup with a comment (Ctrl+Shift+B) of a change not yet saved.
+  pages.Value = 777;
+  pages.Changed = true;
+  service.BackupCurrentData(QStringLiteral("мой комментарий"));
+  ASSERT_FALSE(copyIn(QStringLiteral("мой комментарий")).isEmpty())
+    << backupFolders().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(storedValue(copyIn(QStringLiteral("мой комментарий"))), 777);
+  EXPECT_FALSE(pages.Changed);
+
+  // A restore over a change not yet saved, with its backup ("Да"), then that backup restored
+  // ("Нет"): the change is back.
+  pages.Value = 778;
+  pages.Changed = true;
+  ASSERT_TRUE(service.DoRestoreBackup(nullptr, older));
+  EXPECT_EQ(storedValue(dataFile()), 1);
+  const QString before = copyIn(QStringLiteral("Перед восстановлением ") + older);
+  ASSERT_FALSE(before.isEmpty()) << backupFolders().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(storedValue(before), 778);
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  ASSERT_EQ(pages.Value, 1);
+  answer = IDNO;
+  ASSERT_TRUE(service.DoRestoreBackup(nullptr, QFileInfo(before).dir().dirName()));
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  EXPECT_EQ(pages.Value, 778);
+}
+
 TEST_F(DataFileServiceTest, ClosingBacksUpOnlyWhenDataWereSavedInTheRun)
 {
   writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
@@ -591,6 +648,49 @@ TEST_F(DataFileServiceTest, ADamagedOrNewerFileFailsTheHeaderReadAndStaysAsItWas
     EXPECT_EQ(after, before);
     QFile::remove(folder + aside);
   }
+}
+
+// An empty file: its header cannot be read, so nothing else of it is read (not as an empty
+// data set either), nothing is written over it, and one copy of it is set aside however often
+// it is opened.
+TEST_F(DataFileServiceTest, AnEmptyFileIsReadNoFurtherThanItsHeaderAndSetAsideOnce)
+{
+  // pages that hold a file loaded earlier, as after a restore
+  pages.ConfigOK = true;
+  pages.DataOK = true;
+  pages.Value = 5;
+  pages.Changed = true;
+  sxTest::WriteFile(dataFile(), QByteArray());
+  const auto setAside = [&] {
+    QStringList found;
+    QDirIterator it(folder + QStringLiteral("Backup"), {QStringLiteral("iCurrentUserData.Corrupt.*.idt")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+      found << it.next();
+    return found;
+  };
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    backups.InitBackup(); // each start has a backup folder of its own
+    pages.Calls.clear();
+    EXPECT_THROW(service.Load({TsxMoneyFile::mofHeader}), EsxFileCorrupt);
+    EXPECT_TRUE(service.HeaderReadFailed());
+    service.Load({TsxMoneyFile::mofConfig});
+    service.Load({TsxMoneyFile::mofData});
+    EXPECT_EQ(pages.Calls, QStringList()) << "read after a header that could not be read";
+    EXPECT_THROW(service.Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData}),
+                 EsxDataModificationError);
+    service.Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig});
+    service.FlushDataCacheOnClose();
+    EXPECT_EQ(sxTest::ReadFile(dataFile()), QByteArray());
+    EXPECT_EQ(setAside().size(), 1) << setAside().join(QLatin1Char('|')).toStdString();
+    sxClock::Advance(24 * 3600000); // the next start is on the next day
+  }
+  // A file damaged otherwise is a file of its own: it is kept too.
+  TsxFiles::Clear();
+  sxTest::WriteFile(dataFile(), QByteArray("not a data file"));
+  EXPECT_THROW(service.Load({TsxMoneyFile::mofHeader}), EsxFileCorrupt);
+  EXPECT_EQ(setAside().size(), 2);
 }
 
 TEST_F(DataFileServiceTest, AFileThatCannotBeSetAsideStillReportsItsHeaderFailure)

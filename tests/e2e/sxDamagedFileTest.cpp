@@ -1,8 +1,9 @@
 // A data file damaged between two runs, in the real program: a file that has backups, then its
-// bytes overwritten. The start shows one message and opens the backups page; restoring the
-// backup made before the damage brings the data back (the main table's figures equal those the
-// independent model folds from the restored file), and the damaged file is kept aside for the
-// user.
+// bytes overwritten. The start shows one message and opens the backups page, the only one to
+// choose; restoring the backup made before the damage brings the data back (the main table's
+// figures equal those the independent model folds from the restored file), and the damaged file
+// is kept aside for the user. Then a restore over an expense not yet saved keeps it in the copy
+// made first, which brings it back, and that copy is deleted from its menu.
 
 #include "sxWalkSupport.h"
 
@@ -93,6 +94,10 @@ TEST(DamagedFile, OneMessageTheBackupsPageARestoreAndTheDamagedFileKeptAside)
     QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("page")) == "backups"; }, 5000);
   ASSERT_EQ(onBackups.value("page"), "backups") << Describe(onBackups);
   PlaceWindow(screen, onBackups);
+  // No other page can be chosen until a restore loads a file.
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+Tab")}));
+  QThread::msleep(500);
+  EXPECT_EQ(program.Ask(QStringLiteral("state")).value("page"), "backups") << "another page shown over a failed file";
 
   // The damaged file is kept aside, under a name that says so.
   const QStringList keptAside = FilesHolding(screen.Home(), damaged)
@@ -114,7 +119,8 @@ TEST(DamagedFile, OneMessageTheBackupsPageARestoreAndTheDamagedFileKeptAside)
   ASSERT_GE(row, 0) << "no row of the backup " << goodFolder.toStdString() << ": " << Describe(rows);
   ASSERT_TRUE(RightClickRow(program, screen, QStringLiteral("backups"), row));
   ASSERT_TRUE(ChooseMenuItem(program, screen, QStringLiteral("Восстановить")));
-  // The question naming the backup, answered "OK"; then the report of the restore.
+  // The question naming the backup, answered "OK" (the damaged file is not backed up first,
+  // so nothing else is asked); then the report of the restore.
   const TsxReply question = WaitMessage(program);
   ASSERT_TRUE(question.value("modal.text").contains(QStringLiteral("Заменить имеющиеся данные резервной копией")))
     << Describe(question);
@@ -133,6 +139,71 @@ TEST(DamagedFile, OneMessageTheBackupsPageARestoreAndTheDamagedFileKeptAside)
   });
   EXPECT_TRUE(differences.isEmpty()) << differences.mid(0, 12).join(QStringLiteral("; ")).toStdString();
 
+  // The pages are given back. An expense of 777 not saved, then a restore of the same backup
+  // with a copy of the current data first ("Да"): that copy holds the expense, and restoring
+  // it brings the expense back.
+  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("money")));
+  const size_t restoredCount = StoredOperationCount(dataFile);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("F8")}));
+  const TsxReply expense = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QLatin1String("Расходы");
+  });
+  ASSERT_EQ(expense.value("modal"), QStringLiteral("Расходы")) << Describe(expense);
+  ASSERT_TRUE(
+    screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("777")}));
+  const TsxReply typed = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("777.00");
+  });
+  ASSERT_EQ(typed.value("dialog.value"), "777.00") << Describe(typed);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+  program.WaitFor(QStringLiteral("state"),
+                  [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+  ASSERT_EQ(StoredOperationCount(dataFile), restoredCount) << "the expense was saved before the restore was asked for";
+
+  const auto restoreRow = [&](const QString& AFolder, const QStringList& AAnswers) {
+    ASSERT_TRUE(BringPage(program, screen, QStringLiteral("backups")));
+    int at = -1;
+    program.WaitFor(QStringLiteral("rows backups"), [&](const TsxReply&) {
+      at = RowTitled(program, QStringLiteral("backups"), AFolder);
+      return at >= 0;
+    });
+    ASSERT_GE(at, 0) << "no row of the backup " << AFolder.toStdString();
+    ASSERT_TRUE(RightClickRow(program, screen, QStringLiteral("backups"), at));
+    ASSERT_TRUE(ChooseMenuItem(program, screen, QStringLiteral("Восстановить")));
+    const QStringList texts = AnswerMessages(program, screen, AAnswers);
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.first().contains(QStringLiteral("Предварительно создать резервную копию текущих данных?")))
+      << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(texts.last().contains(QStringLiteral("Резервная копия успешно восстановлена")))
+      << texts.join(QStringLiteral(" | ")).toStdString();
+  };
+  restoreRow(goodFolder, {QStringLiteral("Да"), QStringLiteral("OK")});
+  const QStringList before =
+    QDir(backupRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(QStringLiteral("Перед восстановлением"));
+  ASSERT_EQ(before.size(), 1) << before.join(QStringLiteral(", ")).toStdString();
+  EXPECT_EQ(StoredOperationCount(QDir(backupRoot).filePath(before.first() + QLatin1Char('/') + cDataFileName)),
+            restoredCount + 1)
+    << "the copy made before the restore left out the expense not saved";
+  EXPECT_EQ(StoredOperationCount(dataFile), restoredCount);
+  restoreRow(before.first(), {QStringLiteral("Нет"), QStringLiteral("OK")});
+  EXPECT_EQ(StoredOperationCount(dataFile), restoredCount + 1) << "the expense is not back";
+  EXPECT_EQ(program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) { return R.value("page") == "backups"; })
+              .value("page"),
+            "backups");
+
+  // A backup deleted from its row's menu: asked, then gone from the disk and from the list.
+  const int doomed = RowTitled(program, QStringLiteral("backups"), before.first());
+  ASSERT_GE(doomed, 0);
+  ASSERT_TRUE(RightClickRow(program, screen, QStringLiteral("backups"), doomed));
+  ASSERT_TRUE(ChooseMenuItem(program, screen, QStringLiteral("Удалить")));
+  const TsxReply sure = WaitMessage(program);
+  ASSERT_EQ(sure.value("modal.text"), QStringLiteral("Удалить \"%1\"?").arg(before.first())) << Describe(sure);
+  ASSERT_TRUE(PressButton(screen, sure, QStringLiteral("OK")));
+  program.WaitFor(QStringLiteral("rows backups"),
+                  [&](const TsxReply&) { return RowTitled(program, QStringLiteral("backups"), before.first()) < 0; });
+  EXPECT_FALSE(QDir(backupRoot).exists(before.first())) << "the backup is still on the disk";
+  EXPECT_LT(RowTitled(program, QStringLiteral("backups"), before.first()), 0) << "the backup is still listed";
+
   ASSERT_TRUE(CloseWindow(screen, program));
   for (int i = 0; i < 2 && program.Running(); ++i)
     if (const TsxReply question = WaitMessage(program, 3000); !question.isEmpty()) {
@@ -140,8 +211,8 @@ TEST(DamagedFile, OneMessageTheBackupsPageARestoreAndTheDamagedFileKeptAside)
       PressButton(screen, question, question.contains(QStringLiteral("button.Да")) ? QStringLiteral("Да") : QString());
     }
   EXPECT_TRUE(program.WaitExit(30000)) << "the program did not end";
-  // The restored data stay.
-  EXPECT_EQ(StoredOperationCount(dataFile), StoredOperationCount(goodCopies.first()));
+  // The restored data stay, with the expense brought back.
+  EXPECT_EQ(StoredOperationCount(dataFile), StoredOperationCount(goodCopies.first()) + 1);
 }
 
 } // namespace

@@ -24,6 +24,8 @@
 #include "app/sxGovernorService.h"
 #include "app/sxMainCurrencyService.h"
 #include "app/sxMoneyAppManager.h"
+#include "app/sxBackupsControl.h"
+#include "app/sxOperationsPopupList.h"
 #include "core/sxDateRoutines.h"
 #include "grid/sxPeriodController.h"
 #include "grid/sxTreeRow.h"
@@ -147,7 +149,7 @@ TEST(frmMain, AFileThatFailsToLoadIsSetAsideAndTheBackupsPageOpens)
     EXPECT_EQ(form.RequestedPage(), TsxMoneyPage::mpgBackups);
     bool reported = false;
     for (const auto& box : boxes->Boxes)
-      reported = reported || box.Text.startsWith("Не удалось применить конфигурацию.");
+      reported = reported || box.Text.startsWith("Не удалось прочитать файл данных.");
     EXPECT_TRUE(reported);
     form.close();
   }
@@ -736,6 +738,19 @@ TEST(frmMain, ACommandIsConfirmedByWhatItDoes)
     EXPECT_EQ(boxes->Boxes[0].Text, c.Text) << c.Name;
   }
 
+  // A backup of the backups page is asked about by its folder's name.
+  auto* backupsList = TsxCustomGrid::Create<TsxBackupsControl>(&form);
+  for (const int answer : {IDOK, IDCANCEL}) {
+    boxes->Boxes.clear();
+    boxes->Answers = {answer};
+    TsxActionContext context(backupsList);
+    TsxCommand command(cmdDelete);
+    TsxBackupSubject subject(QStringLiteral("2024-06-19 10.00.00 - отпуск"));
+    EXPECT_EQ(governor->ConfirmAppCommand(&context, &command, &subject), answer == IDOK);
+    ASSERT_EQ(boxes->Boxes.size(), 1u);
+    EXPECT_EQ(boxes->Boxes[0].Text, QStringLiteral("Удалить \"2024-06-19 10.00.00 - отпуск\"?"));
+  }
+
   // In the all-years mode both tag commands act on every year, and their questions say so.
   form.App()->Supports<TsxAccountingService>()->SetSelectedYear(-1);
   ASSERT_TRUE(pages->Tags()->AllYearsMode());
@@ -1009,7 +1024,9 @@ TEST(frmMain, AnEmptyOrDamagedFileIsSetAsideWithOneMessage)
     const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
     sxTest::WriteFile(path, c.Bytes);
     auto boxes = sxTest::InstallRecordingMessageBox();
-    {
+    // Every start meets the same file; each says so once, and one copy of it is kept.
+    for (int start = 0; start < 2; ++start) {
+      boxes->Boxes.clear();
       TfrmMain form;
       try {
         form.show();
@@ -1018,7 +1035,7 @@ TEST(frmMain, AnEmptyOrDamagedFileIsSetAsideWithOneMessage)
       }
       EXPECT_EQ(form.RequestedPage(), TsxMoneyPage::mpgBackups) << c.Name;
       ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
-      EXPECT_TRUE(boxes->Boxes[0].Text.startsWith("Не удалось применить конфигурацию.")) << c.Name;
+      EXPECT_TRUE(boxes->Boxes[0].Text.startsWith("Не удалось прочитать файл данных.")) << c.Name;
       EXPECT_TRUE(form.close()) << c.Name;
     }
     EXPECT_EQ(sxTest::ReadFile(path), c.Bytes) << c.Name;
@@ -1051,6 +1068,8 @@ TEST(frmMain, AStartWithoutBackupsStillLoadsTheDataAndSaysWhy)
     EXPECT_EQ(boxes->Boxes[0].Caption, "Предупреждение");
     EXPECT_TRUE(boxes->Boxes[0].Text.contains(QStringLiteral("Резервные копии не создаются."))) << qPrintable(boxes->Boxes[0].Text);
     EXPECT_TRUE(boxes->Boxes[0].Text.contains(backup)) << qPrintable(boxes->Boxes[0].Text);
+    // One cause, told once: not again for the folder and for the copy it could not take.
+    EXPECT_EQ(boxes->Boxes[0].Text.count(QStringLiteral("\r\n\r\n")), 0) << qPrintable(boxes->Boxes[0].Text);
     AddExpense(form.Pages());
     boxes->Boxes.clear();
     boxes->Answers = {IDYES};
@@ -1117,4 +1136,79 @@ TEST(frmMain, ATopGroupIsEditedWithTheCategoryDialogAndTheItemsBelowWithTheirRol
   EXPECT_NE(dynamic_cast<TfrmCreateOverturnCategory*>(sxEntityEditDialogs::CreateDialog(kind, &form, {}).get()),
             nullptr);
   form.close();
+}
+
+// A file that fails to load, here one restored from a damaged backup, leaves only the backups
+// page to choose, and no save writes over it; restoring a good backup gives the pages back.
+TEST(frmMain, AFileThatFailsToLoadLocksTheOtherPagesAndIsNeverWrittenOver)
+{
+  FirstRun();
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString backupRoot = DataFolder() + QStringLiteral("/Backup/");
+  const QString good = QStringLiteral("2024-06-19 09.00.00 - исправная");
+  const QString broken = QStringLiteral("2024-06-19 10.00.00 - испорченная");
+  sxTest::WriteFile(backupRoot + good + QStringLiteral("/iCurrentUserData.idt"), sxTest::ReadFile(path));
+  const QByteArray garbage("this is no data file");
+  sxTest::WriteFile(backupRoot + broken + QStringLiteral("/iCurrentUserData.idt"), garbage);
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  TsxMoneyPages* pages = form.Pages();
+  auto* dataFile = form.App()->Supports<IsxDataFileService>();
+  ASSERT_NE(dataFile, nullptr);
+  const int main =
+    pages->IndexOf(QByteArrayLiteral("MoneyControl")) >= 0 ? pages->IndexOf(QByteArrayLiteral("MoneyControl")) : 0;
+  ASSERT_EQ(pages->GetMoneyPageByIndex(main), TsxMoneyPage::mpgMoneyControl);
+  const auto shown = [pages] { return pages->GetMoneyPageByIndex(pages->ActivePage()); };
+
+  boxes->Boxes.clear();
+  boxes->Answers = {IDNO, IDOK}; // no backup before; the restore confirmed
+  EXPECT_TRUE(dataFile->DoRestoreBackup(nullptr, broken));
+  bool reported = false;
+  for (const auto& box : boxes->Boxes)
+    reported = reported || box.Text.startsWith("Не удалось прочитать файл данных.");
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(shown(), TsxMoneyPage::mpgBackups);
+  pages->SetActivePage(main);
+  EXPECT_EQ(shown(), TsxMoneyPage::mpgBackups) << "another page chosen after the failed load";
+
+  // Ctrl+S and the saves of closing leave the file as it is.
+  AddExpense(pages);
+  try {
+    form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  } catch (const EsxException&) {
+  }
+  form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});
+  form.App()->DataFileService()->FlushDataCacheOnClose();
+  EXPECT_EQ(sxTest::ReadFile(path), garbage);
+
+  boxes->Boxes.clear();
+  boxes->Answers = {IDOK};
+  EXPECT_TRUE(dataFile->DoRestoreBackup(nullptr, good));
+  EXPECT_TRUE(form.Pages()->DataLoadOK());
+  pages->SetActivePage(main);
+  EXPECT_EQ(shown(), TsxMoneyPage::mpgMoneyControl) << "the pages are still locked after a good restore";
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
+// A data file's name taken by a folder: the start says so and keeps the backups page in front
+// (the new file that could not be made does not open the settings).
+TEST(frmMain, AFolderInPlaceOfTheDataFileKeepsTheBackupsPageInFront)
+{
+  QDir(DataFolder()).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(DataFolder() + QStringLiteral("/iCurrentUserData.idt")));
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  {
+    TfrmMain form;
+    try {
+      form.show();
+    } catch (const std::exception& e) {
+      TfrmErrMsg::ShowError(e);
+    }
+    EXPECT_EQ(form.RequestedPage(), TsxMoneyPage::mpgBackups);
+    EXPECT_EQ(form.Pages()->GetMoneyPageByIndex(form.Pages()->ActivePage()), TsxMoneyPage::mpgBackups);
+    form.close();
+  }
+  QDir(DataFolder()).removeRecursively();
 }

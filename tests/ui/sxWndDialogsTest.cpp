@@ -183,6 +183,15 @@ TEST(sxWndDialogs, LoadFailureIsRaisedWithTheWholeText)
     EXPECT_TRUE(e.Message().startsWith("Не удалось применить конфигурацию.\r\n\r\nОшибка XML\r\n\r\n"
                                        "Работа программы с данным файлом невозможна.\r\n"));
   }
+  // A file that could not be read at all says so.
+  try {
+    ReportLoadFailure(QStringLiteral("Файл данных пуст"), true);
+    FAIL() << "no error raised";
+  } catch (const EsxException& e) {
+    EXPECT_TRUE(e.Message().startsWith("Не удалось прочитать файл данных.\r\n\r\nФайл данных пуст\r\n\r\n"
+                                       "Работа программы с данным файлом невозможна.\r\n"))
+      << e.Message().toStdString();
+  }
 }
 
 TEST(sxWndDialogs, DeletingAnEntityAsksByItsGrid)
