@@ -120,6 +120,8 @@ std::vector<TsxSeed> MakeSeeds(TsxLoadPath& APath)
   // Operations of the year shown and of the two before it (those go to the history), one of
   // them a plan.
   const int year = pages.GetPeriodController()->Year();
+  const TsxCurrency* main = sxConstants::GlobalCurrencyList().MainCurrency();
+  const QUuid mainCurrency = main ? main->ID() : QUuid();
   struct TsxOperation
   {
     int YearsBack, Month, Day;
@@ -141,6 +143,10 @@ std::vector<TsxSeed> MakeSeeds(TsxLoadPath& APath)
     info.OperationDate = Date(year - o.YearsBack, o.Month, o.Day == 0 ? 1 : o.Day);
     info.IsPlan = o.Plan;
     info.Sum = info.AccSum = info.CurrencySum = o.Sum;
+    // In the main currency, as the program's own dialogs write them: a change of the main
+    // currency converts or relabels exactly these.
+    info.CurrencyID = mainCurrency;
+    info.CurrencyRate = info.AccRate = 1;
     if (o.Tagged)
       info.TagList = shop.toString(QUuid::WithBraces).toUpper().toLatin1();
     info.Comment = o.Tagged ? QStringLiteral("Пятёрочка \"у дома\"") : QString();
