@@ -331,8 +331,8 @@ TEST_F(YieldPagesTest, FreeUnitsCountFromThePurchaseThatEarnedThem)
     double Price;
     double Annual;
   };
-  // Bought on the first day of the year shown, read today: per year is 365 / days of what the
-  // days held gave.
+  // Bought on the first day of the year shown and read today: a year's percentage is the gain
+  // over the days since, times 365.
   const QDate bought(Year, 1, 1);
   const double perYear = 365.0 / static_cast<double>(bought.daysTo(Today) + 1);
   const Case cases[] = {
