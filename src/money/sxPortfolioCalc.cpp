@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace sxPortfolioCalc {
 
@@ -45,20 +47,21 @@ struct TsxPFTranche
 
 using TsxPFTranches = std::vector<TsxPFTranche>;
 
-// Operations of no quantity match nothing and are left out; the rest in date order, operations
-// of one day in the order given.
-TsxPFTranches Prepare(const TsxPFOperations& AOps, bool ACapitalized = false)
+// Operations of no quantity match nothing and are left out, unless AKeepEmpty (an interest
+// payment of nothing still ends the period it pays for); the rest in date order, operations of
+// one day in the order given.
+TsxPFTranches Prepare(const TsxPFOperations& AOps, bool ACapitalized = false, bool AKeepEmpty = false)
 {
   TsxPFTranches result;
   result.reserve(AOps.size());
   for (const TsxPFOperation& op : AOps) {
     const double q = std::fabs(op.Quantity);
-    if (q <= 0)
+    if (q <= 0 && !AKeepEmpty)
       continue;
     TsxPFTranche t;
     t.Remaining = q;
     t.Sum = std::fabs(op.Sum);
-    t.Price = t.Sum / q;
+    t.Price = q > 0 ? t.Sum / q : 0;
     t.Date = op.Date;
     t.RowIndex = op.RowIndex;
     t.Capitalized = ACapitalized;
@@ -81,6 +84,13 @@ TsxPFTranches Concat(TsxPFTranches A, const TsxPFTranches& B)
   A.insert(A.end(), B.begin(), B.end());
   SortByDate(A);
   return A;
+}
+
+// A deposit counts its interest once anything was booked to or taken from its capitalised
+// income: a fee paid out of the deposit is as good a mark as interest kept in it.
+bool HasCapitalized(const TsxPFHolding& H)
+{
+  return !H.Capitalized.empty() || H.CapitalizedTakenOut;
 }
 
 bool InRange(const TsxPFHolding& H, TDateTime ADate)
@@ -144,15 +154,16 @@ void WalkDeposit(const TsxPFHolding& H, TsxPFTranches& ATranches, bool AStated)
 {
   TsxPFTranches withdrawals = Prepare(H.BringOut);
   SortByDate(withdrawals);
+  // A payment of nothing pays for its days all the same: the next one starts after it.
   TsxPFTranches payments;
   if (AStated) {
-    payments = Prepare(H.Interest);
+    payments = Prepare(H.Interest, false, true);
   } else {
     TsxPFOperations capitalised;
     for (const TsxPFOperation& op : H.Interest)
       if (IsCapitalizationAccount(op))
         capitalised.push_back(op);
-    payments = Prepare(capitalised);
+    payments = Prepare(capitalised, false, true);
   }
   SortByDate(payments);
   if (AStated && withdrawals.empty())
@@ -383,7 +394,7 @@ double StatedPercentage(double AStatedProfit, double AClosedCost)
 
 double DepositInterestStatedAnnual(const TsxPFHolding& H, double AProceeds)
 {
-  if (H.Capitalized.empty())
+  if (!HasCapitalized(H))
     return 0;
   return Guarded("CalcStatedProfit", [&] {
     TsxPFTranches tranches = Prepare(H.BringIn);
@@ -419,18 +430,22 @@ double RemainingTranchesAnnual(const TsxPFHolding& H, double APrice)
       [](const TsxPFTranche&, double) {});
     // What every unit still held gained, per year, in percent of the cost held, as the current
     // percentage counts it: units bought by their growth from their cost over the days since
-    // they were bought, free units by their value, over the days since the last purchase before
-    // them (the cost that earned them) or, with none, since they came. Each unit counts once,
-    // bought units in the cost as well. The result so does not depend on the size of a unit, and
-    // a year after buying it is the current percentage.
+    // they were bought; free units by their value, which the purchase that earned them gained
+    // (the last purchase of a day before theirs), over the days since that purchase or, with no
+    // purchase before them, since they came. Each unit counts once, bought units in the cost as
+    // well. The result so does not depend on the size of a unit, and a year after buying it is
+    // the current percentage. Units dated after today have not come yet: such a purchase is held
+    // at its cost and has earned nothing, such free units count nowhere.
     const double today = std::floor(H.Today);
+    std::vector<double> purchaseDays;
+    for (const TsxPFOperation& op : H.BringIn) {
+      const double q = std::fabs(op.Quantity);
+      if (q > 0 && std::fabs(op.Sum) / q > 0 && std::floor(op.Date) <= today)
+        purchaseDays.push_back(std::floor(op.Date));
+    }
+    std::sort(purchaseDays.begin(), purchaseDays.end());
     double gained = 0;
     double costHeld = 0;
-    // The day of the last purchase held, and of the one before that day: free units of a
-    // purchase's own day came with it rather than from its cost.
-    constexpr double None = -1;
-    double lastPurchase = None;
-    double purchaseBefore = None;
     for (const TsxPFTranche& t : tranches) {
       const double r = t.Remaining;
       if (r <= NearZeroLimit)
@@ -438,18 +453,12 @@ double RemainingTranchesAnnual(const TsxPFHolding& H, double APrice)
       const double g = std::floor(t.Date);
       if (!t.Capitalized && t.Price > 0) {
         costHeld += Checked(t.Price * r);
-        // A purchase dated after today is held at its cost and has earned nothing yet.
-        if (g <= today) {
-          if (g != lastPurchase) {
-            purchaseBefore = lastPurchase;
-            lastPurchase = g;
-          }
+        if (g <= today)
           gained += Checked(r * (APrice - t.Price) * 100 * DaysPerYear / (today - g + 1));
-        }
-      } else {
-        const double earnedSince = lastPurchase < g ? lastPurchase : purchaseBefore;
-        const double days = earnedSince != None ? g - earnedSince + 1 : std::max(today - g + 1, 1.0);
-        gained += Checked(r * APrice * 100 * DaysPerYear / days);
+      } else if (g <= today) {
+        const auto after = std::lower_bound(purchaseDays.begin(), purchaseDays.end(), g);
+        const double since = after == purchaseDays.begin() ? g : *std::prev(after);
+        gained += Checked(r * APrice * 100 * DaysPerYear / (today - since + 1));
       }
     }
     return H.CurrentAmount > 0 && costHeld > 0 ? Divide(gained, costHeld) : 0.0;
@@ -458,7 +467,7 @@ double RemainingTranchesAnnual(const TsxPFHolding& H, double APrice)
 
 double DepositInterestCurrentAnnual(const TsxPFHolding& H, double APrice, double AAmount)
 {
-  if (H.Capitalized.empty())
+  if (!HasCapitalized(H))
     return 0;
   return Guarded("CalcCurrentInterestPercentAnnual", [&] {
     TsxPFOperations capitalised;

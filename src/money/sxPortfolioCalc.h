@@ -48,6 +48,8 @@ struct TsxPFHolding
   TsxPFOperations Capitalized;
   // Interest payments (AccumulatedInterest, Incoming_Interest)
   TsxPFOperations Interest;
+  // Something was taken out of the capitalised units (a fee paid out of the holding)
+  bool CapitalizedTakenOut = false;
 
   double CurrentAmount = 0;
   double Rate = 0;

@@ -305,6 +305,13 @@ TsxPFHolding ReadHolding(const TsxPortfolioGridCategoryRow* ARow, const Cols* AC
   h.IncomingBringInSum = ValueOf(ARow, AColumns, &Cols::Incoming_BringIn);
   h.StatedResultSum = ValueOf(ARow, AColumns, &Cols::StatedResultSum);
   h.IsDeposit = IsUnderDeposits(ARow);
+  if (h.IsDeposit) {
+    // A fee paid out of the deposit is subtracted from its capitalised income.
+    TsxPFOperations capitalised;
+    AppendOperations(capitalised, ARow, AColumns, &Cols::CapitalizedAmount, true, false);
+    AppendOperations(capitalised, ARow, AColumns, &Cols::Incoming_CapitalizedAmount, true, true);
+    h.CapitalizedTakenOut = capitalised.size() > h.Capitalized.size();
+  }
   if (const TsxPeriodController* controller = AColumns->PeriodController()) {
     h.MinDate = controller->MinDate();
     h.MaxDate = controller->MaxDate();

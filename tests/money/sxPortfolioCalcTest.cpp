@@ -510,7 +510,7 @@ TEST(PortfolioCalc, AnnualPercentageCountsEveryUnitHeldOnce)
     {"13 free units from before the first purchase", {Op(12, 480, Today - 364, 1)},
      {Capitalised(13, 0, Today - 729)}, (12 * 110 + 13 * 150 / 2.0) * 100 / 480},
     {"income units booked to another account", {Op(12, 480, Today - 729, 1)}, {otherAccount},
-     (12 * 110 / 2.0 + 13 * 150 * 365 / 366.0) * 100 / 480},
+     (12 * 110 / 2.0 + 13 * 150 / 2.0) * 100 / 480},
     {"a purchase dated after today: held at its cost, nothing earned yet",
      {Op(12, 480, Today - 364, 1), Op(13, 520, Today + 5, 2)},
      {},
@@ -601,4 +601,170 @@ TEST(PortfolioCalc, ResidueDivisorsAreLoggedUnderTheirStep)
     EXPECT_EQ(c.Figure(), 0);
     EXPECT_EQ(Occurrences(line), before + 1) << LogText().toStdString();
   }
+}
+
+// A free unit (a bonus, a split, a reinvested dividend) is a gain of the purchase that earned
+// it: its value counts over the days from that purchase to today, as the purchase's own growth
+// does. One with no purchase before it counts from its own day; one still to come, nowhere.
+TEST(PortfolioCalc, FreeUnitsCountOverTheDaysSinceThePurchaseThatEarnedThem)
+{
+  struct Case
+  {
+    const char* Name;
+    TsxPFOperations BringIn;
+    TsxPFOperations Capitalized;
+    TsxPFOperations BringOut;
+    TDateTime Today;
+    double Rate;
+    double Annual;
+  };
+  const TDateTime jan1 = Day(2024, 1, 1);
+  TsxPFOperations monthly;
+  for (int m = 2; m <= 12; ++m)
+    monthly.push_back(Capitalised(0.1, 0, Day(2024, m, 1)));
+  monthly.push_back(Capitalised(0.1, 0, Day(2024, 12, 30)));
+  const Case cases[] = {
+    {"10 at 100, 1 free in June, 95 at the year's end: +4.5 % in a year",
+     {Op(10, 1000, jan1, 1)},
+     {Capitalised(1, 0, Day(2024, 6, 1))},
+     {},
+     Day(2024, 12, 30),
+     95,
+     4.5},
+    {"a split of 2 for 1 gains nothing",
+     {Op(10, 1000, jan1, 1)},
+     {Capitalised(10, 0, Day(2024, 5, 15))},
+     {},
+     Day(2024, 12, 30),
+     50,
+     0},
+    {"a free unit the day after the purchase",
+     {Op(10, 1000, jan1, 1)},
+     {Capitalised(1, 0, jan1 + 1)},
+     {},
+     Day(2024, 12, 30),
+     100,
+     10},
+    {"twelve monthly dividends of 0.1 unit on 10", {Op(10, 1000, jan1, 1)}, monthly, {}, Day(2024, 12, 30), 100, 12},
+    {"the same read two years after buying", {Op(10, 1000, jan1, 1)}, monthly, {}, jan1 + 729, 100, 6},
+    {"a split bought at nothing: a purchase of no cost is a free unit",
+     {Op(10, 1000, jan1, 1), Op(10, 0, Day(2024, 5, 15), 2)},
+     {},
+     {},
+     Day(2024, 12, 30),
+     50,
+     0},
+    {"earned by a purchase sold since: still from that purchase",
+     {Op(10, 1000, jan1, 1), Op(10, 1000, Day(2024, 3, 1), 2)},
+     {Capitalised(1, 0, Day(2024, 2, 1))},
+     {Op(10, 1000, Day(2024, 4, 1), 3)},
+     Day(2024, 12, 30),
+     100,
+     10},
+    {"no purchase before it: from its own day",
+     {Op(10, 1000, Day(2024, 7, 1), 1)},
+     {Capitalised(1, 0, Day(2024, 7, 1) - 365)},
+     {},
+     Day(2024, 7, 1) + 364,
+     100,
+     100 * 100.0 / 1000 / 2},
+    {"units still to come count nowhere",
+     {Op(10, 1000, jan1, 1), Op(10, 1000, Day(2024, 7, 1), 2)},
+     {Capitalised(1, 0, Day(2024, 7, 2))},
+     {},
+     Day(2024, 6, 30),
+     100,
+     0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxPFHolding h = Holding();
+    h.Today = c.Today;
+    h.MinDate = jan1 - 365;
+    h.MaxDate = c.Today + 365;
+    h.BringIn = c.BringIn;
+    h.Capitalized = c.Capitalized;
+    h.BringOut = c.BringOut;
+    h.Rate = c.Rate;
+    h.CurrentAmount = 0;
+    for (const TsxPFOperation& op : c.BringIn) {
+      h.CurrentAmount += op.Quantity;
+      h.BringInSum += op.Sum;
+    }
+    for (const TsxPFOperation& op : c.Capitalized)
+      h.CurrentAmount += op.Quantity;
+    for (const TsxPFOperation& op : c.BringOut)
+      h.CurrentAmount -= op.Quantity;
+    EXPECT_NEAR(calc::CurrentPercentageAnnual(h), c.Annual, 1E-9);
+  }
+}
+
+// Only what has come counts: a free unit dated after today adds nothing, whatever its size.
+TEST(PortfolioCalc, FreeUnitsAfterTodayAddNothing)
+{
+  TsxPFHolding h = Holding();
+  h.BringIn = {Op(10, 1000, Today - 364, 1)};
+  h.BringInSum = 1000;
+  h.CurrentAmount = 10;
+  h.Rate = 110;
+  const double without = calc::CurrentPercentageAnnual(h);
+  EXPECT_NEAR(without, 10, 1E-9);
+  for (const double units : {0.5, 1.0, 1000.0}) {
+    SCOPED_TRACE(units);
+    h.Capitalized = {Capitalised(units, 0, Today + 1)};
+    h.CurrentAmount = 10 + units;
+    EXPECT_NEAR(calc::CurrentPercentageAnnual(h), without, 1E-9);
+  }
+  // Bought after today and a free unit after that: nothing has come, nothing has grown.
+  h.BringIn = {Op(10, 1000, Today + 1, 1)};
+  h.Capitalized = {Capitalised(1, 0, Today + 2)};
+  h.CurrentAmount = 11;
+  EXPECT_EQ(calc::CurrentPercentageAnnual(h), 0);
+}
+
+// An interest payment of nothing still ends the period it pays for: the deposit's figures are
+// those of a payment of next to nothing, not those of no payment at all.
+TEST(PortfolioCalc, DepositPaymentOfNothingEndsItsPeriod)
+{
+  struct Case
+  {
+    const char* Name;
+    TsxPFOperations BringIn;
+    TsxPFOperations BringOut;
+  };
+  const Case cases[] = {
+    {"a second tranche after the payment of nothing",
+     {Op(1000, 1000, 600, 1), Op(1000, 1000, 800, 2)},
+     {Op(2000, 2000, 964, 5)}},
+    {"a withdrawal after the payment of nothing",
+     {Op(2000, 2000, 600, 1)},
+     {Op(1000, 1000, 800, 5), Op(1000, 1000, 964, 6)}},
+  };
+  const auto deposit = [](const Case& c, double AFirstPayment, bool AWithFirst) {
+    TsxPFHolding h = Holding();
+    h.IsDeposit = true;
+    h.Rate = 1;
+    h.BringIn = c.BringIn;
+    h.BringOut = c.BringOut;
+    if (AWithFirst)
+      h.Interest.push_back(Capitalised(AFirstPayment, AFirstPayment, 700));
+    h.Interest.push_back(Capitalised(10, 10, 964));
+    h.Capitalized = h.Interest;
+    h.CurrentAmount = 10 + AFirstPayment;
+    return h;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const double zero = calc::StatedProfit(deposit(c, 0, true)).AnnualPercentage;
+    const double tiny = calc::StatedProfit(deposit(c, 1E-9, true)).AnnualPercentage;
+    const double none = calc::StatedProfit(deposit(c, 0, false)).AnnualPercentage;
+    EXPECT_NEAR(zero, tiny, 1E-6);
+    EXPECT_GT(std::fabs(zero - none), 1E-3);
+  }
+  // The first case by hand: the payment of day 700 ends the first tranche's first period; the 10
+  // of day 964 pays for the 264 days of 1000 and the 165 days of the second 1000.
+  const double held = 1000.0 * 264 + 1000.0 * 165;
+  const double first = 10 * 100.0 * 264 / held / (101 + 264) * 365;
+  const double second = 10 * 100.0 * 165 / held / 165 * 365;
+  EXPECT_NEAR(calc::StatedProfit(deposit(cases[0], 0, true)).AnnualPercentage, (first + second) / 2, 1E-9);
 }
