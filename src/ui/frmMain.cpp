@@ -40,6 +40,7 @@
 #include "ui/frmFullScreenTopToolbar.h"
 #include "ui/frmMoneyOperation.h"
 #include "ui/sxEntityEditDialogs.h"
+#include "ui/sxExportFileDialog.h"
 #include "ui/sxAppSysMenu.h"
 #include "ui/sxKeyPreview.h"
 #include "ui/sxMainActions.h"
@@ -423,6 +424,9 @@ void TfrmMain::WireManager()
   // A restored file is taken up as at the start of the program.
   FApp->SetOnBackupRestoreStarted([this](QObject*) { RemoveCustomTabs(); });
   FApp->SetOnBackupRestoreFinished([this](QObject*) { RunStartup(); });
+  FExportFileDialog = std::make_unique<TsxExportFileDialog>(this);
+  if (auto* exporter = FApp->Supports<TsxDataExportService>())
+    exporter->SetExportFileDialog(FExportFileDialog.get());
   FApp->SetOnExportSuccess([](TsxDataExportService*, const QString& AFileName) {
     sxFileSystemRoutines::LocateFile(AFileName);
     sxWndDialogs::NotifyExportSuccess();
