@@ -128,7 +128,10 @@ void PressOk(TsxProgram& AProgram, const TsxScreen& AScreen)
 // the amount box is 1000, and Enter saves it.
 void TransferByTheLink(TsxProgram& AProgram, const TsxScreen& AScreen)
 {
-  const QRect link = RectOf(AProgram.Ask(QStringLiteral("label перевод")).value(QStringLiteral("rect.0")));
+  const TsxReply links = AProgram.WaitFor(QStringLiteral("label перевод"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("labels")).toInt() > 0;
+  }, 5000);
+  const QRect link = RectOf(links.value(QStringLiteral("rect.0")));
   ASSERT_FALSE(link.isEmpty()) << "no link \" перевод \" on the carousel";
   ASSERT_TRUE(AScreen.ClickAt(link.center()));
   TsxReply dialog = WaitModal(AProgram, QStringLiteral("Перевод на счет"));
@@ -237,6 +240,8 @@ TEST(HotLinks, TheCarouselPaintsTheMainTablesLinksAndTheYearAtTheTopAfterTheStar
 
   // --- operations entered through the links' dialogs, then exported ---
   ASSERT_TRUE(screen.XDo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
+  // " - чек " and " перевод " are the operations list's links.
+  ASSERT_TRUE(sxWalk::BringPage(program, screen, QStringLiteral("operations")));
   TransferByTheLink(program, screen);
   if (HasFatalFailure())
     return;
@@ -245,12 +250,19 @@ TEST(HotLinks, TheCarouselPaintsTheMainTablesLinksAndTheYearAtTheTopAfterTheStar
   if (HasFatalFailure())
     return;
 
-  // The operations list paints both, the tag in the expense's row.
-  ASSERT_TRUE(sxWalk::BringPage(program, screen, QStringLiteral("operations")));
+  // The operations list paints both: the 1 000 moved (grouped as the locale groups), the tag
+  // in the expense's row.
+  const auto paintsAThousand = [](const TsxReply& R) {
+    for (QString text : R.values())
+      if (text.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F},]"))) == QLatin1String("1000"))
+        return true;
+    return false;
+  };
   const TsxReply painted = program.WaitFor(QStringLiteral("painted operations"), [&](const TsxReply& R) {
-    return R.value(QStringLiteral("stale")) == "0" && R.values().contains(tag);
+    return R.value(QStringLiteral("stale")) == "0" && R.values().contains(tag) && paintsAThousand(R);
   });
   EXPECT_TRUE(painted.values().contains(tag)) << "no tag painted: " << Describe(painted);
+  EXPECT_TRUE(paintsAThousand(painted)) << "no 1 000 painted: " << Describe(painted);
 
   // The export: the identification line (the version, the time of the export), an empty line,
   // the header and one line per operation, sorted; CR LF, the 8-bit Cyrillic code page.
@@ -265,11 +277,12 @@ TEST(HotLinks, TheCarouselPaintsTheMainTablesLinksAndTheYearAtTheTopAfterTheStar
   const QRegularExpressionMatch matched = identification.match(first);
   ASSERT_TRUE(matched.hasMatch()) << first.toStdString();
   const QString today = matched.captured(1);
-  const QString expected = QStringLiteral(";;;;;;;;\r\n"
-                                          "EXPECTED-HEADER\r\n"
-                                          "%1;EXPECTED-TRANSFER\r\n"
-                                          "%1;EXPECTED-EXPENSE%2\r\n")
-                             .arg(today, tag);
+  const QString expected =
+    QStringLiteral(";;;;;;;;\r\n"
+                   "Дата;Тип;Категория;Комментарий;Счет;\"Факт, сумма\";Валюта;\"Сумма в валюте\";Метки\r\n"
+                   "%1;Перевод;\"Текущие счета: Банковские счета: Текущий счет\";;Наличные;1000;RUB;1000;\r\n"
+                   "%1;Расходы;\"Питание: Овощи, зелень\";;Наличные;250;RUB;250;%2\r\n")
+      .arg(today, tag);
   EXPECT_EQ(bytes.mid(firstEnd + 2), Cp1251(expected)) << FromCp1251(bytes.mid(firstEnd + 2)).toStdString();
 
   // Saved: the transfer a fact of 1000, the expense of 250 with its tag.
