@@ -128,9 +128,9 @@ void PressOk(TsxProgram& AProgram, const TsxScreen& AScreen)
 // the amount box is 1000, and Enter saves it.
 void TransferByTheLink(TsxProgram& AProgram, const TsxScreen& AScreen)
 {
-  const TsxReply links = AProgram.WaitFor(QStringLiteral("label перевод"), [](const TsxReply& R) {
-    return R.value(QStringLiteral("labels")).toInt() > 0;
-  }, 5000);
+  const TsxReply links = AProgram.WaitFor(
+    QStringLiteral("label перевод"), [](const TsxReply& R) { return R.value(QStringLiteral("labels")).toInt() > 0; },
+    5000);
   const QRect link = RectOf(links.value(QStringLiteral("rect.0")));
   ASSERT_FALSE(link.isEmpty()) << "no link \" перевод \" on the carousel";
   ASSERT_TRUE(AScreen.ClickAt(link.center()));
