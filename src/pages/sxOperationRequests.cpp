@@ -88,7 +88,14 @@ TDateTime DefaultDateInActivePeriod(const TsxDefaultDateInput& AInput)
   } else {
     year = AInput.Year;
     month = AInput.ActivePeriodValue == -1 ? todayMonth : AInput.ActivePeriodValue;
+    // No month chosen in another year: its first month when it lies ahead, its last when
+    // it lies behind.
+    if (!AInput.PeriodFocused && year > 0 && year != todayYear)
+      month = year > todayYear ? 1 : 12;
   }
+  // No period chosen in today's year: today itself.
+  if (!AInput.PeriodFocused && year == todayYear)
+    return AInput.Today;
   if (year == todayYear && month == todayMonth && day == 0)
     day = todayDay;
   if (month < 0)
@@ -100,6 +107,10 @@ TDateTime DefaultDateInActivePeriod(const TsxDefaultDateInput& AInput)
   day = std::min(day, DaysInMonth(year, month));
   TDateTime result = 0;
   if (year <= 0 || month <= 0 || day <= 0 || !TsxDateRoutines::TryEncodeDate(year, month, day, result))
+    return AInput.Today;
+  // The remembered day may lie ahead in today's month: a fact is not dated in the future
+  // unless the user picks such a date.
+  if (!AInput.IsPlan && year == todayYear && month == todayMonth && result > AInput.Today)
     return AInput.Today;
   return result;
 }
@@ -475,7 +486,7 @@ void TsxOperationRequestHandlers::NewOperation(TsxBinderMoneyCoOps& ABinder, Tsx
       controller->SetLastUsedDate(AInfo.OperationDate);
 }
 
-void TsxOperationRequestHandlers::NewOperationFromFocusedCell(TsxBinderMoneyCoOps& ABinder,
+bool TsxOperationRequestHandlers::NewOperationFromFocusedCell(TsxBinderMoneyCoOps& ABinder,
                                                               TsxCategoryEditVisualGrid* AGrid, double ACurrencySum)
 {
   TsxMoneyOperationInfo info = EmptyMoneyOperationInfo;
@@ -483,6 +494,7 @@ void TsxOperationRequestHandlers::NewOperationFromFocusedCell(TsxBinderMoneyCoOp
   if (ACurrencySum != 0)
     info.CurrencySum = ACurrencySum;
   NewOperation(ABinder, info);
+  return info.Result;
 }
 
 TDateTime TsxOperationRequestHandlers::DateForNewOperation(TsxBinderMoneyCoOps& ABinder, QObject* ASender,
@@ -497,6 +509,11 @@ TDateTime TsxOperationRequestHandlers::DateForNewOperation(TsxBinderMoneyCoOps& 
     input.AllYearsMode = control->AllYearsMode();
     input.Year = control->Year();
     input.ActivePeriodValue = control->ActivePeriodValue();
+    // A period cell is focused when the control's active period is that cell's (a total or
+    // title column leaves the control to fall back on today's period).
+    const TsxCustomCol* col = control->FocusedCol();
+    const int colPeriod = col && control->Columns() ? control->Columns()->PeriodIndex(control->ColIndexOf(col)) : -1;
+    input.PeriodFocused = colPeriod > 0 && colPeriod == control->ActivePeriodIndex();
     input.IsPlan = AInfo && AInfo->IsPlan;
     return SR::DefaultDateInActivePeriod(input);
   }
@@ -616,15 +633,15 @@ bool TsxOperationRequestHandlers::MoneyControlKeyDown(TsxBinderMoneyCoOps& ABind
   case Qt::Key_Insert:
     if (!SR::IsCellEditable(node))
       return false;
-    NewOperationFromFocusedCell(ABinder, AGrid);
-    AGrid->SetDataChanged();
+    // A cancelled dialog added nothing: the control is changed only by an added operation.
+    if (NewOperationFromFocusedCell(ABinder, AGrid))
+      AGrid->SetDataChanged();
     return true;
   case Qt::Key_Delete: {
     const TsxCustomCol* col = AGrid->FocusedCol();
     if (!AGrid->FocusedNodeIsEditable() || !col || col->Readonly())
       return false;
-    AskAndDeleteCellOperations(ABinder.MoneyOperations(), AGrid, AGrid->FocusedRow(), node,
-                               AGrid->ActivePeriodIndex());
+    AskAndDeleteCellOperations(ABinder.MoneyOperations(), AGrid, AGrid->FocusedRow(), node, AGrid->ActivePeriodIndex());
     return true;
   }
   default: return false;
@@ -648,8 +665,8 @@ bool TsxOperationRequestHandlers::PortfolioKeyDown(TsxBinderMoneyCoOps& ABinder,
   case Qt::Key_Insert:
     if (!SR::IsCellEditable(node))
       return false;
-    NewOperationFromFocusedCell(ABinder, AGrid);
-    AGrid->SetDataChanged();
+    if (NewOperationFromFocusedCell(ABinder, AGrid))
+      AGrid->SetDataChanged();
     return true;
   case Qt::Key_Delete: {
     TsxCustomRow* row = AGrid->FocusedRow();

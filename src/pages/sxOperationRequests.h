@@ -48,11 +48,17 @@ struct TsxDefaultDateInput
   bool AllYearsMode = false;
   int Year = 0;               // the year shown (single-year mode)
   int ActivePeriodValue = -1; // the month, or the year in the all-years mode; -1: none
+  // The period is the one of the focused cell; false: no period cell is focused (a total,
+  // a title) and the control answered today's period or none.
+  bool PeriodFocused = true;
   bool IsPlan = false;
 };
 // The day of the last used date (today's day in today's month when none) in the month the
 // control shows; a month with no such day gets its last day, a later month without a last
 // used date its first day for a fact and its last for a plan. Today when no date can be made.
+// Without a focused period cell: today in today's year, else January (a later year) or
+// December (an earlier one). A fact in today's month is never dated after today: a later day
+// there is only the remembered day, not one the user chose.
 TDateTime DefaultDateInActivePeriod(const TsxDefaultDateInput& AInput);
 
 // --- keys in the operations list ---
@@ -152,8 +158,9 @@ public:
   // The main operations grid adds the record when its owner accepts it; an accepted
   // record's date is remembered as the last used date.
   static void NewOperation(TsxBinderMoneyCoOps& ABinder, TsxMoneyOperationInfo& AInfo);
-  // A new operation filled from the grid's focused node, with a currency sum when given.
-  static void NewOperationFromFocusedCell(TsxBinderMoneyCoOps& ABinder, TsxCategoryEditVisualGrid* AGrid,
+  // A new operation filled from the grid's focused node, with a currency sum when given;
+  // true when it was accepted.
+  static bool NewOperationFromFocusedCell(TsxBinderMoneyCoOps& ABinder, TsxCategoryEditVisualGrid* AGrid,
                                           double ACurrencySum = 0);
   static TDateTime DateForNewOperation(TsxBinderMoneyCoOps& ABinder, QObject* ASender,
                                        const TsxMoneyOperationInfo* AInfo);

@@ -41,6 +41,7 @@
 #include "ui/frmFullScreenTopToolbar.h"
 #include "ui/frmMoneyOperation.h"
 #include "ui/sxEntityEditDialogs.h"
+#include "ui/sxExportFileDialog.h"
 #include "ui/sxAppSysMenu.h"
 #include "ui/sxKeyPreview.h"
 #include "ui/sxMainActions.h"
@@ -442,6 +443,9 @@ void TfrmMain::WireManager()
     RemoveCustomTabs();
   });
   FApp->SetOnBackupRestoreFinished([this](QObject*) { RunStartup(); });
+  FExportFileDialog = std::make_unique<TsxExportFileDialog>(this);
+  if (auto* exporter = FApp->Supports<TsxDataExportService>())
+    exporter->SetExportFileDialog(FExportFileDialog.get());
   FApp->SetOnExportSuccess([](TsxDataExportService*, const QString& AFileName) {
     sxFileSystemRoutines::LocateFile(AFileName);
     sxWndDialogs::NotifyExportSuccess();

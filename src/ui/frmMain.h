@@ -22,6 +22,7 @@ class TsxMainActions;
 class TsxMainHotLinks;
 class TsxOperationMenus;
 class TsxMoneyPagesOperationHost;
+class TsxExportFileDialog;
 class TsxCustomNode;
 
 class TfrmMain : public QMainWindow
@@ -151,6 +152,7 @@ private:
   std::unique_ptr<TsxMoneyAppManager> FApp;
   std::unique_ptr<TsxMoneyPagesOperationHost> FOperationHost;
   std::unique_ptr<TsxMainWindowAdapter> FWindowAdapter;
+  std::unique_ptr<TsxExportFileDialog> FExportFileDialog; // the export service's save dialog
   // Start-up state
   bool FStarting = true;
   bool FAppStarted = false;

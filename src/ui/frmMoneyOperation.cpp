@@ -6,6 +6,7 @@
 #include "core/sxFloatRoutines.h"
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
+#include "grid/sxHyperlink.h"
 #include "money/sxTags.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
@@ -25,6 +26,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -53,13 +55,20 @@ bool IsPortfolioType(TsxMoneyOperationType AType)
   return AType == TsxMoneyOperationType::mtpPortfolioIncPos || AType == TsxMoneyOperationType::mtpPortfolioDecPos;
 }
 
-QPushButton* MakeLink(const QString& AText, const QString& AHint, QWidget* AParent)
+// A link that runs AOnClick when clicked; the keyboard reaches the same commands by Alt+digit.
+template <typename TLink = TsxHyperlink>
+TLink* MakeLink(const QString& AText, const QString& AHint, QWidget* AParent, std::function<void()> AOnClick)
 {
-  auto* link = new QPushButton(AText, AParent);
-  link->setFlat(true);
-  link->setCursor(Qt::PointingHandCursor);
+  auto* link = new TLink(AParent);
+  link->setText(AText);
   link->setToolTip(AHint);
+  link->SetTransparent(true);
   link->setFocusPolicy(Qt::NoFocus);
+  link->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  if constexpr (std::is_same_v<TLink, TsxHyperlinkMenu>)
+    link->SetOnCustomShowMenu([AOnClick](QObject*) { AOnClick(); });
+  else
+    link->SetOnClick([AOnClick](QObject*) { AOnClick(); });
   return link;
 }
 
@@ -251,13 +260,14 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   FsxOpTags->SetShowHidden(true);
   FsxOpTags->SetDeleteOnClick(false);
   FsxOpTags->SetTextOnEmptyCloud(QStringLiteral("Добавляйте метки чтобы группировать операции"));
-  auto* addTag = MakeLink(QStringLiteral(" Добавить метку "), QString(), pnlTags);
+  auto* addTag =
+    MakeLink<TsxHyperlinkMenu>(QStringLiteral(" Добавить метку "), QString(), pnlTags, [this] { lnkAddTagClick(); });
   FlnkAddTag = addTag;
   FUserDefinedTagList = std::make_unique<TsxCloudTagList>();
   if (UserTagsSource())
     UserTagsSource()(*FUserDefinedTagList);
+  UpdateAddTagArrow();
   FsxOpTags->OnTagClick = [this](TsxObject*, int AIndex) { sxOpTagsTagClick(AIndex); };
-  connect(addTag, &QPushButton::clicked, this, [this] { lnkAddTagClick(); });
   tags->addWidget(FsxOpTags, 1);
   tags->addWidget(addTag);
   AddHideLink(pnlTags, TsxOperationAttribute::atrTags, QStringLiteral("Скрыть метки (Alt+4)"));
@@ -309,18 +319,29 @@ TfrmMoneyOperation::~TfrmMoneyOperation() = default;
 
 QWidget* TfrmMoneyOperation::AddShowLink(TsxOperationAttribute AAttr, const QString& AText, const QString& AHint)
 {
-  QPushButton* link = MakeLink(AText, AHint, FpnlDetailLinks);
-  connect(link, &QPushButton::clicked, this, [this, AAttr] { ShowAttribute(AAttr, true); });
+  TsxHyperlink* link = MakeLink(AText, AHint, FpnlDetailLinks, [this, AAttr] { ShowAttribute(AAttr, true); });
+  link->setObjectName(QStringLiteral("lnkShow%1").arg(static_cast<int>(AAttr)));
   FpnlDetailLinks->layout()->addWidget(link);
   return link;
 }
 
 QWidget* TfrmMoneyOperation::AddHideLink(QWidget* APanel, TsxOperationAttribute AAttr, const QString& AHint)
 {
-  QPushButton* link = MakeLink(QStringLiteral("[-]"), AHint, APanel);
-  connect(link, &QPushButton::clicked, this, [this, AAttr] { ShowAttribute(AAttr, false); });
+  TsxHyperlink* link = MakeLink(QStringLiteral("[-]"), AHint, APanel, [this, AAttr] { ShowAttribute(AAttr, false); });
   APanel->layout()->addWidget(link);
   return link;
+}
+
+QWidget* TfrmMoneyOperation::ShowLink(TsxOperationAttribute AAttr) const
+{
+  const auto it = FPanels.find(AAttr);
+  return it == FPanels.end() ? nullptr : it->second.ShowLink;
+}
+
+void TfrmMoneyOperation::UpdateAddTagArrow()
+{
+  const TsxCloudTagList* onOperation = FsxOpTags->TagList();
+  FlnkAddTag->SetShowDropdownIcon(FUserDefinedTagList->Count() > 0 || (onOperation && onOperation->Count() > 0));
 }
 
 bool TfrmMoneyOperation::AttributePanelVisible(TsxOperationAttribute AAttr) const
@@ -344,14 +365,18 @@ void TfrmMoneyOperation::ShowAttribute(TsxOperationAttribute AAttr, bool AShow)
     if (!offered) {
       panel.Panel->hide();
       panel.ShowLink->hide();
-    } else if (panel.Panel->isHidden() == show) {
-      panel.Panel->setVisible(show);
-      panel.ShowLink->setVisible(!show);
-      if (show && !FIsLoading && panel.FirstField) {
-        panel.FirstField->setFocus();
-        if (auto* edit = qobject_cast<QLineEdit*>(panel.FirstField))
-          edit->selectAll();
+    } else {
+      if (panel.Panel->isHidden() == show) {
+        panel.Panel->setVisible(show);
+        if (show && !FIsLoading && panel.FirstField) {
+          panel.FirstField->setFocus();
+          if (auto* edit = qobject_cast<QLineEdit*>(panel.FirstField))
+            edit->selectAll();
+        }
       }
+      // An offered panel that is closed always has its link: the panels start closed with
+      // their links hidden, and a panel left closed must still be reachable by the mouse.
+      panel.ShowLink->setVisible(panel.Panel->isHidden());
     }
   }
   if (!FIsLoading) {
@@ -441,6 +466,7 @@ void TfrmMoneyOperation::SetOperationInfo(const TsxMoneyOperationInfo& AValue)
         break;
       }
   }
+  UpdateAddTagArrow();
   if (!FInitEditData.OperationEditData.PortfolioCategoryID.isNull()) {
     FOperationInfo.CategoryID = FInitEditData.OperationEditData.CategoryID;
     FOperationInfo.PortfolioCategoryID = FcbCategory->ItemID();
@@ -553,6 +579,14 @@ bool TfrmMoneyOperation::Accept()
   if (FedtValue->Value() == 0 && FedtFormulaResult->Value() != 0)
     FedtValue->SetValue(FedtFormulaResult->Value());
   return TfrmOperation::Accept();
+}
+
+bool TfrmMoneyOperation::ValidateInput()
+{
+  TfrmOperation::ValidateInput();
+  if (FedtValue->Value() == 0)
+    sxNotificator::Error(QStringLiteral("Не указана сумма операции"));
+  return true;
 }
 
 void TfrmMoneyOperation::cbCategoryChange()
@@ -714,6 +748,7 @@ void TfrmMoneyOperation::AppendTag(TsxCloudTagList& AOffered)
   }
   FsxOpTags->EnableAlign();
   FsxOpTags->repaint();
+  UpdateAddTagArrow();
 }
 
 void TfrmMoneyOperation::sxOpTagsTagClick(int AIndex)

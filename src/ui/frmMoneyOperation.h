@@ -16,6 +16,7 @@
 class QPlainTextEdit;
 class QPushButton;
 class TsxCloudTagList;
+class TsxHyperlinkMenu;
 class TsxTagCloudToolWindow;
 class QRadioButton;
 class TsxTagCloud;
@@ -60,11 +61,15 @@ public:
 
   void SetOperationInfo(const TsxMoneyOperationInfo& AValue) override;
   bool Accept() override;
+  // The checks of the operation dialog, then an amount: an operation of no sum is refused.
+  bool ValidateInput() override;
 
   // Opens or closes one detail panel (only attributes the dialog offers open).
   void ShowAttribute(TsxOperationAttribute AAttr, bool AShow);
   bool AttributePanelVisible(TsxOperationAttribute AAttr) const;
   bool DetailLinksVisible() const;
+  // The link that opens the panel of AAttr (null for an attribute without a panel).
+  QWidget* ShowLink(TsxOperationAttribute AAttr) const;
   // Applies the panels to open at the start and places the focus.
   void PrepareShow();
 
@@ -119,6 +124,8 @@ private:
   QWidget* AddShowLink(TsxOperationAttribute AAttr, const QString& AText, const QString& AHint);
   QWidget* AddHideLink(QWidget* APanel, TsxOperationAttribute AAttr, const QString& AHint);
   void UpdatePlanColors();
+  // The add-tag link drops the selector down (its arrow) while there is any tag to offer.
+  void UpdateAddTagArrow();
   // A new tag from the tags AOffered (the dialog's own list, or the open selector's, whose
   // list becomes the dialog's when it closes) onto the operation.
   void AppendTag(TsxCloudTagList& AOffered);
@@ -142,7 +149,7 @@ private:
   bool FRecalculating = false;
   std::unique_ptr<TsxCloudTagList> FUserDefinedTagList;
   TsxTagCloudToolWindow* FTagSelector = nullptr;
-  QPushButton* FlnkAddTag = nullptr;
+  TsxHyperlinkMenu* FlnkAddTag = nullptr;
 };
 
 // The same dialog for a movement between accounts: the category box lists accounts with

@@ -331,8 +331,9 @@ void TfrmOperation::UpdatePlanCheckBox()
   if (level >= 2 && apply(FInitEditData.ElementaryCategoryOptions))
     return;
   if (!FcbIsPlan->isEnabled()) {
-    if (FSetIsPlanByUser || FOperationInfo.IsPlan)
-      FcbIsPlan->setChecked(true);
+    // The tick came from the category's rule, not from the user: once the user may choose
+    // again, the box shows what the operation was, so a fact stays a fact.
+    FcbIsPlan->setChecked(FSetIsPlanByUser || FOperationInfo.IsPlan);
     FcbIsPlan->setEnabled(true);
   }
 }

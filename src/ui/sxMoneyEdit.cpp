@@ -196,6 +196,13 @@ TsxMoneyEditKeyResult sxMoneyEditRoutines::FilterKey(const QString& AText, int A
     }
     return result;
   }
+  // A lone zero is the empty box, not a figure: the first digit takes its place wherever
+  // the caret stands (1000 typed in front of it must not read 10000).
+  if (digit && (AText == QLatin1String("0") || AText == QLatin1String("-0"))) {
+    result.Text = (negative ? QStringLiteral("-") : QString()) + AKey;
+    result.Caret = static_cast<int>(result.Text.size());
+    return consumed();
+  }
   // A digit never goes in front of the minus sign.
   if (digit && ACaret == 0 && negative)
     result.Caret = 1;

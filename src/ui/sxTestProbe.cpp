@@ -2,6 +2,7 @@
 
 #include "app/sxBackupsControl.h"
 #include "core/sxDateRoutines.h"
+#include "grid/sxHyperlink.h"
 #include "grid/sxPaintedTexts.h"
 #include "grid/sxTreeRow.h"
 #include "money/sxMoneyControl.h"
@@ -108,6 +109,10 @@ QString State(TfrmMain* AForm)
     reply += Line(QStringLiteral("dialog.account"), dialog->cbAccount() ? dialog->cbAccount()->currentText() : QString());
     reply += Line(QStringLiteral("dialog.value"),
                   dialog->edtValue() ? QString::number(dialog->edtValue()->Value(), 'f', 2) : QString());
+    if (TsxMoneyEdit* value = dialog->edtValue(); value && value->isVisible()) {
+      reply += Line(QStringLiteral("dialog.value.text"), value->text());
+      reply += Line(QStringLiteral("dialog.value.rect"), RectText(GlobalRect(value, value->rect())));
+    }
     if (QDateEdit* date = dialog->edtDate(); date && date->isVisible()) {
       reply += Line(QStringLiteral("dialog.date"), date->date().toString(Qt::ISODate));
       reply += Line(QStringLiteral("dialog.date.format"), date->displayFormat());
@@ -597,11 +602,17 @@ QString Buttons(TfrmMain* AForm, const QString& AText)
   QWidget* top = QApplication::activeModalWidget();
   if (!top)
     top = AForm;
-  QList<QAbstractButton*> buttons;
+  QList<QWidget*> buttons;
+  auto shown = [&AText](const QWidget* AWidget, const QString& AShownText) {
+    return AWidget->isVisible() && !AWidget->visibleRegion().isEmpty() && AShownText.trimmed() == AText;
+  };
   for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
-    if (button->isVisible() && !button->visibleRegion().isEmpty() && button->text().trimmed() == AText)
+    if (shown(button, button->text()))
       buttons.append(button);
-  std::sort(buttons.begin(), buttons.end(), [](const QAbstractButton* A, const QAbstractButton* B) {
+  for (QLabel* label : top->findChildren<QLabel*>())
+    if (auto* link = dynamic_cast<TsxHyperlink*>(label); link && shown(link, link->text()))
+      buttons.append(link);
+  std::sort(buttons.begin(), buttons.end(), [](const QWidget* A, const QWidget* B) {
     return A->mapToGlobal(QPoint()).y() < B->mapToGlobal(QPoint()).y();
   });
   QString reply = Line(QStringLiteral("buttons"), QString::number(buttons.size()));

@@ -1,7 +1,7 @@
 // Writes a user's data file of N operations through the system's own API, for the end-to-end
 // test to open in the real program:
 //   tallyra_e2e_data_file <folder> <N> [--portfolio]
-// The manager makes a new file in <folder> (the built-in categories, given IDs), then N
+// The manager makes a new file in <folder> (the built-in categories, given IDs), then N (0 too)
 // operations over ten years ending with the current one go to five expense categories and the
 // job incomes from the cash and the bank account, through a bare operations list and history.
 // With --portfolio the file also holds a targeted loan ("Кредит на машину": taken in January of
@@ -185,14 +185,16 @@ int main(int argc, char** argv)
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const bool portfolio = argc == 4 && QByteArray(argv[3]) == "--portfolio";
-  if ((argc != 3 && !portfolio) || std::atoi(argv[2]) <= 0) {
+  bool counted = false;
+  const int count = argc >= 3 ? QByteArray(argv[2]).toInt(&counted) : 0;
+  if ((argc != 3 && !portfolio) || !counted || count < 0) {
     std::fprintf(stderr, "usage: tallyra_e2e_data_file <folder> <number of operations> [--portfolio]\n");
     return 2;
   }
   sxModules::InitialiseAll();
   int code = 0;
   try {
-    MakeDataFile(QString::fromLocal8Bit(argv[1]) + QLatin1Char('/'), std::atoi(argv[2]), portfolio);
+    MakeDataFile(QString::fromLocal8Bit(argv[1]) + QLatin1Char('/'), count, portfolio);
   } catch (const std::exception& E) {
     std::fprintf(stderr, "the data file was not made: %s\n", E.what());
     code = 1;

@@ -89,6 +89,42 @@ TEST(DefaultDateInActivePeriod, FollowsTheMonthShownTheLastUsedDayAndThePlanFlag
   }
 }
 
+// With a total or a title focused the control answers today's period (or none in another
+// year), and a remembered day may lie ahead of today: neither may date a fact in the future.
+TEST(DefaultDateInActivePeriod, WithoutAPeriodCellTodayAndNeverAFutureFactInTodaysMonth)
+{
+  struct Case
+  {
+    const char* Name;
+    bool Focused;
+    int Year;
+    int Period;
+    TDateTime LastUsed;
+    bool IsPlan;
+    TDateTime Expected;
+  };
+  const Case cases[] = {
+    {"a total in today's year, the 31st remembered: today", false, 2025, 6, Date(2025, 1, 31), false,
+     Date(2025, 6, 15)},
+    {"a total in today's year, a plan: today", false, 2025, 6, Date(2025, 1, 31), true, Date(2025, 6, 15)},
+    {"a total in a later year: its first of January", false, 2026, -1, 0, false, Date(2026, 1, 1)},
+    {"a total in an earlier year: its last of December", false, 2024, -1, 0, false, Date(2024, 12, 31)},
+    {"today's month, the 30th remembered: a fact today", true, 2025, 6, Date(2025, 3, 30), false, Date(2025, 6, 15)},
+    {"today's month, the 30th remembered: a plan keeps it", true, 2025, 6, Date(2025, 3, 30), true, Date(2025, 6, 30)},
+    {"today's month, an earlier day remembered: kept", true, 2025, 6, Date(2025, 3, 10), false, Date(2025, 6, 10)},
+  };
+  for (const Case& c : cases) {
+    SR::TsxDefaultDateInput input;
+    input.Today = Date(2025, 6, 15);
+    input.LastUsedDate = c.LastUsed;
+    input.Year = c.Year;
+    input.ActivePeriodValue = c.Period;
+    input.PeriodFocused = c.Focused;
+    input.IsPlan = c.IsPlan;
+    EXPECT_EQ(SR::DefaultDateInActivePeriod(input), c.Expected) << c.Name;
+  }
+}
+
 // --- keys and cells ------------------------------------------------------------------------
 
 TEST(OperationKeys, TheSignsAndDigitsTriggerAnAmountOnlyDigitsAreDigits)
@@ -469,13 +505,14 @@ TEST_F(OperationRequestsTest, AnAcceptedNewOperationIsRememberedAsTheLastUsedDat
 
 TEST_F(OperationRequestsTest, InsertAndDigitsInTheMoneyControlStartAnOperationOnTheDefaultDate)
 {
+  Control->SetChangesApplyed();
   FocusBread(9, false);
   Type(Control, Qt::Key_Insert);
   ASSERT_EQ(Inserts.size(), 1u);
   EXPECT_EQ(Inserts[0].CategoryID, Bread->ID());
   EXPECT_FALSE(Inserts[0].IsPlan);
   EXPECT_EQ(Inserts[0].OperationDate, Date(2025, 9, 1));
-  EXPECT_TRUE(Control->DataChanged());
+  EXPECT_FALSE(Control->DataChanged()) << "the request was declined: nothing was added";
 
   FocusBread(9, true);
   Type(Control, Qt::Key_Insert);
@@ -501,6 +538,33 @@ TEST_F(OperationRequestsTest, InsertAndDigitsInTheMoneyControlStartAnOperationOn
     Type(Control, Qt::Key_Insert);
     EXPECT_EQ(Inserts.back().OperationDate, Date(2025, 2, 28)) << plan;
   }
+}
+
+// Insert and then Cancel in the dialog changed nothing: closing must not ask to save.
+TEST_F(OperationRequestsTest, InsertMarksTheControlChangedOnlyWhenTheOperationWasAdded)
+{
+  Control->SetChangesApplyed();
+  FocusBread(9, false);
+  Type(Control, Qt::Key_Insert);
+  ASSERT_EQ(Inserts.size(), 1u);
+  EXPECT_FALSE(Control->DataChanged());
+  AcceptInserts = true;
+  Type(Control, Qt::Key_Insert);
+  ASSERT_EQ(Inserts.size(), 2u);
+  EXPECT_TRUE(Control->DataChanged());
+}
+
+// F8 or Enter with the year's total focused: the control falls back on today's month, where
+// the remembered 31st of another month would date the fact after today.
+TEST_F(OperationRequestsTest, ANewOperationFromTheYearTotalIsDatedToday)
+{
+  FPeriod->SetLastUsedDate(Date(2025, 1, 31));
+  Control->SetFocusedNode(Control->ColIndexOf(Control->Columns()->YearTotals()), Control->RowIndexOf(Bread));
+  ASSERT_EQ(Control->FocusedCol(), Control->Columns()->YearTotals());
+  EXPECT_EQ(TsxOperationRequestHandlers::DateForNewOperation(*Binder, Control, nullptr), Date(2025, 6, 15));
+  // A month cell still gives its month with the remembered day.
+  FocusBread(4, false);
+  EXPECT_EQ(TsxOperationRequestHandlers::DateForNewOperation(*Binder, Control, nullptr), Date(2025, 4, 30));
 }
 
 TEST_F(OperationRequestsTest, DeleteInTheMoneyControlAsksFirstAndOnlyAYesMarksTheControlChanged)

@@ -8,6 +8,7 @@
 #include "ui/frmErrMsg.h"
 #include "ui/frmMain.h"
 #include "ui/sxEntityEditDialogs.h"
+#include "ui/sxExportFileDialog.h"
 #include "ui/frmCustomEditForm.h"
 #include "ui/frmSelectRepoItem.h"
 #include "ui/sxOperationEditingHost.h"
@@ -45,6 +46,7 @@
 #include "platform/sxClock.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QDate>
 #include <algorithm>
 #include <typeinfo>
@@ -613,6 +615,28 @@ TEST(frmMain, AFinishedExportShowsTheFileThenTells)
   EXPECT_EQ(boxes->Boxes[0].Caption, "Экспорт данных");
   boxes->Answers = {IDNO};
   form.close();
+}
+
+// The export asked for its save dialog and had none: Ctrl+Shift+E did nothing at all.
+TEST(frmMain, TheExportHasASaveDialogForACsvFile)
+{
+  TfrmMain form;
+  auto* exporter = form.App()->Supports<TsxDataExportService>();
+  ASSERT_NE(exporter, nullptr);
+  auto* given = dynamic_cast<TsxExportFileDialog*>(exporter->ExportFileDialog());
+  ASSERT_NE(given, nullptr);
+  const std::unique_ptr<QFileDialog> dialog = given->MakeDialog(QStringLiteral("Tallyra-2025"));
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Экспорт данных"));
+  EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Экспорт в файл CSV (*.csv)")});
+  EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("csv"));
+  EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+  EXPECT_EQ(dialog->parentWidget(), &form);
+  // The name the service starts from is offered in the documents folder; a full path keeps
+  // its folder.
+  const QString folder = sxTest::HomeFolder();
+  const std::unique_ptr<QFileDialog> placed = given->MakeDialog(folder + QStringLiteral("/Tallyra-Все года"));
+  EXPECT_EQ(QDir(placed->directory()).canonicalPath(), QDir(folder).canonicalPath());
 }
 
 TEST(frmMain, NewPeriodOptionsAskAboutUnsavedChangesFirst)

@@ -4,9 +4,12 @@
 #include "ui/frmMoneyOperation.h"
 
 #include "charts/sxTagCloud.h"
+#include "core/sxConstants.h"
 #include "core/sxExceptions.h"
+#include "grid/sxHyperlink.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
+#include "ui/sxWndDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTest>
 #include <map>
 
 namespace {
@@ -297,4 +301,91 @@ TEST(frmMoneyOperationTest, ShowingKeepsTheCaretAfterATypedDigit)
     EXPECT_EQ(f.Dialog.edtValue()->text().toStdString(), c.Expected.toStdString());
     f.Dialog.hide();
   }
+}
+
+// OK with no amount (an empty box, or Enter straight away) added an operation of no sum.
+TEST(frmMoneyOperationTest, AnOperationWithoutAnAmountIsRefused)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    QString Text;
+    QString Message;
+  };
+  const TsxCase cases[] = {
+    {"an emptied box", QString(), QStringLiteral("Не указана сумма операции")},
+    {"a zero", QStringLiteral("0"), QStringLiteral("Не указана сумма операции")},
+    {"an amount", QStringLiteral("250"), QString()},
+  };
+  for (const TsxCase& c : cases) {
+    TsxMoneyDialogFixture f({TsxOperationAttribute::atrComment});
+    f.Dialog.edtValue()->setText(c.Text);
+    EXPECT_EQ(ErrorOf([&] { f.Dialog.Accept(); }), c.Message) << c.Name;
+  }
+}
+
+namespace {
+
+class TsxTypedTagName : public IsxInputQueryRunner
+{
+public:
+  explicit TsxTypedTagName(QString AName) : FName(std::move(AName)) {}
+  bool Query(const QString&, const QString&, QString& AValue) override
+  {
+    AValue = FName;
+    return true;
+  }
+
+private:
+  QString FName;
+};
+
+} // namespace
+
+// The income and expense dialogs showed an empty strip and no links: a panel left closed at
+// the start could not be opened by the mouse, so a single operation got no tag.
+TEST(frmMoneyOperationTest, EveryClosedPanelHasItsLinkAndTheLinkOpensIt)
+{
+  using A = TsxOperationAttribute;
+  TsxMoneyDialogFixture f({A::atrAccount, A::atrComment, A::atrTags, A::atrCurrency});
+  const QString any = sxConstants::AnyCurrencyID.toString(QUuid::WithBraces).toUpper();
+  f.Empty = {Line({QStringLiteral("Кошелек"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper(), any, QString(),
+                   QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2")})};
+  f.Dialog.InitEdit(f.Data, QString(), QString());
+  f.Dialog.show();
+  ASSERT_TRUE(f.Dialog.DetailLinksVisible());
+  for (const A attr : {A::atrAccount, A::atrComment, A::atrTags}) {
+    ASSERT_NE(dynamic_cast<TsxHyperlink*>(f.Dialog.ShowLink(attr)), nullptr) << int(attr);
+    EXPECT_FALSE(f.Dialog.ShowLink(attr)->isHidden()) << int(attr);
+  }
+  // Not offered, or open (the currency): no link.
+  for (const A attr : {A::atrQuantity, A::atrOnline, A::atrCommiss, A::atrCharge, A::atrCurrency})
+    EXPECT_TRUE(f.Dialog.ShowLink(attr)->isHidden()) << int(attr);
+
+  // "Метки" clicked: the tags panel opens, its link goes; "Добавить метку" gives a tag.
+  QTest::mouseClick(f.Dialog.ShowLink(A::atrTags), Qt::LeftButton);
+  EXPECT_TRUE(f.Dialog.AttributePanelVisible(A::atrTags));
+  EXPECT_TRUE(f.Dialog.ShowLink(A::atrTags)->isHidden());
+  EXPECT_TRUE(f.Dialog.DetailLinksVisible()) << "the account and the comment are still closed";
+  const QUuid tagID = QUuid::createUuid();
+  TfrmMoneyOperation::SetNewTagMaker([&](const QString& AName, TsxCloudTagList& AList) {
+    const int index = AList.Add(AName, QByteArray());
+    AList.GetCloudTag(index)->SetTagID(tagID);
+    return index;
+  });
+  sxWndDialogs::SetInputRunner(std::make_shared<TsxTypedTagName>(QStringLiteral("отпуск")));
+  f.Dialog.lnkAddTagClick();
+  sxWndDialogs::SetInputRunner(nullptr);
+  TfrmMoneyOperation::SetNewTagMaker({});
+  f.Dialog.edtValue()->SetValue(300);
+  ASSERT_TRUE(f.Dialog.Accept());
+  EXPECT_EQ(f.Dialog.OperationInfo().TagList, tagID.toString(QUuid::WithBraces).toUpper().toLatin1());
+
+  // The other two open by their links too; with nothing closed the strip goes.
+  QTest::mouseClick(f.Dialog.ShowLink(A::atrComment), Qt::LeftButton);
+  QTest::mouseClick(f.Dialog.ShowLink(A::atrAccount), Qt::LeftButton);
+  EXPECT_TRUE(f.Dialog.AttributePanelVisible(A::atrComment));
+  EXPECT_TRUE(f.Dialog.AttributePanelVisible(A::atrAccount));
+  EXPECT_FALSE(f.Dialog.DetailLinksVisible());
+  f.Dialog.hide();
 }

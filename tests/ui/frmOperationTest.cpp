@@ -263,6 +263,28 @@ TEST(frmOperationTest, PlanCheckBoxFollowsTheLevelOptions)
   }
 }
 
+// A transfer opens on the accounts' group, where only plans are allowed: the box is ticked
+// and greyed. Once an account is chosen the operation is what it was: a fact stays a fact.
+TEST(frmOperationTest, ThePlanTickOfAGroupGoesOnceAnAccountIsChosen)
+{
+  for (const bool plan : {false, true}) {
+    TsxEditFixture f;
+    f.Data.GroupCategoryOptions = {TsxOperationEditOption::oeoPlanAllowed};
+    f.Data.OperationEditData.CategoryID = Expenses;
+    f.Data.OperationEditData.IsPlan = plan;
+    TfrmOperation dialog;
+    f.Init(dialog);
+    EXPECT_FALSE(dialog.cbIsPlan()->isEnabled()) << plan;
+    EXPECT_TRUE(dialog.cbIsPlan()->isChecked()) << plan;
+    dialog.cbCategory()->UserSelect(dialog.cbCategory()->ItemIndexByID(Food));
+    EXPECT_TRUE(dialog.cbIsPlan()->isEnabled()) << plan;
+    EXPECT_EQ(dialog.cbIsPlan()->isChecked(), plan) << plan;
+    dialog.edtValue()->SetValue(1000);
+    ASSERT_TRUE(dialog.Accept()) << plan;
+    EXPECT_EQ(dialog.OperationInfo().IsPlan, plan);
+  }
+}
+
 TEST(frmOperationTest, UnknownCurrencyShowsMainCurrencyAtRateOne)
 {
   TsxEditFixture f;

@@ -178,6 +178,11 @@ TEST(MoneyEdit, TheKeyFilterAsAFunction)
     {"plus makes positive", "-25", 0, u'+', money, true, "25", 0, QChar()},
     {"minus refused without negatives", "25", 0, u'-', positive, true, "25", 0, u'-'},
     {"digit goes behind the minus", "-25", 0, u'7', money, false, "-25", 1, u'7'},
+    {"a digit in front of a lone zero replaces it", "0", 0, u'1', money, true, "1", 1, u'1'},
+    {"a digit behind a lone zero replaces it", "0", 1, u'7', money, true, "7", 1, u'7'},
+    {"a digit replaces the zero of a lone minus zero", "-0", 2, u'5', money, true, "-5", 2, u'5'},
+    {"a zero before the separator stays", "0,5", 0, u'3', money, false, "0,5", 0, u'3'},
+    {"a digit after a figure is typed", "10", 2, u'0', money, false, "10", 2, u'0'},
     {"letters refused", "25", 2, u'a', money, true, "25", 2, u'a'},
     {"backspace passes", "25", 2, QChar(8), money, false, "25", 2, QChar(8)},
   };
@@ -190,6 +195,20 @@ TEST(MoneyEdit, TheKeyFilterAsAFunction)
     if (!c.Consumed) {
       EXPECT_EQ(r.Key, c.NewKey);
     }
+  }
+}
+
+// The box opens with "0": clicked in front of it and typed over, it holds what was typed.
+TEST(MoneyEdit, TheFirstDigitTypedReplacesTheZeroTheBoxOpenedWith)
+{
+  for (const int caret : {0, 1}) {
+    TsxMoneyEdit edit;
+    SendFocus(edit, true);
+    ASSERT_EQ(edit.text(), QStringLiteral("0"));
+    edit.setCursorPosition(caret);
+    Type(edit, QStringLiteral("1000"));
+    EXPECT_EQ(edit.text(), QStringLiteral("1000")) << caret;
+    EXPECT_DOUBLE_EQ(edit.Value(), 1000) << caret;
   }
 }
 

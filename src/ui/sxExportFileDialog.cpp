@@ -1,0 +1,52 @@
+#include "ui/sxExportFileDialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+QString TsxExportFileDialog::QtNameFilter(const QString& AFilter)
+{
+  const qsizetype bar = AFilter.indexOf(QLatin1Char('|'));
+  if (bar < 0)
+    return AFilter;
+  return AFilter.left(bar) + QStringLiteral(" (") + AFilter.mid(bar + 1) + QLatin1Char(')');
+}
+
+QString TsxExportFileDialog::DefaultSuffix(const QString& ADefaultExt)
+{
+  QString suffix = ADefaultExt;
+  while (suffix.startsWith(QLatin1Char('*')) || suffix.startsWith(QLatin1Char('.')))
+    suffix.remove(0, 1);
+  return suffix;
+}
+
+std::unique_ptr<QFileDialog> TsxExportFileDialog::MakeDialog(const QString& AFileName) const
+{
+  auto dialog = std::make_unique<QFileDialog>(FParent.data(), cExportDialogTitle);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  // A new file in a folder that exists; replacing a file is asked about first.
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+  dialog->setNameFilter(QtNameFilter(cExportDialogFilter));
+  dialog->setDefaultSuffix(DefaultSuffix(cExportDialogDefaultExt));
+  const QFileInfo start(AFileName);
+  if (start.isAbsolute())
+    dialog->setDirectory(start.absolutePath());
+  else
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  dialog->selectFile(start.fileName());
+  return dialog;
+}
+
+bool TsxExportFileDialog::Execute(QString& AFileName)
+{
+  const std::unique_ptr<QFileDialog> dialog = MakeDialog(AFileName);
+  if (dialog->exec() != QDialog::Accepted)
+    return false;
+  const QStringList chosen = dialog->selectedFiles();
+  if (chosen.isEmpty() || chosen.first().isEmpty())
+    return false;
+  AFileName = chosen.first();
+  return true;
+}
