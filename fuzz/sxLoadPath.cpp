@@ -165,7 +165,7 @@ std::vector<TsxSeed> MakeSeeds(TsxLoadPath& APath)
   // currency changed (its amounts converted at a rate, or its operations relabelled) and a new
   // file made over its configuration.
   seeds.push_back({QStringLiteral("whole-convert-currency"), whole, TsxFollowUp::ConvertMainCurrency, 1});
-  seeds.push_back({QStringLiteral("whole-replace-currency"), whole, TsxFollowUp::ReplaceMainCurrency, 2});
+  seeds.push_back({QStringLiteral("whole-replace-currency"), whole, TsxFollowUp::ReplaceMainCurrency, 6});
   seeds.push_back({QStringLiteral("whole-new-file"), whole, TsxFollowUp::NewFile, 0});
   // The stored totals gone while the operations stay: the load repairs them.
   {
@@ -221,15 +221,16 @@ TsxInputHead ReadInputHead(std::uint8_t AByte)
 {
   TsxInputHead head;
   head.Entry = (AByte & 1) ? TsxEntry::PlainXML : TsxEntry::Compressed;
-  head.FollowUp = static_cast<TsxFollowUp>((AByte >> 1) & 3);
-  head.Choice = AByte >> 3;
+  const int step = (AByte >> 1) & 15;
+  head.FollowUp = step <= static_cast<int>(TsxFollowUp::NewFile) ? static_cast<TsxFollowUp>(step) : TsxFollowUp::None;
+  head.Choice = AByte >> 5;
   return head;
 }
 
 std::uint8_t MakeInputHead(TsxEntry AEntry, TsxFollowUp AFollowUp, int AChoice)
 {
   return static_cast<std::uint8_t>((AEntry == TsxEntry::PlainXML ? 1 : 0) | (static_cast<int>(AFollowUp) << 1) |
-                                   ((AChoice & 31) << 3));
+                                   ((AChoice & 7) << 5));
 }
 
 bool IsCleanFailure(const std::exception& E)
@@ -388,7 +389,7 @@ void TsxLoadPath::FollowUp(TsxFollowUp AStep, int AChoice)
   const TsxCurrencyListsKept kept;
   try {
     currency->MainCurrencyChange(nullptr, target->Code(), AStep == TsxFollowUp::ReplaceMainCurrency,
-                                 cRates[(AChoice >> 3) & 3], global.DefaultOwner());
+                                 cRates[AChoice & 3], global.DefaultOwner());
   } catch (const EsxException&) {
     // The change was refused or put back, and told the user: a clean end.
   }

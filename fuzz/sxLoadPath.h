@@ -53,8 +53,9 @@ enum class TsxFollowUp
 };
 
 // The first byte of a fuzzer's input: bit 0 the entry (0 the compressed form, 1 plain XML),
-// bits 1-2 the follow-up, bits 3-7 the choice the follow-up takes (the new main currency and
-// the conversion rate).
+// bits 1-4 the follow-up (1, 2 and 3 the steps in their order, every other value none: a step
+// costs about a load more, and most inputs are spent on the load itself), bits 5-7 the
+// choice the follow-up takes (the new main currency and the conversion rate).
 struct TsxInputHead
 {
   TsxEntry Entry = TsxEntry::Compressed;
