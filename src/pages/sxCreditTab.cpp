@@ -31,7 +31,6 @@ using VA = TsxValueAggregation;
 constexpr std::uint8_t HeaderLightening = 30;
 constexpr int GridHeight = 100;
 
-
 double ValueOf(TsxCustomNode* ANode)
 {
   return ANode ? ANode->Value() : 0;
@@ -146,13 +145,13 @@ void TsxCreditTab::WatchLoanConfig()
   FLoanConfig = config;
   FOldLoanConfigChanged = config->OnConfigChanged();
   QPointer<TsxCreditTab> self(this);
-  config->SetOnConfigChanged([old = FOldLoanConfigChanged, self](TsxCategoryRowConfig* ASender,
-                                                                 TsxCategoryRowConfigProperty AProperty) {
-    if (old)
-      old(ASender, AProperty);
-    if (self)
-      self->LoanConfigChanged();
-  });
+  config->SetOnConfigChanged(
+    [old = FOldLoanConfigChanged, self](TsxCategoryRowConfig* ASender, TsxCategoryRowConfigProperty AProperty) {
+      if (old)
+        old(ASender, AProperty);
+      if (self)
+        self->LoanConfigChanged();
+    });
 }
 
 void TsxCreditTab::ForgetLoanConfig()
@@ -229,14 +228,19 @@ void TsxCreditTab::FillDiagram()
   auto* loan = dynamic_cast<TsxPortfolioGridCategoryRow*>(Category());
   if (!grid || !chart || !ops || !loan || !grid->CreditSummary())
     return;
-  // 1. The plans as the list shows them; the loan's figures afresh.
+  // 1. The plans as the list shows them; the loan's figures afresh (the header's plan adds
+  // the loan's sum until the loan runs in the year shown).
   chart->SetShowPlan(ops->ShowPlan());
-  grid->FullRecalc();
   FInitPlanValue = 0;
   ReadLoanValues();
-  FInitPlanValue = 0;
   // A configuration the row was given since is followed from now on.
   WatchLoanConfig();
+  // What the last rebuild wrote goes: the receipt it was written for may have moved or gone.
+  grid->ClearWrittenFigures();
+  // Without a calculated interest nothing charges the interest a repayment pays: it is
+  // charged as it is paid, and the debt stays what the loan's principal says.
+  grid->SetInterestChargedAsRepaid(CreditBurndownInterest <= 0);
+  grid->FullRecalc();
   // 2. The chart's row.
   TsxBurndownFill fill(chart);
   if (chart->DataRows()->Count() == 0)
@@ -309,6 +313,9 @@ void TsxCreditTab::OperationDeleted(QObject* ASender, TsxMoneyOperationInfo* AOp
   // A receipt that went takes the same-day rule with it.
   if (TsxBurndownGrid* grid = BurndownGrid(); grid && AOperation)
     grid->UpdBurndownOnDel(dynamic_cast<TsxCustomMoneyOperations*>(ASender), *AOperation);
+  // The chart follows at once: a receipt that went takes the interest and the plan's start
+  // written for it along.
+  RequestRebuild();
 }
 
 void TsxCreditTab::MarkDiagramRebuildNeeded()

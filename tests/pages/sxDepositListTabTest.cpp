@@ -167,8 +167,8 @@ TEST_F(DepositListTabTest, TheBalanceMenuReadsInItsOrder)
 {
   TsxDepositListTab* tab = Open();
   EXPECT_EQ(MenuTexts(tab->BalancePopupMenu()),
-            QStringList({"Группировать по банку", "Группировать по валюте", "-", "В основной валюте", "В валюте счета", "-",
-                         "Отображать скрытые", "Показать в портфеле"}));
+            QStringList({"Группировать по банку", "Группировать по валюте", "-", "В основной валюте", "В валюте счета",
+                         "-", "Отображать скрытые", "Показать в портфеле"}));
   EXPECT_TRUE(tab->SwitchSetupModeItem()->isChecked());
   EXPECT_TRUE(tab->GroupByOwnerItem()->isChecked());
   EXPECT_FALSE(tab->GroupByCurrencyItem()->isChecked());
@@ -436,8 +436,9 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
   std::map<int, double> interestPlan;
   for (const auto& o : operations) {
     const TDateTime date = Date(o.Year, o.Month, o.Day);
-    ASSERT_NE(Grids->Add(o.IsInterest ? Interest(o.Holding, o.Sum, date, o.Plan) : Moved(o.Holding, o.Sum, date, o.Plan)),
-              nullptr)
+    ASSERT_NE(
+      Grids->Add(o.IsInterest ? Interest(o.Holding, o.Sum, date, o.Plan) : Moved(o.Holding, o.Sum, date, o.Plan)),
+      nullptr)
       << o.Name;
     if (o.Year != 2025)
       continue;
@@ -461,12 +462,21 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
     const auto found = AValues.find(AMonth);
     return found == AValues.end() ? 0.0 : found->second;
   };
+  // Each month shows the group's balance at its end: the opening balance and every movement
+  // up to it; the interest bars the month's interest.
+  double rests = Fact(tab, 0, 0);
+  double restsPlan = Plan(tab, 0, 0);
+  std::map<int, double> restsAt;
   for (int month = 1; month <= 12; ++month) {
-    EXPECT_DOUBLE_EQ(Fact(tab, 0, month), at(balance, month)) << month;
+    rests += at(balance, month);
+    restsPlan += at(balancePlan, month);
+    restsAt[month] = rests;
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, month), rests) << month;
     EXPECT_DOUBLE_EQ(Fact(tab, 1, month), at(interest, month)) << month;
-    EXPECT_DOUBLE_EQ(Plan(tab, 0, month), at(balancePlan, month)) << month;
+    EXPECT_DOUBLE_EQ(Plan(tab, 0, month), restsPlan) << month;
     EXPECT_DOUBLE_EQ(Plan(tab, 1, month), at(interestPlan, month)) << month;
   }
+  EXPECT_DOUBLE_EQ(restsAt[12], 400 + 1720 + 2000 - 300 + 12 + 3 + 7);
   // The grid beside the chart shows the year's totals and no averages.
   TsxMoneyAnalyticsGrid* grid = tab->FiguresGrid();
   ASSERT_NE(grid, nullptr);
@@ -485,7 +495,9 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
   ASSERT_NE(Add(Interest(2, 40, Date(2025, 8, 31))), nullptr);
   Deliver();
   EXPECT_DOUBLE_EQ(Fact(tab, 1, 8), 40);
-  EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), 40);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 7), restsAt[7]);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), restsAt[8] + 40);
+  EXPECT_DOUBLE_EQ(sxNodeIn(tab->FiguresRow(), grid->Columns()->YearTotals())->Value(), restsAt[12] + 40);
 }
 
 TEST_F(DepositListTabTest, ADepositThatLeavesOrJoinsTheGroupLeavesOrJoinsTheChart)
@@ -500,13 +512,13 @@ TEST_F(DepositListTabTest, ADepositThatLeavesOrJoinsTheGroupLeavesOrJoinsTheChar
   Deliver();
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 3), 1650);
   EXPECT_DOUBLE_EQ(Fact(tab, 1, 5), 0);
-  EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 0);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 1650);
 
   // A new deposit of the group, with 25 brought in in May.
   ASSERT_NE(NewDeposit("Дельта - Вклад 6", 210, 0), nullptr);
   ASSERT_NE(Add(Moved(static_cast<int>(Holdings.size()) - 1, 25, Date(2025, 5, 3))), nullptr);
   Deliver();
-  EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 25);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 1650 + 25);
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 3), 1650);
 }
 
