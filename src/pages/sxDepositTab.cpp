@@ -25,7 +25,6 @@ namespace {
 using MOT = TsxMoneyOperationType;
 using PCols = TsxPortfolioControlGridColumns;
 
-
 double ValueOf(TsxCustomNode* ANode)
 {
   return ANode ? ANode->Value() : 0;
@@ -344,6 +343,13 @@ void TsxDepositTab::RowIncludedToDiagram(QObject* /*ASender*/, int ARowIndex)
 void TsxDepositTab::OperationEdited(QObject* ASender, int AOperationIndex, const TsxMoneyOperationInfo* AOldValues)
 {
   TsxCustomPortfolioCategoryTab::OperationEdited(ASender, AOperationIndex, AOldValues);
+  MarkDiagramRebuildNeeded();
+  RequestRebuild();
+}
+
+void TsxDepositTab::OperationDeleted(QObject* ASender, TsxMoneyOperationInfo* AOperation)
+{
+  TsxCustomPortfolioCategoryTab::OperationDeleted(ASender, AOperation);
   MarkDiagramRebuildNeeded();
   RequestRebuild();
 }

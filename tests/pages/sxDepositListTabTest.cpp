@@ -492,12 +492,19 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
   EXPECT_TRUE(Series(tab, 1)->Enabled());
 
   // A new payment of interest reaches the chart.
-  ASSERT_NE(Add(Interest(2, 40, Date(2025, 8, 31))), nullptr);
+  const TsxMoneyOperationInfo late = Interest(2, 40, Date(2025, 8, 31));
+  ASSERT_NE(Add(late), nullptr);
   Deliver();
   EXPECT_DOUBLE_EQ(Fact(tab, 1, 8), 40);
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 7), restsAt[7]);
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), restsAt[8] + 40);
   EXPECT_DOUBLE_EQ(sxNodeIn(tab->FiguresRow(), grid->Columns()->YearTotals())->Value(), restsAt[12] + 40);
+
+  // A payment deleted leaves the chart too.
+  Grids->Delete(late.OperationID);
+  Deliver();
+  EXPECT_DOUBLE_EQ(Fact(tab, 1, 8), 0);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), restsAt[8]);
 }
 
 TEST_F(DepositListTabTest, ADepositThatLeavesOrJoinsTheGroupLeavesOrJoinsTheChart)

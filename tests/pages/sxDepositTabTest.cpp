@@ -132,9 +132,10 @@ protected:
 // in March and 150 in June; 2,000 planned for September.
 TEST_F(DepositTabTest, TheChartShowsTheBalanceAndTheInterestOfEveryPeriodFromTheOpeningBalance)
 {
+  const TsxMoneyOperationInfo juneInterest = Interest(150, Date(2025, 6, 30));
   for (const TsxMoneyOperationInfo& info :
        {Moved(7000, Date(2024, 11, 5)), Moved(10000, Date(2025, 2, 1)), Moved(-3000, Date(2025, 6, 20)),
-        Interest(100, Date(2025, 3, 31)), Interest(150, Date(2025, 6, 30)), Moved(2000, Date(2025, 9, 1), true)})
+        Interest(100, Date(2025, 3, 31)), juneInterest, Moved(2000, Date(2025, 9, 1), true)})
     ASSERT_NE(Grids->Add(info), nullptr);
   TsxDepositTab* tab = Open();
   ASSERT_NE(tab->PeriodicChart(), nullptr);
@@ -181,6 +182,14 @@ TEST_F(DepositTabTest, TheChartShowsTheBalanceAndTheInterestOfEveryPeriodFromThe
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 7), 14250);
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), 14290);
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 12), 14290);
+
+  // An interest payment deleted takes its bar and its share of the balances after it along.
+  Grids->Delete(juneInterest.OperationID);
+  Deliver();
+  EXPECT_DOUBLE_EQ(Fact(tab, 1, 6), 0);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 17100);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 6), 14100);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 12), 14140);
 }
 
 TEST_F(DepositTabTest, TheInterestLabelShowsAPositiveTotalWithAPlusAndNothingForZero)
