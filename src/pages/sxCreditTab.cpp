@@ -31,6 +31,7 @@ using VA = TsxValueAggregation;
 constexpr std::uint8_t HeaderLightening = 30;
 constexpr int GridHeight = 100;
 
+
 double ValueOf(TsxCustomNode* ANode)
 {
   return ANode ? ANode->Value() : 0;
@@ -145,13 +146,13 @@ void TsxCreditTab::WatchLoanConfig()
   FLoanConfig = config;
   FOldLoanConfigChanged = config->OnConfigChanged();
   QPointer<TsxCreditTab> self(this);
-  config->SetOnConfigChanged(
-    [old = FOldLoanConfigChanged, self](TsxCategoryRowConfig* ASender, TsxCategoryRowConfigProperty AProperty) {
-      if (old)
-        old(ASender, AProperty);
-      if (self)
-        self->LoanConfigChanged();
-    });
+  config->SetOnConfigChanged([old = FOldLoanConfigChanged, self](TsxCategoryRowConfig* ASender,
+                                                                 TsxCategoryRowConfigProperty AProperty) {
+    if (old)
+      old(ASender, AProperty);
+    if (self)
+      self->LoanConfigChanged();
+  });
 }
 
 void TsxCreditTab::ForgetLoanConfig()

@@ -50,6 +50,7 @@ void CollectDeposits(TsxCustomRow* ARow, std::vector<TsxPortfolioGridCategoryRow
   }
 }
 
+
 } // namespace
 
 TsxDepositListTab::~TsxDepositListTab()
@@ -102,9 +103,10 @@ void TsxDepositListTab::NewOperationAnswer(QObject* ASender, TsxCustomNode* ANod
   AInfo->PortfolioCategoryID = cellRow ? cellRow->ID() : QUuid();
   AInfo->CurrencyID = cellRow ? cellRow->CurrencyID() : QUuid();
   TsxInvestReviewGrid* review = AccGrid();
-  const bool interest = review && ASender == review && ANode &&
-                        (ANode->Col() == review->InterestPlan() || ANode->Col() == review->InterestFact() ||
-                         ANode->Col() == review->InterestPlanSum() || ANode->Col() == review->InterestFactSum());
+  const bool interest =
+    review && ASender == review && ANode &&
+    (ANode->Col() == review->InterestPlan() || ANode->Col() == review->InterestFact() ||
+     ANode->Col() == review->InterestPlanSum() || ANode->Col() == review->InterestFactSum());
   AInfo->OperationType = interest ? MOT::mtpIncomes : MOT::mtpPortfolioIncPos;
   TsxMoneyCategoryRow* row = Category();
   if (AInfo->PortfolioCategoryID.isNull() && row)
@@ -139,8 +141,8 @@ void TsxDepositListTab::CreateControls()
       label->SetDisplaySettings(ops->DisplaySettings());
     }
     label->SetLabelPrefix(QStringLiteral("Проценты: "));
-    label->SetMoneyDisplayOptions(TsxDecimalValueDisplayOptions{TsxDecimalValueDisplayOption::ndoHideZero,
-                                                                TsxDecimalValueDisplayOption::ndoShowPositiveSign});
+    label->SetMoneyDisplayOptions(
+      TsxDecimalValueDisplayOptions{TsxDecimalValueDisplayOption::ndoHideZero, TsxDecimalValueDisplayOption::ndoShowPositiveSign});
     label->OnGetPlanValue = [this](QObject*, double& AValue) {
       auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(Category());
       AValue = holding && PlanValuesReadable() ? ValueOf(holding->InterestSumPlan()) : 0;
@@ -193,9 +195,8 @@ void TsxDepositListTab::SetupReview()
       }
     }
   if (TsxInvestReviewGrid* grid = AccGrid())
-    grid->SetOnGetCategoryInfoByNode([this](QObject* ASender, TsxCustomNode* ANode, TsxMoneyOperationInfo* AInfo) {
-      NewOperationAnswer(ASender, ANode, AInfo);
-    });
+    grid->SetOnGetCategoryInfoByNode(
+      [this](QObject* ASender, TsxCustomNode* ANode, TsxMoneyOperationInfo* AInfo) { NewOperationAnswer(ASender, ANode, AInfo); });
 }
 
 void TsxDepositListTab::CreateBalanceMenu()
@@ -207,16 +208,10 @@ void TsxDepositListTab::CreateBalanceMenu()
   QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
   pmiGroupByOwner = new QAction(QStringLiteral("Группировать по банку"), menu);
   pmiGroupByOwner->setCheckable(true);
-  QObject::connect(pmiGroupByOwner, &QAction::triggered, this, [this] {
-    SetGroupBy(GB::pcgbOwner);
-    RebuildReview();
-  });
+  QObject::connect(pmiGroupByOwner, &QAction::triggered, this, [this] { SetGroupBy(GB::pcgbOwner); RebuildReview(); });
   pmiGroupByCurrency = new QAction(QStringLiteral("Группировать по валюте"), menu);
   pmiGroupByCurrency->setCheckable(true);
-  QObject::connect(pmiGroupByCurrency, &QAction::triggered, this, [this] {
-    SetGroupBy(GB::pcgbCurrency);
-    RebuildReview();
-  });
+  QObject::connect(pmiGroupByCurrency, &QAction::triggered, this, [this] { SetGroupBy(GB::pcgbCurrency); RebuildReview(); });
   menu->insertAction(first, pmiGroupByOwner);
   menu->insertAction(first, pmiGroupByCurrency);
   menu->insertSeparator(first);
@@ -248,9 +243,8 @@ void TsxDepositListTab::SetupDiagram()
   dataDiagram->SetAutoRemoveChildRowsDataOnCheck(false);
   auto* grid = TsxCustomGrid::Create<TsxMoneyAnalyticsGrid>(dataDiagram);
   SetDiagramGrid(grid);
-  grid->SetOnGetCategoryInfoByNode([this](QObject* ASender, TsxCustomNode* ANode, TsxMoneyOperationInfo* AInfo) {
-    NewOperationAnswer(ASender, ANode, AInfo);
-  });
+  grid->SetOnGetCategoryInfoByNode(
+    [this](QObject* ASender, TsxCustomNode* ANode, TsxMoneyOperationInfo* AInfo) { NewOperationAnswer(ASender, ANode, AInfo); });
   {
     TsxUpdateGuard update(*grid);
     TsxLoadingGuard loading(*grid);

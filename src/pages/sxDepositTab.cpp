@@ -25,6 +25,7 @@ namespace {
 using MOT = TsxMoneyOperationType;
 using PCols = TsxPortfolioControlGridColumns;
 
+
 double ValueOf(TsxCustomNode* ANode)
 {
   return ANode ? ANode->Value() : 0;

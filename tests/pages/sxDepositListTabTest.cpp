@@ -167,8 +167,8 @@ TEST_F(DepositListTabTest, TheBalanceMenuReadsInItsOrder)
 {
   TsxDepositListTab* tab = Open();
   EXPECT_EQ(MenuTexts(tab->BalancePopupMenu()),
-            QStringList({"Группировать по банку", "Группировать по валюте", "-", "В основной валюте", "В валюте счета",
-                         "-", "Отображать скрытые", "Показать в портфеле"}));
+            QStringList({"Группировать по банку", "Группировать по валюте", "-", "В основной валюте", "В валюте счета", "-",
+                         "Отображать скрытые", "Показать в портфеле"}));
   EXPECT_TRUE(tab->SwitchSetupModeItem()->isChecked());
   EXPECT_TRUE(tab->GroupByOwnerItem()->isChecked());
   EXPECT_FALSE(tab->GroupByCurrencyItem()->isChecked());
@@ -436,9 +436,8 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
   std::map<int, double> interestPlan;
   for (const auto& o : operations) {
     const TDateTime date = Date(o.Year, o.Month, o.Day);
-    ASSERT_NE(
-      Grids->Add(o.IsInterest ? Interest(o.Holding, o.Sum, date, o.Plan) : Moved(o.Holding, o.Sum, date, o.Plan)),
-      nullptr)
+    ASSERT_NE(Grids->Add(o.IsInterest ? Interest(o.Holding, o.Sum, date, o.Plan) : Moved(o.Holding, o.Sum, date, o.Plan)),
+              nullptr)
       << o.Name;
     if (o.Year != 2025)
       continue;
