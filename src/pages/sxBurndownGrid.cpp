@@ -289,6 +289,47 @@ void TsxBurndownGrid::LinkIncomingValues(TsxPortfolioGridCategoryRow* ALoan)
   link(ALoan->IncomingInterestPlan(), FCreditCommissDec, true, VA::vaSubstract);
 }
 
+std::vector<int> TsxBurndownGrid::FigureCols() const
+{
+  const TsxMoneyControlGridColumns* columns = Columns();
+  std::vector<int> result;
+  for (TsxVisualCol* col : {columns->IncomingTotals(), columns->IncomingTotalsPlan()})
+    if (col)
+      result.push_back(col->GetIndex());
+  for (int i = 1; i <= columns->PeriodCount(); ++i) {
+    result.push_back(columns->PeriodFactCol(i));
+    result.push_back(columns->PeriodPlanCol(i));
+  }
+  return result;
+}
+
+void TsxBurndownGrid::ClearWrittenFigures()
+{
+  if (!FCreditSummary)
+    return;
+  // Only a rebuild writes numbers of its own into these cells: the operations are summands.
+  for (const int col : FigureCols())
+    for (TsxMoneyAnalyticsCategoryRow* row : {FCreditCommissInc, FCreditSumInc})
+      if (TsxCustomNode* node = NodeAt(row, col))
+        node->SetValue(0);
+}
+
+void TsxBurndownGrid::SetInterestChargedAsRepaid(bool AValue)
+{
+  if (!FCreditSummary)
+    return;
+  for (const int col : FigureCols()) {
+    TsxCustomNode* repaid = NodeAt(FCreditCommissDec, col);
+    TsxCustomNode* charged = NodeAt(FCreditCommissInc, col);
+    if (!repaid || !charged)
+      continue;
+    if (AValue)
+      repaid->RegisterAtSummaryNode(charged, VA::vaAdd, false);
+    else
+      repaid->UnRegisterFromSummaryNode(charged, false);
+  }
+}
+
 // --- the operations --------------------------------------------------------------------------
 
 TsxCustomNode* TsxBurndownGrid::NodeAt(TsxCustomRow* ARow, int ACol)

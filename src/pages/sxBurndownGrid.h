@@ -17,6 +17,8 @@
 
 #include <QUuid>
 
+#include <vector>
+
 class TsxCustomMoneyOperations;
 
 namespace sxBurndown {
@@ -75,6 +77,16 @@ public:
   // before the year, less what was capitalised, plus what was repaid, the interest paid.
   void LinkIncomingValues(TsxPortfolioGridCategoryRow* ALoan);
 
+  // --- what a rebuild of the chart writes ---
+  // The figures a rebuild writes into the receipts' cells (the interest charged over the
+  // term, the amount the plan starts from) go: each rebuild writes them anew for where the
+  // loan stands now.
+  void ClearWrittenFigures();
+  // With AValue, the interest repaid in a period (or before the year) counts as charged in it
+  // too, so that paying it leaves the debt as it was: a loan without a calculated interest
+  // charges nothing else. Without, the link goes.
+  void SetInterestChargedAsRepaid(bool AValue);
+
   // --- overrides ---
   void SetDefaultStruct() override;
   void CreateColumns() override;
@@ -111,6 +123,8 @@ private:
   // Lets the seven rows go of what they are accumulated into, and forgets them.
   void PruneRows();
   void ApplyTotalsLook();
+  // The incoming columns and every period's plan and fact column.
+  std::vector<int> FigureCols() const;
 
   // The loan
   QUuid FSubjID;

@@ -229,14 +229,19 @@ void TsxCreditTab::FillDiagram()
   auto* loan = dynamic_cast<TsxPortfolioGridCategoryRow*>(Category());
   if (!grid || !chart || !ops || !loan || !grid->CreditSummary())
     return;
-  // 1. The plans as the list shows them; the loan's figures afresh.
+  // 1. The plans as the list shows them; the loan's figures afresh (the header's plan adds
+  // the loan's sum until the loan runs in the year shown).
   chart->SetShowPlan(ops->ShowPlan());
-  grid->FullRecalc();
   FInitPlanValue = 0;
   ReadLoanValues();
-  FInitPlanValue = 0;
   // A configuration the row was given since is followed from now on.
   WatchLoanConfig();
+  // What the last rebuild wrote goes: the receipt it was written for may have moved or gone.
+  grid->ClearWrittenFigures();
+  // Without a calculated interest nothing charges the interest a repayment pays: it is
+  // charged as it is paid, and the debt stays what the loan's principal says.
+  grid->SetInterestChargedAsRepaid(CreditBurndownInterest <= 0);
+  grid->FullRecalc();
   // 2. The chart's row.
   TsxBurndownFill fill(chart);
   if (chart->DataRows()->Count() == 0)
@@ -309,6 +314,9 @@ void TsxCreditTab::OperationDeleted(QObject* ASender, TsxMoneyOperationInfo* AOp
   // A receipt that went takes the same-day rule with it.
   if (TsxBurndownGrid* grid = BurndownGrid(); grid && AOperation)
     grid->UpdBurndownOnDel(dynamic_cast<TsxCustomMoneyOperations*>(ASender), *AOperation);
+  // The chart follows at once: a receipt that went takes the interest and the plan's start
+  // written for it along.
+  RequestRebuild();
 }
 
 void TsxCreditTab::MarkDiagramRebuildNeeded()

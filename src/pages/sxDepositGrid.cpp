@@ -174,5 +174,29 @@ TsxDepositGrid::TsxFigureRows TsxDepositGrid::AddFigureRows(TsxMoneyAnalyticsGri
       LinkInto(row->GetNode(columns->PeriodPlanCol(i)), sxNodeIn(row, columns->YearTotalsPlan()));
     }
   }
+  LinkRunningBalance(*columns, AParent, balance);
   return result;
+}
+
+void TsxDepositGrid::LinkRunningBalance(const TsxMoneyControlGridColumns& AColumns, TsxMoneyCategoryRow* ARests,
+                                        TsxMoneyCategoryRow* ABalance)
+{
+  if (!ARests || !ABalance)
+    return;
+  // Each period's cell of "Остаток" sums the period's movements (its two rows) and the cell
+  // of the period before it, the first period the balance opening the year: the balance at
+  // the period's end. The opening balance is the balance row's own (the interest row's
+  // opening figure is interest earned before the year, already inside that balance).
+  // The year's column sums the year's movements: with the opening balance it is the balance
+  // at the year's end.
+  for (const bool plan : {false, true}) {
+    TsxCustomNode* opening = sxNodeIn(ABalance, plan ? AColumns.IncomingTotalsPlan() : AColumns.IncomingTotals());
+    TsxCustomNode* before = opening;
+    for (int i = 1; i <= AColumns.PeriodCount(); ++i) {
+      TsxCustomNode* period = ARests->GetNode(plan ? AColumns.PeriodPlanCol(i) : AColumns.PeriodFactCol(i));
+      LinkInto(before, period);
+      before = period;
+    }
+    LinkInto(opening, sxNodeIn(ARests, plan ? AColumns.YearTotalsPlan() : AColumns.YearTotals()));
+  }
 }

@@ -5,7 +5,8 @@
 // of the deposit that the portfolio counts in the deposit's money brought in, taken out or
 // earned is attached to the period of its date, in the plan or the fact column; the opening
 // balance and interest of the year go into the incoming totals. The deposit's row is the sum
-// of the two.
+// of the two in the incoming and year columns and, in each period's column, the balance at
+// the period's end: the opening balance and every movement up to it.
 
 #include "money/sxMoneyAnalyticsGrid.h"
 
@@ -54,6 +55,10 @@ public:
   void LinkSourceRow(TsxConfigurableMoneyCategoryRow* ASource, TsxMoneyCategoryRow* ARow) override;
 
 private:
+  // ARests ("Остаток" above the balance row ABalance) shows the balance at the end of each
+  // period, plan and fact, instead of the period's movements.
+  static void LinkRunningBalance(const TsxMoneyControlGridColumns& AColumns, TsxMoneyCategoryRow* ARests,
+                                 TsxMoneyCategoryRow* ABalance);
   // The deposit's operations of type AType that ANode sums go into ARow's cells of their
   // periods in AColumns: an operation the portfolio adds with AKind, one it subtracts the
   // other way.

@@ -392,3 +392,9 @@ void TsxDepositListTab::ArrangeControls()
   label->move(left, balance->y());
   label->raise();
 }
+
+void TsxDepositListTab::OperationDeleted(QObject* ASender, TsxMoneyOperationInfo* AOperation)
+{
+  TsxAccountListTab::OperationDeleted(ASender, AOperation);
+  RequestRebuild();
+}

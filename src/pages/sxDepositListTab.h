@@ -68,6 +68,8 @@ public:
   // Besides the operations and the review, the group's chart ("диаграмма").
   void AddToggles() override;
   void OperationEdited(QObject* ASender, int AOperationIndex, const TsxMoneyOperationInfo* AOldValues) override;
+  // The chart's figures are copies: an operation that goes asks for them anew.
+  void OperationDeleted(QObject* ASender, TsxMoneyOperationInfo* AOperation) override;
   void DisplaySettingsChanged() override;
   void ArrangeControls() override;
 

@@ -347,3 +347,10 @@ void TsxDepositTab::OperationEdited(QObject* ASender, int AOperationIndex, const
   MarkDiagramRebuildNeeded();
   RequestRebuild();
 }
+
+void TsxDepositTab::OperationDeleted(QObject* ASender, TsxMoneyOperationInfo* AOperation)
+{
+  TsxCustomPortfolioCategoryTab::OperationDeleted(ASender, AOperation);
+  MarkDiagramRebuildNeeded();
+  RequestRebuild();
+}

@@ -72,6 +72,8 @@ public:
   void RowExcludedFromDiagram(QObject* ASender, int ARowIndex) override;
   void RowIncludedToDiagram(QObject* ASender, int ARowIndex) override;
   void OperationEdited(QObject* ASender, int AOperationIndex, const TsxMoneyOperationInfo* AOldValues) override;
+  // The chart's figures are copies: an operation that goes asks for them anew.
+  void OperationDeleted(QObject* ASender, TsxMoneyOperationInfo* AOperation) override;
 
 private:
   // The new operation asked for from a cell of the grid is an operation of the deposit.

@@ -18,6 +18,7 @@
 #include "charts/sxCustomDiagram.h"
 #include "pages/sxAccountListTab.h"
 #include "pages/sxInvestReviewGrid.h"
+#include "pages/sxMoneyLink.h"
 #include "pages/sxSmartTabs.h"
 #include "pages/sxToggleView.h"
 #include "app/sxCustomAppService.h"
@@ -230,6 +231,10 @@ TsxVisualGrid* GridNamed(TfrmMain* AForm, const QString& AName)
   if (AName == QLatin1String("tab"))
     if (auto* tab = dynamic_cast<TsxCustomCategoryTab*>(pages->GetTabInfo(pages->ActivePage()).PageContainer.data()))
       return tab->Operations();
+  // the grid under the chart of the smart tab shown
+  if (AName == QLatin1String("tabgrid"))
+    if (auto* tab = dynamic_cast<TsxCustomSmartTab*>(pages->GetTabInfo(pages->ActivePage()).PageContainer.data()))
+      return tab->DiagramGrid();
   if (AName == QLatin1String("backups"))
     for (QWidget* child : AForm->findChildren<QWidget*>())
       if (auto* list = dynamic_cast<TsxBackupsControl*>(child))
@@ -466,6 +471,15 @@ QString Tab(TfrmMain* AForm)
     reply += Line(QStringLiteral("tab.chart.shown"),
                   smart->DataDiagram() && smart->DataDiagram()->isVisible() ? QStringLiteral("1") : QStringLiteral("0"));
     reply += Line(QStringLiteral("tab.rebuilds"), QString::number(smart->RebuildCount()));
+    // The first data row's fact values as the chart draws them (a burndown chart's running
+    // debt) and the header's balance as painted.
+    if (TsxChartDataRows* rows = chart ? chart->DataRows() : nullptr; rows && rows->Count() > 0)
+      if (TsxFormulaValuesCollection* facts = rows->GetDataRows(0)->FactValues())
+        for (int i = 0; i < facts->Count(); ++i)
+          reply += Line(QStringLiteral("tab.fact.%1").arg(i),
+                        QString::number(rows->GetDataRowValues(0, i, false), 'f', 2));
+    if (TsxMoneyLink* balance = smart->BalanceLabel())
+      reply += Line(QStringLiteral("tab.balance"), balance->LabelText());
   }
   if (auto* list = dynamic_cast<TsxAccountListTab*>(tab)) {
     TsxVisualGrid* review = list->AccGrid();

@@ -35,7 +35,9 @@
 //                              with a fact bar of the category), tab.points= (the chart's
 //                              non-zero values, plan and fact, of all its data rows),
 //                              tab.chart= (the chart's class), tab.chart.shown= (1 when its
-//                              diagram is on the screen), tab.rebuilds=; for a list of
+//                              diagram is on the screen), tab.rebuilds=, tab.fact.N= (data
+//                              row 0's fact values as drawn, N from 0), tab.balance= (the header's
+//                              balance as it reads); for a list of
 //                              holdings tab.review.rows= (its review grid's rows) and
 //                              tab.review.shown= (1 when the review is on the screen)
 //   label <text>               labels= (how many visible labels of the main window, links
@@ -51,8 +53,8 @@
 //                              the year link's), item.N=<text> and rect.N=x,y,w,h (global)
 //                              of their items that show
 //   painted <grid>             what the renderer last drew, as it stands on the screen, in
-//     <grid>: money, operations  every cell of the grid whose text lies whole on the screen:
-//     or portfolio               shown= (1 when the grid is on the screen), rect= (its shown
+//     <grid>: money, operations, every cell of the grid whose text lies whole on the screen:
+//     portfolio, or tabgrid      shown= (1 when the grid is on the screen), rect= (its shown
 //                              part, global), zoom= (two decimals), paints= (its paints
 //                              so far), cells=, stale=
 //                              (cells whose painted text is not what they show now, or where

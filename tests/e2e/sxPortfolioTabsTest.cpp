@@ -1,11 +1,13 @@
 // The portfolio's separate tabs in the real program: from the portfolio page, the menu of the
 // cash account, of a loan, of a deposit and of the deposits group opens the row's tab ("Показать
 // на отдельной закладке"), and each tab shows its chart filled: the account's movements, the
-// loan's debt going down, the deposit's balance and interest, the group's deposits. Runs its own
-// X server over a data file with a loan and two deposits; the screen of each tab is kept in the
-// build's end-to-end folder (account-tab.png, credit-tab.png, deposit-tab.png,
-// deposit-list-tab.png).
+// loan's debt going down, the deposit's balance and interest, the group's deposits; the loan's
+// debt by month and in the header and the deposit's painted balance at each month's end equal
+// the model's for the file's operations. Runs its own X server over a data file with a loan
+// and two deposits; the screen of each tab is kept in the build's end-to-end folder
+// (account-tab.png, credit-tab.png, deposit-tab.png, deposit-list-tab.png).
 
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,8 +20,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "sxHoldingTabsModel.h"
 #include "sxTabsHarness.h"
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -148,6 +152,117 @@ void OpenTabFromMenu(TsxProgram& AProgram, const TsxScreen& AScreen, int ARow, c
                  .isNull());
 }
 
+// The loan's and the first deposit's operations as the data file maker writes them (see
+// e2e_data_file.cpp), for the model: the loan of 300,000 received on 15 January and repaid with
+// 25,000 (2,000 of it interest) on the 10th of every month before the current one (planned for
+// every month after January); 100,000 brought into the deposit on 5 January and 1,000 of
+// interest on the 5th of every month since, up to the current one.
+std::vector<sxModel::TsxHoldingOperation> MadeOperations(const QUuid& ALoan, const QUuid& ADeposit, int AYear)
+{
+  using Move = sxModel::TsxHoldingMove;
+  const QDate today = QDate::currentDate();
+  const int thisMonth = today.year() == AYear ? today.month() : 12;
+  std::vector<sxModel::TsxHoldingOperation> result;
+  auto add = [&](Move AMove, const QUuid& AHolding, int AMonth, int ADay, double ASum, bool APlan, double ACharge) {
+    sxModel::TsxHoldingOperation op;
+    op.Move = AMove;
+    op.Holding = AHolding;
+    op.Year = AYear;
+    op.Month = AMonth;
+    op.Day = ADay;
+    op.Sum = ASum;
+    op.Plan = APlan;
+    op.Charge = ACharge;
+    result.push_back(op);
+  };
+  add(Move::Receive, ALoan, 1, 15, 300000, false, 0);
+  for (int month = 2; month <= 12; ++month) {
+    add(Move::Repay, ALoan, month, 10, -25000, true, 2000);
+    if (month < thisMonth)
+      add(Move::Repay, ALoan, month, 10, -25000, false, 2000);
+  }
+  add(Move::BringIn, ADeposit, 1, 5, 100000, false, 0);
+  for (int month = 2; month <= thisMonth; ++month)
+    add(Move::Interest, ADeposit, month, 5, 1000, false, 0);
+  return result;
+}
+
+// A money text as painted ("−1 234,50 ₽", "+250", "101,000.00"): its number; 0 for an empty
+// cell. A comma or a point followed by exactly two digits at the end is the decimal one; any
+// other separates thousands (the locale decides which the program paints).
+double MoneyOf(const QString& AText)
+{
+  QString digits;
+  bool negative = false;
+  int decimals = -1;
+  for (const QChar c : AText) {
+    if (c.isDigit()) {
+      digits += c;
+      if (decimals >= 0)
+        ++decimals;
+    } else if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
+      digits += QLatin1Char('|');
+      decimals = 0;
+    } else if (c == QLatin1Char('-') || c == QChar(0x2212))
+      negative = true;
+  }
+  const qsizetype last = digits.lastIndexOf(QLatin1Char('|'));
+  if (last >= 0 && decimals == 2)
+    digits[last] = QLatin1Char('.');
+  digits.remove(QLatin1Char('|'));
+  return (negative ? -1 : 1) * digits.toDouble();
+}
+
+// The deposit's tab in front: its grid paints "Остаток" at each month's end as the model
+// folds it, and the chart's balance line holds the same figures.
+void TheDepositTabPaintsItsBalanceByMonth(TsxProgram& AProgram, const sxModel::TsxDepositTabFigures& AModel)
+{
+  SCOPED_TRACE("the deposit's balance");
+  const TsxReply painted = AProgram.WaitFor(QStringLiteral("painted tabgrid"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("shown")) == QStringLiteral("1") && R.value(QStringLiteral("cells")).toInt() > 0 &&
+           R.value(QStringLiteral("stale")) == QStringLiteral("0");
+  });
+  ASSERT_EQ(painted.value("shown"), "1") << Describe(painted);
+  EXPECT_EQ(painted.value("stale"), "0") << Describe(painted);
+  int compared = 0;
+  for (auto it = painted.begin(); it != painted.end(); ++it) {
+    if (!it.key().startsWith(QStringLiteral("cell.")))
+      continue;
+    const QString key = it.key().mid(5);
+    if (painted.value(QStringLiteral("title.") + key.section(QLatin1Char('.'), 0, 0)) != QStringLiteral("Остаток"))
+      continue;
+    const QString col = painted.value(QStringLiteral("col.") + key.section(QLatin1Char('.'), 1, 1));
+    if (!col.startsWith(QStringLiteral("Month:FACT:")))
+      continue;
+    const int month = col.mid(11).trimmed().toInt();
+    ASSERT_TRUE(month >= 1 && month <= 12) << col.toStdString();
+    EXPECT_DOUBLE_EQ(MoneyOf(it.value()), AModel.Rests.Fact[static_cast<std::size_t>(month - 1)])
+      << "month " << month << " painted \"" << it.value().toStdString() << "\"";
+    ++compared;
+  }
+  EXPECT_GT(compared, 0) << "no month of \"Остаток\" on the screen: " << Describe(painted);
+  const TsxReply tab = AProgram.Ask(QStringLiteral("tab"));
+  for (int month = 1; month <= 12; ++month)
+    EXPECT_DOUBLE_EQ(tab.value(QStringLiteral("tab.fact.%1").arg(month)).toDouble(),
+                     AModel.Rests.Fact[static_cast<std::size_t>(month - 1)])
+      << "the chart's balance at month " << month;
+}
+
+// The loan's tab in front: its chart's line ends at the debt the model folds, month by month,
+// and the header paints that debt.
+void TheLoanTabPaintsItsDebt(TsxProgram& AProgram, const sxModel::TsxLoanTabFigures& AModel)
+{
+  SCOPED_TRACE("the loan's debt");
+  const TsxReply tab = AProgram.Ask(QStringLiteral("tab"));
+  EXPECT_DOUBLE_EQ(tab.value(QStringLiteral("tab.fact.0")).toDouble(), AModel.Opening) << Describe(tab);
+  for (int month = 1; month <= 12; ++month)
+    EXPECT_DOUBLE_EQ(tab.value(QStringLiteral("tab.fact.%1").arg(month)).toDouble(),
+                     AModel.Debt[static_cast<std::size_t>(month - 1)])
+      << "the debt at month " << month;
+  EXPECT_DOUBLE_EQ(std::abs(MoneyOf(tab.value(QStringLiteral("tab.balance")))), AModel.Debt[11])
+    << "the header reads \"" << tab.value(QStringLiteral("tab.balance")).toStdString() << "\"";
+}
+
 // With the group's tab in front (on its chart), the strip's " Новый депозит " makes a deposit of
 // the group in its dialog; once that is closed, the deposit joins the tab's review and chart.
 void ANewDepositJoinsTheOpenGroupsReview(TsxProgram& AProgram, const TsxScreen& AScreen)
@@ -214,8 +329,18 @@ TEST(PortfolioTabs, EachPortfolioRowsMenuOpensItsTabWithTheChartFilled)
     // Opened again, the group's tab comes forward; its chart is behind its third switch.
     {group, {"the deposits group's chart", "TsxDepositListTab", "deposit-list-chart.png", "DIAGRAM"}},
   };
-  for (const auto& c : cases)
+  // The figures of the loan's and the deposit's tabs, as the model folds the file's operations.
+  const int year = program.Ask(QStringLiteral("year")).value(QStringLiteral("combo")).toInt();
+  const QUuid loan = QUuid::createUuid();
+  const QUuid alpha = QUuid::createUuid();
+  const std::vector<sxModel::TsxHoldingOperation> fileOperations = MadeOperations(loan, alpha, year);
+  for (const auto& c : cases) {
     OpenTabFromMenu(program, screen, c.Row, c.Case);
+    if (c.Case.Picture == std::string("credit-tab.png"))
+      TheLoanTabPaintsItsDebt(program, sxModel::FoldLoan(fileOperations, loan, year));
+    else if (c.Case.Picture == std::string("deposit-tab.png"))
+      TheDepositTabPaintsItsBalanceByMonth(program, sxModel::FoldDeposit(fileOperations, alpha, year));
+  }
   ANewDepositJoinsTheOpenGroupsReview(program, screen);
   EXPECT_TRUE(program.Running());
 }

@@ -15,6 +15,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using namespace sxBindingTest;
@@ -117,6 +120,24 @@ protected:
   {
     return ATab->BurndownChart()->DataRows()->GetDataRows(0)->PlanValues()->GetValues(AIndex)->Value();
   }
+  // Where the chart's line ends (the debt at the year's end) and the highest point of its
+  // plan line: the line opens with the debt at the start and adds each period's change.
+  static double FactEnd(TsxCreditTab* ATab)
+  {
+    double debt = 0;
+    for (int i = 0; i <= 12; ++i)
+      debt += Fact(ATab, i);
+    return debt;
+  }
+  static double PlanTop(TsxCreditTab* ATab)
+  {
+    double debt = 0;
+    double top = 0;
+    for (int i = 0; i <= 12; ++i)
+      top = std::max(top, debt += Plan(ATab, i));
+    return top;
+  }
+  void ChecksInterestChargedAsRepaid(bool AConfigured);
   static double Cell(TsxCreditTab* ATab, TsxCustomRow* ARow, int AMonth, bool APlan)
   {
     return ARow->GetNode(ATab->BurndownGrid()->Columns()->PeriodCol(AMonth, APlan))->Value();
@@ -261,6 +282,104 @@ TEST_F(CreditTabTest, LeavingPrincipalRepaidOutOfTheChartAndTakingItInAgainLeave
   tab->RowExcludedFromDiagram(grid, grid->CreditSumDec()->GetIndex());
   EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditSummary(), 2, false), before[1] - 50000);
   tab->RowIncludedToDiagram(grid, grid->CreditSumDec()->GetIndex());
+}
+
+// Every rebuild lays the chart from the loan as it stands now: the interest of the term and
+// the plan's start written for a receipt that moved or went go with it.
+TEST_F(CreditTabTest, EveryRebuildStartsFromCleanCellsWhereverTheReceiptGoes)
+{
+  SetCalculation(120000, 7000, 11000);
+  TsxMoneyOperationInfo receipt = LoanOperation(120000, Date(2025, 5, 10));
+  ASSERT_NE(Grids->Add(receipt), nullptr);
+  TsxCreditTab* tab = Open();
+  ASSERT_NE(tab->BurndownGrid(), nullptr);
+  ASSERT_DOUBLE_EQ(FactEnd(tab), 127000);
+  const struct
+  {
+    const char* Name;
+    int Month; // 0: deleted
+    double Debt;
+  } cases[] = {
+    {"moved to July", 7, 127000},
+    {"moved to March", 3, 127000},
+    {"moved back to May", 5, 127000},
+    {"deleted", 0, 0},
+  };
+  TsxBurndownGrid* grid = tab->BurndownGrid();
+  for (const auto& c : cases) {
+    if (c.Month == 0)
+      Grids->Delete(receipt.OperationID);
+    else {
+      receipt.OperationDate = Date(2025, c.Month, 10);
+      Grids->Edit(receipt);
+    }
+    Deliver();
+    EXPECT_DOUBLE_EQ(FactEnd(tab), c.Debt) << c.Name;
+    EXPECT_DOUBLE_EQ(PlanTop(tab), c.Debt) << c.Name;
+    for (int month = 1; month <= 12; ++month) {
+      const double charged = month == c.Month ? 7000 : 0;
+      EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditCommissInc(), month, false), charged) << c.Name << " " << month;
+      EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditCommissInc(), month, true), charged) << c.Name << " " << month;
+      EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditSumInc(), month, true), month == c.Month ? 120000 : 0)
+        << c.Name << " " << month;
+    }
+    EXPECT_DOUBLE_EQ(sxNodeIn(grid->CreditSummary(), grid->Columns()->YearTotals())->Value(), c.Debt) << c.Name;
+  }
+}
+
+// A loan without a rate or a term has no calculated interest: the interest part of a
+// repayment is charged as it is paid, so the chart ends at the debt the header shows. Once
+// a calculation is entered, the term's interest is charged instead.
+void CreditTabTest::ChecksInterestChargedAsRepaid(bool AConfigured)
+{
+  if (AConfigured)
+    SetCalculation(100000, 0, 0);
+  ASSERT_NE(Grids->Add(LoanOperation(100000, Date(2025, 2, 1))), nullptr);
+  ASSERT_NE(Grids->Add(LoanOperation(-50000, Date(2025, 4, 1), false, 20000)), nullptr);
+  ASSERT_NE(Grids->Add(LoanOperation(-10000, Date(2025, 9, 1), true, 1000)), nullptr);
+  TsxCreditTab* tab = Open();
+  TsxBurndownGrid* grid = tab->BurndownGrid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_DOUBLE_EQ(FactEnd(tab), 70000);
+  EXPECT_DOUBLE_EQ(std::abs(tab->BalanceLabel()->FactValue()), FactEnd(tab));
+  EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditCommissInc(), 4, false), 20000);
+  EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditCommissDec(), 4, false), 20000);
+  EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditCommissInc(), 9, true), 1000);
+  EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditSummary(), 9, true), -9000);
+  // With the term's interest calculated, that is what is charged.
+  SetCalculation(100000, 5000, 0);
+  tab->RebuildDiagram();
+  EXPECT_DOUBLE_EQ(Cell(tab, grid->CreditCommissInc(), 4, false), 0);
+  EXPECT_DOUBLE_EQ(FactEnd(tab), 100000 + 5000 - 50000);
+}
+
+TEST_F(CreditTabTest, WithoutACalculationTheChartEndsAtTheDebtTheHeaderShows)
+{
+  ChecksInterestChargedAsRepaid(false);
+}
+
+TEST_F(CreditTabTest, WithACalculationWithoutInterestTheChartEndsAtTheDebtTheHeaderShows)
+{
+  ChecksInterestChargedAsRepaid(true);
+}
+
+// Until the loan runs in the year shown, the header's plan adds the loan's sum.
+TEST_F(CreditTabTest, TheHeadersPlanAddsTheLoansSumUntilTheLoanRuns)
+{
+  SetCalculation(120000, 7000, 11000);
+  ASSERT_NE(Grids->Add(LoanOperation(120000, Date(2025, 5, 10), true)), nullptr);
+  TsxCreditTab* tab = Open();
+  ASSERT_GE(tab->RebuildCount(), 1);
+  EXPECT_DOUBLE_EQ(tab->InitPlanValue(), 120000);
+  ASSERT_NE(tab->BalanceLabel(), nullptr);
+  ASSERT_TRUE(tab->BalanceLabel()->OnGetPlanValue);
+  double plan = 1000;
+  tab->BalanceLabel()->OnGetPlanValue(tab->BalanceLabel(), plan);
+  EXPECT_DOUBLE_EQ(plan, 1000 + 120000);
+  // Once it runs, the plan starts from the debt the calculation says.
+  ASSERT_NE(Grids->Add(LoanOperation(120000, Date(2025, 5, 10))), nullptr);
+  Deliver();
+  EXPECT_DOUBLE_EQ(tab->InitPlanValue(), 127000);
 }
 
 TEST_F(CreditTabTest, AReceiptDeletedWhileTheTabIsOpenMakesItsDaysRepaymentARepaymentAgain)

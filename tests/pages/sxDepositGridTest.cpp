@@ -1,6 +1,7 @@
-// The deposit grid: the deposit's balance ("Пополнение") and interest ("Проценты") per period,
-// against a hand computation and against the portfolio's own figures for the same deposit
-// (its rest at the end of every period, its money brought in and out, its interest).
+// The deposit grid: the deposit's money brought in ("Пополнение") and interest ("Проценты") per
+// period and its balance at each period's end ("Остаток"), against a hand computation and
+// against the portfolio's own figures for the same deposit (its rest at the end of every period,
+// its money brought in and out, its interest).
 
 #include "pages/sxDepositGrid.h"
 
@@ -127,22 +128,29 @@ TEST_F(DepositGridTest, BalanceAndInterestPerPeriodEqualTheHandComputationAndThe
   EXPECT_DOUBLE_EQ(Total(balance, cols->IncomingTotals()), 7000);
   EXPECT_DOUBLE_EQ(Total(interest, cols->IncomingTotals()), 0);
 
-  // The portfolio's rest at the end of a period is its opening rest and every movement up to
-  // the period's end: here the deposit's row summed over the periods so far.
+  // "Остаток" is the balance at the end of each period: the opening balance and every
+  // movement up to the period's end, as the portfolio's rest of the deposit has it.
   TsxPortfolioCategoryRow* deposit = Deposit();
   TsxPortfolioControlGridColumns* folio = g.Portfolio->PortfolioColumns();
+  const double balances[] = {7000, 17000, 17100, 22100, 22100, 19250, 19250, 19250, 19250, 19250, 19250, 19250};
   double rests = Total(balance, cols->IncomingTotals());
+  double restsPlan = Total(balance, cols->IncomingTotalsPlan());
   for (int month = 1; month <= 12; ++month) {
     SCOPED_TRACE(testing::Message() << "month " << month);
     EXPECT_DOUBLE_EQ(Value(balance, month, false), at(balanceFact, month));
     EXPECT_DOUBLE_EQ(Value(interest, month, false), at(interestFact, month));
     EXPECT_DOUBLE_EQ(Value(balance, month, true), at(balancePlan, month));
     EXPECT_DOUBLE_EQ(Value(interest, month, true), at(interestPlan, month));
-    EXPECT_DOUBLE_EQ(Value(rest, month, false), at(balanceFact, month) + at(interestFact, month));
-    EXPECT_DOUBLE_EQ(Value(rest, month, true), at(balancePlan, month) + at(interestPlan, month));
-    rests += Value(rest, month, false);
-    EXPECT_DOUBLE_EQ(deposit->GetNode(folio->PeriodFactCol(month))->Value(), rests);
+    rests += at(balanceFact, month) + at(interestFact, month);
+    restsPlan += at(balancePlan, month) + at(interestPlan, month);
+    EXPECT_DOUBLE_EQ(Value(rest, month, false), balances[month - 1]);
+    EXPECT_DOUBLE_EQ(Value(rest, month, false), rests);
+    EXPECT_DOUBLE_EQ(Value(rest, month, true), restsPlan);
+    EXPECT_DOUBLE_EQ(deposit->GetNode(folio->PeriodFactCol(month))->Value(), Value(rest, month, false));
   }
+  // The year's column: the balance at the year's end.
+  EXPECT_DOUBLE_EQ(Total(rest, cols->YearTotals()), 19250);
+  EXPECT_DOUBLE_EQ(Total(rest, cols->YearTotalsPlan()), restsPlan);
   EXPECT_DOUBLE_EQ(Total(balance, cols->YearTotals()), deposit->BringIn()->Value() - deposit->BringOut()->Value());
   EXPECT_DOUBLE_EQ(Total(balance, cols->YearTotals()), 12000);
   EXPECT_DOUBLE_EQ(Total(interest, cols->YearTotals()), deposit->Interest()->Value());

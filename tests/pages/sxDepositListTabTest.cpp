@@ -461,12 +461,21 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
     const auto found = AValues.find(AMonth);
     return found == AValues.end() ? 0.0 : found->second;
   };
+  // Each month shows the group's balance at its end: the opening balance and every movement
+  // up to it; the interest bars the month's interest.
+  double rests = Fact(tab, 0, 0);
+  double restsPlan = Plan(tab, 0, 0);
+  std::map<int, double> restsAt;
   for (int month = 1; month <= 12; ++month) {
-    EXPECT_DOUBLE_EQ(Fact(tab, 0, month), at(balance, month)) << month;
+    rests += at(balance, month);
+    restsPlan += at(balancePlan, month);
+    restsAt[month] = rests;
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, month), rests) << month;
     EXPECT_DOUBLE_EQ(Fact(tab, 1, month), at(interest, month)) << month;
-    EXPECT_DOUBLE_EQ(Plan(tab, 0, month), at(balancePlan, month)) << month;
+    EXPECT_DOUBLE_EQ(Plan(tab, 0, month), restsPlan) << month;
     EXPECT_DOUBLE_EQ(Plan(tab, 1, month), at(interestPlan, month)) << month;
   }
+  EXPECT_DOUBLE_EQ(restsAt[12], 400 + 1720 + 2000 - 300 + 12 + 3 + 7);
   // The grid beside the chart shows the year's totals and no averages.
   TsxMoneyAnalyticsGrid* grid = tab->FiguresGrid();
   ASSERT_NE(grid, nullptr);
@@ -482,10 +491,19 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
   EXPECT_TRUE(Series(tab, 1)->Enabled());
 
   // A new payment of interest reaches the chart.
-  ASSERT_NE(Add(Interest(2, 40, Date(2025, 8, 31))), nullptr);
+  const TsxMoneyOperationInfo late = Interest(2, 40, Date(2025, 8, 31));
+  ASSERT_NE(Add(late), nullptr);
   Deliver();
   EXPECT_DOUBLE_EQ(Fact(tab, 1, 8), 40);
-  EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), 40);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 7), restsAt[7]);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), restsAt[8] + 40);
+  EXPECT_DOUBLE_EQ(sxNodeIn(tab->FiguresRow(), grid->Columns()->YearTotals())->Value(), restsAt[12] + 40);
+
+  // A payment deleted leaves the chart too.
+  Grids->Delete(late.OperationID);
+  Deliver();
+  EXPECT_DOUBLE_EQ(Fact(tab, 1, 8), 0);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), restsAt[8]);
 }
 
 TEST_F(DepositListTabTest, ADepositThatLeavesOrJoinsTheGroupLeavesOrJoinsTheChart)
@@ -500,13 +518,13 @@ TEST_F(DepositListTabTest, ADepositThatLeavesOrJoinsTheGroupLeavesOrJoinsTheChar
   Deliver();
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 3), 1650);
   EXPECT_DOUBLE_EQ(Fact(tab, 1, 5), 0);
-  EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 0);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 1650);
 
   // A new deposit of the group, with 25 brought in in May.
   ASSERT_NE(NewDeposit("Дельта - Вклад 6", 210, 0), nullptr);
   ASSERT_NE(Add(Moved(static_cast<int>(Holdings.size()) - 1, 25, Date(2025, 5, 3))), nullptr);
   Deliver();
-  EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 25);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 1650 + 25);
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 3), 1650);
 }
 

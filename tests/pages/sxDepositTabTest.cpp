@@ -132,9 +132,10 @@ protected:
 // in March and 150 in June; 2,000 planned for September.
 TEST_F(DepositTabTest, TheChartShowsTheBalanceAndTheInterestOfEveryPeriodFromTheOpeningBalance)
 {
+  const TsxMoneyOperationInfo juneInterest = Interest(150, Date(2025, 6, 30));
   for (const TsxMoneyOperationInfo& info :
        {Moved(7000, Date(2024, 11, 5)), Moved(10000, Date(2025, 2, 1)), Moved(-3000, Date(2025, 6, 20)),
-        Interest(100, Date(2025, 3, 31)), Interest(150, Date(2025, 6, 30)), Moved(2000, Date(2025, 9, 1), true)})
+        Interest(100, Date(2025, 3, 31)), juneInterest, Moved(2000, Date(2025, 9, 1), true)})
     ASSERT_NE(Grids->Add(info), nullptr);
   TsxDepositTab* tab = Open();
   ASSERT_NE(tab->PeriodicChart(), nullptr);
@@ -148,28 +149,47 @@ TEST_F(DepositTabTest, TheChartShowsTheBalanceAndTheInterestOfEveryPeriodFromThe
   EXPECT_EQ(Series(tab, 1)->RowName(), QStringLiteral("Проценты"));
   EXPECT_EQ(Series(tab, 1)->RowAppointment(), QByteArray("DEPOSIT:INTEREST"));
 
-  // Both series of the balance start at the opening balance.
+  // Both series of the balance start at the opening balance; each month shows the balance at
+  // its end, the interest bars the month's interest.
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 0), 7000);
-  const std::map<int, double> rest = {{2, 10000}, {3, 100}, {6, -3000 + 150}};
+  const double planOpening = Plan(tab, 0, 0);
+  const double balances[] = {7000, 17000, 17100, 17100, 17100, 14250, 14250, 14250, 14250, 14250, 14250, 14250};
   const std::map<int, double> interest = {{3, 100}, {6, 150}};
   for (int month = 1; month <= 12; ++month) {
     const auto at = [month](const std::map<int, double>& AValues) {
       const auto found = AValues.find(month);
       return found == AValues.end() ? 0.0 : found->second;
     };
-    EXPECT_DOUBLE_EQ(Fact(tab, 0, month), at(rest)) << month;
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, month), balances[month - 1]) << month;
     EXPECT_DOUBLE_EQ(Fact(tab, 1, month), at(interest)) << month;
-    EXPECT_DOUBLE_EQ(Plan(tab, 0, month), month == 9 ? 2000 : 0) << month;
+    EXPECT_DOUBLE_EQ(Plan(tab, 0, month), planOpening + (month >= 9 ? 2000 : 0)) << month;
   }
+  // The grid's "Остаток" reads the same, and its year column the balance at the year's end.
+  TsxDepositGrid* grid = tab->DepositGrid();
+  for (int month = 1; month <= 12; ++month)
+    EXPECT_DOUBLE_EQ(grid->DepositRow()->GetNode(grid->Columns()->PeriodFactCol(month))->Value(), balances[month - 1])
+      << month;
+  EXPECT_DOUBLE_EQ(sxNodeIn(grid->DepositRow(), grid->Columns()->YearTotals())->Value(), 14250);
   // The Y axis holds a point at each of those values, so that its scale reaches the highest.
   TsxChartAxisPoints* axis = tab->PeriodicChart()->AxisY()->Points();
-  for (const double value : {7000.0, 10000.0, 2000.0, 150.0})
+  for (const double value : {7000.0, 17000.0, 17100.0, 14250.0, 150.0})
     EXPECT_GE(axis->IndexOfValue(value), 0) << value;
 
-  // A new interest payment reaches the chart at the next rebuild.
+  // A new interest payment reaches the chart at the next rebuild, and the balances after it.
   ASSERT_NE(Grids->Add(Interest(40, Date(2025, 8, 31))), nullptr);
   Deliver();
   EXPECT_DOUBLE_EQ(Fact(tab, 1, 8), 40);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 7), 14250);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), 14290);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 12), 14290);
+
+  // An interest payment deleted takes its bar and its share of the balances after it along.
+  Grids->Delete(juneInterest.OperationID);
+  Deliver();
+  EXPECT_DOUBLE_EQ(Fact(tab, 1, 6), 0);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 17100);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 6), 14100);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 12), 14140);
 }
 
 TEST_F(DepositTabTest, TheInterestLabelShowsAPositiveTotalWithAPlusAndNothingForZero)
