@@ -8,6 +8,7 @@
 #include "app/sxMoneyPagesAdapter.h"
 #include "app/sxOperationsService.h"
 #include "app/sxRepositoryService.h"
+#include "app/sxSettingsPages.h"
 #include "app/sxTabListMenuService.h"
 #include "app/sxTabsService.h"
 #include "core/sxExceptions.h"
@@ -268,6 +269,7 @@ void TsxMoneyAppManager::Load(TsxMoneyFiles AParts)
   }
   if (AParts.Contains(TsxMoneyFile::mofData) || AParts.Contains(TsxMoneyFile::mofConfig))
     RewireDisplaySwitches();
+  sxSettingsPages::ShowSettingsAgain(*this);
 }
 
 void TsxMoneyAppManager::RewireDisplaySwitches()

@@ -130,6 +130,16 @@ void WireSettingsTab(TsxAppSettingsTab& ATab, TsxMoneyAppManager& AManager)
   };
 }
 
+void ShowSettingsAgain(TsxMoneyAppManager& AManager)
+{
+  TsxMoneyPages* pages = AManager.Pages();
+  const int index = pages ? pages->IndexOf(QByteArrayLiteral("Settings")) : -1;
+  if (index < 0)
+    return;
+  if (auto* tab = dynamic_cast<TsxAppSettingsTab*>(pages->GetTabInfo(index).PageContainer.data()))
+    tab->ShowSettings();
+}
+
 void WireBackupsTab(TsxBackupsTab& ATab, TsxMoneyAppManager& AManager)
 {
   TsxMoneyPages* pages = AManager.Pages();

@@ -18,6 +18,9 @@ int ShowBackupsTab(TsxMoneyAppManager& AManager);
 // Wires a settings page to the manager's accounting, display-settings and main-currency
 // services and to its pickers; the getters go first, so the first answers are not reported.
 void WireSettingsTab(TsxAppSettingsTab& ATab, TsxMoneyAppManager& AManager);
+// An open settings page shows the settings as they are now: after a load of the data file,
+// which may have brought others (a restore from a backup).
+void ShowSettingsAgain(TsxMoneyAppManager& AManager);
 // Gives a backups page the data file's name and the backup service.
 void WireBackupsTab(TsxBackupsTab& ATab, TsxMoneyAppManager& AManager);
 

@@ -41,7 +41,11 @@ bool sxTabChoice::OpensAsAccount(const TsxTabRowFacts& AFacts)
   case TsxPortfolioRowGroup::prgAccounts:
   case TsxPortfolioRowGroup::prgDeposits:
     return true;
+  // Every loan shows its burndown and every fund its cash flow; their groups stay
+  // portfolio categories.
+  case TsxPortfolioRowGroup::prgLoans:
   case TsxPortfolioRowGroup::prgTargetedLoans:
+  case TsxPortfolioRowGroup::prgMutualFunds:
     return !AFacts.HasChildRows;
   default:
     return false;

@@ -102,7 +102,7 @@ TsxTabChoice Choose(const TsxTabRowFacts& AFacts);
 // The account tab of a portfolio row (or of the budgetary ID without a row).
 TsxTabChoice ChooseAccountTab(const TsxTabRowFacts& AFacts);
 // A portfolio row opens through its account tab: a row of the accounts or deposits group,
-// or a targeted loan without child rows.
+// or a loan or a mutual fund (a row of those groups without child rows).
 bool OpensAsAccount(const TsxTabRowFacts& AFacts);
 // The text of the "AddTab ..." log line.
 const char* LogText(TsxTabLogKind AKind);

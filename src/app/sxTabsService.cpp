@@ -347,6 +347,13 @@ void TsxTabsService::ShowAtControlBoard(TsxCustomCategoryTab* ATab, bool AMoneyC
   if (!grid)
     return;
   auto* configurable = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(row);
+  // A row the user hid is shown through its group's set-up mode, which expands the group and
+  // lists its hidden members with their check boxes; a row that even then stays out of sight
+  // cannot be shown.
+  if (configurable && !configurable->IsShown() && configurable->HasUserConfig() &&
+      configurable->UserConfig()->Hidden())
+    if (auto* parent = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(configurable->ParentRow()))
+      parent->InitGroupConfigurator();
   if (configurable && !configurable->IsShown())
     throw EsxException((AMoneyControl ? QStringLiteral("Категория сводной ") : QStringLiteral("Категория портфеля ")) +
                        QLatin1Char('"') + row->Title() + QLatin1Char('"') + QStringLiteral(" скрыта."));

@@ -380,6 +380,12 @@ void TsxAppSettingsTab::ShowMainCurrency()
 
 void TsxAppSettingsTab::ApplyPeriodControllerOptions(const TsxPeriodControllerOptions& AOptions)
 {
+  ShowPeriodControllerOptions(AOptions);
+  DoPeriodControllerOptionsChanged();
+}
+
+void TsxAppSettingsTab::ShowPeriodControllerOptions(const TsxPeriodControllerOptions& AOptions)
+{
   FPeriodControllerOptions = AOptions;
   HighlightGroup(cPastGroup, static_cast<int>(AOptions.PastYears));
   HighlightGroup(cFutureGroup, static_cast<int>(AOptions.FutureYears));
@@ -396,7 +402,16 @@ void TsxAppSettingsTab::ApplyPeriodControllerOptions(const TsxPeriodControllerOp
     lblStartYear->adjustSize();
     lnkSetStartYear->adjustSize();
   }
-  DoPeriodControllerOptionsChanged();
+}
+
+void TsxAppSettingsTab::ShowSettings()
+{
+  ShowAccountingMode();
+  ShowCurrencyDisplayMode();
+  ShowMainCurrency();
+  TsxPeriodControllerOptions options = FPeriodControllerOptions;
+  FetchPeriodControllerOptions(options);
+  ShowPeriodControllerOptions(options);
 }
 
 void TsxAppSettingsTab::DoPeriodControllerOptionsChanged()
@@ -470,7 +485,10 @@ void TsxAppSettingsTab::OptionLinkClicked(TsxHyperlink* ALink)
     return;
   }
 
+  // Only the option clicked changes: the others, the start year among them, are taken as
+  // they are now, since they may have changed elsewhere (a restore) while the page was open.
   TsxPeriodControllerOptions options = FPeriodControllerOptions;
+  FetchPeriodControllerOptions(options);
   TsxDisplayAdditionalPeriodsChoice* field = nullptr;
   if (group == cPastGroup)
     field = &options.PastYears;

@@ -107,6 +107,9 @@ public:
 
   // What a click on an option link does (the links' click handlers call it).
   void OptionLinkClicked(TsxHyperlink* ALink);
+  // Asks for every value again and shows it, reporting nothing back: after the settings
+  // changed under the page (a reload of the data file).
+  void ShowSettings();
   // The start year's " задать " / " изменить " link.
   virtual void SelectStartYear();
   // The main currency's " изменить " link.
@@ -148,6 +151,8 @@ private:
   void ShowMainCurrency();
   // Stores the options, highlights the period groups, shows the start year and reports.
   void ApplyPeriodControllerOptions(const TsxPeriodControllerOptions& AOptions);
+  // The same without the report.
+  void ShowPeriodControllerOptions(const TsxPeriodControllerOptions& AOptions);
   // Fetches the options; an unset getter leaves AOptions as it is.
   void FetchPeriodControllerOptions(TsxPeriodControllerOptions& AOptions);
   TsxMoneyAccountingMode AskAccountingMode();

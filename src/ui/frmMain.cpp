@@ -941,6 +941,14 @@ void TfrmMain::DoStartup()
       sxPatchCleanupPortfolio::CleanupPortfolio(*portfolio);
     }
   });
+  // The list of years reaches back to the earliest operation, which is known only once the
+  // past years are in: it was filled from the settings alone.
+  FPages->WhenHistoryLoaded([form = QPointer<TfrmMain>(this)] {
+    if (!form)
+      return;
+    form->FillYearList(false);
+    form->SyncYearControls();
+  });
 }
 
 void TfrmMain::EndStartup()

@@ -84,13 +84,15 @@ TEST(TabChoice, EveryKindOfRowGetsItsTabClassAndFilter)
     {"an account", Portfolio(G::prgAccounts, false), Tab(C::tckAccount, F::tfkByPFCategory, L::tlkAccount)},
     {"the budgetary account", NoPortfolioRow(true), Tab(C::tckBudgetaryAccount, F::tfkByAccount, L::tlkAccount)},
     {"a portfolio ID without a row", NoPortfolioRow(false), Redirect(R::trUnknownAccount)},
-    // Only accounts, deposits and targeted loans without sub-rows open as account tabs; any
-    // other portfolio row is a portfolio category.
+    // Every loan (consumer or targeted) gets its burndown tab and every fund its cash-flow
+    // tab; the groups holding them are portfolio categories.
+    {"a consumer loan", Portfolio(G::prgLoans, false), Tab(C::tckCredit, F::tfkByPFCategory, L::tlkAccount)},
+    {"a mutual fund", Portfolio(G::prgMutualFunds, false), Tab(C::tckAccount, F::tfkByPFCategory, L::tlkAccount)},
+    {"the loans group", Portfolio(G::prgLoans, true),
+     Tab(C::tckCustomCategory, F::tfkByPFCategory, L::tlkPortfolioCategory)},
     {"a targeted-loans group with loans", Portfolio(G::prgTargetedLoans, true),
      Tab(C::tckCustomCategory, F::tfkByPFCategory, L::tlkPortfolioCategory)},
-    {"a consumer loan", Portfolio(G::prgLoans, false),
-     Tab(C::tckCustomCategory, F::tfkByPFCategory, L::tlkPortfolioCategory)},
-    {"a mutual fund", Portfolio(G::prgMutualFunds, false),
+    {"the mutual-funds group", Portfolio(G::prgMutualFunds, true),
      Tab(C::tckCustomCategory, F::tfkByPFCategory, L::tlkPortfolioCategory)},
     {"another holding", Portfolio(G::prgOther, false),
      Tab(C::tckCustomCategory, F::tfkByPFCategory, L::tlkPortfolioCategory)},

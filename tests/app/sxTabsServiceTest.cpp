@@ -569,31 +569,58 @@ TEST_F(TabsServiceTest, TheMenuFollowsASeededRandomSequenceOfTabChanges)
 
 namespace {
 
-// The tab's way back to its row: the row focused on the main table, which becomes the active
-// page; a row the user hid cannot be shown there.
-TEST_F(TabsServiceTest, ATabShowsItsRowOnTheMainTableUnlessTheRowIsHidden)
+// The tab's way back to its row: the row focused on its table, which becomes the active page.
+// A row the user hid is shown through its group's set-up mode; only a row that stays out of
+// sight even there cannot be shown.
+TEST_F(TabsServiceTest, ATabShowsItsRowOnItsTableThroughTheGroupsSetUpModeWhenTheRowIsHidden)
 {
   TsxMoneyControlCategoryRow* food = AddCategory(QStringLiteral("Продукты"));
-  const int index = Tabs()->ShowMoneyControlCategoryTab(food->ID());
-  ASSERT_GE(index, 0);
-  ASSERT_TRUE(Tabs()->ActivateTab(index));
-  TsxCustomCategoryTab* tab = TabAt(index);
-  ASSERT_TRUE(tab->OnShowAtControlBoard);
+  TsxConfigurableMoneyCategoryRow* wallet = AddAccount(QStringLiteral("Кошелёк"));
+  struct TsxCase
+  {
+    const char* Name;
+    TsxConfigurableMoneyCategoryRow* Row;
+    TsxCustomGrid* Grid;
+    QByteArray Page;
+    int Tab;
+  };
+  const TsxCase cases[] = {
+    {"a category", food, Control(), QByteArrayLiteral("MoneyControl"), Tabs()->ShowMoneyControlCategoryTab(food->ID())},
+    {"an account", wallet, Pages->Portfolio(), QByteArrayLiteral("Portfolio"), Tabs()->ShowPortfolioTab(wallet->ID())},
+  };
+  for (const TsxCase& c : cases) {
+    for (const bool hidden : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (hidden ? ", hidden" : ", shown"));
+      ASSERT_GE(c.Tab, 0);
+      c.Row->UserConfig()->SetHidden(hidden);
+      ASSERT_EQ(c.Row->IsShown(), !hidden);
+      ASSERT_TRUE(Tabs()->ActivateTab(c.Tab));
+      TsxCustomCategoryTab* tab = TabAt(c.Tab);
+      ASSERT_TRUE(tab->OnShowAtControlBoard);
+      tab->OnShowAtControlBoard(tab);
+      EXPECT_EQ(Pages->ActivePageName(), c.Page);
+      EXPECT_TRUE(c.Row->IsShown());
+      auto* parent = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(c.Row->ParentRow());
+      ASSERT_NE(parent, nullptr);
+      EXPECT_EQ(parent->IsConfigurated(), hidden) << "the group is in its set-up mode only for a hidden row";
+      ASSERT_NE(c.Grid->FocusedNode(), nullptr);
+      EXPECT_EQ(c.Grid->FocusedNode()->RowIndex(), c.Grid->RowIndexOf(c.Row));
+      parent->SaveGroupConfigurator();
+      EXPECT_EQ(c.Row->UserConfig()->Hidden(), hidden) << "showing the row leaves it as the user set it";
+    }
+  }
 
-  tab->OnShowAtControlBoard(tab);
-  EXPECT_EQ(Pages->ActivePageName(), QByteArrayLiteral("MoneyControl"));
-  ASSERT_NE(Control()->FocusedNode(), nullptr);
-  EXPECT_EQ(Control()->FocusedNode()->RowIndex(), Control()->RowIndexOf(food));
-
-  food->UserConfig()->SetHidden(true);
-  ASSERT_TRUE(Tabs()->ActivateTab(index));
+  // A removed category stays out of sight in the set-up mode too.
+  food->SetOfficiallyRemoved(true);
+  ASSERT_TRUE(Tabs()->ActivateTab(cases[0].Tab));
+  TsxCustomCategoryTab* tab = TabAt(cases[0].Tab);
   try {
     tab->OnShowAtControlBoard(tab);
     ADD_FAILURE() << "no exception";
   } catch (const EsxException& E) {
     EXPECT_EQ(E.Message(), QStringLiteral("Категория сводной \"Продукты\" скрыта."));
   }
-  EXPECT_EQ(Pages->ActivePage(), index);
+  EXPECT_EQ(Pages->ActivePage(), cases[0].Tab);
 }
 
 // A renamed category or account renames its tab, and the tab list names the tab as it is

@@ -42,7 +42,8 @@ QString Log()
   return QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()));
 }
 
-void AddExpense(TsxMoneyPages* APages)
+// An expense of the year shown, or of AYear into the past years.
+void AddExpense(TsxMoneyPages* APages, int AYear = 0)
 {
   TsxCustomRow* expense = APages->MoneyControl()->Expenses()->Kind(0);
   if (expense->ID().isNull())
@@ -55,9 +56,11 @@ void AddExpense(TsxMoneyPages* APages)
   info.OperationType = TsxMoneyOperationType::mtpExpenses;
   info.CategoryID = expense->ID();
   info.AccountID = cash->ID();
-  TsxDateRoutines::TryEncodeDate(APages->GetPeriodController()->Year(), 3, 10, info.OperationDate);
+  TsxDateRoutines::TryEncodeDate(AYear ? AYear : APages->GetPeriodController()->Year(), 3, 10, info.OperationDate);
   info.Sum = info.AccSum = info.CurrencySum = 100;
-  ASSERT_NE(APages->Operations()->AddOperation(info), nullptr);
+  TsxCustomMoneyOperations* grid = AYear ? static_cast<TsxCustomMoneyOperations*>(APages->HystOps())
+                                         : static_cast<TsxCustomMoneyOperations*>(APages->Operations());
+  ASSERT_NE(grid->AddOperation(info), nullptr);
 }
 
 // The text of the window-menu item with the check mark among the year items.
@@ -399,4 +402,37 @@ TEST(frmMainYear, AltSpaceF10AndTheMainMenuReachTheWindowMenu)
   EXPECT_EQ(CheckedYearItem(form), QString::number(sxClock::Today().year()));
   boxes->Answers = {IDNO};
   form.close();
+}
+
+// The list of years reaches back to the earliest operation once the past years are in: at
+// the start the list is made from the settings alone, before any data are read.
+TEST(frmMainYear, TheYearListReachesBackToTheEarliestOperationOnceThePastYearsAreIn)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  const int current = sxClock::Today().year();
+  const QString early = QString::number(current - 14);
+  {
+    TfrmMain form;
+    form.show();
+    auto* accounting = form.App()->Supports<TsxAccountingService>();
+    ASSERT_NE(accounting, nullptr);
+    ASSERT_EQ(form.YearCombo()->findText(early), -1) << "the operation's year lies beyond the usual ten";
+    // An operation of fourteen years ago, as an import would add it, saved.
+    accounting->SetStartYear(1900);
+    AddExpense(form.Pages(), current - 14);
+    ASSERT_EQ(form.Pages()->HystOps()->OperationCount(), 1);
+    form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    boxes->Answers = {IDNO};
+    form.close();
+  }
+  TfrmMain again;
+  again.show();
+  again.Pages()->EnsureHistoryLoaded();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(again.Pages()->HistoryPending());
+  const QComboBox* years = again.YearCombo();
+  EXPECT_EQ(years->itemText(years->count() - 1), early) << "the list's last year";
+  ExpectShown(again, QString::number(current), "the year shown stays");
+  boxes->Answers = {IDNO};
+  again.close();
 }

@@ -261,3 +261,61 @@ TEST(SettingsPages, ARestoreOfABackupListedOnThePageBringsItsOperationBack)
   boxes->Answers = {IDNO};
   form.close();
 }
+
+// The settings page writes only the option clicked: a start year changed elsewhere while the
+// page is open, by the program or by a restore from a backup, stays; and after a restore the
+// page shows the settings the backup brought.
+TEST(SettingsPages, AClickWritesOnlyItsOptionAndARestoreShowsTheSettingsItBrought)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  auto* accounting = form.App()->Supports<TsxAccountingService>();
+  ASSERT_NE(accounting, nullptr);
+  const int current = form.Pages()->GetPeriodController()->Year();
+  accounting->SetStartYear(current - 3);
+  form.App()->Save(cAllParts);
+  form.App()->BackupDataFile(QStringLiteral("с началом учета"));
+  TsxBackupsTab* backups = OpenPage<TsxBackupsTab>(form, TsxMoneyPage::mpgBackups);
+  ASSERT_NE(backups, nullptr);
+  const QStringList listed = Listed(*backups).filter(QStringLiteral("с началом учета"));
+  ASSERT_EQ(listed.size(), 1);
+  accounting->SetStartYear(current - 1);
+  form.App()->Save(cAllParts);
+
+  TsxAppSettingsTab* tab = OpenPage<TsxAppSettingsTab>(form, TsxMoneyPage::mpgSettings);
+  ASSERT_NE(tab, nullptr);
+  ASSERT_EQ(tab->StartYearLabel()->text(), QString::number(current - 1));
+  const auto clickPast = [&](TsxDisplayAdditionalPeriodsChoice AChoice) {
+    TsxHyperlink* link = tab->PeriodLink(QStringLiteral("ACCOINTING_PERIOD_PAST"), AChoice);
+    ASSERT_NE(link, nullptr);
+    boxes->Boxes.clear();
+    link->Click();
+    EXPECT_EQ(accounting->GetPeriodOptions().PastYears, AChoice);
+    EXPECT_TRUE(boxes->Boxes.empty()) << "no question for a past-years choice";
+  };
+
+  // Changed by the program while the page is open.
+  accounting->SetStartYear(current - 2);
+  clickPast(TsxDisplayAdditionalPeriodsChoice::dapercMax);
+  EXPECT_EQ(accounting->GetStartYear(), current - 2) << "the start year stays as it was set elsewhere";
+
+  // Changed by a restore: the page shows it, and a click keeps it.
+  boxes->Answers = {IDOK};
+  auto* dataFile = form.App()->Supports<IsxDataFileService>();
+  ASSERT_NE(dataFile, nullptr);
+  ASSERT_TRUE(dataFile->DoRestoreBackup(nullptr, listed.first()));
+  ASSERT_EQ(accounting->GetStartYear(), current - 3) << "the backup's start year";
+  tab = OpenPage<TsxAppSettingsTab>(form, TsxMoneyPage::mpgSettings);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(tab->StartYearLabel()->text(), QString::number(current - 3)) << "the page shows the restored settings";
+  EXPECT_EQ(tab->PeriodControllerOptions().StartYear, current - 3);
+  const TsxDisplayAdditionalPeriodsChoice other =
+    accounting->GetPeriodOptions().PastYears == TsxDisplayAdditionalPeriodsChoice::dapercMax
+      ? TsxDisplayAdditionalPeriodsChoice::dapercMin
+      : TsxDisplayAdditionalPeriodsChoice::dapercMax;
+  clickPast(other);
+  EXPECT_EQ(accounting->GetStartYear(), current - 3);
+  boxes->Answers = {IDNO};
+  form.close();
+}
