@@ -11,7 +11,8 @@ BUILD_DIR ?= build
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES  := cmake ninja-build g++ ccache qt6-base-dev libpugixml-dev zlib1g-dev libjpeg-dev \
              nettle-dev libcurl4-openssl-dev libssl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core \
-             xvfb xauth xdotool imagemagick libx11-dev libxcb1-dev locales openbox
+             xvfb xauth xdotool imagemagick libx11-dev libxcb1-dev locales openbox \
+             qt6-translations-l10n
 SUDO      := $(shell [ "$$(id -u)" = "0" ] || echo sudo)
 
 .PHONY: deps configure build test run install bench bench-open screenshots ru-locale tsan asan fuzz clean format

@@ -107,9 +107,9 @@ struct TsxCurrencyListsState
 // ---------------------------------------------------------------------------------------------
 
 TsxCurrencyEntity::TsxCurrencyEntity(const QUuid& AID, const QByteArray& ACode,
-                                     const std::shared_ptr<IsxEntityRepository>& ARepository)
+                                     const std::shared_ptr<IsxEntityRepository>& ARepository, const QString& AName)
   : FID(AID),
-    FProps(ACode),
+    FProps(ACode, AName),
     FRepository(ARepository)
 {}
 
@@ -117,7 +117,8 @@ std::shared_ptr<IsxEntity> TsxCurrencyEntityFactory::NewEntity(const QUuid& AID,
                                                                const std::shared_ptr<IsxEntityRepository>& ARepository)
 {
   const TsxCurrency* currency = sxConstants::GlobalCurrencyList().GetCurrencyByID(AID);
-  return std::make_shared<TsxCurrencyEntity>(AID, currency ? currency->Code() : QByteArray(), ARepository);
+  return std::make_shared<TsxCurrencyEntity>(AID, currency ? currency->Code() : QByteArray(), ARepository,
+                                             currency ? currency->Title() : QString());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -33,22 +33,26 @@ enum TsxCurrencyDialogAnswer : int
   cdaNo = 7
 };
 
-// The properties of a currency entity: its code.
-class TsxCurrencyProps : public IsxEntityProperties
+// The properties of a currency entity: its code and its name.
+class TsxCurrencyProps : public IsxNamedEntityProperties
 {
 public:
-  explicit TsxCurrencyProps(const QByteArray& ACode) : FCode(ACode) {}
+  explicit TsxCurrencyProps(const QByteArray& ACode, const QString& AName = QString()) : FCode(ACode), FName(AName) {}
   QByteArray Code() const { return FCode; }
+  QString Name() const override { return FName; }
 
 private:
   QByteArray FCode;
+  QString FName;
 };
 
-// A currency of the global currency list as an entity: its GUID, its code as title, no parent.
+// A currency of the global currency list as an entity: its GUID, its code as title, its name in
+// the properties, no parent.
 class TsxCurrencyEntity : public IsxEntity
 {
 public:
-  TsxCurrencyEntity(const QUuid& AID, const QByteArray& ACode, const std::shared_ptr<IsxEntityRepository>& ARepository);
+  TsxCurrencyEntity(const QUuid& AID, const QByteArray& ACode, const std::shared_ptr<IsxEntityRepository>& ARepository,
+                    const QString& AName = QString());
 
   QUuid GetID() const override { return FID; }
   QString GetTitle() const override { return QString::fromLatin1(FProps.Code()); }

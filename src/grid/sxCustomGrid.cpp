@@ -1,6 +1,7 @@
 #include "grid/sxCustomGrid.h"
 
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QShowEvent>
 
 #include "core/sxAppointments.h"
@@ -1027,6 +1028,18 @@ bool TsxCustomGrid::event(QEvent* AEvent)
         message->Msg() == sxGridMessages::WM_SX_LOADING_FINISHED) {
       const_cast<TsxMessageEvent*>(message)->SetResult(0);
       HandleLoadingMessage(message->Msg());
+      return true;
+    }
+  }
+  // Qt would take Tab for focus navigation before the key reaches the grid; Ctrl+Tab and
+  // Alt+Tab stay with the window.
+  if (FWantTabs && AEvent->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(AEvent);
+    const Qt::KeyboardModifiers others = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && others == Qt::NoModifier) {
+      const bool back = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
+      KeyDown(back ? VK_LEFT : VK_RIGHT, Qt::NoModifier);
+      key->accept();
       return true;
     }
   }

@@ -270,6 +270,11 @@ public:
   };
   // Handles a key; true when the grid used it.
   virtual bool KeyDown(int AKey, Qt::KeyboardModifiers AShift);
+  // Tab and Shift+Tab move the focus to the next and the previous cell of the row, as in a
+  // spreadsheet, and the focus stays in the table (on by default). Off, they move on to the
+  // next control of the window, as in a dialog whose grid is one of its fields.
+  bool WantTabs() const { return FWantTabs; }
+  void SetWantTabs(bool AValue) { FWantTabs = AValue; }
   void NavigateByKey(int AKey, Qt::KeyboardModifiers AShift);
   virtual void ActivateFocusedNode();
 
@@ -436,6 +441,7 @@ private:
   bool FRowVisualPositionChanged = false;
   bool FFullRepaint = false;
   bool FRepaintRequested = false;
+  bool FWantTabs = true;
   bool FPendingGridResize = false;
   // Whether any row (column) of the grid ever took an accumulation target: until then a row
   // (column) that goes has no other to be taken out of, and the walk over all of them is

@@ -27,6 +27,14 @@ public:
   virtual ~IsxEntityProperties() = default;
 };
 
+// Properties that add a name to an entity whose title is a code (a currency: "USD" and
+// "Доллар США"): lists show both, the code stays what is looked up and stored.
+class IsxNamedEntityProperties : public virtual IsxEntityProperties
+{
+public:
+  virtual QString Name() const = 0;
+};
+
 // Properties that can hide the entity from view.
 class IsxConfigurableEntityProperties : public virtual IsxEntityProperties
 {

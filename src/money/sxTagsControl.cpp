@@ -189,7 +189,9 @@ void TsxTagsControlGridColumns::SetupColumns()
     if (!col)
       continue;
     const bool date = col == FLastDate || col == FAllYearsLastDate;
-    col->SetNodesValueType(date ? NVT::ndvDate : NVT::ndvNumeric);
+    // A count is a whole number of operations: it shows no kopecks.
+    const bool count = col == FOpsCount || col == FAllYearsCount;
+    col->SetNodesValueType(date ? NVT::ndvDate : count ? NVT::ndvInteger : NVT::ndvNumeric);
     TsxDecimalValueDisplayOptions options = col->NodesValueDisplayOptions();
     options.Include(DVO::ndoHideZero);
     col->SetNodesValueDisplayOptions(options);
@@ -472,11 +474,12 @@ TsxTagCounterRow* TsxTagsControlCategoryRow::AddCounter(const QByteArray& ACode,
 void TsxTagsControlCategoryRow::CreateCounters()
 {
   FNoOps = AddCounter("NoOps", QStringLiteral("Нет операций с меткой"), 10, 0xD9FFFF, true);
-  FIncomes = AddCounter("Incomes", QStringLiteral("Incomes"), 1, 0x9CFFFF, false);
-  FExpenses = AddCounter("Expenses", QStringLiteral("Expenses"), 2, 0xFFFFCE, false);
-  FTransfers = AddCounter("Transfers", QStringLiteral("Transfers"), 3, 0x00CFFF, false);
-  FInvestments = AddCounter("Investments", QStringLiteral("Investments"), 4, 0x00CFFF, false);
-  FLoans = AddCounter("Credits", QStringLiteral("Credits"), 5, 0xBCBCBC, false);
+  // The codes name the kinds for the program; the titles are what the page shows under a tag.
+  FIncomes = AddCounter("Incomes", QStringLiteral("Доходы"), 1, 0x9CFFFF, false);
+  FExpenses = AddCounter("Expenses", QStringLiteral("Расходы"), 2, 0xFFFFCE, false);
+  FTransfers = AddCounter("Transfers", QStringLiteral("Переводы"), 3, 0x00CFFF, false);
+  FInvestments = AddCounter("Investments", QStringLiteral("Инвестиции"), 4, 0x00CFFF, false);
+  FLoans = AddCounter("Credits", QStringLiteral("Кредиты"), 5, 0xBCBCBC, false);
   auto* columns = OwnerGrid() ? dynamic_cast<IsxTagsControlGridColumns*>(OwnerGrid()->GetColumns()) : nullptr;
   if (FNoOps) {
     FNoOps->SetReadonly(true);

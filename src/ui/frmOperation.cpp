@@ -249,7 +249,10 @@ void TfrmOperation::InitEdit(TsxOperationEditData& AData, const QString& ACaptio
       FcbCategory->ComboItems().SetColor(sxColor::RGBToColor(255, 255, 156));
     else if (AData.OperationEditData.OperationType == TsxMoneyOperationType::mtpExpenses)
       FcbCategory->ComboItems().SetColor(sxColor::RGBToColor(206, 255, 255));
-    FedtDate->setStyleSheet(QStringLiteral("background-color: %1").arg(sxColor::ToQColor(FcbCategory->Color()).name()));
+    // The box alone takes the category's colour: a style sheet without a selector would also
+    // reach its calendar, whose header then shows white on the pale colour.
+    FedtDate->setStyleSheet(
+      QStringLiteral("QDateEdit { background-color: %1 }").arg(sxColor::ToQColor(FcbCategory->Color()).name()));
     SetOperationInfo(AData.OperationEditData);
     if (AData.MinDate < AData.MaxDate)
       FedtDate->setDateRange(TsxDateRoutines::DateOf(AData.MinDate), TsxDateRoutines::DateOf(AData.MaxDate));

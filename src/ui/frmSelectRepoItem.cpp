@@ -57,6 +57,8 @@ TfrmSelectRepoItem::TfrmSelectRepoItem(QWidget* AParent) : TfrmCustomEditForm(AP
   grid->SetBorderStyle(TsxWinGraphicControl::TsxBorderStyle::bsNone);
   grid->SetBorderLinesColor(0x503030); // RGB(48,48,80)
   grid->setFocusPolicy(Qt::StrongFocus);
+  // The list is one field of the dialog: Tab goes on to its buttons.
+  grid->SetWantTabs(false);
   grid->OnDblClick = [this] { grdRepositoryValuesDblClick(); };
   grid->SetOnNodeDblClick([this](QObject*, int ACol, int ARow) { grdRepositoryValuesNodeDblClick(ACol, ARow); });
   FGrid = grid;
@@ -98,12 +100,17 @@ void TfrmSelectRepoItem::SetItems(const std::vector<std::shared_ptr<IsxEntity>>&
 {
   FItems = AItems;
   FGrid->BeginUpdate();
-  FGrid->SetRowCount(0);
+  // The rows the grid already has are taken over: a grid emptied and refilled row by row
+  // would lay its first row over the second.
+  FGrid->SetRowCount(static_cast<int>(FItems.size()));
   int focusRow = FItems.empty() ? -1 : 0;
   for (std::size_t i = 0; i < FItems.size(); ++i) {
-    const int r = FGrid->AddNewRow(nullptr, nullptr);
-    if (TsxCustomNode* node = FGrid->GetGridNode(0, r))
-      node->SetText(FItems[i] ? FItems[i]->GetTitle() : QString());
+    const int r = static_cast<int>(i);
+    // The node is made as a number unless told otherwise: a name written into it would read 0.
+    if (TsxCustomNode* node = FGrid->GetGridNode(0, r)) {
+      node->SetValueType(TsxNodeValueType::ndvText);
+      node->SetText(ItemText(FItems[i].get()));
+    }
     if (AFocused && FItems[i] && FItems[i]->GetID() == AFocused->GetID())
       focusRow = r;
   }
@@ -147,6 +154,18 @@ void TfrmSelectRepoItem::grdRepositoryValuesDblClick()
 void TfrmSelectRepoItem::grdRepositoryValuesNodeDblClick(int /*ACol*/, int /*ARow*/)
 {
   accept();
+}
+
+QString TfrmSelectRepoItem::ItemText(const IsxEntity* AEntity)
+{
+  if (!AEntity)
+    return QString();
+  const QString title = AEntity->GetTitle();
+  const auto* named = dynamic_cast<const IsxNamedEntityProperties*>(AEntity->GetProperties());
+  const QString name = named ? named->Name().trimmed() : QString();
+  if (name.isEmpty() || name == title)
+    return title;
+  return title.isEmpty() ? name : title + QStringLiteral(" — ") + name;
 }
 
 int TfrmSelectRepoItem::FittedHeight(int AContentHeight, int AChromeHeight, int AScreenHeight, int ACaptionHeight)

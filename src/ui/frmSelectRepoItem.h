@@ -42,6 +42,10 @@ public:
   void grdRepositoryValuesDblClick();
   void grdRepositoryValuesNodeDblClick(int ACol, int ARow);
 
+  // What a row shows of its entity: its title, and its name beside a code ("USD — Доллар
+  // США"); empty for no entity.
+  static QString ItemText(const IsxEntity* AEntity);
+
   // The height the form takes for the grid's content: the content plus what is not grid,
   // bounded by the screen less two caption heights.
   static int FittedHeight(int AContentHeight, int AChromeHeight, int AScreenHeight, int ACaptionHeight);

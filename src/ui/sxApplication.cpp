@@ -4,10 +4,31 @@
 #include "platform/sxMessageBox.h"
 #include "ui/frmErrMsg.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QWheelEvent>
 #include <QWidget>
 
-TsxApplication::TsxApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TsxApplication::TsxApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+  InstallQtTranslations();
+}
+
+QTranslator* TsxApplication::InstallQtTranslations(const QString& ADirectory)
+{
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app)
+    return nullptr;
+  const QString directory = ADirectory.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : ADirectory;
+  // The application owns the translator; without the file Qt's texts stay in English.
+  auto* translator = new QTranslator(app);
+  if (!translator->load(QStringLiteral("qtbase_ru"), directory)) {
+    delete translator;
+    return nullptr;
+  }
+  QCoreApplication::installTranslator(translator);
+  return translator;
+}
 
 bool TsxApplication::notify(QObject* AReceiver, QEvent* AEvent)
 {
@@ -25,8 +46,7 @@ bool TsxApplication::notify(QObject* AReceiver, QEvent* AEvent)
       if (AEvent->spontaneous() && RouteWheel(AReceiver, static_cast<QWheelEvent*>(AEvent)))
         return true;
       break;
-    default:
-      break;
+    default: break;
     }
     return QApplication::notify(AReceiver, AEvent);
   } catch (const std::exception& e) {
@@ -59,9 +79,9 @@ bool TsxApplication::RouteWheel(QObject* AReceiver, QWheelEvent* AEvent)
   auto* control = dynamic_cast<TsxWinGraphicControl*>(QApplication::widgetAt(globalPos));
   if (!control || control == AReceiver)
     return false;
-  QWheelEvent routed(control->mapFromGlobal(AEvent->globalPosition()), AEvent->globalPosition(),
-                     AEvent->pixelDelta(), AEvent->angleDelta(), AEvent->buttons(), AEvent->modifiers(),
-                     AEvent->phase(), AEvent->inverted(), AEvent->source(), AEvent->pointingDevice());
+  QWheelEvent routed(control->mapFromGlobal(AEvent->globalPosition()), AEvent->globalPosition(), AEvent->pixelDelta(),
+                     AEvent->angleDelta(), AEvent->buttons(), AEvent->modifiers(), AEvent->phase(), AEvent->inverted(),
+                     AEvent->source(), AEvent->pointingDevice());
   QApplication::sendEvent(control, &routed);
   AEvent->accept();
   return true;

@@ -6,9 +6,14 @@
 // window becomes the active window again (unless a modal window is open or the program is
 // closing), and the mouse wheel goes to the custom-drawn control under the cursor rather
 // than to the one that has the focus.
+//
+// The program speaks Russian whatever the system's language: Qt's own texts (the buttons of
+// the standard dialogs and input boxes, the context menus of edit boxes) come from Qt's
+// Russian translations where the system has them installed.
 
 #include <QApplication>
 
+class QTranslator;
 class QWheelEvent;
 
 class TsxApplication : public QApplication
@@ -23,4 +28,8 @@ public:
   // A wheel turn meant for AReceiver: when a custom-drawn control other than AReceiver lies
   // under the cursor, the turn is sent to it instead; true then.
   static bool RouteWheel(QObject* AReceiver, QWheelEvent* AEvent);
+
+  // Installs Qt's Russian translations from ADirectory (Qt's own translations folder when
+  // empty) on the running application, which owns them; nothing when they are not there.
+  static QTranslator* InstallQtTranslations(const QString& ADirectory = QString());
 };

@@ -26,6 +26,7 @@
 #include "ui/frmFullScreenTopToolbar.h"
 #include "ui/frmMoneyOperation.h"
 #include "ui/frmOperation.h"
+#include "ui/frmSelectRepoItem.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
 #include "ui/sxYearSelection.h"
@@ -235,6 +236,11 @@ TsxVisualGrid* GridNamed(TfrmMain* AForm, const QString& AName)
   if (AName == QLatin1String("tabgrid"))
     if (auto* tab = dynamic_cast<TsxCustomSmartTab*>(pages->GetTabInfo(pages->ActivePage()).PageContainer.data()))
       return tab->DiagramGrid();
+  // the list of the select-item dialog on top
+  if (AName == QLatin1String("select")) {
+    auto* dialog = dynamic_cast<TfrmSelectRepoItem*>(QApplication::activeModalWidget());
+    return dialog ? dialog->grdRepositoryValues() : nullptr;
+  }
   if (AName == QLatin1String("backups"))
     for (QWidget* child : AForm->findChildren<QWidget*>())
       if (auto* list = dynamic_cast<TsxBackupsControl*>(child))
@@ -635,6 +641,34 @@ QString Buttons(TfrmMain* AForm, const QString& AText)
   return reply;
 }
 
+// What the modal window on top shows in words: its title, then the texts of its visible
+// buttons and labels, from the top.
+QString Texts()
+{
+  QWidget* top = QApplication::activeModalWidget();
+  if (!top)
+    return Line(QStringLiteral("texts"), QStringLiteral("0"));
+  QList<QWidget*> widgets;
+  for (QWidget* widget : top->findChildren<QWidget*>())
+    if ((qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLabel*>(widget)) && widget->isVisible() &&
+        !widget->visibleRegion().isEmpty())
+      widgets.append(widget);
+  std::stable_sort(widgets.begin(), widgets.end(), [](const QWidget* A, const QWidget* B) {
+    return A->mapToGlobal(QPoint()).y() < B->mapToGlobal(QPoint()).y();
+  });
+  QStringList texts{top->windowTitle()};
+  for (const QWidget* widget : widgets) {
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    const QString text = button ? button->text() : static_cast<const QLabel*>(widget)->text();
+    if (!text.trimmed().isEmpty())
+      texts << text.trimmed();
+  }
+  QString reply = Line(QStringLiteral("texts"), QString::number(texts.size()));
+  for (qsizetype i = 0; i < texts.size(); ++i)
+    reply += Line(QStringLiteral("text.%1").arg(i), texts[i]);
+  return reply;
+}
+
 void Poll(TfrmMain* AForm, const QString& AFolder)
 {
   QFile request(QDir(AFolder).filePath(QStringLiteral("request")));
@@ -673,6 +707,8 @@ QString Answer(TfrmMain* AForm, const QString& ARequest)
       return PopupLists();
     if (ARequest.startsWith(QLatin1String("label ")))
       return Labels(AForm, ARequest.mid(6).trimmed());
+    if (ARequest == QLatin1String("texts"))
+      return Texts();
     if (ARequest.startsWith(QLatin1String("button ")))
       return Buttons(AForm, ARequest.mid(7).trimmed());
     if (ARequest == QLatin1String("year"))

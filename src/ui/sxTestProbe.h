@@ -47,6 +47,8 @@
 //                              modal window on top, of the main window when none shows,
 //                              read <text>, trimmed) and rect.N=x,y,w,h (global) of the
 //                              part of each that shows, from the top
+//   texts                      texts= and text.N= (the modal window's title, then the texts
+//                              of its visible buttons and labels, from the top)
 //   menu                       menus= (the context menus showing), item.N=<text> and
 //                              rect.N=x,y,w,h (global) of their items from the top
 //   list                       lists= (the lists dropping down in pop-up windows, such as
@@ -54,7 +56,9 @@
 //                              of their items that show
 //   painted <grid>             what the renderer last drew, as it stands on the screen, in
 //     <grid>: money, operations, every cell of the grid whose text lies whole on the screen:
-//     portfolio, or tabgrid      shown= (1 when the grid is on the screen), rect= (its shown
+//     portfolio, tabgrid or      shown= (1 when the grid is on the screen), rect= (its shown
+//     select (the select-item
+//     dialog's list)
 //                              part, global), zoom= (two decimals), paints= (its paints
 //                              so far), cells=, stale=
 //                              (cells whose painted text is not what they show now, or where

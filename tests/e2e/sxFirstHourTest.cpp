@@ -158,10 +158,47 @@ QRect LabelRect(TsxFirstHour& W, const QString& AText)
   return RectOf(W.Program->Ask(QStringLiteral("label ") + AText).value(QStringLiteral("rect.0")));
 }
 
+// Picks the row of the select-item list whose painted text starts with ACode: a click on it,
+// then Enter. Every row must show its item's name.
+bool PickByName(TsxFirstHour& W, const QString& ACode)
+{
+  const TsxReply painted = W.Program->WaitFor(
+    QStringLiteral("painted select"),
+    [](const TsxReply& R) {
+      return R.value(QStringLiteral("shown")) == QStringLiteral("1") && R.value(QStringLiteral("cells")).toInt() > 0 &&
+             R.value(QStringLiteral("stale")) == QStringLiteral("0");
+    },
+    5000);
+  int row = -1;
+  for (auto it = painted.begin(); it != painted.end(); ++it) {
+    if (!it.key().startsWith(QStringLiteral("cell.")))
+      continue;
+    // A row that shows nothing, or a bare "0", cannot be found by its name.
+    EXPECT_FALSE(it.value().trimmed().isEmpty() || it.value().trimmed() == QStringLiteral("0"))
+      << "a row of the list shows \"" << it.value().toStdString() << "\"";
+    if (it.value().startsWith(ACode + QLatin1Char(' ')))
+      row = it.key().section(QLatin1Char('.'), 1, 1).toInt();
+  }
+  if (row < 0) {
+    ADD_FAILURE() << "the list shows no " << ACode.toStdString() << ": " << Describe(painted);
+    return false;
+  }
+  const QRect rect = RectOf(W.Program->Ask(QStringLiteral("at select %1 0").arg(row)).value(QStringLiteral("rect")));
+  if (rect.isEmpty()) {
+    ADD_FAILURE() << "the row of " << ACode.toStdString() << " is not on the screen";
+    return false;
+  }
+  W.Screen.ClickAt(rect.center());
+  QThread::msleep(200);
+  return W.Screen.XDo({QStringLiteral("key"), QStringLiteral("Return")});
+}
+
 // The main currency chosen through the settings page's " изменить " link beside it: the list
-// of currencies opens on the current one, AKey moves to another, Enter chooses it and what the
-// program asks is confirmed. The code the log names as set.
-QString ChangeMainCurrency(TsxFirstHour& W, const QString& ACurrent, const QString& AKey)
+// of currencies opens on the current one, AKey moves to another (or the row showing AByName is
+// clicked), Enter chooses it and what the program asks is confirmed. The code the log names
+// as set. Every window on the way speaks Russian.
+QString ChangeMainCurrency(TsxFirstHour& W, const QString& ACurrent, const QString& AKey,
+                           const QString& AByName = QString())
 {
   const QRect current = LabelRect(W, ACurrent);
   if (current.isEmpty()) {
@@ -187,9 +224,23 @@ QString ChangeMainCurrency(TsxFirstHour& W, const QString& ACurrent, const QStri
     ADD_FAILURE() << "the list of currencies did not open: " << Describe(dialog);
     return {};
   }
-  W.Screen.XDo({QStringLiteral("key"), AKey});
-  QThread::msleep(200);
-  W.Screen.XDo({QStringLiteral("key"), QStringLiteral("Return")});
+  EXPECT_EQ(EnglishCaptions(*W.Program), QStringList()) << "the list of currencies";
+  if (!AByName.isEmpty()) {
+    if (!PickByName(W, AByName))
+      return {};
+  } else {
+    W.Screen.XDo({QStringLiteral("key"), AKey});
+    QThread::msleep(200);
+    W.Screen.XDo({QStringLiteral("key"), QStringLiteral("Return")});
+  }
+  // The questions that follow (the rate of the conversion among them) are looked at as they
+  // come, before each is answered.
+  if (!AByName.isEmpty()) {
+    const TsxReply first = WaitMessage(*W.Program, 3000);
+    if (!first.isEmpty()) {
+      EXPECT_EQ(EnglishCaptions(*W.Program), QStringList()) << first.value("modal.text").toStdString();
+    }
+  }
   const QStringList asked = AnswerMessages(*W.Program, W.Screen, {QStringLiteral("OK"), QStringLiteral("Да")});
   std::fprintf(stderr, "changing the main currency: %s\n", qPrintable(asked.join(QStringLiteral(" | "))));
   QString code;
@@ -221,6 +272,21 @@ void TheMainCurrencyChangedAndChangedBack(TsxFirstHour& W)
   const TsxReply back = W.Program->WaitFor(QStringLiteral("label RUB"), [](const TsxReply& R) {
     return R.value(QStringLiteral("labels")).toInt() > 0;
   }, 5000);
+  EXPECT_GT(back.value("labels").toInt(), 0) << "the settings page does not show RUB again";
+}
+
+// The list of currencies shows each one's code and name: the user finds the dollar by its
+// name, and the rouble again the same way.
+void TheMainCurrencyChosenByItsNameInTheList(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("settings")));
+  EXPECT_EQ(ChangeMainCurrency(W, QStringLiteral("RUB"), QString(), QStringLiteral("USD")), QStringLiteral("USD"));
+  const TsxReply shown = W.Program->WaitFor(
+    QStringLiteral("label USD"), [](const TsxReply& R) { return R.value(QStringLiteral("labels")).toInt() > 0; }, 5000);
+  ASSERT_GT(shown.value("labels").toInt(), 0) << "the settings page does not show USD";
+  EXPECT_EQ(ChangeMainCurrency(W, QStringLiteral("USD"), QString(), QStringLiteral("RUB")), QStringLiteral("RUB"));
+  const TsxReply back = W.Program->WaitFor(
+    QStringLiteral("label RUB"), [](const TsxReply& R) { return R.value(QStringLiteral("labels")).toInt() > 0; }, 5000);
   EXPECT_GT(back.value("labels").toInt(), 0) << "the settings page does not show RUB again";
 }
 
@@ -463,6 +529,7 @@ void ATagMadeInTheDialogAndGivenToAnExpense(TsxFirstHour& W)
     return R.value(QStringLiteral("modal")) == QStringLiteral("Добавить метку");
   });
   ASSERT_EQ(query.value("modal"), QStringLiteral("Добавить метку")) << "no question for the tag's name: " << Describe(query);
+  EXPECT_EQ(EnglishCaptions(*W.Program), QStringList()) << "the question for the tag's name";
   W.Tag = QStringLiteral("walktag");
   ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), W.Tag}));
   ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
@@ -895,6 +962,7 @@ TEST(FirstHour, TheStepsOfAUsersFirstHourByKeysAndMouse)
   const std::vector<TsxStep> steps = {
     {"first start on the settings page", FirstStartOnTheSettingsPage},
     {"the main currency changed on the settings page and changed back", TheMainCurrencyChangedAndChangedBack},
+    {"the main currency chosen by its name in the list and back", TheMainCurrencyChosenByItsNameInTheList},
     {"an expense typed into today's month of the main table", AnExpenseTypedIntoTodaysMonth},
     {"F8: an expense of \"Овощи, зелень\"", AnExpenseByF8},
     {"F7: an income", AnIncomeByF7},

@@ -144,8 +144,11 @@ public:
     for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
       env.insert(QString::fromLatin1(proxy), QStringLiteral("http://127.0.0.1:9"));
     env.insert(QStringLiteral("TALLYRA_TEST_PROBE"), ProbeFolder());
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // The pictures for the documentation are taken in the locale their caller names (the
+    // user's figures and dates as a Russian user sees them); the checks run in C.UTF-8.
+    const QString locale = qEnvironmentVariable("TALLYRA_E2E_LOCALE", QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LANG"), locale);
+    env.insert(QStringLiteral("LC_ALL"), locale);
     return env;
   }
 

@@ -365,6 +365,27 @@ inline QStringList AnswerMessages(TsxProgram& AProgram, const TsxScreen& AScreen
   return texts;
 }
 
+// The texts of the modal window on top that are Qt's own English captions (its standard
+// buttons and boxes untranslated); empty when every text is the program's Russian.
+inline QStringList EnglishCaptions(TsxProgram& AProgram)
+{
+  static const QStringList english = {
+    QStringLiteral("Cancel"), QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Close"),
+    QStringLiteral("Apply"), QStringLiteral("Save"), QStringLiteral("Open"), QStringLiteral("Abort"),
+    QStringLiteral("Retry"), QStringLiteral("Ignore"), QStringLiteral("Discard"), QStringLiteral("Help"),
+    QStringLiteral("Reset"), QStringLiteral("Restore Defaults"), QStringLiteral("Yes to All"),
+    QStringLiteral("No to All"), QStringLiteral("Save All"), QStringLiteral("Don't Save"),
+    QStringLiteral("Close without Saving"), QStringLiteral("Show Details..."), QStringLiteral("Hide Details...")};
+  const TsxReply texts = AProgram.Ask(QStringLiteral("texts"));
+  QStringList found;
+  for (int i = 0; i < texts.value(QStringLiteral("texts")).toInt(); ++i) {
+    const QString text = texts.value(QStringLiteral("text.%1").arg(i)).remove(QLatin1Char('&')).trimmed();
+    if (english.contains(text, Qt::CaseInsensitive))
+      found << text;
+  }
+  return found;
+}
+
 // Asks the main window to close as a window manager does.
 inline bool CloseWindow(const TsxScreen& AScreen, TsxProgram& AProgram)
 {

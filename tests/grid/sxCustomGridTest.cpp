@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
@@ -376,6 +377,52 @@ TEST_F(GridFixture, KeyboardNavigationOnThreeByThree)
   FGrid->KeyDown(TsxCustomGrid::VK_RIGHT, Qt::NoModifier);
   FGrid->KeyDown(TsxCustomGrid::VK_DOWN, Qt::NoModifier);
   EXPECT_EQ(FGrid->GetFocusedNode(), QPoint(1, 1));
+}
+
+// Tab and Shift+Tab walk the cells of the row and the table keeps the focus, so the arrow keys
+// go on working; a grid that is one field of a dialog lets Tab go on to the next field.
+TEST_F(GridFixture, TabMovesAlongTheRowAndKeepsTheFocusInTheTable)
+{
+  Build(3, 3);
+  auto* next = new QLineEdit(FParent.get());
+  next->move(0, 210);
+  FGrid->setFocusPolicy(Qt::StrongFocus);
+  FParent->resize(320, 260);
+  FParent->show();
+  FParent->activateWindow();
+  FGrid->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(FGrid->hasFocus());
+  FGrid->SetFocusedNode(0, 1);
+  const auto press = [this](int AKey, Qt::KeyboardModifiers AModifiers) {
+    QKeyEvent key(QEvent::KeyPress, AKey, AModifiers);
+    QApplication::sendEvent(QApplication::focusWidget(), &key);
+  };
+  struct Step
+  {
+    const char* Name;
+    int Key;
+    Qt::KeyboardModifiers Modifiers;
+    QPoint Focused;
+  };
+  const Step steps[] = {
+    {"Tab: the next cell", Qt::Key_Tab, Qt::NoModifier, {1, 1}},
+    {"Tab again", Qt::Key_Tab, Qt::NoModifier, {2, 1}},
+    {"Tab on the last cell stays there", Qt::Key_Tab, Qt::NoModifier, {2, 1}},
+    {"Shift+Tab: the cell before", Qt::Key_Backtab, Qt::ShiftModifier, {1, 1}},
+    {"an arrow key still moves", Qt::Key_Down, Qt::NoModifier, {1, 2}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Name);
+    press(step.Key, step.Modifiers);
+    EXPECT_EQ(FGrid->GetFocusedNode(), step.Focused);
+    EXPECT_EQ(QApplication::focusWidget(), FGrid);
+  }
+
+  FGrid->SetWantTabs(false);
+  press(Qt::Key_Tab, Qt::NoModifier);
+  EXPECT_EQ(QApplication::focusWidget(), next);
+  EXPECT_EQ(FGrid->GetFocusedNode(), QPoint(1, 2));
 }
 
 TEST_F(GridFixture, FocusWithoutNodeIsOrigin)

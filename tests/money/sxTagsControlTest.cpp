@@ -349,6 +349,40 @@ TEST_F(TagsControlFixture, ATagCountsTheOperationsRegisteredAtItsCounters)
   EXPECT_EQ(bare->Counter(), -1);
 }
 
+// What the page shows of a used tag reads in Russian and counts whole operations: the rows
+// under the tag are titled by the kind of operation and the counts carry no fraction.
+TEST_F(TagsControlFixture, ATagsRowsReadInRussianAndItsCountsAreWholeNumbers)
+{
+  TsxTagsControlCategoryRow* tag = FTags->AddTag(QStringLiteral("Отпуск"), QString(), QUuid());
+  ASSERT_NE(TaggedExpense(tag, 1200), nullptr);
+  ASSERT_NE(TaggedExpense(tag, 300), nullptr);
+  ASSERT_NE(TaggedExpense(tag, 45.5), nullptr);
+  struct Case
+  {
+    TsxTagCounterRow* Counter;
+    QString Title;
+  };
+  const Case cases[] = {
+    {tag->NoOps(), QStringLiteral("Нет операций с меткой")},
+    {tag->Incomes(), QStringLiteral("Доходы")},
+    {tag->Expenses(), QStringLiteral("Расходы")},
+    {tag->Transfers(), QStringLiteral("Переводы")},
+    {tag->Investments(), QStringLiteral("Инвестиции")},
+    {tag->Loans(), QStringLiteral("Кредиты")},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.Counter, nullptr);
+    EXPECT_EQ(c.Counter->Title(), c.Title);
+  }
+  TsxTagsControlGridColumns* columns = FTags->Columns();
+  const int count = columns->OpsCount()->GetIndex();
+  EXPECT_EQ(tag->GetNode(count)->Text(), QStringLiteral("3"));
+  EXPECT_EQ(tag->Expenses()->GetNode(count)->Text(), QStringLiteral("3"));
+  EXPECT_EQ(tag->GetNode(columns->AllYearsCount()->GetIndex())->Text(), QStringLiteral("3"));
+  // The sums keep their kopecks.
+  EXPECT_EQ(tag->GetNode(columns->OpsTotals()->GetIndex())->Value(), 1545.5);
+}
+
 // The tag's counts are its number of operations after every operation, whichever of its
 // figures were read in between (a count reads which nodes a total sums, not the total, and
 // must still see the next operation); the "Нет операций с меткой" row counts nothing.

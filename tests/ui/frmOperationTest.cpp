@@ -7,13 +7,17 @@
 #include "core/sxExceptions.h"
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
+#include "platform/sxColor.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -423,4 +427,27 @@ TEST(frmOperationTest, CategoryCurrencyIsTakenOnCategoryChange)
     EXPECT_EQ(dialog.edtCurrencyRate()->isEnabled(), c.RateEnabled) << c.Name;
     EXPECT_DOUBLE_EQ(dialog.edtCurrencyRate()->Value(), c.Rate) << c.Name;
   }
+}
+
+// The date box takes the category's colour, and only the box: the header of its calendar keeps
+// the style's own colours, on which its white texts read.
+TEST(frmOperationTest, TheCategoryColourStaysInTheDateBox)
+{
+  TsxEditFixture f;
+  TfrmOperation dialog;
+  f.Init(dialog);
+  dialog.show();
+  QApplication::processEvents();
+  const QColor category = sxColor::ToQColor(dialog.cbCategory()->Color());
+  QDateEdit* date = dialog.edtDate();
+  EXPECT_EQ(date->grab().toImage().pixelColor(date->width() / 2, 3), category);
+  QCalendarWidget* calendar = date->calendarWidget();
+  ASSERT_NE(calendar, nullptr);
+  auto* header = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+  ASSERT_NE(header, nullptr);
+  calendar->resize(300, 220);
+  calendar->ensurePolished();
+  header->ensurePolished();
+  const QImage shown = calendar->grab().toImage();
+  EXPECT_NE(shown.pixelColor(header->x() + 2, header->y() + 2), category);
 }

@@ -4,17 +4,21 @@
 
 #include "ui/frmSelectRepoItem.h"
 
+#include "app/sxMainCurrencyService.h"
 #include "grid/sxNodeContainers.h"
+#include "grid/sxPaintedTexts.h"
 #include "grid/sxVisualGrid.h"
 #include "money/sxTestEntity.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QThread>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -168,6 +172,66 @@ TEST(SelectRepoItemLayout, TheColumnFillsTheGridAndTheGridHasTheFocus)
   QApplication::processEvents();
   EXPECT_EQ(dialog.grdRepositoryValues()->GetCol(0)->Width(), dialog.grdRepositoryValues()->width());
   EXPECT_EQ(dialog.focusWidget(), dialog.grdRepositoryValues());
+}
+
+// Each row shows what the user picks it by: a currency its code and its name, a year its
+// number, any other entity its title; the screen shows exactly that, row by row.
+TEST(SelectRepoItemRows, EachRowShowsItsItemsName)
+{
+  const auto titled = [](const QString& ATitle) {
+    auto entity = std::make_shared<sxTest::TsxTestEntity>(QUuid::createUuid(), nullptr);
+    entity->Title = ATitle;
+    return entity;
+  };
+  struct Case
+  {
+    const char* Name;
+    std::shared_ptr<IsxEntity> Entity;
+    QString Shown;
+  };
+  const Case cases[] = {
+    {"a currency: its code and its name",
+     std::make_shared<TsxCurrencyEntity>(QUuid::createUuid(), "USD", nullptr, QStringLiteral("Доллар США")),
+     QStringLiteral("USD — Доллар США")},
+    {"a currency without a name: its code", std::make_shared<TsxCurrencyEntity>(QUuid::createUuid(), "XAU", nullptr),
+     QStringLiteral("XAU")},
+    {"a year: its number", titled(QStringLiteral("2024")), QStringLiteral("2024")},
+    {"a category: its title", titled(QStringLiteral("Продукты")), QStringLiteral("Продукты")},
+  };
+  TsxItems items;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(TfrmSelectRepoItem::ItemText(c.Entity.get()), c.Shown);
+    items.push_back(c.Entity);
+  }
+  EXPECT_EQ(TfrmSelectRepoItem::ItemText(nullptr), QString());
+
+  sxPaintedTexts::SetRecording(true);
+  {
+    TfrmSelectRepoItem dialog;
+    dialog.resize(320, dialog.height());
+    dialog.SetItems(items, nullptr);
+    dialog.show();
+    TsxVisualGrid* grid = dialog.grdRepositoryValues();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 100 || (grid->RepaintRequested() && clock.elapsed() < 2000)) {
+      QCoreApplication::processEvents();
+      QThread::msleep(2);
+    }
+    QStringList shown;
+    for (const auto& text : sxPaintedTexts::TextsIn(grid, grid->rect()))
+      shown << text.Text;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].Name);
+      TsxCustomNode* node = grid->GetGridNode(0, static_cast<int>(i));
+      ASSERT_NE(node, nullptr);
+      EXPECT_EQ(node->Text(), cases[i].Shown);
+      EXPECT_TRUE(shown.contains(cases[i].Shown)) << shown.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_FALSE(shown.contains(QStringLiteral("0")));
+  }
+  sxPaintedTexts::SetRecording(false);
 }
 
 } // namespace

@@ -11,8 +11,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTranslator>
 #include <QWheelEvent>
 #include <memory>
 
@@ -119,6 +123,30 @@ TEST(ApplicationActivate, MainWindowBecomesActiveUnlessBlocked)
     TfrmErrMsg::SetMainForm(nullptr);
     TfrmErrMsg::SetShuttingDown(false);
   }
+}
+
+// Qt's own captions (the standard buttons of every dialog and input box) read in Russian once
+// the translations are installed; without the translations' file they stay as Qt has them
+// and nothing is installed.
+TEST(ApplicationTranslations, QtStandardCaptionsReadInRussian)
+{
+  const auto cancelText = [] {
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    return box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&'));
+  };
+  QTemporaryDir empty;
+  EXPECT_EQ(TsxApplication::InstallQtTranslations(empty.path()), nullptr);
+  EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));
+
+  QTranslator* translator = TsxApplication::InstallQtTranslations();
+  ASSERT_NE(translator, nullptr) << "Qt's Russian translations are not installed (make deps)";
+  EXPECT_EQ(cancelText(), QStringLiteral("Отмена"));
+  QDialogButtonBox question(QDialogButtonBox::Yes | QDialogButtonBox::No);
+  EXPECT_EQ(question.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
+  EXPECT_EQ(question.button(QDialogButtonBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
+  QCoreApplication::removeTranslator(translator);
+  delete translator;
+  EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));
 }
 
 } // namespace
