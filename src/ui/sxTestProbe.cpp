@@ -1,6 +1,7 @@
 #include "ui/sxTestProbe.h"
 
 #include "app/sxBackupsControl.h"
+#include "app/sxOperationsPopupList.h"
 #include "core/sxDateRoutines.h"
 #include "grid/sxPaintedTexts.h"
 #include "grid/sxTreeRow.h"
@@ -226,6 +227,13 @@ TsxVisualGrid* GridNamed(TfrmMain* AForm, const QString& AName)
     for (QWidget* child : AForm->findChildren<QWidget*>())
       if (auto* list = dynamic_cast<TsxBackupsControl*>(child))
         return list;
+  // the operations behind a figure, in the list a long press on it shows
+  if (AName == QLatin1String("list"))
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible())
+        for (QWidget* child : window->findChildren<QWidget*>())
+          if (auto* list = dynamic_cast<TsxFlatOperationsList*>(child))
+            return list;
   return nullptr;
 }
 
