@@ -505,6 +505,13 @@ QString Menu()
       if (item->isVisible()) {
         reply += Line(QStringLiteral("item.%1").arg(index), item->text());
         reply += Line(QStringLiteral("rect.%1").arg(index), RectText(GlobalRect(item, item->rect())));
+        // whether it can be chosen, and the colour its text is painted in
+        reply +=
+          Line(QStringLiteral("enabled.%1").arg(index), item->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
+        reply += Line(QStringLiteral("color.%1").arg(index),
+                      item->palette()
+                        .color(item->isEnabled() ? QPalette::Active : QPalette::Disabled, item->foregroundRole())
+                        .name());
         ++index;
       }
   }
