@@ -7,6 +7,7 @@
 #include "grid/sxIZoomControllerEventsPublisher.h"
 #include "grid/sxVisualGrid.h"
 #include "grid/sxZoomController.h"
+#include "platform/sxMessageEvent.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,8 +15,9 @@
 #include <QMouseEvent>
 #include <QUuid>
 #include <algorithm>
-#include <map>
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -167,7 +169,26 @@ void TsxActionsMenu::DropWindow()
   FWindow.clear();
   window->removeEventFilter(this);
   window->hide();
-  window->deleteLater();
+  if (FWindowHolds > 0)
+    FHeldWindows.emplace_back(window);
+  else
+    window->deleteLater();
+}
+
+std::shared_ptr<void> TsxActionsMenu::HoldWindow()
+{
+  ++FWindowHolds;
+  const std::shared_ptr<TsxActionsMenu> self = shared_from_this();
+  return std::shared_ptr<void>(nullptr, [self](void*) { self->LetWindowGo(); });
+}
+
+void TsxActionsMenu::LetWindowGo()
+{
+  if (--FWindowHolds > 0)
+    return;
+  for (const QPointer<QWidget>& window : std::exchange(FHeldWindows, {}))
+    if (window)
+      window->deleteLater();
 }
 
 bool TsxActionsMenu::eventFilter(QObject* AWatched, QEvent* AEvent)
@@ -184,6 +205,17 @@ bool TsxActionsMenu::eventFilter(QObject* AWatched, QEvent* AEvent)
       return true;
     }
     return false; // hidden: shown again on the next ShowAt
+  }
+  if (AEvent->type() == QEvent::MouseButtonRelease) {
+    // A disabled item takes no mouse: its click comes to the window. Choosing it runs nothing
+    // but closes the menu, as choosing any other item does.
+    const auto* mouse = static_cast<QMouseEvent*>(AEvent);
+    auto* item = dynamic_cast<TsxActionsMenuItem*>(FWindow->childAt(mouse->position().toPoint()));
+    if (mouse->button() == Qt::LeftButton && item && !item->isEnabled()) {
+      const std::shared_ptr<TsxActionsMenu> keep = shared_from_this();
+      item->ActionObject()->Execute();
+      return true;
+    }
   }
   if (AEvent->type() == QEvent::Show && FGrid) {
     UpdateLayout();
@@ -270,8 +302,11 @@ void TsxActionsMenu::AddItemControl(const std::shared_ptr<IsxAction>& AAction)
   auto* item = new TsxActionsMenuItem(FWindow, std::make_unique<TsxActionObject>(AAction, this));
   item->setFont(FWindow->font());
   if (dynamic_cast<IsxDangerousAction*>(AAction.get())) {
+    // The warning colour is for an item that can be chosen: a disabled one keeps the
+    // disabled text colour, like every other disabled item.
     QPalette palette = item->palette();
-    palette.setColor(QPalette::WindowText, ColorOf(DangerousColor));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+      palette.setColor(group, QPalette::WindowText, ColorOf(DangerousColor));
     item->setPalette(palette);
   }
   item->UpdateFromAction();
@@ -294,8 +329,9 @@ std::vector<TsxActionsMenuItem*> TsxActionsMenu::Items() const
 
 void TsxActionsMenu::SetMenuItemSelected()
 {
+  // The window closes no more when the user turns away from it: the chosen item's work runs.
   if (FWindow)
-    FWindow->setProperty("sxMenuItemSelected", true);
+    sxMessages::SendMessage(FWindow.data(), MenuItemSelectedMessage);
 }
 
 QRect TsxActionsMenu::BoundsRect() const

@@ -123,6 +123,12 @@ public:
   // After an action ran: the window goes for good and the menu lets itself go.
   void CloseAfterAction();
 
+  // Keeps the menu and its window while work started from the window runs (a dialog with an
+  // event loop of its own may close the menu meanwhile): until the last hold is let go,
+  // closing only hides the window, and the window is freed afterwards, when the event loop
+  // is back in charge.
+  std::shared_ptr<void> HoldWindow();
+
 protected:
   virtual void UpdateLayout();
   virtual void ApplyZoom();
@@ -146,6 +152,7 @@ protected:
 private:
   void NodePositionChanged();
   void DropWindow();
+  void LetWindowGo();
 
   IsxActionSubject* FSubject;
   IsxActionContext* FContext;
@@ -160,6 +167,9 @@ private:
   std::function<void(QObject*)> FOldNodePositionChanged;
   std::shared_ptr<TsxActionsMenu> FSelf;
   std::vector<std::shared_ptr<void>> FKeepAlive;
+  // Windows closed while held, freed when the last hold goes.
+  int FWindowHolds = 0;
+  std::vector<QPointer<QWidget>> FHeldWindows;
 };
 
 // A builder of menus that live in a tool window: it is told how the window is created and

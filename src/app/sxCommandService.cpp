@@ -209,9 +209,18 @@ void TsxCommandService::WireEvents()
     if (auto* dataFile = ServiceOf<IsxDataFileService>(manager))
       dataFile->DoRemoveBackup(ASender, AName);
   });
-  // Editing and deleting from the pop-up list go through its grid (double click, stop button).
-  FOperationsPopupListActions->SetOnEditOp([](IsxActionContext*, IsxActionSubject*, bool&) {});
-  FOperationsPopupListActions->SetOnDeleteOp([](IsxActionContext*, IsxActionSubject*, bool&) {});
+  // The pop-up list's own menu edits and deletes the row's operation as a double click on the
+  // row and its stop button do.
+  FOperationsPopupListActions->SetOnEditOp([](IsxActionContext*, IsxActionSubject* S, bool& ARes) {
+    if (const TsxGridActionNode* node = TsxGridActionNode::Of(S))
+      if (auto* list = dynamic_cast<TsxFlatOperationsList*>(node->Grid()))
+        ARes = list->OpenOperationAt(node->RowIndex());
+  });
+  FOperationsPopupListActions->SetOnDeleteOp([](IsxActionContext*, IsxActionSubject* S, bool& ARes) {
+    if (const TsxGridActionNode* node = TsxGridActionNode::Of(S))
+      if (auto* list = dynamic_cast<TsxFlatOperationsList*>(node->Grid()))
+        ARes = list->DeleteOperationAt(node->RowIndex(), Qt::LeftButton);
+  });
 }
 
 TsxEntityOwnerKind TsxCommandService::EntityOwnerOf(IsxActionSubject* ASubj) const
@@ -412,11 +421,19 @@ void TsxCommandService::ShowLongPressMenu(TsxCustomGrid& AGrid, std::shared_ptr<
 void TsxCommandService::Shown(const std::shared_ptr<IsxActionMenu>& AMenu, std::shared_ptr<IsxActionContext> AContext,
                               std::shared_ptr<IsxActionSubject> ASubj, std::shared_ptr<void> AKeep)
 {
-  // One menu at a time: the one shown before goes for good.
-  if (const std::shared_ptr<IsxActionMenu> previous = FShownMenu.lock(); previous && previous != AMenu)
-    if (auto* actionsMenu = dynamic_cast<TsxActionsMenu*>(previous.get()))
+  // One menu at a time: the one shown before goes for good. Only the menu of a row of a
+  // pop-up list leaves the list open: its actions work on that list's grid, which the new menu
+  // keeps as long as it lives.
+  std::shared_ptr<void> heldList;
+  if (const std::shared_ptr<IsxActionMenu> previous = FShownMenu.lock(); previous && previous != AMenu) {
+    auto* list = dynamic_cast<TsxOperationsPopupList*>(previous.get());
+    if (list && list->OperationsGrid() && list->OperationsGrid() == SenderOf(AContext.get()))
+      heldList = list->HoldWindow();
+    else if (auto* actionsMenu = dynamic_cast<TsxActionsMenu*>(previous.get()))
       actionsMenu->Release();
+  }
   if (auto* actionsMenu = dynamic_cast<TsxActionsMenu*>(AMenu.get())) {
+    actionsMenu->KeepAlive(std::move(heldList));
     // The menu outlives this call: it keeps its context, subject and their wrappers.
     actionsMenu->KeepAlive(std::move(AKeep));
     actionsMenu->KeepAlive(std::move(ASubj));

@@ -244,11 +244,14 @@ void TsxFlatOperationsList::SetDefaultStruct()
     TsxCustomCol* col = columns->GetColumn(index);
     if (!col)
       break;
-    if (col != columns->Dates() && col != columns->FactSumms() && !col->IsHeader())
+    if (col != columns->Dates() && col != columns->FactSumms())
       col->SetVisible(false);
   }
   if (columns->FactSumms())
     columns->FactSumms()->SetTitle(QStringLiteral("Сумма"));
+  // The list loads no configuration: its date column gets a width its dates fit in.
+  if (columns->Dates())
+    columns->Dates()->SetWidth(cDateWidth);
   SetOnNodeButtonClick([this](QObject*, int ACol, int ARow, TsxVisualNodeButton AButton, Qt::MouseButton AMouseButton) {
     if (AButton == TsxVisualNodeButton::nbnStop)
       if (GetGridNode(ACol, ARow))
@@ -290,32 +293,34 @@ void TsxFlatOperationsList::DoNodeDblClick(int ACol, int ARow)
     OpenOperationAt(ARow);
 }
 
-void TsxFlatOperationsList::OpenOperationAt(int ARow)
+bool TsxFlatOperationsList::OpenOperationAt(int ARow)
 {
   TsxCustomRow* row = GetRow(ARow);
   if (!row || row->IsHeader())
-    return;
-  if (FOnItemChosen)
-    FOnItemChosen();
+    return false;
+  // The edit may run a dialog, during which the menu closes: this grid is kept until the
+  // request and the handler that made it have returned.
+  const std::shared_ptr<void> hold = FOnItemChosen ? FOnItemChosen() : nullptr;
   TsxMoneyOperationInfo info;
   GetOperations(ARow, info);
   bool result = false;
   EditOperation(info.OperationID, result);
+  return true;
 }
 
-void TsxFlatOperationsList::DeleteOperationAt(int ARow, Qt::MouseButton AMouseButton)
+bool TsxFlatOperationsList::DeleteOperationAt(int ARow, Qt::MouseButton AMouseButton)
 {
   if (AMouseButton != Qt::LeftButton)
-    return;
+    return false;
   TsxCustomRow* row = GetRow(ARow);
   if (!row || row->IsHeader())
-    return;
-  if (FOnItemChosen)
-    FOnItemChosen();
+    return false;
+  const std::shared_ptr<void> hold = FOnItemChosen ? FOnItemChosen() : nullptr;
   TsxMoneyOperationInfo info;
   GetOperations(ARow, info);
   bool result = false;
   DeleteOperation(info.OperationID, result);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -357,9 +362,12 @@ void TsxOperationsPopupList::EnsureOperationsGrid()
   }
   grid->ClearGrid();
   const std::weak_ptr<TsxActionsMenu> self = weak_from_this();
-  grid->SetOnItemChosen([self]() {
-    if (const std::shared_ptr<TsxActionsMenu> menu = self.lock())
-      menu->SetMenuItemSelected();
+  grid->SetOnItemChosen([self]() -> std::shared_ptr<void> {
+    const std::shared_ptr<TsxActionsMenu> menu = self.lock();
+    if (!menu)
+      return nullptr;
+    menu->SetMenuItemSelected();
+    return menu->HoldWindow();
   });
 }
 
@@ -393,12 +401,24 @@ void TsxOperationsPopupList::SetCell(int ACol, int ARow)
   list->EndLoading();
 }
 
+QSize TsxOperationsPopupList::ContentSize() const
+{
+  if (!FOperationsGrid)
+    return QSize();
+  // The grid lays itself out when it paints, and a grid that was never shown never painted:
+  // its rows and columns are placed here (at the zoom it has now) before they are measured.
+  FOperationsGrid->SetColOrderChanged();
+  FOperationsGrid->SetRowOrderChanged();
+  FOperationsGrid->UpdateColAndRowPositions();
+  return QSize(FOperationsGrid->GetGridFullWidth() + 1, FOperationsGrid->GetGridFullHeight() + 1);
+}
+
 void TsxOperationsPopupList::UpdateLayout()
 {
   QWidget* window = Window();
-  if (!window || !FOperationsGrid)
+  if (!window || !FOperationsGrid || FGridUpdating)
     return;
-  const QSize size(FOperationsGrid->GetGridFullWidth() + 1, FOperationsGrid->GetGridFullHeight() + 1);
+  const QSize size = ContentSize();
   window->resize(size);
   FOperationsGrid->setGeometry(QRect(QPoint(0, 0), size));
 }

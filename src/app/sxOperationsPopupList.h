@@ -192,6 +192,9 @@ public:
   // Every category adds.
   int GetCategoryAggregationKind(TsxCustomRow*) override { return static_cast<int>(TsxValueAggregation::vaAdd); }
 
+  // The width of the date column: a day and the month's short name.
+  static constexpr int cDateWidth = 56;
+
   // Only the date and the sum ("Сумма") are shown.
   void SetDefaultStruct() override;
 
@@ -202,20 +205,21 @@ public:
   void SetOnEditOperation(TsxOperationEditorEvent AEvent) override;
   void SetOnDeleteOperation(TsxOperationEditorEvent AEvent) override;
 
-  // The row's operation is asked for editing (a double click on it).
-  void OpenOperationAt(int ARow);
+  // The row's operation is asked for editing (a double click on it). Answers whether it was.
+  bool OpenOperationAt(int ARow);
   // The row's operation is asked for deleting (a click on its stop button); only the left
-  // button deletes.
-  void DeleteOperationAt(int ARow, Qt::MouseButton AMouseButton);
+  // button deletes. Answers whether it was.
+  bool DeleteOperationAt(int ARow, Qt::MouseButton AMouseButton);
 
-  // Marks the chosen item of the menu before an operation is edited or deleted.
-  void SetOnItemChosen(std::function<void()> AEvent) { FOnItemChosen = std::move(AEvent); }
+  // Marks the chosen item of the menu before an operation is edited or deleted; what it
+  // answers is held until the request returns (the menu keeps this grid meanwhile).
+  void SetOnItemChosen(std::function<std::shared_ptr<void>()> AEvent) { FOnItemChosen = std::move(AEvent); }
 
 protected:
   void DoNodeDblClick(int ACol, int ARow) override;
 
 private:
-  std::function<void()> FOnItemChosen;
+  std::function<std::shared_ptr<void>()> FOnItemChosen;
 };
 
 // The menu a long press on a summed cell opens: the operations behind the cell in a flat
@@ -231,6 +235,9 @@ public:
   // The operation rows that the source node sums, the last summand first: nested sums are
   // walked, rows that hold other rows (plans with facts) are passed over.
   static void CollectOperations(TsxCustomNode* ASource, std::vector<TsxMoneyOperationRow*>& ARows);
+
+  // The size the window takes: the laid-out grid's content and a pixel.
+  QSize ContentSize() const;
 
 protected:
   void SetCell(int ACol, int ARow) override;

@@ -107,6 +107,9 @@ void TsxOperationsService::DoEditOperation(QObject* /*ASender*/, TsxMoneyOperati
 {
   bool result = false;
   EditOperation(AOperationInfo.OperationID, result);
+  // An editor asks to change the operation, not only to see it: its dialog opens over the
+  // operations page, as Enter on the focused row opens it.
+  Operations()->EditOperationRequest(AOperationInfo.OperationID, 0.0);
 }
 
 void TsxOperationsService::DoDeleteOperation(QObject* /*ASender*/, TsxMoneyOperationInfo& AOperationInfo)

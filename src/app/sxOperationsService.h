@@ -86,7 +86,8 @@ public:
   void ResetStats() override { FMinOperationDate = 0; }
 
   // The handlers for an operations editor: they call the operations above with the record
-  // (or its ID) and drop the result.
+  // (or its ID) and drop the result; an edit also asks the operations grid to change the
+  // operation shown (its dialog).
   void DoInsertOperation(QObject* ASender, TsxMoneyOperationInfo& AOperationInfo);
   void DoEditOperation(QObject* ASender, TsxMoneyOperationInfo& AOperationInfo);
   void DoDeleteOperation(QObject* ASender, TsxMoneyOperationInfo& AOperationInfo);

@@ -608,14 +608,16 @@ void TsxNavigatedGrid::MouseDown(Qt::MouseButton AButton, bool ADouble, QPoint A
       ActivateFocusedNode();
     return;
   }
-  // 8. A press that may start a drag or a long press.
-  FCanBeginDrag = FDraggingEnabled && CanFocusNode(focused);
+  // 8. A press that may start a drag or a long press. The long press lists what a cell is made
+  // of, so it is offered on every node that takes the focus, also where nothing can be dragged.
+  const bool focusable = CanFocusNode(focused);
+  FCanBeginDrag = FDraggingEnabled && focusable;
   if (FCanBeginDrag) {
     FDragNode = dynamic_cast<TsxVisualNode*>(focused);
     FDragStartPt = mapToGlobal(QPoint(APos.x() - DragPointerOffset, APos.y() - DragPointerOffset));
-    if (AButton == Qt::LeftButton)
-      FLongPressureTimer.start();
   }
+  if (focusable && AButton == Qt::LeftButton)
+    FLongPressureTimer.start();
 }
 
 void TsxNavigatedGrid::LongPressureFired()

@@ -8,6 +8,7 @@
 #include "app/sxCustomAppService.h"
 #include "app/sxDataExportService.h"
 #include "app/sxGovernorService.h"
+#include "app/sxOperationsPopupList.h"
 #include "app/sxDataFileService.h"
 #include "app/sxEditDialogService.h"
 #include "app/sxMainCurrencyService.h"
@@ -559,6 +560,10 @@ bool TfrmMain::ConfirmAppCommand(IsxActionContext* AContext, IsxAction* AAction,
   // A backup is no entity: it is named by its folder.
   if (const auto* backup = dynamic_cast<const IsxBackup*>(ASubj); backup && dynamic_cast<TsxBackupsControl*>(sender))
     return sxWndDialogs::ConfirmDeleteEntity(TsxDeleteEntityGrid::degBackups, true, backup->BackupName(), 0);
+  // An operation of the list behind a figure is deleted through the operations' own delete
+  // request, which asks about the operation itself.
+  if (dynamic_cast<TsxFlatOperationsList*>(sender))
+    return true;
   auto* grid = dynamic_cast<TsxCustomGrid*>(sender);
   TsxCustomRow* row = grid && entity ? grid->RowByID(entity->GetID()) : nullptr;
   TsxDeleteEntityGrid kind = TsxDeleteEntityGrid::degOther;

@@ -17,6 +17,7 @@
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGridColumns.h"
 #include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperationRow.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxPortfolioControl.h"
 #include "money/sxTagsControl.h"
@@ -201,7 +202,7 @@ void TsxMainActions::RunUserStep(const std::function<void()>& AStep)
 void TsxMainActions::WireActions()
 {
   TsxMoneyAppManager* app = FForm.App();
-  Connect("acEditOperation", [this] { SendKeyToActiveGrid(Qt::Key_Return); });
+  Connect("acEditOperation", [this] { EditFocusedOperation(); });
   Connect("acAddOperation", [this] { SendKeyToActiveGrid(Qt::Key_Insert); });
   Connect("acDeleteOperation", [this] { SendKeyToActiveGrid(Qt::Key_Delete); });
   Connect("acSave", [app] {
@@ -596,6 +597,25 @@ void TsxMainActions::AccountOperation(bool ACharge)
   request.PortfolioCategoryID = sxNewOperationRules::AccountOperationHolding(
     qualifies, IDOf(focused), IDOf(portfolio->AccountCurrents()->BankAccount()));
   operations->NewOperationRequest(request);
+}
+
+void TsxMainActions::EditFocusedOperation()
+{
+  // Enter asks the focused cell, and a cell that cannot be changed (the category, the account)
+  // does not open its operation: the row's operation is asked for here instead.
+  auto* operations = dynamic_cast<TsxMoneyOperations*>(FForm.Pages()->ActivePageGrid());
+  TsxCustomRow* row = operations ? operations->FocusedRow() : nullptr;
+  const int index = row ? operations->RowIndexOf(row) : -1;
+  if (index >= 0 && !operations->IsPeriodGroupRow(dynamic_cast<TsxMoneyOperationRow*>(row))) {
+    TsxMoneyOperationInfo info;
+    operations->GetOperations(index, info);
+    if (!info.OperationID.isNull() && !info.CategoryID.isNull()) {
+      bool result = false;
+      operations->EditOperation(info.OperationID, result);
+      return;
+    }
+  }
+  SendKeyToActiveGrid(Qt::Key_Return);
 }
 
 void TsxMainActions::CopyThisPlanToFact()

@@ -98,6 +98,9 @@ private:
   void AccountsTransfer();
   void AccountOperation(bool ACharge);
   void CopyThisPlanToFact();
+  // "Изменить операцию": the focused operation's dialog, whichever of its row's cells is
+  // focused; elsewhere Enter goes to the active grid.
+  void EditFocusedOperation();
   void NewDeposit();
   void BackupData();
   void ExportCSV();

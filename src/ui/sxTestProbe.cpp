@@ -1,6 +1,7 @@
 #include "ui/sxTestProbe.h"
 
 #include "app/sxBackupsControl.h"
+#include "app/sxOperationsPopupList.h"
 #include "core/sxDateRoutines.h"
 #include "grid/sxHyperlink.h"
 #include "grid/sxPaintedTexts.h"
@@ -245,6 +246,13 @@ TsxVisualGrid* GridNamed(TfrmMain* AForm, const QString& AName)
     for (QWidget* child : AForm->findChildren<QWidget*>())
       if (auto* list = dynamic_cast<TsxBackupsControl*>(child))
         return list;
+  // the operations behind a figure, in the list a long press on it shows
+  if (AName == QLatin1String("list"))
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible())
+        for (QWidget* child : window->findChildren<QWidget*>())
+          if (auto* list = dynamic_cast<TsxFlatOperationsList*>(child))
+            return list;
   return nullptr;
 }
 
@@ -550,6 +558,13 @@ QString Menu()
       if (item->isVisible()) {
         reply += Line(QStringLiteral("item.%1").arg(index), item->text());
         reply += Line(QStringLiteral("rect.%1").arg(index), RectText(GlobalRect(item, item->rect())));
+        // whether it can be chosen, and the colour its text is painted in
+        reply +=
+          Line(QStringLiteral("enabled.%1").arg(index), item->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
+        reply += Line(QStringLiteral("color.%1").arg(index),
+                      item->palette()
+                        .color(item->isEnabled() ? QPalette::Active : QPalette::Disabled, item->foregroundRole())
+                        .name());
         ++index;
       }
   }

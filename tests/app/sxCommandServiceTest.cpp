@@ -30,6 +30,7 @@
 #include "sxServiceGrids.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -309,6 +310,57 @@ TEST(ActionsMenu, ADisabledItemRunsNothingButStillClosesTheMenu)
   EXPECT_TRUE(watched.expired());
 }
 
+// A disabled item looks disabled, the dangerous one too (not in the warning colour), and a
+// click on it, which the disabled item itself does not take, runs nothing but closes the menu.
+TEST(ActionsMenu, ADisabledItemLooksDisabledAndAClickOnItClosesTheMenu)
+{
+  auto actions = TsxCustomActions::Make<TsxMenuTestActions>(nullptr);
+  bool enabled = false;
+  actions->SetOnGetActionIsEnabled(
+    [&enabled](IsxActionContext*, IsxAction*, IsxActionSubject*, bool& AEnabled) { AEnabled = enabled; });
+  actions->SetupActionList();
+  TsxCustomMenuBuilder builder;
+  TsxActionContext context(nullptr);
+  TsxPlainSubject subject;
+  const QColor warning(0xDE, 0x12, 0x17);
+  for (const bool itemEnabled : {true, false}) {
+    SCOPED_TRACE(itemEnabled ? "enabled" : "disabled");
+    enabled = itemEnabled;
+    actions->Ran.clear();
+    std::weak_ptr<IsxActionMenu> watched;
+    {
+      const std::shared_ptr<IsxActionMenu> built = builder.BuildMenu(&context, &subject, actions.get());
+      watched = built;
+      context.SetMenu(built);
+      built->ShowAt(10, 10);
+    }
+    auto* menu = dynamic_cast<TsxActionsMenu*>(watched.lock().get());
+    ASSERT_TRUE(menu);
+    TsxActionsMenuItem* dangerous = menu->Items()[0];
+    TsxActionsMenuItem* plain = menu->Items()[1];
+    ASSERT_EQ(dangerous->text(), QStringLiteral("Удалить"));
+    EXPECT_EQ(dangerous->isEnabled(), itemEnabled);
+    // What the item is painted with: its palette in the group of its state.
+    const QColor painted =
+      dangerous->palette().color(dangerous->isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+    if (itemEnabled)
+      EXPECT_EQ(painted, warning);
+    else
+      EXPECT_EQ(painted, plain->palette().color(QPalette::Disabled, QPalette::WindowText)) << "painted as disabled";
+
+    const QPointF at = QRectF(dangerous->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, dangerous->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(dangerous, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, dangerous->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(dangerous, &release);
+    EXPECT_EQ(actions->Ran, itemEnabled ? QStringList{QStringLiteral("delete")} : QStringList());
+    EXPECT_TRUE(watched.expired()) << "the menu stayed open";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 // The page's zoom reaches a menu that is open, through the controller's "ZoomChanged", and
 // stops reaching it once it follows no controller or is gone.
 TEST(ActionsMenu, AZoomChangeReachesAnOpenMenuUntilItLeavesTheController)
@@ -491,6 +543,123 @@ TEST_F(CommandServiceTest, DeletingAndEditingFromTheListChangeTheCellItsGroupAnd
   ASSERT_TRUE(operations->EditOperationRequest(b.OperationID, 12.0));
   EXPECT_DOUBLE_EQ(breadCell->Value(), 12);
   EXPECT_DOUBLE_EQ(foodCell->Value(), 12);
+  EXPECT_TRUE(TotalsMatchARebuild());
+}
+
+// The list is a window the operations can be read in: as wide as the cell's column and as
+// high as its rows, not the single pixel of a grid that was never laid out.
+TEST_F(CommandServiceTest, TheListOfALongPressIsSizedToItsOperations)
+{
+  ASSERT_TRUE(Commands);
+  Add(Expense(cBread, Date(2024, 8, 3), 10));
+  Add(Expense(cBread, Date(2024, 8, 20), 7));
+  TsxFlatOperationsList* list = LongPress(cFood, Date(2024, 8, 1));
+  ASSERT_TRUE(list);
+  auto* menu = dynamic_cast<TsxOperationsPopupList*>(Commands->ShownMenu().get());
+  ASSERT_TRUE(menu && menu->Window());
+  const int sourceWidth =
+    Grids->Control->GetCol(Grids->Control->Columns()->PeriodCol(false, Date(2024, 8, 1)))->Width();
+  const QSize size = menu->Window()->size();
+  EXPECT_EQ(size, menu->ContentSize());
+  EXPECT_GT(size.width(), sourceWidth) << "the date and the sum side by side";
+  // A title row and two operations, each at least 17 pixels high (neighbours share a line).
+  EXPECT_GE(size.height(), 3 * 16 + 1);
+  EXPECT_EQ(list->size(), size);
+  menu->Release();
+}
+
+// The list's own menu ("Удалить", "Изменить" on a row) works on the row's operation, and the
+// list stays open under it until it is chosen.
+TEST_F(CommandServiceTest, TheListsOwnMenuDeletesAndChangesTheRowsOperation)
+{
+  ASSERT_TRUE(Commands);
+  const TsxMoneyOperationInfo a = Expense(cBread, Date(2024, 8, 3), 10);
+  const TsxMoneyOperationInfo b = Expense(cBread, Date(2024, 8, 20), 7);
+  Add(a);
+  Add(b);
+  TsxCustomNode* foodCell = Grids->Cell(cFood, false, Date(2024, 8, 1));
+  TsxMoneyOperations* operations = Grids->Operations;
+  QStringList edited;
+  operations->SetOnEditRequest([&](QObject*, TsxMoneyOperationInfo& AInfo) {
+    edited << AInfo.OperationID.toString();
+    AInfo.Sum = AInfo.AccSum = AInfo.CurrencySum = AInfo.TransferSum = 12;
+    AInfo.Result = true;
+  });
+  const struct
+  {
+    const char* Item;
+    QUuid Operation;
+    double Food;
+  } steps[] = {{"Удалить", a.OperationID, 7}, {"Изменить", b.OperationID, 12}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Item);
+    TsxFlatOperationsList* list = LongPress(cBread, Date(2024, 8, 1));
+    ASSERT_TRUE(list);
+    auto* listMenu = dynamic_cast<TsxOperationsPopupList*>(Commands->ShownMenu().get());
+    const int row = list->OperationByID(step.Operation);
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(Commands->NodeContextMenu(list, list->Columns()->FactSumms()->GetIndex(), row));
+    auto* menu = dynamic_cast<TsxActionsMenu*>(Commands->ShownMenu().get());
+    ASSERT_TRUE(menu);
+    ASSERT_NE(menu, listMenu);
+    EXPECT_TRUE(listMenu->Window() && listMenu->Window()->isVisible()) << "the list stays under its menu";
+    TsxActionsMenuItem* item = nullptr;
+    for (TsxActionsMenuItem* candidate : menu->Items())
+      if (candidate->text() == QString::fromUtf8(step.Item))
+        item = candidate;
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->ActionObject()->Execute());
+    EXPECT_DOUBLE_EQ(foodCell->Value(), step.Food);
+    EXPECT_TRUE(TotalsMatchARebuild());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_EQ(edited, QStringList{b.OperationID.toString()});
+}
+
+// A double click on a row changes its operation through a dialog, whose event loop may free the
+// closed list while the list's grid is still in its double-click handler: the grid and the menu
+// are kept until the handler returned, and freed afterwards.
+TEST_F(CommandServiceTest, AListClosedWhileItsRowsDialogRunsIsFreedOnlyAfterTheDoubleClick)
+{
+  ASSERT_TRUE(Commands);
+  const TsxMoneyOperationInfo a = Expense(cBread, Date(2024, 8, 3), 10);
+  Add(a);
+  TsxCustomNode* breadCell = Grids->Cell(cBread, false, Date(2024, 8, 1));
+  TsxFlatOperationsList* list = LongPress(cBread, Date(2024, 8, 1));
+  ASSERT_TRUE(list);
+  std::weak_ptr<IsxActionMenu> watched = Commands->ShownMenu();
+  QPointer<QWidget> window = dynamic_cast<TsxActionsMenu&>(*watched.lock()).Window();
+  QPointer<TsxFlatOperationsList> grid = list;
+  ASSERT_TRUE(window);
+  int dialogs = 0;
+  Grids->Operations->SetOnEditRequest([&](QObject*, TsxMoneyOperationInfo& AInfo) {
+    ++dialogs;
+    // A modal dialog blocks the list's window, which closes, and the dialog's own event loop
+    // runs what was left to be freed.
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AInfo.Sum = AInfo.AccSum = AInfo.CurrencySum = AInfo.TransferSum = 4;
+    AInfo.Result = true;
+  });
+  const int row = list->OperationByID(a.OperationID);
+  const QPoint at =
+    list->NodeRectToDisplayRect(list->GetGridNode(list->Columns()->FactSumms()->GetIndex(), row)).center();
+  const auto mouse = [&](QEvent::Type AType, Qt::MouseButtons AButtons) {
+    QMouseEvent event(AType, QPointF(at), QPointF(list->mapToGlobal(at)), Qt::LeftButton, AButtons, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &event);
+  };
+  mouse(QEvent::MouseButtonPress, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, Qt::NoButton);
+  mouse(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  ASSERT_EQ(dialogs, 1);
+  EXPECT_TRUE(grid) << "freed while its double click ran";
+  EXPECT_TRUE(window && !window->isVisible());
+  mouse(QEvent::MouseButtonRelease, Qt::NoButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(window) << "the closed list is freed once the double click is over";
+  EXPECT_FALSE(grid);
+  EXPECT_TRUE(watched.expired());
+  EXPECT_DOUBLE_EQ(breadCell->Value(), 4);
   EXPECT_TRUE(TotalsMatchARebuild());
 }
 

@@ -1,6 +1,7 @@
 // The context menus in the real program: a right click on the title of a category row of the
 // main table opens the row's menu (a small window of its own, pictured), choosing "Скрыть"
-// hides the row (the row below moves into its place) and the menu closes. The program runs in an X server of this test's own
+// hides the row (the row below moves into its place) and the menu closes. The category is a
+// built-in one: its "Удалить" shows disabled, and a click on it only closes the menu. The program runs in an X server of this test's own
 // (Xvfb), over a sandboxed home, driven by xdotool and read through its test probe.
 
 #include <QDate>
@@ -76,6 +77,39 @@ TEST(Menus, ARightClickOnACategoryRowOpensItsMenuAndChoosingHideRunsItAndClosesT
   screen.Screenshot(screen.Home() + QStringLiteral("/menu.png"));
   QFile::remove(QStringLiteral(TALLYRA_E2E_WORK) + QStringLiteral("/category-menu.png"));
   QFile::copy(screen.Home() + QStringLiteral("/menu.png"), QStringLiteral(TALLYRA_E2E_WORK) + QStringLiteral("/category-menu.png"));
+
+  // A built-in category cannot be deleted: its "Удалить" is painted as disabled (not in the
+  // warning colour), and a click on it runs nothing but closes the menu.
+  const TsxReply items = program.Ask(QStringLiteral("menu"));
+  QString removeIndex;
+  for (auto it = items.begin(); it != items.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("item.")) && it.value() == QStringLiteral("Удалить"))
+      removeIndex = it.key().mid(5);
+  ASSERT_FALSE(removeIndex.isEmpty()) << "no \"Удалить\" in the menu";
+  EXPECT_EQ(items.value(QStringLiteral("enabled.") + removeIndex), QStringLiteral("0"))
+    << "a built-in category deleted";
+  if (items.value(QStringLiteral("enabled.") + removeIndex) == QStringLiteral("0")) {
+    EXPECT_NE(items.value(QStringLiteral("color.") + removeIndex), QStringLiteral("#de1217"))
+      << "a disabled item in the warning colour";
+    ASSERT_TRUE(screen.ClickAt(RectOf(items.value(QStringLiteral("rect.") + removeIndex)).center()));
+    QElapsedTimer closing;
+    closing.start();
+    while (!screen.VisibleWindow(QStringLiteral("Меню")).isEmpty() && closing.elapsed() < 5000)
+      QThread::msleep(100);
+    EXPECT_TRUE(screen.VisibleWindow(QStringLiteral("Меню")).isEmpty())
+      << "a click on a disabled item left the menu open";
+    EXPECT_EQ(program.Ask(cell).value("rect"), before.value("rect")) << "the row went";
+    ASSERT_TRUE(screen.XDo({QStringLiteral("mousemove"), QString::number(title.x()), QString::number(title.y()),
+                            QStringLiteral("click"), QStringLiteral("3")}));
+    menu.reset();
+    clock.restart();
+    while (!menu && clock.elapsed() < 5000) {
+      QThread::msleep(100);
+      if (const QRect shown = screen.VisibleWindow(QStringLiteral("Меню")); !shown.isEmpty())
+        menu = shown;
+    }
+    ASSERT_TRUE(menu) << "the menu did not open again";
+  }
 
   // Top to bottom: "Удалить", "Скрыть", "Показать на отдельной закладке", "Свойства...".
   const int itemHeight = (menu->height() - 4) / 4;

@@ -2,8 +2,12 @@
 // portfolio opens the deposits' menu under its heading, "Пополнение" opens the dialog
 // "Пополнение депозита", and its OK raises the deposit's figures by the amount typed. Runs its
 // own X server over a data file with deposits; the screen with the menu open is kept as
-// deposit-menu.png in the build's end-to-end folder (docs/deposit-menu.png is a copy).
+// deposit-menu.png in the build's end-to-end folder (docs/deposit-menu.png is a copy). Then, on
+// the main table, a long press on the expenses of a month lists the operations behind the
+// figure (operations-list.png), a double click on one changes it in its dialog, "Удалить" of the
+// list's own menu deletes another, and the painted figure follows each step.
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -14,6 +18,7 @@
 
 #include "sxTabsHarness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -65,6 +70,43 @@ QMap<int, double> RowFigures(const TsxReply& APainted, int ARow)
       figures.insert(it.key().mid(prefix.size()).toInt(), value);
   }
   return figures;
+}
+
+// The figure a painted text shows; false when the text is no figure (a date, a title).
+bool FigureOf(QString AText, double& AValue)
+{
+  AText.remove(QRegularExpression(QStringLiteral("[\\s,\\x{00A0}\\x{202F}]")));
+  bool ok = false;
+  AValue = AText.toDouble(&ok);
+  return ok && !AText.isEmpty();
+}
+
+// The operations the list of a long press shows: each row's operation and the figure painted
+// in it, with where that figure stands.
+struct TsxListedOperation
+{
+  int Row = -1;
+  int Col = -1;
+  double Sum = 0;
+};
+
+std::vector<TsxListedOperation> Listed(const TsxReply& APainted)
+{
+  std::vector<TsxListedOperation> listed;
+  for (auto it = APainted.begin(); it != APainted.end(); ++it) {
+    if (!it.key().startsWith(QStringLiteral("operation.")))
+      continue;
+    TsxListedOperation operation;
+    operation.Row = it.key().mid(10).toInt();
+    const QString prefix = QStringLiteral("cell.%1.").arg(operation.Row);
+    for (auto cell = APainted.begin(); cell != APainted.end(); ++cell)
+      if (cell.key().startsWith(prefix) && FigureOf(cell.value(), operation.Sum)) {
+        operation.Col = cell.key().mid(prefix.size()).toInt();
+        break;
+      }
+    listed.push_back(operation);
+  }
+  return listed;
 }
 
 QRect ItemRect(const TsxReply& AMenu, const QString& AItem)
@@ -156,6 +198,117 @@ TEST(OperationMenus, ADepositsMenuOpensTheIncreaseDialogAndItsOkRaisesTheDeposit
     figures += QStringLiteral("%1: %2 -> %3; ").arg(it.key()).arg(figuresBefore.value(it.key())).arg(it.value());
   EXPECT_TRUE(raised) << "the deposit's figures: " << figures.toStdString()
                       << "\nstate: " << Describe(program.Ask(QStringLiteral("state")));
+
+  // The operations behind a figure: a long press on the expenses of a month lists them in a
+  // window under the figure; a double click on one changes it in its dialog, and "Удалить" of
+  // the list's own menu deletes another. The figure follows each step on the screen.
+  ASSERT_TRUE(ShowPage(program, screen, QStringLiteral("money")));
+  const QDate today = QDate::currentDate();
+  QString cell;
+  TsxReply list;
+  const auto longPress = [&](const QRect& ARect) {
+    const QPoint at = ARect.center();
+    screen.XDo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    QThread::msleep(100);
+    screen.XDo({QStringLiteral("mousedown"), QStringLiteral("1")});
+    list = program.WaitFor(
+      QStringLiteral("painted list"),
+      [](const TsxReply& R) {
+        return R.value(QStringLiteral("shown")) == QStringLiteral("1") &&
+               R.value(QStringLiteral("stale")) == QStringLiteral("0") && R.value(QStringLiteral("cells")).toInt() > 0;
+      },
+      6000);
+    screen.XDo({QStringLiteral("mouseup"), QStringLiteral("1")});
+    return list.value(QStringLiteral("shown")) == QStringLiteral("1");
+  };
+  const auto closeList = [&] {
+    screen.XDo({QStringLiteral("key"), QStringLiteral("Escape")});
+    program.WaitFor(
+      QStringLiteral("painted list"), [](const TsxReply& R) { return R.contains(QStringLiteral("error")); }, 3000);
+  };
+  const auto figure = [&](const TsxReply& ACell) {
+    double value = -1;
+    return FigureOf(ACell.value(QStringLiteral("painted")), value) ? value : -1.0;
+  };
+  std::vector<TsxListedOperation> operations;
+  for (int month = today.month(); month >= 1 && operations.size() < 2; --month) {
+    cell = QStringLiteral("cell fact:%1 #expenses").arg(QDate(today.year(), month, 1).toString(Qt::ISODate));
+    const TsxReply expenses = program.Ask(cell);
+    if (expenses.value(QStringLiteral("visible")) != QStringLiteral("1") || figure(expenses) <= 0)
+      continue;
+    ASSERT_TRUE(longPress(RectOf(expenses.value(QStringLiteral("rect")))))
+      << "no list under the expenses of month " << month << ": " << Describe(list);
+    operations = Listed(list);
+    if (operations.size() < 2)
+      closeList();
+  }
+  ASSERT_GE(operations.size(), 2u) << "no month with two expenses on the screen: " << Describe(list);
+  const QRect listRect = RectOf(list.value(QStringLiteral("rect")));
+  EXPECT_GT(listRect.width(), 60) << Describe(list);
+  EXPECT_GT(listRect.height(), 3 * 16) << Describe(list);
+  double listed = 0;
+  for (const TsxListedOperation& operation : operations) {
+    EXPECT_GE(operation.Col, 0) << "a row without its sum: " << Describe(list);
+    listed += operation.Sum;
+  }
+  const double expensesBefore = figure(program.Ask(cell));
+  EXPECT_NEAR(listed, expensesBefore, 0.005) << "the list holds other operations than the figure: " << Describe(list);
+  screen.Screenshot(QStringLiteral(TALLYRA_E2E_WORK) + QStringLiteral("/operations-list.png"));
+
+  // A double click on the first changes it to 1234.
+  const TsxListedOperation changed = operations[0];
+  const QRect changedRect = RectOf(
+    program.Ask(QStringLiteral("at list %1 %2").arg(changed.Row).arg(changed.Col)).value(QStringLiteral("rect")));
+  ASSERT_FALSE(changedRect.isEmpty());
+  ASSERT_TRUE(
+    screen.XDo({QStringLiteral("mousemove"), QString::number(changedRect.center().x()),
+                QString::number(changedRect.center().y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}));
+  const TsxReply dialog = program.WaitFor(
+    QStringLiteral("state"), [](const TsxReply& R) { return !R.value(QStringLiteral("dialog.value")).isEmpty(); });
+  ASSERT_EQ(dialog.value(QStringLiteral("dialog.value")), QString::number(changed.Sum, 'f', 2)) << Describe(dialog);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+  ASSERT_TRUE(
+    screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1234")}));
+  const TsxReply retyped = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QStringLiteral("1234.00");
+  });
+  ASSERT_EQ(retyped.value("dialog.value"), "1234.00") << Describe(retyped);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+  ASSERT_TRUE(
+    program
+      .WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); })
+      .value(QStringLiteral("modal"))
+      .isEmpty());
+  ASSERT_TRUE(ShowPage(program, screen, QStringLiteral("money")));
+  const double afterChange = expensesBefore - changed.Sum + 1234;
+  TsxReply shown = program.WaitFor(cell, [&](const TsxReply& R) { return std::abs(figure(R) - afterChange) < 0.005; });
+  EXPECT_NEAR(figure(shown), afterChange, 0.005) << Describe(shown);
+
+  // "Удалить" of the list's own menu on another row deletes it, after the question.
+  ASSERT_TRUE(longPress(RectOf(shown.value(QStringLiteral("rect"))))) << Describe(list);
+  operations = Listed(list);
+  const auto other = std::find_if(operations.begin(), operations.end(),
+                                  [&](const TsxListedOperation& O) { return std::abs(O.Sum - 1234) > 0.005; });
+  ASSERT_NE(other, operations.end()) << Describe(list);
+  const TsxListedOperation deleted = *other;
+  const QRect deletedRect = RectOf(
+    program.Ask(QStringLiteral("at list %1 %2").arg(deleted.Row).arg(deleted.Col)).value(QStringLiteral("rect")));
+  ASSERT_TRUE(screen.ClickAt(deletedRect.center(), 3));
+  const QString remove = QStringLiteral("Удалить");
+  const TsxReply rowMenu = program.WaitFor(
+    QStringLiteral("menu"), [&](const TsxReply& R) { return R.values().contains(remove); }, 5000);
+  ASSERT_TRUE(rowMenu.values().contains(QStringLiteral("Изменить"))) << Describe(rowMenu);
+  EXPECT_FALSE(program.Ask(QStringLiteral("painted list")).contains(QStringLiteral("error"))) << "the list closed";
+  ASSERT_TRUE(screen.ClickAt(ItemRect(rowMenu, remove).center()));
+  const TsxReply question =
+    program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.contains(QStringLiteral("button.OK")); });
+  ASSERT_TRUE(question.contains(QStringLiteral("button.OK"))) << Describe(question);
+  ASSERT_TRUE(screen.ClickAt(RectOf(question.value(QStringLiteral("button.OK"))).center()));
+  const double afterDelete = afterChange - deleted.Sum;
+  shown = program.WaitFor(cell, [&](const TsxReply& R) { return std::abs(figure(R) - afterDelete) < 0.005; });
+  EXPECT_NEAR(figure(shown), afterDelete, 0.005) << Describe(shown);
+  EXPECT_TRUE(program.Ask(QStringLiteral("painted list")).contains(QStringLiteral("error"))) << "the list stayed open";
   EXPECT_TRUE(program.Running());
 }
 

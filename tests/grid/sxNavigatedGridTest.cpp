@@ -159,6 +159,30 @@ TEST_F(NavGridFixture, PressHeldFiresTheLongPressOnceAndNoClickOrDrag)
   EXPECT_EQ(buttonClicks + dblClicks + drops, 0);
 }
 
+// The long press does not depend on dragging: grids whose nodes cannot be dragged still list
+// what a cell is made of when it is held.
+TEST_F(NavGridFixture, ALongPressFiresWhereNodesCannotBeDraggedButNeverForTheRightButton)
+{
+  FGrid->SetDraggingEnabled(false);
+  std::vector<QPoint> presses;
+  FGrid->SetOnNodeLongPressure([&](QObject*, int ACol, int ARow) { presses.emplace_back(ACol, ARow); });
+  Press(Center(2, 1));
+  EXPECT_TRUE(FGrid->LongPressureTimer().isActive());
+  EXPECT_FALSE(FGrid->CanBeginDrag());
+  Spin(1300);
+  ASSERT_EQ(presses.size(), 1u);
+  EXPECT_EQ(presses[0], QPoint(2, 1));
+  Move(Center(2, 1) + QPoint(30, 0), Qt::LeftButton);
+  EXPECT_FALSE(FGrid->IsDragging());
+  Release(Center(2, 1) + QPoint(30, 0));
+
+  Press(Center(1, 2), Qt::RightButton);
+  EXPECT_FALSE(FGrid->LongPressureTimer().isActive());
+  Release(Center(1, 2), Qt::RightButton);
+  Spin(1000);
+  EXPECT_EQ(presses.size(), 1u);
+}
+
 TEST_F(NavGridFixture, KeyPressStopsTheLongPress)
 {
   FGrid->SetDraggingEnabled(true);

@@ -722,6 +722,8 @@ TEST(frmMain, ACommandIsConfirmedByWhatItDoes)
   if (cash->ID().isNull())
     cash->SetID(QUuid::createUuid());
   const int year = pages->Tags()->Year();
+  QWidget listParent;
+  TsxFlatOperationsList* list = TsxCustomGrid::Create<TsxFlatOperationsList>(&listParent);
   struct TsxCase
   {
     const char* Name;
@@ -739,6 +741,8 @@ TEST(frmMain, ACommandIsConfirmedByWhatItDoes)
      QStringLiteral("Удалить \"%1\"?").arg(cash->UserDefinedTitle())},
     {"a row the grid does not hold", pages->Portfolio(), cmdDelete, QUuid::createUuid(), IDOK, false, QString()},
     {"deleting from a control that deletes nothing", &form, cmdDelete, cash->ID(), IDOK, false, QString()},
+    {"deleting an operation of the list behind a figure: its own delete request asks", list, cmdDelete, QUuid(),
+     IDCANCEL, true, QString()},
     {"deleting a tag's operations", pages->Tags(), cmdDeleteTagOps, QUuid::createUuid(), IDOK, true,
      QStringLiteral("Удалить операции за %1 в которых присутствует метка\"Дача\"?").arg(year)},
     {"taking the tag off its operations, refused", pages->Tags(), cmdRemoveTagFromOps, QUuid::createUuid(), IDCANCEL,

@@ -852,6 +852,54 @@ TEST(OperationMenus, ACopyOfAnOperationIsANewOneDatedNow)
   form.close();
 }
 
+// "Изменить операцию" opens the focused operation whichever cell of its row has the focus:
+// the date and the figures, and also the category, the account and the comment, which cannot
+// be changed in place.
+TEST(OperationMenus, ChangeTheOperationOpensTheFocusedOperationFromEveryColumnOfItsRow)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  TsxMoneyPages* pages = form.Pages();
+  AddMarchExpense(pages, ExpenseCategory(pages), false);
+  TsxMoneyOperations* operations = pages->Operations();
+  int row = -1;
+  TsxMoneyOperationInfo original;
+  for (int i = 0; i < operations->RowCount() && row < 0; ++i)
+    if (!operations->GetRow(i)->HasZeroID()) {
+      row = i;
+      operations->GetOperations(i, original);
+    }
+  ASSERT_GE(row, 0);
+  ShowPage(form, TsxMoneyPage::mpgMoneyOperations);
+  QStringList asked;
+  pages->SetOnEditOperationRequest([&](QObject*, TsxMoneyOperationInfo& AInfo) {
+    asked << AInfo.OperationID.toString();
+    AInfo.Result = false;
+  });
+  int columns = 0;
+  for (int col = 0; col < operations->ColCount(); ++col) {
+    TsxCustomCol* column = operations->GetCol(col);
+    if (!column || !column->Visible() || column->IsHidden())
+      continue;
+    operations->SetFocusedNode(col, row);
+    if (operations->FocusedNode() == nullptr || operations->FocusedNode()->ColIndex() != col)
+      continue;
+    ++columns;
+    SCOPED_TRACE(column->Title().toStdString());
+    asked.clear();
+    form.OperationMenus()->BuildOperationsMenu();
+    QAction* edit = VisibleItem(form.OperationMenus()->OperationsMenu(), QStringLiteral("Изменить операцию"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isEnabled());
+    edit->trigger();
+    EXPECT_EQ(asked, QStringList{original.OperationID.toString()});
+  }
+  EXPECT_GE(columns, 3);
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
 // A group menu opened on its own draws its heading in the colour of the loans for the loans'
 // menu, of the investments for any other, and offers no default item.
 TEST(OperationMenus, AGroupMenuOpenedOnItsOwnTakesItsGroupsColourAndNoDefault)
