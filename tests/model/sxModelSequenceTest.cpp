@@ -176,6 +176,22 @@ protected:
     Chart.Accounts = {Rows.Cash, Rows.Bank};
     Chart.Investments = {Rows.Deposit, Rows.Realty};
     Chart.Tags = {Rows.Tags.begin(), Rows.Tags.end()};
+    // The movement rows as the main table lays them out, and the kinds the four holdings
+    // move under.
+    Chart.Movement = id(control->Movement());
+    std::function<void(TsxCustomRow*)> under = [&](TsxCustomRow* AParent) {
+      auto* tree = dynamic_cast<TsxTreeRow*>(AParent);
+      for (int i = 0; tree && i < tree->ChildRowsCount(); ++i)
+        if (TsxTreeRow* child = tree->ChildRow(i)) {
+          Chart.MovementParents[id(child)] = AParent->ID();
+          under(child);
+        }
+    };
+    under(control->Movement());
+    Chart.MovementKinds = {{Rows.Cash, id(control->Movement()->Accounts()->Cash())},
+                           {Rows.Bank, id(control->Movement()->Accounts()->BankAccount())},
+                           {Rows.Deposit, id(control->Movement()->Investments()->Deposits())},
+                           {Rows.Realty, id(control->Movement()->Investments()->Realty())}};
   }
 
   // --- the figures --------------------------------------------------------------------------
@@ -220,6 +236,8 @@ protected:
       }
     }
     table("Сальдо", control->Saldo(), model.Saldo);
+    for (const auto& [id, row] : model.Movement)
+      table(Name(id), control->RowByID(id), row);
     // Every other row under "Доходы" and "Расходы" holds nothing (a tag row is another
     // breakdown of its group, the model knows none).
     std::set<const TsxCustomRow*> known;
@@ -325,6 +343,9 @@ protected:
     for (std::size_t i = 0; i < Rows.Tags.size(); ++i)
       if (Rows.Tags[i] == AID)
         return "метка " + std::to_string(i + 1);
+    if (Chart.MovementParents.count(AID) || AID == Chart.Movement)
+      if (TsxCustomRow* row = Pages->MoneyControl()->RowByID(AID))
+        return "движение: " + row->Title().toStdString();
     return AID.toString().toStdString();
   }
 

@@ -1,14 +1,15 @@
 #pragma once
 // An independent model of the money figures: it folds a list of operation records into what the
 // user sees (the category rows of the main table by month, year and all years, the groups,
-// "Доходы", "Расходы" and the saldo; each account's money in, out and balance; each tag's count
+// "Доходы", "Расходы" and the saldo; the movement rows "Движение по счетам" with their groups and
+// kinds; each account's money in, out and balance; each tag's count
 // and sums; the month rows of the operations list) with plain maps and loops, from the records
 // and a description of the rows alone. It shares no code with the grids, the formula graph or
 // the binder, so a test that compares the two catches a fault in either.
 //
 // Amounts are in the main currency throughout: an operation's amount is the same in its own
-// currency, in its account's and in its holding's. Left out: the movement rows of the main
-// table, the tag and asset rows under a group (another breakdown of the group), loans,
+// currency, in its account's and in its holding's. Left out: the tag and asset rows under a
+// group (another breakdown of the group), loans,
 // commissions and charges, and the other years' totals a data file keeps.
 
 #include <QUuid>
@@ -53,6 +54,12 @@ struct TsxModelChart
   std::set<QUuid> Accounts;       // holdings under the current accounts (cash, bank)
   std::set<QUuid> Investments;    // holdings under the investments (deposits, realty, ...)
   std::set<QUuid> Tags;
+  // The movement rows: "Движение по счетам" and every group and kind under it, to its parent;
+  // and the kind each account and holding moves under (cash under "Наличные", a deposit under
+  // "Депозиты").
+  QUuid Movement;
+  std::map<QUuid, QUuid> MovementParents;
+  std::map<QUuid, QUuid> MovementKinds;
 };
 
 // A row of the main table: plan and fact of each month of the year shown, the year ("Итого")
@@ -90,6 +97,12 @@ struct TsxModelFigures
   // A group's own operations: its catch-all row "Прочее".
   std::map<QUuid, TsxModelRow> Others;
   TsxModelRow Saldo;
+  // The movement rows, "Движение по счетам" included, each with all that lies under it: an
+  // account's money in (an income, a withdrawal into it) adds, its money out (an expense, a
+  // transfer out of it) subtracts, and a transfer or withdrawal adds its amount to the kind
+  // its category names (a group names the kind of the holding). When the account's kind is
+  // the category's, the operation counts there once, as the category's.
+  std::map<QUuid, TsxModelRow> Movement;
   std::map<QUuid, TsxModelAccount> Accounts;
   std::map<QUuid, TsxModelTag> Tags;
   // The operations list's month rows: the month's saldo, fact and plan.
