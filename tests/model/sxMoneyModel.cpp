@@ -1,5 +1,7 @@
 #include "sxMoneyModel.h"
 
+#include <cmath>
+
 namespace sxModel {
 
 void TsxModelRow::Add(int AMonth, bool APlan, double ASum)
@@ -53,6 +55,31 @@ void Move(TsxModelAccount& AAccount, bool AIn, double ASum, bool APlan, bool AIn
 }
 
 } // namespace
+
+std::vector<TsxModelOperation> Converted(std::vector<TsxModelOperation> AOperations, double ARate, bool AToOwnCurrency)
+{
+  for (TsxModelOperation& op : AOperations) {
+    if (!op.Converted) {
+      op.OwnSum = op.Sum;
+      op.Rate = 1;
+      op.Converted = true;
+    }
+    if (AToOwnCurrency) {
+      op.Rate = 1;
+      op.Sum = op.OwnSum;
+    } else if (op.Sum != 0) {
+      op.Rate = std::nearbyint(op.Rate * ARate * 1e10) / 1e10;
+      const double product = op.OwnSum * op.Rate;
+      op.Sum = std::nearbyint(product * 100) / 100;
+      // An amount too small for kopecks keeps four decimals rather than turning into nothing.
+      if (op.Sum == 0 && op.OwnSum != 0)
+        op.Sum = std::nearbyint(product * 10000) / 10000;
+      if (op.Sum == 0)
+        op.Sum = product;
+    }
+  }
+  return AOperations;
+}
 
 TsxModelFigures Fold(const TsxModelChart& AChart, const std::vector<TsxModelOperation>& AOperations, int AYear)
 {

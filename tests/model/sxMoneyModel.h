@@ -40,7 +40,11 @@ struct TsxModelOperation
   TsxModelType Type = TsxModelType::Expense;
   int Year = 0, Month = 0, Day = 0;
   bool Plan = false;
-  double Sum = 0;
+  double Sum = 0; // in the main currency
+  // Its amount in its own currency (the main currency it was booked in) and the units of the
+  // main currency per unit of its own; set by a change of the main currency.
+  double OwnSum = 0, Rate = 1;
+  bool Converted = false;
   std::vector<QUuid> Tags;
 
   bool IsChequeHead() const { return !Cheque.isNull() && Cheque == ID; }
@@ -108,6 +112,13 @@ struct TsxModelFigures
   // The operations list's month rows: the month's saldo, fact and plan.
   std::array<double, 12> MonthFact{}, MonthPlan{};
 };
+
+// The operations after the main currency changed and the amounts were converted at ARate units
+// of the new currency per unit of the old. Each operation keeps its own currency and amount:
+// when the new main currency is its own (AToOwnCurrency) its amount is its own again; else its
+// rate is multiplied by ARate (rounded to ten decimals) and its amount is its own amount at that
+// rate, rounded once to two decimals, half to even (to four when two leave nothing of it).
+std::vector<TsxModelOperation> Converted(std::vector<TsxModelOperation> AOperations, double ARate, bool AToOwnCurrency);
 
 // The figures of AOperations with the year AYear shown.
 TsxModelFigures Fold(const TsxModelChart& AChart, const std::vector<TsxModelOperation>& AOperations, int AYear);
