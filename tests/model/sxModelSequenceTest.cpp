@@ -817,10 +817,11 @@ TEST_P(ModelSequence, EveryFigureFollowsAChangeOfTheMainCurrency)
     bool Replace;
     double Rate;
   };
-  const TsxChange changes[] = {{"RUB to USD converted at 0.0125", "USD", false, 0.0125},
-                               {"USD to RUB converted at 80", "RUB", false, 80},
-                               {"RUB to USD relabelled", "USD", true, 1},
-                               {"USD to RUB relabelled", "RUB", true, 1}};
+  // Relabelled first: the portfolio is compared too until the first conversion.
+  const TsxChange changes[] = {{"RUB to USD relabelled", "USD", true, 1},
+                               {"USD to RUB relabelled", "RUB", true, 1},
+                               {"RUB to USD converted at 0.0125", "USD", false, 0.0125},
+                               {"USD to RUB converted at 80", "RUB", false, 80}};
   for (const TsxChange& change : changes) {
     ChangeMainCurrency(change.Code, change.Replace, change.Rate);
     PortfolioFollowsTheModel = PortfolioFollowsTheModel && change.Replace;
