@@ -8,9 +8,10 @@
 // the binder, so a test that compares the two catches a fault in either.
 //
 // Amounts are in the main currency throughout: an operation's amount is the same in its own
-// currency, in its account's and in its holding's. Left out: the tag and asset rows under a
-// group (another breakdown of the group), loans,
-// commissions and charges, and the other years' totals a data file keeps.
+// currency, in its account's and in its holding's, until a change of the main currency converts
+// it (Converted). Left out: the tag and asset rows under a group (another breakdown of the
+// group), loans, commissions and charges, the other years' totals a data file keeps, and the
+// portfolio after a conversion.
 
 #include <QUuid>
 

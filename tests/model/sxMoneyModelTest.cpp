@@ -158,3 +158,22 @@ TEST(MoneyModel, TheMovementRowsFollowTheAccountsAndTheTransfers)
   EXPECT_EQ(f.Movement.at(cMovement).YearPlan, 850);
   EXPECT_EQ(f.Movement.at(cMovement).AllYearsFact, f.Movement.at(cMovement).YearFact);
 }
+
+// A conversion keeps each operation's own amount: the main-currency amount is the own amount at
+// the product of the rates, rounded once (to four decimals when two leave nothing); back in the
+// own currency it is the own amount again, whatever was rounded on the way.
+TEST(MoneyModel, AConversionRoundsEachAmountOnceFromItsOwnAmount)
+{
+  struct TsxCase
+  {
+    double Own, Rate, Converted;
+  };
+  const TsxCase cases[] = {{80000, 0.0125, 1000}, {5250, 0.0125, 65.62}, {0.25, 0.0125, 0.0031}, {0, 0.0125, 0}};
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Own);
+    const std::vector<TsxModelOperation> usd = Converted({Op(TsxModelType::Expense, cFood, c.Own, 3)}, c.Rate, false);
+    EXPECT_DOUBLE_EQ(usd[0].Sum, c.Converted);
+    EXPECT_DOUBLE_EQ(usd[0].OwnSum, c.Own);
+    EXPECT_DOUBLE_EQ(Converted(usd, 80, true)[0].Sum, c.Own);
+  }
+}
