@@ -280,8 +280,7 @@ bool TsxMoneyControl::valid(QString* AFault)
   }
   for (int r = 0; r < RowCount(); ++r) {
     TsxCustomRow* row = GetRow(r);
-    if (!row || row->IsHeader() || !dynamic_cast<const TsxCategoryRow*>(row) ||
-        row->NodesValueType() == NVT::ndvText)
+    if (!row || row->IsHeader() || !dynamic_cast<const TsxCategoryRow*>(row) || row->NodesValueType() == NVT::ndvText)
       continue;
     // Each cell against what is linked to it.
     for (const int c : numeric) {
@@ -302,8 +301,6 @@ bool TsxMoneyControl::valid(QString* AFault)
         return fault(row, c, "cell", node->Value(), sum);
     }
     // The totals against the periods.
-    if (Within(row, Movement()))
-      continue;
     for (const bool plan : {true, false}) {
       double periodSum = 0;
       for (int i = 1; i <= periods; ++i)

@@ -58,34 +58,15 @@ void TsxMoneyControlGrid::SetDefaultStruct()
   for (TsxCustomRow* group :
        std::initializer_list<TsxCustomRow*>{FMovement->Investments(), FMovement->Accounts(), FMovement->Loans()})
     group->BorderWidths().Top = 1;
+  // The movement sums all four of its groups in every column, the current accounts too: its
+  // year total is the sum of its months.
   Columns()->SetupColumns();
-  DetachAccountsTotals();
   for (TsxCustomRow* row :
        std::initializer_list<TsxCustomRow*>{FSaldo, FMovement, FMovement->Investments(), FMovement->Accounts(),
                                             FMovement->Loans(), FIncomes->Investment(), FExpenses->Investment()})
     row->SetReadonly(true);
   FIncomes->SetReadonly(false);
   FExpenses->SetReadonly(false);
-}
-
-void TsxMoneyControlGrid::DetachAccountsTotals()
-{
-  if (!FMovement)
-    return;
-  TsxCustomRow* accounts = FMovement->Accounts();
-  for (const TsxVisualCol* col : {Columns()->AllYearsTotals(), Columns()->AllYearsTotalsPlan(), Columns()->YearTotals(),
-                                  Columns()->YearTotalsPlan()})
-    if (col)
-      if (TsxCustomNode* node = accounts->GetNode(col->GetIndex()))
-        node->UnRegisterFromSummaryNode(FMovement->GetNode(col->GetIndex()), false);
-}
-
-void TsxMoneyControlGrid::RebuildColumns()
-{
-  TsxUpdateGuard update(*this);
-  TsxCustomMoneyControlGrid::RebuildColumns();
-  // The totals columns are new: the accounts' nodes in them joined the movement's again.
-  DetachAccountsTotals();
 }
 
 void TsxMoneyControlGrid::SetDefaultConfig()

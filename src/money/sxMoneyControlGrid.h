@@ -31,14 +31,8 @@ public:
   // Clears the grid, applies the default column configuration, shows the current year and
   // tells every row it finished loading.
   void SetDefaultConfig() override;
-  // Also keeps the totals of the current accounts out of the movement's with the new columns.
-  void RebuildColumns() override;
 
 private:
-  // The current accounts are money moved between the user's own accounts: their year and
-  // all-years totals stay out of the movement's.
-  void DetachAccountsTotals();
-
   TsxMoneyGroupIncomes* FIncomes = nullptr;
   TsxMoneyGroupExpenses* FExpenses = nullptr;
   TsxMoneyGroupSaldo* FSaldo = nullptr;

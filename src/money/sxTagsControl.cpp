@@ -300,7 +300,14 @@ void TsxTagsControlGridColumns::CalcAllYearsCount(TsxCustomNode* ANode, double& 
   TsxCustomNode* allYears = NodeOf(row, FAllYearsTotals);
   Refresh(totals);
   Refresh(allYears);
-  AValue = SummandCount(totals) + SummandCount(allYears) - 1;
+  // A wired row's all-years sum takes its year's sum as one of its summands, which is no
+  // operation. A row without that wiring (the "Метки не заданы" placeholder of a group) takes
+  // nothing off: it would count -1 into its group by structure.
+  bool takesTheYear = false;
+  ForEachSummandOf(allYears, [&](TsxTreeNode* ASummand, VA) {
+    takesTheYear = takesTheYear || (totals && ASummand == totals->AsTreeNode());
+  });
+  AValue = SummandCount(totals) + SummandCount(allYears) - (takesTheYear ? 1 : 0);
 }
 
 void TsxTagsControlGridColumns::CalcLastDate(TsxCustomNode* ANode, double& AValue) const

@@ -19,6 +19,10 @@
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
 #include "core/sxFile.h"
+#include "core/sxGlobalInstruments.h"
+#include "core/sxMoneyInstruments.h"
+#include "persistence/sxPatchMainCurrency.h"
+#include "persistence/sxPatchPages.h"
 #include "support/sxTestSupport.h"
 
 #include <QCoreApplication>
@@ -66,6 +70,7 @@ TsxMoneyOperationInfo InfoOf(const TsxModelOperation& AOperation)
   info.IsPlan = AOperation.Plan;
   info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = AOperation.Sum;
   info.CurrencyRate = info.AccRate = info.TransferRate = 1;
+  info.CurrencyID = sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID();
   for (const QUuid& tag : AOperation.Tags)
     info.TagList += (info.TagList.isEmpty() ? "" : ";") + sxGUIDRoutines::GUIDToAnsiString(tag);
   return info;
@@ -80,6 +85,62 @@ protected:
     Pages.reset();
     TsxFiles::Clear();
     TsxBindManager::Reset();
+    TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
+    global.SetDefaultOwner("RUS");
+    global.SetMainCurrency(global.GetCurrency("RUB"));
+    sxConstants::GlobalMetalList().SetDefaultOwner("RUS");
+  }
+
+  // The main currency changed as the settings page changes it: the currency lists first, then
+  // the stored data, with AReplace ("Да") relabelled, else converted at ARate.
+  void ChangeMainCurrency(const QByteArray& ACode, bool AReplace, double ARate)
+  {
+    class TsxPages : public IsxPatchPages
+    {
+    public:
+      explicit TsxPages(TsxMoneyPages& APages) : FPages(APages) {}
+      void BeginUpdate() override { FPages.BeginUpdate(); }
+      void EndUpdate() override { FPages.EndUpdate(); }
+      TsxMoneyControlGrid* MoneyControl() const override { return FPages.MoneyControl(); }
+      TsxPortfolioControlGrid* PortfolioControl() const override { return FPages.Portfolio(); }
+      TsxTagsControlGrid* TagsControl() const override { return FPages.Tags(); }
+      TsxCustomMoneyOperationsGrid* MoneyOperations() const override { return FPages.Operations(); }
+      TsxCustomMoneyOperationsGrid* HistoryOperations() const override { return FPages.HystOps(); }
+
+    private:
+      TsxMoneyPages& FPages;
+    };
+    // Without a list of its own the portfolio reads the global one.
+    TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
+    TsxCurrencyList* own = Pages->Portfolio()->Currencies();
+    const TsxCurrency* old = own ? own->MainCurrency() : global.MainCurrency();
+    ASSERT_NE(old, nullptr);
+    const QByteArray oldCode = old->Code();
+    const QUuid oldID = old->ID();
+    const QUuid newID = global.GetCurrency(ACode)->ID();
+    global.SetMainCurrency(global.GetCurrency(ACode));
+    if (own) {
+      if (own->IndexOf(own->DefaultOwner(), ACode) < 0)
+        own->AddCurrency(ACode, own->DefaultOwner(), QString::fromLatin1(ACode), newID.toString(QUuid::WithBraces),
+                         1.0);
+      own->SetMainCurrency(own->GetCurrency(ACode));
+    }
+    std::unique_ptr<TsxMainCurrencyChangePatcher> patcher;
+    if (AReplace)
+      patcher = std::make_unique<TsxPatcher_ReplaceMainCurrency>(oldCode, newID, oldID, ACode);
+    else
+      patcher = std::make_unique<TsxPatcher_ConvertMainCurrency>(oldCode, ARate, newID, oldID, ACode);
+    TsxPages pages(*Pages);
+    Pages->BeginUpdate();
+    const std::uint32_t version = patcher->PatchTarget(TsxPatchTarget{&pages, nullptr});
+    Pages->EndUpdate();
+    ASSERT_NE(version, 0u);
+    if (!AReplace) {
+      // The operations are booked in roubles.
+      const bool toOwn = ACode == "RUB";
+      Operations = Converted(Operations, ARate, toOwn);
+      PastOperations = Converted(PastOperations, ARate, toOwn);
+    }
   }
 
   // The pages over the data file, as the program opens it.
@@ -176,6 +237,22 @@ protected:
     Chart.Accounts = {Rows.Cash, Rows.Bank};
     Chart.Investments = {Rows.Deposit, Rows.Realty};
     Chart.Tags = {Rows.Tags.begin(), Rows.Tags.end()};
+    // The movement rows as the main table lays them out, and the kinds the four holdings
+    // move under.
+    Chart.Movement = id(control->Movement());
+    std::function<void(TsxCustomRow*)> under = [&](TsxCustomRow* AParent) {
+      auto* tree = dynamic_cast<TsxTreeRow*>(AParent);
+      for (int i = 0; tree && i < tree->ChildRowsCount(); ++i)
+        if (TsxTreeRow* child = tree->ChildRow(i)) {
+          Chart.MovementParents[id(child)] = AParent->ID();
+          under(child);
+        }
+    };
+    under(control->Movement());
+    Chart.MovementKinds = {{Rows.Cash, id(control->Movement()->Accounts()->Cash())},
+                           {Rows.Bank, id(control->Movement()->Accounts()->BankAccount())},
+                           {Rows.Deposit, id(control->Movement()->Investments()->Deposits())},
+                           {Rows.Realty, id(control->Movement()->Investments()->Realty())}};
   }
 
   // --- the figures --------------------------------------------------------------------------
@@ -220,6 +297,8 @@ protected:
       }
     }
     table("Сальдо", control->Saldo(), model.Saldo);
+    for (const auto& [id, row] : model.Movement)
+      table(Name(id), control->RowByID(id), row);
     // Every other row under "Доходы" and "Расходы" holds nothing (a tag row is another
     // breakdown of its group, the model knows none).
     std::set<const TsxCustomRow*> known;
@@ -246,7 +325,7 @@ protected:
     const bool pastYearsThere = !Pages->HistoryPending();
     TsxPortfolioControl* portfolio = Pages->Portfolio();
     for (const auto& [id, account] : model.Accounts) {
-      if (!pastYearsThere)
+      if (!pastYearsThere || !PortfolioFollowsTheModel)
         break;
       TsxCustomRow* row = portfolio->RowByID(id);
       if (!row) {
@@ -325,6 +404,9 @@ protected:
     for (std::size_t i = 0; i < Rows.Tags.size(); ++i)
       if (Rows.Tags[i] == AID)
         return "метка " + std::to_string(i + 1);
+    if (Chart.MovementParents.count(AID) || AID == Chart.Movement)
+      if (TsxCustomRow* row = Pages->MoneyControl()->RowByID(AID))
+        return "движение: " + row->Title().toStdString();
     return AID.toString().toStdString();
   }
 
@@ -403,6 +485,9 @@ protected:
   std::vector<TsxModelOperation> Operations;
   // Operations of other years, in the history grid (the steps leave them as they are)
   std::vector<TsxModelOperation> PastOperations;
+  // The model's portfolio is in the main currency as the operations were booked; after a
+  // conversion the program's accounts in the old currency keep their own amounts.
+  bool PortfolioFollowsTheModel = true;
 
 private:
   std::function<void(TsxMoneyOperationInfo&)> FDialog;
@@ -709,6 +794,44 @@ TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALo
   Pages->EnsureHistoryLoaded();
   const std::string loaded = Differences();
   ASSERT_TRUE(loaded.empty()) << "seed " << GetParam() << ", once every year is loaded:\n" << loaded;
+}
+
+// After the sequence the main currency changes to another and back, converting the amounts
+// ("Нет") or relabelling them ("Да"): the main table, the movement rows, the tags and the month
+// rows follow the converted amounts, each rounded once, also after a save and a fresh load.
+TEST_P(ModelSequence, EveryFigureFollowsAChangeOfTheMainCurrency)
+{
+  MakeRows();
+  TsxRandomSteps random(GetParam(), Rows, Year);
+  // The deposit is left out: kept in its own currency through a conversion, it matches its
+  // bring-ins against converted proceeds (an open fault of the portfolio after a change).
+  for (int step = 0; step < 60; ++step)
+    if (const TsxModelOperation op = random.NewOperation(); op.Holding != Rows.Deposit)
+      Add(op);
+  std::string differences = Differences();
+  ASSERT_TRUE(differences.empty()) << "before the change:\n" << differences;
+  struct TsxChange
+  {
+    const char* Name;
+    QByteArray Code;
+    bool Replace;
+    double Rate;
+  };
+  // Relabelled first: the portfolio is compared too until the first conversion.
+  const TsxChange changes[] = {{"RUB to USD relabelled", "USD", true, 1},
+                               {"USD to RUB relabelled", "RUB", true, 1},
+                               {"RUB to USD converted at 0.0125", "USD", false, 0.0125},
+                               {"USD to RUB converted at 80", "RUB", false, 80}};
+  for (const TsxChange& change : changes) {
+    ChangeMainCurrency(change.Code, change.Replace, change.Rate);
+    PortfolioFollowsTheModel = PortfolioFollowsTheModel && change.Replace;
+    differences = Differences();
+    ASSERT_TRUE(differences.empty()) << "seed " << GetParam() << ", " << change.Name << ":\n" << differences;
+    SaveAndReopen();
+    differences = Differences();
+    ASSERT_TRUE(differences.empty()) << "seed " << GetParam() << ", " << change.Name << ", saved and loaded:\n"
+                                     << differences;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ModelSequence, testing::Values(1u, 2u, 3u, 4u, 5u, 6u));

@@ -1,5 +1,7 @@
 #include "sxMoneyModel.h"
 
+#include <cmath>
+
 namespace sxModel {
 
 void TsxModelRow::Add(int AMonth, bool APlan, double ASum)
@@ -54,6 +56,31 @@ void Move(TsxModelAccount& AAccount, bool AIn, double ASum, bool APlan, bool AIn
 
 } // namespace
 
+std::vector<TsxModelOperation> Converted(std::vector<TsxModelOperation> AOperations, double ARate, bool AToOwnCurrency)
+{
+  for (TsxModelOperation& op : AOperations) {
+    if (!op.Converted) {
+      op.OwnSum = op.Sum;
+      op.Rate = 1;
+      op.Converted = true;
+    }
+    if (AToOwnCurrency) {
+      op.Rate = 1;
+      op.Sum = op.OwnSum;
+    } else if (op.Sum != 0) {
+      op.Rate = std::nearbyint(op.Rate * ARate * 1e10) / 1e10;
+      const double product = op.OwnSum * op.Rate;
+      op.Sum = std::nearbyint(product * 100) / 100;
+      // An amount too small for kopecks keeps four decimals rather than turning into nothing.
+      if (op.Sum == 0 && op.OwnSum != 0)
+        op.Sum = std::nearbyint(product * 10000) / 10000;
+      if (op.Sum == 0)
+        op.Sum = product;
+    }
+  }
+  return AOperations;
+}
+
 TsxModelFigures Fold(const TsxModelChart& AChart, const std::vector<TsxModelOperation>& AOperations, int AYear)
 {
   TsxModelFigures figures;
@@ -70,6 +97,21 @@ TsxModelFigures Fold(const TsxModelChart& AChart, const std::vector<TsxModelOper
     figures.Accounts[account];
   for (const QUuid& tag : AChart.Tags)
     figures.Tags[tag];
+  if (!AChart.Movement.isNull())
+    figures.Movement[AChart.Movement];
+  for (const auto& [row, parent] : AChart.MovementParents)
+    figures.Movement[row];
+  // A movement row up to "Движение по счетам", each taking the amount.
+  const auto move = [&](const QUuid& ARow, const TsxModelOperation& AOp, double ASum) {
+    for (QUuid row = ARow; !row.isNull();) {
+      figures.Movement[row].Add(AOp.Month, AOp.Plan, ASum);
+      const auto parent = AChart.MovementParents.find(row);
+      row = parent == AChart.MovementParents.end() ? QUuid() : parent->second;
+    }
+  };
+  std::set<QUuid> movementGroups;
+  for (const auto& [row, parent] : AChart.MovementParents)
+    movementGroups.insert(parent);
 
   for (const TsxModelOperation& op : AOperations) {
     const bool inYear = op.Year == AYear;
@@ -87,6 +129,29 @@ TsxModelFigures Fold(const TsxModelChart& AChart, const std::vector<TsxModelOper
         const auto parent = AChart.Parents.find(row);
         row = parent == AChart.Parents.end() ? QUuid() : parent->second;
       }
+    }
+
+    // The movement rows.
+    if (counts && inYear) {
+      QUuid category;
+      if (op.Category == AChart.Movement || AChart.MovementParents.count(op.Category)) {
+        category = op.Category;
+        if (movementGroups.count(category)) {
+          // A group takes nothing itself: the kind of the holding does, if it lies in the group.
+          const auto kind = AChart.MovementKinds.find(op.Holding);
+          QUuid under = kind == AChart.MovementKinds.end() ? QUuid() : kind->second;
+          while (!under.isNull() && under != category) {
+            const auto parent = AChart.MovementParents.find(under);
+            under = parent == AChart.MovementParents.end() ? QUuid() : parent->second;
+          }
+          category = under.isNull() ? QUuid() : kind->second;
+        }
+        if (!category.isNull())
+          move(category, op, op.Sum);
+      }
+      if (const auto kind = AChart.MovementKinds.find(op.Account);
+          kind != AChart.MovementKinds.end() && kind->second != category)
+        move(kind->second, op, op.Type == TsxModelType::Income ? op.Sum : -op.Sum);
     }
 
     // The portfolio.

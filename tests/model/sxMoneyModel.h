@@ -1,15 +1,17 @@
 #pragma once
 // An independent model of the money figures: it folds a list of operation records into what the
 // user sees (the category rows of the main table by month, year and all years, the groups,
-// "Доходы", "Расходы" and the saldo; each account's money in, out and balance; each tag's count
+// "Доходы", "Расходы" and the saldo; the movement rows "Движение по счетам" with their groups and
+// kinds; each account's money in, out and balance; each tag's count
 // and sums; the month rows of the operations list) with plain maps and loops, from the records
 // and a description of the rows alone. It shares no code with the grids, the formula graph or
 // the binder, so a test that compares the two catches a fault in either.
 //
 // Amounts are in the main currency throughout: an operation's amount is the same in its own
-// currency, in its account's and in its holding's. Left out: the movement rows of the main
-// table, the tag and asset rows under a group (another breakdown of the group), loans,
-// commissions and charges, and the other years' totals a data file keeps.
+// currency, in its account's and in its holding's, until a change of the main currency converts
+// it (Converted). Left out: the tag and asset rows under a group (another breakdown of the
+// group), loans, commissions and charges, the other years' totals a data file keeps, and the
+// portfolio after a conversion.
 
 #include <QUuid>
 
@@ -39,7 +41,11 @@ struct TsxModelOperation
   TsxModelType Type = TsxModelType::Expense;
   int Year = 0, Month = 0, Day = 0;
   bool Plan = false;
-  double Sum = 0;
+  double Sum = 0; // in the main currency
+  // Its amount in its own currency (the main currency it was booked in) and the units of the
+  // main currency per unit of its own; set by a change of the main currency.
+  double OwnSum = 0, Rate = 1;
+  bool Converted = false;
   std::vector<QUuid> Tags;
 
   bool IsChequeHead() const { return !Cheque.isNull() && Cheque == ID; }
@@ -53,6 +59,12 @@ struct TsxModelChart
   std::set<QUuid> Accounts;       // holdings under the current accounts (cash, bank)
   std::set<QUuid> Investments;    // holdings under the investments (deposits, realty, ...)
   std::set<QUuid> Tags;
+  // The movement rows: "Движение по счетам" and every group and kind under it, to its parent;
+  // and the kind each account and holding moves under (cash under "Наличные", a deposit under
+  // "Депозиты").
+  QUuid Movement;
+  std::map<QUuid, QUuid> MovementParents;
+  std::map<QUuid, QUuid> MovementKinds;
 };
 
 // A row of the main table: plan and fact of each month of the year shown, the year ("Итого")
@@ -90,11 +102,24 @@ struct TsxModelFigures
   // A group's own operations: its catch-all row "Прочее".
   std::map<QUuid, TsxModelRow> Others;
   TsxModelRow Saldo;
+  // The movement rows, "Движение по счетам" included, each with all that lies under it: an
+  // account's money in (an income, a withdrawal into it) adds, its money out (an expense, a
+  // transfer out of it) subtracts, and a transfer or withdrawal adds its amount to the kind
+  // its category names (a group names the kind of the holding). When the account's kind is
+  // the category's, the operation counts there once, as the category's.
+  std::map<QUuid, TsxModelRow> Movement;
   std::map<QUuid, TsxModelAccount> Accounts;
   std::map<QUuid, TsxModelTag> Tags;
   // The operations list's month rows: the month's saldo, fact and plan.
   std::array<double, 12> MonthFact{}, MonthPlan{};
 };
+
+// The operations after the main currency changed and the amounts were converted at ARate units
+// of the new currency per unit of the old. Each operation keeps its own currency and amount:
+// when the new main currency is its own (AToOwnCurrency) its amount is its own again; else its
+// rate is multiplied by ARate (rounded to ten decimals) and its amount is its own amount at that
+// rate, rounded once to two decimals, half to even (to four when two leave nothing of it).
+std::vector<TsxModelOperation> Converted(std::vector<TsxModelOperation> AOperations, double ARate, bool AToOwnCurrency);
 
 // The figures of AOperations with the year AYear shown.
 TsxModelFigures Fold(const TsxModelChart& AChart, const std::vector<TsxModelOperation>& AOperations, int AYear);

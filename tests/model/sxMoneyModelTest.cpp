@@ -120,3 +120,60 @@ TEST(MoneyModel, TransfersMoveMoneyBetweenAccountsAndLeaveTheTableAlone)
   EXPECT_EQ(f.Tags.at(cTag).AllYearsCount, 1);
   EXPECT_EQ(f.Tags.at(cTag).Sum, 0);
 }
+
+// The movement rows: money into an account adds on its kind, money out subtracts; a transfer
+// adds on the kind its category names (a group: the holding's kind); an operation whose
+// account's kind is its category counts there once; every group sums its kinds and each
+// row's year is the sum of its months.
+TEST(MoneyModel, TheMovementRowsFollowTheAccountsAndTheTransfers)
+{
+  const QUuid investments = Id(31), deposits = Id(32), currents = Id(33), cash = Id(34), bank = Id(35);
+  TsxModelChart chart = Chart();
+  chart.Movement = cMovement;
+  chart.MovementParents = {
+    {investments, cMovement}, {deposits, investments}, {currents, cMovement}, {cash, currents}, {bank, currents}};
+  chart.MovementKinds = {{cCash, cash}, {cBank, bank}, {cDeposit, deposits}};
+  TsxModelOperation toDeposit = Op(TsxModelType::Transfer, investments, 70, 12);
+  toDeposit.Holding = cDeposit;
+  TsxModelOperation back = Op(TsxModelType::Withdraw, investments, -20, 12);
+  back.Holding = cDeposit;
+  back.Account = cBank;
+  TsxModelOperation toCash = Op(TsxModelType::Transfer, cash, 30, 12); // the account's own kind
+  toCash.Holding = cBank;
+  TsxModelOperation bread = Op(TsxModelType::Expense, cBread, 5, 11);
+  bread.Account = cBank;
+  const TsxModelFigures f = Fold(chart,
+                                 {Op(TsxModelType::Income, cJob, 800, 12),
+                                  Op(TsxModelType::Income, cJob, 850, 12, true), bread, toDeposit, back, toCash},
+                                 2025);
+  EXPECT_EQ(f.Movement.at(cash).Fact[11], 800 - 70 + 30);
+  EXPECT_EQ(f.Movement.at(cash).Plan[11], 850);
+  EXPECT_EQ(f.Movement.at(bank).Fact[11], 20);
+  EXPECT_EQ(f.Movement.at(bank).Fact[10], -5);
+  EXPECT_EQ(f.Movement.at(deposits).Fact[11], 50);
+  EXPECT_EQ(f.Movement.at(investments).YearFact, 50);
+  EXPECT_EQ(f.Movement.at(currents).YearFact, 760 + 20 - 5);
+  EXPECT_EQ(f.Movement.at(cMovement).Fact[11], 760 + 20 + 50);
+  EXPECT_EQ(f.Movement.at(cMovement).YearFact, 760 + 20 + 50 - 5);
+  EXPECT_EQ(f.Movement.at(cMovement).YearPlan, 850);
+  EXPECT_EQ(f.Movement.at(cMovement).AllYearsFact, f.Movement.at(cMovement).YearFact);
+}
+
+// A conversion keeps each operation's own amount: the main-currency amount is the own amount at
+// the product of the rates, rounded once (to four decimals when two leave nothing); back in the
+// own currency it is the own amount again, whatever was rounded on the way.
+TEST(MoneyModel, AConversionRoundsEachAmountOnceFromItsOwnAmount)
+{
+  struct TsxCase
+  {
+    double Own, Rate, Converted;
+  };
+  const TsxCase cases[] = {{80000, 0.0125, 1000}, {5250, 0.0125, 65.62}, {0.25, 0.0125, 0.0031}, {0, 0.0125, 0}};
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Own);
+    const std::vector<TsxModelOperation> usd = Converted({Op(TsxModelType::Expense, cFood, c.Own, 3)}, c.Rate, false);
+    EXPECT_DOUBLE_EQ(usd[0].Sum, c.Converted);
+    EXPECT_DOUBLE_EQ(usd[0].OwnSum, c.Own);
+    EXPECT_DOUBLE_EQ(Converted(usd, 80, true)[0].Sum, c.Own);
+  }
+}

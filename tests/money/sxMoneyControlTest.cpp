@@ -471,19 +471,42 @@ TEST_F(MoneyControlTest, ARowMovedUnderAnotherCategory)
   EXPECT_DOUBLE_EQ(FFed->Value(flowers, 26), 70);
 }
 
-TEST_F(MoneyControlTest, MovementLeavesOutTheTotalsOfCurrentAccounts)
+// The movement sums its groups in every column, the current accounts among them: each row's
+// year and all-years totals are the sums of its months, plan and fact, also after the columns
+// are laid out again.
+TEST_F(MoneyControlTest, MovementTotalsAreTheSumsOfItsMonthsCurrentAccountsIncluded)
 {
   TsxCustomRow* cash = Grid()->Movement()->Accounts()->Cash();
   cash->SetID(QUuid::createUuid());
   TsxCustomRow* deposit = Grid()->Movement()->Investments()->ChildRow(0);
   deposit->SetID(QUuid::createUuid());
+  TsxMoneyControlGridColumns* columns = Grid()->Columns();
   auto check = [&](const char* AWhen) {
-    EXPECT_DOUBLE_EQ(FFed->Value(Grid()->Movement(), 6), 35) << AWhen;
-    EXPECT_DOUBLE_EQ(FFed->Value(Grid()->Movement()->Accounts(), 26), 25) << AWhen;
-    EXPECT_DOUBLE_EQ(FFed->Value(Grid()->Movement(), 26), 10) << AWhen;
-    EXPECT_DOUBLE_EQ(FFed->Value(Grid()->Movement(), 28), 10) << AWhen;
+    SCOPED_TRACE(AWhen);
+    struct TsxExpected
+    {
+      TsxCustomRow* Row;
+      double March, MarchPlan;
+    };
+    const TsxExpected expected[] = {{Grid()->Movement(), 35, 40},
+                                    {Grid()->Movement()->Accounts(), 25, 40},
+                                    {cash, 25, 40},
+                                    {Grid()->Movement()->Investments(), 10, 0}};
+    for (const TsxExpected& row : expected) {
+      SCOPED_TRACE(row.Row->Title().toStdString());
+      const auto value = [&](int ACol) { return row.Row->GetNode(ACol)->Value(); };
+      EXPECT_DOUBLE_EQ(value(columns->PeriodCol(false, Date(2024, 3, 1))), row.March);
+      EXPECT_DOUBLE_EQ(value(columns->PeriodCol(true, Date(2024, 3, 1))), row.MarchPlan);
+      EXPECT_DOUBLE_EQ(value(columns->YearTotals()->GetIndex()), row.March);
+      EXPECT_DOUBLE_EQ(value(columns->AllYearsTotals()->GetIndex()), row.March);
+      EXPECT_DOUBLE_EQ(value(columns->YearTotalsPlan()->GetIndex()), row.MarchPlan);
+      EXPECT_DOUBLE_EQ(value(columns->AllYearsTotalsPlan()->GetIndex()), row.MarchPlan);
+    }
+    QString fault;
+    EXPECT_TRUE(Grid()->valid(&fault)) << fault.toStdString();
   };
   FFed->Add({QUuid::createUuid(), cash->ID(), Date(2024, 3, 3), 25, false});
+  FFed->Add({QUuid::createUuid(), cash->ID(), Date(2024, 3, 5), 40, true});
   FFed->Add({QUuid::createUuid(), deposit->ID(), Date(2024, 3, 4), 10, false});
   check("laid out once");
   // Columns laid out again for another period width keep it so.

@@ -30,6 +30,7 @@ namespace {
 using Col = TsxMoneyOperationsColumn;
 using TG = TsxTagSemanticGroup;
 using VA = TsxValueAggregation;
+using NCT = TsxNodeValueCalcType;
 
 class TestOperations : public TsxCustomMoneyOperations
 {
@@ -576,3 +577,49 @@ TEST_F(TagsControlFixture, AMoneyControlTagRowIsHiddenUnderAGroupThatListsCatego
 }
 
 } // namespace
+
+// A group as the loader makes it sums its tags' figures by structure, and its placeholder row
+// "Метки не заданы" is one of its children: the group's all-years count is the sum of its
+// tags' counts, with the placeholder shown or not, and the placeholder counts nothing.
+TEST_F(TagsControlFixture, ALoadedGroupsAllYearsCountIsTheSumOfItsTags)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    std::vector<int> OperationsPerTag;
+  };
+  const TsxCase cases[] = {{"no tag", {}},
+                           {"one tag without operations", {0}},
+                           {"one tag with two operations", {2}},
+                           {"three tags", {1, 0, 3}}};
+  TsxTagsControlGridColumns* columns = FTags->Columns();
+  const auto value = [](TsxCustomRow* ARow, TsxVisualCol* ACol) { return ARow->GetNode(ACol->GetIndex())->Value(); };
+  int made = 0;
+  for (const TsxCase& test : cases) {
+    SCOPED_TRACE(test.Name);
+    const QUuid id = QUuid::createUuid();
+    const TsxAppointment appointment{TsxTagsControlGrid::TagCode(id), QStringLiteral("Группа %1").arg(++made)};
+    auto* group =
+      dynamic_cast<TsxTagGroup*>(FTags->GetRow(FTags->AddNewCustomRow(&sxNewRow<TsxTagGroup>, &appointment, nullptr)));
+    ASSERT_NE(group, nullptr);
+    group->SetID(id);
+    group->Loaded();
+    ASSERT_EQ(FTags->TagGroupByID(id), group);
+    ASSERT_NE(group->GetNode(columns->AllYearsCount()->GetIndex())->CalcType(), NCT::ndcNoSubValues)
+      << "a loaded group sums its children";
+    int total = 0;
+    for (const int operations : test.OperationsPerTag) {
+      TsxTagsControlCategoryRow* tag = FTags->AddTag(QStringLiteral("Метка %1").arg(++made), QString(), id);
+      ASSERT_EQ(tag->ParentRow(), group);
+      for (int i = 0; i < operations; ++i)
+        ASSERT_NE(TaggedExpense(tag, 10), nullptr);
+      EXPECT_EQ(value(tag, columns->AllYearsCount()), operations);
+      total += operations;
+    }
+    EXPECT_EQ(group->NoTagsRow()->Visible(), test.OperationsPerTag.empty());
+    EXPECT_EQ(value(group->NoTagsRow(), columns->AllYearsCount()), 0);
+    EXPECT_EQ(value(group, columns->AllYearsCount()), total);
+    EXPECT_EQ(value(group, columns->OpsCount()), total);
+    EXPECT_EQ(value(group, columns->AllYearsTotals()), 10 * total);
+  }
+}
