@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -248,6 +249,18 @@ void TsxCustomAppManager::init()
   FAppUpdater->SetOnUpdateSuccess([this](TsxCustomUpdater*) {
     QMetaObject::invokeMethod(this, [this] { AppUpdaterRefreshed(); }, Qt::QueuedConnection);
   });
+  FAppUpdater->SetOnUpToDate(
+    [this](TsxCustomUpdater*) { DeliverUpdateCheckResult(TsxUpdateCheckResult::ucrUpToDate, QString()); });
+  FAppUpdater->SetOnNoInternet(
+    [this](TsxCustomUpdater*) { DeliverUpdateCheckResult(TsxUpdateCheckResult::ucrNoInternet, QString()); });
+  FAppUpdater->SetOnUpdateStarted([this](TsxCustomUpdater* ASender) {
+    DeliverUpdateCheckResult(TsxUpdateCheckResult::ucrDownloading, QString::fromUtf8(ASender->NextVersion()));
+  });
+  FAppUpdater->SetOnUpdateFailed([this](TsxCustomUpdater*, const EsxException& AError) {
+    DeliverUpdateCheckResult(TsxUpdateCheckResult::ucrFailed, AError.Message());
+  });
+  FAppUpdater->SetOnEndedWithoutOutcome(
+    [this](TsxCustomUpdater*) { DeliverUpdateCheckResult(TsxUpdateCheckResult::ucrFailed, QString()); });
 }
 
 void TsxCustomAppManager::teardown()
@@ -257,6 +270,12 @@ void TsxCustomAppManager::teardown()
   FTornDown = true;
   FRestartTimer->stop();
   FAppUpdater->SetOnUpdateSuccess(nullptr);
+  FAppUpdater->SetOnUpToDate(nullptr);
+  FAppUpdater->SetOnNoInternet(nullptr);
+  FAppUpdater->SetOnUpdateStarted(nullptr);
+  FAppUpdater->SetOnUpdateFailed(nullptr);
+  FAppUpdater->SetOnEndedWithoutOutcome(nullptr);
+  FOnUpdateCheckResult = nullptr;
   FAppUpdater->teardown();
   FAppUpdater->SetSettings(nullptr);
 }
@@ -499,6 +518,26 @@ void TsxCustomAppManager::RefreshShellLinkFile()
 void TsxCustomAppManager::StartUpdate(bool AForceUpdate)
 {
   FAppUpdater->StartUpdate(AForceUpdate);
+}
+
+void TsxCustomAppManager::AwaitUpdateCheckResult(TsxUpdateCheckResultEvent AOnResult)
+{
+  FOnUpdateCheckResult = std::move(AOnResult);
+}
+
+void TsxCustomAppManager::DeliverUpdateCheckResult(TsxUpdateCheckResult AResult, const QString& ADetails)
+{
+  // Always queued, also from the main thread: the worker may be waiting there for its event
+  // to be handled, and the result may well open a message box.
+  QMetaObject::invokeMethod(
+    this,
+    [this, AResult, ADetails] {
+      if (!FOnUpdateCheckResult)
+        return;
+      const TsxUpdateCheckResultEvent handler = std::exchange(FOnUpdateCheckResult, nullptr);
+      handler(AResult, ADetails);
+    },
+    Qt::QueuedConnection);
 }
 
 bool TsxCustomAppManager::WaitForAppUpdateComplete()

@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,6 +87,15 @@ class TsxCustomAppManager : public QObject, public IsxAppUpdateSettings
 public:
   // May the program restart now? ACanRestart comes in true.
   using TsxRestartAfterUpdateEvent = std::function<void(bool& ACanRestart)>;
+  // How an update check the user asked for ended.
+  enum class TsxUpdateCheckResult : std::uint8_t
+  {
+    ucrUpToDate,    // the running version is the latest
+    ucrDownloading, // a newer version was found and is being downloaded (details: its version)
+    ucrNoInternet,  // the update server could not be reached
+    ucrFailed       // the check failed (details: why, when known)
+  };
+  using TsxUpdateCheckResultEvent = std::function<void(TsxUpdateCheckResult AResult, const QString& ADetails)>;
   using TsxNotifyEvent = std::function<void(TsxCustomAppManager* ASender)>;
 
   // The private message that asks the main window to restart the program.
@@ -145,6 +155,9 @@ public:
   // The updater.
   TsxAppUpdater& AppUpdater() { return *FAppUpdater; }
   void StartUpdate(bool AForceUpdate);
+  // The result of the running or next update check goes to AOnResult, once, on the main
+  // thread; a result awaited before is dropped.
+  void AwaitUpdateCheckResult(TsxUpdateCheckResultEvent AOnResult);
   // Waits, with the main thread's events delivered (the updater's worker calls into the main
   // thread and reports its success there), until no update runs any more, at most
   // UpdateWaitLimit milliseconds; true when none runs.
@@ -204,6 +217,8 @@ protected:
 
 private:
   void NewScratchDocument();
+  // Hands the result to the one who awaits it, on the main thread (from any thread).
+  void DeliverUpdateCheckResult(TsxUpdateCheckResult AResult, const QString& ADetails);
   // Deletes the leftover of an update named by "RemoveBakFileAfterUpdate" (one per start).
   void RemoveUpdateLeftover();
   void WriteLauncher(const QString& AFolder, const QString& AText) const;
@@ -224,6 +239,7 @@ private:
   std::vector<TsxCustomAppService*> FServices;
   // events
   TsxRestartAfterUpdateEvent FOnRestartAfterUpdate;
+  TsxUpdateCheckResultEvent FOnUpdateCheckResult;
   TsxNotifyEvent FOnSaveConfigRequired;
 };
 

@@ -264,6 +264,37 @@ void TsxCustomUpdater::SetOnUpToDate(TsxUpdaterEvent AHandler)
   FOnUpToDate = std::move(AHandler);
 }
 
+void TsxCustomUpdater::SetOnNoInternet(TsxUpdaterEvent AHandler)
+{
+  std::lock_guard guard(FEventsLock);
+  FOnNoInternet = std::move(AHandler);
+}
+
+void TsxCustomUpdater::SetOnUpdateStarted(TsxUpdaterEvent AHandler)
+{
+  std::lock_guard guard(FEventsLock);
+  FOnUpdateStarted = std::move(AHandler);
+}
+
+void TsxCustomUpdater::SetOnEndedWithoutOutcome(TsxUpdaterEvent AHandler)
+{
+  std::lock_guard guard(FEventsLock);
+  FOnEndedWithoutOutcome = std::move(AHandler);
+}
+
+TsxCustomUpdater::TsxUpdaterEvent TsxCustomUpdater::TakeHandler(const TsxUpdaterEvent& AHandler) const
+{
+  // a copy, so that the handler runs with no lock held
+  std::lock_guard guard(FEventsLock);
+  return AHandler;
+}
+
+QByteArray TsxCustomUpdater::NextVersion() const
+{
+  std::lock_guard guard(FDataLock);
+  return FNextVersion;
+}
+
 void TsxCustomUpdater::MarkUpdated()
 {
   std::lock_guard guard(FDataLock);
@@ -341,7 +372,13 @@ void TsxCustomUpdater::RunThread(const std::shared_ptr<TsxCustomUpdateThread>& A
   AThread->SetOnTerminate([this](TsxCustomThreadedClass*) { HandleTerminate(); });
   // However the worker ends (an unreadable version, a stop, a dropped event), the
   // session ends with it; an ending already delivered makes this a no-op.
-  AThread->SetOnWorkerEnded([this, session](TsxThreadedClass*) { EndSession(session); });
+  AThread->SetOnWorkerEnded([this, session](TsxThreadedClass* AWorker) {
+    // a worker told to stop ends as it was asked: that is no outcome to report
+    if (!EndSession(session) || AWorker->Terminated() || sxApplicationState::Terminating())
+      return;
+    if (const TsxUpdaterEvent handler = TakeHandler(FOnEndedWithoutOutcome))
+      handler(this);
+  });
   std::shared_ptr<TsxCustomUpdateThread> previous;
   {
     std::lock_guard guard(FThreadTerminating);
@@ -394,16 +431,18 @@ bool TsxCustomUpdater::WaitForComplete(int AMilliseconds)
   return thread->WaitFor(AMilliseconds);
 }
 
-void TsxCustomUpdater::EndSession(quint64 ASession)
+bool TsxCustomUpdater::EndSession(quint64 ASession)
 {
   if (ASession == 0 || FUpdateSession.load() != ASession)
-    return;
+    return false;
   // flags first, so that a session started right after the release keeps its own
   FUpdateInProgress.store(false);
   FCheckingForUpdate.store(false);
   quint64 expected = ASession;
-  if (FUpdateSession.compare_exchange_strong(expected, 0))
-    ArmTimer();
+  if (!FUpdateSession.compare_exchange_strong(expected, 0))
+    return false;
+  ArmTimer();
+  return true;
 }
 
 void TsxCustomUpdater::ArmTimer()
@@ -446,6 +485,8 @@ void TsxCustomUpdater::HandleNoInternet(quint64 ASession)
 {
   LogStep(QStringLiteral("No internet"));
   EndSession(ASession);
+  if (const TsxUpdaterEvent handler = TakeHandler(FOnNoInternet))
+    handler(this);
 }
 
 void TsxCustomUpdater::HandleUpdateStarted(const QByteArray& AVersion)
@@ -457,6 +498,8 @@ void TsxCustomUpdater::HandleUpdateStarted(const QByteArray& AVersion)
   LogStep(QStringLiteral("Update started") + QStringLiteral(" - ") + QString::fromUtf8(AVersion));
   FCheckingForUpdate.store(false);
   FUpdateInProgress.store(true);
+  if (const TsxUpdaterEvent handler = TakeHandler(FOnUpdateStarted))
+    handler(this);
 }
 
 void TsxCustomUpdater::HandleNoUpdateNeeded(quint64 ASession)

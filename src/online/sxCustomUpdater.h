@@ -127,6 +127,17 @@ public:
   void SetOnUpdateFailed(TsxUpdaterErrorEvent AHandler);
   // Runs on the main thread.
   void SetOnUpToDate(TsxUpdaterEvent AHandler);
+  // Runs on the main thread: the probe found no connection to the update server.
+  void SetOnNoInternet(TsxUpdaterEvent AHandler);
+  // Runs on the main thread: a newer version was found and its download starts (NextVersion).
+  void SetOnUpdateStarted(TsxUpdaterEvent AHandler);
+  // Runs on the worker thread: the session ended with none of the outcomes above (the
+  // published version did not read as one, the download failed quietly); not when the
+  // worker was told to stop.
+  void SetOnEndedWithoutOutcome(TsxUpdaterEvent AHandler);
+
+  // The version whose download the running session started; empty before that.
+  QByteArray NextVersion() const;
 
 protected:
   virtual void MarkUpdated();
@@ -165,7 +176,9 @@ protected:
 
 private:
   // Ends the session when it is still the active one: flags cleared, lock released, timer on.
-  void EndSession(quint64 ASession);
+  // True when this call ended it.
+  bool EndSession(quint64 ASession);
+  TsxUpdaterEvent TakeHandler(const TsxUpdaterEvent& AHandler) const;
   void ArmTimer();
 
   // settings and state
@@ -180,6 +193,9 @@ private:
   TsxUpdaterEvent FOnRefreshed;
   TsxUpdaterErrorEvent FOnRefreshFailed;
   TsxUpdaterEvent FOnUpToDate;
+  TsxUpdaterEvent FOnNoInternet;
+  TsxUpdaterEvent FOnUpdateStarted;
+  TsxUpdaterEvent FOnEndedWithoutOutcome;
 
   // The session lock: the number of the active session, 0 when free. It is tried, never
   // waited for, and whichever thread delivers the ending releases it.

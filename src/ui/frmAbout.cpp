@@ -35,9 +35,12 @@ void sxAbout::CheckForUpdate(const TsxUpdateCheckTarget& ATarget)
     ATarget.NotifyAppUpdated();
     return;
   case TsxUpdateCheck::ucStart:
+    ATarget.AwaitResult();
     ATarget.StartForcedUpdate();
     break;
   case TsxUpdateCheck::ucCheckRunning:
+    ATarget.AwaitResult();
+    break;
   case TsxUpdateCheck::ucDownloadRunning:
     break;
   }
@@ -52,6 +55,25 @@ sxAbout::TsxUpdateCheckTarget sxAbout::UpdateCheckTarget(TsxCustomAppManager& AA
   target.CheckingForUpdate = [&AApp] { return AApp.CheckingForUpdate(); };
   target.AppUpdateInProgress = [&AApp] { return AApp.AppUpdateInProgress(); };
   target.StartForcedUpdate = [&AApp] { AApp.StartUpdate(true); };
+  target.AwaitResult = [&AApp] {
+    AApp.AwaitUpdateCheckResult([](TsxCustomAppManager::TsxUpdateCheckResult AResult, const QString& ADetails) {
+      using R = TsxCustomAppManager::TsxUpdateCheckResult;
+      switch (AResult) {
+      case R::ucrUpToDate:
+        sxWndDialogs::NotifyAppUpToDate();
+        break;
+      case R::ucrDownloading:
+        sxWndDialogs::NotifyNewVersionDownloading(ADetails);
+        break;
+      case R::ucrNoInternet:
+        sxWndDialogs::NotifyUpdateNoInternet();
+        break;
+      case R::ucrFailed:
+        sxWndDialogs::NotifyUpdateCheckFailed(ADetails);
+        break;
+      }
+    });
+  };
   target.NotifyAppUpdated = [] { sxWndDialogs::NotifyAppUpdated(); };
   target.NotifyUpdateCheckStarted = [] { sxWndDialogs::NotifyUpdateCheckStarted(); };
   return target;

@@ -37,12 +37,14 @@ struct TsxUpdateCheckTarget
   std::function<bool()> CheckingForUpdate;
   std::function<bool()> AppUpdateInProgress;
   std::function<void()> StartForcedUpdate;
+  // The result of the running or starting check is to be told when it comes.
+  std::function<void()> AwaitResult;
   std::function<void()> NotifyAppUpdated;
   std::function<void()> NotifyUpdateCheckStarted;
 };
 // The launcher is written again; then, unless the program was updated in this run (which is
 // told instead), a forced check starts when none runs yet, and the user is told that the
-// check runs.
+// check runs and, later, how it ended (that of a check already running as well).
 void CheckForUpdate(const TsxUpdateCheckTarget& ATarget);
 // The same over the application manager and the program's message boxes.
 TsxUpdateCheckTarget UpdateCheckTarget(TsxCustomAppManager& AApp);

@@ -83,6 +83,32 @@ void NotifyUpdateCheckStarted()
   Box(QStringLiteral("Проверка наличия обновления программы запущена."), cNotice, 64);
 }
 
+void NotifyAppUpToDate()
+{
+  Box(QStringLiteral("Установлена последняя версия программы. Обновление не требуется."), cNotice, 64);
+}
+
+void NotifyNewVersionDownloading(const QString& AVersion)
+{
+  QString text = QStringLiteral("Найдена новая версия программы");
+  if (!AVersion.isEmpty())
+    text += QStringLiteral(" ") + AVersion;
+  Box(text + QStringLiteral(".\r\nИдет загрузка обновления, о его завершении программа сообщит."), cNotice, 64);
+}
+
+void NotifyUpdateNoInternet()
+{
+  Box(QStringLiteral("Не удалось проверить наличие обновления: нет подключения к интернету."), cNotice, 48);
+}
+
+void NotifyUpdateCheckFailed(const QString& ADetails)
+{
+  QString text = QStringLiteral("Не удалось проверить наличие обновления.");
+  if (!ADetails.isEmpty())
+    text += QStringLiteral("\r\n") + ADetails;
+  Box(text, cNotice, 48);
+}
+
 void NotifyAppUpdated()
 {
   Box(QStringLiteral("Программа обновлена. Необходимо перезапустить программу."), cNotice, 64);

@@ -25,6 +25,12 @@ void SetInputRunner(std::shared_ptr<IsxInputQueryRunner> ARunner);
 int ShowMessageBox(const QString& AText, const QString& ACaption, unsigned AFlags);
 
 void NotifyUpdateCheckStarted();
+// How an update check the user asked for ended.
+void NotifyAppUpToDate();
+void NotifyNewVersionDownloading(const QString& AVersion);
+void NotifyUpdateNoInternet();
+// ADetails: why, when known.
+void NotifyUpdateCheckFailed(const QString& ADetails);
 void NotifyAppUpdated();
 bool ConfirmNewFile();
 bool ConfirmDelete(const QString& ATitle);

@@ -1,6 +1,11 @@
 #include "app/sxAppManager.h"
 #include "core/sxErrorLogger.h"
+#include "core/sxAppSingleInstance.h"
 #include "core/sxFileSystemRoutines.h"
+#include "core/sxFileVersionInfo.h"
+#include "online/sxWebDownloader.h"
+#include "platform/sxMainThread.h"
+#include "support/sxTestHttpServer.h"
 
 #include "sxAppTestFakes.h"
 
@@ -269,6 +274,73 @@ TEST_F(AppManagerTest, ARefusedRestartLeavesTheTimerOffAndPostsNothing)
   EXPECT_FALSE(manager.RestartTimer().isActive());
   QCoreApplication::sendPostedEvents(&window.Receiver);
   EXPECT_TRUE(window.Receiver.Messages.empty());
+}
+
+// The user's check is told how it ended: each way it can end, through the real updater
+// against a local update server (or a port where nothing listens), told once.
+TEST_F(AppManagerTest, TheUsersUpdateCheckIsToldHowItEndedOnce)
+{
+  using R = TsxCustomAppManager::TsxUpdateCheckResult;
+  using sxTest::TsxTestHttpServer;
+  const auto own = TsxFileVersionNumber::CreateFromString(sxAppSingleInstance::GetAppVersion());
+  ASSERT_TRUE(own);
+  const QByteArray newer =
+    TsxFileVersionNumber(own->Major(), own->Minor(), own->Release(), own->Build() + 1).AsString().toLatin1();
+  struct TsxCase
+  {
+    const char* Name;
+    TsxTestHttpServer::Scheme Scheme;
+    bool Offline;
+    QByteArray Published;
+    R Result;
+    QString Details; // contained in the details
+  };
+  const TsxCase cases[] = {
+    {"nothing listens: no connection", TsxTestHttpServer::Scheme::Https, true, own->AsString().toLatin1(),
+     R::ucrNoInternet, QString()},
+    {"the same version: up to date", TsxTestHttpServer::Scheme::Https, false, own->AsString().toLatin1(),
+     R::ucrUpToDate, QString()},
+    {"a newer version: its download starts", TsxTestHttpServer::Scheme::Https, false, newer, R::ucrDownloading,
+     QString::fromLatin1(newer)},
+    {"a server that proves nothing: failed, with why", TsxTestHttpServer::Scheme::Http, false,
+     own->AsString().toLatin1(), R::ucrFailed, QStringLiteral("https://")},
+    {"a version that does not read: failed", TsxTestHttpServer::Scheme::Https, false, "not a version", R::ucrFailed,
+     QString()},
+  };
+  // a program file of its own: a download that started must not touch the test binary
+  const QString program = sxTest::HomeFolder() + QStringLiteral("/programs/Tallyra.exe");
+  QDir().mkpath(QFileInfo(program).absolutePath());
+  sxTest::WriteFile(program, "old build");
+  manager.AppUpdater().SetAppFileName(program);
+  for (const TsxCase& c : cases) {
+    TsxTestHttpServer server(c.Scheme);
+    server.SetBody("/download/latest/Tallyra.exe.version.txt", c.Published + "\r\n");
+    TsxWebDownloader::SetServerAddress(
+      c.Offline ? QStringLiteral("https://127.0.0.1:%1").arg(TsxTestHttpServer::ClosedPort()) : server.BaseUrl());
+    TsxWebDownloader::SetCAFile(server.CAFile());
+
+    std::vector<std::pair<R, QString>> told;
+    manager.AwaitUpdateCheckResult(
+      [&told](R AResult, const QString& ADetails) { told.emplace_back(AResult, ADetails); });
+    manager.StartUpdate(true);
+    const auto ended = [this, &told] { return !manager.AppUpdater().UpdateSessionActive() && !told.empty(); };
+    EXPECT_TRUE(sxMainThread::WaitUntil(ended, 20000)) << c.Name;
+    EXPECT_TRUE(manager.WaitForAppUpdateComplete()) << c.Name;
+    // a later check nobody awaits tells nothing more
+    manager.StartUpdate(true);
+    EXPECT_TRUE(manager.WaitForAppUpdateComplete()) << c.Name;
+    sxMainThread::WaitUntil([] { return false; }, 50);
+
+    ASSERT_EQ(told.size(), 1U) << c.Name;
+    EXPECT_EQ(told[0].first, c.Result) << c.Name;
+    if (c.Details.isEmpty() && c.Result != R::ucrFailed)
+      EXPECT_TRUE(told[0].second.isEmpty()) << c.Name << ": " << told[0].second.toStdString();
+    else
+      EXPECT_TRUE(told[0].second.contains(c.Details)) << c.Name << ": " << told[0].second.toStdString();
+    EXPECT_EQ(QString::fromUtf8(sxTest::ReadFile(program)), QStringLiteral("old build")) << c.Name;
+  }
+  TsxWebDownloader::SetServerAddress(QString());
+  TsxWebDownloader::SetCAFile(QString());
 }
 
 } // namespace

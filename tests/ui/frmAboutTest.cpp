@@ -2,6 +2,9 @@
 // (the about action and the window menu's item).
 
 #include "app/sxMoneyAppManager.h"
+#include "online/sxWebDownloader.h"
+#include "platform/sxMainThread.h"
+#include "support/sxTestHttpServer.h"
 #include "support/sxTestSupport.h"
 #include "ui/frmAbout.h"
 #include "ui/frmMain.h"
@@ -43,12 +46,12 @@ TEST(frmAbout, TheUpdateCheckStartsOnlyWhenNothingIsRunningAndTheProgramIsNotUpd
   };
   const TsxCase cases[] = {
     {"none running: a forced check starts", false, false, false, TsxUpdateCheck::ucStart,
-     "launcher, start, check started"},
-    {"a check running: not started twice", false, true, false, TsxUpdateCheck::ucCheckRunning,
-     "launcher, check started"},
+     "launcher, await, start, check started"},
+    {"a check running: not started twice, its result told", false, true, false, TsxUpdateCheck::ucCheckRunning,
+     "launcher, await, check started"},
     {"a download running: nothing started", false, false, true, TsxUpdateCheck::ucDownloadRunning,
      "launcher, check started"},
-    {"a check and a download", false, true, true, TsxUpdateCheck::ucCheckRunning, "launcher, check started"},
+    {"a check and a download", false, true, true, TsxUpdateCheck::ucCheckRunning, "launcher, await, check started"},
     {"already updated: only the restart is told", true, false, false, TsxUpdateCheck::ucAlreadyUpdated,
      "launcher, updated"},
     {"already updated wins over a check running", true, true, true, TsxUpdateCheck::ucAlreadyUpdated,
@@ -63,11 +66,34 @@ TEST(frmAbout, TheUpdateCheckStartsOnlyWhenNothingIsRunningAndTheProgramIsNotUpd
     target.CheckingForUpdate = [&c] { return c.Checking; };
     target.AppUpdateInProgress = [&c] { return c.Downloading; };
     target.StartForcedUpdate = [&steps] { steps << QStringLiteral("start"); };
+    target.AwaitResult = [&steps] { steps << QStringLiteral("await"); };
     target.NotifyAppUpdated = [&steps] { steps << QStringLiteral("updated"); };
     target.NotifyUpdateCheckStarted = [&steps] { steps << QStringLiteral("check started"); };
     sxAbout::CheckForUpdate(target);
     EXPECT_EQ(steps.join(QStringLiteral(", ")), QString::fromUtf8(c.Steps)) << c.Name;
   }
+}
+
+// "Обновить" with no connection: the user is told the check started and then that it could
+// not be made, through the program's message boxes.
+TEST(frmAbout, TheUserIsToldThatTheCheckFoundNoConnection)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TsxCustomAppManager app;
+  app.init();
+  TsxWebDownloader::SetServerAddress(
+    QStringLiteral("https://127.0.0.1:%1").arg(sxTest::TsxTestHttpServer::ClosedPort()));
+  sxAbout::CheckForUpdate(sxAbout::UpdateCheckTarget(app));
+  EXPECT_TRUE(sxMainThread::WaitUntil([&boxes] { return boxes->Boxes.size() >= 2; }, 20000));
+  EXPECT_TRUE(app.WaitForAppUpdateComplete());
+  TsxWebDownloader::SetServerAddress(QString());
+  app.teardown();
+  QStringList texts;
+  for (const auto& box : boxes->Boxes)
+    texts << box.Text + QStringLiteral(" | ") + box.Caption + QStringLiteral(" | ") + QString::number(box.Flags);
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("Проверка наличия обновления программы запущена. | Уведомление | 64"),
+                                QStringLiteral("Не удалось проверить наличие обновления: нет подключения к "
+                                               "интернету. | Уведомление | 48")}));
 }
 
 TEST(frmAbout, TheWindowShowsTheVersionOpensTheSiteAndItsButtonAsksForTheCheck)
