@@ -438,7 +438,12 @@ QString Rows(TfrmMain* AForm, const QString& AGrid)
       reply += Line(QStringLiteral("id.%1").arg(i), RowKey(row));
       TsxCustomRow* parent = row->GetParentRow();
       reply += Line(QStringLiteral("parent.%1").arg(i), parent ? RowKey(parent) : QString());
+      reply += Line(QStringLiteral("shown.%1").arg(i), row->IsHidden() ? QStringLiteral("0") : QStringLiteral("1"));
     }
+  // The row with the focus, and whether the grid itself has the keyboard.
+  TsxCustomRow* focused = control->FocusedRow();
+  reply += Line(QStringLiteral("focused"), focused ? QString::number(control->RowIndexOf(focused)) : QString());
+  reply += Line(QStringLiteral("grid.focus"), control->hasFocus() ? QStringLiteral("1") : QStringLiteral("0"));
   return reply;
 }
 
@@ -492,8 +497,11 @@ QString Tab(TfrmMain* AForm)
         for (int i = 0; i < facts->Count(); ++i)
           reply += Line(QStringLiteral("tab.fact.%1").arg(i),
                         QString::number(rows->GetDataRowValues(0, i, false), 'f', 2));
-    if (TsxMoneyLink* balance = smart->BalanceLabel())
+    if (TsxMoneyLink* balance = smart->BalanceLabel()) {
       reply += Line(QStringLiteral("tab.balance"), balance->LabelText());
+      if (balance->isVisible())
+        reply += Line(QStringLiteral("tab.balance.rect"), RectText(GlobalRect(balance, balance->rect())));
+    }
   }
   if (auto* list = dynamic_cast<TsxAccountListTab*>(tab)) {
     TsxVisualGrid* review = list->AccGrid();
@@ -508,6 +516,11 @@ QString Tab(TfrmMain* AForm)
 QString Year(TfrmMain* AForm)
 {
   QString reply = Line(QStringLiteral("combo"), AForm->YearCombo()->currentText());
+  // The list's years from the first to the last, as it drops down.
+  QStringList items;
+  for (int i = 0; i < AForm->YearCombo()->count(); ++i)
+    items.append(AForm->YearCombo()->itemText(i).trimmed());
+  reply += Line(QStringLiteral("items"), items.join(QLatin1Char(',')));
   reply += Line(QStringLiteral("link"), AForm->YearLink() ? AForm->YearLink()->text() : QString());
   reply += Line(QStringLiteral("caption"), AForm->windowTitle());
   const QWidget* focus = QApplication::focusWidget();

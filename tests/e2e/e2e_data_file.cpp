@@ -1,6 +1,6 @@
 // Writes a user's data file of N operations through the system's own API, for the end-to-end
 // test to open in the real program:
-//   tallyra_e2e_data_file <folder> <N> [--portfolio]
+//   tallyra_e2e_data_file <folder> <N> [--portfolio | --loans-funds]
 // The manager makes a new file in <folder> (the built-in categories, given IDs), then N (0 too)
 // operations over ten years ending with the current one go to five expense categories and the
 // job incomes from the cash and the bank account, through a bare operations list and history.
@@ -8,12 +8,18 @@
 // the current year, a repayment planned for every month after it and made in every month before
 // the current one) and two deposits ("Вклад Альфа", "Вклад Бета": money brought in early in the
 // year and interest earned every month since).
+// With --loans-funds it holds instead a consumer loan ("Кредит на ремонт": taken in
+// January of the current year and repaid in every month before the current one), a mutual
+// fund ("Фонд Омега": bought in January, bought more of and earning an income in every month
+// since) and one expense from the cash account on 20 June fifteen years before the current
+// year, the file's earliest operation; the file stores no start year.
 
 #include "sxBenchOperations.h"
 #include "core/sxConstants.h"
 #include "core/sxMoneyInstruments.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "grid/sxTreeRow.h"
+#include "app/sxAccountingService.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxFile.h"
 #include "core/sxModules.h"
@@ -133,7 +139,49 @@ std::vector<TsxMoneyOperationInfo> PortfolioOperations(const TsxHoldings& AHoldi
   return infos;
 }
 
-void MakeDataFile(const QString& AFolder, int AN, bool APortfolio)
+// The consumer loan's and the fund's operations in the shown year up to today, and the one
+// expense fifteen years back.
+std::vector<TsxMoneyOperationInfo> LoansFundsOperations(const TsxHoldings& AHoldings, const QUuid& AExpense, int AYear)
+{
+  const QDate today = QDate::currentDate();
+  const int thisMonth = today.year() == AYear ? today.month() : 12;
+  std::vector<TsxMoneyOperationInfo> infos;
+  infos.push_back(Moved(AHoldings.Loan, AHoldings.MovementCash, AHoldings.Cash, 120000, Day(AYear, 1, 12), false));
+  for (int month = 2; month < thisMonth; ++month) {
+    TsxMoneyOperationInfo repaid =
+      Moved(AHoldings.Loan, AHoldings.MovementCash, AHoldings.Cash, -10000, Day(AYear, month, 12), false);
+    repaid.ChargeCurrencySum = 1000;
+    infos.push_back(repaid);
+  }
+  const QUuid& fund = AHoldings.Deposits.front();
+  infos.push_back(Moved(fund, AHoldings.MovementInvestments, AHoldings.Cash, 50000, Day(AYear, 1, 20), false));
+  for (int month = 2; month <= thisMonth; ++month) {
+    infos.push_back(Moved(fund, AHoldings.MovementInvestments, AHoldings.Cash, 5000, Day(AYear, month, 3), false));
+    // The fund's income, put back into it: the inflow its cash-flow chart draws.
+    TsxMoneyOperationInfo income =
+      Moved(fund, AHoldings.Interest, sxConstants::CapitalizationAccountID, 400, Day(AYear, month, 25), false);
+    income.OperationType = TsxMoneyOperationType::mtpIncomes;
+    infos.push_back(income);
+  }
+  TsxMoneyOperationInfo old;
+  old.OperationID = QUuid::createUuid();
+  old.OperationType = TsxMoneyOperationType::mtpExpenses;
+  old.CategoryID = AExpense;
+  old.AccountID = AHoldings.Cash;
+  old.OperationDate = Day(AYear - 15, 6, 20);
+  old.Sum = old.AccSum = old.CurrencySum = 1500;
+  infos.push_back(old);
+  return infos;
+}
+
+enum class TsxMade
+{
+  mdOperations,
+  mdPortfolio,
+  mdLoansFunds
+};
+
+void MakeDataFile(const QString& AFolder, int AN, TsxMade AMade)
 {
   QDir().mkpath(AFolder);
   sxBench::TsxOperationTargets targets;
@@ -153,26 +201,42 @@ void MakeDataFile(const QString& AFolder, int AN, bool APortfolio)
     targets.Incomes.push_back(IdOf(control->Incomes()->JobIncomes()));
     targets.Accounts = sxBench::TwoAccounts(pages->Portfolio());
     shownYear = control->Year();
-    if (APortfolio) {
+    if (AMade != TsxMade::mdOperations) {
       TsxPortfolioControl* portfolio = pages->Portfolio();
-      holdings.Loan = AddHolding(portfolio, portfolio->Credits()->Targeted(), "E2ELOAN", QStringLiteral("Кредит на машину"));
-      holdings.Deposits.push_back(AddHolding(portfolio, portfolio->Investments()->Deposits(), "E2EDEP1",
-                                             QStringLiteral("Вклад Альфа")));
-      holdings.Deposits.push_back(AddHolding(portfolio, portfolio->Investments()->Deposits(), "E2EDEP2",
-                                             QStringLiteral("Вклад Бета")));
+      if (AMade == TsxMade::mdLoansFunds) {
+        holdings.Loan =
+          AddHolding(portfolio, portfolio->Credits()->Consumer(), "E2ECONS", QStringLiteral("Кредит на ремонт"));
+        holdings.Deposits.push_back(
+          AddHolding(portfolio, portfolio->Investments()->MutualFunds(), "E2EFUND", QStringLiteral("Фонд Омега")));
+      } else {
+        holdings.Loan =
+          AddHolding(portfolio, portfolio->Credits()->Targeted(), "E2ELOAN", QStringLiteral("Кредит на машину"));
+        holdings.Deposits.push_back(
+          AddHolding(portfolio, portfolio->Investments()->Deposits(), "E2EDEP1", QStringLiteral("Вклад Альфа")));
+        holdings.Deposits.push_back(
+          AddHolding(portfolio, portfolio->Investments()->Deposits(), "E2EDEP2", QStringLiteral("Вклад Бета")));
+      }
       holdings.MovementCash = IdOf(control->Movement()->Accounts()->Cash());
       holdings.MovementInvestments = IdOf(control->Movement()->Investments());
       holdings.Interest = targets.Incomes[0];
       holdings.Cash = targets.Accounts[0];
     }
+    // A file kept since before the start year was stored: the years begin where its operations do.
+    if (AMade == TsxMade::mdLoansFunds)
+      if (auto* accounting = manager->Supports<TsxAccountingService>())
+        accounting->SetStartYear(1900);
     manager->Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
     manager.reset();
     pages.reset();
     TsxBindManager::Reset();
   }
-  std::vector<TsxMoneyOperationInfo> infos = sxBench::MakeOperations(shownYear, 10, AN, static_cast<unsigned>(AN), targets);
-  if (APortfolio)
+  std::vector<TsxMoneyOperationInfo> infos =
+    sxBench::MakeOperations(shownYear, 10, AN, static_cast<unsigned>(AN), targets);
+  if (AMade == TsxMade::mdPortfolio)
     for (TsxMoneyOperationInfo& info : PortfolioOperations(holdings, shownYear))
+      infos.push_back(std::move(info));
+  else if (AMade == TsxMade::mdLoansFunds)
+    for (TsxMoneyOperationInfo& info : LoansFundsOperations(holdings, targets.Expenses[0], shownYear))
       infos.push_back(std::move(info));
   sxBench::WriteInfos(QDir(AFolder).filePath(cFileName), shownYear, infos);
   TsxFiles::Clear();
@@ -184,17 +248,22 @@ int main(int argc, char** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const bool portfolio = argc == 4 && QByteArray(argv[3]) == "--portfolio";
+  const QByteArray mode = argc == 4 ? QByteArray(argv[3]) : QByteArray();
+  const TsxMade made = mode == "--portfolio"     ? TsxMade::mdPortfolio
+                       : mode == "--loans-funds" ? TsxMade::mdLoansFunds
+                                                 : TsxMade::mdOperations;
+  const bool known = argc == 3 || (argc == 4 && made != TsxMade::mdOperations);
   bool counted = false;
   const int count = argc >= 3 ? QByteArray(argv[2]).toInt(&counted) : 0;
-  if ((argc != 3 && !portfolio) || !counted || count < 0) {
-    std::fprintf(stderr, "usage: tallyra_e2e_data_file <folder> <number of operations> [--portfolio]\n");
+  if (!known || !counted || count < 0) {
+    std::fprintf(stderr,
+                 "usage: tallyra_e2e_data_file <folder> <number of operations> [--portfolio | --loans-funds]\n");
     return 2;
   }
   sxModules::InitialiseAll();
   int code = 0;
   try {
-    MakeDataFile(QString::fromLocal8Bit(argv[1]) + QLatin1Char('/'), count, portfolio);
+    MakeDataFile(QString::fromLocal8Bit(argv[1]) + QLatin1Char('/'), count, made);
   } catch (const std::exception& E) {
     std::fprintf(stderr, "the data file was not made: %s\n", E.what());
     code = 1;
