@@ -1,4 +1,5 @@
 #include "app/sxActionsMenu.h"
+#include "app/sxScreenPlacement.h"
 
 #include "core/sxNotificatorClass.h"
 #include "core/sxCustomEventSubscriber.h"
@@ -221,7 +222,7 @@ bool TsxActionsMenu::eventFilter(QObject* AWatched, QEvent* AEvent)
     UpdateLayout();
     const QRect rect = BoundNodeScreenRect();
     if (!rect.isEmpty())
-      FWindow->move(PlaceAt(rect));
+      sxScreenPlacement::MoveOnScreen(*FWindow, PlaceAt(rect));
   }
   return false;
 }
@@ -287,7 +288,7 @@ void TsxActionsMenu::NodePositionChanged()
     Release();
     return;
   }
-  FWindow->move(PlaceAt(rect));
+  sxScreenPlacement::MoveOnScreen(*FWindow, PlaceAt(rect));
   FWindow->update();
 }
 
@@ -422,7 +423,7 @@ void TsxActionsMenu::ShowAt(int X, int Y)
   QWidget* window = EnsureWindow();
   BeforeShow();
   FSelf = shared_from_this();
-  window->move(PlaceAt(QRect(X, Y, window->width(), window->height())));
+  sxScreenPlacement::MoveOnScreen(*window, PlaceAt(QRect(X, Y, window->width(), window->height())));
   window->show();
   AfterShow();
 }

@@ -40,6 +40,8 @@ const QString cMainCurrencyOwner = QStringLiteral("MainCurrencyOwner");
 const QString cActivePage = QStringLiteral("ActivePage");
 const QString cMainWindowHeight = QStringLiteral("MainWindowHeight");
 const QString cMainWindowWidth = QStringLiteral("MainWindowWidth");
+const QString cMainWindowLeft = QStringLiteral("MainWindowLeft");
+const QString cMainWindowTop = QStringLiteral("MainWindowTop");
 const QString cMainWindowMaximized = QStringLiteral("MainWindowMaximized");
 const QString cCustomPage = QStringLiteral("CustomPage");
 
@@ -735,6 +737,8 @@ void TsxAppManagerEx::CollectWindowConfig()
   const QRect bounds = GetLastWindowBounds();
   SetConfigValue(cMainWindowHeight, QString::number(bounds.height()));
   SetConfigValue(cMainWindowWidth, QString::number(bounds.width()));
+  SetConfigValue(cMainWindowLeft, QString::number(bounds.left()));
+  SetConfigValue(cMainWindowTop, QString::number(bounds.top()));
   SetConfigValue(cMainWindowMaximized,
                  boolText(FMainForm && FMainForm->WindowState() == TsxWindowState::wsMaximized));
   if (FMoneyPages)
@@ -793,8 +797,27 @@ void TsxAppManagerEx::ApplyWindowSize()
     FMainForm->SetWindowState(TsxWindowState::wsNormal);
     resize(*size);
   }
+  // The window goes back where it was left when it lies wholly on the screen there; a window
+  // never placed, or one that would hang off the screen, is centred.
+  const auto storedPlace = [this]() -> std::optional<QPoint> {
+    const std::optional<QString> left = ConfigValue(cMainWindowLeft);
+    const std::optional<QString> top = ConfigValue(cMainWindowTop);
+    if (!left || !top)
+      return std::nullopt;
+    bool okL = false;
+    bool okT = false;
+    const int x = left->trimmed().toInt(&okL);
+    const int y = top->trimmed().toInt(&okT);
+    if (!okL || !okT)
+      return std::nullopt;
+    return QPoint(x, y);
+  };
   QRect bounds = FMainForm->Bounds();
-  bounds.moveTo((screen.width() - bounds.width()) / 2, (screen.height() - bounds.height()) / 2);
+  const std::optional<QPoint> place = storedPlace();
+  if (place && QRect(QPoint(0, 0), screen).contains(QRect(*place, bounds.size())))
+    bounds.moveTo(*place);
+  else
+    bounds.moveTo((screen.width() - bounds.width()) / 2, (screen.height() - bounds.height()) / 2);
   FMainForm->SetBounds(bounds);
   if (FMainForm->WindowState() == TsxWindowState::wsMaximized) {
     FMainForm->SetWindowState(TsxWindowState::wsNormal);

@@ -3,6 +3,7 @@
 #include "app/sxActionCommands.h"
 #include "app/sxActionContext.h"
 #include "app/sxActionList.h"
+#include "app/sxScreenPlacement.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxCustomGrid.h"
 #include "grid/sxCustomNode.h"
@@ -441,7 +442,7 @@ void TsxOperationsPopupList::AfterShow()
   UpdateLayout();
   const QRect rect = BoundNodeScreenRect();
   if (Window() && !rect.isEmpty())
-    Window()->move(PlaceAt(rect));
+    sxScreenPlacement::MoveOnScreen(*Window(), PlaceAt(rect));
   FCanDestroyWnd = true;
 }
 

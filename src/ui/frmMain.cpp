@@ -102,11 +102,24 @@ class TfrmMain::TsxMainWindowAdapter : public IsxAppMainWindow
 public:
   explicit TsxMainWindowAdapter(QMainWindow& AWindow) : FWindow(AWindow) {}
 
-  QRect Bounds() const override { return FWindow.geometry(); }
+  // The place is the frame's corner and the size the client area's: the frame's corner is
+  // what move() takes back, so a window put where its bounds were read stays there under any
+  // window manager (the client area's corner would slide by the frame at every round).
+  // A borderless window has no frame: its bounds are the client area's.
+  QRect Bounds() const override
+  {
+    return Borderless() ? FWindow.geometry() : QRect(FWindow.frameGeometry().topLeft(), FWindow.size());
+  }
   void SetBounds(const QRect& ABounds) override
   {
-    if (ABounds.isValid())
+    if (!ABounds.isValid())
+      return;
+    if (Borderless()) {
       FWindow.setGeometry(ABounds);
+      return;
+    }
+    FWindow.resize(ABounds.size());
+    FWindow.move(ABounds.topLeft());
   }
   TsxWindowState WindowState() const override
   {

@@ -379,6 +379,53 @@ TEST_F(AppSettingsTest, WritesWhatWasSetUp)
     EXPECT_EQ(manager.ConfigValue(QString::fromLatin1(key)), QString::fromLatin1(value)) << key;
 }
 
+// The window is put back where it was left while it lies wholly on the screen there; otherwise
+// it is centred. The size comes first, so a place that fits only the old size is refused.
+TEST_F(AppSettingsTest, PutsTheWindowBackWhereItWasLeft)
+{
+  window.SetBounds(QRect(120, 70, 800, 600));
+  manager.SaveLastWindowBounds();
+  manager.CollectWindowConfig();
+  EXPECT_EQ(manager.ConfigValue(QStringLiteral("MainWindowLeft")), QStringLiteral("120"));
+  EXPECT_EQ(manager.ConfigValue(QStringLiteral("MainWindowTop")), QStringLiteral("70"));
+
+  struct Case
+  {
+    const char* name;
+    std::optional<QString> left;
+    std::optional<QString> top;
+    QString width;
+    QPoint expected;
+  };
+  const QString w800 = QStringLiteral("800");
+  const Case cases[] = {
+    {"kept", QStringLiteral("300"), QStringLiteral("200"), w800, {300, 200}},
+    {"kept at the corner", QStringLiteral("0"), QStringLiteral("0"), w800, {0, 0}},
+    {"kept touching the far edges", QStringLiteral("1120"), QStringLiteral("480"), w800, {1120, 480}},
+    {"never placed", std::nullopt, std::nullopt, w800, {560, 240}},
+    {"top missing", QStringLiteral("300"), std::nullopt, w800, {560, 240}},
+    {"off the right edge", QStringLiteral("1121"), QStringLiteral("200"), w800, {560, 240}},
+    {"off the bottom", QStringLiteral("300"), QStringLiteral("481"), w800, {560, 240}},
+    {"above the screen", QStringLiteral("300"), QStringLiteral("-1"), w800, {560, 240}},
+    {"not a number", QStringLiteral("abc"), QStringLiteral("200"), w800, {560, 240}},
+    {"the wider window no longer fits", QStringLiteral("1100"), QStringLiteral("200"), QStringLiteral("1000"),
+     {460, 240}},
+  };
+  for (const Case& c : cases) {
+    window.SetBounds(QRect(5, 5, 640, 480));
+    manager.ConfigVariables().Clear();
+    manager.SetConfigValue(QStringLiteral("MainWindowWidth"), c.width);
+    manager.SetConfigValue(QStringLiteral("MainWindowHeight"), QStringLiteral("600"));
+    if (c.left)
+      manager.SetConfigValue(QStringLiteral("MainWindowLeft"), *c.left);
+    if (c.top)
+      manager.SetConfigValue(QStringLiteral("MainWindowTop"), *c.top);
+    manager.ApplyWindowConfig();
+    EXPECT_EQ(window.Bounds().topLeft(), c.expected) << c.name;
+    EXPECT_EQ(window.Bounds().height(), 600) << c.name;
+  }
+}
+
 TEST_F(AppSettingsTest, ChoosesTheZoomWhenNoneIsStored)
 {
   pages.GridWidth = 1100;

@@ -30,8 +30,10 @@
 #include "sxServiceGrids.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -264,6 +266,26 @@ TEST(ActionsMenu, ItemsComeLastAddedFirstWithTheDangerousOneInTheWarningColour)
   EXPECT_NE(items[1]->palette().color(QPalette::WindowText), QColor(0xDE, 0x12, 0x17));
   built->ShowAt(0, 0);
   EXPECT_TRUE(menu->Window()->isVisible());
+}
+
+// A menu asked to open at the screen's bottom right corner opens inside the screen.
+TEST(ActionsMenu, StaysOnTheScreen)
+{
+  auto actions = TsxCustomActions::Make<TsxMenuTestActions>(nullptr);
+  actions->SetupActionList();
+  TsxCustomMenuBuilder builder;
+  TsxActionContext context(nullptr);
+  TsxPlainSubject subject;
+  const std::shared_ptr<IsxActionMenu> built = builder.BuildMenu(&context, &subject, actions.get());
+  auto* menu = dynamic_cast<TsxActionsMenu*>(built.get());
+  ASSERT_TRUE(menu);
+  context.SetMenu(built);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  menu->ShowAt(screen.right() - 5, screen.bottom() - 5);
+  ASSERT_TRUE(menu->Window()->isVisible());
+  EXPECT_TRUE(screen.contains(menu->Window()->geometry()))
+    << menu->Window()->geometry().x() << "," << menu->Window()->geometry().y() << " on " << screen.width() << "x"
+    << screen.height();
 }
 
 TEST(ActionsMenu, ChoosingAnItemRunsItsActionAndTheMenuGoesForGood)

@@ -928,6 +928,31 @@ TEST(frmMain, ClosingWithYesWritesTheFileOnce)
   EXPECT_EQ(log.count(QStringLiteral("Write header")), 1) << qPrintable(log);
 }
 
+// The window opens where it was left: the place read when it closes is the place it is put at
+// the next start, so it does not slide at every start.
+TEST(frmMain, TheWindowOpensWhereItWasLeft)
+{
+  FirstRun();
+  // The window is as wide as its smallest width and the test screen: only its top can move.
+  const QPoint place(0, 40);
+  {
+    TfrmMain form;
+    form.show();
+    form.setWindowState(Qt::WindowNoState);
+    form.resize(800, 462);
+    form.move(place);
+    form.close();
+    EXPECT_EQ(form.App()->ConfigValue(QStringLiteral("MainWindowLeft")), QStringLiteral("0"));
+    EXPECT_EQ(form.App()->ConfigValue(QStringLiteral("MainWindowTop")), QStringLiteral("40"));
+  }
+  for (int start = 0; start < 2; ++start) {
+    TfrmMain form;
+    form.show();
+    EXPECT_EQ(form.frameGeometry().topLeft(), place) << "start " << start;
+    form.close();
+  }
+}
+
 // The window's size, its maximised state and the full screen are kept with the settings and
 // taken up at the next start.
 TEST(frmMain, TheWindowSizeStateAndFullScreenAreKeptForTheNextStart)
