@@ -1,7 +1,8 @@
 // The main currency service over real grids: which requests are allowed and what is asked,
 // the unknown code and the invalid rate refused before anything changes, a change by rate 1
 // that touches no amount, a conversion by 0.5 with the stored year totals, a failure half-way
-// that leaves the currencies and the amounts as they were, and the picker's currencies.
+// that leaves the currencies and the amounts as they were, the portfolio's figures through a
+// change and back, and the picker's currencies.
 
 #include "app/sxMainCurrencyService.h"
 
