@@ -180,6 +180,20 @@ private:
     return ARow == Row::lrAccount ? FContext.AccountCurrencyID : FContext.HoldingCurrencyID;
   }
 
+  // The charge in the loan's currency: the operation's own, the main currency's, else the
+  // account's; a loan in the main currency repaid in another keeps its debt in the main one.
+  Col ChargeNode() const
+  {
+    const QUuid& loan = FContext.HoldingCurrencyID;
+    if (loan == FInfo.CurrencyID)
+      return Col::ChargeCurrencySums;
+    if (loan == FContext.MainCurrencyID)
+      return Col::ChargeSums;
+    if (loan == FContext.AccountCurrencyID)
+      return Col::AccChargeSums;
+    return Col::ChargeCurrencySums;
+  }
+
   // Cash accounts and loans: the commission leaves with the money.
   void C1(TsxLinkRow ARow)
   {
@@ -300,9 +314,10 @@ private:
     // A loan repayment with a charge: the charge is interest paid on the loan.
     if (FType == Type::mtpPortfolioDecPos && loan && FContext.Holding && FInfo.ChargeCurrencySum != 0) {
       Money(Row::lrExpensesLoans, Col::ChargeSums, VA::vaAdd);
-      Portfolio(Row::lrHolding, Role::prInterest, Col::ChargeCurrencySums, VA::vaSubstract);
-      Portfolio(Row::lrHolding, Role::prBringOutAmount, Col::ChargeCurrencySums, VA::vaSubstract);
-      Portfolio(Row::lrHolding, Role::prRests, Col::ChargeCurrencySums, VA::vaAdd);
+      const Col charge = ChargeNode();
+      Portfolio(Row::lrHolding, Role::prInterest, charge, VA::vaSubstract);
+      Portfolio(Row::lrHolding, Role::prBringOutAmount, charge, VA::vaSubstract);
+      Portfolio(Row::lrHolding, Role::prRests, charge, VA::vaAdd);
       Portfolio(Row::lrHolding, Role::prBringOut, Col::ChargeSums, VA::vaSubstract);
       Portfolio(Row::lrHolding, Role::prInterestSum, Col::ChargeSums, VA::vaSubstract);
     }

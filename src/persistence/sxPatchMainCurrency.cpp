@@ -344,38 +344,84 @@ bool TsxPatcher_ConvertMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarge
     sxNotificator::LogEvent(QStringLiteral("Convert main currency by ") +
                             sxFloatRoutines::FloatToTextDot(FConversionRate));
     TsxPortfolioControlGrid* portfolio = ATarget.Pages->PortfolioControl();
-    ConvertOperations(ATarget.Pages->MoneyOperations(), portfolio);
-    ConvertOperations(ATarget.Pages->HistoryOperations(), portfolio);
-    ScaleIncomingValues(ATarget);
+    // The holdings switch before their operations are written, so that the operations link
+    // to them in the new currency.
+    const QSet<QUuid> following = FollowingHoldings(portfolio);
+    SwitchFollowingHoldings(portfolio, following);
+    ConvertOperations(ATarget.Pages->MoneyOperations(), portfolio, following);
+    ConvertOperations(ATarget.Pages->HistoryOperations(), portfolio, following);
+    ScaleIncomingValues(ATarget, following);
     RelabelPortfolio(portfolio);
     ConvertStoredYearTotals(FDataFileName);
   });
 }
 
+QSet<QUuid> TsxPatcher_ConvertMainCurrency::FollowingHoldings(TsxPortfolioControlGrid* APortfolio) const
+{
+  QSet<QUuid> result;
+  if (!APortfolio)
+    return result;
+  const TsxConfigurableMoneyCategoryRow* metals = PreciousMetals(APortfolio);
+  for (int r = 0; r < APortfolio->RowListCount(); ++r) {
+    auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(APortfolio->GetRow(r));
+    // Hidden holdings too: their operations are converted all the same.
+    if (!holding || holding->HasChildRows() || !holding->HasParentRow() || holding->CurrencyID() != FoldCR ||
+        holding->ID().isNull() || Belongs(holding, metals) ||
+        QuantitativeAccounting(*holding) == TsxRequiredAttribute::reqRequired)
+      continue;
+    result.insert(holding->ID());
+  }
+  return result;
+}
+
 void TsxPatcher_ConvertMainCurrency::ConvertOperations(TsxCustomMoneyOperationsGrid* AGrid,
-                                                       TsxPortfolioControlGrid* APortfolio)
+                                                       TsxPortfolioControlGrid* APortfolio,
+                                                       const QSet<QUuid>& AFollowing)
 {
   if (!AGrid)
     return;
+  const double rate = FConversionRate;
+  // An account or holding that follows the main currency holds the operation's amount in the
+  // main currency, rounded once, so that what came in less what went out is what is left.
+  const auto follow = [rate](bool AConverted, const TsxMoneyOperationInfo& AInfo, double& ASum, double& ARate) {
+    if (AConverted) {
+      ASum = AInfo.Sum;
+      ARate = AInfo.CurrencyRate;
+    } else {
+      ASum = sxFloatRoutines::RoundTo(ASum * rate, 2);
+      ARate = sxFloatRoutines::RoundTo(ARate * rate, 10);
+    }
+  };
   ForEachOperationWithCurrency(*AGrid, [&](int i, TsxMoneyOperationInfo& info) {
     TsxMainCurrencyConversion conversion;
     conversion.NewMainCurrencyID = FnewCR;
     conversion.Rate = FConversionRate;
+    // A holding that follows the main currency is converted as kept in the old one.
+    const auto currencyOf = [&](const TsxMoneyCategoryRow& ARow) {
+      return AFollowing.contains(ARow.ID()) ? FoldCR : ARow.CurrencyID();
+    };
     if (const TsxMoneyCategoryRow* account = CurrencyRow(APortfolio, info.AccountID)) {
       conversion.HasAccount = true;
-      conversion.AccountCurrencyID = account->CurrencyID();
+      conversion.AccountCurrencyID = currencyOf(*account);
     }
     if (const TsxMoneyCategoryRow* holding = CurrencyRow(APortfolio, info.PortfolioCategoryID)) {
       conversion.HasHolding = true;
-      conversion.HoldingCurrencyID = holding->CurrencyID();
+      conversion.HoldingCurrencyID = currencyOf(*holding);
     }
+    const bool accountFollows = conversion.HasAccount && AFollowing.contains(info.AccountID);
+    const bool holdingFollows = conversion.HasHolding && AFollowing.contains(info.PortfolioCategoryID);
     const TsxMoneyOperationInfo old = info;
-    if (sxConvertOperationToMainCurrency(info, conversion))
+    const bool converted = sxConvertOperationToMainCurrency(info, conversion);
+    if (accountFollows)
+      follow(converted, info, info.AccSum, info.AccRate);
+    if (holdingFollows)
+      follow(converted, info, info.TransferSum, info.TransferRate);
+    if (converted || accountFollows || holdingFollows)
       SetOperation(*AGrid, i, old, info);
   });
 }
 
-void TsxPatcher_ConvertMainCurrency::ScaleIncomingValues(const TsxPatchTarget& ATarget)
+void TsxPatcher_ConvertMainCurrency::ScaleIncomingValues(const TsxPatchTarget& ATarget, const QSet<QUuid>& AFollowing)
 {
   const auto scale = [this](TsxCustomNode* ANode) {
     if (ANode)
@@ -402,12 +448,40 @@ void TsxPatcher_ConvertMainCurrency::ScaleIncomingValues(const TsxPatchTarget& A
     columns.Incoming_BringOutPlan(), columns.Incoming_StatedResultSum(), columns.Incoming_RestsSum(),
     columns.Incoming_RestsSumPlan(), columns.Incoming_Interest(),        columns.Incoming_Fee(),
     columns.Incoming_InterestPlan(), columns.Incoming_FeePlan()};
+  // A holding that follows the main currency counts its amounts in it too.
+  const TsxVisualCol* amounts[] = {columns.Incoming_BringInAmount(),
+                                   columns.Incoming_BringOutAmount(),
+                                   columns.Incoming_BringInAmountPlan(),
+                                   columns.Incoming_BringOutAmountPlan(),
+                                   columns.Incoming_CapitalizedAmount(),
+                                   columns.Incoming_CapitalizedAmountPlan(),
+                                   columns.Incoming_Rests(),
+                                   columns.Incoming_RestsPlan()};
   for (int r = 0; r < portfolio->RowListCount(); ++r) {
     const TsxCustomRow* row = portfolio->GetRow(r);
-    if (!row || row->HasChildRows() || row->IsHeader() || !dynamic_cast<const TsxPortfolioCategoryRow*>(row))
+    const auto* holding = dynamic_cast<const TsxPortfolioCategoryRow*>(row);
+    if (!row || row->HasChildRows() || row->IsHeader() || !holding)
       continue;
     for (const TsxVisualCol* column : scaled)
       scale(sxNodeIn(row, column));
+    if (AFollowing.contains(holding->ID()))
+      for (const TsxVisualCol* column : amounts)
+        scale(sxNodeIn(row, column));
+  }
+}
+
+void TsxPatcher_ConvertMainCurrency::SwitchFollowingHoldings(TsxPortfolioControlGrid* APortfolio,
+                                                             const QSet<QUuid>& AFollowing)
+{
+  if (!APortfolio)
+    return;
+  const TsxItemsLock lock(*APortfolio);
+  for (int r = 0; r < APortfolio->RowListCount(); ++r) {
+    auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(APortfolio->GetRow(r));
+    if (!holding || !AFollowing.contains(holding->ID()))
+      continue;
+    StripOldCodeFromTitle(*holding);
+    SetRowCurrency(*holding, FnewCR);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "persistence/sxPatchPages.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QUuid>
 #include <functional>
 #include <vector>
@@ -124,8 +125,13 @@ protected:
   bool ApplyMainCurrencyChange(const TsxPatchTarget& ATarget) override;
 
 private:
-  void ConvertOperations(TsxCustomMoneyOperationsGrid* AGrid, TsxPortfolioControlGrid* APortfolio);
-  void ScaleIncomingValues(const TsxPatchTarget& ATarget);
+  // The money holdings kept in the old main currency (not those counted in pieces, not the
+  // metals): they follow the main currency, their amounts converted with the operations.
+  QSet<QUuid> FollowingHoldings(TsxPortfolioControlGrid* APortfolio) const;
+  void ConvertOperations(TsxCustomMoneyOperationsGrid* AGrid, TsxPortfolioControlGrid* APortfolio,
+                         const QSet<QUuid>& AFollowing);
+  void ScaleIncomingValues(const TsxPatchTarget& ATarget, const QSet<QUuid>& AFollowing);
+  void SwitchFollowingHoldings(TsxPortfolioControlGrid* APortfolio, const QSet<QUuid>& AFollowing);
   void RelabelPortfolio(TsxPortfolioControlGrid* APortfolio);
   // The stored "TotalsOfYear" of the data file, converted in the cached document.
   void ConvertStoredYearTotals(const QString& AFileName);

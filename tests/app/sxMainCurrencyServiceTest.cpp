@@ -1,7 +1,8 @@
 // The main currency service over real grids: which requests are allowed and what is asked,
 // the unknown code and the invalid rate refused before anything changes, a change by rate 1
 // that touches no amount, a conversion by 0.5 with the stored year totals, a failure half-way
-// that leaves the currencies and the amounts as they were, and the picker's currencies.
+// that leaves the currencies and the amounts as they were, the portfolio's figures through a
+// change and back, and the picker's currencies.
 
 #include "app/sxMainCurrencyService.h"
 
@@ -14,6 +15,7 @@
 #include "grid/sxPlanController.h"
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControlGridColumns.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxEventRelays.h"
 #include "pages/sxPortfolioLinker.h"
@@ -247,5 +249,93 @@ TEST_F(MainCurrencyServiceTest, ThePickerListsEveryCurrencyByItsCode)
     ASSERT_NE(entity, nullptr);
     EXPECT_EQ(entity->GetTitle(), QString::fromLatin1(currency->Code()));
     EXPECT_EQ(entity->GetParentEntity(), nullptr);
+  }
+}
+
+// The portfolio after a change of the main currency and back: a card, a car loan repaid with a
+// charge and the cash the loan came to. Relabelled ("Да"), every figure keeps its amount;
+// converted ("Нет"), every figure is in the new currency, each amount rounded once, so that
+// what came in less what went out is what is left, and the current balances are filled.
+TEST_F(MainCurrencyServiceTest, EveryPortfolioFigureFollowsAChangeAndComesBack)
+{
+  using MOT = TsxMoneyOperationType;
+  WriteDataFile();
+  TsxPortfolioControl* portfolio = Grids->Portfolio;
+  const QUuid card = QUuid::createUuid();
+  const QUuid loan = QUuid::createUuid();
+  const TsxAppointment cardKind{"H2", QStringLiteral("Карта")};
+  portfolio->GetRow(portfolio->AddNewRow(&cardKind, portfolio->AccountCurrents()->DebitCard()))->SetID(card);
+  const TsxAppointment carKind{portfolio->Credits()->Targeted()->Appointment() + ":CAR", QStringLiteral("Автокредит")};
+  portfolio->GetRow(portfolio->AddNewRow(&carKind, portfolio->Credits()->Targeted()))->SetID(loan);
+  const auto add = [this](MOT AType, const QUuid& ACategory, const QUuid& AAccount, const QUuid& AHolding, double ASum,
+                          double ACharge) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = AType;
+    info.CategoryID = ACategory;
+    info.AccountID = AAccount;
+    info.PortfolioCategoryID = AHolding;
+    info.OperationDate = Date(2024, 3, 3);
+    info.CurrencyID = Global("RUB");
+    info.Sum = info.CurrencySum = info.AccSum = info.TransferSum = ASum;
+    info.CurrencyRate = info.AccRate = info.TransferRate = 1;
+    info.ChargeCurrencySum = ACharge;
+    Grids->Operations->AddOperation(info);
+  };
+  add(MOT::mtpIncomes, cJob, card, QUuid(), 10000, 0);
+  TsxCustomRow* movedLoans = Grids->Control->Movement()->Loans()->Targeted();
+  if (movedLoans->ID().isNull())
+    movedLoans->SetID(QUuid::createUuid());
+  add(MOT::mtpPortfolioIncPos, movedLoans->ID(), cCash, loan, 300000, 0);
+  add(MOT::mtpPortfolioDecPos, movedLoans->ID(), cCash, loan, -25000, 3000);
+  add(MOT::mtpExpenses, cFood, cCash, QUuid(), 6000.6, 0);
+
+  using PCols = TsxPortfolioControlGridColumns;
+  const auto value = [portfolio](TsxCustomRow* ARow, TsxVisualCol* (PCols::*AColumn)() const) {
+    return ARow->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
+  };
+  struct Figures
+  {
+    double CardIn, CardLeft, LoanIn, LoanOut, LoanLeft, CashIn, CashOut, CashLeft;
+  };
+  const Figures roubles{10000, 10000, 300000, 22000, 278000, 300000, 31000.6, 268999.4};
+  const Figures dollars{125, 125, 3750, 275, 3475, 3750, 387.51, 3362.49};
+  const auto check = [&](const Figures& AExpected) {
+    TsxCustomRow* cardRow = portfolio->RowByID(card);
+    TsxCustomRow* loanRow = portfolio->RowByID(loan);
+    TsxCustomRow* cashRow = portfolio->RowByID(cCash);
+    EXPECT_NEAR(value(cardRow, &PCols::BringIn), AExpected.CardIn, 1e-6);
+    EXPECT_NEAR(value(loanRow, &PCols::BringIn), AExpected.LoanIn, 1e-6);
+    EXPECT_NEAR(value(loanRow, &PCols::BringOut), AExpected.LoanOut, 1e-6);
+    EXPECT_NEAR(value(cashRow, &PCols::BringIn), AExpected.CashIn, 1e-6);
+    EXPECT_NEAR(value(cashRow, &PCols::BringOut), AExpected.CashOut, 1e-6);
+    // Every account and the loan in the main currency: the amounts left are the balances.
+    for (const auto& [row, left] :
+         {std::pair{cardRow, AExpected.CardLeft}, {loanRow, AExpected.LoanLeft}, {cashRow, AExpected.CashLeft}}) {
+      SCOPED_TRACE(row->Title().toStdString());
+      EXPECT_EQ(dynamic_cast<TsxMoneyCategoryRow*>(row)->CurrencyID(),
+                sxConstants::GlobalCurrencyList().MainCurrency()->ID());
+      EXPECT_NEAR(value(row, &PCols::CurrentAmount), left, 1e-6);
+      EXPECT_NEAR(value(row, &PCols::CurrentSum), left, 1e-6);
+    }
+    EXPECT_NEAR(value(portfolio->AccountCurrents(), &PCols::CurrentSum), AExpected.CardLeft + AExpected.CashLeft, 1e-6);
+  };
+  struct Change
+  {
+    const char* Name;
+    bool Relabel;
+    double Rate;
+    Figures There;
+  };
+  const Change changes[] = {{"\"Да\": relabelled", true, 1, roubles},
+                            {"\"Нет\": converted at 0,0125", false, 0.0125, dollars}};
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.Name);
+    Service->MainCurrencyChange(nullptr, "USD", c.Relabel, c.Rate, "USA");
+    ASSERT_EQ(Service->GetMainCurrency(), QByteArray("USD"));
+    check(c.There);
+    Service->MainCurrencyChange(nullptr, "RUB", c.Relabel, 1 / c.Rate, "RUS");
+    ASSERT_EQ(Service->GetMainCurrency(), QByteArray("RUB"));
+    check(roubles);
   }
 }

@@ -325,7 +325,7 @@ protected:
     const bool pastYearsThere = !Pages->HistoryPending();
     TsxPortfolioControl* portfolio = Pages->Portfolio();
     for (const auto& [id, account] : model.Accounts) {
-      if (!pastYearsThere || !PortfolioFollowsTheModel)
+      if (!pastYearsThere)
         break;
       TsxCustomRow* row = portfolio->RowByID(id);
       if (!row) {
@@ -485,9 +485,6 @@ protected:
   std::vector<TsxModelOperation> Operations;
   // Operations of other years, in the history grid (the steps leave them as they are)
   std::vector<TsxModelOperation> PastOperations;
-  // The model's portfolio is in the main currency as the operations were booked; after a
-  // conversion the program's accounts in the old currency keep their own amounts.
-  bool PortfolioFollowsTheModel = true;
 
 private:
   std::function<void(TsxMoneyOperationInfo&)> FDialog;
@@ -797,17 +794,15 @@ TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALo
 }
 
 // After the sequence the main currency changes to another and back, converting the amounts
-// ("Нет") or relabelling them ("Да"): the main table, the movement rows, the tags and the month
-// rows follow the converted amounts, each rounded once, also after a save and a fresh load.
+// ("Нет") or relabelling them ("Да"): the main table, the movement rows, the tags, the month
+// rows and every account of the portfolio follow the converted amounts, each rounded once,
+// also after a save and a fresh load.
 TEST_P(ModelSequence, EveryFigureFollowsAChangeOfTheMainCurrency)
 {
   MakeRows();
   TsxRandomSteps random(GetParam(), Rows, Year);
-  // The deposit is left out: kept in its own currency through a conversion, it matches its
-  // bring-ins against converted proceeds (an open fault of the portfolio after a change).
   for (int step = 0; step < 60; ++step)
-    if (const TsxModelOperation op = random.NewOperation(); op.Holding != Rows.Deposit)
-      Add(op);
+    Add(random.NewOperation());
   std::string differences = Differences();
   ASSERT_TRUE(differences.empty()) << "before the change:\n" << differences;
   struct TsxChange
@@ -817,14 +812,12 @@ TEST_P(ModelSequence, EveryFigureFollowsAChangeOfTheMainCurrency)
     bool Replace;
     double Rate;
   };
-  // Relabelled first: the portfolio is compared too until the first conversion.
   const TsxChange changes[] = {{"RUB to USD relabelled", "USD", true, 1},
                                {"USD to RUB relabelled", "RUB", true, 1},
                                {"RUB to USD converted at 0.0125", "USD", false, 0.0125},
                                {"USD to RUB converted at 80", "RUB", false, 80}};
   for (const TsxChange& change : changes) {
     ChangeMainCurrency(change.Code, change.Replace, change.Rate);
-    PortfolioFollowsTheModel = PortfolioFollowsTheModel && change.Replace;
     differences = Differences();
     ASSERT_TRUE(differences.empty()) << "seed " << GetParam() << ", " << change.Name << ":\n" << differences;
     SaveAndReopen();

@@ -1,7 +1,8 @@
 // One operation converted to a new main currency: the rules in their order, the rounding of
 // rates to 10 decimals and of amounts to 2 (halves to even), and what stays untouched. Then
 // the change over bare grids: a conversion by 0.5 halves every amount kept in the main
-// currency (operations, history, incoming values, stored year totals); a relabelling switches
+// currency (operations, history, incoming values, stored year totals), and switches the money
+// holdings of the old main currency to the new one with their amounts; a relabelling switches
 // what was kept in the old currency; a failure half-way leaves grids and file as they were.
 
 #include "core/sxCommonTypes.h"
@@ -326,4 +327,52 @@ TEST_F(MainCurrencyPatchers, MetalHoldingsTakeTheQuoteOfTheNewOwner)
   EXPECT_DOUBLE_EQ(gold->Rate()->Value(), 2400);
   EXPECT_DOUBLE_EQ(silver->Rate()->Value(), 31.68);
   FPages.Portfolio()->SetMetalsList(nullptr);
+}
+
+// Converted, the money holdings kept in the old main currency follow it: their currency, their
+// operations' amounts in them (the main-currency amount, rounded once) and their incoming
+// amounts; a holding in another currency keeps its own.
+TEST_F(MainCurrencyPatchers, ConversionSwitchesTheMoneyHoldingsOfTheOldCurrency)
+{
+  TsxPortfolioCategoryRow* rubCash = Holding("Portfolio:AccountCurrent:Cash:RUB");
+  TsxPortfolioCategoryRow* eurCash = Holding("Portfolio:AccountCurrent:Cash:EUR");
+  ASSERT_TRUE(rubCash && eurCash);
+  rubCash->SetStoredTitle(QStringLiteral("Кошелёк RUB"));
+  TsxMoneyOperationRow* rub = Add(FPages.MoneyOperations(), FRub, 100.25, 1, 100.25, rubCash->ID());
+  TsxMoneyOperationRow* eur = Add(FPages.MoneyOperations(), Global("EUR"), 100, 90, 9000, eurCash->ID());
+  const TsxPortfolioControlGridColumns& columns = *FPages.Portfolio()->PortfolioColumns();
+  for (TsxPortfolioCategoryRow* row : {rubCash, eurCash}) {
+    sxNodeIn(row, columns.Incoming_Rests())->SetValue(300);
+    sxNodeIn(row, columns.Incoming_BringInAmount())->SetValue(40);
+  }
+  TsxMoneyOperationInfo stored = Read(rub);
+  stored.AccSum = 100.25;
+  stored.AccRate = 1;
+  FPages.MoneyOperations()->SetOperations(FPages.MoneyOperations()->RowIndexOf(rub), stored);
+
+  TsxPatcher_ConvertMainCurrency patcher("RUB", 0.5, FUsd, FRub, "USD");
+  EXPECT_EQ(patcher.PatchTarget(FPages.Target()), 2u);
+
+  EXPECT_EQ(rubCash->CurrencyID(), FUsd);
+  EXPECT_EQ(rubCash->StoredTitle(), QStringLiteral("Кошелёк"));
+  EXPECT_EQ(eurCash->CurrencyID(), Global("EUR"));
+  struct Case
+  {
+    const char* name;
+    TsxPortfolioCategoryRow* holding;
+    TsxMoneyOperationRow* operation;
+    double sum, accSum, rests, broughtIn;
+  };
+  const Case cases[] = {
+    {"switched: the account holds the main-currency amount", rubCash, rub, 50.12, 50.12, 150, 20},
+    {"another currency: its own amounts", eurCash, eur, 4500, 0, 300, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TsxMoneyOperationInfo info = Read(c.operation);
+    EXPECT_DOUBLE_EQ(info.Sum, c.sum);
+    EXPECT_DOUBLE_EQ(info.AccSum, c.accSum);
+    EXPECT_DOUBLE_EQ(sxNodeIn(c.holding, columns.Incoming_Rests())->Value(), c.rests);
+    EXPECT_DOUBLE_EQ(sxNodeIn(c.holding, columns.Incoming_BringInAmount())->Value(), c.broughtIn);
+  }
 }
