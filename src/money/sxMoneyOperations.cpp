@@ -702,6 +702,10 @@ void TsxMoneyOperations::UnmakeGroupRow(TsxMoneyOperationRow* ARow)
   if (TsxTreeRow* period = ARow->ParentRow())
     for (TsxTreeRow* child : ChildrenOf(ARow))
       child->SetParentRow(period);
+  // A plan is hidden while plans are, a cheque's head while they are shown: the row is shown
+  // again, and what it becomes hides it anew if it must. A plan made a fact and left hidden
+  // would vanish from the list and never reach the tabs, which take no hidden fact.
+  ARow->SetVisible(true);
   // As on a row that never held others: the plan cell a stored value, and every cell that
   // summed the sub-rows the row's own value (or text) again.
   if (TsxCustomNode* node = OperationNode(ARow, Col::PlanSumms))

@@ -402,9 +402,7 @@ public:
   }
   TsxHoldingOperation Changed(TsxHoldingOperation AOld, std::string& AWhat)
   {
-    // (A plan made a fact or back is left out: the tabs' lists do not follow it yet, see
-    // DISABLED_ATabsListFollowsAPlanMadeAFact.)
-    switch (Pick(3)) {
+    switch (Pick(4)) {
     case 0:
       AWhat = "date";
       Day(AOld);
@@ -413,9 +411,13 @@ public:
       AWhat = "month";
       AOld.Month = 1 + (AOld.Month + Pick(11)) % 12;
       break;
-    default:
+    case 2:
       AWhat = "amount";
       Amount(AOld);
+      break;
+    default:
+      AWhat = AOld.Plan ? "plan made a fact" : "fact made a plan";
+      AOld.Plan = !AOld.Plan;
       break;
     }
     return AOld;
@@ -506,10 +508,10 @@ TEST_F(HoldingTabsSequenceTest, AHandCheckedYearShowsTheBalancesAndTheDebtByMont
   EXPECT_TRUE(differences.empty()) << differences;
 }
 
-// A plan of the account made a fact in the main list shows on the account's tab as a fact.
-// Disabled: the tab's own list keeps its copy of the operation a plan (its figures and chart
-// with it) until the tab is opened again; the random sequences leave this step out meanwhile.
-TEST_F(HoldingTabsSequenceTest, DISABLED_ATabsListFollowsAPlanMadeAFact)
+// A plan of the account made a fact in the main list shows on the account's tab as a fact
+// while plans are hidden: the main list kept the row hidden as it had the plan, and a hidden
+// fact never reaches a tab, so the tab's list held the plan until the tab was opened again.
+TEST_F(HoldingTabsSequenceTest, ATabsListFollowsAPlanMadeAFact)
 {
   MakeRows();
   OpenTabs();

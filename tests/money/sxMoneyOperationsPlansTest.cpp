@@ -366,6 +366,28 @@ TEST_F(MoneyOperationsPlansFixture, APlanMadeAFactKeepsTheAmountsWrittenWithIt)
   }
 }
 
+// A plan made a fact is shown whether plans are or not, and a fact made a plan goes with the
+// plans: a fact left hidden vanished from the list and, since the tabs take no hidden fact,
+// stayed a plan in every open tab.
+TEST_F(MoneyOperationsPlansFixture, APlanMadeAFactIsShownAndAFactMadeAPlanGoesWithThePlans)
+{
+  for (const bool showPlan : {true, false}) {
+    SCOPED_TRACE(showPlan ? "plans shown" : "plans hidden");
+    FGrid->ClearGrid();
+    FGrid->SetShowPlan(showPlan);
+    TsxMoneyOperationInfo info = Op(Date(2024, 3, 15), FBread, true);
+    TsxMoneyOperationRow* row = Add(info);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Visible(), showPlan);
+    for (const bool plan : {false, true, false}) {
+      info.IsPlan = plan;
+      FGrid->SetOperations(FGrid->RowIndexOf(row), info);
+      ASSERT_EQ(row->IsPlan(), plan);
+      EXPECT_EQ(row->Visible(), !plan || showPlan) << (plan ? "made a plan" : "made a fact");
+    }
+  }
+}
+
 TEST_F(MoneyOperationsPlansFixture, ChequeItemsHangUnderTheirHeadOnItsDayWhilePlansAreHidden)
 {
   FGrid->SetShowPlan(false);

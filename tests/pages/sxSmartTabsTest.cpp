@@ -379,6 +379,32 @@ TEST_F(SmartTabsTest, ATagTabShowsNoSwitchesAndGivesFocusToItsOperations)
   EXPECT_EQ(tab->BgColor(), TsxTagTab::TagTabColor);
 }
 
+// An operation made a fact or a plan in the main list follows into the category tab's own
+// list whether the main list shows its plans or hides them.
+TEST_F(SmartTabsTest, ACategoryTabsListFollowsAnOperationMadeAFactOrAPlan)
+{
+  auto* tab = OpenTab<TsxMoneyCategoryTab>(Food);
+  Show(tab, TsxCustomSmartTab::OpsView);
+  for (const bool showPlan : {false, true}) {
+    SCOPED_TRACE(showPlan ? "plans shown" : "plans hidden");
+    Source->SetShowPlan(showPlan);
+    TsxMoneyOperationInfo info = Operation(Dairy, 6, 20, 4570, true);
+    ASSERT_NE(Source->AddOperation(info), nullptr);
+    Deliver();
+    for (const bool plan : {false, true, false}) {
+      info.IsPlan = plan;
+      Source->SetOperations(Source->OperationByID(info.OperationID), info);
+      Deliver();
+      const int index = tab->Operations()->OperationByID(info.OperationID);
+      ASSERT_GE(index, 0) << (plan ? "made a plan" : "made a fact");
+      TsxMoneyOperationInfo shown;
+      tab->Operations()->GetOperations(index, shown);
+      EXPECT_EQ(shown.IsPlan, plan);
+      EXPECT_DOUBLE_EQ(shown.Sum, 4570);
+    }
+  }
+}
+
 // A seeded random sequence of adds, edits and deletes; after every step the tab's bars and
 // balance equal the money control's figures of its category.
 TEST_F(SmartTabsTest, ATabsFiguresEqualTheMoneyControlsAfterEveryStepOfARandomSequence)
