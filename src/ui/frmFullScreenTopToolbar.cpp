@@ -225,7 +225,6 @@ constexpr quint32 cSwitchFullScreenRequest = 1924;
 constexpr quint32 cSelectYearByIndex = 1925;
 constexpr quint32 cSysCommand = 0x0112;
 constexpr int cSaveCommand = 1130;
-constexpr int cDropDownHeight = 400;
 constexpr int cDropDownBottomMargin = 10;
 
 // The toolbar's one clock: milliseconds since the program started.
@@ -463,18 +462,8 @@ void TfrmFullScreenTopToolbar::DropDownYears()
   if (FDroppedDown)
     return;
   // The year drop-down under the link, as wide as the link; the keys choose in it too.
-  auto* dropDown = new QFrame(this, Qt::Popup);
-  dropDown->setAttribute(Qt::WA_DeleteOnClose);
-  auto* box = new QVBoxLayout(dropDown);
-  box->setContentsMargins(0, 0, 0, cDropDownBottomMargin);
-  FlbYears->setParent(dropDown);
-  box->addWidget(FlbYears);
-  FlbYears->show();
-  FlbYears->setCurrentRow(FcbSelectedYear->currentIndex());
-  FlbYears->setFocus();
-  const QPoint at = FlnkSelectYear->mapToGlobal(QPoint(0, FlnkSelectYear->height()));
-  dropDown->setMinimumWidth(FlnkSelectYear->width());
-  dropDown->setGeometry(at.x(), at.y(), FlnkSelectYear->width(), cDropDownHeight);
+  QFrame* dropDown = sxYearSelection::DropYearList(this, FlnkSelectYear, FlbYears, FcbSelectedYear->currentIndex(),
+                                                   cDropDownBottomMargin);
   FDroppedDown = true;
   // Closing gives the list back to the toolbar before the drop-down goes; a toolbar the
   // pointer is not over slides away then.

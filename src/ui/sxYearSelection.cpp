@@ -116,11 +116,28 @@ void TsxMoneyFocusKeeper::Restore(const QDate& AToday) const
   control->SetActivePeriodValue(period.value_or(periods->MinPeriodValue()));
 }
 
+QFrame* DropYearList(QWidget* AParent, const QWidget* AAnchor, QListWidget* AList, int AIndex, int ABottomMargin)
+{
+  constexpr int cDropDownHeight = 400;
+  auto* dropDown = new QFrame(AParent, Qt::Popup);
+  dropDown->setAttribute(Qt::WA_DeleteOnClose);
+  auto* box = new QVBoxLayout(dropDown);
+  box->setContentsMargins(0, 0, 0, ABottomMargin);
+  AList->setParent(dropDown);
+  box->addWidget(AList);
+  AList->show();
+  AList->setCurrentRow(AIndex);
+  AList->setFocus();
+  const QPoint at = AAnchor->mapToGlobal(QPoint(0, AAnchor->height()));
+  dropDown->setMinimumWidth(AAnchor->width());
+  dropDown->setGeometry(at.x(), at.y(), AAnchor->width(), cDropDownHeight);
+  return dropDown;
+}
+
 } // namespace sxYearSelection
 
 namespace {
 
-constexpr int cDropDownHeight = 400;
 constexpr int cDropDownBottomMargin = 2;
 
 // Calls back when the watched drop-down hides, however it closes.
@@ -179,19 +196,7 @@ void TsxYearLink::DropDown()
 {
   if (FDroppedDown)
     return;
-  auto* dropDown = new QFrame(this, Qt::Popup);
-  dropDown->setAttribute(Qt::WA_DeleteOnClose);
-  auto* box = new QVBoxLayout(dropDown);
-  box->setContentsMargins(0, 0, 0, cDropDownBottomMargin);
-  FlbYears->setParent(dropDown);
-  box->addWidget(FlbYears);
-  FlbYears->show();
-  FlbYears->setCurrentRow(FIndex);
-  // The keys choose in the list as well: the arrows, Enter, Escape.
-  FlbYears->setFocus();
-  const QPoint at = mapToGlobal(QPoint(0, height()));
-  dropDown->setMinimumWidth(width());
-  dropDown->setGeometry(at.x(), at.y(), width(), cDropDownHeight);
+  QFrame* dropDown = sxYearSelection::DropYearList(this, this, FlbYears, FIndex, cDropDownBottomMargin);
   FDroppedDown = true;
   // The list comes back to the link before the drop-down is deleted.
   dropDown->installEventFilter(new TsxHideWatch(dropDown, [this] {

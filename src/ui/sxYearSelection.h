@@ -3,7 +3,9 @@
 // first) and the item that stands for the accounting service's current choice.
 
 #include <QDate>
+#include <QFrame>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -50,6 +52,11 @@ int SyncYearItems(QStringList& AItems, bool AAllYears, int ASelectedYear);
 QString YearLinkCaption(const QString& AItemText);
 // The drop-down's items: the list's items with two leading blanks, "Все" for "Все года".
 QStringList DropDownItems(const QStringList& AItems);
+
+// The drop-down of the year list under AAnchor, as wide as the anchor and ABottomMargin above
+// its lower edge: AList moves into it with AIndex current and takes the keys (the arrows,
+// Enter, Escape). The caller shows it; it deletes itself once closed.
+QFrame* DropYearList(QWidget* AParent, const QWidget* AAnchor, QListWidget* AList, int AIndex, int ABottomMargin);
 
 // What a key does to the year choice.
 enum class TsxYearKey : std::uint8_t
