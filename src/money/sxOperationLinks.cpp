@@ -182,10 +182,11 @@ private:
 
   // The charge in the loan's currency: the operation's own, the main currency's, else the
   // account's; a loan in the main currency repaid in another keeps its debt in the main one.
+  // An operation that names no currency is in the loan's, as it always was.
   Col ChargeNode() const
   {
     const QUuid& loan = FContext.HoldingCurrencyID;
-    if (loan == FInfo.CurrencyID)
+    if (FInfo.CurrencyID.isNull() || loan == FInfo.CurrencyID)
       return Col::ChargeCurrencySums;
     if (loan == FContext.MainCurrencyID)
       return Col::ChargeSums;
