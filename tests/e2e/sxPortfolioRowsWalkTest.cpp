@@ -145,6 +145,13 @@ TEST(PortfolioRows, LoanAndFundTabsAHiddenHoldingShownAgainAndTheYearsBackToTheF
   {
     SCOPED_TRACE("the year list");
     const QString earliest = QStringLiteral("  ") + QString::number(QDate::currentDate().year() - 15);
+    // The list is filled again once the past years are in; on a busy machine that may come
+    // after the window shows, so the walk waits for it before it drops the list down.
+    const TsxReply years = W.Program->WaitFor(
+      QStringLiteral("year"),
+      [&](const TsxReply& R) { return R.value(QStringLiteral("items")).endsWith(earliest.trimmed()); }, 60000);
+    EXPECT_TRUE(years.value(QStringLiteral("items")).endsWith(earliest.trimmed()))
+      << "the year list never reached the earliest operation: " << Describe(years);
     TsxReply list;
     for (int attempt = 0; attempt < 3 && list.value(QStringLiteral("lists")) != "1"; ++attempt) {
       ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+u")}));
