@@ -161,35 +161,41 @@ std::vector<TsxSeed> MakeSeeds(TsxLoadPath& APath)
     qFatal("sxLoadPath: the pages saved no readable file");
 
   std::vector<TsxSeed> seeds{{QStringLiteral("whole"), whole}};
-  // The whole file again with each step the program takes over a loaded file: the main
-  // currency changed (its amounts converted at a rate, or its operations relabelled) and a new
-  // file made over its configuration.
-  seeds.push_back({QStringLiteral("whole-convert-currency"), whole, TsxFollowUp::ConvertMainCurrency, 1});
-  seeds.push_back({QStringLiteral("whole-replace-currency"), whole, TsxFollowUp::ReplaceMainCurrency, 6});
-  seeds.push_back({QStringLiteral("whole-new-file"), whole, TsxFollowUp::NewFile, 0});
-  // The stored totals gone while the operations stay: the load repairs them.
+  // The data with the rows the operations name, the other rows and the columns left to their
+  // defaults: a fifth of the whole file (the whole configuration, most of the file, is the
+  // whole seed's and the configuration seeds'), so that the fuzzer's inputs stay small.
+  pugi::xml_document trimmed;
+  trimmed.reset(document);
   {
-    pugi::xml_document repair;
-    repair.reset(document);
-    repair.child("TallyraFile").child("MoneyControlData").remove_child("OperationsSummary");
-    seeds.push_back({QStringLiteral("totals-missing"), XMLOf(repair)});
-  }
-  // Under every older format version: the migrations run on its data and on the rows the
-  // operations name, the other rows and the columns left to their defaults (the whole
-  // configuration, most of the file, is the whole seed's and the configuration seeds').
-  for (const std::uint32_t version : OlderFormatVersions()) {
-    pugi::xml_document older;
-    older.reset(document);
-    pugi::xml_node root = older.child("TallyraFile");
+    pugi::xml_node root = trimmed.child("TallyraFile");
     std::set<std::string> named;
     CollectValues(root.child("MoneyControlData"), named);
     for (pugi::xml_node config : root.child("MoneyControlConfig").children("GridConfig")) {
       KeepRowsWithIDs(config.child("Categories"), named);
-      // The columns take their defaults.
       pugi::xml_node cols = config.child("DataCols");
       while (pugi::xml_node col = cols.first_child())
         cols.remove_child(col);
     }
+  }
+  // That data again with each step the program takes over a loaded file: the main currency
+  // changed (its amounts converted at a rate, or its operations relabelled) and a new file made
+  // over its configuration.
+  const QByteArray data = XMLOf(trimmed);
+  seeds.push_back({QStringLiteral("data-convert-currency"), data, TsxFollowUp::ConvertMainCurrency, 1});
+  seeds.push_back({QStringLiteral("data-replace-currency"), data, TsxFollowUp::ReplaceMainCurrency, 6});
+  seeds.push_back({QStringLiteral("data-new-file"), data, TsxFollowUp::NewFile, 0});
+  // The stored totals gone while the operations stay: the load repairs them.
+  {
+    pugi::xml_document repair;
+    repair.reset(trimmed);
+    repair.child("TallyraFile").child("MoneyControlData").remove_child("OperationsSummary");
+    seeds.push_back({QStringLiteral("totals-missing"), XMLOf(repair)});
+  }
+  // Under every older format version: the migrations run on that data.
+  for (const std::uint32_t version : OlderFormatVersions()) {
+    pugi::xml_document older;
+    older.reset(trimmed);
+    pugi::xml_node root = older.child("TallyraFile");
     if (version == 1)
       root.remove_child("Header");
     else

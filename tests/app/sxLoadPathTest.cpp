@@ -252,9 +252,9 @@ TEST_F(LoadPath, TheSeedsTakeTheProgramsStepsAfterTheLoadAndLeaveNothingForTheNe
   {
     const char* Seed;
     sxLoadPath::TsxFollowUp Step;
-  } cases[] = {{"whole-convert-currency", sxLoadPath::TsxFollowUp::ConvertMainCurrency},
-               {"whole-replace-currency", sxLoadPath::TsxFollowUp::ReplaceMainCurrency},
-               {"whole-new-file", sxLoadPath::TsxFollowUp::NewFile}};
+  } cases[] = {{"data-convert-currency", sxLoadPath::TsxFollowUp::ConvertMainCurrency},
+               {"data-replace-currency", sxLoadPath::TsxFollowUp::ReplaceMainCurrency},
+               {"data-new-file", sxLoadPath::TsxFollowUp::NewFile}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Seed);
     const sxLoadPath::TsxSeed* seed = seedNamed(c.Seed);
@@ -262,6 +262,11 @@ TEST_F(LoadPath, TheSeedsTakeTheProgramsStepsAfterTheLoadAndLeaveNothingForTheNe
     EXPECT_EQ(seed->FollowUp, c.Step);
     const QByteArray head(
       1, static_cast<char>(sxLoadPath::MakeInputHead(TsxEntry::PlainXML, seed->FollowUp, seed->Choice)));
+    const QByteArray plainSaved = [&] {
+      sxLoadPath::TsxLoadPath& fresh = FreshPath();
+      fresh.Load(seed->XML, TsxEntry::PlainXML);
+      return WithNewIDsAlike(fresh.Save(), seed->XML);
+    }();
     sxLoadPath::TsxLoadPath& path = FreshPath();
     const QByteArray mainBefore = sxConstants::GlobalCurrencyList().MainCurrency()->Code();
     const sxLoadPath::TsxOutcome outcome = LoadFuzzInput(path, head + seed->XML);
@@ -273,7 +278,7 @@ TEST_F(LoadPath, TheSeedsTakeTheProgramsStepsAfterTheLoadAndLeaveNothingForTheNe
     } else {
       // The portfolio keeps the new main currency, and the file differs from the one loaded.
       EXPECT_NE(path.Pages().Portfolio()->Currencies()->MainCurrency()->Code(), mainBefore);
-      EXPECT_NE(WithNewIDsAlike(stepped, whole->XML), wholeSaved);
+      EXPECT_NE(WithNewIDsAlike(stepped, seed->XML), plainSaved);
     }
     EXPECT_EQ(sxConstants::GlobalCurrencyList().MainCurrency()->Code(), mainBefore);
     path.Load(whole->XML, TsxEntry::PlainXML);
