@@ -3,6 +3,7 @@
 
 #include "core/sxModules.h"
 #include "money/sxMoneyControl.h"
+#include "online/sxWebDownloader.h"
 #include "pages/sxMoneyPages.h"
 #include "platform/sxLargeMemory.h"
 #include "ui/frmMain.h"
@@ -24,6 +25,10 @@ int main(int argc, char** argv)
 
   // Before anything is logged: a second instance ends inside, silently, with exit code 0.
   sxModules::InitialiseAll();
+#ifdef TALLYRA_UPDATE_SERVER
+  // Without a server of its own the build downloads no quotes and finds no update.
+  TsxWebDownloader::SetServerAddress(QStringLiteral(TALLYRA_UPDATE_SERVER));
+#endif
 
   int exitCode = 0;
   {

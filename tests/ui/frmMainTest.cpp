@@ -42,6 +42,9 @@
 #include "pages/sxMoneyOperationsFilters.h"
 #include "pages/sxMoneyPages.h"
 #include "platform/sxDesktopServices.h"
+#include "online/sxWebDownloader.h"
+#include "platform/sxMainThread.h"
+#include "support/sxTestHttpServer.h"
 
 #include "platform/sxClock.h"
 
@@ -1119,7 +1122,8 @@ TEST(frmMain, AStartWithoutBackupsStillLoadsTheDataAndSaysWhy)
     EXPECT_TRUE(form.Pages()->DataLoadOK());
     ASSERT_EQ(boxes->Boxes.size(), 1u);
     EXPECT_EQ(boxes->Boxes[0].Caption, "Предупреждение");
-    EXPECT_TRUE(boxes->Boxes[0].Text.contains(QStringLiteral("Резервные копии не создаются."))) << qPrintable(boxes->Boxes[0].Text);
+    EXPECT_TRUE(boxes->Boxes[0].Text.contains(QStringLiteral("Резервные копии не создаются.")))
+      << qPrintable(boxes->Boxes[0].Text);
     EXPECT_TRUE(boxes->Boxes[0].Text.contains(backup)) << qPrintable(boxes->Boxes[0].Text);
     // One cause, told once: not again for the folder and for the copy it could not take.
     EXPECT_EQ(boxes->Boxes[0].Text.count(QStringLiteral("\r\n\r\n")), 0) << qPrintable(boxes->Boxes[0].Text);
@@ -1165,6 +1169,39 @@ TEST(frmMain, TheManagerTakesTheWindowsUpdateSettings)
   EXPECT_FALSE(form.App()->ImmediateRestartAfterUpdate());
 }
 
+// The program's own update check starts once the quote updater has found the internet, and
+// only while the settings keep an update interval: 0 turns it off, and is kept for the next
+// start.
+TEST(frmMain, TheProgramsUpdateCheckFollowsTheOnlineProbeUnlessTheSettingsTurnItOff)
+{
+  FirstRun();
+  TsxWebDownloader::SetServerAddress(
+    QStringLiteral("https://127.0.0.1:%1").arg(sxTest::TsxTestHttpServer::ClosedPort()));
+  {
+    TfrmMain form;
+    form.show();
+    const TsxPagesNotifyEvent online = form.Pages()->OnUpdateStarted();
+    ASSERT_TRUE(online) << "an update is looked for every four hours";
+    std::vector<TsxCustomAppManager::TsxUpdateCheckResult> told;
+    form.App()->AwaitUpdateCheckResult(
+      [&told](TsxCustomAppManager::TsxUpdateCheckResult AResult, const QString&) { told.push_back(AResult); });
+    online(nullptr);
+    EXPECT_TRUE(sxMainThread::WaitUntil([&told] { return !told.empty(); }, 20000)) << "the check was made";
+    EXPECT_TRUE(form.App()->WaitForAppUpdateComplete());
+    form.App()->SetUpdateRetryInterval(0);
+    form.close();
+    EXPECT_EQ(form.App()->ConfigValue(QStringLiteral("AutoUpdateAppInterval")), QStringLiteral("0"));
+  }
+  {
+    TfrmMain form;
+    form.show();
+    EXPECT_EQ(form.App()->UpdateRetryInterval(), 0);
+    EXPECT_FALSE(form.Pages()->OnUpdateStarted()) << "no check follows the quotes";
+    form.close();
+  }
+  TsxWebDownloader::SetServerAddress(QString());
+}
+
 // The edit dialog of an entity at the top (a portfolio group) is the plain category dialog;
 // an entity below it gets the dialog of its role.
 TEST(frmMain, ATopGroupIsEditedWithTheCategoryDialogAndTheItemsBelowWithTheirRolesDialog)
@@ -1181,9 +1218,9 @@ TEST(frmMain, ATopGroupIsEditedWithTheCategoryDialogAndTheItemsBelowWithTheirRol
   const auto deposits = TsxMoneyEntity::EntityOfRow(form.Pages()->Portfolio()->Investments()->Deposits());
   ASSERT_NE(deposits, nullptr);
   ASSERT_NE(deposits->GetParentEntity(), nullptr);
-  EXPECT_NE(dynamic_cast<TfrmCreatePortfolioFixedPeriodAccount*>(
-              sxEntityEditDialogs::CreateDialog(deposits, &form, {}).get()),
-            nullptr);
+  EXPECT_NE(
+    dynamic_cast<TfrmCreatePortfolioFixedPeriodAccount*>(sxEntityEditDialogs::CreateDialog(deposits, &form, {}).get()),
+    nullptr);
   const auto kind = TsxMoneyEntity::EntityOfRow(form.Pages()->MoneyControl()->Expenses()->Kind(0));
   ASSERT_NE(kind, nullptr);
   EXPECT_NE(dynamic_cast<TfrmCreateOverturnCategory*>(sxEntityEditDialogs::CreateDialog(kind, &form, {}).get()),
