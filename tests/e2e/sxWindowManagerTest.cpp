@@ -6,8 +6,9 @@
 // year list down and the arrows and Enter choose in it; in full screen the strip at the top
 // slides in above the window, its " Меню " opens the main menu with "На весь экран" checked,
 // and its year list, by the mouse or by Ctrl+U, changes the year shown. On the bare server the
-// same program start also walks F1 (the about window), F9 (the settings), the main menu's
-// "Закладки" (the analytics and the tags) and Ctrl+1/2/3 (the main table's levels).
+// same program start also walks F1 (the about window), F9 (the settings, which open again at
+// their top after a scroll), the main menu's "Закладки" (the analytics and the tags) and
+// Ctrl+1/2/3 (the main table's levels).
 
 #include "sxWalkSupport.h"
 
@@ -223,15 +224,31 @@ void TheAboutWindowByF1(TsxWalk& W)
   EXPECT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
 }
 
-// F9 shows the settings page; the main menu's "Закладки" open the analytics and the tags.
+// F9 shows the settings page; the main menu's "Закладки" open the analytics and the tags. The
+// settings page, scrolled down by the wheel before it was left, opens again with F9 at its top:
+// its first option link stands where it stood at the first F9.
 void TheSettingsByF9AndThePagesFromTheMainMenusTabList(TsxWalk& W)
 {
-  W.Focus();
-  ASSERT_TRUE(W.Key(QStringLiteral("F9")));
-  const TsxReply settings = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
-    return R.value(QStringLiteral("page")) == QStringLiteral("settings");
+  const QString firstLink = QStringLiteral("button Простой учет");
+  const auto showSettings = [&W] {
+    W.Focus();
+    EXPECT_TRUE(W.Key(QStringLiteral("F9")));
+    const TsxReply settings = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+      return R.value(QStringLiteral("page")) == QStringLiteral("settings");
+    });
+    EXPECT_EQ(settings.value("page"), "settings") << Describe(settings);
+  };
+  showSettings();
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const TsxReply top = W.Program->WaitFor(firstLink, [](const TsxReply& R) { return R.value("buttons") == "1"; });
+  ASSERT_EQ(top.value("buttons"), "1") << Describe(top);
+  const QRect atTop = RectOf(top.value("rect.0"));
+  ASSERT_TRUE(W.Screen.ClickAt(atTop.center(), 5));
+  const TsxReply scrolled = W.Program->WaitFor(firstLink, [&atTop](const TsxReply& R) {
+    return R.value("buttons") == "0" || RectOf(R.value("rect.0")).top() < atTop.top();
   });
-  EXPECT_EQ(settings.value("page"), "settings") << Describe(settings);
+  ASSERT_TRUE(scrolled.value("buttons") == "0" || RectOf(scrolled.value("rect.0")).top() < atTop.top())
+    << "the wheel did not scroll the settings page: " << Describe(scrolled);
   for (const auto& [item, page] : {std::pair{QStringLiteral("Аналитика"), QStringLiteral("analytics")},
                                    std::pair{QStringLiteral("Метки"), QStringLiteral("tags")}}) {
     SCOPED_TRACE(page.toStdString());
@@ -245,6 +262,11 @@ void TheSettingsByF9AndThePagesFromTheMainMenusTabList(TsxWalk& W)
     EXPECT_EQ(shown.value("page"), page) << Describe(shown);
     W.ExpectNoMenu();
   }
+  showSettings();
+  const TsxReply again =
+    W.Program->WaitFor(firstLink, [&top](const TsxReply& R) { return R.value("rect.0") == top.value("rect.0"); });
+  EXPECT_EQ(again.value("rect.0"), top.value("rect.0"))
+    << "the settings page opened again with its controls moved by the old scroll: " << Describe(again);
 }
 
 // Ctrl+1, Ctrl+2 and Ctrl+3 fold the main table's tree to its first, second and third level: a
