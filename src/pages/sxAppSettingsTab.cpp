@@ -269,6 +269,25 @@ void TsxAppSettingsTab::AlignControls()
   FLeft = current;
 }
 
+void TsxAppSettingsTab::SetHorzScroller(QScrollBar* AValue)
+{
+  TsxCustomTab::SetHorzScroller(AValue);
+  AlignControls();
+}
+
+void TsxAppSettingsTab::SetVertScroller(QScrollBar* AValue)
+{
+  TsxCustomTab::SetVertScroller(AValue);
+  AlignControls();
+}
+
+void TsxAppSettingsTab::DoAfterEndUpdate()
+{
+  // Before the repaint of the inherited step, so that it shows the children in place.
+  AlignControls();
+  TsxCustomTab::DoAfterEndUpdate();
+}
+
 void TsxAppSettingsTab::resizeEvent(QResizeEvent* AEvent)
 {
   TsxCustomTab::resizeEvent(AEvent);

@@ -119,6 +119,12 @@ public:
   void CreateControls() override;
   TsxScrollControllerClass GetScrollControllerClass() const override;
   void AfterSetup() override;
+  // The bars are shared with the other pages: one handed over or taken away changes the
+  // position without a move of its own, and a page inside an update moves nothing. The
+  // children follow the bars again after a hand-over and when the update ends.
+  void SetHorzScroller(QScrollBar* AValue) override;
+  void SetVertScroller(QScrollBar* AValue) override;
+  void DoAfterEndUpdate() override;
 
   // The visible part of the content in the tab's own coordinates: the content moved by the
   // scroll position and cut to its size; the whole client area without a scroll controller.

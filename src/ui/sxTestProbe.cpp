@@ -99,6 +99,12 @@ QString State(TfrmMain* AForm)
   reply += Line(QStringLiteral("requested"), PageName(AForm->RequestedPage()));
   reply += Line(QStringLiteral("starting"), AForm->Starting() ? QStringLiteral("1") : QStringLiteral("0"));
   reply += Line(QStringLiteral("window"), QString::number(AForm->winId()));
+  // Where the window's inside, the pages and the page shown lie on the screen.
+  reply += Line(QStringLiteral("client.rect"), RectText(GlobalRect(AForm, AForm->rect())));
+  reply += Line(QStringLiteral("pages.rect"), RectText(GlobalRect(pages, pages->rect())));
+  if (pages->ActivePage() >= 0)
+    if (const QWidget* page = pages->GetTabInfo(pages->ActivePage()).PageContainer.data(); page && page->isVisible())
+      reply += Line(QStringLiteral("page.rect"), RectText(GlobalRect(page, page->rect())));
   QWidget* modal = QApplication::activeModalWidget();
   reply += Line(QStringLiteral("modal"), modal ? modal->windowTitle() : QString());
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -571,6 +577,10 @@ QString Menu()
       if (item->isVisible()) {
         reply += Line(QStringLiteral("item.%1").arg(index), item->text());
         reply += Line(QStringLiteral("rect.%1").arg(index), RectText(GlobalRect(item, item->rect())));
+        // Where it lies in the menu's window: under a window manager Qt may keep an old idea of
+        // where the window stands, while the X server knows.
+        reply +=
+          Line(QStringLiteral("inwindow.%1").arg(index), RectText(QRect(item->mapTo(window, QPoint()), item->size())));
         // whether it can be chosen, and the colour its text is painted in
         reply +=
           Line(QStringLiteral("enabled.%1").arg(index), item->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));

@@ -5,13 +5,20 @@
 // main menu's "Меню окна" everywhere, and a year chosen in it is the year shown; Ctrl+U drops the
 // year list down and the arrows and Enter choose in it; in full screen the strip at the top
 // slides in above the window, its " Меню " opens the main menu with "На весь экран" checked,
-// and its year list, by the mouse or by Ctrl+U, changes the year shown. On the bare server the
-// same program start also walks F1 (the about window), F9 (the settings), the main menu's
-// "Закладки" (the analytics and the tags) and Ctrl+1/2/3 (the main table's levels).
+// and its year list, by the mouse or by Ctrl+U, changes the year shown; under openbox, a window
+// maximised from its title bar keeps its size and its pages' layout through a restore of a
+// backup. On the bare server the same program start also walks F1 (the about window), F9 (the
+// settings, which open again at their top after a scroll), the main menu's "Закладки" (the
+// analytics and the tags) and Ctrl+1/2/3 (the main table's levels).
 
 #include "sxWalkSupport.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -141,6 +148,8 @@ struct TsxStep
   // Walked under the window manager as well: the steps it changes (its keys, the stacking of
   // the windows, the focus among them).
   bool Managed = true;
+  // Walked on the bare server as well: not the steps that need the window manager's frame.
+  bool Bare = true;
 };
 
 void Started(TsxWalk& W)
@@ -223,15 +232,31 @@ void TheAboutWindowByF1(TsxWalk& W)
   EXPECT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
 }
 
-// F9 shows the settings page; the main menu's "Закладки" open the analytics and the tags.
+// F9 shows the settings page; the main menu's "Закладки" open the analytics and the tags. The
+// settings page, scrolled down by the wheel before it was left, opens again with F9 at its top:
+// its first option link stands where it stood at the first F9.
 void TheSettingsByF9AndThePagesFromTheMainMenusTabList(TsxWalk& W)
 {
-  W.Focus();
-  ASSERT_TRUE(W.Key(QStringLiteral("F9")));
-  const TsxReply settings = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
-    return R.value(QStringLiteral("page")) == QStringLiteral("settings");
+  const QString firstLink = QStringLiteral("button Простой учет");
+  const auto showSettings = [&W] {
+    W.Focus();
+    EXPECT_TRUE(W.Key(QStringLiteral("F9")));
+    const TsxReply settings = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+      return R.value(QStringLiteral("page")) == QStringLiteral("settings");
+    });
+    EXPECT_EQ(settings.value("page"), "settings") << Describe(settings);
+  };
+  showSettings();
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const TsxReply top = W.Program->WaitFor(firstLink, [](const TsxReply& R) { return R.value("buttons") == "1"; });
+  ASSERT_EQ(top.value("buttons"), "1") << Describe(top);
+  const QRect atTop = RectOf(top.value("rect.0"));
+  ASSERT_TRUE(W.Screen.ClickAt(atTop.center(), 5));
+  const TsxReply scrolled = W.Program->WaitFor(firstLink, [&atTop](const TsxReply& R) {
+    return R.value("buttons") == "0" || RectOf(R.value("rect.0")).top() < atTop.top();
   });
-  EXPECT_EQ(settings.value("page"), "settings") << Describe(settings);
+  ASSERT_TRUE(scrolled.value("buttons") == "0" || RectOf(scrolled.value("rect.0")).top() < atTop.top())
+    << "the wheel did not scroll the settings page: " << Describe(scrolled);
   for (const auto& [item, page] : {std::pair{QStringLiteral("Аналитика"), QStringLiteral("analytics")},
                                    std::pair{QStringLiteral("Метки"), QStringLiteral("tags")}}) {
     SCOPED_TRACE(page.toStdString());
@@ -245,6 +270,11 @@ void TheSettingsByF9AndThePagesFromTheMainMenusTabList(TsxWalk& W)
     EXPECT_EQ(shown.value("page"), page) << Describe(shown);
     W.ExpectNoMenu();
   }
+  showSettings();
+  const TsxReply again =
+    W.Program->WaitFor(firstLink, [&top](const TsxReply& R) { return R.value("rect.0") == top.value("rect.0"); });
+  EXPECT_EQ(again.value("rect.0"), top.value("rect.0"))
+    << "the settings page opened again with its controls moved by the old scroll: " << Describe(again);
 }
 
 // Ctrl+1, Ctrl+2 and Ctrl+3 fold the main table's tree to its first, second and third level: a
@@ -345,6 +375,113 @@ void TheOtherYearByCtrlUInFullScreenAndBack(TsxWalk& W)
   EXPECT_EQ(W.Program->Ask(QStringLiteral("label Меню")).value("labels"), "1");
 }
 
+// Maximised by a double click on its title bar (the window manager's own way), the window keeps
+// its size through a restore of a backup, and the pages and the page shown are laid out over the
+// whole of it, as before the restore, not at the size of a window that is not maximised.
+void ARestoreWhileMaximised(TsxWalk& W)
+{
+  const QRect frame = RectOf(W.Program->Ask(QStringLiteral("toolbar")).value(QStringLiteral("window.rect")));
+  const QRect normal = RectOf(W.Program->Ask(QStringLiteral("state")).value(QStringLiteral("client.rect")));
+  ASSERT_GT(normal.top(), frame.top()) << "the window has no title bar";
+  const QPoint title(normal.center().x(), (frame.top() + normal.top()) / 2);
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("mousemove"), QString::number(title.x()), QString::number(title.y())}));
+  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                            QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+  const auto wide = [&normal](const TsxReply& R) {
+    return RectOf(R.value(QStringLiteral("client.rect"))).width() > normal.width() &&
+           RectOf(R.value(QStringLiteral("client.rect"))).height() > normal.height();
+  };
+  const TsxReply maximised = W.Program->WaitFor(QStringLiteral("state"), wide);
+  ASSERT_TRUE(wide(maximised)) << "the window was not maximised: " << Describe(maximised);
+
+  // Ctrl+S: the file keeps the settings of the maximised window (a backup copies the file as
+  // last written, and the walk's full screen, left by now, was written with it).
+  W.Focus();
+  const QString file = W.Screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QDateTime written = QFileInfo(file).lastModified();
+  ASSERT_TRUE(W.Key(QStringLiteral("ctrl+s")));
+  QElapsedTimer clock;
+  clock.start();
+  while (QFileInfo(file).lastModified() == written && clock.elapsed() < 15000)
+    QThread::msleep(100);
+  ASSERT_NE(QFileInfo(file).lastModified(), written) << "Ctrl+S wrote nothing";
+
+  // Ctrl+B: the backups page.
+  ASSERT_TRUE(W.Key(QStringLiteral("ctrl+b")));
+  // A backup made now, of the settings of a maximised window: the row titled by the latest date
+  // and time.
+  const QRegularExpression dated(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d "));
+  const auto latest = [&dated](const TsxReply& R, QString& ATitle) {
+    int at = -1;
+    for (auto it = R.begin(); it != R.end(); ++it)
+      if (it.key().startsWith(QStringLiteral("row.")) && dated.match(it.value()).hasMatch() && it.value() > ATitle) {
+        ATitle = it.value();
+        at = it.key().mid(4).toInt();
+      }
+    return at;
+  };
+  QString first;
+  W.Program->WaitFor(QStringLiteral("rows backups"), [&](const TsxReply& R) { return latest(R, first) >= 0; });
+  const TsxReply make = W.Program->Ask(QStringLiteral("label Создать резервную копию"));
+  ASSERT_EQ(make.value("labels"), "1") << Describe(make);
+  ASSERT_TRUE(W.Screen.ClickAt(RectOf(make.value("rect.0")).center()));
+  // Its comment left empty.
+  const TsxReply comment = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QStringLiteral("Резервная копия");
+  });
+  ASSERT_EQ(comment.value("modal"), QStringLiteral("Резервная копия")) << Describe(comment);
+  ASSERT_TRUE(W.Key(QStringLiteral("Return")));
+  int row = -1;
+  const TsxReply rows = W.Program->WaitFor(QStringLiteral("rows backups"), [&](const TsxReply& R) {
+    QString title = first;
+    row = latest(R, title);
+    return row >= 0;
+  });
+  ASSERT_GE(row, 0) << "no backup made: " << Describe(rows);
+  const TsxReply onBackups = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("page")) == "backups" && !R.value(QStringLiteral("page.rect")).isEmpty();
+  });
+  const QRect pages = RectOf(onBackups.value(QStringLiteral("pages.rect")));
+  ASSERT_GT(pages.width(), normal.width()) << Describe(onBackups);
+  ASSERT_TRUE(RightClickRow(*W.Program, W.Screen, QStringLiteral("backups"), row));
+  // The row's menu: its item clicked where the X server shows the menu's window (under openbox
+  // Qt may place a frameless tool window's items as if the window stood at the screen's corner).
+  const QString restore = QStringLiteral("Восстановить");
+  const TsxReply menu =
+    W.Program->WaitFor(QStringLiteral("menu"), [&restore](const TsxReply& R) { return R.values().contains(restore); });
+  const QString item = menu.key(restore);
+  ASSERT_TRUE(item.startsWith(QStringLiteral("item."))) << Describe(menu);
+  const QRect inWindow = RectOf(menu.value(QStringLiteral("inwindow.") + item.mid(5)));
+  QElapsedTimer wait;
+  wait.start();
+  QRect shown = W.Screen.VisibleWindow(QStringLiteral("Меню"));
+  while (shown.isEmpty() && wait.elapsed() < 5000) {
+    QThread::msleep(100);
+    shown = W.Screen.VisibleWindow(QStringLiteral("Меню"));
+  }
+  ASSERT_FALSE(shown.isEmpty() || inWindow.isEmpty()) << Describe(menu);
+  ASSERT_TRUE(W.Screen.ClickAt(shown.topLeft() + inWindow.center()));
+  const QStringList texts = AnswerMessages(*W.Program, W.Screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
+  ASSERT_FALSE(texts.isEmpty());
+  EXPECT_TRUE(texts.last().contains(QStringLiteral("Резервная копия успешно восстановлена")))
+    << texts.join(QStringLiteral(" | ")).toStdString();
+
+  // The restore shows the page the backup names: laid out as that page was in the maximised
+  // window (a page with a scroll bar beside it is narrower by the bar).
+  const QMap<QString, QString> pageRects{
+    {maximised.value(QStringLiteral("page")), maximised.value(QStringLiteral("page.rect"))},
+    {onBackups.value(QStringLiteral("page")), onBackups.value(QStringLiteral("page.rect"))}};
+  const auto laidOut = [&](const TsxReply& R) {
+    return R.value(QStringLiteral("client.rect")) == maximised.value(QStringLiteral("client.rect")) &&
+           RectOf(R.value(QStringLiteral("pages.rect"))) == pages &&
+           pageRects.contains(R.value(QStringLiteral("page"))) &&
+           R.value(QStringLiteral("page.rect")) == pageRects.value(R.value(QStringLiteral("page")));
+  };
+  const TsxReply after = W.Program->WaitFor(QStringLiteral("state"), laidOut);
+  EXPECT_TRUE(laidOut(after)) << "maximised: " << Describe(maximised) << "\nbefore the restore: " << Describe(onBackups)
+                              << "\nafter: " << Describe(after);
+}
+
 void Walk(bool AManaged)
 {
   const std::vector<TsxStep> steps = {
@@ -360,11 +497,12 @@ void Walk(bool AManaged)
     {"full screen and the strip's menu", FullScreenAndTheStripsMenu},
     {"the other year from the strip", TheOtherYearFromTheStrip},
     {"the other year by Ctrl+U in full screen, and back", TheOtherYearByCtrlUInFullScreenAndBack},
+    {"a restore while maximised", ARestoreWhileMaximised, true, false},
   };
   TsxWalk walk(AManaged);
   ASSERT_FALSE(walk.Screen.Display().isEmpty()) << "no X server";
   for (const TsxStep& step : steps) {
-    if (AManaged && !step.Managed)
+    if ((AManaged && !step.Managed) || (!AManaged && !step.Bare))
       continue;
     SCOPED_TRACE(step.Name);
     step.Run(walk);

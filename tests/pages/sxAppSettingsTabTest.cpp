@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -322,6 +324,118 @@ TEST_F(AppSettingsTabFixture, ScrollingMovesEveryControlByTheScrollOnce)
   EXPECT_EQ(FTab->GetClientRect().top(), -100);
   bar->setValue(0);
   EXPECT_EQ(FTab->SimpleModeLink()->pos(), before);
+}
+
+// --- the shared bars ------------------------------------------------------------------------------
+
+// The page's own two bars, as the page container hands them over: each step below is one thing
+// the container or another page does to them.
+struct TsxSharedBars
+{
+  QScrollBar* Horz;
+  QScrollBar* Vert;
+  TsxAppSettingsTab* Tab;
+
+  void Attach() const
+  {
+    Tab->SetHorzScroller(Horz);
+    Tab->SetVertScroller(Vert);
+    Tab->UpdateScrollers(true);
+  }
+  void Detach() const
+  {
+    Tab->SetHorzScroller(nullptr);
+    Tab->SetVertScroller(nullptr);
+  }
+  // What another page leaves in the bars while it has them.
+  void MoveElsewhere(int AX, int AY) const
+  {
+    Horz->setValue(AX);
+    Vert->setValue(AY);
+  }
+};
+
+struct TsxHandOverCase
+{
+  const char* Name;
+  void (*Steps)(const TsxSharedBars& ABars);
+};
+
+const TsxHandOverCase cHandOverCases[] = {
+  {"left and handed back inside an update",
+   [](const TsxSharedBars& B) {
+     B.Tab->BeginUpdate();
+     B.Detach();
+     B.MoveElsewhere(40, 300);
+     B.Attach();
+     B.Tab->EndUpdate();
+   }},
+  {"handed back outside an update after another page reset the bars",
+   [](const TsxSharedBars& B) {
+     B.Detach();
+     B.MoveElsewhere(0, 0);
+     B.Attach();
+   }},
+  {"the update ends before the bars come back",
+   [](const TsxSharedBars& B) {
+     B.Tab->BeginUpdate();
+     B.Detach();
+     B.Tab->EndUpdate();
+     B.MoveElsewhere(0, 0);
+     B.Attach();
+   }},
+  {"the bars move while the page is inside an update",
+   [](const TsxSharedBars& B) {
+     B.Tab->BeginUpdate();
+     B.MoveElsewhere(30, 250);
+     B.Tab->EndUpdate();
+   }},
+  {"taken away while the page is shown", [](const TsxSharedBars& B) { B.Detach(); }},
+};
+
+// Whatever the order in which the bars are taken away, moved elsewhere and handed back, every
+// child stands where the bars' positions say, and scrolling afterwards still moves them all.
+TEST_F(AppSettingsTabFixture, TheControlsStandWhereTheSharedBarsSayAfterEveryHandOver)
+{
+  for (const TsxHandOverCase& c : cHandOverCases) {
+    SetUp();
+    Wire();
+    auto* horz = new QScrollBar(Qt::Horizontal, FParent.get());
+    auto* vert = new QScrollBar(Qt::Vertical, FParent.get());
+    const TsxSharedBars bars{horz, vert, FTab};
+    FParent->show();
+    FTab->show();
+    FTab->resize(600, 400);
+    bars.Attach();
+    // Every child's place at the top left of the content.
+    std::vector<std::pair<QWidget*, QPoint>> home;
+    for (QObject* child : FTab->children())
+      if (auto* control = qobject_cast<QWidget*>(child))
+        home.emplace_back(control, control->pos());
+    ASSERT_GT(home.size(), 30u);
+    const auto expectInPlace = [&](const char* AWhen) {
+      const QPoint scroll(FTab->HorzPosition(), FTab->VertPosition());
+      int misplaced = 0;
+      for (const auto& [control, pos] : home)
+        if (control->pos() != pos - scroll)
+          ++misplaced;
+      EXPECT_EQ(misplaced, 0) << c.Name << ", " << AWhen << ": at " << scroll.x() << "," << scroll.y()
+                              << " the first option link stands at " << FTab->SimpleModeLink()->pos().x() << ","
+                              << FTab->SimpleModeLink()->pos().y();
+    };
+
+    bars.MoveElsewhere(50, 200);
+    ASSERT_EQ(FTab->VertPosition(), 200) << c.Name;
+    expectInPlace("scrolled");
+    c.Steps(bars);
+    expectInPlace("after the hand-over");
+    if (FTab->GetVertScroller()) {
+      vert->setValue(120);
+      horz->setValue(10);
+      ASSERT_EQ(FTab->VertPosition(), 120) << c.Name;
+      expectInPlace("scrolled again");
+    }
+  }
 }
 
 } // namespace

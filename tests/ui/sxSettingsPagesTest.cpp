@@ -20,6 +20,7 @@
 #include "pages/sxAppSettingsTab.h"
 #include "pages/sxBackupsTab.h"
 #include "pages/sxMoneyPages.h"
+#include "pages/sxSoftTabSet.h"
 #include "platform/sxMessageBox.h"
 #include "support/sxTestSupport.h"
 #include "ui/frmMain.h"
@@ -27,6 +28,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QScrollBar>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -317,5 +320,51 @@ TEST(SettingsPages, AClickWritesOnlyItsOptionAndARestoreShowsTheSettingsItBrough
   clickPast(other);
   EXPECT_EQ(accounting->GetStartYear(), current - 3);
   boxes->Answers = {IDNO};
+  form.close();
+}
+
+// The settings page, scrolled down in a small window and left, opens again at its top with
+// every control in place: through F9 and through a click on its tab.
+TEST(SettingsPages, TheSettingsPageOpensAgainAtItsTopWithItsControlsInPlace)
+{
+  struct TsxReopen
+  {
+    const char* Name;
+    void (*Open)(TfrmMain& AForm, int ATab);
+  };
+  const TsxReopen reopens[] = {
+    {"F9", [](TfrmMain& AForm, int) { QTest::keyClick(&AForm, Qt::Key_F9); }},
+    {"a click on its tab",
+     [](TfrmMain& AForm, int ATab) {
+       TsxSoftTabSet* tabs = AForm.Pages()->PageTabs();
+       QTest::mousePress(tabs, Qt::LeftButton, Qt::NoModifier, tabs->TabRect(ATab).center());
+     }},
+  };
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  form.resize(800, 462);
+  TsxAppSettingsTab* tab = OpenPage<TsxAppSettingsTab>(form, TsxMoneyPage::mpgSettings);
+  ASSERT_NE(tab, nullptr);
+  QCoreApplication::processEvents();
+  const int settings = form.Pages()->ActivePage();
+  const QPoint top = tab->SimpleModeLink()->pos();
+  for (const TsxReopen& reopen : reopens) {
+    QScrollBar* bar = tab->GetVertScroller();
+    ASSERT_NE(bar, nullptr) << reopen.Name;
+    bar->setValue(200);
+    ASSERT_EQ(tab->VertPosition(), 200) << reopen.Name << ": the page scrolls in a small window";
+    ASSERT_EQ(tab->SimpleModeLink()->pos(), top - QPoint(0, 200)) << reopen.Name;
+    form.Pages()->SetActivePage(0);
+    QCoreApplication::processEvents();
+    reopen.Open(form, settings);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form.Pages()->ActivePage(), settings) << reopen.Name;
+    EXPECT_EQ(tab->VertPosition(), 0) << reopen.Name;
+    EXPECT_EQ(tab->SimpleModeLink()->pos(), top) << reopen.Name << ": the first option link at the top";
+    bar->setValue(100);
+    EXPECT_EQ(tab->SimpleModeLink()->pos(), top - QPoint(0, 100)) << reopen.Name << ": scrolling moves it";
+    bar->setValue(0);
+  }
   form.close();
 }
