@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -101,6 +102,13 @@ QString State(TfrmMain* AForm)
   reply += Line(QStringLiteral("window"), QString::number(AForm->winId()));
   QWidget* modal = QApplication::activeModalWidget();
   reply += Line(QStringLiteral("modal"), modal ? modal->windowTitle() : QString());
+  if (modal) {
+    // The width of the modal window's title in a bold font, as title bars mostly draw it.
+    QFont title = QApplication::font();
+    title.setBold(true);
+    reply += Line(QStringLiteral("modal.titlewidth"),
+                  QString::number(QFontMetrics(title).horizontalAdvance(modal->windowTitle())));
+  }
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
     reply += Line(QStringLiteral("modal.text"), box->text());
     for (QAbstractButton* button : box->buttons())

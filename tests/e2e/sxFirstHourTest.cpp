@@ -529,6 +529,11 @@ void ATagMadeInTheDialogAndGivenToAnExpense(TsxFirstHour& W)
     return R.value(QStringLiteral("modal")) == QStringLiteral("Добавить метку");
   });
   ASSERT_EQ(query.value("modal"), QStringLiteral("Добавить метку")) << "no question for the tag's name: " << Describe(query);
+  // The box is wide enough for its whole title beside the buttons of the window's frame.
+  const QRect box = W.Screen.VisibleWindow(QStringLiteral("Добавить метку"));
+  const int titleWidth = query.value(QStringLiteral("modal.titlewidth")).toInt();
+  EXPECT_GT(titleWidth, 0) << Describe(query);
+  EXPECT_GE(box.width(), titleWidth + 100) << "the question for the tag's name is " << box.width() << " wide";
   EXPECT_EQ(EnglishCaptions(*W.Program), QStringList()) << "the question for the tag's name";
   W.Tag = QStringLiteral("walktag");
   ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), W.Tag}));
