@@ -24,10 +24,12 @@
 #include "pages/sxToggleView.h"
 #include "app/sxCustomAppService.h"
 #include "app/sxMoneyAppManager.h"
+#include "ui/frmExpensesOneCheck.h"
 #include "ui/frmFullScreenTopToolbar.h"
 #include "ui/frmMoneyOperation.h"
 #include "ui/frmOperation.h"
 #include "ui/frmSelectRepoItem.h"
+#include "ui/sxChequeRows.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
 #include "ui/sxYearSelection.h"
@@ -39,6 +41,7 @@
 #include <QDateEdit>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QDate>
@@ -47,6 +50,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <algorithm>
 
@@ -91,6 +96,38 @@ QRect GlobalRect(const QWidget* AWidget, const QRect& ALocal)
 QString RectText(const QRect& ARect)
 {
   return QStringLiteral("%1,%2,%3,%4").arg(ARect.x()).arg(ARect.y()).arg(ARect.width()).arg(ARect.height());
+}
+
+// The room a line edit paints its text in: inside its frame and text margins, less the inner
+// margin it keeps each side and the caret.
+int TextRoom(const QLineEdit* AEdit)
+{
+  QStyleOptionFrame option;
+  option.initFrom(AEdit);
+  option.lineWidth = AEdit->hasFrame() ? AEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, AEdit) : 0;
+  const QRect contents =
+    AEdit->style()->subElementRect(QStyle::SE_LineEditContents, &option, AEdit).marginsRemoved(AEdit->textMargins());
+  return contents.width() - 2 * 2 - 1;
+}
+
+// Per row of a cheque: the sum's text, the room it is painted in and the width of the text,
+// and the description's width beside the category's.
+QString ChequeRows(const TfrExpensesCheque* ACheque)
+{
+  QString reply;
+  for (int i = 0; ACheque && i < ACheque->RowCount(); ++i) {
+    const TfrMoneyCheckRow* row = ACheque->Row(i);
+    const QString key = QStringLiteral("cheque.%1.").arg(i);
+    const QLineEdit* sum = row->edtSum();
+    reply += Line(key + QStringLiteral("sum"), sum->text());
+    reply += Line(key + QStringLiteral("sum.room"), QString::number(TextRoom(sum)));
+    reply += Line(key + QStringLiteral("sum.textwidth"),
+                  QString::number(QFontMetrics(sum->font()).horizontalAdvance(sum->text())));
+    reply += Line(key + QStringLiteral("category.width"), QString::number(row->cbCategory()->width()));
+    if (row->edtComment()->isVisible())
+      reply += Line(key + QStringLiteral("comment.width"), QString::number(row->edtComment()->width()));
+  }
+  return reply;
 }
 
 QString State(TfrmMain* AForm)
@@ -138,6 +175,8 @@ QString State(TfrmMain* AForm)
       const bool open = money->AttributePanelVisible(TsxOperationAttribute::atrComment);
       reply += Line(QStringLiteral("dialog.comment"), open ? QStringLiteral("1") : QStringLiteral("0"));
     }
+    if (auto* cheque = dynamic_cast<TfrmExpensesOneCheck*>(dialog))
+      reply += ChequeRows(cheque->frCheque());
   }
   return reply;
 }
