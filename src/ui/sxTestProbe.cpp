@@ -53,6 +53,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
+#include <utility>
 #include <algorithm>
 
 namespace sxTestProbe {
@@ -137,6 +138,18 @@ QString State(TfrmMain* AForm)
   reply += Line(QStringLiteral("requested"), PageName(AForm->RequestedPage()));
   reply += Line(QStringLiteral("starting"), AForm->Starting() ? QStringLiteral("1") : QStringLiteral("0"));
   reply += Line(QStringLiteral("window"), QString::number(AForm->winId()));
+  // The pages' own controls that show though their page is not the one shown: they stand over it.
+  QStringList strays;
+  const QWidget* shown = pages->GetTabInfo(pages->ActivePage()).PageContainer;
+  for (const auto& [name, control] : {std::pair<const char*, QWidget*>{"money", pages->MoneyControl()},
+                                      {"operations", pages->Operations()},
+                                      {"history", pages->HystOps()},
+                                      {"portfolio", pages->Portfolio()},
+                                      {"analytics", pages->Analytics()},
+                                      {"tags", pages->Tags()}})
+    if (control && control != shown && control->isVisible())
+      strays << QString::fromLatin1(name);
+  reply += Line(QStringLiteral("strays"), strays.join(QLatin1Char(',')));
   QWidget* modal = QApplication::activeModalWidget();
   reply += Line(QStringLiteral("modal"), modal ? modal->windowTitle() : QString());
   if (modal) {

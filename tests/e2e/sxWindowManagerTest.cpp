@@ -223,7 +223,8 @@ void TheAboutWindowByF1(TsxWalk& W)
   EXPECT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
 }
 
-// F9 shows the settings page; the main menu's "Закладки" open the analytics and the tags.
+// F9 shows the settings page; the main menu's "Закладки" open the analytics and the tags, each
+// with no other page's control over it.
 void TheSettingsByF9AndThePagesFromTheMainMenusTabList(TsxWalk& W)
 {
   W.Focus();
@@ -243,6 +244,8 @@ void TheSettingsByF9AndThePagesFromTheMainMenusTabList(TsxWalk& W)
     const TsxReply shown = W.Program->WaitFor(
       QStringLiteral("state"), [&page](const TsxReply& R) { return R.value(QStringLiteral("page")) == page; });
     EXPECT_EQ(shown.value("page"), page) << Describe(shown);
+    // No other page's control stands over the page (over the analytics chart's axis label).
+    EXPECT_EQ(shown.value("strays"), QString()) << Describe(shown);
     W.ExpectNoMenu();
   }
 }
