@@ -198,6 +198,9 @@ void TsxMoneyPages::CreateObjects()
   FPortfolioControl = TsxCustomGrid::Create<TsxPortfolioControl>(this);
   FMoneyControl = TsxCustomGrid::Create<TsxMoneyControl>(this);
   FTagsControl = TsxCustomGrid::Create<TsxTagsControl>(this);
+  // The tags control shows only on a tags page the user opens: until then it would stand at the
+  // pages' top left at a default size, over whichever page is shown.
+  FTagsControl->hide();
   for (TsxCustomGrid* grid : {static_cast<TsxCustomGrid*>(FMoneyOperations), static_cast<TsxCustomGrid*>(FHistoryOperations),
                               static_cast<TsxCustomGrid*>(FPortfolioControl), static_cast<TsxCustomGrid*>(FMoneyControl),
                               static_cast<TsxCustomGrid*>(FTagsControl)})

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -35,6 +38,66 @@ bool IsEnterKey(const QKeyEvent* AEvent)
   return AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
 }
 
+// The width at which a line edit shows AText whole: the text with the caret, the edit's own
+// and its text's margins and the inner margin it keeps each side, inside the style's frame.
+int WidthToShow(const QLineEdit& AEdit, const QString& AText)
+{
+  constexpr int cInnerMargin = 2; // each side, as the line edit lays its text out
+  constexpr int cCaret = 2;       // the caret and the text's fraction of a pixel
+  const QFontMetrics metrics(AEdit.font());
+  const QMargins text = AEdit.textMargins();
+  const QMargins own = AEdit.contentsMargins();
+  const int width = metrics.horizontalAdvance(AText) + cCaret + 2 * cInnerMargin + text.left() + text.right() +
+                    own.left() + own.right();
+  QStyleOptionFrame option;
+  option.initFrom(&AEdit);
+  option.lineWidth = AEdit.hasFrame() ? AEdit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &AEdit) : 0;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  return AEdit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, metrics.height()), &AEdit).width();
+}
+
+// Fixes an amount box's width to that of the widest amount it is meant to show whole, in the
+// grouped form it shows without the focus.
+void FitAmountBox(TsxMoneyEdit* AEdit, double AWidestValue)
+{
+  TsxMoneyEditOptions options;
+  options.NumberFormat = AEdit->NumberFormat();
+  options.ForceDecimals = true;
+  options.CanBeNegative = AEdit->CanBeNegative();
+  const double value = options.CanBeNegative ? -AWidestValue : AWidestValue;
+  AEdit->setFixedWidth(WidthToShow(*AEdit, sxMoneyEditRoutines::FormatValue(value, options, false)));
+}
+
+// A flat link button as narrow as its text: a push button's least width would take the room
+// of a column.
+void FitLinkButton(QPushButton* AButton)
+{
+  AButton->setFixedWidth(QFontMetrics(AButton->font()).horizontalAdvance(AButton->text()) + 12);
+}
+
+// The widget takes its share of the room the fixed columns leave, by its stretch, whatever
+// its text; never less than ALeast.
+void ShareRoomLeft(QWidget* AWidget, int ALeast)
+{
+  QSizePolicy policy = AWidget->sizePolicy();
+  policy.setHorizontalPolicy(QSizePolicy::Ignored);
+  AWidget->setSizePolicy(policy);
+  AWidget->setMinimumWidth(ALeast);
+}
+
+void KeepRoomWhenHidden(QWidget* AWidget)
+{
+  QSizePolicy policy = AWidget->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  AWidget->setSizePolicy(policy);
+}
+
+// The widest amounts the cheque's boxes show whole: a sum or price up to 9 999 999,99 and a
+// quantity up to 9 999,999.
+constexpr double cWidestAmount = 9999999.99;
+constexpr double cWidestQuantity = 9999.999;
+
 } // namespace
 
 // --- TfrMoneyCheckRow ---
@@ -47,6 +110,9 @@ TfrMoneyCheckRow::TfrMoneyCheckRow(QWidget* AParent) : QWidget(AParent)
   FlblRowNumber = new QLabel(this);
   FlblRowNumber->setMinimumWidth(24);
   FlblRowNumber->setVisible(false);
+  // The number and the delete link keep their room while hidden, so the columns of the empty
+  // last row line up with those of the purchases.
+  KeepRoomWhenHidden(FlblRowNumber);
   layout->addWidget(FlblRowNumber);
 
   FcbCategory = new TsxCategoryCombo(this);
@@ -54,6 +120,9 @@ TfrMoneyCheckRow::TfrMoneyCheckRow(QWidget* AParent) : QWidget(AParent)
   FcbCategory->SetDropDownHeight(360);
   FcbCategory->SetTopLevelItemsFontSize(10);
   FcbCategory->SetNoItemColors(true);
+  // The box is not sized by its longest category: it shares the room the amounts leave with
+  // the description, half and half (ShareRoomWithDescription).
+  ShareRoomLeft(FcbCategory, 100);
   // Only categories of the second level and deeper take purchases.
   FcbCategory->SetOnGetItemEnabled([](TsxCustomIDCombo* ASender, int AIndex, bool& AEnabled) {
     AEnabled = static_cast<TsxCategoryCombo*>(ASender)->Level(AIndex) >= 2;
@@ -68,6 +137,7 @@ TfrMoneyCheckRow::TfrMoneyCheckRow(QWidget* AParent) : QWidget(AParent)
   FedtComment->setToolTip(QStringLiteral("Описание"));
   FedtComment->setPlaceholderText(QStringLiteral("Комментарий, описание товара"));
   FedtComment->setMaxLength(100);
+  ShareRoomLeft(FedtComment, 60);
   FedtQuantity = MakeMoneyEdit(FpnlValues, QStringLiteral("Количество"), TsxMoneyEditFormat::mefFloat, 25);
   FedtQuantity->SetMaxLength(12);
   FedtQuantity->setPlaceholderText(QStringLiteral("Кол-во"));
@@ -81,16 +151,20 @@ TfrMoneyCheckRow::TfrMoneyCheckRow(QWidget* AParent) : QWidget(AParent)
   for (QWidget* w : {static_cast<QWidget*>(FedtComment), static_cast<QWidget*>(FedtQuantity),
                      static_cast<QWidget*>(FlblMultiply), static_cast<QWidget*>(FedtPrice),
                      static_cast<QWidget*>(FlnkCalcSum), static_cast<QWidget*>(FedtSum)}) {
-    values->addWidget(w);
+    values->addWidget(w, w == FedtComment ? 1 : 0);
     w->setEnabled(false);
   }
-  layout->addWidget(FpnlValues);
+  // The description takes the room the category leaves.
+  layout->addWidget(FpnlValues, 1);
 
   FlnkDeleteRow = new QPushButton(QStringLiteral("[x]"), this);
   FlnkDeleteRow->setFlat(true);
   FlnkDeleteRow->setToolTip(QStringLiteral("Удалить строку (Ctrl+Del)"));
   FlnkDeleteRow->setVisible(false);
+  KeepRoomWhenHidden(FlnkDeleteRow);
   layout->addWidget(FlnkDeleteRow);
+  // The amounts keep the width of the widest amount.
+  FitAmountBoxes();
 
   FedtQuantity->SetOnChange([this](QObject*) { RecalcSum(); });
   FedtPrice->SetOnChange([this](QObject*) { RecalcSum(); });
@@ -162,6 +236,42 @@ void TfrMoneyCheckRow::CategoryChanged()
     if (OnCategorySelected)
       OnCategorySelected(this);
   }
+}
+
+void TfrMoneyCheckRow::FitAmountBoxes()
+{
+  FitLinkButton(FlnkCalcSum);
+  FitLinkButton(FlnkDeleteRow);
+  FitAmountBox(FedtQuantity, cWidestQuantity);
+  FitAmountBox(FedtPrice, cWidestAmount);
+  FitAmountBox(FedtSum, cWidestAmount);
+}
+
+void TfrMoneyCheckRow::ShareRoomWithDescription()
+{
+  // The layout splits the room between the category and the whole values panel; the category
+  // is held to half of what it and the description got, so the description takes the rest.
+  int most = QWIDGETSIZE_MAX;
+  if (!FedtComment->isHidden())
+    most = std::max(FcbCategory->minimumWidth(), (FcbCategory->width() + FedtComment->width()) / 2);
+  if (FcbCategory->maximumWidth() != most)
+    FcbCategory->setMaximumWidth(most);
+}
+
+bool TfrMoneyCheckRow::event(QEvent* AEvent)
+{
+  const bool result = QWidget::event(AEvent);
+  // The layout has placed the children by now (a resize, or a column shown or hidden).
+  if (AEvent->type() == QEvent::Resize || AEvent->type() == QEvent::LayoutRequest)
+    ShareRoomWithDescription();
+  return result;
+}
+
+void TfrMoneyCheckRow::changeEvent(QEvent* AEvent)
+{
+  QWidget::changeEvent(AEvent);
+  if (AEvent->type() == QEvent::FontChange || AEvent->type() == QEvent::StyleChange)
+    FitAmountBoxes();
 }
 
 bool TfrMoneyCheckRow::eventFilter(QObject* AWatched, QEvent* AEvent)

@@ -67,9 +67,16 @@ public:
 
 protected:
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+  bool event(QEvent* AEvent) override;
+  // A new font or style sizes the amount boxes again.
+  void changeEvent(QEvent* AEvent) override;
 
 private:
   void ValuesChanged();
+  // Each amount box as wide as the widest amount it shows whole, the links as their text.
+  void FitAmountBoxes();
+  // The category takes no more than half of the room it shares with a shown description.
+  void ShareRoomWithDescription();
 
   TsxCategoryCombo* FcbCategory = nullptr;
   QWidget* FpnlValues = nullptr;

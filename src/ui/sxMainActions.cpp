@@ -34,7 +34,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -158,11 +157,7 @@ TsxMainActions::TsxMainActions(TfrmMain& AForm) : QObject(&AForm), FForm(AForm)
   Action(QStringLiteral("acSwitchShowPlan"))->setCheckable(true);
   Action(QStringLiteral("acSwitchFullscreen"))->setCheckable(true);
   FInputQuery = [this](const QString& ACaption, const QString& APrompt, QString& AValue) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(&FForm, ACaption, APrompt, QLineEdit::Normal, AValue, &ok);
-    if (ok)
-      AValue = text;
-    return ok;
+    return sxWndDialogs::QueryText(&FForm, ACaption, APrompt, AValue);
   };
   WireActions();
   if (TsxMoneyPages* pages = FForm.Pages()) {

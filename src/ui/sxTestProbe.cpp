@@ -24,10 +24,12 @@
 #include "pages/sxToggleView.h"
 #include "app/sxCustomAppService.h"
 #include "app/sxMoneyAppManager.h"
+#include "ui/frmExpensesOneCheck.h"
 #include "ui/frmFullScreenTopToolbar.h"
 #include "ui/frmMoneyOperation.h"
 #include "ui/frmOperation.h"
 #include "ui/frmSelectRepoItem.h"
+#include "ui/sxChequeRows.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
 #include "ui/sxYearSelection.h"
@@ -37,7 +39,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QDate>
@@ -46,7 +50,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
+#include <utility>
 #include <algorithm>
 
 namespace sxTestProbe {
@@ -92,6 +99,38 @@ QString RectText(const QRect& ARect)
   return QStringLiteral("%1,%2,%3,%4").arg(ARect.x()).arg(ARect.y()).arg(ARect.width()).arg(ARect.height());
 }
 
+// The room a line edit paints its text in: inside its frame and text margins, less the inner
+// margin it keeps each side and the caret.
+int TextRoom(const QLineEdit* AEdit)
+{
+  QStyleOptionFrame option;
+  option.initFrom(AEdit);
+  option.lineWidth = AEdit->hasFrame() ? AEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, AEdit) : 0;
+  const QRect contents =
+    AEdit->style()->subElementRect(QStyle::SE_LineEditContents, &option, AEdit).marginsRemoved(AEdit->textMargins());
+  return contents.width() - 2 * 2 - 1;
+}
+
+// Per row of a cheque: the sum's text, the room it is painted in and the width of the text,
+// and the description's width beside the category's.
+QString ChequeRows(const TfrExpensesCheque* ACheque)
+{
+  QString reply;
+  for (int i = 0; ACheque && i < ACheque->RowCount(); ++i) {
+    const TfrMoneyCheckRow* row = ACheque->Row(i);
+    const QString key = QStringLiteral("cheque.%1.").arg(i);
+    const QLineEdit* sum = row->edtSum();
+    reply += Line(key + QStringLiteral("sum"), sum->text());
+    reply += Line(key + QStringLiteral("sum.room"), QString::number(TextRoom(sum)));
+    reply += Line(key + QStringLiteral("sum.textwidth"),
+                  QString::number(QFontMetrics(sum->font()).horizontalAdvance(sum->text())));
+    reply += Line(key + QStringLiteral("category.width"), QString::number(row->cbCategory()->width()));
+    if (row->edtComment()->isVisible())
+      reply += Line(key + QStringLiteral("comment.width"), QString::number(row->edtComment()->width()));
+  }
+  return reply;
+}
+
 QString State(TfrmMain* AForm)
 {
   TsxMoneyPages* pages = AForm->Pages();
@@ -105,8 +144,28 @@ QString State(TfrmMain* AForm)
   if (pages->ActivePage() >= 0)
     if (const QWidget* page = pages->GetTabInfo(pages->ActivePage()).PageContainer.data(); page && page->isVisible())
       reply += Line(QStringLiteral("page.rect"), RectText(GlobalRect(page, page->rect())));
+  // The pages' own controls that show though their page is not the one shown: they stand over it.
+  QStringList strays;
+  const QWidget* shown =
+    pages->ActivePage() >= 0 ? pages->GetTabInfo(pages->ActivePage()).PageContainer.data() : nullptr;
+  for (const auto& [name, control] : {std::pair<const char*, QWidget*>{"money", pages->MoneyControl()},
+                                      {"operations", pages->Operations()},
+                                      {"history", pages->HystOps()},
+                                      {"portfolio", pages->Portfolio()},
+                                      {"analytics", pages->Analytics()},
+                                      {"tags", pages->Tags()}})
+    if (control && control != shown && control->isVisible())
+      strays << QString::fromLatin1(name);
+  reply += Line(QStringLiteral("strays"), strays.join(QLatin1Char(',')));
   QWidget* modal = QApplication::activeModalWidget();
   reply += Line(QStringLiteral("modal"), modal ? modal->windowTitle() : QString());
+  if (modal) {
+    // The width of the modal window's title in a bold font, as title bars mostly draw it.
+    QFont title = QApplication::font();
+    title.setBold(true);
+    reply += Line(QStringLiteral("modal.titlewidth"),
+                  QString::number(QFontMetrics(title).horizontalAdvance(modal->windowTitle())));
+  }
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
     reply += Line(QStringLiteral("modal.text"), box->text());
     for (QAbstractButton* button : box->buttons())
@@ -136,6 +195,8 @@ QString State(TfrmMain* AForm)
       const bool open = money->AttributePanelVisible(TsxOperationAttribute::atrComment);
       reply += Line(QStringLiteral("dialog.comment"), open ? QStringLiteral("1") : QStringLiteral("0"));
     }
+    if (auto* cheque = dynamic_cast<TfrmExpensesOneCheck*>(dialog))
+      reply += ChequeRows(cheque->frCheque());
   }
   return reply;
 }

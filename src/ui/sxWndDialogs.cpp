@@ -6,8 +6,11 @@
 #include "platform/sxMessageBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLayout>
 #include <QLineEdit>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,17 +27,16 @@ const QString cBadValue = QStringLiteral("Некорректное значен�
 const QString cMainCurrencyChange = QStringLiteral("Смена основной валюты учета");
 const QString cConversionRate = QStringLiteral("Курс конвертации");
 
+// The room a window manager's title bar gives its icon, the minimise, maximise and close
+// buttons and the paddings beside the title's text.
+constexpr int cTitleBarButtonsAllowance = 150;
+
 class TsxQtInputQueryRunner : public IsxInputQueryRunner
 {
 public:
   bool Query(const QString& ACaption, const QString& APrompt, QString& AValue) override
   {
-    bool ok = false;
-    const QString text =
-      QInputDialog::getText(QApplication::activeWindow(), ACaption, APrompt, QLineEdit::Normal, AValue, &ok);
-    if (ok)
-      AValue = text;
-    return ok;
+    return sxWndDialogs::QueryText(QApplication::activeWindow(), ACaption, APrompt, AValue);
   }
 };
 
@@ -71,6 +73,41 @@ IsxInputQueryRunner& InputRunner()
 void SetInputRunner(std::shared_ptr<IsxInputQueryRunner> ARunner)
 {
   InstalledRunner() = std::move(ARunner);
+}
+
+int TitleBarWidth(const QString& ATitle)
+{
+  // Title bars draw their text in the theme's title font, mostly bold.
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(ATitle) + cTitleBarButtonsAllowance;
+}
+
+std::unique_ptr<QInputDialog> CreateInputBox(QWidget* AParent, const QString& ACaption, const QString& APrompt,
+                                             const QString& AValue)
+{
+  auto box = std::make_unique<QInputDialog>(AParent);
+  box->setInputMode(QInputDialog::TextInput);
+  box->setWindowTitle(ACaption);
+  box->setLabelText(APrompt);
+  box->setTextValue(AValue);
+  // Qt sizes the box by its prompt and edit line alone (its layout sets the box's least size):
+  // a short prompt under a longer title left a box whose title the window manager cut. The
+  // edit line takes the title's width.
+  if (auto* edit = box->findChild<QLineEdit*>()) {
+    const QMargins margins = box->layout() ? box->layout()->contentsMargins() : QMargins();
+    edit->setMinimumWidth(std::max(edit->minimumWidth(), TitleBarWidth(ACaption) - margins.left() - margins.right()));
+  }
+  return box;
+}
+
+bool QueryText(QWidget* AParent, const QString& ACaption, const QString& APrompt, QString& AValue)
+{
+  const std::unique_ptr<QInputDialog> box = CreateInputBox(AParent, ACaption, APrompt, AValue);
+  if (box->exec() != QDialog::Accepted)
+    return false;
+  AValue = box->textValue();
+  return true;
 }
 
 int ShowMessageBox(const QString& AText, const QString& ACaption, unsigned AFlags)

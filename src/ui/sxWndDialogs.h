@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <memory>
 
+class QInputDialog;
+class QWidget;
+
 // The text-input dialog, behind a seam so tests script what the user types.
 class IsxInputQueryRunner
 {
@@ -21,6 +24,16 @@ namespace sxWndDialogs {
 // The input runner in use (the Qt dialog unless another was installed); nullptr restores it.
 IsxInputQueryRunner& InputRunner();
 void SetInputRunner(std::shared_ptr<IsxInputQueryRunner> ARunner);
+
+// The text-input box the program asks with, ready to run: wide enough for its whole title
+// beside the buttons of the window's frame, and for its prompt.
+std::unique_ptr<QInputDialog> CreateInputBox(QWidget* AParent, const QString& ACaption, const QString& APrompt,
+                                             const QString& AValue);
+// Runs the input box: false when cancelled, else AValue holds the typed text.
+bool QueryText(QWidget* AParent, const QString& ACaption, const QString& APrompt, QString& AValue);
+// The least width of a window whose title bar shows ATitle whole: the title's text in the
+// title bar's font and the room of the frame's icon and buttons.
+int TitleBarWidth(const QString& ATitle);
 
 int ShowMessageBox(const QString& AText, const QString& ACaption, unsigned AFlags);
 

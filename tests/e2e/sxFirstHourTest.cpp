@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -409,19 +410,37 @@ void AChequeOfThreeRowsByShiftF8(TsxFirstHour& W)
   // A new cheque offers three rows of categories, the first one's description focused: Tab
   // goes to its sum, Down to the next row's sum, Enter takes a sum; Ctrl+Enter is the OK.
   ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("Tab")}));
-  for (const char* sum : {"100", "20", "3"}) {
+  for (const char* sum : {"1200", "20", "3"}) {
     QThread::msleep(150);
     ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QString::fromLatin1(sum)}));
     ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("Return"), QStringLiteral("Down")}));
+  }
+  // The sums show whole, 1 200 with its thousands separator (the locale's) once the focus has
+  // left it, and the descriptions as wide as the categories beside them.
+  const TsxReply rows = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    QString sum = R.value(QStringLiteral("cheque.0.sum"));
+    return sum.size() == 5 && sum.remove(QRegularExpression(QStringLiteral("\\D"))) == QLatin1String("1200");
+  });
+  ASSERT_EQ(rows.value("cheque.0.sum").size(), 5) << Describe(rows);
+  for (int row = 0; row < 3; ++row) {
+    const QString key = QStringLiteral("cheque.%1.").arg(row);
+    EXPECT_GE(rows.value(key + QStringLiteral("sum.room")).toInt(),
+              rows.value(key + QStringLiteral("sum.textwidth")).toInt())
+      << "row " << row << ": " << Describe(rows);
+    if (rows.contains(key + QStringLiteral("comment.width"))) {
+      EXPECT_GE(rows.value(key + QStringLiteral("comment.width")).toInt() + 1,
+                rows.value(key + QStringLiteral("category.width")).toInt())
+        << "row " << row << ": " << Describe(rows);
+    }
   }
   QThread::msleep(200);
   ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+Return")}));
   const TsxReply closed =
     W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
   ASSERT_TRUE(closed.value("modal").isEmpty()) << "the cheque stayed open: " << Describe(closed);
-  EXPECT_TRUE(TodaysFigureBecomes(W, QStringLiteral("#expenses"), expensesBefore + 123))
+  EXPECT_TRUE(TodaysFigureBecomes(W, QStringLiteral("#expenses"), expensesBefore + 1223))
     << "the expenses: " << TodaysFigure(W, QStringLiteral("#expenses")) << ", before " << expensesBefore;
-  EXPECT_DOUBLE_EQ(TodaysFigure(W, QStringLiteral("#saldo")), saldoBefore - 123);
+  EXPECT_DOUBLE_EQ(TodaysFigure(W, QStringLiteral("#saldo")), saldoBefore - 1223);
   W.Vegetables = TodaysFigure(W, cVegetables);
 }
 
@@ -529,6 +548,11 @@ void ATagMadeInTheDialogAndGivenToAnExpense(TsxFirstHour& W)
     return R.value(QStringLiteral("modal")) == QStringLiteral("Добавить метку");
   });
   ASSERT_EQ(query.value("modal"), QStringLiteral("Добавить метку")) << "no question for the tag's name: " << Describe(query);
+  // The box is wide enough for its whole title beside the buttons of the window's frame.
+  const QRect box = W.Screen.VisibleWindow(QStringLiteral("Добавить метку"));
+  const int titleWidth = query.value(QStringLiteral("modal.titlewidth")).toInt();
+  EXPECT_GT(titleWidth, 0) << Describe(query);
+  EXPECT_GE(box.width(), titleWidth + 100) << "the question for the tag's name is " << box.width() << " wide";
   EXPECT_EQ(EnglishCaptions(*W.Program), QStringList()) << "the question for the tag's name";
   W.Tag = QStringLiteral("walktag");
   ASSERT_TRUE(W.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), W.Tag}));

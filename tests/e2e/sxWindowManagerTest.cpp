@@ -232,9 +232,10 @@ void TheAboutWindowByF1(TsxWalk& W)
   EXPECT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
 }
 
-// F9 shows the settings page; the main menu's "Закладки" open the analytics and the tags. The
-// settings page, scrolled down by the wheel before it was left, opens again with F9 at its top:
-// its first option link stands where it stood at the first F9.
+// F9 shows the settings page; the main menu's "Закладки" open the analytics and the tags, each
+// with no other page's control over it. The settings page, scrolled down by the wheel before it
+// was left, opens again with F9 at its top: its first option link stands where it stood at the
+// first F9.
 void TheSettingsByF9AndThePagesFromTheMainMenusTabList(TsxWalk& W)
 {
   const QString firstLink = QStringLiteral("button Простой учет");
@@ -268,6 +269,8 @@ void TheSettingsByF9AndThePagesFromTheMainMenusTabList(TsxWalk& W)
     const TsxReply shown = W.Program->WaitFor(
       QStringLiteral("state"), [&page](const TsxReply& R) { return R.value(QStringLiteral("page")) == page; });
     EXPECT_EQ(shown.value("page"), page) << Describe(shown);
+    // No other page's control stands over the page (over the analytics chart's axis label).
+    EXPECT_EQ(shown.value("strays"), QString()) << Describe(shown);
     W.ExpectNoMenu();
   }
   showSettings();

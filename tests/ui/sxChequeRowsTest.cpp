@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -425,4 +428,77 @@ TEST(sxChequeRowsTest, TheWheelScrollsTheRowsExceptOverAnAmountOrACategory)
   EXPECT_NE(row->cbCategory()->currentIndex(), index);
   wheel(row->edtComment());
   EXPECT_GT(cheque.Bar()->value(), 0) << "over a description the rows scroll";
+}
+
+namespace {
+
+// The box shows its whole text: the caret at the first and at the last character stand as far
+// apart as the text is wide, which they do not when the box scrolls a text it cannot hold.
+bool ShowsWholeText(QLineEdit* AEdit)
+{
+  AEdit->setCursorPosition(0);
+  AEdit->grab(); // the line edit places its text as it paints
+  const int first = AEdit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+  AEdit->setCursorPosition(static_cast<int>(AEdit->text().size()));
+  AEdit->grab();
+  const int last = AEdit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+  return std::abs(last - first - QFontMetrics(AEdit->font()).horizontalAdvance(AEdit->text())) <= 1;
+}
+
+} // namespace
+
+// At the width the dialog opens with, an amount up to 9 999 999,99 shows whole with its
+// thousands separators, and the description shares the room the amounts leave with the
+// category: once 1 200 showed as "200" and the description as "К…".
+TEST(sxChequeRowsTest, TheAmountsShowWholeAndTheDescriptionTakesTheRoomLeft)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    bool Comment;
+    bool Quantity;
+  };
+  const TsxCase cases[] = {{"descriptions", true, false},
+                           {"descriptions, quantities and prices", true, true},
+                           {"quantities and prices", false, true},
+                           {"amounts alone", false, false}};
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxShownCheque cheque(1, false);
+    TfrmExpensesOneCheck& dialog = cheque.Dialog;
+    dialog.ShowAttribute(TsxOperationAttribute::atrComment, c.Comment);
+    dialog.ShowAttribute(TsxOperationAttribute::atrQuantity, c.Quantity);
+    dialog.resize(dialog.minimumWidth(), dialog.height());
+    QCoreApplication::processEvents();
+    TfrExpensesCheque* frame = dialog.frCheque();
+    ASSERT_EQ(frame->RowCount(), 2);
+    TfrMoneyCheckRow* first = frame->Row(0);
+    first->cbCategory()->setFocus();
+    if (c.Quantity)
+      first->edtPrice()->SetValue(9999999.99);
+    first->edtSum()->SetValue(9999999.99);
+    QCoreApplication::processEvents();
+
+    std::vector<QLineEdit*> amounts{first->edtSum(), frame->edtTotalSum()};
+    if (c.Quantity)
+      amounts.push_back(first->edtPrice());
+    for (QLineEdit* amount : amounts) {
+      EXPECT_EQ(amount->text().size(), 12) << amount->text().toStdString();
+      EXPECT_TRUE(ShowsWholeText(amount)) << amount->toolTip().toStdString() << " \"" << amount->text().toStdString()
+                                          << "\" in " << amount->width() << " pixels";
+    }
+    // The columns of the empty last row line up with those of the purchase.
+    const TfrMoneyCheckRow* last = frame->Row(1);
+    EXPECT_EQ(last->edtSum()->mapTo(frame, QPoint()).x(), first->edtSum()->mapTo(frame, QPoint()).x());
+    EXPECT_EQ(last->cbCategory()->width(), first->cbCategory()->width());
+    if (c.Comment) {
+      EXPECT_GE(first->edtComment()->width() + 1, first->cbCategory()->width())
+        << "the description " << first->edtComment()->width() << ", the category " << first->cbCategory()->width();
+      // A wider window widens the description by half of what it gains.
+      const int narrow = first->edtComment()->width();
+      dialog.resize(dialog.width() + 200, dialog.height());
+      QCoreApplication::processEvents();
+      EXPECT_GE(first->edtComment()->width(), narrow + 99);
+    }
+  }
 }

@@ -7,6 +7,11 @@
 #include "ui/sxWndDialogs.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QTimer>
 #include <deque>
 
 using namespace sxWndDialogs;
@@ -233,5 +238,45 @@ TEST(sxWndDialogs, DeletingAnEntityAsksByItsGrid)
         EXPECT_EQ(boxes->Boxes[i].Text, "Удалить \"Дача\"?") << c.Name;
       }
     }
+  }
+}
+
+// The input boxes the program asks with are wide enough for their whole title beside the
+// buttons of the window's frame, and for their prompt: a short prompt once left the box so
+// narrow that the window manager cut its title ("Добав… метку").
+TEST(WndDialogs, InputBoxesShowTheirWholeTitleAndPrompt)
+{
+  struct TsxCase
+  {
+    QString Caption;
+    QString Prompt;
+  };
+  const TsxCase cases[] = {
+    {QStringLiteral("Добавить метку"), QStringLiteral("Метка:")},
+    {QStringLiteral("Курс конвертации"), QStringLiteral("Задайте курс (коэффициент) конвертации USD -> RUB:")},
+    {QStringLiteral("Резервная копия"), QStringLiteral("Комментарий к резервной копии:")},
+  };
+  // A title bar's text is mostly bold; its icon and its close, minimise and maximise buttons
+  // take at least this much beside it.
+  QFont titleFont = QApplication::font();
+  titleFont.setBold(true);
+  constexpr int cButtonsRoom = 100;
+  SetInputRunner(nullptr);
+  for (const TsxCase& c : cases) {
+    int width = 0;
+    int promptRoom = 0;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr) << c.Caption.toStdString();
+      width = box->width();
+      for (const QLabel* label : box->findChildren<QLabel*>())
+        if (label->text() == c.Prompt)
+          promptRoom = label->contentsRect().width();
+      static_cast<QDialog*>(box)->reject();
+    });
+    QString value;
+    EXPECT_FALSE(InputRunner().Query(c.Caption, c.Prompt, value)) << c.Caption.toStdString();
+    EXPECT_GE(width, QFontMetrics(titleFont).horizontalAdvance(c.Caption) + cButtonsRoom) << c.Caption.toStdString();
+    EXPECT_GE(promptRoom, QFontMetrics(QApplication::font()).horizontalAdvance(c.Prompt)) << c.Caption.toStdString();
   }
 }
