@@ -1,9 +1,10 @@
 // Writes the fuzzer's seed corpus into the folder given: the seeds the money pages save
 // (sxLoadPath::MakeSeeds) as plain XML, the whole file and the sample data files given after
 // the folder also in the compressed form (the first byte chooses the entry and the step taken
-// after the load, a seed that takes one ends with the step tag: sxLoadPath::TsxInput). Behind inflating, a compressed seed loads just as its plain twin does: one
-// whole file is enough to keep that entry in the corpus, and every other twin would only
-// double the seconds each run spends loading its seeds before it mutates anything.
+// after the load, a seed that takes one ends with the step tag: sxLoadPath::TsxInput). Behind
+// inflating, a compressed seed loads just as its plain twin does: one whole file is enough to
+// keep that entry in the corpus, and every other twin would only double the seconds each run
+// spends loading its seeds before it mutates anything.
 //   load_path_seeds <corpus folder> [sample.xml ...]
 
 #include "sxFuzzProcess.h"
