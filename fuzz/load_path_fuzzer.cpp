@@ -2,7 +2,8 @@
 // first byte chooses the entry (even: the compressed form, odd: plain XML, so that mutations
 // of the XML itself are not all spent on inflate's checksum) and the step the program takes
 // over a file that loaded (none, a change of the main currency either way, a new file made
-// over it; sxLoadPath::TsxInputHead); the rest are the file's bytes.
+// over it), which only an input that ends with the step tag takes (sxLoadPath::TsxInput); the
+// rest are the file's bytes.
 // The pages are made once; each input clears them and loads its file through the data-file
 // service: header, configuration, migrations, data and binding. Clean failures
 // (EsxFileCorrupt, EsxVersionMismatch) are expected; any other exception is a finding and
@@ -60,11 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
 {
   if (ASize < 1)
     return 0;
-  const sxLoadPath::TsxInputHead head = sxLoadPath::ReadInputHead(AData[0]);
-  const QByteArray bytes(reinterpret_cast<const char*>(AData + 1), static_cast<qsizetype>(ASize - 1));
+  const sxLoadPath::TsxInput input = sxLoadPath::ReadInput(AData, ASize);
+  const QByteArray bytes(reinterpret_cast<const char*>(AData + input.FileOffset),
+                         static_cast<qsizetype>(input.FileSize));
   try {
-    gPath->Load(bytes, head.Entry);
-    gPath->FollowUp(head.FollowUp, head.Choice);
+    gPath->Load(bytes, input.Entry);
+    gPath->FollowUp(input.FollowUp, input.Choice);
   } catch (const EsxException& E) {
     std::fprintf(stderr, "load_path_fuzzer: %s escaped the load: %s\n", E.className(), qPrintable(E.Message()));
     std::abort();

@@ -1,9 +1,10 @@
 // Writes the fuzzer's seed corpus into the folder given: the seeds the money pages save
 // (sxLoadPath::MakeSeeds) as plain XML, the whole file and the sample data files given after
 // the folder also in the compressed form (the first byte chooses the entry and the step taken
-// after the load: sxLoadPath::TsxInputHead). Behind inflating, a compressed seed loads just as its plain twin does: one
-// whole file is enough to keep that entry in the corpus, and every other twin would only
-// double the seconds each run spends loading its seeds before it mutates anything.
+// after the load, a seed that takes one ends with the step tag: sxLoadPath::TsxInput). Behind
+// inflating, a compressed seed loads just as its plain twin does: one whole file is enough to
+// keep that entry in the corpus, and every other twin would only double the seconds each run
+// spends loading its seeds before it mutates anything.
 //   load_path_seeds <corpus folder> [sample.xml ...]
 
 #include "sxFuzzProcess.h"
@@ -24,22 +25,18 @@ bool Write(const QString& APath, const QByteArray& ABytes)
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(ABytes) == ABytes.size();
 }
 
-QByteArray Head(sxLoadPath::TsxEntry AEntry, const sxLoadPath::TsxSeed& ASeed)
-{
-  return QByteArray(1, static_cast<char>(sxLoadPath::MakeInputHead(AEntry, ASeed.FollowUp, ASeed.Choice)));
-}
-
 bool WritePlain(const QDir& ACorpus, const sxLoadPath::TsxSeed& ASeed)
 {
   return Write(ACorpus.filePath(ASeed.Name + QStringLiteral(".plain")),
-               Head(sxLoadPath::TsxEntry::PlainXML, ASeed) + ASeed.XML);
+               sxLoadPath::MakeInput(sxLoadPath::TsxEntry::PlainXML, ASeed.XML, ASeed.FollowUp, ASeed.Choice));
 }
 
 bool WriteBothEntries(const QDir& ACorpus, const sxLoadPath::TsxSeed& ASeed)
 {
   return WritePlain(ACorpus, ASeed) &&
          Write(ACorpus.filePath(ASeed.Name + QStringLiteral(".compressed")),
-               Head(sxLoadPath::TsxEntry::Compressed, ASeed) + sxCompressedForm::Encode(ASeed.XML));
+               sxLoadPath::MakeInput(sxLoadPath::TsxEntry::Compressed, sxCompressedForm::Encode(ASeed.XML),
+                                     ASeed.FollowUp, ASeed.Choice));
 }
 
 // The seed that also goes in the compressed form.

@@ -223,20 +223,65 @@ std::vector<TsxSeed> MakeSeeds(TsxLoadPath& APath)
   return seeds;
 }
 
-TsxInputHead ReadInputHead(std::uint8_t AByte)
+namespace {
+
+// The bytes of an input of ASize bytes (the tag included) that its step tag covers: all but the
+// last eighth of the file before the tag.
+std::size_t TaggedPart(std::size_t ASize)
 {
-  TsxInputHead head;
-  head.Entry = (AByte & 1) ? TsxEntry::PlainXML : TsxEntry::Compressed;
-  const int step = (AByte >> 1) & 15;
-  head.FollowUp = step <= static_cast<int>(TsxFollowUp::NewFile) ? static_cast<TsxFollowUp>(step) : TsxFollowUp::None;
-  head.Choice = AByte >> 5;
-  return head;
+  return ASize - StepTagLength - (ASize - StepTagLength - 1) / 8;
 }
 
-std::uint8_t MakeInputHead(TsxEntry AEntry, TsxFollowUp AFollowUp, int AChoice)
+// The step tag of an input of ASize bytes (the tag included) that starts with AData: FNV-1a over
+// its length and the part the tag covers.
+std::uint32_t StepTag(const std::uint8_t* AData, std::size_t ASize)
 {
-  return static_cast<std::uint8_t>((AEntry == TsxEntry::PlainXML ? 1 : 0) | (static_cast<int>(AFollowUp) << 1) |
-                                   ((AChoice & 7) << 5));
+  std::uint32_t hash = 2166136261u;
+  const auto mix = [&hash](std::uint8_t AByte) { hash = (hash ^ AByte) * 16777619u; };
+  for (int shift = 0; shift < 64; shift += 8)
+    mix(static_cast<std::uint8_t>(static_cast<std::uint64_t>(ASize) >> shift));
+  for (const std::uint8_t *at = AData, *end = AData + TaggedPart(ASize); at != end; ++at)
+    mix(*at);
+  return hash;
+}
+
+} // namespace
+
+TsxInput ReadInput(const std::uint8_t* AData, std::size_t ASize)
+{
+  TsxInput input;
+  if (ASize == 0)
+    return input;
+  const std::uint8_t head = AData[0];
+  input.Entry = (head & 1) ? TsxEntry::PlainXML : TsxEntry::Compressed;
+  input.FileOffset = 1;
+  input.FileSize = ASize - 1;
+  const int step = (head >> 1) & 15;
+  if (step == 0 || step > static_cast<int>(TsxFollowUp::NewFile) || ASize < 1 + StepTagLength)
+    return input;
+  const std::uint8_t* tag = AData + ASize - StepTagLength;
+  const std::uint32_t stored =
+    std::uint32_t(tag[0]) | std::uint32_t(tag[1]) << 8 | std::uint32_t(tag[2]) << 16 | std::uint32_t(tag[3]) << 24;
+  if (stored != StepTag(AData, ASize))
+    return input;
+  input.FollowUp = static_cast<TsxFollowUp>(step);
+  input.Choice = head >> 5;
+  input.FileSize -= StepTagLength;
+  return input;
+}
+
+QByteArray MakeInput(TsxEntry AEntry, const QByteArray& AFile, TsxFollowUp AFollowUp, int AChoice)
+{
+  const auto head = static_cast<std::uint8_t>((AEntry == TsxEntry::PlainXML ? 1 : 0) |
+                                              (static_cast<int>(AFollowUp) << 1) | ((AChoice & 7) << 5));
+  QByteArray input = QByteArray(1, static_cast<char>(head)) + AFile;
+  if (AFollowUp == TsxFollowUp::None)
+    return input;
+  const std::uint32_t tag = StepTag(reinterpret_cast<const std::uint8_t*>(input.constData()),
+                                    static_cast<std::size_t>(input.size()) + StepTagLength);
+  for (int shift = 0; shift < 32; shift += 8)
+    input.append(static_cast<char>((tag >> shift) & 0xFF));
+  return input;
 }
 
 bool IsCleanFailure(const std::exception& E)

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QList>
 #include <QStringList>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -52,18 +53,33 @@ enum class TsxFollowUp
   NewFile
 };
 
-// The first byte of a fuzzer's input: bit 0 the entry (0 the compressed form, 1 plain XML),
-// bits 1-4 the follow-up (1, 2 and 3 the steps in their order, every other value none: a step
-// costs about a load more, and most inputs are spent on the load itself), bits 5-7 the
-// choice the follow-up takes (the new main currency and the conversion rate).
-struct TsxInputHead
+// A fuzzer's input: the first byte chooses the entry (bit 0: 0 the compressed form, 1 plain
+// XML), the follow-up (bits 1-4: 1, 2 and 3 the steps in their order, every other value none)
+// and the choice the follow-up takes (bits 5-7: the new main currency and the conversion
+// rate); the rest are the file's bytes. A step costs a load or more again (a change of the
+// main currency recalculates every grid, a new file saves, loads and patches), so it is taken
+// only when the input ends with the step tag: four bytes that check the input's length and
+// its bytes but the last eighth of the file, cut off before the file is read. A mutation that
+// changes the length, or a byte before that last eighth, or the tag, breaks it: most inputs
+// made from a seed that takes a step load without one, and those changed only in the last
+// eighth (where a seed keeps its operations and totals) still take it.
+struct TsxInput
 {
   TsxEntry Entry = TsxEntry::Compressed;
   TsxFollowUp FollowUp = TsxFollowUp::None;
   int Choice = 0;
+  // Where the file's bytes lie in the input.
+  std::size_t FileOffset = 0;
+  std::size_t FileSize = 0;
 };
-TsxInputHead ReadInputHead(std::uint8_t AByte);
-std::uint8_t MakeInputHead(TsxEntry AEntry, TsxFollowUp AFollowUp = TsxFollowUp::None, int AChoice = 0);
+// The length of the step tag.
+constexpr std::size_t StepTagLength = 4;
+// What AData (ASize bytes, at least one) asks for.
+TsxInput ReadInput(const std::uint8_t* AData, std::size_t ASize);
+// The input that loads AFile through AEntry and then takes AFollowUp with AChoice (tagged
+// when it takes a step).
+QByteArray MakeInput(TsxEntry AEntry, const QByteArray& AFile, TsxFollowUp AFollowUp = TsxFollowUp::None,
+                     int AChoice = 0);
 
 // The operations of the seeds that hold data.
 constexpr int SeedOperationCount = 7;

@@ -71,12 +71,14 @@ QByteArray WithNewIDsAlike(const QByteArray& ASaved, const QByteArray& ALoaded)
 }
 
 // Inputs as the fuzzer takes them: the first byte chooses the entry and the step after the
-// load, the rest are the file.
+// load, the rest are the file (and the step tag, when a step is taken).
 sxLoadPath::TsxOutcome LoadFuzzInput(sxLoadPath::TsxLoadPath& APath, const QByteArray& AInput)
 {
-  const sxLoadPath::TsxInputHead head = sxLoadPath::ReadInputHead(static_cast<std::uint8_t>(AInput.at(0)));
-  const sxLoadPath::TsxOutcome outcome = APath.Load(AInput.mid(1), head.Entry);
-  APath.FollowUp(head.FollowUp, head.Choice);
+  const sxLoadPath::TsxInput input =
+    sxLoadPath::ReadInput(reinterpret_cast<const std::uint8_t*>(AInput.constData()), AInput.size());
+  const sxLoadPath::TsxOutcome outcome = APath.Load(
+    AInput.mid(static_cast<qsizetype>(input.FileOffset), static_cast<qsizetype>(input.FileSize)), input.Entry);
+  APath.FollowUp(input.FollowUp, input.Choice);
   return outcome;
 }
 
@@ -125,6 +127,79 @@ TEST_F(LoadPath, EveryRegisteredLoaderBelongsToAGridOfThePages)
   EXPECT_EQ(sxLoadPath::GridsThePagesLack(FreshPath().Pages()), QStringList());
 }
 
+// The input's first byte chooses the entry, the step and its choice; the step is taken only
+// while the step tag at the end still fits the length and the bytes before the file's last
+// eighth, so that most inputs made from a seed that takes a step load without one.
+TEST_F(LoadPath, AnInputTakesItsStepOnlyWhileItsStepTagFits)
+{
+  using sxLoadPath::TsxFollowUp;
+  const QByteArray file = QByteArrayLiteral("<?xml version=\"1.0\"?><TallyraFile/>");
+  const auto read = [](const QByteArray& AInput) {
+    return sxLoadPath::ReadInput(reinterpret_cast<const std::uint8_t*>(AInput.constData()),
+                                 static_cast<std::size_t>(AInput.size()));
+  };
+  const auto fileOf = [](const QByteArray& AInput, const sxLoadPath::TsxInput& ARead) {
+    return AInput.mid(static_cast<qsizetype>(ARead.FileOffset), static_cast<qsizetype>(ARead.FileSize));
+  };
+  const QByteArray converted = sxLoadPath::MakeInput(TsxEntry::PlainXML, file, TsxFollowUp::ConvertMainCurrency, 5);
+  const qsizetype lastFileByte = converted.size() - static_cast<qsizetype>(sxLoadPath::StepTagLength) - 1;
+  const auto changed = [&](qsizetype AAt, char AMask) {
+    QByteArray input = converted;
+    input[AAt] = static_cast<char>(input.at(AAt) ^ AMask);
+    return input;
+  };
+  // A step whose bits name none (4 to 15), tagged as a step would be.
+  QByteArray unknownStep = sxLoadPath::MakeInput(TsxEntry::PlainXML, file, TsxFollowUp::NewFile, 0);
+  unknownStep[0] = static_cast<char>(unknownStep.at(0) | 0x08);
+
+  const struct
+  {
+    const char* Name;
+    QByteArray Input;
+    TsxEntry Entry;
+    TsxFollowUp Step;
+    int Choice;
+    QByteArray File;
+  } cases[] = {
+    {"plain, no step", sxLoadPath::MakeInput(TsxEntry::PlainXML, file), TsxEntry::PlainXML, TsxFollowUp::None, 0, file},
+    {"compressed, no step", sxLoadPath::MakeInput(TsxEntry::Compressed, file), TsxEntry::Compressed, TsxFollowUp::None,
+     0, file},
+    {"converted", converted, TsxEntry::PlainXML, TsxFollowUp::ConvertMainCurrency, 5, file},
+    {"relabelled", sxLoadPath::MakeInput(TsxEntry::Compressed, file, TsxFollowUp::ReplaceMainCurrency, 7),
+     TsxEntry::Compressed, TsxFollowUp::ReplaceMainCurrency, 7, file},
+    {"new file", sxLoadPath::MakeInput(TsxEntry::PlainXML, file, TsxFollowUp::NewFile, 0), TsxEntry::PlainXML,
+     TsxFollowUp::NewFile, 0, file},
+    {"the file's last byte changed: the length and the tag still fit", changed(lastFileByte, 0x10), TsxEntry::PlainXML,
+     TsxFollowUp::ConvertMainCurrency, 5, changed(lastFileByte, 0x10).mid(1, file.size())},
+    {"a file byte before its last eighth changed", changed(5, 0x10), TsxEntry::PlainXML, TsxFollowUp::None, 0,
+     changed(5, 0x10).mid(1)},
+    {"a byte inserted in the file's last eighth", converted.left(lastFileByte) + 'x' + converted.mid(lastFileByte),
+     TsxEntry::PlainXML, TsxFollowUp::None, 0,
+     (converted.left(lastFileByte) + 'x' + converted.mid(lastFileByte)).mid(1)},
+    {"a byte cut", converted.left(5) + converted.mid(6), TsxEntry::PlainXML, TsxFollowUp::None, 0,
+     (converted.left(5) + converted.mid(6)).mid(1)},
+    {"the tag changed", changed(converted.size() - 2, 0x10), TsxEntry::PlainXML, TsxFollowUp::None, 0,
+     changed(converted.size() - 2, 0x10).mid(1)},
+    // Another step (a new file) under the tag of the conversion.
+    {"the step bits changed", changed(0, 0x04), TsxEntry::PlainXML, TsxFollowUp::None, 0, converted.mid(1)},
+    {"the step bits name no step", unknownStep, TsxEntry::PlainXML, TsxFollowUp::None, 0, unknownStep.mid(1)},
+    {"step bits without a tag", QByteArray(1, static_cast<char>(converted.at(0))) + file, TsxEntry::PlainXML,
+     TsxFollowUp::None, 0, file},
+    {"shorter than a tag", converted.left(3), TsxEntry::PlainXML, TsxFollowUp::None, 0, converted.mid(1, 2)},
+    {"the first byte alone", QByteArray(1, '\x07'), TsxEntry::PlainXML, TsxFollowUp::None, 0, QByteArray()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const sxLoadPath::TsxInput input = read(c.Input);
+    EXPECT_EQ(input.Entry, c.Entry);
+    EXPECT_EQ(input.FollowUp, c.Step);
+    EXPECT_EQ(input.Choice, c.Choice);
+    EXPECT_EQ(fileOf(c.Input, input), c.File);
+  }
+  // The inputs the fuzzer found before the tag (a first byte and the file) read as they did.
+  EXPECT_EQ(sxLoadPath::MakeInput(TsxEntry::PlainXML, file), QByteArray(1, '\x01') + file);
+}
+
 TEST_F(LoadPath, EverySeedLoadsThroughBothEntriesAndTheOlderVersionsAreMigrated)
 {
   const std::vector<sxLoadPath::TsxSeed> seeds = Seeds();
@@ -136,7 +211,9 @@ TEST_F(LoadPath, EverySeedLoadsThroughBothEntriesAndTheOlderVersionsAreMigrated)
   for (const sxLoadPath::TsxSeed& seed : seeds) {
     SCOPED_TRACE(seed.Name.toStdString());
     names.append(seed.Name);
-    EXPECT_LT(seed.XML.size() + 1, sxLoadPath::MaxInputLength) << "the fuzzer would cut it";
+    EXPECT_LT(sxLoadPath::MakeInput(TsxEntry::PlainXML, seed.XML, seed.FollowUp, seed.Choice).size(),
+              sxLoadPath::MaxInputLength)
+      << "the fuzzer would cut it";
     for (const TsxEntry entry : {TsxEntry::PlainXML, TsxEntry::Compressed}) {
       const QByteArray bytes = entry == TsxEntry::PlainXML ? seed.XML : sxCompressedForm::Encode(seed.XML);
       const sxLoadPath::TsxOutcome outcome = path.Load(bytes, entry);
@@ -260,8 +337,6 @@ TEST_F(LoadPath, TheSeedsTakeTheProgramsStepsAfterTheLoadAndLeaveNothingForTheNe
     const sxLoadPath::TsxSeed* seed = seedNamed(c.Seed);
     ASSERT_NE(seed, nullptr);
     EXPECT_EQ(seed->FollowUp, c.Step);
-    const QByteArray head(
-      1, static_cast<char>(sxLoadPath::MakeInputHead(TsxEntry::PlainXML, seed->FollowUp, seed->Choice)));
     const QByteArray plainSaved = [&] {
       sxLoadPath::TsxLoadPath& fresh = FreshPath();
       fresh.Load(seed->XML, TsxEntry::PlainXML);
@@ -269,7 +344,8 @@ TEST_F(LoadPath, TheSeedsTakeTheProgramsStepsAfterTheLoadAndLeaveNothingForTheNe
     }();
     sxLoadPath::TsxLoadPath& path = FreshPath();
     const QByteArray mainBefore = sxConstants::GlobalCurrencyList().MainCurrency()->Code();
-    const sxLoadPath::TsxOutcome outcome = LoadFuzzInput(path, head + seed->XML);
+    const sxLoadPath::TsxOutcome outcome =
+      LoadFuzzInput(path, sxLoadPath::MakeInput(TsxEntry::PlainXML, seed->XML, seed->FollowUp, seed->Choice));
     EXPECT_TRUE(outcome.Failure.isEmpty() && outcome.DataLoaded) << qPrintable(Describe(outcome));
     const QByteArray stepped = path.Save();
     if (c.Step == sxLoadPath::TsxFollowUp::NewFile) {
