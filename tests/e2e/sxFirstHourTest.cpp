@@ -22,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -131,6 +132,12 @@ public:
   // The tag the operation dialog made and the sum of the expense that carries it.
   QString Tag;
   double TaggedSum = 0;
+  // The year and month of the plan of "Овощи, зелень" copied to the year's later months (none
+  // when the year's last month holds it).
+  std::pair<int, int> PlanCopies{0, 0};
+  // The car an expense was spent on (its ID as the portfolio names it) and that expense's sum.
+  QString Car;
+  double CarExpense = 0;
 };
 
 struct TsxStep
@@ -507,6 +514,33 @@ void APlanForNextMonth(TsxFirstHour& W)
               .value(QStringLiteral("value"))
               .toDouble(),
             0.0);
+  // "Копировать планы в..." of the plan's menu, "До конца года": once the question is answered,
+  // every later month of the year paints the plan too (in November there is no later month).
+  if (next.month() < 12) {
+    const TsxReply shown = CellInView(*W.Program, W.Screen, request);
+    ASSERT_EQ(shown.value("visible"), "1") << Describe(shown);
+    ASSERT_TRUE(W.Screen.ClickAt(RectOf(shown.value("rect")).center(), 3));
+    ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, QStringLiteral("Копировать планы в...")));
+    ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, QStringLiteral("До конца года")));
+    const QStringList asked = AnswerMessages(*W.Program, W.Screen, {QStringLiteral("OK")});
+    EXPECT_TRUE(asked.size() == 1 && asked.first().contains(QStringLiteral("до конца года")))
+      << asked.join(QStringLiteral(" | ")).toStdString();
+    for (int month = next.month() + 1; month <= 12; ++month) {
+      const QString later = QStringLiteral("cell plan:") + QDate(next.year(), month, 1).toString(Qt::ISODate) +
+                            QLatin1Char(' ') + cVegetables;
+      const TsxReply copied = W.Program->WaitFor(
+        later, [](const TsxReply& R) { return R.value(QStringLiteral("value")).toDouble() == 700.0; });
+      EXPECT_EQ(copied.value("value").toDouble(), 700.0) << "month " << month << ": " << Describe(copied);
+    }
+    // The month after the plan's, on the screen beside it, paints the copy.
+    const TsxReply painted = CellInView(*W.Program, W.Screen,
+                                        QStringLiteral("cell plan:") + next.addMonths(1).toString(Qt::ISODate) +
+                                          QLatin1Char(' ') + cVegetables);
+    EXPECT_EQ(painted.value("painted"), QStringLiteral("700")) << Describe(painted);
+    EXPECT_EQ(W.Program->Ask(QStringLiteral("cell yearplan ") + cVegetables).value(QStringLiteral("value")).toDouble(),
+              700.0 * (13 - next.month()));
+    W.PlanCopies = {next.year(), next.month()};
+  }
   // The plans hidden again, and back to this year.
   ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+p")}));
   QThread::msleep(300);
@@ -731,7 +765,7 @@ int PortfolioColumn(TsxFirstHour& W, const QString& ACode)
 }
 
 // A loan taken through the portfolio in the advanced accounting mode, its credit tab opened
-// (its chart and its list painting the loan) and closed; the simple mode back afterwards.
+// (its chart and its list painting the loan) and closed.
 void ACreditTabOpenedAndClosed(TsxFirstHour& W)
 {
   const QString loan = QStringLiteral("Автокредит");
@@ -803,10 +837,173 @@ void ACreditTabOpenedAndClosed(TsxFirstHour& W)
     return R.value(QStringLiteral("tab")) != QStringLiteral("TsxCreditTab");
   });
   EXPECT_NE(closed.value("tab"), "TsxCreditTab") << "Ctrl+W left the tab open: " << Describe(closed);
+}
 
-  // Back to the simple accounting the later steps know.
+// "Расходы на" in the menu of a vehicle's expense in the main table offers the portfolio's
+// vehicles: the expense on the car opens in a dialog titled by the car, the main table's
+// figures of the category and its kind take it, the car's row of the portfolio paints it among
+// its costs, and the closed file ties it to the car.
+void AnExpenseOnTheCarTiedToIt(TsxFirstHour& W)
+{
+  const QString fuel = QStringLiteral("Топливо");
+  const double amount = 2500;
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("portfolio")));
+  const TsxReply holdings = W.Program->Ask(QStringLiteral("rows portfolio"));
+  int car = -1;
+  for (auto it = holdings.begin(); it != holdings.end() && car < 0; ++it)
+    if (it.key().startsWith(QStringLiteral("row.")) && it.value().startsWith(QStringLiteral("Машина")))
+      car = it.key().mid(4).toInt();
+  ASSERT_GE(car, 0) << "no car in the portfolio: " << Describe(holdings);
+  const QString carTitle = holdings.value(QStringLiteral("row.%1").arg(car));
+  W.Car = holdings.value(QStringLiteral("id.%1").arg(car));
+
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const QString request = QStringLiteral("cell fact:") + Today() + QLatin1Char(' ') + fuel;
+  const TsxReply before = W.Program->Ask(request);
+  ASSERT_EQ(before.value("found"), "1") << Describe(before);
+  const QString kind = before.value(QStringLiteral("parent"));
+  const double fuelBefore = before.value(QStringLiteral("value")).toDouble(), kindBefore = TodaysFigure(W, kind);
+  const TsxReply cell = CellInView(*W.Program, W.Screen, request);
+  ASSERT_EQ(cell.value("visible"), "1") << "the fuel's cell is not on the screen: " << Describe(cell);
+  ASSERT_TRUE(W.Screen.ClickAt(RectOf(cell.value("rect")).center()));
+  ASSERT_TRUE(W.Screen.ClickAt(RectOf(cell.value("rect")).center(), 3));
+  ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, QStringLiteral("Расходы на")));
+  ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, carTitle));
+  const QString title = carTitle + QStringLiteral(": расходы");
+  const TsxReply dialog = W.Program->WaitFor(
+    QStringLiteral("state"), [&title](const TsxReply& R) { return R.value(QStringLiteral("modal")) == title; });
+  ASSERT_EQ(dialog.value("modal"), title) << Describe(dialog);
+  EXPECT_EQ(dialog.value("dialog.category"), fuel) << Describe(dialog);
+  TypeAmountAndEnter(W, QStringLiteral("2500"));
+  if (::testing::Test::HasFatalFailure())
+    return;
+  EXPECT_TRUE(TodaysFigureBecomes(W, fuel, fuelBefore + amount));
+  EXPECT_DOUBLE_EQ(TodaysFigure(W, kind), kindBefore + amount);
+  const TsxReply painted = CellInView(*W.Program, W.Screen, request);
+  EXPECT_EQ(painted.value("painted"), QStringLiteral("2,500")) << Describe(painted);
+  W.CarExpense = amount;
+
+  // The car's row: its costs ("AccumulatedFee") paint the expense, scrolled into view with
+  // Shift and the wheel.
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("portfolio")));
+  ASSERT_TRUE(PortfolioRowInView(W, car)) << "the car's row does not show";
+  const QString feeKey = W.Car + QStringLiteral(" AccumulatedFee");
+  QMap<QString, double> figures = PortfolioFigures(W);
+  const QRect area = RectOf(W.Program->Ask(QStringLiteral("painted portfolio")).value(QStringLiteral("rect")));
+  for (int notch = 0; notch < 12 && figures.value(feeKey) != amount; ++notch) {
+    W.Screen.XDo({QStringLiteral("mousemove"), QString::number(area.center().x()), QString::number(area.center().y()),
+                  QStringLiteral("keydown"), QStringLiteral("shift"), QStringLiteral("click"), QStringLiteral("5"),
+                  QStringLiteral("keyup"), QStringLiteral("shift")});
+    QThread::msleep(150);
+    figures = PortfolioFigures(W);
+  }
+  EXPECT_EQ(figures.value(feeKey), amount) << "the car's row paints no cost of " << amount;
+}
+
+// Back to the simple accounting: the loans and the funds go out of the portfolio's sight, the
+// car's expense stays in the main table.
+void TheSimpleAccountingHidesTheLoansAndTheFunds(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("portfolio")));
+  const auto shown = [&W](const QString& ATitle) {
+    const int row = RowTitled(*W.Program, QStringLiteral("portfolio"), ATitle);
+    return row < 0 ? QStringLiteral("no row")
+                   : W.Program->Ask(QStringLiteral("rows portfolio")).value(QStringLiteral("shown.%1").arg(row));
+  };
+  EXPECT_EQ(shown(QStringLiteral("Кредиты")), "1") << "the advanced accounting hides the loans";
   const QStringList back = AccountingModeChosen(W, QStringLiteral("Простой учет"));
-  EXPECT_TRUE(back.join(QLatin1Char(' ')).contains(QStringLiteral("Простой"))) << back.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(back.join(QLatin1Char(' ')).contains(QStringLiteral("Простой")))
+    << back.join(QStringLiteral(" | ")).toStdString();
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("portfolio")));
+  EXPECT_EQ(shown(QStringLiteral("Кредиты")), "0") << "the simple accounting shows the loans";
+  EXPECT_EQ(shown(QStringLiteral("Паевые фонды")), "0") << "the simple accounting shows the funds";
+  EXPECT_EQ(TodaysFigure(W, QStringLiteral("Топливо")), W.CarExpense);
+}
+
+// The option link ATitle of the settings page (the AIndex-th of that title from the top),
+// scrolled into view with the wheel and clicked.
+bool ChooseSetting(TsxFirstHour& W, const QString& ATitle, int AIndex = 0)
+{
+  // The window stands at the screen's corner, 1000 high: the page ends above its tabs.
+  QRect link;
+  for (int notch = 0; notch < 30; ++notch) {
+    link = RectOf(W.Program->Ask(QStringLiteral("button ") + ATitle).value(QStringLiteral("rect.%1").arg(AIndex)));
+    if (!link.isEmpty() && link.bottom() < 940)
+      break;
+    W.Screen.XDo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("500"), QStringLiteral("click"),
+                  QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("5")});
+    QThread::msleep(100);
+  }
+  if (link.isEmpty()) {
+    ADD_FAILURE() << "no link \"" << ATitle.toStdString() << "\" on the settings page";
+    return false;
+  }
+  return W.Screen.ClickAt(link.center());
+}
+
+// The last year of the year list.
+int LastListedYear(TsxFirstHour& W)
+{
+  int last = 0;
+  for (const QString& item :
+       W.Program->Ask(QStringLiteral("year")).value(QStringLiteral("items")).split(QLatin1Char(',')))
+    last = std::max(last, item.trimmed().toInt());
+  return last;
+}
+
+// The future years of the settings page lengthen and shorten the year list; the past years
+// chosen there are walked with all the years; the fractions of the sums: "Всегда" paints
+// kopecks on whole sums, "Никогда" and "По значению" paint them whole.
+void TheYearsAndTheKopecksOnTheSettingsPage(TsxFirstHour& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("settings")));
+  const int last = LastListedYear(W);
+  ASSERT_GT(last, 0);
+  // A change of the years reloads the data: the program first asks to save the changes, and
+  // the user says so.
+  const auto listEndsAt = [&W](int AYear) {
+    QElapsedTimer clock;
+    clock.start();
+    while (LastListedYear(W) != AYear && clock.elapsed() < 10000) {
+      const TsxReply state = W.Program->Ask(QStringLiteral("state"));
+      if (state.value(QStringLiteral("modal.text")) == QStringLiteral("Сохранить изменения?"))
+        PressButton(W.Screen, state, QStringLiteral("Да"));
+      QThread::msleep(100);
+    }
+    return LastListedYear(W);
+  };
+  // The future's "3 года" is the lower of the two links of that title.
+  ASSERT_TRUE(ChooseSetting(W, QStringLiteral("3 года"), 1));
+  EXPECT_EQ(listEndsAt(last + 2), last + 2) << "three future years instead of one";
+  ASSERT_TRUE(ChooseSetting(W, QStringLiteral("Не отображать")));
+  EXPECT_EQ(listEndsAt(last - 1), last - 1) << "no future year";
+  ASSERT_TRUE(ChooseSetting(W, QStringLiteral("1 год")));
+  EXPECT_EQ(listEndsAt(last), last);
+  // Three past years for all the years (walked with them).
+  ASSERT_TRUE(ChooseSetting(W, QStringLiteral("3 года"), 0));
+  AnswerMessages(*W.Program, W.Screen, {QStringLiteral("Да")}, 1000);
+
+  // The car's expense of today, whole roubles.
+  ASSERT_EQ(W.CarExpense, 2500);
+  const QString request = QStringLiteral("cell fact:") + Today() + QStringLiteral(" Топливо");
+  for (const auto& [setting, text] : {std::pair{QStringLiteral("Всегда"), QStringLiteral("2,500.00")},
+                                      std::pair{QStringLiteral("Никогда"), QStringLiteral("2,500")},
+                                      std::pair{QStringLiteral("По значению"), QStringLiteral("2,500")}}) {
+    SCOPED_TRACE(setting.toStdString());
+    // F9 brings the settings page, Ctrl+Tab the main table after it.
+    ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("F9")}));
+    ASSERT_EQ(W.Program
+                ->WaitFor(QStringLiteral("state"),
+                          [](const TsxReply& R) { return R.value(QStringLiteral("page")) == QLatin1String("settings"); })
+                .value(QStringLiteral("page")),
+              QStringLiteral("settings"));
+    ASSERT_TRUE(ChooseSetting(W, setting));
+    ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+    ASSERT_EQ(CellInView(*W.Program, W.Screen, request).value("visible"), "1");
+    const TsxReply cell =
+      W.Program->WaitFor(request, [&text](const TsxReply& R) { return R.value(QStringLiteral("painted")) == text; });
+    EXPECT_EQ(cell.value("painted"), text) << Describe(cell);
+  }
 }
 
 void AllYearsAndBackToTheYear(TsxFirstHour& W)
@@ -829,6 +1026,15 @@ void AllYearsAndBackToTheYear(TsxFirstHour& W)
   const QStringList questions = AnswerMessages(*W.Program, W.Screen, {QStringLiteral("Да")});
   EXPECT_EQ(questions, QStringList{QStringLiteral("Сохранить изменения?")});
   EXPECT_TRUE(captionEnds(QStringLiteral(" Все года"))) << W.Caption().toStdString();
+  // The years' columns: the three past years the settings page chose, up to the year list's last.
+  const int thisYear = year.toInt(), last = LastListedYear(W);
+  for (const auto& [shown, found] :
+       {std::pair{thisYear - 3, "1"}, std::pair{thisYear - 4, "0"}, std::pair{last, "1"}, std::pair{last + 1, "0"}}) {
+    const TsxReply column = W.Program->WaitFor(
+      QStringLiteral("cell fact:%1-01-01 #expenses").arg(shown),
+      [found](const TsxReply& R) { return R.value(QStringLiteral("found")) == QLatin1String(found); }, 5000);
+    EXPECT_EQ(column.value("found"), found) << "the column of " << shown << ": " << Describe(column);
+  }
   ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
   EXPECT_TRUE(captionEnds(QLatin1Char(' ') + year)) << W.Caption().toStdString();
   const TsxReply cell = W.Program->WaitFor(QStringLiteral("cell year ") + cVegetables, [&](const TsxReply& R) {
@@ -947,6 +1153,34 @@ void SavedByCtrlS(TsxFirstHour& W)
   EXPECT_TRUE(W.Program->Ask(QStringLiteral("state")).value(QStringLiteral("modal")).isEmpty());
 }
 
+// Whether the file stores an expense of ASum spent on the holding AHolding (its ID).
+bool StoredExpenseOn(const QString& AFile, const QString& AHolding, double ASum)
+{
+  pugi::xml_document document;
+  if (!ParseDataFile(AFile, document))
+    return false;
+  for (const pugi::xpath_node& operation : document.select_nodes("//Operation[@PortfolioCategoryID]"))
+    if (operation.node().attribute("OperationType").as_int() == 2 &&
+        std::abs(operation.node().attribute("Fact").as_double() - ASum) < 0.005 &&
+        QUuid(QString::fromUtf8(operation.node().attribute("PortfolioCategoryID").as_string())) == QUuid(AHolding))
+      return true;
+  return false;
+}
+
+// The months of the year AYear whose plans of ASum the file stores, in order.
+QList<int> PlanMonths(const QString& AFile, int AYear, double ASum)
+{
+  pugi::xml_document document;
+  QList<int> months;
+  if (!ParseDataFile(AFile, document))
+    return months;
+  for (const sxModel::TsxModelOperation& op : StoredOperations(document))
+    if (op.Plan && op.Year == AYear && std::abs(op.Sum - ASum) < 0.005)
+      months << op.Month;
+  std::sort(months.begin(), months.end());
+  return months;
+}
+
 void ClosedWithoutAQuestionAfterTheSave(TsxFirstHour& W)
 {
   ASSERT_GT(StoredOperationCount(W.DataFile()), 0u) << "the expense was not saved";
@@ -954,6 +1188,14 @@ void ClosedWithoutAQuestionAfterTheSave(TsxFirstHour& W)
   W.SavedOperations = OperationLines(W.DataFile());
   EXPECT_TRUE(W.Tag.isEmpty() || StoredOperationTagged(W.DataFile(), W.Tag, W.TaggedSum))
     << "the saved file holds no expense of " << W.TaggedSum << " tagged \"" << W.Tag.toStdString() << "\"";
+  EXPECT_TRUE(W.Car.isEmpty() || StoredExpenseOn(W.DataFile(), W.Car, W.CarExpense))
+    << "the saved file ties no expense of " << W.CarExpense << " to the car " << W.Car.toStdString();
+  EXPECT_EQ(PlanMonths(W.DataFile(), W.PlanCopies.first, 700), W.PlanCopies.first == 0 ? QList<int>{} : [&W] {
+    QList<int> months;
+    for (int month = W.PlanCopies.second; month <= 12; ++month)
+      months << month;
+    return months;
+  }()) << "the plan's copies in the saved file";
   QDirIterator backups(QDir(W.Screen.DataFolder()).filePath(QStringLiteral("Backup")), QDir::Dirs | QDir::NoDotAndDotDot);
   QStringList folders;
   while (backups.hasNext())
@@ -999,6 +1241,9 @@ TEST(FirstHour, TheStepsOfAUsersFirstHourByKeysAndMouse)
     {"a deposit tab opened and closed", ADepositTabOpenedAndClosed},
     {"the deposits group's tab opened and closed", TheDepositsGroupsTabOpenedAndClosed},
     {"a loan taken in the portfolio, its credit tab opened and closed", ACreditTabOpenedAndClosed},
+    {"an expense on the car from the main table's menu, tied to it", AnExpenseOnTheCarTiedToIt},
+    {"the simple accounting hides the loans and the funds", TheSimpleAccountingHidesTheLoansAndTheFunds},
+    {"the future and past years and the kopecks on the settings page", TheYearsAndTheKopecksOnTheSettingsPage},
     {"a right click on the operations list: \"Добавить копию\"", ACopyOfAnOperationFromTheOperationsListsMenu},
     {"all years and back to the year", AllYearsAndBackToTheYear},
     {"Ctrl+B: the backups page and a restore", TheBackupsPageByCtrlBAndARestore},

@@ -9,7 +9,8 @@
 // maximised from its title bar keeps its size and its pages' layout through a restore of a
 // backup. On the bare server the same program start also walks F1 (the about window), F9 (the
 // settings, which open again at their top after a scroll), the main menu's "Закладки" (the
-// analytics and the tags) and Ctrl+1/2/3 (the main table's levels).
+// analytics and the tags), Ctrl+1/2/3 (the main table's levels) and the tool buttons down the
+// left edge (the levels, the plan and the zoom).
 
 #include "sxWalkSupport.h"
 
@@ -314,6 +315,84 @@ void TheTreesLevelsByCtrl123(TsxWalk& W)
   EXPECT_EQ(painted.value("visible"), "1") << Describe(painted);
 }
 
+// The plan columns the main table paints ("Month:PLAN:" in the probe's columns).
+int PaintedPlanColumns(const TsxReply& APainted)
+{
+  int count = 0;
+  for (auto it = APainted.begin(); it != APainted.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("col.")) && it.value().startsWith(QStringLiteral("Month:PLAN:")))
+      ++count;
+  return count;
+}
+
+// The buttons down the left edge, clicked with the mouse: "1", "2" and "3" fold the tree as
+// Ctrl+1/2/3 do, "П" shows the plan columns and hides them again, "+" and "−" zoom the main
+// table in and back out, painting it again each time.
+void TheToolButtonsDownTheLeftEdge(TsxWalk& W)
+{
+  ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  const auto click = [&W](const QString& AText) {
+    const TsxReply button = W.Program->WaitFor(
+      QStringLiteral("button ") + AText,
+      [](const TsxReply& R) { return R.value(QStringLiteral("buttons")) == QLatin1String("1"); }, 5000);
+    const QRect rect = RectOf(button.value(QStringLiteral("rect.0")));
+    if (rect.isEmpty() || rect.left() > 40) {
+      ADD_FAILURE() << "no button \"" << AText.toStdString() << "\" at the left edge: " << Describe(button);
+      return false;
+    }
+    return W.Screen.ClickAt(rect.center());
+  };
+  const QString category = QStringLiteral("Овощи, зелень");
+  const QString group = W.Program->Ask(QStringLiteral("cell year ") + category).value(QStringLiteral("parent"));
+  ASSERT_FALSE(group.isEmpty());
+  struct TsxLevel
+  {
+    const char* Button;
+    const char* Group;
+    const char* Category;
+  };
+  // From the third level the keys left: down to the first, then up again.
+  for (const TsxLevel& level : {TsxLevel{"1", "0", "0"}, TsxLevel{"2", "1", "0"}, TsxLevel{"3", "1", "1"}}) {
+    SCOPED_TRACE(level.Button);
+    ASSERT_TRUE(click(QString::fromLatin1(level.Button)));
+    const TsxReply shown = W.Program->WaitFor(QStringLiteral("cell year ") + category, [&](const TsxReply& R) {
+      return R.value(QStringLiteral("shown")) == QLatin1String(level.Category) &&
+             W.Program->Ask(QStringLiteral("cell year ") + group).value(QStringLiteral("shown")) ==
+               QLatin1String(level.Group);
+    });
+    EXPECT_EQ(shown.value("shown"), level.Category) << Describe(shown);
+    EXPECT_EQ(W.Program->Ask(QStringLiteral("cell year ") + group).value("shown"), level.Group);
+  }
+
+  const auto planColumns = [&W](int AExpected) {
+    return PaintedPlanColumns(W.Program->WaitFor(QStringLiteral("painted money"), [AExpected](const TsxReply& R) {
+      return PaintedPlanColumns(R) == AExpected && R.value(QStringLiteral("stale")) == QLatin1String("0");
+    }));
+  };
+  const int plans = PaintedPlanColumns(W.Program->Ask(QStringLiteral("painted money")));
+  ASSERT_EQ(plans, 0) << "the plan shows before \"П\"";
+  ASSERT_TRUE(click(QStringLiteral("П")));
+  EXPECT_EQ(planColumns(12), 12) << "\"П\" did not show the months' plans";
+  ASSERT_TRUE(click(QStringLiteral("П")));
+  EXPECT_EQ(planColumns(0), 0) << "\"П\" did not hide the plans again";
+
+  const QString zoom = W.Program->Ask(QStringLiteral("painted money")).value(QStringLiteral("zoom"));
+  for (const QString& button : {QStringLiteral("+"), QStringLiteral("−")}) {
+    SCOPED_TRACE(button.toStdString());
+    const QString before = W.Program->Ask(QStringLiteral("painted money")).value(QStringLiteral("zoom"));
+    ASSERT_TRUE(click(button));
+    const TsxReply zoomed = W.Program->WaitFor(QStringLiteral("painted money"), [&before](const TsxReply& R) {
+      return R.value(QStringLiteral("zoom")) != before && R.value(QStringLiteral("stale")) == QLatin1String("0");
+    });
+    const double now = zoomed.value(QStringLiteral("zoom")).toDouble();
+    EXPECT_TRUE(button == QStringLiteral("+") ? now > before.toDouble() : now < before.toDouble())
+      << before.toStdString() << " -> " << Describe(zoomed);
+    EXPECT_EQ(zoomed.value("stale"), "0") << "not painted again at the new zoom";
+  }
+  EXPECT_EQ(W.Program->Ask(QStringLiteral("painted money")).value(QStringLiteral("zoom")), zoom)
+    << "\"−\" did not undo \"+\"";
+}
+
 // F11: the window fills the screen, the year link gives way to the strip at the top, which
 // slides in above the window when the pointer reaches the top edge; its " Меню " opens the main
 // menu with "На весь экран" checked.
@@ -497,6 +576,7 @@ void Walk(bool AManaged)
     {"F9: the settings; the analytics and the tags from \"Закладки\"",
      TheSettingsByF9AndThePagesFromTheMainMenusTabList, false},
     {"Ctrl+1, Ctrl+2, Ctrl+3: the tree's levels", TheTreesLevelsByCtrl123, false},
+    {"the tool buttons down the left edge: the levels, the plan and the zoom", TheToolButtonsDownTheLeftEdge, false},
     {"full screen and the strip's menu", FullScreenAndTheStripsMenu},
     {"the other year from the strip", TheOtherYearFromTheStrip},
     {"the other year by Ctrl+U in full screen, and back", TheOtherYearByCtrlUInFullScreenAndBack},
