@@ -131,6 +131,9 @@ public:
   TsxVisualCol* Column(TsxMoneyOperationsColumn AColumn) const { return FCols[static_cast<int>(AColumn)]; }
 
 private:
+  // The default width of the date column: the widest date of a year shows whole.
+  int WidestDateWidth() const;
+
   // The bound columns in the order of the table (each follows its appointment code)
   TsxVisualCol* FCols[ColumnCount] = {};
 };
