@@ -330,6 +330,14 @@ void TsxMoneyControlGridColumns::SetDefaultConfig()
   }
 }
 
+void TsxMoneyControlGridColumns::WidenOldDefaultWidths()
+{
+  if (auto* grid = dynamic_cast<TsxVisualGrid*>(OwnerGrid()))
+    for (TsxVisualCol* col : {FAllYearsTotals, FYearTotals, FYearTotalsPlan})
+      if (col && col->Visible() && col->Width() == TotalsColWidth)
+        grid->WidenToShowHeaders(col);
+}
+
 // --- TsxMoneyControlCategoryValues ---------------------------------------------------------
 
 TsxMoneyControlCategoryValues::TsxMoneyControlCategoryValues(int ARowIndex, IsxVisualGrid* AGrid)

@@ -70,6 +70,9 @@ const TsxColumnLayout Columns[TsxMoneyOperationsGridColumns::ColumnCount] = {
 
 using Col = TsxMoneyOperationsColumn;
 
+// The date column's width in the table, the least it gets.
+constexpr int DatesTableWidth = 44;
+
 } // namespace
 
 TsxMoneyOperationsGridColumns::TsxMoneyOperationsGridColumns(TsxCustomGrid* AOwnerGrid)
@@ -152,7 +155,7 @@ void TsxMoneyOperationsGridColumns::SetDefaultConfig()
     if (TsxVisualCol* col = Column(AColumn))
       col->SetWidth(AWidth);
   };
-  setWidth(Col::Dates, std::max(44, WidestDateWidth()));
+  setWidth(Col::Dates, std::max(DatesTableWidth, WidestDateWidth()));
   setWidth(Col::Comments, 200);
   setWidth(Col::Tags, 200);
   setWidth(Col::FactSumms, 80);
@@ -165,4 +168,10 @@ void TsxMoneyOperationsGridColumns::SetDefaultConfig()
     setWidth(plan, planWidth);
   for (Col fact : {Col::AccFactSumms, Col::CurFactSumms, Col::CurFactSummsMainCur})
     setWidth(fact, factWidth);
+}
+
+void TsxMoneyOperationsGridColumns::WidenOldDefaultWidths()
+{
+  if (TsxVisualCol* dates = Column(Col::Dates); dates && dates->Width() == DatesTableWidth)
+    dates->SetWidth(std::max(DatesTableWidth, WidestDateWidth()));
 }

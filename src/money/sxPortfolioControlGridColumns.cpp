@@ -249,6 +249,17 @@ void TsxPortfolioControlGridColumns::SetDefaultConfig()
         grid->WidenToShowHeaders(col);
 }
 
+void TsxPortfolioControlGridColumns::WidenOldDefaultWidths()
+{
+  if (auto* grid = dynamic_cast<TsxVisualGrid*>(OwnerGrid()))
+    for (int c = 1; c < FixedCols; ++c)
+      if (TsxCustomCol* col = FixedCol(c); col && col->Visible()) {
+        const int tableWidth = FixedColumnLayout(c)->ColWidth > 0 ? FixedColumnLayout(c)->ColWidth : CommonWidth;
+        if (col->Width() == tableWidth)
+          grid->WidenToShowHeaders(col);
+      }
+}
+
 TsxOnGetNodeValueEvent TsxPortfolioControlGridColumns::ValueHandler(TsxPortfolioValueHandler AName)
 {
   if (AName == TsxPortfolioValueHandler::pvhNone)

@@ -1,9 +1,11 @@
 // The default widths of the columns whose Russian texts are long: each header text and each
 // operation's date shows whole in its column, measured with the metrics of the font the grid
-// paints them with.
+// paints them with; a file saved with the old widths shows them whole too, and a width the
+// user chose stays.
 
 #include "core/sxDateRoutines.h"
 #include "grid/sxPeriodController.h"
+#include "grid/sxTreeGrid.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGridColumns.h"
 #include "money/sxMoneyOperations.h"
@@ -59,6 +61,11 @@ protected:
     font.setBold(ABold);
     const int area = AGrid->GetNodeInnerRect(ACol->GetIndex(), ARow).width() - 2 * AGrid->NodeInnerOffsetX();
     return std::max(0, QFontMetrics(font).horizontalAdvance(AText) - area);
+  }
+  // As a configuration read from a file ends: the widths it stored are the columns' now.
+  static void ConfigLoaded(TsxVisualGrid* AGrid)
+  {
+    TsxGridLoadGuard(*AGrid, TsxGridLoadGuard::glpConfig, AGrid, QString()).Commit();
   }
   static QString HeaderText(TsxVisualGrid* AGrid, TsxCustomCol* ACol, int ARow)
   {
@@ -123,6 +130,45 @@ TEST_F(ColumnTitlesFit, EveryDateOfAYearShowsWholeInTheOperationsList)
     const QString text = TsxDateRoutines::MonthDayToStr(Date(day.year(), day.month(), day.day()));
     // A date is as wide in any row: only the column's borders and offsets stand beside it.
     ASSERT_EQ(CutPixels(operations, dates, 0, text), 0) << text.toStdString() << " at the width " << dates->Width();
+  }
+}
+
+// A file saved before the columns grew with their titles holds the table's widths: those are
+// the program's, not the user's, and widen on loading; a width the user set stays as it is.
+TEST_F(ColumnTitlesFit, AStoredTableWidthWidensOnLoadingAndAUsersWidthStays)
+{
+  auto* portfolio = DefaultGrid<TsxPortfolioControl>();
+  auto* money = DefaultGrid<TsxMoneyControl>();
+  auto* operations = DefaultGrid<TsxMoneyOperations>();
+  TsxPortfolioControlGridColumns* p = portfolio->PortfolioColumns();
+  TsxMoneyControlGridColumns* m = money->Columns();
+  struct TsxCase
+  {
+    const char* Name;
+    TsxVisualGrid* Grid;
+    TsxVisualCol* Col;
+    int Stored;
+    bool Widens;
+  };
+  const TsxCase cases[] = {
+    {"the rate at the table's 60", portfolio, p->Rate(), 60, true},
+    {"the fees at the common 80", portfolio, p->AccumulatedFee(), 80, true},
+    {"the interest at a width the user set", portfolio, p->AccumulatedInterest(), 79, false},
+    {"the bring-in under its caption at the common 80", portfolio, p->BringIn(), 80, false},
+    {"all the years at the totals' 80", money, m->AllYearsTotals(), 80, true},
+    {"the dates at the table's 44", operations, operations->Columns()->Dates(), 44, true},
+    {"the dates at a width the user set", operations, operations->Columns()->Dates(), 40, false},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_NE(c.Col, nullptr);
+    const int wide = c.Col->Width();
+    c.Col->SetWidth(c.Stored);
+    ConfigLoaded(c.Grid);
+    EXPECT_EQ(c.Col->Width(), c.Widens ? wide : c.Stored);
+    if (c.Widens) {
+      EXPECT_GT(wide, c.Stored);
+    }
   }
 }
 
