@@ -428,8 +428,10 @@ int TsxVisualGrid::WidthToShowHeaders(TsxCustomCol* ACol)
 
 void TsxVisualGrid::WidenToShowHeaders(TsxCustomCol* ACol)
 {
-  if (ACol && ACol->Width() < WidthToShowHeaders(ACol))
-    ACol->SetWidth(WidthToShowHeaders(ACol));
+  if (!ACol)
+    return;
+  if (const int width = WidthToShowHeaders(ACol); ACol->Width() < width)
+    ACol->SetWidth(width);
 }
 
 QRect TsxVisualGrid::GetClientRectNonFixed()
