@@ -370,7 +370,9 @@ public:
   // --- virtual operations ---
   virtual void CheckHeaderValueType();
   virtual TColor Color() const { return FColor; }
-  virtual int FontSize() const { return 8; }
+  // The point size of a plain row's texts (a group row's may be larger).
+  static constexpr int DefaultFontSize = 8;
+  virtual int FontSize() const { return DefaultFontSize; }
   virtual void SetAsHeader() { SetIsHeader(true); }
   virtual void AppointmentChanged(const QByteArray& AOldCode, const QByteArray& ANewCode) = 0;
   virtual TsxNodeType NodesType() const;

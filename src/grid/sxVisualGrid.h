@@ -74,6 +74,20 @@ public:
   QRect GetClientRectFixedOffsets() override;
   int TopFixedHeight() const { return FixedSize(Qt::TopEdge); }
   int LeftFixedWidth() const { return FixedSize(Qt::LeftEdge); }
+  // The width (unzoomed) at which ACol shows AText whole in its node of ARow: the text at the
+  // font that node is painted with, plus the column's borders, padding and the inner offsets.
+  int WidthToShow(TsxCustomCol* ACol, TsxCustomRow* ARow, const QString& AText);
+  // The same for a node painted in AStyle (its font name, size and style), in any row but the
+  // first column's.
+  int WidthToShow(TsxCustomCol* ACol, const TsxVisualNodeDrawStyle& AStyle, const QString& AText);
+  // The width (unzoomed) at which ACol shows the texts of its header rows whole; a caption
+  // that spans further shown columns counts their widths as its own.
+  int WidthToShowHeaders(TsxCustomCol* ACol);
+  // Widens ACol to WidthToShowHeaders when it is narrower; a wider column stays as it is.
+  void WidenToShowHeaders(TsxCustomCol* ACol);
+  // Whether the node of ACol in the header row ARow lies under the caption of a column
+  // before it that spans as far.
+  bool UnderSpanningCaption(TsxCustomCol* ACol, TsxCustomRow* ARow);
 
   // --- painting ---
   void DoPaint() override;

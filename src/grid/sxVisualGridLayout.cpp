@@ -7,6 +7,8 @@
 #include "core/sxCustomSorter.h"
 #include "grid/sxTreeRow.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <algorithm>
 
 namespace {
@@ -346,6 +348,90 @@ QRect TsxVisualGrid::GetNodeInnerRect(int ACol, int ARow)
   const int bottom =
     sxGridRect::Bottom(R) - inset(bottomRow->BorderWidthsValue().Bottom, bottomRow->PaddingValue().Bottom);
   return sxGridRect::Make(left, top, right, bottom);
+}
+
+namespace {
+
+// The inner offset on each side of a node's text at unit zoom (the zoomable grid's own).
+constexpr int UnitInnerOffsetX = 2;
+
+} // namespace
+
+int TsxVisualGrid::WidthToShow(TsxCustomCol* ACol, TsxCustomRow* ARow, const QString& AText)
+{
+  if (!ACol || !ARow)
+    return 0;
+  // The row's style at unit zoom, as the renderer asks it for the node.
+  TsxVisualNodeDrawStyle style;
+  ARow->GetNodeDrawStyle(GetNodesType(ACol->GetIndex(), ARow->GetIndex()), TsxNodeInteractiveState(), style);
+  int width = WidthToShow(ACol, style, AText);
+  if (width > 0 && ACol->VisualIndex() == 0)
+    width += ARow->RowIndent() + ARow->PaddingValue().Left;
+  return width;
+}
+
+int TsxVisualGrid::WidthToShow(TsxCustomCol* ACol, const TsxVisualNodeDrawStyle& AStyle, const QString& AText)
+{
+  if (!ACol)
+    return 0;
+  // The font as the renderer makes it: the grid's family unless the style names another.
+  QFont font(AStyle.FontName.isEmpty() ? this->font().family() : AStyle.FontName);
+  font.setPointSize(std::max(1, AStyle.FontSize));
+  font.setBold(AStyle.FontStyle.Contains(TsxFontStyles::fsBold));
+  font.setItalic(AStyle.FontStyle.Contains(TsxFontStyles::fsItalic));
+  const TsxBoundsSimpleClass b = ACol->BorderWidthsValue();
+  const TsxBoundsSimpleClass p = ACol->PaddingValue();
+  const int insets = (b.Left + p.Left + 1) + (b.Right + p.Right + 1) + 2 * UnitInnerOffsetX;
+  return QFontMetrics(font).horizontalAdvance(AText) + insets;
+}
+
+bool TsxVisualGrid::UnderSpanningCaption(TsxCustomCol* ACol, TsxCustomRow* ARow)
+{
+  // The spans as set, not as placed: a default configuration is made before the columns are.
+  int steps = 0;
+  for (int c = ACol->GetIndex() - 1; c >= 0; --c) {
+    TsxCustomCol* col = GetCol(c);
+    if (!col || !col->Visible())
+      continue;
+    ++steps;
+    if (TsxCustomNode* node = ARow->GetNode(c); node && node->ColSpan() >= steps)
+      return true;
+  }
+  return false;
+}
+
+int TsxVisualGrid::WidthToShowHeaders(TsxCustomCol* ACol)
+{
+  if (!ACol)
+    return 0;
+  int result = 0;
+  // The header rows lead the grid.
+  for (int r = 0; r < RowCount(); ++r) {
+    TsxCustomRow* row = GetRow(r);
+    if (!row || !row->IsHeader())
+      break;
+    TsxCustomNode* node = row->GetNode(ACol->GetIndex());
+    if (!node || node->Text().isEmpty() || UnderSpanningCaption(ACol, row))
+      continue;
+    int width = WidthToShow(ACol, row, node->Text());
+    // A caption over further columns has their widths too: the next shown ones, as a span walks.
+    int span = node->ColSpan();
+    for (int c = ACol->GetIndex() + 1; span > 0 && c < ColCount(); ++c)
+      if (TsxCustomCol* next = GetCol(c); next && next->Visible()) {
+        width -= next->Width();
+        --span;
+      }
+    result = std::max(result, width);
+  }
+  return result;
+}
+
+void TsxVisualGrid::WidenToShowHeaders(TsxCustomCol* ACol)
+{
+  if (!ACol)
+    return;
+  if (const int width = WidthToShowHeaders(ACol); ACol->Width() < width)
+    ACol->SetWidth(width);
 }
 
 QRect TsxVisualGrid::GetClientRectNonFixed()

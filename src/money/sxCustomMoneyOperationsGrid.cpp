@@ -423,6 +423,7 @@ void TsxCustomMoneyOperationsGrid::SetDefaultConfig()
 void TsxCustomMoneyOperationsGrid::DoConfigLoaded(QObject* ASender, const QString& AFileName)
 {
   TsxTemporalGrid::DoConfigLoaded(ASender, AFileName);
+  FColumns->WidenOldDefaultWidths();
   if (TsxVisualCol* fact = FColumns->FactSumms())
     for (Col col : {Col::AccFactSumms, Col::CurFactSumms, Col::CurFactSummsMainCur})
       if (TsxVisualCol* other = FColumns->Column(col))

@@ -178,6 +178,7 @@ void TsxMoneyControl::DoConfigLoaded(QObject* ASender, const QString& AFileName)
       columns->IncomingTotals()->SetVisible(false);
     LinkSaldo(false);
     columns->UpdateColTitles();
+    columns->WidenOldDefaultWidths();
   }
   TsxMoneyControlGrid::DoConfigLoaded(ASender, AFileName);
 }

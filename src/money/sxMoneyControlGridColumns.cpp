@@ -6,6 +6,7 @@
 #include "grid/sxColConfig.h"
 #include "grid/sxCustomGrid.h"
 #include "grid/sxPeriodController.h"
+#include "grid/sxVisualGrid.h"
 
 namespace {
 
@@ -311,9 +312,14 @@ void TsxMoneyControlGridColumns::SetupColumns()
 
 void TsxMoneyControlGridColumns::SetDefaultConfig()
 {
+  auto* grid = dynamic_cast<TsxVisualGrid*>(OwnerGrid());
   for (TsxVisualCol* col : {FAllYearsTotals, FYearTotals, FYearTotalsPlan})
     if (col)
       col->SetWidth(TotalsColWidth);
+  // "По всем годам" is wider than the totals' width: its columns widen to show it whole.
+  if (grid)
+    for (TsxVisualCol* col : {FAllYearsTotals, FAllYearsTotalsPlan, FYearTotals, FYearTotalsPlan})
+      grid->WidenToShowHeaders(col);
   if (TsxVisualCol* titles = Col(0)) {
     titles->SetWidth(TitleColWidth);
     titles->BorderWidths().Left = 2;
@@ -322,6 +328,14 @@ void TsxMoneyControlGridColumns::SetDefaultConfig()
     SetPeriodLook(Col(PeriodFactCol(i)), false, i);
     SetPeriodLook(Col(PeriodPlanCol(i)), true, i);
   }
+}
+
+void TsxMoneyControlGridColumns::WidenOldDefaultWidths()
+{
+  if (auto* grid = dynamic_cast<TsxVisualGrid*>(OwnerGrid()))
+    for (TsxVisualCol* col : {FAllYearsTotals, FYearTotals, FYearTotalsPlan})
+      if (col && col->Visible() && col->Width() == TotalsColWidth)
+        grid->WidenToShowHeaders(col);
 }
 
 // --- TsxMoneyControlCategoryValues ---------------------------------------------------------

@@ -109,6 +109,9 @@ public:
   // The base step, then the look of every column and the links of the totals.
   void SetupColumns() override;
   void SetDefaultConfig() override;
+  // A shown column whose width is still the table's own, as files saved before the columns
+  // grew with their titles hold it, widens as a new one does; any other width stays.
+  void WidenOldDefaultWidths();
   void HideInternalColumns() override {}
   void ShowInternalDataInDebug() override {}
 

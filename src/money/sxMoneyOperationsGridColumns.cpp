@@ -1,7 +1,12 @@
 #include "money/sxMoneyOperationsGridColumns.h"
 
 #include "core/sxAppointments.h"
+#include "core/sxDateRoutines.h"
 #include "grid/sxCustomGrid.h"
+#include "grid/sxVisualGrid.h"
+
+#include <QDate>
+#include <algorithm>
 
 namespace {
 
@@ -65,6 +70,9 @@ const TsxColumnLayout Columns[TsxMoneyOperationsGridColumns::ColumnCount] = {
 
 using Col = TsxMoneyOperationsColumn;
 
+// The date column's width in the table, the least it gets.
+constexpr int DatesTableWidth = 44;
+
 } // namespace
 
 TsxMoneyOperationsGridColumns::TsxMoneyOperationsGridColumns(TsxCustomGrid* AOwnerGrid)
@@ -123,13 +131,31 @@ void TsxMoneyOperationsGridColumns::SetupColumns()
     col->SetTextLinkInvertOnHover(true);
 }
 
+int TsxMoneyOperationsGridColumns::WidestDateWidth() const
+{
+  auto* grid = dynamic_cast<TsxVisualGrid*>(OwnerGrid());
+  TsxVisualCol* dates = Column(Col::Dates);
+  if (!grid || !dates)
+    return 0;
+  // An operation's date reads "13 дек" in a plain row: the widest of a whole (leap) year.
+  TsxVisualNodeDrawStyle style;
+  style.FontSize = TsxVisualNodeContainer::DefaultFontSize;
+  int result = 0;
+  for (QDate day(2024, 1, 1); day.year() == 2024; day = day.addDays(1)) {
+    TDateTime date = 0;
+    if (TsxDateRoutines::TryEncodeDate(day.year(), day.month(), day.day(), date))
+      result = std::max(result, grid->WidthToShow(dates, style, TsxDateRoutines::MonthDayToStr(date)));
+  }
+  return result;
+}
+
 void TsxMoneyOperationsGridColumns::SetDefaultConfig()
 {
   auto setWidth = [this](Col AColumn, int AWidth) {
     if (TsxVisualCol* col = Column(AColumn))
       col->SetWidth(AWidth);
   };
-  setWidth(Col::Dates, 44);
+  setWidth(Col::Dates, std::max(DatesTableWidth, WidestDateWidth()));
   setWidth(Col::Comments, 200);
   setWidth(Col::Tags, 200);
   setWidth(Col::FactSumms, 80);
@@ -142,4 +168,10 @@ void TsxMoneyOperationsGridColumns::SetDefaultConfig()
     setWidth(plan, planWidth);
   for (Col fact : {Col::AccFactSumms, Col::CurFactSumms, Col::CurFactSummsMainCur})
     setWidth(fact, factWidth);
+}
+
+void TsxMoneyOperationsGridColumns::WidenOldDefaultWidths()
+{
+  if (TsxVisualCol* dates = Column(Col::Dates); dates && dates->Width() == DatesTableWidth)
+    dates->SetWidth(std::max(DatesTableWidth, WidestDateWidth()));
 }

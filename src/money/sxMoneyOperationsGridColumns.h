@@ -96,6 +96,9 @@ public:
   void SetupColumns() override;
   // The default widths.
   void SetDefaultConfig() override;
+  // A shown column whose width is still the table's own, as files saved before the columns
+  // grew with their titles hold it, widens as a new one does; any other width stays.
+  void WidenOldDefaultWidths();
 
   TsxVisualCol* CategoryCodes() const override { return FCols[0]; }
   TsxVisualCol* Dates() const override { return FCols[1]; }
@@ -131,6 +134,9 @@ public:
   TsxVisualCol* Column(TsxMoneyOperationsColumn AColumn) const { return FCols[static_cast<int>(AColumn)]; }
 
 private:
+  // The default width of the date column: the widest date of a year shows whole.
+  int WidestDateWidth() const;
+
   // The bound columns in the order of the table (each follows its appointment code)
   TsxVisualCol* FCols[ColumnCount] = {};
 };

@@ -417,6 +417,7 @@ void TsxPortfolioControlGrid::SetDefaultConfig()
 void TsxPortfolioControlGrid::DoConfigLoaded(QObject* ASender, const QString& AFileName)
 {
   TsxOwnedMoneyDataEditGrid::DoConfigLoaded(ASender, AFileName);
+  FColumns->WidenOldDefaultWidths();
   InitRates();
 }
 

@@ -5,6 +5,7 @@
 #include "grid/sxCustomNode.h"
 #include "grid/sxNodeContainers.h"
 #include "grid/sxPeriodController.h"
+#include "grid/sxVisualGrid.h"
 
 #include <array>
 
@@ -240,6 +241,23 @@ void TsxPortfolioControlGridColumns::SetDefaultConfig()
   for (int c = 1; c < FixedCols; ++c)
     if (TsxCustomCol* col = FixedCol(c); col && FixedColumnLayout(c)->ColWidth > 0)
       col->SetWidth(FixedColumnLayout(c)->ColWidth);
+  // The table's widths are the least a shown column gets: a Russian title wider than that
+  // ("Текущий курс/цена", "Оплаченные издержки") widens its column to show whole.
+  if (auto* grid = dynamic_cast<TsxVisualGrid*>(OwnerGrid()))
+    for (int c = 1; c < FixedCols; ++c)
+      if (TsxCustomCol* col = FixedCol(c); col && col->Visible())
+        grid->WidenToShowHeaders(col);
+}
+
+void TsxPortfolioControlGridColumns::WidenOldDefaultWidths()
+{
+  if (auto* grid = dynamic_cast<TsxVisualGrid*>(OwnerGrid()))
+    for (int c = 1; c < FixedCols; ++c)
+      if (TsxCustomCol* col = FixedCol(c); col && col->Visible()) {
+        const int tableWidth = FixedColumnLayout(c)->ColWidth > 0 ? FixedColumnLayout(c)->ColWidth : CommonWidth;
+        if (col->Width() == tableWidth)
+          grid->WidenToShowHeaders(col);
+      }
 }
 
 TsxOnGetNodeValueEvent TsxPortfolioControlGridColumns::ValueHandler(TsxPortfolioValueHandler AName)

@@ -289,6 +289,9 @@ public:
   void SetupColumns() override;
   // Default widths of the table.
   void SetDefaultConfig() override;
+  // A shown column whose width is still the table's own, as files saved before the columns
+  // grew with their titles hold it, widens as a new one does; any other width stays.
+  void WidenOldDefaultWidths();
   // The table's internal columns and every period column.
   void HideInternalColumns() override;
   void ShowInternalDataInDebug() override {}

@@ -271,6 +271,8 @@ void TsxCustomPortfolioCategoryTab::SetupOperationColumns()
           if (title == FColumnTitles.constEnd())
             title = FColumnTitles.insert(ACol->Appointment(), header->Text());
           header->SetText(*title + suffix);
+          // The currency lengthens the title ("Факт, сумма RUB"): the column widens to show it.
+          grid->WidenToShowHeaders(ACol);
         }
     };
     follow(curFact, cols->CurFactSummsMainCur());

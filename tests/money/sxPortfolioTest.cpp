@@ -206,7 +206,7 @@ struct LookCase
   int LeftBorder; // 0: the column's own border of 1
   int RightBorder;
   int Indent;
-  int DefaultWidth; // after the default configuration; 80 for the common width
+  int DefaultWidth; // the least after the default configuration; 80 for the common width
 };
 
 TEST_F(PortfolioFixture, ColumnsTakeTheirLooksAndDefaultWidths)
@@ -252,7 +252,9 @@ TEST_F(PortfolioFixture, ColumnsTakeTheirLooksAndDefaultWidths)
     EXPECT_EQ(col->BorderWidthsValue().Left, c.LeftBorder ? c.LeftBorder : 1);
     EXPECT_EQ(col->BorderWidthsValue().Right, c.RightBorder ? c.RightBorder : 1);
     EXPECT_EQ(col->FixedIndentX(), c.Indent);
-    EXPECT_EQ(col->Width(), c.DefaultWidth);
+    // The table's width, or for a column that shows the width its header texts need where
+    // that is more.
+    EXPECT_EQ(col->Width(), col->Visible() ? std::max(c.DefaultWidth, FGrid->WidthToShowHeaders(col)) : c.DefaultWidth);
   }
 }
 

@@ -18,6 +18,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QMenu>
 
 #include <map>
@@ -261,6 +263,27 @@ TEST_F(AccountTabTest, TheAmountsOfTheListShowASignBeforePositiveValues)
     TsxDecimalValueDisplayOption::ndoShowPositiveSign));
   EXPECT_TRUE(cols->CurFactSumms()->Visible());
   EXPECT_FALSE(cols->FactSumms()->Visible());
+}
+
+// The amount's header takes the currency shown ("Факт, сумма RUB"): the column is wide enough
+// for it, at the font the list paints its header with, in either currency.
+TEST_F(AccountTabTest, TheAmountsHeaderWithItsCurrencyShowsWhole)
+{
+  Account(trBank)->SetCurrencyID(sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID());
+  TsxAccountTab* tab = Open(trBank);
+  TsxFilteredMoneyOperations* grid = tab->Operations();
+  TsxVisualCol* fact = grid->Columns()->CurFactSumms();
+  for (const bool main : {false, true}) {
+    (main ? tab->SwitchToMainCurrencyItem() : tab->SwitchToAccountCurrencyItem())->trigger();
+    const QString header = grid->GetGridNode(fact->GetIndex(), 0)->Text();
+    EXPECT_EQ(header, main ? QStringLiteral("Факт, сумма RUB") : QStringLiteral("Факт, сумма USD"));
+    QFont font(grid->font().family());
+    font.setPointSize(8);
+    grid->UpdateColPositions();
+    const int area = grid->GetNodeInnerRect(fact->GetIndex(), 0).width() - 2 * grid->NodeInnerOffsetX();
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(header), area)
+      << header.toStdString() << " at the width " << fact->Width();
+  }
 }
 
 // --- the chart -----------------------------------------------------------------------------------
