@@ -166,6 +166,9 @@ int TsxWebDownloader::CheckVersion(const QString& AAddress, const QByteArray& AV
 
 bool TsxWebDownloader::InternetAvailable()
 {
+  // A build without an update server has nothing to ask: no request, no failure to log.
+  if (ServerAddress().isEmpty())
+    return false;
   try {
     QString error;
     QString text;

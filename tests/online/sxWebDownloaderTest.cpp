@@ -1,5 +1,6 @@
 #include "online/sxHashingRoutines.h"
 #include "online/sxWebDownloader.h"
+#include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
 #include "support/sxTestHttpServer.h"
 #include "support/sxTestSupport.h"
@@ -138,6 +139,12 @@ TEST_F(WebDownloader, InternetAvailableOnlyWithANonEmptyProgramVersion)
   }
   TsxWebDownloader::SetServerAddress(QStringLiteral("http://127.0.0.1:%1/").arg(TsxTestHttpServer::ClosedPort()));
   EXPECT_FALSE(TsxWebDownloader::InternetAvailable()) << "closed port";
+
+  // Without a server nothing is asked and no failure is logged.
+  TsxWebDownloader::SetServerAddress(QString());
+  const QByteArray logBefore = sxTest::ReadFile(TsxErrorLogger::LogFileName());
+  EXPECT_FALSE(TsxWebDownloader::InternetAvailable()) << "no server";
+  EXPECT_EQ(sxTest::ReadFile(TsxErrorLogger::LogFileName()), logBefore);
 }
 
 TEST_F(WebDownloader, DownloadToFileReplacesContentAndKeepsTheFileOnFailure)
