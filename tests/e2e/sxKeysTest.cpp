@@ -102,7 +102,9 @@ TEST(Keys, F8OnANewFileCtrlShiftCheOnARussianLayoutAndCtrlSBeforeACloseThatAsksN
     << "the compact view is not off again";
 
   // Ctrl+S writes the file: the close asks nothing, ends the program and leaves the backup
-  // made on closing.
+  // made on closing. Back on the Latin layout first: with Russian alone xdotool has to remap a
+  // spare key for "s", and on a busy machine the program may read the key before the new map.
+  ASSERT_EQ(RunTool(Tool(QStringLiteral("setxkbmap")), {QStringLiteral("us")}, screen.Environment()), 0);
   const QDateTime written = QFileInfo(screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt")).lastModified();
   ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
   QElapsedTimer clock;
