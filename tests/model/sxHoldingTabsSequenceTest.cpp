@@ -7,6 +7,7 @@
 // month; the account's balance day by day) equal the independent model's; so they do after a
 // save and a fresh load of the saved file. TALLYRA_MODEL_STEPS lengthens each sequence.
 
+#include "sxSequencePages.h"
 #include "sxHoldingTabsModel.h"
 
 #include "charts/sxChartDataRows.h"
@@ -66,23 +67,12 @@ protected:
   void SetUp() override { Open(); }
   void TearDown() override
   {
-    Pages.reset();
-    TsxFiles::Clear();
-    TsxBindManager::Reset();
+    sxSequencePages::Close(Pages);
   }
 
   void Open()
   {
-    Pages = std::make_unique<TsxMoneyPages>();
-    Pages->resize(1000, 700);
-    Pages->SetFileFolder(sxTest::HomeFolder());
-    Pages->SetConfigFileName(QStringLiteral("holdings.xml"));
-    Pages->SetDataFileName(QStringLiteral("holdings.xml"));
-    Pages->SetOnNewOperationRequest([](QObject*, TsxMoneyOperationInfo& AInfo) { AInfo.Result = true; });
-    Pages->SetOnEditOperationRequest([this](QObject*, TsxMoneyOperationInfo& AInfo) {
-      if (FDialog)
-        FDialog(AInfo);
-    });
+    Pages = sxSequencePages::Make(QStringLiteral("holdings.xml"), 1000, 700, FDialog);
     Pages->LoadConfig(File());
     Pages->LoadData(File());
     ASSERT_TRUE(Pages->DataLoadOK());
@@ -90,35 +80,12 @@ protected:
   }
   void SaveAndReopen()
   {
-    Pages->SaveConfig(File());
-    Pages->SaveData(File());
-    TsxFiles::FlushBuffers();
-    Pages.reset();
-    TsxFiles::Clear();
-    TsxBindManager::Reset();
+    sxSequencePages::SaveAndClose(Pages);
     Open();
     OpenTabs();
   }
   QString File() const { return Pages->DataFilePathName(); }
 
-  static QUuid UserRow(TsxCustomGrid* AGrid, TsxCustomRow* AParent, const QString& ATitle)
-  {
-    TsxAppointment appointment;
-    appointment.Name = AParent->Appointment() + ":UserDefined:" + QUuid::createUuid().toByteArray(QUuid::Id128);
-    auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(AGrid->GetRow(AGrid->AddNewRow(&appointment, AParent)));
-    EXPECT_NE(row, nullptr);
-    if (!row)
-      return QUuid();
-    row->SetUserbyAdded(true);
-    if (TsxCategoryRowConfig* config = row->UserConfig())
-      config->SetHidden(false);
-    row->SetUserDefinedTitle(ATitle);
-    row->SetTitle(row->UserDefinedTitle());
-    row->Loaded();
-    if (row->ID().isNull())
-      row->SetID(QUuid::createUuid());
-    return row->ID();
-  }
   void MakeRows()
   {
     TsxMoneyControl* control = Pages->MoneyControl();
@@ -132,9 +99,9 @@ protected:
     Rows.Job = id(control->Incomes()->JobIncomes());
     Rows.MovementCash = id(control->Movement()->Accounts()->Cash());
     Rows.MovementInvestments = id(control->Movement()->Investments());
-    Rows.Cash = UserRow(portfolio, portfolio->AccountCurrents()->Cash(), QStringLiteral("Кошелёк"));
-    Rows.Deposit = UserRow(portfolio, portfolio->Investments()->Deposits(), QStringLiteral("Вклад"));
-    Rows.Loan = UserRow(portfolio, portfolio->Credits()->Consumer(), QStringLiteral("Кредит"));
+    Rows.Cash = sxSequencePages::UserRow(portfolio, portfolio->AccountCurrents()->Cash(), QStringLiteral("Кошелёк"));
+    Rows.Deposit = sxSequencePages::UserRow(portfolio, portfolio->Investments()->Deposits(), QStringLiteral("Вклад"));
+    Rows.Loan = sxSequencePages::UserRow(portfolio, portfolio->Credits()->Consumer(), QStringLiteral("Кредит"));
   }
 
   // --- the tabs -------------------------------------------------------------------------------

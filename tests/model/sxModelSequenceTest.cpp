@@ -3,6 +3,7 @@
 // after every step every figure the user sees equals the independent model's; so it does after a
 // save and a fresh load of the saved file. TALLYRA_MODEL_STEPS lengthens each sequence.
 
+#include "sxSequencePages.h"
 #include "sxMoneyModel.h"
 
 #include "core/sxDateRoutines.h"
@@ -82,9 +83,7 @@ protected:
   void SetUp() override { Open(); }
   void TearDown() override
   {
-    Pages.reset();
-    TsxFiles::Clear();
-    TsxBindManager::Reset();
+    sxSequencePages::Close(Pages);
     TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
     global.SetDefaultOwner("RUS");
     global.SetMainCurrency(global.GetCurrency("RUB"));
@@ -147,17 +146,7 @@ protected:
   // With ADeferHistory the past years are left for later, as the program's start-up leaves them.
   void Open(bool ADeferHistory = false)
   {
-    Pages = std::make_unique<TsxMoneyPages>();
-    Pages->resize(800, 600);
-    Pages->SetFileFolder(sxTest::HomeFolder());
-    Pages->SetConfigFileName(QStringLiteral("book.xml"));
-    Pages->SetDataFileName(QStringLiteral("book.xml"));
-    // The operation dialog: it answers with the record the step wants.
-    Pages->SetOnNewOperationRequest([](QObject*, TsxMoneyOperationInfo& AInfo) { AInfo.Result = true; });
-    Pages->SetOnEditOperationRequest([this](QObject*, TsxMoneyOperationInfo& AInfo) {
-      if (FDialog)
-        FDialog(AInfo);
-    });
+    Pages = sxSequencePages::Make(QStringLiteral("book.xml"), 800, 600, FDialog);
     Pages->LoadConfig(File());
     if (ADeferHistory)
       Pages->DeferHistoryLoad();
@@ -173,35 +162,11 @@ protected:
   }
   void SaveAndReopen(bool ADeferHistory = false)
   {
-    Pages->SaveConfig(File());
-    Pages->SaveData(File());
-    TsxFiles::FlushBuffers();
-    Pages.reset();
-    TsxFiles::Clear();
-    TsxBindManager::Reset();
+    sxSequencePages::SaveAndClose(Pages);
     Open(ADeferHistory);
   }
   QString File() const { return Pages->DataFilePathName(); }
 
-  // A category or holding the user adds under AParent, made as the category actions make it.
-  static QUuid UserRow(TsxCustomGrid* AGrid, TsxCustomRow* AParent, const QString& ATitle)
-  {
-    TsxAppointment appointment;
-    appointment.Name = AParent->Appointment() + ":UserDefined:" + QUuid::createUuid().toByteArray(QUuid::Id128);
-    auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(AGrid->GetRow(AGrid->AddNewRow(&appointment, AParent)));
-    EXPECT_NE(row, nullptr);
-    if (!row)
-      return QUuid();
-    row->SetUserbyAdded(true);
-    if (TsxCategoryRowConfig* config = row->UserConfig())
-      config->SetHidden(false);
-    row->SetUserDefinedTitle(ATitle);
-    row->SetTitle(row->UserDefinedTitle());
-    row->Loaded();
-    if (row->ID().isNull())
-      row->SetID(QUuid::createUuid());
-    return row->ID();
-  }
 
   // The categories, holdings and tags of the sequence, made as the user makes them.
   void MakeRows()
@@ -217,13 +182,13 @@ protected:
     Rows.Transport = id(control->Expenses()->Kind(2));
     Rows.Job = id(control->Incomes()->JobIncomes());
     Rows.OtherIncomes = id(control->Incomes()->OtherIncomes());
-    Rows.Bread = UserRow(control, control->Expenses()->Kind(0), QStringLiteral("Хлеб"));
+    Rows.Bread = sxSequencePages::UserRow(control, control->Expenses()->Kind(0), QStringLiteral("Хлеб"));
     Rows.MovementAccounts = id(control->Movement()->Accounts()->Cash());
     Rows.MovementInvestments = id(control->Movement()->Investments());
-    Rows.Cash = UserRow(portfolio, portfolio->AccountCurrents()->Cash(), QStringLiteral("Кошелёк"));
-    Rows.Bank = UserRow(portfolio, portfolio->AccountCurrents()->BankAccount(), QStringLiteral("Карта"));
-    Rows.Deposit = UserRow(portfolio, portfolio->Investments()->Deposits(), QStringLiteral("Вклад"));
-    Rows.Realty = UserRow(portfolio, portfolio->Investments()->Realty(), QStringLiteral("Дача"));
+    Rows.Cash = sxSequencePages::UserRow(portfolio, portfolio->AccountCurrents()->Cash(), QStringLiteral("Кошелёк"));
+    Rows.Bank = sxSequencePages::UserRow(portfolio, portfolio->AccountCurrents()->BankAccount(), QStringLiteral("Карта"));
+    Rows.Deposit = sxSequencePages::UserRow(portfolio, portfolio->Investments()->Deposits(), QStringLiteral("Вклад"));
+    Rows.Realty = sxSequencePages::UserRow(portfolio, portfolio->Investments()->Realty(), QStringLiteral("Дача"));
     for (const char* name : {"отпуск", "дача", "ремонт"})
       Rows.Tags.push_back(Pages->Tags()->AddTag(QString::fromUtf8(name), QString(), QUuid())->ID());
 

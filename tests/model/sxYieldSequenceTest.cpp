@@ -6,6 +6,7 @@
 // after a save and a fresh load, every yield the portfolio shows equals the model's.
 // TALLYRA_MODEL_STEPS lengthens each sequence.
 
+#include "sxSequencePages.h"
 #include "sxYieldModel.h"
 
 #include "core/sxConstants.h"
@@ -70,23 +71,12 @@ protected:
   }
   void TearDown() override
   {
-    Pages.reset();
-    TsxFiles::Clear();
-    TsxBindManager::Reset();
+    sxSequencePages::Close(Pages);
   }
 
   void Open()
   {
-    Pages = std::make_unique<TsxMoneyPages>();
-    Pages->resize(800, 600);
-    Pages->SetFileFolder(sxTest::HomeFolder());
-    Pages->SetConfigFileName(QStringLiteral("book.xml"));
-    Pages->SetDataFileName(QStringLiteral("book.xml"));
-    Pages->SetOnNewOperationRequest([](QObject*, TsxMoneyOperationInfo& AInfo) { AInfo.Result = true; });
-    Pages->SetOnEditOperationRequest([this](QObject*, TsxMoneyOperationInfo& AInfo) {
-      if (FDialog)
-        FDialog(AInfo);
-    });
+    Pages = sxSequencePages::Make(QStringLiteral("book.xml"), 800, 600, FDialog);
     Pages->LoadConfig(File());
     Pages->LoadData(File());
     ASSERT_TRUE(Pages->DataLoadOK());
@@ -95,12 +85,7 @@ protected:
   // The file saved and opened again; the quotes come again as the quote updater brings them.
   void SaveAndReopen()
   {
-    Pages->SaveConfig(File());
-    Pages->SaveData(File());
-    TsxFiles::FlushBuffers();
-    Pages.reset();
-    TsxFiles::Clear();
-    TsxBindManager::Reset();
+    sxSequencePages::SaveAndClose(Pages);
     Open();
     for (const auto& [id, price] : Prices)
       SetPrice(id, price);
@@ -109,24 +94,10 @@ protected:
 
   QUuid UserRow(TsxCustomRow* AParent, const QString& ATitle)
   {
-    TsxPortfolioControl* portfolio = Pages->Portfolio();
-    TsxAppointment appointment;
-    appointment.Name = AParent->Appointment() + ":UserDefined:" + QUuid::createUuid().toByteArray(QUuid::Id128);
-    auto* row =
-      dynamic_cast<TsxConfigurableMoneyCategoryRow*>(portfolio->GetRow(portfolio->AddNewRow(&appointment, AParent)));
-    EXPECT_NE(row, nullptr);
-    if (!row)
-      return QUuid();
-    row->SetUserbyAdded(true);
-    if (TsxCategoryRowConfig* config = row->UserConfig())
-      config->SetHidden(false);
-    row->SetUserDefinedTitle(ATitle);
-    row->SetTitle(row->UserDefinedTitle());
-    row->Loaded();
-    if (row->ID().isNull())
-      row->SetID(QUuid::createUuid());
-    Names[row->ID()] = ATitle.toStdString();
-    return row->ID();
+    const QUuid id = sxSequencePages::UserRow(Pages->Portfolio(), AParent, ATitle);
+    if (!id.isNull())
+      Names[id] = ATitle.toStdString();
+    return id;
   }
   static QUuid IdOf(TsxCustomRow* ARow)
   {

@@ -1,0 +1,68 @@
+#include "sxSequencePages.h"
+
+#include "core/sxAppointments.h"
+#include "core/sxFile.h"
+#include "money/sxCategoryRowConfig.h"
+#include "money/sxConfigurableMoneyCategoryRow.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxMoneyPages.h"
+#include "support/sxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace sxSequencePages {
+
+std::unique_ptr<TsxMoneyPages> Make(const QString& AFileName, int AWidth, int AHeight,
+                                    const std::function<void(TsxMoneyOperationInfo&)>& ADialog)
+{
+  auto pages = std::make_unique<TsxMoneyPages>();
+  pages->resize(AWidth, AHeight);
+  pages->SetFileFolder(sxTest::HomeFolder());
+  pages->SetConfigFileName(AFileName);
+  pages->SetDataFileName(AFileName);
+  // The operation dialog: a new operation is taken as asked, an edit answers with the record
+  // the step wants.
+  pages->SetOnNewOperationRequest([](QObject*, TsxMoneyOperationInfo& AInfo) { AInfo.Result = true; });
+  pages->SetOnEditOperationRequest([&ADialog](QObject*, TsxMoneyOperationInfo& AInfo) {
+    if (ADialog)
+      ADialog(AInfo);
+  });
+  return pages;
+}
+
+void Close(std::unique_ptr<TsxMoneyPages>& APages)
+{
+  APages.reset();
+  TsxFiles::Clear();
+  TsxBindManager::Reset();
+}
+
+void SaveAndClose(std::unique_ptr<TsxMoneyPages>& APages)
+{
+  const QString file = APages->DataFilePathName();
+  APages->SaveConfig(file);
+  APages->SaveData(file);
+  TsxFiles::FlushBuffers();
+  Close(APages);
+}
+
+QUuid UserRow(TsxCustomGrid* AGrid, TsxCustomRow* AParent, const QString& ATitle)
+{
+  TsxAppointment appointment;
+  appointment.Name = AParent->Appointment() + ":UserDefined:" + QUuid::createUuid().toByteArray(QUuid::Id128);
+  auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(AGrid->GetRow(AGrid->AddNewRow(&appointment, AParent)));
+  EXPECT_NE(row, nullptr);
+  if (!row)
+    return QUuid();
+  row->SetUserbyAdded(true);
+  if (TsxCategoryRowConfig* config = row->UserConfig())
+    config->SetHidden(false);
+  row->SetUserDefinedTitle(ATitle);
+  row->SetTitle(row->UserDefinedTitle());
+  row->Loaded();
+  if (row->ID().isNull())
+    row->SetID(QUuid::createUuid());
+  return row->ID();
+}
+
+} // namespace sxSequencePages
