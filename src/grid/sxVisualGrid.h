@@ -80,6 +80,8 @@ public:
   // The same for a node painted in AStyle (its font name, size and style), in any row but the
   // first column's.
   int WidthToShow(TsxCustomCol* ACol, const TsxVisualNodeDrawStyle& AStyle, const QString& AText);
+  // The same for the widest of ATexts, measured with one font.
+  int WidthToShow(TsxCustomCol* ACol, const TsxVisualNodeDrawStyle& AStyle, const QStringList& ATexts);
   // The width (unzoomed) at which ACol shows the texts of its header rows whole; a caption
   // that spans further shown columns counts their widths as its own.
   int WidthToShowHeaders(TsxCustomCol* ACol);

@@ -372,6 +372,11 @@ int TsxVisualGrid::WidthToShow(TsxCustomCol* ACol, TsxCustomRow* ARow, const QSt
 
 int TsxVisualGrid::WidthToShow(TsxCustomCol* ACol, const TsxVisualNodeDrawStyle& AStyle, const QString& AText)
 {
+  return WidthToShow(ACol, AStyle, QStringList{AText});
+}
+
+int TsxVisualGrid::WidthToShow(TsxCustomCol* ACol, const TsxVisualNodeDrawStyle& AStyle, const QStringList& ATexts)
+{
   if (!ACol)
     return 0;
   // The font as the renderer makes it: the grid's family unless the style names another.
@@ -382,7 +387,11 @@ int TsxVisualGrid::WidthToShow(TsxCustomCol* ACol, const TsxVisualNodeDrawStyle&
   const TsxBoundsSimpleClass b = ACol->BorderWidthsValue();
   const TsxBoundsSimpleClass p = ACol->PaddingValue();
   const int insets = (b.Left + p.Left + 1) + (b.Right + p.Right + 1) + 2 * UnitInnerOffsetX;
-  return QFontMetrics(font).horizontalAdvance(AText) + insets;
+  const QFontMetrics metrics(font);
+  int widest = 0;
+  for (const QString& text : ATexts)
+    widest = std::max(widest, metrics.horizontalAdvance(text));
+  return widest + insets;
 }
 
 bool TsxVisualGrid::UnderSpanningCaption(TsxCustomCol* ACol, TsxCustomRow* ARow)

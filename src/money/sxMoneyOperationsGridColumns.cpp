@@ -6,6 +6,7 @@
 #include "grid/sxVisualGrid.h"
 
 #include <QDate>
+#include <QStringList>
 #include <algorithm>
 
 namespace {
@@ -140,13 +141,13 @@ int TsxMoneyOperationsGridColumns::WidestDateWidth() const
   // An operation's date reads "13 дек" in a plain row: the widest of a whole (leap) year.
   TsxVisualNodeDrawStyle style;
   style.FontSize = TsxVisualNodeContainer::DefaultFontSize;
-  int result = 0;
+  QStringList texts;
   for (QDate day(2024, 1, 1); day.year() == 2024; day = day.addDays(1)) {
     TDateTime date = 0;
     if (TsxDateRoutines::TryEncodeDate(day.year(), day.month(), day.day(), date))
-      result = std::max(result, grid->WidthToShow(dates, style, TsxDateRoutines::MonthDayToStr(date)));
+      texts.append(TsxDateRoutines::MonthDayToStr(date));
   }
-  return result;
+  return grid->WidthToShow(dates, style, texts);
 }
 
 void TsxMoneyOperationsGridColumns::SetDefaultConfig()
