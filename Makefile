@@ -118,11 +118,21 @@ asan: deps
 # under the sanitizers (build-asan), which report both places. The entropic schedule is off: an
 # input that reaches the configuration touches some 45,000 coverage features, and weighing each
 # of them after every input took a fifth of the run (about 1.5 times fewer inputs a second).
-# FUZZ_SECONDS is the run time, FUZZ_JOBS the number of fuzzing processes.
+# The program is built with link-time optimisation (lld links it): the grids' small members,
+# called from unit to unit thousands of times an input, then cost nothing (a fixed set of inputs
+# runs an eighth faster).
+# fuzz/run.sh runs FUZZ_JOBS fuzzing processes for FUZZ_SECONDS, starts a process again after a
+# finding, and ends with the inputs run and their rate. The processes keep their new inputs in
+# the one corpus folder but do not read each other's while they run: most inputs that reach the
+# configuration add a few features, and running each other's cost two processes a sixth of
+# their inputs (every process reads the whole folder when it starts). An input that loads costs
+# about 100 ms (remaking the grids' default rows is half of it), one the XML parser refuses
+# 1.5 ms; as the corpus fills with inputs that load, a process's rate falls from about 50 a
+# second in its first minute to an average of 35 over half an hour, which two processes double.
 FUZZ_SECONDS  ?= 1200
-FUZZ_JOBS     ?= 1
+FUZZ_JOBS     ?= 2
 FUZZ_MAX_LEN  := 131072
-FUZZ_PACKAGES := clang libclang-rt-dev
+FUZZ_PACKAGES := clang libclang-rt-dev lld
 FUZZ_DIR      := build-fuzz
 
 fuzz: deps
@@ -134,19 +144,18 @@ fuzz: deps
 	  $(SUDO) apt-get update && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
 	fi
-	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \
-	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYRA_FUZZ=ON \
-	    -DTALLYRA_BUILD_TESTS=OFF -DTALLYRA_BUILD_BENCH=OFF; \
-	fi
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYRA_FUZZ=ON \
+	  -DTALLYRA_BUILD_TESTS=OFF -DTALLYRA_BUILD_BENCH=OFF -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON \
+	  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target load_path_fuzzer load_path_seeds
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
 	export ASAN_OPTIONS=detect_leaks=0:max_malloc_fill_size=0:malloc_context_size=0:quarantine_size_mb=64 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  QT_QPA_PLATFORM=offscreen && \
 	  rm -rf $(FUZZ_DIR)/seeds && $(FUZZ_DIR)/fuzz/load_path_seeds $(FUZZ_DIR)/seeds tests/data/*.xml && \
-	  cd $(FUZZ_DIR) && fuzz/load_path_fuzzer corpus seeds -dict=$(CURDIR)/fuzz/load_path.dict \
-	    -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=128 -max_len=$(FUZZ_MAX_LEN) \
-	    -entropic=0 -detect_leaks=0 -print_final_stats=1 -artifact_prefix=findings/ \
-	    -fork=$(FUZZ_JOBS) -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1
+	  cd $(FUZZ_DIR) && $(CURDIR)/fuzz/run.sh fuzz/load_path_fuzzer $(FUZZ_SECONDS) $(FUZZ_JOBS) logs findings \
+	    corpus seeds -dict=$(CURDIR)/fuzz/load_path.dict -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=128 \
+	    -max_len=$(FUZZ_MAX_LEN) -entropic=0 -detect_leaks=0 -print_final_stats=1 -artifact_prefix=findings/ \
+	    -reload=0
 
 clean:
 	rm -rf $(BUILD_DIR) build-tsan build-asan build-fuzz
