@@ -118,9 +118,6 @@ asan: deps
 # under the sanitizers (build-asan), which report both places. The entropic schedule is off: an
 # input that reaches the configuration touches some 45,000 coverage features, and weighing each
 # of them after every input took a fifth of the run (about 1.5 times fewer inputs a second).
-# The program is built with link-time optimisation (lld links it): the grids' small members,
-# called from unit to unit thousands of times an input, then cost nothing (a fixed set of inputs
-# runs an eighth faster).
 # fuzz/run.sh runs FUZZ_JOBS fuzzing processes for FUZZ_SECONDS, starts a process again after a
 # finding, and ends with the inputs run and their rate. The processes keep their new inputs in
 # the one corpus folder but do not read each other's while they run: most inputs that reach the
@@ -132,7 +129,7 @@ asan: deps
 FUZZ_SECONDS  ?= 1200
 FUZZ_JOBS     ?= 2
 FUZZ_MAX_LEN  := 131072
-FUZZ_PACKAGES := clang libclang-rt-dev lld
+FUZZ_PACKAGES := clang libclang-rt-dev
 FUZZ_DIR      := build-fuzz
 
 fuzz: deps
@@ -144,9 +141,10 @@ fuzz: deps
 	  $(SUDO) apt-get update && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
 	fi
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYRA_FUZZ=ON \
-	  -DTALLYRA_BUILD_TESTS=OFF -DTALLYRA_BUILD_BENCH=OFF -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON \
-	  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
+	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \
+	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYRA_FUZZ=ON \
+	    -DTALLYRA_BUILD_TESTS=OFF -DTALLYRA_BUILD_BENCH=OFF; \
+	fi
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target load_path_fuzzer load_path_seeds
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
 	export ASAN_OPTIONS=detect_leaks=0:max_malloc_fill_size=0:malloc_context_size=0:quarantine_size_mb=64 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
