@@ -146,7 +146,7 @@ fuzz: deps
 	    -DTALLYRA_BUILD_TESTS=OFF -DTALLYRA_BUILD_BENCH=OFF; \
 	fi
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target load_path_fuzzer load_path_seeds
-	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
+	mkdir -p $(FUZZ_DIR)/corpus
 	export ASAN_OPTIONS=detect_leaks=0:max_malloc_fill_size=0:malloc_context_size=0:quarantine_size_mb=64 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  QT_QPA_PLATFORM=offscreen && \
 	  rm -rf $(FUZZ_DIR)/seeds && $(FUZZ_DIR)/fuzz/load_path_seeds $(FUZZ_DIR)/seeds tests/data/*.xml && \

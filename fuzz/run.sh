@@ -64,8 +64,7 @@ done
 
 elapsed=$(($(date +%s) - started))
 [ "$elapsed" -gt 0 ] || elapsed=1
-inputs=$(cat "$logs"/worker-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' |
-  awk '{ total += $1 } END { print total + 0 }')
+inputs=$(awk '/^stat::number_of_executed_units:/ { total += $2 } END { print total + 0 }' "$logs"/worker-*.log)
 found=$(find "$findings" -type f -newer "$marker" | wc -l)
 processes="$jobs fuzzing processes"
 [ "$jobs" -eq 1 ] && processes="one fuzzing process"
