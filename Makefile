@@ -90,8 +90,11 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp" QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -R 'Thread|Collection|Concurr'
 
-# The core, grid, money, charts, pages, persistence, online and model tests (the random sequences over the totals among them) under AddressSanitizer
-# and UndefinedBehaviorSanitizer, in a build folder of their own.
+# The core, grid, money, charts, pages, persistence, online and model tests (the random sequences
+# over the totals among them) under AddressSanitizer and UndefinedBehaviorSanitizer, in a build
+# folder of their own. The programs run side by side, each in ASAN_SHARDS shards (GoogleTest's
+# sharding), the longest first: one after another they took most of CI's time on a busy machine.
+ASAN_SHARDS ?= 4
 asan: deps
 	@if [ ! -f build-asan/build.ninja ]; then \
 	  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYRA_ASAN=ON -DTALLYRA_BUILD_BENCH=OFF; \
@@ -99,9 +102,8 @@ asan: deps
 	cmake --build build-asan -j $(JOBS) --target tests_core tests_grid tests_money tests_charts tests_pages tests_persistence tests_online \
 	  tests_model
 	cd build-asan && export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen && \
-	  tests/tests_core --gtest_brief=1 --gtest_filter='-SingleInstance.*' && tests/tests_grid --gtest_brief=1 && tests/tests_money --gtest_brief=1 && \
-	  tests/tests_charts --gtest_brief=1 && tests/tests_pages --gtest_brief=1 && tests/tests_persistence --gtest_brief=1 && \
-	  tests/tests_online --gtest_brief=1 && tests/tests_model --gtest_brief=1
+	  $(CURDIR)/tools/run-sharded $(JOBS) $(ASAN_SHARDS) tests/tests_model tests/tests_pages tests/tests_persistence \
+	    tests/tests_money tests/tests_grid tests/tests_charts tests/tests_online 'tests/tests_core@-SingleInstance.*'
 
 # The libFuzzer target over the load path of data files (fuzz/), built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of its own. It starts from

@@ -48,8 +48,10 @@ function(tallyra_test_folder folder)
   set(_target tests_${folder})
   add_executable(${_target} ${_sources})
   target_link_libraries(${_target} PRIVATE tallyra_testsupport tallyra_${folder})
+  # The longest of these tests takes about 20 s on a quiet machine; a machine busy with other
+  # builds runs it several times slower.
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 120)
+               TIMEOUT 300)
 endfunction()

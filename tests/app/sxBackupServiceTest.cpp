@@ -327,17 +327,23 @@ TEST(BackupRestoreKill, ChildRestoresUntilKilled)
   }
 }
 
-TEST(BackupRestoreKill, KilledWhileRestoringTheDataFileIsAlwaysTheOldOrTheRestoredOne)
+// A hundred kills in four parts of 25, each part a test of its own, so that ctest runs them
+// side by side: one part takes a quarter of the time a slow machine needs for the hundred.
+class BackupRestoreKillPart : public testing::TestWithParam<int>
+{};
+
+TEST_P(BackupRestoreKillPart, KilledWhileRestoringTheDataFileIsAlwaysTheOldOrTheRestoredOne)
 {
+  const int part = GetParam();
   const QString root = sxTest::HomeFolder() + QStringLiteral("/");
   const QString dataFile = root + QStringLiteral("Data/iCurrentUserData.idt");
   const QString temp = TsxSafeFileSaver::TempFileName(dataFile);
   sxTest::WriteFile(root + QStringLiteral("Backup/2024-06-19 10.00.00/iCurrentUserData.idt"), RestoredBytes('A'));
   sxTest::WriteFile(root + QStringLiteral("Backup/2024-06-19 11.00.00/iCurrentUserData.idt"), RestoredBytes('B'));
   sxTest::WriteFile(dataFile, RestoredBytes('O'));
-  std::mt19937 random(20240619);
+  std::mt19937 random(20240619 + static_cast<unsigned>(part));
   int killedMidRestore = 0;
-  for (int round = 0; round < 100; ++round) {
+  for (int round = 25 * part; round < 25 * (part + 1); ++round) {
     // Every other kill waits for the restore's temporary file, so some kills surely land
     // while the backup is being put in place.
     ASSERT_TRUE(sxTest::KillChildMidStep(QStringLiteral("BackupRestoreKill.ChildRestoresUntilKilled"),
@@ -351,6 +357,8 @@ TEST(BackupRestoreKill, KilledWhileRestoringTheDataFileIsAlwaysTheOldOrTheRestor
   }
   EXPECT_GT(killedMidRestore, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, BackupRestoreKillPart, testing::Range(0, 4));
 
 // A backup copy killed at any instant (a start that ended while it backed up the data file)
 

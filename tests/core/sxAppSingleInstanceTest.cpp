@@ -168,13 +168,19 @@ TEST(SingleInstance, SecondStartEndsAtOnceSilentlyAndAKilledFirstLeavesNoLock)
 {
   TsxProgramHome home;
   QProcess first;
+  QElapsedTimer firstStart;
+  firstStart.start();
   home.Start(first);
   ASSERT_TRUE(home.WaitForStarts(1)) << "the first instance did not start";
+  // The time this machine takes, now, from the start of the program to its check for a running
+  // one (the line START follows it): a second start that ends there takes about as long.
+  const qint64 limit = std::max<qint64>(1000, 2 * firstStart.elapsed());
 
   // Every second start ends with 0 and writes nothing; on a busy machine a start may be slow,
-  // so one of three tries has to end within a second.
+  // so one of three tries has to end within a second, or within twice the first's way to its
+  // check where the machine is slower than that.
   qint64 fastest = std::numeric_limits<qint64>::max();
-  for (int attempt = 0; attempt < 3 && fastest >= 1000; ++attempt) {
+  for (int attempt = 0; attempt < 3 && fastest >= limit; ++attempt) {
     QProcess second;
     QElapsedTimer timer;
     timer.start();
@@ -190,7 +196,7 @@ TEST(SingleInstance, SecondStartEndsAtOnceSilentlyAndAKilledFirstLeavesNoLock)
     if (!ended)
       stop(second);
   }
-  EXPECT_LT(fastest, 1000);
+  EXPECT_LT(fastest, limit);
 
   // SIGKILL: no finalisation runs, yet the system drops the lock with the process.
   stop(first);

@@ -859,11 +859,12 @@ TEST_P(OperationBindingSequence, RandomEditsMatchTheGridsRebuiltFromTheSurviving
   const unsigned seed = GetParam();
   const char* longSweep = std::getenv("TALLYRA_LONG_SWEEP");
   // Unoptimised sanitizer builds run a shorter sequence of the same seeds; the full length
-  // runs in the normal build and the long sweep anywhere.
+  // runs in the normal build and the long sweep anywhere. Six seeds of 1,000 steps rather than
+  // three of 2,000: as much work, and each test half as long on a slow machine.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
-  const int steps = longSweep ? 20000 : 500;
+  const int steps = longSweep ? 20000 : 250;
 #else
-  const int steps = longSweep ? 20000 : 2000;
+  const int steps = longSweep ? 20000 : 1000;
 #endif
   TsxBoundGrids& bound = *Grids;
   TsxBoundGrids rebuilt(FParent.get(), &FPeriod, &FPlans);
@@ -926,6 +927,6 @@ TEST_P(OperationBindingSequence, RandomEditsMatchTheGridsRebuiltFromTheSurviving
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, OperationBindingSequence, testing::Values(1u, 2u, 3u));
+INSTANTIATE_TEST_SUITE_P(Seeds, OperationBindingSequence, testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
 
 } // namespace

@@ -153,13 +153,19 @@ TEST_F(SaveReliability, ChildSavesUntilKilled)
   }
 }
 
-TEST_F(SaveReliability, KilledWhileSavingTheFileIsAlwaysTheOldOrTheNewOneAndLoads)
+// A hundred kills in four parts of 25, each part a test of its own, so that ctest runs them
+// side by side: one part takes a quarter of the time a slow machine needs for the hundred.
+class SaveReliabilityKillPart : public SaveReliability, public testing::WithParamInterface<int>
+{};
+
+TEST_P(SaveReliabilityKillPart, KilledWhileSavingTheFileIsAlwaysTheOldOrTheNewOneAndLoads)
 {
+  const int part = GetParam();
   saveGeneration(target, 1);
-  std::mt19937 random(20240620);
+  std::mt19937 random(20240620 + static_cast<unsigned>(part));
   int killedMidSave = 0;
   int lastGeneration = 1;
-  for (int round = 0; round < 100; ++round) {
+  for (int round = 25 * part; round < 25 * (part + 1); ++round) {
     // Every other kill waits for the temporary file, so some kills surely land while the
     // new file is being written, whatever share of a save that is in this build.
     ASSERT_TRUE(sxTest::KillChildMidStep(QStringLiteral("SaveReliability.ChildSavesUntilKilled"), cLoopFileVariable,
@@ -175,3 +181,5 @@ TEST_F(SaveReliability, KilledWhileSavingTheFileIsAlwaysTheOldOrTheNewOneAndLoad
   EXPECT_GT(killedMidSave, 0);
   EXPECT_GT(lastGeneration, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, SaveReliabilityKillPart, testing::Range(0, 4));
