@@ -341,8 +341,9 @@ void TsxDataFileService::Save(TsxMoneyFiles AParts)
   if (AParts.IsEmpty())
     return;
   IsxDataFilePages& pages = RequirePages();
-  if (AParts.Contains(TsxMoneyFile::mofData) && pages.DataChanged())
-    FDataChangesSavedInSession = true;
+  // Read before the save clears the changed marks; the run counts as having saved changes
+  // only once they were taken (a refused save changes nothing, not even this).
+  const bool dataChanged = AParts.Contains(TsxMoneyFile::mofData) && pages.DataChanged();
   // Nothing is written over a file that did not load: it stays as it is for a restore (or
   // for the user to rescue), whatever the grids hold from an earlier file.
   const bool writable = !LoadFailedOnFile();
@@ -370,6 +371,8 @@ void TsxDataFileService::Save(TsxMoneyFiles AParts)
           QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно."));
     BackupBeforeSavingOverDroppedOperations();
     pages.SaveData();
+    if (dataChanged)
+      FDataChangesSavedInSession = true;
   }
 }
 
