@@ -550,10 +550,23 @@ bool TsxDataFileService::CreateNewFile()
 
 bool TsxDataFileService::CanRecreateDataFile()
 {
-  if (!sxFileSystemRoutines::FileExists(DataFilePathName()))
+  const QString path = DataFilePathName();
+  if (!sxFileSystemRoutines::FileExists(path))
     return true;
-  if (LoadFailedOnFile())
-    return false;
+  if (LoadFailedOnFile()) {
+    // A file that did not load is replaced only with a copy of it kept: it was set aside when
+    // its load failed (then this makes no second copy), or it is set aside now. When no copy
+    // can be made, the user is told why no new file is made.
+    const QString refused = QStringLiteral("Новый файл не создан: не удалось сохранить копию файла данных\r\n%1").arg(path);
+    if (!FBackupService)
+      sxNotificator::Warn(refused);
+    try {
+      FBackupService->LogCorruptFile(path, TsxFileCorruptReason::crptBroken);
+    } catch (const std::exception& E) {
+      sxNotificator::Warn(refused + QStringLiteral("\r\n\r\n") + sxExceptionMessage(E));
+    }
+    return true;
+  }
   return BackupBeforeAction(QStringLiteral("Новый файл"), QStringLiteral("Перед очисткой данных"));
 }
 
