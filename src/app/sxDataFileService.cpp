@@ -557,7 +557,8 @@ bool TsxDataFileService::CanRecreateDataFile()
     // A file that did not load is replaced only with a copy of it kept: it was set aside when
     // its load failed (then this makes no second copy), or it is set aside now. When no copy
     // can be made, the user is told why no new file is made.
-    const QString refused = QStringLiteral("Новый файл не создан: не удалось сохранить копию файла данных\r\n%1").arg(path);
+    const QString refused =
+      QStringLiteral("Новый файл не создан: не удалось сохранить копию файла данных\r\n%1").arg(path);
     if (!FBackupService)
       sxNotificator::Warn(refused);
     try {

@@ -127,11 +127,10 @@ void TsxFile::LockFile()
   if (HFile == sxPlatformFiles::sxInvalidHandle) {
     // The user learns which file and why: the system's number alone names neither.
     const int code = errno;
-    const QString reason = code == EACCES || code == EPERM
-                             ? QStringLiteral("нет прав на чтение этого файла.")
-                             : QStringLiteral("системная ошибка %1 (%2).")
-                                 .arg(code)
-                                 .arg(QString::fromLocal8Bit(std::strerror(code)));
+    const QString reason =
+      code == EACCES || code == EPERM
+        ? QStringLiteral("нет прав на чтение этого файла.")
+        : QStringLiteral("системная ошибка %1 (%2).").arg(code).arg(QString::fromLocal8Bit(std::strerror(code)));
     sxNotificator::Error<EOSError>(
       QStringLiteral("Файл \"%1\" не может быть прочитан: %2").arg(QDir::toNativeSeparators(FFilePathName), reason));
   }

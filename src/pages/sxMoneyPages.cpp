@@ -787,8 +787,8 @@ void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
   if (FHistoryPending)
     FFirstPaintWatch = new TsxFirstPaintWatch(FMoneyControl, this, [this] { PostHistoryStep(); });
   const auto logFileFailure = [file] {
-    sxNotificator::LogCurrentException(QStringLiteral("Ошибка при выполнении операции с файлом\r\n%1\r\nОшибка: ")
-                                         .arg(file));
+    sxNotificator::LogCurrentException(
+      QStringLiteral("Ошибка при выполнении операции с файлом\r\n%1\r\nОшибка: ").arg(file));
   };
   try {
     FireBackupFile(file);

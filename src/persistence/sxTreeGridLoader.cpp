@@ -370,8 +370,8 @@ bool TsxTreeGridLoader::ReadConfigDocument()
     try {
       FGrid->SetTemporalActivePeriod(static_cast<int>(period));
     } catch (const EsxException&) {
-      RaiseCorrupt(FReadingSection, QStringLiteral("неверное значение \"ActivePeriod\": \"%1\"")
-                                      .arg(QString::fromUtf8(active.value())));
+      RaiseCorrupt(FReadingSection,
+                   QStringLiteral("неверное значение \"ActivePeriod\": \"%1\"").arg(QString::fromUtf8(active.value())));
     }
   }
   ReadConfigBody(config);

@@ -1038,13 +1038,13 @@ void TfrmMain::AppLoadFailed(const QString& AMessage)
   ShowMoneyPage(TsxMoneyPage::mpgBackups);
   FApp->ShowBackupsTabAndDisableOthers();
   const TsxDataFileService* dataFile = FApp->DataFileService();
-  // The report is shown here rather than raised on: the start-up goes on to its end with
-  // the backups page open, so the user can restore a copy.
   // A data error (of the year shown or of a past year) is not a matter of the settings.
   using sxWndDialogs::TsxLoadFailurePart;
   const TsxLoadFailurePart part = dataFile && dataFile->HeaderReadFailed() ? TsxLoadFailurePart::lfpFile
                                   : FPages->ConfigLoadOK()                 ? TsxLoadFailurePart::lfpData
                                                                            : TsxLoadFailurePart::lfpConfig;
+  // The report is shown here rather than raised on: the start-up goes on to its end with
+  // the backups page open, so the user can restore a copy.
   try {
     sxWndDialogs::ReportLoadFailure(AMessage, part);
   } catch (const std::exception& E) {

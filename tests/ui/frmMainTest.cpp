@@ -1417,10 +1417,11 @@ TEST(frmMain, AnUnreadableOperationOfAnyYearLocksThePagesBehindTheBackupsPage)
     StartAndReadThePastYears(form);
     ASSERT_FALSE(form.Pages()->HistoryPending()) << c.Name;
     ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
-    EXPECT_TRUE(boxes->Boxes[0].Text.startsWith(QStringLiteral("Не удалось прочитать данные.\r\n\r\nНе удалось загрузить файл \r\n") + path))
+    EXPECT_TRUE(boxes->Boxes[0].Text.startsWith(
+      QStringLiteral("Не удалось прочитать данные.\r\n\r\nНе удалось загрузить файл \r\n") + path))
       << c.Name << ": " << boxes->Boxes[0].Text.toStdString();
-    EXPECT_TRUE(boxes->Boxes[0].Text.contains(QStringLiteral("Файл данных повреждён (раздел \"OperationsDetails\"): год %1")
-                                                .arg(c.DamagedYear)))
+    EXPECT_TRUE(boxes->Boxes[0].Text.contains(
+      QStringLiteral("Файл данных повреждён (раздел \"OperationsDetails\"): год %1").arg(c.DamagedYear)))
       << c.Name << ": " << boxes->Boxes[0].Text.toStdString();
     EXPECT_FALSE(form.Pages()->DataLoadOK()) << c.Name;
     EXPECT_EQ(form.RequestedPage(), TsxMoneyPage::mpgBackups) << c.Name;
@@ -1435,11 +1436,13 @@ TEST(frmMain, AnUnreadableOperationOfAnyYearLocksThePagesBehindTheBackupsPage)
         return false;
       });
     boxes->Boxes.clear();
-    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)})
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)})
       for (const Qt::Key key : {Qt::Key_F7, Qt::Key_F8})
         QTest::sendKeyEvent(QTest::Click, &form, key, QString(), modifiers);
     EXPECT_EQ(dialogs, 0) << c.Name;
-    EXPECT_TRUE(boxes->Boxes.empty()) << c.Name << ": " << (boxes->Boxes.empty() ? "" : boxes->Boxes[0].Text.toStdString());
+    EXPECT_TRUE(boxes->Boxes.empty()) << c.Name << ": "
+                                      << (boxes->Boxes.empty() ? "" : boxes->Boxes[0].Text.toStdString());
 
     EXPECT_TRUE(form.close()) << c.Name;
     EXPECT_TRUE(boxes->Boxes.empty()) << c.Name << ": the close asked or said something";
@@ -1485,8 +1488,9 @@ TEST(frmMain, ANewFileTakesThePlaceOfADamagedOneKeptAside)
   QStringList texts;
   for (const auto& box : boxes->Boxes)
     texts << box.Text;
-  EXPECT_EQ(texts, (QStringList{QStringLiteral("Уверены что хотите сбросить все введенные данные и начать учет заново?"),
-                                QStringLiteral("Новый файл данных создан.")}));
+  EXPECT_EQ(texts,
+            (QStringList{QStringLiteral("Уверены что хотите сбросить все введенные данные и начать учет заново?"),
+                         QStringLiteral("Новый файл данных создан.")}));
   EXPECT_TRUE(form.Pages()->DataLoadOK());
   EXPECT_FALSE(form.App()->TabsLocked()) << "the other pages stay locked over the new file";
   EXPECT_EQ(OperationCount(form.Pages()), 0);
