@@ -341,8 +341,9 @@ void TsxDataFileService::Save(TsxMoneyFiles AParts)
   if (AParts.IsEmpty())
     return;
   IsxDataFilePages& pages = RequirePages();
-  if (AParts.Contains(TsxMoneyFile::mofData) && pages.DataChanged())
-    FDataChangesSavedInSession = true;
+  // Read before the save clears the changed marks; the run counts as having saved changes
+  // only once they were taken (a refused save changes nothing, not even this).
+  const bool dataChanged = AParts.Contains(TsxMoneyFile::mofData) && pages.DataChanged();
   // Nothing is written over a file that did not load: it stays as it is for a restore (or
   // for the user to rescue), whatever the grids hold from an earlier file.
   const bool writable = !LoadFailedOnFile();
@@ -370,6 +371,8 @@ void TsxDataFileService::Save(TsxMoneyFiles AParts)
           QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно."));
     BackupBeforeSavingOverDroppedOperations();
     pages.SaveData();
+    if (dataChanged)
+      FDataChangesSavedInSession = true;
   }
 }
 
@@ -547,10 +550,24 @@ bool TsxDataFileService::CreateNewFile()
 
 bool TsxDataFileService::CanRecreateDataFile()
 {
-  if (!sxFileSystemRoutines::FileExists(DataFilePathName()))
+  const QString path = DataFilePathName();
+  if (!sxFileSystemRoutines::FileExists(path))
     return true;
-  if (LoadFailedOnFile())
-    return false;
+  if (LoadFailedOnFile()) {
+    // A file that did not load is replaced only with a copy of it kept: it was set aside when
+    // its load failed (then this makes no second copy), or it is set aside now. When no copy
+    // can be made, the user is told why no new file is made.
+    const QString refused =
+      QStringLiteral("Новый файл не создан: не удалось сохранить копию файла данных\r\n%1").arg(path);
+    if (!FBackupService)
+      sxNotificator::Warn(refused);
+    try {
+      FBackupService->LogCorruptFile(path, TsxFileCorruptReason::crptBroken);
+    } catch (const std::exception& E) {
+      sxNotificator::Warn(refused + QStringLiteral("\r\n\r\n") + sxExceptionMessage(E));
+    }
+    return true;
+  }
   return BackupBeforeAction(QStringLiteral("Новый файл"), QStringLiteral("Перед очисткой данных"));
 }
 

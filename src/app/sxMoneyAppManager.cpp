@@ -118,6 +118,7 @@ void TsxMoneyAppManager::teardown()
   if (FPages) {
     FPages->SetOnPageAdded(nullptr);
     FPages->SetOnPageDelete(nullptr);
+    FPages->SetOnDataLoadFailed(nullptr);
   }
   SetMoneyPages(nullptr);
 }
@@ -181,6 +182,14 @@ void TsxMoneyAppManager::MoneyPagesChanged()
       FPages->PlanController()->SetShowPlan(accounting->GetShowPlan());
   if (!FPages)
     return;
+  // The past years load after the first paint; their failure is that of the data load, and
+  // it is reported the same way.
+  FPages->SetOnDataLoadFailed([this](const QString& AMessage) {
+    TsxDataFileService* dataFile = DataFileService();
+    if (!dataFile)
+      sxNotificator::Error<EsxFileCorrupt>(AMessage);
+    dataFile->LoadFailed(AMessage);
+  });
   // The tab-list menu follows the pages: an item for every category tab added, and the item
   // of a tab that goes taken away (a fixed page's only unchecked).
   FPages->SetOnPageAdded([this](QObject*, QWidget*, int AIndex) {
@@ -249,8 +258,12 @@ bool TsxMoneyAppManager::CreateNewFile()
     }
     made = dataFile->CreateNewFile();
   }
-  if (made)
+  if (made) {
+    // A file made in place of one that failed to load gives the other pages back.
+    if (auto* tabs = dynamic_cast<TsxTabsService*>(Service(TsxAppServiceKind::askTabs)))
+      tabs->UnlockTabsAfterBackupRestore();
     RewireDisplaySwitches();
+  }
   return made;
 }
 

@@ -4,6 +4,7 @@
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -123,8 +124,16 @@ void TsxFile::LockFile()
   // A file that stays locked is opened anyway: only a failing open stops the registration.
   sxFileSystemRoutines::WaitForFileUnlocked(FFilePathName, cLockWaitMs);
   HFile = sxPlatformFiles::OpenForReading(FFilePathName);
-  if (HFile == sxPlatformFiles::sxInvalidHandle)
-    sxNotificator::RaiseLastOSError();
+  if (HFile == sxPlatformFiles::sxInvalidHandle) {
+    // The user learns which file and why: the system's number alone names neither.
+    const int code = errno;
+    const QString reason =
+      code == EACCES || code == EPERM
+        ? QStringLiteral("нет прав на чтение этого файла.")
+        : QStringLiteral("системная ошибка %1 (%2).").arg(code).arg(QString::fromLocal8Bit(std::strerror(code)));
+    sxNotificator::Error<EOSError>(
+      QStringLiteral("Файл \"%1\" не может быть прочитан: %2").arg(QDir::toNativeSeparators(FFilePathName), reason));
+  }
   sxFileSystemRoutines::AppLockFile(FFilePathName);
   FLocked = true;
 }

@@ -695,6 +695,26 @@ void TsxMoneyPages::LoadFailed(const QString& AFileName)
   }
 }
 
+void TsxMoneyPages::PastYearsLoadFailed(const QString& AFileName)
+{
+  // The past years are not all held: a data save would write over them, and whatever waited
+  // for them waits for a file that loads.
+  FHistoryPending = false;
+  FDataLoadOK = false;
+  FAfterHistoryLoad.clear();
+  if (FFirstPaintWatch)
+    FFirstPaintWatch->deleteLater();
+  try {
+    LoadFailed(AFileName);
+  } catch (const std::exception& E) {
+    if (!FOnDataLoadFailed)
+      throw;
+    // Worded as a failure of the year shown is, naming the file.
+    FOnDataLoadFailed(
+      QStringLiteral("Не удалось загрузить файл \r\n%1\r\nОшибка: %2").arg(AFileName, sxExceptionMessage(E)));
+  }
+}
+
 void TsxMoneyPages::DoLoadConfig(const QString& AFileName)
 {
   FConfigLoadOK = false;
@@ -766,14 +786,27 @@ void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
   }
   if (FHistoryPending)
     FFirstPaintWatch = new TsxFirstPaintWatch(FMoneyControl, this, [this] { PostHistoryStep(); });
+  const auto logFileFailure = [file] {
+    sxNotificator::LogCurrentException(
+      QStringLiteral("Ошибка при выполнении операции с файлом\r\n%1\r\nОшибка: ").arg(file));
+  };
   try {
     FireBackupFile(file);
-    if (FMoneyControl->DataWasEmptyOnLoad() != FMoneyOperations->DataWasEmptyOnLoad())
-      RepairTotals(file);
   } catch (...) {
-    sxNotificator::LogCurrentException(QStringLiteral("Ошибка при выполнении операции с файлом\r\n%1\r\nОшибка: ")
-                                         .arg(file));
+    logFileFailure();
   }
+  // The repaired totals go into the file only once every year of it has been read: a file
+  // whose past years turn out damaged keeps every byte as it was.
+  if (FMoneyControl->DataWasEmptyOnLoad() != FMoneyOperations->DataWasEmptyOnLoad())
+    WhenHistoryLoaded([this, file, logFileFailure, load = FHistoryLoadNumber] {
+      if (load != FHistoryLoadNumber || !FDataLoadOK)
+        return;
+      try {
+        RepairTotals(file);
+      } catch (...) {
+        logFileFailure();
+      }
+    });
 }
 
 void TsxMoneyPages::EnsureHistoryLoaded()
@@ -826,11 +859,7 @@ void TsxMoneyPages::HistoryStep(int ALoadNumber)
   try {
     LoadHistoryYears([year](int AYear) { return AYear == year; });
   } catch (...) {
-    // The past years are not all held: a data save would write over them.
-    FHistoryPending = false;
-    FDataLoadOK = false;
-    FAfterHistoryLoad.clear();
-    LoadFailed(DataFilePathName());
+    return PastYearsLoadFailed(DataFilePathName());
   }
   FHistoryNextYear = year - 1;
   // A year without operations ends the steps: whatever is left (older years, years after the
@@ -863,10 +892,7 @@ void TsxMoneyPages::FinishHistoryLoad(bool AWaitCursor)
                               .arg(FHistoryOperations->OperationCount())
                               .arg(FHistoryLoadMs));
   } catch (...) {
-    // The past years are not held: a data save would write over them.
-    FDataLoadOK = false;
-    FAfterHistoryLoad.clear();
-    LoadFailed(file);
+    return PastYearsLoadFailed(file);
   }
   for (auto steps = std::exchange(FAfterHistoryLoad, {}); auto& step : steps)
     step();

@@ -187,6 +187,12 @@ public:
   void EnsureHistoryLoaded();
   // Runs AStep once the past years are loaded: now, or right after their load.
   void WhenHistoryLoaded(std::function<void()> AStep);
+  // The past years failed to load after the first paint: the file is set aside and the data
+  // count as not loaded, as when the year shown fails. The handler reports it the way a failed
+  // data load is reported (the message, the backups page, the other pages locked); unset, the
+  // failure is raised as EsxFileCorrupt.
+  using TsxOnDataLoadFailedEvent = std::function<void(const QString& AMessage)>;
+  void SetOnDataLoadFailed(const TsxOnDataLoadFailedEvent& AValue) { FOnDataLoadFailed = AValue; }
 
   // --- loading and saving (configuration from the given file, data always from the data
   // file) ---
@@ -253,6 +259,9 @@ private:
   // A load failure: a version mismatch goes on unchanged; anything else marks the file broken
   // and raises EsxFileCorrupt with its message (call inside a catch block).
   [[noreturn]] void LoadFailed(const QString& AFileName);
+  // A failure of the past years' load after the first paint (call inside a catch block): the
+  // data count as not loaded and the file is set aside; reported through OnDataLoadFailed.
+  void PastYearsLoadFailed(const QString& AFileName);
   void FireCorruptFile(const QString& AFileName);
   void FireBackupFile(const QString& AFileName);
   // The data file's empty-on-load marks of the money control and the operations grid differ.
@@ -301,6 +310,7 @@ private:
   TsxOnMoneyPageChangedEvent FOnMoneyPageChanged;
   TsxOnShowCategoryCardEvent FOnShowCategoryCard;
   TsxPagesNotifyEvent FOnUpdateStarted;
+  TsxOnDataLoadFailedEvent FOnDataLoadFailed;
   // Menus (not owned)
   QPointer<QMenu> FMenuOperations;
   QPointer<QMenu> FMenuPortfolio;

@@ -364,8 +364,16 @@ bool TsxTreeGridLoader::ReadConfigDocument()
     if (qstrcmp(col.name(), "DataCol") == 0)
       CheckColConfig(col);
   CheckConfigBody(config);
-  if (active)
-    FGrid->SetTemporalActivePeriod(static_cast<int>(period));
+  if (active) {
+    // Whether the number is one of the grid's periods (a month of 1 to 12, a year shown) only
+    // the grid knows: a value it refuses is a damaged value of the file, said like the others.
+    try {
+      FGrid->SetTemporalActivePeriod(static_cast<int>(period));
+    } catch (const EsxException&) {
+      RaiseCorrupt(FReadingSection,
+                   QStringLiteral("неверное значение \"ActivePeriod\": \"%1\"").arg(QString::fromUtf8(active.value())));
+    }
+  }
   ReadConfigBody(config);
   update.Close();
   return true;

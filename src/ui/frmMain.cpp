@@ -1038,10 +1038,15 @@ void TfrmMain::AppLoadFailed(const QString& AMessage)
   ShowMoneyPage(TsxMoneyPage::mpgBackups);
   FApp->ShowBackupsTabAndDisableOthers();
   const TsxDataFileService* dataFile = FApp->DataFileService();
+  // A data error (of the year shown or of a past year) is not a matter of the settings.
+  using sxWndDialogs::TsxLoadFailurePart;
+  const TsxLoadFailurePart part = dataFile && dataFile->HeaderReadFailed() ? TsxLoadFailurePart::lfpFile
+                                  : FPages->ConfigLoadOK()                 ? TsxLoadFailurePart::lfpData
+                                                                           : TsxLoadFailurePart::lfpConfig;
   // The report is shown here rather than raised on: the start-up goes on to its end with
   // the backups page open, so the user can restore a copy.
   try {
-    sxWndDialogs::ReportLoadFailure(AMessage, dataFile && dataFile->HeaderReadFailed());
+    sxWndDialogs::ReportLoadFailure(AMessage, part);
   } catch (const std::exception& E) {
     TfrmErrMsg::ShowError(E);
   }
@@ -1086,6 +1091,21 @@ void TfrmMain::SaveConfigFiles()
 
 void TfrmMain::closeEvent(QCloseEvent* AEvent)
 {
+  // The past years not read yet are read first: a damaged one is reported as at any other
+  // time, and the window stays open on the backups page, where the user sees what became of
+  // the file before anything is asked or closed.
+  if (FPages->HistoryPending()) {
+    const bool loaded = FPages->DataLoadOK();
+    try {
+      FPages->EnsureHistoryLoaded();
+    } catch (const std::exception& E) {
+      TfrmErrMsg::ShowError(E);
+    }
+    if (loaded && !FPages->DataLoadOK()) {
+      AEvent->ignore();
+      return;
+    }
+  }
   sxMainFormSteps::TsxSaveChangesOutcome outcome = sxMainFormSteps::TsxSaveChangesOutcome::scoNothingAsked;
   try {
     outcome = sxMainFormSteps::AskSaveChangesOutcome(SaveChangesTarget());

@@ -210,6 +210,9 @@ void TsxMainActions::WireActions()
     app->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
   });
   Connect("acAddExpensesCheque", [this] {
+    // No new operation goes into data that did not load: it could never be saved.
+    if (!FForm.Pages()->DataLoadOK())
+      return;
     if (TsxMoneyPagesOperationHost* host = FForm.OperationHost())
       sxOperationEditing::AddExpensesCheque(*host, QUuid(), true);
   });
@@ -493,7 +496,8 @@ void TsxMainActions::NewIncomeOrExpense(TsxMoneyOperationType AType)
 {
   TsxMoneyPages* pages = FForm.Pages();
   TsxMoneyOperations* operations = pages->Operations();
-  if (!pages->MoneyControl() || !operations)
+  // No new operation goes into data that did not load: it could never be saved.
+  if (!pages->MoneyControl() || !operations || !pages->DataLoadOK())
     return;
   TsxCustomNode* focused = nullptr;
   const sxNewOperationRules::TsxNewOperationChoice choice = ChooseNewOperation(AType, true, &focused);

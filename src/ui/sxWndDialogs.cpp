@@ -336,10 +336,14 @@ bool AskConversionRate(const QString& AFrom, const QString& ATo, double& ARate)
   }
 }
 
-QString LoadFailureText(const QString& AErrMsg, bool AFileUnread)
+QString LoadFailureText(const QString& AErrMsg, TsxLoadFailurePart APart)
 {
-  const QString heading = AFileUnread ? QStringLiteral("Не удалось прочитать файл данных.")
-                                      : QStringLiteral("Не удалось применить конфигурацию.");
+  QString heading;
+  switch (APart) {
+  case TsxLoadFailurePart::lfpFile: heading = QStringLiteral("Не удалось прочитать файл данных."); break;
+  case TsxLoadFailurePart::lfpConfig: heading = QStringLiteral("Не удалось применить конфигурацию."); break;
+  case TsxLoadFailurePart::lfpData: heading = QStringLiteral("Не удалось прочитать данные."); break;
+  }
   return heading + QStringLiteral("\r\n\r\n") + AErrMsg + QStringLiteral("\r\n\r\n") +
          QStringLiteral("Работа программы с данным файлом невозможна.") + QStringLiteral("\r\n") +
          QStringLiteral("Выберите резервную копию для восстановления файла данных") + QStringLiteral("\r\n") +
@@ -348,9 +352,9 @@ QString LoadFailureText(const QString& AErrMsg, bool AFileUnread)
          QStringLiteral("\r\n") + QStringLiteral("в службу поддержки программы: ") + cSupportEmail;
 }
 
-void ReportLoadFailure(const QString& AErrMsg, bool AFileUnread)
+void ReportLoadFailure(const QString& AErrMsg, TsxLoadFailurePart APart)
 {
-  sxNotificator::Error(LoadFailureText(AErrMsg, AFileUnread));
+  sxNotificator::Error(LoadFailureText(AErrMsg, APart));
 }
 
 int StartYearChangeRequest(int AStartYear, int ACurrentStartYear, double AEarliestOperationDate)

@@ -77,11 +77,18 @@ int ConfirmStartYearChange(int AOld, int ANew);
 // (a rate of exactly 1 needs a second yes) or cancels. False when cancelled; ARate is 0 then.
 bool AskConversionRate(const QString& AFrom, const QString& ATo, double& ARate);
 
-// The text of the load-failure report; AFileUnread when the file itself could not be read
-// (damaged, empty, not a file), else its settings could not be applied.
-QString LoadFailureText(const QString& AErrMsg, bool AFileUnread = false);
+// What of the data file failed to load: the file itself could not be read (damaged, empty,
+// not a file), its settings could not be applied, or its data (of any year) could not be read.
+enum class TsxLoadFailurePart
+{
+  lfpFile,
+  lfpConfig,
+  lfpData
+};
+// The text of the load-failure report, headed by the part that failed.
+QString LoadFailureText(const QString& AErrMsg, TsxLoadFailurePart APart = TsxLoadFailurePart::lfpConfig);
 // Raises the load failure as an error (logged, and shown by the error window).
-[[noreturn]] void ReportLoadFailure(const QString& AErrMsg, bool AFileUnread = false);
+[[noreturn]] void ReportLoadFailure(const QString& AErrMsg, TsxLoadFailurePart APart = TsxLoadFailurePart::lfpConfig);
 
 // The answer to a request to move the start of accounting to AStartYear: 1 asks the user
 // (ConfirmStartYearChange's answer), 2 refuses with a warning when an operation lies in an

@@ -576,6 +576,21 @@ TEST_F(DataFileServiceTest, ClosingBacksUpOnlyWhenDataWereSavedInTheRun)
   EXPECT_EQ(backupFolders().filter(QStringLiteral("При закрытии")).size(), 1);
 }
 
+// A save refused over a file that did not load changes nothing: the close that follows makes
+// no backup of the damaged bytes as if they were the run's saved work.
+TEST_F(DataFileServiceTest, ARefusedSaveDoesNotCountAsSavedWorkAtTheClose)
+{
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+  pages.FailDataLoad = true;
+  EXPECT_THROW(service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData}), EsxFileCorrupt);
+  pages.Changed = true;
+  EXPECT_THROW(service.Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData}),
+               EsxDataModificationError);
+  EXPECT_FALSE(service.DataChangesSavedInSession());
+  service.FlushDataCacheOnClose();
+  EXPECT_EQ(backupFolders().filter(QStringLiteral("При закрытии")).size(), 0);
+}
+
 } // namespace
 
 namespace {

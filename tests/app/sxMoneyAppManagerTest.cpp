@@ -38,6 +38,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
+#include <pugixml.hpp>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -964,4 +966,118 @@ TEST_F(MoneyAppManagerTest, AConversionOfTheMainCurrencyConvertsTheTotalsOfTheDa
   };
   EXPECT_EQ(storedTotal("tlraData.idt"), QByteArray("500"));
   EXPECT_EQ(storedTotal("tlraConfig.idt"), QByteArray("1000"));
+}
+
+// A file whose past year cannot be read, found only after the first paint (the past years load
+// then): the load fails as when the year shown fails, reported once through OnLoadFailed with the
+// damaged year, the file set aside once and the data counted as not loaded. And the load writes
+// not a byte of the file, though its stored totals wanted repairing and the start-up flushes
+// the file cache before the past years are read.
+TEST_F(MoneyAppManagerTest, APastYearThatFailsAfterTheFirstPaintFailsTheLoadAndWritesNoByteOfTheFile)
+{
+  NewFileWithExpenses({3});
+  const int year = Pages->GetPeriodController()->Year();
+  TsxMoneyOperationInfo past;
+  past.OperationID = QUuid::createUuid();
+  past.OperationType = MT::mtpExpenses;
+  past.CategoryID = Expense->ID();
+  past.AccountID = Cash->ID();
+  past.OperationDate = Date(year - 1, 5, 10);
+  past.Sum = past.AccSum = past.CurrencySum = 40;
+  ASSERT_NE(Pages->HystOps()->AddOperation(past), nullptr);
+  Manager->Save(cAllParts);
+  const QString path = Pages->DataFilePathName();
+  Close();
+  TsxFiles::Clear();
+
+  // The past year's amount unreadable, and the stored totals gone (the load would repair them).
+  pugi::xml_document doc;
+  const QByteArray plain = sxCompressedForm::Decode(sxTest::ReadFile(path));
+  ASSERT_TRUE(doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())));
+  int damagedOperations = 0;
+  for (const pugi::xpath_node& period : doc.select_nodes("//OperationsDetails/TemporalData/Period"))
+    if (period.node().attribute("Year").as_int() == year - 1)
+      for (pugi::xml_node category : period.node().children("Category"))
+        for (pugi::xml_node operation : category.children("Operation")) {
+          operation.attribute("Fact").set_value("12abc");
+          ++damagedOperations;
+        }
+  ASSERT_EQ(damagedOperations, 1);
+  int totals = 0;
+  for (const pugi::xpath_node& stored : doc.select_nodes("//OperationsSummary/TemporalData"))
+    while (pugi::xml_node category = stored.node().child("Category")) {
+      stored.node().remove_child(category);
+      ++totals;
+    }
+  ASSERT_GT(totals, 0);
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw);
+  const QByteArray damaged = sxCompressedForm::Encode(QByteArray::fromStdString(out.str()));
+  sxTest::WriteFile(path, damaged);
+
+  Open();
+  QStringList reported;
+  DataFile()->SetOnLoadFailed([&](TsxDataFileService*, const QString& AMessage) { reported << AMessage; });
+  int setAside = 0;
+  Pages->SetOnCorruptFile([&](const QString& AFile, TsxFileCorruptReason) {
+    EXPECT_EQ(AFile, path);
+    ++setAside;
+  });
+  Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig});
+  Pages->show();
+  Pages->DeferHistoryLoad();
+  Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+  ASSERT_TRUE(Pages->HistoryPending());
+  EXPECT_TRUE(reported.isEmpty());
+  Manager->FlushDataCache();
+  EXPECT_EQ(sxTest::ReadFile(path), damaged) << "written before the past years were read";
+
+  // The first paint, then the past years, a year at a time.
+  for (int i = 0; i < 200 && Pages->HistoryPending(); ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(5);
+  }
+  ASSERT_FALSE(Pages->HistoryPending());
+  ASSERT_EQ(reported.size(), 1);
+  EXPECT_TRUE(reported[0].contains(QStringLiteral("Файл данных повреждён"))) << reported[0].toStdString();
+  EXPECT_TRUE(reported[0].contains(QString::number(year - 1))) << reported[0].toStdString();
+  EXPECT_EQ(setAside, 1);
+  EXPECT_FALSE(Pages->DataLoadOK());
+  EXPECT_TRUE(DataFile()->LoadFailedOnFile());
+  Manager->FlushDataCache();
+  DataFile()->FlushDataCacheOnClose();
+  EXPECT_EQ(sxTest::ReadFile(path), damaged);
+}
+
+// An operations list whose active period is no month of the year (13) is a damaged value of the
+// file, refused in Russian as the others are, not with the date routine's own words.
+TEST_F(MoneyAppManagerTest, AnActivePeriodOfMonthThirteenIsRefusedAsADamagedValue)
+{
+  NewFileWithExpenses({3});
+  Manager->Save(cAllParts);
+  const QString path = Pages->DataFilePathName();
+  Close();
+  TsxFiles::Clear();
+  pugi::xml_document doc;
+  const QByteArray plain = sxCompressedForm::Decode(sxTest::ReadFile(path));
+  ASSERT_TRUE(doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())));
+  const pugi::xpath_node config = doc.select_node("//MoneyControlConfig/*[@ConfigName='TsxMoneyOperations']");
+  ASSERT_TRUE(config);
+  pugi::xml_attribute active = config.node().attribute("ActivePeriod");
+  if (!active)
+    active = config.node().append_attribute("ActivePeriod");
+  active.set_value("13");
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw);
+  sxTest::WriteFile(path, sxCompressedForm::Encode(QByteArray::fromStdString(out.str())));
+
+  Open();
+  QStringList reported;
+  DataFile()->SetOnLoadFailed([&](TsxDataFileService*, const QString& AMessage) { reported << AMessage; });
+  Manager->Load(cAllParts);
+  ASSERT_EQ(reported.size(), 1);
+  EXPECT_TRUE(reported[0].contains(QStringLiteral("Файл данных повреждён"))) << reported[0].toStdString();
+  EXPECT_TRUE(reported[0].contains(QStringLiteral("неверное значение \"ActivePeriod\": \"13\"")))
+    << reported[0].toStdString();
+  EXPECT_FALSE(reported[0].contains(QStringLiteral("Set active period"))) << reported[0].toStdString();
 }

@@ -8,9 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <cstdio>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 namespace {
 
@@ -294,4 +297,41 @@ TEST(ClassFinder, FindsDescendantsInRegistrationOrder)
 
   sxClassRegistry::UnRegisterClass(loader);
   sxClassRegistry::UnRegisterClass(other);
+}
+
+// A file the user may not read (mode 000) is refused naming the file and saying that it cannot
+// be read, not with the system's error number alone.
+TEST_F(FileRegistry, AFileThatMayNotBeReadIsRefusedNamingTheFile)
+{
+  // In a folder anyone may enter: only the file itself is closed.
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                     QFileDevice::ExeOther));
+  const QString file = folder.filePath(QStringLiteral("unreadable.xml"));
+  sxTest::WriteFile(file, "<root/>");
+  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions()));
+  // Root reads any file: the file is opened as a user without rights to it would open it.
+  struct TsxReadAsNobody
+  {
+    int Saved = ::geteuid() == 0 ? ::setfsuid(65534) : -1;
+    ~TsxReadAsNobody()
+    {
+      if (Saved >= 0)
+        ::setfsuid(static_cast<uid_t>(Saved));
+    }
+  };
+  QString message;
+  {
+    const TsxReadAsNobody nobody;
+    TsxXMLDocument document;
+    try {
+      TsxFiles::LoadFrom(document, file);
+    } catch (const EsxException& E) {
+      message = E.Message();
+    }
+  }
+  QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_EQ(message, QStringLiteral("Файл \"%1\" не может быть прочитан: нет прав на чтение этого файла.").arg(file));
 }

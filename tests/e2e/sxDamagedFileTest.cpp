@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <zlib.h>
 
 namespace {
 
@@ -213,6 +215,97 @@ TEST(DamagedFile, OneMessageTheBackupsPageARestoreAndTheDamagedFileKeptAside)
   EXPECT_TRUE(program.WaitExit(30000)) << "the program did not end";
   // The restored data stay, with the expense brought back.
   EXPECT_EQ(StoredOperationCount(dataFile), StoredOperationCount(goodCopies.first()) + 1);
+}
+
+// The data file in its compressed form: the zlib stream's first four bytes, "velmora" in
+// UTF-16LE, then the stream.
+QByteArray Compressed(const QByteArray& APlain)
+{
+  uLongf size = compressBound(static_cast<uLong>(APlain.size()));
+  QByteArray stream(static_cast<qsizetype>(size), '\0');
+  if (compress2(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(APlain.constData()),
+                static_cast<uLong>(APlain.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    return {};
+  stream.resize(static_cast<qsizetype>(size));
+  QByteArray result = stream.left(4);
+  for (const char letter : QByteArrayLiteral("velmora"))
+    if (letter)
+      result.append(letter).append('\0');
+  return result + stream;
+}
+
+// A file whose one operation of a past year cannot be read: the program opens on the main table,
+// reads the past years after its first paint and meets the damage then. It takes the path of a
+// damaged year shown: one message naming the year, the file set aside, the backups page in front
+// and the other pages locked, so nothing can be typed that could not be saved; the close asks
+// nothing and the file stays byte for byte as it was.
+TEST(DamagedFile, APastYearThatCannotBeReadLocksThePagesBehindTheBackupsPage)
+{
+  TsxScreen screen(QStringLiteral("damaged-past"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server (Xvfb)";
+  ASSERT_FALSE(sxTabsHarness::Tool(QStringLiteral("xdotool")).isEmpty());
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("20")},
+                                   screen.Environment(), 120000, &made),
+            0)
+    << made.toStdString();
+  const QString dataFile = QDir(screen.DataFolder()).filePath(cDataFileName);
+  const int current = QDate::currentDate().year();
+
+  // The amount of one operation of a past year made unreadable.
+  pugi::xml_document document;
+  ASSERT_TRUE(ParseDataFile(dataFile, document));
+  int damagedYear = 0;
+  for (const pugi::xpath_node& period : document.select_nodes("//OperationsDetails/TemporalData/Period")) {
+    const int year = period.node().attribute("Year").as_int();
+    if (year >= current || damagedYear)
+      continue;
+    if (pugi::xml_node operation = period.node().child("Category").child("Operation")) {
+      operation.attribute("Fact").set_value("12abc");
+      damagedYear = year;
+    }
+  }
+  ASSERT_GT(damagedYear, 0) << "the file holds no operation of a past year";
+  std::ostringstream plain;
+  document.save(plain, "", pugi::format_raw);
+  const QByteArray damaged = Compressed(QByteArray::fromStdString(plain.str()));
+  ASSERT_FALSE(damaged.isEmpty());
+  {
+    QFile file(dataFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(damaged);
+  }
+
+  TsxProgram program(screen);
+  const TsxReply message = WaitMessage(program, 60000);
+  ASSERT_FALSE(message.isEmpty()) << "no message on a damaged past year: " << Describe(program.Ask("state"));
+  const QString text = message.value("modal.text");
+  EXPECT_TRUE(text.contains(QStringLiteral("Файл данных повреждён"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::number(damagedYear))) << text.toStdString();
+  ASSERT_TRUE(PressButton(screen, message));
+  const TsxReply second = WaitMessage(program, 3000);
+  EXPECT_TRUE(second.isEmpty()) << "a second message: " << Describe(second);
+  if (!second.isEmpty())
+    PressButton(screen, second);
+  const TsxReply onBackups = program.WaitFor(
+    QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("page")) == "backups"; }, 5000);
+  ASSERT_EQ(onBackups.value("page"), "backups") << Describe(onBackups);
+  PlaceWindow(screen, onBackups);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+Tab")}));
+  QThread::msleep(500);
+  EXPECT_EQ(program.Ask(QStringLiteral("state")).value("page"), "backups") << "another page shown over a failed file";
+
+  ASSERT_TRUE(CloseWindow(screen, program));
+  const TsxReply question = WaitMessage(program, 3000);
+  EXPECT_TRUE(question.isEmpty()) << "the close asked: " << Describe(question);
+  if (!question.isEmpty())
+    PressButton(screen, question);
+  EXPECT_TRUE(program.WaitExit(30000)) << "the program did not end";
+  EXPECT_EQ(ReadAll(dataFile), damaged) << "the damaged file was written";
+  EXPECT_FALSE(FilesHolding(screen.Home(), damaged)
+                 .filter(QRegularExpression(QStringLiteral("/Backup/[^/]+/iCurrentUserData\\.Corrupt\\.[^/]+\\.idt$")))
+                 .isEmpty())
+    << "the damaged file is not kept aside";
 }
 
 } // namespace

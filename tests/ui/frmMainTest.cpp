@@ -14,6 +14,9 @@
 #include "ui/sxOperationEditingHost.h"
 #include "ui/sxShadeForm.h"
 #include "ui/sxWndDialogs.h"
+#include "ui/sxMainActions.h"
+#include "persistence/sxCompressedForm.h"
+#include "money/sxHistoryOperations.h"
 #include "app/sxAccountingService.h"
 #include "app/sxActionCommands.h"
 #include "app/sxActionContext.h"
@@ -48,6 +51,7 @@
 
 #include "platform/sxClock.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QDate>
@@ -62,7 +66,11 @@
 #include <QScreen>
 
 #include <QCoreApplication>
+#include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <sstream>
 
 TEST(frmMain, RestartMessageWithAFailingStarterLogsAndExitsWithZero)
 {
@@ -1301,4 +1309,195 @@ TEST(frmMain, AFolderInPlaceOfTheDataFileKeepsTheBackupsPageInFront)
     form.close();
   }
   QDir(DataFolder()).removeRecursively();
+}
+
+namespace {
+
+// An expense of 100 in March of AYear: into the operations list for the year shown, into the
+// past years otherwise.
+void AddExpenseOf(TsxMoneyPages* APages, int AYear)
+{
+  TsxCustomRow* expense = APages->MoneyControl()->Expenses()->Kind(0);
+  if (expense->ID().isNull())
+    expense->SetID(QUuid::createUuid());
+  TsxCustomRow* cash = APages->Portfolio()->AccountCurrents()->Cash();
+  if (cash->ID().isNull())
+    cash->SetID(QUuid::createUuid());
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = TsxMoneyOperationType::mtpExpenses;
+  info.CategoryID = expense->ID();
+  info.AccountID = cash->ID();
+  TsxDateRoutines::TryEncodeDate(AYear, 3, 10, info.OperationDate);
+  info.Sum = info.AccSum = info.CurrencySum = 100;
+  TsxCustomMoneyOperations* grid = AYear == APages->GetPeriodController()->Year()
+                                     ? static_cast<TsxCustomMoneyOperations*>(APages->Operations())
+                                     : static_cast<TsxCustomMoneyOperations*>(APages->HystOps());
+  ASSERT_NE(grid->AddOperation(info), nullptr);
+}
+
+// The data file with the amount of AYear's first operation made unreadable.
+QByteArray WithUnreadableAmount(const QByteArray& AFile, int AYear)
+{
+  const QByteArray plain = sxCompressedForm::Decode(AFile);
+  pugi::xml_document doc;
+  if (!doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())))
+    return {};
+  bool damaged = false;
+  for (const pugi::xpath_node& period : doc.select_nodes("//OperationsDetails/TemporalData/Period"))
+    if (period.node().attribute("Year").as_int() == AYear && !damaged)
+      if (pugi::xml_node operation = period.node().child("Category").child("Operation")) {
+        operation.attribute("Fact").set_value("12abc");
+        damaged = true;
+      }
+  if (!damaged)
+    return {};
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw);
+  return sxCompressedForm::Encode(QByteArray::fromStdString(out.str()));
+}
+
+// The copies of the damaged file set aside under the backup folder.
+QStringList SetAsideCopies()
+{
+  QStringList found;
+  QDirIterator it(DataFolder() + QStringLiteral("/Backup"), {QStringLiteral("iCurrentUserData.Corrupt.*.idt")},
+                  QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    found << it.next();
+  return found;
+}
+
+// The main window started and given the time to read the past years after its first paint.
+void StartAndReadThePastYears(TfrmMain& AForm)
+{
+  try {
+    AForm.show();
+  } catch (const std::exception& e) {
+    TfrmErrMsg::ShowError(e);
+  }
+  for (int i = 0; i < 200 && AForm.Pages()->HistoryPending(); ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(5);
+  }
+}
+
+} // namespace
+
+// A file with one unreadable operation, in the year shown or in a past year (which is read only
+// after the first paint): either way one message headed as a data error, the damaged file set
+// aside once and kept byte for byte, the backups page in front and the other pages locked, so nothing can be typed that cannot be saved. The
+// keys of new operations do nothing there, and a close asks nothing.
+TEST(frmMain, AnUnreadableOperationOfAnyYearLocksThePagesBehindTheBackupsPage)
+{
+  const int current = sxClock::Today().year();
+  const struct
+  {
+    const char* Name;
+    int DamagedYear;
+  } cases[] = {{"the year shown", current}, {"a past year", current - 1}};
+  for (const auto& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    {
+      TfrmMain form;
+      form.show();
+      AddExpenseOf(form.Pages(), current);
+      AddExpenseOf(form.Pages(), current - 1);
+      form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+      ASSERT_TRUE(form.close()) << c.Name;
+    }
+    const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+    const QByteArray damaged = WithUnreadableAmount(sxTest::ReadFile(path), c.DamagedYear);
+    ASSERT_FALSE(damaged.isEmpty()) << c.Name;
+    sxTest::WriteFile(path, damaged);
+
+    boxes->Boxes.clear();
+    TfrmMain form;
+    StartAndReadThePastYears(form);
+    ASSERT_FALSE(form.Pages()->HistoryPending()) << c.Name;
+    ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
+    EXPECT_TRUE(boxes->Boxes[0].Text.startsWith(
+      QStringLiteral("Не удалось прочитать данные.\r\n\r\nНе удалось загрузить файл \r\n") + path))
+      << c.Name << ": " << boxes->Boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes->Boxes[0].Text.contains(
+      QStringLiteral("Файл данных повреждён (раздел \"OperationsDetails\"): год %1").arg(c.DamagedYear)))
+      << c.Name << ": " << boxes->Boxes[0].Text.toStdString();
+    EXPECT_FALSE(form.Pages()->DataLoadOK()) << c.Name;
+    EXPECT_EQ(form.RequestedPage(), TsxMoneyPage::mpgBackups) << c.Name;
+    EXPECT_EQ(form.Pages()->ActiveMoneyPage(), TsxMoneyPage::mpgBackups) << c.Name;
+    EXPECT_TRUE(form.App()->TabsLocked()) << c.Name;
+
+    // F7, F8 and Shift+F8 start no operation and say nothing.
+    int dialogs = 0;
+    form.OperationHost()->SetDialogRunner(
+      [&](TsxOperationDialogKind, TsxOperationEditData&, TsxChequeRows&, const TsxOperationCaptions&) {
+        ++dialogs;
+        return false;
+      });
+    boxes->Boxes.clear();
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)})
+      for (const Qt::Key key : {Qt::Key_F7, Qt::Key_F8})
+        QTest::sendKeyEvent(QTest::Click, &form, key, QString(), modifiers);
+    EXPECT_EQ(dialogs, 0) << c.Name;
+    EXPECT_TRUE(boxes->Boxes.empty()) << c.Name << ": "
+                                      << (boxes->Boxes.empty() ? "" : boxes->Boxes[0].Text.toStdString());
+
+    EXPECT_TRUE(form.close()) << c.Name;
+    EXPECT_TRUE(boxes->Boxes.empty()) << c.Name << ": the close asked or said something";
+    EXPECT_EQ(sxTest::ReadFile(path), damaged) << c.Name << ": the damaged file was written";
+    const QStringList copies = SetAsideCopies();
+    ASSERT_EQ(copies.size(), 1) << c.Name;
+    EXPECT_EQ(sxTest::ReadFile(copies[0]), damaged) << c.Name;
+  }
+}
+
+// "Создать новый файл" over a file that did not load: after its question the new file takes the
+// damaged one's place, which stays set aside (once), the user is told, and the pages come back.
+TEST(frmMain, ANewFileTakesThePlaceOfADamagedOneKeptAside)
+{
+  const int current = sxClock::Today().year();
+  QDir(DataFolder()).removeRecursively();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  {
+    TfrmMain form;
+    form.show();
+    AddExpenseOf(form.Pages(), current);
+    form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    ASSERT_TRUE(form.close());
+  }
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QByteArray damaged = WithUnreadableAmount(sxTest::ReadFile(path), current);
+  ASSERT_FALSE(damaged.isEmpty());
+  sxTest::WriteFile(path, damaged);
+
+  TfrmMain form;
+  StartAndReadThePastYears(form);
+  ASSERT_FALSE(form.Pages()->DataLoadOK());
+  ASSERT_TRUE(form.App()->TabsLocked());
+  boxes->Boxes.clear();
+  boxes->Answers = {IDOK};
+  QAction* newFile = form.Actions()->Action(QStringLiteral("acNewFile"));
+  ASSERT_NE(newFile, nullptr);
+  try {
+    newFile->trigger();
+  } catch (const std::exception& e) {
+    TfrmErrMsg::ShowError(e);
+  }
+  QStringList texts;
+  for (const auto& box : boxes->Boxes)
+    texts << box.Text;
+  EXPECT_EQ(texts,
+            (QStringList{QStringLiteral("Уверены что хотите сбросить все введенные данные и начать учет заново?"),
+                         QStringLiteral("Новый файл данных создан.")}));
+  EXPECT_TRUE(form.Pages()->DataLoadOK());
+  EXPECT_FALSE(form.App()->TabsLocked()) << "the other pages stay locked over the new file";
+  EXPECT_EQ(OperationCount(form.Pages()), 0);
+  EXPECT_NE(sxTest::ReadFile(path), damaged);
+  const QStringList copies = SetAsideCopies();
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_EQ(sxTest::ReadFile(copies[0]), damaged);
+  boxes->Boxes.clear();
+  EXPECT_TRUE(form.close());
 }

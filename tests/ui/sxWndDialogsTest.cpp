@@ -188,15 +188,24 @@ TEST(sxWndDialogs, LoadFailureIsRaisedWithTheWholeText)
     EXPECT_TRUE(e.Message().startsWith("Не удалось применить конфигурацию.\r\n\r\nОшибка XML\r\n\r\n"
                                        "Работа программы с данным файлом невозможна.\r\n"));
   }
-  // A file that could not be read at all says so.
-  try {
-    ReportLoadFailure(QStringLiteral("Файл данных пуст"), true);
-    FAIL() << "no error raised";
-  } catch (const EsxException& e) {
-    EXPECT_TRUE(e.Message().startsWith("Не удалось прочитать файл данных.\r\n\r\nФайл данных пуст\r\n\r\n"
-                                       "Работа программы с данным файлом невозможна.\r\n"))
-      << e.Message().toStdString();
-  }
+  // A file that could not be read at all says so, and so does a data error (of the year shown
+  // or of a past year): neither is a matter of the settings.
+  const struct
+  {
+    TsxLoadFailurePart Part;
+    const char* Heading;
+  } headings[] = {{TsxLoadFailurePart::lfpFile, "Не удалось прочитать файл данных."},
+                  {TsxLoadFailurePart::lfpData, "Не удалось прочитать данные."}};
+  for (const auto& c : headings)
+    try {
+      ReportLoadFailure(QStringLiteral("Файл данных пуст"), c.Part);
+      FAIL() << "no error raised";
+    } catch (const EsxException& e) {
+      EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.Heading) +
+                                         QStringLiteral("\r\n\r\nФайл данных пуст\r\n\r\n"
+                                                        "Работа программы с данным файлом невозможна.\r\n")))
+        << e.Message().toStdString();
+    }
 }
 
 TEST(sxWndDialogs, DeletingAnEntityAsksByItsGrid)
