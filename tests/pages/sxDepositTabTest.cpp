@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QResizeEvent>
 
+#include <array>
+
 namespace {
 
 using namespace sxBindingTest;
@@ -190,6 +192,88 @@ TEST_F(DepositTabTest, TheChartShowsTheBalanceAndTheInterestOfEveryPeriodFromThe
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 17100);
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 6), 14100);
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 12), 14140);
+}
+
+// A deposit of 50,000 opened the year before, with ten payments of interest of 500, one at the
+// end of each month from January to October. Interest kept in the deposit ("Причислить к сумме
+// депозита") adds to its balance; interest paid to the cash account only shows under
+// "Проценты". The balance of each month's end, in the grid and in the chart, is the
+// portfolio's balance of the deposit at that month's end; the year's column is the header's.
+TEST_F(DepositTabTest, TheBalanceCountsOnlyTheInterestKeptInTheDeposit)
+{
+  const struct
+  {
+    const char* Name;
+    bool (*Kept)(int AMonth);
+  } cases[] = {
+    {"every payment kept", [](int) { return true; }},
+    {"every payment paid to cash", [](int) { return false; }},
+    {"odd months kept, even months paid to cash", [](int AMonth) { return AMonth % 2 == 1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    FParent = std::make_unique<QWidget>();
+    SetUp();
+    ASSERT_NE(Grids->Add(Moved(50000, Date(2024, 12, 20))), nullptr);
+    // Interest paid out the year before opens the year nowhere.
+    TsxMoneyOperationInfo before = Interest(700, Date(2024, 12, 31));
+    before.AccountID = Fixed(trCash);
+    ASSERT_NE(Grids->Add(before), nullptr);
+    std::array<double, 12> balances{};
+    double balance = 50000;
+    for (int month = 1; month <= 12; ++month) {
+      if (month <= 10) {
+        TsxMoneyOperationInfo info = Interest(500, Date(2025, month, 28));
+        if (!c.Kept(month))
+          info.AccountID = Fixed(trCash);
+        ASSERT_NE(Grids->Add(info), nullptr);
+        if (c.Kept(month))
+          balance += 500;
+      }
+      balances[static_cast<std::size_t>(month - 1)] = balance;
+    }
+    TsxDepositTab* tab = Open();
+    TsxDepositGrid* grid = tab->DepositGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->DepositRow(), nullptr);
+    ASSERT_EQ(tab->PeriodicChart()->DataRows()->Count(), 2);
+    const TsxPortfolioControlGridColumns* folio = Grids->Portfolio->PortfolioColumns();
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, 0), 50000);
+    for (int month = 1; month <= 12; ++month) {
+      const double expected = balances[static_cast<std::size_t>(month - 1)];
+      EXPECT_DOUBLE_EQ(grid->DepositRow()->GetNode(grid->Columns()->PeriodFactCol(month))->Value(), expected) << month;
+      EXPECT_DOUBLE_EQ(Fact(tab, 0, month), expected) << month;
+      EXPECT_DOUBLE_EQ(Deposit()->GetNode(folio->PeriodFactCol(month))->Value(), expected) << month;
+      // "Проценты" shows every payment, wherever it went.
+      EXPECT_DOUBLE_EQ(grid->InterestRow()->GetNode(grid->Columns()->PeriodFactCol(month))->Value(),
+                       month <= 10 ? 500 : 0)
+        << month;
+      EXPECT_DOUBLE_EQ(Fact(tab, 1, month), month <= 10 ? 500 : 0) << month;
+    }
+    EXPECT_DOUBLE_EQ(sxNodeIn(grid->DepositRow(), grid->Columns()->YearTotals())->Value(), balance);
+    EXPECT_DOUBLE_EQ(sxNodeIn(grid->InterestRow(), grid->Columns()->YearTotals())->Value(), 5000);
+    EXPECT_DOUBLE_EQ(tab->BalanceLabel()->FactValue(), balance);
+    EXPECT_DOUBLE_EQ(Grids->Folio(Deposit(), &PCols::CurrentSum), balance);
+
+    // A payment moved from the deposit to cash, and back, moves the balances after it.
+    const TsxMoneyOperationInfo august = Interest(80, Date(2025, 8, 5));
+    ASSERT_NE(Grids->Add(august), nullptr);
+    Deliver();
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), balances[7] + 80);
+    TsxMoneyOperationInfo paid = august;
+    paid.AccountID = Fixed(trCash);
+    Grids->Edit(paid);
+    Deliver();
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), balances[7]);
+    EXPECT_DOUBLE_EQ(sxNodeIn(grid->DepositRow(), grid->Columns()->YearTotals())->Value(), balance);
+    EXPECT_DOUBLE_EQ(tab->BalanceLabel()->FactValue(), balance);
+    Grids->Edit(august);
+    Deliver();
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, 12), balance + 80);
+    EXPECT_DOUBLE_EQ(sxNodeIn(grid->DepositRow(), grid->Columns()->YearTotals())->Value(), balance + 80);
+    EXPECT_DOUBLE_EQ(tab->BalanceLabel()->FactValue(), balance + 80);
+  }
 }
 
 TEST_F(DepositTabTest, TheInterestLabelShowsAPositiveTotalWithAPlusAndNothingForZero)
