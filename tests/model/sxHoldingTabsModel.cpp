@@ -1,7 +1,5 @@
 #include "sxHoldingTabsModel.h"
 
-#include "core/sxConstants.h"
-
 #include <QDate>
 
 namespace sxModel {
@@ -147,7 +145,9 @@ std::vector<double> FoldAccountDays(const std::vector<TsxHoldingOperation>& AOpe
 
 bool InterestKept(const TsxHoldingOperation& AOp)
 {
-  return AOp.Account.isNull() || AOp.Account == sxConstants::CapitalizationAccountID;
+  // The account a file names for "Причислить к сумме депозита".
+  static const QUuid capitalisation = QUuid::fromString(QStringLiteral("{52D93477-EA25-4F6B-BDAE-8E16609F6C20}"));
+  return AOp.Account.isNull() || AOp.Account == capitalisation;
 }
 
 std::vector<double> FoldDepositYears(const std::vector<TsxHoldingOperation>& AOperations, const QUuid& ADeposit,
