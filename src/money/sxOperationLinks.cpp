@@ -488,9 +488,14 @@ TsxOperationFlags TsxOperationLinks::Flags(const TsxMoneyOperationInfo& AInfo, c
   result.Invest = result.AssetLike || holding == Place::ppDeposit || holding == Place::ppInvestment;
   result.ForceIncome = holding == Place::ppDeposit && AContext.HoldingForcesIncome;
   result.OnCapitalization = AInfo.AccountID == sxConstants::CapitalizationAccountID;
-  result.PseudoAccount =
-    AInfo.AccountID.isNull() || result.OnCapitalization || AInfo.AccountID == sxConstants::BudgetAccountID;
+  result.PseudoAccount = IsPseudoAccount(AInfo.AccountID);
   return result;
+}
+
+bool TsxOperationLinks::IsPseudoAccount(const QUuid& AAccountID)
+{
+  return AAccountID.isNull() || AAccountID == sxConstants::CapitalizationAccountID ||
+         AAccountID == sxConstants::BudgetAccountID;
 }
 
 void TsxOperationLinks::Collect(const TsxMoneyOperationInfo& AInfo, const TsxOperationLinkContext& AContext,

@@ -222,6 +222,10 @@ public:
                                          bool AHasHolding);
 
   static TsxOperationFlags Flags(const TsxMoneyOperationInfo& AInfo, const TsxOperationLinkContext& AContext);
+  // Whether an operation booked on AAccountID has no real account: none, the capitalisation or
+  // the budget pseudo account. A holding's income of that kind stays in the holding (its
+  // position grows); one paid into a real account leaves it there.
+  static bool IsPseudoAccount(const QUuid& AAccountID);
   // The tags control's counter row an operation of the type counts in (incomes, expenses,
   // loans, transfers, investments); empty when it counts in none.
   static std::optional<TsxLinkRow> TagCounterRow(TsxMoneyOperationType AType, const TsxOperationFlags& AFlags);

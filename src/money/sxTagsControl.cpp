@@ -647,6 +647,14 @@ void TsxTagGroup::ChildLeaving()
 void TsxTagGroup::Loaded()
 {
   TsxEntityCategoryRow::Loaded();
+  // A group counts and sums its tags; a date is no sum, and the latest use is told by each tag
+  // itself: the group's date cells take nothing from its tags.
+  auto* columns = OwnerGrid() ? dynamic_cast<IsxTagsControlGridColumns*>(OwnerGrid()->GetColumns()) : nullptr;
+  if (!columns)
+    return;
+  for (TsxVisualCol* col : {columns->LastDate(), columns->AllYearsLastDate()})
+    if (TsxCustomNode* node = sxNodeIn(this, col))
+      node->SetCalcType(NCT::ndcNoSubValues);
 }
 
 void TsxTagGroup::InstancePropertiesChanged(const void* ASender)
@@ -788,11 +796,7 @@ TsxTagGroup* TsxTagsControlGrid::CreateTagGroup(const QString& AName, const QStr
     group->SetID(id);
     group->SetComment(ADescr);
     group->SetGroupType(AType);
-    for (TsxVisualCol* col : {FColumns->OpsCount(), FColumns->OpsTotals(), FColumns->LastDate(),
-                              FColumns->AllYearsCount(), FColumns->AllYearsTotals(), FColumns->AllYearsLastDate()})
-      if (col)
-        if (TsxCustomNode* node = group->GetNode(col->GetIndex()))
-          node->SetCalcType(NCT::ndcNoSubValues);
+    // Its nodes are those of a group read from the file: they sum its tags from the start.
     group->Loaded();
   }
   return group;

@@ -1201,8 +1201,11 @@ void TsxBinderMoneyCoOps::TabOperationEdited(QObject* ASender, int ARow, const T
     return;
   TsxMoneyOperationInfo info;
   grid->GetOperations(ARow, info);
-  if (info.OperationID.isNull() || (!info.ChequeID.isNull() && info.ChequeID == info.OperationID))
+  if (info.OperationID.isNull())
     return;
+  // A cheque's head shows the cheque's sum as its purchases show theirs, but its purchases
+  // alone count in the period's total.
+  const bool chequeHead = !info.ChequeID.isNull() && info.ChequeID == info.OperationID;
   TsxPortfolioControl* portfolio = FPortfolioControl;
   TsxCustomRow* account = PortfolioRow(info.AccountID);
   TsxCustomRow* holding = PortfolioRow(info.PortfolioCategoryID);
@@ -1263,6 +1266,8 @@ void TsxBinderMoneyCoOps::TabOperationEdited(QObject* ASender, int ARow, const T
   set(info.IsPlan ? Col::CurPlanSummsMainCur : Col::CurFactSummsMainCur, amounts.ShownMainCurrency());
   set(info.IsPlan ? Col::CurFactSumms : Col::CurPlanSumms, 0);
   set(info.IsPlan ? Col::CurFactSummsMainCur : Col::CurPlanSummsMainCur, 0);
+  if (chequeHead)
+    return;
   const int period = grid->PeriodGroupRow(info.OperationDate);
   TsxMoneyOperationRow* periodRow = period >= 0 ? grid->GetOperationRows(period) : nullptr;
   if (!periodRow)

@@ -2,6 +2,7 @@
 
 #include "grid/sxTreeNode.h"
 #include "money/sxMoneyOperationRow.h"
+#include "money/sxOperationLinks.h"
 #include "money/sxPortfolioCategoryRow.h"
 
 #include <vector>
@@ -80,7 +81,7 @@ TsxMoneyCategoryRow* TsxDepositGrid::AddOwnRow(TsxMoneyAnalyticsGrid& AGrid, con
 }
 
 void TsxDepositGrid::AttachOperations(const TsxMoneyControlGridColumns* AColumns, TsxCustomNode* ANode,
-                                      TsxCustomRow* ARow, VA AKind, MOT AType)
+                                      TsxCustomRow* ARow, VA AKind, MOT AType, bool APaidOutOnly)
 {
   TsxTreeNode* tree = ANode ? ANode->AsTreeNode() : nullptr;
   if (!AColumns || !tree || !ARow)
@@ -97,12 +98,20 @@ void TsxDepositGrid::AttachOperations(const TsxMoneyControlGridColumns* AColumns
     if (!operation || operation->OperationType() != AType ||
         (ASummandKind != VA::vaAdd && ASummandKind != VA::vaSubstract))
       return;
-    const int col = AColumns->PeriodCol(operation->IsPlan(), operation->OperationDate());
+    if (APaidOutOnly && TsxOperationLinks::IsPseudoAccount(operation->AccountID()))
+      return;
+    const bool plan = operation->IsPlan();
+    const int col = AColumns->PeriodCol(plan, operation->OperationDate());
     const int period = AColumns->PeriodIndex(operation->OperationDate());
     if (period < 1 || period > AColumns->PeriodCount())
       return;
+    const VA kind = ASummandKind == VA::vaAdd ? AKind : Inverse(AKind);
     if (TsxCustomNode* summary = ARow->GetNode(col))
-      links.push_back({ASummand, summary, ASummandKind == VA::vaAdd ? AKind : Inverse(AKind)});
+      links.push_back({ASummand, summary, kind});
+    // The year's column of a running balance sums its movements, not its periods' cells.
+    if (APaidOutOnly)
+      if (TsxCustomNode* year = sxNodeIn(ARow, plan ? AColumns->YearTotalsPlan() : AColumns->YearTotals()))
+        links.push_back({ASummand, year, kind});
   });
   // Registered after the walk: the walk must not see the lists it goes through change.
   for (const TsxLink& link : links)
@@ -161,8 +170,12 @@ TsxDepositGrid::TsxFigureRows TsxDepositGrid::AddFigureRows(TsxMoneyAnalyticsGri
     if (interest) {
       LinkInto(deposit->IncomingInterest(), sxNodeIn(interest, columns->IncomingTotals()));
       LinkInto(deposit->IncomingInterestPlan(), sxNodeIn(interest, columns->IncomingTotalsPlan()));
-      for (TsxCustomNode* node : {deposit->Interest(), deposit->InterestPlan()})
+      for (TsxCustomNode* node : {deposit->Interest(), deposit->InterestPlan()}) {
         AttachOperations(columns, node, interest, VA::vaAdd, MOT::mtpIncomes);
+        // Interest paid into an account is shown with the rest, but leaves the deposit: the
+        // balance goes without it, as the portfolio's does.
+        AttachOperations(columns, node, AParent, VA::vaSubstract, MOT::mtpIncomes, true);
+      }
     }
   }
   // The year totals of the two rows sum their periods.

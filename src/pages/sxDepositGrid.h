@@ -6,7 +6,8 @@
 // earned is attached to the period of its date, in the plan or the fact column; the opening
 // balance and interest of the year go into the incoming totals. The deposit's row is the sum
 // of the two in the incoming and year columns and, in each period's column, the balance at
-// the period's end: the opening balance and every movement up to it.
+// the period's end: the opening balance and every movement up to it. Interest paid into an
+// account counts under "Проценты" but not in the balance, which follows the portfolio's.
 
 #include "money/sxMoneyAnalyticsGrid.h"
 
@@ -61,9 +62,10 @@ private:
                                  TsxMoneyCategoryRow* ABalance);
   // The deposit's operations of type AType that ANode sums go into ARow's cells of their
   // periods in AColumns: an operation the portfolio adds with AKind, one it subtracts the
-  // other way.
+  // other way. With APaidOutOnly only the operations booked on a real account (interest paid
+  // out of the deposit) go, into the periods' cells and into the year's column of ARow.
   static void AttachOperations(const TsxMoneyControlGridColumns* AColumns, TsxCustomNode* ANode, TsxCustomRow* ARow,
-                               TsxValueAggregation AKind, TsxMoneyOperationType AType);
+                               TsxValueAggregation AKind, TsxMoneyOperationType AType, bool APaidOutOnly = false);
 
   // The three rows (the grid owns them); null until filled
   TsxMoneyCategoryRow* FDepositRow = nullptr;

@@ -7,7 +7,8 @@
 // With --portfolio the file also holds a targeted loan ("Кредит на машину": taken in January of
 // the current year, a repayment planned for every month after it and made in every month before
 // the current one) and two deposits ("Вклад Альфа", "Вклад Бета": money brought in early in the
-// year and interest earned every month since).
+// year and interest earned every month since, kept in "Вклад Альфа", paid to the cash account
+// from "Вклад Бета").
 // With --loans-funds it holds instead a consumer loan ("Кредит на ремонт": taken in
 // January of the current year and repaid in every month before the current one), a mutual
 // fund ("Фонд Омега": bought in January, bought more of and earning an income in every month
@@ -129,9 +130,11 @@ std::vector<TsxMoneyOperationInfo> PortfolioOperations(const TsxHoldings& AHoldi
     const double sum = 100000.0 / static_cast<double>(d + 1);
     infos.push_back(
       Moved(deposit, AHoldings.MovementInvestments, AHoldings.Cash, sum, Day(AYear, opened, 5), false));
+    // The first deposit keeps its interest; the second pays it to the cash account.
+    const QUuid& interestTo = d == 0 ? sxConstants::CapitalizationAccountID : AHoldings.Cash;
     for (int month = opened + 1; month <= thisMonth; ++month) {
       TsxMoneyOperationInfo interest =
-        Moved(deposit, AHoldings.Interest, sxConstants::CapitalizationAccountID, sum * 0.01, Day(AYear, month, 5), false);
+        Moved(deposit, AHoldings.Interest, interestTo, sum * 0.01, Day(AYear, month, 5), false);
       interest.OperationType = TsxMoneyOperationType::mtpIncomes;
       infos.push_back(interest);
     }

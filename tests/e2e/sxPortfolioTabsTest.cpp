@@ -3,9 +3,10 @@
 // на отдельной закладке"), and each tab shows its chart filled: the account's movements, the
 // loan's debt going down, the deposit's balance and interest, the group's deposits; the loan's
 // debt by month and in the header and the deposit's painted balance at each month's end equal
-// the model's for the file's operations. Runs its own X server over a data file with a loan
-// and two deposits; the screen of each tab is kept in the build's end-to-end folder
-// (account-tab.png, credit-tab.png, deposit-tab.png, deposit-list-tab.png).
+// the model's for the file's operations, for a deposit that keeps its interest and for one that
+// pays it to the cash account. Runs its own X server over a data file with a loan and two
+// deposits; the screen of each tab is kept in the build's end-to-end folder (account-tab.png,
+// credit-tab.png, deposit-tab.png, deposit-paid-out-tab.png, deposit-list-tab.png).
 
 #include <QDate>
 #include <QDir>
@@ -155,17 +156,22 @@ void OpenTabFromMenu(TsxProgram& AProgram, const TsxScreen& AScreen, int ARow, c
 // The loan's and the first deposit's operations as the data file maker writes them (see
 // e2e_data_file.cpp), for the model: the loan of 300,000 received on 15 January and repaid with
 // 25,000 (2,000 of it interest) on the 10th of every month before the current one (planned for
-// every month after January); 100,000 brought into the deposit on 5 January and 1,000 of
-// interest on the 5th of every month since, up to the current one.
-std::vector<sxModel::TsxHoldingOperation> MadeOperations(const QUuid& ALoan, const QUuid& ADeposit, int AYear)
+// every month after January); 100,000 brought into the first deposit on 5 January and 1,000 of
+// interest kept in it on the 5th of every month since, up to the current one; 50,000 brought
+// into the second on 5 February and 500 of interest paid from it to the cash account on the 5th
+// of every month since.
+std::vector<sxModel::TsxHoldingOperation> MadeOperations(const QUuid& ALoan, const QUuid& ADeposit,
+                                                         const QUuid& APaidOut, int AYear)
 {
   using Move = sxModel::TsxHoldingMove;
   const QDate today = QDate::currentDate();
   const int thisMonth = today.year() == AYear ? today.month() : 12;
   std::vector<sxModel::TsxHoldingOperation> result;
+  const QUuid cash = QUuid::createUuid();
   auto add = [&](Move AMove, const QUuid& AHolding, int AMonth, int ADay, double ASum, bool APlan, double ACharge) {
     sxModel::TsxHoldingOperation op;
     op.Move = AMove;
+    op.Account = AHolding == APaidOut && AMove == Move::Interest ? cash : QUuid();
     op.Holding = AHolding;
     op.Year = AYear;
     op.Month = AMonth;
@@ -184,6 +190,9 @@ std::vector<sxModel::TsxHoldingOperation> MadeOperations(const QUuid& ALoan, con
   add(Move::BringIn, ADeposit, 1, 5, 100000, false, 0);
   for (int month = 2; month <= thisMonth; ++month)
     add(Move::Interest, ADeposit, month, 5, 1000, false, 0);
+  add(Move::BringIn, APaidOut, 2, 5, 50000, false, 0);
+  for (int month = 3; month <= thisMonth; ++month)
+    add(Move::Interest, APaidOut, month, 5, 500, false, 0);
   return result;
 }
 
@@ -246,6 +255,9 @@ void TheDepositTabPaintsItsBalanceByMonth(TsxProgram& AProgram, const sxModel::T
     EXPECT_DOUBLE_EQ(tab.value(QStringLiteral("tab.fact.%1").arg(month)).toDouble(),
                      AModel.Rests.Fact[static_cast<std::size_t>(month - 1)])
       << "the chart's balance at month " << month;
+  // The header paints the balance the year ends with.
+  EXPECT_DOUBLE_EQ(MoneyOf(tab.value(QStringLiteral("tab.balance"))), AModel.Rests.Year)
+    << "the header reads \"" << tab.value(QStringLiteral("tab.balance")).toStdString() << "\"";
 }
 
 // The loan's tab in front: its chart's line ends at the debt the model folds, month by month,
@@ -316,6 +328,7 @@ TEST(PortfolioTabs, EachPortfolioRowsMenuOpensItsTabWithTheChartFilled)
 
   const TsxPortfolioRows rows = ReadRows(program);
   const int deposit = LeafTitled(rows, QStringLiteral("Вклад Альфа"));
+  const int paidOut = LeafTitled(rows, QStringLiteral("Вклад Бета"));
   const int group = deposit >= 0 ? rows.Index.value(rows.Parent.value(deposit), -1) : -1;
   const struct
   {
@@ -325,6 +338,7 @@ TEST(PortfolioTabs, EachPortfolioRowsMenuOpensItsTabWithTheChartFilled)
     {LeafTitled(rows, QStringLiteral("Наличные")), {"the cash account", "TsxAccountTab", "account-tab.png", "DIAGRAM"}},
     {LeafTitled(rows, QStringLiteral("Кредит на машину")), {"the loan", "TsxCreditTab", "credit-tab.png", "DIAGRAM"}},
     {deposit, {"a deposit", "TsxDepositTab", "deposit-tab.png", "DIAGRAM"}},
+    {paidOut, {"a deposit paying its interest to cash", "TsxDepositTab", "deposit-paid-out-tab.png", "DIAGRAM"}},
     {group, {"the deposits group", "TsxDepositListTab", "deposit-list-tab.png", "PORTFOLIO"}},
     // Opened again, the group's tab comes forward; its chart is behind its third switch.
     {group, {"the deposits group's chart", "TsxDepositListTab", "deposit-list-chart.png", "DIAGRAM"}},
@@ -333,13 +347,16 @@ TEST(PortfolioTabs, EachPortfolioRowsMenuOpensItsTabWithTheChartFilled)
   const int year = program.Ask(QStringLiteral("year")).value(QStringLiteral("combo")).toInt();
   const QUuid loan = QUuid::createUuid();
   const QUuid alpha = QUuid::createUuid();
-  const std::vector<sxModel::TsxHoldingOperation> fileOperations = MadeOperations(loan, alpha, year);
+  const QUuid beta = QUuid::createUuid();
+  const std::vector<sxModel::TsxHoldingOperation> fileOperations = MadeOperations(loan, alpha, beta, year);
   for (const auto& c : cases) {
     OpenTabFromMenu(program, screen, c.Row, c.Case);
     if (c.Case.Picture == std::string("credit-tab.png"))
       TheLoanTabPaintsItsDebt(program, sxModel::FoldLoan(fileOperations, loan, year));
     else if (c.Case.Picture == std::string("deposit-tab.png"))
       TheDepositTabPaintsItsBalanceByMonth(program, sxModel::FoldDeposit(fileOperations, alpha, year));
+    else if (c.Case.Picture == std::string("deposit-paid-out-tab.png"))
+      TheDepositTabPaintsItsBalanceByMonth(program, sxModel::FoldDeposit(fileOperations, beta, year));
   }
   ANewDepositJoinsTheOpenGroupsReview(program, screen);
   EXPECT_TRUE(program.Running());

@@ -27,6 +27,7 @@ void SumYear(TsxMonthRow& ARow)
 TsxDepositTabFigures FoldDeposit(const std::vector<TsxHoldingOperation>& AOperations, const QUuid& ADeposit, int AYear)
 {
   TsxDepositTabFigures result;
+  TsxMonthRow paidOut; // interest paid into an account: shown, but not in the balance
   for (const TsxHoldingOperation& op : AOperations) {
     if (op.Holding != ADeposit || op.Year > AYear)
       continue;
@@ -34,12 +35,15 @@ TsxDepositTabFigures FoldDeposit(const std::vector<TsxHoldingOperation>& AOperat
     if (!deposits && op.Move != Move::Interest)
       continue;
     if (op.Year < AYear) {
-      // The years before open this one: their facts with the balance, interest included; their
-      // plans with the plans' balance, which the plan line starts from.
-      (op.Plan ? result.Deposits.OpeningPlan : result.Deposits.Opening) += op.Sum;
+      // The years before open this one: their facts with the balance, the interest kept
+      // included; their plans with the plans' balance, which the plan line starts from.
+      if (deposits || InterestKept(op))
+        (op.Plan ? result.Deposits.OpeningPlan : result.Deposits.Opening) += op.Sum;
       continue;
     }
     Cell(deposits ? result.Deposits : result.Interest, op) += op.Sum;
+    if (!deposits && !InterestKept(op))
+      Cell(paidOut, op) += op.Sum;
   }
   SumYear(result.Deposits);
   SumYear(result.Interest);
@@ -50,8 +54,8 @@ TsxDepositTabFigures FoldDeposit(const std::vector<TsxHoldingOperation>& AOperat
   double fact = rests.Opening;
   double plan = rests.OpeningPlan;
   for (std::size_t m = 0; m < 12; ++m) {
-    fact += result.Deposits.Fact[m] + result.Interest.Fact[m];
-    plan += result.Deposits.Plan[m] + result.Interest.Plan[m];
+    fact += result.Deposits.Fact[m] + result.Interest.Fact[m] - paidOut.Fact[m];
+    plan += result.Deposits.Plan[m] + result.Interest.Plan[m] - paidOut.Plan[m];
     rests.Fact[m] = fact;
     rests.Plan[m] = plan;
   }
@@ -117,12 +121,12 @@ std::vector<double> FoldAccountDays(const std::vector<TsxHoldingOperation>& AOpe
     double change = 0;
     switch (op.Move) {
     case Move::Income:
+    case Move::Interest: // paid into this account
     case Move::Receive:
     case Move::Repay: change = op.Sum; break; // a repayment is stored negative
     case Move::Expense:
     case Move::BringIn:
     case Move::TakeOut: change = -op.Sum; break; // money taken out is stored negative
-    case Move::Interest: break;
     }
     if (op.Year < AYear)
       opening += change;
@@ -133,6 +137,33 @@ std::vector<double> FoldAccountDays(const std::vector<TsxHoldingOperation>& AOpe
   for (std::size_t d = 0; d < result.size(); ++d) {
     balance += moves[d];
     result[d] = balance;
+  }
+  return result;
+}
+
+// --- interest paid out of a deposit ---------------------------------------------------------
+
+bool InterestKept(const TsxHoldingOperation& AOp)
+{
+  // The account a file names for "Причислить к сумме депозита".
+  static const QUuid capitalisation = QUuid::fromString(QStringLiteral("{52D93477-EA25-4F6B-BDAE-8E16609F6C20}"));
+  return AOp.Account.isNull() || AOp.Account == capitalisation;
+}
+
+std::vector<double> FoldDepositYears(const std::vector<TsxHoldingOperation>& AOperations, const QUuid& ADeposit,
+                                     int AFirstYear, int ALastYear)
+{
+  std::vector<double> result;
+  for (int year = AFirstYear; year <= ALastYear; ++year) {
+    double balance = 0;
+    for (const TsxHoldingOperation& op : AOperations) {
+      if (op.Plan || op.Holding != ADeposit || op.Year > year)
+        continue;
+      const bool deposits = op.Move == Move::BringIn || op.Move == Move::TakeOut;
+      if (deposits || (op.Move == Move::Interest && InterestKept(op)))
+        balance += op.Sum;
+    }
+    result.push_back(balance);
   }
   return result;
 }

@@ -23,7 +23,8 @@ enum class TsxHoldingMove
   Expense,  // out of the account
   BringIn,  // from the account into the deposit
   TakeOut,  // from the deposit back into the account; its amount is negative, as it is stored
-  Interest, // interest kept in the deposit (no account)
+  Interest, // interest of the deposit: kept in it (no account, or the capitalisation one), or
+            // paid into the account it names (see InterestKept)
   Receive,  // money received from the loan into the account
   Repay     // a repayment of the loan from the account; negative, its interest part (Charge) positive
 };
@@ -32,7 +33,7 @@ struct TsxHoldingOperation
 {
   QUuid ID;
   TsxHoldingMove Move = TsxHoldingMove::Expense;
-  QUuid Account; // empty for interest
+  QUuid Account; // for interest: empty or the capitalisation account when it is kept
   QUuid Holding; // the deposit or the loan; empty for incomes and expenses
   int Year = 0, Month = 0, Day = 0;
   bool Plan = false;
@@ -50,13 +51,26 @@ struct TsxMonthRow
 
 // The deposit's tab: "Остаток" (the balance at each month's end and at the year's end, opening
 // with the balance the year starts with), "Пополнение" (money brought in less money taken out)
-// and "Проценты".
+// and "Проценты" (all the interest, kept or paid out). The balance counts only the interest
+// kept in the deposit.
 struct TsxDepositTabFigures
 {
   TsxMonthRow Rests, Deposits, Interest;
 };
 
 TsxDepositTabFigures FoldDeposit(const std::vector<TsxHoldingOperation>& AOperations, const QUuid& ADeposit, int AYear);
+
+// --- interest paid out of a deposit ---------------------------------------------------------
+
+// Whether the interest AOp stays in its deposit: booked on no account or on the capitalisation
+// one ("Причислить к сумме депозита"). Interest paid to a real account leaves the deposit and
+// comes into that account.
+bool InterestKept(const TsxHoldingOperation& AOp);
+
+// The deposit's balance (facts only) at the end of each year from AFirstYear to ALastYear: the
+// all-years view of its tab, one period a year.
+std::vector<double> FoldDepositYears(const std::vector<TsxHoldingOperation>& AOperations, const QUuid& ADeposit,
+                                     int AFirstYear, int ALastYear);
 
 // The loan's tab: what each month received ("Сумма кредита" under the increase), charged
 // ("Проценты" under the increase), repaid of the principal and of the interest, plan and

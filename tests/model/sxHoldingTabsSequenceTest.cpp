@@ -1,5 +1,6 @@
 // Seeded random sequences through the real money pages with a deposit's, a loan's and an
-// account's own tab open: the deposit is opened, increased, paid interest and drawn from, the
+// account's own tab open, and the tab of the deposits' group: the deposit is opened, increased,
+// paid interest (kept in it or paid to the wallet) and drawn from, the
 // loan received and repaid (with and without an interest part, on the day it came too),
 // operations are moved to other months, turned into plans and back, and deleted; after every
 // step the figures of the three tabs (the deposit's balance at each month's end, its money
@@ -27,6 +28,7 @@
 #include "pages/sxBurndownGrid.h"
 #include "pages/sxCreditTab.h"
 #include "pages/sxDepositGrid.h"
+#include "pages/sxDepositListTab.h"
 #include "pages/sxDepositTab.h"
 #include "pages/sxGanttGrid.h"
 #include "pages/sxMoneyPages.h"
@@ -59,6 +61,7 @@ struct TsxHoldingRows
 {
   QUuid Food, Job, MovementCash, MovementInvestments; // categories
   QUuid Cash, Deposit, Loan;                          // holdings
+  QUuid Deposits;                                     // the deposits' group
 };
 
 class HoldingTabsSequenceTest : public testing::Test
@@ -102,6 +105,7 @@ protected:
     Rows.Cash = sxSequencePages::UserRow(portfolio, portfolio->AccountCurrents()->Cash(), QStringLiteral("Кошелёк"));
     Rows.Deposit = sxSequencePages::UserRow(portfolio, portfolio->Investments()->Deposits(), QStringLiteral("Вклад"));
     Rows.Loan = sxSequencePages::UserRow(portfolio, portfolio->Credits()->Consumer(), QStringLiteral("Кредит"));
+    Rows.Deposits = id(portfolio->Investments()->Deposits());
   }
 
   // --- the tabs -------------------------------------------------------------------------------
@@ -120,7 +124,8 @@ protected:
     ASSERT_GE(TsxDepositTab::OpenTab(Pages.get(), row(Rows.Deposit)), 0);
     ASSERT_GE(TsxCreditTab::OpenTab(Pages.get(), row(Rows.Loan)), 0);
     ASSERT_GE(TsxAccountTab::OpenTab(Pages.get(), row(Rows.Cash)), 0);
-    for (const QUuid& id : {Rows.Deposit, Rows.Loan, Rows.Cash}) {
+    ASSERT_GE(TsxDepositListTab::OpenTab(Pages.get(), row(Rows.Deposits)), 0);
+    for (const QUuid& id : {Rows.Deposit, Rows.Loan, Rows.Cash, Rows.Deposits}) {
       Show(id);
       auto* tab = TabOf<TsxCustomSmartTab>(id);
       ASSERT_NE(tab, nullptr);
@@ -206,8 +211,15 @@ protected:
         }
       } else
         out << "  the deposit's chart has " << series->Count() << " series\n";
+      // The header's balance is the year's: the year shown is the current one.
+      if (tab->BalanceLabel())
+        check("the header's balance", tab->BalanceLabel()->FactValue(), model.Rests.Year);
     } else
       out << "  no deposit tab\n";
+
+    shown = 0;
+    Show(Rows.Deposits);
+    GroupDifferences(check, row, FoldDeposit(Operations, Rows.Deposit, Year), out);
 
     shown = 0;
     Show(Rows.Loan);
@@ -250,6 +262,27 @@ protected:
     } else
       out << "  no account tab\n";
     return out.str();
+  }
+
+  // The deposits' group holds the one deposit: its tab shows the deposit's figures.
+  template <typename TCheck, typename TRow>
+  void GroupDifferences(TCheck& ACheck, TRow& ARow, const TsxDepositTabFigures& AModel, std::ostringstream& AOut)
+  {
+    auto* tab = TabOf<TsxDepositListTab>(Rows.Deposits);
+    if (!tab || !tab->FiguresGrid() || !tab->PeriodicChart()) {
+      AOut << "  no deposits' group tab\n";
+      return;
+    }
+    ARow("group's Остаток", tab->FiguresGrid(), tab->FiguresRow(), AModel.Rests);
+    ARow("group's Проценты", tab->FiguresGrid(), tab->InterestRow(), AModel.Interest);
+    TsxChartDataRows* series = tab->PeriodicChart()->DataRows();
+    if (series->Count() == 2)
+      for (int m = 1; m <= 12; ++m)
+        ACheck("group's balance line at month " + std::to_string(m),
+               series->GetDataRows(0)->FactValues()->GetValues(m)->Value(),
+               AModel.Rests.Fact[static_cast<std::size_t>(m - 1)]);
+    if (tab->BalanceLabel())
+      ACheck("the group's header", tab->BalanceLabel()->FactValue(), AModel.Rests.Year);
   }
 
   // --- the steps ------------------------------------------------------------------------------
@@ -318,6 +351,8 @@ protected:
                                   "interest", "loan received", "repayment"};
     std::ostringstream out;
     out << (AOp.Plan ? "plan " : "") << moves[static_cast<int>(AOp.Move)] << " of " << AOp.Sum;
+    if (AOp.Move == Move::Interest && !InterestKept(AOp))
+      out << " paid to the wallet";
     if (AOp.Charge != 0)
       out << " (interest " << AOp.Charge << ")";
     out << " on " << AOp.Day << "." << AOp.Month << "." << AOp.Year;
@@ -348,7 +383,10 @@ public:
     TsxHoldingOperation op;
     op.ID = QUuid::createUuid();
     op.Move = static_cast<Move>(Pick(7));
-    op.Account = op.Move == Move::Interest ? sxConstants::CapitalizationAccountID : FRows.Cash;
+    op.Account = FRows.Cash;
+    // Interest kept in the deposit, or now and then paid to the wallet.
+    if (op.Move == Move::Interest && Pick(3) != 0)
+      op.Account = sxConstants::CapitalizationAccountID;
     op.Holding = op.Move == Move::Income || op.Move == Move::Expense  ? QUuid()
                  : op.Move == Move::Receive || op.Move == Move::Repay ? FRows.Loan
                                                                       : FRows.Deposit;
@@ -369,6 +407,11 @@ public:
   }
   TsxHoldingOperation Changed(TsxHoldingOperation AOld, std::string& AWhat)
   {
+    if (AOld.Move == Move::Interest && Pick(4) == 0) {
+      AWhat = InterestKept(AOld) ? "interest paid out instead" : "interest kept instead";
+      AOld.Account = InterestKept(AOld) ? FRows.Cash : sxConstants::CapitalizationAccountID;
+      return AOld;
+    }
     switch (Pick(4)) {
     case 0:
       AWhat = "date";
@@ -473,6 +516,57 @@ TEST_F(HoldingTabsSequenceTest, AHandCheckedYearShowsTheBalancesAndTheDebtByMont
   EXPECT_DOUBLE_EQ(days.back(), -7000 + 200000 - 10000 + 3000 + 120000 - 11000);
   const std::string differences = Differences();
   EXPECT_TRUE(differences.empty()) << differences;
+}
+
+// Interest paid to the wallet over a year's end: 50,000 brought in on 1 August of the year
+// before, then 500 of interest at the end of every month from September to June, kept in the
+// deposit in October, December, February, April and June and paid to the wallet in the other
+// months. The balance counts the kept interest alone: 51,000 at the end of the year before,
+// where the year shown starts; the wallet gets the rest.
+TEST_F(HoldingTabsSequenceTest, InterestPaidToTheWalletStaysOutOfTheDepositsBalanceOverTheYearsEnd)
+{
+  MakeRows();
+  std::vector<TsxHoldingOperation> before, shown;
+  auto op = [&](Move AMove, const QUuid& AAccount, int AYear, int AMonth, double ASum) {
+    TsxHoldingOperation result;
+    result.ID = QUuid::createUuid();
+    result.Move = AMove;
+    result.Account = AAccount;
+    result.Holding = Rows.Deposit;
+    result.Year = AYear;
+    result.Month = AMonth;
+    result.Day = AMove == Move::BringIn ? 1 : 28;
+    result.Sum = ASum;
+    (AYear < Year ? before : shown).push_back(result);
+  };
+  op(Move::BringIn, Rows.Cash, Year - 1, 8, 50000);
+  for (int i = 0; i < 10; ++i) {
+    const int month = 1 + (8 + i) % 12;
+    const bool kept = month % 2 == 0;
+    op(Move::Interest, kept ? sxConstants::CapitalizationAccountID : Rows.Cash, month >= 9 ? Year - 1 : Year, month,
+       500);
+  }
+  for (const TsxHoldingOperation& o : before) {
+    ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(o)), nullptr);
+    Operations.push_back(o);
+  }
+  OpenTabs();
+  for (const TsxHoldingOperation& o : shown)
+    Add(o);
+  Deliver();
+  const TsxDepositTabFigures model = FoldDeposit(Operations, Rows.Deposit, Year);
+  EXPECT_DOUBLE_EQ(model.Rests.Opening, 51000);
+  const std::array<double, 12> balances = {51000, 51500, 51500, 52000, 52000, 52500,
+                                           52500, 52500, 52500, 52500, 52500, 52500};
+  EXPECT_EQ(model.Rests.Fact, balances);
+  EXPECT_DOUBLE_EQ(model.Interest.Year, 3000);
+  EXPECT_EQ(FoldDepositYears(Operations, Rows.Deposit, Year - 1, Year), (std::vector<double>{51000, 52500}));
+  EXPECT_DOUBLE_EQ(FoldAccountDays(Operations, Rows.Cash, Year).back(), -50000 + 5 * 500);
+  const std::string differences = Differences();
+  EXPECT_TRUE(differences.empty()) << differences;
+  SaveAndReopen();
+  const std::string loaded = Differences();
+  EXPECT_TRUE(loaded.empty()) << "after a save and a load:\n" << loaded;
 }
 
 // A plan of the account made a fact in the main list shows on the account's tab as a fact

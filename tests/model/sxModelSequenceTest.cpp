@@ -5,6 +5,7 @@
 
 #include "sxSequencePages.h"
 #include "sxMoneyModel.h"
+#include "sxTagGroupsModel.h"
 
 #include "core/sxDateRoutines.h"
 #include "core/sxGUIDRoutines.h"
@@ -54,6 +55,9 @@ struct TsxRows
   QUuid Cash, Bank, Deposit, Realty;               // holdings
   QUuid MovementAccounts, MovementInvestments;     // categories of transfers
   std::vector<QUuid> Tags;
+  // A tag group made on the tags page, and its tags (among Tags)
+  QUuid TagGroup;
+  std::vector<QUuid> GroupTags;
 };
 
 // The record the program keeps for a model operation.
@@ -191,6 +195,7 @@ protected:
     Rows.Realty = sxSequencePages::UserRow(portfolio, portfolio->Investments()->Realty(), QStringLiteral("Дача"));
     for (const char* name : {"отпуск", "дача", "ремонт"})
       Rows.Tags.push_back(Pages->Tags()->AddTag(QString::fromUtf8(name), QString(), QUuid())->ID());
+    MakeTagGroup();
 
     Chart.Incomes = id(control->Incomes());
     Chart.Expenses = id(control->Expenses());
@@ -308,6 +313,8 @@ protected:
     }
 
     TsxTagsControl* tags = Pages->Tags();
+    if (pastYearsThere)
+      TagGroupDifferences(model, check);
     for (const auto& [id, tag] : model.Tags) {
       if (!pastYearsThere)
         break;
@@ -373,6 +380,37 @@ protected:
       if (TsxCustomRow* row = Pages->MoneyControl()->RowByID(AID))
         return "движение: " + row->Title().toStdString();
     return AID.toString().toStdString();
+  }
+
+  // --- the tag group made on the page --------------------------------------------------------
+
+  // " Создать группу " on the tags page, then " Добавить метку " under it, twice.
+  void MakeTagGroup()
+  {
+    TsxTagsControl* tags = Pages->Tags();
+    TsxTagGroup* group = tags->CreateTagGroup(QStringLiteral("Дом"), QString(), TsxTagSemanticGroup::tgUnknown);
+    ASSERT_NE(group, nullptr);
+    Rows.TagGroup = group->ID();
+    for (const char* name : {"дом: свет", "дом: вода"}) {
+      const QUuid id = tags->AddTag(QString::fromUtf8(name), QString(), group->ID())->ID();
+      Rows.Tags.push_back(id);
+      Rows.GroupTags.push_back(id);
+    }
+  }
+  // The group's count and sum of the year shown, against the model's sum of its tags.
+  template <typename TCheck>
+  void TagGroupDifferences(const TsxModelFigures& AModel, TCheck& ACheck) const
+  {
+    TsxTagsControl* tags = Pages->Tags();
+    TsxTagGroup* group = tags->TagGroupByID(Rows.TagGroup);
+    if (!group) {
+      ACheck("the tag group is there", 0, 1);
+      return;
+    }
+    const TsxModelTag expected = FoldTagGroup(AModel.Tags, Rows.GroupTags);
+    auto value = [&](TsxVisualCol* AColumn) { return group->GetNode(AColumn->GetIndex())->Value(); };
+    ACheck("tag group count", value(tags->Columns()->OpsCount()), expected.Count);
+    ACheck("tag group sum", value(tags->Columns()->OpsTotals()), expected.Sum);
   }
 
   // --- the steps, the way the program makes them --------------------------------------------

@@ -645,6 +645,29 @@ TEST(OperationLinks, InferType)
   }
 }
 
+// A holding's income stays in it only without a real account: none, the capitalisation or the
+// budget pseudo account; the deposits' tabs take the same rule for their balance.
+TEST(OperationLinks, PseudoAccounts)
+{
+  struct
+  {
+    const char* Name;
+    QUuid Account;
+    bool Pseudo;
+  } const cases[] = {
+    {"no account", QUuid(), true},
+    {"the capitalisation account", sxConstants::CapitalizationAccountID, true},
+    {"the budget account", sxConstants::BudgetAccountID, true},
+    {"a real account", QUuid::createUuid(), false},
+  };
+  for (const auto& t : cases) {
+    EXPECT_EQ(TsxOperationLinks::IsPseudoAccount(t.Account), t.Pseudo) << t.Name;
+    TsxMoneyOperationInfo info;
+    info.AccountID = t.Account;
+    EXPECT_EQ(TsxOperationLinks::Flags(info, TsxOperationLinkContext()).PseudoAccount, t.Pseudo) << t.Name;
+  }
+}
+
 // Over random operations and contexts: every link names a column of its own grid, a row the
 // context resolved, and no (row, column, source) twice, so the binder can apply any list as
 // it comes.

@@ -580,7 +580,9 @@ TEST_F(TagsControlFixture, AMoneyControlTagRowIsHiddenUnderAGroupThatListsCatego
 
 // A group as the loader makes it sums its tags' figures by structure, and its placeholder row
 // "Метки не заданы" is one of its children: the group's all-years count is the sum of its
-// tags' counts, with the placeholder shown or not, and the placeholder counts nothing.
+// tags' counts, with the placeholder shown or not, and the placeholder counts nothing; its date
+// cells add no dates together. A group made on the page (" Создать группу ") sums the same
+// from the moment it is made.
 TEST_F(TagsControlFixture, ALoadedGroupsAllYearsCountIsTheSumOfItsTags)
 {
   struct TsxCase
@@ -595,31 +597,41 @@ TEST_F(TagsControlFixture, ALoadedGroupsAllYearsCountIsTheSumOfItsTags)
   TsxTagsControlGridColumns* columns = FTags->Columns();
   const auto value = [](TsxCustomRow* ARow, TsxVisualCol* ACol) { return ARow->GetNode(ACol->GetIndex())->Value(); };
   int made = 0;
-  for (const TsxCase& test : cases) {
-    SCOPED_TRACE(test.Name);
-    const QUuid id = QUuid::createUuid();
-    const TsxAppointment appointment{TsxTagsControlGrid::TagCode(id), QStringLiteral("Группа %1").arg(++made)};
-    auto* group =
-      dynamic_cast<TsxTagGroup*>(FTags->GetRow(FTags->AddNewCustomRow(&sxNewRow<TsxTagGroup>, &appointment, nullptr)));
-    ASSERT_NE(group, nullptr);
-    group->SetID(id);
-    group->Loaded();
-    ASSERT_EQ(FTags->TagGroupByID(id), group);
-    ASSERT_NE(group->GetNode(columns->AllYearsCount()->GetIndex())->CalcType(), NCT::ndcNoSubValues)
-      << "a loaded group sums its children";
-    int total = 0;
-    for (const int operations : test.OperationsPerTag) {
-      TsxTagsControlCategoryRow* tag = FTags->AddTag(QStringLiteral("Метка %1").arg(++made), QString(), id);
-      ASSERT_EQ(tag->ParentRow(), group);
-      for (int i = 0; i < operations; ++i)
-        ASSERT_NE(TaggedExpense(tag, 10), nullptr);
-      EXPECT_EQ(value(tag, columns->AllYearsCount()), operations);
-      total += operations;
+  for (const bool onThePage : {false, true})
+    for (const TsxCase& test : cases) {
+      SCOPED_TRACE(std::string(test.Name) + (onThePage ? ", a group made on the page" : ", a loaded group"));
+      TsxTagGroup* group = nullptr;
+      if (onThePage) {
+        group = FTags->CreateTagGroup(QStringLiteral("Группа %1").arg(++made), QString(), TG::tgEvent);
+      } else {
+        const QUuid id = QUuid::createUuid();
+        const TsxAppointment appointment{TsxTagsControlGrid::TagCode(id), QStringLiteral("Группа %1").arg(++made)};
+        group = dynamic_cast<TsxTagGroup*>(
+          FTags->GetRow(FTags->AddNewCustomRow(&sxNewRow<TsxTagGroup>, &appointment, nullptr)));
+        ASSERT_NE(group, nullptr);
+        group->SetID(id);
+        group->Loaded();
+      }
+      ASSERT_NE(group, nullptr);
+      const QUuid id = group->ID();
+      ASSERT_EQ(FTags->TagGroupByID(id), group);
+      int total = 0;
+      for (const int operations : test.OperationsPerTag) {
+        TsxTagsControlCategoryRow* tag = FTags->AddTag(QStringLiteral("Метка %1").arg(++made), QString(), id);
+        ASSERT_EQ(tag->ParentRow(), group);
+        for (int i = 0; i < operations; ++i)
+          ASSERT_NE(TaggedExpense(tag, 10), nullptr);
+        EXPECT_EQ(value(tag, columns->AllYearsCount()), operations);
+        total += operations;
+      }
+      EXPECT_EQ(group->NoTagsRow()->Visible(), test.OperationsPerTag.empty());
+      EXPECT_EQ(value(group->NoTagsRow(), columns->AllYearsCount()), 0);
+      EXPECT_EQ(value(group, columns->AllYearsCount()), total);
+      EXPECT_EQ(value(group, columns->OpsCount()), total);
+      EXPECT_EQ(value(group, columns->AllYearsTotals()), 10 * total);
+      EXPECT_EQ(value(group, columns->OpsTotals()), 10 * total);
+      // A date is no sum: the group's date cells stay empty, its tags tell their own.
+      EXPECT_EQ(value(group, columns->LastDate()), 0);
+      EXPECT_EQ(value(group, columns->AllYearsLastDate()), 0);
     }
-    EXPECT_EQ(group->NoTagsRow()->Visible(), test.OperationsPerTag.empty());
-    EXPECT_EQ(value(group->NoTagsRow(), columns->AllYearsCount()), 0);
-    EXPECT_EQ(value(group, columns->AllYearsCount()), total);
-    EXPECT_EQ(value(group, columns->OpsCount()), total);
-    EXPECT_EQ(value(group, columns->AllYearsTotals()), 10 * total);
-  }
 }

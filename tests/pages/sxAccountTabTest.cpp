@@ -237,6 +237,59 @@ TEST_F(AccountTabTest, EveryFigureOfTheListFollowsTheCurrencyShown)
   }
 }
 
+// A cheque's head row "Чек" shows the cheque's sum, signed as its purchases are, in the
+// account's currency and in the main one; the month's total counts the purchases once.
+TEST_F(AccountTabTest, AChequesRowShowsTheChequesSumAndTheMonthCountsItsPurchasesOnce)
+{
+  using C = TsxMoneyOperationsColumn;
+  const auto expense = [this](double ASum, TDateTime ADate) {
+    TsxMoneyOperationInfo info = Expense(ASum, ADate);
+    info.CurrencyRate = info.AccRate = info.TransferRate = 1;
+    return info;
+  };
+  TsxMoneyOperationInfo head = expense(300, Date(2024, 5, 10));
+  head.ChequeID = head.OperationID;
+  const TsxMoneyOperationInfo other = expense(45, Date(2024, 5, 2));
+  ASSERT_NE(Grids->Add(head), nullptr);
+  std::vector<TsxMoneyOperationInfo> items;
+  for (const double sum : {120.0, 180.0}) {
+    TsxMoneyOperationInfo item = expense(sum, head.OperationDate);
+    item.ChequeID = head.OperationID;
+    ASSERT_NE(Grids->Add(item), nullptr);
+    items.push_back(item);
+  }
+  ASSERT_NE(Grids->Add(other), nullptr);
+  TsxAccountTab* tab = Open(trCash);
+  TsxFilteredMoneyOperations* grid = tab->Operations();
+  const auto rowOf = [&](const QUuid& AID) -> TsxMoneyOperationRow* {
+    for (int r = 0; r < grid->RowCount(); ++r)
+      if (auto* row = dynamic_cast<TsxMoneyOperationRow*>(grid->GetRow(r)); row && row->OperationID() == AID)
+        return row;
+    return nullptr;
+  };
+  for (QAction* currency : {tab->SwitchToAccountCurrencyItem(), tab->SwitchToMainCurrencyItem()}) {
+    currency->trigger();
+    Deliver();
+    SCOPED_TRACE(currency->text().toStdString());
+    TsxMoneyOperationRow* row = rowOf(head.OperationID);
+    ASSERT_NE(row, nullptr);
+    TsxMoneyOperationRow* period = grid->PeriodGroupRows()[4];
+    for (const C col : {C::CurFactSumms, C::CurFactSummsMainCur}) {
+      SCOPED_TRACE(col == C::CurFactSumms ? "the shown column" : "the main currency column");
+      EXPECT_DOUBLE_EQ(grid->OperationNode(row, col)->Value(), -300);
+      EXPECT_DOUBLE_EQ(grid->OperationNode(rowOf(items[0].OperationID), col)->Value(), -120);
+    }
+    EXPECT_DOUBLE_EQ(grid->OperationNode(period, C::CurFactSumms)->Value(), -300 - 45);
+    EXPECT_FALSE(grid->OperationNode(row, C::CurFactSumms)->Text().isEmpty());
+  }
+  // The cheque edited to another sum shows the new one; the month still counts the purchases.
+  head.Sum = head.AccSum = head.CurrencySum = head.TransferSum = 350;
+  Grids->Edit(head);
+  Deliver();
+  EXPECT_DOUBLE_EQ(grid->OperationNode(rowOf(head.OperationID), C::CurFactSumms)->Value(), -350);
+  EXPECT_DOUBLE_EQ(grid->OperationNode(grid->PeriodGroupRows()[4], C::CurFactSumms)->Value(), -300 - 45);
+}
+
 TEST_F(AccountTabTest, TheMenuOffersBothCurrenciesAndThePortfolio)
 {
   TsxAccountTab* tab = Open(trCash);

@@ -506,6 +506,45 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), restsAt[8]);
 }
 
+// Interest paid to an account shows among the group's interest but leaves its balance: only
+// the interest kept in a deposit adds to it, as in the portfolio's balance of each deposit.
+TEST_F(DepositListTabTest, TheGroupsBalanceCountsOnlyTheInterestKeptInItsDeposits)
+{
+  const TsxMoneyOperationInfo kept = Interest(0, 30, Date(2025, 4, 30));
+  TsxMoneyOperationInfo paid = Interest(2, 500, Date(2025, 5, 31));
+  paid.AccountID = Fixed(trCash);
+  TsxMoneyOperationInfo paidPlan = Interest(2, 60, Date(2025, 9, 30), true);
+  paidPlan.AccountID = Fixed(trCash);
+  for (const TsxMoneyOperationInfo& info : {kept, paid, paidPlan})
+    ASSERT_NE(Add(info), nullptr);
+  TsxDepositListTab* tab = OpenChart();
+  TsxMoneyAnalyticsGrid* grid = tab->FiguresGrid();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_NE(tab->FiguresRow(), nullptr);
+  ASSERT_EQ(tab->PeriodicChart()->DataRows()->Count(), 2);
+  const double opened = 1000 + 100 + 500 + 50 + 70;
+  const TsxPortfolioControlGridColumns* folio = Grids->Portfolio->PortfolioColumns();
+  const double planOpening = Plan(tab, 0, 0);
+  for (int month = 1; month <= 12; ++month) {
+    const double expected = (month >= 3 ? opened : 0) + (month >= 4 ? 30 : 0);
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, month), expected) << month;
+    EXPECT_DOUBLE_EQ(tab->FiguresRow()->GetNode(grid->Columns()->PeriodFactCol(month))->Value(), expected) << month;
+    EXPECT_DOUBLE_EQ(Plan(tab, 0, month), planOpening) << month;
+    // The sum of the portfolio's balances of the deposits at the month's end.
+    double folioSum = 0;
+    for (TsxPortfolioCategoryRow* holding : Holdings)
+      folioSum += holding->GetNode(folio->PeriodFactCol(month))->Value();
+    EXPECT_DOUBLE_EQ(folioSum, expected) << month;
+  }
+  EXPECT_DOUBLE_EQ(sxNodeIn(tab->FiguresRow(), grid->Columns()->YearTotals())->Value(), opened + 30);
+  EXPECT_DOUBLE_EQ(sxNodeIn(tab->FiguresRow(), grid->Columns()->YearTotalsPlan())->Value(), planOpening);
+  // Every payment shows under "Проценты".
+  EXPECT_DOUBLE_EQ(Fact(tab, 1, 4), 30);
+  EXPECT_DOUBLE_EQ(Fact(tab, 1, 5), 500);
+  EXPECT_DOUBLE_EQ(Plan(tab, 1, 9), 60);
+  EXPECT_DOUBLE_EQ(sxNodeIn(tab->InterestRow(), grid->Columns()->YearTotals())->Value(), 530);
+}
+
 TEST_F(DepositListTabTest, ADepositThatLeavesOrJoinsTheGroupLeavesOrJoinsTheChart)
 {
   ASSERT_NE(Add(Interest(4, 9, Date(2025, 5, 31))), nullptr);

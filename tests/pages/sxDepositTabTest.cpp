@@ -16,6 +16,9 @@
 #include <QCoreApplication>
 #include <QResizeEvent>
 
+#include <array>
+#include <vector>
+
 namespace {
 
 using namespace sxBindingTest;
@@ -43,9 +46,11 @@ TEST(DepositTabLayoutTest, TheInterestLabelStandsBesideTheBalanceByItsWidth)
 class DepositTabTest : public testing::Test
 {
 protected:
-  void SetUp() override
+  void SetUp() override { SetUpShowing(Date(2025, 1, 1), Date(2025, 12, 31)); }
+  // The grids over the dates AFirst to ALast: one year, or several (the all-years view).
+  void SetUpShowing(TDateTime AFirst, TDateTime ALast)
   {
-    FPeriod.SetPeriodWidth(Date(2025, 1, 1), Date(2025, 12, 31));
+    FPeriod.SetPeriodWidth(AFirst, ALast);
     Grids = std::make_unique<TsxBoundGrids>(FParent.get(), &FPeriod, &FPlans);
     Pages = new TsxCustomPages(FParent.get());
   }
@@ -190,6 +195,143 @@ TEST_F(DepositTabTest, TheChartShowsTheBalanceAndTheInterestOfEveryPeriodFromThe
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 17100);
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 6), 14100);
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 12), 14140);
+}
+
+// A deposit of 50,000 opened the year before, with ten payments of interest of 500, one at the
+// end of each month from January to October. Interest kept in the deposit ("Причислить к сумме
+// депозита") adds to its balance; interest paid to the cash account only shows under
+// "Проценты". The balance of each month's end, in the grid and in the chart, is the
+// portfolio's balance of the deposit at that month's end; the year's column is the header's.
+TEST_F(DepositTabTest, TheBalanceCountsOnlyTheInterestKeptInTheDeposit)
+{
+  const struct
+  {
+    const char* Name;
+    bool (*Kept)(int AMonth);
+  } cases[] = {
+    {"every payment kept", [](int) { return true; }},
+    {"every payment paid to cash", [](int) { return false; }},
+    {"odd months kept, even months paid to cash", [](int AMonth) { return AMonth % 2 == 1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    FParent = std::make_unique<QWidget>();
+    SetUp();
+    ASSERT_NE(Grids->Add(Moved(50000, Date(2024, 12, 20))), nullptr);
+    // Interest paid out the year before opens the year nowhere.
+    TsxMoneyOperationInfo before = Interest(700, Date(2024, 12, 31));
+    before.AccountID = Fixed(trCash);
+    ASSERT_NE(Grids->Add(before), nullptr);
+    std::array<double, 12> balances{};
+    double balance = 50000;
+    for (int month = 1; month <= 12; ++month) {
+      if (month <= 10) {
+        TsxMoneyOperationInfo info = Interest(500, Date(2025, month, 28));
+        if (!c.Kept(month))
+          info.AccountID = Fixed(trCash);
+        ASSERT_NE(Grids->Add(info), nullptr);
+        if (c.Kept(month))
+          balance += 500;
+      }
+      balances[static_cast<std::size_t>(month - 1)] = balance;
+    }
+    TsxDepositTab* tab = Open();
+    TsxDepositGrid* grid = tab->DepositGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->DepositRow(), nullptr);
+    ASSERT_EQ(tab->PeriodicChart()->DataRows()->Count(), 2);
+    const TsxPortfolioControlGridColumns* folio = Grids->Portfolio->PortfolioColumns();
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, 0), 50000);
+    for (int month = 1; month <= 12; ++month) {
+      const double expected = balances[static_cast<std::size_t>(month - 1)];
+      EXPECT_DOUBLE_EQ(grid->DepositRow()->GetNode(grid->Columns()->PeriodFactCol(month))->Value(), expected) << month;
+      EXPECT_DOUBLE_EQ(Fact(tab, 0, month), expected) << month;
+      EXPECT_DOUBLE_EQ(Deposit()->GetNode(folio->PeriodFactCol(month))->Value(), expected) << month;
+      // "Проценты" shows every payment, wherever it went.
+      EXPECT_DOUBLE_EQ(grid->InterestRow()->GetNode(grid->Columns()->PeriodFactCol(month))->Value(),
+                       month <= 10 ? 500 : 0)
+        << month;
+      EXPECT_DOUBLE_EQ(Fact(tab, 1, month), month <= 10 ? 500 : 0) << month;
+    }
+    EXPECT_DOUBLE_EQ(sxNodeIn(grid->DepositRow(), grid->Columns()->YearTotals())->Value(), balance);
+    EXPECT_DOUBLE_EQ(sxNodeIn(grid->InterestRow(), grid->Columns()->YearTotals())->Value(), 5000);
+    EXPECT_DOUBLE_EQ(tab->BalanceLabel()->FactValue(), balance);
+    EXPECT_DOUBLE_EQ(Grids->Folio(Deposit(), &PCols::CurrentSum), balance);
+
+    // A payment moved from the deposit to cash, and back, moves the balances after it.
+    const TsxMoneyOperationInfo august = Interest(80, Date(2025, 8, 5));
+    ASSERT_NE(Grids->Add(august), nullptr);
+    Deliver();
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), balances[7] + 80);
+    TsxMoneyOperationInfo paid = august;
+    paid.AccountID = Fixed(trCash);
+    Grids->Edit(paid);
+    Deliver();
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), balances[7]);
+    EXPECT_DOUBLE_EQ(sxNodeIn(grid->DepositRow(), grid->Columns()->YearTotals())->Value(), balance);
+    EXPECT_DOUBLE_EQ(tab->BalanceLabel()->FactValue(), balance);
+    Grids->Edit(august);
+    Deliver();
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, 12), balance + 80);
+    EXPECT_DOUBLE_EQ(sxNodeIn(grid->DepositRow(), grid->Columns()->YearTotals())->Value(), balance + 80);
+    EXPECT_DOUBLE_EQ(tab->BalanceLabel()->FactValue(), balance + 80);
+  }
+}
+
+// Interest paid out over a year's end: 50,000 brought in on 1 August 2024, then 500 of interest
+// at the end of every month from September 2024 to June 2025, kept in the deposit in the even
+// months and paid to cash in the odd ones. Each view shows at the end of each of its periods
+// the balance the portfolio counts there: 2024 ends at 51,000, where 2025 starts; January
+// (paid out) follows December; all years show the balance at each year's end.
+TEST_F(DepositTabTest, EachViewShowsTheBalanceKeptAtTheEndOfEachPeriodOverTheYearsEnd)
+{
+  const struct
+  {
+    const char* Name;
+    int First, Last;
+    double Opening;
+    std::vector<double> Balances;
+  } views[] = {
+    {"2024", 2024, 2024, 0, {0, 0, 0, 0, 0, 0, 0, 50000, 50000, 50500, 50500, 51000}},
+    {"2025", 2025, 2025, 51000, {51000, 51500, 51500, 52000, 52000, 52500, 52500, 52500, 52500, 52500, 52500, 52500}},
+    {"all years", 2024, 2025, 0, {51000, 52500}},
+  };
+  for (const auto& view : views) {
+    SCOPED_TRACE(view.Name);
+    TearDown();
+    FParent = std::make_unique<QWidget>();
+    SetUpShowing(Date(view.First, 1, 1), Date(view.Last, 12, 31));
+    const bool allYears = view.First != view.Last;
+    const auto add = [&](const TsxMoneyOperationInfo& AInfo) {
+      return allYears ? Grids->Operations->AddOperation(AInfo) : Grids->Add(AInfo);
+    };
+    ASSERT_NE(add(Moved(50000, Date(2024, 8, 1))), nullptr);
+    for (int i = 0; i < 10; ++i) {
+      const int month = 1 + (8 + i) % 12;
+      TsxMoneyOperationInfo info = Interest(500, Date(month >= 9 ? 2024 : 2025, month, 28));
+      if (month % 2 == 1)
+        info.AccountID = Fixed(trCash);
+      ASSERT_NE(add(info), nullptr);
+    }
+    TsxDepositTab* tab = Open();
+    TsxDepositGrid* grid = tab->DepositGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->DepositRow(), nullptr);
+    ASSERT_EQ(grid->Columns()->PeriodCount(), static_cast<int>(view.Balances.size()));
+    const TsxPortfolioControlGridColumns* folio = Grids->Portfolio->PortfolioColumns();
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, 0), view.Opening);
+    for (int p = 1; p <= grid->Columns()->PeriodCount(); ++p) {
+      const double expected = view.Balances[static_cast<std::size_t>(p - 1)];
+      EXPECT_DOUBLE_EQ(grid->DepositRow()->GetNode(grid->Columns()->PeriodFactCol(p))->Value(), expected) << p;
+      EXPECT_DOUBLE_EQ(Fact(tab, 0, p), expected) << p;
+      EXPECT_DOUBLE_EQ(Deposit()->GetNode(folio->PeriodFactCol(p))->Value(), expected) << p;
+    }
+    if (!allYears) {
+      EXPECT_DOUBLE_EQ(sxNodeIn(grid->DepositRow(), grid->Columns()->YearTotals())->Value(), view.Balances.back());
+    }
+    EXPECT_DOUBLE_EQ(tab->BalanceLabel()->FactValue(), view.Balances.back());
+  }
 }
 
 TEST_F(DepositTabTest, TheInterestLabelShowsAPositiveTotalWithAPlusAndNothingForZero)

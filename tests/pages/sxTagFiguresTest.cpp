@@ -192,4 +192,48 @@ TEST_F(TagFiguresTest, AfterALoadEveryTagShowsItsCountersAndCountsItsOperations)
   EXPECT_EQ(value(unused, columns->AllYearsCount()), 0);
 }
 
+// A tag group made on the page sums its tags at once, as a group read from the file does: an
+// expense of 400 carrying a tag of the new group shows 1 and 400 in the tag and in the group,
+// in the year and over all years; the tag shows its date, the group adds no dates together.
+TEST_F(TagFiguresTest, AGroupMadeOnThePageSumsItsTagsAtOnce)
+{
+  TsxBoundGrids& g = *Grids;
+  TsxTagsControlGridColumns* columns = g.Tags->Columns();
+  const auto value = [](TsxCustomRow* ARow, TsxVisualCol* ACol) { return ARow->GetNode(ACol->GetIndex())->Value(); };
+  TsxTagGroup* group = g.Tags->CreateTagGroup(QStringLiteral("Поездки"), QString(), TsxTagSemanticGroup::tgEvent);
+  ASSERT_NE(group, nullptr);
+  TsxTagsControlCategoryRow* tag = g.Tags->AddTag(QStringLiteral("море"), QString(), group->ID());
+  ASSERT_NE(tag, nullptr);
+  ASSERT_EQ(tag->GetParentRow(), group);
+  const TDateTime date = Date(2025, 7, 14);
+  TsxMoneyOperationInfo expense = Expense(400, date);
+  expense.TagList = sxGUIDRoutines::GUIDToAnsiString(tag->ID());
+  ASSERT_NE(Add(expense), nullptr);
+  TsxMoneyOperationInfo older = Expense(50, Date(2024, 3, 1));
+  older.TagList = expense.TagList;
+  ASSERT_NE(g.Add(older), nullptr);
+  for (TsxCustomRow* row : {static_cast<TsxCustomRow*>(tag), static_cast<TsxCustomRow*>(group)}) {
+    SCOPED_TRACE(row->Title().toStdString());
+    EXPECT_EQ(value(row, columns->OpsCount()), 1);
+    EXPECT_EQ(value(row, columns->OpsTotals()), 400);
+    EXPECT_EQ(value(row, columns->LastDate()), row == group ? 0 : date);
+    EXPECT_EQ(value(row, columns->AllYearsCount()), 2);
+    EXPECT_EQ(value(row, columns->AllYearsTotals()), 450);
+  }
+  // A second tag of the group adds to the group alone.
+  TsxTagsControlCategoryRow* second = g.Tags->AddTag(QStringLiteral("горы"), QString(), group->ID());
+  ASSERT_NE(second, nullptr);
+  TsxMoneyOperationInfo later = Expense(25, Date(2025, 9, 2));
+  later.TagList = sxGUIDRoutines::GUIDToAnsiString(second->ID());
+  ASSERT_NE(Add(later), nullptr);
+  EXPECT_EQ(value(tag, columns->OpsTotals()), 400);
+  EXPECT_EQ(value(group, columns->OpsCount()), 2);
+  EXPECT_EQ(value(group, columns->OpsTotals()), 425);
+  EXPECT_EQ(value(group, columns->LastDate()), 0);
+  // The operation deleted leaves the group.
+  g.Delete(expense.OperationID);
+  EXPECT_EQ(value(group, columns->OpsCount()), 1);
+  EXPECT_EQ(value(group, columns->OpsTotals()), 25);
+}
+
 } // namespace
