@@ -105,14 +105,20 @@ asan: deps
 	  $(CURDIR)/tools/run-sharded $(JOBS) $(ASAN_SHARDS) tests/tests_model tests/tests_pages tests/tests_persistence \
 	    tests/tests_money tests/tests_grid tests/tests_charts tests/tests_online 'tests/tests_core@-SingleInstance.*'
 
-# The libFuzzer target over the load path of data files (fuzz/), built with clang under
-# AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of its own. It starts from
-# the seeds the grids write (build-fuzz/seeds) and keeps what it learns in build-fuzz/corpus;
-# every input that crashes, hangs or allocates too much lands in build-fuzz/findings (the run goes
-# on after each), to become a file under tests/data/fuzz, which the app tests load (sxLoadPathTest).
+# The two libFuzzer targets (fuzz/), built with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build folder of its own, run side by side: the load path of
+# data files (load_path_fuzzer: FUZZ_JOBS less one processes) and the program's steps after a
+# load, the change of the main currency and the new file (steps_fuzzer: one process; its input
+# chooses the step, so that mutations of the file do not lose it). Each starts from the seeds
+# the grids write (build-fuzz/seeds, build-fuzz/seeds-steps) and keeps what it learns in its own
+# corpus (build-fuzz/corpus, build-fuzz/corpus-steps); every input that crashes, hangs, allocates
+# too much or, in the load target, changes a value silently on its save lands in
+# build-fuzz/findings or build-fuzz/findings-steps (the run goes on after each), to become a file
+# under tests/data/fuzz, which the app tests load (sxLoadPathTest). The steps target's lines are
+# in build-fuzz/logs-steps/run.log; its summary is printed last.
 # Each input is loaded into the real money pages through the data-file service (fuzz/sxLoadPath):
-# header, configuration, migrations, data and binding. The seeds are files the pages save
-# (build-fuzz/seeds, written anew each run), all shorter than FUZZ_MAX_LEN, which is
+# header, configuration, migrations, data and binding, the past years after the first paint.
+# The seeds are files the pages save (written anew each run), all shorter than FUZZ_MAX_LEN, which is
 # sxLoadPath::MaxInputLength. AddressSanitizer does not fill new blocks: the grids allocate
 # many, and filling them took a third of the time of an input. Nor does it record where each
 # block was allocated and freed, and it holds back 64 MB of freed blocks rather than 256: the
@@ -120,17 +126,25 @@ asan: deps
 # under the sanitizers (build-asan), which report both places. The entropic schedule is off: an
 # input that reaches the configuration touches some 45,000 coverage features, and weighing each
 # of them after every input took a fifth of the run (about 1.5 times fewer inputs a second).
-# fuzz/run.sh runs FUZZ_JOBS fuzzing processes for FUZZ_SECONDS, starts a process again after a
-# finding, and ends with the inputs run and their rate. The processes keep their new inputs in
+# fuzz/run.sh runs a target's fuzzing processes for FUZZ_SECONDS (the steps target one, the load
+# target the rest of FUZZ_JOBS, at least one), starts a process again after a finding, and ends
+# with the inputs run and their rate. A target's processes keep their new inputs in
 # the one corpus folder but do not read each other's while they run: most inputs that reach the
 # configuration add a few features, and running each other's cost two processes a sixth of
 # their inputs (every process reads the whole folder when it starts). An input that loads costs
 # about 100 ms (remaking the grids' default rows is half of it), one the XML parser refuses
 # 1.5 ms; as the corpus fills with inputs that load, a process's rate falls from about 50 a
-# second in its first minute to an average of 35 over half an hour, which two processes double.
+# second in its first minute to an average of 35 over half an hour (before the load target
+# saved every file that loaded to check it, and loaded the past years after the first paint).
 FUZZ_SECONDS  ?= 1200
 FUZZ_JOBS     ?= 2
+FUZZ_STEPS_JOBS := 1
+FUZZ_LOAD_JOBS = $(shell j=$$(($(FUZZ_JOBS) - $(FUZZ_STEPS_JOBS))); [ $$j -ge 1 ] && echo $$j || echo 1)
+FUZZ_ENV      := ASAN_OPTIONS=detect_leaks=0:max_malloc_fill_size=0:malloc_context_size=0:quarantine_size_mb=64 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen
 FUZZ_MAX_LEN  := 131072
+FUZZ_ARGS      = -dict=$(CURDIR)/fuzz/load_path.dict -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=128 \
+  -max_len=$(FUZZ_MAX_LEN) -entropic=0 -detect_leaks=0 -print_final_stats=1 -reload=0
 FUZZ_PACKAGES := clang libclang-rt-dev
 FUZZ_DIR      := build-fuzz
 
@@ -147,15 +161,18 @@ fuzz: deps
 	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYRA_FUZZ=ON \
 	    -DTALLYRA_BUILD_TESTS=OFF -DTALLYRA_BUILD_BENCH=OFF; \
 	fi
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target load_path_fuzzer load_path_seeds
-	mkdir -p $(FUZZ_DIR)/corpus
-	export ASAN_OPTIONS=detect_leaks=0:max_malloc_fill_size=0:malloc_context_size=0:quarantine_size_mb=64 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  QT_QPA_PLATFORM=offscreen && \
-	  rm -rf $(FUZZ_DIR)/seeds && $(FUZZ_DIR)/fuzz/load_path_seeds $(FUZZ_DIR)/seeds tests/data/*.xml && \
-	  cd $(FUZZ_DIR) && $(CURDIR)/fuzz/run.sh fuzz/load_path_fuzzer $(FUZZ_SECONDS) $(FUZZ_JOBS) logs findings \
-	    corpus seeds -dict=$(CURDIR)/fuzz/load_path.dict -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=128 \
-	    -max_len=$(FUZZ_MAX_LEN) -entropic=0 -detect_leaks=0 -print_final_stats=1 -artifact_prefix=findings/ \
-	    -reload=0
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target load_path_fuzzer steps_fuzzer load_path_seeds
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/corpus-steps $(FUZZ_DIR)/logs-steps
+	rm -rf $(FUZZ_DIR)/seeds $(FUZZ_DIR)/seeds-steps
+	export $(FUZZ_ENV) && $(FUZZ_DIR)/fuzz/load_path_seeds $(FUZZ_DIR)/seeds $(FUZZ_DIR)/seeds-steps tests/data/*.xml
+	cd $(FUZZ_DIR) && export $(FUZZ_ENV) && \
+	  { $(CURDIR)/fuzz/run.sh fuzz/steps_fuzzer $(FUZZ_SECONDS) $(FUZZ_STEPS_JOBS) logs-steps findings-steps corpus-steps \
+	      seeds-steps $(FUZZ_ARGS) -artifact_prefix=findings-steps/ >logs-steps/run.log 2>&1 & } ; steps=$$!; \
+	  $(CURDIR)/fuzz/run.sh fuzz/load_path_fuzzer $(FUZZ_SECONDS) $(FUZZ_LOAD_JOBS) logs findings corpus seeds \
+	    $(FUZZ_ARGS) -artifact_prefix=findings/; load=$$?; \
+	  wait $$steps; steps=$$?; \
+	  grep '^fuzz' logs-steps/run.log | sed 's/^fuzz:/fuzz (steps):/'; \
+	  [ $$load -eq 0 ] && [ $$steps -eq 0 ]
 
 clean:
 	rm -rf $(BUILD_DIR) build-tsan build-asan build-fuzz

@@ -1,19 +1,20 @@
 // libFuzzer target over the whole load of a data file into the program's money pages. The
 // first byte chooses the entry (even: the compressed form, odd: plain XML, so that mutations
-// of the XML itself are not all spent on inflate's checksum) and the step the program takes
-// over a file that loaded (none, a change of the main currency either way, a new file made
-// over it), which only an input that ends with the step tag takes (sxLoadPath::TsxInput); the
-// rest are the file's bytes.
+// of the XML itself are not all spent on inflate's checksum); the rest are the file's bytes
+// (sxLoadPath::TsxInput; the steps after a load have a target of their own, steps_fuzzer).
 // The pages are made once; each input clears them and loads its file through the data-file
-// service: header, configuration, migrations, data and binding. Clean failures
-// (EsxFileCorrupt, EsxVersionMismatch) are expected; any other exception is a finding and
-// aborts, as do crashes, sanitizer reports, time-outs and allocations over libFuzzer's limit.
+// service: header, configuration, migrations, data and binding, the past years after the
+// first paint. A file that loaded is saved again, and a value of its operations that the save
+// holds otherwise is a finding (sxLoadPath::SilentChange). Clean failures (EsxFileCorrupt,
+// EsxVersionMismatch) are expected; any other exception is a finding and aborts, as do
+// crashes, sanitizer reports, time-outs and allocations over libFuzzer's limit.
 
 #include "sxFuzzProcess.h"
 #include "sxLoadPath.h"
 
 #include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
+#include "persistence/sxCompressedForm.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -65,7 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   const QByteArray bytes(reinterpret_cast<const char*>(AData + input.FileOffset),
                          static_cast<qsizetype>(input.FileSize));
   try {
-    gPath->Load(bytes, input.Entry);
+    const sxLoadPath::TsxOutcome outcome = gPath->Load(bytes, input.Entry);
+    if (input.FollowUp == sxLoadPath::TsxFollowUp::None && outcome.Failure.isEmpty() && outcome.DataLoaded) {
+      const QByteArray loaded = input.Entry == sxLoadPath::TsxEntry::Compressed ? sxCompressedForm::Decode(bytes, sxLoadPath::FuzzInflateCap)
+                                                                                    : bytes;
+      if (const QString change = sxLoadPath::SilentChange(loaded, gPath->Save()); !change.isEmpty()) {
+        std::fprintf(stderr, "load_path_fuzzer: a value changed silently: %s\n", qPrintable(change));
+        std::abort();
+      }
+    }
     gPath->FollowUp(input.FollowUp, input.Choice);
   } catch (const EsxException& E) {
     std::fprintf(stderr, "load_path_fuzzer: %s escaped the load: %s\n", E.className(), qPrintable(E.Message()));

@@ -1,11 +1,14 @@
-// Writes the fuzzer's seed corpus into the folder given: the seeds the money pages save
-// (sxLoadPath::MakeSeeds) as plain XML, the whole file and the sample data files given after
-// the folder also in the compressed form (the first byte chooses the entry and the step taken
-// after the load, a seed that takes one ends with the step tag: sxLoadPath::TsxInput). Behind
-// inflating, a compressed seed loads just as its plain twin does: one whole file is enough to
-// keep that entry in the corpus, and every other twin would only double the seconds each run
-// spends loading its seeds before it mutates anything.
-//   load_path_seeds <corpus folder> [sample.xml ...]
+// Writes the seed corpora of both fuzz targets into the folders given.
+// The load target's (sxLoadPath::TsxInput): the seeds the money pages save
+// (sxLoadPath::MakeSeeds) as plain XML, each once, without a step; the whole file, the data
+// and the sample data files given after the folders also in the compressed form. Behind
+// inflating, a compressed seed loads just as its plain twin does: a few are enough to keep
+// that entry in the corpus, and every other twin would only double the seconds each run spends
+// loading its seeds before it mutates anything.
+// The steps target's (sxLoadPath::TsxStepInput): the data with each step (the seeds that name
+// one), the whole file with each step in the compressed form, every older format version with
+// a conversion (the migrations run before it), and the sample files with each step in turn.
+//   load_path_seeds <load corpus folder> <steps corpus folder> [sample.xml ...]
 
 #include "sxFuzzProcess.h"
 #include "sxLoadPath.h"
@@ -16,8 +19,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <iterator>
 
 namespace {
+
+using sxLoadPath::TsxEntry;
+using sxLoadPath::TsxFollowUp;
 
 bool Write(const QString& APath, const QByteArray& ABytes)
 {
@@ -25,47 +32,87 @@ bool Write(const QString& APath, const QByteArray& ABytes)
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(ABytes) == ABytes.size();
 }
 
-bool WritePlain(const QDir& ACorpus, const sxLoadPath::TsxSeed& ASeed)
+// A load seed, plain and, when asked, compressed.
+bool WriteLoad(const QDir& ACorpus, const QString& AName, const QByteArray& AXML, bool ACompressedToo)
 {
-  return Write(ACorpus.filePath(ASeed.Name + QStringLiteral(".plain")),
-               sxLoadPath::MakeInput(sxLoadPath::TsxEntry::PlainXML, ASeed.XML, ASeed.FollowUp, ASeed.Choice));
+  return Write(ACorpus.filePath(AName + QStringLiteral(".plain")), sxLoadPath::MakeInput(TsxEntry::PlainXML, AXML)) &&
+         (!ACompressedToo || Write(ACorpus.filePath(AName + QStringLiteral(".compressed")),
+                                   sxLoadPath::MakeInput(TsxEntry::Compressed, sxCompressedForm::Encode(AXML))));
 }
 
-bool WriteBothEntries(const QDir& ACorpus, const sxLoadPath::TsxSeed& ASeed)
+const char* StepName(TsxFollowUp AStep)
 {
-  return WritePlain(ACorpus, ASeed) &&
-         Write(ACorpus.filePath(ASeed.Name + QStringLiteral(".compressed")),
-               sxLoadPath::MakeInput(sxLoadPath::TsxEntry::Compressed, sxCompressedForm::Encode(ASeed.XML),
-                                     ASeed.FollowUp, ASeed.Choice));
+  switch (AStep) {
+  case TsxFollowUp::ConvertMainCurrency: return "convert";
+  case TsxFollowUp::ReplaceMainCurrency: return "replace";
+  case TsxFollowUp::NewFile: return "new-file";
+  case TsxFollowUp::None: break;
+  }
+  return "none";
 }
 
-// The seed that also goes in the compressed form.
-const QString cCompressedSeed = QStringLiteral("whole");
+bool WriteStep(const QDir& ACorpus, const QString& AName, const QByteArray& AXML, TsxEntry AEntry, TsxFollowUp AStep,
+               int AChoice)
+{
+  const bool compressed = AEntry == TsxEntry::Compressed;
+  return Write(ACorpus.filePath(QStringLiteral("%1-%2.%3").arg(AName, QLatin1String(StepName(AStep)),
+                                                                compressed ? QStringLiteral("compressed")
+                                                                           : QStringLiteral("plain"))),
+               sxLoadPath::MakeStepInput(AEntry, compressed ? sxCompressedForm::Encode(AXML) : AXML, AStep, AChoice));
+}
+
+constexpr TsxFollowUp cSteps[] = {TsxFollowUp::ConvertMainCurrency, TsxFollowUp::ReplaceMainCurrency,
+                                  TsxFollowUp::NewFile};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: load_path_seeds <corpus folder> [sample.xml ...]\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: load_path_seeds <load corpus folder> <steps corpus folder> [sample.xml ...]\n");
     return 2;
   }
   const QString folder = sxFuzzProcess::Start(argc, argv);
-  const QDir corpus(QString::fromLocal8Bit(argv[1]));
-  if (!QDir().mkpath(corpus.path()))
+  const QDir load(QString::fromLocal8Bit(argv[1])), steps(QString::fromLocal8Bit(argv[2]));
+  if (!QDir().mkpath(load.path()) || !QDir().mkpath(steps.path()))
     return 1;
   {
     sxLoadPath::TsxLoadPath path(folder);
-    for (const sxLoadPath::TsxSeed& seed : sxLoadPath::MakeSeeds(path))
-      if (!(seed.Name == cCompressedSeed ? WriteBothEntries(corpus, seed) : WritePlain(corpus, seed))) {
+    bool dataWritten = false;
+    for (const sxLoadPath::TsxSeed& seed : sxLoadPath::MakeSeeds(path)) {
+      bool written = true;
+      if (seed.FollowUp != TsxFollowUp::None) {
+        // The data the step seeds share loads once in the load target.
+        if (!dataWritten)
+          written = WriteLoad(load, QStringLiteral("data"), seed.XML, true);
+        dataWritten = true;
+        written = written && WriteStep(steps, QStringLiteral("data"), seed.XML, TsxEntry::PlainXML, seed.FollowUp,
+                                       seed.Choice);
+      } else {
+        const bool whole = seed.Name == QLatin1String("whole");
+        written = WriteLoad(load, seed.Name, seed.XML, whole);
+        if (whole)
+          for (int i = 0; written && i < static_cast<int>(std::size(cSteps)); ++i)
+            written = WriteStep(steps, seed.Name, seed.XML, TsxEntry::Compressed, cSteps[i], 4 * i + 1);
+        else if (seed.Name.startsWith(QLatin1String("version-")))
+          written = WriteStep(steps, seed.Name, seed.XML, TsxEntry::PlainXML, TsxFollowUp::ConvertMainCurrency, 5);
+      }
+      if (!written) {
         std::fprintf(stderr, "load_path_seeds: cannot write %s\n", qPrintable(seed.Name));
         return 1;
       }
+    }
   }
-  for (int i = 2; i < argc; ++i) {
+  for (int i = 3; i < argc; ++i) {
     QFile sample(QString::fromLocal8Bit(argv[i]));
-    if (!sample.open(QIODevice::ReadOnly) ||
-        !WriteBothEntries(corpus, {QFileInfo(sample.fileName()).completeBaseName(), sample.readAll()})) {
+    const QString name = QFileInfo(sample.fileName()).completeBaseName();
+    if (!sample.open(QIODevice::ReadOnly)) {
+      std::fprintf(stderr, "load_path_seeds: cannot read %s\n", argv[i]);
+      return 1;
+    }
+    const QByteArray xml = sample.readAll();
+    if (!WriteLoad(load, name, xml, true) ||
+        !WriteStep(steps, name, xml, TsxEntry::PlainXML, cSteps[(i - 3) % std::size(cSteps)], i)) {
       std::fprintf(stderr, "load_path_seeds: cannot copy %s\n", argv[i]);
       return 1;
     }

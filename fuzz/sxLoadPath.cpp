@@ -16,11 +16,15 @@
 #include "persistence/sxCompressedForm.h"
 #include "persistence/sxDataFileHeaderLoader.h"
 #include "persistence/sxPatchNewFile.h"
+#include "persistence/sxSimpleXMLFileLoader.h"
+#include "persistence/sxXMLValues.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <pugixml.hpp>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -284,6 +288,30 @@ QByteArray MakeInput(TsxEntry AEntry, const QByteArray& AFile, TsxFollowUp AFoll
   return input;
 }
 
+TsxStepInput ReadStepInput(const std::uint8_t* AData, std::size_t ASize)
+{
+  TsxStepInput input;
+  if (ASize < StepInputHeadLength)
+    return input;
+  input.Entry = (AData[0] & 1) ? TsxEntry::PlainXML : TsxEntry::Compressed;
+  constexpr TsxFollowUp steps[] = {TsxFollowUp::ConvertMainCurrency, TsxFollowUp::ReplaceMainCurrency,
+                                   TsxFollowUp::NewFile, TsxFollowUp::ConvertMainCurrency};
+  input.Step = steps[(AData[0] >> 1) & 3];
+  input.Choice = AData[1];
+  input.FileOffset = StepInputHeadLength;
+  input.FileSize = ASize - StepInputHeadLength;
+  return input;
+}
+
+QByteArray MakeStepInput(TsxEntry AEntry, const QByteArray& AFile, TsxFollowUp AStep, int AChoice)
+{
+  const int step = AStep == TsxFollowUp::ReplaceMainCurrency ? 1 : AStep == TsxFollowUp::NewFile ? 2 : 0;
+  QByteArray input(static_cast<qsizetype>(StepInputHeadLength), '\0');
+  input[0] = static_cast<char>((AEntry == TsxEntry::PlainXML ? 1 : 0) | (step << 1));
+  input[1] = static_cast<char>(AChoice & 0xFF);
+  return input + AFile;
+}
+
 bool IsCleanFailure(const std::exception& E)
 {
   return dynamic_cast<const EsxFileCorrupt*>(&E) || dynamic_cast<const EsxVersionMismatch*>(&E);
@@ -356,7 +384,12 @@ TsxOutcome TsxLoadPath::Load(const QByteArray& ABytes, TsxEntry AEntry)
   TsxOutcome outcome;
   FPagesTouched = true;
   try {
+    // As at the program's start: the past years wait for the money control's first paint,
+    // and then come in (where a save may follow at once).
+    FPages->DeferHistoryLoad();
     service.Load(cAllParts);
+    outcome.HistoryDeferred = FPages->HistoryPending();
+    FPages->EnsureHistoryLoaded();
   } catch (const std::exception& E) {
     if (!IsCleanFailure(E))
       throw;
@@ -431,7 +464,7 @@ void TsxLoadPath::FollowUp(TsxFollowUp AStep, int AChoice)
     return;
   // The new main currency: the chosen one of the list, the next when that is the main one.
   const QByteArray main = currency->GetMainCurrency();
-  int index = AChoice % global.Count();
+  int index = (AChoice >> 2) % global.Count();
   if (global.GetCurrencies(index) && global.GetCurrencies(index)->Code() == main)
     index = (index + 1) % global.Count();
   const TsxCurrency* target = global.GetCurrencies(index);
@@ -458,6 +491,126 @@ QByteArray TsxLoadPath::Save()
     return QByteArray();
   const QByteArray bytes = file.readAll();
   return FPages->DataFileName() == FileNameFor(TsxEntry::Compressed) ? sxCompressedForm::Decode(bytes) : bytes;
+}
+
+namespace {
+
+// The values of one stored operation that a load and a save must keep.
+struct TsxStoredOperation
+{
+  std::int64_t Year = 0;
+  const char* Month = nullptr; // null when the operation has none
+  const char* Day = nullptr;
+  bool Plan = false;
+  const char* Amounts[3] = {};
+  int Count = 0; // the times the file holds its ID
+};
+
+constexpr const char* cComparedAmounts[] = {"Fact", "AccSum", "TransferSum"};
+
+// The operations of a data file by their ID.
+std::map<std::string, TsxStoredOperation> StoredOperations(const pugi::xml_document& ADocument)
+{
+  std::map<std::string, TsxStoredOperation> result;
+  const pugi::xml_node data =
+    ADocument.child("TallyraFile").child("MoneyControlData").child("OperationsDetails").child("TemporalData");
+  for (const pugi::xml_node period : data.children("Period")) {
+    std::int64_t year = 0;
+    if (!sxXMLValues::TryTextToInt(period.attribute("Year").value(), year))
+      continue;
+    for (const pugi::xml_node category : period.children("Category")) {
+      if (!category.attribute("ID"))
+        continue;
+      for (const pugi::xml_node operation : category.children("Operation")) {
+        TsxStoredOperation& stored = result[operation.attribute("OperationID").value()];
+        if (++stored.Count > 1)
+          continue;
+        stored.Year = year;
+        if (const pugi::xml_attribute month = operation.attribute("Month"))
+          stored.Month = month.value();
+        if (const pugi::xml_attribute day = operation.attribute("Day"))
+          stored.Day = day.value();
+        stored.Plan = sxXMLValues::TextToBool(operation.attribute("IsPlan").value());
+        for (std::size_t i = 0; i < std::size(cComparedAmounts); ++i)
+          stored.Amounts[i] = operation.attribute(cComparedAmounts[i]).value();
+      }
+    }
+  }
+  return result;
+}
+
+std::int64_t IntOf(const char* AText)
+{
+  std::int64_t value = 0;
+  return AText && sxXMLValues::TryTextToInt(AText, value) ? value : 0;
+}
+
+// The day a loaded operation is on: its own, or, without one, the last of its month for a plan
+// and the 1st for a fact; 0 when it has no month to be in.
+std::int64_t LoadedDay(const TsxStoredOperation& AOperation)
+{
+  const std::int64_t month = IntOf(AOperation.Month);
+  if (!AOperation.Month || month < 1 || month > 12)
+    return 0;
+  if (const std::int64_t day = IntOf(AOperation.Day); day != 0)
+    return day;
+  return AOperation.Plan ? QDate(static_cast<int>(AOperation.Year), static_cast<int>(month), 1).daysInMonth() : 1;
+}
+
+bool ParseForComparison(pugi::xml_document& ADocument, const QByteArray& AXML)
+{
+  try {
+    TsxSimpleXMLFileLoader::ParseXML(ADocument, AXML);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+} // namespace
+
+QString SilentChange(const QByteArray& ALoaded, const QByteArray& ASaved)
+{
+  // A replacement character stands for bytes a decoder could not read: a save that writes
+  // one the file did not hold has changed a text. Files in UTF-16 or UTF-32 are not compared
+  // byte by byte.
+  static const QByteArray replacement = QByteArrayLiteral("\xEF\xBF\xBD");
+  const bool wide = ALoaded.size() >= 2 && (ALoaded.at(0) == '\0' || ALoaded.at(1) == '\0' ||
+                                            ALoaded.startsWith("\xFF\xFE") || ALoaded.startsWith("\xFE\xFF"));
+  if (!wide && ASaved.contains(replacement) && !ALoaded.contains(replacement))
+    return QStringLiteral("the save wrote a replacement character (U+FFFD) the file did not hold");
+
+  pugi::xml_document loaded, saved;
+  if (!ParseForComparison(loaded, ALoaded) || !ParseForComparison(saved, ASaved))
+    return QString();
+  if (qstrcmp(loaded.child("TallyraFile").child("Header").child("FileFormat").attribute("FormatVersion").value(),
+              QByteArray::number(TsxDataFileHeaderLoader::CurrentFormatVersion).constData()) != 0)
+    return QString();
+  const std::map<std::string, TsxStoredOperation> before = StoredOperations(loaded);
+  const std::map<std::string, TsxStoredOperation> after = StoredOperations(saved);
+  for (const auto& [id, was] : before) {
+    const auto found = after.find(id);
+    if (was.Count > 1 || found == after.end() || found->second.Count > 1)
+      continue;
+    const TsxStoredOperation& now = found->second;
+    const QString where = QStringLiteral("operation %1: ").arg(QString::fromStdString(id));
+    if (now.Year != was.Year)
+      return where + QStringLiteral("year %1 saved as %2").arg(was.Year).arg(now.Year);
+    if (was.Month && IntOf(now.Month) != IntOf(was.Month))
+      return where + QStringLiteral("month \"%1\" saved as \"%2\"").arg(QString::fromUtf8(was.Month),
+                                                                       QString::fromUtf8(now.Month));
+    if (const std::int64_t day = LoadedDay(was); day != 0 && IntOf(now.Day) != day)
+      return where + QStringLiteral("day \"%1\" saved as \"%2\"").arg(QString::fromUtf8(was.Day ? was.Day : ""),
+                                                                     QString::fromUtf8(now.Day));
+    for (std::size_t i = 0; i < std::size(cComparedAmounts); ++i) {
+      double a = 0, b = 0;
+      if (sxXMLValues::TryTextToFloat(was.Amounts[i], a) && sxXMLValues::TryTextToFloat(now.Amounts[i], b) && a != b)
+        return where + QStringLiteral("\"%1\" \"%2\" saved as \"%3\"")
+                         .arg(QLatin1String(cComparedAmounts[i]), QString::fromUtf8(was.Amounts[i]),
+                              QString::fromUtf8(now.Amounts[i]));
+    }
+  }
+  return QString();
 }
 
 QStringList RegisteredGrids()

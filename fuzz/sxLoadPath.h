@@ -53,12 +53,13 @@ enum class TsxFollowUp
   NewFile
 };
 
-// A fuzzer's input: the first byte chooses the entry (bit 0: 0 the compressed form, 1 plain
-// XML), the follow-up (bits 1-4: 1, 2 and 3 the steps in their order, every other value none)
-// and the choice the follow-up takes (bits 5-7: the new main currency and the conversion
-// rate); the rest are the file's bytes. A step costs a load or more again (a change of the
-// main currency recalculates every grid, a new file saves, loads and patches), so it is taken
-// only when the input ends with the step tag: four bytes that check the input's length and
+// An input of the load target: the first byte chooses the entry (bit 0: 0 the compressed form,
+// 1 plain XML), the follow-up (bits 1-4: 1, 2 and 3 the steps in their order, every other value
+// none) and the choice the follow-up takes (bits 5-7: the conversion rate and the new main
+// currency, see TsxLoadPath::FollowUp); the rest are the file's bytes. The steps have a target
+// of their own (TsxStepInput); an old input that takes one here still does.
+// A step costs a load or more again (a change of the main currency recalculates every grid, a
+// new file saves, loads and patches), so it is taken only when the input ends with the step tag: four bytes that check the input's length and
 // its bytes but the last eighth of the file, cut off before the file is read. A mutation that
 // changes the length, or a byte before that last eighth, or the tag, breaks it: most inputs
 // made from a seed that takes a step load without one, and those changed only in the last
@@ -81,6 +82,22 @@ TsxInput ReadInput(const std::uint8_t* AData, std::size_t ASize);
 QByteArray MakeInput(TsxEntry AEntry, const QByteArray& AFile, TsxFollowUp AFollowUp = TsxFollowUp::None,
                      int AChoice = 0);
 
+// An input of the steps target: every input takes a step over the file it loads. The first
+// byte chooses the entry (bit 0, as above) and the step (bits 1-2: 0 and 3 the conversion of
+// the main currency, 1 its relabelling, 2 a new file), the second the choice the step takes;
+// the rest are the file's bytes. An input shorter than those two bytes loads nothing.
+struct TsxStepInput
+{
+  TsxEntry Entry = TsxEntry::Compressed;
+  TsxFollowUp Step = TsxFollowUp::ConvertMainCurrency;
+  int Choice = 0;
+  std::size_t FileOffset = 0;
+  std::size_t FileSize = 0;
+};
+constexpr std::size_t StepInputHeadLength = 2;
+TsxStepInput ReadStepInput(const std::uint8_t* AData, std::size_t ASize);
+QByteArray MakeStepInput(TsxEntry AEntry, const QByteArray& AFile, TsxFollowUp AStep, int AChoice);
+
 // The operations of the seeds that hold data.
 constexpr int SeedOperationCount = 7;
 
@@ -95,6 +112,8 @@ struct TsxOutcome
   // Operations bound into the grids, and those the load had to leave out.
   int Operations = 0;
   int Dropped = 0;
+  // The past years were left for after the first paint (and then loaded).
+  bool HistoryDeferred = false;
   // The message of the clean failure the load ended with; empty when it went through.
   QString Failure;
   // The failure was EsxFileCorrupt (damaged bytes, XML that does not parse, a section that
@@ -121,12 +140,15 @@ public:
   TsxLoadPath& operator=(const TsxLoadPath&) = delete;
 
   // Clears the operations' grids, writes ABytes as the data file of that entry and loads it:
-  // header, configuration, migrations, data. Clean failures are in the outcome; anything else
-  // escapes to the caller.
+  // header, configuration, migrations, data. The past years are left for later, as at the
+  // program's start, and then loaded as after the first paint. Clean failures are in the
+  // outcome; anything else escapes to the caller.
   TsxOutcome Load(const QByteArray& ABytes, TsxEntry AEntry);
   // Takes the follow-up step over what the last load left (nothing unless it loaded whole).
   // A change that the program refuses or puts back is a clean end; it leaves the currency
-  // lists as they were, so that the next input starts where every input starts.
+  // lists as they were, so that the next input starts where every input starts. AChoice picks
+  // the conversion rate (its low two bits) and the new main currency (the rest, counted round
+  // the currency list).
   void FollowUp(TsxFollowUp AStep, int AChoice);
   // Empties every grid of the pages through the grids' own clearing and forgets the file
   // cache: what fresh pages hold.
@@ -146,6 +168,14 @@ private:
   // the grids may hold what a load or a seed put there
   bool FPagesTouched = true;
 };
+
+// What a load that went through changed silently: the first value of an operation (its year,
+// month and day, its amounts "Fact", "AccSum" and "TransferSum") that the plain XML ASaved
+// (what the pages saved after loading it) holds otherwise than the file ALoaded did, or a
+// replacement character (U+FFFD) that the save brought in where the file's bytes held none;
+// empty when there is none. A file of an older format version is not compared (the migrations
+// change it), nor an operation whose ID the file holds twice or the save does not hold.
+QString SilentChange(const QByteArray& ALoaded, const QByteArray& ASaved);
 
 // A seed of the fuzzer: a plain XML data file and its name.
 struct TsxSeed

@@ -69,11 +69,13 @@ double NodeValue(TsxCustomRow* ARow, TsxCustomCol* ACol)
   return node ? node->Value() : 0;
 }
 
-void CheckInt(const pugi::xml_node& AElement, const char* AName, const QString& ASection)
+// An integer from AMin to AMax, when the attribute is there and not empty (empty means none).
+void CheckInt(const pugi::xml_node& AElement, const char* AName, const QString& ASection, std::int64_t AMin,
+              std::int64_t AMax)
 {
   std::int64_t value = 0;
   if (const pugi::xml_attribute attribute = AElement.attribute(AName);
-      attribute && *attribute.value() && !TryTextToInt(attribute.value(), value))
+      attribute && *attribute.value() && (!TryTextToInt(attribute.value(), value) || value < AMin || value > AMax))
     TsxTreeGridLoader::RaiseCorrupt(ASection, QStringLiteral("неверное значение \"%1\" в атрибуте \"%2\"")
                                                 .arg(QString::fromUtf8(attribute.value()), QString::fromLatin1(AName)));
 }
@@ -152,10 +154,11 @@ void TsxMoneyControlLoader::WriteRowConfig(pugi::xml_node AParentElement, TsxCus
 void TsxMoneyControlLoader::CheckRowConfig(const pugi::xml_node& AElement)
 {
   TsxTreeGridLoader::CheckRowConfig(AElement);
-  // An "Attributes" value that is not a number only leaves the set empty.
+  // An "Attributes" value that is not a number only leaves the set empty. A day is one of a
+  // month, 0 none.
   if (const pugi::xml_node used = AElement.child("LastUsed"))
     for (const char* name : {"FactDay", "PlanDay"})
-      CheckInt(used, name, ConfigSection);
+      CheckInt(used, name, ConfigSection, 0, 31);
 }
 
 void TsxMoneyControlLoader::ReadRowConfig(const pugi::xml_node& AElement, TsxCustomRow* ARow)
@@ -384,8 +387,18 @@ void TsxMoneyControlLoader::CheckDataBody(const pugi::xml_node& AData)
     first = last = static_cast<int>(active);
   double value = 0;
   for (pugi::xml_node category = AData.first_child(); category; category = category.next_sibling()) {
-    if (std::strcmp(category.name(), "Category") != 0 || !category.attribute("ID") ||
-        !FControl->RowByID(TextToGUID(category.attribute("ID").value())))
+    if (std::strcmp(category.name(), "Category") != 0)
+      continue;
+    // A year past the last a date can have is refused, in every category; a year of 0 or less
+    // or one that is no number is passed over (and dropped by the next save).
+    for (pugi::xml_node totals = category.first_child(); totals; totals = totals.next_sibling()) {
+      std::int64_t year = 0;
+      if (const pugi::xml_attribute attribute = totals.attribute("Year");
+          std::strcmp(totals.name(), "TotalsOfYear") == 0 && TryTextToInt(attribute.value(), year) && year > 9999)
+        RaiseCorrupt(SummarySection, QStringLiteral("неверное значение \"%1\" в атрибуте \"Year\"")
+                                       .arg(QString::fromUtf8(attribute.value())));
+    }
+    if (!category.attribute("ID") || !FControl->RowByID(TextToGUID(category.attribute("ID").value())))
       continue;
     for (pugi::xml_node totals = category.first_child(); totals; totals = totals.next_sibling()) {
       pugi::xml_attribute fact, plan;

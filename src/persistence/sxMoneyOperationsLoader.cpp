@@ -36,6 +36,10 @@ double ReadFloat(const pugi::xml_attribute& AAttribute, int AYear)
   return value;
 }
 
+// The last creation stamp a date can have: the end of 31 December 9999 (UTC), in 100-ns ticks
+// since 1 January 1601.
+constexpr std::int64_t MaxDateCreate = std::int64_t(3067671) * 864000000000 - 1;
+
 std::int64_t ReadInt(const pugi::xml_attribute& AAttribute, int AYear, std::int64_t AMin, std::int64_t AMax)
 {
   std::int64_t value = 0;
@@ -177,6 +181,7 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
   AInfo.CategoryID = ACategoryID;
   ADateCreate = 0;
   int day = 0, month = 0;
+  pugi::xml_attribute dayAttribute, monthAttribute;
   double commissSum = 0, commissPercent = 0;
   // One walk over the attributes, whatever their order.
   for (pugi::xml_attribute a = AOperation.first_attribute(); a; a = a.next_attribute()) {
@@ -213,10 +218,13 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
         AInfo.ChargeCurrencySum = ReadFloat(a, AYear);
       break;
     case 'D':
-      if (!std::strcmp(name, "Day"))
-        day = static_cast<int>(ReadInt(a, AYear, -1000000, 1000000));
-      else if (!std::strcmp(name, "DateCreate"))
-        ADateCreate = ReadInt(a, AYear, INT64_MIN, INT64_MAX);
+      // A day of 0 means none (the month's last for a plan, the 1st for a fact); whether the
+      // month has the day is checked below. A stamp of 0 means none.
+      if (!std::strcmp(name, "Day")) {
+        day = static_cast<int>(ReadInt(a, AYear, 0, 31));
+        dayAttribute = a;
+      } else if (!std::strcmp(name, "DateCreate"))
+        ADateCreate = ReadInt(a, AYear, 0, MaxDateCreate);
       break;
     case 'E':
       if (!std::strcmp(name, "ExternalIDInfo"))
@@ -235,8 +243,10 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
         AInfo.InternalIndex = static_cast<std::int32_t>(ReadInt(a, AYear, INT32_MIN, INT32_MAX));
       break;
     case 'M':
-      if (!std::strcmp(name, "Month"))
-        month = static_cast<int>(ReadInt(a, AYear, -1000000, 1000000));
+      if (!std::strcmp(name, "Month")) {
+        month = static_cast<int>(ReadInt(a, AYear, 1, 12));
+        monthAttribute = a;
+      }
       break;
     case 'O':
       if (!std::strcmp(name, "OperationID"))
@@ -272,12 +282,16 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
     AInfo.CommissPercent = commissPercent;
   }
   // A plan without its day is due at the end of its month, a fact counts from the 1st.
-  if (month >= 1 && month <= 12) {
-    if (day <= 0 || day > 31)
+  if (monthAttribute) {
+    if (day == 0)
       day = AInfo.IsPlan ? QDate(AYear, month, 1).daysInMonth() : 1;
     if (!TsxDateRoutines::TryEncodeDate(AYear, month, day, AInfo.OperationDate))
-      TsxTreeGridLoader::RaiseCorrupt(
-        SectionName, QStringLiteral("год %1, несуществующая дата: месяц %2, день %3").arg(AYear).arg(month).arg(day));
+      TsxTreeGridLoader::RaiseCorrupt(SectionName,
+                                      QStringLiteral("год %1, неверное значение \"%2\" в атрибуте \"Day\": "
+                                                     "в месяце %3 нет такого дня")
+                                        .arg(AYear)
+                                        .arg(QString::fromUtf8(dayAttribute.value()))
+                                        .arg(month));
   } else if (!ACheckOnly) {
     AInfo.OperationDate = TsxDateRoutines::Today();
   }

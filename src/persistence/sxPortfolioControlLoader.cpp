@@ -79,7 +79,7 @@ bool TryRowNumber(const char* AText, double& AValue)
 {
   if (TryTextToFloat(AText, AValue))
     return true;
-  return sxFloatRoutines::TryTextToFloatAny(QString::fromUtf8(AText).trimmed(), AValue) && std::isfinite(AValue);
+  return sxFloatRoutines::TryTextToFloatAny(QString::fromUtf8(AText).trimmed(), AValue) && IsStorableNumber(AValue);
 }
 
 double NodeValue(TsxCustomRow* ARow, TsxCustomCol* ACol)

@@ -129,6 +129,143 @@ bool isUnicodeName(const QString& AName)
          name.startsWith(QLatin1String("utf-32")) || name.startsWith(QLatin1String("ucs-"));
 }
 
+// The length of the valid UTF-8 sequence at AText (RFC 3629: no overlong forms, no surrogates,
+// nothing past U+10FFFF), 0 when the bytes there are not one.
+int utf8SequenceAt(const unsigned char* AText, const unsigned char* AEnd)
+{
+  const unsigned char lead = *AText;
+  if (lead < 0x80)
+    return 1;
+  int length = 0;
+  unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0)
+      low = 0xA0;
+    else if (lead == 0xED)
+      high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0)
+      low = 0x90;
+    else if (lead == 0xF4)
+      high = 0x8F;
+  } else
+    return 0;
+  if (AEnd - AText < length || AText[1] < low || AText[1] > high)
+    return 0;
+  for (int i = 2; i < length; ++i)
+    if ((AText[i] & 0xC0) != 0x80)
+      return 0;
+  return length;
+}
+
+// Where the first byte lies that is not part of valid UTF-8, -1 when there is none; AHighBytes
+// tells whether the text holds any byte above 127.
+qsizetype firstInvalidUtf8(const char* AText, qsizetype ASize, bool* AHighBytes = nullptr)
+{
+  const auto* begin = reinterpret_cast<const unsigned char*>(AText);
+  const unsigned char* end = begin + ASize;
+  bool high = false;
+  for (const unsigned char* at = begin; at < end;) {
+    if (*at < 0x80) {
+      ++at;
+      continue;
+    }
+    high = true;
+    const int length = utf8SequenceAt(at, end);
+    if (length == 0) {
+      if (AHighBytes)
+        *AHighBytes = true;
+      return at - begin;
+    }
+    at += length;
+  }
+  if (AHighBytes)
+    *AHighBytes = high;
+  return -1;
+}
+
+// What is wrong with the bytes of one text of the file, as the caller tests them.
+using TsxTextTest = bool (*)(const char* AText, const QString& AEncoding);
+
+bool isNotUtf8(const char* AText, const QString&)
+{
+  return firstInvalidUtf8(AText, static_cast<qsizetype>(std::strlen(AText))) >= 0;
+}
+
+bool hasHighBytes(const char* AText, const QString&)
+{
+  for (const char* at = AText; *at; ++at)
+    if (static_cast<unsigned char>(*at) >= 0x80)
+      return true;
+  return false;
+}
+
+bool doesNotDecode(const char* AText, const QString& AEncoding)
+{
+  QStringDecoder decoder(AEncoding.toLatin1().constData());
+  const QString decoded = decoder.decode(QByteArrayView(AText, static_cast<qsizetype>(std::strlen(AText))));
+  Q_UNUSED(decoded)
+  return decoder.hasError();
+}
+
+// Names where the text lies that fails ATest: its section (the child of the document element
+// it is under), its element and its attribute. The file's bytes are parsed as they are, without
+// decoding; empty when they do not parse or no attribute or element text fails.
+QString placeOfText(const QByteArray& AXML, TsxTextTest ATest, const QString& AEncoding)
+{
+  pugi::xml_document raw;
+  const qsizetype skipped = AXML.startsWith("\xEF\xBB\xBF") ? 3 : 0; // a byte-order mark
+  if (!raw.load_buffer(AXML.constData() + skipped, static_cast<size_t>(AXML.size() - skipped), pugi::parse_default,
+                       pugi::encoding_latin1))
+    return {};
+  // Parsed as Latin-1, every byte above 127 became two: the texts are turned back into bytes.
+  const auto bytesOf = [](const char* AText) { return QString::fromUtf8(AText).toLatin1(); };
+  const pugi::xml_node root = raw.document_element();
+  const auto sectionOf = [&root](pugi::xml_node ANode) {
+    while (ANode.parent() && ANode.parent() != root && ANode.parent().type() != pugi::node_document)
+      ANode = ANode.parent();
+    return QString::fromUtf8(ANode.name());
+  };
+  for (pugi::xml_node node = root; node;) {
+    if (node.type() == pugi::node_element) {
+      for (const pugi::xml_attribute attribute : node.attributes())
+        if (ATest(bytesOf(attribute.value()).constData(), AEncoding))
+          return QStringLiteral("раздел \"%1\", атрибут \"%2\" элемента \"%3\"")
+            .arg(sectionOf(node), bytesOf(attribute.name()), bytesOf(node.name()));
+    } else if ((node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) &&
+               ATest(bytesOf(node.value()).constData(), AEncoding)) {
+      return QStringLiteral("раздел \"%1\", текст элемента \"%2\"")
+        .arg(sectionOf(node.parent()), bytesOf(node.parent().name()));
+    }
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && !node.next_sibling())
+      node = node.parent();
+    if (node)
+      node = node.next_sibling();
+  }
+  return {};
+}
+
+// Refuses bytes that are not in the encoding the file names, with the place of the first text
+// that shows it.
+[[noreturn]] void raiseEncoding(pugi::xml_document& AXMLData, const QByteArray& AXML, TsxTextTest ATest,
+                                const QString& AEncoding, const QString& AProblem, qsizetype AAt)
+{
+  AXMLData.reset();
+  if (const QString place = placeOfText(AXML, ATest, AEncoding); !place.isEmpty())
+    sxNotificator::Error<EsxXMLParseError>(QStringLiteral("Файл данных повреждён (%1): %2").arg(place, AProblem));
+  sxNotificator::Error<EsxXMLParseError>(
+    AAt >= 0 ? QStringLiteral("Файл данных повреждён (позиция %1): %2").arg(AAt).arg(AProblem)
+             : QStringLiteral("Файл данных повреждён: %1").arg(AProblem));
+}
+
 // No file of this program nests elements more than a few levels deep. A crafted one nested
 // thousands of levels deep parses, but writing it again costs memory quadratic in its depth
 // (every level is indented), so it is refused at load as a corrupt file.
@@ -257,15 +394,34 @@ bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteA
   const QByteArray* text = &AXML;
   pugi::xml_encoding encoding = pugi::encoding_auto;
   const QString declared = declaredEncoding(AXML);
+  // Text that does not read in its encoding would be read with replacement characters, or as
+  // other letters, and written back so: the file is refused instead.
   if (!declared.isEmpty() && !isUnicodeName(declared)) {
     QStringDecoder decoder(declared.toLatin1().constData());
     if (!decoder.isValid()) {
       AXMLData.reset();
       sxNotificator::Error<EsxXMLParseError>(QStringLiteral("Неизвестная кодировка XML: %1").arg(declared));
     }
+    // Russian text in an 8-bit encoding is never valid UTF-8 (two letters in a row are not):
+    // bytes above 127 that all are tell a UTF-8 file that names another encoding.
+    bool high = false;
+    if (firstInvalidUtf8(AXML.constData(), AXML.size(), &high) < 0 && high)
+      raiseEncoding(AXMLData, AXML, hasHighBytes, declared,
+                    QStringLiteral("текст записан в UTF-8, а объявление XML называет кодировку \"%1\"").arg(declared),
+                    -1);
     transcoded = QString(decoder.decode(AXML)).toUtf8();
+    if (decoder.hasError())
+      raiseEncoding(AXMLData, AXML, doesNotDecode, declared,
+                    QStringLiteral("байты не читаются в кодировке \"%1\", названной в объявлении XML").arg(declared),
+                    -1);
     text = &transcoded;
     encoding = pugi::encoding_utf8;
+  } else if (AXML.size() < 2 || (AXML.at(0) != '\0' && AXML.at(1) != '\0' && !AXML.startsWith("\xFF\xFE") &&
+                                 !AXML.startsWith("\xFE\xFF"))) {
+    // UTF-8, named or not (texts in UTF-16 or UTF-32 are left to the parser).
+    if (const qsizetype at = firstInvalidUtf8(AXML.constData(), AXML.size()); at >= 0)
+      raiseEncoding(AXMLData, AXML, isNotUtf8, QStringLiteral("UTF-8"),
+                    QStringLiteral("байты не читаются в кодировке UTF-8"), at);
   }
   const pugi::xml_parse_result result =
     AXMLData.load_buffer(text->constData(), static_cast<size_t>(text->size()), pugi::parse_default, encoding);

@@ -30,6 +30,11 @@ const char* TrimmedEnd(const char* ABegin)
 
 namespace sxXMLValues {
 
+bool IsStorableNumber(double AValue)
+{
+  return std::isfinite(AValue) && std::fabs(AValue) < MaxStoredMagnitude;
+}
+
 const char* FloatToText(double AValue, char (&ABuffer)[TextBufferSize])
 {
   if (AValue == 0) { // -0 too
@@ -64,7 +69,7 @@ bool TryTextToFloat(const char* AText, double& AValue)
     ++begin;
   double value = 0;
   const std::from_chars_result result = std::from_chars(begin, end, value, std::chars_format::general);
-  if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
+  if (result.ec != std::errc() || result.ptr != end || !IsStorableNumber(value))
     return false;
   AValue = value;
   return true;

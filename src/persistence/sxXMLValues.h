@@ -13,6 +13,14 @@
 
 namespace sxXMLValues {
 
+// Every number a data file keeps lies below this magnitude: the amount box takes 12 characters
+// (under 10^12), and the amounts the program works out from typed ones (in another currency,
+// converted at a rate, a year's totals) stay far below it. A larger number, written by no
+// program, would sum to infinity or show as hundreds of digits.
+constexpr double MaxStoredMagnitude = 1e15;
+// A finite number below that magnitude.
+bool IsStorableNumber(double AValue);
+
 // Room for any text the writers below produce, with its terminating zero.
 constexpr int TextBufferSize = 40;
 
@@ -20,7 +28,7 @@ constexpr int TextBufferSize = 40;
 const char* FloatToText(double AValue, char (&ABuffer)[TextBufferSize]);
 QByteArray FloatToText(double AValue);
 // Blank text reads as 0; surrounding blanks are ignored; a leading "+" is taken. Text that is
-// not a finite number answers false.
+// not a finite number, or a number of MaxStoredMagnitude or more, answers false.
 bool TryTextToFloat(const char* AText, double& AValue);
 
 const char* IntToText(std::int64_t AValue, char (&ABuffer)[TextBufferSize]);

@@ -82,6 +82,17 @@ sxLoadPath::TsxOutcome LoadFuzzInput(sxLoadPath::TsxLoadPath& APath, const QByte
   return outcome;
 }
 
+// Inputs as the steps target takes them.
+sxLoadPath::TsxOutcome LoadStepInput(sxLoadPath::TsxLoadPath& APath, const QByteArray& AInput)
+{
+  const sxLoadPath::TsxStepInput input =
+    sxLoadPath::ReadStepInput(reinterpret_cast<const std::uint8_t*>(AInput.constData()), AInput.size());
+  const sxLoadPath::TsxOutcome outcome = APath.Load(
+    AInput.mid(static_cast<qsizetype>(input.FileOffset), static_cast<qsizetype>(input.FileSize)), input.Entry);
+  APath.FollowUp(input.Step, input.Choice);
+  return outcome;
+}
+
 class LoadPath : public testing::Test
 {
 protected:
@@ -200,6 +211,74 @@ TEST_F(LoadPath, AnInputTakesItsStepOnlyWhileItsStepTagFits)
   EXPECT_EQ(sxLoadPath::MakeInput(TsxEntry::PlainXML, file), QByteArray(1, '\x01') + file);
 }
 
+// The steps target's input: the first byte chooses the entry and the step (every value one of
+// the three), the second the choice; every input of two bytes or more takes its step.
+TEST_F(LoadPath, AStepInputAlwaysTakesTheStepItsFirstByteChooses)
+{
+  using sxLoadPath::TsxFollowUp;
+  const QByteArray file = QByteArrayLiteral("<?xml version=\"1.0\"?><TallyraFile/>");
+  const auto read = [](const QByteArray& AInput) {
+    return sxLoadPath::ReadStepInput(reinterpret_cast<const std::uint8_t*>(AInput.constData()),
+                                     static_cast<std::size_t>(AInput.size()));
+  };
+  for (const TsxEntry entry : {TsxEntry::PlainXML, TsxEntry::Compressed})
+    for (const TsxFollowUp step : {TsxFollowUp::ConvertMainCurrency, TsxFollowUp::ReplaceMainCurrency, TsxFollowUp::NewFile})
+      for (const int choice : {0, 5, 255}) {
+        const QByteArray input = sxLoadPath::MakeStepInput(entry, file, step, choice);
+        const sxLoadPath::TsxStepInput taken = read(input);
+        EXPECT_EQ(taken.Entry, entry);
+        EXPECT_EQ(taken.Step, step);
+        EXPECT_EQ(taken.Choice, choice);
+        EXPECT_EQ(input.mid(static_cast<qsizetype>(taken.FileOffset), static_cast<qsizetype>(taken.FileSize)), file);
+      }
+  // Step bits 3 convert as 0 do; a mutated file keeps its step.
+  QByteArray input = sxLoadPath::MakeStepInput(TsxEntry::PlainXML, file, TsxFollowUp::ConvertMainCurrency, 1);
+  input[0] = static_cast<char>(input.at(0) | 0x06);
+  input[5] = 'x';
+  EXPECT_EQ(read(input).Step, TsxFollowUp::ConvertMainCurrency);
+  EXPECT_EQ(read(QByteArray(1, '\x05')).FileSize, 0u);
+}
+
+// The load target saves what loaded and compares: a date or an amount of an operation that
+// the save holds otherwise than the file, or a replacement character the file did not hold,
+// is a finding; a file saved as it was read is none.
+TEST_F(LoadPath, TheSilentChangeCheckFindsAValueTheSaveChanged)
+{
+  const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><TallyraFile><Header><FileFormat FormatVersion=\"" +
+                          QByteArray::number(TsxDataFileHeaderLoader::CurrentFormatVersion) + "\"/></Header>";
+  const auto file = [&](const char* AOperation, const char* AYear = "2023", const QByteArray& AHead = QByteArray()) {
+    return (AHead.isNull() ? head : AHead) +
+           "<MoneyControlData><OperationsDetails><TemporalData><Period Year=\"" + AYear +
+           "\"><Category ID=\"{11111111-1111-1111-1111-111111111111}\"><Operation OperationID=\"{1}\" " + AOperation +
+           "/></Category></Period></TemporalData></OperationsDetails></MoneyControlData></TallyraFile>";
+  };
+  const QByteArray loaded = file("Day=\"31\" Month=\"5\" IsPlan=\"true\" Fact=\"1.50\" AccSum=\"2\" Comment=\"чай\"");
+  const struct
+  {
+    const char* name;
+    QByteArray loaded, saved;
+    bool changed;
+  } cases[] = {
+    {"saved as read", loaded, file("Day=\"31\" Month=\"5\" IsPlan=\"true\" Fact=\"1.5\" AccSum=\"2\" Comment=\"чай\""), false},
+    {"a plan without its day saved on its month's last", file("Day=\"0\" Month=\"2\" IsPlan=\"true\""),
+     file("Day=\"28\" Month=\"2\" IsPlan=\"true\""), false},
+    {"day 32 saved as the 31st", file("Day=\"32\" Month=\"5\" IsPlan=\"true\""), file("Day=\"31\" Month=\"5\" IsPlan=\"true\""),
+     true},
+    {"month 13 saved as today's", file("Day=\"4\" Month=\"13\""), file("Day=\"4\" Month=\"6\""), true},
+    {"another year", loaded, file("Day=\"31\" Month=\"5\" IsPlan=\"true\" Fact=\"1.5\" AccSum=\"2\"", "2022"), true},
+    {"an amount", loaded, file("Day=\"31\" Month=\"5\" IsPlan=\"true\" Fact=\"1.5\" AccSum=\"2.01\""), true},
+    {"a comment's bytes replaced", loaded,
+     file("Day=\"31\" Month=\"5\" IsPlan=\"true\" Fact=\"1.5\" AccSum=\"2\" Comment=\"\xEF\xBF\xBD\""), true},
+    {"a file of an older version, migrated", file("Day=\"4\" Month=\"13\"", "2023", "<TallyraFile>"),
+     file("Day=\"4\" Month=\"6\""), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString change = sxLoadPath::SilentChange(c.loaded, c.saved);
+    EXPECT_EQ(!change.isEmpty(), c.changed) << change.toStdString();
+  }
+}
+
 TEST_F(LoadPath, EverySeedLoadsThroughBothEntriesAndTheOlderVersionsAreMigrated)
 {
   const std::vector<sxLoadPath::TsxSeed> seeds = Seeds();
@@ -223,6 +302,14 @@ TEST_F(LoadPath, EverySeedLoadsThroughBothEntriesAndTheOlderVersionsAreMigrated)
       if (seed.Name == QLatin1String("whole") || versions.contains(seed.Name)) {
         EXPECT_EQ(outcome.Operations, sxLoadPath::SeedOperationCount) << qPrintable(Describe(outcome));
       }
+      // The past years of a file that needs no migration waited for the first paint, as at the
+      // program's start, and came in.
+      if (seed.Name == QLatin1String("whole")) {
+        EXPECT_TRUE(outcome.HistoryDeferred);
+      }
+      EXPECT_FALSE(path.Pages().HistoryPending());
+      // Saved again, nothing the file held changed.
+      EXPECT_EQ(sxLoadPath::SilentChange(seed.XML, path.Save()).toStdString(), std::string());
     }
   }
   for (const QString& version : versions)
@@ -342,23 +429,32 @@ TEST_F(LoadPath, TheSeedsTakeTheProgramsStepsAfterTheLoadAndLeaveNothingForTheNe
       fresh.Load(seed->XML, TsxEntry::PlainXML);
       return WithNewIDsAlike(fresh.Save(), seed->XML);
     }();
-    sxLoadPath::TsxLoadPath& path = FreshPath();
-    const QByteArray mainBefore = sxConstants::GlobalCurrencyList().MainCurrency()->Code();
-    const sxLoadPath::TsxOutcome outcome =
-      LoadFuzzInput(path, sxLoadPath::MakeInput(TsxEntry::PlainXML, seed->XML, seed->FollowUp, seed->Choice));
-    EXPECT_TRUE(outcome.Failure.isEmpty() && outcome.DataLoaded) << qPrintable(Describe(outcome));
-    const QByteArray stepped = path.Save();
-    if (c.Step == sxLoadPath::TsxFollowUp::NewFile) {
-      // A new file over the loaded configuration: no operation is left.
-      EXPECT_EQ(stepped.count("<Operation "), 0);
-    } else {
-      // The portfolio keeps the new main currency, and the file differs from the one loaded.
-      EXPECT_NE(path.Pages().Portfolio()->Currencies()->MainCurrency()->Code(), mainBefore);
-      EXPECT_NE(WithNewIDsAlike(stepped, seed->XML), plainSaved);
+    // As the load target takes it (behind its step tag), and as the steps target does, in
+    // both entries.
+    const QByteArray inputs[] = {
+      sxLoadPath::MakeInput(TsxEntry::PlainXML, seed->XML, seed->FollowUp, seed->Choice),
+      sxLoadPath::MakeStepInput(TsxEntry::PlainXML, seed->XML, seed->FollowUp, seed->Choice),
+      sxLoadPath::MakeStepInput(TsxEntry::Compressed, sxCompressedForm::Encode(seed->XML), seed->FollowUp,
+                                seed->Choice)};
+    for (std::size_t i = 0; i < std::size(inputs); ++i) {
+      SCOPED_TRACE(i == 0 ? "load target" : "steps target");
+      sxLoadPath::TsxLoadPath& path = FreshPath();
+      const QByteArray mainBefore = sxConstants::GlobalCurrencyList().MainCurrency()->Code();
+      const sxLoadPath::TsxOutcome outcome = i == 0 ? LoadFuzzInput(path, inputs[i]) : LoadStepInput(path, inputs[i]);
+      EXPECT_TRUE(outcome.Failure.isEmpty() && outcome.DataLoaded) << qPrintable(Describe(outcome));
+      const QByteArray stepped = path.Save();
+      if (c.Step == sxLoadPath::TsxFollowUp::NewFile) {
+        // A new file over the loaded configuration: no operation is left.
+        EXPECT_EQ(stepped.count("<Operation "), 0);
+      } else {
+        // The portfolio keeps the new main currency, and the file differs from the one loaded.
+        EXPECT_NE(path.Pages().Portfolio()->Currencies()->MainCurrency()->Code(), mainBefore);
+        EXPECT_NE(WithNewIDsAlike(stepped, seed->XML), plainSaved);
+      }
+      EXPECT_EQ(sxConstants::GlobalCurrencyList().MainCurrency()->Code(), mainBefore);
+      path.Load(whole->XML, TsxEntry::PlainXML);
+      EXPECT_EQ(FirstDifference(WithNewIDsAlike(path.Save(), whole->XML), wholeSaved).toStdString(), std::string());
     }
-    EXPECT_EQ(sxConstants::GlobalCurrencyList().MainCurrency()->Code(), mainBefore);
-    path.Load(whole->XML, TsxEntry::PlainXML);
-    EXPECT_EQ(FirstDifference(WithNewIDsAlike(path.Save(), whole->XML), wholeSaved).toStdString(), std::string());
   }
 
   // The stored totals gone: the load makes them again from the operations, as the whole file

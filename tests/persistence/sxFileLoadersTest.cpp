@@ -171,6 +171,70 @@ TEST_F(FileLoaders, ForeignEncodingsAreTranscodedAndWrittenBackAsUTF8)
   EXPECT_THROW(TsxCustomDataFileLoader::LoadFrom(document, Path("odd.xml")), EsxXMLParseError);
 }
 
+// Bytes that are not in the encoding the file names (a UTF-8 file declared an 8-bit encoding,
+// bytes the declared encoding has no letters for, bytes that are no UTF-8 in a UTF-8 file) would
+// load as other letters or replacement characters and be written back so: the load fails with
+// one message naming the section and the attribute. The same texts in their own encoding load.
+TEST_F(FileLoaders, BytesNotInTheFilesEncodingFailTheLoadNamingTheSectionAndTheAttribute)
+{
+  const QString title = QStringLiteral("Прочие метки");
+  const auto encoded = [&title](const char* AEncoding) {
+    QStringEncoder encoder(AEncoding);
+    return QByteArray(encoder.encode(title));
+  };
+  const auto file = [](const char* ADeclared, const QByteArray& ATitle, const QByteArray& AComment = "нет") {
+    QByteArray text = ADeclared ? QByteArray("<?xml version=\"1.0\" encoding=\"") + ADeclared + "\"?>\n" : QByteArray();
+    return text + "<TallyraFile><Header><FileFormat FormatVersion=\"2020377\"/></Header><MoneyControlConfig>"
+                  "<GridConfig ConfigName=\"TsxTagsControl\"><Categories><Category Title=\"" +
+           ATitle + "\"/></Categories></GridConfig></MoneyControlConfig><Comment>" + AComment +
+           "</Comment></TallyraFile>";
+  };
+  const QByteArray utf8 = title.toUtf8();
+  const QByteArray cp1251 = encoded("windows-1251");
+  const struct
+  {
+    const char* name;
+    QByteArray bytes;
+    const char* refused; // the attribute or element the message names; nullptr: it loads
+  } cases[] = {
+    {"UTF-8 declared windows-1251", file("windows-1251", utf8, "ok"), "\"Title\""},
+    {"UTF-8 declared KOI8-R", file("KOI8-R", utf8, "ok"), "\"Title\""},
+    {"UTF-8 declared US-ASCII", file("US-ASCII", utf8, "ok"), "\"Title\""},
+    {"windows-1251 declared US-ASCII, which has no such letters", file("US-ASCII", cp1251, "ok"), "\"Title\""},
+    {"windows-1251 declared UTF-8", file("UTF-8", cp1251, "ok"), "\"Title\""},
+    {"windows-1251 without a declaration", file(nullptr, cp1251, "ok"), "\"Title\""},
+    {"a cut UTF-8 letter in an element's text", file("UTF-8", utf8, utf8.left(3)), "\"Comment\""},
+    {"windows-1251", file("windows-1251", cp1251, cp1251), nullptr},
+    {"KOI8-R", file("KOI8-R", encoded("KOI8-R"), encoded("KOI8-R")), nullptr},
+    {"ASCII declared US-ASCII", file("US-ASCII", "Other tags", "ok"), nullptr},
+    {"UTF-8 declared UTF-8", file("UTF-8", utf8), nullptr},
+    {"UTF-8 without a declaration", file(nullptr, utf8), nullptr},
+    {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + file("UTF-8", utf8), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sxTest::WriteFile(Path("encoded.xml"), c.bytes);
+    pugi::xml_document document;
+    try {
+      ASSERT_TRUE(TsxCustomDataFileLoader::LoadFrom(document, Path("encoded.xml")));
+      ASSERT_EQ(c.refused, nullptr) << "the load should fail";
+      const QString loaded = QString::fromUtf8(document.child("TallyraFile")
+                                                 .child("MoneyControlConfig")
+                                                 .child("GridConfig")
+                                                 .child("Categories")
+                                                 .child("Category")
+                                                 .attribute("Title")
+                                                 .value());
+      EXPECT_TRUE(loaded == title || loaded == QLatin1String("Other tags")) << loaded.toStdString();
+    } catch (const EsxFileCorrupt& E) {
+      ASSERT_NE(c.refused, nullptr) << E.Message().toStdString();
+      EXPECT_TRUE(E.Message().contains(QLatin1String(c.refused))) << E.Message().toStdString();
+      const QString section = QString::fromLatin1(qstrcmp(c.refused, "\"Comment\"") ? "MoneyControlConfig" : "Comment");
+      EXPECT_TRUE(E.Message().contains(QStringLiteral("раздел \"%1\"").arg(section))) << E.Message().toStdString();
+    }
+  }
+}
+
 TEST_F(FileLoaders, AFailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile)
 {
   const QString target = Path("iCurrentUserData.idt");

@@ -165,6 +165,49 @@ TEST_F(MoneyControlLoader, AnUnreadableTotalFailsTheLoadNamingTheSection)
   }
 }
 
+// A total past what any amount reaches (1e308 summed to infinity, 1e300 showed 301 digits) or
+// a year past the last a date can have fails the load naming the section and the attribute;
+// the neighbours load.
+TEST_F(MoneyControlLoader, ATotalOrAYearNoFileCanMeanFailsTheLoadNamingItsAttribute)
+{
+  const struct
+  {
+    const char* name;
+    bool withRow;
+    QByteArray totals;
+    const char* refused; // nullptr: the file loads
+  } cases[] = {
+    {"a fact total no sum can hold", true, Totals("2022", "FactValue=\"1e308\"") + Totals("2021", "FactValue=\"1e308\""),
+     "FactValue"},
+    {"a plan total of 301 digits", true, Totals("2022", "PlanValue=\"1e300\""), "PlanValue"},
+    {"an older version's total past the limit", true, Totals("2022", "Value=\"-1e16\""), "Value"},
+    {"the largest total", true, Totals("2022", "FactValue=\"999999999999999\" PlanValue=\"-999999999999999\""),
+     nullptr},
+    {"year 10000", true, Totals("10000", "FactValue=\"1\""), "Year"},
+    {"year 10000 of a category without a row", false, Totals("10000", "FactValue=\"1\""), "Year"},
+    {"year 9999", true, Totals("9999", "FactValue=\"1\""), nullptr},
+    {"year 1", true, Totals("1", "FactValue=\"1\""), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxFiles::Clear();
+    FControl->ClearGrid();
+    if (c.withRow) {
+      ASSERT_NE(Category(), nullptr);
+    }
+    sxTest::WriteFile(FFile, SummaryFile(c.totals));
+    try {
+      FControl->LoadData(FFile);
+      EXPECT_EQ(c.refused, nullptr) << "the load should fail";
+    } catch (const EsxFileCorrupt& E) {
+      ASSERT_NE(c.refused, nullptr) << E.Message().toStdString();
+      EXPECT_TRUE(E.Message().contains(QStringLiteral("OperationsSummary"))) << E.Message().toStdString();
+      EXPECT_TRUE(E.Message().contains(QStringLiteral("\"%1\"").arg(QLatin1String(c.refused))))
+        << E.Message().toStdString();
+    }
+  }
+}
+
 TEST_F(MoneyControlLoader, AFileWithoutTheConfigurationSectionAbortsTheLoad)
 {
   sxTest::WriteFile(FFile, "<TallyraFile><Header/></TallyraFile>");
@@ -209,7 +252,51 @@ TEST_F(MoneyControlLoader, TheValuesLastUsedForACategoryComeBack)
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->LastUsed().Attributes, c.expected);
   }
+  // A day last used is one of a month (0 or empty: none); another fails the load naming it.
+  const struct
+  {
+    const char* attributes;
+    const char* refused;
+    std::uint16_t factDay, planDay;
+  } days[] = {
+    {"FactDay=\"31\" PlanDay=\"1\" AccountID=\"{44444444-4444-4444-4444-444444444444}\"", nullptr, 31, 1}, {"FactDay=\"\" PlanDay=\"0\"", nullptr, 0, 0},
+    {"FactDay=\"32\"", "FactDay", 0, 0},   {"PlanDay=\"255\"", "PlanDay", 0, 0}, {"FactDay=\"-1\"", "FactDay", 0, 0},
+  };
+  for (const auto& d : days) {
+    SCOPED_TRACE(d.attributes);
+    TsxFiles::Clear();
+    sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig><GridConfig ConfigName=\"TsxMoneyControl\">"
+                             "<Categories><Category Appointment=\"" +
+                               code + "\"><LastUsed " + d.attributes +
+                               "/></Category></Categories><DataCols/></GridConfig></MoneyControlConfig></TallyraFile>");
+    QString message;
+    FControl->SetOnLoadAborted([&](QObject*, const QString&, std::exception_ptr E) {
+      try {
+        std::rethrow_exception(E);
+      } catch (const EsxFileCorrupt& e) {
+        message = e.Message();
+      }
+    });
+    FControl->LoadConfig(FFile);
+    FControl->SetOnLoadAborted(nullptr);
+    if (d.refused) {
+      EXPECT_TRUE(message.contains(QStringLiteral("MoneyControlConfig"))) << message.toStdString();
+      EXPECT_TRUE(message.contains(QStringLiteral("\"%1\"").arg(QLatin1String(d.refused)))) << message.toStdString();
+      continue;
+    }
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    auto* loaded = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(FControl->RowByAppointment(code));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->LastUsed().FactDay, d.factDay);
+    EXPECT_EQ(loaded->LastUsed().PlanDay, d.planDay);
+  }
   // And what a save writes reads back the same.
+  TsxFiles::Clear();
+  sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig><GridConfig ConfigName=\"TsxMoneyControl\">"
+                           "<Categories><Category Appointment=\"" +
+                             code + "\"><LastUsed Attributes=\"9\"/></Category></Categories><DataCols/></GridConfig>"
+                                    "</MoneyControlConfig></TallyraFile>");
+  FControl->LoadConfig(FFile);
   FControl->SaveConfig(FFile);
   TsxFiles::Clear();
   FControl->LoadConfig(FFile);

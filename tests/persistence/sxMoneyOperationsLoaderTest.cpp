@@ -15,9 +15,11 @@
 #include "pages/sxEventRelays.h"
 #include "persistence/sxMoneyOperationsLoader.h"
 #include "persistence/sxReleasedPeriods.h"
+#include "persistence/sxXMLValues.h"
 #include "support/sxTestSupport.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -339,10 +341,9 @@ TEST_F(OperationsLoaders, MissingOrImpossibleDaysAndMonths)
   } cases[] = {
     {"plan, day 0 in a leap February", "Day=\"0\" Month=\"2\" IsPlan=\"TRUE\"", Date(2024, 2, 29)},
     {"fact, day 0", "Day=\"0\" Month=\"2\"", Date(2024, 2, 1)},
-    {"plan, day past 31", "Day=\"40\" Month=\"4\" IsPlan=\"true\"", Date(2024, 4, 30)},
+    {"plan without a day", "Month=\"4\" IsPlan=\"true\"", Date(2024, 4, 30)},
     {"fact without a day", "Month=\"4\"", Date(2024, 4, 1)},
     {"no month: today", "Day=\"4\"", Date(2024, 6, 20)},
-    {"month 13: today", "Day=\"4\" Month=\"13\"", Date(2024, 6, 20)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -351,6 +352,87 @@ TEST_F(OperationsLoaders, MissingOrImpossibleDaysAndMonths)
     FOperations->LoadData(FFile);
     ASSERT_EQ(FOperations->OperationCount(), 1);
     EXPECT_EQ(Record(FOperations, Op2023).OperationDate, c.expected);
+  }
+}
+
+// A value no file can mean (not finite, past what any amount reaches, a date no calendar has)
+// fails the load with one message naming the section and the attribute, however the loader
+// would have read it before (1e308 summed to infinity, month 13 became today, day 32 of May
+// the 31st); its valid neighbour loads and is written back as it was read.
+TEST_F(OperationsLoaders, ValuesNoFileCanMeanFailTheLoadAndTheirNeighboursLoadUnchanged)
+{
+  const struct
+  {
+    const char* name;
+    int year;
+    QByteArray attributes;
+    const char* refused; // the attribute the message names; nullptr: the operation loads
+  } cases[] = {
+    {"an amount no sum can hold", 2023, "Day=\"5\" Month=\"5\" Fact=\"1e308\"", "Fact"},
+    {"an amount of 301 digits", 2023, "Day=\"5\" Month=\"5\" AccSum=\"1e300\"", "AccSum"},
+    {"a negative amount past the limit", 2023, "Day=\"5\" Month=\"5\" TransferSum=\"-1e15\"", "TransferSum"},
+    {"an infinite rate", 2023, "Day=\"5\" Month=\"5\" CurrencyRate=\"inf\"", "CurrencyRate"},
+    {"a quantity past the limit", 2023, "Day=\"5\" Month=\"5\" UnitQuantity=\"2e20\"", "UnitQuantity"},
+    {"the largest amount", 2023, "Day=\"5\" Month=\"5\" Fact=\"999999999999999\" AccSum=\"-999999999999.99\"",
+     nullptr},
+    {"month 13", 2023, "Day=\"5\" Month=\"13\"", "Month"},
+    {"month 0", 2023, "Day=\"5\" Month=\"0\"", "Month"},
+    {"month 12", 2023, "Day=\"5\" Month=\"12\"", nullptr},
+    {"day 32 of May", 2023, "Day=\"32\" Month=\"5\" IsPlan=\"true\"", "Day"},
+    {"day 255", 2023, "Day=\"255\" Month=\"5\"", "Day"},
+    {"a negative day", 2023, "Day=\"-1\" Month=\"5\"", "Day"},
+    {"31 February", 2023, "Day=\"31\" Month=\"2\"", "Day"},
+    {"29 February of a common year", 2023, "Day=\"29\" Month=\"2\"", "Day"},
+    {"31 May", 2023, "Day=\"31\" Month=\"5\"", nullptr},
+    {"29 February of a leap year", 2024, "Day=\"29\" Month=\"2\"", nullptr},
+    {"the first day of year 1", 1, "Day=\"1\" Month=\"1\"", nullptr},
+    {"the last day of year 9999", 9999, "Day=\"31\" Month=\"12\"", nullptr},
+    {"a stamp before 1601", 2023, "Day=\"5\" Month=\"5\" DateCreate=\"-1\"", "DateCreate"},
+    {"a stamp past 9999", 2023, "Day=\"5\" Month=\"5\" DateCreate=\"2650467744000000000\"", "DateCreate"},
+    {"the first stamp", 2023, "Day=\"5\" Month=\"5\" DateCreate=\"1\"", nullptr},
+    {"the last stamp", 2023, "Day=\"5\" Month=\"5\" DateCreate=\"2650467743999999999\"", nullptr},
+  };
+  const char* const id = "{00000000-0000-0000-0000-0000000000DD}";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxFiles::Clear();
+    DropGrids();
+    NewGrids();
+    const QByteArray operation = Operation(id, c.attributes);
+    Write(DataFile(Period(c.year, operation)));
+    try {
+      LoadBoth();
+      ASSERT_EQ(c.refused, nullptr) << "the load should fail";
+    } catch (const EsxFileCorrupt& E) {
+      ASSERT_NE(c.refused, nullptr) << E.Message().toStdString();
+      EXPECT_TRUE(E.Message().contains(QStringLiteral("OperationsDetails"))) << E.Message().toStdString();
+      EXPECT_TRUE(E.Message().contains(QStringLiteral("\"%1\"").arg(QLatin1String(c.refused))))
+        << E.Message().toStdString();
+      continue;
+    }
+    TsxCustomMoneyOperations* grid = c.year == 2023 ? static_cast<TsxCustomMoneyOperations*>(FOperations)
+                                                    : static_cast<TsxCustomMoneyOperations*>(FHistory);
+    ASSERT_EQ(grid->OperationCount(), 1);
+    // Written back, every attribute of the file holds the value it held.
+    grid->SaveData(FFile);
+    const pugi::xml_document saved = ReadBack();
+    const pugi::xml_node written =
+      StoredPeriod(saved, c.year).child("Category").find_child_by_attribute("Operation", "OperationID", id);
+    ASSERT_TRUE(written);
+    pugi::xml_document original;
+    ASSERT_TRUE(original.load_string(operation.constData()));
+    for (const pugi::xml_attribute attribute : original.first_child().attributes()) {
+      const QByteArray name = attribute.name();
+      SCOPED_TRACE(name.constData());
+      if (name == "Day" || name == "Month" || name == "DateCreate") {
+        EXPECT_STREQ(written.attribute(name.constData()).value(), attribute.value());
+      } else if (name != "IsPlan" && !name.endsWith("ID")) {
+        double was = 0, now = 0;
+        ASSERT_TRUE(sxXMLValues::TryTextToFloat(attribute.value(), was));
+        ASSERT_TRUE(sxXMLValues::TryTextToFloat(written.attribute(name.constData()).value(), now));
+        EXPECT_EQ(now, was);
+      }
+    }
   }
 }
 
@@ -700,7 +782,9 @@ TEST_F(OperationsLoaders, AMarkTheKeptFileDoesNotHoldStopsTheWriteAndTheFileStay
 TEST_F(OperationsLoaders, AFileTranscodedBeforeItWasParsedKeepsItsYears)
 {
   // Its offsets are not those of the file's bytes: nothing can be written back from them.
-  Write(QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?>") + ThreeYears);
+  QStringEncoder cp1251("windows-1251");
+  Write(QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?>") +
+        QByteArray(cp1251.encode(QString::fromUtf8(ThreeYears))));
   LoadBoth();
   EXPECT_EQ(FHistory->OperationCount(), 2);
   EXPECT_TRUE(CachedTemporalData(FFile).child("Period"));

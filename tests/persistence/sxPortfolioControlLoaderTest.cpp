@@ -457,6 +457,9 @@ TEST_F(PortfolioLoader, BadValuesFailTheLoadOrReadAsMissing)
      "<Category Appointment=\"" + realty + ":GONE\" Rate=\"x\" Yield=\"y\" RowClassName=\"TsxNoSuchRow\"/>", "", nullptr,
      [&] { EXPECT_EQ(grid->RowByAppointment(realty + ":GONE"), nullptr); }},
     {"a row's yield that is not a number", row(cash, "Yield=\"abc\""), "", "Yield", nullptr},
+    {"a row's yield past what any number reaches", row(cash, "Yield=\"1e300\""), "", "Yield", nullptr},
+    {"a user-priced holding's rate of 301 digits, with a comma",
+     "<Category Appointment=\"" + realty + "\">" + row(flat, "Rate=\"1,5e300\"") + "</Category>", "", "Rate", nullptr},
     {"a yield written with a comma", row(cash, "Yield=\"2,5\""), "", nullptr,
      [&] {
        EXPECT_EQ(grid->RowByAppointment(cash)->GetNode(grid->PortfolioColumns()->Yield()->GetIndex())->Value(), 2.5);

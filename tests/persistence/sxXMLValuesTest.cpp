@@ -26,7 +26,7 @@ TEST(XMLValues, NumbersAreWrittenInTheirShortestExactForm)
   }
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> any(-1e9, 1e9);
-  std::uniform_real_distribution<double> exponent(-30, 30);
+  std::uniform_real_distribution<double> exponent(-30, 14.9);
   for (int i = 0; i < 10000; ++i) {
     const double value = i % 3 == 0 ? any(random)
                          : i % 3 == 1 ? std::round(any(random)) / 100
@@ -49,6 +49,10 @@ TEST(XMLValues, NumbersReadPlainAndExponentFormsAndNothingElse)
     {" -3 ", true, -3},     {"+4", true, 4},        {"1e3", true, 1000},     {"2.5E-2", true, 0.025},
     {"12,5", false, 0},     {"1 000", false, 0},    {"abc", false, 0},       {"1.2.3", false, 0},
     {"inf", false, 0},      {"nan", false, 0},      {"1e999", false, 0},     {"+-1", false, 0},
+    // Nothing a file keeps reaches 10^15: a larger number would sum to infinity or show as
+    // hundreds of digits.
+    {"1e308", false, 0},    {"-1e300", false, 0},   {"1e15", false, 0},      {"-1000000000000000", false, 0},
+    {"999999999999999.9", true, 999999999999999.9}, {"-999999999999999", true, -999999999999999},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,0 +1,73 @@
+// libFuzzer target over the program's steps after a data file has loaded: the change of the
+// main currency (its amounts converted at a rate, or its operations relabelled) and the new
+// file made over the loaded configuration. Every input takes its step: the first byte chooses
+// the entry and the step, the second the rate and the new main currency, the rest are the
+// file's bytes (sxLoadPath::TsxStepInput). The file loads as in the load target (fuzz/
+// load_path_fuzzer.cpp), and the step runs only over a file that loaded whole.
+// Clean failures are expected (a load that fails, a change the program refuses or puts back);
+// any other exception is a finding and aborts, as do crashes, sanitizer reports, time-outs and
+// allocations over libFuzzer's limit.
+
+#include "sxFuzzProcess.h"
+#include "sxLoadPath.h"
+
+#include "core/sxErrorLogger.h"
+#include "core/sxExceptions.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <typeinfo>
+
+// The files live in a temporary folder and are thrown away (see load_path_fuzzer.cpp).
+extern "C" int fsync(int)
+{
+  return 0;
+}
+
+extern "C" int fdatasync(int)
+{
+  return 0;
+}
+
+namespace {
+
+sxLoadPath::TsxLoadPath* gPath = nullptr;
+unsigned gRuns = 0;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* AArgc, char*** AArgv)
+{
+  gPath = new sxLoadPath::TsxLoadPath(sxFuzzProcess::Start(*AArgc, *AArgv));
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize)
+{
+  if (ASize < sxLoadPath::StepInputHeadLength)
+    return 0;
+  const sxLoadPath::TsxStepInput input = sxLoadPath::ReadStepInput(AData, ASize);
+  const QByteArray bytes(reinterpret_cast<const char*>(AData + input.FileOffset),
+                         static_cast<qsizetype>(input.FileSize));
+  try {
+    gPath->Load(bytes, input.Entry);
+    gPath->FollowUp(input.Step, input.Choice);
+  } catch (const EsxException& E) {
+    std::fprintf(stderr, "steps_fuzzer: %s escaped the step: %s\n", E.className(), qPrintable(E.Message()));
+    std::abort();
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "steps_fuzzer: %s escaped the step: %s\n", typeid(E).name(), E.what());
+    std::abort();
+  } catch (...) {
+    std::fprintf(stderr, "steps_fuzzer: an unknown exception escaped the step\n");
+    std::abort();
+  }
+  // Every load writes its lines to the log; a long run would fill the disk.
+  if (++gRuns % 1000 == 0)
+    QFile::remove(TsxErrorLogger::LogFileName());
+  return 0;
+}
