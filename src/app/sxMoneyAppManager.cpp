@@ -540,9 +540,15 @@ void TsxMoneyAppManager::ApplyAccountingMode()
   if (!accounting)
     return;
   const bool visible = accounting->GetAccountingMode() == TsxMoneyAccountingMode::macmAdvanced;
+  // A group that comes back is shown open, as the groups shown all along are: folded (a new
+  // file folds the loans) it would stand as a bare heading until the tree's levels are chosen.
   const auto show = [visible](TsxCustomNodeContainer* ARow) {
-    if (ARow)
-      ARow->SetVisible(visible);
+    if (!ARow)
+      return;
+    const bool appears = visible && !ARow->Visible();
+    ARow->SetVisible(visible);
+    if (auto* group = dynamic_cast<TsxTreeRow*>(ARow); group && appears)
+      group->SetCollapsed(false);
   };
   if (control) {
     show(control->Movement());

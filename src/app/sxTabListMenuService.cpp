@@ -122,25 +122,40 @@ void TsxTabListMenuService::SetTabListMenu(QMenu* AValue)
     QObject::disconnect(FAboutToShow);
   FTabListMenu = AValue;
   if (AValue)
-    FAboutToShow = QObject::connect(AValue, &QMenu::aboutToShow, AValue, [this] { RefreshTabMenuItemCaptions(); });
+    FAboutToShow = QObject::connect(AValue, &QMenu::aboutToShow, AValue, [this] { RefreshTabMenuItems(); });
 }
 
-void TsxTabListMenuService::RefreshTabMenuItemCaptions()
+void TsxTabListMenuService::RefreshTabMenuItems()
 {
   TsxCustomPages* pages = Pages();
   if (!pages || !FTabListMenu || !pages->PageTabs())
     return;
+  QAction* separator = nullptr;
+  bool tabItems = false;
   for (QAction* action : FTabListMenu->actions()) {
     auto* item = dynamic_cast<TsxMenuItem*>(action);
-    if (!item || item->Tag() != 0 || item->Appointment().isEmpty())
+    if (!item)
+      continue;
+    if (item->isSeparator()) {
+      separator = item;
+      continue;
+    }
+    if (item->Appointment().isEmpty())
       continue;
     const int index = pages->IndexOf(item->Appointment());
-    if (index < 0)
+    // An open page carries the mark; a page in the making ("Итоги") never does.
+    if (item->isEnabled())
+      item->setChecked(index >= 0);
+    if (item->Tag() != 0 || index < 0)
       continue;
+    tabItems = true;
     const QString caption = pages->PageTabs()->Caption(index).trimmed();
     if (!caption.isEmpty() && caption != item->text())
       item->setText(caption);
   }
+  // The separator parts the fixed pages from the category tabs: without a tab it parts nothing.
+  if (separator)
+    separator->setVisible(tabItems);
 }
 
 TsxCustomPages* TsxTabListMenuService::Pages() const
@@ -227,7 +242,8 @@ void TsxTabListMenuService::AddTabMenuItemByTabIndex(int ATabIndex)
   item->SetAppointment(info.InternalName);
   item->SetTag(0);
   item->setCheckable(true);
-  item->setChecked(false);
+  // the item stands for a tab that is open
+  item->setChecked(true);
   ConnectClick(item);
 }
 
@@ -284,7 +300,7 @@ void TsxTabListMenuService::SelectTabByMenuItem(QObject* ASender)
   if (index < 0)
     return;
   pages->SetActivePage(index);
-  item->setChecked(item->Tag() > 0);
+  item->setChecked(true);
 }
 
 bool TsxTabListMenuService::ImportPopupMenuItems(QMenu* ADstMenu, QMenu* ASrcMenu, bool ACopyDefaults)

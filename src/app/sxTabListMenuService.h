@@ -1,6 +1,6 @@
 #pragma once
 // The main window's menu of pages: one item per fixed page of the money pages and one per
-// open category tab. A check mark shows which fixed pages are open, a click opens or
+// open category tab. A check mark shows which pages are open, a click opens or
 // activates the page, and an item can be made the menu's default. The service also copies
 // the items of one menu into another (the manager merges generated menus with it).
 //
@@ -53,7 +53,7 @@ public:
   // The standard items of the page kinds 1 to 6 in that order, then the separator.
   void InitTabListMenuItems();
   TsxMenuItem* InitTabListStdMenuItem(QMenu* ASender, TsxMoneyPage ATab);
-  // An unchecked item for a category tab, at the end.
+  // A checked item for a category tab (it is open), at the end.
   void AddTabMenuItemByTabIndex(int ATabIndex);
   void CheckTabMenuItem(int ATabIndex);
   void SetMenuItemByAppointmentAsDetault(const QByteArray& AMenuItemAppmt);
@@ -63,9 +63,10 @@ public:
   void SelectTabByMenuItem(QObject* ASender);
   // The item of the tab index, from the last; none when no item stands for it.
   TsxMenuItem* FindMenuItemByTabIndex(int ATabIndex) const;
-  // A category tab's item takes the caption its tab shows now (a renamed category or
-  // account renames its tab); run whenever the menu is about to show.
-  void RefreshTabMenuItemCaptions();
+  // The items show the pages as they are: an open page's item checked, a category tab's item
+  // with the caption its tab shows now (a renamed category or account renames its tab), the
+  // separator only above category tabs; run whenever the menu is about to show.
+  void RefreshTabMenuItems();
 
   // IsxTabListMenuService
   void SetOnAddTab(TsxAddTabEvent AEvent) override { FOnAddTab = std::move(AEvent); }

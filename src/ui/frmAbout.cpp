@@ -1,6 +1,7 @@
 #include "ui/frmAbout.h"
 
 #include "app/sxAppManager.h"
+#include "online/sxWebDownloader.h"
 #include "ui/sxWndDialogs.h"
 
 #include <QDesktopServices>
@@ -13,13 +14,18 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
+#include <utility>
 
 // ---- the update check
 
-sxAbout::TsxUpdateCheck sxAbout::UpdateCheckOf(bool AAppUpdated, bool ACheckingForUpdate, bool AAppUpdateInProgress)
+sxAbout::TsxUpdateCheck sxAbout::UpdateCheckOf(bool AAppUpdated, bool AHasUpdateServer, bool ACheckingForUpdate,
+                                               bool AAppUpdateInProgress)
 {
   if (AAppUpdated)
     return TsxUpdateCheck::ucAlreadyUpdated;
+  if (!AHasUpdateServer)
+    return TsxUpdateCheck::ucNoServer;
   if (ACheckingForUpdate)
     return TsxUpdateCheck::ucCheckRunning;
   if (AAppUpdateInProgress)
@@ -30,21 +36,40 @@ sxAbout::TsxUpdateCheck sxAbout::UpdateCheckOf(bool AAppUpdated, bool ACheckingF
 void sxAbout::CheckForUpdate(const TsxUpdateCheckTarget& ATarget)
 {
   ATarget.RefreshShellLinkFile();
-  switch (UpdateCheckOf(ATarget.AppUpdated(), ATarget.CheckingForUpdate(), ATarget.AppUpdateInProgress())) {
-  case TsxUpdateCheck::ucAlreadyUpdated:
+  const TsxUpdateCheck check =
+    UpdateCheckOf(ATarget.AppUpdated(), ATarget.HasUpdateServer(), ATarget.CheckingForUpdate(),
+                  ATarget.AppUpdateInProgress());
+  if (check == TsxUpdateCheck::ucAlreadyUpdated) {
     ATarget.NotifyAppUpdated();
     return;
-  case TsxUpdateCheck::ucStart:
-    ATarget.AwaitResult();
-    ATarget.StartForcedUpdate();
-    break;
-  case TsxUpdateCheck::ucCheckRunning:
-    ATarget.AwaitResult();
-    break;
-  case TsxUpdateCheck::ucDownloadRunning:
-    break;
+  }
+  if (check == TsxUpdateCheck::ucNoServer) {
+    ATarget.NotifyNoUpdateServer();
+    return;
+  }
+  // A result that comes while the box saying that the check runs is open (a modal box goes on
+  // handling events) waits until that box has closed: told over it, it would be read before
+  // the news that the check started.
+  struct TsxHeldResult
+  {
+    bool Holding = true;
+    TsxTellResult Tell;
+  };
+  const auto held = std::make_shared<TsxHeldResult>();
+  if (check != TsxUpdateCheck::ucDownloadRunning) {
+    ATarget.AwaitResult([held](TsxTellResult ATell) {
+      if (held->Holding)
+        held->Tell = std::move(ATell);
+      else if (ATell)
+        ATell();
+    });
+    if (check == TsxUpdateCheck::ucStart)
+      ATarget.StartForcedUpdate();
   }
   ATarget.NotifyUpdateCheckStarted();
+  held->Holding = false;
+  if (const TsxTellResult tell = std::exchange(held->Tell, nullptr))
+    tell();
 }
 
 sxAbout::TsxUpdateCheckTarget sxAbout::UpdateCheckTarget(TsxCustomAppManager& AApp)
@@ -52,29 +77,34 @@ sxAbout::TsxUpdateCheckTarget sxAbout::UpdateCheckTarget(TsxCustomAppManager& AA
   TsxUpdateCheckTarget target;
   target.RefreshShellLinkFile = [&AApp] { AApp.RefreshShellLinkFile(); };
   target.AppUpdated = [&AApp] { return AApp.AppUpdated(); };
+  target.HasUpdateServer = [] { return !TsxWebDownloader::ServerAddress().isEmpty(); };
   target.CheckingForUpdate = [&AApp] { return AApp.CheckingForUpdate(); };
   target.AppUpdateInProgress = [&AApp] { return AApp.AppUpdateInProgress(); };
   target.StartForcedUpdate = [&AApp] { AApp.StartUpdate(true); };
-  target.AwaitResult = [&AApp] {
-    AApp.AwaitUpdateCheckResult([](TsxCustomAppManager::TsxUpdateCheckResult AResult, const QString& ADetails) {
-      using R = TsxCustomAppManager::TsxUpdateCheckResult;
-      switch (AResult) {
-      case R::ucrUpToDate:
-        sxWndDialogs::NotifyAppUpToDate();
-        break;
-      case R::ucrDownloading:
-        sxWndDialogs::NotifyNewVersionDownloading(ADetails);
-        break;
-      case R::ucrNoInternet:
-        sxWndDialogs::NotifyUpdateNoInternet();
-        break;
-      case R::ucrFailed:
-        sxWndDialogs::NotifyUpdateCheckFailed(ADetails);
-        break;
-      }
-    });
+  target.AwaitResult = [&AApp](TsxResultRoute ARoute) {
+    AApp.AwaitUpdateCheckResult(
+      [ARoute](TsxCustomAppManager::TsxUpdateCheckResult AResult, const QString& ADetails) {
+        ARoute([AResult, ADetails] {
+          using R = TsxCustomAppManager::TsxUpdateCheckResult;
+          switch (AResult) {
+          case R::ucrUpToDate:
+            sxWndDialogs::NotifyAppUpToDate();
+            break;
+          case R::ucrDownloading:
+            sxWndDialogs::NotifyNewVersionDownloading(ADetails);
+            break;
+          case R::ucrNoInternet:
+            sxWndDialogs::NotifyUpdateNoInternet();
+            break;
+          case R::ucrFailed:
+            sxWndDialogs::NotifyUpdateCheckFailed(ADetails);
+            break;
+          }
+        });
+      });
   };
   target.NotifyAppUpdated = [] { sxWndDialogs::NotifyAppUpdated(); };
+  target.NotifyNoUpdateServer = [] { sxWndDialogs::NotifyNoUpdateServer(); };
   target.NotifyUpdateCheckStarted = [] { sxWndDialogs::NotifyUpdateCheckStarted(); };
   return target;
 }

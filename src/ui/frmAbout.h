@@ -23,28 +23,38 @@ inline const QUrl cSiteAddress = QUrl(QStringLiteral("https://tallyra.ru/"));
 enum class TsxUpdateCheck : std::uint8_t
 {
   ucAlreadyUpdated,  // this run has updated the program already: only the restart is left to say
+  ucNoServer,        // the build names no update server: there is nothing to ask
   ucCheckRunning,    // a check runs: it is not started twice
   ucDownloadRunning, // a new version is on its way: nothing is started
   ucStart            // none of these: a forced check starts
 };
-TsxUpdateCheck UpdateCheckOf(bool AAppUpdated, bool ACheckingForUpdate, bool AAppUpdateInProgress);
+TsxUpdateCheck UpdateCheckOf(bool AAppUpdated, bool AHasUpdateServer, bool ACheckingForUpdate,
+                             bool AAppUpdateInProgress);
+
+// Tells the user how a check ended (a message box).
+using TsxTellResult = std::function<void()>;
+// Where a check's result goes when it comes: told at once or held back a while.
+using TsxResultRoute = std::function<void(TsxTellResult)>;
 
 // What the update check needs from the program.
 struct TsxUpdateCheckTarget
 {
   std::function<void()> RefreshShellLinkFile;
   std::function<bool()> AppUpdated;
+  std::function<bool()> HasUpdateServer;
   std::function<bool()> CheckingForUpdate;
   std::function<bool()> AppUpdateInProgress;
   std::function<void()> StartForcedUpdate;
-  // The result of the running or starting check is to be told when it comes.
-  std::function<void()> AwaitResult;
+  // The result of the running or starting check, when it comes, goes the route given.
+  std::function<void(TsxResultRoute)> AwaitResult;
   std::function<void()> NotifyAppUpdated;
+  std::function<void()> NotifyNoUpdateServer;
   std::function<void()> NotifyUpdateCheckStarted;
 };
 // The launcher is written again; then, unless the program was updated in this run (which is
-// told instead), a forced check starts when none runs yet, and the user is told that the
-// check runs and, later, how it ended (that of a check already running as well).
+// told instead) or the build names no update server (which is told instead), a forced check
+// starts when none runs yet, and the user is told that the check runs and, once that box has
+// closed, how it ended (that of a check already running as well).
 void CheckForUpdate(const TsxUpdateCheckTarget& ATarget);
 // The same over the application manager and the program's message boxes.
 TsxUpdateCheckTarget UpdateCheckTarget(TsxCustomAppManager& AApp);

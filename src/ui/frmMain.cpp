@@ -102,24 +102,16 @@ class TfrmMain::TsxMainWindowAdapter : public IsxAppMainWindow
 public:
   explicit TsxMainWindowAdapter(QMainWindow& AWindow) : FWindow(AWindow) {}
 
-  // The place is the frame's corner and the size the client area's: the frame's corner is
-  // what move() takes back, so a window put where its bounds were read stays there under any
-  // window manager (the client area's corner would slide by the frame at every round).
-  // A borderless window has no frame: its bounds are the client area's.
-  QRect Bounds() const override
-  {
-    return Borderless() ? FWindow.geometry() : QRect(FWindow.frameGeometry().topLeft(), FWindow.size());
-  }
+  // The bounds are the client area's, read and put alike: a window put back where its
+  // bounds were read stands there under any window manager and on a bare server. The frame's
+  // corner would not do: before the window manager has framed the window at a start its frame
+  // is not known, so a place read as the frame's would be taken as the client area's and the
+  // window would come back higher and further left by the frame.
+  QRect Bounds() const override { return FWindow.geometry(); }
   void SetBounds(const QRect& ABounds) override
   {
-    if (!ABounds.isValid())
-      return;
-    if (Borderless()) {
+    if (ABounds.isValid())
       FWindow.setGeometry(ABounds);
-      return;
-    }
-    FWindow.resize(ABounds.size());
-    FWindow.move(ABounds.topLeft());
   }
   TsxWindowState WindowState() const override
   {

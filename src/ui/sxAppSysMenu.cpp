@@ -1,9 +1,17 @@
 #include "ui/sxAppSysMenu.h"
 
+#include <QKeySequence>
 #include <QMenu>
 #include <algorithm>
 
 using namespace sxAppSysMenu;
+
+QString sxAppSysMenu::ItemText(const QString& ACaption, const QString& AKeys)
+{
+  // Written as a menu writes an action's shortcut, so that a key reads the same in the window
+  // menu as in the main menu.
+  return ACaption + QLatin1Char('\t') + QKeySequence(AKeys).toString(QKeySequence::NativeText);
+}
 
 void sxAppSysMenu::FillMenu(QMenu* AMenu, const std::vector<TsxSysMenuItem>& AItems,
                             const std::function<void(int)>& ARun)
@@ -34,13 +42,13 @@ void sxAppSysMenu::SetMenuItemChecked(QMenu* AMenu, int ACommand, bool AChecked)
 void TsxAppSysMenu::ConstructSysMenu(const QStringList& AYearItems)
 {
   FItems = {
-    {cmdAbout, QStringLiteral("О программе\tF1")},
+    {cmdAbout, ItemText(QStringLiteral("О программе"), QStringLiteral("F1"))},
     {0, {}},
-    {cmdSave, QStringLiteral("Сохранить изменения\tCtrl+S")},
+    {cmdSave, ItemText(QStringLiteral("Сохранить изменения"), QStringLiteral("Ctrl+S"))},
     {0, {}},
-    {cmdSwitchShowPlan, QStringLiteral("Показать план\tShift+Ctrl+P")},
-    {cmdSwitchCompactView, QStringLiteral("Компактный вид\tShift+Ctrl+X")},
-    {cmdSwitchFullscreen, QStringLiteral("На весь экран\tF11")},
+    {cmdSwitchShowPlan, ItemText(QStringLiteral("Показать план"), QStringLiteral("Shift+Ctrl+P"))},
+    {cmdSwitchCompactView, ItemText(QStringLiteral("Компактный вид"), QStringLiteral("Shift+Ctrl+X"))},
+    {cmdSwitchFullscreen, ItemText(QStringLiteral("На весь экран"), QStringLiteral("F11"))},
     {0, {}},
     {cmdAllYears, QStringLiteral("Все года")},
   };

@@ -36,6 +36,10 @@ struct TsxSysMenuItem
   bool operator==(const TsxSysMenuItem&) const = default;
 };
 
+// An item's text: the caption, a tab and the keys (in QKeySequence's portable form) as the
+// menus write a shortcut.
+QString ItemText(const QString& ACaption, const QString& AKeys);
+
 // Puts the items in AMenu (the ones it had go). A chosen item runs ARun with its command
 // after the menu has closed, as a posted command would: a year change rebuilds the items,
 // the chosen one among them. About and save carry no check mark.

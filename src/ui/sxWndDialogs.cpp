@@ -138,6 +138,13 @@ void NotifyUpdateNoInternet()
   Box(QStringLiteral("Не удалось проверить наличие обновления: нет подключения к интернету."), cNotice, 48);
 }
 
+void NotifyNoUpdateServer()
+{
+  Box(QStringLiteral("Не удалось проверить наличие обновления: в этой сборке программы не задан сервер "
+                     "обновлений."),
+      cNotice, 48);
+}
+
 void NotifyUpdateCheckFailed(const QString& ADetails)
 {
   QString text = QStringLiteral("Не удалось проверить наличие обновления.");

@@ -42,6 +42,8 @@ void NotifyUpdateCheckStarted();
 void NotifyAppUpToDate();
 void NotifyNewVersionDownloading(const QString& AVersion);
 void NotifyUpdateNoInternet();
+// "Обновить" in a build that names no update server.
+void NotifyNoUpdateServer();
 // ADetails: why, when known.
 void NotifyUpdateCheckFailed(const QString& ADetails);
 void NotifyAppUpdated();

@@ -1081,3 +1081,33 @@ TEST_F(MoneyAppManagerTest, AnActivePeriodOfMonthThirteenIsRefusedAsADamagedValu
     << reported[0].toStdString();
   EXPECT_FALSE(reported[0].contains(QStringLiteral("Set active period"))) << reported[0].toStdString();
 }
+
+// A group that "Расширенный учет" brings back is shown open, as the groups shown all along
+// are, whatever fold it had (a new file starts with the loans folded): its rows show at once,
+// without Ctrl+3. A group inside it keeps its own fold.
+TEST_F(MoneyAppManagerTest, AGroupThatTheAdvancedAccountingBringsBackIsShownOpen)
+{
+  NewFileWithExpenses({});
+  TsxMoneyControl* control = Pages->MoneyControl();
+  TsxPortfolioControl* portfolio = Pages->Portfolio();
+  const std::vector<TsxTreeRow*> groups{control->Movement(),        control->Expenses()->Loans(),
+                                        portfolio->Credits(),       portfolio->Actives(),
+                                        portfolio->Investments()->MutualFunds()};
+  TsxTreeRow* welfare = nullptr;
+  for (int i = 0; i < portfolio->Actives()->ChildRowsCount() && !welfare; ++i)
+    if (portfolio->Actives()->ChildRow(i)->Appointment() == QByteArrayLiteral("Portfolio:OtherActives:Welfare"))
+      welfare = portfolio->Actives()->ChildRow(i);
+  ASSERT_NE(welfare, nullptr);
+  ASSERT_TRUE(welfare->Collapsed()) << "a new file folds the welfare group";
+  ASSERT_TRUE(portfolio->Credits()->Collapsed()) << "a new file folds the loans";
+  for (const TsxMoneyAccountingMode mode : {TsxMoneyAccountingMode::macmSimple, TsxMoneyAccountingMode::macmAdvanced})
+    Accounting()->SetAccountingMode(mode);
+  for (TsxTreeRow* group : groups) {
+    ASSERT_NE(group, nullptr);
+    EXPECT_FALSE(group->IsHidden()) << group->Title().toStdString();
+    EXPECT_FALSE(group->Collapsed()) << group->Title().toStdString();
+  }
+  ASSERT_GT(portfolio->Credits()->ChildRowsCount(), 0);
+  EXPECT_FALSE(portfolio->Credits()->ChildRow(0)->IsHidden()) << "the loans show without Ctrl+3";
+  EXPECT_TRUE(welfare->Collapsed()) << "a group inside one that came back keeps its fold";
+}

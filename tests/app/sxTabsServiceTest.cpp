@@ -159,7 +159,7 @@ protected:
     return items;
   }
   // What the menu should show for the open pages: the fixed items, "Метки" checked while the
-  // tags page is open, then one unchecked item per category tab in tab order.
+  // tags page is open, then one checked item per category tab (each is open) in tab order.
   std::vector<TsxItem> ExpectedItems() const
   {
     const bool tagsOpen = Pages->IndexOf(QByteArrayLiteral("Tags")) >= 0;
@@ -168,7 +168,7 @@ protected:
                                {QByteArray(), false, 0}};
     for (int i = 0; i < Pages->PageCount(); ++i)
       if (Pages->GetMoneyPageByIndex(i) == TsxMoneyPage::mpgUnknown)
-        items.push_back({Pages->GetTabInfo(i).InternalName, false, 0});
+        items.push_back({Pages->GetTabInfo(i).InternalName, true, 0});
     return items;
   }
 
@@ -648,6 +648,38 @@ TEST_F(TabsServiceTest, TheTabListNamesARenamedCategorysOrAccountsTabByItsNewTit
   EXPECT_EQ(captionOf(foodTab), QStringLiteral("Еда"));
   EXPECT_EQ(captionOf(walletTab), QStringLiteral("Карман"));
   EXPECT_EQ(MenuItems(), ExpectedItems());
+}
+
+// "Закладки" as they show: every open page's item carries the mark (a category tab's as well,
+// also after a click on it), a closed page's none, and the separator stands only above
+// category tabs.
+TEST_F(TabsServiceTest, TheMenuMarksTheOpenPagesAndPartsOnlyCategoryTabsByItsSeparator)
+{
+  const auto shown = [this] {
+    emit Menu->aboutToShow();
+    QStringList items;
+    for (QAction* action : Menu->actions())
+      if (action->isVisible())
+        items << (action->isSeparator() ? QStringLiteral("-")
+                                        : (action->isChecked() ? QStringLiteral("+") : QString()) + action->text());
+    return items.join(QStringLiteral(", ")).toStdString();
+  };
+  const QString fixed = QStringLiteral("+Сводная, +Операции, +Портфель, +Аналитика, Итоги (в разработке)");
+  EXPECT_EQ(shown(), (fixed + QStringLiteral(", Метки")).toStdString());
+
+  const int foodTab = Tabs()->ShowMoneyControlCategoryTab(AddCategory(QStringLiteral("Продукты"))->ID());
+  ASSERT_GE(foodTab, 0);
+  Tabs()->ShowTab(TsxMoneyPage::mpgTags);
+  EXPECT_EQ(shown(), (fixed + QStringLiteral(", +Метки, -, +Продукты")).toStdString());
+  TsxMenuItem* food = MenuService()->FindMenuItemByTabIndex(Pages->IndexOf(Pages->GetTabInfo(foodTab).InternalName));
+  ASSERT_NE(food, nullptr);
+  food->trigger();
+  EXPECT_EQ(shown(), (fixed + QStringLiteral(", +Метки, -, +Продукты")).toStdString());
+
+  Pages->RemoveTab(Pages->IndexOf(QByteArrayLiteral("Tags")));
+  Pages->RemoveTab(Pages->IndexOf(food->Appointment()));
+  Deliver();
+  EXPECT_EQ(shown(), (fixed + QStringLiteral(", Метки")).toStdString());
 }
 
 // Deleting a category closes the tabs of the category and of every category under it, and

@@ -73,9 +73,14 @@ QMap<int, double> RowFigures(const TsxReply& APainted, int ARow)
 }
 
 // The figure a painted text shows; false when the text is no figure (a date, a title).
+// A painted figure in the English or the Russian way ("1,234.50" or "1 234,50"): a comma
+// before the last one or two digits is the decimal one, any other separates thousands.
 bool FigureOf(QString AText, double& AValue)
 {
-  AText.remove(QRegularExpression(QStringLiteral("[\\s,\\x{00A0}\\x{202F}]")));
+  AText.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}]")));
+  if (!AText.contains(QLatin1Char('.')) && QRegularExpression(QStringLiteral(",\\d{1,2}$")).match(AText).hasMatch())
+    AText.replace(QLatin1Char(','), QLatin1Char('.'));
+  AText.remove(QLatin1Char(','));
   bool ok = false;
   AValue = AText.toDouble(&ok);
   return ok && !AText.isEmpty();

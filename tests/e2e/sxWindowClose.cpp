@@ -27,6 +27,23 @@ bool RequestClose(const char* ADisplay, unsigned long AWindow)
   return sent != 0;
 }
 
+bool ClientArea(const char* ADisplay, unsigned long AWindow, int& AX, int& AY, int& AWidth, int& AHeight)
+{
+  if (AWindow == 0)
+    return false;
+  ::Display* display = XOpenDisplay(ADisplay);
+  if (!display)
+    return false;
+  XWindowAttributes attributes{};
+  ::Window child = 0;
+  const bool known = XGetWindowAttributes(display, AWindow, &attributes) != 0 &&
+                     XTranslateCoordinates(display, AWindow, attributes.root, 0, 0, &AX, &AY, &child) != 0;
+  AWidth = attributes.width;
+  AHeight = attributes.height;
+  XCloseDisplay(display);
+  return known;
+}
+
 namespace {
 
 // The window a root's or a check window's property names; 0 when it names none.

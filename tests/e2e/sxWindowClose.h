@@ -12,6 +12,10 @@ namespace sxWindowClose {
 // could not be opened or the message not sent.
 bool RequestClose(const char* ADisplay, unsigned long AWindow);
 
+// Where the window AWindow's own area (inside any frame) lies on the screen, as the X server
+// has it; false when the display could not be opened or the window is unknown.
+bool ClientArea(const char* ADisplay, unsigned long AWindow, int& AX, int& AY, int& AWidth, int& AHeight);
+
 // The name of the window manager that manages the screen of the X display ADisplay (what
 // its check window on the root says, _NET_SUPPORTING_WM_CHECK), waited for up to ATimeoutMs
 // while AKeepWaiting holds; empty when none came. One connection is held all the while: an X

@@ -598,6 +598,78 @@ void Walk(bool AManaged)
 
 } // namespace
 
+// ---- the window's place across a restart
+
+namespace {
+
+// The window's client area as the X server has it (not as the program believes it to be).
+QRect ClientOnScreen(const TsxScreen& AScreen, const QString& AWindow)
+{
+  int x = 0, y = 0, width = 0, height = 0;
+  if (!sxWindowClose::ClientArea(AScreen.Display().toLatin1().constData(), AWindow.toULong(), x, y, width, height))
+    return {};
+  return QRect(x, y, width, height);
+}
+
+std::string Text(const QRect& ARect)
+{
+  return QStringLiteral("%1,%2 %3x%4").arg(ARect.x()).arg(ARect.y()).arg(ARect.width()).arg(ARect.height()).toStdString();
+}
+
+// The window is moved and sized (under openbox by the window manager, as a
+// user's drag would, on the bare server by the program's own X window); the program is closed
+// and started again: the window's client area stands where it stood, at its size.
+void TheWindowComesBackWhereItWasLeft(bool AManaged)
+{
+  TsxScreen screen(AManaged ? QStringLiteral("place-openbox") : QStringLiteral("place-none"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  if (AManaged) {
+    ASSERT_TRUE(screen.StartWindowManager());
+  }
+  QRect left;
+  {
+    TsxProgram program(screen);
+    const TsxReply state = program.WaitStarted();
+    ASSERT_EQ(state.value("starting"), "0") << Describe(state);
+    const QString window = state.value(QStringLiteral("window"));
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(screen.XDo({QStringLiteral("windowsize"), window, QStringLiteral("900"), QStringLiteral("620")}));
+    ASSERT_TRUE(screen.XDo({QStringLiteral("windowmove"), window, QStringLiteral("130"), QStringLiteral("170")}));
+    // Settled: the program sees the client area the X server shows, away from the corner.
+    const TsxReply moved = program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+      const QRect client = RectOf(R.value(QStringLiteral("client.rect")));
+      return client.size() == QSize(900, 620) && client.top() > 100 && client == ClientOnScreen(screen, window);
+    });
+    left = ClientOnScreen(screen, window);
+    ASSERT_EQ(Text(RectOf(moved.value(QStringLiteral("client.rect")))), Text(left)) << Describe(moved);
+    ASSERT_TRUE(CloseWindow(screen, program));
+    ASSERT_TRUE(program.WaitExit(20000)) << "the program did not end when its window was closed";
+  }
+  TsxProgram again(screen);
+  const TsxReply state = again.WaitStarted();
+  ASSERT_EQ(state.value("starting"), "0") << Describe(state);
+  const QString window = state.value(QStringLiteral("window"));
+  const TsxReply back = again.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+    return RectOf(R.value(QStringLiteral("client.rect"))) == left && ClientOnScreen(screen, window) == left;
+  });
+  EXPECT_EQ(Text(ClientOnScreen(screen, window)), Text(left)) << "on the screen";
+  EXPECT_EQ(Text(RectOf(back.value(QStringLiteral("client.rect")))), Text(left)) << Describe(back);
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-step.png"));
+}
+
+} // namespace
+
+TEST(WindowManager, TheWindowComesBackWhereItWasLeftWithoutAWindowManager)
+{
+  TheWindowComesBackWhereItWasLeft(false);
+}
+
+TEST(WindowManager, TheWindowComesBackWhereItWasLeftUnderOpenbox)
+{
+  TheWindowComesBackWhereItWasLeft(true);
+}
+
 TEST(WindowManager, TheWindowMenuTheYearListAndFullScreenWithoutAWindowManager)
 {
   Walk(false);

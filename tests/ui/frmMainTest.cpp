@@ -939,8 +939,8 @@ TEST(frmMain, ClosingWithYesWritesTheFileOnce)
   EXPECT_EQ(log.count(QStringLiteral("Write header")), 1) << qPrintable(log);
 }
 
-// The window opens where it was left: the place read when it closes is the place it is put at
-// the next start, so it does not slide at every start.
+// The window opens where it was left: the place of its client area read when it closes is the
+// place it is put at the next start, so it does not slide at every start.
 TEST(frmMain, TheWindowOpensWhereItWasLeft)
 {
   FirstRun();
@@ -950,8 +950,7 @@ TEST(frmMain, TheWindowOpensWhereItWasLeft)
     TfrmMain form;
     form.show();
     form.setWindowState(Qt::WindowNoState);
-    form.resize(800, 462);
-    form.move(place);
+    form.setGeometry(QRect(place, QSize(800, 462)));
     form.close();
     EXPECT_EQ(form.App()->ConfigValue(QStringLiteral("MainWindowLeft")), QStringLiteral("0"));
     EXPECT_EQ(form.App()->ConfigValue(QStringLiteral("MainWindowTop")), QStringLiteral("40"));
@@ -959,7 +958,7 @@ TEST(frmMain, TheWindowOpensWhereItWasLeft)
   for (int start = 0; start < 2; ++start) {
     TfrmMain form;
     form.show();
-    EXPECT_EQ(form.frameGeometry().topLeft(), place) << "start " << start;
+    EXPECT_EQ(form.geometry().topLeft(), place) << "start " << start;
     form.close();
   }
 }

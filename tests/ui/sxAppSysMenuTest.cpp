@@ -1,9 +1,15 @@
 // The window menu's items and what its commands do: the year items follow the year list, and
 // the check mark follows the year the list shows.
 
+#include "ui/frmMain.h"
 #include "ui/sxAppSysMenu.h"
+#include "ui/sxMainActions.h"
 #include "ui/sxYearSelection.h"
+#include "support/sxTestSupport.h"
 
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -77,8 +83,8 @@ TEST(sxAppSysMenu, TheItemsComeFirstThenTheYearsOfTheList)
     {0, {}},
     {1130, QStringLiteral("Сохранить изменения\tCtrl+S")},
     {0, {}},
-    {1127, QStringLiteral("Показать план\tShift+Ctrl+P")},
-    {1126, QStringLiteral("Компактный вид\tShift+Ctrl+X")},
+    {1127, QStringLiteral("Показать план\tCtrl+Shift+P")},
+    {1126, QStringLiteral("Компактный вид\tCtrl+Shift+X")},
     {1128, QStringLiteral("На весь экран\tF11")},
     {0, {}},
     {1225, QStringLiteral("Все года")},
@@ -89,6 +95,34 @@ TEST(sxAppSysMenu, TheItemsComeFirstThenTheYearsOfTheList)
   };
   EXPECT_EQ(form.Items, expected);
   EXPECT_EQ(menu.LastYearCheckedSysMenuItem(), -1);
+}
+
+// The window menu writes an action's keys as the main menu does (a menu writes a shortcut in
+// the desktop's own spelling): one spelling of a key everywhere.
+TEST(sxAppSysMenu, TheWindowMenuWritesTheKeysAsTheMainMenuDoes)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  const std::pair<int, const char*> items[] = {{cmdAbout, "acAbout"},
+                                               {cmdSave, "acSave"},
+                                               {cmdSwitchShowPlan, "acSwitchShowPlan"},
+                                               {cmdSwitchCompactView, "acSwitchCompactView"},
+                                               {cmdSwitchFullscreen, "acSwitchFullscreen"}};
+  for (const auto& [command, name] : items) {
+    SCOPED_TRACE(name);
+    const QAction* action = form.Actions()->Action(QString::fromLatin1(name));
+    ASSERT_NE(action, nullptr);
+    ASSERT_FALSE(action->shortcut().isEmpty());
+    QString text;
+    for (const QAction* item : form.SysMenuPopup()->actions())
+      if (item->data().toInt() == command)
+        text = item->text();
+    EXPECT_EQ(text.toStdString(),
+              (action->text() + QLatin1Char('\t') + action->shortcut().toString(QKeySequence::NativeText)).toStdString());
+  }
+  boxes->Answers = {IDNO};
+  form.close();
 }
 
 TEST(sxAppSysMenu, CommandsRunTheirActionOrSelectTheYearTheyShow)
