@@ -148,7 +148,7 @@ std::vector<TsxDatePart> TsxDateEdit::Order() const
 
 void TsxDateEdit::Sync()
 {
-  if (FTyping && FTyping->Shown == date())
+  if (FTyping && FTyping->Shown == date() && FTyping->Section == currentSection())
     return;
   const std::vector<TsxDatePart> order = Order();
   int part = 0;
@@ -161,7 +161,7 @@ void TsxDateEdit::Sync()
     if (section == currentSection())
       part = i;
   }
-  FTyping = TsxTyped{sxDateEditRoutines::Start(date(), order, part), date()};
+  FTyping = TsxTyped{sxDateEditRoutines::Start(date(), order, part), date(), currentSection()};
 }
 
 void TsxDateEdit::Apply()
@@ -175,6 +175,7 @@ void TsxDateEdit::Apply()
   case TsxDatePart::dpMonth: setSelectedSection(QDateTimeEdit::MonthSection); break;
   case TsxDatePart::dpYear: setSelectedSection(QDateTimeEdit::YearSection); break;
   }
+  FTyping->Section = currentSection();
 }
 
 void TsxDateEdit::keyPressEvent(QKeyEvent* AEvent)

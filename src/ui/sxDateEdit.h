@@ -66,7 +66,8 @@ protected:
 private:
   // The parts of the display format in order.
   std::vector<TsxDatePart> Order() const;
-  // Starts typing afresh unless the box still shows what the last typed key made.
+  // Starts typing afresh unless the box still shows what the last typed key made (the date,
+  // and the part selected: a click into another part types there).
   void Sync();
   // Shows the state's date with the part being typed selected.
   void Apply();
@@ -77,6 +78,7 @@ private:
   {
     TsxDateTyping State;
     QDate Shown;
+    QDateTimeEdit::Section Section = QDateTimeEdit::NoSection;
   };
   std::optional<TsxTyped> FTyping;
 };
