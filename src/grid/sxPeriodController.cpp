@@ -48,9 +48,13 @@ int Entry(const int (&ATable)[3], TsxDisplayAdditionalPeriodsChoice AChoice)
 
 // ---- TsxPeriodController
 
+TDateTime TsxPeriodController::LastUsedDate() const
+{
+  return FLastUsedDateWritten ? FLastUsedDate : TsxDateRoutines::Today();
+}
+
 TsxPeriodController::TsxPeriodController(QObject* AParent) : TsxCustomValueController(AParent)
 {
-  FLastUsedDate = TsxDateRoutines::Today();
   const int year = TsxDateRoutines::CurrentYear();
   FMinDate = TsxDateRoutines::FirstDateOfAYear(year);
   FMaxDate = TsxDateRoutines::LastDateOfAYear(year);

@@ -62,9 +62,15 @@ public:
   int CurrentPeriodValue() const { return FYear; }
   void SetCurrentPeriodValue(int AYear);
 
-  // A date the pages remember; the controller itself never reads it.
-  TDateTime LastUsedDate() const { return FLastUsedDate; }
-  void SetLastUsedDate(TDateTime AValue) { FLastUsedDate = AValue; }
+  // A date the pages remember; the controller itself never reads it. Until the pages write one
+  // it is today, read from the clock each time: a program left open over midnight dates the
+  // next new operation on the new day, not on the day it started. 0 written: none.
+  TDateTime LastUsedDate() const;
+  void SetLastUsedDate(TDateTime AValue)
+  {
+    FLastUsedDate = AValue;
+    FLastUsedDateWritten = true;
+  }
 
   void SetOnPeriodChanged(const TsxOnPeriodChangedEvent& AValue) override { FOnPeriodChanged = AValue; }
   void SetOnPeriodWidthChanged(const TsxOnPeriodWidthChangedEvent& AValue) override { FOnPeriodWidthChanged = AValue; }
@@ -84,6 +90,7 @@ private:
   int FMinYear = 0; // year of FMinDate, kept with it: every period look-up needs it
   // Remembered for the pages
   TDateTime FLastUsedDate = 0;
+  bool FLastUsedDateWritten = false;
   // Events
   TsxOnPeriodChangedEvent FOnPeriodChanged;
   TsxOnPeriodWidthChangedEvent FOnPeriodWidthChanged;

@@ -311,10 +311,47 @@ double CurrentYield(const TsxPFHolding& H)
   });
 }
 
+namespace {
+
+// What the units dated after today add to the current yield: they have not come, so a purchase
+// among them is held at its cost and free units are worth nothing yet. Only the units still held
+// after the sales are taken first in, first out count.
+double NotArrivedGain(const TsxPFHolding& H)
+{
+  const double today = std::floor(H.Today);
+  const auto later = [today](const TsxPFOperations& AOps) {
+    return std::any_of(AOps.begin(), AOps.end(), [today](const TsxPFOperation& op) {
+      return std::floor(op.Date) > today && op.Quantity != 0;
+    });
+  };
+  if (!later(H.BringIn) && !later(H.Capitalized))
+    return 0;
+  const double price = Checked(H.Rate * H.CurrencyFactor);
+  TsxPFTranches tranches = BuySellTranches(H);
+  TsxPFTranches sales = Prepare(H.BringOut);
+  SortByDate(sales);
+  WalkFifo(
+    tranches, sales, [](const TsxPFTranche&, const TsxPFTranche&, double, double) {},
+    [](const TsxPFTranche&, double) {});
+  double gain = 0;
+  for (const TsxPFTranche& t : tranches)
+    if (t.Remaining > NearZeroLimit && std::floor(t.Date) > today)
+      gain += Checked(t.Remaining * (price - (t.Capitalized ? 0 : t.Price)));
+  return gain;
+}
+
+} // namespace
+
 double CurrentPercentage(const TsxPFHolding& H)
 {
   return Guarded("CalcCurrentPercentage", [&] {
-    const double yield = CurrentYield(H);
+    // Units that have not come yet count neither in the yield nor, free ones, at all. When they
+    // are all the yield there is, what is left is a rounding residue of the two sums: nothing.
+    const double all = CurrentYield(H);
+    const double notArrived = NotArrivedGain(H);
+    double yield = all - notArrived;
+    if (notArrived != 0 && std::fabs(yield) <= 1E-9 * std::max(std::fabs(all), std::fabs(notArrived)))
+      yield = 0;
     const double base = OpenCost(H);
     if (yield == 0 || base == 0)
       return 0.0;

@@ -105,7 +105,8 @@ double CurrentSum(const TsxPFHolding& H);
 double OpenCost(const TsxPFHolding& H);
 // CurrentSum less the open cost; 0 with no position.
 double CurrentYield(const TsxPFHolding& H);
-// The yield in percent of the open cost; 0 when either is 0.
+// The yield in percent of the open cost; 0 when either is 0. Units dated after today have not
+// come: a purchase among them counts at its cost, free units not at all.
 double CurrentPercentage(const TsxPFHolding& H);
 // True when the holding has any purchase or sale, in the range or before it.
 bool HasBuySell(const TsxPFHolding& H);

@@ -197,6 +197,7 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   FedtCommiss = new TsxMoneyEdit(pnlCommiss);
   FedtCommiss->setToolTip(QStringLiteral("Сумма комиссии"));
   FedtCommiss->SetCanBeNegative(false);
+  FedtCommiss->SetTypedDecimals(2);
   FedtCommiss->SetIncrementOnMouseWheel(1000);
   FrbCommissIncluded = new QRadioButton(QStringLiteral("включена в сумму"), pnlCommiss);
   FrbCommissIncluded->setToolTip(
@@ -220,6 +221,7 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   FedtCharge = new TsxMoneyEdit(pnlCharge);
   FedtCharge->setToolTip(QStringLiteral("Сумма процентов"));
   FedtCharge->SetCanBeNegative(false);
+  FedtCharge->SetTypedDecimals(2);
   FedtCharge->SetIncrementOnMouseWheel(100000);
   auto* chargeNote = new QLabel(QStringLiteral("в составе платежа"), pnlCharge);
   chargeNote->setToolTip(QStringLiteral("Проценты по кредиту в составе очередного погашения"));
@@ -581,10 +583,18 @@ bool TfrmMoneyOperation::Accept()
   return TfrmOperation::Accept();
 }
 
+std::vector<TsxMoneyEdit*> TfrmMoneyOperation::AmountEdits() const
+{
+  return {FedtValue, FedtCommiss, FedtCharge};
+}
+
 bool TfrmMoneyOperation::ValidateInput()
 {
   TfrmOperation::ValidateInput();
-  if (FedtValue->Value() == 0)
+  // Units may come for nothing (a bonus, a split): an operation that carries units needs an
+  // amount or a quantity; one whose amount is all it carries needs the amount.
+  const bool carriesUnits = FAttributes.Contains(TsxOperationAttribute::atrQuantity) && FedtQuantity->Value() != 0;
+  if (FedtValue->Value() == 0 && !carriesUnits)
     sxNotificator::Error(QStringLiteral("Не указана сумма операции"));
   return true;
 }

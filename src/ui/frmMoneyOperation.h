@@ -109,6 +109,7 @@ protected:
   bool IsAccountAllowedForCurrency(int AIndex, const QUuid& ACurrencyID) override;
   void AccountChanged() override;
   void ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan) override;
+  std::vector<TsxMoneyEdit*> AmountEdits() const override;
   // Alt+1..6 toggle the panels; Enter in the quantity, price or result box recalculates.
   bool PreviewKey(QKeyEvent* AEvent) override;
   void showEvent(QShowEvent* AEvent) override;

@@ -7,9 +7,11 @@
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
 #include "core/sxNotificatorClass.h"
+#include "core/sxDisplaySettingsController.h"
 #include "platform/sxClock.h"
 #include "platform/sxMessageBox.h"
 #include "ui/sxCustomIDCombo.h"
+#include "ui/sxDateEdit.h"
 #include "ui/sxKeyPreview.h"
 #include "ui/sxMoneyEdit.h"
 
@@ -76,7 +78,7 @@ TfrmOperation::TfrmOperation(QWidget* AParent) : QDialog(AParent), FMainCurrency
   auto* pnlCategory = new QWidget(FpnlHeader);
   FpnlCategoryLayout = new QHBoxLayout(pnlCategory);
   FpnlCategoryLayout->setContentsMargins(0, 0, 0, 0);
-  FedtDate = new QDateEdit(pnlCategory);
+  FedtDate = new TsxDateEdit(pnlCategory);
   FedtDate->setToolTip(QStringLiteral("Дата операции"));
   FedtDate->setCalendarPopup(true);
   FcbCategory = new TsxCategoryCombo(pnlCategory);
@@ -97,6 +99,7 @@ TfrmOperation::TfrmOperation(QWidget* AParent) : QDialog(AParent), FMainCurrency
   FedtValue->SetMaxLength(12);
   FedtValue->SetNumberFormat(TsxMoneyEditFormat::mefMoney);
   FedtValue->SetIncrementOnMouseWheel(10000);
+  FedtValue->SetTypedDecimals(2);
   FedtValue->SetValue(0);
   FlblValue->setBuddy(FedtValue);
   FpnlCurrency = new QWidget(FpnlSumm);
@@ -201,6 +204,20 @@ void TfrmOperation::SetComboDisplaySettings(TsxDisplaySettingsController* AValue
 {
   FcbAccount->SetDisplaySettings(AValue);
   FcbCategory->SetDisplaySettings(AValue);
+  // Amounts shown as whole numbers are typed as whole numbers; otherwise in kopecks at most.
+  const int decimals = AmountDecimals(AValue);
+  for (TsxMoneyEdit* edit : AmountEdits())
+    edit->SetTypedDecimals(decimals);
+}
+
+int TfrmOperation::AmountDecimals(const TsxDisplaySettingsController* ASettings)
+{
+  return ASettings && ASettings->CurrencyDisplayMode() == TsxCurrencyDisplayMode::cudmNoChange ? 0 : 2;
+}
+
+std::vector<TsxMoneyEdit*> TfrmOperation::AmountEdits() const
+{
+  return {FedtValue};
 }
 
 void TfrmOperation::ResetOperationInfo(TsxMoneyOperationInfo& AInfo)

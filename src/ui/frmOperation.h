@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUuid>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QDateEdit;
@@ -85,7 +86,11 @@ public:
   // The main currency (the global currency list's unless set).
   QUuid MainCurrencyID() const { return FMainCurrencyID; }
   void SetMainCurrencyID(const QUuid& AValue) { FMainCurrencyID = AValue; }
+  // The display settings of the pickers; they also decide the decimals an amount may be typed with.
   void SetComboDisplaySettings(TsxDisplaySettingsController* AValue);
+  // The decimals an amount of money may be typed with: none when amounts show as whole numbers,
+  // else kopecks.
+  static int AmountDecimals(const TsxDisplaySettingsController* ASettings);
 
   // Controls.
   QDateEdit* edtDate() const { return FedtDate; }
@@ -106,6 +111,8 @@ public:
 
 protected:
   virtual void ResetOperationInfo(TsxMoneyOperationInfo& AInfo);
+  // The boxes that take an amount of money (not a rate, a quantity or a price).
+  virtual std::vector<TsxMoneyEdit*> AmountEdits() const;
   virtual bool IsAccountAllowedForCurrency(int AIndex, const QUuid& ACurrencyID);
   virtual void ApplyDefaultCurrencyAndAccount();
   virtual void AccountChanged() {}

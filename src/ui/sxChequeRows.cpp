@@ -1,6 +1,7 @@
 #include "ui/sxChequeRows.h"
 
 #include "core/sxNotificatorClass.h"
+#include "ui/sxDateEdit.h"
 #include "ui/sxMoneyEdit.h"
 
 #include <algorithm>
@@ -148,6 +149,8 @@ TfrMoneyCheckRow::TfrMoneyCheckRow(QWidget* AParent) : QWidget(AParent)
   FlnkCalcSum->setFlat(true);
   FlnkCalcSum->setToolTip(QStringLiteral("Вычислить: Сумма = Кол-во * Цена"));
   FedtSum = MakeMoneyEdit(FpnlValues, QStringLiteral("Сумма"), TsxMoneyEditFormat::mefMoney, 500);
+  // An amount holds kopecks at most; a price per unit may be finer.
+  FedtSum->SetTypedDecimals(2);
   for (QWidget* w : {static_cast<QWidget*>(FedtComment), static_cast<QWidget*>(FedtQuantity),
                      static_cast<QWidget*>(FlblMultiply), static_cast<QWidget*>(FedtPrice),
                      static_cast<QWidget*>(FlnkCalcSum), static_cast<QWidget*>(FedtSum)}) {
@@ -314,7 +317,7 @@ TfrExpensesCheque::TfrExpensesCheque(QWidget* AParent) : QWidget(AParent)
   auto* titleLayout = new QHBoxLayout(title);
   auto* lblComment = new QLabel(QStringLiteral("Чек #"), title);
   lblComment->setToolTip(QStringLiteral("Пояснение к чеку: точка продажи, цель покупки"));
-  FedtDate = new QDateEdit(title);
+  FedtDate = new TsxDateEdit(title);
   FedtDate->setCalendarPopup(true);
   FedtComment = new QLineEdit(title);
   FedtComment->setAlignment(Qt::AlignRight);

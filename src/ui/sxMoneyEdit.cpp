@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -145,41 +146,53 @@ TsxMoneyEditKeyResult sxMoneyEditRoutines::SetNegative(const QString& AText, int
   return result;
 }
 
-TsxMoneyEditKeyResult sxMoneyEditRoutines::FilterKey(const QString& AText, int ACaret, QChar AKey,
-                                                     const TsxMoneyEditOptions& AOptions)
+namespace {
+
+// Copy, backspace, Enter, paste, cut and undo go to the edit box untouched.
+bool isEditingKey(QChar AKey)
 {
-  TsxMoneyEditKeyResult result{AText, ACaret, AKey, false};
-  auto consumed = [&result] {
-    result.Consumed = true;
-    return result;
-  };
-  // Copy, backspace, Enter, paste, cut and undo go to the edit box untouched.
   switch (AKey.unicode()) {
   case 3:
   case 8:
   case 13:
   case 22:
   case 24:
-  case 26: return result;
-  default: break;
+  case 26: return true;
+  default: return false;
   }
+}
+
+// The key rules for a character typed at ACaret into AText (no selection).
+TsxMoneyEditKeyResult filterKeyAt(const QString& AText, int ACaret, QChar AKey, const TsxMoneyEditOptions& AOptions)
+{
+  TsxMoneyEditKeyResult result{AText, ACaret, AKey, false, false};
+  auto consumed = [&result] {
+    result.Consumed = true;
+    return result;
+  };
+  auto refused = [&result] {
+    result.Consumed = true;
+    result.Refused = true;
+    return result;
+  };
   const bool separator = isSeparatorKey(AKey);
   const bool digit = AKey >= QLatin1Char('0') && AKey <= QLatin1Char('9');
   const bool minus = AKey == QLatin1Char('-');
   const bool plus = AKey == QLatin1Char('+');
   if (!digit && !minus && !plus && !separator)
-    return consumed();
+    return refused();
   const QChar decimal = decimalSeparator();
-  if (separator && (AText.contains(decimal) || AOptions.NumberFormat == TsxMoneyEditFormat::mefInteger))
-    return consumed();
+  if (separator && (AText.contains(decimal) || AOptions.NumberFormat == TsxMoneyEditFormat::mefInteger ||
+                    AOptions.TypedDecimals == 0))
+    return refused();
   if (minus && !AOptions.CanBeNegative)
-    return consumed();
+    return refused();
 
   const bool negative = AText.contains(QLatin1Char('-'));
   if (minus)
-    return SetNegative(AText, ACaret, !negative, AOptions.CanBeNegative);
+    return sxMoneyEditRoutines::SetNegative(AText, ACaret, !negative, AOptions.CanBeNegative);
   if (plus)
-    return SetNegative(AText, ACaret, false, AOptions.CanBeNegative);
+    return sxMoneyEditRoutines::SetNegative(AText, ACaret, false, AOptions.CanBeNegative);
 
   if (separator) {
     result.Key = decimal;
@@ -209,7 +222,47 @@ TsxMoneyEditKeyResult sxMoneyEditRoutines::FilterKey(const QString& AText, int A
   return result;
 }
 
-bool sxMoneyEditRoutines::PreparePasteText(const QString& AClipboardText, TsxMoneyEditFormat AFormat, QString& AText)
+} // namespace
+
+int sxMoneyEditRoutines::DecimalsOfText(const QString& AText)
+{
+  const qsizetype at = AText.indexOf(decimalSeparator());
+  if (at < 0)
+    return 0;
+  int count = 0;
+  for (qsizetype i = at + 1; i < AText.size() && AText.at(i).isDigit(); ++i)
+    ++count;
+  return count;
+}
+
+TsxMoneyEditKeyResult sxMoneyEditRoutines::FilterKey(const QString& AText, int ACaret, QChar AKey,
+                                                     const TsxMoneyEditOptions& AOptions, int ASelectionLength)
+{
+  if (isEditingKey(AKey))
+    return {AText, ACaret, AKey, false, false};
+  const int caret = std::clamp(ACaret, 0, static_cast<int>(AText.size()));
+  const int selected = std::clamp(ASelectionLength, 0, static_cast<int>(AText.size()) - caret);
+  // What is typed over a selection replaces it: the rules apply to the text without it.
+  QString rest = AText;
+  rest.remove(caret, selected);
+  TsxMoneyEditKeyResult result = filterKeyAt(rest, caret, AKey, AOptions);
+  if (result.Refused)
+    return {AText, ACaret, AKey, true, true};
+  // A digit or separator that would leave more decimals than may be typed is refused; a text
+  // that already holds more (set from outside) may still change its sign.
+  if (AOptions.TypedDecimals >= 0) {
+    QString after = result.Text;
+    if (!result.Consumed)
+      after.insert(result.Caret, result.Key);
+    const int decimals = DecimalsOfText(after);
+    if (decimals > AOptions.TypedDecimals && decimals > DecimalsOfText(rest))
+      return {AText, ACaret, AKey, true, true};
+  }
+  return result;
+}
+
+bool sxMoneyEditRoutines::PreparePasteText(const QString& AClipboardText, TsxMoneyEditFormat AFormat, QString& AText,
+                                           int ATypedDecimals)
 {
   QString text;
   text.reserve(AClipboardText.size());
@@ -224,6 +277,8 @@ bool sxMoneyEditRoutines::PreparePasteText(const QString& AClipboardText, TsxMon
     return false;
   if (AFormat == TsxMoneyEditFormat::mefInteger)
     AText = QString::number(static_cast<qint64>(sxFloatRoutines::TruncToInt64(value)));
+  else if (ATypedDecimals >= 0 && DecimalsOfText(sxFloatRoutines::FloatToTextLocale(value)) > ATypedDecimals)
+    AText = fixedText(value, ATypedDecimals, false);
   else
     AText = sxFloatRoutines::FloatToTextLocale(value);
   return true;
@@ -344,12 +399,28 @@ void TsxMoneyEdit::focusOutEvent(QFocusEvent* AEvent)
 
 void TsxMoneyEdit::TypeCharacter(QChar AKey)
 {
-  const TsxMoneyEditKeyResult result = sxMoneyEditRoutines::FilterKey(text(), cursorPosition(), AKey, Options());
+  const bool selection = hasSelectedText();
+  const int start = selection ? selectionStart() : cursorPosition();
+  const int selected = selection ? static_cast<int>(selectedText().size()) : 0;
+  const TsxMoneyEditKeyResult result = sxMoneyEditRoutines::FilterKey(text(), start, AKey, Options(), selected);
+  if (result.Refused)
+    return;
   if (result.Consumed) {
     if (result.Text != text())
       setText(result.Text);
     setCursorPosition(result.Caret);
     return;
+  }
+  // The line edit types over its selection itself; a key that goes elsewhere (a digit behind
+  // the minus) first takes the selection out, unless the key would not fit: then nothing changes.
+  if (selection && result.Caret == start) {
+    InsertWithinLimit(QString(result.Key));
+    return;
+  }
+  if (selection) {
+    if (FMaxLength > 0 && result.Text.size() + 1 > FMaxLength)
+      return;
+    setText(result.Text);
   }
   if (result.Caret != cursorPosition())
     setCursorPosition(result.Caret);
@@ -360,9 +431,17 @@ void TsxMoneyEdit::keyPressEvent(QKeyEvent* AEvent)
 {
   if (AEvent->matches(QKeySequence::Paste)) {
     QString pasted;
-    if (sxMoneyEditRoutines::PreparePasteText(QApplication::clipboard()->text(), FOptions.NumberFormat, pasted)) {
+    if (sxMoneyEditRoutines::PreparePasteText(QApplication::clipboard()->text(), FOptions.NumberFormat, pasted,
+                                              FOptions.TypedDecimals)) {
       // A number that does not fit is refused whole: a cut number would be another number.
-      if (!isReadOnly() && !InsertWithinLimit(pasted))
+      QString after = text();
+      const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+      after.remove(start, static_cast<int>(selectedText().size()));
+      after.insert(start, pasted);
+      const int decimals = sxMoneyEditRoutines::DecimalsOfText(after);
+      const bool tooFine = FOptions.TypedDecimals >= 0 && decimals > FOptions.TypedDecimals &&
+                           decimals > sxMoneyEditRoutines::DecimalsOfText(text());
+      if (!isReadOnly() && (tooFine || !InsertWithinLimit(pasted)))
         QApplication::beep();
       AEvent->accept();
       return;

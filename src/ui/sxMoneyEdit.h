@@ -29,17 +29,22 @@ struct TsxMoneyEditOptions
   bool CanBeNegative = true;
   // The zero padding of a counter without the focus (0: none).
   int CounterDigits = 0;
+  // The most decimals the user may type or paste (-1: any). An amount of money holds kopecks
+  // at most; a quantity or a rate may need more.
+  int TypedDecimals = -1;
 };
 
 // What a typed character does: the text and caret to show when the filter consumed the key;
-// otherwise the caret to type at and the character to type there (a decimal separator
-// becomes the locale's).
+// otherwise the text to type into (a selection typed over is gone from it), the caret to type
+// at and the character to type there (a decimal separator becomes the locale's). A refused
+// key changes nothing: text, caret and selection stay.
 struct TsxMoneyEditKeyResult
 {
   QString Text;
   int Caret = 0;
   QChar Key;
   bool Consumed = false;
+  bool Refused = false;
 };
 
 namespace sxMoneyEditRoutines {
@@ -53,14 +58,20 @@ QString UpdatedText(const QString& ACurrent, double AValue, const TsxMoneyEditOp
 // separator accepted; empty or unreadable text gives 0.
 double ValueOfText(const QString& AText);
 
-// A character typed at ACaret into AText.
-TsxMoneyEditKeyResult FilterKey(const QString& AText, int ACaret, QChar AKey, const TsxMoneyEditOptions& AOptions);
+// A character typed at ACaret into AText; with ASelectionLength characters selected from
+// ACaret on, the character takes their place (a minus sign as well: it starts a new number).
+TsxMoneyEditKeyResult FilterKey(const QString& AText, int ACaret, QChar AKey, const TsxMoneyEditOptions& AOptions,
+                                int ASelectionLength = 0);
+// The number of digits behind the decimal separator of AText (0 without one).
+int DecimalsOfText(const QString& AText);
 // Puts a minus sign in front (when negatives are allowed) or removes every minus sign.
 TsxMoneyEditKeyResult SetNegative(const QString& AText, int ACaret, bool ANegative, bool ACanBeNegative);
 // The number in pasted text (blanks, quotes and thousands separators dropped) as the text to
-// insert: the whole part for an integer box, else the locale's general form. False when the
-// text holds no number.
-bool PreparePasteText(const QString& AClipboardText, TsxMoneyEditFormat AFormat, QString& AText);
+// insert: the whole part for an integer box, else the locale's general form, rounded to
+// ATypedDecimals decimals (half away from zero) when that is not -1. False when the text
+// holds no number.
+bool PreparePasteText(const QString& AClipboardText, TsxMoneyEditFormat AFormat, QString& AText,
+                      int ATypedDecimals = -1);
 
 } // namespace sxMoneyEditRoutines
 
@@ -84,6 +95,10 @@ public:
   void SetIncrementOnMouseWheel(int AValue) { FIncrementOnMouseWheel = AValue; }
   bool ForceDecimals() const { return FOptions.ForceDecimals; }
   void SetForceDecimals(bool AValue);
+  // The most decimals that may be typed or pasted (-1: any). A value set from outside keeps
+  // what the format shows.
+  int TypedDecimals() const { return FOptions.TypedDecimals; }
+  void SetTypedDecimals(int AValue) { FOptions.TypedDecimals = AValue < 0 ? -1 : AValue; }
   // The most characters the user may type or paste (0: no limit). It limits typing only:
   // the box's own text (the grouped form without the focus, a value set from outside) is
   // never cut, so what the box shows never changes its value. A counter pads to it.

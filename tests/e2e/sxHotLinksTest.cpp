@@ -301,3 +301,86 @@ TEST(HotLinks, TheCarouselPaintsTheMainTablesLinksAndTheYearAtTheTopAfterTheStar
     moved = moved || std::abs(std::abs(operation.node().attribute("Fact").as_double()) - 1000) < 0.005;
   EXPECT_TRUE(moved) << "the transfer of 1000 is no fact in the saved file";
 }
+
+namespace {
+
+// The saved file holds an operation of ASum (either sign) dated ADay of AMonth.
+bool StoredOperationOn(const QString& AFile, double ASum, int ADay, int AMonth)
+{
+  pugi::xml_document document;
+  if (!sxWalk::ParseDataFile(AFile, document))
+    return false;
+  for (const pugi::xpath_node& operation : document.select_nodes("//Operation"))
+    if (std::abs(std::abs(operation.node().attribute("Fact").as_double()) - ASum) < 0.005 &&
+        operation.node().attribute("Day").as_int() == ADay && operation.node().attribute("Month").as_int() == AMonth)
+      return true;
+  return false;
+}
+
+} // namespace
+
+// Digits typed into the expense dialog's date box did nothing after the first try ("13.12"
+// became "13.1.2026"): a date typed there, day and month in turn, is the operation's day.
+TEST(HotLinks, ADateTypedIntoTheExpenseDialogsDateBoxIsTheOperationsDay)
+{
+  TsxScreen screen(QStringLiteral("datebox"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("0")},
+                    screen.Environment(), 120000, &made),
+            0)
+    << made.toStdString();
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), started.value(QStringLiteral("window"))}));
+  ASSERT_TRUE(sxWalk::BringPage(program, screen, QStringLiteral("operations")));
+
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("F8")}));
+  const TsxReply dialog = WaitModal(program, QStringLiteral("Расходы"));
+  ASSERT_EQ(dialog.value("modal"), QStringLiteral("Расходы")) << Describe(dialog);
+  const QDate opened = QDate::fromString(dialog.value(QStringLiteral("dialog.date")), Qt::ISODate);
+  ASSERT_TRUE(opened.isValid()) << Describe(dialog);
+  // Another day of the month the dialog opened on, typed part by part in the order the box
+  // shows them (its format follows the locale: "dd.MM.yyyy", "d MMM yyyy", ...).
+  const QDate wanted(opened.year(), opened.month(), opened.day() == 3 ? 4 : 3);
+  const QString format = dialog.value(QStringLiteral("dialog.date.format"));
+  QStringList parts;
+  QString seen;
+  for (const QChar letter : format) {
+    if (seen.contains(letter))
+      continue;
+    seen += letter;
+    const QString part = letter == QLatin1Char('d')   ? wanted.toString(QStringLiteral("dd"))
+                         : letter == QLatin1Char('M') ? wanted.toString(QStringLiteral("MM"))
+                         : letter == QLatin1Char('y') ? wanted.toString(QStringLiteral("yyyy"))
+                                                      : QString();
+    if (!part.isEmpty())
+      parts << part;
+  }
+  ASSERT_EQ(parts.size(), 3) << format.toStdString();
+  const QRect box = RectOf(dialog.value(QStringLiteral("dialog.date.rect")));
+  ASSERT_FALSE(box.isEmpty()) << Describe(dialog);
+  ASSERT_TRUE(screen.ClickAt(QPoint(box.left() + 6, box.center().y())));
+  QThread::msleep(200);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("Home")}));
+  ASSERT_TRUE(screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
+                          parts.join(QLatin1Char('.'))}));
+  const TsxReply typed = program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.date")) == wanted.toString(Qt::ISODate);
+  });
+  ASSERT_EQ(typed.value("dialog.date"), wanted.toString(Qt::ISODate)) << Describe(typed);
+  TypeIntoTheAmountBox(program, screen, QStringLiteral("250"), QStringLiteral("250.00"));
+  PressOk(program, screen);
+  if (HasFatalFailure())
+    return;
+
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+  const QString data = screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  QElapsedTimer clock;
+  clock.start();
+  while (!StoredOperationOn(data, 250, wanted.day(), wanted.month()) && clock.elapsed() < 10000)
+    QThread::msleep(200);
+  EXPECT_TRUE(StoredOperationOn(data, 250, wanted.day(), wanted.month()))
+    << "the saved file holds no operation of 250 on " << wanted.toString(Qt::ISODate).toStdString();
+}

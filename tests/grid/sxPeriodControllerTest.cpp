@@ -5,6 +5,7 @@
 
 #include "core/sxDateRoutines.h"
 #include "platform/sxClock.h"
+#include "support/sxTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,23 @@ TEST(PeriodControllerNew, ShowsTheCurrentYearByMonthsAndRemembersToday)
   EXPECT_EQ(controller.LastUsedDate(), D(2024, 6, 20));
   EXPECT_EQ(controller.MinPeriodValue(), 1);
   EXPECT_EQ(controller.MaxPeriodValue(), 12);
+}
+
+// Started at 23:59 and asked at 00:03, the remembered date was still the day the program
+// started: a new operation was dated yesterday. Until the pages remember a date it is today.
+TEST(PeriodControllerNew, RemembersTodayAsTheClockMovesUntilADateIsWritten)
+{
+  sxClock::SetFixed(QDateTime(QDate(2024, 12, 13), QTime(23, 59)));
+  TsxPeriodController controller;
+  EXPECT_EQ(controller.LastUsedDate(), D(2024, 12, 13));
+  sxClock::SetFixed(QDateTime(QDate(2024, 12, 14), QTime(0, 3)));
+  EXPECT_EQ(controller.LastUsedDate(), D(2024, 12, 14));
+  controller.SetLastUsedDate(D(2024, 12, 10));
+  sxClock::SetFixed(QDateTime(QDate(2024, 12, 15), QTime(0, 3)));
+  EXPECT_EQ(controller.LastUsedDate(), D(2024, 12, 10));
+  controller.SetLastUsedDate(0);
+  EXPECT_EQ(controller.LastUsedDate(), 0);
+  sxClock::SetFixed(sxTest::PinnedNow());
 }
 
 TEST_F(PeriodController, AllYearsRangeCountsOnePeriodPerYearAndAnnouncesWidthThenPeriod)

@@ -722,6 +722,50 @@ TEST(PortfolioCalc, FreeUnitsAfterTodayAddNothing)
   EXPECT_EQ(calc::CurrentPercentageAnnual(h), 0);
 }
 
+// Ten units given for nothing dated tomorrow raised the current percentage of 10 bought at 100
+// and worth 110 from 10 to 120 while the annual one counted them nowhere: units that have not
+// come count in neither, a purchase among them at its cost.
+TEST(PortfolioCalc, UnitsAfterTodayCountInNeitherPercentage)
+{
+  struct Case
+  {
+    const char* Name;
+    TsxPFOperations BringIn;
+    TsxPFOperations Capitalized;
+    TsxPFOperations BringOut;
+    double Current;
+    double Annual;
+  };
+  const TsxPFOperation bought = Op(10, 1000, Today - 364, 1);
+  const Case cases[] = {
+    {"nothing more", {bought}, {}, {}, 10, 10},
+    {"10 free units tomorrow", {bought}, {Capitalised(10, 0, Today + 1)}, {}, 10, 10},
+    {"10 units bought for nothing tomorrow", {bought, Op(10, 0, Today + 1, 2)}, {}, {}, 10, 10},
+    {"10 units bought at 100 tomorrow: held at their cost", {bought, Op(10, 1000, Today + 1, 2)}, {}, {}, 5, 5},
+    {"4 sold, then 10 free units tomorrow", {bought}, {Capitalised(10, 0, Today + 1)}, {Op(4, 440, Today - 10, 3)},
+     10, 10},
+    {"10 free units today: they have come", {bought}, {Capitalised(10, 0, Today)}, {}, 120, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxPFHolding h = Holding();
+    h.BringIn = c.BringIn;
+    h.Capitalized = c.Capitalized;
+    h.BringOut = c.BringOut;
+    h.Rate = 110;
+    for (const TsxPFOperation& op : c.BringIn) {
+      h.CurrentAmount += op.Quantity;
+      h.BringInSum += op.Sum;
+    }
+    for (const TsxPFOperation& op : c.Capitalized)
+      h.CurrentAmount += op.Quantity;
+    for (const TsxPFOperation& op : c.BringOut)
+      h.CurrentAmount -= op.Quantity;
+    EXPECT_NEAR(calc::CurrentPercentage(h), c.Current, 1E-9);
+    EXPECT_NEAR(calc::CurrentPercentageAnnual(h), c.Annual, 1E-9);
+  }
+}
+
 // An interest payment of nothing still ends the period it pays for: the deposit's figures are
 // those of a payment of next to nothing, not those of no payment at all.
 TEST(PortfolioCalc, DepositPaymentOfNothingEndsItsPeriod)

@@ -540,6 +540,31 @@ TEST_F(OperationRequestsTest, InsertAndDigitsInTheMoneyControlStartAnOperationOn
   }
 }
 
+// Started at 23:59 and asked at 00:03, a new operation was dated the day the program started:
+// the remembered date was today as it was at the start.
+TEST_F(OperationRequestsTest, ANewOperationAfterMidnightIsDatedTheNewDay)
+{
+  sxClock::SetFixed(QDateTime(QDate(2025, 6, 13), QTime(23, 59)));
+  TsxPeriodController started;
+  started.SetCurrentPeriodValue(2025);
+  Control->SetPeriodController(&started);
+  Operations->SetPeriodController(&started);
+  sxClock::SetFixed(QDateTime(QDate(2025, 6, 14), QTime(0, 3)));
+
+  FocusBread(6, false);
+  Type(Control, Qt::Key_Insert);
+  Type(Control, '3');
+  ASSERT_EQ(Inserts.size(), 2u);
+  for (const TsxMoneyOperationInfo& info : Inserts)
+    EXPECT_EQ(info.OperationDate, Date(2025, 6, 14));
+  // F8 and the links with the year's total focused.
+  Control->SetFocusedNode(Control->ColIndexOf(Control->Columns()->YearTotals()), Control->RowIndexOf(Bread));
+  EXPECT_EQ(TsxOperationRequestHandlers::DateForNewOperation(*Binder, Control, nullptr), Date(2025, 6, 14));
+
+  Control->SetPeriodController(FPeriod.get());
+  Operations->SetPeriodController(FPeriod.get());
+}
+
 // Insert and then Cancel in the dialog changed nothing: closing must not ask to save.
 TEST_F(OperationRequestsTest, InsertMarksTheControlChangedOnlyWhenTheOperationWasAdded)
 {

@@ -303,24 +303,44 @@ TEST(frmMoneyOperationTest, ShowingKeepsTheCaretAfterATypedDigit)
   }
 }
 
-// OK with no amount (an empty box, or Enter straight away) added an operation of no sum.
-TEST(frmMoneyOperationTest, AnOperationWithoutAnAmountIsRefused)
+// OK with no amount (an empty box, or Enter straight away) added an operation of no sum. The
+// refusal then refused units bought for nothing (a bonus, a split): an operation that carries
+// units needs an amount or a quantity.
+TEST(frmMoneyOperationTest, AnOperationWithoutAnAmountIsRefusedUnlessItCarriesUnits)
 {
+  using A = TsxOperationAttribute;
+  using T = TsxMoneyOperationType;
+  const QString refused = QStringLiteral("Не указана сумма операции");
   struct TsxCase
   {
     const char* Name;
+    TsxOperationAttributes Attributes;
+    T Type;
     QString Text;
+    double Quantity;
     QString Message;
   };
   const TsxCase cases[] = {
-    {"an emptied box", QString(), QStringLiteral("Не указана сумма операции")},
-    {"a zero", QStringLiteral("0"), QStringLiteral("Не указана сумма операции")},
-    {"an amount", QStringLiteral("250"), QString()},
+    {"an emptied box", {A::atrComment}, T::mtpExpenses, QString(), 0, refused},
+    {"a zero", {A::atrComment}, T::mtpExpenses, QStringLiteral("0"), 0, refused},
+    {"an amount", {A::atrComment}, T::mtpExpenses, QStringLiteral("250"), 0, QString()},
+    {"10 units bought for nothing", Formula, T::mtpPortfolioIncPos, QStringLiteral("0"), 10, QString()},
+    {"10 units given away for nothing", Formula, T::mtpPortfolioDecPos, QString(), 10, QString()},
+    {"10 units of an income for nothing", Formula, T::mtpIncomes, QStringLiteral("0"), 10, QString()},
+    {"a purchase of no units for nothing", Formula, T::mtpPortfolioIncPos, QStringLiteral("0"), 0, refused},
+    {"units bought for an amount", Formula, T::mtpPortfolioIncPos, QStringLiteral("1000"), 10, QString()},
   };
   for (const TsxCase& c : cases) {
-    TsxMoneyDialogFixture f({TsxOperationAttribute::atrComment});
+    SCOPED_TRACE(c.Name);
+    TsxMoneyDialogFixture f(c.Attributes, c.Type);
     f.Dialog.edtValue()->setText(c.Text);
-    EXPECT_EQ(ErrorOf([&] { f.Dialog.Accept(); }), c.Message) << c.Name;
+    if (f.Dialog.edtQuantity())
+      f.Dialog.edtQuantity()->SetValue(c.Quantity);
+    EXPECT_EQ(ErrorOf([&] { EXPECT_TRUE(f.Dialog.Accept()); }), c.Message);
+    if (c.Message.isEmpty()) {
+      EXPECT_EQ(f.Dialog.OperationInfo().UnitQuantity, c.Quantity);
+      EXPECT_EQ(f.Dialog.OperationInfo().CurrencySum, c.Text.toDouble());
+    }
   }
 }
 

@@ -151,6 +151,8 @@ TEST(MoneyEdit, TheKeyFilterAsAFunction)
   integer.NumberFormat = TsxMoneyEditFormat::mefInteger;
   TsxMoneyEditOptions positive;
   positive.CanBeNegative = false;
+  TsxMoneyEditOptions kopecks;
+  kopecks.TypedDecimals = 2;
 
   struct Case
   {
@@ -185,6 +187,8 @@ TEST(MoneyEdit, TheKeyFilterAsAFunction)
     {"a digit after a figure is typed", "10", 2, u'0', money, false, "10", 2, u'0'},
     {"letters refused", "25", 2, u'a', money, true, "25", 2, u'a'},
     {"backspace passes", "25", 2, QChar(8), money, false, "25", 2, QChar(8)},
+    {"a separator that would leave three decimals", "12345", 2, u',', kopecks, true, "12345", 2, u','},
+    {"a separator that leaves two", "12345", 3, u',', kopecks, false, "12345", 3, u','},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -341,4 +345,69 @@ TEST(MoneyEdit, AKeyWithAltOrCtrlTypesNothing)
   EXPECT_EQ(edit.text(), QStringLiteral("150"));
   QTest::keyClick(&edit, Qt::Key_4);
   EXPECT_EQ(edit.text(), QStringLiteral("1504"));
+}
+
+// "0,005" was taken, and with "12,50" selected "-500" gave "-12,50500" (the minus negated the
+// selection instead of replacing it): -12.505 was stored, shown -12,51 while its group added
+// the half kopeck. A typed amount holds kopecks at most, and what is typed over a selection
+// replaces it, the minus included. A quantity keeps its decimals.
+TEST(MoneyEdit, TypedAmountsHoldKopecksAndReplaceTheSelection)
+{
+  struct Case
+  {
+    const char* Name;
+    int Decimals;
+    QString Text;
+    bool SelectAll;
+    QString Typed;
+    QString Expected;
+    double Value;
+  };
+  const Case cases[] = {
+    {"a third decimal is refused", 2, QStringLiteral("0"), false, QStringLiteral("0,005"), QStringLiteral("0,00"), 0},
+    {"two decimals are taken", 2, QStringLiteral("0"), false, QStringLiteral("12,55"), QStringLiteral("12,55"), 12.55},
+    {"a minus replaces the selection", 2, QStringLiteral("12,50"), true, QStringLiteral("-500"), QStringLiteral("-500"),
+     -500},
+    {"a digit replaces the selection", 2, QStringLiteral("12,50"), true, QStringLiteral("7"), QStringLiteral("7"), 7},
+    {"a separator replaces the selection", 2, QStringLiteral("12,50"), true, QStringLiteral(",5"), QStringLiteral("0,5"),
+     0.5},
+    {"a plus replaces the selection", 2, QStringLiteral("-12,50"), true, QStringLiteral("+3"), QStringLiteral("3"), 3},
+    {"a letter leaves the selection", 2, QStringLiteral("12,50"), true, QStringLiteral("x"), QStringLiteral("12,50"),
+     12.5},
+    {"a third decimal after a figure", 2, QStringLiteral("12,50"), false, QStringLiteral("1"), QStringLiteral("12,50"),
+     12.5},
+    {"amounts in whole numbers take no separator", 0, QStringLiteral("0"), false, QStringLiteral("12,5"),
+     QStringLiteral("125"), 125},
+    {"a quantity keeps its decimals", -1, QStringLiteral("0"), false, QStringLiteral("0,005"), QStringLiteral("0,005"),
+     0.005},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxMoneyEdit edit;
+    edit.SetTypedDecimals(c.Decimals);
+    SendFocus(edit, true);
+    edit.setText(c.Text);
+    if (c.SelectAll)
+      edit.selectAll();
+    for (const QChar ch : c.Typed) {
+      const int key = ch.isDigit() ? Qt::Key_0 + ch.digitValue()
+                      : ch == QLatin1Char('-') ? Qt::Key_Minus
+                      : ch == QLatin1Char('+') ? Qt::Key_Plus
+                      : ch == QLatin1Char(',') ? Qt::Key_Comma
+                                               : Qt::Key_X;
+      QTest::keyClick(&edit, static_cast<Qt::Key>(key), Qt::NoModifier);
+      // keyClick sends the key's own text: a comma key types a comma, the letter a lower-case x.
+    }
+    EXPECT_EQ(edit.text(), c.Expected);
+    EXPECT_DOUBLE_EQ(edit.Value(), c.Value);
+  }
+
+  // Pasted amounts are rounded to kopecks.
+  TsxMoneyEdit edit;
+  edit.SetTypedDecimals(2);
+  SendFocus(edit, true);
+  edit.setText(QString());
+  QApplication::clipboard()->setText(QStringLiteral("0,005"));
+  QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit.text(), QStringLiteral("0,01"));
 }
