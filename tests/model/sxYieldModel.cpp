@@ -77,7 +77,18 @@ TsxSecurityFigures Security(const TsxYieldOperations& AOperations, double APrice
 
   const double value = figures.Amount * APrice;
   const double costHeld = broughtIn - closedCost;
-  const double result = value == 0 && figures.Amount == 0 ? 0 : value - costHeld;
+  double result = value == 0 && figures.Amount == 0 ? 0 : value - costHeld;
+  // What is still held of units dated after today has gained nothing yet: a purchase is worth
+  // its cost, free units nothing.
+  double notCome = 0;
+  for (const TsxLot& lot : lots)
+    if (lot.Units > Tiny && lot.Day > AToday.toJulianDay())
+      notCome += lot.Units * (APrice - lot.Price);
+  if (notCome != 0) {
+    result -= notCome;
+    if (std::fabs(result) <= 1E-6)
+      result = 0;
+  }
   if (result != 0 && std::fabs(costHeld) > 1E-6)
     figures.CurrentPercentage = result * 100 / costHeld;
 
