@@ -172,7 +172,7 @@ void TsxBackupsControlGridColumns::SetupColumns()
 {
   TsxVisualGridColumns::SetupColumns();
   // Every column holds text, the size too: the backups page writes it with its unit ("12КБ"),
-  // which a number node would show as 0, and the empty rows under a group show nothing.
+  // which a number node would show as 0.
   for (int c = 0; c < ColumnCount; ++c)
     if (auto* col = dynamic_cast<TsxVisualCol*>(GetColumn(c)))
       col->SetNodesValueType(TsxNodeValueType::ndvText);
@@ -188,6 +188,11 @@ void TsxBackupsControlGridColumns::SetDefaultConfig()
     FComments->SetWidth(zoomed(80));
   if (FCommands)
     FCommands->SetWidth(zoomed(80));
+  // A title wider than its column's width shows whole, as in the main tables.
+  if (auto* grid = dynamic_cast<TsxVisualGrid*>(OwnerGrid()))
+    for (TsxVisualCol* col : {FFileNames, FComments})
+      if (col)
+        grid->WidenToShowHeaders(col);
   HideInternalColumns();
 }
 
@@ -425,8 +430,7 @@ void TsxBackupsControl::SetDefaultStruct()
   TsxVisualGrid::SetDefaultStruct();
   FEntityRepository->Clear();
   FGroupRows.clear();
-  // The header, the group rows and their empty rows are plain rows: only backups carry
-  // file entities.
+  // The header and the group rows are plain rows: only backups carry file entities.
   const TsxRowClassGuard plainRows(*this, &sxNewRow<TsxVisualRow>);
   {
     const TsxGridStateGuard cleaning(*this, TsxGridStates::gsCleaning);
@@ -453,9 +457,7 @@ void TsxBackupsControl::SetDefaultStruct()
     if (TsxCustomNode* node = group->GetNode(0))
       node->SetColSpan(2);
   }
-  for (TsxCustomRow* group : FGroupRows)
-    for (int i = 0; i < 2; ++i)
-      AddNewRow(&appNone, group);
+  // The backups go right under their group row: no empty rows above them.
 }
 
 void TsxBackupsControl::SetDefaultConfig()

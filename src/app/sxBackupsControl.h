@@ -235,7 +235,7 @@ public:
   std::shared_ptr<IsxEntityRepository> EntityRepository() const { return FEntityRepository; }
 
   // --- layout ---
-  // The header row, the columns, the seven group rows with two empty rows under each.
+  // The header row, the columns and the seven group rows.
   void SetDefaultStruct() override;
   void SetDefaultConfig() override;
 
