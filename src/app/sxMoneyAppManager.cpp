@@ -147,12 +147,6 @@ void TsxMoneyAppManager::WireServices()
     accounting->SetOnShowPlanChanged([this](TsxAccountingService*) { ApplyShowPlan(); });
     accounting->SetOnAccountsOverturnDisplayChanged([this](TsxAccountingService*) { ApplyAccountsOverturnDisplay(); });
   }
-  // Changes written before a copy of the file is made go through the whole save: the
-  // settings with them, and the data marked unsaved until they are on the disk.
-  if (TsxDataFileService* dataFile = DataFileService())
-    dataFile->SetOnSaveChanges([this](TsxDataFileService*) {
-      Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
-    });
   if (auto* backup = dynamic_cast<TsxBackupService*>(Service(TsxAppServiceKind::askBackup)))
     backup->SetOnRestore([this](QObject* ASender, bool AStarting) { BackupRestoreStage(ASender, AStarting); });
   if (auto* currency = dynamic_cast<TsxMainCurrencyService*>(Service(TsxAppServiceKind::askCurrency))) {
