@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileSystemWatcher>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 
@@ -31,6 +32,8 @@ const TsxAppointment appFileNames{"FileNames", QStringLiteral("Резервны�
 const TsxAppointment appComments{"Comments", QStringLiteral("Размер файла")};
 const TsxAppointment appCommands{"Commands", QStringLiteral("Действия")};
 const TsxAppointment appNone{};
+// How soon a change seen while the grid was busy is looked at again.
+constexpr int cReloadRetryMs = 500;
 
 const char* const cPeriodNames[TsxBackupsPeriodController::PeriodCount] = {
   "Сегодня", "Вчера", "Позавчера", "Дневные", "Недельные", "Месячные", "Годовые"};
@@ -374,9 +377,20 @@ void TsxBackupsControl::SetBackupFolder(const QString& AValue)
 
 void TsxBackupsControl::FolderChanged()
 {
-  if (IsLoadingOrDestroying() || IsUpdated() || GridState().Contains(TsxGridStates::gsDestroying) ||
-      sxApplicationState::Terminating())
+  if (GridState().Contains(TsxGridStates::gsDestroying) || sxApplicationState::Terminating())
     return;
+  if (IsLoadingOrDestroying() || IsUpdated()) {
+    // A change seen while the grid is busy (a backup written during a restore) is not lost:
+    // the list is read again once the grid is free.
+    if (!FReloadRetryQueued) {
+      FReloadRetryQueued = true;
+      QTimer::singleShot(cReloadRetryMs, this, [this] {
+        FReloadRetryQueued = false;
+        FolderChanged();
+      });
+    }
+    return;
+  }
   ReloadBackupsList();
 }
 

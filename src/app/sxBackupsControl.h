@@ -253,6 +253,8 @@ private:
 
   QString FBackupFolder;
   std::unique_ptr<TsxFolderMonitor> FBackupFolderMonitor;
+  // a change seen while the grid was busy waits for a reload
+  bool FReloadRetryQueued = false;
   std::unique_ptr<TsxBackupsPeriodController> FPeriodController;
   std::unique_ptr<TsxBackupsSorter> FBackupsSorter;
   std::unique_ptr<TsxFileEntityFactory> FEntityFactory;

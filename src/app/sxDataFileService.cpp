@@ -494,6 +494,8 @@ void TsxDataFileService::WriteCurrentDataTo(const QString& ATarget)
   } restore{HeaderLoader(), FLoadedFormatVersion, FLoadedFormatVersion};
   restore.Loader.SaveHeader(path);
   pages.SaveConfig();
+  if (FOnSaveAppSettings)
+    FOnSaveAppSettings(this);
   pages.SaveData();
   draft.SaveAs(ATarget);
 }

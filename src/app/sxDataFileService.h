@@ -157,6 +157,9 @@ public:
   void SetAfterConfigSave(TsxNotifyEvent AEvent) { FAfterConfigSave = std::move(AEvent); }
   void SetOnLoadFailed(TsxLoadFailedEvent AEvent) { FLoadFailed = std::move(AEvent); }
   void SetOnDroppedOperations(TsxDroppedOperationsEvent AEvent) { FOnDroppedOperations = std::move(AEvent); }
+  // Writes the application's own settings into the data file's document (a copy of the data
+  // written from the program holds them as a save would).
+  void SetOnSaveAppSettings(TsxNotifyEvent AEvent) { FOnSaveAppSettings = std::move(AEvent); }
 
 private:
   TsxDataFileHeaderLoader& HeaderLoader();
@@ -217,4 +220,5 @@ private:
   TsxNotifyEvent FAfterConfigSave;
   TsxLoadFailedEvent FLoadFailed;
   TsxDroppedOperationsEvent FOnDroppedOperations;
+  TsxNotifyEvent FOnSaveAppSettings;
 };

@@ -147,6 +147,10 @@ void TsxMoneyAppManager::WireServices()
     accounting->SetOnShowPlanChanged([this](TsxAccountingService*) { ApplyShowPlan(); });
     accounting->SetOnAccountsOverturnDisplayChanged([this](TsxAccountingService*) { ApplyAccountsOverturnDisplay(); });
   }
+  // A copy of the data written from the program holds the program's own settings too (the
+  // page shown, the window), as a save writes them.
+  if (TsxDataFileService* dataFile = DataFileService())
+    dataFile->SetOnSaveAppSettings([this](TsxDataFileService*) { SaveAppConfig(); });
   if (auto* backup = dynamic_cast<TsxBackupService*>(Service(TsxAppServiceKind::askBackup)))
     backup->SetOnRestore([this](QObject* ASender, bool AStarting) { BackupRestoreStage(ASender, AStarting); });
   if (auto* currency = dynamic_cast<TsxMainCurrencyService*>(Service(TsxAppServiceKind::askCurrency))) {
