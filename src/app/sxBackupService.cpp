@@ -209,10 +209,37 @@ void TsxCustomBackupService::BackupOneFile(const QString& AFileName, bool AForce
   addFile(FFilesInBackupFolder, AFileName);
 }
 
+void TsxCustomBackupService::RemoveEmptyBackupFolder() const
+{
+  // rmdir removes only an empty folder; anything else stays as it is.
+  if (!FBackupFolder.isEmpty())
+    QDir().rmdir(FBackupFolder);
+}
+
 void TsxCustomBackupService::NewBackupForFileEx(const QString& AFileName, const QString& AComment)
 {
   NewBackupFolder(AComment);
-  BackupOneFile(AFileName, true);
+  try {
+    BackupOneFile(AFileName, true);
+  } catch (...) {
+    RemoveEmptyBackupFolder();
+    throw;
+  }
+}
+
+void TsxCustomBackupService::NewBackupWrittenBy(const QString& AFileName, const QString& AComment,
+                                                const TsxFileWriter& AWrite)
+{
+  NewBackupFolder(AComment);
+  sxNotificator::LogEvent(QStringLiteral("Backup"));
+  try {
+    AWrite(sxFileSystemRoutines::ConcatPath(FBackupFolder, QFileInfo(AFileName).fileName()));
+  } catch (...) {
+    RemoveEmptyBackupFolder();
+    reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(AFileName, AMsg); });
+  }
+  addFile(FBackedupFiles, AFileName);
+  addFile(FFilesInBackupFolder, AFileName);
 }
 
 void TsxCustomBackupService::TrimLogFile()
@@ -348,14 +375,31 @@ void TsxBackupService::BackupTimerTick()
 
 bool TsxBackupService::Restore(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder)
 {
+  return ConfirmRestore(ABackupFolder) && RestoreConfirmed(ABackupFolder, ABackupFileName, ADstFolder, nullptr);
+}
+
+bool TsxBackupService::ConfirmRestore(const QString& ABackupFolder)
+{
   bool allow = true;
   if (const TsxBackupRestoreConfirmEvent confirm = GetOnBackupRestoreConfirm())
     confirm(this, ABackupFolder, allow);
-  if (!allow)
+  return allow;
+}
+
+bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QString& ABackupFileName,
+                                        const QString& ADstFolder, const std::function<bool()>& ALoaded)
+{
+  if (!TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder))
     return false;
-  const bool restored = TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder);
-  if (restored)
-    if (const TsxBackupFolderEvent restoredEvent = GetOnBackupRestored())
-      restoredEvent(this, ABackupFolder);
-  return restored;
+  // The restored file is read as the restore ends: a copy that does not load is no success,
+  // whatever the copying did.
+  if (ALoaded && !ALoaded()) {
+    sxNotificator::LogEvent(QStringLiteral("RESTORE not loaded"));
+    if (const TsxBackupFolderEvent failedEvent = GetOnBackupRestoreFailed())
+      failedEvent(this, ABackupFolder);
+    return false;
+  }
+  if (const TsxBackupFolderEvent restoredEvent = GetOnBackupRestored())
+    restoredEvent(this, ABackupFolder);
+  return true;
 }

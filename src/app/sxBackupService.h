@@ -37,10 +37,19 @@ public:
   void BackupFile(const QString& AFileName) override { BackupOneFile(AFileName, false); }
   void NewBackupForFileEx(const QString& AFileName, const QString& AComment) override;
   void NewBackupForFile(const QString& AFileName) { NewBackupForFileEx(AFileName, QString()); }
+  void NewBackupWrittenBy(const QString& AFileName, const QString& AComment, const TsxFileWriter& AWrite) override;
   void LogCorruptFile(const QString& AFileName, TsxFileCorruptReason AReason) override;
   // Puts the file of the backup folder in place of ADstFolder's file of that name. A failure
   // leaves the previous file whole under its own name and raises.
   bool Restore(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder) override;
+  // Nobody asks here: always allowed.
+  bool ConfirmRestore(const QString& /*ABackupFolder*/) override { return true; }
+  // The restore; the result events are the application's (TsxBackupService).
+  bool RestoreConfirmed(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder,
+                        const std::function<bool()>& /*ALoaded*/) override
+  {
+    return TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder);
+  }
 
   // Makes a new backup folder, then copies every file backed up in this run into it again
   // (a file already copied into the new folder, such as a log just cut, keeps that copy).
@@ -72,6 +81,8 @@ protected:
   void NewBackupFolder(const QString& AComment);
   // The current backup folder, made first when this run has none yet.
   QString CurrentBackupFolder();
+  // Removes the current backup folder when a failed copy left it empty.
+  void RemoveEmptyBackupFolder() const;
 
 private:
   // where the backups are
@@ -100,6 +111,9 @@ public:
   ~TsxBackupService() override;
 
   bool Restore(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder) override;
+  bool ConfirmRestore(const QString& ABackupFolder) override;
+  bool RestoreConfirmed(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder,
+                        const std::function<bool()>& ALoaded) override;
 
   QTimer& BackupTimer() { return *FBackupTimer; }
 

@@ -2,15 +2,19 @@
 
 #include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
+#include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
 #include "persistence/sxBackupFolderNamer.h"
 #include "persistence/sxBackupServiceIntf.h"
+#include "persistence/sxSafeFileSaver.h"
 #include "platform/sxClock.h"
 #include "platform/sxPlatformFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <pugixml.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -101,6 +105,52 @@ bool TsxBackupStorageOrganizer::IsProtectedFolder(const QString& AFolderName, co
          comment.compare(QStringLiteral("Dummy"), Qt::CaseInsensitive) != 0;
 }
 
+bool TsxBackupStorageOrganizer::IsOwnFolderName(const QString& AFolderName, const TsxBackupFolderNamer& ANamer)
+{
+  constexpr qsizetype cDateLength = 19; // "YYYY-MM-DD HH.NN.SS"
+  return AFolderName.size() >= cDateLength && ANamer.BackupFolderNameToDateTime(AFolderName.left(cDateLength)) != 0 &&
+         (AFolderName.size() == cDateLength || AFolderName.mid(cDateLength, 3) == QLatin1String(" - "));
+}
+
+bool TsxBackupStorageOrganizer::IsSetAsideCopy(const QString& AFileName)
+{
+  static const QRegularExpression marked(
+    QStringLiteral("^.+\\.(%1|%2)\\.\\d{8}(\\.[^.]*)?$")
+      .arg(TsxBackupFolderNamer::CorruptPostfix(TsxFileCorruptReason::crptBroken),
+           TsxBackupFolderNamer::CorruptPostfix(TsxFileCorruptReason::crptVersionMismatch)));
+  return marked.match(AFileName).hasMatch();
+}
+
+bool TsxBackupStorageOrganizer::IsReadableCopy(const QString& AFilePath)
+{
+  if (QFileInfo(AFilePath).size() <= 0)
+    return false;
+  try {
+    pugi::xml_document document;
+    return TsxCustomDataFileLoader::LoadFrom(document, AFilePath) && document.document_element();
+  } catch (const std::exception&) {
+    // A copy that does not read is what is asked about, not a failure of the thinning.
+    return false;
+  }
+}
+
+bool TsxBackupStorageOrganizer::HoldsReadableCopy(const TsxBackupOrganizeInfo& AInfo)
+{
+  const auto known = FReadable.find(AInfo.Folder);
+  if (known != FReadable.end())
+    return known->second;
+  bool readable = false;
+  const QDir folder(sxFileSystemRoutines::ConcatPath(FRoot, AInfo.Folder));
+  for (const QString& name : folder.entryList({QStringLiteral("*.idt")}, QDir::Files | QDir::Hidden))
+    if (!IsLeftoverCopy(name) && !IsSetAsideCopy(name) &&
+        IsReadableCopy(folder.filePath(name))) {
+      readable = true;
+      break;
+    }
+  FReadable[AInfo.Folder] = readable;
+  return readable;
+}
+
 std::vector<TsxBackupOrganizeInfo> TsxBackupStorageOrganizer::ListBackupFolders(const QString& ARootFolder,
                                                                                 const TsxBackupFolderNamer& ANamer)
 {
@@ -127,6 +177,23 @@ bool TsxBackupStorageOrganizer::DeleteFolder(const TsxBackupOrganizeInfo& AInfo)
 {
   if (IsProtectedFolder(AInfo.Folder, *FNamer))
     return false;
+  // A damaged file set aside is kept for the user to rescue, whatever its folder's name says.
+  const QDir folder(sxFileSystemRoutines::ConcatPath(FRoot, AInfo.Folder));
+  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    if (IsSetAsideCopy(name))
+      return false;
+  return RemoveFolder(AInfo);
+}
+
+bool TsxBackupStorageOrganizer::DeleteEmptyFolder(const TsxBackupOrganizeInfo& AInfo)
+{
+  if (AInfo.Folder.isEmpty())
+    return false;
+  return RemoveFolder(AInfo);
+}
+
+bool TsxBackupStorageOrganizer::RemoveFolder(const TsxBackupOrganizeInfo& AInfo)
+{
   const QString path = sxFileSystemRoutines::ConcatPath(FRoot, AInfo.Folder);
   const QString prefix = QStringLiteral("Ошибка при выполнении операции с папкой\r\n%1\r\nОшибка: ").arg(path);
   try {
@@ -146,14 +213,19 @@ bool TsxBackupStorageOrganizer::DeleteFolder(const TsxBackupOrganizeInfo& AInfo)
 
 void TsxBackupStorageOrganizer::OrganizeTemporalStorage(IsxBackupService& ABackupService)
 {
+  QString inUse = ABackupService.GetBackupFolder();
+  while (inUse.endsWith(QLatin1Char('/')))
+    inUse.chop(1);
   OrganizeTemporalStorage(ABackupService.GetBackupRootFolder(), ABackupService.GetBackupFolderNamer(),
-                          sxClock::Today());
+                          sxClock::Today(), inUse.isEmpty() ? QString() : QFileInfo(inUse).fileName());
 }
 
 void TsxBackupStorageOrganizer::OrganizeTemporalStorage(const QString& ARootFolder, const TsxBackupFolderNamer& ANamer,
-                                                        const QDate& AToday)
+                                                        const QDate& AToday, const QString& AFolderInUse)
 {
   FRoot = ARootFolder;
+  FFolderInUse = AFolderInUse;
+  FReadable.clear();
   FNamer = &ANamer;
   FToday = fromDate(AToday);
   FCurrentYear = AToday.year();
@@ -176,6 +248,9 @@ void TsxBackupStorageOrganizer::OrganizeTemporalStorage(const QString& ARootFold
 
 bool TsxBackupStorageOrganizer::IsLeftoverCopy(const QString& AFileName)
 {
+  // A copy written from the program's data goes through a temporary file beside its target.
+  if (AFileName.endsWith(TsxSafeFileSaver::TempExtension, Qt::CaseInsensitive))
+    return true;
   if (!sxPlatformFiles::IsTemporaryCopyName(AFileName))
     return false;
   // Only a copy of what the backups hold: data files and the log.
@@ -203,12 +278,15 @@ void TsxBackupStorageOrganizer::RemoveLeftoverCopies()
 void TsxBackupStorageOrganizer::CleanEmptyFolders()
 {
   try {
+    // A folder left empty (a start that had nothing to copy, a copy that failed or was cut
+    // short) holds nothing to keep, whatever its comment promises; the folder just made for
+    // this run's copies is not abandoned.
     for (const TsxBackupOrganizeInfo& info : List()) {
-      if (info.Date >= FToday)
+      if (info.Folder == FFolderInUse || !IsOwnFolderName(info.Folder, *FNamer))
         continue;
       const QDir folder(sxFileSystemRoutines::ConcatPath(FRoot, info.Folder));
       if (folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        DeleteFolder(info);
+        DeleteEmptyFolder(info);
     }
   } catch (const std::exception& e) {
     sxNotificator::LogException(e, QStringLiteral("Clean empty backup folders error: "));
@@ -230,6 +308,16 @@ void TsxBackupStorageOrganizer::KeepNewestBeforeYearlyBorder()
     if (info.Date < FToday && info.Date > FLastBeforeToday)
       FLastBeforeToday = info.Date;
   }
+  // Of several, the newest copy that reads is kept rather than a newer damaged one (a lone
+  // folder is not read at all).
+  const auto before = std::count_if(folders.begin(), folders.end(),
+                                    [this](const TsxBackupOrganizeInfo& AInfo) { return AInfo.Date < FYearlyBorder; });
+  if (keeper && before > 1 && !HoldsReadableCopy(*keeper))
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+      if (it->Date < FYearlyBorder && &*it != keeper && HoldsReadableCopy(*it)) {
+        keeper = &*it;
+        break;
+      }
   for (const TsxBackupOrganizeInfo& info : folders)
     if (info.Date < FYearlyBorder && &info != keeper)
       DeleteFolder(info);
@@ -298,23 +386,29 @@ void TsxBackupStorageOrganizer::ThinDays()
     border = std::floor(FLastBeforeToday) - 3;
 
   const std::vector<TsxBackupOrganizeInfo> folders = List();
-  std::map<QDate, const TsxBackupOrganizeInfo*> newestOfDay;
+  // The backups of each day, oldest first (the list is sorted by name).
+  std::map<QDate, std::vector<const TsxBackupOrganizeInfo*>> ofDay;
   for (const TsxBackupOrganizeInfo& info : folders) {
     if (info.Date >= border)
       continue;
     const QDate day = toDate(info.Date);
-    if (!info.Folder.startsWith(day.toString(QStringLiteral("yyyy-MM-dd"))))
-      continue;
-    const TsxBackupOrganizeInfo*& newest = newestOfDay[day];
-    if (!newest || info.Date >= newest->Date)
-      newest = &info;
+    if (info.Folder.startsWith(day.toString(QStringLiteral("yyyy-MM-dd"))))
+      ofDay[day].push_back(&info);
   }
-  for (const TsxBackupOrganizeInfo& info : folders) {
-    if (info.Date >= border)
+  for (auto& [day, backups] : ofDay) {
+    if (backups.size() < 2)
       continue;
-    const auto found = newestOfDay.find(toDate(info.Date));
-    if (found != newestOfDay.end() && found->second != &info &&
-        info.Folder.startsWith(found->first.toString(QStringLiteral("yyyy-MM-dd"))))
-      DeleteFolder(info);
+    std::stable_sort(backups.begin(), backups.end(),
+                     [](const TsxBackupOrganizeInfo* A, const TsxBackupOrganizeInfo* B) { return A->Date < B->Date; });
+    // The day's newest copy that reads; when none does, its newest.
+    const TsxBackupOrganizeInfo* keeper = backups.back();
+    for (auto it = backups.rbegin(); it != backups.rend(); ++it)
+      if (HoldsReadableCopy(**it)) {
+        keeper = *it;
+        break;
+      }
+    for (const TsxBackupOrganizeInfo* info : backups)
+      if (info != keeper)
+        DeleteFolder(*info);
   }
 }

@@ -6,12 +6,16 @@
 // The folders are the sub-folders of the backup root whose names are backup names
 // ("2024-03-04 09.00.00", optionally followed by " - " and a comment, or a day, month or
 // year); any other folder is the user's and no pass touches it. A folder whose comment was
-// written by the user is protected: no pass ever deletes it.
+// written by the user is protected, and so is one holding a damaged file set aside: no pass
+// deletes it. An empty folder the program made is removed whatever its comment, unless it is
+// the folder now in use. Of the backups of one day, a copy that reads is kept before a newer
+// one that does not.
 
 #include "core/sxCommonTypes.h"
 
 #include <QDate>
 #include <QString>
+#include <map>
 #include <vector>
 
 class IsxBackupService;
@@ -30,14 +34,24 @@ class TsxBackupStorageOrganizer
 public:
   // Thins the service's backup root as of today (the clock).
   void OrganizeTemporalStorage(IsxBackupService& ABackupService);
-  // The same for any root folder and day.
-  void OrganizeTemporalStorage(const QString& ARootFolder, const TsxBackupFolderNamer& ANamer, const QDate& AToday);
+  // The same for any root folder and day; the folder named AFolderInUse (the one the service
+  // has just made for its next copies) is never taken for an abandoned empty one.
+  void OrganizeTemporalStorage(const QString& ARootFolder, const TsxBackupFolderNamer& ANamer, const QDate& AToday,
+                               const QString& AFolderInUse = QString());
 
   // A folder with a comment of the user's: never deleted by the thinning.
   static bool IsProtectedFolder(const QString& AFolderName, const TsxBackupFolderNamer& ANamer);
   // A half-made copy of a data file or of the log, left in a backup folder by a program that
   // ended during the copy.
   static bool IsLeftoverCopy(const QString& AFileName);
+  // A damaged or newer-version file set aside under its marked name
+  // ("iCurrentUserData.Corrupt.20240131.idt").
+  static bool IsSetAsideCopy(const QString& AFileName);
+  // A name the backup service gives its folders: "YYYY-MM-DD HH.NN.SS", optionally followed by
+  // " - " and a comment.
+  static bool IsOwnFolderName(const QString& AFolderName, const TsxBackupFolderNamer& ANamer);
+  // Whether a file copy of the data can be read back: a non-empty document the loaders read.
+  static bool IsReadableCopy(const QString& AFilePath);
   // The backup folders of the root, sorted by name (so oldest first); other entries are left out.
   static std::vector<TsxBackupOrganizeInfo> ListBackupFolders(const QString& ARootFolder,
                                                               const TsxBackupFolderNamer& ANamer);
@@ -52,13 +66,20 @@ private:
   void ThinWeeks();
   void ThinDays();
 
-  // Deletes the folder with its contents unless it is protected; a failure is logged.
-  // True when the folder is gone.
+  // Deletes the folder with its contents unless it is protected or holds a file set aside;
+  // a failure is logged. True when the folder is gone.
   bool DeleteFolder(const TsxBackupOrganizeInfo& AInfo);
+  // Deletes an empty folder the program made, whatever its comment.
+  bool DeleteEmptyFolder(const TsxBackupOrganizeInfo& AInfo);
+  bool RemoveFolder(const TsxBackupOrganizeInfo& AInfo);
+  // Whether the folder holds a data file copy that reads (asked once per folder and run).
+  bool HoldsReadableCopy(const TsxBackupOrganizeInfo& AInfo);
   std::vector<TsxBackupOrganizeInfo> List() const;
 
   // the run's root, namer and borders
   QString FRoot;
+  QString FFolderInUse;
+  std::map<QString, bool> FReadable;
   const TsxBackupFolderNamer* FNamer = nullptr;
   TDateTime FToday = 0;
   int FCurrentYear = 0;

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileSystemWatcher>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 
@@ -31,6 +32,8 @@ const TsxAppointment appFileNames{"FileNames", QStringLiteral("Резервны�
 const TsxAppointment appComments{"Comments", QStringLiteral("Размер файла")};
 const TsxAppointment appCommands{"Commands", QStringLiteral("Действия")};
 const TsxAppointment appNone{};
+// How soon a change seen while the grid was busy is looked at again.
+constexpr int cReloadRetryMs = 500;
 
 const char* const cPeriodNames[TsxBackupsPeriodController::PeriodCount] = {
   "Сегодня", "Вчера", "Позавчера", "Дневные", "Недельные", "Месячные", "Годовые"};
@@ -172,7 +175,7 @@ void TsxBackupsControlGridColumns::SetupColumns()
 {
   TsxVisualGridColumns::SetupColumns();
   // Every column holds text, the size too: the backups page writes it with its unit ("12КБ"),
-  // which a number node would show as 0, and the empty rows under a group show nothing.
+  // which a number node would show as 0.
   for (int c = 0; c < ColumnCount; ++c)
     if (auto* col = dynamic_cast<TsxVisualCol*>(GetColumn(c)))
       col->SetNodesValueType(TsxNodeValueType::ndvText);
@@ -188,6 +191,11 @@ void TsxBackupsControlGridColumns::SetDefaultConfig()
     FComments->SetWidth(zoomed(80));
   if (FCommands)
     FCommands->SetWidth(zoomed(80));
+  // A title wider than its column's width shows whole, as in the main tables.
+  if (auto* grid = dynamic_cast<TsxVisualGrid*>(OwnerGrid()))
+    for (TsxVisualCol* col : {FFileNames, FComments})
+      if (col)
+        grid->WidenToShowHeaders(col);
   HideInternalColumns();
 }
 
@@ -369,9 +377,20 @@ void TsxBackupsControl::SetBackupFolder(const QString& AValue)
 
 void TsxBackupsControl::FolderChanged()
 {
-  if (IsLoadingOrDestroying() || IsUpdated() || GridState().Contains(TsxGridStates::gsDestroying) ||
-      sxApplicationState::Terminating())
+  if (GridState().Contains(TsxGridStates::gsDestroying) || sxApplicationState::Terminating())
     return;
+  if (IsLoadingOrDestroying() || IsUpdated()) {
+    // A change seen while the grid is busy (a backup written during a restore) is not lost:
+    // the list is read again once the grid is free.
+    if (!FReloadRetryQueued) {
+      FReloadRetryQueued = true;
+      QTimer::singleShot(cReloadRetryMs, this, [this] {
+        FReloadRetryQueued = false;
+        FolderChanged();
+      });
+    }
+    return;
+  }
   ReloadBackupsList();
 }
 
@@ -425,8 +444,7 @@ void TsxBackupsControl::SetDefaultStruct()
   TsxVisualGrid::SetDefaultStruct();
   FEntityRepository->Clear();
   FGroupRows.clear();
-  // The header, the group rows and their empty rows are plain rows: only backups carry
-  // file entities.
+  // The header and the group rows are plain rows: only backups carry file entities.
   const TsxRowClassGuard plainRows(*this, &sxNewRow<TsxVisualRow>);
   {
     const TsxGridStateGuard cleaning(*this, TsxGridStates::gsCleaning);
@@ -453,9 +471,7 @@ void TsxBackupsControl::SetDefaultStruct()
     if (TsxCustomNode* node = group->GetNode(0))
       node->SetColSpan(2);
   }
-  for (TsxCustomRow* group : FGroupRows)
-    for (int i = 0; i < 2; ++i)
-      AddNewRow(&appNone, group);
+  // The backups go right under their group row: no empty rows above them.
 }
 
 void TsxBackupsControl::SetDefaultConfig()

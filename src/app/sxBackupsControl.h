@@ -235,7 +235,7 @@ public:
   std::shared_ptr<IsxEntityRepository> EntityRepository() const { return FEntityRepository; }
 
   // --- layout ---
-  // The header row, the columns, the seven group rows with two empty rows under each.
+  // The header row, the columns and the seven group rows.
   void SetDefaultStruct() override;
   void SetDefaultConfig() override;
 
@@ -253,6 +253,8 @@ private:
 
   QString FBackupFolder;
   std::unique_ptr<TsxFolderMonitor> FBackupFolderMonitor;
+  // a change seen while the grid was busy waits for a reload
+  bool FReloadRetryQueued = false;
   std::unique_ptr<TsxBackupsPeriodController> FPeriodController;
   std::unique_ptr<TsxBackupsSorter> FBackupsSorter;
   std::unique_ptr<TsxFileEntityFactory> FEntityFactory;

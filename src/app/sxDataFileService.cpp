@@ -202,7 +202,8 @@ bool TsxDataFileService::CheckDataFilesOnAppStart()
   // The session's copy of a file as it is opened never stops the opening.
   pages.SetFileNotices(
       [this](const QString& AFileName) {
-        if (FBackupService)
+        // A new file holds nothing to keep yet (its header only, while it is being made).
+        if (FBackupService && !IsNewFile())
           BackupAtOpen([&] { FBackupService->BackupFile(AFileName); });
       },
       [this](const QString& AFileName, TsxFileCorruptReason AReason) {
@@ -437,12 +438,17 @@ void TsxDataFileService::FlushDataCache()
 
 void TsxDataFileService::FlushDataCacheOnClose()
 {
+  FlushDataCacheOnClose(true);
+}
+
+void TsxDataFileService::FlushDataCacheOnClose(bool ABackup)
+{
   try {
     TsxFiles::Clear();
   } catch (const std::exception& E) {
     LogEvent(QStringLiteral("Clear file cache on close error: ") + sxExceptionMessage(E));
   }
-  if (!FDataChangesSavedInSession)
+  if (!ABackup || !FDataChangesSavedInSession)
     return;
   try {
     if (FBackupService)
@@ -458,27 +464,61 @@ void TsxDataFileService::BackupDataFile(const QString& AComment)
     FBackupService->NewBackupForFileEx(DataFilePathName(), AComment);
 }
 
-void TsxDataFileService::WriteUnsavedChanges()
+QString TsxDataFileService::BackupRefusal() const
 {
-  const IsxDataFilePages* pages = PagesOrNull();
-  if (LoadFailedOnFile() || !pages->DataChanged())
-    return;
-  if (FOnSaveChanges) {
-    FOnSaveChanges(this);
-    return;
-  }
-  Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
-  FlushDataCache();
+  if (!LoadFailedOnFile())
+    return QString();
+  return QStringLiteral("Резервная копия не создана: файл данных не удалось загрузить, и его копия не сохранила бы "
+                        "данных.\r\n\r\nВыберите резервную копию для восстановления файла данных на странице "
+                        "\"Резервные копии\" или закройте программу.");
+}
+
+void TsxDataFileService::WriteCurrentDataTo(const QString& ATarget)
+{
+  IsxDataFilePages& pages = RequirePages();
+  const QString path = DataFilePathName();
+  // The grids hand their data to the file cache as on a save, but into a draft of the data
+  // file's document that goes to the backup folder only: the cache keeps what it held, and
+  // the grids keep their unsaved marks.
+  const std::shared_ptr<void> marks = pages.KeepUnsavedMarks();
+  const TsxDocumentDraft draft(path);
+  // Writing the header reads the stored one again: what was loaded stays what this run loaded,
+  // and the header loader keeps no hold on the draft.
+  struct TsxHeaderRestore
+  {
+    TsxDataFileHeaderLoader& Loader;
+    std::uint32_t& Version;
+    const std::uint32_t Loaded;
+    ~TsxHeaderRestore()
+    {
+      Version = Loaded;
+      Loader.ReleaseDocument();
+    }
+  } restore{HeaderLoader(), FLoadedFormatVersion, FLoadedFormatVersion};
+  restore.Loader.SaveHeader(path);
+  pages.SaveConfig();
+  if (FOnSaveAppSettings)
+    FOnSaveAppSettings(this);
+  pages.SaveData();
+  draft.SaveAs(ATarget);
 }
 
 void TsxDataFileService::BackupCurrentData(const QString& AComment)
 {
-  // A copy of the file as it was last saved would leave out what the user sees now.
-  WriteUnsavedChanges();
-  BackupDataFile(AComment);
+  if (const QString refusal = BackupRefusal(); !refusal.isEmpty())
+    sxNotificator::Error<EsxDataModificationError>(refusal);
+  if (!FBackupService)
+    return;
+  // Without changes the data file is what the program shows.
+  if (!RequirePages().DataChanged()) {
+    BackupDataFile(AComment);
+    return;
+  }
+  FBackupService->NewBackupWrittenBy(DataFilePathName(), AComment,
+                                     [this](const QString& ATarget) { WriteCurrentDataTo(ATarget); });
 }
 
-bool TsxDataFileService::BackupBeforeAction(const QString& AAction, const QString& AComment)
+int TsxDataFileService::AskBackupBeforeAction(const QString& AAction)
 {
   const QString path = DataFilePathName();
   const sxPlatformFiles::THandle handle = TsxFiles::FileHandle(path);
@@ -488,10 +528,16 @@ bool TsxDataFileService::BackupBeforeAction(const QString& AAction, const QStrin
     sxFileSystemRoutines::TryFlushFileBuffers(path);
 
   if (IsNewFile() || LoadFailedOnFile() || !sxFileSystemRoutines::FileExists(path))
-    return true;
+    return IDNO;
   int answer = IDYES;
   if (FOnConfirmBackupBeforeAction)
     FOnConfirmBackupBeforeAction(this, AAction, answer);
+  return answer;
+}
+
+bool TsxDataFileService::BackupBeforeAction(const QString& AAction, const QString& AComment)
+{
+  const int answer = AskBackupBeforeAction(AAction);
   if (answer == IDCANCEL)
     return false;
   // The copy is the way back from the action: it holds the changes not yet saved too.
@@ -636,12 +682,19 @@ void TsxDataFileService::ConvertDataFilesToLatestFormat()
 
 bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& ABackupName)
 {
-  if (!BackupBeforeAction(QStringLiteral("Восстановление данных"), QStringLiteral("Перед восстановлением ") + ABackupName))
+  const int answer = AskBackupBeforeAction(QStringLiteral("Восстановление данных"));
+  if (answer == IDCANCEL || !FBackupService || !PagesOrNull())
     return false;
-  FlushDataCacheOnClose();
-  if (!FBackupService || !PagesOrNull())
+  // Both questions come before anything is written: a restore cancelled at the last one
+  // leaves no copy behind.
+  if (!FBackupService->ConfirmRestore(ABackupName))
     return false;
-  return FBackupService->Restore(ABackupName, PagesOrNull()->DataFileName(), PagesOrNull()->FileFolder());
+  if (answer == IDYES)
+    BackupCurrentData(QStringLiteral("Перед восстановлением ") + ABackupName);
+  // The copy just made holds all that a closing copy would: no twin of it.
+  FlushDataCacheOnClose(answer != IDYES);
+  return FBackupService->RestoreConfirmed(ABackupName, PagesOrNull()->DataFileName(), PagesOrNull()->FileFolder(),
+                                          [this] { return !LoadFailedOnFile(); });
 }
 
 bool TsxDataFileService::DoRemoveBackup(QObject* /*ASender*/, const QString& ABackupName)

@@ -59,6 +59,9 @@ public:
   virtual TsxMoneyPages* PatchTarget() = 0;
   // A file the pages want backed up, and a file they found corrupt.
   virtual void SetFileNotices(TsxFileNotice ABackup, TsxCorruptFileNotice ACorrupt) = 0;
+  // Keeps the grids' unsaved marks in the object answered; they are put back when it is
+  // freed (a copy of the data written elsewhere leaves them unsaved).
+  virtual std::shared_ptr<void> KeepUnsavedMarks() = 0;
 };
 
 class TsxDataFileService : public TsxCustomAppService, public IsxDataFileService
@@ -113,9 +116,13 @@ public:
   bool CanRecreateDataFile();
   void FlushDataCacheOnClose();
   void BackupDataFile(const QString& AComment);
-  // A backup the user asks for: the changes not yet saved are written first, so that the
-  // copy holds what the program shows.
+  // A backup the user asks for: the copy holds what the program shows, the changes not yet
+  // saved too, written from the program's data into the backup folder; the data file and
+  // the unsaved state of the run stay as they were. Refused (with the reason) after a failed
+  // load: a copy of that file would be no backup of the data.
   void BackupCurrentData(const QString& AComment);
+  // Why a backup of the data cannot be made now; empty when it can.
+  QString BackupRefusal() const;
   void LoadFailed(const QString& AMessage);
   void ConfigLoaded();
   void ConfigSaved();
@@ -150,16 +157,21 @@ public:
   void SetAfterConfigSave(TsxNotifyEvent AEvent) { FAfterConfigSave = std::move(AEvent); }
   void SetOnLoadFailed(TsxLoadFailedEvent AEvent) { FLoadFailed = std::move(AEvent); }
   void SetOnDroppedOperations(TsxDroppedOperationsEvent AEvent) { FOnDroppedOperations = std::move(AEvent); }
-  // How the changes not yet saved are written before a copy of the file is made (the
-  // application's whole save, which keeps them marked unsaved while the disk refuses them);
-  // unset, every part is saved and the cache flushed here.
-  void SetOnSaveChanges(TsxNotifyEvent AEvent) { FOnSaveChanges = std::move(AEvent); }
+  // Writes the application's own settings into the data file's document (a copy of the data
+  // written from the program holds them as a save would).
+  void SetOnSaveAppSettings(TsxNotifyEvent AEvent) { FOnSaveAppSettings = std::move(AEvent); }
 
 private:
   TsxDataFileHeaderLoader& HeaderLoader();
   IsxDataFilePages& RequirePages() const;
-  // Writes the changes not yet saved to the disk, when the data loaded and there are any.
-  void WriteUnsavedChanges();
+  // The answer to the question before an action: IDYES (back up first), IDNO (go on without
+  // a backup; also when there is nothing to ask about) or IDCANCEL.
+  int AskBackupBeforeAction(const QString& AAction);
+  // Writes the program's data (header, settings and data) into ATarget without touching the
+  // data file or the unsaved marks.
+  void WriteCurrentDataTo(const QString& ATarget);
+  // Flushes and clears the cache; with ABackup, a closing backup when data were saved in the run.
+  void FlushDataCacheOnClose(bool ABackup);
   void RunConfigPatchLoop();
   void RunDataPatchLoop();
   // Backs up the file as loaded before the first save after a load that left operations out.
@@ -208,5 +220,5 @@ private:
   TsxNotifyEvent FAfterConfigSave;
   TsxLoadFailedEvent FLoadFailed;
   TsxDroppedOperationsEvent FOnDroppedOperations;
-  TsxNotifyEvent FOnSaveChanges;
+  TsxNotifyEvent FOnSaveAppSettings;
 };

@@ -148,12 +148,10 @@ void TsxMoneyAppManager::WireServices()
     accounting->SetOnShowPlanChanged([this](TsxAccountingService*) { ApplyShowPlan(); });
     accounting->SetOnAccountsOverturnDisplayChanged([this](TsxAccountingService*) { ApplyAccountsOverturnDisplay(); });
   }
-  // Changes written before a copy of the file is made go through the whole save: the
-  // settings with them, and the data marked unsaved until they are on the disk.
+  // A copy of the data written from the program holds the program's own settings too (the
+  // page shown, the window), as a save writes them.
   if (TsxDataFileService* dataFile = DataFileService())
-    dataFile->SetOnSaveChanges([this](TsxDataFileService*) {
-      Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
-    });
+    dataFile->SetOnSaveAppSettings([this](TsxDataFileService*) { SaveAppConfig(); });
   if (auto* backup = dynamic_cast<TsxBackupService*>(Service(TsxAppServiceKind::askBackup)))
     backup->SetOnRestore([this](QObject* ASender, bool AStarting) { BackupRestoreStage(ASender, AStarting); });
   if (auto* currency = dynamic_cast<TsxMainCurrencyService*>(Service(TsxAppServiceKind::askCurrency))) {

@@ -274,6 +274,11 @@ void TsxMoneyPagesAdapter::ResetTagsControl()
   }
 }
 
+std::shared_ptr<void> TsxMoneyPagesAdapter::KeepUnsavedMarks()
+{
+  return std::make_shared<TsxMoneyPages::TsxUnsavedMarksGuard>(FPages);
+}
+
 void TsxMoneyPagesAdapter::SetFileNotices(TsxFileNotice ABackup, TsxCorruptFileNotice ACorrupt)
 {
   FPages->SetOnBackupFile(std::move(ABackup));

@@ -66,6 +66,7 @@ public:
   void ResetTagsControl() override;
   TsxMoneyPages* PatchTarget() override { return FPages; }
   void SetFileNotices(TsxFileNotice ABackup, TsxCorruptFileNotice ACorrupt) override;
+  std::shared_ptr<void> KeepUnsavedMarks() override;
 
   // IsxMoneyPagesGrids
   TsxCustomMoneyOperations* OperationsGrid() const override;

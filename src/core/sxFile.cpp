@@ -282,6 +282,53 @@ void TsxFiles::Clear()
 }
 
 // ---------------------------------------------------------------------------------------------
+// TsxDocumentDraft
+
+TsxDocumentDraft::TsxDocumentDraft(const QString& AFilePathName) : FFilePathName(AFilePathName)
+{
+  TsxFile& file = TsxFiles::GetFiles(TsxFiles::RegisterFile(AFilePathName));
+  if (file.NeedReload())
+    file.Load();
+  FOwnData = file.FData;
+  FOwnSource = file.FSource;
+  FOwnNeedReload = file.FNeedReload;
+  FOwnNeedFlush = file.FNeedFlush;
+  auto draft = sxNewXMLDocument();
+  if (FOwnData)
+    draft->reset(*FOwnData);
+  // The draft keeps the entry's source: the marks of released parts it copied refer to it.
+  // Every reader gets the draft, never the file read again.
+  file.FData = draft;
+  file.FNeedReload = false;
+}
+
+TsxDocumentDraft::~TsxDocumentDraft()
+{
+  TsxFile* file = Entry();
+  if (!file)
+    return;
+  file->FData = FOwnData;
+  file->FSource = FOwnSource;
+  file->FNeedReload = FOwnNeedReload;
+  file->FNeedFlush = FOwnNeedFlush;
+}
+
+TsxFile* TsxDocumentDraft::Entry() const
+{
+  const int index = TsxFiles::IndexOfFile(FFilePathName);
+  return index < 0 ? nullptr : &TsxFiles::GetFiles(index);
+}
+
+void TsxDocumentDraft::SaveAs(const QString& AFilePathName) const
+{
+  TsxFile* file = Entry();
+  if (!file)
+    sxNotificator::Error<EsxFileOperationError>(
+      QStringLiteral("Нет документа для записи в файл \"%1\"").arg(AFilePathName));
+  file->SaveAs(AFilePathName);
+}
+
+// ---------------------------------------------------------------------------------------------
 // TsxCustomDataFileLoader
 
 namespace {

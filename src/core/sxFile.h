@@ -122,6 +122,7 @@ public:
 
 private:
   friend class TsxFiles;
+  friend class TsxDocumentDraft;
 
   void LockFile();
   void UnLockFile();
@@ -135,6 +136,32 @@ private:
   // the program's hold on the file
   bool FLocked = false;
   THandle HFile = sxPlatformFiles::sxInvalidHandle;
+};
+
+// While it lives, the cached document of a path is a copy of itself: whatever is saved into
+// the path's document goes into the copy, which SaveAs writes elsewhere. At its end the entry
+// gets back its own document, its source and its marks, so nothing saved meanwhile reaches
+// the path's file, and a later flush writes what it would have written before.
+class TsxDocumentDraft
+{
+public:
+  // Registers and reads the path first when its document is not cached yet.
+  explicit TsxDocumentDraft(const QString& AFilePathName);
+  ~TsxDocumentDraft();
+  TsxDocumentDraft(const TsxDocumentDraft&) = delete;
+  TsxDocumentDraft& operator=(const TsxDocumentDraft&) = delete;
+
+  // Writes the draft, with the released parts of the path's source, to another file.
+  void SaveAs(const QString& AFilePathName) const;
+
+private:
+  TsxFile* Entry() const;
+
+  QString FFilePathName;
+  TsxXMLDocument FOwnData;
+  TsxDocumentSourcePtr FOwnSource;
+  bool FOwnNeedReload = true;
+  bool FOwnNeedFlush = false;
 };
 
 class TsxFileItem

@@ -6,6 +6,7 @@
 #include "pages/sxBackupsControllerIntf.h"
 
 #include <QString>
+#include <functional>
 
 class TsxBackupFolderNamer;
 
@@ -26,6 +27,18 @@ public:
   virtual void NewBackupForFileEx(const QString& AFileName, const QString& AComment) = 0;
   // Copies a corrupt or newer-version file into the current backup folder under a marked name.
   virtual void LogCorruptFile(const QString& AFileName, TsxFileCorruptReason AReason) = 0;
+  // Makes a new backup folder named for now and the comment (when given) and has AWrite write
+  // the file of that name into it (AWrite gets the path to write). A failure leaves no folder
+  // behind and raises.
+  using TsxFileWriter = std::function<void(const QString& ATarget)>;
+  virtual void NewBackupWrittenBy(const QString& AFileName, const QString& AComment, const TsxFileWriter& AWrite) = 0;
   // Restores the file of a backup folder into ADstFolder; false when not allowed.
   virtual bool Restore(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder) = 0;
+  // Asks whether the backup may replace the data (allowed when nobody asks).
+  virtual bool ConfirmRestore(const QString& ABackupFolder) = 0;
+  // Restores a backup already confirmed. ALoaded, when given, tells after the restore whether
+  // the restored file loaded: when it did not, the failure event fires instead of the success
+  // event and the result is false.
+  virtual bool RestoreConfirmed(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder,
+                                const std::function<bool()>& ALoaded) = 0;
 };

@@ -31,6 +31,8 @@ public:
   // Writes the header into the file's cached document (marked for flushing): exactly one
   // "FileFormat" and the running program's version. Refuses a newer major version too.
   void SaveHeader(const QString& AFileName);
+  // Lets go of the document last read or written (a draft written elsewhere is not kept).
+  void ReleaseDocument() { FFileData = sxNewXMLDocument(); }
 
   // The running program's version; tests set another.
   const TsxFileVersionNumber& ProgramVersion() const { return FProgramVersion; }

@@ -5,6 +5,7 @@
 #include "app/sxActionIntf.h"
 #include "app/sxCustomAppService.h"
 #include "app/sxDataExportService.h"
+#include "app/sxDataFileService.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxMoneyInstruments.h"
 #include "grid/sxPeriodController.h"
@@ -672,6 +673,13 @@ void TsxMainActions::ExportCSV()
 
 void TsxMainActions::BackupData()
 {
+  // A copy of a file that did not load would be filed as a backup of the data: say why
+  // there is none before asking for its comment.
+  if (const TsxDataFileService* dataFile = FForm.App()->DataFileService())
+    if (const QString refusal = dataFile->BackupRefusal(); !refusal.isEmpty()) {
+      sxWndDialogs::ShowMessageBox(refusal, QStringLiteral("Резервная копия"), 48);
+      return;
+    }
   QString comment;
   if (!FInputQuery ||
       !FInputQuery(QStringLiteral("Резервная копия"), QStringLiteral("Комментарий к резервной копии:"), comment))

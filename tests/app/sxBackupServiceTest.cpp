@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -113,6 +114,32 @@ TEST_F(BackupServiceTest, ARootThatCannotBeMadeStopsTheInitialisation)
     EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Ошибка при инициализации менеджера бэкапов: ")))
       << e.Message().toStdString();
   }
+}
+
+TEST_F(BackupServiceTest, ACopyThatFailsLeavesNoFolderBehind)
+{
+  const QString missing = path(dataFolder, QStringLiteral("missing.idt"));
+  const struct
+  {
+    const char* Name;
+    std::function<void()> Backup;
+  } cases[] = {
+    {"a file that cannot be copied", [&] { service.NewBackupForFileEx(missing, QStringLiteral("Моя копия")); }},
+    {"a copy whose writing fails",
+     [&] {
+       service.NewBackupWrittenBy(dataFile, QStringLiteral("Моя копия"),
+                                  [](const QString&) { throw EOSError(QStringLiteral("нет места на диске")); });
+     }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_THROW(c.Backup(), EsxException);
+    EXPECT_EQ(rootEntries(), QStringList());
+  }
+  // A copy that is written goes where its name says.
+  service.NewBackupWrittenBy(dataFile, QStringLiteral("Моя копия"),
+                             [](const QString& ATarget) { sxTest::WriteFile(ATarget, "written"); });
+  EXPECT_EQ(sxTest::ReadFile(path(service.GetBackupFolder(), QStringLiteral("iCurrentUserData.idt"))), "written");
 }
 
 // The log
@@ -218,6 +245,7 @@ protected:
     sxTest::WriteFile(path(root, QStringLiteral("2024-06-19 10.00.00/iCurrentUserData.idt")), "backup bytes");
     service.SetOnRestore([this](QObject*, bool AStarting) { stages.append(AStarting ? "start" : "end"); });
     service.SetOnBackupRestored([this](QObject*, const QString& AFolder) { restored.append(AFolder); });
+    service.SetOnBackupRestoreFailed([this](QObject*, const QString& AFolder) { failed.append(AFolder); });
   }
 
   bool restore(const QString& AFolder = QStringLiteral("2024-06-19 10.00.00"))
@@ -229,6 +257,7 @@ protected:
 
   QStringList stages;
   QStringList restored;
+  QStringList failed;
 };
 
 TEST_F(BackupRestoreTest, PutsTheBackupInPlaceOfTheDataFile)
@@ -270,6 +299,20 @@ TEST_F(BackupRestoreTest, ARefusedConfirmationTouchesNothing)
   EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
   EXPECT_TRUE(stages.isEmpty());
   EXPECT_TRUE(restored.isEmpty());
+}
+
+TEST_F(BackupRestoreTest, ARestoredFileThatDoesNotLoadIsReportedAsAFailure)
+{
+  for (const bool loads : {true, false}) {
+    SCOPED_TRACE(loads);
+    restored.clear();
+    failed.clear();
+    EXPECT_EQ(service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"),
+                                       dataFolder, [loads] { return loads; }),
+              loads);
+    EXPECT_EQ(restored.size(), loads ? 1 : 0);
+    EXPECT_EQ(failed.size(), loads ? 0 : 1);
+  }
 }
 
 // The hourly backup

@@ -1,4 +1,5 @@
 #include "app/sxBackupStorageOrganizer.h"
+#include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "persistence/sxBackupFolderNamer.h"
 
@@ -6,6 +7,7 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 namespace {
 
@@ -106,14 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
                     cThursday,
                     {"2024-06-15 08.00.00 - При закрытии", "2024-06-15 18.00.00", "2024-06-19 10.00.00"},
                     {"2024-06-15 18.00.00", "2024-06-19 10.00.00"}},
-    TsxThinningCase{"a user comment survives every pass, the empty-folder pass too",
+    // An empty folder keeps nothing, whatever its comment says.
+    TsxThinningCase{"a user comment survives every pass but the empty-folder pass",
                     cThursday,
                     {"!2022-01-01 10.00.00 - Моя копия", "2022-02-01 10.00.00 - ab", "2022-03-01 10.00.00 - Dummy",
                      "2022-04-01 10.00.00", "!2024-06-01 10.00.00 - Перед обновлением", "!2024-06-02 10.00.00",
                      "2024-06-15 08.00.00 - Перед заменой валюты", "2024-06-15 18.00.00", "2024-06-19 10.00.00"},
-                    {"2022-01-01 10.00.00 - Моя копия", "2022-04-01 10.00.00",
-                     "2024-06-01 10.00.00 - Перед обновлением", "2024-06-15 08.00.00 - Перед заменой валюты",
-                     "2024-06-15 18.00.00", "2024-06-19 10.00.00"}},
+                    {"2022-04-01 10.00.00", "2024-06-15 08.00.00 - Перед заменой валюты", "2024-06-15 18.00.00",
+                     "2024-06-19 10.00.00"}},
     TsxThinningCase{"two month keepers in one ISO week both stay",
                     cThursday,
                     {"2023-12-01 10.00.00", "2024-01-05 10.00.00", "2024-01-31 10.00.00", "2024-02-01 10.00.00",
@@ -141,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "2024-06-17 08.00.00", "2024-06-17 18.00.00"}},
     TsxThinningCase{"entries that are no backup folders stay untouched",
                     cThursday,
-                    {"!holiday", "2019-01-01 10.00.00", "2019-05-01 10.00.00", "!2024-06-20 08.00.00"},
+                    {"!holiday", "2019-01-01 10.00.00", "2019-05-01 10.00.00", "2024-06-20 08.00.00"},
                     {"holiday", "2019-05-01 10.00.00", "2024-06-20 08.00.00"}},
     // Names that only start with a date are the user's folders, though backups of the same day
     // beside them are thinned (a comment shorter than three characters protects nothing).
@@ -170,6 +172,124 @@ TEST(BackupThinningFiles, ProtectionNeedsAUserComment)
   for (const char* name : {"2024-03-04 09.00.00", "2024-03-04 09.00.00 - ab", "2024-03-04 09.00.00 - при ЗАКРЫТИИ",
                            "2024-03-04 09.00.00 - dummy", "holiday - Моя копия"})
     EXPECT_FALSE(TsxBackupStorageOrganizer::IsProtectedFolder(QString::fromUtf8(name), namer)) << name;
+}
+
+// What a backup folder of a day holds, for the thinning to tell good copies from bad ones.
+enum class TsxCopyKind
+{
+  ckGood,     // a data file that reads
+  ckDamaged,  // a data file of bytes that do not read
+  ckZero,     // a data file of no bytes
+  ckSetAside, // only a damaged file set aside under its marked name
+  ckLeftover, // only the temporary file of a copy cut short
+  ckNothing   // an empty folder
+};
+
+struct TsxDayFolder
+{
+  const char* Name;
+  TsxCopyKind Kind;
+};
+
+struct TsxDayCase
+{
+  const char* Name;
+  std::vector<TsxDayFolder> Folders;
+  QStringList Survivors;
+  const char* InUse = "";
+};
+
+void makeDayFolder(const TsxDayFolder& AFolder)
+{
+  const QString folder = sxFileSystemRoutines::ConcatPath(rootFolder(), QString::fromUtf8(AFolder.Name));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString data = sxFileSystemRoutines::ConcatPath(folder, QStringLiteral("iCurrentUserData.idt"));
+  switch (AFolder.Kind) {
+    case TsxCopyKind::ckGood: {
+      pugi::xml_document document;
+      document.append_child("TallyraFile").append_child("Header");
+      TsxCustomDataFileLoader::SaveTo(document, data);
+      break;
+    }
+    case TsxCopyKind::ckDamaged:
+      sxTest::WriteFile(data, "not a data file at all");
+      break;
+    case TsxCopyKind::ckZero:
+      sxTest::WriteFile(data, QByteArray());
+      break;
+    case TsxCopyKind::ckSetAside:
+      sxTest::WriteFile(sxFileSystemRoutines::ConcatPath(folder, QStringLiteral("iCurrentUserData.Corrupt.20240613.idt")),
+                        "not a data file at all");
+      break;
+    case TsxCopyKind::ckLeftover:
+      sxTest::WriteFile(sxFileSystemRoutines::ConcatPath(folder, QStringLiteral("iCurrentUserData.~tlratemp")), "half");
+      break;
+    case TsxCopyKind::ckNothing:
+      break;
+  }
+}
+
+// Each row is a day (or a few) of backups on Thursday 2024-06-20 (daily border 2024-06-18),
+// beside yesterday's good copy, thinned on its own; what stays is the day's newest copy that reads, every folder holding a
+// damaged file set aside, and no empty folder but the one in use.
+TEST(BackupThinningDays, KeepsACopyThatReadsAndWhatWasSetAside)
+{
+  using K = TsxCopyKind;
+  const TsxDayCase cases[] = {
+    {"a damaged copy after a good morning and a good closing copy",
+     {{"2024-06-14 08.00.00", K::ckGood},
+      {"2024-06-14 18.00.00 - При закрытии", K::ckGood},
+      {"2024-06-14 21.00.00", K::ckDamaged}},
+     {"2024-06-14 18.00.00 - При закрытии"}},
+    {"an empty copy after a good one",
+     {{"2024-06-14 08.00.00", K::ckGood}, {"2024-06-14 21.00.00", K::ckZero}},
+     {"2024-06-14 08.00.00"}},
+    {"a set-aside copy in an uncommented folder stays beside the day's good copy",
+     {{"2024-06-13 08.00.00", K::ckGood},
+      {"2024-06-13 09.00.00", K::ckSetAside},
+      {"2024-06-13 10.00.00", K::ckDamaged}},
+     {"2024-06-13 08.00.00", "2024-06-13 09.00.00"}},
+    {"a set-aside copy before the yearly border stays beside the year's keeper",
+     {{"2023-03-01 10.00.00", K::ckSetAside}, {"2023-05-01 10.00.00", K::ckGood}, {"2023-06-01 10.00.00", K::ckDamaged}},
+     {"2023-03-01 10.00.00", "2023-05-01 10.00.00"}},
+    {"only damaged copies: the newest stays",
+     {{"2024-06-12 08.00.00", K::ckDamaged}, {"2024-06-12 18.00.00", K::ckDamaged}},
+     {"2024-06-12 18.00.00"}},
+    {"only good copies: the newest stays",
+     {{"2024-06-11 08.00.00", K::ckGood}, {"2024-06-11 18.00.00", K::ckGood}},
+     {"2024-06-11 18.00.00"}},
+    {"empty folders go, commented or of today, but the one in use",
+     {{"2024-06-20 07.00.00 - Моя копия", K::ckNothing},
+      {"2024-06-20 08.00.00", K::ckNothing},
+      {"2024-06-20 09.00.00", K::ckNothing}},
+     {"2024-06-20 09.00.00"},
+     "2024-06-20 09.00.00"},
+    {"a copy cut short leaves no folder, commented or not",
+     {{"2024-06-19 11.00.00 - Перед восстановлением 2024-06-01 10.00.00", K::ckLeftover},
+      {"2024-06-20 08.00.00", K::ckLeftover}},
+     {}},
+  };
+  for (const TsxDayCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(QDir(rootFolder()).removeRecursively());
+    // Yesterday's backup: the days before are no last days of use, which keep everything.
+    const TsxDayFolder yesterday{"2024-06-19 10.00.00", TsxCopyKind::ckGood};
+    makeDayFolder(yesterday);
+    for (const TsxDayFolder& folder : c.Folders)
+      makeDayFolder(folder);
+    TsxBackupStorageOrganizer().OrganizeTemporalStorage(rootFolder(), TsxBackupFolderNamer(), cThursday,
+                                                        QString::fromUtf8(c.InUse));
+    EXPECT_EQ(remainingEntries(), lines(c.Survivors + QStringList{QString::fromUtf8(yesterday.Name)}));
+  }
+}
+
+TEST(BackupThinningDays, SetAsideNamesAreTold)
+{
+  for (const char* name : {"iCurrentUserData.Corrupt.20240131.idt", "iCurrentUserData.VersionMismatch.20240131.idt",
+                           "tallyra.Corrupt.20240131"})
+    EXPECT_TRUE(TsxBackupStorageOrganizer::IsSetAsideCopy(QString::fromUtf8(name))) << name;
+  for (const char* name : {"iCurrentUserData.idt", "Corrupt.idt", "iCurrentUserData.Corrupt.2024.idt"})
+    EXPECT_FALSE(TsxBackupStorageOrganizer::IsSetAsideCopy(QString::fromUtf8(name))) << name;
 }
 
 } // namespace

@@ -166,7 +166,7 @@ TEST_F(BackupsControlFixture, ReloadListsEveryBackupUnderItsAgeGroup)
     const QString expected = c.Period > 0 ? FGrid->PeriodController()->PeriodName(c.Period) : QString();
     EXPECT_EQ(GroupOf(title), expected) << c.Name;
   }
-  // Seven group rows, each with its two empty rows, in period order.
+  // Seven group rows in period order.
   for (int p = 1; p <= 7; ++p) {
     auto* group = dynamic_cast<TsxTreeRow*>(FGrid->GroupRow(p));
     ASSERT_NE(group, nullptr);
@@ -175,6 +175,19 @@ TEST_F(BackupsControlFixture, ReloadListsEveryBackupUnderItsAgeGroup)
     EXPECT_EQ(group->Color(), TsxBackupsControl::GroupColor);
   }
   EXPECT_LT(FGrid->RowSorter()->Compare(FGrid->GroupRow(2), FGrid->GroupRow(5)), 0);
+}
+
+TEST_F(BackupsControlFixture, GroupsHoldNoEmptyRowsAndColumnTitlesShowWhole)
+{
+  FGrid->SetDefaultConfig();
+  EXPECT_EQ(FGrid->RowCount(), 1 + 7); // the header and the seven groups, nothing under them
+  int shown = 0;
+  for (int c = 0; c < FGrid->ColCount(); ++c)
+    if (TsxCustomCol* col = FGrid->GetCol(c); col && col->Visible()) {
+      ++shown;
+      EXPECT_GE(col->Width(), FGrid->WidthToShowHeaders(col)) << c;
+    }
+  EXPECT_EQ(shown, 2);
 }
 
 TEST_F(BackupsControlFixture, BackupsSortByMomentThenTitleAfterOtherRows)
@@ -196,7 +209,7 @@ TEST_F(BackupsControlFixture, EveryBackupRowHasAFileEntityUntilItGoes)
 {
   FGrid->SetDefaultConfig();
   const auto repository = FGrid->EntityRepository();
-  EXPECT_EQ(repository->Count(), 0); // group rows and their empty rows carry none
+  EXPECT_EQ(repository->Count(), 0); // group rows carry none
   TsxBackupFileInfoRow* row = AddBackup(QStringLiteral("2024-01-01 10.00.00"), QDateTime(QDate(2024, 1, 1), QTime(10, 0)));
   ASSERT_TRUE(row->EntityInstance());
   const auto entity = row->EntityInstance()->Entity();

@@ -80,7 +80,12 @@ public:
   int DroppedOperationCount() const override { return Dropped; }
   void ResetTagsControl() override { Calls << QStringLiteral("ResetTags"); }
   TsxMoneyPages* PatchTarget() override { return nullptr; }
-  void SetFileNotices(TsxFileNotice, TsxCorruptFileNotice) override {}
+  void SetFileNotices(TsxFileNotice ABackup, TsxCorruptFileNotice) override { BackupNotice = std::move(ABackup); }
+  std::shared_ptr<void> KeepUnsavedMarks() override
+  {
+    const bool changed = Changed;
+    return std::shared_ptr<void>(nullptr, [this, changed](void*) { Changed = changed; });
+  }
 
   QString Folder;
   QString ConfigName = QStringLiteral("iCurrentUserData.idt");
@@ -95,6 +100,7 @@ public:
   int Dropped = 0;
   int Updates = 0;
   QStringList Calls;
+  TsxFileNotice BackupNotice;
 };
 
 class DataFileServiceTest : public testing::Test
@@ -536,14 +542,17 @@ TEST_F(DataFileServiceTest, ABackupMadeFromTheProgramHoldsTheChangesNotYetSaved)
              : QString();
   };
 
-  // A backup with a comment (Ctrl+Shift+B) of a change not yet saved.
+  // A backup with a comment (Ctrl+Shift+B) of a change not yet saved: the copy holds it, the
+  // data file and the run's unsaved state stay as they were.
   pages.Value = 777;
   pages.Changed = true;
   service.BackupCurrentData(QStringLiteral("мой комментарий"));
   ASSERT_FALSE(copyIn(QStringLiteral("мой комментарий")).isEmpty())
     << backupFolders().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(storedValue(copyIn(QStringLiteral("мой комментарий"))), 777);
-  EXPECT_FALSE(pages.Changed);
+  EXPECT_TRUE(pages.Changed);
+  EXPECT_FALSE(service.DataChangesSavedInSession());
+  EXPECT_EQ(storedValue(dataFile()), 4);
 
   // A restore over a change not yet saved, with its backup ("Да"), then that backup restored
   // ("Нет"): the change is back.
@@ -560,6 +569,81 @@ TEST_F(DataFileServiceTest, ABackupMadeFromTheProgramHoldsTheChangesNotYetSaved)
   ASSERT_TRUE(service.DoRestoreBackup(nullptr, QFileInfo(before).dir().dirName()));
   service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
   EXPECT_EQ(pages.Value, 778);
+}
+
+TEST_F(DataFileServiceTest, ARestoreAsksBothQuestionsBeforeWritingAndMakesNoTwinCopy)
+{
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 1);
+  const QString older = QStringLiteral("2024-06-19 10.00.00");
+  sxTest::WriteFile(folder + QStringLiteral("Backup/") + older + QStringLiteral("/iCurrentUserData.idt"),
+                    sxTest::ReadFile(dataFile()));
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  // saved in this run (a closing copy is due), then changed again without saving
+  pages.Value = 5;
+  pages.Changed = true;
+  service.Save({TsxMoneyFile::mofData});
+  service.FlushDataCache();
+  pages.Value = 6;
+  pages.Changed = true;
+  service.SetOnConfirmBackupBeforeAction([](TsxDataFileService*, const QString&, int& AAnswer) { AAnswer = IDYES; });
+  bool replace = false;
+  backups.SetOnBackupRestoreConfirm([&](QObject*, const QString&, bool& AAllow) { AAllow = replace; });
+
+  // "Да" to the backup, "Отмена" to the replacement: nothing is written, nothing is left.
+  const QByteArray saved = sxTest::ReadFile(dataFile());
+  const QStringList foldersBefore = backupFolders();
+  EXPECT_FALSE(service.DoRestoreBackup(nullptr, older));
+  EXPECT_EQ(sxTest::ReadFile(dataFile()), saved);
+  EXPECT_EQ(backupFolders(), foldersBefore);
+  EXPECT_TRUE(pages.Changed);
+
+  // Both answered "Да": one copy of what the program shows, and no closing twin of it.
+  replace = true;
+  EXPECT_TRUE(service.DoRestoreBackup(nullptr, older));
+  EXPECT_EQ(storedValue(dataFile()), 1);
+  const QStringList made = backupFolders().filter(QStringLiteral("Перед восстановлением"));
+  ASSERT_EQ(made.size(), 1) << backupFolders().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(storedValue(folder + QStringLiteral("Backup/") + made.first() + QStringLiteral("/iCurrentUserData.idt")), 6);
+  EXPECT_EQ(backupFolders().filter(QStringLiteral("При закрытии")), QStringList());
+}
+
+TEST_F(DataFileServiceTest, NoBackupIsMadeOfAFileThatFailedToLoad)
+{
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  EXPECT_TRUE(service.BackupRefusal().isEmpty());
+  sxTest::WriteFile(dataFile(), QByteArray());
+  TsxFiles::Clear();
+  backups.InitBackup();
+  EXPECT_THROW(service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData}),
+               EsxFileCorrupt);
+  const QStringList before = backupFolders();
+  EXPECT_FALSE(service.BackupRefusal().isEmpty());
+  EXPECT_THROW(service.BackupCurrentData(QStringLiteral("Моя копия")), EsxDataModificationError);
+  EXPECT_EQ(backupFolders(), before);
+}
+
+TEST_F(DataFileServiceTest, ARestoredCopyThatFailsToLoadIsNoSuccess)
+{
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+  const QString damaged = QStringLiteral("2024-06-19 10.00.00");
+  sxTest::WriteFile(folder + QStringLiteral("Backup/") + damaged + QStringLiteral("/iCurrentUserData.idt"), QByteArray());
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  // the program takes the restored file up as the restore ends
+  backups.SetOnRestore([&](QObject*, bool AStarting) {
+    if (AStarting)
+      return;
+    try {
+      service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    } catch (const EsxException&) {
+    }
+  });
+  QStringList told;
+  backups.SetOnBackupRestored([&](QObject*, const QString&) { told << QStringLiteral("успешно"); });
+  backups.SetOnBackupRestoreFailed([&](QObject*, const QString&) { told << QStringLiteral("не удалось"); });
+  EXPECT_FALSE(service.DoRestoreBackup(nullptr, damaged));
+  EXPECT_EQ(told, QStringList({QStringLiteral("не удалось")}));
 }
 
 TEST_F(DataFileServiceTest, ClosingBacksUpOnlyWhenDataWereSavedInTheRun)
@@ -734,6 +818,18 @@ TEST_F(DataFileServiceTest, TheFirstStartOnAnEmptyFolderMakesTheDataFileAndTheBa
   service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
   service.Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
   service.FlushDataCache();
+  // The new file holds nothing to keep yet: the pages' copy of it as it is opened is skipped,
+  // until it holds operations.
+  const auto copies = [&] {
+    return QDir(home + QStringLiteral("Backup/") + QFileInfo(backups.GetBackupFolder().chopped(1)).fileName())
+      .entryList(QDir::Files);
+  };
+  ASSERT_TRUE(pages.BackupNotice);
+  pages.BackupNotice(home + QStringLiteral("iCurrentUserData.idt"));
+  EXPECT_EQ(copies(), QStringList());
+  pages.Operations = 1;
+  pages.BackupNotice(home + QStringLiteral("iCurrentUserData.idt"));
+  EXPECT_EQ(copies(), QStringList({QStringLiteral("iCurrentUserData.idt")}));
 
   const QByteArray bytes = sxTest::ReadFile(home + QStringLiteral("iCurrentUserData.idt"));
   ASSERT_GT(bytes.size(), sxCompressedForm::HeaderSize);

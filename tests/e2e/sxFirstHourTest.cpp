@@ -1091,6 +1091,19 @@ void ACopyOfAnOperationFromTheOperationsListsMenu(TsxFirstHour& W)
 void TheBackupsPageByCtrlBAndARestore(TsxFirstHour& W)
 {
   ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("money")));
+  // Work not saved: an expense of 333 by F8.
+  const auto bytesOf = [](const QString& APath) {
+    QFile file(APath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QString backupRoot = QDir(W.Screen.DataFolder()).filePath(QStringLiteral("Backup"));
+  const auto backupFolders = [&] { return QDir(backupRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name); };
+  const QByteArray saved = bytesOf(W.DataFile());
+  const size_t savedCount = StoredOperationCount(W.DataFile());
+  ASSERT_EQ(DialogByKey(W, QStringLiteral("F8"), QStringLiteral("Расходы")).value("modal"), QStringLiteral("Расходы"));
+  TypeAmountAndEnter(W, QStringLiteral("333"));
+  if (::testing::Test::HasFatalFailure())
+    return;
   ASSERT_TRUE(W.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+b")}));
   const TsxReply page = W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
     return R.value(QStringLiteral("page")) == QStringLiteral("backups");
@@ -1126,6 +1139,28 @@ void TheBackupsPageByCtrlBAndARestore(TsxFirstHour& W)
     return !folder.isEmpty();
   });
   ASSERT_FALSE(folder.isEmpty()) << "Shift+Ctrl+B made no backup: " << Describe(rows);
+  // The copy holds the expense not saved; the data file stays as it was saved.
+  EXPECT_EQ(StoredOperationCount(QDir(backupRoot).filePath(folder + QStringLiteral("/iCurrentUserData.idt"))),
+            savedCount + 1);
+  EXPECT_TRUE(bytesOf(W.DataFile()) == saved) << "Shift+Ctrl+B wrote the data file";
+  // Closing still asks about the work not saved ("Отмена" keeps the program).
+  ASSERT_TRUE(CloseWindow(W.Screen, *W.Program));
+  const TsxReply onClosing = WaitMessage(*W.Program, 5000);
+  EXPECT_EQ(onClosing.value("modal.text"), QStringLiteral("Сохранить изменения?")) << Describe(onClosing);
+  ASSERT_TRUE(PressButton(W.Screen, onClosing, QStringLiteral("Отмена")));
+  W.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+  ASSERT_TRUE(W.Program->Running());
+  // A restore cancelled at its last question, after "Да" to a copy first: nothing is written,
+  // nothing is left.
+  const QStringList foldersBefore = backupFolders();
+  ASSERT_TRUE(RightClickRow(*W.Program, W.Screen, QStringLiteral("backups"), backups(rows).value(folder)));
+  ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, QStringLiteral("Восстановить")));
+  const QStringList cancelled = AnswerMessages(*W.Program, W.Screen, {QStringLiteral("Да"), QStringLiteral("Отмена")});
+  EXPECT_TRUE(!cancelled.isEmpty() && cancelled.last().contains(QStringLiteral("Заменить имеющиеся данные")))
+    << cancelled.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(bytesOf(W.DataFile()) == saved) << "a cancelled restore wrote the data file";
+  EXPECT_EQ(backupFolders(), foldersBefore) << "a cancelled restore left a backup";
+
   ASSERT_TRUE(RightClickRow(*W.Program, W.Screen, QStringLiteral("backups"), backups(rows).value(folder)));
   ASSERT_TRUE(ChooseMenuItem(*W.Program, W.Screen, QStringLiteral("Восстановить")));
   const QStringList asked = AnswerMessages(*W.Program, W.Screen, {QStringLiteral("OK"), QStringLiteral("Да")});

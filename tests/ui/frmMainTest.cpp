@@ -1260,11 +1260,17 @@ TEST(frmMain, AFileThatFailsToLoadLocksTheOtherPagesAndIsNeverWrittenOver)
 
   boxes->Boxes.clear();
   boxes->Answers = {IDNO, IDOK}; // no backup before; the restore confirmed
-  EXPECT_TRUE(dataFile->DoRestoreBackup(nullptr, broken));
-  bool reported = false;
-  for (const auto& box : boxes->Boxes)
+  // A restored file that does not load is no success: the user is told so, never "успешно".
+  EXPECT_FALSE(dataFile->DoRestoreBackup(nullptr, broken));
+  bool reported = false, failed = false, succeeded = false;
+  for (const auto& box : boxes->Boxes) {
     reported = reported || box.Text.startsWith("Не удалось прочитать файл данных.");
+    failed = failed || box.Text.startsWith("Не удалось восстановить резервную копию");
+    succeeded = succeeded || box.Text.contains("успешно");
+  }
   EXPECT_TRUE(reported);
+  EXPECT_TRUE(failed);
+  EXPECT_FALSE(succeeded);
   EXPECT_EQ(shown(), TsxMoneyPage::mpgBackups);
   pages->SetActivePage(main);
   EXPECT_EQ(shown(), TsxMoneyPage::mpgBackups) << "another page chosen after the failed load";
