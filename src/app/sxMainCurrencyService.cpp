@@ -3,6 +3,7 @@
 #include "app/sxAppManager.h"
 #include "app/sxDataFileService.h"
 #include "app/sxOperationsService.h"
+#include "core/sxAppointments.h"
 #include "core/sxFloatRoutines.h"
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
@@ -90,9 +91,15 @@ struct TsxCurrencyListsState
   QByteArray GlobalMain;
   TsxCurrencyList* Portfolio = nullptr;
   QByteArray PortfolioMain;
+  // The rates a conversion gave the currencies the portfolio's list had no quote of
+  std::vector<std::pair<QByteArray, QByteArray>> TakenRates; // code, owner
 
   void Restore() const
   {
+    if (Portfolio)
+      for (const auto& [code, owner] : TakenRates)
+        if (TsxCurrency* currency = Portfolio->GetCurrency(code))
+          currency->SetRateEx(owner, 0);
     for (const TsxListState& state : Owners)
       state.List->SetDefaultOwner(state.Owner);
     TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
@@ -207,13 +214,29 @@ void TsxMainCurrencyService::MainCurrencyChangeRequested(QObject* Sender, const 
   AChangeCurrencyInOps = answer == cdaYes;
 }
 
-void TsxMainCurrencyService::ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner)
+void TsxMainCurrencyService::ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner,
+                                              double AConversionRate,
+                                              std::vector<std::pair<QByteArray, QByteArray>>& ATakenRates)
 {
   TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
   const TsxCurrency* globalCurrency = global.GetCurrency(ACurrency);
   global.SetDefaultOwner(AOwner);
   global.SetMainCurrency(globalCurrency);
   if (TsxCurrencyList* own = PortfolioCurrencies()) {
+    const QByteArray oldOwner = own->DefaultOwner();
+    // A currency the new owner quotes no rate of is worth what it was in the old main currency
+    // at the rate the user gave: an account kept in it shows its value at once and after the
+    // file is opened again.
+    if (ValidRate(AConversionRate) && !sxSameCode(oldOwner, AOwner) && !AOwner.isEmpty())
+      for (int i = 0; i < own->Count(); ++i) {
+        TsxCurrency* currency = own->GetCurrencies(i);
+        if (!currency || sxSameCode(currency->Code(), ACurrency) || currency->GetRateEx(AOwner) > 0)
+          continue;
+        if (const double old = currency->GetRateEx(oldOwner); old > 0 && std::isfinite(old)) {
+          currency->SetRateEx(AOwner, old * AConversionRate);
+          ATakenRates.emplace_back(currency->Code(), AOwner);
+        }
+      }
     own->SetDefaultOwner(AOwner);
     if (own->IndexOf(AOwner, ACurrency) < 0) {
       // The portfolio's copy keeps the global currency's ID, so that rows and operations of
@@ -264,7 +287,7 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
     state.Owners.push_back({portfolio->MetalsList(), portfolio->MetalsList()->DefaultOwner()});
 
   try {
-    ChangeCurrencies(ACurrency, AOwner);
+    ChangeCurrencies(ACurrency, AOwner, AChangeCurrencyInOps ? 0 : AConversionRate, state.TakenRates);
     std::unique_ptr<TsxMainCurrencyChangePatcher> patcher;
     if (AChangeCurrencyInOps)
       patcher = std::make_unique<TsxPatcher_ReplaceMainCurrency>(oldCode, newID, oldID, ACurrency);

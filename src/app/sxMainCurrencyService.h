@@ -19,6 +19,8 @@
 #include <QUuid>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QObject;
 class TsxCurrencyList;
@@ -135,7 +137,10 @@ private:
   // The file that holds the stored year totals: the pages' data file (in the older two-file
   // layout not the one that holds the configuration).
   QString DataFilePath() const;
-  void ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner);
+  // The lists take the new main currency and owner; with a conversion rate, the currencies
+  // the new owner has no rate of take one (noted in ATakenRates as code and owner).
+  void ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner, double AConversionRate,
+                        std::vector<std::pair<QByteArray, QByteArray>>& ATakenRates);
 
   TsxCurrencyChangeRequestEvent FOnCurrencyChangeRequest;
   TsxCurrencyChangeInOpsRequestEvent FOnCurrencyChangeInOpsRequest;

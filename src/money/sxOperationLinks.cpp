@@ -339,6 +339,13 @@ private:
     else
       v = FTrS;
     const Col hs = (FFlags.AssetLike || c.HoldingCurrencyID == c.MainCurrencyID) ? FTrS : Col::CurrencySums;
+    // What an asset earned and cost counts in the main currency, as its current value does:
+    // kept in another currency, its own amount is not the figure.
+    const Col paid = FFlags.AssetLike && c.HoldingCurrencyID != c.MainCurrencyID ? FS : hs;
+    // The "сумма" columns count in the main currency: a holding in another one takes the
+    // operation's amount in the main currency, not its own.
+    const bool foreign = !c.HoldingCurrencyID.isNull() && c.HoldingCurrencyID != c.MainCurrencyID;
+    const Col hsum = foreign ? FS : FTrS;
 
     if (FFlags.Current && c.CategoryUnderMovement) {
       Money(Row::lrCategory, FS, loan ? VA::vaSubstract : VA::vaAdd);
@@ -350,8 +357,8 @@ private:
     const TsxCommissCalcType commission = FInfo.CommissCalcType;
     switch (FType) {
     case Type::mtpIncomes:
-      Portfolio(Row::lrHolding, Role::prInterest, hs, VA::vaAdd);
-      Portfolio(Row::lrHolding, Role::prInterestSum, FTrS, VA::vaAdd);
+      Portfolio(Row::lrHolding, Role::prInterest, paid, VA::vaAdd);
+      Portfolio(Row::lrHolding, Role::prInterestSum, hsum, VA::vaAdd);
       if (FPlan) {
         if (FFlags.PseudoAccount)
           Portfolio(Row::lrHolding, Role::prRests, Col::CurrencySums, VA::vaAdd);
@@ -362,12 +369,12 @@ private:
           Portfolio(Row::lrHolding, Role::prCapitalized, hs, VA::vaAdd);
           Portfolio(Row::lrHolding, Role::prRests, hs, VA::vaAdd);
         } else {
-          Portfolio(Row::lrHolding, Role::prStatedResult, FTrS, VA::vaAdd);
+          Portfolio(Row::lrHolding, Role::prStatedResult, hsum, VA::vaAdd);
         }
       }
       break;
     case Type::mtpExpenses:
-      Portfolio(Row::lrHolding, Role::prFee, hs, VA::vaAdd);
+      Portfolio(Row::lrHolding, Role::prFee, paid, VA::vaAdd);
       if (FPlan) {
         if (FFlags.PseudoAccount)
           Portfolio(Row::lrHolding, Role::prRests, Col::CurrencySums, VA::vaSubstract);
@@ -383,12 +390,12 @@ private:
     case Type::mtpPortfolioDecPos:
       if (loan && FInfo.ChargeCurrencySum == 0 && c.SameDayBringIn) {
         // Paid back the day it was taken: the money counts as not brought in at all.
-        Portfolio(Row::lrHolding, Role::prBringIn, FTrS, VA::vaAdd);
+        Portfolio(Row::lrHolding, Role::prBringIn, hsum, VA::vaAdd);
         Portfolio(Row::lrHolding, Role::prBringInAmount, v, VA::vaAdd);
-        Portfolio(Row::lrHolding, Role::prBringOut, FTrS, VA::vaNone);
+        Portfolio(Row::lrHolding, Role::prBringOut, hsum, VA::vaNone);
         Portfolio(Row::lrHolding, Role::prBringOutAmount, v, VA::vaNone);
       } else {
-        Portfolio(Row::lrHolding, Role::prBringOut, FTrS, VA::vaSubstract);
+        Portfolio(Row::lrHolding, Role::prBringOut, hsum, VA::vaSubstract);
         Portfolio(Row::lrHolding, Role::prBringOutAmount, v, VA::vaSubstract);
       }
       Portfolio(Row::lrHolding, Role::prRests, v, VA::vaAdd);
@@ -405,7 +412,7 @@ private:
       }
       break;
     default:
-      Portfolio(Row::lrHolding, Role::prBringIn, FTrS, VA::vaAdd);
+      Portfolio(Row::lrHolding, Role::prBringIn, hsum, VA::vaAdd);
       Portfolio(Row::lrHolding, Role::prBringInAmount, v, VA::vaAdd);
       Portfolio(Row::lrHolding, Role::prRests, v, VA::vaAdd);
       if (commission == TsxCommissCalcType::cmtIncluded) {

@@ -1,6 +1,7 @@
 #include "money/sxPortfolioValueHandlers.h"
 
 #include "core/sxDateRoutines.h"
+#include "core/sxFloatRoutines.h"
 #include "core/sxIThreadSafe.h"
 #include "core/sxMoneyInstruments.h"
 #include "core/sxNotificatorClass.h"
@@ -416,9 +417,11 @@ void PublishStatedFigures(const TsxPortfolioGridCategoryRow* ARow, Cols* AColumn
   SetValueOf(ARow, AColumns, &Cols::ClosedBringIn, r.ClosedCost);
   SetValueOf(ARow, AColumns, &Cols::ClosedBringInAmount, r.ClosedQuantity);
   SetValueOf(ARow, AColumns, &Cols::ComputedStatedPercentageAnnual, r.AnnualPercentage);
+  // A sale's result is money: in kopecks, as every amount it is made of (a holding in another
+  // currency matches amounts each rounded once in the main one, with a remainder below a kopeck).
   if (const TsxOnNodeValueComputed& event = AColumns->OnInvestResultComputed())
     for (const TsxPFSaleProfit& sale : r.SaleProfits)
-      event(sale.RowIndex, sale.Profit);
+      event(sale.RowIndex, sxFloatRoutines::RoundTo(sale.Profit, 2));
 }
 
 void PublishStatedFigures(IsxVisualGrid* AGrid, Cols* AColumns)

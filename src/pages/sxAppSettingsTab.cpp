@@ -1,6 +1,6 @@
 #include "pages/sxAppSettingsTab.h"
 
-#include "core/sxGlobalInstruments.h"
+#include "core/sxCurrencyOwners.h"
 #include "core/sxScreenCursorHelper.h"
 #include "grid/sxHyperlink.h"
 #include "platform/sxClock.h"
@@ -558,10 +558,9 @@ void TsxAppSettingsTab::SelectMainCurrency()
   QByteArray code = AskMainCurrency();
   if (!OnSelectMainCurrency || !OnSelectMainCurrency(this, code))
     return;
-  QByteArray owner;
-  if (const TsxCurrency* currency = sxConstants::GlobalCurrencyList().GetCurrency(code))
-    owner = currency->OwnerCode();
-  ChangeMainCurrency(code, owner);
+  // The rate lists follow the party that quotes in the new main currency, as a fresh open of
+  // the file sets them (a currency of the list carries no owner of its own).
+  ChangeMainCurrency(code, sxConstants::QuotingOwnerOf(code));
 }
 
 void TsxAppSettingsTab::ChangeMainCurrency(const QByteArray& ACurrency, const QByteArray& AOwner)

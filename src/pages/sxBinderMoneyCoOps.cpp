@@ -1105,6 +1105,70 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   }
 }
 
+void TsxBinderMoneyCoOps::MoneyControlFigures(TsxCustomMoneyOperations* AGrid, int ARow,
+                                              std::vector<TsxMoneyFigure>& AOut) const
+{
+  AOut.clear();
+  TsxMoneyControl* control = FMoneyControl;
+  TsxMoneyOperationRow* row = AGrid ? AGrid->GetOperationRows(ARow) : nullptr;
+  if (!control || !row || row->OperationID().isNull())
+    return;
+  TsxMoneyOperationInfo info;
+  AGrid->GetOperations(ARow, info);
+  // The rows as the binding resolves them for the past years (their own categories kept).
+  TsxBinding b;
+  TsxOperationLinkContext& c = b.Context;
+  TsxCustomRow* own = CategoryRow(info.CategoryID);
+  if (own && (!dynamic_cast<TsxCategoryRow*>(own) || TsxMoneyControl::IsTagRow(own) ||
+              TsxMoneyControl::IsInvestTagRow(own)))
+    own = nullptr;
+  TsxCustomRow* k = own;
+  if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(k); group && group->HasChildRows() && group->Unknown())
+    k = group->Unknown();
+  if (!k)
+    return;
+  b.OwnCategory = own;
+  b.Account = PortfolioRow(info.AccountID);
+  b.Holding = PortfolioRow(info.PortfolioCategoryID);
+  if (TsxCustomRow* kind = MovementKindOfHolding(k, control->Movement(), b.Holding))
+    k = kind;
+  b.Category = k;
+  const bool moves = info.OperationType == MOT::mtpPortfolioIncPos || info.OperationType == MOT::mtpPortfolioDecPos;
+  ResolveRows(b, moves);
+  info.OperationType = TsxOperationLinks::InferType(info, c.CategoryTop, b.Holding != nullptr);
+  c.Category = k;
+  c.AccountGroupCategory = b.AccountGroupCategory;
+  c.Account = FPortfolioControl ? b.Account : nullptr;
+  c.Holding = FPortfolioControl ? b.Holding : nullptr;
+  c.ExpensesAccounts = b.ExpensesAccounts;
+  c.ExpensesLoans = b.ExpensesLoans;
+  c.InvestResultCategory = b.InvestResultCategory;
+  c.MoneyDatePlace = TsxDatePlace::dpInside;
+  c.PortfolioDatePlace = TsxDatePlace::dpInside;
+  c.TagCount = 0;
+  TsxOperationLinkList links;
+  TsxOperationLinks::Collect(info, c, links);
+  for (const TsxOperationLink& link : links) {
+    if (link.Grid != TsxLinkGrid::lgMoneyControl ||
+        (link.Column != LC::lcPeriodFact && link.Column != LC::lcPeriodPlan) || link.Kind == TsxValueAggregation::vaNone)
+      continue;
+    TsxCustomRow* target = nullptr;
+    switch (link.Row) {
+    case LR::lrCategory: target = b.Category; break;
+    case LR::lrAccountGroupCategory: target = b.AccountGroupCategory; break;
+    case LR::lrExpensesAccounts: target = b.ExpensesAccounts; break;
+    case LR::lrExpensesLoans: target = b.ExpensesLoans; break;
+    case LR::lrInvestResultCategory: target = b.InvestResultCategory; break;
+    default: break;
+    }
+    TsxCustomNode* node = target ? AGrid->OperationNode(row, link.Source) : nullptr;
+    if (!node)
+      continue;
+    const double value = link.Kind == TsxValueAggregation::vaSubstract ? -node->Value() : node->Value();
+    AOut.push_back({target, link.Column == LC::lcPeriodPlan, value});
+  }
+}
+
 void TsxBinderMoneyCoOps::ResolveRows(TsxBinding& b, bool moves) const
 {
   TsxMoneyControl* control = FMoneyControl;

@@ -111,6 +111,20 @@ public:
   // save would lose them. Operations of rows the user removed are not counted.
   int DroppedOperationCount() const { return FDroppedOperations; }
 
+  // What one operation adds to a row of the money control when every year is shown: the
+  // row, whether into its plan, and the signed amount.
+  struct TsxMoneyFigure
+  {
+    TsxCustomRow* Row = nullptr;
+    bool Plan = false;
+    double Value = 0;
+  };
+  // The figures the operation of AGrid's row ARow adds to the money control's own rows (its
+  // category, the account's group, the loans' and accounts' expenses, the investments'
+  // result), as the all-years view counts them and its year's stored totals sum them; the
+  // tag rows are left out. Reads the operation's cells as they are; changes nothing.
+  void MoneyControlFigures(TsxCustomMoneyOperations* AGrid, int ARow, std::vector<TsxMoneyFigure>& AOut) const;
+
   // Counts the steps of the load cycle (a load begun, ended or aborted): what a handler keeps
   // about rows for the length of one load is stale once the count moved.
   unsigned LoadCycle() const { return FLoadCycle; }

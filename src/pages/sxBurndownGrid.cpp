@@ -1,10 +1,12 @@
 #include "pages/sxBurndownGrid.h"
 
+#include "core/sxGlobalInstruments.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxTreeNode.h"
 #include "money/sxCustomMoneyOperations.h"
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxPortfolioCategoryRow.h"
+#include "money/sxPortfolioControl.h"
 #include "pages/sxPortfolioLinker.h"
 
 #include <algorithm>
@@ -29,8 +31,12 @@ const TsxAppointment appCreditDecPercent{"CREDIT:DEC:PERCENT", QStringLiteral("Ð
 constexpr TColor CreditDecColor = 0xBCBCBC;
 constexpr int TotalsIndent = 10;
 
-// The operation cells a loan operation attaches.
-constexpr Col AttachedCols[] = {Col::CurrencySums, Col::CommissCurrencySums, Col::ChargeSums, Col::ChargeCurrencySums};
+// The operation cells a loan operation may attach (its amounts in the operation's currency,
+// the account's, the holding's and the main one).
+constexpr Col AttachedCols[] = {Col::CurrencySums,        Col::CommissCurrencySums, Col::ChargeSums,
+                                Col::ChargeCurrencySums,  Col::AccFactSumms,        Col::AccPlanSumms,
+                                Col::AccCommissSums,      Col::AccChargeSums,       Col::TransferFactSums,
+                                Col::TransferPlanSums,    Col::TransferCommissSums};
 
 int Sign(double AValue)
 {
@@ -76,7 +82,8 @@ bool sxBurndown::Moved(const TsxMoneyOperationInfo& AOld, const TsxMoneyOperatio
   return DayOf(AOld.OperationDate) != DayOf(ANew.OperationDate) || AOld.CommissCalcType != ANew.CommissCalcType ||
          AOld.OperationType != ANew.OperationType || Sign(AOld.CurrencySum) != Sign(ANew.CurrencySum) ||
          AOld.AccountID != ANew.AccountID || AOld.PortfolioCategoryID != ANew.PortfolioCategoryID ||
-         AOld.IsPlan != ANew.IsPlan || (AOld.ChargeCurrencySum == 0) != (ANew.ChargeCurrencySum == 0);
+         AOld.IsPlan != ANew.IsPlan || (AOld.ChargeCurrencySum == 0) != (ANew.ChargeCurrencySum == 0) ||
+         AOld.CurrencyID != ANew.CurrencyID;
 }
 
 // --- construction ----------------------------------------------------------------------------
@@ -332,6 +339,43 @@ void TsxBurndownGrid::SetInterestChargedAsRepaid(bool AValue)
 
 // --- the operations --------------------------------------------------------------------------
 
+TsxBurndownGrid::TsxLoanCells TsxBurndownGrid::LoanCellsOf(const TsxMoneyOperationInfo& AInfo) const
+{
+  // An operation in another currency counts what it moved on the loan, as the portfolio
+  // counts the loan's debt: the header and the chart show one debt in one currency.
+  TsxLoanCells cells{Col::CurrencySums, Col::ChargeCurrencySums, Col::CommissCurrencySums};
+  if (AInfo.CurrencyID.isNull() || FSubjCurrencyID.isNull() || AInfo.CurrencyID == FSubjCurrencyID)
+    return cells;
+  QUuid accountCurrency;
+  if (TsxPortfolioControl* portfolio = TsxPortfolioLinker::Portfolio(); portfolio && !AInfo.AccountID.isNull())
+    if (const auto* account = dynamic_cast<const TsxMoneyCategoryRow*>(portfolio->RowByID(AInfo.AccountID)))
+      accountCurrency = account->CurrencyID();
+  if (AInfo.PortfolioCategoryID == FSubjID) {
+    cells.Sum = AInfo.IsPlan ? Col::TransferPlanSums : Col::TransferFactSums;
+    cells.Commission = Col::TransferCommissSums;
+  } else if (AInfo.AccountID == FSubjID) {
+    cells.Sum = AInfo.IsPlan ? Col::AccPlanSumms : Col::AccFactSumms;
+    cells.Commission = Col::AccCommissSums;
+  }
+  // The charge as the portfolio takes it off the debt.
+  const TsxCurrency* main = sxConstants::GlobalCurrencyList().MainCurrency();
+  if (main && FSubjCurrencyID == main->ID())
+    cells.Charge = Col::ChargeSums;
+  else if (FSubjCurrencyID == accountCurrency)
+    cells.Charge = Col::AccChargeSums;
+  return cells;
+}
+
+TsxBurndownGrid::TsxLoanCells TsxBurndownGrid::LoanCellsOf(TsxCustomRow* AOperation) const
+{
+  auto* row = dynamic_cast<TsxMoneyOperationRow*>(AOperation);
+  auto* owner = row ? dynamic_cast<TsxCustomMoneyOperations*>(row->OwnerGrid()) : nullptr;
+  TsxMoneyOperationInfo info;
+  if (owner)
+    owner->GetOperations(owner->RowIndexOf(row), info);
+  return LoanCellsOf(info);
+}
+
 TsxCustomNode* TsxBurndownGrid::NodeAt(TsxCustomRow* ARow, int ACol)
 {
   return ARow && ACol >= 0 ? ARow->GetNode(ACol) : nullptr;
@@ -370,14 +414,15 @@ void TsxBurndownGrid::AttachRepayment(TsxCustomMoneyOperations* /*AOps*/, TsxCus
   auto* row = dynamic_cast<TsxMoneyOperationRow*>(AOperation);
   if (!row)
     return;
+  const TsxLoanCells cells = LoanCellsOf(row);
   TsxCustomNode* sumDec = NodeAt(FCreditSumDec, ACol);
-  TsxCustomNode* charge = OperationNode(row, Col::ChargeCurrencySums);
-  Register(OperationNode(row, Col::CurrencySums), sumDec, VA::vaSubstract, ANow);
+  TsxCustomNode* charge = OperationNode(row, cells.Charge);
+  Register(OperationNode(row, cells.Sum), sumDec, VA::vaSubstract, ANow);
   // The interest part is interest repaid, not principal.
   Register(charge, NodeAt(FCreditCommissDec, ACol), VA::vaAdd, ANow);
   Register(charge, sumDec, VA::vaSubstract, ANow);
   if (row->CommissCalcType() == TsxCommissCalcType::cmtIncluded)
-    Register(OperationNode(row, Col::CommissCurrencySums), sumDec, VA::vaSubstract, ANow);
+    Register(OperationNode(row, cells.Commission), sumDec, VA::vaSubstract, ANow);
 }
 
 bool TsxBurndownGrid::HasReceiptOn(int ACol, int ADay) const
@@ -453,7 +498,8 @@ void TsxBurndownGrid::UpdBurndown(TsxCustomMoneyOperations* ASender, int AOperat
     if (col < 0)
       return;
     const int day = DayOf(info.OperationDate);
-    TsxCustomNode* sum = OperationNode(row, Col::CurrencySums);
+    const TsxLoanCells cells = LoanCellsOf(info);
+    TsxCustomNode* sum = OperationNode(row, cells.Sum);
     TsxCustomNode* sumInc = NodeAt(FCreditSumInc, col);
 
     if (info.OperationType == MOT::mtpPortfolioDecPos && IsLoan(info.PortfolioCategoryID)) {
@@ -466,7 +512,7 @@ void TsxBurndownGrid::UpdBurndown(TsxCustomMoneyOperations* ASender, int AOperat
     }
     if (IsLoan(info.AccountID) || (IsLoan(info.PortfolioCategoryID) && info.OperationType == MOT::mtpPortfolioIncPos)) {
       Register(sum, sumInc, VA::vaAdd, true);
-      Register(OperationNode(row, Col::ChargeCurrencySums), NodeAt(FCreditSumDec, col), VA::vaAdd, now);
+      Register(OperationNode(row, cells.Charge), NodeAt(FCreditSumDec, col), VA::vaAdd, now);
       // Repayments of the day booked before the receipt now count against it.
       TsxCustomNode* sumDec = NodeAt(FCreditSumDec, col);
       TsxTreeNode* tree = sumDec ? sumDec->AsTreeNode() : nullptr;
@@ -481,7 +527,7 @@ void TsxBurndownGrid::UpdBurndown(TsxCustomMoneyOperations* ASender, int AOperat
         });
       for (auto it = repayments.rbegin(); it != repayments.rend(); ++it) {
         Detach(ASender, *it, col);
-        Register(OperationNode(*it, Col::CurrencySums), sumInc, VA::vaAdd, true);
+        Register(OperationNode(*it, LoanCellsOf(*it).Sum), sumInc, VA::vaAdd, true);
       }
     }
   } catch (const EsxException& E) {

@@ -27,7 +27,8 @@ namespace sxBurndown {
 // calculation type, its type, the sign of its amount, its account or its holding changed;
 // also when it turned from plan into fact or back (it moves into the other column of the
 // period) and when its interest part appeared or went (a repayment without one may count
-// against the day's receipt, one with it never does).
+// against the day's receipt, one with it never does), and when its currency changed (its
+// amount in the loan's currency is another cell).
 bool Moved(const TsxMoneyOperationInfo& AOld, const TsxMoneyOperationInfo& ANew);
 
 } // namespace sxBurndown
@@ -99,6 +100,15 @@ public:
   void GetCategoryInfoByNode(TsxCustomNode* ANode, TsxMoneyOperationInfo& AInfo) override;
 
 private:
+  // The operation's cells that hold what it moved on the loan, in the loan's own currency.
+  struct TsxLoanCells
+  {
+    TsxMoneyOperationsColumn Sum;
+    TsxMoneyOperationsColumn Charge;
+    TsxMoneyOperationsColumn Commission;
+  };
+  TsxLoanCells LoanCellsOf(const TsxMoneyOperationInfo& AInfo) const;
+  TsxLoanCells LoanCellsOf(TsxCustomRow* AOperation) const;
   // Registers the summand "now": with the target recalculated at once when the grid is
   // interactive and the operations grid is not reloading, else left to the full
   // recalculation.

@@ -242,7 +242,7 @@ void TsxCreditTab::FillDiagram()
   // charged as it is paid, and the debt stays what the loan's principal says.
   grid->SetInterestChargedAsRepaid(CreditBurndownInterest <= 0);
   grid->FullRecalc();
-  // 2. The chart's row.
+  // 2. The chart's row, in the currency the header shows the debt in.
   TsxBurndownFill fill(chart);
   if (chart->DataRows()->Count() == 0)
     chart->RecreateDataRows();
@@ -263,9 +263,10 @@ void TsxCreditTab::FillDiagram()
   grid->LinkIncomingValues(loan);
   grid->FullRecalc();
   // 5. The debt at the start of the year.
-  dataRow->FactValues()->GetValues(0)->SetValue(ValueOf(sxNodeIn(grid->CreditSummary(), columns->IncomingTotals())));
+  dataRow->FactValues()->GetValues(0)->SetValue(
+    ShownValue(ValueOf(sxNodeIn(grid->CreditSummary(), columns->IncomingTotals()))));
   dataRow->PlanValues()->GetValues(0)->SetValue(
-    ValueOf(sxNodeIn(grid->CreditSummary(), columns->IncomingTotalsPlan())));
+    ShownValue(ValueOf(sxNodeIn(grid->CreditSummary(), columns->IncomingTotalsPlan()))));
   // 6. Every period: the plan line starts where the loan starts running.
   for (int f = 1; f <= periods; ++f) {
     const int factCol = columns->PeriodFactCol(f);
@@ -286,8 +287,8 @@ void TsxCreditTab::FillDiagram()
       fact = ValueOf(NodeAt(grid->CreditSummary(), factCol));
       FInitPlanValue = fact;
     }
-    dataRow->FactValues()->GetValues(f)->SetValue(fact);
-    dataRow->PlanValues()->GetValues(f)->SetValue(running ? ValueOf(NodeAt(grid->CreditSummary(), planCol)) : 0);
+    dataRow->FactValues()->GetValues(f)->SetValue(ShownValue(fact));
+    dataRow->PlanValues()->GetValues(f)->SetValue(running ? ShownValue(ValueOf(NodeAt(grid->CreditSummary(), planCol))) : 0);
   }
   // 7. The Y axis follows the values: its points are made anew from the data row, since the
   // rows were just recreated and an update would only re-check the points already there.

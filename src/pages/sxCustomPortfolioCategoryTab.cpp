@@ -160,7 +160,8 @@ void TsxCustomPortfolioCategoryTab::CreateBalanceMenu()
 
 void TsxCustomPortfolioCategoryTab::CreateControls()
 {
-  FAccCurrency = RowInForeignCurrency() ? ACR::acrAccountCurrency : ACR::acrMainCurrency;
+  FRowWasForeign = RowInForeignCurrency();
+  FAccCurrency = FRowWasForeign ? ACR::acrAccountCurrency : ACR::acrMainCurrency;
   TsxScrollableSmartTab::CreateControls();
   pmBalancePopupMenu = new QMenu(this);
   if (TsxMoneyLink* link = BalanceLabel()) {
@@ -187,6 +188,16 @@ void TsxCustomPortfolioCategoryTab::AfterSetup()
 void TsxCustomPortfolioCategoryTab::DoAfterEndUpdate()
 {
   TsxScrollableSmartTab::DoAfterEndUpdate();
+  // A change of the main currency made the row foreign or its own: the tab shows it as it
+  // shows it opened afresh, every figure in one currency.
+  if (const bool foreign = RowInForeignCurrency(); foreign != FRowWasForeign) {
+    FRowWasForeign = foreign;
+    const ACR shown = foreign ? ACR::acrAccountCurrency : ACR::acrMainCurrency;
+    if (shown != FAccCurrency) {
+      SetAccCurrency(shown);
+      return;
+    }
+  }
   RefreshBalanceMenu();
 }
 

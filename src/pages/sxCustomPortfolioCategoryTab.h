@@ -90,6 +90,8 @@ protected:
 
 private:
   TsxAccountingCurrency FAccCurrency = TsxAccountingCurrency::acrMainCurrency;
+  // Whether the row was in a currency other than the main one when the tab chose FAccCurrency
+  bool FRowWasForeign = false;
   // The balance link's popup menu (owned by the tab) and its items
   QPointer<QMenu> pmBalancePopupMenu;
   QPointer<QAction> pmiShowAtPortfolio;

@@ -251,10 +251,15 @@ private:
       v = FAccS;
     else
       v = FTrS;
+    // What an asset earned and cost counts in the main currency, as its current value does.
+    const Col paid = FFlags.AssetLike && c.HoldingCurrencyID != c.MainCurrencyID ? FS : v;
+    // The "сумма" columns count in the main currency, a holding in another one too.
+    const bool foreign = !c.HoldingCurrencyID.isNull() && c.HoldingCurrencyID != c.MainCurrencyID;
+    const Col hsum = foreign ? FS : FTrS;
     const TsxCommissCalcType commission = FInfo.CommissCalcType;
     switch (FType) {
     case Type::mtpIncomes:
-      Portfolio(Row::lrHolding, Role::hrInterest, v, VA::vaAdd);
+      Portfolio(Row::lrHolding, Role::hrInterest, paid, VA::vaAdd);
       if (FFlags.AssetLike && !FPlan)
         LinkInvestTagRow();
       if (FFlags.PseudoAccount) {
@@ -262,13 +267,13 @@ private:
         if (FBefore)
           Portfolio(Row::lrHolding, Role::hrRests, v, VA::vaAdd);
       } else {
-        Portfolio(Row::lrHolding, Role::hrStatedResult, FTrS, VA::vaAdd);
+        Portfolio(Row::lrHolding, Role::hrStatedResult, hsum, VA::vaAdd);
         if (FBefore)
           Portfolio(Row::lrAccount, Role::hrRests, FAccS, VA::vaAdd);
       }
       break;
     case Type::mtpExpenses:
-      Portfolio(Row::lrHolding, Role::hrFee, v, VA::vaAdd);
+      Portfolio(Row::lrHolding, Role::hrFee, paid, VA::vaAdd);
       if (FFlags.AssetLike && !FPlan)
         LinkInvestTagRow();
       // Unlike an income, an expense on the budget's pseudo account is paid from outside.
@@ -277,19 +282,19 @@ private:
         if (FBefore)
           Portfolio(Row::lrHolding, Role::hrRests, v, VA::vaSubstract);
       } else {
-        Portfolio(Row::lrHolding, Role::hrStatedResult, FTrS, VA::vaSubstract);
+        Portfolio(Row::lrHolding, Role::hrStatedResult, hsum, VA::vaSubstract);
         if (FBefore)
           Portfolio(Row::lrAccount, Role::hrRests, FAccS, VA::vaSubstract);
       }
       break;
     case Type::mtpPortfolioDecPos:
       if (FFlags.Loan && FInfo.ChargeCurrencySum == 0 && c.SameDayBringIn) {
-        Portfolio(Row::lrHolding, Role::hrBringIn, FTrS, VA::vaAdd);
+        Portfolio(Row::lrHolding, Role::hrBringIn, hsum, VA::vaAdd);
         Portfolio(Row::lrHolding, Role::hrBringInAmount, v, VA::vaAdd);
-        Portfolio(Row::lrHolding, Role::hrBringOut, FTrS, VA::vaNone);
+        Portfolio(Row::lrHolding, Role::hrBringOut, hsum, VA::vaNone);
         Portfolio(Row::lrHolding, Role::hrBringOutAmount, v, VA::vaNone);
       } else {
-        Portfolio(Row::lrHolding, Role::hrBringOut, FTrS, VA::vaSubstract);
+        Portfolio(Row::lrHolding, Role::hrBringOut, hsum, VA::vaSubstract);
         Portfolio(Row::lrHolding, Role::hrBringOutAmount, v, VA::vaSubstract);
       }
       Portfolio(Row::lrHolding, Role::hrRests, v, VA::vaAdd);
@@ -301,7 +306,7 @@ private:
       }
       break;
     default:
-      Portfolio(Row::lrHolding, Role::hrBringIn, FTrS, VA::vaAdd);
+      Portfolio(Row::lrHolding, Role::hrBringIn, hsum, VA::vaAdd);
       Portfolio(Row::lrHolding, Role::hrBringInAmount, v, VA::vaAdd);
       Portfolio(Row::lrHolding, Role::hrRests, v, VA::vaAdd);
       if (commission == TsxCommissCalcType::cmtIncluded) {

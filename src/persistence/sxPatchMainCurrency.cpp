@@ -2,17 +2,23 @@
 
 #include "core/sxAppointments.h"
 #include "core/sxCommonTypes.h"
+#include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
 #include "core/sxFloatRoutines.h"
+#include "core/sxGUIDRoutines.h"
 #include "core/sxMoneyInstruments.h"
 #include "core/sxNotificatorClass.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
+#include "money/sxCustomMoneyOperations.h"
 #include "money/sxCustomMoneyOperationsGrid.h"
 #include "money/sxMoneyControlGrid.h"
+#include "money/sxMoneyGroup.h"
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControl.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxBinderMoneyCoOps.h"
 
 #include <optional>
 #include <pugixml.hpp>
@@ -344,84 +350,117 @@ bool TsxPatcher_ConvertMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarge
     sxNotificator::LogEvent(QStringLiteral("Convert main currency by ") +
                             sxFloatRoutines::FloatToTextDot(FConversionRate));
     TsxPortfolioControlGrid* portfolio = ATarget.Pages->PortfolioControl();
-    // The holdings switch before their operations are written, so that the operations link
-    // to them in the new currency.
-    const QSet<QUuid> following = FollowingHoldings(portfolio);
-    SwitchFollowingHoldings(portfolio, following);
-    ConvertOperations(ATarget.Pages->MoneyOperations(), portfolio, following);
-    ConvertOperations(ATarget.Pages->HistoryOperations(), portfolio, following);
-    ScaleIncomingValues(ATarget, following);
+    // Every holding keeps its currency and its own amounts: only what the operations count in
+    // the main currency is converted.
+    FYearChanges.clear();
+    FIncomingChanges.clear();
+    ConvertOperations(ATarget.Pages->MoneyOperations(), portfolio, nullptr, nullptr);
+    // The past years' totals are kept, not counted from their operations: what the conversion
+    // makes of those operations beyond the rate is added to them.
+    auto* binder = dynamic_cast<TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(ATarget.Pages->MoneyOperations()));
+    ConvertOperations(ATarget.Pages->HistoryOperations(), portfolio, binder, ATarget.Pages->MoneyControl());
+    ScaleIncomingValues(ATarget);
     RelabelPortfolio(portfolio);
-    ConvertStoredYearTotals(FDataFileName);
+    AddToIncomingTotals(ATarget.Pages->MoneyControl(), ConvertStoredYearTotals(FDataFileName));
   });
 }
 
-QSet<QUuid> TsxPatcher_ConvertMainCurrency::FollowingHoldings(TsxPortfolioControlGrid* APortfolio) const
+void TsxPatcher_ConvertMainCurrency::AddToIncomingTotals(TsxMoneyControlGrid* AControl,
+                                                         const std::set<std::pair<QUuid, int>>& AKept)
 {
-  QSet<QUuid> result;
-  if (!APortfolio)
-    return result;
-  const TsxConfigurableMoneyCategoryRow* metals = PreciousMetals(APortfolio);
-  for (int r = 0; r < APortfolio->RowListCount(); ++r) {
-    auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(APortfolio->GetRow(r));
-    // Hidden holdings too: their operations are converted all the same.
-    if (!holding || holding->HasChildRows() || !holding->HasParentRow() || holding->CurrencyID() != FoldCR ||
-        holding->ID().isNull() || Belongs(holding, metals) ||
-        QuantitativeAccounting(*holding) == TsxRequiredAttribute::reqRequired)
-      continue;
-    result.insert(holding->ID());
-  }
-  return result;
+  if (!AControl || !AControl->Columns())
+    return;
+  const TsxItemsLock lock(*AControl);
+  const TsxMoneyControlGridColumns& columns = *AControl->Columns();
+  const auto add = [this](TsxCustomNode* ANode, double AValue) {
+    if (ANode && AValue != 0)
+      SetNodeValue(ANode, ANode->Value() + AValue);
+  };
+  // Only the totals the file keeps were carried in.
+  for (const auto& [key, change] : FIncomingChanges)
+    if (AKept.count({key.first->ID(), key.second})) {
+      add(sxNodeIn(key.first, columns.IncomingTotals()), change.Fact);
+      add(sxNodeIn(key.first, columns.IncomingTotalsPlan()), change.Plan);
+    }
 }
 
 void TsxPatcher_ConvertMainCurrency::ConvertOperations(TsxCustomMoneyOperationsGrid* AGrid,
                                                        TsxPortfolioControlGrid* APortfolio,
-                                                       const QSet<QUuid>& AFollowing)
+                                                       TsxBinderMoneyCoOps* AFigures, TsxMoneyControlGrid* AControl)
 {
   if (!AGrid)
     return;
-  const double rate = FConversionRate;
-  // An account or holding that follows the main currency holds the operation's amount in the
-  // main currency, rounded once, so that what came in less what went out is what is left.
-  const auto follow = [rate](bool AConverted, const TsxMoneyOperationInfo& AInfo, double& ASum, double& ARate) {
-    if (AConverted) {
-      ASum = AInfo.Sum;
-      ARate = AInfo.CurrencyRate;
-    } else {
-      ASum = sxFloatRoutines::RoundTo(ASum * rate, 2);
-      ARate = sxFloatRoutines::RoundTo(ARate * rate, 10);
+  auto* operations = dynamic_cast<TsxCustomMoneyOperations*>(AGrid);
+  if (AFigures && operations) {
+    // Every past operation, converted or not, with what it counted before and after: a
+    // total times the rate is the sum of what its operations counted times the rate.
+    const bool allYears = AControl && AControl->AllYearsMode();
+    const int shown = AControl ? AControl->Year() : 0;
+    std::vector<TsxBinderMoneyCoOps::TsxMoneyFigure> before;
+    std::vector<TsxBinderMoneyCoOps::TsxMoneyFigure> after;
+    for (int i = AGrid->RowListCount() - 1; i >= 0; --i) {
+      const TsxMoneyOperationRow* row = AGrid->GetOperationRows(i);
+      if (!row || row->HasZeroID())
+        continue;
+      TsxMoneyOperationInfo info;
+      AGrid->GetOperations(i, info);
+      if (info.OperationID.isNull())
+        continue;
+      AFigures->MoneyControlFigures(operations, i, before);
+      if (!info.CurrencyID.isNull())
+        ConvertOperation(*AGrid, i, info, APortfolio);
+      AFigures->MoneyControlFigures(operations, i, after);
+      int year = 0, month = 0, day = 0;
+      TsxDateRoutines::TryDecodeDate(info.OperationDate, year, month, day);
+      const auto note = [&](const TsxBinderMoneyCoOps::TsxMoneyFigure& AFigure, double AFactor) {
+        const double value = AFigure.Value * AFactor;
+        if (value == 0)
+          return;
+        for (TsxCustomRow* up = AFigure.Row; up; up = up->GetParentRow())
+          if (!up->HasZeroID() && !dynamic_cast<TsxMoneyGroup*>(up)) {
+            TsxTotalsChange& change = FYearChanges[{up->ID(), year}];
+            (AFigure.Plan ? change.Plan : change.Fact) += value;
+          }
+        if (!allYears && year != shown && !AFigure.Row->HasChildRows()) {
+          TsxTotalsChange& change = FIncomingChanges[{AFigure.Row, year}];
+          (AFigure.Plan ? change.Plan : change.Fact) += value;
+        }
+      };
+      for (const auto& figure : after)
+        note(figure, 1);
+      for (const auto& figure : before)
+        note(figure, -FConversionRate);
     }
-  };
+    return;
+  }
   ForEachOperationWithCurrency(*AGrid, [&](int i, TsxMoneyOperationInfo& info) {
-    TsxMainCurrencyConversion conversion;
-    conversion.NewMainCurrencyID = FnewCR;
-    conversion.Rate = FConversionRate;
-    // A holding that follows the main currency is converted as kept in the old one.
-    const auto currencyOf = [&](const TsxMoneyCategoryRow& ARow) {
-      return AFollowing.contains(ARow.ID()) ? FoldCR : ARow.CurrencyID();
-    };
-    if (const TsxMoneyCategoryRow* account = CurrencyRow(APortfolio, info.AccountID)) {
-      conversion.HasAccount = true;
-      conversion.AccountCurrencyID = currencyOf(*account);
-    }
-    if (const TsxMoneyCategoryRow* holding = CurrencyRow(APortfolio, info.PortfolioCategoryID)) {
-      conversion.HasHolding = true;
-      conversion.HoldingCurrencyID = currencyOf(*holding);
-    }
-    const bool accountFollows = conversion.HasAccount && AFollowing.contains(info.AccountID);
-    const bool holdingFollows = conversion.HasHolding && AFollowing.contains(info.PortfolioCategoryID);
-    const TsxMoneyOperationInfo old = info;
-    const bool converted = sxConvertOperationToMainCurrency(info, conversion);
-    if (accountFollows)
-      follow(converted, info, info.AccSum, info.AccRate);
-    if (holdingFollows)
-      follow(converted, info, info.TransferSum, info.TransferRate);
-    if (converted || accountFollows || holdingFollows)
-      SetOperation(*AGrid, i, old, info);
+    ConvertOperation(*AGrid, i, info, APortfolio);
   });
 }
 
-void TsxPatcher_ConvertMainCurrency::ScaleIncomingValues(const TsxPatchTarget& ATarget, const QSet<QUuid>& AFollowing)
+void TsxPatcher_ConvertMainCurrency::ConvertOperation(TsxCustomMoneyOperationsGrid& AGrid, int AIndex,
+                                                      TsxMoneyOperationInfo& AInfo, TsxPortfolioControlGrid* APortfolio)
+{
+  TsxMoneyOperationInfo& info = AInfo;
+  {
+    TsxMainCurrencyConversion conversion;
+    conversion.NewMainCurrencyID = FnewCR;
+    conversion.Rate = FConversionRate;
+    if (const TsxMoneyCategoryRow* account = CurrencyRow(APortfolio, info.AccountID)) {
+      conversion.HasAccount = true;
+      conversion.AccountCurrencyID = account->CurrencyID();
+    }
+    if (const TsxMoneyCategoryRow* holding = CurrencyRow(APortfolio, info.PortfolioCategoryID)) {
+      conversion.HasHolding = true;
+      conversion.HoldingCurrencyID = holding->CurrencyID();
+    }
+    const TsxMoneyOperationInfo old = info;
+    if (sxConvertOperationToMainCurrency(info, conversion))
+      SetOperation(AGrid, AIndex, old, info);
+  }
+}
+
+void TsxPatcher_ConvertMainCurrency::ScaleIncomingValues(const TsxPatchTarget& ATarget)
 {
   const auto scale = [this](TsxCustomNode* ANode) {
     if (ANode)
@@ -448,40 +487,12 @@ void TsxPatcher_ConvertMainCurrency::ScaleIncomingValues(const TsxPatchTarget& A
     columns.Incoming_BringOutPlan(), columns.Incoming_StatedResultSum(), columns.Incoming_RestsSum(),
     columns.Incoming_RestsSumPlan(), columns.Incoming_Interest(),        columns.Incoming_Fee(),
     columns.Incoming_InterestPlan(), columns.Incoming_FeePlan()};
-  // A holding that follows the main currency counts its amounts in it too.
-  const TsxVisualCol* amounts[] = {columns.Incoming_BringInAmount(),
-                                   columns.Incoming_BringOutAmount(),
-                                   columns.Incoming_BringInAmountPlan(),
-                                   columns.Incoming_BringOutAmountPlan(),
-                                   columns.Incoming_CapitalizedAmount(),
-                                   columns.Incoming_CapitalizedAmountPlan(),
-                                   columns.Incoming_Rests(),
-                                   columns.Incoming_RestsPlan()};
   for (int r = 0; r < portfolio->RowListCount(); ++r) {
     const TsxCustomRow* row = portfolio->GetRow(r);
-    const auto* holding = dynamic_cast<const TsxPortfolioCategoryRow*>(row);
-    if (!row || row->HasChildRows() || row->IsHeader() || !holding)
+    if (!row || row->HasChildRows() || row->IsHeader() || !dynamic_cast<const TsxPortfolioCategoryRow*>(row))
       continue;
     for (const TsxVisualCol* column : scaled)
       scale(sxNodeIn(row, column));
-    if (AFollowing.contains(holding->ID()))
-      for (const TsxVisualCol* column : amounts)
-        scale(sxNodeIn(row, column));
-  }
-}
-
-void TsxPatcher_ConvertMainCurrency::SwitchFollowingHoldings(TsxPortfolioControlGrid* APortfolio,
-                                                             const QSet<QUuid>& AFollowing)
-{
-  if (!APortfolio)
-    return;
-  const TsxItemsLock lock(*APortfolio);
-  for (int r = 0; r < APortfolio->RowListCount(); ++r) {
-    auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(APortfolio->GetRow(r));
-    if (!holding || !AFollowing.contains(holding->ID()))
-      continue;
-    StripOldCodeFromTitle(*holding);
-    SetRowCurrency(*holding, FnewCR);
   }
 }
 
@@ -508,37 +519,51 @@ void TsxPatcher_ConvertMainCurrency::RelabelPortfolio(TsxPortfolioControlGrid* A
   }
 }
 
-void TsxPatcher_ConvertMainCurrency::ConvertStoredYearTotals(const QString& AFileName)
+std::set<std::pair<QUuid, int>> TsxPatcher_ConvertMainCurrency::ConvertStoredYearTotals(const QString& AFileName)
 {
+  std::set<std::pair<QUuid, int>> kept;
   // Pages not loaded from a file have no stored totals.
   if (AFileName.isEmpty())
-    return;
+    return kept;
   TsxXMLDocument document = sxNewXMLDocument();
   if (!TsxFiles::LoadFrom(document, AFileName))
     throw EsxFileOperationError(QStringLiteral("The data file could not be loaded: %1").arg(AFileName));
-  const pugi::xml_node temporal =
+  pugi::xml_node temporal =
     document->document_element().child("MoneyControlData").child("OperationsSummary").child("TemporalData");
   if (!temporal)
-    return;
+    return kept;
   bool found = false;
+  const auto text = [](double AValue) { return sxFloatRoutines::FloatToTextDot(AValue).toUtf8(); };
   for (pugi::xml_node category = temporal.last_child(); category; category = category.previous_sibling()) {
     if (!category.first_child() ||
         QString::fromUtf8(category.name()).compare(QLatin1String("Category"), Qt::CaseInsensitive) != 0)
       continue;
+    const QUuid id = sxGUIDRoutines::TextToGUID(QString::fromUtf8(category.attribute("ID").value()));
     for (pugi::xml_node totals = category.last_child(); totals; totals = totals.previous_sibling()) {
       if (QString::fromUtf8(totals.name()).compare(QLatin1String("TotalsOfYear"), Qt::CaseInsensitive) != 0 ||
           !totals.attribute("Year"))
         continue;
+      // What its operations make beyond the rate; a year whose total the file does not keep
+      // stays without one.
+      const std::pair<QUuid, int> key{id, totals.attribute("Year").as_int()};
+      TsxTotalsChange change;
+      if (const auto it = FYearChanges.find(key); !id.isNull() && it != FYearChanges.end())
+        change = it->second;
+      kept.insert(key);
       // Files of older versions keep the fact total in "Value", which stands for a missing
       // "FactValue" on reading.
       const char* fact = totals.attribute("FactValue") ? "FactValue" : "Value";
       for (const char* name : {fact, "PlanValue"}) {
+        const double added = name == fact ? change.Fact : change.Plan;
         pugi::xml_attribute attribute = totals.attribute(name);
         double value = 0;
-        if (!attribute || !sxFloatRoutines::TryTextToFloatAny(QString::fromUtf8(attribute.value()), value))
+        if (!attribute && added != 0) {
+          attribute = totals.append_attribute(name);
+          FUndo.Add([totals, name]() mutable { totals.remove_attribute(name); });
+        } else if (!attribute || !sxFloatRoutines::TryTextToFloatAny(QString::fromUtf8(attribute.value()), value))
           continue;
         const std::string old = attribute.value();
-        attribute.set_value(sxFloatRoutines::FloatToTextDot(value * FConversionRate).toUtf8().constData());
+        attribute.set_value(text(value * FConversionRate + added).constData());
         FUndo.Add([attribute, old]() mutable { attribute.set_value(old.c_str()); });
       }
       found = true;
@@ -546,6 +571,7 @@ void TsxPatcher_ConvertMainCurrency::ConvertStoredYearTotals(const QString& AFil
   }
   if (found)
     TsxFiles::SaveTo(document, AFileName);
+  return kept;
 }
 
 // --- relabelling -----------------------------------------------------------------------------

@@ -7,9 +7,11 @@
 #include "persistence/sxPatchPages.h"
 
 #include <QByteArray>
-#include <QSet>
 #include <QUuid>
 #include <functional>
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 struct TsxMoneyOperationInfo;
@@ -42,7 +44,9 @@ bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMai
 // data file is put back before the failure is reported, so a failure never leaves half-converted
 // amounts behind to be saved.
 
+class TsxBinderMoneyCoOps;
 class TsxCustomNode;
+class TsxCustomRow;
 class TsxMoneyCategoryRow;
 class TsxPortfolioCategoryRow;
 class TsxPortfolioControl;
@@ -125,19 +129,36 @@ protected:
   bool ApplyMainCurrencyChange(const TsxPatchTarget& ATarget) override;
 
 private:
-  // The money holdings kept in the old main currency (not those counted in pieces, not the
-  // metals): they follow the main currency, their amounts converted with the operations.
-  QSet<QUuid> FollowingHoldings(TsxPortfolioControlGrid* APortfolio) const;
+  // What the conversion adds to a total beyond its amount times the rate.
+  struct TsxTotalsChange
+  {
+    double Fact = 0;
+    double Plan = 0;
+  };
+
+  // With AFigures (the past years' operations), what each operation counted in the money
+  // control's rows before and after is noted in FYearChanges and FIncomingChanges.
   void ConvertOperations(TsxCustomMoneyOperationsGrid* AGrid, TsxPortfolioControlGrid* APortfolio,
-                         const QSet<QUuid>& AFollowing);
-  void ScaleIncomingValues(const TsxPatchTarget& ATarget, const QSet<QUuid>& AFollowing);
-  void SwitchFollowingHoldings(TsxPortfolioControlGrid* APortfolio, const QSet<QUuid>& AFollowing);
+                         TsxBinderMoneyCoOps* AFigures, TsxMoneyControlGrid* AControl);
+  // One operation converted by the rules, and written back when it changed.
+  void ConvertOperation(TsxCustomMoneyOperationsGrid& AGrid, int AIndex, TsxMoneyOperationInfo& AInfo,
+                        TsxPortfolioControlGrid* APortfolio);
+  void ScaleIncomingValues(const TsxPatchTarget& ATarget);
   void RelabelPortfolio(TsxPortfolioControlGrid* APortfolio);
-  // The stored "TotalsOfYear" of the data file, converted in the cached document.
-  void ConvertStoredYearTotals(const QString& AFileName);
+  // The stored "TotalsOfYear" of the data file, converted in the cached document: each the
+  // sum of the converted operations it stands for. Answers the row and year of every total
+  // the file keeps.
+  std::set<std::pair<QUuid, int>> ConvertStoredYearTotals(const QString& AFileName);
+  // The carried-in totals take what the past operations make beyond the rate, for the years
+  // whose totals the file keeps (AKept).
+  void AddToIncomingTotals(TsxMoneyControlGrid* AControl, const std::set<std::pair<QUuid, int>>& AKept);
 
   double FConversionRate;
   QString FDataFileName;
+  // By money-control row (and every row above it that keeps totals) and year
+  std::map<std::pair<QUuid, int>, TsxTotalsChange> FYearChanges;
+  // By row without children and year: the years its carried-in totals hold
+  std::map<std::pair<TsxCustomRow*, int>, TsxTotalsChange> FIncomingChanges;
 };
 
 class TsxPatcher_ReplaceMainCurrency : public TsxMainCurrencyChangePatcher

@@ -2,6 +2,7 @@
 
 #include "core/sxExceptions.h"
 #include "core/sxFloatRoutines.h"
+#include "core/sxCurrencyOwners.h"
 #include "core/sxGlobalInstruments.h"
 #include "core/sxISerializableXML.h"
 #include "core/sxIThreadSafe.h"
@@ -34,16 +35,6 @@ const struct
 } RetiredCodes[] = {
   {"SBER03", "SBER"}, {"SBERP03", "SBERP"}, {"MTSI", "MTSS"}, {"RU14TATN3006", "TATN"}, {"IUES", "IRAO"},
   {"NOTK", "NVTK"},
-};
-
-// The source of quotes that goes with each main currency.
-const struct
-{
-  const char* Currency;
-  const char* Owner;
-} MainCurrencyOwners[] = {
-  {"BYR", "BLR2016"}, {"BYN", "BLR"}, {"MDL", "MDA"}, {"KZT", "KAZ"}, {"USD", "USA"},
-  {"EUR", "EUR"},     {"AZN", "AZE"}, {"UAH", "UKR"}, {"RUB", "RUS"},
 };
 
 void SetText(pugi::xml_node AElement, const char* AName, const char* AValue)
@@ -162,10 +153,7 @@ QByteArray TsxPortfolioControlLoader::CurrentInstrumentCode(const QByteArray& AC
 
 QByteArray TsxPortfolioControlLoader::DefaultOwnerOfMainCurrency(const QByteArray& AMainCurrencyCode)
 {
-  for (const auto& entry : MainCurrencyOwners)
-    if (SameCode(AMainCurrencyCode, entry.Currency))
-      return QByteArray(entry.Owner);
-  return QByteArray();
+  return sxConstants::QuotingOwnerOf(AMainCurrencyCode);
 }
 
 // --- where a row lies ------------------------------------------------------------------------

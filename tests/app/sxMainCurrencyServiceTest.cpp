@@ -15,6 +15,8 @@
 #include "grid/sxPlanController.h"
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioCategoryRow.h"
+#include "money/sxPortfolioControl.h"
 #include "money/sxPortfolioControlGridColumns.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxEventRelays.h"
@@ -253,14 +255,20 @@ TEST_F(MainCurrencyServiceTest, ThePickerListsEveryCurrencyByItsCode)
 }
 
 // The portfolio after a change of the main currency and back: a card, a car loan repaid with a
-// charge and the cash the loan came to. Relabelled ("Да"), every figure keeps its amount;
-// converted ("Нет"), every figure is in the new currency, each amount rounded once, so that
-// what came in less what went out is what is left, and the current balances are filled.
+// charge and the cash the loan came to, all in roubles. Relabelled ("Да"), they become dollar
+// holdings with every amount kept. Converted ("Нет"), each keeps its currency and its own
+// amounts; what it counts in the main currency is converted, each amount rounded once, and its
+// current value follows the rate the user gave (the lists hold no rouble rate in dollars).
 TEST_F(MainCurrencyServiceTest, EveryPortfolioFigureFollowsAChangeAndComesBack)
 {
   using MOT = TsxMoneyOperationType;
   WriteDataFile();
   TsxPortfolioControl* portfolio = Grids->Portfolio;
+  TsxCurrencyList own;
+  own.SetDefaultOwner("RUS");
+  portfolio->SetCurrencies(&own);
+  own.SetMainCurrency(own.GetCurrency("RUB"));
+  own.GetCurrency("RUB")->SetRateEx("USA", 0);
   const QUuid card = QUuid::createUuid();
   const QUuid loan = QUuid::createUuid();
   const TsxAppointment cardKind{"H2", QStringLiteral("Карта")};
@@ -296,10 +304,23 @@ TEST_F(MainCurrencyServiceTest, EveryPortfolioFigureFollowsAChangeAndComesBack)
   };
   struct Figures
   {
-    double CardIn, CardLeft, LoanIn, LoanOut, LoanLeft, CashIn, CashOut, CashLeft;
+    // in the main currency
+    double CardIn, LoanIn, LoanOut, CashIn, CashOut;
+    // the holdings' currency: kept (roubles) or the main one; its rate in the main currency
+    bool Kept;
+    double Rate;
   };
-  const Figures roubles{10000, 10000, 300000, 22000, 278000, 300000, 31000.6, 268999.4};
-  const Figures dollars{125, 125, 3750, 275, 3475, 3750, 387.51, 3362.49};
+  // Each holding's own amounts never change: in, out and left.
+  struct Own
+  {
+    const char* Name;
+    QUuid ID;
+    double In, Out, Left;
+  };
+  const Own owns[] = {{"card", card, 10000, 0, 10000},
+                      {"loan", loan, 300000, 22000, 278000},
+                      {"cash", cCash, 300000, 31000.6, 268999.4}};
+  const Figures roubles{10000, 300000, 22000, 300000, 31000.6, true, 1};
   const auto check = [&](const Figures& AExpected) {
     TsxCustomRow* cardRow = portfolio->RowByID(card);
     TsxCustomRow* loanRow = portfolio->RowByID(loan);
@@ -309,16 +330,21 @@ TEST_F(MainCurrencyServiceTest, EveryPortfolioFigureFollowsAChangeAndComesBack)
     EXPECT_NEAR(value(loanRow, &PCols::BringOut), AExpected.LoanOut, 1e-6);
     EXPECT_NEAR(value(cashRow, &PCols::BringIn), AExpected.CashIn, 1e-6);
     EXPECT_NEAR(value(cashRow, &PCols::BringOut), AExpected.CashOut, 1e-6);
-    // Every account and the loan in the main currency: the amounts left are the balances.
-    for (const auto& [row, left] :
-         {std::pair{cardRow, AExpected.CardLeft}, {loanRow, AExpected.LoanLeft}, {cashRow, AExpected.CashLeft}}) {
-      SCOPED_TRACE(row->Title().toStdString());
+    double left = 0;
+    for (const Own& o : owns) {
+      SCOPED_TRACE(o.Name);
+      TsxCustomRow* row = portfolio->RowByID(o.ID);
       EXPECT_EQ(dynamic_cast<TsxMoneyCategoryRow*>(row)->CurrencyID(),
-                sxConstants::GlobalCurrencyList().MainCurrency()->ID());
-      EXPECT_NEAR(value(row, &PCols::CurrentAmount), left, 1e-6);
-      EXPECT_NEAR(value(row, &PCols::CurrentSum), left, 1e-6);
+                AExpected.Kept ? Global("RUB") : sxConstants::GlobalCurrencyList().MainCurrency()->ID());
+      EXPECT_NEAR(value(row, &PCols::BringInAmount), o.In, 1e-6);
+      EXPECT_NEAR(value(row, &PCols::BringOutAmount), o.Out, 1e-6);
+      EXPECT_NEAR(value(row, &PCols::CurrentAmount), o.Left, 1e-6);
+      EXPECT_NEAR(value(row, &PCols::Rate), AExpected.Rate, 1e-9);
+      EXPECT_NEAR(value(row, &PCols::CurrentSum), o.Left * AExpected.Rate, 1e-6);
+      if (o.ID != loan)
+        left += o.Left * AExpected.Rate;
     }
-    EXPECT_NEAR(value(portfolio->AccountCurrents(), &PCols::CurrentSum), AExpected.CardLeft + AExpected.CashLeft, 1e-6);
+    EXPECT_NEAR(value(portfolio->AccountCurrents(), &PCols::CurrentSum), left, 1e-6);
   };
   struct Change
   {
@@ -327,8 +353,9 @@ TEST_F(MainCurrencyServiceTest, EveryPortfolioFigureFollowsAChangeAndComesBack)
     double Rate;
     Figures There;
   };
-  const Change changes[] = {{"\"Да\": relabelled", true, 1, roubles},
-                            {"\"Нет\": converted at 0,0125", false, 0.0125, dollars}};
+  const Change changes[] = {
+    {"\"Да\": relabelled", true, 1, {10000, 300000, 22000, 300000, 31000.6, false, 1}},
+    {"\"Нет\": converted at 0,0125", false, 0.0125, {125, 3750, 275, 3750, 387.51, true, 0.0125}}};
   for (const Change& c : changes) {
     SCOPED_TRACE(c.Name);
     Service->MainCurrencyChange(nullptr, "USD", c.Relabel, c.Rate, "USA");
@@ -337,5 +364,147 @@ TEST_F(MainCurrencyServiceTest, EveryPortfolioFigureFollowsAChangeAndComesBack)
     Service->MainCurrencyChange(nullptr, "RUB", c.Relabel, 1 / c.Rate, "RUS");
     ASSERT_EQ(Service->GetMainCurrency(), QByteArray("RUB"));
     check(roubles);
+  }
+  portfolio->SetCurrencies(nullptr);
+}
+
+// "Нет" to a change and back: a dollar account ("Наличные USD") and a rouble one ("Наличные")
+// keep their currencies, titles and own amounts; what they count in the main currency follows.
+TEST_F(MainCurrencyServiceTest, ConvertedThereAndBackEveryHoldingKeepsItsCurrencyAndTitle)
+{
+  using MOT = TsxMoneyOperationType;
+  WriteDataFile();
+  TsxPortfolioControl* portfolio = Grids->Portfolio;
+  TsxCurrencyList own;
+  own.SetDefaultOwner("RUS");
+  portfolio->SetCurrencies(&own);
+  own.SetMainCurrency(own.GetCurrency("RUB"));
+  const QUuid dollars = QUuid::createUuid();
+  const TsxAppointment kind{"H9", QStringLiteral("Наличные USD")};
+  auto* dollarRow =
+    dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->GetRow(portfolio->AddNewRow(&kind, portfolio->AccountCurrents()->Cash())));
+  dollarRow->SetID(dollars);
+  dollarRow->SetCurrencyID(Global("USD"));
+  auto* roubleRow = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->RowByID(cCash));
+  const QString roubleTitle = roubleRow->Title();
+  const auto add = [this](const QUuid& AAccount, const char* ACurrency, double AAmount, double ARate) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = MOT::mtpIncomes;
+    info.CategoryID = cJob;
+    info.AccountID = AAccount;
+    info.OperationDate = Date(2024, 3, 3);
+    info.CurrencyID = Global(ACurrency);
+    info.CurrencySum = info.AccSum = AAmount;
+    info.CurrencyRate = ARate;
+    info.AccRate = 1;
+    info.Sum = AAmount * ARate;
+    Grids->Operations->AddOperation(info);
+  };
+  add(dollars, "USD", 100, 80);
+  add(cCash, "RUB", 10000, 1);
+  using PCols = TsxPortfolioControlGridColumns;
+  const auto value = [portfolio](const QUuid& AID, TsxVisualCol* (PCols::*AColumn)() const) {
+    return portfolio->RowByID(AID)->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
+  };
+  struct Step
+  {
+    const char* Code;
+    double Rate;
+    const char* Owner;
+    double DollarsIn, RoublesIn; // in the main currency
+  };
+  const Step steps[] = {{"USD", 0.0125, "USA", 100, 125}, {"RUB", 80, "RUS", 8000, 10000}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Code);
+    Service->MainCurrencyChange(nullptr, step.Code, false, step.Rate, step.Owner);
+    EXPECT_EQ(dollarRow->CurrencyID(), Global("USD"));
+    EXPECT_EQ(dollarRow->Title(), QStringLiteral("Наличные USD"));
+    EXPECT_EQ(roubleRow->CurrencyID(), Global("RUB"));
+    EXPECT_EQ(roubleRow->Title(), roubleTitle);
+    EXPECT_NEAR(value(dollars, &PCols::CurrentAmount), 100, 1e-9);
+    EXPECT_NEAR(value(cCash, &PCols::CurrentAmount), 10000, 1e-9);
+    EXPECT_NEAR(value(dollars, &PCols::BringIn), step.DollarsIn, 1e-9);
+    EXPECT_NEAR(value(cCash, &PCols::BringIn), step.RoublesIn, 1e-9);
+    // Both current values are filled: each account's rate in the new main currency.
+    EXPECT_GT(value(dollars, &PCols::CurrentSum), 0);
+    EXPECT_GT(value(cCash, &PCols::CurrentSum), 0);
+  }
+  portfolio->SetCurrencies(nullptr);
+}
+
+// The rate lists after a conversion: a currency the new owner quotes keeps its quote; one it
+// does not takes its rate in the old main currency times the rate the user gave, and a failed
+// change takes it back.
+TEST_F(MainCurrencyServiceTest, ACurrencyWithoutAQuoteOfTheNewOwnerTakesTheRateTheUserGave)
+{
+  TsxCurrencyList own;
+  own.SetDefaultOwner("RUS");
+  Grids->Portfolio->SetCurrencies(&own);
+  own.SetMainCurrency(own.GetCurrency("RUB"));
+  own.GetCurrency("RUB")->SetRateEx("USA", 0);
+  own.GetCurrency("MDL")->SetRateEx("RUS", 4);
+  WriteDataFile();
+  AddEuroExpense();
+  Service->MainCurrencyChange(nullptr, "USD", false, 0.0125, "USA");
+  struct Case
+  {
+    const char* Code;
+    double Rate;
+  };
+  const Case cases[] = {{"RUB", 0.0125}, {"EUR", 1.09}, {"MDL", 0.05}, {"USD", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Code);
+    EXPECT_NEAR(own.GetRateEx("USA", c.Code), c.Rate, 1e-12);
+  }
+  Grids->Portfolio->SetCurrencies(nullptr);
+}
+
+// What an asset cost and earned counts in the main currency, like the main table's categories:
+// a car kept in roubles shows its paid costs and its income in dollars after a conversion.
+TEST_F(MainCurrencyServiceTest, AnAssetsPaidCostsFollowTheMainCurrency)
+{
+  using MOT = TsxMoneyOperationType;
+  WriteDataFile();
+  TsxPortfolioControl* portfolio = Grids->Portfolio;
+  const TsxAppointment carKind{"H7", QStringLiteral("Машина")};
+  auto* car = dynamic_cast<TsxPortfolioCategoryRow*>(
+    portfolio->GetRow(portfolio->AddNewRow(&carKind, portfolio->Actives()->Vehicles())));
+  ASSERT_NE(car, nullptr);
+  car->SetID(QUuid::createUuid());
+  const auto add = [&](MOT AType, const QUuid& ACategory, double AAmount) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = AType;
+    info.CategoryID = ACategory;
+    info.AccountID = cCash;
+    info.PortfolioCategoryID = car->ID();
+    info.OperationDate = Date(2024, 3, 3);
+    info.CurrencyID = Global("RUB");
+    info.Sum = info.CurrencySum = info.AccSum = info.TransferSum = AAmount;
+    info.CurrencyRate = info.AccRate = info.TransferRate = 1;
+    Grids->Operations->AddOperation(info);
+  };
+  add(MOT::mtpExpenses, cFood, 2000);
+  add(MOT::mtpIncomes, cJob, 400);
+  using PCols = TsxPortfolioControlGridColumns;
+  const auto value = [&](TsxVisualCol* (PCols::*AColumn)() const) {
+    return car->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
+  };
+  struct Step
+  {
+    const char* Code;
+    double Rate;
+    const char* Owner;
+    double Paid, Earned;
+  };
+  const Step steps[] = {{"USD", 0.0125, "USA", 25, 5}, {"RUB", 80, "RUS", 2000, 400}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Code);
+    Service->MainCurrencyChange(nullptr, step.Code, false, step.Rate, step.Owner);
+    EXPECT_EQ(car->CurrencyID(), Global("RUB"));
+    EXPECT_NEAR(value(&PCols::AccumulatedFee), step.Paid, 1e-9);
+    EXPECT_NEAR(value(&PCols::AccumulatedInterest), step.Earned, 1e-9);
+    EXPECT_NEAR(Grids->Cell(cFood, false, Date(2024, 3, 3))->Value(), step.Paid, 1e-9);
   }
 }

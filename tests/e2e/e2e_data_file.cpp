@@ -14,9 +14,13 @@
 // fund ("Фонд Омега": bought in January, bought more of and earning an income in every month
 // since) and one expense from the cash account on 20 June fifteen years before the current
 // year, the file's earliest operation; the file stores no start year.
+// With --dollars it holds a dollar account besides the roubles: "Наличные USD" under the cash,
+// with an income of 100 $ (at 80 ₽) on 10 January of the current year, and an income of
+// 10 000 ₽ to the rouble cash the same day.
 
 #include "sxBenchOperations.h"
 #include "core/sxConstants.h"
+#include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "grid/sxTreeRow.h"
@@ -37,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -181,8 +186,34 @@ enum class TsxMade
 {
   mdOperations,
   mdPortfolio,
-  mdLoansFunds
+  mdLoansFunds,
+  mdDollars
 };
+
+// The two incomes of the dollar account's file: 100 $ to the dollar cash, 10 000 ₽ to the rouble
+// one, as the operation dialog books them.
+std::vector<TsxMoneyOperationInfo> DollarOperations(const QUuid& ADollars, const QUuid& ARoubles,
+                                                    const QUuid& AIncomes, int AYear)
+{
+  const TsxCurrencyList& currencies = sxConstants::GlobalCurrencyList();
+  std::vector<TsxMoneyOperationInfo> infos;
+  for (const auto& [account, code, amount, rate] :
+       {std::tuple{ADollars, "USD", 100.0, 80.0}, std::tuple{ARoubles, "RUB", 10000.0, 1.0}}) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = TsxMoneyOperationType::mtpIncomes;
+    info.CategoryID = AIncomes;
+    info.AccountID = account;
+    info.OperationDate = Day(AYear, 1, 10);
+    info.CurrencyID = currencies.GetCurrency(code)->ID();
+    info.CurrencySum = info.AccSum = amount;
+    info.CurrencyRate = rate;
+    info.AccRate = 1;
+    info.Sum = amount * rate;
+    infos.push_back(info);
+  }
+  return infos;
+}
 
 void MakeDataFile(const QString& AFolder, int AN, TsxMade AMade)
 {
@@ -204,7 +235,14 @@ void MakeDataFile(const QString& AFolder, int AN, TsxMade AMade)
     targets.Incomes.push_back(IdOf(control->Incomes()->JobIncomes()));
     targets.Accounts = sxBench::TwoAccounts(pages->Portfolio());
     shownYear = control->Year();
-    if (AMade != TsxMade::mdOperations) {
+    if (AMade == TsxMade::mdDollars) {
+      TsxPortfolioControl* portfolio = pages->Portfolio();
+      holdings.Loan = AddHolding(portfolio, portfolio->AccountCurrents()->Cash(), "E2EUSD", QStringLiteral("Наличные USD"));
+      dynamic_cast<TsxMoneyCategoryRow*>(portfolio->RowByID(holdings.Loan))
+        ->SetCurrencyID(sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID());
+      holdings.Cash = targets.Accounts[0];
+      holdings.Interest = targets.Incomes[0];
+    } else if (AMade != TsxMade::mdOperations) {
       TsxPortfolioControl* portfolio = pages->Portfolio();
       if (AMade == TsxMade::mdLoansFunds) {
         holdings.Loan =
@@ -241,6 +279,9 @@ void MakeDataFile(const QString& AFolder, int AN, TsxMade AMade)
   else if (AMade == TsxMade::mdLoansFunds)
     for (TsxMoneyOperationInfo& info : LoansFundsOperations(holdings, targets.Expenses[0], shownYear))
       infos.push_back(std::move(info));
+  else if (AMade == TsxMade::mdDollars)
+    for (TsxMoneyOperationInfo& info : DollarOperations(holdings.Loan, holdings.Cash, holdings.Interest, shownYear))
+      infos.push_back(std::move(info));
   sxBench::WriteInfos(QDir(AFolder).filePath(cFileName), shownYear, infos);
   TsxFiles::Clear();
 }
@@ -254,13 +295,14 @@ int main(int argc, char** argv)
   const QByteArray mode = argc == 4 ? QByteArray(argv[3]) : QByteArray();
   const TsxMade made = mode == "--portfolio"     ? TsxMade::mdPortfolio
                        : mode == "--loans-funds" ? TsxMade::mdLoansFunds
+                       : mode == "--dollars"     ? TsxMade::mdDollars
                                                  : TsxMade::mdOperations;
   const bool known = argc == 3 || (argc == 4 && made != TsxMade::mdOperations);
   bool counted = false;
   const int count = argc >= 3 ? QByteArray(argv[2]).toInt(&counted) : 0;
   if (!known || !counted || count < 0) {
     std::fprintf(stderr,
-                 "usage: tallyra_e2e_data_file <folder> <number of operations> [--portfolio | --loans-funds]\n");
+                 "usage: tallyra_e2e_data_file <folder> <number of operations> [--portfolio | --loans-funds | --dollars]\n");
     return 2;
   }
   sxModules::InitialiseAll();

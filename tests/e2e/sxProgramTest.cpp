@@ -2023,6 +2023,199 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
   EXPECT_FALSE(program.Output().contains(QStringLiteral("Recursive repaint")));
 }
 
+// --- a change of the main currency on the settings page, with a dollar account ---------------
+
+namespace {
+
+// The message box on top (its text and buttons) once one shows; empty after ATimeoutMs.
+TsxReply WaitBox(TsxProgram& AProgram, int ATimeoutMs = 5000)
+{
+  const TsxReply state = AProgram.WaitFor(
+    QStringLiteral("state"), [](const TsxReply& R) { return !R.value(QStringLiteral("modal.text")).isEmpty(); },
+    ATimeoutMs);
+  return state.value(QStringLiteral("modal.text")).isEmpty() ? TsxReply{} : state;
+}
+
+// Clicks the button titled AButton of the box on top.
+bool Answer(const TsxHome& AHome, const TsxReply& ABox, const QString& AButton)
+{
+  const QRect rect = RectOf(ABox.value(QStringLiteral("button.") + AButton));
+  EXPECT_FALSE(rect.isEmpty()) << "no button " << AButton.toStdString() << ": " << Describe(ABox);
+  return !rect.isEmpty() && Click(AHome, rect);
+}
+
+// The main currency changed on the settings page as a user changes it: the link "изменить"
+// beside the current code, the new one picked by its name in the list, the change confirmed,
+// "Нет" to the question about the operations and ARate typed as the rate of the conversion.
+void ChangeMainCurrency(TsxProgram& AProgram, const TsxHome& AHome, const QString& AFrom, const QString& ATo,
+                        const QString& ARate)
+{
+  const QRect current = RectOf(AProgram.Ask(QStringLiteral("label ") + AFrom).value(QStringLiteral("rect.0")));
+  ASSERT_FALSE(current.isEmpty()) << "the settings page does not show " << AFrom.toStdString();
+  const TsxReply links = AProgram.Ask(QStringLiteral("label изменить"));
+  QRect change;
+  for (int i = 0; i < links.value(QStringLiteral("labels")).toInt(); ++i)
+    if (const QRect link = RectOf(links.value(QStringLiteral("rect.%1").arg(i)));
+        std::abs(link.center().y() - current.center().y()) < std::max(12, current.height()))
+      change = link;
+  ASSERT_FALSE(change.isEmpty()) << "no link \"изменить\" beside the currency: " << Describe(links);
+  ASSERT_TRUE(Click(AHome, change));
+  const TsxReply list = AProgram.WaitFor(
+    QStringLiteral("painted select"),
+    [](const TsxReply& R) {
+      return R.value(QStringLiteral("shown")) == "1" && R.value(QStringLiteral("cells")).toInt() > 0 &&
+             R.value(QStringLiteral("stale")) == "0";
+    },
+    5000);
+  int row = -1;
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("cell.")) && it.value().startsWith(ATo + QLatin1Char(' ')))
+      row = it.key().section(QLatin1Char('.'), 1, 1).toInt();
+  ASSERT_GE(row, 0) << "the list shows no " << ATo.toStdString() << ": " << Describe(list);
+  const QRect pick = RectOf(AProgram.Ask(QStringLiteral("at select %1 0").arg(row)).value(QStringLiteral("rect")));
+  ASSERT_FALSE(pick.isEmpty());
+  ASSERT_TRUE(Click(AHome, pick));
+  QThread::msleep(200);
+  ASSERT_TRUE(XDoTool(AHome, {QStringLiteral("key"), QStringLiteral("Return")}));
+  const TsxReply sure = WaitBox(AProgram);
+  ASSERT_TRUE(sure.value(QStringLiteral("modal.text")).contains(QStringLiteral("сменить основную валюту")))
+    << Describe(sure);
+  ASSERT_TRUE(Answer(AHome, sure, QStringLiteral("OK")));
+  const TsxReply operations = AProgram.WaitFor(
+    QStringLiteral("state"),
+    [](const TsxReply& R) { return R.value(QStringLiteral("modal.text")).contains(QStringLiteral("оставить")); }, 5000);
+  ASSERT_TRUE(operations.value(QStringLiteral("modal.text")).contains(QStringLiteral("оставить"))) << Describe(operations);
+  ASSERT_TRUE(Answer(AHome, operations, QStringLiteral("Нет")));
+  // The rate is asked in a box of its own with an input line.
+  const TsxReply rate = AProgram.WaitFor(
+    QStringLiteral("state"),
+    [](const TsxReply& R) {
+      return !R.value(QStringLiteral("modal")).isEmpty() && R.value(QStringLiteral("modal.text")).isEmpty();
+    },
+    5000);
+  ASSERT_FALSE(rate.value(QStringLiteral("modal")).isEmpty()) << Describe(rate);
+  ASSERT_TRUE(XDoTool(AHome, {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), ARate}));
+  ASSERT_TRUE(XDoTool(AHome, {QStringLiteral("key"), QStringLiteral("Return")}));
+  // The offer of a backup first is declined.
+  const TsxReply backup = WaitBox(AProgram);
+  if (backup.value(QStringLiteral("modal.text")).contains(QStringLiteral("резервную копию"))) {
+    ASSERT_TRUE(Answer(AHome, backup, QStringLiteral("Нет")));
+  }
+  const TsxReply shown = AProgram.WaitFor(
+    QStringLiteral("label ") + ATo, [](const TsxReply& R) { return R.value(QStringLiteral("labels")).toInt() > 0; },
+    15000);
+  ASSERT_GT(shown.value(QStringLiteral("labels")).toInt(), 0)
+    << "the settings page does not show " << ATo.toStdString() << ": " << Describe(AProgram.Ask(QStringLiteral("state")));
+  // "Теперь основная валюта учета - ..." is taken note of.
+  const TsxReply done = WaitBox(AProgram, 10000);
+  ASSERT_TRUE(done.value(QStringLiteral("modal.text")).contains(QStringLiteral("Теперь основная валюта")))
+    << Describe(done);
+  ASSERT_TRUE(Answer(AHome, done, QStringLiteral("OK")));
+  AProgram.WaitFor(QStringLiteral("state"),
+                   [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); }, 10000);
+}
+
+} // namespace
+
+// A file with a dollar account ("Наличные USD", 100 $) and a rouble one ("Наличные", 10 000 ₽):
+// the main currency changed on the settings page RUB → USD at 0,0125 and back at 80, "Нет" both
+// times. Right after each change the portfolio paints every "сумма" of the current accounts,
+// each the model's: the dollar account stays "Наличные USD" with its 100 $, the roubles count
+// 125 $ there and 10 000 ₽ back.
+TEST(Program, AChangeOfTheMainCurrencyOnTheSettingsPageKeepsEachAccountInItsCurrency)
+{
+  ASSERT_TRUE(XServer && !XServer->Display().isEmpty()) << "no X server";
+  ASSERT_FALSE(Tool(QStringLiteral("xdotool")).isEmpty());
+  TsxHome home;
+  const TsxRunResult made = RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
+                                    {home.DataFolder(), QStringLiteral("0"), QStringLiteral("--dollars")},
+                                    home.Environment(), 120000);
+  ASSERT_EQ(made.ExitCode, 0) << made.Output.toStdString();
+  QFile::remove(home.DataFolder() + QStringLiteral("/AppLog.txt"));
+  const TsxFigureTexts texts(home.Environment());
+  TsxProgram program(home);
+  const TsxReply state = program.WaitStarted();
+  ASSERT_EQ(state.value("starting"), "0") << Describe(state) << program.Output().toStdString();
+  const QString window = state.value(QStringLiteral("window"));
+  XDoTool(home, {QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
+  XDoTool(home, {QStringLiteral("windowsize"), window, QStringLiteral("1270"), QStringLiteral("1000")});
+  XDoTool(home, {QStringLiteral("windowfocus"), window});
+
+  struct TsxStep
+  {
+    QString From, To, Rate;
+    // painted in the dollar account's and the rouble account's row: brought in, in the main
+    // currency; held, in its own; its value in the main currency (empty: any figure but 0)
+    QString DollarsIn, DollarsHeld, DollarsValue, RoublesIn, RoublesHeld, RoublesValue;
+  };
+  const TsxStep steps[] = {
+    {QStringLiteral("RUB"), QStringLiteral("USD"), QStringLiteral("0,0125"), texts.Portfolio(100),
+     texts.Portfolio(100), texts.Portfolio(100), texts.Portfolio(125), texts.Portfolio(10000), QString()},
+    {QStringLiteral("USD"), QStringLiteral("RUB"), QStringLiteral("80"), texts.Portfolio(8000), texts.Portfolio(100),
+     QString(), texts.Portfolio(10000), texts.Portfolio(10000), texts.Portfolio(10000)}};
+  for (const TsxStep& step : steps) {
+    SCOPED_TRACE((step.From + QStringLiteral(" → ") + step.To).toStdString());
+    XDoTool(home, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("F9")}));
+    const TsxReply settings = program.WaitFor(
+      QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("page")) == "settings"; }, 5000);
+    ASSERT_EQ(settings.value("page"), "settings") << Describe(settings);
+    ChangeMainCurrency(program, home, step.From, step.To, step.Rate);
+    if (HasFatalFailure()) {
+      Screenshot(home, QStringLiteral("currency-") + step.To);
+      return;
+    }
+    // The keys go to the main window again once the boxes are gone.
+    XDoTool(home, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    if (!SwitchToPage(program, home, QStringLiteral("portfolio"))) {
+      Screenshot(home, QStringLiteral("no-portfolio-") + step.To);
+      FAIL() << "the portfolio did not come: " << Describe(program.Ask(QStringLiteral("state")));
+    }
+    const TsxTableRows rows = TableRows(program.Ask(QStringLiteral("rows portfolio")));
+    QString dollars, roubles;
+    for (auto it = rows.Title.begin(); it != rows.Title.end(); ++it) {
+      if (it.value() == QStringLiteral("Наличные USD"))
+        dollars = it.key();
+      if (it.value() == QStringLiteral("Наличные") && rows.Title.value(rows.Parent.value(it.key())) == "Наличные")
+        roubles = it.key();
+    }
+    ASSERT_FALSE(dollars.isEmpty()) << "the dollar account lost its title";
+    ASSERT_FALSE(roubles.isEmpty());
+    const TsxReply painted = WaitPaintedFresh(program, QStringLiteral("portfolio"));
+    ASSERT_EQ(painted.value("stale"), "0") << StaleCells(painted);
+    QMap<QString, QString> dollarCells, roubleCells;
+    for (const TsxPaintedCell& cell : PaintedCells(painted)) {
+      if (cell.Row == dollars)
+        dollarCells[cell.Col] = cell.Text;
+      if (cell.Row == roubles)
+        roubleCells[cell.Col] = cell.Text;
+    }
+    const auto expect = [](const QMap<QString, QString>& ACells, const QString& ACol, const QString& AWant,
+                           const char* AWhat) {
+      ASSERT_TRUE(ACells.contains(ACol)) << AWhat << ": no " << ACol.toStdString() << " painted";
+      if (AWant.isEmpty())
+        EXPECT_FALSE(ACells.value(ACol).trimmed().isEmpty() || ACells.value(ACol).trimmed() == "0")
+          << AWhat << " " << ACol.toStdString() << " painted \"" << ACells.value(ACol).toStdString() << "\"";
+      else
+        EXPECT_EQ(ACells.value(ACol), AWant) << AWhat << " " << ACol.toStdString();
+    };
+    expect(dollarCells, QStringLiteral("BringIn"), step.DollarsIn, "Наличные USD");
+    expect(dollarCells, QStringLiteral("CurrentAmount"), step.DollarsHeld, "Наличные USD");
+    expect(dollarCells, QStringLiteral("CurrentSum"), step.DollarsValue, "Наличные USD");
+    expect(roubleCells, QStringLiteral("BringIn"), step.RoublesIn, "Наличные");
+    expect(roubleCells, QStringLiteral("CurrentAmount"), step.RoublesHeld, "Наличные");
+    expect(roubleCells, QStringLiteral("CurrentSum"), step.RoublesValue, "Наличные");
+    if (HasFailure()) {
+      Screenshot(home, QStringLiteral("portfolio-") + step.To);
+      std::fprintf(stderr, "%s\n", Describe(painted).c_str());
+    }
+  }
+  ASSERT_TRUE(CloseWindow(state.value("window").toULong()));
+  const std::optional<int> code = program.WaitExit(30000);
+  ASSERT_TRUE(code.has_value()) << "the program did not end";
+  EXPECT_EQ(*code, 0);
+}
+
 int main(int argc, char** argv)
 {
   ::testing::InitGoogleTest(&argc, argv);

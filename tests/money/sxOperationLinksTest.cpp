@@ -216,7 +216,8 @@ std::vector<TsxLinkCase> Cases()
     add("PlannedInterestOnForeignDepositWithoutAccount", info, c,
         {L(R::lrCategory, LC::lcPeriodPlan, Col::PlanSumms, Add),
          L(R::lrHolding, LC::lcAccumulatedInterestPlan, Col::CurrencySums, Add),
-         L(R::lrHolding, LC::lcAccumulatedInterestSumPlan, Col::TransferPlanSums, Add),
+         // the "сумма" columns in the main currency, the deposit in dollars
+         L(R::lrHolding, LC::lcAccumulatedInterestSumPlan, Col::PlanSumms, Add),
          L(R::lrHolding, LC::lcPeriodPlan, Col::CurrencySums, Add)});
   }
 
@@ -380,7 +381,8 @@ std::vector<TsxLinkCase> Cases()
          L(R::lrAccount, LC::lcPeriodFact, Col::AccFactSumms, Sub),
          L(R::lrAccountGroupCategory, LC::lcPeriodFact, Col::FactSumms, Sub),
          L(R::lrInvestResultCategory, LC::lcPeriodFact, Col::InvestResults, Add),
-         L(R::lrHolding, LC::lcBringIn, Col::TransferFactSums, Add),
+         // brought in counts in the main currency, the shares in dollars
+         L(R::lrHolding, LC::lcBringIn, Col::FactSumms, Add),
          L(R::lrHolding, LC::lcBringInAmount, Col::Quantities, Add),
          L(R::lrHolding, LC::lcPeriodFact, Col::Quantities, Add),
          L(R::lrExpensesAccounts, LC::lcPeriodFact, Col::CommissSums, Add),
@@ -399,7 +401,7 @@ std::vector<TsxLinkCase> Cases()
          L(R::lrAccount, LC::lcPeriodFact, Col::AccFactSumms, Sub),
          L(R::lrAccountGroupCategory, LC::lcPeriodFact, Col::FactSumms, Sub),
          L(R::lrInvestResultCategory, LC::lcPeriodFact, Col::InvestResults, Add),
-         L(R::lrHolding, LC::lcBringIn, Col::TransferFactSums, Add),
+         L(R::lrHolding, LC::lcBringIn, Col::FactSumms, Add),
          L(R::lrHolding, LC::lcBringInAmount, Col::AccFactSumms, Add),
          L(R::lrHolding, LC::lcPeriodFact, Col::AccFactSumms, Add)});
   }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QByteArrayList>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -44,6 +45,8 @@ struct TsxSettings
   bool RefuseStartYear = false;
   bool RefuseCurrency = false;
   QStringList Log;
+  // The owner the page handed with the request and with the change
+  QByteArrayList Owners;
 };
 
 class AppSettingsTabFixture : public testing::Test
@@ -100,13 +103,15 @@ protected:
       ACode = s->DialogCurrency;
       return true;
     };
-    FTab->OnMainCurrencyChangeRequest = [s](QObject*, const QByteArray& ACode, const QByteArray&, bool& AAllow,
+    FTab->OnMainCurrencyChangeRequest = [s](QObject*, const QByteArray& ACode, const QByteArray& AOwner, bool& AAllow,
                                             double&, bool&) {
       s->Log << QStringLiteral("currency request ") + QString::fromLatin1(ACode);
+      s->Owners << AOwner;
       AAllow = !s->RefuseCurrency;
     };
-    FTab->OnMainCurrencyChange = [s](QObject*, const QByteArray& ACode, const QByteArray&, double, bool) {
+    FTab->OnMainCurrencyChange = [s](QObject*, const QByteArray& ACode, const QByteArray& AOwner, double, bool) {
       s->Log << QStringLiteral("currency change ") + QString::fromLatin1(ACode);
+      s->Owners << AOwner;
       s->Currency = ACode;
     };
     FTab->OnMainCurrencyChangeComplete = [s](QObject*) { s->Log << QStringLiteral("currency complete"); };
@@ -242,6 +247,25 @@ TEST_F(AppSettingsTabFixture, EachChoiceIsRequestedThenReportedInOrder)
   EXPECT_EQ(S.Log, QStringList({"mode switched 0", "display switched 2"}));
   EXPECT_EQ(Chosen(cMode), QStringLiteral("Простой учет"));
   EXPECT_EQ(Chosen(cDisplay), QStringLiteral("Всегда"));
+}
+
+// The rate lists follow the party that quotes in the new main currency: the page hands its
+// owner with the request and with the change, the one a fresh open of the file takes.
+TEST_F(AppSettingsTabFixture, AChangeOfTheMainCurrencyHandsTheOwnerThatQuotesInIt)
+{
+  Wire();
+  const struct
+  {
+    const char* Currency;
+    const char* Owner;
+  } cases[] = {{"USD", "USA"}, {"EUR", "EUR"}, {"KZT", "KAZ"}, {"UAH", "UKR"}, {"BYN", "BLR"}, {"RUB", "RUS"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Currency);
+    S.Owners.clear();
+    S.DialogCurrency = c.Currency;
+    FTab->SelectMainCurrency();
+    EXPECT_EQ(S.Owners, QByteArrayList({c.Owner, c.Owner}));
+  }
 }
 
 TEST_F(AppSettingsTabFixture, AChoiceAlreadyInEffectAsksNothing)

@@ -6,6 +6,9 @@
 
 #include "pages/sxBurndownGrid.h"
 
+#include "core/sxGlobalInstruments.h"
+#include "core/sxMoneyInstruments.h"
+
 #include "sxBoundGrids.h"
 
 #include <array>
@@ -46,6 +49,7 @@ TEST(BurndownMovedTest, AnEditMovesTheOperationExactlyWhenItsPlaceInTheBurndownC
     {"the commission type", [](TsxMoneyOperationInfo& I) { I.CommissCalcType = CMT::cmtIncluded; }, true},
     {"plan turned into fact", [](TsxMoneyOperationInfo& I) { I.IsPlan = true; }, true},
     {"an interest part added", [](TsxMoneyOperationInfo& I) { I.ChargeCurrencySum = 30; }, true},
+    {"the currency", [](TsxMoneyOperationInfo& I) { I.CurrencyID = QUuid::createUuid(); }, true},
   };
   for (const auto& c : cases) {
     TsxMoneyOperationInfo edited = old;
@@ -276,6 +280,33 @@ TEST_F(BurndownGridTest, ALoansBurndownEqualsTheHandComputation)
   EXPECT_DOUBLE_EQ(sxNodeIn(Grid->CreditSummary(), cols->YearTotals())->Value(), 115000 - 42000);
   // Eight payments still planned (the June one is a fact now).
   EXPECT_DOUBLE_EQ(sxNodeIn(Grid->CreditSumDec(), cols->YearTotalsPlan())->Value(), 80000);
+}
+
+// A rouble loan repaid in dollars: its tab counts what the repayment took off the loan, in
+// roubles, as the portfolio does and as the header shows the debt; a repayment in roubles counts
+// its own amount.
+TEST_F(BurndownGridTest, ARepaymentInAnotherCurrencyCountsInTheLoansCurrency)
+{
+  const TsxCurrencyList& currencies = sxConstants::GlobalCurrencyList();
+  const QUuid rub = currencies.GetCurrency("RUB")->ID();
+  Grid->teardown();
+  delete Grid;
+  Grid = TsxBurndownGrid::Create(FParent.get(), rub, Fixed(trLoan));
+  Grid->SetPeriodController(&FPeriod);
+  Grid->SetPlanController(&FPlans);
+  Grid->ClearGrid();
+  TsxBoundGrids& g = *Grids;
+  ASSERT_NE(g.Add(LoanOperation(120000, Date(2025, 3, 10))), nullptr);
+  TsxMoneyOperationInfo dollars = LoanOperation(-8000, Date(2025, 4, 10));
+  dollars.CurrencyID = currencies.GetCurrency("USD")->ID();
+  dollars.CurrencySum = -100;
+  dollars.CurrencyRate = 80;
+  ASSERT_NE(g.Add(dollars), nullptr);
+  TsxMoneyOperationInfo roubles = LoanOperation(-5000, Date(2025, 5, 10));
+  roubles.CurrencyID = rub;
+  roubles.CurrencyRate = 1;
+  ASSERT_NE(g.Add(roubles), nullptr);
+  EXPECT_TRUE(Equals({{{3, false}, {120000, 0, 0, 0}}, {{4, false}, {0, 0, 8000, 0}}, {{5, false}, {0, 0, 5000, 0}}}));
 }
 
 // Read literally, a plan turned into a fact on the same day has not moved: it stays in the

@@ -1,8 +1,8 @@
 // One operation converted to a new main currency: the rules in their order, the rounding of
 // rates to 10 decimals and of amounts to 2 (halves to even), and what stays untouched. Then
 // the change over bare grids: a conversion by 0.5 halves every amount kept in the main
-// currency (operations, history, incoming values, stored year totals), and switches the money
-// holdings of the old main currency to the new one with their amounts; a relabelling switches
+// currency (operations, history, incoming values, stored year totals), while every holding keeps
+// its currency, its title and its own amounts; a relabelling switches
 // what was kept in the old currency; a failure half-way leaves grids and file as they were.
 
 #include "core/sxCommonTypes.h"
@@ -329,10 +329,10 @@ TEST_F(MainCurrencyPatchers, MetalHoldingsTakeTheQuoteOfTheNewOwner)
   FPages.Portfolio()->SetMetalsList(nullptr);
 }
 
-// Converted, the money holdings kept in the old main currency follow it: their currency, their
-// operations' amounts in them (the main-currency amount, rounded once) and their incoming
-// amounts; a holding in another currency keeps its own.
-TEST_F(MainCurrencyPatchers, ConversionSwitchesTheMoneyHoldingsOfTheOldCurrency)
+// Converted, every holding keeps its currency, its title and its own amounts, whatever its
+// currency: an account of the old main currency is an account of a foreign one now, and only
+// what its operations count in the main currency is converted (each rounded once).
+TEST_F(MainCurrencyPatchers, ConversionKeepsEveryHoldingInItsCurrency)
 {
   TsxPortfolioCategoryRow* rubCash = Holding("Portfolio:AccountCurrent:Cash:RUB");
   TsxPortfolioCategoryRow* eurCash = Holding("Portfolio:AccountCurrent:Cash:EUR");
@@ -353,26 +353,29 @@ TEST_F(MainCurrencyPatchers, ConversionSwitchesTheMoneyHoldingsOfTheOldCurrency)
   TsxPatcher_ConvertMainCurrency patcher("RUB", 0.5, FUsd, FRub, "USD");
   EXPECT_EQ(patcher.PatchTarget(FPages.Target()), 2u);
 
-  EXPECT_EQ(rubCash->CurrencyID(), FUsd);
-  EXPECT_EQ(rubCash->StoredTitle(), QStringLiteral("Кошелёк"));
-  EXPECT_EQ(eurCash->CurrencyID(), Global("EUR"));
   struct Case
   {
     const char* name;
     TsxPortfolioCategoryRow* holding;
+    QUuid currency;
+    QString title;
     TsxMoneyOperationRow* operation;
-    double sum, accSum, rests, broughtIn;
+    double sum, accSum;
   };
   const Case cases[] = {
-    {"switched: the account holds the main-currency amount", rubCash, rub, 50.12, 50.12, 150, 20},
-    {"another currency: its own amounts", eurCash, eur, 4500, 0, 300, 40},
+    {"the old main currency's: its own amounts", rubCash, FRub, QStringLiteral("Кошелёк RUB"), rub, 50.12, 100.25},
+    {"another currency: its own amounts", eurCash, Global("EUR"), QString(), eur, 4500, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.holding->CurrencyID(), c.currency);
+    if (!c.title.isEmpty()) {
+      EXPECT_EQ(c.holding->StoredTitle(), c.title);
+    }
     const TsxMoneyOperationInfo info = Read(c.operation);
     EXPECT_DOUBLE_EQ(info.Sum, c.sum);
     EXPECT_DOUBLE_EQ(info.AccSum, c.accSum);
-    EXPECT_DOUBLE_EQ(sxNodeIn(c.holding, columns.Incoming_Rests())->Value(), c.rests);
-    EXPECT_DOUBLE_EQ(sxNodeIn(c.holding, columns.Incoming_BringInAmount())->Value(), c.broughtIn);
+    EXPECT_DOUBLE_EQ(sxNodeIn(c.holding, columns.Incoming_Rests())->Value(), 300);
+    EXPECT_DOUBLE_EQ(sxNodeIn(c.holding, columns.Incoming_BringInAmount())->Value(), 40);
   }
 }

@@ -1,0 +1,79 @@
+#include "sxCurrencyModel.h"
+
+namespace sxModel {
+
+std::vector<TsxModelOperation> InOwnAmounts(std::vector<TsxModelOperation> AOperations)
+{
+  for (TsxModelOperation& op : AOperations)
+    if (op.Converted) {
+      op.Sum = op.OwnSum;
+      op.Rate = 1;
+    }
+  return AOperations;
+}
+
+TsxModelYearTotals YearTotals(const TsxModelChart& AChart, const std::vector<TsxModelOperation>& AOperations)
+{
+  TsxModelYearTotals totals;
+  for (const TsxModelOperation& op : AOperations) {
+    if (op.IsChequeHead() || !AChart.Parents.count(op.Category))
+      continue;
+    // The category and every group above it; the top groups keep none of their own.
+    for (QUuid row = op.Category; !row.isNull() && row != AChart.Incomes && row != AChart.Expenses;) {
+      auto& total = totals[{row, op.Year}];
+      (op.Plan ? total.second : total.first) += op.Sum;
+      const auto parent = AChart.Parents.find(row);
+      row = parent == AChart.Parents.end() ? QUuid() : parent->second;
+    }
+  }
+  return totals;
+}
+
+TsxModelFigures FoldWithKeptYears(const TsxModelChart& AChart, const std::vector<TsxModelOperation>& AOperations,
+                                  int AYear, const TsxModelYearTotals& ATotals)
+{
+  std::vector<TsxModelOperation> shown;
+  for (const TsxModelOperation& op : AOperations)
+    if (op.Year == AYear)
+      shown.push_back(op);
+  TsxModelFigures figures = Fold(AChart, shown, AYear);
+  // The portfolio counts every year's operations.
+  const TsxModelFigures all = Fold(AChart, AOperations, AYear);
+  figures.Accounts = all.Accounts;
+  figures.Tags = all.Tags;
+  std::map<QUuid, std::pair<double, double>> carried;
+  for (const auto& [key, total] : ATotals)
+    if (key.second != AYear) {
+      carried[key.first].first += total.first;
+      carried[key.first].second += total.second;
+    }
+  const auto carry = [&](const QUuid& ARow, TsxModelRow& AFigures) {
+    const auto found = carried.find(ARow);
+    if (found == carried.end())
+      return;
+    AFigures.AllYearsFact += found->second.first;
+    AFigures.AllYearsPlan += found->second.second;
+  };
+  for (auto& [row, figure] : figures.Categories)
+    carry(row, figure);
+  // A top group sums its children; the saldo is incomes less expenses.
+  TsxModelRow incomes, expenses;
+  for (const auto& [row, parent] : AChart.Parents) {
+    const auto found = carried.find(row);
+    if (found == carried.end())
+      continue;
+    if (parent == AChart.Incomes)
+      incomes.AllYearsFact += found->second.first, incomes.AllYearsPlan += found->second.second;
+    if (parent == AChart.Expenses)
+      expenses.AllYearsFact += found->second.first, expenses.AllYearsPlan += found->second.second;
+  }
+  figures.Categories[AChart.Incomes].AllYearsFact += incomes.AllYearsFact;
+  figures.Categories[AChart.Incomes].AllYearsPlan += incomes.AllYearsPlan;
+  figures.Categories[AChart.Expenses].AllYearsFact += expenses.AllYearsFact;
+  figures.Categories[AChart.Expenses].AllYearsPlan += expenses.AllYearsPlan;
+  figures.Saldo.AllYearsFact += incomes.AllYearsFact - expenses.AllYearsFact;
+  figures.Saldo.AllYearsPlan += incomes.AllYearsPlan - expenses.AllYearsPlan;
+  return figures;
+}
+
+} // namespace sxModel
