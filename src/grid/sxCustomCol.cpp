@@ -5,10 +5,8 @@
 #include "grid/sxGridGeometry.h"
 #include "grid/sxIVisualGrid.h"
 #include "grid/sxPaintedTexts.h"
-#include "grid/sxVisualNode.h"
 
 #include <QImage>
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -287,53 +285,6 @@ void TsxVisualCol::AppointmentChanged(const QByteArray& AOldCode, const QByteArr
 {
   if (IsxVisualGrid* grid = OwnerGrid())
     grid->ColAppointmentChanged(this, AOldCode, ANewCode);
-}
-
-int TsxVisualCol::FittedRenderWidth(int AWidestText, int AInnerOffsetX, int ARenderedPadding, int AGridWidth)
-{
-  int width = AWidestText + 2 * AInnerOffsetX + ARenderedPadding;
-  // A text wider than the grid would push everything else out of view.
-  if (AGridWidth > 0 && width > AGridWidth)
-    width = AGridWidth - 40;
-  return width;
-}
-
-void TsxVisualCol::DoAutoSize(bool AWithFixed)
-{
-  IsxVisualGrid* grid = OwnerGrid();
-  if (!grid || VisualIndex() < 0)
-    return;
-  const bool first = VisualIndex() == 0;
-  int widest = 0;
-  bool inView = false;
-  // Rows in display order: the fixed ones first, then the scroll area; a walk past the rows
-  // in view stops at the first row below them.
-  for (int visualRow = 0;; ++visualRow) {
-    auto* node = dynamic_cast<TsxVisualNode*>(grid->GetVisualNode(VisualIndex(), visualRow));
-    if (!node)
-      break;
-    TsxCustomRow* row = node->Row();
-    if (!row || row->IsHidden())
-      continue;
-    if (row->FixedPosition() != TsxNodeContainerFixedPos::nfpNone) {
-      if (!AWithFixed)
-        continue;
-    } else if (!row->IsInPaintedArea()) {
-      if (inView)
-        break;
-      continue;
-    } else {
-      inView = true;
-    }
-    if (node->Hidden() || node->Spanned())
-      continue;
-    int text = node->PaintedTextWidth();
-    if (first)
-      text += grid->GetRenderSize(row->RowIndent());
-    widest = std::max(widest, text);
-  }
-  const int render = FittedRenderWidth(widest, grid->NodeInnerOffsetX(), grid->GetRenderSize(4), grid->GetWidth());
-  SetWidth(std::max(16, grid->GetRealSize(render)));
 }
 
 TsxCustomNode* TsxVisualCol::GetVisualNodes(int AVisualIndex)

@@ -633,13 +633,6 @@ public:
   void DoHide() override;
   void SetWidth(int AValue) override;
   void AppointmentChanged(const QByteArray& AOldCode, const QByteArray& ANewCode) override;
-  // Fits the column to the widest text its nodes showed at the last paint: over the fixed
-  // rows when AWithFixed, then over the rows in view (a row's indent counts in the first
-  // column), plus the node's inner offset on both sides.
-  void DoAutoSize(bool AWithFixed) override;
-  // The width that fits texts up to AWidestText rendered pixels wide: the pure rule of
-  // DoAutoSize, in rendered pixels (the caller turns it back into the model's).
-  static int FittedRenderWidth(int AWidestText, int AInnerOffsetX, int ARenderedPadding, int AGridWidth);
 
   void AccumulateNodeValuesAt(TsxVisualCol* ADstCol, TsxValueAggregation AAggregateKind)
   {

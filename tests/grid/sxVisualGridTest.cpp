@@ -6,6 +6,7 @@
 #include "grid/sxVisualGrid.h"
 
 #include "core/sxCustomSorter.h"
+#include "grid/sxColumnAutosize.h"
 #include "grid/sxTreeRow.h"
 #include "grid/sxVisualNode.h"
 #include "grid/sxZoomController.h"
@@ -900,7 +901,7 @@ TEST_F(VisualGridFixture, AutosizeFitsAColumnToTheWidestTextItShows)
     Paint();
     auto* widest = dynamic_cast<TsxVisualNode*>(N(0, c.Widest == fixedTitle ? 0 : 5));
     ASSERT_GT(widest->PaintedTextWidth(), 0);
-    col->DoAutoSize(c.WithFixed);
+    sxColumnAutosize::Fit(col, c.WithFixed);
     const int expected =
       FGrid->GetRealSize(widest->PaintedTextWidth() + 2 * FGrid->NodeInnerOffsetX() + FGrid->GetRenderSize(4));
     EXPECT_EQ(col->Width(), expected);
@@ -910,7 +911,7 @@ TEST_F(VisualGridFixture, AutosizeFitsAColumnToTheWidestTextItShows)
   FGrid->resize(300, 400);
   N(0, 5)->SetText(longTitle + longTitle);
   Paint();
-  FGrid->GetCol(0)->DoAutoSize(false);
+  sxColumnAutosize::Fit(FGrid->GetCol(0), false);
   EXPECT_EQ(FGrid->GetCol(0)->Width(), 300 - 40);
   FGrid->SetZoomController(nullptr);
 }
