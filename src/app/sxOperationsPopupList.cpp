@@ -5,6 +5,7 @@
 #include "app/sxActionList.h"
 #include "app/sxScreenPlacement.h"
 #include "core/sxNotificatorClass.h"
+#include "grid/sxColumnAutosize.h"
 #include "grid/sxCustomGrid.h"
 #include "grid/sxCustomNode.h"
 #include "grid/sxIPeriodical.h"
@@ -13,6 +14,11 @@
 #include "grid/sxTreeNode.h"
 #include "grid/sxZoomController.h"
 #include "money/sxMoneyControlGridColumns.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 
 namespace {
 
@@ -55,7 +61,7 @@ void SizeColumn(TsxCustomCol* ACol, int AWidth)
   if (AWidth > 0)
     ACol->SetWidth(AWidth);
   else
-    ACol->Autosize();
+    sxColumnAutosize::Fit(ACol, true);
 }
 
 } // namespace
@@ -196,7 +202,7 @@ void TsxPeriodColumnsPopupListActions::SetupActionList()
   FAutosizeColumn = CreateNewAction(cmdAutosize, QStringLiteral("Автоширина"), nullptr,
                                     [](IsxActionContext*, IsxAction*, IsxActionSubject* S) {
                                       if (TsxCustomCol* col = GridColOf(S))
-                                        col->Autosize();
+                                        sxColumnAutosize::Fit(col, true);
                                     });
   FAutosizeAllColumn = CreateNewAction(cmdAutosizeAll, QStringLiteral("Автоширина для всех"), nullptr,
                                        [](IsxActionContext*, IsxAction*, IsxActionSubject* S) {
@@ -362,6 +368,9 @@ void TsxOperationsPopupList::EnsureOperationsGrid()
     facade->AttachToOperationsEditing(grid);
   }
   grid->ClearGrid();
+  // A list taller than the screen scrolls, by its bar and by the wheel.
+  FVertBar = new QScrollBar(Qt::Vertical, window);
+  grid->SetVertScroller(FVertBar);
   const std::weak_ptr<TsxActionsMenu> self = weak_from_this();
   grid->SetOnItemChosen([self]() -> std::shared_ptr<void> {
     const std::shared_ptr<TsxActionsMenu> menu = self.lock();
@@ -414,14 +423,32 @@ QSize TsxOperationsPopupList::ContentSize() const
   return QSize(FOperationsGrid->GetGridFullWidth() + 1, FOperationsGrid->GetGridFullHeight() + 1);
 }
 
+QRect TsxOperationsPopupList::Placement(const QRect& ACell) const
+{
+  const QSize content = ContentSize();
+  QWidget* window = Window();
+  // Without a cell on the screen the window's own place stands for the cell's bottom right.
+  const QPoint at = !ACell.isEmpty() ? ACell.center() : window ? window->pos() : QPoint();
+  const QRect cell = !ACell.isEmpty() ? ACell : QRect(at.x() + content.width() - 1, at.y() - 1, 1, 1);
+  const QScreen* screen = QGuiApplication::screenAt(at);
+  if (!screen)
+    screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  const int bar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  return sxScreenPlacement::ListUnderCell(cell, content, screen ? screen->availableGeometry() : QRect(), bar);
+}
+
 void TsxOperationsPopupList::UpdateLayout()
 {
   QWidget* window = Window();
   if (!window || !FOperationsGrid || FGridUpdating)
     return;
-  const QSize size = ContentSize();
-  window->resize(size);
-  FOperationsGrid->setGeometry(QRect(QPoint(0, 0), size));
+  const QSize content = ContentSize();
+  const QRect place = Placement(BoundNodeScreenRect());
+  window->resize(place.size());
+  FOperationsGrid->setGeometry(QRect(0, 0, content.width(), place.height()));
+  if (FVertBar)
+    FVertBar->setGeometry(content.width(), 0, std::max(0, place.width() - content.width()), place.height());
+  FOperationsGrid->UpdateScrollers(true);
 }
 
 void TsxOperationsPopupList::BeforeShow()
@@ -448,6 +475,5 @@ void TsxOperationsPopupList::AfterShow()
 
 QPoint TsxOperationsPopupList::PlaceAt(const QRect& ARect)
 {
-  const int width = Window() ? Window()->width() : 0;
-  return QPoint(ARect.right() + 1 - width, ARect.bottom() + 1);
+  return Placement(ARect).topLeft();
 }

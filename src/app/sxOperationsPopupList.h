@@ -12,6 +12,8 @@
 #include "app/sxCustomActions.h"
 #include "money/sxCustomMoneyOperationsGrid.h"
 
+#include <QPointer>
+#include <QScrollBar>
 #include <QString>
 
 class TsxActionList;
@@ -236,8 +238,10 @@ public:
   // walked, rows that hold other rows (plans with facts) are passed over.
   static void CollectOperations(TsxCustomNode* ASource, std::vector<TsxMoneyOperationRow*>& ARows);
 
-  // The size the window takes: the laid-out grid's content and a pixel.
+  // The size the grid's content takes: the laid-out grid's content and a pixel.
   QSize ContentSize() const;
+  // The list's vertical scroll bar, shown while the list is taller than the room it has.
+  QScrollBar* VertScrollBar() const { return FVertBar.data(); }
 
 protected:
   void SetCell(int ACol, int ARow) override;
@@ -249,6 +253,9 @@ protected:
 
 private:
   void EnsureOperationsGrid();
+  // Where the window goes for the cell ACell (in screen pixels): under it, inside the screen.
+  QRect Placement(const QRect& ACell) const;
   QPointer<TsxFlatOperationsList> FOperationsGrid;
+  QPointer<QScrollBar> FVertBar;
   bool FGridUpdating = false;
 };

@@ -16,6 +16,20 @@ QPoint KeepOnScreen(const QRect& AWindow, const QRect& AScreen)
   return {x, y};
 }
 
+QRect ListUnderCell(const QRect& ACell, const QSize& AContent, const QRect& AScreen, int AScrollBarWidth)
+{
+  if (AScreen.isEmpty())
+    return {QPoint(ACell.right() + 1 - AContent.width(), ACell.bottom() + 1), AContent};
+  const int below = std::max(0, AScreen.bottom() - ACell.bottom());
+  const int above = std::max(0, ACell.top() - AScreen.top());
+  const bool over = AContent.height() > below && above > below;
+  const int height = std::min(AContent.height(), over ? above : below);
+  const int width = AContent.width() + (height < AContent.height() ? AScrollBarWidth : 0);
+  const int top = over ? ACell.top() - height : ACell.bottom() + 1;
+  const int left = std::max(AScreen.left(), std::min(ACell.right() + 1 - width, AScreen.right() + 1 - width));
+  return {left, top, width, height};
+}
+
 void MoveOnScreen(QWidget& AWindow, const QPoint& APlace)
 {
   const QScreen* screen = QGuiApplication::screenAt(APlace);

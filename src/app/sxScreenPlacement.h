@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -11,6 +12,13 @@ namespace sxScreenPlacement {
 // and bottom edges first, then over the left and top ones, so a window larger than the screen
 // keeps its top left corner in view.
 QPoint KeepOnScreen(const QRect& AWindow, const QRect& AScreen);
+
+// Where a list of AContent's size goes under the cell ACell on AScreen: its right edge on the
+// cell's right edge, its top on the cell's bottom, no taller than the room below the cell; only
+// when the list fits there not and the room above the cell is larger does it stand over the
+// cell instead. A list cut short scrolls: it is AScrollBarWidth wider, for its bar. Kept inside
+// AScreen across; without a screen, the list's own size under the cell.
+QRect ListUnderCell(const QRect& ACell, const QSize& AContent, const QRect& AScreen, int AScrollBarWidth);
 
 // Moves AWindow to APlace, kept inside the available area of the screen under that place.
 void MoveOnScreen(QWidget& AWindow, const QPoint& APlace);

@@ -3,6 +3,7 @@
 #include "core/sxExceptions.h"
 #include "core/sxIThreadSafe.h"
 #include "core/sxNotificatorClass.h"
+#include "grid/sxColumnAutosize.h"
 #include "grid/sxTreeRow.h"
 #include "platform/sxColor.h"
 #include "platform/sxMessageEvent.h"
@@ -548,7 +549,7 @@ void TsxNavigatedGrid::MouseDown(Qt::MouseButton AButton, bool ADouble, QPoint A
       TsxCustomNode* node = NodeAtPos(APos.x(), APos.y());
       TsxCustomRow* row = node ? node->Row() : nullptr;
       const bool withFixed = row && row->FixedPosition() == NFP::nfpFirst;
-      FResizeColData.Col->DoAutoSize(withFixed);
+      sxColumnAutosize::Fit(FResizeColData.Col, withFixed);
     }
     ResetResizeState();
     return;

@@ -8,6 +8,8 @@
 #include "grid/sxPeriodController.h"
 #include "grid/sxVisualGrid.h"
 
+#include <algorithm>
+
 namespace {
 
 using DVO = TsxDecimalValueDisplayOption;
@@ -310,6 +312,34 @@ void TsxMoneyControlGridColumns::SetupColumns()
     LinkPeriod(i);
 }
 
+namespace {
+
+// The titles column is at least as wide as the widest title of the table's groups, at the
+// large font a group's row paints it with and beside its expand button ("Движение по счетам"
+// read "Движение по счет"); a wider column stays as it is.
+void WidenToGroupTitles(TsxVisualGrid* AGrid, TsxCustomCol* ATitles)
+{
+  if (!AGrid || !ATitles)
+    return;
+  int width = 0;
+  for (int r = 0; r < AGrid->RowCount(); ++r) {
+    TsxCustomRow* row = AGrid->GetRow(r);
+    if (!row || !row->Visible() || row->IsHeader() || !row->HasChildRows())
+      continue;
+    TsxCustomNode* node = row->GetNode(ATitles->GetIndex());
+    if (!node || node->Text().isEmpty())
+      continue;
+    int need = AGrid->WidthToShow(ATitles, row, node->Text());
+    if (node->HasButton(TsxVisualNodeButton::nbnExpand))
+      need += AGrid->GetRealSize(AGrid->GetSampleRect(TsxGridDrawSample::gdsMenu).width()) + 2;
+    width = std::max(width, need);
+  }
+  if (ATitles->Width() < width)
+    ATitles->SetWidth(width);
+}
+
+} // namespace
+
 void TsxMoneyControlGridColumns::SetDefaultConfig()
 {
   auto* grid = dynamic_cast<TsxVisualGrid*>(OwnerGrid());
@@ -323,6 +353,7 @@ void TsxMoneyControlGridColumns::SetDefaultConfig()
   if (TsxVisualCol* titles = Col(0)) {
     titles->SetWidth(TitleColWidth);
     titles->BorderWidths().Left = 2;
+    WidenToGroupTitles(grid, titles);
   }
   for (int i = PeriodCount(); i >= 1; --i) {
     SetPeriodLook(Col(PeriodFactCol(i)), false, i);
@@ -336,6 +367,8 @@ void TsxMoneyControlGridColumns::WidenOldDefaultWidths()
     for (TsxVisualCol* col : {FAllYearsTotals, FYearTotals, FYearTotalsPlan})
       if (col && col->Visible() && col->Width() == TotalsColWidth)
         grid->WidenToShowHeaders(col);
+  if (TsxVisualCol* titles = Col(0); titles && titles->Width() == TitleColWidth)
+    WidenToGroupTitles(dynamic_cast<TsxVisualGrid*>(OwnerGrid()), titles);
 }
 
 // --- TsxMoneyControlCategoryValues ---------------------------------------------------------

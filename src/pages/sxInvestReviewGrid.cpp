@@ -255,6 +255,19 @@ void TsxInvestReviewGrid::SetDefaultConfig()
   for (const auto& [column, width] : widths)
     if (TsxVisualCol* col = Column(column))
       col->SetWidth(width);
+  WidenColumnsToTheirTitles();
+}
+
+void TsxInvestReviewGrid::WidenColumnsToTheirTitles()
+{
+  for (const TsxColumnLayout& layout : Layouts)
+    WidenToShowHeaders(Column(layout.Column));
+  for (const auto& [own, main] : Twins)
+    if (TsxVisualCol* ownCol = Column(own); ownCol && Column(main)) {
+      const int width = std::max(ownCol->Width(), Column(main)->Width());
+      ownCol->SetWidth(width);
+      Column(main)->SetWidth(width);
+    }
 }
 
 void TsxInvestReviewGrid::SetDefaultStruct()
@@ -332,6 +345,7 @@ void TsxInvestReviewGrid::UpdateCurrencyColumns()
     else
       ownCol->SetWidth(mainCol->Width());
   }
+  WidenColumnsToTheirTitles();
   const bool mode = FMainCurrencyDataMode;
   const bool showPlan = ShowPlan();
   for (const auto& [own, main] : Twins) {

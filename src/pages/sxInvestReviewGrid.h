@@ -157,6 +157,9 @@ private:
   // The text of a holding's "Срок" cell: the time it has held money.
   QString TermText(TsxCustomNode* ANode);
   bool InColumn(const TsxCustomNode* ANode, TsxInvestReviewColumn AColumn) const;
+  // A title wider than its column ("Пополнения, RUB", "Начислено за все время") widens the
+  // column to show whole; a column and its main-currency twin keep one width.
+  void WidenColumnsToTheirTitles();
 
   // The columns (not owned)
   TsxVisualCol* FColumns[ColumnCount] = {};

@@ -168,6 +168,11 @@ void TsxToolbarMotion::MouseEnter(std::int64_t ANow)
   Advance(ANow);
   if (FHeld)
     return;
+  // A window manager may send an enter without the pointer over the toolbar (its own grabs,
+  // a window mapped or restacked): taken for the mouse, it ended the first showing and nothing
+  // was left to slide the toolbar away.
+  if (!FEnv.CursorInside())
+    return;
   Stop(tmFirstShow);
   if (Running(tmHide))
     ShowIfHovered(ANow);
@@ -317,7 +322,8 @@ TfrmFullScreenTopToolbar::TfrmFullScreenTopToolbar(QWidget* AMainWindow)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 2, 6, 4);
   layout->addLayout(top);
-  layout->addWidget(FlnkSelectYear, 1);
+  // The link is as wide as its text, not the toolbar: the year list drops down as wide as it.
+  layout->addWidget(FlnkSelectYear, 1, Qt::AlignHCenter);
   layout->addWidget(FlnkSwitchFromFullscreen);
 
   OnClick(FlnkSwitchFromFullscreen, [this] { sxMessages::PostMessage(FMainWindow, cSwitchFullScreenRequest); });

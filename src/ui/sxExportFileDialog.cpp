@@ -2,8 +2,30 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QStandardPaths>
+#include <QTreeView>
+
+namespace {
+
+// The kind of an entry in the dialog's list, in Russian whatever the system's file types say.
+class TsxRussianFileTypes : public QFileIconProvider
+{
+public:
+  QString type(const QFileInfo& AInfo) const override { return TsxExportFileDialog::FileTypeText(AInfo); }
+};
+
+} // namespace
+
+QString TsxExportFileDialog::FileTypeText(const QFileInfo& AInfo)
+{
+  if (AInfo.isDir())
+    return QStringLiteral("Папка");
+  const QString suffix = AInfo.suffix();
+  return suffix.isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл ") + suffix.toUpper();
+}
 
 QString TsxExportFileDialog::QtNameFilter(const QString& AFilter)
 {
@@ -36,6 +58,18 @@ std::unique_ptr<QFileDialog> TsxExportFileDialog::MakeDialog(const QString& AFil
   else
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
   dialog->selectFile(start.fileName());
+  // Qt's own dialog: its list shows the kinds of files in Russian, and its size, kind and date
+  // columns as wide as their widest text and title, the name taking the rest.
+  auto* types = new TsxRussianFileTypes;
+  dialog->setIconProvider(types);
+  auto* keeper = new QObject(dialog.get());
+  QObject::connect(keeper, &QObject::destroyed, [types] { delete types; });
+  if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
   return dialog;
 }
 

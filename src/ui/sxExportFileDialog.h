@@ -9,6 +9,7 @@
 #include <memory>
 
 class QFileDialog;
+class QFileInfo;
 class QWidget;
 
 class TsxExportFileDialog : public IsxExportFileDialog
@@ -25,6 +26,8 @@ public:
   static QString QtNameFilter(const QString& AFilter);
   // "*.csv" as the suffix a name without one gets: "csv".
   static QString DefaultSuffix(const QString& ADefaultExt);
+  // The kind of an entry the dialog lists: "Папка", or "Файл" and the name's suffix.
+  static QString FileTypeText(const QFileInfo& AInfo);
 
 private:
   QPointer<QWidget> FParent;

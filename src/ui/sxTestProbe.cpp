@@ -6,6 +6,7 @@
 #include "grid/sxHyperlink.h"
 #include "grid/sxPaintedTexts.h"
 #include "grid/sxTreeRow.h"
+#include "grid/sxVisualNode.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGridColumns.h"
 #include "money/sxMoneyControlGroups.h"
@@ -389,6 +390,32 @@ QString Painted(TfrmMain* AForm, const QString& AName)
     }
     for (TsxCustomCol* col : cols)
       lines += Line(QStringLiteral("col.%1").arg(col->GetIndex()), col->AppointmentText());
+    // Each column's width, where it shows across the screen (by its node in the first row
+    // shown) and the widest text its shown nodes painted, for the autosize; each shown row's
+    // painted rectangle (by its node in the first column), to tell rows that overlap.
+    TsxCustomRow* firstRow = rows.empty() ? nullptr : rows.front();
+    for (TsxCustomCol* col : cols) {
+      const QString key = QString::number(col->GetIndex());
+      lines += Line(QStringLiteral("width.") + key, QString::number(col->Width()));
+      int widest = 0;
+      for (TsxCustomRow* row : rows)
+        if (auto* node = dynamic_cast<TsxVisualNode*>(row->GetNode(col->GetIndex()));
+            node && !node->Hidden() && !node->Spanned() && WhollyShown(grid, node))
+          widest = std::max(widest, node->PaintedTextWidth() +
+                                      (col->VisualIndex() == 0 ? grid->GetRenderSize(row->RowIndent()) : 0));
+      lines += Line(QStringLiteral("widest.") + key, QString::number(widest));
+      if (TsxCustomNode* node = firstRow ? firstRow->GetNode(col->GetIndex()) : nullptr)
+        lines += Line(QStringLiteral("colrect.") + key, RectText(GlobalRect(grid, grid->NodeRectToDisplayRect(node))));
+    }
+    if (TsxCustomCol* first = cols.empty() ? nullptr : cols.front())
+      for (TsxCustomRow* row : rows)
+        if (TsxCustomNode* node = row->GetNode(first->GetIndex()); node && WhollyShown(grid, node))
+          lines += Line(QStringLiteral("rowrect.%1").arg(row->GetIndex()),
+                        RectText(GlobalRect(grid, grid->NodeRectToDisplayRect(node))));
+    reply += Line(QStringLiteral("inneroffset"), QString::number(grid->NodeInnerOffsetX()));
+    // The last row in display order, shown or scrolled away.
+    if (!rows.empty())
+      reply += Line(QStringLiteral("lastrow"), QString::number(rows.back()->GetIndex()));
   }
   reply += Line(QStringLiteral("cells"), QString::number(cells));
   reply += Line(QStringLiteral("stale"), QString::number(stale));

@@ -16,6 +16,7 @@
 #include "core/sxExceptions.h"
 #include "grid/sxPeriodController.h"
 #include "grid/sxPlanController.h"
+#include "grid/sxVisualNode.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxPortfolioControl.h"
 #include "money/sxMoneyControl.h"
@@ -34,6 +35,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -590,6 +593,50 @@ TEST_F(CommandServiceTest, TheListOfALongPressIsSizedToItsOperations)
   menu->Release();
 }
 
+// 121 operations behind one cell made a list 2 075 pixels high that ran off the screen from its
+// top: the list keeps to the screen under the cell, with a scroll bar, and the wheel brings its
+// last row into view.
+TEST_F(CommandServiceTest, ALongListOfALongPressKeepsToTheScreenAndTheWheelReachesItsLastRow)
+{
+  ASSERT_TRUE(Commands);
+  for (int i = 0; i < 121; ++i)
+    Add(Expense(cBread, Date(2024, 8, 1 + i % 28), 1 + i));
+  TsxFlatOperationsList* list = LongPress(cFood, Date(2024, 8, 1));
+  ASSERT_TRUE(list);
+  auto* menu = dynamic_cast<TsxOperationsPopupList*>(Commands->ShownMenu().get());
+  ASSERT_TRUE(menu && menu->Window());
+  QWidget* window = menu->Window();
+  const QRect screen = window->screen()->availableGeometry();
+  ASSERT_GT(menu->ContentSize().height(), screen.height()) << "the list must be longer than the screen";
+  EXPECT_TRUE(screen.contains(window->geometry())) << "window " << window->geometry().y() << "+"
+                                                   << window->geometry().height() << " on " << screen.height();
+  EXPECT_EQ(list->height(), window->height());
+  QScrollBar* bar = menu->VertScrollBar();
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(bar->isHidden()) << "no scroll bar";
+  EXPECT_EQ(bar->geometry().left(), list->geometry().right() + 1);
+  // The last row in display order, rolled into view by the wheel.
+  TsxCustomRow* last = nullptr;
+  for (int r = 0; r < list->RowCount(); ++r)
+    if (TsxCustomRow* row = list->GetRow(r); row && (!last || row->VisualIndex() > last->VisualIndex()))
+      last = row;
+  ASSERT_TRUE(last);
+  TsxCustomNode* lastNode = list->NodeIn(last, list->Columns()->FactSumms());
+  const auto shown = [&] {
+    const QRect rect = list->NodeRectToDisplayRect(lastNode);
+    return rect.top() >= 0 && rect.bottom() < list->height();
+  };
+  EXPECT_FALSE(shown());
+  for (int turn = 0; turn < 400 && !shown(); ++turn) {
+    const QPointF at(list->width() / 2, list->height() / 2);
+    QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list, &wheel);
+  }
+  EXPECT_TRUE(shown()) << "the wheel did not reach the last row";
+  menu->Release();
+}
+
 // The list's own menu ("Удалить", "Изменить" on a row) works on the row's operation, and the
 // list stays open under it until it is chosen.
 TEST_F(CommandServiceTest, TheListsOwnMenuDeletesAndChangesTheRowsOperation)
@@ -893,6 +940,52 @@ TEST_F(CommandServiceTest, APeriodColumnHeaderGetsTheColumnMenuAndSameWidthForAl
       }
     }
   EXPECT_FALSE(Commands->ShownMenu()) << "the menu went after the action";
+}
+
+// "Автоширина" and "Автоширина для всех" left every month at the width it had: the month's
+// column, then every period column, fits the texts it shows.
+TEST_F(CommandServiceTest, AutosizeAndAutosizeForAllFitThePeriodColumnsToTheirTexts)
+{
+  TsxMoneyControl* control = Grids->Control;
+  FParent->resize(1600, 900);
+  control->setGeometry(0, 0, 1600, 900);
+  FParent->show();
+  const int col = control->Columns()->PeriodCol(false, Date(2024, 8, 1));
+  const int headerRow = HeaderRowWithTheMenuButton(*control, col);
+  ASSERT_GE(headerRow, 0);
+  std::vector<int> periods;
+  for (int month = 1; month <= 12; ++month)
+    for (const bool plan : {false, true})
+      if (const int index = control->Columns()->PeriodCol(plan, Date(2024, month, 1));
+          index >= 0 && control->GetCol(index)->Visible())
+        periods.push_back(index);
+  for (const int index : periods)
+    control->GetCol(index)->SetWidth(123);
+  control->FullRepaint();
+  control->DoPaint();
+  // The widest text a column shows, its header's among them.
+  const auto fits = [control, headerRow](int AIndex) {
+    auto* header = dynamic_cast<TsxVisualNode*>(control->GetGridNode(AIndex, headerRow));
+    const int width = control->GetCol(AIndex)->Width();
+    return header && header->PaintedTextWidth() > 0 && width != 123 &&
+           width >= header->PaintedTextWidth() + 2 * control->NodeInnerOffsetX();
+  };
+  const auto choose = [&](int AItem) {
+    ASSERT_TRUE(Commands->NodeContextMenu(control, col, headerRow));
+    auto* menu = dynamic_cast<TsxActionsMenu*>(Commands->ShownMenu().get());
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->Items().size(), 3u);
+    menu->Items()[static_cast<std::size_t>(AItem)]->ActionObject()->Execute();
+  };
+  choose(2); // "Автоширина"
+  EXPECT_TRUE(fits(col)) << "width " << control->GetCol(col)->Width();
+  const int other = control->Columns()->PeriodCol(false, Date(2024, 3, 1));
+  EXPECT_EQ(control->GetCol(other)->Width(), 123) << "only the column asked for";
+  control->FullRepaint();
+  control->DoPaint();
+  choose(1); // "Автоширина для всех"
+  for (const int index : periods)
+    EXPECT_TRUE(fits(index)) << "column " << index << ": width " << control->GetCol(index)->Width();
 }
 
 TEST(ActionsMenu, TheFontNeverGoesBelowSixAtTheSmallestZoom)

@@ -30,3 +30,35 @@ TEST(ScreenPlacement, KeepsAWindowOnTheScreen)
   EXPECT_EQ(sxScreenPlacement::KeepOnScreen(QRect(3100, 900, 300, 400), second), QPoint(2900, 680));
   EXPECT_EQ(sxScreenPlacement::KeepOnScreen(QRect(7, 9, 30, 40), QRect()), QPoint(7, 9)) << "no screen known";
 }
+
+// The operations of a cell hang under it, right edges together, and keep to the screen: a list
+// taller than the room below is cut there and scrolls (wider by its bar); only a cell low on the
+// screen, with more room above it, has its list stand over it.
+TEST(ScreenPlacement, AListHangsUnderItsCellAndKeepsToTheScreen)
+{
+  const QRect screen(0, 0, 1280, 1024);
+  const int bar = 17;
+  struct Case
+  {
+    const char* name;
+    QRect cell;
+    QSize content;
+    QRect expected;
+  };
+  const Case cases[] = {
+    {"fits under the cell", {500, 200, 109, 18}, {170, 300}, {439, 218, 170, 300}},
+    {"121 operations: cut at the bottom, with a bar", {500, 200, 109, 18}, {170, 2075}, {422, 218, 187, 806}},
+    {"ends right on the bottom edge", {500, 200, 109, 18}, {170, 806}, {439, 218, 170, 806}},
+    {"low cell, long list: over the cell", {500, 900, 109, 18}, {170, 2075}, {422, 0, 187, 900}},
+    {"low cell, short list that fits below", {500, 900, 109, 18}, {170, 100}, {439, 918, 170, 100}},
+    {"near the left edge: kept on the screen", {10, 200, 60, 18}, {170, 300}, {0, 218, 170, 300}},
+  };
+  for (const Case& c : cases) {
+    const QRect place = sxScreenPlacement::ListUnderCell(c.cell, c.content, screen, bar);
+    EXPECT_EQ(place, c.expected) << c.name;
+    EXPECT_TRUE(screen.contains(place)) << c.name;
+  }
+  EXPECT_EQ(sxScreenPlacement::ListUnderCell(QRect(500, 200, 109, 18), QSize(170, 2075), QRect(), bar),
+            QRect(439, 218, 170, 2075))
+    << "no screen known";
+}

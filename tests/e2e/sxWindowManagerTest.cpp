@@ -679,3 +679,190 @@ TEST(WindowManager, TheWindowMenuTheYearListAndFullScreenUnderOpenbox)
 {
   Walk(true);
 }
+
+// ---- Under openbox, over a file of 9 000 operations: "Автоширина" of a month's column, the long
+// list of the operations behind a month's expenses, and the main table's rows, none painted over
+// another. A program start of its own, apart from the walk above.
+
+namespace {
+
+using namespace sxWalk;
+
+// Clicks the item AItem of the menu that shows where the X server shows the menu's window
+// (under openbox Qt may place a frameless tool window's items as if it stood at the corner).
+bool ClickShownMenuItem(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AItem)
+{
+  const TsxReply menu =
+    AProgram.WaitFor(QStringLiteral("menu"), [&AItem](const TsxReply& R) { return R.values().contains(AItem); });
+  const QString item = menu.key(AItem);
+  if (!item.startsWith(QStringLiteral("item."))) {
+    ADD_FAILURE() << "no item \"" << AItem.toStdString() << "\": " << Describe(menu);
+    return false;
+  }
+  const QRect inWindow = RectOf(menu.value(QStringLiteral("inwindow.") + item.mid(5)));
+  QElapsedTimer wait;
+  wait.start();
+  QRect shown = AScreen.VisibleWindow(QStringLiteral("Меню"));
+  while (shown.isEmpty() && wait.elapsed() < 5000) {
+    QThread::msleep(100);
+    shown = AScreen.VisibleWindow(QStringLiteral("Меню"));
+  }
+  return !shown.isEmpty() && !inWindow.isEmpty() && AScreen.ClickAt(shown.topLeft() + inWindow.center());
+}
+
+// The index of the shown column whose cells stand across X on the screen; -1 when none.
+int ColumnAt(const TsxReply& APainted, int X)
+{
+  for (auto it = APainted.begin(); it != APainted.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("colrect."))) {
+      const QRect rect = RectOf(it.value());
+      if (X >= rect.left() && X <= rect.right())
+        return it.key().mid(8).toInt();
+    }
+  return -1;
+}
+
+// Rows whose painted rectangles overlap by more than the line two neighbours share.
+QStringList OverlappingRows(const TsxReply& APainted)
+{
+  std::vector<std::pair<QRect, QString>> rows;
+  for (auto it = APainted.begin(); it != APainted.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("rowrect.")))
+      rows.emplace_back(RectOf(it.value()), APainted.value(QStringLiteral("title.") + it.key().mid(8)));
+  std::sort(rows.begin(), rows.end(), [](const auto& A, const auto& B) { return A.first.top() < B.first.top(); });
+  QStringList overlaps;
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    if (rows[i].first.top() < rows[i - 1].first.bottom())
+      overlaps << QStringLiteral("\"%1\" (%2-%3) over \"%4\" (from %5)")
+                    .arg(rows[i - 1].second)
+                    .arg(rows[i - 1].first.top())
+                    .arg(rows[i - 1].first.bottom())
+                    .arg(rows[i].second)
+                    .arg(rows[i].first.top());
+  return overlaps;
+}
+
+} // namespace
+
+TEST(WindowManager, AutosizeTheLongListOfAFigureAndRowsThatDoNotOverlapUnderOpenbox)
+{
+  QElapsedTimer took;
+  took.start();
+  TsxScreen screen(QStringLiteral("wm-texts"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("9000")},
+                                   screen.Environment(), 120000, &made),
+            0)
+    << made.toStdString();
+  ASSERT_TRUE(screen.StartWindowManager());
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  const QString window = started.value(QStringLiteral("window"));
+  screen.XDo({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
+  screen.XDo({QStringLiteral("windowsize"), window, QStringLiteral("1270"), QStringLiteral("1000")});
+  screen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+  QThread::msleep(300);
+  const QRect screenRect(0, 0, 1280, 1024);
+
+  // The expenses of this month: some 60 operations, more than the room under the figure.
+  const QString cell =
+    QStringLiteral("cell fact:%1 #expenses").arg(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1)
+                                                   .toString(Qt::ISODate));
+  const TsxReply expenses = program.WaitFor(cell, [](const TsxReply& R) {
+    return R.value(QStringLiteral("visible")) == "1" && !R.value(QStringLiteral("painted")).isEmpty();
+  });
+  ASSERT_EQ(expenses.value("visible"), "1") << Describe(expenses);
+  const QRect figure = RectOf(expenses.value(QStringLiteral("rect")));
+
+  // 1. A long press on it: the list hangs under the figure inside the screen, and the wheel
+  //    over it brings its last row into view.
+  {
+    SCOPED_TRACE("the long list of a figure");
+    screen.XDo({QStringLiteral("mousemove"), QString::number(figure.center().x()), QString::number(figure.center().y())});
+    QThread::msleep(100);
+    screen.XDo({QStringLiteral("mousedown"), QStringLiteral("1")});
+    const TsxReply list = program.WaitFor(
+      QStringLiteral("painted list"),
+      [](const TsxReply& R) { return R.value(QStringLiteral("shown")) == "1" && R.value(QStringLiteral("cells")).toInt() > 0; },
+      6000);
+    screen.XDo({QStringLiteral("mouseup"), QStringLiteral("1")});
+    ASSERT_EQ(list.value("shown"), "1") << "no list: " << Describe(list);
+    // Where the X server shows the list's window (under openbox Qt's own idea of a frameless
+    // tool window's place may be the screen's corner).
+    QElapsedTimer wait;
+    wait.start();
+    QRect listRect = screen.VisibleWindow(QStringLiteral("Меню"));
+    while (listRect.isEmpty() && wait.elapsed() < 5000) {
+      QThread::msleep(100);
+      listRect = screen.VisibleWindow(QStringLiteral("Меню"));
+    }
+    ASSERT_FALSE(listRect.isEmpty()) << Describe(list);
+    EXPECT_TRUE(screenRect.contains(listRect)) << "the list's window " << listRect.x() << "," << listRect.y() << " "
+                                               << listRect.width() << "x" << listRect.height();
+    EXPECT_GE(listRect.top(), figure.bottom()) << "the list stands over its figure: " << listRect.top();
+    const QString last = QStringLiteral("row.") + list.value(QStringLiteral("lastrow"));
+    ASSERT_FALSE(list.contains(last)) << "the list is not longer than the room under the figure: " << Describe(list);
+    screen.XDo({QStringLiteral("mousemove"), QString::number(listRect.center().x()), QString::number(listRect.center().y())});
+    TsxReply scrolled;
+    for (int turn = 0; turn < 12 && !scrolled.contains(last); ++turn) {
+      screen.XDo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("5"), QStringLiteral("5")});
+      scrolled = program.WaitFor(QStringLiteral("painted list"),
+                                 [&last](const TsxReply& R) { return R.contains(last) && R.value("stale") == "0"; }, 1000);
+    }
+    EXPECT_TRUE(scrolled.contains(last)) << "the wheel did not reach the last row: " << Describe(scrolled);
+    screen.XDo({QStringLiteral("key"), QStringLiteral("Escape")});
+    program.WaitFor(QStringLiteral("painted list"), [](const TsxReply& R) { return R.contains(QStringLiteral("error")); },
+                    3000);
+  }
+
+  // 2. "Автоширина" from the month's header: the column as wide as its widest text and the
+  //    inner offsets.
+  {
+    SCOPED_TRACE("Автоширина");
+    const TsxReply before = program.WaitFor(QStringLiteral("painted money"),
+                                            [](const TsxReply& R) { return R.value(QStringLiteral("stale")) == "0"; });
+    const int col = ColumnAt(before, figure.center().x());
+    ASSERT_GE(col, 0) << Describe(before);
+    const QString key = QString::number(col);
+    const QRect header = RectOf(program.Ask(QStringLiteral("at money 0 %1").arg(col)).value(QStringLiteral("rect")));
+    ASSERT_FALSE(header.isEmpty()) << Describe(before);
+    ASSERT_TRUE(screen.ClickAt(QPoint(figure.center().x(), header.center().y()), 3));
+    ASSERT_TRUE(ClickShownMenuItem(program, screen, QStringLiteral("Автоширина")));
+    const int oldWidth = before.value(QStringLiteral("width.") + key).toInt();
+    const auto sized = [&](const TsxReply& R) {
+      return R.value(QStringLiteral("width.") + key).toInt() ==
+             R.value(QStringLiteral("widest.") + key).toInt() + 2 * R.value(QStringLiteral("inneroffset")).toInt() + 4;
+    };
+    const TsxReply after = program.WaitFor(QStringLiteral("painted money"), [&](const TsxReply& R) {
+      return R.value(QStringLiteral("stale")) == "0" && R.value(QStringLiteral("width.") + key).toInt() != oldWidth;
+    });
+    EXPECT_EQ(after.value("zoom"), "1.00");
+    EXPECT_NE(after.value(QStringLiteral("width.") + key).toInt(), oldWidth) << "the column kept its width";
+    EXPECT_TRUE(sized(after)) << "width " << after.value(QStringLiteral("width.") + key).toStdString() << ", widest text "
+                              << after.value(QStringLiteral("widest.") + key).toStdString();
+  }
+
+  // 3. No row of the main table painted over another, down to "Движение по счетам" scrolled
+  //    into view.
+  {
+    SCOPED_TRACE("rows that overlap");
+    TsxReply painted = program.WaitFor(QStringLiteral("painted money"),
+                                       [](const TsxReply& R) { return R.value(QStringLiteral("stale")) == "0"; });
+    const QRect area = RectOf(painted.value(QStringLiteral("rect")));
+    screen.XDo({QStringLiteral("mousemove"), QString::number(area.center().x()), QString::number(area.center().y())});
+    for (int turn = 0; turn < 10 && !painted.values().contains(QStringLiteral("Движение по счетам")); ++turn) {
+      EXPECT_TRUE(OverlappingRows(painted).isEmpty()) << OverlappingRows(painted).join(QStringLiteral("; ")).toStdString();
+      screen.XDo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("5")});
+      QThread::msleep(150);
+      painted = program.WaitFor(QStringLiteral("painted money"),
+                                [](const TsxReply& R) { return R.value(QStringLiteral("stale")) == "0"; });
+    }
+    ASSERT_TRUE(painted.values().contains(QStringLiteral("Движение по счетам"))) << Describe(painted);
+    EXPECT_TRUE(OverlappingRows(painted).isEmpty()) << OverlappingRows(painted).join(QStringLiteral("; ")).toStdString();
+    if (::testing::Test::HasFailure())
+      screen.Screenshot(screen.Home() + QStringLiteral("/failed-texts.png"));
+  }
+  std::printf("the texts' walk under openbox took %lld ms\n", static_cast<long long>(took.elapsed()));
+}

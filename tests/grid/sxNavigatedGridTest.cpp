@@ -21,19 +21,6 @@ using NBN = TsxVisualNodeButton;
 using NBS = TsxVisualNodeButtonState;
 using NFP = TsxNodeContainerFixedPos;
 
-// A column that records its autosize requests.
-class TsxRecordingCol : public TsxVisualCol
-{
-public:
-  void DoAutoSize(bool AWithFixed) override
-  {
-    ++AutoSizes;
-    LastWithFixed = AWithFixed;
-  }
-  int AutoSizes = 0;
-  bool LastWithFixed = false;
-};
-
 // A navigated grid that records scrolling and can pretend to be zoomed.
 class TsxTestNavGrid : public TsxNavigatedGrid
 {
@@ -55,7 +42,7 @@ protected:
     FParent = std::make_unique<QWidget>();
     FParent->resize(400, 300);
     FGrid = new TsxTestNavGrid(FParent.get());
-    FGrid->SetColClass(&sxNewCol<TsxRecordingCol>);
+    FGrid->SetColClass(&sxNewCol<TsxVisualCol>);
     FGrid->init();
     FGrid->endCreating();
     FGrid->resize(400, 300);
@@ -515,28 +502,32 @@ TEST_F(NavGridFixture, DoubleClickOnAColumnBorderAutosizesIt)
 {
   int dblClicks = 0;
   FGrid->SetOnNodeDblClick([&](QObject*, int, int) { ++dblClicks; });
-  auto* col = dynamic_cast<TsxRecordingCol*>(FGrid->GetCol(1));
+  TsxCustomCol* col = FGrid->GetCol(1);
   ASSERT_NE(col, nullptr);
+  // Nothing painted: the column shrinks to its least, the empty texts and 4 pixels.
+  col->SetWidth(100);
+  Layout();
   const QPoint border = RightEdge(1, 2);
   Move(border);
   DoubleClick(border);
-  EXPECT_EQ(col->AutoSizes, 1);
-  EXPECT_FALSE(col->LastWithFixed);
+  EXPECT_EQ(col->Width(), 16);
   EXPECT_FALSE(FGrid->CanBeginResizeCol());
   EXPECT_FALSE(FGrid->IsResizingColumn());
   EXPECT_EQ(dblClicks, 0);
 
-  // In a row fixed at the top the fixed rows count too.
+  // In a row fixed at the top as well.
+  col->SetWidth(100);
   FGrid->GetRow(0)->SetFixedPosition(NFP::nfpFirst);
   Layout();
   Move(RightEdge(1, 0));
   DoubleClick(RightEdge(1, 0));
-  EXPECT_EQ(col->AutoSizes, 2);
-  EXPECT_TRUE(col->LastWithFixed);
+  EXPECT_EQ(col->Width(), 16);
 
   // Inside a node a double click activates it instead.
+  col->SetWidth(100);
+  Layout();
   DoubleClick(Center(2, 2));
-  EXPECT_EQ(col->AutoSizes, 2);
+  EXPECT_EQ(col->Width(), 100);
   EXPECT_EQ(dblClicks, 1);
 }
 

@@ -6,6 +6,7 @@
 #include "grid/sxVisualGrid.h"
 
 #include "core/sxCustomSorter.h"
+#include "grid/sxColumnAutosize.h"
 #include "grid/sxTreeRow.h"
 #include "grid/sxVisualNode.h"
 #include "grid/sxZoomController.h"
@@ -858,4 +859,86 @@ TEST_F(VisualGridFixture, ANumberThatFitsNoReadableSizeIsNeverDrawnCut)
   const QRect cell = FGrid->NodeRectToDisplayRect(N(1, 1));
   EXPECT_GT(node->PaintedTextWidth(), 0);
   EXPECT_LE(node->PaintedTextWidth(), cell.width());
+}
+
+// "Автоширина" and a double click on a column border: the column takes the widest text its
+// nodes showed, plus the inner offset on both sides and 4, in the model's pixels; only the
+// rows in view count, the fixed ones only when asked; a text wider than the grid leaves 40
+// pixels of the grid to the rest.
+TEST_F(VisualGridFixture, AutosizeFitsAColumnToTheWidestTextItShows)
+{
+  const QString longTitle = QStringLiteral("Пополнения за все время, RUB");
+  const QString fixedTitle = QStringLiteral("Заголовок, который шире всех остальных текстов");
+  struct TsxCase
+  {
+    const char* Name;
+    double Zoom;
+    int StartWidth;
+    bool WithFixed;
+    QString Widest;
+  };
+  const TsxCase cases[] = {
+    {"a cut title widens its column", 1.0, 40, false, longTitle},
+    {"a wide column narrows to its text", 1.0, 300, false, longTitle},
+    {"the fixed row counts when asked", 1.0, 40, true, fixedTitle},
+    {"zoomed, the width is in the model's pixels", 1.5, 40, false, longTitle},
+  };
+  Build({120, 60}, 40);
+  TsxZoomController zoom;
+  FGrid->SetZoomController(&zoom);
+  FGrid->GetRow(0)->SetFixedPosition(TsxNodeContainerFixedPos::nfpFirst);
+  N(0, 0)->SetText(fixedTitle);
+  N(0, 2)->SetText(QStringLiteral("Еда"));
+  N(0, 5)->SetText(longTitle);
+  // Out of view: never painted, it does not count.
+  N(0, 39)->SetText(longTitle + longTitle);
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FGrid->SetZoom(c.Zoom);
+    auto* col = dynamic_cast<TsxVisualCol*>(FGrid->GetCol(0));
+    ASSERT_NE(col, nullptr);
+    col->SetWidth(c.StartWidth);
+    Paint();
+    auto* widest = dynamic_cast<TsxVisualNode*>(N(0, c.Widest == fixedTitle ? 0 : 5));
+    ASSERT_GT(widest->PaintedTextWidth(), 0);
+    sxColumnAutosize::Fit(col, c.WithFixed);
+    const int expected =
+      FGrid->GetRealSize(widest->PaintedTextWidth() + 2 * FGrid->NodeInnerOffsetX() + FGrid->GetRenderSize(4));
+    EXPECT_EQ(col->Width(), expected);
+  }
+  // Wider than the grid: the grid's width less 40.
+  FGrid->SetZoom(1.0);
+  FGrid->resize(300, 400);
+  N(0, 5)->SetText(longTitle + longTitle);
+  Paint();
+  sxColumnAutosize::Fit(FGrid->GetCol(0), false);
+  EXPECT_EQ(FGrid->GetCol(0)->Width(), 300 - 40);
+  FGrid->SetZoomController(nullptr);
+}
+
+// A double click on a column's right border sizes the column as "Автоширина" does.
+TEST_F(VisualGridFixture, ADoubleClickOnAColumnBorderFitsTheColumnToItsTexts)
+{
+  Build({120, 200, 60}, 6);
+  N(1, 3)->SetValue(1234567.5);
+  Paint();
+  auto* node = dynamic_cast<TsxVisualNode*>(N(1, 3));
+  ASSERT_GT(node->PaintedTextWidth(), 0);
+  const int expected = node->PaintedTextWidth() + 2 * FGrid->NodeInnerOffsetX() + 4;
+  const QRect cell = FGrid->NodeDisplayRect(N(1, 2));
+  // The last pixel is the next column's first: the grip is the pixel before it.
+  const QPoint border(cell.left() + cell.width() - 2, cell.center().y());
+  ASSERT_FALSE(cell.isEmpty());
+  const auto mouse = [this](QEvent::Type AType, QPoint APos, Qt::MouseButton AButton, Qt::MouseButtons AButtons) {
+    QMouseEvent event(AType, QPointF(APos), QPointF(FGrid->mapToGlobal(APos)), AButton, AButtons, Qt::NoModifier);
+    QCoreApplication::sendEvent(FGrid, &event);
+  };
+  mouse(QEvent::MouseMove, border, Qt::NoButton, Qt::NoButton);
+  ASSERT_TRUE(FGrid->CanBeginResizeCol()) << "not on the border";
+  mouse(QEvent::MouseButtonPress, border, Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, border, Qt::LeftButton, Qt::NoButton);
+  mouse(QEvent::MouseButtonDblClick, border, Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, border, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(FGrid->GetCol(1)->Width(), expected);
+  EXPECT_EQ(FGrid->GetCol(2)->Width(), 60) << "the next column is left as it was";
 }

@@ -173,3 +173,30 @@ TEST_F(ColumnTitlesFit, AStoredTableWidthWidensOnLoadingAndAUsersWidthStays)
 }
 
 } // namespace
+
+// "Движение по счетам" read "Движение по счет": every group's title of the main table shows
+// whole in the titles column, at the font and indent its row paints it with.
+TEST_F(ColumnTitlesFit, TheMainTablesGroupTitlesShowWhole)
+{
+  auto* money = DefaultGrid<TsxMoneyControl>();
+  ASSERT_NE(money->Movement(), nullptr);
+  TsxCustomCol* titles = money->GetCol(0);
+  int groups = 0;
+  for (int r = 0; r < money->RowCount(); ++r) {
+    TsxCustomRow* row = money->GetRow(r);
+    if (!row->Visible() || row->IsHeader() || !row->HasChildRows())
+      continue;
+    ++groups;
+    const QString text = money->GetGridNode(0, r)->Text();
+    TsxVisualNodeDrawStyle style;
+    row->GetNodeDrawStyle(money->GetNodesType(0, r), TsxNodeInteractiveState(), style);
+    QFont font(style.FontName.isEmpty() ? money->font().family() : style.FontName);
+    font.setPointSize(style.FontSize);
+    font.setBold(style.FontStyle.Contains(TsxFontStyles::fsBold));
+    // The text after the row's indent, inside the borders and the inner offsets.
+    const TsxBoundsSimpleClass b = titles->BorderWidthsValue();
+    const int room = titles->Width() - row->RowIndent() - (b.Left + 1) - (b.Right + 1) - 2 * 2;
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(text), room) << text.toStdString() << " at " << titles->Width();
+  }
+  EXPECT_GT(groups, 4);
+}

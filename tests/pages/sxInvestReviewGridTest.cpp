@@ -9,6 +9,9 @@
 #include "grid/sxTreeRow.h"
 #include "sxBoundGrids.h"
 
+#include <QFont>
+#include <QFontMetrics>
+
 #include <algorithm>
 #include <map>
 #include <random>
@@ -550,6 +553,43 @@ TEST_F(InvestReviewGridTest, MainCurrencyModeShowsTheOtherColumnSetAtTheSameWidt
   // Grouped by currency the values need no sign.
   FGrid->SetGroupBy(GB::pcgbCurrency);
   EXPECT_FALSE(balance->ValueDisplayOptions().Contains(TsxDecimalValueDisplayOption::ndoDisplayValueCurrency));
+}
+
+// The review's titles showed cut ("Пополнения, RU", "Максимальный остат", "Начислено за все
+// вре"): every title shows whole, in the deposit's currency and in the main one, with the plans
+// shown and hidden, measured at the font its row paints it with.
+TEST_F(InvestReviewGridTest, EveryTitleShowsWholeInEitherCurrencyAndWithPlans)
+{
+  const auto cut = [this](std::vector<QString>& ACut) {
+    FGrid->SetColOrderChanged();
+    FGrid->SetRowOrderChanged();
+    FGrid->UpdateColAndRowPositions();
+    for (int r = 0; r < FGrid->RowCount() && FGrid->GetRow(r)->IsHeader(); ++r)
+      for (int c = 1; c < FGrid->ColCount(); ++c) {
+        TsxCustomCol* col = FGrid->GetCol(c);
+        TsxCustomNode* node = FGrid->GetGridNode(c, r);
+        if (!col->Visible() || !node || node->Text().isEmpty() || node->ColSpan() > 0 || node->Spanned())
+          continue;
+        TsxVisualNodeDrawStyle style;
+        FGrid->GetRow(r)->GetNodeDrawStyle(FGrid->GetNodesType(c, r), TsxNodeInteractiveState(), style);
+        QFont font(style.FontName.isEmpty() ? FGrid->font().family() : style.FontName);
+        font.setPointSize(style.FontSize);
+        font.setBold(style.FontStyle.Contains(TsxFontStyles::fsBold));
+        const int area = FGrid->GetNodeInnerRect(c, r).width() - 2 * FGrid->NodeInnerOffsetX();
+        if (QFontMetrics(font).horizontalAdvance(node->Text()) > area)
+          ACut.push_back(node->Text() + QStringLiteral(" (") + QString::number(col->Width()) + QStringLiteral(")"));
+      }
+  };
+  for (const bool main : {false, true})
+    for (const bool plans : {false, true}) {
+      FGrid->SetMainCurrencyDataMode(main);
+      FPlans.SetShowPlan(plans);
+      std::vector<QString> titles;
+      cut(titles);
+      EXPECT_TRUE(titles.empty()) << (main ? "main currency" : "own currency") << (plans ? ", plans: " : ": ")
+                                  << QStringList(titles.begin(), titles.end()).join(QStringLiteral(", ")).toStdString();
+    }
+  EXPECT_EQ(FGrid->BringInFact()->Width(), FGrid->BringInFactSum()->Width()) << "twins keep one width";
 }
 
 TEST_F(InvestReviewGridTest, TheLastDepositOfABankGoneHidesItsRow)

@@ -3,7 +3,10 @@
 
 #include "ui/frmFullScreenTopToolbar.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFrame>
+#include <QLabel>
 #include <QCursor>
 #include <QImage>
 #include <QMenu>
@@ -128,6 +131,8 @@ TEST(TsxToolbarMotion, SlidesAsTheClockTheCursorAndTheForegroundSay)
      {{0, S::Foreground, 0}, {0, S::Init, 0}, {10, S::Advance}}, {2, 200, false, false, false, 0}},
     {"... and hidden once the first showing is over",
      {{0, S::Foreground, 0}, {0, S::Init, 0}, {2015, S::Advance}}, {2, 10, true, false, false, 1}},
+    {"an enter the pointer did not make: the first showing goes on and it slides away",
+     {{0, S::Init, 0}, {500, S::Enter}, {2015, S::Advance}}, {110, 200, false, false, true, 1}},
     {"the mouse over it during the first showing keeps it",
      {{0, S::Init, 0}, {500, S::Cursor, 1}, {500, S::Enter}, {5000, S::Advance}},
      {115, 240, false, false, false, 0}},
@@ -249,6 +254,21 @@ TEST(TfrmFullScreenTopToolbar, TheMenuLinkThePlateTheBackgroundAndTheMainWindows
   ASSERT_FALSE(toolbar.Motion().Running(TsxToolbarMotion::tmFirstShow)) << "the pointer is not over the toolbar";
   QCoreApplication::sendEvent(&mainWindow, &activate);
   EXPECT_TRUE(toolbar.Motion().Running(TsxToolbarMotion::tmHide));
+
+  // The year link is as wide as its year, and so is its list: not the whole toolbar.
+  auto* link = toolbar.findChild<QLabel*>(QStringLiteral("lnkSelectYear"));
+  ASSERT_TRUE(link);
+  toolbar.ShowYears();
+  ASSERT_GE(toolbar.width(), 400);
+  EXPECT_LE(link->width(), link->sizeHint().width()) << "toolbar " << toolbar.width();
+  QFrame* dropDown = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* frame = qobject_cast<QFrame*>(widget); frame && frame->isVisible() && frame->windowType() == Qt::Popup)
+      dropDown = frame;
+  ASSERT_TRUE(dropDown) << "no year list";
+  EXPECT_EQ(dropDown->width(), link->width());
+  EXPECT_LT(dropDown->width(), toolbar.width() / 2);
+  dropDown->close();
 
   // The main window's caption goes on the toolbar.
   mainWindow.setWindowTitle(QStringLiteral("Tallyra Все года"));
