@@ -140,6 +140,19 @@ TsxPFTranches BuySellTranches(const TsxPFHolding& H)
   return Concat(Prepare(H.BringIn), Prepare(H.Capitalized, true));
 }
 
+// The units still held: every purchase and free unit, less what the sales took first in,
+// first out.
+TsxPFTranches HeldTranches(const TsxPFHolding& H)
+{
+  TsxPFTranches tranches = BuySellTranches(H);
+  TsxPFTranches sales = Prepare(H.BringOut);
+  SortByDate(sales);
+  WalkFifo(
+    tranches, sales, [](const TsxPFTranche&, const TsxPFTranche&, double, double) {},
+    [](const TsxPFTranche&, double) {});
+  return tranches;
+}
+
 // Interest payments shared among a deposit's tranches. Interest accrues on each day's closing
 // balance: a tranche accrues from its own last payment (from its own day before the first) on
 // what it held day by day, so a withdrawal only lowers what a tranche holds from its day on and
@@ -327,12 +340,7 @@ double NotArrivedGain(const TsxPFHolding& H)
   if (!later(H.BringIn) && !later(H.Capitalized))
     return 0;
   const double price = Checked(H.Rate * H.CurrencyFactor);
-  TsxPFTranches tranches = BuySellTranches(H);
-  TsxPFTranches sales = Prepare(H.BringOut);
-  SortByDate(sales);
-  WalkFifo(
-    tranches, sales, [](const TsxPFTranche&, const TsxPFTranche&, double, double) {},
-    [](const TsxPFTranche&, double) {});
+  const TsxPFTranches tranches = HeldTranches(H);
   double gain = 0;
   for (const TsxPFTranche& t : tranches)
     if (t.Remaining > NearZeroLimit && std::floor(t.Date) > today)
@@ -459,12 +467,7 @@ double RemainingTranchesAnnual(const TsxPFHolding& H, double APrice)
 {
   return Guarded("CalcCurrentBuySellPercentAnnual", [&] {
     // Every unit held takes part in the matching, whatever account its income was booked to.
-    TsxPFTranches tranches = BuySellTranches(H);
-    TsxPFTranches sales = Prepare(H.BringOut);
-    SortByDate(sales);
-    WalkFifo(
-      tranches, sales, [](const TsxPFTranche&, const TsxPFTranche&, double, double) {},
-      [](const TsxPFTranche&, double) {});
+    const TsxPFTranches tranches = HeldTranches(H);
     // What every unit still held gained, per year, in percent of the cost held, as the current
     // percentage counts it: units bought by their growth from their cost over the days since
     // they were bought; free units by their value, which the purchase that earned them gained
