@@ -120,7 +120,9 @@ void TsxVisualGrid::PositionRow(TsxCustomRow* ARow, int& Y)
     ARow->SetTop(Y);
     ARow->SetChanged();
   }
-  Y += ZoomedRowHeight(ARow) - 1;
+  // A row with a fixed indent is drawn that far below its top: the next row starts below the
+  // drawn row, or the indented row would paint over its top (as a column's indent widens it).
+  Y += ZoomedRowHeight(ARow) + GetRenderSize(ARow->FixedIndentY()) - 1;
 }
 
 void TsxVisualGrid::PlaceRowTree(TsxCustomRow* ARow, std::vector<int>& AVisualRows, int& Y, int& ACount,

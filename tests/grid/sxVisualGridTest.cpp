@@ -561,6 +561,39 @@ TEST_F(VisualGridFixture, RowAtPosAnswersAsTheScanOverEveryRow)
   FGrid->SetZoomController(nullptr);
 }
 
+// A row drawn lower by a fixed indent (a group set apart from the rows above it) keeps its gap
+// above and leaves the rows under it whole: each row starts on the last line of the one above,
+// at any zoom, whether the indented row is a group with children or a plain row.
+TEST_F(VisualGridFixture, ARowWithAFixedIndentDoesNotCoverTheRowUnderIt)
+{
+  Build({120, 60}, 2);
+  FGrid->BeginUpdate();
+  TsxTreeRow* group = FGrid->GetTreeRow(FGrid->AddNewRow(nullptr, nullptr));
+  for (int c = 0; c < 3; ++c)
+    FGrid->AddNewRow(nullptr, group);
+  TsxTreeRow* plain = FGrid->GetTreeRow(FGrid->AddNewRow(nullptr, nullptr));
+  FGrid->AddNewRow(nullptr, nullptr);
+  group->SetFixedIndentY(8);
+  plain->SetFixedIndentY(5);
+  FGrid->EndUpdate();
+  TsxZoomController zoom;
+  FGrid->SetZoomController(&zoom);
+  for (double z : {1.0, 1.5}) {
+    FGrid->SetZoom(z);
+    Paint();
+    for (int v = 1; v < FGrid->RowCount(); ++v) {
+      TsxCustomRow* above = FGrid->GetVisualRow(v - 1);
+      TsxCustomRow* below = FGrid->GetVisualRow(v);
+      ASSERT_TRUE(above && below) << "visual row " << v;
+      const QRect upper = FGrid->GetRowOuterRect(above);
+      const QRect lower = FGrid->GetRowOuterRect(below);
+      EXPECT_EQ(lower.top(), sxGridRect::Bottom(upper) - 1 + FGrid->GetRenderSize(below->FixedIndentY()))
+        << "zoom " << z << ", visual row " << v;
+    }
+  }
+  FGrid->SetZoomController(nullptr);
+}
+
 TEST_F(VisualGridFixture, DuringADragOnlyDropTargetsAndFixedCellsKeepTheirColour)
 {
   Build({60, 60, 60}, 4);
