@@ -237,7 +237,20 @@ void MakeDataFile(const QString& AFolder, int AN, TsxMade AMade)
     shownYear = control->Year();
     if (AMade == TsxMade::mdDollars) {
       TsxPortfolioControl* portfolio = pages->Portfolio();
-      holdings.Loan = AddHolding(portfolio, portfolio->AccountCurrents()->Cash(), "E2EUSD", QStringLiteral("Наличные USD"));
+      // The new file's own "Наличные USD", as the user who types into it does; a second row of
+      // that title would leave a reader of the window two to choose from.
+      auto* cash = portfolio->AccountCurrents()->Cash();
+      for (int i = 0; i < cash->ChildRowsCount() && holdings.Loan.isNull(); ++i)
+        if (auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(cash->ChildRow(i));
+            row && row->Title() == QStringLiteral("Наличные USD")) {
+          row->SetVisible(true);
+          if (TsxCategoryRowConfig* config = row->UserConfig())
+            config->SetHidden(false);
+          holdings.Loan = row->ID();
+        }
+      if (holdings.Loan.isNull())
+        holdings.Loan =
+          AddHolding(portfolio, cash, "E2EUSD", QStringLiteral("Наличные USD"));
       dynamic_cast<TsxMoneyCategoryRow*>(portfolio->RowByID(holdings.Loan))
         ->SetCurrencyID(sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID());
       holdings.Cash = targets.Accounts[0];

@@ -2173,13 +2173,17 @@ TEST(Program, AChangeOfTheMainCurrencyOnTheSettingsPageKeepsEachAccountInItsCurr
     }
     const TsxTableRows rows = TableRows(program.Ask(QStringLiteral("rows portfolio")));
     QString dollars, roubles;
+    int dollarRows = 0;
     for (auto it = rows.Title.begin(); it != rows.Title.end(); ++it) {
-      if (it.value() == QStringLiteral("Наличные USD"))
+      if (it.value() == QStringLiteral("Наличные USD")) {
         dollars = it.key();
+        ++dollarRows;
+      }
       if (it.value() == QStringLiteral("Наличные") && rows.Title.value(rows.Parent.value(it.key())) == "Наличные")
         roubles = it.key();
     }
     ASSERT_FALSE(dollars.isEmpty()) << "the dollar account lost its title";
+    ASSERT_EQ(dollarRows, 1) << "a second account took the dollar account's title";
     ASSERT_FALSE(roubles.isEmpty());
     const TsxReply painted = WaitPaintedFresh(program, QStringLiteral("portfolio"));
     ASSERT_EQ(painted.value("stale"), "0") << StaleCells(painted);
