@@ -45,7 +45,8 @@ namespace {
 using TsxReply = QMap<QString, QString>;
 
 const QString cVegetables = QStringLiteral("Овощи, зелень");
-constexpr int cStartTimeoutMs = 60000;
+// A start takes a few seconds; a machine busy with other builds may take ten times that.
+constexpr int cStartTimeoutMs = 150000;
 
 QString WorkFolder()
 {

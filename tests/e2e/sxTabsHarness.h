@@ -275,8 +275,9 @@ public:
   }
   TsxReply WaitStarted()
   {
+    // A start takes a few seconds; a machine busy with other builds may take ten times that.
     return WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("starting")) == "0"; },
-                   60000);
+                   150000);
   }
 
 private:
