@@ -66,6 +66,10 @@ bool sxTest::KillChildMidStep(const QString& AChildTest, const char* AVariable, 
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QString::fromLatin1(AVariable), AValue);
+  // A parent run as one shard of several would make the child run its own share of the one
+  // test it names: nothing, mostly.
+  env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+  env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
   child.setProcessEnvironment(env);
   child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + AChildTest});
   if (!child.waitForStarted(10000)) {
