@@ -874,13 +874,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     row->SetOperationType(type);
   }
 
-  c.Category = k;
-  c.AccountGroupCategory = b.AccountGroupCategory;
-  c.Account = portfolio ? b.Account : nullptr;
-  c.Holding = portfolio ? b.Holding : nullptr;
-  c.ExpensesAccounts = b.ExpensesAccounts;
-  c.ExpensesLoans = b.ExpensesLoans;
-  c.InvestResultCategory = b.InvestResultCategory;
+  ContextRows(b, k, portfolio != nullptr, c);
   // The period of the operation's date, read once for each period controller (the grids
   // mostly share one).
   struct
@@ -1136,13 +1130,7 @@ void TsxBinderMoneyCoOps::MoneyControlFigures(TsxCustomMoneyOperations* AGrid, i
   const bool moves = info.OperationType == MOT::mtpPortfolioIncPos || info.OperationType == MOT::mtpPortfolioDecPos;
   ResolveRows(b, moves);
   info.OperationType = TsxOperationLinks::InferType(info, c.CategoryTop, b.Holding != nullptr);
-  c.Category = k;
-  c.AccountGroupCategory = b.AccountGroupCategory;
-  c.Account = FPortfolioControl ? b.Account : nullptr;
-  c.Holding = FPortfolioControl ? b.Holding : nullptr;
-  c.ExpensesAccounts = b.ExpensesAccounts;
-  c.ExpensesLoans = b.ExpensesLoans;
-  c.InvestResultCategory = b.InvestResultCategory;
+  ContextRows(b, k, FPortfolioControl != nullptr, c);
   c.MoneyDatePlace = TsxDatePlace::dpInside;
   c.PortfolioDatePlace = TsxDatePlace::dpInside;
   c.TagCount = 0;
@@ -1167,6 +1155,18 @@ void TsxBinderMoneyCoOps::MoneyControlFigures(TsxCustomMoneyOperations* AGrid, i
     const double value = link.Kind == TsxValueAggregation::vaSubstract ? -node->Value() : node->Value();
     AOut.push_back({target, link.Column == LC::lcPeriodPlan, value});
   }
+}
+
+void TsxBinderMoneyCoOps::ContextRows(const TsxBinding& b, TsxCustomRow* AKind, bool APortfolio,
+                                      TsxOperationLinkContext& c)
+{
+  c.Category = AKind;
+  c.AccountGroupCategory = b.AccountGroupCategory;
+  c.Account = APortfolio ? b.Account : nullptr;
+  c.Holding = APortfolio ? b.Holding : nullptr;
+  c.ExpensesAccounts = b.ExpensesAccounts;
+  c.ExpensesLoans = b.ExpensesLoans;
+  c.InvestResultCategory = b.InvestResultCategory;
 }
 
 void TsxBinderMoneyCoOps::ResolveRows(TsxBinding& b, bool moves) const

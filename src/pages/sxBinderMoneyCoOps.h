@@ -43,6 +43,7 @@ class TsxMoneyOperationRow;
 class TsxPortfolioControl;
 class TsxTagsControl;
 struct TsxOperationLink;
+struct TsxOperationLinkContext;
 
 class TsxBinderMoneyCoOps : public TsxCustomBinder
 {
@@ -180,6 +181,9 @@ private:
   // What follows from the rows of an operation alone (K and its own row, the account, the
   // holding, whether it moves between holdings): the places, currencies and linked rows.
   void ResolveRows(TsxBinding& b, bool moves) const;
+  // The resolved rows of a binding as its link context names them: the category AKind, the
+  // portfolio's account and holding only where the binder has a portfolio.
+  static void ContextRows(const TsxBinding& b, TsxCustomRow* AKind, bool APortfolio, TsxOperationLinkContext& c);
   void ForgetLoadRows();
   // The rows resolved while AGrid loads, made anew for another grid.
   TsxLoadRows& LoadRowsOf(const TsxCustomMoneyOperations* AGrid);
