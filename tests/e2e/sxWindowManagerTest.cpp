@@ -467,13 +467,18 @@ void ARestoreWhileMaximised(TsxWalk& W)
   ASSERT_GT(normal.top(), frame.top()) << "the window has no title bar";
   const QPoint title(normal.center().x(), (frame.top() + normal.top()) / 2);
   ASSERT_TRUE(W.Screen.XDo({QStringLiteral("mousemove"), QString::number(title.x()), QString::number(title.y())}));
-  ASSERT_TRUE(W.Screen.XDo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                            QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
   const auto wide = [&normal](const TsxReply& R) {
     return RectOf(R.value(QStringLiteral("client.rect"))).width() > normal.width() &&
            RectOf(R.value(QStringLiteral("client.rect"))).height() > normal.height();
   };
-  const TsxReply maximised = W.Program->WaitFor(QStringLiteral("state"), wide);
+  // On a machine busy with other builds the window manager may take the two clicks for two
+  // single ones (a click on the title bar only raises the window): the user clicks again.
+  TsxReply maximised;
+  for (int attempt = 0; attempt < 3 && !wide(maximised); ++attempt) {
+    ASSERT_TRUE(W.Screen.XDo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                              QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+    maximised = W.Program->WaitFor(QStringLiteral("state"), wide, 5000);
+  }
   ASSERT_TRUE(wide(maximised)) << "the window was not maximised: " << Describe(maximised);
 
   // Ctrl+S: the file keeps the settings of the maximised window (a backup copies the file as
