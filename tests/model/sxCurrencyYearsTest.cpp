@@ -71,21 +71,6 @@ protected:
   // the lists first, then the converting patcher over the pages and the data file.
   void Convert(const QByteArray& ACode, double ARate)
   {
-    class TsxPages : public IsxPatchPages
-    {
-    public:
-      explicit TsxPages(TsxMoneyPages& APages) : FPages(APages) {}
-      void BeginUpdate() override { FPages.BeginUpdate(); }
-      void EndUpdate() override { FPages.EndUpdate(); }
-      TsxMoneyControlGrid* MoneyControl() const override { return FPages.MoneyControl(); }
-      TsxPortfolioControlGrid* PortfolioControl() const override { return FPages.Portfolio(); }
-      TsxTagsControlGrid* TagsControl() const override { return FPages.Tags(); }
-      TsxCustomMoneyOperationsGrid* MoneyOperations() const override { return FPages.Operations(); }
-      TsxCustomMoneyOperationsGrid* HistoryOperations() const override { return FPages.HystOps(); }
-
-    private:
-      TsxMoneyPages& FPages;
-    };
     TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
     TsxCurrencyList* own = Pages->Portfolio()->Currencies();
     const TsxCurrency* old = own ? own->MainCurrency() : global.MainCurrency();
@@ -103,9 +88,9 @@ protected:
     Pages->EnsureHistoryLoaded();
     TsxPatcher_ConvertMainCurrency patcher(oldCode, ARate, newID, oldID, ACode);
     patcher.SetDataFileName(Pages->DataFilePathName());
-    TsxPages pages(*Pages);
+    const std::unique_ptr<IsxPatchPages> pages = sxSequencePages::PatchView(*Pages);
     Pages->BeginUpdate();
-    const std::uint32_t version = patcher.PatchTarget(TsxPatchTarget{&pages, nullptr});
+    const std::uint32_t version = patcher.PatchTarget(TsxPatchTarget{pages.get(), nullptr});
     Pages->EndUpdate();
     ASSERT_NE(version, 0u);
     Pages->MoneyControl()->FullRecalc();

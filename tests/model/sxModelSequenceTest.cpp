@@ -99,21 +99,6 @@ protected:
   // the stored data, with AReplace ("Да") relabelled, else converted at ARate.
   void ChangeMainCurrency(const QByteArray& ACode, bool AReplace, double ARate)
   {
-    class TsxPages : public IsxPatchPages
-    {
-    public:
-      explicit TsxPages(TsxMoneyPages& APages) : FPages(APages) {}
-      void BeginUpdate() override { FPages.BeginUpdate(); }
-      void EndUpdate() override { FPages.EndUpdate(); }
-      TsxMoneyControlGrid* MoneyControl() const override { return FPages.MoneyControl(); }
-      TsxPortfolioControlGrid* PortfolioControl() const override { return FPages.Portfolio(); }
-      TsxTagsControlGrid* TagsControl() const override { return FPages.Tags(); }
-      TsxCustomMoneyOperationsGrid* MoneyOperations() const override { return FPages.Operations(); }
-      TsxCustomMoneyOperationsGrid* HistoryOperations() const override { return FPages.HystOps(); }
-
-    private:
-      TsxMoneyPages& FPages;
-    };
     // Without a list of its own the portfolio reads the global one.
     TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
     TsxCurrencyList* own = Pages->Portfolio()->Currencies();
@@ -134,9 +119,9 @@ protected:
       patcher = std::make_unique<TsxPatcher_ReplaceMainCurrency>(oldCode, newID, oldID, ACode);
     else
       patcher = std::make_unique<TsxPatcher_ConvertMainCurrency>(oldCode, ARate, newID, oldID, ACode);
-    TsxPages pages(*Pages);
+    const std::unique_ptr<IsxPatchPages> pages = sxSequencePages::PatchView(*Pages);
     Pages->BeginUpdate();
-    const std::uint32_t version = patcher->PatchTarget(TsxPatchTarget{&pages, nullptr});
+    const std::uint32_t version = patcher->PatchTarget(TsxPatchTarget{pages.get(), nullptr});
     Pages->EndUpdate();
     ASSERT_NE(version, 0u);
     if (!AReplace) {

@@ -6,6 +6,7 @@
 #include "money/sxConfigurableMoneyCategoryRow.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
+#include "persistence/sxPatchPages.h"
 #include "support/sxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,26 @@ QUuid UserRow(TsxCustomGrid* AGrid, TsxCustomRow* AParent, const QString& ATitle
   if (row->ID().isNull())
     row->SetID(QUuid::createUuid());
   return row->ID();
+}
+
+std::unique_ptr<IsxPatchPages> PatchView(TsxMoneyPages& APages)
+{
+  class TsxPages : public IsxPatchPages
+  {
+  public:
+    explicit TsxPages(TsxMoneyPages& APages) : FPages(APages) {}
+    void BeginUpdate() override { FPages.BeginUpdate(); }
+    void EndUpdate() override { FPages.EndUpdate(); }
+    TsxMoneyControlGrid* MoneyControl() const override { return FPages.MoneyControl(); }
+    TsxPortfolioControlGrid* PortfolioControl() const override { return FPages.Portfolio(); }
+    TsxTagsControlGrid* TagsControl() const override { return FPages.Tags(); }
+    TsxCustomMoneyOperationsGrid* MoneyOperations() const override { return FPages.Operations(); }
+    TsxCustomMoneyOperationsGrid* HistoryOperations() const override { return FPages.HystOps(); }
+
+  private:
+    TsxMoneyPages& FPages;
+  };
+  return std::make_unique<TsxPages>(APages);
 }
 
 } // namespace sxSequencePages

@@ -10,6 +10,7 @@
 
 class TsxCustomGrid;
 class TsxCustomRow;
+class IsxPatchPages;
 class TsxMoneyPages;
 struct TsxMoneyOperationInfo;
 
@@ -25,5 +26,7 @@ void Close(std::unique_ptr<TsxMoneyPages>& APages);
 void SaveAndClose(std::unique_ptr<TsxMoneyPages>& APages);
 // A category or holding the user adds under AParent with the title ATitle; its identity.
 QUuid UserRow(TsxCustomGrid* AGrid, TsxCustomRow* AParent, const QString& ATitle);
+// The pages as a patcher sees them (a change of the main currency, as the service runs it).
+std::unique_ptr<IsxPatchPages> PatchView(TsxMoneyPages& APages);
 
 } // namespace sxSequencePages
