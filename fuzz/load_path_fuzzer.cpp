@@ -24,19 +24,6 @@
 #include <exception>
 #include <typeinfo>
 
-// The fuzzer's files live in a temporary folder and are thrown away: waiting for them to
-// reach the disk (every save and every log line asks for it) would take most of the time of
-// an input.
-extern "C" int fsync(int)
-{
-  return 0;
-}
-
-extern "C" int fdatasync(int)
-{
-  return 0;
-}
-
 namespace {
 
 // Made once, after the application; left to the end of the process, which outlives the

@@ -22,17 +22,6 @@
 #include <exception>
 #include <typeinfo>
 
-// The files live in a temporary folder and are thrown away (see load_path_fuzzer.cpp).
-extern "C" int fsync(int)
-{
-  return 0;
-}
-
-extern "C" int fdatasync(int)
-{
-  return 0;
-}
-
 namespace {
 
 sxLoadPath::TsxLoadPath* gPath = nullptr;
