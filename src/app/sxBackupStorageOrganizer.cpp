@@ -296,28 +296,18 @@ void TsxBackupStorageOrganizer::CleanEmptyFolders()
 void TsxBackupStorageOrganizer::KeepNewestBeforeYearlyBorder()
 {
   const std::vector<TsxBackupOrganizeInfo> folders = List();
-  const TsxBackupOrganizeInfo* keeper = nullptr;
+  std::vector<const TsxBackupOrganizeInfo*> before;
   TDateTime oldestOther = 0;
   for (const TsxBackupOrganizeInfo& info : folders) {
-    if (info.Date < FYearlyBorder) {
-      if (!keeper || info.Date >= keeper->Date)
-        keeper = &info;
-    } else if (oldestOther == 0 || info.Date < oldestOther) {
+    if (info.Date < FYearlyBorder)
+      before.push_back(&info);
+    else if (oldestOther == 0 || info.Date < oldestOther)
       oldestOther = info.Date;
-    }
     if (info.Date < FToday && info.Date > FLastBeforeToday)
       FLastBeforeToday = info.Date;
   }
-  // Of several, the newest copy that reads is kept rather than a newer damaged one (a lone
-  // folder is not read at all).
-  const auto before = std::count_if(folders.begin(), folders.end(),
-                                    [this](const TsxBackupOrganizeInfo& AInfo) { return AInfo.Date < FYearlyBorder; });
-  if (keeper && before > 1 && !HoldsReadableCopy(*keeper))
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-      if (it->Date < FYearlyBorder && &*it != keeper && HoldsReadableCopy(*it)) {
-        keeper = &*it;
-        break;
-      }
+  // Of several, the newest copy that reads is kept rather than a newer damaged one.
+  const TsxBackupOrganizeInfo* keeper = KeeperOf(before, FYearlyBorder);
   for (const TsxBackupOrganizeInfo& info : folders)
     if (info.Date < FYearlyBorder && &info != keeper)
       DeleteFolder(info);
@@ -334,18 +324,19 @@ void TsxBackupStorageOrganizer::ThinMonths()
   if (FYearKeeperDate < FMonthlyBorder)
     m = 0;
 
-  std::map<std::pair<int, int>, const TsxBackupOrganizeInfo*> keepers;
+  std::map<std::pair<int, int>, std::vector<const TsxBackupOrganizeInfo*>> ofMonth;
   for (const TsxBackupOrganizeInfo& info : folders) {
     const QDate day = toDate(info.Date);
     if (info.Date <= FYearKeeperDate || day.year() != FCurrentYear)
       continue;
-    const TsxBackupOrganizeInfo*& keeper = keepers[monthKey(day)];
-    if (keeper && info.Date <= keeper->Date)
-      continue;
-    const TsxBackupOrganizeInfo* replaced = std::exchange(keeper, &info);
+    ofMonth[monthKey(day)].push_back(&info);
     m = m == 0 ? info.Date : std::min(m, info.Date);
-    if (replaced && replaced->Date < FMonthlyBorder)
-      DeleteFolder(*replaced);
+  }
+  for (const auto& [month, backups] : ofMonth) {
+    const TsxBackupOrganizeInfo* keeper = KeeperOf(backups, FMonthlyBorder);
+    for (const TsxBackupOrganizeInfo* info : backups)
+      if (info != keeper && info->Date < FMonthlyBorder)
+        DeleteFolder(*info);
   }
   FMonthKeepersFrom = m != 0 ? m : FYearKeeperDate;
 }
@@ -359,22 +350,23 @@ void TsxBackupStorageOrganizer::ThinWeeks()
   for (const TsxBackupOrganizeInfo& info : folders)
     ++backupsInMonth[monthKey(toDate(info.Date))];
 
-  std::map<std::pair<int, int>, const TsxBackupOrganizeInfo*> keepers;
+  std::map<std::pair<int, int>, std::vector<const TsxBackupOrganizeInfo*>> ofWeek;
   for (const TsxBackupOrganizeInfo& info : folders) {
     const QDate day = toDate(info.Date);
-    if (info.Date <= FMonthKeepersFrom || day.year() != FCurrentYear)
-      continue;
-    const TsxBackupOrganizeInfo*& keeper = keepers[weekKey(day)];
-    if (keeper && info.Date <= keeper->Date)
-      continue;
-    const TsxBackupOrganizeInfo* replaced = std::exchange(keeper, &info);
-    if (!replaced || replaced->Date >= FWeeklyBorder)
-      continue;
-    int& left = backupsInMonth[monthKey(toDate(replaced->Date))];
-    if (replaced->Date < FMonthlyBorder && left <= 1)
-      continue;
-    if (DeleteFolder(*replaced))
-      --left;
+    if (info.Date > FMonthKeepersFrom && day.year() == FCurrentYear)
+      ofWeek[weekKey(day)].push_back(&info);
+  }
+  for (const auto& [week, backups] : ofWeek) {
+    const TsxBackupOrganizeInfo* keeper = KeeperOf(backups, FWeeklyBorder);
+    for (const TsxBackupOrganizeInfo* info : backups) {
+      if (info == keeper || info->Date >= FWeeklyBorder)
+        continue;
+      int& left = backupsInMonth[monthKey(toDate(info->Date))];
+      if (info->Date < FMonthlyBorder && left <= 1)
+        continue;
+      if (DeleteFolder(*info))
+        --left;
+    }
   }
 }
 
@@ -395,20 +387,28 @@ void TsxBackupStorageOrganizer::ThinDays()
     if (info.Folder.startsWith(day.toString(QStringLiteral("yyyy-MM-dd"))))
       ofDay[day].push_back(&info);
   }
-  for (auto& [day, backups] : ofDay) {
-    if (backups.size() < 2)
-      continue;
-    std::stable_sort(backups.begin(), backups.end(),
-                     [](const TsxBackupOrganizeInfo* A, const TsxBackupOrganizeInfo* B) { return A->Date < B->Date; });
-    // The day's newest copy that reads; when none does, its newest.
-    const TsxBackupOrganizeInfo* keeper = backups.back();
-    for (auto it = backups.rbegin(); it != backups.rend(); ++it)
-      if (HoldsReadableCopy(**it)) {
-        keeper = *it;
-        break;
-      }
+  for (const auto& [day, backups] : ofDay) {
+    const TsxBackupOrganizeInfo* keeper = KeeperOf(backups, border);
     for (const TsxBackupOrganizeInfo* info : backups)
       if (info != keeper)
         DeleteFolder(*info);
   }
+}
+
+const TsxBackupOrganizeInfo* TsxBackupStorageOrganizer::KeeperOf(std::vector<const TsxBackupOrganizeInfo*> ABackups,
+                                                                 TDateTime ABorder)
+{
+  // Nothing of the period is thinned: no copy needs reading.
+  if (std::none_of(ABackups.begin(), ABackups.end(),
+                   [ABorder](const TsxBackupOrganizeInfo* AInfo) { return AInfo->Date < ABorder; }))
+    return nullptr;
+  std::stable_sort(ABackups.begin(), ABackups.end(),
+                   [](const TsxBackupOrganizeInfo* A, const TsxBackupOrganizeInfo* B) { return A->Date < B->Date; });
+  // A lone backup is kept unread.
+  if (ABackups.size() < 2)
+    return ABackups.empty() ? nullptr : ABackups.back();
+  for (auto it = ABackups.rbegin(); it != ABackups.rend(); ++it)
+    if (HoldsReadableCopy(**it))
+      return *it;
+  return ABackups.back();
 }

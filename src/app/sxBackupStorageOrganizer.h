@@ -8,8 +8,8 @@
 // year); any other folder is the user's and no pass touches it. A folder whose comment was
 // written by the user is protected, and so is one holding a damaged file set aside: no pass
 // deletes it. An empty folder the program made is removed whatever its comment, unless it is
-// the folder now in use. Of the backups of one day, a copy that reads is kept before a newer
-// one that does not.
+// the folder now in use. Of the backups of one day, week, month or of the years before, a copy
+// that reads is kept before a newer one that does not.
 
 #include "core/sxCommonTypes.h"
 
@@ -74,6 +74,10 @@ private:
   bool RemoveFolder(const TsxBackupOrganizeInfo& AInfo);
   // Whether the folder holds a data file copy that reads (asked once per folder and run).
   bool HoldsReadableCopy(const TsxBackupOrganizeInfo& AInfo);
+  // The one backup a period is thinned to: its newest copy that reads, else its newest. None
+  // when no backup of the period is dated before ABorder (nothing of it is thinned, and no
+  // copy is read); a lone backup is kept unread.
+  const TsxBackupOrganizeInfo* KeeperOf(std::vector<const TsxBackupOrganizeInfo*> ABackups, TDateTime ABorder);
   std::vector<TsxBackupOrganizeInfo> List() const;
 
   // the run's root, namer and borders

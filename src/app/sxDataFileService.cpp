@@ -282,8 +282,13 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
       LogEvent(QStringLiteral("Load data %1").arg(pages.PeriodText()));
       FDroppedOperationsHandled = 0;
       pages.LoadData();
-      if (pages.DataLoadOK() && FHeaderLoadOK && FLoadedFormatVersion < TsxDataFileHeaderLoader::CurrentFormatVersion)
-        RunDataPatchLoop();
+      if (pages.DataLoadOK() && FHeaderLoadOK && FLoadedFormatVersion < TsxDataFileHeaderLoader::CurrentFormatVersion) {
+        // The migrated data are written over the file: every year of it is read first, so a
+        // past year that does not read fails the load with the file left as it was.
+        pages.LoadAllYears();
+        if (pages.DataLoadOK())
+          RunDataPatchLoop();
+      }
     }
   } catch (...) {
     failure = std::current_exception();

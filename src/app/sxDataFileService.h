@@ -43,6 +43,9 @@ public:
   virtual void EndPagesUpdate() = 0;
   virtual void LoadConfig() = 0;
   virtual void LoadData() = 0;
+  // Reads now the past years that a data load left for later (after the first paint); a year
+  // that does not read fails the data load as a damaged year shown does.
+  virtual void LoadAllYears() = 0;
   virtual void SaveConfig() = 0;
   virtual void SaveData() = 0;
 

@@ -226,6 +226,11 @@ void TsxMoneyPagesAdapter::LoadData()
   FPages->LoadData(FPages->DataFilePathName());
 }
 
+void TsxMoneyPagesAdapter::LoadAllYears()
+{
+  FPages->EnsureHistoryLoaded();
+}
+
 void TsxMoneyPagesAdapter::SaveConfig()
 {
   FPages->SaveConfig(FPages->ConfigFilePathName());

@@ -57,6 +57,7 @@ public:
   void EndPagesUpdate() override { EndUpdate(); }
   void LoadConfig() override;
   void LoadData() override;
+  void LoadAllYears() override;
   void SaveConfig() override;
   void SaveData() override;
   bool DataChanged() const override;

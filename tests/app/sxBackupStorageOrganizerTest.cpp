@@ -283,6 +283,56 @@ TEST(BackupThinningDays, KeepsACopyThatReadsAndWhatWasSetAside)
   }
 }
 
+// Each row is a week or a month of backups on Thursday 2024-06-20 (weekly border 2024-06-10,
+// monthly border 2024-05-01), thinned on its own beside a good copy of last year (the keeper of
+// the years before), one of January (where the months start) and yesterday's: what stays of a
+// thinned week or month is its newest copy that reads, and every folder holding a file set aside.
+TEST(BackupThinningWeeksAndMonths, KeepTheNewestCopyThatReadsAndWhatWasSetAside)
+{
+  using K = TsxCopyKind;
+  const TsxDayCase cases[] = {
+    {"a week: a damaged copy after a good one",
+     {{"2024-05-13 10.00.00", K::ckGood}, {"2024-05-15 10.00.00", K::ckDamaged}},
+     {"2024-05-13 10.00.00"}},
+    {"a week: an empty copy after two good ones",
+     {{"2024-06-03 10.00.00", K::ckGood}, {"2024-06-04 10.00.00", K::ckGood}, {"2024-06-05 10.00.00", K::ckZero}},
+     {"2024-06-04 10.00.00"}},
+    {"a week of good copies keeps its newest",
+     {{"2024-05-20 10.00.00", K::ckGood}, {"2024-05-22 10.00.00", K::ckGood}},
+     {"2024-05-22 10.00.00"}},
+    {"a month: a damaged copy after a good one",
+     {{"2024-03-04 10.00.00", K::ckGood}, {"2024-03-20 10.00.00", K::ckDamaged}},
+     {"2024-03-04 10.00.00"}},
+    {"a month: an empty copy after two good ones",
+     {{"2024-02-05 10.00.00", K::ckGood}, {"2024-02-12 10.00.00", K::ckGood}, {"2024-02-26 10.00.00", K::ckZero}},
+     {"2024-02-12 10.00.00"}},
+    {"a month of damaged copies keeps its newest",
+     {{"2024-04-02 10.00.00", K::ckDamaged}, {"2024-04-22 10.00.00", K::ckDamaged}},
+     {"2024-04-22 10.00.00"}},
+    {"a month's good copy stays beside a set-aside copy of its week",
+     {{"2024-03-04 10.00.00", K::ckGood}, {"2024-03-10 10.00.00", K::ckSetAside}, {"2024-03-20 10.00.00", K::ckDamaged}},
+     {"2024-03-04 10.00.00", "2024-03-10 10.00.00"}},
+  };
+  const TsxDayFolder anchors[] = {
+    {"2023-06-01 10.00.00", TsxCopyKind::ckGood},
+    {"2024-01-10 10.00.00", TsxCopyKind::ckGood},
+    {"2024-06-19 10.00.00", TsxCopyKind::ckGood},
+  };
+  for (const TsxDayCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(QDir(rootFolder()).removeRecursively());
+    QStringList survivors = c.Survivors;
+    for (const TsxDayFolder& anchor : anchors) {
+      makeDayFolder(anchor);
+      survivors << QString::fromUtf8(anchor.Name);
+    }
+    for (const TsxDayFolder& folder : c.Folders)
+      makeDayFolder(folder);
+    TsxBackupStorageOrganizer().OrganizeTemporalStorage(rootFolder(), TsxBackupFolderNamer(), cThursday);
+    EXPECT_EQ(remainingEntries(), lines(survivors));
+  }
+}
+
 TEST(BackupThinningDays, SetAsideNamesAreTold)
 {
   for (const char* name : {"iCurrentUserData.Corrupt.20240131.idt", "iCurrentUserData.VersionMismatch.20240131.idt",

@@ -56,6 +56,7 @@ public:
     Value = doc ? doc->child("TallyraFile").child("FakeData").attribute("Value").as_int() : 0;
     DataOK = true;
   }
+  void LoadAllYears() override {}
   void SaveConfig() override { Calls << QStringLiteral("SaveConfig"); }
   void SaveData() override
   {

@@ -1049,6 +1049,114 @@ TEST_F(MoneyAppManagerTest, APastYearThatFailsAfterTheFirstPaintFailsTheLoadAndW
   EXPECT_EQ(sxTest::ReadFile(path), damaged);
 }
 
+// A file of an older format is migrated as it opens, and the migrated file is written back. A
+// past year that does not read, found once the migration has started (the start-up reads the
+// past years after the first paint), fails the load and leaves the file as it was, byte for
+// byte: the migration is written only over a file whose every year was read. A sound file of
+// the same format migrates every year and is saved in the current format.
+TEST_F(MoneyAppManagerTest, AnOlderFormatIsWrittenBackOnlyWhenEveryYearOfItLoaded)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    unsigned Version;
+    bool DamagedPastYear;
+  };
+  const TsxCase cases[] = {
+    {"sums in the account's currency missing, a past year damaged", 2016315, true},
+    {"untitled built-in categories, a past year damaged", 2018345, true},
+    {"sums in the account's currency missing, every year sound", 2016315, false},
+    {"untitled built-in categories, every year sound", 2018345, false},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Close();
+    TsxFiles::Clear();
+    ASSERT_TRUE(QDir(Folder).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    Open();
+    NewFileWithExpenses({3});
+    const int year = Pages->GetPeriodController()->Year();
+    TsxMoneyOperationInfo past;
+    past.OperationID = QUuid::createUuid();
+    past.OperationType = MT::mtpExpenses;
+    past.CategoryID = Expense->ID();
+    past.AccountID = Cash->ID();
+    past.OperationDate = Date(year - 1, 5, 10);
+    past.Sum = past.AccSum = past.CurrencySum = 40;
+    ASSERT_NE(Pages->HystOps()->AddOperation(past), nullptr);
+    Manager->Save(cAllParts);
+    const QString path = Pages->DataFilePathName();
+    Close();
+    TsxFiles::Clear();
+
+    // The older format: its number in the header, no operation with its sum in the account's
+    // currency, and (in the damaged rows) a past year's amount that does not read.
+    pugi::xml_document doc;
+    const QByteArray plain = sxCompressedForm::Decode(sxTest::ReadFile(path));
+    ASSERT_TRUE(doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())));
+    doc.document_element().child("Header").child("FileFormat").attribute("FormatVersion") = c.Version;
+    int pastOperations = 0;
+    for (const pugi::xpath_node& period : doc.select_nodes("//OperationsDetails/TemporalData/Period"))
+      for (pugi::xml_node category : period.node().children("Category"))
+        for (pugi::xml_node operation : category.children("Operation")) {
+          operation.remove_attribute("AccSum");
+          operation.remove_attribute("AccRate");
+          if (period.node().attribute("Year").as_int() != year - 1)
+            continue;
+          ++pastOperations;
+          if (c.DamagedPastYear)
+            operation.attribute("Fact").set_value("12abc");
+        }
+    ASSERT_EQ(pastOperations, 1);
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw);
+    const QByteArray older = sxCompressedForm::Encode(QByteArray::fromStdString(out.str()));
+    sxTest::WriteFile(path, older);
+
+    // Opened as the start-up opens it: the past years after the first paint, the file cache
+    // flushed meanwhile.
+    Open();
+    QStringList reported;
+    DataFile()->SetOnLoadFailed([&](TsxDataFileService*, const QString& AMessage) { reported << AMessage; });
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig});
+    Pages->show();
+    Pages->DeferHistoryLoad();
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+    Manager->FlushDataCache();
+    for (int i = 0; i < 200 && Pages->HistoryPending(); ++i) {
+      QCoreApplication::processEvents();
+      QThread::msleep(5);
+    }
+    ASSERT_FALSE(Pages->HistoryPending());
+    Manager->FlushDataCache();
+    DataFile()->FlushDataCacheOnClose();
+
+    if (c.DamagedPastYear) {
+      EXPECT_FALSE(Pages->DataLoadOK());
+      EXPECT_FALSE(reported.isEmpty());
+      EXPECT_TRUE(sxTest::ReadFile(path) == older) << "the file was written though a past year did not load";
+      continue;
+    }
+    EXPECT_TRUE(reported.isEmpty()) << reported.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Pages->DataLoadOK());
+    TsxFiles::Clear();
+    const auto stored = StoredOperations(path);
+    ASSERT_EQ(stored.size(), 2u);
+    for (const auto& [storedYear, operations] : stored) {
+      EXPECT_EQ(operations.size(), 1u) << storedYear;
+      if (c.Version >= 2016316)
+        continue;
+      for (const auto& [id, accSum, fact] : operations)
+        EXPECT_EQ(accSum, fact) << storedYear << " " << id.constData();
+    }
+    TsxXMLDocument migrated;
+    ASSERT_TRUE(TsxFiles::LoadFrom(migrated, path));
+    EXPECT_EQ(migrated->document_element().child("Header").child("FileFormat").attribute("FormatVersion").as_uint(),
+              2020377u);
+  }
+}
+
 // An operations list whose active period is no month of the year (13) is a damaged value of the
 // file, refused in Russian as the others are, not with the date routine's own words.
 TEST_F(MoneyAppManagerTest, AnActivePeriodOfMonthThirteenIsRefusedAsADamagedValue)
