@@ -60,7 +60,7 @@ TsxPFTranches Prepare(const TsxPFOperations& AOps, bool ACapitalized = false, bo
       continue;
     TsxPFTranche t;
     t.Remaining = q;
-    t.Sum = std::fabs(op.Sum);
+    t.Sum = MatchedSum(op);
     t.Price = q > 0 ? t.Sum / q : 0;
     t.Date = op.Date;
     t.RowIndex = op.RowIndex;
@@ -268,6 +268,18 @@ void WalkDeposit(const TsxPFHolding& H, TsxPFTranches& ATranches, bool AStated)
 }
 
 } // namespace
+
+double MatchedSum(const TsxPFOperation& A)
+{
+  const double sum = std::fabs(A.Sum);
+  if (A.OwnSum == 0 || A.OwnRate == 0)
+    return sum;
+  const double product = std::fabs(A.OwnSum * A.OwnRate);
+  // Half a kopeck is the most rounding once moves an amount (an amount too small for kopecks
+  // keeps four decimals, which moves it less); anything further is an amount of its own.
+  const bool roundedOnce = std::fabs(product - sum) <= 0.005 + 1E-9 * product;
+  return roundedOnce && std::isfinite(product) ? product : sum;
+}
 
 double Divide(double A, double B)
 {

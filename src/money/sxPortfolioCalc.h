@@ -29,6 +29,10 @@ struct TsxPFOperation
 {
   double Quantity = 0;   // units; the absolute value counts
   double Sum = 0;        // money; the absolute value counts
+  // The operation's amount in its own currency and the units of the main currency per unit of
+  // it (0: unknown), which Sum is when rounded once.
+  double OwnSum = 0;
+  double OwnRate = 0;
   TDateTime Date = 0;    // day number
   QUuid AccountID;       // CapitalizationAccountID: interest booked back into the holding
   int RowIndex = -1;     // the operation row, for the profit event of a sale
@@ -86,6 +90,13 @@ struct TsxPFMatchResult
 
 namespace sxPortfolioCalc {
 
+// The money the matching prices an operation at: its own amount at its rate when its Sum is
+// that product rounded once, else its Sum; the absolute value. Each movement is rounded to
+// the kopeck in the main currency on its own, so a holding kept in another currency (a rouble
+// deposit after the main currency became the dollar) would otherwise state a kopeck of result
+// on a sale that paid back exactly what it took; matched at the unrounded amounts, its result
+// is its result in its own currency, converted once.
+double MatchedSum(const TsxPFOperation& A);
 // A / B; a zero or near-zero B raises EZeroDivide, an infinite result EOverflow.
 double Divide(double A, double B);
 // A raises EOverflow when not finite.
