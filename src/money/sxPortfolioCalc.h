@@ -90,13 +90,13 @@ struct TsxPFMatchResult
 
 namespace sxPortfolioCalc {
 
-// The money the matching prices an operation at: its own amount at its rate when its Sum is
-// that product rounded once, else its Sum; the absolute value. Each movement is rounded to
-// the kopeck in the main currency on its own, so a holding kept in another currency (a rouble
-// deposit after the main currency became the dollar) would otherwise state a kopeck of result
-// on a sale that paid back exactly what it took; matched at the unrounded amounts, its result
-// is its result in its own currency, converted once.
-double MatchedSum(const TsxPFOperation& A);
+// The money a sale's result is stated from, for an operation: its own amount at its rate when
+// its Sum is that product rounded once, else its Sum; the absolute value. Each movement is
+// rounded to the kopeck in the main currency on its own, so a holding kept in another currency
+// (a rouble deposit after the main currency became the dollar) would otherwise state a kopeck
+// of result on a sale that paid back exactly what it took; stated from the unrounded amounts,
+// its result is its result in its own currency, converted once. Costs stay what was booked.
+double ResultSum(const TsxPFOperation& A);
 // A / B; a zero or near-zero B raises EZeroDivide, an infinite result EOverflow.
 double Divide(double A, double B);
 // A raises EOverflow when not finite.

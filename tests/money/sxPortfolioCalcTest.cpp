@@ -853,8 +853,11 @@ TEST(PortfolioCalc, DepositKeptInRoublesStatesItsResultInRoublesConvertedOnce)
       h.IsDeposit = true;
       h.Rate = 1;
       TDateTime day = 600;
-      for (double in : c.In)
+      double booked = 0;
+      for (double in : c.In) {
         h.BringIn.push_back(move(in, step.Rate, ++day, -1));
+        booked += h.BringIn.back().Sum;
+      }
       for (double interest : c.Interest) {
         TsxPFOperation op = move(interest, step.Rate, ++day, -1);
         op.AccountID = sxConstants::CapitalizationAccountID;
@@ -865,6 +868,8 @@ TEST(PortfolioCalc, DepositKeptInRoublesStatesItsResultInRoublesConvertedOnce)
         h.BringOut.push_back(move(-out, step.Rate, ++day, ++row));
       const TsxPFMatchResult r = calc::StatedProfit(h);
       EXPECT_EQ(r.StatedProfit, 0);
+      // Everything is taken out: what it cost is what its tranches were booked at.
+      EXPECT_NEAR(r.ClosedCost, booked, 1E-9);
       ASSERT_EQ(r.SaleProfits.size(), c.Results.size());
       for (std::size_t i = 0; i < c.Results.size(); ++i) {
         const double expected = c.Results[i] * step.Rate;
@@ -875,14 +880,14 @@ TEST(PortfolioCalc, DepositKeptInRoublesStatesItsResultInRoublesConvertedOnce)
     }
 }
 
-// The money an operation is matched at: its own amount at its rate when its amount in the main
-// currency is that product rounded once, else that amount as it stands.
-TEST(PortfolioCalc, OperationsAreMatchedAtTheirAmountBeforeItWasRounded)
+// The money a result is stated from: an operation's own amount at its rate when its amount in
+// the main currency is that product rounded once, else that amount as it stands.
+TEST(PortfolioCalc, ResultsAreStatedFromTheAmountBeforeItWasRounded)
 {
   struct Case
   {
     const char* Name;
-    double Sum, OwnSum, OwnRate, Matched;
+    double Sum, OwnSum, OwnRate, Stated;
   };
   const Case cases[] = {
     {"no amount of its own", 12.50, 0, 0, 12.50},
@@ -898,6 +903,6 @@ TEST(PortfolioCalc, OperationsAreMatchedAtTheirAmountBeforeItWasRounded)
     TsxPFOperation op = Op(1, c.Sum, 600);
     op.OwnSum = c.OwnSum;
     op.OwnRate = c.OwnRate;
-    EXPECT_NEAR(calc::MatchedSum(op), c.Matched, 1E-12);
+    EXPECT_NEAR(calc::ResultSum(op), c.Stated, 1E-12);
   }
 }
