@@ -4,8 +4,9 @@
 // purchases first in, first out), the interest of deposits, and the same figures per year.
 //
 // Everything here is a pure function of a TsxPFHolding: plain lists of operations (quantity,
-// sum, date, account) and the few row values the figures rest on. The portfolio's value
-// handlers read a row's nodes into a holding and call these; tests call them directly.
+// sum, own amount and rate, date, account) and the few row values the figures rest on. The
+// portfolio's value handlers read a row's nodes into a holding and call these; tests call them
+// directly.
 //
 // Floating-point failures do not trap in C++: every division and every result goes through a
 // guard that raises a math error instead of producing inf or NaN. Each calculation catches a

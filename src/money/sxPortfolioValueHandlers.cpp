@@ -432,7 +432,8 @@ void PublishStatedFigures(const TsxPortfolioGridCategoryRow* ARow, Cols* AColumn
   SetValueOf(ARow, AColumns, &Cols::ClosedBringInAmount, r.ClosedQuantity);
   SetValueOf(ARow, AColumns, &Cols::ComputedStatedPercentageAnnual, r.AnnualPercentage);
   // A sale's result is money: in kopecks, as every amount it is made of (a holding in another
-  // currency matches amounts each rounded once in the main one, with a remainder below a kopeck).
+  // currency states it from its amounts before they were rounded in the main one, with a
+  // remainder below a kopeck).
   if (const TsxOnNodeValueComputed& event = AColumns->OnInvestResultComputed())
     for (const TsxPFSaleProfit& sale : r.SaleProfits)
       event(sale.RowIndex, sxFloatRoutines::RoundTo(sale.Profit, 2));
