@@ -30,14 +30,14 @@ struct TsxPFOperation
 {
   double Quantity = 0;   // units; the absolute value counts
   double Sum = 0;        // money; the absolute value counts
-  // The operation's amount in its own currency and the units of the main currency per unit of
-  // it (0: unknown), which Sum is when rounded once.
-  double OwnSum = 0;
-  double OwnRate = 0;
   TDateTime Date = 0;    // day number
   QUuid AccountID;       // CapitalizationAccountID: interest booked back into the holding
   int RowIndex = -1;     // the operation row, for the profit event of a sale
   bool Incoming = false; // linked through the opening (before the shown range) columns
+  // The operation's amount in its own currency and the units of the main currency per unit of
+  // it (0: unknown), which Sum is when rounded once.
+  double OwnSum = 0;
+  double OwnRate = 0;
 };
 
 using TsxPFOperations = std::vector<TsxPFOperation>;
