@@ -30,6 +30,8 @@ struct TsxPFTranche
 {
   double Remaining = 0;
   double Price = 0;
+  // The unit price a sale's result is stated at (ResultSum per unit)
+  double ResultPrice = 0;
   double Sum = 0;
   TDateTime Date = 0;
   int RowIndex = -1;
@@ -62,6 +64,7 @@ TsxPFTranches Prepare(const TsxPFOperations& AOps, bool ACapitalized = false, bo
     t.Remaining = q;
     t.Sum = std::fabs(op.Sum);
     t.Price = q > 0 ? t.Sum / q : 0;
+    t.ResultPrice = q > 0 ? ResultSum(op) / q : 0;
     t.Date = op.Date;
     t.RowIndex = op.RowIndex;
     t.Capitalized = ACapitalized;
@@ -112,10 +115,10 @@ void WalkFifo(TsxPFTranches& ATranches, TsxPFTranches& ASales, FMatch AOnMatch, 
     while (sale.Remaining > NearZeroLimit && ti < ATranches.size()) {
       TsxPFTranche& tranche = ATranches[ti];
       if (tranche.Capitalized)
-        tranche.Price = 0;
+        tranche.Price = tranche.ResultPrice = 0;
       if (tranche.Remaining > NearZeroLimit) {
         const double m = std::min(sale.Remaining, tranche.Remaining);
-        const double k = Checked(m * (sale.Price - tranche.Price));
+        const double k = Checked(m * (sale.ResultPrice - tranche.ResultPrice));
         saleProfit += k;
         AOnMatch(tranche, sale, m, k);
         sale.Remaining -= m;
@@ -268,6 +271,18 @@ void WalkDeposit(const TsxPFHolding& H, TsxPFTranches& ATranches, bool AStated)
 }
 
 } // namespace
+
+double ResultSum(const TsxPFOperation& A)
+{
+  const double sum = std::fabs(A.Sum);
+  if (A.OwnSum == 0 || A.OwnRate == 0)
+    return sum;
+  const double product = std::fabs(A.OwnSum * A.OwnRate);
+  // Half a kopeck is the most rounding once moves an amount (an amount too small for kopecks
+  // keeps four decimals, which moves it less); anything further is an amount of its own.
+  const bool roundedOnce = std::fabs(product - sum) <= 0.005 + 1E-9 * product;
+  return roundedOnce && std::isfinite(product) ? product : sum;
+}
 
 double Divide(double A, double B)
 {

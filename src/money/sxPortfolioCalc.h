@@ -4,8 +4,9 @@
 // purchases first in, first out), the interest of deposits, and the same figures per year.
 //
 // Everything here is a pure function of a TsxPFHolding: plain lists of operations (quantity,
-// sum, date, account) and the few row values the figures rest on. The portfolio's value
-// handlers read a row's nodes into a holding and call these; tests call them directly.
+// sum, own amount and rate, date, account) and the few row values the figures rest on. The
+// portfolio's value handlers read a row's nodes into a holding and call these; tests call them
+// directly.
 //
 // Floating-point failures do not trap in C++: every division and every result goes through a
 // guard that raises a math error instead of producing inf or NaN. Each calculation catches a
@@ -33,6 +34,10 @@ struct TsxPFOperation
   QUuid AccountID;       // CapitalizationAccountID: interest booked back into the holding
   int RowIndex = -1;     // the operation row, for the profit event of a sale
   bool Incoming = false; // linked through the opening (before the shown range) columns
+  // The operation's amount in its own currency and the units of the main currency per unit of
+  // it (0: unknown), which Sum is when rounded once.
+  double OwnSum = 0;
+  double OwnRate = 0;
 };
 
 using TsxPFOperations = std::vector<TsxPFOperation>;
@@ -86,6 +91,13 @@ struct TsxPFMatchResult
 
 namespace sxPortfolioCalc {
 
+// The money a sale's result is stated from, for an operation: its own amount at its rate when
+// its Sum is that product rounded once, else its Sum; the absolute value. Each movement is
+// rounded to the kopeck in the main currency on its own, so a holding kept in another currency
+// (a rouble deposit after the main currency became the dollar) would otherwise state a kopeck
+// of result on a sale that paid back exactly what it took; stated from the unrounded amounts,
+// its result is its result in its own currency, converted once. Costs stay what was booked.
+double ResultSum(const TsxPFOperation& A);
 // A / B; a zero or near-zero B raises EZeroDivide, an infinite result EOverflow.
 double Divide(double A, double B);
 // A raises EOverflow when not finite.

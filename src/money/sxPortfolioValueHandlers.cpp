@@ -1,5 +1,6 @@
 #include "money/sxPortfolioValueHandlers.h"
 
+#include "core/sxCachedCast.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxFloatRoutines.h"
 #include "core/sxIThreadSafe.h"
@@ -14,6 +15,7 @@
 #include "grid/sxTreeRow.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxMoneyOperationRow.h"
+#include "money/sxMoneyOperationsGridColumns.h"
 #include "money/sxPortfolioCategoryRow.h"
 
 #include <algorithm>
@@ -47,6 +49,16 @@ void SetValueOf(const TsxCustomRow* ARow, const Cols* AColumns, ColGetter AColum
 {
   if (TsxCustomNode* node = NodeOf(ARow, AColumns, AColumn))
     node->SetValue(AValue);
+}
+
+// A cell of the operation, read without making it; 0 when the row keeps no such cell.
+double OperationCell(const TsxMoneyOperationRow* ARow, TsxMoneyOperationsColumn AColumn)
+{
+  const auto* owner = sxCachedCast<IsxMoneyOperationRowOwner>(ARow->OwnerGrid());
+  if (!owner || !owner->HasOperationColumn(AColumn))
+    return 0;
+  TsxCustomNode* node = owner->MadeOperationNode(ARow, AColumn);
+  return node ? node->Value() : 0;
 }
 
 // An operation with its place in the matching order read once: a holding may hold thousands
@@ -86,6 +98,8 @@ void AppendOperations(TsxPFOperations& AList, const TsxCustomRow* ARow, const Co
     TsxPFOperation op;
     op.Quantity = std::fabs(ASource->Value());
     op.Sum = std::fabs(row->Sum());
+    op.OwnSum = OperationCell(row, TsxMoneyOperationsColumn::CurrencySums);
+    op.OwnRate = OperationCell(row, TsxMoneyOperationsColumn::CurrencyRates);
     op.Date = row->OperationDate();
     op.AccountID = row->AccountID();
     op.RowIndex = ASource->RowIndex();
@@ -418,7 +432,8 @@ void PublishStatedFigures(const TsxPortfolioGridCategoryRow* ARow, Cols* AColumn
   SetValueOf(ARow, AColumns, &Cols::ClosedBringInAmount, r.ClosedQuantity);
   SetValueOf(ARow, AColumns, &Cols::ComputedStatedPercentageAnnual, r.AnnualPercentage);
   // A sale's result is money: in kopecks, as every amount it is made of (a holding in another
-  // currency matches amounts each rounded once in the main one, with a remainder below a kopeck).
+  // currency states it from its amounts before they were rounded in the main one, with a
+  // remainder below a kopeck).
   if (const TsxOnNodeValueComputed& event = AColumns->OnInvestResultComputed())
     for (const TsxPFSaleProfit& sale : r.SaleProfits)
       event(sale.RowIndex, sxFloatRoutines::RoundTo(sale.Profit, 2));

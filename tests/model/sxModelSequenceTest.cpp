@@ -787,18 +787,16 @@ TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALo
 // After the sequence the main currency changes to another and back, converting the amounts
 // ("Нет") or relabelling them ("Да"): the main table, the movement rows, the tags, the month
 // rows and the money every account of the portfolio brings in and takes out follow the
-// converted amounts, each rounded once, while what each holds stays in its own currency; also
-// after a save and a fresh load.
+// converted amounts, each rounded once, while what each holds stays in its own currency; the
+// deposit, kept in roubles, states no result on paying back the roubles it took (in dollars its
+// movements are rounded each on its own, which must not make a kopeck of income); also after a
+// save and a fresh load.
 TEST_P(ModelSequence, EveryFigureFollowsAChangeOfTheMainCurrency)
 {
   MakeRows();
   TsxRandomSteps random(GetParam(), Rows, Year);
-  // The deposit is left out: kept in roubles through a conversion, its money in and out count in
-  // dollars each rounded once, and what it paid back is matched against what it took at the
-  // kopeck, so a sale may state a result of a kopeck the model does not know.
   for (int step = 0; step < 60; ++step)
-    if (const TsxModelOperation op = random.NewOperation(); op.Holding != Rows.Deposit)
-      Add(op);
+    Add(random.NewOperation());
   std::string differences = Differences();
   ASSERT_TRUE(differences.empty()) << "before the change:\n" << differences;
   struct TsxChange

@@ -4,6 +4,7 @@
 
 #include "core/sxConstants.h"
 #include "core/sxErrorLogger.h"
+#include "core/sxFloatRoutines.h"
 #include "money/sxPortfolioCalc.h"
 #include "support/sxTestSupport.h"
 
@@ -811,4 +812,97 @@ TEST(PortfolioCalc, DepositPaymentOfNothingEndsItsPeriod)
   const double first = 10 * 100.0 * 264 / held / (101 + 264) * 365;
   const double second = 10 * 100.0 * 165 / held / 165 * 365;
   EXPECT_NEAR(calc::StatedProfit(deposit(cases[0], 0, true)).AnnualPercentage, (first + second) / 2, 1E-9);
+}
+
+// A rouble deposit through a change of the main currency to the dollar ("Нет": converted at
+// 0,0125) and back: each movement counts in the main currency rounded to the kopeck on its own,
+// yet what a withdrawal states is the deposit's result in roubles, converted once. A deposit
+// that paid back exactly what it took has none in any main currency.
+TEST(PortfolioCalc, DepositKeptInRoublesStatesItsResultInRoublesConvertedOnce)
+{
+  struct Step
+  {
+    const char* Name;
+    double Rate; // dollars per rouble, as the conversion leaves every operation's rate
+  };
+  const Step steps[] = {{"in roubles", 1}, {"converted to dollars at 0,0125", 0.0125}, {"converted back", 1}};
+  // A movement of the deposit as the portfolio reads it: its roubles, and its amount in the main
+  // currency at the step's rate, rounded once.
+  const auto move = [](double ARoubles, double ARate, TDateTime ADate, int ARow) {
+    TsxPFOperation op = Op(ARoubles, sxFloatRoutines::RoundTo(ARoubles * ARate, 2), ADate, ARow);
+    op.OwnSum = ARoubles;
+    op.OwnRate = ARate;
+    return op;
+  };
+  struct Case
+  {
+    const char* Name;
+    std::vector<double> In, Interest, Out;
+    std::vector<double> Results; // of each withdrawal, in roubles
+  };
+  const Case cases[] = {
+    {"paid back what it took in one withdrawal", {1000.01, 2000.03}, {}, {3000.04}, {0}},
+    {"every movement rounded down, the withdrawal up", {1000.32, 2000.36}, {}, {3000.68}, {0}},
+    {"paid back in two withdrawals across the tranches", {1000.32, 2000.36}, {}, {1500.34, 1500.34}, {0, 0}},
+    {"interest kept in it, paid out with the money", {1000.32}, {39.36}, {1039.68}, {39.36}},
+  };
+  for (const Step& step : steps)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(step.Name) + ": " + c.Name);
+      TsxPFHolding h = Holding();
+      h.IsDeposit = true;
+      h.Rate = 1;
+      TDateTime day = 600;
+      double booked = 0;
+      for (double in : c.In) {
+        h.BringIn.push_back(move(in, step.Rate, ++day, -1));
+        booked += h.BringIn.back().Sum;
+      }
+      for (double interest : c.Interest) {
+        TsxPFOperation op = move(interest, step.Rate, ++day, -1);
+        op.AccountID = sxConstants::CapitalizationAccountID;
+        h.Capitalized.push_back(op);
+      }
+      int row = 0;
+      for (double out : c.Out)
+        h.BringOut.push_back(move(-out, step.Rate, ++day, ++row));
+      const TsxPFMatchResult r = calc::StatedProfit(h);
+      EXPECT_EQ(r.StatedProfit, 0);
+      // Everything is taken out: what it cost is what its tranches were booked at.
+      EXPECT_NEAR(r.ClosedCost, booked, 1E-9);
+      ASSERT_EQ(r.SaleProfits.size(), c.Results.size());
+      for (std::size_t i = 0; i < c.Results.size(); ++i) {
+        const double expected = c.Results[i] * step.Rate;
+        EXPECT_NEAR(r.SaleProfits[i].Profit, expected, 1E-9);
+        // What the withdrawal shows, in kopecks as the portfolio states it.
+        EXPECT_EQ(sxFloatRoutines::RoundTo(r.SaleProfits[i].Profit, 2), sxFloatRoutines::RoundTo(expected, 2));
+      }
+    }
+}
+
+// The money a result is stated from: an operation's own amount at its rate when its amount in
+// the main currency is that product rounded once, else that amount as it stands.
+TEST(PortfolioCalc, ResultsAreStatedFromTheAmountBeforeItWasRounded)
+{
+  struct Case
+  {
+    const char* Name;
+    double Sum, OwnSum, OwnRate, Stated;
+  };
+  const Case cases[] = {
+    {"no amount of its own", 12.50, 0, 0, 12.50},
+    {"no rate", 12.50, 1000.32, 0, 12.50},
+    {"rounded once to the kopeck", 12.50, 1000.32, 0.0125, 12.504},
+    {"a withdrawal, stored negative", -37.51, -3000.68, 0.0125, 37.5085},
+    {"too small for kopecks, kept in four decimals", 0.0001, 0.01, 0.0125, 0.000125},
+    {"in the main currency", 1000.32, 1000.32, 1, 1000.32},
+    {"an amount typed beside a rate rounded for display", 907000, 12345.67, 73.4675, 907000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxPFOperation op = Op(1, c.Sum, 600);
+    op.OwnSum = c.OwnSum;
+    op.OwnRate = c.OwnRate;
+    EXPECT_NEAR(calc::ResultSum(op), c.Stated, 1E-12);
+  }
 }
