@@ -234,12 +234,22 @@ protected:
       QCoreApplication::processEvents();
   }
 
-  // As the settings page changes it, the user answering "Нет": the amounts are converted.
-  void ChangeMainCurrency(const char* ACode, double ARate, const char* AOwner)
+  // As the settings page changes it, another page shown in front meanwhile; then the loan's tab is shown
+  // again when it is open. ASwitch: the user answers "Да" (the operations are switched to the
+  // new currency), else "Нет" (converted at ARate).
+  void ChangeMainCurrency(const char* ACode, double ARate, const char* AOwner, bool ASwitch = false)
   {
+    // The pages here have no settings page of their own: the main table stands for it.
+    Pages->SetActivePage(0);
+    ASSERT_EQ(Pages->ActiveMoneyPage(), TsxMoneyPage::mpgMoneyControl);
+    Deliver();
     auto* service = Manager->Supports<IsxMainCurrencyService>();
     ASSERT_NE(service, nullptr);
-    service->MainCurrencyChange(nullptr, ACode, false, ARate, AOwner);
+    service->MainCurrencyChange(nullptr, ACode, ASwitch, ARate, AOwner);
+    Deliver();
+    ASSERT_EQ(service->GetMainCurrency(), QByteArray(ACode));
+    if (const int tab = Pages->IndexOfCategoryTabByID(LoanID); tab >= 0)
+      Pages->SetActivePage(tab);
     Deliver();
   }
 
@@ -353,7 +363,6 @@ TEST_F(CreditTabCurrencyTest, TheChartEndsAtTheDebtTheHeaderShowsInTheHeadersCur
     ASSERT_NE(OpenTab(), nullptr);
     ExpectChartEndsAtTheHeadersDebt("opened", "RUB", c.Debt);
     ChangeMainCurrency("USD", 0.0125, "USA");
-    ASSERT_EQ(Manager->Supports<IsxMainCurrencyService>()->GetMainCurrency(), QByteArray("USD"));
     ExpectChartEndsAtTheHeadersDebt("the dollar made main, the tab open", "RUB", c.Debt);
     CloseTab();
     ASSERT_NE(OpenTab(), nullptr);
@@ -370,11 +379,7 @@ void CreditTabCurrencyTest::ExpectOpenTabFollows(const std::vector<TsxMainCurren
   ASSERT_NE(OpenTab(), nullptr);
   for (const TsxMainCurrencyStep& step : AChanges) {
     SCOPED_TRACE(step.Name);
-    auto* service = Manager->Supports<IsxMainCurrencyService>();
-    ASSERT_NE(service, nullptr);
-    service->MainCurrencyChange(nullptr, step.Code, step.Switch, step.Rate, step.Owner);
-    Deliver();
-    ASSERT_EQ(service->GetMainCurrency(), QByteArray(step.Code));
+    ChangeMainCurrency(step.Code, step.Rate, step.Owner, step.Switch);
     ASSERT_NE(Tab(), nullptr);
     const TsxCreditTabPicture open = Picture(Tab());
     CloseTab();
