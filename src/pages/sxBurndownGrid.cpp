@@ -358,7 +358,12 @@ TsxBurndownGrid::TsxLoanCells TsxBurndownGrid::LoanCellsOf(const TsxMoneyOperati
     if (const auto* account = dynamic_cast<const TsxMoneyCategoryRow*>(portfolio->RowByID(AInfo.AccountID)))
       accountCurrency = account->CurrencyID();
   if (AInfo.PortfolioCategoryID == FSubjID) {
-    cells.Sum = AInfo.IsPlan ? Col::TransferPlanSums : Col::TransferFactSums;
+    // Paid from (or into) an account kept in the loan's currency, the loan moves by what the
+    // account gave or took, at the account's rate; else by the amount at the loan's own rate.
+    if (!accountCurrency.isNull() && accountCurrency == FSubjCurrencyID)
+      cells.Sum = AInfo.IsPlan ? Col::AccPlanSumms : Col::AccFactSumms;
+    else
+      cells.Sum = AInfo.IsPlan ? Col::TransferPlanSums : Col::TransferFactSums;
     cells.Commission = Col::TransferCommissSums;
   } else if (AInfo.AccountID == FSubjID) {
     cells.Sum = AInfo.IsPlan ? Col::AccPlanSumms : Col::AccFactSumms;

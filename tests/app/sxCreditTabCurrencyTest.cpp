@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -186,8 +187,9 @@ protected:
 
   // A receipt (positive) or a repayment (negative) of the loan into or out of the rouble cash;
   // ACharge is the interest part, in the operation's currency.
+  // ALoanRate: the rate into the loan's currency, when it is not the cash's (ARate).
   void AddLoanOperation(int AMonth, double ARoubles, double ACharge = 0, const char* ACurrency = "RUB",
-                        double ARate = 1)
+                        double ARate = 1, double ALoanRate = 0)
   {
     TsxMoneyOperationInfo info;
     info.OperationID = QUuid::createUuid();
@@ -200,6 +202,10 @@ protected:
     info.CurrencySum = ARoubles / ARate;
     info.Sum = info.AccSum = info.TransferSum = ARoubles;
     info.CurrencyRate = info.AccRate = info.TransferRate = ARate;
+    if (ALoanRate > 0) {
+      info.TransferRate = ALoanRate;
+      info.TransferSum = info.CurrencySum * ALoanRate;
+    }
     info.ChargeCurrencySum = ACharge;
     ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
   }
@@ -225,7 +231,8 @@ protected:
   }
   void CloseTab()
   {
-    Pages->RemoveTab(Pages->IndexOfCategoryTabByID(LoanID));
+    if (const int index = Pages->IndexOfCategoryTabByID(LoanID); index >= 0)
+      Pages->RemoveTab(index);
     Deliver();
   }
   static void Deliver()
@@ -337,29 +344,36 @@ protected:
 } // namespace
 
 // The header's debt and the chart's last point: one debt in one currency, for a rouble loan
-// repaid in roubles and for one repaid partly in dollars (with an interest part in dollars),
-// before a change of the main currency, after a change to the dollar with "Нет" and back.
+// repaid in roubles and for one repaid partly in dollars (with an interest part in dollars, and
+// at a rate of the cash's that is not the loan's), before a change of the main currency, after
+// a change to the dollar with "Нет" and back.
 TEST_F(CreditTabCurrencyTest, TheChartEndsAtTheDebtTheHeaderShowsInTheHeadersCurrency)
 {
   struct Case
   {
     const char* Name;
-    bool Dollars;
+    std::function<void()> Add;
     double Debt;
   };
-  // 120 000 received; 11 000 repaid with 1 000 of interest; in dollars 100 $ at 80 with 10 $
-  // of interest (800 roubles).
-  const Case cases[] = {{"repaid in roubles", false, 120000 - 10000},
-                        {"repaid partly in dollars", true, 120000 - 10000 - 7200}};
+  // Each case adds to the loan of the case before.
+  const Case cases[] = {
+    {"repaid in roubles",
+     [this] {
+       AddLoanOperation(3, 120000);
+       AddLoanOperation(6, -11000, 1000);
+     },
+     120000 - 10000},
+    // 100 $ at 80 with 10 $ of interest (800 roubles)
+    {"repaid partly in dollars", [this] { AddLoanOperation(7, -8000, 10, "USD", 80); }, 120000 - 10000 - 7200},
+    // The rouble cash gives 8 000 roubles for the 100 $; the loan's own rate would make them
+    // 8 100: the loan, kept in the cash's currency, takes what the cash gave.
+    {"repaid in dollars at the cash's rate", [this] { AddLoanOperation(8, -8000, 0, "USD", 80, 81); },
+     120000 - 10000 - 7200 - 8000},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    if (c.Dollars) {
-      CloseTab();
-      AddLoanOperation(7, -8000, 10, "USD", 80);
-    } else {
-      AddLoanOperation(3, 120000);
-      AddLoanOperation(6, -11000, 1000);
-    }
+    CloseTab();
+    c.Add();
     ASSERT_NE(OpenTab(), nullptr);
     ExpectChartEndsAtTheHeadersDebt("opened", "RUB", c.Debt);
     ChangeMainCurrency("USD", 0.0125, "USA");
