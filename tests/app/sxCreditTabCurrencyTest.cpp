@@ -311,7 +311,7 @@ protected:
     return result;
   }
 
-  // The chart's last point is the header's debt, in the currency expected.
+  // A change of the main currency, and the currency the loan's header shows after it.
   struct TsxMainCurrencyStep
   {
     const char* Name;
@@ -319,8 +319,11 @@ protected:
     bool Switch; // "Да": the operations are switched to the new currency; "Нет": converted
     double Rate;
     const char* Owner;
+    const char* Shown;
   };
   void ExpectOpenTabFollows(const std::vector<TsxMainCurrencyStep>& AChanges);
+
+  // The chart's last point is the header's debt, in the currency expected.
 
   void ExpectChartEndsAtTheHeadersDebt(const char* AStage, const char* ACurrency, double ADebt)
   {
@@ -402,8 +405,7 @@ void CreditTabCurrencyTest::ExpectOpenTabFollows(const std::vector<TsxMainCurren
     ASSERT_FALSE(fresh.Grid.empty());
     ASSERT_FALSE(fresh.ListAmounts.empty());
     EXPECT_EQ(Difference(open, fresh), "") << "the tab left open, against one opened afresh";
-    // The header shows the loan's own currency once it is no longer the main one.
-    EXPECT_EQ(fresh.Currency, step.Switch ? QByteArray(step.Code) : QByteArray("RUB"));
+    EXPECT_EQ(fresh.Currency, QByteArray(step.Shown));
     EXPECT_NEAR(ChartDebt(Tab()), std::fabs(fresh.Fact), 1e-6);
     SaveAndReload();
     ASSERT_NE(OpenTab(), nullptr);
@@ -419,8 +421,20 @@ TEST_F(CreditTabCurrencyTest, ATabOpenThroughAConversionOfTheMainCurrencyShowsWh
   AddLoanOperation(6, -11000, 1000);
   AddLoanOperation(7, -8000, 10, "USD", 80);
   AddLoanOperation(9, -11000, 1000);
-  ExpectOpenTabFollows(
-    {{"\"Нет\" to the dollar", "USD", false, 0.0125, "USA"}, {"\"Нет\" back to the rouble", "RUB", false, 80, "RUS"}});
+  ExpectOpenTabFollows({{"\"Нет\" to the dollar", "USD", false, 0.0125, "USA", "RUB"},
+                        {"\"Нет\" back to the rouble", "RUB", false, 80, "RUS", "RUB"}});
+}
+
+// "Нет" with a dollar loan: foreign at first, it is in the main currency after the change and
+// shows it; a repayment in roubles pays interest the loan counts in the main currency.
+TEST_F(CreditTabCurrencyTest, ATabOfADollarLoanOpenThroughAConversionShowsWhatAFreshOneShows)
+{
+  Loan()->SetCurrencyID(Global("USD"));
+  AddLoanOperation(3, 120000, 0, "USD", 80, 1);
+  AddLoanOperation(6, -12000, 15, "USD", 80, 1);
+  AddLoanOperation(7, -8000, 800, "RUB", 1, 0.0125);
+  ExpectOpenTabFollows({{"\"Нет\" to the dollar", "USD", false, 0.0125, "USA", "USD"},
+                        {"\"Нет\" back to the rouble", "RUB", false, 80, "RUS", "USD"}});
 }
 
 // "Да": the loan and its operations go over to the dollar, and back.
@@ -429,6 +443,6 @@ TEST_F(CreditTabCurrencyTest, ATabOpenThroughASwitchOfTheMainCurrencyShowsWhatAF
   AddLoanOperation(3, 120000);
   AddLoanOperation(6, -11000, 1000);
   AddLoanOperation(9, -11000, 1000);
-  ExpectOpenTabFollows(
-    {{"\"Да\" to the dollar", "USD", true, 1, "USA"}, {"\"Да\" back to the rouble", "RUB", true, 1, "RUS"}});
+  ExpectOpenTabFollows({{"\"Да\" to the dollar", "USD", true, 1, "USA", "USD"},
+                        {"\"Да\" back to the rouble", "RUB", true, 1, "RUS", "RUB"}});
 }
