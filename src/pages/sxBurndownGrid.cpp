@@ -593,7 +593,7 @@ void TsxBurndownGrid::Refeed(TsxCustomMoneyOperations* AOps, const QUuid& ASubjC
     TsxUpdateGuard update(*this);
     if (AOps && !AOps->IsCleared())
       for (int r = 0; r < AOps->RowCount(); ++r)
-        if (AOps->GetOperationRows(r))
+        if (const TsxMoneyOperationRow* row = AOps->GetOperationRows(r); row && !row->OperationID().isNull())
           UpdBurndown(AOps, r, nullptr);
   }
   FullRecalc();

@@ -1,7 +1,8 @@
 // A loan's tab over the real money pages while the main currency changes through the service
 // the settings page uses: the debt the chart paints last is the debt the header shows, in the
-// header's currency (a rouble loan, one repaid partly in dollars, and after a change to the
-// dollar with "Нет" and back); and a tab left open through a change shows every figure as a
+// header's currency (a rouble loan, one repaid partly in dollars, one repaid in dollars at the
+// cash's rate, before and after a change to the dollar with "Нет" and back); and a tab left
+// open through a change ("Нет" and "Да", a rouble and a dollar loan) shows every figure as a
 // tab opened afresh on the same data shows it, and as one opened after a save and a load.
 
 #include "app/sxMainCurrencyService.h"
