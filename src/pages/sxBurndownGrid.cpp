@@ -48,6 +48,12 @@ int DayOf(TDateTime ADate)
   return static_cast<int>(std::floor(ADate));
 }
 
+QUuid MainCurrencyID()
+{
+  const TsxCurrency* main = sxConstants::GlobalCurrencyList().MainCurrency();
+  return main ? main->ID() : QUuid();
+}
+
 bool IsLoan(const QUuid& AID)
 {
   return !AID.isNull() && TsxPortfolioLinker::RowKind(AID) == TsxPortfolioRowKind::prkLoans;
@@ -97,6 +103,7 @@ TsxBurndownGrid* TsxBurndownGrid::Create(QWidget* AOwner, const QUuid& ASubjCurr
   auto* grid = TsxCustomGrid::Create<TsxBurndownGrid>(AOwner);
   grid->FSubjCurrencyID = ASubjCurrencyID;
   grid->FSubjID = ASubjID;
+  grid->FFedMainCurrencyID = MainCurrencyID();
   return grid;
 }
 
@@ -351,15 +358,19 @@ TsxBurndownGrid::TsxLoanCells TsxBurndownGrid::LoanCellsOf(const TsxMoneyOperati
     if (const auto* account = dynamic_cast<const TsxMoneyCategoryRow*>(portfolio->RowByID(AInfo.AccountID)))
       accountCurrency = account->CurrencyID();
   if (AInfo.PortfolioCategoryID == FSubjID) {
-    cells.Sum = AInfo.IsPlan ? Col::TransferPlanSums : Col::TransferFactSums;
+    // Paid from (or into) an account kept in the loan's currency, the loan moves by what the
+    // account gave or took, at the account's rate; else by the amount at the loan's own rate.
+    if (!accountCurrency.isNull() && accountCurrency == FSubjCurrencyID)
+      cells.Sum = AInfo.IsPlan ? Col::AccPlanSumms : Col::AccFactSumms;
+    else
+      cells.Sum = AInfo.IsPlan ? Col::TransferPlanSums : Col::TransferFactSums;
     cells.Commission = Col::TransferCommissSums;
   } else if (AInfo.AccountID == FSubjID) {
     cells.Sum = AInfo.IsPlan ? Col::AccPlanSumms : Col::AccFactSumms;
     cells.Commission = Col::AccCommissSums;
   }
   // The charge as the portfolio takes it off the debt.
-  const TsxCurrency* main = sxConstants::GlobalCurrencyList().MainCurrency();
-  if (main && FSubjCurrencyID == main->ID())
+  if (FSubjCurrencyID == MainCurrencyID())
     cells.Charge = Col::ChargeSums;
   else if (FSubjCurrencyID == accountCurrency)
     cells.Charge = Col::AccChargeSums;
@@ -549,4 +560,41 @@ void TsxBurndownGrid::UpdBurndownOnDel(TsxCustomMoneyOperations* ASender, const 
   } catch (const EsxException& E) {
     sxNotificator::LogEvent(QStringLiteral("Burndown grid update error: %1").arg(E.Message()));
   }
+}
+
+bool TsxBurndownGrid::FedUnderOtherCurrencies(const QUuid& ASubjCurrencyID) const
+{
+  return FSubjCurrencyID != ASubjCurrencyID || FFedMainCurrencyID != MainCurrencyID();
+}
+
+void TsxBurndownGrid::Refeed(TsxCustomMoneyOperations* AOps, const QUuid& ASubjCurrencyID)
+{
+  FSubjCurrencyID = ASubjCurrencyID;
+  FFedMainCurrencyID = MainCurrencyID();
+  if (IsCleared() || GridState().Contains(TsxGridStates::gsDestroying) || !FCreditSummary)
+    return;
+  // Only the operations' cells go: the links of the grid's own rows stay.
+  for (const int col : FigureCols())
+    for (TsxMoneyAnalyticsCategoryRow* target : {FCreditSumInc, FCreditCommissInc, FCreditSumDec, FCreditCommissDec}) {
+      TsxCustomNode* summary = NodeAt(target, col);
+      TsxTreeNode* tree = summary ? summary->AsTreeNode() : nullptr;
+      if (!tree)
+        continue;
+      std::vector<TsxTreeNode*> attached;
+      tree->ForEachSummand([&](TsxTreeNode* ASummand, VA /*AKind*/) {
+        if (OperationRowOf(ASummand))
+          attached.push_back(ASummand);
+      });
+      for (TsxTreeNode* summand : attached)
+        summand->UnRegisterFromSummaryNode(summary, false);
+    }
+  {
+    // Inside an update the operations are attached without a recalculation each: one follows.
+    TsxUpdateGuard update(*this);
+    if (AOps && !AOps->IsCleared())
+      for (int r = 0; r < AOps->RowCount(); ++r)
+        if (const TsxMoneyOperationRow* row = AOps->GetOperationRows(r); row && !row->OperationID().isNull())
+          UpdBurndown(AOps, r, nullptr);
+  }
+  FullRecalc();
 }

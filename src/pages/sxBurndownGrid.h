@@ -73,6 +73,16 @@ public:
   // again.
   void UpdBurndownOnDel(TsxCustomMoneyOperations* ASender, const TsxMoneyOperationInfo& AOldValues);
 
+  // --- a change of the currencies ---
+  // The operations were attached for the loan kept in another currency than ASubjCurrencyID,
+  // or under another main currency than now's: an operation in another currency than the
+  // loan's holds the interest it paid, in the loan's currency, in a cell chosen by the main one.
+  bool FedUnderOtherCurrencies(const QUuid& ASubjCurrencyID) const;
+  // Every operation leaves the cells it was attached to, and the operations of AOps are
+  // attached again, in their order, as a grid opened afresh takes them, for the loan now kept
+  // in ASubjCurrencyID and the main currency of now.
+  void Refeed(TsxCustomMoneyOperations* AOps, const QUuid& ASubjCurrencyID);
+
   // --- the year's opening ---
   // The loan row's opening values into the incoming-total columns: the amount received
   // before the year, less what was capitalised, plus what was repaid, the interest paid.
@@ -140,6 +150,8 @@ private:
   QUuid FSubjID;
   QUuid FSubjCurrencyID;
   QUuid FCreditMoneyCatID;
+  // The main currency the operations were attached under
+  QUuid FFedMainCurrencyID;
   // The seven rows (the grid owns them)
   TsxMoneyAnalyticsCategoryRow* FCreditSummary = nullptr;
   TsxMoneyAnalyticsCategoryRow* FCreditInc = nullptr;

@@ -326,6 +326,28 @@ void TsxCreditTab::MarkDiagramRebuildNeeded()
   RebuildDiagram();
 }
 
+void TsxCreditTab::DoAfterEndUpdate()
+{
+  // A change of the main currency ended: the grid holds each operation's amounts and interest
+  // in the loan's currency as they were chosen before it (a loan switched to the new main
+  // currency, a charge counted in the old one), and the edits the change made reached it
+  // under the old choice. It is fed anew, and the chart laid from it, before the header
+  // follows the change.
+  if (RefeedOnCurrencyChange())
+    MarkDiagramRebuildNeeded();
+  TsxCustomPortfolioCategoryTab::DoAfterEndUpdate();
+}
+
+bool TsxCreditTab::RefeedOnCurrencyChange()
+{
+  TsxBurndownGrid* grid = BurndownGrid();
+  TsxMoneyCategoryRow* row = Category();
+  if (!grid || !row || IsLoadingOrDestroying() || !grid->FedUnderOtherCurrencies(row->CurrencyID()))
+    return false;
+  grid->Refeed(Operations(), row->CurrencyID());
+  return true;
+}
+
 void TsxCreditTab::RowExcludedFromDiagram(QObject* /*ASender*/, int ARowIndex)
 {
   if (TsxBurndownGrid* grid = BurndownGrid(); grid && grid->CreditSummary()) {

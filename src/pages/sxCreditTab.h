@@ -64,6 +64,9 @@ public:
   void OperationEdited(QObject* ASender, int AOperationIndex, const TsxMoneyOperationInfo* AOldValues) override;
   void OperationDeleted(QObject* ASender, TsxMoneyOperationInfo* AOperation) override;
   void MarkDiagramRebuildNeeded() override;
+  // After the pages' update (a change of the main currency among others): a grid attached
+  // under other currencies than the loan's and the main one now is fed again first.
+  void DoAfterEndUpdate() override;
   // Leaving principal repaid (or interest repaid) out of the chart leaves out what was
   // received (or charged) with it, so that "Итог" stays the debt; taking it in again undoes it.
   void RowExcludedFromDiagram(QObject* ASender, int ARowIndex) override;
@@ -74,6 +77,9 @@ private:
   // handler first, then the tab's; the tab gives the row its handler back when it goes.
   void WatchLoanConfig();
   void ForgetLoanConfig();
+  // The burndown grid fed again when the loan's currency or the main one is no longer the one
+  // it was fed under; whether it was.
+  bool RefeedOnCurrencyChange();
 
   // The configuration watched (the row's; borrowed) and the handler it had before
   TsxCategoryRowConfig* FLoanConfig = nullptr;
