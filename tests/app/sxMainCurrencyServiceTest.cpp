@@ -21,6 +21,7 @@
 #include "pages/sxBindManager.h"
 #include "pages/sxEventRelays.h"
 #include "pages/sxPortfolioLinker.h"
+#include "support/sxTestSupport.h"
 
 #include "sxAppTestFakes.h"
 #include "sxServiceGrids.h"
@@ -609,4 +610,48 @@ TEST_F(MainCurrencyServiceTest, ARateThatWouldCarryAFigureBeyondWhatAFileHoldsIs
     }
     Grids->Portfolio->SetCurrencies(nullptr);
   }
+}
+
+// The check before a change takes a stored year's total times the rate. What the past year's
+// operations make beyond the rate is added to it only as they are converted: a dollar expense
+// on bread of 9*10^14 booked at 9 roubles counts its whole amount once dollars are the main currency.
+// Should that carry the total past what a file holds, the change fails whole and the file
+// keeps its bytes.
+TEST_F(MainCurrencyServiceTest, AStoredTotalCarriedPastWhatAFileHoldsByItsOperationsFailsTheChangeWhole)
+{
+  const QString path = FManager.ConfigFilePath();
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(R"(<?xml version="1.0"?><Data><MoneyControlData><OperationsSummary><TemporalData>)"
+                          R"(<Category ID=")") +
+               cBread.toString(QUuid::WithBraces).toUpper().toLatin1() +
+               R"("><TotalsOfYear Year="2019" FactValue="9e14"/></Category>)"
+               R"(</TemporalData></OperationsSummary></MoneyControlData></Data>)");
+  }
+  const QByteArray before = sxTest::ReadFile(path);
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.CategoryID = cBread;
+  info.AccountID = cCash;
+  info.OperationType = TsxMoneyOperationType::mtpExpenses;
+  info.OperationDate = Date(2019, 3, 3);
+  info.CurrencyID = Global("USD");
+  info.CurrencySum = 9e14;
+  info.CurrencyRate = 1e-14;
+  info.Sum = 9;
+  TsxMoneyOperationRow* row = Grids->History->AddOperation(info);
+  ASSERT_NE(row, nullptr);
+  TsxMoneyOperationInfo stored;
+  Grids->History->GetOperations(Grids->History->RowIndexOf(row), stored);
+  EXPECT_THROW(Service->MainCurrencyChange(nullptr, "USD", false, 1.05, "RUS"), EsxDataModificationError);
+  EXPECT_EQ(Service->GetMainCurrency(), QByteArray("RUB"));
+  TsxMoneyOperationInfo after;
+  Grids->History->GetOperations(Grids->History->RowIndexOf(row), after);
+  EXPECT_EQ(after.Sum, 9);
+  EXPECT_EQ(after.CurrencyRate, stored.CurrencyRate);
+  EXPECT_EQ(after.CurrencyID, Global("USD"));
+  EXPECT_EQ(AfterChanged, 0);
+  TsxFiles::FlushBuffers();
+  EXPECT_EQ(sxTest::ReadFile(path), before);
 }
