@@ -110,6 +110,9 @@ public:
   virtual bool BackupBeforeAction(const QString& AAction, const QString& AComment) = 0;
   virtual std::uint32_t GetLoadedFormatVersion() const = 0;
   virtual std::uint32_t GetCurrentFormatVersion() = 0;
+  // Puts the backup's data file in place of the data file, after the questions; a backup whose
+  // file does not read is refused before anything is written. True when the restored file
+  // loaded.
   virtual bool DoRestoreBackup(QObject* ASender, const QString& ABackupName) = 0;
   virtual bool DoRemoveBackup(QObject* ASender, const QString& ABackupName) = 0;
 };

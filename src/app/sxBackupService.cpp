@@ -334,7 +334,7 @@ bool TsxCustomBackupService::Restore(const QString& ABackupFolder, const QString
   sxNotificator::LogEvent(QStringLiteral("RESTORE ") + ABackupFolder);
 
   const QString target = sxFileSystemRoutines::ConcatPath(ADstFolder, ABackupFileName);
-  const QString source = sxFileSystemRoutines::ConcatPath(FBackupRootFolder, ABackupFolder, ABackupFileName);
+  const QString source = BackupFilePath(ABackupFolder, ABackupFileName);
   // The backup is copied beside the data file and renamed over it in one step: whenever the
   // program stops, the data file is the old one or the restored one, never missing or half
   // written.
@@ -345,6 +345,22 @@ bool TsxCustomBackupService::Restore(const QString& ABackupFolder, const QString
   }
   sxNotificator::LogEvent(QStringLiteral("RESTORE success"));
   return true;
+}
+
+QString TsxCustomBackupService::BackupFilePath(const QString& ABackupFolder, const QString& ABackupFileName) const
+{
+  return sxFileSystemRoutines::ConcatPath(FBackupRootFolder, ABackupFolder, ABackupFileName);
+}
+
+bool TsxCustomBackupService::RestoreConfirmed(const QString& ABackupFolder, const QString& ABackupFileName,
+                                              const QString& ADstFolder, const TsxBeforeReplace& ABeforeReplace,
+                                              const std::function<bool()>& /*ALoaded*/)
+{
+  if (ABeforeReplace && !ABeforeReplace(BackupFilePath(ABackupFolder, ABackupFileName))) {
+    sxNotificator::LogEvent(QStringLiteral("RESTORE refused ") + ABackupFolder);
+    return false;
+  }
+  return TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder);
 }
 
 // TsxBackupService
@@ -375,7 +391,8 @@ void TsxBackupService::BackupTimerTick()
 
 bool TsxBackupService::Restore(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder)
 {
-  return ConfirmRestore(ABackupFolder) && RestoreConfirmed(ABackupFolder, ABackupFileName, ADstFolder, nullptr);
+  return ConfirmRestore(ABackupFolder) &&
+         RestoreConfirmed(ABackupFolder, ABackupFileName, ADstFolder, nullptr, nullptr);
 }
 
 bool TsxBackupService::ConfirmRestore(const QString& ABackupFolder)
@@ -387,8 +404,17 @@ bool TsxBackupService::ConfirmRestore(const QString& ABackupFolder)
 }
 
 bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QString& ABackupFileName,
-                                        const QString& ADstFolder, const std::function<bool()>& ALoaded)
+                                        const QString& ADstFolder, const TsxBeforeReplace& ABeforeReplace,
+                                        const std::function<bool()>& ALoaded)
 {
+  // A backup refused before it replaces anything (its file does not load, say) leaves the data
+  // file as it is; the user is told the restore failed.
+  if (ABeforeReplace && !ABeforeReplace(BackupFilePath(ABackupFolder, ABackupFileName))) {
+    sxNotificator::LogEvent(QStringLiteral("RESTORE refused ") + ABackupFolder);
+    if (const TsxBackupFolderEvent failedEvent = GetOnBackupRestoreFailed())
+      failedEvent(this, ABackupFolder);
+    return false;
+  }
   if (!TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder))
     return false;
   // The restored file is read as the restore ends: a copy that does not load is no success,

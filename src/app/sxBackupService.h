@@ -44,12 +44,9 @@ public:
   bool Restore(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder) override;
   // Nobody asks here: always allowed.
   bool ConfirmRestore(const QString& /*ABackupFolder*/) override { return true; }
-  // The restore; the result events are the application's (TsxBackupService).
+  // The restore after ABeforeReplace; the result events are the application's (TsxBackupService).
   bool RestoreConfirmed(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder,
-                        const std::function<bool()>& /*ALoaded*/) override
-  {
-    return TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder);
-  }
+                        const TsxBeforeReplace& ABeforeReplace, const std::function<bool()>& /*ALoaded*/) override;
 
   // Makes a new backup folder, then copies every file backed up in this run into it again
   // (a file already copied into the new folder, such as a log just cut, keeps that copy).
@@ -73,6 +70,8 @@ public:
   static constexpr qint64 LogTailSize = 5000;
 
 protected:
+  // The path of the file of that name in the backup folder.
+  QString BackupFilePath(const QString& ABackupFolder, const QString& ABackupFileName) const;
   // A backup folder already holds a copy of the file, with its bytes, set aside under a
   // marked name of this prefix and suffix (of any day).
   bool IsSetAsideAlready(const QString& AFileName, const QString& AMarkedPrefix, const QString& ASuffix) const;
@@ -113,7 +112,7 @@ public:
   bool Restore(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder) override;
   bool ConfirmRestore(const QString& ABackupFolder) override;
   bool RestoreConfirmed(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder,
-                        const std::function<bool()>& ALoaded) override;
+                        const TsxBeforeReplace& ABeforeReplace, const std::function<bool()>& ALoaded) override;
 
   QTimer& BackupTimer() { return *FBackupTimer; }
 

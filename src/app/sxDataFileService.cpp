@@ -21,6 +21,16 @@ namespace {
 
 const QString cConversionStarted = QStringLiteral("File conversion started...");
 
+// The start of every load: an empty file is a damaged one, not a new data set; then the
+// header is read (and with it the whole file decoded and parsed into the registry's cache).
+void ReadHeader(TsxDataFileHeaderLoader& ALoader, const QString& APath)
+{
+  const QFileInfo file(APath);
+  if (file.exists() && file.size() == 0)
+    sxNotificator::Error<EsxFileCorrupt>(QStringLiteral("Файл данных пуст:\r\n") + file.filePath());
+  ALoader.LoadHeader(APath);
+}
+
 } // namespace
 
 TsxDataFileService::TsxDataFileService(TsxAppManagerEx& AAppManager) : TsxCustomAppService(AAppManager) {}
@@ -253,11 +263,7 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
       FHeaderLoadOK = false;
       FHeaderReadFailed = true;
       try {
-        // An empty file is a damaged one, not a new data set.
-        const QFileInfo file(DataFilePathName());
-        if (file.exists() && file.size() == 0)
-          sxNotificator::Error<EsxFileCorrupt>(QStringLiteral("Файл данных пуст:\r\n") + file.filePath());
-        HeaderLoader().LoadHeader(DataFilePathName());
+        ReadHeader(HeaderLoader(), DataFilePathName());
       } catch (const EsxVersionMismatch&) {
         SetAsideDamagedDataFile(TsxFileCorruptReason::crptVersionMismatch);
         throw;
@@ -302,6 +308,38 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
   }
   if (failure)
     std::rethrow_exception(failure);
+}
+
+bool TsxDataFileService::DataFileReads(const QString& APath)
+{
+  if (!QFileInfo::exists(APath))
+    return true;
+  // The registry keeps no entry of its own for the file: it is read and let go.
+  struct TsxEntryDrop
+  {
+    const QString& Path;
+    const bool Registered;
+    ~TsxEntryDrop()
+    {
+      if (!Registered)
+        try {
+          TsxFiles::UnregisterFile(Path);
+        } catch (const std::exception& E) {
+          sxNotificator::LogException(E, QStringLiteral("Release of a file read for a check failed: "));
+        }
+    }
+  } drop{APath, TsxFiles::IndexOfFile(APath) >= 0};
+  // A loader of its own: the header this run loaded stays what it was.
+  TsxDataFileHeaderLoader loader;
+  loader.SetProgramVersion(HeaderLoader().ProgramVersion());
+  try {
+    ReadHeader(loader, APath);
+  } catch (const EsxException&) {
+    // Logged where raised.
+    LogEvent(QStringLiteral("Does not read as a data file: ") + APath);
+    return false;
+  }
+  return true;
 }
 
 bool TsxDataFileService::LoadFailedOnFile() const
@@ -694,12 +732,19 @@ bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& AB
   // leaves no copy behind.
   if (!FBackupService->ConfirmRestore(ABackupName))
     return false;
-  if (answer == IDYES)
-    BackupCurrentData(QStringLiteral("Перед восстановлением ") + ABackupName);
-  // The copy just made holds all that a closing copy would: no twin of it.
-  FlushDataCacheOnClose(answer != IDYES);
+  // A backup that does not read would put a file the program cannot open in place of the
+  // data: it is refused before the data file or the backups change.
+  const auto beforeReplace = [this, answer, &ABackupName](const QString& ABackupFile) {
+    if (!DataFileReads(ABackupFile))
+      return false;
+    if (answer == IDYES)
+      BackupCurrentData(QStringLiteral("Перед восстановлением ") + ABackupName);
+    // The copy just made holds all that a closing copy would: no twin of it.
+    FlushDataCacheOnClose(answer != IDYES);
+    return true;
+  };
   return FBackupService->RestoreConfirmed(ABackupName, PagesOrNull()->DataFileName(), PagesOrNull()->FileFolder(),
-                                          [this] { return !LoadFailedOnFile(); });
+                                          beforeReplace, [this] { return !LoadFailedOnFile(); });
 }
 
 bool TsxDataFileService::DoRemoveBackup(QObject* /*ASender*/, const QString& ABackupName)

@@ -179,6 +179,11 @@ private:
   void RunDataPatchLoop();
   // Backs up the file as loaded before the first save after a load that left operations out.
   void BackupBeforeSavingOverDroppedOperations();
+  // Whether the data file at APath reads as a load begins to read it: not empty, decoded and
+  // parsed by the file registry's loader for its kind, with a header this program reads. It
+  // is read into a throwaway document: the cached documents and what this run loaded stay as
+  // they were. A file that is not there answers true (whoever copies it reports that).
+  bool DataFileReads(const QString& APath);
   // Copies a data file whose header cannot be read (damaged, or written by a newer program)
   // into the current backup folder under a marked name; the file itself stays as it is.
   void SetAsideDamagedDataFile(TsxFileCorruptReason AReason);

@@ -13,6 +13,7 @@
 #include "money/sxMoneyControl.h"
 #include "money/sxPortfolioControl.h"
 #include "persistence/sxPatchMainCurrency.h"
+#include "persistence/sxXMLValues.h"
 
 #include <cmath>
 
@@ -72,6 +73,14 @@ QByteArray MainCodeOf(const TsxCurrencyList& AList)
 {
   sxNotificator::Error<EsxInvalidCurrencyRateValue>(
     QStringLiteral("Курс пересчёта в новую основную валюту должен быть больше нуля.\r\nОсновная валюта не изменена."));
+}
+
+[[noreturn]] void ConversionTooLarge(double ARate)
+{
+  sxNotificator::Error<EsxInvalidCurrencyRateValue>(
+    QStringLiteral("Курс пересчёта %1 слишком велик для сумм этого файла: пересчитанные суммы, итоги или курсы "
+                   "превысили бы наибольшее число, которое может хранить файл данных.\r\nОсновная валюта не изменена.")
+      .arg(sxFloatRoutines::FloatToTextLocale(ARate)));
 }
 
 bool ValidRate(double ARate)
@@ -176,7 +185,7 @@ QByteArray TsxMainCurrencyService::GetMainCurrency() const
 
 void TsxMainCurrencyService::MainCurrencyChangeRequested(QObject* Sender, const QByteArray& ACurrency,
                                                          bool& AChangeCurrencyInOps, double& AConversionRate,
-                                                         bool& AAllow, const QByteArray& /*AOwner*/)
+                                                         bool& AAllow, const QByteArray& AOwner)
 {
   AConversionRate = 0;
   AChangeCurrencyInOps = false;
@@ -205,6 +214,13 @@ void TsxMainCurrencyService::MainCurrencyChangeRequested(QObject* Sender, const 
     AAllow = false;
     InvalidConversionRate();
   }
+  // A rate the file's figures cannot bear is refused before a backup is made for the change
+  // (AAllow stays false when it raises).
+  if (answer == cdaNo && AAllow) {
+    AAllow = false;
+    CheckConversionStorable(ACurrency, AConversionRate, AOwner);
+    AAllow = true;
+  }
   if (AAllow) {
     if (FBeforeCurrencyChanged)
       FBeforeCurrencyChanged(Sender, ACurrency, AAllow, AConversionRate);
@@ -212,6 +228,39 @@ void TsxMainCurrencyService::MainCurrencyChangeRequested(QObject* Sender, const 
       LogEvent(QStringLiteral("Set MainCurrency %1").arg(QString::fromLatin1(ACurrency)));
   }
   AChangeCurrencyInOps = answer == cdaYes;
+}
+
+void TsxMainCurrencyService::CheckConversionStorable(const QByteArray& ACurrency, double ARate,
+                                                     const QByteArray& AOwner)
+{
+  // A rate of 1 converts nothing.
+  if (!ValidRate(ARate) || sxFloatRoutines::SameFloat(ARate, 1))
+    return;
+  const TsxCurrency* newCurrency = sxConstants::GlobalCurrencyList().GetCurrency(ACurrency);
+  if (!newCurrency)
+    return;
+  TsxCurrencyList* own = PortfolioCurrencies();
+  // The rates the portfolio's list would take for the new owner (see ChangeCurrencies).
+  if (own && !sxSameCode(own->DefaultOwner(), AOwner) && !AOwner.isEmpty())
+    for (int i = 0; i < own->Count(); ++i) {
+      const TsxCurrency* currency = own->GetCurrencies(i);
+      if (!currency || sxSameCode(currency->Code(), ACurrency) || currency->GetRateEx(AOwner) > 0)
+        continue;
+      if (const double old = currency->GetRateEx(own->DefaultOwner());
+          old > 0 && std::isfinite(old) && !sxXMLValues::IsStorableNumber(old * ARate))
+        ConversionTooLarge(ARate);
+    }
+  IsxAppMoneyPages* pages = MoneyPages();
+  auto* grids = dynamic_cast<IsxMoneyPagesGrids*>(pages);
+  if (!pages || !grids)
+    return;
+  const TsxCurrency* oldCurrency = (own ? *own : sxConstants::GlobalCurrencyList()).MainCurrency();
+  TsxPatcher_ConvertMainCurrency patcher(oldCurrency ? oldCurrency->Code() : QByteArray(), ARate, newCurrency->ID(),
+                                         oldCurrency ? oldCurrency->ID() : QUuid(), ACurrency);
+  patcher.SetDataFileName(DataFilePath());
+  TsxServicePatchPages patchPages(*pages, *grids);
+  if (!patcher.ResultsStorable(TsxPatchTarget{&patchPages, nullptr}))
+    ConversionTooLarge(ARate);
 }
 
 void TsxMainCurrencyService::ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner,
@@ -262,6 +311,8 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
     CurrencyNotFound(ACurrency);
   if (!AChangeCurrencyInOps && !ValidRate(AConversionRate))
     InvalidConversionRate();
+  if (!AChangeCurrencyInOps)
+    CheckConversionStorable(ACurrency, AConversionRate, AOwner);
   IsxAppMoneyPages* pages = MoneyPages();
   const TsxPagesUpdate update(pages);
 

@@ -86,10 +86,13 @@ public:
   virtual QByteArray GetMainCurrency() const = 0;
   // Decides a requested change. AChangeCurrencyInOps: the operations keep their amounts and
   // are relabelled; otherwise they are converted by AConversionRate (0 or 1: not at all).
-  // Raises "Валюта не найдена:\r\n<code>" for a code the global list does not know.
+  // Raises "Валюта не найдена:\r\n<code>" for a code the global list does not know, and
+  // EsxInvalidCurrencyRateValue for a conversion rate that is not above 0 or that would carry
+  // an amount, a total or a rate of the file to a number a data file may not hold.
   virtual void MainCurrencyChangeRequested(QObject* Sender, const QByteArray& ACurrency, bool& AChangeCurrencyInOps,
                                            double& AConversionRate, bool& AAllow, const QByteArray& AOwner) = 0;
-  // Performs the change decided above, then recalculates and fires AfterCurrencyChanged.
+  // Performs the change decided above, then recalculates and fires AfterCurrencyChanged. The
+  // rate is checked again as above before anything is changed.
   virtual void MainCurrencyChange(QObject* Sender, const QByteArray& ACurrency, bool AChangeCurrencyInOps,
                                   double AConversionRate, const QByteArray& AOwner) = 0;
   virtual std::shared_ptr<IsxEntityRepository> GetCurrencyRepository() const = 0;
@@ -137,6 +140,9 @@ private:
   // The file that holds the stored year totals: the pages' data file (in the older two-file
   // layout not the one that holds the configuration).
   QString DataFilePath() const;
+  // Refuses, before anything is changed, a conversion by ARate that would carry an amount, a
+  // total or a rate beyond what a data file may hold: a file saved so would not open again.
+  void CheckConversionStorable(const QByteArray& ACurrency, double ARate, const QByteArray& AOwner);
   // The lists take the new main currency and owner; with a conversion rate, the currencies
   // the new owner has no rate of take one (noted in ATakenRates as code and owner).
   void ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner, double AConversionRate,

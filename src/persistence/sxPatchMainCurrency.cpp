@@ -8,6 +8,7 @@
 #include "core/sxGUIDRoutines.h"
 #include "core/sxMoneyInstruments.h"
 #include "core/sxNotificatorClass.h"
+#include "grid/sxPeriodController.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxCustomMoneyOperations.h"
@@ -19,7 +20,9 @@
 #include "money/sxPortfolioControl.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxBinderMoneyCoOps.h"
+#include "persistence/sxXMLValues.h"
 
+#include <array>
 #include <optional>
 #include <pugixml.hpp>
 
@@ -178,6 +181,30 @@ void ForEachOperationWithCurrency(TsxCustomMoneyOperationsGrid& AGrid, TVisit&& 
     AGrid.GetOperations(i, info);
     if (!info.OperationID.isNull() && !info.CurrencyID.isNull())
       AVisit(i, info);
+  }
+}
+
+// The incoming values of a holding that a conversion scales by its rate.
+std::array<const TsxVisualCol*, 11> IncomingColumns(const TsxPortfolioControlGridColumns& AColumns)
+{
+  return {AColumns.Incoming_BringIn(),      AColumns.Incoming_BringOut(),        AColumns.Incoming_BringInPlan(),
+          AColumns.Incoming_BringOutPlan(), AColumns.Incoming_StatedResultSum(), AColumns.Incoming_RestsSum(),
+          AColumns.Incoming_RestsSumPlan(), AColumns.Incoming_Interest(),        AColumns.Incoming_Fee(),
+          AColumns.Incoming_InterestPlan(), AColumns.Incoming_FeePlan()};
+}
+
+// The stored "TotalsOfYear" of a data file's "TemporalData", each visited with its node.
+template <typename TVisit>
+void ForEachStoredTotals(pugi::xml_node ATemporal, TVisit&& AVisit)
+{
+  for (pugi::xml_node category = ATemporal.last_child(); category; category = category.previous_sibling()) {
+    if (!category.first_child() ||
+        QString::fromUtf8(category.name()).compare(QLatin1String("Category"), Qt::CaseInsensitive) != 0)
+      continue;
+    for (pugi::xml_node totals = category.last_child(); totals; totals = totals.previous_sibling())
+      if (QString::fromUtf8(totals.name()).compare(QLatin1String("TotalsOfYear"), Qt::CaseInsensitive) == 0 &&
+          totals.attribute("Year"))
+        AVisit(category, totals);
   }
 }
 
@@ -438,26 +465,29 @@ void TsxPatcher_ConvertMainCurrency::ConvertOperations(TsxCustomMoneyOperationsG
   });
 }
 
+TsxMainCurrencyConversion TsxPatcher_ConvertMainCurrency::ConversionOf(const TsxMoneyOperationInfo& AInfo,
+                                                                       TsxPortfolioControlGrid* APortfolio) const
+{
+  TsxMainCurrencyConversion conversion;
+  conversion.NewMainCurrencyID = FnewCR;
+  conversion.Rate = FConversionRate;
+  if (const TsxMoneyCategoryRow* account = CurrencyRow(APortfolio, AInfo.AccountID)) {
+    conversion.HasAccount = true;
+    conversion.AccountCurrencyID = account->CurrencyID();
+  }
+  if (const TsxMoneyCategoryRow* holding = CurrencyRow(APortfolio, AInfo.PortfolioCategoryID)) {
+    conversion.HasHolding = true;
+    conversion.HoldingCurrencyID = holding->CurrencyID();
+  }
+  return conversion;
+}
+
 void TsxPatcher_ConvertMainCurrency::ConvertOperation(TsxCustomMoneyOperationsGrid& AGrid, int AIndex,
                                                       TsxMoneyOperationInfo& AInfo, TsxPortfolioControlGrid* APortfolio)
 {
-  TsxMoneyOperationInfo& info = AInfo;
-  {
-    TsxMainCurrencyConversion conversion;
-    conversion.NewMainCurrencyID = FnewCR;
-    conversion.Rate = FConversionRate;
-    if (const TsxMoneyCategoryRow* account = CurrencyRow(APortfolio, info.AccountID)) {
-      conversion.HasAccount = true;
-      conversion.AccountCurrencyID = account->CurrencyID();
-    }
-    if (const TsxMoneyCategoryRow* holding = CurrencyRow(APortfolio, info.PortfolioCategoryID)) {
-      conversion.HasHolding = true;
-      conversion.HoldingCurrencyID = holding->CurrencyID();
-    }
-    const TsxMoneyOperationInfo old = info;
-    if (sxConvertOperationToMainCurrency(info, conversion))
-      SetOperation(AGrid, AIndex, old, info);
-  }
+  const TsxMoneyOperationInfo old = AInfo;
+  if (sxConvertOperationToMainCurrency(AInfo, ConversionOf(AInfo, APortfolio)))
+    SetOperation(AGrid, AIndex, old, AInfo);
 }
 
 void TsxPatcher_ConvertMainCurrency::ScaleIncomingValues(const TsxPatchTarget& ATarget)
@@ -481,17 +511,11 @@ void TsxPatcher_ConvertMainCurrency::ScaleIncomingValues(const TsxPatchTarget& A
   if (!portfolio || !portfolio->PortfolioColumns())
     return;
   const TsxItemsLock lock(*portfolio);
-  const TsxPortfolioControlGridColumns& columns = *portfolio->PortfolioColumns();
-  const TsxVisualCol* scaled[] = {
-    columns.Incoming_BringIn(),      columns.Incoming_BringOut(),        columns.Incoming_BringInPlan(),
-    columns.Incoming_BringOutPlan(), columns.Incoming_StatedResultSum(), columns.Incoming_RestsSum(),
-    columns.Incoming_RestsSumPlan(), columns.Incoming_Interest(),        columns.Incoming_Fee(),
-    columns.Incoming_InterestPlan(), columns.Incoming_FeePlan()};
   for (int r = 0; r < portfolio->RowListCount(); ++r) {
     const TsxCustomRow* row = portfolio->GetRow(r);
     if (!row || row->HasChildRows() || row->IsHeader() || !dynamic_cast<const TsxPortfolioCategoryRow*>(row))
       continue;
-    for (const TsxVisualCol* column : scaled)
+    for (const TsxVisualCol* column : IncomingColumns(*portfolio->PortfolioColumns()))
       scale(sxNodeIn(row, column));
   }
 }
@@ -534,44 +558,110 @@ std::set<std::pair<QUuid, int>> TsxPatcher_ConvertMainCurrency::ConvertStoredYea
     return kept;
   bool found = false;
   const auto text = [](double AValue) { return sxFloatRoutines::FloatToTextDot(AValue).toUtf8(); };
-  for (pugi::xml_node category = temporal.last_child(); category; category = category.previous_sibling()) {
-    if (!category.first_child() ||
-        QString::fromUtf8(category.name()).compare(QLatin1String("Category"), Qt::CaseInsensitive) != 0)
-      continue;
-    const QUuid id = sxGUIDRoutines::TextToGUID(QString::fromUtf8(category.attribute("ID").value()));
-    for (pugi::xml_node totals = category.last_child(); totals; totals = totals.previous_sibling()) {
-      if (QString::fromUtf8(totals.name()).compare(QLatin1String("TotalsOfYear"), Qt::CaseInsensitive) != 0 ||
-          !totals.attribute("Year"))
+  ForEachStoredTotals(temporal, [&](pugi::xml_node ACategory, pugi::xml_node ATotals) {
+    const QUuid id = sxGUIDRoutines::TextToGUID(QString::fromUtf8(ACategory.attribute("ID").value()));
+    // What its operations make beyond the rate; a year whose total the file does not keep
+    // stays without one.
+    const std::pair<QUuid, int> key{id, ATotals.attribute("Year").as_int()};
+    TsxTotalsChange change;
+    if (const auto it = FYearChanges.find(key); !id.isNull() && it != FYearChanges.end())
+      change = it->second;
+    kept.insert(key);
+    // Files of older versions keep the fact total in "Value", which stands for a missing
+    // "FactValue" on reading.
+    const char* fact = ATotals.attribute("FactValue") ? "FactValue" : "Value";
+    for (const char* name : {fact, "PlanValue"}) {
+      const double added = name == fact ? change.Fact : change.Plan;
+      pugi::xml_attribute attribute = ATotals.attribute(name);
+      double value = 0;
+      if (!attribute && added != 0) {
+        attribute = ATotals.append_attribute(name);
+        FUndo.Add([ATotals, name]() mutable { ATotals.remove_attribute(name); });
+      } else if (!attribute || !sxFloatRoutines::TryTextToFloatAny(QString::fromUtf8(attribute.value()), value))
         continue;
-      // What its operations make beyond the rate; a year whose total the file does not keep
-      // stays without one.
-      const std::pair<QUuid, int> key{id, totals.attribute("Year").as_int()};
-      TsxTotalsChange change;
-      if (const auto it = FYearChanges.find(key); !id.isNull() && it != FYearChanges.end())
-        change = it->second;
-      kept.insert(key);
-      // Files of older versions keep the fact total in "Value", which stands for a missing
-      // "FactValue" on reading.
-      const char* fact = totals.attribute("FactValue") ? "FactValue" : "Value";
-      for (const char* name : {fact, "PlanValue"}) {
-        const double added = name == fact ? change.Fact : change.Plan;
-        pugi::xml_attribute attribute = totals.attribute(name);
-        double value = 0;
-        if (!attribute && added != 0) {
-          attribute = totals.append_attribute(name);
-          FUndo.Add([totals, name]() mutable { totals.remove_attribute(name); });
-        } else if (!attribute || !sxFloatRoutines::TryTextToFloatAny(QString::fromUtf8(attribute.value()), value))
-          continue;
-        const std::string old = attribute.value();
-        attribute.set_value(text(value * FConversionRate + added).constData());
-        FUndo.Add([attribute, old]() mutable { attribute.set_value(old.c_str()); });
-      }
-      found = true;
+      const double converted = value * FConversionRate + added;
+      // The check before the change takes the total times the rate; what its operations add
+      // beyond that could still carry it past what a file may hold.
+      if (!sxXMLValues::IsStorableNumber(converted))
+        throw EsxInvalidCurrencyRateValue(
+          QStringLiteral("The converted total %1 of the year %2 is too large to be stored")
+            .arg(sxFloatRoutines::FloatToTextDot(converted))
+            .arg(key.second));
+      const std::string old = attribute.value();
+      attribute.set_value(text(converted).constData());
+      FUndo.Add([attribute, old]() mutable { attribute.set_value(old.c_str()); });
     }
-  }
+    found = true;
+  });
   if (found)
     TsxFiles::SaveTo(document, AFileName);
   return kept;
+}
+
+bool TsxPatcher_ConvertMainCurrency::ResultsStorable(const TsxPatchTarget& ATarget) const
+{
+  using sxXMLValues::IsStorableNumber;
+  const auto scaled = [this](TsxCustomNode* ANode) {
+    return !ANode || IsStorableNumber(ANode->Value() * FConversionRate);
+  };
+  TsxPortfolioControlGrid* portfolio = ATarget.Pages->PortfolioControl();
+  for (TsxCustomMoneyOperationsGrid* grid : {ATarget.Pages->MoneyOperations(), ATarget.Pages->HistoryOperations()}) {
+    if (!grid)
+      continue;
+    bool storable = true;
+    ForEachOperationWithCurrency(*grid, [&](int, TsxMoneyOperationInfo& AInfo) {
+      if (storable && sxConvertOperationToMainCurrency(AInfo, ConversionOf(AInfo, portfolio)))
+        storable =
+          IsStorableNumber(AInfo.Sum) && IsStorableNumber(AInfo.CurrencyRate) && IsStorableNumber(AInfo.InvestResult);
+    });
+    if (!storable)
+      return false;
+  }
+  // The totals the grids work out from the converted operations are about the totals now
+  // times the rate; the shown years' totals are saved in the file.
+  if (TsxMoneyControlGrid* money = ATarget.Pages->MoneyControl(); money && money->Columns()) {
+    const TsxMoneyControlGridColumns& columns = *money->Columns();
+    std::vector<const TsxCustomCol*> totals = {columns.IncomingTotals(), columns.IncomingTotalsPlan(),
+                                               columns.YearTotals(),     columns.YearTotalsPlan(),
+                                               columns.AllYearsTotals(), columns.AllYearsTotalsPlan()};
+    if (const TsxPeriodController* controller = money->PeriodController(); controller && controller->AllYearsMode())
+      for (int year = controller->MinPeriodValue(); year <= controller->MaxPeriodValue(); ++year)
+        for (const bool plan : {false, true})
+          totals.push_back(money->ColByAppointment(columns.PeriodColCode(controller->PeriodIndex(year), plan)));
+    for (int r = 0; r < money->RowListCount(); ++r) {
+      const TsxCustomRow* row = money->GetRow(r);
+      if (row && !dynamic_cast<const TsxMoneyGroup*>(row))
+        for (const TsxCustomCol* column : totals)
+          if (column && !scaled(sxNodeIn(row, column)))
+            return false;
+    }
+  }
+  if (portfolio && portfolio->PortfolioColumns())
+    for (int r = 0; r < portfolio->RowListCount(); ++r) {
+      const TsxCustomRow* row = portfolio->GetRow(r);
+      if (row && !row->HasChildRows() && !row->IsHeader() && dynamic_cast<const TsxPortfolioCategoryRow*>(row))
+        for (const TsxVisualCol* column : IncomingColumns(*portfolio->PortfolioColumns()))
+          if (!scaled(sxNodeIn(row, column)))
+            return false;
+    }
+  if (FDataFileName.isEmpty())
+    return true;
+  // A file that does not load fails the change itself, with everything put back.
+  TsxXMLDocument document = sxNewXMLDocument();
+  if (!TsxFiles::LoadFrom(document, FDataFileName))
+    return true;
+  bool storable = true;
+  ForEachStoredTotals(
+    document->document_element().child("MoneyControlData").child("OperationsSummary").child("TemporalData"),
+    [&](pugi::xml_node, pugi::xml_node ATotals) {
+      for (const char* name : {"FactValue", "Value", "PlanValue"}) {
+        double value = 0;
+        if (const pugi::xml_attribute attribute = ATotals.attribute(name);
+            attribute && sxFloatRoutines::TryTextToFloatAny(QString::fromUtf8(attribute.value()), value))
+          storable = storable && IsStorableNumber(value * FConversionRate);
+      }
+    });
+  return storable;
 }
 
 // --- relabelling -----------------------------------------------------------------------------

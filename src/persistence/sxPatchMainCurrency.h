@@ -123,6 +123,12 @@ public:
   double ConversionRate() const { return FConversionRate; }
   // The data file whose stored year totals are converted; none when empty.
   void SetDataFileName(const QString& AValue) { FDataFileName = AValue; }
+  // Whether every figure the conversion would write stays a number a data file may hold
+  // (finite, below sxXMLValues::MaxStoredMagnitude): the converted operations, the grids'
+  // incoming values and year totals and the year totals stored in the data file, each times
+  // the rate. A file saved with a larger one would be refused as damaged when opened again.
+  // Only looks: changes nothing, in the grids or in the cached data file.
+  bool ResultsStorable(const TsxPatchTarget& ATarget) const;
 
 protected:
   std::uint32_t TargetVersion() const override { return ToVersion(); }
@@ -140,6 +146,8 @@ private:
   // control's rows before and after is noted in FYearChanges and FIncomingChanges.
   void ConvertOperations(TsxCustomMoneyOperationsGrid* AGrid, TsxPortfolioControlGrid* APortfolio,
                          TsxBinderMoneyCoOps* AFigures, TsxMoneyControlGrid* AControl);
+  // The conversion of one operation by the rules, with the currencies of its account and holding.
+  TsxMainCurrencyConversion ConversionOf(const TsxMoneyOperationInfo& AInfo, TsxPortfolioControlGrid* APortfolio) const;
   // One operation converted by the rules, and written back when it changed.
   void ConvertOperation(TsxCustomMoneyOperationsGrid& AGrid, int AIndex, TsxMoneyOperationInfo& AInfo,
                         TsxPortfolioControlGrid* APortfolio);

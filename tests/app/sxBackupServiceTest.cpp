@@ -301,17 +301,49 @@ TEST_F(BackupRestoreTest, ARefusedConfirmationTouchesNothing)
   EXPECT_TRUE(restored.isEmpty());
 }
 
+// A backup asked about before it replaces anything and refused is no success and leaves the
+// data file as it was; one that replaced the data file and did not load after is no success
+// either.
 TEST_F(BackupRestoreTest, ARestoredFileThatDoesNotLoadIsReportedAsAFailure)
 {
-  for (const bool loads : {true, false}) {
-    SCOPED_TRACE(loads);
+  struct Case
+  {
+    const char* Name;
+    bool Reads;  // the answer before the backup replaces anything
+    bool Loaded; // the answer after
+    bool Result;
+    QByteArray DataFile;
+    QStringList Stages;
+  };
+  const QStringList both{QStringLiteral("start"), QStringLiteral("end")};
+  const Case cases[] = {
+    {"reads and loads", true, true, true, "backup bytes", both},
+    {"reads, but the program cannot load it", true, false, false, "backup bytes", both},
+    {"does not read: refused before the data file changes", false, true, false, "version 1", {}},
+  };
+  const QString folder = QStringLiteral("2024-06-19 10.00.00");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    sxTest::WriteFile(dataFile, "version 1");
     restored.clear();
     failed.clear();
-    EXPECT_EQ(service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"),
-                                       dataFolder, [loads] { return loads; }),
-              loads);
-    EXPECT_EQ(restored.size(), loads ? 1 : 0);
-    EXPECT_EQ(failed.size(), loads ? 0 : 1);
+    stages.clear();
+    QString asked;
+    EXPECT_EQ(service.RestoreConfirmed(
+                folder, QStringLiteral("iCurrentUserData.idt"), dataFolder,
+                [&](const QString& ABackupFile) {
+                  asked = ABackupFile;
+                  return c.Reads;
+                },
+                [&c] { return c.Loaded; }),
+              c.Result);
+    EXPECT_EQ(QFileInfo(asked).canonicalFilePath(),
+              QFileInfo(path(root, folder + QStringLiteral("/iCurrentUserData.idt"))).canonicalFilePath());
+    EXPECT_EQ(sxTest::ReadFile(dataFile), c.DataFile);
+    EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
+    EXPECT_EQ(stages, c.Stages);
+    EXPECT_EQ(restored.size(), c.Result ? 1 : 0);
+    EXPECT_EQ(failed, c.Result ? QStringList() : QStringList({folder}));
   }
 }
 

@@ -625,16 +625,30 @@ TEST_F(DataFileServiceTest, NoBackupIsMadeOfAFileThatFailedToLoad)
   EXPECT_EQ(backupFolders(), before);
 }
 
+// A backup whose file does not read (empty, not the compressed form, cut short) is refused
+// before it replaces anything: the data file keeps its bytes, no copy "Перед восстановлением"
+// is made, the program keeps what it shows and the user is told the restore failed.
 TEST_F(DataFileServiceTest, ARestoredCopyThatFailsToLoadIsNoSuccess)
 {
   writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
-  const QString damaged = QStringLiteral("2024-06-19 10.00.00");
-  sxTest::WriteFile(folder + QStringLiteral("Backup/") + damaged + QStringLiteral("/iCurrentUserData.idt"), QByteArray());
+  const QByteArray good = sxTest::ReadFile(dataFile());
+  struct Case
+  {
+    const char* Name;
+    QByteArray Backup;
+  };
+  const Case cases[] = {
+    {"empty", QByteArray()},
+    {"not the compressed form", QByteArray("<TallyraFile><FakeData Value=\"1\"/></TallyraFile>")},
+    {"cut short", good.left(good.size() / 2)},
+  };
   service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
   // the program takes the restored file up as the restore ends
+  int reloads = 0;
   backups.SetOnRestore([&](QObject*, bool AStarting) {
     if (AStarting)
       return;
+    ++reloads;
     try {
       service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
     } catch (const EsxException&) {
@@ -643,8 +657,27 @@ TEST_F(DataFileServiceTest, ARestoredCopyThatFailsToLoadIsNoSuccess)
   QStringList told;
   backups.SetOnBackupRestored([&](QObject*, const QString&) { told << QStringLiteral("успешно"); });
   backups.SetOnBackupRestoreFailed([&](QObject*, const QString&) { told << QStringLiteral("не удалось"); });
-  EXPECT_FALSE(service.DoRestoreBackup(nullptr, damaged));
-  EXPECT_EQ(told, QStringList({QStringLiteral("не удалось")}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString damaged = QStringLiteral("2024-06-19 10.00.00 - ") + QString::fromLatin1(c.Name);
+    sxTest::WriteFile(folder + QStringLiteral("Backup/") + damaged + QStringLiteral("/iCurrentUserData.idt"), c.Backup);
+    const QStringList foldersBefore = backupFolders();
+    told.clear();
+    reloads = 0;
+    EXPECT_FALSE(service.DoRestoreBackup(nullptr, damaged));
+    EXPECT_EQ(told, QStringList({QStringLiteral("не удалось")}));
+    EXPECT_EQ(sxTest::ReadFile(dataFile()), good);
+    EXPECT_EQ(backupFolders(), foldersBefore);
+    EXPECT_EQ(reloads, 0);
+    EXPECT_EQ(pages.Value, 4);
+    EXPECT_FALSE(service.LoadFailedOnFile());
+  }
+  // A backup that reads goes in.
+  sxTest::WriteFile(folder + QStringLiteral("Backup/2024-06-18 10.00.00/iCurrentUserData.idt"), good);
+  told.clear();
+  EXPECT_TRUE(service.DoRestoreBackup(nullptr, QStringLiteral("2024-06-18 10.00.00")));
+  EXPECT_EQ(told, QStringList({QStringLiteral("успешно")}));
+  EXPECT_EQ(reloads, 1);
 }
 
 TEST_F(DataFileServiceTest, ClosingBacksUpOnlyWhenDataWereSavedInTheRun)

@@ -1,8 +1,8 @@
 // The main currency service over real grids: which requests are allowed and what is asked,
-// the unknown code and the invalid rate refused before anything changes, a change by rate 1
-// that touches no amount, a conversion by 0.5 with the stored year totals, a failure half-way
-// that leaves the currencies and the amounts as they were, the portfolio's figures through a
-// change and back, and the picker's currencies.
+// the unknown code, the invalid rate and a rate the file's figures cannot bear refused before
+// anything changes, a change by rate 1 that touches no amount, a conversion by 0.5 with the
+// stored year totals, a failure half-way that leaves the currencies and the amounts as they
+// were, the portfolio's figures through a change and back, and the picker's currencies.
 
 #include "app/sxMainCurrencyService.h"
 
@@ -21,6 +21,7 @@
 #include "pages/sxBindManager.h"
 #include "pages/sxEventRelays.h"
 #include "pages/sxPortfolioLinker.h"
+#include "support/sxTestSupport.h"
 
 #include "sxAppTestFakes.h"
 #include "sxServiceGrids.h"
@@ -507,4 +508,150 @@ TEST_F(MainCurrencyServiceTest, AnAssetsPaidCostsFollowTheMainCurrency)
     EXPECT_NEAR(value(&PCols::AccumulatedInterest), step.Earned, 1e-9);
     EXPECT_NEAR(Grids->Cell(cFood, false, Date(2024, 3, 3))->Value(), step.Paid, 1e-9);
   }
+}
+
+// A rate that would carry an amount, a total or a rate to 10^15 or more (a file saved so is
+// refused as damaged when opened again) is refused before anything changes: before the
+// backup the request makes, and by the change itself. The file holds an expense of 100 EUR
+// (9000 in the main currency), a stored total of the year 2019, the bread's incoming total and
+// a Moldovan leu quoted in roubles only, whose rate in dollars the conversion works out.
+TEST_F(MainCurrencyServiceTest, ARateThatWouldCarryAFigureBeyondWhatAFileHoldsIsRefusedAndNothingChanges)
+{
+  struct Case
+  {
+    const char* Name;
+    double Rate;
+    const char* StoredTotal;
+    double Incoming;
+    double LeuRate;
+    bool Passes;
+  };
+  const Case cases[] = {
+    {"a usual rate", 0.0125, "1000", 500, 4, true},
+    {"every figure stays below", 1e11, "1000", 500, 4, true},
+    {"the operation's amount", 1.2e11, "1000", 500, 4, false},
+    {"the stored total", 1000, "2e12", 500, 4, false},
+    {"the incoming total", 1000, "1000", 2e12, 4, false},
+    {"the leu's rate", 1e10, "1000", 500, 2e5, false},
+    {"every figure", 1e16, "1000", 500, 4, false},
+  };
+  const QString path = FManager.ConfigFilePath();
+  const auto bytes = [&path] {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  int backups = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Each case on fresh grids and lists: a change that went through leaves dollars behind.
+    TearDown();
+    FParent = std::make_unique<QWidget>();
+    SetUp();
+    AfterChanged = 0;
+    Service->SetBeforeCurrencyChanged([&backups](QObject*, const QByteArray&, bool&, double) { ++backups; });
+    TsxCustomNode* incoming =
+      Grids->Control->RowByID(cBread)->GetNode(Grids->Control->Columns()->IncomingTotals()->GetIndex());
+    ASSERT_NE(incoming, nullptr);
+    const QUuid cashCurrency = dynamic_cast<TsxMoneyCategoryRow*>(Grids->Portfolio->RowByID(cCash))->CurrencyID();
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(R"(<?xml version="1.0"?><Data><MoneyControlData><OperationsSummary><TemporalData>)"
+                            R"(<Category ID="a"><TotalsOfYear Year="2019" FactValue=")") +
+                 c.StoredTotal + R"("/></Category></TemporalData></OperationsSummary></MoneyControlData></Data>)");
+    }
+    const QByteArray before = bytes();
+    TsxCurrencyList own;
+    own.SetDefaultOwner("RUS");
+    Grids->Portfolio->SetCurrencies(&own);
+    own.SetMainCurrency(own.GetCurrency("RUB"));
+    own.GetCurrency("MDL")->SetRateEx("RUS", c.LeuRate);
+    own.GetCurrency("MDL")->SetRateEx("USA", 0);
+    TsxMoneyOperationRow* row = AddEuroExpense();
+    incoming->SetValue(c.Incoming);
+    backups = 0;
+    OpsRate = c.Rate;
+    bool inOps = true;
+    double rate = 0;
+    bool allow = false;
+    if (c.Passes) {
+      Service->MainCurrencyChangeRequested(nullptr, "USD", inOps, rate, allow, "USA");
+      EXPECT_TRUE(allow);
+      EXPECT_EQ(backups, 1);
+      Service->MainCurrencyChange(nullptr, "USD", false, c.Rate, "USA");
+      EXPECT_EQ(Service->GetMainCurrency(), QByteArray("USD"));
+      EXPECT_NEAR(Read(row).Sum, 9000 * c.Rate, 9000 * c.Rate * 1e-12);
+      EXPECT_EQ(AfterChanged, 1);
+    } else {
+      const QString refusal = QStringLiteral("Курс пересчёта ");
+      try {
+        Service->MainCurrencyChangeRequested(nullptr, "USD", inOps, rate, allow, "USA");
+        ADD_FAILURE() << "the request is allowed";
+      } catch (const EsxInvalidCurrencyRateValue& E) {
+        EXPECT_TRUE(E.Message().startsWith(refusal)) << E.Message().toStdString();
+        EXPECT_TRUE(E.Message().endsWith(QStringLiteral("Основная валюта не изменена."))) << E.Message().toStdString();
+      }
+      EXPECT_FALSE(allow);
+      EXPECT_EQ(backups, 0);
+      EXPECT_THROW(Service->MainCurrencyChange(nullptr, "USD", false, c.Rate, "USA"), EsxInvalidCurrencyRateValue);
+      EXPECT_EQ(Service->GetMainCurrency(), QByteArray("RUB"));
+      EXPECT_EQ(sxConstants::GlobalCurrencyList().DefaultOwner(), QByteArray("RUS"));
+      EXPECT_EQ(own.DefaultOwner(), QByteArray("RUS"));
+      EXPECT_EQ(own.GetRateEx("USA", "MDL"), 0);
+      const TsxMoneyOperationInfo info = Read(row);
+      EXPECT_EQ(info.Sum, 9000);
+      EXPECT_EQ(info.CurrencyRate, 90);
+      EXPECT_EQ(info.CurrencyID, Global("EUR"));
+      EXPECT_EQ(incoming->Value(), c.Incoming);
+      EXPECT_EQ(dynamic_cast<TsxMoneyCategoryRow*>(Grids->Portfolio->RowByID(cCash))->CurrencyID(), cashCurrency);
+      EXPECT_EQ(AfterChanged, 0);
+      TsxFiles::FlushBuffers();
+      EXPECT_EQ(bytes(), before);
+    }
+    Grids->Portfolio->SetCurrencies(nullptr);
+  }
+}
+
+// The check before a change takes a stored year's total times the rate. What the past year's
+// operations make beyond the rate is added to it only as they are converted: a dollar expense
+// on bread of 9*10^14 booked at 9 roubles counts its whole amount once dollars are the main currency.
+// Should that carry the total past what a file holds, the change fails whole and the file
+// keeps its bytes.
+TEST_F(MainCurrencyServiceTest, AStoredTotalCarriedPastWhatAFileHoldsByItsOperationsFailsTheChangeWhole)
+{
+  const QString path = FManager.ConfigFilePath();
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(R"(<?xml version="1.0"?><Data><MoneyControlData><OperationsSummary><TemporalData>)"
+                          R"(<Category ID=")") +
+               cBread.toString(QUuid::WithBraces).toUpper().toLatin1() +
+               R"("><TotalsOfYear Year="2019" FactValue="9e14"/></Category>)"
+               R"(</TemporalData></OperationsSummary></MoneyControlData></Data>)");
+  }
+  const QByteArray before = sxTest::ReadFile(path);
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.CategoryID = cBread;
+  info.AccountID = cCash;
+  info.OperationType = TsxMoneyOperationType::mtpExpenses;
+  info.OperationDate = Date(2019, 3, 3);
+  info.CurrencyID = Global("USD");
+  info.CurrencySum = 9e14;
+  info.CurrencyRate = 1e-14;
+  info.Sum = 9;
+  TsxMoneyOperationRow* row = Grids->History->AddOperation(info);
+  ASSERT_NE(row, nullptr);
+  TsxMoneyOperationInfo stored;
+  Grids->History->GetOperations(Grids->History->RowIndexOf(row), stored);
+  EXPECT_THROW(Service->MainCurrencyChange(nullptr, "USD", false, 1.05, "RUS"), EsxDataModificationError);
+  EXPECT_EQ(Service->GetMainCurrency(), QByteArray("RUB"));
+  TsxMoneyOperationInfo after;
+  Grids->History->GetOperations(Grids->History->RowIndexOf(row), after);
+  EXPECT_EQ(after.Sum, 9);
+  EXPECT_EQ(after.CurrencyRate, stored.CurrencyRate);
+  EXPECT_EQ(after.CurrencyID, Global("USD"));
+  EXPECT_EQ(AfterChanged, 0);
+  TsxFiles::FlushBuffers();
+  EXPECT_EQ(sxTest::ReadFile(path), before);
 }

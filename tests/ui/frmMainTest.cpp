@@ -1235,7 +1235,25 @@ TEST(frmMain, ATopGroupIsEditedWithTheCategoryDialogAndTheItemsBelowWithTheirRol
   form.close();
 }
 
-// A file that fails to load, here one restored from a damaged backup, leaves only the backups
+// The data file with the first "ActivePeriod" it stores made unreadable: the file reads, but a
+// load refuses it as damaged. Empty when the file holds none.
+QByteArray WithUnreadableActivePeriod(const QByteArray& AFile)
+{
+  const QByteArray plain = sxCompressedForm::Decode(AFile);
+  pugi::xml_document doc;
+  if (!doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())))
+    return {};
+  const pugi::xpath_node found = doc.select_node("//*[@ActivePeriod]");
+  if (!found)
+    return {};
+  found.node().attribute("ActivePeriod").set_value("12abc");
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw);
+  return sxCompressedForm::Encode(QByteArray::fromStdString(out.str()));
+}
+
+// A backup that does not read is refused before the data file changes. A file that fails to
+// load, here one restored from a backup whose settings are damaged, leaves only the backups
 // page to choose, and no save writes over it; restoring a good backup gives the pages back.
 TEST(frmMain, AFileThatFailsToLoadLocksTheOtherPagesAndIsNeverWrittenOver)
 {
@@ -1243,10 +1261,14 @@ TEST(frmMain, AFileThatFailsToLoadLocksTheOtherPagesAndIsNeverWrittenOver)
   const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
   const QString backupRoot = DataFolder() + QStringLiteral("/Backup/");
   const QString good = QStringLiteral("2024-06-19 09.00.00 - исправная");
-  const QString broken = QStringLiteral("2024-06-19 10.00.00 - испорченная");
-  sxTest::WriteFile(backupRoot + good + QStringLiteral("/iCurrentUserData.idt"), sxTest::ReadFile(path));
-  const QByteArray garbage("this is no data file");
-  sxTest::WriteFile(backupRoot + broken + QStringLiteral("/iCurrentUserData.idt"), garbage);
+  const QString unreadable = QStringLiteral("2024-06-19 10.00.00 - нечитаемая");
+  const QString broken = QStringLiteral("2024-06-19 11.00.00 - испорченная");
+  const QByteArray goodBytes = sxTest::ReadFile(path);
+  sxTest::WriteFile(backupRoot + good + QStringLiteral("/iCurrentUserData.idt"), goodBytes);
+  sxTest::WriteFile(backupRoot + unreadable + QStringLiteral("/iCurrentUserData.idt"), "this is no data file");
+  const QByteArray damaged = WithUnreadableActivePeriod(goodBytes);
+  ASSERT_FALSE(damaged.isEmpty());
+  sxTest::WriteFile(backupRoot + broken + QStringLiteral("/iCurrentUserData.idt"), damaged);
   auto boxes = sxTest::InstallRecordingMessageBox();
   TfrmMain form;
   form.show();
@@ -1257,20 +1279,41 @@ TEST(frmMain, AFileThatFailsToLoadLocksTheOtherPagesAndIsNeverWrittenOver)
     pages->IndexOf(QByteArrayLiteral("MoneyControl")) >= 0 ? pages->IndexOf(QByteArrayLiteral("MoneyControl")) : 0;
   ASSERT_EQ(pages->GetMoneyPageByIndex(main), TsxMoneyPage::mpgMoneyControl);
   const auto shown = [pages] { return pages->GetMoneyPageByIndex(pages->ActivePage()); };
+  struct Told
+  {
+    bool Reported = false, Failed = false, Succeeded = false;
+  };
+  const auto told = [&boxes] {
+    Told result;
+    for (const auto& box : boxes->Boxes) {
+      // the load failure, whichever part of the file it was in
+      result.Reported = result.Reported || box.Text.contains("Работа программы с данным файлом невозможна.");
+      result.Failed = result.Failed || box.Text.startsWith("Не удалось восстановить резервную копию");
+      result.Succeeded = result.Succeeded || box.Text.contains("успешно");
+    }
+    return result;
+  };
 
+  // A backup that does not read never replaces the data file.
   boxes->Boxes.clear();
   boxes->Answers = {IDNO, IDOK}; // no backup before; the restore confirmed
+  const QByteArray before = sxTest::ReadFile(path);
+  EXPECT_FALSE(dataFile->DoRestoreBackup(nullptr, unreadable));
+  EXPECT_TRUE(told().Failed);
+  EXPECT_FALSE(told().Reported);
+  EXPECT_FALSE(told().Succeeded);
+  EXPECT_EQ(sxTest::ReadFile(path), before);
+  EXPECT_TRUE(pages->DataLoadOK());
+  pages->SetActivePage(main);
+  EXPECT_EQ(shown(), TsxMoneyPage::mpgMoneyControl);
+
+  boxes->Boxes.clear();
+  boxes->Answers = {IDNO, IDOK};
   // A restored file that does not load is no success: the user is told so, never "успешно".
   EXPECT_FALSE(dataFile->DoRestoreBackup(nullptr, broken));
-  bool reported = false, failed = false, succeeded = false;
-  for (const auto& box : boxes->Boxes) {
-    reported = reported || box.Text.startsWith("Не удалось прочитать файл данных.");
-    failed = failed || box.Text.startsWith("Не удалось восстановить резервную копию");
-    succeeded = succeeded || box.Text.contains("успешно");
-  }
-  EXPECT_TRUE(reported);
-  EXPECT_TRUE(failed);
-  EXPECT_FALSE(succeeded);
+  EXPECT_TRUE(told().Reported);
+  EXPECT_TRUE(told().Failed);
+  EXPECT_FALSE(told().Succeeded);
   EXPECT_EQ(shown(), TsxMoneyPage::mpgBackups);
   pages->SetActivePage(main);
   EXPECT_EQ(shown(), TsxMoneyPage::mpgBackups) << "another page chosen after the failed load";
@@ -1283,7 +1326,7 @@ TEST(frmMain, AFileThatFailsToLoadLocksTheOtherPagesAndIsNeverWrittenOver)
   }
   form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});
   form.App()->DataFileService()->FlushDataCacheOnClose();
-  EXPECT_EQ(sxTest::ReadFile(path), garbage);
+  EXPECT_EQ(sxTest::ReadFile(path), damaged);
 
   boxes->Boxes.clear();
   boxes->Answers = {IDOK};

@@ -142,6 +142,12 @@ TEST(sxWndDialogs, ConversionRateEdges)
     {"zero then cancel", {QStringLiteral("0"), std::nullopt}, {}, false, 0, 1},
     {"negative then rate", {QStringLiteral("-2"), QStringLiteral("2.5")}, {}, true, 2.5, 1},
     {"one accepted", {QStringLiteral("1")}, {IDOK}, true, 1, 1},
+    {"not finite then rate",
+     {QStringLiteral("1e400"), QStringLiteral("inf"), QStringLiteral("NaN"), QStringLiteral("-0"), QStringLiteral("3")},
+     {},
+     true,
+     3,
+     4},
   };
   for (const auto& c : cases) {
     auto boxes = sxTest::InstallRecordingMessageBox();
