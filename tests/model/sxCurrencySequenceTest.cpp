@@ -10,7 +10,8 @@
 // other view, every figure of the main table (the year view with its "По всем годам" from the
 // kept years; the all-years view with each year, "Итого" and "По всем годам"), of the portfolio
 // (both "сумма" columns, the rates, "Текущие счета") and of the deposit's and the loan's tabs
-// equals the independent model's; every holding keeps its currency, its title and its own
+// (the deposit's balance at each year's end in the all-years view) equals the independent
+// model's; every holding keeps its currency, its title and its own
 // amounts; rouble-only data comes back to the kopeck. TALLYRA_CURRENCY_SEEDS adds seeds.
 
 #include "sxCurrencyModel.h"
@@ -668,6 +669,8 @@ protected:
           current);
     if (!AllYears)
       TabDifferences(check, out);
+    else
+      DepositYearsDifferences(check, out);
     return out.str();
   }
 
@@ -748,6 +751,29 @@ protected:
         nothing.Years[year];
       row("Инвестиционный доход", control->Incomes()->Investment(), nothing);
     }
+  }
+
+  // The deposit's tab in the all-years view: its balance at the end of each year shown.
+  template <typename TCheck>
+  void DepositYearsDifferences(TCheck& ACheck, std::ostringstream& AOut)
+  {
+    Show(Deposit);
+    auto* tab = TabOf<TsxDepositTab>(Deposit);
+    if (!tab || !tab->DepositGrid() || !tab->DepositGrid()->DepositRow()) {
+      AOut << "  no deposit tab\n";
+      return;
+    }
+    const TsxPeriodController* periods = Pages->GetPeriodController();
+    const int first = periods->MinPeriodValue();
+    const std::vector<double> model = FoldDepositYears(Holdings, Deposit, first, periods->MaxPeriodValue());
+    TsxDepositGrid* grid = tab->DepositGrid();
+    for (std::size_t i = 0; i < model.size(); ++i) {
+      const int year = first + static_cast<int>(i);
+      ACheck("deposit's Остаток at the end of " + std::to_string(year),
+             grid->DepositRow()->GetNode(grid->Columns()->PeriodFactCol(static_cast<int>(i) + 1))->Value(), model[i]);
+    }
+    Pages->SetActivePage(0);
+    Deliver();
   }
 
   // The deposit's tab (its balance at each month's end, money brought in, interest, the chart)
