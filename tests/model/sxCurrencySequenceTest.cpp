@@ -11,8 +11,8 @@
 // kept years; the all-years view with each year, "Итого" and "По всем годам"), of the portfolio
 // (both "сумма" columns, the rates, "Текущие счета") and of the deposit's and the loan's tabs
 // (the deposit's balance at each year's end in the all-years view) equals the independent
-// model's; every holding keeps its currency, its title and its own
-// amounts; rouble-only data comes back to the kopeck. TALLYRA_CURRENCY_SEEDS adds seeds.
+// model's; every holding keeps its currency, its title and its own amounts; rouble-only data
+// comes back to the kopeck. TALLYRA_CURRENCY_SEEDS adds seeds.
 
 #include "sxCurrencyModel.h"
 #include "sxHoldingTabsModel.h"
