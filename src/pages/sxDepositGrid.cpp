@@ -149,8 +149,10 @@ TsxDepositGrid::TsxFigureRows TsxDepositGrid::AddFigureRows(TsxMoneyAnalyticsGri
   const TsxMoneyControlGridColumns* columns = AGrid.Columns();
   if (!AParent || !columns)
     return result;
-  // Money brought in less money taken out. The portfolio keeps plans in the plan twins of
-  // its columns: they go into the plan columns of their periods.
+  // Money brought in less money taken out, in the deposit's own currency as its balance and
+  // its interest are (the portfolio's "сумма" columns count a deposit in another currency in
+  // the main one). The portfolio keeps plans in the plan twins of its columns: they go into
+  // the plan columns of their periods.
   TsxMoneyCategoryRow* balance = result.Balance =
     AddOwnRow(AGrid, BalanceAppointment, QStringLiteral("Пополнение"), AParent, MOT::mtpPortfolioIncPos, 1);
   // The interest earned.
@@ -162,9 +164,9 @@ TsxDepositGrid::TsxFigureRows TsxDepositGrid::AddFigureRows(TsxMoneyAnalyticsGri
     if (balance) {
       LinkInto(deposit->IncomingRests(), sxNodeIn(balance, columns->IncomingTotals()));
       LinkInto(deposit->IncomingRestsPlan(), sxNodeIn(balance, columns->IncomingTotalsPlan()));
-      for (TsxCustomNode* node : {deposit->BringIn(), deposit->BringInPlan()})
+      for (TsxCustomNode* node : {deposit->BringInAmount(), deposit->BringInAmountPlan()})
         AttachOperations(columns, node, balance, VA::vaAdd, MOT::mtpPortfolioIncPos);
-      for (TsxCustomNode* node : {deposit->BringOut(), deposit->BringOutPlan()})
+      for (TsxCustomNode* node : {deposit->BringOutAmount(), deposit->BringOutAmountPlan()})
         AttachOperations(columns, node, balance, VA::vaSubstract, MOT::mtpPortfolioDecPos);
     }
     if (interest) {

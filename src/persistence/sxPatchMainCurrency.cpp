@@ -421,8 +421,13 @@ void TsxPatcher_ConvertMainCurrency::ConvertOperations(TsxCustomMoneyOperationsG
   if (AFigures && operations) {
     // Every past operation, converted or not, with what it counted before and after: a
     // total times the rate is the sum of what its operations counted times the rate.
-    const bool allYears = AControl && AControl->AllYearsMode();
+    // The years carried in are those the main table does not show: all but the year shown,
+    // or in the all-years view those outside its range.
+    const TsxPeriodController* periods = AControl ? AControl->PeriodController() : nullptr;
+    const bool allYears = AControl && AControl->AllYearsMode() && periods;
     const int shown = AControl ? AControl->Year() : 0;
+    const int first = allYears ? periods->MinPeriodValue() : shown;
+    const int last = allYears ? periods->MaxPeriodValue() : shown;
     std::vector<TsxBinderMoneyCoOps::TsxMoneyFigure> before;
     std::vector<TsxBinderMoneyCoOps::TsxMoneyFigure> after;
     for (int i = AGrid->RowListCount() - 1; i >= 0; --i) {
@@ -448,7 +453,7 @@ void TsxPatcher_ConvertMainCurrency::ConvertOperations(TsxCustomMoneyOperationsG
             TsxTotalsChange& change = FYearChanges[{up->ID(), year}];
             (AFigure.Plan ? change.Plan : change.Fact) += value;
           }
-        if (!allYears && year != shown && !AFigure.Row->HasChildRows()) {
+        if ((year < first || year > last) && !AFigure.Row->HasChildRows()) {
           TsxTotalsChange& change = FIncomingChanges[{AFigure.Row, year}];
           (AFigure.Plan ? change.Plan : change.Fact) += value;
         }

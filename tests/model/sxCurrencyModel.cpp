@@ -76,4 +76,41 @@ TsxModelFigures FoldWithKeptYears(const TsxModelChart& AChart, const std::vector
   return figures;
 }
 
+TsxModelYearsFigures FoldAllYears(const TsxModelChart& AChart, const std::vector<TsxModelOperation>& AOperations,
+                                  int AFirst, int ALast)
+{
+  TsxModelYearsFigures figures;
+  const auto empty = [&](TsxModelYearsRow& ARow) {
+    for (int year = AFirst; year <= ALast; ++year)
+      ARow.Years[year];
+  };
+  empty(figures.Categories[AChart.Incomes]);
+  empty(figures.Categories[AChart.Expenses]);
+  for (const auto& [category, parent] : AChart.Parents)
+    empty(figures.Categories[category]);
+  empty(figures.Saldo);
+  const auto add = [&](TsxModelYearsRow& ARow, int AYear, bool APlan, double ASum) {
+    (APlan ? ARow.AllYearsPlan : ARow.AllYearsFact) += ASum;
+    if (AYear < AFirst || AYear > ALast)
+      return;
+    auto& year = ARow.Years[AYear];
+    (APlan ? year.second : year.first) += ASum;
+    (APlan ? ARow.RangePlan : ARow.RangeFact) += ASum;
+  };
+  for (const TsxModelOperation& op : AOperations) {
+    if (op.IsChequeHead() || !AChart.Parents.count(op.Category))
+      continue;
+    bool income = false;
+    for (QUuid row = op.Category; !row.isNull();) {
+      add(figures.Categories[row], op.Year, op.Plan, op.Sum);
+      income = income || row == AChart.Incomes;
+      const auto parent = AChart.Parents.find(row);
+      row = parent == AChart.Parents.end() ? QUuid() : parent->second;
+    }
+    // The saldo: incomes less expenses.
+    add(figures.Saldo, op.Year, op.Plan, income ? op.Sum : -op.Sum);
+  }
+  return figures;
+}
+
 } // namespace sxModel

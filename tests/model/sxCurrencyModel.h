@@ -29,4 +29,24 @@ TsxModelYearTotals YearTotals(const TsxModelChart& AChart, const std::vector<Tsx
 TsxModelFigures FoldWithKeptYears(const TsxModelChart& AChart, const std::vector<TsxModelOperation>& AOperations,
                                   int AYear, const TsxModelYearTotals& ATotals);
 
+// A row of the main table in the all-years view: the fact and plan of each year shown, their
+// sums ("Итого") and "По всем годам", which adds the years before the first shown (carried in
+// from the totals the file keeps, each the sum of that year's operations).
+struct TsxModelYearsRow
+{
+  std::map<int, std::pair<double, double>> Years; // by year shown: fact, plan
+  double RangeFact = 0, RangePlan = 0, AllYearsFact = 0, AllYearsPlan = 0;
+};
+
+struct TsxModelYearsFigures
+{
+  // Every category and group (the top groups included), and the saldo.
+  std::map<QUuid, TsxModelYearsRow> Categories;
+  TsxModelYearsRow Saldo;
+};
+
+// The main table with the years AFirst to ALast shown, one column each.
+TsxModelYearsFigures FoldAllYears(const TsxModelChart& AChart, const std::vector<TsxModelOperation>& AOperations,
+                                  int AFirst, int ALast);
+
 } // namespace sxModel

@@ -2,7 +2,8 @@
 // pages over a data file: the main table's "По всем годам" of the year shown adds the totals the
 // file keeps for the other years, and after the change each of them is the sum of the converted
 // operations it stands for (not the old total times the rate), also after a save and a fresh
-// open, and back again.
+// open, and back again; so is the all-years view's, which carries in the years before the
+// first it shows, with the change made in either view, and the two views agree.
 
 #include "sxSequencePages.h"
 
@@ -61,11 +62,30 @@ protected:
     Pages->LoadData(Pages->DataFilePathName());
     ASSERT_TRUE(Pages->DataLoadOK());
     Year = Pages->GetPeriodController()->Year();
+    if (AllYears)
+      ShowAllYears(true);
   }
   void SaveAndReopen()
   {
     sxSequencePages::SaveAndClose(Pages);
     Open();
+  }
+  // The all-years view over the year shown and the three before it, or the year alone, as the
+  // year list shows it: the data saved, the range and the period changed, the data read again.
+  void ShowAllYears(bool AAllYears)
+  {
+    const QString file = Pages->DataFilePathName();
+    Pages->SaveConfig(file);
+    Pages->SaveData(file);
+    TsxFiles::FlushBuffers();
+    TsxPeriodController* periods = Pages->GetPeriodController();
+    periods->SetPeriodWidth(TsxDateRoutines::FirstDateOfAYear(AAllYears ? Year - 3 : Year),
+                            TsxDateRoutines::LastDateOfAYear(Year));
+    periods->SetCurrentPeriodValue(AAllYears ? -1 : Year);
+    ASSERT_EQ(periods->AllYearsMode(), AAllYears);
+    Pages->LoadData(file);
+    ASSERT_TRUE(Pages->DataLoadOK());
+    AllYears = AAllYears;
   }
   // The main currency changed by a conversion at ARate, as the main currency service does it:
   // the lists first, then the converting patcher over the pages and the data file.
@@ -111,11 +131,17 @@ protected:
     info.AccRate = ARate;
     return info;
   }
-  // The job's "По всем годам" in the year view.
+  // The job's "По всем годам", in the view shown.
   double JobAllYears() const
   {
     TsxMoneyControl* control = Pages->MoneyControl();
     return control->RowByID(Job)->GetNode(control->Columns()->AllYearsTotals()->GetIndex())->Value();
+  }
+  // The job's figure of a year in the all-years view.
+  double JobInYear(int AYear) const
+  {
+    TsxMoneyControl* control = Pages->MoneyControl();
+    return control->RowByID(Job)->GetNode(control->Columns()->PeriodCol(false, Date(AYear, 1, 1)))->Value();
   }
   // The year total the data file keeps for the job, as the program keeps it once that year was
   // shown.
@@ -146,6 +172,7 @@ protected:
 
   std::unique_ptr<TsxMoneyPages> Pages;
   int Year = 0;
+  bool AllYears = false;
   QUuid Job;
   QUuid Cash;
   QString File;
@@ -189,5 +216,57 @@ TEST_F(CurrencyYearsTest, TheEarlierYearsTotalsAreTheSumsOfTheConvertedOperation
     EXPECT_NEAR(JobAllYears(), step.AllYears, 1e-9);
     SaveAndReopen();
     EXPECT_NEAR(JobAllYears(), step.AllYears, 1e-9) << "after a save and a fresh open";
+    ShowAllYears(true);
+    EXPECT_NEAR(JobAllYears(), step.AllYears, 1e-9) << "in the all-years view";
+    ShowAllYears(false);
+  }
+}
+
+// The all-years view shows the year shown and the three before it: 1 000 ₽ a year before and
+// 500 ₽ in the year shown; 100 $ at 60 ₽/$ five years before is carried in from the total the
+// file keeps. RUB → USD at 0,0125 made in the all-years view, back at 80 made in the year view:
+// the carried-in total is the dollars the operation took, not 6 000 ₽ times the rate, in both
+// views, also after a save and a fresh open.
+TEST_F(CurrencyYearsTest, TheAllYearsViewCarriesInTheSumsOfTheConvertedOperations)
+{
+  TsxMoneyControl* control = Pages->MoneyControl();
+  Job = sxSequencePages::UserRow(control, control->Incomes()->JobIncomes(), QStringLiteral("Премия"));
+  Cash = sxSequencePages::UserRow(Pages->Portfolio(), Pages->Portfolio()->AccountCurrents()->Cash(),
+                                  QStringLiteral("Наличные"));
+  TsxMoneyOperationInfo now = Income(Year, "RUB", 500, 1);
+  Pages->Operations()->NewOperationRequest(now);
+  ASSERT_NE(Pages->HystOps()->AddOperation(Income(Year - 1, "RUB", 1000, 1)), nullptr);
+  ASSERT_NE(Pages->HystOps()->AddOperation(Income(Year - 5, "USD", 100, 60)), nullptr);
+  File = Pages->DataFilePathName();
+  sxSequencePages::SaveAndClose(Pages);
+  KeepYearTotal(Year - 1, 1000);
+  KeepYearTotal(Year - 5, 6000);
+  Open();
+  ASSERT_NEAR(JobAllYears(), 7500, 1e-9);
+  ShowAllYears(true);
+  ASSERT_NEAR(JobInYear(Year - 1), 1000, 1e-9);
+  ASSERT_NEAR(JobAllYears(), 7500, 1e-9);
+
+  struct Step
+  {
+    const char* Code;
+    double Rate;
+    bool AllYears; // the view the change is made in
+    double YearBefore, Total;
+  };
+  // There the roubles are 12,50 $ and 6,25 $, the dollars 100 $; back the dollars are the
+  // 6 000 ₽ the rouble account took.
+  const Step steps[] = {{"USD", 0.0125, true, 12.5, 118.75}, {"RUB", 80, false, 1000, 7500}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Code);
+    ShowAllYears(step.AllYears);
+    Convert(step.Code, step.Rate);
+    EXPECT_NEAR(JobAllYears(), step.Total, 1e-9) << (step.AllYears ? "all years" : "the year");
+    SaveAndReopen();
+    EXPECT_NEAR(JobAllYears(), step.Total, 1e-9) << "after a save and a fresh open";
+    ShowAllYears(!step.AllYears);
+    EXPECT_NEAR(JobAllYears(), step.Total, 1e-9) << "in the other view";
+    ShowAllYears(true);
+    EXPECT_NEAR(JobInYear(Year - 1), step.YearBefore, 1e-9);
   }
 }

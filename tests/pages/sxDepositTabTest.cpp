@@ -8,6 +8,8 @@
 #include "charts/sxChartValues.h"
 #include "charts/sxChartAxis.h"
 #include "charts/sxCustom2DPeriodicChart.h"
+#include "core/sxGlobalInstruments.h"
+#include "core/sxMoneyInstruments.h"
 #include "pages/sxCustomPages.h"
 #include "pages/sxMoneyPages.h"
 #include "pages/sxDepositGrid.h"
@@ -17,6 +19,7 @@
 #include <QResizeEvent>
 
 #include <array>
+#include <map>
 #include <vector>
 
 namespace {
@@ -195,6 +198,46 @@ TEST_F(DepositTabTest, TheChartShowsTheBalanceAndTheInterestOfEveryPeriodFromThe
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 17100);
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 6), 14100);
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 12), 14140);
+}
+
+// A dollar deposit in a rouble file: 1,000 $ brought in the year before (at 90 ₽/$), 500 $ in
+// February (at 92), 200 $ taken out in June (at 95) and 10 $ of interest kept in March. The tab
+// counts the deposit's dollars throughout: what came in and went out as the balance and the
+// interest do, not the roubles the portfolio's "сумма" columns count.
+TEST_F(DepositTabTest, ADepositInAnotherCurrencyCountsItsOwnMoneyBroughtInAndTakenOut)
+{
+  const QUuid usd = sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID();
+  Deposit()->SetCurrencyID(usd);
+  const auto dollars = [&](TsxMoneyOperationInfo AInfo, double ARate) {
+    AInfo.CurrencyID = usd;
+    AInfo.CurrencyRate = ARate;
+    AInfo.Sum = AInfo.CurrencySum * ARate;
+    if (AInfo.OperationType != MOT::mtpIncomes)
+      AInfo.AccSum = AInfo.Sum; // the roubles of the cash account
+    return AInfo;
+  };
+  for (const TsxMoneyOperationInfo& info :
+       {dollars(Moved(1000, Date(2024, 11, 5)), 90), dollars(Moved(500, Date(2025, 2, 1)), 92),
+        dollars(Moved(-200, Date(2025, 6, 20)), 95), dollars(Interest(10, Date(2025, 3, 31)), 91)})
+    ASSERT_NE(Grids->Add(info), nullptr);
+  TsxDepositTab* tab = Open();
+  TsxDepositGrid* grid = tab->DepositGrid();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_NE(grid->BalanceRow(), nullptr);
+  const TsxMoneyControlGridColumns* columns = grid->Columns();
+  const std::map<int, double> brought = {{2, 500}, {6, -200}};
+  const double balances[] = {1000, 1500, 1510, 1510, 1510, 1310, 1310, 1310, 1310, 1310, 1310, 1310};
+  EXPECT_DOUBLE_EQ(sxNodeIn(grid->BalanceRow(), columns->IncomingTotals())->Value(), 1000);
+  for (int month = 1; month <= 12; ++month) {
+    const auto found = brought.find(month);
+    EXPECT_DOUBLE_EQ(grid->BalanceRow()->GetNode(columns->PeriodFactCol(month))->Value(),
+                     found == brought.end() ? 0.0 : found->second)
+      << month;
+    EXPECT_DOUBLE_EQ(grid->DepositRow()->GetNode(columns->PeriodFactCol(month))->Value(), balances[month - 1]) << month;
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, month), balances[month - 1]) << month;
+  }
+  EXPECT_DOUBLE_EQ(sxNodeIn(grid->BalanceRow(), columns->YearTotals())->Value(), 300);
+  EXPECT_DOUBLE_EQ(sxNodeIn(grid->DepositRow(), columns->YearTotals())->Value(), 1310);
 }
 
 // A deposit of 50,000 opened the year before, with ten payments of interest of 500, one at the
