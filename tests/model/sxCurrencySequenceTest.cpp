@@ -142,11 +142,6 @@ int Seeds()
   return 4 + std::max(0, more);
 }
 
-// A deposit's money taken out at what was brought in shows no result, and its interest kept in
-// it is no income: the investments' incomes under "Доходы" show nothing.
-// Off until a rouble deposit's withdrawal after a conversion no longer shows a result of -0,01.
-constexpr bool cCheckSaleResults = false;
-
 class CurrencySequence : public testing::TestWithParam<unsigned>
 {
 protected:
@@ -674,16 +669,8 @@ protected:
     return out.str();
   }
 
-  // What a row of the main table shows in a column. "Доходы" and the saldo go without the
-  // result the investments' incomes show unless cCheckSaleResults: that row is checked alone.
-  double MainFigure(TsxCustomRow* ARow, int ACol) const
-  {
-    TsxMoneyControl* control = Pages->MoneyControl();
-    const double shown = ARow->GetNode(ACol)->Value();
-    if (cCheckSaleResults || (ARow != control->Incomes() && ARow != control->Saldo()))
-      return shown;
-    return shown - control->Incomes()->Investment()->GetNode(ACol)->Value();
-  }
+  // What a row of the main table shows in a column.
+  static double MainFigure(TsxCustomRow* ARow, int ACol) { return ARow->GetNode(ACol)->Value(); }
 
   // The main table in the year view: each month, plan and fact, the year and "По всем годам"
   // of every category, group and the saldo; the investments' incomes show nothing.
@@ -711,8 +698,9 @@ protected:
     for (const auto& [id, expected] : AModel.Categories)
       row(AName(id), control->RowByID(id), expected);
     row("Сальдо", control->Saldo(), AModel.Saldo);
-    if (cCheckSaleResults)
-      row("Инвестиционный доход", control->Incomes()->Investment(), TsxModelRow());
+    // A deposit's money taken out at what was brought in shows no result, and its interest kept
+    // in it is no income: the investments' incomes under "Доходы" show nothing.
+    row("Инвестиционный доход", control->Incomes()->Investment(), TsxModelRow());
   }
 
   // The main table in the all-years view: each year shown, plan and fact, "Итого" and "По всем
@@ -745,12 +733,10 @@ protected:
     for (const auto& [id, expected] : model.Categories)
       row(AName(id), control->RowByID(id), expected);
     row("Сальдо", control->Saldo(), model.Saldo);
-    if (cCheckSaleResults) {
-      TsxModelYearsRow nothing;
-      for (const auto& [year, expected] : model.Saldo.Years)
-        nothing.Years[year];
-      row("Инвестиционный доход", control->Incomes()->Investment(), nothing);
-    }
+    TsxModelYearsRow nothing;
+    for (const auto& [year, expected] : model.Saldo.Years)
+      nothing.Years[year];
+    row("Инвестиционный доход", control->Incomes()->Investment(), nothing);
   }
 
   // The deposit's tab in the all-years view: its balance at the end of each year shown.
