@@ -459,3 +459,22 @@ TEST_F(CreditTabCurrencyTest, ATabOpenThroughASwitchOfTheMainCurrencyShowsWhatAF
   ExpectOpenTabFollows({{"\"Да\" to the dollar", "USD", true, 1, "USA", "USD"},
                         {"\"Да\" back to the rouble", "RUB", true, 1, "RUS", "RUB"}});
 }
+
+// A dollar loan repaid in roubles from the rouble cash, 800 of the 8 000 roubles interest: the
+// roubles of interest are no dollars of the loan. No amount of the interest at the loan's rate
+// is kept, so the loan comes down by the whole payment at its rate, 100 $, in the header, at
+// the chart's last point and in the portfolio, as after a save and a load.
+TEST_F(CreditTabCurrencyTest, ADollarLoanRepaidInRoublesWithInterestComesDownByThePaymentAtItsRate)
+{
+  Loan()->SetCurrencyID(Global("USD"));
+  AddLoanOperation(3, 120000, 0, "USD", 80, 1);
+  AddLoanOperation(7, -8000, 800, "RUB", 1, 0.0125);
+  ASSERT_NE(OpenTab(), nullptr);
+  ExpectChartEndsAtTheHeadersDebt("opened", "USD", 1500 - 100);
+  const TsxCreditTabPicture opened = Picture(Tab());
+  ASSERT_FALSE(opened.Portfolio.empty());
+  SaveAndReload();
+  ASSERT_NE(OpenTab(), nullptr);
+  ExpectChartEndsAtTheHeadersDebt("after a save and a load", "USD", 1500 - 100);
+  EXPECT_EQ(Difference(Picture(Tab()), opened), "") << "after a save and a load, against the tab before";
+}
