@@ -180,21 +180,6 @@ private:
     return ARow == Row::lrAccount ? FContext.AccountCurrencyID : FContext.HoldingCurrencyID;
   }
 
-  // The charge in the loan's currency: the operation's own, the main currency's, else the
-  // account's; a loan in the main currency repaid in another keeps its debt in the main one.
-  // An operation that names no currency is in the loan's, as it always was.
-  Col ChargeNode() const
-  {
-    const QUuid& loan = FContext.HoldingCurrencyID;
-    if (FInfo.CurrencyID.isNull() || loan == FInfo.CurrencyID)
-      return Col::ChargeCurrencySums;
-    if (loan == FContext.MainCurrencyID)
-      return Col::ChargeSums;
-    if (loan == FContext.AccountCurrencyID)
-      return Col::AccChargeSums;
-    return Col::ChargeCurrencySums;
-  }
-
   // Cash accounts and loans: the commission leaves with the money.
   void C1(TsxLinkRow ARow)
   {
@@ -315,10 +300,12 @@ private:
     // A loan repayment with a charge: the charge is interest paid on the loan.
     if (FType == Type::mtpPortfolioDecPos && loan && FContext.Holding && FInfo.ChargeCurrencySum != 0) {
       Money(Row::lrExpensesLoans, Col::ChargeSums, VA::vaAdd);
-      const Col charge = ChargeNode();
-      Portfolio(Row::lrHolding, Role::prInterest, charge, VA::vaSubstract);
-      Portfolio(Row::lrHolding, Role::prBringOutAmount, charge, VA::vaSubstract);
-      Portfolio(Row::lrHolding, Role::prRests, charge, VA::vaAdd);
+      if (const std::optional<Col> charge = TsxOperationLinks::LoanChargeNode(
+            FInfo, FContext.HoldingCurrencyID, FContext.MainCurrencyID, FContext.AccountCurrencyID)) {
+        Portfolio(Row::lrHolding, Role::prInterest, *charge, VA::vaSubstract);
+        Portfolio(Row::lrHolding, Role::prBringOutAmount, *charge, VA::vaSubstract);
+        Portfolio(Row::lrHolding, Role::prRests, *charge, VA::vaAdd);
+      }
       Portfolio(Row::lrHolding, Role::prBringOut, Col::ChargeSums, VA::vaSubstract);
       Portfolio(Row::lrHolding, Role::prInterestSum, Col::ChargeSums, VA::vaSubstract);
     }
@@ -509,6 +496,21 @@ void TsxOperationLinks::Collect(const TsxMoneyOperationInfo& AInfo, const TsxOpe
                                 TsxOperationLinkList& AOut)
 {
   TsxLinkCollector(AInfo, AContext, AOut).Run();
+}
+
+std::optional<TsxMoneyOperationsColumn> TsxOperationLinks::LoanChargeNode(const TsxMoneyOperationInfo& AInfo,
+                                                                          const QUuid& ALoanCurrencyID,
+                                                                          const QUuid& AMainCurrencyID,
+                                                                          const QUuid& AAccountCurrencyID)
+{
+  if (AInfo.CurrencyID.isNull() || ALoanCurrencyID.isNull() || ALoanCurrencyID == AInfo.CurrencyID)
+    return Col::ChargeCurrencySums;
+  // A loan in the main currency repaid in another keeps its debt in the main one.
+  if (ALoanCurrencyID == AMainCurrencyID)
+    return Col::ChargeSums;
+  if (ALoanCurrencyID == AAccountCurrencyID)
+    return Col::AccChargeSums;
+  return std::nullopt;
 }
 
 std::optional<TsxLinkRow> TsxOperationLinks::TagCounterRow(TsxMoneyOperationType AType, const TsxOperationFlags& AFlags)

@@ -750,6 +750,16 @@ void TsxBinderMoneyCoOps::HistoryOperationEdited(QObject*, int ARow, const TsxMo
     BindOperation(FHistoryOperations, ARow, AOldInfo, true);
 }
 
+void TsxBinderMoneyCoOps::RebindOperation(TsxCustomMoneyOperations* AGrid, int ARow)
+{
+  if (!AGrid)
+    return;
+  if (AGrid == FMoneyOperations.data())
+    BindOperation(AGrid, ARow, nullptr, false);
+  else if (AGrid == FHistoryOperations.data())
+    BindOperation(AGrid, ARow, nullptr, true);
+}
+
 void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARow, const TsxMoneyOperationInfo* AOldInfo,
                                         bool AHistory)
 {

@@ -126,6 +126,11 @@ public:
   // tag rows are left out. Reads the operation's cells as they are; changes nothing.
   void MoneyControlFigures(TsxCustomMoneyOperations* AGrid, int ARow, std::vector<TsxMoneyFigure>& AOut) const;
 
+  // The operation of AGrid's row ARow (the operations list or the history grid) is bound anew
+  // as it stands: what it counts follows the currencies of its rows and the main currency,
+  // which may change without an edit of the operation. Other grids are ignored.
+  void RebindOperation(TsxCustomMoneyOperations* AGrid, int ARow);
+
   // Counts the steps of the load cycle (a load begun, ended or aborted): what a handler keeps
   // about rows for the length of one load is stale once the count moved.
   unsigned LoadCycle() const { return FLoadCycle; }

@@ -5,6 +5,7 @@
 #include "grid/sxTreeNode.h"
 #include "money/sxCustomMoneyOperations.h"
 #include "money/sxMoneyOperationRow.h"
+#include "money/sxOperationLinks.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControl.h"
 #include "pages/sxPortfolioLinker.h"
@@ -370,10 +371,7 @@ TsxBurndownGrid::TsxLoanCells TsxBurndownGrid::LoanCellsOf(const TsxMoneyOperati
     cells.Commission = Col::AccCommissSums;
   }
   // The charge as the portfolio takes it off the debt.
-  if (FSubjCurrencyID == MainCurrencyID())
-    cells.Charge = Col::ChargeSums;
-  else if (FSubjCurrencyID == accountCurrency)
-    cells.Charge = Col::AccChargeSums;
+  cells.Charge = TsxOperationLinks::LoanChargeNode(AInfo, FSubjCurrencyID, MainCurrencyID(), accountCurrency);
   return cells;
 }
 
@@ -427,7 +425,7 @@ void TsxBurndownGrid::AttachRepayment(TsxCustomMoneyOperations* /*AOps*/, TsxCus
     return;
   const TsxLoanCells cells = LoanCellsOf(row);
   TsxCustomNode* sumDec = NodeAt(FCreditSumDec, ACol);
-  TsxCustomNode* charge = OperationNode(row, cells.Charge);
+  TsxCustomNode* charge = cells.Charge ? OperationNode(row, *cells.Charge) : nullptr;
   Register(OperationNode(row, cells.Sum), sumDec, VA::vaSubstract, ANow);
   // The interest part is interest repaid, not principal.
   Register(charge, NodeAt(FCreditCommissDec, ACol), VA::vaAdd, ANow);
@@ -523,7 +521,8 @@ void TsxBurndownGrid::UpdBurndown(TsxCustomMoneyOperations* ASender, int AOperat
     }
     if (IsLoan(info.AccountID) || (IsLoan(info.PortfolioCategoryID) && info.OperationType == MOT::mtpPortfolioIncPos)) {
       Register(sum, sumInc, VA::vaAdd, true);
-      Register(OperationNode(row, cells.Charge), NodeAt(FCreditSumDec, col), VA::vaAdd, now);
+      if (cells.Charge)
+        Register(OperationNode(row, *cells.Charge), NodeAt(FCreditSumDec, col), VA::vaAdd, now);
       // Repayments of the day booked before the receipt now count against it.
       TsxCustomNode* sumDec = NodeAt(FCreditSumDec, col);
       TsxTreeNode* tree = sumDec ? sumDec->AsTreeNode() : nullptr;

@@ -16,7 +16,7 @@
 #include "money/sxMoneyAnalyticsGrid.h"
 
 #include <QUuid>
-
+#include <optional>
 #include <vector>
 
 class TsxCustomMoneyOperations;
@@ -114,7 +114,9 @@ private:
   struct TsxLoanCells
   {
     TsxMoneyOperationsColumn Sum;
-    TsxMoneyOperationsColumn Charge;
+    // None for a loan in a third currency: the loan moves by the whole payment (see
+    // TsxOperationLinks::LoanChargeNode)
+    std::optional<TsxMoneyOperationsColumn> Charge;
     TsxMoneyOperationsColumn Commission;
   };
   TsxLoanCells LoanCellsOf(const TsxMoneyOperationInfo& AInfo) const;

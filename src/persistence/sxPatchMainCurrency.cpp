@@ -22,7 +22,9 @@
 #include "pages/sxBinderMoneyCoOps.h"
 #include "persistence/sxXMLValues.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <pugixml.hpp>
 
@@ -682,9 +684,24 @@ bool TsxPatcher_ReplaceMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarge
   return Guarded("Patching on MAIN CURRENCY REPLACE error: ", [this, &ATarget] {
     sxNotificator::LogEvent(QStringLiteral("Replace main currency with ") + QString::fromLatin1(FnewCRCode));
     auto* portfolio = dynamic_cast<TsxPortfolioControl*>(ATarget.Pages->PortfolioControl());
+    TsxCustomMoneyOperationsGrid* current = ATarget.Pages->MoneyOperations();
+    TsxCustomMoneyOperationsGrid* history = ATarget.Pages->HistoryOperations();
+    auto* binder = dynamic_cast<TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(current));
+    // Put back last: the operations bound anew are bound again once their rows have their old
+    // currencies back.
+    const auto rebound = std::make_shared<std::vector<std::pair<TsxCustomMoneyOperations*, int>>>();
+    if (binder)
+      FUndo.Add([binder, rebound] {
+        for (const auto& [grid, index] : *rebound)
+          binder->RebindOperation(grid, index);
+      });
     RelabelPortfolio(portfolio);
-    RelabelOperations(ATarget.Pages->MoneyOperations(), portfolio);
-    RelabelOperations(ATarget.Pages->HistoryOperations(), portfolio);
+    // Every row takes its currency before any operation is written or bound anew: what an
+    // operation counts follows the currencies of all its rows, whichever operation switched them.
+    const std::vector<bool> currentWrites = RelabelRows(current, portfolio);
+    const std::vector<bool> historyWrites = RelabelRows(history, portfolio);
+    RelabelOperations(current, currentWrites, portfolio, binder, *rebound);
+    RelabelOperations(history, historyWrites, portfolio, binder, *rebound);
   });
 }
 
@@ -733,16 +750,16 @@ void TsxPatcher_ReplaceMainCurrency::RelabelPortfolio(TsxPortfolioControl* APort
   }
 }
 
-void TsxPatcher_ReplaceMainCurrency::RelabelOperations(TsxCustomMoneyOperationsGrid* AGrid,
-                                                       TsxPortfolioControl* APortfolio)
+std::vector<bool> TsxPatcher_ReplaceMainCurrency::RelabelRows(TsxCustomMoneyOperationsGrid* AGrid,
+                                                              TsxPortfolioControl* APortfolio)
 {
+  std::vector<bool> writes;
   if (!AGrid)
-    return;
+    return writes;
+  writes.resize(static_cast<std::size_t>(AGrid->RowListCount()), false);
   ForEachOperationWithCurrency(*AGrid, [&](int i, TsxMoneyOperationInfo& info) {
     if (info.CurrencyID != FoldCR)
       return;
-    const TsxMoneyOperationInfo old = info;
-    info.CurrencyID = FnewCR;
     bool write = true;
     TsxMoneyCategoryRow* account = CurrencyRow(APortfolio, info.AccountID);
     if (!account)
@@ -764,9 +781,46 @@ void TsxPatcher_ReplaceMainCurrency::RelabelOperations(TsxCustomMoneyOperationsG
       else
         write = category->CurrencyID() == FnewCR;
     }
-    if (write)
-      SetOperation(*AGrid, i, old, info);
+    writes[static_cast<std::size_t>(i)] = write;
   });
+  return writes;
+}
+
+void TsxPatcher_ReplaceMainCurrency::RelabelOperations(TsxCustomMoneyOperationsGrid* AGrid,
+                                                       const std::vector<bool>& AWrites,
+                                                       TsxPortfolioControl* APortfolio, TsxBinderMoneyCoOps* ABinder,
+                                                       std::vector<std::pair<TsxCustomMoneyOperations*, int>>& ARebound)
+{
+  if (!AGrid)
+    return;
+  auto* operations = dynamic_cast<TsxCustomMoneyOperations*>(AGrid);
+  // A row whose currency is the old or the new main one was switched, or stopped or started
+  // being in the main currency: an operation on it counts in other cells now.
+  const auto affected = [&](const QUuid& AID) {
+    const TsxMoneyCategoryRow* row = CurrencyRow(APortfolio, AID);
+    return row && (row->CurrencyID() == FoldCR || row->CurrencyID() == FnewCR);
+  };
+  // Last row first: a row an operation's binding drops moves only the rows already done.
+  const int count = std::min(AGrid->RowListCount(), static_cast<int>(AWrites.size()));
+  for (int i = count - 1; i >= 0; --i) {
+    const TsxMoneyOperationRow* row = AGrid->GetOperationRows(i);
+    if (!row || row->HasZeroID())
+      continue;
+    TsxMoneyOperationInfo info;
+    AGrid->GetOperations(i, info);
+    if (info.OperationID.isNull())
+      continue;
+    if (AWrites[static_cast<std::size_t>(i)]) {
+      const TsxMoneyOperationInfo old = info;
+      info.CurrencyID = FnewCR;
+      SetOperation(*AGrid, i, old, info);
+    } else if (ABinder && operations && (affected(info.AccountID) || affected(info.PortfolioCategoryID))) {
+      // Not written, so not bound anew by a write: its amounts stay, the cells they count in
+      // follow the rows.
+      ABinder->RebindOperation(operations, i);
+      ARebound.emplace_back(operations, i);
+    }
+  }
 }
 
 void TsxPatcher_ReplaceMainCurrency::SwitchAccount(TsxPortfolioControl& APortfolio, TsxMoneyCategoryRow& ARow)

@@ -45,6 +45,7 @@ bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMai
 // amounts behind to be saved.
 
 class TsxBinderMoneyCoOps;
+class TsxCustomMoneyOperations;
 class TsxCustomNode;
 class TsxCustomRow;
 class TsxMoneyCategoryRow;
@@ -185,6 +186,13 @@ protected:
 
 private:
   void RelabelPortfolio(TsxPortfolioControl* APortfolio);
-  void RelabelOperations(TsxCustomMoneyOperationsGrid* AGrid, TsxPortfolioControl* APortfolio);
+  // The accounts and holdings the grid's operations in the old main currency take along are
+  // switched; answers, by row index, the operations to be written in the new currency.
+  std::vector<bool> RelabelRows(TsxCustomMoneyOperationsGrid* AGrid, TsxPortfolioControl* APortfolio);
+  // Writes the operations AWrites marks in the new currency; every other operation on a row
+  // in the old or the new main currency is bound anew and noted in ARebound.
+  void RelabelOperations(TsxCustomMoneyOperationsGrid* AGrid, const std::vector<bool>& AWrites,
+                         TsxPortfolioControl* APortfolio, TsxBinderMoneyCoOps* ABinder,
+                         std::vector<std::pair<TsxCustomMoneyOperations*, int>>& ARebound);
   void SwitchAccount(TsxPortfolioControl& APortfolio, TsxMoneyCategoryRow& ARow);
 };

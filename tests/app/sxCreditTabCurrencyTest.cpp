@@ -73,6 +73,8 @@ struct TsxCreditTabPicture
   std::vector<double> ChartPlan;
   std::vector<QString> ListTitles;
   std::vector<double> ListAmounts;
+  // Every figure of the loan's row in the portfolio
+  std::vector<double> Portfolio;
   // The currency of an operation started from a cell of the grid
   QUuid NewOperationCurrency;
 };
@@ -105,6 +107,7 @@ std::string Difference(const TsxCreditTabPicture& A, const TsxCreditTabPicture& 
   if (A.ListTitles != B.ListTitles)
     out << "list titles differ\n";
   values("list amounts", A.ListAmounts, B.ListAmounts);
+  values("the loan in the portfolio", A.Portfolio, B.Portfolio);
   if (A.NewOperationCurrency != B.NewOperationCurrency)
     out << "a new operation from a cell: " << A.NewOperationCurrency.toString().toStdString() << " against "
         << B.NewOperationCurrency.toString().toStdString() << "\n";
@@ -271,7 +274,7 @@ protected:
     return facts->GetRollUpValues(facts->Count() - 1);
   }
 
-  static TsxCreditTabPicture Picture(TsxCreditTab* ATab)
+  TsxCreditTabPicture Picture(TsxCreditTab* ATab) const
   {
     TsxCreditTabPicture result;
     TsxMoneyLink* link = ATab->BalanceLabel();
@@ -295,6 +298,10 @@ protected:
       for (int v = 0; v < row->PlanValues()->Count(); ++v)
         result.ChartPlan.push_back(row->PlanValues()->GetValues(v)->Value());
     }
+    if (TsxMoneyCategoryRow* loan = Loan())
+      for (int c = 0; c < loan->NodesCount(); ++c)
+        if (TsxCustomNode* node = loan->GetNode(c))
+          result.Portfolio.push_back(node->Value());
     TsxFilteredMoneyOperations* list = ATab->Operations();
     TsxMoneyOperationsGridColumns* cols = list->Columns();
     for (TsxVisualCol* col : {cols->CurFactSumms(), cols->CurPlanSumms()}) {
@@ -405,6 +412,7 @@ void CreditTabCurrencyTest::ExpectOpenTabFollows(const std::vector<TsxMainCurren
     const TsxCreditTabPicture fresh = Picture(Tab());
     ASSERT_FALSE(fresh.Grid.empty());
     ASSERT_FALSE(fresh.ListAmounts.empty());
+    ASSERT_FALSE(fresh.Portfolio.empty());
     EXPECT_EQ(Difference(open, fresh), "") << "the tab left open, against one opened afresh";
     EXPECT_EQ(fresh.Currency, QByteArray(step.Shown));
     EXPECT_NEAR(ChartDebt(Tab()), std::fabs(fresh.Fact), 1e-6);
@@ -438,12 +446,35 @@ TEST_F(CreditTabCurrencyTest, ATabOfADollarLoanOpenThroughAConversionShowsWhatAF
                         {"\"Нет\" back to the rouble", "RUB", false, 80, "RUS", "USD"}});
 }
 
-// "Да": the loan and its operations go over to the dollar, and back.
+// "Да": the loan and its rouble operations go over to the dollar, and back; a repayment made
+// in dollars stays in dollars, and counts on the loan as one in the loan's own currency at
+// once, as after a save and a load.
 TEST_F(CreditTabCurrencyTest, ATabOpenThroughASwitchOfTheMainCurrencyShowsWhatAFreshOneShows)
 {
   AddLoanOperation(3, 120000);
   AddLoanOperation(6, -11000, 1000);
+  // 100 $ at 80 with 10 $ of interest
+  AddLoanOperation(7, -8000, 10, "USD", 80);
   AddLoanOperation(9, -11000, 1000);
   ExpectOpenTabFollows({{"\"Да\" to the dollar", "USD", true, 1, "USA", "USD"},
                         {"\"Да\" back to the rouble", "RUB", true, 1, "RUS", "RUB"}});
+}
+
+// A dollar loan repaid in roubles from the rouble cash, 800 of the 8 000 roubles interest: the
+// roubles of interest are no dollars of the loan. No amount of the interest at the loan's rate
+// is kept, so the loan comes down by the whole payment at its rate, 100 $, in the header, at
+// the chart's last point and in the portfolio, as after a save and a load.
+TEST_F(CreditTabCurrencyTest, ADollarLoanRepaidInRoublesWithInterestComesDownByThePaymentAtItsRate)
+{
+  Loan()->SetCurrencyID(Global("USD"));
+  AddLoanOperation(3, 120000, 0, "USD", 80, 1);
+  AddLoanOperation(7, -8000, 800, "RUB", 1, 0.0125);
+  ASSERT_NE(OpenTab(), nullptr);
+  ExpectChartEndsAtTheHeadersDebt("opened", "USD", 1500 - 100);
+  const TsxCreditTabPicture opened = Picture(Tab());
+  ASSERT_FALSE(opened.Portfolio.empty());
+  SaveAndReload();
+  ASSERT_NE(OpenTab(), nullptr);
+  ExpectChartEndsAtTheHeadersDebt("after a save and a load", "USD", 1500 - 100);
+  EXPECT_EQ(Difference(Picture(Tab()), opened), "") << "after a save and a load, against the tab before";
 }

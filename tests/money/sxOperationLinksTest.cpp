@@ -256,6 +256,31 @@ std::vector<TsxLinkCase> Cases()
          L(R::lrHolding, LC::lcBringOutAmount, Col::CurrencySums, Sub),
          L(R::lrHolding, LC::lcPeriodFact, Col::CurrencySums, Add)});
   }
+  { // a dollar loan repaid in roubles from the rouble cash, 800 of the 8 000 roubles interest:
+    // no cell holds the interest in dollars, so the loan comes down by the whole payment at its
+    // rate (100 $), and the interest counts in the main currency only
+    TsxOperationLinkContext c = Context();
+    WithAccount(c, Place::ppCash);
+    WithHolding(c, Place::ppLoan, Usd);
+    TsxMoneyOperationInfo info = Operation(Type::mtpPortfolioDecPos);
+    info.PortfolioCategoryID = HoldingID;
+    info.Sum = info.CurrencySum = info.AccSum = -8000;
+    info.CurrencyRate = info.AccRate = 1;
+    info.TransferRate = 0.0125;
+    info.TransferSum = -100;
+    info.ChargeCurrencySum = 800;
+    add("DollarLoanRepaidInRoublesWithInterest", info, c,
+        {L(R::lrCategory, LC::lcPeriodFact, Col::FactSumms, Add), L(R::lrAccount, LC::lcBringOut, Col::FactSumms, Sub),
+         L(R::lrAccount, LC::lcBringOutAmount, Col::AccFactSumms, Sub),
+         L(R::lrAccount, LC::lcPeriodFact, Col::AccFactSumms, Add),
+         L(R::lrAccountGroupCategory, LC::lcPeriodFact, Col::FactSumms, Add),
+         L(R::lrExpensesLoans, LC::lcPeriodFact, Col::ChargeSums, Add),
+         L(R::lrHolding, LC::lcBringOut, Col::ChargeSums, Sub),
+         L(R::lrHolding, LC::lcAccumulatedInterestSum, Col::ChargeSums, Sub),
+         L(R::lrHolding, LC::lcBringOut, Col::FactSumms, Sub),
+         L(R::lrHolding, LC::lcBringOutAmount, Col::TransferFactSums, Sub),
+         L(R::lrHolding, LC::lcPeriodFact, Col::TransferFactSums, Add)});
+  }
   { // a loan repaid the day it was taken, without a charge: the loan counts as not taken
     TsxOperationLinkContext c = Context();
     WithAccount(c, Place::ppCash);
@@ -534,6 +559,37 @@ TEST_P(OperationLinksTest, ListsEveryRegistrationOnce)
 
 INSTANTIATE_TEST_SUITE_P(Operations, OperationLinksTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<TsxLinkCase>& AInfo) { return AInfo.param.Name; });
+
+// The interest part of a loan repayment in the loan's own currency, roubles being the main
+// currency: the charge itself, at the main currency's or at the account's rate; none where the
+// operation keeps no amount of it at the loan's rate.
+TEST(OperationLinks, LoanChargeInTheLoansCurrency)
+{
+  const QUuid eur = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-000000000978}"));
+  struct Case
+  {
+    const char* Name;
+    QUuid Operation;
+    QUuid Loan;
+    QUuid Account;
+    std::optional<Col> Expected;
+  };
+  const Case cases[] = {
+    {"a dollar loan repaid in dollars from a rouble account", Usd, Usd, Rub, Col::ChargeCurrencySums},
+    {"an operation naming no currency", QUuid(), Usd, Rub, Col::ChargeCurrencySums},
+    {"a loan naming no currency", Usd, QUuid(), Rub, Col::ChargeCurrencySums},
+    {"a rouble loan repaid in dollars from a dollar account", Usd, Rub, Usd, Col::ChargeSums},
+    {"a euro loan repaid in dollars from a euro account", Usd, eur, eur, Col::AccChargeSums},
+    {"a dollar loan repaid in roubles from a rouble account", Rub, Usd, Rub, std::nullopt},
+    {"a euro loan repaid in dollars from a dollar account", Usd, eur, Usd, std::nullopt},
+    {"a euro loan repaid in dollars from a rouble account", Usd, eur, Rub, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    TsxMoneyOperationInfo info = Operation(Type::mtpPortfolioDecPos);
+    info.CurrencyID = c.Operation;
+    EXPECT_EQ(TsxOperationLinks::LoanChargeNode(info, c.Loan, Rub, c.Account), c.Expected) << c.Name;
+  }
+}
 
 TEST(OperationLinks, ReusedListIsClearedFirst)
 {

@@ -1,0 +1,94 @@
+// Which cells a loan repayment of a past year takes its interest part off the debt with: the
+// debt carried into the shown year is the loan's, in its own currency, as in the shown years.
+
+#include "pages/sxHistoryOperationLinks.h"
+
+#include <QUuid>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Col = TsxMoneyOperationsColumn;
+using Place = TsxPortfolioPlace;
+using R = TsxLinkRow;
+
+// Identities of the resolved rows: only their (distinct) addresses matter.
+char KRow;
+char GRow;
+char ARow;
+char HRow;
+char ExpensesLoansRow;
+
+const QUuid Rub = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-000000000643}"));
+const QUuid Usd = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-000000000840}"));
+
+// The links of a repayment, before the shown range, from the cash in ACash's currency of the
+// loan in ALoan's, booked in AOperation's, with an interest part; roubles are the main currency.
+std::vector<std::string> ChargeLinksOnTheLoan(const QUuid& AOperation, const QUuid& ALoan, const QUuid& ACash)
+{
+  TsxOperationLinkContext c;
+  c.Category = &KRow;
+  c.ExpensesLoans = &ExpensesLoansRow;
+  c.MainCurrencyID = Rub;
+  c.Account = &ARow;
+  c.AccountGroupCategory = &GRow;
+  c.AccountPlace = Place::ppCash;
+  c.AccountCurrencyID = ACash;
+  c.Holding = &HRow;
+  c.HoldingPlace = Place::ppLoan;
+  c.HoldingCurrencyID = ALoan;
+  c.PortfolioDatePlace = TsxDatePlace::dpBefore;
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::fromString(QStringLiteral("{C0000000-0000-0000-0000-000000000001}"));
+  info.AccountID = QUuid::fromString(QStringLiteral("{A0000000-0000-0000-0000-000000000001}"));
+  info.PortfolioCategoryID = QUuid::fromString(QStringLiteral("{B0000000-0000-0000-0000-000000000001}"));
+  info.OperationType = TsxMoneyOperationType::mtpPortfolioDecPos;
+  info.OperationDate = 45366; // 15.03.2024
+  info.CurrencyID = AOperation;
+  info.Sum = info.CurrencySum = info.AccSum = info.TransferSum = -100;
+  info.ChargeCurrencySum = 10;
+  std::vector<std::string> result;
+  for (const TsxOperationLink& link : TsxHistoryOperationLinks::Links(info, c, false))
+    if (link.Row == R::lrHolding &&
+        (link.Source == Col::ChargeCurrencySums || link.Source == Col::ChargeSums || link.Source == Col::AccChargeSums))
+      result.push_back(TsxOperationLinks::ToString(link));
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+} // namespace
+
+TEST(HistoryOperationLinks, ALoanTakesTheInterestOffItsDebtInItsOwnCurrency)
+{
+  struct Case
+  {
+    const char* Name;
+    QUuid Operation;
+    QUuid Loan;
+    QUuid Cash;
+    std::vector<std::string> Expected;
+  };
+  const Case cases[] = {
+    {"a rouble loan repaid in roubles",
+     Rub,
+     Rub,
+     Rub,
+     {"H.Incoming_BringOut <- ChargeSums (-)", "H.Incoming_BringOutAmount <- ChargeCurrencySums (-)",
+      "H.Incoming_Interest <- ChargeCurrencySums (-)", "H.Incoming_Rests <- ChargeCurrencySums (+)"}},
+    // The dollars of interest are roubles of the loan at the operation's rate.
+    {"a rouble loan repaid in dollars from dollar cash",
+     Usd,
+     Rub,
+     Usd,
+     {"H.Incoming_BringOut <- ChargeSums (-)", "H.Incoming_BringOutAmount <- ChargeSums (-)",
+      "H.Incoming_Interest <- ChargeSums (-)", "H.Incoming_Rests <- ChargeSums (+)"}},
+    // The roubles of interest are no dollars of the loan: only the main currency's figure
+    // takes them.
+    {"a dollar loan repaid in roubles from rouble cash", Rub, Usd, Rub, {"H.Incoming_BringOut <- ChargeSums (-)"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ChargeLinksOnTheLoan(c.Operation, c.Loan, c.Cash), c.Expected) << c.Name;
+}
