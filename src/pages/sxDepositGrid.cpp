@@ -83,6 +83,36 @@ TsxMoneyCategoryRow* TsxDepositGrid::AddOwnRow(TsxMoneyAnalyticsGrid& AGrid, con
 void TsxDepositGrid::AttachOperations(const TsxMoneyControlGridColumns* AColumns, TsxCustomNode* ANode,
                                       TsxCustomRow* ARow, VA AKind, MOT AType, bool APaidOutOnly)
 {
+  // The year's column of a running balance sums its movements, not its periods' cells.
+  AttachSummands(AColumns, ANode, ARow, AKind, APaidOutOnly, [&](const TsxMoneyOperationRow& AOperation, VA) {
+    if (AOperation.OperationType() != AType)
+      return false;
+    return !APaidOutOnly || !TsxOperationLinks::IsPseudoAccount(AOperation.AccountID());
+  });
+}
+
+void TsxDepositGrid::AttachFees(const TsxMoneyControlGridColumns* AColumns, TsxPortfolioGridCategoryRow* ADeposit,
+                                TsxCustomRow* ARests)
+{
+  if (!ADeposit)
+    return;
+  // An expense booked on the deposit without a real account is paid out of the deposit's own
+  // money, as interest kept in it is added to it; one paid from an account leaves it whole.
+  for (TsxCustomNode* node : {ADeposit->Fee(), ADeposit->FeePlan()})
+    AttachSummands(AColumns, node, ARests, VA::vaSubstract, true, [](const TsxMoneyOperationRow& AOperation, VA) {
+      return AOperation.OperationType() == MOT::mtpExpenses && TsxOperationLinks::IsPseudoAccount(AOperation.AccountID());
+    });
+  // A commission on money brought in or taken out comes off the deposit's capital.
+  for (TsxCustomNode* node : {ADeposit->CapitalizedAmount(), ADeposit->CapitalizedAmountPlan()})
+    AttachSummands(AColumns, node, ARests, VA::vaAdd, true, [](const TsxMoneyOperationRow& AOperation, VA AKind) {
+      return AKind == VA::vaSubstract && AOperation.OperationType() != MOT::mtpExpenses &&
+             AOperation.OperationType() != MOT::mtpIncomes;
+    });
+}
+
+void TsxDepositGrid::AttachSummands(const TsxMoneyControlGridColumns* AColumns, TsxCustomNode* ANode,
+                                    TsxCustomRow* ARow, VA AKind, bool AIntoYear, const TsxSummandFilter& ATakes)
+{
   TsxTreeNode* tree = ANode ? ANode->AsTreeNode() : nullptr;
   if (!AColumns || !tree || !ARow)
     return;
@@ -95,10 +125,8 @@ void TsxDepositGrid::AttachOperations(const TsxMoneyControlGridColumns* AColumns
   std::vector<TsxLink> links;
   tree->ForEachSummand([&](TsxTreeNode* ASummand, VA ASummandKind) {
     const auto* operation = dynamic_cast<const TsxMoneyOperationRow*>(ASummand->Row());
-    if (!operation || operation->OperationType() != AType ||
-        (ASummandKind != VA::vaAdd && ASummandKind != VA::vaSubstract))
-      return;
-    if (APaidOutOnly && TsxOperationLinks::IsPseudoAccount(operation->AccountID()))
+    if (!operation || (ASummandKind != VA::vaAdd && ASummandKind != VA::vaSubstract) ||
+        !ATakes(*operation, ASummandKind))
       return;
     const bool plan = operation->IsPlan();
     const int col = AColumns->PeriodCol(plan, operation->OperationDate());
@@ -108,8 +136,7 @@ void TsxDepositGrid::AttachOperations(const TsxMoneyControlGridColumns* AColumns
     const VA kind = ASummandKind == VA::vaAdd ? AKind : Inverse(AKind);
     if (TsxCustomNode* summary = ARow->GetNode(col))
       links.push_back({ASummand, summary, kind});
-    // The year's column of a running balance sums its movements, not its periods' cells.
-    if (APaidOutOnly)
+    if (AIntoYear)
       if (TsxCustomNode* year = sxNodeIn(ARow, plan ? AColumns->YearTotalsPlan() : AColumns->YearTotals()))
         links.push_back({ASummand, year, kind});
   });
@@ -177,6 +204,7 @@ TsxDepositGrid::TsxFigureRows TsxDepositGrid::AddFigureRows(TsxMoneyAnalyticsGri
         AttachOperations(columns, node, AParent, VA::vaSubstract, MOT::mtpIncomes, true);
       }
     }
+    AttachFees(columns, deposit, AParent);
   }
   // The year totals of the two rows sum their periods.
   for (TsxMoneyCategoryRow* row : {balance, interest}) {

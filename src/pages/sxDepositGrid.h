@@ -11,8 +11,10 @@
 
 #include "money/sxMoneyAnalyticsGrid.h"
 
+#include <functional>
 #include <vector>
 
+class TsxMoneyOperationRow;
 class TsxPortfolioGridCategoryRow;
 
 class TsxDepositGrid : public TsxMoneyAnalyticsGrid
@@ -66,6 +68,17 @@ private:
   // out of the deposit) go, into the periods' cells and into the year's column of ARow.
   static void AttachOperations(const TsxMoneyControlGridColumns* AColumns, TsxCustomNode* ANode, TsxCustomRow* ARow,
                                TsxValueAggregation AKind, TsxMoneyOperationType AType, bool APaidOutOnly = false);
+  // The fees ADeposit pays out of its own money go off ARests ("Остаток") in their periods
+  // and its year's column, as they go off the portfolio's balance of the deposit.
+  static void AttachFees(const TsxMoneyControlGridColumns* AColumns, TsxPortfolioGridCategoryRow* ADeposit,
+                         TsxCustomRow* ARests);
+  // Which summands of a node go: the operation and the kind the node sums it with.
+  using TsxSummandFilter = std::function<bool(const TsxMoneyOperationRow&, TsxValueAggregation)>;
+  // The operations of ANode that ATakes lets through go into ARow's cells of their periods
+  // (and, with AIntoYear, into its year's column): one ANode adds with AKind, one it subtracts
+  // the other way.
+  static void AttachSummands(const TsxMoneyControlGridColumns* AColumns, TsxCustomNode* ANode, TsxCustomRow* ARow,
+                             TsxValueAggregation AKind, bool AIntoYear, const TsxSummandFilter& ATakes);
 
   // The three rows (the grid owns them); null until filled
   TsxMoneyCategoryRow* FDepositRow = nullptr;

@@ -508,41 +508,93 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
 
 // Interest paid to an account shows among the group's interest but leaves its balance: only
 // the interest kept in a deposit adds to it, as in the portfolio's balance of each deposit.
+// Fees paid out of a deposit (booked on it without an account or on its own interest, or a
+// commission on money taken out of it) lower the group's balance as they lower that deposit's;
+// one paid from cash leaves it whole.
 TEST_F(DepositListTabTest, TheGroupsBalanceCountsOnlyTheInterestKeptInItsDeposits)
 {
-  const TsxMoneyOperationInfo kept = Interest(0, 30, Date(2025, 4, 30));
-  TsxMoneyOperationInfo paid = Interest(2, 500, Date(2025, 5, 31));
-  paid.AccountID = Fixed(trCash);
-  TsxMoneyOperationInfo paidPlan = Interest(2, 60, Date(2025, 9, 30), true);
-  paidPlan.AccountID = Fixed(trCash);
-  for (const TsxMoneyOperationInfo& info : {kept, paid, paidPlan})
-    ASSERT_NE(Add(info), nullptr);
-  TsxDepositListTab* tab = OpenChart();
-  TsxMoneyAnalyticsGrid* grid = tab->FiguresGrid();
-  ASSERT_NE(grid, nullptr);
-  ASSERT_NE(tab->FiguresRow(), nullptr);
-  ASSERT_EQ(tab->PeriodicChart()->DataRows()->Count(), 2);
-  const double opened = 1000 + 100 + 500 + 50 + 70;
-  const TsxPortfolioControlGridColumns* folio = Grids->Portfolio->PortfolioColumns();
-  const double planOpening = Plan(tab, 0, 0);
-  for (int month = 1; month <= 12; ++month) {
-    const double expected = (month >= 3 ? opened : 0) + (month >= 4 ? 30 : 0);
-    EXPECT_DOUBLE_EQ(Fact(tab, 0, month), expected) << month;
-    EXPECT_DOUBLE_EQ(tab->FiguresRow()->GetNode(grid->Columns()->PeriodFactCol(month))->Value(), expected) << month;
-    EXPECT_DOUBLE_EQ(Plan(tab, 0, month), planOpening) << month;
-    // The sum of the portfolio's balances of the deposits at the month's end.
-    double folioSum = 0;
-    for (TsxPortfolioCategoryRow* holding : Holdings)
-      folioSum += holding->GetNode(folio->PeriodFactCol(month))->Value();
-    EXPECT_DOUBLE_EQ(folioSum, expected) << month;
+  const auto fee = [this](int AHolding, double ASum, TDateTime ADate, const QUuid& AAccount) {
+    TsxMoneyOperationInfo info = Expense(ASum, ADate);
+    info.AccountID = AAccount;
+    info.PortfolioCategoryID = Holdings[static_cast<std::size_t>(AHolding)]->ID();
+    info.CurrencyID = Holdings[static_cast<std::size_t>(AHolding)]->CurrencyID();
+    return info;
+  };
+  const auto commission = [this](int AHolding, double ASum, double ACommission, TDateTime ADate) {
+    TsxMoneyOperationInfo info = Moved(AHolding, ASum, ADate);
+    info.CommissCalcType = TsxCommissCalcType::cmtAdditional;
+    info.CommissCurrencySum = ACommission;
+    info.CurrencyRate = info.AccRate = info.TransferRate = 1;
+    return info;
+  };
+  struct TsxChange
+  {
+    TsxMoneyOperationInfo Info;
+    int Month; // the month whose end it first counts at
+    double Change;
+  };
+  const struct
+  {
+    const char* Name;
+    std::vector<TsxChange> Fees;
+  } cases[] = {
+    {"no fees", {}},
+    {"fees booked on two deposits", {{fee(0, 12, Date(2025, 6, 3), QUuid()), 6, -12}, {fee(2, 7, Date(2025, 10, 9), QUuid()), 10, -7}}},
+    {"a fee paid out of the interest kept",
+     {{fee(0, 4, Date(2025, 4, 30), sxConstants::CapitalizationAccountID), 4, -4}}},
+    {"a fee paid from cash", {{fee(2, 9, Date(2025, 7, 1), Fixed(trCash)), 7, 0}}},
+    {"a commission on money taken out", {{commission(2, -100, 3, Date(2025, 8, 12)), 8, -100 - 3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    FParent = std::make_unique<QWidget>();
+    Holdings.clear();
+    SetUp();
+    const TsxMoneyOperationInfo kept = Interest(0, 30, Date(2025, 4, 30));
+    TsxMoneyOperationInfo paid = Interest(2, 500, Date(2025, 5, 31));
+    paid.AccountID = Fixed(trCash);
+    TsxMoneyOperationInfo paidPlan = Interest(2, 60, Date(2025, 9, 30), true);
+    paidPlan.AccountID = Fixed(trCash);
+    for (const TsxMoneyOperationInfo& info : {kept, paid, paidPlan})
+      ASSERT_NE(Add(info), nullptr);
+    for (const TsxChange& change : c.Fees)
+      ASSERT_NE(Add(change.Info), nullptr);
+    const auto feesUntil = [&c](int AMonth) {
+      double result = 0;
+      for (const TsxChange& change : c.Fees)
+        if (change.Month <= AMonth)
+          result += change.Change;
+      return result;
+    };
+    TsxDepositListTab* tab = OpenChart();
+    TsxMoneyAnalyticsGrid* grid = tab->FiguresGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(tab->FiguresRow(), nullptr);
+    ASSERT_EQ(tab->PeriodicChart()->DataRows()->Count(), 2);
+    const double opened = 1000 + 100 + 500 + 50 + 70;
+    const TsxPortfolioControlGridColumns* folio = Grids->Portfolio->PortfolioColumns();
+    const double planOpening = Plan(tab, 0, 0);
+    for (int month = 1; month <= 12; ++month) {
+      const double expected = (month >= 3 ? opened : 0) + (month >= 4 ? 30 : 0) + feesUntil(month);
+      EXPECT_DOUBLE_EQ(Fact(tab, 0, month), expected) << month;
+      EXPECT_DOUBLE_EQ(tab->FiguresRow()->GetNode(grid->Columns()->PeriodFactCol(month))->Value(), expected) << month;
+      EXPECT_DOUBLE_EQ(Plan(tab, 0, month), planOpening) << month;
+      // The sum of the portfolio's balances of the deposits at the month's end.
+      double folioSum = 0;
+      for (TsxPortfolioCategoryRow* holding : Holdings)
+        folioSum += holding->GetNode(folio->PeriodFactCol(month))->Value();
+      EXPECT_DOUBLE_EQ(folioSum, expected) << month;
+    }
+    const double yearEnd = opened + 30 + feesUntil(12);
+    EXPECT_DOUBLE_EQ(sxNodeIn(tab->FiguresRow(), grid->Columns()->YearTotals())->Value(), yearEnd);
+    EXPECT_DOUBLE_EQ(sxNodeIn(tab->FiguresRow(), grid->Columns()->YearTotalsPlan())->Value(), planOpening);
+    // Every payment shows under "Проценты".
+    EXPECT_DOUBLE_EQ(Fact(tab, 1, 4), 30);
+    EXPECT_DOUBLE_EQ(Fact(tab, 1, 5), 500);
+    EXPECT_DOUBLE_EQ(Plan(tab, 1, 9), 60);
+    EXPECT_DOUBLE_EQ(sxNodeIn(tab->InterestRow(), grid->Columns()->YearTotals())->Value(), 530);
   }
-  EXPECT_DOUBLE_EQ(sxNodeIn(tab->FiguresRow(), grid->Columns()->YearTotals())->Value(), opened + 30);
-  EXPECT_DOUBLE_EQ(sxNodeIn(tab->FiguresRow(), grid->Columns()->YearTotalsPlan())->Value(), planOpening);
-  // Every payment shows under "Проценты".
-  EXPECT_DOUBLE_EQ(Fact(tab, 1, 4), 30);
-  EXPECT_DOUBLE_EQ(Fact(tab, 1, 5), 500);
-  EXPECT_DOUBLE_EQ(Plan(tab, 1, 9), 60);
-  EXPECT_DOUBLE_EQ(sxNodeIn(tab->InterestRow(), grid->Columns()->YearTotals())->Value(), 530);
 }
 
 TEST_F(DepositListTabTest, ADepositThatLeavesOrJoinsTheGroupLeavesOrJoinsTheChart)
