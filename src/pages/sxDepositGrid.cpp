@@ -4,6 +4,7 @@
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxOperationLinks.h"
 #include "money/sxPortfolioCategoryRow.h"
+#include "money/sxPortfolioValueHandlers.h"
 
 #include <vector>
 
@@ -169,6 +170,42 @@ TsxMoneyCategoryRow* TsxDepositGrid::Fill(TsxPortfolioGridCategoryRow* ADeposit)
   return depositRow;
 }
 
+double TsxDepositGrid::MainCurrencyFactor(const TsxPortfolioGridCategoryRow* ADeposit)
+{
+  if (!ADeposit)
+    return 1;
+  TsxCustomNode* rate = ADeposit->Rate();
+  return (rate ? rate->Value() : 1) * sxPortfolioValueHandlers::CurrencyFactor(ADeposit);
+}
+
+void TsxDepositGrid::LinkDeposit(const TsxMoneyControlGridColumns* AColumns, TsxPortfolioGridCategoryRow* ADeposit,
+                                 const TsxFigureTargets& AInto)
+{
+  // The deposit's own money, as its amount in the portfolio counts it: money brought in less
+  // money taken out. The portfolio keeps plans in the plan twins of its columns: they go into
+  // the plan columns of their periods.
+  if (TsxMoneyCategoryRow* balance = AInto.Balance) {
+    LinkInto(ADeposit->IncomingRests(), sxNodeIn(balance, AColumns->IncomingTotals()));
+    LinkInto(ADeposit->IncomingRestsPlan(), sxNodeIn(balance, AColumns->IncomingTotalsPlan()));
+    for (TsxCustomNode* node : {ADeposit->BringInAmount(), ADeposit->BringInAmountPlan()})
+      AttachOperations(AColumns, node, balance, VA::vaAdd, MOT::mtpPortfolioIncPos);
+    for (TsxCustomNode* node : {ADeposit->BringOutAmount(), ADeposit->BringOutAmountPlan()})
+      AttachOperations(AColumns, node, balance, VA::vaSubstract, MOT::mtpPortfolioDecPos);
+  }
+  // The interest earned.
+  if (TsxMoneyCategoryRow* interest = AInto.Interest) {
+    LinkInto(ADeposit->IncomingInterest(), sxNodeIn(interest, AColumns->IncomingTotals()));
+    LinkInto(ADeposit->IncomingInterestPlan(), sxNodeIn(interest, AColumns->IncomingTotalsPlan()));
+    for (TsxCustomNode* node : {ADeposit->Interest(), ADeposit->InterestPlan()}) {
+      AttachOperations(AColumns, node, interest, VA::vaAdd, MOT::mtpIncomes);
+      // Interest paid into an account is shown with the rest, but leaves the deposit: the
+      // balance goes without it, as the portfolio's does.
+      AttachOperations(AColumns, node, AInto.Rests, VA::vaSubstract, MOT::mtpIncomes, true);
+    }
+  }
+  AttachFees(AColumns, ADeposit, AInto.Rests);
+}
+
 TsxDepositGrid::TsxFigureRows TsxDepositGrid::AddFigureRows(TsxMoneyAnalyticsGrid& AGrid, TsxMoneyCategoryRow* AParent,
                                                             const std::vector<TsxPortfolioGridCategoryRow*>& ADeposits)
 {
@@ -176,35 +213,23 @@ TsxDepositGrid::TsxFigureRows TsxDepositGrid::AddFigureRows(TsxMoneyAnalyticsGri
   const TsxMoneyControlGridColumns* columns = AGrid.Columns();
   if (!AParent || !columns)
     return result;
-  // Money brought in less money taken out. The portfolio keeps plans in the plan twins of
-  // its columns: they go into the plan columns of their periods.
   TsxMoneyCategoryRow* balance = result.Balance =
     AddOwnRow(AGrid, BalanceAppointment, QStringLiteral("Пополнение"), AParent, MOT::mtpPortfolioIncPos, 1);
-  // The interest earned.
   TsxMoneyCategoryRow* interest = result.Interest =
     AddOwnRow(AGrid, InterestAppointment, QStringLiteral("Проценты"), AParent, MOT::mtpIncomes, 2);
+  // A group of deposits in several currencies counts in the main currency, as its header
+  // does: a deposit in another currency goes in through rows of its own at today's rate (the
+  // portfolio sums a group's balances the same way).
+  const bool single = ADeposits.size() == 1;
   for (TsxPortfolioGridCategoryRow* deposit : ADeposits) {
     if (!deposit)
       continue;
-    if (balance) {
-      LinkInto(deposit->IncomingRests(), sxNodeIn(balance, columns->IncomingTotals()));
-      LinkInto(deposit->IncomingRestsPlan(), sxNodeIn(balance, columns->IncomingTotalsPlan()));
-      for (TsxCustomNode* node : {deposit->BringIn(), deposit->BringInPlan()})
-        AttachOperations(columns, node, balance, VA::vaAdd, MOT::mtpPortfolioIncPos);
-      for (TsxCustomNode* node : {deposit->BringOut(), deposit->BringOutPlan()})
-        AttachOperations(columns, node, balance, VA::vaSubstract, MOT::mtpPortfolioDecPos);
+    const double factor = single ? 1 : MainCurrencyFactor(deposit);
+    if (factor == 1) {
+      LinkDeposit(columns, deposit, {balance, interest, AParent});
+      continue;
     }
-    if (interest) {
-      LinkInto(deposit->IncomingInterest(), sxNodeIn(interest, columns->IncomingTotals()));
-      LinkInto(deposit->IncomingInterestPlan(), sxNodeIn(interest, columns->IncomingTotalsPlan()));
-      for (TsxCustomNode* node : {deposit->Interest(), deposit->InterestPlan()}) {
-        AttachOperations(columns, node, interest, VA::vaAdd, MOT::mtpIncomes);
-        // Interest paid into an account is shown with the rest, but leaves the deposit: the
-        // balance goes without it, as the portfolio's does.
-        AttachOperations(columns, node, AParent, VA::vaSubstract, MOT::mtpIncomes, true);
-      }
-    }
-    AttachFees(columns, deposit, AParent);
+    LinkConverted(AGrid, deposit, factor, {balance, interest, AParent});
   }
   // The year totals of the two rows sum their periods.
   for (TsxMoneyCategoryRow* row : {balance, interest}) {
@@ -217,6 +242,66 @@ TsxDepositGrid::TsxFigureRows TsxDepositGrid::AddFigureRows(TsxMoneyAnalyticsGri
   }
   LinkRunningBalance(*columns, AParent, balance);
   return result;
+}
+
+void TsxDepositGrid::LinkConverted(TsxMoneyAnalyticsGrid& AGrid, TsxPortfolioGridCategoryRow* ADeposit, double AFactor,
+                                   const TsxFigureTargets& AInto)
+{
+  const TsxMoneyControlGridColumns* columns = AGrid.Columns();
+  const QByteArray code = ADeposit->Appointment() + ":MAIN-CURRENCY:";
+  const auto hiddenRow = [&](const char* ASuffix, MOT AType) {
+    TsxMoneyCategoryRow* row = AddOwnRow(AGrid, code + ASuffix, ADeposit->Title(), nullptr, AType, 0);
+    if (row)
+      row->SetVisible(false);
+    return row;
+  };
+  // The rate, held in a cell of its own: every cell of the deposit's rows is multiplied by it.
+  TsxMoneyCategoryRow* rate = hiddenRow("RATE", MOT::mtpPortfolioUnknown);
+  TsxCustomNode* factor = rate ? sxNodeIn(rate, columns->IncomingTotals()) : nullptr;
+  if (!factor)
+    return;
+  factor->SetValue(AFactor);
+  const TsxFigureTargets own{hiddenRow("BALANCE", MOT::mtpPortfolioIncPos), hiddenRow("INTEREST", MOT::mtpIncomes),
+                             hiddenRow("RESTS", MOT::mtpPortfolioUnknown)};
+  if (!own.Balance || !own.Interest || !own.Rests)
+    return;
+  LinkDeposit(columns, ADeposit, own);
+  // The opening figures and the periods go across; the year's columns of the group's rows
+  // take them from there (what leaves the balance goes into its year's column as it goes into
+  // a period's).
+  struct TsxCell
+  {
+    int Col;
+    TsxVisualCol* Year;
+  };
+  std::vector<TsxCell> cells;
+  for (TsxVisualCol* col : {columns->IncomingTotals(), columns->IncomingTotalsPlan()})
+    if (col)
+      cells.push_back({col->GetIndex(), nullptr});
+  for (int i = 1; i <= columns->PeriodCount(); ++i) {
+    cells.push_back({columns->PeriodFactCol(i), columns->YearTotals()});
+    cells.push_back({columns->PeriodPlanCol(i), columns->YearTotalsPlan()});
+  }
+  const struct
+  {
+    TsxMoneyCategoryRow* From;
+    TsxMoneyCategoryRow* To;
+    bool IntoYear;
+  } pairs[] = {{own.Balance, AInto.Balance, false}, {own.Interest, AInto.Interest, false}, {own.Rests, AInto.Rests, true}};
+  for (const auto& pair : pairs) {
+    if (!pair.To)
+      continue;
+    for (const TsxCell& cell : cells) {
+      TsxCustomNode* source = pair.From->GetNode(cell.Col);
+      TsxCustomNode* target = pair.To->GetNode(cell.Col);
+      if (!source || !target)
+        continue;
+      factor->RegisterAtSummaryNode(source, VA::vaMultiplier, false);
+      LinkInto(source, target);
+      if (pair.IntoYear && cell.Year)
+        LinkInto(source, sxNodeIn(pair.To, cell.Year));
+    }
+  }
 }
 
 void TsxDepositGrid::LinkRunningBalance(const TsxMoneyControlGridColumns& AColumns, TsxMoneyCategoryRow* ARests,

@@ -7,7 +7,9 @@
 // balance and interest of the year go into the incoming totals. The deposit's row is the sum
 // of the two in the incoming and year columns and, in each period's column, the balance at
 // the period's end: the opening balance and every movement up to it. Interest paid into an
-// account counts under "Проценты" but not in the balance, which follows the portfolio's.
+// account counts under "Проценты" but not in the balance, which follows the portfolio's, and
+// so do the fees paid out of the deposit. A deposit counts in its own money; a group of
+// deposits in the main currency, as its header does.
 
 #include "money/sxMoneyAnalyticsGrid.h"
 
@@ -48,6 +50,9 @@ public:
   // and internal index.
   static TsxMoneyCategoryRow* AddOwnRow(TsxMoneyAnalyticsGrid& AGrid, const QByteArray& ACode, const QString& ATitle,
                                         TsxMoneyCategoryRow* AParent, TsxMoneyOperationType AType, int AInternalIndex);
+  // What one unit of ADeposit's own money is worth in the main currency today, as the
+  // portfolio converts the deposit's balance: its rate times its currency's.
+  static double MainCurrencyFactor(const TsxPortfolioGridCategoryRow* ADeposit);
   TsxMoneyCategoryRow* BalanceRow() const { return FBalanceRow; }
   TsxMoneyCategoryRow* InterestRow() const { return FInterestRow; }
 
@@ -58,6 +63,19 @@ public:
   void LinkSourceRow(TsxConfigurableMoneyCategoryRow* ASource, TsxMoneyCategoryRow* ARow) override;
 
 private:
+  // The rows a deposit's figures go into: its money brought in less taken out, its interest,
+  // and what leaves its balance besides (interest paid out, fees).
+  struct TsxFigureTargets
+  {
+    TsxMoneyCategoryRow* Balance = nullptr;
+    TsxMoneyCategoryRow* Interest = nullptr;
+    TsxMoneyCategoryRow* Rests = nullptr;
+  };
+  static void LinkDeposit(const TsxMoneyControlGridColumns* AColumns, TsxPortfolioGridCategoryRow* ADeposit,
+                          const TsxFigureTargets& AInto);
+  // The same through hidden rows of ADeposit's own whose every cell is multiplied by AFactor.
+  static void LinkConverted(TsxMoneyAnalyticsGrid& AGrid, TsxPortfolioGridCategoryRow* ADeposit, double AFactor,
+                            const TsxFigureTargets& AInto);
   // ARests ("Остаток" above the balance row ABalance) shows the balance at the end of each
   // period, plan and fact, instead of the period's movements.
   static void LinkRunningBalance(const TsxMoneyControlGridColumns& AColumns, TsxMoneyCategoryRow* ARests,

@@ -314,9 +314,11 @@ void TsxDepositListTab::FillDiagram()
   FInterestRow = rows.Interest;
   double openingPlan = 0;
   double openingFact = 0;
+  // In the main currency, as the rows count a group's deposits.
   for (TsxPortfolioGridCategoryRow* deposit : deposits) {
-    openingPlan += ValueOf(deposit->IncomingRestsPlan());
-    openingFact += ValueOf(deposit->IncomingRests());
+    const double factor = deposits.size() == 1 ? 1 : TsxDepositGrid::MainCurrencyFactor(deposit);
+    openingPlan += factor * ValueOf(deposit->IncomingRestsPlan());
+    openingFact += factor * ValueOf(deposit->IncomingRests());
   }
   TsxDepositTab::FillChart(chart, grid, FFiguresRow, FInterestRow, openingPlan, openingFact);
 }
