@@ -356,6 +356,56 @@ TEST_F(DepositTabTest, TheBalanceCountsOnlyTheInterestKeptInTheDeposit)
   }
 }
 
+// Planned fees count in the planned balance as the portfolio's plan counts them: a fee planned
+// on the deposit itself and a commission planned on a withdrawal lower it from their month on,
+// a fee planned from cash does not.
+TEST_F(DepositTabTest, APlannedFeeLowersThePlannedBalanceFromItsMonth)
+{
+  TsxMoneyOperationInfo commission = Moved(-1000, Date(2025, 10, 12), true);
+  commission.CommissCalcType = TsxCommissCalcType::cmtAdditional;
+  commission.CommissCurrencySum = 15;
+  commission.CurrencyRate = commission.AccRate = commission.TransferRate = 1;
+  TsxMoneyOperationInfo planned = Fee(25, Date(2025, 7, 3));
+  planned.IsPlan = true;
+  TsxMoneyOperationInfo fromCash = Fee(40, Date(2025, 5, 3), Fixed(trCash));
+  fromCash.IsPlan = true;
+  const struct
+  {
+    const char* Name;
+    TsxMoneyOperationInfo Info;
+    int Month;
+    double Change;
+  } cases[] = {
+    {"a fee planned on the deposit", planned, 7, -25},
+    {"a fee planned from cash", fromCash, 5, 0},
+    {"a commission planned on a withdrawal", commission, 10, -1000 - 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    FParent = std::make_unique<QWidget>();
+    SetUp();
+    ASSERT_NE(Grids->Add(Moved(50000, Date(2024, 12, 20))), nullptr);
+    ASSERT_NE(Grids->Add(c.Info), nullptr);
+    TsxDepositTab* tab = Open();
+    TsxDepositGrid* grid = tab->DepositGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->DepositRow(), nullptr);
+    const TsxPortfolioControlGridColumns* folio = Grids->Portfolio->PortfolioColumns();
+    const double opening = Plan(tab, 0, 0);
+    // The portfolio's planned balance starts from the balance in fact; it moves as the tab's.
+    const double folioStart = Deposit()->GetNode(folio->PeriodPlanCol(1))->Value();
+    for (int month = 1; month <= 12; ++month) {
+      const double change = month >= c.Month ? c.Change : 0;
+      EXPECT_DOUBLE_EQ(Plan(tab, 0, month), opening + change) << month;
+      EXPECT_DOUBLE_EQ(grid->DepositRow()->GetNode(grid->Columns()->PeriodPlanCol(month))->Value(), opening + change)
+        << month;
+      EXPECT_DOUBLE_EQ(Deposit()->GetNode(folio->PeriodPlanCol(month))->Value(), folioStart + change) << month;
+    }
+    EXPECT_DOUBLE_EQ(sxNodeIn(grid->DepositRow(), grid->Columns()->YearTotalsPlan())->Value(), opening + c.Change);
+  }
+}
+
 // Interest paid out over a year's end: 50,000 brought in on 1 August 2024, then 500 of interest
 // at the end of every month from September 2024 to June 2025, kept in the deposit in the even
 // months and paid to cash in the odd ones. Each view shows at the end of each of its periods
