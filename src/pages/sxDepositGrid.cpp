@@ -163,7 +163,7 @@ TsxMoneyCategoryRow* TsxDepositGrid::Fill(TsxPortfolioGridCategoryRow* ADeposit)
     configurable->SetUserDefinedTitle(rests);
   depositRow->SetTitle(rests);
   depositRow->SetOperationsType(MOT::mtpPortfolioUnknown);
-  const TsxFigureRows rows = AddFigureRows(*this, depositRow, {ADeposit});
+  const TsxFigureRows rows = AddFigureRows(*this, depositRow, {ADeposit}, false);
   FBalanceRow = rows.Balance;
   FInterestRow = rows.Interest;
   FullRecalc();
@@ -207,7 +207,8 @@ void TsxDepositGrid::LinkDeposit(const TsxMoneyControlGridColumns* AColumns, Tsx
 }
 
 TsxDepositGrid::TsxFigureRows TsxDepositGrid::AddFigureRows(TsxMoneyAnalyticsGrid& AGrid, TsxMoneyCategoryRow* AParent,
-                                                            const std::vector<TsxPortfolioGridCategoryRow*>& ADeposits)
+                                                            const std::vector<TsxPortfolioGridCategoryRow*>& ADeposits,
+                                                            bool AInMainCurrency)
 {
   TsxFigureRows result;
   const TsxMoneyControlGridColumns* columns = AGrid.Columns();
@@ -217,14 +218,12 @@ TsxDepositGrid::TsxFigureRows TsxDepositGrid::AddFigureRows(TsxMoneyAnalyticsGri
     AddOwnRow(AGrid, BalanceAppointment, QStringLiteral("Пополнение"), AParent, MOT::mtpPortfolioIncPos, 1);
   TsxMoneyCategoryRow* interest = result.Interest =
     AddOwnRow(AGrid, InterestAppointment, QStringLiteral("Проценты"), AParent, MOT::mtpIncomes, 2);
-  // A group of deposits in several currencies counts in the main currency, as its header
-  // does: a deposit in another currency goes in through rows of its own at today's rate (the
-  // portfolio sums a group's balances the same way).
-  const bool single = ADeposits.size() == 1;
+  // In the main currency a deposit in another currency goes in through rows of its own at
+  // today's rate, as the portfolio sums a group's balances.
   for (TsxPortfolioGridCategoryRow* deposit : ADeposits) {
     if (!deposit)
       continue;
-    const double factor = single ? 1 : MainCurrencyFactor(deposit);
+    const double factor = AInMainCurrency ? MainCurrencyFactor(deposit) : 1;
     if (factor == 1) {
       LinkDeposit(columns, deposit, {balance, interest, AParent});
       continue;

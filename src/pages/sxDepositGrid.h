@@ -43,9 +43,10 @@ public:
     TsxMoneyCategoryRow* Interest = nullptr;
   };
   // Adds "Пополнение" and "Проценты" under AParent of AGrid, fed by every deposit of
-  // ADeposits: a group of deposits shows their sum. Their year totals sum their periods.
+  // ADeposits: a group of deposits shows their sum, each deposit in its own money or, with
+  // AInMainCurrency, in the main currency at today's rate. Their year totals sum their periods.
   static TsxFigureRows AddFigureRows(TsxMoneyAnalyticsGrid& AGrid, TsxMoneyCategoryRow* AParent,
-                                     const std::vector<TsxPortfolioGridCategoryRow*>& ADeposits);
+                                     const std::vector<TsxPortfolioGridCategoryRow*>& ADeposits, bool AInMainCurrency);
   // A row of AGrid of its own (not a copy of another grid's row): code, title, operation type
   // and internal index.
   static TsxMoneyCategoryRow* AddOwnRow(TsxMoneyAnalyticsGrid& AGrid, const QByteArray& ACode, const QString& ATitle,

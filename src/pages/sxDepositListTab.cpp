@@ -309,14 +309,14 @@ void TsxDepositListTab::FillDiagram()
       return;
     FFiguresRow->SetID(group->ID());
     FFiguresRow->SetColor(group->Color());
-    rows = TsxDepositGrid::AddFigureRows(*grid, FFiguresRow, deposits);
+    // In the main currency, as the header shows the group's balance.
+    rows = TsxDepositGrid::AddFigureRows(*grid, FFiguresRow, deposits, true);
   }
   FInterestRow = rows.Interest;
   double openingPlan = 0;
   double openingFact = 0;
-  // In the main currency, as the rows count a group's deposits.
   for (TsxPortfolioGridCategoryRow* deposit : deposits) {
-    const double factor = deposits.size() == 1 ? 1 : TsxDepositGrid::MainCurrencyFactor(deposit);
+    const double factor = TsxDepositGrid::MainCurrencyFactor(deposit);
     openingPlan += factor * ValueOf(deposit->IncomingRestsPlan());
     openingFact += factor * ValueOf(deposit->IncomingRests());
   }
