@@ -368,9 +368,12 @@ private:
       } else {
         if (FFlags.AssetLike)
           LinkInvestTagRow();
-        if (FFlags.PseudoAccount)
+        if (FFlags.PseudoAccount) {
+          // Paid out of the holding itself: its balance goes down by it from the fee's day on,
+          // as its current amount does.
           Portfolio(Row::lrHolding, Role::prCapitalized, hs, VA::vaSubstract);
-        else
+          Portfolio(Row::lrHolding, Role::prRests, hs, VA::vaSubstract);
+        } else
           Portfolio(Row::lrHolding, Role::prStatedResult, Col::FactSumms, VA::vaSubstract);
       }
       break;

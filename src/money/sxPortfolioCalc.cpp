@@ -29,6 +29,7 @@ bool IsCapitalizationAccount(const TsxPFOperation& A)
 struct TsxPFTranche
 {
   double Remaining = 0;
+  double Quantity = 0; // before any sale took from it
   double Price = 0;
   // The unit price a sale's result is stated at (ResultSum per unit)
   double ResultPrice = 0;
@@ -61,7 +62,7 @@ TsxPFTranches Prepare(const TsxPFOperations& AOps, bool ACapitalized = false, bo
     if (q <= 0 && !AKeepEmpty)
       continue;
     TsxPFTranche t;
-    t.Remaining = q;
+    t.Remaining = t.Quantity = q;
     t.Sum = std::fabs(op.Sum);
     t.Price = q > 0 ? t.Sum / q : 0;
     t.ResultPrice = q > 0 ? ResultSum(op) / q : 0;
@@ -329,23 +330,20 @@ double OpenCost(const TsxPFHolding& H)
   return Checked(H.BringInSum + H.IncomingBringInSum - closed);
 }
 
-double CurrentYield(const TsxPFHolding& H)
-{
-  return Guarded("CalcCurrentSum", [&] {
-    const double sum = CurrentSum(H);
-    if (sum == 0 && H.CurrentAmount == 0)
-      return 0.0;
-    return sum - OpenCost(H);
-  });
-}
-
 namespace {
 
-// What the units dated after today add to the current yield: they have not come, so a purchase
-// among them is held at its cost and free units are worth nothing yet. Only the units still held
-// after the sales are taken first in, first out count.
-double NotArrivedGain(const TsxPFHolding& H)
+// The units dated after today that are still held after the sales took units first in, first
+// out: what they are worth and what the bought ones among them cost. They have not come, so a
+// purchase among them is held at its cost and free units are worth nothing yet.
+struct TsxNotArrived
 {
+  double Value = 0;
+  double Cost = 0;
+};
+
+TsxNotArrived NotArrived(const TsxPFHolding& H)
+{
+  TsxNotArrived result;
   const double today = std::floor(H.Today);
   const auto later = [today](const TsxPFOperations& AOps) {
     return std::any_of(AOps.begin(), AOps.end(), [today](const TsxPFOperation& op) {
@@ -353,28 +351,51 @@ double NotArrivedGain(const TsxPFHolding& H)
     });
   };
   if (!later(H.BringIn) && !later(H.Capitalized))
-    return 0;
+    return result;
   const double price = Checked(H.Rate * H.CurrencyFactor);
-  const TsxPFTranches tranches = HeldTranches(H);
-  double gain = 0;
-  for (const TsxPFTranche& t : tranches)
-    if (t.Remaining > NearZeroLimit && std::floor(t.Date) > today)
-      gain += Checked(t.Remaining * (price - (t.Capitalized ? 0 : t.Price)));
-  return gain;
+  for (const TsxPFTranche& t : HeldTranches(H)) {
+    if (t.Remaining <= NearZeroLimit || std::floor(t.Date) <= today)
+      continue;
+    result.Value = Checked(result.Value + t.Remaining * price);
+    // A purchase untouched by sales costs its sum as booked, not its units at a rounded price:
+    // the yield must not move when nothing but that purchase's sum changes.
+    if (!t.Capitalized)
+      result.Cost = Checked(result.Cost + (t.Remaining == t.Quantity ? t.Sum : t.Remaining * t.Price));
+  }
+  return result;
+}
+
+// The value held less the open cost, without the units that have not come. When they are all
+// the yield there is, what is left is a rounding residue of the sums: nothing.
+double ArrivedYield(const TsxPFHolding& H)
+{
+  const double sum = CurrentSum(H);
+  if (sum == 0 && H.CurrentAmount == 0)
+    return 0.0;
+  const double open = OpenCost(H);
+  const TsxNotArrived later = NotArrived(H);
+  if (later.Value == 0 && later.Cost == 0)
+    return sum - open;
+  const double yield = (sum - later.Value) - (open - later.Cost);
+  const double scale = std::max({std::fabs(sum), std::fabs(open), later.Value, later.Cost});
+  if (std::fabs(yield) <= 1E-9 * scale)
+    return 0.0;
+  return yield;
 }
 
 } // namespace
 
+double CurrentYield(const TsxPFHolding& H)
+{
+  // Units that have not come yet are not the user's yet: a purchase among them is held at its
+  // cost and free units are worth nothing, as in both percentages.
+  return Guarded("CalcCurrentSum", [&] { return ArrivedYield(H); });
+}
+
 double CurrentPercentage(const TsxPFHolding& H)
 {
   return Guarded("CalcCurrentPercentage", [&] {
-    // Units that have not come yet count neither in the yield nor, free ones, at all. When they
-    // are all the yield there is, what is left is a rounding residue of the two sums: nothing.
-    const double all = CurrentYield(H);
-    const double notArrived = NotArrivedGain(H);
-    double yield = all - notArrived;
-    if (notArrived != 0 && std::fabs(yield) <= 1E-9 * std::max(std::fabs(all), std::fabs(notArrived)))
-      yield = 0;
+    const double yield = ArrivedYield(H);
     const double base = OpenCost(H);
     if (yield == 0 || base == 0)
       return 0.0;

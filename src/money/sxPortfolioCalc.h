@@ -115,10 +115,10 @@ double CurrentSum(const TsxPFHolding& H);
 // The money brought in that is still held: brought in (in the range and before it) less the
 // cost of what was sold. The closed cost is matched afresh from the operations.
 double OpenCost(const TsxPFHolding& H);
-// CurrentSum less the open cost; 0 with no position.
+// CurrentSum less the open cost; 0 with no position. Units dated after today have not come: a
+// purchase among them counts at its cost, free units not at all.
 double CurrentYield(const TsxPFHolding& H);
-// The yield in percent of the open cost; 0 when either is 0. Units dated after today have not
-// come: a purchase among them counts at its cost, free units not at all.
+// The yield in percent of the open cost; 0 when either is 0.
 double CurrentPercentage(const TsxPFHolding& H);
 // True when the holding has any purchase or sale, in the range or before it.
 bool HasBuySell(const TsxPFHolding& H);

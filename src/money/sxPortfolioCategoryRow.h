@@ -71,6 +71,8 @@ private:
   X(CurrentAmountPlan, CurrentAmountPlan) \
   X(CurrentSum, CurrentSum) \
   X(CurrentSumPlan, CurrentSumPlan) \
+  X(Fee, AccumulatedFee) \
+  X(FeePlan, AccumulatedFeePlan) \
   X(FollowingBringIn, Following_BringInAmount) \
   X(FollowingBringOut, Following_BringOutAmount) \
   X(FollowingCapitalized, Following_CapitalizedAmount) \

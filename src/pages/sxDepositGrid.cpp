@@ -4,6 +4,7 @@
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxOperationLinks.h"
 #include "money/sxPortfolioCategoryRow.h"
+#include "money/sxPortfolioValueHandlers.h"
 
 #include <vector>
 
@@ -83,6 +84,36 @@ TsxMoneyCategoryRow* TsxDepositGrid::AddOwnRow(TsxMoneyAnalyticsGrid& AGrid, con
 void TsxDepositGrid::AttachOperations(const TsxMoneyControlGridColumns* AColumns, TsxCustomNode* ANode,
                                       TsxCustomRow* ARow, VA AKind, MOT AType, bool APaidOutOnly)
 {
+  // The year's column of a running balance sums its movements, not its periods' cells.
+  AttachSummands(AColumns, ANode, ARow, AKind, APaidOutOnly, [&](const TsxMoneyOperationRow& AOperation, VA) {
+    if (AOperation.OperationType() != AType)
+      return false;
+    return !APaidOutOnly || !TsxOperationLinks::IsPseudoAccount(AOperation.AccountID());
+  });
+}
+
+void TsxDepositGrid::AttachFees(const TsxMoneyControlGridColumns* AColumns, TsxPortfolioGridCategoryRow* ADeposit,
+                                TsxCustomRow* ARests)
+{
+  if (!ADeposit)
+    return;
+  // An expense booked on the deposit without a real account is paid out of the deposit's own
+  // money, as interest kept in it is added to it; one paid from an account leaves it whole.
+  for (TsxCustomNode* node : {ADeposit->Fee(), ADeposit->FeePlan()})
+    AttachSummands(AColumns, node, ARests, VA::vaSubstract, true, [](const TsxMoneyOperationRow& AOperation, VA) {
+      return AOperation.OperationType() == MOT::mtpExpenses && TsxOperationLinks::IsPseudoAccount(AOperation.AccountID());
+    });
+  // A commission on money brought in or taken out comes off the deposit's capital.
+  for (TsxCustomNode* node : {ADeposit->CapitalizedAmount(), ADeposit->CapitalizedAmountPlan()})
+    AttachSummands(AColumns, node, ARests, VA::vaAdd, true, [](const TsxMoneyOperationRow& AOperation, VA AKind) {
+      return AKind == VA::vaSubstract && AOperation.OperationType() != MOT::mtpExpenses &&
+             AOperation.OperationType() != MOT::mtpIncomes;
+    });
+}
+
+void TsxDepositGrid::AttachSummands(const TsxMoneyControlGridColumns* AColumns, TsxCustomNode* ANode,
+                                    TsxCustomRow* ARow, VA AKind, bool AIntoYear, const TsxSummandFilter& ATakes)
+{
   TsxTreeNode* tree = ANode ? ANode->AsTreeNode() : nullptr;
   if (!AColumns || !tree || !ARow)
     return;
@@ -95,10 +126,8 @@ void TsxDepositGrid::AttachOperations(const TsxMoneyControlGridColumns* AColumns
   std::vector<TsxLink> links;
   tree->ForEachSummand([&](TsxTreeNode* ASummand, VA ASummandKind) {
     const auto* operation = dynamic_cast<const TsxMoneyOperationRow*>(ASummand->Row());
-    if (!operation || operation->OperationType() != AType ||
-        (ASummandKind != VA::vaAdd && ASummandKind != VA::vaSubstract))
-      return;
-    if (APaidOutOnly && TsxOperationLinks::IsPseudoAccount(operation->AccountID()))
+    if (!operation || (ASummandKind != VA::vaAdd && ASummandKind != VA::vaSubstract) ||
+        !ATakes(*operation, ASummandKind))
       return;
     const bool plan = operation->IsPlan();
     const int col = AColumns->PeriodCol(plan, operation->OperationDate());
@@ -108,8 +137,7 @@ void TsxDepositGrid::AttachOperations(const TsxMoneyControlGridColumns* AColumns
     const VA kind = ASummandKind == VA::vaAdd ? AKind : Inverse(AKind);
     if (TsxCustomNode* summary = ARow->GetNode(col))
       links.push_back({ASummand, summary, kind});
-    // The year's column of a running balance sums its movements, not its periods' cells.
-    if (APaidOutOnly)
+    if (AIntoYear)
       if (TsxCustomNode* year = sxNodeIn(ARow, plan ? AColumns->YearTotalsPlan() : AColumns->YearTotals()))
         links.push_back({ASummand, year, kind});
   });
@@ -135,50 +163,72 @@ TsxMoneyCategoryRow* TsxDepositGrid::Fill(TsxPortfolioGridCategoryRow* ADeposit)
     configurable->SetUserDefinedTitle(rests);
   depositRow->SetTitle(rests);
   depositRow->SetOperationsType(MOT::mtpPortfolioUnknown);
-  const TsxFigureRows rows = AddFigureRows(*this, depositRow, {ADeposit});
+  const TsxFigureRows rows = AddFigureRows(*this, depositRow, {ADeposit}, false);
   FBalanceRow = rows.Balance;
   FInterestRow = rows.Interest;
   FullRecalc();
   return depositRow;
 }
 
+double TsxDepositGrid::MainCurrencyFactor(const TsxPortfolioGridCategoryRow* ADeposit)
+{
+  if (!ADeposit)
+    return 1;
+  TsxCustomNode* rate = ADeposit->Rate();
+  return (rate ? rate->Value() : 1) * sxPortfolioValueHandlers::CurrencyFactor(ADeposit);
+}
+
+void TsxDepositGrid::LinkDeposit(const TsxMoneyControlGridColumns* AColumns, TsxPortfolioGridCategoryRow* ADeposit,
+                                 const TsxFigureTargets& AInto)
+{
+  // The deposit's own money, as its amount in the portfolio counts it: money brought in less
+  // money taken out. The portfolio keeps plans in the plan twins of its columns: they go into
+  // the plan columns of their periods.
+  if (TsxMoneyCategoryRow* balance = AInto.Balance) {
+    LinkInto(ADeposit->IncomingRests(), sxNodeIn(balance, AColumns->IncomingTotals()));
+    LinkInto(ADeposit->IncomingRestsPlan(), sxNodeIn(balance, AColumns->IncomingTotalsPlan()));
+    for (TsxCustomNode* node : {ADeposit->BringInAmount(), ADeposit->BringInAmountPlan()})
+      AttachOperations(AColumns, node, balance, VA::vaAdd, MOT::mtpPortfolioIncPos);
+    for (TsxCustomNode* node : {ADeposit->BringOutAmount(), ADeposit->BringOutAmountPlan()})
+      AttachOperations(AColumns, node, balance, VA::vaSubstract, MOT::mtpPortfolioDecPos);
+  }
+  // The interest earned.
+  if (TsxMoneyCategoryRow* interest = AInto.Interest) {
+    LinkInto(ADeposit->IncomingInterest(), sxNodeIn(interest, AColumns->IncomingTotals()));
+    LinkInto(ADeposit->IncomingInterestPlan(), sxNodeIn(interest, AColumns->IncomingTotalsPlan()));
+    for (TsxCustomNode* node : {ADeposit->Interest(), ADeposit->InterestPlan()}) {
+      AttachOperations(AColumns, node, interest, VA::vaAdd, MOT::mtpIncomes);
+      // Interest paid into an account is shown with the rest, but leaves the deposit: the
+      // balance goes without it, as the portfolio's does.
+      AttachOperations(AColumns, node, AInto.Rests, VA::vaSubstract, MOT::mtpIncomes, true);
+    }
+  }
+  AttachFees(AColumns, ADeposit, AInto.Rests);
+}
+
 TsxDepositGrid::TsxFigureRows TsxDepositGrid::AddFigureRows(TsxMoneyAnalyticsGrid& AGrid, TsxMoneyCategoryRow* AParent,
-                                                            const std::vector<TsxPortfolioGridCategoryRow*>& ADeposits)
+                                                            const std::vector<TsxPortfolioGridCategoryRow*>& ADeposits,
+                                                            bool AInMainCurrency)
 {
   TsxFigureRows result;
   const TsxMoneyControlGridColumns* columns = AGrid.Columns();
   if (!AParent || !columns)
     return result;
-  // Money brought in less money taken out, in the deposit's own currency as its balance and
-  // its interest are (the portfolio's "сумма" columns count a deposit in another currency in
-  // the main one). The portfolio keeps plans in the plan twins of its columns: they go into
-  // the plan columns of their periods.
   TsxMoneyCategoryRow* balance = result.Balance =
     AddOwnRow(AGrid, BalanceAppointment, QStringLiteral("Пополнение"), AParent, MOT::mtpPortfolioIncPos, 1);
-  // The interest earned.
   TsxMoneyCategoryRow* interest = result.Interest =
     AddOwnRow(AGrid, InterestAppointment, QStringLiteral("Проценты"), AParent, MOT::mtpIncomes, 2);
+  // In the main currency a deposit in another currency goes in through rows of its own at
+  // today's rate, as the portfolio sums a group's balances.
   for (TsxPortfolioGridCategoryRow* deposit : ADeposits) {
     if (!deposit)
       continue;
-    if (balance) {
-      LinkInto(deposit->IncomingRests(), sxNodeIn(balance, columns->IncomingTotals()));
-      LinkInto(deposit->IncomingRestsPlan(), sxNodeIn(balance, columns->IncomingTotalsPlan()));
-      for (TsxCustomNode* node : {deposit->BringInAmount(), deposit->BringInAmountPlan()})
-        AttachOperations(columns, node, balance, VA::vaAdd, MOT::mtpPortfolioIncPos);
-      for (TsxCustomNode* node : {deposit->BringOutAmount(), deposit->BringOutAmountPlan()})
-        AttachOperations(columns, node, balance, VA::vaSubstract, MOT::mtpPortfolioDecPos);
+    const double factor = AInMainCurrency ? MainCurrencyFactor(deposit) : 1;
+    if (factor == 1) {
+      LinkDeposit(columns, deposit, {balance, interest, AParent});
+      continue;
     }
-    if (interest) {
-      LinkInto(deposit->IncomingInterest(), sxNodeIn(interest, columns->IncomingTotals()));
-      LinkInto(deposit->IncomingInterestPlan(), sxNodeIn(interest, columns->IncomingTotalsPlan()));
-      for (TsxCustomNode* node : {deposit->Interest(), deposit->InterestPlan()}) {
-        AttachOperations(columns, node, interest, VA::vaAdd, MOT::mtpIncomes);
-        // Interest paid into an account is shown with the rest, but leaves the deposit: the
-        // balance goes without it, as the portfolio's does.
-        AttachOperations(columns, node, AParent, VA::vaSubstract, MOT::mtpIncomes, true);
-      }
-    }
+    LinkConverted(AGrid, deposit, factor, {balance, interest, AParent});
   }
   // The year totals of the two rows sum their periods.
   for (TsxMoneyCategoryRow* row : {balance, interest}) {
@@ -191,6 +241,66 @@ TsxDepositGrid::TsxFigureRows TsxDepositGrid::AddFigureRows(TsxMoneyAnalyticsGri
   }
   LinkRunningBalance(*columns, AParent, balance);
   return result;
+}
+
+void TsxDepositGrid::LinkConverted(TsxMoneyAnalyticsGrid& AGrid, TsxPortfolioGridCategoryRow* ADeposit, double AFactor,
+                                   const TsxFigureTargets& AInto)
+{
+  const TsxMoneyControlGridColumns* columns = AGrid.Columns();
+  const QByteArray code = ADeposit->Appointment() + ":MAIN-CURRENCY:";
+  const auto hiddenRow = [&](const char* ASuffix, MOT AType) {
+    TsxMoneyCategoryRow* row = AddOwnRow(AGrid, code + ASuffix, ADeposit->Title(), nullptr, AType, 0);
+    if (row)
+      row->SetVisible(false);
+    return row;
+  };
+  // The rate, held in a cell of its own: every cell of the deposit's rows is multiplied by it.
+  TsxMoneyCategoryRow* rate = hiddenRow("RATE", MOT::mtpPortfolioUnknown);
+  TsxCustomNode* factor = rate ? sxNodeIn(rate, columns->IncomingTotals()) : nullptr;
+  if (!factor)
+    return;
+  factor->SetValue(AFactor);
+  const TsxFigureTargets own{hiddenRow("BALANCE", MOT::mtpPortfolioIncPos), hiddenRow("INTEREST", MOT::mtpIncomes),
+                             hiddenRow("RESTS", MOT::mtpPortfolioUnknown)};
+  if (!own.Balance || !own.Interest || !own.Rests)
+    return;
+  LinkDeposit(columns, ADeposit, own);
+  // The opening figures and the periods go across; the year's columns of the group's rows
+  // take them from there (what leaves the balance goes into its year's column as it goes into
+  // a period's).
+  struct TsxCell
+  {
+    int Col;
+    TsxVisualCol* Year;
+  };
+  std::vector<TsxCell> cells;
+  for (TsxVisualCol* col : {columns->IncomingTotals(), columns->IncomingTotalsPlan()})
+    if (col)
+      cells.push_back({col->GetIndex(), nullptr});
+  for (int i = 1; i <= columns->PeriodCount(); ++i) {
+    cells.push_back({columns->PeriodFactCol(i), columns->YearTotals()});
+    cells.push_back({columns->PeriodPlanCol(i), columns->YearTotalsPlan()});
+  }
+  const struct
+  {
+    TsxMoneyCategoryRow* From;
+    TsxMoneyCategoryRow* To;
+    bool IntoYear;
+  } pairs[] = {{own.Balance, AInto.Balance, false}, {own.Interest, AInto.Interest, false}, {own.Rests, AInto.Rests, true}};
+  for (const auto& pair : pairs) {
+    if (!pair.To)
+      continue;
+    for (const TsxCell& cell : cells) {
+      TsxCustomNode* source = pair.From->GetNode(cell.Col);
+      TsxCustomNode* target = pair.To->GetNode(cell.Col);
+      if (!source || !target)
+        continue;
+      factor->RegisterAtSummaryNode(source, VA::vaMultiplier, false);
+      LinkInto(source, target);
+      if (pair.IntoYear && cell.Year)
+        LinkInto(source, sxNodeIn(pair.To, cell.Year));
+    }
+  }
 }
 
 void TsxDepositGrid::LinkRunningBalance(const TsxMoneyControlGridColumns& AColumns, TsxMoneyCategoryRow* ARests,

@@ -7,12 +7,16 @@
 // balance and interest of the year go into the incoming totals. The deposit's row is the sum
 // of the two in the incoming and year columns and, in each period's column, the balance at
 // the period's end: the opening balance and every movement up to it. Interest paid into an
-// account counts under "Проценты" but not in the balance, which follows the portfolio's.
+// account counts under "Проценты" but not in the balance, which follows the portfolio's, and
+// so do the fees paid out of the deposit. A deposit counts in its own money; a group of
+// deposits in the main currency, as its header does.
 
 #include "money/sxMoneyAnalyticsGrid.h"
 
+#include <functional>
 #include <vector>
 
+class TsxMoneyOperationRow;
 class TsxPortfolioGridCategoryRow;
 
 class TsxDepositGrid : public TsxMoneyAnalyticsGrid
@@ -39,13 +43,17 @@ public:
     TsxMoneyCategoryRow* Interest = nullptr;
   };
   // Adds "Пополнение" and "Проценты" under AParent of AGrid, fed by every deposit of
-  // ADeposits: a group of deposits shows their sum. Their year totals sum their periods.
+  // ADeposits: a group of deposits shows their sum, each deposit in its own money or, with
+  // AInMainCurrency, in the main currency at today's rate. Their year totals sum their periods.
   static TsxFigureRows AddFigureRows(TsxMoneyAnalyticsGrid& AGrid, TsxMoneyCategoryRow* AParent,
-                                     const std::vector<TsxPortfolioGridCategoryRow*>& ADeposits);
+                                     const std::vector<TsxPortfolioGridCategoryRow*>& ADeposits, bool AInMainCurrency);
   // A row of AGrid of its own (not a copy of another grid's row): code, title, operation type
   // and internal index.
   static TsxMoneyCategoryRow* AddOwnRow(TsxMoneyAnalyticsGrid& AGrid, const QByteArray& ACode, const QString& ATitle,
                                         TsxMoneyCategoryRow* AParent, TsxMoneyOperationType AType, int AInternalIndex);
+  // What one unit of ADeposit's own money is worth in the main currency today, as the
+  // portfolio converts the deposit's balance: its rate times its currency's.
+  static double MainCurrencyFactor(const TsxPortfolioGridCategoryRow* ADeposit);
   TsxMoneyCategoryRow* BalanceRow() const { return FBalanceRow; }
   TsxMoneyCategoryRow* InterestRow() const { return FInterestRow; }
 
@@ -56,6 +64,19 @@ public:
   void LinkSourceRow(TsxConfigurableMoneyCategoryRow* ASource, TsxMoneyCategoryRow* ARow) override;
 
 private:
+  // The rows a deposit's figures go into: its money brought in less taken out, its interest,
+  // and what leaves its balance besides (interest paid out, fees).
+  struct TsxFigureTargets
+  {
+    TsxMoneyCategoryRow* Balance = nullptr;
+    TsxMoneyCategoryRow* Interest = nullptr;
+    TsxMoneyCategoryRow* Rests = nullptr;
+  };
+  static void LinkDeposit(const TsxMoneyControlGridColumns* AColumns, TsxPortfolioGridCategoryRow* ADeposit,
+                          const TsxFigureTargets& AInto);
+  // The same through hidden rows of ADeposit's own whose every cell is multiplied by AFactor.
+  static void LinkConverted(TsxMoneyAnalyticsGrid& AGrid, TsxPortfolioGridCategoryRow* ADeposit, double AFactor,
+                            const TsxFigureTargets& AInto);
   // ARests ("Остаток" above the balance row ABalance) shows the balance at the end of each
   // period, plan and fact, instead of the period's movements.
   static void LinkRunningBalance(const TsxMoneyControlGridColumns& AColumns, TsxMoneyCategoryRow* ARests,
@@ -66,6 +87,17 @@ private:
   // out of the deposit) go, into the periods' cells and into the year's column of ARow.
   static void AttachOperations(const TsxMoneyControlGridColumns* AColumns, TsxCustomNode* ANode, TsxCustomRow* ARow,
                                TsxValueAggregation AKind, TsxMoneyOperationType AType, bool APaidOutOnly = false);
+  // The fees ADeposit pays out of its own money go off ARests ("Остаток") in their periods
+  // and its year's column, as they go off the portfolio's balance of the deposit.
+  static void AttachFees(const TsxMoneyControlGridColumns* AColumns, TsxPortfolioGridCategoryRow* ADeposit,
+                         TsxCustomRow* ARests);
+  // Which summands of a node go: the operation and the kind the node sums it with.
+  using TsxSummandFilter = std::function<bool(const TsxMoneyOperationRow&, TsxValueAggregation)>;
+  // The operations of ANode that ATakes lets through go into ARow's cells of their periods
+  // (and, with AIntoYear, into its year's column): one ANode adds with AKind, one it subtracts
+  // the other way.
+  static void AttachSummands(const TsxMoneyControlGridColumns* AColumns, TsxCustomNode* ANode, TsxCustomRow* ARow,
+                             TsxValueAggregation AKind, bool AIntoYear, const TsxSummandFilter& ATakes);
 
   // The three rows (the grid owns them); null until filled
   TsxMoneyCategoryRow* FDepositRow = nullptr;

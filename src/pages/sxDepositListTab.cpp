@@ -309,14 +309,16 @@ void TsxDepositListTab::FillDiagram()
       return;
     FFiguresRow->SetID(group->ID());
     FFiguresRow->SetColor(group->Color());
-    rows = TsxDepositGrid::AddFigureRows(*grid, FFiguresRow, deposits);
+    // In the main currency, as the header shows the group's balance.
+    rows = TsxDepositGrid::AddFigureRows(*grid, FFiguresRow, deposits, true);
   }
   FInterestRow = rows.Interest;
   double openingPlan = 0;
   double openingFact = 0;
   for (TsxPortfolioGridCategoryRow* deposit : deposits) {
-    openingPlan += ValueOf(deposit->IncomingRestsPlan());
-    openingFact += ValueOf(deposit->IncomingRests());
+    const double factor = TsxDepositGrid::MainCurrencyFactor(deposit);
+    openingPlan += factor * ValueOf(deposit->IncomingRestsPlan());
+    openingFact += factor * ValueOf(deposit->IncomingRests());
   }
   TsxDepositTab::FillChart(chart, grid, FFiguresRow, FInterestRow, openingPlan, openingFact);
 }

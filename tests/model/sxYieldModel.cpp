@@ -89,6 +89,7 @@ TsxSecurityFigures Security(const TsxYieldOperations& AOperations, double APrice
     if (std::fabs(result) <= 1E-6)
       result = 0;
   }
+  figures.CurrentYield = result;
   if (result != 0 && std::fabs(costHeld) > 1E-6)
     figures.CurrentPercentage = result * 100 / costHeld;
 

@@ -8,7 +8,8 @@
 // first out); the annual percentage counts every unit held once, a bought unit by its gain
 // over the days since it was bought, a free unit by its value over the days since the purchase
 // that earned it, both in percent of the cost held. Units dated after today have not come: a
-// purchase is held at its cost and has gained nothing, free units count nowhere.
+// purchase is held at its cost and has gained nothing, free units count nowhere, in the result
+// in money as in both percentages.
 //
 // A deposit: the stated annual percentage of the money taken out of it in the year shown. Each
 // payment of interest pays for the days since the one before (a payment of nothing too) at one
@@ -44,6 +45,7 @@ using TsxYieldOperations = std::vector<TsxYieldOperation>;
 struct TsxSecurityFigures
 {
   double Amount = 0;            // units held
+  double CurrentYield = 0;      // the result in money: the value of what has come less its cost
   double CurrentPercentage = 0; // result over the cost held
   double AnnualPercentage = 0;  // the same per year
 };

@@ -235,6 +235,7 @@ protected:
     for (const QUuid& id : {Share, Fund, Gold}) {
       const TsxSecurityFigures model = Security(OperationsOf(id), Prices.at(id), Today);
       check(Names.at(id) + " units", Figure(id, &PCols::CurrentAmount), model.Amount);
+      check(Names.at(id) + " yield", Figure(id, &PCols::CurrentYield), model.CurrentYield);
       check(Names.at(id) + " %", Figure(id, &PCols::CurrentPercentage), model.CurrentPercentage);
       check(Names.at(id) + " % a year", Figure(id, &PCols::CurrentPercentageAnnual), model.AnnualPercentage);
     }

@@ -207,6 +207,18 @@ std::vector<TsxLinkCase> Cases()
          L(R::lrHolding, LC::lcCapitalizedAmount, Col::TransferFactSums, Add),
          L(R::lrHolding, LC::lcPeriodFact, Col::TransferFactSums, Add)});
   }
+  { // a fee booked on a deposit without an account is paid out of it: its amount and its
+    // balance go down together; paid from an account, the deposit's balance stays
+    TsxOperationLinkContext c = Context(TsxCategoryTop::ctExpenses);
+    WithHolding(c, Place::ppDeposit);
+    TsxMoneyOperationInfo info = Operation(Type::mtpExpenses);
+    info.AccountID = QUuid();
+    add("FeePaidOutOfDeposit", info, c,
+        {L(R::lrCategory, LC::lcPeriodFact, Col::FactSumms, Add),
+         L(R::lrHolding, LC::lcAccumulatedFee, Col::TransferFactSums, Add),
+         L(R::lrHolding, LC::lcCapitalizedAmount, Col::TransferFactSums, Sub),
+         L(R::lrHolding, LC::lcPeriodFact, Col::TransferFactSums, Sub)});
+  }
   { // a planned interest payment on the budget: the holding's position in the plan
     TsxOperationLinkContext c = Context(TsxCategoryTop::ctIncomes);
     WithHolding(c, Place::ppDeposit, Usd);

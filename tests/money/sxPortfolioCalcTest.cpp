@@ -724,8 +724,9 @@ TEST(PortfolioCalc, FreeUnitsAfterTodayAddNothing)
 }
 
 // Ten units given for nothing dated tomorrow raised the current percentage of 10 bought at 100
-// and worth 110 from 10 to 120 while the annual one counted them nowhere: units that have not
-// come count in neither, a purchase among them at its cost.
+// and worth 110 from 10 to 120 while the annual one counted them nowhere, and the yield in money
+// showed 1200 beside a percentage of 10: units that have not come count in neither percentage
+// nor in the money, a purchase among them at its cost.
 TEST(PortfolioCalc, UnitsAfterTodayCountInNeitherPercentage)
 {
   struct Case
@@ -734,18 +735,22 @@ TEST(PortfolioCalc, UnitsAfterTodayCountInNeitherPercentage)
     TsxPFOperations BringIn;
     TsxPFOperations Capitalized;
     TsxPFOperations BringOut;
+    double Yield;
     double Current;
     double Annual;
   };
   const TsxPFOperation bought = Op(10, 1000, Today - 364, 1);
   const Case cases[] = {
-    {"nothing more", {bought}, {}, {}, 10, 10},
-    {"10 free units tomorrow", {bought}, {Capitalised(10, 0, Today + 1)}, {}, 10, 10},
-    {"10 units bought for nothing tomorrow", {bought, Op(10, 0, Today + 1, 2)}, {}, {}, 10, 10},
-    {"10 units bought at 100 tomorrow: held at their cost", {bought, Op(10, 1000, Today + 1, 2)}, {}, {}, 5, 5},
+    {"nothing more", {bought}, {}, {}, 100, 10, 10},
+    {"10 free units tomorrow", {bought}, {Capitalised(10, 0, Today + 1)}, {}, 100, 10, 10},
+    {"10 units bought for nothing tomorrow", {bought, Op(10, 0, Today + 1, 2)}, {}, {}, 100, 10, 10},
+    {"10 units bought at 100 tomorrow: held at their cost", {bought, Op(10, 1000, Today + 1, 2)}, {}, {}, 100, 5,
+     5},
     {"4 sold, then 10 free units tomorrow", {bought}, {Capitalised(10, 0, Today + 1)}, {Op(4, 440, Today - 10, 3)},
-     10, 10},
-    {"10 free units today: they have come", {bought}, {Capitalised(10, 0, Today)}, {}, 120, 120},
+     60, 10, 10},
+    {"bought tomorrow and 10 free units after that: nothing has come", {Op(10, 1000, Today + 1, 1)},
+     {Capitalised(10, 0, Today + 2)}, {}, 0, 0, 0},
+    {"10 free units today: they have come", {bought}, {Capitalised(10, 0, Today)}, {}, 1200, 120, 120},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -762,6 +767,7 @@ TEST(PortfolioCalc, UnitsAfterTodayCountInNeitherPercentage)
       h.CurrentAmount += op.Quantity;
     for (const TsxPFOperation& op : c.BringOut)
       h.CurrentAmount -= op.Quantity;
+    EXPECT_NEAR(calc::CurrentYield(h), c.Yield, 1E-9);
     EXPECT_NEAR(calc::CurrentPercentage(h), c.Current, 1E-9);
     EXPECT_NEAR(calc::CurrentPercentageAnnual(h), c.Annual, 1E-9);
   }

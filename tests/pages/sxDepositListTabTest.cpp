@@ -153,6 +153,18 @@ protected:
   {
     return Series(ATab, ASeries)->PlanValues()->GetValues(AIndex)->Value();
   }
+  // AHolding's own money in the main currency, as the portfolio converts its balance for the
+  // header.
+  double InMain(int AHolding, double ASum) const
+  {
+    TsxPortfolioCategoryRow* holding = Holdings[static_cast<std::size_t>(AHolding)];
+    return ASum * holding->CurrentSum()->Value() / holding->CurrentAmount()->Value();
+  }
+  // The five deposits of March in the main currency.
+  double Opened() const
+  {
+    return InMain(0, 1000) + InMain(1, 100) + InMain(2, 500) + InMain(3, 50) + InMain(4, 70);
+  }
   TsxCustomRow* Review(TsxDepositListTab* ATab, int AHolding) const
   {
     return ATab->AccGrid()->RowByID(Holdings[static_cast<std::size_t>(AHolding)]->ID());
@@ -338,7 +350,7 @@ TEST_F(DepositListTabTest, TheChartIsShownByItsOwnSwitch)
   EXPECT_FALSE(tab->DataDiagram()->isHidden());
   EXPECT_TRUE(tab->AccGrid()->isHidden());
   ASSERT_NE(tab->FiguresRow(), nullptr) << "the chart was not filled when its view came";
-  EXPECT_DOUBLE_EQ(Fact(tab, 0, 3), 1000 + 100 + 500 + 50 + 70);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 3), Opened());
 }
 
 // A rebuild lays the chart's grid out itself: left to the grid's next paint, the new layout
@@ -430,7 +442,8 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
     {"planned", false, 1, 250, 2025, 9, 1, true},
     {"planned interest", true, 2, 20, 2025, 9, 30, true},
   };
-  std::map<int, double> balance = {{3, 1000 + 100 + 500 + 50 + 70}};
+  // The group counts in the main currency: a deposit in dollars or euros at today's rate.
+  std::map<int, double> balance = {{3, Opened()}};
   std::map<int, double> interest;
   std::map<int, double> balancePlan;
   std::map<int, double> interestPlan;
@@ -442,10 +455,17 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
     if (o.Year != 2025)
       continue;
     const int month = o.Month;
-    (o.Plan ? balancePlan : balance)[month] += o.Sum;
+    const double sum = InMain(o.Holding, o.Sum);
+    (o.Plan ? balancePlan : balance)[month] += sum;
     if (o.IsInterest)
-      (o.Plan ? interestPlan : interest)[month] += o.Sum;
+      (o.Plan ? interestPlan : interest)[month] += sum;
   }
+  // Dollars brought in at the rate of their day (700 roubles for 10): the group counts the
+  // dollars, at today's rate.
+  TsxMoneyOperationInfo dollars = Moved(1, 10, Date(2025, 7, 7));
+  dollars.Sum = 700;
+  ASSERT_NE(Grids->Add(dollars), nullptr);
+  balance[7] += InMain(1, 10);
   TsxDepositListTab* tab = OpenChart();
   ASSERT_NE(tab->PeriodicChart(), nullptr);
   ASSERT_NE(tab->FiguresRow(), nullptr);
@@ -455,7 +475,7 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
   EXPECT_EQ(Series(tab, 1)->GraphType(), TsxGraphType::gphBarGraph);
   EXPECT_EQ(Series(tab, 1)->RowAppointment(), QByteArray("DEPOSIT:INTEREST"));
   // Both series of the balance start at the group's opening balance.
-  EXPECT_DOUBLE_EQ(Fact(tab, 0, 0), 400);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 0), InMain(1, 400));
   EXPECT_DOUBLE_EQ(Fact(tab, 1, 0), 0);
   const auto at = [](const std::map<int, double>& AValues, int AMonth) {
     const auto found = AValues.find(AMonth);
@@ -475,13 +495,25 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
     EXPECT_DOUBLE_EQ(Plan(tab, 0, month), restsPlan) << month;
     EXPECT_DOUBLE_EQ(Plan(tab, 1, month), at(interestPlan, month)) << month;
   }
-  EXPECT_DOUBLE_EQ(restsAt[12], 400 + 1720 + 2000 - 300 + 12 + 3 + 7);
+  EXPECT_DOUBLE_EQ(restsAt[12],
+                   InMain(1, 400) + Opened() + 2000 - 300 + InMain(1, 10) + 12 + InMain(3, 3) + InMain(4, 7));
   // The grid beside the chart shows the year's totals and no averages.
   TsxMoneyAnalyticsGrid* grid = tab->FiguresGrid();
   ASSERT_NE(grid, nullptr);
   EXPECT_TRUE(grid->Columns()->YearTotals()->Visible());
   EXPECT_FALSE(grid->AvgColFact()->Visible());
-  EXPECT_DOUBLE_EQ(sxNodeIn(tab->InterestRow(), grid->Columns()->YearTotals())->Value(), 12 + 3 + 7);
+  EXPECT_DOUBLE_EQ(sxNodeIn(tab->InterestRow(), grid->Columns()->YearTotals())->Value(),
+                   12 + InMain(3, 3) + InMain(4, 7));
+  // The year ends where the header stands: the group's balance in the main currency.
+  EXPECT_DOUBLE_EQ(sxNodeIn(tab->FiguresRow(), grid->Columns()->YearTotals())->Value(), restsAt[12]);
+  EXPECT_DOUBLE_EQ(tab->BalanceLabel()->FactValue(), restsAt[12]);
+  // The rows that convert the dollar and euro deposits stay out of sight: the grid shows its
+  // header and the group's three rows.
+  int shown = 0;
+  for (int i = 0; i < grid->RowCount(); ++i)
+    if (grid->GetRow(i)->Visible())
+      ++shown;
+  EXPECT_EQ(shown, 4);
 
   // Unticking the interest row switches the bars off; ticking it, on.
   tab->RowExcludedFromDiagram(grid, tab->InterestRow()->GetIndex());
@@ -508,63 +540,120 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
 
 // Interest paid to an account shows among the group's interest but leaves its balance: only
 // the interest kept in a deposit adds to it, as in the portfolio's balance of each deposit.
+// Fees paid out of a deposit (booked on it without an account or on its own interest, or a
+// commission on money taken out of it) lower the group's balance as they lower that deposit's;
+// one paid from cash leaves it whole.
 TEST_F(DepositListTabTest, TheGroupsBalanceCountsOnlyTheInterestKeptInItsDeposits)
 {
-  const TsxMoneyOperationInfo kept = Interest(0, 30, Date(2025, 4, 30));
-  TsxMoneyOperationInfo paid = Interest(2, 500, Date(2025, 5, 31));
-  paid.AccountID = Fixed(trCash);
-  TsxMoneyOperationInfo paidPlan = Interest(2, 60, Date(2025, 9, 30), true);
-  paidPlan.AccountID = Fixed(trCash);
-  for (const TsxMoneyOperationInfo& info : {kept, paid, paidPlan})
-    ASSERT_NE(Add(info), nullptr);
-  TsxDepositListTab* tab = OpenChart();
-  TsxMoneyAnalyticsGrid* grid = tab->FiguresGrid();
-  ASSERT_NE(grid, nullptr);
-  ASSERT_NE(tab->FiguresRow(), nullptr);
-  ASSERT_EQ(tab->PeriodicChart()->DataRows()->Count(), 2);
-  const double opened = 1000 + 100 + 500 + 50 + 70;
-  const TsxPortfolioControlGridColumns* folio = Grids->Portfolio->PortfolioColumns();
-  const double planOpening = Plan(tab, 0, 0);
-  for (int month = 1; month <= 12; ++month) {
-    const double expected = (month >= 3 ? opened : 0) + (month >= 4 ? 30 : 0);
-    EXPECT_DOUBLE_EQ(Fact(tab, 0, month), expected) << month;
-    EXPECT_DOUBLE_EQ(tab->FiguresRow()->GetNode(grid->Columns()->PeriodFactCol(month))->Value(), expected) << month;
-    EXPECT_DOUBLE_EQ(Plan(tab, 0, month), planOpening) << month;
-    // The sum of the portfolio's balances of the deposits at the month's end.
-    double folioSum = 0;
-    for (TsxPortfolioCategoryRow* holding : Holdings)
-      folioSum += holding->GetNode(folio->PeriodFactCol(month))->Value();
-    EXPECT_DOUBLE_EQ(folioSum, expected) << month;
+  const auto fee = [this](int AHolding, double ASum, TDateTime ADate, const QUuid& AAccount) {
+    TsxMoneyOperationInfo info = Expense(ASum, ADate);
+    info.AccountID = AAccount;
+    info.PortfolioCategoryID = Holdings[static_cast<std::size_t>(AHolding)]->ID();
+    info.CurrencyID = Holdings[static_cast<std::size_t>(AHolding)]->CurrencyID();
+    return info;
+  };
+  const auto commission = [this](int AHolding, double ASum, double ACommission, TDateTime ADate) {
+    TsxMoneyOperationInfo info = Moved(AHolding, ASum, ADate);
+    info.CommissCalcType = TsxCommissCalcType::cmtAdditional;
+    info.CommissCurrencySum = ACommission;
+    info.CurrencyRate = info.AccRate = info.TransferRate = 1;
+    return info;
+  };
+  struct TsxChange
+  {
+    TsxMoneyOperationInfo Info;
+    int Month; // the month whose end it first counts at
+    double Change;
+  };
+  const struct
+  {
+    const char* Name;
+    std::vector<TsxChange> Fees;
+  } cases[] = {
+    {"no fees", {}},
+    {"fees booked on two deposits", {{fee(0, 12, Date(2025, 6, 3), QUuid()), 6, -12}, {fee(2, 7, Date(2025, 10, 9), QUuid()), 10, -7}}},
+    {"a fee paid out of the interest kept",
+     {{fee(0, 4, Date(2025, 4, 30), sxConstants::CapitalizationAccountID), 4, -4}}},
+    {"a fee paid from cash", {{fee(2, 9, Date(2025, 7, 1), Fixed(trCash)), 7, 0}}},
+    {"a commission on money taken out", {{commission(2, -100, 3, Date(2025, 8, 12)), 8, -100 - 3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    FParent = std::make_unique<QWidget>();
+    Holdings.clear();
+    SetUp();
+    const TsxMoneyOperationInfo kept = Interest(0, 30, Date(2025, 4, 30));
+    TsxMoneyOperationInfo paid = Interest(2, 500, Date(2025, 5, 31));
+    paid.AccountID = Fixed(trCash);
+    TsxMoneyOperationInfo paidPlan = Interest(2, 60, Date(2025, 9, 30), true);
+    paidPlan.AccountID = Fixed(trCash);
+    for (const TsxMoneyOperationInfo& info : {kept, paid, paidPlan})
+      ASSERT_NE(Add(info), nullptr);
+    for (const TsxChange& change : c.Fees)
+      ASSERT_NE(Add(change.Info), nullptr);
+    const auto feesUntil = [&c](int AMonth) {
+      double result = 0;
+      for (const TsxChange& change : c.Fees)
+        if (change.Month <= AMonth)
+          result += change.Change;
+      return result;
+    };
+    TsxDepositListTab* tab = OpenChart();
+    TsxMoneyAnalyticsGrid* grid = tab->FiguresGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(tab->FiguresRow(), nullptr);
+    ASSERT_EQ(tab->PeriodicChart()->DataRows()->Count(), 2);
+    const double opened = Opened();
+    const TsxPortfolioControlGridColumns* folio = Grids->Portfolio->PortfolioColumns();
+    const double planOpening = Plan(tab, 0, 0);
+    for (int month = 1; month <= 12; ++month) {
+      const double expected = (month >= 3 ? opened : 0) + (month >= 4 ? 30 : 0) + feesUntil(month);
+      EXPECT_DOUBLE_EQ(Fact(tab, 0, month), expected) << month;
+      EXPECT_DOUBLE_EQ(tab->FiguresRow()->GetNode(grid->Columns()->PeriodFactCol(month))->Value(), expected) << month;
+      EXPECT_DOUBLE_EQ(Plan(tab, 0, month), planOpening) << month;
+      // The sum of the portfolio's balances of the deposits at the month's end, in the main
+      // currency.
+      double folioSum = 0;
+      for (std::size_t i = 0; i < Holdings.size(); ++i)
+        folioSum += InMain(static_cast<int>(i), Holdings[i]->GetNode(folio->PeriodFactCol(month))->Value());
+      EXPECT_DOUBLE_EQ(folioSum, expected) << month;
+    }
+    const double yearEnd = opened + 30 + feesUntil(12);
+    EXPECT_DOUBLE_EQ(sxNodeIn(tab->FiguresRow(), grid->Columns()->YearTotals())->Value(), yearEnd);
+    EXPECT_DOUBLE_EQ(sxNodeIn(tab->FiguresRow(), grid->Columns()->YearTotalsPlan())->Value(), planOpening);
+    // The group's tab reads what its header reads.
+    EXPECT_DOUBLE_EQ(tab->BalanceLabel()->FactValue(), yearEnd);
+    // Every payment shows under "Проценты".
+    EXPECT_DOUBLE_EQ(Fact(tab, 1, 4), 30);
+    EXPECT_DOUBLE_EQ(Fact(tab, 1, 5), 500);
+    EXPECT_DOUBLE_EQ(Plan(tab, 1, 9), 60);
+    EXPECT_DOUBLE_EQ(sxNodeIn(tab->InterestRow(), grid->Columns()->YearTotals())->Value(), 530);
   }
-  EXPECT_DOUBLE_EQ(sxNodeIn(tab->FiguresRow(), grid->Columns()->YearTotals())->Value(), opened + 30);
-  EXPECT_DOUBLE_EQ(sxNodeIn(tab->FiguresRow(), grid->Columns()->YearTotalsPlan())->Value(), planOpening);
-  // Every payment shows under "Проценты".
-  EXPECT_DOUBLE_EQ(Fact(tab, 1, 4), 30);
-  EXPECT_DOUBLE_EQ(Fact(tab, 1, 5), 500);
-  EXPECT_DOUBLE_EQ(Plan(tab, 1, 9), 60);
-  EXPECT_DOUBLE_EQ(sxNodeIn(tab->InterestRow(), grid->Columns()->YearTotals())->Value(), 530);
 }
 
 TEST_F(DepositListTabTest, ADepositThatLeavesOrJoinsTheGroupLeavesOrJoinsTheChart)
 {
   ASSERT_NE(Add(Interest(4, 9, Date(2025, 5, 31))), nullptr);
   TsxDepositListTab* tab = OpenChart();
-  ASSERT_DOUBLE_EQ(Fact(tab, 0, 3), 1720);
-  ASSERT_DOUBLE_EQ(Fact(tab, 1, 5), 9);
+  const double opened = Opened();
+  const double fifth = InMain(4, 70);
+  ASSERT_DOUBLE_EQ(Fact(tab, 0, 3), opened);
+  ASSERT_DOUBLE_EQ(Fact(tab, 1, 5), InMain(4, 9));
   // The deposit of 70 and its interest leave.
   Grids->Portfolio->DeleteRow(Grids->Portfolio->RowIndexOf(Holdings[4]));
   Holdings.pop_back();
   Deliver();
-  EXPECT_DOUBLE_EQ(Fact(tab, 0, 3), 1650);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 3), opened - fifth);
   EXPECT_DOUBLE_EQ(Fact(tab, 1, 5), 0);
-  EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 1650);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), opened - fifth);
 
   // A new deposit of the group, with 25 brought in in May.
   ASSERT_NE(NewDeposit("Дельта - Вклад 6", 210, 0), nullptr);
   ASSERT_NE(Add(Moved(static_cast<int>(Holdings.size()) - 1, 25, Date(2025, 5, 3))), nullptr);
   Deliver();
-  EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), 1650 + 25);
-  EXPECT_DOUBLE_EQ(Fact(tab, 0, 3), 1650);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 5), opened - fifth + 25);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, 3), opened - fifth);
 }
 
 } // namespace

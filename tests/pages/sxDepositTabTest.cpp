@@ -20,6 +20,7 @@
 
 #include <array>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -114,6 +115,20 @@ protected:
     info.OperationDate = ADate;
     info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = ASum;
     info.IsPlan = APlan;
+    return info;
+  }
+  // A fee of the deposit: booked on the deposit itself without an account (paid out of it),
+  // on its capitalised interest, or paid from an account.
+  static TsxMoneyOperationInfo Fee(double ASum, TDateTime ADate, const QUuid& AAccount = QUuid())
+  {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = MOT::mtpExpenses;
+    info.CategoryID = Fixed(trFood);
+    info.AccountID = AAccount;
+    info.PortfolioCategoryID = Fixed(trDeposit);
+    info.OperationDate = ADate;
+    info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = ASum;
     return info;
   }
   static TsxChartDataRow* Series(TsxDepositTab* ATab, int AIndex)
@@ -243,18 +258,53 @@ TEST_F(DepositTabTest, ADepositInAnotherCurrencyCountsItsOwnMoneyBroughtInAndTak
 // A deposit of 50,000 opened the year before, with ten payments of interest of 500, one at the
 // end of each month from January to October. Interest kept in the deposit ("Причислить к сумме
 // депозита") adds to its balance; interest paid to the cash account only shows under
-// "Проценты". The balance of each month's end, in the grid and in the chart, is the
-// portfolio's balance of the deposit at that month's end; the year's column is the header's.
+// "Проценты". Fees paid out of the deposit (an expense booked on it without an account or on
+// its own interest, a commission on money brought in or taken out) lower its balance; a fee
+// paid from the cash account leaves it whole. The balance of each month's end, in the grid and
+// in the chart, is the portfolio's balance of the deposit at that month's end; the year's
+// column is the header's.
 TEST_F(DepositTabTest, TheBalanceCountsOnlyTheInterestKeptInTheDeposit)
 {
+  // A fee and what it does to the deposit's balance.
+  struct TsxFee
+  {
+    TsxMoneyOperationInfo Info;
+    double Change;
+  };
+  const auto expense = &Fee;
+  const auto commission = [this](double ASum, double ACommission, TsxCommissCalcType AType, TDateTime ADate) {
+    TsxMoneyOperationInfo info = Moved(ASum, ADate);
+    info.CommissCalcType = AType;
+    info.CommissCurrencySum = ACommission;
+    info.CurrencyRate = info.AccRate = info.TransferRate = 1;
+    return info;
+  };
+  using CMT = TsxCommissCalcType;
   const struct
   {
     const char* Name;
     bool (*Kept)(int AMonth);
+    std::vector<std::pair<int, TsxFee>> Fees; // by month, 0 for the year before
   } cases[] = {
-    {"every payment kept", [](int) { return true; }},
-    {"every payment paid to cash", [](int) { return false; }},
-    {"odd months kept, even months paid to cash", [](int AMonth) { return AMonth % 2 == 1; }},
+    {"every payment kept", [](int) { return true; }, {}},
+    {"every payment paid to cash", [](int) { return false; }, {}},
+    {"odd months kept, even months paid to cash", [](int AMonth) { return AMonth % 2 == 1; }, {}},
+    {"a fee booked on the deposit",
+     [](int) { return true; },
+     {{3, {expense(40, Date(2025, 3, 10), QUuid()), -40}}, {11, {expense(15, Date(2025, 11, 2), QUuid()), -15}}}},
+    {"a fee paid out of the interest kept",
+     [](int) { return true; },
+     {{6, {expense(25, Date(2025, 6, 30), sxConstants::CapitalizationAccountID), -25}}}},
+    {"a fee paid from cash leaves the deposit whole",
+     [](int) { return true; },
+     {{5, {expense(35, Date(2025, 5, 5), Fixed(trCash)), 0}}}},
+    {"a fee the year before opens the year lower",
+     [](int AMonth) { return AMonth % 2 == 0; },
+     {{0, {expense(120, Date(2024, 12, 28), QUuid()), -120}}, {2, {expense(10, Date(2025, 2, 14), QUuid()), -10}}}},
+    {"a commission on money brought in and on money taken out",
+     [](int) { return true; },
+     {{4, {commission(1000, 30, CMT::cmtIncluded, Date(2025, 4, 15)), 1000 - 30}},
+      {9, {commission(-2000, 20, CMT::cmtAdditional, Date(2025, 9, 15)), -2000 - 20}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -266,8 +316,18 @@ TEST_F(DepositTabTest, TheBalanceCountsOnlyTheInterestKeptInTheDeposit)
     TsxMoneyOperationInfo before = Interest(700, Date(2024, 12, 31));
     before.AccountID = Fixed(trCash);
     ASSERT_NE(Grids->Add(before), nullptr);
+    const auto feesIn = [&c](int AMonth) {
+      double change = 0;
+      for (const auto& [month, fee] : c.Fees)
+        if (month == AMonth)
+          change += fee.Change;
+      return change;
+    };
+    for (const auto& fee : c.Fees)
+      ASSERT_NE(Grids->Add(fee.second.Info), nullptr);
     std::array<double, 12> balances{};
-    double balance = 50000;
+    const double opening = 50000 + feesIn(0);
+    double balance = opening;
     for (int month = 1; month <= 12; ++month) {
       if (month <= 10) {
         TsxMoneyOperationInfo info = Interest(500, Date(2025, month, 28));
@@ -277,6 +337,7 @@ TEST_F(DepositTabTest, TheBalanceCountsOnlyTheInterestKeptInTheDeposit)
         if (c.Kept(month))
           balance += 500;
       }
+      balance += feesIn(month);
       balances[static_cast<std::size_t>(month - 1)] = balance;
     }
     TsxDepositTab* tab = Open();
@@ -285,7 +346,7 @@ TEST_F(DepositTabTest, TheBalanceCountsOnlyTheInterestKeptInTheDeposit)
     ASSERT_NE(grid->DepositRow(), nullptr);
     ASSERT_EQ(tab->PeriodicChart()->DataRows()->Count(), 2);
     const TsxPortfolioControlGridColumns* folio = Grids->Portfolio->PortfolioColumns();
-    EXPECT_DOUBLE_EQ(Fact(tab, 0, 0), 50000);
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, 0), opening);
     for (int month = 1; month <= 12; ++month) {
       const double expected = balances[static_cast<std::size_t>(month - 1)];
       EXPECT_DOUBLE_EQ(grid->DepositRow()->GetNode(grid->Columns()->PeriodFactCol(month))->Value(), expected) << month;
@@ -319,6 +380,72 @@ TEST_F(DepositTabTest, TheBalanceCountsOnlyTheInterestKeptInTheDeposit)
     EXPECT_DOUBLE_EQ(Fact(tab, 0, 12), balance + 80);
     EXPECT_DOUBLE_EQ(sxNodeIn(grid->DepositRow(), grid->Columns()->YearTotals())->Value(), balance + 80);
     EXPECT_DOUBLE_EQ(tab->BalanceLabel()->FactValue(), balance + 80);
+
+    // A fee booked on the deposit in August, then paid from cash instead, then deleted.
+    TsxMoneyOperationInfo fee = expense(55, Date(2025, 8, 20), QUuid());
+    ASSERT_NE(Grids->Add(fee), nullptr);
+    Deliver();
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), balances[7] + 80 - 55);
+    EXPECT_DOUBLE_EQ(sxNodeIn(grid->DepositRow(), grid->Columns()->YearTotals())->Value(), balance + 80 - 55);
+    EXPECT_DOUBLE_EQ(tab->BalanceLabel()->FactValue(), balance + 80 - 55);
+    fee.AccountID = Fixed(trCash);
+    Grids->Edit(fee);
+    Deliver();
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), balances[7] + 80);
+    EXPECT_DOUBLE_EQ(tab->BalanceLabel()->FactValue(), balance + 80);
+    Grids->Delete(fee.OperationID);
+    Deliver();
+    EXPECT_DOUBLE_EQ(Fact(tab, 0, 12), balance + 80);
+  }
+}
+
+// Planned fees count in the planned balance as the portfolio's plan counts them: a fee planned
+// on the deposit itself and a commission planned on a withdrawal lower it from their month on,
+// a fee planned from cash does not.
+TEST_F(DepositTabTest, APlannedFeeLowersThePlannedBalanceFromItsMonth)
+{
+  TsxMoneyOperationInfo commission = Moved(-1000, Date(2025, 10, 12), true);
+  commission.CommissCalcType = TsxCommissCalcType::cmtAdditional;
+  commission.CommissCurrencySum = 15;
+  commission.CurrencyRate = commission.AccRate = commission.TransferRate = 1;
+  TsxMoneyOperationInfo planned = Fee(25, Date(2025, 7, 3));
+  planned.IsPlan = true;
+  TsxMoneyOperationInfo fromCash = Fee(40, Date(2025, 5, 3), Fixed(trCash));
+  fromCash.IsPlan = true;
+  const struct
+  {
+    const char* Name;
+    TsxMoneyOperationInfo Info;
+    int Month;
+    double Change;
+  } cases[] = {
+    {"a fee planned on the deposit", planned, 7, -25},
+    {"a fee planned from cash", fromCash, 5, 0},
+    {"a commission planned on a withdrawal", commission, 10, -1000 - 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    FParent = std::make_unique<QWidget>();
+    SetUp();
+    ASSERT_NE(Grids->Add(Moved(50000, Date(2024, 12, 20))), nullptr);
+    ASSERT_NE(Grids->Add(c.Info), nullptr);
+    TsxDepositTab* tab = Open();
+    TsxDepositGrid* grid = tab->DepositGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->DepositRow(), nullptr);
+    const TsxPortfolioControlGridColumns* folio = Grids->Portfolio->PortfolioColumns();
+    const double opening = Plan(tab, 0, 0);
+    // The portfolio's planned balance starts from the balance in fact; it moves as the tab's.
+    const double folioStart = Deposit()->GetNode(folio->PeriodPlanCol(1))->Value();
+    for (int month = 1; month <= 12; ++month) {
+      const double change = month >= c.Month ? c.Change : 0;
+      EXPECT_DOUBLE_EQ(Plan(tab, 0, month), opening + change) << month;
+      EXPECT_DOUBLE_EQ(grid->DepositRow()->GetNode(grid->Columns()->PeriodPlanCol(month))->Value(), opening + change)
+        << month;
+      EXPECT_DOUBLE_EQ(Deposit()->GetNode(folio->PeriodPlanCol(month))->Value(), folioStart + change) << month;
+    }
+    EXPECT_DOUBLE_EQ(sxNodeIn(grid->DepositRow(), grid->Columns()->YearTotalsPlan())->Value(), opening + c.Change);
   }
 }
 
@@ -333,12 +460,19 @@ TEST_F(DepositTabTest, EachViewShowsTheBalanceKeptAtTheEndOfEachPeriodOverTheYea
   {
     const char* Name;
     int First, Last;
+    bool WithFees;
     double Opening;
     std::vector<double> Balances;
   } views[] = {
-    {"2024", 2024, 2024, 0, {0, 0, 0, 0, 0, 0, 0, 50000, 50000, 50500, 50500, 51000}},
-    {"2025", 2025, 2025, 51000, {51000, 51500, 51500, 52000, 52000, 52500, 52500, 52500, 52500, 52500, 52500, 52500}},
-    {"all years", 2024, 2025, 0, {51000, 52500}},
+    {"2024", 2024, 2024, false, 0, {0, 0, 0, 0, 0, 0, 0, 50000, 50000, 50500, 50500, 51000}},
+    {"2025", 2025, 2025, false, 51000,
+     {51000, 51500, 51500, 52000, 52000, 52500, 52500, 52500, 52500, 52500, 52500, 52500}},
+    {"all years", 2024, 2025, false, 0, {51000, 52500}},
+    // Fees paid out of the deposit: 100 in November 2024, 40 in February 2025.
+    {"2024 with fees", 2024, 2024, true, 0, {0, 0, 0, 0, 0, 0, 0, 50000, 50000, 50500, 50400, 50900}},
+    {"2025 with fees", 2025, 2025, true, 50900,
+     {50900, 51360, 51360, 51860, 51860, 52360, 52360, 52360, 52360, 52360, 52360, 52360}},
+    {"all years with fees", 2024, 2025, true, 0, {50900, 52360}},
   };
   for (const auto& view : views) {
     SCOPED_TRACE(view.Name);
@@ -356,6 +490,10 @@ TEST_F(DepositTabTest, EachViewShowsTheBalanceKeptAtTheEndOfEachPeriodOverTheYea
       if (month % 2 == 1)
         info.AccountID = Fixed(trCash);
       ASSERT_NE(add(info), nullptr);
+    }
+    if (view.WithFees) {
+      for (const TsxMoneyOperationInfo& fee : {Fee(100, Date(2024, 11, 15)), Fee(40, Date(2025, 2, 14))})
+        ASSERT_NE(add(fee), nullptr);
     }
     TsxDepositTab* tab = Open();
     TsxDepositGrid* grid = tab->DepositGrid();
