@@ -739,14 +739,14 @@ bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& AB
   // leaves no copy behind.
   if (!FBackupService->ConfirmRestore(ABackupName))
     return false;
-  // A backup that does not read would put a file the program cannot open in place of the
-  // data: it is refused before the data file or the backups change.
   // From the replacement until its load is judged, the restored copy is on trial.
   struct TsxTrialEnd
   {
     bool& OnTrial;
     ~TsxTrialEnd() { OnTrial = false; }
   } trialEnd{FRestoredCopyOnTrial};
+  // A backup that does not read would put a file the program cannot open in place of the
+  // data: it is refused before the data file or the backups change.
   const auto beforeReplace = [this, answer, &ABackupName](const QString& ABackupFile) {
     if (!DataFileReads(ABackupFile))
       return false;
