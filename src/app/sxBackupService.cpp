@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -81,6 +82,65 @@ public:
 private:
   const TsxRestoreEvent& FEvent;
   QObject* FSender;
+};
+
+// The data file as it was before a restore, kept in a copy beside it until the restored file
+// has loaded: a backup that reads but does not load gives way to it again. The copy goes when
+// this ends, unless putting it back failed (then it is the only whole copy of the data).
+class TsxKeptDataFile
+{
+public:
+  explicit TsxKeptDataFile(const QString& ATarget)
+    : FTarget(ATarget),
+      FCopy(keptName(ATarget)),
+      FExisted(QFileInfo::exists(ATarget))
+  {
+    if (!FExisted)
+      return;
+    try {
+      TsxSafeFileSaver::SaveCopyOf(FCopy, FTarget);
+    } catch (...) {
+      reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(FTarget, AMsg); });
+    }
+  }
+  ~TsxKeptDataFile()
+  {
+    if (!FExisted || FHeld)
+      return;
+    if (!QFile::remove(FCopy) && QFileInfo::exists(FCopy))
+      sxNotificator::LogEvent(QStringLiteral("Removing backup-restore tmp file error: ") + FCopy);
+  }
+  TsxKeptDataFile(const TsxKeptDataFile&) = delete;
+  TsxKeptDataFile& operator=(const TsxKeptDataFile&) = delete;
+
+  // The target becomes again what it was: the kept bytes, or no file when there was none.
+  void PutBack()
+  {
+    try {
+      if (FExisted)
+        TsxSafeFileSaver::SaveCopyOf(FTarget, FCopy);
+      else if (!sxFileSystemRoutines::RemoveFile(FTarget))
+        throw EOSError(QStringLiteral("Не удалось удалить файл \"%1\"").arg(FTarget));
+    } catch (...) {
+      FHeld = FExisted;
+      if (FHeld)
+        sxNotificator::LogEvent(QStringLiteral("RESTORE put-back failed, the data file kept as ") + FCopy);
+      reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(FTarget, AMsg); });
+    }
+  }
+
+private:
+  // "folder/name.idt" gives "folder/name.~tlrakeep".
+  static QString keptName(const QString& ATarget)
+  {
+    const QString temp = TsxSafeFileSaver::TempFileName(ATarget);
+    return temp.left(temp.size() - TsxSafeFileSaver::TempExtension.size()) + QStringLiteral(".~tlrakeep");
+  }
+
+  const QString FTarget;
+  const QString FCopy;
+  const bool FExisted;
+  bool FHeld = false;
 };
 
 // Holds the log's write lock.
@@ -415,12 +475,22 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
       failedEvent(this, ABackupFolder);
     return false;
   }
+  // Only a restore whose load is checked can give way: the file in place is kept until then.
+  std::optional<TsxKeptDataFile> kept;
+  if (ALoaded)
+    kept.emplace(sxFileSystemRoutines::ConcatPath(ADstFolder, ABackupFileName));
   if (!TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder))
     return false;
   // The restored file is read as the restore ends: a copy that does not load is no success,
-  // whatever the copying did.
+  // whatever the copying did. The data file that was there goes back in its place, in a stage
+  // of its own, so that the program takes it up again as it took up the restored one.
   if (ALoaded && !ALoaded()) {
     sxNotificator::LogEvent(QStringLiteral("RESTORE not loaded"));
+    {
+      const TsxRestoreStage stage(RestoreStageEvent(), this);
+      kept->PutBack();
+      sxNotificator::LogEvent(QStringLiteral("RESTORE undone"));
+    }
     if (const TsxBackupFolderEvent failedEvent = GetOnBackupRestoreFailed())
       failedEvent(this, ABackupFolder);
     return false;

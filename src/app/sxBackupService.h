@@ -70,6 +70,8 @@ public:
   static constexpr qint64 LogTailSize = 5000;
 
 protected:
+  // The handler of a restore's stages (the program takes the data file up again at a stage's end).
+  const TsxRestoreEvent& RestoreStageEvent() const { return FOnRestore; }
   // The path of the file of that name in the backup folder.
   QString BackupFilePath(const QString& ABackupFolder, const QString& ABackupFileName) const;
   // A backup folder already holds a copy of the file, with its bytes, set aside under a

@@ -112,6 +112,10 @@ void TsxDataFileService::SetNewFileWillBeCreated(bool AValue)
 void TsxDataFileService::LoadFailed(const QString& AMessage)
 {
   LogEvent(QStringLiteral("Load error"));
+  // A restored copy on trial that fails is the restore's failure: the data file that was there
+  // goes back, and the user is told that the restore failed, not that his data do not load.
+  if (FRestoredCopyOnTrial)
+    return;
   if (FLoadFailed)
     FLoadFailed(this, AMessage);
 }
@@ -212,12 +216,15 @@ bool TsxDataFileService::CheckDataFilesOnAppStart()
   // The session's copy of a file as it is opened never stops the opening.
   pages.SetFileNotices(
       [this](const QString& AFileName) {
-        // A new file holds nothing to keep yet (its header only, while it is being made).
-        if (FBackupService && !IsNewFile())
+        // A new file holds nothing to keep yet (its header only, while it is being made); a
+        // restored copy on trial is kept in its backup already.
+        if (FBackupService && !IsNewFile() && !FRestoredCopyOnTrial)
           BackupAtOpen([&] { FBackupService->BackupFile(AFileName); });
       },
       [this](const QString& AFileName, TsxFileCorruptReason AReason) {
-        if (FBackupService)
+        // A restored copy that does not load is no damaged data file: it gives way to the one
+        // that was there, and the backup it came from stays where it is.
+        if (FBackupService && !FRestoredCopyOnTrial)
           FBackupService->LogCorruptFile(AFileName, AReason);
       });
   if (FBackupService) {
@@ -352,7 +359,7 @@ bool TsxDataFileService::LoadFailedOnFile() const
 void TsxDataFileService::SetAsideDamagedDataFile(TsxFileCorruptReason AReason)
 {
   const QString file = DataFilePathName();
-  if (!FBackupService || !QFileInfo::exists(file))
+  if (!FBackupService || !QFileInfo::exists(file) || FRestoredCopyOnTrial)
     return;
   // The copy is made for the user's sake; the header failure is what the caller must see.
   try {
@@ -732,6 +739,12 @@ bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& AB
   // leaves no copy behind.
   if (!FBackupService->ConfirmRestore(ABackupName))
     return false;
+  // From the replacement until its load is judged, the restored copy is on trial.
+  struct TsxTrialEnd
+  {
+    bool& OnTrial;
+    ~TsxTrialEnd() { OnTrial = false; }
+  } trialEnd{FRestoredCopyOnTrial};
   // A backup that does not read would put a file the program cannot open in place of the
   // data: it is refused before the data file or the backups change.
   const auto beforeReplace = [this, answer, &ABackupName](const QString& ABackupFile) {
@@ -741,10 +754,28 @@ bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& AB
       BackupCurrentData(QStringLiteral("Перед восстановлением ") + ABackupName);
     // The copy just made holds all that a closing copy would: no twin of it.
     FlushDataCacheOnClose(answer != IDYES);
+    FRestoredCopyOnTrial = true;
     return true;
   };
+  // A backup that reads but whose data the grids refuse (a past year too, which a load may
+  // leave for later) did not load: the data file that was there is put back and taken up again.
+  const auto loaded = [this] {
+    IsxDataFilePages& pages = RequirePages();
+    try {
+      if (!LoadFailedOnFile())
+        pages.LoadAllYears();
+    } catch (const std::exception& E) {
+      LogEvent(QStringLiteral("Restored copy's past years not loaded: ") + sxExceptionMessage(E));
+    }
+    const bool ok = !LoadFailedOnFile();
+    FRestoredCopyOnTrial = false;
+    // Nothing of the copy that did not load stays cached to be read in place of the data file.
+    if (!ok)
+      FlushDataCacheOnClose(false);
+    return ok;
+  };
   return FBackupService->RestoreConfirmed(ABackupName, PagesOrNull()->DataFileName(), PagesOrNull()->FileFolder(),
-                                          beforeReplace, [this] { return !LoadFailedOnFile(); });
+                                          beforeReplace, loaded);
 }
 
 bool TsxDataFileService::DoRemoveBackup(QObject* /*ASender*/, const QString& ABackupName)

@@ -218,6 +218,9 @@ private:
   bool FDataFolderWritable = true;
   // the backup service could not start its backups in this run
   bool FBackupsUnavailable = false;
+  // a restored backup replaced the data file and its load is not judged yet: its failure is
+  // the restore's, and it is neither set aside nor backed up
+  bool FRestoredCopyOnTrial = false;
   QStringList FStartupProblems;
 
   TsxNewFilePatch FNewFilePatch;

@@ -42,6 +42,7 @@ public:
   // Restores a backup already confirmed. ABeforeReplace, when given, runs first: when it
   // refuses, nothing is written, the failure event fires and the result is false. ALoaded,
   // when given, tells after the restore whether the restored file loaded: when it did not, the
+  // data file that was there is put back byte for byte (in a restore stage of its own), the
   // failure event fires instead of the success event and the result is false.
   virtual bool RestoreConfirmed(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder,
                                 const TsxBeforeReplace& ABeforeReplace, const std::function<bool()>& ALoaded) = 0;

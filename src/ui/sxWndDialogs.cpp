@@ -211,7 +211,11 @@ void NotifyBackupRestored(const QString& AFileName)
 
 void NotifyBackupRestoreFailed(const QString& AFileName)
 {
-  Box(QStringLiteral("Не удалось восстановить резервную копию\r\n") + AFileName, cRestore, 48);
+  // Every restore that fails leaves the data file as it was (a copy that did not load gives way
+  // to it again).
+  Box(QStringLiteral("Не удалось восстановить резервную копию\r\n") + AFileName +
+        QStringLiteral("\r\nДанные остались прежними."),
+      cRestore, 48);
 }
 
 int AskBackupBeforeAction(const QString& ACaption)

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -303,48 +304,86 @@ TEST_F(BackupRestoreTest, ARefusedConfirmationTouchesNothing)
 
 // A backup asked about before it replaces anything and refused is no success and leaves the
 // data file as it was; one that replaced the data file and did not load after is no success
-// either.
+// either, and the data file that was there (or its absence) comes back byte for byte in a
+// restore stage of its own, so that the program takes it up again.
 TEST_F(BackupRestoreTest, ARestoredFileThatDoesNotLoadIsReportedAsAFailure)
 {
   struct Case
   {
     const char* Name;
+    bool DataFileBefore;
     bool Reads;  // the answer before the backup replaces anything
     bool Loaded; // the answer after
     bool Result;
-    QByteArray DataFile;
+    QByteArray DataFile; // empty: no data file after
     QStringList Stages;
   };
   const QStringList both{QStringLiteral("start"), QStringLiteral("end")};
+  const QStringList twice = both + both;
   const Case cases[] = {
-    {"reads and loads", true, true, true, "backup bytes", both},
-    {"reads, but the program cannot load it", true, false, false, "backup bytes", both},
-    {"does not read: refused before the data file changes", false, true, false, "version 1", {}},
+    {"reads and loads", true, true, true, true, "backup bytes", both},
+    {"reads, but the program cannot load it: the data file goes back", true, true, false, false, "version 1", twice},
+    {"cannot load it, and there was no data file: none is left", false, true, false, false, {}, twice},
+    {"does not read: refused before the data file changes", true, false, true, false, "version 1", {}},
   };
   const QString folder = QStringLiteral("2024-06-19 10.00.00");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    sxTest::WriteFile(dataFile, "version 1");
+    QFile::remove(dataFile);
+    if (c.DataFileBefore)
+      sxTest::WriteFile(dataFile, "version 1");
     restored.clear();
     failed.clear();
     stages.clear();
     QString asked;
+    QByteArray loadedFrom;
     EXPECT_EQ(service.RestoreConfirmed(
                 folder, QStringLiteral("iCurrentUserData.idt"), dataFolder,
                 [&](const QString& ABackupFile) {
                   asked = ABackupFile;
                   return c.Reads;
                 },
-                [&c] { return c.Loaded; }),
+                [&] {
+                  loadedFrom = sxTest::ReadFile(dataFile);
+                  return c.Loaded;
+                }),
               c.Result);
     EXPECT_EQ(QFileInfo(asked).canonicalFilePath(),
               QFileInfo(path(root, folder + QStringLiteral("/iCurrentUserData.idt"))).canonicalFilePath());
-    EXPECT_EQ(sxTest::ReadFile(dataFile), c.DataFile);
-    EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
+    if (c.Reads) {
+      EXPECT_EQ(loadedFrom, "backup bytes") << "the backup was in place when its load was judged";
+    }
+    EXPECT_EQ(QFileInfo::exists(dataFile), !c.DataFile.isEmpty());
+    if (!c.DataFile.isEmpty()) {
+      EXPECT_EQ(sxTest::ReadFile(dataFile), c.DataFile);
+    }
+    EXPECT_EQ(dataFolderEntries(), c.DataFile.isEmpty() ? QStringList() : QStringList({"iCurrentUserData.idt"}));
     EXPECT_EQ(stages, c.Stages);
     EXPECT_EQ(restored.size(), c.Result ? 1 : 0);
     EXPECT_EQ(failed, c.Result ? QStringList() : QStringList({folder}));
   }
+}
+
+// A data file that cannot be put back after a backup that did not load is never lost: its copy
+// stays beside it, and the failure reaches the caller.
+TEST_F(BackupRestoreTest, ADataFileThatCannotBePutBackKeepsItsCopy)
+{
+  bool judged = false;
+  TsxSafeFileSaver::SetFaultFunc(
+    [&judged](TsxSafeSaveStep AStep) { return judged && AStep == TsxSafeSaveStep::sssRename ? EIO : 0; });
+  EXPECT_THROW(service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"),
+                                        dataFolder, nullptr,
+                                        [&judged] {
+                                          judged = true;
+                                          return false;
+                                        }),
+               EsxException);
+  TsxSafeFileSaver::SetFaultFunc(nullptr);
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "backup bytes");
+  EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt", "iCurrentUserData.~tlrakeep"}));
+  EXPECT_EQ(sxTest::ReadFile(path(dataFolder, QStringLiteral("iCurrentUserData.~tlrakeep"))), "version 1");
+  EXPECT_TRUE(restored.isEmpty());
+  EXPECT_TRUE(failed.isEmpty());
 }
 
 // The hourly backup

@@ -54,6 +54,8 @@ public:
     TsxXMLDocument doc;
     TsxFiles::LoadFrom(doc, Folder + DataName);
     Value = doc ? doc->child("TallyraFile").child("FakeData").attribute("Value").as_int() : 0;
+    if (Value == RefusedValue)
+      throw EsxFileCorrupt(QStringLiteral("refused data"));
     DataOK = true;
   }
   void LoadAllYears() override {}
@@ -95,6 +97,8 @@ public:
   bool DataOK = false;
   bool FailConfigLoad = false;
   bool FailDataLoad = false;
+  // a file holding this value reads, but the grids refuse it halfway (as a month 13 would be)
+  int RefusedValue = -1;
   bool Changed = false;
   int Value = 0;
   int Operations = 0;
@@ -678,6 +682,68 @@ TEST_F(DataFileServiceTest, ARestoredCopyThatFailsToLoadIsNoSuccess)
   EXPECT_TRUE(service.DoRestoreBackup(nullptr, QStringLiteral("2024-06-18 10.00.00")));
   EXPECT_EQ(told, QStringList({QStringLiteral("успешно")}));
   EXPECT_EQ(reloads, 1);
+}
+
+// A backup that reads but whose data the grids refuse gives way to the data file that was
+// there, byte for byte, whether a copy was made before the restore or not: the program takes
+// that file up again and goes on with its data, the user is told that the restore failed (not
+// that his data do not load), and the backups gain nothing but the copy asked for.
+TEST_F(DataFileServiceTest, ABackupThatReadsButDoesNotLoadGivesWayToTheDataFileThatWasThere)
+{
+  const QString damaged = QStringLiteral("2024-06-19 10.00.00");
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 13);
+  sxTest::WriteFile(folder + QStringLiteral("Backup/") + damaged + QStringLiteral("/iCurrentUserData.idt"),
+                    sxTest::ReadFile(dataFile()));
+  pages.RefusedValue = 13;
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+  const TsxMoneyFiles all{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
+  service.Load(all);
+  ASSERT_EQ(pages.Value, 4);
+  // the program takes the data file up as a restore stage ends, and reports a load that fails
+  int reloads = 0;
+  backups.SetOnRestore([&](QObject*, bool AStarting) {
+    if (AStarting)
+      return;
+    ++reloads;
+    try {
+      service.Load(all);
+    } catch (const std::exception& E) {
+      service.LoadFailed(sxExceptionMessage(E));
+    }
+  });
+  QStringList told;
+  QStringList reported;
+  service.SetOnLoadFailed([&](TsxDataFileService*, const QString& AMessage) { reported << AMessage; });
+  backups.SetOnBackupRestored([&](QObject*, const QString&) { told << QStringLiteral("успешно"); });
+  backups.SetOnBackupRestoreFailed([&](QObject*, const QString&) { told << QStringLiteral("не удалось"); });
+  const struct
+  {
+    const char* Name;
+    int Answer; // to the copy before the restore
+  } cases[] = {{"Нет", IDNO}, {"Да", IDYES}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    service.SetOnConfirmBackupBeforeAction(
+      [&c](TsxDataFileService*, const QString&, int& AAnswer) { AAnswer = c.Answer; });
+    const QByteArray before = sxTest::ReadFile(dataFile());
+    const QStringList foldersBefore = backupFolders();
+    reloads = 0;
+    told.clear();
+    reported.clear();
+    EXPECT_FALSE(service.DoRestoreBackup(nullptr, damaged));
+    EXPECT_EQ(told, QStringList({QStringLiteral("не удалось")}));
+    EXPECT_EQ(reported, QStringList());
+    EXPECT_EQ(sxTest::ReadFile(dataFile()), before);
+    EXPECT_EQ(reloads, 2) << "the restored copy, then the data file put back";
+    EXPECT_EQ(pages.Value, 4);
+    EXPECT_FALSE(service.LoadFailedOnFile());
+    QStringList gained = backupFolders();
+    for (const QString& name : foldersBefore)
+      gained.removeAll(name);
+    EXPECT_EQ(gained.size(), c.Answer == IDYES ? 1 : 0) << gained.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(gained.filter(QStringLiteral(" - Перед восстановлением ") + damaged), gained);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"iCurrentUserData.idt"}));
+  }
 }
 
 TEST_F(DataFileServiceTest, ClosingBacksUpOnlyWhenDataWereSavedInTheRun)

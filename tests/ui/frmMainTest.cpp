@@ -56,6 +56,7 @@
 #include <QFileDialog>
 #include <QDate>
 #include <algorithm>
+#include <map>
 #include <typeinfo>
 #include <QDialog>
 #include <QPointer>
@@ -1252,9 +1253,14 @@ QByteArray WithUnreadableActivePeriod(const QByteArray& AFile)
   return sxCompressedForm::Encode(QByteArray::fromStdString(out.str()));
 }
 
-// A backup that does not read is refused before the data file changes. A file that fails to
-// load, here one restored from a backup whose settings are damaged, leaves only the backups
-// page to choose, and no save writes over it; restoring a good backup gives the pages back.
+namespace {
+QByteArray WithUnreadableAmount(const QByteArray& AFile, int AYear);
+} // namespace
+
+// A backup that does not read is refused before the data file changes; one that reads but does
+// not load gives way to the data file that was there. A file that fails to load, here one found
+// damaged at a start (an unreadable amount), leaves only the backups page to choose, and no save writes over it; a
+// backup that does not load leaves it so, and restoring a good backup gives the pages back.
 TEST(frmMain, AFileThatFailsToLoadLocksTheOtherPagesAndIsNeverWrittenOver)
 {
   FirstRun();
@@ -1270,15 +1276,6 @@ TEST(frmMain, AFileThatFailsToLoadLocksTheOtherPagesAndIsNeverWrittenOver)
   ASSERT_FALSE(damaged.isEmpty());
   sxTest::WriteFile(backupRoot + broken + QStringLiteral("/iCurrentUserData.idt"), damaged);
   auto boxes = sxTest::InstallRecordingMessageBox();
-  TfrmMain form;
-  form.show();
-  TsxMoneyPages* pages = form.Pages();
-  auto* dataFile = form.App()->Supports<IsxDataFileService>();
-  ASSERT_NE(dataFile, nullptr);
-  const int main =
-    pages->IndexOf(QByteArrayLiteral("MoneyControl")) >= 0 ? pages->IndexOf(QByteArrayLiteral("MoneyControl")) : 0;
-  ASSERT_EQ(pages->GetMoneyPageByIndex(main), TsxMoneyPage::mpgMoneyControl);
-  const auto shown = [pages] { return pages->GetMoneyPageByIndex(pages->ActivePage()); };
   struct Told
   {
     bool Reported = false, Failed = false, Succeeded = false;
@@ -1293,30 +1290,73 @@ TEST(frmMain, AFileThatFailsToLoadLocksTheOtherPagesAndIsNeverWrittenOver)
     }
     return result;
   };
+  const auto mainPage = [](TsxMoneyPages* APages) {
+    const int index = APages->IndexOf(QByteArrayLiteral("MoneyControl"));
+    return index >= 0 ? index : 0;
+  };
+  const auto shown = [](TsxMoneyPages* APages) { return APages->GetMoneyPageByIndex(APages->ActivePage()); };
 
-  // A backup that does not read never replaces the data file.
-  boxes->Boxes.clear();
-  boxes->Answers = {IDNO, IDOK}; // no backup before; the restore confirmed
-  const QByteArray before = sxTest::ReadFile(path);
-  EXPECT_FALSE(dataFile->DoRestoreBackup(nullptr, unreadable));
-  EXPECT_TRUE(told().Failed);
-  EXPECT_FALSE(told().Reported);
-  EXPECT_FALSE(told().Succeeded);
-  EXPECT_EQ(sxTest::ReadFile(path), before);
-  EXPECT_TRUE(pages->DataLoadOK());
-  pages->SetActivePage(main);
-  EXPECT_EQ(shown(), TsxMoneyPage::mpgMoneyControl);
+  {
+    TfrmMain form;
+    form.show();
+    TsxMoneyPages* pages = form.Pages();
+    auto* dataFile = form.App()->Supports<IsxDataFileService>();
+    ASSERT_NE(dataFile, nullptr);
+    const int main = mainPage(pages);
+    ASSERT_EQ(pages->GetMoneyPageByIndex(main), TsxMoneyPage::mpgMoneyControl);
 
+    // A backup that does not read never replaces the data file.
+    boxes->Boxes.clear();
+    boxes->Answers = {IDNO, IDOK}; // no backup before; the restore confirmed
+    const QByteArray before = sxTest::ReadFile(path);
+    EXPECT_FALSE(dataFile->DoRestoreBackup(nullptr, unreadable));
+    EXPECT_TRUE(told().Failed);
+    EXPECT_FALSE(told().Reported);
+    EXPECT_FALSE(told().Succeeded);
+    EXPECT_EQ(sxTest::ReadFile(path), before);
+    EXPECT_TRUE(pages->DataLoadOK());
+    pages->SetActivePage(main);
+    EXPECT_EQ(shown(pages), TsxMoneyPage::mpgMoneyControl);
+
+    // A restored file that does not load is no success: the user is told so, never "успешно",
+    // and the data file that was there is back, loaded, with the pages free.
+    boxes->Boxes.clear();
+    boxes->Answers = {IDNO, IDOK};
+    EXPECT_FALSE(dataFile->DoRestoreBackup(nullptr, broken));
+    EXPECT_TRUE(told().Failed);
+    EXPECT_FALSE(told().Reported);
+    EXPECT_FALSE(told().Succeeded);
+    EXPECT_EQ(sxTest::ReadFile(path), before);
+    EXPECT_TRUE(pages->DataLoadOK());
+    EXPECT_FALSE(form.App()->TabsLocked());
+    pages->SetActivePage(main);
+    EXPECT_EQ(shown(pages), TsxMoneyPage::mpgMoneyControl);
+    // an operation whose amount the next start finds unreadable
+    AddExpense(pages);
+    form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    boxes->Answers = {IDNO};
+    ASSERT_TRUE(form.close());
+  }
+
+  const QByteArray damagedData =
+    WithUnreadableAmount(sxTest::ReadFile(path), sxClock::Today().year());
+  ASSERT_FALSE(damagedData.isEmpty());
+  sxTest::WriteFile(path, damagedData);
   boxes->Boxes.clear();
-  boxes->Answers = {IDNO, IDOK};
-  // A restored file that does not load is no success: the user is told so, never "успешно".
-  EXPECT_FALSE(dataFile->DoRestoreBackup(nullptr, broken));
+  TfrmMain form;
+  try {
+    form.show();
+  } catch (const std::exception& e) {
+    TfrmErrMsg::ShowError(e);
+  }
+  TsxMoneyPages* pages = form.Pages();
+  auto* dataFile = form.App()->Supports<IsxDataFileService>();
+  ASSERT_NE(dataFile, nullptr);
+  const int main = mainPage(pages);
   EXPECT_TRUE(told().Reported);
-  EXPECT_TRUE(told().Failed);
-  EXPECT_FALSE(told().Succeeded);
-  EXPECT_EQ(shown(), TsxMoneyPage::mpgBackups);
+  EXPECT_EQ(shown(pages), TsxMoneyPage::mpgBackups);
   pages->SetActivePage(main);
-  EXPECT_EQ(shown(), TsxMoneyPage::mpgBackups) << "another page chosen after the failed load";
+  EXPECT_EQ(shown(pages), TsxMoneyPage::mpgBackups) << "another page chosen after the failed load";
 
   // Ctrl+S and the saves of closing leave the file as it is.
   AddExpense(pages);
@@ -1326,14 +1366,26 @@ TEST(frmMain, AFileThatFailsToLoadLocksTheOtherPagesAndIsNeverWrittenOver)
   }
   form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});
   form.App()->DataFileService()->FlushDataCacheOnClose();
-  EXPECT_EQ(sxTest::ReadFile(path), damaged);
+  EXPECT_EQ(sxTest::ReadFile(path), damagedData);
+
+  // A backup that does not load gives way to the damaged file again: it stays, and so does the
+  // lock.
+  boxes->Boxes.clear();
+  boxes->Answers = {IDOK};
+  EXPECT_FALSE(dataFile->DoRestoreBackup(nullptr, broken));
+  EXPECT_TRUE(told().Failed);
+  EXPECT_FALSE(told().Succeeded);
+  EXPECT_EQ(sxTest::ReadFile(path), damagedData);
+  EXPECT_TRUE(form.App()->TabsLocked());
+  pages->SetActivePage(main);
+  EXPECT_EQ(shown(pages), TsxMoneyPage::mpgBackups);
 
   boxes->Boxes.clear();
   boxes->Answers = {IDOK};
   EXPECT_TRUE(dataFile->DoRestoreBackup(nullptr, good));
   EXPECT_TRUE(form.Pages()->DataLoadOK());
   pages->SetActivePage(main);
-  EXPECT_EQ(shown(), TsxMoneyPage::mpgMoneyControl) << "the pages are still locked after a good restore";
+  EXPECT_EQ(shown(pages), TsxMoneyPage::mpgMoneyControl) << "the pages are still locked after a good restore";
   boxes->Answers = {IDNO};
   form.close();
 }
@@ -1361,9 +1413,9 @@ TEST(frmMain, AFolderInPlaceOfTheDataFileKeepsTheBackupsPageInFront)
 
 namespace {
 
-// An expense of 100 in March of AYear: into the operations list for the year shown, into the
-// past years otherwise.
-void AddExpenseOf(TsxMoneyPages* APages, int AYear)
+// An expense (of 100 unless told) in March of AYear: into the operations list for the year
+// shown, into the past years otherwise. AID, when given, gets the operation's ID.
+void AddExpenseOf(TsxMoneyPages* APages, int AYear, double ASum = 100, QUuid* AID = nullptr)
 {
   TsxCustomRow* expense = APages->MoneyControl()->Expenses()->Kind(0);
   if (expense->ID().isNull())
@@ -1377,7 +1429,9 @@ void AddExpenseOf(TsxMoneyPages* APages, int AYear)
   info.CategoryID = expense->ID();
   info.AccountID = cash->ID();
   TsxDateRoutines::TryEncodeDate(AYear, 3, 10, info.OperationDate);
-  info.Sum = info.AccSum = info.CurrencySum = 100;
+  info.Sum = info.AccSum = info.CurrencySum = ASum;
+  if (AID)
+    *AID = info.OperationID;
   TsxCustomMoneyOperations* grid = AYear == APages->GetPeriodController()->Year()
                                      ? static_cast<TsxCustomMoneyOperations*>(APages->Operations())
                                      : static_cast<TsxCustomMoneyOperations*>(APages->HystOps());
@@ -1498,6 +1552,111 @@ TEST(frmMain, AnUnreadableOperationOfAnyYearLocksThePagesBehindTheBackupsPage)
     const QStringList copies = SetAsideCopies();
     ASSERT_EQ(copies.size(), 1) << c.Name;
     EXPECT_EQ(sxTest::ReadFile(copies[0]), damaged) << c.Name;
+  }
+}
+
+// Every file under the folder, by its path below the folder, with its bytes.
+std::map<QString, QByteArray> FilesUnder(const QString& AFolder)
+{
+  std::map<QString, QByteArray> files;
+  QDirIterator it(AFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    files[QDir(AFolder).relativeFilePath(file)] = sxTest::ReadFile(file);
+  }
+  return files;
+}
+
+// A backup that reads but whose data the grids refuse (an unreadable amount, of the year shown
+// or of a past year) gives way to the data file that was there, whether a copy was made before
+// the restore or not: the file keeps its bytes, the pages show its figures again and stay
+// unlocked, the user is told only that the restore failed and the data stayed as they were,
+// and the backups gain nothing but the copy asked for (no damaged copy set aside).
+TEST(frmMain, ABackupThatDoesNotLoadGivesWayToTheDataThatWereThere)
+{
+  const int current = sxClock::Today().year();
+  const struct
+  {
+    const char* Name;
+    int Answer; // to the copy before the restore
+    int DamagedYear;
+  } cases[] = {{"Нет, the year shown", IDNO, current}, {"Да, a past year", IDYES, current - 1}};
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString backupRoot = DataFolder() + QStringLiteral("/Backup");
+  const QString broken = QStringLiteral("2024-06-19 11.00.00 - испорченная");
+  const TsxMoneyFiles all{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    // the backup holds the data of an earlier moment, one amount made unreadable; the data went
+    // on after it: an expense of 250
+    QUuid later;
+    {
+      TfrmMain form;
+      form.show();
+      AddExpenseOf(form.Pages(), current);
+      AddExpenseOf(form.Pages(), current - 1);
+      form.App()->Save(all);
+      const QByteArray damaged = WithUnreadableAmount(sxTest::ReadFile(path), c.DamagedYear);
+      ASSERT_FALSE(damaged.isEmpty());
+      sxTest::WriteFile(backupRoot + QLatin1Char('/') + broken + QStringLiteral("/iCurrentUserData.idt"), damaged);
+      AddExpenseOf(form.Pages(), current, 250, &later);
+      form.App()->Save(all);
+      ASSERT_TRUE(form.close());
+    }
+    TfrmMain form;
+    StartAndReadThePastYears(form);
+    TsxMoneyPages* pages = form.Pages();
+    ASSERT_TRUE(pages->DataLoadOK());
+    const int main = pages->ActivePage();
+    ASSERT_EQ(pages->GetMoneyPageByIndex(main), TsxMoneyPage::mpgMoneyControl);
+    const QByteArray before = sxTest::ReadFile(path);
+    const std::map<QString, QByteArray> backupsBefore = FilesUnder(backupRoot);
+
+    boxes->Boxes.clear();
+    boxes->Answers = {c.Answer, IDOK}; // the copy before the restore; the restore confirmed
+    EXPECT_FALSE(form.App()->DataFileService()->DoRestoreBackup(nullptr, broken));
+    QStringList texts;
+    for (const auto& box : boxes->Boxes)
+      texts << box.Text;
+    EXPECT_EQ(texts.filter(QStringLiteral("Не удалось восстановить резервную копию\r\n") + broken +
+                           QStringLiteral("\r\nДанные остались прежними.")).size(),
+              1)
+      << texts.join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_EQ(texts.filter(QStringLiteral("Работа программы с данным файлом невозможна.")), QStringList());
+    EXPECT_EQ(texts.filter(QStringLiteral("успешно")), QStringList());
+
+    EXPECT_EQ(sxTest::ReadFile(path), before);
+    EXPECT_TRUE(pages->DataLoadOK());
+    EXPECT_FALSE(form.App()->TabsLocked());
+    pages->EnsureHistoryLoaded();
+    EXPECT_TRUE(pages->DataLoadOK());
+    EXPECT_EQ(pages->Operations()->OperationCount(), 2);
+    EXPECT_EQ(pages->HystOps()->OperationCount(), 1);
+    const int row = pages->Operations()->GetOperationRow(later);
+    ASSERT_GE(row, 0);
+    TsxMoneyOperationInfo info;
+    pages->Operations()->GetOperations(row, info);
+    EXPECT_EQ(info.Sum, 250);
+    pages->SetActivePage(main);
+    EXPECT_EQ(pages->GetMoneyPageByIndex(pages->ActivePage()), TsxMoneyPage::mpgMoneyControl);
+
+    EXPECT_EQ(SetAsideCopies(), QStringList());
+    std::map<QString, QByteArray> gained = FilesUnder(backupRoot);
+    for (const auto& [file, bytes] : backupsBefore) {
+      EXPECT_EQ(gained[file], bytes) << file.toStdString();
+      gained.erase(file);
+    }
+    ASSERT_EQ(gained.size(), c.Answer == IDYES ? 1u : 0u);
+    if (!gained.empty()) {
+      EXPECT_TRUE(gained.begin()->first.contains(QStringLiteral(" - Перед восстановлением ") + broken + QLatin1Char('/')))
+        << gained.begin()->first.toStdString();
+    }
+    EXPECT_EQ(QDir(DataFolder()).entryList({QStringLiteral("iCurrentUserData.*")}, QDir::Files | QDir::Hidden),
+              QStringList({"iCurrentUserData.idt"}));
+    boxes->Answers = {IDNO};
+    form.close();
   }
 }
 
