@@ -351,6 +351,7 @@ void TsxDepositListTab::WatchRates(const std::vector<TsxPortfolioGridCategoryRow
   for (TsxPortfolioGridCategoryRow* deposit : ADeposits)
     if (IsxFormula* rate = deposit ? FormulaOf(deposit->Rate()) : nullptr)
       FRatesWatch->RegisterChildFormula(rate, TsxValueAggregation::vaNone);
+  FWatchedRates = FRatesWatch->ChildCount();
   FFilledRates = RatesOf(ADeposits);
   // Read, the formula is told of the next change again.
   FRatesWatch->Recalc();
@@ -371,7 +372,9 @@ void TsxDepositListTab::CheckRates()
   if (FGoing || !FRatesWatch)
     return;
   FRatesWatch->Recalc();
-  if (IsLoadingOrDestroying() || !FFiguresRow)
+  // A Rate cell that went took its holding, or the whole portfolio, with it: the group's rows
+  // may be going, and a holding's removal asks for its own rebuild.
+  if (IsLoadingOrDestroying() || !FFiguresRow || FRatesWatch->ChildCount() != FWatchedRates)
     return;
   if (RatesOf(GroupDeposits()) == FFilledRates)
     return;

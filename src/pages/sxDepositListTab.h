@@ -98,5 +98,6 @@ private:
   // tells of a change
   std::unique_ptr<TsxFormula> FRatesWatch;
   std::vector<double> FFilledRates;
+  int FWatchedRates = 0;
   bool FRateCheckPosted = false;
 };

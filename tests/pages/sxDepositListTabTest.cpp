@@ -558,6 +558,13 @@ TEST_F(DepositListTabTest, ANewRateOfADepositsCurrencyMovesTheChartWithTheHeader
   const int periods = grid->Columns()->PeriodCount();
   const double before = tab->BalanceLabel()->FactValue();
   ASSERT_DOUBLE_EQ(Fact(tab, 0, periods), before);
+  // A recalculation that leaves the rates as they were fills nothing again.
+  const int rebuilds = tab->RebuildCount();
+  Grids->Portfolio->FullRecalc();
+  for (TsxCustomNode* rate : rates)
+    rate->SetValue(oldRate);
+  Deliver();
+  EXPECT_EQ(tab->RebuildCount(), rebuilds);
 
   // The rate changes as the portfolio writes a typed or downloaded one: into every row in
   // that currency.
