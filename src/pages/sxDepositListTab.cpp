@@ -5,6 +5,7 @@
 #include "charts/sxCustomDiagram.h"
 #include "charts/sxDataDiagram.h"
 #include "core/sxGUIDRoutines.h"
+#include "grid/sxFormula.h"
 #include "grid/sxPeriodController.h"
 #include "grid/sxTreeRow.h"
 #include "money/sxMoneyOperations.h"
@@ -56,6 +57,10 @@ void CollectDeposits(TsxCustomRow* ARow, std::vector<TsxPortfolioGridCategoryRow
 TsxDepositListTab::~TsxDepositListTab()
 {
   FGoing = true;
+  if (FRatesWatch) {
+    FRatesWatch->SetOnRequestRecalc(nullptr);
+    FRatesWatch->ClearChildLinks();
+  }
   if (TsxMoneyLink* label = FIncomeTotalLabel) {
     label->OnGetPlanValue = nullptr;
     label->SetCategory(nullptr);
@@ -321,6 +326,60 @@ void TsxDepositListTab::FillDiagram()
     openingFact += factor * ValueOf(deposit->IncomingRests());
   }
   TsxDepositTab::FillChart(chart, grid, FFiguresRow, FInterestRow, openingPlan, openingFact);
+  WatchRates(deposits);
+}
+
+// --- the deposits' rates -------------------------------------------------------------------
+
+std::vector<double> TsxDepositListTab::RatesOf(const std::vector<TsxPortfolioGridCategoryRow*>& ADeposits)
+{
+  std::vector<double> result;
+  result.reserve(ADeposits.size());
+  for (TsxPortfolioGridCategoryRow* deposit : ADeposits)
+    result.push_back(TsxDepositGrid::MainCurrencyFactor(deposit));
+  return result;
+}
+
+void TsxDepositListTab::WatchRates(const std::vector<TsxPortfolioGridCategoryRow*>& ADeposits)
+{
+  if (!FRatesWatch) {
+    FRatesWatch = std::make_unique<TsxFormula>(nullptr);
+    FRatesWatch->SetOnRequestRecalc([this](TsxFormula*) { RateMayHaveChanged(); });
+  }
+  // Taken anew at every filling: the group's deposits may have changed.
+  FRatesWatch->ClearChildLinks();
+  for (TsxPortfolioGridCategoryRow* deposit : ADeposits)
+    if (IsxFormula* rate = deposit ? FormulaOf(deposit->Rate()) : nullptr)
+      FRatesWatch->RegisterChildFormula(rate, TsxValueAggregation::vaNone);
+  FWatchedRates = FRatesWatch->ChildCount();
+  FFilledRates = RatesOf(ADeposits);
+  // Read, the formula is told of the next change again.
+  FRatesWatch->Recalc();
+}
+
+void TsxDepositListTab::RateMayHaveChanged()
+{
+  // Told in the middle of the change: the rates are read once it has gone through.
+  if (FRateCheckPosted || FGoing)
+    return;
+  FRateCheckPosted = true;
+  QMetaObject::invokeMethod(this, [this] { CheckRates(); }, Qt::QueuedConnection);
+}
+
+void TsxDepositListTab::CheckRates()
+{
+  FRateCheckPosted = false;
+  if (FGoing || !FRatesWatch)
+    return;
+  FRatesWatch->Recalc();
+  // A Rate cell that went took its holding, or the whole portfolio, with it: the group's rows
+  // may be going, and a holding's removal asks for its own rebuild.
+  if (IsLoadingOrDestroying() || !FFiguresRow || FRatesWatch->ChildCount() != FWatchedRates)
+    return;
+  if (RatesOf(GroupDeposits()) == FFilledRates)
+    return;
+  MarkDiagramRebuildNeeded();
+  RequestRebuild();
 }
 
 void TsxDepositListTab::RowExcludedFromDiagram(QObject* /*ASender*/, int ARowIndex)

@@ -9,10 +9,12 @@
 #include "grid/sxCustomFilter.h"
 
 #include <QPointer>
+#include <memory>
 #include <vector>
 
 class QAction;
 class TsxCustom2DPeriodicChart;
+class TsxFormula;
 class TsxMoneyAnalyticsGrid;
 class TsxMoneyLink;
 class TsxMoneyPages;
@@ -77,6 +79,13 @@ private:
   // The labels read nothing while the tab has no diagram grid, it reloads, or the tab is
   // being loaded or destroyed.
   bool PlanValuesReadable() const;
+  // The chart converts the deposits at the rates of its filling: it follows their Rate cells
+  // in the portfolio and is filled again once a rate has moved (checked after the change has
+  // gone through, so that a recalculation that leaves the rates as they were costs nothing).
+  void WatchRates(const std::vector<TsxPortfolioGridCategoryRow*>& ADeposits);
+  void RateMayHaveChanged();
+  void CheckRates();
+  static std::vector<double> RatesOf(const std::vector<TsxPortfolioGridCategoryRow*>& ADeposits);
 
   QPointer<TsxMoneyLink> FIncomeTotalLabel;
   QPointer<QAction> pmiGroupByOwner;
@@ -85,4 +94,10 @@ private:
   // Rows of the diagram's grid (the grid owns them)
   TsxMoneyCategoryRow* FFiguresRow = nullptr;
   TsxMoneyCategoryRow* FInterestRow = nullptr;
+  // The deposits' rates the chart was filled at, and the formula over their Rate cells that
+  // tells of a change
+  std::unique_ptr<TsxFormula> FRatesWatch;
+  std::vector<double> FFilledRates;
+  int FWatchedRates = 0;
+  bool FRateCheckPosted = false;
 };

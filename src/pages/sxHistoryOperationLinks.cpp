@@ -1,7 +1,5 @@
 #include "pages/sxHistoryOperationLinks.h"
 
-#include "core/sxConstants.h"
-
 #include <optional>
 
 namespace {
@@ -280,8 +278,9 @@ private:
       Portfolio(Row::lrHolding, Role::hrFee, paid, VA::vaAdd);
       if (FFlags.AssetLike && !FPlan)
         LinkInvestTagRow();
-      // Unlike an income, an expense on the budget's pseudo account is paid from outside.
-      if (FInfo.AccountID.isNull() || FInfo.AccountID == sxConstants::CapitalizationAccountID) {
+      // Booked on no real account, the fee is paid out of the holding itself, as in the shown
+      // years: the balance carried over is the one the year it was paid in ends with.
+      if (FFlags.PseudoAccount) {
         Portfolio(Row::lrHolding, Role::hrCapitalized, v, VA::vaSubstract);
         if (FBefore)
           Portfolio(Row::lrHolding, Role::hrRests, v, VA::vaSubstract);

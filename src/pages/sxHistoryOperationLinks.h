@@ -11,7 +11,7 @@
 // - nothing goes to the category, the account group's row, the fee rows of Expenses or the
 //   investment results; the holding's own amount V stands for its money HS as well;
 // - the holding's income and expense change its capitalised amount on a pseudo account
-//   whatever the plan flag (an expense on the budget's pseudo account is a stated result);
+//   whatever the plan flag (the same pseudo accounts as the main list's);
 // - an additional commission of a withdrawal counts only on a current account;
 // - the tags' counter rows take the operation in the column the binder picks for history
 //   (lcOpsTotals in the list); in the all-years mode the money-control tag rows take it too.

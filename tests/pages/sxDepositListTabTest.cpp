@@ -538,6 +538,72 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
   EXPECT_DOUBLE_EQ(Fact(tab, 0, 8), restsAt[8]);
 }
 
+// A new rate of the dollar (typed in the portfolio or downloaded) moves the group's rows, year
+// column and chart with the header at once: every figure is what a tab opened afresh shows.
+TEST_F(DepositListTabTest, ANewRateOfADepositsCurrencyMovesTheChartWithTheHeader)
+{
+  ASSERT_NE(Grids->Add(Moved(1, 30, Date(2025, 5, 12))), nullptr);
+  ASSERT_NE(Grids->Add(Interest(4, 2, Date(2025, 6, 30))), nullptr);
+  // The dollar deposits and their rate in the portfolio.
+  std::vector<TsxCustomNode*> rates;
+  for (int holding : {1, 4})
+    rates.push_back(Holdings[static_cast<std::size_t>(holding)]->Rate());
+  ASSERT_NE(rates[0], nullptr);
+  ASSERT_NE(rates[1], nullptr);
+  const double oldRate = rates[0]->Value();
+  ASSERT_GT(oldRate, 0);
+  TsxDepositListTab* tab = OpenChart();
+  ASSERT_NE(tab->FiguresRow(), nullptr);
+  TsxMoneyAnalyticsGrid* grid = tab->FiguresGrid();
+  const int periods = grid->Columns()->PeriodCount();
+  const double before = tab->BalanceLabel()->FactValue();
+  ASSERT_DOUBLE_EQ(Fact(tab, 0, periods), before);
+  // A recalculation that leaves the rates as they were fills nothing again.
+  const int rebuilds = tab->RebuildCount();
+  Grids->Portfolio->FullRecalc();
+  for (TsxCustomNode* rate : rates)
+    rate->SetValue(oldRate);
+  Deliver();
+  EXPECT_EQ(tab->RebuildCount(), rebuilds);
+
+  // The rate changes as the portfolio writes a typed or downloaded one: into every row in
+  // that currency.
+  for (TsxCustomNode* rate : rates)
+    rate->SetValue(oldRate * 1.5);
+  Deliver();
+  const double header = tab->BalanceLabel()->FactValue();
+  ASSERT_NE(header, before);
+  EXPECT_DOUBLE_EQ(sxNodeIn(tab->FiguresRow(), grid->Columns()->YearTotals())->Value(), header);
+  EXPECT_DOUBLE_EQ(tab->FiguresRow()->GetNode(grid->Columns()->PeriodFactCol(periods))->Value(), header);
+  EXPECT_DOUBLE_EQ(Fact(tab, 0, periods), header);
+
+  // A tab opened now shows the same figures everywhere.
+  struct TsxFigures
+  {
+    std::vector<double> Chart;
+    std::vector<double> Rows;
+  };
+  const auto figures = [](TsxDepositListTab* ATab) {
+    TsxFigures result;
+    TsxMoneyAnalyticsGrid* g = ATab->FiguresGrid();
+    for (int series = 0; series < 2; ++series)
+      for (int i = 0; i <= g->Columns()->PeriodCount(); ++i)
+        result.Chart.push_back(Fact(ATab, series, i));
+    for (TsxMoneyCategoryRow* row : {ATab->FiguresRow(), ATab->InterestRow()}) {
+      for (int i = 1; i <= g->Columns()->PeriodCount(); ++i)
+        result.Rows.push_back(row->GetNode(g->Columns()->PeriodFactCol(i))->Value());
+      result.Rows.push_back(sxNodeIn(row, g->Columns()->YearTotals())->Value());
+    }
+    return result;
+  };
+  const TsxFigures shown = figures(tab);
+  TsxDepositListTab* fresh = OpenChart();
+  ASSERT_NE(fresh->FiguresRow(), nullptr);
+  const TsxFigures opened = figures(fresh);
+  EXPECT_EQ(shown.Chart, opened.Chart);
+  EXPECT_EQ(shown.Rows, opened.Rows);
+}
+
 // Interest paid to an account shows among the group's interest but leaves its balance: only
 // the interest kept in a deposit adds to it, as in the portfolio's balance of each deposit.
 // Fees paid out of a deposit (booked on it without an account or on its own interest, or a

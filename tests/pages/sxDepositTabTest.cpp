@@ -453,7 +453,9 @@ TEST_F(DepositTabTest, APlannedFeeLowersThePlannedBalanceFromItsMonth)
 // at the end of every month from September 2024 to June 2025, kept in the deposit in the even
 // months and paid to cash in the odd ones. Each view shows at the end of each of its periods
 // the balance the portfolio counts there: 2024 ends at 51,000, where 2025 starts; January
-// (paid out) follows December; all years show the balance at each year's end.
+// (paid out) follows December; all years show the balance at each year's end. A fee booked
+// on the budget's pseudo account is paid out of the deposit as one booked on no account, in a
+// past year as in the shown one.
 TEST_F(DepositTabTest, EachViewShowsTheBalanceKeptAtTheEndOfEachPeriodOverTheYearsEnd)
 {
   const struct
@@ -463,6 +465,7 @@ TEST_F(DepositTabTest, EachViewShowsTheBalanceKeptAtTheEndOfEachPeriodOverTheYea
     bool WithFees;
     double Opening;
     std::vector<double> Balances;
+    QUuid FeeAccount = QUuid();
   } views[] = {
     {"2024", 2024, 2024, false, 0, {0, 0, 0, 0, 0, 0, 0, 50000, 50000, 50500, 50500, 51000}},
     {"2025", 2025, 2025, false, 51000,
@@ -473,6 +476,10 @@ TEST_F(DepositTabTest, EachViewShowsTheBalanceKeptAtTheEndOfEachPeriodOverTheYea
     {"2025 with fees", 2025, 2025, true, 50900,
      {50900, 51360, 51360, 51860, 51860, 52360, 52360, 52360, 52360, 52360, 52360, 52360}},
     {"all years with fees", 2024, 2025, true, 0, {50900, 52360}},
+    {"2024 with fees on the budget", 2024, 2024, true, 0,
+     {0, 0, 0, 0, 0, 0, 0, 50000, 50000, 50500, 50400, 50900}, sxConstants::BudgetAccountID},
+    {"2025 with fees on the budget", 2025, 2025, true, 50900,
+     {50900, 51360, 51360, 51860, 51860, 52360, 52360, 52360, 52360, 52360, 52360, 52360}, sxConstants::BudgetAccountID},
   };
   for (const auto& view : views) {
     SCOPED_TRACE(view.Name);
@@ -492,7 +499,8 @@ TEST_F(DepositTabTest, EachViewShowsTheBalanceKeptAtTheEndOfEachPeriodOverTheYea
       ASSERT_NE(add(info), nullptr);
     }
     if (view.WithFees) {
-      for (const TsxMoneyOperationInfo& fee : {Fee(100, Date(2024, 11, 15)), Fee(40, Date(2025, 2, 14))})
+      for (const TsxMoneyOperationInfo& fee :
+           {Fee(100, Date(2024, 11, 15), view.FeeAccount), Fee(40, Date(2025, 2, 14), view.FeeAccount)})
         ASSERT_NE(add(fee), nullptr);
     }
     TsxDepositTab* tab = Open();

@@ -1,7 +1,10 @@
 // Which cells a loan repayment of a past year takes its interest part off the debt with: the
 // debt carried into the shown year is the loan's, in its own currency, as in the shown years.
+// Which fees and incomes of a past year stay in a deposit: the same as in the shown year.
 
 #include "pages/sxHistoryOperationLinks.h"
+
+#include "core/sxConstants.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -59,7 +62,61 @@ std::vector<std::string> ChargeLinksOnTheLoan(const QUuid& AOperation, const QUu
   return result;
 }
 
+// Whether the deposit's capital takes an operation of type AType booked on AAccount: in the
+// shown year's links (AHistory false) or in a past year's.
+bool TakesCapital(TsxMoneyOperationType AType, const QUuid& AAccount, bool AHistory)
+{
+  TsxOperationLinkContext c;
+  c.Category = &KRow;
+  c.MainCurrencyID = Rub;
+  if (!TsxOperationLinks::IsPseudoAccount(AAccount)) {
+    c.Account = &ARow;
+    c.AccountPlace = Place::ppCash;
+    c.AccountCurrencyID = Rub;
+  }
+  c.Holding = &HRow;
+  c.HoldingPlace = Place::ppDeposit;
+  c.HoldingCurrencyID = Rub;
+  c.PortfolioDatePlace = AHistory ? TsxDatePlace::dpBefore : TsxDatePlace::dpInside;
+  c.MoneyDatePlace = c.PortfolioDatePlace;
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::fromString(QStringLiteral("{C0000000-0000-0000-0000-000000000002}"));
+  info.AccountID = AAccount;
+  info.PortfolioCategoryID = QUuid::fromString(QStringLiteral("{B0000000-0000-0000-0000-000000000002}"));
+  info.OperationType = AType;
+  info.OperationDate = 45366; // 15.03.2024
+  info.CurrencyID = Rub;
+  info.Sum = info.CurrencySum = info.AccSum = info.TransferSum = 40;
+  const TsxOperationLinkList links =
+    AHistory ? TsxHistoryOperationLinks::Links(info, c, false) : TsxOperationLinks::Links(info, c);
+  const TsxLinkColumn capital = AHistory ? TsxLinkColumn::lcIncoming_CapitalizedAmount : TsxLinkColumn::lcCapitalizedAmount;
+  return std::any_of(links.begin(), links.end(), [&](const TsxOperationLink& ALink) {
+    return ALink.Row == R::lrHolding && ALink.Column == capital;
+  });
+}
+
 } // namespace
+
+TEST(HistoryOperationLinks, ADepositKeepsOrPaysTheSameOperationsAsInTheShownYear)
+{
+  const struct
+  {
+    const char* Name;
+    QUuid Account;
+    bool Capital;
+  } accounts[] = {
+    {"no account", QUuid(), true},
+    {"the capitalisation account", sxConstants::CapitalizationAccountID, true},
+    {"the budget's pseudo account", sxConstants::BudgetAccountID, true},
+    {"cash", QUuid::fromString(QStringLiteral("{A0000000-0000-0000-0000-000000000002}")), false},
+  };
+  for (const auto& a : accounts)
+    for (const TsxMoneyOperationType type : {TsxMoneyOperationType::mtpIncomes, TsxMoneyOperationType::mtpExpenses}) {
+      SCOPED_TRACE(std::string(a.Name) + (type == TsxMoneyOperationType::mtpIncomes ? ", income" : ", fee"));
+      EXPECT_EQ(TakesCapital(type, a.Account, false), a.Capital);
+      EXPECT_EQ(TakesCapital(type, a.Account, true), a.Capital);
+    }
+}
 
 TEST(HistoryOperationLinks, ALoanTakesTheInterestOffItsDebtInItsOwnCurrency)
 {

@@ -485,7 +485,11 @@ TEST_F(OperationBindingTest, AHistoryResultOfAHoldingIsStatedOrCapitalisedByItsA
      {{&PCols::Incoming_StatedResultSum, 40}, {&PCols::Incoming_Interest, 40}}},
     {"a planned income is no stated result", MOT::mtpIncomes, true, Fixed(trCash),
      {{&PCols::Incoming_InterestPlan, 40}}},
-    {"a fact expense paid by the budget is a stated result", MOT::mtpExpenses, false, sxConstants::BudgetAccountID,
+    // As in the shown years: the balance carried over is the one the fee's year ends with.
+    {"a fact expense on the budget's pseudo account takes capital", MOT::mtpExpenses, false,
+     sxConstants::BudgetAccountID,
+     {{&PCols::Incoming_CapitalizedAmount, -40}, {&PCols::Incoming_Rests, -40}, {&PCols::Incoming_Fee, 40}}},
+    {"a fact expense paid from an account is a stated result", MOT::mtpExpenses, false, Fixed(trCash),
      {{&PCols::Incoming_StatedResultSum, -40}, {&PCols::Incoming_Fee, 40}}},
     {"a fact expense on the capitalisation account takes capital", MOT::mtpExpenses, false,
      sxConstants::CapitalizationAccountID,
