@@ -170,20 +170,30 @@ void CurrentFailure(QString& AClass, QString& AMessage)
   }
 }
 
-// Visits every stored operation of a grid that has a currency, last row first, so that a visit
-// may rewrite the row it is given.
+// Visits every stored operation among a grid's first ACount rows, last row first, so that a
+// visit may rewrite (or bind anew) the row it is given.
 template <typename TVisit>
-void ForEachOperationWithCurrency(TsxCustomMoneyOperationsGrid& AGrid, TVisit&& AVisit)
+void ForEachStoredOperation(TsxCustomMoneyOperationsGrid& AGrid, int ACount, TVisit&& AVisit)
 {
-  for (int i = AGrid.RowListCount() - 1; i >= 0; --i) {
+  for (int i = std::min(ACount, AGrid.RowListCount()) - 1; i >= 0; --i) {
     const TsxMoneyOperationRow* row = AGrid.GetOperationRows(i);
     if (!row || row->HasZeroID())
       continue;
     TsxMoneyOperationInfo info;
     AGrid.GetOperations(i, info);
-    if (!info.OperationID.isNull() && !info.CurrencyID.isNull())
+    if (!info.OperationID.isNull())
       AVisit(i, info);
   }
+}
+
+// The same for every stored operation of a grid that has a currency.
+template <typename TVisit>
+void ForEachOperationWithCurrency(TsxCustomMoneyOperationsGrid& AGrid, TVisit&& AVisit)
+{
+  ForEachStoredOperation(AGrid, AGrid.RowListCount(), [&](int i, TsxMoneyOperationInfo& info) {
+    if (!info.CurrencyID.isNull())
+      AVisit(i, info);
+  });
 }
 
 // The incoming values of a holding that a conversion scales by its rate.
@@ -432,14 +442,7 @@ void TsxPatcher_ConvertMainCurrency::ConvertOperations(TsxCustomMoneyOperationsG
     const int last = allYears ? periods->MaxPeriodValue() : shown;
     std::vector<TsxBinderMoneyCoOps::TsxMoneyFigure> before;
     std::vector<TsxBinderMoneyCoOps::TsxMoneyFigure> after;
-    for (int i = AGrid->RowListCount() - 1; i >= 0; --i) {
-      const TsxMoneyOperationRow* row = AGrid->GetOperationRows(i);
-      if (!row || row->HasZeroID())
-        continue;
-      TsxMoneyOperationInfo info;
-      AGrid->GetOperations(i, info);
-      if (info.OperationID.isNull())
-        continue;
+    ForEachStoredOperation(*AGrid, AGrid->RowListCount(), [&](int i, TsxMoneyOperationInfo& info) {
       AFigures->MoneyControlFigures(operations, i, before);
       if (!info.CurrencyID.isNull())
         ConvertOperation(*AGrid, i, info, APortfolio);
@@ -464,12 +467,11 @@ void TsxPatcher_ConvertMainCurrency::ConvertOperations(TsxCustomMoneyOperationsG
         note(figure, 1);
       for (const auto& figure : before)
         note(figure, -FConversionRate);
-    }
+    });
     return;
   }
-  ForEachOperationWithCurrency(*AGrid, [&](int i, TsxMoneyOperationInfo& info) {
-    ConvertOperation(*AGrid, i, info, APortfolio);
-  });
+  ForEachOperationWithCurrency(
+    *AGrid, [&](int i, TsxMoneyOperationInfo& info) { ConvertOperation(*AGrid, i, info, APortfolio); });
 }
 
 TsxMainCurrencyConversion TsxPatcher_ConvertMainCurrency::ConversionOf(const TsxMoneyOperationInfo& AInfo,
@@ -801,15 +803,7 @@ void TsxPatcher_ReplaceMainCurrency::RelabelOperations(TsxCustomMoneyOperationsG
     return row && (row->CurrencyID() == FoldCR || row->CurrencyID() == FnewCR);
   };
   // Last row first: a row an operation's binding drops moves only the rows already done.
-  const int count = std::min(AGrid->RowListCount(), static_cast<int>(AWrites.size()));
-  for (int i = count - 1; i >= 0; --i) {
-    const TsxMoneyOperationRow* row = AGrid->GetOperationRows(i);
-    if (!row || row->HasZeroID())
-      continue;
-    TsxMoneyOperationInfo info;
-    AGrid->GetOperations(i, info);
-    if (info.OperationID.isNull())
-      continue;
+  ForEachStoredOperation(*AGrid, static_cast<int>(AWrites.size()), [&](int i, TsxMoneyOperationInfo& info) {
     if (AWrites[static_cast<std::size_t>(i)]) {
       const TsxMoneyOperationInfo old = info;
       info.CurrencyID = FnewCR;
@@ -820,7 +814,7 @@ void TsxPatcher_ReplaceMainCurrency::RelabelOperations(TsxCustomMoneyOperationsG
       ABinder->RebindOperation(operations, i);
       ARebound.emplace_back(operations, i);
     }
-  }
+  });
 }
 
 void TsxPatcher_ReplaceMainCurrency::SwitchAccount(TsxPortfolioControl& APortfolio, TsxMoneyCategoryRow& ARow)
