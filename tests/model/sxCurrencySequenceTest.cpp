@@ -18,6 +18,7 @@
 #include "sxHoldingTabsModel.h"
 #include "sxMoneyModel.h"
 #include "sxSequencePages.h"
+#include "sxTabComparisons.h"
 
 #include "app/sxAccountingService.h"
 #include "app/sxAppManagerAggregated.h"
@@ -768,70 +769,11 @@ protected:
   template <typename TCheck>
   void TabDifferences(TCheck& ACheck, std::ostringstream& AOut)
   {
-    const auto row = [&](const std::string& AName, TsxMoneyAnalyticsGrid* AGrid, TsxCustomRow* ARow,
-                         const TsxMonthRow& AExpected) {
-      if (!ARow) {
-        AOut << "  " << AName << ": no row\n";
-        return;
-      }
-      TsxMoneyControlGridColumns* cols = AGrid->Columns();
-      for (int m = 1; m <= 12; ++m) {
-        const auto i = static_cast<std::size_t>(m - 1);
-        ACheck(AName + " fact of month " + std::to_string(m), ARow->GetNode(cols->PeriodFactCol(m))->Value(),
-               AExpected.Fact[i]);
-        ACheck(AName + " plan of month " + std::to_string(m), ARow->GetNode(cols->PeriodPlanCol(m))->Value(),
-               AExpected.Plan[i]);
-      }
-      ACheck(AName + " year", sxNodeIn(ARow, cols->YearTotals())->Value(), AExpected.Year);
-      ACheck(AName + " year plan", sxNodeIn(ARow, cols->YearTotalsPlan())->Value(), AExpected.YearPlan);
-    };
     Show(Deposit);
-    if (auto* tab = TabOf<TsxDepositTab>(Deposit); tab && tab->DepositGrid() && tab->PeriodicChart()) {
-      const TsxDepositTabFigures model = FoldDeposit(Holdings, Deposit, Year);
-      TsxDepositGrid* grid = tab->DepositGrid();
-      row("deposit's Остаток", grid, grid->DepositRow(), model.Rests);
-      row("deposit's Пополнение", grid, grid->BalanceRow(), model.Deposits);
-      row("deposit's Проценты", grid, grid->InterestRow(), model.Interest);
-      if (grid->BalanceRow())
-        ACheck("deposit's Пополнение opening", sxNodeIn(grid->BalanceRow(), grid->Columns()->IncomingTotals())->Value(),
-               model.Deposits.Opening);
-      TsxChartDataRows* series = tab->PeriodicChart()->DataRows();
-      if (series->Count() == 2) {
-        const auto value = [&](int ASeries, int AIndex) {
-          return series->GetDataRows(ASeries)->FactValues()->GetValues(AIndex)->Value();
-        };
-        ACheck("deposit's balance line opening", value(0, 0), model.Rests.Opening);
-        for (int m = 1; m <= 12; ++m) {
-          const auto i = static_cast<std::size_t>(m - 1);
-          ACheck("deposit's balance line at month " + std::to_string(m), value(0, m), model.Rests.Fact[i]);
-          ACheck("deposit's interest bar of month " + std::to_string(m), value(1, m), model.Interest.Fact[i]);
-        }
-      } else
-        AOut << "  the deposit's chart has " << series->Count() << " series\n";
-    } else
-      AOut << "  no deposit tab\n";
+    sxTabComparisons::DepositTab(ACheck, AOut, TabOf<TsxDepositTab>(Deposit), FoldDeposit(Holdings, Deposit, Year),
+                                 "deposit's ", false);
     Show(Loan);
-    if (auto* tab = TabOf<TsxCreditTab>(Loan); tab && tab->BurndownGrid() && tab->BurndownChart()) {
-      const TsxLoanTabFigures model = FoldLoan(Holdings, Loan, Year);
-      TsxBurndownGrid* grid = tab->BurndownGrid();
-      row("loan's Сумма кредита", grid, grid->CreditSumInc(), model.Received);
-      row("loan's Проценты начислены", grid, grid->CreditCommissInc(), model.Charged);
-      row("loan's Погашение: сумма кредита", grid, grid->CreditSumDec(), model.PrincipalRepaid);
-      row("loan's Погашение: проценты", grid, grid->CreditCommissDec(), model.InterestRepaid);
-      TsxChartDataRows* lines = tab->BurndownChart()->DataRows();
-      if (lines->Count() > 0) {
-        TsxFormulaValuesCollection* facts = lines->GetDataRows(0)->FactValues();
-        double debt = facts->GetValues(0)->Value();
-        ACheck("loan's debt opening the year", debt, model.Opening);
-        for (int m = 1; m <= 12; ++m) {
-          debt += facts->GetValues(m)->Value();
-          ACheck("loan's debt at the end of month " + std::to_string(m), debt,
-                 model.Debt[static_cast<std::size_t>(m - 1)]);
-        }
-      } else
-        AOut << "  the loan's chart has no line\n";
-    } else
-      AOut << "  no loan tab\n";
+    sxTabComparisons::LoanTab(ACheck, AOut, TabOf<TsxCreditTab>(Loan), FoldLoan(Holdings, Loan, Year), "loan's ");
     Pages->SetActivePage(0);
     Deliver();
   }

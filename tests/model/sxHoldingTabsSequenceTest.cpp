@@ -10,6 +10,7 @@
 
 #include "sxSequencePages.h"
 #include "sxHoldingTabsModel.h"
+#include "sxTabComparisons.h"
 
 #include "charts/sxChartDataRows.h"
 #include "charts/sxChartValues.h"
@@ -68,10 +69,7 @@ class HoldingTabsSequenceTest : public testing::Test
 {
 protected:
   void SetUp() override { Open(); }
-  void TearDown() override
-  {
-    sxSequencePages::Close(Pages);
-  }
+  void TearDown() override { sxSequencePages::Close(Pages); }
 
   void Open()
   {
@@ -163,87 +161,22 @@ protected:
         out << "  ...\n";
     };
     auto row = [&](const std::string& AName, TsxMoneyAnalyticsGrid* AGrid, TsxCustomRow* ARow,
-                   const TsxMonthRow& AExpected) {
-      if (!ARow) {
-        out << "  " << AName << ": no row\n";
-        return;
-      }
-      TsxMoneyControlGridColumns* cols = AGrid->Columns();
-      for (int m = 1; m <= 12; ++m) {
-        const auto i = static_cast<std::size_t>(m - 1);
-        check(AName + " fact of month " + std::to_string(m), ARow->GetNode(cols->PeriodFactCol(m))->Value(),
-              AExpected.Fact[i]);
-        check(AName + " plan of month " + std::to_string(m), ARow->GetNode(cols->PeriodPlanCol(m))->Value(),
-              AExpected.Plan[i]);
-      }
-      check(AName + " year", sxNodeIn(ARow, cols->YearTotals())->Value(), AExpected.Year);
-      check(AName + " year plan", sxNodeIn(ARow, cols->YearTotalsPlan())->Value(), AExpected.YearPlan);
-    };
+                   const TsxMonthRow& AExpected) { sxTabComparisons::Row(check, out, AName, AGrid, ARow, AExpected); };
 
     Show(Rows.Deposit);
-    if (auto* tab = TabOf<TsxDepositTab>(Rows.Deposit); tab && tab->DepositGrid() && tab->PeriodicChart()) {
-      const TsxDepositTabFigures model = FoldDeposit(Operations, Rows.Deposit, Year);
-      TsxDepositGrid* grid = tab->DepositGrid();
-      row("Остаток", grid, grid->DepositRow(), model.Rests);
-      row("Пополнение", grid, grid->BalanceRow(), model.Deposits);
-      row("Проценты", grid, grid->InterestRow(), model.Interest);
-      if (grid->BalanceRow()) {
-        check("Пополнение opening", sxNodeIn(grid->BalanceRow(), grid->Columns()->IncomingTotals())->Value(),
-              model.Deposits.Opening);
-        check("Пополнение opening plan", sxNodeIn(grid->BalanceRow(), grid->Columns()->IncomingTotalsPlan())->Value(),
-              model.Deposits.OpeningPlan);
-      }
-      // The chart: the balance from the opening one, the interest as bars.
-      TsxChartDataRows* series = tab->PeriodicChart()->DataRows();
-      if (series->Count() == 2) {
-        auto value = [&](int ASeries, int AIndex, bool APlan) {
-          TsxChartDataRow* data = series->GetDataRows(ASeries);
-          return (APlan ? data->PlanValues() : data->FactValues())->GetValues(AIndex)->Value();
-        };
-        check("balance line opening", value(0, 0, false), model.Rests.Opening);
-        check("balance line opening, plan", value(0, 0, true), model.Rests.OpeningPlan);
-        for (int m = 1; m <= 12; ++m) {
-          const auto i = static_cast<std::size_t>(m - 1);
-          check("balance line at month " + std::to_string(m), value(0, m, false), model.Rests.Fact[i]);
-          check("balance line at month " + std::to_string(m) + ", plan", value(0, m, true), model.Rests.Plan[i]);
-          check("interest bar of month " + std::to_string(m), value(1, m, false), model.Interest.Fact[i]);
-          check("interest bar of month " + std::to_string(m) + ", plan", value(1, m, true), model.Interest.Plan[i]);
-        }
-      } else
-        out << "  the deposit's chart has " << series->Count() << " series\n";
-      // The header's balance is the year's: the year shown is the current one.
-      if (tab->BalanceLabel())
-        check("the header's balance", tab->BalanceLabel()->FactValue(), model.Rests.Year);
-    } else
-      out << "  no deposit tab\n";
+    const TsxDepositTabFigures deposit = FoldDeposit(Operations, Rows.Deposit, Year);
+    auto* depositTab = TabOf<TsxDepositTab>(Rows.Deposit);
+    // The header's balance is the year's: the year shown is the current one.
+    if (sxTabComparisons::DepositTab(check, out, depositTab, deposit, "", true) && depositTab->BalanceLabel())
+      check("the header's balance", depositTab->BalanceLabel()->FactValue(), deposit.Rests.Year);
 
     shown = 0;
     Show(Rows.Deposits);
-    GroupDifferences(check, row, FoldDeposit(Operations, Rows.Deposit, Year), out);
+    GroupDifferences(check, row, deposit, out);
 
     shown = 0;
     Show(Rows.Loan);
-    if (auto* tab = TabOf<TsxCreditTab>(Rows.Loan); tab && tab->BurndownGrid() && tab->BurndownChart()) {
-      const TsxLoanTabFigures model = FoldLoan(Operations, Rows.Loan, Year);
-      TsxBurndownGrid* grid = tab->BurndownGrid();
-      row("Сумма кредита", grid, grid->CreditSumInc(), model.Received);
-      row("Проценты начислены", grid, grid->CreditCommissInc(), model.Charged);
-      row("Погашение: сумма кредита", grid, grid->CreditSumDec(), model.PrincipalRepaid);
-      row("Погашение: проценты", grid, grid->CreditCommissDec(), model.InterestRepaid);
-      // The chart's fact line: the opening debt, then each month's change.
-      TsxChartDataRows* lines = tab->BurndownChart()->DataRows();
-      if (lines->Count() > 0) {
-        TsxFormulaValuesCollection* facts = lines->GetDataRows(0)->FactValues();
-        double debt = facts->GetValues(0)->Value();
-        check("debt opening the year", debt, model.Opening);
-        for (int m = 1; m <= 12; ++m) {
-          debt += facts->GetValues(m)->Value();
-          check("debt at the end of month " + std::to_string(m), debt, model.Debt[static_cast<std::size_t>(m - 1)]);
-        }
-      } else
-        out << "  the loan's chart has no line\n";
-    } else
-      out << "  no loan tab\n";
+    sxTabComparisons::LoanTab(check, out, TabOf<TsxCreditTab>(Rows.Loan), FoldLoan(Operations, Rows.Loan, Year), "");
 
     shown = 0;
     Show(Rows.Cash);
