@@ -205,6 +205,25 @@ protected:
     for (int month : AMonths)
       AddExpense(Date(year, month, 10), AAmount * month);
   }
+  // A new file with an expense in March and one of 40 in May of the year before, saved; the
+  // pages closed and the file cache cleared. APath is the file, AYear the year it showed.
+  void SaveFileWithAPastExpense(QString& APath, int& AYear)
+  {
+    NewFileWithExpenses({3});
+    AYear = Pages->GetPeriodController()->Year();
+    TsxMoneyOperationInfo past;
+    past.OperationID = QUuid::createUuid();
+    past.OperationType = MT::mtpExpenses;
+    past.CategoryID = Expense->ID();
+    past.AccountID = Cash->ID();
+    past.OperationDate = Date(AYear - 1, 5, 10);
+    past.Sum = past.AccSum = past.CurrencySum = 40;
+    ASSERT_NE(Pages->HystOps()->AddOperation(past), nullptr);
+    Manager->Save(cAllParts);
+    APath = Pages->DataFilePathName();
+    Close();
+    TsxFiles::Clear();
+  }
   void AddExpense(TDateTime ADate, double ASum)
   {
     TsxMoneyOperationInfo info;
@@ -975,20 +994,9 @@ TEST_F(MoneyAppManagerTest, AConversionOfTheMainCurrencyConvertsTheTotalsOfTheDa
 // the file cache before the past years are read.
 TEST_F(MoneyAppManagerTest, APastYearThatFailsAfterTheFirstPaintFailsTheLoadAndWritesNoByteOfTheFile)
 {
-  NewFileWithExpenses({3});
-  const int year = Pages->GetPeriodController()->Year();
-  TsxMoneyOperationInfo past;
-  past.OperationID = QUuid::createUuid();
-  past.OperationType = MT::mtpExpenses;
-  past.CategoryID = Expense->ID();
-  past.AccountID = Cash->ID();
-  past.OperationDate = Date(year - 1, 5, 10);
-  past.Sum = past.AccSum = past.CurrencySum = 40;
-  ASSERT_NE(Pages->HystOps()->AddOperation(past), nullptr);
-  Manager->Save(cAllParts);
-  const QString path = Pages->DataFilePathName();
-  Close();
-  TsxFiles::Clear();
+  QString path;
+  int year = 0;
+  ASSERT_NO_FATAL_FAILURE(SaveFileWithAPastExpense(path, year));
 
   // The past year's amount unreadable, and the stored totals gone (the load would repair them).
   pugi::xml_document doc;
@@ -1075,20 +1083,9 @@ TEST_F(MoneyAppManagerTest, AnOlderFormatIsWrittenBackOnlyWhenEveryYearOfItLoade
     ASSERT_TRUE(QDir(Folder).removeRecursively());
     ASSERT_TRUE(QDir().mkpath(Folder));
     Open();
-    NewFileWithExpenses({3});
-    const int year = Pages->GetPeriodController()->Year();
-    TsxMoneyOperationInfo past;
-    past.OperationID = QUuid::createUuid();
-    past.OperationType = MT::mtpExpenses;
-    past.CategoryID = Expense->ID();
-    past.AccountID = Cash->ID();
-    past.OperationDate = Date(year - 1, 5, 10);
-    past.Sum = past.AccSum = past.CurrencySum = 40;
-    ASSERT_NE(Pages->HystOps()->AddOperation(past), nullptr);
-    Manager->Save(cAllParts);
-    const QString path = Pages->DataFilePathName();
-    Close();
-    TsxFiles::Clear();
+    QString path;
+    int year = 0;
+    ASSERT_NO_FATAL_FAILURE(SaveFileWithAPastExpense(path, year));
 
     // The older format: its number in the header, no operation with its sum in the account's
     // currency, and (in the damaged rows) a past year's amount that does not read.
