@@ -50,6 +50,7 @@
 #include "pages/sxDepositTab.h"
 #include "pages/sxMoneyPages.h"
 #include "pages/sxToggleView.h"
+#include "support/sxTestSupport.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -67,12 +68,7 @@ using MOT = TsxMoneyOperationType;
 using PCols = TsxPortfolioControlGridColumns;
 using Move = TsxHoldingMove;
 
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime result = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
-  return result;
-}
+using sxTest::Date;
 
 QUuid Currency(const QByteArray& ACode)
 {

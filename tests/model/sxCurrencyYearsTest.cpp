@@ -22,6 +22,7 @@
 #include "pages/sxMoneyPages.h"
 #include "persistence/sxPatchMainCurrency.h"
 #include "persistence/sxPatchPages.h"
+#include "support/sxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -31,12 +32,7 @@ namespace {
 
 using MOT = TsxMoneyOperationType;
 
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime result = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
-  return result;
-}
+using sxTest::Date;
 
 QUuid Currency(const char* ACode)
 {

@@ -51,12 +51,7 @@ using namespace sxModel;
 using MOT = TsxMoneyOperationType;
 using Move = TsxHoldingMove;
 
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime result = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
-  return result;
-}
+using sxTest::Date;
 
 struct TsxHoldingRows
 {

@@ -42,12 +42,7 @@ using namespace sxModel;
 using MOT = TsxMoneyOperationType;
 using PCols = TsxPortfolioControlGridColumns;
 
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime result = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
-  return result;
-}
+using sxTest::Date;
 
 // The rows the sequence books on, by the names the failures print.
 struct TsxRows

@@ -15,6 +15,7 @@
 #include "persistence/sxDataPatchers.h"
 #include "persistence/sxPatchNewFile.h"
 #include "persistence/sxPatchTestPages.h"
+#include "support/sxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -29,12 +30,7 @@ QUuid Currency(const char* ACode)
   return sxConstants::GlobalCurrencyList().GetCurrency(ACode)->ID();
 }
 
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime date = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, date);
-  return date;
-}
+using sxTest::Date;
 
 class DataPatchers : public testing::Test
 {
@@ -178,8 +174,8 @@ TEST_F(DataPatchers, StoredTagNamesBecomeTagIDs)
   TsxPatcher_InitTagGroups().PatchTarget(FPages.Target());
   const QUuid sea = tags->AddTag(QStringLiteral("Море"), QString(), QUuid())->ID();
   const QUuid trip = tags->AddTag(QStringLiteral("Отпуск"), QString(), QUuid())->ID();
-  const QByteArray ids = sxGUIDRoutines::GUIDToAnsiString(trip).toUpper() + ';' +
-                         sxGUIDRoutines::GUIDToAnsiString(sea).toUpper() + ';';
+  const QByteArray ids =
+    sxGUIDRoutines::GUIDToAnsiString(trip).toUpper() + ';' + sxGUIDRoutines::GUIDToAnsiString(sea).toUpper() + ';';
   EXPECT_EQ(ConvertTagNamesIntoTagIDs(tags->EntityRepository().get(), QStringLiteral("Отпуск; \t;море;Нет;")), ids);
   EXPECT_EQ(ConvertTagNamesIntoTagIDs(tags->EntityRepository().get(), QStringLiteral(" ;Нет")), QByteArray());
 

@@ -21,12 +21,7 @@ namespace {
 
 const char* const CategoryID = "{22222222-2222-2222-2222-222222222222}";
 
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime result = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
-  return result;
-}
+using sxTest::Date;
 
 class MoneyControlLoader : public testing::Test
 {

@@ -32,12 +32,7 @@ namespace {
 
 using MT = TsxMoneyOperationType;
 
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime result = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
-  return result;
-}
+using sxTest::Date;
 
 const char* const Category1 = "{11111111-1111-1111-1111-111111111111}";
 const char* const Account1 = "{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}";

@@ -39,12 +39,7 @@ using MT = TsxMoneyOperationType;
 using Col = TsxMoneyOperationsColumn;
 using PCols = TsxPortfolioControlGridColumns;
 
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime result = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
-  return result;
-}
+using sxTest::Date;
 
 class MoneyPagesFiguresTest : public testing::Test
 {

@@ -26,12 +26,7 @@ namespace {
 
 using MT = TsxMoneyOperationType;
 
-TDateTime Date(int AYear, int AMonth, int ADay)
-{
-  TDateTime result = 0;
-  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
-  return result;
-}
+using sxTest::Date;
 
 class TagFiguresLoadTest : public testing::Test
 {

@@ -1,5 +1,7 @@
 #include "sxTestSupport.h"
 
+#include "core/sxDateRoutines.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -17,6 +19,13 @@ namespace sxTest {
 QDateTime PinnedNow()
 {
   return QDateTime(QDate(2024, 6, 20), QTime(12, 0, 0));
+}
+
+TDateTime Date(int AYear, int AMonth, int ADay)
+{
+  TDateTime result = 0;
+  TsxDateRoutines::TryEncodeDate(AYear, AMonth, ADay, result);
+  return result;
 }
 
 QString HomeFolder()

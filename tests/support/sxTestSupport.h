@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests.
 
+#include "core/sxCommonTypes.h"
 #include "platform/sxMessageBox.h"
 
 #include <QDateTime>
@@ -14,6 +15,9 @@ namespace sxTest {
 
 // The moment the clock is pinned at before every test: Thursday 2024-06-20 12:00:00.
 QDateTime PinnedNow();
+
+// The day AYear-AMonth-ADay as a date-time (0 for a day the calendar lacks).
+TDateTime Date(int AYear, int AMonth, int ADay);
 
 // The empty home folder of the running test.
 QString HomeFolder();
