@@ -345,29 +345,6 @@ void TsxBurndownGrid::SetInterestChargedAsRepaid(bool AValue)
   }
 }
 
-void TsxBurndownGrid::SetShownValue(std::function<double(double)> AShown)
-{
-  if (!FCreditSummary)
-    return;
-  TsxOnGetNodeTextEvent handler;
-  if (AShown)
-    handler = [this, AShown = std::move(AShown)](TsxCustomNode* ANode, QString& AText) {
-      AText = TsxCustomNode::FormatNodeValue(AShown(ANode->Value()), ANode->ValueType(), ANode->ValueDisplayOptions(),
-                                             DisplaySettings());
-    };
-  for (TsxCustomRow* row : {FCreditSummary, FCreditInc, FCreditSumInc, FCreditCommissInc, FCreditDec, FCreditSumDec,
-                            FCreditCommissDec})
-    for (int c = 0; c < row->NodesCount(); ++c) {
-      TsxCustomNode* node = row->GetNode(c);
-      if (!node || node->ValueType() == TsxNodeValueType::ndvText || node->IsHeaderNode())
-        continue;
-      // A cell that shows its own value keeps no handler (nor the record one takes).
-      if (handler || node->HasTextHandler())
-        node->SetOnGetText(handler);
-      node->SetChanged();
-    }
-}
-
 // --- the operations --------------------------------------------------------------------------
 
 TsxBurndownGrid::TsxLoanCells TsxBurndownGrid::LoanCellsOf(const TsxMoneyOperationInfo& AInfo) const

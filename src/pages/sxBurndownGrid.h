@@ -16,7 +16,6 @@
 #include "money/sxMoneyAnalyticsGrid.h"
 
 #include <QUuid>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -98,13 +97,6 @@ public:
   // too, so that paying it leaves the debt as it was: a loan without a calculated interest
   // charges nothing else. Without, the link goes.
   void SetInterestChargedAsRepaid(bool AValue);
-
-  // --- the currency the figures are shown in ---
-  // The cells keep the loan's own currency (the formulas and the chart count in it); with
-  // AShown, each cell of the seven rows shows AShown of its value instead, as the tab's header
-  // shows the debt converted into the main currency. Without, each shows its own value again.
-  // Cells made since (new columns) show their own until this is called again.
-  void SetShownValue(std::function<double(double)> AShown);
 
   // --- overrides ---
   void SetDefaultStruct() override;

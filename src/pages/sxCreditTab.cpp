@@ -295,11 +295,7 @@ void TsxCreditTab::FillDiagram()
   chart->RebuildAxisYPoints();
   // The grid under the chart shows its figures in the header's currency too (its cells, and
   // the chart read from them, stay in the loan's own).
-  if (AccCurrency() == TsxAccountingCurrency::acrMainCurrency && RowInForeignCurrency()) {
-    QPointer<TsxCreditTab> self(this);
-    grid->SetShownValue([self](double AValue) { return self ? self->ShownValue(AValue) : AValue; });
-  } else
-    grid->SetShownValue(nullptr);
+  ShowGridInShownCurrency(grid);
 }
 
 // --- the operations --------------------------------------------------------------------------
