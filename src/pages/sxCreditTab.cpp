@@ -293,6 +293,9 @@ void TsxCreditTab::FillDiagram()
   // 7. The Y axis follows the values: its points are made anew from the data row, since the
   // rows were just recreated and an update would only re-check the points already there.
   chart->RebuildAxisYPoints();
+  // The grid under the chart shows its figures in the header's currency too (its cells, and
+  // the chart read from them, stay in the loan's own).
+  ShowGridInShownCurrency(grid);
 }
 
 // --- the operations --------------------------------------------------------------------------

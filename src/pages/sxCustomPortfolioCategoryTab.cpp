@@ -98,6 +98,38 @@ double TsxCustomPortfolioCategoryTab::ShownValue(double AValue) const
   return value != 0 ? AValue * value : AValue;
 }
 
+bool TsxCustomPortfolioCategoryTab::ShowsConverted() const
+{
+  return FAccCurrency == ACR::acrMainCurrency && RowInForeignCurrency();
+}
+
+void TsxCustomPortfolioCategoryTab::ShowGridInShownCurrency(TsxVisualGrid* AGrid)
+{
+  if (!AGrid)
+    return;
+  TsxOnGetNodeTextEvent handler;
+  if (ShowsConverted()) {
+    QPointer<TsxCustomPortfolioCategoryTab> self(this);
+    handler = [self, AGrid](TsxCustomNode* ANode, QString& AText) {
+      if (self)
+        AText = TsxCustomNode::FormatNodeValue(self->ShownValue(ANode->Value()), ANode->ValueType(),
+                                               ANode->ValueDisplayOptions(), AGrid->DisplaySettings());
+    };
+  }
+  for (int r = 0; r < AGrid->RowCount(); ++r) {
+    TsxCustomRow* row = AGrid->GetRow(r);
+    for (int c = 0; row && c < row->NodesCount(); ++c) {
+      TsxCustomNode* node = row->GetNode(c);
+      if (!node || node->ValueType() == TsxNodeValueType::ndvText || node->IsHeaderNode())
+        continue;
+      // A cell that shows its own value keeps no handler (nor the record one takes).
+      if (handler || node->HasTextHandler())
+        node->SetOnGetText(handler);
+      node->SetChanged();
+    }
+  }
+}
+
 // --- the accounting currency -------------------------------------------------------------------
 
 void TsxCustomPortfolioCategoryTab::SetAccCurrency(TsxAccountingCurrency AValue)

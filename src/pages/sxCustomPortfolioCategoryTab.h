@@ -87,6 +87,13 @@ protected:
   static int OpenTabAs(TsxCustomCategoryTabClass ATabClass, TsxMoneyPages* APages, TsxMoneyCategoryRow* ACategory);
   // The ticks of the menu, the link's currency and value, then the operation columns.
   void RefreshBalanceMenu();
+  // The tab shows its row's money converted into the main currency (ShownValue changes values).
+  bool ShowsConverted() const;
+  // The figures of the tab's data grid show in the header's currency: converted, each cell
+  // shows ShownValue of its value (the cells keep the row's currency: the formulas and the
+  // chart count in it); else each shows its own value again. Cells made since (new columns,
+  // new rows) show their own until this is called again: the rebuild of the diagram calls it.
+  void ShowGridInShownCurrency(TsxVisualGrid* AGrid);
 
 private:
   TsxAccountingCurrency FAccCurrency = TsxAccountingCurrency::acrMainCurrency;

@@ -260,6 +260,18 @@ void TsxDepositTab::FillDiagram()
     return;
   FillChart(chart, grid, depositRow, grid->InterestRow(), ValueOf(deposit->IncomingRestsPlan()),
             ValueOf(deposit->IncomingRests()));
+  // The chart and the grid show the deposit in the header's currency: its cells keep the
+  // deposit's own, the chart's points and the grid's texts are converted from them.
+  if (ShowsConverted()) {
+    for (int i = 0; i < chart->DataRows()->Count(); ++i) {
+      TsxChartDataRow* row = chart->DataRows()->GetDataRows(i);
+      for (TsxRealValuesCollection* values : {row->PlanValues(), row->FactValues()})
+        for (int v = 0; v < values->Count(); ++v)
+          values->GetValues(v)->SetValue(ShownValue(values->GetValues(v)->Value()));
+    }
+    chart->RebuildAxisYPoints();
+  }
+  ShowGridInShownCurrency(grid);
 }
 
 void TsxDepositTab::SetupSeries(TsxCustom2DPeriodicChart* AChart, const QString& ABalanceName,

@@ -25,6 +25,8 @@
 #include "money/sxMoneyOperations.h"
 #include "money/sxMoneyOperationsGridColumns.h"
 #include "money/sxPortfolioControl.h"
+#include "money/sxPortfolioControlGrid.h"
+#include "money/sxPortfolioControlGridColumns.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxBurndownGrid.h"
 #include "pages/sxCreditTab.h"
@@ -472,4 +474,45 @@ TEST_F(CreditTabCurrencyTest, ADollarLoanRepaidInRoublesWithInterestComesDownByT
   ASSERT_NE(OpenTab(), nullptr);
   ExpectChartEndsAtTheHeadersDebt("after a save and a load", "USD", 1500 - 100);
   EXPECT_EQ(Difference(Picture(Tab()), opened), "") << "after a save and a load, against the tab before";
+}
+
+// A dollar loan in a rouble file: under either choice of the header's balance menu the header,
+// the chart's last point and the burndown grid's debt at the year's end show one debt in one
+// currency, the loan's in dollars or the portfolio's rate times it in roubles; and so again
+// after switching back.
+TEST_F(CreditTabCurrencyTest, HeaderChartAndGridShowTheDebtInTheCurrencyChosen)
+{
+  Loan()->SetCurrencyID(Global("USD"));
+  AddLoanOperation(3, 120000, 0, "USD", 80);  // 1 500 $
+  AddLoanOperation(6, -8800, 10, "USD", 80);  // 110 $, 10 $ of them interest
+  const double debt = 1500 - 100;
+  TsxCreditTab* tab = OpenTab();
+  ASSERT_NE(tab, nullptr);
+  auto* portfolio = dynamic_cast<TsxPortfolioControlGrid*>(Loan()->OwnerGrid()->GetInstance());
+  ASSERT_NE(portfolio, nullptr);
+  const double rate = portfolio->NodeIn(Loan(), portfolio->PortfolioColumns()->Rate())->Value();
+  ASSERT_GT(rate, 1);
+  struct Case
+  {
+    const char* Name;
+    TsxAccountingCurrency Choice;
+    const char* Currency;
+    double Debt;
+  };
+  const Case cases[] = {
+    {"opened, in the loan's currency", TsxAccountingCurrency::acrAccountCurrency, "USD", debt},
+    {"in the main currency", TsxAccountingCurrency::acrMainCurrency, "RUB", debt * rate},
+    {"back in the loan's currency", TsxAccountingCurrency::acrAccountCurrency, "USD", debt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    tab->SetAccCurrency(c.Choice);
+    Deliver();
+    ExpectChartEndsAtTheHeadersDebt(c.Name, c.Currency, c.Debt);
+    TsxBurndownGrid* grid = tab->BurndownGrid();
+    TsxCustomNode* yearEnd = grid->NodeIn(grid->CreditSummary(), grid->Columns()->YearTotals());
+    ASSERT_NE(yearEnd, nullptr);
+    EXPECT_EQ(yearEnd->Text(), TsxCustomNode::FormatNodeValue(c.Debt, yearEnd->ValueType(), yearEnd->ValueDisplayOptions(),
+                                                              grid->DisplaySettings()));
+  }
 }

@@ -451,6 +451,50 @@ TEST_F(AccountTabTest, TheGridKeptStepByStepEqualsTheGridBuiltAfresh)
   }
 }
 
+// A dollar account in a rouble file: under either choice of the header's balance menu the
+// header and the chart's balance after the last day show one balance in one currency: the
+// account's in dollars, or the portfolio's rate times it in roubles; and so again after
+// switching back. The operations are booked at the portfolio's rate: in the main currency the
+// chart counts each at its own rate and the header at the current one, and the hint of the last
+// bar tells the balance at the current rate beside it. (The tab shows no grid under its chart.)
+TEST_F(AccountTabTest, HeaderAndChartShowTheBalanceInTheCurrencyChosen)
+{
+  const TsxCurrency* usd = sxConstants::GlobalCurrencyList().GetCurrency("USD");
+  ASSERT_NE(usd, nullptr);
+  constexpr double Rate = 90;
+  Account(trBank)->SetCurrencyID(usd->ID());
+  for (TsxMoneyOperationInfo info : {Income(50, Date(2024, 3, 3), trBank), Expense(20, Date(2024, 5, 4), trBank)}) {
+    info.CurrencyID = usd->ID();
+    info.CurrencyRate = Rate;
+    info.AccRate = 1;
+    Grids->Add(info);
+  }
+  TsxAccountTab* tab = Open(trBank);
+  PortfolioNode(trBank, &PCols::Rate)->SetValue(Rate);
+  Show(tab);
+  const double balance = tab->BalanceLabel()->FactValue();
+  ASSERT_NE(balance, 0);
+  const struct
+  {
+    const char* Name;
+    ACR Choice;
+    const char* Currency;
+    double Balance;
+  } cases[] = {
+    {"opened, in the account's currency", ACR::acrAccountCurrency, "USD", balance},
+    {"in the main currency", ACR::acrMainCurrency, "RUB", balance * Rate},
+    {"back in the account's currency", ACR::acrAccountCurrency, "USD", balance},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    tab->SetAccCurrency(c.Choice);
+    Deliver();
+    EXPECT_EQ(tab->BalanceLabel()->CurrencyCode(), QByteArray(c.Currency));
+    EXPECT_NEAR(tab->BalanceLabel()->FactValue(), c.Balance, 1e-6);
+    EXPECT_NEAR(GanttAt(tab, G::RestsAfter, Date(2024, 5, 4)), c.Balance, 1e-6);
+  }
+}
+
 } // namespace
 
 namespace {

@@ -10,6 +10,7 @@
 #include "charts/sxCustom2DPeriodicChart.h"
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
+#include "money/sxPortfolioControlGridColumns.h"
 #include "pages/sxCustomPages.h"
 #include "pages/sxMoneyPages.h"
 #include "pages/sxDepositGrid.h"
@@ -581,6 +582,55 @@ TEST_F(DepositTabTest, ANewOperationFromACellIsAnOperationOfTheDepositWithoutAcc
   ASSERT_NE(deposits, nullptr);
   const TsxCategoryRow* linked = deposits->GetLinkedCategoryByOpType(MOT::mtpIncomes);
   EXPECT_EQ(info.CategoryID, linked ? linked->ID() : QUuid());
+}
+
+// A dollar deposit in a rouble file: under either choice of the header's balance menu the
+// header, the chart's balance at the year's end and the grid's balance at the year's end show
+// one balance in one currency: the deposit's in dollars, or the portfolio's rate times it in
+// roubles; and so again after switching back.
+TEST_F(DepositTabTest, HeaderChartAndGridShowTheBalanceInTheCurrencyChosen)
+{
+  const QUuid usd = sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID();
+  Deposit()->SetCurrencyID(usd);
+  for (TsxMoneyOperationInfo info : {Moved(1000, Date(2024, 11, 5)), Moved(500, Date(2025, 2, 1))}) {
+    info.CurrencyID = usd;
+    info.CurrencyRate = 90;
+    info.Sum = info.AccSum = info.CurrencySum * 90;
+    ASSERT_NE(Grids->Add(info), nullptr);
+  }
+  const double balance = 1500;
+  TsxDepositTab* tab = Open();
+  TsxDepositGrid* grid = tab->DepositGrid();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_NE(grid->DepositRow(), nullptr);
+  TsxCustomNode* rateNode = tab->PortfolioNode(&TsxPortfolioControlGridColumns::Rate);
+  ASSERT_NE(rateNode, nullptr);
+  const double rate = rateNode->Value();
+  ASSERT_GT(rate, 1);
+  const struct
+  {
+    const char* Name;
+    TsxAccountingCurrency Choice;
+    const char* Currency;
+    double Balance;
+  } cases[] = {
+    {"opened, in the deposit's currency", TsxAccountingCurrency::acrAccountCurrency, "USD", balance},
+    {"in the main currency", TsxAccountingCurrency::acrMainCurrency, "RUB", balance * rate},
+    {"back in the deposit's currency", TsxAccountingCurrency::acrAccountCurrency, "USD", balance},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    tab->SetAccCurrency(c.Choice);
+    Deliver();
+    EXPECT_EQ(tab->BalanceLabel()->CurrencyCode(), QByteArray(c.Currency));
+    EXPECT_NEAR(tab->BalanceLabel()->FactValue(), c.Balance, 1e-6);
+    const int periods = grid->Columns()->PeriodCount();
+    EXPECT_NEAR(Fact(tab, 0, periods), c.Balance, 1e-6);
+    TsxCustomNode* yearEnd = sxNodeIn(grid->DepositRow(), grid->Columns()->YearTotals());
+    ASSERT_NE(yearEnd, nullptr);
+    EXPECT_EQ(yearEnd->Text(), TsxCustomNode::FormatNodeValue(c.Balance, yearEnd->ValueType(),
+                                                              yearEnd->ValueDisplayOptions(), grid->DisplaySettings()));
+  }
 }
 
 } // namespace
