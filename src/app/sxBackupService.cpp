@@ -416,11 +416,17 @@ bool TsxCustomBackupService::RestoreConfirmed(const QString& ABackupFolder, cons
                                               const QString& ADstFolder, const TsxBeforeReplace& ABeforeReplace,
                                               const std::function<bool()>& /*ALoaded*/)
 {
-  if (ABeforeReplace && !ABeforeReplace(BackupFilePath(ABackupFolder, ABackupFileName))) {
-    sxNotificator::LogEvent(QStringLiteral("RESTORE refused ") + ABackupFolder);
+  return !RefusedBeforeReplace(ABackupFolder, ABackupFileName, ABeforeReplace) &&
+         TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder);
+}
+
+bool TsxCustomBackupService::RefusedBeforeReplace(const QString& ABackupFolder, const QString& ABackupFileName,
+                                                  const TsxBeforeReplace& ABeforeReplace) const
+{
+  if (!ABeforeReplace || ABeforeReplace(BackupFilePath(ABackupFolder, ABackupFileName)))
     return false;
-  }
-  return TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder);
+  sxNotificator::LogEvent(QStringLiteral("RESTORE refused ") + ABackupFolder);
+  return true;
 }
 
 // TsxBackupService
@@ -469,8 +475,7 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
 {
   // A backup refused before it replaces anything (its file does not load, say) leaves the data
   // file as it is; the user is told the restore failed.
-  if (ABeforeReplace && !ABeforeReplace(BackupFilePath(ABackupFolder, ABackupFileName))) {
-    sxNotificator::LogEvent(QStringLiteral("RESTORE refused ") + ABackupFolder);
+  if (RefusedBeforeReplace(ABackupFolder, ABackupFileName, ABeforeReplace)) {
     if (const TsxBackupFolderEvent failedEvent = GetOnBackupRestoreFailed())
       failedEvent(this, ABackupFolder);
     return false;

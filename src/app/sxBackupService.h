@@ -74,6 +74,9 @@ protected:
   const TsxRestoreEvent& RestoreStageEvent() const { return FOnRestore; }
   // The path of the file of that name in the backup folder.
   QString BackupFilePath(const QString& ABackupFolder, const QString& ABackupFileName) const;
+  // ABeforeReplace, when given, refused the backup's file (logged): nothing may be written.
+  bool RefusedBeforeReplace(const QString& ABackupFolder, const QString& ABackupFileName,
+                            const TsxBeforeReplace& ABeforeReplace) const;
   // A backup folder already holds a copy of the file, with its bytes, set aside under a
   // marked name of this prefix and suffix (of any day).
   bool IsSetAsideAlready(const QString& AFileName, const QString& AMarkedPrefix, const QString& ASuffix) const;

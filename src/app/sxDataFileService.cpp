@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QTemporaryFile>
 #include <QThread>
 #include <utility>
@@ -740,11 +741,7 @@ bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& AB
   if (!FBackupService->ConfirmRestore(ABackupName))
     return false;
   // From the replacement until its load is judged, the restored copy is on trial.
-  struct TsxTrialEnd
-  {
-    bool& OnTrial;
-    ~TsxTrialEnd() { OnTrial = false; }
-  } trialEnd{FRestoredCopyOnTrial};
+  const QScopedValueRollback<bool> trialEnd(FRestoredCopyOnTrial);
   // A backup that does not read would put a file the program cannot open in place of the
   // data: it is refused before the data file or the backups change.
   const auto beforeReplace = [this, answer, &ABackupName](const QString& ABackupFile) {

@@ -721,6 +721,12 @@ void TsxCurrencyList::SetCurrency(const QByteArray& ACode, const TsxCurrency& AC
   SetInstrument(QByteArray(), ACode, ACurrency);
 }
 
+QUuid TsxCurrencyList::MainCurrencyID() const
+{
+  const TsxCurrency* main = MainCurrency();
+  return main ? main->ID() : QUuid();
+}
+
 TsxCurrency* TsxCurrencyList::MainCurrency() const
 {
   TsxItemsHold items(this);

@@ -259,6 +259,8 @@ public:
 
   // The currency whose code is the main code; nullptr when there is none.
   TsxCurrency* MainCurrency() const;
+  // The main currency's ID; null when there is none.
+  QUuid MainCurrencyID() const;
   void SetMainCurrency(const TsxCurrency* ACurrency);
   QString MainCurrencyAbbr() const;
 

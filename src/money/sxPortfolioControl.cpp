@@ -958,7 +958,6 @@ bool TsxPortfolioControl::AcceptsDrop(TsxCustomNode* ADragged, int ACol, int ARo
   const auto* to = dynamic_cast<const TsxMoneyCategoryRow*>(target);
   if (!from || !to)
     return false;
-  const TsxCurrency* main = sxConstants::GlobalCurrencyList().MainCurrency();
-  const QUuid mainID = main ? main->ID() : QUuid();
+  const QUuid mainID = sxConstants::GlobalCurrencyList().MainCurrencyID();
   return from->CurrencyID() == to->CurrencyID() || from->CurrencyID() == mainID || to->CurrencyID() == mainID;
 }

@@ -34,10 +34,10 @@ constexpr int TotalsIndent = 10;
 
 // The operation cells a loan operation may attach (its amounts in the operation's currency,
 // the account's, the holding's and the main one).
-constexpr Col AttachedCols[] = {Col::CurrencySums,        Col::CommissCurrencySums, Col::ChargeSums,
-                                Col::ChargeCurrencySums,  Col::AccFactSumms,        Col::AccPlanSumms,
-                                Col::AccCommissSums,      Col::AccChargeSums,       Col::TransferFactSums,
-                                Col::TransferPlanSums,    Col::TransferCommissSums};
+constexpr Col AttachedCols[] = {Col::CurrencySums,       Col::CommissCurrencySums, Col::ChargeSums,
+                                Col::ChargeCurrencySums, Col::AccFactSumms,        Col::AccPlanSumms,
+                                Col::AccCommissSums,     Col::AccChargeSums,       Col::TransferFactSums,
+                                Col::TransferPlanSums,   Col::TransferCommissSums};
 
 int Sign(double AValue)
 {
@@ -47,12 +47,6 @@ int Sign(double AValue)
 int DayOf(TDateTime ADate)
 {
   return static_cast<int>(std::floor(ADate));
-}
-
-QUuid MainCurrencyID()
-{
-  const TsxCurrency* main = sxConstants::GlobalCurrencyList().MainCurrency();
-  return main ? main->ID() : QUuid();
 }
 
 bool IsLoan(const QUuid& AID)
@@ -104,7 +98,7 @@ TsxBurndownGrid* TsxBurndownGrid::Create(QWidget* AOwner, const QUuid& ASubjCurr
   auto* grid = TsxCustomGrid::Create<TsxBurndownGrid>(AOwner);
   grid->FSubjCurrencyID = ASubjCurrencyID;
   grid->FSubjID = ASubjID;
-  grid->FFedMainCurrencyID = MainCurrencyID();
+  grid->FFedMainCurrencyID = sxConstants::GlobalCurrencyList().MainCurrencyID();
   return grid;
 }
 
@@ -371,7 +365,8 @@ TsxBurndownGrid::TsxLoanCells TsxBurndownGrid::LoanCellsOf(const TsxMoneyOperati
     cells.Commission = Col::AccCommissSums;
   }
   // The charge as the portfolio takes it off the debt.
-  cells.Charge = TsxOperationLinks::LoanChargeNode(AInfo, FSubjCurrencyID, MainCurrencyID(), accountCurrency);
+  cells.Charge = TsxOperationLinks::LoanChargeNode(AInfo, FSubjCurrencyID,
+                                                   sxConstants::GlobalCurrencyList().MainCurrencyID(), accountCurrency);
   return cells;
 }
 
@@ -563,13 +558,13 @@ void TsxBurndownGrid::UpdBurndownOnDel(TsxCustomMoneyOperations* ASender, const 
 
 bool TsxBurndownGrid::FedUnderOtherCurrencies(const QUuid& ASubjCurrencyID) const
 {
-  return FSubjCurrencyID != ASubjCurrencyID || FFedMainCurrencyID != MainCurrencyID();
+  return FSubjCurrencyID != ASubjCurrencyID || FFedMainCurrencyID != sxConstants::GlobalCurrencyList().MainCurrencyID();
 }
 
 void TsxBurndownGrid::Refeed(TsxCustomMoneyOperations* AOps, const QUuid& ASubjCurrencyID)
 {
   FSubjCurrencyID = ASubjCurrencyID;
-  FFedMainCurrencyID = MainCurrencyID();
+  FFedMainCurrencyID = sxConstants::GlobalCurrencyList().MainCurrencyID();
   if (IsCleared() || GridState().Contains(TsxGridStates::gsDestroying) || !FCreditSummary)
     return;
   // Only the operations' cells go: the links of the grid's own rows stay.

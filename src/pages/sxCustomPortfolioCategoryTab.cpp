@@ -69,8 +69,7 @@ QUuid TsxCustomPortfolioCategoryTab::MainCurrencyID() const
     if (const TsxCurrencyList* list = portfolio->GridCurrencyList())
       if (const TsxCurrency* main = list->MainCurrency())
         return main->ID();
-  const TsxCurrency* main = sxConstants::GlobalCurrencyList().MainCurrency();
-  return main ? main->ID() : QUuid();
+  return sxConstants::GlobalCurrencyList().MainCurrencyID();
 }
 
 bool TsxCustomPortfolioCategoryTab::RowInForeignCurrency() const
@@ -91,7 +90,7 @@ TsxCustomNode* TsxCustomPortfolioCategoryTab::PortfolioNode(
 
 double TsxCustomPortfolioCategoryTab::ShownValue(double AValue) const
 {
-  if (FAccCurrency != ACR::acrMainCurrency || !RowInForeignCurrency())
+  if (!ShowsConverted())
     return AValue;
   TsxCustomNode* rate = PortfolioNode(&TsxPortfolioControlGridColumns::Rate);
   const double value = rate ? rate->Value() : 0;

@@ -37,8 +37,7 @@ bool Zero(double A)
 
 QUuid MainCurrencyID()
 {
-  const TsxCurrency* main = sxConstants::GlobalCurrencyList().MainCurrency();
-  return main ? main->ID() : QUuid();
+  return sxConstants::GlobalCurrencyList().MainCurrencyID();
 }
 
 // The holding row of the portfolio with the ID; null for none or another kind of row.

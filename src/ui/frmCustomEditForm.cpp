@@ -39,8 +39,7 @@ TfrmCustomEditForm::TsxExecHook& ExecHook()
 
 QUuid GlobalMainCurrencyID()
 {
-  const TsxCurrency* main = sxConstants::GlobalCurrencyList().MainCurrency();
-  return main ? main->ID() : QUuid();
+  return sxConstants::GlobalCurrencyList().MainCurrencyID();
 }
 
 // Blanks and control characters at either end dropped.

@@ -34,8 +34,7 @@ TfrmOperation::TsxExecHook& ExecHook()
 
 QUuid GlobalMainCurrencyID()
 {
-  const TsxCurrency* main = sxConstants::GlobalCurrencyList().MainCurrency();
-  return main ? main->ID() : QUuid();
+  return sxConstants::GlobalCurrencyList().MainCurrencyID();
 }
 
 } // namespace
