@@ -234,6 +234,31 @@ QByteArray Compressed(const QByteArray& APlain)
   return result + stream;
 }
 
+// The bytes of the data file AFile with the amount of one operation of a year before ACurrent
+// made unreadable ("12abc"): the file reads, its past year does not load. AYear is that year
+// (0, and no bytes, when the file holds no operation of a past year).
+QByteArray WithAnUnreadablePastYear(const QString& AFile, int ACurrent, int& AYear)
+{
+  AYear = 0;
+  pugi::xml_document document;
+  if (!ParseDataFile(AFile, document))
+    return {};
+  for (const pugi::xpath_node& period : document.select_nodes("//OperationsDetails/TemporalData/Period")) {
+    const int year = period.node().attribute("Year").as_int();
+    if (year >= ACurrent || AYear)
+      continue;
+    if (pugi::xml_node operation = period.node().child("Category").child("Operation")) {
+      operation.attribute("Fact").set_value("12abc");
+      AYear = year;
+    }
+  }
+  if (!AYear)
+    return {};
+  std::ostringstream plain;
+  document.save(plain, "", pugi::format_raw);
+  return Compressed(QByteArray::fromStdString(plain.str()));
+}
+
 // A file whose one operation of a past year cannot be read: the program opens on the main table,
 // reads the past years after its first paint and meets the damage then. It takes the path of a
 // damaged year shown: one message naming the year, the file set aside, the backups page in front
@@ -252,23 +277,9 @@ TEST(DamagedFile, APastYearThatCannotBeReadLocksThePagesBehindTheBackupsPage)
   const QString dataFile = QDir(screen.DataFolder()).filePath(cDataFileName);
   const int current = QDate::currentDate().year();
 
-  // The amount of one operation of a past year made unreadable.
-  pugi::xml_document document;
-  ASSERT_TRUE(ParseDataFile(dataFile, document));
   int damagedYear = 0;
-  for (const pugi::xpath_node& period : document.select_nodes("//OperationsDetails/TemporalData/Period")) {
-    const int year = period.node().attribute("Year").as_int();
-    if (year >= current || damagedYear)
-      continue;
-    if (pugi::xml_node operation = period.node().child("Category").child("Operation")) {
-      operation.attribute("Fact").set_value("12abc");
-      damagedYear = year;
-    }
-  }
+  const QByteArray damaged = WithAnUnreadablePastYear(dataFile, current, damagedYear);
   ASSERT_GT(damagedYear, 0) << "the file holds no operation of a past year";
-  std::ostringstream plain;
-  document.save(plain, "", pugi::format_raw);
-  const QByteArray damaged = Compressed(QByteArray::fromStdString(plain.str()));
   ASSERT_FALSE(damaged.isEmpty());
   {
     QFile file(dataFile);
@@ -306,6 +317,109 @@ TEST(DamagedFile, APastYearThatCannotBeReadLocksThePagesBehindTheBackupsPage)
                  .filter(QRegularExpression(QStringLiteral("/Backup/[^/]+/iCurrentUserData\\.Corrupt\\.[^/]+\\.idt$")))
                  .isEmpty())
     << "the damaged file is not kept aside";
+}
+
+
+// A backup that reads but does not load (an amount of a past year damaged in it), restored over
+// good data with no copy made first ("Нет"): the restore is reported as failed and the data as
+// kept, the data file keeps its bytes, and the program goes on over them: the main table can be
+// chosen and its painted figures are the file's.
+TEST(DamagedFile, ABackupThatDoesNotLoadGivesWayToTheDataThatWereThere)
+{
+  TsxScreen screen(QStringLiteral("damaged-backup"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server (Xvfb)";
+  ASSERT_FALSE(sxTabsHarness::Tool(QStringLiteral("xdotool")).isEmpty());
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("20")},
+                                   screen.Environment(), 120000, &made),
+            0)
+    << made.toStdString();
+  const QString dataFile = QDir(screen.DataFolder()).filePath(cDataFileName);
+  const int year = QDate::currentDate().year();
+
+  // A first run leaves a backup of the file (as it opened it); that backup is then damaged.
+  const QByteArray opened = ReadAll(dataFile);
+  {
+    TsxProgram program(screen);
+    const TsxReply state = program.WaitStarted();
+    ASSERT_EQ(state.value("starting"), "0") << Describe(state);
+    ASSERT_TRUE(CloseWindow(screen, program));
+    ASSERT_TRUE(program.WaitExit(30000)) << "the first run did not end: " << Describe(program.Ask("state"));
+  }
+  const QByteArray good = ReadAll(dataFile);
+  const QString backupRoot = QDir(screen.DataFolder()).filePath(QStringLiteral("Backup"));
+  const QStringList copies = FilesHolding(backupRoot, good) + FilesHolding(backupRoot, opened);
+  ASSERT_FALSE(copies.isEmpty()) << "no backup holds the data file";
+  int damagedYear = 0;
+  const QByteArray damaged = WithAnUnreadablePastYear(copies.first(), year, damagedYear);
+  ASSERT_GT(damagedYear, 0) << "the file holds no operation of a past year";
+  {
+    QFile file(copies.first());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(damaged), damaged.size());
+  }
+  const QString damagedFolder = QFileInfo(copies.first()).dir().dirName();
+  // A backup folder is named by the second: the next run's copy at its opening must not land
+  // in the damaged copy's folder (and write the good file over it).
+  QThread::msleep(1100);
+
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  PlaceWindow(screen, started);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+b")}));
+  ASSERT_EQ(program
+              .WaitFor(QStringLiteral("state"),
+                       [](const TsxReply& R) { return R.value(QStringLiteral("page")) == "backups"; })
+              .value("page"),
+            "backups");
+  int row = -1;
+  program.WaitFor(QStringLiteral("rows backups"), [&](const TsxReply&) {
+    row = RowTitled(program, QStringLiteral("backups"), damagedFolder);
+    return row >= 0;
+  });
+  ASSERT_GE(row, 0) << "no row of the backup " << damagedFolder.toStdString();
+  ASSERT_TRUE(RightClickRow(program, screen, QStringLiteral("backups"), row));
+  ASSERT_TRUE(ChooseMenuItem(program, screen, QStringLiteral("Восстановить")));
+  // The report comes once the copy has been tried and the data put back: on a busy machine
+  // after more than one wait for a message.
+  const QStringList answers = {QStringLiteral("Нет"), QStringLiteral("OK")};
+  const QString failed = QStringLiteral("Не удалось восстановить резервную копию");
+  QStringList texts = AnswerMessages(program, screen, answers);
+  for (int i = 0; i < 10 && (texts.isEmpty() || !texts.last().contains(failed)); ++i)
+    texts += AnswerMessages(program, screen, answers);
+  ASSERT_FALSE(texts.isEmpty());
+  EXPECT_TRUE(texts.last().contains(failed))
+    << texts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(texts.last().contains(QStringLiteral("Данные остались прежними.")))
+    << texts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(ReadAll(dataFile), good) << "the data file does not hold the data that were there";
+  // The pages are free and show the data that were there.
+  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("money"))) << "the main table cannot be chosen";
+  QStringList differences;
+  program.WaitFor(QStringLiteral("state"), [&](const TsxReply&) {
+    differences = FiguresDifferFromTheFile(program, dataFile, year);
+    return differences.isEmpty();
+  });
+  EXPECT_TRUE(differences.isEmpty()) << differences.mid(0, 12).join(QStringLiteral("; ")).toStdString();
+  EXPECT_TRUE(FilesHolding(screen.Home(), good)
+                .filter(QRegularExpression(QStringLiteral("\\.Corrupt\\.")))
+                .isEmpty())
+    << "the user's good file was set aside as damaged";
+
+  ASSERT_TRUE(CloseWindow(screen, program));
+  for (int i = 0; i < 2 && program.Running(); ++i)
+    if (const TsxReply question = WaitMessage(program, 3000); !question.isEmpty())
+      PressButton(screen, question, question.contains(QStringLiteral("button.Нет")) ? QStringLiteral("Нет") : QString());
+  EXPECT_TRUE(program.WaitExit(30000)) << "the program did not end";
+  // The close keeps the window's settings in the file; its operations are the ones there were.
+  const QString goodFile = QDir(screen.Home()).filePath(QStringLiteral("good.idt"));
+  {
+    QFile file(goodFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(good), good.size());
+  }
+  EXPECT_EQ(OperationLines(dataFile), OperationLines(goodFile)) << "the operations changed at the close";
 }
 
 } // namespace
