@@ -35,7 +35,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+# The walks in the real window read their figures in the Russian locale: it is made once here,
+# before ctest starts them side by side.
+test: build ru-locale
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 run: build

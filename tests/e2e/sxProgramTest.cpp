@@ -4,6 +4,7 @@
 // program shows is read through its test probe (TALLYRA_TEST_PROBE) and, for one cell, from
 // the screen's pixels; what it stored is read from its data file (inflated and parsed here).
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLocale>
+#include <QLockFile>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -88,8 +90,51 @@ TsxRunResult RunTool(const QString& AProgram, const QStringList& AArgs, const QP
   return result;
 }
 
-// The Russian UTF-8 locale: the system's when it has one, else compiled once into the build
-// folder (LOCPATH), else C.UTF-8 (the program's texts are Russian in any locale). Decided once.
+// The locale the program runs in, once LocaleEnvironment has chosen it ("ru_RU.UTF-8" or
+// "C.UTF-8"): the painted figures are read in it.
+QString& ChosenLocale()
+{
+  static QString name = QStringLiteral("ru_RU.UTF-8");
+  return name;
+}
+
+// The Russian UTF-8 locale compiled into AFolder, once for every walk of the build: walks run side
+// by side, so one compiles under a lock into a private folder and renames it into place, and
+// the others wait for it and take the finished one. False when it could not be made.
+bool CompileRussianLocale(const QString& AFolder, const QProcessEnvironment& AEnv)
+{
+  const QString compiled = AFolder + QStringLiteral("/ru_RU.UTF-8");
+  auto made = [&compiled] { return QFileInfo::exists(compiled + QStringLiteral("/LC_CTYPE")); };
+  if (made())
+    return true;
+  QDir().mkpath(AFolder);
+  QLockFile lock(AFolder + QStringLiteral("/.compiling.lock"));
+  lock.setStaleLockTime(0); // a run killed mid-way is found by its process, not by the lock's age
+  if (!lock.tryLock(300000))
+    return made();
+  if (made())
+    return true;
+  const QString draft = compiled + QStringLiteral(".draft-%1").arg(QCoreApplication::applicationPid());
+  QDir(draft).removeRecursively();
+  const TsxRunResult result =
+    RunTool(QStringLiteral("localedef"),
+            {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"), QStringLiteral("UTF-8"), draft}, AEnv,
+            120000);
+  if (!QFileInfo::exists(draft + QStringLiteral("/LC_CTYPE"))) {
+    std::fprintf(stderr, "localedef failed (exit %d): %s\n", result.ExitCode, result.Output.constData());
+    QDir(draft).removeRecursively();
+    return false;
+  }
+  QDir(compiled).removeRecursively(); // a folder left half made by a run that was killed
+  const bool renamed = QDir().rename(draft, compiled);
+  if (!renamed)
+    QDir(draft).removeRecursively();
+  return made();
+}
+
+// The Russian UTF-8 locale: the system's when it has one (make test makes it), else compiled
+// once into the build folder (LOCPATH), else C.UTF-8, whose figures the walks then read in it
+// (the program's texts are Russian in any locale). Decided once.
 QProcessEnvironment LocaleEnvironment(QProcessEnvironment AEnv)
 {
   static const std::pair<QString, QString> choice = [&AEnv] {
@@ -97,19 +142,14 @@ QProcessEnvironment LocaleEnvironment(QProcessEnvironment AEnv)
     if (known.contains("ru_ru.utf8"))
       return std::pair<QString, QString>(QString(), QStringLiteral("ru_RU.UTF-8"));
     const QString folder = WorkFolder() + QStringLiteral("/locale");
-    const QString compiled = folder + QStringLiteral("/ru_RU.UTF-8");
-    if (!QFileInfo::exists(compiled + QStringLiteral("/LC_CTYPE"))) {
-      QDir().mkpath(folder);
-      RunTool(QStringLiteral("localedef"),
-              {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"), QStringLiteral("UTF-8"), compiled},
-              AEnv, 120000);
-    }
-    if (!QFileInfo::exists(compiled + QStringLiteral("/LC_CTYPE"))) {
-      std::fprintf(stderr, "no ru_RU.UTF-8 locale could be made (the locales package is missing): C.UTF-8\n");
+    if (!CompileRussianLocale(folder, AEnv)) {
+      std::fprintf(stderr, "no ru_RU.UTF-8 locale could be made (the locales package is missing): the walks run "
+                           "in C.UTF-8 and read its figures\n");
       return std::pair<QString, QString>(QString(), QStringLiteral("C.UTF-8"));
     }
     return std::pair<QString, QString>(folder, QStringLiteral("ru_RU.UTF-8"));
   }();
+  ChosenLocale() = choice.second;
   if (!choice.first.isEmpty())
     AEnv.insert(QStringLiteral("LOCPATH"), choice.first);
   AEnv.insert(QStringLiteral("LANG"), choice.second);
@@ -1172,10 +1212,15 @@ QUuid KeyOf(const QString& ATitle)
 // them; an empty cell is 0. Empty when the text is no figure.
 std::optional<double> FigureOf(QString AText)
 {
+  // Read in the locale the program was started in: "1 032,50" in Russian, "1,032.50" in C.
+  const QLocale locale(ChosenLocale().section(QLatin1Char('.'), 0, 0));
   AText.remove(QLatin1Char(' '));
   AText.remove(QChar(0x00A0));
   AText.remove(QChar(0x202F));
+  if (locale.groupSeparator() != locale.decimalPoint())
+    AText.remove(locale.groupSeparator());
   AText.replace(QChar(0x2212), QLatin1Char('-'));
+  AText.replace(locale.decimalPoint(), QStringLiteral("."));
   AText.replace(QLatin1Char(','), QLatin1Char('.'));
   if (AText.isEmpty())
     return 0.0;
