@@ -194,7 +194,7 @@ TEST_F(TagFiguresTest, AfterALoadEveryTagShowsItsCountersAndCountsItsOperations)
 
 // A tag group made on the page sums its tags at once, as a group read from the file does: an
 // expense of 400 carrying a tag of the new group shows 1 and 400 in the tag and in the group,
-// in the year and over all years; the tag shows its date, the group adds no dates together.
+// in the year and over all years; the tag shows its date and the group its tags' latest.
 TEST_F(TagFiguresTest, AGroupMadeOnThePageSumsItsTagsAtOnce)
 {
   TsxBoundGrids& g = *Grids;
@@ -216,7 +216,8 @@ TEST_F(TagFiguresTest, AGroupMadeOnThePageSumsItsTagsAtOnce)
     SCOPED_TRACE(row->Title().toStdString());
     EXPECT_EQ(value(row, columns->OpsCount()), 1);
     EXPECT_EQ(value(row, columns->OpsTotals()), 400);
-    EXPECT_EQ(value(row, columns->LastDate()), row == group ? 0 : date);
+    EXPECT_EQ(value(row, columns->LastDate()), date);
+    EXPECT_EQ(value(row, columns->AllYearsLastDate()), date);
     EXPECT_EQ(value(row, columns->AllYearsCount()), 2);
     EXPECT_EQ(value(row, columns->AllYearsTotals()), 450);
   }
@@ -229,11 +230,25 @@ TEST_F(TagFiguresTest, AGroupMadeOnThePageSumsItsTagsAtOnce)
   EXPECT_EQ(value(tag, columns->OpsTotals()), 400);
   EXPECT_EQ(value(group, columns->OpsCount()), 2);
   EXPECT_EQ(value(group, columns->OpsTotals()), 425);
-  EXPECT_EQ(value(group, columns->LastDate()), 0);
+  // The group's date is its tags' latest, not their dates added together.
+  EXPECT_EQ(value(tag, columns->LastDate()), date);
+  EXPECT_EQ(value(group, columns->LastDate()), Date(2025, 9, 2));
+  EXPECT_EQ(value(group, columns->AllYearsLastDate()), Date(2025, 9, 2));
   // The operation deleted leaves the group.
   g.Delete(expense.OperationID);
   EXPECT_EQ(value(group, columns->OpsCount()), 1);
   EXPECT_EQ(value(group, columns->OpsTotals()), 25);
+  // The later operation deleted, the group's date falls back to what its tags still hold.
+  g.Delete(later.OperationID);
+  EXPECT_EQ(value(group, columns->LastDate()), 0);
+  EXPECT_EQ(value(group, columns->AllYearsLastDate()), Date(2024, 3, 1));
+  // A tag that moves to another group takes its date along.
+  TsxTagGroup* other = g.Tags->CreateTagGroup(QStringLiteral("Работа"), QString(), TsxTagSemanticGroup::tgEvent);
+  ASSERT_NE(other, nullptr);
+  tag->SetParentRow(other);
+  ASSERT_EQ(tag->GetParentRow(), other);
+  EXPECT_EQ(value(other, columns->AllYearsLastDate()), Date(2024, 3, 1));
+  EXPECT_EQ(value(group, columns->AllYearsLastDate()), 0);
 }
 
 } // namespace
