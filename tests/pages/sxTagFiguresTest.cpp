@@ -175,6 +175,9 @@ TEST_F(TagFiguresTest, AfterALoadEveryTagShowsItsCountersAndCountsItsOperations)
   income.OperationType = MOT::mtpIncomes;
   income.TagList = TagList(1);
   infos.push_back(income);
+  TsxTagGroup* group = g.Tags->CreateTagGroup(QStringLiteral("Поездки"), QString(), TsxTagSemanticGroup::tgEvent);
+  ASSERT_NE(group, nullptr);
+  used->SetParentRow(group);
   g.Reload(infos);
 
   EXPECT_TRUE(used->Expenses()->Visible());
@@ -190,6 +193,11 @@ TEST_F(TagFiguresTest, AfterALoadEveryTagShowsItsCountersAndCountsItsOperations)
   EXPECT_EQ(value(used, columns->AllYearsTotals()), 290);
   EXPECT_EQ(value(used->Expenses(), columns->AllYearsCount()), 3);
   EXPECT_EQ(value(unused, columns->AllYearsCount()), 0);
+  // The tag's group shows its latest date, the load's last.
+  ASSERT_EQ(used->GetParentRow(), group);
+  EXPECT_EQ(value(used, columns->LastDate()), Date(2025, 8, 1));
+  EXPECT_EQ(value(group, columns->LastDate()), Date(2025, 8, 1));
+  EXPECT_EQ(value(group, columns->AllYearsLastDate()), Date(2025, 8, 1));
 }
 
 // A tag group made on the page sums its tags at once, as a group read from the file does: an
