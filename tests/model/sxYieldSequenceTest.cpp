@@ -397,6 +397,40 @@ TEST_F(YieldPagesTest, WhatIsDatedAfterTodayCountsInNoFigureOfToday)
     }
 }
 
+// A deposit read today: money taken out, brought in or kept as interest after today leaves
+// its yield and its current annual percentage as they were; taken out before today, they move.
+TEST_F(YieldPagesTest, WhatADepositMovesAfterTodayCountsInNoFigureOfToday)
+{
+  const QDate opened(Year, 1, 10);
+  ASSERT_LT(opened.addDays(60), Today);
+  Add(StepOf(Deposit, YK::Buy, opened, 1000, 1000));
+  Add(StepOf(Deposit, YK::Free, opened.addDays(60), 10, 10));
+  const auto figures = [this] {
+    return std::vector<double>{Figure(Deposit, &PCols::CurrentYield), Figure(Deposit, &PCols::CurrentPercentage),
+                               Figure(Deposit, &PCols::CurrentPercentageAnnual)};
+  };
+  const std::vector<double> today = figures();
+  ASSERT_NE(today[2], 0);
+  const struct
+  {
+    const char* Name;
+    YK Kind;
+    double Money;
+  } cases[] = {{"a withdrawal", YK::Sell, 500}, {"money brought in", YK::Buy, 2000}, {"interest kept", YK::Free, 30}};
+  for (const auto& c : cases)
+    for (const bool later : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (later ? " after today" : " before today"));
+      const TsxStep step = StepOf(Deposit, c.Kind, later ? Today.addDays(10) : Today.addDays(-10), c.Money, c.Money);
+      Add(step);
+      if (later)
+        EXPECT_EQ(figures(), today);
+      else
+        EXPECT_NE(figures(), today);
+      Delete(step.ID);
+      EXPECT_EQ(figures(), today);
+    }
+}
+
 // A deposit's stated rate: a payment of nothing still ends the period it pays for, and a
 // deposit whose interest is paid out to the card and whose only capitalised entry is a fee
 // states its rate like any other.
