@@ -1,6 +1,7 @@
 #include "money/sxPortfolioCalc.h"
 
 #include "core/sxConstants.h"
+#include "core/sxFloatRoutines.h"
 #include "core/sxNotificatorClass.h"
 
 #include <algorithm>
@@ -330,75 +331,55 @@ double OpenCost(const TsxPFHolding& H)
   return Checked(H.BringInSum + H.IncomingBringInSum - closed);
 }
 
-namespace {
-
-// The units dated after today that are still held after the sales took units first in, first
-// out: what they are worth and what the bought ones among them cost. They have not come, so a
-// purchase among them is held at its cost and free units are worth nothing yet.
-struct TsxNotArrived
+TsxPFHolding AsOfToday(const TsxPFHolding& H)
 {
-  double Value = 0;
-  double Cost = 0;
-};
-
-TsxNotArrived NotArrived(const TsxPFHolding& H)
-{
-  TsxNotArrived result;
   const double today = std::floor(H.Today);
-  const auto later = [today](const TsxPFOperations& AOps) {
-    return std::any_of(AOps.begin(), AOps.end(), [today](const TsxPFOperation& op) {
-      return std::floor(op.Date) > today && op.Quantity != 0;
-    });
-  };
-  if (!later(H.BringIn) && !later(H.Capitalized))
-    return result;
-  const double price = Checked(H.Rate * H.CurrencyFactor);
-  for (const TsxPFTranche& t : HeldTranches(H)) {
-    if (t.Remaining <= NearZeroLimit || std::floor(t.Date) <= today)
-      continue;
-    result.Value = Checked(result.Value + t.Remaining * price);
-    // A purchase untouched by sales costs its sum as booked, not its units at a rounded price:
-    // the yield must not move when nothing but that purchase's sum changes.
-    if (!t.Capitalized)
-      result.Cost = Checked(result.Cost + (t.Remaining == t.Quantity ? t.Sum : t.Remaining * t.Price));
+  const auto later = [today](const TsxPFOperation& AOp) { return std::floor(AOp.Date) > today; };
+  TsxPFHolding result = H;
+  for (TsxPFOperations* list : {&result.BringIn, &result.BringOut, &result.Capitalized, &result.Interest})
+    std::erase_if(*list, later);
+  if (H.LaterAmount != 0) {
+    result.CurrentAmount = H.CurrentAmount - H.LaterAmount;
+    // What is left of units that all came later is a rounding residue of the sums: nothing.
+    if (std::fabs(result.CurrentAmount) <= 1E-9 * std::max(std::fabs(H.CurrentAmount), std::fabs(H.LaterAmount)))
+      result.CurrentAmount = 0;
   }
+  result.BringInSum = H.BringInSum - H.LaterBringInSum;
+  result.LaterAmount = result.LaterBringInSum = 0;
   return result;
 }
 
-// The value held less the open cost, without the units that have not come. When they are all
-// the yield there is, what is left is a rounding residue of the sums: nothing.
-double ArrivedYield(const TsxPFHolding& H)
+namespace {
+
+// The value held less the open cost; 0 with no position.
+double PlainYield(const TsxPFHolding& H)
 {
   const double sum = CurrentSum(H);
   if (sum == 0 && H.CurrentAmount == 0)
     return 0.0;
-  const double open = OpenCost(H);
-  const TsxNotArrived later = NotArrived(H);
-  if (later.Value == 0 && later.Cost == 0)
-    return sum - open;
-  const double yield = (sum - later.Value) - (open - later.Cost);
-  const double scale = std::max({std::fabs(sum), std::fabs(open), later.Value, later.Cost});
-  if (std::fabs(yield) <= 1E-9 * scale)
-    return 0.0;
-  return yield;
+  return sum - OpenCost(H);
 }
 
 } // namespace
 
 double CurrentYield(const TsxPFHolding& H)
 {
-  // Units that have not come yet are not the user's yet: a purchase among them is held at its
-  // cost and free units are worth nothing, as in both percentages.
-  return Guarded("CalcCurrentSum", [&] { return ArrivedYield(H); });
+  return Guarded("CalcCurrentSum", [&] { return PlainYield(AsOfToday(H)); });
 }
 
 double CurrentPercentage(const TsxPFHolding& H)
 {
   return Guarded("CalcCurrentPercentage", [&] {
-    const double yield = ArrivedYield(H);
-    const double base = OpenCost(H);
+    const TsxPFHolding today = AsOfToday(H);
+    const double yield = PlainYield(today);
+    const double base = OpenCost(today);
     if (yield == 0 || base == 0)
       return 0.0;
+    // An open cost that is what the rounding of the sums left of a cost closed whole is no base:
+    // the percentage over it shows 0 and is logged, as over one near zero.
+    const double broughtIn = std::fabs(today.BringInSum + today.IncomingBringInSum);
+    if (std::fabs(base) <= 1E-9 * broughtIn)
+      throw EZeroDivide(QStringLiteral("Floating point division by zero"));
     return Divide(yield * 100, base);
   });
 }
@@ -458,6 +439,19 @@ TsxPFMatchResult StatedProfit(const TsxPFHolding& H)
     result.StatedProfit = 0;
   }
   return result;
+}
+
+void RoundSaleResults(std::vector<TsxPFSaleProfit>& ASales)
+{
+  double total = 0;
+  double stated = 0;
+  for (TsxPFSaleProfit& sale : ASales) {
+    total += sale.Profit;
+    const double rounded = sxFloatRoutines::RoundTo(total, 2);
+    // The difference of two amounts in kopecks, itself in kopecks.
+    sale.Profit = sxFloatRoutines::RoundTo(rounded - stated, 2);
+    stated = rounded;
+  }
 }
 
 double StatedPercentage(double AStatedProfit, double AClosedCost)
@@ -564,10 +558,11 @@ double DepositInterestCurrentAnnual(const TsxPFHolding& H, double APrice, double
   });
 }
 
-double CurrentPercentageAnnual(const TsxPFHolding& H)
+double CurrentPercentageAnnual(const TsxPFHolding& AHolding)
 {
   double x = 0;
   try {
+    const TsxPFHolding H = AsOfToday(AHolding);
     const double price = Checked(H.Rate * H.CurrencyFactor);
     const double amount = H.CurrentAmount;
     if (H.BringIn.empty() || price == 0 || amount == 0)

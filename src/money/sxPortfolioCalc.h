@@ -63,6 +63,10 @@ struct TsxPFHolding
   double IncomingBringInSum = 0; // Incoming_BringIn
   double StatedResultSum = 0;
   bool IsDeposit = false; // under the deposits group
+  // What operations dated after today add to CurrentAmount, and to BringInSum and
+  // IncomingBringInSum together (0 when nothing is dated after today)
+  double LaterAmount = 0;
+  double LaterBringInSum = 0;
 
   // The shown range (both inclusive) and today
   TDateTime MinDate = 0;
@@ -115,8 +119,12 @@ double CurrentSum(const TsxPFHolding& H);
 // The money brought in that is still held: brought in (in the range and before it) less the
 // cost of what was sold. The closed cost is matched afresh from the operations.
 double OpenCost(const TsxPFHolding& H);
-// CurrentSum less the open cost; 0 with no position. Units dated after today have not come: a
-// purchase among them counts at its cost, free units not at all.
+// The holding as it stands today: every operation dated after today (a purchase, a sale, a
+// withdrawal, free units, a fee paid in units) left out of its lists, of its amount and of its
+// money brought in. The figures "today" (the yield and both current percentages) are those of
+// this holding; the end-of-year figures count everything.
+TsxPFHolding AsOfToday(const TsxPFHolding& H);
+// CurrentSum less the open cost, both as of today; 0 with no position today.
 double CurrentYield(const TsxPFHolding& H);
 // The yield in percent of the open cost; 0 when either is 0.
 double CurrentPercentage(const TsxPFHolding& H);
@@ -128,6 +136,11 @@ TsxPFMatchResult MatchBuySell(const TsxPFHolding& H);
 // The stated figures: the matching, and for a deposit its stated interest per year in place of
 // the stated profit (0) and the annual percentage.
 TsxPFMatchResult StatedProfit(const TsxPFHolding& H);
+// The sales' results in kopecks, each in place of its own, so that they add up to their total
+// rounded once: each sale takes the kopecks by which it moves the running total's rounding. A
+// result rounded on its own would let three sales of a third of a kopeck over make a kopeck
+// that the stated profit does not have.
+void RoundSaleResults(std::vector<TsxPFSaleProfit>& ASales);
 // StatedProfit × 100 / ClosedCost; 0 when either is near zero (a closed cost that is a residue
 // near zero beside a profit is logged).
 double StatedPercentage(double AStatedProfit, double AClosedCost);

@@ -300,6 +300,42 @@ bool IsUnderDeposits(const TsxPortfolioGridCategoryRow* ARow)
   return false;
 }
 
+// What the operations dated after ADay add to the row's figure made of the columns, each
+// added (1) or subtracted (-1).
+struct TsxSignedColumn
+{
+  ColGetter Column;
+  double Sign;
+};
+template <std::size_t N>
+double SumDatedAfter(const TsxCustomRow* ARow, const Cols* AColumns, const TsxSignedColumn (&AColumnsOf)[N],
+                     double ADay)
+{
+  double result = 0;
+  for (const TsxSignedColumn& column : AColumnsOf) {
+    TsxCustomNode* node = NodeOf(ARow, AColumns, column.Column);
+    TsxTreeNode* tree = node ? node->AsTreeNode() : nullptr;
+    if (!tree)
+      continue;
+    tree->ForEachSummand([&](TsxTreeNode* ASummand, TsxValueAggregation AKind) {
+      const auto* operation = dynamic_cast<const TsxMoneyOperationRow*>(ASummand->Row());
+      if (!operation || std::floor(operation->OperationDate()) <= ADay)
+        return;
+      if (AKind == TsxValueAggregation::vaAdd)
+        result += column.Sign * ASummand->Value();
+      else if (AKind == TsxValueAggregation::vaSubstract)
+        result -= column.Sign * ASummand->Value();
+    });
+  }
+  return result;
+}
+
+// The sources of CurrentAmount, as the portfolio's formulas add them up.
+constexpr TsxSignedColumn AmountColumns[] = {
+  {&Cols::Incoming_BringInAmount, 1},     {&Cols::BringInAmount, 1},           {&Cols::CapitalizedAmount, 1},
+  {&Cols::Incoming_CapitalizedAmount, 1}, {&Cols::Incoming_BringOutAmount, -1}, {&Cols::BringOutAmount, -1}};
+constexpr TsxSignedColumn BringInColumns[] = {{&Cols::BringIn, 1}, {&Cols::Incoming_BringIn, 1}};
+
 TsxPFHolding ReadHolding(const TsxPortfolioGridCategoryRow* ARow, const Cols* AColumns)
 {
   TsxPFHolding h;
@@ -332,6 +368,9 @@ TsxPFHolding ReadHolding(const TsxPortfolioGridCategoryRow* ARow, const Cols* AC
     h.MaxDate = controller->MaxDate();
   }
   h.Today = TsxDateRoutines::Today();
+  const double today = std::floor(h.Today);
+  h.LaterAmount = SumDatedAfter(ARow, AColumns, AmountColumns, today);
+  h.LaterBringInSum = SumDatedAfter(ARow, AColumns, BringInColumns, today);
   return h;
 }
 
@@ -433,10 +472,13 @@ void PublishStatedFigures(const TsxPortfolioGridCategoryRow* ARow, Cols* AColumn
   SetValueOf(ARow, AColumns, &Cols::ComputedStatedPercentageAnnual, r.AnnualPercentage);
   // A sale's result is money: in kopecks, as every amount it is made of (a holding in another
   // currency states it from its amounts before they were rounded in the main one, with a
-  // remainder below a kopeck).
-  if (const TsxOnNodeValueComputed& event = AColumns->OnInvestResultComputed())
-    for (const TsxPFSaleProfit& sale : r.SaleProfits)
-      event(sale.RowIndex, sxFloatRoutines::RoundTo(sale.Profit, 2));
+  // remainder below a kopeck); the sales' results add up to the stated profit's kopecks.
+  if (const TsxOnNodeValueComputed& event = AColumns->OnInvestResultComputed()) {
+    std::vector<TsxPFSaleProfit> sales = r.SaleProfits;
+    sxPortfolioCalc::RoundSaleResults(sales);
+    for (const TsxPFSaleProfit& sale : sales)
+      event(sale.RowIndex, sale.Profit);
+  }
 }
 
 void PublishStatedFigures(IsxVisualGrid* AGrid, Cols* AColumns)

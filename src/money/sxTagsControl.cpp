@@ -561,6 +561,8 @@ void TsxTagsControlCategoryRow::Loaded()
   if (!IsHeader() && !FNoOps)
     CreateCounters();
   TsxEntityCategoryRow::Loaded();
+  if (auto* group = dynamic_cast<TsxTagGroup*>(GetParentRow()))
+    group->LinkTagDates(this, true);
 }
 
 void TsxTagsControlCategoryRow::InstancePropertiesChanged(const void* ASender)
@@ -647,14 +649,44 @@ void TsxTagGroup::ChildLeaving()
 void TsxTagGroup::Loaded()
 {
   TsxEntityCategoryRow::Loaded();
-  // A group counts and sums its tags; a date is no sum, and the latest use is told by each tag
-  // itself: the group's date cells take nothing from its tags.
+  // A group counts and sums its tags; a date is no sum: the group's date cells show the latest
+  // of its tags' dates, worked out by the columns' date handlers, which read them.
   auto* columns = OwnerGrid() ? dynamic_cast<IsxTagsControlGridColumns*>(OwnerGrid()->GetColumns()) : nullptr;
   if (!columns)
     return;
   for (TsxVisualCol* col : {columns->LastDate(), columns->AllYearsLastDate()})
-    if (TsxCustomNode* node = sxNodeIn(this, col))
-      node->SetCalcType(NCT::ndcNoSubValues);
+    if (TsxCustomNode* node = sxNodeIn(this, col)) {
+      node->SetCalcType(NCT::ndcCustomSummary);
+      node->FollowColumnValueHandler(true);
+    }
+  for (int i = 0; i < ChildRowsCount(); ++i)
+    LinkTagDates(ChildRow(i), true);
+}
+
+void TsxTagGroup::LinkTagDates(TsxCustomRow* ATag, bool ALink)
+{
+  auto* columns = OwnerGrid() ? dynamic_cast<IsxTagsControlGridColumns*>(OwnerGrid()->GetColumns()) : nullptr;
+  if (!columns || !dynamic_cast<TsxTagsControlCategoryRow*>(ATag))
+    return;
+  for (TsxVisualCol* col : {columns->LastDate(), columns->AllYearsLastDate()}) {
+    TsxCustomNode* date = sxNodeIn(ATag, col);
+    TsxCustomNode* own = sxNodeIn(this, col);
+    if (!date || !own || own->CalcType() != NCT::ndcCustomSummary)
+      continue;
+    if (ALink)
+      date->RegisterAtSummaryNode(own, VA::vaNone, false);
+    else
+      date->UnRegisterFromSummaryNode(own, false);
+  }
+}
+
+bool TsxTagGroup::TakesGroupSummandsAt(const TsxCustomNode* ASummary) const
+{
+  auto* columns = OwnerGrid() ? dynamic_cast<IsxTagsControlGridColumns*>(OwnerGrid()->GetColumns()) : nullptr;
+  if (!columns || !ASummary)
+    return true;
+  const TsxCustomCol* col = ASummary->Col();
+  return col != columns->LastDate() && col != columns->AllYearsLastDate();
 }
 
 void TsxTagGroup::InstancePropertiesChanged(const void* ASender)
@@ -888,9 +920,12 @@ void TsxTagsControlGrid::RowParentChanged(TsxCustomRow* AOldParentRow, TsxCustom
   TsxTemporalGrid::RowParentChanged(AOldParentRow, AParentRow, AChildRow);
   if (auto* old = dynamic_cast<TsxTagGroup*>(AOldParentRow); old && old != AParentRow && old->NoTagsRow())
     old->NoTagsRow()->SetVisible(old->TagCount() == 0);
+  if (auto* old = dynamic_cast<TsxTagGroup*>(AOldParentRow); old && old != AParentRow)
+    old->LinkTagDates(AChildRow, false);
   auto* group = dynamic_cast<TsxTagGroup*>(AParentRow);
   if (!group)
     return;
+  group->LinkTagDates(AChildRow, true);
   group->ChildInserted();
   if (auto* tag = dynamic_cast<TsxTagsControlCategoryRow*>(AChildRow))
     tag->SetTagType(group->GroupType());

@@ -234,6 +234,11 @@ public:
   // The placeholder shows while the group has no tag.
   void ChildInserted();
   void ChildLeaving();
+  // A tag's date cells tell the group's when they change (ALink), or stop telling them.
+  void LinkTagDates(TsxCustomRow* ATag, bool ALink);
+  // A group's date is the latest of its tags' dates, not their sum: its date cells take no
+  // group summands.
+  bool TakesGroupSummandsAt(const TsxCustomNode* ASummary) const override;
 
 protected:
   void InitConfigurableProperties() override;

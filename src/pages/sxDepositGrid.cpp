@@ -273,24 +273,35 @@ void TsxDepositGrid::LinkConverted(TsxMoneyAnalyticsGrid& AGrid, TsxPortfolioGri
     int Col;
     TsxVisualCol* Year;
   };
-  std::vector<TsxCell> cells;
+  std::vector<TsxCell> opening;
   for (TsxVisualCol* col : {columns->IncomingTotals(), columns->IncomingTotalsPlan()})
     if (col)
-      cells.push_back({col->GetIndex(), nullptr});
+      opening.push_back({col->GetIndex(), nullptr});
+  std::vector<TsxCell> periods;
   for (int i = 1; i <= columns->PeriodCount(); ++i) {
-    cells.push_back({columns->PeriodFactCol(i), columns->YearTotals()});
-    cells.push_back({columns->PeriodPlanCol(i), columns->YearTotalsPlan()});
+    periods.push_back({columns->PeriodFactCol(i), columns->YearTotals()});
+    periods.push_back({columns->PeriodPlanCol(i), columns->YearTotalsPlan()});
   }
+  std::vector<TsxCell> all = opening;
+  all.insert(all.end(), periods.begin(), periods.end());
+  // Interest earned is income: the year's interest counts at the rates of the days it was
+  // booked, as the header's interest total and the main table count it. Its money in the
+  // deposit is worth today's rate, as the rest of the balance: the balance takes the interest
+  // at today's rate in place of the booked amounts the interest row adds to it.
   const struct
   {
     TsxMoneyCategoryRow* From;
     TsxMoneyCategoryRow* To;
+    const std::vector<TsxCell>& Cells;
     bool IntoYear;
-  } pairs[] = {{own.Balance, AInto.Balance, false}, {own.Interest, AInto.Interest, false}, {own.Rests, AInto.Rests, true}};
+  } pairs[] = {{own.Balance, AInto.Balance, all, false},
+               {own.Interest, AInto.Interest, opening, false},
+               {own.Interest, AInto.Rests, periods, true},
+               {own.Rests, AInto.Rests, all, true}};
   for (const auto& pair : pairs) {
     if (!pair.To)
       continue;
-    for (const TsxCell& cell : cells) {
+    for (const TsxCell& cell : pair.Cells) {
       TsxCustomNode* source = pair.From->GetNode(cell.Col);
       TsxCustomNode* target = pair.To->GetNode(cell.Col);
       if (!source || !target)
@@ -300,6 +311,13 @@ void TsxDepositGrid::LinkConverted(TsxMoneyAnalyticsGrid& AGrid, TsxPortfolioGri
       if (pair.IntoYear && cell.Year)
         LinkInto(source, sxNodeIn(pair.To, cell.Year));
     }
+  }
+  for (TsxCustomNode* booked : {ADeposit->InterestSum(), ADeposit->InterestSumPlan()}) {
+    if (AInto.Interest)
+      AttachOperations(columns, booked, AInto.Interest, VA::vaAdd, MOT::mtpIncomes);
+    if (AInto.Interest && AInto.Rests)
+      AttachSummands(columns, booked, AInto.Rests, VA::vaSubstract, true,
+                     [](const TsxMoneyOperationRow& AOperation, VA) { return AOperation.OperationType() == MOT::mtpIncomes; });
   }
 }
 

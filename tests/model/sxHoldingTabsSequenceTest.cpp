@@ -211,6 +211,9 @@ protected:
                AModel.Rests.Fact[static_cast<std::size_t>(m - 1)]);
     if (tab->BalanceLabel())
       ACheck("the group's header", tab->BalanceLabel()->FactValue(), AModel.Rests.Year);
+    // The header's interest total is the year's interest the grid shows.
+    if (tab->IncomeTotalLabel())
+      ACheck("the group's interest in the header", tab->IncomeTotalLabel()->FactValue(), AModel.Interest.Year);
   }
 
   // --- the steps ------------------------------------------------------------------------------

@@ -33,9 +33,22 @@ std::vector<const TsxYieldOperation*> Sorted(const TsxYieldOperations& AOperatio
 
 } // namespace
 
-TsxSecurityFigures Security(const TsxYieldOperations& AOperations, double APrice, const QDate& AToday)
+TsxSecurityFigures Security(const TsxYieldOperations& AAllOperations, double APrice, const QDate& AToday)
 {
   TsxSecurityFigures figures;
+  // The units at the end of the year: everything counts.
+  for (const TsxYieldOperation& op : AAllOperations) {
+    if (op.Kind == TsxYieldKind::Buy || op.Kind == TsxYieldKind::Free)
+      figures.Amount += op.Units;
+    else if (op.Kind == TsxYieldKind::Sell || op.Kind == TsxYieldKind::Fee)
+      figures.Amount -= op.Units;
+  }
+  // The figures of today: what is dated after today has not happened yet, whatever it is.
+  TsxYieldOperations AOperations;
+  for (const TsxYieldOperation& op : AAllOperations)
+    if (op.Date <= AToday)
+      AOperations.push_back(op);
+  double held = 0;
   // The lots by day; on one day what was bought comes before what came free.
   std::vector<TsxLot> lots;
   double broughtIn = 0;
@@ -44,15 +57,18 @@ TsxSecurityFigures Security(const TsxYieldOperations& AOperations, double APrice
     if (op.Kind == TsxYieldKind::Buy) {
       anyPurchase = true;
       broughtIn += op.Money;
-      figures.Amount += op.Units;
+      held += op.Units;
       if (op.Units > 0)
         lots.push_back({op.Date.toJulianDay(), op.Units, op.Money / op.Units, true});
     } else if (op.Kind == TsxYieldKind::Free) {
-      figures.Amount += op.Units;
+      held += op.Units;
       if (op.Units > 0)
         lots.push_back({op.Date.toJulianDay(), op.Units, 0, false});
     } else if (op.Kind == TsxYieldKind::Sell) {
-      figures.Amount -= op.Units;
+      held -= op.Units;
+    } else if (op.Kind == TsxYieldKind::Fee) {
+      // Units paid away: no sale, the cost of what is held stays.
+      held -= op.Units;
     }
   }
   std::stable_sort(lots.begin(), lots.end(), [](const TsxLot& A, const TsxLot& B) {
@@ -75,25 +91,18 @@ TsxSecurityFigures Security(const TsxYieldOperations& AOperations, double APrice
     }
   }
 
-  const double value = figures.Amount * APrice;
+  if (std::fabs(held) <= 1E-9)
+    held = 0;
+  const double value = held * APrice;
   const double costHeld = broughtIn - closedCost;
-  double result = value == 0 && figures.Amount == 0 ? 0 : value - costHeld;
-  // What is still held of units dated after today has gained nothing yet: a purchase is worth
-  // its cost, free units nothing.
-  double notCome = 0;
-  for (const TsxLot& lot : lots)
-    if (lot.Units > Tiny && lot.Day > AToday.toJulianDay())
-      notCome += lot.Units * (APrice - lot.Price);
-  if (notCome != 0) {
-    result -= notCome;
-    if (std::fabs(result) <= 1E-6)
-      result = 0;
-  }
+  double result = value == 0 && held == 0 ? 0 : value - costHeld;
+  if (std::fabs(result) <= 1E-9 * std::max(std::fabs(value), std::fabs(costHeld)))
+    result = 0;
   figures.CurrentYield = result;
   if (result != 0 && std::fabs(costHeld) > 1E-6)
     figures.CurrentPercentage = result * 100 / costHeld;
 
-  if (!anyPurchase || APrice == 0 || figures.Amount <= 0)
+  if (!anyPurchase || APrice == 0 || held <= 0)
     return figures;
   const qint64 today = AToday.toJulianDay();
   std::vector<qint64> purchases; // the days units were bought for money, up to today

@@ -7,9 +7,9 @@
 // (the value of what is held less what the units held cost, sales taking the units first in,
 // first out); the annual percentage counts every unit held once, a bought unit by its gain
 // over the days since it was bought, a free unit by its value over the days since the purchase
-// that earned it, both in percent of the cost held. Units dated after today have not come: a
-// purchase is held at its cost and has gained nothing, free units count nowhere, in the result
-// in money as in both percentages.
+// that earned it, both in percent of the cost held. The figures of today count nothing dated
+// after today (a purchase, a sale, free units, a fee paid in units): it has not happened yet;
+// the units held at the end of the year count everything.
 //
 // A deposit: the stated annual percentage of the money taken out of it in the year shown. Each
 // payment of interest pays for the days since the one before (a payment of nothing too) at one
@@ -29,7 +29,7 @@ enum class TsxYieldKind
   Sell,     // units sold, or money taken out of a deposit
   Free,     // units booked back into the holding: a bonus, a split, a reinvested dividend
   Interest, // a deposit's interest paid out to an account
-  Fee       // a fee paid out of the deposit's capitalised income
+  Fee       // a fee paid out of the deposit's capitalised income, or in units of a security
 };
 
 struct TsxYieldOperation
@@ -44,8 +44,8 @@ using TsxYieldOperations = std::vector<TsxYieldOperation>;
 
 struct TsxSecurityFigures
 {
-  double Amount = 0;            // units held
-  double CurrentYield = 0;      // the result in money: the value of what has come less its cost
+  double Amount = 0;            // units held at the end of the year
+  double CurrentYield = 0;      // the result in money today: the value held less its cost
   double CurrentPercentage = 0; // result over the cost held
   double AnnualPercentage = 0;  // the same per year
 };

@@ -1,7 +1,8 @@
 // The portfolio's yields through the real money pages (the binder, the formula graph, the
 // portfolio's handlers and the loaders) against the independent yield model: a few holdings
 // measured by hand, and seeded random sequences of purchases, sales, free units, splits and
-// units dated after today on a security, a fund and a metal, and of a deposit opened,
+// units, fees paid in units and operations dated after today on a security, a fund and a
+// metal, and of a deposit opened,
 // increased, paid interest (nothing once), taken from and charged a fee; after every step,
 // after a save and a fresh load, every yield the portfolio shows equals the model's.
 // TALLYRA_MODEL_STEPS lengthens each sequence.
@@ -337,6 +338,99 @@ TEST_F(YieldPagesTest, FreeUnitsCountFromThePurchaseThatEarnedThem)
   }
 }
 
+// What is dated after today counts in no figure of today: bought 10 for 1 000 at the start of
+// the year and worth 110 a unit today (+100, +10 %), a purchase, a sale, free units, units at
+// no cost or a fee paid in units, each dated after today, leave the yield, both percentages
+// as they were, while the units held at the year's end count it; the model agrees. The same
+// operation dated before today moves them.
+TEST_F(YieldPagesTest, WhatIsDatedAfterTodayCountsInNoFigureOfToday)
+{
+  const QDate bought(Year, 1, 1);
+  ASSERT_LT(bought, Today);
+  struct Case
+  {
+    const char* Name;
+    YK Kind;
+    double Units;
+    double Money;
+    bool AtNoCost;
+  };
+  const Case cases[] = {
+    {"a purchase", YK::Buy, 10, 1000, false}, {"a sale", YK::Sell, 4, 480, false},
+    {"free units", YK::Free, 2, 0, false},     {"units at no cost", YK::Buy, 3, 0, true},
+    {"a fee in units", YK::Fee, 5, 5, false},
+  };
+  const auto figures = [this] {
+    return std::vector<double>{Figure(Share, &PCols::CurrentYield), Figure(Share, &PCols::CurrentPercentage),
+                               Figure(Share, &PCols::CurrentPercentageAnnual)};
+  };
+  const auto expectTheModel = [this](const char* AWhen) {
+    SCOPED_TRACE(AWhen);
+    const TsxSecurityFigures model = Security(OperationsOf(Share), Prices.at(Share), Today);
+    EXPECT_NEAR(Figure(Share, &PCols::CurrentAmount), model.Amount, 1E-9);
+    EXPECT_NEAR(Figure(Share, &PCols::CurrentYield), model.CurrentYield, 1E-9);
+    EXPECT_NEAR(Figure(Share, &PCols::CurrentPercentage), model.CurrentPercentage, 1E-9);
+    EXPECT_NEAR(Figure(Share, &PCols::CurrentPercentageAnnual), model.AnnualPercentage, 1E-9);
+  };
+  const TsxStep base = StepOf(Share, YK::Buy, bought, 10, 1000);
+  Add(base);
+  SetPrice(Share, 110);
+  const std::vector<double> today = figures();
+  ASSERT_NEAR(today[0], 100, 1E-9);
+  ASSERT_NEAR(today[1], 10, 1E-9);
+  ASSERT_NE(today[2], 0);
+  for (const Case& c : cases)
+    for (const bool later : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (later ? " after today" : " before today"));
+      TsxStep step = StepOf(Share, c.Kind, later ? Today.addDays(10) : Today.addDays(-10), c.Units, c.Money);
+      step.AtNoCost = c.AtNoCost;
+      Add(step);
+      const double units = c.Kind == YK::Sell || c.Kind == YK::Fee ? 10 - c.Units : 10 + c.Units;
+      EXPECT_NEAR(Figure(Share, &PCols::CurrentAmount), units, 1E-9);
+      if (later)
+        EXPECT_EQ(figures(), today);
+      else
+        EXPECT_NE(figures(), today);
+      expectTheModel(later ? "after today" : "before today");
+      Delete(step.ID);
+      EXPECT_EQ(figures(), today);
+    }
+}
+
+// A deposit read today: money taken out, brought in or kept as interest after today leaves
+// its yield and its current annual percentage as they were; taken out before today, they move.
+TEST_F(YieldPagesTest, WhatADepositMovesAfterTodayCountsInNoFigureOfToday)
+{
+  const QDate opened(Year, 1, 10);
+  ASSERT_LT(opened.addDays(60), Today);
+  Add(StepOf(Deposit, YK::Buy, opened, 1000, 1000));
+  Add(StepOf(Deposit, YK::Free, opened.addDays(60), 10, 10));
+  const auto figures = [this] {
+    return std::vector<double>{Figure(Deposit, &PCols::CurrentYield), Figure(Deposit, &PCols::CurrentPercentage),
+                               Figure(Deposit, &PCols::CurrentPercentageAnnual)};
+  };
+  const std::vector<double> today = figures();
+  ASSERT_NE(today[2], 0);
+  const struct
+  {
+    const char* Name;
+    YK Kind;
+    double Money;
+  } cases[] = {{"a withdrawal", YK::Sell, 500}, {"money brought in", YK::Buy, 2000}, {"interest kept", YK::Free, 30}};
+  for (const auto& c : cases)
+    for (const bool later : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (later ? " after today" : " before today"));
+      const TsxStep step = StepOf(Deposit, c.Kind, later ? Today.addDays(10) : Today.addDays(-10), c.Money, c.Money);
+      Add(step);
+      if (later)
+        EXPECT_EQ(figures(), today);
+      else
+        EXPECT_NE(figures(), today);
+      Delete(step.ID);
+      EXPECT_EQ(figures(), today);
+    }
+}
+
 // A deposit's stated rate: a payment of nothing still ends the period it pays for, and a
 // deposit whose interest is paid out to the card and whose only capitalised entry is a fee
 // states its rate like any other.
@@ -425,7 +519,10 @@ protected:
     double result = 0;
     for (const TsxStep& step : Steps)
       if (step.Holding == AHolding)
-        result += step.Op.Kind == YK::Sell ? -step.Op.Units : step.Op.Kind == YK::Fee ? 0 : step.Op.Units;
+        result += step.Op.Kind == YK::Sell                                   ? -step.Op.Units
+                  : step.Op.Kind == YK::Fee && AHolding == Deposit ? 0
+                  : step.Op.Kind == YK::Fee                       ? -step.Op.Units
+                                                                  : step.Op.Units;
     return result;
   }
   // A new operation of a security, fund or metal.
@@ -448,6 +545,10 @@ protected:
     } else if (kind < 17) {
       step = StepOf(holding, YK::Buy, day, 1 + Pick(5), 0);
       step.AtNoCost = true;
+    } else if (kind < 18 && held > 0) {
+      // A fee paid in units of the holding: they leave it, as money it is their number.
+      const double units = std::min(held, 0.5 * (1 + Pick(4)));
+      step = StepOf(holding, YK::Fee, day, units, units);
     } else {
       // A split of 2 for 1: as many free units as are held.
       step = StepOf(holding, YK::Free, day, held, 0);
@@ -508,6 +609,9 @@ protected:
         AStep.Op.Units = 1 + Pick(10);
       break;
     }
+    // A fee paid in units of a security is booked as their number.
+    if (!deposit && AStep.Op.Kind == YK::Fee)
+      AStep.Op.Money = AStep.Op.Units;
     return AStep;
   }
 

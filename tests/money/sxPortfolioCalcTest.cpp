@@ -50,6 +50,27 @@ TsxPFHolding Holding()
   return result;
 }
 
+// The position the lists make, as the portfolio reads it off its columns: the units and the
+// money brought in, and what of them is dated after the holding's today.
+void TakePosition(TsxPFHolding& h)
+{
+  h.CurrentAmount = h.BringInSum = h.LaterAmount = h.LaterBringInSum = 0;
+  const auto take = [&h](const TsxPFOperations& AOps, double ASign, bool AMoney) {
+    for (const TsxPFOperation& op : AOps) {
+      const bool later = std::floor(op.Date) > std::floor(h.Today);
+      h.CurrentAmount += ASign * op.Quantity;
+      h.LaterAmount += later ? ASign * op.Quantity : 0;
+      if (AMoney) {
+        h.BringInSum += op.Sum;
+        h.LaterBringInSum += later ? op.Sum : 0;
+      }
+    }
+  };
+  take(h.BringIn, 1, true);
+  take(h.Capitalized, 1, false);
+  take(h.BringOut, -1, false);
+}
+
 QString LogText()
 {
   return QString::fromUtf8(sxTest::ReadFile(TsxErrorLogger::LogFileName()));
@@ -512,10 +533,10 @@ TEST(PortfolioCalc, AnnualPercentageCountsEveryUnitHeldOnce)
      {Capitalised(13, 0, Today - 729)}, (12 * 110 + 13 * 150 / 2.0) * 100 / 480},
     {"income units booked to another account", {Op(12, 480, Today - 729, 1)}, {otherAccount},
      (12 * 110 / 2.0 + 13 * 150 / 2.0) * 100 / 480},
-    {"a purchase dated after today: held at its cost, nothing earned yet",
+    {"a purchase dated after today: not come yet, nothing of it counts",
      {Op(12, 480, Today - 364, 1), Op(13, 520, Today + 5, 2)},
      {},
-     12 * 110 * 100.0 / 1000},
+     12 * 110 * 100.0 / 480},
     {"bought at two prices: each by its cost", {Op(10, 1000, Today - 364, 1), Op(10, 500, Today - 364, 2)}, {},
      (10 * 50 + 10 * 100) * 100.0 / 1500},
   };
@@ -524,14 +545,7 @@ TEST(PortfolioCalc, AnnualPercentageCountsEveryUnitHeldOnce)
     TsxPFHolding h = Holding();
     h.BringIn = c.BringIn;
     h.Capitalized = c.Capitalized;
-    h.CurrentAmount = 0;
-    h.BringInSum = 0;
-    for (const TsxPFOperation& op : c.BringIn) {
-      h.CurrentAmount += op.Quantity;
-      h.BringInSum += op.Sum;
-    }
-    for (const TsxPFOperation& op : c.Capitalized)
-      h.CurrentAmount += op.Quantity;
+    TakePosition(h);
     h.Rate = 150;
     EXPECT_NEAR(calc::CurrentPercentageAnnual(h), c.Annual, 1E-9);
   }
@@ -687,15 +701,7 @@ TEST(PortfolioCalc, FreeUnitsCountOverTheDaysSinceThePurchaseThatEarnedThem)
     h.Capitalized = c.Capitalized;
     h.BringOut = c.BringOut;
     h.Rate = c.Rate;
-    h.CurrentAmount = 0;
-    for (const TsxPFOperation& op : c.BringIn) {
-      h.CurrentAmount += op.Quantity;
-      h.BringInSum += op.Sum;
-    }
-    for (const TsxPFOperation& op : c.Capitalized)
-      h.CurrentAmount += op.Quantity;
-    for (const TsxPFOperation& op : c.BringOut)
-      h.CurrentAmount -= op.Quantity;
+    TakePosition(h);
     EXPECT_NEAR(calc::CurrentPercentageAnnual(h), c.Annual, 1E-9);
   }
 }
@@ -713,13 +719,13 @@ TEST(PortfolioCalc, FreeUnitsAfterTodayAddNothing)
   for (const double units : {0.5, 1.0, 1000.0}) {
     SCOPED_TRACE(units);
     h.Capitalized = {Capitalised(units, 0, Today + 1)};
-    h.CurrentAmount = 10 + units;
+    TakePosition(h);
     EXPECT_NEAR(calc::CurrentPercentageAnnual(h), without, 1E-9);
   }
   // Bought after today and a free unit after that: nothing has come, nothing has grown.
   h.BringIn = {Op(10, 1000, Today + 1, 1)};
   h.Capitalized = {Capitalised(1, 0, Today + 2)};
-  h.CurrentAmount = 11;
+  TakePosition(h);
   EXPECT_EQ(calc::CurrentPercentageAnnual(h), 0);
 }
 
@@ -744,8 +750,8 @@ TEST(PortfolioCalc, UnitsAfterTodayCountInNeitherPercentage)
     {"nothing more", {bought}, {}, {}, 100, 10, 10},
     {"10 free units tomorrow", {bought}, {Capitalised(10, 0, Today + 1)}, {}, 100, 10, 10},
     {"10 units bought for nothing tomorrow", {bought, Op(10, 0, Today + 1, 2)}, {}, {}, 100, 10, 10},
-    {"10 units bought at 100 tomorrow: held at their cost", {bought, Op(10, 1000, Today + 1, 2)}, {}, {}, 100, 5,
-     5},
+    {"10 units bought at 100 tomorrow: not come yet", {bought, Op(10, 1000, Today + 1, 2)}, {}, {}, 100, 10, 10},
+    {"4 sold tomorrow: not gone yet", {bought}, {}, {Op(4, 480, Today + 1, 2)}, 100, 10, 10},
     {"4 sold, then 10 free units tomorrow", {bought}, {Capitalised(10, 0, Today + 1)}, {Op(4, 440, Today - 10, 3)},
      60, 10, 10},
     {"bought tomorrow and 10 free units after that: nothing has come", {Op(10, 1000, Today + 1, 1)},
@@ -759,14 +765,7 @@ TEST(PortfolioCalc, UnitsAfterTodayCountInNeitherPercentage)
     h.Capitalized = c.Capitalized;
     h.BringOut = c.BringOut;
     h.Rate = 110;
-    for (const TsxPFOperation& op : c.BringIn) {
-      h.CurrentAmount += op.Quantity;
-      h.BringInSum += op.Sum;
-    }
-    for (const TsxPFOperation& op : c.Capitalized)
-      h.CurrentAmount += op.Quantity;
-    for (const TsxPFOperation& op : c.BringOut)
-      h.CurrentAmount -= op.Quantity;
+    TakePosition(h);
     EXPECT_NEAR(calc::CurrentYield(h), c.Yield, 1E-9);
     EXPECT_NEAR(calc::CurrentPercentage(h), c.Current, 1E-9);
     EXPECT_NEAR(calc::CurrentPercentageAnnual(h), c.Annual, 1E-9);
@@ -910,5 +909,45 @@ TEST(PortfolioCalc, ResultsAreStatedFromTheAmountBeforeItWasRounded)
     op.OwnSum = c.OwnSum;
     op.OwnRate = c.OwnRate;
     EXPECT_NEAR(calc::ResultSum(op), c.Stated, 1E-12);
+  }
+}
+
+// The sales' results in kopecks add up to the stated profit in kopecks, each sale within a
+// kopeck of its own result: a third of a unit bought for 10,00 sold three times at 5,00 makes
+// 5,00, not three times 1,67.
+TEST(PortfolioCalc, SaleResultsInKopecksAddUpToTheirTotal)
+{
+  struct Case
+  {
+    const char* Name;
+    std::vector<double> Profits;
+    std::vector<double> Expected;
+  };
+  const double third = 5 - 10.0 / 3;
+  const Case cases[] = {
+    {"three units of 10,00 sold one at a time at 5,00", {third, third, third}, {1.67, 1.66, 1.67}},
+    {"results already in kopecks stay", {1.25, -0.5, 3}, {1.25, -0.5, 3}},
+    {"losses of a third", {-third, -third, -third}, {-1.67, -1.66, -1.67}},
+    {"one sale", {third}, {1.67}},
+    {"none", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TsxPFSaleProfit> sales;
+    double total = 0;
+    for (std::size_t i = 0; i < c.Profits.size(); ++i) {
+      sales.push_back({static_cast<int>(i), c.Profits[i]});
+      total += c.Profits[i];
+    }
+    calc::RoundSaleResults(sales);
+    ASSERT_EQ(sales.size(), c.Expected.size());
+    double stated = 0;
+    for (std::size_t i = 0; i < sales.size(); ++i) {
+      EXPECT_EQ(sales[i].RowIndex, static_cast<int>(i));
+      EXPECT_NEAR(sales[i].Profit, c.Expected[i], 1E-9) << i;
+      EXPECT_LE(std::fabs(sales[i].Profit - c.Profits[i]), 0.01 + 1E-9) << i;
+      stated += sales[i].Profit;
+    }
+    EXPECT_NEAR(stated, sxFloatRoutines::RoundTo(total, 2), 1E-9);
   }
 }

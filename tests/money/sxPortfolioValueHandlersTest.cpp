@@ -263,7 +263,9 @@ TEST_F(HandlersFixture, StatedFiguresOfAPartialSale)
   Publish();
   EXPECT_DOUBLE_EQ(Node(FShare, &Columns::ClosedBringIn)->Value(), 400);
   EXPECT_DOUBLE_EQ(Node(FShare, &Columns::ComputedStatedPercentageAnnual)->Value(), 50);
-  EXPECT_DOUBLE_EQ(Computed(&Columns::CurrentYield), 900 - 600);
+  // The sale is dated after today (the clock stands at 20 June): today the 10 bought are
+  // still held, worth 1 500 against their cost of 1 000.
+  EXPECT_DOUBLE_EQ(Computed(&Columns::CurrentYield), 1500 - 1000);
   EXPECT_DOUBLE_EQ(Computed(&Columns::CurrentPercentage), 50);
   const int saleRow = Node(sale, &Columns::BringOutAmount)->RowIndex();
   ASSERT_FALSE(Results.empty());

@@ -581,7 +581,7 @@ TEST_F(TagsControlFixture, AMoneyControlTagRowIsHiddenUnderAGroupThatListsCatego
 // A group as the loader makes it sums its tags' figures by structure, and its placeholder row
 // "Метки не заданы" is one of its children: the group's all-years count is the sum of its
 // tags' counts, with the placeholder shown or not, and the placeholder counts nothing; its date
-// cells add no dates together. A group made on the page (" Создать группу ") sums the same
+// cells show its tags' latest date, never their dates added together. A group made on the page (" Создать группу ") sums the same
 // from the moment it is made.
 TEST_F(TagsControlFixture, ALoadedGroupsAllYearsCountIsTheSumOfItsTags)
 {
@@ -630,8 +630,10 @@ TEST_F(TagsControlFixture, ALoadedGroupsAllYearsCountIsTheSumOfItsTags)
       EXPECT_EQ(value(group, columns->OpsCount()), total);
       EXPECT_EQ(value(group, columns->AllYearsTotals()), 10 * total);
       EXPECT_EQ(value(group, columns->OpsTotals()), 10 * total);
-      // A date is no sum: the group's date cells stay empty, its tags tell their own.
-      EXPECT_EQ(value(group, columns->LastDate()), 0);
-      EXPECT_EQ(value(group, columns->AllYearsLastDate()), 0);
+      // A date is no sum: the group shows its tags' latest date (every operation here is of
+      // one day), and none without operations.
+      const double latest = total > 0 ? 45366 : 0;
+      EXPECT_EQ(value(group, columns->LastDate()), latest);
+      EXPECT_EQ(value(group, columns->AllYearsLastDate()), latest);
     }
 }

@@ -442,7 +442,9 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
     {"planned", false, 1, 250, 2025, 9, 1, true},
     {"planned interest", true, 2, 20, 2025, 9, 30, true},
   };
-  // The group counts in the main currency: a deposit in dollars or euros at today's rate.
+  // The group counts in the main currency: a deposit in dollars or euros at today's rate; its
+  // interest, income of its day, at the rate it was booked at (each interest here is booked at
+  // 1 in the main currency), as the header counts it.
   std::map<int, double> balance = {{3, Opened()}};
   std::map<int, double> interest;
   std::map<int, double> balancePlan;
@@ -458,7 +460,7 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
     const double sum = InMain(o.Holding, o.Sum);
     (o.Plan ? balancePlan : balance)[month] += sum;
     if (o.IsInterest)
-      (o.Plan ? interestPlan : interest)[month] += sum;
+      (o.Plan ? interestPlan : interest)[month] += o.Sum;
   }
   // Dollars brought in at the rate of their day (700 roubles for 10): the group counts the
   // dollars, at today's rate.
@@ -502,8 +504,9 @@ TEST_F(DepositListTabTest, TheChartSumsTheBalanceAndTheInterestOfTheGroupsDeposi
   ASSERT_NE(grid, nullptr);
   EXPECT_TRUE(grid->Columns()->YearTotals()->Visible());
   EXPECT_FALSE(grid->AvgColFact()->Visible());
-  EXPECT_DOUBLE_EQ(sxNodeIn(tab->InterestRow(), grid->Columns()->YearTotals())->Value(),
-                   12 + InMain(3, 3) + InMain(4, 7));
+  EXPECT_DOUBLE_EQ(sxNodeIn(tab->InterestRow(), grid->Columns()->YearTotals())->Value(), 12 + 3 + 7);
+  // The header's interest total is the grid's.
+  EXPECT_DOUBLE_EQ(tab->IncomeTotalLabel()->FactValue(), 12 + 3 + 7);
   // The year ends where the header stands: the group's balance in the main currency.
   EXPECT_DOUBLE_EQ(sxNodeIn(tab->FiguresRow(), grid->Columns()->YearTotals())->Value(), restsAt[12]);
   EXPECT_DOUBLE_EQ(tab->BalanceLabel()->FactValue(), restsAt[12]);
@@ -705,7 +708,9 @@ TEST_F(DepositListTabTest, ADepositThatLeavesOrJoinsTheGroupLeavesOrJoinsTheChar
   const double opened = Opened();
   const double fifth = InMain(4, 70);
   ASSERT_DOUBLE_EQ(Fact(tab, 0, 3), opened);
-  ASSERT_DOUBLE_EQ(Fact(tab, 1, 5), InMain(4, 9));
+  // The interest at the rate it was booked at; the balance takes it at today's.
+  ASSERT_DOUBLE_EQ(Fact(tab, 1, 5), 9);
+  ASSERT_DOUBLE_EQ(Fact(tab, 0, 5), opened + InMain(4, 9));
   // The deposit of 70 and its interest leave.
   Grids->Portfolio->DeleteRow(Grids->Portfolio->RowIndexOf(Holdings[4]));
   Holdings.pop_back();

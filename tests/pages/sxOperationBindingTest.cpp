@@ -8,6 +8,8 @@
 
 #include "sxBoundGrids.h"
 
+#include "core/sxFloatRoutines.h"
+
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdlib>
@@ -316,6 +318,44 @@ TEST_F(OperationBindingTest, APortfolioOperationsResultAndCommissionCountInEvery
     g.Delete(topUp.OperationID);
     EXPECT_TRUE(g.Control->valid(&fault)) << "after the deletes: " << fault.toStdString();
   }
+}
+
+// Three units bought for 10,00 and sold one at a time at 5,00: each sale's result is a third
+// of a kopeck over 1,66, and the main table's incomes read 5,00 as the portfolio's stated
+// profit does, not three results rounded on their own (5,01).
+TEST_F(OperationBindingTest, SaleResultsInTheMainTableAddUpToTheStatedProfitToTheKopeck)
+{
+  TsxBoundGrids& g = *Grids;
+  TsxCustomRow* shares = g.Row(trShares);
+  TsxMoneyOperationInfo bought = Expense(10, Date(2025, 2, 3));
+  bought.OperationType = MOT::mtpPortfolioIncPos;
+  bought.CategoryID = Fixed(trMovementInvestments);
+  bought.PortfolioCategoryID = Fixed(trShares);
+  bought.UnitQuantity = 3;
+  ASSERT_NE(Add(bought), nullptr);
+  std::vector<QUuid> sales;
+  for (int month = 4; month <= 6; ++month) {
+    TsxMoneyOperationInfo sold = bought;
+    sold.OperationID = QUuid::createUuid();
+    sold.OperationType = MOT::mtpPortfolioDecPos;
+    sold.OperationDate = Date(2025, month, 10);
+    sold.Sum = sold.AccSum = sold.CurrencySum = sold.TransferSum = -5;
+    sold.UnitQuantity = -1;
+    ASSERT_NE(Add(sold), nullptr);
+    sales.push_back(sold.OperationID);
+  }
+  ASSERT_EQ(g.Folio(shares, &PCols::ClosedBringInAmount), 3);
+  const double stated = g.Folio(shares, &PCols::StatedProfit);
+  EXPECT_NEAR(stated, 5, 1E-9);
+  const int year = g.Control->Columns()->YearTotals()->GetIndex();
+  EXPECT_DOUBLE_EQ(g.Control->Incomes()->GetNode(year)->Value(), sxFloatRoutines::RoundTo(stated, 2));
+  double results = 0;
+  for (const QUuid& sale : sales) {
+    const double result = g.Read(sale).InvestResult;
+    EXPECT_NEAR(result, 5 - 10.0 / 3, 0.01 + 1E-9);
+    results += result;
+  }
+  EXPECT_DOUBLE_EQ(results, 5);
 }
 
 // A deleted operation's registrations go with its row: the stated figures of its own account

@@ -175,6 +175,9 @@ TEST_F(TagFiguresTest, AfterALoadEveryTagShowsItsCountersAndCountsItsOperations)
   income.OperationType = MOT::mtpIncomes;
   income.TagList = TagList(1);
   infos.push_back(income);
+  TsxTagGroup* group = g.Tags->CreateTagGroup(QStringLiteral("Поездки"), QString(), TsxTagSemanticGroup::tgEvent);
+  ASSERT_NE(group, nullptr);
+  used->SetParentRow(group);
   g.Reload(infos);
 
   EXPECT_TRUE(used->Expenses()->Visible());
@@ -190,11 +193,16 @@ TEST_F(TagFiguresTest, AfterALoadEveryTagShowsItsCountersAndCountsItsOperations)
   EXPECT_EQ(value(used, columns->AllYearsTotals()), 290);
   EXPECT_EQ(value(used->Expenses(), columns->AllYearsCount()), 3);
   EXPECT_EQ(value(unused, columns->AllYearsCount()), 0);
+  // The tag's group shows its latest date, the load's last.
+  ASSERT_EQ(used->GetParentRow(), group);
+  EXPECT_EQ(value(used, columns->LastDate()), Date(2025, 8, 1));
+  EXPECT_EQ(value(group, columns->LastDate()), Date(2025, 8, 1));
+  EXPECT_EQ(value(group, columns->AllYearsLastDate()), Date(2025, 8, 1));
 }
 
 // A tag group made on the page sums its tags at once, as a group read from the file does: an
 // expense of 400 carrying a tag of the new group shows 1 and 400 in the tag and in the group,
-// in the year and over all years; the tag shows its date, the group adds no dates together.
+// in the year and over all years; the tag shows its date and the group its tags' latest.
 TEST_F(TagFiguresTest, AGroupMadeOnThePageSumsItsTagsAtOnce)
 {
   TsxBoundGrids& g = *Grids;
@@ -216,7 +224,8 @@ TEST_F(TagFiguresTest, AGroupMadeOnThePageSumsItsTagsAtOnce)
     SCOPED_TRACE(row->Title().toStdString());
     EXPECT_EQ(value(row, columns->OpsCount()), 1);
     EXPECT_EQ(value(row, columns->OpsTotals()), 400);
-    EXPECT_EQ(value(row, columns->LastDate()), row == group ? 0 : date);
+    EXPECT_EQ(value(row, columns->LastDate()), date);
+    EXPECT_EQ(value(row, columns->AllYearsLastDate()), date);
     EXPECT_EQ(value(row, columns->AllYearsCount()), 2);
     EXPECT_EQ(value(row, columns->AllYearsTotals()), 450);
   }
@@ -229,11 +238,25 @@ TEST_F(TagFiguresTest, AGroupMadeOnThePageSumsItsTagsAtOnce)
   EXPECT_EQ(value(tag, columns->OpsTotals()), 400);
   EXPECT_EQ(value(group, columns->OpsCount()), 2);
   EXPECT_EQ(value(group, columns->OpsTotals()), 425);
-  EXPECT_EQ(value(group, columns->LastDate()), 0);
+  // The group's date is its tags' latest, not their dates added together.
+  EXPECT_EQ(value(tag, columns->LastDate()), date);
+  EXPECT_EQ(value(group, columns->LastDate()), Date(2025, 9, 2));
+  EXPECT_EQ(value(group, columns->AllYearsLastDate()), Date(2025, 9, 2));
   // The operation deleted leaves the group.
   g.Delete(expense.OperationID);
   EXPECT_EQ(value(group, columns->OpsCount()), 1);
   EXPECT_EQ(value(group, columns->OpsTotals()), 25);
+  // The later operation deleted, the group's date falls back to what its tags still hold.
+  g.Delete(later.OperationID);
+  EXPECT_EQ(value(group, columns->LastDate()), 0);
+  EXPECT_EQ(value(group, columns->AllYearsLastDate()), Date(2024, 3, 1));
+  // A tag that moves to another group takes its date along.
+  TsxTagGroup* other = g.Tags->CreateTagGroup(QStringLiteral("Работа"), QString(), TsxTagSemanticGroup::tgEvent);
+  ASSERT_NE(other, nullptr);
+  tag->SetParentRow(other);
+  ASSERT_EQ(tag->GetParentRow(), other);
+  EXPECT_EQ(value(other, columns->AllYearsLastDate()), Date(2024, 3, 1));
+  EXPECT_EQ(value(group, columns->AllYearsLastDate()), 0);
 }
 
 } // namespace
