@@ -4,6 +4,7 @@
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
+#include "core/sxScreenCursorHelper.h"
 #include "persistence/sxBackupServiceIntf.h"
 #include "persistence/sxCustomFilePatcher.h"
 #include "persistence/sxDataFileHeaderLoader.h"
@@ -817,7 +818,13 @@ bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& AB
       return false;
     // A copy whose data do not load is refused while the program still holds its own: the
     // data file, the cache and the changes not yet saved stay as they are, and no copy is made.
-    if (FCopyTrial && FCopyTrial(ABackupFile) == false) {
+    const auto trial = [this, &ABackupFile]() -> std::optional<bool> {
+      if (!FCopyTrial)
+        return std::nullopt;
+      const TsxWaitCursorGuard wait;
+      return FCopyTrial(ABackupFile);
+    };
+    if (trial() == false) {
       LogEvent(QStringLiteral("Does not load as a data file: ") + ABackupFile);
       return false;
     }

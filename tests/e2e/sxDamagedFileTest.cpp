@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <zlib.h>
@@ -321,9 +323,10 @@ TEST(DamagedFile, APastYearThatCannotBeReadLocksThePagesBehindTheBackupsPage)
 
 
 // A backup that reads but does not load (an amount of a past year damaged in it), restored over
-// good data with no copy made first ("Нет"): the restore is reported as failed and the data as
-// kept, the data file keeps its bytes, and the program goes on over them: the main table can be
-// chosen and its painted figures are the file's.
+// good data and an expense of 150 not yet saved, with no copy made first ("Нет"): the restore is
+// reported as failed and the data as kept, the data file keeps its bytes, the backups page stays
+// in front, and the program goes on over the data it had: the main table can be chosen and paints
+// the unsaved expense, and the close asks about it and saves it with "Да".
 TEST(DamagedFile, ABackupThatDoesNotLoadGivesWayToTheDataThatWereThere)
 {
   TsxScreen screen(QStringLiteral("damaged-backup"));
@@ -367,6 +370,22 @@ TEST(DamagedFile, ABackupThatDoesNotLoadGivesWayToTheDataThatWereThere)
   const TsxReply started = program.WaitStarted();
   ASSERT_EQ(started.value("starting"), "0") << Describe(started);
   PlaceWindow(screen, started);
+  // An expense of 150, not saved.
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("F8")}));
+  const TsxReply expense = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QLatin1String("Расходы");
+  });
+  ASSERT_EQ(expense.value("modal"), QStringLiteral("Расходы")) << Describe(expense);
+  ASSERT_TRUE(
+    screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("150")}));
+  const TsxReply typed = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("150.00");
+  });
+  ASSERT_EQ(typed.value("dialog.value"), "150.00") << Describe(typed);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+  program.WaitFor(QStringLiteral("state"),
+                  [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+  ASSERT_EQ(ReadAll(dataFile), good) << "the expense was saved before the restore was asked for";
   ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+b")}));
   ASSERT_EQ(program
               .WaitFor(QStringLiteral("state"),
@@ -394,32 +413,44 @@ TEST(DamagedFile, ABackupThatDoesNotLoadGivesWayToTheDataThatWereThere)
   EXPECT_TRUE(texts.last().contains(QStringLiteral("Данные остались прежними.")))
     << texts.join(QStringLiteral(" | ")).toStdString();
   EXPECT_EQ(ReadAll(dataFile), good) << "the data file does not hold the data that were there";
-  // The pages are free and show the data that were there.
+  EXPECT_EQ(program.Ask(QStringLiteral("state")).value("page"), "backups") << "the restore left the backups page";
+  // The pages are free and show the data that were there, with the expense not saved: the
+  // figures painted are the file's and the expense's.
   ASSERT_TRUE(BringPage(program, screen, QStringLiteral("money"))) << "the main table cannot be chosen";
   QStringList differences;
   program.WaitFor(QStringLiteral("state"), [&](const TsxReply&) {
     differences = FiguresDifferFromTheFile(program, dataFile, year);
-    return differences.isEmpty();
+    return !differences.isEmpty();
   });
-  EXPECT_TRUE(differences.isEmpty()) << differences.mid(0, 12).join(QStringLiteral("; ")).toStdString();
+  const auto exceedsBy150 = [](const QString& ALine) {
+    const QRegularExpressionMatch shown =
+      QRegularExpression(QStringLiteral("shows (\\S+), the model (\\S+)$")).match(ALine);
+    return shown.hasMatch() && std::abs(shown.captured(1).toDouble() - shown.captured(2).toDouble() - 150) < 0.005;
+  };
+  EXPECT_TRUE(std::any_of(differences.cbegin(), differences.cend(), exceedsBy150))
+    << "the expense not saved is not shown: " << differences.mid(0, 12).join(QStringLiteral("; ")).toStdString();
   EXPECT_TRUE(FilesHolding(screen.Home(), good)
                 .filter(QRegularExpression(QStringLiteral("\\.Corrupt\\.")))
                 .isEmpty())
     << "the user's good file was set aside as damaged";
 
   ASSERT_TRUE(CloseWindow(screen, program));
-  for (int i = 0; i < 2 && program.Running(); ++i)
-    if (const TsxReply question = WaitMessage(program, 3000); !question.isEmpty())
-      PressButton(screen, question, question.contains(QStringLiteral("button.Нет")) ? QStringLiteral("Нет") : QString());
+  const TsxReply save = WaitMessage(program, 5000);
+  EXPECT_TRUE(save.value("modal.text").contains(QStringLiteral("Сохранить изменения?"))) << Describe(save);
+  ASSERT_TRUE(PressButton(screen, save, QStringLiteral("Да")));
   EXPECT_TRUE(program.WaitExit(30000)) << "the program did not end";
-  // The close keeps the window's settings in the file; its operations are the ones there were.
+  // The file holds the operations there were and the expense.
   const QString goodFile = QDir(screen.Home()).filePath(QStringLiteral("good.idt"));
   {
     QFile file(goodFile);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(good), good.size());
   }
-  EXPECT_EQ(OperationLines(dataFile), OperationLines(goodFile)) << "the operations changed at the close";
+  QStringList added = OperationLines(dataFile);
+  for (const QString& line : OperationLines(goodFile))
+    added.removeOne(line);
+  ASSERT_EQ(added.size(), 1) << added.join(QStringLiteral("; ")).toStdString();
+  EXPECT_TRUE(added.first().endsWith(QStringLiteral(" 150.00"))) << added.first().toStdString();
 }
 
 } // namespace
