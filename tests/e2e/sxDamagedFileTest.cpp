@@ -14,7 +14,9 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
 #include <zlib.h>
 
@@ -322,6 +324,63 @@ TEST(DamagedFile, APastYearThatCannotBeReadLocksThePagesBehindTheBackupsPage)
 }
 
 
+// A data file of AOperations operations and a first run over it, which leaves a backup of the
+// file (as it opened it); that backup is then damaged in a past year's amount: it reads, it does
+// not load. AGood is the data file after the first run, ADamagedFolder the damaged backup's folder.
+void MakeADamagedBackup(const TsxScreen& AScreen, const QString& AOperations, QByteArray& AGood,
+                        QString& ADamagedFolder)
+{
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {AScreen.DataFolder(), AOperations},
+                                   AScreen.Environment(), 120000, &made),
+            0)
+    << made.toStdString();
+  const QString dataFile = QDir(AScreen.DataFolder()).filePath(cDataFileName);
+  const QByteArray opened = ReadAll(dataFile);
+  {
+    TsxProgram program(AScreen);
+    const TsxReply state = program.WaitStarted();
+    ASSERT_EQ(state.value("starting"), "0") << Describe(state);
+    ASSERT_TRUE(CloseWindow(AScreen, program));
+    ASSERT_TRUE(program.WaitExit(30000)) << "the first run did not end: " << Describe(program.Ask("state"));
+  }
+  AGood = ReadAll(dataFile);
+  const QString backupRoot = QDir(AScreen.DataFolder()).filePath(QStringLiteral("Backup"));
+  const QStringList copies = FilesHolding(backupRoot, AGood) + FilesHolding(backupRoot, opened);
+  ASSERT_FALSE(copies.isEmpty()) << "no backup holds the data file";
+  int damagedYear = 0;
+  const QByteArray damaged = WithAnUnreadablePastYear(copies.first(), QDate::currentDate().year(), damagedYear);
+  ASSERT_GT(damagedYear, 0) << "the file holds no operation of a past year";
+  {
+    QFile file(copies.first());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(damaged), damaged.size());
+  }
+  ADamagedFolder = QFileInfo(copies.first()).dir().dirName();
+  // A backup folder is named by the second: the next run's copy at its opening must not land
+  // in the damaged copy's folder (and write the good file over it).
+  QThread::msleep(1100);
+}
+
+// The backups page in front, and the restore of the backup of AFolder chosen from its row's menu.
+void ChooseRestore(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AFolder)
+{
+  ASSERT_TRUE(AScreen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+b")}));
+  ASSERT_EQ(AProgram
+              .WaitFor(QStringLiteral("state"),
+                       [](const TsxReply& R) { return R.value(QStringLiteral("page")) == "backups"; })
+              .value("page"),
+            "backups");
+  int row = -1;
+  AProgram.WaitFor(QStringLiteral("rows backups"), [&](const TsxReply&) {
+    row = RowTitled(AProgram, QStringLiteral("backups"), AFolder);
+    return row >= 0;
+  });
+  ASSERT_GE(row, 0) << "no row of the backup " << AFolder.toStdString();
+  ASSERT_TRUE(RightClickRow(AProgram, AScreen, QStringLiteral("backups"), row));
+  ASSERT_TRUE(ChooseMenuItem(AProgram, AScreen, QStringLiteral("Восстановить")));
+}
+
 // A backup that reads but does not load (an amount of a past year damaged in it), restored over
 // good data and an expense of 150 not yet saved, with no copy made first ("Нет"): the restore is
 // reported as failed and the data as kept, the data file keeps its bytes, the backups page stays
@@ -332,39 +391,13 @@ TEST(DamagedFile, ABackupThatDoesNotLoadGivesWayToTheDataThatWereThere)
   TsxScreen screen(QStringLiteral("damaged-backup"));
   ASSERT_FALSE(screen.Display().isEmpty()) << "no X server (Xvfb)";
   ASSERT_FALSE(sxTabsHarness::Tool(QStringLiteral("xdotool")).isEmpty());
-  QByteArray made;
-  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("20")},
-                                   screen.Environment(), 120000, &made),
-            0)
-    << made.toStdString();
+  QByteArray good;
+  QString damagedFolder;
+  MakeADamagedBackup(screen, QStringLiteral("20"), good, damagedFolder);
+  if (HasFatalFailure())
+    return;
   const QString dataFile = QDir(screen.DataFolder()).filePath(cDataFileName);
   const int year = QDate::currentDate().year();
-
-  // A first run leaves a backup of the file (as it opened it); that backup is then damaged.
-  const QByteArray opened = ReadAll(dataFile);
-  {
-    TsxProgram program(screen);
-    const TsxReply state = program.WaitStarted();
-    ASSERT_EQ(state.value("starting"), "0") << Describe(state);
-    ASSERT_TRUE(CloseWindow(screen, program));
-    ASSERT_TRUE(program.WaitExit(30000)) << "the first run did not end: " << Describe(program.Ask("state"));
-  }
-  const QByteArray good = ReadAll(dataFile);
-  const QString backupRoot = QDir(screen.DataFolder()).filePath(QStringLiteral("Backup"));
-  const QStringList copies = FilesHolding(backupRoot, good) + FilesHolding(backupRoot, opened);
-  ASSERT_FALSE(copies.isEmpty()) << "no backup holds the data file";
-  int damagedYear = 0;
-  const QByteArray damaged = WithAnUnreadablePastYear(copies.first(), year, damagedYear);
-  ASSERT_GT(damagedYear, 0) << "the file holds no operation of a past year";
-  {
-    QFile file(copies.first());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(damaged), damaged.size());
-  }
-  const QString damagedFolder = QFileInfo(copies.first()).dir().dirName();
-  // A backup folder is named by the second: the next run's copy at its opening must not land
-  // in the damaged copy's folder (and write the good file over it).
-  QThread::msleep(1100);
 
   TsxProgram program(screen);
   const TsxReply started = program.WaitStarted();
@@ -386,20 +419,9 @@ TEST(DamagedFile, ABackupThatDoesNotLoadGivesWayToTheDataThatWereThere)
   program.WaitFor(QStringLiteral("state"),
                   [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
   ASSERT_EQ(ReadAll(dataFile), good) << "the expense was saved before the restore was asked for";
-  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+b")}));
-  ASSERT_EQ(program
-              .WaitFor(QStringLiteral("state"),
-                       [](const TsxReply& R) { return R.value(QStringLiteral("page")) == "backups"; })
-              .value("page"),
-            "backups");
-  int row = -1;
-  program.WaitFor(QStringLiteral("rows backups"), [&](const TsxReply&) {
-    row = RowTitled(program, QStringLiteral("backups"), damagedFolder);
-    return row >= 0;
-  });
-  ASSERT_GE(row, 0) << "no row of the backup " << damagedFolder.toStdString();
-  ASSERT_TRUE(RightClickRow(program, screen, QStringLiteral("backups"), row));
-  ASSERT_TRUE(ChooseMenuItem(program, screen, QStringLiteral("Восстановить")));
+  ChooseRestore(program, screen, damagedFolder);
+  if (HasFatalFailure())
+    return;
   // The report comes once the copy has been tried and the data put back: on a busy machine
   // after more than one wait for a message.
   const QStringList answers = {QStringLiteral("Нет"), QStringLiteral("OK")};
@@ -453,4 +475,54 @@ TEST(DamagedFile, ABackupThatDoesNotLoadGivesWayToTheDataThatWereThere)
   EXPECT_TRUE(added.first().endsWith(QStringLiteral(" 150.00"))) << added.first().toStdString();
 }
 
+
+// The program killed at a random moment of the restore of a backup that does not load, as many
+// times as TALLYRA_E2E_RESTORE_KILLS says (a run by hand: each kill takes a program start): the
+// data file is the good one after every kill, and nothing is left beside it.
+TEST(DamagedFile, KilledDuringTheRestoreOfABackupThatDoesNotLoadTheDataFileStaysGood)
+{
+  const int kills = qEnvironmentVariableIntValue("TALLYRA_E2E_RESTORE_KILLS");
+  if (kills <= 0)
+    GTEST_SKIP() << "run by hand with TALLYRA_E2E_RESTORE_KILLS=<count>";
+  TsxScreen screen(QStringLiteral("damaged-kills"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server (Xvfb)";
+  QByteArray good;
+  QString damagedFolder;
+  MakeADamagedBackup(screen, QStringLiteral("2000"), good, damagedFolder);
+  if (HasFatalFailure())
+    return;
+  const QString dataFile = QDir(screen.DataFolder()).filePath(cDataFileName);
+  std::mt19937 random(20241214);
+  int killedBeforeTheReport = 0;
+  int refusedBefore = 0;
+  for (int round = 0; round < kills; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    {
+      TsxProgram program(screen);
+      const TsxReply started = program.WaitStarted();
+      ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+      PlaceWindow(screen, started);
+      ChooseRestore(program, screen, damagedFolder);
+      if (HasFatalFailure())
+        return;
+      const TsxReply copy = WaitMessage(program);
+      ASSERT_TRUE(PressButton(screen, copy, round % 2 == 0 ? QStringLiteral("Нет") : QStringLiteral("Да")));
+      const TsxReply replace = WaitMessage(program);
+      ASSERT_TRUE(PressButton(screen, replace, QStringLiteral("OK")));
+      QThread::msleep(std::uniform_int_distribution<unsigned>(0, 800)(random));
+    } // killed here
+    // The log tells whether the copy's refusal came before the kill.
+    const int refused = QString::fromUtf8(ReadAll(QDir(screen.DataFolder()).filePath(QStringLiteral("AppLog.txt"))))
+                          .count(QStringLiteral("RESTORE refused"));
+    if (refused == refusedBefore)
+      ++killedBeforeTheReport;
+    refusedBefore = refused;
+    ASSERT_EQ(ReadAll(dataFile), good) << "the data file is not the good one after a kill";
+    QStringList beside = QDir(screen.DataFolder()).entryList(QDir::Files | QDir::Hidden);
+    beside.removeAll(cDataFileName);
+    beside.removeAll(QStringLiteral("AppLog.txt"));
+    ASSERT_EQ(beside.join(QStringLiteral(", ")).toStdString(), "");
+  }
+  std::fprintf(stderr, "%d kills, %d before the report of the failure\n", kills, killedBeforeTheReport);
+}
 } // namespace
