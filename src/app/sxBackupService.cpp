@@ -8,6 +8,7 @@
 #include "core/sxNotificatorClass.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "platform/sxMessageBox.h"
+#include "platform/sxPlatformFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +85,13 @@ private:
   QObject* FSender;
 };
 
+// "folder/name.idt" gives "folder/name.~tlrakeep": the data file kept during a restore.
+QString keptFileName(const QString& ATarget)
+{
+  const QString temp = TsxSafeFileSaver::TempFileName(ATarget);
+  return temp.left(temp.size() - TsxSafeFileSaver::TempExtension.size()) + QStringLiteral(".~tlrakeep");
+}
+
 // The data file as it was before a restore, kept in a copy beside it until the restored file
 // has loaded: a backup that reads but does not load gives way to it again. The copy goes when
 // this ends, unless putting it back failed (then it is the only whole copy of the data).
@@ -92,7 +100,7 @@ class TsxKeptDataFile
 public:
   explicit TsxKeptDataFile(const QString& ATarget)
     : FTarget(ATarget),
-      FCopy(keptName(ATarget)),
+      FCopy(keptFileName(ATarget)),
       FExisted(QFileInfo::exists(ATarget))
   {
     if (!FExisted)
@@ -107,7 +115,7 @@ public:
   {
     if (!FExisted || FHeld)
       return;
-    if (!QFile::remove(FCopy) && QFileInfo::exists(FCopy))
+    if (!sxPlatformFiles::RemoveFile(FCopy) && QFileInfo::exists(FCopy))
       sxNotificator::LogEvent(QStringLiteral("Removing backup-restore tmp file error: ") + FCopy);
   }
   TsxKeptDataFile(const TsxKeptDataFile&) = delete;
@@ -130,13 +138,6 @@ public:
   }
 
 private:
-  // "folder/name.idt" gives "folder/name.~tlrakeep".
-  static QString keptName(const QString& ATarget)
-  {
-    const QString temp = TsxSafeFileSaver::TempFileName(ATarget);
-    return temp.left(temp.size() - TsxSafeFileSaver::TempExtension.size()) + QStringLiteral(".~tlrakeep");
-  }
-
   const QString FTarget;
   const QString FCopy;
   const bool FExisted;
@@ -273,7 +274,7 @@ void TsxCustomBackupService::RemoveEmptyBackupFolder() const
 {
   // rmdir removes only an empty folder; anything else stays as it is.
   if (!FBackupFolder.isEmpty())
-    QDir().rmdir(FBackupFolder);
+    sxPlatformFiles::RemoveEmptyFolder(FBackupFolder);
 }
 
 void TsxCustomBackupService::NewBackupForFileEx(const QString& AFileName, const QString& AComment)
@@ -404,6 +405,23 @@ bool TsxCustomBackupService::Restore(const QString& ABackupFolder, const QString
     reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(source, AMsg); });
   }
   sxNotificator::LogEvent(QStringLiteral("RESTORE success"));
+  return true;
+}
+
+bool TsxCustomBackupService::PutBackInterruptedRestore(const QString& ADataFile)
+{
+  const QString kept = keptFileName(ADataFile);
+  if (!QFileInfo::exists(kept))
+    return false;
+  // The restored copy beside it was never judged: the data that were there come first.
+  try {
+    TsxSafeFileSaver::SaveCopyOf(ADataFile, kept);
+  } catch (...) {
+    reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(ADataFile, AMsg); });
+  }
+  sxNotificator::LogEvent(QStringLiteral("RESTORE interrupted, the data file put back from ") + kept);
+  if (!sxPlatformFiles::RemoveFile(kept) && QFileInfo::exists(kept))
+    sxNotificator::LogEvent(QStringLiteral("Removing backup-restore tmp file error: ") + kept);
   return true;
 }
 

@@ -42,6 +42,7 @@ public:
   // Puts the file of the backup folder in place of ADstFolder's file of that name. A failure
   // leaves the previous file whole under its own name and raises.
   bool Restore(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder) override;
+  bool PutBackInterruptedRestore(const QString& ADataFile) override;
   // Nobody asks here: always allowed.
   bool ConfirmRestore(const QString& /*ABackupFolder*/) override { return true; }
   // The restore after ABeforeReplace; the result events are the application's (TsxBackupService).

@@ -4,14 +4,17 @@
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
+#include "core/sxScreenCursorHelper.h"
 #include "persistence/sxBackupServiceIntf.h"
 #include "persistence/sxCustomFilePatcher.h"
 #include "persistence/sxDataFileHeaderLoader.h"
 #include "persistence/sxPatchNewFile.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "platform/sxMessageBox.h"
+#include "platform/sxPlatformFiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QTemporaryFile>
@@ -214,6 +217,7 @@ bool TsxDataFileService::CheckDataFilesOnAppStart()
   }
 
   pages.SetFileFolder(sxFolders::UserFilesFolder());
+  RecoverInterruptedWrites();
   // The session's copy of a file as it is opened never stops the opening.
   pages.SetFileNotices(
       [this](const QString& AFileName) {
@@ -255,6 +259,37 @@ bool TsxDataFileService::CheckDataFilesOnAppStart()
                                "или недоступна)."));
   }
   return found;
+}
+
+void TsxDataFileService::RecoverInterruptedWrites()
+{
+  const QString path = DataFilePathName();
+  if (FBackupService) {
+    try {
+      if (FBackupService->PutBackInterruptedRestore(path))
+        NoteProblem(QStringLiteral("Восстановление резервной копии было прервано. Файл данных возвращён в состояние "
+                                   "до восстановления:\r\n") +
+                    path);
+    } catch (const std::exception& E) {
+      // Logged where raised; the kept data stay beside the file for the next try.
+      NoteProblem(QStringLiteral("Восстановление резервной копии было прервано, и прежний файл данных не удалось "
+                                 "вернуть на место.\r\n") +
+                  sxExceptionMessage(E));
+    }
+  }
+  // What a write cut short left beside the data file: never the only copy of anything (the
+  // file itself is replaced only by a finished copy's rename).
+  const QFileInfo data(path);
+  const QDir folder = data.absoluteDir();
+  QStringList leftovers{QFileInfo(TsxSafeFileSaver::TempFileName(path)).fileName()};
+  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    if (name.size() == data.fileName().size() + 8 &&
+        name.startsWith(QLatin1Char('.') + data.fileName() + QLatin1Char('.')) &&
+        sxPlatformFiles::IsTemporaryCopyName(name))
+      leftovers.append(name);
+  for (const QString& name : leftovers)
+    if (folder.exists(name) && !sxPlatformFiles::RemoveFile(folder.filePath(name)))
+      LogEvent(QStringLiteral("Leftover not removed: ") + folder.filePath(name));
 }
 
 void TsxDataFileService::Load(TsxMoneyFiles AParts)
@@ -423,8 +458,34 @@ void TsxDataFileService::Save(TsxMoneyFiles AParts)
           QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно."));
     BackupBeforeSavingOverDroppedOperations();
     pages.SaveData();
-    if (dataChanged)
-      FDataChangesSavedInSession = true;
+    // Saved work counts as saved once it is on disk (the next flush).
+    FDataInCache = true;
+    FUnwrittenDataChanges = FUnwrittenDataChanges || dataChanged;
+  }
+}
+
+void TsxDataFileService::DataWritten()
+{
+  if (FUnwrittenDataChanges)
+    FDataChangesSavedInSession = true;
+  FUnwrittenDataChanges = false;
+  FDataInCache = false;
+}
+
+void TsxDataFileService::DropUnwrittenData()
+{
+  if (!FDataInCache)
+    return;
+  FDataInCache = false;
+  FUnwrittenDataChanges = false;
+  // The grids keep the changes, marked unsaved; the cached document must not write them
+  // behind the user's back (a later save of the settings alone, the close): it is read from
+  // the file again when it is needed.
+  try {
+    TsxFiles::DiscardFile(DataFilePathName());
+    LogEvent(QStringLiteral("Data not written dropped from the file cache"));
+  } catch (const std::exception& E) {
+    LogEvent(QStringLiteral("Dropping data not written failed: ") + sxExceptionMessage(E));
   }
 }
 
@@ -484,7 +545,13 @@ void TsxDataFileService::RunDataPatchLoop()
 
 void TsxDataFileService::FlushDataCache()
 {
-  TsxFiles::FlushBuffers();
+  try {
+    TsxFiles::FlushBuffers();
+  } catch (...) {
+    DropUnwrittenData();
+    throw;
+  }
+  DataWritten();
 }
 
 void TsxDataFileService::FlushDataCacheOnClose()
@@ -496,8 +563,10 @@ void TsxDataFileService::FlushDataCacheOnClose(bool ABackup)
 {
   try {
     TsxFiles::Clear();
+    DataWritten();
   } catch (const std::exception& E) {
     LogEvent(QStringLiteral("Clear file cache on close error: ") + sxExceptionMessage(E));
+    DropUnwrittenData();
   }
   if (!ABackup || !FDataChangesSavedInSession)
     return;
@@ -747,6 +816,18 @@ bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& AB
   const auto beforeReplace = [this, answer, &ABackupName](const QString& ABackupFile) {
     if (!DataFileReads(ABackupFile))
       return false;
+    // A copy whose data do not load is refused while the program still holds its own: the
+    // data file, the cache and the changes not yet saved stay as they are, and no copy is made.
+    const auto trial = [this, &ABackupFile]() -> std::optional<bool> {
+      if (!FCopyTrial)
+        return std::nullopt;
+      const TsxWaitCursorGuard wait;
+      return FCopyTrial(ABackupFile);
+    };
+    if (trial() == false) {
+      LogEvent(QStringLiteral("Does not load as a data file: ") + ABackupFile);
+      return false;
+    }
     if (answer == IDYES)
       BackupCurrentData(QStringLiteral("Перед восстановлением ") + ABackupName);
     // The copy just made holds all that a closing copy would: no twin of it.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class IsxAppManagerFacade;
 class IsxBackupService;
@@ -100,6 +101,11 @@ public:
   void SetRemoveRetryDelay(int AMilliseconds) { FRemoveRetryDelay = AMilliseconds; }
   // How the data file is deleted for a new one (tests make it fail).
   void SetFileRemover(std::function<bool(const QString& APath)> ARemover) { FFileRemover = std::move(ARemover); }
+  // Whether a backup's file loads as the program loads the data file, found out without
+  // touching the data in use: true, false, or nothing when no verdict could be had (then the
+  // restored copy is tried in place, the data file kept beside it until it has loaded).
+  using TsxCopyTrial = std::function<std::optional<bool>(const QString& AFile)>;
+  void SetCopyTrial(TsxCopyTrial ATrial) { FCopyTrial = std::move(ATrial); }
 
   // IsxDataFileService
   void SetBackupService(IsxBackupService* AService) override { FBackupService = AService; }
@@ -175,6 +181,13 @@ private:
   void WriteCurrentDataTo(const QString& ATarget);
   // Flushes and clears the cache; with ABackup, a closing backup when data were saved in the run.
   void FlushDataCacheOnClose(bool ABackup);
+  // Puts back the data file that a restore cut short kept beside it (and says so), and
+  // removes what writes cut short left beside the data file.
+  void RecoverInterruptedWrites();
+  // A flush wrote the saved data: saved changes count as the run's saved work.
+  void DataWritten();
+  // A flush failed: data saved into the cache but not written go from it.
+  void DropUnwrittenData();
   void RunConfigPatchLoop();
   void RunDataPatchLoop();
   // Backs up the file as loaded before the first save after a load that left operations out.
@@ -208,6 +221,9 @@ private:
   // "NewFile" is in the log for the new file now being made
   bool FNewFileAnnounced = false;
   bool FDataChangesSavedInSession = false;
+  // data saved into the cached document and not yet written, and whether they held changes
+  bool FDataInCache = false;
+  bool FUnwrittenDataChanges = false;
   bool FConfigPatched = false;
   bool FDataPatched = false;
   bool FHeaderLoadOK = false;
@@ -225,6 +241,7 @@ private:
 
   TsxNewFilePatch FNewFilePatch;
   std::function<bool(const QString& APath)> FFileRemover;
+  TsxCopyTrial FCopyTrial;
   TsxConfirmBackupEvent FOnConfirmBackupBeforeAction;
   TsxNotifyEvent FAfterNewDataFile;
   TsxNotifyEvent FAfterConfigLoad;

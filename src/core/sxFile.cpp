@@ -211,6 +211,17 @@ bool TsxFiles::UnregisterFile(const QString& AFilePathName)
   return true;
 }
 
+bool TsxFiles::DiscardFile(const QString& AFilePathName)
+{
+  const int index = IndexOfFile(AFilePathName);
+  if (index < 0)
+    return false;
+  auto& items = Instance().FItems;
+  items[static_cast<size_t>(index)]->File().FNeedFlush = false;
+  items.erase(items.begin() + index);
+  return true;
+}
+
 TsxFile& TsxFiles::GetFiles(int AIndex)
 {
   return Instance().FItems.at(static_cast<size_t>(AIndex))->File();

@@ -187,6 +187,9 @@ public:
   static int RegisterFile(const QString& AFilePathName);
   // Removes the path's entry (writing pending changes first); false when absent.
   static bool UnregisterFile(const QString& AFilePathName);
+  // Removes the path's entry without writing what it holds: the next use reads the file
+  // again. False when absent.
+  static bool DiscardFile(const QString& AFilePathName);
   static TsxFile& GetFiles(int AIndex);
   // The read handle of a registered path, or sxInvalidHandle.
   static sxPlatformFiles::THandle FileHandle(const QString& AFilePathName);

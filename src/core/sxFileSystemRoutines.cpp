@@ -5,6 +5,7 @@
 #include "core/sxNotificatorClass.h"
 #include "platform/sxClock.h"
 #include "platform/sxDesktopServices.h"
+#include "platform/sxKillPoint.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -141,7 +142,7 @@ void sxFileSystemRoutines::ForceDirectories(const QString& AFolder)
 {
   if (AFolder.isEmpty() || PathExists(AFolder))
     return;
-  if (!QDir().mkpath(AFolder))
+  if (!sxKillPoint::Counted([&] { return QDir().mkpath(AFolder); }))
     throw EOSError(QStringLiteral("Не удалось создать папку \"%1\"").arg(AFolder));
 }
 
@@ -376,7 +377,7 @@ bool sxFileSystemRoutines::ForceRemoveDir(const QString& AFolder)
   // A link to a folder goes, never what it points at.
   if (QFileInfo(folder).isSymLink())
     return sxPlatformFiles::RemoveFile(folder);
-  if (QDir(folder).removeRecursively())
+  if (sxKillPoint::Counted([&] { return QDir(folder).removeRecursively(); }))
     return true;
 
   // Something would not go: remove what can be removed, one level deep.

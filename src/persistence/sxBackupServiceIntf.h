@@ -46,4 +46,8 @@ public:
   // failure event fires instead of the success event and the result is false.
   virtual bool RestoreConfirmed(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder,
                                 const TsxBeforeReplace& ABeforeReplace, const std::function<bool()>& ALoaded) = 0;
+  // The data file kept beside ADataFile by a restore that ended before its copy was judged
+  // (the program stopped meanwhile) is put back in its place and removed: true when one was
+  // put back. A failure leaves the kept file where it is and raises.
+  virtual bool PutBackInterruptedRestore(const QString& ADataFile) = 0;
 };

@@ -1,6 +1,7 @@
 #include "persistence/sxSafeFileSaver.h"
 
 #include "core/sxNotificatorClass.h"
+#include "platform/sxKillPoint.h"
 
 #include <QFile>
 
@@ -55,7 +56,7 @@ int renameFile(const QByteArray& AFrom, const QByteArray& ATo)
   }
   if (func)
     return func(AFrom, ATo);
-  return std::rename(AFrom.constData(), ATo.constData()) == 0 ? 0 : errno;
+  return sxKillPoint::Counted([&] { return std::rename(AFrom.constData(), ATo.constData()); }) == 0 ? 0 : errno;
 }
 
 [[noreturn]] void raiseSaveError(const QString& ATarget, int ACode)
@@ -90,7 +91,7 @@ int flushFolder(const QByteArray& AFolder)
   const int folder = ::open(AFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0)
     return 0;
-  int code = ::fsync(folder) == 0 ? 0 : errno;
+  int code = sxKillPoint::Counted([&] { return ::fsync(folder); }) == 0 ? 0 : errno;
   ::close(folder);
   if (code == EINVAL || code == EROFS || code == ENOTSUP)
     code = 0;
@@ -136,7 +137,7 @@ void saveWith(const QString& ATarget, const TsxContentWriter& AWrite)
   const QByteArray temp = QFile::encodeName(TsxSafeFileSaver::TempFileName(QFile::decodeName(target)));
 
   // A stale temporary file (an earlier crash) may even be read-only: remove it first.
-  if (::unlink(temp.constData()) != 0 && errno != ENOENT)
+  if (sxKillPoint::Counted([&] { return ::unlink(temp.constData()); }) != 0 && errno != ENOENT)
     raiseSaveError(ATarget, errno);
 
   // The new file keeps the old one's permissions, writable by its owner.
@@ -149,25 +150,26 @@ void saveWith(const QString& ATarget, const TsxContentWriter& AWrite)
 
   if (const int fault = injectedFault(TsxSafeSaveStep::sssCreateTemp))
     raiseSaveError(ATarget, fault);
-  const int file = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  const int file =
+    sxKillPoint::Counted([&] { return ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
   if (file < 0)
     raiseSaveError(ATarget, errno);
 
   int code = injectedFault(TsxSafeSaveStep::sssWrite);
   if (code == 0)
-    code = AWrite(file);
+    code = sxKillPoint::Counted([&] { return AWrite(file); });
   if (code == 0 && hadTarget && ::fchmod(file, mode) != 0)
     code = errno; // the umask narrowed the mode given to open
   if (code == 0)
     code = injectedFault(TsxSafeSaveStep::sssFlush);
-  if (code == 0 && ::fsync(file) != 0)
+  if (code == 0 && sxKillPoint::Counted([&] { return ::fsync(file); }) != 0)
     code = errno;
   if (::close(file) != 0 && code == 0)
     code = errno;
   if (code == 0)
     code = renameFile(temp, target);
   if (code != 0) {
-    ::unlink(temp.constData());
+    sxKillPoint::Counted([&] { return ::unlink(temp.constData()); });
     raiseSaveError(ATarget, code);
   }
   const qsizetype slash = target.lastIndexOf('/');

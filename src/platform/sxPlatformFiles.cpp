@@ -1,5 +1,7 @@
 #include "platform/sxPlatformFiles.h"
 
+#include "platform/sxKillPoint.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,17 +82,19 @@ QByteArray copyToTemporary(const QString& ASource, const QString& ATarget)
   }
   const QFileInfo target(ATarget);
   QByteArray temporary = native(target.absolutePath() + QStringLiteral("/.") + target.fileName()) + ".XXXXXX";
-  const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+  const int out = sxKillPoint::Counted([&] { return ::mkostemp(temporary.data(), O_CLOEXEC); });
   if (out < 0) {
     TsxErrnoKeeper keep;
     ::close(in);
     return {};
   }
-  const bool copied = copyContent(in, out) && ::fchmod(out, info.st_mode & 07777) == 0 && ::fsync(out) == 0;
+  const bool copied = sxKillPoint::Counted([&] { return copyContent(in, out); }) &&
+                      ::fchmod(out, info.st_mode & 07777) == 0 &&
+                      sxKillPoint::Counted([&] { return ::fsync(out); }) == 0;
   TsxErrnoKeeper keep;
   ::close(in);
   if (::close(out) != 0 || !copied) {
-    ::unlink(temporary.constData());
+    sxKillPoint::Counted([&] { return ::unlink(temporary.constData()); });
     return {};
   }
   return temporary;
@@ -100,15 +104,17 @@ QByteArray copyToTemporary(const QString& ASource, const QString& ATarget)
 // RENAME_NOREPLACE.
 bool renameNoReplace(const QByteArray& ASource, const QByteArray& ATarget)
 {
-  if (::renameat2(AT_FDCWD, ASource.constData(), AT_FDCWD, ATarget.constData(), RENAME_NOREPLACE) == 0)
+  if (sxKillPoint::Counted([&] {
+        return ::renameat2(AT_FDCWD, ASource.constData(), AT_FDCWD, ATarget.constData(), RENAME_NOREPLACE);
+      }) == 0)
     return true;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
     return false;
-  if (::link(ASource.constData(), ATarget.constData()) != 0)
+  if (sxKillPoint::Counted([&] { return ::link(ASource.constData(), ATarget.constData()); }) != 0)
     return false;
-  if (::unlink(ASource.constData()) != 0) {
+  if (sxKillPoint::Counted([&] { return ::unlink(ASource.constData()); }) != 0) {
     TsxErrnoKeeper keep;
-    ::unlink(ATarget.constData());
+    sxKillPoint::Counted([&] { return ::unlink(ATarget.constData()); });
     return false;
   }
   return true;
@@ -151,13 +157,13 @@ bool MoveNoReplace(const QString& ASource, const QString& ATarget)
     return false;
   if (!renameNoReplace(temporary, target)) {
     TsxErrnoKeeper keep;
-    ::unlink(temporary.constData());
+    sxKillPoint::Counted([&] { return ::unlink(temporary.constData()); });
     return false;
   }
-  if (::unlink(source.constData()) != 0) {
+  if (sxKillPoint::Counted([&] { return ::unlink(source.constData()); }) != 0) {
     // The source stays: take the copy back so the move either happens or not at all.
     TsxErrnoKeeper keep;
-    ::unlink(target.constData());
+    sxKillPoint::Counted([&] { return ::unlink(target.constData()); });
     return false;
   }
   return true;
@@ -168,9 +174,10 @@ bool CopyReplace(const QString& ASource, const QString& ATarget)
   const QByteArray temporary = copyToTemporary(ASource, ATarget);
   if (temporary.isEmpty())
     return false;
-  if (::rename(temporary.constData(), native(ATarget).constData()) != 0) {
+  const QByteArray target = native(ATarget);
+  if (sxKillPoint::Counted([&] { return ::rename(temporary.constData(), target.constData()); }) != 0) {
     TsxErrnoKeeper keep;
-    ::unlink(temporary.constData());
+    sxKillPoint::Counted([&] { return ::unlink(temporary.constData()); });
     return false;
   }
   return true;
@@ -245,12 +252,14 @@ bool SetReadOnly(const QString& APath, bool AReadOnly)
 
 bool RemoveFile(const QString& APath)
 {
-  return ::unlink(native(APath).constData()) == 0;
+  const QByteArray path = native(APath);
+  return sxKillPoint::Counted([&] { return ::unlink(path.constData()); }) == 0;
 }
 
 bool RemoveEmptyFolder(const QString& APath)
 {
-  return ::rmdir(native(APath).constData()) == 0;
+  const QByteArray path = native(APath);
+  return sxKillPoint::Counted([&] { return ::rmdir(path.constData()); }) == 0;
 }
 
 THandle TryLockExclusive(const QString& APath, bool& AHeldElsewhere)

@@ -1,6 +1,9 @@
 // The program entry: start the modules in their one order (core/sxModules.h), show the main
 // window (its manager logs the start) and run the event loop.
 
+#include "app/sxCopyTrial.h"
+#include "app/sxDataFileService.h"
+#include "app/sxMoneyAppManager.h"
 #include "core/sxModules.h"
 #include "money/sxMoneyControl.h"
 #include "online/sxWebDownloader.h"
@@ -11,6 +14,9 @@
 #include "ui/sxStartupProbe.h"
 #include "ui/sxTestProbe.h"
 
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -25,6 +31,12 @@ int main(int argc, char** argv)
 
   // Before anything is logged: a second instance ends inside, silently, with exit code 0.
   sxModules::InitialiseAll();
+  // The trial of a copy of a data file ends once its verdict is out: nothing of it is written.
+  if (QString trialFile; sxCopyTrial::IsTrial(QCoreApplication::arguments(), trialFile)) {
+    const int trialCode = sxCopyTrial::Run(trialFile);
+    std::fflush(nullptr);
+    std::_Exit(trialCode);
+  }
 #ifdef TALLYRA_UPDATE_SERVER
   // Without a server of its own the build downloads no quotes and finds no update.
   TsxWebDownloader::SetServerAddress(QStringLiteral(TALLYRA_UPDATE_SERVER));
@@ -41,6 +53,12 @@ int main(int argc, char** argv)
     if (probe && TsxStartupProbe::TabSwitchAsked())
       probe->ReportTabSwitch(TsxStartupProbe::SwitchTargetOf(mainForm->Pages()));
     sxTestProbe::InstallFromEnvironment(mainForm.get());
+    // A backup is tried by the program started once more on a copy of it, before it replaces
+    // the data file.
+    if (TsxDataFileService* dataFile = mainForm->App()->DataFileService())
+      dataFile->SetCopyTrial([program = QCoreApplication::applicationFilePath()](const QString& AFile) {
+        return sxCopyTrial::Loads(program, AFile);
+      });
     mainForm->show();
     exitCode = TsxApplication::exec();
   }

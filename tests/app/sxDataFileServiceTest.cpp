@@ -8,7 +8,9 @@
 #include "persistence/sxCompressedForm.h"
 #include "persistence/sxCustomFilePatcher.h"
 #include "persistence/sxDataFileHeaderLoader.h"
+#include "persistence/sxSafeFileSaver.h"
 #include "platform/sxClock.h"
+#include "platform/sxKillPoint.h"
 #include "platform/sxMessageBox.h"
 
 #include "sxAppTestFakes.h"
@@ -17,8 +19,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <pugixml.hpp>
 
 using namespace sxAppTest;
@@ -746,6 +754,110 @@ TEST_F(DataFileServiceTest, ABackupThatReadsButDoesNotLoadGivesWayToTheDataFileT
   }
 }
 
+// A copy whose data do not load, found out by its trial before it replaces anything, is
+// refused with the program's data as they are, whatever the answer to the copy question: the
+// data file keeps its bytes, the cache its document, the grids their unsaved change, the
+// program loads nothing again, and no copy is made.
+TEST_F(DataFileServiceTest, ACopyItsTrialRefusesReplacesNothingAndKeepsTheUnsavedWork)
+{
+  const QString damaged = QStringLiteral("2024-06-19 10.00.00");
+  const QString damagedFile = folder + QStringLiteral("Backup/") + damaged + QStringLiteral("/iCurrentUserData.idt");
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 13);
+  sxTest::WriteFile(damagedFile, sxTest::ReadFile(dataFile()));
+  pages.RefusedValue = 13;
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+  const TsxMoneyFiles all{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
+  service.Load(all);
+  int reloads = 0;
+  backups.SetOnRestore([&](QObject*, bool AStarting) {
+    if (AStarting)
+      return;
+    ++reloads;
+    try {
+      service.Load(all);
+    } catch (const std::exception& E) {
+      service.LoadFailed(sxExceptionMessage(E));
+    }
+  });
+  QStringList told;
+  backups.SetOnBackupRestored([&](QObject*, const QString&) { told << QStringLiteral("успешно"); });
+  backups.SetOnBackupRestoreFailed([&](QObject*, const QString&) { told << QStringLiteral("не удалось"); });
+  QStringList tried;
+  service.SetCopyTrial([&](const QString& AFile) -> std::optional<bool> {
+    tried << AFile;
+    return false;
+  });
+  const struct
+  {
+    const char* Name;
+    int Answer; // to the copy before the restore
+  } cases[] = {{"Нет", IDNO}, {"Да", IDYES}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    service.SetOnConfirmBackupBeforeAction(
+      [&c](TsxDataFileService*, const QString&, int& AAnswer) { AAnswer = c.Answer; });
+    pages.Value = 150;
+    pages.Changed = true;
+    const QByteArray before = sxTest::ReadFile(dataFile());
+    const QStringList foldersBefore = backupFolders();
+    reloads = 0;
+    told.clear();
+    tried.clear();
+    EXPECT_FALSE(service.DoRestoreBackup(nullptr, damaged));
+    EXPECT_EQ(told, QStringList({QStringLiteral("не удалось")}));
+    EXPECT_EQ(QFileInfo(tried.value(0)).canonicalFilePath(), QFileInfo(damagedFile).canonicalFilePath());
+    EXPECT_EQ(reloads, 0);
+    EXPECT_EQ(pages.Value, 150);
+    EXPECT_TRUE(pages.Changed);
+    EXPECT_GE(TsxFiles::IndexOfFile(dataFile()), 0) << "the cached document was dropped";
+    EXPECT_FALSE(service.LoadFailedOnFile());
+    EXPECT_EQ(sxTest::ReadFile(dataFile()), before);
+    EXPECT_EQ(backupFolders(), foldersBefore);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"iCurrentUserData.idt"}));
+  }
+}
+
+// A start after a restore that was cut short before its copy was judged puts the data file kept
+// beside it back in place before anything reads it, and says so; what cut writes left beside the
+// data file goes, and the user's own files stay.
+TEST_F(DataFileServiceTest, AStartAfterARestoreCutShortPutsTheKeptDataFileBackAndSaysSo)
+{
+  sxFolders::SetUserFilesFolder(folder);
+  service.SetAppFolder(sxTest::HomeFolder() + QStringLiteral("/opt/tallyra/"));
+  service.SetAppOnRemovableDrive(0);
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 13);
+  const QByteArray restored = sxTest::ReadFile(dataFile());
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+  const QByteArray kept = sxTest::ReadFile(dataFile());
+  sxTest::WriteFile(folder + QStringLiteral("iCurrentUserData.~tlrakeep"), kept);
+  sxTest::WriteFile(dataFile(), restored);
+  sxTest::WriteFile(folder + QStringLiteral("iCurrentUserData.~tlratemp"), restored.left(10));
+  sxTest::WriteFile(folder + QStringLiteral(".iCurrentUserData.idt.Ab12Cd"), restored.left(20));
+  const QStringList usersOwn{QStringLiteral(".iCurrentUserData.idt.old"), QStringLiteral("notes.txt")};
+  for (const QString& name : usersOwn)
+    sxTest::WriteFile(folder + name, "the user's");
+  pages.RefusedValue = 13;
+  const auto filesInFolder = [&] {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    names.removeAll(QFileInfo(TsxErrorLogger::LogFileName()).fileName());
+    return names;
+  };
+
+  EXPECT_TRUE(service.CheckDataFilesOnAppStart());
+  EXPECT_EQ(sxTest::ReadFile(dataFile()), kept);
+  EXPECT_EQ(filesInFolder(), QStringList({".iCurrentUserData.idt.old", "iCurrentUserData.idt", "notes.txt"}));
+  EXPECT_EQ(service.TakeStartupProblems().filter(QStringLiteral("Восстановление резервной копии было прервано")).size(), 1);
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  EXPECT_EQ(pages.Value, 4);
+  EXPECT_FALSE(service.LoadFailedOnFile());
+
+  // the next start has nothing to put back, and says nothing
+  TsxFiles::Clear();
+  EXPECT_TRUE(service.CheckDataFilesOnAppStart());
+  EXPECT_EQ(sxTest::ReadFile(dataFile()), kept);
+  EXPECT_EQ(service.TakeStartupProblems(), QStringList());
+}
+
 TEST_F(DataFileServiceTest, ClosingBacksUpOnlyWhenDataWereSavedInTheRun)
 {
   writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
@@ -773,6 +885,43 @@ TEST_F(DataFileServiceTest, ARefusedSaveDoesNotCountAsSavedWorkAtTheClose)
   EXPECT_FALSE(service.DataChangesSavedInSession());
   service.FlushDataCacheOnClose();
   EXPECT_EQ(backupFolders().filter(QStringLiteral("При закрытии")).size(), 0);
+}
+
+// A save whose writing failed (a full disk, a read-only one) leaves nothing of its data in
+// the cache: once the fault is gone, a save of the settings alone (the close answered "Нет")
+// writes the settings over the data on disk, and no closing copy is made of work that never
+// reached the disk.
+TEST_F(DataFileServiceTest, DataWhoseWritingFailedAreNeitherWrittenLaterNorCountedAsSaved)
+{
+  const struct
+  {
+    const char* Name;
+    TsxSafeSaveStep Step;
+    int Code;
+  } cases[] = {{"disk full", TsxSafeSaveStep::sssWrite, ENOSPC},
+               {"read-only", TsxSafeSaveStep::sssCreateTemp, EROFS}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+    service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    const QByteArray before = sxTest::ReadFile(dataFile());
+    const QStringList foldersBefore = backupFolders();
+    pages.Value = 150;
+    pages.Changed = true;
+    TsxSafeFileSaver::SetFaultFunc([&c](TsxSafeSaveStep AStep) { return AStep == c.Step ? c.Code : 0; });
+    service.Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    EXPECT_THROW(service.FlushDataCache(), EsxException);
+    TsxSafeFileSaver::SetFaultFunc(nullptr);
+    EXPECT_EQ(sxTest::ReadFile(dataFile()), before);
+
+    // "Нет" at the close: the settings and the header, then the close itself
+    service.Save({TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});
+    service.FlushDataCache();
+    service.FlushDataCacheOnClose();
+    EXPECT_FALSE(service.DataChangesSavedInSession());
+    EXPECT_EQ(backupFolders(), foldersBefore);
+    EXPECT_EQ(storedValue(dataFile()), 4);
+  }
 }
 
 } // namespace
@@ -943,5 +1092,324 @@ TEST_F(DataFileServiceTest, TheFirstStartOnAnEmptyFolderMakesTheDataFileAndTheBa
     at = found < 0 ? at : found;
   }
 }
+
+} // namespace
+
+// Every write path stopped at every file-system step it takes
+
+namespace {
+
+// Decodes a data file on its own, past the file cache: its fake value, or -1 when it does not
+// decode.
+int decodedValue(const QString& APath)
+{
+  try {
+    pugi::xml_document doc;
+    if (!TsxCustomDataFileLoader::LoadFrom(doc, APath))
+      return -1;
+    return doc.child("TallyraFile").child("FakeData").attribute("Value").as_int();
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+// One write path: what it starts from, what it does (in a process of its own, stopped at a
+// kill point), and what the data file and the new backups may hold afterwards.
+struct TsxWritePath
+{
+  const char* Name;
+  // the data file's value (and version) before the path
+  int Before;
+  std::uint32_t Version;
+  // the file is loaded (with the start-up check) before the path runs
+  bool Loaded;
+  std::function<void(TsxDataFileService&, TsxFakeDataFilePages&, TsxBackupService&)> Run;
+  // the values the data file may hold after the next start (-2: no file, a new one is made)
+  std::vector<int> DataValues;
+  // the values a backup made by the path may hold
+  std::vector<int> BackupValues;
+  // the fewest points the path passes
+  int MinPoints = 5;
+};
+
+const TsxMoneyFiles cAllParts{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
+
+// A change typed and not saved.
+void typeUnsaved(TsxFakeDataFilePages& APages)
+{
+  APages.Value = 150;
+  APages.Changed = true;
+}
+
+// The answer to the copy question before an action.
+void answerCopyQuestion(TsxDataFileService& AService, int AAnswer)
+{
+  AService.SetOnConfirmBackupBeforeAction([AAnswer](TsxDataFileService*, const QString&, int& AOut) { AOut = AAnswer; });
+}
+
+const std::vector<TsxWritePath>& writePaths()
+{
+  constexpr std::uint32_t current = TsxDataFileHeaderLoader::CurrentFormatVersion;
+  using TsxPages = TsxFakeDataFilePages;
+  static const std::vector<TsxWritePath> paths = {
+    {"Save", 4, current, true,
+     [](TsxDataFileService& S, TsxPages& P, TsxBackupService&) {
+       typeUnsaved(P);
+       S.Save(cAllParts);
+       S.FlushDataCache();
+     },
+     {4, 150}, {}},
+    {"BackupWithoutChanges", 4, current, true,
+     [](TsxDataFileService& S, TsxPages&, TsxBackupService&) { S.BackupCurrentData(QStringLiteral("Моя копия")); },
+     {4}, {4}},
+    {"BackupWithChanges", 4, current, true,
+     [](TsxDataFileService& S, TsxPages& P, TsxBackupService&) {
+       typeUnsaved(P);
+       S.BackupCurrentData(QStringLiteral("Моя копия"));
+     },
+     {4}, {150}},
+    {"RestoreOfAGoodCopy", 4, current, true,
+     [](TsxDataFileService& S, TsxPages& P, TsxBackupService&) {
+       typeUnsaved(P);
+       answerCopyQuestion(S, IDYES);
+       S.DoRestoreBackup(nullptr, QStringLiteral("2024-06-19 10.00.00"));
+     },
+     {4, 7}, {150}},
+    {"RestoreOfACopyThatDoesNotLoadTriedInPlace", 4, current, true,
+     [](TsxDataFileService& S, TsxPages& P, TsxBackupService&) {
+       typeUnsaved(P);
+       answerCopyQuestion(S, IDYES);
+       S.DoRestoreBackup(nullptr, QStringLiteral("2024-06-19 11.00.00"));
+     },
+     {4}, {150}},
+    {"RestoreOfACopyThatDoesNotLoadRefusedByItsTrial", 4, current, true,
+     [](TsxDataFileService& S, TsxPages& P, TsxBackupService&) {
+       typeUnsaved(P);
+       answerCopyQuestion(S, IDYES);
+       S.SetCopyTrial([](const QString& AFile) -> std::optional<bool> { return decodedValue(AFile) != 13; });
+       S.DoRestoreBackup(nullptr, QStringLiteral("2024-06-19 11.00.00"));
+     },
+     {4}, {}, 1},
+    // the figures converted at the new rate and stored with their year totals
+    {"ChangeOfTheMainCurrency", 4, current, true,
+     [](TsxDataFileService& S, TsxPages& P, TsxBackupService&) {
+       answerCopyQuestion(S, IDYES);
+       if (!S.BackupBeforeAction(QStringLiteral("Замена основной валюты"),
+                                 QStringLiteral("Замена основной валюты RUB на USD")))
+         return;
+       P.Value = 400;
+       P.Changed = true;
+       S.Save(cAllParts);
+       S.FlushDataCache();
+     },
+     {4, 400}, {4}},
+    {"Migration", 5, 2016318, false,
+     [](TsxDataFileService& S, TsxPages&, TsxBackupService&) {
+       S.CheckDataFilesOnAppStart();
+       S.Load(cAllParts);
+       S.FlushDataCache();
+     },
+     {5}, {5}},
+    {"NewFile", 4, current, true,
+     [](TsxDataFileService& S, TsxPages&, TsxBackupService&) {
+       S.SetNewFilePatch([](TsxMoneyPages*, IsxAppManagerFacade*) {});
+       S.CreateNewFile();
+       S.FlushDataCache();
+     },
+     {4, 0, -2}, {}},
+    {"Thinning", 4, current, false, [](TsxDataFileService&, TsxPages&, TsxBackupService& B) { B.InitBackup(); }, {4},
+     {}},
+  };
+  return paths;
+}
+
+class WritePathKillTest : public DataFileServiceTest, public testing::WithParamInterface<int>
+{
+protected:
+  // Hundreds of files are written, each flushed to disk: in memory where the system has a
+  // folder there, the test takes seconds instead of minutes.
+  void SetUp() override
+  {
+    DataFileServiceTest::SetUp();
+    if (FInMemory.isValid()) {
+      folder = FInMemory.path() + QStringLiteral("/Data/");
+      QDir().mkpath(folder);
+      pages.Folder = folder;
+      backups.SetBackupRootFolder(backupRoot());
+    }
+  }
+
+  // The bytes of a data file of the value at the version, made once.
+  QByteArray dataFileBytes(std::uint32_t AVersion, int AValue)
+  {
+    QByteArray& bytes = FMade[{AVersion, AValue}];
+    if (bytes.isEmpty()) {
+      writeDataFile(AVersion, AValue);
+      bytes = sxTest::ReadFile(dataFile());
+    }
+    return bytes;
+  }
+
+  // The backups that are there before every path: a good copy (7), a copy that reads but whose
+  // data the pages refuse (13), and five copies of one old day that a thinning cuts to one.
+  void writeStart(const TsxWritePath& APath)
+  {
+    const QByteArray good = dataFileBytes(TsxDataFileHeaderLoader::CurrentFormatVersion, 7);
+    const QByteArray refused = dataFileBytes(TsxDataFileHeaderLoader::CurrentFormatVersion, 13);
+    const QByteArray start = dataFileBytes(APath.Version, APath.Before);
+    TsxFiles::Clear();
+    QDir(folder).removeRecursively();
+    FStartBackups.clear();
+    FStartBackups[QStringLiteral("2024-06-19 10.00.00")] = good;
+    FStartBackups[QStringLiteral("2024-06-19 11.00.00")] = refused;
+    for (int hour = 10; hour < 15; ++hour)
+      FStartBackups[QStringLiteral("2024-06-10 %1.00.00").arg(hour)] = good;
+    for (const auto& [name, bytes] : FStartBackups)
+      sxTest::WriteFile(backupRoot() + name + QStringLiteral("/iCurrentUserData.idt"), bytes);
+    sxTest::WriteFile(dataFile(), start);
+  }
+  QString backupRoot() const { return folder + QStringLiteral("Backup/"); }
+
+  // Runs the path in a child process that ends at kill point APoint. Answers whether the path
+  // ran to its end (false: stopped at the point); a child that failed otherwise fails the test.
+  bool runsToItsEnd(const TsxWritePath& APath, int APoint)
+  {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      int code = 0;
+      try {
+        if (APath.Loaded) {
+          service.CheckDataFilesOnAppStart();
+          service.Load(cAllParts);
+        }
+        sxKillPoint::Arm(APoint);
+        APath.Run(service, pages, backups);
+        sxKillPoint::Arm(0);
+      } catch (...) {
+        code = 3;
+      }
+      ::_exit(code);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_TRUE(code == 0 || code == sxKillPoint::cKilledExitCode) << "point " << APoint << ": exit code " << code;
+    return code == 0;
+  }
+
+  // The program's start as the next run makes it, on pages, services and a cache of its own:
+  // the start-up check (its backups and thinning too), then the whole file. Answers the data
+  // value, or -1 when the file did not load, -2 when there was none.
+  int nextStart()
+  {
+    TsxFiles::Clear();
+    TsxFakeDataFilePages nextPages;
+    nextPages.RefusedValue = 13;
+    TsxBackupService nextBackups;
+    TsxTestAppManager nextManager;
+    TsxDataFileService next{nextManager};
+    next.SetPages(&nextPages);
+    next.SetBackupService(&nextBackups);
+    next.SetAppFolder(sxTest::HomeFolder() + QStringLiteral("/opt/tallyra/"));
+    next.SetAppOnRemovableDrive(0);
+    next.init();
+    int value = -2;
+    if (next.CheckDataFilesOnAppStart()) {
+      try {
+        next.Load(cAllParts);
+      } catch (const std::exception&) {
+      }
+      value = next.LoadFailedOnFile() ? -1 : nextPages.Value;
+    }
+    next.teardown();
+    TsxFiles::Clear();
+    return value;
+  }
+
+  // What the next start found wrong: anything left of a cut write, a backup made by the path
+  // that holds what it may not, a backup of the start changed, an empty old folder.
+  QStringList faults(const TsxWritePath& APath) const
+  {
+    QStringList found;
+    QStringList dataFolder = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    dataFolder.removeAll(QFileInfo(TsxErrorLogger::LogFileName()).fileName());
+    dataFolder.removeAll(QStringLiteral("iCurrentUserData.idt"));
+    for (const QString& name : dataFolder)
+      found << QStringLiteral("left beside the data file: ") + name;
+    const QDir root(backupRoot());
+    for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      const QDir backup(root.filePath(name));
+      QStringList files = backup.entryList(QDir::Files | QDir::Hidden | QDir::System);
+      if (files.isEmpty() && !name.startsWith(QStringLiteral("2024-06-20")))
+        found << QStringLiteral("an empty old folder: ") + name;
+      files.removeAll(QStringLiteral("iCurrentUserData.idt"));
+      for (const QString& file : files)
+        found << QStringLiteral("left in a backup: ") + name + QLatin1Char('/') + file;
+      const QString copy = backup.filePath(QStringLiteral("iCurrentUserData.idt"));
+      if (!QFile::exists(copy))
+        continue;
+      if (const auto start = FStartBackups.find(name); start != FStartBackups.end()) {
+        if (sxTest::ReadFile(copy) != start->second)
+          found << QStringLiteral("a backup of the start changed: ") + name;
+        continue;
+      }
+      const int value = decodedValue(copy);
+      if (std::find(APath.BackupValues.begin(), APath.BackupValues.end(), value) == APath.BackupValues.end())
+        found << QStringLiteral("the backup %1 holds %2").arg(name).arg(value);
+    }
+    return found;
+  }
+
+  std::map<QString, QByteArray> FStartBackups;
+  std::map<std::pair<std::uint32_t, int>, QByteArray> FMade;
+  QTemporaryDir FInMemory{QStringLiteral("/dev/shm/tallyra-kill-XXXXXX")};
+};
+
+// The path runs in a child process stopped at point 1, 2, ... until it runs to its end; after
+// every stop the next start opens the old data or the new, no copy made by the path holds
+// anything else (a damaged copy above all), and nothing is left of a cut write.
+TEST_P(WritePathKillTest, StoppedAtEveryStepLeavesTheOldOrTheNewDataAndNothingElse)
+{
+  const TsxWritePath& path = writePaths().at(static_cast<size_t>(GetParam()));
+  sxFolders::SetUserFilesFolder(folder);
+  service.SetAppFolder(sxTest::HomeFolder() + QStringLiteral("/opt/tallyra/"));
+  service.SetAppOnRemovableDrive(0);
+  pages.RefusedValue = 13;
+  // the program takes the data file up as a restore stage ends, and reports a load that fails
+  backups.SetOnRestore([this](QObject*, bool AStarting) {
+    if (AStarting)
+      return;
+    try {
+      service.Load(cAllParts);
+    } catch (const std::exception& E) {
+      service.LoadFailed(sxExceptionMessage(E));
+    }
+  });
+  registerSteps();
+  TsxPatchLog::FailAt = 0;
+  int point = 1;
+  for (;; ++point) {
+    ASSERT_LT(point, 400) << "the path never ran to its end";
+    writeStart(path);
+    const bool ended = runsToItsEnd(path, point);
+    SCOPED_TRACE(testing::Message() << "stopped at point " << point);
+    const int value = nextStart();
+    EXPECT_NE(std::find(path.DataValues.begin(), path.DataValues.end(), value), path.DataValues.end())
+      << "the data file holds " << value;
+    EXPECT_EQ(faults(path).join(QStringLiteral("; ")).toStdString(), "");
+    if (ended)
+      break;
+  }
+  EXPECT_GE(point, path.MinPoints) << "the path made fewer steps than it takes";
+  if (std::string(path.Name) == "Thinning") {
+    EXPECT_EQ(QDir(backupRoot()).entryList({QStringLiteral("2024-06-10*")}, QDir::Dirs).size(), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, WritePathKillTest, testing::Range(0, static_cast<int>(writePaths().size())),
+                         [](const testing::TestParamInfo<int>& AInfo) {
+                           return std::string(writePaths().at(static_cast<size_t>(AInfo.param)).Name);
+                         });
 
 } // namespace

@@ -12,7 +12,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
 #include <zlib.h>
 
@@ -320,67 +324,104 @@ TEST(DamagedFile, APastYearThatCannotBeReadLocksThePagesBehindTheBackupsPage)
 }
 
 
-// A backup that reads but does not load (an amount of a past year damaged in it), restored over
-// good data with no copy made first ("Нет"): the restore is reported as failed and the data as
-// kept, the data file keeps its bytes, and the program goes on over them: the main table can be
-// chosen and its painted figures are the file's.
-TEST(DamagedFile, ABackupThatDoesNotLoadGivesWayToTheDataThatWereThere)
+// A data file of AOperations operations and a first run over it, which leaves a backup of the
+// file (as it opened it); that backup is then damaged in a past year's amount: it reads, it does
+// not load. AGood is the data file after the first run, ADamagedFolder the damaged backup's folder.
+void MakeADamagedBackup(const TsxScreen& AScreen, const QString& AOperations, QByteArray& AGood,
+                        QString& ADamagedFolder)
 {
-  TsxScreen screen(QStringLiteral("damaged-backup"));
-  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server (Xvfb)";
-  ASSERT_FALSE(sxTabsHarness::Tool(QStringLiteral("xdotool")).isEmpty());
   QByteArray made;
-  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("20")},
-                                   screen.Environment(), 120000, &made),
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {AScreen.DataFolder(), AOperations},
+                                   AScreen.Environment(), 120000, &made),
             0)
     << made.toStdString();
-  const QString dataFile = QDir(screen.DataFolder()).filePath(cDataFileName);
-  const int year = QDate::currentDate().year();
-
-  // A first run leaves a backup of the file (as it opened it); that backup is then damaged.
+  const QString dataFile = QDir(AScreen.DataFolder()).filePath(cDataFileName);
   const QByteArray opened = ReadAll(dataFile);
   {
-    TsxProgram program(screen);
+    TsxProgram program(AScreen);
     const TsxReply state = program.WaitStarted();
     ASSERT_EQ(state.value("starting"), "0") << Describe(state);
-    ASSERT_TRUE(CloseWindow(screen, program));
+    ASSERT_TRUE(CloseWindow(AScreen, program));
     ASSERT_TRUE(program.WaitExit(30000)) << "the first run did not end: " << Describe(program.Ask("state"));
   }
-  const QByteArray good = ReadAll(dataFile);
-  const QString backupRoot = QDir(screen.DataFolder()).filePath(QStringLiteral("Backup"));
-  const QStringList copies = FilesHolding(backupRoot, good) + FilesHolding(backupRoot, opened);
+  AGood = ReadAll(dataFile);
+  const QString backupRoot = QDir(AScreen.DataFolder()).filePath(QStringLiteral("Backup"));
+  const QStringList copies = FilesHolding(backupRoot, AGood) + FilesHolding(backupRoot, opened);
   ASSERT_FALSE(copies.isEmpty()) << "no backup holds the data file";
   int damagedYear = 0;
-  const QByteArray damaged = WithAnUnreadablePastYear(copies.first(), year, damagedYear);
+  const QByteArray damaged = WithAnUnreadablePastYear(copies.first(), QDate::currentDate().year(), damagedYear);
   ASSERT_GT(damagedYear, 0) << "the file holds no operation of a past year";
   {
     QFile file(copies.first());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(damaged), damaged.size());
   }
-  const QString damagedFolder = QFileInfo(copies.first()).dir().dirName();
+  ADamagedFolder = QFileInfo(copies.first()).dir().dirName();
   // A backup folder is named by the second: the next run's copy at its opening must not land
   // in the damaged copy's folder (and write the good file over it).
   QThread::msleep(1100);
+}
 
-  TsxProgram program(screen);
-  const TsxReply started = program.WaitStarted();
-  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
-  PlaceWindow(screen, started);
-  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+b")}));
-  ASSERT_EQ(program
+// The backups page in front, and the restore of the backup of AFolder chosen from its row's menu.
+void ChooseRestore(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AFolder)
+{
+  ASSERT_TRUE(AScreen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+b")}));
+  ASSERT_EQ(AProgram
               .WaitFor(QStringLiteral("state"),
                        [](const TsxReply& R) { return R.value(QStringLiteral("page")) == "backups"; })
               .value("page"),
             "backups");
   int row = -1;
-  program.WaitFor(QStringLiteral("rows backups"), [&](const TsxReply&) {
-    row = RowTitled(program, QStringLiteral("backups"), damagedFolder);
+  AProgram.WaitFor(QStringLiteral("rows backups"), [&](const TsxReply&) {
+    row = RowTitled(AProgram, QStringLiteral("backups"), AFolder);
     return row >= 0;
   });
-  ASSERT_GE(row, 0) << "no row of the backup " << damagedFolder.toStdString();
-  ASSERT_TRUE(RightClickRow(program, screen, QStringLiteral("backups"), row));
-  ASSERT_TRUE(ChooseMenuItem(program, screen, QStringLiteral("Восстановить")));
+  ASSERT_GE(row, 0) << "no row of the backup " << AFolder.toStdString();
+  ASSERT_TRUE(RightClickRow(AProgram, AScreen, QStringLiteral("backups"), row));
+  ASSERT_TRUE(ChooseMenuItem(AProgram, AScreen, QStringLiteral("Восстановить")));
+}
+
+// A backup that reads but does not load (an amount of a past year damaged in it), restored over
+// good data and an expense of 150 not yet saved, with no copy made first ("Нет"): the restore is
+// reported as failed and the data as kept, the data file keeps its bytes, the backups page stays
+// in front, and the program goes on over the data it had: the main table can be chosen and paints
+// the unsaved expense, and the close asks about it and saves it with "Да".
+TEST(DamagedFile, ABackupThatDoesNotLoadGivesWayToTheDataThatWereThere)
+{
+  TsxScreen screen(QStringLiteral("damaged-backup"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server (Xvfb)";
+  ASSERT_FALSE(sxTabsHarness::Tool(QStringLiteral("xdotool")).isEmpty());
+  QByteArray good;
+  QString damagedFolder;
+  MakeADamagedBackup(screen, QStringLiteral("20"), good, damagedFolder);
+  if (HasFatalFailure())
+    return;
+  const QString dataFile = QDir(screen.DataFolder()).filePath(cDataFileName);
+  const int year = QDate::currentDate().year();
+
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  PlaceWindow(screen, started);
+  // An expense of 150, not saved.
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("F8")}));
+  const TsxReply expense = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QLatin1String("Расходы");
+  });
+  ASSERT_EQ(expense.value("modal"), QStringLiteral("Расходы")) << Describe(expense);
+  ASSERT_TRUE(
+    screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("150")}));
+  const TsxReply typed = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("150.00");
+  });
+  ASSERT_EQ(typed.value("dialog.value"), "150.00") << Describe(typed);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+  program.WaitFor(QStringLiteral("state"),
+                  [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+  ASSERT_EQ(ReadAll(dataFile), good) << "the expense was saved before the restore was asked for";
+  ChooseRestore(program, screen, damagedFolder);
+  if (HasFatalFailure())
+    return;
   // The report comes once the copy has been tried and the data put back: on a busy machine
   // after more than one wait for a message.
   const QStringList answers = {QStringLiteral("Нет"), QStringLiteral("OK")};
@@ -394,32 +435,94 @@ TEST(DamagedFile, ABackupThatDoesNotLoadGivesWayToTheDataThatWereThere)
   EXPECT_TRUE(texts.last().contains(QStringLiteral("Данные остались прежними.")))
     << texts.join(QStringLiteral(" | ")).toStdString();
   EXPECT_EQ(ReadAll(dataFile), good) << "the data file does not hold the data that were there";
-  // The pages are free and show the data that were there.
+  EXPECT_EQ(program.Ask(QStringLiteral("state")).value("page"), "backups") << "the restore left the backups page";
+  // The pages are free and show the data that were there, with the expense not saved: the
+  // figures painted are the file's and the expense's.
   ASSERT_TRUE(BringPage(program, screen, QStringLiteral("money"))) << "the main table cannot be chosen";
   QStringList differences;
   program.WaitFor(QStringLiteral("state"), [&](const TsxReply&) {
     differences = FiguresDifferFromTheFile(program, dataFile, year);
-    return differences.isEmpty();
+    return !differences.isEmpty();
   });
-  EXPECT_TRUE(differences.isEmpty()) << differences.mid(0, 12).join(QStringLiteral("; ")).toStdString();
+  const auto exceedsBy150 = [](const QString& ALine) {
+    const QRegularExpressionMatch shown =
+      QRegularExpression(QStringLiteral("shows (\\S+), the model (\\S+)$")).match(ALine);
+    return shown.hasMatch() && std::abs(shown.captured(1).toDouble() - shown.captured(2).toDouble() - 150) < 0.005;
+  };
+  EXPECT_TRUE(std::any_of(differences.cbegin(), differences.cend(), exceedsBy150))
+    << "the expense not saved is not shown: " << differences.mid(0, 12).join(QStringLiteral("; ")).toStdString();
   EXPECT_TRUE(FilesHolding(screen.Home(), good)
                 .filter(QRegularExpression(QStringLiteral("\\.Corrupt\\.")))
                 .isEmpty())
     << "the user's good file was set aside as damaged";
 
   ASSERT_TRUE(CloseWindow(screen, program));
-  for (int i = 0; i < 2 && program.Running(); ++i)
-    if (const TsxReply question = WaitMessage(program, 3000); !question.isEmpty())
-      PressButton(screen, question, question.contains(QStringLiteral("button.Нет")) ? QStringLiteral("Нет") : QString());
+  const TsxReply save = WaitMessage(program, 5000);
+  EXPECT_TRUE(save.value("modal.text").contains(QStringLiteral("Сохранить изменения?"))) << Describe(save);
+  ASSERT_TRUE(PressButton(screen, save, QStringLiteral("Да")));
   EXPECT_TRUE(program.WaitExit(30000)) << "the program did not end";
-  // The close keeps the window's settings in the file; its operations are the ones there were.
+  // The file holds the operations there were and the expense.
   const QString goodFile = QDir(screen.Home()).filePath(QStringLiteral("good.idt"));
   {
     QFile file(goodFile);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(good), good.size());
   }
-  EXPECT_EQ(OperationLines(dataFile), OperationLines(goodFile)) << "the operations changed at the close";
+  QStringList added = OperationLines(dataFile);
+  for (const QString& line : OperationLines(goodFile))
+    added.removeOne(line);
+  ASSERT_EQ(added.size(), 1) << added.join(QStringLiteral("; ")).toStdString();
+  EXPECT_TRUE(added.first().endsWith(QStringLiteral(" 150.00"))) << added.first().toStdString();
 }
 
+
+// The program killed at a random moment of the restore of a backup that does not load, as many
+// times as TALLYRA_E2E_RESTORE_KILLS says (a run by hand: each kill takes a program start): the
+// data file is the good one after every kill, and nothing is left beside it.
+TEST(DamagedFile, KilledDuringTheRestoreOfABackupThatDoesNotLoadTheDataFileStaysGood)
+{
+  const int kills = qEnvironmentVariableIntValue("TALLYRA_E2E_RESTORE_KILLS");
+  if (kills <= 0)
+    GTEST_SKIP() << "run by hand with TALLYRA_E2E_RESTORE_KILLS=<count>";
+  TsxScreen screen(QStringLiteral("damaged-kills"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server (Xvfb)";
+  QByteArray good;
+  QString damagedFolder;
+  MakeADamagedBackup(screen, QStringLiteral("2000"), good, damagedFolder);
+  if (HasFatalFailure())
+    return;
+  const QString dataFile = QDir(screen.DataFolder()).filePath(cDataFileName);
+  std::mt19937 random(20241214);
+  int killedBeforeTheReport = 0;
+  int refusedBefore = 0;
+  for (int round = 0; round < kills; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    {
+      TsxProgram program(screen);
+      const TsxReply started = program.WaitStarted();
+      ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+      PlaceWindow(screen, started);
+      ChooseRestore(program, screen, damagedFolder);
+      if (HasFatalFailure())
+        return;
+      const TsxReply copy = WaitMessage(program);
+      ASSERT_TRUE(PressButton(screen, copy, round % 2 == 0 ? QStringLiteral("Нет") : QStringLiteral("Да")));
+      const TsxReply replace = WaitMessage(program);
+      ASSERT_TRUE(PressButton(screen, replace, QStringLiteral("OK")));
+      QThread::msleep(std::uniform_int_distribution<unsigned>(0, 800)(random));
+    } // killed here
+    // The log tells whether the copy's refusal came before the kill.
+    const int refused = QString::fromUtf8(ReadAll(QDir(screen.DataFolder()).filePath(QStringLiteral("AppLog.txt"))))
+                          .count(QStringLiteral("RESTORE refused"));
+    if (refused == refusedBefore)
+      ++killedBeforeTheReport;
+    refusedBefore = refused;
+    ASSERT_EQ(ReadAll(dataFile), good) << "the data file is not the good one after a kill";
+    QStringList beside = QDir(screen.DataFolder()).entryList(QDir::Files | QDir::Hidden);
+    beside.removeAll(cDataFileName);
+    beside.removeAll(QStringLiteral("AppLog.txt"));
+    ASSERT_EQ(beside.join(QStringLiteral(", ")).toStdString(), "");
+  }
+  std::fprintf(stderr, "%d kills, %d before the report of the failure\n", kills, killedBeforeTheReport);
+}
 } // namespace
