@@ -15,6 +15,7 @@
 #include "platform/sxPlatformFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <pugixml.hpp>
@@ -172,15 +173,40 @@ bool TsxBackupStorageOrganizer::IsLoadingCopy(const QString& AFilePath)
   }
 }
 
+bool TsxBackupStorageOrganizer::SameContent(const QString& A, const QString& B)
+{
+  QFile a(A);
+  QFile b(B);
+  if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+    return false;
+  constexpr qint64 cChunk = 1 << 20;
+  while (!a.atEnd()) {
+    const QByteArray chunk = a.read(cChunk);
+    if (chunk.isEmpty() || chunk != b.read(cChunk))
+      return false;
+  }
+  return true;
+}
+
 bool TsxBackupStorageOrganizer::HoldsLoadingCopy(const TsxBackupOrganizeInfo& AInfo)
 {
   const auto known = FLoading.find(AInfo.Folder);
   if (known != FLoading.end())
     return known->second;
-  bool loading = false;
   const QDir folder(sxFileSystemRoutines::ConcatPath(FRoot, AInfo.Folder));
-  for (const QString& name : folder.entryList({QStringLiteral("*.idt")}, QDir::Files | QDir::Hidden))
-    if (!IsLeftoverCopy(name) && !IsSetAsideCopy(name) && IsLoadingCopy(folder.filePath(name))) {
+  const QStringList names = folder.entryList({QStringLiteral("*.idt")}, QDir::Files | QDir::Hidden);
+  QStringList setAside;
+  for (const QString& name : names)
+    if (IsSetAsideCopy(name))
+      setAside << folder.filePath(name);
+  const auto madeOfAFailedFile = [&](const QString& ACopy) {
+    return std::any_of(setAside.cbegin(), setAside.cend(),
+                       [&](const QString& AMarked) { return SameContent(ACopy, AMarked); });
+  };
+  bool loading = false;
+  for (const QString& name : names)
+    if (!IsLeftoverCopy(name) && !IsSetAsideCopy(name) && !madeOfAFailedFile(folder.filePath(name)) &&
+        IsLoadingCopy(folder.filePath(name))) {
       loading = true;
       break;
     }

@@ -55,6 +55,8 @@ public:
   // parsed, with a header this program reads, and every stored operation of every year read
   // by the operations' loader (an amount that does not read fails the copy as it fails a load).
   static bool IsLoadingCopy(const QString& AFilePath);
+  // Two files of the same bytes; false when either cannot be read.
+  static bool SameContent(const QString& A, const QString& B);
   // The backup folders of the root, sorted by name (so oldest first); other entries are left out.
   static std::vector<TsxBackupOrganizeInfo> ListBackupFolders(const QString& ARootFolder,
                                                               const TsxBackupFolderNamer& ANamer);
@@ -75,7 +77,9 @@ private:
   // Deletes an empty folder the program made, whatever its comment.
   bool DeleteEmptyFolder(const TsxBackupOrganizeInfo& AInfo);
   bool RemoveFolder(const TsxBackupOrganizeInfo& AInfo);
-  // Whether the folder holds a data file copy that loads (asked once per folder and run).
+  // Whether the folder holds a data file copy that loads (asked once per folder and run). A
+  // copy of the very bytes set aside beside it as damaged was made of a file that failed, and
+  // is none.
   bool HoldsLoadingCopy(const TsxBackupOrganizeInfo& AInfo);
   // The one backup a period is thinned to: its newest copy that loads, else its newest. None
   // when no backup of the period is dated before ABorder (nothing of it is thinned, and no

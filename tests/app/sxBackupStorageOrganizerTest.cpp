@@ -6,6 +6,7 @@
 #include "support/sxTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -183,6 +184,7 @@ enum class TsxCopyKind
   ckDamaged,  // a data file of bytes that do not read
   ckZero,     // a data file of no bytes
   ckSetAside, // only a damaged file set aside under its marked name
+  ckSetAsideTwin, // a copy of the very bytes set aside beside it (made of a file that failed)
   ckLeftover, // only the temporary file of a copy cut short
   ckNothing   // an empty folder
 };
@@ -247,6 +249,11 @@ void makeDayFolder(const TsxDayFolder& AFolder)
     case TsxCopyKind::ckSetAside:
       sxTest::WriteFile(sxFileSystemRoutines::ConcatPath(folder, QStringLiteral("iCurrentUserData.Corrupt.20240613.idt")),
                         "not a data file at all");
+      break;
+    case TsxCopyKind::ckSetAsideTwin:
+      writeDataCopy(data, "1530.4");
+      ASSERT_TRUE(
+        QFile::copy(data, sxFileSystemRoutines::ConcatPath(folder, QStringLiteral("iCurrentUserData.Corrupt.20240615.idt"))));
       break;
     case TsxCopyKind::ckLeftover:
       sxTest::WriteFile(sxFileSystemRoutines::ConcatPath(folder, QStringLiteral("iCurrentUserData.~tlratemp")), "half");
@@ -362,7 +369,8 @@ TEST(BackupThinningWeeksAndMonths, KeepTheNewestCopyThatReadsAndWhatWasSetAside)
 
 // The keeper of every period is a copy that loads as the program loads it: a copy whose past
 // year holds an amount that does not read ("12abc") is passed over, as one of a newer program
-// is, and so are empty copies and damaged files set aside (whose folders stay all the same).
+// is, and so are empty copies, damaged files set aside (whose folders stay all the same) and
+// copies of the very bytes set aside beside them.
 // Each row is thinned on its own on Thursday 2024-06-20 (borders: daily 2024-06-18, weekly
 // 2024-06-10, monthly 2024-05-01, yearly 2024-01-01); every row starts from the same three
 // good backups: last year's, January's and yesterday's.
@@ -381,6 +389,9 @@ TEST(BackupThinning, EachPeriodKeepsItsNewestCopyThatLoads)
     {"a day: a copy of a newer program and an empty copy after a good one",
      {{"2024-06-12 08.00.00", K::ckGood}, {"2024-06-12 12.00.00", K::ckNewer}, {"2024-06-12 18.00.00", K::ckZero}},
      {"2023-06-01 10.00.00", "2024-06-12 08.00.00"}},
+    {"a day: the copy of a file set aside as damaged after a good copy",
+     {{"2024-06-15 08.00.00", K::ckGood}, {"2024-06-15 18.00.00", K::ckSetAsideTwin}},
+     {"2023-06-01 10.00.00", "2024-06-15 08.00.00", "2024-06-15 18.00.00"}},
     {"a day of damaged past years only keeps its newest",
      {{"2024-06-11 08.00.00", K::ckPastYear}, {"2024-06-11 18.00.00", K::ckPastYear}},
      {"2023-06-01 10.00.00", "2024-06-11 18.00.00"}},
