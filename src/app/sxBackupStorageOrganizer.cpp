@@ -129,22 +129,8 @@ bool TsxBackupStorageOrganizer::IsLoadingCopy(const QString& AFilePath)
 {
   if (QFileInfo(AFilePath).size() <= 0)
     return false;
-  // The copy is read as a load reads the data file, through the file registry; the registry
-  // lets it go afterwards.
-  struct TsxEntryDrop
-  {
-    const QString& Path;
-    const bool Registered;
-    ~TsxEntryDrop()
-    {
-      if (!Registered)
-        try {
-          TsxFiles::UnregisterFile(Path);
-        } catch (const std::exception& E) {
-          sxNotificator::LogException(E, QStringLiteral("Release of a backup copy read for a check failed: "));
-        }
-    }
-  } drop{AFilePath, TsxFiles::IndexOfFile(AFilePath) >= 0};
+  // The copy is read as a load reads the data file, through the file registry.
+  const TsxFileEntryRelease release(AFilePath);
   try {
     TsxDataFileHeaderLoader().LoadHeader(AFilePath);
     TsxXMLDocument document;

@@ -358,20 +358,7 @@ bool TsxDataFileService::DataFileReads(const QString& APath)
   if (!QFileInfo::exists(APath))
     return true;
   // The registry keeps no entry of its own for the file: it is read and let go.
-  struct TsxEntryDrop
-  {
-    const QString& Path;
-    const bool Registered;
-    ~TsxEntryDrop()
-    {
-      if (!Registered)
-        try {
-          TsxFiles::UnregisterFile(Path);
-        } catch (const std::exception& E) {
-          sxNotificator::LogException(E, QStringLiteral("Release of a file read for a check failed: "));
-        }
-    }
-  } drop{APath, TsxFiles::IndexOfFile(APath) >= 0};
+  const TsxFileEntryRelease release(APath);
   // A loader of its own: the header this run loaded stays what it was.
   TsxDataFileHeaderLoader loader;
   loader.SetProgramVersion(HeaderLoader().ProgramVersion());
