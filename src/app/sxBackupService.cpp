@@ -327,26 +327,6 @@ void TsxCustomBackupService::TrimLogFile()
   }
 }
 
-namespace {
-
-// Two files of the same bytes; false when either cannot be read.
-bool sameContent(const QString& A, const QString& B)
-{
-  QFile a(A);
-  QFile b(B);
-  if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
-    return false;
-  constexpr qint64 cChunk = 1 << 20;
-  while (!a.atEnd()) {
-    const QByteArray chunk = a.read(cChunk);
-    if (chunk.isEmpty() || chunk != b.read(cChunk))
-      return false;
-  }
-  return true;
-}
-
-} // namespace
-
 bool TsxCustomBackupService::IsSetAsideAlready(const QString& AFileName, const QString& AMarkedPrefix,
                                                const QString& ASuffix) const
 {
@@ -355,7 +335,7 @@ bool TsxCustomBackupService::IsSetAsideAlready(const QString& AFileName, const Q
        TsxBackupStorageOrganizer::ListBackupFolders(FBackupRootFolder, FBackupFolderNamer)) {
     const QDir folder(sxFileSystemRoutines::ConcatPath(FBackupRootFolder, info.Folder));
     for (const QFileInfo& copy : folder.entryInfoList({AMarkedPrefix + QStringLiteral("*") + ASuffix}, QDir::Files))
-      if (copy.size() == size && sameContent(AFileName, copy.filePath()))
+      if (copy.size() == size && TsxBackupStorageOrganizer::SameContent(AFileName, copy.filePath()))
         return true;
   }
   return false;

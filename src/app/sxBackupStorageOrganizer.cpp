@@ -7,11 +7,15 @@
 #include "core/sxNotificatorClass.h"
 #include "persistence/sxBackupFolderNamer.h"
 #include "persistence/sxBackupServiceIntf.h"
+#include "persistence/sxDataFileHeaderLoader.h"
+#include "persistence/sxMoneyOperationsLoader.h"
+#include "persistence/sxXMLValues.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "platform/sxClock.h"
 #include "platform/sxPlatformFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <pugixml.hpp>
@@ -121,34 +125,79 @@ bool TsxBackupStorageOrganizer::IsSetAsideCopy(const QString& AFileName)
   return marked.match(AFileName).hasMatch();
 }
 
-bool TsxBackupStorageOrganizer::IsReadableCopy(const QString& AFilePath)
+bool TsxBackupStorageOrganizer::IsLoadingCopy(const QString& AFilePath)
 {
   if (QFileInfo(AFilePath).size() <= 0)
     return false;
+  // The copy is read as a load reads the data file, through the file registry.
+  const TsxFileEntryRelease release(AFilePath);
   try {
-    pugi::xml_document document;
-    return TsxCustomDataFileLoader::LoadFrom(document, AFilePath) && document.document_element();
+    TsxDataFileHeaderLoader().LoadHeader(AFilePath);
+    TsxXMLDocument document;
+    if (!TsxFiles::LoadFrom(document, AFilePath) || !document || !document->document_element())
+      return false;
+    const pugi::xml_node years = TsxTreeGridLoader::FindSection(*document, TsxTreeGridLoader::DataSectionName)
+                                   .child(TsxMoneyOperationsLoader::DetailsName)
+                                   .child(TsxTreeGridLoader::TemporalDataName);
+    TsxMoneyOperationInfo info;
+    std::int64_t stamp = 0;
+    for (const pugi::xml_node period : years.children("Period")) {
+      // A period of no year is read by no grid (and kept as it is).
+      std::int64_t year = 0;
+      if (!sxXMLValues::TryTextToInt(period.attribute("Year").value(), year) || year < 1 || year > 9999)
+        continue;
+      for (const pugi::xml_node category : period.children("Category"))
+        if (category.attribute("ID"))
+          for (const pugi::xml_node operation : category.children("Operation"))
+            TsxMoneyOperationsLoader::ReadOperation(operation, QUuid(), static_cast<int>(year), info, stamp);
+    }
+    return true;
   } catch (const std::exception&) {
-    // A copy that does not read is what is asked about, not a failure of the thinning.
+    // A copy that does not load is what is asked about (logged where raised), not a failure
+    // of the thinning.
     return false;
   }
 }
 
-bool TsxBackupStorageOrganizer::HoldsReadableCopy(const TsxBackupOrganizeInfo& AInfo)
+bool TsxBackupStorageOrganizer::SameContent(const QString& A, const QString& B)
 {
-  const auto known = FReadable.find(AInfo.Folder);
-  if (known != FReadable.end())
+  QFile a(A);
+  QFile b(B);
+  if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+    return false;
+  constexpr qint64 cChunk = 1 << 20;
+  while (!a.atEnd()) {
+    const QByteArray chunk = a.read(cChunk);
+    if (chunk.isEmpty() || chunk != b.read(cChunk))
+      return false;
+  }
+  return true;
+}
+
+bool TsxBackupStorageOrganizer::HoldsLoadingCopy(const TsxBackupOrganizeInfo& AInfo)
+{
+  const auto known = FLoading.find(AInfo.Folder);
+  if (known != FLoading.end())
     return known->second;
-  bool readable = false;
   const QDir folder(sxFileSystemRoutines::ConcatPath(FRoot, AInfo.Folder));
-  for (const QString& name : folder.entryList({QStringLiteral("*.idt")}, QDir::Files | QDir::Hidden))
-    if (!IsLeftoverCopy(name) && !IsSetAsideCopy(name) &&
-        IsReadableCopy(folder.filePath(name))) {
-      readable = true;
+  const QStringList names = folder.entryList({QStringLiteral("*.idt")}, QDir::Files | QDir::Hidden);
+  QStringList setAside;
+  for (const QString& name : names)
+    if (IsSetAsideCopy(name))
+      setAside << folder.filePath(name);
+  const auto madeOfAFailedFile = [&](const QString& ACopy) {
+    return std::any_of(setAside.cbegin(), setAside.cend(),
+                       [&](const QString& AMarked) { return SameContent(ACopy, AMarked); });
+  };
+  bool loading = false;
+  for (const QString& name : names)
+    if (!IsLeftoverCopy(name) && !IsSetAsideCopy(name) && !madeOfAFailedFile(folder.filePath(name)) &&
+        IsLoadingCopy(folder.filePath(name))) {
+      loading = true;
       break;
     }
-  FReadable[AInfo.Folder] = readable;
-  return readable;
+  FLoading[AInfo.Folder] = loading;
+  return loading;
 }
 
 std::vector<TsxBackupOrganizeInfo> TsxBackupStorageOrganizer::ListBackupFolders(const QString& ARootFolder,
@@ -225,7 +274,7 @@ void TsxBackupStorageOrganizer::OrganizeTemporalStorage(const QString& ARootFold
 {
   FRoot = ARootFolder;
   FFolderInUse = AFolderInUse;
-  FReadable.clear();
+  FLoading.clear();
   FNamer = &ANamer;
   FToday = fromDate(AToday);
   FCurrentYear = AToday.year();
@@ -306,7 +355,7 @@ void TsxBackupStorageOrganizer::KeepNewestBeforeYearlyBorder()
     if (info.Date < FToday && info.Date > FLastBeforeToday)
       FLastBeforeToday = info.Date;
   }
-  // Of several, the newest copy that reads is kept rather than a newer damaged one.
+  // Of several, the newest copy that loads is kept rather than a newer damaged one.
   const TsxBackupOrganizeInfo* keeper = KeeperOf(before, FYearlyBorder);
   for (const TsxBackupOrganizeInfo& info : folders)
     if (info.Date < FYearlyBorder && &info != keeper)
@@ -408,7 +457,7 @@ const TsxBackupOrganizeInfo* TsxBackupStorageOrganizer::KeeperOf(std::vector<con
   if (ABackups.size() < 2)
     return ABackups.empty() ? nullptr : ABackups.back();
   for (auto it = ABackups.rbegin(); it != ABackups.rend(); ++it)
-    if (HoldsReadableCopy(**it))
+    if (HoldsLoadingCopy(**it))
       return *it;
   return ABackups.back();
 }

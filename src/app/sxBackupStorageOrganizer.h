@@ -9,7 +9,8 @@
 // written by the user is protected, and so is one holding a damaged file set aside: no pass
 // deletes it. An empty folder the program made is removed whatever its comment, unless it is
 // the folder now in use. Of the backups of one day, week, month or of the years before, a copy
-// that reads is kept before a newer one that does not.
+// that loads is kept before a newer one that does not; the copies are tried newest first, and
+// only as far as the first that loads.
 
 #include "core/sxCommonTypes.h"
 
@@ -50,8 +51,12 @@ public:
   // A name the backup service gives its folders: "YYYY-MM-DD HH.NN.SS", optionally followed by
   // " - " and a comment.
   static bool IsOwnFolderName(const QString& AFolderName, const TsxBackupFolderNamer& ANamer);
-  // Whether a file copy of the data can be read back: a non-empty document the loaders read.
-  static bool IsReadableCopy(const QString& AFilePath);
+  // Whether a copy of the data file loads as the program loads it: not empty, decoded and
+  // parsed, with a header this program reads, and every stored operation of every year read
+  // by the operations' loader (an amount that does not read fails the copy as it fails a load).
+  static bool IsLoadingCopy(const QString& AFilePath);
+  // Two files of the same bytes; false when either cannot be read.
+  static bool SameContent(const QString& A, const QString& B);
   // The backup folders of the root, sorted by name (so oldest first); other entries are left out.
   static std::vector<TsxBackupOrganizeInfo> ListBackupFolders(const QString& ARootFolder,
                                                               const TsxBackupFolderNamer& ANamer);
@@ -72,9 +77,11 @@ private:
   // Deletes an empty folder the program made, whatever its comment.
   bool DeleteEmptyFolder(const TsxBackupOrganizeInfo& AInfo);
   bool RemoveFolder(const TsxBackupOrganizeInfo& AInfo);
-  // Whether the folder holds a data file copy that reads (asked once per folder and run).
-  bool HoldsReadableCopy(const TsxBackupOrganizeInfo& AInfo);
-  // The one backup a period is thinned to: its newest copy that reads, else its newest. None
+  // Whether the folder holds a data file copy that loads (asked once per folder and run). A
+  // copy of the very bytes set aside beside it as damaged was made of a file that failed, and
+  // is none.
+  bool HoldsLoadingCopy(const TsxBackupOrganizeInfo& AInfo);
+  // The one backup a period is thinned to: its newest copy that loads, else its newest. None
   // when no backup of the period is dated before ABorder (nothing of it is thinned, and no
   // copy is read); a lone backup is kept unread.
   const TsxBackupOrganizeInfo* KeeperOf(std::vector<const TsxBackupOrganizeInfo*> ABackups, TDateTime ABorder);
@@ -83,7 +90,7 @@ private:
   // the run's root, namer and borders
   QString FRoot;
   QString FFolderInUse;
-  std::map<QString, bool> FReadable;
+  std::map<QString, bool> FLoading;
   const TsxBackupFolderNamer* FNamer = nullptr;
   TDateTime FToday = 0;
   int FCurrentYear = 0;

@@ -97,7 +97,7 @@ int TsxDataFileService::OperationsCount() const
 
 bool TsxDataFileService::IsNewFile() const
 {
-  return FNewFile && OperationsCount() == 0;
+  return FMakingNewFile || (FNewFile && OperationsCount() == 0);
 }
 
 void TsxDataFileService::SetNewFileWillBeCreated(bool AValue)
@@ -222,9 +222,10 @@ bool TsxDataFileService::CheckDataFilesOnAppStart()
   pages.SetFileNotices(
       [this](const QString& AFileName) {
         // A new file holds nothing to keep yet (its header only, while it is being made); a
-        // restored copy on trial is kept in its backup already.
-        if (FBackupService && !IsNewFile() && !FRestoredCopyOnTrial)
-          BackupAtOpen([&] { FBackupService->BackupFile(AFileName); });
+        // restored copy on trial is kept in its backup already. The copy waits until the
+        // whole file has loaded.
+        if (FBackupService && !IsNewFile() && !FRestoredCopyOnTrial && !FOpenedFiles.contains(AFileName))
+          FOpenedFiles.append(AFileName);
       },
       [this](const QString& AFileName, TsxFileCorruptReason AReason) {
         // A restored copy that does not load is no damaged data file: it gives way to the one
@@ -299,6 +300,8 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
   std::exception_ptr failure;
   try {
     if (AParts.Contains(TsxMoneyFile::mofHeader)) {
+      // A load of another file: what the last one opened is copied by that load or not at all.
+      FOpenedFiles.clear();
       FConfigPatched = false;
       FDataPatched = false;
       LogEvent(QStringLiteral("Read header"));
@@ -330,7 +333,15 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
     if (AParts.Contains(TsxMoneyFile::mofData) && !FHeaderReadFailed && pages.ConfigLoadOK()) {
       LogEvent(QStringLiteral("Load data %1").arg(pages.PeriodText()));
       FDroppedOperationsHandled = 0;
-      pages.LoadData();
+      // The copies a data load left waiting for its past years wait for this load's instead.
+      ++FDataLoadNumber;
+      try {
+        pages.LoadData();
+      } catch (...) {
+        FOpenedFiles.clear();
+        throw;
+      }
+      BackupOpenedFilesOnceLoaded();
       if (pages.DataLoadOK() && FHeaderLoadOK && FLoadedFormatVersion < TsxDataFileHeaderLoader::CurrentFormatVersion) {
         // The migrated data are written over the file: every year of it is read first, so a
         // past year that does not read fails the load with the file left as it was.
@@ -353,25 +364,36 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
     std::rethrow_exception(failure);
 }
 
+void TsxDataFileService::BackupOpenedFilesOnceLoaded()
+{
+  IsxDataFilePages& pages = RequirePages();
+  if (!pages.DataLoadOK())
+    FOpenedFiles.clear();
+  if (FOpenedFiles.isEmpty())
+    return;
+  pages.WhenAllYearsLoaded([this, alive = std::weak_ptr<int>(FAlive), load = FDataLoadNumber] {
+    if (alive.expired() || load != FDataLoadNumber)
+      return;
+    const QStringList files = std::exchange(FOpenedFiles, {});
+    if (!FBackupService || LoadFailedOnFile())
+      return;
+    for (const QString& file : files)
+      BackupAtOpen([&] { FBackupService->BackupFile(file); });
+  });
+}
+
+void TsxDataFileService::FinishLoadBeforeWriting()
+{
+  if (!FOpenedFiles.isEmpty() && !LoadFailedOnFile())
+    RequirePages().LoadAllYears();
+}
+
 bool TsxDataFileService::DataFileReads(const QString& APath)
 {
   if (!QFileInfo::exists(APath))
     return true;
   // The registry keeps no entry of its own for the file: it is read and let go.
-  struct TsxEntryDrop
-  {
-    const QString& Path;
-    const bool Registered;
-    ~TsxEntryDrop()
-    {
-      if (!Registered)
-        try {
-          TsxFiles::UnregisterFile(Path);
-        } catch (const std::exception& E) {
-          sxNotificator::LogException(E, QStringLiteral("Release of a file read for a check failed: "));
-        }
-    }
-  } drop{APath, TsxFiles::IndexOfFile(APath) >= 0};
+  const TsxFileEntryRelease release(APath);
   // A loader of its own: the header this run loaded stays what it was.
   TsxDataFileHeaderLoader loader;
   loader.SetProgramVersion(HeaderLoader().ProgramVersion());
@@ -428,6 +450,7 @@ void TsxDataFileService::Save(TsxMoneyFiles AParts)
   if (AParts.IsEmpty())
     return;
   IsxDataFilePages& pages = RequirePages();
+  FinishLoadBeforeWriting();
   // Read before the save clears the changed marks; the run counts as having saved changes
   // only once they were taken (a refused save changes nothing, not even this).
   const bool dataChanged = AParts.Contains(TsxMoneyFile::mofData) && pages.DataChanged();
@@ -695,6 +718,11 @@ bool TsxDataFileService::CreateNewFile()
     LogEvent(path + QStringLiteral(" removed (") + sxExceptionMessage(E) + QStringLiteral(")"));
     return false;
   }
+  // The file made here is new from its first byte: it is read as one (not as a file of the
+  // oldest format that would be migrated, and backed up before each step, on its way to the
+  // current one), whatever the grids still hold of the file it replaces.
+  const QScopedValueRollback<bool> making(FMakingNewFile, true);
+  FOpenedFiles.clear();
   try {
     pages.ResetTagsControl();
     Save({TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});

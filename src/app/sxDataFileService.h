@@ -47,6 +47,9 @@ public:
   // Reads now the past years that a data load left for later (after the first paint); a year
   // that does not read fails the data load as a damaged year shown does.
   virtual void LoadAllYears() = 0;
+  // Runs AStep once every year of the data loaded has been read: now, when no year was left
+  // for later; never, when a year left for later does not read.
+  virtual void WhenAllYearsLoaded(std::function<void()> AStep) = 0;
   virtual void SaveConfig() = 0;
   virtual void SaveData() = 0;
 
@@ -207,6 +210,14 @@ private:
   void NoteProblem(const QString& AText);
   // A backup copy made while a file is opened: its failure is logged and noted, never raised.
   void BackupAtOpen(const std::function<void()>& ABackup);
+  // The copies of the files a data load opened are made once every year of the data has
+  // loaded: a file that fails (a past year too, read after the first paint) leaves no copy
+  // but the one set aside.
+  void BackupOpenedFilesOnceLoaded();
+  // A write while the past years of the load are still to be read waits for them: the copies
+  // of the opened files hold what was opened, and nothing is written over a file whose past
+  // years do not read.
+  void FinishLoadBeforeWriting();
 
   IsxDataFilePages* FPages = nullptr;
   IsxBackupService* FBackupService = nullptr;
@@ -238,6 +249,15 @@ private:
   // the restore's, and it is neither set aside nor backed up
   bool FRestoredCopyOnTrial = false;
   QStringList FStartupProblems;
+  // the files the pages opened in the load under way, to be copied into the backups once the
+  // whole data file has loaded, and the number of the data load they wait for
+  QStringList FOpenedFiles;
+  int FDataLoadNumber = 0;
+  // a new file is being made in place of the data file: whatever the grids held before, it is
+  // a new file without data of its own
+  bool FMakingNewFile = false;
+  // gone with the service: a step left with the pages does nothing after it
+  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 
   TsxNewFilePatch FNewFilePatch;
   std::function<bool(const QString& APath)> FFileRemover;

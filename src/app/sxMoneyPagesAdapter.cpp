@@ -231,6 +231,11 @@ void TsxMoneyPagesAdapter::LoadAllYears()
   FPages->EnsureHistoryLoaded();
 }
 
+void TsxMoneyPagesAdapter::WhenAllYearsLoaded(std::function<void()> AStep)
+{
+  FPages->WhenHistoryLoaded(std::move(AStep));
+}
+
 void TsxMoneyPagesAdapter::SaveConfig()
 {
   FPages->SaveConfig(FPages->ConfigFilePathName());

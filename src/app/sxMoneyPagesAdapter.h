@@ -58,6 +58,7 @@ public:
   void LoadConfig() override;
   void LoadData() override;
   void LoadAllYears() override;
+  void WhenAllYearsLoaded(std::function<void()> AStep) override;
   void SaveConfig() override;
   void SaveData() override;
   bool DataChanged() const override;

@@ -197,6 +197,17 @@ int TsxFiles::RegisterFile(const QString& AFilePathName)
   return static_cast<int>(items.size()) - 1;
 }
 
+TsxFileEntryRelease::~TsxFileEntryRelease()
+{
+  if (FRegistered)
+    return;
+  try {
+    TsxFiles::UnregisterFile(FPath);
+  } catch (const std::exception& E) {
+    sxNotificator::LogException(E, QStringLiteral("Release of a file read for a check failed: "));
+  }
+}
+
 bool TsxFiles::UnregisterFile(const QString& AFilePathName)
 {
   const int index = IndexOfFile(AFilePathName);

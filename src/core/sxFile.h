@@ -215,6 +215,23 @@ private:
   std::vector<std::unique_ptr<TsxFileItem>> FItems;
 };
 
+// A file read only for a check leaves the registry as it found it: the path's entry, made by
+// the reading, goes when the guard does (a failure to let it go is logged).
+class TsxFileEntryRelease
+{
+public:
+  explicit TsxFileEntryRelease(const QString& AFilePathName)
+    : FPath(AFilePathName), FRegistered(TsxFiles::IndexOfFile(AFilePathName) >= 0)
+  {}
+  ~TsxFileEntryRelease();
+  TsxFileEntryRelease(const TsxFileEntryRelease&) = delete;
+  TsxFileEntryRelease& operator=(const TsxFileEntryRelease&) = delete;
+
+private:
+  const QString FPath;
+  const bool FRegistered;
+};
+
 // A loader of data files. Loaders are used through their class objects only: each loader
 // class registers one instance with the class registry at start-up, and the entry points
 // below pick the loader by extension.

@@ -6,6 +6,7 @@
 #include "support/sxTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -177,10 +178,13 @@ TEST(BackupThinningFiles, ProtectionNeedsAUserComment)
 // What a backup folder of a day holds, for the thinning to tell good copies from bad ones.
 enum class TsxCopyKind
 {
-  ckGood,     // a data file that reads
+  ckGood,     // a data file that loads, with an operation of a past year
+  ckPastYear, // a data file that reads, but a past year's amount is "12abc": it does not load
+  ckNewer,    // a data file of a newer major program version: this one does not load it
   ckDamaged,  // a data file of bytes that do not read
   ckZero,     // a data file of no bytes
   ckSetAside, // only a damaged file set aside under its marked name
+  ckSetAsideTwin, // a copy of the very bytes set aside beside it (made of a file that failed)
   ckLeftover, // only the temporary file of a copy cut short
   ckNothing   // an empty folder
 };
@@ -199,18 +203,43 @@ struct TsxDayCase
   const char* InUse = "";
 };
 
+// A data file holding one expense of May 2023 of the amount AFact, written by a program of
+// AAppVersion.
+void writeDataCopy(const QString& APath, const char* AFact, const char* AAppVersion = "1.0.0.1")
+{
+  pugi::xml_document document;
+  pugi::xml_node root = document.append_child("TallyraFile");
+  root.append_attribute("AppVersionNumber") = AAppVersion;
+  root.append_child("Header").append_child("FileFormat").append_attribute("FormatVersion") = 2020377;
+  pugi::xml_node period =
+    root.append_child("MoneyControlData").append_child("OperationsDetails").append_child("TemporalData").append_child("Period");
+  period.append_attribute("Year") = 2023;
+  pugi::xml_node category = period.append_child("Category");
+  category.append_attribute("ID") = "{6F1C1A4E-2C3B-4D5E-8F60-718293A4B5C6}";
+  pugi::xml_node operation = category.append_child("Operation");
+  operation.append_attribute("OperationID") = "{0A1B2C3D-4E5F-4061-8273-8495A6B7C8D9}";
+  operation.append_attribute("OperationType") = 1;
+  operation.append_attribute("Month") = 5;
+  operation.append_attribute("Day") = 10;
+  operation.append_attribute("Fact") = AFact;
+  TsxCustomDataFileLoader::SaveTo(document, APath);
+}
+
 void makeDayFolder(const TsxDayFolder& AFolder)
 {
   const QString folder = sxFileSystemRoutines::ConcatPath(rootFolder(), QString::fromUtf8(AFolder.Name));
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString data = sxFileSystemRoutines::ConcatPath(folder, QStringLiteral("iCurrentUserData.idt"));
   switch (AFolder.Kind) {
-    case TsxCopyKind::ckGood: {
-      pugi::xml_document document;
-      document.append_child("TallyraFile").append_child("Header");
-      TsxCustomDataFileLoader::SaveTo(document, data);
+    case TsxCopyKind::ckGood:
+      writeDataCopy(data, "1530.4");
       break;
-    }
+    case TsxCopyKind::ckPastYear:
+      writeDataCopy(data, "12abc");
+      break;
+    case TsxCopyKind::ckNewer:
+      writeDataCopy(data, "1530.4", "99.0.0.0");
+      break;
     case TsxCopyKind::ckDamaged:
       sxTest::WriteFile(data, "not a data file at all");
       break;
@@ -220,6 +249,11 @@ void makeDayFolder(const TsxDayFolder& AFolder)
     case TsxCopyKind::ckSetAside:
       sxTest::WriteFile(sxFileSystemRoutines::ConcatPath(folder, QStringLiteral("iCurrentUserData.Corrupt.20240613.idt")),
                         "not a data file at all");
+      break;
+    case TsxCopyKind::ckSetAsideTwin:
+      writeDataCopy(data, "1530.4");
+      ASSERT_TRUE(
+        QFile::copy(data, sxFileSystemRoutines::ConcatPath(folder, QStringLiteral("iCurrentUserData.Corrupt.20240615.idt"))));
       break;
     case TsxCopyKind::ckLeftover:
       sxTest::WriteFile(sxFileSystemRoutines::ConcatPath(folder, QStringLiteral("iCurrentUserData.~tlratemp")), "half");
@@ -330,6 +364,62 @@ TEST(BackupThinningWeeksAndMonths, KeepTheNewestCopyThatReadsAndWhatWasSetAside)
       makeDayFolder(folder);
     TsxBackupStorageOrganizer().OrganizeTemporalStorage(rootFolder(), TsxBackupFolderNamer(), cThursday);
     EXPECT_EQ(remainingEntries(), lines(survivors));
+  }
+}
+
+// The keeper of every period is a copy that loads as the program loads it: a copy whose past
+// year holds an amount that does not read ("12abc") is passed over, as one of a newer program
+// is, and so are empty copies, damaged files set aside (whose folders stay all the same) and
+// copies of the very bytes set aside beside them.
+// Each row is thinned on its own on Thursday 2024-06-20 (borders: daily 2024-06-18, weekly
+// 2024-06-10, monthly 2024-05-01, yearly 2024-01-01); every row starts from the same three
+// good backups: last year's, January's and yesterday's.
+TEST(BackupThinning, EachPeriodKeepsItsNewestCopyThatLoads)
+{
+  using K = TsxCopyKind;
+  const TsxDayCase cases[] = {
+    {"a day: a good morning copy, a good closing copy and a damaged past year at night",
+     {{"2024-06-14 08.00.00", K::ckGood},
+      {"2024-06-14 18.00.00 - При закрытии", K::ckGood},
+      {"2024-06-14 21.00.00", K::ckPastYear}},
+     {"2023-06-01 10.00.00", "2024-06-14 18.00.00 - При закрытии"}},
+    {"a day: a damaged past year beside its set-aside copy, after a good copy",
+     {{"2024-06-13 08.00.00", K::ckGood}, {"2024-06-13 09.00.00", K::ckSetAside}, {"2024-06-13 09.00.00", K::ckPastYear}},
+     {"2023-06-01 10.00.00", "2024-06-13 08.00.00", "2024-06-13 09.00.00"}},
+    {"a day: a copy of a newer program and an empty copy after a good one",
+     {{"2024-06-12 08.00.00", K::ckGood}, {"2024-06-12 12.00.00", K::ckNewer}, {"2024-06-12 18.00.00", K::ckZero}},
+     {"2023-06-01 10.00.00", "2024-06-12 08.00.00"}},
+    {"a day: the copy of a file set aside as damaged after a good copy",
+     {{"2024-06-15 08.00.00", K::ckGood}, {"2024-06-15 18.00.00", K::ckSetAsideTwin}},
+     {"2023-06-01 10.00.00", "2024-06-15 08.00.00", "2024-06-15 18.00.00"}},
+    {"a day of damaged past years only keeps its newest",
+     {{"2024-06-11 08.00.00", K::ckPastYear}, {"2024-06-11 18.00.00", K::ckPastYear}},
+     {"2023-06-01 10.00.00", "2024-06-11 18.00.00"}},
+    {"a week: a damaged past year after a good copy",
+     {{"2024-05-13 10.00.00", K::ckGood}, {"2024-05-15 10.00.00", K::ckPastYear}},
+     {"2023-06-01 10.00.00", "2024-05-13 10.00.00"}},
+    {"a month: a damaged past year and an empty folder after a good copy",
+     {{"2024-03-04 10.00.00", K::ckGood}, {"2024-03-20 10.00.00", K::ckPastYear}, {"2024-03-27 10.00.00", K::ckNothing}},
+     {"2023-06-01 10.00.00", "2024-03-04 10.00.00"}},
+    {"the years before: a damaged past year after a good closing copy",
+     {{"2023-08-01 10.00.00 - При закрытии", K::ckGood}, {"2023-09-01 10.00.00", K::ckPastYear}},
+     {"2023-08-01 10.00.00 - При закрытии"}},
+    {"the years before: a set-aside copy stays beside the keeper",
+     {{"2023-07-01 10.00.00", K::ckSetAside}, {"2023-09-01 10.00.00", K::ckPastYear}},
+     {"2023-06-01 10.00.00", "2023-07-01 10.00.00"}},
+  };
+  for (const TsxDayCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(QDir(rootFolder()).removeRecursively());
+    for (const TsxDayFolder& folder : {TsxDayFolder{"2023-06-01 10.00.00", K::ckGood},
+                                       TsxDayFolder{"2024-01-10 10.00.00", K::ckGood},
+                                       TsxDayFolder{"2024-06-19 10.00.00", K::ckGood}})
+      makeDayFolder(folder);
+    for (const TsxDayFolder& folder : c.Folders)
+      makeDayFolder(folder);
+    TsxBackupStorageOrganizer().OrganizeTemporalStorage(rootFolder(), TsxBackupFolderNamer(), cThursday);
+    EXPECT_EQ(remainingEntries(),
+              lines(c.Survivors + QStringList{QStringLiteral("2024-01-10 10.00.00"), QStringLiteral("2024-06-19 10.00.00")}));
   }
 }
 

@@ -23,11 +23,14 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <pugixml.hpp>
+#include <utility>
+#include <vector>
 
 using namespace sxAppTest;
 
@@ -66,7 +69,18 @@ public:
       throw EsxFileCorrupt(QStringLiteral("refused data"));
     DataOK = true;
   }
-  void LoadAllYears() override {}
+  void LoadAllYears() override
+  {
+    for (const std::function<void()>& step : std::exchange(AfterAllYears, {}))
+      step();
+  }
+  void WhenAllYearsLoaded(std::function<void()> AStep) override
+  {
+    if (PastYearsLater)
+      AfterAllYears.push_back(std::move(AStep));
+    else
+      AStep();
+  }
   void SaveConfig() override { Calls << QStringLiteral("SaveConfig"); }
   void SaveData() override
   {
@@ -114,6 +128,9 @@ public:
   int Updates = 0;
   QStringList Calls;
   TsxFileNotice BackupNotice;
+  // the past years are read when asked for (as after a first paint), not with the data
+  bool PastYearsLater = false;
+  std::vector<std::function<void()>> AfterAllYears;
 };
 
 class DataFileServiceTest : public testing::Test
@@ -1067,17 +1084,19 @@ TEST_F(DataFileServiceTest, TheFirstStartOnAnEmptyFolderMakesTheDataFileAndTheBa
   service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
   service.Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
   service.FlushDataCache();
-  // The new file holds nothing to keep yet: the pages' copy of it as it is opened is skipped,
-  // until it holds operations.
+  // The new file holds nothing to keep yet: the pages' copy of it as it is opened (made once
+  // its data have loaded) is skipped, until it holds operations.
   const auto copies = [&] {
     return QDir(home + QStringLiteral("Backup/") + QFileInfo(backups.GetBackupFolder().chopped(1)).fileName())
       .entryList(QDir::Files);
   };
   ASSERT_TRUE(pages.BackupNotice);
   pages.BackupNotice(home + QStringLiteral("iCurrentUserData.idt"));
+  service.Load({TsxMoneyFile::mofData});
   EXPECT_EQ(copies(), QStringList());
   pages.Operations = 1;
   pages.BackupNotice(home + QStringLiteral("iCurrentUserData.idt"));
+  service.Load({TsxMoneyFile::mofData});
   EXPECT_EQ(copies(), QStringList({QStringLiteral("iCurrentUserData.idt")}));
 
   const QByteArray bytes = sxTest::ReadFile(home + QStringLiteral("iCurrentUserData.idt"));

@@ -219,6 +219,76 @@ protected:
     Close();
     TsxFiles::Clear();
   }
+  // The data file's document, and its bytes written back from one.
+  static void ReadDocument(const QString& APath, pugi::xml_document& ADocument)
+  {
+    const QByteArray plain = sxCompressedForm::Decode(sxTest::ReadFile(APath));
+    ASSERT_TRUE(ADocument.load_buffer(plain.constData(), static_cast<size_t>(plain.size())));
+  }
+  static QByteArray WriteDocument(const QString& APath, const pugi::xml_document& ADocument)
+  {
+    std::ostringstream out;
+    ADocument.save(out, "", pugi::format_raw);
+    const QByteArray bytes = sxCompressedForm::Encode(QByteArray::fromStdString(out.str()));
+    sxTest::WriteFile(APath, bytes);
+    return bytes;
+  }
+  // Makes every stored amount of the year unreadable ("12abc"): the file reads, the year does
+  // not load. Answers how many operations were damaged.
+  static int DamageYear(pugi::xml_document& ADocument, int AYear)
+  {
+    int damaged = 0;
+    for (const pugi::xpath_node& period : ADocument.select_nodes("//OperationsDetails/TemporalData/Period"))
+      if (period.node().attribute("Year").as_int() == AYear)
+        for (pugi::xml_node category : period.node().children("Category"))
+          for (pugi::xml_node operation : category.children("Operation")) {
+            operation.attribute("Fact").set_value("12abc");
+            ++damaged;
+          }
+    return damaged;
+  }
+  // The file of SaveFileWithAPastExpense with its past year damaged; answers its bytes.
+  void SaveFileWithADamagedPastYear(QString& APath, int& AYear, QByteArray& ABytes)
+  {
+    ASSERT_NO_FATAL_FAILURE(SaveFileWithAPastExpense(APath, AYear));
+    pugi::xml_document doc;
+    ASSERT_NO_FATAL_FAILURE(ReadDocument(APath, doc));
+    ASSERT_EQ(DamageYear(doc, AYear - 1), 1);
+    ABytes = WriteDocument(APath, doc);
+  }
+  // Starts on the file in Folder as the program does: the file found and the backups begun,
+  // the header and the settings read, the year shown read before the first paint and the past
+  // years left for after it.
+  void StartAsTheProgram()
+  {
+    sxFolders::SetUserFilesFolder(Folder);
+    DataFile()->SetAppFolder(Folder + QStringLiteral("app/"));
+    DataFile()->SetAppOnRemovableDrive(0);
+    Manager->AppStarted();
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig});
+    Pages->show();
+    Pages->DeferHistoryLoad();
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+  }
+  // The pages closed and the data folder emptied, then opened again: a row of a table starts
+  // with no file.
+  void StartWithAnEmptyFolder()
+  {
+    Close();
+    TsxFiles::Clear();
+    ASSERT_TRUE(QDir(Folder).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    Open();
+  }
+  // The first paint, then the past years, a year at a time.
+  void PaintAndLoadThePastYears()
+  {
+    for (int i = 0; i < 200 && Pages->HistoryPending(); ++i) {
+      QCoreApplication::processEvents();
+      QThread::msleep(5);
+    }
+    ASSERT_FALSE(Pages->HistoryPending());
+  }
   void AddExpense(TDateTime ADate, double ASum)
   {
     TsxMoneyOperationInfo info;
@@ -995,17 +1065,8 @@ TEST_F(MoneyAppManagerTest, APastYearThatFailsAfterTheFirstPaintFailsTheLoadAndW
 
   // The past year's amount unreadable, and the stored totals gone (the load would repair them).
   pugi::xml_document doc;
-  const QByteArray plain = sxCompressedForm::Decode(sxTest::ReadFile(path));
-  ASSERT_TRUE(doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())));
-  int damagedOperations = 0;
-  for (const pugi::xpath_node& period : doc.select_nodes("//OperationsDetails/TemporalData/Period"))
-    if (period.node().attribute("Year").as_int() == year - 1)
-      for (pugi::xml_node category : period.node().children("Category"))
-        for (pugi::xml_node operation : category.children("Operation")) {
-          operation.attribute("Fact").set_value("12abc");
-          ++damagedOperations;
-        }
-  ASSERT_EQ(damagedOperations, 1);
+  ASSERT_NO_FATAL_FAILURE(ReadDocument(path, doc));
+  ASSERT_EQ(DamageYear(doc, year - 1), 1);
   int totals = 0;
   for (const pugi::xpath_node& stored : doc.select_nodes("//OperationsSummary/TemporalData"))
     while (pugi::xml_node category = stored.node().child("Category")) {
@@ -1013,10 +1074,7 @@ TEST_F(MoneyAppManagerTest, APastYearThatFailsAfterTheFirstPaintFailsTheLoadAndW
       ++totals;
     }
   ASSERT_GT(totals, 0);
-  std::ostringstream out;
-  doc.save(out, "", pugi::format_raw);
-  const QByteArray damaged = sxCompressedForm::Encode(QByteArray::fromStdString(out.str()));
-  sxTest::WriteFile(path, damaged);
+  const QByteArray damaged = WriteDocument(path, doc);
 
   Open();
   QStringList reported;
@@ -1073,11 +1131,7 @@ TEST_F(MoneyAppManagerTest, AnOlderFormatIsWrittenBackOnlyWhenEveryYearOfItLoade
   };
   for (const TsxCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    Close();
-    TsxFiles::Clear();
-    ASSERT_TRUE(QDir(Folder).removeRecursively());
-    ASSERT_TRUE(QDir().mkpath(Folder));
-    Open();
+    ASSERT_NO_FATAL_FAILURE(StartWithAnEmptyFolder());
     QString path;
     int year = 0;
     ASSERT_NO_FATAL_FAILURE(SaveFileWithAPastExpense(path, year));
@@ -1210,4 +1264,122 @@ TEST_F(MoneyAppManagerTest, AGroupThatTheAdvancedAccountingBringsBackIsShownOpen
   ASSERT_GT(portfolio->Credits()->ChildRowsCount(), 0);
   EXPECT_FALSE(portfolio->Credits()->ChildRow(0)->IsHidden()) << "the loans show without Ctrl+3";
   EXPECT_TRUE(welfare->Collapsed()) << "a group inside one that came back keeps its fold";
+}
+
+// The copy of the data file that a start keeps is made once every year of the file has loaded
+// (the past years after the first paint): a file whose past year does not read leaves only the
+// copy set aside, and no ordinary copy of its damaged bytes is listed as a backup. The copy
+// holds the file as it was opened, also when a save comes before the past years were read.
+TEST_F(MoneyAppManagerTest, TheCopyOfTheOpenedFileIsMadeOnlyOnceEveryYearOfItLoaded)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    bool DamagedPastYear;
+    bool SaveBeforeThePastYears;
+  };
+  const TsxCase cases[] = {
+    {"a sound file", false, false},
+    {"a past year that does not read", true, false},
+    {"a save before the past years are read", false, true},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_NO_FATAL_FAILURE(StartWithAnEmptyFolder());
+    QString path;
+    int year = 0;
+    QByteArray opened;
+    if (c.DamagedPastYear) {
+      ASSERT_NO_FATAL_FAILURE(SaveFileWithADamagedPastYear(path, year, opened));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(SaveFileWithAPastExpense(path, year));
+      opened = sxTest::ReadFile(path);
+    }
+
+    Open();
+    ASSERT_NO_FATAL_FAILURE(StartAsTheProgram());
+    ASSERT_TRUE(Pages->HistoryPending());
+    const QString copy = Backup()->GetBackupFolder() + QStringLiteral("iCurrentUserData.idt");
+    EXPECT_FALSE(QFile::exists(copy)) << "copied before the past years were read";
+    if (c.SaveBeforeThePastYears) {
+      Expense = Pages->MoneyControl()->Expenses()->Kind(0);
+      Cash = dynamic_cast<TsxCategoryRow*>(Pages->Portfolio()->AccountCurrents()->DefaultItem());
+      ASSERT_NE(Cash, nullptr);
+      AddExpense(Date(year, 4, 10), 77);
+      Manager->Save(cAllParts);
+      EXPECT_NE(sxTest::ReadFile(path), opened) << "the save wrote nothing";
+    }
+    ASSERT_NO_FATAL_FAILURE(PaintAndLoadThePastYears());
+
+    const QStringList kept = QDir(Backup()->GetBackupFolder()).entryList(QDir::Files);
+    if (c.DamagedPastYear) {
+      EXPECT_FALSE(Pages->DataLoadOK());
+      EXPECT_EQ(kept.filter(QStringLiteral(".Corrupt.")).size(), 1) << kept.join(QLatin1Char(',')).toStdString();
+      EXPECT_FALSE(QFile::exists(copy)) << "an ordinary copy of a file that did not load";
+      continue;
+    }
+    EXPECT_TRUE(Pages->DataLoadOK());
+    ASSERT_TRUE(QFile::exists(copy)) << kept.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(sxTest::ReadFile(copy) == opened) << "the copy is not the file as it was opened";
+  }
+}
+
+// A new file leaves no copies of its own set-up steps: it holds no data of the user's to keep,
+// whatever file it replaces (one whose past year did not read too, the file the start shows
+// the backups page for) and on the first start.
+TEST_F(MoneyAppManagerTest, ANewFileLeavesNoCopiesOfItsOwnSetUp)
+{
+  enum class TsxBefore
+  {
+    bfNoFile,
+    bfSoundFile,
+    bfDamagedPastYear
+  };
+  const struct
+  {
+    const char* Name;
+    TsxBefore Before;
+  } cases[] = {
+    {"the first start", TsxBefore::bfNoFile},
+    {"in place of a sound file", TsxBefore::bfSoundFile},
+    {"in place of a file whose past year does not read", TsxBefore::bfDamagedPastYear},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_NO_FATAL_FAILURE(StartWithAnEmptyFolder());
+    QString path;
+    int year = 0;
+    QByteArray bytes;
+    if (c.Before == TsxBefore::bfSoundFile)
+      ASSERT_NO_FATAL_FAILURE(SaveFileWithAPastExpense(path, year));
+    else if (c.Before == TsxBefore::bfDamagedPastYear)
+      ASSERT_NO_FATAL_FAILURE(SaveFileWithADamagedPastYear(path, year, bytes));
+    else
+      Close();
+    Open();
+    if (c.Before == TsxBefore::bfNoFile) {
+      sxFolders::SetUserFilesFolder(Folder);
+      DataFile()->SetAppFolder(Folder + QStringLiteral("app/"));
+      DataFile()->SetAppOnRemovableDrive(0);
+      Manager->AppStarted();
+    } else {
+      ASSERT_NO_FATAL_FAILURE(StartAsTheProgram());
+      ASSERT_NO_FATAL_FAILURE(PaintAndLoadThePastYears());
+      ASSERT_EQ(Pages->DataLoadOK(), c.Before == TsxBefore::bfSoundFile);
+    }
+    const QStringList before = BackupFolders();
+
+    ASSERT_TRUE(Manager->CreateNewFile());
+    EXPECT_TRUE(Pages->DataLoadOK());
+    QStringList made = BackupFolders();
+    for (const QString& folder : before)
+      made.removeAll(folder);
+    EXPECT_TRUE(made.filter(QStringLiteral("patching")).isEmpty()) << made.join(QLatin1Char(',')).toStdString();
+    Manager->Save(cAllParts);
+    TsxFiles::Clear();
+    TsxXMLDocument written;
+    ASSERT_TRUE(TsxFiles::LoadFrom(written, Pages->DataFilePathName()));
+    EXPECT_EQ(written->document_element().child("Header").child("FileFormat").attribute("FormatVersion").as_uint(),
+              2020377u);
+  }
 }

@@ -321,6 +321,11 @@ TEST(DamagedFile, APastYearThatCannotBeReadLocksThePagesBehindTheBackupsPage)
                  .filter(QRegularExpression(QStringLiteral("/Backup/[^/]+/iCurrentUserData\\.Corrupt\\.[^/]+\\.idt$")))
                  .isEmpty())
     << "the damaged file is not kept aside";
+  // The damaged bytes are kept aside only: no ordinary copy of them is listed as a backup.
+  const QStringList ordinary =
+    FilesHolding(screen.Home(), damaged)
+      .filter(QRegularExpression(QStringLiteral("/Backup/[^/]+/iCurrentUserData\\.idt$")));
+  EXPECT_TRUE(ordinary.isEmpty()) << ordinary.join(QLatin1Char(',')).toStdString();
 }
 
 
