@@ -205,3 +205,111 @@ TEST(DatesWalk, ADateOfAnotherYearTypedIntoTheExpenseDialogIsKeptAndRefused)
     program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
   EXPECT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
 }
+
+namespace {
+
+// The row ARow of the portfolio scrolled into view with the wheel; whether it shows whole.
+bool PortfolioRowInView(TsxProgram& AProgram, const TsxScreen& AScreen, int ARow)
+{
+  const QString request = QStringLiteral("at portfolio %1 0").arg(ARow);
+  const QRect area = RectOf(AProgram.Ask(QStringLiteral("painted portfolio")).value(QStringLiteral("rect")));
+  for (int i = 0; i < 40; ++i) {
+    const QRect rect = RectOf(AProgram.Ask(request).value(QStringLiteral("rect")));
+    if (!rect.isEmpty() && (area.isEmpty() || area.contains(rect)))
+      return true;
+    const bool down = rect.isEmpty() ? i < 20 : rect.bottom() > area.bottom();
+    AScreen.ClickAt(area.isEmpty() ? QPoint(640, 500) : area.center(), down ? 5 : 4);
+    QThread::msleep(100);
+  }
+  return false;
+}
+
+// The portfolio's column whose code is ACode; -1 when none shows.
+int PortfolioColumn(TsxProgram& AProgram, const QString& ACode)
+{
+  const TsxReply painted = AProgram.Ask(QStringLiteral("painted portfolio"));
+  for (auto it = painted.begin(); it != painted.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("col.")) && it.value() == ACode)
+      return it.key().mid(4).toInt();
+  return -1;
+}
+
+// The saved file holds a fact (not a plan) of ASum, of either sign.
+bool StoredFactOf(const QString& AFile, double ASum)
+{
+  pugi::xml_document document;
+  if (!ParseDataFile(AFile, document))
+    return false;
+  for (const pugi::xpath_node& operation : document.select_nodes("//Operation"))
+    if (std::abs(std::abs(operation.node().attribute("Fact").as_double()) - ASum) < 0.005 &&
+        !operation.node().attribute("IsPlan").as_bool())
+      return true;
+  return false;
+}
+
+} // namespace
+
+// A new file in the advanced accounting showed no "Паевые фонды": the start-up clean-up ran
+// while the simple accounting hid the group and hid it for good. The new file's funds show, and
+// units of one are bought as a fact from the menu of its row.
+TEST(DatesWalk, AFundOfANewFileIsBoughtAsAFact)
+{
+  TsxScreen screen(QStringLiteral("fund"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  PlaceWindow(screen, started);
+  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("settings")));
+  const QRect link = RectOf(program.Ask(QStringLiteral("label Расширенный учет")).value(QStringLiteral("rect.0")));
+  ASSERT_FALSE(link.isEmpty()) << "no link \"Расширенный учет\" on the settings page";
+  ASSERT_TRUE(screen.ClickAt(link.center()));
+  AnswerMessages(program, screen, {QStringLiteral("OK")});
+  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("portfolio")));
+
+  const QString fund = QStringLiteral("Сбербанк - Добрыня Никитич");
+  const int group = RowTitled(program, QStringLiteral("portfolio"), QStringLiteral("Паевые фонды"));
+  const int row = RowTitled(program, QStringLiteral("portfolio"), fund);
+  ASSERT_GE(row, 0) << "no fund " << fund.toStdString() << " in the portfolio";
+  const TsxReply rows = program.Ask(QStringLiteral("rows portfolio"));
+  ASSERT_EQ(rows.value(QStringLiteral("shown.%1").arg(group)), "1") << "the funds' group does not show";
+  ASSERT_EQ(rows.value(QStringLiteral("shown.%1").arg(row)), "1") << "the fund does not show";
+  ASSERT_TRUE(PortfolioRowInView(program, screen, row)) << "the fund's row does not show";
+
+  const int column = PortfolioColumn(program, QStringLiteral("BringIn"));
+  ASSERT_GE(column, 0) << "the portfolio shows no column BringIn";
+  const QRect cell =
+    RectOf(program.Ask(QStringLiteral("at portfolio %1 %2").arg(row).arg(column)).value(QStringLiteral("rect")));
+  ASSERT_FALSE(cell.isEmpty());
+  ASSERT_TRUE(screen.ClickAt(cell.center()));
+  ASSERT_TRUE(screen.ClickAt(cell.center(), 3));
+  ASSERT_TRUE(ChooseMenuItem(program, screen, QStringLiteral("Покупка паев")));
+  const TsxReply dialog = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QStringLiteral("Покупка паев ПИФ");
+  });
+  ASSERT_EQ(dialog.value("modal"), QStringLiteral("Покупка паев ПИФ")) << Describe(dialog);
+  EXPECT_EQ(dialog.value("dialog.category"), fund) << Describe(dialog);
+  EXPECT_EQ(dialog.value("dialog.plan"), "0") << "the purchase opens as a plan: " << Describe(dialog);
+  EXPECT_EQ(dialog.value("dialog.plan.enabled"), "1") << Describe(dialog);
+  const QRect amount = RectOf(dialog.value(QStringLiteral("dialog.value.rect")));
+  ASSERT_FALSE(amount.isEmpty()) << Describe(dialog);
+  ASSERT_TRUE(screen.ClickAt(amount.center()));
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+  ASSERT_TRUE(screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1000")}));
+  const TsxReply typed = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QStringLiteral("1000.00");
+  }, 5000);
+  ASSERT_EQ(typed.value("dialog.value"), "1000.00") << Describe(typed);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+  const TsxReply closed =
+    program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+  ASSERT_TRUE(closed.value("modal").isEmpty()) << Describe(closed);
+
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+  const QString data = screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  QElapsedTimer clock;
+  clock.start();
+  while (!StoredFactOf(data, 1000) && clock.elapsed() < 10000)
+    QThread::msleep(200);
+  EXPECT_TRUE(StoredFactOf(data, 1000)) << "the saved file holds no fact of 1000";
+}
