@@ -250,8 +250,9 @@ bool StoredFactOf(const QString& AFile, double ASum)
 } // namespace
 
 // A new file in the advanced accounting showed no "Паевые фонды": the start-up clean-up ran
-// while the simple accounting hid the group and hid it for good. The new file's funds show, and
-// units of one are bought as a fact from the menu of its row.
+// while the simple accounting hid the group and hid it for good. The new file's funds show, the
+// funds of a company are added from the program's own list by the group's menu, and units of one
+// are bought as a fact from the menu of its row.
 TEST(DatesWalk, AFundOfANewFileIsBoughtAsAFact)
 {
   TsxScreen screen(QStringLiteral("fund"));
@@ -267,13 +268,27 @@ TEST(DatesWalk, AFundOfANewFileIsBoughtAsAFact)
   AnswerMessages(program, screen, {QStringLiteral("OK")});
   ASSERT_TRUE(BringPage(program, screen, QStringLiteral("portfolio")));
 
-  const QString fund = QStringLiteral("Сбербанк - Добрыня Никитич");
   const int group = RowTitled(program, QStringLiteral("portfolio"), QStringLiteral("Паевые фонды"));
-  const int row = RowTitled(program, QStringLiteral("portfolio"), fund);
-  ASSERT_GE(row, 0) << "no fund " << fund.toStdString() << " in the portfolio";
+  ASSERT_GE(group, 0);
+  const int known = RowTitled(program, QStringLiteral("portfolio"), QStringLiteral("Сбербанк - Добрыня Никитич"));
+  ASSERT_GE(known, 0) << "no fund of the new file in the portfolio";
   const TsxReply rows = program.Ask(QStringLiteral("rows portfolio"));
   ASSERT_EQ(rows.value(QStringLiteral("shown.%1").arg(group)), "1") << "the funds' group does not show";
-  ASSERT_EQ(rows.value(QStringLiteral("shown.%1").arg(row)), "1") << "the fund does not show";
+  ASSERT_EQ(rows.value(QStringLiteral("shown.%1").arg(known)), "1") << "the new file's fund does not show";
+
+  // The funds of a company from the program's own list, by the group's menu.
+  ASSERT_TRUE(PortfolioRowInView(program, screen, group)) << "the funds' group does not show";
+  ASSERT_TRUE(RightClickRow(program, screen, QStringLiteral("portfolio"), group));
+  ASSERT_TRUE(ChooseMenuItem(program, screen, QStringLiteral("Добавить ПИФы компании...")));
+  ASSERT_TRUE(ChooseMenuItem(program, screen, QStringLiteral("Россия")));
+  ASSERT_TRUE(ChooseMenuItem(program, screen, QStringLiteral("Банк Москвы")));
+  const QString fund = QStringLiteral("Банк Москвы - Серебряный бор");
+  int row = -1;
+  QElapsedTimer added;
+  added.start();
+  while ((row = RowTitled(program, QStringLiteral("portfolio"), fund)) < 0 && added.elapsed() < 5000)
+    QThread::msleep(100);
+  ASSERT_GE(row, 0) << "no fund " << fund.toStdString() << " added to the portfolio";
   ASSERT_TRUE(PortfolioRowInView(program, screen, row)) << "the fund's row does not show";
 
   const int column = PortfolioColumn(program, QStringLiteral("BringIn"));
