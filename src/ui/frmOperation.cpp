@@ -434,7 +434,13 @@ bool TfrmOperation::IsAccountAllowedForCurrency(int AIndex, const QUuid& ACurren
 void TfrmOperation::ValidateDate()
 {
   QDateEdit* box = OperationDateBox();
-  const QString refusal = sxDateEditRoutines::RangeRefusal(box ? box->date() : QDate(), FMinDate, FMaxDate);
+  const QDate date = box ? box->date() : QDate();
+  // An operation kept on its own day stays there, whatever period is open (one of another
+  // year opened from a tab): only a day typed or picked is held to the period.
+  const TsxMoneyOperationInfo& initial = FInitEditData.OperationEditData;
+  if (!initial.OperationID.isNull() && date == TsxDateRoutines::DateOf(initial.OperationDate))
+    return;
+  const QString refusal = sxDateEditRoutines::RangeRefusal(date, FMinDate, FMaxDate);
   if (refusal.isEmpty())
     return;
   if (box) {

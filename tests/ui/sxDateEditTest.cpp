@@ -247,3 +247,23 @@ TEST(DateEdit, TheChequeRefusesADateOfAnotherYearAndKeepsIt)
   EXPECT_EQ(box->date(), QDate(2025, 12, 28));
   dialog.hide();
 }
+
+// An operation of another year opened from a tab was moved to the open period's first day when
+// the dialog set its range; kept on its own day it is taken, moved to another day outside the
+// period it is refused.
+TEST(DateEdit, AnOperationKeptOnItsOwnDayOutsideThePeriodIsTaken)
+{
+  TsxExpenseLists lists;
+  lists.Data.OperationEditData.OperationID = QUuid::createUuid();
+  lists.Data.OperationEditData.OperationDate = 45999; // 08.12.2025
+  lists.Data.OperationEditData.CurrencySum = 100;
+  lists.Data.MinDate = 46023; // 01.01.2026
+  lists.Data.MaxDate = 46387; // 31.12.2026
+  TfrmMoneyOperation dialog;
+  dialog.InitEdit(lists.Data, QString(), QString());
+  EXPECT_EQ(dialog.edtDate()->date(), QDate(2025, 12, 8));
+  EXPECT_TRUE(Refusal(dialog).isEmpty());
+  EXPECT_EQ(dialog.OperationInfo().OperationDate, 45999);
+  dialog.edtDate()->setDate(QDate(2025, 12, 9));
+  EXPECT_FALSE(Refusal(dialog).isEmpty());
+}
