@@ -71,6 +71,14 @@ public:
     FLastUsedDate = AValue;
     FLastUsedDateWritten = true;
   }
+  // A day is remembered (written and not 0), rather than today read from the clock.
+  bool HasLastUsedDate() const { return FLastUsedDateWritten && FLastUsedDate != 0; }
+  // Back to today read from the clock, as before any date was written.
+  void FollowTodayAsLastUsedDate()
+  {
+    FLastUsedDate = 0;
+    FLastUsedDateWritten = false;
+  }
 
   void SetOnPeriodChanged(const TsxOnPeriodChangedEvent& AValue) override { FOnPeriodChanged = AValue; }
   void SetOnPeriodWidthChanged(const TsxOnPeriodWidthChangedEvent& AValue) override { FOnPeriodWidthChanged = AValue; }

@@ -115,6 +115,21 @@ TDateTime DefaultDateInActivePeriod(const TsxDefaultDateInput& AInput)
   return result;
 }
 
+std::optional<TDateTime> DateToRemember(const TsxRememberedDateInput& AInput)
+{
+  const TDateTime confirmed = TsxDateRoutines::TruncTime(AInput.Confirmed);
+  const TDateTime today = TsxDateRoutines::TruncTime(AInput.Today);
+  if (confirmed != TsxDateRoutines::TruncTime(AInput.Proposed))
+    return AInput.Confirmed;
+  if (confirmed == today)
+    return std::nullopt;
+  int year = 0, month = 0, day = 0, todayYear = 0, todayMonth = 0, todayDay = 0;
+  if (!AInput.DayRemembered && TsxDateRoutines::TryDecodeDate(confirmed, year, month, day) &&
+      TsxDateRoutines::TryDecodeDate(today, todayYear, todayMonth, todayDay) && year == todayYear && day == todayDay)
+    return std::nullopt;
+  return AInput.Confirmed;
+}
+
 TsxOperationsKeyAction OperationsKeyAction(QChar AKey, const TsxOperationsKeyContext& AContext)
 {
   if (IsAmountTriggerKey(AKey) && AContext.AmountColumn) {
@@ -480,10 +495,19 @@ void TsxOperationRequestHandlers::NewOperation(TsxBinderMoneyCoOps& ABinder, Tsx
   TsxMoneyOperations* main = ABinder.MoneyOperations();
   if (!main)
     return;
+  SR::TsxRememberedDateInput remembered;
+  remembered.Proposed = AInfo.OperationDate;
+  remembered.Today = TsxDateRoutines::Today();
   main->NewOperationRequest(AInfo);
-  if (AInfo.Result)
-    if (TsxPeriodController* controller = main->PeriodController())
-      controller->SetLastUsedDate(AInfo.OperationDate);
+  TsxPeriodController* controller = main->PeriodController();
+  if (!AInfo.Result || !controller)
+    return;
+  remembered.Confirmed = AInfo.OperationDate;
+  remembered.DayRemembered = controller->HasLastUsedDate();
+  if (const std::optional<TDateTime> date = SR::DateToRemember(remembered))
+    controller->SetLastUsedDate(*date);
+  else
+    controller->FollowTodayAsLastUsedDate();
 }
 
 bool TsxOperationRequestHandlers::NewOperationFromFocusedCell(TsxBinderMoneyCoOps& ABinder,

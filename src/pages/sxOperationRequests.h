@@ -20,6 +20,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
 class TsxBinderMoneyCoOps;
 class TsxCategoryEditVisualGrid;
 class TsxCustomNode;
@@ -60,6 +62,20 @@ struct TsxDefaultDateInput
 // December (an earlier one). A fact in today's month is never dated after today: a later day
 // there is only the remembered day, not one the user chose.
 TDateTime DefaultDateInActivePeriod(const TsxDefaultDateInput& AInput);
+
+// --- the date remembered after a new operation ---
+struct TsxRememberedDateInput
+{
+  TDateTime Proposed = 0;  // the date the new operation was offered with
+  TDateTime Confirmed = 0; // its date once the user confirmed it
+  TDateTime Today = 0;     // today when it was offered
+  bool DayRemembered = false; // a day chosen earlier is remembered (not today from the clock)
+};
+// The day the next new operation starts from: the confirmed date, or none (std::nullopt) when
+// the user kept a day the program chose from the clock - today itself, or, with no day
+// remembered, today's day number in another month. Such a day follows the clock: after
+// midnight the next operation starts on the new day. A day the user changed is kept.
+std::optional<TDateTime> DateToRemember(const TsxRememberedDateInput& AInput);
 
 // --- keys in the operations list ---
 enum class TsxOperationsKeyAction
@@ -156,7 +172,7 @@ public:
 
   // --- the requests (public for the handlers and for tests) ---
   // The main operations grid adds the record when its owner accepts it; an accepted
-  // record's date is remembered as the last used date.
+  // record's date is remembered as the last used date (DateToRemember).
   static void NewOperation(TsxBinderMoneyCoOps& ABinder, TsxMoneyOperationInfo& AInfo);
   // A new operation filled from the grid's focused node, with a currency sum when given;
   // true when it was accepted.

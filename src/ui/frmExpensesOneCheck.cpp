@@ -172,7 +172,6 @@ void TfrmExpensesOneCheck::InitCheque(TsxOperationEditData& AData, TsxChequeRows
 {
   InitEdit(AData, ACaption, QString());
   FfrCheque->SetCategoriesList(FcbCategory->ComboItems());
-  FfrCheque->edtDate()->setDateRange(FedtDate->minimumDate(), FedtDate->maximumDate());
   FfrCheque->edtDate()->setDate(FedtDate->date());
 
   {
@@ -251,6 +250,11 @@ void TfrmExpensesOneCheck::SetOperationInfo(const TsxMoneyOperationInfo& AValue)
   FOperationInfo.IsPlan = false;
   FcbIsPlan->setChecked(false);
   FcbIsPlan->hide();
+}
+
+QDateEdit* TfrmExpensesOneCheck::OperationDateBox() const
+{
+  return FfrCheque->edtDate();
 }
 
 bool TfrmExpensesOneCheck::ValidateInput()

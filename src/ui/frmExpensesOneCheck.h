@@ -60,6 +60,8 @@ public:
 
 protected:
   void ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan) override;
+  // The cheque's own date box: the cheque takes its date.
+  QDateEdit* OperationDateBox() const override;
   // Alt+1..4 toggle the account, the comment and quantity columns and the tags; Ctrl+Enter
   // presses OK.
   bool PreviewKey(QKeyEvent* AEvent) override;

@@ -270,8 +270,10 @@ void TfrmOperation::InitEdit(TsxOperationEditData& AData, const QString& ACaptio
     FedtDate->setStyleSheet(
       QStringLiteral("QDateEdit { background-color: %1 }").arg(sxColor::ToQColor(FcbCategory->Color()).name()));
     SetOperationInfo(AData.OperationEditData);
-    if (AData.MinDate < AData.MaxDate)
-      FedtDate->setDateRange(TsxDateRoutines::DateOf(AData.MinDate), TsxDateRoutines::DateOf(AData.MaxDate));
+    // The range is the dialog's to check on OK: a box that held it would move a typed date of
+    // another year to the range's end.
+    FMinDate = AData.MinDate < AData.MaxDate ? TsxDateRoutines::DateOf(AData.MinDate) : QDate();
+    FMaxDate = AData.MinDate < AData.MaxDate ? TsxDateRoutines::DateOf(AData.MaxDate) : QDate();
     FcbCurrency->setEnabled(FAttributes.Contains(TsxOperationAttribute::atrAccount) &&
                             FAttributes.Contains(TsxOperationAttribute::atrCurrency));
   }
@@ -429,8 +431,28 @@ bool TfrmOperation::IsAccountAllowedForCurrency(int AIndex, const QUuid& ACurren
          currency == FMainCurrencyID;
 }
 
+void TfrmOperation::ValidateDate()
+{
+  QDateEdit* box = OperationDateBox();
+  const QDate date = box ? box->date() : QDate();
+  // An operation kept on its own day stays there, whatever period is open (one of another
+  // year opened from a tab): only a day typed or picked is held to the period.
+  const TsxMoneyOperationInfo& initial = FInitEditData.OperationEditData;
+  if (!initial.OperationID.isNull() && date == TsxDateRoutines::DateOf(initial.OperationDate))
+    return;
+  const QString refusal = sxDateEditRoutines::RangeRefusal(date, FMinDate, FMaxDate);
+  if (refusal.isEmpty())
+    return;
+  if (box) {
+    box->setFocus();
+    box->setSelectedSection(QDateTimeEdit::YearSection);
+  }
+  sxNotificator::Error(refusal);
+}
+
 bool TfrmOperation::ValidateInput()
 {
+  ValidateDate();
   const TsxOperationAttributes attributes = FInitEditData.Attributes;
   if (attributes.Contains(TsxOperationAttribute::atrAccount) && FcbAccount->ItemID().isNull())
     sxNotificator::Error(QStringLiteral("Не задан счет для выбранной валюты"));

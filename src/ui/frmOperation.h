@@ -8,6 +8,7 @@
 
 #include "core/sxCommonTypes.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QString>
 #include <QUuid>
@@ -92,6 +93,11 @@ public:
   // else kopecks.
   static int AmountDecimals(const TsxDisplaySettingsController* ASettings);
 
+  // The range of days an operation of this dialog may take (the caller's MinDate..MaxDate);
+  // invalid ends when the caller gave none.
+  QDate MinDate() const { return FMinDate; }
+  QDate MaxDate() const { return FMaxDate; }
+
   // Controls.
   QDateEdit* edtDate() const { return FedtDate; }
   TsxCategoryCombo* cbCategory() const { return FcbCategory; }
@@ -117,6 +123,10 @@ protected:
   virtual void ApplyDefaultCurrencyAndAccount();
   virtual void AccountChanged() {}
   virtual void ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan);
+  // The date box whose date the operation takes.
+  virtual QDateEdit* OperationDateBox() const { return FedtDate; }
+  // A date outside the range is refused with the reason; the box keeps it and takes the focus.
+  void ValidateDate();
   void UpdatePlanCheckBox();
   // The modal run (the installed hook's, else the event loop's); sets the operation's Result.
   void RunModal();
@@ -189,4 +199,7 @@ protected:
 private:
   QUuid FMainCurrencyID;
   QLineEdit* FCaretAtEnd = nullptr;
+  // The range of the operation's day
+  QDate FMinDate;
+  QDate FMaxDate;
 };

@@ -2,6 +2,8 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
 #include <algorithm>
 
 namespace {
@@ -128,6 +130,31 @@ QDate sxDateEditRoutines::DateOf(const TsxDateTyping& AState)
   return QDate(AState.Year, month, std::clamp(AState.Day, 1, std::max(days, 1)));
 }
 
+QString sxDateEditRoutines::YearDigitsTyped(const TsxDateTyping& AState)
+{
+  if (AState.Part < 0 || AState.Part >= static_cast<int>(AState.Order.size()) ||
+      currentPart(AState) != TsxDatePart::dpYear)
+    return {};
+  return AState.Digits;
+}
+
+QString sxDateEditRoutines::RangeRefusal(const QDate& ADate, const QDate& AMin, const QDate& AMax)
+{
+  if (!AMin.isValid() || !AMax.isValid() || (ADate.isValid() && ADate >= AMin && ADate <= AMax))
+    return {};
+  const QString format = QStringLiteral("dd.MM.yyyy");
+  if (!ADate.isValid())
+    return QStringLiteral("Дата операции не задана.\r\nУкажите дату с %1 по %2.")
+      .arg(AMin.toString(format), AMax.toString(format));
+  const QString period = AMin.year() == AMax.year() ? QStringLiteral("%1 год").arg(AMin.year())
+                                                    : QStringLiteral("годы %1–%2").arg(AMin.year()).arg(AMax.year());
+  return QStringLiteral("Дата %1 лежит вне открытого периода (%2, с %3 по %4): операция на эту дату "
+                        "не войдет ни в один его месяц.\r\nИсправьте дату или откройте %5 год и введите "
+                        "операцию там.")
+    .arg(ADate.toString(format), period, AMin.toString(format), AMax.toString(format))
+    .arg(ADate.year());
+}
+
 // ---- TsxDateEdit
 
 TsxDateEdit::TsxDateEdit(QWidget* AParent) : QDateEdit(AParent) {}
@@ -164,11 +191,26 @@ void TsxDateEdit::Sync()
   FTyping = TsxTyped{sxDateEditRoutines::Start(date(), order, part), date(), currentSection()};
 }
 
+QString TsxDateEdit::TextWithYear(const QString& ADigits, int& AYearEnd) const
+{
+  QString format = displayFormat();
+  const qsizetype at = format.indexOf(QLatin1String("yy"));
+  if (at < 0)
+    return {};
+  qsizetype length = 2;
+  while (at + length < format.size() && format.at(at + length) == QLatin1Char('y'))
+    ++length;
+  const QString before = locale().toString(date(), format.left(at));
+  AYearEnd = static_cast<int>(before.size() + ADigits.size());
+  format.replace(at, length, QLatin1Char('\'') + ADigits + QLatin1Char('\''));
+  return locale().toString(date(), format);
+}
+
 void TsxDateEdit::Apply()
 {
   const QDate wanted = sxDateEditRoutines::DateOf(FTyping->State);
   if (wanted.isValid() && wanted != date())
-    setDate(wanted); // a date outside the range is held at its end
+    setDate(wanted);
   FTyping->Shown = date();
   switch (FTyping->State.Order.at(static_cast<std::size_t>(FTyping->State.Part))) {
   case TsxDatePart::dpDay: setSelectedSection(QDateTimeEdit::DaySection); break;
@@ -176,6 +218,19 @@ void TsxDateEdit::Apply()
   case TsxDatePart::dpYear: setSelectedSection(QDateTimeEdit::YearSection); break;
   }
   FTyping->Section = currentSection();
+  // The platform's box shows only whole dates: the first digits of a year are shown here, and
+  // the whole date again once the year is complete (or the typing ends).
+  const QString digits = sxDateEditRoutines::YearDigitsTyped(FTyping->State);
+  int yearEnd = 0;
+  const QString text = digits.isEmpty() ? textFromDateTime(dateTime()) : TextWithYear(digits, yearEnd);
+  if (text.isEmpty() || text == lineEdit()->text())
+    return;
+  const QSignalBlocker quiet(lineEdit());
+  lineEdit()->setText(text);
+  if (digits.isEmpty())
+    setSelectedSection(currentSection());
+  else
+    lineEdit()->setCursorPosition(yearEnd);
 }
 
 void TsxDateEdit::keyPressEvent(QKeyEvent* AEvent)

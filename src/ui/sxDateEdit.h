@@ -4,6 +4,9 @@
 // further digit could make it a valid part), a typed separator closes the part being typed and is
 // skipped over when the part was just left by filling it. The platform's own handling moved
 // twice on "13." (once for the full day, once for the separator) and then took no digit at all.
+// The box shows every digit as it is typed (a year of "20" reads "20", not the old year) and
+// holds no range of its own: the dialog refuses a date outside its range, so that a typed date
+// is never moved to the range's end.
 //
 // The typing rules are plain functions of a small state; the widget only applies their answers.
 
@@ -50,6 +53,14 @@ bool TypeKey(TsxDateTyping& AState, QChar AKey);
 void Finish(TsxDateTyping& AState);
 // The date the state makes; a wanted day the month has not becomes the month's last.
 QDate DateOf(const TsxDateTyping& AState);
+// The digits of the year being typed (one to three of them), shown as typed until the year is
+// whole; empty when no year is being typed.
+QString YearDigitsTyped(const TsxDateTyping& AState);
+
+// Why a dialog refuses ADate outside its range AMin..AMax (a range whose ends are not both
+// valid takes every date); empty when the date is taken. The box keeps the date: a typed day is
+// never replaced by another.
+QString RangeRefusal(const QDate& ADate, const QDate& AMin, const QDate& AMax);
 
 } // namespace sxDateEditRoutines
 
@@ -69,8 +80,12 @@ private:
   // Starts typing afresh unless the box still shows what the last typed key made (the date,
   // and the part selected: a click into another part types there).
   void Sync();
-  // Shows the state's date with the part being typed selected.
+  // Shows the state's date with the part being typed selected, and the year's digits while
+  // it is being typed.
   void Apply();
+  // The text of the date shown with the year part replaced by ADigits; empty when the format
+  // has no year part.
+  QString TextWithYear(const QString& ADigits, int& AYearEnd) const;
   void Reset() { FTyping.reset(); }
 
   // The typing in progress; none until a date key comes

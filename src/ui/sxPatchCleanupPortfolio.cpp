@@ -20,6 +20,27 @@ bool HiddenByConfig(TsxConfigurableMoneyCategoryRow* ARow)
   return ARow->HasUserConfig() && ARow->UserConfig()->Hidden();
 }
 
+// A fund row that is left for the user: shown, neither hidden nor removed. Judged by the row
+// alone: the simple accounting hides the whole group, and a fund under a group hidden that way
+// is still the user's (were it judged with the group, a new file, which starts in the simple
+// accounting, would hide its funds' group for good, also in the advanced accounting).
+bool FundLeft(TsxTreeRow* ARow)
+{
+  auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(ARow);
+  if (!row)
+    return ARow && ARow->Available();
+  return row->Visible() && !HiddenByConfig(row) && !row->UserbyRemoved() && !row->OfficiallyRemoved() &&
+         row->Appointment() != "Dummy" && !row->Appointment().endsWith(":Dummy");
+}
+
+bool AnyFundLeft(TsxConfigurableMoneyCategoryRow* AGroup)
+{
+  for (int i = AGroup->ChildRowsCount() - 1; i >= 0; --i)
+    if (FundLeft(AGroup->ChildRow(i)))
+      return true;
+  return false;
+}
+
 } // namespace
 
 bool IsUnusedFund(TsxPortfolioControl& APortfolio, int ARowIndex)
@@ -50,7 +71,7 @@ void CleanupPortfolio(TsxPortfolioControl& APortfolio)
       for (int i = group->ChildRowsCount() - 1; i >= 0; --i)
         if (auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(group->ChildRow(i)))
           row->SetUserbyRemoved(IsUnusedFund(APortfolio, i));
-      if (!group->HasAvailableChildren())
+      if (!AnyFundLeft(group))
         group->UserConfig()->SetHidden(true);
     } catch (...) {
       APortfolio.UnLockItems();

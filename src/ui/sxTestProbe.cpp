@@ -13,6 +13,7 @@
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxPortfolioControl.h"
+#include "platform/sxClock.h"
 #include "pages/sxMoneyPages.h"
 #include "ui/frmMain.h"
 #include "charts/sxChartDataRows.h"
@@ -184,6 +185,7 @@ QString State(TfrmMain* AForm)
     }
     if (QDateEdit* date = dialog->edtDate(); date && date->isVisible()) {
       reply += Line(QStringLiteral("dialog.date"), date->date().toString(Qt::ISODate));
+      reply += Line(QStringLiteral("dialog.date.text"), date->text());
       reply += Line(QStringLiteral("dialog.date.format"), date->displayFormat());
       reply += Line(QStringLiteral("dialog.date.rect"), RectText(GlobalRect(date, date->rect())));
     }
@@ -795,6 +797,17 @@ QString Texts()
   return reply;
 }
 
+// Sets the program's clock to AMoment (ISO 8601), from where it runs on.
+QString Clock(const QString& AMoment)
+{
+  const QDateTime moment = QDateTime::fromString(AMoment, Qt::ISODate);
+  if (!moment.isValid())
+    return Line(QStringLiteral("error"), QStringLiteral("not a date and time: ") + AMoment);
+  const qint64 offset = QDateTime::currentDateTime().msecsTo(moment);
+  sxClock::SetSource([offset] { return QDateTime::currentDateTime().addMSecs(offset); });
+  return Line(QStringLiteral("clock"), sxClock::Now().toString(Qt::ISODate));
+}
+
 void Poll(TfrmMain* AForm, const QString& AFolder)
 {
   QFile request(QDir(AFolder).filePath(QStringLiteral("request")));
@@ -848,6 +861,8 @@ QString Answer(TfrmMain* AForm, const QString& ARequest)
       if (parts.size() == 4)
         return At(AForm, parts[1], parts[2].toInt(), parts[3].toInt());
     }
+    if (ARequest.startsWith(QLatin1String("clock ")))
+      return Clock(ARequest.mid(6).trimmed());
     if (ARequest.startsWith(QLatin1String("cell "))) {
       const QString rest = ARequest.mid(5);
       const qsizetype space = rest.indexOf(QLatin1Char(' '));

@@ -4,7 +4,8 @@
 // and the modal dialog on top with its pickers. Off unless the environment variable
 // TALLYRA_TEST_PROBE names a folder; then the folder is watched for a file "request" (one
 // line) and each one is answered in a file "reply" (key=value lines), written whole before
-// it appears. The probe only reads: it changes neither the window nor the data.
+// it appears. The probe only reads (but for "clock"): it changes neither the window nor the
+// data.
 //
 // Requests:
 //   state                      page=, requested=, starting=, window= (the main window's id),
@@ -12,7 +13,8 @@
 //                              modal.text= and button.<text>=x,y,w,h (global); for an
 //                              operation dialog dialog.category=, dialog.currency=,
 //                              dialog.account=, dialog.value=, dialog.date= (ISO),
-//                              dialog.date.format=, dialog.date.rect=, dialog.plan= (1 when
+//                              dialog.date.text= (what the box shows), dialog.date.format=,
+//                              dialog.date.rect=, dialog.plan= (1 when
 //                              checked), dialog.plan.enabled=, dialog.plan.rect= (global; the
 //                              date and plan only while they show); for a money operation dialog
 //                              dialog.comment= (1 while its comment panel is open)
@@ -77,6 +79,8 @@
 //   year                       combo= (the year list's item shown), link= (the year link's
 //                              caption), caption= (the main window's), focus= (the class
 //                              and the name of the widget with the keyboard focus)
+//   clock <ISO date-time>      the program's clock reads that moment now and runs on from
+//                              it (a walk across midnight); clock= (the moment it reads)
 // A request the probe does not know gets error=<why>.
 
 #include <QString>

@@ -739,29 +739,14 @@ QStringList AccountingModeChosen(TsxFirstHour& W, const QString& ATitle)
 // shows whole.
 bool PortfolioRowInView(TsxFirstHour& W, int ARow)
 {
-  const QString request = QStringLiteral("at portfolio %1 0").arg(ARow);
-  const QRect area = RectOf(W.Program->Ask(QStringLiteral("painted portfolio")).value(QStringLiteral("rect")));
-  for (int i = 0; i < 40; ++i) {
-    const QRect rect = RectOf(W.Program->Ask(request).value(QStringLiteral("rect")));
-    if (!rect.isEmpty() && (area.isEmpty() || area.contains(rect)))
-      return true;
-    // A row out of sight is looked for downwards first, then upwards.
-    const bool down = rect.isEmpty() ? i < 20 : rect.bottom() > area.bottom();
-    W.Screen.ClickAt(area.isEmpty() ? QPoint(640, 500) : area.center(), down ? 5 : 4);
-    QThread::msleep(100);
-  }
-  return false;
+  return sxWalk::PortfolioRowInView(*W.Program, W.Screen, ARow);
 }
 
 // The portfolio's column whose code is ACode, as the painted portfolio names it; -1 when none
 // shows.
 int PortfolioColumn(TsxFirstHour& W, const QString& ACode)
 {
-  const TsxReply painted = W.Program->Ask(QStringLiteral("painted portfolio"));
-  for (auto it = painted.begin(); it != painted.end(); ++it)
-    if (it.key().startsWith(QStringLiteral("col.")) && it.value() == ACode)
-      return it.key().mid(4).toInt();
-  return -1;
+  return sxWalk::PortfolioColumn(*W.Program, ACode);
 }
 
 // A loan taken through the portfolio in the advanced accounting mode, its credit tab opened

@@ -326,6 +326,33 @@ inline int LeafRowTitled(TsxProgram& AProgram, const QString& AGrid, const QStri
   return -1;
 }
 
+// The row ARow of the portfolio scrolled into view with the wheel, as a user would; whether it
+// shows whole.
+inline bool PortfolioRowInView(TsxProgram& AProgram, const TsxScreen& AScreen, int ARow)
+{
+  const QString request = QStringLiteral("at portfolio %1 0").arg(ARow);
+  const QRect area = RectOf(AProgram.Ask(QStringLiteral("painted portfolio")).value(QStringLiteral("rect")));
+  for (int i = 0; i < 40; ++i) {
+    const QRect rect = RectOf(AProgram.Ask(request).value(QStringLiteral("rect")));
+    if (!rect.isEmpty() && (area.isEmpty() || area.contains(rect)))
+      return true;
+    const bool down = rect.isEmpty() ? i < 20 : rect.bottom() > area.bottom();
+    AScreen.ClickAt(area.isEmpty() ? QPoint(640, 500) : area.center(), down ? 5 : 4);
+    QThread::msleep(100);
+  }
+  return false;
+}
+
+// The portfolio's column whose code is ACode; -1 when none shows.
+inline int PortfolioColumn(TsxProgram& AProgram, const QString& ACode)
+{
+  const TsxReply painted = AProgram.Ask(QStringLiteral("painted portfolio"));
+  for (auto it = painted.begin(); it != painted.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("col.")) && it.value() == ACode)
+      return it.key().mid(4).toInt();
+  return -1;
+}
+
 // Right-clicks the first cell of the row ARow of the grid AGrid (it must show on the screen).
 inline bool RightClickRow(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AGrid, int ARow)
 {

@@ -32,6 +32,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -122,6 +123,41 @@ TEST(DefaultDateInActivePeriod, WithoutAPeriodCellTodayAndNeverAFutureFactInToda
     input.PeriodFocused = c.Focused;
     input.IsPlan = c.IsPlan;
     EXPECT_EQ(SR::DefaultDateInActivePeriod(input), c.Expected) << c.Name;
+  }
+}
+
+// After 23:56 the dialog's own "today" was remembered as if the user had chosen it, and every
+// new operation after midnight opened on the day before.
+TEST(DateToRemember, ADayTheUserKeptFromTheClockFollowsItADayTheUserChoseIsKept)
+{
+  struct Case
+  {
+    const char* Name;
+    TDateTime Proposed;
+    TDateTime Confirmed;
+    bool DayRemembered;
+    std::optional<TDateTime> Expected;
+  };
+  const Case cases[] = {
+    {"today kept: follows the clock", Date(2025, 6, 15), Date(2025, 6, 15), false, std::nullopt},
+    {"today kept while a day is remembered: follows the clock", Date(2025, 6, 15), Date(2025, 6, 15), true,
+     std::nullopt},
+    {"today's day in another month, nothing remembered: follows the clock", Date(2025, 3, 15), Date(2025, 3, 15),
+     false, std::nullopt},
+    {"the remembered day in another month: kept", Date(2025, 3, 15), Date(2025, 3, 15), true, Date(2025, 3, 15)},
+    {"another day offered and kept: kept", Date(2025, 3, 4), Date(2025, 3, 4), false, Date(2025, 3, 4)},
+    {"today's day of another year: kept", Date(2024, 3, 15), Date(2024, 3, 15), false, Date(2024, 3, 15)},
+    {"changed to another day: kept", Date(2025, 6, 15), Date(2025, 6, 12), false, Date(2025, 6, 12)},
+    {"changed to today: follows the clock only when it was offered", Date(2025, 6, 12), Date(2025, 6, 15), true,
+     Date(2025, 6, 15)},
+  };
+  for (const Case& c : cases) {
+    SR::TsxRememberedDateInput input;
+    input.Proposed = c.Proposed;
+    input.Confirmed = c.Confirmed;
+    input.Today = Date(2025, 6, 15) + 0.99; // 23:45
+    input.DayRemembered = c.DayRemembered;
+    EXPECT_EQ(SR::DateToRemember(input), c.Expected) << c.Name;
   }
 }
 
@@ -329,6 +365,8 @@ protected:
 
     Operations->SetOnInsertRequest([this](QObject*, TsxMoneyOperationInfo& AInfo) {
       Inserts.push_back(AInfo);
+      if (AcceptInserts && UserDate != 0)
+        AInfo.OperationDate = UserDate;
       AInfo.Result = AcceptInserts;
     });
     Operations->SetOnEditRequest([this](QObject*, TsxMoneyOperationInfo& AInfo) {
@@ -406,6 +444,7 @@ protected:
   TsxBinderMoneyCoOps* Binder = nullptr;
   TsxMoneyCategoryRow* Bread = nullptr;
   bool AcceptInserts = false;
+  TDateTime UserDate = 0; // the day the user picks in an accepted insert; 0: the one offered
   std::vector<TsxMoneyOperationInfo> Inserts;
   std::vector<TsxMoneyOperationInfo> Edits;
   std::vector<TsxMoneyOperationInfo> Deletes;
@@ -563,6 +602,44 @@ TEST_F(OperationRequestsTest, ANewOperationAfterMidnightIsDatedTheNewDay)
 
   Control->SetPeriodController(FPeriod.get());
   Operations->SetPeriodController(FPeriod.get());
+}
+
+// One operation made at 23:56 on the day the dialog offered: after midnight a digit, Insert,
+// a plan cell and F8 all opened on the day before. A day the user picked stays.
+TEST_F(OperationRequestsTest, AfterMidnightTheOfferedDayFollowsTheClockAndAPickedDayStays)
+{
+  sxClock::SetFixed(QDateTime(QDate(2025, 6, 14), QTime(23, 56)));
+  AcceptInserts = true;
+  FocusBread(6, false);
+  Type(Control, '5');
+  ASSERT_EQ(Inserts.size(), 1u);
+  ASSERT_EQ(Inserts[0].OperationDate, Date(2025, 6, 14));
+
+  AcceptInserts = false;
+  sxClock::SetFixed(QDateTime(QDate(2025, 6, 15), QTime(0, 3)));
+  Type(Control, '3');
+  Type(Control, Qt::Key_Insert);
+  FocusBread(6, true);
+  Type(Control, Qt::Key_Insert);
+  ASSERT_EQ(Inserts.size(), 4u);
+  for (std::size_t i = 1; i < Inserts.size(); ++i)
+    EXPECT_EQ(Inserts[i].OperationDate, Date(2025, 6, 15)) << "request " << i;
+  Control->SetFocusedNode(Control->ColIndexOf(Control->Columns()->YearTotals()), Control->RowIndexOf(Bread));
+  EXPECT_EQ(TsxOperationRequestHandlers::DateForNewOperation(*Binder, Control, nullptr), Date(2025, 6, 15));
+  FocusBread(5, false);
+  Type(Control, Qt::Key_Insert);
+  EXPECT_EQ(Inserts.back().OperationDate, Date(2025, 5, 15)) << "another month takes today's day";
+
+  // The 12th picked in the dialog is the user's: it outlives the next midnight.
+  AcceptInserts = true;
+  UserDate = Date(2025, 6, 12);
+  FocusBread(6, false);
+  Type(Control, Qt::Key_Insert);
+  AcceptInserts = false;
+  UserDate = 0;
+  sxClock::SetFixed(QDateTime(QDate(2025, 6, 16), QTime(0, 1)));
+  Type(Control, Qt::Key_Insert);
+  EXPECT_EQ(Inserts.back().OperationDate, Date(2025, 6, 12));
 }
 
 // Insert and then Cancel in the dialog changed nothing: closing must not ask to save.

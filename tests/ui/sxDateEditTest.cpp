@@ -3,7 +3,10 @@
 
 #include "ui/sxDateEdit.h"
 
+#include "core/sxExceptions.h"
+#include "ui/frmExpensesOneCheck.h"
 #include "ui/frmMoneyOperation.h"
+#include "ui/sxChequeRows.h"
 #include "ui/sxMoneyEdit.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +24,38 @@ QString Line(const QStringList& AFields)
   for (const QString& f : AFields)
     s += f + QStringLiteral("\t\b");
   return s;
+}
+
+// The lists of an expense dialog offering one category in roubles.
+struct TsxExpenseLists
+{
+  TsxExpenseLists()
+  {
+    Data.CategoriesList = &Categories;
+    Data.CurrenciesList = &Currencies;
+    Data.AccountsList = &Accounts;
+    Data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
+    Data.OperationEditData.CategoryID = QUuid::fromString(Categories.first().section(QStringLiteral("\t\b"), 1, 1));
+  }
+  QStringList Categories{Line({QStringLiteral("Еда"), QStringLiteral("{B0000000-0000-0000-0000-000000000001}"),
+                               QString(), QString(), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2"),
+                               QStringLiteral("0")})};
+  QStringList Currencies{Line({QStringLiteral("Рубль"), QStringLiteral("{A0000000-0000-0000-0000-00000000000A}"),
+                               QStringLiteral("{A0000000-0000-0000-0000-00000000000A}"), QStringLiteral("RUB"),
+                               QStringLiteral("1"), QStringLiteral("-1")})};
+  QStringList Accounts;
+  TsxOperationEditData Data;
+};
+
+// The message a refused OK shows; empty when OK was taken.
+QString Refusal(TfrmOperation& ADialog)
+{
+  try {
+    ADialog.Accept();
+  } catch (const EsxException& E) {
+    return E.Message();
+  }
+  return {};
 }
 
 } // namespace
@@ -124,4 +159,111 @@ TEST(DateEdit, ADateTypedInTheExpenseDialogIsTheOperationsDate)
   ASSERT_TRUE(dialog.Accept());
   EXPECT_EQ(dialog.OperationInfo().OperationDate, 46359);
   dialog.hide();
+}
+
+TEST(DateEdit, ADateOutsideTheRangeIsRefusedWithTheReason)
+{
+  const QDate first(2026, 1, 1), last(2026, 12, 31);
+  struct Case
+  {
+    const char* Name;
+    QDate Date;
+    QDate Min;
+    QDate Max;
+    bool Refused;
+  };
+  const Case cases[] = {
+    {"inside", QDate(2026, 12, 28), first, last, false},
+    {"the first day", first, first, last, false},
+    {"the last day", last, first, last, false},
+    {"the year before", QDate(2025, 12, 28), first, last, true},
+    {"the year after", QDate(2027, 1, 1), first, last, true},
+    {"no range: any date", QDate(1999, 5, 5), QDate(), QDate(), false},
+    {"no date", QDate(), first, last, true},
+  };
+  for (const Case& c : cases) {
+    const QString text = sxDateEditRoutines::RangeRefusal(c.Date, c.Min, c.Max);
+    EXPECT_EQ(!text.isEmpty(), c.Refused) << c.Name;
+  }
+  // The message names the date, the period open and the way out.
+  const QString text = sxDateEditRoutines::RangeRefusal(QDate(2025, 12, 28), first, last);
+  for (const QString& part : {QStringLiteral("28.12.2025"), QStringLiteral("2026 год"), QStringLiteral("01.01.2026"),
+                              QStringLiteral("31.12.2026"), QStringLiteral("откройте 2025 год")})
+    EXPECT_TRUE(text.contains(part)) << part.toStdString() << " not in " << text.toStdString();
+}
+
+// With 2026 shown, 28.12.2025 typed into the expense dialog became 01.01.2026 and was stored so;
+// while the year was typed the box went on showing 2026.
+TEST(DateEdit, ADateOfAnotherYearStaysTypedAndOKSaysWhyItIsRefused)
+{
+  TsxExpenseLists lists;
+  lists.Data.OperationEditData.OperationDate = 46370; // 14.12.2026
+  lists.Data.MinDate = 46023;                         // 01.01.2026
+  lists.Data.MaxDate = 46387;                         // 31.12.2026
+  TfrmMoneyOperation dialog;
+  dialog.InitEdit(lists.Data, QString(), QString());
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  QDateEdit* box = dialog.edtDate();
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Home);
+  QTest::keyClicks(box, QStringLiteral("28.12.20"));
+  EXPECT_TRUE(box->text().endsWith(QStringLiteral(".20"))) << box->text().toStdString();
+  QTest::keyClicks(box, QStringLiteral("25"));
+  EXPECT_EQ(box->date(), QDate(2025, 12, 28));
+  EXPECT_EQ(box->text(), QLocale().toString(QDate(2025, 12, 28), box->displayFormat()));
+  dialog.edtValue()->SetValue(250);
+
+  const QString refusal = Refusal(dialog);
+  EXPECT_TRUE(refusal.contains(QStringLiteral("28.12.2025"))) << refusal.toStdString();
+  EXPECT_EQ(box->date(), QDate(2025, 12, 28)) << "the typed date stays until it is mended";
+
+  // The year typed over: 2026 is taken.
+  box->setFocus();
+  box->setSelectedSection(QDateTimeEdit::YearSection);
+  QTest::keyClicks(box, QStringLiteral("2026"));
+  EXPECT_TRUE(Refusal(dialog).isEmpty());
+  EXPECT_EQ(dialog.OperationInfo().OperationDate, 46384); // 28.12.2026
+  dialog.hide();
+}
+
+TEST(DateEdit, TheChequeRefusesADateOfAnotherYearAndKeepsIt)
+{
+  TsxExpenseLists lists;
+  lists.Data.OperationEditData.OperationDate = 46370; // 14.12.2026
+  lists.Data.MinDate = 46023;                         // 01.01.2026
+  lists.Data.MaxDate = 46387;                         // 31.12.2026
+  TsxChequeRows rows;
+  TfrmExpensesOneCheck dialog;
+  dialog.InitCheque(lists.Data, rows, QString());
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  QDateEdit* box = dialog.frCheque()->edtDate();
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Home);
+  QTest::keyClicks(box, QStringLiteral("28.12.2025"));
+  EXPECT_EQ(box->date(), QDate(2025, 12, 28));
+  EXPECT_TRUE(Refusal(dialog).contains(QStringLiteral("28.12.2025")));
+  EXPECT_EQ(box->date(), QDate(2025, 12, 28));
+  dialog.hide();
+}
+
+// An operation of another year opened from a tab was moved to the open period's first day when
+// the dialog set its range; kept on its own day it is taken, moved to another day outside the
+// period it is refused.
+TEST(DateEdit, AnOperationKeptOnItsOwnDayOutsideThePeriodIsTaken)
+{
+  TsxExpenseLists lists;
+  lists.Data.OperationEditData.OperationID = QUuid::createUuid();
+  lists.Data.OperationEditData.OperationDate = 45999; // 08.12.2025
+  lists.Data.OperationEditData.CurrencySum = 100;
+  lists.Data.MinDate = 46023; // 01.01.2026
+  lists.Data.MaxDate = 46387; // 31.12.2026
+  TfrmMoneyOperation dialog;
+  dialog.InitEdit(lists.Data, QString(), QString());
+  EXPECT_EQ(dialog.edtDate()->date(), QDate(2025, 12, 8));
+  EXPECT_TRUE(Refusal(dialog).isEmpty());
+  EXPECT_EQ(dialog.OperationInfo().OperationDate, 45999);
+  dialog.edtDate()->setDate(QDate(2025, 12, 9));
+  EXPECT_FALSE(Refusal(dialog).isEmpty());
 }

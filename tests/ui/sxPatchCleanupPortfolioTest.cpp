@@ -77,3 +77,17 @@ TEST_F(CleanupPortfolioTest, HidesTheGroupWhenNoFundIsLeft)
   CleanupPortfolio(*FGrid);
   EXPECT_TRUE(FGrid->Investments()->MutualFunds()->UserConfig()->Hidden());
 }
+
+// A new file starts in the simple accounting, which hides the funds' group: its funds counted
+// as unavailable with it, the group was hidden for good and never came back in the advanced
+// accounting.
+TEST_F(CleanupPortfolioTest, AGroupHiddenByTheAccountingModeKeepsItsFundsAndIsNotHidden)
+{
+  TsxPortfolioCategoryRow* fund = FGrid->AddFund("ALPHA:ONE", false, true, false);
+  FGrid->Investments()->MutualFunds()->SetVisible(false);
+  CleanupPortfolio(*FGrid);
+  EXPECT_FALSE(fund->UserbyRemoved());
+  EXPECT_FALSE(FGrid->Investments()->MutualFunds()->UserConfig()->Hidden());
+  FGrid->Investments()->MutualFunds()->SetVisible(true);
+  EXPECT_FALSE(fund->IsHidden());
+}
