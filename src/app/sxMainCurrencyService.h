@@ -24,6 +24,7 @@
 
 class QObject;
 class TsxCurrencyList;
+class TsxInternationalInstrument;
 class TsxEntityRepository;
 
 // Dialog answers of the change events.
@@ -135,6 +136,10 @@ protected:
   void Creating() override;
 
 private:
+  // Every page takes the changed data up again from the data file, as a fresh open of the
+  // saved file does: what the pages show right after a change is what they show after a
+  // reopen, in every view and on every tab left open, and not a patch of each page's cells.
+  void TakeUpDataAgain();
   // The portfolio's own currency list; null while the pages have no portfolio.
   TsxCurrencyList* PortfolioCurrencies() const;
   // The file that holds the stored year totals: the pages' data file (in the older two-file
@@ -143,10 +148,27 @@ private:
   // Refuses, before anything is changed, a conversion by ARate that would carry an amount, a
   // total or a rate beyond what a data file may hold: a file saved so would not open again.
   void CheckConversionStorable(const QByteArray& ACurrency, double ARate, const QByteArray& AOwner);
-  // The lists take the new main currency and owner; with a conversion rate, the currencies
-  // the new owner has no rate of take one (noted in ATakenRates as code and owner).
-  void ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner, double AConversionRate,
-                        std::vector<std::pair<QByteArray, QByteArray>>& ATakenRates);
+public:
+  // A rate a change gives a currency or a metal for the new owner, and the one it had (0: none).
+  struct TsxTakenRate
+  {
+    TsxInternationalInstrument* Instrument = nullptr;
+    QByteArray Owner;
+    double Value = 0;
+    double Old = 0;
+  };
+
+private:
+  // The rates the portfolio's currencies and metals take for the new owner AOwner: the old main
+  // currency is worth AFactor of the new one (the rate typed; 1 when the amounts keep their
+  // numbers) whatever rate the owner gave it, and a currency or metal the owner quotes no rate
+  // of is worth its old rate times AFactor, in the portfolio at once and after a fresh open.
+  // Nothing when the owner stays.
+  std::vector<TsxTakenRate> RatesForNewOwner(const QByteArray& ACurrency, const QByteArray& AOwner,
+                                             double AFactor) const;
+  // The lists take the new main currency and owner, and the rates above (noted in ATakenRates).
+  void ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor,
+                        std::vector<TsxTakenRate>& ATakenRates);
 
   TsxCurrencyChangeRequestEvent FOnCurrencyChangeRequest;
   TsxCurrencyChangeInOpsRequestEvent FOnCurrencyChangeInOpsRequest;

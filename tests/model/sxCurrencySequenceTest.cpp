@@ -294,6 +294,7 @@ protected:
     Deliver();
     ASSERT_EQ(Service->GetMainCurrency(), ACode);
     Main = ACode;
+    Worth = {{Old, AReplace ? 1 : ARate}};
     if (!AReplace)
       Convert(Ops, ACode, ARate);
     else
@@ -556,6 +557,13 @@ protected:
     const auto view = [this] { return std::string(AllYears ? " (all years)" : " (the year)"); };
     std::string differences = Differences();
     ASSERT_TRUE(differences.empty()) << AWhen << view() << ":\n" << differences;
+    // The other view and back again, with no reopen between: what the program reads again
+    // then is what it kept since the change.
+    for (int i = 0; i < 2; ++i) {
+      ShowAllYears(!AllYears);
+      differences = Differences();
+      ASSERT_TRUE(differences.empty()) << AWhen << view() << ", switched to without a reopen:\n" << differences;
+    }
     SaveAndReopen();
     differences = Differences();
     ASSERT_TRUE(differences.empty()) << AWhen << view() << ", after a save and a fresh open:\n" << differences;
@@ -619,7 +627,7 @@ protected:
         check(title + " in, plan", folio(&PCols::BringInPlan), model.Accounts.at(id).InPlan);
       }
       check(title + " own balance", folio(&PCols::CurrentAmount), own.Accounts.at(id).Balance);
-      const double rate = code == Main ? 1 : rates->GetRateEx(owner, code);
+      const double rate = RateOf(code, *rates, owner);
       if (!(rate > 0))
         out << "  " << title << ": no rate of " << code.constData() << " for " << owner.constData() << "\n";
       check(title + " rate", folio(&PCols::Rate), rate);
@@ -650,9 +658,19 @@ protected:
         return row->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
       };
       check(title + " own balance", folio(&PCols::CurrentAmount), balance);
-      const double rate = code == Main ? 1 : rates->GetRateEx(owner, code);
+      const double rate = RateOf(code, *rates, owner);
       check(title + " rate", folio(&PCols::Rate), rate);
       check(title + " value", folio(&PCols::CurrentSum), balance * rate);
+      // The deposit's yield in its own roubles is what it was before any change: in the main
+      // currency each amount brought in counts at the rate it was converted at, rounded once.
+      if (id == Deposit && rate > 0) {
+        const double yield = folio(&PCols::CurrentYield) / rate;
+        if (const auto it = DepositYield.find(AllYears); it == DepositYield.end())
+          DepositYield[AllYears] = yield;
+        else if (std::fabs(yield - it->second) > 0.006 * Holdings.size() / std::min(1.0, rate))
+          out << "  " << title << " yield in its own currency: expected " << it->second << ", shown " << yield
+              << "\n";
+      }
       if (id == Wallet)
         current += balance * rate;
     }
@@ -664,6 +682,18 @@ protected:
     else
       DepositYearsDifferences(check, out);
     return out.str();
+  }
+
+  // The rate of a currency in the main one: the old main currency is worth what the user said at
+  // the last change (the rate typed, or one of the new under "Да"), whatever the list's owner
+  // quotes of it; any other the list's rate.
+  double RateOf(const QByteArray& ACode, const TsxCurrencyList& ARates, const QByteArray& AOwner) const
+  {
+    if (ACode == Main)
+      return 1;
+    if (const auto it = Worth.find(ACode); it != Worth.end())
+      return it->second;
+    return ARates.GetRateEx(AOwner, ACode);
   }
 
   // What a row of the main table shows in a column.
@@ -798,6 +828,10 @@ protected:
   bool AllYears = false; // the view shown: all years, or the year
   QByteArray Main = "RUB";
   QByteArray Old = "RUB";
+  // The rates the model knows of currencies in the main one (see RateOf)
+  std::map<QByteArray, double> Worth;
+  // The deposit's yield in its own currency before any change, by view (all years or not)
+  std::map<bool, double> DepositYield;
   TsxModelChart Chart;
   QUuid Food, Bread, Transport, Taxi, Job, Bonus, Other, Gift;
   std::vector<QUuid> Accounts;

@@ -92,6 +92,46 @@ TEST(MainCurrencyConversion, RulesInOrderWithHalfToEvenRounding)
   }
 }
 
+// An operation that names no currency (as older files and the sample maker write them) was kept
+// in the file's main currency: a conversion converts it with the others and names that currency,
+// so that its own amount stays what it was and its amount in the main currency follows the rate.
+TEST(MainCurrencyConversion, AnOperationWithoutACurrencyIsOneInTheOldMainCurrency)
+{
+  struct Case
+  {
+    const char* name;
+    TsxMoneyOperationInfo before;
+    QUuid account;
+    double currencySum;
+    double currencyRate;
+    double sum;
+  };
+  TsxMoneyOperationInfo onUsdAccount = Op(QUuid(), 9000, 0, 9000);
+  onUsdAccount.AccSum = 110;
+  onUsdAccount.AccRate = 0;
+  const Case cases[] = {
+    {"its amount in every field, no rate", Op(QUuid(), 9000, 0, 9000), {}, 9000, 0.0125, 112.5},
+    {"its amount in every field at the rate 1", Op(QUuid(), 9000, 1, 9000), {}, 9000, 0.0125, 112.5},
+    {"the amount in the main currency alone", Op(QUuid(), 0, 0, 9000), {}, 9000, 0.0125, 112.5},
+    {"on an account in the new currency", onUsdAccount, Usd, 9000, 110.0 / 9000, 110},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxMoneyOperationInfo info = c.before;
+    TsxMainCurrencyConversion conversion;
+    conversion.NewMainCurrencyID = Usd;
+    conversion.OldMainCurrencyID = Rub;
+    conversion.Rate = 0.0125;
+    conversion.HasAccount = !c.account.isNull();
+    conversion.AccountCurrencyID = c.account;
+    EXPECT_TRUE(sxConvertOperationToMainCurrency(info, conversion));
+    EXPECT_EQ(info.CurrencyID, Rub);
+    EXPECT_DOUBLE_EQ(info.CurrencySum, c.currencySum);
+    EXPECT_DOUBLE_EQ(info.CurrencyRate, c.currencyRate);
+    EXPECT_DOUBLE_EQ(info.Sum, c.sum);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 namespace {
