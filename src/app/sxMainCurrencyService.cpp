@@ -149,6 +149,7 @@ void TsxMainCurrencyService::Creating()
   FOnCurrencyChangeInOpsRequest = nullptr;
   FBeforeCurrencyChanged = nullptr;
   FAfterCurrencyChanged = nullptr;
+  FOnTakeUpDataAgain = nullptr;
   FCurrencyRepoMock = TsxEntityRepository::Create(&FCurrencyFactory);
   const TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
   for (int i = 0; i < global.Count(); ++i)
@@ -380,7 +381,9 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
     if (FAfterCurrencyChanged)
       FAfterCurrencyChanged(Sender);
   }
-  TakeUpDataAgain();
+  // Every page shows from now on what a fresh open of the saved file shows.
+  if (!FOnTakeUpDataAgain || !FOnTakeUpDataAgain(Sender))
+    TakeUpDataAgain();
 }
 
 void TsxMainCurrencyService::TakeUpDataAgain()

@@ -6,7 +6,8 @@
 // the currencies as an entity repository for the pickers.
 //
 // The money application manager binds the two change events: BeforeCurrencyChanged (a last
-// chance to refuse, e.g. to make a backup first) and AfterCurrencyChanged (save the file).
+// chance to refuse, e.g. to make a backup first) and AfterCurrencyChanged (save the file); and
+// OnTakeUpDataAgain, which has the program take the saved file up again as a restored one is.
 // A change that fails is put back whole (the currency lists and every grid and cached file
 // value the patcher touched) and raised as EsxDataModificationError; AfterCurrencyChanged is
 // then not fired, so nothing half-changed is saved.
@@ -110,6 +111,9 @@ public:
   using TsxBeforeCurrencyChangedEvent =
     std::function<void(QObject* Sender, const QByteArray& ACurrency, bool& AAllow, double AConversionRate)>;
   using TsxAfterCurrencyChangedEvent = std::function<void(QObject* Sender)>;
+  // Takes the saved data up again after a change, as a fresh open of the file does; false when
+  // it could not, and the pages are to read their data again themselves.
+  using TsxTakeUpDataEvent = std::function<bool(QObject* Sender)>;
 
   using TsxCustomAppService::TsxCustomAppService;
   ~TsxMainCurrencyService() override;
@@ -131,6 +135,8 @@ public:
   }
   void SetBeforeCurrencyChanged(TsxBeforeCurrencyChangedEvent AEvent) { FBeforeCurrencyChanged = std::move(AEvent); }
   void SetAfterCurrencyChanged(TsxAfterCurrencyChangedEvent AEvent) { FAfterCurrencyChanged = std::move(AEvent); }
+  // Unset (or answering false), the pages read their data file again themselves (TakeUpDataAgain).
+  void SetOnTakeUpDataAgain(TsxTakeUpDataEvent AEvent) { FOnTakeUpDataAgain = std::move(AEvent); }
 
 protected:
   void Creating() override;
@@ -174,6 +180,7 @@ private:
   TsxCurrencyChangeInOpsRequestEvent FOnCurrencyChangeInOpsRequest;
   TsxBeforeCurrencyChangedEvent FBeforeCurrencyChanged;
   TsxAfterCurrencyChangedEvent FAfterCurrencyChanged;
+  TsxTakeUpDataEvent FOnTakeUpDataAgain;
   TsxCurrencyEntityFactory FCurrencyFactory;
   std::shared_ptr<TsxEntityRepository> FCurrencyRepoMock;
 };

@@ -531,8 +531,12 @@ void TsxPatcher_ConvertMainCurrency::ScaleIncomingValues(const TsxPatchTarget& A
     const TsxCustomRow* row = portfolio->GetRow(r);
     if (!row || row->HasChildRows() || row->IsHeader() || !dynamic_cast<const TsxPortfolioCategoryRow*>(row))
       continue;
+    // A value summed from the earlier years' operations, or worked out from other figures,
+    // follows them: those operations are converted already, and a value written over the sum
+    // would stay behind, converted twice, once the view no longer sums them.
     for (const TsxVisualCol* column : IncomingColumns(*portfolio->PortfolioColumns()))
-      scale(sxNodeIn(row, column));
+      if (TsxCustomNode* node = sxNodeIn(row, column); node && !node->HasNodesToSum() && !node->HasValueHandler())
+        scale(node);
   }
 }
 

@@ -47,6 +47,8 @@
 #include "pages/sxBurndownGrid.h"
 #include "pages/sxCreditTab.h"
 #include "pages/sxDepositGrid.h"
+#include "pages/sxDepositListTab.h"
+#include "pages/sxMoneyLink.h"
 #include "pages/sxDepositTab.h"
 #include "pages/sxMoneyPages.h"
 #include "pages/sxToggleView.h"
@@ -180,6 +182,12 @@ protected:
       AResult = FRelabel ? cdaYes : cdaNo;
       ARate = FRate;
     });
+    // The changed file taken up again as the program takes it up (as a restored one): saved, the
+    // category tabs closed, the settings and the data read afresh, the tabs opened again.
+    Service->SetOnTakeUpDataAgain([this](QObject*) {
+      TakeUpAgainAsTheProgramDoes();
+      return true;
+    });
     FParent = std::make_unique<QWidget>();
     Tab = new TsxAppSettingsTab(FParent.get(), QString(), QByteArray(), 0xFFFFFF);
     Tab->Setup();
@@ -197,6 +205,24 @@ protected:
                                           double ARate, bool AInOps) {
       service->MainCurrencyChange(ASender, ACurrency, AInOps, ARate, AOwner);
     };
+  }
+  void TakeUpAgainAsTheProgramDoes()
+  {
+    const QString file = Pages->DataFilePathName();
+    Pages->SaveConfig(file);
+    Pages->SaveData(file);
+    TsxFiles::FlushBuffers();
+    TsxFiles::Clear();
+    const bool tabs = Pages->IndexOfCategoryTabByID(Deposit) >= 0;
+    for (int i = Pages->PageCount() - 1; i >= 0; --i)
+      if (Pages->GetMoneyPageByIndex(i) == TsxMoneyPage::mpgUnknown && Pages->CanCloseTab(i))
+        Pages->RemoveTab(i);
+    Pages->LoadConfig(file);
+    Pages->LoadData(file);
+    ASSERT_TRUE(Pages->DataLoadOK());
+    Pages->EnsureHistoryLoaded();
+    if (tabs)
+      OpenTabs();
   }
   void Close()
   {
@@ -258,6 +284,7 @@ protected:
     auto row = [&](const QUuid& AID) { return dynamic_cast<TsxMoneyCategoryRow*>(portfolio->RowByID(AID)); };
     ASSERT_GE(TsxDepositTab::OpenTab(Pages.get(), row(Deposit)), 0);
     ASSERT_GE(TsxCreditTab::OpenTab(Pages.get(), row(Loan)), 0);
+    ASSERT_GE(TsxDepositListTab::OpenTab(Pages.get(), row(DepositsGroup())), 0);
     for (const QUuid& id : {Deposit, Loan}) {
       Show(id);
       auto* tab = TabOf<TsxCustomSmartTab>(id);
@@ -272,6 +299,13 @@ protected:
   {
     const int index = Pages->IndexOfCategoryTabByID(AID);
     return index < 0 ? nullptr : dynamic_cast<TTab*>(Pages->GetTabInfo(index).PageContainer.data());
+  }
+  QUuid DepositsGroup() const
+  {
+    TsxCustomRow* group = Pages->Portfolio()->Investments()->Deposits();
+    if (group->ID().isNull())
+      group->SetID(QUuid::createUuid());
+    return group->ID();
   }
   void Show(const QUuid& AID)
   {
@@ -391,6 +425,9 @@ protected:
     std::vector<TsxHoldingOperation> ops = {
       op(Move::BringIn, Year - 4, 3, 3, 40000 + amount(100)),
       op(Move::Receive, Year - 4, 6, 1, 200000),
+      // Brought in within the all-years view's years but before the year shown: carried into the
+      // year view, summed in the all-years view.
+      op(Move::BringIn, Year - 2, 7, 7, 5000 + amount(10)),
       op(Move::Interest, Year - 2, 12, 28, amount(40)),
       op(Move::Repay, Year - 2, 2, 10, -15000 - amount(10), 3000),
       op(Move::TakeOut, Year - 1, 4, 15, -amount(50)),
@@ -400,7 +437,7 @@ protected:
       // Paid back the day it came: less received.
       op(Move::Repay, Year, 5, 10, -amount(20)),
     };
-    ops[2].Account = ops[6].Account = sxConstants::CapitalizationAccountID;
+    ops[3].Account = ops[7].Account = sxConstants::CapitalizationAccountID;
     const Move moves[] = {Move::BringIn, Move::TakeOut, Move::Interest, Move::Repay};
     for (int i = 0; i < 8; ++i) {
       const Move move = moves[pick(ARandom) % 4];
@@ -800,6 +837,20 @@ protected:
                                  "deposit's ", false);
     Show(Loan);
     sxTabComparisons::LoanTab(ACheck, AOut, TabOf<TsxCreditTab>(Loan), FoldLoan(Holdings, Loan, Year), "loan's ");
+    // The deposits' group holds the one deposit: its header counts it in the main currency and
+    // says so, its interest too.
+    Show(DepositsGroup());
+    if (auto* group = TabOf<TsxDepositListTab>(DepositsGroup()); group && group->BalanceLabel()) {
+      const double rate = RateOf(AccountCodes.at(Deposit), *Pages->Portfolio()->GridCurrencyList(),
+                                 sxConstants::QuotingOwnerOf(Main));
+      ACheck("the deposits' group header", group->BalanceLabel()->FactValue(),
+             FoldDepositYears(Holdings, Deposit, Year, Year).front() * rate);
+      for (TsxMoneyLink* label : {group->BalanceLabel(), group->IncomeTotalLabel()})
+        if (label && label->CurrencyCode() != Main)
+          AOut << "  the deposits' group header " << label->LabelPrefix().toStdString() << "in "
+               << label->CurrencyCode().constData() << ", not " << Main.constData() << "\n";
+    } else
+      AOut << "  no deposits' group tab\n";
     Pages->SetActivePage(0);
     Deliver();
   }
