@@ -11,6 +11,7 @@
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
 #include "grid/sxNodeContainers.h"
+#include "grid/sxTreeNode.h"
 #include "money/sxMoneyControlGridColumns.h"
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxPortfolioCategoryRow.h"
@@ -282,6 +283,29 @@ TEST_F(MainCurrencyPatchers, ConversionByHalfConvertsEveryAmountOnce)
   EXPECT_STREQ(year.next_sibling().attribute("FactValue").value(), "7");
   // A total of an older version, in "Value", is converted like the others.
   EXPECT_STREQ(category.next_sibling().first_child().attribute("Value").value(), "200");
+}
+
+// A holding's incoming value summed from the earlier years' operations follows them: those are
+// converted with the others, so the sum is not scaled once more, and once the view sums them no
+// more (all years shown) nothing of it stays behind.
+TEST_F(MainCurrencyPatchers, AnIncomingValueSummedFromOperationsIsNotScaledAgain)
+{
+  TsxPortfolioCategoryRow* rubCash = Holding("Portfolio:AccountCurrent:Cash:RUB");
+  ASSERT_NE(rubCash, nullptr);
+  const TsxPortfolioControlGridColumns& columns = *FPages.Portfolio()->PortfolioColumns();
+  TsxCustomNode* incoming = sxNodeIn(rubCash, columns.Incoming_BringIn());
+  // What an earlier year's operation counts there, already in the new main currency.
+  TsxTreeNode* summand = sxNodeIn(rubCash, columns.BringIn())->AsTreeNode();
+  ASSERT_NE(summand, nullptr);
+  summand->SetValue(625);
+  summand->RegisterAtSummaryNode(incoming, TsxValueAggregation::vaAdd, true);
+  ASSERT_DOUBLE_EQ(incoming->Value(), 625);
+
+  TsxPatcher_ConvertMainCurrency patcher("RUB", 0.0125, FUsd, FRub, "USD");
+  EXPECT_EQ(patcher.PatchTarget(FPages.Target()), 2u);
+  EXPECT_DOUBLE_EQ(incoming->Value(), 625);
+  summand->UnRegisterFromSummaryNode(incoming, true);
+  EXPECT_DOUBLE_EQ(incoming->Value(), 0);
 }
 
 TEST_F(MainCurrencyPatchers, AFailureHalfWayLeavesEverythingAsItWas)
