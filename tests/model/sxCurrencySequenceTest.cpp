@@ -544,6 +544,12 @@ protected:
     info.AccRate = 1;
     o.AccountRate = o.Rate;
     info.Sum = o.Op.Sum;
+    // Some earlier years' rouble operations name no currency, as files of older versions and the
+    // sample maker keep them: they are in the file's main currency.
+    if (AYear != Year && o.Code == "RUB" && o.Op.Day % 3 == 0) {
+      info.CurrencyID = QUuid();
+      info.CurrencyRate = 0;
+    }
     if (AYear == Year)
       Pages->Operations()->NewOperationRequest(info);
     else
