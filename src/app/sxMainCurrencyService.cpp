@@ -100,15 +100,13 @@ struct TsxCurrencyListsState
   QByteArray GlobalMain;
   TsxCurrencyList* Portfolio = nullptr;
   QByteArray PortfolioMain;
-  // The rates a conversion gave the currencies the portfolio's list had no quote of
-  std::vector<std::pair<QByteArray, QByteArray>> TakenRates; // code, owner
+  // The rates the change gave the currencies and metals for the new owner
+  std::vector<TsxMainCurrencyService::TsxTakenRate> TakenRates;
 
   void Restore() const
   {
-    if (Portfolio)
-      for (const auto& [code, owner] : TakenRates)
-        if (TsxCurrency* currency = Portfolio->GetCurrency(code))
-          currency->SetRateEx(owner, 0);
+    for (auto it = TakenRates.rbegin(); it != TakenRates.rend(); ++it)
+      it->Instrument->SetRateEx(it->Owner, it->Old);
     for (const TsxListState& state : Owners)
       state.List->SetDefaultOwner(state.Owner);
     TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
@@ -151,6 +149,7 @@ void TsxMainCurrencyService::Creating()
   FOnCurrencyChangeInOpsRequest = nullptr;
   FBeforeCurrencyChanged = nullptr;
   FAfterCurrencyChanged = nullptr;
+  FOnTakeUpDataAgain = nullptr;
   FCurrencyRepoMock = TsxEntityRepository::Create(&FCurrencyFactory);
   const TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
   for (int i = 0; i < global.Count(); ++i)
@@ -239,17 +238,10 @@ void TsxMainCurrencyService::CheckConversionStorable(const QByteArray& ACurrency
   const TsxCurrency* newCurrency = sxConstants::GlobalCurrencyList().GetCurrency(ACurrency);
   if (!newCurrency)
     return;
+  for (const TsxTakenRate& taken : RatesForNewOwner(ACurrency, AOwner, ARate))
+    if (!sxXMLValues::IsStorableNumber(taken.Value))
+      ConversionTooLarge(ARate);
   TsxCurrencyList* own = PortfolioCurrencies();
-  // The rates the portfolio's list would take for the new owner (see ChangeCurrencies).
-  if (own && !sxSameCode(own->DefaultOwner(), AOwner) && !AOwner.isEmpty())
-    for (int i = 0; i < own->Count(); ++i) {
-      const TsxCurrency* currency = own->GetCurrencies(i);
-      if (!currency || sxSameCode(currency->Code(), ACurrency) || currency->GetRateEx(AOwner) > 0)
-        continue;
-      if (const double old = currency->GetRateEx(own->DefaultOwner());
-          old > 0 && std::isfinite(old) && !sxXMLValues::IsStorableNumber(old * ARate))
-        ConversionTooLarge(ARate);
-    }
   IsxAppMoneyPages* pages = MoneyPages();
   auto* grids = dynamic_cast<IsxMoneyPagesGrids*>(pages);
   if (!pages || !grids)
@@ -263,29 +255,50 @@ void TsxMainCurrencyService::CheckConversionStorable(const QByteArray& ACurrency
     ConversionTooLarge(ARate);
 }
 
-void TsxMainCurrencyService::ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner,
-                                              double AConversionRate,
-                                              std::vector<std::pair<QByteArray, QByteArray>>& ATakenRates)
+std::vector<TsxMainCurrencyService::TsxTakenRate>
+TsxMainCurrencyService::RatesForNewOwner(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor) const
+{
+  std::vector<TsxTakenRate> rates;
+  TsxCurrencyList* own = PortfolioCurrencies();
+  if (!own || AOwner.isEmpty() || !ValidRate(AFactor) || sxSameCode(own->DefaultOwner(), AOwner))
+    return rates;
+  const QByteArray oldMain = MainCodeOf(*own);
+  const auto take = [&](TsxCustomMoneyInstrumentList& AList, bool ACurrencies) {
+    const QByteArray oldOwner = AList.DefaultOwner();
+    for (int i = 0; i < AList.Count(); ++i) {
+      auto* instrument = dynamic_cast<TsxInternationalInstrument*>(AList.GetInstruments(i));
+      if (!instrument || (ACurrencies && sxSameCode(instrument->Code(), ACurrency)))
+        continue;
+      const double current = instrument->GetRateEx(AOwner);
+      // The old main currency is worth what the user said, whatever rate the new owner had of it.
+      if (ACurrencies && sxSameCode(instrument->Code(), oldMain))
+        rates.push_back({instrument, AOwner, AFactor, current});
+      else if (current <= 0)
+        if (const double old = instrument->GetRateEx(oldOwner); old > 0 && std::isfinite(old))
+          rates.push_back({instrument, AOwner, old * AFactor, current});
+    }
+  };
+  take(*own, true);
+  const auto* grids = dynamic_cast<IsxMoneyPagesGrids*>(MoneyPages());
+  if (TsxPortfolioControl* portfolio = grids ? grids->PortfolioControlGrid() : nullptr)
+    if (TsxCustomMoneyInstrumentList* metals = portfolio->MetalsList())
+      take(*metals, false);
+  return rates;
+}
+
+void TsxMainCurrencyService::ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor,
+                                              std::vector<TsxTakenRate>& ATakenRates)
 {
   TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
   const TsxCurrency* globalCurrency = global.GetCurrency(ACurrency);
+  // Noted before they are set, so that a failure on the way puts back those set.
+  for (const TsxTakenRate& taken : RatesForNewOwner(ACurrency, AOwner, AFactor)) {
+    ATakenRates.push_back(taken);
+    taken.Instrument->SetRateEx(taken.Owner, taken.Value);
+  }
   global.SetDefaultOwner(AOwner);
   global.SetMainCurrency(globalCurrency);
   if (TsxCurrencyList* own = PortfolioCurrencies()) {
-    const QByteArray oldOwner = own->DefaultOwner();
-    // A currency the new owner quotes no rate of is worth what it was in the old main currency
-    // at the rate the user gave: an account kept in it shows its value at once and after the
-    // file is opened again.
-    if (ValidRate(AConversionRate) && !sxSameCode(oldOwner, AOwner) && !AOwner.isEmpty())
-      for (int i = 0; i < own->Count(); ++i) {
-        TsxCurrency* currency = own->GetCurrencies(i);
-        if (!currency || sxSameCode(currency->Code(), ACurrency) || currency->GetRateEx(AOwner) > 0)
-          continue;
-        if (const double old = currency->GetRateEx(oldOwner); old > 0 && std::isfinite(old)) {
-          currency->SetRateEx(AOwner, old * AConversionRate);
-          ATakenRates.emplace_back(currency->Code(), AOwner);
-        }
-      }
     own->SetDefaultOwner(AOwner);
     if (own->IndexOf(AOwner, ACurrency) < 0) {
       // The portfolio's copy keeps the global currency's ID, so that rows and operations of
@@ -313,55 +326,77 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
     InvalidConversionRate();
   if (!AChangeCurrencyInOps)
     CheckConversionStorable(ACurrency, AConversionRate, AOwner);
-  IsxAppMoneyPages* pages = MoneyPages();
-  const TsxPagesUpdate update(pages);
+  {
+    IsxAppMoneyPages* pages = MoneyPages();
+    const TsxPagesUpdate update(pages);
 
-  TsxCurrencyList* own = PortfolioCurrencies();
-  const TsxCurrencyList& mainList = own ? *own : global;
-  const TsxCurrency* oldCurrency = mainList.MainCurrency();
-  const QUuid oldID = oldCurrency ? oldCurrency->ID() : QUuid();
-  const QByteArray oldCode = oldCurrency ? oldCurrency->Code() : QByteArray();
-  const QUuid newID = newCurrency->ID();
+    TsxCurrencyList* own = PortfolioCurrencies();
+    const TsxCurrencyList& mainList = own ? *own : global;
+    const TsxCurrency* oldCurrency = mainList.MainCurrency();
+    const QUuid oldID = oldCurrency ? oldCurrency->ID() : QUuid();
+    const QByteArray oldCode = oldCurrency ? oldCurrency->Code() : QByteArray();
+    const QUuid newID = newCurrency->ID();
 
-  TsxCurrencyListsState state;
-  state.GlobalMain = MainCodeOf(global);
-  state.Owners.push_back({&global, global.DefaultOwner()});
-  state.Owners.push_back({&sxConstants::GlobalMetalList(), sxConstants::GlobalMetalList().DefaultOwner()});
-  auto* grids = dynamic_cast<IsxMoneyPagesGrids*>(pages);
-  TsxPortfolioControl* portfolio = grids ? grids->PortfolioControlGrid() : nullptr;
-  if (own) {
-    state.Portfolio = own;
-    state.PortfolioMain = MainCodeOf(*own);
-    state.Owners.push_back({own, own->DefaultOwner()});
-  }
-  if (portfolio && portfolio->MetalsList())
-    state.Owners.push_back({portfolio->MetalsList(), portfolio->MetalsList()->DefaultOwner()});
-
-  try {
-    ChangeCurrencies(ACurrency, AOwner, AChangeCurrencyInOps ? 0 : AConversionRate, state.TakenRates);
-    std::unique_ptr<TsxMainCurrencyChangePatcher> patcher;
-    if (AChangeCurrencyInOps)
-      patcher = std::make_unique<TsxPatcher_ReplaceMainCurrency>(oldCode, newID, oldID, ACurrency);
-    else if (!sxFloatRoutines::SameFloat(AConversionRate, 1)) {
-      auto converting =
-        std::make_unique<TsxPatcher_ConvertMainCurrency>(oldCode, AConversionRate, newID, oldID, ACurrency);
-      converting->SetDataFileName(DataFilePath());
-      patcher = std::move(converting);
+    TsxCurrencyListsState state;
+    state.GlobalMain = MainCodeOf(global);
+    state.Owners.push_back({&global, global.DefaultOwner()});
+    state.Owners.push_back({&sxConstants::GlobalMetalList(), sxConstants::GlobalMetalList().DefaultOwner()});
+    auto* grids = dynamic_cast<IsxMoneyPagesGrids*>(pages);
+    TsxPortfolioControl* portfolio = grids ? grids->PortfolioControlGrid() : nullptr;
+    if (own) {
+      state.Portfolio = own;
+      state.PortfolioMain = MainCodeOf(*own);
+      state.Owners.push_back({own, own->DefaultOwner()});
     }
-    if (patcher && pages && grids) {
-      TsxServicePatchPages patchPages(*pages, *grids);
-      TsxPatchTarget target{&patchPages, nullptr};
-      if (patcher->PatchTarget(target) == 0)
-        throw EsxDataModificationError(QStringLiteral("the patcher failed"));
+    if (portfolio && portfolio->MetalsList())
+      state.Owners.push_back({portfolio->MetalsList(), portfolio->MetalsList()->DefaultOwner()});
+
+    try {
+      // Amounts that keep their numbers keep them in every currency too: the old main currency is
+      // worth one of the new.
+      ChangeCurrencies(ACurrency, AOwner, AChangeCurrencyInOps ? 1 : AConversionRate, state.TakenRates);
+      std::unique_ptr<TsxMainCurrencyChangePatcher> patcher;
+      if (AChangeCurrencyInOps)
+        patcher = std::make_unique<TsxPatcher_ReplaceMainCurrency>(oldCode, newID, oldID, ACurrency);
+      else if (!sxFloatRoutines::SameFloat(AConversionRate, 1)) {
+        auto converting =
+          std::make_unique<TsxPatcher_ConvertMainCurrency>(oldCode, AConversionRate, newID, oldID, ACurrency);
+        converting->SetDataFileName(DataFilePath());
+        patcher = std::move(converting);
+      }
+      if (patcher && pages && grids) {
+        TsxServicePatchPages patchPages(*pages, *grids);
+        TsxPatchTarget target{&patchPages, nullptr};
+        if (patcher->PatchTarget(target) == 0)
+          throw EsxDataModificationError(QStringLiteral("the patcher failed"));
+      }
+    } catch (...) {
+      sxNotificator::LogCurrentException(QStringLiteral("Main currency change error: "));
+      state.Restore();
+      sxNotificator::Error<EsxDataModificationError>(
+        QStringLiteral("Ошибка при смене основной валюты на %1.\r\nОсновная валюта и данные остались прежними.")
+          .arg(QString::fromLatin1(ACurrency)));
     }
-  } catch (...) {
-    sxNotificator::LogCurrentException(QStringLiteral("Main currency change error: "));
-    state.Restore();
-    sxNotificator::Error<EsxDataModificationError>(
-      QStringLiteral("Ошибка при смене основной валюты на %1.\r\nОсновная валюта и данные остались прежними.")
-        .arg(QString::fromLatin1(ACurrency)));
+    FullRecalc();
+    if (FAfterCurrencyChanged)
+      FAfterCurrencyChanged(Sender);
   }
-  FullRecalc();
-  if (FAfterCurrencyChanged)
-    FAfterCurrencyChanged(Sender);
+  // Every page shows from now on what a fresh open of the saved file shows.
+  if (!FOnTakeUpDataAgain || !FOnTakeUpDataAgain(Sender))
+    TakeUpDataAgain();
+}
+
+void TsxMainCurrencyService::TakeUpDataAgain()
+{
+  auto* files = dynamic_cast<IsxDataFilePages*>(MoneyPages());
+  if (!files || files->DataFileName().isEmpty())
+    return;
+  // What the change left unsaved (nothing once the change was saved) is written first.
+  if (files->DataChanged()) {
+    files->SaveConfig();
+    files->SaveData();
+  }
+  files->LoadData();
+  if (files->DataLoadOK())
+    files->LoadAllYears();
 }

@@ -6,7 +6,8 @@
 // the currencies as an entity repository for the pickers.
 //
 // The money application manager binds the two change events: BeforeCurrencyChanged (a last
-// chance to refuse, e.g. to make a backup first) and AfterCurrencyChanged (save the file).
+// chance to refuse, e.g. to make a backup first) and AfterCurrencyChanged (save the file); and
+// OnTakeUpDataAgain, which has the program take the saved file up again as a restored one is.
 // A change that fails is put back whole (the currency lists and every grid and cached file
 // value the patcher touched) and raised as EsxDataModificationError; AfterCurrencyChanged is
 // then not fired, so nothing half-changed is saved.
@@ -24,6 +25,7 @@
 
 class QObject;
 class TsxCurrencyList;
+class TsxInternationalInstrument;
 class TsxEntityRepository;
 
 // Dialog answers of the change events.
@@ -109,6 +111,9 @@ public:
   using TsxBeforeCurrencyChangedEvent =
     std::function<void(QObject* Sender, const QByteArray& ACurrency, bool& AAllow, double AConversionRate)>;
   using TsxAfterCurrencyChangedEvent = std::function<void(QObject* Sender)>;
+  // Takes the saved data up again after a change, as a fresh open of the file does; false when
+  // it could not, and the pages are to read their data again themselves.
+  using TsxTakeUpDataEvent = std::function<bool(QObject* Sender)>;
 
   using TsxCustomAppService::TsxCustomAppService;
   ~TsxMainCurrencyService() override;
@@ -130,11 +135,17 @@ public:
   }
   void SetBeforeCurrencyChanged(TsxBeforeCurrencyChangedEvent AEvent) { FBeforeCurrencyChanged = std::move(AEvent); }
   void SetAfterCurrencyChanged(TsxAfterCurrencyChangedEvent AEvent) { FAfterCurrencyChanged = std::move(AEvent); }
+  // Unset (or answering false), the pages read their data file again themselves (TakeUpDataAgain).
+  void SetOnTakeUpDataAgain(TsxTakeUpDataEvent AEvent) { FOnTakeUpDataAgain = std::move(AEvent); }
 
 protected:
   void Creating() override;
 
 private:
+  // Every page takes the changed data up again from the data file, as a fresh open of the
+  // saved file does: what the pages show right after a change is what they show after a
+  // reopen, in every view and on every tab left open, and not a patch of each page's cells.
+  void TakeUpDataAgain();
   // The portfolio's own currency list; null while the pages have no portfolio.
   TsxCurrencyList* PortfolioCurrencies() const;
   // The file that holds the stored year totals: the pages' data file (in the older two-file
@@ -143,15 +154,33 @@ private:
   // Refuses, before anything is changed, a conversion by ARate that would carry an amount, a
   // total or a rate beyond what a data file may hold: a file saved so would not open again.
   void CheckConversionStorable(const QByteArray& ACurrency, double ARate, const QByteArray& AOwner);
-  // The lists take the new main currency and owner; with a conversion rate, the currencies
-  // the new owner has no rate of take one (noted in ATakenRates as code and owner).
-  void ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner, double AConversionRate,
-                        std::vector<std::pair<QByteArray, QByteArray>>& ATakenRates);
+public:
+  // A rate a change gives a currency or a metal for the new owner, and the one it had (0: none).
+  struct TsxTakenRate
+  {
+    TsxInternationalInstrument* Instrument = nullptr;
+    QByteArray Owner;
+    double Value = 0;
+    double Old = 0;
+  };
+
+private:
+  // The rates the portfolio's currencies and metals take for the new owner AOwner: the old main
+  // currency is worth AFactor of the new one (the rate typed; 1 when the amounts keep their
+  // numbers) whatever rate the owner gave it, and a currency or metal the owner quotes no rate
+  // of is worth its old rate times AFactor, in the portfolio at once and after a fresh open.
+  // Nothing when the owner stays.
+  std::vector<TsxTakenRate> RatesForNewOwner(const QByteArray& ACurrency, const QByteArray& AOwner,
+                                             double AFactor) const;
+  // The lists take the new main currency and owner, and the rates above (noted in ATakenRates).
+  void ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor,
+                        std::vector<TsxTakenRate>& ATakenRates);
 
   TsxCurrencyChangeRequestEvent FOnCurrencyChangeRequest;
   TsxCurrencyChangeInOpsRequestEvent FOnCurrencyChangeInOpsRequest;
   TsxBeforeCurrencyChangedEvent FBeforeCurrencyChanged;
   TsxAfterCurrencyChangedEvent FAfterCurrencyChanged;
+  TsxTakeUpDataEvent FOnTakeUpDataAgain;
   TsxCurrencyEntityFactory FCurrencyFactory;
   std::shared_ptr<TsxEntityRepository> FCurrencyRepoMock;
 };

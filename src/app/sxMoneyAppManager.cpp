@@ -161,6 +161,17 @@ void TsxMoneyAppManager::WireServices()
     currency->SetAfterCurrencyChanged([this](QObject*) {
       Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
     });
+    // The changed file is taken up again as a restored one is, the pages free: every page, tab
+    // and view shows what a fresh open of it shows. The tabs open and the page in front stay.
+    // Without a window that takes a restored file up, the pages read their data again.
+    currency->SetOnTakeUpDataAgain([this](QObject* ASender) {
+      if (!FOnBackupRestoreFinished)
+        return false;
+      SaveAppConfig();
+      BackupRestoreStage(ASender, true);
+      BackupRestoreStage(ASender, false);
+      return true;
+    });
   }
   // A page the tabs service has shown gets its check mark in the tab-list menu.
   if (auto* tabs = dynamic_cast<TsxTabsService*>(Service(TsxAppServiceKind::askTabs)))

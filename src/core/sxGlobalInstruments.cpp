@@ -1,5 +1,6 @@
 #include "core/sxGlobalInstruments.h"
 
+#include "core/sxCurrencyOwners.h"
 #include "core/sxGUIDRoutines.h"
 
 #include <cmath>
@@ -36,29 +37,33 @@ QUuid ID(const char* AText)
   return sxGUIDRoutines::TextToGUID(QByteArray(AText));
 }
 
+// The built-in currencies, each with the party that quotes rates in it: the one table both the
+// currency list and the owner of a main currency are taken from, so that every currency the
+// list offers can be the main one.
+struct TsxBuiltInCurrency
+{
+  const char* Code;
+  const char* Owner;
+  const char* ID;
+  const char* Title;
+  double Rate;
+};
+const TsxBuiltInCurrency cBuiltInCurrencies[] = {
+  {"RUB", "RUS", "{E80B67AB-0E2D-47A6-90D9-8B9783F31391}", "Российский Рубль", 1},
+  {"USD", "USA", "{BC029C12-7D23-4CB2-ABE6-737491D99600}", "Доллар США", 65},
+  {"EUR", "EUR", "{BC9D36A3-EBE2-4832-BE04-58FBAC86433B}", "Евро", 70},
+  {"BYR", "BLR2016", "{8DD45EC3-B71A-43C6-90FD-A3A63394C8FE}", "Белорусский Рубль (деноминирован)", 1},
+  {"BYN", "BLR", "{18A368BD-C374-49D7-B998-7B9740044550}", "Белорусский Рубль", 32},
+  {"UAH", "UKR", "{B909E066-EDD2-420B-9222-71ABD38E05FB}", "Украинская Гривна", 3},
+  {"KZT", "KAZ", "{E80B0979-D2F5-495E-81B9-6FB3C36FF9AE}", "Казахский Тенге", 0.18},
+  {"MDL", "MDA", "{D7E96AD8-E677-4BC8-A9EA-B15D777C2E7E}", "Молдавский Лей", 3.2},
+  {"AZN", "AZE", "{B06B8508-0814-41D2-B0D7-8CA62220E22F}", "Азербайджанский Манат", 41},
+  {"CAD", "CAN", "{3110A980-B44A-4723-85A9-3862B319B28A}", "Канадский Доллар", 50},
+};
+
 void FillCurrencies(TsxCurrencyList& AList)
 {
-  struct Currency
-  {
-    const char* Code;
-    const char* Owner;
-    const char* ID;
-    const char* Title;
-    double Rate;
-  };
-  static const Currency currencies[] = {
-    {"RUB", "RUS", "{E80B67AB-0E2D-47A6-90D9-8B9783F31391}", "Российский Рубль", 1},
-    {"USD", "USA", "{BC029C12-7D23-4CB2-ABE6-737491D99600}", "Доллар США", 65},
-    {"EUR", "EUR", "{BC9D36A3-EBE2-4832-BE04-58FBAC86433B}", "Евро", 70},
-    {"BYR", "BLR2016", "{8DD45EC3-B71A-43C6-90FD-A3A63394C8FE}", "Белорусский Рубль (деноминирован)", 1},
-    {"BYN", "BLR", "{18A368BD-C374-49D7-B998-7B9740044550}", "Белорусский Рубль", 32},
-    {"UAH", "UKR", "{B909E066-EDD2-420B-9222-71ABD38E05FB}", "Украинская Гривна", 3},
-    {"KZT", "KAZ", "{E80B0979-D2F5-495E-81B9-6FB3C36FF9AE}", "Казахский Тенге", 0.18},
-    {"MDL", "MDA", "{D7E96AD8-E677-4BC8-A9EA-B15D777C2E7E}", "Молдавский Лей", 3.2},
-    {"AZN", "AZE", "{B06B8508-0814-41D2-B0D7-8CA62220E22F}", "Азербайджанский Манат", 41},
-    {"CAD", "CAN", "{3110A980-B44A-4723-85A9-3862B319B28A}", "Канадский Доллар", 50},
-  };
-  for (const Currency& c : currencies)
+  for (const TsxBuiltInCurrency& c : cBuiltInCurrencies)
     AList.AddCurrency(c.Code, c.Owner, QString::fromUtf8(c.Title), QString::fromLatin1(c.ID), c.Rate);
 
   // Cross rates: the price of one unit of the row's currency in the column owner's money;
@@ -195,6 +200,14 @@ TsxCustomMoneyInstrumentList& GlobalSecuritiesList()
 TsxInternationalInstrumentList& GlobalMetalList()
 {
   return Existing(Lists().Metals);
+}
+
+QByteArray QuotingOwnerOf(const QByteArray& ACode)
+{
+  for (const TsxBuiltInCurrency& c : cBuiltInCurrencies)
+    if (qstricmp(ACode.constData(), c.Code) == 0)
+      return QByteArray(c.Owner);
+  return QByteArray();
 }
 
 void InitialiseInstrumentLists()

@@ -48,8 +48,15 @@ double RateOf(double AStoredRate, double AAmount, double ACurrencySum)
 
 bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMainCurrencyConversion& AConversion)
 {
-  if (AInfo.CurrencyID.isNull())
-    return false;
+  if (AInfo.CurrencyID.isNull()) {
+    if (AConversion.OldMainCurrencyID.isNull())
+      return false;
+    AInfo.CurrencyID = AConversion.OldMainCurrencyID;
+    if (Zero(AInfo.CurrencySum)) {
+      AInfo.CurrencySum = AInfo.Sum;
+      AInfo.CurrencyRate = 1;
+    }
+  }
   const double rate = AConversion.Rate;
   if (AInfo.CurrencyID == AConversion.NewMainCurrencyID) {
     AInfo.CurrencyRate = 1;
@@ -444,8 +451,7 @@ void TsxPatcher_ConvertMainCurrency::ConvertOperations(TsxCustomMoneyOperationsG
     std::vector<TsxBinderMoneyCoOps::TsxMoneyFigure> after;
     ForEachStoredOperation(*AGrid, AGrid->RowListCount(), [&](int i, TsxMoneyOperationInfo& info) {
       AFigures->MoneyControlFigures(operations, i, before);
-      if (!info.CurrencyID.isNull())
-        ConvertOperation(*AGrid, i, info, APortfolio);
+      ConvertOperation(*AGrid, i, info, APortfolio);
       AFigures->MoneyControlFigures(operations, i, after);
       int year = 0, month = 0, day = 0;
       TsxDateRoutines::TryDecodeDate(info.OperationDate, year, month, day);
@@ -470,8 +476,8 @@ void TsxPatcher_ConvertMainCurrency::ConvertOperations(TsxCustomMoneyOperationsG
     });
     return;
   }
-  ForEachOperationWithCurrency(
-    *AGrid, [&](int i, TsxMoneyOperationInfo& info) { ConvertOperation(*AGrid, i, info, APortfolio); });
+  ForEachStoredOperation(*AGrid, AGrid->RowListCount(),
+                         [&](int i, TsxMoneyOperationInfo& info) { ConvertOperation(*AGrid, i, info, APortfolio); });
 }
 
 TsxMainCurrencyConversion TsxPatcher_ConvertMainCurrency::ConversionOf(const TsxMoneyOperationInfo& AInfo,
@@ -479,6 +485,7 @@ TsxMainCurrencyConversion TsxPatcher_ConvertMainCurrency::ConversionOf(const Tsx
 {
   TsxMainCurrencyConversion conversion;
   conversion.NewMainCurrencyID = FnewCR;
+  conversion.OldMainCurrencyID = FoldCR;
   conversion.Rate = FConversionRate;
   if (const TsxMoneyCategoryRow* account = CurrencyRow(APortfolio, AInfo.AccountID)) {
     conversion.HasAccount = true;
@@ -524,8 +531,12 @@ void TsxPatcher_ConvertMainCurrency::ScaleIncomingValues(const TsxPatchTarget& A
     const TsxCustomRow* row = portfolio->GetRow(r);
     if (!row || row->HasChildRows() || row->IsHeader() || !dynamic_cast<const TsxPortfolioCategoryRow*>(row))
       continue;
+    // A value summed from the earlier years' operations, or worked out from other figures,
+    // follows them: those operations are converted already, and a value written over the sum
+    // would stay behind, converted twice, once the view no longer sums them.
     for (const TsxVisualCol* column : IncomingColumns(*portfolio->PortfolioColumns()))
-      scale(sxNodeIn(row, column));
+      if (TsxCustomNode* node = sxNodeIn(row, column); node && !node->HasNodesToSum() && !node->HasValueHandler())
+        scale(node);
   }
 }
 
@@ -618,7 +629,7 @@ bool TsxPatcher_ConvertMainCurrency::ResultsStorable(const TsxPatchTarget& ATarg
     if (!grid)
       continue;
     bool storable = true;
-    ForEachOperationWithCurrency(*grid, [&](int, TsxMoneyOperationInfo& AInfo) {
+    ForEachStoredOperation(*grid, grid->RowListCount(), [&](int, TsxMoneyOperationInfo& AInfo) {
       if (storable && sxConvertOperationToMainCurrency(AInfo, ConversionOf(AInfo, portfolio)))
         storable =
           IsStorableNumber(AInfo.Sum) && IsStorableNumber(AInfo.CurrencyRate) && IsStorableNumber(AInfo.InvestResult);

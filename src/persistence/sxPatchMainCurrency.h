@@ -19,6 +19,8 @@ struct TsxMoneyOperationInfo;
 struct TsxMainCurrencyConversion
 {
   QUuid NewMainCurrencyID;
+  // The main currency the amounts were kept in: that of an operation that names no currency.
+  QUuid OldMainCurrencyID;
   // Units of the new main currency per unit of the old one; above 0.
   double Rate = 1;
   // The currencies of the operation's account and holding rows; null when there is no row.
@@ -28,9 +30,10 @@ struct TsxMainCurrencyConversion
   QUuid HoldingCurrencyID;
 };
 
-// Converts the record; true when it changed and is to be written back. An operation without
-// currency, or whose amount in the main currency is zero in a currency other than the new
-// main one, stays as it is.
+// Converts the record; true when it changed and is to be written back. An operation that names
+// no currency is one in the old main currency (its amount in it its amount, at the rate 1) and
+// is converted as such, naming it from then on. One whose amount in the main currency is zero
+// in a currency other than the new main one stays as it is.
 bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMainCurrencyConversion& AConversion);
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "app/sxMainCurrencyService.h"
 
 #include "app/sxOperationsService.h"
+#include "core/sxCurrencyOwners.h"
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
 #include "core/sxGlobalInstruments.h"
@@ -255,6 +256,51 @@ TEST_F(MainCurrencyServiceTest, ThePickerListsEveryCurrencyByItsCode)
   }
 }
 
+// Every currency the picker offers can be the main one: its quoting owner is known (to the
+// settings page and to the loader alike), and the rouble cash, converted at 0,5, is valued at once.
+TEST_F(MainCurrencyServiceTest, EveryCurrencyThePickerOffersCanBeTheMainOne)
+{
+  using PCols = TsxPortfolioControlGridColumns;
+  WriteDataFile();
+  TsxPortfolioControl* portfolio = Grids->Portfolio;
+  TsxCurrencyList own;
+  own.SetDefaultOwner("RUS");
+  portfolio->SetCurrencies(&own);
+  own.SetMainCurrency(own.GetCurrency("RUB"));
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = TsxMoneyOperationType::mtpIncomes;
+  info.CategoryID = cJob;
+  info.AccountID = cCash;
+  info.OperationDate = Date(2024, 3, 3);
+  info.CurrencyID = Global("RUB");
+  info.Sum = info.CurrencySum = info.AccSum = 10000;
+  info.CurrencyRate = info.AccRate = 1;
+  Grids->Operations->AddOperation(info);
+  TsxCustomRow* cash = portfolio->RowByID(cCash);
+  const auto value = [portfolio, cash](TsxVisualCol* (PCols::*AColumn)() const) {
+    return cash->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
+  };
+  const std::shared_ptr<IsxEntityRepository> repository = Service->GetCurrencyRepository();
+  const auto& global = sxConstants::GlobalCurrencyList();
+  for (int i = 0; i < global.Count(); ++i) {
+    const QByteArray code = global.GetCurrencies(i)->Code();
+    if (code == "RUB" || !repository->Get(global.GetCurrencies(i)->ID()))
+      continue;
+    SCOPED_TRACE(code.constData());
+    const QByteArray owner = sxConstants::QuotingOwnerOf(code);
+    EXPECT_FALSE(owner.isEmpty());
+    Service->MainCurrencyChange(nullptr, code, false, 0.5, owner);
+    ASSERT_EQ(Service->GetMainCurrency(), code);
+    EXPECT_NEAR(value(&PCols::Rate), 0.5, 1e-12);
+    EXPECT_NEAR(value(&PCols::CurrentSum), 5000, 1e-6);
+    Service->MainCurrencyChange(nullptr, "RUB", false, 2, "RUS");
+    ASSERT_EQ(Service->GetMainCurrency(), QByteArray("RUB"));
+    EXPECT_NEAR(value(&PCols::CurrentSum), 10000, 1e-6);
+  }
+  portfolio->SetCurrencies(nullptr);
+}
+
 // The portfolio after a change of the main currency and back: a card, a car loan repaid with a
 // charge and the cash the loan came to, all in roubles. Relabelled ("Да"), they become dollar
 // holdings with every amount kept. Converted ("Нет"), each keeps its currency and its own
@@ -459,6 +505,75 @@ TEST_F(MainCurrencyServiceTest, ACurrencyWithoutAQuoteOfTheNewOwnerTakesTheRateT
     EXPECT_NEAR(own.GetRateEx("USA", c.Code), c.Rate, 1e-12);
   }
   Grids->Portfolio->SetCurrencies(nullptr);
+}
+
+// The old main currency and a metal under a change to the dollar: the list's own dollar quote of
+// the rouble (a built-in 0,0149) gives way to what the user said, the rate typed under "Нет", one
+// dollar a rouble under "Да" (the amounts keep their numbers); gold, which the new owner quotes
+// no price of, is worth its rouble price at that rate. The rouble cash and the gold show it at
+// once, and a change back puts the rouble's own rate back to 1.
+TEST_F(MainCurrencyServiceTest, TheOldMainCurrencyAndAnUnquotedMetalAreWorthWhatTheUserSaid)
+{
+  using MOT = TsxMoneyOperationType;
+  using PCols = TsxPortfolioControlGridColumns;
+  TsxPortfolioControl* portfolio = Grids->Portfolio;
+  const auto value = [portfolio](TsxCustomRow* ARow, TsxVisualCol* (PCols::*AColumn)() const) {
+    return ARow->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
+  };
+  struct Case
+  {
+    const char* Name;
+    bool Relabel;
+    double Rate;
+    double RoubleRate, GoldPrice;
+  };
+  const Case cases[] = {{"\"Нет\" at 0,0125", false, 0.0125, 0.0125, 1604.53 * 0.0125},
+                        {"\"Да\"", true, 1, 1, 1604.53}};
+  WriteDataFile();
+  TsxCurrencyList own;
+  own.SetDefaultOwner("RUS");
+  portfolio->SetCurrencies(&own);
+  own.SetMainCurrency(own.GetCurrency("RUB"));
+  TsxInternationalInstrumentList metals;
+  metals.Assign(sxConstants::GlobalMetalList());
+  metals.SetDefaultOwner("RUS");
+  portfolio->SetMetalsList(&metals);
+  TsxConfigurableMoneyCategoryRow* metalsKind = portfolio->Investments()->PreciousMetals();
+  const TsxAppointment goldKind{metalsKind->Appointment() + ":GOLD", QStringLiteral("Золото")};
+  auto* gold = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->GetRow(portfolio->AddNewRow(&goldKind, metalsKind)));
+  ASSERT_NE(gold, nullptr);
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = MOT::mtpIncomes;
+  info.CategoryID = cJob;
+  info.AccountID = cCash;
+  info.OperationDate = Date(2024, 3, 3);
+  info.CurrencyID = Global("RUB");
+  info.Sum = info.CurrencySum = info.AccSum = 10000;
+  info.CurrencyRate = info.AccRate = 1;
+  Grids->Operations->AddOperation(info);
+  TsxCustomRow* cash = portfolio->RowByID(cCash);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The rates the program starts with: the rouble quoted by the new owner, the gold not.
+    own.GetCurrency("RUB")->SetRateEx("USA", 0.0149);
+    dynamic_cast<TsxInternationalInstrument*>(metals.GetInstrument("", "GOLD"))->SetRateEx("USA", 0);
+    Service->MainCurrencyChange(nullptr, "USD", c.Relabel, c.Rate, "USA");
+    EXPECT_NEAR(own.GetRateEx("USA", "RUB"), c.RoubleRate, 1e-12);
+    EXPECT_NEAR(metals.GetRateEx("USA", "GOLD"), c.GoldPrice, 1e-9);
+    EXPECT_NEAR(value(gold, &PCols::Rate), c.GoldPrice, 1e-9);
+    if (!c.Relabel) {
+      // The roubles brought in are what they are worth: in - out = left.
+      EXPECT_NEAR(value(cash, &PCols::Rate), c.RoubleRate, 1e-12);
+      EXPECT_NEAR(value(cash, &PCols::BringIn), 125, 1e-9);
+      EXPECT_NEAR(value(cash, &PCols::CurrentSum), 125, 1e-9);
+    }
+    Service->MainCurrencyChange(nullptr, "RUB", c.Relabel, 1 / c.Rate, "RUS");
+    EXPECT_NEAR(own.GetRateEx("RUS", "RUB"), 1, 1e-12);
+    EXPECT_NEAR(value(cash, &PCols::CurrentSum), 10000, 1e-6);
+  }
+  portfolio->SetMetalsList(nullptr);
+  portfolio->SetCurrencies(nullptr);
 }
 
 // What an asset cost and earned counts in the main currency, like the main table's categories:

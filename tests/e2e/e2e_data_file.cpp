@@ -16,7 +16,9 @@
 // year, the file's earliest operation; the file stores no start year.
 // With --dollars it holds a dollar account besides the roubles: "Наличные USD" under the cash,
 // with an income of 100 $ (at 80 ₽) on 10 January of the current year, and an income of
-// 10 000 ₽ to the rouble cash the same day.
+// 10 000 ₽ to the rouble cash the same day; and a rouble deposit ("Вклад на пять лет"): 50 000 ₽
+// brought in from the bank account on 5 February of the year before, 4 000 ₽ of interest kept in
+// it on 5 January of the current year; beside it a dollar deposit without operations ("Вклад USD").
 
 #include "sxBenchOperations.h"
 #include "core/sxConstants.h"
@@ -255,6 +257,12 @@ void MakeDataFile(const QString& AFolder, int AN, TsxMade AMade)
         ->SetCurrencyID(sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID());
       holdings.Cash = targets.Accounts[0];
       holdings.Interest = targets.Incomes[0];
+      holdings.Deposits.push_back(
+        AddHolding(portfolio, portfolio->Investments()->Deposits(), "E2EDEPL", QStringLiteral("Вклад на пять лет")));
+      holdings.MovementInvestments = IdOf(control->Movement()->Investments());
+      dynamic_cast<TsxMoneyCategoryRow*>(portfolio->RowByID(
+        AddHolding(portfolio, portfolio->Investments()->Deposits(), "E2EDEPU", QStringLiteral("Вклад USD"))))
+        ->SetCurrencyID(sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID());
     } else if (AMade != TsxMade::mdOperations) {
       TsxPortfolioControl* portfolio = pages->Portfolio();
       if (AMade == TsxMade::mdLoansFunds) {
@@ -292,9 +300,21 @@ void MakeDataFile(const QString& AFolder, int AN, TsxMade AMade)
   else if (AMade == TsxMade::mdLoansFunds)
     for (TsxMoneyOperationInfo& info : LoansFundsOperations(holdings, targets.Expenses[0], shownYear))
       infos.push_back(std::move(info));
-  else if (AMade == TsxMade::mdDollars)
+  else if (AMade == TsxMade::mdDollars) {
     for (TsxMoneyOperationInfo& info : DollarOperations(holdings.Loan, holdings.Cash, holdings.Interest, shownYear))
       infos.push_back(std::move(info));
+    const QUuid rub = sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID();
+    TsxMoneyOperationInfo in = Moved(holdings.Deposits.front(), holdings.MovementInvestments, targets.Accounts[1],
+                                     50000, Day(shownYear - 1, 2, 5), false);
+    TsxMoneyOperationInfo interest = Moved(holdings.Deposits.front(), holdings.Interest,
+                                           sxConstants::CapitalizationAccountID, 4000, Day(shownYear, 1, 5), false);
+    interest.OperationType = TsxMoneyOperationType::mtpIncomes;
+    for (TsxMoneyOperationInfo* info : {&in, &interest}) {
+      info->CurrencyID = rub;
+      info->CurrencyRate = info->AccRate = info->TransferRate = 1;
+      infos.push_back(*info);
+    }
+  }
   sxBench::WriteInfos(QDir(AFolder).filePath(cFileName), shownYear, infos);
   TsxFiles::Clear();
 }

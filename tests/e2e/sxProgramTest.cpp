@@ -2092,7 +2092,8 @@ bool Answer(const TsxHome& AHome, const TsxReply& ABox, const QString& AButton)
 
 // The main currency changed on the settings page as a user changes it: the link "изменить"
 // beside the current code, the new one picked by its name in the list, the change confirmed,
-// "Нет" to the question about the operations and ARate typed as the rate of the conversion.
+// "Нет" to the question about the operations and ARate typed as the rate of the conversion
+// ("Да" instead when ARate is empty: the amounts keep their numbers).
 void ChangeMainCurrency(TsxProgram& AProgram, const TsxHome& AHome, const QString& AFrom, const QString& ATo,
                         const QString& ARate)
 {
@@ -2131,17 +2132,19 @@ void ChangeMainCurrency(TsxProgram& AProgram, const TsxHome& AHome, const QStrin
     QStringLiteral("state"),
     [](const TsxReply& R) { return R.value(QStringLiteral("modal.text")).contains(QStringLiteral("оставить")); }, 5000);
   ASSERT_TRUE(operations.value(QStringLiteral("modal.text")).contains(QStringLiteral("оставить"))) << Describe(operations);
-  ASSERT_TRUE(Answer(AHome, operations, QStringLiteral("Нет")));
-  // The rate is asked in a box of its own with an input line.
-  const TsxReply rate = AProgram.WaitFor(
-    QStringLiteral("state"),
-    [](const TsxReply& R) {
-      return !R.value(QStringLiteral("modal")).isEmpty() && R.value(QStringLiteral("modal.text")).isEmpty();
-    },
-    5000);
-  ASSERT_FALSE(rate.value(QStringLiteral("modal")).isEmpty()) << Describe(rate);
-  ASSERT_TRUE(XDoTool(AHome, {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), ARate}));
-  ASSERT_TRUE(XDoTool(AHome, {QStringLiteral("key"), QStringLiteral("Return")}));
+  ASSERT_TRUE(Answer(AHome, operations, ARate.isEmpty() ? QStringLiteral("Да") : QStringLiteral("Нет")));
+  if (!ARate.isEmpty()) {
+    // The rate is asked in a box of its own with an input line.
+    const TsxReply rate = AProgram.WaitFor(
+      QStringLiteral("state"),
+      [](const TsxReply& R) {
+        return !R.value(QStringLiteral("modal")).isEmpty() && R.value(QStringLiteral("modal.text")).isEmpty();
+      },
+      5000);
+    ASSERT_FALSE(rate.value(QStringLiteral("modal")).isEmpty()) << Describe(rate);
+    ASSERT_TRUE(XDoTool(AHome, {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), ARate}));
+    ASSERT_TRUE(XDoTool(AHome, {QStringLiteral("key"), QStringLiteral("Return")}));
+  }
   // The offer of a backup first is declined.
   const TsxReply backup = WaitBox(AProgram);
   if (backup.value(QStringLiteral("modal.text")).contains(QStringLiteral("резервную копию"))) {
@@ -2163,107 +2166,226 @@ void ChangeMainCurrency(TsxProgram& AProgram, const TsxHome& AHome, const QStrin
 
 } // namespace
 
-// A file with a dollar account ("Наличные USD", 100 $) and a rouble one ("Наличные", 10 000 ₽):
-// the main currency changed on the settings page RUB → USD at 0,0125 and back at 80, "Нет" both
-// times. Right after each change the portfolio paints every "сумма" of the current accounts,
-// each the model's: the dollar account stays "Наличные USD" with its 100 $, the roubles count
-// 125 $ there and 10 000 ₽ back.
+namespace {
+
+// The painted cells of the portfolio's rows, by row title and column: "Наличные" is the rouble
+// cash under the group of that name.
+using TsxPaintedRows = QMap<QString, QMap<QString, QString>>;
+
+TsxPaintedRows PaintedPortfolioOnce(TsxProgram& AProgram)
+{
+  TsxPaintedRows result;
+  const TsxTableRows rows = TableRows(AProgram.Ask(QStringLiteral("rows portfolio")));
+  QMap<QString, QString> titles; // row -> title
+  for (auto it = rows.Title.begin(); it != rows.Title.end(); ++it) {
+    const bool roubleCash = it.value() == QStringLiteral("Наличные") &&
+                            rows.Title.value(rows.Parent.value(it.key())) == QStringLiteral("Наличные");
+    if (roubleCash || it.value() != QStringLiteral("Наличные"))
+      titles[it.key()] = it.value();
+  }
+  const TsxReply painted = WaitPaintedFresh(AProgram, QStringLiteral("portfolio"));
+  EXPECT_EQ(painted.value("stale"), "0") << StaleCells(painted);
+  for (const TsxPaintedCell& cell : PaintedCells(painted))
+    if (titles.contains(cell.Row))
+      result[titles.value(cell.Row)][cell.Col] = cell.Text;
+  return result;
+}
+
+// Whether each cell AWant names (a column and its text; an empty text: any figure but 0) is
+// painted so.
+bool PaintedAsWanted(const TsxPaintedRows& ARows, const QMap<QString, QMap<QString, QString>>& AWant)
+{
+  for (auto row = AWant.begin(); row != AWant.end(); ++row)
+    for (auto it = row.value().begin(); it != row.value().end(); ++it) {
+      const QString text = ARows.value(row.key()).value(it.key()).trimmed();
+      if (it.value().isEmpty() ? text.isEmpty() || text == "0" : text != it.value())
+        return false;
+    }
+  return true;
+}
+
+// The portfolio as painted once it paints AWant (the past years are read after the first paint
+// of a file taken up again), or as it stands after ten seconds.
+TsxPaintedRows PaintedPortfolio(TsxProgram& AProgram, const TsxHome& AHome, const QString& AWhen,
+                                const QMap<QString, QMap<QString, QString>>& AWant)
+{
+  if (!SwitchToPage(AProgram, AHome, QStringLiteral("portfolio"))) {
+    Screenshot(AHome, QStringLiteral("no-portfolio-") + AWhen);
+    ADD_FAILURE() << "the portfolio did not come: " << Describe(AProgram.Ask(QStringLiteral("state")));
+    return {};
+  }
+  TsxPaintedRows rows = PaintedPortfolioOnce(AProgram);
+  QElapsedTimer clock;
+  clock.start();
+  while (!PaintedAsWanted(rows, AWant) && clock.elapsed() < 10000) {
+    QThread::msleep(200);
+    rows = PaintedPortfolioOnce(AProgram);
+  }
+  return rows;
+}
+
+// The year list between the year and "Все года", as Ctrl+Shift+U switches it.
+void SwitchAllYears(TsxProgram& AProgram, const TsxHome& AHome, const QString& AWindow, bool AAllYears)
+{
+  XDoTool(AHome, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), AWindow});
+  ASSERT_TRUE(XDoTool(AHome, {QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+  const QString year = QString::number(QDate::currentDate().year());
+  const TsxReply shown = AProgram.WaitFor(
+    QStringLiteral("year"),
+    [&](const TsxReply& R) {
+      return R.value(QStringLiteral("caption")).endsWith(AAllYears ? QStringLiteral(" Все года") : QLatin1Char(' ') + year);
+    },
+    15000);
+  ASSERT_TRUE(shown.value(QStringLiteral("caption"))
+                .endsWith(AAllYears ? QStringLiteral(" Все года") : QLatin1Char(' ') + year))
+    << Describe(shown);
+}
+
+// A program over a file the data file maker wrote with --dollars, its window placed.
+struct TsxDollarsFile
+{
+  TsxHome Home;
+  std::unique_ptr<TsxProgram> Program;
+  QString Window;
+
+  void Start()
+  {
+    const TsxRunResult made = RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
+                                      {Home.DataFolder(), QStringLiteral("0"), QStringLiteral("--dollars")},
+                                      Home.Environment(), 120000);
+    ASSERT_EQ(made.ExitCode, 0) << made.Output.toStdString();
+    QFile::remove(Home.DataFolder() + QStringLiteral("/AppLog.txt"));
+    Program = std::make_unique<TsxProgram>(Home);
+    const TsxReply state = Program->WaitStarted();
+    ASSERT_EQ(state.value("starting"), "0") << Describe(state) << Program->Output().toStdString();
+    Window = state.value(QStringLiteral("window"));
+    XDoTool(Home, {QStringLiteral("windowmove"), Window, QStringLiteral("0"), QStringLiteral("0")});
+    XDoTool(Home, {QStringLiteral("windowsize"), Window, QStringLiteral("1270"), QStringLiteral("1000")});
+    XDoTool(Home, {QStringLiteral("windowfocus"), Window});
+  }
+  // The main currency changed on the settings page (F9), ARate as ChangeMainCurrency takes it.
+  void Change(const QString& AFrom, const QString& ATo, const QString& ARate)
+  {
+    XDoTool(Home, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), Window});
+    ASSERT_TRUE(XDoTool(Home, {QStringLiteral("key"), QStringLiteral("F9")}));
+    const TsxReply settings = Program->WaitFor(
+      QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("page")) == "settings"; }, 5000);
+    ASSERT_EQ(settings.value("page"), "settings") << Describe(settings);
+    ChangeMainCurrency(*Program, Home, AFrom, ATo, ARate);
+    if (::testing::Test::HasFatalFailure())
+      Screenshot(Home, QStringLiteral("currency-") + ATo);
+    // The keys go to the main window again once the boxes are gone.
+    XDoTool(Home, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), Window});
+  }
+  void Close()
+  {
+    ASSERT_TRUE(CloseWindow(Window.toULong()));
+    const std::optional<int> code = Program->WaitExit(30000);
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 0);
+  }
+};
+
+// Each painted cell AWant names (a column and its text; an empty text: any figure but 0).
+void ExpectPainted(const TsxPaintedRows& ARows, const QString& ARow, const QMap<QString, QString>& AWant)
+{
+  ASSERT_TRUE(ARows.contains(ARow)) << "no row " << ARow.toStdString() << " painted";
+  const QMap<QString, QString>& cells = ARows[ARow];
+  for (auto it = AWant.begin(); it != AWant.end(); ++it) {
+    ASSERT_TRUE(cells.contains(it.key())) << ARow.toStdString() << ": no " << it.key().toStdString() << " painted";
+    if (it.value().isEmpty())
+      EXPECT_FALSE(cells.value(it.key()).trimmed().isEmpty() || cells.value(it.key()).trimmed() == "0")
+        << ARow.toStdString() << " " << it.key().toStdString() << " painted \"" << cells.value(it.key()).toStdString()
+        << "\"";
+    else
+      EXPECT_EQ(cells.value(it.key()), it.value()) << ARow.toStdString() << " " << it.key().toStdString();
+  }
+}
+
+} // namespace
+
+// A file with a dollar account ("Наличные USD", 100 $), a rouble one ("Наличные", 10 000 ₽) and a
+// rouble deposit ("Вклад на пять лет": 50 000 ₽ brought in last year, 4 000 ₽ of interest kept)
+// beside a dollar one: the main currency changed on the settings page RUB → USD at 0,0125, then
+// "Все года" shown, then back at 80 there, "Нет" both times. Right after each change and after
+// each switch of the view the portfolio paints every figure a user computes by hand: the dollar
+// account stays "Наличные USD" with its 100 $, the roubles count 125 $ in and 125 $ left, the
+// deposit 54 000 ₽ worth 675 $ with a yield of 50 $, and all in roubles again back. A copy of the
+// file changed to the dollar with "Да" keeps every number: the deposit, still in roubles beside
+// the dollar one, holds 54 000 worth 54 000 with its 4 000 earned.
 TEST(Program, AChangeOfTheMainCurrencyOnTheSettingsPageKeepsEachAccountInItsCurrency)
 {
   ASSERT_TRUE(XServer && !XServer->Display().isEmpty()) << "no X server";
   ASSERT_FALSE(Tool(QStringLiteral("xdotool")).isEmpty());
-  TsxHome home;
-  const TsxRunResult made = RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
-                                    {home.DataFolder(), QStringLiteral("0"), QStringLiteral("--dollars")},
-                                    home.Environment(), 120000);
-  ASSERT_EQ(made.ExitCode, 0) << made.Output.toStdString();
-  QFile::remove(home.DataFolder() + QStringLiteral("/AppLog.txt"));
-  const TsxFigureTexts texts(home.Environment());
-  TsxProgram program(home);
-  const TsxReply state = program.WaitStarted();
-  ASSERT_EQ(state.value("starting"), "0") << Describe(state) << program.Output().toStdString();
-  const QString window = state.value(QStringLiteral("window"));
-  XDoTool(home, {QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
-  XDoTool(home, {QStringLiteral("windowsize"), window, QStringLiteral("1270"), QStringLiteral("1000")});
-  XDoTool(home, {QStringLiteral("windowfocus"), window});
-
-  struct TsxStep
+  const QString cash = QStringLiteral("Наличные");
+  const QString dollars = QStringLiteral("Наличные USD");
+  const QString deposit = QStringLiteral("Вклад на пять лет");
   {
-    QString From, To, Rate;
-    // painted in the dollar account's and the rouble account's row: brought in, in the main
-    // currency; held, in its own; its value in the main currency (empty: any figure but 0)
-    QString DollarsIn, DollarsHeld, DollarsValue, RoublesIn, RoublesHeld, RoublesValue;
-  };
-  const TsxStep steps[] = {
-    {QStringLiteral("RUB"), QStringLiteral("USD"), QStringLiteral("0,0125"), texts.Portfolio(100),
-     texts.Portfolio(100), texts.Portfolio(100), texts.Portfolio(125), texts.Portfolio(10000), QString()},
-    {QStringLiteral("USD"), QStringLiteral("RUB"), QStringLiteral("80"), texts.Portfolio(8000), texts.Portfolio(100),
-     QString(), texts.Portfolio(10000), texts.Portfolio(10000), texts.Portfolio(10000)}};
-  for (const TsxStep& step : steps) {
-    SCOPED_TRACE((step.From + QStringLiteral(" → ") + step.To).toStdString());
-    XDoTool(home, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("F9")}));
-    const TsxReply settings = program.WaitFor(
-      QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("page")) == "settings"; }, 5000);
-    ASSERT_EQ(settings.value("page"), "settings") << Describe(settings);
-    ChangeMainCurrency(program, home, step.From, step.To, step.Rate);
-    if (HasFatalFailure()) {
-      Screenshot(home, QStringLiteral("currency-") + step.To);
-      return;
-    }
-    // The keys go to the main window again once the boxes are gone.
-    XDoTool(home, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    if (!SwitchToPage(program, home, QStringLiteral("portfolio"))) {
-      Screenshot(home, QStringLiteral("no-portfolio-") + step.To);
-      FAIL() << "the portfolio did not come: " << Describe(program.Ask(QStringLiteral("state")));
-    }
-    const TsxTableRows rows = TableRows(program.Ask(QStringLiteral("rows portfolio")));
-    QString dollars, roubles;
-    int dollarRows = 0;
-    for (auto it = rows.Title.begin(); it != rows.Title.end(); ++it) {
-      if (it.value() == QStringLiteral("Наличные USD")) {
-        dollars = it.key();
-        ++dollarRows;
+    TsxDollarsFile file;
+    ASSERT_NO_FATAL_FAILURE(file.Start());
+    const TsxFigureTexts texts(file.Home.Environment());
+    const auto money = [&](double AValue) { return texts.Portfolio(AValue); };
+    ASSERT_NO_FATAL_FAILURE(file.Change(QStringLiteral("RUB"), QStringLiteral("USD"), QStringLiteral("0,0125")));
+    const QMap<QString, QString> dollarsThere = {
+      {"BringIn", money(100)}, {"CurrentAmount", money(100)}, {"CurrentSum", money(100)}};
+    const QMap<QString, QString> roublesThere = {
+      {"BringIn", money(125)}, {"CurrentAmount", money(10000)}, {"CurrentSum", money(125)}};
+    const QMap<QString, QString> depositThere = {
+      {"CurrentAmount", money(54000)}, {"CurrentSum", money(675)}, {"CurrentYield", money(50)}};
+    for (const bool allYears : {false, true}) {
+      SCOPED_TRACE(allYears ? "RUB → USD, then all years" : "RUB → USD");
+      if (allYears) {
+        ASSERT_NO_FATAL_FAILURE(SwitchAllYears(*file.Program, file.Home, file.Window, true));
       }
-      if (it.value() == QStringLiteral("Наличные") && rows.Title.value(rows.Parent.value(it.key())) == "Наличные")
-        roubles = it.key();
+      const TsxPaintedRows rows = PaintedPortfolio(*file.Program, file.Home, allYears ? "usd-all" : "usd",
+                                                   {{dollars, dollarsThere}, {cash, roublesThere}, {deposit, depositThere}});
+      ExpectPainted(rows, dollars, dollarsThere);
+      ExpectPainted(rows, cash, roublesThere);
+      ExpectPainted(rows, deposit, depositThere);
+      if (::testing::Test::HasFailure())
+        Screenshot(file.Home, allYears ? QStringLiteral("portfolio-usd-all") : QStringLiteral("portfolio-usd"));
     }
-    ASSERT_FALSE(dollars.isEmpty()) << "the dollar account lost its title";
-    ASSERT_EQ(dollarRows, 1) << "a second account took the dollar account's title";
-    ASSERT_FALSE(roubles.isEmpty());
-    const TsxReply painted = WaitPaintedFresh(program, QStringLiteral("portfolio"));
-    ASSERT_EQ(painted.value("stale"), "0") << StaleCells(painted);
-    QMap<QString, QString> dollarCells, roubleCells;
-    for (const TsxPaintedCell& cell : PaintedCells(painted)) {
-      if (cell.Row == dollars)
-        dollarCells[cell.Col] = cell.Text;
-      if (cell.Row == roubles)
-        roubleCells[cell.Col] = cell.Text;
+    ASSERT_NO_FATAL_FAILURE(file.Change(QStringLiteral("USD"), QStringLiteral("RUB"), QStringLiteral("80")));
+    const QMap<QString, QString> dollarsBack = {
+      {"BringIn", money(8000)}, {"CurrentAmount", money(100)}, {"CurrentSum", QString()}};
+    const QMap<QString, QString> roublesBack = {
+      {"BringIn", money(10000)}, {"CurrentAmount", money(10000)}, {"CurrentSum", money(10000)}};
+    const QMap<QString, QString> depositBack = {
+      {"CurrentAmount", money(54000)}, {"CurrentSum", money(54000)}, {"CurrentYield", money(4000)}};
+    for (const bool allYears : {true, false}) {
+      SCOPED_TRACE(allYears ? "USD → RUB in all years" : "USD → RUB, then the year");
+      if (!allYears) {
+        ASSERT_NO_FATAL_FAILURE(SwitchAllYears(*file.Program, file.Home, file.Window, false));
+      }
+      const TsxPaintedRows rows = PaintedPortfolio(*file.Program, file.Home, allYears ? "rub-all" : "rub",
+                                                   {{dollars, dollarsBack}, {cash, roublesBack}, {deposit, depositBack}});
+      ExpectPainted(rows, dollars, dollarsBack);
+      ExpectPainted(rows, cash, roublesBack);
+      ExpectPainted(rows, deposit, depositBack);
+      if (::testing::Test::HasFailure())
+        Screenshot(file.Home, allYears ? QStringLiteral("portfolio-rub-all") : QStringLiteral("portfolio-rub"));
     }
-    const auto expect = [](const QMap<QString, QString>& ACells, const QString& ACol, const QString& AWant,
-                           const char* AWhat) {
-      ASSERT_TRUE(ACells.contains(ACol)) << AWhat << ": no " << ACol.toStdString() << " painted";
-      if (AWant.isEmpty())
-        EXPECT_FALSE(ACells.value(ACol).trimmed().isEmpty() || ACells.value(ACol).trimmed() == "0")
-          << AWhat << " " << ACol.toStdString() << " painted \"" << ACells.value(ACol).toStdString() << "\"";
-      else
-        EXPECT_EQ(ACells.value(ACol), AWant) << AWhat << " " << ACol.toStdString();
-    };
-    expect(dollarCells, QStringLiteral("BringIn"), step.DollarsIn, "Наличные USD");
-    expect(dollarCells, QStringLiteral("CurrentAmount"), step.DollarsHeld, "Наличные USD");
-    expect(dollarCells, QStringLiteral("CurrentSum"), step.DollarsValue, "Наличные USD");
-    expect(roubleCells, QStringLiteral("BringIn"), step.RoublesIn, "Наличные");
-    expect(roubleCells, QStringLiteral("CurrentAmount"), step.RoublesHeld, "Наличные");
-    expect(roubleCells, QStringLiteral("CurrentSum"), step.RoublesValue, "Наличные");
-    if (HasFailure()) {
-      Screenshot(home, QStringLiteral("portfolio-") + step.To);
-      std::fprintf(stderr, "%s\n", Describe(painted).c_str());
-    }
+    ASSERT_NO_FATAL_FAILURE(file.Close());
   }
-  ASSERT_TRUE(CloseWindow(state.value("window").toULong()));
-  const std::optional<int> code = program.WaitExit(30000);
-  ASSERT_TRUE(code.has_value()) << "the program did not end";
-  EXPECT_EQ(*code, 0);
+  {
+    SCOPED_TRACE("a copy, RUB → USD with \"Да\"");
+    TsxDollarsFile copy;
+    ASSERT_NO_FATAL_FAILURE(copy.Start());
+    const TsxFigureTexts texts(copy.Home.Environment());
+    ASSERT_NO_FATAL_FAILURE(copy.Change(QStringLiteral("RUB"), QStringLiteral("USD"), QString()));
+    const QMap<QString, QString> depositKept = {{"CurrentAmount", texts.Portfolio(54000)},
+                                                {"CurrentSum", texts.Portfolio(54000)},
+                                                {"CurrentYield", texts.Portfolio(4000)}};
+    const QMap<QString, QString> dollarsKept = {{"CurrentAmount", texts.Portfolio(100)},
+                                                {"CurrentSum", texts.Portfolio(100)}};
+    const TsxPaintedRows rows =
+      PaintedPortfolio(*copy.Program, copy.Home, "usd-yes", {{deposit, depositKept}, {dollars, dollarsKept}});
+    ExpectPainted(rows, deposit, depositKept);
+    ExpectPainted(rows, dollars, dollarsKept);
+    if (::testing::Test::HasFailure())
+      Screenshot(copy.Home, QStringLiteral("portfolio-usd-yes"));
+    ASSERT_NO_FATAL_FAILURE(copy.Close());
+  }
 }
 
 int main(int argc, char** argv)

@@ -47,6 +47,8 @@
 #include "pages/sxBurndownGrid.h"
 #include "pages/sxCreditTab.h"
 #include "pages/sxDepositGrid.h"
+#include "pages/sxDepositListTab.h"
+#include "pages/sxMoneyLink.h"
 #include "pages/sxDepositTab.h"
 #include "pages/sxMoneyPages.h"
 #include "pages/sxToggleView.h"
@@ -180,6 +182,12 @@ protected:
       AResult = FRelabel ? cdaYes : cdaNo;
       ARate = FRate;
     });
+    // The changed file taken up again as the program takes it up (as a restored one): saved, the
+    // category tabs closed, the settings and the data read afresh, the tabs opened again.
+    Service->SetOnTakeUpDataAgain([this](QObject*) {
+      TakeUpAgainAsTheProgramDoes();
+      return true;
+    });
     FParent = std::make_unique<QWidget>();
     Tab = new TsxAppSettingsTab(FParent.get(), QString(), QByteArray(), 0xFFFFFF);
     Tab->Setup();
@@ -197,6 +205,24 @@ protected:
                                           double ARate, bool AInOps) {
       service->MainCurrencyChange(ASender, ACurrency, AInOps, ARate, AOwner);
     };
+  }
+  void TakeUpAgainAsTheProgramDoes()
+  {
+    const QString file = Pages->DataFilePathName();
+    Pages->SaveConfig(file);
+    Pages->SaveData(file);
+    TsxFiles::FlushBuffers();
+    TsxFiles::Clear();
+    const bool tabs = Pages->IndexOfCategoryTabByID(Deposit) >= 0;
+    for (int i = Pages->PageCount() - 1; i >= 0; --i)
+      if (Pages->GetMoneyPageByIndex(i) == TsxMoneyPage::mpgUnknown && Pages->CanCloseTab(i))
+        Pages->RemoveTab(i);
+    Pages->LoadConfig(file);
+    Pages->LoadData(file);
+    ASSERT_TRUE(Pages->DataLoadOK());
+    Pages->EnsureHistoryLoaded();
+    if (tabs)
+      OpenTabs();
   }
   void Close()
   {
@@ -258,6 +284,7 @@ protected:
     auto row = [&](const QUuid& AID) { return dynamic_cast<TsxMoneyCategoryRow*>(portfolio->RowByID(AID)); };
     ASSERT_GE(TsxDepositTab::OpenTab(Pages.get(), row(Deposit)), 0);
     ASSERT_GE(TsxCreditTab::OpenTab(Pages.get(), row(Loan)), 0);
+    ASSERT_GE(TsxDepositListTab::OpenTab(Pages.get(), row(DepositsGroup())), 0);
     for (const QUuid& id : {Deposit, Loan}) {
       Show(id);
       auto* tab = TabOf<TsxCustomSmartTab>(id);
@@ -272,6 +299,13 @@ protected:
   {
     const int index = Pages->IndexOfCategoryTabByID(AID);
     return index < 0 ? nullptr : dynamic_cast<TTab*>(Pages->GetTabInfo(index).PageContainer.data());
+  }
+  QUuid DepositsGroup() const
+  {
+    TsxCustomRow* group = Pages->Portfolio()->Investments()->Deposits();
+    if (group->ID().isNull())
+      group->SetID(QUuid::createUuid());
+    return group->ID();
   }
   void Show(const QUuid& AID)
   {
@@ -294,6 +328,7 @@ protected:
     Deliver();
     ASSERT_EQ(Service->GetMainCurrency(), ACode);
     Main = ACode;
+    Worth = {{Old, AReplace ? 1 : ARate}};
     if (!AReplace)
       Convert(Ops, ACode, ARate);
     else
@@ -390,6 +425,9 @@ protected:
     std::vector<TsxHoldingOperation> ops = {
       op(Move::BringIn, Year - 4, 3, 3, 40000 + amount(100)),
       op(Move::Receive, Year - 4, 6, 1, 200000),
+      // Brought in within the all-years view's years but before the year shown: carried into the
+      // year view, summed in the all-years view.
+      op(Move::BringIn, Year - 2, 7, 7, 5000 + amount(10)),
       op(Move::Interest, Year - 2, 12, 28, amount(40)),
       op(Move::Repay, Year - 2, 2, 10, -15000 - amount(10), 3000),
       op(Move::TakeOut, Year - 1, 4, 15, -amount(50)),
@@ -399,7 +437,7 @@ protected:
       // Paid back the day it came: less received.
       op(Move::Repay, Year, 5, 10, -amount(20)),
     };
-    ops[2].Account = ops[6].Account = sxConstants::CapitalizationAccountID;
+    ops[3].Account = ops[7].Account = sxConstants::CapitalizationAccountID;
     const Move moves[] = {Move::BringIn, Move::TakeOut, Move::Interest, Move::Repay};
     for (int i = 0; i < 8; ++i) {
       const Move move = moves[pick(ARandom) % 4];
@@ -506,6 +544,12 @@ protected:
     info.AccRate = 1;
     o.AccountRate = o.Rate;
     info.Sum = o.Op.Sum;
+    // Some earlier years' rouble operations name no currency, as files of older versions and the
+    // sample maker keep them: they are in the file's main currency.
+    if (AYear != Year && o.Code == "RUB" && o.Op.Day % 3 == 0) {
+      info.CurrencyID = QUuid();
+      info.CurrencyRate = 0;
+    }
     if (AYear == Year)
       Pages->Operations()->NewOperationRequest(info);
     else
@@ -556,6 +600,13 @@ protected:
     const auto view = [this] { return std::string(AllYears ? " (all years)" : " (the year)"); };
     std::string differences = Differences();
     ASSERT_TRUE(differences.empty()) << AWhen << view() << ":\n" << differences;
+    // The other view and back again, with no reopen between: what the program reads again
+    // then is what it kept since the change.
+    for (int i = 0; i < 2; ++i) {
+      ShowAllYears(!AllYears);
+      differences = Differences();
+      ASSERT_TRUE(differences.empty()) << AWhen << view() << ", switched to without a reopen:\n" << differences;
+    }
     SaveAndReopen();
     differences = Differences();
     ASSERT_TRUE(differences.empty()) << AWhen << view() << ", after a save and a fresh open:\n" << differences;
@@ -619,7 +670,7 @@ protected:
         check(title + " in, plan", folio(&PCols::BringInPlan), model.Accounts.at(id).InPlan);
       }
       check(title + " own balance", folio(&PCols::CurrentAmount), own.Accounts.at(id).Balance);
-      const double rate = code == Main ? 1 : rates->GetRateEx(owner, code);
+      const double rate = RateOf(code, *rates, owner);
       if (!(rate > 0))
         out << "  " << title << ": no rate of " << code.constData() << " for " << owner.constData() << "\n";
       check(title + " rate", folio(&PCols::Rate), rate);
@@ -650,9 +701,19 @@ protected:
         return row->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
       };
       check(title + " own balance", folio(&PCols::CurrentAmount), balance);
-      const double rate = code == Main ? 1 : rates->GetRateEx(owner, code);
+      const double rate = RateOf(code, *rates, owner);
       check(title + " rate", folio(&PCols::Rate), rate);
       check(title + " value", folio(&PCols::CurrentSum), balance * rate);
+      // The deposit's yield in its own roubles is what it was before any change: in the main
+      // currency each amount brought in counts at the rate it was converted at, rounded once.
+      if (id == Deposit && rate > 0) {
+        const double yield = folio(&PCols::CurrentYield) / rate;
+        if (const auto it = DepositYield.find(AllYears); it == DepositYield.end())
+          DepositYield[AllYears] = yield;
+        else if (std::fabs(yield - it->second) > 0.006 * Holdings.size() / std::min(1.0, rate))
+          out << "  " << title << " yield in its own currency: expected " << it->second << ", shown " << yield
+              << "\n";
+      }
       if (id == Wallet)
         current += balance * rate;
     }
@@ -664,6 +725,18 @@ protected:
     else
       DepositYearsDifferences(check, out);
     return out.str();
+  }
+
+  // The rate of a currency in the main one: the old main currency is worth what the user said at
+  // the last change (the rate typed, or one of the new under "Да"), whatever the list's owner
+  // quotes of it; any other the list's rate.
+  double RateOf(const QByteArray& ACode, const TsxCurrencyList& ARates, const QByteArray& AOwner) const
+  {
+    if (ACode == Main)
+      return 1;
+    if (const auto it = Worth.find(ACode); it != Worth.end())
+      return it->second;
+    return ARates.GetRateEx(AOwner, ACode);
   }
 
   // What a row of the main table shows in a column.
@@ -770,6 +843,20 @@ protected:
                                  "deposit's ", false);
     Show(Loan);
     sxTabComparisons::LoanTab(ACheck, AOut, TabOf<TsxCreditTab>(Loan), FoldLoan(Holdings, Loan, Year), "loan's ");
+    // The deposits' group holds the one deposit: its header counts it in the main currency and
+    // says so, its interest too.
+    Show(DepositsGroup());
+    if (auto* group = TabOf<TsxDepositListTab>(DepositsGroup()); group && group->BalanceLabel()) {
+      const double rate = RateOf(AccountCodes.at(Deposit), *Pages->Portfolio()->GridCurrencyList(),
+                                 sxConstants::QuotingOwnerOf(Main));
+      ACheck("the deposits' group header", group->BalanceLabel()->FactValue(),
+             FoldDepositYears(Holdings, Deposit, Year, Year).front() * rate);
+      for (TsxMoneyLink* label : {group->BalanceLabel(), group->IncomeTotalLabel()})
+        if (label && label->CurrencyCode() != Main)
+          AOut << "  the deposits' group header " << label->LabelPrefix().toStdString() << "in "
+               << label->CurrencyCode().constData() << ", not " << Main.constData() << "\n";
+    } else
+      AOut << "  no deposits' group tab\n";
     Pages->SetActivePage(0);
     Deliver();
   }
@@ -798,6 +885,10 @@ protected:
   bool AllYears = false; // the view shown: all years, or the year
   QByteArray Main = "RUB";
   QByteArray Old = "RUB";
+  // The rates the model knows of currencies in the main one (see RateOf)
+  std::map<QByteArray, double> Worth;
+  // The deposit's yield in its own currency before any change, by view (all years or not)
+  std::map<bool, double> DepositYield;
   TsxModelChart Chart;
   QUuid Food, Bread, Transport, Taxi, Job, Bonus, Other, Gift;
   std::vector<QUuid> Accounts;

@@ -11,6 +11,7 @@
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
 #include "grid/sxNodeContainers.h"
+#include "grid/sxTreeNode.h"
 #include "money/sxMoneyControlGridColumns.h"
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxPortfolioCategoryRow.h"
@@ -89,6 +90,46 @@ TEST(MainCurrencyConversion, RulesInOrderWithHalfToEvenRounding)
     EXPECT_DOUBLE_EQ(info.CurrencyRate, c.currencyRate);
     EXPECT_DOUBLE_EQ(info.Sum, c.sum);
     EXPECT_DOUBLE_EQ(info.InvestResult, c.changed ? 40 * c.rate : 40);
+  }
+}
+
+// An operation that names no currency (as older files and the sample maker write them) was kept
+// in the file's main currency: a conversion converts it with the others and names that currency,
+// so that its own amount stays what it was and its amount in the main currency follows the rate.
+TEST(MainCurrencyConversion, AnOperationWithoutACurrencyIsOneInTheOldMainCurrency)
+{
+  struct Case
+  {
+    const char* name;
+    TsxMoneyOperationInfo before;
+    QUuid account;
+    double currencySum;
+    double currencyRate;
+    double sum;
+  };
+  TsxMoneyOperationInfo onUsdAccount = Op(QUuid(), 9000, 0, 9000);
+  onUsdAccount.AccSum = 110;
+  onUsdAccount.AccRate = 0;
+  const Case cases[] = {
+    {"its amount in every field, no rate", Op(QUuid(), 9000, 0, 9000), {}, 9000, 0.0125, 112.5},
+    {"its amount in every field at the rate 1", Op(QUuid(), 9000, 1, 9000), {}, 9000, 0.0125, 112.5},
+    {"the amount in the main currency alone", Op(QUuid(), 0, 0, 9000), {}, 9000, 0.0125, 112.5},
+    {"on an account in the new currency", onUsdAccount, Usd, 9000, 110.0 / 9000, 110},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxMoneyOperationInfo info = c.before;
+    TsxMainCurrencyConversion conversion;
+    conversion.NewMainCurrencyID = Usd;
+    conversion.OldMainCurrencyID = Rub;
+    conversion.Rate = 0.0125;
+    conversion.HasAccount = !c.account.isNull();
+    conversion.AccountCurrencyID = c.account;
+    EXPECT_TRUE(sxConvertOperationToMainCurrency(info, conversion));
+    EXPECT_EQ(info.CurrencyID, Rub);
+    EXPECT_DOUBLE_EQ(info.CurrencySum, c.currencySum);
+    EXPECT_DOUBLE_EQ(info.CurrencyRate, c.currencyRate);
+    EXPECT_DOUBLE_EQ(info.Sum, c.sum);
   }
 }
 
@@ -242,6 +283,29 @@ TEST_F(MainCurrencyPatchers, ConversionByHalfConvertsEveryAmountOnce)
   EXPECT_STREQ(year.next_sibling().attribute("FactValue").value(), "7");
   // A total of an older version, in "Value", is converted like the others.
   EXPECT_STREQ(category.next_sibling().first_child().attribute("Value").value(), "200");
+}
+
+// A holding's incoming value summed from the earlier years' operations follows them: those are
+// converted with the others, so the sum is not scaled once more, and once the view sums them no
+// more (all years shown) nothing of it stays behind.
+TEST_F(MainCurrencyPatchers, AnIncomingValueSummedFromOperationsIsNotScaledAgain)
+{
+  TsxPortfolioCategoryRow* rubCash = Holding("Portfolio:AccountCurrent:Cash:RUB");
+  ASSERT_NE(rubCash, nullptr);
+  const TsxPortfolioControlGridColumns& columns = *FPages.Portfolio()->PortfolioColumns();
+  TsxCustomNode* incoming = sxNodeIn(rubCash, columns.Incoming_BringIn());
+  // What an earlier year's operation counts there, already in the new main currency.
+  TsxTreeNode* summand = sxNodeIn(rubCash, columns.BringIn())->AsTreeNode();
+  ASSERT_NE(summand, nullptr);
+  summand->SetValue(625);
+  summand->RegisterAtSummaryNode(incoming, TsxValueAggregation::vaAdd, true);
+  ASSERT_DOUBLE_EQ(incoming->Value(), 625);
+
+  TsxPatcher_ConvertMainCurrency patcher("RUB", 0.0125, FUsd, FRub, "USD");
+  EXPECT_EQ(patcher.PatchTarget(FPages.Target()), 2u);
+  EXPECT_DOUBLE_EQ(incoming->Value(), 625);
+  summand->UnRegisterFromSummaryNode(incoming, true);
+  EXPECT_DOUBLE_EQ(incoming->Value(), 0);
 }
 
 TEST_F(MainCurrencyPatchers, AFailureHalfWayLeavesEverythingAsItWas)
