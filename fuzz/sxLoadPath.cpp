@@ -595,8 +595,10 @@ std::int64_t LoadedDay(const TsxStoredOperation& AOperation)
 struct TsxStoredTitle
 {
   const char* Title = "";
-  const char* UserTitle = "";
-  const char* UserDescr = "";
+  // Null when the row's "UserConfig" holds none (a row whose title or description the user may
+  // not change is written without them).
+  const char* UserTitle = nullptr;
+  const char* UserDescr = nullptr;
   int Count = 0;
 };
 
@@ -615,8 +617,10 @@ void CollectTitles(pugi::xml_node ARows, const QByteArray& AGrid, std::map<std::
       continue;
     if (row.attribute("UserAdd") || AGrid == "tsxtagscontrol")
       stored.Title = row.attribute("Title").value();
-    stored.UserTitle = row.child("UserConfig").attribute("Title").value();
-    stored.UserDescr = row.child("UserConfig").attribute("Descr").value();
+    if (const pugi::xml_attribute title = row.child("UserConfig").attribute("Title"))
+      stored.UserTitle = title.value();
+    if (const pugi::xml_attribute descr = row.child("UserConfig").attribute("Descr"))
+      stored.UserDescr = descr.value();
   }
 }
 
@@ -711,7 +715,7 @@ QString SilentChange(const QByteArray& ALoaded, const QByteArray& ASaved)
                  {"UserConfig Title", was.UserTitle, now.UserTitle},
                  {"UserConfig Descr", was.UserDescr, now.UserDescr}};
     for (const auto& text : texts)
-      if (*text.Was && qstrcmp(text.Was, text.Now) != 0)
+      if (text.Was && *text.Was && text.Now && qstrcmp(text.Was, text.Now) != 0)
         return QStringLiteral("row %1: %2 \"%3\" saved as \"%4\"")
           .arg(QString::fromStdString(row), QLatin1String(text.Name), QString::fromUtf8(text.Was),
                QString::fromUtf8(text.Now));

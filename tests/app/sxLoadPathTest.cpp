@@ -263,6 +263,11 @@ TEST_F(LoadPath, TheSilentChangeCheckFindsAValueTheSaveChanged)
            "<Category ID=\"{22222222-2222-2222-2222-222222222222}\" UserAdd=\"true\" Title=\"" +
            ATitle + "\"/></Categories></GridConfig></MoneyControlConfig></TallyraFile>";
   };
+  const auto described = [&](const char* AUserConfig) {
+    return head + "<MoneyControlConfig><GridConfig ConfigName=\"TsxMoneyControl\"><Categories>"
+                  "<Category ID=\"{33333333-3333-3333-3333-333333333333}\"><UserConfig " + AUserConfig +
+           "/></Category></Categories></GridConfig></MoneyControlConfig></TallyraFile>";
+  };
   const QByteArray none = head + "</TallyraFile>";
   const QByteArray loaded = file("Day=\"31\" Month=\"5\" IsPlan=\"true\" Fact=\"1.50\" AccSum=\"2\" Comment=\"чай\"");
   const struct
@@ -298,6 +303,8 @@ TEST_F(LoadPath, TheSilentChangeCheckFindsAValueTheSaveChanged)
      false},
     {"a title kept", titled("Карта"), titled("Карта"), false},
     {"a title changed", titled("Карта "), titled("Карта"), true},
+    {"a user's description changed", described("Descr=\"к обеду\""), described("Descr=\"к ужину\""), true},
+    {"a description the row does not take", described("Descr=\"к обеду\""), described("Hidden=\"true\""), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
