@@ -4,8 +4,9 @@
 // (sxLoadPath::TsxInput; the steps after a load have a target of their own, steps_fuzzer).
 // The pages are made once; each input clears them and loads its file through the data-file
 // service: header, configuration, migrations, data and binding, the past years after the
-// first paint. A file that loaded is saved again, and a value of its operations that the save
-// holds otherwise is a finding (sxLoadPath::SilentChange). Clean failures (EsxFileCorrupt,
+// first paint. A file that loaded is saved again, and an operation the save drops or holds
+// with another date, plan flag or amount, or a row's title it holds otherwise, is a finding
+// (sxLoadPath::SilentChange); so is a saved file that does not load again. Clean failures (EsxFileCorrupt,
 // EsxVersionMismatch) are expected; any other exception is a finding and aborts, as do
 // crashes, sanitizer reports, time-outs and allocations over libFuzzer's limit.
 
@@ -57,9 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
     if (input.FollowUp == sxLoadPath::TsxFollowUp::None && outcome.Failure.isEmpty() && outcome.DataLoaded) {
       const QByteArray loaded = input.Entry == sxLoadPath::TsxEntry::Compressed ? sxCompressedForm::Decode(bytes, sxLoadPath::FuzzInflateCap)
                                                                                     : bytes;
-      if (const QString change = sxLoadPath::SilentChange(loaded, gPath->Save()); !change.isEmpty()) {
+      const QByteArray saved = gPath->Save();
+      if (const QString change = sxLoadPath::SilentChange(loaded, saved); !change.isEmpty()) {
         std::fprintf(stderr, "load_path_fuzzer: a value changed silently: %s\n", qPrintable(change));
         std::abort();
+      }
+      // What the program wrote, it opens again.
+      if (!saved.isEmpty()) {
+        const sxLoadPath::TsxOutcome again = gPath->Load(saved, sxLoadPath::TsxEntry::PlainXML);
+        if (!again.Failure.isEmpty() || !again.DataLoaded) {
+          std::fprintf(stderr, "load_path_fuzzer: the file saved after the load does not load again: %s\n",
+                       qPrintable(again.Failure));
+          std::abort();
+        }
       }
     }
     gPath->FollowUp(input.FollowUp, input.Choice);

@@ -498,44 +498,65 @@ namespace {
 // The values of one stored operation that a load and a save must keep.
 struct TsxStoredOperation
 {
-  std::int64_t Year = 0;
+  QByteArray Year;             // its "Period"'s "Year" as written; empty when it stands in none
   const char* Month = nullptr; // null when the operation has none
   const char* Day = nullptr;
-  bool Plan = false;
-  const char* Amounts[3] = {};
+  const char* Plan = "";
+  std::vector<const char*> Amounts;
   int Count = 0; // the times the file holds its ID
 };
 
-constexpr const char* cComparedAmounts[] = {"Fact", "AccSum", "TransferSum"};
+// Every number of an operation that a load reads (the commission's only with its type).
+constexpr const char* cComparedAmounts[] = {"Fact",      "AccSum",       "TransferSum",   "CurrencySum", "CurrencyRate",
+                                            "AccRate",   "TransferRate", "UnitQuantity",  "UnitPrice",   "InvestResult",
+                                            "ChargeSum", "CommissSum",   "CommissPercent"};
+constexpr std::size_t cCommissionAmounts = 2; // the last two
 
-// The operations of a data file by their ID.
+// The year of the "Period" AOperation stands in, as written; empty when there is none.
+QByteArray YearOf(pugi::xml_node AOperation)
+{
+  for (pugi::xml_node node = AOperation.parent(); node; node = node.parent())
+    if (qstrcmp(node.name(), "Period") == 0)
+      return node.attribute("Year") ? QByteArray(node.attribute("Year").value()) : QByteArray("(none)");
+  return QByteArray();
+}
+
+void CollectOperations(pugi::xml_node ANode, std::map<std::string, TsxStoredOperation>& AResult)
+{
+  for (pugi::xml_node operation = ANode.first_child(); operation; operation = operation.next_sibling()) {
+    if (operation.type() != pugi::node_element)
+      continue;
+    CollectOperations(operation, AResult);
+    if (qstrcmp(operation.name(), "Operation") != 0)
+      continue;
+    // Matched by the ID a load reads (any case of its letters); one that reads as none is no match.
+    const QUuid id = sxXMLValues::TextToGUID(operation.attribute("OperationID").value());
+    if (id.isNull())
+      continue;
+    char buffer[sxXMLValues::TextBufferSize];
+    TsxStoredOperation& stored = AResult[sxXMLValues::GUIDToText(id, buffer)];
+    if (++stored.Count > 1)
+      continue;
+    stored.Year = YearOf(operation);
+    if (const pugi::xml_attribute month = operation.attribute("Month"))
+      stored.Month = month.value();
+    if (const pugi::xml_attribute day = operation.attribute("Day"))
+      stored.Day = day.value();
+    stored.Plan = operation.attribute("IsPlan").value();
+    const bool commission =
+      operation.attribute("CommissCalcType") && qstrcmp(operation.attribute("CommissCalcType").value(), "0") != 0;
+    for (std::size_t i = 0; i < std::size(cComparedAmounts); ++i)
+      stored.Amounts.push_back(i + cCommissionAmounts >= std::size(cComparedAmounts) && !commission
+                                 ? nullptr
+                                 : operation.attribute(cComparedAmounts[i]).value());
+  }
+}
+
+// The operations of a data file by their ID, wherever they stand in its operations section.
 std::map<std::string, TsxStoredOperation> StoredOperations(const pugi::xml_document& ADocument)
 {
   std::map<std::string, TsxStoredOperation> result;
-  const pugi::xml_node data =
-    ADocument.child("TallyraFile").child("MoneyControlData").child("OperationsDetails").child("TemporalData");
-  for (const pugi::xml_node period : data.children("Period")) {
-    std::int64_t year = 0;
-    if (!sxXMLValues::TryTextToInt(period.attribute("Year").value(), year))
-      continue;
-    for (const pugi::xml_node category : period.children("Category")) {
-      if (!category.attribute("ID"))
-        continue;
-      for (const pugi::xml_node operation : category.children("Operation")) {
-        TsxStoredOperation& stored = result[operation.attribute("OperationID").value()];
-        if (++stored.Count > 1)
-          continue;
-        stored.Year = year;
-        if (const pugi::xml_attribute month = operation.attribute("Month"))
-          stored.Month = month.value();
-        if (const pugi::xml_attribute day = operation.attribute("Day"))
-          stored.Day = day.value();
-        stored.Plan = sxXMLValues::TextToBool(operation.attribute("IsPlan").value());
-        for (std::size_t i = 0; i < std::size(cComparedAmounts); ++i)
-          stored.Amounts[i] = operation.attribute(cComparedAmounts[i]).value();
-      }
-    }
-  }
+  CollectOperations(ADocument.child("TallyraFile").child("MoneyControlData").child("OperationsDetails"), result);
   return result;
 }
 
@@ -545,16 +566,70 @@ std::int64_t IntOf(const char* AText)
   return AText && sxXMLValues::TryTextToInt(AText, value) ? value : 0;
 }
 
+// A year as a load reads it; the text itself when it reads as none.
+QByteArray YearValue(const QByteArray& AYear)
+{
+  std::int64_t value = 0;
+  return sxXMLValues::TryTextToInt(AYear.constData(), value) ? QByteArray::number(value) : AYear;
+}
+
 // The day a loaded operation is on: its own, or, without one, the last of its month for a plan
 // and the 1st for a fact; 0 when it has no month to be in.
 std::int64_t LoadedDay(const TsxStoredOperation& AOperation)
 {
   const std::int64_t month = IntOf(AOperation.Month);
-  if (!AOperation.Month || month < 1 || month > 12)
+  const std::int64_t year = IntOf(AOperation.Year.constData());
+  if (!AOperation.Month || month < 1 || month > 12 || year < 1 || year > 9999)
     return 0;
   if (const std::int64_t day = IntOf(AOperation.Day); day != 0)
     return day;
-  return AOperation.Plan ? QDate(static_cast<int>(AOperation.Year), static_cast<int>(month), 1).daysInMonth() : 1;
+  return sxXMLValues::TextToBool(AOperation.Plan)
+           ? QDate(static_cast<int>(year), static_cast<int>(month), 1).daysInMonth()
+           : 1;
+}
+
+// The titles a user gave the rows of a data file: per grid and row ID, the title of a row the
+// user added and of every tag, and the title and description a user gave a row of the
+// program's ("UserConfig"), with the times the grid holds the ID. (The titles of the program's
+// own rows follow the program: a save may write them otherwise.)
+struct TsxStoredTitle
+{
+  const char* Title = "";
+  // Null when the row's "UserConfig" holds none (a row whose title or description the user may
+  // not change is written without them).
+  const char* UserTitle = nullptr;
+  const char* UserDescr = nullptr;
+  int Count = 0;
+};
+
+void CollectTitles(pugi::xml_node ARows, const QByteArray& AGrid, std::map<std::string, TsxStoredTitle>& AResult)
+{
+  for (pugi::xml_node row = ARows.first_child(); row; row = row.next_sibling()) {
+    if (qstrcmp(row.name(), "Category") != 0)
+      continue;
+    CollectTitles(row, AGrid, AResult);
+    const QUuid id = sxXMLValues::TextToGUID(row.attribute("ID").value());
+    if (id.isNull())
+      continue;
+    char buffer[sxXMLValues::TextBufferSize];
+    TsxStoredTitle& stored = AResult[(AGrid + ' ' + sxXMLValues::GUIDToText(id, buffer)).toStdString()];
+    if (++stored.Count > 1)
+      continue;
+    if (row.attribute("UserAdd") || AGrid == "tsxtagscontrol")
+      stored.Title = row.attribute("Title").value();
+    if (const pugi::xml_attribute title = row.child("UserConfig").attribute("Title"))
+      stored.UserTitle = title.value();
+    if (const pugi::xml_attribute descr = row.child("UserConfig").attribute("Descr"))
+      stored.UserDescr = descr.value();
+  }
+}
+
+std::map<std::string, TsxStoredTitle> StoredTitles(const pugi::xml_document& ADocument)
+{
+  std::map<std::string, TsxStoredTitle> result;
+  for (pugi::xml_node config : ADocument.child("TallyraFile").child("MoneyControlConfig").children("GridConfig"))
+    CollectTitles(config.child("Categories"), QByteArray(config.attribute("ConfigName").value()).toLower(), result);
+  return result;
 }
 
 bool ParseForComparison(pugi::xml_document& ADocument, const QByteArray& AXML)
@@ -589,26 +664,61 @@ QString SilentChange(const QByteArray& ALoaded, const QByteArray& ASaved)
   const std::map<std::string, TsxStoredOperation> before = StoredOperations(loaded);
   const std::map<std::string, TsxStoredOperation> after = StoredOperations(saved);
   for (const auto& [id, was] : before) {
+    if (was.Count > 1)
+      continue;
+    const QString where = QStringLiteral("operation %1: ").arg(QString::fromStdString(id));
     const auto found = after.find(id);
-    if (was.Count > 1 || found == after.end() || found->second.Count > 1)
+    if (found == after.end())
+      return where +
+             QStringLiteral("the save dropped it (it stood in the year \"%1\")").arg(QString::fromUtf8(was.Year));
+    if (found->second.Count > 1)
       continue;
     const TsxStoredOperation& now = found->second;
-    const QString where = QStringLiteral("operation %1: ").arg(QString::fromStdString(id));
-    if (now.Year != was.Year)
-      return where + QStringLiteral("year %1 saved as %2").arg(was.Year).arg(now.Year);
+    if (YearValue(now.Year) != YearValue(was.Year))
+      return where + QStringLiteral("year \"%1\" saved as \"%2\"")
+                       .arg(QString::fromUtf8(was.Year), QString::fromUtf8(now.Year));
+    if (sxXMLValues::TextToBool(now.Plan) != sxXMLValues::TextToBool(was.Plan))
+      return where + QStringLiteral("plan flag \"%1\" saved as \"%2\"")
+                       .arg(QString::fromUtf8(was.Plan), QString::fromUtf8(now.Plan));
     if (was.Month && IntOf(now.Month) != IntOf(was.Month))
       return where + QStringLiteral("month \"%1\" saved as \"%2\"").arg(QString::fromUtf8(was.Month),
                                                                        QString::fromUtf8(now.Month));
+    if (!was.Month && now.Month)
+      return where +
+             QStringLiteral("an operation without a month saved in month \"%1\"").arg(QString::fromUtf8(now.Month));
     if (const std::int64_t day = LoadedDay(was); day != 0 && IntOf(now.Day) != day)
       return where + QStringLiteral("day \"%1\" saved as \"%2\"").arg(QString::fromUtf8(was.Day ? was.Day : ""),
                                                                      QString::fromUtf8(now.Day));
     for (std::size_t i = 0; i < std::size(cComparedAmounts); ++i) {
       double a = 0, b = 0;
-      if (sxXMLValues::TryTextToFloat(was.Amounts[i], a) && sxXMLValues::TryTextToFloat(now.Amounts[i], b) && a != b)
+      if (was.Amounts[i] && now.Amounts[i] && sxXMLValues::TryTextToFloat(was.Amounts[i], a) &&
+          sxXMLValues::TryTextToFloat(now.Amounts[i], b) && a != b)
         return where + QStringLiteral("\"%1\" \"%2\" saved as \"%3\"")
                          .arg(QLatin1String(cComparedAmounts[i]), QString::fromUtf8(was.Amounts[i]),
                               QString::fromUtf8(now.Amounts[i]));
     }
+  }
+  // Every title of a row the save keeps is the title the file gave it.
+  const std::map<std::string, TsxStoredTitle> titlesBefore = StoredTitles(loaded);
+  const std::map<std::string, TsxStoredTitle> titlesAfter = StoredTitles(saved);
+  for (const auto& [row, was] : titlesBefore) {
+    const auto found = titlesAfter.find(row);
+    if (was.Count > 1 || found == titlesAfter.end() || found->second.Count > 1)
+      continue;
+    const TsxStoredTitle& now = found->second;
+    const struct
+    {
+      const char* Name;
+      const char* Was;
+      const char* Now;
+    } texts[] = {{"Title", was.Title, now.Title},
+                 {"UserConfig Title", was.UserTitle, now.UserTitle},
+                 {"UserConfig Descr", was.UserDescr, now.UserDescr}};
+    for (const auto& text : texts)
+      if (text.Was && *text.Was && text.Now && qstrcmp(text.Was, text.Now) != 0)
+        return QStringLiteral("row %1: %2 \"%3\" saved as \"%4\"")
+          .arg(QString::fromStdString(row), QLatin1String(text.Name), QString::fromUtf8(text.Was),
+               QString::fromUtf8(text.Now));
   }
   return QString();
 }

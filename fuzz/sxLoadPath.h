@@ -169,12 +169,14 @@ private:
   bool FPagesTouched = true;
 };
 
-// What a load that went through changed silently: the first value of an operation (its year,
-// month and day, its amounts "Fact", "AccSum" and "TransferSum") that the plain XML ASaved
-// (what the pages saved after loading it) holds otherwise than the file ALoaded did, or a
-// replacement character (U+FFFD) that the save brought in where the file's bytes held none;
-// empty when there is none. A file of an older format version is not compared (the migrations
-// change it), nor an operation whose ID the file holds twice or the save does not hold.
+// What a load that went through changed silently: an operation of the file, wherever it stands
+// in its operations section, that the plain XML ASaved (what the pages saved after loading it)
+// does not hold, or holds with another year, month, day, plan flag or amount (every number a
+// load reads); a title or a user's title or description of a row that the save keeps with
+// another text; or a replacement character (U+FFFD) that the save brought in where the file's
+// bytes held none. Empty when there is none. A file of an older format version is not compared
+// (the migrations change it), nor an operation or a row whose ID the file or the save holds
+// twice.
 QString SilentChange(const QByteArray& ALoaded, const QByteArray& ASaved);
 
 // A seed of the fuzzer: a plain XML data file and its name.

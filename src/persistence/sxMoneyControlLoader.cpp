@@ -405,7 +405,7 @@ void TsxMoneyControlLoader::CheckDataBody(const pugi::xml_node& AData)
       if (ClassifyTotal(totals, allYears, first, last, fact, plan) != TsxStoredTotal::stAdded)
         continue;
       for (const pugi::xml_attribute& a : {fact, plan})
-        if (a && !TryTextToFloat(a.value(), value))
+        if (a && !TryTextToTotal(a.value(), value))
           RaiseCorrupt(SummarySection, QStringLiteral("неверное значение \"%1\" в атрибуте \"%2\"")
                                          .arg(QString::fromUtf8(a.value()), QString::fromUtf8(a.name())));
     }
@@ -438,9 +438,9 @@ void TsxMoneyControlLoader::ReadDataBody(const pugi::xml_node& AData)
       if (kind == TsxStoredTotal::stShownYear)
         continue;
       double value = 0;
-      if (fact && TryTextToFloat(fact.value(), value))
+      if (fact && TryTextToTotal(fact.value(), value))
         factSum += value;
-      if (plan && TryTextToFloat(plan.value(), value))
+      if (plan && TryTextToTotal(plan.value(), value))
         planSum += value;
     }
     if (TsxCustomNode* node = row->GetNode(columns->IncomingTotals() ? columns->IncomingTotals()->GetIndex() : -1))

@@ -36,6 +36,28 @@ double ReadFloat(const pugi::xml_attribute& AAttribute, int AYear)
   return value;
 }
 
+// A rate, a price, a commission or a charge: the save writes them only above 0, so a negative
+// one would be gone after the next save.
+double ReadNotNegative(const pugi::xml_attribute& AAttribute, int AYear)
+{
+  const double value = ReadFloat(AAttribute, AYear);
+  if (value < 0)
+    RaiseBadValue(AAttribute.name(), AAttribute.value(), AYear);
+  return value;
+}
+
+// A flag of the file: "true" or "false" in any case, blank for none. Any other text ("1",
+// "yes") would read as false and be written back so, turning a plan into a fact.
+bool ReadBool(const pugi::xml_attribute& AAttribute, int AYear)
+{
+  const char* value = AAttribute.value();
+  if (TextToBool(value))
+    return true;
+  if (*value && qstricmp(value, "false") != 0)
+    RaiseBadValue(AAttribute.name(), value, AYear);
+  return false;
+}
+
 // The last creation stamp a date can have: the end of 31 December 9999 (UTC), in 100-ns ticks
 // since 1 January 1601.
 constexpr std::int64_t MaxDateCreate = std::int64_t(3067671) * 864000000000 - 1;
@@ -61,6 +83,31 @@ int PeriodYear(const pugi::xml_node& APeriod)
 bool IsNamed(const pugi::xml_node& ANode, const char* AName)
 {
   return std::strcmp(ANode.name(), AName) == 0;
+}
+
+// The first "Operation" element of ANode's subtree (ANode included), none when it holds none.
+pugi::xml_node FirstOperationIn(const pugi::xml_node& ANode)
+{
+  if (ANode.type() != pugi::node_element)
+    return pugi::xml_node();
+  if (IsNamed(ANode, "Operation"))
+    return ANode;
+  for (pugi::xml_node child = ANode.first_child(); child; child = child.next_sibling())
+    if (const pugi::xml_node found = FirstOperationIn(child))
+      return found;
+  return pugi::xml_node();
+}
+
+// An operation stands only directly in a "Category" of its "Period": anywhere else no grid
+// reads it and the next save of the year would drop it, so the file is refused instead.
+void CheckNoStrayOperation(const pugi::xml_node& AElement, const pugi::xml_node& AParent, int AYear)
+{
+  if (const pugi::xml_node stray = FirstOperationIn(AElement))
+    TsxTreeGridLoader::RaiseCorrupt(
+      SectionName, QStringLiteral("год %1, операция %2 стоит не прямо в своей категории, а в элементе \"%3\"")
+                     .arg(AYear)
+                     .arg(QString::fromUtf8(stray.attribute("OperationID").value()))
+                     .arg(QString::fromUtf8(stray == AElement ? AParent.name() : stray.parent().name())));
 }
 
 void SetText(pugi::xml_node AElement, const char* AName, const char* AValue)
@@ -206,16 +253,16 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
       else if (!std::strcmp(name, "CurrencySum"))
         AInfo.CurrencySum = ReadFloat(a, AYear);
       else if (!std::strcmp(name, "CurrencyRate"))
-        AInfo.CurrencyRate = ReadFloat(a, AYear);
+        AInfo.CurrencyRate = ReadNotNegative(a, AYear);
       else if (!std::strcmp(name, "CommissCalcType"))
         AInfo.CommissCalcType = static_cast<TsxCommissCalcType>(
           ReadInt(a, AYear, 0, static_cast<int>(TsxCommissCalcType::cmtAdditional)));
       else if (!std::strcmp(name, "CommissSum"))
-        commissSum = ReadFloat(a, AYear);
+        commissSum = ReadNotNegative(a, AYear);
       else if (!std::strcmp(name, "CommissPercent"))
-        commissPercent = ReadFloat(a, AYear);
+        commissPercent = ReadNotNegative(a, AYear);
       else if (!std::strcmp(name, "ChargeSum"))
-        AInfo.ChargeCurrencySum = ReadFloat(a, AYear);
+        AInfo.ChargeCurrencySum = ReadNotNegative(a, AYear);
       break;
     case 'D':
       // A day of 0 means none (the month's last for a plan, the 1st for a fact); whether the
@@ -236,7 +283,7 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
       break;
     case 'I':
       if (!std::strcmp(name, "IsPlan"))
-        AInfo.IsPlan = TextToBool(value);
+        AInfo.IsPlan = ReadBool(a, AYear);
       else if (!std::strcmp(name, "InvestResult"))
         AInfo.InvestResult = ReadFloat(a, AYear);
       else if (!std::strcmp(name, "InternalIndex"))
@@ -271,7 +318,7 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
       if (!std::strcmp(name, "UnitQuantity"))
         AInfo.UnitQuantity = ReadFloat(a, AYear);
       else if (!std::strcmp(name, "UnitPrice"))
-        AInfo.UnitPrice = ReadFloat(a, AYear);
+        AInfo.UnitPrice = ReadNotNegative(a, AYear);
       break;
     default:
       break;
@@ -281,20 +328,22 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
     AInfo.CommissCurrencySum = commissSum;
     AInfo.CommissPercent = commissPercent;
   }
+  // An operation without its month has no date in its year: read as today, it would be
+  // written back on another day (or into another year).
+  if (!monthAttribute)
+    TsxTreeGridLoader::RaiseCorrupt(SectionName,
+                                    QStringLiteral("год %1, у операции %2 нет атрибута \"Month\"")
+                                      .arg(AYear)
+                                      .arg(QString::fromUtf8(AOperation.attribute("OperationID").value())));
   // A plan without its day is due at the end of its month, a fact counts from the 1st.
-  if (monthAttribute) {
-    if (day == 0)
-      day = AInfo.IsPlan ? QDate(AYear, month, 1).daysInMonth() : 1;
-    if (!TsxDateRoutines::TryEncodeDate(AYear, month, day, AInfo.OperationDate))
-      TsxTreeGridLoader::RaiseCorrupt(SectionName,
-                                      QStringLiteral("год %1, неверное значение \"%2\" в атрибуте \"Day\": "
-                                                     "в месяце %3 нет такого дня")
-                                        .arg(AYear)
-                                        .arg(QString::fromUtf8(dayAttribute.value()))
-                                        .arg(month));
-  } else if (!ACheckOnly) {
-    AInfo.OperationDate = TsxDateRoutines::Today();
-  }
+  if (day == 0)
+    day = AInfo.IsPlan ? QDate(AYear, month, 1).daysInMonth() : 1;
+  if (!TsxDateRoutines::TryEncodeDate(AYear, month, day, AInfo.OperationDate))
+    TsxTreeGridLoader::RaiseCorrupt(SectionName, QStringLiteral("год %1, неверное значение \"%2\" в атрибуте \"Day\": "
+                                                                "в месяце %3 нет такого дня")
+                                                   .arg(AYear)
+                                                   .arg(QString::fromUtf8(dayAttribute.value()))
+                                                   .arg(month));
   AInfo.Result = true;
 }
 
@@ -313,12 +362,20 @@ void TsxMoneyOperationsLoader::CheckDataBody(const pugi::xml_node& AData)
       continue;
     for (pugi::xml_node category = period.first_child(); category; category = category.next_sibling()) {
       // A category without its ID is not read (it is kept as it is, see ReadDataBody).
-      if (!IsNamed(category, "Category") || !category.attribute("ID"))
+      if (IsNamed(category, "Category") && !category.attribute("ID"))
         continue;
+      if (!IsNamed(category, "Category")) {
+        CheckNoStrayOperation(category, period, year);
+        continue;
+      }
       for (pugi::xml_node operation = category.first_child(); operation; operation = operation.next_sibling())
         if (IsNamed(operation, "Operation")) {
           ReadOperationValues(operation, QUuid(), year, info, stamp, true);
+          for (pugi::xml_node inner = operation.first_child(); inner; inner = inner.next_sibling())
+            CheckNoStrayOperation(inner, operation, year);
           ++FCountedOperations;
+        } else {
+          CheckNoStrayOperation(operation, category, year);
         }
     }
   }

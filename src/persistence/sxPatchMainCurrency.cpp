@@ -577,7 +577,8 @@ std::set<std::pair<QUuid, int>> TsxPatcher_ConvertMainCurrency::ConvertStoredYea
   if (!temporal)
     return kept;
   bool found = false;
-  const auto text = [](double AValue) { return sxFloatRoutines::FloatToTextDot(AValue).toUtf8(); };
+  // The storage form: every digit the total has, so that it reads back equal.
+  const auto text = [](double AValue) { return sxXMLValues::FloatToText(AValue); };
   ForEachStoredTotals(temporal, [&](pugi::xml_node ACategory, pugi::xml_node ATotals) {
     const QUuid id = sxGUIDRoutines::TextToGUID(QString::fromUtf8(ACategory.attribute("ID").value()));
     // What its operations make beyond the rate; a year whose total the file does not keep

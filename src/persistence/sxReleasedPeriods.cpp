@@ -2,10 +2,12 @@
 
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
+#include "persistence/sxXMLValues.h"
 #include "platform/sxLargeMemory.h"
 
 #include <QList>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -32,17 +34,57 @@ bool ParseMark(const char* AValue, qint64& AOffset, int& AYear)
   return offsetOK && yearOK && AOffset >= 0 && AYear > 0;
 }
 
-// Whether the start tag [AFrom, ATo) carries Year="AYear" (either quote).
+bool IsBlank(char AChar)
+{
+  return AChar == ' ' || AChar == '\t' || AChar == '\r' || AChar == '\n';
+}
+
+// An attribute's text as the parser gives it: character references decoded (those a year's
+// digits, sign and blanks can be written with; any other reference stays as it is and does not
+// read as a number).
+QByteArray DecodedValue(const QByteArray& ARaw)
+{
+  QByteArray result;
+  for (qsizetype at = 0; at < ARaw.size();) {
+    const qsizetype end = ARaw.at(at) == '&' ? ARaw.indexOf(';', at) : -1;
+    if (end > at + 2 && ARaw.at(at + 1) == '#') {
+      const bool hex = ARaw.at(at + 2) == 'x';
+      bool ok = false;
+      const uint code = ARaw.mid(at + (hex ? 3 : 2), end - at - (hex ? 3 : 2)).toUInt(&ok, hex ? 16 : 10);
+      if (ok && code > 0 && code < 128) {
+        result.append(static_cast<char>(code));
+        at = end + 1;
+        continue;
+      }
+    }
+    result.append(ARaw.at(at++));
+  }
+  return result;
+}
+
+// Whether the start tag [AFrom, ATo) carries a "Year" that reads as AYear the way the loaders
+// read it ("2023", "02023", " +2023 " alike; either quote).
 bool StartTagHasYear(const QByteArray& AText, qsizetype AFrom, qsizetype ATo, int AYear)
 {
-  const QByteArray year = QByteArray::number(AYear);
-  for (const char quote : {'"', '\''}) {
-    const QByteArray attribute = QByteArray("Year=") + quote + year + quote;
-    for (qsizetype at = AText.indexOf(attribute, AFrom); at >= 0 && at < ATo; at = AText.indexOf(attribute, at + 1)) {
-      const char before = AText.at(at - 1);
-      if (before == ' ' || before == '\t' || before == '\r' || before == '\n')
-        return true;
-    }
+  for (qsizetype at = AText.indexOf("Year", AFrom); at >= 0 && at + 4 < ATo; at = AText.indexOf("Year", at + 1)) {
+    if (!IsBlank(AText.at(at - 1)))
+      continue;
+    qsizetype p = at + 4;
+    while (p < ATo && IsBlank(AText.at(p)))
+      ++p;
+    if (p >= ATo || AText.at(p) != '=')
+      continue;
+    ++p;
+    while (p < ATo && IsBlank(AText.at(p)))
+      ++p;
+    if (p >= ATo || (AText.at(p) != '"' && AText.at(p) != '\''))
+      continue;
+    const qsizetype close = AText.indexOf(AText.at(p), p + 1);
+    if (close < 0 || close >= ATo)
+      return false;
+    // The first "Year" of the tag is the one the parser gives.
+    std::int64_t year = 0;
+    return sxXMLValues::TryTextToInt(DecodedValue(AText.mid(p + 1, close - p - 1)).constData(), year) && year == AYear;
   }
   return false;
 }

@@ -188,20 +188,46 @@ qsizetype firstInvalidUtf8(const char* AText, qsizetype ASize, bool* AHighBytes 
   return -1;
 }
 
+// How the bytes above 127 of a text fall: into valid UTF-8 sequences, or outside any.
+struct TsxHighBytes
+{
+  qsizetype InSequences = 0;
+  qsizetype Stray = 0;
+};
+
+TsxHighBytes countHighBytes(const char* AText, qsizetype ASize)
+{
+  TsxHighBytes result;
+  const auto* at = reinterpret_cast<const unsigned char*>(AText);
+  const unsigned char* end = at + ASize;
+  while (at < end) {
+    if (*at < 0x80) {
+      ++at;
+      continue;
+    }
+    const int length = utf8SequenceAt(at, end);
+    if (length == 0) {
+      ++result.Stray;
+      ++at;
+    } else {
+      result.InSequences += length;
+      at += length;
+    }
+  }
+  return result;
+}
+
 // What is wrong with the bytes of one text of the file, as the caller tests them.
 using TsxTextTest = bool (*)(const char* AText, const QString& AEncoding);
+
+bool holdsUtf8Sequence(const char* AText, const QString&)
+{
+  return countHighBytes(AText, static_cast<qsizetype>(std::strlen(AText))).InSequences > 0;
+}
 
 bool isNotUtf8(const char* AText, const QString&)
 {
   return firstInvalidUtf8(AText, static_cast<qsizetype>(std::strlen(AText))) >= 0;
-}
-
-bool hasHighBytes(const char* AText, const QString&)
-{
-  for (const char* at = AText; *at; ++at)
-    if (static_cast<unsigned char>(*at) >= 0x80)
-      return true;
-  return false;
 }
 
 bool doesNotDecode(const char* AText, const QString& AEncoding)
@@ -402,11 +428,13 @@ bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteA
       AXMLData.reset();
       sxNotificator::Error<EsxXMLParseError>(QStringLiteral("Неизвестная кодировка XML: %1").arg(declared));
     }
-    // Russian text in an 8-bit encoding is never valid UTF-8 (two letters in a row are not):
-    // bytes above 127 that all are tell a UTF-8 file that names another encoding.
-    bool high = false;
-    if (firstInvalidUtf8(AXML.constData(), AXML.size(), &high) < 0 && high)
-      raiseEncoding(AXMLData, AXML, hasHighBytes, declared,
+    // Russian text in an 8-bit encoding is hardly ever valid UTF-8 (two letters in a row are
+    // not): bytes above 127 that mostly are tell a UTF-8 file that names another encoding,
+    // also when a stray byte of another encoding stands among them (decoded, every letter
+    // would become two and be written back so).
+    const TsxHighBytes high = countHighBytes(AXML.constData(), AXML.size());
+    if (high.InSequences > high.Stray)
+      raiseEncoding(AXMLData, AXML, holdsUtf8Sequence, declared,
                     QStringLiteral("текст записан в UTF-8, а объявление XML называет кодировку \"%1\"").arg(declared),
                     -1);
     transcoded = QString(decoder.decode(AXML)).toUtf8();

@@ -2,9 +2,12 @@
 
 #include "core/sxGUIDRoutines.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include <QByteArrayView>
 
@@ -26,6 +29,84 @@ const char* TrimmedEnd(const char* ABegin)
   return end;
 }
 
+// The number of a plain or exponent text (already read as a number), times 100 and rounded
+// half away from zero, as its decimal digits without leading zeros ("" for 0); ANegative its
+// sign.
+std::string Hundredths(const char* ABegin, const char* AEnd, bool& ANegative)
+{
+  ANegative = false;
+  const char* at = ABegin;
+  if (at < AEnd && (*at == '-' || *at == '+'))
+    ANegative = *at++ == '-';
+  std::string mantissa;
+  long long point = -1; // digits of the mantissa before its point
+  for (; at < AEnd && (std::isdigit(static_cast<unsigned char>(*at)) || *at == '.'); ++at)
+    if (*at == '.')
+      point = static_cast<long long>(mantissa.size());
+    else
+      mantissa += *at;
+  if (point < 0)
+    point = static_cast<long long>(mantissa.size());
+  if (at < AEnd && (*at == 'e' || *at == 'E')) {
+    long long exponent = 0;
+    const char* from = at + 1;
+    if (from < AEnd && *from == '+')
+      ++from;
+    std::from_chars(from, AEnd, exponent);
+    point += exponent;
+  }
+  point += 2; // hundredths
+  // A leading zero takes the carry of the rounding.
+  std::string digits = "0";
+  if (point > 0)
+    digits.append(mantissa, 0, static_cast<std::size_t>(std::min<long long>(point, mantissa.size())));
+  if (point > static_cast<long long>(mantissa.size()))
+    digits.append(static_cast<std::size_t>(point - static_cast<long long>(mantissa.size())), '0');
+  if (point >= 0 && point < static_cast<long long>(mantissa.size()) &&
+      mantissa[static_cast<std::size_t>(point)] >= '5') {
+    std::size_t i = digits.size();
+    while (digits[i - 1] == '9')
+      digits[--i] = '0';
+    ++digits[i - 1];
+  }
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  if (digits.empty())
+    ANegative = false;
+  return digits;
+}
+
+// Whether the text [ABegin, AEnd) that reads as AValue means the same hundredths as the text
+// a save writes for AValue.
+bool KeepsHundredths(const char* ABegin, const char* AEnd, double AValue)
+{
+  if (std::fabs(AValue) < sxXMLValues::KopeckExactMagnitude)
+    return true;
+  char buffer[sxXMLValues::TextBufferSize];
+  const char* written = sxXMLValues::FloatToText(AValue, buffer);
+  bool negativeText = false, negativeWritten = false;
+  return Hundredths(ABegin, AEnd, negativeText) ==
+           Hundredths(written, written + std::strlen(written), negativeWritten) &&
+         negativeText == negativeWritten;
+}
+
+bool TryTextToNumber(const char* AText, double AMagnitude, double& AValue)
+{
+  AValue = 0;
+  const char* begin = SkipBlanks(AText ? AText : "");
+  const char* end = TrimmedEnd(begin);
+  if (begin == end)
+    return true;
+  if (*begin == '+' && end - begin > 1 && begin[1] != '-')
+    ++begin;
+  double value = 0;
+  const std::from_chars_result result = std::from_chars(begin, end, value, std::chars_format::general);
+  if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value) || std::fabs(value) >= AMagnitude ||
+      !KeepsHundredths(begin, end, value))
+    return false;
+  AValue = value;
+  return true;
+}
+
 } // namespace
 
 namespace sxXMLValues {
@@ -33,6 +114,11 @@ namespace sxXMLValues {
 bool IsStorableNumber(double AValue)
 {
   return std::isfinite(AValue) && std::fabs(AValue) < MaxStoredMagnitude;
+}
+
+bool IsStorableTotal(double AValue)
+{
+  return std::isfinite(AValue) && std::fabs(AValue) < MaxTotalMagnitude;
 }
 
 const char* FloatToText(double AValue, char (&ABuffer)[TextBufferSize])
@@ -60,19 +146,12 @@ QByteArray FloatToText(double AValue)
 
 bool TryTextToFloat(const char* AText, double& AValue)
 {
-  AValue = 0;
-  const char* begin = SkipBlanks(AText ? AText : "");
-  const char* end = TrimmedEnd(begin);
-  if (begin == end)
-    return true;
-  if (*begin == '+' && end - begin > 1 && begin[1] != '-')
-    ++begin;
-  double value = 0;
-  const std::from_chars_result result = std::from_chars(begin, end, value, std::chars_format::general);
-  if (result.ec != std::errc() || result.ptr != end || !IsStorableNumber(value))
-    return false;
-  AValue = value;
-  return true;
+  return TryTextToNumber(AText, MaxStoredMagnitude, AValue);
+}
+
+bool TryTextToTotal(const char* AText, double& AValue)
+{
+  return TryTextToNumber(AText, MaxTotalMagnitude, AValue);
 }
 
 const char* IntToText(std::int64_t AValue, char (&ABuffer)[TextBufferSize])

@@ -13,13 +13,23 @@
 
 namespace sxXMLValues {
 
-// Every number a data file keeps lies below this magnitude: the amount box takes 12 characters
-// (under 10^12), and the amounts the program works out from typed ones (in another currency,
-// converted at a rate, a year's totals) stay far below it. A larger number, written by no
-// program, would sum to infinity or show as hundreds of digits.
+// Every number of an operation or a setting lies below this magnitude: the amount box takes 12
+// characters (under 10^12), and what the program works out from a typed amount (in another
+// currency, converted at a rate) is refused where it is worked out when it would reach it. A
+// larger number, written by no program, would sum to infinity or show as hundreds of digits.
 constexpr double MaxStoredMagnitude = 1e15;
 // A finite number below that magnitude.
 bool IsStorableNumber(double AValue);
+
+// A year's total of a category is the sum of its operations, each below MaxStoredMagnitude:
+// a billion of them (far more than a file or the memory can hold) stays below this, so every
+// total the program writes reads again.
+constexpr double MaxTotalMagnitude = 1e24;
+bool IsStorableTotal(double AValue);
+
+// From this magnitude on a double no longer tells every hundredth apart (its step is 1/64 and
+// more): a number's text there may carry kopecks that no number read from it keeps.
+constexpr double KopeckExactMagnitude = 70368744177664.0; // 2^46
 
 // Room for any text the writers below produce, with its terminating zero.
 constexpr int TextBufferSize = 40;
@@ -28,8 +38,12 @@ constexpr int TextBufferSize = 40;
 const char* FloatToText(double AValue, char (&ABuffer)[TextBufferSize]);
 QByteArray FloatToText(double AValue);
 // Blank text reads as 0; surrounding blanks are ignored; a leading "+" is taken. Text that is
-// not a finite number, or a number of MaxStoredMagnitude or more, answers false.
+// not a finite number, a number of MaxStoredMagnitude or more, or one whose text holds
+// hundredths that the number read from it does not keep (past KopeckExactMagnitude: the next
+// save would write other kopecks) answers false.
 bool TryTextToFloat(const char* AText, double& AValue);
+// The same for a year's total, below MaxTotalMagnitude.
+bool TryTextToTotal(const char* AText, double& AValue);
 
 const char* IntToText(std::int64_t AValue, char (&ABuffer)[TextBufferSize]);
 // Plain decimal with an optional sign, surrounding blanks ignored; false for anything else,

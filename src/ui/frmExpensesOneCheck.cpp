@@ -303,6 +303,25 @@ void TfrmExpensesOneCheck::ReadControls(TsxMoneyOperationInfo& AInfo, bool /*AIs
   AInfo.IsPlan = FcbIsPlan->isChecked();
 }
 
+QString TfrmExpensesOneCheck::UnstorableAmountMessage(const TsxMoneyOperationInfo& AInfo) const
+{
+  if (const QString message = TfrmOperation::UnstorableAmountMessage(AInfo); !message.isEmpty())
+    return message;
+  TsxChequeRows rows;
+  FfrCheque->ReadRows(rows);
+  for (const TsxChequeRowData& row : rows) {
+    TsxMoneyOperationInfo purchase = AInfo;
+    purchase.CurrencySum = row.CurrencySum;
+    purchase.Sum = row.CurrencySum * AInfo.CurrencyRate;
+    purchase.AccSum = row.CurrencySum * AInfo.AccRate;
+    purchase.UnitQuantity = row.UnitQuantity;
+    purchase.UnitPrice = row.UnitPrice;
+    if (const QString message = TfrmOperation::UnstorableAmountMessage(purchase); !message.isEmpty())
+      return message;
+  }
+  return QString();
+}
+
 void TfrmExpensesOneCheck::CheckTagLimit() const
 {
   if (FsxOpTags->TagList()->Count() >= TfrmMoneyOperation::MaxTagsPerOperation)

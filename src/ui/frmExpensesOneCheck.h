@@ -62,6 +62,9 @@ protected:
   void ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan) override;
   // The cheque's own date box: the cheque takes its date.
   QDateEdit* OperationDateBox() const override;
+  // The cheque's own numbers and those of every purchase, each an operation of its own at the
+  // cheque's rates.
+  QString UnstorableAmountMessage(const TsxMoneyOperationInfo& AInfo) const override;
   // Alt+1..4 toggle the account, the comment and quantity columns and the tags; Ctrl+Enter
   // presses OK.
   bool PreviewKey(QKeyEvent* AEvent) override;

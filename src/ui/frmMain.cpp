@@ -503,8 +503,12 @@ bool TfrmMain::CopyOperationsConfirm(TsxCustomNode* ASrcNode, bool AToPlan, int 
 void TfrmMain::PeriodChanged()
 {
   TsxWaitCursorGuard wait;
-  SaveConfigFiles();
+  // The settings name the year shown, which every later start opens: they are written once
+  // that year has loaded, so that a year that does not load leaves the file opening on the
+  // year it opened on.
   FApp->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+  if (FPages->DataLoadOK())
+    SaveConfigFiles();
 }
 
 void TfrmMain::DeleteOperationsByCategoryRequest(QObject* ASender, const QString& ACategoryTitle, int AActivePeriod,

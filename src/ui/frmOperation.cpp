@@ -8,6 +8,7 @@
 #include "core/sxMoneyInstruments.h"
 #include "core/sxNotificatorClass.h"
 #include "core/sxDisplaySettingsController.h"
+#include "persistence/sxXMLValues.h"
 #include "platform/sxClock.h"
 #include "platform/sxMessageBox.h"
 #include "ui/sxCustomIDCombo.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -56,6 +58,38 @@ TsxConvertedAmount sxOperationAmounts::Convert(const QUuid& ATargetCurrency, con
   if (sxFloatRoutines::IsZeroFloat(rate))
     rate = 1;
   return {ACurrencySum * rate, rate};
+}
+
+QString sxOperationAmounts::UnstorableAmountMessage(const TsxMoneyOperationInfo& AInfo)
+{
+  const struct
+  {
+    double Value;
+    const char* Name;
+  } numbers[] = {
+    {AInfo.CurrencySum, "сумма операции"},
+    {AInfo.Sum, "сумма в основной валюте"},
+    {AInfo.AccSum, "сумма в валюте счета"},
+    {AInfo.TransferSum, "сумма в валюте вложения"},
+    {AInfo.CurrencyRate, "курс валюты"},
+    {AInfo.AccRate, "курс валюты счета"},
+    {AInfo.TransferRate, "курс валюты вложения"},
+    {AInfo.UnitQuantity, "количество"},
+    {AInfo.UnitPrice, "цена"},
+    {AInfo.CommissCurrencySum, "комиссия"},
+    {AInfo.CommissPercent, "процент комиссии"},
+    {AInfo.ChargeCurrencySum, "проценты в составе платежа"},
+    {AInfo.InvestResult, "инвестиционный доход"},
+  };
+  for (const auto& number : numbers)
+    if (!sxXMLValues::IsStorableNumber(number.Value))
+      return QStringLiteral("Слишком большое значение: %1 %2.\r\nСуммы, курсы, количество и цена операции "
+                            "должны быть меньше %3: уменьшите сумму или курс.")
+        .arg(QString::fromUtf8(number.Name),
+             std::isfinite(number.Value) ? sxFloatRoutines::FormatNumber(number.Value, 2)
+                                         : QStringLiteral("(не число)"),
+             sxFloatRoutines::FormatNumber(sxXMLValues::MaxStoredMagnitude, 0));
+  return QString();
 }
 
 void TfrmOperation::SetExecHook(const TsxExecHook& AHook)
@@ -466,14 +500,25 @@ bool TfrmOperation::ValidateInput()
 bool TfrmOperation::Accept()
 {
   ValidateInput();
+  TsxMoneyOperationInfo read = FOperationInfo;
   try {
-    ReadControls(FOperationInfo, FcbIsPlan->isChecked());
+    ReadControls(read, FcbIsPlan->isChecked());
   } catch (const std::exception& E) {
     sxNotificator::LogEvent(QString::fromUtf8(E.what()));
     QApplication::beep();
     return false;
   }
+  // A number the data file cannot keep would make the next start refuse the whole file: it is
+  // refused here, the dialog open on what was typed.
+  if (const QString message = UnstorableAmountMessage(read); !message.isEmpty())
+    sxNotificator::Error(message);
+  FOperationInfo = read;
   return true;
+}
+
+QString TfrmOperation::UnstorableAmountMessage(const TsxMoneyOperationInfo& AInfo) const
+{
+  return sxOperationAmounts::UnstorableAmountMessage(AInfo);
 }
 
 void TfrmOperation::OkClicked()

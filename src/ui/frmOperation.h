@@ -48,6 +48,11 @@ TsxConvertedAmount Convert(const QUuid& ATargetCurrency, const QUuid& AOperation
                            double ACurrencySum, double ACurrencyRate, double ASum, double ATargetRate,
                            bool AOldRateApplies, double AOldRate, double AK);
 
+// The message that refuses the first amount, rate, quantity or price of AInfo that a data file
+// cannot keep (the next load would refuse the whole file for it); empty when each one can be
+// kept.
+QString UnstorableAmountMessage(const TsxMoneyOperationInfo& AInfo);
+
 } // namespace sxOperationAmounts
 
 class TfrmOperation : public QDialog
@@ -127,6 +132,9 @@ protected:
   virtual QDateEdit* OperationDateBox() const { return FedtDate; }
   // A date outside the range is refused with the reason; the box keeps it and takes the focus.
   void ValidateDate();
+  // The message that refuses a number of the operations AInfo (as ReadControls read it)
+  // stands for, which a data file cannot keep; empty when each one can be kept.
+  virtual QString UnstorableAmountMessage(const TsxMoneyOperationInfo& AInfo) const;
   void UpdatePlanCheckBox();
   // The modal run (the installed hook's, else the event loop's); sets the operation's Result.
   void RunModal();

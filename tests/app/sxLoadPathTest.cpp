@@ -239,19 +239,36 @@ TEST_F(LoadPath, AStepInputAlwaysTakesTheStepItsFirstByteChooses)
   EXPECT_EQ(read(QByteArray(1, '\x05')).FileSize, 0u);
 }
 
-// The load target saves what loaded and compares: a date or an amount of an operation that
-// the save holds otherwise than the file, or a replacement character the file did not hold,
-// is a finding; a file saved as it was read is none.
+// The load target saves what loaded and compares: an operation, wherever it stood, that the
+// save drops or holds with another date, plan flag or amount, a row's title it holds
+// otherwise, or a replacement character the file did not hold, is a finding; a file saved as
+// it was read is none.
 TEST_F(LoadPath, TheSilentChangeCheckFindsAValueTheSaveChanged)
 {
   const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><TallyraFile><Header><FileFormat FormatVersion=\"" +
                           QByteArray::number(TsxDataFileHeaderLoader::CurrentFormatVersion) + "\"/></Header>";
-  const auto file = [&](const char* AOperation, const char* AYear = "2023", const QByteArray& AHead = QByteArray()) {
-    return (AHead.isNull() ? head : AHead) +
-           "<MoneyControlData><OperationsDetails><TemporalData><Period Year=\"" + AYear +
-           "\"><Category ID=\"{11111111-1111-1111-1111-111111111111}\"><Operation OperationID=\"{1}\" " + AOperation +
-           "/></Category></Period></TemporalData></OperationsDetails></MoneyControlData></TallyraFile>";
+  const auto file = [&](const char* AOperation, const char* AYear = "2023", const QByteArray& AHead = QByteArray(),
+                        const char* AAround = "") {
+    const QByteArray around(AAround);
+    return (AHead.isNull() ? head : AHead) + "<MoneyControlData><OperationsDetails><TemporalData><Period Year=\"" +
+           AYear + "\"><Category ID=\"{11111111-1111-1111-1111-111111111111}\">" +
+           (around.isEmpty() ? "" : "<" + around + ">") +
+           "<Operation OperationID=\"{00000000-0000-0000-0000-000000000001}\" " + AOperation + "/>" +
+           (around.isEmpty() ? "" : "</" + around + ">") +
+           "</Category></Period></TemporalData></OperationsDetails></MoneyControlData></TallyraFile>";
   };
+  const auto titled = [&](const char* ATitle) {
+    return head +
+           "<MoneyControlConfig><GridConfig ConfigName=\"TsxPortfolioControl\"><Categories>"
+           "<Category ID=\"{22222222-2222-2222-2222-222222222222}\" UserAdd=\"true\" Title=\"" +
+           ATitle + "\"/></Categories></GridConfig></MoneyControlConfig></TallyraFile>";
+  };
+  const auto described = [&](const char* AUserConfig) {
+    return head + "<MoneyControlConfig><GridConfig ConfigName=\"TsxMoneyControl\"><Categories>"
+                  "<Category ID=\"{33333333-3333-3333-3333-333333333333}\"><UserConfig " + AUserConfig +
+           "/></Category></Categories></GridConfig></MoneyControlConfig></TallyraFile>";
+  };
+  const QByteArray none = head + "</TallyraFile>";
   const QByteArray loaded = file("Day=\"31\" Month=\"5\" IsPlan=\"true\" Fact=\"1.50\" AccSum=\"2\" Comment=\"чай\"");
   const struct
   {
@@ -259,11 +276,12 @@ TEST_F(LoadPath, TheSilentChangeCheckFindsAValueTheSaveChanged)
     QByteArray loaded, saved;
     bool changed;
   } cases[] = {
-    {"saved as read", loaded, file("Day=\"31\" Month=\"5\" IsPlan=\"true\" Fact=\"1.5\" AccSum=\"2\" Comment=\"чай\""), false},
+    {"saved as read", loaded, file("Day=\"31\" Month=\"5\" IsPlan=\"true\" Fact=\"1.5\" AccSum=\"2\" Comment=\"чай\""),
+     false},
     {"a plan without its day saved on its month's last", file("Day=\"0\" Month=\"2\" IsPlan=\"true\""),
      file("Day=\"28\" Month=\"2\" IsPlan=\"true\""), false},
-    {"day 32 saved as the 31st", file("Day=\"32\" Month=\"5\" IsPlan=\"true\""), file("Day=\"31\" Month=\"5\" IsPlan=\"true\""),
-     true},
+    {"day 32 saved as the 31st", file("Day=\"32\" Month=\"5\" IsPlan=\"true\""),
+     file("Day=\"31\" Month=\"5\" IsPlan=\"true\""), true},
     {"month 13 saved as today's", file("Day=\"4\" Month=\"13\""), file("Day=\"4\" Month=\"6\""), true},
     {"another year", loaded, file("Day=\"31\" Month=\"5\" IsPlan=\"true\" Fact=\"1.5\" AccSum=\"2\"", "2022"), true},
     {"an amount", loaded, file("Day=\"31\" Month=\"5\" IsPlan=\"true\" Fact=\"1.5\" AccSum=\"2.01\""), true},
@@ -271,6 +289,22 @@ TEST_F(LoadPath, TheSilentChangeCheckFindsAValueTheSaveChanged)
      file("Day=\"31\" Month=\"5\" IsPlan=\"true\" Fact=\"1.5\" AccSum=\"2\" Comment=\"\xEF\xBF\xBD\""), true},
     {"a file of an older version, migrated", file("Day=\"4\" Month=\"13\"", "2023", "<TallyraFile>"),
      file("Day=\"4\" Month=\"6\""), false},
+    {"an operation dropped", loaded, none, true},
+    {"an operation inside another element dropped", file("Day=\"3\" Month=\"5\"", "2023", QByteArray(), "Items"), none,
+     true},
+    {"an operation inside another element kept there", file("Day=\"3\" Month=\"5\"", "2023", QByteArray(), "Items"),
+     file("Day=\"3\" Month=\"5\"", "2023", QByteArray(), "Items"), false},
+    {"a plan saved as a fact", loaded, file("Day=\"31\" Month=\"5\" Fact=\"1.5\" AccSum=\"2\" Comment=\"чай\""), true},
+    {"a year written otherwise", file("Day=\"3\" Month=\"5\"", "02023"), file("Day=\"3\" Month=\"5\""), false},
+    {"a rate", file("Day=\"3\" Month=\"5\" CurrencyRate=\"2\""), file("Day=\"3\" Month=\"5\" CurrencyRate=\"3\""),
+     true},
+    {"a negative price dropped", file("Day=\"3\" Month=\"5\" UnitPrice=\"-2\""), file("Day=\"3\" Month=\"5\""), true},
+    {"a commission without its type", file("Day=\"3\" Month=\"5\" CommissSum=\"4\""), file("Day=\"3\" Month=\"5\""),
+     false},
+    {"a title kept", titled("Карта"), titled("Карта"), false},
+    {"a title changed", titled("Карта "), titled("Карта"), true},
+    {"a user's description changed", described("Descr=\"к обеду\""), described("Descr=\"к ужину\""), true},
+    {"a description the row does not take", described("Descr=\"к обеду\""), described("Hidden=\"true\""), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

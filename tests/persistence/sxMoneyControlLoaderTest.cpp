@@ -172,12 +172,13 @@ TEST_F(MoneyControlLoader, ATotalOrAYearNoFileCanMeanFailsTheLoadNamingItsAttrib
     QByteArray totals;
     const char* refused; // nullptr: the file loads
   } cases[] = {
-    {"a fact total no sum can hold", true, Totals("2022", "FactValue=\"1e308\"") + Totals("2021", "FactValue=\"1e308\""),
-     "FactValue"},
+    {"a fact total no sum can hold", true,
+     Totals("2022", "FactValue=\"1e308\"") + Totals("2021", "FactValue=\"1e308\""), "FactValue"},
     {"a plan total of 301 digits", true, Totals("2022", "PlanValue=\"1e300\""), "PlanValue"},
-    {"an older version's total past the limit", true, Totals("2022", "Value=\"-1e16\""), "Value"},
-    {"the largest total", true, Totals("2022", "FactValue=\"999999999999999\" PlanValue=\"-999999999999999\""),
-     nullptr},
+    {"an older version's total past the limit", true, Totals("2022", "Value=\"-1e24\""), "Value"},
+    {"the largest total", true, Totals("2022", "FactValue=\"9.99e23\" PlanValue=\"-999999999999999\""), nullptr},
+    // The sum of two of the largest amounts an operation may hold.
+    {"a total past one amount's limit", true, Totals("2022", "FactValue=\"1999999999999998\""), nullptr},
     {"year 10000", true, Totals("10000", "FactValue=\"1\""), "Year"},
     {"year 10000 of a category without a row", false, Totals("10000", "FactValue=\"1\""), "Year"},
     {"year 9999", true, Totals("9999", "FactValue=\"1\""), nullptr},

@@ -338,7 +338,6 @@ TEST_F(OperationsLoaders, MissingOrImpossibleDaysAndMonths)
     {"fact, day 0", "Day=\"0\" Month=\"2\"", Date(2024, 2, 1)},
     {"plan without a day", "Month=\"4\" IsPlan=\"true\"", Date(2024, 4, 30)},
     {"fact without a day", "Month=\"4\"", Date(2024, 4, 1)},
-    {"no month: today", "Day=\"4\"", Date(2024, 6, 20)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -427,6 +426,126 @@ TEST_F(OperationsLoaders, ValuesNoFileCanMeanFailTheLoadAndTheirNeighboursLoadUn
         ASSERT_TRUE(sxXMLValues::TryTextToFloat(written.attribute(name.constData()).value(), now));
         EXPECT_EQ(now, was);
       }
+    }
+  }
+}
+
+// What a file holds, a save writes back with the same meaning, or the load refuses the file
+// naming the section and the attribute or element: a year whatever form its number takes, an
+// operation wherever it stands, its plan flag, its month, its text in whatever encoding the
+// file names, and every kopeck of its amounts.
+TEST_F(OperationsLoaders, WhatAFileHoldsIsWrittenBackWithItsMeaningOrRefused)
+{
+  const char* const id = "{00000000-0000-0000-0000-0000000000DD}";
+  const QByteArray plain = Operation(id, "Day=\"5\" Month=\"6\" Fact=\"20\" Comment=\"Пятёрочка\"");
+  // A year whose number is written in another form than the program writes.
+  const auto labelled = [&](int AYear, const char* ALabel) {
+    QByteArray period = Period(AYear, Operation(id, "Day=\"5\" Month=\"6\" Fact=\"20\""));
+    return period.replace("Year=\"" + QByteArray::number(AYear) + "\"", QByteArray("Year=\"") + ALabel + "\"");
+  };
+  const QByteArray shown = Period(2023, Operation(Op2023, "Day=\"1\" Month=\"2\" Fact=\"7\""));
+  const auto declared = [](const char* AEncoding, const QByteArray& ABody) {
+    return QByteArray("<?xml version=\"1.0\" encoding=\"") + AEncoding + "\"?>" + ABody;
+  };
+  QStringEncoder cp1251("windows-1251");
+  const struct
+  {
+    const char* name;
+    QByteArray file;
+    const char* refused; // what the message names in quotes; nullptr: it loads and saves back
+  } cases[] = {
+    {"a past year written 02022", DataFile(labelled(2022, "02022") + shown), nullptr},
+    {"a past year written \" 2022\"", DataFile(labelled(2022, " 2022") + shown), nullptr},
+    {"a past year written +2022", DataFile(labelled(2022, "+2022") + shown), nullptr},
+    {"a past year written \"2022 \"", DataFile(labelled(2022, "2022 ") + shown), nullptr},
+    {"a past year written &#50;022", DataFile(labelled(2022, "&#50;022") + shown), nullptr},
+    {"the shown year written 02023", DataFile(labelled(2023, "02023")), nullptr},
+    {"an operation in another element of its category", DataFile(Period(2023, "<Items>" + plain + "</Items>")),
+     "Items"},
+    {"an operation straight in its year", DataFile("<Period Year=\"2023\">" + plain + "</Period>"), "Period"},
+    {"an operation inside an operation",
+     DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"2\"").replace("/>", ">" + plain + "</Operation>"))),
+     "Operation"},
+    {"a category inside a category",
+     DataFile(Period(2023, QByteArray("<Category ID=\"") + Category1 + "\">" + plain + "</Category>")), "Category"},
+    {"a plan written TRUE", DataFile(Period(2023, Operation(id, "Day=\"5\" Month=\"6\" IsPlan=\"TRUE\""))), nullptr},
+    {"a fact written false", DataFile(Period(2023, Operation(id, "Day=\"5\" Month=\"6\" IsPlan=\"false\""))), nullptr},
+    {"a plan flag of 1", DataFile(Period(2023, Operation(id, "Day=\"5\" Month=\"6\" IsPlan=\"1\""))), "IsPlan"},
+    {"a plan flag of yes", DataFile(Period(2023, Operation(id, "Day=\"5\" Month=\"6\" IsPlan=\"yes\""))), "IsPlan"},
+    {"an operation without a month", DataFile(Period(2023, Operation(id, "Day=\"5\" Fact=\"3\""))), "Month"},
+    {"a text in windows-1251",
+     declared("windows-1251", cp1251.encode(QString::fromUtf8(DataFile(Period(2023, plain))))), nullptr},
+    {"UTF-8 named windows-1251 with one stray byte",
+     declared("windows-1251",
+              DataFile(Period(2023, plain + Operation(Op2023, "Day=\"1\" Month=\"2\" Comment=\"\xC0\"")))),
+     "Comment"},
+    {"UTF-8 named KOI8-R with one stray byte",
+     declared("KOI8-R", DataFile(Period(2023, plain + Operation(Op2023, "Day=\"1\" Month=\"2\" Comment=\"\xC0\"")))),
+     "Comment"},
+    {"kopecks a number keeps",
+     DataFile(Period(2023, Operation(id, "Day=\"5\" Month=\"6\" Fact=\"123456789012345.67\" "
+                                         "AccSum=\"-90071992547409.67\""))),
+     nullptr},
+    {"kopecks no number keeps",
+     DataFile(Period(2023, Operation(id, "Day=\"5\" Month=\"6\" Fact=\"500000000000000.67\""))), "Fact"},
+    {"a kopeck past the exact range",
+     DataFile(Period(2023, Operation(id, "Day=\"5\" Month=\"6\" AccSum=\"70368744177664.01\""))), "AccSum"},
+    {"a large amount without kopecks",
+     DataFile(Period(2023, Operation(id, "Day=\"5\" Month=\"6\" Fact=\"999999999999999\" "
+                                         "TransferSum=\"7.5e14\""))),
+     nullptr},
+  };
+  const auto records = [this] {
+    std::map<QUuid, TsxMoneyOperationInfo> result;
+    for (TsxCustomMoneyOperations* grid :
+         {static_cast<TsxCustomMoneyOperations*>(FOperations), static_cast<TsxCustomMoneyOperations*>(FHistory)})
+      for (int i = 0; i < grid->RowCount(); ++i)
+        if (TsxMoneyOperationRow* row = grid->GetOperationRows(i); row && !row->IsHeader() && !row->HasZeroID()) {
+          TsxMoneyOperationInfo info;
+          grid->GetOperations(i, info);
+          result[info.OperationID] = info;
+        }
+    return result;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxFiles::Clear();
+    DropGrids();
+    NewGrids();
+    FFile = sxTest::HomeFolder() + QStringLiteral("/meaning.xml");
+    Write(c.file);
+    try {
+      LoadBoth();
+      ASSERT_EQ(c.refused, nullptr) << "the load should fail";
+    } catch (const EsxFileCorrupt& E) {
+      ASSERT_NE(c.refused, nullptr) << E.Message().toStdString();
+      EXPECT_TRUE(E.Message().contains(QStringLiteral("\"%1\"").arg(QLatin1String(c.refused))))
+        << E.Message().toStdString();
+      EXPECT_TRUE(E.Message().contains(QStringLiteral("OperationsDetails")) || E.Message().contains("UTF-8"))
+        << E.Message().toStdString();
+      continue;
+    }
+    const std::map<QUuid, TsxMoneyOperationInfo> loaded = records();
+    ASSERT_FALSE(loaded.empty());
+    // The shown year saved anew, the past years as they were read: the whole file written.
+    FOperations->SaveData(FFile);
+    ASSERT_NO_THROW(TsxFiles::FlushBuffers());
+    TsxFiles::Clear();
+    DropGrids();
+    NewGrids();
+    LoadBoth();
+    const std::map<QUuid, TsxMoneyOperationInfo> again = records();
+    ASSERT_EQ(again.size(), loaded.size());
+    for (const auto& [operation, was] : loaded) {
+      SCOPED_TRACE(operation.toString().toStdString());
+      ASSERT_TRUE(again.count(operation));
+      const TsxMoneyOperationInfo& now = again.at(operation);
+      EXPECT_EQ(now.OperationDate, was.OperationDate);
+      EXPECT_EQ(now.IsPlan, was.IsPlan);
+      EXPECT_EQ(now.Sum, was.Sum);
+      EXPECT_EQ(now.AccSum, was.AccSum);
+      EXPECT_EQ(now.TransferSum, was.TransferSum);
+      EXPECT_EQ(now.Comment, was.Comment);
     }
   }
 }
@@ -543,10 +662,10 @@ TEST_F(OperationsLoaders, AMalformedValueFailsTheLoadAndTheGridKeepsWhatItHad)
 
 TEST_F(OperationsLoaders, ValuesThatReadAsTheFormSays)
 {
-  // Exponent forms read; a GUID that is not one reads as the zero GUID; a boolean other
-  // than "true" is false.
-  Write(DataFile(Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\" Fact=\"1.5e3\" IsPlan=\"yes\" "
-                                                 "CurrencyID=\"{not a guid}\" UnitQuantity=\"-2E-1\""))));
+  // Exponent forms read; a GUID that is not one reads as the zero GUID; "false" in any case is
+  // a fact.
+  Write(DataFile(Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\" Fact=\"1.5e3\" IsPlan=\"False\" "
+                                                "CurrencyID=\"{not a guid}\" UnitQuantity=\"-2E-1\""))));
   FOperations->LoadData(FFile);
   const TsxMoneyOperationInfo info = Record(FOperations, Op2023);
   EXPECT_EQ(info.Sum, 1500);

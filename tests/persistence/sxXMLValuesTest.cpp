@@ -62,6 +62,50 @@ TEST(XMLValues, NumbersReadPlainAndExponentFormsAndNothingElse)
   }
 }
 
+// Past 2^46 a double's step is a sixty-fourth and more: a text whose kopecks the number read
+// from it does not keep is refused (the next save would write other kopecks), one whose kopecks
+// it keeps reads. A year's total may reach far past an operation's limit: the sum of as many
+// operations as a file can hold still reads.
+TEST(XMLValues, KopecksNoNumberKeepsAreRefusedAndTotalsReadToTheirOwnLimit)
+{
+  const struct
+  {
+    const char* text;
+    bool number; // read as an amount
+    bool total;  // read as a year's total
+  } cases[] = {
+    {"90071992547409.67", true, true},
+    {"123456789012345.67", true, true},
+    {"-123456789012345.6", true, true},
+    {"99999999999999.99", false, false},
+    {"500000000000000.67", false, false},
+    {"70368744177664.01", false, false},
+    {"70368744177664.015625", true, true},
+    {"7.5e14", true, true},
+    {"999999999999999", true, true},
+    {"1e15", false, true},
+    {"1999999999999998", false, true},
+    {"-2e15", false, true},
+    {"1.999999999998e+15", false, true},
+    {"9.99e23", false, true},
+    {"1e24", false, false},
+    {"1e308", false, false},
+    {"inf", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    double value = 0;
+    EXPECT_EQ(TryTextToFloat(c.text, value), c.number);
+    EXPECT_EQ(TryTextToTotal(c.text, value), c.total);
+    if (c.total) {
+      // What reads is written back to the same number.
+      double again = 0;
+      ASSERT_TRUE(TryTextToTotal(FloatToText(value).constData(), again));
+      EXPECT_EQ(again, value);
+    }
+  }
+}
+
 TEST(XMLValues, IntegersGUIDsAndBooleans)
 {
   std::int64_t value = 0;

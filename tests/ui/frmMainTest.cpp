@@ -418,7 +418,9 @@ TEST(frmMain, AStartYearAfterTheEarliestOperationIsRefusedWithoutAQuestion)
   form.close();
 }
 
-TEST(frmMain, AnotherYearSavesTheConfigurationAndLoadsThatYearsData)
+// The settings name the year every later start opens on: they are written once that year's
+// data have loaded.
+TEST(frmMain, AnotherYearLoadsThatYearsDataAndThenSavesTheConfiguration)
 {
   auto boxes = sxTest::InstallRecordingMessageBox();
   TfrmMain form;
@@ -430,8 +432,8 @@ TEST(frmMain, AnotherYearSavesTheConfigurationAndLoadsThatYearsData)
   const QString log = Log().mid(from);
   const qsizetype saved = log.indexOf(QStringLiteral("Save config"));
   const qsizetype loaded = log.indexOf(QStringLiteral("Load data %1").arg(year - 1));
-  EXPECT_GE(saved, 0) << log.toStdString();
-  EXPECT_GT(loaded, saved) << log.toStdString();
+  EXPECT_GE(loaded, 0) << log.toStdString();
+  EXPECT_GT(saved, loaded) << log.toStdString();
   boxes->Answers = {IDNO};
   form.close();
 }

@@ -329,6 +329,42 @@ TEST(sxChequeRowsTest, TheChequesTagsGoOnItAndComeBack)
   EXPECT_EQ(rows.size(), 1u);
 }
 
+// A cheque whose amount at its rate no data file can keep is refused on OK with the message
+// that says so, the dialog open; at a rate that keeps it, it is taken.
+TEST(sxChequeRowsTest, AnAmountNoFileCanKeepIsRefusedOnOk)
+{
+  struct TsxHookReset
+  {
+    ~TsxHookReset() { TfrmOperation::SetExecHook(nullptr); }
+  } reset;
+  const QStringList categories = Categories();
+  QStringList empty;
+  for (const double rate : {2000.0, 1000.0}) {
+    SCOPED_TRACE(rate);
+    TsxOperationEditData data;
+    data.CategoriesList = const_cast<QStringList*>(&categories);
+    data.CurrenciesList = &empty;
+    data.AccountsList = &empty;
+    data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
+    TsxChequeRows rows;
+    QString message;
+    TfrmOperation::SetExecHook([&](TfrmOperation& ADialog) {
+      auto& cheque = static_cast<TfrmExpensesOneCheck&>(ADialog);
+      cheque.frCheque()->Row(0)->edtSum()->setText(QStringLiteral("999999999999"));
+      cheque.edtCurrencyRate()->SetValue(rate);
+      try {
+        return cheque.Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+      } catch (const EsxException& E) {
+        message = E.Message();
+        return int(QDialog::Rejected);
+      }
+    });
+    const bool taken = TfrmExpensesOneCheck::EditOperation(data, rows, QString());
+    EXPECT_EQ(taken, rate < 2000) << message.toStdString();
+    EXPECT_EQ(message.startsWith(QStringLiteral("Слишком большое значение")), rate >= 2000) << message.toStdString();
+  }
+}
+
 TEST(sxChequeRowsTest, TheDialogGrowsByTheRowsThatDoNotFitUpToTheWorkArea)
 {
   struct TsxCase
