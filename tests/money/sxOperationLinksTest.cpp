@@ -573,8 +573,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, OperationLinksTest, testing::ValuesIn(Cases
                          [](const testing::TestParamInfo<TsxLinkCase>& AInfo) { return AInfo.param.Name; });
 
 // The interest part of a loan repayment in the loan's own currency, roubles being the main
-// currency: the charge itself, at the main currency's or at the account's rate; none where the
-// operation keeps no amount of it at the loan's rate.
+// currency: the charge itself, at the main currency's or at the account's rate, or its share of
+// the payment at the loan's rate when the loan's currency is none of these.
 TEST(OperationLinks, LoanChargeInTheLoansCurrency)
 {
   const QUuid eur = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-000000000978}"));
@@ -584,7 +584,7 @@ TEST(OperationLinks, LoanChargeInTheLoansCurrency)
     QUuid Operation;
     QUuid Loan;
     QUuid Account;
-    std::optional<Col> Expected;
+    Col Expected;
   };
   const Case cases[] = {
     {"a dollar loan repaid in dollars from a rouble account", Usd, Usd, Rub, Col::ChargeCurrencySums},
@@ -592,9 +592,9 @@ TEST(OperationLinks, LoanChargeInTheLoansCurrency)
     {"a loan naming no currency", Usd, QUuid(), Rub, Col::ChargeCurrencySums},
     {"a rouble loan repaid in dollars from a dollar account", Usd, Rub, Usd, Col::ChargeSums},
     {"a euro loan repaid in dollars from a euro account", Usd, eur, eur, Col::AccChargeSums},
-    {"a dollar loan repaid in roubles from a rouble account", Rub, Usd, Rub, std::nullopt},
-    {"a euro loan repaid in dollars from a dollar account", Usd, eur, Usd, std::nullopt},
-    {"a euro loan repaid in dollars from a rouble account", Usd, eur, Rub, std::nullopt},
+    {"a dollar loan repaid in roubles from a rouble account", Rub, Usd, Rub, Col::TransferChargeSums},
+    {"a euro loan repaid in dollars from a dollar account", Usd, eur, Usd, Col::TransferChargeSums},
+    {"a euro loan repaid in dollars from a rouble account", Usd, eur, Rub, Col::TransferChargeSums},
   };
   for (const Case& c : cases) {
     TsxMoneyOperationInfo info = Operation(Type::mtpPortfolioDecPos);
