@@ -234,16 +234,18 @@ TEST_F(MoneyOperationsFixture, TheInterestAtTheHoldingsRateIsItsShareOfThePaymen
     ASSERT_NE(row, nullptr);
     TsxCustomNode* cell = FGrid->MadeOperationNode(row, Col::TransferChargeSums);
     EXPECT_EQ(cell != nullptr, c.Made);
-    if (cell)
+    if (cell) {
       EXPECT_DOUBLE_EQ(cell->Value(), c.Expected);
+    }
     TsxMoneyOperationInfo back;
     FGrid->GetOperations(FGrid->RowIndexOf(row), back);
     sxTest::ExpectSameRecord(back, info);
     // The interest paid off, the cell holds none.
     info.ChargeCurrencySum = 0;
     FGrid->SetOperations(FGrid->RowIndexOf(row), info);
-    if (TsxCustomNode* after = FGrid->MadeOperationNode(row, Col::TransferChargeSums))
+    if (TsxCustomNode* after = FGrid->MadeOperationNode(row, Col::TransferChargeSums)) {
       EXPECT_EQ(after->Value(), 0);
+    }
   }
 }
 

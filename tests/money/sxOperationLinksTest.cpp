@@ -269,8 +269,8 @@ std::vector<TsxLinkCase> Cases()
          L(R::lrHolding, LC::lcPeriodFact, Col::CurrencySums, Add)});
   }
   { // a dollar loan repaid in roubles from the rouble cash, 800 of the 8 000 roubles interest:
-    // no cell holds the interest in dollars, so the loan comes down by the whole payment at its
-    // rate (100 $), and the interest counts in the main currency only
+    // the loan comes down by the payment at its rate (100 $) less the interest's share of it
+    // there (10 $), the main currency's figures take the roubles of interest
     TsxOperationLinkContext c = Context();
     WithAccount(c, Place::ppCash);
     WithHolding(c, Place::ppLoan, Usd);
@@ -291,7 +291,10 @@ std::vector<TsxLinkCase> Cases()
          L(R::lrHolding, LC::lcAccumulatedInterestSum, Col::ChargeSums, Sub),
          L(R::lrHolding, LC::lcBringOut, Col::FactSumms, Sub),
          L(R::lrHolding, LC::lcBringOutAmount, Col::TransferFactSums, Sub),
-         L(R::lrHolding, LC::lcPeriodFact, Col::TransferFactSums, Add)});
+         L(R::lrHolding, LC::lcPeriodFact, Col::TransferFactSums, Add),
+         L(R::lrHolding, LC::lcAccumulatedInterest, Col::TransferChargeSums, Sub),
+         L(R::lrHolding, LC::lcBringOutAmount, Col::TransferChargeSums, Sub),
+         L(R::lrHolding, LC::lcPeriodFact, Col::TransferChargeSums, Add)});
   }
   { // a loan repaid the day it was taken, without a charge: the loan counts as not taken
     TsxOperationLinkContext c = Context();
