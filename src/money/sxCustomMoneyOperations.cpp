@@ -185,6 +185,13 @@ bool TsxCustomMoneyOperations::PeriodRowHasRoom(TsxCustomRow* ARow)
   return CountRowsBelow(ARow, limit) < limit;
 }
 
+int TsxCustomMoneyOperations::NewOperationRowNodes(const TsxMoneyOperationInfo& AOperationInfo) const
+{
+  if (!OperationColumnsInOrder())
+    return -1;
+  return std::max(static_cast<int>(Col::TransferRates) + 1, sxOperationColumnsNeeded(AOperationInfo));
+}
+
 bool TsxCustomMoneyOperations::CanAddOperation(const TsxMoneyOperationInfo& AOperationInfo)
 {
   if (AOperationInfo.CategoryID.isNull())

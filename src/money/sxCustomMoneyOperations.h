@@ -62,8 +62,9 @@ public:
   TsxMoneyOperationRow* AddOperation(const TsxMoneyOperationInfo& AOperationInfo);
   virtual bool CanAddOperation(const TsxMoneyOperationInfo& AOperationInfo);
   // How many nodes, from the first column, the row of a new operation makes at once (the
-  // others when first asked for); -1: all of them.
-  virtual int NewOperationRowNodes(const TsxMoneyOperationInfo& /*AOperationInfo*/) const { return -1; }
+  // others when first asked for); -1: all of them. Every row makes the cells an operation
+  // stores; the interest part at the holding's rate only an operation that has one.
+  virtual int NewOperationRowNodes(const TsxMoneyOperationInfo& AOperationInfo) const;
   // Whether another operation fits under the group row.
   virtual bool PeriodRowHasRoom(TsxCustomRow* ARow);
   // The number of operations a group row may hold: 1200, times the periods in the

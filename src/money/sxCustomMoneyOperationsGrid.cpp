@@ -58,7 +58,17 @@ int sxOperationColumnsNeeded(const TsxMoneyOperationInfo& AInfo)
   need(AInfo.AccRate != 0, Col::AccRates);
   need(AInfo.TransferSum != 0, AInfo.IsPlan ? Col::TransferPlanSums : Col::TransferFactSums);
   need(AInfo.TransferRate != 0, Col::TransferRates);
+  need(AInfo.ChargeCurrencySum != 0 && !AInfo.PortfolioCategoryID.isNull(), Col::TransferChargeSums);
   return needed;
+}
+
+double sxTransferChargeSum(const TsxMoneyOperationInfo& AInfo)
+{
+  // The share of the payment, so the principal and the interest at the holding's rate add up
+  // to the payment at that rate; a payment of interest alone takes the rate.
+  if (AInfo.CurrencySum != 0)
+    return AInfo.TransferSum * (AInfo.ChargeCurrencySum / AInfo.CurrencySum);
+  return AInfo.ChargeCurrencySum * AInfo.TransferRate;
 }
 
 TsxCustomMoneyOperationsGrid::TsxCustomMoneyOperationsGrid(QWidget* AParent) : TsxTemporalGrid(AParent) {}
@@ -283,6 +293,10 @@ void TsxCustomMoneyOperationsGrid::WriteOperationToRow(int /*AIndex*/, TsxMoneyO
   const bool charged = AInfo.ChargeCurrencySum != 0;
   writeValue(Col::ChargeSums, charged ? AInfo.ChargeCurrencySum * AInfo.CurrencyRate : 0);
   writeValue(Col::AccChargeSums, charged ? AInfo.ChargeCurrencySum * AInfo.AccRate : 0);
+  // The interest part at the holding's rate is what a loan kept in a currency that is neither
+  // the operation's, the account's nor the main one counts as interest; no record field keeps
+  // it, so it is worked out here and never stored.
+  writeValue(Col::TransferChargeSums, charged && !AInfo.PortfolioCategoryID.isNull() ? sxTransferChargeSum(AInfo) : 0);
 }
 
 void TsxCustomMoneyOperationsGrid::WriteCurrency(TsxMoneyOperationRow* ARow, const QUuid& ACurrencyID)

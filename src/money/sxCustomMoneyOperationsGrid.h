@@ -23,9 +23,14 @@ class IsxEntityRepository;
 // How many of the operations grid's columns, from the first, a row needs to hold what the
 // operation gives (the columns in their TsxMoneyOperationsColumn order): the common ones
 // (category to account) always; the later ones (units, investment result, commission, charge,
-// tags, account rate, transfer) only as far as the last that holds something for it. Any
-// commission takes them all: its amounts follow from the rates.
+// tags, account rate, transfer, the interest part at the holding's rate) only as far as the
+// last that holds something for it. Any commission takes them up to the rates: its amounts
+// follow from them.
 int sxOperationColumnsNeeded(const TsxMoneyOperationInfo& AInfo);
+// The interest part of an operation at its holding's rate: the payment in the holding's
+// currency times the interest's share of the payment (at the holding's rate when the payment
+// is of interest alone).
+double sxTransferChargeSum(const TsxMoneyOperationInfo& AInfo);
 
 class TsxCustomMoneyOperationsGrid : public TsxTemporalGrid,
                                      public IsxOperationsEditorFacade,

@@ -67,6 +67,7 @@ const TsxColumnLayout Columns[TsxMoneyOperationsGridColumns::ColumnCount] = {
   {"TransferPlanSums", "Перевод, план", NVT::ndvNumeric, false, NCT::ndcNoSubValues, TsxDisplay::HideZero},
   {"TransferCommissSums", "Комиссия", NVT::ndvNumeric, false, NCT::ndcNoSubValues, TsxDisplay::HideZero},
   {"TransferRates", "Кросскурс", NVT::ndvQuote, false, NCT::ndcNoSubValues, TsxDisplay::HideZero},
+  {"TransferChargeSums", "Проценты", NVT::ndvNumeric, false, NCT::ndcNoSubValues, TsxDisplay::HideZero},
 };
 
 using Col = TsxMoneyOperationsColumn;

@@ -1,7 +1,8 @@
 #pragma once
-// The 29 columns of an operations grid: every operation is one row with a cell in each.
+// The 30 columns of an operations grid: every operation is one row with a cell in each.
 // Each column is a named property of the set, bound to the column whose appointment code is
-// the property's name.
+// the property's name. The last one is the program's own: it holds a value worked out from
+// the others and is never stored.
 
 #include "grid/sxVisualGridColumns.h"
 
@@ -72,21 +73,24 @@ enum class TsxMoneyOperationsColumn : int
   TransferFactSums,
   TransferPlanSums,
   TransferCommissSums,
-  TransferRates
+  TransferRates,
+  // The interest part of a payment at the holding's rate (its share of the payment in the
+  // holding's currency); made only for an operation with an interest part and a holding
+  TransferChargeSums
 };
 
 class TsxMoneyOperationsGridColumns : public TsxTemporalGridColumns, public virtual IsxMoneyOperationsGridColumns
 {
 public:
-  static constexpr int ColumnCount = 29;
+  static constexpr int ColumnCount = 30;
 
   explicit TsxMoneyOperationsGridColumns(TsxCustomGrid* AOwnerGrid);
 
-  // The appointment code (and property name) and the title of column AIndex (0..28).
+  // The appointment code (and property name) and the title of column AIndex (0..29).
   static QByteArray ColumnCode(int AIndex);
   static QString ColumnTitle(int AIndex);
 
-  // Columns 0..28 take the appointments of the table, in order.
+  // Columns 0..29 take the appointments of the table, in order.
   void UpdateColAppointments() override;
   void UpdateColTitles() override {}
   void HideInternalColumns() override {}
@@ -129,6 +133,7 @@ public:
   TsxVisualCol* TransferPlanSums() const override { return FCols[26]; }
   TsxVisualCol* TransferCommissSums() const override { return FCols[27]; }
   TsxVisualCol* TransferRates() const override { return FCols[28]; }
+  TsxVisualCol* TransferChargeSums() const { return FCols[29]; }
 
   // The column bound to the property of the column at AColumn; null when unbound.
   TsxVisualCol* Column(TsxMoneyOperationsColumn AColumn) const { return FCols[static_cast<int>(AColumn)]; }

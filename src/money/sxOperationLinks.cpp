@@ -300,12 +300,11 @@ private:
     // A loan repayment with a charge: the charge is interest paid on the loan.
     if (FType == Type::mtpPortfolioDecPos && loan && FContext.Holding && FInfo.ChargeCurrencySum != 0) {
       Money(Row::lrExpensesLoans, Col::ChargeSums, VA::vaAdd);
-      if (const std::optional<Col> charge = TsxOperationLinks::LoanChargeNode(
-            FInfo, FContext.HoldingCurrencyID, FContext.MainCurrencyID, FContext.AccountCurrencyID)) {
-        Portfolio(Row::lrHolding, Role::prInterest, *charge, VA::vaSubstract);
-        Portfolio(Row::lrHolding, Role::prBringOutAmount, *charge, VA::vaSubstract);
-        Portfolio(Row::lrHolding, Role::prRests, *charge, VA::vaAdd);
-      }
+      const Col charge = TsxOperationLinks::LoanChargeNode(FInfo, FContext.HoldingCurrencyID, FContext.MainCurrencyID,
+                                                           FContext.AccountCurrencyID);
+      Portfolio(Row::lrHolding, Role::prInterest, charge, VA::vaSubstract);
+      Portfolio(Row::lrHolding, Role::prBringOutAmount, charge, VA::vaSubstract);
+      Portfolio(Row::lrHolding, Role::prRests, charge, VA::vaAdd);
       Portfolio(Row::lrHolding, Role::prBringOut, Col::ChargeSums, VA::vaSubstract);
       Portfolio(Row::lrHolding, Role::prInterestSum, Col::ChargeSums, VA::vaSubstract);
     }
@@ -501,10 +500,9 @@ void TsxOperationLinks::Collect(const TsxMoneyOperationInfo& AInfo, const TsxOpe
   TsxLinkCollector(AInfo, AContext, AOut).Run();
 }
 
-std::optional<TsxMoneyOperationsColumn> TsxOperationLinks::LoanChargeNode(const TsxMoneyOperationInfo& AInfo,
-                                                                          const QUuid& ALoanCurrencyID,
-                                                                          const QUuid& AMainCurrencyID,
-                                                                          const QUuid& AAccountCurrencyID)
+TsxMoneyOperationsColumn TsxOperationLinks::LoanChargeNode(const TsxMoneyOperationInfo& AInfo,
+                                                           const QUuid& ALoanCurrencyID, const QUuid& AMainCurrencyID,
+                                                           const QUuid& AAccountCurrencyID)
 {
   if (AInfo.CurrencyID.isNull() || ALoanCurrencyID.isNull() || ALoanCurrencyID == AInfo.CurrencyID)
     return Col::ChargeCurrencySums;
@@ -513,7 +511,7 @@ std::optional<TsxMoneyOperationsColumn> TsxOperationLinks::LoanChargeNode(const 
     return Col::ChargeSums;
   if (ALoanCurrencyID == AAccountCurrencyID)
     return Col::AccChargeSums;
-  return std::nullopt;
+  return Col::TransferChargeSums;
 }
 
 std::optional<TsxLinkRow> TsxOperationLinks::TagCounterRow(TsxMoneyOperationType AType, const TsxOperationFlags& AFlags)

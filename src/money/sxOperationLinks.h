@@ -229,14 +229,10 @@ public:
   // The cell of a loan repayment's charge (its interest part) in the loan's own currency: the
   // charge itself when the loan is in the operation's currency (or either names none), in the
   // main currency for a loan in the main currency, at the account's rate for a loan in the
-  // account's currency. None for a loan in a third currency: no cell of the operation holds
-  // its interest at the loan's rate, so the loan moves by the whole payment at that rate, as
-  // its principal part does, and the interest counts only where amounts are in the main
-  // currency.
-  static std::optional<TsxMoneyOperationsColumn> LoanChargeNode(const TsxMoneyOperationInfo& AInfo,
-                                                                const QUuid& ALoanCurrencyID,
-                                                                const QUuid& AMainCurrencyID,
-                                                                const QUuid& AAccountCurrencyID);
+  // account's currency, and for a loan in any other currency its share of the payment at the
+  // loan's rate, so the principal and the interest add up to what the loan moved by.
+  static TsxMoneyOperationsColumn LoanChargeNode(const TsxMoneyOperationInfo& AInfo, const QUuid& ALoanCurrencyID,
+                                                 const QUuid& AMainCurrencyID, const QUuid& AAccountCurrencyID);
   // The tags control's counter row an operation of the type counts in (incomes, expenses,
   // loans, transfers, investments); empty when it counts in none.
   static std::optional<TsxLinkRow> TagCounterRow(TsxMoneyOperationType AType, const TsxOperationFlags& AFlags);

@@ -424,11 +424,12 @@ using MOT = TsxMoneyOperationType;
 using Place = TsxPortfolioPlace;
 
 // Every column of an operation row whose node may be registered somewhere.
-constexpr std::array<Col, 16> SourceColumns{
+constexpr std::array<Col, 17> SourceColumns{
   Col::FactSumms,     Col::PlanSumms,        Col::CurrencySums,      Col::Quantities,
   Col::InvestResults, Col::CommissSums,      Col::ChargeSums,        Col::CommissCurrencySums,
   Col::ChargeCurrencySums, Col::AccFactSumms, Col::AccPlanSumms,     Col::AccCommissSums,
-  Col::AccChargeSums, Col::TransferFactSums, Col::TransferPlanSums,  Col::TransferCommissSums};
+  Col::AccChargeSums, Col::TransferFactSums, Col::TransferPlanSums,  Col::TransferCommissSums,
+  Col::TransferChargeSums};
 
 TsxTreeRow* TreeRow(TsxCustomRow* ARow)
 {

@@ -37,7 +37,7 @@ constexpr int TotalsIndent = 10;
 constexpr Col AttachedCols[] = {Col::CurrencySums,       Col::CommissCurrencySums, Col::ChargeSums,
                                 Col::ChargeCurrencySums, Col::AccFactSumms,        Col::AccPlanSumms,
                                 Col::AccCommissSums,     Col::AccChargeSums,       Col::TransferFactSums,
-                                Col::TransferPlanSums,   Col::TransferCommissSums};
+                                Col::TransferPlanSums,   Col::TransferCommissSums, Col::TransferChargeSums};
 
 int Sign(double AValue)
 {
@@ -420,7 +420,7 @@ void TsxBurndownGrid::AttachRepayment(TsxCustomMoneyOperations* /*AOps*/, TsxCus
     return;
   const TsxLoanCells cells = LoanCellsOf(row);
   TsxCustomNode* sumDec = NodeAt(FCreditSumDec, ACol);
-  TsxCustomNode* charge = cells.Charge ? OperationNode(row, *cells.Charge) : nullptr;
+  TsxCustomNode* charge = OperationNode(row, cells.Charge);
   Register(OperationNode(row, cells.Sum), sumDec, VA::vaSubstract, ANow);
   // The interest part is interest repaid, not principal.
   Register(charge, NodeAt(FCreditCommissDec, ACol), VA::vaAdd, ANow);
@@ -516,8 +516,7 @@ void TsxBurndownGrid::UpdBurndown(TsxCustomMoneyOperations* ASender, int AOperat
     }
     if (IsLoan(info.AccountID) || (IsLoan(info.PortfolioCategoryID) && info.OperationType == MOT::mtpPortfolioIncPos)) {
       Register(sum, sumInc, VA::vaAdd, true);
-      if (cells.Charge)
-        Register(OperationNode(row, *cells.Charge), NodeAt(FCreditSumDec, col), VA::vaAdd, now);
+      Register(OperationNode(row, cells.Charge), NodeAt(FCreditSumDec, col), VA::vaAdd, now);
       // Repayments of the day booked before the receipt now count against it.
       TsxCustomNode* sumDec = NodeAt(FCreditSumDec, col);
       TsxTreeNode* tree = sumDec ? sumDec->AsTreeNode() : nullptr;

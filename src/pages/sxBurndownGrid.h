@@ -114,9 +114,8 @@ private:
   struct TsxLoanCells
   {
     TsxMoneyOperationsColumn Sum;
-    // None for a loan in a third currency: the loan moves by the whole payment (see
-    // TsxOperationLinks::LoanChargeNode)
-    std::optional<TsxMoneyOperationsColumn> Charge;
+    // The interest part as the portfolio takes it off the debt (TsxOperationLinks::LoanChargeNode)
+    TsxMoneyOperationsColumn Charge;
     TsxMoneyOperationsColumn Commission;
   };
   TsxLoanCells LoanCellsOf(const TsxMoneyOperationInfo& AInfo) const;

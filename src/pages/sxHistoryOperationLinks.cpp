@@ -231,12 +231,11 @@ private:
 
     if (FType == Type::mtpPortfolioDecPos && loan && FContext.Holding && FInfo.ChargeCurrencySum != 0) {
       // The debt carried in or out is the loan's, in its currency, as in the shown years.
-      if (const std::optional<Col> charge = TsxOperationLinks::LoanChargeNode(
-            FInfo, FContext.HoldingCurrencyID, FContext.MainCurrencyID, FContext.AccountCurrencyID)) {
-        Portfolio(Row::lrHolding, Role::hrInterest, *charge, VA::vaSubstract);
-        Portfolio(Row::lrHolding, Role::hrBringOutAmount, *charge, VA::vaSubstract);
-        Portfolio(Row::lrHolding, Role::hrRests, *charge, VA::vaAdd);
-      }
+      const Col charge = TsxOperationLinks::LoanChargeNode(FInfo, FContext.HoldingCurrencyID, FContext.MainCurrencyID,
+                                                           FContext.AccountCurrencyID);
+      Portfolio(Row::lrHolding, Role::hrInterest, charge, VA::vaSubstract);
+      Portfolio(Row::lrHolding, Role::hrBringOutAmount, charge, VA::vaSubstract);
+      Portfolio(Row::lrHolding, Role::hrRests, charge, VA::vaAdd);
       Portfolio(Row::lrHolding, Role::hrBringOut, Col::ChargeSums, VA::vaSubstract);
     }
   }

@@ -132,23 +132,29 @@ protected:
     if (movement->ID().isNull())
       movement->SetID(QUuid::createUuid());
     MovementID = movement->ID();
-    // As the user adds a loan: a row of its own under the consumer loans.
-    TsxCustomRow* consumer = portfolio->Credits()->Consumer();
+    LoanID = AddUserRow(portfolio->Credits()->Consumer(), QStringLiteral("Автокредит"), "RUB");
+  }
+  // As the user adds a holding: a row of its own under AParent, in ACurrency.
+  QUuid AddUserRow(TsxCustomRow* AParent, const QString& ATitle, const char* ACurrency)
+  {
+    TsxPortfolioControl* portfolio = Pages->Portfolio();
     TsxAppointment kind;
-    kind.Name = consumer->Appointment() + ":UserDefined:" + QUuid::createUuid().toByteArray(QUuid::Id128);
-    auto* loan =
-      dynamic_cast<TsxConfigurableMoneyCategoryRow*>(portfolio->GetRow(portfolio->AddNewRow(&kind, consumer)));
-    ASSERT_NE(loan, nullptr);
-    loan->SetUserbyAdded(true);
-    if (TsxCategoryRowConfig* config = loan->UserConfig())
+    kind.Name = AParent->Appointment() + ":UserDefined:" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    auto* row =
+      dynamic_cast<TsxConfigurableMoneyCategoryRow*>(portfolio->GetRow(portfolio->AddNewRow(&kind, AParent)));
+    EXPECT_NE(row, nullptr);
+    if (!row)
+      return {};
+    row->SetUserbyAdded(true);
+    if (TsxCategoryRowConfig* config = row->UserConfig())
       config->SetHidden(false);
-    loan->SetUserDefinedTitle(QStringLiteral("Автокредит"));
-    loan->SetTitle(loan->UserDefinedTitle());
-    loan->Loaded();
-    if (loan->ID().isNull())
-      loan->SetID(QUuid::createUuid());
-    loan->SetCurrencyID(Global("RUB"));
-    LoanID = loan->ID();
+    row->SetUserDefinedTitle(ATitle);
+    row->SetTitle(row->UserDefinedTitle());
+    row->Loaded();
+    if (row->ID().isNull())
+      row->SetID(QUuid::createUuid());
+    row->SetCurrencyID(Global(ACurrency));
+    return row->ID();
   }
   void TearDown() override
   {
@@ -327,6 +333,7 @@ protected:
     const char* Shown;
   };
   void ExpectOpenTabFollows(const std::vector<TsxMainCurrencyStep>& AChanges);
+  void ExpectThePrincipalRepaidThroughAConversion(const char* ALoanCurrency, double ADebt);
 
   // The chart's last point is the header's debt, in the currency expected.
 
@@ -457,23 +464,64 @@ TEST_F(CreditTabCurrencyTest, ATabOpenThroughASwitchOfTheMainCurrencyShowsWhatAF
                         {"\"Да\" back to the rouble", "RUB", true, 1, "RUS", "RUB"}});
 }
 
-// A dollar loan repaid in roubles from the rouble cash, 800 of the 8 000 roubles interest: the
-// roubles of interest are no dollars of the loan. No amount of the interest at the loan's rate
-// is kept, so the loan comes down by the whole payment at its rate, 100 $, in the header, at
-// the chart's last point and in the portfolio, as after a save and a load.
+// A loan repaid in a currency that is neither its own nor the account's, with an interest part:
+// the loan comes down by the principal, the payment at the loan's rate less the interest's share
+// of it, in the header, at the chart's last point and in the portfolio; so after a save and a
+// load, and through a change of the main currency with "Нет" and back.
+void CreditTabCurrencyTest::ExpectThePrincipalRepaidThroughAConversion(const char* ALoanCurrency, double ADebt)
+{
+  const auto expectDebt = [&](const char* AStage) {
+    ASSERT_NE(OpenTab(), nullptr);
+    ExpectChartEndsAtTheHeadersDebt(AStage, ALoanCurrency, ADebt);
+    auto* portfolio = dynamic_cast<TsxPortfolioControlGrid*>(Loan()->OwnerGrid()->GetInstance());
+    ASSERT_NE(portfolio, nullptr);
+    EXPECT_NEAR(std::fabs(portfolio->NodeIn(Loan(), portfolio->PortfolioColumns()->CurrentAmount())->Value()), ADebt,
+                1e-6)
+      << AStage << ": the portfolio";
+  };
+  expectDebt("opened");
+  SaveAndReload();
+  expectDebt("after a save and a load");
+  ChangeMainCurrency("USD", 0.0125, "USA");
+  expectDebt("the dollar made main with \"Нет\"");
+  SaveAndReload();
+  expectDebt("the dollar main, after a save and a load");
+  ChangeMainCurrency("RUB", 80, "RUS");
+  expectDebt("the rouble main again");
+  SaveAndReload();
+  expectDebt("the rouble main again, after a save and a load");
+}
+
+// 8 000 roubles are 100 $ of the loan, 800 of them interest: 90 $ of principal.
 TEST_F(CreditTabCurrencyTest, ADollarLoanRepaidInRoublesWithInterestComesDownByThePaymentAtItsRate)
 {
   Loan()->SetCurrencyID(Global("USD"));
   AddLoanOperation(3, 120000, 0, "USD", 80, 1);
   AddLoanOperation(7, -8000, 800, "RUB", 1, 0.0125);
-  ASSERT_NE(OpenTab(), nullptr);
-  ExpectChartEndsAtTheHeadersDebt("opened", "USD", 1500 - 100);
-  const TsxCreditTabPicture opened = Picture(Tab());
-  ASSERT_FALSE(opened.Portfolio.empty());
-  SaveAndReload();
-  ASSERT_NE(OpenTab(), nullptr);
-  ExpectChartEndsAtTheHeadersDebt("after a save and a load", "USD", 1500 - 100);
-  EXPECT_EQ(Difference(Picture(Tab()), opened), "") << "after a save and a load, against the tab before";
+  ExpectThePrincipalRepaidThroughAConversion("USD", 1500 - 90);
+}
+
+// 110 $ are 8 800 roubles of the loan, 10 $ of them interest: 8 000 roubles of principal. The
+// rouble is a third currency of the repayment once the dollar is the main one.
+TEST_F(CreditTabCurrencyTest, ARoubleLoanRepaidFromADollarCardComesDownByThePrincipalUnderEitherMainCurrency)
+{
+  AddLoanOperation(3, 120000);
+  const QUuid card = AddUserRow(Pages->Portfolio()->AccountCurrents()->DebitCard(), QStringLiteral("Карта"), "USD");
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = MOT::mtpPortfolioDecPos;
+  info.CategoryID = MovementID;
+  info.AccountID = card;
+  info.PortfolioCategoryID = LoanID;
+  info.OperationDate = Date(Year, 7, 10);
+  info.CurrencyID = Global("USD");
+  info.CurrencySum = info.AccSum = -110;
+  info.AccRate = 1;
+  info.Sum = info.TransferSum = -8800;
+  info.CurrencyRate = info.TransferRate = 80;
+  info.ChargeCurrencySum = 10;
+  ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
+  ExpectThePrincipalRepaidThroughAConversion("RUB", 120000 - 8000);
 }
 
 // A dollar loan in a rouble file: under either choice of the header's balance menu the header,

@@ -189,6 +189,12 @@ TEST(OperationColumnsNeeded, TheCommonColumnsAlwaysTheLaterOnesAsFarAsTheLastTha
     {"a commission, even of 0",
      [](TsxMoneyOperationInfo& I) { I.CommissCalcType = TsxCommissCalcType::cmtIncluded; }, upTo(Col::TransferRates)},
     {"a charge", [](TsxMoneyOperationInfo& I) { I.ChargeCurrencySum = 7; }, upTo(Col::AccChargeSums)},
+    {"a charge on a holding",
+     [](TsxMoneyOperationInfo& I) {
+       I.ChargeCurrencySum = 7;
+       I.PortfolioCategoryID = QUuid::fromString(QStringLiteral("{B0000000-0000-0000-0000-000000000001}"));
+     },
+     upTo(Col::TransferChargeSums)},
     {"tags", [](TsxMoneyOperationInfo& I) { I.TagList = "{0B000000-0000-0000-0000-000000000001}"; }, upTo(Col::Tags)},
     {"a tag list of blanks", [](TsxMoneyOperationInfo& I) { I.TagList = "  "; }, common},
     {"an account rate", [](TsxMoneyOperationInfo& I) { I.AccRate = 1; }, upTo(Col::AccRates)},
@@ -271,8 +277,8 @@ TEST_F(HistoryOperationsFixture, APastYearsRowMakesTheCellsItHoldsSomethingInAnd
   small.CurrencyRate = 3;
   small.AccRate = 4;
   FGrid->SetOperations(FGrid->RowIndexOf(smallRow), small);
-  EXPECT_EQ(smallRow->NodesCount(), TsxMoneyOperationsGridColumns::ColumnCount);
-  EXPECT_FALSE(smallRow->NodesPending());
+  // (The interest part at a holding's rate, which it has none of, stays unmade.)
+  EXPECT_EQ(smallRow->NodesCount(), static_cast<int>(Col::TransferRates) + 1);
   FGrid->GetOperations(FGrid->RowIndexOf(smallRow), read);
   sxTest::ExpectSameRecord(read, small);
   EXPECT_EQ(FGrid->OperationNode(smallRow, Col::AccCommissSums)->Value(), 20);

@@ -159,6 +159,96 @@ TEST_F(MoneyOperationsFixture, AFactWithCommissionAndChargeWritesEveryNodeAndRea
   EXPECT_EQ(NodeValue(row, Col::PlanSumms), 40);
 }
 
+// The interest part at the holding's rate: its share of the payment in the holding's currency,
+// so principal and interest add up to that payment; at the rate for a payment of interest
+// alone; none made for an operation without a holding or without interest; never part of the
+// record read back.
+TEST_F(MoneyOperationsFixture, TheInterestAtTheHoldingsRateIsItsShareOfThePaymentThere)
+{
+  const QUuid loan = QUuid::createUuid();
+  struct Case
+  {
+    const char* Name;
+    std::function<void(TsxMoneyOperationInfo&)> Set;
+    bool Made;
+    double Expected;
+  };
+  const Case cases[] = {
+    // 8 000 roubles, 800 of them interest, are 100 $ of a dollar loan
+    {"a repayment in roubles of a dollar loan",
+     [&](TsxMoneyOperationInfo& I) {
+       I.CurrencySum = I.Sum = I.AccSum = -8000;
+       I.TransferSum = -100;
+       I.TransferRate = 0.0125;
+       I.ChargeCurrencySum = 800;
+     },
+     true, 10},
+    // The payment at the holding's rate decides, not a rate that disagrees with it
+    {"a holding's amount apart from the rate",
+     [&](TsxMoneyOperationInfo& I) {
+       I.CurrencySum = I.Sum = -110;
+       I.TransferSum = -8800;
+       I.TransferRate = 81;
+       I.ChargeCurrencySum = 10;
+     },
+     true, 800},
+    {"a plan",
+     [&](TsxMoneyOperationInfo& I) {
+       I.IsPlan = true;
+       I.CurrencySum = I.Sum = -110;
+       I.TransferSum = -8800;
+       I.TransferRate = 80;
+       I.ChargeCurrencySum = 10;
+     },
+     true, 800},
+    {"interest alone",
+     [&](TsxMoneyOperationInfo& I) {
+       I.TransferRate = 80;
+       I.ChargeCurrencySum = 10;
+     },
+     true, 800},
+    {"no interest",
+     [&](TsxMoneyOperationInfo& I) {
+       I.CurrencySum = I.Sum = -110;
+       I.TransferSum = -8800;
+       I.TransferRate = 80;
+     },
+     false, 0},
+    {"no holding",
+     [&](TsxMoneyOperationInfo& I) {
+       I.PortfolioCategoryID = QUuid();
+       I.CurrencySum = I.Sum = -110;
+       I.TransferSum = -8800;
+       I.TransferRate = 80;
+       I.ChargeCurrencySum = 10;
+     },
+     false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxMoneyOperationInfo info = Expense(Date(2024, 3, 15));
+    info.OperationType = MT::mtpPortfolioDecPos;
+    info.PortfolioCategoryID = loan;
+    c.Set(info);
+    TsxMoneyOperationRow* row = FGrid->AddOperation(info);
+    ASSERT_NE(row, nullptr);
+    TsxCustomNode* cell = FGrid->MadeOperationNode(row, Col::TransferChargeSums);
+    EXPECT_EQ(cell != nullptr, c.Made);
+    if (cell) {
+      EXPECT_DOUBLE_EQ(cell->Value(), c.Expected);
+    }
+    TsxMoneyOperationInfo back;
+    FGrid->GetOperations(FGrid->RowIndexOf(row), back);
+    sxTest::ExpectSameRecord(back, info);
+    // The interest paid off, the cell holds none.
+    info.ChargeCurrencySum = 0;
+    FGrid->SetOperations(FGrid->RowIndexOf(row), info);
+    if (TsxCustomNode* after = FGrid->MadeOperationNode(row, Col::TransferChargeSums)) {
+      EXPECT_EQ(after->Value(), 0);
+    }
+  }
+}
+
 TEST_F(MoneyOperationsFixture, RowDatesReadFromYearMonthAndDay)
 {
   TsxMoneyOperationRow* row = FGrid->AddOperation(Expense(Date(2024, 5, 5)));

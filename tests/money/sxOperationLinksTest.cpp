@@ -269,8 +269,8 @@ std::vector<TsxLinkCase> Cases()
          L(R::lrHolding, LC::lcPeriodFact, Col::CurrencySums, Add)});
   }
   { // a dollar loan repaid in roubles from the rouble cash, 800 of the 8 000 roubles interest:
-    // no cell holds the interest in dollars, so the loan comes down by the whole payment at its
-    // rate (100 $), and the interest counts in the main currency only
+    // the loan comes down by the payment at its rate (100 $) less the interest's share of it
+    // there (10 $), the main currency's figures take the roubles of interest
     TsxOperationLinkContext c = Context();
     WithAccount(c, Place::ppCash);
     WithHolding(c, Place::ppLoan, Usd);
@@ -291,7 +291,10 @@ std::vector<TsxLinkCase> Cases()
          L(R::lrHolding, LC::lcAccumulatedInterestSum, Col::ChargeSums, Sub),
          L(R::lrHolding, LC::lcBringOut, Col::FactSumms, Sub),
          L(R::lrHolding, LC::lcBringOutAmount, Col::TransferFactSums, Sub),
-         L(R::lrHolding, LC::lcPeriodFact, Col::TransferFactSums, Add)});
+         L(R::lrHolding, LC::lcPeriodFact, Col::TransferFactSums, Add),
+         L(R::lrHolding, LC::lcAccumulatedInterest, Col::TransferChargeSums, Sub),
+         L(R::lrHolding, LC::lcBringOutAmount, Col::TransferChargeSums, Sub),
+         L(R::lrHolding, LC::lcPeriodFact, Col::TransferChargeSums, Add)});
   }
   { // a loan repaid the day it was taken, without a charge: the loan counts as not taken
     TsxOperationLinkContext c = Context();
@@ -573,8 +576,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, OperationLinksTest, testing::ValuesIn(Cases
                          [](const testing::TestParamInfo<TsxLinkCase>& AInfo) { return AInfo.param.Name; });
 
 // The interest part of a loan repayment in the loan's own currency, roubles being the main
-// currency: the charge itself, at the main currency's or at the account's rate; none where the
-// operation keeps no amount of it at the loan's rate.
+// currency: the charge itself, at the main currency's or at the account's rate, or its share of
+// the payment at the loan's rate when the loan's currency is none of these.
 TEST(OperationLinks, LoanChargeInTheLoansCurrency)
 {
   const QUuid eur = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-000000000978}"));
@@ -584,7 +587,7 @@ TEST(OperationLinks, LoanChargeInTheLoansCurrency)
     QUuid Operation;
     QUuid Loan;
     QUuid Account;
-    std::optional<Col> Expected;
+    Col Expected;
   };
   const Case cases[] = {
     {"a dollar loan repaid in dollars from a rouble account", Usd, Usd, Rub, Col::ChargeCurrencySums},
@@ -592,9 +595,9 @@ TEST(OperationLinks, LoanChargeInTheLoansCurrency)
     {"a loan naming no currency", Usd, QUuid(), Rub, Col::ChargeCurrencySums},
     {"a rouble loan repaid in dollars from a dollar account", Usd, Rub, Usd, Col::ChargeSums},
     {"a euro loan repaid in dollars from a euro account", Usd, eur, eur, Col::AccChargeSums},
-    {"a dollar loan repaid in roubles from a rouble account", Rub, Usd, Rub, std::nullopt},
-    {"a euro loan repaid in dollars from a dollar account", Usd, eur, Usd, std::nullopt},
-    {"a euro loan repaid in dollars from a rouble account", Usd, eur, Rub, std::nullopt},
+    {"a dollar loan repaid in roubles from a rouble account", Rub, Usd, Rub, Col::TransferChargeSums},
+    {"a euro loan repaid in dollars from a dollar account", Usd, eur, Usd, Col::TransferChargeSums},
+    {"a euro loan repaid in dollars from a rouble account", Usd, eur, Rub, Col::TransferChargeSums},
   };
   for (const Case& c : cases) {
     TsxMoneyOperationInfo info = Operation(Type::mtpPortfolioDecPos);

@@ -56,7 +56,8 @@ std::vector<std::string> ChargeLinksOnTheLoan(const QUuid& AOperation, const QUu
   std::vector<std::string> result;
   for (const TsxOperationLink& link : TsxHistoryOperationLinks::Links(info, c, false))
     if (link.Row == R::lrHolding &&
-        (link.Source == Col::ChargeCurrencySums || link.Source == Col::ChargeSums || link.Source == Col::AccChargeSums))
+        (link.Source == Col::ChargeCurrencySums || link.Source == Col::ChargeSums || link.Source == Col::AccChargeSums ||
+         link.Source == Col::TransferChargeSums))
       result.push_back(TsxOperationLinks::ToString(link));
   std::sort(result.begin(), result.end());
   return result;
@@ -142,9 +143,14 @@ TEST(HistoryOperationLinks, ALoanTakesTheInterestOffItsDebtInItsOwnCurrency)
      Usd,
      {"H.Incoming_BringOut <- ChargeSums (-)", "H.Incoming_BringOutAmount <- ChargeSums (-)",
       "H.Incoming_Interest <- ChargeSums (-)", "H.Incoming_Rests <- ChargeSums (+)"}},
-    // The roubles of interest are no dollars of the loan: only the main currency's figure
-    // takes them.
-    {"a dollar loan repaid in roubles from rouble cash", Rub, Usd, Rub, {"H.Incoming_BringOut <- ChargeSums (-)"}},
+    // The roubles of interest are no dollars of the loan: the debt takes their share of the
+    // payment at the loan's rate, only the main currency's figure the roubles.
+    {"a dollar loan repaid in roubles from rouble cash",
+     Rub,
+     Usd,
+     Rub,
+     {"H.Incoming_BringOut <- ChargeSums (-)", "H.Incoming_BringOutAmount <- TransferChargeSums (-)",
+      "H.Incoming_Interest <- TransferChargeSums (-)", "H.Incoming_Rests <- TransferChargeSums (+)"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ChargeLinksOnTheLoan(c.Operation, c.Loan, c.Cash), c.Expected) << c.Name;
