@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -941,27 +942,46 @@ TEST(LargeFile, AutosizeForAllShowsEveryMonthsFiguresAndTitleWhole)
   ASSERT_TRUE(screen.ClickAt(header.center(), 3));
   ASSERT_TRUE(ClickShownMenuItem(program, screen, QStringLiteral("Автоширина для всех")));
 
-  // Every month shown: no figure drawn smaller than its size or as "###", no text cut, and the
-  // title painted as the month's name.
-  const auto whole = [&months](const TsxReply& R) {
-    QStringList faults;
+  // Every month in view: its title painted, no figure drawn smaller than its size or as "###",
+  // no text cut. The months past the window's right edge come into view as the focus moves
+  // right along a row.
+  const QStringList names = {QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"),
+                             QStringLiteral("Апрель"),  QStringLiteral("Май"),     QStringLiteral("Июнь"),
+                             QStringLiteral("Июль"),    QStringLiteral("Август"),  QStringLiteral("Сентябрь"),
+                             QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"),  QStringLiteral("Декабрь")};
+  std::set<QString> seen;
+  QStringList faults;
+  const auto look = [&](const TsxReply& R) {
     for (const QString& month : months(R)) {
-      if (R.value(QStringLiteral("squeezed.") + month) != "0")
-        faults << QStringLiteral("column %1: %2 texts drawn smaller").arg(month, R.value(QStringLiteral("squeezed.") + month));
-      if (R.value(QStringLiteral("cut.") + month) != "0")
-        faults << QStringLiteral("column %1: %2 texts cut").arg(month, R.value(QStringLiteral("cut.") + month));
+      QString title;
+      for (auto it = R.begin(); it != R.end(); ++it)
+        if (it.key().startsWith(QStringLiteral("cell.")) && it.key().endsWith(QLatin1Char('.') + month) &&
+            names.contains(it.value()))
+          title = it.value();
+      if (title.isEmpty())
+        continue; // not in view
+      seen.insert(title);
+      for (const char* what : {"squeezed.", "cut."})
+        if (const QString count = R.value(QString::fromLatin1(what) + month); count != "0")
+          faults << QStringLiteral("%1: %2 %3").arg(title, count, QString::fromLatin1(what));
     }
-    return faults;
   };
-  const TsxReply after = program.WaitFor(QStringLiteral("painted money"), [&](const TsxReply& R) {
-    return R.value(QStringLiteral("stale")) == "0" && whole(R).isEmpty() && months(R).size() >= 12;
+  TsxReply after = program.WaitFor(QStringLiteral("painted money"), [&](const TsxReply& R) {
+    return R.value(QStringLiteral("stale")) == "0" && R.value(QStringLiteral("width.") + col) != before.value(QStringLiteral("width.") + col);
   });
-  EXPECT_GE(months(after).size(), 12) << "not every month in view: " << Describe(after);
-  EXPECT_TRUE(whole(after).isEmpty()) << whole(after).join(QStringLiteral("; ")).toStdString();
-  for (const QString& month : months(after)) {
-    const QString title = after.value(QStringLiteral("cell.0.") + month);
-    EXPECT_FALSE(title.isEmpty()) << "column " << month.toStdString() << " shows no title";
+  look(after);
+  const QRect area = RectOf(after.value(QStringLiteral("rect")));
+  ASSERT_TRUE(screen.ClickAt(QPoint(header.center().x(), area.top() + area.height() / 2)));
+  for (int turn = 0; turn < 6 && seen.size() < 12; ++turn) {
+    for (int step = 0; step < 4; ++step)
+      screen.XDo({QStringLiteral("key"), QStringLiteral("Right")});
+    QThread::msleep(150);
+    after = program.WaitFor(QStringLiteral("painted money"),
+                            [](const TsxReply& R) { return R.value(QStringLiteral("stale")) == "0"; });
+    look(after);
   }
+  EXPECT_EQ(seen.size(), 12u) << "months seen whole: " << QStringList(seen.begin(), seen.end()).join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
   if (::testing::Test::HasFailure())
     screen.Screenshot(screen.Home() + QStringLiteral("/failed-large-autosize.png"));
   std::printf("the large file's autosize walk took %lld ms\n", static_cast<long long>(took.elapsed()));
