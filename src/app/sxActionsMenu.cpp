@@ -415,7 +415,20 @@ void TsxActionsMenu::BeforeShow()
 
 QPoint TsxActionsMenu::PlaceAt(const QRect& ARect)
 {
+  if (FShownOverNode)
+    return ARect.topLeft() + *FShownOverNode;
+  if (FShownAt)
+    return *FShownAt;
   return QPoint(ARect.right() + 1, ARect.top());
+}
+
+QPoint TsxActionsMenu::ShowPlace(int X, int Y)
+{
+  const QPoint at(X, Y);
+  const QRect node = BoundNodeScreenRect();
+  FShownAt = at;
+  FShownOverNode = node.contains(at) ? std::optional<QPoint>(at - node.topLeft()) : std::nullopt;
+  return at;
 }
 
 void TsxActionsMenu::ShowAt(int X, int Y)
@@ -423,7 +436,7 @@ void TsxActionsMenu::ShowAt(int X, int Y)
   QWidget* window = EnsureWindow();
   BeforeShow();
   FSelf = shared_from_this();
-  sxScreenPlacement::MoveOnScreen(*window, PlaceAt(QRect(X, Y, window->width(), window->height())));
+  sxScreenPlacement::MoveOnScreen(*window, ShowPlace(X, Y));
   window->show();
   AfterShow();
 }

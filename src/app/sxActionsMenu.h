@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -135,8 +136,12 @@ protected:
   virtual void SetCell(int ACol, int ARow);
   virtual void BeforeShow();
   virtual void AfterShow() {}
-  // Where the window goes for a node rectangle (screen): here right of it, at its top.
+  // Where the window goes for a node rectangle (screen): where it was shown, moved with the
+  // node when it was shown over the node (at the pointer); right of the node, at its top,
+  // before it is shown.
   virtual QPoint PlaceAt(const QRect& ARect);
+  // Where ShowAt (X, Y) puts the window first: its top left corner there.
+  virtual QPoint ShowPlace(int X, int Y);
   virtual void AddItemControl(const std::shared_ptr<IsxAction>& AAction);
 
   QWidget* EnsureWindow();
@@ -164,6 +169,10 @@ private:
   int FCol = -1;
   int FRow = -1;
   QPointer<QObject> FGrid;
+  // Where the window was shown; and where that lies from the bound node's top left corner,
+  // when it lies over the node (the window then follows the node as it scrolls).
+  std::optional<QPoint> FShownAt;
+  std::optional<QPoint> FShownOverNode;
   std::function<void(QObject*)> FOldNodePositionChanged;
   std::shared_ptr<TsxActionsMenu> FSelf;
   std::vector<std::shared_ptr<void>> FKeepAlive;

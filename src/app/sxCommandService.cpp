@@ -10,6 +10,7 @@
 #include "app/sxGovernorService.h"
 #include "app/sxOperationsPopupList.h"
 #include "app/sxOperationsService.h"
+#include "app/sxScreenPlacement.h"
 #include "core/sxIThreadSafe.h"
 #include "grid/sxCustomNode.h"
 #include "grid/sxIPeriodical.h"
@@ -22,6 +23,8 @@
 #include "money/sxTagRepository.h"
 #include "money/sxTagsControl.h"
 #include "platform/sxMessageEvent.h"
+
+#include <QCursor>
 
 namespace {
 
@@ -361,7 +364,10 @@ bool TsxCommandService::ShowContextMenu(TsxCustomGrid& AGrid, std::shared_ptr<Is
     if (auto* visual = dynamic_cast<TsxVisualGrid*>(&AGrid))
       nodeRect = visual->NodeRectToDisplayRect(AGrid.GetGridNode(ACol, ARow));
   }
-  const QPoint at = AGrid.mapToGlobal(nodeRect.topRight());
+  // A context menu opens at the pointer, as everywhere else on the desktop.
+  const QPoint at = sxScreenPlacement::ContextMenuPoint(
+    nodeRect.isEmpty() ? QRect() : QRect(AGrid.mapToGlobal(nodeRect.topLeft()), nodeRect.size()),
+    QRect(AGrid.mapToGlobal(QPoint(0, 0)), AGrid.size()), QCursor::pos());
   Shown(menu, std::move(context), std::move(ASubj), std::move(AKeep));
   menu->ShowAt(at.x(), at.y());
   return true;

@@ -14,11 +14,16 @@
 #include "grid/sxTreeNode.h"
 #include "grid/sxZoomController.h"
 #include "money/sxMoneyControlGridColumns.h"
+#include "money/sxMoneyOperationRow.h"
+#include "money/sxMoneyOperationsGridColumns.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +67,23 @@ void SizeColumn(TsxCustomCol* ACol, int AWidth)
     ACol->SetWidth(AWidth);
   else
     sxColumnAutosize::Fit(ACol, true);
+}
+
+// What the summand in ACol of an operation row is, when it is not the operation's own sum (in
+// whatever currency): the column's title ("Проценты", "Комиссия"); empty for the sum itself.
+QString PartOf(TsxMoneyOperationRow& ARow, TsxCustomCol* ACol)
+{
+  using Col = TsxMoneyOperationsColumn;
+  TsxCustomGrid* grid = ACol ? dynamic_cast<TsxCustomGrid*>(ACol->OwnerGrid()) : nullptr;
+  auto* columns = grid ? dynamic_cast<TsxMoneyOperationsGridColumns*>(grid->GetColumns()) : nullptr;
+  if (!columns || ARow.OwnerGrid() != ACol->OwnerGrid())
+    return QString();
+  for (const Col own : {Col::PlanSumms, Col::CurPlanSumms, Col::CurPlanSummsMainCur, Col::FactSumms, Col::CurFactSumms,
+                        Col::CurFactSummsMainCur, Col::CurrencySums, Col::AccPlanSumms, Col::AccFactSumms,
+                        Col::TransferFactSums, Col::TransferPlanSums})
+    if (columns->Column(own) == ACol)
+      return QString();
+  return ACol->Title();
 }
 
 } // namespace
@@ -276,6 +298,27 @@ void TsxFlatOperationsList::AddOperationRow(const TsxMoneyOperationInfo& AInfo)
   GetRow(index)->SetID(AInfo.OperationID);
 }
 
+void TsxFlatOperationsList::ShowParts(const QStringList& AParts)
+{
+  TsxMoneyOperationsGridColumns* columns = Columns();
+  TsxVisualCol* col = columns ? columns->Comments() : nullptr;
+  if (!col)
+    return;
+  col->SetVisible(!AParts.isEmpty());
+  if (AParts.isEmpty())
+    return;
+  col->SetTitle(QString());
+  // The grid is not painted yet: the width comes from the texts in the font its cells are
+  // drawn in (the rows' size at the grid's zoom), with the room borders and offsets take.
+  QFont cells = font();
+  cells.setPointSize(std::max(1, GetRenderSize(GetRow(0) ? GetRow(0)->FontSize() : 8)));
+  const QFontMetrics metrics(cells);
+  int widest = 0;
+  for (const QString& part : AParts)
+    widest = std::max(widest, metrics.horizontalAdvance(part));
+  col->SetWidth(GetRealSize(widest + 2 * NodeInnerOffsetX() + GetRenderSize(8)));
+}
+
 void TsxFlatOperationsList::SetOnInsertOperation(TsxOperationEditorEvent)
 {
   // The list never makes operations.
@@ -335,20 +378,32 @@ bool TsxFlatOperationsList::DeleteOperationAt(int ARow, Qt::MouseButton AMouseBu
 
 TsxOperationsPopupList::~TsxOperationsPopupList() = default;
 
-void TsxOperationsPopupList::CollectOperations(TsxCustomNode* ASource, std::vector<TsxMoneyOperationRow*>& ARows)
+void TsxOperationsPopupList::CollectOperations(TsxCustomNode* ASource, std::vector<TsxListedOperation>& AOperations)
+{
+  CollectSummands(ASource, 1, AOperations);
+  // The summands stand in the order they were linked; the list reads by date.
+  std::stable_sort(AOperations.begin(), AOperations.end(),
+                   [](const TsxListedOperation& A, const TsxListedOperation& B) {
+                     return A.Row->OperationDate() < B.Row->OperationDate();
+                   });
+}
+
+void TsxOperationsPopupList::CollectSummands(TsxCustomNode* ASource, double ASign,
+                                             std::vector<TsxListedOperation>& AOperations)
 {
   auto* source = dynamic_cast<TsxTreeNode*>(ASource);
   if (!source)
     return;
-  std::vector<TsxTreeNode*> summands;
-  source->ForEachSummand([&summands](TsxTreeNode* ANode, TsxValueAggregation) { summands.push_back(ANode); });
+  std::vector<std::pair<TsxTreeNode*, TsxValueAggregation>> summands;
+  source->ForEachSummand([&summands](TsxTreeNode* ANode, TsxValueAggregation AKind) { summands.emplace_back(ANode, AKind); });
   for (auto it = summands.rbegin(); it != summands.rend(); ++it) {
-    TsxTreeNode* node = *it;
+    TsxTreeNode* node = it->first;
+    const double sign = it->second == TsxValueAggregation::vaSubstract ? -ASign : ASign;
     auto* row = dynamic_cast<TsxMoneyOperationRow*>(node->Row());
     if (row && !row->HasChildRows() && !row->OperationID().isNull())
-      ARows.push_back(row);
+      AOperations.push_back({row, sign * node->Value(), PartOf(*row, node->Col())});
     else if (!row && node->HasNodesToSum())
-      CollectOperations(node, ARows);
+      CollectSummands(node, sign, AOperations);
   }
 }
 
@@ -393,22 +448,28 @@ void TsxOperationsPopupList::SetCell(int ACol, int ARow)
     columns->FactSumms()->SetWidth(sourceCol->Width());
   if (!node)
     return;
-  std::vector<TsxMoneyOperationRow*> rows;
-  CollectOperations(node, rows);
+  std::vector<TsxListedOperation> operations;
+  CollectOperations(node, operations);
   list->BeginLoading();
-  for (TsxMoneyOperationRow* row : rows) {
+  QStringList parts;
+  for (const TsxListedOperation& operation : operations) {
     TsxMoneyOperationInfo info;
-    info.OperationID = row->OperationID();
-    info.OperationDate = row->OperationDate();
-    info.OperationType = row->OperationType();
-    info.CurrencySum = row->Sum();
-    info.Sum = row->Sum();
-    info.AccSum = row->Sum();
+    info.OperationID = operation.Row->OperationID();
+    info.OperationDate = operation.Row->OperationDate();
+    info.OperationType = operation.Row->OperationType();
+    // The part that counts in the figure, so that the rows add up to it.
+    info.CurrencySum = operation.Sum;
+    info.Sum = operation.Sum;
+    info.AccSum = operation.Sum;
     info.CurrencyRate = 1;
     info.AccRate = 1;
+    info.Comment = operation.Part;
+    if (!operation.Part.isEmpty())
+      parts.append(operation.Part);
     list->AddOperationRow(info);
   }
   list->EndLoading();
+  list->ShowParts(parts);
 }
 
 QSize TsxOperationsPopupList::ContentSize() const
@@ -476,4 +537,10 @@ void TsxOperationsPopupList::AfterShow()
 QPoint TsxOperationsPopupList::PlaceAt(const QRect& ARect)
 {
   return Placement(ARect).topLeft();
+}
+
+QPoint TsxOperationsPopupList::ShowPlace(int X, int Y)
+{
+  const QWidget* window = Window();
+  return PlaceAt(QRect(X, Y, window ? window->width() : 0, window ? window->height() : 0));
 }

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QString>
+#include <QStringList>
 
 class TsxActionList;
 class TsxCustomCol;
@@ -202,6 +203,9 @@ public:
 
   // Adds a row for the operation.
   void AddOperationRow(const TsxMoneyOperationInfo& AInfo);
+  // The rows whose sum is a part of their operation say which part in a column of their own
+  // (the comment column), shown only while some row does; AParts are those texts.
+  void ShowParts(const QStringList& AParts);
 
   void SetOnInsertOperation(TsxOperationEditorEvent AEvent) override;
   void SetOnEditOperation(TsxOperationEditorEvent AEvent) override;
@@ -234,9 +238,20 @@ public:
 
   TsxFlatOperationsList* OperationsGrid() const { return FOperationsGrid.data(); }
 
-  // The operation rows that the source node sums, the last summand first: nested sums are
-  // walked, rows that hold other rows (plans with facts) are passed over.
-  static void CollectOperations(TsxCustomNode* ASource, std::vector<TsxMoneyOperationRow*>& ARows);
+  // One operation behind a figure and the part of it that counts there: a loan repayment
+  // counts in the expenses with its interest only.
+  struct TsxListedOperation
+  {
+    TsxMoneyOperationRow* Row = nullptr;
+    // The summand's value with the sign it takes in the figure.
+    double Sum = 0;
+    // What the part is ("Проценты") when it is not the operation's own sum; empty otherwise.
+    QString Part;
+  };
+  // The operations that the source node sums, in date order (those of one day as they are
+  // summed): nested sums are walked, rows that hold other rows (plans with facts) are passed
+  // over.
+  static void CollectOperations(TsxCustomNode* ASource, std::vector<TsxListedOperation>& AOperations);
 
   // The size the grid's content takes: the laid-out grid's content and a pixel.
   QSize ContentSize() const;
@@ -249,9 +264,12 @@ protected:
   void BeforeShow() override;
   void AfterShow() override;
   QPoint PlaceAt(const QRect& ARect) override;
+  // The list hangs under the cell whose bottom right corner is (X, Y).
+  QPoint ShowPlace(int X, int Y) override;
   void AddItemControl(const std::shared_ptr<IsxAction>&) override {}
 
 private:
+  static void CollectSummands(TsxCustomNode* ASource, double ASign, std::vector<TsxListedOperation>& AOperations);
   void EnsureOperationsGrid();
   // Where the window goes for the cell ACell (in screen pixels): under it, inside the screen.
   QRect Placement(const QRect& ACell) const;

@@ -30,6 +30,13 @@ QRect ListUnderCell(const QRect& ACell, const QSize& AContent, const QRect& AScr
   return {left, top, width, height};
 }
 
+QPoint ContextMenuPoint(const QRect& ANode, const QRect& AGrid, const QPoint& APointer)
+{
+  if (AGrid.contains(APointer) || ANode.isEmpty())
+    return APointer;
+  return {ANode.right() + 1, ANode.top()};
+}
+
 void MoveOnScreen(QWidget& AWindow, const QPoint& APlace)
 {
   const QScreen* screen = QGuiApplication::screenAt(APlace);

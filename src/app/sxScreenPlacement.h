@@ -20,6 +20,12 @@ QPoint KeepOnScreen(const QRect& AWindow, const QRect& AScreen);
 // AScreen across; without a screen, the list's own size under the cell.
 QRect ListUnderCell(const QRect& ACell, const QSize& AContent, const QRect& AScreen, int AScrollBarWidth);
 
+// Where a context menu of a node opens, all in screen pixels: at the pointer APointer while it
+// is over the grid AGrid (a right click, or the menu key with the pointer on the grid, also
+// when the node ANode was not laid out yet); otherwise right of the node, at its top (the menu
+// key with the pointer elsewhere); at the pointer when there is no node either.
+QPoint ContextMenuPoint(const QRect& ANode, const QRect& AGrid, const QPoint& APointer);
+
 // Moves AWindow to APlace, kept inside the available area of the screen under that place.
 void MoveOnScreen(QWidget& AWindow, const QPoint& APlace);
 

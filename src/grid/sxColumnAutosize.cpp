@@ -8,9 +8,10 @@
 
 namespace sxColumnAutosize {
 
-int FittedRenderWidth(int AWidestText, int AInnerOffsetX, int ARenderedPadding, int AGridWidth)
+int FittedRenderWidth(int AWidestText, int AInnerOffsetX, int ARenderedPadding, int AFittingWidth, int AGridWidth)
 {
-  const int width = AWidestText + 2 * AInnerOffsetX + ARenderedPadding;
+  // Borders and padding wider than the padding allowed for would still cut the text.
+  const int width = std::max(AWidestText + 2 * AInnerOffsetX + ARenderedPadding, AFittingWidth);
   // A text wider than the grid would push everything else out of view.
   return AGridWidth > 0 && width > AGridWidth ? AGridWidth - 40 : width;
 }
@@ -22,6 +23,7 @@ void Fit(TsxCustomCol* ACol, bool AWithFixed)
     return;
   const bool first = ACol->VisualIndex() == 0;
   int widest = 0;
+  int fitting = 0;
   bool inView = false;
   // Rows in display order: the fixed ones first, then the scroll area; the walk stops at the
   // first row below the rows in view.
@@ -44,13 +46,19 @@ void Fit(TsxCustomCol* ACol, bool AWithFixed)
     }
     if (node->Hidden() || node->Spanned())
       continue;
-    int text = node->PaintedTextWidth();
-    if (first)
-      text += grid->GetRenderSize(row->RowIndent());
-    widest = std::max(widest, text);
+    // The text as it reads at its own size, not as it was last squeezed into the cell: a
+    // number drawn smaller or as "###" in a narrow column would keep the column narrow.
+    const int indent = first ? grid->GetRenderSize(row->RowIndent()) : 0;
+    widest = std::max(widest, node->WholeTextWidth() + indent);
+    fitting = std::max(fitting, node->FittingWidth() + indent);
   }
-  const int render = FittedRenderWidth(widest, grid->NodeInnerOffsetX(), grid->GetRenderSize(4), grid->GetWidth());
-  ACol->SetWidth(std::max(16, grid->GetRealSize(render)));
+  const int render = FittedRenderWidth(widest, grid->NodeInnerOffsetX(), grid->GetRenderSize(4), fitting,
+                                       grid->GetWidth());
+  // Back in the model's pixels, rounded up: the zoomed width is never short of the text.
+  int width = grid->GetRealSize(render);
+  while (grid->GetRenderSize(width) < render)
+    ++width;
+  ACol->SetWidth(std::max(16, width));
 }
 
 } // namespace sxColumnAutosize

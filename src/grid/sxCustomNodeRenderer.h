@@ -40,6 +40,12 @@ struct TsxNodeRenderContentInternalInfo
   int PaintedTextWidth = 0;                                   // extent of the text actually drawn
   int PaintedTextHeight = 0;
   QString AText; // the text drawn
+  // The text at its own font size, however it was fitted into the cell, and the width the
+  // node's painted rectangle needs to show it so (0 for a node that spans other columns): what
+  // the autosize of a column fits to. The buttons shown only under the mouse are left out.
+  int WholeTextWidth = 0;
+  int FittingWidth = 0;
+  int HoverButtonsWidth = 0; // what those buttons took from TextArea
 };
 using PsxNodeRenderContentInternalInfo = TsxNodeRenderContentInternalInfo*;
 

@@ -220,6 +220,7 @@ void TsxSimpleNodeRenderer::DoRenderButtons(TsxCustomNode* Sender, QPainter* ACa
       const S sample = b == VB::nbnMenu ? S::gdsMenu : S::gdsStop;
       const QRect s = grid->GetSampleRect(sample);
       SetRight(text, sxGridRect::Right(text) - s.width() - oX);
+      ADrawInfo->HoverButtonsWidth += s.width() + oX;
       paint(b, sxGridRect::Right(text) + oX, text.top() + (text.height() - s.height()) / 2);
     }
   if (buttons.Contains(VB::nbnCheck)) {
@@ -266,6 +267,7 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
   const bool spanned = Sender->Spanned();
   const QString fontName = style.FontName.isEmpty() ? ACanvas->font().family() : style.FontName;
   const TsxFontEntry* fitted = &FontFor(fontName, std::max(1, style.FontSize), style.FontStyle);
+  const int whole = spanned || ADrawInfo->AText.isEmpty() ? 0 : TextRun(*fitted, ADrawInfo->AText).Width;
   // A number wider than its cell would lose its leading digits to the clip and read as another
   // number ("103 540" as "03 540"): a smaller size of the font is taken until it fits, and
   // "###" is shown when none does.
@@ -303,6 +305,10 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
   }
   if (text.isEmpty() || spanned)
     return;
+  ADrawInfo->WholeTextWidth = whole;
+  if (Sender->ColSpan() == 0)
+    ADrawInfo->FittingWidth = whole + ADrawInfo->PaintRect.width() - area.width() -
+                              ADrawInfo->HoverButtonsWidth;
   ACanvas->save();
   ACanvas->setClipRect(area);
   if (ADrawInfo->AValueType == TsxNodeValueType::ndvText && Sender->RowSpan() != 0) {

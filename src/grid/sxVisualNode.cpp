@@ -23,6 +23,8 @@ struct TsxNodeCacheEntry
   bool HasRect = false; // set by RenderTo; PaintTo stores only the text extent
   int TextWidth = 0;    // extent of the text drawn last
   int TextHeight = 0;
+  int WholeTextWidth = 0; // the text at its own font size, and the width that shows it so
+  int FittingWidth = 0;
 };
 
 std::unordered_map<const TsxVisualNode*, TsxNodeCacheEntry>& CacheRects()
@@ -172,7 +174,7 @@ QRect TsxVisualNode::Render(QPainter* ACanvas, int X, int Y, TsxNodeBorderPaintK
     renderer->DoRenderButtons(this, ACanvas, &info);
     renderer->DoRenderContent(this, ACanvas, &info);
   }
-  SetPaintedTextExtent(info.PaintedTextWidth, info.PaintedTextHeight);
+  SetPaintedTextExtent(info.PaintedTextWidth, info.PaintedTextHeight, info.WholeTextWidth, info.FittingWidth);
   if (ABorderPaintKind == TsxNodeBorderPaintKind::bpkInheritedStyle)
     renderer->DoRenderBorder(this, ACanvas, &info);
   else if (ABorderPaintKind == TsxNodeBorderPaintKind::bpkSimpleRect)
@@ -282,14 +284,29 @@ int TsxVisualNode::PaintedTextHeight() const
   return entry ? entry->TextHeight : 0;
 }
 
-void TsxVisualNode::SetPaintedTextExtent(int AWidth, int AHeight)
+int TsxVisualNode::WholeTextWidth() const
 {
-  if (IsDestroyed() || (AWidth == PaintedTextWidth() && AHeight == PaintedTextHeight()))
+  const TsxNodeCacheEntry* entry = CacheEntry(this);
+  return entry ? entry->WholeTextWidth : 0;
+}
+
+int TsxVisualNode::FittingWidth() const
+{
+  const TsxNodeCacheEntry* entry = CacheEntry(this);
+  return entry ? entry->FittingWidth : 0;
+}
+
+void TsxVisualNode::SetPaintedTextExtent(int AWidth, int AHeight, int AWholeWidth, int AFittingWidth)
+{
+  if (IsDestroyed() || (AWidth == PaintedTextWidth() && AHeight == PaintedTextHeight() &&
+                        AWholeWidth == WholeTextWidth() && AFittingWidth == FittingWidth()))
     return;
   TsxNodeCacheEntry& entry = CacheRects()[this];
   SetLayerMark(true);
   entry.TextWidth = AWidth;
   entry.TextHeight = AHeight;
+  entry.WholeTextWidth = AWholeWidth;
+  entry.FittingWidth = AFittingWidth;
 }
 
 // --- buttons -----------------------------------------------------------------------------

@@ -90,9 +90,14 @@ public:
   void Paint() override;
   void Repaint() override;
   void DoPaint() { Paint(); }
+  // The extent of the text as drawn last (a number may have been drawn smaller, or as "###").
   int PaintedTextWidth() const;
   int PaintedTextHeight() const;
-  void SetPaintedTextExtent(int AWidth, int AHeight);
+  // The width of that text at its own font size, and the width the node's painted rectangle
+  // needs to show it so (0 for a node spanning other columns).
+  int WholeTextWidth() const;
+  int FittingWidth() const;
+  void SetPaintedTextExtent(int AWidth, int AHeight, int AWholeWidth = 0, int AFittingWidth = 0);
   // The number of nodes in the table of drawn nodes (all grids).
   static int CachedRectCount();
 

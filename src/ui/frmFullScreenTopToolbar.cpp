@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -298,14 +299,17 @@ TfrmFullScreenTopToolbar::TfrmFullScreenTopToolbar(QWidget* AMainWindow)
   palette.setColor(QPalette::Window, QColor(0xEC, 0xEC, 0xED)); // $EDECEC
   setPalette(palette);
 
-  FlnkSelectYear = NewLink(QString(), this);
+  FPanel = new QWidget(this);
+  FPanel->setMouseTracking(true);
+  FPanel->setGeometry(0, 0, width(), TsxToolbarMotion::cMaxHeight);
+  FlnkSelectYear = NewLink(QString(), FPanel);
   FlnkSelectYear->setAlignment(Qt::AlignCenter);
   FlnkSelectYear->setObjectName(QStringLiteral("lnkSelectYear"));
-  FlnkSwitchFromFullscreen = NewLink(QStringLiteral(" перейти в обычный режим (F11) "), this);
+  FlnkSwitchFromFullscreen = NewLink(QStringLiteral(" перейти в обычный режим (F11) "), FPanel);
   FlnkSwitchFromFullscreen->setAlignment(Qt::AlignCenter);
-  FlnkExitApp = NewLink(QStringLiteral("Закрыть"), this);
+  FlnkExitApp = NewLink(QStringLiteral("Закрыть"), FPanel);
   FlnkExitApp->setToolTip(QStringLiteral("Выйти из программы"));
-  FlnkMainMenu = NewLink(QStringLiteral(" Меню "), this);
+  FlnkMainMenu = NewLink(QStringLiteral(" Меню "), FPanel);
   FlnkMainMenu->setObjectName(QStringLiteral("lnkMainMenu"));
   FcbSelectedYear = new QComboBox(this);
   FcbSelectedYear->hide();
@@ -319,7 +323,7 @@ TfrmFullScreenTopToolbar::TfrmFullScreenTopToolbar(QWidget* AMainWindow)
   top->addWidget(FlnkMainMenu);
   top->addStretch();
   top->addWidget(FlnkExitApp);
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(FPanel);
   layout->setContentsMargins(6, 2, 6, 4);
   layout->addLayout(top);
   // The link is as wide as its text, not the toolbar: the year list drops down as wide as it.
@@ -349,7 +353,13 @@ TfrmFullScreenTopToolbar::~TfrmFullScreenTopToolbar() = default;
 
 std::int64_t TfrmFullScreenTopToolbar::Now() const
 {
-  return Clock().elapsed();
+  return FClock ? FClock() : Clock().elapsed();
+}
+
+void TfrmFullScreenTopToolbar::resizeEvent(QResizeEvent* AEvent)
+{
+  QWidget::resizeEvent(AEvent);
+  FPanel->setGeometry(0, height() - TsxToolbarMotion::cMaxHeight, width(), TsxToolbarMotion::cMaxHeight);
 }
 
 bool TfrmFullScreenTopToolbar::CursorInside() const
@@ -502,7 +512,7 @@ void TfrmFullScreenTopToolbar::ShowYears()
 {
   FMotion.ShowNow();
   Tick();
-  if (QLayout* box = layout())
+  if (QLayout* box = FPanel->layout())
     box->activate();
   DropDownYears();
 }

@@ -141,6 +141,8 @@ public:
   static constexpr int cShapeRadius = 14;
 
   const TsxToolbarMotion& Motion() const { return FMotion; }
+  // The clock the motion runs on, in milliseconds (tests give their own).
+  void SetClock(std::function<std::int64_t()> AClock) { FClock = std::move(AClock); }
   bool Hidden() const { return FMotion.Hidden(); }
   QString YearCaption() const;
   QComboBox* SelectedYear() const { return FcbSelectedYear; }
@@ -151,6 +153,7 @@ protected:
   void mouseMoveEvent(QMouseEvent* AEvent) override;
   void keyPressEvent(QKeyEvent* AEvent) override;
   void paintEvent(QPaintEvent* AEvent) override;
+  void resizeEvent(QResizeEvent* AEvent) override;
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
@@ -164,6 +167,11 @@ private:
 
   QPointer<QWidget> FMainWindow;
   TsxToolbarMotion FMotion;
+  std::function<std::int64_t()> FClock;
+  // The controls, laid out at the toolbar's full height and standing on its bottom edge, so
+  // that the window can shrink below what they need (its layout would hold it at that height)
+  // and a toolbar sliding in or out shows their lower part.
+  QWidget* FPanel = nullptr;
   QTimer* FTimer = nullptr;
   // controls
   QLabel* FlnkSelectYear = nullptr;

@@ -400,12 +400,25 @@ QString Painted(TfrmMain* AForm, const QString& AName)
       const QString key = QString::number(col->GetIndex());
       lines += Line(QStringLiteral("width.") + key, QString::number(col->Width()));
       int widest = 0;
+      // Of its shown nodes, how many drew their text smaller than its own size (or as "###"),
+      // and how many have a text wider than the room inside their borders: in a column that
+      // shows everything whole both are 0.
+      int squeezed = 0;
+      int cut = 0;
       for (TsxCustomRow* row : rows)
         if (auto* node = dynamic_cast<TsxVisualNode*>(row->GetNode(col->GetIndex()));
-            node && !node->Hidden() && !node->Spanned() && WhollyShown(grid, node))
+            node && !node->Hidden() && !node->Spanned() && WhollyShown(grid, node)) {
           widest = std::max(widest, node->PaintedTextWidth() +
                                       (col->VisualIndex() == 0 ? grid->GetRenderSize(row->RowIndent()) : 0));
+          if (node->PaintedTextWidth() < node->WholeTextWidth())
+            ++squeezed;
+          if (node->ColSpan() == 0 &&
+              node->WholeTextWidth() > TextAreaOnGrid(grid, node).width() - 2 * grid->NodeInnerOffsetX())
+            ++cut;
+        }
       lines += Line(QStringLiteral("widest.") + key, QString::number(widest));
+      lines += Line(QStringLiteral("squeezed.") + key, QString::number(squeezed));
+      lines += Line(QStringLiteral("cut.") + key, QString::number(cut));
       if (TsxCustomNode* node = firstRow ? firstRow->GetNode(col->GetIndex()) : nullptr)
         lines += Line(QStringLiteral("colrect.") + key, RectText(GlobalRect(grid, grid->NodeRectToDisplayRect(node))));
     }

@@ -31,6 +31,7 @@
 #include "sxServiceGrids.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
@@ -526,6 +527,70 @@ TEST_F(CommandServiceTest, ALongPressOnASummedCellListsExactlyTheOperationsBehin
   EXPECT_EQ(Listed(bread), (std::set<QUuid>{b.OperationID}));
 }
 
+// "Расходы" of December summed an expense and a loan repayment's interest, but the list
+// showed the repayment with its whole sum, so its rows did not add up to the figure, and in
+// the order the operations were linked. Each row shows the part that counts in the figure,
+// says which part it is when it is not the operation's own sum, and the rows go by date.
+TEST_F(CommandServiceTest, ALongPressListsThePartOfEachOperationThatCountsInTheFigureByDate)
+{
+  TsxPortfolioControl* portfolio = Grids->Portfolio;
+  TsxCustomRow* consumer = portfolio->Credits()->Consumer();
+  TsxAppointment kind;
+  kind.Name = consumer->Appointment() + ":UserDefined:Car";
+  TsxCustomRow* loan = portfolio->GetRow(portfolio->AddNewRow(&kind, consumer));
+  ASSERT_NE(loan, nullptr);
+  loan->SetID(Fixed(20));
+  TsxCustomRow* movement = Grids->Control->Movement()->Loans()->Consumer();
+  movement->SetID(Fixed(21));
+
+  const TsxMoneyOperationInfo late = Expense(cFood, Date(2024, 12, 20), 300);
+  TsxMoneyOperationInfo repayment;
+  repayment.OperationID = QUuid::createUuid();
+  repayment.OperationType = TsxMoneyOperationType::mtpPortfolioDecPos;
+  repayment.CategoryID = movement->ID();
+  repayment.AccountID = cCash;
+  repayment.PortfolioCategoryID = loan->ID();
+  repayment.OperationDate = Date(2024, 12, 10);
+  repayment.Sum = repayment.AccSum = repayment.TransferSum = repayment.CurrencySum = -25000;
+  repayment.CurrencyRate = repayment.AccRate = repayment.TransferRate = 1;
+  repayment.ChargeCurrencySum = 3000;
+  const TsxMoneyOperationInfo early = Expense(cBread, Date(2024, 12, 3), 2000);
+  for (const auto& info : {late, repayment, early})
+    Add(info);
+
+  TsxMoneyControl* control = Grids->Control;
+  const int col = control->Columns()->PeriodCol(false, Date(2024, 12, 1));
+  const int row = control->RowIndexOf(control->Expenses());
+  ASSERT_DOUBLE_EQ(control->GetGridNode(col, row)->Value(), 5300) << "the figure pressed";
+  Commands->NodeLongPressure(control, col, row);
+  auto* menu = dynamic_cast<TsxOperationsPopupList*>(Commands->ShownMenu().get());
+  ASSERT_TRUE(menu);
+  TsxFlatOperationsList* list = menu->OperationsGrid();
+  TsxMoneyOperationsGridColumns* columns = list->Columns();
+  struct TsxListed
+  {
+    QUuid ID;
+    double Sum;
+    QString Part;
+    bool operator==(const TsxListed&) const = default;
+  };
+  std::vector<TsxListed> listed;
+  for (int r = 0; r < list->RowCount(); ++r)
+    if (TsxMoneyOperationRow* operation = list->GetOperationRows(r); operation && !operation->OperationID().isNull())
+      listed.push_back({operation->OperationID(), operation->GetNode(columns->FactSumms()->GetIndex())->Value(),
+                        operation->GetNode(columns->Comments()->GetIndex())->Text()});
+  const std::vector<TsxListed> expected = {{early.OperationID, 2000, QString()},
+                                           {repayment.OperationID, 3000, QStringLiteral("Проценты")},
+                                           {late.OperationID, 300, QString()}};
+  EXPECT_EQ(listed, expected);
+  EXPECT_TRUE(columns->Comments()->Visible()) << "the part is said";
+
+  // A figure without such parts lists no column for them.
+  TsxFlatOperationsList* food = LongPress(cFood, Date(2024, 12, 1));
+  ASSERT_TRUE(food);
+  EXPECT_FALSE(food->Columns()->Comments()->Visible());
+}
+
 TEST_F(CommandServiceTest, ALongPressOnACellThatSumsNothingShowsNothing)
 {
   ASSERT_TRUE(Commands);
@@ -822,6 +887,70 @@ TEST_F(CommandServiceTest, ARightClickOnABackupOfTheBackupsPageOffersItsRestore)
   const TsxCustomRow* group = grid->GetFiles(row)->ParentRow();
   ASSERT_NE(group, nullptr);
   EXPECT_FALSE(Commands->NodeContextMenu(grid, 0, grid->RowIndexOf(group)));
+}
+
+// The backups page's row menu opened at the right end of the backup's title cell, and the
+// menu of a row of the long-press list at times far from it. A context menu opens at the
+// pointer, and stays there when the grid tells that its nodes may have moved.
+TEST_F(CommandServiceTest, AContextMenuOpensAtThePointer)
+{
+  QWidget parent;
+  parent.resize(700, 500);
+  TsxBackupsControlList backups(&parent);
+  backups.SetDefaultConfig();
+  TsxBackupsControl* backupsGrid = backups.Grid();
+  backupsGrid->setGeometry(0, 0, 700, 500);
+  const TDateTime today = backupsGrid->PeriodController()->PeriodMinDate(1);
+  const QString folder = QStringLiteral("2024-06-20 12.00.00 - При закрытии");
+  backups.AddBackupRow(backups.PeriodIndex(today + 0.5), folder, today + 0.5, QStringLiteral("12КБ"));
+  int backupRow = -1;
+  for (int r = 0; r < backups.RowCount(); ++r)
+    if (QString shown; backups.ShownBackupAt(r, shown) && shown == folder)
+      backupRow = r;
+  ASSERT_GE(backupRow, 0);
+  parent.show();
+  backupsGrid->FullRepaint();
+  backupsGrid->DoPaint();
+
+  const TsxMoneyOperationInfo bread = Expense(cBread, Date(2024, 8, 3), 10);
+  Add(bread);
+  FParent->resize(1000, 700);
+  Grids->Control->setGeometry(0, 0, 1000, 700);
+  FParent->show();
+  TsxFlatOperationsList* list = LongPress(cBread, Date(2024, 8, 1));
+  ASSERT_TRUE(list);
+  list->FullRepaint();
+  list->DoPaint();
+
+  struct TsxCase
+  {
+    const char* Name;
+    TsxVisualGrid* Grid;
+    int Col;
+    int Row;
+    int FromLeft; // where in the cell the pointer is, from its left edge
+  };
+  const TsxCase cases[] = {
+    {"the left part of a backup's title", backupsGrid, 0, backupRow, 20},
+    {"a row of the long-press list", list, list->Columns()->FactSumms()->GetIndex(),
+     list->OperationByID(bread.OperationID), 4},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_GE(c.Row, 0);
+    const QRect cell = c.Grid->NodeRectToDisplayRect(c.Grid->GetGridNode(c.Col, c.Row));
+    ASSERT_FALSE(cell.isEmpty());
+    const QPoint pointer = c.Grid->mapToGlobal(QPoint(cell.left() + c.FromLeft, cell.center().y()));
+    QCursor::setPos(pointer);
+    ASSERT_EQ(QCursor::pos(), pointer);
+    ASSERT_TRUE(Commands->NodeContextMenu(c.Grid, c.Col, c.Row));
+    auto* menu = dynamic_cast<TsxActionsMenu*>(Commands->ShownMenu().get());
+    ASSERT_TRUE(menu && menu->Window());
+    EXPECT_EQ(menu->Window()->pos(), pointer);
+    // The grid's notices that its nodes may have moved.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(menu->Window()->pos(), pointer) << "moved away after showing";
+  }
 }
 
 TEST_F(CommandServiceTest, ARightClickOnACategoryRowWithItsMenuButtonShowsItsMenuAndAnActionClosesIt)

@@ -62,3 +62,29 @@ TEST(ScreenPlacement, AListHangsUnderItsCellAndKeepsToTheScreen)
             QRect(439, 218, 170, 2075))
     << "no screen known";
 }
+
+// A context menu opened at the right end of the backup's title cell, or at the window's corner
+// when its node was not laid out yet. It opens at the pointer while the pointer is over the
+// grid; the menu key with the pointer away from the grid opens it beside the node.
+TEST(ScreenPlacement, AContextMenuOpensAtThePointer)
+{
+  const QRect grid(100, 100, 800, 600);
+  const QRect node(110, 200, 450, 20);
+  struct Case
+  {
+    const char* name;
+    QRect node;
+    QPoint pointer;
+    QPoint expected;
+  };
+  const Case cases[] = {
+    {"a right click on the node's left part", node, {130, 210}, {130, 210}},
+    {"a right click on its right end", node, {555, 219}, {555, 219}},
+    {"the node not laid out yet", QRect(), {300, 400}, {300, 400}},
+    {"the menu key, the pointer elsewhere on the grid", node, {700, 600}, {700, 600}},
+    {"the menu key, the pointer off the grid", node, {1000, 50}, {560, 200}},
+    {"nothing known but the pointer", QRect(), {1000, 50}, {1000, 50}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sxScreenPlacement::ContextMenuPoint(c.node, grid, c.pointer), c.expected) << c.name;
+}

@@ -17,6 +17,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
@@ -25,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -128,6 +131,17 @@ public:
     const TsxReply closed = Program->WaitFor(QStringLiteral("list"),
                                              [](const TsxReply& R) { return R.value(QStringLiteral("lists")) == "0"; });
     EXPECT_EQ(closed.value("lists"), "0") << Describe(closed);
+  }
+
+  // The strip at the top has slid away: 2 pixels high, the table's headers free (the first
+  // showing ends after 2 s, the slide-out takes under 0.4 s).
+  void ExpectStripAway()
+  {
+    const TsxReply away = Program->WaitFor(
+      QStringLiteral("toolbar"), [](const TsxReply& R) { return RectOf(R.value(QStringLiteral("rect"))).height() <= 2; },
+      8000);
+    EXPECT_LE(RectOf(away.value(QStringLiteral("rect"))).height(), 2)
+      << "the strip stays over the table: " << Describe(away);
   }
 
   // The toolbar at the top of the screen, slid in by the pointer resting on the screen's top
@@ -405,6 +419,10 @@ void FullScreenAndTheStripsMenu(TsxWalk& W)
   });
   ASSERT_EQ(full.value("fullscreen"), "1") << Describe(full);
   EXPECT_EQ(full.value("window.rect"), "0,0,1280,1024") << Describe(full);
+  // With the pointer in the table the strip slides away after its first showing, off the
+  // column headers.
+  W.Screen.XDo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("600")});
+  W.ExpectStripAway();
 
   const QString year = W.ShownYear();
   const TsxReply toolbar = W.SlideToolbarIn();
@@ -417,6 +435,10 @@ void FullScreenAndTheStripsMenu(TsxWalk& W)
   EXPECT_EQ(TsxWalk::Checked(menu, QStringLiteral("На весь экран")), "1") << Describe(menu);
   ASSERT_TRUE(W.Key(QStringLiteral("Escape")));
   W.ExpectNoMenu();
+  // The pointer goes from the top edge down into the table: the strip slides away again.
+  W.Screen.XDo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("0")});
+  W.Screen.XDo({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("600")});
+  W.ExpectStripAway();
 }
 
 // The strip's year: its list, the other year clicked; the strip and the window show it.
@@ -870,4 +892,97 @@ TEST(WindowManager, AutosizeTheLongListOfAFigureAndRowsThatDoNotOverlapUnderOpen
       screen.Screenshot(screen.Home() + QStringLiteral("/failed-texts.png"));
   }
   std::printf("the texts' walk under openbox took %lld ms\n", static_cast<long long>(took.elapsed()));
+}
+
+// ---- Under openbox, over the file of 150,000 operations: "Автоширина для всех" left the month
+// columns at the width of their figures as they were last drawn, smaller or as "###", and cut
+// the months' titles. Every month then shows each figure at its own size and its title whole.
+// The file is the one the open-time benchmark keeps (bench/program_open.sh), made here when it
+// is not there.
+
+TEST(LargeFile, AutosizeForAllShowsEveryMonthsFiguresAndTitleWhole)
+{
+  QElapsedTimer took;
+  took.start();
+  TsxScreen screen(QStringLiteral("large-autosize"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  const QString kept = QStringLiteral(TALLYRA_BENCH_OPEN_DATA) + QStringLiteral("/150000/iCurrentUserData.idt");
+  const QString target = screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  QDir().mkpath(screen.DataFolder());
+  if (!QFile::exists(kept) || !QFile::copy(kept, target)) {
+    QByteArray made;
+    ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
+                                     {screen.DataFolder(), QStringLiteral("150000")}, screen.Environment(), 600000, &made),
+              0)
+      << made.toStdString();
+  }
+  ASSERT_TRUE(screen.StartWindowManager());
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  const QString window = started.value(QStringLiteral("window"));
+  screen.XDo({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
+  screen.XDo({QStringLiteral("windowsize"), window, QStringLiteral("1270"), QStringLiteral("1000")});
+  screen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+
+  const auto months = [](const TsxReply& R) {
+    QStringList cols;
+    for (auto it = R.begin(); it != R.end(); ++it)
+      if (it.key().startsWith(QStringLiteral("col.")) && it.value().startsWith(QStringLiteral("Month:")))
+        cols << it.key().mid(4);
+    return cols;
+  };
+  const TsxReply before = program.WaitFor(QStringLiteral("painted money"), [&months](const TsxReply& R) {
+    return R.value(QStringLiteral("stale")) == "0" && !months(R).isEmpty();
+  });
+  ASSERT_FALSE(months(before).isEmpty()) << Describe(before);
+  const QString col = months(before).front();
+  const QRect header = RectOf(program.Ask(QStringLiteral("at money 0 %1").arg(col)).value(QStringLiteral("rect")));
+  ASSERT_FALSE(header.isEmpty()) << Describe(before);
+  ASSERT_TRUE(screen.ClickAt(header.center(), 3));
+  ASSERT_TRUE(ClickShownMenuItem(program, screen, QStringLiteral("Автоширина для всех")));
+
+  // Every month in view: its title painted, no figure drawn smaller than its size or as "###",
+  // no text cut. The months past the window's right edge come into view as the focus moves
+  // right along a row.
+  const QStringList names = {QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"),
+                             QStringLiteral("Апрель"),  QStringLiteral("Май"),     QStringLiteral("Июнь"),
+                             QStringLiteral("Июль"),    QStringLiteral("Август"),  QStringLiteral("Сентябрь"),
+                             QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"),  QStringLiteral("Декабрь")};
+  std::set<QString> seen;
+  QStringList faults;
+  const auto look = [&](const TsxReply& R) {
+    for (const QString& month : months(R)) {
+      QString title;
+      for (auto it = R.begin(); it != R.end(); ++it)
+        if (it.key().startsWith(QStringLiteral("cell.")) && it.key().endsWith(QLatin1Char('.') + month) &&
+            names.contains(it.value()))
+          title = it.value();
+      if (title.isEmpty())
+        continue; // not in view
+      seen.insert(title);
+      for (const char* what : {"squeezed.", "cut."})
+        if (const QString count = R.value(QString::fromLatin1(what) + month); count != "0")
+          faults << QStringLiteral("%1: %2 %3").arg(title, count, QString::fromLatin1(what));
+    }
+  };
+  TsxReply after = program.WaitFor(QStringLiteral("painted money"), [&](const TsxReply& R) {
+    return R.value(QStringLiteral("stale")) == "0" && R.value(QStringLiteral("width.") + col) != before.value(QStringLiteral("width.") + col);
+  });
+  look(after);
+  const QRect area = RectOf(after.value(QStringLiteral("rect")));
+  ASSERT_TRUE(screen.ClickAt(QPoint(header.center().x(), area.top() + area.height() / 2)));
+  for (int turn = 0; turn < 6 && seen.size() < 12; ++turn) {
+    for (int step = 0; step < 4; ++step)
+      screen.XDo({QStringLiteral("key"), QStringLiteral("Right")});
+    QThread::msleep(150);
+    after = program.WaitFor(QStringLiteral("painted money"),
+                            [](const TsxReply& R) { return R.value(QStringLiteral("stale")) == "0"; });
+    look(after);
+  }
+  EXPECT_EQ(seen.size(), 12u) << "months seen whole: " << QStringList(seen.begin(), seen.end()).join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-large-autosize.png"));
+  std::printf("the large file's autosize walk took %lld ms\n", static_cast<long long>(took.elapsed()));
 }

@@ -935,9 +935,13 @@ TEST_F(VisualGridFixture, AutosizeFitsAColumnToTheWidestTextItShows)
     auto* widest = dynamic_cast<TsxVisualNode*>(N(0, c.Widest == fixedTitle ? 0 : 5));
     ASSERT_GT(widest->PaintedTextWidth(), 0);
     sxColumnAutosize::Fit(col, c.WithFixed);
-    const int expected =
-      FGrid->GetRealSize(widest->PaintedTextWidth() + 2 * FGrid->NodeInnerOffsetX() + FGrid->GetRenderSize(4));
+    // In the model's pixels, the least width whose zoomed width is not short of the text.
+    const int render = widest->PaintedTextWidth() + 2 * FGrid->NodeInnerOffsetX() + FGrid->GetRenderSize(4);
+    int expected = FGrid->GetRealSize(render);
+    while (FGrid->GetRenderSize(expected) < render)
+      ++expected;
     EXPECT_EQ(col->Width(), expected);
+    EXPECT_GE(FGrid->GetRenderSize(col->Width()), render);
   }
   // Wider than the grid: the grid's width less 40.
   FGrid->SetZoom(1.0);
@@ -946,6 +950,68 @@ TEST_F(VisualGridFixture, AutosizeFitsAColumnToTheWidestTextItShows)
   Paint();
   sxColumnAutosize::Fit(FGrid->GetCol(0), false);
   EXPECT_EQ(FGrid->GetCol(0)->Width(), 300 - 40);
+  FGrid->SetZoomController(nullptr);
+}
+
+// "Автоширина" on a column whose figures were last drawn smaller, or as "###", kept it at the
+// width of what was drawn, and a title inside borders and padding wider than the inner offset
+// came out cut by them. A fitted column shows every text at its own size and whole, whatever
+// width the column had (cut, or widened by hand), and at any zoom.
+TEST_F(VisualGridFixture, AutosizeFitsTextsAtTheirOwnSizeAndWholeInsideTheirBorders)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    int StartWidth;
+    double Zoom;
+    std::int16_t Border;
+    std::int16_t Padding;
+  };
+  const TsxCase cases[] = {
+    {"figures squeezed smaller", 60, 1.0, 1, 0},
+    {"figures shown as ###", 24, 1.0, 1, 0},
+    {"a title inside wide borders and padding", 40, 1.0, 3, 2},
+    {"widened by hand", 400, 1.0, 3, 2},
+    {"zoomed, squeezed and bordered", 30, 1.5, 2, 1},
+  };
+  Build({120, 60, 60}, 6);
+  TsxZoomController zoom;
+  FGrid->SetZoomController(&zoom);
+  FGrid->GetRow(0)->SetFixedPosition(TsxNodeContainerFixedPos::nfpFirst);
+  FGrid->GetRow(0)->SetNodesValueType(NVT::ndvText);
+  N(1, 0)->SetText(QStringLiteral("Сентябрь"));
+  N(1, 2)->SetValue(41577933.44);
+  N(1, 3)->SetValue(-1234567.5);
+  // Whether the node drew its text at its own size, whole inside its text area.
+  const auto whole = [this](int ARow) -> testing::AssertionResult {
+    auto* node = dynamic_cast<TsxVisualNode*>(N(1, ARow));
+    const int room = node->InnerRect().width() - 2 * FGrid->NodeInnerOffsetX();
+    if (node->WholeTextWidth() <= 0)
+      return testing::AssertionFailure() << "row " << ARow << " drew nothing";
+    if (node->PaintedTextWidth() != node->WholeTextWidth())
+      return testing::AssertionFailure() << "row " << ARow << " drawn " << node->PaintedTextWidth() << " of "
+                                         << node->WholeTextWidth() << " pixels";
+    if (node->WholeTextWidth() > room)
+      return testing::AssertionFailure() << "row " << ARow << ": " << node->WholeTextWidth()
+                                         << " pixels of text in a room of " << room;
+    return testing::AssertionSuccess();
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FGrid->SetZoom(c.Zoom);
+    TsxCustomCol* col = FGrid->GetCol(1);
+    col->BorderWidths().Left = col->BorderWidths().Right = c.Border;
+    col->Padding().Left = col->Padding().Right = c.Padding;
+    col->SetWidth(c.StartWidth);
+    FGrid->SetColOrderChanged();
+    Paint();
+    sxColumnAutosize::Fit(col, true);
+    FGrid->SetColOrderChanged();
+    Paint();
+    for (const int row : {0, 2, 3})
+      EXPECT_TRUE(whole(row));
+    EXPECT_LT(col->Width(), 400) << "a column widened by hand narrows to its texts";
+  }
   FGrid->SetZoomController(nullptr);
 }
 

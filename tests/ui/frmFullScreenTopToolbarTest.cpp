@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QCursor>
@@ -273,4 +274,54 @@ TEST(TfrmFullScreenTopToolbar, TheMenuLinkThePlateTheBackgroundAndTheMainWindows
   // The main window's caption goes on the toolbar.
   mainWindow.setWindowTitle(QStringLiteral("Tallyra Все года"));
   EXPECT_EQ(toolbar.windowTitle(), QStringLiteral("Tallyra Все года"));
+}
+
+// Under a window manager the strip never slid away: the motion went down to 2 pixels, but the
+// window kept the height its controls' layout asked for and went on covering the table. The
+// window follows the motion down to 2 pixels and up again, its controls standing on its bottom
+// edge.
+TEST(TfrmFullScreenTopToolbar, TheWindowSlidesAwayToTwoPixelsAndBackAsTheMotionSays)
+{
+  QWidget mainWindow;
+  mainWindow.resize(800, 600);
+  mainWindow.show();
+  mainWindow.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow)) << "the program in front";
+  QComboBox years;
+  years.addItems({QStringLiteral("Все года"), QStringLiteral("2024")});
+  years.setCurrentIndex(1);
+  TfrmFullScreenTopToolbar toolbar(&mainWindow);
+  std::int64_t now = 0;
+  toolbar.SetClock([&now] { return now; });
+  QCursor::setPos(600, 500); // in the table, away from the strip
+  toolbar.InitToolbar(false, &years);
+  ASSERT_EQ(toolbar.height(), TsxToolbarMotion::cMaxHeight);
+  auto* link = toolbar.findChild<QLabel*>(QStringLiteral("lnkSelectYear"));
+  ASSERT_TRUE(link);
+  const int linkBottomGap = toolbar.height() - link->mapTo(&toolbar, QPoint(0, link->height())).y();
+
+  struct TsxStep
+  {
+    const char* Name;
+    std::int64_t At;
+    int Height;
+  };
+  // The first showing ends after 2 s; the slide-out takes 5 pixels each 15 ms.
+  const TsxStep steps[] = {{"shown at first", 1000, 115}, {"sliding away", 2015 + 15 * 9, 65},
+                           {"slid away", 5000, 2}, {"still away", 13000, 2}};
+  for (const TsxStep& step : steps) {
+    now = step.At;
+    toolbar.StartupEnded(); // nothing but a tick of the motion here
+    EXPECT_EQ(toolbar.Motion().Height(), step.Height) << step.Name;
+    EXPECT_EQ(toolbar.height(), step.Height) << step.Name;
+    EXPECT_EQ(toolbar.height() - link->mapTo(&toolbar, QPoint(0, link->height())).y(), linkBottomGap)
+      << step.Name << ": the controls stand on the bottom edge";
+  }
+  // The pointer rests on the strip: it slides in again, to its full height.
+  QCursor::setPos(200, 1);
+  QEnterEvent enter(QPointF(200, 1), QPointF(200, 1), QPointF(200, 1));
+  QCoreApplication::sendEvent(&toolbar, &enter);
+  now += 1000;
+  toolbar.StartupEnded();
+  EXPECT_EQ(toolbar.height(), TsxToolbarMotion::cMaxHeight);
 }
