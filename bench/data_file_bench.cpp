@@ -13,7 +13,13 @@
 //     and what the resident size is made of at the paint (first_*) and with every year loaded;
 //   BM_OpenDataFilePastYearSteps/N: the same, the past years then coming a year per step as the
 //     program brings them: the steps' time, their number and the longest (longest_step_ms);
-//   BM_ParseFloor/N: reading, inflating and parsing the same file alone (the floor).
+//   BM_ParseFloor/N: reading, inflating and parsing the same file alone (the floor);
+//   BM_OpenOlderFormat/V/N: the same operations in a file of the older format V, opened as the
+//     program opens it, to its first paint: every year is read, migrated to the current format
+//     and written back before it. 2016315 lacks the sums in the accounts' currencies (every
+//     operation is written anew, bound anew, three times); 2018345 needs only the steps after
+//     it. The oldest should take at most twice the time of the other (counter migrated_version:
+//     the format the file reached).
 // The files are made by a child run of this program, so that the parent's peak size starts
 // clean. Run each in a process of its own, e.g.
 //   data_file_bench --benchmark_filter='BM_OpenDataFile/150000'
@@ -28,6 +34,7 @@
 #include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
 #include "core/sxModules.h"
+#include "persistence/sxCompressedForm.h"
 #include "grid/sxNodeBlockPool.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxAccountingGroups.h"
@@ -44,6 +51,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <pugixml.hpp>
 #include <atomic>
@@ -134,6 +142,49 @@ void MakeDocument(const QString& AFolder, int N)
   const QString file = AFolder + FileName;
   sxBench::WriteOperations(file, shownYear, Years, N, static_cast<unsigned>(N), {incomes, expenses, accounts});
   TsxFiles::Clear();
+}
+
+// The older formats the migration benchmark opens.
+constexpr int OldestFormat = 2016315;
+constexpr int OlderFormat = 2018345;
+
+QString OlderFolderOf(int AVersion, int N)
+{
+  return FolderOf(N) + QStringLiteral("format-%1/").arg(AVersion);
+}
+
+// The file of AFolder as a file of the older format AVersion beside it: its number in the
+// header and, before 2016316, no operation with its sum and rate in the account's currency.
+bool MakeOlderFormat(const QString& AFolder, int AVersion)
+{
+  QFile source(AFolder + FileName);
+  if (!source.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray plain = sxCompressedForm::Decode(source.readAll());
+  pugi::xml_document doc;
+  if (!doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())))
+    return false;
+  doc.document_element().child("Header").child("FileFormat").attribute("FormatVersion") = AVersion;
+  if (AVersion < 2016316)
+    for (const pugi::xpath_node& period : doc.select_nodes("//OperationsDetails/TemporalData/Period"))
+      for (pugi::xml_node category : period.node().children("Category"))
+        for (pugi::xml_node operation : category.children("Operation")) {
+          operation.remove_attribute("AccSum");
+          operation.remove_attribute("AccRate");
+        }
+  struct TsxWriter : pugi::xml_writer
+  {
+    QByteArray Text;
+    void write(const void* AData, size_t ASize) override
+    {
+      Text.append(static_cast<const char*>(AData), static_cast<qsizetype>(ASize));
+    }
+  } writer;
+  doc.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
+  const QString folder = AFolder + QStringLiteral("format-%1/").arg(AVersion);
+  QDir().mkpath(folder);
+  QFile target(folder + FileName);
+  return target.open(QIODevice::WriteOnly) && target.write(sxCompressedForm::Encode(writer.Text)) > 0;
 }
 
 void BM_ParseFloor(benchmark::State& AState)
@@ -280,6 +331,52 @@ void BM_OpenDataFilePastYearSteps(benchmark::State& AState)
 }
 BENCHMARK(BM_OpenDataFilePastYearSteps)->Arg(150000)->Arg(15000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void BM_OpenOlderFormat(benchmark::State& AState)
+{
+  const int version = static_cast<int>(AState.range(0));
+  const int n = static_cast<int>(AState.range(1));
+  if (!DocumentsMade) {
+    AState.SkipWithError("the document was not made");
+    return;
+  }
+  double count = 0, reached = 0, userMs = 0;
+  for (auto _ : AState) {
+    // The open writes the migrated file back: each one opens a copy.
+    AState.PauseTiming();
+    QTemporaryDir copy(BenchFolder + QStringLiteral("/open-XXXXXX"));
+    const QString folder = copy.path() + QLatin1Char('/');
+    if (!QFile::copy(OlderFolderOf(version, n) + FileName, folder + FileName)) {
+      AState.SkipWithError("the file of the older format was not made");
+      return;
+    }
+    AState.ResumeTiming();
+    const TsxCpuMs cpuStarted = ThreadCpuMs();
+    auto open = std::make_unique<sxBench::TsxOpenFile>(folder, FileName);
+    open->Pages->DeferHistoryLoad();
+    open->Manager->Load(AllParts);
+    userMs = ThreadCpuMs().User - cpuStarted.User;
+    AState.PauseTiming();
+    AState.counters["peak_bytes"] = PeakResidentBytes();
+    count = open->Manager->PagesAdapter()->OperationCount();
+    reached = open->Manager->DataFileService()->GetLoadedFormatVersion();
+    open.reset();
+    TsxFiles::Clear();
+    AState.ResumeTiming();
+  }
+  if (count != n)
+    AState.SkipWithError("not every operation came back");
+  AState.counters["open_user_ms"] = userMs;
+  AState.counters["operations"] = count;
+  AState.counters["migrated_version"] = reached;
+}
+BENCHMARK(BM_OpenOlderFormat)
+  ->Args({OldestFormat, 150000})
+  ->Args({OlderFormat, 150000})
+  ->Args({OldestFormat, 15000})
+  ->Args({OlderFormat, 15000})
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(1);
+
 void BM_SaveDataFile(benchmark::State& AState)
 {
   const int n = static_cast<int>(AState.range(0));
@@ -321,6 +418,7 @@ int main(int argc, char** argv)
   pugi::set_memory_management_functions(CountedAllocate, CountedFree);
   QApplication app(argc, argv);
   const bool child = argc == 4 && std::strcmp(argv[1], "--make-document") == 0;
+  int code = 0;
   QTemporaryDir folder;
   if (!child) {
     // The children run before this process starts its modules: one instance of the program
@@ -336,7 +434,11 @@ int main(int argc, char** argv)
   sxBench::SandboxPlaces();
   sxModules::InitialiseAll();
   if (child) {
-    MakeDocument(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    const QString documentFolder = QString::fromLocal8Bit(argv[2]);
+    MakeDocument(documentFolder, std::atoi(argv[3]));
+    for (const int version : {OldestFormat, OlderFormat})
+      if (!MakeOlderFormat(documentFolder, version))
+        code = 1;
   } else {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -344,5 +446,5 @@ int main(int argc, char** argv)
   }
   TsxFiles::Clear();
   sxModules::FinaliseAll();
-  return 0;
+  return code;
 }

@@ -111,15 +111,18 @@ DISPLAY_NUMBER=$(head -n1 "$WORK/display")
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # One open of the cached file in a home of its own; sets LINE, SEEN (ms) and TIME_KB. With
-# "settle" the file the program leaves is kept as the cached one; otherwise it must be unchanged.
+# "settle" the program runs until everything has loaded (the year totals it stores come after the
+# first paint, once the past years are in) and the file it leaves is kept as the cached one;
+# otherwise the file must be unchanged.
 # With SWITCH_AFTER set to the name of a reported figure (first-paint-ms or loaded-ms), Ctrl+Shift+Tab
 # is pressed as soon as that line is out; sets SWITCH_LINE and SWITCH_SEEN (ms from the key's
 # sending to the report, as the script saw it).
 SWITCH_AFTER=""
 open_once() { # run name, settle|check
   local home="$WORK/home-$1" out="$WORK/out-$1" started pid deadline code before after sent=""
-  local switch_env=""
+  local switch_env="" loaded_env=$LOADED_ENV
   [ -n "$SWITCH_AFTER" ] && switch_env=TALLYRA_REPORT_TAB_SWITCH=1
+  [ "$2" = settle ] && loaded_env=TALLYRA_REPORT_LOADED=1
   mkdir -p "$home/Documents/TallyraFiles"
   mkdir -m 700 "$home/.runtime"
   cp "$DATA/$FILE_NAME" "$home/Documents/TallyraFiles/"
@@ -127,7 +130,7 @@ open_once() { # run name, settle|check
   : >"$out"
   started=$(now_ms)
   env -i PATH="$PATH" HOME="$home" DISPLAY=":$DISPLAY_NUMBER" LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb \
-    XDG_RUNTIME_DIR="$home/.runtime" TALLYRA_REPORT_FIRST_PAINT=1 TALLYRA_EXIT_AFTER_FIRST_PAINT=1 $LOADED_ENV $switch_env ${OPEN_ENV:-} \
+    XDG_RUNTIME_DIR="$home/.runtime" TALLYRA_REPORT_FIRST_PAINT=1 TALLYRA_EXIT_AFTER_FIRST_PAINT=1 $loaded_env $switch_env ${OPEN_ENV:-} \
     /usr/bin/time -v -o "$WORK/time-$1" "$PROGRAM" >"$out" 2>"$WORK/err-$1" &
   pid=$!
   SEEN=""; SWITCH_SEEN=""
@@ -148,7 +151,7 @@ open_once() { # run name, settle|check
   LINE=$(grep -m1 '^first-paint-ms=' "$out" || true)
   LOADED_LINE=$(grep -m1 '^loaded-ms=' "$out" || true)
   SWITCH_LINE=$(grep -m1 '^tab-switch-ms=' "$out" || true)
-  if [ -z "$LINE" ] || [ "$code" != 0 ] || { [ -n "$LOADED_ENV" ] && [ -z "$LOADED_LINE" ]; } ||
+  if [ -z "$LINE" ] || [ "$code" != 0 ] || { [ -n "$loaded_env" ] && [ -z "$LOADED_LINE" ]; } ||
     { [ -n "$SWITCH_AFTER" ] && [ -z "$SWITCH_LINE" ]; }; then
     echo "program_open: run $1 failed (exit code $code)" >&2
     cat "$out" "$WORK/err-$1" >&2
@@ -163,7 +166,7 @@ open_once() { # run name, settle|check
   after=$(sha256sum <"$home/Documents/TallyraFiles/$FILE_NAME")
   if [ "$2" = settle ]; then
     cp "$home/Documents/TallyraFiles/$FILE_NAME" "$DATA/$FILE_NAME"
-    touch "$DATA/settled"
+    touch "$DATA/settled-loaded"
   elif [ "$before" != "$after" ]; then
     echo "program_open: the data file was written" >&2
     exit 1
@@ -180,7 +183,7 @@ switch_figure() { sed -E "s/.*(^| )$1=(-?[0-9]+).*/\2/" <<<"$SWITCH_LINE"; }
 if [ "$OPEN_TAB_SWITCH" = 1 ]; then
   for tab in "${SWITCH_TABS[@]}"; do
     DATA="$BUILD_DIR/bench/open-data/$COUNT-switch-$tab"
-    if [ ! -f "$DATA/settled" ]; then
+    if [ ! -f "$DATA/settled-loaded" ]; then
       SWITCH_AFTER=""; LOADED_ENV=""
       open_once "first-$tab" settle
     fi
@@ -207,7 +210,7 @@ fi
 
 # A new file lacks the year totals the program keeps in it: its first open computes and stores
 # them. That open is shown once, apart; the runs measured open the file as the program left it.
-if [ ! -f "$DATA/settled" ]; then
+if [ ! -f "$DATA/settled-loaded" ]; then
   open_once first settle
   printf 'first open of the new file (stores its year totals): first paint %d ms, peak RSS %d kB\n' \
     "$(figure first-paint-ms)" "$(figure peak-rss-kb)"

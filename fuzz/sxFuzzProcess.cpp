@@ -41,7 +41,9 @@ QString Start(int& AArgc, char** AArgv)
   QFile::setPermissions(QString::fromLocal8Bit(path + "/.runtime"),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-  static QApplication app(AArgc, AArgv);
+  // Never destroyed: the exit handlers of a process that showed a window would tear the
+  // application down after the platform's input devices.
+  new QApplication(AArgc, AArgv);
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   sxClock::SetFixed(QDateTime(QDate(2023, 6, 20), QTime(12, 0)));
   sxMessageBox::SetPresenter(std::make_shared<TsxSilentMessageBox>());

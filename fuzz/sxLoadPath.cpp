@@ -12,6 +12,8 @@
 #include "grid/sxPeriodController.h"
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxAccountingGroups.h"
+#include "money/sxPortfolioCategoryRow.h"
+#include "money/sxPortfolioControl.h"
 #include "pages/sxMoneyPages.h"
 #include "persistence/sxCompressedForm.h"
 #include "persistence/sxDataFileHeaderLoader.h"
@@ -19,10 +21,13 @@
 #include "persistence/sxSimpleXMLFileLoader.h"
 #include "persistence/sxXMLValues.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <pugixml.hpp>
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <set>
@@ -385,11 +390,11 @@ TsxOutcome TsxLoadPath::Load(const QByteArray& ABytes, TsxEntry AEntry)
   FPagesTouched = true;
   try {
     // As at the program's start: the past years wait for the money control's first paint,
-    // and then come in (where a save may follow at once).
+    // and then come in a year per turn of the event loop, as the program reads them.
     FPages->DeferHistoryLoad();
     service.Load(cAllParts);
     outcome.HistoryDeferred = FPages->HistoryPending();
-    FPages->EnsureHistoryLoaded();
+    outcome.PastYearSteps = ReadPastYears();
   } catch (const std::exception& E) {
     if (!IsCleanFailure(E))
       throw;
@@ -408,6 +413,25 @@ TsxOutcome TsxLoadPath::Load(const QByteArray& ABytes, TsxEntry AEntry)
     outcome.Dropped = adapter->DroppedOperationCount();
   }
   return outcome;
+}
+
+int TsxLoadPath::ReadPastYears()
+{
+  if (!FPages->HistoryPending())
+    return 0;
+  // The first paint of the money control starts the steps.
+  FPages->show();
+  FPages->MoneyControl()->repaint();
+  int steps = 0;
+  for (int turn = 0; turn < MaxPastYearTurns && FPages->HistoryPending(); ++turn) {
+    const int before = FPages->HystOps()->OperationCount();
+    QCoreApplication::processEvents();
+    if (FPages->HystOps()->OperationCount() != before)
+      ++steps;
+  }
+  // What a file of more years than the turns leaves comes at once, as at the program's close.
+  FPages->EnsureHistoryLoaded();
+  return steps;
 }
 
 namespace {
@@ -445,6 +469,39 @@ constexpr double cRates[] = {0.0125, 80, 1e-9, 1};
 
 } // namespace
 
+TsxMainCurrencyService& TsxLoadPath::CurrencyService() const
+{
+  auto* currency = dynamic_cast<TsxMainCurrencyService*>(FManager->Service(TsxAppServiceKind::askCurrency));
+  if (!currency)
+    qFatal("sxLoadPath: the manager made no main-currency service");
+  return *currency;
+}
+
+const TsxCurrency* TsxLoadPath::ChosenCurrency(int AChoice) const
+{
+  const TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
+  if (global.Count() < 2)
+    return nullptr;
+  // The chosen one of the list, the next when that is the main one.
+  const QByteArray main = CurrencyService().GetMainCurrency();
+  int index = (AChoice >> 2) % global.Count();
+  if (global.GetCurrencies(index) && global.GetCurrencies(index)->Code() == main)
+    index = (index + 1) % global.Count();
+  return global.GetCurrencies(index);
+}
+
+bool TsxLoadPath::ChangeMainCurrency(const QByteArray& ACode, bool AReplace, double ARate)
+{
+  TsxMainCurrencyService& currency = CurrencyService();
+  try {
+    currency.MainCurrencyChange(nullptr, ACode, AReplace, ARate, sxConstants::GlobalCurrencyList().DefaultOwner());
+  } catch (const EsxException&) {
+    // The change was refused or put back, and told the user: a clean end.
+    return false;
+  }
+  return currency.GetMainCurrency() == ACode;
+}
+
 void TsxLoadPath::FollowUp(TsxFollowUp AStep, int AChoice)
 {
   if (AStep == TsxFollowUp::None || !FPages->ConfigLoadOK() || !FPages->DataLoadOK())
@@ -456,27 +513,102 @@ void TsxLoadPath::FollowUp(TsxFollowUp AStep, int AChoice)
     Service(*FManager).CreateNewFile();
     return;
   }
-  auto* currency = dynamic_cast<TsxMainCurrencyService*>(FManager->Service(TsxAppServiceKind::askCurrency));
-  if (!currency)
-    qFatal("sxLoadPath: the manager made no main-currency service");
-  const TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
-  if (global.Count() < 2)
-    return;
-  // The new main currency: the chosen one of the list, the next when that is the main one.
-  const QByteArray main = currency->GetMainCurrency();
-  int index = (AChoice >> 2) % global.Count();
-  if (global.GetCurrencies(index) && global.GetCurrencies(index)->Code() == main)
-    index = (index + 1) % global.Count();
-  const TsxCurrency* target = global.GetCurrencies(index);
+  const TsxCurrency* target = ChosenCurrency(AChoice);
   if (!target)
     return;
   const TsxCurrencyListsKept kept;
-  try {
-    currency->MainCurrencyChange(nullptr, target->Code(), AStep == TsxFollowUp::ReplaceMainCurrency,
-                                 cRates[AChoice & 3], global.DefaultOwner());
-  } catch (const EsxException&) {
-    // The change was refused or put back, and told the user: a clean end.
+  ChangeMainCurrency(target->Code(), AStep == TsxFollowUp::ReplaceMainCurrency, cRates[AChoice & 3]);
+}
+
+std::map<const TsxCustomRow*, TsxAccountFlows> TsxLoadPath::AccountFlows() const
+{
+  std::map<const TsxCustomRow*, TsxAccountFlows> result;
+  TsxPortfolioControl* portfolio = FPages->Portfolio();
+  const TsxPortfolioControlGridColumns* columns = portfolio ? portfolio->PortfolioColumns() : nullptr;
+  if (!columns)
+    return result;
+  const auto value = [](TsxCustomRow* ARow, const TsxVisualCol* AColumn) {
+    TsxCustomNode* node = AColumn ? ARow->MadeNode(AColumn->GetIndex()) : nullptr;
+    return node ? node->Value() : 0.0;
+  };
+  const auto sum = [&](TsxCustomRow* ARow, std::initializer_list<const TsxVisualCol*> AColumns) {
+    double total = 0;
+    for (const TsxVisualCol* column : AColumns)
+      total += value(ARow, column);
+    return total;
+  };
+  for (int r = 0; r < portfolio->RowListCount(); ++r) {
+    TsxCustomRow* row = portfolio->GetRow(r);
+    if (!dynamic_cast<TsxPortfolioCategoryRow*>(row) || row->IsHeader() || row->HasChildRows())
+      continue;
+    TsxAccountFlows flows;
+    flows.Title = row->Title();
+    flows.In = sum(row, {columns->Incoming_BringInAmount(), columns->BringInAmount(), columns->CapitalizedAmount(),
+                         columns->Incoming_CapitalizedAmount()});
+    flows.Out = sum(row, {columns->Incoming_BringOutAmount(), columns->BringOutAmount()});
+    flows.Left = value(row, columns->CurrentAmount());
+    result.emplace(row, flows);
   }
+  return result;
+}
+
+namespace {
+
+bool Near(double A, double B)
+{
+  return std::fabs(A - B) <= 1e-6 + 1e-9 * std::max(std::fabs(A), std::fabs(B));
+}
+
+// The first account whose money left is not what came in less what went out, described; empty
+// when every account adds up.
+QString UnbalancedAccount(const std::map<const TsxCustomRow*, TsxAccountFlows>& AFlows, const QString& AWhen)
+{
+  for (const auto& [row, flows] : AFlows)
+    if (!Near(flows.In - flows.Out, flows.Left))
+      return QStringLiteral("%1: account \"%2\" took in %3 and gave out %4, but %5 is left")
+        .arg(AWhen, flows.Title)
+        .arg(flows.In, 0, 'g', 17)
+        .arg(flows.Out, 0, 'g', 17)
+        .arg(flows.Left, 0, 'g', 17);
+  return QString();
+}
+
+} // namespace
+
+QString TsxLoadPath::ConvertThereAndBack(int AChoice)
+{
+  if (!FPages->ConfigLoadOK() || !FPages->DataLoadOK())
+    return QString();
+  FPagesTouched = true;
+  const std::map<const TsxCustomRow*, TsxAccountFlows> before = AccountFlows();
+  if (QString wrong = UnbalancedAccount(before, QStringLiteral("after the load")); !wrong.isEmpty())
+    return wrong;
+  const TsxCurrency* target = ChosenCurrency(AChoice);
+  if (!target)
+    return QString();
+  const QByteArray old = CurrencyService().GetMainCurrency();
+  const QByteArray code = target->Code();
+  const double rate = cRates[AChoice & 3];
+  const TsxCurrencyListsKept kept;
+  if (!ChangeMainCurrency(code, false, rate))
+    return QString();
+  const QString there = QStringLiteral("after the conversion to %1 at %2").arg(QString::fromLatin1(code)).arg(rate);
+  if (QString wrong = UnbalancedAccount(AccountFlows(), there); !wrong.isEmpty())
+    return wrong;
+  if (!ChangeMainCurrency(old, false, 1 / rate))
+    return QString();
+  const std::map<const TsxCustomRow*, TsxAccountFlows> after = AccountFlows();
+  const QString back = there + QStringLiteral(" and back to %1").arg(QString::fromLatin1(old));
+  if (QString wrong = UnbalancedAccount(after, back); !wrong.isEmpty())
+    return wrong;
+  // An account keeps its own currency: a change of the main one leaves what it holds.
+  for (const auto& [row, flows] : before)
+    if (const auto found = after.find(row); found != after.end() && !Near(found->second.Left, flows.Left))
+      return QStringLiteral("%1: account \"%2\" held %3 and holds %4")
+        .arg(back, flows.Title)
+        .arg(flows.Left, 0, 'g', 17)
+        .arg(found->second.Left, 0, 'g', 17);
+  return QString();
 }
 
 QByteArray TsxLoadPath::Save()

@@ -16,9 +16,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <vector>
 
+class TsxCurrency;
+class TsxCustomRow;
+class TsxMainCurrencyService;
 class TsxMoneyAppManager;
 class TsxMoneyPages;
 
@@ -112,8 +116,10 @@ struct TsxOutcome
   // Operations bound into the grids, and those the load had to leave out.
   int Operations = 0;
   int Dropped = 0;
-  // The past years were left for after the first paint (and then loaded).
+  // The past years were left for after the first paint (and then loaded), and the reads that
+  // brought operations in a turn of the event loop of their own.
   bool HistoryDeferred = false;
+  int PastYearSteps = 0;
   // The message of the clean failure the load ended with; empty when it went through.
   QString Failure;
   // The failure was EsxFileCorrupt (damaged bytes, XML that does not parse, a section that
@@ -130,6 +136,17 @@ bool IsCleanFailure(const std::exception& E);
 // The file name the entry's bytes are written to (its extension picks the loader).
 QString FileNameFor(TsxEntry AEntry);
 
+// What one account of the portfolio took in, gave out and holds, in its own currency (the
+// quantities of its row: what came in, before the year and in it, with the capitalised
+// interest; what went out; the current rest).
+struct TsxAccountFlows
+{
+  QString Title;
+  double In = 0;
+  double Out = 0;
+  double Left = 0;
+};
+
 class TsxLoadPath
 {
 public:
@@ -141,8 +158,8 @@ public:
 
   // Clears the operations' grids, writes ABytes as the data file of that entry and loads it:
   // header, configuration, migrations, data. The past years are left for later, as at the
-  // program's start, and then loaded as after the first paint. Clean failures are in the
-  // outcome; anything else escapes to the caller.
+  // program's start, and then read one by one as after the first paint (ReadPastYears). Clean
+  // failures are in the outcome; anything else escapes to the caller.
   TsxOutcome Load(const QByteArray& ABytes, TsxEntry AEntry);
   // Takes the follow-up step over what the last load left (nothing unless it loaded whole).
   // A change that the program refuses or puts back is a clean end; it leaves the currency
@@ -150,6 +167,15 @@ public:
   // the conversion rate (its low two bits) and the new main currency (the rest, counted round
   // the currency list).
   void FollowUp(TsxFollowUp AStep, int AChoice);
+  // The steps target's conversion: the main currency converted to the one AChoice picks at its
+  // rate (as FollowUp does), then back at the inverse rate. Every account's rest is what came
+  // in less what went out after the load, after the way there and after the way back, and the
+  // way back leaves each account holding what it held (an account keeps its own currency). The
+  // first account that breaks this, described; empty when none does, or when a change was
+  // refused or put back.
+  QString ConvertThereAndBack(int AChoice);
+  // Every holding row of the portfolio without child rows, with its flows as shown now.
+  std::map<const TsxCustomRow*, TsxAccountFlows> AccountFlows() const;
   // Empties every grid of the pages through the grids' own clearing and forgets the file
   // cache: what fresh pages hold.
   void Clear();
@@ -161,7 +187,23 @@ public:
   TsxMoneyPages& Pages() const { return *FPages; }
   TsxMoneyAppManager& Manager() const { return *FManager; }
 
+  // The turns of the event loop the past years are given to come in one by one; the rest
+  // (a file of more years) comes in one read.
+  static constexpr int MaxPastYearTurns = 64;
+
 private:
+  // The past years left for after the first paint: the money control paints, and they come
+  // a year per turn of the event loop, each year's failure reported as the program reports it.
+  // The result: the turns that brought operations in.
+  int ReadPastYears();
+  TsxMainCurrencyService& CurrencyService() const;
+  // The new main currency AChoice picks: counted round the currency list, the next one when
+  // that is the main one already; null without a second currency.
+  const TsxCurrency* ChosenCurrency(int AChoice) const;
+  // The main currency changed to ACode (relabelled, or converted at ARate); false when the
+  // change was refused or put back.
+  bool ChangeMainCurrency(const QByteArray& ACode, bool AReplace, double ARate);
+
   QString FFolder;
   std::unique_ptr<TsxMoneyPages> FPages;
   std::unique_ptr<TsxMoneyAppManager> FManager;

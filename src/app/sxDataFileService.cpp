@@ -25,11 +25,17 @@ namespace {
 
 const QString cConversionStarted = QStringLiteral("File conversion started...");
 
-// The start of every load: an empty file is a damaged one, not a new data set; then the
-// header is read (and with it the whole file decoded and parsed into the registry's cache).
+// The start of every load: an empty file is a damaged one, not a new data set, and a folder
+// (or anything else that is no file) in the data file's place cannot be read, nor taken for a
+// missing file and written over; then the header is read (and with it the whole file decoded
+// and parsed into the registry's cache).
 void ReadHeader(TsxDataFileHeaderLoader& ALoader, const QString& APath)
 {
   const QFileInfo file(APath);
+  if (file.exists() && !file.isFile())
+    sxNotificator::Error<EOSError>(QStringLiteral("Не удалось прочитать файл данных:\r\n%1\r\n%2")
+                                     .arg(file.filePath(), file.isDir() ? QStringLiteral("На его месте находится папка.")
+                                                                        : QStringLiteral("Это не обычный файл.")));
   if (file.exists() && file.size() == 0)
     sxNotificator::Error<EsxFileCorrupt>(QStringLiteral("Файл данных пуст:\r\n") + file.filePath());
   ALoader.LoadHeader(APath);
@@ -745,6 +751,12 @@ bool TsxDataFileService::CreateNewFile()
 bool TsxDataFileService::CanRecreateDataFile()
 {
   const QString path = DataFilePathName();
+  // A folder in the data file's place is no missing file: nothing is made over it (the load
+  // reports that it cannot be read).
+  if (const QFileInfo place(path); place.exists() && !place.isFile()) {
+    LogEvent(QStringLiteral("No new file in place of ") + path);
+    return false;
+  }
   if (!sxFileSystemRoutines::FileExists(path))
     return true;
   if (LoadFailedOnFile()) {

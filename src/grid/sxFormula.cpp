@@ -626,6 +626,130 @@ void TsxTreeNodeSummaryNodes::TsxLightSummands::Grow()
   FCapacity = capacity;
 }
 
+namespace {
+// A list this short is searched from its end, as it always was: no table of places for it.
+constexpr std::size_t LightShortList = 32;
+} // namespace
+
+void TsxTreeNodeSummaryNodes::TsxLightSummands::push_back(TsxLightSummand AItem)
+{
+  if (FCount == FCapacity)
+    Grow();
+  new (FItems + FCount) TsxLightSummand(AItem);
+  ++FCount;
+  if (FPlaces) {
+    if ((FPlaces->Filed + 1) * 2 > FPlaces->Size)
+      DropPlaces(); // made again, larger, by the next search
+    else
+      File(FCount - 1);
+  }
+}
+
+std::size_t TsxTreeNodeSummaryNodes::TsxLightSummands::Home(const TsxTreeNode* ANode) const
+{
+  // Nodes lie at least 16 bytes apart; the multiplication spreads the rest over the bits.
+  const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ANode) >> 4);
+  return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 32) & (FPlaces->Size - 1);
+}
+
+void TsxTreeNodeSummaryNodes::TsxLightSummands::File(std::size_t AIndex)
+{
+  std::uint32_t* places = FPlaces->Slots();
+  std::size_t at = Home(FItems[AIndex].Node());
+  while (places[at] != 0)
+    at = (at + 1) & (FPlaces->Size - 1);
+  places[at] = static_cast<std::uint32_t>(AIndex + 1);
+  ++FPlaces->Filed;
+}
+
+void TsxTreeNodeSummaryNodes::TsxLightSummands::MakePlaces(std::size_t ASize)
+{
+  std::size_t size = 64;
+  while (size < ASize * 2)
+    size *= 2;
+  auto* places = static_cast<TsxPlaces*>(std::calloc(1, sizeof(TsxPlaces) + size * sizeof(std::uint32_t)));
+  if (!places)
+    throw std::bad_alloc();
+  DropPlaces();
+  places->Size = size;
+  places->Filed = 0;
+  FPlaces = places;
+  for (std::size_t i = 0; i < FCount; ++i)
+    if (FItems[i].Node())
+      File(i);
+}
+
+void TsxTreeNodeSummaryNodes::TsxLightSummands::DropPlaces()
+{
+  std::free(FPlaces);
+  FPlaces = nullptr;
+}
+
+std::size_t TsxTreeNodeSummaryNodes::TsxLightSummands::Find(const TsxTreeNode* ANode)
+{
+  if (!ANode || FCount == 0)
+    return npos;
+  // Summands mostly go in the reverse order of their coming (a grid cleared from its last
+  // row), or soon after they came: the last one is looked at first.
+  if (FItems[FCount - 1].Node() == ANode)
+    return FCount - 1;
+  if (FCount <= LightShortList && !FPlaces) {
+    for (std::size_t i = FCount; i-- > 0;)
+      if (FItems[i].Node() == ANode)
+        return i;
+    return npos;
+  }
+  if (!FPlaces)
+    MakePlaces(size());
+  const std::uint32_t* places = FPlaces->Slots();
+  for (std::size_t at = Home(ANode); places[at] != 0; at = (at + 1) & (FPlaces->Size - 1))
+    if (const std::size_t index = places[at] - 1; index < FCount && FItems[index].Node() == ANode)
+      return index;
+  return npos;
+}
+
+void TsxTreeNodeSummaryNodes::TsxLightSummands::EraseAt(std::size_t AIndex)
+{
+  if (AIndex + 1 == FCount) {
+    --FCount;
+    // Holes left at the end go with it.
+    while (FCount > 0 && !FItems[FCount - 1].Node()) {
+      --FCount;
+      --FHoles;
+    }
+    // The places filed past the end stay: the one that names the place of a summand put there
+    // later names it rightly, and a search passes over the others.
+    return;
+  }
+  FItems[AIndex] = TsxLightSummand(nullptr, TsxValueAggregation::vaNone);
+  ++FHoles;
+  if (FHoles * 2 > FCount)
+    Close();
+}
+
+void TsxTreeNodeSummaryNodes::TsxLightSummands::Close()
+{
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < FCount; ++i)
+    if (FItems[i].Node())
+      FItems[kept++] = FItems[i];
+  FCount = kept;
+  FHoles = 0;
+  DropPlaces();
+}
+
+void TsxTreeNodeSummaryNodes::TsxLightSummands::shrink_to_fit()
+{
+  if (size() != 0)
+    return;
+  std::free(FItems);
+  FItems = nullptr;
+  FCount = 0;
+  FCapacity = 0;
+  FHoles = 0;
+  DropPlaces();
+}
+
 // --- TsxGridFormula ------------------------------------------------------------------------
 
 TsxGridFormula::TsxGridFormula(TsxCustomNode* AOwner) : TsxFormula(AOwner)
@@ -724,31 +848,27 @@ bool TsxGridFormula::RemoveLightSummand(TsxTreeNode* ASummand)
 {
   if (!FFormulaNodes)
     return false;
-  // Searched from the end: summands mostly go in the reverse order of their coming (a grid
-  // cleared from its last row), or soon after they came.
   auto& light = FFormulaNodes->Light();
-  for (std::size_t i = light.size(); i-- > 0;)
-    if (light[i].Node() == ASummand) {
-      const VA kind = light[i].Kind();
-      light.erase(light.begin() + i);
-      if (light.empty()) {
-        light.shrink_to_fit();
-        ForgetLightSum();
-      } else
-        CountLightSummand(ASummand, kind, -1);
-      return true;
-    }
-  return false;
+  const std::size_t at = light.Find(ASummand);
+  if (at == TsxTreeNodeSummaryNodes::TsxLightSummands::npos)
+    return false;
+  const VA kind = light.Slot(at).Kind();
+  light.EraseAt(at);
+  if (light.empty()) {
+    light.shrink_to_fit();
+    ForgetLightSum();
+  } else
+    CountLightSummand(ASummand, kind, -1);
+  return true;
 }
 
 TsxValueAggregation TsxGridFormula::LightSummandKind(const TsxTreeNode* ASummand) const
 {
-  // From the end, as RemoveLightSummand searches: a summand is listed once.
-  if (FFormulaNodes)
-    for (std::size_t i = FFormulaNodes->Light().size(); i-- > 0;)
-      if (FFormulaNodes->Light()[i].Node() == ASummand)
-        return FFormulaNodes->Light()[i].Kind();
-  return VA::vaNone;
+  if (!FFormulaNodes)
+    return VA::vaNone;
+  auto& light = FFormulaNodes->Light();
+  const std::size_t at = light.Find(ASummand);
+  return at == TsxTreeNodeSummaryNodes::TsxLightSummands::npos ? VA::vaNone : light.Slot(at).Kind();
 }
 
 void TsxGridFormula::LightSummandChanged(const TsxTreeNode* ASummand, double AOld, double ANew)
@@ -792,18 +912,16 @@ void TsxGridFormula::AdjustLightSum(TsxValueAggregation AKind, double ADelta)
   double& sum = AKind == VA::vaAdd ? sums.Add : sums.Subtract;
   sum = sum + ADelta;
   ++sums.Adjustments;
-  if (!std::isfinite(sum) ||
-      sums.Adjustments >= std::max(LightSumAdjustmentsBeforeWalk, FFormulaNodes->Light().size()))
+  if (!std::isfinite(sum) || sums.Adjustments >= std::max(LightSumAdjustmentsBeforeWalk, FFormulaNodes->Light().size()))
     ForgetLightSum();
 }
 
 void TsxGridFormula::ForEachLightSummand(const std::function<void(TsxTreeNode*, TsxValueAggregation)>& AVisit) const
 {
-  // By index, checked on every turn: a visitor may change the links.
-  for (std::size_t i = 0; FFormulaNodes && i < FFormulaNodes->Light().size(); ++i) {
-    const TsxTreeNodeSummaryNodes::TsxLightSummand summand = FFormulaNodes->Light()[i];
-    AVisit(summand.Node(), summand.Kind());
-  }
+  // By place, checked on every turn: a visitor may change the links.
+  for (std::size_t i = 0; FFormulaNodes && i < FFormulaNodes->Light().SlotCount(); ++i)
+    if (const TsxTreeNodeSummaryNodes::TsxLightSummand summand = FFormulaNodes->Light().Slot(i); summand.Node())
+      AVisit(summand.Node(), summand.Kind());
 }
 
 double TsxGridFormula::LightSum(TsxValueAggregation AKind)
@@ -826,6 +944,8 @@ double TsxGridFormula::LightSum(TsxValueAggregation AKind)
       else if (light.Kind() == VA::vaSubstract)
         subtract = subtract + value;
     }
+    // Whatever searched the list before is over: its places go until the next search.
+    FFormulaNodes->Light().DropPlaces();
     sums.Add = add;
     sums.Subtract = subtract;
     sums.Adjustments = 0;
@@ -994,17 +1114,27 @@ bool TsxGridFormula::valid() const
     }
   }
   if (HasLightSummands()) {
-    const auto& light = FFormulaNodes->Light();
+    auto& light = FFormulaNodes->Light();
     auto* summary = static_cast<const TsxTreeNode*>(owner);
-    for (std::size_t i = 0; i < light.size(); ++i) {
-      const TsxTreeNode* node = light[i].Node();
-      if (!node || node->FormulaOrNull() || !node->HasLightSummary(summary) ||
-          (light[i].Kind() != VA::vaAdd && light[i].Kind() != VA::vaSubstract))
+    std::vector<const TsxTreeNode*> seen;
+    for (const TsxTreeNodeSummaryNodes::TsxLightSummand& summand : light) {
+      const TsxTreeNode* node = summand.Node();
+      if (node->FormulaOrNull() || !node->HasLightSummary(summary) ||
+          (summand.Kind() != VA::vaAdd && summand.Kind() != VA::vaSubstract))
         return false;
-      for (std::size_t j = i + 1; j < light.size(); ++j)
-        if (light[j].Node() == node)
-          return false;
+      seen.push_back(node);
     }
+    // Each summand listed once, and found where it is.
+    std::vector<const TsxTreeNode*> sorted = seen;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end() || seen.size() != light.size())
+      return false;
+    // A table of places, when there is one, finds each (a search without one would make one).
+    if (light.HasPlaces())
+      for (const TsxTreeNode* node : seen)
+        if (const std::size_t at = light.Find(node);
+            at == TsxTreeNodeSummaryNodes::TsxLightSummands::npos || light.Slot(at).Node() != node)
+          return false;
   }
   return true;
 }

@@ -503,50 +503,96 @@ public:
   // pool keeps each size's freed blocks for that size alone. A long list grows by a quarter
   // (the room left over is memory held for good) and in place where the heap can extend it
   // (realloc: a big block is remapped, not copied).
+  //
+  // A summand taken out of the middle leaves a hole, which walks skip and the list closes once
+  // holes are as many as the summands left: rebinding every operation of a big file takes each
+  // summand out and puts it back at the end, and closing the list at each step would move it
+  // whole each time. Finding a summand in a long list asks a table of the summands' places
+  // (four bytes a place), made at the first search that needs it and dropped when the list is
+  // closed or walked whole (a load only appends: no table is made for it).
   class TsxLightSummands
   {
   public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
     TsxLightSummands() = default;
-    ~TsxLightSummands() { std::free(FItems); }
+    ~TsxLightSummands()
+    {
+      std::free(FItems);
+      DropPlaces();
+    }
     TsxLightSummands(const TsxLightSummands&) = delete;
     TsxLightSummands& operator=(const TsxLightSummands&) = delete;
 
-    std::size_t size() const { return FCount; }
+    // Walks the summands in order, past the holes.
+    class TsxIterator
+    {
+    public:
+      TsxIterator(const TsxLightSummand* AAt, const TsxLightSummand* AEnd) : FAt(AAt), FEnd(AEnd) { SkipHoles(); }
+      const TsxLightSummand& operator*() const { return *FAt; }
+      const TsxLightSummand* operator->() const { return FAt; }
+      TsxIterator& operator++()
+      {
+        ++FAt;
+        SkipHoles();
+        return *this;
+      }
+      bool operator==(const TsxIterator& AOther) const { return FAt == AOther.FAt; }
+      bool operator!=(const TsxIterator& AOther) const { return FAt != AOther.FAt; }
+
+    private:
+      void SkipHoles()
+      {
+        while (FAt != FEnd && !FAt->Node())
+          ++FAt;
+      }
+      const TsxLightSummand* FAt;
+      const TsxLightSummand* FEnd;
+    };
+
+    // The summands listed (holes do not count).
+    std::size_t size() const { return FCount - FHoles; }
+    bool empty() const { return size() == 0; }
+    // Room held, holes and places included.
     std::size_t capacity() const { return FCapacity; }
-    bool empty() const { return FCount == 0; }
-    TsxLightSummand& operator[](std::size_t AIndex) { return FItems[AIndex]; }
-    const TsxLightSummand& operator[](std::size_t AIndex) const { return FItems[AIndex]; }
-    TsxLightSummand* begin() { return FItems; }
-    TsxLightSummand* end() { return FItems + FCount; }
-    const TsxLightSummand* begin() const { return FItems; }
-    const TsxLightSummand* end() const { return FItems + FCount; }
-    void push_back(TsxLightSummand AItem)
-    {
-      if (FCount == FCapacity)
-        Grow();
-      new (FItems + FCount) TsxLightSummand(AItem);
-      ++FCount;
-    }
-    void erase(TsxLightSummand* AAt)
-    {
-      std::copy(AAt + 1, end(), AAt);
-      --FCount;
-    }
+    TsxIterator begin() const { return {FItems, FItems + FCount}; }
+    TsxIterator end() const { return {FItems + FCount, FItems + FCount}; }
+    // The places, holes among them (a hole's node is null): for a walk that may change the
+    // list as it goes.
+    std::size_t SlotCount() const { return FCount; }
+    TsxLightSummand Slot(std::size_t AIndex) const { return FItems[AIndex]; }
+    void push_back(TsxLightSummand AItem);
+    // The place of ANode (a summand is listed once), npos when it is not listed.
+    std::size_t Find(const TsxTreeNode* ANode);
+    // Takes the summand at the place out.
+    void EraseAt(std::size_t AIndex);
     // Gives the storage back once the list is empty.
-    void shrink_to_fit()
-    {
-      if (FCount != 0)
-        return;
-      std::free(FItems);
-      FItems = nullptr;
-      FCapacity = 0;
-    }
+    void shrink_to_fit();
+    // A walk over the whole list has no use for the places any more.
+    void DropPlaces();
+    bool HasPlaces() const { return FPlaces != nullptr; }
 
   private:
     void Grow();
+    void Close();
+    void MakePlaces(std::size_t ASize);
+    void File(std::size_t AIndex);
+    std::size_t Home(const TsxTreeNode* ANode) const;
+
+    // The table of places, open-addressed: a summand's place plus one (0: free); a place that
+    // became a hole stays filed and is passed over as one that holds another summand.
+    struct TsxPlaces
+    {
+      std::size_t Size; // a power of two
+      std::size_t Filed;
+      std::uint32_t* Slots() { return reinterpret_cast<std::uint32_t*>(this + 1); }
+    };
+
     TsxLightSummand* FItems = nullptr;
-    std::size_t FCount = 0;
+    std::size_t FCount = 0; // places used, holes among them
     std::size_t FCapacity = 0;
+    std::size_t FHoles = 0;
+    TsxPlaces* FPlaces = nullptr;
   };
   static_assert(std::is_trivially_copyable_v<TsxLightSummand>);
   TsxLightSummands& Light() { return FLight; }

@@ -31,16 +31,37 @@ std::atomic<qint64> gDataFileLimitForTests{0};
     QStringLiteral("Распакованные данные превышают допустимый размер %1 МБ").arg(ALimit >> 20));
 }
 
+// What zlib found wrong, in the user's words: its own message (English) picks the reason.
+QString damageReason(const char* AMessage, int ACode)
+{
+  const struct
+  {
+    const char* Message;
+    const char* Reason;
+  } reasons[] = {
+    {"incorrect header check", "неверный заголовок сжатого потока"},
+    {"unknown compression method", "неизвестный способ сжатия"},
+    {"invalid window size", "неверный заголовок сжатого потока"},
+    {"incorrect data check", "контрольная сумма распакованных данных не сходится"},
+    {"incorrect length check", "длина распакованных данных не сходится"},
+  };
+  if (AMessage)
+    for (const auto& r : reasons)
+      if (std::strcmp(AMessage, r.Message) == 0)
+        return QString::fromUtf8(r.Reason);
+  switch (ACode) {
+  case Z_DATA_ERROR: return QStringLiteral("неверный блок сжатых данных");
+  case Z_BUF_ERROR: return QStringLiteral("данные обрываются до конца сжатого потока");
+  case Z_MEM_ERROR: return QStringLiteral("недостаточно памяти для распаковки");
+  case Z_NEED_DICT: return QStringLiteral("поток требует словаря, которого нет");
+  default: return QStringLiteral("ошибка распаковки, код zlib %1").arg(ACode);
+  }
+}
+
 [[noreturn]] void raiseDamaged(const z_stream& AStream, int ACode)
 {
-  QString reason;
-  if (AStream.msg)
-    reason = QString::fromLatin1(AStream.msg);
-  else if (ACode == Z_BUF_ERROR)
-    reason = QStringLiteral("данные обрываются до конца сжатого потока");
-  else
-    reason = QStringLiteral("код zlib %1").arg(ACode);
-  sxNotificator::Error<EsxFileCorrupt>(QStringLiteral("Сжатые данные повреждены: %1").arg(reason));
+  sxNotificator::Error<EsxFileCorrupt>(
+    QStringLiteral("Сжатые данные повреждены: %1").arg(damageReason(AStream.msg, ACode)));
 }
 
 // Ends the inflate stream on every path.

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -162,14 +163,24 @@ int utf8SequenceAt(const unsigned char* AText, const unsigned char* AEnd)
   return length;
 }
 
-// Where the first byte lies that is not part of valid UTF-8, -1 when there is none; AHighBytes
-// tells whether the text holds any byte above 127.
-qsizetype firstInvalidUtf8(const char* AText, qsizetype ASize, bool* AHighBytes = nullptr)
+} // namespace
+
+qsizetype sxFileLoaders::FirstInvalidUtf8(const char* AText, qsizetype ASize, bool* AHighBytes)
 {
   const auto* begin = reinterpret_cast<const unsigned char*>(AText);
   const unsigned char* end = begin + ASize;
   bool high = false;
   for (const unsigned char* at = begin; at < end;) {
+    // Markup and numbers are ASCII: eight bytes at a time while no byte has its top bit.
+    std::uint64_t word = 0;
+    while (end - at >= 8) {
+      std::memcpy(&word, at, 8);
+      if ((word & 0x8080808080808080ULL) != 0)
+        break;
+      at += 8;
+    }
+    if (at == end)
+      break;
     if (*at < 0x80) {
       ++at;
       continue;
@@ -187,6 +198,8 @@ qsizetype firstInvalidUtf8(const char* AText, qsizetype ASize, bool* AHighBytes 
     *AHighBytes = high;
   return -1;
 }
+
+namespace {
 
 // How the bytes above 127 of a text fall: into valid UTF-8 sequences, or outside any.
 struct TsxHighBytes
@@ -215,6 +228,11 @@ TsxHighBytes countHighBytes(const char* AText, qsizetype ASize)
     }
   }
   return result;
+}
+
+qsizetype firstInvalidUtf8(const char* AText, qsizetype ASize, bool* AHighBytes = nullptr)
+{
+  return sxFileLoaders::FirstInvalidUtf8(AText, ASize, AHighBytes);
 }
 
 // What is wrong with the bytes of one text of the file, as the caller tests them.

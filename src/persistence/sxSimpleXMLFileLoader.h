@@ -126,4 +126,8 @@ protected:
 namespace sxFileLoaders {
 // Registers the three loaders with the class registry: simple, special, secure.
 void RegisterFileLoaders();
+// Where the first byte of AText lies that is not part of valid UTF-8 (RFC 3629: no overlong
+// forms, no surrogates, nothing past U+10FFFF), -1 when there is none; AHighBytes tells
+// whether the text holds any byte above 127 (up to the first invalid one, which is one).
+qsizetype FirstInvalidUtf8(const char* AText, qsizetype ASize, bool* AHighBytes = nullptr);
 } // namespace sxFileLoaders

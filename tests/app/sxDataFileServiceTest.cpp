@@ -1071,6 +1071,32 @@ TEST_F(DataFileServiceTest, AFileThatCannotBeSetAsideStillReportsItsHeaderFailur
   EXPECT_EQ(sxTest::ReadFile(dataFile()), QByteArray("not a data file"));
 }
 
+// A folder where the data file should be: the start makes no new file over it (its save could
+// only fail), and the load says that the data file cannot be read, keeps the folder as it is
+// and sets nothing aside.
+TEST_F(DataFileServiceTest, AFolderInTheDataFilesPlaceCannotBeReadAndIsNotWrittenOver)
+{
+  ASSERT_TRUE(QDir().mkpath(dataFile()));
+  sxTest::WriteFile(dataFile() + QStringLiteral("/keep.txt"), QByteArray("kept"));
+  const std::map<QString, QByteArray> before = filesUnder(folder);
+  EXPECT_FALSE(service.CanRecreateDataFile());
+  try {
+    service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    ADD_FAILURE() << "a folder loaded as the data file";
+  } catch (const EsxFileCorrupt& E) {
+    ADD_FAILURE() << "a folder taken for a damaged file: " << E.Message().toStdString();
+  } catch (const EsxException& E) {
+    EXPECT_TRUE(E.Message().startsWith(QStringLiteral("Не удалось прочитать файл данных"))) << E.Message().toStdString();
+    EXPECT_TRUE(E.Message().contains(QStringLiteral("папка"))) << E.Message().toStdString();
+    EXPECT_FALSE(E.Message().contains(QStringLiteral("сохранить"))) << E.Message().toStdString();
+  }
+  EXPECT_FALSE(service.HeaderLoadOK());
+  EXPECT_TRUE(pages.Calls.isEmpty());
+  TsxFiles::Clear();
+  EXPECT_TRUE(QFileInfo(dataFile()).isDir());
+  EXPECT_EQ(filesUnder(folder), before);
+}
+
 TEST_F(DataFileServiceTest, TheFirstStartOnAnEmptyFolderMakesTheDataFileAndTheBackupFolder)
 {
   const QString home = sxTest::HomeFolder() + QStringLiteral("/Documents/TallyraFiles/");

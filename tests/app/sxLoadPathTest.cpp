@@ -5,12 +5,15 @@
 // (tests/data/fuzz) now ends in a clean failure (EsxFileCorrupt or EsxVersionMismatch), or,
 // when its name starts with "loads-", loads.
 
+#include "sxCompressedMutation.h"
 #include "sxLoadPath.h"
 
 #include "app/sxMoneyAppManager.h"
 #include "core/sxGlobalInstruments.h"
 #include "core/sxFile.h"
 #include "grid/sxPeriodController.h"
+#include "grid/sxTreeNode.h"
+#include "money/sxPortfolioControl.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
 #include "persistence/sxCompressedForm.h"
@@ -337,9 +340,10 @@ TEST_F(LoadPath, EverySeedLoadsThroughBothEntriesAndTheOlderVersionsAreMigrated)
         EXPECT_EQ(outcome.Operations, sxLoadPath::SeedOperationCount) << qPrintable(Describe(outcome));
       }
       // The past years of a file that needs no migration waited for the first paint, as at the
-      // program's start, and came in.
+      // program's start, and came in a year per turn of the event loop.
       if (seed.Name == QLatin1String("whole")) {
         EXPECT_TRUE(outcome.HistoryDeferred);
+        EXPECT_GE(outcome.PastYearSteps, 1) << qPrintable(Describe(outcome));
       }
       EXPECT_FALSE(path.Pages().HistoryPending());
       // Saved again, nothing the file held changed.
@@ -501,6 +505,106 @@ TEST_F(LoadPath, TheSeedsTakeTheProgramsStepsAfterTheLoadAndLeaveNothingForTheNe
   EXPECT_TRUE(outcome.DataLoaded) << qPrintable(Describe(outcome));
   EXPECT_EQ(outcome.Operations, sxLoadPath::SeedOperationCount);
   EXPECT_TRUE(path.Save().contains("OperationsSummary"));
+}
+
+// The steps target converts the main currency there and back: every account of the portfolio
+// still holds what came in less what went out, and what it held. An account whose rest no
+// longer follows its flows (its total let go of its summands) is named.
+TEST_F(LoadPath, TheConversionThereAndBackFindsAnAccountThatDoesNotAddUp)
+{
+  const std::vector<sxLoadPath::TsxSeed> seeds = Seeds();
+  const auto whole = std::find_if(seeds.begin(), seeds.end(),
+                                  [](const sxLoadPath::TsxSeed& S) { return S.Name == QLatin1String("whole"); });
+  ASSERT_NE(whole, seeds.end());
+  sxLoadPath::TsxLoadPath& path = FreshPath();
+  const QByteArray mainBefore = sxConstants::GlobalCurrencyList().MainCurrency()->Code();
+  for (const int choice : {0, 1, 2, 3, 4, 9}) {
+    SCOPED_TRACE(choice);
+    ASSERT_TRUE(path.Load(whole->XML, TsxEntry::PlainXML).DataLoaded);
+    EXPECT_EQ(path.ConvertThereAndBack(choice).toStdString(), std::string());
+    EXPECT_EQ(sxConstants::GlobalCurrencyList().MainCurrency()->Code(), mainBefore);
+  }
+
+  ASSERT_TRUE(path.Load(whole->XML, TsxEntry::PlainXML).DataLoaded);
+  const TsxCustomRow* account = nullptr;
+  QString title;
+  for (const auto& [row, flows] : path.AccountFlows())
+    if (flows.Left != 0) {
+      account = row;
+      title = flows.Title;
+    }
+  ASSERT_NE(account, nullptr) << "no account of the seed holds anything";
+  const TsxPortfolioControlGridColumns* columns = path.Pages().Portfolio()->PortfolioColumns();
+  auto* left = account->MadeNode(columns->CurrentAmount()->GetIndex())->AsTreeNode();
+  ASSERT_NE(left, nullptr);
+  left->FastClearNodesToSumUnSafe();
+  const QString wrong = path.ConvertThereAndBack(1);
+  EXPECT_TRUE(wrong.contains(title)) << wrong.toStdString();
+  EXPECT_TRUE(wrong.startsWith(QStringLiteral("after the load"))) << wrong.toStdString();
+}
+
+// The fuzzers mutate a file of the compressed form unpacked and pack it again: the input keeps
+// its entry and its step, and its file still inflates (its checksum fits) to the mutated text.
+// One mutation in PackedMutationShare, a file that does not inflate and a plain file take the
+// mutation on the bytes as they are.
+TEST_F(LoadPath, ACompressedFileIsMutatedUnpackedAndPackedAgain)
+{
+  const QByteArray plain = "<TallyraFile><Header/></TallyraFile>";
+  const QByteArray mark = "<!---->";
+  // libFuzzer's mutation stood in for: the mark appended.
+  const sxCompressedMutation::TsxMutate appendMark = [&](std::uint8_t* AData, std::size_t ASize, std::size_t AMax) {
+    if (ASize + static_cast<std::size_t>(mark.size()) > AMax)
+      return ASize;
+    std::copy(mark.begin(), mark.end(), AData + ASize);
+    return ASize + static_cast<std::size_t>(mark.size());
+  };
+  sxCompressedMutation::TsxLayout layout;
+  layout.Read = [](const std::uint8_t* AInput, std::size_t ASize, std::size_t& AOffset, std::size_t& AFileSize) {
+    const sxLoadPath::TsxInput input = sxLoadPath::ReadInput(AInput, ASize);
+    AOffset = input.FileOffset;
+    AFileSize = input.FileSize;
+    return input.Entry;
+  };
+  layout.Rebuild = [](const std::uint8_t* AInput, std::size_t ASize, const QByteArray& AFile) {
+    const sxLoadPath::TsxInput input = sxLoadPath::ReadInput(AInput, ASize);
+    return sxLoadPath::MakeInput(input.Entry, AFile, input.FollowUp, input.Choice);
+  };
+  const auto mutate = [&](const QByteArray& AInput, unsigned ASeed) {
+    std::vector<std::uint8_t> data(AInput.begin(), AInput.end());
+    data.resize(static_cast<std::size_t>(sxLoadPath::MaxInputLength));
+    data.resize(sxCompressedMutation::Mutate(data.data(), static_cast<std::size_t>(AInput.size()), data.size(), ASeed,
+                                             layout, appendMark));
+    return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+  };
+  const auto read = [](const QByteArray& AInput) {
+    return sxLoadPath::ReadInput(reinterpret_cast<const std::uint8_t*>(AInput.constData()), AInput.size());
+  };
+
+  const QByteArray compressed = sxLoadPath::MakeInput(TsxEntry::Compressed, sxCompressedForm::Encode(plain),
+                                                      sxLoadPath::TsxFollowUp::ConvertMainCurrency, 5);
+  const QByteArray unpacked = mutate(compressed, 1);
+  const sxLoadPath::TsxInput input = read(unpacked);
+  EXPECT_EQ(input.Entry, TsxEntry::Compressed);
+  EXPECT_EQ(input.FollowUp, sxLoadPath::TsxFollowUp::ConvertMainCurrency);
+  EXPECT_EQ(input.Choice, 5);
+  EXPECT_EQ(sxCompressedForm::Decode(
+              unpacked.mid(static_cast<qsizetype>(input.FileOffset), static_cast<qsizetype>(input.FileSize))),
+            plain + mark);
+
+  const struct
+  {
+    const char* Name;
+    QByteArray Input;
+    unsigned Seed;
+  } asTheyAre[] = {
+    {"the packed bytes' share", compressed, sxCompressedMutation::PackedMutationShare},
+    {"a file that does not inflate", sxLoadPath::MakeInput(TsxEntry::Compressed, QByteArray(30, 'x')), 1},
+    {"a plain file", sxLoadPath::MakeInput(TsxEntry::PlainXML, plain), 1},
+  };
+  for (const auto& c : asTheyAre) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(mutate(c.Input, c.Seed), c.Input + mark);
+  }
 }
 
 TEST_F(LoadPath, WhatTheFuzzerFoundFailsCleanly)

@@ -776,6 +776,92 @@ TEST(LightSummands, ManySummandsLetGoInAnyOrderKeepTheirOtherLinks)
   }
 }
 
+// A long list of light summands taken out and put back in the orders the program takes them
+// (every summand in the order it came and back at the end, as a migration binds each operation
+// anew; from the last; in a mixed order; a new number while it is out): after every step the
+// total lists exactly its summands, in the order they came, each with its kind, and is their
+// sum; each summand is found with its kind however many have gone before it.
+TEST(LightSummands, ALongListTakenOutAndPutBackInAnyOrderKeepsItsSummandsInOrder)
+{
+  using VA = TsxValueAggregation;
+  constexpr int Rows = 400;
+  struct TsxOrder
+  {
+    const char* Name;
+    std::vector<int> Rows;
+    bool Back; // put back after each is taken out
+    int Rounds;
+  };
+  std::vector<int> first(Rows), last(Rows), mixed(Rows);
+  for (int r = 0; r < Rows; ++r) {
+    first[static_cast<std::size_t>(r)] = r;
+    last[static_cast<std::size_t>(r)] = Rows - 1 - r;
+    mixed[static_cast<std::size_t>(r)] = r;
+  }
+  std::mt19937 random(11);
+  std::shuffle(mixed.begin(), mixed.end(), random);
+  const TsxOrder orders[] = {
+    {"each in the order it came, put back", first, true, 1},
+    {"each in the order it came, put back, twice", first, true, 2},
+    {"from the last, put back", last, true, 1},
+    {"mixed, put back", mixed, true, 1},
+    {"each in the order it came, for good", first, false, 1},
+    {"from the last, for good", last, false, 1},
+    {"mixed, for good", mixed, false, 1},
+  };
+  for (const TsxOrder& order : orders) {
+    SCOPED_TRACE(order.Name);
+    TsxLightLinkFixture f;
+    for (int r = f.Summands->RowCount(); r < Rows; ++r)
+      f.Summands->AddNewRow(nullptr, nullptr);
+    TsxTreeNode* total = f.Total(0);
+    const auto kindOf = [](int ARow) { return ARow % 3 == 2 ? VA::vaSubstract : VA::vaAdd; };
+    // The summands the total should list, in order, with the number each was given.
+    std::vector<int> listed;
+    std::vector<double> values(Rows);
+    for (int r = 0; r < Rows; ++r) {
+      values[static_cast<std::size_t>(r)] = r + 1;
+      f.Summand(r)->SetValue(r + 1);
+      f.Summand(r)->RegisterAtSummaryNode(total, kindOf(r), false);
+      listed.push_back(r);
+    }
+    const int rounds = order.Rounds;
+    int step = 0;
+    for (int round = 0; round < rounds; ++round)
+      for (const int r : order.Rows) {
+        TsxTreeNode* node = f.Summand(r);
+        node->UnRegisterFromSummaryNode(total, false);
+        listed.erase(std::find(listed.begin(), listed.end(), r));
+        // Read in between now and then, as a paint would.
+        if (++step % 37 == 0)
+          total->Value();
+        if (order.Back) {
+          values[static_cast<std::size_t>(r)] += 1000;
+          node->SetValue(values[static_cast<std::size_t>(r)]);
+          node->RegisterAtSummaryNode(total, kindOf(r), false);
+          listed.push_back(r);
+        }
+        if (step % 13 != 0 && step != static_cast<int>(order.Rows.size()) * rounds)
+          continue;
+        std::vector<std::pair<TsxTreeNode*, VA>> want;
+        double sum = 0;
+        for (const int l : listed) {
+          want.emplace_back(f.Summand(l), kindOf(l));
+          sum += kindOf(l) == VA::vaAdd ? values[static_cast<std::size_t>(l)] : -values[static_cast<std::size_t>(l)];
+        }
+        ASSERT_EQ(TsxLightLinkFixture::SummandsOf(total), want) << "at step " << step;
+        ASSERT_EQ(total->Value(), sum) << "at step " << step;
+        TsxGridFormula* formula = total->FormulaOrNull();
+        ASSERT_NE(formula, nullptr);
+        for (int l = 0; l < Rows; l += 7) {
+          const bool in = std::find(listed.begin(), listed.end(), l) != listed.end();
+          ASSERT_EQ(formula->LightSummandKind(f.Summand(l)), in ? kindOf(l) : VA::vaNone) << "summand " << l;
+        }
+        ASSERT_TRUE(formula->valid()) << "at step " << step;
+      }
+  }
+}
+
 // Links given all at once (a loaded row's cells) end as the same links given one by one: the
 // same totals, each summand naming its totals in the order given, each total listing its
 // summands in that order with their kinds, and formulas only where one-by-one makes them;

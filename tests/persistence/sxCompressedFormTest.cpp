@@ -1,6 +1,7 @@
 #include "core/sxExceptions.h"
 #include "persistence/sxCompressedForm.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <zlib.h>
@@ -47,26 +48,46 @@ TEST(CompressedForm, ReadingIgnoresTheFirstEighteenBytes)
   EXPECT_EQ(sxCompressedForm::Decode(sxCompressedForm::Encode(QByteArray())), QByteArray());
 }
 
-TEST(CompressedForm, DamagedDataIsACorruptFile)
+// Damaged data is a corrupt file, and the refusal gives the reason in Russian (never zlib's
+// own English words).
+TEST(CompressedForm, DamagedDataIsACorruptFileWithARussianReason)
 {
   const QByteArray encoded = sxCompressedForm::Encode(sampleXml());
   QByteArray flipped = encoded;
   flipped[40] = static_cast<char>(flipped[40] ^ 0x55);
   QByteArray badHeader = encoded;
   badHeader[18] = 0;
+  QByteArray badChecksum = encoded;
+  badChecksum[badChecksum.size() - 1] = static_cast<char>(badChecksum[badChecksum.size() - 1] ^ 0x01);
   const struct
   {
     const char* name;
     QByteArray bytes;
+    const char* reason; // a part of the message; nullptr: any Russian reason
   } cases[] = {
-    {"truncated stream", encoded.left(encoded.size() - 20)},
-    {"bad zlib header", badHeader},
-    {"flipped deflate bits", flipped},
-    {"not compressed at all", QByteArray(18, '\0') + sampleXml()},
+    {"truncated stream", encoded.left(encoded.size() - 20), "обрываются"},
+    {"bad zlib header", badHeader, "неверный заголовок"},
+    {"flipped deflate bits", flipped, nullptr},
+    {"a damaged checksum", badChecksum, "контрольная сумма"},
+    {"a dictionary asked for", QByteArray(18, '\0') + QByteArray("\x78\xBB\x00\x00\x00\x01\x03\x00", 8), "словар"},
+    {"not compressed at all", QByteArray(18, '\0') + sampleXml(), nullptr},
   };
+  static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_THROW(sxCompressedForm::Decode(c.bytes), EsxFileCorrupt);
+    try {
+      sxCompressedForm::Decode(c.bytes);
+      ADD_FAILURE() << "the damaged data decoded";
+    } catch (const EsxFileCorrupt& E) {
+      const QString message = E.Message();
+      EXPECT_TRUE(message.startsWith(QStringLiteral("Сжатые данные повреждены: "))) << message.toStdString();
+      if (c.reason) {
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+      }
+      QString words = message;
+      words.remove(QStringLiteral("zlib"));
+      EXPECT_FALSE(words.contains(latinWord)) << message.toStdString();
+    }
   }
 }
 

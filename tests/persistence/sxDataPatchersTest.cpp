@@ -159,6 +159,8 @@ TEST_F(DataPatchers, TransferValuesFollowTheHoldingsCurrency)
     ASSERT_NE(rows.back(), nullptr) << c.name;
   }
   // The fix step is the same step over again, with its own versions.
+  int written = 0;
+  FPages.Operations()->SetOnAfterEdit([&written](QObject*, int, const TsxMoneyOperationInfo*) { ++written; });
   EXPECT_EQ(TsxPatcher_FixTransferData().PatchTarget(FPages.Target()), 2018345u);
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
@@ -166,6 +168,13 @@ TEST_F(DataPatchers, TransferValuesFollowTheHoldingsCurrency)
     EXPECT_DOUBLE_EQ(after.TransferSum, cases[i].transferSum);
     EXPECT_DOUBLE_EQ(after.TransferRate, cases[i].transferRate);
   }
+  // Those whose values changed were written; run again, the step finds every value in place
+  // and writes (and binds anew) no operation.
+  EXPECT_EQ(written, 4);
+  written = 0;
+  EXPECT_EQ(TsxPatcher_FixTransferData().PatchTarget(FPages.Target()), 2018345u);
+  EXPECT_EQ(written, 0);
+  FPages.Operations()->SetOnAfterEdit({});
 }
 
 TEST_F(DataPatchers, StoredTagNamesBecomeTagIDs)

@@ -235,6 +235,51 @@ TEST_F(FileLoaders, BytesNotInTheFilesEncodingFailTheLoadNamingTheSectionAndTheA
   }
 }
 
+// The check of UTF-8 reads plain ASCII eight bytes at a time: every sequence gets the same
+// verdict wherever it lies against those eight bytes, with ASCII before and after it.
+TEST(Utf8Check, EverySequenceGetsItsVerdictAtEveryAlignment)
+{
+  const struct
+  {
+    const char* name;
+    QByteArray bytes;
+    qsizetype invalidAt; // within bytes; -1: valid
+  } cases[] = {
+    {"ASCII only", "abc", -1},
+    {"a Cyrillic letter", "\xD0\x90", -1},
+    {"a three-byte letter", "\xE2\x82\xAC", -1},
+    {"a four-byte letter", "\xF0\x9F\x98\x80", -1},
+    {"the last code point", "\xF4\x8F\xBF\xBF", -1},
+    {"the first code point after the surrogates", "\xEE\x80\x80", -1},
+    {"two letters in a row", "\xD0\x9F\xD1\x80", -1},
+    {"a lone continuation byte", "\x80", 0},
+    {"an overlong slash", "\xC0\xAF", 0},
+    {"an overlong two-byte lead C1", "\xC1\xBF", 0},
+    {"an overlong three-byte form", "\xE0\x9F\xBF", 0},
+    {"a surrogate", "\xED\xA0\x80", 0},
+    {"an overlong four-byte form", "\xF0\x8F\xBF\xBF", 0},
+    {"past U+10FFFF", "\xF4\x90\x80\x80", 0},
+    {"the lead F5", "\xF5\x80\x80\x80", 0},
+    {"the byte FF", "\xFF", 0},
+    {"a three-byte letter with ASCII as its third byte", "\xE2\x82\x41", 0},
+    {"a valid letter, then a byte that is none", "\xD0\x90\xFF", 2},
+    {"windows-1251 text", "\xCF\xF0\xE8", 0},
+    {"ten ASCII bytes, then a lone continuation byte", "abcdefghij\x80", 10},
+    {"a letter cut short", "\xD0", 0},
+    {"a four-byte letter cut after three bytes", "\xF0\x9F\x98", 0},
+  };
+  for (const auto& c : cases)
+    for (int before = 0; before < 16; ++before)
+      for (int after = 0; after < 10; ++after) {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << before << " bytes before, " << after << " after");
+        const QByteArray text = QByteArray(before, 'x') + c.bytes + QByteArray(after, '>');
+        bool high = false;
+        const qsizetype at = sxFileLoaders::FirstInvalidUtf8(text.constData(), text.size(), &high);
+        EXPECT_EQ(at, c.invalidAt < 0 ? -1 : before + c.invalidAt);
+        EXPECT_EQ(high, std::any_of(c.bytes.begin(), c.bytes.end(), [](char AByte) { return (AByte & 0x80) != 0; }));
+      }
+}
+
 TEST_F(FileLoaders, AFailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile)
 {
   const QString target = Path("iCurrentUserData.idt");
