@@ -15,8 +15,6 @@
 #include "money/sxAccountingGroups.h"
 #include "money/sxPortfolioCategoryRow.h"
 
-#include <algorithm>
-
 namespace {
 
 using Columns = TsxPortfolioControlGridColumns;
@@ -283,7 +281,7 @@ void TsxPortfolioControlGrid::SetDefaultStruct()
     }
   if (TsxCustomCol* titles = GetCol(0)) {
     titles->BorderWidths().Left = 2;
-    titles->SetWidth(cTitlesWidth);
+    titles->SetWidth(200);
     titles->SetAppointment(QByteArrayLiteral("GridHeader:Col:0"));
   }
   FColumns->SetupColumns();
@@ -420,28 +418,7 @@ void TsxPortfolioControlGrid::DoConfigLoaded(QObject* ASender, const QString& AF
 {
   TsxOwnedMoneyDataEditGrid::DoConfigLoaded(ASender, AFileName);
   FColumns->WidenOldDefaultWidths();
-  WidenTitlesToShowHoldings();
   InitRates();
-}
-
-void TsxPortfolioControlGrid::WidenTitlesToShowHoldings()
-{
-  // The titles' column at its default width shows every holding's title whole ("Машина
-  // (двойной щелчок чтобы переименовать)"); a width the user chose stays.
-  TsxCustomCol* titles = GetCol(0);
-  if (!titles || titles->Width() != cTitlesWidth)
-    return;
-  // The menu button takes its room from the text while the mouse is over the title.
-  const int button = GetRealSize(GetSampleRect(TsxGridDrawSample::gdsMenu).width() + NodeInnerOffsetX());
-  int width = 0;
-  for (int r = 0; r < RowCount(); ++r)
-    if (TsxCustomRow* row = GetRow(r); row && !row->IsHeader() && !row->HasChildRows() && row->Visible()) {
-      const TsxCustomNode* node = row->GetNode(titles->GetIndex());
-      const bool menu = node && node->HasButton(TsxVisualNodeButton::nbnMenu);
-      width = std::max(width, WidthToShow(titles, row, row->Title()) + (menu ? button : 0));
-    }
-  if (width > titles->Width())
-    titles->SetWidth(width);
 }
 
 // --- TsxPortfolioControlCategorySorter -----------------------------------------------------

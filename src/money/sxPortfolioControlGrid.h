@@ -81,9 +81,6 @@ public:
   void SetDefaultStruct() override;
   void SetDefaultConfig() override;
   void DoConfigLoaded(QObject* ASender, const QString& AFileName) override;
-  // The default width of the titles' column, and its widening to the holdings' titles.
-  static constexpr int cTitlesWidth = 200;
-  void WidenTitlesToShowHoldings();
 
   // Links the period nodes of the row into a chain of rests.
   virtual void LinkPeriodRests(int ARowIndex) = 0;
