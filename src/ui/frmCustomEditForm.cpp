@@ -312,10 +312,6 @@ void TfrmCreateCategory::LoadEditValues()
   const bool commentEditable = FEditValues->FEditableValues.Contains(TsxCategoryRowConfigProperty::cfpDescr);
   FedtComment->setEnabled(commentEditable);
   FlnkHideComment->setEnabled(commentEditable);
-  // The setup of a new entity names the dialog ("Новая группа меток"); the kind's own title
-  // stays otherwise.
-  if (!FEditValues->FDialogTitle.isEmpty())
-    setWindowTitle(FEditValues->FDialogTitle);
   const TsxEntityDto* dto = FEditValues->Dto();
   if (!dto)
     return;

@@ -596,17 +596,6 @@ void TfrmOperation::FocusAtEnd(QLineEdit* AEdit)
   FCaretAtEnd = AEdit;
 }
 
-void TfrmOperation::FocusAmount(QLineEdit* AEdit)
-{
-  if (FOperationInfo.OperationID.isNull()) {
-    FocusAtEnd(AEdit);
-    return;
-  }
-  AEdit->setFocus();
-  AEdit->selectAll();
-  FCaretAtEnd = nullptr;
-}
-
 void TfrmOperation::setVisible(bool AVisible)
 {
   QDialog::setVisible(AVisible);
@@ -620,7 +609,7 @@ void TfrmOperation::showEvent(QShowEvent* AEvent)
 {
   QDialog::showEvent(AEvent);
   if (!sxFloatRoutines::IsZeroFloat(FOperationInfo.Sum) && FedtValue->isEnabled()) {
-    FocusAmount(FedtValue);
+    FocusAtEnd(FedtValue);
   } else if (FcbCategory->ItemLevel() == 1 && !FOperationInfo.IsPlan)
     FcbCategory->setFocus();
 }

@@ -145,10 +145,6 @@ protected:
   // Focuses AEdit with the caret after its text and nothing selected, so that typing goes on
   // after what it holds (a dialog opened by a typed digit).
   void FocusAtEnd(QLineEdit* AEdit);
-  // Focuses the amount box AEdit: an operation opened to be changed has its amount selected,
-  // as an empty new one's is, so that typing replaces it; a new one opened with an amount (a
-  // typed digit) keeps the caret after it.
-  void FocusAmount(QLineEdit* AEdit);
 
   // The dialog's own keys, seen before the focused control (keyboard preview); true when the
   // key is consumed.

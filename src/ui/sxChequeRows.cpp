@@ -16,7 +16,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -88,30 +87,12 @@ void ShareRoomLeft(QWidget* AWidget, int ALeast)
   AWidget->setMinimumWidth(ALeast);
 }
 
-// A category box is never narrower than its longest category that takes purchases: the cheque
-// grows for "Средства индивидуальной защиты" rather than show "Средства индивид".
-void FitCategoryBox(TsxCategoryCombo* ACombo, int ALeast)
-{
-  const QFontMetrics metrics(ACombo->font());
-  int widest = 0;
-  for (int i = 0; i < ACombo->count(); ++i)
-    if (ACombo->Level(i) >= 2)
-      widest = std::max(widest, metrics.horizontalAdvance(ACombo->itemText(i).trimmed()));
-  QStyleOptionComboBox option;
-  option.initFrom(ACombo);
-  const QSize box =
-    ACombo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), ACombo);
-  ACombo->setMinimumWidth(std::max(ALeast, box.width()));
-}
-
 void KeepRoomWhenHidden(QWidget* AWidget)
 {
   QSizePolicy policy = AWidget->sizePolicy();
   policy.setRetainSizeWhenHidden(true);
   AWidget->setSizePolicy(policy);
 }
-
-constexpr int cLeastCategoryWidth = 100;
 
 // The widest amounts the cheque's boxes show whole: a sum or price up to 9 999 999,99 and a
 // quantity up to 9 999,999.
@@ -142,7 +123,7 @@ TfrMoneyCheckRow::TfrMoneyCheckRow(QWidget* AParent) : QWidget(AParent)
   FcbCategory->SetNoItemColors(true);
   // The box is not sized by its longest category: it shares the room the amounts leave with
   // the description, half and half (ShareRoomWithDescription).
-  ShareRoomLeft(FcbCategory, cLeastCategoryWidth);
+  ShareRoomLeft(FcbCategory, 100);
   // Only categories of the second level and deeper take purchases.
   FcbCategory->SetOnGetItemEnabled([](TsxCustomIDCombo* ASender, int AIndex, bool& AEnabled) {
     AEnabled = static_cast<TsxCategoryCombo*>(ASender)->Level(AIndex) >= 2;
@@ -411,7 +392,6 @@ void TfrExpensesCheque::RowAdded(int AIndex)
 {
   TfrMoneyCheckRow* row = Row(AIndex);
   row->cbCategory()->SetComboItems(FCategoriesList);
-  FitCategoryBox(row->cbCategory(), cLeastCategoryWidth);
   row->cbCategory()->SetSelected(-1);
   row->OnCategorySelected = [this](TfrMoneyCheckRow* ASender) { AppendRowOnCategorySelected(ASender); };
   row->OnWheel = [this](QWheelEvent* AEvent) { return ScrollRows(AEvent); };

@@ -1,7 +1,5 @@
 #include "ui/sxCustomIDCombo.h"
 
-#include <algorithm>
-
 #include "core/sxConstants.h"
 #include "core/sxDisplaySettingsController.h"
 #include "core/sxFloatRoutines.h"
@@ -267,12 +265,8 @@ void TsxCustomIDCombo::showPopup()
     FOnDropDown(this);
   QComboBox::showPopup();
   if (FDropDownHeight > 0)
-    if (QWidget* popup = view()->window()) {
-      // The height is what the list may take: a list of a few items ends at its last item,
-      // not in an empty white area (its own height then holds every item).
-      const bool allShown = count() <= maxVisibleItems();
-      popup->resize(width(), allShown ? std::min(FDropDownHeight, popup->height()) : FDropDownHeight);
-    }
+    if (QWidget* popup = view()->window())
+      popup->resize(width(), FDropDownHeight);
 }
 
 void TsxCustomIDCombo::Assign(const TsxCustomIDCombo& ASource)
