@@ -641,11 +641,18 @@ QMap<QString, double> PortfolioFigures(TsxFirstHour& W)
 void ATransferBetweenTwoAccounts(TsxFirstHour& W)
 {
   ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("portfolio")));
-  const QMap<QString, double> before = PortfolioFigures(W);
-  const double saldo = TodaysFigure(W, QStringLiteral("#saldo"));
   // The cash account's menu (not the group's of the same title): "Перевод".
   const int account = LeafRowTitled(*W.Program, QStringLiteral("portfolio"), QStringLiteral("Наличные"));
   ASSERT_GE(account, 0) << "no cash account on the portfolio";
+  // The portfolio of a new file holds more rows than the window shows (its funds among them):
+  // the accounts stand at its end, the transfer's two accounts among them.
+  const QRect area = RectOf(W.Program->Ask(QStringLiteral("painted portfolio")).value(QStringLiteral("rect")));
+  for (int i = 0; i < 30; ++i)
+    W.Screen.ClickAt(area.isEmpty() ? QPoint(640, 500) : area.center(), 5);
+  QThread::msleep(300);
+  ASSERT_TRUE(PortfolioRowInView(*W.Program, W.Screen, account)) << "the cash account cannot be scrolled into view";
+  const QMap<QString, double> before = PortfolioFigures(W);
+  const double saldo = TodaysFigure(W, QStringLiteral("#saldo"));
   // The title holds the row's own menu; a figure right of it the accounts' operations.
   const QRect title = RectOf(W.Program->Ask(QStringLiteral("at portfolio %1 0").arg(account)).value(QStringLiteral("rect")));
   ASSERT_FALSE(title.isEmpty()) << "the cash account is not on the screen";
