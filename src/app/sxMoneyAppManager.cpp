@@ -305,6 +305,11 @@ void TsxMoneyAppManager::RewireDisplaySwitches()
     ApplyAccountsOverturnDisplay();
   if (accounting->GetSaldoMode() == TsxMoneySaldoMode::mscmCumulative)
     ApplySaldoMode();
+  // A load shows every group, as the advanced accounting does: a file taken up again (restored,
+  // its main currency changed) or made anew in the simple accounting hides them again, or its
+  // pages and pickers would offer accounts the simple accounting keeps out of sight.
+  if (accounting->GetAccountingMode() == TsxMoneyAccountingMode::macmSimple)
+    ShowAccountingModeRows();
 }
 
 void TsxMoneyAppManager::Save(TsxMoneyFiles AParts)
@@ -543,6 +548,18 @@ void TsxMoneyAppManager::ApplySaldoMode()
 
 void TsxMoneyAppManager::ApplyAccountingMode()
 {
+  if (!Supports<IsxAccountingService>())
+    return;
+  ShowAccountingModeRows();
+  // a portfolio being loaded announces its own state when it is done
+  if (TsxPortfolioControl* portfolio = FPages ? FPages->Portfolio() : nullptr; portfolio && portfolio->LoadingCount() > 0)
+    return;
+  if (FOnAccountingModeChanged)
+    FOnAccountingModeChanged(this);
+}
+
+void TsxMoneyAppManager::ShowAccountingModeRows()
+{
   const IsxAccountingService* accounting = Supports<IsxAccountingService>();
   TsxMoneyControl* control = FPages ? FPages->MoneyControl() : nullptr;
   TsxPortfolioControl* portfolio = FPages ? FPages->Portfolio() : nullptr;
@@ -587,11 +604,6 @@ void TsxMoneyAppManager::ApplyAccountingMode()
     if (portfolio->AccountCurrents())
       show(portfolio->AccountCurrents()->BankAccount());
   }
-  // a portfolio being loaded announces its own state when it is done
-  if (portfolio && portfolio->LoadingCount() > 0)
-    return;
-  if (FOnAccountingModeChanged)
-    FOnAccountingModeChanged(this);
 }
 
 namespace {

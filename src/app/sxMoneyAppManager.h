@@ -143,6 +143,8 @@ private:
   // After a load or a new file: the display switches that differ from the grid's own
   // display, again.
   void RewireDisplaySwitches();
+  // Shows or hides the groups and columns that only the advanced accounting shows.
+  void ShowAccountingModeRows();
   // The forced update after a file of a newer program; AMessage is the mismatch's message.
   void ForcedUpdate(const QString& AMessage);
 

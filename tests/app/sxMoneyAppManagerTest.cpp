@@ -11,6 +11,7 @@
 #include "app/sxMainCurrencyService.h"
 #include "sxAppTestFakes.h"
 #include "app/sxMoneyPagesAdapter.h"
+#include "app/sxPickerItemExporters.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxErrorLogger.h"
 #include "core/sxNotificatorClass.h"
@@ -709,6 +710,44 @@ TEST_F(MoneyAppManagerTest, SimpleAccountingHidesTheInvestmentLoanAndAssetGroups
     EXPECT_TRUE(portfolio->AccountCurrents()->Cash()->Visible());
   }
   EXPECT_EQ(fired, 2);
+}
+
+// A load shows every group, as the advanced accounting does. A file taken up again in the simple
+// accounting (a restored copy, a change of the main currency) or made anew in it hides them again:
+// neither the portfolio nor the accounts a transfer offers hold the bank's trader account.
+TEST_F(MoneyAppManagerTest, AFileLoadedInTheSimpleAccountingKeepsItsGroupsHiddenAndOutOfThePickers)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    bool MadeAnew;
+  };
+  for (const TsxCase& c : {TsxCase{"the file taken up again", false}, TsxCase{"a new file made", true}}) {
+    SCOPED_TRACE(c.Name);
+    NewFileWithExpenses({3});
+    Accounting()->SetAccountingMode(TsxMoneyAccountingMode::macmSimple);
+    Manager->Save(cAllParts);
+    if (c.MadeAnew)
+      NewFileWithExpenses({});
+    else
+      Manager->Load(cAllParts);
+    TsxPortfolioControl* portfolio = Pages->Portfolio();
+    for (TsxTreeRow* group : std::vector<TsxTreeRow*>{portfolio->Credits(), portfolio->Actives(),
+                                                      portfolio->Investments()->MutualFunds(),
+                                                      portfolio->AccountCurrents()->BankAccount(),
+                                                      Pages->MoneyControl()->Movement()}) {
+      ASSERT_NE(group, nullptr);
+      EXPECT_TRUE(group->IsHidden()) << group->Title().toStdString();
+    }
+    QStringList accounts;
+    TsxPortfolioControlCategoryExporter exporter(portfolio);
+    ASSERT_TRUE(exporter.GetCategoriesList(&accounts, TsxCategoryListKind::clkAccounts, nullptr, QUuid(), false));
+    EXPECT_TRUE(accounts.filter(QStringLiteral("Наличные")).size() > 0) << accounts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(accounts.filter(QStringLiteral("Банковские счета")).isEmpty()) << accounts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(accounts.filter(QStringLiteral("трейдера")).isEmpty()) << accounts.join(QLatin1Char('\n')).toStdString();
+    Accounting()->SetAccountingMode(TsxMoneyAccountingMode::macmAdvanced);
+    EXPECT_FALSE(portfolio->AccountCurrents()->BankAccount()->IsHidden()) << "the advanced accounting shows it again";
+  }
 }
 
 namespace {
