@@ -798,8 +798,12 @@ void TsxAppManagerEx::ApplyWindowSize()
     resize(*size);
   }
   // The window goes back where it was left when it lies wholly on the screen there; a window
-  // never placed, or one that would hang off the screen, is centred.
-  const auto storedPlace = [this]() -> std::optional<QPoint> {
+  // never placed, or one that would hang off the screen, is centred. A place is written with
+  // the window's size: a file written where no window was (its size 0 by 0) holds the corner
+  // as its place, which is no place of the user's.
+  const auto storedPlace = [this, &storedSize]() -> std::optional<QPoint> {
+    if (!storedSize())
+      return std::nullopt;
     const std::optional<QString> left = ConfigValue(cMainWindowLeft);
     const std::optional<QString> top = ConfigValue(cMainWindowTop);
     if (!left || !top)

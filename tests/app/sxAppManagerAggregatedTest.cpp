@@ -410,6 +410,8 @@ TEST_F(AppSettingsTest, PutsTheWindowBackWhereItWasLeft)
     {"not a number", QStringLiteral("abc"), QStringLiteral("200"), w800, {560, 240}},
     {"the wider window no longer fits", QStringLiteral("1100"), QStringLiteral("200"), QStringLiteral("1000"),
      {460, 240}},
+    // written where no window was (a data file made by a tool): the corner is no place
+    {"no size beside the corner", QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), {640, 300}},
   };
   for (const Case& c : cases) {
     window.SetBounds(QRect(5, 5, 640, 480));
@@ -422,7 +424,7 @@ TEST_F(AppSettingsTest, PutsTheWindowBackWhereItWasLeft)
       manager.SetConfigValue(QStringLiteral("MainWindowTop"), *c.top);
     manager.ApplyWindowConfig();
     EXPECT_EQ(window.Bounds().topLeft(), c.expected) << c.name;
-    EXPECT_EQ(window.Bounds().height(), 600) << c.name;
+    EXPECT_EQ(window.Bounds().height(), c.width == QStringLiteral("0") ? 480 : 600) << c.name;
   }
 }
 
