@@ -436,16 +436,17 @@ TsxTreeRow* TreeRow(TsxCustomRow* ARow)
   return dynamic_cast<TsxTreeRow*>(ARow);
 }
 
+// The tree through the row's own answers (a row outside a tree has neither children nor a
+// parent): an operation's binding walks up its rows many times, and a cast at every step
+// cost more than the binding itself.
 bool HasChildren(TsxCustomRow* ARow)
 {
-  TsxTreeRow* row = TreeRow(ARow);
-  return row && row->HasChildRows();
+  return ARow && ARow->HasChildRows();
 }
 
-TsxTreeRow* ParentOf(TsxCustomRow* ARow)
+TsxCustomRow* ParentOf(TsxCustomRow* ARow)
 {
-  TsxTreeRow* row = TreeRow(ARow);
-  return row ? row->ParentRow() : nullptr;
+  return ARow ? ARow->GetParentRow() : nullptr;
 }
 
 // The row is AAncestor or lies under it.
@@ -479,7 +480,7 @@ TsxCustomRow* MovementKindOfHolding(TsxCustomRow* AGroup, const TsxCustomRow* AM
 TsxCustomRow* TopOf(TsxCustomRow* ARow)
 {
   TsxCustomRow* row = ARow;
-  while (TsxTreeRow* parent = ParentOf(row))
+  while (TsxCustomRow* parent = ParentOf(row))
     row = parent;
   return row;
 }
