@@ -536,7 +536,8 @@ void TsxDataFileService::RunConfigPatchLoop()
 void TsxDataFileService::RunDataPatchLoop()
 {
   IsxDataFilePages& pages = RequirePages();
-  std::uint32_t version = DataFileVersion();
+  const std::uint32_t loaded = DataFileVersion();
+  std::uint32_t version = loaded;
   std::unique_ptr<TsxCustomFilePatcher> patcher;
   std::uint32_t target = 0;
   while (version != 0 && TsxFilePatcherFactory::GetDataPatcherFor(version, patcher, &target)) {
@@ -550,24 +551,24 @@ void TsxDataFileService::RunDataPatchLoop()
       version = reached;
     } catch (const std::exception& E) {
       patcher.reset();
-      // A step that failed leaves the grids half changed. The cached document still holds
-      // the data of the last step that went through (each step is saved), so the grids are
-      // loaded from it again and the file keeps that step's version: the next start runs the
-      // failed step again instead of taking half-converted data for finished ones.
+      // A step that failed leaves the grids half changed. The steps are written together once
+      // the last one is through, so the cached document still holds the data as they were
+      // read: the grids are loaded from it again and the file keeps its version, and the next
+      // start runs the whole migration again instead of taking half-converted data for
+      // finished steps.
       const QString message = QStringLiteral("Patching to %1 failed: %2").arg(target).arg(sxExceptionMessage(E));
       LogEvent(message);
-      FLoadedFormatVersion = version;
+      FLoadedFormatVersion = loaded;
       pages.LoadData();
       LoadFailed(message);
       return;
     }
-    // Each finished step is kept with its version, so a later failure keeps it.
-    FLoadedFormatVersion = version;
-    if (version != TsxDataFileHeaderLoader::CurrentFormatVersion)
-      Save({TsxMoneyFile::mofData, TsxMoneyFile::mofHeader});
   }
   FDataPatched = true;
   FLoadedFormatVersion = version;
+  // The steps are written once, together, when the last is through: a file of many
+  // operations is not written over and over, and the version stored with the data is always
+  // that of the steps they went through.
   if (version == TsxDataFileHeaderLoader::CurrentFormatVersion)
     Save({TsxMoneyFile::mofData, TsxMoneyFile::mofHeader});
 }

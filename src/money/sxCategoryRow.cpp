@@ -258,14 +258,14 @@ TsxCategoryRow* TsxCategoryRow::RowByLinkedCategoryID(const QUuid& AID) const
 TsxMoneyOperationType TsxCategoryRow::OperationsType() const
 {
   if (FCategoryOperationsType == TsxMoneyOperationType::mtpUnknown)
-    if (const TsxCategoryRow* parent = dynamic_cast<const TsxCategoryRow*>(ParentRow()))
+    if (const TsxCategoryRow* parent = sxCachedCast<const TsxCategoryRow>(ParentRow()))
       return parent->OperationsType();
   return FCategoryOperationsType;
 }
 
 TsxCategoryRow* TsxCategoryRow::ParentCategory() const
 {
-  return dynamic_cast<TsxCategoryRow*>(ParentRow());
+  return sxCachedCast<TsxCategoryRow>(ParentRow());
 }
 
 void TsxCategoryRow::SetParentCategory(TsxCategoryRow* AValue)

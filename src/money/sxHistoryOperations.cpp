@@ -1,5 +1,6 @@
 #include "money/sxHistoryOperations.h"
 
+#include "core/sxCachedCast.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxIThreadSafe.h"
 #include "core/sxNotificatorClass.h"
@@ -36,7 +37,7 @@ int TsxHistoryOperations::FindYearGroup(int AYear) const
   // A handful of years: the groups are searched, the last made first.
   const auto& groups = PeriodGroupRows();
   for (int i = static_cast<int>(groups.size()) - 1; i >= 0; --i)
-    if (const auto* group = dynamic_cast<const TsxHistoryGroup*>(groups[static_cast<std::size_t>(i)]);
+    if (const auto* group = sxCachedCast<const TsxHistoryGroup>(groups[static_cast<std::size_t>(i)]);
         group && group->Year() == AYear)
       return i;
   return -1;
@@ -78,8 +79,8 @@ TsxHistoryGroup* TsxHistoryOperations::YearGroup(int AYear) const
 
 TsxHistoryGroup* TsxHistoryOperations::YearGroupOf(TsxCustomRow* ARow) const
 {
-  auto* row = dynamic_cast<TsxTreeRow*>(ARow);
-  return row ? dynamic_cast<TsxHistoryGroup*>(row->TopmostParentRow()) : nullptr;
+  auto* row = sxCachedCast<TsxTreeRow>(ARow);
+  return row ? sxCachedCast<TsxHistoryGroup>(row->TopmostParentRow()) : nullptr;
 }
 
 bool TsxHistoryOperations::CanAddOperation(const TsxMoneyOperationInfo& AOperationInfo)

@@ -1,5 +1,6 @@
 #include "money/sxMoneyControl.h"
 
+#include "core/sxCachedCast.h"
 #include "core/sxConstAppointments.h"
 #include "core/sxIThreadSafe.h"
 #include "grid/sxTreeNode.h"
@@ -21,13 +22,13 @@ using VA = TsxValueAggregation;
 
 TsxTreeRow* AsTree(TsxCustomRow* ARow)
 {
-  return dynamic_cast<TsxTreeRow*>(ARow);
+  return sxCachedCast<TsxTreeRow>(ARow);
 }
 
 // ARow is AGroup or lies below it.
 bool Within(const TsxCustomRow* ARow, const TsxTreeRow* AGroup)
 {
-  const auto* row = dynamic_cast<const TsxTreeRow*>(ARow);
+  const auto* row = sxCachedCast<const TsxTreeRow>(ARow);
   return row && AGroup && row->BelongsToRow(AGroup);
 }
 

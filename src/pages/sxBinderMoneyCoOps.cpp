@@ -436,16 +436,17 @@ TsxTreeRow* TreeRow(TsxCustomRow* ARow)
   return dynamic_cast<TsxTreeRow*>(ARow);
 }
 
+// The tree through the row's own answers (a row outside a tree has neither children nor a
+// parent): an operation's binding walks up its rows many times, and a cast at every step
+// cost more than the binding itself.
 bool HasChildren(TsxCustomRow* ARow)
 {
-  TsxTreeRow* row = TreeRow(ARow);
-  return row && row->HasChildRows();
+  return ARow && ARow->HasChildRows();
 }
 
-TsxTreeRow* ParentOf(TsxCustomRow* ARow)
+TsxCustomRow* ParentOf(TsxCustomRow* ARow)
 {
-  TsxTreeRow* row = TreeRow(ARow);
-  return row ? row->ParentRow() : nullptr;
+  return ARow ? ARow->GetParentRow() : nullptr;
 }
 
 // The row is AAncestor or lies under it.
@@ -466,7 +467,7 @@ bool IsUnder(TsxCustomRow* ARow, const TsxCustomRow* AAncestor)
 // lies in, the row an operation made from the portfolio names. Null when there is none.
 TsxCustomRow* MovementKindOfHolding(TsxCustomRow* AGroup, const TsxCustomRow* AMovement, TsxCustomRow* AHolding)
 {
-  auto* group = dynamic_cast<TsxCategoryRow*>(AGroup);
+  auto* group = sxCachedCast<TsxCategoryRow>(AGroup);
   if (!group || !AHolding || !HasChildren(AGroup) || AGroup == AMovement || !IsUnder(AGroup, AMovement))
     return nullptr;
   for (TsxCustomRow* up = AHolding; up; up = ParentOf(up))
@@ -479,7 +480,7 @@ TsxCustomRow* MovementKindOfHolding(TsxCustomRow* AGroup, const TsxCustomRow* AM
 TsxCustomRow* TopOf(TsxCustomRow* ARow)
 {
   TsxCustomRow* row = ARow;
-  while (TsxTreeRow* parent = ParentOf(row))
+  while (TsxCustomRow* parent = ParentOf(row))
     row = parent;
   return row;
 }
@@ -800,8 +801,8 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   TsxCustomRow* const named = CategoryRow(info.CategoryID);
   const auto resolveCategory = [&]() -> TsxLoadRows::TsxCategory {
     TsxCustomRow* own = named;
-    if (own && (!dynamic_cast<TsxCategoryRow*>(own) || TsxMoneyControl::IsTagRow(own) ||
-                TsxMoneyControl::IsInvestTagRow(own)))
+    if (own &&
+        (!sxCachedCast<TsxCategoryRow>(own) || TsxMoneyControl::IsTagRow(own) || TsxMoneyControl::IsInvestTagRow(own)))
       own = nullptr;
     TsxCustomRow* k = own;
     // The history keeps the categories its operations were written with.
@@ -810,7 +811,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
       if (group && group->Unknown())
         k = group->Unknown();
     }
-    if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(k); group && group->HasChildRows() && group->Unknown())
+    if (auto* group = sxCachedCast<TsxMoneyCategoryGroup>(k); group && group->HasChildRows() && group->Unknown())
       k = group->Unknown();
     return {own, k};
   };
@@ -1211,13 +1212,13 @@ void TsxBinderMoneyCoOps::ResolveRows(TsxBinding& b, bool moves) const
   };
   c.AccountPlace = place(b.Account);
   c.HoldingPlace = place(b.Holding);
-  if (auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(b.Holding)) {
+  if (auto* holding = sxCachedCast<TsxPortfolioCategoryRow>(b.Holding)) {
     c.HoldingForcesIncome = holding->ForceIncomeToIncomes();
     c.HoldingCurrencyID = holding->CurrencyID();
     if (TsxCategoryRowConfig* config = holding->UserConfig())
       c.HoldingCountsUnits = config->QuantitativeAccounting() == TsxRequiredAttribute::reqRequired;
   }
-  if (auto* account = dynamic_cast<TsxMoneyCategoryRow*>(b.Account))
+  if (auto* account = sxCachedCast<TsxMoneyCategoryRow>(b.Account))
     c.AccountCurrencyID = account->CurrencyID();
   if (portfolio)
     if (const TsxCurrencyList* currencies = portfolio->GridCurrencyList())
@@ -1239,14 +1240,14 @@ void TsxBinderMoneyCoOps::ResolveRows(TsxBinding& b, bool moves) const
     }
     if (!group)
       group = HasChildren(b.Account) ? b.Account : ParentOf(b.Account);
-    if (auto* category = dynamic_cast<TsxCategoryRow*>(group))
+    if (auto* category = sxCachedCast<TsxCategoryRow>(group))
       b.AccountGroupCategory = category->GetLinkedCategoryByOpTypeAndOwner(MOT::mtpPortfolioUnknown, control);
   }
   if (TsxMoneyGroupExpenses* expenses = control->Expenses()) {
     b.ExpensesAccounts = expenses->Accounts();
     b.ExpensesLoans = expenses->Loans();
   }
-  if (auto* category = dynamic_cast<TsxCategoryRow*>(k))
+  if (auto* category = sxCachedCast<TsxCategoryRow>(k))
     b.InvestResultCategory = category->GetLinkedCategoryByOpTypeAndOwner(MOT::mtpIncomes, control);
 
   // The category's place.

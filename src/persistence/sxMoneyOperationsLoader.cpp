@@ -630,29 +630,64 @@ void TsxMoneyOperationsLoader::WriteOperation(pugi::xml_node ACategory, int ARow
     SetInt(e, "DateCreate", ARow->DateCreate());
 }
 
-bool TsxMoneyOperationsLoader::MergeDataInto(pugi::xml_document& ADocument, pugi::xml_node ANewSection)
+void TsxMoneyOperationsLoader::WriteDataInto(const QString& AFileName)
 {
-  pugi::xml_node stored = EnsureChild(EnsureChild(EnsureSection(ADocument, DataSectionName), DetailsName),
-                                      TemporalDataName);
-  for (pugi::xml_node period = ANewSection.last_child(); period; period = period.previous_sibling()) {
-    if (!IsNamed(period, "Period") || !period.attribute("Year"))
+  TsxXMLDocument document = DocumentToMergeInto(AFileName);
+  pugi::xml_node stored =
+    EnsureChild(EnsureChild(EnsureSection(*document, DataSectionName), DetailsName), TemporalDataName);
+  // The new years go after what the document holds; a write that fails takes them away again,
+  // leaving the document as it was.
+  struct TsxWrittenYears
+  {
+    pugi::xml_node Parent;
+    pugi::xml_node Before;
+    bool Kept = false;
+    pugi::xml_node First() const { return Before ? Before.next_sibling() : Parent.first_child(); }
+    ~TsxWrittenYears()
+    {
+      if (!Kept)
+        while (const pugi::xml_node node = First())
+          Parent.remove_child(node);
+    }
+  } written{stored, stored.last_child()};
+  {
+    TsxItemsLockGuard gridItems(*Grid());
+    WriteDataBody(stored);
+  }
+  std::vector<pugi::xml_node> periods;
+  for (pugi::xml_node node = written.First(); node; node = node.next_sibling())
+    periods.push_back(node);
+  written.Kept = true;
+  // Each new year, the last first, replaces the stored one and goes to the end: those not yet
+  // placed stand together, from the first new one up to it.
+  for (auto it = periods.rbegin(); it != periods.rend(); ++it) {
+    const pugi::xml_node period = *it;
+    if (!IsNamed(period, "Period") || !period.attribute("Year")) {
+      stored.remove_child(period);
       continue;
+    }
     // A stored year is matched by its number, as it was read ("02023" is 2023); a "Year" that
     // reads as none was never loaded and stays.
     const int year = PeriodYear(period);
-    for (pugi::xml_node old = stored.last_child(); old && year >= 1;) {
-      const pugi::xml_node previous = old.previous_sibling();
+    for (pugi::xml_node old = stored.first_child(); old && year >= 1;) {
+      if (old == periods.front()) {
+        old = period.next_sibling();
+        continue;
+      }
+      const pugi::xml_node next = old.next_sibling();
       if (IsNamed(old, "Period") && PeriodYear(old) == year)
         stored.remove_child(old);
-      old = previous;
+      old = next;
     }
     // The year as it was read goes too, when it was released.
-    TsxReleasedPeriods::RemoveMarks(stored, PeriodYear(period));
+    TsxReleasedPeriods::RemoveMarks(stored, year);
     // A year saved without operations disappears from the file.
     if (period.first_child())
-      stored.append_copy(period);
+      stored.append_move(period);
+    else
+      stored.remove_child(period);
   }
-  return true;
+  SaveDocument(document, AFileName);
 }
 
 // --- the history -----------------------------------------------------------------------------

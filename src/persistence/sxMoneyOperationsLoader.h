@@ -63,7 +63,9 @@ protected:
   void CheckDataBody(const pugi::xml_node& AData) override;
   void ReadDataBody(const pugi::xml_node& AData) override;
   void WriteDataBody(pugi::xml_node AData) override;
-  bool MergeDataInto(pugi::xml_document& ADocument, pugi::xml_node ANewSection) override;
+  // The years are written straight into the file's document (a big file's years are not
+  // built once and copied again), and replace the stored ones once every one is written.
+  void WriteDataInto(const QString& AFileName) override;
 
   // Adds a "Period" for the year with the grid's operations of that year (and the kept
   // elements of refused ones) under AData.

@@ -250,8 +250,7 @@ void TsxTreeGridLoader::SaveGridData(const QString& AFileName)
     TsxItemsLockGuard items(*this);
     TsxDataLockGuard data(*this);
     InitFileData(true);
-    BuildDataDocument();
-    SaveDataDocument(AFileName);
+    WriteDataInto(AFileName);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -713,6 +712,12 @@ void TsxTreeGridLoader::SaveConfigDocument(const QString& AFileName)
     return;
   EnsureSection(*document, ConfigSectionName).append_copy(config);
   SaveDocument(document, AFileName);
+}
+
+void TsxTreeGridLoader::WriteDataInto(const QString& AFileName)
+{
+  BuildDataDocument();
+  SaveDataDocument(AFileName);
 }
 
 void TsxTreeGridLoader::SaveDataDocument(const QString& AFileName)

@@ -134,6 +134,8 @@ protected:
   virtual bool MergeConfigInto(pugi::xml_document& ADocument, pugi::xml_node ANewSection);
   virtual void SaveDataDocument(const QString& AFileName);
   virtual void SaveConfigDocument(const QString& AFileName);
+  // A save's data into the file's document: built in the working document, then merged.
+  virtual void WriteDataInto(const QString& AFileName);
 
   // The generic data body: "ParserVersion", then one "Category" per distinct row ID (header
   // rows and zero IDs skipped) holding the values of every row with that ID; a "Category"

@@ -353,13 +353,15 @@ TEST_F(DataFileServiceTest, TheDataPatchLoopRunsEveryStepBacksUpBeforeEachAndMar
   EXPECT_TRUE(service.DataPatched());
   EXPECT_EQ(service.GetLoadedFormatVersion(), TsxDataFileHeaderLoader::CurrentFormatVersion);
   EXPECT_EQ(storedVersion(dataFile()), TsxDataFileHeaderLoader::CurrentFormatVersion);
+  // The steps are written once, together.
+  EXPECT_EQ(pages.Calls.count(QStringLiteral("SaveData")), 1);
   const QStringList made = backupFolders();
   EXPECT_EQ(made.filter(QStringLiteral("Before patching data to 2018345")).size(), 1) << made.join(QLatin1Char(',')).toStdString();
   EXPECT_EQ(made.filter(QStringLiteral("Before patching data to 2020377")).size(), 1);
   EXPECT_GE(logCount(QStringLiteral("Patching to 2020377")), 1);
 }
 
-TEST_F(DataFileServiceTest, AFailedMigrationStepKeepsTheLastVersionThatWentThroughAndRunsAgainNextTime)
+TEST_F(DataFileServiceTest, AFailedMigrationStepLeavesTheFileAsItWasReadAndTheMigrationRunsAgainNextTime)
 {
   registerSteps();
   TsxPatchLog::Runs.clear();
@@ -370,16 +372,18 @@ TEST_F(DataFileServiceTest, AFailedMigrationStepKeepsTheLastVersionThatWentThrou
   service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
   EXPECT_TRUE(reported.contains(QStringLiteral("step broke"))) << reported.toStdString();
   EXPECT_FALSE(service.DataPatched());
-  EXPECT_EQ(service.GetLoadedFormatVersion(), 2018345u);
-  // The grids were loaded again from the last finished step.
+  // No step is stored before the last is through: the file keeps the version it was read at.
+  EXPECT_EQ(service.GetLoadedFormatVersion(), 2016316u);
+  // The grids were loaded again from the data as they were read.
   EXPECT_EQ(pages.Calls.count(QStringLiteral("LoadData")), 2);
-  EXPECT_EQ(storedVersion(dataFile()), 2018345u);
+  EXPECT_EQ(pages.Calls.count(QStringLiteral("SaveData")), 0);
+  EXPECT_EQ(storedVersion(dataFile()), 2016316u);
 
-  // The next start: the step that failed runs again, and only it.
+  // The next start: every step runs again.
   TsxPatchLog::Runs.clear();
   TsxPatchLog::FailAt = 0;
   service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
-  EXPECT_EQ(TsxPatchLog::Runs, QStringList{QStringLiteral("2020377")});
+  EXPECT_EQ(TsxPatchLog::Runs, (QStringList{QStringLiteral("2018345"), QStringLiteral("2020377")}));
   EXPECT_EQ(storedVersion(dataFile()), TsxDataFileHeaderLoader::CurrentFormatVersion);
 }
 

@@ -925,6 +925,54 @@ TEST_F(OperationsLoaders, AnotherYearShownReadsEachYearOnceFromTheReleasedDocume
   EXPECT_EQ(FHistory->OperationCount(), 1);
 }
 
+namespace {
+
+// The history's loader, whose write fails once it has written every changed year.
+class TsxFailingWriteLoader : public TsxHistoryOperationsLoader
+{
+public:
+  using TsxHistoryOperationsLoader::TsxHistoryOperationsLoader;
+
+protected:
+  void WriteDataBody(pugi::xml_node AData) override
+  {
+    TsxHistoryOperationsLoader::WriteDataBody(AData);
+    throw std::bad_alloc();
+  }
+};
+
+} // namespace
+
+// The years are written into the file's document itself: a write that fails on the way takes
+// back what it wrote, and the document (so the next save of any part) holds the years as before.
+TEST_F(OperationsLoaders, AWriteOfThePastYearsThatFailsLeavesTheFileDocumentAsItWas)
+{
+  Write(ThreeYears);
+  FOperations->LoadData(FFile);
+  FHistory->LoadData(FFile);
+  for (const char* id : {Op2021, Op2022}) {
+    TsxMoneyOperationInfo info = Record(FHistory, id);
+    info.Sum += 100;
+    FHistory->SetOperations(FHistory->OperationByID(info.OperationID), info);
+  }
+  const QString before = Text(CachedTemporalData(FFile));
+  {
+    TsxFailingWriteLoader failing(FHistory);
+    EXPECT_THROW(failing.SaveGridData(FFile), std::exception);
+  }
+  EXPECT_EQ(Text(CachedTemporalData(FFile)), before);
+
+  // The save that goes through writes each changed year once.
+  FHistory->SaveData(FFile);
+  const pugi::xml_document after = ReadBack();
+  const pugi::xml_node data =
+    after.document_element().child("MoneyControlData").child("OperationsDetails").child("TemporalData");
+  EXPECT_EQ(std::distance(data.children("Period").begin(), data.children("Period").end()), 3);
+  EXPECT_STREQ(StoredPeriod(after, 2021).first_child().first_child().attribute("Fact").value(), "105");
+  EXPECT_STREQ(StoredPeriod(after, 2022).first_child().first_child().attribute("Fact").value(), "110");
+  EXPECT_STREQ(StoredPeriod(after, 2023).first_child().first_child().attribute("Fact").value(), "20");
+}
+
 // --- a year let go of while it is read -------------------------------------------------------
 
 namespace {
