@@ -228,6 +228,9 @@ struct TsxMoneyOperationInfo
   std::int32_t InternalIndex = 0;
   bool IsPlan = false;
   TsxOperationAttributes ActiveAttributes;
+  // The amount is a digit typed over the operation's amount in a list: the dialog goes on after
+  // it with the keys typed next instead of selecting it.
+  bool AmountTyped = false;
   bool Result = false;
 };
 

@@ -114,6 +114,7 @@ bool TsxCustomMoneyOperations::EditOperationRequest(int ARow, double ANewFactVal
     // would be lost.
     AInfo.CurrencySum = ANewFactValue;
     AInfo.Sum = AInfo.CurrencyRate > 0 ? ANewFactValue * AInfo.CurrencyRate : ANewFactValue;
+    AInfo.AmountTyped = true;
   });
 }
 

@@ -810,11 +810,16 @@ void TfrmCreateTag::LoadEditValues()
     return;
   FGroupMode = !FEditValues->Entity() || !FEditValues->Entity()->GetParentEntity();
   if (FGroupMode) {
+    setWindowTitle(QStringLiteral("Новая группа меток"));
     FlblTagGroup->setText(QStringLiteral("Тип &группы:"));
     if (auto* group = dynamic_cast<TsxTagGroupDto*>(FEditValues->Dto()))
       FcbTagGroup->SetSelected(static_cast<int>(group->FGroupType));
-  } else if (auto* tag = dynamic_cast<TsxTagDto*>(FEditValues->Dto()))
-    FcbTagGroup->SetItemID(tag->FParentID);
+  } else if (auto* tag = dynamic_cast<TsxTagDto*>(FEditValues->Dto())) {
+    // A tag's configuration keeps no group until one is chosen here: the box then shows the
+    // group the tag is under.
+    const QUuid group = tag->FParentID.isNull() ? FEditValues->Entity()->GetParentEntity()->GetID() : tag->FParentID;
+    FcbTagGroup->SetItemID(group);
+  }
 }
 
 TsxEntityValueObject* TfrmCreateTag::GetEditValues()

@@ -143,6 +143,7 @@ int sxChequeEditor::ShownHeight(int ARowsOverflow, int AWorkAreaHeight)
 void TfrmExpensesOneCheck::showEvent(QShowEvent* AEvent)
 {
   TfrmOperation::showEvent(AEvent);
+  FitMinimumWidth();
   resize(minimumWidth(), sxChequeEditor::ShownBaseHeight);
   if (layout())
     layout()->activate();
@@ -437,10 +438,15 @@ void TfrmExpensesOneCheck::UpdateLinks()
     if (FAttributes.Contains(attr) && !AttributeShown(attr))
       anyHidden = true;
   FpnlAttributes->setVisible(anyHidden);
-  setMinimumWidth(AttributeShown(TsxOperationAttribute::atrComment) &&
-                      AttributeShown(TsxOperationAttribute::atrQuantity)
-                    ? 640
-                    : 500);
+  FitMinimumWidth();
+}
+
+void TfrmExpensesOneCheck::FitMinimumWidth()
+{
+  const int base =
+    AttributeShown(TsxOperationAttribute::atrComment) && AttributeShown(TsxOperationAttribute::atrQuantity) ? 640 : 500;
+  // Wider when the rows need more: a long category shows whole.
+  setMinimumWidth(std::max(base, layout() ? layout()->minimumSize().width() : 0));
 }
 
 bool TfrmExpensesOneCheck::PreviewKey(QKeyEvent* AEvent)

@@ -74,6 +74,8 @@ protected:
 
 private:
   void UpdateLinks();
+  // The least width: the columns' own, or more when the rows need it.
+  void FitMinimumWidth();
   void CheckTagLimit() const;
   // A new tag from the tags AOffered (the dialog's own list, or the open selector's).
   void AppendTag(TsxCloudTagList& AOffered);

@@ -380,12 +380,15 @@ void TfrmMain::WireManager()
     AForm = sxToolFormFactory::CreateToolForm(AFormType, this);
   });
   if (auto* editing = FApp->Supports<TsxEditDialogService>())
-    sxEntityEditDialogs::Install(*editing, this, [this] {
-      QStringList list;
-      if (FPages->Portfolio())
-        TsxPortfolioControlCategoryExporter(FPages->Portfolio()).GetCurrenciesFullList(&list);
-      return list;
-    });
+    sxEntityEditDialogs::Install(
+      *editing, this,
+      [this] {
+        QStringList list;
+        if (FPages->Portfolio())
+          TsxPortfolioControlCategoryExporter(FPages->Portfolio()).GetCurrenciesFullList(&list);
+        return list;
+      },
+      [this]() -> TsxTagsControlGrid* { return FPages->Tags(); });
 
   FApp->SetOnConfirmBackupBeforeAction([](TsxDataFileService*, const QString& AAction, int& AAnswer) {
     AAnswer = sxWndDialogs::AskBackupBeforeAction(AAction);

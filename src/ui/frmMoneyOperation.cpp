@@ -508,7 +508,7 @@ void TfrmMoneyOperation::PrepareShow()
     ShowAttribute(TsxOperationAttribute::atrCurrency, FAttributes.Contains(TsxOperationAttribute::atrCurrency));
 
     if (FedtValue->Value() != 0) {
-      FocusAtEnd(FedtValue);
+      FocusAmount(FedtValue);
     } else if (op.UnitQuantity != 0 && AttributePanelVisible(TsxOperationAttribute::atrQuantity)) {
       FocusAtEnd(FedtQuantity);
     } else if (FcbCategory->ItemLevel() <= 1)

@@ -596,6 +596,17 @@ void TfrmOperation::FocusAtEnd(QLineEdit* AEdit)
   FCaretAtEnd = AEdit;
 }
 
+void TfrmOperation::FocusAmount(QLineEdit* AEdit)
+{
+  if (FOperationInfo.OperationID.isNull() || FOperationInfo.AmountTyped) {
+    FocusAtEnd(AEdit);
+    return;
+  }
+  AEdit->setFocus();
+  AEdit->selectAll();
+  FCaretAtEnd = nullptr;
+}
+
 void TfrmOperation::setVisible(bool AVisible)
 {
   QDialog::setVisible(AVisible);
@@ -609,7 +620,7 @@ void TfrmOperation::showEvent(QShowEvent* AEvent)
 {
   QDialog::showEvent(AEvent);
   if (!sxFloatRoutines::IsZeroFloat(FOperationInfo.Sum) && FedtValue->isEnabled()) {
-    FocusAtEnd(FedtValue);
+    FocusAmount(FedtValue);
   } else if (FcbCategory->ItemLevel() == 1 && !FOperationInfo.IsPlan)
     FcbCategory->setFocus();
 }

@@ -145,6 +145,10 @@ protected:
   // Focuses AEdit with the caret after its text and nothing selected, so that typing goes on
   // after what it holds (a dialog opened by a typed digit).
   void FocusAtEnd(QLineEdit* AEdit);
+  // Focuses the amount box AEdit: an operation opened to be changed has its amount selected,
+  // so that typing replaces it; a new one, or one whose amount is a digit typed in a list,
+  // keeps the caret after it.
+  void FocusAmount(QLineEdit* AEdit);
 
   // The dialog's own keys, seen before the focused control (keyboard preview); true when the
   // key is consumed.

@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -87,12 +88,30 @@ void ShareRoomLeft(QWidget* AWidget, int ALeast)
   AWidget->setMinimumWidth(ALeast);
 }
 
+// The width a category box needs to show its longest category that takes purchases whole,
+// measured with the box's own font and frame.
+int CategoryBoxWidth(const TsxCategoryCombo* ACombo)
+{
+  const QFontMetrics metrics(ACombo->font());
+  int widest = 0;
+  for (int i = 0; i < ACombo->count(); ++i)
+    if (ACombo->Level(i) >= 2)
+      widest = std::max(widest, metrics.horizontalAdvance(ACombo->itemText(i)));
+  QStyleOptionComboBox option;
+  option.initFrom(ACombo);
+  return ACombo->style()
+    ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), ACombo)
+    .width();
+}
+
 void KeepRoomWhenHidden(QWidget* AWidget)
 {
   QSizePolicy policy = AWidget->sizePolicy();
   policy.setRetainSizeWhenHidden(true);
   AWidget->setSizePolicy(policy);
 }
+
+constexpr int cLeastCategoryWidth = 100;
 
 // The widest amounts the cheque's boxes show whole: a sum or price up to 9 999 999,99 and a
 // quantity up to 9 999,999.
@@ -123,7 +142,7 @@ TfrMoneyCheckRow::TfrMoneyCheckRow(QWidget* AParent) : QWidget(AParent)
   FcbCategory->SetNoItemColors(true);
   // The box is not sized by its longest category: it shares the room the amounts leave with
   // the description, half and half (ShareRoomWithDescription).
-  ShareRoomLeft(FcbCategory, 100);
+  ShareRoomLeft(FcbCategory, cLeastCategoryWidth);
   // Only categories of the second level and deeper take purchases.
   FcbCategory->SetOnGetItemEnabled([](TsxCustomIDCombo* ASender, int AIndex, bool& AEnabled) {
     AEnabled = static_cast<TsxCategoryCombo*>(ASender)->Level(AIndex) >= 2;
@@ -392,10 +411,16 @@ void TfrExpensesCheque::RowAdded(int AIndex)
 {
   TfrMoneyCheckRow* row = Row(AIndex);
   row->cbCategory()->SetComboItems(FCategoriesList);
+  // The category shows whole ("Средства индивидуальной защиты", not "Средства индивид"), and
+  // the description beside it is never the narrower: the cheque widens for them instead.
+  const int least = std::max(cLeastCategoryWidth, CategoryBoxWidth(row->cbCategory()));
+  row->cbCategory()->setMinimumWidth(least);
+  row->edtComment()->setMinimumWidth(least);
   row->cbCategory()->SetSelected(-1);
   row->OnCategorySelected = [this](TfrMoneyCheckRow* ASender) { AppendRowOnCategorySelected(ASender); };
   row->OnWheel = [this](QWheelEvent* AEvent) { return ScrollRows(AEvent); };
   ApplyColumns(row);
+  FitRowsWidth();
   UpdateLastRowCategoryEnabled();
   if (FsbxRows->verticalScrollBar()->isVisible())
     FsbxRows->verticalScrollBar()->setValue(FsbxRows->verticalScrollBar()->maximum());
@@ -408,6 +433,16 @@ void TfrExpensesCheque::ApplyColumns(TfrMoneyCheckRow* ARow) const
   ARow->lblMultiply()->setVisible(FQuantityVisible);
   ARow->edtPrice()->setVisible(FQuantityVisible);
   ARow->lnkCalcSum()->setVisible(FQuantityVisible);
+}
+
+void TfrExpensesCheque::FitRowsWidth()
+{
+  if (RowCount() == 0)
+    return;
+  // The rows never scroll sideways: the list is as wide as a row's least width, so that the
+  // window around it grows rather than cut the row's boxes.
+  const int rows = Row(0)->minimumSizeHint().width();
+  FsbxRows->setMinimumWidth(rows + 2 * FsbxRows->frameWidth() + FsbxRows->verticalScrollBar()->sizeHint().width());
 }
 
 void TfrExpensesCheque::UpdateLastRowCategoryEnabled()
@@ -609,6 +644,7 @@ void TfrExpensesCheque::SetCommentVisible(bool AValue)
   FCommentVisible = AValue;
   for (const auto& row : FRowList)
     ApplyColumns(row.get());
+  FitRowsWidth();
 }
 
 void TfrExpensesCheque::SetQuantityVisible(bool AValue)
@@ -616,6 +652,7 @@ void TfrExpensesCheque::SetQuantityVisible(bool AValue)
   FQuantityVisible = AValue;
   for (const auto& row : FRowList)
     ApplyColumns(row.get());
+  FitRowsWidth();
 }
 
 bool TfrExpensesCheque::ScrollRows(QWheelEvent* AEvent)

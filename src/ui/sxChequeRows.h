@@ -162,6 +162,8 @@ private:
   bool RowKey(TfrMoneyCheckRow* ARow, QObject* ABox, QKeyEvent* AEvent);
   void UpdateLastRowCategoryEnabled();
   void ApplyColumns(TfrMoneyCheckRow* ARow) const;
+  // Gives the rows' list the least width of a row with the columns shown.
+  void FitRowsWidth();
   int IndexOfRow(const TfrMoneyCheckRow* ARow) const;
 
   std::vector<std::unique_ptr<TfrMoneyCheckRow>> FRowList;

@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QFont>
 #include <QStandardItemModel>
+#include <algorithm>
 
 namespace {
 
@@ -265,8 +266,12 @@ void TsxCustomIDCombo::showPopup()
     FOnDropDown(this);
   QComboBox::showPopup();
   if (FDropDownHeight > 0)
-    if (QWidget* popup = view()->window())
-      popup->resize(width(), FDropDownHeight);
+    if (QWidget* popup = view()->window()) {
+      // The height is what the list may take: a list of a few items ends at its last item
+      // rather than in an empty white area (the popup's own height then holds every item).
+      const bool allShown = count() <= maxVisibleItems();
+      popup->resize(width(), allShown ? std::min(FDropDownHeight, popup->height()) : FDropDownHeight);
+    }
 }
 
 void TsxCustomIDCombo::Assign(const TsxCustomIDCombo& ASource)

@@ -4,6 +4,7 @@
 
 #include "app/sxEditDialogService.h"
 #include "app/sxEntityProperties.h"
+#include "app/sxPickerItemExporters.h"
 #include "ui/frmCustomEditForm.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
@@ -226,8 +227,26 @@ std::unique_ptr<TfrmCreateCategory> sxEntityEditDialogs::CreateDialog(const std:
   return nullptr;
 }
 
-void sxEntityEditDialogs::Install(TsxEditDialogService& AService, QWidget* AOwner, TsxCurrenciesQuery ACurrencies)
+QStringList sxEntityEditDialogs::TagDialogChoices(const std::shared_ptr<IsxEntity>& AEntity, TsxTagsControlGrid* ATags)
 {
+  QStringList list;
+  if (!AEntity || !ATags || sxEntityProperties::AccountingRole(AEntity.get()) != TsxAccountingRole::acroTag)
+    return list;
+  // The dialog's box lists a tag's groups, or the kinds a group (a tag at the top) may be of.
+  TsxTagsControlCategoryExporter exporter(ATags);
+  if (AEntity->GetParentEntity())
+    exporter.GetTagGroupList(&list);
+  else
+    exporter.GetTagGroupTypeList(&list);
+  return list;
+}
+
+void sxEntityEditDialogs::Install(TsxEditDialogService& AService, QWidget* AOwner, TsxCurrenciesQuery ACurrencies,
+                                  TsxTagsQuery ATags)
+{
+  AService.SetChoicesQuery([ATags = std::move(ATags)](const std::shared_ptr<IsxEntity>& AEntity) {
+    return TagDialogChoices(AEntity, ATags ? ATags() : nullptr);
+  });
   AService.SetEditDialogRunner(
     [AOwner, ACurrencies = std::move(ACurrencies)](const std::shared_ptr<IsxEntity>& AEntity)
       -> std::unique_ptr<IsxEntityEditDialog> {

@@ -20,6 +20,7 @@
 class QWidget;
 class TfrmCreateCategory;
 class TsxEditDialogService;
+class TsxTagsControlGrid;
 class IsxEntity;
 
 // --- converters --------------------------------------------------------------------------------
@@ -109,7 +110,13 @@ std::unique_ptr<TfrmCreateCategory> CreateDialog(TsxEditDialogKind AKind, QWidge
 std::unique_ptr<TfrmCreateCategory> CreateDialog(const std::shared_ptr<IsxEntity>& AEntity, QWidget* AOwner,
                                                  const TsxCurrenciesQuery& ACurrencies);
 
-// Gives the service the real dialogs.
-void Install(TsxEditDialogService& AService, QWidget* AOwner, TsxCurrenciesQuery ACurrencies);
+// The items the tag dialog's box offers for AEntity: the tag groups of ATags for a tag, the
+// six group types for a tag group; none for any other entity or without ATags.
+QStringList TagDialogChoices(const std::shared_ptr<IsxEntity>& AEntity, TsxTagsControlGrid* ATags);
+
+using TsxTagsQuery = std::function<TsxTagsControlGrid*()>;
+
+// Gives the service the real dialogs, and the tag dialog its groups from the tags ATags gives.
+void Install(TsxEditDialogService& AService, QWidget* AOwner, TsxCurrenciesQuery ACurrencies, TsxTagsQuery ATags = {});
 
 } // namespace sxEntityEditDialogs

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -576,7 +577,9 @@ TEST_F(MoneyOperationsFixture, WithoutHandlersNewAddsEditRefusesDeleteDeletesAnd
 TEST_F(MoneyOperationsFixture, HandlersAnswerTheRequests)
 {
   FGrid->SetOnInsertRequest([](QObject*, TsxMoneyOperationInfo& AInfo) { AInfo.Result = AInfo.CurrencySum < 100; });
-  FGrid->SetOnEditRequest([](QObject*, TsxMoneyOperationInfo& AInfo) {
+  std::vector<bool> typedAmounts;
+  FGrid->SetOnEditRequest([&typedAmounts](QObject*, TsxMoneyOperationInfo& AInfo) {
+    typedAmounts.push_back(AInfo.AmountTyped);
     AInfo.Comment = QStringLiteral("правка");
     AInfo.Result = true;
   });
@@ -600,6 +603,9 @@ TEST_F(MoneyOperationsFixture, HandlersAnswerTheRequests)
   const int index = FGrid->OperationByID(request.OperationID);
   EXPECT_EQ(NodeValue(FGrid->GetRow(index), Col::FactSumms), 77);
   EXPECT_EQ(FGrid->OperationNode(FGrid->GetRow(index), Col::Comments)->Text(), QStringLiteral("правка"));
+  // The dialog is told a typed amount from one opened as it is: the typed one is gone on with.
+  EXPECT_TRUE(FGrid->EditOperationRequest(request.OperationID, 0.0));
+  EXPECT_EQ(typedAmounts, (std::vector<bool>{true, false}));
   EXPECT_FALSE(FGrid->DeleteOperationRequest(index));
   EXPECT_EQ(FGrid->OperationCount(), 1);
 }

@@ -491,6 +491,43 @@ TEST_F(EditFormTest, TheServiceEditsThroughTheInstalledDialogs)
   EXPECT_EQ(tag->GetTitle(), QStringLiteral("Отец"));
 }
 
+// The tag dialog opened by the service lists a tag's groups with its own selected, and for a
+// group the six kinds under the group's own title (it showed an empty box and "Новая метка").
+TEST_F(EditFormTest, TheTagDialogListsTheGroupsOrTheKindsOfAGroup)
+{
+  sxAppTest::TsxLoggingAppManager manager;
+  sxAppTest::TsxStarted<TsxEditDialogService> editing(manager);
+  QWidget mainWindow;
+  sxEntityEditDialogs::Install(*editing, &mainWindow, {}, [this]() -> TsxTagsControlGrid* { return FTags; });
+
+  auto tag = TagEntity(FTags->AddTag(QStringLiteral("Папа"), QString(), FTagGroup->ID()));
+  auto group = TagEntity(FTagGroup);
+  struct TsxSeen
+  {
+    QString Title, Label, Selected;
+    int Count = 0;
+  } seen;
+  TfrmCustomEditForm::SetExecHook([&](TfrmCustomEditForm& ADialog) {
+    auto& form = dynamic_cast<TfrmCreateTag&>(ADialog);
+    seen = {form.windowTitle(), form.lblTagGroup()->text(), form.cbTagGroup()->currentText(),
+            form.cbTagGroup()->count()};
+    return 0;
+  });
+  for (const auto& [entity, title, label, selected, count] :
+       {std::tuple{tag, "Новая метка", "Гр&уппа:", FTagGroup->UserDefinedTitle(), FTags->TagGroups().size()},
+        std::tuple{group, "Новая группа меток", "Тип &группы:", QStringLiteral("Персона"), size_t{6}}}) {
+    SCOPED_TRACE(title);
+    TsxEntitySubject subject(entity);
+    EXPECT_FALSE(editing->EditEntityProperties(nullptr, &subject));
+    EXPECT_EQ(seen.Title, QString::fromUtf8(title));
+    EXPECT_EQ(seen.Label, QString::fromUtf8(label));
+    EXPECT_EQ(seen.Selected, selected);
+    EXPECT_EQ(seen.Count, static_cast<int>(count));
+  }
+  EXPECT_TRUE(
+    sxEntityEditDialogs::TagDialogChoices(PortfolioEntity(FPortfolio->Investments()->Deposits()), FTags).isEmpty());
+}
+
 // A group at the top gets the plain category dialog whatever its role (by its role alone
 // it got the deposit dialog).
 TEST_F(EditFormTest, AGroupAtTheTopGetsTheCategoryDialogWhateverItsRole)

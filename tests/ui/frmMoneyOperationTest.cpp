@@ -277,17 +277,26 @@ TEST(frmMoneyOperationTest, ShowingKeepsTheCaretAfterATypedDigit)
   struct TsxCase
   {
     const char* Name;
+    bool Stored;
+    bool AmountTyped;
     double Amount;
     QString Typed;
     QString Expected;
   };
   const TsxCase cases[] = {
-    {"a typed digit goes on", 1, QStringLiteral("50"), QStringLiteral("150")},
-    {"an empty amount is replaced", 0, QStringLiteral("7"), QStringLiteral("7")},
+    {"a typed digit goes on", false, false, 1, QStringLiteral("50"), QStringLiteral("150")},
+    {"an empty amount is replaced", false, false, 0, QStringLiteral("7"), QStringLiteral("7")},
+    {"an operation opened to be changed has its amount replaced", true, false, 150, QStringLiteral("7"),
+     QStringLiteral("7")},
+    {"a digit typed over an operation's amount in a list goes on", true, true, 7, QStringLiteral("5"),
+     QStringLiteral("75")},
   };
   for (const TsxCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TsxMoneyDialogFixture f({});
+    if (c.Stored)
+      f.Data.OperationEditData.OperationID = QUuid::createUuid();
+    f.Data.OperationEditData.AmountTyped = c.AmountTyped;
     f.Data.OperationEditData.CurrencySum = c.Amount;
     f.Dialog.InitEdit(f.Data, QString(), QString());
     f.Dialog.show();

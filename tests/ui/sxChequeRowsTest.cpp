@@ -26,6 +26,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
@@ -535,6 +537,50 @@ TEST(sxChequeRowsTest, TheAmountsShowWholeAndTheDescriptionTakesTheRoomLeft)
       dialog.resize(dialog.width() + 200, dialog.height());
       QCoreApplication::processEvents();
       EXPECT_GE(first->edtComment()->width(), narrow + 99);
+    }
+  }
+}
+
+// A long category shows whole in its box, measured with the box's font, and the description
+// beside it is as wide: the window grows for them (it showed "Средства индивид").
+TEST(sxChequeRowsTest, ALongCategoryShowsWholeWithTheDescriptionAsWide)
+{
+  const QUuid protection = Id(1, 5), safety = Id(1, 6);
+  QStringList categories = Categories();
+  categories << Category(QStringLiteral("Средства индивидуальной защиты"), protection, 2)
+             << Category(QStringLiteral("Системы безопасности"), safety, 2);
+  for (const bool quantity : {true, false}) {
+    SCOPED_TRACE(quantity ? "with quantities and prices" : "without");
+    QStringList empty;
+    TsxOperationEditData data;
+    data.CategoriesList = &categories;
+    data.CurrenciesList = &empty;
+    data.AccountsList = &empty;
+    data.Attributes = TsxOperationAttributes().Include(TsxOperationAttribute::atrComment);
+    if (quantity)
+      data.Attributes.Include(TsxOperationAttribute::atrQuantity);
+    data.ActivatedAttributes = data.Attributes;
+    data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
+    TsxChequeRows rows{{protection, QUuid::createUuid(), 1, 0, 5, 0, QString()},
+                       {safety, QUuid::createUuid(), 1, 0, 7, 1, QString()}};
+    TfrmExpensesOneCheck dialog;
+    dialog.InitCheque(data, rows, QString());
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.width(), dialog.minimumWidth());
+    TfrExpensesCheque* frame = dialog.frCheque();
+    ASSERT_EQ(frame->RowCount(), 3);
+    for (int i = 0; i < 2; ++i) {
+      TsxCategoryCombo* combo = frame->Row(i)->cbCategory();
+      QStyleOptionComboBox option;
+      option.initFrom(combo);
+      const QRect text =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+      EXPECT_GE(text.width(), QFontMetrics(combo->font()).horizontalAdvance(combo->currentText()))
+        << combo->currentText().toStdString() << " in " << text.width() << " pixels";
+      EXPECT_GE(frame->Row(i)->edtComment()->width() + 1, combo->width());
+      EXPECT_LE(frame->Row(i)->mapTo(&dialog, QPoint(frame->Row(i)->width(), 0)).x(), dialog.width())
+        << "the row ends inside the window";
     }
   }
 }

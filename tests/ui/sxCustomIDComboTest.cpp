@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+
 #include <set>
 
 namespace {
@@ -216,4 +218,33 @@ TEST(sxCustomIDComboTest, AssignTakesItemsSettingsAndSelection)
   EXPECT_EQ(target.TopLevelItemsFontSize(), 14);
   target.UserSelect(0);
   EXPECT_EQ(changes, 1);
+}
+
+// A drop-down of a few items ends at its last item; a long one takes the height it was given.
+TEST(sxCustomIDComboTest, ADropDownEndsAtItsLastItemOrAtItsHeight)
+{
+  for (const int items : {3, 40}) {
+    SCOPED_TRACE(items);
+    TsxAccountCombo combo;
+    QStringList lines;
+    for (int i = 0; i < items; ++i)
+      lines << Line({QStringLiteral("Счёт %1").arg(i), Guid(QUuid::createUuid()), Guid(Rub), QStringLiteral("RUB"),
+                     QStringLiteral("100"), QStringLiteral("1"), QStringLiteral("2")});
+    combo.ImportComboItems(lines);
+    combo.setMaxVisibleItems(25);
+    combo.SetDropDownHeight(400);
+    combo.show();
+    combo.showPopup();
+    const QWidget* popup = combo.view()->window();
+    int rows = 0;
+    for (int i = 0; i < combo.count(); ++i)
+      rows += combo.view()->sizeHintForRow(i);
+    if (items <= combo.maxVisibleItems()) {
+      ASSERT_LT(rows, 400);
+      EXPECT_GE(popup->height(), rows);
+      EXPECT_LT(popup->height(), rows + 40) << "no empty area under the last item";
+    } else
+      EXPECT_EQ(popup->height(), 400);
+    combo.hidePopup();
+  }
 }
