@@ -321,6 +321,28 @@ protected:
   // The user picks ACode on the settings page and answers "Да" (AReplace) or "Нет" with ARate.
   void ChangeOnTheSettingsPage(const QByteArray& ACode, bool AReplace, double ARate)
   {
+    // What each currency and the gold are worth in the new main currency: the old main
+    // currency what the user said (the rate typed, or one of the new under "Да"); another what
+    // the new owner quotes of it before the change, or without such a quote what it was worth
+    // times that factor.
+    const QByteArray owner = sxConstants::QuotingOwnerOf(ACode);
+    const double factor = AReplace ? 1 : ARate;
+    const TsxCurrencyList* rates = Pages->Portfolio()->GridCurrencyList();
+    ASSERT_NE(rates, nullptr);
+    std::map<QByteArray, double> worth;
+    for (const auto& [id, code] : AccountCodes)
+      if (code != ACode && !worth.contains(code)) {
+        const double quoted = rates->GetRateEx(owner, code);
+        worth[code] = code == Main ? factor
+                      : quoted > 0 ? quoted
+                                   : RateOf(code, *rates, sxConstants::QuotingOwnerOf(Main)) * factor;
+      }
+    if (!Gold.isNull()) {
+      const TsxCustomMoneyInstrumentList* metals = Pages->Portfolio()->MetalsList();
+      ASSERT_NE(metals, nullptr);
+      const double quoted = metals->GetRateEx(owner, "GOLD");
+      GoldPrice = quoted > 0 ? quoted : GoldPrice * factor;
+    }
     FChosen = ACode;
     FRelabel = AReplace;
     FRate = ARate;
@@ -328,7 +350,7 @@ protected:
     Deliver();
     ASSERT_EQ(Service->GetMainCurrency(), ACode);
     Main = ACode;
-    Worth = {{Old, AReplace ? 1 : ARate}};
+    Worth = std::move(worth);
     if (!AReplace)
       Convert(Ops, ACode, ARate);
     else
@@ -380,6 +402,7 @@ protected:
     };
     Accounts.push_back(account(portfolio->AccountCurrents()->Cash(), QStringLiteral("Наличные"), "RUB"));
     Accounts.push_back(account(portfolio->AccountCurrents()->BankAccount(), QStringLiteral("Карта"), "RUB"));
+    Dollars = ADollars;
     if (ADollars)
       Accounts.push_back(account(portfolio->AccountCurrents()->Cash(), QStringLiteral("Наличные USD"), "USD"));
     // The wallet the deposit and the loan are booked from, kept out of the random incomes and
@@ -394,6 +417,27 @@ protected:
     Wallet = holding(portfolio->AccountCurrents()->DebitCard(), QStringLiteral("Кошелёк"));
     Deposit = holding(portfolio->Investments()->Deposits(), QStringLiteral("Вклад"));
     Loan = holding(portfolio->Credits()->Consumer(), QStringLiteral("Кредит"));
+    // The gold, a metal's holding coded after its kind as the metals' menu adds it, priced at
+    // the metals list's quote as a download writes it.
+    TsxConfigurableMoneyCategoryRow* metals = portfolio->Investments()->PreciousMetals();
+    const TsxAppointment goldKind{metals->Appointment() + ":GOLD", QStringLiteral("Золото")};
+    auto* gold = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->RowByAppointment(goldKind.Name, metals));
+    if (!gold)
+      gold = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->GetRow(portfolio->AddNewRow(&goldKind, metals)));
+    ASSERT_NE(gold, nullptr);
+    gold->SetVisible(true);
+    gold->SetOfficiallyAdded(true);
+    gold->SetUserbyAdded(true);
+    gold->SetOfficiallyRemoved(false);
+    gold->SetUserbyRemoved(false);
+    gold->SetCurrencyID(Currency("RUB"));
+    gold->Loaded();
+    Gold = id(gold);
+    Titles[Gold] = gold->Title();
+    ASSERT_NE(portfolio->MetalsList(), nullptr);
+    GoldPrice = portfolio->MetalsList()->GetRateEx(sxConstants::QuotingOwnerOf(Main), "GOLD");
+    ASSERT_GT(GoldPrice, 0);
+    gold->GetNode(portfolio->PortfolioColumns()->Rate()->GetIndex())->SetValue(GoldPrice);
     MovementCash = id(control->Movement()->Accounts()->Cash());
     LoanInterest = id(control->Expenses()->Loans());
     Chart.Parents[LoanInterest] = Chart.Expenses;
@@ -450,8 +494,70 @@ protected:
         o.Account = sxConstants::CapitalizationAccountID;
       ops.push_back(o);
     }
+    // The gold, bought from the wallet in roubles in a year before the one shown.
+    GoldGrams = 5 + pick(ARandom) % 20;
+    TsxHoldingOperation gold = op(Move::BringIn, Year - 2, 1 + pick(ARandom) % 12, 1 + pick(ARandom) % 28,
+                                  Round(GoldGrams * GoldPrice * (0.8 + pick(ARandom) / 250.0), 100));
+    gold.Holding = Gold;
+    ops.push_back(gold);
     for (const TsxHoldingOperation& o : ops)
       AddHolding(o);
+    // Not in a file of roubles alone, which "Да" relabels whole.
+    if (Dollars)
+      AddRepaymentInDollars(ARandom);
+  }
+
+  // A repayment of the rouble loan in dollars from the rouble wallet, part of it interest: the
+  // dollars at a rate of 70 to 89 roubles are what the wallet pays and the loan takes, and the
+  // interest's share of the payment is the loan's interest in roubles. Under another main
+  // currency than the rouble the dollar is a third currency of the repayment.
+  void AddRepaymentInDollars(std::mt19937& ARandom)
+  {
+    std::uniform_int_distribution<int> pick(0, 99);
+    const double dollars = 100 + pick(ARandom) % 50;
+    const double interest = 5 + pick(ARandom) % 10;
+    const double rate = 70 + pick(ARandom) % 20;
+    TsxHoldingOperation h;
+    h.ID = QUuid::createUuid();
+    h.Move = Move::Repay;
+    h.Account = Wallet;
+    h.Holding = Loan;
+    h.Year = Year;
+    h.Month = 1 + pick(ARandom) % 12;
+    h.Day = 1 + pick(ARandom) % 28;
+    h.Sum = -dollars * rate;
+    h.Charge = interest * rate;
+    TsxMoneyOperationInfo info;
+    info.OperationID = h.ID;
+    info.OperationType = MOT::mtpPortfolioDecPos;
+    info.CategoryID = MovementCash;
+    info.AccountID = Wallet;
+    info.PortfolioCategoryID = Loan;
+    info.OperationDate = Date(h.Year, h.Month, h.Day);
+    info.CurrencyID = Currency("USD");
+    info.CurrencySum = -dollars;
+    info.Sum = info.AccSum = info.TransferSum = h.Sum;
+    info.CurrencyRate = info.AccRate = info.TransferRate = rate;
+    info.ChargeCurrencySum = interest;
+    Pages->Operations()->NewOperationRequest(info);
+    Holdings.push_back(h);
+    // In the main table its interest part is an expense on loans in dollars on a rouble account.
+    TsxCurrencyOperation o;
+    o.Op.ID = h.ID;
+    o.Op.Account = Wallet;
+    o.Op.Holding = Loan;
+    o.Op.Year = h.Year;
+    o.Op.Month = h.Month;
+    o.Op.Day = h.Day;
+    o.Op.Type = TsxModelType::Expense;
+    o.Op.Category = LoanInterest;
+    o.Code = "USD";
+    o.AccountCode = "RUB";
+    o.Own = interest;
+    o.Rate = o.AccountRate = rate;
+    o.Op.Sum = o.OnAccount = interest * rate;
+    o.Unrounded = true;
+    Ops.push_back(o);
   }
   void AddHolding(const TsxHoldingOperation& AOp)
   {
@@ -480,6 +586,8 @@ protected:
     info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = AOp.Sum;
     info.CurrencyRate = info.AccRate = info.TransferRate = 1;
     info.ChargeCurrencySum = AOp.Charge;
+    if (AOp.Holding == Gold)
+      info.UnitQuantity = GoldGrams;
     if (AOp.Year == Year)
       Pages->Operations()->NewOperationRequest(info);
     else
@@ -717,6 +825,17 @@ protected:
       if (id == Wallet)
         current += balance * rate;
     }
+    // The gold bought in roubles: its grams, and at the price a gram the model worked out (the
+    // new owner's quote, or without one the old price at the rate typed) its value.
+    if (auto* gold = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->RowByID(Gold))) {
+      const auto folio = [&](TsxVisualCol* (PCols::*AColumn)() const) {
+        return gold->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
+      };
+      check("gold's grams", folio(&PCols::CurrentAmount), GoldGrams);
+      check("gold's price", folio(&PCols::Rate), GoldPrice);
+      check("gold's value", folio(&PCols::CurrentSum), GoldGrams * GoldPrice);
+    } else
+      out << "  gold: no row\n";
     check("Текущие счета",
           portfolio->AccountCurrents()->GetNode(portfolio->PortfolioColumns()->CurrentSum()->GetIndex())->Value(),
           current);
@@ -727,9 +846,8 @@ protected:
     return out.str();
   }
 
-  // The rate of a currency in the main one: the old main currency is worth what the user said at
-  // the last change (the rate typed, or one of the new under "Да"), whatever the list's owner
-  // quotes of it; any other the list's rate.
+  // The rate of a currency in the main one: after a change what the model worked out at it
+  // (see ChangeOnTheSettingsPage); before any change the list's rate.
   double RateOf(const QByteArray& ACode, const TsxCurrencyList& ARates, const QByteArray& AOwner) const
   {
     if (ACode == Main)
@@ -883,6 +1001,7 @@ protected:
   TsxAppSettingsTab* Tab = nullptr; // owned by FParent
   int Year = 0;
   bool AllYears = false; // the view shown: all years, or the year
+  bool Dollars = false;  // the file holds dollars beside its roubles
   QByteArray Main = "RUB";
   QByteArray Old = "RUB";
   // The rates the model knows of currencies in the main one (see RateOf)
@@ -896,6 +1015,10 @@ protected:
   std::map<QUuid, QString> Titles;
   std::vector<TsxCurrencyOperation> Ops;
   QUuid Wallet, Deposit, Loan, MovementCash, MovementInvestments, LoanInterest;
+  // The gold bought from the wallet: its grams and its price a gram in the main currency
+  QUuid Gold;
+  double GoldGrams = 0;
+  double GoldPrice = 0;
   std::vector<TsxHoldingOperation> Holdings; // in roubles, the deposit's and the loan's own
 
 private:
