@@ -37,6 +37,7 @@
 #include "core/sxMoneyInstruments.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxAccountingGroups.h"
+#include "money/sxIEntity.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyOperations.h"
@@ -56,6 +57,7 @@
 
 #include <QCoreApplication>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
@@ -366,6 +368,53 @@ protected:
         if (code == Old)
           code = ACode;
     Old = ACode;
+  }
+
+  // A change as the user makes it on the settings page: the currency picked, "Да" (Replace) or
+  // "Нет" with the rate typed.
+  struct TsxChange
+  {
+    QByteArray Code;
+    bool Replace = false;
+    double Rate = 0;
+  };
+  std::string Describe(const TsxChange& AChange) const
+  {
+    std::ostringstream out;
+    out << Main.constData() << " to " << AChange.Code.constData();
+    if (AChange.Replace)
+      out << ", \"Да\"";
+    else
+      out << ", \"Нет\" at " << AChange.Rate;
+    return out.str();
+  }
+
+  // The codes the settings page's currency picker offers (the main currency service's list, from
+  // which the user picks), AExcept left out, in the order of their codes.
+  std::vector<QByteArray> OfferedBesides(const QByteArray& AExcept) const
+  {
+    std::vector<QByteArray> result;
+    const std::shared_ptr<IsxEntityRepository> offered = Service->GetCurrencyRepository();
+    if (!offered)
+      return result;
+    for (const auto& [id, entity] : offered->GetEnumerator())
+      if (entity && entity->GetTitle().toLatin1() != AExcept)
+        result.push_back(entity->GetTitle().toLatin1());
+    std::sort(result.begin(), result.end());
+    return result;
+  }
+
+  // The file: its rows, AOperations random incomes and expenses over the year shown, the two
+  // years before it and one year before the first the all-years view shows (whose totals it
+  // carries in), the holdings' operations and the totals the file keeps of the years not shown.
+  void MakeFile(std::mt19937& ARandom, bool ADollars, int AOperations)
+  {
+    ASSERT_NO_FATAL_FAILURE(MakeRows(ADollars));
+    const int back[] = {0, 0, 1, 2, 4};
+    for (int i = 0; i < AOperations; ++i)
+      ASSERT_NO_FATAL_FAILURE(AddRandom(ARandom, Year - back[ARandom() % 5]));
+    ASSERT_NO_FATAL_FAILURE(AddHoldings(ARandom));
+    ASSERT_NO_FATAL_FAILURE(KeepOtherYears());
   }
 
   // The rows: two categories of expenses (bread, taxis), two of incomes (a bonus, gifts); the rouble
@@ -1033,15 +1082,8 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
 {
   const unsigned seed = GetParam();
   const bool dollars = seed % 2 == 0;
-  MakeRows(dollars);
   std::mt19937 random(seed);
-  // The year shown, the two years before it, and one year before the first the all-years view
-  // shows, whose totals it carries in.
-  const int back[] = {0, 0, 1, 2, 4};
-  for (int i = 0; i < 24; ++i)
-    AddRandom(random, Year - back[random() % 5]);
-  AddHoldings(random);
-  KeepOtherYears();
+  ASSERT_NO_FATAL_FAILURE(MakeFile(random, dollars, 24));
   const std::string before = "seed " + std::to_string(seed) + ", before any change";
   ASSERT_NO_FATAL_FAILURE(CompareEverywhere(before));
   ASSERT_TRUE(AllYears);
@@ -1054,25 +1096,30 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
   const std::vector<double> startYear = Shown();
   ShowAllYears(true);
 
-  struct TsxChange
-  {
-    const char* Name;
-    const char* Code;
-    bool Replace;
-    double Rate;
-  };
   // "Да" relabels the roubles as dollars: only for a file of roubles alone, where the
   // accounts take the new currency's name with their operations.
-  std::vector<TsxChange> changes = {{"RUB to USD, \"Нет\" at 0,0125", "USD", false, 0.0125},
-                                    {"USD to RUB, \"Нет\" at 80", "RUB", false, 80}};
+  std::vector<TsxChange> changes = {{"USD", false, 0.0125}, {"RUB", false, 80}};
   if (!dollars) {
-    changes.insert(changes.begin(), {{"RUB to USD, \"Да\"", "USD", true, 0}, {"USD to RUB, \"Да\"", "RUB", true, 0}});
-    changes.push_back({"RUB to EUR, \"Нет\" at 0,011", "EUR", false, 0.011});
-    changes.push_back({"EUR to RUB, \"Нет\" at 90", "RUB", false, 90});
+    changes.insert(changes.begin(), {{"USD", true, 0}, {"RUB", true, 0}});
+    changes.push_back({"EUR", false, 0.011});
+    changes.push_back({"RUB", false, 90});
   }
+  // Then one further currency of those the picker offers, the seeds taking each in turn, there
+  // and back: at a rate the seed chooses, and in a file of roubles alone with "Да" too.
+  const std::vector<QByteArray> offered = OfferedBesides("RUB");
+  ASSERT_FALSE(offered.empty());
+  const QByteArray further = offered[(seed - 1) % offered.size()];
+  const double rate = (1 + seed * 7 % 40) / 100.0;
+  if (!dollars) {
+    changes.push_back({further, true, 0});
+    changes.push_back({"RUB", true, 0});
+  }
+  changes.push_back({further, false, rate});
+  changes.push_back({"RUB", false, Round(1 / rate, 1e4)});
   for (const TsxChange& change : changes) {
+    const std::string name = Describe(change);
     ChangeOnTheSettingsPage(change.Code, change.Replace, change.Rate);
-    ASSERT_NO_FATAL_FAILURE(CompareEverywhere("seed " + std::to_string(seed) + ", " + change.Name));
+    ASSERT_NO_FATAL_FAILURE(CompareEverywhere("seed " + std::to_string(seed) + ", " + name));
   }
   if (!dollars) {
     // Roubles alone: the way back gives every figure to the kopeck, in both views.
@@ -1089,5 +1136,34 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CurrencySequence, testing::Range(1u, 1u + static_cast<unsigned>(Seeds())));
+
+// Every currency the settings page's picker offers made the main one and back, with "Нет", in a
+// small file with dollars beside its roubles (where a new owner may quote no rate of the dollar
+// or the gold), and with "Да" in a small file of roubles alone.
+using CurrencySequenceToEveryOffered = CurrencySequence;
+
+TEST_P(CurrencySequenceToEveryOffered, EveryFigureFollowsAChangeToEachOfferedCurrencyAndBack)
+{
+  const unsigned seed = GetParam();
+  const bool dollars = seed % 2 == 0;
+  std::mt19937 random(seed);
+  ASSERT_NO_FATAL_FAILURE(MakeFile(random, dollars, 8));
+  ASSERT_NO_FATAL_FAILURE(CompareEverywhere("seed " + std::to_string(seed) + ", before any change"));
+  const std::vector<QByteArray> offered = OfferedBesides("RUB");
+  // Every currency of the program's own table is offered.
+  ASSERT_EQ(offered.size() + 1, static_cast<std::size_t>(sxConstants::GlobalCurrencyList().Count()));
+  for (std::size_t i = 0; i < offered.size(); ++i) {
+    const double rate = (1 + static_cast<double>(i) * 3) / 100.0;
+    const TsxChange there = {offered[i], !dollars, dollars ? rate : 0};
+    const TsxChange back = {"RUB", !dollars, dollars ? Round(1 / rate, 1e4) : 0};
+    for (const TsxChange& change : {there, back}) {
+      const std::string name = Describe(change);
+      ChangeOnTheSettingsPage(change.Code, change.Replace, change.Rate);
+      ASSERT_NO_FATAL_FAILURE(CompareEverywhere("seed " + std::to_string(seed) + ", " + name));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CurrencySequenceToEveryOffered, testing::Values(1u, 2u));
 
 } // namespace
