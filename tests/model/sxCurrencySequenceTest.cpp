@@ -3,13 +3,16 @@
 // pages and their data file. The file holds rouble accounts, for half the seeds a dollar account
 // ("Наличные USD") too, incomes and expenses of the year shown, of the two years before and of
 // one year before the years the all-years view shows, and the totals the file keeps for those
-// years; a rouble deposit (money brought in and taken out, interest kept and paid to the wallet)
-// and a rouble loan (received and repaid, with and without an interest part) booked from a
-// wallet of their own. The changes are made alternately in the year view and in the all-years
+// years; a rouble deposit (money brought in and taken out, interest kept and paid to the wallet),
+// a rouble loan (received and repaid, with and without an interest part) and gold booked from a
+// wallet of their own; with dollars, a dollar deposit beside the rouble one and a repayment of
+// the loan in dollars with an interest part. The changes (to the dollar, the euro and one more
+// currency the picker offers, chosen by the seed, and back; a further sequence takes every
+// offered currency in turn) are made alternately in the year view and in the all-years
 // view ("Все года"). After every change, again after a save and a fresh open, and again in the
 // other view, every figure of the main table (the year view with its "По всем годам" from the
 // kept years; the all-years view with each year, "Итого" and "По всем годам"), of the portfolio
-// (both "сумма" columns, the rates, "Текущие счета") and of the deposit's and the loan's tabs
+// (both "сумма" columns, the rates, the gold's price, "Текущие счета") and of the deposit's and the loan's tabs
 // (the deposit's balance at each year's end in the all-years view) equals the independent
 // model's; every holding keeps its currency, its title and its own amounts; rouble-only data
 // comes back to the kopeck. TALLYRA_CURRENCY_SEEDS adds seeds.
@@ -456,16 +459,19 @@ protected:
       Accounts.push_back(account(portfolio->AccountCurrents()->Cash(), QStringLiteral("Наличные USD"), "USD"));
     // The wallet the deposit and the loan are booked from, kept out of the random incomes and
     // expenses: its balance is the holdings model's.
-    const auto holding = [&](TsxCustomRow* AKind, const QString& ATitle) {
+    const auto holding = [&](TsxCustomRow* AKind, const QString& ATitle, const QByteArray& ACode = "RUB") {
       const QUuid row = sxSequencePages::UserRow(portfolio, AKind, ATitle);
-      dynamic_cast<TsxMoneyCategoryRow*>(portfolio->RowByID(row))->SetCurrencyID(Currency("RUB"));
-      AccountCodes[row] = "RUB";
+      dynamic_cast<TsxMoneyCategoryRow*>(portfolio->RowByID(row))->SetCurrencyID(Currency(ACode));
+      AccountCodes[row] = ACode;
       Titles[row] = ATitle;
       return row;
     };
     Wallet = holding(portfolio->AccountCurrents()->DebitCard(), QStringLiteral("Кошелёк"));
     Deposit = holding(portfolio->Investments()->Deposits(), QStringLiteral("Вклад"));
     Loan = holding(portfolio->Credits()->Consumer(), QStringLiteral("Кредит"));
+    // Beside the rouble deposit in its group, a dollar one in a file with dollars.
+    if (ADollars)
+      DollarDeposit = holding(portfolio->Investments()->Deposits(), QStringLiteral("Вклад USD"), "USD");
     // The gold, a metal's holding coded after its kind as the metals' menu adds it, priced at
     // the metals list's quote as a download writes it.
     TsxConfigurableMoneyCategoryRow* metals = portfolio->Investments()->PreciousMetals();
@@ -552,8 +558,69 @@ protected:
     for (const TsxHoldingOperation& o : ops)
       AddHolding(o);
     // Not in a file of roubles alone, which "Да" relabels whole.
-    if (Dollars)
+    if (Dollars) {
       AddRepaymentInDollars(ARandom);
+      AddDollarDeposit(ARandom);
+    }
+  }
+
+  // The dollar deposit: dollars brought in from the rouble wallet at a rate of 60 to 89 roubles
+  // in a year before the one shown and in the year shown, and interest in dollars kept in it.
+  void AddDollarDeposit(std::mt19937& ARandom)
+  {
+    std::uniform_int_distribution<int> pick(0, 99);
+    const auto add = [&](Move AMove, int AYear, double ADollars, double ARate) {
+      TsxMoneyOperationInfo info;
+      info.OperationID = QUuid::createUuid();
+      info.PortfolioCategoryID = DollarDeposit;
+      const int month = 1 + pick(ARandom) % 12;
+      const int day = 1 + pick(ARandom) % 28;
+      info.OperationDate = Date(AYear, month, day);
+      info.CurrencyID = Currency("USD");
+      info.CurrencySum = info.TransferSum = ADollars;
+      info.TransferRate = 1;
+      info.CurrencyRate = ARate;
+      info.Sum = ADollars * ARate;
+      TsxHoldingOperation h;
+      h.ID = info.OperationID;
+      h.Move = AMove;
+      h.Holding = DollarDeposit;
+      h.Year = AYear;
+      h.Month = month;
+      h.Day = day;
+      h.Sum = ADollars;
+      if (AMove == Move::BringIn) {
+        info.OperationType = MOT::mtpPortfolioIncPos;
+        info.CategoryID = MovementInvestments;
+        info.AccountID = Wallet;
+        info.AccSum = ADollars * ARate;
+        info.AccRate = ARate;
+        // The wallet pays the roubles: the model books them apart from the dollars the
+        // deposit takes.
+        TsxHoldingOperation paid = h;
+        paid.ID = QUuid::createUuid();
+        paid.Move = Move::Expense;
+        paid.Account = Wallet;
+        paid.Holding = QUuid();
+        paid.Sum = info.AccSum;
+        Holdings.push_back(paid);
+      } else {
+        // Kept in the deposit: no income of the budget.
+        info.OperationType = MOT::mtpIncomes;
+        info.CategoryID = Gift;
+        info.AccountID = h.Account = sxConstants::CapitalizationAccountID;
+        info.AccSum = ADollars;
+        info.AccRate = 1;
+      }
+      if (AYear == Year)
+        Pages->Operations()->NewOperationRequest(info);
+      else
+        ASSERT_NE(Pages->HystOps()->AddOperation(info), nullptr);
+      Holdings.push_back(h);
+    };
+    add(Move::BringIn, Year - 2, 1000 + pick(ARandom) * 10, 60 + pick(ARandom) % 30);
+    add(Move::Interest, Year - 1, 10 + pick(ARandom) % 50 + pick(ARandom) / 100.0, 60 + pick(ARandom) % 30);
+    add(Move::BringIn, Year, 100 + pick(ARandom) * 5, 60 + pick(ARandom) % 30);
   }
 
   // A repayment of the rouble loan in dollars from the rouble wallet, part of it interest: the
@@ -834,14 +901,15 @@ protected:
       check(title + " value", folio(&PCols::CurrentSum), own.Accounts.at(id).Balance * rate);
       current += own.Accounts.at(id).Balance * rate;
     }
-    // The wallet, the deposit and the loan hold in roubles what their operations moved: the
-    // wallet its balance, the deposit what was brought in less taken out with the interest
-    // kept, the loan the debt.
+    // The wallet, the deposits and the loan hold in their own currencies what their operations
+    // moved: the wallet its balance, a deposit what was brought in less taken out with the
+    // interest kept, the loan the debt.
     const std::vector<double> wallet = FoldAccountDays(Holdings, Wallet, Year);
     const TsxLoanTabFigures debt = FoldLoan(Holdings, Loan, Year);
-    const std::pair<QUuid, double> holdings[] = {{Wallet, wallet.back()},
-                                                 {Deposit, FoldDepositYears(Holdings, Deposit, Year, Year).front()},
-                                                 {Loan, debt.Debt.back()}};
+    std::vector<std::pair<QUuid, double>> holdings = {
+      {Wallet, wallet.back()}, {Deposit, DepositBalance(Deposit)}, {Loan, debt.Debt.back()}};
+    if (!DollarDeposit.isNull())
+      holdings.emplace_back(DollarDeposit, DepositBalance(DollarDeposit));
     for (const auto& [id, balance] : holdings) {
       auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->RowByID(id));
       const std::string title = Titles.at(id).toStdString();
@@ -893,6 +961,12 @@ protected:
     else
       DepositYearsDifferences(check, out);
     return out.str();
+  }
+
+  // A deposit's balance at the end of the year shown, in its own currency.
+  double DepositBalance(const QUuid& ADeposit) const
+  {
+    return FoldDepositYears(Holdings, ADeposit, Year, Year).front();
   }
 
   // The rate of a currency in the main one: after a change what the model worked out at it
@@ -1010,14 +1084,18 @@ protected:
                                  "deposit's ", false);
     Show(Loan);
     sxTabComparisons::LoanTab(ACheck, AOut, TabOf<TsxCreditTab>(Loan), FoldLoan(Holdings, Loan, Year), "loan's ");
-    // The deposits' group holds the one deposit: its header counts it in the main currency and
-    // says so, its interest too.
+    // The deposits' group holds the rouble deposit and in a file with dollars the dollar one:
+    // its header counts them in the main currency and says so, its interest too.
     Show(DepositsGroup());
     if (auto* group = TabOf<TsxDepositListTab>(DepositsGroup()); group && group->BalanceLabel()) {
       const double rate = RateOf(AccountCodes.at(Deposit), *Pages->Portfolio()->GridCurrencyList(),
                                  sxConstants::QuotingOwnerOf(Main));
-      ACheck("the deposits' group header", group->BalanceLabel()->FactValue(),
-             FoldDepositYears(Holdings, Deposit, Year, Year).front() * rate);
+      double expected = DepositBalance(Deposit) * rate;
+      if (!DollarDeposit.isNull())
+        expected += DepositBalance(DollarDeposit) * RateOf(AccountCodes.at(DollarDeposit),
+                                                           *Pages->Portfolio()->GridCurrencyList(),
+                                                           sxConstants::QuotingOwnerOf(Main));
+      ACheck("the deposits' group header", group->BalanceLabel()->FactValue(), expected);
       for (TsxMoneyLink* label : {group->BalanceLabel(), group->IncomeTotalLabel()})
         if (label && label->CurrencyCode() != Main)
           AOut << "  the deposits' group header " << label->LabelPrefix().toStdString() << "in "
@@ -1064,6 +1142,7 @@ protected:
   std::map<QUuid, QString> Titles;
   std::vector<TsxCurrencyOperation> Ops;
   QUuid Wallet, Deposit, Loan, MovementCash, MovementInvestments, LoanInterest;
+  QUuid DollarDeposit; // in a file with dollars
   // The gold bought from the wallet: its grams and its price a gram in the main currency
   QUuid Gold;
   double GoldGrams = 0;
