@@ -839,6 +839,17 @@ protected:
     ASSERT_TRUE(differences.empty()) << AWhen << view() << ", shown in this view next:\n" << differences;
   }
 
+  // Every figure of the view shown, and again after a save and a fresh open: the lighter check
+  // of a long walk of changes, whose views the seeded sequences switch.
+  void CompareNowAndAfterAReopen(const std::string& AWhen)
+  {
+    std::string differences = Differences();
+    ASSERT_TRUE(differences.empty()) << AWhen << ":\n" << differences;
+    SaveAndReopen();
+    differences = Differences();
+    ASSERT_TRUE(differences.empty()) << AWhen << ", after a save and a fresh open:\n" << differences;
+  }
+
   // Every figure that differs from the model's, one a line: the main table of the view shown,
   // the portfolio, and in the year view the deposit's and the loan's tabs.
   std::string Differences()
@@ -1218,7 +1229,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, CurrencySequence, testing::Range(1u, 1u + static
 
 // Every currency the settings page's picker offers made the main one and back, with "Нет", in a
 // small file with dollars beside its roubles (where a new owner may quote no rate of the dollar
-// or the gold), and with "Да" in a small file of roubles alone.
+// or the gold), and with "Да" in a small file of roubles alone; the first half of the walk in
+// the all-years view, the rest in the year view, every figure compared after each change and
+// after a save and a fresh open.
 using CurrencySequenceToEveryOffered = CurrencySequence;
 
 TEST_P(CurrencySequenceToEveryOffered, EveryFigureFollowsAChangeToEachOfferedCurrencyAndBack)
@@ -1238,7 +1251,11 @@ TEST_P(CurrencySequenceToEveryOffered, EveryFigureFollowsAChangeToEachOfferedCur
     for (const TsxChange& change : {there, back}) {
       const std::string name = Describe(change);
       ChangeOnTheSettingsPage(change.Code, change.Replace, change.Rate);
-      ASSERT_NO_FATAL_FAILURE(CompareEverywhere("seed " + std::to_string(seed) + ", " + name));
+      ASSERT_NO_FATAL_FAILURE(CompareNowAndAfterAReopen("seed " + std::to_string(seed) + ", " + name));
+    }
+    // Half-way, the year view: the second half of the walk is made there.
+    if (i == offered.size() / 2) {
+      ASSERT_NO_FATAL_FAILURE(ShowAllYears(false));
     }
   }
 }
