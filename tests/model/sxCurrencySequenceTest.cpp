@@ -455,8 +455,14 @@ protected:
     Accounts.push_back(account(portfolio->AccountCurrents()->Cash(), QStringLiteral("Наличные"), "RUB"));
     Accounts.push_back(account(portfolio->AccountCurrents()->BankAccount(), QStringLiteral("Карта"), "RUB"));
     Dollars = ADollars;
-    if (ADollars)
+    if (ADollars) {
       Accounts.push_back(account(portfolio->AccountCurrents()->Cash(), QStringLiteral("Наличные USD"), "USD"));
+      // The file's own quote of the dollar, as a download writes it, beside the quotes the
+      // program seeds for the other owners.
+      ASSERT_NE(portfolio->Currencies(), nullptr);
+      portfolio->Currencies()->SetRate("RUS", "USD", 92.5);
+      Worth["USD"] = 92.5;
+    }
     // The wallet the deposit and the loan are booked from, kept out of the random incomes and
     // expenses: its balance is the holdings model's.
     const auto holding = [&](TsxCustomRow* AKind, const QString& ATitle, const QByteArray& ACode = "RUB") {
@@ -981,7 +987,7 @@ protected:
   }
 
   // The rate of a currency in the main one: after a change what the model worked out at it
-  // (see ChangeOnTheSettingsPage); before any change the list's rate.
+  // (see ChangeOnTheSettingsPage); before any change the file's own quote or the list's rate.
   double RateOf(const QByteArray& ACode, const TsxCurrencyList& ARates, const QByteArray& AOwner) const
   {
     if (ACode == Main)
