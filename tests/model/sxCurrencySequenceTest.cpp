@@ -12,10 +12,11 @@
 // view ("Все года"). After every change, again after a save and a fresh open, and again in the
 // other view, every figure of the main table (the year view with its "По всем годам" from the
 // kept years; the all-years view with each year, "Итого" and "По всем годам"), of the portfolio
-// (both "сумма" columns, the rates, the gold's price, "Текущие счета") and of the deposit's and the loan's tabs
-// (the deposit's balance at each year's end in the all-years view) equals the independent
-// model's; every holding keeps its currency, its title and its own amounts; rouble-only data
-// comes back to the kopeck. TALLYRA_CURRENCY_SEEDS adds seeds.
+// (both "сумма" columns, the rates, the gold's price, "Текущие счета") and of the deposit's and
+// the loan's tabs (the deposit's balance at each year's end in the all-years view) and the
+// deposits' group header equals the independent model's; every holding keeps its currency, its
+// title and its own amounts; rouble-only data comes back to the kopeck. TALLYRA_CURRENCY_SEEDS
+// adds seeds.
 
 #include "sxCurrencyModel.h"
 #include "sxHoldingTabsModel.h"
