@@ -14,8 +14,9 @@
 // kept years; the all-years view with each year, "Итого" and "По всем годам"), of the portfolio
 // (both "сумма" columns, the rates, the gold's price, "Текущие счета") and of the deposit's and
 // the loan's tabs (the deposit's balance at each year's end in the all-years view) and the
-// deposits' group header equals the independent model's; every holding keeps its currency, its
-// title and its own amounts; rouble-only data comes back to the kopeck. TALLYRA_CURRENCY_SEEDS
+// deposits' group header equals the independent model's; every holding keeps its currency (under
+// "Да" the old main one takes the new one's name, but a deposit beside one already in the new
+// main currency keeps it), its title and its own amounts; rouble-only data comes back to the kopeck. TALLYRA_CURRENCY_SEEDS
 // adds seeds.
 
 #include "sxCurrencyModel.h"
@@ -369,7 +370,7 @@ protected:
       }
     if (AReplace)
       for (auto& [id, code] : AccountCodes)
-        if (code == Old)
+        if (code == Old && !DepositKeepsItsCurrency(id, ACode))
           code = ACode;
     Old = ACode;
   }
@@ -1157,6 +1158,15 @@ protected:
   QUuid Food, Bread, Transport, Taxi, Job, Bonus, Other, Gift;
   std::vector<QUuid> Accounts;
   std::map<QUuid, QByteArray> AccountCodes;
+  // Under "Да" a deposit keeps the old main currency when the deposits' group already holds
+  // one in the new main currency.
+  bool DepositKeepsItsCurrency(const QUuid& AID, const QByteArray& ANewCode) const
+  {
+    if (DollarDeposit.isNull() || (AID != Deposit && AID != DollarDeposit))
+      return false;
+    return AccountCodes.at(AID == Deposit ? DollarDeposit : Deposit) == ANewCode;
+  }
+
   std::map<QUuid, QString> Titles;
   std::vector<TsxCurrencyOperation> Ops;
   QUuid Wallet, Deposit, Loan, MovementCash, MovementInvestments, LoanInterest;
@@ -1193,24 +1203,21 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
   const std::vector<double> startYear = Shown();
   ShowAllYears(true);
 
-  // "Да" relabels the roubles as dollars: only for a file of roubles alone, where the
-  // accounts take the new currency's name with their operations.
-  std::vector<TsxChange> changes = {{"USD", false, 0.0125}, {"RUB", false, 80}};
+  // "Да" relabels the roubles as dollars: the accounts take the new currency's name with their
+  // operations, beside dollars of their own in a file that has them.
+  std::vector<TsxChange> changes = {{"USD", true, 0}, {"RUB", true, 0}, {"USD", false, 0.0125}, {"RUB", false, 80}};
   if (!dollars) {
-    changes.insert(changes.begin(), {{"USD", true, 0}, {"RUB", true, 0}});
     changes.push_back({"EUR", false, 0.011});
     changes.push_back({"RUB", false, 90});
   }
   // Then one further currency of those the picker offers, the seeds taking each in turn, there
-  // and back: at a rate the seed chooses, and in a file of roubles alone with "Да" too.
+  // and back: with "Да" and at a rate the seed chooses.
   const std::vector<QByteArray> offered = OfferedBesides("RUB");
   ASSERT_FALSE(offered.empty());
   const QByteArray further = offered[(seed - 1) % offered.size()];
   const double rate = (1 + seed * 7 % 40) / 100.0;
-  if (!dollars) {
-    changes.push_back({further, true, 0});
-    changes.push_back({"RUB", true, 0});
-  }
+  changes.push_back({further, true, 0});
+  changes.push_back({"RUB", true, 0});
   changes.push_back({further, false, rate});
   changes.push_back({"RUB", false, Round(1 / rate, 1e4)});
   for (const TsxChange& change : changes) {
@@ -1234,9 +1241,10 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CurrencySequence, testing::Range(1u, 1u + static_cast<unsigned>(Seeds())));
 
-// Every currency the settings page's picker offers made the main one and back, with "Нет", in a
-// small file with dollars beside its roubles (where a new owner may quote no rate of the dollar
-// or the gold), and with "Да" in a small file of roubles alone; the first half of the walk in
+// Every currency the settings page's picker offers made the main one and back with "Да", in a
+// small file of roubles alone and in one with dollars beside its roubles, and in the latter also
+// with "Нет" (where a new owner may quote no rate of the dollar or the gold); the first half of
+// the walk in
 // the all-years view, the rest in the year view, every figure compared after each change and
 // after a save and a fresh open.
 using CurrencySequenceToEveryOffered = CurrencySequence;
@@ -1253,9 +1261,12 @@ TEST_P(CurrencySequenceToEveryOffered, EveryFigureFollowsAChangeToEachOfferedCur
   ASSERT_EQ(offered.size() + 1, static_cast<std::size_t>(sxConstants::GlobalCurrencyList().Count()));
   for (std::size_t i = 0; i < offered.size(); ++i) {
     const double rate = (1 + static_cast<double>(i) * 3) / 100.0;
-    const TsxChange there = {offered[i], !dollars, dollars ? rate : 0};
-    const TsxChange back = {"RUB", !dollars, dollars ? Round(1 / rate, 1e4) : 0};
-    for (const TsxChange& change : {there, back}) {
+    std::vector<TsxChange> walk = {{offered[i], true, 0}, {"RUB", true, 0}};
+    if (dollars) {
+      walk.push_back({offered[i], false, rate});
+      walk.push_back({"RUB", false, Round(1 / rate, 1e4)});
+    }
+    for (const TsxChange& change : walk) {
       const std::string name = Describe(change);
       ChangeOnTheSettingsPage(change.Code, change.Replace, change.Rate);
       ASSERT_NO_FATAL_FAILURE(CompareNowAndAfterAReopen("seed " + std::to_string(seed) + ", " + name));
