@@ -100,7 +100,8 @@ public:
       FOut(AOut),
       FFlags(TsxOperationLinks::Flags(AInfo, AContext)),
       FPlan(AInfo.IsPlan),
-      FType(AInfo.OperationType)
+      FType(AInfo.OperationType),
+      FOtherHoldingAmount(TsxOperationLinks::KeepsOtherHoldingAmount(AInfo, AContext.HoldingCurrencyID))
   {
     FS = FPlan ? Col::PlanSumms : Col::FactSumms;
     FAccS = FPlan ? Col::AccPlanSumms : Col::AccFactSumms;
@@ -165,25 +166,10 @@ private:
 
   // --- commission rules ---
 
-  // The commission in the currency of row R: the operation's own, the holding's, else the
-  // account's.
-  Col CommissionNode(const QUuid& ARowCurrencyID) const
-  {
-    if (ARowCurrencyID == FInfo.CurrencyID)
-      return Col::CommissCurrencySums;
-    if (ARowCurrencyID == FContext.HoldingCurrencyID)
-      return Col::TransferCommissSums;
-    return Col::AccCommissSums;
-  }
-  const QUuid& CurrencyOf(TsxLinkRow ARow) const
-  {
-    return ARow == Row::lrAccount ? FContext.AccountCurrencyID : FContext.HoldingCurrencyID;
-  }
-
   // Cash accounts and loans: the commission leaves with the money.
   void C1(TsxLinkRow ARow)
   {
-    const Col node = CommissionNode(CurrencyOf(ARow));
+    const Col node = TsxOperationLinks::CommissionNode(FInfo, FContext, ARow);
     Portfolio(ARow, Role::prBringOutAmount, node, VA::vaAdd);
     Portfolio(ARow, Role::prBringOut, node, VA::vaAdd);
     Portfolio(ARow, Role::prRests, node, VA::vaSubstract);
@@ -191,7 +177,7 @@ private:
   // The commission comes off what was brought in.
   void C2(TsxLinkRow ARow)
   {
-    const Col node = CommissionNode(CurrencyOf(ARow));
+    const Col node = TsxOperationLinks::CommissionNode(FInfo, FContext, ARow);
     Portfolio(ARow, Role::prBringInAmount, node, VA::vaSubstract);
     Portfolio(ARow, Role::prBringIn, node, VA::vaSubstract);
     Portfolio(ARow, Role::prRests, node, VA::vaSubstract);
@@ -199,7 +185,7 @@ private:
   // A fee, and the capital it takes.
   void C3(TsxLinkRow ARow, bool AFee, bool ACapital)
   {
-    const Col node = CommissionNode(CurrencyOf(ARow));
+    const Col node = TsxOperationLinks::CommissionNode(FInfo, FContext, ARow);
     if (AFee)
       Portfolio(ARow, Role::prFee, node, VA::vaAdd);
     if (ACapital) {
@@ -210,7 +196,7 @@ private:
   // Loan repayments: a fee, and with an included commission the debt it adds.
   void C4(TsxLinkRow ARow, bool AIncluded)
   {
-    const Col node = CommissionNode(CurrencyOf(ARow));
+    const Col node = TsxOperationLinks::CommissionNode(FInfo, FContext, ARow);
     Portfolio(ARow, Role::prFee, node, VA::vaAdd);
     if (AIncluded) {
       Portfolio(ARow, Role::prCapitalized, node, VA::vaAdd);
@@ -315,16 +301,9 @@ private:
     const TsxOperationLinkContext& c = FContext;
     const bool loan = FFlags.Loan;
     // V, the holding's amount; HS, its money.
-    Col v;
-    if (c.HoldingCountsUnits)
-      v = Col::Quantities;
-    else if (c.HoldingCurrencyID == FInfo.CurrencyID)
-      v = Col::CurrencySums;
-    else if (c.Account && c.AccountCurrencyID == c.HoldingCurrencyID)
-      v = FAccS;
-    else
-      v = FTrS;
-    const Col hs = (FFlags.AssetLike || c.HoldingCurrencyID == c.MainCurrencyID) ? FTrS : Col::CurrencySums;
+    const Col v = TsxOperationLinks::HoldingAmountNode(FInfo, c);
+    const Col hs =
+      (FFlags.AssetLike || c.HoldingCurrencyID == c.MainCurrencyID || FOtherHoldingAmount) ? FTrS : Col::CurrencySums;
     // What an asset earned and cost counts in the main currency, as its current value does:
     // kept in another currency, its own amount is not the figure.
     const Col paid = FFlags.AssetLike && c.HoldingCurrencyID != c.MainCurrencyID ? FS : hs;
@@ -448,6 +427,7 @@ private:
   const TsxOperationFlags FFlags;
   const bool FPlan;
   const Type FType;
+  const bool FOtherHoldingAmount;
   // S, AccS and TrS: the amount, in the account's and in the holding's currency, of the plan
   // flag's kind
   Col FS;
@@ -500,10 +480,44 @@ void TsxOperationLinks::Collect(const TsxMoneyOperationInfo& AInfo, const TsxOpe
   TsxLinkCollector(AInfo, AContext, AOut).Run();
 }
 
+bool TsxOperationLinks::KeepsOtherHoldingAmount(const TsxMoneyOperationInfo& AInfo, const QUuid& AHoldingCurrencyID)
+{
+  // An older file keeps no amount for the holding: its own amount stands for it.
+  return !AHoldingCurrencyID.isNull() && AHoldingCurrencyID == AInfo.CurrencyID && AInfo.TransferSum != 0 &&
+         AInfo.TransferSum != AInfo.CurrencySum;
+}
+
+TsxMoneyOperationsColumn TsxOperationLinks::HoldingAmountNode(const TsxMoneyOperationInfo& AInfo,
+                                                              const TsxOperationLinkContext& AContext)
+{
+  const Col transfer = AInfo.IsPlan ? Col::TransferPlanSums : Col::TransferFactSums;
+  if (AContext.HoldingCountsUnits)
+    return Col::Quantities;
+  if (AContext.HoldingCurrencyID == AInfo.CurrencyID)
+    return KeepsOtherHoldingAmount(AInfo, AContext.HoldingCurrencyID) ? transfer : Col::CurrencySums;
+  if (AContext.Account && AContext.AccountCurrencyID == AContext.HoldingCurrencyID)
+    return AInfo.IsPlan ? Col::AccPlanSumms : Col::AccFactSumms;
+  return transfer;
+}
+
+TsxMoneyOperationsColumn TsxOperationLinks::CommissionNode(const TsxMoneyOperationInfo& AInfo,
+                                                           const TsxOperationLinkContext& AContext, TsxLinkRow ARow)
+{
+  const QUuid& currency = ARow == Row::lrAccount ? AContext.AccountCurrencyID : AContext.HoldingCurrencyID;
+  if (currency == AInfo.CurrencyID &&
+      !(ARow == Row::lrHolding && KeepsOtherHoldingAmount(AInfo, AContext.HoldingCurrencyID)))
+    return Col::CommissCurrencySums;
+  if (currency == AContext.HoldingCurrencyID)
+    return Col::TransferCommissSums;
+  return Col::AccCommissSums;
+}
+
 TsxMoneyOperationsColumn TsxOperationLinks::LoanChargeNode(const TsxMoneyOperationInfo& AInfo,
                                                            const QUuid& ALoanCurrencyID, const QUuid& AMainCurrencyID,
                                                            const QUuid& AAccountCurrencyID)
 {
+  if (KeepsOtherHoldingAmount(AInfo, ALoanCurrencyID))
+    return Col::TransferChargeSums;
   if (AInfo.CurrencyID.isNull() || ALoanCurrencyID.isNull() || ALoanCurrencyID == AInfo.CurrencyID)
     return Col::ChargeCurrencySums;
   // A loan in the main currency repaid in another keeps its debt in the main one.

@@ -226,11 +226,29 @@ public:
   // the budget pseudo account. A holding's income of that kind stays in the holding (its
   // position grows); one paid into a real account leaves it there.
   static bool IsPseudoAccount(const QUuid& AAccountID);
+  // Whether the operation names its holding's currency as its own yet keeps another amount in
+  // the holding's currency than its own amount: the numbers of a currency relabelled stay what
+  // they were (a rouble loan repaid in dollars keeps the roubles it took once the roubles are
+  // named dollars). The amount kept for the holding is then what moves the holding.
+  static bool KeepsOtherHoldingAmount(const TsxMoneyOperationInfo& AInfo, const QUuid& AHoldingCurrencyID);
+  // The cell of the amount by which the operation moves its holding, in the holding's terms:
+  // its quantity for a holding counted in pieces; its own amount for a holding in its currency
+  // (unless it keeps another for the holding); what the account gave or took for a holding in
+  // the account's currency; else the amount kept in the holding's currency.
+  static TsxMoneyOperationsColumn HoldingAmountNode(const TsxMoneyOperationInfo& AInfo,
+                                                    const TsxOperationLinkContext& AContext);
+  // The cell of the commission in the currency of the account's or the holding's row (ARow):
+  // the operation's own commission for a row in its currency (not for a holding whose amount
+  // the operation keeps apart from its own), at the holding's rate for a row in the holding's
+  // currency, else at the account's.
+  static TsxMoneyOperationsColumn CommissionNode(const TsxMoneyOperationInfo& AInfo,
+                                                 const TsxOperationLinkContext& AContext, TsxLinkRow ARow);
   // The cell of a loan repayment's charge (its interest part) in the loan's own currency: the
   // charge itself when the loan is in the operation's currency (or either names none), in the
   // main currency for a loan in the main currency, at the account's rate for a loan in the
-  // account's currency, and for a loan in any other currency its share of the payment at the
-  // loan's rate, so the principal and the interest add up to what the loan moved by.
+  // account's currency, and for a loan in any other currency, or one whose amount the
+  // operation keeps apart from its own, its share of the payment at the loan's rate, so the
+  // principal and the interest add up to what the loan moved by.
   static TsxMoneyOperationsColumn LoanChargeNode(const TsxMoneyOperationInfo& AInfo, const QUuid& ALoanCurrencyID,
                                                  const QUuid& AMainCurrencyID, const QUuid& AAccountCurrencyID);
   // The tags control's counter row an operation of the type counts in (incomes, expenses,

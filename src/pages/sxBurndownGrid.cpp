@@ -346,7 +346,11 @@ TsxBurndownGrid::TsxLoanCells TsxBurndownGrid::LoanCellsOf(const TsxMoneyOperati
   // An operation in another currency counts what it moved on the loan, as the portfolio
   // counts the loan's debt: the header and the chart show one debt in one currency.
   TsxLoanCells cells{Col::CurrencySums, Col::ChargeCurrencySums, Col::CommissCurrencySums};
-  if (AInfo.CurrencyID.isNull() || FSubjCurrencyID.isNull() || AInfo.CurrencyID == FSubjCurrencyID)
+  // One that keeps another amount for the loan than its own moved the loan by that amount.
+  const bool ownAmount =
+    AInfo.CurrencyID == FSubjCurrencyID &&
+    !(AInfo.PortfolioCategoryID == FSubjID && TsxOperationLinks::KeepsOtherHoldingAmount(AInfo, FSubjCurrencyID));
+  if (AInfo.CurrencyID.isNull() || FSubjCurrencyID.isNull() || ownAmount)
     return cells;
   QUuid accountCurrency;
   if (TsxPortfolioControl* portfolio = TsxPortfolioLinker::Portfolio(); portfolio && !AInfo.AccountID.isNull())
@@ -355,7 +359,7 @@ TsxBurndownGrid::TsxLoanCells TsxBurndownGrid::LoanCellsOf(const TsxMoneyOperati
   if (AInfo.PortfolioCategoryID == FSubjID) {
     // Paid from (or into) an account kept in the loan's currency, the loan moves by what the
     // account gave or took, at the account's rate; else by the amount at the loan's own rate.
-    if (!accountCurrency.isNull() && accountCurrency == FSubjCurrencyID)
+    if (!accountCurrency.isNull() && accountCurrency == FSubjCurrencyID && AInfo.CurrencyID != FSubjCurrencyID)
       cells.Sum = AInfo.IsPlan ? Col::AccPlanSumms : Col::AccFactSumms;
     else
       cells.Sum = AInfo.IsPlan ? Col::TransferPlanSums : Col::TransferFactSums;

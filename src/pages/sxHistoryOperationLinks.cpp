@@ -137,32 +137,23 @@ private:
         FS, AKind, ATag);
   }
 
-  Col CommissionNode(TsxLinkRow ARow) const
-  {
-    const QUuid& currency = ARow == Row::lrAccount ? FContext.AccountCurrencyID : FContext.HoldingCurrencyID;
-    if (currency == FInfo.CurrencyID)
-      return Col::CommissCurrencySums;
-    if (currency == FContext.HoldingCurrencyID)
-      return Col::TransferCommissSums;
-    return Col::AccCommissSums;
-  }
   void C1(TsxLinkRow ARow)
   {
-    const Col node = CommissionNode(ARow);
+    const Col node = TsxOperationLinks::CommissionNode(FInfo, FContext, ARow);
     Portfolio(ARow, Role::hrBringOutAmount, node, VA::vaAdd);
     Portfolio(ARow, Role::hrBringOut, node, VA::vaAdd);
     Portfolio(ARow, Role::hrRests, node, VA::vaSubstract);
   }
   void C2(TsxLinkRow ARow)
   {
-    const Col node = CommissionNode(ARow);
+    const Col node = TsxOperationLinks::CommissionNode(FInfo, FContext, ARow);
     Portfolio(ARow, Role::hrBringInAmount, node, VA::vaSubstract);
     Portfolio(ARow, Role::hrBringIn, node, VA::vaSubstract);
     Portfolio(ARow, Role::hrRests, node, VA::vaSubstract);
   }
   void C3(TsxLinkRow ARow, bool AFee, bool ACapital)
   {
-    const Col node = CommissionNode(ARow);
+    const Col node = TsxOperationLinks::CommissionNode(FInfo, FContext, ARow);
     if (AFee)
       Portfolio(ARow, Role::hrFee, node, VA::vaAdd);
     if (ACapital) {
@@ -172,7 +163,7 @@ private:
   }
   void C4(TsxLinkRow ARow, bool AIncluded)
   {
-    const Col node = CommissionNode(ARow);
+    const Col node = TsxOperationLinks::CommissionNode(FInfo, FContext, ARow);
     Portfolio(ARow, Role::hrFee, node, VA::vaAdd);
     if (AIncluded) {
       Portfolio(ARow, Role::hrCapitalized, node, VA::vaAdd);
@@ -243,15 +234,7 @@ private:
   void LinkHolding()
   {
     const TsxOperationLinkContext& c = FContext;
-    Col v;
-    if (c.HoldingCountsUnits)
-      v = Col::Quantities;
-    else if (c.HoldingCurrencyID == FInfo.CurrencyID)
-      v = Col::CurrencySums;
-    else if (c.Account && c.AccountCurrencyID == c.HoldingCurrencyID)
-      v = FAccS;
-    else
-      v = FTrS;
+    const Col v = TsxOperationLinks::HoldingAmountNode(FInfo, c);
     // What an asset earned and cost counts in the main currency, as its current value does.
     const Col paid = FFlags.AssetLike && c.HoldingCurrencyID != c.MainCurrencyID ? FS : v;
     // The "сумма" columns count in the main currency, a holding in another one too.

@@ -531,8 +531,8 @@ TEST_F(CreditTabCurrencyTest, ARoubleLoanRepaidFromADollarCardComesDownByThePrin
 TEST_F(CreditTabCurrencyTest, HeaderChartAndGridShowTheDebtInTheCurrencyChosen)
 {
   Loan()->SetCurrencyID(Global("USD"));
-  AddLoanOperation(3, 120000, 0, "USD", 80);  // 1 500 $
-  AddLoanOperation(6, -8800, 10, "USD", 80);  // 110 $, 10 $ of them interest
+  AddLoanOperation(3, 120000, 0, "USD", 80, 1); // 1 500 $
+  AddLoanOperation(6, -8800, 10, "USD", 80, 1); // 110 $, 10 $ of them interest
   const double debt = 1500 - 100;
   TsxCreditTab* tab = OpenTab();
   ASSERT_NE(tab, nullptr);

@@ -3,16 +3,21 @@
 // pages and their data file. The file holds rouble accounts, for half the seeds a dollar account
 // ("Наличные USD") too, incomes and expenses of the year shown, of the two years before and of
 // one year before the years the all-years view shows, and the totals the file keeps for those
-// years; a rouble deposit (money brought in and taken out, interest kept and paid to the wallet)
-// and a rouble loan (received and repaid, with and without an interest part) booked from a
-// wallet of their own. The changes are made alternately in the year view and in the all-years
+// years; a rouble deposit (money brought in and taken out, interest kept and paid to the wallet),
+// a rouble loan (received and repaid, with and without an interest part) and gold booked from a
+// wallet of their own; with dollars, a dollar deposit beside the rouble one and a repayment of
+// the loan in dollars with an interest part. The changes (to the dollar, the euro and one more
+// currency the picker offers, chosen by the seed, and back; a further sequence takes every
+// offered currency in turn) are made alternately in the year view and in the all-years
 // view ("Все года"). After every change, again after a save and a fresh open, and again in the
 // other view, every figure of the main table (the year view with its "По всем годам" from the
 // kept years; the all-years view with each year, "Итого" and "По всем годам"), of the portfolio
-// (both "сумма" columns, the rates, "Текущие счета") and of the deposit's and the loan's tabs
-// (the deposit's balance at each year's end in the all-years view) equals the independent
-// model's; every holding keeps its currency, its title and its own amounts; rouble-only data
-// comes back to the kopeck. TALLYRA_CURRENCY_SEEDS adds seeds.
+// (both "сумма" columns, the rates, the gold's price, "Текущие счета") and of the deposit's and
+// the loan's tabs (the deposit's balance at each year's end in the all-years view) and the
+// deposits' group header equals the independent model's; every holding keeps its currency (under
+// "Да" the old main one takes the new one's name, but a deposit beside one already in the new
+// main currency keeps it), its title and its own amounts; rouble-only data comes back to the kopeck. TALLYRA_CURRENCY_SEEDS
+// adds seeds.
 
 #include "sxCurrencyModel.h"
 #include "sxHoldingTabsModel.h"
@@ -37,6 +42,7 @@
 #include "core/sxMoneyInstruments.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxAccountingGroups.h"
+#include "money/sxIEntity.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyOperations.h"
@@ -56,6 +62,7 @@
 
 #include <QCoreApplication>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
@@ -321,6 +328,28 @@ protected:
   // The user picks ACode on the settings page and answers "Да" (AReplace) or "Нет" with ARate.
   void ChangeOnTheSettingsPage(const QByteArray& ACode, bool AReplace, double ARate)
   {
+    // What each currency and the gold are worth in the new main currency: the old main
+    // currency what the user said (the rate typed, or one of the new under "Да"); another what
+    // the new owner quotes of it before the change, or without such a quote what it was worth
+    // times that factor.
+    const QByteArray owner = sxConstants::QuotingOwnerOf(ACode);
+    const double factor = AReplace ? 1 : ARate;
+    const TsxCurrencyList* rates = Pages->Portfolio()->GridCurrencyList();
+    ASSERT_NE(rates, nullptr);
+    std::map<QByteArray, double> worth;
+    for (const auto& [id, code] : AccountCodes)
+      if (code != ACode && !worth.contains(code)) {
+        const double quoted = rates->GetRateEx(owner, code);
+        worth[code] = code == Main ? factor
+                      : quoted > 0 ? quoted
+                                   : RateOf(code, *rates, sxConstants::QuotingOwnerOf(Main)) * factor;
+      }
+    if (!Gold.isNull()) {
+      const TsxCustomMoneyInstrumentList* metals = Pages->Portfolio()->MetalsList();
+      ASSERT_NE(metals, nullptr);
+      const double quoted = metals->GetRateEx(owner, "GOLD");
+      GoldPrice = quoted > 0 ? quoted : GoldPrice * factor;
+    }
     FChosen = ACode;
     FRelabel = AReplace;
     FRate = ARate;
@@ -328,7 +357,7 @@ protected:
     Deliver();
     ASSERT_EQ(Service->GetMainCurrency(), ACode);
     Main = ACode;
-    Worth = {{Old, AReplace ? 1 : ARate}};
+    Worth = std::move(worth);
     if (!AReplace)
       Convert(Ops, ACode, ARate);
     else
@@ -341,9 +370,56 @@ protected:
       }
     if (AReplace)
       for (auto& [id, code] : AccountCodes)
-        if (code == Old)
+        if (code == Old && !DepositKeepsItsCurrency(id, ACode))
           code = ACode;
     Old = ACode;
+  }
+
+  // A change as the user makes it on the settings page: the currency picked, "Да" (Replace) or
+  // "Нет" with the rate typed.
+  struct TsxChange
+  {
+    QByteArray Code;
+    bool Replace = false;
+    double Rate = 0;
+  };
+  std::string Describe(const TsxChange& AChange) const
+  {
+    std::ostringstream out;
+    out << Main.constData() << " to " << AChange.Code.constData();
+    if (AChange.Replace)
+      out << ", \"Да\"";
+    else
+      out << ", \"Нет\" at " << AChange.Rate;
+    return out.str();
+  }
+
+  // The codes the settings page's currency picker offers (the main currency service's list, from
+  // which the user picks), AExcept left out, in the order of their codes.
+  std::vector<QByteArray> OfferedBesides(const QByteArray& AExcept) const
+  {
+    std::vector<QByteArray> result;
+    const std::shared_ptr<IsxEntityRepository> offered = Service->GetCurrencyRepository();
+    if (!offered)
+      return result;
+    for (const auto& [id, entity] : offered->GetEnumerator())
+      if (entity && entity->GetTitle().toLatin1() != AExcept)
+        result.push_back(entity->GetTitle().toLatin1());
+    std::sort(result.begin(), result.end());
+    return result;
+  }
+
+  // The file: its rows, AOperations random incomes and expenses over the year shown, the two
+  // years before it and one year before the first the all-years view shows (whose totals it
+  // carries in), the holdings' operations and the totals the file keeps of the years not shown.
+  void MakeFile(std::mt19937& ARandom, bool ADollars, int AOperations)
+  {
+    ASSERT_NO_FATAL_FAILURE(MakeRows(ADollars));
+    const int back[] = {0, 0, 1, 2, 4};
+    for (int i = 0; i < AOperations; ++i)
+      ASSERT_NO_FATAL_FAILURE(AddRandom(ARandom, Year - back[ARandom() % 5]));
+    ASSERT_NO_FATAL_FAILURE(AddHoldings(ARandom));
+    ASSERT_NO_FATAL_FAILURE(KeepOtherYears());
   }
 
   // The rows: two categories of expenses (bread, taxis), two of incomes (a bonus, gifts); the rouble
@@ -380,20 +456,51 @@ protected:
     };
     Accounts.push_back(account(portfolio->AccountCurrents()->Cash(), QStringLiteral("Наличные"), "RUB"));
     Accounts.push_back(account(portfolio->AccountCurrents()->BankAccount(), QStringLiteral("Карта"), "RUB"));
-    if (ADollars)
+    Dollars = ADollars;
+    if (ADollars) {
       Accounts.push_back(account(portfolio->AccountCurrents()->Cash(), QStringLiteral("Наличные USD"), "USD"));
+      // The file's own quote of the dollar, as a download writes it, beside the quotes the
+      // program seeds for the other owners.
+      ASSERT_NE(portfolio->Currencies(), nullptr);
+      portfolio->Currencies()->SetRate("RUS", "USD", 92.5);
+      Worth["USD"] = 92.5;
+    }
     // The wallet the deposit and the loan are booked from, kept out of the random incomes and
     // expenses: its balance is the holdings model's.
-    const auto holding = [&](TsxCustomRow* AKind, const QString& ATitle) {
+    const auto holding = [&](TsxCustomRow* AKind, const QString& ATitle, const QByteArray& ACode = "RUB") {
       const QUuid row = sxSequencePages::UserRow(portfolio, AKind, ATitle);
-      dynamic_cast<TsxMoneyCategoryRow*>(portfolio->RowByID(row))->SetCurrencyID(Currency("RUB"));
-      AccountCodes[row] = "RUB";
+      dynamic_cast<TsxMoneyCategoryRow*>(portfolio->RowByID(row))->SetCurrencyID(Currency(ACode));
+      AccountCodes[row] = ACode;
       Titles[row] = ATitle;
       return row;
     };
     Wallet = holding(portfolio->AccountCurrents()->DebitCard(), QStringLiteral("Кошелёк"));
     Deposit = holding(portfolio->Investments()->Deposits(), QStringLiteral("Вклад"));
     Loan = holding(portfolio->Credits()->Consumer(), QStringLiteral("Кредит"));
+    // Beside the rouble deposit in its group, a dollar one in a file with dollars.
+    if (ADollars)
+      DollarDeposit = holding(portfolio->Investments()->Deposits(), QStringLiteral("Вклад USD"), "USD");
+    // The gold, a metal's holding coded after its kind as the metals' menu adds it, priced at
+    // the metals list's quote as a download writes it.
+    TsxConfigurableMoneyCategoryRow* metals = portfolio->Investments()->PreciousMetals();
+    const TsxAppointment goldKind{metals->Appointment() + ":GOLD", QStringLiteral("Золото")};
+    auto* gold = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->RowByAppointment(goldKind.Name, metals));
+    if (!gold)
+      gold = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->GetRow(portfolio->AddNewRow(&goldKind, metals)));
+    ASSERT_NE(gold, nullptr);
+    gold->SetVisible(true);
+    gold->SetOfficiallyAdded(true);
+    gold->SetUserbyAdded(true);
+    gold->SetOfficiallyRemoved(false);
+    gold->SetUserbyRemoved(false);
+    gold->SetCurrencyID(Currency("RUB"));
+    gold->Loaded();
+    Gold = id(gold);
+    Titles[Gold] = gold->Title();
+    ASSERT_NE(portfolio->MetalsList(), nullptr);
+    GoldPrice = portfolio->MetalsList()->GetRateEx(sxConstants::QuotingOwnerOf(Main), "GOLD");
+    ASSERT_GT(GoldPrice, 0);
+    gold->GetNode(portfolio->PortfolioColumns()->Rate()->GetIndex())->SetValue(GoldPrice);
     MovementCash = id(control->Movement()->Accounts()->Cash());
     LoanInterest = id(control->Expenses()->Loans());
     Chart.Parents[LoanInterest] = Chart.Expenses;
@@ -450,8 +557,131 @@ protected:
         o.Account = sxConstants::CapitalizationAccountID;
       ops.push_back(o);
     }
+    // The gold, bought from the wallet in roubles in a year before the one shown.
+    GoldGrams = 5 + pick(ARandom) % 20;
+    TsxHoldingOperation gold = op(Move::BringIn, Year - 2, 1 + pick(ARandom) % 12, 1 + pick(ARandom) % 28,
+                                  Round(GoldGrams * GoldPrice * (0.8 + pick(ARandom) / 250.0), 100));
+    gold.Holding = Gold;
+    ops.push_back(gold);
     for (const TsxHoldingOperation& o : ops)
       AddHolding(o);
+    // Not in a file of roubles alone, which "Да" relabels whole.
+    if (Dollars) {
+      AddRepaymentInDollars(ARandom);
+      AddDollarDeposit(ARandom);
+    }
+  }
+
+  // The dollar deposit: dollars brought in from the rouble wallet at a rate of 60 to 89 roubles
+  // in a year before the one shown and in the year shown, and interest in dollars kept in it.
+  void AddDollarDeposit(std::mt19937& ARandom)
+  {
+    std::uniform_int_distribution<int> pick(0, 99);
+    const auto add = [&](Move AMove, int AYear, double ADollars, double ARate) {
+      TsxMoneyOperationInfo info;
+      info.OperationID = QUuid::createUuid();
+      info.PortfolioCategoryID = DollarDeposit;
+      const int month = 1 + pick(ARandom) % 12;
+      const int day = 1 + pick(ARandom) % 28;
+      info.OperationDate = Date(AYear, month, day);
+      info.CurrencyID = Currency("USD");
+      info.CurrencySum = info.TransferSum = ADollars;
+      info.TransferRate = 1;
+      info.CurrencyRate = ARate;
+      info.Sum = ADollars * ARate;
+      TsxHoldingOperation h;
+      h.ID = info.OperationID;
+      h.Move = AMove;
+      h.Holding = DollarDeposit;
+      h.Year = AYear;
+      h.Month = month;
+      h.Day = day;
+      h.Sum = ADollars;
+      if (AMove == Move::BringIn) {
+        info.OperationType = MOT::mtpPortfolioIncPos;
+        info.CategoryID = MovementInvestments;
+        info.AccountID = Wallet;
+        info.AccSum = ADollars * ARate;
+        info.AccRate = ARate;
+        // The wallet pays the roubles: the model books them apart from the dollars the
+        // deposit takes.
+        TsxHoldingOperation paid = h;
+        paid.ID = QUuid::createUuid();
+        paid.Move = Move::Expense;
+        paid.Account = Wallet;
+        paid.Holding = QUuid();
+        paid.Sum = info.AccSum;
+        Holdings.push_back(paid);
+      } else {
+        // Kept in the deposit: no income of the budget.
+        info.OperationType = MOT::mtpIncomes;
+        info.CategoryID = Gift;
+        info.AccountID = h.Account = sxConstants::CapitalizationAccountID;
+        info.AccSum = ADollars;
+        info.AccRate = 1;
+      }
+      if (AYear == Year)
+        Pages->Operations()->NewOperationRequest(info);
+      else
+        ASSERT_NE(Pages->HystOps()->AddOperation(info), nullptr);
+      Holdings.push_back(h);
+    };
+    add(Move::BringIn, Year - 2, 1000 + pick(ARandom) * 10, 60 + pick(ARandom) % 30);
+    add(Move::Interest, Year - 1, 10 + pick(ARandom) % 50 + pick(ARandom) / 100.0, 60 + pick(ARandom) % 30);
+    add(Move::BringIn, Year, 100 + pick(ARandom) * 5, 60 + pick(ARandom) % 30);
+  }
+
+  // A repayment of the rouble loan in dollars from the rouble wallet, part of it interest: the
+  // dollars at a rate of 70 to 89 roubles are what the wallet pays and the loan takes, and the
+  // interest's share of the payment is the loan's interest in roubles. Under another main
+  // currency than the rouble the dollar is a third currency of the repayment.
+  void AddRepaymentInDollars(std::mt19937& ARandom)
+  {
+    std::uniform_int_distribution<int> pick(0, 99);
+    const double dollars = 100 + pick(ARandom) % 50;
+    const double interest = 5 + pick(ARandom) % 10;
+    const double rate = 70 + pick(ARandom) % 20;
+    TsxHoldingOperation h;
+    h.ID = QUuid::createUuid();
+    h.Move = Move::Repay;
+    h.Account = Wallet;
+    h.Holding = Loan;
+    h.Year = Year;
+    h.Month = 1 + pick(ARandom) % 12;
+    h.Day = 1 + pick(ARandom) % 28;
+    h.Sum = -dollars * rate;
+    h.Charge = interest * rate;
+    TsxMoneyOperationInfo info;
+    info.OperationID = h.ID;
+    info.OperationType = MOT::mtpPortfolioDecPos;
+    info.CategoryID = MovementCash;
+    info.AccountID = Wallet;
+    info.PortfolioCategoryID = Loan;
+    info.OperationDate = Date(h.Year, h.Month, h.Day);
+    info.CurrencyID = Currency("USD");
+    info.CurrencySum = -dollars;
+    info.Sum = info.AccSum = info.TransferSum = h.Sum;
+    info.CurrencyRate = info.AccRate = info.TransferRate = rate;
+    info.ChargeCurrencySum = interest;
+    Pages->Operations()->NewOperationRequest(info);
+    Holdings.push_back(h);
+    // In the main table its interest part is an expense on loans in dollars on a rouble account.
+    TsxCurrencyOperation o;
+    o.Op.ID = h.ID;
+    o.Op.Account = Wallet;
+    o.Op.Holding = Loan;
+    o.Op.Year = h.Year;
+    o.Op.Month = h.Month;
+    o.Op.Day = h.Day;
+    o.Op.Type = TsxModelType::Expense;
+    o.Op.Category = LoanInterest;
+    o.Code = "USD";
+    o.AccountCode = "RUB";
+    o.Own = interest;
+    o.Rate = o.AccountRate = rate;
+    o.Op.Sum = o.OnAccount = interest * rate;
+    o.Unrounded = true;
+    Ops.push_back(o);
   }
   void AddHolding(const TsxHoldingOperation& AOp)
   {
@@ -480,6 +710,8 @@ protected:
     info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = AOp.Sum;
     info.CurrencyRate = info.AccRate = info.TransferRate = 1;
     info.ChargeCurrencySum = AOp.Charge;
+    if (AOp.Holding == Gold)
+      info.UnitQuantity = GoldGrams;
     if (AOp.Year == Year)
       Pages->Operations()->NewOperationRequest(info);
     else
@@ -615,6 +847,17 @@ protected:
     ASSERT_TRUE(differences.empty()) << AWhen << view() << ", shown in this view next:\n" << differences;
   }
 
+  // Every figure of the view shown, and again after a save and a fresh open: the lighter check
+  // of a long walk of changes, whose views the seeded sequences switch.
+  void CompareNowAndAfterAReopen(const std::string& AWhen)
+  {
+    std::string differences = Differences();
+    ASSERT_TRUE(differences.empty()) << AWhen << ":\n" << differences;
+    SaveAndReopen();
+    differences = Differences();
+    ASSERT_TRUE(differences.empty()) << AWhen << ", after a save and a fresh open:\n" << differences;
+  }
+
   // Every figure that differs from the model's, one a line: the main table of the view shown,
   // the portfolio, and in the year view the deposit's and the loan's tabs.
   std::string Differences()
@@ -677,14 +920,15 @@ protected:
       check(title + " value", folio(&PCols::CurrentSum), own.Accounts.at(id).Balance * rate);
       current += own.Accounts.at(id).Balance * rate;
     }
-    // The wallet, the deposit and the loan hold in roubles what their operations moved: the
-    // wallet its balance, the deposit what was brought in less taken out with the interest
-    // kept, the loan the debt.
+    // The wallet, the deposits and the loan hold in their own currencies what their operations
+    // moved: the wallet its balance, a deposit what was brought in less taken out with the
+    // interest kept, the loan the debt.
     const std::vector<double> wallet = FoldAccountDays(Holdings, Wallet, Year);
     const TsxLoanTabFigures debt = FoldLoan(Holdings, Loan, Year);
-    const std::pair<QUuid, double> holdings[] = {{Wallet, wallet.back()},
-                                                 {Deposit, FoldDepositYears(Holdings, Deposit, Year, Year).front()},
-                                                 {Loan, debt.Debt.back()}};
+    std::vector<std::pair<QUuid, double>> holdings = {
+      {Wallet, wallet.back()}, {Deposit, DepositBalance(Deposit)}, {Loan, debt.Debt.back()}};
+    if (!DollarDeposit.isNull())
+      holdings.emplace_back(DollarDeposit, DepositBalance(DollarDeposit));
     for (const auto& [id, balance] : holdings) {
       auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->RowByID(id));
       const std::string title = Titles.at(id).toStdString();
@@ -717,6 +961,17 @@ protected:
       if (id == Wallet)
         current += balance * rate;
     }
+    // The gold bought in roubles: its grams, and at the price a gram the model worked out (the
+    // new owner's quote, or without one the old price at the rate typed) its value.
+    if (auto* gold = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->RowByID(Gold))) {
+      const auto folio = [&](TsxVisualCol* (PCols::*AColumn)() const) {
+        return gold->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
+      };
+      check("gold's grams", folio(&PCols::CurrentAmount), GoldGrams);
+      check("gold's price", folio(&PCols::Rate), GoldPrice);
+      check("gold's value", folio(&PCols::CurrentSum), GoldGrams * GoldPrice);
+    } else
+      out << "  gold: no row\n";
     check("Текущие счета",
           portfolio->AccountCurrents()->GetNode(portfolio->PortfolioColumns()->CurrentSum()->GetIndex())->Value(),
           current);
@@ -727,9 +982,14 @@ protected:
     return out.str();
   }
 
-  // The rate of a currency in the main one: the old main currency is worth what the user said at
-  // the last change (the rate typed, or one of the new under "Да"), whatever the list's owner
-  // quotes of it; any other the list's rate.
+  // A deposit's balance at the end of the year shown, in its own currency.
+  double DepositBalance(const QUuid& ADeposit) const
+  {
+    return FoldDepositYears(Holdings, ADeposit, Year, Year).front();
+  }
+
+  // The rate of a currency in the main one: after a change what the model worked out at it
+  // (see ChangeOnTheSettingsPage); before any change the file's own quote or the list's rate.
   double RateOf(const QByteArray& ACode, const TsxCurrencyList& ARates, const QByteArray& AOwner) const
   {
     if (ACode == Main)
@@ -843,14 +1103,18 @@ protected:
                                  "deposit's ", false);
     Show(Loan);
     sxTabComparisons::LoanTab(ACheck, AOut, TabOf<TsxCreditTab>(Loan), FoldLoan(Holdings, Loan, Year), "loan's ");
-    // The deposits' group holds the one deposit: its header counts it in the main currency and
-    // says so, its interest too.
+    // The deposits' group holds the rouble deposit and in a file with dollars the dollar one:
+    // its header counts them in the main currency and says so, its interest too.
     Show(DepositsGroup());
     if (auto* group = TabOf<TsxDepositListTab>(DepositsGroup()); group && group->BalanceLabel()) {
       const double rate = RateOf(AccountCodes.at(Deposit), *Pages->Portfolio()->GridCurrencyList(),
                                  sxConstants::QuotingOwnerOf(Main));
-      ACheck("the deposits' group header", group->BalanceLabel()->FactValue(),
-             FoldDepositYears(Holdings, Deposit, Year, Year).front() * rate);
+      double expected = DepositBalance(Deposit) * rate;
+      if (!DollarDeposit.isNull())
+        expected += DepositBalance(DollarDeposit) * RateOf(AccountCodes.at(DollarDeposit),
+                                                           *Pages->Portfolio()->GridCurrencyList(),
+                                                           sxConstants::QuotingOwnerOf(Main));
+      ACheck("the deposits' group header", group->BalanceLabel()->FactValue(), expected);
       for (TsxMoneyLink* label : {group->BalanceLabel(), group->IncomeTotalLabel()})
         if (label && label->CurrencyCode() != Main)
           AOut << "  the deposits' group header " << label->LabelPrefix().toStdString() << "in "
@@ -883,6 +1147,7 @@ protected:
   TsxAppSettingsTab* Tab = nullptr; // owned by FParent
   int Year = 0;
   bool AllYears = false; // the view shown: all years, or the year
+  bool Dollars = false;  // the file holds dollars beside its roubles
   QByteArray Main = "RUB";
   QByteArray Old = "RUB";
   // The rates the model knows of currencies in the main one (see RateOf)
@@ -893,9 +1158,23 @@ protected:
   QUuid Food, Bread, Transport, Taxi, Job, Bonus, Other, Gift;
   std::vector<QUuid> Accounts;
   std::map<QUuid, QByteArray> AccountCodes;
+  // Under "Да" a deposit keeps the old main currency when the deposits' group already holds
+  // one in the new main currency.
+  bool DepositKeepsItsCurrency(const QUuid& AID, const QByteArray& ANewCode) const
+  {
+    if (DollarDeposit.isNull() || (AID != Deposit && AID != DollarDeposit))
+      return false;
+    return AccountCodes.at(AID == Deposit ? DollarDeposit : Deposit) == ANewCode;
+  }
+
   std::map<QUuid, QString> Titles;
   std::vector<TsxCurrencyOperation> Ops;
   QUuid Wallet, Deposit, Loan, MovementCash, MovementInvestments, LoanInterest;
+  QUuid DollarDeposit; // in a file with dollars
+  // The gold bought from the wallet: its grams and its price a gram in the main currency
+  QUuid Gold;
+  double GoldGrams = 0;
+  double GoldPrice = 0;
   std::vector<TsxHoldingOperation> Holdings; // in roubles, the deposit's and the loan's own
 
 private:
@@ -910,15 +1189,8 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
 {
   const unsigned seed = GetParam();
   const bool dollars = seed % 2 == 0;
-  MakeRows(dollars);
   std::mt19937 random(seed);
-  // The year shown, the two years before it, and one year before the first the all-years view
-  // shows, whose totals it carries in.
-  const int back[] = {0, 0, 1, 2, 4};
-  for (int i = 0; i < 24; ++i)
-    AddRandom(random, Year - back[random() % 5]);
-  AddHoldings(random);
-  KeepOtherYears();
+  ASSERT_NO_FATAL_FAILURE(MakeFile(random, dollars, 24));
   const std::string before = "seed " + std::to_string(seed) + ", before any change";
   ASSERT_NO_FATAL_FAILURE(CompareEverywhere(before));
   ASSERT_TRUE(AllYears);
@@ -931,25 +1203,27 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
   const std::vector<double> startYear = Shown();
   ShowAllYears(true);
 
-  struct TsxChange
-  {
-    const char* Name;
-    const char* Code;
-    bool Replace;
-    double Rate;
-  };
-  // "Да" relabels the roubles as dollars: only for a file of roubles alone, where the
-  // accounts take the new currency's name with their operations.
-  std::vector<TsxChange> changes = {{"RUB to USD, \"Нет\" at 0,0125", "USD", false, 0.0125},
-                                    {"USD to RUB, \"Нет\" at 80", "RUB", false, 80}};
+  // "Да" relabels the roubles as dollars: the accounts take the new currency's name with their
+  // operations, beside dollars of their own in a file that has them.
+  std::vector<TsxChange> changes = {{"USD", true, 0}, {"RUB", true, 0}, {"USD", false, 0.0125}, {"RUB", false, 80}};
   if (!dollars) {
-    changes.insert(changes.begin(), {{"RUB to USD, \"Да\"", "USD", true, 0}, {"USD to RUB, \"Да\"", "RUB", true, 0}});
-    changes.push_back({"RUB to EUR, \"Нет\" at 0,011", "EUR", false, 0.011});
-    changes.push_back({"EUR to RUB, \"Нет\" at 90", "RUB", false, 90});
+    changes.push_back({"EUR", false, 0.011});
+    changes.push_back({"RUB", false, 90});
   }
+  // Then one further currency of those the picker offers, the seeds taking each in turn, there
+  // and back: with "Да" and at a rate the seed chooses.
+  const std::vector<QByteArray> offered = OfferedBesides("RUB");
+  ASSERT_FALSE(offered.empty());
+  const QByteArray further = offered[(seed - 1) % offered.size()];
+  const double rate = (1 + seed * 7 % 40) / 100.0;
+  changes.push_back({further, true, 0});
+  changes.push_back({"RUB", true, 0});
+  changes.push_back({further, false, rate});
+  changes.push_back({"RUB", false, Round(1 / rate, 1e4)});
   for (const TsxChange& change : changes) {
+    const std::string name = Describe(change);
     ChangeOnTheSettingsPage(change.Code, change.Replace, change.Rate);
-    ASSERT_NO_FATAL_FAILURE(CompareEverywhere("seed " + std::to_string(seed) + ", " + change.Name));
+    ASSERT_NO_FATAL_FAILURE(CompareEverywhere("seed " + std::to_string(seed) + ", " + name));
   }
   if (!dollars) {
     // Roubles alone: the way back gives every figure to the kopeck, in both views.
@@ -966,5 +1240,44 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CurrencySequence, testing::Range(1u, 1u + static_cast<unsigned>(Seeds())));
+
+// Every currency the settings page's picker offers made the main one and back with "Да", in a
+// small file of roubles alone and in one with dollars beside its roubles, and in the latter also
+// with "Нет" (where a new owner may quote no rate of the dollar or the gold); the first half of
+// the walk in
+// the all-years view, the rest in the year view, every figure compared after each change and
+// after a save and a fresh open.
+using CurrencySequenceToEveryOffered = CurrencySequence;
+
+TEST_P(CurrencySequenceToEveryOffered, EveryFigureFollowsAChangeToEachOfferedCurrencyAndBack)
+{
+  const unsigned seed = GetParam();
+  const bool dollars = seed % 2 == 0;
+  std::mt19937 random(seed);
+  ASSERT_NO_FATAL_FAILURE(MakeFile(random, dollars, 8));
+  ASSERT_NO_FATAL_FAILURE(CompareEverywhere("seed " + std::to_string(seed) + ", before any change"));
+  const std::vector<QByteArray> offered = OfferedBesides("RUB");
+  // Every currency of the program's own table is offered.
+  ASSERT_EQ(offered.size() + 1, static_cast<std::size_t>(sxConstants::GlobalCurrencyList().Count()));
+  for (std::size_t i = 0; i < offered.size(); ++i) {
+    const double rate = (1 + static_cast<double>(i) * 3) / 100.0;
+    std::vector<TsxChange> walk = {{offered[i], true, 0}, {"RUB", true, 0}};
+    if (dollars) {
+      walk.push_back({offered[i], false, rate});
+      walk.push_back({"RUB", false, Round(1 / rate, 1e4)});
+    }
+    for (const TsxChange& change : walk) {
+      const std::string name = Describe(change);
+      ChangeOnTheSettingsPage(change.Code, change.Replace, change.Rate);
+      ASSERT_NO_FATAL_FAILURE(CompareNowAndAfterAReopen("seed " + std::to_string(seed) + ", " + name));
+    }
+    // Half-way, the year view: the second half of the walk is made there.
+    if (i == offered.size() / 2) {
+      ASSERT_NO_FATAL_FAILURE(ShowAllYears(false));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CurrencySequenceToEveryOffered, testing::Values(1u, 2u));
 
 } // namespace

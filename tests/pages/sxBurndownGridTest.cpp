@@ -309,6 +309,38 @@ TEST_F(BurndownGridTest, ARepaymentInAnotherCurrencyCountsInTheLoansCurrency)
   EXPECT_TRUE(Equals({{{3, false}, {120000, 0, 0, 0}}, {{4, false}, {0, 0, 8000, 0}}, {{5, false}, {0, 0, 5000, 0}}}));
 }
 
+// A loan in dollars repaid in dollars, 141 $ with 5 $ of interest: the loan's tab counts the
+// operation's own dollars, unless it keeps another amount for the loan (a rouble loan whose
+// roubles were then named dollars took 12 408 of it, 440 of them interest); a file keeping no
+// amount for the loan counts the operation's own too.
+TEST_F(BurndownGridTest, ARepaymentInTheLoansCurrencyCountsWhatItKeptForTheLoan)
+{
+  const TsxCurrencyList& currencies = sxConstants::GlobalCurrencyList();
+  const QUuid usd = currencies.GetCurrency("USD")->ID();
+  Grid->teardown();
+  delete Grid;
+  Grid = TsxBurndownGrid::Create(FParent.get(), usd, Fixed(trLoan));
+  Grid->SetPeriodController(&FPeriod);
+  Grid->SetPlanController(&FPlans);
+  Grid->ClearGrid();
+  TsxBoundGrids& g = *Grids;
+  const struct
+  {
+    int Month;
+    double TransferSum;
+  } repayments[] = {{4, -12408}, {5, -141}, {6, 0}};
+  for (const auto& r : repayments) {
+    TsxMoneyOperationInfo info = LoanOperation(-12408, Date(2025, r.Month, 10), false, 5);
+    info.CurrencyID = usd;
+    info.CurrencySum = -141;
+    info.CurrencyRate = info.AccRate = 88;
+    info.TransferSum = r.TransferSum;
+    info.TransferRate = r.TransferSum == -141 ? 1 : 88;
+    ASSERT_NE(g.Add(info), nullptr);
+  }
+  EXPECT_TRUE(Equals({{{4, false}, {0, 0, 11968, 440}}, {{5, false}, {0, 0, 136, 5}}, {{6, false}, {0, 0, 136, 5}}}));
+}
+
 // Read literally, a plan turned into a fact on the same day has not moved: it stays in the
 // plan column and also joins the fact column, so the payment counts twice.
 TEST_F(BurndownGridTest, APlanTurnedIntoAFactOnTheSameDayLeavesThePlanColumn)
