@@ -413,9 +413,10 @@ void TfrExpensesCheque::RowAdded(int AIndex)
   row->cbCategory()->SetComboItems(FCategoriesList);
   // The category shows whole ("Средства индивидуальной защиты", not "Средства индивид"), and
   // the description beside it is never the narrower: the cheque widens for them instead.
-  const int least = std::max(cLeastCategoryWidth, CategoryBoxWidth(row->cbCategory()));
-  row->cbCategory()->setMinimumWidth(least);
-  row->edtComment()->setMinimumWidth(least);
+  if (FLeastCategoryWidth == 0)
+    FLeastCategoryWidth = std::max(cLeastCategoryWidth, CategoryBoxWidth(row->cbCategory()));
+  row->cbCategory()->setMinimumWidth(FLeastCategoryWidth);
+  row->edtComment()->setMinimumWidth(FLeastCategoryWidth);
   row->cbCategory()->SetSelected(-1);
   row->OnCategorySelected = [this](TfrMoneyCheckRow* ASender) { AppendRowOnCategorySelected(ASender); };
   row->OnWheel = [this](QWheelEvent* AEvent) { return ScrollRows(AEvent); };

@@ -106,7 +106,11 @@ public:
   ~TfrExpensesCheque() override;
 
   // The category items every row offers.
-  void SetCategoriesList(const TsxCustomIDComboItemList& AValue) { FCategoriesList.Assign(AValue); }
+  void SetCategoriesList(const TsxCustomIDComboItemList& AValue)
+  {
+    FCategoriesList.Assign(AValue);
+    FLeastCategoryWidth = 0;
+  }
 
   // A new cheque: three rows with the given category and the next selectable ones, and the
   // empty row.
@@ -168,6 +172,9 @@ private:
 
   std::vector<std::unique_ptr<TfrMoneyCheckRow>> FRowList;
   TsxCustomIDComboItemList FCategoriesList;
+  // The width every row's category box needs for the list's longest category (0: not measured
+  // since the list was set): the rows share one list, so it is measured once.
+  int FLeastCategoryWidth = 0;
   QUuid FChequeID;
   bool FQuantityVisible = true;
   bool FCommentVisible = true;
