@@ -5,8 +5,9 @@
 #
 # The library's module unit, src/<folder>/sx<Folder>Module.cpp, registers the module's start
 # and end in the core's list of modules (core/sxModules.h). Nothing names it, so from a static
-# library the linker would leave it out: it is compiled into every program that links the
-# library instead, and each program starts exactly the modules of the libraries it holds.
+# library the linker would leave it out: it is compiled once, apart, and its object is linked
+# into every program that links the library instead, so each program starts exactly the modules
+# of the libraries it holds.
 function(tallyra_library folder)
   file(GLOB _sources CONFIGURE_DEPENDS
        "${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp"
@@ -32,7 +33,12 @@ function(tallyra_library folder)
   target_include_directories(${_target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${_target} PUBLIC ${ARGN})
   if(_module)
-    target_sources(${_target} INTERFACE "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${_module}>")
+    add_library(${_target}_module OBJECT "${_module}")
+    target_include_directories(${_target}_module PRIVATE "${PROJECT_SOURCE_DIR}/src")
+    target_link_libraries(${_target}_module PRIVATE ${ARGN})
+    set_target_properties(${_target}_module PROPERTIES AUTOMOC OFF)
+    target_sources(${_target} INTERFACE
+      "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:$<TARGET_OBJECTS:${_target}_module>>")
   endif()
 endfunction()
 
