@@ -146,7 +146,7 @@ bool TsxDataPatcher::RunOperationPasses(const TsxPatchTarget& ATarget, const Tsx
         // a big file then costs only what it changes.
         if (SameOperation(info, read))
           continue;
-        grid->SetOperations(i, info);
+        grid->SetOperations(i, info, read);
       }
       if (ARecalc)
         grid->FullRecalc();
