@@ -51,7 +51,6 @@ public:
   // ones (most operations have no units, commission, charge, tags or transfer) are made the
   // first time they are asked for.
   int NewOperationRowNodes(const TsxMoneyOperationInfo& AOperationInfo) const override;
-
   // The owner's handler runs, then the row's year is marked changed (not while reloading).
   void DoAfterEdit(QObject* ASender, int ARow, const TsxMoneyOperationInfo* AOldInfo) override;
   // Every year group is marked unchanged (its changes are saved).
