@@ -566,6 +566,11 @@ void TsxDataFileService::RunDataPatchLoop()
   }
   FDataPatched = true;
   FLoadedFormatVersion = version;
+  // The steps bind their operations anew while the pages are held: the totals are worked out
+  // again from everything as they are after a fresh open, or a total read in the middle of a
+  // step (a group's rest while an operation was unbound) would stay until the next start.
+  if (version != loaded)
+    FullRecalc();
   // The steps are written once, together, when the last is through: a file of many
   // operations is not written over and over, and the version stored with the data is always
   // that of the steps they went through.

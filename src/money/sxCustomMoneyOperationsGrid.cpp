@@ -219,8 +219,23 @@ void TsxCustomMoneyOperationsGrid::SetOperations(int AIndex, const TsxMoneyOpera
   TsxMoneyOperationInfo old = EmptyMoneyOperationInfo;
   if (!IsReloaded())
     GetOperations(AIndex, old);
-  WriteOperationToRow(AIndex, row, AInfo);
-  AfterOperationWritten(AIndex, row, old);
+  WriteOver(AIndex, row, AInfo, old);
+}
+
+void TsxCustomMoneyOperationsGrid::SetOperations(int AIndex, const TsxMoneyOperationInfo& AInfo,
+                                                 const TsxMoneyOperationInfo& AHeld)
+{
+  if (TsxMoneyOperationRow* row = GetOperationRows(AIndex))
+    WriteOver(AIndex, row, AInfo, IsReloaded() ? EmptyMoneyOperationInfo : AHeld);
+}
+
+void TsxCustomMoneyOperationsGrid::WriteOver(int AIndex, TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo& AInfo,
+                                             const TsxMoneyOperationInfo& AOldInfo)
+{
+  if (!IsReloaded())
+    BeforeOperationWritten(*ARow, AInfo);
+  WriteOperationToRow(AIndex, ARow, AInfo);
+  AfterOperationWritten(AIndex, ARow, AOldInfo);
 }
 
 void TsxCustomMoneyOperationsGrid::WriteOperationToRow(int /*AIndex*/, TsxMoneyOperationRow* ARow,

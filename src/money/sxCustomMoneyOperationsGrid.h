@@ -68,7 +68,10 @@ public:
   static TDateTime RecordDate(const TsxMoneyOperationRow& ARow);
   // Writes the record into the row, remembering the record it held (nothing while the grid
   // reloads) for the after-written step.
-  virtual void SetOperations(int AIndex, const TsxMoneyOperationInfo& AInfo);
+  void SetOperations(int AIndex, const TsxMoneyOperationInfo& AInfo);
+  // The same for a caller that has just read the row's record (AHeld, as GetOperations gave
+  // it, the row unchanged since): it is not read again.
+  void SetOperations(int AIndex, const TsxMoneyOperationInfo& AInfo, const TsxMoneyOperationInfo& AHeld);
   // The row at AIndex as an operation row; null for another kind of row or none.
   TsxMoneyOperationRow* GetOperationRows(int AIndex) const;
   // The row index of the operation; -1 when absent. Here the last listed row with the GUID
@@ -101,6 +104,9 @@ public:
   static constexpr TColor HeaderColor = 0xD9FFFF;
 
 protected:
+  // Before a record is written over the row's outside a load; a write it refuses raises here,
+  // with nothing written. Here: nothing.
+  virtual void BeforeOperationWritten(const TsxMoneyOperationRow& /*ARow*/, const TsxMoneyOperationInfo& /*AInfo*/) {}
   // Writes every field of the record into the row and its cells.
   virtual void WriteOperationToRow(int AIndex, TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo& AInfo);
   // Marks the row's values changed unless the grid reloads.
@@ -128,6 +134,9 @@ private:
   // currency list once (150,000 operations come in a handful of currencies; a look-up scans
   // the list under its locks), and the rows after take it from the currencies met.
   void WriteCurrency(TsxMoneyOperationRow* ARow, const QUuid& ACurrencyID);
+  // SetOperations over the row, AOldInfo the record it held.
+  void WriteOver(int AIndex, TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo& AInfo,
+                 const TsxMoneyOperationInfo& AOldInfo);
   struct TsxMetCurrency
   {
     const TsxCurrencyList* List = nullptr;

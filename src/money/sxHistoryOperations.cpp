@@ -98,14 +98,11 @@ int TsxHistoryOperations::NewOperationRowNodes(const TsxMoneyOperationInfo& AOpe
   return OperationColumnsInOrder() ? sxOperationColumnsNeeded(AOperationInfo) : -1;
 }
 
-void TsxHistoryOperations::SetOperations(int AIndex, const TsxMoneyOperationInfo& AInfo)
+void TsxHistoryOperations::BeforeOperationWritten(const TsxMoneyOperationRow& ARow, const TsxMoneyOperationInfo& AInfo)
 {
-  if (!IsReloaded())
-    if (const TsxMoneyOperationRow* row = GetOperationRows(AIndex); row && !row->OperationID().isNull())
-      // Checked before writing: a refused date must not move the row to another year.
-      if (!TsxDateRoutines::IsSameDay(row->OperationDate(), AInfo.OperationDate))
-        sxNotificator::Error(DateChangeRefusedMessage);
-  TsxCustomMoneyOperations::SetOperations(AIndex, AInfo);
+  // Checked before writing: a refused date must not move the row to another year.
+  if (!ARow.OperationID().isNull() && !TsxDateRoutines::IsSameDay(ARow.OperationDate(), AInfo.OperationDate))
+    sxNotificator::Error(DateChangeRefusedMessage);
 }
 
 void TsxHistoryOperations::DoAfterEdit(QObject* ASender, int ARow, const TsxMoneyOperationInfo* AOldInfo)

@@ -51,9 +51,6 @@ public:
   // ones (most operations have no units, commission, charge, tags or transfer) are made the
   // first time they are asked for.
   int NewOperationRowNodes(const TsxMoneyOperationInfo& AOperationInfo) const override;
-  // The date of a stored operation cannot change here: such a write is refused with a
-  // message before anything is written, so that the row stays as it was.
-  void SetOperations(int AIndex, const TsxMoneyOperationInfo& AInfo) override;
   // The owner's handler runs, then the row's year is marked changed (not while reloading).
   void DoAfterEdit(QObject* ASender, int ARow, const TsxMoneyOperationInfo* AOldInfo) override;
   // Every year group is marked unchanged (its changes are saved).
@@ -81,6 +78,9 @@ protected:
   void RowParentChanged(TsxCustomRow*, TsxCustomRow*, TsxCustomRow*) override {}
   // A deleted operation changes its year too.
   bool DoDeleteRow(int AIndex) override;
+  // The date of a stored operation cannot change here: such a write is refused with a
+  // message before anything is written, so that the row stays as it was.
+  void BeforeOperationWritten(const TsxMoneyOperationRow& ARow, const TsxMoneyOperationInfo& AInfo) override;
 
 private:
   int FindYearGroup(int AYear) const;

@@ -777,8 +777,9 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   operations->ReadEditedOperation(ARow, info);
   TsxPortfolioControl* portfolio = FPortfolioControl;
   const bool loading = operations->IsReloaded();
-  // A load meets the same few rows again and again: what follows from them alone is kept.
-  TsxLoadRows* cache = loading ? &LoadRowsOf(operations) : nullptr;
+  // A load, or a pass over the grid, meets the same few rows again and again: what follows
+  // from them alone is kept.
+  TsxLoadRows* cache = loading || operations == FRebindPassGrid ? &LoadRowsOf(operations) : nullptr;
   // A load defers the links of the rows it binds; any other binding may read or change what
   // they join, and a row bound again its own: they are filed first.
   if (!cache) {
@@ -1521,6 +1522,27 @@ void TsxBinderMoneyCoOps::EndJointLoad()
     if (!selected.isEmpty())
       FMoneyAnalytics->SelectDiagram(selected);
   }
+}
+
+TsxBinderMoneyCoOps::TsxRebindPassGuard::TsxRebindPassGuard(TsxBinderMoneyCoOps* ABinder,
+                                                             const TsxCustomMoneyOperations* AGrid)
+{
+  if (!ABinder || ABinder->FRebindPassGrid)
+    return;
+  FBinder = ABinder->FSelf;
+  // What an earlier load kept or left waiting is settled first: the pass starts from rows
+  // resolved now.
+  ABinder->ForgetLoadRows();
+  ABinder->FRebindPassGrid = AGrid;
+}
+
+TsxBinderMoneyCoOps::TsxRebindPassGuard::~TsxRebindPassGuard()
+{
+  const std::shared_ptr<TsxBinderMoneyCoOps*> binder = FBinder.lock();
+  if (!binder || !*binder)
+    return;
+  (*binder)->FRebindPassGrid = nullptr;
+  (*binder)->FLoadRows.reset();
 }
 
 TsxBinderMoneyCoOps::TsxJointLoadGuard::TsxJointLoadGuard(TsxBinderMoneyCoOps* ABinder)

@@ -106,6 +106,24 @@ public:
     std::weak_ptr<TsxBinderMoneyCoOps*> FBinder;
   };
 
+  // Held while a pass writes back many operations of one grid outside a load (a migration of
+  // an older file): the rows each operation resolves to (its category, account and holding,
+  // the linked rows, the main currency) are looked up once for the pass, as a load looks them
+  // up, instead of once per operation. The pass changes no row of the other grids while it is
+  // held; the registrations are made at once, as for any edit.
+  class TsxRebindPassGuard
+  {
+  public:
+    TsxRebindPassGuard(TsxBinderMoneyCoOps* ABinder, const TsxCustomMoneyOperations* AGrid);
+    ~TsxRebindPassGuard();
+    TsxRebindPassGuard(const TsxRebindPassGuard&) = delete;
+    TsxRebindPassGuard& operator=(const TsxRebindPassGuard&) = delete;
+
+  private:
+    // Gone with the binder: a guard that outlives it does nothing
+    std::weak_ptr<TsxBinderMoneyCoOps*> FBinder;
+  };
+
   // Operations the binder deleted while the operations grid was loading because their
   // category, holding or currency does not exist (each is logged with its whole record),
   // since the last data load began: the data-file service backs the loaded file up before a
@@ -226,6 +244,8 @@ private:
   // another finds none and makes its own).
   std::vector<TsxOperationLink> FSpareLinks;
   unsigned FLoadCycle = 0;
+  // The grid of the pass held open (TsxRebindPassGuard); null outside one
+  const TsxCustomMoneyOperations* FRebindPassGrid = nullptr;
   // Joint-load brackets open, and whether this year's operations left the recalculation to
   // the past years' load
   int FJointLoads = 0;

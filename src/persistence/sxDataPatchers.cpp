@@ -9,6 +9,7 @@
 #include "core/sxMoneyInstruments.h"
 #include "core/sxNotificatorClass.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
+#include "money/sxCustomMoneyOperations.h"
 #include "money/sxCustomMoneyOperationsGrid.h"
 #include "money/sxIEntity.h"
 #include "money/sxMoneyControlGrid.h"
@@ -17,6 +18,8 @@
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControlGrid.h"
 #include "money/sxTagsControl.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxBinderMoneyCoOps.h"
 #include "persistence/sxMoneyCategoryAppmts.h"
 #include "persistence/sxPatchNewFile.h"
 #include "platform/sxClock.h"
@@ -107,20 +110,25 @@ QByteArray ConvertTagNamesIntoTagIDs(const IsxEntityRepository* ATagRepository, 
 }
 
 bool TsxDataPatcher::RunOperationPasses(const TsxPatchTarget& ATarget, const TsxOperationRule& ARule,
-                                        bool AKeepTagNames, bool ARecalc)
+                                        bool AKeepTagNames, bool ARecalc, const TsxRowCheck& AMayChange)
 {
   bool ok = true;
   const IsxEntityRepository* tags = AKeepTagNames ? TagRepository(ATarget) : nullptr;
   const std::pair<TsxCustomMoneyOperationsGrid*, const char*> passes[] = {
     {ATarget.Pages->MoneyOperations(), "Patching OPS error: "},
     {ATarget.Pages->HistoryOperations(), "Patching HYSTOPS error: "}};
+  // The binder of the pages' grids (none for bare grids).
+  auto* binder = dynamic_cast<TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(ATarget.Pages->MoneyOperations()));
   for (const auto& [grid, prefix] : passes) {
     if (!grid)
       continue;
     try {
+      // Every operation the pass writes back is bound anew: the rows they resolve to are
+      // looked up once for the pass.
+      const TsxBinderMoneyCoOps::TsxRebindPassGuard rebind(binder, dynamic_cast<TsxCustomMoneyOperations*>(grid));
       for (int i = 0; i < grid->RowListCount(); ++i) {
         TsxMoneyOperationRow* row = grid->GetOperationRows(i);
-        if (!row || row->HasZeroID())
+        if (!row || row->HasZeroID() || (AMayChange && !AMayChange(*grid, *row)))
           continue;
         TsxMoneyOperationInfo info;
         grid->GetOperations(i, info);
@@ -138,7 +146,7 @@ bool TsxDataPatcher::RunOperationPasses(const TsxPatchTarget& ATarget, const Tsx
         // a big file then costs only what it changes.
         if (SameOperation(info, read))
           continue;
-        grid->SetOperations(i, info);
+        grid->SetOperations(i, info, read);
       }
       if (ARecalc)
         grid->FullRecalc();
@@ -167,7 +175,11 @@ std::uint32_t TsxPatcher_InitTagIDs::PatchTarget(const TsxPatchTarget& ATarget)
       AInfo.TagList = ConvertTagNamesIntoTagIDs(tags, QString::fromUtf8(stored));
       return !AInfo.TagList.isEmpty();
     },
-    false, false));
+    false, false,
+    // Only a row that keeps stored tag names can take tag IDs from them.
+    [](const TsxCustomMoneyOperationsGrid&, const TsxMoneyOperationRow& ARow) {
+      return !GetOperationRowStoredTagIDs(&ARow).isEmpty();
+    }));
 }
 
 std::uint32_t TsxPatcher_InitAccRelatedValues::PatchTarget(const TsxPatchTarget& ATarget)
@@ -250,7 +262,19 @@ std::uint32_t TsxPatcher_InitTransferData::PatchTarget(const TsxPatchTarget& ATa
         return false;
       return true;
     },
-    true, true));
+    true, true,
+    // An operation without a holding changes only while it still holds an amount or a rate in
+    // a holding's currency.
+    [](const TsxCustomMoneyOperationsGrid& AGrid, const TsxMoneyOperationRow& ARow) {
+      if (!ARow.PortfolioCategoryID().isNull())
+        return true;
+      for (const TsxMoneyOperationsColumn column : {TsxMoneyOperationsColumn::TransferFactSums,
+                                                    TsxMoneyOperationsColumn::TransferPlanSums,
+                                                    TsxMoneyOperationsColumn::TransferRates})
+        if (TsxCustomNode* node = AGrid.MadeOperationNode(&ARow, column); node && node->Value() != 0)
+          return true;
+      return false;
+    }));
 }
 
 std::uint32_t TsxPatcher_LinkTagsToGroups::PatchTarget(const TsxPatchTarget& ATarget)

@@ -35,12 +35,16 @@ protected:
 
   // A rule of an operation pass: true when it changed the record.
   using TsxOperationRule = std::function<bool(TsxMoneyOperationRow& ARow, TsxMoneyOperationInfo& AInfo)>;
+  // Whether the rule may change the operation of a row, told from the row alone (so that the
+  // record of a row it cannot change is not read).
+  using TsxRowCheck = std::function<bool(const TsxCustomMoneyOperationsGrid& AGrid, const TsxMoneyOperationRow& ARow)>;
   // The rule over every operation of the operations grid, then of the history, each pass in
   // a failure scope of its own ("Patching OPS error: ", "Patching HYSTOPS error: "). With
   // AKeepTagNames a rewritten operation without tag IDs takes them from its stored tag
-  // names; with ARecalc each grid is recalculated after its pass. False when a pass failed.
+  // names; with ARecalc each grid is recalculated after its pass; with AMayChange the rows
+  // it rejects are passed over. False when a pass failed.
   bool RunOperationPasses(const TsxPatchTarget& ATarget, const TsxOperationRule& ARule, bool AKeepTagNames,
-                          bool ARecalc);
+                          bool ARecalc, const TsxRowCheck& AMayChange = {});
 };
 
 // The first year of accounting for a file whose earliest operation is dated AMinOperationDate

@@ -1242,6 +1242,46 @@ TEST_F(MoneyAppManagerTest, AnOlderFormatIsWrittenBackOnlyWhenEveryYearOfItLoade
   }
 }
 
+// An older file opens with the totals its operations show in the current format: the migration
+// writes back and binds anew every operation of every year, and each counts where it counted.
+TEST_F(MoneyAppManagerTest, AnOlderFormatShowsTheTotalsOfTheSameOperationsInTheCurrentFormat)
+{
+  ASSERT_NO_FATAL_FAILURE(StartWithAnEmptyFolder());
+  QString path;
+  int year = 0;
+  ASSERT_NO_FATAL_FAILURE(SaveFileWithAPastExpense(path, year));
+  const auto totals = [this] {
+    Open();
+    Manager->Load(cAllParts);
+    EXPECT_TRUE(Pages->DataLoadOK());
+    auto result = std::make_pair(Totals(Pages->MoneyControl()), Totals(Pages->Portfolio()));
+    Close();
+    TsxFiles::Clear();
+    return result;
+  };
+  const auto current = totals();
+
+  pugi::xml_document doc;
+  ASSERT_NO_FATAL_FAILURE(ReadDocument(path, doc));
+  doc.document_element().child("Header").child("FileFormat").attribute("FormatVersion") = 2016315;
+  for (const pugi::xpath_node& period : doc.select_nodes("//OperationsDetails/TemporalData/Period"))
+    for (pugi::xml_node category : period.node().children("Category"))
+      for (pugi::xml_node operation : category.children("Operation")) {
+        operation.remove_attribute("AccSum");
+        operation.remove_attribute("AccRate");
+      }
+  WriteDocument(path, doc);
+  const auto migrated = totals();
+
+  for (const auto& [grid, was, is] : {std::tuple{"money control", current.first, migrated.first},
+                                      std::tuple{"portfolio", current.second, migrated.second}}) {
+    SCOPED_TRACE(grid);
+    ASSERT_EQ(is.size(), was.size());
+    for (std::size_t i = 0; i < was.size(); ++i)
+      EXPECT_NEAR(is[i], was[i], 1e-6 * (1 + std::abs(was[i]))) << i;
+  }
+}
+
 // An operations list whose active period is no month of the year (13) is a damaged value of the
 // file, refused in Russian as the others are, not with the date routine's own words.
 TEST_F(MoneyAppManagerTest, AnActivePeriodOfMonthThirteenIsRefusedAsADamagedValue)
