@@ -39,7 +39,8 @@ struct TsxNodeRenderContentInternalInfo
   TsxNodeValueType AValueType = TsxNodeValueType::ndvUnknown; // the spanning node's type
   int PaintedTextWidth = 0;                                   // extent of the text actually drawn
   int PaintedTextHeight = 0;
-  QString AText; // the text drawn
+  QString AText;     // the node's text
+  QString ShownText; // what was drawn of it: the text, drawn smaller, cut or as "###"; empty when nothing
   // The text at its own font size, however it was fitted into the cell, and the width the
   // node's painted rectangle needs to show it so (0 for a node that spans other columns): what
   // the autosize of a column fits to. The buttons shown only under the mouse are left out.

@@ -19,18 +19,21 @@ namespace sxPaintedTexts {
 
 namespace detail {
 extern bool GRecording;
-void Drawn(const QPaintDevice* ADevice, const QRect& APaintRect, const QRect& ATextArea, const QString& AText);
+void Drawn(const QPaintDevice* ADevice, const QRect& APaintRect, const QRect& ATextArea, const QString& AText,
+           const QString& AShown);
 void Filled(const QPaintDevice* ADevice, const QRect& ARect);
 void Copied(const QPaintDevice* ASource, const QRect& ASourceRect, const QPaintDevice* ATarget,
             const QPoint& ATargetTopLeft);
 void Forget(const QPaintDevice* ADevice);
 } // namespace detail
 
-// One text as it stands on a device: where (its text area) and what.
+// One text as it stands on a device: where (its text area) and what: the node's text, and what
+// was drawn of it (the text itself, or cut, or "###", when it did not fit).
 struct TsxPaintedText
 {
   QRect Area;
   QString Text;
+  QString Shown;
 };
 
 inline bool Recording()
@@ -40,11 +43,13 @@ inline bool Recording()
 // Switches the record on or off; switching off forgets everything.
 void SetRecording(bool AValue);
 
-// A node was drawn over APaintRect of ADevice, its text (empty when none) in ATextArea.
-inline void Drawn(const QPaintDevice* ADevice, const QRect& APaintRect, const QRect& ATextArea, const QString& AText)
+// A node was drawn over APaintRect of ADevice, its text (empty when none) in ATextArea; AShown
+// is what was drawn of the text when that is not the text itself (a null text when it is).
+inline void Drawn(const QPaintDevice* ADevice, const QRect& APaintRect, const QRect& ATextArea, const QString& AText,
+                  const QString& AShown = QString())
 {
   if (detail::GRecording)
-    detail::Drawn(ADevice, APaintRect, ATextArea, AText);
+    detail::Drawn(ADevice, APaintRect, ATextArea, AText, AShown);
 }
 // ARect of ADevice was painted over with no text (a fill).
 inline void Filled(const QPaintDevice* ADevice, const QRect& ARect)

@@ -246,6 +246,38 @@ sxCellTextFit::TsxFit sxCellTextFit::FitNumber(const QString& AText, int ASize, 
   return {NoRoomText(), ASize};
 }
 
+QString sxCellTextFit::CutMark()
+{
+  return QString(QChar(0x2026));
+}
+
+QString sxCellTextFit::FitText(const QString& AText, int AAvailable,
+                               const std::function<int(const QString& AText)>& AWidthOf)
+{
+  if (AText.isEmpty() || AWidthOf(AText) <= AAvailable)
+    return AText;
+  // The beginning of n characters, with the mark after it; never half of a surrogate pair.
+  const auto cut = [&AText](qsizetype ACount) {
+    if (ACount > 0 && AText.at(ACount - 1).isHighSurrogate())
+      --ACount;
+    QString head = AText.left(ACount);
+    while (!head.isEmpty() && head.back().isSpace())
+      head.chop(1);
+    return head + CutMark();
+  };
+  // The longest beginning that fits: a longer beginning is never narrower.
+  qsizetype fits = 0;
+  qsizetype tooWide = AText.size();
+  while (tooWide - fits > 1) {
+    const qsizetype middle = fits + (tooWide - fits) / 2;
+    if (AWidthOf(cut(middle)) <= AAvailable)
+      fits = middle;
+    else
+      tooWide = middle;
+  }
+  return cut(fits);
+}
+
 void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACanvas,
                                             PsxNodeRenderContentInternalInfo ADrawInfo)
 {
@@ -279,6 +311,12 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
       });
     shown = fit.Text;
     fitted = &FontFor(fontName, fit.Size, style.FontStyle);
+  } else if (ADrawInfo->AValueType == TsxNodeValueType::ndvText && !spanned && Sender->RowSpan() == 0 &&
+             whole > ADrawInfo->TextArea.width()) {
+    // A text on one line wider than its cell ends in the mark of its cut where the cell ends.
+    const QFontMetrics& metrics = fitted->Metrics;
+    shown = sxCellTextFit::FitText(shown, ADrawInfo->TextArea.width(),
+                                   [&metrics](const QString& AText) { return metrics.horizontalAdvance(AText); });
   }
   const QString& text = shown;
   const TsxFontEntry& entry = *fitted;
@@ -305,6 +343,7 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
   }
   if (text.isEmpty() || spanned)
     return;
+  ADrawInfo->ShownText = text;
   ADrawInfo->WholeTextWidth = whole;
   if (Sender->ColSpan() == 0)
     ADrawInfo->FittingWidth = whole + ADrawInfo->PaintRect.width() - area.width() -

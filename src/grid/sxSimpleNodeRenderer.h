@@ -16,8 +16,9 @@
 class TsxZoomController;
 class TsxZoomableGrid;
 
-// How a number is fitted into its cell: never cut, since a number that loses its leading
-// digits to the clip reads as another number ("00 000 079 499" for 1 000 000 079 499).
+// How a text is fitted into its cell. A number is never cut, since a number that loses its
+// leading digits to the clip reads as another number ("00 000 079 499" for 1 000 000 079 499);
+// a word cut by the clip reads as another word, so a cut text shows the mark of its cut.
 namespace sxCellTextFit {
 
 // The smallest font size a number is still drawn at.
@@ -34,6 +35,14 @@ struct TsxFit
 // width (AWidthAt) is within AAvailable pixels; "###" at ASize when none is.
 TsxFit FitNumber(const QString& AText, int ASize, int AAvailable,
                  const std::function<int(int ASize, const QString& AText)>& AWidthAt);
+
+// The mark a text cut at its cell's edge ends in.
+QString CutMark();
+// What a cell AAvailable pixels wide shows of the text AText, whose widths AWidthOf measures:
+// the whole text when it fits, else its longest beginning that fits with the mark after it
+// (blanks before the mark dropped), so that a cut text reads as cut rather than as another
+// word; the mark alone when not even one character fits with it.
+QString FitText(const QString& AText, int AAvailable, const std::function<int(const QString& AText)>& AWidthOf);
 
 } // namespace sxCellTextFit
 

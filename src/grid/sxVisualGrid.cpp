@@ -1,10 +1,13 @@
 #include "grid/sxVisualGrid.h"
 
 #include "grid/sxTreeRow.h"
+#include "grid/sxVisualNode.h"
 #include "grid/sxZoomController.h"
 #include "platform/sxMessageEvent.h"
 
+#include <QHelpEvent>
 #include <QMoveEvent>
+#include <QToolTip>
 
 // The layout, the painting through the caches, the keyboard targets and the rows
 // enumerator live in their own units (sxVisualGridLayout.cpp, sxVisualGridPaintCache.cpp,
@@ -189,7 +192,27 @@ bool TsxVisualGrid::event(QEvent* AEvent)
         FOnNodePositionChanged(this);
       return true;
     }
+  if (AEvent->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(AEvent);
+    const QString tip = CutTextAt(help->pos());
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+      AEvent->ignore();
+    } else {
+      // The tip goes when the pointer leaves the cell.
+      QToolTip::showText(help->globalPos(), tip, this, NodeRectToDisplayRect(NodeAtPoint(help->pos())));
+    }
+    return true;
+  }
   return TsxZoomableGrid::event(AEvent);
+}
+
+QString TsxVisualGrid::CutTextAt(QPoint APos)
+{
+  auto* node = dynamic_cast<TsxVisualNode*>(NodeAtPoint(APos));
+  if (!node || !node->Enabled() || node->ValueType() == TsxNodeValueType::ndvCheck)
+    return QString();
+  return node->PaintedTextWidth() < node->WholeTextWidth() ? node->Text() : QString();
 }
 
 void TsxVisualGrid::moveEvent(QMoveEvent* AEvent)

@@ -142,6 +142,11 @@ public:
   void SetOnNodePositionChanged(const TsxGridNotifyEvent& AValue) { FOnNodePositionChanged = AValue; }
   void SetOnNodeStateChanged(const TsxOnGridNodeEvent& AValue) { FOnNodeStateChanged = AValue; }
 
+  // The whole text of the cell at APos (in the grid's pixels) when its text was last drawn not
+  // whole at its own size (cut, smaller, or as "###"); empty for any other place. Pointed at,
+  // such a cell shows it as a tip.
+  QString CutTextAt(QPoint APos);
+
   // --- the layer's own virtual operations ---
   virtual void DoNodeValueChanged(int ACol, int ARow);
   virtual void CollectScrollableRows(std::vector<TsxCustomRow*>& AList);

@@ -180,8 +180,9 @@ QRect TsxVisualNode::Render(QPainter* ACanvas, int X, int Y, TsxNodeBorderPaintK
   else if (ABorderPaintKind == TsxNodeBorderPaintKind::bpkSimpleRect)
     renderer->DoRenderSimpleBorder(this, ACanvas, &info);
   // Only an enabled node that is not covered by another draws its text.
-  sxPaintedTexts::Drawn(ACanvas->device(), info.PaintRect, info.TextArea,
-                        Enabled() && !Spanned() ? info.AText : QString());
+  const bool drawsText = Enabled() && !Spanned();
+  sxPaintedTexts::Drawn(ACanvas->device(), info.PaintRect, info.TextArea, drawsText ? info.AText : QString(),
+                        drawsText ? info.ShownText : QString());
   return info.PaintRect;
 }
 

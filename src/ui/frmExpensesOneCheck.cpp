@@ -10,6 +10,7 @@
 #include "ui/sxTagCloudToolWindow.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
+#include "ui/sxWndDialogs.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -445,8 +446,8 @@ void TfrmExpensesOneCheck::FitMinimumWidth()
 {
   const int base =
     AttributeShown(TsxOperationAttribute::atrComment) && AttributeShown(TsxOperationAttribute::atrQuantity) ? 640 : 500;
-  // Wider when the rows need more: a long category shows whole.
-  setMinimumWidth(std::max(base, layout() ? layout()->minimumSize().width() : 0));
+  // Wider when the rows need more: a long category shows whole; and when the title does.
+  setMinimumWidth(std::max({base, layout() ? layout()->minimumSize().width() : 0, sxWndDialogs::LeastWidthForTitle(*this)}));
 }
 
 bool TfrmExpensesOneCheck::PreviewKey(QKeyEvent* AEvent)

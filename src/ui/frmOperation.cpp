@@ -15,6 +15,7 @@
 #include "ui/sxDateEdit.h"
 #include "ui/sxKeyPreview.h"
 #include "ui/sxMoneyEdit.h"
+#include "ui/sxWndDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -312,8 +313,12 @@ void TfrmOperation::InitEdit(TsxOperationEditData& AData, const QString& ACaptio
                             FAttributes.Contains(TsxOperationAttribute::atrCurrency));
   }
   ApplyDefaultCurrencyAndAccount();
-  if (!ACaption.isEmpty())
+  if (!ACaption.isEmpty()) {
     setWindowTitle(ACaption);
+    // A holding's own title in the caption (a car's, say) may be longer than the dialog is
+    // wide: the frame would cut it.
+    sxWndDialogs::FitWidthToTitle(*this);
+  }
   if (!AAccountCaption.isEmpty())
     FlblAccount->setText(AAccountCaption);
 }

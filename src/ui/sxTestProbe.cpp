@@ -270,15 +270,21 @@ bool WhollyShown(TsxVisualGrid* AGrid, TsxCustomNode* ANode)
 }
 
 // What the screen shows in the node's text area: the texts drawn there, "|" between them
-// when more than one stands there; found is false when nothing was drawn there.
-QString PaintedText(TsxVisualGrid* AGrid, TsxCustomNode* ANode, bool& AFound)
+// when more than one stands there; found is false when nothing was drawn there. AShown, when
+// given, takes what was drawn of those texts (cut, or "###", where a text did not fit).
+QString PaintedText(TsxVisualGrid* AGrid, TsxCustomNode* ANode, bool& AFound, QString* AShown = nullptr)
 {
   const std::vector<sxPaintedTexts::TsxPaintedText> texts =
     sxPaintedTexts::TextsIn(AGrid, TextAreaOnGrid(AGrid, ANode));
   AFound = !texts.empty();
   QStringList parts;
-  for (const sxPaintedTexts::TsxPaintedText& text : texts)
+  QStringList shown;
+  for (const sxPaintedTexts::TsxPaintedText& text : texts) {
     parts << text.Text;
+    shown << text.Shown;
+  }
+  if (AShown)
+    *AShown = shown.join(QLatin1Char('|'));
   return parts.join(QLatin1Char('|'));
 }
 
@@ -367,10 +373,13 @@ QString Painted(TfrmMain* AForm, const QString& AName)
         rowShown = true;
         ++cells;
         bool found = false;
-        const QString painted = PaintedText(grid, node, found);
+        QString drawn;
+        const QString painted = PaintedText(grid, node, found, &drawn);
         const QString now = TextToPaint(node);
         const QString key = QStringLiteral("%1.%2").arg(row->GetIndex()).arg(col->GetIndex());
         lines += Line(QStringLiteral("cell.") + key, painted);
+        if (drawn != painted)
+          lines += Line(QStringLiteral("drawn.") + key, drawn);
         if (!found) {
           ++unpainted;
           lines += Line(QStringLiteral("unpainted.") + key, QStringLiteral("1"));

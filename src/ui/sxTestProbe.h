@@ -65,8 +65,9 @@
 //                              so far), cells=, stale=
 //                              (cells whose painted text is not what they show now, or where
 //                              nothing was painted), unpainted=; cell.R.C=<painted text>
-//                              (R, C: the row's and column's index in the grid), now.R.C=
-//                              <text now> for each stale cell, unpainted.R.C=1 where nothing
+//                              (R, C: the row's and column's index in the grid), drawn.R.C=
+//                              <what was drawn of it> where that is not the whole text (cut
+//                              with "…", or "###"), now.R.C=<text now> for each stale cell, unpainted.R.C=1 where nothing
 //                              was painted, row.R=<the row's ID, or its title without one>,
 //                              title.R=<its title>, parent.R=<its parent row, named as row.R>
 //                              for each row with a cell on the screen, operation.R=<its

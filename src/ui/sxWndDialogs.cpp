@@ -10,6 +10,7 @@
 #include <QInputDialog>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScreen>
 #include <algorithm>
 #include <cmath>
 
@@ -81,6 +82,26 @@ int TitleBarWidth(const QString& ATitle)
   QFont font = QApplication::font("QMdiSubWindowTitleBar");
   font.setBold(true);
   return QFontMetrics(font).horizontalAdvance(ATitle) + cTitleBarButtonsAllowance;
+}
+
+int LeastWidthForTitle(const QWidget& AWindow)
+{
+  const int wanted = TitleBarWidth(AWindow.windowTitle());
+  const QScreen* screen = AWindow.screen();
+  return screen ? std::min(wanted, screen->availableGeometry().width()) : wanted;
+}
+
+void FitWidthToTitle(QWidget& AWindow)
+{
+  const int least = LeastWidthForTitle(AWindow);
+  if (AWindow.width() >= least)
+    return;
+  if (AWindow.minimumWidth() == AWindow.maximumWidth()) {
+    AWindow.setFixedWidth(least);
+    return;
+  }
+  AWindow.setMinimumWidth(std::max(AWindow.minimumWidth(), least));
+  AWindow.resize(least, AWindow.height());
 }
 
 std::unique_ptr<QInputDialog> CreateInputBox(QWidget* AParent, const QString& ACaption, const QString& APrompt,

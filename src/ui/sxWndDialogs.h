@@ -34,6 +34,12 @@ bool QueryText(QWidget* AParent, const QString& ACaption, const QString& APrompt
 // The least width of a window whose title bar shows ATitle whole: the title's text in the
 // title bar's font and the room of the frame's icon and buttons.
 int TitleBarWidth(const QString& ATitle);
+// The least width at which AWindow's frame shows its title whole, but no wider than the screen
+// AWindow stands on (where a title is cut all the same).
+int LeastWidthForTitle(const QWidget& AWindow);
+// Widens AWindow, when it is narrower, to LeastWidthForTitle: a window of a fixed width keeps
+// a fixed width, any other takes it as its least width.
+void FitWidthToTitle(QWidget& AWindow);
 
 int ShowMessageBox(const QString& AText, const QString& ACaption, unsigned AFlags);
 

@@ -866,6 +866,14 @@ void AnExpenseOnTheCarTiedToIt(TsxFirstHour& W)
     QStringLiteral("state"), [&title](const TsxReply& R) { return R.value(QStringLiteral("modal")) == title; });
   ASSERT_EQ(dialog.value("modal"), title) << Describe(dialog);
   EXPECT_EQ(dialog.value("dialog.category"), fuel) << Describe(dialog);
+  // The car's long title is the dialog's: the dialog is wide enough for its frame to show it.
+  // The window is found by a pattern of its title: the title's brackets are no pattern's.
+  QString pattern;
+  for (const QChar c : title)
+    pattern += QStringLiteral("\\^$.|?*+()[]{}").contains(c) ? QStringLiteral("\\") + c : QString(c);
+  const QRect box = W.Screen.VisibleWindow(pattern);
+  EXPECT_GE(box.width(), dialog.value(QStringLiteral("modal.titlewidth")).toInt() + 100)
+    << "the dialog titled by the car is " << box.width() << " wide";
   TypeAmountAndEnter(W, QStringLiteral("2500"));
   if (::testing::Test::HasFatalFailure())
     return;
@@ -879,6 +887,19 @@ void AnExpenseOnTheCarTiedToIt(TsxFirstHour& W)
   // Shift and the wheel.
   ASSERT_TRUE(BringPage(*W.Program, W.Screen, QStringLiteral("portfolio")));
   ASSERT_TRUE(PortfolioRowInView(W, car)) << "the car's row does not show";
+  // Its title, wider than the titles' column, ends in "…" where the column ends, never cut
+  // mid-word as if it were whole.
+  {
+    const TsxReply painted = W.Program->Ask(QStringLiteral("painted portfolio"));
+    const QString drawn = painted.value(QStringLiteral("drawn.%1.0").arg(car));
+    if (drawn.isEmpty()) {
+      EXPECT_EQ(painted.value(QStringLiteral("cell.%1.0").arg(car)), carTitle) << Describe(painted);
+      EXPECT_EQ(painted.value(QStringLiteral("cut.0")), QStringLiteral("0")) << "the car's title is cut without a mark";
+    } else {
+      EXPECT_TRUE(drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+      EXPECT_TRUE(carTitle.startsWith(drawn.chopped(1))) << drawn.toStdString();
+    }
+  }
   const QString feeKey = W.Car + QStringLiteral(" AccumulatedFee");
   QMap<QString, double> figures = PortfolioFigures(W);
   const QRect area = RectOf(W.Program->Ask(QStringLiteral("painted portfolio")).value(QStringLiteral("rect")));

@@ -35,3 +35,36 @@ TEST(CellTextFit, TheLargestSizeThatHoldsTheNumberElseHashes)
     EXPECT_EQ(fit.Size, c.ShownSize);
   }
 }
+
+// A text wider than its cell ends in "…" where the cell ends, so that a cut title reads as cut
+// ("Машина (двойной щелчок чтоб" read as a word of its own); a text that fits is left alone.
+TEST(CellTextFit, ATextThatDoesNotFitEndsInTheMarkOfItsCut)
+{
+  // Six pixels a character, the mark among them.
+  const auto widthOf = [](const QString& AText) { return static_cast<int>(AText.size()) * 6; };
+  struct TsxCase
+  {
+    const char* Name;
+    QString Text;
+    int Available;
+    QString Shown;
+  };
+  const QString cash = QStringLiteral("Наличные"); // 48 pixels
+  const QString car = QStringLiteral("Машина (двойной щелчок)");
+  const TsxCase cases[] = {
+    {"fits with room to spare", cash, 60, cash},
+    {"exactly as wide as the cell", cash, 48, cash},
+    {"a pixel short: cut, and the mark shows the cut", cash, 47, QStringLiteral("Наличн…")},
+    {"the beginning and the mark exactly as wide as the cell", cash, 42, QStringLiteral("Наличн…")},
+    {"a pixel less: a character less", cash, 41, QStringLiteral("Налич…")},
+    {"no blank before the mark", car, 48, QStringLiteral("Машина…")},
+    {"room for the mark alone", cash, 6, QStringLiteral("…")},
+    {"not even for the mark: the mark, for the clip to cut", cash, 3, QStringLiteral("…")},
+    {"an empty text stays empty", QString(), 30, QString()},
+    {"an empty text in a cell without room", QString(), 0, QString()},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(sxCellTextFit::FitText(c.Text, c.Available, widthOf).toStdString(), c.Shown.toStdString());
+  }
+}

@@ -7,6 +7,7 @@
 
 #include "core/sxCustomSorter.h"
 #include "grid/sxColumnAutosize.h"
+#include "grid/sxPaintedTexts.h"
 #include "grid/sxTreeRow.h"
 #include "grid/sxVisualNode.h"
 #include "grid/sxZoomController.h"
@@ -17,8 +18,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -892,6 +895,69 @@ TEST_F(VisualGridFixture, ANumberThatFitsNoReadableSizeIsNeverDrawnCut)
   const QRect cell = FGrid->NodeRectToDisplayRect(N(1, 1));
   EXPECT_GT(node->PaintedTextWidth(), 0);
   EXPECT_LE(node->PaintedTextWidth(), cell.width());
+}
+
+// A title wider than its cell lost its end to the clip mid-word ("Машина (двойной щелчок
+// чтоб") and read as a whole title. It ends in "…" where the cell ends now, and pointed at, the
+// cell shows it whole as a tip; a text that fits is drawn whole and shows no tip, and a number
+// drawn as "###" shows its figure.
+TEST_F(VisualGridFixture, ATextTooWideForItsCellEndsInTheMarkAndShowsWholeWhenPointedAt)
+{
+  const QString car = QStringLiteral("Машина (двойной щелчок чтобы переименовать)");
+  const QString cash = QStringLiteral("Наличные");
+  struct TsxCase
+  {
+    const char* Name;
+    int Width;
+    QString Text;
+    bool Cut;
+  };
+  const TsxCase cases[] = {
+    {"too wide for its cell", 120, car, true},
+    {"a short title fits", 120, cash, false},
+    {"a cell wide enough for the long title", 400, car, false},
+  };
+  sxPaintedTexts::SetRecording(true);
+  Build({120, 40}, 2);
+  N(1, 0)->SetValue(1000000079499.0);
+  auto* node = dynamic_cast<TsxVisualNode*>(N(0, 1));
+  ASSERT_NE(node, nullptr);
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FGrid->GetCol(0)->SetWidth(c.Width);
+    FGrid->SetColOrderChanged();
+    node->SetText(c.Text);
+    Paint();
+    const QRect cell = FGrid->NodeRectToDisplayRect(node);
+    const auto texts = sxPaintedTexts::TextsIn(&FGrid->CacheImage(), cell.adjusted(2, 2, -2, -2));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts.front().Text.toStdString(), c.Text.toStdString());
+    const QString shown = texts.front().Shown;
+    EXPECT_LE(node->PaintedTextWidth(), cell.width()) << "drawn past the cell's edge";
+    if (c.Cut) {
+      EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+      EXPECT_TRUE(c.Text.startsWith(shown.chopped(1))) << shown.toStdString();
+      EXPECT_GT(shown.size(), 3) << "as much of the title as the cell holds: " << shown.toStdString();
+      EXPECT_EQ(FGrid->CutTextAt(cell.center()).toStdString(), c.Text.toStdString());
+    } else {
+      EXPECT_EQ(shown.toStdString(), c.Text.toStdString());
+      EXPECT_EQ(FGrid->CutTextAt(cell.center()).toStdString(), "");
+    }
+  }
+  // Pointed at, the cut title shows whole.
+  FGrid->GetCol(0)->SetWidth(120);
+  FGrid->SetColOrderChanged();
+  Paint();
+  const QPoint at = FGrid->NodeRectToDisplayRect(node).center();
+  QHelpEvent help(QEvent::ToolTip, at, FGrid->mapToGlobal(at));
+  QCoreApplication::sendEvent(FGrid, &help);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text().toStdString(), car.toStdString());
+  QToolTip::hideText();
+  // A figure drawn as "###" shows its figure.
+  EXPECT_EQ(FGrid->CutTextAt(FGrid->NodeRectToDisplayRect(N(1, 0)).center()).toStdString(),
+            N(1, 0)->Text().toStdString());
+  sxPaintedTexts::SetRecording(false);
 }
 
 // "Автоширина" and a double click on a column border: the column takes the widest text its

@@ -17,7 +17,9 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -417,4 +419,42 @@ TEST(frmMoneyOperationTest, EveryClosedPanelHasItsLinkAndTheLinkOpensIt)
   EXPECT_TRUE(f.Dialog.AttributePanelVisible(A::atrAccount));
   EXPECT_FALSE(f.Dialog.DetailLinksVisible());
   f.Dialog.hide();
+}
+
+// The dialog of an expense on a car is titled by the car: "Машина (двойной щелчок чтобы
+// переименовать): расходы" was cut by the frame of a dialog of the usual width. A title that
+// the usual width does not show whole widens the dialog to show it, as far as the screen
+// allows; a short title leaves the width alone.
+TEST(frmMoneyOperationTest, ALongTitleWidensTheDialogWithinTheScreen)
+{
+  const QString car = QStringLiteral("Машина (двойной щелчок чтобы переименовать): расходы");
+  TsxMoneyDialogFixture usual({});
+  const int usualWidth = usual.Dialog.width();
+  struct TsxCase
+  {
+    const char* Name;
+    QString Title;
+    bool Widened;
+  };
+  const TsxCase cases[] = {
+    {"a short title", QStringLiteral("Расходы"), false},
+    {"a car's title", car, true},
+    {"a title wider than the screen", car + car + car, true},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxMoneyDialogFixture f({});
+    f.Dialog.InitEdit(f.Data, c.Title, QString());
+    f.Dialog.show();
+    const int screen = f.Dialog.screen()->availableGeometry().width();
+    EXPECT_EQ(f.Dialog.windowTitle(), c.Title);
+    if (!c.Widened) {
+      EXPECT_EQ(f.Dialog.width(), usualWidth);
+      continue;
+    }
+    EXPECT_EQ(f.Dialog.width(), std::min(sxWndDialogs::TitleBarWidth(c.Title), screen));
+    EXPECT_GT(f.Dialog.width(), usualWidth);
+    EXPECT_EQ(f.Dialog.minimumWidth(), f.Dialog.maximumWidth()) << "the width stays fixed";
+    f.Dialog.hide();
+  }
 }

@@ -12,6 +12,7 @@
 #include "ui/frmExpensesOneCheck.h"
 #include "ui/frmMoneyOperation.h"
 #include "ui/sxMoneyEdit.h"
+#include "ui/sxWndDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,27 @@ TEST(sxChequeRowsTest, TheDialogOpensTheColumnsTheRowsNeed)
     EXPECT_EQ(dialog.frCheque()->RowCount(), 2);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Расходы одним чеком"));
   }
+}
+
+// A cheque of expenses on a car is titled by the car, whose title the user may make long: the
+// cheque opens wide enough for its frame to show the title whole.
+TEST(sxChequeRowsTest, ACarsChequeIsWideEnoughForItsTitle)
+{
+  const QString title = QStringLiteral("Машина жены, прицеп к ней и багажник на крышу для лодки и велосипедов: расходы");
+  const QStringList categories = Categories();
+  TsxOperationEditData data;
+  QStringList empty;
+  data.CategoriesList = const_cast<QStringList*>(&categories);
+  data.CurrenciesList = &empty;
+  data.AccountsList = &empty;
+  data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
+  TsxChequeRows rows;
+  TfrmExpensesOneCheck dialog;
+  dialog.InitCheque(data, rows, title);
+  dialog.show();
+  EXPECT_EQ(dialog.windowTitle(), title);
+  EXPECT_GE(dialog.width(), std::min(sxWndDialogs::TitleBarWidth(title), dialog.screen()->availableGeometry().width()));
+  dialog.hide();
 }
 
 TEST(sxChequeRowsTest, TheChequesTagsGoOnItAndComeBack)
