@@ -17,8 +17,8 @@ struct TsxModuleSteps
 // Made on first use: the registrations run before main, in no order of their own.
 std::array<TsxModuleSteps, static_cast<std::size_t>(TsxModuleSlot::Count)>& Slots()
 {
-  static std::array<TsxModuleSteps, static_cast<std::size_t>(TsxModuleSlot::Count)> slots;
-  return slots;
+  static std::array<TsxModuleSteps, static_cast<std::size_t>(TsxModuleSlot::Count)> moduleSlots;
+  return moduleSlots;
 }
 
 } // namespace
