@@ -42,10 +42,6 @@ set(TALLYRA_UNITY_ALONE
     tests/ui/frmMainTest.cpp
     tests/ui/frmMainYearTest.cpp
     tests/ui/frmOperationTest.cpp
-    tests/ui/sxChequeBindingTest.cpp
-    tests/ui/sxChequeRowsTest.cpp
-    tests/ui/sxCustomIDComboTest.cpp
-    tests/ui/sxDateEditTest.cpp
     tests/ui/sxStoredValuesTest.cpp
     tests/ui/sxWndDialogsTest.cpp
 )

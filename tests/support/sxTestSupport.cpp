@@ -28,6 +28,19 @@ TDateTime Date(int AYear, int AMonth, int ADay)
   return result;
 }
 
+QString Line(const QStringList& AFields)
+{
+  QString s;
+  for (const QString& f : AFields)
+    s += f + QStringLiteral("\t\b");
+  return s;
+}
+
+QString Guid(const QUuid& AID)
+{
+  return AID.toString(QUuid::WithBraces).toUpper();
+}
+
 QString HomeFolder()
 {
   return qEnvironmentVariable("HOME");
@@ -69,8 +82,8 @@ std::shared_ptr<TsxRecordingMessageBox> InstallRecordingMessageBox()
 } // namespace sxTest
 
 bool sxTest::KillChildMidStep(const QString& AChildTest, const char* AVariable, const QString& AValue,
-                              const QByteArray& AMarker, const QString& ATempFile, int ARound,
-                              std::mt19937& ARandom, int AMaxDelayMs)
+                              const QByteArray& AMarker, const QString& ATempFile, int ARound, std::mt19937& ARandom,
+                              int AMaxDelayMs)
 {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <memory>
 #include <random>
 #include <vector>
@@ -18,6 +19,13 @@ QDateTime PinnedNow();
 
 // The day AYear-AMonth-ADay as a date-time (0 for a day the calendar lacks).
 TDateTime Date(int AYear, int AMonth, int ADay);
+
+// A row as the pickers and the editors put it on the clipboard: each field ends in a tab and a
+// backspace.
+QString Line(const QStringList& AFields);
+
+// A GUID as the data file writes it: in braces, upper case.
+QString Guid(const QUuid& AID);
 
 // The empty home folder of the running test.
 QString HomeFolder();

@@ -10,6 +10,7 @@
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
 #include "ui/sxWndDialogs.h"
+#include "support/sxTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,7 @@
 
 namespace {
 
-QString Line(const QStringList& AFields)
-{
-  QString s;
-  for (const QString& f : AFields)
-    s += f + QStringLiteral("\t\b");
-  return s;
-}
+using sxTest::Line;
 
 const QUuid Food = QUuid::fromString(QStringLiteral("{B0000000-0000-0000-0000-000000000001}"));
 

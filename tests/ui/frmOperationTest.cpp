@@ -10,6 +10,7 @@
 #include "platform/sxColor.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
+#include "support/sxTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,8 @@
 
 namespace {
 
-QString Line(const QStringList& AFields)
-{
-  QString s;
-  for (const QString& f : AFields)
-    s += f + QStringLiteral("\t\b");
-  return s;
-}
-
-QString Guid(const QUuid& AID)
-{
-  return AID.toString(QUuid::WithBraces).toUpper();
-}
+using sxTest::Guid;
+using sxTest::Line;
 
 // The main currency: the one the program's currency list names, so that a dialog made by
 // EditOperation sees it too.

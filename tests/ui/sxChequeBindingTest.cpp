@@ -8,6 +8,7 @@
 #include "ui/sxChequeRows.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
+#include "support/sxTestSupport.h"
 
 #include <QDialog>
 
@@ -15,18 +16,8 @@ using namespace sxBindingTest;
 
 namespace {
 
-QString Line(const QStringList& AFields)
-{
-  QString s;
-  for (const QString& f : AFields)
-    s += f + QStringLiteral("\t\b");
-  return s;
-}
-
-QString Guid(const QUuid& AID)
-{
-  return AID.toString(QUuid::WithBraces).toUpper();
-}
+using sxTest::Guid;
+using sxTest::Line;
 
 } // namespace
 

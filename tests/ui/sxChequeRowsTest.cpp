@@ -13,6 +13,7 @@
 #include "ui/frmMoneyOperation.h"
 #include "ui/sxMoneyEdit.h"
 #include "ui/sxWndDialogs.h"
+#include "support/sxTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,18 +37,8 @@
 
 namespace {
 
-QString Line(const QStringList& AFields)
-{
-  QString s;
-  for (const QString& f : AFields)
-    s += f + QStringLiteral("\t\b");
-  return s;
-}
-
-QString Guid(const QUuid& AID)
-{
-  return AID.toString(QUuid::WithBraces).toUpper();
-}
+using sxTest::Guid;
+using sxTest::Line;
 
 QUuid Id(int AGroup, int AN)
 {
@@ -273,9 +264,8 @@ TEST(sxChequeRowsTest, TheDialogOpensTheColumnsTheRowsNeed)
     data.CategoriesList = const_cast<QStringList*>(&categories);
     data.CurrenciesList = &empty;
     data.AccountsList = &empty;
-    data.Attributes = TsxOperationAttributes()
-                        .Include(TsxOperationAttribute::atrComment)
-                        .Include(TsxOperationAttribute::atrQuantity);
+    data.Attributes =
+      TsxOperationAttributes().Include(TsxOperationAttribute::atrComment).Include(TsxOperationAttribute::atrQuantity);
     if (c.Activated)
       data.ActivatedAttributes = data.Attributes;
     data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
@@ -293,7 +283,8 @@ TEST(sxChequeRowsTest, TheDialogOpensTheColumnsTheRowsNeed)
 // cheque opens wide enough for its frame to show the title whole.
 TEST(sxChequeRowsTest, ACarsChequeIsWideEnoughForItsTitle)
 {
-  const QString title = QStringLiteral("Машина жены, прицеп к ней и багажник на крышу для лодки и велосипедов: расходы");
+  const QString title =
+    QStringLiteral("Машина жены, прицеп к ней и багажник на крышу для лодки и велосипедов: расходы");
   const QStringList categories = Categories();
   TsxOperationEditData data;
   QStringList empty;
@@ -419,9 +410,8 @@ struct TsxShownCheque
     Data.CategoriesList = &CategoryLines;
     Data.CurrenciesList = &Empty;
     Data.AccountsList = &Empty;
-    Data.Attributes = TsxOperationAttributes()
-                        .Include(TsxOperationAttribute::atrComment)
-                        .Include(TsxOperationAttribute::atrQuantity);
+    Data.Attributes =
+      TsxOperationAttributes().Include(TsxOperationAttribute::atrComment).Include(TsxOperationAttribute::atrQuantity);
     Data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
     for (int i = 0; i < ARows; ++i)
       Rows.push_back({Food, QUuid::createUuid(), 1, 0, 5, i, ADescribed ? QStringLiteral("хлеб") : QString()});
@@ -455,13 +445,13 @@ TEST(sxChequeRowsTest, TheShownDialogFitsItsRowsAndStartsInTheFirstPurchase)
     TfrmExpensesOneCheck& dialog = cheque.Dialog;
     const int workArea = dialog.screen()->availableGeometry().height();
     EXPECT_EQ(dialog.width(), dialog.minimumWidth());
-    const int expected = c.Rows < 5 ? sxChequeEditor::ShownBaseHeight
-                                    : std::max(sxChequeEditor::ShownBaseHeight, workArea - 5);
+    const int expected =
+      c.Rows < 5 ? sxChequeEditor::ShownBaseHeight : std::max(sxChequeEditor::ShownBaseHeight, workArea - 5);
     EXPECT_EQ(dialog.height(), expected);
     EXPECT_EQ(cheque.Bar()->value(), 0);
     TfrMoneyCheckRow* first = dialog.frCheque()->Row(0);
-    EXPECT_EQ(dialog.focusWidget(), c.Described ? static_cast<QWidget*>(first->edtComment())
-                                                : static_cast<QWidget*>(first->edtSum()));
+    EXPECT_EQ(dialog.focusWidget(),
+              c.Described ? static_cast<QWidget*>(first->edtComment()) : static_cast<QWidget*>(first->edtSum()));
     // It can be moved, sized and closed, not minimised or maximised.
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));

@@ -4,6 +4,7 @@
 #include "ui/sxCustomIDCombo.h"
 
 #include "core/sxConstants.h"
+#include "support/sxTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,12 @@
 namespace {
 
 // One picker line: every field followed by TAB BACKSPACE.
-QString Line(const QStringList& AFields)
-{
-  QString s;
-  for (const QString& f : AFields)
-    s += f + QStringLiteral("\t\b");
-  return s;
-}
+using sxTest::Guid;
+using sxTest::Line;
 
 const QUuid IdA = QUuid::fromString(QStringLiteral("{11111111-1111-1111-1111-111111111111}"));
 const QUuid IdB = QUuid::fromString(QStringLiteral("{22222222-2222-2222-2222-222222222222}"));
 const QUuid Rub = QUuid::fromString(QStringLiteral("{33333333-3333-3333-3333-333333333333}"));
-
-QString Guid(const QUuid& AID)
-{
-  return AID.toString(QUuid::WithBraces).toUpper();
-}
 
 } // namespace
 

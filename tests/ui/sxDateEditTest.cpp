@@ -8,6 +8,7 @@
 #include "ui/frmMoneyOperation.h"
 #include "ui/sxChequeRows.h"
 #include "ui/sxMoneyEdit.h"
+#include "support/sxTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,7 @@
 
 namespace {
 
-QString Line(const QStringList& AFields)
-{
-  QString s;
-  for (const QString& f : AFields)
-    s += f + QStringLiteral("\t\b");
-  return s;
-}
+using sxTest::Line;
 
 // The lists of an expense dialog offering one category in roubles.
 struct TsxExpenseLists
@@ -37,9 +32,9 @@ struct TsxExpenseLists
     Data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
     Data.OperationEditData.CategoryID = QUuid::fromString(Categories.first().section(QStringLiteral("\t\b"), 1, 1));
   }
-  QStringList Categories{Line({QStringLiteral("Еда"), QStringLiteral("{B0000000-0000-0000-0000-000000000001}"),
-                               QString(), QString(), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2"),
-                               QStringLiteral("0")})};
+  QStringList Categories{
+    Line({QStringLiteral("Еда"), QStringLiteral("{B0000000-0000-0000-0000-000000000001}"), QString(), QString(),
+          QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("0")})};
   QStringList Currencies{Line({QStringLiteral("Рубль"), QStringLiteral("{A0000000-0000-0000-0000-00000000000A}"),
                                QStringLiteral("{A0000000-0000-0000-0000-00000000000A}"), QStringLiteral("RUB"),
                                QStringLiteral("1"), QStringLiteral("-1")})};
@@ -131,9 +126,9 @@ TEST(DateEdit, DigitsTypedIntoTheBoxSetItsDate)
 
 TEST(DateEdit, ADateTypedInTheExpenseDialogIsTheOperationsDate)
 {
-  QStringList categories{Line({QStringLiteral("Еда"), QStringLiteral("{B0000000-0000-0000-0000-000000000001}"),
-                               QString(), QString(), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2"),
-                               QStringLiteral("0")})};
+  QStringList categories{
+    Line({QStringLiteral("Еда"), QStringLiteral("{B0000000-0000-0000-0000-000000000001}"), QString(), QString(),
+          QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("0")})};
   const QString rub = QStringLiteral("{A0000000-0000-0000-0000-00000000000A}");
   QStringList currencies{
     Line({QStringLiteral("Рубль"), rub, rub, QStringLiteral("RUB"), QStringLiteral("1"), QStringLiteral("-1")})};
@@ -145,8 +140,8 @@ TEST(DateEdit, ADateTypedInTheExpenseDialogIsTheOperationsDate)
   data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
   data.OperationEditData.CategoryID = QUuid::fromString(categories.first().section(QStringLiteral("\t\b"), 1, 1));
   data.OperationEditData.OperationDate = 46370; // 14.12.2026
-  data.MinDate = 46357;                        // 01.12.2026
-  data.MaxDate = 46387;                        // 31.12.2026
+  data.MinDate = 46357;                         // 01.12.2026
+  data.MaxDate = 46387;                         // 31.12.2026
   TfrmMoneyOperation dialog;
   dialog.InitEdit(data, QString(), QString());
   dialog.show();

@@ -38,19 +38,9 @@ namespace {
 
 const TsxMoneyFiles cAllParts{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
 
-QString Guid(const QUuid& AID)
-{
-  return AID.toString(QUuid::WithBraces).toUpper();
-}
-
 // A picker line of the operation dialog.
-QString Line(const QStringList& AFields)
-{
-  QString s;
-  for (const QString& f : AFields)
-    s += f + QStringLiteral("\t\b");
-  return s;
-}
+using sxTest::Guid;
+using sxTest::Line;
 
 QUuid CurrencyID(const char* ACode)
 {

@@ -28,18 +28,8 @@
 
 namespace {
 
-QString Line(const QStringList& AFields)
-{
-  QString s;
-  for (const QString& f : AFields)
-    s += f + QStringLiteral("\t\b");
-  return s;
-}
-
-QString Guid(const QUuid& AID)
-{
-  return AID.toString(QUuid::WithBraces).toUpper();
-}
+using sxTest::Guid;
+using sxTest::Line;
 
 const QUuid Food = QUuid::fromString(QStringLiteral("{B0000000-0000-0000-0000-000000000001}"));
 const QUuid Bread = QUuid::fromString(QStringLiteral("{B0000000-0000-0000-0000-000000000002}"));
@@ -176,9 +166,8 @@ TEST(TypedKeys, AltDigitInTheChequeAndTheEntityFormsToo)
     data.CategoriesList = &categories;
     data.CurrenciesList = &empty;
     data.AccountsList = &empty;
-    data.Attributes = TsxOperationAttributes()
-                        .Include(TsxOperationAttribute::atrComment)
-                        .Include(TsxOperationAttribute::atrQuantity);
+    data.Attributes =
+      TsxOperationAttributes().Include(TsxOperationAttribute::atrComment).Include(TsxOperationAttribute::atrQuantity);
     data.OperationEditData.OperationType = TsxMoneyOperationType::mtpExpenses;
     TsxChequeRows rows{{Bread, QUuid::createUuid(), 1, 0, 40, 1, QString()}};
     TfrmExpensesOneCheck dialog;
