@@ -865,12 +865,20 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   if (portfolio && !loading && !portfolio->IsReloaded() && (b.Account || b.Holding))
     portfolioUpdate.emplace(*portfolio);
 
+  // --- the type ---
+  const MOT type = TsxOperationLinks::InferType(info, c.CategoryTop, b.Holding != nullptr);
+  // A pass over the grid resolves the same rows as the binding the operation holds; when it
+  // changed only what no link follows, the registrations stay (its cells carry the new values
+  // to the totals) instead of going and coming again.
+  const bool keepLinks = operations == FRebindPassGrid && AOldInfo && !AOldInfo->OperationID.isNull() &&
+                         type == info.OperationType && TsxOperationLinks::KeepsLinks(*AOldInfo, info);
+
   // --- the old registrations go ---
   // The portfolio rows the operation counted in before and after: the only ones whose stated
   // figures the edit can change.
   std::vector<const TsxCustomRow*> portfolioRows;
   // A row its grid is adding has none (a load binds nothing else).
-  if (!operations->IsBeingAdded(row))
+  if (!keepLinks && !operations->IsBeingAdded(row))
     Unbind(operations, row, portfolioUpdate ? &portfolioRows : nullptr, cache);
   // A plan made a fact: the fact amount is the operation's sum (the plan row summed its facts).
   if (!AHistory && AOldInfo && !AOldInfo->OperationID.isNull() && AOldInfo->IsPlan && !info.IsPlan)
@@ -880,8 +888,6 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
       fact->SetValue(info.Sum);
     }
 
-  // --- the type ---
-  const MOT type = TsxOperationLinks::InferType(info, c.CategoryTop, b.Holding != nullptr);
   if (type != info.OperationType) {
     info.OperationType = type;
     row->SetOperationType(type);
@@ -947,7 +953,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   }
   c.TagCount = static_cast<int>(b.Tags.size());
   // A loan paid back the day it was taken.
-  if (c.Holding && info.OperationType == MOT::mtpPortfolioDecPos &&
+  if (!keepLinks && c.Holding && info.OperationType == MOT::mtpPortfolioDecPos &&
       (AHistory || c.PortfolioDatePlace == TsxDatePlace::dpInside)) {
     auto* holding = dynamic_cast<TsxPortfolioGridCategoryRow*>(b.Holding);
     TsxCustomNode* bringIn = nullptr;
@@ -996,7 +1002,9 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     }
     return found->second;
   };
-  if (AHistory)
+  if (keepLinks)
+    links.clear();
+  else if (AHistory)
     TsxHistoryOperationLinks::Collect(info, c, allYears, links);
   else
     TsxOperationLinks::Collect(info, c, links);
