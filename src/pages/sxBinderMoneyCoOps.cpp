@@ -788,6 +788,20 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   } else if (cache->MayWait(row))
     TsxTreeNode::FileDeferredLinks();
 
+  // A pass over the grid that changed only what no link follows leaves the operation bound as
+  // it is: its record names the rows it was bound to, and a known type stays what it is. Its
+  // cells carry the new values to the totals they are linked to; its holding shows its
+  // figures anew, as after any edit.
+  if (operations == FRebindPassGrid && AOldInfo && !AOldInfo->OperationID.isNull() &&
+      info.OperationType != MOT::mtpUnknown && TsxOperationLinks::KeepsLinks(*AOldInfo, info)) {
+    if (!AHistory)
+      if (auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(PortfolioRow(info.PortfolioCategoryID)))
+        holding->SetValuesChanged();
+    if (FTagsControl)
+      UpdateTagRows(info.TagList);
+    return;
+  }
+
   // Rows of what the user removed take their operations with them, without a word.
   if (control->RemByUserCategories().contains(info.CategoryID) ||
       (portfolio && (portfolio->RemByUserCategories().contains(info.AccountID) ||
@@ -865,20 +879,12 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   if (portfolio && !loading && !portfolio->IsReloaded() && (b.Account || b.Holding))
     portfolioUpdate.emplace(*portfolio);
 
-  // --- the type ---
-  const MOT type = TsxOperationLinks::InferType(info, c.CategoryTop, b.Holding != nullptr);
-  // A pass over the grid resolves the same rows as the binding the operation holds; when it
-  // changed only what no link follows, the registrations stay (its cells carry the new values
-  // to the totals) instead of going and coming again.
-  const bool keepLinks = operations == FRebindPassGrid && AOldInfo && !AOldInfo->OperationID.isNull() &&
-                         type == info.OperationType && TsxOperationLinks::KeepsLinks(*AOldInfo, info);
-
   // --- the old registrations go ---
   // The portfolio rows the operation counted in before and after: the only ones whose stated
   // figures the edit can change.
   std::vector<const TsxCustomRow*> portfolioRows;
   // A row its grid is adding has none (a load binds nothing else).
-  if (!keepLinks && !operations->IsBeingAdded(row))
+  if (!operations->IsBeingAdded(row))
     Unbind(operations, row, portfolioUpdate ? &portfolioRows : nullptr, cache);
   // A plan made a fact: the fact amount is the operation's sum (the plan row summed its facts).
   if (!AHistory && AOldInfo && !AOldInfo->OperationID.isNull() && AOldInfo->IsPlan && !info.IsPlan)
@@ -888,6 +894,8 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
       fact->SetValue(info.Sum);
     }
 
+  // --- the type ---
+  const MOT type = TsxOperationLinks::InferType(info, c.CategoryTop, b.Holding != nullptr);
   if (type != info.OperationType) {
     info.OperationType = type;
     row->SetOperationType(type);
@@ -953,7 +961,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   }
   c.TagCount = static_cast<int>(b.Tags.size());
   // A loan paid back the day it was taken.
-  if (!keepLinks && c.Holding && info.OperationType == MOT::mtpPortfolioDecPos &&
+  if (c.Holding && info.OperationType == MOT::mtpPortfolioDecPos &&
       (AHistory || c.PortfolioDatePlace == TsxDatePlace::dpInside)) {
     auto* holding = dynamic_cast<TsxPortfolioGridCategoryRow*>(b.Holding);
     TsxCustomNode* bringIn = nullptr;
@@ -1002,9 +1010,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     }
     return found->second;
   };
-  if (keepLinks)
-    links.clear();
-  else if (AHistory)
+  if (AHistory)
     TsxHistoryOperationLinks::Collect(info, c, allYears, links);
   else
     TsxOperationLinks::Collect(info, c, links);
