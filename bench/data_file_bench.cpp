@@ -17,9 +17,9 @@
 //   BM_OpenOlderFormat/V/N: the same operations in a file of the older format V, opened as the
 //     program opens it, to its first paint: every year is read, migrated to the current format
 //     and written back before it. 2016315 lacks the sums in the accounts' currencies (every
-//     operation is written anew, bound anew, three times); 2018345 needs only the steps after
-//     it. The oldest should take at most twice the time of the other (counter migrated_version:
-//     the format the file reached).
+//     operation is written anew, keeping its links, and every year written back); 2018345
+//     needs only the steps after it. The oldest should take at most twice the time of the
+//     other (counter migrated_version: the format the file reached).
 // The files are made by a child run of this program, so that the parent's peak size starts
 // clean. Run each in a process of its own, e.g.
 //   data_file_bench --benchmark_filter='BM_OpenDataFile/150000'

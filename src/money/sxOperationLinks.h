@@ -222,6 +222,13 @@ public:
                                          bool AHasHolding);
 
   static TsxOperationFlags Flags(const TsxMoneyOperationInfo& AInfo, const TsxOperationLinkContext& AContext);
+  // Whether the two records hold the same value in every field an operation stores (amounts
+  // compared exactly).
+  static bool SameRecord(const TsxMoneyOperationInfo& A, const TsxMoneyOperationInfo& B);
+  // Whether an operation written over with ANew has the links it had with AOld, in the same
+  // context: the records differ at most in the amount and the rate in the account's currency,
+  // which no link follows (the cells take the new values through the links they have).
+  static bool KeepsLinks(const TsxMoneyOperationInfo& AOld, const TsxMoneyOperationInfo& ANew);
   // Whether an operation booked on AAccountID has no real account: none, the capitalisation or
   // the budget pseudo account. A holding's income of that kind stays in the holding (its
   // position grows); one paid into a real account leaves it there.

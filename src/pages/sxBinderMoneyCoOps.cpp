@@ -788,6 +788,20 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   } else if (cache->MayWait(row))
     TsxTreeNode::FileDeferredLinks();
 
+  // A pass over the grid that changed only what no link follows leaves the operation bound as
+  // it is: its record names the rows it was bound to, and a known type stays what it is. Its
+  // cells carry the new values to the totals they are linked to; its holding shows its
+  // figures anew, as after any edit.
+  if (operations == FRebindPassGrid && AOldInfo && !AOldInfo->OperationID.isNull() &&
+      info.OperationType != MOT::mtpUnknown && TsxOperationLinks::KeepsLinks(*AOldInfo, info)) {
+    if (!AHistory)
+      if (auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(PortfolioRow(info.PortfolioCategoryID)))
+        holding->SetValuesChanged();
+    if (FTagsControl)
+      UpdateTagRows(info.TagList);
+    return;
+  }
+
   // Rows of what the user removed take their operations with them, without a word.
   if (control->RemByUserCategories().contains(info.CategoryID) ||
       (portfolio && (portfolio->RemByUserCategories().contains(info.AccountID) ||

@@ -110,7 +110,8 @@ public:
   // an older file): the rows each operation resolves to (its category, account and holding,
   // the linked rows, the main currency) are looked up once for the pass, as a load looks them
   // up, instead of once per operation. The pass changes no row of the other grids while it is
-  // held; the registrations are made at once, as for any edit.
+  // held; the registrations are made at once, as for any edit, except that an operation the
+  // pass changed only in what no link follows keeps those it has (TsxOperationLinks::KeepsLinks).
   class TsxRebindPassGuard
   {
   public:

@@ -15,6 +15,7 @@
 #include "money/sxMoneyControlGrid.h"
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxMoneyOperationsTags.h"
+#include "money/sxOperationLinks.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControlGrid.h"
 #include "money/sxTagsControl.h"
@@ -57,21 +58,6 @@ bool Blank(const QString& AText)
     if (c > QLatin1Char(' '))
       return false;
   return true;
-}
-
-// Every field a pass may set holds the same value in both records (amounts compared exactly).
-bool SameOperation(const TsxMoneyOperationInfo& A, const TsxMoneyOperationInfo& B)
-{
-  return A.OperationID == B.OperationID && A.ChequeID == B.ChequeID && A.CategoryID == B.CategoryID &&
-         A.PortfolioCategoryID == B.PortfolioCategoryID && A.CurrencyID == B.CurrencyID && A.AccountID == B.AccountID &&
-         A.OperationType == B.OperationType && A.OperationDate == B.OperationDate &&
-         A.ExternalIDInfo == B.ExternalIDInfo && A.Comment == B.Comment && A.CategoryTags == B.CategoryTags &&
-         A.TagList == B.TagList && A.Sum == B.Sum && A.UnitQuantity == B.UnitQuantity && A.UnitPrice == B.UnitPrice &&
-         A.CurrencySum == B.CurrencySum && A.CurrencyRate == B.CurrencyRate && A.AccSum == B.AccSum &&
-         A.AccRate == B.AccRate && A.TransferSum == B.TransferSum && A.TransferRate == B.TransferRate &&
-         A.InvestResult == B.InvestResult && A.CommissCurrencySum == B.CommissCurrencySum &&
-         A.CommissPercent == B.CommissPercent && A.CommissCalcType == B.CommissCalcType &&
-         A.ChargeCurrencySum == B.ChargeCurrencySum && A.InternalIndex == B.InternalIndex && A.IsPlan == B.IsPlan;
 }
 
 const IsxEntityRepository* TagRepository(const TsxPatchTarget& ATarget)
@@ -144,7 +130,7 @@ bool TsxDataPatcher::RunOperationPasses(const TsxPatchTarget& ATarget, const Tsx
         }
         // An operation the rules leave as it was is not written (nor bound) again: a pass over
         // a big file then costs only what it changes.
-        if (SameOperation(info, read))
+        if (TsxOperationLinks::SameRecord(info, read))
           continue;
         grid->SetOperations(i, info, read);
       }

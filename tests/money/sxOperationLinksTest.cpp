@@ -718,6 +718,48 @@ TEST(OperationLinks, InferType)
   }
 }
 
+// An operation written over keeps its links only when the new record differs from the old
+// in nothing but the amount and the rate in the account's currency (what the migration of the
+// oldest files fills in); any other field may change which cells it goes into.
+TEST(OperationLinks, KeepsLinksOnlyWhenTheAccountsAmountOrRateChanged)
+{
+  using TsxChange = void (*)(TsxMoneyOperationInfo&);
+  struct
+  {
+    const char* Name;
+    TsxChange Change;
+    bool Keeps;
+  } const cases[] = {
+    {"nothing", [](TsxMoneyOperationInfo&) {}, true},
+    {"the account's amount", [](TsxMoneyOperationInfo& A) { A.AccSum = 90; }, true},
+    {"the account's rate", [](TsxMoneyOperationInfo& A) { A.AccRate = 0.9; }, true},
+    {"the account's amount and rate", [](TsxMoneyOperationInfo& A) { A.AccSum = 0; A.AccRate = 0; }, true},
+    {"the amount", [](TsxMoneyOperationInfo& A) { A.Sum = 90; }, false},
+    {"the own amount", [](TsxMoneyOperationInfo& A) { A.CurrencySum = 90; }, false},
+    {"the rate", [](TsxMoneyOperationInfo& A) { A.CurrencyRate = 2; }, false},
+    {"the holding's amount", [](TsxMoneyOperationInfo& A) { A.TransferSum = 90; }, false},
+    {"the holding's rate", [](TsxMoneyOperationInfo& A) { A.TransferRate = 2; }, false},
+    {"the quantity", [](TsxMoneyOperationInfo& A) { A.UnitQuantity = -1; }, false},
+    {"the charge", [](TsxMoneyOperationInfo& A) { A.ChargeCurrencySum = 10; }, false},
+    {"the commission", [](TsxMoneyOperationInfo& A) { A.CommissCalcType = TsxCommissCalcType::cmtIncluded; }, false},
+    {"the tags", [](TsxMoneyOperationInfo& A) { A.TagList = "{E0000000-0000-0000-0000-000000000001};"; }, false},
+    {"the category", [](TsxMoneyOperationInfo& A) { A.CategoryID = QUuid(); }, false},
+    {"the account", [](TsxMoneyOperationInfo& A) { A.AccountID = sxConstants::BudgetAccountID; }, false},
+    {"the holding", [](TsxMoneyOperationInfo& A) { A.PortfolioCategoryID = HoldingID; }, false},
+    {"the currency", [](TsxMoneyOperationInfo& A) { A.CurrencyID = Usd; }, false},
+    {"the type", [](TsxMoneyOperationInfo& A) { A.OperationType = Type::mtpIncomes; }, false},
+    {"the date", [](TsxMoneyOperationInfo& A) { A.OperationDate += 31; }, false},
+    {"plan made of a fact", [](TsxMoneyOperationInfo& A) { A.IsPlan = true; }, false},
+    {"the receipt", [](TsxMoneyOperationInfo& A) { A.ChequeID = A.OperationID; }, false},
+  };
+  const TsxMoneyOperationInfo old = Operation(Type::mtpExpenses);
+  for (const auto& t : cases) {
+    TsxMoneyOperationInfo changed = old;
+    t.Change(changed);
+    EXPECT_EQ(TsxOperationLinks::KeepsLinks(old, changed), t.Keeps) << t.Name;
+  }
+}
+
 // A holding's income stays in it only without a real account: none, the capitalisation or the
 // budget pseudo account; the deposits' tabs take the same rule for their balance.
 TEST(OperationLinks, PseudoAccounts)

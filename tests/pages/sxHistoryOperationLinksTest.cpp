@@ -8,6 +8,7 @@
 
 #include <QUuid>
 #include <algorithm>
+#include <random>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -154,4 +155,81 @@ TEST(HistoryOperationLinks, ALoanTakesTheInterestOffItsDebtInItsOwnCurrency)
   };
   for (const Case& c : cases)
     EXPECT_EQ(ChargeLinksOnTheLoan(c.Operation, c.Loan, c.Cash), c.Expected) << c.Name;
+}
+
+// The migration of the oldest files fills in every operation's amount and rate in its
+// account's currency and keeps the links the operation has (TsxOperationLinks::KeepsLinks): no
+// link of the shown year or of a past year follows those two, over random operations,
+// contexts and amounts.
+TEST(HistoryOperationLinks, TheAccountsAmountAndRateChangeNoLinkOfAnyYear)
+{
+  std::mt19937 random(20261214);
+  auto pick = [&random](int ACount) { return static_cast<int>(random() % static_cast<unsigned>(ACount)); };
+  auto chance = [&pick]() { return pick(2) == 1; };
+  auto amount = [&pick]() { return static_cast<double>(pick(5) - 2) * 50; };
+  const QUuid currencies[] = {Rub, Usd, QUuid()};
+  const QUuid accounts[] = {QUuid::fromString(QStringLiteral("{A0000000-0000-0000-0000-000000000001}")),
+                            sxConstants::CapitalizationAccountID, sxConstants::BudgetAccountID, QUuid()};
+  const auto texts = [](const TsxOperationLinkList& ALinks) {
+    std::vector<std::string> result;
+    for (const TsxOperationLink& link : ALinks)
+      result.push_back(TsxOperationLinks::ToString(link) + " #" + std::to_string(link.Tag));
+    return result;
+  };
+  for (int step = 0; step < 5000; ++step) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::fromString(QStringLiteral("{C0000000-0000-0000-0000-000000000003}"));
+    info.OperationType = static_cast<TsxMoneyOperationType>(pick(6));
+    info.OperationDate = 45366; // 15.03.2024
+    info.IsPlan = chance();
+    info.AccountID = accounts[pick(4)];
+    info.CurrencyID = currencies[pick(3)];
+    info.Sum = amount();
+    info.CurrencySum = chance() ? info.Sum : amount();
+    info.TransferSum = chance() ? info.CurrencySum : amount();
+    info.UnitQuantity = amount() / 50;
+    info.CommissCalcType = static_cast<TsxCommissCalcType>(pick(3));
+    info.CommissCurrencySum = chance() ? 5 : 0;
+    info.ChargeCurrencySum = chance() ? 10 : 0;
+    if (pick(4) == 0)
+      info.ChequeID = info.OperationID;
+    TsxOperationLinkContext c;
+    c.Category = &KRow;
+    c.ExpensesLoans = &ExpensesLoansRow;
+    c.MainCurrencyID = Rub;
+    c.CategoryTop = static_cast<TsxCategoryTop>(pick(3));
+    if (chance()) {
+      c.Account = &ARow;
+      c.AccountGroupCategory = &GRow;
+      c.AccountPlace = static_cast<Place>(pick(8));
+      c.AccountCurrencyID = currencies[pick(3)];
+    }
+    if (chance()) {
+      c.Holding = &HRow;
+      c.HoldingPlace = static_cast<Place>(pick(8));
+      c.HoldingCurrencyID = currencies[pick(3)];
+    }
+    c.HoldingForcesIncome = chance();
+    c.HoldingCountsUnits = chance();
+    c.CategoryUnderMovement = chance();
+    c.InvestTagRowAllowed = chance();
+    c.CategoryTagRowsAllowed = chance();
+    c.TagCount = pick(3);
+    c.MoneyDatePlace = static_cast<TsxDatePlace>(pick(3));
+    c.PortfolioDatePlace = static_cast<TsxDatePlace>(pick(3));
+    c.SameDayBringIn = chance();
+    const bool allYears = chance();
+
+    TsxMoneyOperationInfo migrated = info;
+    migrated.AccSum = chance() ? info.CurrencySum : amount();
+    migrated.AccRate = pick(3) * 0.5;
+    ASSERT_TRUE(TsxOperationLinks::KeepsLinks(info, migrated));
+    EXPECT_EQ(texts(TsxOperationLinks::Links(migrated, c)), texts(TsxOperationLinks::Links(info, c)))
+      << "shown year, step " << step;
+    EXPECT_EQ(texts(TsxHistoryOperationLinks::Links(migrated, c, allYears)),
+              texts(TsxHistoryOperationLinks::Links(info, c, allYears)))
+      << "past year, step " << step;
+    if (HasFailure())
+      return;
+  }
 }
