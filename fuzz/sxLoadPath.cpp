@@ -818,7 +818,8 @@ QString SilentChange(const QByteArray& ALoaded, const QByteArray& ASaved)
     if (!was.Month && now.Month)
       return where +
              QStringLiteral("an operation without a month saved in month \"%1\"").arg(QString::fromUtf8(now.Month));
-    if (const std::int64_t day = LoadedDay(was); day != 0 && IntOf(now.Day) != day)
+    // A day the save left out as the file did reads again as the same day.
+    if (const std::int64_t day = LoadedDay(was); day != 0 && LoadedDay(now) != day)
       return where + QStringLiteral("day \"%1\" saved as \"%2\"").arg(QString::fromUtf8(was.Day ? was.Day : ""),
                                                                      QString::fromUtf8(now.Day));
     for (std::size_t i = 0; i < std::size(cComparedAmounts); ++i) {
