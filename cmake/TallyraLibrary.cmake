@@ -50,7 +50,7 @@ set(TALLYRA_UNITY_ALONE
 # Compiles the target's units in batches of eight, each batch one translation unit: the Qt, the
 # standard and the GoogleTest headers that every unit includes took most of each unit's compile
 # time, and a clean build took most of CI's time on a two-core machine. Off with
-# -DTALLYRA_UNITY_BUILD=OFF (a build that compiles each unit apart, as the fuzz build does).
+# -DTALLYRA_UNITY_BUILD=OFF (a build that compiles each unit apart, to find what a unit lacks of its own).
 function(tallyra_unity target)
   if(NOT TALLYRA_UNITY_BUILD)
     return()
