@@ -36,11 +36,17 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The walks in the real window read their figures in the Russian locale: it is made once here,
-# before ctest starts them side by side.
+# before ctest starts them side by side. The tests run as the program's users run it: in the
+# Russian locale, with a proxy named by the environment (a closed port, as a company proxy
+# that answers nothing), so a test that depends on either sets what it needs itself.
+TEST_ENV := LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 http_proxy=http://127.0.0.1:9 https_proxy=http://127.0.0.1:9 \
+  HTTP_PROXY=http://127.0.0.1:9 HTTPS_PROXY=http://127.0.0.1:9 QT_QPA_PLATFORM=offscreen
 test: build ru-locale
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && env -u no_proxy -u NO_PROXY $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
 
-run: build
+# The program alone: its tests and benchmarks are built by `make test` and `make bench`.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tallyra
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "No display found. Start the program under a virtual display:"; \
 	  echo "  xvfb-run -a $(BUILD_DIR)/tallyra"; \
@@ -97,13 +103,13 @@ tsan: deps
 # folder of their own. The programs run side by side, each in ASAN_SHARDS shards (GoogleTest's
 # sharding), the longest first: one after another they took most of CI's time on a busy machine.
 ASAN_SHARDS ?= 4
-asan: deps
+asan: deps ru-locale
 	@if [ ! -f build-asan/build.ninja ]; then \
 	  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYRA_ASAN=ON -DTALLYRA_BUILD_BENCH=OFF; \
 	fi
 	cmake --build build-asan -j $(JOBS) --target tests_core tests_grid tests_money tests_charts tests_pages tests_persistence tests_online \
 	  tests_model
-	cd build-asan && export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen && \
+	cd build-asan && unset no_proxy NO_PROXY && export $(TEST_ENV) ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 && \
 	  $(CURDIR)/tools/run-sharded $(JOBS) $(ASAN_SHARDS) tests/tests_model tests/tests_pages tests/tests_persistence \
 	    tests/tests_money tests/tests_grid tests/tests_charts tests/tests_online 'tests/tests_core@-SingleInstance.*'
 

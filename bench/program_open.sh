@@ -11,6 +11,9 @@
 #   bench/program_open.sh [COUNT]      COUNT defaults to 150000; RUNS=3, BUILD_DIR=build
 # OPEN_ENV adds settings to the program's environment, e.g. OPEN_ENV=GLIBC_TUNABLES=glibc.malloc.hugetlb=0
 # to compare a start without the large-page heap.
+# FRAGMENTED=1 leaves the system's free memory in small pages before each measured run
+# (BUILD_DIR/bench/fragment_memory, ended after the run), as on a desktop that has run for days:
+# any large page the program gets then costs the kernel a compaction.
 # OPEN_TABS=N makes (and keeps in BUILD_DIR/bench/open-data/COUNT-tabsN) the same file with N tabs
 # left open in its settings (accounts, deposits, loans, a tag, expense groups and categories),
 # which the program restores before its first paint.
@@ -39,6 +42,8 @@ MAKER="$BUILD_DIR/bench/make_data_file"
 OPEN_TABS=${OPEN_TABS:-0}
 OPEN_LOADED=${OPEN_LOADED:-0}
 OPEN_TAB_SWITCH=${OPEN_TAB_SWITCH:-0}
+FRAGMENTED=${FRAGMENTED:-0}
+FRAGMENTER="$BUILD_DIR/bench/fragment_memory"
 case "$OPEN_TABS" in ''|*[!0-9]*) echo "program_open: OPEN_TABS must be a number" >&2; exit 1 ;; esac
 if [ "$OPEN_TAB_SWITCH" = 1 ] && [ "$OPEN_TABS" -gt 0 ]; then
   echo "program_open: OPEN_TAB_SWITCH opens files of one saved tab: leave OPEN_TABS out" >&2; exit 1
@@ -60,6 +65,7 @@ for tool in "${TOOLS[@]}"; do
   command -v "$tool" >/dev/null || { echo "program_open: $tool is missing (make deps installs it)" >&2; exit 1; }
 done
 [ -x "$PROGRAM" ] && [ -x "$MAKER" ] || { echo "program_open: build tallyra and make_data_file first" >&2; exit 1; }
+[ "$FRAGMENTED" != 1 ] || [ -x "$FRAGMENTER" ] || { echo "program_open: build fragment_memory first" >&2; exit 1; }
 
 # Makes the data file in the folder $1 (maker arguments after it) unless it is there and newer
 # than the maker.
@@ -93,8 +99,10 @@ fi
 
 WORK=$(mktemp -d)
 XVFB_PID=""
+FRAGMENTER_PID=""
 cleanup() {
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  [ -n "$FRAGMENTER_PID" ] && kill "$FRAGMENTER_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -163,6 +171,7 @@ open_once() { # run name, settle|check
   # the processor time of the whole run (it ends at the first paint): steadier than the clock
   # on a busy machine
   CPU_MS=$(awk -F': ' '/User time|System time/ { t += $2 } END { printf "%d", t * 1000 }' "$WORK/time-$1")
+  SYS_MS=$(awk -F': ' '/System time/ { printf "%d", $2 * 1000 }' "$WORK/time-$1")
   after=$(sha256sum <"$home/Documents/TallyraFiles/$FILE_NAME")
   if [ "$2" = settle ]; then
     cp "$home/Documents/TallyraFiles/$FILE_NAME" "$DATA/$FILE_NAME"
@@ -171,6 +180,22 @@ open_once() { # run name, settle|check
     echo "program_open: the data file was written" >&2
     exit 1
   fi
+}
+# Fragments the free memory for the next run (FRAGMENTED=1), and ends that afterwards.
+fragment() {
+  [ "$FRAGMENTED" = 1 ] || return 0
+  "$FRAGMENTER" >"$WORK/fragmented" &
+  FRAGMENTER_PID=$!
+  while ! grep -q '^fragmented' "$WORK/fragmented"; do
+    kill -0 "$FRAGMENTER_PID" 2>/dev/null || { echo "program_open: fragment_memory failed" >&2; exit 1; }
+    sleep 0.1
+  done
+}
+unfragment() {
+  [ -n "$FRAGMENTER_PID" ] || return 0
+  kill "$FRAGMENTER_PID" 2>/dev/null || true
+  wait "$FRAGMENTER_PID" 2>/dev/null || true
+  FRAGMENTER_PID=""
 }
 figure() { sed -E "s/.*$1=(-?[0-9]+).*/\1/" <<<"$LINE"; }
 loaded_figure() { sed -E "s/.*(^| )$1=(-?[0-9]+).*/\2/" <<<"$LOADED_LINE"; }
@@ -218,11 +243,13 @@ fi
 
 paint_ms=(); seen_ms=(); peak_kb=(); time_kb=(); cpu_ms=(); loaded_ms=(); loaded_kb=()
 for run in $(seq "$RUNS"); do
+  fragment
   open_once "$run" check
+  unfragment
   ms=$(figure first-paint-ms); kb=$(figure peak-rss-kb)
   paint_ms+=("$ms"); seen_ms+=("$SEEN"); peak_kb+=("$kb"); time_kb+=("$TIME_KB"); cpu_ms+=("$CPU_MS")
-  printf 'run %d: first paint %5d ms (seen by the script at %5d ms, processor %5d ms), peak RSS %6d kB (time -v: %6d kB)\n' \
-    "$run" "$ms" "$SEEN" "$CPU_MS" "$kb" "$TIME_KB"
+  printf 'run %d: first paint %5d ms (seen by the script at %5d ms, processor %5d ms, kernel %4d ms), peak RSS %6d kB (time -v: %6d kB)\n' \
+    "$run" "$ms" "$SEEN" "$CPU_MS" "$SYS_MS" "$kb" "$TIME_KB"
   if [ -n "$LOADED_ENV" ]; then
     lms=$(loaded_figure loaded-ms); lkb=$(loaded_figure loaded-peak-rss-kb)
     loaded_ms+=("$lms"); loaded_kb+=("$lkb")
@@ -231,9 +258,10 @@ for run in $(seq "$RUNS"); do
 done
 
 m_paint=$(median "${paint_ms[@]}"); m_seen=$(median "${seen_ms[@]}")
+slowest=$(printf '%s\n' "${paint_ms[@]}" | sort -n | tail -n1)
 m_peak=$(median "${peak_kb[@]}"); m_time=$(median "${time_kb[@]}"); m_cpu=$(median "${cpu_ms[@]}")
-printf 'median of %d runs, %d operations: first paint %d ms (script %d ms, processor %d ms), peak RSS %d MB (time -v: %d MB)\n' \
-  "$RUNS" "$COUNT" "$m_paint" "$m_seen" "$m_cpu" "$((m_peak / 1024))" "$((m_time / 1024))"
+printf 'median of %d runs, %d operations: first paint %d ms (slowest %d ms; script %d ms, processor %d ms), peak RSS %d MB (time -v: %d MB)\n' \
+  "$RUNS" "$COUNT" "$m_paint" "$slowest" "$m_seen" "$m_cpu" "$((m_peak / 1024))" "$((m_time / 1024))"
 if [ -n "$LOADED_ENV" ]; then
   printf 'median of %d runs, %d operations: everything loaded %d ms, peak RSS %d MB\n' \
     "$RUNS" "$COUNT" "$(median "${loaded_ms[@]}")" "$(($(median "${loaded_kb[@]}") / 1024))"

@@ -63,12 +63,14 @@
 #include <QCoreApplication>
 #include <QWidget>
 #include <algorithm>
+#include <charconv>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
 #include <pugixml.hpp>
 #include <random>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -82,6 +84,15 @@ using sxTest::Date;
 QUuid Currency(const QByteArray& ACode)
 {
   return sxConstants::GlobalCurrencyList().GetCurrency(ACode)->ID();
+}
+
+// A number as the data file writes it ("." and the shortest digits that read back exactly),
+// whatever the process locale: pugixml's own double setter follows LC_NUMERIC.
+std::string FixedForm(double AValue)
+{
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, AValue);
+  return std::string(buffer, result.ptr);
 }
 
 double Round(double AValue, double AScale)
@@ -816,8 +827,8 @@ protected:
       }
       pugi::xml_node totals = category.append_child("TotalsOfYear");
       totals.append_attribute("Year").set_value(key.second);
-      totals.append_attribute("FactValue").set_value(total.first);
-      totals.append_attribute("PlanValue").set_value(total.second);
+      totals.append_attribute("FactValue").set_value(FixedForm(total.first).c_str());
+      totals.append_attribute("PlanValue").set_value(FixedForm(total.second).c_str());
     }
     TsxFiles::SaveTo(document, file);
     TsxFiles::Clear();

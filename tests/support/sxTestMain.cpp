@@ -50,11 +50,24 @@ private:
   std::unique_ptr<QTemporaryDir> FHome;
 };
 
+// The tests' servers listen on the loopback: a proxy named by the environment (as behind a
+// company proxy) must not stand between them and the program's downloads.
+void BypassProxyForLoopback()
+{
+  for (const char* name : {"no_proxy", "NO_PROXY"}) {
+    QByteArray hosts = qgetenv(name);
+    if (!hosts.isEmpty())
+      hosts += ',';
+    qputenv(name, hosts + "127.0.0.1,localhost,::1");
+  }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  BypassProxyForLoopback();
   testing::InitGoogleTest(&argc, argv);
   // Death tests re-run this program; "threadsafe" keeps them sound beside Qt's threads.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
