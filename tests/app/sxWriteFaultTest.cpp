@@ -40,6 +40,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
@@ -120,6 +121,12 @@ struct TsxWriteRow
   std::function<void(WriteFaultTest&)> Prepare;
   std::function<void(WriteFaultTest&)> Act;
 };
+
+// The row's name stands for it in the test's name and messages.
+void PrintTo(const TsxWriteRow& ARow, std::ostream* AOut)
+{
+  *AOut << ARow.Name;
+}
 
 enum class TsxNextStep
 {
