@@ -16,6 +16,7 @@
 #include "app/sxMainCurrencyService.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxDateRoutines.h"
+#include "core/sxExceptions.h"
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxGlobalInstruments.h"
@@ -370,7 +371,8 @@ public:
   {
     try {
       AWrite();
-    } catch (const std::exception&) {
+    } catch (const std::exception& E) {
+      Failure = sxExceptionMessage(E);
       return false;
     }
     const TsxFileState saved = OnDisk();
@@ -388,8 +390,9 @@ public:
   // the user answers "Да" to the question about the operations' currency (they keep their
   // amounts), else "Нет" with the rate 0,01
   bool RelabelAnswer = false;
-  // what the user was last told is saved
+  // what the user was last told is saved, and what he was told of the last write that failed
   TsxFileState Saved;
+  QString Failure;
 };
 
 void ChangeMainCurrency(WriteFaultTest& T)
@@ -473,8 +476,15 @@ TEST_P(WriteFaultTest, AfterAFailedWriteAndAnyNextStepTheFileHoldsOneWholeStateT
         begin();
         Fault.FailFrom(failed, code);
         const TsxFileState before = Saved;
-        if (!Told([&] { act(); }))
+        if (!Told([&] { act(); })) {
           Saved = before;
+          // A change of the main currency whose file could not be written says what became of it.
+          if (std::string(row.Name).rfind("MainCurrency", 0) == 0 && failed == writes) {
+            EXPECT_TRUE(Failure.startsWith(QStringLiteral("Основная валюта не изменена: файл данных не удалось "
+                                                          "сохранить.")))
+              << Failure.toStdString();
+          }
+        }
         if (!Manager) {
           // the row closed the window: the next step is the next start's
           Fault.Clear();
