@@ -13,6 +13,8 @@
 //     and what the resident size is made of at the paint (first_*) and with every year loaded;
 //   BM_OpenDataFilePastYearSteps/N: the same, the past years then coming a year per step as the
 //     program brings them: the steps' time, their number and the longest (longest_step_ms);
+//   BM_ChangeMainCurrency/N: the change of the main currency after that open, as the settings
+//     page makes it: conversion, save, re-open (file_writes: how often the file was written);
 //   BM_ParseFloor/N: reading, inflating and parsing the same file alone (the floor);
 //   BM_OpenOlderFormat/V/N: the same operations in a file of the older format V, opened as the
 //     program opens it, to its first paint: every year is read, migrated to the current format
@@ -29,12 +31,14 @@
 #include "sxBenchOpenFile.h"
 #include "sxBenchOperations.h"
 #include "app/sxDataFileService.h"
+#include "app/sxMainCurrencyService.h"
 #include "app/sxMoneyAppManager.h"
 #include "app/sxMoneyPagesAdapter.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
 #include "core/sxModules.h"
 #include "persistence/sxCompressedForm.h"
+#include "persistence/sxSafeFileSaver.h"
 #include "grid/sxNodeBlockPool.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxAccountingGroups.h"
@@ -408,6 +412,64 @@ void BM_SaveDataFile(benchmark::State& AState)
   }
 }
 BENCHMARK(BM_SaveDataFile)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+
+// The change of the main currency as the settings page makes it, RUB to USD with "Нет" at
+// 0,0125, over a copy of the file of N operations opened as the program opens it: the
+// conversion, the save of the converted file, and the re-open that makes every page show what
+// a fresh open shows (the window's re-open: header, settings, data). The counters tell how
+// many times the data file was written (file_writes) and the peak before the change
+// (open_peak_bytes) and after it (peak_bytes).
+void BM_ChangeMainCurrency(benchmark::State& AState)
+{
+  const int n = static_cast<int>(AState.range(0));
+  if (!DocumentsMade) {
+    AState.SkipWithError("the document was not made");
+    return;
+  }
+  const QString folder = FolderOf(n) + QStringLiteral("currency/");
+  QDir().mkpath(folder);
+  QFile::remove(folder + FileName);
+  if (!QFile::copy(FolderOf(n) + FileName, folder + FileName)) {
+    AState.SkipWithError("the file could not be copied");
+    return;
+  }
+  int writes = 0;
+  double openPeak = 0;
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    auto open = std::make_unique<sxBench::TsxOpenFile>(folder, FileName);
+    open->Manager->Load(AllParts);
+    TsxMoneyAppManager* manager = open->Manager.get();
+    manager->SetOnBackupRestoreFinished([manager](QObject*) {
+      manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader});
+      manager->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig});
+      manager->LoadAppConfig();
+      manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+      manager->FlushDataCache();
+    });
+    auto* currency = manager->Supports<IsxMainCurrencyService>();
+    openPeak = PeakResidentBytes();
+    TsxSafeFileSaver::SetFaultFunc([&writes](TsxSafeSaveStep AStep) {
+      if (AStep == TsxSafeSaveStep::sssWrite)
+        ++writes;
+      return 0;
+    });
+    AState.ResumeTiming();
+    currency->MainCurrencyChange(nullptr, "USD", false, 0.0125, "USA");
+    AState.PauseTiming();
+    TsxSafeFileSaver::SetFaultFunc(nullptr);
+    AState.counters["peak_bytes"] = PeakResidentBytes();
+    if (currency->GetMainCurrency() != "USD" || open->Manager->PagesAdapter()->OperationCount() != n)
+      AState.SkipWithError("the change did not come through");
+    open.reset();
+    TsxFiles::Clear();
+    AState.ResumeTiming();
+  }
+  AState.counters["file_writes"] = writes;
+  AState.counters["open_peak_bytes"] = openPeak;
+}
+BENCHMARK(BM_ChangeMainCurrency)->Arg(150000)->Arg(15000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "persistence/sxDataFileHeaderLoader.h"
 #include "persistence/sxPatchNewFile.h"
 #include "persistence/sxSafeFileSaver.h"
+#include "persistence/sxTreeGridLoader.h"
 #include "platform/sxMessageBox.h"
 #include "platform/sxPlatformFiles.h"
 
@@ -45,7 +46,12 @@ void ReadHeader(TsxDataFileHeaderLoader& ALoader, const QString& APath)
 
 TsxDataFileService::TsxDataFileService(TsxAppManagerEx& AAppManager) : TsxCustomAppService(AAppManager) {}
 
-TsxDataFileService::~TsxDataFileService() = default;
+TsxDataFileService::~TsxDataFileService()
+{
+  // The pages may be gone before the service: nothing is marked on them any more.
+  for (const std::unique_ptr<IsxUnsavedMarks>& marks : FUnwrittenMarks)
+    marks->Written();
+}
 
 IsxDataFilePages* TsxDataFileService::PagesOrNull() const
 {
@@ -65,7 +71,7 @@ TsxDataFileHeaderLoader& TsxDataFileService::HeaderLoader()
   if (!FLoaderInstance) {
     FLoaderInstance = std::make_unique<TsxDataFileHeaderLoader>();
     FLoaderInstance->OnFormatVersionDetected = [this](std::uint32_t AVersion) { FLoadedFormatVersion = AVersion; };
-    FLoaderInstance->OnDetectFormatVersion = [this](std::uint32_t& AVersion) { AVersion = DataFileVersion(); };
+    FLoaderInstance->OnDetectFormatVersion = [this](std::uint32_t& AVersion) { AVersion = HeaderFormatVersion(); };
   }
   return *FLoaderInstance;
 }
@@ -84,6 +90,14 @@ std::uint32_t TsxDataFileService::ConfigFileVersion() const
 std::uint32_t TsxDataFileService::DataFileVersion() const
 {
   return FDataPatched || !PagesOrNull() ? TsxDataFileHeaderLoader::CurrentFormatVersion : FLoadedFormatVersion;
+}
+
+std::uint32_t TsxDataFileService::HeaderFormatVersion() const
+{
+  // A header never says that the file's data are of a format they were not written in.
+  if (!FHeaderWithData && FUnwrittenMigrationFrom && !FMigrationInDocument)
+    return *FUnwrittenMigrationFrom;
+  return DataFileVersion();
 }
 
 QString TsxDataFileService::DataFilePathName() const
@@ -290,9 +304,7 @@ void TsxDataFileService::RecoverInterruptedWrites()
   const QDir folder = data.absoluteDir();
   QStringList leftovers{QFileInfo(TsxSafeFileSaver::TempFileName(path)).fileName()};
   for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-    if (name.size() == data.fileName().size() + 8 &&
-        name.startsWith(QLatin1Char('.') + data.fileName() + QLatin1Char('.')) &&
-        sxPlatformFiles::IsTemporaryCopyName(name))
+    if (sxPlatformFiles::IsTemporaryCopyName(name, data.fileName()))
       leftovers.append(name);
   for (const QString& name : leftovers)
     if (folder.exists(name) && !sxPlatformFiles::RemoveFile(folder.filePath(name)))
@@ -310,6 +322,8 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
       FOpenedFiles.clear();
       FConfigPatched = false;
       FDataPatched = false;
+      FUnwrittenMigrationFrom.reset();
+      FMigrationInDocument = false;
       LogEvent(QStringLiteral("Read header"));
       FLoadedFormatVersion = 0;
       FHeaderLoadOK = false;
@@ -463,33 +477,51 @@ void TsxDataFileService::Save(TsxMoneyFiles AParts)
   // Nothing is written over a file that did not load: it stays as it is for a restore (or
   // for the user to rescue), whatever the grids hold from an earlier file.
   const bool writable = !LoadFailedOnFile();
-  if (AParts.Contains(TsxMoneyFile::mofHeader) && writable) {
-    LogEvent(QStringLiteral("Write header"));
-    // Writing reads the stored header again; what was loaded stays what this run loaded.
-    const std::uint32_t loaded = FLoadedFormatVersion;
-    try {
-      HeaderLoader().SaveHeader(DataFilePathName());
-    } catch (...) {
+  // What this save put into the cached document: a failure on the way takes it out again, so
+  // that a header or settings never reach the disk without the data they were saved with.
+  bool documentChanged = false;
+  try {
+    if (AParts.Contains(TsxMoneyFile::mofHeader) && writable) {
+      LogEvent(QStringLiteral("Write header"));
+      // Writing reads the stored header again; what was loaded stays what this run loaded.
+      const std::uint32_t loaded = FLoadedFormatVersion;
+      const QScopedValueRollback<bool> withData(FHeaderWithData, AParts.Contains(TsxMoneyFile::mofData));
+      try {
+        documentChanged = true;
+        HeaderLoader().SaveHeader(DataFilePathName());
+      } catch (...) {
+        FLoadedFormatVersion = loaded;
+        throw;
+      }
       FLoadedFormatVersion = loaded;
-      throw;
     }
-    FLoadedFormatVersion = loaded;
-  }
-  if (AParts.Contains(TsxMoneyFile::mofConfig) && writable) {
-    LogEvent(QStringLiteral("Save config"));
-    pages.SaveConfig();
-    ConfigSaved();
-  }
-  if (AParts.Contains(TsxMoneyFile::mofData)) {
-    LogEvent(QStringLiteral("Save data %1").arg(pages.PeriodText()));
-    if (!writable)
-      sxNotificator::Error<EsxDataModificationError>(
-          QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно."));
-    BackupBeforeSavingOverDroppedOperations();
-    pages.SaveData();
-    // Saved work counts as saved once it is on disk (the next flush).
-    FDataInCache = true;
-    FUnwrittenDataChanges = FUnwrittenDataChanges || dataChanged;
+    if (AParts.Contains(TsxMoneyFile::mofConfig) && writable) {
+      LogEvent(QStringLiteral("Save config"));
+      documentChanged = true;
+      pages.SaveConfig();
+      ConfigSaved();
+    }
+    if (AParts.Contains(TsxMoneyFile::mofData)) {
+      LogEvent(QStringLiteral("Save data %1").arg(pages.PeriodText()));
+      if (!writable)
+        sxNotificator::Error<EsxDataModificationError>(
+            QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно."));
+      BackupBeforeSavingOverDroppedOperations();
+      // The marks go with the data into the cache and come back when the cache cannot write them.
+      FUnwrittenMarks.push_back(pages.KeepUnsavedMarks());
+      documentChanged = true;
+      pages.SaveData();
+      FMigrationInDocument = FUnwrittenMigrationFrom.has_value();
+      // Saved work counts as saved once it is on disk (the next flush).
+      FDataInCache = true;
+      FUnwrittenDataChanges = FUnwrittenDataChanges || dataChanged;
+    }
+  } catch (...) {
+    if (documentChanged) {
+      FDataInCache = true;
+      DropUnwrittenData();
+    }
+    throw;
   }
 }
 
@@ -498,7 +530,15 @@ void TsxDataFileService::DataWritten()
   if (FUnwrittenDataChanges)
     FDataChangesSavedInSession = true;
   FUnwrittenDataChanges = false;
+  // A migration saved with the data is in the file now.
+  if (FDataInCache) {
+    FUnwrittenMigrationFrom.reset();
+    FMigrationInDocument = false;
+  }
   FDataInCache = false;
+  for (const std::unique_ptr<IsxUnsavedMarks>& marks : FUnwrittenMarks)
+    marks->Written();
+  FUnwrittenMarks.clear();
 }
 
 void TsxDataFileService::DropUnwrittenData()
@@ -507,6 +547,17 @@ void TsxDataFileService::DropUnwrittenData()
     return;
   FDataInCache = false;
   FUnwrittenDataChanges = false;
+  // The grids are marked unsaved again as they were before those saves (a migration's steps
+  // too): the next save writes them again, and the close asks about them.
+  FUnwrittenMarks.clear();
+  FMigrationInDocument = false;
+  if (FUnwrittenMigrationFrom)
+    NoteProblem(QStringLiteral("Файл данных не удалось записать в новом формате: запись на диск не удалась.\r\n%1"
+                               "\r\n\r\nФайл остался прежним, в формате %2; программа показывает данные в новом формате. "
+                               "Они будут записаны при сохранении (Ctrl+S или \"Да\" при закрытии), когда запись "
+                               "станет возможна. Без сохранения файл перейдёт в новый формат при следующем запуске.")
+                  .arg(DataFilePathName())
+                  .arg(*FUnwrittenMigrationFrom));
   // The grids keep the changes, marked unsaved; the cached document must not write them
   // behind the user's back (a later save of the settings alone, the close): it is read from
   // the file again when it is needed.
@@ -574,8 +625,11 @@ void TsxDataFileService::RunDataPatchLoop()
   // The steps are written once, together, when the last is through: a file of many
   // operations is not written over and over, and the version stored with the data is always
   // that of the steps they went through.
-  if (version == TsxDataFileHeaderLoader::CurrentFormatVersion)
+  if (version == TsxDataFileHeaderLoader::CurrentFormatVersion) {
+    if (version != loaded)
+      FUnwrittenMigrationFrom = loaded;
     Save({TsxMoneyFile::mofData, TsxMoneyFile::mofHeader});
+  }
 }
 
 void TsxDataFileService::FlushDataCache()
@@ -714,11 +768,11 @@ bool TsxDataFileService::CreateNewFile()
   } announcementEnd{FNewFileAnnounced};
   try {
     FlushDataCacheOnClose();
+    // The data file is not deleted ahead of the new one: the new file's first write replaces
+    // it in one step (behind a symbolic link too), so that a write that fails, or a stop on the
+    // way, leaves the data file as it was. Only a file another process holds is refused.
     const auto remove = [this](const QString& APath) {
-      // A data file behind a symbolic link goes where it is; the link stays and leads to
-      // the new file.
-      return FFileRemover ? FFileRemover(APath)
-                          : sxFileSystemRoutines::RemoveFile(TsxSafeFileSaver::ResolvedTarget(APath));
+      return FFileRemover ? FFileRemover(APath) : !sxPlatformFiles::IsLockedByOther(APath);
     };
     if (!remove(path)) {
       QThread::msleep(static_cast<unsigned long>(FRemoveRetryDelay));
@@ -732,13 +786,27 @@ bool TsxDataFileService::CreateNewFile()
   }
   // The file made here is new from its first byte: it is read as one (not as a file of the
   // oldest format that would be migrated, and backed up before each step, on its way to the
-  // current one), whatever the grids still hold of the file it replaces.
+  // current one), whatever the grids still hold of the file it replaces; a migration of that
+  // file that was never written is gone with it.
   const QScopedValueRollback<bool> making(FMakingNewFile, true);
+  FUnwrittenMigrationFrom.reset();
+  FMigrationInDocument = false;
   FOpenedFiles.clear();
+  bool replaced = false;
   try {
+    // The new file starts as an empty document in the data file's place, written over it by
+    // the first flush.
+    TsxFiles::StartAnew(path);
+    {
+      // The sections of a data file, empty: a grid finds no configuration of its own in it.
+      TsxXMLDocument document;
+      if (TsxFiles::LoadFrom(document, path))
+        document->append_child(TsxTreeGridLoader::RootName).append_child(TsxTreeGridLoader::ConfigSectionName);
+    }
     pages.ResetTagsControl();
     Save({TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});
     FlushDataCache();
+    replaced = true;
     Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
     if (FNewFilePatch)
       FNewFilePatch(pages.PatchTarget(), FPatcherFacade);
@@ -747,6 +815,17 @@ bool TsxDataFileService::CreateNewFile()
     Save({TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});
   } catch (const std::exception& E) {
     LogEvent(path + QStringLiteral(" recreate error (") + sxExceptionMessage(E) + QStringLiteral(")"));
+    if (!replaced) {
+      // The data file is still the one that was there: nothing of the new one is written
+      // later, and the program shows that file again (its tags control was reset for the new one).
+      TsxFiles::DiscardFile(path);
+      FMakingNewFile = false;
+      try {
+        Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+      } catch (const std::exception& AReload) {
+        LoadFailed(sxExceptionMessage(AReload));
+      }
+    }
     return false;
   }
   if (FAfterNewDataFile)

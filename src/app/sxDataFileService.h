@@ -13,11 +13,21 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class IsxAppManagerFacade;
 class IsxBackupService;
 class TsxDataFileHeaderLoader;
 class TsxMoneyPages;
+
+// The grids' unsaved marks as they stood, put back when the object goes unless the data they
+// mark were written.
+class IsxUnsavedMarks
+{
+public:
+  virtual ~IsxUnsavedMarks() = default;
+  virtual void Written() = 0;
+};
 
 // What the data-file service needs of the money pages: where their file is, whether its
 // parts loaded, and loading and saving every grid's configuration and data.
@@ -67,8 +77,9 @@ public:
   // A file the pages want backed up, and a file they found corrupt.
   virtual void SetFileNotices(TsxFileNotice ABackup, TsxCorruptFileNotice ACorrupt) = 0;
   // Keeps the grids' unsaved marks in the object answered; they are put back when it is
-  // freed (a copy of the data written elsewhere leaves them unsaved).
-  virtual std::shared_ptr<void> KeepUnsavedMarks() = 0;
+  // freed unless told that the data were written (a copy of the data written elsewhere, or a
+  // save whose file could not be written, leaves them unsaved).
+  virtual std::unique_ptr<IsxUnsavedMarks> KeepUnsavedMarks() = 0;
 };
 
 class TsxDataFileService : public TsxCustomAppService, public IsxDataFileService
@@ -191,6 +202,9 @@ private:
   void DataWritten();
   // A flush failed: data saved into the cache but not written go from it.
   void DropUnwrittenData();
+  // The format version a header written now carries: the version of the data it goes with;
+  // without them, the version of the data the file holds.
+  std::uint32_t HeaderFormatVersion() const;
   void RunConfigPatchLoop();
   void RunDataPatchLoop();
   // Backs up the file as loaded before the first save after a load that left operations out.
@@ -234,6 +248,16 @@ private:
   bool FDataChangesSavedInSession = false;
   // data saved into the cached document and not yet written, and whether they held changes
   bool FDataInCache = false;
+  // the unsaved marks of the data saved into the cached document: put back when the document
+  // cannot be written, so that the next save writes those data again
+  std::vector<std::unique_ptr<IsxUnsavedMarks>> FUnwrittenMarks;
+  // the format version of the data the file holds while a migration of them is not written
+  // yet, and whether the cached document holds the migrated data: a header written without
+  // the data into a document without them keeps the old version
+  std::optional<std::uint32_t> FUnwrittenMigrationFrom;
+  bool FMigrationInDocument = false;
+  // the header being written goes with the data
+  bool FHeaderWithData = false;
   bool FUnwrittenDataChanges = false;
   bool FConfigPatched = false;
   bool FDataPatched = false;

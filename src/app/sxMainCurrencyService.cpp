@@ -4,6 +4,7 @@
 #include "app/sxDataFileService.h"
 #include "app/sxOperationsService.h"
 #include "core/sxAppointments.h"
+#include "core/sxExceptions.h"
 #include "core/sxFloatRoutines.h"
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
@@ -221,8 +222,12 @@ void TsxMainCurrencyService::MainCurrencyChangeRequested(QObject* Sender, const 
     AAllow = true;
   }
   if (AAllow) {
+    // A last question or a backup that fails refuses the change (AAllow stays false when it raises).
+    bool allowed = true;
+    AAllow = false;
     if (FBeforeCurrencyChanged)
-      FBeforeCurrencyChanged(Sender, ACurrency, AAllow, AConversionRate);
+      FBeforeCurrencyChanged(Sender, ACurrency, allowed, AConversionRate);
+    AAllow = allowed;
     if (AAllow)
       LogEvent(QStringLiteral("Set MainCurrency %1").arg(QString::fromLatin1(ACurrency)));
   }
@@ -326,6 +331,12 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
     InvalidConversionRate();
   if (!AChangeCurrencyInOps)
     CheckConversionStorable(ACurrency, AConversionRate, AOwner);
+  // Work not yet saved before the change is in memory only: a change that cannot be written is
+  // then taken back step by step; without such work the file itself holds what was before.
+  const auto* files = dynamic_cast<const IsxDataFilePages*>(MoneyPages());
+  const bool unsavedBefore = files && files->DataChanged();
+  QString notWritten;
+  QByteArray oldCode;
   {
     IsxAppMoneyPages* pages = MoneyPages();
     const TsxPagesUpdate update(pages);
@@ -334,7 +345,7 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
     const TsxCurrencyList& mainList = own ? *own : global;
     const TsxCurrency* oldCurrency = mainList.MainCurrency();
     const QUuid oldID = oldCurrency ? oldCurrency->ID() : QUuid();
-    const QByteArray oldCode = oldCurrency ? oldCurrency->Code() : QByteArray();
+    oldCode = oldCurrency ? oldCurrency->Code() : QByteArray();
     const QUuid newID = newCurrency->ID();
 
     TsxCurrencyListsState state;
@@ -351,11 +362,11 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
     if (portfolio && portfolio->MetalsList())
       state.Owners.push_back({portfolio->MetalsList(), portfolio->MetalsList()->DefaultOwner()});
 
+    std::unique_ptr<TsxMainCurrencyChangePatcher> patcher;
     try {
       // Amounts that keep their numbers keep them in every currency too: the old main currency is
       // worth one of the new.
       ChangeCurrencies(ACurrency, AOwner, AChangeCurrencyInOps ? 1 : AConversionRate, state.TakenRates);
-      std::unique_ptr<TsxMainCurrencyChangePatcher> patcher;
       if (AChangeCurrencyInOps)
         patcher = std::make_unique<TsxPatcher_ReplaceMainCurrency>(oldCode, newID, oldID, ACurrency);
       else if (!sxFloatRoutines::SameFloat(AConversionRate, 1)) {
@@ -377,13 +388,52 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
         QStringLiteral("Ошибка при смене основной валюты на %1.\r\nОсновная валюта и данные остались прежними.")
           .arg(QString::fromLatin1(ACurrency)));
     }
+    // The steps to take the change back are kept through the save only when nothing else could
+    // (they weigh as much as the operations they changed).
+    if (patcher && !unsavedBefore)
+      patcher->ForgetTakeBack();
     FullRecalc();
-    if (FAfterCurrencyChanged)
-      FAfterCurrencyChanged(Sender);
+    try {
+      if (FAfterCurrencyChanged)
+        FAfterCurrencyChanged(Sender);
+    } catch (const std::exception& E) {
+      // The file still holds the data in the old currency, with the settings that describe
+      // them: so do the program's lists and grids again, or a later save of the settings alone
+      // (a close with "Нет", a year switch) would describe the old data by the new currency.
+      notWritten = sxExceptionMessage(E);
+      if (patcher && unsavedBefore)
+        patcher->TakeBack();
+      state.Restore();
+      if (unsavedBefore)
+        FullRecalc();
+    }
+  }
+  if (!notWritten.isNull()) {
+    // Without work of its own the program takes the file up again, as it is on disk.
+    if (!unsavedBefore && (!FOnTakeUpDataAgain || !FOnTakeUpDataAgain(Sender)))
+      ReadSavedDataAgain();
+    sxNotificator::Error<EsxDataModificationError>(
+      QStringLiteral("Основная валюта не изменена: файл данных не удалось сохранить.\r\n\r\n%1\r\n\r\n"
+                     "Программа и файл данных по-прежнему ведут учёт в %2, все суммы остались прежними. "
+                     "Повторите смену валюты, когда запись файла станет возможна.")
+        .arg(notWritten, QString::fromLatin1(oldCode)));
   }
   // Every page shows from now on what a fresh open of the saved file shows.
   if (!FOnTakeUpDataAgain || !FOnTakeUpDataAgain(Sender))
     TakeUpDataAgain();
+}
+
+void TsxMainCurrencyService::ReadSavedDataAgain()
+{
+  auto* files = dynamic_cast<IsxDataFilePages*>(MoneyPages());
+  if (!files || files->DataFileName().isEmpty())
+    return;
+  files->LoadConfig();
+  if (!files->ConfigLoadOK())
+    return;
+  files->LoadData();
+  if (files->DataLoadOK())
+    files->LoadAllYears();
 }
 
 void TsxMainCurrencyService::TakeUpDataAgain()

@@ -10,7 +10,10 @@
 // OnTakeUpDataAgain, which has the program take the saved file up again as a restored one is.
 // A change that fails is put back whole (the currency lists and every grid and cached file
 // value the patcher touched) and raised as EsxDataModificationError; AfterCurrencyChanged is
-// then not fired, so nothing half-changed is saved.
+// then not fired, so nothing half-changed is saved. A change whose save fails is taken back
+// too (step by step when work not yet saved was there before it, else by reading the file
+// again, which still holds the data as they were) and raised the same way, saying that the
+// main currency and the amounts stayed as they were.
 
 #include "app/sxCustomAppService.h"
 #include "money/sxEntity.h"
@@ -146,6 +149,9 @@ private:
   // saved file does: what the pages show right after a change is what they show after a
   // reopen, in every view and on every tab left open, and not a patch of each page's cells.
   void TakeUpDataAgain();
+  // The pages read their settings and data again from the data file, as they are on disk
+  // (a change that could not be written is gone with it).
+  void ReadSavedDataAgain();
   // The portfolio's own currency list; null while the pages have no portfolio.
   TsxCurrencyList* PortfolioCurrencies() const;
   // The file that holds the stored year totals: the pages' data file (in the older two-file

@@ -162,12 +162,12 @@ void TsxMoneyAppManager::WireServices()
       Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
     });
     // The changed file is taken up again as a restored one is, the pages free: every page, tab
-    // and view shows what a fresh open of it shows. The tabs open and the page in front stay.
+    // and view shows what a fresh open of it shows. The tabs open and the page in front stay:
+    // the save of the change has just written them with the file, which is not written again.
     // Without a window that takes a restored file up, the pages read their data again.
     currency->SetOnTakeUpDataAgain([this](QObject* ASender) {
       if (!FOnBackupRestoreFinished)
         return false;
-      SaveAppConfig();
       BackupRestoreStage(ASender, true);
       BackupRestoreStage(ASender, false);
       return true;

@@ -284,9 +284,23 @@ void TsxMoneyPagesAdapter::ResetTagsControl()
   }
 }
 
-std::shared_ptr<void> TsxMoneyPagesAdapter::KeepUnsavedMarks()
+namespace {
+
+class TsxPagesUnsavedMarks : public IsxUnsavedMarks
 {
-  return std::make_shared<TsxMoneyPages::TsxUnsavedMarksGuard>(FPages);
+public:
+  explicit TsxPagesUnsavedMarks(TsxMoneyPages* APages) : FGuard(APages) {}
+  void Written() override { FGuard.Written(); }
+
+private:
+  TsxMoneyPages::TsxUnsavedMarksGuard FGuard;
+};
+
+} // namespace
+
+std::unique_ptr<IsxUnsavedMarks> TsxMoneyPagesAdapter::KeepUnsavedMarks()
+{
+  return std::make_unique<TsxPagesUnsavedMarks>(FPages);
 }
 
 void TsxMoneyPagesAdapter::SetFileNotices(TsxFileNotice ABackup, TsxCorruptFileNotice ACorrupt)

@@ -68,7 +68,7 @@ public:
   void ResetTagsControl() override;
   TsxMoneyPages* PatchTarget() override { return FPages; }
   void SetFileNotices(TsxFileNotice ABackup, TsxCorruptFileNotice ACorrupt) override;
-  std::shared_ptr<void> KeepUnsavedMarks() override;
+  std::unique_ptr<IsxUnsavedMarks> KeepUnsavedMarks() override;
 
   // IsxMoneyPagesGrids
   TsxCustomMoneyOperations* OperationsGrid() const override;

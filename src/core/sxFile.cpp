@@ -276,6 +276,20 @@ void TsxFiles::SaveTo(const TsxXMLDocument& AXMLData, const QString& AFilePathNa
   file.FNeedFlush = true;
 }
 
+void TsxFiles::StartAnew(const QString& AFilePathName)
+{
+  DiscardFile(AFilePathName);
+  const int index = RegisterFile(AFilePathName);
+  if (index < 0)
+    sxNotificator::Error<EsxFileOperationError>(
+      QStringLiteral("Нет документа для записи в файл \"%1\"").arg(AFilePathName));
+  TsxFile& file = GetFiles(index);
+  file.FData = sxNewXMLDocument();
+  file.FSource.reset();
+  file.FNeedReload = false;
+  file.FNeedFlush = true;
+}
+
 TsxDocumentSourcePtr TsxFiles::SourceOf(const pugi::xml_document* ADocument)
 {
   if (!ADocument)

@@ -200,6 +200,9 @@ public:
   // Makes the caller's document the cached one and marks it changed; nothing is written until
   // FlushBuffers.
   static void SaveTo(const TsxXMLDocument& AXMLData, const QString& AFilePathName);
+  // The path's entry holds an empty document, marked changed, without reading the file: the
+  // next FlushBuffers writes what was put into it over whatever the file holds.
+  static void StartAnew(const QString& AFilePathName);
   // The source of a document the registry caches; null when it is not cached or its loader
   // keeps none.
   static TsxDocumentSourcePtr SourceOf(const pugi::xml_document* ADocument);

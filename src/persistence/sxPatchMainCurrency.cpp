@@ -314,7 +314,7 @@ std::uint32_t TsxMainCurrencyChangePatcher::PatchTarget(const TsxPatchTarget& AT
     sxNotificator::Error<EsxDataModificationError>(
       QStringLiteral("Currency patch error: %1 - %2 ").arg(exceptionClass, message));
   }
-  FUndo.Clear();
+  // Kept until the patcher goes: a change whose file cannot be written is taken back whole.
   return TargetVersion();
 }
 
@@ -597,7 +597,7 @@ std::set<std::pair<QUuid, int>> TsxPatcher_ConvertMainCurrency::ConvertStoredYea
       double value = 0;
       if (!attribute && added != 0) {
         attribute = ATotals.append_attribute(name);
-        FUndo.Add([ATotals, name]() mutable { ATotals.remove_attribute(name); });
+        FUndo.Add([document, ATotals, name]() mutable { ATotals.remove_attribute(name); });
       } else if (!attribute || !sxFloatRoutines::TryTextToFloatAny(QString::fromUtf8(attribute.value()), value))
         continue;
       const double converted = value * FConversionRate + added;
@@ -610,7 +610,8 @@ std::set<std::pair<QUuid, int>> TsxPatcher_ConvertMainCurrency::ConvertStoredYea
             .arg(key.second));
       const std::string old = attribute.value();
       attribute.set_value(text(converted).constData());
-      FUndo.Add([attribute, old]() mutable { attribute.set_value(old.c_str()); });
+      // The document is kept with the step: the registry may have let it go by then.
+      FUndo.Add([document, attribute, old]() mutable { attribute.set_value(old.c_str()); });
     }
     found = true;
   });

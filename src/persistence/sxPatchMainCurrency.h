@@ -83,6 +83,11 @@ public:
   // is the step's target version. A failure while finishing off is put back too and raised
   // as EsxDataModificationError "Currency patch error: <class> - <message> ".
   std::uint32_t PatchTarget(const TsxPatchTarget& ATarget) override;
+  // Takes back the whole change after PatchTarget went through (the grids, the rows and the
+  // cached data file as they were), when what it made could not be written.
+  void TakeBack() noexcept { FUndo.Rollback(); }
+  // The change will not be taken back step by step: what it would take is let go.
+  void ForgetTakeBack() { FUndo.Clear(); }
 
   QUuid OldCurrencyID() const { return FoldCR; }
   QUuid NewCurrencyID() const { return FnewCR; }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,23 @@ bool copyContent(int ASource, int ATarget)
   }
 }
 
+constexpr qsizetype cRandomLength = 5;
+const QLatin1StringView cTemporaryMark(".~");
+
+bool isLetterOrDigit(char16_t AChar)
+{
+  return (AChar >= u'a' && AChar <= u'z') || (AChar >= u'A' && AChar <= u'Z') || (AChar >= u'0' && AChar <= u'9');
+}
+
+QString randomSuffix()
+{
+  static const char cChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  QString result;
+  for (qsizetype i = 0; i < cRandomLength; ++i)
+    result += QLatin1Char(cChars[QRandomGenerator::global()->bounded(static_cast<int>(sizeof cChars) - 1)]);
+  return result;
+}
+
 // Copies the source into a new temporary file in the target's folder and answers its path
 // (empty on failure, errno set). The copy has the source's permissions and is on disk.
 QByteArray copyToTemporary(const QString& ASource, const QString& ATarget)
@@ -81,8 +99,15 @@ QByteArray copyToTemporary(const QString& ASource, const QString& ATarget)
     return {};
   }
   const QFileInfo target(ATarget);
-  QByteArray temporary = native(target.absolutePath() + QStringLiteral("/.") + target.fileName()) + ".XXXXXX";
-  const int out = sxKillPoint::Counted([&] { return ::mkostemp(temporary.data(), O_CLOEXEC); });
+  QByteArray temporary;
+  int out = -1;
+  for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+    temporary = native(target.absolutePath() + QLatin1Char('/') + TemporaryCopyName(target.fileName(), randomSuffix()));
+    out = sxKillPoint::Counted(
+      [&] { return ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
+    if (out < 0 && errno != EEXIST)
+      break;
+  }
   if (out < 0) {
     TsxErrnoKeeper keep;
     ::close(in);
@@ -183,18 +208,22 @@ bool CopyReplace(const QString& ASource, const QString& ATarget)
   return true;
 }
 
-bool IsTemporaryCopyName(const QString& AFileName)
+QString TemporaryCopyName(const QString& ATargetName, const QString& ARandom)
 {
-  // ".name.XXXXXX": mkostemp's six characters after the target's own name.
-  constexpr qsizetype cRandom = 6;
-  if (AFileName.size() < 1 + 1 + 1 + cRandom || !AFileName.startsWith(QLatin1Char('.')) ||
-      AFileName.at(AFileName.size() - cRandom - 1) != QLatin1Char('.'))
+  return QLatin1Char('.') + ATargetName + cTemporaryMark + ARandom;
+}
+
+bool IsTemporaryCopyName(const QString& AFileName, const QString& ATargetName)
+{
+  const qsizetype targetLength = AFileName.size() - 1 - cTemporaryMark.size() - cRandomLength;
+  if (targetLength < 1 || !AFileName.startsWith(QLatin1Char('.')) ||
+      QStringView(AFileName).mid(1 + targetLength, cTemporaryMark.size()) != cTemporaryMark)
     return false;
-  for (qsizetype i = AFileName.size() - cRandom; i < AFileName.size(); ++i) {
-    const char16_t c = AFileName.at(i).unicode();
-    if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+  if (!ATargetName.isNull() && QStringView(AFileName).mid(1, targetLength) != ATargetName)
+    return false;
+  for (qsizetype i = AFileName.size() - cRandomLength; i < AFileName.size(); ++i)
+    if (!isLetterOrDigit(AFileName.at(i).unicode()))
       return false;
-  }
   return true;
 }
 

@@ -23,9 +23,13 @@ bool MoveNoReplace(const QString& ASource, const QString& ATarget);
 // Copies a file's content and permissions, replacing an existing target in one step (the copy
 // goes to a temporary file in the target's folder first).
 bool CopyReplace(const QString& ASource, const QString& ATarget);
-// True for a name of that temporary file: "." + the target's name + "." + six letters or
-// digits. One that stays was left by a process that ended during the copy.
-bool IsTemporaryCopyName(const QString& AFileName);
+// The name of that temporary file: "." + the target's name + ".~" + five letters or digits
+// (ARandom). The "~" keeps it apart from other programs' temporary names of the same shape
+// (rsync's ".name.XXXXXX") and from a user's own ".name.backup".
+QString TemporaryCopyName(const QString& ATargetName, const QString& ARandom);
+// True for a name TemporaryCopyName makes (of the target ATargetName, when one is given). One
+// that stays was left by a process that ended during the copy; no other name is ever one.
+bool IsTemporaryCopyName(const QString& AFileName, const QString& ATargetName = QString());
 
 // Opens an existing file for reading, close-on-exec.
 THandle OpenForReading(const QString& APath);

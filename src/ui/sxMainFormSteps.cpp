@@ -1,5 +1,6 @@
 #include "ui/sxMainFormSteps.h"
 
+#include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 #include "platform/sxMessageBox.h"
 #include "ui/sxWndDialogs.h"
@@ -26,7 +27,13 @@ TsxSaveChangesOutcome AskSaveChangesOutcome(const TsxSaveChangesTarget& ATarget)
     ATarget.SaveAll();
     return TsxSaveChangesOutcome::scoSaved;
   case IDNO:
-    ATarget.SaveConfigFiles();
+    // The changes are dropped whatever comes of the settings: a file that cannot be written
+    // (a full disk, a read-only folder) keeps nobody from leaving without saving.
+    try {
+      ATarget.SaveConfigFiles();
+    } catch (const std::exception& E) {
+      sxWndDialogs::NotifyWindowSettingsNotSaved(sxExceptionMessage(E));
+    }
     return TsxSaveChangesOutcome::scoConfigSaved;
   default:
     return TsxSaveChangesOutcome::scoCancelled;

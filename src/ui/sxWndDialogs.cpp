@@ -174,6 +174,14 @@ void NotifyUpdateCheckFailed(const QString& ADetails)
   Box(text, cNotice, 48);
 }
 
+void NotifyWindowSettingsNotSaved(const QString& ADetails)
+{
+  Box(QStringLiteral("Изменения не сохранены, как вы и выбрали. Настройки окна (вид, вкладки, размеры) тоже не "
+                     "удалось сохранить: файл данных недоступен для записи.\r\n\r\n") +
+        ADetails,
+      cNotice, 48);
+}
+
 void NotifyAppUpdated()
 {
   Box(QStringLiteral("Программа обновлена. Необходимо перезапустить программу."), cNotice, 64);

@@ -53,6 +53,9 @@ void NotifyNoUpdateServer();
 // ADetails: why, when known.
 void NotifyUpdateCheckFailed(const QString& ADetails);
 void NotifyAppUpdated();
+// "Нет" to "Сохранить изменения?" could not keep the window's settings (ADetails: why); the
+// changes are dropped all the same.
+void NotifyWindowSettingsNotSaved(const QString& ADetails);
 bool ConfirmNewFile();
 bool ConfirmDelete(const QString& ATitle);
 void NotifyExportSuccess();

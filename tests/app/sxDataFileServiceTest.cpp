@@ -11,6 +11,7 @@
 #include "persistence/sxSafeFileSaver.h"
 #include "platform/sxClock.h"
 #include "platform/sxKillPoint.h"
+#include "platform/sxPlatformFiles.h"
 #include "platform/sxMessageBox.h"
 
 #include "sxAppTestFakes.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -106,10 +108,22 @@ public:
   void ResetTagsControl() override { Calls << QStringLiteral("ResetTags"); }
   TsxMoneyPages* PatchTarget() override { return nullptr; }
   void SetFileNotices(TsxFileNotice ABackup, TsxCorruptFileNotice) override { BackupNotice = std::move(ABackup); }
-  std::shared_ptr<void> KeepUnsavedMarks() override
+  std::unique_ptr<IsxUnsavedMarks> KeepUnsavedMarks() override
   {
-    const bool changed = Changed;
-    return std::shared_ptr<void>(nullptr, [this, changed](void*) { Changed = changed; });
+    struct TsxMarks : IsxUnsavedMarks
+    {
+      TsxFakeDataFilePages* Pages;
+      bool Changed;
+      bool Done = false;
+      TsxMarks(TsxFakeDataFilePages* APages, bool AChanged) : Pages(APages), Changed(AChanged) {}
+      ~TsxMarks() override
+      {
+        if (!Done)
+          Pages->Changed = Pages->Changed || Changed;
+      }
+      void Written() override { Done = true; }
+    };
+    return std::make_unique<TsxMarks>(this, Changed);
   }
 
   QString Folder;
@@ -304,6 +318,8 @@ struct TsxPatchLog
 {
   static inline QStringList Runs;
   static inline std::uint32_t FailAt = 0;
+  // marked changed by every step, as the grids are by a real one (when set)
+  static inline bool* Changed = nullptr;
 };
 
 template <std::uint32_t From, std::uint32_t To>
@@ -316,6 +332,8 @@ public:
   std::uint32_t Patch(TsxMoneyPages*, IsxAppManagerFacade*) override
   {
     TsxPatchLog::Runs << QString::number(To);
+    if (TsxPatchLog::Changed)
+      *TsxPatchLog::Changed = true;
     if (TsxPatchLog::FailAt == To)
       throw EsxException(QStringLiteral("step broke"));
     return To;
@@ -385,6 +403,45 @@ TEST_F(DataFileServiceTest, AFailedMigrationStepLeavesTheFileAsItWasReadAndTheMi
   service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
   EXPECT_EQ(TsxPatchLog::Runs, (QStringList{QStringLiteral("2018345"), QStringLiteral("2020377")}));
   EXPECT_EQ(storedVersion(dataFile()), TsxDataFileHeaderLoader::CurrentFormatVersion);
+}
+
+// The start's write of the migrated data fails (a full disk): the migration stays pending,
+// whole: the grids keep it, marked unsaved, and the user is told that the file is still of the
+// old format; a header written without the data (the close answered "Нет") keeps the old
+// version, so the next start migrates again; the data, once written, take the new one.
+TEST_F(DataFileServiceTest, AMigrationWhoseWriteFailsStaysPendingAndNoHeaderClaimsItWithoutItsData)
+{
+  registerSteps();
+  TsxPatchLog::Runs.clear();
+  TsxPatchLog::FailAt = 0;
+  TsxPatchLog::Changed = &pages.Changed;
+  struct TsxEnd
+  {
+    ~TsxEnd()
+    {
+      TsxPatchLog::Changed = nullptr;
+      TsxSafeFileSaver::SetFaultFunc(nullptr);
+    }
+  } end;
+  writeDataFile(2016318, 5);
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  ASSERT_TRUE(service.DataPatched());
+  TsxSafeFileSaver::SetFaultFunc([](TsxSafeSaveStep AStep) { return AStep == TsxSafeSaveStep::sssWrite ? ENOSPC : 0; });
+  EXPECT_THROW(service.FlushDataCache(), EsxException);
+  TsxSafeFileSaver::SetFaultFunc(nullptr);
+  EXPECT_TRUE(pages.DataChanged()) << "the close would ask nothing about the migrated data";
+  EXPECT_EQ(service.TakeStartupProblems().filter(QStringLiteral("не удалось записать в новом формате")).size(), 1);
+
+  // "Нет" at the close, with room again: the settings and the header only.
+  service.Save({TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});
+  service.FlushDataCache();
+  EXPECT_EQ(storedVersion(dataFile()), 2016318u);
+
+  // "Да" (or Ctrl+S): the migrated data and their version together.
+  service.Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  service.FlushDataCache();
+  EXPECT_EQ(storedVersion(dataFile()), TsxDataFileHeaderLoader::CurrentFormatVersion);
+  EXPECT_FALSE(pages.DataChanged());
 }
 
 TEST_F(DataFileServiceTest, TheOlderTwoFileLayoutIsConvertedOnlyOnceTheResultIsOnDisk)
@@ -853,8 +910,13 @@ TEST_F(DataFileServiceTest, AStartAfterARestoreCutShortPutsTheKeptDataFileBackAn
   sxTest::WriteFile(folder + QStringLiteral("iCurrentUserData.~tlrakeep"), kept);
   sxTest::WriteFile(dataFile(), restored);
   sxTest::WriteFile(folder + QStringLiteral("iCurrentUserData.~tlratemp"), restored.left(10));
-  sxTest::WriteFile(folder + QStringLiteral(".iCurrentUserData.idt.Ab12Cd"), restored.left(20));
-  const QStringList usersOwn{QStringLiteral(".iCurrentUserData.idt.old"), QStringLiteral("notes.txt")};
+  sxTest::WriteFile(folder + sxPlatformFiles::TemporaryCopyName(QStringLiteral("iCurrentUserData.idt"),
+                                                                QStringLiteral("Ab12C")),
+                    restored.left(20));
+  // Names of the same shape that are not the program's own: rsync's temporary file, a user's copy.
+  const QStringList usersOwn{QStringLiteral(".iCurrentUserData.idt.old"), QStringLiteral("notes.txt"),
+                             QStringLiteral(".iCurrentUserData.idt.Ab12Cd"),
+                             QStringLiteral(".iCurrentUserData.idt.backup")};
   for (const QString& name : usersOwn)
     sxTest::WriteFile(folder + name, "the user's");
   pages.RefusedValue = 13;
@@ -866,7 +928,8 @@ TEST_F(DataFileServiceTest, AStartAfterARestoreCutShortPutsTheKeptDataFileBackAn
 
   EXPECT_TRUE(service.CheckDataFilesOnAppStart());
   EXPECT_EQ(sxTest::ReadFile(dataFile()), kept);
-  EXPECT_EQ(filesInFolder(), QStringList({".iCurrentUserData.idt.old", "iCurrentUserData.idt", "notes.txt"}));
+  EXPECT_EQ(filesInFolder(), QStringList({".iCurrentUserData.idt.Ab12Cd", ".iCurrentUserData.idt.backup",
+                                          ".iCurrentUserData.idt.old", "iCurrentUserData.idt", "notes.txt"}));
   EXPECT_EQ(service.TakeStartupProblems().filter(QStringLiteral("Восстановление резервной копии было прервано")).size(), 1);
   service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
   EXPECT_EQ(pages.Value, 4);

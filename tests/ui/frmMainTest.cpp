@@ -885,8 +885,10 @@ private:
 
 } // namespace
 
-// "Да" or "Нет" whose save fails: the error is shown, the window stays open and the data stay
-// unsaved; once the folder is back, closing again saves them.
+// "Да" whose save fails: the error is shown, the window stays open and the data stay unsaved;
+// once the folder is back, closing again saves them. "Нет" ends the program while the fault
+// lasts: the changes are dropped as asked, and the user is told only that the window's
+// settings could not be kept.
 TEST(frmMain, ASaveOnClosingThatFailsKeepsTheWindowOpenAndTheChangesUnsaved)
 {
   struct TsxCase
@@ -894,7 +896,7 @@ TEST(frmMain, ASaveOnClosingThatFailsKeepsTheWindowOpenAndTheChangesUnsaved)
     const char* Name;
     int Answer;
   };
-  const TsxCase cases[] = {{"Да", IDYES}, {"Нет", IDNO}};
+  const TsxCase cases[] = {{"Да", IDYES}};
   for (const TsxCase& c : cases) {
     QDir(DataFolder()).removeRecursively();
     auto boxes = sxTest::InstallRecordingMessageBox();
@@ -923,6 +925,30 @@ TEST(frmMain, ASaveOnClosingThatFailsKeepsTheWindowOpenAndTheChangesUnsaved)
     EXPECT_EQ(OperationCount(again.Pages()), 1) << c.Name;
     again.close();
   }
+}
+
+TEST(frmMain, NoAtTheCloseEndsTheProgramWhileTheFileCannotBeWritten)
+{
+  QDir(DataFolder()).removeRecursively();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  FirstRun();
+  {
+    TfrmMain form;
+    form.show();
+    AddExpense(form.Pages());
+    TsxDataFolderTakenAway away;
+    boxes->Boxes.clear();
+    boxes->Answers = {IDNO, IDOK};
+    EXPECT_TRUE(form.close());
+    ASSERT_EQ(boxes->Boxes.size(), 2u);
+    EXPECT_EQ(boxes->Boxes[0].Text, "Сохранить изменения?");
+    EXPECT_TRUE(boxes->Boxes[1].Text.startsWith("Изменения не сохранены, как вы и выбрали. Настройки окна"))
+      << qPrintable(boxes->Boxes[1].Text);
+  }
+  TfrmMain again;
+  again.show();
+  EXPECT_EQ(OperationCount(again.Pages()), 0);
+  again.close();
 }
 
 // "Да" writes the data file once: the closing steps do not write the configuration again.

@@ -1,0 +1,543 @@
+// Every write the program makes to its data file, failed at each of its writes by a full disk
+// (ENOSPC while writing) or a read-only file system (EROFS at the temporary file), the fault
+// lasting; then each next step of the user: "Да" (while the fault lasts, and once there is
+// room), "Нет" (the same), "Отмена", Ctrl+S once there is room, a kill; then a fresh start. The
+// file always opens; its header, settings and data describe one state, and that state is the
+// one the user was last told is saved (a write that failed tells him so): a fresh open of it
+// shows what the program showed when it was saved.
+//
+// The writes: Ctrl+S, "Да" at the close, a year switch answered "Нет", a change of the main
+// currency answered "Да" and "Нет" (with and without unsaved work), the migration of an older
+// file at the start, a new file, Ctrl+Shift+B. The restore and the thinning of the backups are
+// rows of the same kind: a TsxWriteRow whose Act restores a backup or thins the folder, with a
+// Prepare that makes the backups, fits this table as it stands.
+
+#include "app/sxDataFileService.h"
+#include "app/sxMainCurrencyService.h"
+#include "app/sxMoneyAppManager.h"
+#include "core/sxDateRoutines.h"
+#include "core/sxExceptions.h"
+#include "core/sxFile.h"
+#include "core/sxFileSystemRoutines.h"
+#include "core/sxGlobalInstruments.h"
+#include "core/sxMoneyInstruments.h"
+#include "grid/sxPeriodController.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperationRow.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxMoneyPages.h"
+#include "persistence/sxCompressedForm.h"
+#include "persistence/sxDataFileHeaderLoader.h"
+#include "persistence/sxSafeFileSaver.h"
+#include "support/sxTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <pugixml.hpp>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const TsxMoneyFiles cAllParts{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
+const TsxMoneyFiles cSettingsParts{TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader};
+constexpr int cOlderFormat = 2016315;
+
+// What a data file holds, as far as one state of it goes: the header's format version, whether
+// every operation carries what that format has (the sum in the account's currency), and what a
+// fresh open of it shows: the main currency, the operations and their sums.
+struct TsxFileState
+{
+  bool Opens = false;
+  int FormatVersion = 0;
+  bool AccountSums = false;
+  QByteArray MainCurrency;
+  int Operations = 0;
+  double Sums = 0;
+  QStringList Currencies;
+
+  std::string Text() const
+  {
+    std::ostringstream out;
+    out << (Opens ? "opens" : "does not open") << ", version " << FormatVersion
+        << (AccountSums ? ", account sums" : ", no account sums") << ", main " << MainCurrency.toStdString() << ", "
+        << Operations << " operations, sums " << Sums << " in " << Currencies.join(QLatin1Char(',')).toStdString();
+    return out.str();
+  }
+  bool operator==(const TsxFileState& A) const { return Text() == A.Text(); }
+};
+
+// The writes of the data file and of the copies beside it, failed from the Nth on.
+class TsxWriteFault
+{
+public:
+  TsxWriteFault()
+  {
+    TsxSafeFileSaver::SetFaultFunc([this](TsxSafeSaveStep AStep) {
+      if (AStep == TsxSafeSaveStep::sssCreateTemp)
+        ++FWrites;
+      if (FFrom == 0 || FWrites < FFrom)
+        return 0;
+      if (FCode == EROFS)
+        return AStep == TsxSafeSaveStep::sssCreateTemp ? EROFS : 0;
+      return AStep == TsxSafeSaveStep::sssWrite ? FCode : 0;
+    });
+  }
+  ~TsxWriteFault() { TsxSafeFileSaver::SetFaultFunc(nullptr); }
+  TsxWriteFault(const TsxWriteFault&) = delete;
+  TsxWriteFault& operator=(const TsxWriteFault&) = delete;
+
+  // From the AFrom-th write on (counted from now), every write fails with ACode.
+  void FailFrom(int AFrom, int ACode)
+  {
+    FWrites = 0;
+    FFrom = AFrom;
+    FCode = ACode;
+  }
+  // There is room again.
+  void Clear() { FFrom = 0; }
+  int Writes() const { return FWrites; }
+
+private:
+  int FWrites = 0;
+  int FFrom = 0;
+  int FCode = 0;
+};
+
+class WriteFaultTest;
+
+// One write of the program: how its file is made ready, and the user's action that writes.
+struct TsxWriteRow
+{
+  const char* Name;
+  std::function<void(WriteFaultTest&)> Prepare;
+  std::function<void(WriteFaultTest&)> Act;
+};
+
+// The row's name stands for it in the test's name and messages.
+void PrintTo(const TsxWriteRow& ARow, std::ostream* AOut)
+{
+  *AOut << ARow.Name;
+}
+
+enum class TsxNextStep
+{
+  nsYesWhileFault,
+  nsYesWithRoom,
+  nsNoWhileFault,
+  nsNoWithRoom,
+  nsCancel,
+  nsSaveWithRoom,
+  nsKill
+};
+
+const char* StepName(TsxNextStep AStep)
+{
+  switch (AStep) {
+  case TsxNextStep::nsYesWhileFault:
+    return "Да while the fault lasts";
+  case TsxNextStep::nsYesWithRoom:
+    return "Да once there is room";
+  case TsxNextStep::nsNoWhileFault:
+    return "Нет while the fault lasts";
+  case TsxNextStep::nsNoWithRoom:
+    return "Нет once there is room";
+  case TsxNextStep::nsCancel:
+    return "Отмена";
+  case TsxNextStep::nsSaveWithRoom:
+    return "Ctrl+S once there is room";
+  case TsxNextStep::nsKill:
+    return "a kill";
+  }
+  return "?";
+}
+
+class WriteFaultTest : public testing::TestWithParam<TsxWriteRow>
+{
+public:
+  void SetUp() override
+  {
+    TsxFiles::Clear();
+    ResetCurrencies();
+  }
+  void TearDown() override
+  {
+    Close();
+    TsxFiles::Clear();
+    ResetCurrencies();
+  }
+  static void ResetCurrencies()
+  {
+    auto& global = sxConstants::GlobalCurrencyList();
+    global.SetDefaultOwner("RUS");
+    global.SetMainCurrency(global.GetCurrency("RUB"));
+    sxConstants::GlobalMetalList().SetDefaultOwner("RUS");
+  }
+
+  QString Path() const { return Folder + QStringLiteral("iCurrentUserData.idt"); }
+
+  void Open()
+  {
+    Pages = std::make_unique<TsxMoneyPages>();
+    Pages->SetFileFolder(Folder);
+    Pages->SetConfigFileName(QStringLiteral("iCurrentUserData.idt"));
+    Pages->SetDataFileName(QStringLiteral("iCurrentUserData.idt"));
+    Manager = std::make_unique<TsxMoneyAppManager>(nullptr, Pages.get());
+    Manager->init();
+    auto* currency = dynamic_cast<TsxMainCurrencyService*>(Manager->Supports<IsxMainCurrencyService>());
+    ASSERT_NE(currency, nullptr);
+    currency->SetOnCurrencyChangeRequest([](QObject*, const QByteArray&, int& AResult) { AResult = cdaOK; });
+    currency->SetOnCurrencyChangeInOpsRequest([this](QObject*, const QByteArray&, int& AResult, double& ARate) {
+      AResult = RelabelAnswer ? cdaYes : cdaNo;
+      ARate = 0.01;
+    });
+  }
+  void Close()
+  {
+    Manager.reset();
+    Pages.reset();
+    TsxBindManager::Reset();
+  }
+  // A start of the program as the window makes it: a missing file made anew, then header,
+  // settings and data loaded and the cache written.
+  void Start()
+  {
+    Open();
+    if (!QFile::exists(Path()))
+      Manager->CreateNewFile();
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader});
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig});
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+    try {
+      Manager->FlushDataCache();
+    } catch (const std::exception&) {
+      // logged where raised; the start goes on, as the window's does
+    }
+  }
+  // The process ends: nothing of the cache reaches the disk any more.
+  void Kill()
+  {
+    TsxFiles::DiscardFile(Path());
+    Close();
+    TsxFiles::Clear();
+    ResetCurrencies();
+  }
+  // The window closes: the closing steps write what the cache holds (a failure is logged).
+  void CloseWindow()
+  {
+    if (Manager && Manager->DataFileService())
+      Manager->DataFileService()->FlushDataCacheOnClose();
+    Kill();
+  }
+
+  // An expense of the current year in roubles, from the cash.
+  void AddExpense(double ASum)
+  {
+    TsxCustomRow* expense = Pages->MoneyControl()->Expenses()->Kind(0);
+    if (expense->ID().isNull())
+      expense->SetID(QUuid::createUuid());
+    TsxCustomRow* cash = Pages->Portfolio()->AccountCurrents()->Cash();
+    if (cash->ID().isNull())
+      cash->SetID(QUuid::createUuid());
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = TsxMoneyOperationType::mtpExpenses;
+    info.CategoryID = expense->ID();
+    info.AccountID = cash->ID();
+    info.CurrencyID = sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID();
+    TsxDateRoutines::TryEncodeDate(Pages->GetPeriodController()->Year(), 3, 10, info.OperationDate);
+    info.Sum = info.AccSum = info.CurrencySum = ASum;
+    info.CurrencyRate = info.AccRate = 1;
+    ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
+  }
+
+  // A file of one expense of 300 roubles, saved, and the program started on it.
+  void MakeFile()
+  {
+    Folder = sxFileSystemRoutines::ConcatPath(sxTest::HomeFolder(), QStringLiteral("Data")) + QLatin1Char('/');
+    QDir(Folder).removeRecursively();
+    QDir().mkpath(Folder);
+    Open();
+    ASSERT_TRUE(Manager->CreateNewFile());
+    AddExpense(300);
+    Manager->Save(cAllParts);
+    Kill();
+  }
+
+  // The file of MakeFile in the older format: its header's number, and no operation with its
+  // sum in the account's currency.
+  void MakeOlderFormat()
+  {
+    QFile file(Path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray plain = sxCompressedForm::Decode(file.readAll());
+    file.close();
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())));
+    doc.document_element().child("Header").child("FileFormat").attribute("FormatVersion") = cOlderFormat;
+    for (const pugi::xpath_node& operation : doc.select_nodes("//Operation")) {
+      operation.node().remove_attribute("AccSum");
+      operation.node().remove_attribute("AccRate");
+    }
+    struct TsxWriter : pugi::xml_writer
+    {
+      QByteArray Text;
+      void write(const void* AData, size_t ASize) override
+      {
+        Text.append(static_cast<const char*>(AData), static_cast<qsizetype>(ASize));
+      }
+    } writer;
+    doc.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
+    sxTest::WriteFile(Path(), sxCompressedForm::Encode(writer.Text));
+  }
+
+  // The file as it lies on disk: its header, the main currency of its settings, and its
+  // operations (each worth its sum in its currency times its rate in the main currency).
+  TsxFileState OnDisk() const
+  {
+    TsxFileState state;
+    QFile file(Path());
+    if (!file.open(QIODevice::ReadOnly))
+      return state;
+    const QByteArray plain = sxCompressedForm::Decode(file.readAll());
+    pugi::xml_document doc;
+    if (!doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())))
+      return state;
+    state.Opens = true;
+    state.FormatVersion =
+      doc.document_element().child("Header").child("FileFormat").attribute("FormatVersion").as_int();
+    state.AccountSums = true;
+    state.MainCurrency = doc.select_node("//*[@MainCurrencyCode]").node().attribute("MainCurrencyCode").value();
+    for (const pugi::xpath_node& found : doc.select_nodes("//Operation")) {
+      const pugi::xml_node operation = found.node();
+      state.AccountSums = state.AccountSums && operation.attribute("AccSum");
+      ++state.Operations;
+      state.Sums += operation.attribute("CurrencySum").as_double() * operation.attribute("CurrencyRate").as_double(1);
+      const TsxCurrency* currency = sxConstants::GlobalCurrencyList().GetCurrencyByID(
+        QUuid::fromString(QLatin1String(operation.attribute("CurrencyID").value())));
+      state.Currencies << QString::fromLatin1(currency ? currency->Code() : QByteArray("?"));
+    }
+    state.Currencies.sort();
+    return state;
+  }
+
+  // What the open program shows, beside what its file's header holds.
+  TsxFileState Shown(const TsxFileState& AOnDisk) const
+  {
+    TsxFileState state;
+    state.Opens = Pages->DataLoadOK();
+    state.FormatVersion = AOnDisk.FormatVersion;
+    state.AccountSums = AOnDisk.AccountSums;
+    state.MainCurrency = Manager->Supports<IsxMainCurrencyService>()->GetMainCurrency();
+    TsxMoneyOperations* operations = Pages->Operations();
+    for (int r = 0; r < operations->RowCount(); ++r) {
+      if (operations->GetRow(r)->HasZeroID())
+        continue;
+      TsxMoneyOperationInfo info;
+      operations->GetOperations(r, info);
+      if (info.OperationID.isNull() || info.OperationType == TsxMoneyOperationType::mtpUnknown)
+        continue;
+      ++state.Operations;
+      state.Sums += info.Sum;
+      const TsxCurrency* currency = sxConstants::GlobalCurrencyList().GetCurrencyByID(info.CurrencyID);
+      state.Currencies << QString::fromLatin1(currency ? currency->Code() : QByteArray("?"));
+    }
+    state.Currencies.sort();
+    return state;
+  }
+
+  // A fresh start on the file: what it holds, checked against what the program shows of it.
+  TsxFileState FreshStart()
+  {
+    const TsxFileState state = OnDisk();
+    Start();
+    EXPECT_EQ(Shown(state).Text(), state.Text()) << "a fresh open does not show what the file holds";
+    Kill();
+    return state;
+  }
+
+  // A write of the program that the user is told about: when it goes through, what it wrote
+  // is what the program shows, and the file is what the user was last told is saved.
+  bool Told(const std::function<void()>& AWrite)
+  {
+    try {
+      AWrite();
+    } catch (const std::exception& E) {
+      Failure = sxExceptionMessage(E);
+      return false;
+    }
+    const TsxFileState saved = OnDisk();
+    if (Manager) {
+      EXPECT_EQ(Shown(saved).Text(), saved.Text()) << "what was saved differs from what the program shows";
+    }
+    Saved = saved;
+    return true;
+  }
+
+  QString Folder;
+  std::unique_ptr<TsxMoneyPages> Pages;
+  std::unique_ptr<TsxMoneyAppManager> Manager;
+  TsxWriteFault Fault;
+  // the user answers "Да" to the question about the operations' currency (they keep their
+  // amounts), else "Нет" with the rate 0,01
+  bool RelabelAnswer = false;
+  // what the user was last told is saved, and what he was told of the last write that failed
+  TsxFileState Saved;
+  QString Failure;
+};
+
+void ChangeMainCurrency(WriteFaultTest& T)
+{
+  auto* currency = T.Manager->Supports<IsxMainCurrencyService>();
+  bool relabel = false;
+  double rate = 0;
+  bool allowed = false;
+  currency->MainCurrencyChangeRequested(nullptr, "USD", relabel, rate, allowed, "USA");
+  if (allowed)
+    currency->MainCurrencyChange(nullptr, "USD", relabel, rate, "USA");
+}
+
+const TsxWriteRow cRows[] = {
+  {"CtrlS", [](WriteFaultTest& T) { T.AddExpense(25); }, [](WriteFaultTest& T) { T.Manager->Save(cAllParts); }},
+  {"CloseYes", [](WriteFaultTest& T) { T.AddExpense(25); },
+   [](WriteFaultTest& T) {
+     T.Manager->Save(cAllParts);
+     T.CloseWindow();
+   }},
+  {"YearSwitchNo", [](WriteFaultTest& T) { T.AddExpense(25); },
+   [](WriteFaultTest& T) {
+     try {
+       T.Manager->Save(cSettingsParts);
+     } catch (const std::exception&) {
+       // the changes are dropped all the same; the window's settings are not kept
+     }
+     T.Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+   }},
+  {"MainCurrencyNo", nullptr, ChangeMainCurrency},
+  {"MainCurrencyNoWithUnsavedWork", [](WriteFaultTest& T) { T.AddExpense(25); }, ChangeMainCurrency},
+  {"MainCurrencyYes", [](WriteFaultTest& T) { T.RelabelAnswer = true; }, ChangeMainCurrency},
+  {"MigrationAtStart", nullptr, nullptr},
+  {"NewFile", nullptr, [](WriteFaultTest& T) { T.Manager->CreateNewFile(); }},
+  {"CtrlShiftB", [](WriteFaultTest& T) { T.AddExpense(25); },
+   [](WriteFaultTest& T) { T.Manager->DataFileService()->BackupCurrentData(QStringLiteral("Копия")); }},
+};
+
+} // namespace
+
+TEST_P(WriteFaultTest, AfterAFailedWriteAndAnyNextStepTheFileHoldsOneWholeStateTheUserWasToldOf)
+{
+  const TsxWriteRow& row = GetParam();
+  const bool migration = std::string(row.Name) == "MigrationAtStart";
+  const bool newFile = std::string(row.Name) == "NewFile";
+  // The writes the action makes when nothing fails.
+  const auto begin = [&] {
+    MakeFile();
+    if (migration)
+      MakeOlderFormat();
+    Saved = FreshStart();
+    // the fresh start above has migrated the older file: it is made again
+    if (migration)
+      MakeOlderFormat();
+    else
+      Start();
+    if (row.Prepare)
+      row.Prepare(*this);
+  };
+  const auto act = [&] {
+    if (migration)
+      Start();
+    else
+      row.Act(*this);
+  };
+  begin();
+  Fault.FailFrom(0, 0);
+  act();
+  const int writes = Fault.Writes();
+  Kill();
+  ASSERT_GT(writes, 0) << row.Name << " writes nothing";
+
+  const TsxNextStep steps[] = {TsxNextStep::nsYesWhileFault, TsxNextStep::nsYesWithRoom, TsxNextStep::nsNoWhileFault,
+                               TsxNextStep::nsNoWithRoom,    TsxNextStep::nsCancel,      TsxNextStep::nsSaveWithRoom,
+                               TsxNextStep::nsKill};
+  for (const int code : {ENOSPC, EROFS})
+    for (int failed = 1; failed <= writes; ++failed)
+      for (const TsxNextStep step : steps) {
+        SCOPED_TRACE(std::string(row.Name) + ", " + (code == ENOSPC ? "ENOSPC" : "EROFS") + " at write " +
+                     std::to_string(failed) + " of " + std::to_string(writes) + ", then " + StepName(step));
+        begin();
+        Fault.FailFrom(failed, code);
+        const TsxFileState before = Saved;
+        if (!Told([&] { act(); })) {
+          Saved = before;
+          // A change of the main currency whose file could not be written says what became of it.
+          if (std::string(row.Name).rfind("MainCurrency", 0) == 0 && failed == writes) {
+            EXPECT_TRUE(Failure.startsWith(QStringLiteral("Основная валюта не изменена: файл данных не удалось "
+                                                          "сохранить.")))
+              << Failure.toStdString();
+          }
+        }
+        if (!Manager) {
+          // the row closed the window: the next step is the next start's
+          Fault.Clear();
+        } else {
+          switch (step) {
+          case TsxNextStep::nsYesWhileFault:
+            Told([&] { Manager->Save(cAllParts); });
+            break;
+          case TsxNextStep::nsYesWithRoom:
+            Fault.Clear();
+            Told([&] { Manager->Save(cAllParts); });
+            break;
+          case TsxNextStep::nsNoWhileFault:
+          case TsxNextStep::nsNoWithRoom:
+            if (step == TsxNextStep::nsNoWithRoom)
+              Fault.Clear();
+            // "Нет" writes the settings only: the data the user was told of stay as they are
+            try {
+              Manager->Save(cSettingsParts);
+            } catch (const std::exception&) {
+              // "Нет" ends the program all the same
+            }
+            break;
+          case TsxNextStep::nsCancel:
+            break;
+          case TsxNextStep::nsSaveWithRoom:
+            Fault.Clear();
+            EXPECT_TRUE(Told([&] { Manager->Save(cAllParts); })) << "Ctrl+S with room failed";
+            break;
+          case TsxNextStep::nsKill:
+            break;
+          }
+          if (step == TsxNextStep::nsKill)
+            Kill();
+          else
+            CloseWindow();
+        }
+        Fault.Clear();
+        const TsxFileState fresh = FreshStart();
+        EXPECT_TRUE(fresh.Opens) << fresh.Text();
+        // A file written in the current format carries what that format has, and an older one
+        // does not: header and data are of one format.
+        EXPECT_EQ(fresh.FormatVersion == static_cast<int>(TsxDataFileHeaderLoader::CurrentFormatVersion),
+                  fresh.AccountSums)
+          << fresh.Text();
+        if (newFile && fresh.Operations == 0) {
+          // The data file gives way to the new one before it is written (its data are in the
+          // backup made first): a start that finds none makes the new file the user asked for.
+          continue;
+        }
+        EXPECT_EQ(fresh.Text(), Saved.Text()) << "the file is not what the user was last told is saved";
+      }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, WriteFaultTest, testing::ValuesIn(cRows),
+                         [](const testing::TestParamInfo<TsxWriteRow>& AInfo) { return std::string(AInfo.param.Name); });
