@@ -380,7 +380,8 @@ TEST_F(BackupRestoreTest, ADataFileThatCannotBePutBackKeepsItsCopy)
                EsxException);
   TsxSafeFileSaver::SetFaultFunc(nullptr);
   EXPECT_EQ(sxTest::ReadFile(dataFile), "backup bytes");
-  EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt", "iCurrentUserData.~tlrakeep"}));
+  EXPECT_EQ(dataFolderEntries(),
+            QStringList({"iCurrentUserData.idt", "iCurrentUserData.~tlrakeep", "iCurrentUserData.~tlraproof"}));
   EXPECT_EQ(sxTest::ReadFile(path(dataFolder, QStringLiteral("iCurrentUserData.~tlrakeep"))), "version 1");
   EXPECT_TRUE(restored.isEmpty());
   EXPECT_TRUE(failed.isEmpty());

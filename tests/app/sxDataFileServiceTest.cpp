@@ -16,6 +16,7 @@
 #include "sxAppTestFakes.h"
 #include "support/sxTestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -851,6 +852,10 @@ TEST_F(DataFileServiceTest, AStartAfterARestoreCutShortPutsTheKeptDataFileBackAn
   writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
   const QByteArray kept = sxTest::ReadFile(dataFile());
   sxTest::WriteFile(folder + QStringLiteral("iCurrentUserData.~tlrakeep"), kept);
+  // the proof the restore wrote beside it: the restored copy's size and hash
+  sxTest::WriteFile(folder + QStringLiteral("iCurrentUserData.~tlraproof"),
+                    QByteArray::number(restored.size()) + ' ' +
+                      QCryptographicHash::hash(restored, QCryptographicHash::Sha256).toHex() + '\n');
   sxTest::WriteFile(dataFile(), restored);
   sxTest::WriteFile(folder + QStringLiteral("iCurrentUserData.~tlratemp"), restored.left(10));
   sxTest::WriteFile(folder + QStringLiteral(".iCurrentUserData.idt.Ab12Cd"), restored.left(20));
