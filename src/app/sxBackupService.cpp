@@ -569,6 +569,11 @@ void TsxBackupService::ThinBackups()
     TsxCustomBackupService::ThinBackups();
     return;
   }
+  // No backup folder goes while a restore reads from one: the thinning waits for its end.
+  if (FRestoring) {
+    FThinPending = true;
+    return;
+  }
   FThinPending = false;
   TsxBackupStorageOrganizer([this](const QString& AFile) { return KnownVerdict(AFile); })
     .OrganizeTemporalStorage(*this);

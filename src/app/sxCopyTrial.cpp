@@ -43,6 +43,8 @@ struct TsxProgramSetting
 {
   QMutex Lock;
   QString Program;
+  // the folders of the trials running now
+  QStringList LiveHomes;
 };
 
 TsxProgramSetting& programSetting()
@@ -207,9 +209,16 @@ TsxCopyVerdict VerdictShowingProgress(const QString& AFile, QWidget* AParent)
 void RemoveLeftoverHomes(const QString& AFolder)
 {
   const QDir folder(AFolder);
+  QStringList live;
+  {
+    TsxProgramSetting& setting = programSetting();
+    const QMutexLocker lock(&setting.Lock);
+    live = setting.LiveHomes;
+  }
   for (const QString& name :
        folder.entryList({cHomePrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-    if (!QDir(folder.filePath(name)).removeRecursively())
+    if (!live.contains(QFileInfo(folder.filePath(name)).absoluteFilePath()) &&
+        !QDir(folder.filePath(name)).removeRecursively())
       sxNotificator::LogEvent(QStringLiteral("Trial folder not removed: ") + folder.filePath(name));
 }
 
@@ -238,6 +247,19 @@ TsxCopyTrialRun::~TsxCopyTrialRun()
     FProcess->kill();
     FProcess->waitForFinished(10000);
   }
+  ReleaseHome();
+}
+
+void TsxCopyTrialRun::ReleaseHome()
+{
+  if (!FHome)
+    return;
+  {
+    sxCopyTrial::TsxProgramSetting& setting = sxCopyTrial::programSetting();
+    const QMutexLocker lock(&setting.Lock);
+    setting.LiveHomes.removeAll(QFileInfo(FHome->path()).absoluteFilePath());
+  }
+  FHome.reset();
 }
 
 bool TsxCopyTrialRun::Start()
@@ -249,6 +271,11 @@ bool TsxCopyTrialRun::Start()
   if (!FHome->isValid()) {
     sxNotificator::LogEvent(QStringLiteral("Trial folder not made in ") + FHomeParent);
     return false;
+  }
+  {
+    sxCopyTrial::TsxProgramSetting& setting = sxCopyTrial::programSetting();
+    const QMutexLocker lock(&setting.Lock);
+    setting.LiveHomes.append(QFileInfo(FHome->path()).absoluteFilePath());
   }
   const QString copy = FHome->filePath(QFileInfo(FFile).fileName());
   if (!QFile::copy(FFile, copy) || !QDir(FHome->path()).mkpath(QStringLiteral("tmp"))) {
@@ -308,7 +335,7 @@ void TsxCopyTrialRun::Finish(bool AFinished)
     sxNotificator::LogEvent(QStringLiteral("Trial gave no verdict (%1): ").arg(FProcess ? FProcess->errorString() : QString()) +
                             FFile);
   // The trial's folder goes with its verdict.
-  FHome.reset();
+  ReleaseHome();
   if (const auto event = FOnVerdict)
     event(FVerdict);
 }

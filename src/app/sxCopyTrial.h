@@ -68,7 +68,8 @@ TsxCopyVerdict Verdict(const QString& AFile);
 // The same with the progress box over AParent.
 TsxCopyVerdict VerdictShowingProgress(const QString& AFile, QWidget* AParent);
 
-// Removes the folders trials cut short left in AFolder (a start calls it, before any trial).
+// Removes the folders trials cut short left in AFolder; the folders of trials running in this
+// program stay.
 void RemoveLeftoverHomes(const QString& AFolder);
 
 } // namespace sxCopyTrial
@@ -97,6 +98,8 @@ public:
 
 private:
   void Finish(bool AFinished);
+  // The trial's folder goes (no longer one of a running trial).
+  void ReleaseHome();
 
   QString FProgram;
   QString FFile;

@@ -3,6 +3,7 @@
 #include "core/sxExceptions.h"
 #include "core/sxFileSystemRoutines.h"
 #include "persistence/sxSafeFileSaver.h"
+#include "core/sxFile.h"
 #include "platform/sxClock.h"
 
 #include "support/sxTestSupport.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 #include <random>
 
 namespace {
@@ -539,6 +541,64 @@ TEST_F(BackupRestoreTest, ARestoreWithoutRoomForTheKeptFileSaysTheDataStayed)
   EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
   EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
   EXPECT_TRUE(restored.isEmpty());
+}
+
+// The thinning at the start
+
+// A copy of a data file that the program loads (an expense of May 2023).
+void writeLoadingCopy(const QString& APath)
+{
+  sxTest::WriteFile(APath, QByteArray());
+  pugi::xml_document document;
+  pugi::xml_node root = document.append_child("TallyraFile");
+  root.append_attribute("AppVersionNumber") = "1.0.0.1";
+  root.append_child("Header").append_child("FileFormat").append_attribute("FormatVersion") = 2020377;
+  root.append_child("MoneyControlConfig");
+  pugi::xml_node period = root.append_child("MoneyControlData")
+                            .append_child("OperationsDetails")
+                            .append_child("TemporalData")
+                            .append_child("Period");
+  period.append_attribute("Year") = 2023;
+  pugi::xml_node operation = period.append_child("Category");
+  operation.append_attribute("ID") = "{6F1C1A4E-2C3B-4D5E-8F60-718293A4B5C6}";
+  operation = operation.append_child("Operation");
+  operation.append_attribute("OperationID") = "{0A1B2C3D-4E5F-4061-8273-8495A6B7C8D9}";
+  operation.append_attribute("OperationType") = 1;
+  operation.append_attribute("Month") = 5;
+  operation.append_attribute("Day") = 10;
+  operation.append_attribute("Fact") = "1530.4";
+  TsxCustomDataFileLoader::SaveTo(document, APath);
+}
+
+// With a program that tries copies, the start does not wait for a trial: the first pass
+// deletes nothing it would need a verdict for, the trials run in the background one at a time
+// while the program answers, and each verdict thins again: the damaged newest copy of a day
+// goes, the older one that loads stays.
+TEST_F(BackupServiceTest, TheStartsThinningWaitsForNoTrial)
+{
+  struct TsxProgramSet
+  {
+    TsxProgramSet() { sxCopyTrial::SetProgram(QStringLiteral(TALLYRA_PROGRAM_PATH)); }
+    ~TsxProgramSet() { sxCopyTrial::SetProgram(QString()); }
+  } programSet;
+  sxFolders::SetUserFilesFolder(dataFolder);
+  writeLoadingCopy(path(root, QStringLiteral("2024-06-14 08.00.00/iCurrentUserData.idt")));
+  sxTest::WriteFile(path(root, QStringLiteral("2024-06-14 18.00.00/iCurrentUserData.idt")), "not a data file at all");
+  writeLoadingCopy(path(root, QStringLiteral("2024-06-19 10.00.00/iCurrentUserData.idt")));
+
+  const QString inUse = QFileInfo(service.InitBackup().chopped(1)).fileName();
+  EXPECT_TRUE(service.JudgingCopies());
+  EXPECT_EQ(rootEntries(), QStringList({"2024-06-14 08.00.00", "2024-06-14 18.00.00", "2024-06-19 10.00.00", inUse}));
+
+  QElapsedTimer waited;
+  waited.start();
+  while (service.JudgingCopies() && waited.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  // the last verdict thins from the event loop
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(service.JudgingCopies());
+  EXPECT_EQ(rootEntries(), QStringList({"2024-06-14 08.00.00", "2024-06-19 10.00.00", inUse}));
+  EXPECT_TRUE(QDir(dataFolder).entryList({sxCopyTrial::cHomePrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
 // The hourly backup

@@ -97,6 +97,21 @@ TEST(CopyTrial, TheTimeLimitFitsTheFile)
   EXPECT_LT(sxCopyTrial::TimeLimitMs(1 << 20), sxCopyTrial::TimeLimitMs(60 << 20));
 }
 
+// The sweep of a start never takes the folder of a trial this program is running.
+TEST(CopyTrial, TheSweepLeavesARunningTrialsFolder)
+{
+  const QString copy = copyToJudge();
+  QDir().mkpath(homeParent() + QLatin1Char('/') + sxCopyTrial::cHomePrefix + QStringLiteral("cutshort"));
+  TsxCopyTrialRun run(trialProgram("exec sleep 30"), copy, homeParent(), 30000);
+  ASSERT_TRUE(run.Start());
+  ASSERT_EQ(trialFolders().size(), 2);
+  sxCopyTrial::RemoveLeftoverHomes(homeParent());
+  ASSERT_EQ(trialFolders().size(), 1);
+  EXPECT_FALSE(trialFolders().contains(sxCopyTrial::cHomePrefix + QStringLiteral("cutshort")));
+  run.Cancel();
+  EXPECT_EQ(trialFolders(), QStringList());
+}
+
 // The program is killed while its trial runs: the trial ends with it, and the next start
 // removes the trial's folder (the copy of the user's data in it) before anything else.
 TEST(CopyTrial, NoTrialOutlivesTheProgramAndTheNextStartRemovesItsFolder)
