@@ -45,6 +45,9 @@ int main(int argc, char** argv)
 
   int exitCode = 0;
   {
+    // The program that tries copies of the data file: before the start's thinning of the
+    // backups chooses between copies.
+    sxCopyTrial::SetProgram(QCoreApplication::applicationFilePath());
     auto mainForm = std::make_unique<TfrmMain>();
     const auto probe = TsxStartupProbe::FromEnvironment(mainForm->Pages()->MoneyControl(),
                                                         [form = mainForm.get()] { return !form->Starting(); });
@@ -55,9 +58,7 @@ int main(int argc, char** argv)
       probe->ReportTabSwitch(TsxStartupProbe::SwitchTargetOf(mainForm->Pages()));
     sxTestProbe::InstallFromEnvironment(mainForm.get());
     // A backup is tried by the program started once more on a copy of it, before it replaces
-    // the data file (the window answers meanwhile, and the trial can be cancelled), and before
-    // the thinning of the backups chooses it over another copy.
-    sxCopyTrial::SetProgram(QCoreApplication::applicationFilePath());
+    // the data file (the window answers meanwhile, and the trial can be cancelled).
     if (TsxDataFileService* dataFile = mainForm->App()->DataFileService())
       dataFile->SetCopyTrial([form = mainForm.get()](const QString& AFile) -> std::optional<bool> {
         switch (sxCopyTrial::VerdictShowingProgress(AFile, form)) {
