@@ -182,10 +182,17 @@ TsxCopyVerdict Judge(const QString& AProgram, const QString& AFile, const QStrin
     answered = true;
     loop.quit();
   });
-  QObject::connect(&box, &QProgressDialog::canceled, &loop, [&] {
+  // "Отмена", Escape or the box's close: the trial ends without a verdict.
+  bool cancelled = false;
+  const auto cancel = [&] {
+    if (cancelled || answered)
+      return;
+    cancelled = true;
     sxNotificator::LogEvent(QStringLiteral("Trial cancelled: ") + AFile);
     run.Cancel();
-  });
+  };
+  QObject::connect(&box, &QProgressDialog::canceled, &loop, cancel);
+  QObject::connect(&box, &QDialog::rejected, &loop, cancel);
   if (!run.Start())
     return TsxCopyVerdict::cvNoVerdict;
   // A trial that could not start has answered already.

@@ -9,7 +9,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -95,6 +100,37 @@ TEST(CopyTrial, TheTimeLimitFitsTheFile)
   EXPECT_GE(sxCopyTrial::TimeLimitMs(6 << 20), 20000);
   EXPECT_LE(sxCopyTrial::TimeLimitMs(6 << 20), 120000);
   EXPECT_LT(sxCopyTrial::TimeLimitMs(1 << 20), sxCopyTrial::TimeLimitMs(60 << 20));
+}
+
+// While the trial runs, the window is painted and answers: a box says what goes on, and its
+// "Отмена" ends the trial at once, without a verdict.
+TEST(CopyTrial, TheBoxWhileATrialRunsCancelsIt)
+{
+  const QString copy = copyToJudge();
+  const QString program = trialProgram("exec sleep 30");
+  QWidget window;
+  window.show();
+  int eventsWhileWaiting = 0;
+  QString boxText;
+  QTimer ticks;
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    ++eventsWhileWaiting;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QProgressDialog*>(widget); box && box->isVisible() && eventsWhileWaiting > 5) {
+        boxText = box->labelText();
+        for (QPushButton* button : box->findChildren<QPushButton*>())
+          if (button->text() == QStringLiteral("Отмена"))
+            button->click();
+      }
+  });
+  ticks.start(20);
+  QElapsedTimer took;
+  took.start();
+  EXPECT_EQ(sxCopyTrial::Judge(program, copy, homeParent(), 30000, &window), TsxCopyVerdict::cvNoVerdict);
+  EXPECT_LT(took.elapsed(), 10000);
+  EXPECT_GT(eventsWhileWaiting, 5);
+  EXPECT_FALSE(boxText.isEmpty());
+  EXPECT_EQ(trialFolders(), QStringList());
 }
 
 // The sweep of a start never takes the folder of a trial this program is running.
