@@ -1,6 +1,7 @@
 #include "app/sxBackupService.h"
 
 #include "app/sxBackupStorageOrganizer.h"
+#include "app/sxCopyTrial.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QCryptographicHash>
+#include <QStorageInfo>
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
@@ -92,37 +95,127 @@ QString keptFileName(const QString& ATarget)
   return temp.left(temp.size() - TsxSafeFileSaver::TempExtension.size()) + QStringLiteral(".~tlrakeep");
 }
 
+// "folder/name.~tlraproof": what the restored copy was (its size and hash), written beside the
+// kept data file. A kept file is put back only over that very copy.
+QString proofFileName(const QString& ATarget)
+{
+  const QString temp = TsxSafeFileSaver::TempFileName(ATarget);
+  return temp.left(temp.size() - TsxSafeFileSaver::TempExtension.size()) + QStringLiteral(".~tlraproof");
+}
+
+// A file's size and SHA-256 as one line; empty when it cannot be read.
+QByteArray fileProof(const QString& AFile)
+{
+  QFile file(AFile);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file))
+    return {};
+  return QByteArray::number(file.size()) + ' ' + hash.result().toHex() + '\n';
+}
+
+// The proof beside a kept data file: the restored copy's size and hash, then the backup it came
+// from.
+QByteArray restoreProof(const QString& ARestoredCopy)
+{
+  const QByteArray proof = fileProof(ARestoredCopy);
+  return proof.isEmpty() ? proof : proof + QFile::encodeName(ARestoredCopy) + '\n';
+}
+
+// The file is still the restored copy the proof beside it was written for.
+bool provenRestoredCopy(const QString& ADataFile)
+{
+  QFile proof(proofFileName(ADataFile));
+  if (!proof.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray recorded = proof.readLine(256);
+  return !recorded.isEmpty() && recorded == fileProof(ADataFile);
+}
+
+// The backup the proof beside the data file names, when it still holds the data file's bytes.
+bool restoredCopyStillInItsBackup(const QString& ADataFile)
+{
+  QFile proof(proofFileName(ADataFile));
+  if (!proof.open(QIODevice::ReadOnly))
+    return false;
+  proof.readLine(256);
+  const QString source = QFile::decodeName(proof.readLine(4096).trimmed());
+  return !source.isEmpty() && TsxBackupStorageOrganizer::SameContent(source, ADataFile);
+}
+
+bool removeFile(const QString& AFile)
+{
+  if (sxPlatformFiles::RemoveFile(AFile) || !QFileInfo::exists(AFile))
+    return true;
+  sxNotificator::LogEvent(QStringLiteral("Removing backup-restore tmp file error: ") + AFile);
+  return false;
+}
+
+// The reason of a failed write as the system gave it: the last line of the saver's message.
+QString systemReason(const std::exception& AError)
+{
+  const QString message = sxExceptionMessage(AError);
+  return message.mid(message.lastIndexOf(QLatin1Char('\n')) + 1).trimmed();
+}
+
 // The data file as it was before a restore, kept in a copy beside it until the restored file
-// has loaded: a backup that reads but does not load gives way to it again. The copy goes when
-// this ends, unless putting it back failed (then it is the only whole copy of the data).
+// has loaded: a backup that reads but does not load gives way to it again. Beside it, the proof
+// of the copy that replaces the data file: a start after a stop puts the kept file back only
+// while the data file is still that copy (a restore cut short), never over anything saved
+// since. Unless put back, the kept file goes before the restore is called a success.
 class TsxKeptDataFile
 {
 public:
-  explicit TsxKeptDataFile(const QString& ATarget)
+  TsxKeptDataFile(const QString& ATarget, const QString& ARestoredCopy, const QString& ABackupFolder)
     : FTarget(ATarget),
       FCopy(keptFileName(ATarget)),
+      FProof(proofFileName(ATarget)),
       FExisted(QFileInfo::exists(ATarget))
   {
     if (!FExisted)
       return;
+    const auto refuse = [&](const QString& AReason) {
+      removeFile(FProof);
+      removeFile(FCopy);
+      sxNotificator::Error<EsxFileOperationError>(
+        QStringLiteral("Резервная копия «%1» не восстановлена: %2\r\n\r\nДанные остались прежними.")
+          .arg(ABackupFolder, AReason));
+    };
+    // The data file, its copy and the restored copy meet in the data folder at once.
+    const QStorageInfo disk(QFileInfo(FTarget).absolutePath());
+    const qint64 needed = QFileInfo(FTarget).size() + QFileInfo(ARestoredCopy).size();
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed)
+      refuse(QStringLiteral("в папке данных недостаточно места на диске (нужно %1 КБ, свободно %2 КБ).")
+               .arg((needed + 1023) / 1024)
+               .arg(disk.bytesAvailable() / 1024));
+    const QByteArray proof = restoreProof(ARestoredCopy);
+    if (proof.isEmpty())
+      refuse(QStringLiteral("файл резервной копии не читается."));
     try {
       TsxSafeFileSaver::SaveCopyOf(FCopy, FTarget);
-    } catch (...) {
-      reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(FTarget, AMsg); });
+      TsxSafeFileSaver::Save(FProof, proof);
+    } catch (const std::exception& E) {
+      refuse(QStringLiteral("не удалось сохранить копию текущих данных в папке данных (%1).").arg(systemReason(E)));
     }
-  }
-  ~TsxKeptDataFile()
-  {
-    if (!FExisted || FHeld)
-      return;
-    if (!sxPlatformFiles::RemoveFile(FCopy) && QFileInfo::exists(FCopy))
-      sxNotificator::LogEvent(QStringLiteral("Removing backup-restore tmp file error: ") + FCopy);
   }
   TsxKeptDataFile(const TsxKeptDataFile&) = delete;
   TsxKeptDataFile& operator=(const TsxKeptDataFile&) = delete;
 
+  // The restored copy stays: the kept file goes, then its proof, so that no stop from here on
+  // brings the old data back (a proof alone proves nothing). False when neither could go (the
+  // next start would put the kept file back).
+  bool LetGo() const
+  {
+    if (!FExisted)
+      return true;
+    const bool copyGone = removeFile(FCopy);
+    const bool proofGone = removeFile(FProof);
+    return copyGone || proofGone;
+  }
+
   // The target becomes again what it was: the kept bytes, or no file when there was none.
-  void PutBack()
+  void PutBack() const
   {
     try {
       if (FExisted)
@@ -130,18 +223,18 @@ public:
       else if (!sxFileSystemRoutines::RemoveFile(FTarget))
         throw EOSError(QStringLiteral("Не удалось удалить файл \"%1\"").arg(FTarget));
     } catch (...) {
-      FHeld = FExisted;
-      if (FHeld)
+      if (FExisted)
         sxNotificator::LogEvent(QStringLiteral("RESTORE put-back failed, the data file kept as ") + FCopy);
       reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(FTarget, AMsg); });
     }
+    LetGo();
   }
 
 private:
   const QString FTarget;
   const QString FCopy;
+  const QString FProof;
   const bool FExisted;
-  bool FHeld = false;
 };
 
 // Holds the log's write lock.
@@ -226,7 +319,7 @@ QString TsxCustomBackupService::InitBackup()
       [](const QString& AMsg) { return QStringLiteral("Ошибка при инициализации менеджера бэкапов: ") + AMsg; });
   }
   try {
-    TsxBackupStorageOrganizer().OrganizeTemporalStorage(*this);
+    ThinBackups();
   } catch (...) {
     reRaiseCurrent(
       [](const QString& AMsg) { return QStringLiteral("Ошибка при реорганизации хранилища бэкапов: ") + AMsg; });
@@ -237,6 +330,11 @@ QString TsxCustomBackupService::InitBackup()
     reRaiseCurrent([](const QString& AMsg) { return QStringLiteral("Ошибка при урезании файла лога: ") + AMsg; });
   }
   return FBackupFolder;
+}
+
+void TsxCustomBackupService::ThinBackups()
+{
+  TsxBackupStorageOrganizer(FCopyVerdict).OrganizeTemporalStorage(*this);
 }
 
 void TsxCustomBackupService::BackupAllFiles()
@@ -390,18 +488,39 @@ bool TsxCustomBackupService::Restore(const QString& ABackupFolder, const QString
 
 bool TsxCustomBackupService::PutBackInterruptedRestore(const QString& ADataFile)
 {
+  // No trial runs yet: what is left of one was cut short.
+  sxCopyTrial::RemoveLeftoverHomes(QFileInfo(ADataFile).absolutePath());
   const QString kept = keptFileName(ADataFile);
-  if (!QFileInfo::exists(kept))
+  const QString proof = proofFileName(ADataFile);
+  if (!QFileInfo::exists(kept)) {
+    removeFile(proof);
     return false;
-  // The restored copy beside it was never judged: the data that were there come first.
+  }
+  if (!provenRestoredCopy(ADataFile)) {
+    // Not the leftover of a restore cut short: the data file was saved since, or the kept
+    // file is not of the copy in place. Nothing is put back; kept data the data file does not
+    // hold go to the backups.
+    if (!TsxBackupStorageOrganizer::SameContent(kept, ADataFile)) {
+      NewBackupWrittenBy(ADataFile, QStringLiteral("Оставлено восстановлением"),
+                         [&kept](const QString& ATarget) { TsxSafeFileSaver::SaveCopyOf(ATarget, kept); });
+      sxNotificator::LogEvent(QStringLiteral("RESTORE leftover kept in the backups, not put back: ") + kept);
+    }
+    removeFile(kept);
+    removeFile(proof);
+    return false;
+  }
+  // The restored copy beside it was never judged: the data that were there come first. What
+  // the put-back replaces is kept in the backups before, unless its backup still holds it.
+  if (!restoredCopyStillInItsBackup(ADataFile))
+    NewBackupForFileEx(ADataFile, QStringLiteral("Прерванное восстановление"));
   try {
     TsxSafeFileSaver::SaveCopyOf(ADataFile, kept);
   } catch (...) {
     reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(ADataFile, AMsg); });
   }
   sxNotificator::LogEvent(QStringLiteral("RESTORE interrupted, the data file put back from ") + kept);
-  if (!sxPlatformFiles::RemoveFile(kept) && QFileInfo::exists(kept))
-    sxNotificator::LogEvent(QStringLiteral("Removing backup-restore tmp file error: ") + kept);
+  removeFile(kept);
+  removeFile(proof);
   return true;
 }
 
@@ -441,6 +560,75 @@ TsxBackupService::TsxBackupService(QObject* AParent)
 TsxBackupService::~TsxBackupService()
 {
   FBackupTimer->stop();
+  FTrial.reset();
+}
+
+void TsxBackupService::ThinBackups()
+{
+  if (sxCopyTrial::Program().isEmpty()) {
+    TsxCustomBackupService::ThinBackups();
+    return;
+  }
+  // No backup folder goes while a restore reads from one: the thinning waits for its end.
+  if (FRestoring) {
+    FThinPending = true;
+    return;
+  }
+  FThinPending = false;
+  TsxBackupStorageOrganizer([this](const QString& AFile) { return KnownVerdict(AFile); })
+    .OrganizeTemporalStorage(*this);
+  JudgeNextWantedCopy();
+}
+
+TsxCopyVerdict TsxBackupService::KnownVerdict(const QString& AFile)
+{
+  const QFileInfo file(AFile);
+  const auto known = FVerdicts.find(AFile);
+  if (known != FVerdicts.end() && known->second.Size == file.size() && known->second.Modified == file.lastModified())
+    return known->second.Verdict;
+  if (!FWanted.contains(AFile))
+    FWanted.append(AFile);
+  return TsxCopyVerdict::cvNoVerdict;
+}
+
+void TsxBackupService::JudgeNextWantedCopy()
+{
+  if (FTrial || FWanted.isEmpty())
+    return;
+  const QString file = FWanted.takeFirst();
+  FTrial = std::make_unique<TsxCopyTrialRun>(sxCopyTrial::Program(), file, sxFolders::UserFilesFolder());
+  FTrial->SetOnVerdict([this, file](TsxCopyVerdict AVerdict) {
+    // The run is freed once its signal has returned.
+    QTimer::singleShot(0, this, [this, file, AVerdict] { CopyJudged(file, AVerdict); });
+  });
+  if (!FTrial->Start())
+    QTimer::singleShot(0, this, [this, file] { CopyJudged(file, TsxCopyVerdict::cvNoVerdict); });
+}
+
+void TsxBackupService::CopyJudged(const QString& AFile, TsxCopyVerdict AVerdict)
+{
+  FTrial.reset();
+  const QFileInfo file(AFile);
+  // A copy without a verdict is not tried again in this run: its period stays as it is.
+  FVerdicts[AFile] = TsxKnownVerdict{file.size(), file.lastModified(), AVerdict};
+  if (!FWanted.isEmpty())
+    JudgeNextWantedCopy();
+  else
+    ThinAgain();
+}
+
+void TsxBackupService::ThinAgain()
+{
+  if (FRestoring) {
+    FThinPending = true;
+    return;
+  }
+  // No exception crosses the event loop: a failed thinning is only logged, as at the start.
+  try {
+    ThinBackups();
+  } catch (const std::exception& e) {
+    sxNotificator::LogException(e, QStringLiteral("Ошибка при реорганизации хранилища бэкапов: "));
+  }
 }
 
 void TsxBackupService::BackupTimerTick()
@@ -471,6 +659,21 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
                                         const QString& ADstFolder, const TsxBeforeReplace& ABeforeReplace,
                                         const std::function<bool()>& ALoaded)
 {
+  // No backup folder goes while a restore reads from one; a thinning that came meanwhile
+  // runs after it.
+  struct TsxRestoring
+  {
+    TsxBackupService& Service;
+    explicit TsxRestoring(TsxBackupService& AService) : Service(AService) { Service.FRestoring = true; }
+    ~TsxRestoring()
+    {
+      Service.FRestoring = false;
+      if (Service.FThinPending)
+        QTimer::singleShot(0, &Service, [service = &Service] { service->ThinAgain(); });
+    }
+    TsxRestoring(const TsxRestoring&) = delete;
+    TsxRestoring& operator=(const TsxRestoring&) = delete;
+  } restoring(*this);
   // A backup refused before it replaces anything (its file does not load, say) leaves the data
   // file as it is; the user is told the restore failed.
   if (RefusedBeforeReplace(ABackupFolder, ABackupFileName, ABeforeReplace)) {
@@ -479,16 +682,28 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
     return false;
   }
   // Only a restore whose load is checked can give way: the file in place is kept until then.
+  const QString target = sxFileSystemRoutines::ConcatPath(ADstFolder, ABackupFileName);
   std::optional<TsxKeptDataFile> kept;
   if (ALoaded)
-    kept.emplace(sxFileSystemRoutines::ConcatPath(ADstFolder, ABackupFileName));
-  if (!TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder))
-    return false;
+    kept.emplace(target, BackupFilePath(ABackupFolder, ABackupFileName), ABackupFolder);
+  try {
+    TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder);
+  } catch (...) {
+    // The data file is still the old one (the copy is renamed over it in one step): nothing is
+    // kept for it any more.
+    if (kept && !provenRestoredCopy(target))
+      kept->LetGo();
+    throw;
+  }
   // The restored file is read as the restore ends: a copy that does not load is no success,
   // whatever the copying did. The data file that was there goes back in its place, in a stage
-  // of its own, so that the program takes it up again as it took up the restored one.
-  if (ALoaded && !ALoaded()) {
+  // of its own, so that the program takes it up again as it took up the restored one. A
+  // restore whose kept file cannot be let go would be undone by the next start: it is undone
+  // now instead.
+  const bool loaded = !ALoaded || ALoaded();
+  if (!loaded)
     sxNotificator::LogEvent(QStringLiteral("RESTORE not loaded"));
+  if (!loaded || (kept && !kept->LetGo())) {
     {
       const TsxRestoreStage stage(RestoreStageEvent(), this);
       kept->PutBack();

@@ -4,11 +4,14 @@
 // data file, the list of restorable backups, and files set aside as corrupt. After each new
 // backup folder the old ones are thinned (TsxBackupStorageOrganizer).
 
+#include "app/sxCopyTrial.h"
 #include "persistence/sxBackupFolderNamer.h"
 #include "persistence/sxBackupServiceIntf.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -61,6 +64,9 @@ public:
   // Every file copied into a backup in this run, sorted, ignoring case.
   const QStringList& BackedupFiles() const { return FBackedupFiles; }
 
+  // Judges the copies the thinning chooses between; none: every copy counts as one that loads.
+  void SetCopyVerdict(TsxCopyVerdictFunc AVerdict) { FCopyVerdict = std::move(AVerdict); }
+
   // Events: a restore's stages, its confirmation (allowed when unset) and its result.
   void SetOnRestore(TsxRestoreEvent AEvent) { FOnRestore = std::move(AEvent); }
   void SetOnBackupRestoreConfirm(TsxBackupRestoreConfirmEvent AEvent) { FOnBackupRestoreConfirm = std::move(AEvent); }
@@ -71,6 +77,8 @@ public:
   static constexpr qint64 LogTailSize = 5000;
 
 protected:
+  // Thins the backup root (InitBackup's second step).
+  virtual void ThinBackups();
   // The handler of a restore's stages (the program takes the data file up again at a stage's end).
   const TsxRestoreEvent& RestoreStageEvent() const { return FOnRestore; }
   // The path of the file of that name in the backup folder.
@@ -98,6 +106,7 @@ private:
   QStringList FBackedupFiles;
   QStringList FFilesInBackupFolder;
   TsxBackupFolderNamer FBackupFolderNamer;
+  TsxCopyVerdictFunc FCopyVerdict;
   // events
   TsxRestoreEvent FOnRestore;
   TsxBackupRestoreConfirmEvent FOnBackupRestoreConfirm;
@@ -121,9 +130,35 @@ public:
                         const TsxBeforeReplace& ABeforeReplace, const std::function<bool()>& ALoaded) override;
 
   QTimer& BackupTimer() { return *FBackupTimer; }
+  // A copy's trial is running in the background for the thinning.
+  bool JudgingCopies() const { return FTrial != nullptr; }
+
+protected:
+  // With a program that tries copies, the thinning deletes only what the verdicts known so far
+  // decide, and the copies it still wants judged are tried in the background, one at a time,
+  // the program answering meanwhile; each verdict thins again. A copy is tried once a run.
+  void ThinBackups() override;
 
 private:
   void BackupTimerTick();
+  // The verdict known for the copy as it is now; none yet: it is wanted.
+  TsxCopyVerdict KnownVerdict(const QString& AFile);
+  void JudgeNextWantedCopy();
+  void CopyJudged(const QString& AFile, TsxCopyVerdict AVerdict);
+  // Thins again with the verdicts known, unless a restore is going on.
+  void ThinAgain();
 
   std::unique_ptr<QTimer> FBackupTimer;
+  // the thinning's verdicts of this run, by copy (with its size and time, so a changed copy is tried again)
+  struct TsxKnownVerdict
+  {
+    qint64 Size = 0;
+    QDateTime Modified;
+    TsxCopyVerdict Verdict = TsxCopyVerdict::cvNoVerdict;
+  };
+  std::map<QString, TsxKnownVerdict> FVerdicts;
+  QStringList FWanted;
+  std::unique_ptr<TsxCopyTrialRun> FTrial;
+  bool FRestoring = false;
+  bool FThinPending = false;
 };

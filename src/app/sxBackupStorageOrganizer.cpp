@@ -2,14 +2,10 @@
 
 #include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
-#include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
 #include "persistence/sxBackupFolderNamer.h"
 #include "persistence/sxBackupServiceIntf.h"
-#include "persistence/sxDataFileHeaderLoader.h"
-#include "persistence/sxMoneyOperationsLoader.h"
-#include "persistence/sxXMLValues.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "platform/sxClock.h"
 #include "platform/sxPlatformFiles.h"
@@ -18,12 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <pugixml.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -125,40 +121,6 @@ bool TsxBackupStorageOrganizer::IsSetAsideCopy(const QString& AFileName)
   return marked.match(AFileName).hasMatch();
 }
 
-bool TsxBackupStorageOrganizer::IsLoadingCopy(const QString& AFilePath)
-{
-  if (QFileInfo(AFilePath).size() <= 0)
-    return false;
-  // The copy is read as a load reads the data file, through the file registry.
-  const TsxFileEntryRelease release(AFilePath);
-  try {
-    TsxDataFileHeaderLoader().LoadHeader(AFilePath);
-    TsxXMLDocument document;
-    if (!TsxFiles::LoadFrom(document, AFilePath) || !document || !document->document_element())
-      return false;
-    const pugi::xml_node years = TsxTreeGridLoader::FindSection(*document, TsxTreeGridLoader::DataSectionName)
-                                   .child(TsxMoneyOperationsLoader::DetailsName)
-                                   .child(TsxTreeGridLoader::TemporalDataName);
-    TsxMoneyOperationInfo info;
-    std::int64_t stamp = 0;
-    for (const pugi::xml_node period : years.children("Period")) {
-      // A period of no year is read by no grid (and kept as it is).
-      std::int64_t year = 0;
-      if (!sxXMLValues::TryTextToInt(period.attribute("Year").value(), year) || year < 1 || year > 9999)
-        continue;
-      for (const pugi::xml_node category : period.children("Category"))
-        if (category.attribute("ID"))
-          for (const pugi::xml_node operation : category.children("Operation"))
-            TsxMoneyOperationsLoader::ReadOperation(operation, QUuid(), static_cast<int>(year), info, stamp);
-    }
-    return true;
-  } catch (const std::exception&) {
-    // A copy that does not load is what is asked about (logged where raised), not a failure
-    // of the thinning.
-    return false;
-  }
-}
-
 bool TsxBackupStorageOrganizer::SameContent(const QString& A, const QString& B)
 {
   QFile a(A);
@@ -174,10 +136,10 @@ bool TsxBackupStorageOrganizer::SameContent(const QString& A, const QString& B)
   return true;
 }
 
-bool TsxBackupStorageOrganizer::HoldsLoadingCopy(const TsxBackupOrganizeInfo& AInfo)
+TsxCopyVerdict TsxBackupStorageOrganizer::FolderVerdict(const TsxBackupOrganizeInfo& AInfo)
 {
-  const auto known = FLoading.find(AInfo.Folder);
-  if (known != FLoading.end())
+  const auto known = FVerdicts.find(AInfo.Folder);
+  if (known != FVerdicts.end())
     return known->second;
   const QDir folder(sxFileSystemRoutines::ConcatPath(FRoot, AInfo.Folder));
   const QStringList names = folder.entryList({QStringLiteral("*.idt")}, QDir::Files | QDir::Hidden);
@@ -189,15 +151,33 @@ bool TsxBackupStorageOrganizer::HoldsLoadingCopy(const TsxBackupOrganizeInfo& AI
     return std::any_of(setAside.cbegin(), setAside.cend(),
                        [&](const QString& AMarked) { return SameContent(ACopy, AMarked); });
   };
-  bool loading = false;
-  for (const QString& name : names)
-    if (!IsLeftoverCopy(name) && !IsSetAsideCopy(name) && !madeOfAFailedFile(folder.filePath(name)) &&
-        IsLoadingCopy(folder.filePath(name))) {
-      loading = true;
-      break;
+  // The best a copy of the folder got: one that loads, else one not judged yet, else one of a
+  // newer program.
+  const auto rank = [](TsxCopyVerdict AVerdict) {
+    switch (AVerdict) {
+      case TsxCopyVerdict::cvLoads:
+        return 3;
+      case TsxCopyVerdict::cvNoVerdict:
+        return 2;
+      case TsxCopyVerdict::cvNewerProgram:
+        return 1;
+      case TsxCopyVerdict::cvDoesNotLoad:
+        break;
     }
-  FLoading[AInfo.Folder] = loading;
-  return loading;
+    return 0;
+  };
+  TsxCopyVerdict verdict = TsxCopyVerdict::cvDoesNotLoad;
+  for (const QString& name : names) {
+    if (IsLeftoverCopy(name) || IsSetAsideCopy(name) || madeOfAFailedFile(folder.filePath(name)))
+      continue;
+    const TsxCopyVerdict copy = FVerdict ? FVerdict(folder.filePath(name)) : TsxCopyVerdict::cvLoads;
+    if (rank(copy) > rank(verdict))
+      verdict = copy;
+    if (verdict == TsxCopyVerdict::cvLoads)
+      break;
+  }
+  FVerdicts[AInfo.Folder] = verdict;
+  return verdict;
 }
 
 std::vector<TsxBackupOrganizeInfo> TsxBackupStorageOrganizer::ListBackupFolders(const QString& ARootFolder,
@@ -226,6 +206,12 @@ bool TsxBackupStorageOrganizer::DeleteFolder(const TsxBackupOrganizeInfo& AInfo)
 {
   if (IsProtectedFolder(AInfo.Folder, *FNamer))
     return false;
+  // A copy this program cannot judge (of a newer program, or not judged yet) is not thinned.
+  if (FVerdict) {
+    const TsxCopyVerdict verdict = FolderVerdict(AInfo);
+    if (verdict == TsxCopyVerdict::cvNewerProgram || verdict == TsxCopyVerdict::cvNoVerdict)
+      return false;
+  }
   // A damaged file set aside is kept for the user to rescue, whatever its folder's name says.
   const QDir folder(sxFileSystemRoutines::ConcatPath(FRoot, AInfo.Folder));
   for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
@@ -260,6 +246,8 @@ bool TsxBackupStorageOrganizer::RemoveFolder(const TsxBackupOrganizeInfo& AInfo)
 
 // Thinning
 
+TsxBackupStorageOrganizer::TsxBackupStorageOrganizer(TsxCopyVerdictFunc AVerdict) : FVerdict(std::move(AVerdict)) {}
+
 void TsxBackupStorageOrganizer::OrganizeTemporalStorage(IsxBackupService& ABackupService)
 {
   QString inUse = ABackupService.GetBackupFolder();
@@ -274,7 +262,7 @@ void TsxBackupStorageOrganizer::OrganizeTemporalStorage(const QString& ARootFold
 {
   FRoot = ARootFolder;
   FFolderInUse = AFolderInUse;
-  FLoading.clear();
+  FVerdicts.clear();
   FNamer = &ANamer;
   FToday = fromDate(AToday);
   FCurrentYear = AToday.year();
@@ -356,11 +344,12 @@ void TsxBackupStorageOrganizer::KeepNewestBeforeYearlyBorder()
       FLastBeforeToday = info.Date;
   }
   // Of several, the newest copy that loads is kept rather than a newer damaged one.
-  const TsxBackupOrganizeInfo* keeper = KeeperOf(before, FYearlyBorder);
-  for (const TsxBackupOrganizeInfo& info : folders)
-    if (info.Date < FYearlyBorder && &info != keeper)
-      DeleteFolder(info);
-  FYearKeeperDate = keeper ? keeper->Date : oldestOther;
+  const auto keeper = KeeperOf(before, FYearlyBorder);
+  if (keeper)
+    for (const TsxBackupOrganizeInfo& info : folders)
+      if (info.Date < FYearlyBorder && &info != *keeper)
+        DeleteFolder(info);
+  FYearKeeperDate = keeper ? (*keeper)->Date : before.empty() ? oldestOther : before.back()->Date;
 }
 
 void TsxBackupStorageOrganizer::ThinMonths()
@@ -382,9 +371,11 @@ void TsxBackupStorageOrganizer::ThinMonths()
     m = m == 0 ? info.Date : std::min(m, info.Date);
   }
   for (const auto& [month, backups] : ofMonth) {
-    const TsxBackupOrganizeInfo* keeper = KeeperOf(backups, FMonthlyBorder);
+    const auto keeper = KeeperOf(backups, FMonthlyBorder);
+    if (!keeper)
+      continue;
     for (const TsxBackupOrganizeInfo* info : backups)
-      if (info != keeper && info->Date < FMonthlyBorder)
+      if (info != *keeper && info->Date < FMonthlyBorder)
         DeleteFolder(*info);
   }
   FMonthKeepersFrom = m != 0 ? m : FYearKeeperDate;
@@ -406,9 +397,11 @@ void TsxBackupStorageOrganizer::ThinWeeks()
       ofWeek[weekKey(day)].push_back(&info);
   }
   for (const auto& [week, backups] : ofWeek) {
-    const TsxBackupOrganizeInfo* keeper = KeeperOf(backups, FWeeklyBorder);
+    const auto keeper = KeeperOf(backups, FWeeklyBorder);
+    if (!keeper)
+      continue;
     for (const TsxBackupOrganizeInfo* info : backups) {
-      if (info == keeper || info->Date >= FWeeklyBorder)
+      if (info == *keeper || info->Date >= FWeeklyBorder)
         continue;
       int& left = backupsInMonth[monthKey(toDate(info->Date))];
       if (info->Date < FMonthlyBorder && left <= 1)
@@ -437,27 +430,42 @@ void TsxBackupStorageOrganizer::ThinDays()
       ofDay[day].push_back(&info);
   }
   for (const auto& [day, backups] : ofDay) {
-    const TsxBackupOrganizeInfo* keeper = KeeperOf(backups, border);
+    const auto keeper = KeeperOf(backups, border);
+    if (!keeper)
+      continue;
     for (const TsxBackupOrganizeInfo* info : backups)
-      if (info != keeper)
+      if (info != *keeper)
         DeleteFolder(*info);
   }
 }
 
-const TsxBackupOrganizeInfo* TsxBackupStorageOrganizer::KeeperOf(std::vector<const TsxBackupOrganizeInfo*> ABackups,
-                                                                 TDateTime ABorder)
+std::optional<const TsxBackupOrganizeInfo*>
+TsxBackupStorageOrganizer::KeeperOf(std::vector<const TsxBackupOrganizeInfo*> ABackups, TDateTime ABorder)
 {
   // Nothing of the period is thinned: no copy needs reading.
   if (std::none_of(ABackups.begin(), ABackups.end(),
                    [ABorder](const TsxBackupOrganizeInfo* AInfo) { return AInfo->Date < ABorder; }))
-    return nullptr;
+    return std::nullopt;
   std::stable_sort(ABackups.begin(), ABackups.end(),
                    [](const TsxBackupOrganizeInfo* A, const TsxBackupOrganizeInfo* B) { return A->Date < B->Date; });
   // A lone backup is kept unread.
   if (ABackups.size() < 2)
-    return ABackups.empty() ? nullptr : ABackups.back();
-  for (auto it = ABackups.rbegin(); it != ABackups.rend(); ++it)
-    if (HoldsLoadingCopy(**it))
-      return *it;
-  return ABackups.back();
+    return ABackups.back();
+  const TsxBackupOrganizeInfo* newestJudged = nullptr;
+  for (auto it = ABackups.rbegin(); it != ABackups.rend(); ++it) {
+    switch (FolderVerdict(**it)) {
+      case TsxCopyVerdict::cvLoads:
+        return *it;
+      case TsxCopyVerdict::cvNoVerdict:
+        // Which copy loads is not known yet: the period stays as it is until it is.
+        return std::nullopt;
+      case TsxCopyVerdict::cvNewerProgram:
+        break;
+      case TsxCopyVerdict::cvDoesNotLoad:
+        if (!newestJudged)
+          newestJudged = *it;
+        break;
+    }
+  }
+  return newestJudged ? newestJudged : ABackups.back();
 }

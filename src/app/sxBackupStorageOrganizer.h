@@ -10,13 +10,17 @@
 // deletes it. An empty folder the program made is removed whatever its comment, unless it is
 // the folder now in use. Of the backups of one day, week, month or of the years before, a copy
 // that loads is kept before a newer one that does not; the copies are tried newest first, and
-// only as far as the first that loads.
+// only as far as the first that loads. Whether a copy loads is the one verdict the restore
+// asks too (sxCopyTrial): a copy written by a newer program is never deleted, and a period
+// where a verdict is missing keeps all its backups until it comes.
 
+#include "app/sxCopyTrial.h"
 #include "core/sxCommonTypes.h"
 
 #include <QDate>
 #include <QString>
 #include <map>
+#include <optional>
 #include <vector>
 
 class IsxBackupService;
@@ -33,6 +37,10 @@ struct TsxBackupOrganizeInfo
 class TsxBackupStorageOrganizer
 {
 public:
+  // AVerdict judges the copies the thinning chooses between; without one, every copy counts as
+  // one that loads (the newest of a period is kept, and no copy is read).
+  explicit TsxBackupStorageOrganizer(TsxCopyVerdictFunc AVerdict = {});
+
   // Thins the service's backup root as of today (the clock).
   void OrganizeTemporalStorage(IsxBackupService& ABackupService);
   // The same for any root folder and day; the folder named AFolderInUse (the one the service
@@ -51,10 +59,6 @@ public:
   // A name the backup service gives its folders: "YYYY-MM-DD HH.NN.SS", optionally followed by
   // " - " and a comment.
   static bool IsOwnFolderName(const QString& AFolderName, const TsxBackupFolderNamer& ANamer);
-  // Whether a copy of the data file loads as the program loads it: not empty, decoded and
-  // parsed, with a header this program reads, and every stored operation of every year read
-  // by the operations' loader (an amount that does not read fails the copy as it fails a load).
-  static bool IsLoadingCopy(const QString& AFilePath);
   // Two files of the same bytes; false when either cannot be read.
   static bool SameContent(const QString& A, const QString& B);
   // The backup folders of the root, sorted by name (so oldest first); other entries are left out.
@@ -71,26 +75,29 @@ private:
   void ThinWeeks();
   void ThinDays();
 
-  // Deletes the folder with its contents unless it is protected or holds a file set aside;
-  // a failure is logged. True when the folder is gone.
+  // Deletes the folder with its contents unless it is protected, holds a file set aside, or
+  // holds a copy of a newer program or one not judged yet; a failure is logged. True when the
+  // folder is gone.
   bool DeleteFolder(const TsxBackupOrganizeInfo& AInfo);
   // Deletes an empty folder the program made, whatever its comment.
   bool DeleteEmptyFolder(const TsxBackupOrganizeInfo& AInfo);
   bool RemoveFolder(const TsxBackupOrganizeInfo& AInfo);
-  // Whether the folder holds a data file copy that loads (asked once per folder and run). A
-  // copy of the very bytes set aside beside it as damaged was made of a file that failed, and
-  // is none.
-  bool HoldsLoadingCopy(const TsxBackupOrganizeInfo& AInfo);
-  // The one backup a period is thinned to: its newest copy that loads, else its newest. None
-  // when no backup of the period is dated before ABorder (nothing of it is thinned, and no
-  // copy is read); a lone backup is kept unread.
-  const TsxBackupOrganizeInfo* KeeperOf(std::vector<const TsxBackupOrganizeInfo*> ABackups, TDateTime ABorder);
+  // The verdict on the folder's data file copies (asked once per folder and run): it loads when
+  // one of them loads. A copy of the very bytes set aside beside it as damaged was made of a
+  // file that failed, and is none.
+  TsxCopyVerdict FolderVerdict(const TsxBackupOrganizeInfo& AInfo);
+  // The one backup a period is thinned to: its newest copy that loads, else its newest not of
+  // a newer program. None when no backup of the period is dated before ABorder, or when a
+  // verdict it needs is missing: nothing of it is thinned then. A lone backup is kept unread.
+  std::optional<const TsxBackupOrganizeInfo*> KeeperOf(std::vector<const TsxBackupOrganizeInfo*> ABackups,
+                                                       TDateTime ABorder);
   std::vector<TsxBackupOrganizeInfo> List() const;
 
   // the run's root, namer and borders
   QString FRoot;
   QString FFolderInUse;
-  std::map<QString, bool> FLoading;
+  TsxCopyVerdictFunc FVerdict;
+  std::map<QString, TsxCopyVerdict> FVerdicts;
   const TsxBackupFolderNamer* FNamer = nullptr;
   TDateTime FToday = 0;
   int FCurrentYear = 0;

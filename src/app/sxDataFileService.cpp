@@ -939,20 +939,20 @@ bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& AB
   // A backup that does not read would put a file the program cannot open in place of the
   // data: it is refused before the data file or the backups change.
   const auto beforeReplace = [this, answer, &ABackupName](const QString& ABackupFile) {
-    if (!DataFileReads(ABackupFile))
-      return false;
     // A copy whose data do not load is refused while the program still holds its own: the
     // data file, the cache and the changes not yet saved stay as they are, and no copy is made.
-    const auto trial = [this, &ABackupFile]() -> std::optional<bool> {
-      if (!FCopyTrial)
-        return std::nullopt;
-      const TsxWaitCursorGuard wait;
-      return FCopyTrial(ABackupFile);
-    };
-    if (trial() == false) {
-      LogEvent(QStringLiteral("Does not load as a data file: ") + ABackupFile);
+    // The trial reads what a read check reads and loads the rest; a trial that gives no verdict
+    // (it crashed, could not start, ran out of time or was cancelled) proves nothing either.
+    if (FCopyTrial) {
+      const std::optional<bool> loads = FCopyTrial(ABackupFile);
+      if (loads != true) {
+        LogEvent((loads ? QStringLiteral("Does not load as a data file: ")
+                        : QStringLiteral("No verdict on the copy, not restored: ")) +
+                 ABackupFile);
+        return false;
+      }
+    } else if (!DataFileReads(ABackupFile))
       return false;
-    }
     if (answer == IDYES)
       BackupCurrentData(QStringLiteral("Перед восстановлением ") + ABackupName);
     // The copy just made holds all that a closing copy would: no twin of it.

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 int main(int argc, char** argv)
@@ -44,6 +45,9 @@ int main(int argc, char** argv)
 
   int exitCode = 0;
   {
+    // The program that tries copies of the data file: before the start's thinning of the
+    // backups chooses between copies.
+    sxCopyTrial::SetProgram(QCoreApplication::applicationFilePath());
     auto mainForm = std::make_unique<TfrmMain>();
     const auto probe = TsxStartupProbe::FromEnvironment(mainForm->Pages()->MoneyControl(),
                                                         [form = mainForm.get()] { return !form->Starting(); });
@@ -54,10 +58,19 @@ int main(int argc, char** argv)
       probe->ReportTabSwitch(TsxStartupProbe::SwitchTargetOf(mainForm->Pages()));
     sxTestProbe::InstallFromEnvironment(mainForm.get());
     // A backup is tried by the program started once more on a copy of it, before it replaces
-    // the data file.
+    // the data file (the window answers meanwhile, and the trial can be cancelled).
     if (TsxDataFileService* dataFile = mainForm->App()->DataFileService())
-      dataFile->SetCopyTrial([program = QCoreApplication::applicationFilePath()](const QString& AFile) {
-        return sxCopyTrial::Loads(program, AFile);
+      dataFile->SetCopyTrial([form = mainForm.get()](const QString& AFile) -> std::optional<bool> {
+        switch (sxCopyTrial::VerdictShowingProgress(AFile, form)) {
+          case TsxCopyVerdict::cvLoads:
+            return true;
+          case TsxCopyVerdict::cvDoesNotLoad:
+          case TsxCopyVerdict::cvNewerProgram:
+            return false;
+          case TsxCopyVerdict::cvNoVerdict:
+            break;
+        }
+        return std::nullopt;
       });
     mainForm->show();
     exitCode = TsxApplication::exec();

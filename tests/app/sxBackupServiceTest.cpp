@@ -3,6 +3,7 @@
 #include "core/sxExceptions.h"
 #include "core/sxFileSystemRoutines.h"
 #include "persistence/sxSafeFileSaver.h"
+#include "core/sxFile.h"
 #include "platform/sxClock.h"
 
 #include "support/sxTestSupport.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 #include <random>
 
 namespace {
@@ -380,10 +382,223 @@ TEST_F(BackupRestoreTest, ADataFileThatCannotBePutBackKeepsItsCopy)
                EsxException);
   TsxSafeFileSaver::SetFaultFunc(nullptr);
   EXPECT_EQ(sxTest::ReadFile(dataFile), "backup bytes");
-  EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt", "iCurrentUserData.~tlrakeep"}));
+  EXPECT_EQ(dataFolderEntries(),
+            QStringList({"iCurrentUserData.idt", "iCurrentUserData.~tlrakeep", "iCurrentUserData.~tlraproof"}));
   EXPECT_EQ(sxTest::ReadFile(path(dataFolder, QStringLiteral("iCurrentUserData.~tlrakeep"))), "version 1");
   EXPECT_TRUE(restored.isEmpty());
   EXPECT_TRUE(failed.isEmpty());
+}
+
+// Once the success is told, nothing of the restore can bring the old data back: a start right
+// then (the program killed while the box shows) keeps the restored file and says nothing.
+TEST_F(BackupRestoreTest, TheKeptDataFileIsGoneBeforeTheSuccessIsTold)
+{
+  bool putBack = true;
+  QStringList leftAtTheBox;
+  service.SetOnBackupRestored([&](QObject*, const QString&) {
+    leftAtTheBox = dataFolderEntries();
+    // the next start, as if the program ended here
+    putBack = service.PutBackInterruptedRestore(dataFile);
+  });
+  EXPECT_TRUE(service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"),
+                                       dataFolder, nullptr, [] { return true; }));
+  EXPECT_EQ(leftAtTheBox, QStringList({"iCurrentUserData.idt"}));
+  EXPECT_FALSE(putBack);
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "backup bytes");
+}
+
+// What a restore leaves beside the data file is acted on only when it proves what it claims:
+// the kept file goes back only while the data file is still the restored copy its proof names;
+// kept data that prove nothing go to the backups, never over the data file, and nothing of the
+// sort stays beside it.
+TEST_F(BackupRestoreTest, AStartPutsBackOnlyOverTheCopyTheKeptFileWasMadeFor)
+{
+  const QString kept = path(dataFolder, QStringLiteral("iCurrentUserData.~tlrakeep"));
+  const QString proof = path(dataFolder, QStringLiteral("iCurrentUserData.~tlraproof"));
+  // A restore cut short right after the backup replaced the data file: its leftovers.
+  const auto cutShort = [&] {
+    service.SetOnBackupRestored([&](QObject*, const QString&) {});
+    QByteArray keptBytes;
+    QByteArray proofBytes;
+    service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"), dataFolder,
+                             nullptr, [&] {
+                               keptBytes = sxTest::ReadFile(kept);
+                               proofBytes = sxTest::ReadFile(proof);
+                               return true;
+                             });
+    sxTest::WriteFile(kept, keptBytes);
+    sxTest::WriteFile(proof, proofBytes);
+    sxTest::WriteFile(dataFile, "backup bytes");
+  };
+  struct Case
+  {
+    const char* Name;
+    std::function<void()> Leave;
+    bool PutBack;
+    QByteArray DataFile;
+    // the backup folders made, with what their copy holds
+    QStringList Backups;
+  };
+  const Case cases[] = {
+    {"a restore cut short: the data that were there come back", cutShort, true, "version 1", {}},
+    {"the restored copy's backup is gone: what the put-back replaces is kept first",
+     [&] {
+       cutShort();
+       QDir(path(root, QStringLiteral("2024-06-19 10.00.00"))).removeRecursively();
+     },
+     true, "version 1", {"Прерванное восстановление=backup bytes"}},
+    {"saved since: the saved work stays, the kept data go to the backups",
+     [&] {
+       cutShort();
+       sxTest::WriteFile(dataFile, "saved 20");
+     },
+     false, "saved 20", {"Оставлено восстановлением=version 1"}},
+    {"a kept file without its proof, days older than the data file",
+     [&] {
+       sxTest::WriteFile(kept, "three days old");
+       sxTest::WriteFile(dataFile, "today's");
+     },
+     false, "today's", {"Оставлено восстановлением=three days old"}},
+    {"a kept file of the very bytes of the data file goes", [&] { sxTest::WriteFile(kept, "version 1"); }, false,
+     "version 1", {}},
+    {"a proof alone goes",
+     [&] {
+       cutShort();
+       QFile::remove(kept);
+     },
+     false, "backup bytes", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    sxTest::WriteFile(dataFile, "version 1");
+    sxTest::WriteFile(path(root, QStringLiteral("2024-06-19 10.00.00/iCurrentUserData.idt")), "backup bytes");
+    for (const QString& name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      if (name != QStringLiteral("2024-06-19 10.00.00"))
+        QDir(path(root, name)).removeRecursively();
+    c.Leave();
+    EXPECT_EQ(service.PutBackInterruptedRestore(dataFile), c.PutBack);
+    EXPECT_EQ(sxTest::ReadFile(dataFile), c.DataFile);
+    EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
+    QStringList backups;
+    for (const QString& name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      if (name != QStringLiteral("2024-06-19 10.00.00"))
+        backups << name.mid(22) + QLatin1Char('=') +
+                     QString::fromUtf8(sxTest::ReadFile(path(root, name + QStringLiteral("/iCurrentUserData.idt"))));
+    EXPECT_EQ(backups, c.Backups);
+  }
+}
+
+// A start whose put-back fails runs on the restored copy; once the user saved over it, no later
+// start puts the old data back over the saved work (they stay in the backups).
+TEST_F(BackupRestoreTest, AFailedPutBackNeverOverwritesWorkSavedLater)
+{
+  const QString kept = path(dataFolder, QStringLiteral("iCurrentUserData.~tlrakeep"));
+  const QString proof = path(dataFolder, QStringLiteral("iCurrentUserData.~tlraproof"));
+  QByteArray keptBytes;
+  QByteArray proofBytes;
+  service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"), dataFolder,
+                           nullptr, [&] {
+                             keptBytes = sxTest::ReadFile(kept);
+                             proofBytes = sxTest::ReadFile(proof);
+                             return true;
+                           });
+  sxTest::WriteFile(kept, keptBytes);
+  sxTest::WriteFile(proof, proofBytes);
+
+  // the first start: the disk is full
+  TsxSafeFileSaver::SetFaultFunc([](TsxSafeSaveStep AStep) { return AStep == TsxSafeSaveStep::sssWrite ? ENOSPC : 0; });
+  EXPECT_THROW(service.PutBackInterruptedRestore(dataFile), EsxException);
+  TsxSafeFileSaver::SetFaultFunc(nullptr);
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "backup bytes");
+  // the user works on and saves
+  sxTest::WriteFile(dataFile, "saved 20");
+  // the next start, with room
+  EXPECT_FALSE(service.PutBackInterruptedRestore(dataFile));
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "saved 20");
+  EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
+  QStringList kepts;
+  for (const QString& name : QDir(root).entryList({QStringLiteral("* - Оставлено восстановлением")}, QDir::Dirs))
+    kepts << QString::fromUtf8(sxTest::ReadFile(path(root, name + QStringLiteral("/iCurrentUserData.idt"))));
+  EXPECT_EQ(kepts, QStringList({"version 1"}));
+}
+
+// A restore refused for want of room says so in the user's words, and that the data stayed as
+// they were; the data folder holds what it held.
+TEST_F(BackupRestoreTest, ARestoreWithoutRoomForTheKeptFileSaysTheDataStayed)
+{
+  TsxSafeFileSaver::SetFaultFunc([](TsxSafeSaveStep AStep) { return AStep == TsxSafeSaveStep::sssWrite ? ENOSPC : 0; });
+  QString message;
+  try {
+    service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"), dataFolder,
+                             nullptr, [] { return true; });
+  } catch (const EsxException& E) {
+    message = E.Message();
+  }
+  TsxSafeFileSaver::SetFaultFunc(nullptr);
+  EXPECT_TRUE(message.contains(QStringLiteral("Данные остались прежними."))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("2024-06-19 10.00.00"))) << message.toStdString();
+  EXPECT_FALSE(message.contains(QStringLiteral("~tlra"))) << message.toStdString();
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+  EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
+  EXPECT_TRUE(restored.isEmpty());
+}
+
+// The thinning at the start
+
+// A copy of a data file that the program loads (an expense of May 2023).
+void writeLoadingCopy(const QString& APath)
+{
+  sxTest::WriteFile(APath, QByteArray());
+  pugi::xml_document document;
+  pugi::xml_node root = document.append_child("TallyraFile");
+  root.append_attribute("AppVersionNumber") = "1.0.0.1";
+  root.append_child("Header").append_child("FileFormat").append_attribute("FormatVersion") = 2020377;
+  root.append_child("MoneyControlConfig");
+  pugi::xml_node period = root.append_child("MoneyControlData")
+                            .append_child("OperationsDetails")
+                            .append_child("TemporalData")
+                            .append_child("Period");
+  period.append_attribute("Year") = 2023;
+  pugi::xml_node operation = period.append_child("Category");
+  operation.append_attribute("ID") = "{6F1C1A4E-2C3B-4D5E-8F60-718293A4B5C6}";
+  operation = operation.append_child("Operation");
+  operation.append_attribute("OperationID") = "{0A1B2C3D-4E5F-4061-8273-8495A6B7C8D9}";
+  operation.append_attribute("OperationType") = 1;
+  operation.append_attribute("Month") = 5;
+  operation.append_attribute("Day") = 10;
+  operation.append_attribute("Fact") = "1530.4";
+  TsxCustomDataFileLoader::SaveTo(document, APath);
+}
+
+// With a program that tries copies, the start does not wait for a trial: the first pass
+// deletes nothing it would need a verdict for, the trials run in the background one at a time
+// while the program answers, and each verdict thins again: the damaged newest copy of a day
+// goes, the older one that loads stays.
+TEST_F(BackupServiceTest, TheStartsThinningWaitsForNoTrial)
+{
+  struct TsxProgramSet
+  {
+    TsxProgramSet() { sxCopyTrial::SetProgram(QStringLiteral(TALLYRA_PROGRAM_PATH)); }
+    ~TsxProgramSet() { sxCopyTrial::SetProgram(QString()); }
+  } programSet;
+  sxFolders::SetUserFilesFolder(dataFolder);
+  writeLoadingCopy(path(root, QStringLiteral("2024-06-14 08.00.00/iCurrentUserData.idt")));
+  sxTest::WriteFile(path(root, QStringLiteral("2024-06-14 18.00.00/iCurrentUserData.idt")), "not a data file at all");
+  writeLoadingCopy(path(root, QStringLiteral("2024-06-19 10.00.00/iCurrentUserData.idt")));
+
+  const QString inUse = QFileInfo(service.InitBackup().chopped(1)).fileName();
+  EXPECT_TRUE(service.JudgingCopies());
+  EXPECT_EQ(rootEntries(), QStringList({"2024-06-14 08.00.00", "2024-06-14 18.00.00", "2024-06-19 10.00.00", inUse}));
+
+  QElapsedTimer waited;
+  waited.start();
+  while (service.JudgingCopies() && waited.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  // the last verdict thins from the event loop
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(service.JudgingCopies());
+  EXPECT_EQ(rootEntries(), QStringList({"2024-06-14 08.00.00", "2024-06-19 10.00.00", inUse}));
+  EXPECT_TRUE(QDir(dataFolder).entryList({sxCopyTrial::cHomePrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
 // The hourly backup

@@ -6,6 +6,9 @@
 #include "support/sxTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <functional>
+#include <optional>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -211,6 +214,7 @@ void writeDataCopy(const QString& APath, const char* AFact, const char* AAppVers
   pugi::xml_node root = document.append_child("TallyraFile");
   root.append_attribute("AppVersionNumber") = AAppVersion;
   root.append_child("Header").append_child("FileFormat").append_attribute("FormatVersion") = 2020377;
+  root.append_child("MoneyControlConfig");
   pugi::xml_node period =
     root.append_child("MoneyControlData").append_child("OperationsDetails").append_child("TemporalData").append_child("Period");
   period.append_attribute("Year") = 2023;
@@ -223,6 +227,14 @@ void writeDataCopy(const QString& APath, const char* AFact, const char* AAppVers
   operation.append_attribute("Day") = 10;
   operation.append_attribute("Fact") = AFact;
   TsxCustomDataFileLoader::SaveTo(document, APath);
+}
+
+// The one verdict on a copy, as the restore asks it: the real program's trial load.
+TsxCopyVerdictFunc programVerdict()
+{
+  return [](const QString& AFile) {
+    return sxCopyTrial::Judge(QStringLiteral(TALLYRA_PROGRAM_PATH), AFile, sxTest::HomeFolder());
+  };
 }
 
 void makeDayFolder(const TsxDayFolder& AFolder)
@@ -311,8 +323,8 @@ TEST(BackupThinningDays, KeepsACopyThatReadsAndWhatWasSetAside)
     makeDayFolder(yesterday);
     for (const TsxDayFolder& folder : c.Folders)
       makeDayFolder(folder);
-    TsxBackupStorageOrganizer().OrganizeTemporalStorage(rootFolder(), TsxBackupFolderNamer(), cThursday,
-                                                        QString::fromUtf8(c.InUse));
+    TsxBackupStorageOrganizer(programVerdict())
+      .OrganizeTemporalStorage(rootFolder(), TsxBackupFolderNamer(), cThursday, QString::fromUtf8(c.InUse));
     EXPECT_EQ(remainingEntries(), lines(c.Survivors + QStringList{QString::fromUtf8(yesterday.Name)}));
   }
 }
@@ -362,15 +374,14 @@ TEST(BackupThinningWeeksAndMonths, KeepTheNewestCopyThatReadsAndWhatWasSetAside)
     }
     for (const TsxDayFolder& folder : c.Folders)
       makeDayFolder(folder);
-    TsxBackupStorageOrganizer().OrganizeTemporalStorage(rootFolder(), TsxBackupFolderNamer(), cThursday);
+    TsxBackupStorageOrganizer(programVerdict()).OrganizeTemporalStorage(rootFolder(), TsxBackupFolderNamer(), cThursday);
     EXPECT_EQ(remainingEntries(), lines(survivors));
   }
 }
 
 // The keeper of every period is a copy that loads as the program loads it: a copy whose past
-// year holds an amount that does not read ("12abc") is passed over, as one of a newer program
-// is, and so are empty copies, damaged files set aside (whose folders stay all the same) and
-// copies of the very bytes set aside beside them.
+// year holds an amount that does not read ("12abc") is passed over, and so are empty copies, damaged files set aside (whose folders stay all the same) and
+// copies of the very bytes set aside beside them. A copy of a newer program is never deleted.
 // Each row is thinned on its own on Thursday 2024-06-20 (borders: daily 2024-06-18, weekly
 // 2024-06-10, monthly 2024-05-01, yearly 2024-01-01); every row starts from the same three
 // good backups: last year's, January's and yesterday's.
@@ -386,9 +397,9 @@ TEST(BackupThinning, EachPeriodKeepsItsNewestCopyThatLoads)
     {"a day: a damaged past year beside its set-aside copy, after a good copy",
      {{"2024-06-13 08.00.00", K::ckGood}, {"2024-06-13 09.00.00", K::ckSetAside}, {"2024-06-13 09.00.00", K::ckPastYear}},
      {"2023-06-01 10.00.00", "2024-06-13 08.00.00", "2024-06-13 09.00.00"}},
-    {"a day: a copy of a newer program and an empty copy after a good one",
+    {"a day: a copy of a newer program (kept: this program cannot judge it) and an empty copy after a good one",
      {{"2024-06-12 08.00.00", K::ckGood}, {"2024-06-12 12.00.00", K::ckNewer}, {"2024-06-12 18.00.00", K::ckZero}},
-     {"2023-06-01 10.00.00", "2024-06-12 08.00.00"}},
+     {"2023-06-01 10.00.00", "2024-06-12 08.00.00", "2024-06-12 12.00.00"}},
     {"a day: the copy of a file set aside as damaged after a good copy",
      {{"2024-06-15 08.00.00", K::ckGood}, {"2024-06-15 18.00.00", K::ckSetAsideTwin}},
      {"2023-06-01 10.00.00", "2024-06-15 08.00.00", "2024-06-15 18.00.00"}},
@@ -417,7 +428,7 @@ TEST(BackupThinning, EachPeriodKeepsItsNewestCopyThatLoads)
       makeDayFolder(folder);
     for (const TsxDayFolder& folder : c.Folders)
       makeDayFolder(folder);
-    TsxBackupStorageOrganizer().OrganizeTemporalStorage(rootFolder(), TsxBackupFolderNamer(), cThursday);
+    TsxBackupStorageOrganizer(programVerdict()).OrganizeTemporalStorage(rootFolder(), TsxBackupFolderNamer(), cThursday);
     EXPECT_EQ(remainingEntries(),
               lines(c.Survivors + QStringList{QStringLiteral("2024-01-10 10.00.00"), QStringLiteral("2024-06-19 10.00.00")}));
   }
@@ -430,6 +441,102 @@ TEST(BackupThinningDays, SetAsideNamesAreTold)
     EXPECT_TRUE(TsxBackupStorageOrganizer::IsSetAsideCopy(QString::fromUtf8(name))) << name;
   for (const char* name : {"iCurrentUserData.idt", "Corrupt.idt", "iCurrentUserData.Corrupt.2024.idt"})
     EXPECT_FALSE(TsxBackupStorageOrganizer::IsSetAsideCopy(QString::fromUtf8(name))) << name;
+}
+
+// A good copy of a past year's expense, changed at one place a load checks.
+struct TsxDamageCase
+{
+  const char* Name;
+  std::function<void(pugi::xml_node ARoot)> Damage;
+  // what the program's load makes of it today, where that is pinned (the table's point is that
+  // the thinning and the restore agree on whatever the load decides)
+  std::optional<TsxCopyVerdict> Verdict;
+};
+
+void writeDamagedCopy(const QString& APath, const TsxDamageCase& ACase)
+{
+  writeDataCopy(APath, "1530.4");
+  pugi::xml_document document;
+  ASSERT_TRUE(TsxCustomDataFileLoader::LoadFrom(document, APath));
+  ACase.Damage(document.document_element());
+  TsxCustomDataFileLoader::SaveTo(document, APath);
+}
+
+pugi::xml_node periodOf(pugi::xml_node ARoot)
+{
+  return ARoot.child("MoneyControlData").child("OperationsDetails").child("TemporalData").child("Period");
+}
+
+// Every copy goes through the restore's question and through the thinning of a day where it
+// is the newest of two backups: the thinning keeps it over the older good copy exactly when
+// the restore would take it, and keeps a newer program's copy beside the good one.
+TEST(BackupThinning, TheThinningAndTheRestoreShareOneVerdictOnEveryDamage)
+{
+  using V = TsxCopyVerdict;
+  const auto operation = [](pugi::xml_node ARoot) { return periodOf(ARoot).child("Category").child("Operation"); };
+  const TsxDamageCase cases[] = {
+    {"good", [](pugi::xml_node) {}, V::cvLoads},
+    {"amount", [&](pugi::xml_node R) { operation(R).attribute("Fact") = "12abc"; }, V::cvDoesNotLoad},
+    {"nesting: an operation inside an operation",
+     [&](pugi::xml_node R) { operation(R).append_copy(operation(R)).attribute("OperationID") = "{0A1B2C3D-4E5F-4061-8273-8495A6B7C8DA}"; },
+     V::cvDoesNotLoad},
+    {"placement: an operation right under its period",
+     [&](pugi::xml_node R) {
+       periodOf(R).append_copy(operation(R)).attribute("OperationID") = "{0A1B2C3D-4E5F-4061-8273-8495A6B7C8DB}";
+     },
+     V::cvDoesNotLoad},
+    {"stored totals: a past year's total is NaN",
+     [](pugi::xml_node R) {
+       pugi::xml_node total = R.child("MoneyControlData")
+                                .append_child("OperationsSummary")
+                                .append_child("TemporalData")
+                                .append_child("Category");
+       total.parent().append_attribute("ParserVersion") = "mc 1.0.0.1";
+       total.append_attribute("ID") = "{6F1C1A4E-2C3B-4D5E-8F60-718293A4B5C6}";
+       pugi::xml_node year = total.append_child("TotalsOfYear");
+       year.append_attribute("Year") = 2022;
+       year.append_attribute("FactValue") = "NaN";
+       year.append_attribute("PlanValue") = "0";
+     },
+     std::nullopt},
+    {"header: the format version is no number",
+     [](pugi::xml_node R) { R.child("Header").child("FileFormat").attribute("FormatVersion") = "20x20377"; },
+     std::nullopt},
+    {"encoding: a comment that is no UTF-8",
+     [&](pugi::xml_node R) { operation(R).append_attribute("Comment") = "\xC3\x28\xFF"; }, V::cvDoesNotLoad},
+    {"a newer program", [](pugi::xml_node R) { R.attribute("AppVersionNumber") = "99.0.0.0"; }, V::cvNewerProgram},
+  };
+  const TsxCopyVerdictFunc verdict = programVerdict();
+  for (const TsxDamageCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(QDir(rootFolder()).removeRecursively());
+    for (const TsxDayFolder& folder :
+         {TsxDayFolder{"2024-06-14 08.00.00", TsxCopyKind::ckGood}, TsxDayFolder{"2024-06-19 10.00.00", TsxCopyKind::ckGood}})
+      makeDayFolder(folder);
+    const QString copy = sxFileSystemRoutines::ConcatPath(rootFolder(), QStringLiteral("2024-06-14 18.00.00/iCurrentUserData.idt"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+    writeDamagedCopy(copy, c);
+
+    // the restore's question, asked before the copy replaces anything
+    const TsxCopyVerdict restore = verdict(copy);
+    EXPECT_NE(restore, TsxCopyVerdict::cvNoVerdict);
+    if (c.Verdict) {
+      EXPECT_EQ(restore, *c.Verdict);
+    }
+
+    QStringList asked;
+    TsxBackupStorageOrganizer([&](const QString& AFile) {
+      asked << QFileInfo(AFile).dir().dirName();
+      return verdict(AFile);
+    }).OrganizeTemporalStorage(rootFolder(), TsxBackupFolderNamer(), cThursday);
+    EXPECT_TRUE(asked.contains(QStringLiteral("2024-06-14 18.00.00"))) << "the thinning did not ask";
+    QStringList survivors{QStringLiteral("2024-06-19 10.00.00")};
+    if (restore != TsxCopyVerdict::cvDoesNotLoad)
+      survivors << QStringLiteral("2024-06-14 18.00.00");
+    if (restore != TsxCopyVerdict::cvLoads)
+      survivors << QStringLiteral("2024-06-14 08.00.00");
+    EXPECT_EQ(remainingEntries(), lines(survivors));
+  }
 }
 
 } // namespace

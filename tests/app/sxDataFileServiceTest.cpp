@@ -17,6 +17,7 @@
 #include "sxAppTestFakes.h"
 #include "support/sxTestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -832,8 +833,8 @@ TEST_F(DataFileServiceTest, ABackupThatReadsButDoesNotLoadGivesWayToTheDataFileT
   }
 }
 
-// A copy whose data do not load, found out by its trial before it replaces anything, is
-// refused with the program's data as they are, whatever the answer to the copy question: the
+// A copy whose data do not load, found out by its trial before it replaces anything, or whose
+// trial gave no verdict, is refused with the program's data as they are, whatever the answer to the copy question: the
 // data file keeps its bytes, the cache its document, the grids their unsaved change, the
 // program loads nothing again, and no copy is made.
 TEST_F(DataFileServiceTest, ACopyItsTrialRefusesReplacesNothingAndKeepsTheUnsavedWork)
@@ -861,17 +862,25 @@ TEST_F(DataFileServiceTest, ACopyItsTrialRefusesReplacesNothingAndKeepsTheUnsave
   backups.SetOnBackupRestored([&](QObject*, const QString&) { told << QStringLiteral("успешно"); });
   backups.SetOnBackupRestoreFailed([&](QObject*, const QString&) { told << QStringLiteral("не удалось"); });
   QStringList tried;
+  std::optional<bool> verdict;
   service.SetCopyTrial([&](const QString& AFile) -> std::optional<bool> {
     tried << AFile;
-    return false;
+    return verdict;
   });
+  // A trial without a verdict (it crashed, hung, could not start or was cancelled) proves no
+  // more than one that refused.
   const struct
   {
     const char* Name;
     int Answer; // to the copy before the restore
-  } cases[] = {{"Нет", IDNO}, {"Да", IDYES}};
+    std::optional<bool> Verdict;
+  } cases[] = {{"Нет, refused", IDNO, false},
+               {"Да, refused", IDYES, false},
+               {"Нет, no verdict", IDNO, std::nullopt},
+               {"Да, no verdict", IDYES, std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
+    verdict = c.Verdict;
     service.SetOnConfirmBackupBeforeAction(
       [&c](TsxDataFileService*, const QString&, int& AAnswer) { AAnswer = c.Answer; });
     pages.Value = 150;
@@ -908,6 +917,10 @@ TEST_F(DataFileServiceTest, AStartAfterARestoreCutShortPutsTheKeptDataFileBackAn
   writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
   const QByteArray kept = sxTest::ReadFile(dataFile());
   sxTest::WriteFile(folder + QStringLiteral("iCurrentUserData.~tlrakeep"), kept);
+  // the proof the restore wrote beside it: the restored copy's size and hash
+  sxTest::WriteFile(folder + QStringLiteral("iCurrentUserData.~tlraproof"),
+                    QByteArray::number(restored.size()) + ' ' +
+                      QCryptographicHash::hash(restored, QCryptographicHash::Sha256).toHex() + '\n');
   sxTest::WriteFile(dataFile(), restored);
   sxTest::WriteFile(folder + QStringLiteral("iCurrentUserData.~tlratemp"), restored.left(10));
   sxTest::WriteFile(folder + sxPlatformFiles::TemporaryCopyName(QStringLiteral("iCurrentUserData.idt"),
@@ -1242,6 +1255,8 @@ struct TsxWritePath
   std::vector<int> BackupValues;
   // the fewest points the path passes
   int MinPoints = 5;
+  // the value the data file holds once the path told its success (-3: it tells none)
+  int AnnouncedValue = -3;
 };
 
 const TsxMoneyFiles cAllParts{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
@@ -1286,7 +1301,7 @@ const std::vector<TsxWritePath>& writePaths()
        answerCopyQuestion(S, IDYES);
        S.DoRestoreBackup(nullptr, QStringLiteral("2024-06-19 10.00.00"));
      },
-     {4, 7}, {150}},
+     {4, 7}, {150}, 5, 7},
     {"RestoreOfACopyThatDoesNotLoadTriedInPlace", 4, current, true,
      [](TsxDataFileService& S, TsxPages& P, TsxBackupService&) {
        typeUnsaved(P);
@@ -1300,6 +1315,14 @@ const std::vector<TsxWritePath>& writePaths()
        answerCopyQuestion(S, IDYES);
        S.SetCopyTrial([](const QString& AFile) -> std::optional<bool> { return decodedValue(AFile) != 13; });
        S.DoRestoreBackup(nullptr, QStringLiteral("2024-06-19 11.00.00"));
+     },
+     {4}, {}, 1},
+    {"RestoreOfAGoodCopyWhoseTrialGivesNoVerdict", 4, current, true,
+     [](TsxDataFileService& S, TsxPages& P, TsxBackupService&) {
+       typeUnsaved(P);
+       answerCopyQuestion(S, IDYES);
+       S.SetCopyTrial([](const QString&) -> std::optional<bool> { return std::nullopt; });
+       S.DoRestoreBackup(nullptr, QStringLiteral("2024-06-19 10.00.00"));
      },
      {4}, {}, 1},
     // the figures converted at the new rate and stored with their year totals
@@ -1498,15 +1521,22 @@ TEST_P(WritePathKillTest, StoppedAtEveryStepLeavesTheOldOrTheNewDataAndNothingEl
       service.LoadFailed(sxExceptionMessage(E));
     }
   });
+  // the success told, in a file of its own outside the data folder
+  const QString announced = sxTest::HomeFolder() + QStringLiteral("/announced");
+  backups.SetOnBackupRestored([&announced](QObject*, const QString&) { sxTest::WriteFile(announced, "told"); });
   registerSteps();
   TsxPatchLog::FailAt = 0;
   int point = 1;
   for (;; ++point) {
     ASSERT_LT(point, 400) << "the path never ran to its end";
     writeStart(path);
+    QFile::remove(announced);
     const bool ended = runsToItsEnd(path, point);
     SCOPED_TRACE(testing::Message() << "stopped at point " << point);
     const int value = nextStart();
+    if (QFile::exists(announced)) {
+      EXPECT_EQ(value, path.AnnouncedValue) << "the data file changed after the success was told";
+    }
     EXPECT_NE(std::find(path.DataValues.begin(), path.DataValues.end(), value), path.DataValues.end())
       << "the data file holds " << value;
     EXPECT_EQ(faults(path).join(QStringLiteral("; ")).toStdString(), "");

@@ -481,6 +481,102 @@ TEST(DamagedFile, ABackupThatDoesNotLoadGivesWayToTheDataThatWereThere)
 }
 
 
+// The program's file replaced while it runs (an upgrade): the trial of a backup cannot start,
+// so nothing proves the copy loads. The restore of a good backup over an expense of 150 not yet
+// saved is refused with a message that says the data stayed; the data file keeps its bytes,
+// nothing of the trial is left, the main table paints the unsaved expense, and the close asks
+// about it.
+TEST(DamagedFile, ARestoreWhoseTrialCannotRunKeepsTheDataAndTheUnsavedWork)
+{
+  TsxScreen screen(QStringLiteral("trial-cannot-run"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server (Xvfb)";
+  ASSERT_FALSE(sxTabsHarness::Tool(QStringLiteral("xdotool")).isEmpty());
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("20")},
+                                   screen.Environment(), 120000, &made),
+            0)
+    << made.toStdString();
+  const QString dataFile = QDir(screen.DataFolder()).filePath(cDataFileName);
+  const QByteArray opened = ReadAll(dataFile);
+  {
+    TsxProgram first(screen);
+    ASSERT_EQ(first.WaitStarted().value("starting"), "0");
+    ASSERT_TRUE(CloseWindow(screen, first));
+    ASSERT_TRUE(first.WaitExit(30000)) << "the first run did not end";
+  }
+  const QByteArray good = ReadAll(dataFile);
+  const QString backupRoot = QDir(screen.DataFolder()).filePath(QStringLiteral("Backup"));
+  const QStringList copies = FilesHolding(backupRoot, good) + FilesHolding(backupRoot, opened);
+  ASSERT_FALSE(copies.isEmpty()) << "no backup holds the data file";
+  const QString goodFolder = QFileInfo(copies.first()).dir().dirName();
+  QThread::msleep(1100); // the next run's backup folder is named by another second
+
+  // The program runs from a file that an upgrade then takes away.
+  const QString program = QDir(screen.Home()).filePath(QStringLiteral("bin/tallyra"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(program).path()));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TALLYRA_PROGRAM_PATH), program));
+  TsxProgram running(screen, program);
+  const TsxReply started = running.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  ASSERT_TRUE(QFile::remove(program));
+  PlaceWindow(screen, started);
+  const int year = QDate::currentDate().year();
+  // An expense of 150, not saved.
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("F8")}));
+  const TsxReply expense = running.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QLatin1String("Расходы");
+  });
+  ASSERT_EQ(expense.value("modal"), QStringLiteral("Расходы")) << Describe(expense);
+  ASSERT_TRUE(
+    screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("150")}));
+  const TsxReply typed = running.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("150.00");
+  });
+  ASSERT_EQ(typed.value("dialog.value"), "150.00") << Describe(typed);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+  running.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+  const QByteArray before = ReadAll(dataFile);
+
+  ChooseRestore(running, screen, goodFolder);
+  if (HasFatalFailure())
+    return;
+  const QStringList answers = {QStringLiteral("Нет"), QStringLiteral("OK")};
+  const QString failed = QStringLiteral("Не удалось восстановить резервную копию");
+  QStringList texts = AnswerMessages(running, screen, answers);
+  for (int i = 0; i < 10 && (texts.isEmpty() || !texts.last().contains(failed)); ++i)
+    texts += AnswerMessages(running, screen, answers);
+  ASSERT_FALSE(texts.isEmpty());
+  EXPECT_TRUE(texts.last().contains(failed)) << texts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(texts.last().contains(QStringLiteral("Данные остались прежними.")))
+    << texts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(ReadAll(dataFile), before) << "the data file changed";
+  const QStringList leftBeside = QDir(screen.DataFolder())
+                                   .entryList({QStringLiteral(".~tlra*"), QStringLiteral("*.~tlra*")},
+                                              QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  EXPECT_TRUE(leftBeside.isEmpty()) << leftBeside.join(QLatin1Char(',')).toStdString();
+
+  // The pages show the data that were there, with the expense not saved.
+  ASSERT_TRUE(BringPage(running, screen, QStringLiteral("money"))) << "the main table cannot be chosen";
+  QStringList differences;
+  running.WaitFor(QStringLiteral("state"), [&](const TsxReply&) {
+    differences = FiguresDifferFromTheFile(running, dataFile, year);
+    return !differences.isEmpty();
+  });
+  const auto exceedsBy150 = [](const QString& ALine) {
+    const QRegularExpressionMatch shown =
+      QRegularExpression(QStringLiteral("shows (\\S+), the model (\\S+)$")).match(ALine);
+    return shown.hasMatch() && std::abs(shown.captured(1).toDouble() - shown.captured(2).toDouble() - 150) < 0.005;
+  };
+  EXPECT_TRUE(std::any_of(differences.cbegin(), differences.cend(), exceedsBy150))
+    << "the expense not saved is not shown: " << differences.mid(0, 12).join(QStringLiteral("; ")).toStdString();
+
+  ASSERT_TRUE(CloseWindow(screen, running));
+  const TsxReply save = WaitMessage(running, 5000);
+  EXPECT_TRUE(save.value("modal.text").contains(QStringLiteral("Сохранить изменения?"))) << Describe(save);
+  ASSERT_TRUE(PressButton(screen, save, QStringLiteral("Нет")));
+  EXPECT_TRUE(running.WaitExit(30000)) << "the program did not end";
+}
+
 // The program killed at a random moment of the restore of a backup that does not load, as many
 // times as TALLYRA_E2E_RESTORE_KILLS says (a run by hand: each kill takes a program start): the
 // data file is the good one after every kill, and nothing is left beside it.

@@ -204,12 +204,14 @@ private:
 class TsxProgram
 {
 public:
-  explicit TsxProgram(const TsxScreen& AScreen) : FScreen(AScreen)
+  // AProgram: the program's file, the built one unless given.
+  explicit TsxProgram(const TsxScreen& AScreen, const QString& AProgram = QStringLiteral(TALLYRA_PROGRAM_PATH))
+    : FScreen(AScreen)
   {
     QDir().mkpath(AScreen.ProbeFolder());
     FProcess.setProcessEnvironment(AScreen.Environment());
     FProcess.setProcessChannelMode(QProcess::MergedChannels);
-    FProcess.start(QStringLiteral(TALLYRA_PROGRAM_PATH), {});
+    FProcess.start(AProgram, {});
   }
   ~TsxProgram()
   {
