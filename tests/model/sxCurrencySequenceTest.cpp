@@ -887,6 +887,7 @@ protected:
     const auto view = [this] { return std::string(AllYears ? " (all years)" : " (the year)"); };
     std::string differences = Differences();
     ASSERT_TRUE(differences.empty()) << AWhen << view() << ":\n" << differences;
+    const TsxFigures inSession = Figures();
     // The other view and back again, with no reopen between: what the program reads again
     // then is what it kept since the change.
     for (int i = 0; i < 2; ++i) {
@@ -897,9 +898,49 @@ protected:
     SaveAndReopen();
     differences = Differences();
     ASSERT_TRUE(differences.empty()) << AWhen << view() << ", after a save and a fresh open:\n" << differences;
+    differences = FiguresDiffer(inSession, Figures());
+    ASSERT_TRUE(differences.empty()) << AWhen << view() << ", right after the change and after a fresh open:\n"
+                                     << differences;
     ShowAllYears(!AllYears);
     differences = Differences();
     ASSERT_TRUE(differences.empty()) << AWhen << view() << ", shown in this view next:\n" << differences;
+  }
+
+  // Every figure of the main table and the portfolio by row and column, the way a fresh open of
+  // the saved file must show them again: right after a change the program shows nothing of
+  // what it priced or cached before.
+  using TsxFigures = std::map<std::pair<std::string, int>, double>;
+  TsxFigures Figures() const
+  {
+    TsxFigures result;
+    for (TsxCustomGrid* grid :
+         {static_cast<TsxCustomGrid*>(Pages->MoneyControl()), static_cast<TsxCustomGrid*>(Pages->Portfolio())}) {
+      const std::string prefix = grid == Pages->Portfolio() ? "portfolio " : "main table ";
+      for (int r = 0; r < grid->RowCount(); ++r) {
+        TsxCustomRow* row = grid->GetRow(r);
+        if (!row || row->IsHeader() || row->ID().isNull())
+          continue;
+        const std::string name = prefix + row->Title().toStdString() + " " + row->ID().toString().toStdString();
+        for (int c = 0; c < grid->ColCount(); ++c)
+          if (TsxCustomNode* node = grid->GetGridNode(c, r); node && !node->IsHeaderNode())
+            result[{name, c}] = node->Value();
+      }
+    }
+    return result;
+  }
+  static std::string FiguresDiffer(const TsxFigures& ABefore, const TsxFigures& AAfter)
+  {
+    std::ostringstream out;
+    int shown = 0;
+    for (const auto& [key, value] : ABefore) {
+      const auto it = AAfter.find(key);
+      const double after = it == AAfter.end() ? 0 : it->second;
+      if (std::fabs(after - value) <= 1e-6 * (1 + std::fabs(value)) || ++shown > 40)
+        continue;
+      out << "  " << key.first << ", column " << key.second << ": " << value << " right after the change, " << after
+          << " after a fresh open\n";
+    }
+    return out.str();
   }
 
   // Every figure of the view shown, and again after a save and a fresh open: the lighter check
@@ -908,9 +949,12 @@ protected:
   {
     std::string differences = Differences();
     ASSERT_TRUE(differences.empty()) << AWhen << ":\n" << differences;
+    const TsxFigures inSession = Figures();
     SaveAndReopen();
     differences = Differences();
     ASSERT_TRUE(differences.empty()) << AWhen << ", after a save and a fresh open:\n" << differences;
+    differences = FiguresDiffer(inSession, Figures());
+    ASSERT_TRUE(differences.empty()) << AWhen << ", right after the change and after a fresh open:\n" << differences;
   }
 
   // Every figure that differs from the model's, one a line: the main table of the view shown,
