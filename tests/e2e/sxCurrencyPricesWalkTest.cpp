@@ -3,7 +3,9 @@
 // unit at 2 115,04 ₽ and a gram at 7 450,16 ₽. Changed to the dollar with "Нет" at 0,0125 on the
 // settings page, the portfolio paints the fund at its quote worth 132,19 $ and the gold at
 // 931,27 $ with a yield of about nothing (it cost 931,26 $); changed back to the rouble with
-// "Да", the fund is worth 10 575,20 ₽ and the gold 74 501,60 ₽. After each change the program
+// "Да", the fund is worth 10 575,20 ₽ and the gold 74 501,60 ₽; changed to the hryvnia with "Нет"
+// at 0,45, the gold takes the new owner's quote (404 ₴ a gram) and yields 4 040 less its cost of
+// 33 525,54 ₴: −29 485,54 ₴. After each change the program
 // is closed and started again over the saved file: the fresh start paints the same.
 
 #include "sxWalkSupport.h"
@@ -30,9 +32,10 @@ std::optional<double> Amount(QString AText)
 {
   AText.remove(QRegularExpression(QStringLiteral("[^0-9,.\\-−]")));
   AText.replace(QChar(0x2212), QLatin1Char('-'));
-  // The decimal separator is the last one, when it shows once; any other groups the digits.
+  // The decimal separator is the last one, when it shows once and not before three digits (the
+// amounts show two decimals, the prices four); any other groups the digits.
   const qsizetype last = std::max(AText.lastIndexOf(QLatin1Char(',')), AText.lastIndexOf(QLatin1Char('.')));
-  const bool decimal = last >= 0 && AText.count(AText[last]) == 1;
+  const bool decimal = last >= 0 && AText.count(AText[last]) == 1 && AText.size() - last - 1 != 3;
   QString digits;
   for (qsizetype i = 0; i < AText.size(); ++i)
     if (i == last && decimal)
@@ -273,6 +276,33 @@ TEST(CurrencyPrices, AFundAndAMetalKeepTheirQuotedPricesRightAfterAChangeOfTheMa
     ExpectAmount(QStringLiteral("the fund's value"), fund.Value, 10575.20);
     ExpectAmount(QStringLiteral("the gold's price"), gold.Price, 7450.16);
     ExpectAmount(QStringLiteral("the gold's value"), gold.Value, 74501.60);
+    ASSERT_NO_FATAL_FAILURE(W.SameAfterAFreshStart(fund, gold));
+  }
+  EXPECT_TRUE(W.Program->Running());
+}
+
+// The same file changed to the hryvnia with "Нет" at 0,45: the gold takes the new owner's quote.
+TEST(CurrencyPrices, AMetalTakesTheNewOwnersQuoteAndKeepsItsCostConverted)
+{
+  TsxPricesWalk W;
+  ASSERT_FALSE(W.Screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
+                    {W.Screen.DataFolder(), QStringLiteral("0"), QStringLiteral("--fund-gold")},
+                    W.Screen.Environment(), 120000, &made),
+            0)
+    << made.toStdString();
+  ASSERT_TRUE(W.Start());
+  {
+    SCOPED_TRACE("to the hryvnia, \"Нет\" at 0,45");
+    ASSERT_TRUE(W.ChangeMainCurrency(QStringLiteral("RUB"), QStringLiteral("UAH"), false, QStringLiteral("0,45")));
+    const TsxPainted fund = W.Holding(cFund);
+    const TsxPainted gold = W.Holding(cGold);
+    ExpectAmount(QStringLiteral("the fund's value"), fund.Value, 4758.84);
+    // The new owner quotes the gram at 404 ₴; the gold cost 74 501,20 × 0,45 = 33 525,54 ₴.
+    ExpectAmount(QStringLiteral("the gold's price"), gold.Price, 404);
+    ExpectAmount(QStringLiteral("the gold's value"), gold.Value, 4040);
+    ExpectAmount(QStringLiteral("the gold's yield"), gold.Yield, -29485.54);
     ASSERT_NO_FATAL_FAILURE(W.SameAfterAFreshStart(fund, gold));
   }
   EXPECT_TRUE(W.Program->Running());
