@@ -33,7 +33,7 @@ std::optional<double> Amount(QString AText)
   AText.remove(QRegularExpression(QStringLiteral("[^0-9,.\\-−]")));
   AText.replace(QChar(0x2212), QLatin1Char('-'));
   // The decimal separator is the last one, when it shows once and not before three digits (the
-// amounts show two decimals, the prices four); any other groups the digits.
+  // amounts show two decimals, the prices four); any other groups the digits.
   const qsizetype last = std::max(AText.lastIndexOf(QLatin1Char(',')), AText.lastIndexOf(QLatin1Char('.')));
   const bool decimal = last >= 0 && AText.count(AText[last]) == 1 && AText.size() - last - 1 != 3;
   QString digits;
@@ -117,10 +117,12 @@ public:
       return result;
     }
     // What is painted once the past years are in and nothing waits to be painted again.
-    const TsxReply painted = Program->WaitFor(QStringLiteral("painted portfolio"), [](const TsxReply& R) {
-      return R.value(QStringLiteral("stale")) == QStringLiteral("0");
-    }, 10000);
-    const auto cell = [&](int ACol) { return painted.value(QStringLiteral("cell.%1.%2").arg(row).arg(ACol)).trimmed(); };
+    const TsxReply painted = Program->WaitFor(
+      QStringLiteral("painted portfolio"),
+      [](const TsxReply& R) { return R.value(QStringLiteral("stale")) == QStringLiteral("0"); }, 10000);
+    const auto cell = [&](int ACol) {
+      return painted.value(QStringLiteral("cell.%1.%2").arg(row).arg(ACol)).trimmed();
+    };
     result.Price = cell(price);
     result.Value = cell(value);
     result.Yield = cell(yield);
@@ -134,9 +136,9 @@ public:
   {
     // F9 brings the settings forward wherever the focus is.
     Screen.XDo({QStringLiteral("key"), QStringLiteral("F9")});
-    Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
-      return R.value(QStringLiteral("page")) == QStringLiteral("settings");
-    }, 5000);
+    Program->WaitFor(
+      QStringLiteral("state"),
+      [](const TsxReply& R) { return R.value(QStringLiteral("page")) == QStringLiteral("settings"); }, 5000);
     if (!BringPage(*Program, Screen, QStringLiteral("settings"))) {
       ADD_FAILURE() << "the settings page does not come forward: "
                     << sxTabsHarness::Describe(Program->Ask(QStringLiteral("state")));
@@ -154,15 +156,17 @@ public:
       return false;
     }
     Screen.ClickAt(change.center());
-    const TsxReply select = Program->WaitFor(QStringLiteral("painted select"), [](const TsxReply& R) {
-      return R.value(QStringLiteral("shown")) == QStringLiteral("1") && R.value(QStringLiteral("stale")) == "0";
-    }, 5000);
+    const TsxReply select = Program->WaitFor(
+      QStringLiteral("painted select"),
+      [](const TsxReply& R) {
+        return R.value(QStringLiteral("shown")) == QStringLiteral("1") && R.value(QStringLiteral("stale")) == "0";
+      },
+      5000);
     int row = -1;
     for (auto it = select.begin(); it != select.end(); ++it)
       if (it.key().startsWith(QStringLiteral("cell.")) && it.value().startsWith(ACode + QLatin1Char(' ')))
         row = it.key().section(QLatin1Char('.'), 1, 1).toInt();
-    const QRect pick =
-      RectOf(Program->Ask(QStringLiteral("at select %1 0").arg(row)).value(QStringLiteral("rect")));
+    const QRect pick = RectOf(Program->Ask(QStringLiteral("at select %1 0").arg(row)).value(QStringLiteral("rect")));
     if (row < 0 || pick.isEmpty()) {
       ADD_FAILURE() << "the list shows no " << ACode.toStdString() << ": " << sxTabsHarness::Describe(select);
       return false;
@@ -191,9 +195,12 @@ public:
             button = b;
         if (!PressButton(Screen, state, button))
           return false;
-        Program->WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
-          return R.value(QStringLiteral("modal.text")) != state.value(QStringLiteral("modal.text"));
-        }, 5000);
+        Program->WaitFor(
+          QStringLiteral("state"),
+          [&](const TsxReply& R) {
+            return R.value(QStringLiteral("modal.text")) != state.value(QStringLiteral("modal.text"));
+          },
+          5000);
         continue;
       }
       if (!AReplace && !rateTyped) {
@@ -238,8 +245,8 @@ TEST(CurrencyPrices, AFundAndAMetalKeepTheirQuotedPricesRightAfterAChangeOfTheMa
   ASSERT_FALSE(W.Screen.Display().isEmpty()) << "no X server";
   QByteArray made;
   ASSERT_EQ(RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
-                    {W.Screen.DataFolder(), QStringLiteral("0"), QStringLiteral("--fund-gold")},
-                    W.Screen.Environment(), 120000, &made),
+                    {W.Screen.DataFolder(), QStringLiteral("0"), QStringLiteral("--fund-gold")}, W.Screen.Environment(),
+                    120000, &made),
             0)
     << made.toStdString();
   ASSERT_TRUE(W.Start());
@@ -288,8 +295,8 @@ TEST(CurrencyPrices, AMetalTakesTheNewOwnersQuoteAndKeepsItsCostConverted)
   ASSERT_FALSE(W.Screen.Display().isEmpty()) << "no X server";
   QByteArray made;
   ASSERT_EQ(RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
-                    {W.Screen.DataFolder(), QStringLiteral("0"), QStringLiteral("--fund-gold")},
-                    W.Screen.Environment(), 120000, &made),
+                    {W.Screen.DataFolder(), QStringLiteral("0"), QStringLiteral("--fund-gold")}, W.Screen.Environment(),
+                    120000, &made),
             0)
     << made.toStdString();
   ASSERT_TRUE(W.Start());
