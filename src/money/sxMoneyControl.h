@@ -9,6 +9,8 @@
 #include "money/sxMoneyControlGrid.h"
 
 #include <memory>
+#include <set>
+#include <utility>
 
 class IsxEntityRepository;
 class TsxCustomEntityFactory;
@@ -71,6 +73,13 @@ public:
   // written to AFault when given. Reads figures only.
   bool valid(QString* AFault = nullptr);
 
+  // --- the totals the data file keeps ---
+  // The category (by ID) and year of every total the last data read carried in from the file;
+  // a carried-in year of a category that is not among them is worked out from its operations.
+  using TsxStoredTotals = std::set<std::pair<QUuid, int>>;
+  const TsxStoredTotals& StoredTotals() const { return FStoredTotals; }
+  void SetStoredTotals(TsxStoredTotals AValue) { FStoredTotals = std::move(AValue); }
+
   // The row lies under (or is) one of the investment groups of incomes and expenses.
   bool UnderInvestmentGroup(const TsxCustomRow* ARow) const;
   // The row is a tag row of a tag-listing category.
@@ -91,4 +100,6 @@ private:
 
   std::unique_ptr<TsxCustomEntityFactory> FEntityFactory;
   std::shared_ptr<IsxEntityRepository> FEntityRepository;
+  // the totals the last data read found in the file
+  TsxStoredTotals FStoredTotals;
 };

@@ -388,6 +388,10 @@ void TsxPortfolioUpdater::ApplyQueued()
     queued.swap(FShared->Queue);
     FShared->Posted = false;
   }
+  // A downloaded rate that arrives after a stop reaches no row: the file is being taken up
+  // again, and its own lists price the rows.
+  if (FStopped.load())
+    return;
   for (const TsxQueuedChange& change : queued)
     Apply(change.Kind, change.ID, change.Owner);
 }
@@ -395,7 +399,7 @@ void TsxPortfolioUpdater::ApplyQueued()
 void TsxPortfolioUpdater::Apply(TsxListKind AKind, const QUuid& AID, const QByteArray& AOwner)
 {
   TsxPortfolioControl* control = PortfolioControl();
-  if (FStopped.load() || !control)
+  if (!control)
     return;
   if (AKind == TsxListKind::lkCurrencies) {
     WriteCurrency(AID, AOwner);
@@ -482,7 +486,7 @@ void TsxPortfolioUpdater::SetRate(TsxCustomRow* ARow, double AValue)
 void TsxPortfolioUpdater::WriteCurrency(const QUuid& AID, const QByteArray& AOwnerCode)
 {
   TsxPortfolioControl* control = PortfolioControl();
-  if (FStopped.load() || !control || !FCurrencyList)
+  if (!control || !FCurrencyList)
     return;
   QByteArray code;
   QString title;
@@ -548,7 +552,7 @@ void TsxPortfolioUpdater::WriteMutualFund(const QByteArray& AOwnerCode, const QS
                                           const QString& ATitle, const QByteArray& ACurrency, const QByteArray& ACode)
 {
   TsxPortfolioControl* control = PortfolioControl();
-  if (FStopped.load() || !control || ACode.isEmpty() || ATitle.isEmpty() || !control->Investments())
+  if (!control || ACode.isEmpty() || ATitle.isEmpty() || !control->Investments())
     return;
   TsxUpdateGuard update(*control);
   TsxItemsLockGuard lock(*control);
@@ -587,7 +591,7 @@ void TsxPortfolioUpdater::WriteMetal(const QByteArray& AOwnerCode, double ARate,
                                      const QByteArray& ACode)
 {
   TsxPortfolioControl* control = PortfolioControl();
-  if (FStopped.load() || !control || ACode.isEmpty() || ATitle.isEmpty() || !control->Investments() || !FMetalsList ||
+  if (!control || ACode.isEmpty() || ATitle.isEmpty() || !control->Investments() || !FMetalsList ||
       !sxSameCode(AOwnerCode, FMetalsList->DefaultOwner()))
     return;
   TsxUpdateGuard update(*control);
@@ -602,7 +606,7 @@ void TsxPortfolioUpdater::WriteSecurity(const QByteArray& AOwnerCode, const QStr
                                         const QString& ATitle, const QByteArray& ACode)
 {
   TsxPortfolioControl* control = PortfolioControl();
-  if (FStopped.load() || !control || !sxSameCode(AOwnerCode, cMICEX) || !control->Investments())
+  if (!control || !sxSameCode(AOwnerCode, cMICEX) || !control->Investments())
     return;
   TsxUpdateGuard update(*control);
   TsxItemsLockGuard lock(*control);

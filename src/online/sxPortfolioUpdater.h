@@ -65,7 +65,9 @@ public:
 
   // Clears the stop mark and starts the probe.
   void StartUpdate() override;
-  // Marks the updater stopped (no row is written from then on) and stops the running feeds.
+  // Marks the updater stopped and stops the running feeds: no downloaded rate reaches a row
+  // from then on. A list read or changed on the GUI thread (the data file taken up again, a
+  // change of the main currency) still prices the rows, as in a fresh start.
   void Stop() override;
 
   // Raised on the GUI thread once the currency feed has been started.

@@ -96,8 +96,15 @@ double TsxDepositListTab::PlanBalance(double AValue) const
   auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(Category());
   if (!row || !PlanValuesReadable())
     return 0;
-  return AValue - ValueOf(row->IncomingBringInPlan()) + ValueOf(row->IncomingBringOutPlan()) -
-         ValueOf(row->IncomingCapitalizedPlan()) + ValueOf(row->IncomingRests());
+  // The carried-in amounts are each deposit's own money: the header counts them in the main
+  // currency, as its balance, each at its deposit's rate (the group row's sums of them would
+  // add roubles to dollars).
+  double result = AValue;
+  for (const TsxPortfolioGridCategoryRow* deposit : GroupDeposits())
+    result += TsxDepositGrid::MainCurrencyFactor(deposit) *
+              (-ValueOf(deposit->IncomingBringInPlan()) + ValueOf(deposit->IncomingBringOutPlan()) -
+               ValueOf(deposit->IncomingCapitalizedPlan()) + ValueOf(deposit->IncomingRests()));
+  return result;
 }
 
 void TsxDepositListTab::NewOperationAnswer(QObject* ASender, TsxCustomNode* ANode, TsxMoneyOperationInfo* AInfo)

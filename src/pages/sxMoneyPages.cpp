@@ -18,6 +18,7 @@
 #include "money/sxPortfolioControl.h"
 #include "money/sxTagsControl.h"
 #include "pages/sxBinderMoneyCoOps.h"
+#include "pages/sxCarriedInTotals.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxEventRelays.h"
 #include "pages/sxMoneyCategoryTabs.h"
@@ -795,6 +796,14 @@ void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
   } catch (...) {
     logFileFailure();
   }
+  // The years the file keeps no totals of are worked out once their operations are all read.
+  WhenHistoryLoaded([this, load = FHistoryLoadNumber] {
+    auto* binder = dynamic_cast<TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(FMoneyOperations));
+    if (load != FHistoryLoadNumber || !FDataLoadOK || !binder || !FHistoryOperations)
+      return;
+    TsxUpdateGuard update(*FMoneyControl);
+    sxCarriedInTotals::WorkOutMissing(*FMoneyControl, *FHistoryOperations, *binder);
+  });
   // The repaired totals go into the file only once every year of it has been read: a file
   // whose past years turn out damaged keeps every byte as it was.
   if (FMoneyControl->DataWasEmptyOnLoad() != FMoneyOperations->DataWasEmptyOnLoad())

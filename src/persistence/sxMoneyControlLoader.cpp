@@ -412,6 +412,12 @@ void TsxMoneyControlLoader::CheckDataBody(const pugi::xml_node& AData)
   }
 }
 
+bool TsxMoneyControlLoader::ReadGridData()
+{
+  FControl->SetStoredTotals({});
+  return TsxTreeGridLoader::ReadGridData();
+}
+
 void TsxMoneyControlLoader::ReadDataBody(const pugi::xml_node& AData)
 {
   std::int64_t active = 0;
@@ -422,6 +428,7 @@ void TsxMoneyControlLoader::ReadDataBody(const pugi::xml_node& AData)
   const TsxPeriodController* controller = FControl->PeriodController();
   const bool allYears = controller && controller->AllYearsMode();
   TsxMoneyControlGridColumns* columns = FControl->Columns();
+  TsxMoneyControl::TsxStoredTotals stored;
   for (pugi::xml_node category = AData.last_child(); category; category = category.previous_sibling()) {
     if (std::strcmp(category.name(), "Category") != 0 || !category.attribute("ID"))
       continue;
@@ -437,6 +444,9 @@ void TsxMoneyControlLoader::ReadDataBody(const pugi::xml_node& AData)
       FControl->SetDataWasEmptyOnLoad(false);
       if (kind == TsxStoredTotal::stShownYear)
         continue;
+      std::int64_t year = 0;
+      if (TryTextToInt(totals.attribute("Year").value(), year))
+        stored.insert({row->ID(), static_cast<int>(year)});
       double value = 0;
       if (fact && TryTextToTotal(fact.value(), value))
         factSum += value;
@@ -449,6 +459,7 @@ void TsxMoneyControlLoader::ReadDataBody(const pugi::xml_node& AData)
           row->GetNode(columns->IncomingTotalsPlan() ? columns->IncomingTotalsPlan()->GetIndex() : -1))
       node->SetValue(planSum);
   }
+  FControl->SetStoredTotals(std::move(stored));
 }
 
 bool TsxMoneyControlLoader::MergeDataInto(pugi::xml_document& ADocument, pugi::xml_node ANewSection)

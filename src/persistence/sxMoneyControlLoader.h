@@ -46,6 +46,8 @@ protected:
   bool KeepExistingGridConfig(pugi::xml_node AOldConfig, pugi::xml_node ANewConfig) override;
 
   // --- data: "TotalsOfYear" per category ---
+  // A read starts with no total known to the control: a file without a data section keeps none.
+  bool ReadGridData() override;
   void WriteRowValues(pugi::xml_node ACategory, TsxCustomRow* ARow) override;
   pugi::xml_node FindDataNode() override;
   void CheckDataBody(const pugi::xml_node& AData) override;

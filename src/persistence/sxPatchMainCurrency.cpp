@@ -84,6 +84,13 @@ bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMai
     const double rounded = sxFloatRoutines::RoundTo(product, 4);
     AInfo.Sum = Zero(rounded) ? product : rounded;
   }
+  // A holding that takes the new main currency keeps its amount in it: what the operation counts
+  // there, at the operation's own rate. Left in the old currency's units, the amount would read
+  // as the new currency's (a gold bought for 74 501,20 roubles costing as many dollars).
+  if (AConversion.HasHolding && AConversion.HoldingTakesNewMain && !Zero(AInfo.TransferSum)) {
+    AInfo.TransferSum = AInfo.Sum;
+    AInfo.TransferRate = AInfo.CurrencyRate;
+  }
   AInfo.InvestResult *= rate;
   return true;
 }
@@ -494,8 +501,16 @@ TsxMainCurrencyConversion TsxPatcher_ConvertMainCurrency::ConversionOf(const Tsx
   if (const TsxMoneyCategoryRow* holding = CurrencyRow(APortfolio, AInfo.PortfolioCategoryID)) {
     conversion.HasHolding = true;
     conversion.HoldingCurrencyID = holding->CurrencyID();
+    conversion.HoldingTakesNewMain = TakesNewMain(holding, APortfolio);
   }
   return conversion;
+}
+
+bool TsxPatcher_ConvertMainCurrency::TakesNewMain(const TsxCustomRow* ARow, TsxPortfolioControlGrid* APortfolio) const
+{
+  const auto* holding = dynamic_cast<const TsxPortfolioCategoryRow*>(ARow);
+  return holding && IsShownLeaf(holding) && holding->CurrencyID() != FnewCR && holding->OfficiallyAdded() &&
+         Belongs(holding, PreciousMetals(APortfolio));
 }
 
 void TsxPatcher_ConvertMainCurrency::ConvertOperation(TsxCustomMoneyOperationsGrid& AGrid, int AIndex,
@@ -545,7 +560,6 @@ void TsxPatcher_ConvertMainCurrency::RelabelPortfolio(TsxPortfolioControlGrid* A
   if (!APortfolio)
     return;
   const TsxItemsLock lock(*APortfolio);
-  const TsxConfigurableMoneyCategoryRow* metals = PreciousMetals(APortfolio);
   for (int r = 0; r < APortfolio->RowListCount(); ++r) {
     TsxCustomRow* row = APortfolio->GetRow(r);
     if (!IsShownLeaf(row))
@@ -556,7 +570,7 @@ void TsxPatcher_ConvertMainCurrency::RelabelPortfolio(TsxPortfolioControlGrid* A
         SetRowCurrency(*moneyRow, FnewCR);
       continue;
     }
-    if (holding->CurrencyID() == FnewCR || !holding->OfficiallyAdded() || !Belongs(holding, metals))
+    if (!TakesNewMain(holding, APortfolio))
       continue;
     StripOldCodeFromTitle(*holding);
     SetRowCurrency(*holding, FnewCR);

@@ -28,6 +28,9 @@ struct TsxMainCurrencyConversion
   QUuid AccountCurrencyID;
   bool HasHolding = false;
   QUuid HoldingCurrencyID;
+  // The holding takes the new main currency with the change (a metal): its own amount is then
+  // what the operation counts in the new main currency.
+  bool HoldingTakesNewMain = false;
 };
 
 // Converts the record; true when it changed and is to be written back. An operation that names
@@ -162,6 +165,8 @@ private:
                         TsxPortfolioControlGrid* APortfolio);
   void ScaleIncomingValues(const TsxPatchTarget& ATarget);
   void RelabelPortfolio(TsxPortfolioControlGrid* APortfolio);
+  // A holding the conversion gives the new main currency: a shown metal not yet in it.
+  bool TakesNewMain(const TsxCustomRow* ARow, TsxPortfolioControlGrid* APortfolio) const;
   // The stored "TotalsOfYear" of the data file, converted in the cached document: each the
   // sum of the converted operations it stands for. Answers the row and year of every total
   // the file keeps.

@@ -19,6 +19,9 @@
 // 10 000 ₽ to the rouble cash the same day; and a rouble deposit ("Вклад на пять лет"): 50 000 ₽
 // brought in from the bank account on 5 February of the year before, 4 000 ₽ of interest kept in
 // it on 5 January of the current year; beside it a dollar deposit without operations ("Вклад USD").
+// With --fund-gold it holds a quoted fund ("Добрыня Никитич", 5 units bought for 10 000 ₽) and
+// 10 g of gold (bought for 74 501,20 ₽), both from the cash on 15 January of the year before; the
+// file's own quote lists price the unit at 2 115,04 ₽ and the gram at 7 450,16 ₽.
 
 #include "sxBenchOperations.h"
 #include "core/sxConstants.h"
@@ -189,7 +192,8 @@ enum class TsxMade
   mdOperations,
   mdPortfolio,
   mdLoansFunds,
-  mdDollars
+  mdDollars,
+  mdFundGold
 };
 
 // The two incomes of the dollar account's file: 100 $ to the dollar cash, 10 000 ₽ to the rouble
@@ -263,6 +267,21 @@ void MakeDataFile(const QString& AFolder, int AN, TsxMade AMade)
       dynamic_cast<TsxMoneyCategoryRow*>(portfolio->RowByID(
         AddHolding(portfolio, portfolio->Investments()->Deposits(), "E2EDEPU", QStringLiteral("Вклад USD"))))
         ->SetCurrencyID(sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID());
+    } else if (AMade == TsxMade::mdFundGold) {
+      TsxPortfolioControl* portfolio = pages->Portfolio();
+      TsxCustomRow* funds = portfolio->Investments()->MutualFunds();
+      TsxCustomRow* metals = portfolio->Investments()->PreciousMetals();
+      // Coded "<kind>:<owner>:<code>" and "<kind>:<metal>", as the funds' and metals' menus add them.
+      holdings.Deposits.push_back(AddHolding(portfolio, funds, "TROIKA:DOBRYNIA", QStringLiteral("Добрыня Никитич")));
+      holdings.Deposits.push_back(AddHolding(portfolio, metals, "GOLD", QStringLiteral("Золото")));
+      for (const QUuid& id : holdings.Deposits)
+        dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->RowByID(id))->SetOfficiallyAdded(true);
+      if (!portfolio->MutualFundsList() || !portfolio->MetalsList())
+        throw std::runtime_error("no quote lists");
+      portfolio->MutualFundsList()->SetRate("TROIKA", "DOBRYNIA", 2115.04);
+      portfolio->MetalsList()->SetRate("RUS", "GOLD", 7450.16);
+      holdings.MovementInvestments = IdOf(control->Movement()->Investments());
+      holdings.Cash = targets.Accounts[0];
     } else if (AMade != TsxMade::mdOperations) {
       TsxPortfolioControl* portfolio = pages->Portfolio();
       if (AMade == TsxMade::mdLoansFunds) {
@@ -300,7 +319,18 @@ void MakeDataFile(const QString& AFolder, int AN, TsxMade AMade)
   else if (AMade == TsxMade::mdLoansFunds)
     for (TsxMoneyOperationInfo& info : LoansFundsOperations(holdings, targets.Expenses[0], shownYear))
       infos.push_back(std::move(info));
-  else if (AMade == TsxMade::mdDollars) {
+  else if (AMade == TsxMade::mdFundGold) {
+    const QUuid rub = sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID();
+    for (const auto& [holding, sum, units] : {std::tuple{holdings.Deposits[0], 10000.0, 5.0},
+                                              std::tuple{holdings.Deposits[1], 74501.20, 10.0}}) {
+      TsxMoneyOperationInfo bought =
+        Moved(holding, holdings.MovementInvestments, holdings.Cash, sum, Day(shownYear - 1, 1, 15), false);
+      bought.CurrencyID = rub;
+      bought.CurrencyRate = bought.AccRate = bought.TransferRate = 1;
+      bought.UnitQuantity = units;
+      infos.push_back(bought);
+    }
+  } else if (AMade == TsxMade::mdDollars) {
     for (TsxMoneyOperationInfo& info : DollarOperations(holdings.Loan, holdings.Cash, holdings.Interest, shownYear))
       infos.push_back(std::move(info));
     const QUuid rub = sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID();
@@ -329,13 +359,14 @@ int main(int argc, char** argv)
   const TsxMade made = mode == "--portfolio"     ? TsxMade::mdPortfolio
                        : mode == "--loans-funds" ? TsxMade::mdLoansFunds
                        : mode == "--dollars"     ? TsxMade::mdDollars
+                       : mode == "--fund-gold"   ? TsxMade::mdFundGold
                                                  : TsxMade::mdOperations;
   const bool known = argc == 3 || (argc == 4 && made != TsxMade::mdOperations);
   bool counted = false;
   const int count = argc >= 3 ? QByteArray(argv[2]).toInt(&counted) : 0;
   if (!known || !counted || count < 0) {
     std::fprintf(stderr,
-                 "usage: tallyra_e2e_data_file <folder> <number of operations> [--portfolio | --loans-funds | --dollars]\n");
+                 "usage: tallyra_e2e_data_file <folder> <number of operations> [--portfolio | --loans-funds | --dollars | --fund-gold]\n");
     return 2;
   }
   sxModules::InitialiseAll();

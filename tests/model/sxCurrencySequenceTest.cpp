@@ -46,6 +46,7 @@
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyOperations.h"
+#include "money/sxCategoryRowConfig.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControl.h"
 #include "money/sxPortfolioControlGridColumns.h"
@@ -230,6 +231,10 @@ protected:
     Pages->SaveConfig(file);
     Pages->SaveData(file);
     TsxFiles::FlushBuffers();
+    // The running program stops its quote feeds before it takes the file up again, and keeps
+    // its lists of quotes and its rows: only what the file holds may price a holding after it.
+    ASSERT_NE(Pages->PortfolioDataUpdater(), nullptr);
+    Pages->PortfolioDataUpdater()->Stop();
     TsxFiles::Clear();
     const bool tabs = Pages->IndexOfCategoryTabByID(Deposit) >= 0;
     for (int i = Pages->PageCount() - 1; i >= 0; --i)
@@ -348,7 +353,10 @@ protected:
     const TsxCurrencyList* rates = Pages->Portfolio()->GridCurrencyList();
     ASSERT_NE(rates, nullptr);
     std::map<QByteArray, double> worth;
-    for (const auto& [id, code] : AccountCodes)
+    std::map<QUuid, QByteArray> held = AccountCodes;
+    if (!Fund.isNull())
+      held[Fund] = "RUB";
+    for (const auto& [id, code] : held)
       if (code != ACode && !worth.contains(code)) {
         const double quoted = rates->GetRateEx(owner, code);
         worth[code] = code == Main ? factor
@@ -369,6 +377,18 @@ protected:
     ASSERT_EQ(Service->GetMainCurrency(), ACode);
     Main = ACode;
     Worth = std::move(worth);
+    std::vector<TsxCurrencyOperation> costs = {GoldCost, FundCost};
+    if (!AReplace)
+      Convert(costs, ACode, ARate);
+    else
+      for (TsxCurrencyOperation& o : costs) {
+        if (o.Code == Old)
+          o.Code = ACode;
+        if (o.AccountCode == Old)
+          o.AccountCode = ACode;
+      }
+    GoldCost = costs[0];
+    FundCost = costs[1];
     if (!AReplace)
       Convert(Ops, ACode, ARate);
     else
@@ -512,6 +532,25 @@ protected:
     GoldPrice = portfolio->MetalsList()->GetRateEx(sxConstants::QuotingOwnerOf(Main), "GOLD");
     ASSERT_GT(GoldPrice, 0);
     gold->GetNode(portfolio->PortfolioColumns()->Rate()->GetIndex())->SetValue(GoldPrice);
+    // A rouble fund of a company the funds' list quotes, coded "<kind>:<owner>:<code>" as the
+    // funds' menu adds it, priced at the file's own quote as a download writes it: counted in
+    // units, it keeps its currency through every change.
+    TsxConfigurableMoneyCategoryRow* funds = portfolio->Investments()->MutualFunds();
+    const TsxAppointment fundKind{funds->Appointment() + ":TROIKA:DOBRYNIA", QStringLiteral("Добрыня Никитич")};
+    auto* fund = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->GetRow(portfolio->AddNewRow(&fundKind, funds)));
+    ASSERT_NE(fund, nullptr);
+    fund->SetVisible(true);
+    fund->SetOfficiallyAdded(true);
+    fund->SetUserbyAdded(true);
+    if (TsxCategoryRowConfig* config = fund->UserConfig())
+      config->SetHidden(false);
+    fund->SetCurrencyID(Currency("RUB"));
+    fund->Loaded();
+    Fund = id(fund);
+    Titles[Fund] = fund->Title();
+    ASSERT_NE(portfolio->MutualFundsList(), nullptr);
+    FundPrice = 2115.04;
+    portfolio->MutualFundsList()->SetRate("TROIKA", "DOBRYNIA", FundPrice);
     MovementCash = id(control->Movement()->Accounts()->Cash());
     LoanInterest = id(control->Expenses()->Loans());
     Chart.Parents[LoanInterest] = Chart.Expenses;
@@ -574,6 +613,12 @@ protected:
                                   Round(GoldGrams * GoldPrice * (0.8 + pick(ARandom) / 250.0), 100));
     gold.Holding = Gold;
     ops.push_back(gold);
+    // The fund's units, bought from the wallet in roubles a year before the one shown.
+    FundUnits = 2 + pick(ARandom) % 8;
+    TsxHoldingOperation fund = op(Move::BringIn, Year - 1, 1 + pick(ARandom) % 12, 1 + pick(ARandom) % 28,
+                                  Round(FundUnits * FundPrice * (0.7 + pick(ARandom) / 200.0), 100));
+    fund.Holding = Fund;
+    ops.push_back(fund);
     for (const TsxHoldingOperation& o : ops)
       AddHolding(o);
     // Not in a file of roubles alone, which "Да" relabels whole.
@@ -723,6 +768,16 @@ protected:
     info.ChargeCurrencySum = AOp.Charge;
     if (AOp.Holding == Gold)
       info.UnitQuantity = GoldGrams;
+    if (AOp.Holding == Fund)
+      info.UnitQuantity = FundUnits;
+    // What the gold and the fund cost in the main currency: converted with the main currency
+    // as every amount kept in it.
+    if (AOp.Holding == Gold || AOp.Holding == Fund) {
+      TsxCurrencyOperation& cost = AOp.Holding == Gold ? GoldCost : FundCost;
+      cost.Op.ID = AOp.ID;
+      cost.Code = cost.AccountCode = "RUB";
+      cost.Own = cost.OnAccount = cost.Op.Sum = AOp.Sum;
+    }
     if (AOp.Year == Year)
       Pages->Operations()->NewOperationRequest(info);
     else
@@ -843,6 +898,7 @@ protected:
     const auto view = [this] { return std::string(AllYears ? " (all years)" : " (the year)"); };
     std::string differences = Differences();
     ASSERT_TRUE(differences.empty()) << AWhen << view() << ":\n" << differences;
+    const TsxFigures inSession = Figures();
     // The other view and back again, with no reopen between: what the program reads again
     // then is what it kept since the change.
     for (int i = 0; i < 2; ++i) {
@@ -853,9 +909,49 @@ protected:
     SaveAndReopen();
     differences = Differences();
     ASSERT_TRUE(differences.empty()) << AWhen << view() << ", after a save and a fresh open:\n" << differences;
+    differences = FiguresDiffer(inSession, Figures());
+    ASSERT_TRUE(differences.empty()) << AWhen << view() << ", right after the change and after a fresh open:\n"
+                                     << differences;
     ShowAllYears(!AllYears);
     differences = Differences();
     ASSERT_TRUE(differences.empty()) << AWhen << view() << ", shown in this view next:\n" << differences;
+  }
+
+  // Every figure of the main table and the portfolio by row and column, the way a fresh open of
+  // the saved file must show them again: right after a change the program shows nothing of
+  // what it priced or cached before.
+  using TsxFigures = std::map<std::pair<std::string, int>, double>;
+  TsxFigures Figures() const
+  {
+    TsxFigures result;
+    for (TsxCustomGrid* grid :
+         {static_cast<TsxCustomGrid*>(Pages->MoneyControl()), static_cast<TsxCustomGrid*>(Pages->Portfolio())}) {
+      const std::string prefix = grid == Pages->Portfolio() ? "portfolio " : "main table ";
+      for (int r = 0; r < grid->RowCount(); ++r) {
+        TsxCustomRow* row = grid->GetRow(r);
+        if (!row || row->IsHeader() || row->ID().isNull())
+          continue;
+        const std::string name = prefix + row->Title().toStdString() + " " + row->ID().toString().toStdString();
+        for (int c = 0; c < grid->ColCount(); ++c)
+          if (TsxCustomNode* node = grid->GetGridNode(c, r); node && !node->IsHeaderNode())
+            result[{name, c}] = node->Value();
+      }
+    }
+    return result;
+  }
+  static std::string FiguresDiffer(const TsxFigures& ABefore, const TsxFigures& AAfter)
+  {
+    std::ostringstream out;
+    int shown = 0;
+    for (const auto& [key, value] : ABefore) {
+      const auto it = AAfter.find(key);
+      const double after = it == AAfter.end() ? 0 : it->second;
+      if (std::fabs(after - value) <= 1e-6 * (1 + std::fabs(value)) || ++shown > 40)
+        continue;
+      out << "  " << key.first << ", column " << key.second << ": " << value << " right after the change, " << after
+          << " after a fresh open\n";
+    }
+    return out.str();
   }
 
   // Every figure of the view shown, and again after a save and a fresh open: the lighter check
@@ -864,9 +960,12 @@ protected:
   {
     std::string differences = Differences();
     ASSERT_TRUE(differences.empty()) << AWhen << ":\n" << differences;
+    const TsxFigures inSession = Figures();
     SaveAndReopen();
     differences = Differences();
     ASSERT_TRUE(differences.empty()) << AWhen << ", after a save and a fresh open:\n" << differences;
+    differences = FiguresDiffer(inSession, Figures());
+    ASSERT_TRUE(differences.empty()) << AWhen << ", right after the change and after a fresh open:\n" << differences;
   }
 
   // Every figure that differs from the model's, one a line: the main table of the view shown,
@@ -981,8 +1080,27 @@ protected:
       check("gold's grams", folio(&PCols::CurrentAmount), GoldGrams);
       check("gold's price", folio(&PCols::Rate), GoldPrice);
       check("gold's value", folio(&PCols::CurrentSum), GoldGrams * GoldPrice);
+      // The gold follows the main currency, its cost with it: its yield is its value less what
+      // it cost in the main currency.
+      if (gold->CurrencyID() != Currency(Main))
+        out << "  gold: not in " << Main.constData() << "\n";
+      check("gold's yield", folio(&PCols::CurrentYield), GoldGrams * GoldPrice - GoldCost.Op.Sum);
     } else
       out << "  gold: no row\n";
+    // The fund keeps its roubles: the file's quote, its units, and its value at the rouble's
+    // worth in the main currency.
+    if (auto* fund = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->RowByID(Fund))) {
+      const auto folio = [&](TsxVisualCol* (PCols::*AColumn)() const) {
+        return fund->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
+      };
+      if (fund->CurrencyID() != Currency("RUB"))
+        out << "  fund: not in RUB\n";
+      const double rate = RateOf("RUB", *rates, owner);
+      check("fund's units", folio(&PCols::CurrentAmount), FundUnits);
+      check("fund's price", folio(&PCols::Rate), FundPrice);
+      check("fund's value", folio(&PCols::CurrentSum), FundUnits * FundPrice * rate);
+    } else
+      out << "  fund: no row\n";
     check("Текущие счета",
           portfolio->AccountCurrents()->GetNode(portfolio->PortfolioColumns()->CurrentSum()->GetIndex())->Value(),
           current);
@@ -1186,6 +1304,12 @@ protected:
   QUuid Gold;
   double GoldGrams = 0;
   double GoldPrice = 0;
+  // The rouble fund: its units, the file's quote of a unit
+  QUuid Fund;
+  double FundUnits = 0;
+  double FundPrice = 0;
+  // What the gold and the fund cost, in the main currency (Op.Sum) and their own roubles
+  TsxCurrencyOperation GoldCost, FundCost;
   std::vector<TsxHoldingOperation> Holdings; // in roubles, the deposit's and the loan's own
 
 private:

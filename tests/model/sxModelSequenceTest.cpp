@@ -212,7 +212,10 @@ protected:
   std::string Differences() const
   {
     std::vector<TsxModelOperation> all = Operations;
-    all.insert(all.end(), PastOperations.begin(), PastOperations.end());
+    // The past years count once they are read: the file keeps no totals of them, so the main
+    // table works them out from their operations then.
+    if (!Pages->HistoryPending())
+      all.insert(all.end(), PastOperations.begin(), PastOperations.end());
     const TsxModelFigures model = Fold(Chart, all, Year);
     // A holding keeps its currency through a conversion: what it holds is in its own amounts.
     const TsxModelFigures own = Fold(Chart, InOwnAmounts(all), Year);
@@ -690,6 +693,8 @@ TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALo
     ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(op)), nullptr) << Describe(op);
     PastOperations.push_back(op);
   }
+  // The file as the program finds it: those years' totals are kept nowhere.
+  SaveAndReopen();
   const std::string before = Differences();
   ASSERT_TRUE(before.empty()) << "before the first step:\n" << before;
   const int steps = StepsPerSeed();

@@ -8,8 +8,11 @@ void TsxModelRow::Add(int AMonth, bool APlan, double ASum)
 {
   (APlan ? Plan : Fact)[static_cast<std::size_t>(AMonth - 1)] += ASum;
   (APlan ? YearPlan : YearFact) += ASum;
-  // The main table's other years come from the year totals a data file keeps, never from
-  // operations: with one year shown, all years are that year.
+  (APlan ? AllYearsPlan : AllYearsFact) += ASum;
+}
+
+void TsxModelRow::AddOtherYear(bool APlan, double ASum)
+{
   (APlan ? AllYearsPlan : AllYearsFact) += ASum;
 }
 
@@ -101,10 +104,19 @@ TsxModelFigures Fold(const TsxModelChart& AChart, const std::vector<TsxModelOper
     figures.Movement[AChart.Movement];
   for (const auto& [row, parent] : AChart.MovementParents)
     figures.Movement[row];
+  // A row of the main table takes an operation of the year shown in its month; one of another
+  // year in "По всем годам" only. The data file keeps no totals of other years here: the main
+  // table works them out from their operations.
+  const auto add = [&](TsxModelRow& ARow, const TsxModelOperation& AOp, double ASum) {
+    if (AOp.Year == AYear)
+      ARow.Add(AOp.Month, AOp.Plan, ASum);
+    else
+      ARow.AddOtherYear(AOp.Plan, ASum);
+  };
   // A movement row up to "Движение по счетам", each taking the amount.
   const auto move = [&](const QUuid& ARow, const TsxModelOperation& AOp, double ASum) {
     for (QUuid row = ARow; !row.isNull();) {
-      figures.Movement[row].Add(AOp.Month, AOp.Plan, ASum);
+      add(figures.Movement[row], AOp, ASum);
       const auto parent = AChart.MovementParents.find(row);
       row = parent == AChart.MovementParents.end() ? QUuid() : parent->second;
     }
@@ -121,18 +133,18 @@ TsxModelFigures Fold(const TsxModelChart& AChart, const std::vector<TsxModelOper
     const bool counts = !op.IsChequeHead();
 
     // The main table: the category and every group above it, up to "Доходы" or "Расходы".
-    if (counts && inYear && AChart.Parents.count(op.Category)) {
+    if (counts && AChart.Parents.count(op.Category)) {
       if (figures.Others.count(op.Category))
-        figures.Others[op.Category].Add(op.Month, op.Plan, op.Sum);
+        add(figures.Others[op.Category], op, op.Sum);
       for (QUuid row = op.Category; !row.isNull();) {
-        figures.Categories[row].Add(op.Month, op.Plan, op.Sum);
+        add(figures.Categories[row], op, op.Sum);
         const auto parent = AChart.Parents.find(row);
         row = parent == AChart.Parents.end() ? QUuid() : parent->second;
       }
     }
 
     // The movement rows.
-    if (counts && inYear) {
+    if (counts) {
       QUuid category;
       if (op.Category == AChart.Movement || AChart.MovementParents.count(op.Category)) {
         category = op.Category;

@@ -75,6 +75,8 @@ struct TsxModelRow
   double YearFact = 0, YearPlan = 0, AllYearsFact = 0, AllYearsPlan = 0;
 
   void Add(int AMonth, bool APlan, double ASum);
+  // An amount of a year not shown: only "По всем годам" takes it.
+  void AddOtherYear(bool APlan, double ASum);
   void Subtract(const TsxModelRow& AOther);
   void AddRow(const TsxModelRow& AOther);
 };

@@ -108,7 +108,9 @@ TEST(MoneyModel, TransfersMoveMoneyBetweenAccountsAndLeaveTheTableAlone)
   TsxModelOperation later = Op(TsxModelType::Income, cJob, 5, 1);
   later.Year = 2026;
   const TsxModelFigures f = Fold(Chart(), {toBank, toDeposit, back, earlier, later}, 2025);
-  EXPECT_EQ(f.Saldo.AllYearsFact, 0);
+  // The other years' incomes count in "По всем годам" only, the transfers nowhere.
+  EXPECT_EQ(f.Saldo.YearFact, 0);
+  EXPECT_EQ(f.Saldo.AllYearsFact, 1000 + 5);
   EXPECT_EQ(f.Accounts.at(cCash).Out, 140);
   EXPECT_EQ(f.Accounts.at(cCash).In, 30);
   EXPECT_EQ(f.Accounts.at(cCash).Balance, 1000 - 140 + 30); // the year before carries in, the year after not

@@ -728,3 +728,20 @@ TEST_F(DepositListTabTest, ADepositThatLeavesOrJoinsTheGroupLeavesOrJoinsTheChar
 }
 
 } // namespace
+
+// The header's second figure (the balance the plans make) is in the main currency as the first:
+// money carried in from an earlier year counts there at each deposit's rate, not in the units
+// of its own currency ("625 USD / 50 000 USD" for 50 000 roubles at 0,0125).
+TEST_F(DepositListTabTest, TheHeadersPlannedBalanceCountsMoneyCarriedInInTheMainCurrency)
+{
+  // Brought in the year before the one shown, in roubles, dollars and euros; no plans.
+  for (const auto& [holding, sum] : std::vector<std::pair<int, double>>{{0, 50000}, {1, 400}, {3, 250}})
+    ASSERT_NE(Grids->Add(Moved(holding, sum, Date(2024, 6, 1))), nullptr);
+  TsxDepositListTab* tab = OpenChart();
+  auto* group = dynamic_cast<TsxPortfolioCategoryRow*>(Kind);
+  ASSERT_NE(group, nullptr);
+  const double carriedIn = InMain(0, 50000) + InMain(1, 400) + InMain(3, 250);
+  ASSERT_DOUBLE_EQ(tab->BalanceLabel()->FactValue(), carriedIn + Opened());
+  // Without plans of the year shown, the planned balance is what was carried in.
+  EXPECT_DOUBLE_EQ(tab->BalanceLabel()->PlanValue(), carriedIn);
+}
