@@ -6,6 +6,7 @@
 #include "persistence/sxCrypt.h"
 #include "persistence/sxReleasedPeriods.h"
 #include "persistence/sxSafeFileSaver.h"
+#include "persistence/sxXMLLimits.h"
 #include "platform/sxClassRegistry.h"
 
 #include <QBuffer>
@@ -469,12 +470,15 @@ bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteA
       raiseEncoding(AXMLData, AXML, isNotUtf8, QStringLiteral("UTF-8"),
                     QStringLiteral("байты не читаются в кодировке UTF-8"), at);
   }
+  // The parser's records are bounded before it makes any of them.
+  AXMLData.reset();
+  sxXMLLimits::CheckDocumentSize(text->constData(), text->size());
   const pugi::xml_parse_result result =
     AXMLData.load_buffer(text->constData(), static_cast<size_t>(text->size()), pugi::parse_default, encoding);
   if (!result) {
     AXMLData.reset();
     sxNotificator::Error<EsxXMLParseError>(QStringLiteral("Ошибка разбора XML: %1 (позиция %2)")
-                                             .arg(QString::fromLatin1(result.description()))
+                                             .arg(sxXMLLimits::ParseStatusText(result.status))
                                              .arg(result.offset));
   }
   if (nestedDeeperThan(AXMLData, cMaxElementDepth)) {
@@ -596,8 +600,10 @@ bool TsxSpecialXMLFileLoader::IsUsedForFileExtension(const QString& AFileExt) co
 QByteArray TsxSpecialXMLFileLoader::DecodeBytes(const QByteArray& AEncoded, const QString& AStreamedFileName) const
 {
   const bool quoteFile = extensionOf(AStreamedFileName).compare(QLatin1String(".qdt"), Qt::CaseInsensitive) == 0;
-  return sxCompressedForm::Decode(AEncoded, quoteFile ? sxCompressedForm::QuoteFileInflateLimit
-                                                      : sxCompressedForm::DataFileInflateLimitInForce());
+  sxXMLLimits::TsxDocumentSizeCheck check;
+  return sxCompressedForm::Decode(
+    AEncoded, quoteFile ? sxCompressedForm::QuoteFileInflateLimit : sxCompressedForm::DataFileInflateLimitInForce(),
+    &check);
 }
 
 QByteArray TsxSpecialXMLFileLoader::EncodeBytes(const QByteArray& APlain) const
