@@ -11,6 +11,7 @@
 #include "persistence/sxXMLValues.h"
 
 #include <QDate>
+#include <QHash>
 #include <cstring>
 #include <optional>
 
@@ -85,6 +86,20 @@ bool IsNamed(const pugi::xml_node& ANode, const char* AName)
   return std::strcmp(ANode.name(), AName) == 0;
 }
 
+// Whether the data section's stored yearly totals hold a figure other than 0.
+bool HoldsStoredTotals(const pugi::xml_node& ADataSection)
+{
+  const pugi::xml_node totals = ADataSection.child("OperationsSummary").child(TsxTreeGridLoader::TemporalDataName);
+  for (const pugi::xml_node category : totals.children("Category"))
+    for (const pugi::xml_node year : category.children("TotalsOfYear"))
+      for (const char* name : {"FactValue", "PlanValue", "Value"}) {
+        double value = 0;
+        if (const pugi::xml_attribute a = year.attribute(name); a && (!TryTextToTotal(a.value(), value) || value != 0))
+          return true;
+      }
+  return false;
+}
+
 // The first "Operation" element of ANode's subtree (ANode included), none when it holds none.
 pugi::xml_node FirstOperationIn(const pugi::xml_node& ANode)
 {
@@ -108,6 +123,21 @@ void CheckNoStrayOperation(const pugi::xml_node& AElement, const pugi::xml_node&
                      .arg(AYear)
                      .arg(QString::fromUtf8(stray.attribute("OperationID").value()))
                      .arg(QString::fromUtf8(stray == AElement ? AParent.name() : stray.parent().name())));
+}
+
+// Whether two records of one operation ID say the same: an operation written twice counts once,
+// two operations that only share their ID both count.
+bool SameRecord(const TsxMoneyOperationInfo& A, const TsxMoneyOperationInfo& B)
+{
+  return A.ChequeID == B.ChequeID && A.CategoryID == B.CategoryID && A.PortfolioCategoryID == B.PortfolioCategoryID &&
+         A.CurrencyID == B.CurrencyID && A.AccountID == B.AccountID && A.OperationType == B.OperationType &&
+         A.OperationDate == B.OperationDate && A.ExternalIDInfo == B.ExternalIDInfo && A.Comment == B.Comment &&
+         A.TagList == B.TagList && A.Sum == B.Sum && A.UnitQuantity == B.UnitQuantity && A.UnitPrice == B.UnitPrice &&
+         A.CurrencySum == B.CurrencySum && A.CurrencyRate == B.CurrencyRate && A.AccSum == B.AccSum &&
+         A.AccRate == B.AccRate && A.TransferSum == B.TransferSum && A.TransferRate == B.TransferRate &&
+         A.InvestResult == B.InvestResult && A.CommissCurrencySum == B.CommissCurrencySum &&
+         A.CommissPercent == B.CommissPercent && A.CommissCalcType == B.CommissCalcType &&
+         A.ChargeCurrencySum == B.ChargeCurrencySum && A.InternalIndex == B.InternalIndex && A.IsPlan == B.IsPlan;
 }
 
 void SetText(pugi::xml_node AElement, const char* AName, const char* AValue)
@@ -205,7 +235,12 @@ void TsxMoneyOperationsLoader::ReadConfigBody(const pugi::xml_node& AConfig)
 
 pugi::xml_node TsxMoneyOperationsLoader::FindDataNode()
 {
-  const pugi::xml_node data = FindSection(*FFileData, DataSectionName).child(DetailsName).child(TemporalDataName);
+  const pugi::xml_node section = FindSection(*FFileData, DataSectionName);
+  // Every save of the data writes the operations' section beside the totals: totals without it
+  // tell of operations that were lost, not of a file without any.
+  if (section && !section.child(DetailsName) && HoldsStoredTotals(section))
+    RaiseCorrupt(SectionName, QStringLiteral("раздел операций отсутствует, хотя в файле записаны их итоги"));
+  const pugi::xml_node data = section.child(DetailsName).child(TemporalDataName);
   // The years read before went back to the file's text; read again, they come back first.
   const auto owned = [this](int AYear) { return IsYearOwned(AYear); };
   if (TsxReleasedPeriods::HasMarks(data, owned))
@@ -354,6 +389,18 @@ void TsxMoneyOperationsLoader::CheckDataBody(const pugi::xml_node& AData)
   FCountedOperations = 0;
   TsxMoneyOperationInfo info;
   std::int64_t stamp = 0;
+  // A year stands once: a second "Period" of it ("2025" twice, or "02026" beside "2026") would
+  // add its operations to the other's, whichever it holds.
+  QHash<int, pugi::xml_node> years;
+  for (pugi::xml_node period = AData.first_child(); period; period = period.next_sibling())
+    if (const int year = IsNamed(period, "Period") ? PeriodYear(period) : -1; year >= 1) {
+      if (const pugi::xml_node first = years.value(year))
+        TsxTreeGridLoader::RaiseCorrupt(SectionName, QStringLiteral("год %1 записан дважды (\"Year\"=\"%2\" и \"%3\")")
+                                                       .arg(year)
+                                                       .arg(QString::fromUtf8(first.attribute("Year").value()),
+                                                            QString::fromUtf8(period.attribute("Year").value())));
+      years.insert(year, period);
+    }
   for (pugi::xml_node period = AData.last_child(); period; period = period.previous_sibling()) {
     if (!IsNamed(period, "Period") || !period.attribute("Year"))
       continue;
@@ -420,6 +467,8 @@ void TsxMoneyOperationsLoader::ReadCategoryOperations(const pugi::xml_node& ACat
     if (!IsNamed(operation, "Operation"))
       continue;
     ReadOperation(operation, categoryID, year, info, stamp);
+    if (!GiveOperationItsOwnID(info, year))
+      continue;
     TsxMoneyOperationRow* row = nullptr;
     QString reason;
     try {
@@ -443,6 +492,37 @@ void TsxMoneyOperationsLoader::ReadCategoryOperations(const pugi::xml_node& ACat
     }
     FOperations->SetDataWasEmptyOnLoad(false);
   }
+}
+
+bool TsxMoneyOperationsLoader::GiveOperationItsOwnID(TsxMoneyOperationInfo& AInfo, int AYear)
+{
+  const QUuid stored = AInfo.OperationID;
+  char buffer[TextBufferSize];
+  if (!stored.isNull()) {
+    const int existing = FOperations->OperationByID(stored);
+    if (existing < 0)
+      return true;
+    TsxMoneyOperationInfo first;
+    FOperations->GetOperations(existing, first);
+    if (SameRecord(first, AInfo)) {
+      sxNotificator::LogEvent(QStringLiteral("Операция %1 за %2 год записана в файле дважды: учтена один раз")
+                                .arg(QString::fromLatin1(GUIDToText(stored, buffer)))
+                                .arg(AYear));
+      return false;
+    }
+  }
+  // Without an ID of its own an operation is found by no figure, and the save would write it
+  // under another's: it gets a new one and counts.
+  AInfo.OperationID = QUuid::createUuid();
+  const QString newID = QString::fromLatin1(GUIDToText(AInfo.OperationID, buffer));
+  sxNotificator::LogEvent(
+    stored.isNull()
+      ? QStringLiteral("Операция без идентификатора за %1 год получила идентификатор %2").arg(AYear).arg(newID)
+      : QStringLiteral("Операция %1 за %2 год совпадает по идентификатору с другой и получила идентификатор %3")
+          .arg(QString::fromLatin1(GUIDToText(stored, buffer)))
+          .arg(AYear)
+          .arg(newID));
+  return true;
 }
 
 std::int64_t TsxMoneyOperationsLoader::MidnightStamp(TDateTime ADate)

@@ -107,6 +107,10 @@ private:
   static void ReadOperationValues(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear,
                                   TsxMoneyOperationInfo& AInfo, std::int64_t& ADateCreate, bool ACheckOnly);
   void ReadCategoryOperations(const pugi::xml_node& ACategory, int AYear);
+  // An operation read with the ID of one the grid holds is the same one written twice when its
+  // record is the same (false: it is not added again), else another: then, as for an
+  // operation without an ID, a new ID is given. Each case is logged.
+  bool GiveOperationItsOwnID(TsxMoneyOperationInfo& AInfo, int AYear);
   void KeepRefused(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear);
   void KeepCategoryWithoutID(const pugi::xml_node& ACategory, int AYear);
   // The creation stamp of an operation stored without one: its day's local midnight as a
