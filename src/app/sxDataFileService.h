@@ -18,6 +18,7 @@ class IsxAppManagerFacade;
 class IsxBackupService;
 class TsxDataFileHeaderLoader;
 class TsxMoneyPages;
+class TsxWriteCheckRegistration;
 
 // What the data-file service needs of the money pages: where their file is, whether its
 // parts loaded, and loading and saving every grid's configuration and data.
@@ -219,6 +220,8 @@ private:
   // years do not read.
   void FinishLoadBeforeWriting();
 
+  // The data file's document passes the loaders' checks before it replaces the file
+  std::unique_ptr<TsxWriteCheckRegistration> FWriteCheck;
   IsxDataFilePages* FPages = nullptr;
   IsxBackupService* FBackupService = nullptr;
   IsxAppManagerFacade* FPatcherFacade = nullptr;

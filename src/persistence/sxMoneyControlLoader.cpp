@@ -333,7 +333,12 @@ void TsxMoneyControlLoader::WriteRowValues(pugi::xml_node ACategory, TsxCustomRo
 
 pugi::xml_node TsxMoneyControlLoader::FindDataNode()
 {
-  const pugi::xml_node section = FindSection(*FFileData, DataSectionName);
+  return FindDataIn(*FFileData);
+}
+
+pugi::xml_node TsxMoneyControlLoader::FindDataIn(const pugi::xml_document& ADocument) const
+{
+  const pugi::xml_node section = FindSection(ADocument, DataSectionName);
   if (!section.first_child())
     return pugi::xml_node();
   return section.child(SummaryName).child(TemporalDataName);

@@ -22,40 +22,86 @@ using Col = TsxMoneyOperationsColumn;
 
 const QString SectionName = QStringLiteral("OperationsDetails");
 
-[[noreturn]] void RaiseBadValue(const char* AAttribute, const char* AValue, int AYear)
+// What the user calls the value an attribute of an operation holds.
+QString FieldOf(const char* AAttribute)
 {
-  TsxTreeGridLoader::RaiseCorrupt(SectionName, QStringLiteral("год %1, неверное значение \"%2\" в атрибуте \"%3\"")
-                                                 .arg(AYear)
-                                                 .arg(QString::fromUtf8(AValue), QString::fromLatin1(AAttribute)));
+  static const struct
+  {
+    const char* Attribute;
+    const char* Field;
+  } fields[] = {
+    {"Day", "день"},
+    {"Month", "месяц"},
+    {"IsPlan", "план"},
+    {"Fact", "сумма"},
+    {"AccSum", "сумма в валюте счёта"},
+    {"TransferSum", "сумма перевода"},
+    {"OperationType", "вид операции"},
+    {"UnitQuantity", "количество"},
+    {"CurrencySum", "сумма в валюте операции"},
+    {"AccRate", "курс валюты счёта"},
+    {"TransferRate", "курс перевода"},
+    {"UnitPrice", "цена"},
+    {"CurrencyRate", "курс валюты"},
+    {"InvestResult", "финансовый результат"},
+    {"CommissCalcType", "способ расчёта комиссии"},
+    {"CommissSum", "комиссия"},
+    {"CommissPercent", "комиссия в процентах"},
+    {"ChargeSum", "сбор"},
+    {"InternalIndex", "порядок в дне"},
+    {"DateCreate", "дата создания"},
+  };
+  for (const auto& field : fields)
+    if (std::strcmp(field.Attribute, AAttribute) == 0)
+      return QString::fromUtf8(field.Field);
+  return QString::fromLatin1(AAttribute);
 }
 
-double ReadFloat(const pugi::xml_attribute& AAttribute, int AYear)
+// The operation of a value: its ID and, when they are stored, its day and month.
+QString OperationText(const pugi::xml_node& AOperation)
+{
+  QString text = QStringLiteral("операция %1").arg(QString::fromUtf8(AOperation.attribute("OperationID").value()));
+  if (AOperation.attribute("Day") && AOperation.attribute("Month"))
+    text += QStringLiteral(" от %1.%2").arg(QString::fromUtf8(AOperation.attribute("Day").value()),
+                                            QString::fromUtf8(AOperation.attribute("Month").value()));
+  return text;
+}
+
+[[noreturn]] void RaiseBadValue(const pugi::xml_node& AOperation, const char* AAttribute, const char* AValue, int AYear)
+{
+  TsxTreeGridLoader::RaiseCorrupt(SectionName, QStringLiteral("год %1, %2: неверное значение \"%3\" в атрибуте \"%4\" (%5)")
+                                                 .arg(AYear)
+                                                 .arg(OperationText(AOperation), QString::fromUtf8(AValue),
+                                                      QString::fromLatin1(AAttribute), FieldOf(AAttribute)));
+}
+
+double ReadFloat(const pugi::xml_attribute& AAttribute, const pugi::xml_node& AOperation, int AYear)
 {
   double value = 0;
   if (!TryTextToFloat(AAttribute.value(), value))
-    RaiseBadValue(AAttribute.name(), AAttribute.value(), AYear);
+    RaiseBadValue(AOperation, AAttribute.name(), AAttribute.value(), AYear);
   return value;
 }
 
 // A rate, a price, a commission or a charge: the save writes them only above 0, so a negative
 // one would be gone after the next save.
-double ReadNotNegative(const pugi::xml_attribute& AAttribute, int AYear)
+double ReadNotNegative(const pugi::xml_attribute& AAttribute, const pugi::xml_node& AOperation, int AYear)
 {
-  const double value = ReadFloat(AAttribute, AYear);
+  const double value = ReadFloat(AAttribute, AOperation, AYear);
   if (value < 0)
-    RaiseBadValue(AAttribute.name(), AAttribute.value(), AYear);
+    RaiseBadValue(AOperation, AAttribute.name(), AAttribute.value(), AYear);
   return value;
 }
 
 // A flag of the file: "true" or "false" in any case, blank for none. Any other text ("1",
 // "yes") would read as false and be written back so, turning a plan into a fact.
-bool ReadBool(const pugi::xml_attribute& AAttribute, int AYear)
+bool ReadBool(const pugi::xml_attribute& AAttribute, const pugi::xml_node& AOperation, int AYear)
 {
   const char* value = AAttribute.value();
   if (TextToBool(value))
     return true;
   if (*value && qstricmp(value, "false") != 0)
-    RaiseBadValue(AAttribute.name(), value, AYear);
+    RaiseBadValue(AOperation, AAttribute.name(), value, AYear);
   return false;
 }
 
@@ -63,11 +109,12 @@ bool ReadBool(const pugi::xml_attribute& AAttribute, int AYear)
 // since 1 January 1601.
 constexpr std::int64_t MaxDateCreate = std::int64_t(3067671) * 864000000000 - 1;
 
-std::int64_t ReadInt(const pugi::xml_attribute& AAttribute, int AYear, std::int64_t AMin, std::int64_t AMax)
+std::int64_t ReadInt(const pugi::xml_attribute& AAttribute, const pugi::xml_node& AOperation, int AYear,
+                     std::int64_t AMin, std::int64_t AMax)
 {
   std::int64_t value = 0;
   if (!TryTextToInt(AAttribute.value(), value) || value < AMin || value > AMax)
-    RaiseBadValue(AAttribute.name(), AAttribute.value(), AYear);
+    RaiseBadValue(AOperation, AAttribute.name(), AAttribute.value(), AYear);
   return value;
 }
 
@@ -233,6 +280,11 @@ void TsxMoneyOperationsLoader::ReadConfigBody(const pugi::xml_node& AConfig)
 
 // --- reading the data ------------------------------------------------------------------------
 
+pugi::xml_node TsxMoneyOperationsLoader::FindDataIn(const pugi::xml_document& ADocument) const
+{
+  return FindSection(ADocument, DataSectionName).child(DetailsName).child(TemporalDataName);
+}
+
 pugi::xml_node TsxMoneyOperationsLoader::FindDataNode()
 {
   const pugi::xml_node section = FindSection(*FFileData, DataSectionName);
@@ -272,11 +324,11 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
     switch (name[0]) {
     case 'A':
       if (!std::strcmp(name, "AccSum"))
-        AInfo.AccSum = ReadFloat(a, AYear);
+        AInfo.AccSum = ReadFloat(a, AOperation, AYear);
       else if (!std::strcmp(name, "AccountID"))
         { if (!ACheckOnly) AInfo.AccountID = TextToGUID(value); }
       else if (!std::strcmp(name, "AccRate"))
-        AInfo.AccRate = ReadFloat(a, AYear);
+        AInfo.AccRate = ReadFloat(a, AOperation, AYear);
       break; // "AccCommissSums" and "AccChargeSums" follow from the rest
     case 'C':
       if (!std::strcmp(name, "Comment"))
@@ -286,27 +338,27 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
       else if (!std::strcmp(name, "ChequeID"))
         { if (!ACheckOnly) AInfo.ChequeID = TextToGUID(value); }
       else if (!std::strcmp(name, "CurrencySum"))
-        AInfo.CurrencySum = ReadFloat(a, AYear);
+        AInfo.CurrencySum = ReadFloat(a, AOperation, AYear);
       else if (!std::strcmp(name, "CurrencyRate"))
-        AInfo.CurrencyRate = ReadNotNegative(a, AYear);
+        AInfo.CurrencyRate = ReadNotNegative(a, AOperation, AYear);
       else if (!std::strcmp(name, "CommissCalcType"))
         AInfo.CommissCalcType = static_cast<TsxCommissCalcType>(
-          ReadInt(a, AYear, 0, static_cast<int>(TsxCommissCalcType::cmtAdditional)));
+          ReadInt(a, AOperation, AYear, 0, static_cast<int>(TsxCommissCalcType::cmtAdditional)));
       else if (!std::strcmp(name, "CommissSum"))
-        commissSum = ReadNotNegative(a, AYear);
+        commissSum = ReadNotNegative(a, AOperation, AYear);
       else if (!std::strcmp(name, "CommissPercent"))
-        commissPercent = ReadNotNegative(a, AYear);
+        commissPercent = ReadNotNegative(a, AOperation, AYear);
       else if (!std::strcmp(name, "ChargeSum"))
-        AInfo.ChargeCurrencySum = ReadNotNegative(a, AYear);
+        AInfo.ChargeCurrencySum = ReadNotNegative(a, AOperation, AYear);
       break;
     case 'D':
       // A day of 0 means none (the month's last for a plan, the 1st for a fact); whether the
       // month has the day is checked below. A stamp of 0 means none.
       if (!std::strcmp(name, "Day")) {
-        day = static_cast<int>(ReadInt(a, AYear, 0, 31));
+        day = static_cast<int>(ReadInt(a, AOperation, AYear, 0, 31));
         dayAttribute = a;
       } else if (!std::strcmp(name, "DateCreate"))
-        ADateCreate = ReadInt(a, AYear, 0, MaxDateCreate);
+        ADateCreate = ReadInt(a, AOperation, AYear, 0, MaxDateCreate);
       break;
     case 'E':
       if (!std::strcmp(name, "ExternalIDInfo"))
@@ -314,19 +366,19 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
       break;
     case 'F':
       if (!std::strcmp(name, "Fact"))
-        AInfo.Sum = ReadFloat(a, AYear);
+        AInfo.Sum = ReadFloat(a, AOperation, AYear);
       break;
     case 'I':
       if (!std::strcmp(name, "IsPlan"))
-        AInfo.IsPlan = ReadBool(a, AYear);
+        AInfo.IsPlan = ReadBool(a, AOperation, AYear);
       else if (!std::strcmp(name, "InvestResult"))
-        AInfo.InvestResult = ReadFloat(a, AYear);
+        AInfo.InvestResult = ReadFloat(a, AOperation, AYear);
       else if (!std::strcmp(name, "InternalIndex"))
-        AInfo.InternalIndex = static_cast<std::int32_t>(ReadInt(a, AYear, INT32_MIN, INT32_MAX));
+        AInfo.InternalIndex = static_cast<std::int32_t>(ReadInt(a, AOperation, AYear, INT32_MIN, INT32_MAX));
       break;
     case 'M':
       if (!std::strcmp(name, "Month")) {
-        month = static_cast<int>(ReadInt(a, AYear, 1, 12));
+        month = static_cast<int>(ReadInt(a, AOperation, AYear, 1, 12));
         monthAttribute = a;
       }
       break;
@@ -335,7 +387,7 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
         { if (!ACheckOnly) AInfo.OperationID = TextToGUID(value); }
       else if (!std::strcmp(name, "OperationType"))
         AInfo.OperationType = static_cast<TsxMoneyOperationType>(
-          ReadInt(a, AYear, 0, static_cast<int>(TsxMoneyOperationType::mtpPortfolioDecPos)));
+          ReadInt(a, AOperation, AYear, 0, static_cast<int>(TsxMoneyOperationType::mtpPortfolioDecPos)));
       break;
     case 'P':
       if (!std::strcmp(name, "PortfolioCategoryID"))
@@ -343,17 +395,17 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
       break;
     case 'T':
       if (!std::strcmp(name, "TransferSum"))
-        AInfo.TransferSum = ReadFloat(a, AYear);
+        AInfo.TransferSum = ReadFloat(a, AOperation, AYear);
       else if (!std::strcmp(name, "TagList"))
         { if (!ACheckOnly) AInfo.TagList = QByteArray(value); }
       else if (!std::strcmp(name, "TransferRate"))
-        AInfo.TransferRate = ReadFloat(a, AYear);
+        AInfo.TransferRate = ReadFloat(a, AOperation, AYear);
       break; // "TransferCommissSum" follows from the rest
     case 'U':
       if (!std::strcmp(name, "UnitQuantity"))
-        AInfo.UnitQuantity = ReadFloat(a, AYear);
+        AInfo.UnitQuantity = ReadFloat(a, AOperation, AYear);
       else if (!std::strcmp(name, "UnitPrice"))
-        AInfo.UnitPrice = ReadNotNegative(a, AYear);
+        AInfo.UnitPrice = ReadNotNegative(a, AOperation, AYear);
       break;
     default:
       break;

@@ -60,6 +60,8 @@ protected:
 
   // --- data ---
   pugi::xml_node FindDataNode() override;
+  // The stored years as they stand: those released stay with their marks (they were read).
+  pugi::xml_node FindDataIn(const pugi::xml_document& ADocument) const override;
   void CheckDataBody(const pugi::xml_node& AData) override;
   void ReadDataBody(const pugi::xml_node& AData) override;
   void WriteDataBody(pugi::xml_node AData) override;

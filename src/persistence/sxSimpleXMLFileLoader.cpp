@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -565,8 +566,37 @@ bool TsxSimpleXMLFileLoader::LoadFromFileKeepingSource(pugi::xml_document& AXMLD
   return LoadStream(AXMLData, file, AFilePathName, &ASource);
 }
 
+namespace {
+
+std::vector<TsxWriteCheckRegistration*>& writeChecks()
+{
+  static std::vector<TsxWriteCheckRegistration*> checks;
+  return checks;
+}
+
+} // namespace
+
+TsxWriteCheckRegistration::TsxWriteCheckRegistration(TsxWriteCheck ACheck) : FCheck(std::move(ACheck))
+{
+  writeChecks().push_back(this);
+}
+
+TsxWriteCheckRegistration::~TsxWriteCheckRegistration()
+{
+  std::erase(writeChecks(), this);
+}
+
+void TsxWriteCheckRegistration::CheckBeforeWrite(const pugi::xml_document& ADocument, const QString& AFilePathName)
+{
+  for (const TsxWriteCheckRegistration* registration : std::vector(writeChecks()))
+    if (registration->FCheck)
+      registration->FCheck(ADocument, AFilePathName);
+}
+
 void TsxSimpleXMLFileLoader::SaveToFile(const pugi::xml_document& AXMLData, const QString& AFilePathName) const
 {
+  // Nothing is written that the next load would refuse.
+  TsxWriteCheckRegistration::CheckBeforeWrite(AXMLData, AFilePathName);
   // Encode first: a failure there never touches the disk.
   const QByteArray encoded = EncodeDocument(AXMLData);
   const QString temp = TsxSafeFileSaver::TempFileName(AFilePathName);
