@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <cstdint>
@@ -568,29 +569,52 @@ bool TsxSimpleXMLFileLoader::LoadFromFileKeepingSource(pugi::xml_document& AXMLD
 
 namespace {
 
-std::vector<TsxWriteCheckRegistration*>& writeChecks()
+struct TsxWriteChecks
 {
-  static std::vector<TsxWriteCheckRegistration*> checks;
-  return checks;
+  std::vector<TsxWriteCheckRegistration*> Checks;
+  // Documents a check refused and no check has passed since: with no check left to judge
+  // them (the program ending, its services gone), they are still not written.
+  QSet<const pugi::xml_document*> Refused;
+};
+
+TsxWriteChecks& writeChecks()
+{
+  // Never destroyed: the file registry writes its cached documents while the program's
+  // statics go, after a list of this kind would be gone.
+  static auto* const checks = new TsxWriteChecks;
+  return *checks;
 }
 
 } // namespace
 
 TsxWriteCheckRegistration::TsxWriteCheckRegistration(TsxWriteCheck ACheck) : FCheck(std::move(ACheck))
 {
-  writeChecks().push_back(this);
+  writeChecks().Checks.push_back(this);
 }
 
 TsxWriteCheckRegistration::~TsxWriteCheckRegistration()
 {
-  std::erase(writeChecks(), this);
+  std::erase(writeChecks().Checks, this);
 }
 
 void TsxWriteCheckRegistration::CheckBeforeWrite(const pugi::xml_document& ADocument, const QString& AFilePathName)
 {
-  for (const TsxWriteCheckRegistration* registration : std::vector(writeChecks()))
-    if (registration->FCheck)
-      registration->FCheck(ADocument, AFilePathName);
+  TsxWriteChecks& state = writeChecks();
+  if (state.Checks.empty()) {
+    if (state.Refused.contains(&ADocument))
+      sxNotificator::Error<EsxDataModificationError>(
+        QStringLiteral("Файл \"%1\" не сохранён: его данные не прошли проверку перед записью.").arg(AFilePathName));
+    return;
+  }
+  try {
+    for (const TsxWriteCheckRegistration* registration : std::vector(state.Checks))
+      if (registration->FCheck)
+        registration->FCheck(ADocument, AFilePathName);
+  } catch (...) {
+    state.Refused.insert(&ADocument);
+    throw;
+  }
+  state.Refused.remove(&ADocument);
 }
 
 void TsxSimpleXMLFileLoader::SaveToFile(const pugi::xml_document& AXMLData, const QString& AFilePathName) const

@@ -1521,10 +1521,13 @@ TEST_F(MoneyAppManagerTest, AValueTheNextStartWouldRefuseNeverReachesTheFile)
       DataFile()->FlushDataCacheOnClose();
       EXPECT_THROW(TsxFiles::Clear(), EsxDataModificationError);
       EXPECT_EQ(sxTest::ReadFile(Pages->DataFilePathName()), before) << "the close wrote the file";
-      // The program ends; the next start opens the file as it was.
-      TsxFiles::DiscardFile(Pages->DataFilePathName());
+      // The program ends, its services gone: the file cache that goes last writes nothing either.
+      const QString path = Pages->DataFilePathName();
       Close();
-      TsxFiles::Clear();
+      EXPECT_THROW(TsxFiles::Clear(), EsxDataModificationError);
+      EXPECT_EQ(sxTest::ReadFile(path), before) << "the end of the program wrote the file";
+      TsxFiles::DiscardFile(path);
+      // The next start opens the file as it was.
       Open();
       Manager->Load(cAllParts);
       ASSERT_TRUE(Pages->DataLoadOK());
