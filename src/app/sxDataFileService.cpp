@@ -7,9 +7,11 @@
 #include "core/sxScreenCursorHelper.h"
 #include "persistence/sxBackupServiceIntf.h"
 #include "persistence/sxCustomFilePatcher.h"
+#include "persistence/sxDataFileCheck.h"
 #include "persistence/sxDataFileHeaderLoader.h"
 #include "persistence/sxPatchNewFile.h"
 #include "persistence/sxSafeFileSaver.h"
+#include "persistence/sxSimpleXMLFileLoader.h"
 #include "persistence/sxTreeGridLoader.h"
 #include "platform/sxMessageBox.h"
 #include "platform/sxPlatformFiles.h"
@@ -44,7 +46,17 @@ void ReadHeader(TsxDataFileHeaderLoader& ALoader, const QString& APath)
 
 } // namespace
 
-TsxDataFileService::TsxDataFileService(TsxAppManagerEx& AAppManager) : TsxCustomAppService(AAppManager) {}
+TsxDataFileService::TsxDataFileService(TsxAppManagerEx& AAppManager)
+  : TsxCustomAppService(AAppManager),
+    FWriteCheck(std::make_unique<TsxWriteCheckRegistration>(
+      [this](const pugi::xml_document& ADocument, const QString& AFilePathName) {
+        IsxDataFilePages* pages = PagesOrNull();
+        TsxMoneyPages* grids = pages && pages->ConfigLoadOK() ? pages->PatchTarget() : nullptr;
+        if (grids && QFileInfo(AFilePathName).absoluteFilePath() == QFileInfo(DataFilePathName()).absoluteFilePath())
+          sxDataFileCheck::CheckBeforeWrite(*grids, ADocument);
+      }))
+{
+}
 
 TsxDataFileService::~TsxDataFileService()
 {

@@ -19,6 +19,7 @@ class IsxAppManagerFacade;
 class IsxBackupService;
 class TsxDataFileHeaderLoader;
 class TsxMoneyPages;
+class TsxWriteCheckRegistration;
 
 // The grids' unsaved marks as they stood, put back when the object goes unless the data they
 // mark were written.
@@ -233,6 +234,8 @@ private:
   // years do not read.
   void FinishLoadBeforeWriting();
 
+  // The data file's document passes the loaders' checks before it replaces the file
+  std::unique_ptr<TsxWriteCheckRegistration> FWriteCheck;
   IsxDataFilePages* FPages = nullptr;
   IsxBackupService* FBackupService = nullptr;
   IsxAppManagerFacade* FPatcherFacade = nullptr;

@@ -1,6 +1,7 @@
 #include "persistence/sxCompressedForm.h"
 
 #include "core/sxNotificatorClass.h"
+#include "persistence/sxXMLLimits.h"
 
 #include <zlib.h>
 
@@ -230,7 +231,7 @@ qsizetype TsxDecoder::Read(char* AInto, qsizetype AMax)
   }
 }
 
-QByteArray Decode(const QByteArray& AEncoded, qint64 ALimit)
+QByteArray Decode(const QByteArray& AEncoded, qint64 ALimit, sxXMLLimits::TsxDocumentSizeCheck* ACheck)
 {
   if (AEncoded.size() <= HeaderSize)
     return {};
@@ -272,7 +273,11 @@ QByteArray Decode(const QByteArray& AEncoded, qint64 ALimit)
     stream.next_out = reinterpret_cast<Bytef*>(result.data() + produced);
     stream.avail_out = room;
     const int code = inflate(&stream, Z_NO_FLUSH);
+    const qint64 before = produced;
     produced += room - stream.avail_out;
+    // A few bytes that inflate to a document no parser should take stop here, not at the limit.
+    if (ACheck)
+      ACheck->Feed(result.constData() + before, static_cast<qsizetype>(produced - before));
     if (code == Z_STREAM_END)
       break;
     if (code == Z_OK)

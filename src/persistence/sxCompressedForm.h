@@ -9,6 +9,10 @@
 
 #include <memory>
 
+namespace sxXMLLimits {
+class TsxDocumentSizeCheck;
+}
+
 namespace sxCompressedForm {
 
 constexpr qsizetype HeaderSize = 18;
@@ -74,7 +78,9 @@ private:
 
 // The plain bytes of an encoded buffer; empty when it holds no more than the 18 header
 // bytes. Damaged zlib data, a stream that ends early, or plain bytes beyond ALimit raise
-// EsxFileCorrupt.
-QByteArray Decode(const QByteArray& AEncoded, qint64 ALimit = DataFileInflateLimit);
+// EsxFileCorrupt. With ACheck, the plain bytes are counted as they come and a document past its
+// bounds stops the inflating there (EsxFileCorrupt).
+QByteArray Decode(const QByteArray& AEncoded, qint64 ALimit = DataFileInflateLimit,
+                  sxXMLLimits::TsxDocumentSizeCheck* ACheck = nullptr);
 
 } // namespace sxCompressedForm

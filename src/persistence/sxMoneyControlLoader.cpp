@@ -11,6 +11,7 @@
 #include "money/sxMoneyGroup.h"
 #include "persistence/sxXMLValues.h"
 
+#include <QSet>
 #include <cstring>
 
 namespace {
@@ -332,7 +333,12 @@ void TsxMoneyControlLoader::WriteRowValues(pugi::xml_node ACategory, TsxCustomRo
 
 pugi::xml_node TsxMoneyControlLoader::FindDataNode()
 {
-  const pugi::xml_node section = FindSection(*FFileData, DataSectionName);
+  return FindDataIn(*FFileData);
+}
+
+pugi::xml_node TsxMoneyControlLoader::FindDataIn(const pugi::xml_document& ADocument) const
+{
+  const pugi::xml_node section = FindSection(ADocument, DataSectionName);
   if (!section.first_child())
     return pugi::xml_node();
   return section.child(SummaryName).child(TemporalDataName);
@@ -400,10 +406,22 @@ void TsxMoneyControlLoader::CheckDataBody(const pugi::xml_node& AData)
     }
     if (!category.attribute("ID") || !FControl->RowByID(TextToGUID(category.attribute("ID").value())))
       continue;
+    // A year's totals stand once in a category: twice, they would be added twice.
+    QSet<std::int64_t> years;
     for (pugi::xml_node totals = category.first_child(); totals; totals = totals.next_sibling()) {
       pugi::xml_attribute fact, plan;
       if (ClassifyTotal(totals, allYears, first, last, fact, plan) != TsxStoredTotal::stAdded)
         continue;
+      std::int64_t year = 0;
+      const pugi::xml_attribute yearAttribute = totals.attribute("Year");
+      TryTextToInt(yearAttribute.value(), year);
+      if (years.contains(year))
+        RaiseCorrupt(SummarySection,
+                     QStringLiteral("неверное значение \"%1\" в атрибуте \"Year\": итоги %2 года категории %3 записаны дважды")
+                       .arg(QString::fromUtf8(yearAttribute.value()))
+                       .arg(year)
+                       .arg(QString::fromUtf8(category.attribute("ID").value())));
+      years.insert(year);
       for (const pugi::xml_attribute& a : {fact, plan})
         if (a && !TryTextToTotal(a.value(), value))
           RaiseCorrupt(SummarySection, QStringLiteral("неверное значение \"%1\" в атрибуте \"%2\"")

@@ -50,6 +50,7 @@ protected:
   bool ReadGridData() override;
   void WriteRowValues(pugi::xml_node ACategory, TsxCustomRow* ARow) override;
   pugi::xml_node FindDataNode() override;
+  pugi::xml_node FindDataIn(const pugi::xml_document& ADocument) const override;
   void CheckDataBody(const pugi::xml_node& AData) override;
   void ReadDataBody(const pugi::xml_node& AData) override;
   bool MergeDataInto(pugi::xml_document& ADocument, pugi::xml_node ANewSection) override;

@@ -11,6 +11,7 @@
 #include "persistence/sxXMLValues.h"
 
 #include <QDate>
+#include <QHash>
 #include <cstring>
 #include <optional>
 
@@ -21,40 +22,86 @@ using Col = TsxMoneyOperationsColumn;
 
 const QString SectionName = QStringLiteral("OperationsDetails");
 
-[[noreturn]] void RaiseBadValue(const char* AAttribute, const char* AValue, int AYear)
+// What the user calls the value an attribute of an operation holds.
+QString FieldOf(const char* AAttribute)
 {
-  TsxTreeGridLoader::RaiseCorrupt(SectionName, QStringLiteral("год %1, неверное значение \"%2\" в атрибуте \"%3\"")
-                                                 .arg(AYear)
-                                                 .arg(QString::fromUtf8(AValue), QString::fromLatin1(AAttribute)));
+  static const struct
+  {
+    const char* Attribute;
+    const char* Field;
+  } fields[] = {
+    {"Day", "день"},
+    {"Month", "месяц"},
+    {"IsPlan", "план"},
+    {"Fact", "сумма"},
+    {"AccSum", "сумма в валюте счёта"},
+    {"TransferSum", "сумма перевода"},
+    {"OperationType", "вид операции"},
+    {"UnitQuantity", "количество"},
+    {"CurrencySum", "сумма в валюте операции"},
+    {"AccRate", "курс валюты счёта"},
+    {"TransferRate", "курс перевода"},
+    {"UnitPrice", "цена"},
+    {"CurrencyRate", "курс валюты"},
+    {"InvestResult", "финансовый результат"},
+    {"CommissCalcType", "способ расчёта комиссии"},
+    {"CommissSum", "комиссия"},
+    {"CommissPercent", "комиссия в процентах"},
+    {"ChargeSum", "сбор"},
+    {"InternalIndex", "порядок в дне"},
+    {"DateCreate", "дата создания"},
+  };
+  for (const auto& field : fields)
+    if (std::strcmp(field.Attribute, AAttribute) == 0)
+      return QString::fromUtf8(field.Field);
+  return QString::fromLatin1(AAttribute);
 }
 
-double ReadFloat(const pugi::xml_attribute& AAttribute, int AYear)
+// The operation of a value: its ID and, when they are stored, its day and month.
+QString OperationText(const pugi::xml_node& AOperation)
+{
+  QString text = QStringLiteral("операция %1").arg(QString::fromUtf8(AOperation.attribute("OperationID").value()));
+  if (AOperation.attribute("Day") && AOperation.attribute("Month"))
+    text += QStringLiteral(" от %1.%2").arg(QString::fromUtf8(AOperation.attribute("Day").value()),
+                                            QString::fromUtf8(AOperation.attribute("Month").value()));
+  return text;
+}
+
+[[noreturn]] void RaiseBadValue(const pugi::xml_node& AOperation, const char* AAttribute, const char* AValue, int AYear)
+{
+  TsxTreeGridLoader::RaiseCorrupt(SectionName, QStringLiteral("год %1, %2: неверное значение \"%3\" в атрибуте \"%4\" (%5)")
+                                                 .arg(AYear)
+                                                 .arg(OperationText(AOperation), QString::fromUtf8(AValue),
+                                                      QString::fromLatin1(AAttribute), FieldOf(AAttribute)));
+}
+
+double ReadFloat(const pugi::xml_attribute& AAttribute, const pugi::xml_node& AOperation, int AYear)
 {
   double value = 0;
   if (!TryTextToFloat(AAttribute.value(), value))
-    RaiseBadValue(AAttribute.name(), AAttribute.value(), AYear);
+    RaiseBadValue(AOperation, AAttribute.name(), AAttribute.value(), AYear);
   return value;
 }
 
 // A rate, a price, a commission or a charge: the save writes them only above 0, so a negative
 // one would be gone after the next save.
-double ReadNotNegative(const pugi::xml_attribute& AAttribute, int AYear)
+double ReadNotNegative(const pugi::xml_attribute& AAttribute, const pugi::xml_node& AOperation, int AYear)
 {
-  const double value = ReadFloat(AAttribute, AYear);
+  const double value = ReadFloat(AAttribute, AOperation, AYear);
   if (value < 0)
-    RaiseBadValue(AAttribute.name(), AAttribute.value(), AYear);
+    RaiseBadValue(AOperation, AAttribute.name(), AAttribute.value(), AYear);
   return value;
 }
 
 // A flag of the file: "true" or "false" in any case, blank for none. Any other text ("1",
 // "yes") would read as false and be written back so, turning a plan into a fact.
-bool ReadBool(const pugi::xml_attribute& AAttribute, int AYear)
+bool ReadBool(const pugi::xml_attribute& AAttribute, const pugi::xml_node& AOperation, int AYear)
 {
   const char* value = AAttribute.value();
   if (TextToBool(value))
     return true;
   if (*value && qstricmp(value, "false") != 0)
-    RaiseBadValue(AAttribute.name(), value, AYear);
+    RaiseBadValue(AOperation, AAttribute.name(), value, AYear);
   return false;
 }
 
@@ -62,11 +109,12 @@ bool ReadBool(const pugi::xml_attribute& AAttribute, int AYear)
 // since 1 January 1601.
 constexpr std::int64_t MaxDateCreate = std::int64_t(3067671) * 864000000000 - 1;
 
-std::int64_t ReadInt(const pugi::xml_attribute& AAttribute, int AYear, std::int64_t AMin, std::int64_t AMax)
+std::int64_t ReadInt(const pugi::xml_attribute& AAttribute, const pugi::xml_node& AOperation, int AYear,
+                     std::int64_t AMin, std::int64_t AMax)
 {
   std::int64_t value = 0;
   if (!TryTextToInt(AAttribute.value(), value) || value < AMin || value > AMax)
-    RaiseBadValue(AAttribute.name(), AAttribute.value(), AYear);
+    RaiseBadValue(AOperation, AAttribute.name(), AAttribute.value(), AYear);
   return value;
 }
 
@@ -83,6 +131,20 @@ int PeriodYear(const pugi::xml_node& APeriod)
 bool IsNamed(const pugi::xml_node& ANode, const char* AName)
 {
   return std::strcmp(ANode.name(), AName) == 0;
+}
+
+// Whether the data section's stored yearly totals hold a figure other than 0.
+bool HoldsStoredTotals(const pugi::xml_node& ADataSection)
+{
+  const pugi::xml_node totals = ADataSection.child("OperationsSummary").child(TsxTreeGridLoader::TemporalDataName);
+  for (const pugi::xml_node category : totals.children("Category"))
+    for (const pugi::xml_node year : category.children("TotalsOfYear"))
+      for (const char* name : {"FactValue", "PlanValue", "Value"}) {
+        double value = 0;
+        if (const pugi::xml_attribute a = year.attribute(name); a && (!TryTextToTotal(a.value(), value) || value != 0))
+          return true;
+      }
+  return false;
 }
 
 // The first "Operation" element of ANode's subtree (ANode included), none when it holds none.
@@ -108,6 +170,21 @@ void CheckNoStrayOperation(const pugi::xml_node& AElement, const pugi::xml_node&
                      .arg(AYear)
                      .arg(QString::fromUtf8(stray.attribute("OperationID").value()))
                      .arg(QString::fromUtf8(stray == AElement ? AParent.name() : stray.parent().name())));
+}
+
+// Whether two records of one operation ID say the same: an operation written twice counts once,
+// two operations that only share their ID both count.
+bool SameRecord(const TsxMoneyOperationInfo& A, const TsxMoneyOperationInfo& B)
+{
+  return A.ChequeID == B.ChequeID && A.CategoryID == B.CategoryID && A.PortfolioCategoryID == B.PortfolioCategoryID &&
+         A.CurrencyID == B.CurrencyID && A.AccountID == B.AccountID && A.OperationType == B.OperationType &&
+         A.OperationDate == B.OperationDate && A.ExternalIDInfo == B.ExternalIDInfo && A.Comment == B.Comment &&
+         A.TagList == B.TagList && A.Sum == B.Sum && A.UnitQuantity == B.UnitQuantity && A.UnitPrice == B.UnitPrice &&
+         A.CurrencySum == B.CurrencySum && A.CurrencyRate == B.CurrencyRate && A.AccSum == B.AccSum &&
+         A.AccRate == B.AccRate && A.TransferSum == B.TransferSum && A.TransferRate == B.TransferRate &&
+         A.InvestResult == B.InvestResult && A.CommissCurrencySum == B.CommissCurrencySum &&
+         A.CommissPercent == B.CommissPercent && A.CommissCalcType == B.CommissCalcType &&
+         A.ChargeCurrencySum == B.ChargeCurrencySum && A.InternalIndex == B.InternalIndex && A.IsPlan == B.IsPlan;
 }
 
 void SetText(pugi::xml_node AElement, const char* AName, const char* AValue)
@@ -203,9 +280,19 @@ void TsxMoneyOperationsLoader::ReadConfigBody(const pugi::xml_node& AConfig)
 
 // --- reading the data ------------------------------------------------------------------------
 
+pugi::xml_node TsxMoneyOperationsLoader::FindDataIn(const pugi::xml_document& ADocument) const
+{
+  return FindSection(ADocument, DataSectionName).child(DetailsName).child(TemporalDataName);
+}
+
 pugi::xml_node TsxMoneyOperationsLoader::FindDataNode()
 {
-  const pugi::xml_node data = FindSection(*FFileData, DataSectionName).child(DetailsName).child(TemporalDataName);
+  const pugi::xml_node section = FindSection(*FFileData, DataSectionName);
+  // Every save of the data writes the operations' section beside the totals: totals without it
+  // tell of operations that were lost, not of a file without any.
+  if (section && !section.child(DetailsName) && HoldsStoredTotals(section))
+    RaiseCorrupt(SectionName, QStringLiteral("раздел операций отсутствует, хотя в файле записаны их итоги"));
+  const pugi::xml_node data = section.child(DetailsName).child(TemporalDataName);
   // The years read before went back to the file's text; read again, they come back first.
   const auto owned = [this](int AYear) { return IsYearOwned(AYear); };
   if (TsxReleasedPeriods::HasMarks(data, owned))
@@ -237,11 +324,11 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
     switch (name[0]) {
     case 'A':
       if (!std::strcmp(name, "AccSum"))
-        AInfo.AccSum = ReadFloat(a, AYear);
+        AInfo.AccSum = ReadFloat(a, AOperation, AYear);
       else if (!std::strcmp(name, "AccountID"))
         { if (!ACheckOnly) AInfo.AccountID = TextToGUID(value); }
       else if (!std::strcmp(name, "AccRate"))
-        AInfo.AccRate = ReadFloat(a, AYear);
+        AInfo.AccRate = ReadFloat(a, AOperation, AYear);
       break; // "AccCommissSums" and "AccChargeSums" follow from the rest
     case 'C':
       if (!std::strcmp(name, "Comment"))
@@ -251,27 +338,27 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
       else if (!std::strcmp(name, "ChequeID"))
         { if (!ACheckOnly) AInfo.ChequeID = TextToGUID(value); }
       else if (!std::strcmp(name, "CurrencySum"))
-        AInfo.CurrencySum = ReadFloat(a, AYear);
+        AInfo.CurrencySum = ReadFloat(a, AOperation, AYear);
       else if (!std::strcmp(name, "CurrencyRate"))
-        AInfo.CurrencyRate = ReadNotNegative(a, AYear);
+        AInfo.CurrencyRate = ReadNotNegative(a, AOperation, AYear);
       else if (!std::strcmp(name, "CommissCalcType"))
         AInfo.CommissCalcType = static_cast<TsxCommissCalcType>(
-          ReadInt(a, AYear, 0, static_cast<int>(TsxCommissCalcType::cmtAdditional)));
+          ReadInt(a, AOperation, AYear, 0, static_cast<int>(TsxCommissCalcType::cmtAdditional)));
       else if (!std::strcmp(name, "CommissSum"))
-        commissSum = ReadNotNegative(a, AYear);
+        commissSum = ReadNotNegative(a, AOperation, AYear);
       else if (!std::strcmp(name, "CommissPercent"))
-        commissPercent = ReadNotNegative(a, AYear);
+        commissPercent = ReadNotNegative(a, AOperation, AYear);
       else if (!std::strcmp(name, "ChargeSum"))
-        AInfo.ChargeCurrencySum = ReadNotNegative(a, AYear);
+        AInfo.ChargeCurrencySum = ReadNotNegative(a, AOperation, AYear);
       break;
     case 'D':
       // A day of 0 means none (the month's last for a plan, the 1st for a fact); whether the
       // month has the day is checked below. A stamp of 0 means none.
       if (!std::strcmp(name, "Day")) {
-        day = static_cast<int>(ReadInt(a, AYear, 0, 31));
+        day = static_cast<int>(ReadInt(a, AOperation, AYear, 0, 31));
         dayAttribute = a;
       } else if (!std::strcmp(name, "DateCreate"))
-        ADateCreate = ReadInt(a, AYear, 0, MaxDateCreate);
+        ADateCreate = ReadInt(a, AOperation, AYear, 0, MaxDateCreate);
       break;
     case 'E':
       if (!std::strcmp(name, "ExternalIDInfo"))
@@ -279,19 +366,19 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
       break;
     case 'F':
       if (!std::strcmp(name, "Fact"))
-        AInfo.Sum = ReadFloat(a, AYear);
+        AInfo.Sum = ReadFloat(a, AOperation, AYear);
       break;
     case 'I':
       if (!std::strcmp(name, "IsPlan"))
-        AInfo.IsPlan = ReadBool(a, AYear);
+        AInfo.IsPlan = ReadBool(a, AOperation, AYear);
       else if (!std::strcmp(name, "InvestResult"))
-        AInfo.InvestResult = ReadFloat(a, AYear);
+        AInfo.InvestResult = ReadFloat(a, AOperation, AYear);
       else if (!std::strcmp(name, "InternalIndex"))
-        AInfo.InternalIndex = static_cast<std::int32_t>(ReadInt(a, AYear, INT32_MIN, INT32_MAX));
+        AInfo.InternalIndex = static_cast<std::int32_t>(ReadInt(a, AOperation, AYear, INT32_MIN, INT32_MAX));
       break;
     case 'M':
       if (!std::strcmp(name, "Month")) {
-        month = static_cast<int>(ReadInt(a, AYear, 1, 12));
+        month = static_cast<int>(ReadInt(a, AOperation, AYear, 1, 12));
         monthAttribute = a;
       }
       break;
@@ -300,7 +387,7 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
         { if (!ACheckOnly) AInfo.OperationID = TextToGUID(value); }
       else if (!std::strcmp(name, "OperationType"))
         AInfo.OperationType = static_cast<TsxMoneyOperationType>(
-          ReadInt(a, AYear, 0, static_cast<int>(TsxMoneyOperationType::mtpPortfolioDecPos)));
+          ReadInt(a, AOperation, AYear, 0, static_cast<int>(TsxMoneyOperationType::mtpPortfolioDecPos)));
       break;
     case 'P':
       if (!std::strcmp(name, "PortfolioCategoryID"))
@@ -308,17 +395,17 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
       break;
     case 'T':
       if (!std::strcmp(name, "TransferSum"))
-        AInfo.TransferSum = ReadFloat(a, AYear);
+        AInfo.TransferSum = ReadFloat(a, AOperation, AYear);
       else if (!std::strcmp(name, "TagList"))
         { if (!ACheckOnly) AInfo.TagList = QByteArray(value); }
       else if (!std::strcmp(name, "TransferRate"))
-        AInfo.TransferRate = ReadFloat(a, AYear);
+        AInfo.TransferRate = ReadFloat(a, AOperation, AYear);
       break; // "TransferCommissSum" follows from the rest
     case 'U':
       if (!std::strcmp(name, "UnitQuantity"))
-        AInfo.UnitQuantity = ReadFloat(a, AYear);
+        AInfo.UnitQuantity = ReadFloat(a, AOperation, AYear);
       else if (!std::strcmp(name, "UnitPrice"))
-        AInfo.UnitPrice = ReadNotNegative(a, AYear);
+        AInfo.UnitPrice = ReadNotNegative(a, AOperation, AYear);
       break;
     default:
       break;
@@ -354,6 +441,18 @@ void TsxMoneyOperationsLoader::CheckDataBody(const pugi::xml_node& AData)
   FCountedOperations = 0;
   TsxMoneyOperationInfo info;
   std::int64_t stamp = 0;
+  // A year stands once: a second "Period" of it ("2025" twice, or "02026" beside "2026") would
+  // add its operations to the other's, whichever it holds.
+  QHash<int, pugi::xml_node> years;
+  for (pugi::xml_node period = AData.first_child(); period; period = period.next_sibling())
+    if (const int year = IsNamed(period, "Period") ? PeriodYear(period) : -1; year >= 1) {
+      if (const pugi::xml_node first = years.value(year))
+        TsxTreeGridLoader::RaiseCorrupt(SectionName, QStringLiteral("год %1 записан дважды (\"Year\"=\"%2\" и \"%3\")")
+                                                       .arg(year)
+                                                       .arg(QString::fromUtf8(first.attribute("Year").value()),
+                                                            QString::fromUtf8(period.attribute("Year").value())));
+      years.insert(year, period);
+    }
   for (pugi::xml_node period = AData.last_child(); period; period = period.previous_sibling()) {
     if (!IsNamed(period, "Period") || !period.attribute("Year"))
       continue;
@@ -420,6 +519,8 @@ void TsxMoneyOperationsLoader::ReadCategoryOperations(const pugi::xml_node& ACat
     if (!IsNamed(operation, "Operation"))
       continue;
     ReadOperation(operation, categoryID, year, info, stamp);
+    if (!GiveOperationItsOwnID(info, year))
+      continue;
     TsxMoneyOperationRow* row = nullptr;
     QString reason;
     try {
@@ -443,6 +544,37 @@ void TsxMoneyOperationsLoader::ReadCategoryOperations(const pugi::xml_node& ACat
     }
     FOperations->SetDataWasEmptyOnLoad(false);
   }
+}
+
+bool TsxMoneyOperationsLoader::GiveOperationItsOwnID(TsxMoneyOperationInfo& AInfo, int AYear)
+{
+  const QUuid stored = AInfo.OperationID;
+  char buffer[TextBufferSize];
+  if (!stored.isNull()) {
+    const int existing = FOperations->OperationByID(stored);
+    if (existing < 0)
+      return true;
+    TsxMoneyOperationInfo first;
+    FOperations->GetOperations(existing, first);
+    if (SameRecord(first, AInfo)) {
+      sxNotificator::LogEvent(QStringLiteral("Операция %1 за %2 год записана в файле дважды: учтена один раз")
+                                .arg(QString::fromLatin1(GUIDToText(stored, buffer)))
+                                .arg(AYear));
+      return false;
+    }
+  }
+  // Without an ID of its own an operation is found by no figure, and the save would write it
+  // under another's: it gets a new one and counts.
+  AInfo.OperationID = QUuid::createUuid();
+  const QString newID = QString::fromLatin1(GUIDToText(AInfo.OperationID, buffer));
+  sxNotificator::LogEvent(
+    stored.isNull()
+      ? QStringLiteral("Операция без идентификатора за %1 год получила идентификатор %2").arg(AYear).arg(newID)
+      : QStringLiteral("Операция %1 за %2 год совпадает по идентификатору с другой и получила идентификатор %3")
+          .arg(QString::fromLatin1(GUIDToText(stored, buffer)))
+          .arg(AYear)
+          .arg(newID));
+  return true;
 }
 
 std::int64_t TsxMoneyOperationsLoader::MidnightStamp(TDateTime ADate)

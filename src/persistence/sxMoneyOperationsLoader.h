@@ -60,6 +60,8 @@ protected:
 
   // --- data ---
   pugi::xml_node FindDataNode() override;
+  // The stored years as they stand: those released stay with their marks (they were read).
+  pugi::xml_node FindDataIn(const pugi::xml_document& ADocument) const override;
   void CheckDataBody(const pugi::xml_node& AData) override;
   void ReadDataBody(const pugi::xml_node& AData) override;
   void WriteDataBody(pugi::xml_node AData) override;
@@ -107,6 +109,10 @@ private:
   static void ReadOperationValues(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear,
                                   TsxMoneyOperationInfo& AInfo, std::int64_t& ADateCreate, bool ACheckOnly);
   void ReadCategoryOperations(const pugi::xml_node& ACategory, int AYear);
+  // An operation read with the ID of one the grid holds is the same one written twice when its
+  // record is the same (false: it is not added again), else another: then, as for an
+  // operation without an ID, a new ID is given. Each case is logged.
+  bool GiveOperationItsOwnID(TsxMoneyOperationInfo& AInfo, int AYear);
   void KeepRefused(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear);
   void KeepCategoryWithoutID(const pugi::xml_node& ACategory, int AYear);
   // The creation stamp of an operation stored without one: its day's local midnight as a

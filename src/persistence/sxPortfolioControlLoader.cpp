@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -260,11 +261,16 @@ void TsxPortfolioControlLoader::CheckRowConfig(const pugi::xml_node& AElement)
   double value = 0;
   const TsxCustomRow* existing = ExistingRowFor(AElement);
   const bool readsRate = !existing || IsPricedByUser(existing);
-  for (const char* name : {"Rate", "Yield"})
+  // The holding by the title the user knows it by (the portfolio writes every row's), the
+  // value by its box.
+  const auto holding = [&]() { return QString::fromUtf8(AElement.attribute("Title").value()); };
+  for (const auto& [name, field] : {std::pair{"Rate", "Текущая стоимость"}, std::pair{"Yield", "Доходность"}})
     if (const pugi::xml_attribute attribute = AElement.attribute(name);
         attribute && (readsRate || std::strcmp(name, "Yield") == 0) && !TryRowNumber(attribute.value(), value))
-      RaiseCorrupt(FReadingSection, QStringLiteral("неверное число \"%1\" в атрибуте \"%2\" строки портфеля")
-                                      .arg(QString::fromUtf8(attribute.value()), QString::fromLatin1(name)));
+      RaiseCorrupt(FReadingSection,
+                   QStringLiteral("неверное число \"%1\" в атрибуте \"%2\" (%3) строки портфеля \"%4\"")
+                     .arg(QString::fromUtf8(attribute.value()), QString::fromLatin1(name), QString::fromUtf8(field),
+                          holding()));
 }
 
 void TsxPortfolioControlLoader::ReadRowConfig(const pugi::xml_node& AElement, TsxCustomRow* ARow)

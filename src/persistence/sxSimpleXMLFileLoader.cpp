@@ -6,17 +6,20 @@
 #include "persistence/sxCrypt.h"
 #include "persistence/sxReleasedPeriods.h"
 #include "persistence/sxSafeFileSaver.h"
+#include "persistence/sxXMLLimits.h"
 #include "platform/sxClassRegistry.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -469,12 +472,15 @@ bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteA
       raiseEncoding(AXMLData, AXML, isNotUtf8, QStringLiteral("UTF-8"),
                     QStringLiteral("байты не читаются в кодировке UTF-8"), at);
   }
+  // The parser's records are bounded before it makes any of them.
+  AXMLData.reset();
+  sxXMLLimits::CheckDocumentSize(text->constData(), text->size());
   const pugi::xml_parse_result result =
     AXMLData.load_buffer(text->constData(), static_cast<size_t>(text->size()), pugi::parse_default, encoding);
   if (!result) {
     AXMLData.reset();
     sxNotificator::Error<EsxXMLParseError>(QStringLiteral("Ошибка разбора XML: %1 (позиция %2)")
-                                             .arg(QString::fromLatin1(result.description()))
+                                             .arg(sxXMLLimits::ParseStatusText(result.status))
                                              .arg(result.offset));
   }
   if (nestedDeeperThan(AXMLData, cMaxElementDepth)) {
@@ -561,8 +567,60 @@ bool TsxSimpleXMLFileLoader::LoadFromFileKeepingSource(pugi::xml_document& AXMLD
   return LoadStream(AXMLData, file, AFilePathName, &ASource);
 }
 
+namespace {
+
+struct TsxWriteChecks
+{
+  std::vector<TsxWriteCheckRegistration*> Checks;
+  // Documents a check refused and no check has passed since: with no check left to judge
+  // them (the program ending, its services gone), they are still not written.
+  QSet<const pugi::xml_document*> Refused;
+};
+
+TsxWriteChecks& writeChecks()
+{
+  // Never destroyed: the file registry writes its cached documents while the program's
+  // statics go, after a list of this kind would be gone.
+  static auto* const checks = new TsxWriteChecks;
+  return *checks;
+}
+
+} // namespace
+
+TsxWriteCheckRegistration::TsxWriteCheckRegistration(TsxWriteCheck ACheck) : FCheck(std::move(ACheck))
+{
+  writeChecks().Checks.push_back(this);
+}
+
+TsxWriteCheckRegistration::~TsxWriteCheckRegistration()
+{
+  std::erase(writeChecks().Checks, this);
+}
+
+void TsxWriteCheckRegistration::CheckBeforeWrite(const pugi::xml_document& ADocument, const QString& AFilePathName)
+{
+  TsxWriteChecks& state = writeChecks();
+  if (state.Checks.empty()) {
+    if (state.Refused.contains(&ADocument))
+      sxNotificator::Error<EsxDataModificationError>(
+        QStringLiteral("Файл \"%1\" не сохранён: его данные не прошли проверку перед записью.").arg(AFilePathName));
+    return;
+  }
+  try {
+    for (const TsxWriteCheckRegistration* registration : std::vector(state.Checks))
+      if (registration->FCheck)
+        registration->FCheck(ADocument, AFilePathName);
+  } catch (...) {
+    state.Refused.insert(&ADocument);
+    throw;
+  }
+  state.Refused.remove(&ADocument);
+}
+
 void TsxSimpleXMLFileLoader::SaveToFile(const pugi::xml_document& AXMLData, const QString& AFilePathName) const
 {
+  // Nothing is written that the next load would refuse.
+  TsxWriteCheckRegistration::CheckBeforeWrite(AXMLData, AFilePathName);
   // Encode first: a failure there never touches the disk.
   const QByteArray encoded = EncodeDocument(AXMLData);
   const QString temp = TsxSafeFileSaver::TempFileName(AFilePathName);
@@ -596,8 +654,10 @@ bool TsxSpecialXMLFileLoader::IsUsedForFileExtension(const QString& AFileExt) co
 QByteArray TsxSpecialXMLFileLoader::DecodeBytes(const QByteArray& AEncoded, const QString& AStreamedFileName) const
 {
   const bool quoteFile = extensionOf(AStreamedFileName).compare(QLatin1String(".qdt"), Qt::CaseInsensitive) == 0;
-  return sxCompressedForm::Decode(AEncoded, quoteFile ? sxCompressedForm::QuoteFileInflateLimit
-                                                      : sxCompressedForm::DataFileInflateLimitInForce());
+  sxXMLLimits::TsxDocumentSizeCheck check;
+  return sxCompressedForm::Decode(
+    AEncoded, quoteFile ? sxCompressedForm::QuoteFileInflateLimit : sxCompressedForm::DataFileInflateLimitInForce(),
+    &check);
 }
 
 QByteArray TsxSpecialXMLFileLoader::EncodeBytes(const QByteArray& APlain) const

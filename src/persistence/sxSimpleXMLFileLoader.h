@@ -13,9 +13,28 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // The XML text does not parse; the file counts as corrupt.
 SX_DECLARE_EXCEPTION(EsxXMLParseError, EsxFileCorrupt)
+
+// A check that a document must pass before it replaces the file it is written to: it raises
+// to refuse the write, and the file stays as it was. A registration lasts as long as its
+// object; writes run it on the main thread.
+class TsxWriteCheckRegistration
+{
+public:
+  using TsxWriteCheck = std::function<void(const pugi::xml_document& ADocument, const QString& AFilePathName)>;
+  explicit TsxWriteCheckRegistration(TsxWriteCheck ACheck);
+  ~TsxWriteCheckRegistration();
+  TsxWriteCheckRegistration(const TsxWriteCheckRegistration&) = delete;
+  TsxWriteCheckRegistration& operator=(const TsxWriteCheckRegistration&) = delete;
+  // Runs every registered check.
+  static void CheckBeforeWrite(const pugi::xml_document& ADocument, const QString& AFilePathName);
+
+private:
+  TsxWriteCheck FCheck;
+};
 
 class TsxSimpleXMLFileLoader : public TsxCustomDataFileLoader
 {

@@ -349,20 +349,10 @@ bool TsxTreeGridLoader::ReadConfigDocument()
     return false;
   // Everything is checked before the grid changes, so that a file that cannot be read
   // leaves the grid as it was.
-  std::int64_t period = 0;
+  CheckConfig(config);
   const pugi::xml_attribute active = config.attribute("ActivePeriod");
-  // A year (0 or less: every year) or a period's number: nothing past the last year a date
-  // can hold, which the period controller would refuse with an error of its own.
-  if (active && (!TryTextToInt(active.value(), period) || period < std::numeric_limits<int>::min() ||
-                 period > MaxActivePeriod))
-    RaiseCorrupt(FReadingSection, QStringLiteral("неверное значение \"ActivePeriod\": \"%1\"")
-                                    .arg(QString::fromUtf8(active.value())));
-  if (const pugi::xml_node categories = config.child("Categories"))
-    CheckConfigRows(categories);
-  for (pugi::xml_node col = config.child("DataCols").first_child(); col; col = col.next_sibling())
-    if (qstrcmp(col.name(), "DataCol") == 0)
-      CheckColConfig(col);
-  CheckConfigBody(config);
+  std::int64_t period = 0;
+  TryTextToInt(active.value(), period);
   if (active) {
     // Whether the number is one of the grid's periods (a month of 1 to 12, a year shown) only
     // the grid knows: a value it refuses is a damaged value of the file, said like the others.
@@ -376,6 +366,37 @@ bool TsxTreeGridLoader::ReadConfigDocument()
   ReadConfigBody(config);
   update.Close();
   return true;
+}
+
+void TsxTreeGridLoader::CheckConfig(const pugi::xml_node& AConfig)
+{
+  std::int64_t period = 0;
+  const pugi::xml_attribute active = AConfig.attribute("ActivePeriod");
+  // A year (0 or less: every year) or a period's number: nothing past the last year a date
+  // can hold, which the period controller would refuse with an error of its own.
+  if (active && (!TryTextToInt(active.value(), period) || period < std::numeric_limits<int>::min() ||
+                 period > MaxActivePeriod))
+    RaiseCorrupt(FReadingSection, QStringLiteral("неверное значение \"ActivePeriod\": \"%1\"")
+                                    .arg(QString::fromUtf8(active.value())));
+  if (const pugi::xml_node categories = AConfig.child("Categories"))
+    CheckConfigRows(categories);
+  for (pugi::xml_node col = AConfig.child("DataCols").first_child(); col; col = col.next_sibling())
+    if (qstrcmp(col.name(), "DataCol") == 0)
+      CheckColConfig(col);
+  CheckConfigBody(AConfig);
+}
+
+void TsxTreeGridLoader::CheckDocument(const pugi::xml_document& ADocument)
+{
+  TsxItemsLockGuard gridItems(*FGrid);
+  TsxItemsLockGuard items(*this);
+  TsxDataLockGuard data(*this);
+  FReadingSection = QString::fromLatin1(ConfigSectionName);
+  if (const pugi::xml_node config = FindConfigIn(ADocument))
+    CheckConfig(config);
+  FReadingSection = QString::fromLatin1(DataSectionName);
+  if (const pugi::xml_node data = FindDataIn(ADocument))
+    CheckDataBody(data);
 }
 
 void TsxTreeGridLoader::CheckConfigRows(const pugi::xml_node& AParent)
@@ -417,9 +438,14 @@ void TsxTreeGridLoader::CheckColConfig(const pugi::xml_node& AElement)
 
 pugi::xml_node TsxTreeGridLoader::FindConfigNode()
 {
-  const pugi::xml_node section = FindSection(*FFileData, ConfigSectionName);
-  if (!section)
+  if (!FindSection(*FFileData, ConfigSectionName))
     sxNotificator::Warn(QStringLiteral("Несоответствие структуры файла настроек %1!").arg(QString()));
+  return FindConfigIn(*FFileData);
+}
+
+pugi::xml_node TsxTreeGridLoader::FindConfigIn(const pugi::xml_document& ADocument) const
+{
+  const pugi::xml_node section = FindSection(ADocument, ConfigSectionName);
   const QByteArray name = GridClassName();
   for (pugi::xml_node node = section.last_child(); node; node = node.previous_sibling())
     if (qstrcmp(node.name(), GridConfigName) == 0)
@@ -427,6 +453,11 @@ pugi::xml_node TsxTreeGridLoader::FindConfigNode()
           configName && SameName(configName.value(), name.constData()))
         return node;
   return pugi::xml_node();
+}
+
+pugi::xml_node TsxTreeGridLoader::FindDataIn(const pugi::xml_document& ADocument) const
+{
+  return FindSection(ADocument, DataSectionName);
 }
 
 bool TsxTreeGridLoader::ReplacesRows(const pugi::xml_node& AConfig)
@@ -654,7 +685,7 @@ bool TsxTreeGridLoader::ReadDataDocument()
 
 pugi::xml_node TsxTreeGridLoader::FindDataNode()
 {
-  return FindSection(*FFileData, DataSectionName);
+  return FindDataIn(*FFileData);
 }
 
 void TsxTreeGridLoader::ReadDataBody(const pugi::xml_node& /*AData*/) {}

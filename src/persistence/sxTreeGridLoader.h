@@ -50,6 +50,11 @@ public:
   void LockData() override { FGridDataEdit.lock(); }
   void UnLockData() override { FGridDataEdit.unlock(); }
 
+  // Checks ADocument as a load of it would check the grid's configuration and data, against the
+  // grid as it is now, changing neither: raises EsxFileCorrupt for a value the load would
+  // refuse. A save runs it before the document replaces the file.
+  void CheckDocument(const pugi::xml_document& ADocument);
+
   // --- what the loader does with rows, columns and titles ---
   bool SaveTitle() const { return FSaveTitle; }
   bool LoadMissingRows() const { return FLoadMissingRows; }
@@ -109,6 +114,12 @@ protected:
   virtual pugi::xml_node FindConfigNode();
   virtual pugi::xml_node CreateDataRoot();
   virtual pugi::xml_node FindDataNode();
+  // The grid's "GridConfig" in ADocument (the last of its name); none without one.
+  pugi::xml_node FindConfigIn(const pugi::xml_document& ADocument) const;
+  // The data FindDataNode reads, found in ADocument without changing it.
+  virtual pugi::xml_node FindDataIn(const pugi::xml_document& ADocument) const;
+  // Everything ReadConfigDocument checks of a configuration before it changes the grid.
+  void CheckConfig(const pugi::xml_node& AConfig);
   // Checks the parts of "GridConfig" that ReadConfigBody reads besides its rows and columns,
   // before the grid is touched: raises EsxFileCorrupt for a value that cannot be read.
   // Nothing to check here.

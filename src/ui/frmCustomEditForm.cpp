@@ -28,6 +28,8 @@
 const QString sxEditForms::cEmptyTitleText = QStringLiteral("Пустое название недопустимо!");
 const QString sxEditForms::cEmptyTitleCaption = QStringLiteral("Некорректное значение");
 const QString sxEditForms::cCommentPlaceholder = QStringLiteral("Комментарий");
+const QString sxEditForms::cLoanPeriodTooLongText =
+  QStringLiteral("Срок кредита не может быть больше %1 месяцев.").arg(sxEditForms::MaxLoanPeriodMonths);
 
 namespace {
 
@@ -70,6 +72,9 @@ TsxMoneyEdit* NewMoneyEdit(QWidget* AParent, TsxMoneyEditFormat AFormat, bool AF
                            int AWheelStep)
 {
   auto* edit = new TsxMoneyEdit(AParent);
+  // A counter pads its text to its length: the period box keeps its own bound (ValidateInput).
+  if (AFormat != TsxMoneyEditFormat::mefCounter)
+    edit->SetMaxLength(TsxMoneyEdit::AmountMaxLength);
   edit->SetNumberFormat(AFormat);
   edit->SetForceDecimals(AForceDecimals);
   edit->SetCanBeNegative(ANegative);
@@ -749,7 +754,15 @@ void TfrmCreatePortfolioFixedPeriodAccount::AttributesChanged(TsxCategoryAttribu
 
 bool TfrmCreatePortfolioFixedPeriodAccount::ValidateInput()
 {
-  return TitleGiven(false);
+  if (!TitleGiven(false))
+    return false;
+  // The period is kept in whole months, as the converter rounds it.
+  if (std::round(FedtPeriodLength->Value()) <= sxEditForms::MaxLoanPeriodMonths)
+    return true;
+  sxMessageBox::Show(sxEditForms::cLoanPeriodTooLongText, sxEditForms::cEmptyTitleCaption, sxMB::OK | sxMB::ICONWARNING);
+  if (!FpnlPayments->isHidden())
+    FedtPeriodLength->setFocus();
+  return false;
 }
 
 void TfrmCreatePortfolioFixedPeriodAccount::cbxCapitalizeClick()

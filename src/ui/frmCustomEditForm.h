@@ -46,6 +46,11 @@ bool IsCommentPlaceholder(const QString& AText);
 // The comment as stored: the placeholder gives nothing; line breaks become one blank each.
 QString StoredComment(const QString& AText);
 
+// The longest loan period the file keeps, in months; a longer one typed is refused.
+constexpr int MaxLoanPeriodMonths = 65535;
+// The warning a longer period gets.
+extern const QString cLoanPeriodTooLongText;
+
 // A loan's overpayment: the yearly rate in percent over the period in months.
 double LoanOverpayment(double ARatePercent, double ACreditSum, double APeriodMonths);
 // The monthly payment that repays the credit and the overpayment; 0 for no period.

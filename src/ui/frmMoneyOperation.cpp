@@ -151,14 +151,14 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   FlblQuantity->setToolTip(QStringLiteral("Вычислить: Кол-во = Сумма / Цена"));
   FedtQuantity = new TsxMoneyEdit(pnlQuantity);
   FedtQuantity->SetNumberFormat(TsxMoneyEditFormat::mefFloat);
-  FedtQuantity->SetMaxLength(12);
+  FedtQuantity->SetMaxLength(TsxMoneyEdit::AmountMaxLength);
   FedtQuantity->SetIncrementOnMouseWheel(1000);
   FedtQuantity->SetValue(1);
   FlblPrice = new QLabel(QStringLiteral("Ц&ена:"), pnlQuantity);
   FlblPrice->setToolTip(QStringLiteral("Вычислить: Цена = Сумма / Кол-во"));
   FedtPrice = new TsxMoneyEdit(pnlQuantity);
   FedtPrice->SetNumberFormat(TsxMoneyEditFormat::mefQuote);
-  FedtPrice->SetMaxLength(12);
+  FedtPrice->SetMaxLength(TsxMoneyEdit::AmountMaxLength);
   FedtPrice->SetCanBeNegative(false);
   FedtPrice->SetIncrementOnMouseWheel(10000);
   FedtPrice->SetValue(1);

@@ -130,7 +130,7 @@ TfrmOperation::TfrmOperation(QWidget* AParent) : QDialog(AParent), FMainCurrency
   FlblValue = new QLabel(QStringLiteral("Су&мма:"), FpnlSumm);
   FedtValue = new TsxMoneyEdit(FpnlSumm);
   FedtValue->setToolTip(QStringLiteral("Сумма операции"));
-  FedtValue->SetMaxLength(12);
+  FedtValue->SetMaxLength(TsxMoneyEdit::AmountMaxLength);
   FedtValue->SetNumberFormat(TsxMoneyEditFormat::mefMoney);
   FedtValue->SetIncrementOnMouseWheel(10000);
   FedtValue->SetTypedDecimals(2);
@@ -145,7 +145,7 @@ TfrmOperation::TfrmOperation(QWidget* AParent) : QDialog(AParent), FMainCurrency
   FedtCurrencyRate = new TsxMoneyEdit(FpnlCurrency);
   FedtCurrencyRate->setToolTip(QStringLiteral("Курс валюты"));
   FedtCurrencyRate->setEnabled(false);
-  FedtCurrencyRate->SetMaxLength(12);
+  FedtCurrencyRate->SetMaxLength(TsxMoneyEdit::AmountMaxLength);
   FedtCurrencyRate->SetCanBeNegative(false);
   FedtCurrencyRate->SetIncrementOnMouseWheel(10);
   FedtCurrencyRate->SetValue(1);

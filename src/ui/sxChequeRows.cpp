@@ -159,11 +159,11 @@ TfrMoneyCheckRow::TfrMoneyCheckRow(QWidget* AParent) : QWidget(AParent)
   FedtComment->setMaxLength(100);
   ShareRoomLeft(FedtComment, 60);
   FedtQuantity = MakeMoneyEdit(FpnlValues, QStringLiteral("Количество"), TsxMoneyEditFormat::mefFloat, 25);
-  FedtQuantity->SetMaxLength(12);
+  FedtQuantity->SetMaxLength(TsxMoneyEdit::AmountMaxLength);
   FedtQuantity->setPlaceholderText(QStringLiteral("Кол-во"));
   FlblMultiply = new QLabel(QStringLiteral("*"), FpnlValues);
   FedtPrice = MakeMoneyEdit(FpnlValues, QStringLiteral("Цена"), TsxMoneyEditFormat::mefMoney, 500);
-  FedtPrice->SetMaxLength(12);
+  FedtPrice->SetMaxLength(TsxMoneyEdit::AmountMaxLength);
   FlnkCalcSum = new QPushButton(QStringLiteral("="), FpnlValues);
   FlnkCalcSum->setFlat(true);
   FlnkCalcSum->setToolTip(QStringLiteral("Вычислить: Сумма = Кол-во * Цена"));

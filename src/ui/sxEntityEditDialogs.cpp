@@ -133,7 +133,7 @@ void TsxLoan_EditFormDtoConverter::GetFromForm(TfrmCreateCategory* AForm)
   dto->FCreditSum = form->edtTotalSum()->Value();
   dto->FMonthlyPaySum = form->edtPerMonthPay()->Value();
   const double months = std::round(form->edtPeriodLength()->Value());
-  dto->FPeriodLength = static_cast<std::uint16_t>(std::clamp(months, 0.0, 65535.0));
+  dto->FPeriodLength = static_cast<std::uint16_t>(std::clamp(months, 0.0, double(sxEditForms::MaxLoanPeriodMonths)));
 }
 
 void TsxLoan_EditFormDtoConverter::SetToForm(TfrmCreateCategory* AForm)

@@ -80,6 +80,11 @@ using TsxMoneyEditChangeEvent = std::function<void(QObject* Sender)>;
 class TsxMoneyEdit : public QLineEdit
 {
 public:
+  // The length every box of an amount, a rate, a price or a quantity that reaches the data file
+  // takes (MaxLength): under 10^12, far inside what the file keeps, also for what the program
+  // works out from it.
+  static constexpr int AmountMaxLength = 12;
+
   explicit TsxMoneyEdit(QWidget* AParent = nullptr);
 
   double Value() const { return FValue; }

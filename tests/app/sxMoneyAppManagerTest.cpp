@@ -1462,3 +1462,85 @@ TEST_F(MoneyAppManagerTest, ANewFileLeavesNoCopiesOfItsOwnSetUp)
               2020377u);
   }
 }
+
+// A value the next start would refuse never reaches the file, whichever write takes it there
+// (Ctrl+S, the settings written at a close answered "Нет"): the save is refused naming the
+// holding and its field, and the file keeps what it held. The largest value the boxes take
+// is written and read back as it was.
+TEST_F(MoneyAppManagerTest, AValueTheNextStartWouldRefuseNeverReachesTheFile)
+{
+  NewFileWithExpenses({3});
+  TsxPortfolioControl* portfolio = Pages->Portfolio();
+  TsxAppointment appointment;
+  appointment.Name = portfolio->Actives()->Vehicles()->Appointment() + ":UserDefined:car";
+  auto* car = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(
+    portfolio->GetRow(portfolio->AddNewRow(&appointment, portfolio->Actives()->Vehicles())));
+  ASSERT_NE(car, nullptr);
+  car->SetID(QUuid::createUuid());
+  car->SetUserbyAdded(true);
+  car->SetTitle(QStringLiteral("Машина"));
+  Manager->Save(cAllParts);
+  const QUuid carID = car->ID();
+  const QString cashTitle = Cash->Title();
+  const auto node = [&](TsxCustomRow* ARow, TsxVisualCol* (TsxPortfolioControlGridColumns::*AColumn)() const) {
+    return ARow->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex());
+  };
+
+  const struct
+  {
+    const char* name;
+    bool onCar; // else on the cash account
+    TsxVisualCol* (TsxPortfolioControlGridColumns::*column)() const;
+    double value;
+    const char* field; // in the refusal; nullptr: saved and read back
+  } cases[] = {
+    {"a car's price of 10^15", true, &TsxPortfolioControlGridColumns::Rate, 1e15, "Текущая стоимость"},
+    {"a yield of 10^20 %", false, &TsxPortfolioControlGridColumns::Yield, 1e20, "Доходность"},
+    {"a car's price as large as its box takes", true, &TsxPortfolioControlGridColumns::Rate, 999999999999, nullptr},
+    {"a yield as large as its box takes", false, &TsxPortfolioControlGridColumns::Yield, 99999999999.99, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    car = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(portfolio->RowByID(carID));
+    ASSERT_NE(car, nullptr);
+    TsxCustomRow* row = c.onCar ? static_cast<TsxCustomRow*>(car) : Cash;
+    node(row, c.column)->SetValue(c.value);
+    const QByteArray before = sxTest::ReadFile(Pages->DataFilePathName());
+    if (c.field) {
+      try {
+        Manager->Save(cAllParts);
+        ADD_FAILURE() << "the save went through";
+      } catch (const EsxDataModificationError& E) {
+        EXPECT_TRUE(E.Message().contains(QString::fromUtf8(c.field))) << E.Message().toStdString();
+        EXPECT_TRUE(E.Message().contains(c.onCar ? QStringLiteral("Машина") : cashTitle)) << E.Message().toStdString();
+      }
+      EXPECT_EQ(sxTest::ReadFile(Pages->DataFilePathName()), before) << "the file changed";
+      // The close answered "Нет" writes the settings, the portfolio among them, and the
+      // window's end clears the file cache.
+      Pages->SaveConfig(Pages->DataFilePathName());
+      DataFile()->FlushDataCacheOnClose();
+      EXPECT_THROW(TsxFiles::Clear(), EsxDataModificationError);
+      EXPECT_EQ(sxTest::ReadFile(Pages->DataFilePathName()), before) << "the close wrote the file";
+      // The program ends, its services gone: the file cache that goes last writes nothing either.
+      const QString path = Pages->DataFilePathName();
+      Close();
+      EXPECT_THROW(TsxFiles::Clear(), EsxDataModificationError);
+      EXPECT_EQ(sxTest::ReadFile(path), before) << "the end of the program wrote the file";
+      TsxFiles::DiscardFile(path);
+      // The next start opens the file as it was.
+      Open();
+      Manager->Load(cAllParts);
+      ASSERT_TRUE(Pages->DataLoadOK());
+      portfolio = Pages->Portfolio();
+      Cash = dynamic_cast<TsxCategoryRow*>(portfolio->AccountCurrents()->DefaultItem());
+      continue;
+    }
+    SaveAndReload();
+    portfolio = Pages->Portfolio();
+    ASSERT_TRUE(Pages->DataLoadOK());
+    Cash = dynamic_cast<TsxCategoryRow*>(portfolio->AccountCurrents()->DefaultItem());
+    car = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(portfolio->RowByID(carID));
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(node(c.onCar ? static_cast<TsxCustomRow*>(car) : Cash, c.column)->Value(), c.value);
+  }
+}

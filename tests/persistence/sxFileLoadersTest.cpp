@@ -2,12 +2,14 @@
 #include "persistence/sxCompressedForm.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "persistence/sxSimpleXMLFileLoader.h"
+#include "persistence/sxXMLLimits.h"
 #include "platform/sxPlatformFiles.h"
 #include "support/sxTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <algorithm>
 #include <cerrno>
@@ -517,4 +519,117 @@ TEST_F(FileLoaders, ACompressedSaveHoldsTheWholeXMLTextEncodedAtOnce)
   stream.open(QIODevice::ReadWrite);
   TsxCustomDataFileLoader::SaveTo(FDocument, stream, QStringLiteral("big.qdt"));
   EXPECT_EQ(bytes, expected);
+}
+
+namespace {
+
+// The compressed form of APrefix, ACount times AUnit and ASuffix, made without holding the
+// repeated text.
+QByteArray compressedRepeat(const QByteArray& APrefix, const QByteArray& AUnit, qint64 ACount,
+                            const QByteArray& ASuffix)
+{
+  z_stream stream{};
+  EXPECT_EQ(deflateInit(&stream, Z_BEST_SPEED), Z_OK);
+  QByteArray result(sxCompressedForm::HeaderSize, '\0');
+  std::string buffer(1 << 16, '\0');
+  const auto feed = [&](const QByteArray& AData, int AFlush) {
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AData.constData()));
+    stream.avail_in = static_cast<uInt>(AData.size());
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      stream.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&stream, AFlush);
+      result.append(buffer.data(), static_cast<qsizetype>(buffer.size() - stream.avail_out));
+    } while (stream.avail_out == 0);
+  };
+  const qint64 perBlock = std::max<qint64>(1, (1 << 20) / AUnit.size());
+  const QByteArray block = AUnit.repeated(perBlock);
+  feed(APrefix, Z_NO_FLUSH);
+  for (qint64 left = ACount; left > 0; left -= perBlock)
+    feed(left >= perBlock ? block : AUnit.repeated(left), Z_NO_FLUSH);
+  feed(ASuffix, Z_FINISH);
+  deflateEnd(&stream);
+  return result;
+}
+
+std::string loadOutcome(const QString& AFile)
+{
+  pugi::xml_document document;
+  try {
+    return TsxCustomDataFileLoader::LoadFrom(document, AFile) ? "loaded" : "not loaded";
+  } catch (const EsxException& e) {
+    return "refused: " + e.Message().toStdString();
+  }
+}
+
+} // namespace
+
+TEST_F(FileLoaders, ADocumentOfMoreRecordsOrLongerTextsThanAnyFileOfOursIsRefusedBeforeItIsParsed)
+{
+  const QByteArray open("<TallyraFile>"), close("</TallyraFile>");
+  const QByteArray eight("<a b=\"\" c=\"\" d=\"\" e=\"\" f=\"\" g=\"\" h=\"\" i=\"\"/>");
+  const struct
+  {
+    const char* name;
+    QByteArray prefix, unit;
+    qint64 count;
+    QByteArray suffix;
+    const char* outcome; // the start of the outcome
+  } cases[] = {
+    // The root's start tag and end tag are two markup starts of their own.
+    {"as many empty elements as allowed", open, "<a/>", sxXMLLimits::MaxMarkup - 2, close, "loaded"},
+    {"one element more", open, "<a/>", sxXMLLimits::MaxMarkup - 1, close, "refused"},
+    {"a hundred million empty elements", open, "<a/>", 100'000'000, close, "refused"},
+    {"as many attributes as allowed", open, eight, sxXMLLimits::MaxAttributes / 8, close, "loaded"},
+    {"one attribute more", open + "<z y=\"\"/>", eight, sxXMLLimits::MaxAttributes / 8, close, "refused"},
+    // The run after "<" holds "!--", the comment and "-->".
+    {"a comment as long as allowed", open + "<!--", "x", sxXMLLimits::MaxTextRun - 6, "-->" + close, "loaded"},
+    {"a comment one byte longer", open + "<!--", "x", sxXMLLimits::MaxTextRun - 5, "-->" + close, "refused"},
+    {"a comment of 900 MB", open + "<!--", "x", qint64(900) << 20, "-->" + close, "refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray compressed = compressedRepeat(c.prefix, c.unit, c.count, c.suffix);
+    sxTest::WriteFile(Path("big.idt"), compressed);
+    const std::string outcome = loadOutcome(Path("big.idt"));
+    EXPECT_EQ(outcome.rfind(c.outcome, 0), 0u) << outcome;
+    // The plain form of the smaller ones goes through the same bounds.
+    if (c.count < 20'000'000) {
+      sxTest::WriteFile(Path("big.xml"), c.prefix + c.unit.repeated(c.count) + c.suffix);
+      const std::string plain = loadOutcome(Path("big.xml"));
+      EXPECT_EQ(plain.rfind(c.outcome, 0), 0u) << plain;
+    }
+  }
+}
+
+TEST_F(FileLoaders, EveryXMLErrorIsToldInRussian)
+{
+  const char* const texts[] = {
+    "<TallyraFile><Header></TallyraFile>",   // end tag mismatch
+    "<TallyraFile Version=></TallyraFile>",  // bad attribute
+    "<TallyraFile><!-- open</TallyraFile>",  // bad comment
+    "<TallyraFile><![CDATA[x</TallyraFile>", // bad CDATA
+    "<TallyraFile><?pi</TallyraFile>",       // bad processing instruction
+    "<TallyraFile><!DOCTYPE</TallyraFile>",  // bad document type
+    "<TallyraFile><Header/></TallyraFile",   // bad end tag
+    "<TallyraFile><1/></TallyraFile>",       // unrecognised tag
+    "<TallyraFile>",                         // no end tag
+    "   ",                                   // no element at all
+    "<TallyraFile>&#xFFFFFFFFF;</TallyraFile>"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    for (const char* name : {"bad.xml", "bad.idt"}) {
+      sxTest::WriteFile(Path(name), qstrcmp(name, "bad.xml") == 0 ? QByteArray(text)
+                                                                 : sxCompressedForm::Encode(QByteArray(text)));
+      const std::string outcome = loadOutcome(Path(name));
+      if (outcome == "loaded")
+        continue; // the parser may take some of them
+      ASSERT_EQ(outcome.rfind("refused: ", 0), 0u) << outcome;
+      // Nothing of the parser's English: no Latin word but the names of the file's own things.
+      QString message = QString::fromStdString(outcome.substr(9));
+      for (const char* own : {"XML", "CDATA", "UTF", "TallyraFile"})
+        message.remove(QLatin1String(own));
+      EXPECT_FALSE(message.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}")))) << outcome;
+    }
+  }
 }

@@ -183,6 +183,11 @@ TEST_F(MoneyControlLoader, ATotalOrAYearNoFileCanMeanFailsTheLoadNamingItsAttrib
     {"year 10000 of a category without a row", false, Totals("10000", "FactValue=\"1\""), "Year"},
     {"year 9999", true, Totals("9999", "FactValue=\"1\""), nullptr},
     {"year 1", true, Totals("1", "FactValue=\"1\""), nullptr},
+    // A year's totals written twice would count twice.
+    {"a past year's totals twice", true, Totals("2022", "FactValue=\"1\"") + Totals("2022", "PlanValue=\"1\""), "Year"},
+    {"\"02022\" beside \"2022\"", true, Totals("02022", "FactValue=\"1\"") + Totals("2022", "FactValue=\"1\""),
+     "Year"},
+    {"two years", true, Totals("2021", "FactValue=\"1\"") + Totals("2022", "FactValue=\"1\""), nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include "grid/sxGridUtilClasses.h"
 #include "money/sxCustomMoneyOperationsGrid.h"
 #include "money/sxHistoryOperations.h"
+#include "money/sxMoneyOperationRow.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxTestOperationRecord.h"
 #include "pages/sxEventRelays.h"
@@ -19,6 +20,7 @@
 #include "support/sxTestSupport.h"
 
 #include <QFile>
+#include <QSet>
 #include <QStringEncoder>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -645,7 +647,8 @@ TEST_F(OperationsLoaders, AMalformedValueFailsTheLoadAndTheGridKeepsWhatItHad)
   // written back into its year as it was.
   TsxFiles::Clear();
   const QByteArray withoutID = "<Category>" + Operation(bad, "Day=\"1\" Month=\"1\" Fact=\"abc\"") + "</Category>";
-  Write(DataFile("<Period Year=\"2023\">" + withoutID + "</Period>" + Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\""))));
+  Write(DataFile("<Period Year=\"2023\">" + withoutID + "<Category ID=\"" + Category1 + "\">" +
+                 Operation(Op2023, "Day=\"5\" Month=\"6\"") + "</Category></Period>"));
   EXPECT_NO_THROW(FOperations->LoadData(FFile));
   EXPECT_EQ(FOperations->OperationCount(), 1);
   FOperations->SaveData(FFile);
@@ -993,7 +996,8 @@ public:
 
 QByteArray NumberedID(int ANumber)
 {
-  return "{00000000-0000-0000-0000-" + QByteArray::number(ANumber).rightJustified(12, '0') + "}";
+  // Never the zero GUID, which is no operation's own: the load would give it a new one.
+  return "{00000000-0000-0000-0001-" + QByteArray::number(ANumber).rightJustified(12, '0') + "}";
 }
 
 // A year of ACategories categories of AOperations operations each; operation n has the sum n and
@@ -1093,5 +1097,122 @@ TEST_F(OperationsLoaders, AYearLetGoOfWhileItIsReadIsWrittenBackWholeHoweverItsR
     EXPECT_EQ(FOperations->OperationCount(), 1);
     EXPECT_EQ(FHistory->OperationCount(), count);
     EXPECT_EQ(WrongNumberedOperations(FHistory, count), 0);
+  }
+}
+
+// An operation the file gives no ID of its own (none, blank, not a GUID, the zero GUID) gets a
+// new one and counts; the same operation written twice counts once; two operations that only
+// share an ID both count, each under its own. A save writes every one under its own ID and
+// the next load finds them all again.
+TEST_F(OperationsLoaders, EveryOperationCountsOnceUnderAnIDOfItsOwn)
+{
+  const char* const zero = "{00000000-0000-0000-0000-000000000000}";
+  const QByteArray salary = "Day=\"5\" Month=\"6\" Fact=\"88352.67\"";
+  const QByteArray other = "Day=\"7\" Month=\"6\" Fact=\"10\"";
+  const QByteArray noID = "<Operation AccountID=\"" + QByteArray(Account1) + "\" " + salary + "/>";
+  const struct
+  {
+    const char* name;
+    QByteArray operations;
+    int count;
+    double sum;
+    bool keepsOp2023; // the stored ID stays with one of them
+  } cases[] = {
+    {"no ID", noID, 1, 88352.67, false},
+    {"a blank ID", Operation("", salary), 1, 88352.67, false},
+    {"an ID that is no GUID", Operation("salary", salary), 1, 88352.67, false},
+    {"the zero GUID", Operation(zero, salary), 1, 88352.67, false},
+    {"the same operation twice", Operation(Op2023, salary) + Operation(Op2023, salary), 1, 88352.67, true},
+    {"two operations sharing an ID", Operation(Op2023, salary) + Operation(Op2023, other), 2, 88362.67, true},
+    {"two without an ID", noID + noID, 2, 2 * 88352.67, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxFiles::Clear();
+    DropGrids();
+    NewGrids();
+    Write(DataFile(Period(2023, c.operations)));
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "as stored" : "saved and read again");
+      FOperations->LoadData(FFile);
+      ASSERT_EQ(FOperations->OperationCount(), c.count);
+      double sum = 0;
+      QSet<QUuid> ids;
+      for (int r = 0; r < FOperations->RowCount(); ++r)
+        if (const TsxMoneyOperationRow* row = FOperations->GetOperationRows(r);
+            row && !row->IsHeader() && !row->HasZeroID() && row->Day() != 99) {
+          TsxMoneyOperationInfo info;
+          FOperations->GetOperations(r, info);
+          EXPECT_FALSE(info.OperationID.isNull());
+          ids.insert(info.OperationID);
+          sum += info.Sum;
+        }
+      EXPECT_EQ(ids.size(), c.count);
+      EXPECT_NEAR(sum, c.sum, 1e-6);
+      EXPECT_EQ(FOperations->OperationByID(QUuid::fromString(QLatin1String(Op2023))) >= 0, c.keepsOp2023);
+      FOperations->SaveData(FFile);
+      const pugi::xml_document saved = ReadBack();
+      QSet<QByteArray> written;
+      for (const pugi::xml_node operation : StoredPeriod(saved, 2023).child("Category").children("Operation")) {
+        const QByteArray id(operation.attribute("OperationID").value());
+        EXPECT_NE(id, zero);
+        written.insert(id);
+      }
+      EXPECT_EQ(written.size(), c.count);
+      TsxFiles::Clear();
+      DropGrids();
+      NewGrids();
+    }
+  }
+}
+
+// A year stands once in a file: a second "Period" of it, however its number is written, would
+// add its operations to the other's; so would a year's stored totals written twice. A file
+// whose totals tell of operations has its operations' section. Such files are damaged.
+TEST_F(OperationsLoaders, AYearWrittenTwiceOrOperationsLostBesideTheirTotalsMakeADamagedFile)
+{
+  const QByteArray summary = "<OperationsSummary><TemporalData><Category ID=\"" + QByteArray(Category1) +
+                             "\"><TotalsOfYear Year=\"2022\" FactValue=\"500\" PlanValue=\"0\"/></Category>"
+                             "</TemporalData></OperationsSummary>";
+  const QByteArray header = "<TallyraFile><Header><FileFormat FormatVersion=\"2020377\"/></Header>";
+  const struct
+  {
+    const char* name;
+    QByteArray xml;
+    const char* says; // in the refusal; nullptr: the file loads
+  } cases[] = {
+    {"the shown year twice", DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\"")) +
+                                      Period(2023, Operation(Op2022, "Day=\"1\" Month=\"1\""))), "2023"},
+    {"a past year twice", DataFile(Period(2021, Operation(Op2021, "Day=\"1\" Month=\"1\"")) +
+                                   Period(2021, Operation(Op2022, "Day=\"1\" Month=\"1\""))), "2021"},
+    {"\"02023\" beside \"2023\"",
+     DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\"")) +
+              QByteArray(Period(2022, Operation(Op2022, "Day=\"1\" Month=\"1\""))).replace("2022\"", "02023\"")),
+     "02023"},
+    {"totals without the operations' section", header + "<MoneyControlData>" + summary + "</MoneyControlData></TallyraFile>",
+     "итоги"},
+    {"totals with an empty operations' section",
+     header + "<MoneyControlData>" + summary + "<OperationsDetails/></MoneyControlData></TallyraFile>", nullptr},
+    {"zero totals without the operations' section",
+     header + "<MoneyControlData>" + QByteArray(summary).replace("500", "0") + "</MoneyControlData></TallyraFile>",
+     nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxFiles::Clear();
+    DropGrids();
+    NewGrids();
+    Write(c.xml);
+    for (TsxCustomMoneyOperations* grid : {static_cast<TsxCustomMoneyOperations*>(FOperations),
+                                           static_cast<TsxCustomMoneyOperations*>(FHistory)}) {
+      SCOPED_TRACE(grid->className());
+      try {
+        grid->LoadData(FFile);
+        EXPECT_EQ(c.says, nullptr) << "the file loaded";
+      } catch (const EsxFileCorrupt& E) {
+        ASSERT_NE(c.says, nullptr) << E.Message().toStdString();
+        EXPECT_TRUE(E.Message().contains(QString::fromUtf8(c.says))) << E.Message().toStdString();
+      }
+    }
   }
 }

@@ -454,3 +454,39 @@ TEST_F(MoneyPagesFiguresTest, APastYearsLoadRightAfterThisYearsShowsTheFiguresOf
     EXPECT_EQ(FiguresOf(grids()[i]), joint[i]) << grids()[i]->metaObject()->className();
   EXPECT_FALSE(Pages->DataChanged());
 }
+
+// An operation stored without an ID of its own, or stored twice, counts once in the figures of
+// the main table and of the operations list.
+TEST_F(MoneyPagesFiguresTest, AnOperationStoredWithoutItsIDOrTwiceCountsOnceInEveryFigure)
+{
+  const QUuid salary = Add(MT::mtpIncomes, 88352.67, 3);
+  Restart();
+  const QByteArray id = salary.toString(QUuid::WithBraces).toUpper().toLatin1();
+  const QByteArray stored = sxTest::ReadFile(Pages->DataFilePathName());
+  const qsizetype start = stored.lastIndexOf("<Operation ", stored.indexOf(id));
+  const qsizetype end = stored.indexOf("/>", start) + 2;
+  ASSERT_GT(start, 0);
+  const QByteArray operation = stored.mid(start, end - start);
+  const struct
+  {
+    const char* name;
+    QByteArray replacement;
+  } cases[] = {
+    {"without its ID", QByteArray(operation).replace("OperationID=\"" + id + "\"", "")},
+    {"with a blank ID", QByteArray(operation).replace(id, "")},
+    {"twice", operation + operation},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pages.reset();
+    TsxFiles::Clear();
+    TsxBindManager::Reset();
+    sxTest::WriteFile(sxTest::HomeFolder() + QStringLiteral("/book.xml"),
+                      QByteArray(stored).replace(operation, c.replacement));
+    Open();
+    EXPECT_EQ(Pages->Operations()->OperationCount(), 1);
+    EXPECT_DOUBLE_EQ(MonthRow(3), 88352.67);
+    const IsxMoneyControlGridColumns* columns = Pages->MoneyControl()->Columns();
+    EXPECT_DOUBLE_EQ(Job->GetNode(columns->YearTotals()->GetIndex())->Value(), 88352.67);
+  }
+}

@@ -7,8 +7,10 @@
 
 #include "app/sxEditDialogService.h"
 #include "app/sxEntityProperties.h"
+#include "app/sxEntityDto.h"
 #include "app/sxEntityValueObject.h"
 #include "grid/sxCustomNode.h"
+#include "persistence/sxXMLValues.h"
 #include "ui/sxCustomIDCombo.h"
 #include "ui/sxMoneyEdit.h"
 
@@ -18,10 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QTest>
+#include <functional>
+#include <pugixml.hpp>
 #include <typeinfo>
 
 namespace {
@@ -543,3 +549,92 @@ TEST_F(EditFormTest, AGroupAtTheTopGetsTheCategoryDialogWhateverItsRole)
 }
 
 } // namespace
+
+// Every value box of a holding's dialog takes the largest value the data file keeps and no
+// character more, where it is typed (also pasted); that value leaves the dialog and comes back
+// from the text the file stores as it was. A loan's period longer than the file keeps is
+// refused when the dialog is closed, with the dialog open.
+TEST_F(EditFormTest, EveryBoxTakesTheLargestValueTheFileKeepsAndRefusesWhatGoesBeyond)
+{
+  using Form = TfrmCreatePortfolioFixedPeriodAccount;
+  const auto loanField = [](double TsxLoanDto::*AField) {
+    return [AField](TsxCustomDto* ADto) { return dynamic_cast<TsxLoanDto&>(*ADto).*AField; };
+  };
+  const struct
+  {
+    const char* name;
+    TsxConfigurableMoneyCategoryRow* kind;
+    TsxMoneyEdit* (Form::*box)() const;
+    std::function<double(TsxCustomDto*)> field;
+    bool stored; // in the holding's own XML form (else in the portfolio's row, by the loader's number rule)
+  } cases[] = {
+    {"a car's current value", FPortfolio->Actives()->Vehicles(), &Form::edtYield,
+     [](TsxCustomDto* ADto) { return dynamic_cast<TsxAssetDto&>(*ADto).FCurrentPrice; }, false},
+    {"a flat's current value", FPortfolio->Investments()->Realty(), &Form::edtYield,
+     [](TsxCustomDto* ADto) { return dynamic_cast<TsxAssetDto&>(*ADto).FCurrentPrice; }, false},
+    {"a deposit's yield", FPortfolio->Investments()->Deposits(), &Form::edtYield,
+     [](TsxCustomDto* ADto) { return dynamic_cast<TsxAccountDto&>(*ADto).FYield; }, false},
+    {"a bank account's yield", FPortfolio->AccountCurrents()->BankAccount(), &Form::edtYield,
+     [](TsxCustomDto* ADto) { return dynamic_cast<TsxAccountDto&>(*ADto).FYield; }, false},
+    {"a loan's rate", FPortfolio->Credits()->Targeted(), &Form::edtYield, loanField(&TsxLoanDto::FCreditInterest), true},
+    {"a loan's sum", FPortfolio->Credits()->Targeted(), &Form::edtTotalSum, loanField(&TsxLoanDto::FCreditSum), true},
+    {"a loan's monthly payment", FPortfolio->Credits()->Targeted(), &Form::edtPerMonthPay,
+     loanField(&TsxLoanDto::FMonthlyPaySum), true},
+    {"a loan's overpayment", FPortfolio->Credits()->Targeted(), &Form::edtYieldSum,
+     loanField(&TsxLoanDto::FCreditInterestSum), true},
+  };
+  const QString largest(TsxMoneyEdit::AmountMaxLength, QLatin1Char('9'));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto value = ValueOf(PortfolioEntity(FPortfolio->AddHolding(QStringLiteral("Имущество"), c.kind)));
+    Form form({});
+    form.SetEditValues(*value);
+    TsxMoneyEdit* box = (form.*c.box)();
+    QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+    QApplication::sendEvent(box, &in);
+    box->selectAll();
+    // One character more than the box takes: the last is refused where it is typed.
+    QTest::keyClicks(box, largest + QLatin1Char('9'));
+    EXPECT_EQ(box->text(), largest);
+    EXPECT_EQ(box->Value(), 999999999999.0);
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(box, &out);
+    const double edited = c.field(form.GetEditValues()->Dto());
+    EXPECT_EQ(edited, 999999999999.0);
+    double read = 0;
+    if (c.stored) {
+      // The holding's XML form, as the portfolio loader writes and reads it.
+      pugi::xml_document document;
+      pugi::xml_node node = document.append_child("ExtendedProperties");
+      TsxEntityValueObject* edits = form.GetEditValues();
+      sxEntityDtoFactory::Get().SerializeTo(edits->Dto(), node);
+      auto back = ValueOf(PortfolioEntity(FPortfolio->AddHolding(QStringLiteral("Копия"), c.kind)));
+      sxEntityDtoFactory::Get().DeSerializeFrom(back->Dto(), node);
+      read = c.field(back->Dto());
+    } else {
+      ASSERT_TRUE(sxXMLValues::TryTextToFloat(sxXMLValues::FloatToText(edited).constData(), read));
+    }
+    EXPECT_EQ(read, edited);
+  }
+
+  // The period of a loan: as long as the file keeps, and one month more.
+  for (const auto& [months, accepted] : {std::pair{65535.0, true}, std::pair{65536.0, false}}) {
+    SCOPED_TRACE(months);
+    boxes->Boxes.clear();
+    auto value = ValueOf(Loan());
+    value->Dto()->FTitle = QStringLiteral("Ипотека");
+    TfrmCustomEditForm::SetExecHook([&](TfrmCustomEditForm& ADialog) {
+      auto& form = dynamic_cast<Form&>(ADialog);
+      form.edtPeriodLength()->SetValue(months);
+      form.btnOkClick();
+      return ADialog.result();
+    });
+    auto dialog = sxEntityEditDialogs::CreateDialog(TsxEditDialogKind::edkFixedPeriodAccount, nullptr, {});
+    EXPECT_EQ(dialog->Execute(*value, {}), accepted);
+    ASSERT_EQ(boxes->Boxes.size(), accepted ? 0U : 1U);
+    if (accepted)
+      EXPECT_EQ(dynamic_cast<TsxLoanDto*>(value->Dto())->FPeriodLength, 65535);
+    else
+      EXPECT_EQ(boxes->Boxes[0].Text, QStringLiteral("Срок кредита не может быть больше 65535 месяцев."));
+  }
+}

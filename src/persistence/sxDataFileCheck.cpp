@@ -1,0 +1,37 @@
+#include "persistence/sxDataFileCheck.h"
+
+#include "core/sxExceptions.h"
+#include "charts/sxMoneyAnalytics.h"
+#include "core/sxNotificatorClass.h"
+#include "money/sxHistoryOperations.h"
+#include "money/sxMoneyAnalyticsGrid.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
+#include "money/sxTagsControl.h"
+#include "pages/sxMoneyPages.h"
+#include "persistence/sxTreeGridLoader.h"
+
+namespace sxDataFileCheck {
+
+void CheckBeforeWrite(TsxMoneyPages& APages, const pugi::xml_document& ADocument)
+{
+  TsxTreeGrid* const grids[] = {APages.Tags(),       APages.Portfolio(),
+                                APages.MoneyControl(), APages.Operations(),
+                                APages.HystOps(),    APages.Analytics() ? APages.Analytics()->DataGrid() : nullptr};
+  for (TsxTreeGrid* grid : grids) {
+    auto* loader = grid ? dynamic_cast<TsxTreeGridLoader*>(grid->GridLoader()) : nullptr;
+    if (!loader)
+      continue;
+    try {
+      loader->CheckDocument(ADocument);
+    } catch (const EsxFileCorrupt& E) {
+      sxNotificator::Error<EsxDataModificationError>(
+        QStringLiteral("Файл данных не сохранён: при следующем запуске программа не смогла бы его открыть.\r\n%1\r\n"
+                       "Исправьте значение и сохраните снова.")
+          .arg(E.Message()));
+    }
+  }
+}
+
+} // namespace sxDataFileCheck
