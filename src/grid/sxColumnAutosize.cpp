@@ -25,6 +25,7 @@ void Fit(TsxCustomCol* ACol, bool AWithFixed)
   int widest = 0;
   int fitting = 0;
   bool inView = false;
+  bool measured = false;
   // Rows in display order: the fixed ones first, then the scroll area; the walk stops at the
   // first row below the rows in view.
   for (int visualRow = 0;; ++visualRow) {
@@ -51,7 +52,12 @@ void Fit(TsxCustomCol* ACol, bool AWithFixed)
     const int indent = first ? grid->GetRenderSize(row->RowIndent()) : 0;
     widest = std::max(widest, node->WholeTextWidth() + indent);
     fitting = std::max(fitting, node->FittingWidth() + indent);
+    measured = true;
   }
+  // No row to measure (none laid out in view yet): the column keeps the width it has rather
+  // than shrink to nothing.
+  if (!measured)
+    return;
   const int render = FittedRenderWidth(widest, grid->NodeInnerOffsetX(), grid->GetRenderSize(4), fitting,
                                        grid->GetWidth());
   // Back in the model's pixels, rounded up: the zoomed width is never short of the text.
