@@ -247,9 +247,9 @@ QRect ToggleByTitle(TsxProgram& AProgram, const TsxScreen& AScreen, const std::f
   return client;
 }
 
-// Maximised by a double click on its title, closed, started again: maximised; a double click
-// on its title gives back the normal window, its frame inside the screen and smaller than the
-// maximised one.
+// Maximised by a double click on its title, closed, started twice again: maximised; a double
+// click on its title gives back the normal window, its frame inside the screen and smaller than
+// the maximised one.
 TEST(FeedbackWalk, AWindowStartedMaximisedComesBackToItsNormalSizeOnTheScreen)
 {
   TsxScreen screen(QStringLiteral("maximised"));
@@ -267,6 +267,19 @@ TEST(FeedbackWalk, AWindowStartedMaximisedComesBackToItsNormalSizeOnTheScreen)
     screen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
     QThread::msleep(500);
     ASSERT_TRUE(wide(ToggleByTitle(program, screen, wide))) << "the double click did not maximise the window";
+    QThread::msleep(500);
+    ASSERT_TRUE(CloseWindow(screen, program));
+    AnswerMessages(program, screen, {QStringLiteral("Да"), QStringLiteral("OK")});
+    ASSERT_TRUE(program.WaitExit(30000));
+  }
+  // Started maximised and closed so: the file keeps the normal size it had.
+  {
+    TsxProgram program(screen);
+    const TsxReply started = program.WaitStarted();
+    ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+    program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+      return wide(RectOf(R.value(QStringLiteral("client.rect"))));
+    }, 10000);
     QThread::msleep(500);
     ASSERT_TRUE(CloseWindow(screen, program));
     AnswerMessages(program, screen, {QStringLiteral("Да"), QStringLiteral("OK")});
