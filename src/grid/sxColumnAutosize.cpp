@@ -50,8 +50,14 @@ void Fit(TsxCustomCol* ACol, bool AWithFixed)
     // The text as it reads at its own size, not as it was last squeezed into the cell: a
     // number drawn smaller or as "###" in a narrow column would keep the column narrow.
     const int indent = first ? grid->GetRenderSize(row->RowIndent()) : 0;
-    widest = std::max(widest, node->WholeTextWidth() + indent);
-    fitting = std::max(fitting, node->FittingWidth() + indent);
+    int whole = node->WholeTextWidth();
+    int fits = node->FittingWidth();
+    // A node never painted (its column out of view, as the totals are at the right of many
+    // months) is measured now, or its column would shrink to nothing.
+    if (whole == 0 && fits == 0)
+      node->MeasureText(whole, fits);
+    widest = std::max(widest, whole + indent);
+    fitting = std::max(fitting, fits + indent);
     measured = true;
   }
   // No row to measure (none laid out in view yet): the column keeps the width it has rather

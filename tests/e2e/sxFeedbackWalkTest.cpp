@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -310,4 +311,136 @@ TEST(FeedbackWalk, AWindowStartedMaximisedComesBackToItsNormalSizeOnTheScreen)
     << Text(client.topLeft()).toStdString() << " " << client.width() << "x" << client.height();
   if (::testing::Test::HasFailure())
     screen.Screenshot(screen.Home() + QStringLiteral("/failed-maximised.png"));
+}
+
+namespace {
+
+// The money table's figure columns (months and totals) in view: code → width; AFaults gets
+// each column that draws a figure smaller than its size or cuts a text.
+std::map<QString, int> FigureColumns(const TsxReply& APainted, QStringList& AFaults)
+{
+  std::map<QString, int> widths;
+  for (auto it = APainted.begin(); it != APainted.end(); ++it) {
+    if (!it.key().startsWith(QStringLiteral("col.")))
+      continue;
+    const QString code = it.value();
+    if (!code.startsWith(QStringLiteral("Month:")) && !code.contains(QStringLiteral("Totals")))
+      continue;
+    const QString key = it.key().mid(4);
+    widths[code] = APainted.value(QStringLiteral("width.") + key).toInt();
+    for (const char* what : {"squeezed.", "cut."})
+      if (const QString count = APainted.value(QString::fromLatin1(what) + key); !count.isEmpty() && count != "0")
+        AFaults << QStringLiteral("%1: %2 %3").arg(code, count, QString::fromLatin1(what));
+  }
+  return widths;
+}
+
+// Every figure column of the money table, brought into view by the focus moving right along a
+// row from the first month; the widths of all of them.
+std::map<QString, int> WalkFigureColumns(TsxProgram& AProgram, const TsxScreen& AScreen, QStringList& AFaults)
+{
+  std::map<QString, int> all;
+  TsxReply painted = AProgram.WaitFor(QStringLiteral("painted money"),
+                                      [](const TsxReply& R) { return R.value(QStringLiteral("stale")) == "0"; });
+  const QRect area = RectOf(painted.value(QStringLiteral("rect")));
+  // A figure of the first month in the middle of the table, clicked.
+  for (auto it = painted.begin(); it != painted.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("col.")) && it.value().startsWith(QStringLiteral("Month:"))) {
+      const QRect col = RectOf(painted.value(QStringLiteral("colrect.") + it.key().mid(4)));
+      AScreen.ClickAt(QPoint(col.center().x(), area.top() + area.height() / 2));
+      break;
+    }
+  for (int turn = 0; turn < 12; ++turn) {
+    QThread::msleep(150);
+    painted = AProgram.WaitFor(QStringLiteral("painted money"),
+                               [](const TsxReply& R) { return R.value(QStringLiteral("stale")) == "0"; });
+    const std::map<QString, int> seen = FigureColumns(painted, AFaults);
+    all.insert(seen.begin(), seen.end());
+    for (int step = 0; step < 4; ++step)
+      AScreen.XDo({QStringLiteral("key"), QStringLiteral("Right")});
+  }
+  AFaults.removeDuplicates();
+  return all;
+}
+
+} // namespace
+
+// "Автоширина для всех" from a month's header: every figure of the table, the totals' too, at
+// its own size, every title whole; closed and started again, every column has the width it had.
+TEST(FeedbackWalk, AutosizeForAllFitsEveryFigureAndTheWidthsHoldAfterARestart)
+{
+  TsxScreen screen(QStringLiteral("autosize-all"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("9000")},
+                                   screen.Environment(), 120000, &made),
+            0)
+    << made.toStdString();
+  ASSERT_TRUE(screen.StartWindowManager());
+  const auto place = [&screen](const QString& AWindow) {
+    screen.XDo({QStringLiteral("windowmove"), AWindow, QStringLiteral("0"), QStringLiteral("0")});
+    screen.XDo({QStringLiteral("windowsize"), AWindow, QStringLiteral("1270"), QStringLiteral("1000")});
+    screen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), AWindow});
+    QThread::msleep(300);
+  };
+  std::map<QString, int> fitted;
+  {
+    TsxProgram program(screen);
+    const TsxReply started = program.WaitStarted();
+    ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+    place(started.value(QStringLiteral("window")));
+    const TsxReply before = program.WaitFor(QStringLiteral("painted money"), [](const TsxReply& R) {
+      return R.value(QStringLiteral("stale")) == "0" && R.values().contains(QStringLiteral("Январь"));
+    });
+    QString month;
+    for (auto it = before.begin(); it != before.end(); ++it)
+      if (it.key().startsWith(QStringLiteral("col.")) && it.value().startsWith(QStringLiteral("Month:"))) {
+        month = it.key().mid(4);
+        break;
+      }
+    ASSERT_FALSE(month.isEmpty()) << Describe(before);
+    const QRect header = RectOf(program.Ask(QStringLiteral("at money 0 %1").arg(month)).value(QStringLiteral("rect")));
+    ASSERT_FALSE(header.isEmpty());
+    ASSERT_TRUE(screen.ClickAt(header.center(), 3));
+    // The item of the menu the program draws itself, where the X server shows its window.
+    const TsxReply menu = program.WaitFor(QStringLiteral("menu"), [](const TsxReply& R) {
+      return R.values().contains(QStringLiteral("Автоширина для всех"));
+    });
+    const QString item = menu.key(QStringLiteral("Автоширина для всех"));
+    ASSERT_TRUE(item.startsWith(QStringLiteral("item."))) << Describe(menu);
+    QElapsedTimer wait;
+    wait.start();
+    QList<QRect> shown = MenuWindows(screen);
+    while (shown.isEmpty() && wait.elapsed() < 5000) {
+      QThread::msleep(100);
+      shown = MenuWindows(screen);
+    }
+    ASSERT_EQ(shown.size(), 1);
+    ASSERT_TRUE(screen.ClickAt(shown.front().topLeft() +
+                               RectOf(menu.value(QStringLiteral("inwindow.") + item.mid(5))).center()));
+    program.WaitFor(QStringLiteral("painted money"), [&](const TsxReply& R) {
+      return R.value(QStringLiteral("stale")) == "0" &&
+             R.value(QStringLiteral("width.") + month) != before.value(QStringLiteral("width.") + month);
+    });
+    QStringList faults;
+    fitted = WalkFigureColumns(program, screen, faults);
+    EXPECT_TRUE(fitted.count(QStringLiteral("YearTotals"))) << "no \"Итого\" seen";
+    EXPECT_GE(fitted.size(), 13u);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+    if (::testing::Test::HasFailure())
+      screen.Screenshot(screen.Home() + QStringLiteral("/failed-autosize-all.png"));
+    ASSERT_TRUE(CloseWindow(screen, program));
+    AnswerMessages(program, screen, {QStringLiteral("Да"), QStringLiteral("OK")});
+    ASSERT_TRUE(program.WaitExit(30000));
+  }
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  place(started.value(QStringLiteral("window")));
+  QStringList faults;
+  const std::map<QString, int> again = WalkFigureColumns(program, screen, faults);
+  EXPECT_EQ(again, fitted) << "the widths changed with the restart";
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-autosize-restart.png"));
 }
