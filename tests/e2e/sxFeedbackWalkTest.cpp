@@ -365,8 +365,9 @@ std::map<QString, int> WalkFigureColumns(TsxProgram& AProgram, const TsxScreen& 
 
 } // namespace
 
-// "Автоширина для всех" from a month's header: every figure of the table, the totals' too, at
-// its own size, every title whole; closed and started again, every column has the width it had.
+// "Автоширина для всех" from a month's header of a window narrower than the table: every figure
+// of the table, the totals' out of view too, at its own size, every title whole; closed and
+// started again, every column has the width it had.
 TEST(FeedbackWalk, AutosizeForAllFitsEveryFigureAndTheWidthsHoldAfterARestart)
 {
   TsxScreen screen(QStringLiteral("autosize-all"));
@@ -379,7 +380,9 @@ TEST(FeedbackWalk, AutosizeForAllFitsEveryFigureAndTheWidthsHoldAfterARestart)
   ASSERT_TRUE(screen.StartWindowManager());
   const auto place = [&screen](const QString& AWindow) {
     screen.XDo({QStringLiteral("windowmove"), AWindow, QStringLiteral("0"), QStringLiteral("0")});
-    screen.XDo({QStringLiteral("windowsize"), AWindow, QStringLiteral("1270"), QStringLiteral("1000")});
+    // Narrower than the table: the totals stand out of view, never painted, when the months are
+    // fitted.
+    screen.XDo({QStringLiteral("windowsize"), AWindow, QStringLiteral("900"), QStringLiteral("1000")});
     screen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), AWindow});
     QThread::msleep(300);
   };
