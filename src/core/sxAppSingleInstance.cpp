@@ -4,8 +4,12 @@
 #include "core/sxNotificatorClass.h"
 #include "platform/sxPlatformFiles.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cerrno>
 
@@ -65,6 +69,35 @@ void ReleaseSingleInstance()
 bool HoldsSingleInstance()
 {
   return gInstanceLock != sxPlatformFiles::sxInvalidHandle;
+}
+
+QString ShowRequestPath()
+{
+  return LockFilePath() + QStringLiteral(".show");
+}
+
+bool AskRunningInstanceToShow(int ATimeoutMs)
+{
+  const QString path = ShowRequestPath();
+  {
+    QFile request(path);
+    if (!request.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      return false;
+    request.write(QByteArray::number(QCoreApplication::applicationPid()));
+  }
+  const QDeadlineTimer deadline(ATimeoutMs);
+  while (!deadline.hasExpired()) {
+    if (!QFile::exists(path))
+      return true;
+    QThread::msleep(20);
+  }
+  // Nobody took it: a later start must not find it waiting.
+  return !QFile::remove(path) && !QFile::exists(path);
+}
+
+bool TakeShowRequest()
+{
+  return QFile::remove(ShowRequestPath());
 }
 
 } // namespace sxAppSingleInstance

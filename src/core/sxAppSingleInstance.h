@@ -22,4 +22,12 @@ bool AcquireSingleInstance();
 void ReleaseSingleInstance();
 bool HoldsSingleInstance();
 
+// A second start asks the running instance to bring its window forward: it leaves a request
+// file beside the lock and waits up to ATimeoutMs for the running instance to take it away.
+// True when it did; false (the request withdrawn) when nobody answered.
+QString ShowRequestPath();
+bool AskRunningInstanceToShow(int ATimeoutMs);
+// The running instance's side: true when a show request waits, which is then taken away.
+bool TakeShowRequest();
+
 } // namespace sxAppSingleInstance

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QComboBox;
+class QFileSystemWatcher;
 class QKeyEvent;
 class QMenu;
 class TsxAppSysMenu;
@@ -90,12 +91,20 @@ protected:
   void closeEvent(QCloseEvent* AEvent) override;
   void moveEvent(QMoveEvent* AEvent) override;
   void resizeEvent(QResizeEvent* AEvent) override;
+  void changeEvent(QEvent* AEvent) override;
 
 private:
   class TsxMainWindowAdapter;
   // The bounds of a window that is neither maximised nor full screen are kept for the
   // settings.
   void KeepWindowBounds();
+  // A normal window whose frame the window manager put (partly) off the available screen, the
+  // title bar above it after a restore from the maximised state, comes back inside; ATries
+  // more checks follow while the frame is not known yet.
+  void KeepFrameOnScreen(int ATries);
+  // A second start of the program asks this one to bring its window forward.
+  void WatchShowRequests();
+  void BringForward();
   // What the unsaved-changes question saves: everything for "Да", the configuration and
   // the header for "Нет".
   sxMainFormSteps::TsxSaveChangesTarget SaveChangesTarget();
@@ -173,4 +182,5 @@ private:
   bool FLogFailureReported = false;
   TsxMoneyPage FRequestedPage = TsxMoneyPage::mpgUnknown;
   sxMainFormSteps::TsxRestartSteps FRestartSteps;
+  QFileSystemWatcher* FShowRequests = nullptr; // a child object
 };

@@ -1,5 +1,7 @@
 #include "ui/sxMainActions.h"
 
+#include "persistence/sxBackupServiceIntf.h"
+
 #include "app/sxActionCommands.h"
 #include "app/sxActionContext.h"
 #include "app/sxActionIntf.h"
@@ -684,7 +686,10 @@ void TsxMainActions::BackupData()
   if (!FInputQuery ||
       !FInputQuery(QStringLiteral("Резервная копия"), QStringLiteral("Комментарий к резервной копии:"), comment))
     return;
+  // A failure is raised and reported on its way out; getting here means the copy is made.
   FForm.App()->BackupDataFile(comment);
+  const auto* backups = FForm.App()->Supports<IsxBackupService>();
+  sxWndDialogs::NotifyBackupMade(backups ? backups->GetBackupFolder() : QString());
 }
 
 void TsxMainActions::NewDeposit()

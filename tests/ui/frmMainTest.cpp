@@ -625,7 +625,9 @@ TEST(frmMain, AFinishedExportShowsTheFileThenTells)
   sxDesktopServices::SetServices(nullptr);
   EXPECT_EQ(desktop->Shown, QStringList{dialog.FileName});
   ASSERT_EQ(boxes->Boxes.size(), 1u);
-  EXPECT_EQ(boxes->Boxes[0].Text, "Экспорт успешно выполнен.");
+  // It says where the file went.
+  EXPECT_EQ(boxes->Boxes[0].Text,
+            QStringLiteral("Экспорт успешно выполнен.\r\n\r\nФайл: ") + QDir::toNativeSeparators(dialog.FileName));
   EXPECT_EQ(boxes->Boxes[0].Caption, "Экспорт данных");
   boxes->Answers = {IDNO};
   form.close();
