@@ -21,6 +21,8 @@
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
+#include "grid/sxCustomGrid.h"
+#include "grid/sxCustomNode.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxMoneyControl.h"
@@ -38,6 +40,7 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -45,6 +48,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,6 +125,8 @@ struct TsxWriteRow
   const char* Name;
   std::function<void(WriteFaultTest&)> Prepare;
   std::function<void(WriteFaultTest&)> Act;
+  // What the user does after the write, before his next step (typing more work).
+  std::function<void(WriteFaultTest&)> Then = {};
 };
 
 // The row's name stands for it in the test's name and messages.
@@ -355,6 +361,30 @@ public:
     return state;
   }
 
+  // Every figure of the main table and of the portfolio, and their rows' titles.
+  std::string Figures() const
+  {
+    std::ostringstream out;
+    out << "main " << Manager->Supports<IsxMainCurrencyService>()->GetMainCurrency().toStdString() << '\n';
+    for (TsxCustomGrid* grid :
+         {static_cast<TsxCustomGrid*>(Pages->MoneyControl()), static_cast<TsxCustomGrid*>(Pages->Portfolio())}) {
+      out << grid->RowCount() << " rows\n";
+      // in the order of their texts: a fresh open may order rows of equal rank otherwise
+      std::vector<std::string> rows;
+      for (int r = 0; r < grid->RowCount(); ++r) {
+        std::string row;
+        for (int c = 0; c < grid->ColCount(); ++c)
+          if (TsxCustomNode* node = grid->GetGridNode(c, r))
+            row += (node->IsHeaderNode() ? node->Text().toStdString() : std::to_string(node->Value())) + ' ';
+        rows.push_back(row);
+      }
+      std::sort(rows.begin(), rows.end());
+      for (const std::string& row : rows)
+        out << row << '\n';
+    }
+    return out.str();
+  }
+
   // A fresh start on the file: what it holds, checked against what the program shows of it.
   TsxFileState FreshStart()
   {
@@ -425,7 +455,14 @@ const TsxWriteRow cRows[] = {
   {"MainCurrencyNo", nullptr, ChangeMainCurrency},
   {"MainCurrencyNoWithUnsavedWork", [](WriteFaultTest& T) { T.AddExpense(25); }, ChangeMainCurrency},
   {"MainCurrencyYes", [](WriteFaultTest& T) { T.RelabelAnswer = true; }, ChangeMainCurrency},
+  {"MainCurrencyYesWithUnsavedWork",
+   [](WriteFaultTest& T) {
+     T.RelabelAnswer = true;
+     T.AddExpense(25);
+   },
+   ChangeMainCurrency},
   {"MigrationAtStart", nullptr, nullptr},
+  {"MigrationAtStartThenTyping", nullptr, nullptr, [](WriteFaultTest& T) { T.AddExpense(25); }},
   {"NewFile", nullptr, [](WriteFaultTest& T) { T.Manager->CreateNewFile(); }},
   {"CtrlShiftB", [](WriteFaultTest& T) { T.AddExpense(25); },
    [](WriteFaultTest& T) { T.Manager->DataFileService()->BackupCurrentData(QStringLiteral("Копия")); }},
@@ -436,7 +473,7 @@ const TsxWriteRow cRows[] = {
 TEST_P(WriteFaultTest, AfterAFailedWriteAndAnyNextStepTheFileHoldsOneWholeStateTheUserWasToldOf)
 {
   const TsxWriteRow& row = GetParam();
-  const bool migration = std::string(row.Name) == "MigrationAtStart";
+  const bool migration = std::string(row.Name).rfind("MigrationAtStart", 0) == 0;
   const bool newFile = std::string(row.Name) == "NewFile";
   // The writes the action makes when nothing fails.
   const auto begin = [&] {
@@ -485,6 +522,8 @@ TEST_P(WriteFaultTest, AfterAFailedWriteAndAnyNextStepTheFileHoldsOneWholeStateT
               << Failure.toStdString();
           }
         }
+        if (row.Then && Manager)
+          row.Then(*this);
         if (!Manager) {
           // the row closed the window: the next step is the next start's
           Fault.Clear();
@@ -541,3 +580,69 @@ TEST_P(WriteFaultTest, AfterAFailedWriteAndAnyNextStepTheFileHoldsOneWholeStateT
 
 INSTANTIATE_TEST_SUITE_P(Writes, WriteFaultTest, testing::ValuesIn(cRows),
                          [](const testing::TestParamInfo<TsxWriteRow>& AInfo) { return std::string(AInfo.param.Name); });
+
+// The lines of AShown that are not those of AExpected, one against the other.
+std::string LinesThatDiffer(const std::string& AShown, const std::string& AExpected)
+{
+  std::istringstream shown(AShown);
+  std::istringstream expected(AExpected);
+  std::ostringstream out;
+  std::string a;
+  std::string b;
+  for (int line = 1;; ++line) {
+    const bool more = static_cast<bool>(std::getline(shown, a));
+    if (!static_cast<bool>(std::getline(expected, b)) && !more)
+      break;
+    if (a != b)
+      out << "line " << line << ":\n  shown    " << a << "\n  expected " << b << '\n';
+    a.clear();
+    b.clear();
+  }
+  return out.str();
+}
+
+// A change of the main currency whose save fails is taken back: every figure of the main table
+// and of the portfolio is what it was before the change, and what a fresh open shows of the
+// file saved next (with the work typed before the change, when there was some).
+using TakenBackChange = WriteFaultTest;
+
+TEST_P(TakenBackChange, ShowsTheFiguresOfBeforeTheChangeAndOfAFreshOpen)
+{
+  const TsxWriteRow& row = GetParam();
+  const auto begin = [&] {
+    MakeFile();
+    Start();
+    if (row.Prepare)
+      row.Prepare(*this);
+  };
+  begin();
+  Fault.FailFrom(0, 0);
+  row.Act(*this);
+  const int writes = Fault.Writes();
+  Kill();
+  for (const int code : {ENOSPC, EROFS})
+    for (int failed = 1; failed <= writes; ++failed) {
+      SCOPED_TRACE(std::string(row.Name) + ", " + (code == ENOSPC ? "ENOSPC" : "EROFS") + " at write " +
+                   std::to_string(failed) + " of " + std::to_string(writes));
+      begin();
+      const std::string before = Figures();
+      Fault.FailFrom(failed, code);
+      if (Told([&] { row.Act(*this); })) {
+        Kill();
+        continue;
+      }
+      Fault.Clear();
+      EXPECT_EQ(LinesThatDiffer(Figures(), before), "") << "the change taken back shows other figures than before it";
+      const std::string shown = Figures();
+      EXPECT_TRUE(Told([&] { Manager->Save(cAllParts); })) << "Ctrl+S with room failed";
+      Kill();
+      Start();
+      EXPECT_EQ(LinesThatDiffer(Figures(), shown), "") << "a fresh open of the file saved next shows other figures";
+      Kill();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Changes, TakenBackChange,
+  testing::Values(cRows[3], cRows[4], cRows[5], cRows[6]),
+  [](const testing::TestParamInfo<TsxWriteRow>& AInfo) { return std::string(AInfo.param.Name); });
