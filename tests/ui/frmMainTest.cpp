@@ -1022,6 +1022,58 @@ TEST(frmMain, AMainCurrencyChangeWhoseSaveFailsIsTakenBackInTheWindow)
   }
 }
 
+// "Создать новый файл" whose file cannot be written (a full disk): the user is told that no new
+// file was made and the data file stayed as it was, and the window goes on showing that file.
+TEST(frmMain, ANewFileThatCannotBeWrittenIsReportedAndTheFileStays)
+{
+  QDir(DataFolder()).removeRecursively();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  FirstRun();
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  {
+    TfrmMain form;
+    form.show();
+    AddExpense(form.Pages());
+    form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    const QByteArray saved = sxTest::ReadFile(path);
+    {
+      struct TsxFullDisk
+      {
+        TsxFullDisk()
+        {
+          TsxSafeFileSaver::SetFaultFunc(
+            [](TsxSafeSaveStep AStep) { return AStep == TsxSafeSaveStep::sssWrite ? ENOSPC : 0; });
+        }
+        ~TsxFullDisk() { TsxSafeFileSaver::SetFaultFunc(nullptr); }
+      } full;
+      boxes->Boxes.clear();
+      // sure; no backup first; the notice
+      boxes->Answers = {IDOK, IDNO, IDOK};
+      QAction* newFile = form.Actions()->Action(QStringLiteral("acNewFile"));
+      ASSERT_NE(newFile, nullptr);
+      try {
+        newFile->trigger();
+      } catch (const std::exception& e) {
+        TfrmErrMsg::ShowError(e);
+      }
+    }
+    ASSERT_EQ(boxes->Boxes.size(), 3u) << "the user is not told that no new file was made";
+    EXPECT_TRUE(boxes->Boxes[2].Text.startsWith(QStringLiteral("Новый файл не создан"))) << qPrintable(boxes->Boxes[2].Text);
+    EXPECT_TRUE(boxes->Boxes[2].Text.contains(QStringLiteral("Файл данных остался прежним")))
+      << qPrintable(boxes->Boxes[2].Text);
+    EXPECT_EQ(sxTest::ReadFile(path), saved);
+    EXPECT_EQ(OperationCount(form.Pages()), 1);
+    EXPECT_TRUE(form.Pages()->DataLoadOK());
+    boxes->Boxes.clear();
+    boxes->Answers = {IDNO};
+    EXPECT_TRUE(form.close());
+  }
+  TfrmMain again;
+  again.show();
+  EXPECT_EQ(OperationCount(again.Pages()), 1);
+  again.close();
+}
+
 // "Да" writes the data file once: the closing steps do not write the configuration again.
 TEST(frmMain, ClosingWithYesWritesTheFileOnce)
 {
