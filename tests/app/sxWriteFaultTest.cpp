@@ -12,6 +12,7 @@
 // rows of the same kind: a TsxWriteRow whose Act restores a backup or thins the folder, with a
 // Prepare that makes the backups, fits this table as it stands.
 
+#include "app/sxAppServicesIntf.h"
 #include "app/sxDataFileService.h"
 #include "app/sxMainCurrencyService.h"
 #include "app/sxMoneyAppManager.h"
@@ -42,9 +43,11 @@
 #include <cerrno>
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
@@ -361,13 +364,16 @@ public:
     return state;
   }
 
-  // Every figure of the main table and of the portfolio, and their rows' titles.
-  std::string Figures() const
+  // Every figure of the main table and (unless told otherwise) of the portfolio, and their
+  // rows' titles.
+  std::string Figures(bool APortfolio = true) const
   {
     std::ostringstream out;
     out << "main " << Manager->Supports<IsxMainCurrencyService>()->GetMainCurrency().toStdString() << '\n';
-    for (TsxCustomGrid* grid :
-         {static_cast<TsxCustomGrid*>(Pages->MoneyControl()), static_cast<TsxCustomGrid*>(Pages->Portfolio())}) {
+    std::vector<TsxCustomGrid*> grids{Pages->MoneyControl()};
+    if (APortfolio)
+      grids.push_back(Pages->Portfolio());
+    for (TsxCustomGrid* grid : grids) {
       out << grid->RowCount() << " rows\n";
       // in the order of their texts: a fresh open may order rows of equal rank otherwise
       std::vector<std::string> rows;
@@ -581,23 +587,27 @@ TEST_P(WriteFaultTest, AfterAFailedWriteAndAnyNextStepTheFileHoldsOneWholeStateT
 INSTANTIATE_TEST_SUITE_P(Writes, WriteFaultTest, testing::ValuesIn(cRows),
                          [](const testing::TestParamInfo<TsxWriteRow>& AInfo) { return std::string(AInfo.param.Name); });
 
-// The lines of AShown that are not those of AExpected, one against the other.
+// The lines of AShown that AExpected lacks, and the lines of AExpected that AShown lacks.
 std::string LinesThatDiffer(const std::string& AShown, const std::string& AExpected)
 {
-  std::istringstream shown(AShown);
-  std::istringstream expected(AExpected);
+  const auto lines = [](const std::string& AText) {
+    std::multiset<std::string> result;
+    std::istringstream in(AText);
+    for (std::string line; std::getline(in, line);)
+      result.insert(line);
+    return result;
+  };
+  const std::multiset<std::string> shown = lines(AShown);
+  const std::multiset<std::string> expected = lines(AExpected);
+  std::vector<std::string> extra;
+  std::vector<std::string> missing;
+  std::set_difference(shown.begin(), shown.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+  std::set_difference(expected.begin(), expected.end(), shown.begin(), shown.end(), std::back_inserter(missing));
   std::ostringstream out;
-  std::string a;
-  std::string b;
-  for (int line = 1;; ++line) {
-    const bool more = static_cast<bool>(std::getline(shown, a));
-    if (!static_cast<bool>(std::getline(expected, b)) && !more)
-      break;
-    if (a != b)
-      out << "line " << line << ":\n  shown    " << a << "\n  expected " << b << '\n';
-    a.clear();
-    b.clear();
-  }
+  for (const std::string& line : extra)
+    out << "shown:    " << line << '\n';
+  for (const std::string& line : missing)
+    out << "expected: " << line << '\n';
   return out.str();
 }
 
@@ -646,3 +656,33 @@ INSTANTIATE_TEST_SUITE_P(
   Changes, TakenBackChange,
   testing::Values(cRows[3], cRows[4], cRows[5], cRows[6]),
   [](const testing::TestParamInfo<TsxWriteRow>& AInfo) { return std::string(AInfo.param.Name); });
+
+// "Создать новый файл" whose file cannot be written leaves the data file as it was, and the
+// program shows it again as the settings show it: the balances in place of the money moved and
+// the saldo carried from month to month, every figure of the main table as before. (The
+// portfolio is left out: the new file stops the quote updater first, and its quoted rows are
+// not shown again until it runs.)
+using NewFileNotWritten = WriteFaultTest;
+
+TEST_P(NewFileNotWritten, ShowsTheFileAsBeforeWithItsDisplaySwitches)
+{
+  MakeFile();
+  Start();
+  auto* accounting = Manager->Supports<IsxAccountingService>();
+  ASSERT_NE(accounting, nullptr);
+  accounting->SetAccountsOverturnDisplay(TsxAccountsOverturnDisplay::aovRests);
+  accounting->SetSaldoMode(TsxMoneySaldoMode::mscmCumulative);
+  const std::string before = Figures(false);
+  for (const int code : {ENOSPC, EROFS}) {
+    SCOPED_TRACE(code == ENOSPC ? "ENOSPC" : "EROFS");
+    Fault.FailFrom(1, code);
+    EXPECT_FALSE(Manager->CreateNewFile());
+    Fault.Clear();
+    EXPECT_EQ(LinesThatDiffer(Figures(false), before), "")
+      << "the file shown again differs from the file as it was shown";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NewFile, NewFileNotWritten, testing::Values(cRows[9]),
+                         [](const testing::TestParamInfo<TsxWriteRow>& AInfo) { return std::string(AInfo.param.Name); });
+
