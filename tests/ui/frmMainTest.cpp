@@ -1022,6 +1022,48 @@ TEST(frmMain, AMainCurrencyChangeWhoseSaveFailsIsTakenBackInTheWindow)
   }
 }
 
+// A change of the main currency whose save fails while the data folder is gone altogether (a
+// drive pulled out): the file cannot be read again either. The user is told, nothing is written
+// over the file, "Нет" ends the program, and once the folder is back the file is as it was.
+TEST(frmMain, AMainCurrencyChangeWhoseFileIsGoneLeavesTheFileAsItWas)
+{
+  QDir(DataFolder()).removeRecursively();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  FirstRun();
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  QByteArray saved;
+  {
+    TfrmMain form;
+    form.show();
+    AddExpense(form.Pages());
+    form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    saved = sxTest::ReadFile(path);
+    auto* currency = form.App()->Supports<TsxMainCurrencyService>();
+    ASSERT_NE(currency, nullptr);
+    const QByteArray before = currency->GetMainCurrency();
+    TsxDataFolderTakenAway away;
+    boxes->Boxes.clear();
+    boxes->Answers = {IDOK, IDOK, IDOK};
+    QString told;
+    try {
+      currency->MainCurrencyChange(nullptr, before == "USD" ? "EUR" : "USD", false, 0.01, "USA");
+    } catch (const std::exception& E) {
+      told = sxExceptionMessage(E);
+    }
+    EXPECT_FALSE(told.isEmpty()) << "the user is not told";
+    EXPECT_EQ(currency->GetMainCurrency(), before);
+    boxes->Boxes.clear();
+    boxes->Answers = {IDNO, IDOK, IDOK};
+    EXPECT_TRUE(form.close());
+  }
+  EXPECT_EQ(sxTest::ReadFile(path), saved);
+  TfrmMain again;
+  again.show();
+  EXPECT_EQ(OperationCount(again.Pages()), 1);
+  EXPECT_EQ(ExpensesOfTheYear(again.Pages()), 100);
+  again.close();
+}
+
 // "Создать новый файл" whose file cannot be written (a full disk): the user is told that no new
 // file was made and the data file stayed as it was, and the window goes on showing that file.
 TEST(frmMain, ANewFileThatCannotBeWrittenIsReportedAndTheFileStays)
