@@ -830,6 +830,9 @@ bool TsxDataFileService::CreateNewFile()
     if (!replaced) {
       // The data file is still the one that was there: nothing of the new one is written
       // later, and the program shows that file again (its tags control was reset for the new one).
+      NoteProblem(QStringLiteral("Новый файл не создан: файл данных не удалось записать.\r\n%1\r\n%2"
+                                 "\r\n\r\nФайл данных остался прежним.")
+                    .arg(path, sxExceptionMessage(E)));
       TsxFiles::DiscardFile(path);
       FMakingNewFile = false;
       try {

@@ -78,6 +78,9 @@ public:
   bool AskSaveChanges(const std::function<void(bool)>& AOnCancel = {});
   // The configuration and header parts of the data file.
   void SaveConfigFiles();
+  // What the start-up (or a new file that could not be made) could not do with the folders,
+  // the data file, the backups and the log, in one warning; the data are open all the same.
+  void ReportStartupProblems();
 
   // What the restart after a self-update does (the real process start and exit unless
   // replaced, e.g. by tests).
@@ -112,9 +115,6 @@ private:
   void DoStartup();
   void EndStartup();
   void SelectStartPeriod();
-  // What the start-up could not do with the folders, the backups and the log, in one
-  // warning; the data are open all the same.
-  void ReportStartupProblems();
   void ShowMoneyPage(TsxMoneyPage APage);
   // The data file did not load: the backups page, then the report.
   void AppLoadFailed(const QString& AMessage);

@@ -239,9 +239,10 @@ void TsxMainActions::WireActions()
     UpdateActions();
   });
   Connect("acSwitchShowPlan", [this] { SwitchShowPlan(); });
-  Connect("acNewFile", [app] {
-    if (sxWndDialogs::ConfirmNewFile())
-      app->CreateNewFile();
+  Connect("acNewFile", [this, app] {
+    // A new file that could not be made says why, and what the data file holds.
+    if (sxWndDialogs::ConfirmNewFile() && !app->CreateNewFile())
+      FForm.ReportStartupProblems();
   });
   Connect("acExportCSV", [this] { ExportCSV(); });
   Connect("acBackupData", [this] { BackupData(); });
