@@ -176,6 +176,33 @@ TEST(frmOperationTest, ConversionTable)
   }
 }
 
+// What OK writes of an amount kept in another currency: 1 000 $ whose holding keeps 90 000 at 90.
+TEST(frmOperationTest, AKeptAmountStaysUntilWhatItDependsOnChanges)
+{
+  struct Case
+  {
+    const char* Name;
+    TsxConvertedAmount Stored;
+    bool BasisSame;
+    bool AmountSame;
+    double Amount;
+    double Sum;
+    double Rate;
+  };
+  const TsxConvertedAmount converted{1500, 1};
+  const Case cases[] = {
+    {"nothing changed: the stored amount", {90000, 90}, true, true, 1000, 90000, 90},
+    {"the amount changed: the stored rate applies to it", {90000, 90}, true, false, 1500, 135000, 90},
+    {"the currency, its rate or the target changed: converted", {90000, 90}, false, true, 1500, 1500, 1},
+    {"no stored rate: converted", {0, 0}, true, true, 1500, 1500, 1},
+  };
+  for (const Case& c : cases) {
+    const TsxConvertedAmount r = sxOperationAmounts::KeptAmount(c.Stored, converted, c.BasisSame, c.AmountSame, c.Amount);
+    EXPECT_DOUBLE_EQ(r.Sum, c.Sum) << c.Name;
+    EXPECT_DOUBLE_EQ(r.Rate, c.Rate) << c.Name;
+  }
+}
+
 TEST(frmOperationTest, WithoutAccountPortfolioOperationTakesTransferAmounts)
 {
   TsxEditFixture f;
