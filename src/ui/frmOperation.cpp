@@ -65,11 +65,13 @@ TsxConvertedAmount sxOperationAmounts::KeptAmount(const TsxConvertedAmount& ASto
                                                   const TsxConvertedAmount& AConverted, bool ABasisSame,
                                                   bool AAmountSame, double ACurrencySum)
 {
-  // Without a rate of its own the operation has no such amount to keep.
-  if (!ABasisSame || sxFloatRoutines::IsZeroFloat(AStored.Rate))
+  if (!ABasisSame)
     return AConverted;
   if (AAmountSame)
     return AStored;
+  // Without a rate of its own there is nothing to apply to the new amount.
+  if (sxFloatRoutines::IsZeroFloat(AStored.Rate))
+    return AConverted;
   return {ACurrencySum * AStored.Rate, AStored.Rate};
 }
 
@@ -354,6 +356,9 @@ void TfrmOperation::RememberShown(TsxMoneyEdit* AEdit)
 
 bool TfrmOperation::Untouched(const TsxMoneyEdit* AEdit) const
 {
+  // A new operation has nothing stored to keep: it takes what its boxes show.
+  if (FInitEditData.OperationEditData.OperationID.isNull())
+    return false;
   for (const auto& [edit, value] : FShownValues)
     if (edit == AEdit)
       return AEdit->Value() == value;
@@ -591,19 +596,21 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
     AInfo.PortfolioCategoryID = initial.PortfolioCategoryID;
     AInfo.CategoryID = FcbCategory->ItemID();
   }
-  AInfo.CurrencyID = FcbCurrency->ItemID();
+  // A stored operation whose currency or account the boxes cannot show (none, or a pseudo-account
+  // of another holding) keeps it while the user leaves the box alone.
+  const bool stored = !initial.OperationID.isNull();
+  AInfo.CurrencyID = stored && FcbCurrency->ItemID() == FShownCurrencyID ? initial.CurrencyID : FcbCurrency->ItemID();
   const double oldAccRate = AInfo.AccRate;
   const double oldTransferRate = AInfo.TransferRate;
   const double k = AInfo.CurrencyRate > 0 ? oldAccRate / AInfo.CurrencyRate : 1;
 
   const bool rateSame = FcbCurrency->ItemID() == FShownCurrencyID && Untouched(FedtCurrencyRate);
   const bool amountSame = Untouched(FedtValue);
-  AInfo.CurrencyRate = rateSame && initial.CurrencyRate > 0 ? initial.CurrencyRate : FedtCurrencyRate->Value();
+  AInfo.CurrencyRate = rateSame ? initial.CurrencyRate : FedtCurrencyRate->Value();
   AInfo.OperationDate =
     FedtDate->date() == FShownDate ? initial.OperationDate : TsxDateRoutines::DateTimeOf(FedtDate->date());
   AInfo.CurrencySum = amountSame ? initial.CurrencySum : FedtValue->Value();
-  // A sum in the main currency is kept only where the operation has one.
-  if (!(rateSame && amountSame) || sxFloatRoutines::IsZeroFloat(initial.Sum)) {
+  if (!(rateSame && amountSame)) {
     AInfo.Sum = AInfo.CurrencyRate * AInfo.CurrencySum;
     AInfo.UnitQuantity = AInfo.CurrencySum;
     AInfo.UnitPrice = AInfo.CurrencyRate;
@@ -616,7 +623,8 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
   };
 
   if (FAttributes.Contains(TsxOperationAttribute::atrAccount)) {
-    AInfo.AccountID = FcbAccount->ItemID();
+    AInfo.AccountID =
+      stored && FcbAccount->ItemID() == FShownAccountID ? initial.AccountID : FcbAccount->ItemID();
     const QUuid a = FcbAccount->ItemCurrencyID();
     // A rate kept on the operation belongs to its account: it carries over only while the
     // account stays the same.

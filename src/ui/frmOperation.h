@@ -51,8 +51,8 @@ TsxConvertedAmount Convert(const QUuid& ATargetCurrency, const QUuid& AOperation
 
 // The operation's amount in another currency on OK: the stored one while neither the target,
 // the operation's currency and rate (ABasisSame) nor its amount (AAmountSame) changed; its
-// stored rate applied to the new amount ACurrencySum while only the amount did; else (or
-// without a stored rate) AConverted, the conversion the changed values force. A dialog taken with OK unchanged thus
+// stored rate applied to the new amount ACurrencySum while only the amount did (the conversion
+// without a stored rate); else AConverted, the conversion the changed values force. A dialog taken with OK unchanged thus
 // writes back what it was given, a holding amount kept at its own rate included.
 TsxConvertedAmount KeptAmount(const TsxConvertedAmount& AStored, const TsxConvertedAmount& AConverted,
                               bool ABasisSame, bool AAmountSame, double ACurrencySum);
@@ -141,7 +141,7 @@ protected:
   // changed, and the operation keeps its own value there (which the box may show rounded).
   virtual void RememberShown();
   void RememberShown(TsxMoneyEdit* AEdit);
-  // The box still shows what it showed when the dialog opened.
+  // The box of a stored operation still shows what it showed when the dialog opened.
   bool Untouched(const TsxMoneyEdit* AEdit) const;
   // AStored while the box is untouched, else what the box holds.
   double ValueOf(const TsxMoneyEdit* AEdit, double AStored) const;

@@ -117,7 +117,7 @@ TEST(frmOperationTest, AccountAmountsAreAccountUnitsPerOperationUnit)
     double AccSum;
     double AccRate;
   };
-  // 100 USD at 90.
+  // 100 USD at 90, typed over a stored 50: the amounts in the account's currency follow.
   const Case cases[] = {
     {"account in the operation's currency", UsdAccount, 100, 1},
     {"account in the main currency", RubAccount, 9000, 90},
@@ -127,11 +127,12 @@ TEST(frmOperationTest, AccountAmountsAreAccountUnitsPerOperationUnit)
     TsxEditFixture f;
     f.Data.OperationEditData.CurrencyID = Usd;
     f.Data.OperationEditData.CurrencyRate = 90;
-    f.Data.OperationEditData.CurrencySum = 100;
+    f.Data.OperationEditData.CurrencySum = 50;
     f.Data.OperationEditData.AccountID = c.Account;
     f.Data.OperationEditData.OperationID = QUuid::createUuid(); // a stored operation keeps its account
     TfrmOperation dialog;
     f.Init(dialog);
+    dialog.edtValue()->SetValue(100);
     ASSERT_TRUE(dialog.Accept()) << c.Name;
     const TsxMoneyOperationInfo& info = dialog.OperationInfo();
     EXPECT_EQ(info.AccountID, c.Account) << c.Name;
@@ -194,7 +195,8 @@ TEST(frmOperationTest, AKeptAmountStaysUntilWhatItDependsOnChanges)
     {"nothing changed: the stored amount", {90000, 90}, true, true, 1000, 90000, 90},
     {"the amount changed: the stored rate applies to it", {90000, 90}, true, false, 1500, 135000, 90},
     {"the currency, its rate or the target changed: converted", {90000, 90}, false, true, 1500, 1500, 1},
-    {"no stored rate: converted", {0, 0}, true, true, 1500, 1500, 1},
+    {"no stored rate, nothing changed: none kept", {0, 0}, true, true, 1000, 0, 0},
+    {"no stored rate, the amount changed: converted", {0, 0}, true, false, 1500, 1500, 1},
   };
   for (const Case& c : cases) {
     const TsxConvertedAmount r = sxOperationAmounts::KeptAmount(c.Stored, converted, c.BasisSame, c.AmountSame, c.Amount);
