@@ -642,6 +642,10 @@ bool TfrmMoneyOperation::Accept()
   RecalcFormula();
   if (FedtValue->Value() == 0 && FedtFormulaResult->Value() != 0)
     FedtValue->SetValue(FedtFormulaResult->Value());
+  // A purchase of a holding counted in units, given a sum alone, takes the units the sum pays
+  // at the price, as "Кол-во = Сумма / Цена" works them out; without a price it is asked for.
+  if (UnitsMissing() && FedtPrice->Value() != 0)
+    lblQuantityClick();
   return TfrmOperation::Accept();
 }
 

@@ -606,7 +606,9 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
 
   const bool rateSame = FcbCurrency->ItemID() == FShownCurrencyID && Untouched(FedtCurrencyRate);
   const bool amountSame = Untouched(FedtValue);
-  AInfo.CurrencyRate = rateSame ? initial.CurrencyRate : FedtCurrencyRate->Value();
+  // A rate the operation stores as none stays so only while nothing it would apply to changes.
+  AInfo.CurrencyRate = rateSame && (amountSame || initial.CurrencyRate > 0) ? initial.CurrencyRate
+                                                                           : FedtCurrencyRate->Value();
   AInfo.OperationDate =
     FedtDate->date() == FShownDate ? initial.OperationDate : TsxDateRoutines::DateTimeOf(FedtDate->date());
   AInfo.CurrencySum = amountSame ? initial.CurrencySum : FedtValue->Value();

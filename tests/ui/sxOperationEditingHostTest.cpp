@@ -26,7 +26,9 @@
 #include "core/sxMoneyInstruments.h"
 #include "ui/frmOperation.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QDir>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -469,4 +471,41 @@ TEST_F(OperationEditingHostTest, EveryOperationTakenWithOKUnchangedIsWrittenBack
     EXPECT_EQ(int(op.CommissCalcType), int(want.CommissCalcType));
   }
   TfrmOperation::SetExecHook({});
+}
+
+// A stored expense that keeps no rate (older files leave it out) whose amount is typed anew:
+// its sum follows the amount at the rate the dialog shows; it was written as 0.
+TEST_F(OperationEditingHostTest, AnAmountTypedAnewOverAnOperationWithoutARateCountsInFull)
+{
+  TsxPortfolioCategoryRow* cash = AddHolding(QStringLiteral("Кошелёк"), Portfolio()->AccountCurrents()->Cash());
+  ASSERT_NE(cash, nullptr);
+  TsxMoneyOperationInfo op;
+  op.OperationID = QUuid::createUuid();
+  op.OperationType = MT::mtpExpenses;
+  op.CategoryID = IDOf(Control()->Expenses()->Kind(0));
+  op.OperationDate = Control()->PeriodController()->MinDate() + 40;
+  op.Sum = op.CurrencySum = op.AccSum = 500;
+  op.AccountID = cash->ID();
+  Host->SetDialogRunner([](TsxOperationDialogKind AKind, TsxOperationEditData& AData, TsxChequeRows& ARows,
+                           const TsxOperationCaptions& ACaptions) {
+    return sxOperationEditing::RunOperationDialog(AKind, AData, ARows, ACaptions, nullptr);
+  });
+  TfrmOperation::SetExecHook([](TfrmOperation& ADialog) {
+    ADialog.show();
+    ADialog.edtValue()->setFocus();
+    ADialog.edtValue()->selectAll();
+    for (QChar ch : QStringLiteral("1234")) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (ch.unicode() - '0'), Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(ADialog.edtValue(), &press);
+    }
+    const bool ok = ADialog.Accept();
+    ADialog.hide();
+    return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  sxOperationEditing::EditOperationRequest(*Host, op);
+  TfrmOperation::SetExecHook({});
+  ASSERT_TRUE(op.Result);
+  EXPECT_DOUBLE_EQ(op.CurrencySum, 1234);
+  EXPECT_DOUBLE_EQ(op.Sum, 1234);
+  EXPECT_DOUBLE_EQ(op.AccSum, 1234);
 }
