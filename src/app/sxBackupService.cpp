@@ -690,8 +690,14 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
     TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder);
   } catch (...) {
     // The data file is still the old one (the copy is renamed over it in one step): nothing is
-    // kept for it any more.
-    if (kept && !provenRestoredCopy(target))
+    // kept for it any more. A copy that failed once in place (its folder not flushed) is taken
+    // back at once, the program taking up the old file again: the failure told is what the
+    // file holds, now and at the next start.
+    if (kept && provenRestoredCopy(target)) {
+      const TsxRestoreStage stage(RestoreStageEvent(), this);
+      kept->PutBack();
+      sxNotificator::LogEvent(QStringLiteral("RESTORE undone"));
+    } else if (kept)
       kept->LetGo();
     throw;
   }
