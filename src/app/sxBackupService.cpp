@@ -389,6 +389,14 @@ void TsxCustomBackupService::NewBackupForFileEx(const QString& AFileName, const 
 void TsxCustomBackupService::NewBackupWrittenBy(const QString& AFileName, const QString& AComment,
                                                 const TsxFileWriter& AWrite)
 {
+  WriteNewBackup(AFileName, AComment, AWrite);
+  addFile(FBackedupFiles, AFileName);
+  addFile(FFilesInBackupFolder, AFileName);
+}
+
+void TsxCustomBackupService::WriteNewBackup(const QString& AFileName, const QString& AComment,
+                                            const TsxFileWriter& AWrite)
+{
   NewBackupFolder(AComment);
   sxNotificator::LogEvent(QStringLiteral("Backup"));
   try {
@@ -397,8 +405,6 @@ void TsxCustomBackupService::NewBackupWrittenBy(const QString& AFileName, const 
     RemoveEmptyBackupFolder();
     reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(AFileName, AMsg); });
   }
-  addFile(FBackedupFiles, AFileName);
-  addFile(FFilesInBackupFolder, AFileName);
 }
 
 void TsxCustomBackupService::TrimLogFile()
@@ -499,10 +505,10 @@ bool TsxCustomBackupService::PutBackInterruptedRestore(const QString& ADataFile)
   if (!provenRestoredCopy(ADataFile)) {
     // Not the leftover of a restore cut short: the data file was saved since, or the kept
     // file is not of the copy in place. Nothing is put back; kept data the data file does not
-    // hold go to the backups.
+    // hold go to the backups (as no copy of the data file this run opens).
     if (!TsxBackupStorageOrganizer::SameContent(kept, ADataFile)) {
-      NewBackupWrittenBy(ADataFile, QStringLiteral("Оставлено восстановлением"),
-                         [&kept](const QString& ATarget) { TsxSafeFileSaver::SaveCopyOf(ATarget, kept); });
+      WriteNewBackup(ADataFile, QStringLiteral("Оставлено восстановлением"),
+                     [&kept](const QString& ATarget) { TsxSafeFileSaver::SaveCopyOf(ATarget, kept); });
       sxNotificator::LogEvent(QStringLiteral("RESTORE leftover kept in the backups, not put back: ") + kept);
     }
     removeFile(kept);
@@ -510,9 +516,11 @@ bool TsxCustomBackupService::PutBackInterruptedRestore(const QString& ADataFile)
     return false;
   }
   // The restored copy beside it was never judged: the data that were there come first. What
-  // the put-back replaces is kept in the backups before, unless its backup still holds it.
+  // the put-back replaces is kept in the backups before, unless its backup still holds it (the
+  // data file this run opens is the one put back, and gets its own copy as it is opened).
   if (!restoredCopyStillInItsBackup(ADataFile))
-    NewBackupForFileEx(ADataFile, QStringLiteral("Прерванное восстановление"));
+    WriteNewBackup(ADataFile, QStringLiteral("Прерванное восстановление"),
+                   [&ADataFile](const QString& ATarget) { TsxSafeFileSaver::SaveCopyOf(ATarget, ADataFile); });
   try {
     TsxSafeFileSaver::SaveCopyOf(ADataFile, kept);
   } catch (...) {

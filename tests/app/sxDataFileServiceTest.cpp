@@ -1491,4 +1491,77 @@ INSTANTIATE_TEST_SUITE_P(Paths, WritePathKillTest, testing::Range(0, static_cast
                            return std::string(writePaths().at(static_cast<size_t>(AInfo.param)).Name);
                          });
 
+
+// The proof a restore writes beside the data file it keeps: the restored copy's size and hash,
+// then the backup it came from.
+QByteArray restoreProof(const QByteArray& ARestored, const QString& ASource)
+{
+  return QByteArray::number(ARestored.size()) + ' ' +
+         QCryptographicHash::hash(ARestored, QCryptographicHash::Sha256).toHex() + '\n' + QFile::encodeName(ASource) +
+         '\n';
+}
+
+// What a start finds of a restore (a restore cut short, or kept data the file no longer is) goes
+// to the backups of the data folder the start found, where the backups list shows it, not to
+// those of the folder it looked in first; and that copy is no copy of the data as the start opens
+// them, which still get theirs in the run's folder.
+TEST_F(DataFileServiceTest, AStartKeepsARestoresLeftoverWithTheDataItFoundAndStillCopiesWhatItOpens)
+{
+  const QString documents = sxTest::HomeFolder() + QStringLiteral("/Documents/TallyraFiles/");
+  const QString app = sxTest::HomeFolder() + QStringLiteral("/opt/tallyra/");
+  const QString found = app + QStringLiteral("TallyraFiles/");
+  const auto bytesOf = [this](int AValue) {
+    writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, AValue);
+    return sxTest::ReadFile(dataFile());
+  };
+  const struct
+  {
+    const char* Name;
+    int DataFile;
+    const char* Comment;
+    int Kept;   // in the backup folder of that comment
+    int Opened; // the data file as the start opens it
+  } cases[] = {
+    {"a restore cut short: the restored copy is kept before the put-back", 7, "Прерванное восстановление", 7, 4},
+    {"saved since: the kept data go to the backups", 20, "Оставлено восстановлением", 4, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QDir(documents).removeRecursively();
+    QDir(app).removeRecursively();
+    TsxFiles::Clear();
+    const QByteArray restored = bytesOf(7);
+    sxTest::WriteFile(found + QStringLiteral("iCurrentUserData.~tlrakeep"), bytesOf(4));
+    sxTest::WriteFile(found + QStringLiteral("iCurrentUserData.~tlraproof"),
+                      restoreProof(restored, found + QStringLiteral("Backup/gone/iCurrentUserData.idt")));
+    sxTest::WriteFile(found + QStringLiteral("iCurrentUserData.idt"), bytesOf(c.DataFile));
+    TsxFiles::Clear();
+    // the program as it is created: the documents folder and its backups
+    sxFolders::SetUserFilesFolder(documents);
+    TsxBackupService startBackups;
+    TsxDataFileService start{manager};
+    start.SetPages(&pages);
+    start.SetBackupService(&startBackups);
+    start.SetAppFolder(app);
+    start.SetAppOnRemovableDrive(0);
+    start.init();
+
+    ASSERT_TRUE(start.CheckDataFilesOnAppStart());
+    ASSERT_EQ(pages.Folder, found);
+    start.Load(cAllParts);
+    pages.BackupNotice(found + QStringLiteral("iCurrentUserData.idt"));
+    start.Load({TsxMoneyFile::mofData});
+    EXPECT_EQ(pages.Value, c.Opened);
+
+    EXPECT_FALSE(QDir(documents + QStringLiteral("Backup")).exists()) << "the user's data kept outside the data folder";
+    const QStringList kept =
+      QDir(found + QStringLiteral("Backup/")).entryList({QStringLiteral("* - ") + QString::fromUtf8(c.Comment)}, QDir::Dirs);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(decodedValue(found + QStringLiteral("Backup/") + kept.first() + QStringLiteral("/iCurrentUserData.idt")), c.Kept);
+    EXPECT_EQ(decodedValue(startBackups.GetBackupFolder() + QStringLiteral("iCurrentUserData.idt")), c.Opened)
+      << "no copy of the data as they were opened";
+    start.teardown();
+  }
+}
+
 } // namespace
