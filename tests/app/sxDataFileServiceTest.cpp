@@ -1194,7 +1194,19 @@ struct TsxWritePath
   int MinPoints = 5;
   // the value the data file holds once the path told its success (-3: it tells none)
   int AnnouncedValue = -3;
+  // what a run before left beside the data file (given the folder and the bytes of a data file
+  // of a value)
+  std::function<void(const QString& AFolder, const std::function<QByteArray(int)>& ABytesOf)> Leftovers = nullptr;
 };
+
+// The proof a restore writes beside the data file it keeps: the restored copy's size and hash,
+// then the backup it came from.
+QByteArray restoreProof(const QByteArray& ARestored, const QString& ASource)
+{
+  return QByteArray::number(ARestored.size()) + ' ' +
+         QCryptographicHash::hash(ARestored, QCryptographicHash::Sha256).toHex() + '\n' + QFile::encodeName(ASource) +
+         '\n';
+}
 
 const TsxMoneyFiles cAllParts{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
 
@@ -1291,6 +1303,20 @@ const std::vector<TsxWritePath>& writePaths()
      {4, 0, -2}, {}},
     {"Thinning", 4, current, false, [](TsxDataFileService&, TsxPages&, TsxBackupService& B) { B.InitBackup(); }, {4},
      {}},
+    // a restore of 7 over 4 cut short before its copy was judged: the start puts 4 back, and
+    // keeps 7 first (its backup holds it no more)
+    {"StartAfterARestoreCutShort", 7, current, false,
+     [](TsxDataFileService& S, TsxPages&, TsxBackupService&) {
+       S.CheckDataFilesOnAppStart();
+       S.Load(cAllParts);
+       S.FlushDataCache();
+     },
+     {4}, {7}, 5, -3,
+     [](const QString& AFolder, const std::function<QByteArray(int)>& ABytesOf) {
+       sxTest::WriteFile(AFolder + QStringLiteral("iCurrentUserData.~tlrakeep"), ABytesOf(4));
+       sxTest::WriteFile(AFolder + QStringLiteral("iCurrentUserData.~tlraproof"),
+                         restoreProof(ABytesOf(7), AFolder + QStringLiteral("Backup/gone/iCurrentUserData.idt")));
+     }},
   };
   return paths;
 }
@@ -1467,6 +1493,8 @@ TEST_P(WritePathKillTest, StoppedAtEveryStepLeavesTheOldOrTheNewDataAndNothingEl
   for (;; ++point) {
     ASSERT_LT(point, 400) << "the path never ran to its end";
     writeStart(path);
+    if (path.Leftovers)
+      path.Leftovers(folder, [this](int AValue) { return dataFileBytes(TsxDataFileHeaderLoader::CurrentFormatVersion, AValue); });
     QFile::remove(announced);
     const bool ended = runsToItsEnd(path, point);
     SCOPED_TRACE(testing::Message() << "stopped at point " << point);
@@ -1491,15 +1519,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, WritePathKillTest, testing::Range(0, static_cast
                            return std::string(writePaths().at(static_cast<size_t>(AInfo.param)).Name);
                          });
 
-
-// The proof a restore writes beside the data file it keeps: the restored copy's size and hash,
-// then the backup it came from.
-QByteArray restoreProof(const QByteArray& ARestored, const QString& ASource)
-{
-  return QByteArray::number(ARestored.size()) + ' ' +
-         QCryptographicHash::hash(ARestored, QCryptographicHash::Sha256).toHex() + '\n' + QFile::encodeName(ASource) +
-         '\n';
-}
 
 // What a start finds of a restore (a restore cut short, or kept data the file no longer is) goes
 // to the backups of the data folder the start found, where the backups list shows it, not to
