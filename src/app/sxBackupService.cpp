@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QCryptographicHash>
 #include <QStorageInfo>
@@ -502,6 +503,10 @@ bool TsxCustomBackupService::PutBackInterruptedRestore(const QString& ADataFile)
     removeFile(proof);
     return false;
   }
+  // What a restore left is kept in folders of its own: they never become the run's backup
+  // folder, where the data as opened would be copied over the copy kept here.
+  const QScopedValueRollback<QString> runFolder(FBackupFolder);
+  const QScopedValueRollback<QStringList> runFolderFiles(FFilesInBackupFolder);
   if (!provenRestoredCopy(ADataFile)) {
     // Not the leftover of a restore cut short: the data file was saved since, or the kept
     // file is not of the copy in place. Nothing is put back; kept data the data file does not

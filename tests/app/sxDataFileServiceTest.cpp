@@ -1540,9 +1540,13 @@ TEST_F(DataFileServiceTest, AStartKeepsARestoresLeftoverWithTheDataItFoundAndSti
     const char* Comment;
     int Kept;   // in the backup folder of that comment
     int Opened; // the data file as the start opens it
+    // the run's own backup folder cannot be made (a file of its name is in the way)
+    bool RunFolderBlocked = false;
   } cases[] = {
     {"a restore cut short: the restored copy is kept before the put-back", 7, "Прерванное восстановление", 7, 4},
     {"saved since: the kept data go to the backups", 20, "Оставлено восстановлением", 4, 20},
+    {"no backup folder for the run: the copy as opened never replaces the restored one", 7,
+     "Прерванное восстановление", 7, 4, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -1554,6 +1558,8 @@ TEST_F(DataFileServiceTest, AStartKeepsARestoresLeftoverWithTheDataItFoundAndSti
     sxTest::WriteFile(found + QStringLiteral("iCurrentUserData.~tlraproof"),
                       restoreProof(restored, found + QStringLiteral("Backup/gone/iCurrentUserData.idt")));
     sxTest::WriteFile(found + QStringLiteral("iCurrentUserData.idt"), bytesOf(c.DataFile));
+    if (c.RunFolderBlocked)
+      sxTest::WriteFile(found + QStringLiteral("Backup/2024-06-20 12.00.00"), "in the way");
     TsxFiles::Clear();
     // the program as it is created: the documents folder and its backups
     sxFolders::SetUserFilesFolder(documents);
@@ -1577,8 +1583,10 @@ TEST_F(DataFileServiceTest, AStartKeepsARestoresLeftoverWithTheDataItFoundAndSti
       QDir(found + QStringLiteral("Backup/")).entryList({QStringLiteral("* - ") + QString::fromUtf8(c.Comment)}, QDir::Dirs);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(decodedValue(found + QStringLiteral("Backup/") + kept.first() + QStringLiteral("/iCurrentUserData.idt")), c.Kept);
-    EXPECT_EQ(decodedValue(startBackups.GetBackupFolder() + QStringLiteral("iCurrentUserData.idt")), c.Opened)
-      << "no copy of the data as they were opened";
+    if (!c.RunFolderBlocked) {
+      EXPECT_EQ(decodedValue(startBackups.GetBackupFolder() + QStringLiteral("iCurrentUserData.idt")), c.Opened)
+        << "no copy of the data as they were opened";
+    }
     start.teardown();
   }
 }
