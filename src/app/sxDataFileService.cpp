@@ -249,6 +249,11 @@ bool TsxDataFileService::CheckDataFilesOnAppStart()
   }
 
   pages.SetFileFolder(sxFolders::UserFilesFolder());
+  // The backups are those of the data folder found: what a restore cut short left is kept there.
+  if (FBackupService) {
+    FBackupService->SetBackupRootFolder(sxFolders::BackupFolder());
+    FBackupService->SetCorruptFileFolder(sxFolders::UserFilesFolder());
+  }
   RecoverInterruptedWrites();
   // The session's copy of a file as it is opened never stops the opening.
   pages.SetFileNotices(
@@ -266,8 +271,6 @@ bool TsxDataFileService::CheckDataFilesOnAppStart()
           FBackupService->LogCorruptFile(AFileName, AReason);
       });
   if (FBackupService) {
-    FBackupService->SetBackupRootFolder(sxFolders::BackupFolder());
-    FBackupService->SetCorruptFileFolder(sxFolders::UserFilesFolder());
     FBackupsUnavailable = false;
     try {
       FBackupService->InitBackup();
