@@ -507,8 +507,9 @@ QString TsxOperationsPopupList::RowNote(const TsxListedOperation& AOperation, bo
 {
   QStringList parts;
   for (const QString& part : {AManyCategories ? AOperation.Category : QString(), AOperation.Part, AOperation.Comment})
+    // A comment typed on several lines reads as one in the row's single line.
     if (!part.trimmed().isEmpty())
-      parts << part.trimmed();
+      parts << part.simplified();
   return parts.join(QStringLiteral(" · "));
 }
 

@@ -8,9 +8,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
 
 namespace sxAppSingleInstance {
@@ -78,7 +80,11 @@ QString ShowRequestPath()
 
 bool AskRunningInstanceToShow(int ATimeoutMs)
 {
-  const QString path = ShowRequestPath();
+  // Each start asks with a file of its own: one that gives up withdraws its own request, so a
+  // start beside it never reads that withdrawal as the running instance's answer.
+  static std::atomic<int> gRequests{0};
+  const QString path = ShowRequestPath() +
+                       QStringLiteral(".%1.%2").arg(QCoreApplication::applicationPid()).arg(++gRequests);
   {
     QFile request(path);
     if (!request.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -97,7 +103,12 @@ bool AskRunningInstanceToShow(int ATimeoutMs)
 
 bool TakeShowRequest()
 {
-  return QFile::remove(ShowRequestPath());
+  const QFileInfo stem(ShowRequestPath());
+  QDir folder = stem.absoluteDir();
+  bool taken = false;
+  for (const QString& name : folder.entryList({stem.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+    taken = folder.remove(name) || taken;
+  return taken;
 }
 
 } // namespace sxAppSingleInstance

@@ -381,7 +381,11 @@ bool AskConversionRate(const QString& AFrom, const QString& ATo, double AHeld, d
     if (!InputRunner().Query(cConversionRate, prompt, text))
       return false;
     double value = 0;
-    if (!sxFloatRoutines::TryTextToFloatAny(text, value) || !(value > 0)) {
+    // The suggestion taken as it stands is the held rate itself: its text is rounded to ten
+    // digits and may carry a group separator or an exponent.
+    if (!suggested.isEmpty() && text == suggested)
+      value = AHeld;
+    else if (!sxFloatRoutines::TryTextToFloatAny(text, value) || !(value > 0)) {
       Box(QStringLiteral("Курс конвертации должен быть положительным числом. Повторите ввод."), cConversionRate, 48);
       continue;
     }

@@ -607,7 +607,10 @@ TEST_F(CommandServiceTest, TheRowsOfALongPressListSayTheirCategoryAndComment)
   TsxMoneyOperationInfo loaf = Expense(cBread, Date(2024, 12, 14), 200);
   TsxMoneyOperationInfo basket = Expense(cFood, Date(2024, 12, 14), 1600);
   basket.Comment = QStringLiteral("  корзина  ");
-  for (const auto& info : {milk, loaf, basket})
+  // A comment typed on several lines reads as one line in the row.
+  TsxMoneyOperationInfo bun = Expense(cBread, Date(2024, 12, 15), 50);
+  bun.Comment = QStringLiteral("булка\nс маком\r\n");
+  for (const auto& info : {milk, loaf, basket, bun})
     Add(info);
   const QString bread = Grids->Control->RowByID(cBread)->Title();
   const QString food = Grids->Control->RowByID(cFood)->Title();
@@ -618,10 +621,15 @@ TEST_F(CommandServiceTest, TheRowsOfALongPressListSayTheirCategoryAndComment)
     std::map<QUuid, QString> Notes;
   };
   const TsxCase cases[] = {
-    {"one category: the comments alone", cBread, {{milk.OperationID, "молоко"}, {loaf.OperationID, ""}}},
+    {"one category: the comments alone",
+     cBread,
+     {{milk.OperationID, "молоко"}, {loaf.OperationID, ""}, {bun.OperationID, "булка с маком"}}},
     {"two categories: each row's category, then its comment",
      cFood,
-     {{milk.OperationID, bread + " · молоко"}, {loaf.OperationID, bread}, {basket.OperationID, food + " · корзина"}}},
+     {{milk.OperationID, bread + " · молоко"},
+      {loaf.OperationID, bread},
+      {basket.OperationID, food + " · корзина"},
+      {bun.OperationID, bread + " · булка с маком"}}},
   };
   for (const TsxCase& c : cases) {
     TsxFlatOperationsList* list = LongPress(c.Pressed, Date(2024, 12, 1));

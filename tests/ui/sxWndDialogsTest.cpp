@@ -148,6 +148,11 @@ TEST(sxWndDialogs, ConversionRateSuggestsTheRateTheFileHolds)
   const Case cases[] = {
     {"roubles into dollars", "RUB", "USD", 1.0 / 80, "(по курсу в файле 1 USD = 80 RUB)", "0,0125"},
     {"dollars into roubles", "USD", "RUB", 80, "(по курсу в файле 1 USD = 80 RUB)", "80"},
+    // A rate the box cannot show whole, one it shows with a group separator and one it shows
+    // with an exponent: taken as it stands, each converts at the held rate itself.
+    {"an uneven rate", "RUB", "USD", 1.0 / 75.3, "(по курсу в файле 1 USD = 75,3 RUB)", "0,01328021248"},
+    {"a grouped rate", "USD", "IDR", 12345.678, "(по курсу в файле 1 USD = 12\u00A0345,678 IDR)", "12\u00A0345,678"},
+    {"a tiny rate", "VND", "USD", 0.003 / 80, "(по курсу в файле 1 USD = 26\u00A0666,66667 VND)", "3,75E-05"},
   };
   for (const Case& c : cases) {
     auto boxes = sxTest::InstallRecordingMessageBox();
@@ -156,7 +161,7 @@ TEST(sxWndDialogs, ConversionRateSuggestsTheRateTheFileHolds)
     SetInputRunner(input);
     double rate = -1;
     EXPECT_TRUE(AskConversionRate(c.From, c.To, c.Held, rate)) << c.Name;
-    EXPECT_DOUBLE_EQ(rate, c.Held) << c.Name;
+    EXPECT_EQ(rate, c.Held) << c.Name;
     EXPECT_TRUE(input->Prompts.value(0).endsWith(c.Hint)) << c.Name << ": " << input->Prompts.value(0).toStdString();
     EXPECT_EQ(input->Shown.value(0), c.Box) << c.Name;
     EXPECT_TRUE(boxes->Boxes.empty()) << c.Name;
