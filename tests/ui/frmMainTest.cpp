@@ -1011,8 +1011,9 @@ TEST(frmMain, AMainCurrencyChangeWhoseSaveFailsIsTakenBackInTheWindow)
       EXPECT_TRUE(form.close());
       // The close asks about the work typed before the change only; "Нет" ends the program.
       ASSERT_EQ(boxes->Boxes.size(), unsavedWork ? 2u : 0u);
-      if (unsavedWork)
+      if (unsavedWork) {
         EXPECT_EQ(boxes->Boxes[0].Text, "Сохранить изменения?");
+      }
     }
     TfrmMain again;
     again.show();
