@@ -20,8 +20,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopedValueRollback>
-#include <QTemporaryFile>
 #include <QThread>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -208,16 +208,19 @@ void TsxDataFileService::BackupAtOpen(const std::function<void()>& ABackup)
 
 namespace {
 
-// Can a file be made in the folder? (The permission bits say nothing for root, and a full
-// disk or a read-only file system is found only by trying.)
-bool canWriteInto(const QString& AFolder)
+// Can a file be made beside the data file? (The permission bits say nothing for root, and a
+// full disk or a read-only file system is found only by trying.) The probe bears the name of
+// the data file's temporary copies, so that one left by a kill goes with the next start's sweep.
+bool canWriteBeside(const QString& ADataFile)
 {
-  QTemporaryFile probe(sxFileSystemRoutines::ConcatPath(AFolder, QStringLiteral(".tlrawrite-XXXXXX")));
-  if (!probe.open())
+  QString probe;
+  const sxPlatformFiles::THandle handle = sxPlatformFiles::CreateTemporaryCopy(ADataFile, probe);
+  if (handle == sxPlatformFiles::sxInvalidHandle)
     return false;
-  const bool written = probe.write("1", 1) == 1 && probe.flush();
-  probe.close();
-  return written;
+  const bool written = ::write(handle, "1", 1) == 1;
+  const bool closed = sxPlatformFiles::CloseHandle(handle);
+  sxPlatformFiles::RemoveFile(probe);
+  return written && closed;
 }
 
 } // namespace
@@ -286,7 +289,7 @@ bool TsxDataFileService::CheckDataFilesOnAppStart()
   EnsureFolder(sxFolders::BackupFolder(), !FBackupsUnavailable);
   if (FBackupService)
     EnsureFolder(FBackupService->GetCorruptFileFolder());
-  FDataFolderWritable = canWriteInto(pages.FileFolder());
+  FDataFolderWritable = canWriteBeside(DataFilePathName());
   if (!FDataFolderWritable) {
     LogEvent(QStringLiteral("Data folder not writable: ") + pages.FileFolder());
     NoteProblem(QStringLiteral("В папку данных невозможно записать файл:\r\n") + pages.FileFolder() +

@@ -274,9 +274,23 @@ bool TsxMoneyAppManager::CreateNewFile()
   }
   // The pages hold the new file, or the old one read again when the new one could not be
   // written: either way the display switches of the settings are wired again (a rewiring
-  // over pages not read again changes nothing).
+  // over pages not read again changes nothing), and the quotes run again as after a start.
   RewireDisplaySwitches();
+  if (FQuoteUpdatesStarted)
+    StartQuoteUpdates();
   return made;
+}
+
+void TsxMoneyAppManager::StartQuoteUpdates()
+{
+  if (!FPages)
+    return;
+  if (UpdateRetryInterval() > 0)
+    FPages->SetOnUpdateStarted([this](QObject*) { StartUpdate(false); });
+  else
+    FPages->SetOnUpdateStarted(nullptr);
+  FPages->StartUpdate();
+  FQuoteUpdatesStarted = true;
 }
 
 void TsxMoneyAppManager::Load(TsxMoneyFiles AParts)

@@ -72,8 +72,13 @@ public:
   void AppStarted();
   // False when the file may not be made anew; else the quote updater is stopped and the
   // user tabs closed (each failure only logged), and the data-file service makes the file,
-  // shown as the settings say (as after a load).
+  // shown as the settings say (as after a load), and the quote updater runs again.
   bool CreateNewFile();
+  // Starts the portfolio's quote updater once the data are loaded; once the updater finds the
+  // system online it starts the program's own update check, unless the settings' update
+  // interval of 0 turns that off. A new file, made or not, starts the updater again this way
+  // once it had been started.
+  void StartQuoteUpdates();
   // A file of a newer program starts the forced update; any other failure goes to the
   // data-file service's LoadFailed and never leaves. A loaded file shows the balances or the
   // cumulative saldo when the settings say so.
@@ -151,6 +156,8 @@ private:
   TsxMoneyPages* FPages = nullptr;
   std::unique_ptr<TsxMoneyPagesAdapter> FAdapter;
   bool FTerminating = false;
+  // the quote updater was started: a new file that stops it starts it again
+  bool FQuoteUpdatesStarted = false;
   TsxForcedUpdateStarter FForcedUpdateStarter;
 
   TsxNotifyEvent FOnShowPlanChanged;

@@ -98,16 +98,9 @@ QByteArray copyToTemporary(const QString& ASource, const QString& ATarget)
     ::close(in);
     return {};
   }
-  const QFileInfo target(ATarget);
-  QByteArray temporary;
-  int out = -1;
-  for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-    temporary = native(target.absolutePath() + QLatin1Char('/') + TemporaryCopyName(target.fileName(), randomSuffix()));
-    out = sxKillPoint::Counted(
-      [&] { return ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
-    if (out < 0 && errno != EEXIST)
-      break;
-  }
+  QString temporaryPath;
+  const int out = CreateTemporaryCopy(ATarget, temporaryPath);
+  const QByteArray temporary = native(temporaryPath);
   if (out < 0) {
     TsxErrnoKeeper keep;
     ::close(in);
@@ -225,6 +218,21 @@ bool IsTemporaryCopyName(const QString& AFileName, const QString& ATargetName)
     if (!isLetterOrDigit(AFileName.at(i).unicode()))
       return false;
   return true;
+}
+
+THandle CreateTemporaryCopy(const QString& ATarget, QString& ATemporaryPath)
+{
+  const QFileInfo target(ATarget);
+  int out = -1;
+  for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+    ATemporaryPath = target.absolutePath() + QLatin1Char('/') + TemporaryCopyName(target.fileName(), randomSuffix());
+    const QByteArray temporary = native(ATemporaryPath);
+    out = sxKillPoint::Counted(
+      [&] { return ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
+    if (out < 0 && errno != EEXIST)
+      break;
+  }
+  return out;
 }
 
 THandle OpenForReading(const QString& APath)

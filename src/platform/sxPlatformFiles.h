@@ -30,6 +30,9 @@ QString TemporaryCopyName(const QString& ATargetName, const QString& ARandom);
 // True for a name TemporaryCopyName makes (of the target ATargetName, when one is given). One
 // that stays was left by a process that ended during the copy; no other name is ever one.
 bool IsTemporaryCopyName(const QString& AFileName, const QString& ATargetName = QString());
+// Makes a new, empty file of such a name beside the target (owner-only, write-only,
+// close-on-exec) and answers its handle, ATemporaryPath its path; sxInvalidHandle on failure.
+THandle CreateTemporaryCopy(const QString& ATarget, QString& ATemporaryPath);
 
 // Opens an existing file for reading, close-on-exec.
 THandle OpenForReading(const QString& APath);

@@ -960,15 +960,7 @@ void TfrmMain::DoStartup()
         sxNotificator::LogCurrentException(QStringLiteral("File conversion failed: "));
       }
       try {
-        // The program's own update check waits for the quote updater to find the internet;
-        // an update interval of 0 in the settings turns it off.
-        if (Form->FApp->UpdateRetryInterval() > 0) {
-          TsxMoneyAppManager* app = Form->FApp.get();
-          Form->FPages->SetOnUpdateStarted([app](QObject*) { app->StartUpdate(false); });
-        } else {
-          Form->FPages->SetOnUpdateStarted(nullptr);
-        }
-        Form->FPages->StartUpdate();
+        Form->FApp->StartQuoteUpdates();
         Form->FApp->FlushDataCache();
         if (!Form->FPages->ConfigLoadOK() || !Form->FPages->DataLoadOK())
           Form->ShowMoneyPage(TsxMoneyPage::mpgBackups);

@@ -31,6 +31,7 @@
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxPortfolioControl.h"
+#include "online/sxPortfolioUpdater.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
 #include "persistence/sxCompressedForm.h"
@@ -217,7 +218,7 @@ public:
     TsxBindManager::Reset();
   }
   // A start of the program as the window makes it: a missing file made anew, then header,
-  // settings and data loaded and the cache written.
+  // settings and data loaded, the quote updater started and the cache written.
   void Start()
   {
     Open();
@@ -226,6 +227,7 @@ public:
     Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader});
     Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig});
     Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+    Manager->StartQuoteUpdates();
     try {
       Manager->FlushDataCache();
     } catch (const std::exception&) {
@@ -659,9 +661,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // "Создать новый файл" whose file cannot be written leaves the data file as it was, and the
 // program shows it again as the settings show it: the balances in place of the money moved and
-// the saldo carried from month to month, every figure of the main table as before. (The
-// portfolio is left out: the new file stops the quote updater first, and its quoted rows are
-// not shown again until it runs.)
+// the saldo carried from month to month, every figure of the main table and of the portfolio
+// as before.
 using NewFileNotWritten = WriteFaultTest;
 
 TEST_P(NewFileNotWritten, ShowsTheFileAsBeforeWithItsDisplaySwitches)
@@ -672,13 +673,13 @@ TEST_P(NewFileNotWritten, ShowsTheFileAsBeforeWithItsDisplaySwitches)
   ASSERT_NE(accounting, nullptr);
   accounting->SetAccountsOverturnDisplay(TsxAccountsOverturnDisplay::aovRests);
   accounting->SetSaldoMode(TsxMoneySaldoMode::mscmCumulative);
-  const std::string before = Figures(false);
+  const std::string before = Figures();
   for (const int code : {ENOSPC, EROFS}) {
     SCOPED_TRACE(code == ENOSPC ? "ENOSPC" : "EROFS");
     Fault.FailFrom(1, code);
     EXPECT_FALSE(Manager->CreateNewFile());
     Fault.Clear();
-    EXPECT_EQ(LinesThatDiffer(Figures(false), before), "")
+    EXPECT_EQ(LinesThatDiffer(Figures(), before), "")
       << "the file shown again differs from the file as it was shown";
   }
 }
@@ -686,3 +687,42 @@ TEST_P(NewFileNotWritten, ShowsTheFileAsBeforeWithItsDisplaySwitches)
 INSTANTIATE_TEST_SUITE_P(NewFile, NewFileNotWritten, testing::Values(cRows[9]),
                          [](const testing::TestParamInfo<TsxWriteRow>& AInfo) { return std::string(AInfo.param.Name); });
 
+
+// "Создать новый файл" opens the file afresh, whether it was made or could not be written and
+// the old file was read again: every row and figure of the main table and of the portfolio
+// (quoted funds, shares and metals with their prices) is what a fresh start of the program over
+// the resulting file shows, and the quote updater, stopped for the change, runs again as after
+// a start.
+struct TsxNewFileCase
+{
+  const char* Name;
+  int Fault; // 0: the new file is made
+};
+
+class NewFileReopen : public WriteFaultTest
+{
+};
+
+TEST_F(NewFileReopen, ShowsWhatAFreshStartShowsAndTheQuotesRunAgain)
+{
+  const TsxNewFileCase cases[] = {{"made", 0}, {"not written, disk full", ENOSPC}, {"not written, read-only", EROFS}};
+  for (const TsxNewFileCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MakeFile();
+    Start();
+    const auto* updater = dynamic_cast<const TsxPortfolioUpdater*>(Pages->PortfolioDataUpdater());
+    ASSERT_NE(updater, nullptr);
+    ASSERT_FALSE(updater->Stopped());
+    if (c.Fault != 0)
+      Fault.FailFrom(1, c.Fault);
+    EXPECT_EQ(Manager->CreateNewFile(), c.Fault == 0);
+    Fault.Clear();
+    EXPECT_FALSE(updater->Stopped()) << "the quote updater is not started again";
+    const std::string shown = Figures();
+    EXPECT_TRUE(Told([&] { Manager->Save(cAllParts); })) << "Ctrl+S with room failed";
+    Kill();
+    Start();
+    EXPECT_EQ(LinesThatDiffer(shown, Figures()), "") << "a fresh start over the file shows other figures";
+    Kill();
+  }
+}
