@@ -494,8 +494,9 @@ TEST_F(MoneyPagesFiguresTest, AnOperationStoredWithoutItsIDOrTwiceCountsOnceInEv
 }
 
 // An operation the load gives a new ID keeps it: saved and opened again it counts once, under
-// the ID it was given, in every figure; a cheque's head given one still holds its items, and
-// two different operations that shared an ID both stay, each under its own.
+// the ID it was given, in every figure; a cheque's head without one takes its cheque's back and
+// still holds its items, and two different operations that shared an ID both stay, each under
+// its own.
 TEST_F(MoneyPagesFiguresTest, AnIDGivenAtTheLoadIsKeptBySaveAndReopenWithItsLinks)
 {
   // A cheque of 30 + 70 on the 10th of March, and a salary.
@@ -508,9 +509,10 @@ TEST_F(MoneyPagesFiguresTest, AnIDGivenAtTheLoadIsKeptBySaveAndReopenWithItsLink
   head.OperationDate = Date(Year, 3, 10);
   head.Sum = head.AccSum = head.CurrencySum = 100;
   ASSERT_NE(Pages->Operations()->AddOperation(head), nullptr);
+  QUuid lastItem;
   for (const double sum : {30.0, 70.0}) {
     TsxMoneyOperationInfo item = head;
-    item.OperationID = QUuid::createUuid();
+    item.OperationID = lastItem = QUuid::createUuid();
     item.Sum = item.AccSum = item.CurrencySum = sum;
     ASSERT_NE(Pages->Operations()->AddOperation(item), nullptr);
   }
@@ -523,9 +525,21 @@ TEST_F(MoneyPagesFiguresTest, AnIDGivenAtTheLoadIsKeptBySaveAndReopenWithItsLink
   const int count = Pages->Operations()->OperationCount();
   const QByteArray stored = sxTest::ReadFile(Pages->DataFilePathName());
   const QByteArray headID = head.OperationID.toString(QUuid::WithBraces).toUpper().toLatin1();
+  const QByteArray itemID = lastItem.toString(QUuid::WithBraces).toUpper().toLatin1();
   const QByteArray salaryID = salary.toString(QUuid::WithBraces).toUpper().toLatin1();
   const qsizetype start = stored.lastIndexOf("<Operation ", stored.indexOf("OperationID=\"" + salaryID));
   const QByteArray salaryRecord = stored.mid(start, stored.indexOf("/>", start) + 2 - start);
+  // The item read before its head, without its ID.
+  const auto recordOf = [&](const QByteArray& AID) {
+    const qsizetype at = stored.lastIndexOf("<Operation ", stored.indexOf("OperationID=\"" + AID));
+    return stored.mid(at, stored.indexOf("/>", at) + 2 - at);
+  };
+  const QByteArray headRecord = recordOf(headID);
+  const QByteArray itemRecord = recordOf(itemID);
+  const QByteArray itemFirst = QByteArray(stored)
+                                 .replace(itemRecord, "")
+                                 .replace(headRecord, QByteArray(itemRecord).replace("OperationID=\"" + itemID + "\"", "") +
+                                                        headRecord);
   QByteArray otherSalary = salaryRecord;
   otherSalary.replace("88352.67", "1000");
   // The operations' IDs the file holds.
@@ -545,6 +559,7 @@ TEST_F(MoneyPagesFiguresTest, AnIDGivenAtTheLoadIsKeptBySaveAndReopenWithItsLink
     int count;
   } cases[] = {
     {"a cheque's head without its ID", "OperationID=\"" + headID + "\"", "", job, count},
+    {"a cheque's item without its ID, before its head", stored, itemFirst, job, count},
     {"two salaries sharing an ID", salaryRecord, salaryRecord + otherSalary, job + 1000, count + 1},
   };
   for (const auto& c : cases) {
