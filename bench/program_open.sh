@@ -11,9 +11,9 @@
 #   bench/program_open.sh [COUNT]      COUNT defaults to 150000; RUNS=3, BUILD_DIR=build
 # OPEN_ENV adds settings to the program's environment, e.g. OPEN_ENV=GLIBC_TUNABLES=glibc.malloc.hugetlb=0
 # to compare a start without the large-page heap.
-# FRAGMENTED=1 leaves the system's free memory in small pages before each measured run
-# (BUILD_DIR/bench/fragment_memory, ended after the run), as on a desktop that has run for days:
-# any large page the program gets then costs the kernel a compaction.
+# FRAGMENTED=1 leaves the system's free memory in small pages before the measured runs
+# (BUILD_DIR/bench/fragment_memory), as on a desktop that has run for days: any large page the
+# program gets then costs the kernel a compaction.
 # OPEN_TABS=N makes (and keeps in BUILD_DIR/bench/open-data/COUNT-tabsN) the same file with N tabs
 # left open in its settings (accounts, deposits, loans, a tag, expense groups and categories),
 # which the program restores before its first paint.
@@ -99,10 +99,10 @@ fi
 
 WORK=$(mktemp -d)
 XVFB_PID=""
-FRAGMENTER_PID=""
+FRAGMENTER_PIDS=()
 cleanup() {
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-  [ -n "$FRAGMENTER_PID" ] && kill "$FRAGMENTER_PID" 2>/dev/null || true
+  for pid in "${FRAGMENTER_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -181,21 +181,18 @@ open_once() { # run name, settle|check
     exit 1
   fi
 }
-# Fragments the free memory for the next run (FRAGMENTED=1), and ends that afterwards.
-fragment() {
+# Fragments the free memory (FRAGMENTED=1): most of it once before the first run, and before each
+# run a further FRAGMENT_TOPUP_MB (1024), for the large pages the last run left free when it
+# ended; all of it is given back when the script ends.
+fragment() { # [MB]
   [ "$FRAGMENTED" = 1 ] || return 0
-  "$FRAGMENTER" >"$WORK/fragmented" &
-  FRAGMENTER_PID=$!
-  while ! grep -q '^fragmented' "$WORK/fragmented"; do
-    kill -0 "$FRAGMENTER_PID" 2>/dev/null || { echo "program_open: fragment_memory failed" >&2; exit 1; }
+  local out="$WORK/fragmented-${#FRAGMENTER_PIDS[@]}"
+  "$FRAGMENTER" ${1:-} >"$out" &
+  FRAGMENTER_PIDS+=($!)
+  while ! grep -q '^fragmented' "$out"; do
+    kill -0 "${FRAGMENTER_PIDS[-1]}" 2>/dev/null || { echo "program_open: fragment_memory failed" >&2; exit 1; }
     sleep 0.1
   done
-}
-unfragment() {
-  [ -n "$FRAGMENTER_PID" ] || return 0
-  kill "$FRAGMENTER_PID" 2>/dev/null || true
-  wait "$FRAGMENTER_PID" 2>/dev/null || true
-  FRAGMENTER_PID=""
 }
 figure() { sed -E "s/.*$1=(-?[0-9]+).*/\1/" <<<"$LINE"; }
 loaded_figure() { sed -E "s/.*(^| )$1=(-?[0-9]+).*/\2/" <<<"$LOADED_LINE"; }
@@ -242,10 +239,10 @@ if [ ! -f "$DATA/settled-loaded" ]; then
 fi
 
 paint_ms=(); seen_ms=(); peak_kb=(); time_kb=(); cpu_ms=(); loaded_ms=(); loaded_kb=()
+fragment
 for run in $(seq "$RUNS"); do
-  fragment
+  fragment "${FRAGMENT_TOPUP_MB:-1024}"
   open_once "$run" check
-  unfragment
   ms=$(figure first-paint-ms); kb=$(figure peak-rss-kb)
   paint_ms+=("$ms"); seen_ms+=("$SEEN"); peak_kb+=("$kb"); time_kb+=("$TIME_KB"); cpu_ms+=("$CPU_MS")
   printf 'run %d: first paint %5d ms (seen by the script at %5d ms, processor %5d ms, kernel %4d ms), peak RSS %6d kB (time -v: %6d kB)\n' \

@@ -778,25 +778,6 @@ void TsxAppManagerEx::ApplyWindowSize()
     bounds.setSize(ASize);
     FMainForm->SetBounds(bounds);
   };
-  const std::optional<QString> maximized = ConfigValue(cMainWindowMaximized);
-  if (maximized && maximized->compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
-    // A window maximised already (the settings read again after a restore) stays as it is:
-    // taken out of the state and put back at once, it would keep the stored size inside the
-    // maximised frame.
-    if (FMainForm->WindowState() == TsxWindowState::wsMaximized)
-      return;
-    FMainForm->SetWindowState(TsxWindowState::wsNormal);
-    if (const std::optional<QSize> size = storedSize())
-      resize(*size);
-    FMainForm->SetWindowState(TsxWindowState::wsMaximized);
-    return;
-  }
-  if (FMainForm->Borderless())
-    return;
-  if (const std::optional<QSize> size = storedSize()) {
-    FMainForm->SetWindowState(TsxWindowState::wsNormal);
-    resize(*size);
-  }
   // The window goes back where it was left when it lies wholly on the screen there; a window
   // never placed, or one that would hang off the screen, is centred. A place is written with
   // the window's size: a file written where no window was (its size 0 by 0) holds the corner
@@ -816,13 +797,38 @@ void TsxAppManagerEx::ApplyWindowSize()
       return std::nullopt;
     return QPoint(x, y);
   };
-  QRect bounds = FMainForm->Bounds();
-  const std::optional<QPoint> place = storedPlace();
-  if (place && QRect(QPoint(0, 0), screen).contains(QRect(*place, bounds.size())))
-    bounds.moveTo(*place);
-  else
-    bounds.moveTo((screen.width() - bounds.width()) / 2, (screen.height() - bounds.height()) / 2);
-  FMainForm->SetBounds(bounds);
+  // The normal bounds, also of a window that starts maximised: taken out of that state it
+  // comes back to them, not to the screen's corner.
+  const auto place = [this, &screen, &storedPlace] {
+    QRect bounds = FMainForm->Bounds();
+    const std::optional<QPoint> at = storedPlace();
+    if (at && QRect(QPoint(0, 0), screen).contains(QRect(*at, bounds.size())))
+      bounds.moveTo(*at);
+    else
+      bounds.moveTo((screen.width() - bounds.width()) / 2, (screen.height() - bounds.height()) / 2);
+    FMainForm->SetBounds(bounds);
+  };
+  const std::optional<QString> maximized = ConfigValue(cMainWindowMaximized);
+  if (maximized && maximized->compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+    // A window maximised already (the settings read again after a restore) stays as it is:
+    // taken out of the state and put back at once, it would keep the stored size inside the
+    // maximised frame.
+    if (FMainForm->WindowState() == TsxWindowState::wsMaximized)
+      return;
+    FMainForm->SetWindowState(TsxWindowState::wsNormal);
+    if (const std::optional<QSize> size = storedSize())
+      resize(*size);
+    place();
+    FMainForm->SetWindowState(TsxWindowState::wsMaximized);
+    return;
+  }
+  if (FMainForm->Borderless())
+    return;
+  if (const std::optional<QSize> size = storedSize()) {
+    FMainForm->SetWindowState(TsxWindowState::wsNormal);
+    resize(*size);
+  }
+  place();
   if (FMainForm->WindowState() == TsxWindowState::wsMaximized) {
     FMainForm->SetWindowState(TsxWindowState::wsNormal);
     FMainForm->SetWindowState(TsxWindowState::wsMaximized);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QCryptographicHash>
 #include <QStorageInfo>
@@ -389,6 +390,14 @@ void TsxCustomBackupService::NewBackupForFileEx(const QString& AFileName, const 
 void TsxCustomBackupService::NewBackupWrittenBy(const QString& AFileName, const QString& AComment,
                                                 const TsxFileWriter& AWrite)
 {
+  WriteNewBackup(AFileName, AComment, AWrite);
+  addFile(FBackedupFiles, AFileName);
+  addFile(FFilesInBackupFolder, AFileName);
+}
+
+void TsxCustomBackupService::WriteNewBackup(const QString& AFileName, const QString& AComment,
+                                            const TsxFileWriter& AWrite)
+{
   NewBackupFolder(AComment);
   sxNotificator::LogEvent(QStringLiteral("Backup"));
   try {
@@ -397,8 +406,6 @@ void TsxCustomBackupService::NewBackupWrittenBy(const QString& AFileName, const 
     RemoveEmptyBackupFolder();
     reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(AFileName, AMsg); });
   }
-  addFile(FBackedupFiles, AFileName);
-  addFile(FFilesInBackupFolder, AFileName);
 }
 
 void TsxCustomBackupService::TrimLogFile()
@@ -496,13 +503,17 @@ bool TsxCustomBackupService::PutBackInterruptedRestore(const QString& ADataFile)
     removeFile(proof);
     return false;
   }
+  // What a restore left is kept in folders of its own: they never become the run's backup
+  // folder, where the data as opened would be copied over the copy kept here.
+  const QScopedValueRollback<QString> runFolder(FBackupFolder);
+  const QScopedValueRollback<QStringList> runFolderFiles(FFilesInBackupFolder);
   if (!provenRestoredCopy(ADataFile)) {
     // Not the leftover of a restore cut short: the data file was saved since, or the kept
     // file is not of the copy in place. Nothing is put back; kept data the data file does not
-    // hold go to the backups.
+    // hold go to the backups (as no copy of the data file this run opens).
     if (!TsxBackupStorageOrganizer::SameContent(kept, ADataFile)) {
-      NewBackupWrittenBy(ADataFile, QStringLiteral("Оставлено восстановлением"),
-                         [&kept](const QString& ATarget) { TsxSafeFileSaver::SaveCopyOf(ATarget, kept); });
+      WriteNewBackup(ADataFile, QStringLiteral("Оставлено восстановлением"),
+                     [&kept](const QString& ATarget) { TsxSafeFileSaver::SaveCopyOf(ATarget, kept); });
       sxNotificator::LogEvent(QStringLiteral("RESTORE leftover kept in the backups, not put back: ") + kept);
     }
     removeFile(kept);
@@ -510,9 +521,11 @@ bool TsxCustomBackupService::PutBackInterruptedRestore(const QString& ADataFile)
     return false;
   }
   // The restored copy beside it was never judged: the data that were there come first. What
-  // the put-back replaces is kept in the backups before, unless its backup still holds it.
+  // the put-back replaces is kept in the backups before, unless its backup still holds it (the
+  // data file this run opens is the one put back, and gets its own copy as it is opened).
   if (!restoredCopyStillInItsBackup(ADataFile))
-    NewBackupForFileEx(ADataFile, QStringLiteral("Прерванное восстановление"));
+    WriteNewBackup(ADataFile, QStringLiteral("Прерванное восстановление"),
+                   [&ADataFile](const QString& ATarget) { TsxSafeFileSaver::SaveCopyOf(ATarget, ADataFile); });
   try {
     TsxSafeFileSaver::SaveCopyOf(ADataFile, kept);
   } catch (...) {
@@ -690,8 +703,14 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
     TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder);
   } catch (...) {
     // The data file is still the old one (the copy is renamed over it in one step): nothing is
-    // kept for it any more.
-    if (kept && !provenRestoredCopy(target))
+    // kept for it any more. A copy that failed once in place (its folder not flushed) is taken
+    // back at once, the program taking up the old file again: the failure told is what the
+    // file holds, now and at the next start.
+    if (kept && provenRestoredCopy(target)) {
+      const TsxRestoreStage stage(RestoreStageEvent(), this);
+      kept->PutBack();
+      sxNotificator::LogEvent(QStringLiteral("RESTORE undone"));
+    } else if (kept)
       kept->LetGo();
     throw;
   }

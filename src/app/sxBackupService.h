@@ -96,6 +96,9 @@ protected:
   QString CurrentBackupFolder();
   // Removes the current backup folder when a failed copy left it empty.
   void RemoveEmptyBackupFolder() const;
+  // A new backup folder of the comment, holding what AWrite writes under AFileName's name; it
+  // does not count as this run's copy of AFileName. Nothing of it stays when the writing fails.
+  void WriteNewBackup(const QString& AFileName, const QString& AComment, const TsxFileWriter& AWrite);
 
 private:
   // where the backups are

@@ -446,8 +446,14 @@ TsxBackupStorageOrganizer::KeeperOf(std::vector<const TsxBackupOrganizeInfo*> AB
   if (std::none_of(ABackups.begin(), ABackups.end(),
                    [ABorder](const TsxBackupOrganizeInfo* AInfo) { return AInfo->Date < ABorder; }))
     return std::nullopt;
-  std::stable_sort(ABackups.begin(), ABackups.end(),
-                   [](const TsxBackupOrganizeInfo* A, const TsxBackupOrganizeInfo* B) { return A->Date < B->Date; });
+  // Of two backups of the same second, the commented one (the user's, or what a restore left)
+  // counts as the older: it stays anyway, and the other, the run's own copy, is kept beside it.
+  const auto older = [this](const TsxBackupOrganizeInfo* A, const TsxBackupOrganizeInfo* B) {
+    if (A->Date != B->Date)
+      return A->Date < B->Date;
+    return IsProtectedFolder(A->Folder, *FNamer) && !IsProtectedFolder(B->Folder, *FNamer);
+  };
+  std::stable_sort(ABackups.begin(), ABackups.end(), older);
   // A lone backup is kept unread.
   if (ABackups.size() < 2)
     return ABackups.back();

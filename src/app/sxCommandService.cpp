@@ -339,14 +339,16 @@ bool TsxCommandService::ShowContextMenu(TsxCustomGrid& AGrid, std::shared_ptr<Is
                                         std::shared_ptr<void> AKeep, int ACol, int ARow)
 {
   if (const quint32 shortcut = PortfolioShortcutOf(AGrid, ASubj.get())) {
-    QPoint corner;
+    QRect title;
     {
       const TsxItemsLockGuard<TsxCustomGrid> lock(AGrid);
       if (auto* visual = dynamic_cast<TsxVisualGrid*>(&AGrid))
-        corner = AGrid.mapToGlobal(visual->NodeRectToDisplayRect(AGrid.GetGridNode(0, ARow)).topRight());
+        title = visual->NodeRectToDisplayRect(AGrid.GetGridNode(0, ARow));
     }
+    // The group's menu opens where any context menu does: at the pointer, or under its title.
+    const QPoint at = ContextMenuPlace(AGrid, title);
     if (IsxAppMainWindow* window = AppManager().MainForm())
-      sxMessages::PostMessage(window->MessageReceiver(), shortcut, corner.x(), corner.y());
+      sxMessages::PostMessage(window->MessageReceiver(), shortcut, at.x(), at.y());
     return true;
   }
   std::shared_ptr<IsxActionMenu> menu;
@@ -364,13 +366,21 @@ bool TsxCommandService::ShowContextMenu(TsxCustomGrid& AGrid, std::shared_ptr<Is
     if (auto* visual = dynamic_cast<TsxVisualGrid*>(&AGrid))
       nodeRect = visual->NodeRectToDisplayRect(AGrid.GetGridNode(ACol, ARow));
   }
-  // A context menu opens at the pointer, as everywhere else on the desktop.
-  const QPoint at = sxScreenPlacement::ContextMenuPoint(
-    nodeRect.isEmpty() ? QRect() : QRect(AGrid.mapToGlobal(nodeRect.topLeft()), nodeRect.size()),
-    QRect(AGrid.mapToGlobal(QPoint(0, 0)), AGrid.size()), QCursor::pos());
+  const QPoint at = ContextMenuPlace(AGrid, nodeRect);
   Shown(menu, std::move(context), std::move(ASubj), std::move(AKeep));
   menu->ShowAt(at.x(), at.y());
   return true;
+}
+
+QPoint TsxCommandService::ContextMenuPlace(const QWidget& AGrid, const QRect& ANode)
+{
+  // A context menu opens at the pointer, as everywhere else on the desktop. The pointer is
+  // over the grid when the window system says so (Qt's idea of where a tool window stands may
+  // be its corner under a window manager) or when it lies where Qt has the grid.
+  const QPoint pointer = QCursor::pos();
+  const bool onGrid = AGrid.underMouse() || QRect(AGrid.mapToGlobal(QPoint(0, 0)), AGrid.size()).contains(pointer);
+  return sxScreenPlacement::ContextMenuPoint(
+    ANode.isEmpty() ? QRect() : QRect(AGrid.mapToGlobal(ANode.topLeft()), ANode.size()), onGrid, pointer);
 }
 
 quint32 TsxCommandService::PortfolioShortcutOf(TsxCustomGrid& AGrid, IsxActionSubject* ASubj) const

@@ -109,6 +109,8 @@ private:
   TsxEntityOwnerKind EntityOwnerOf(IsxActionSubject* ASubj) const;
   bool ShowContextMenu(TsxCustomGrid& AGrid, std::shared_ptr<IsxActionSubject> ASubj, std::shared_ptr<void> AKeep,
                        int ACol, int ARow);
+  // Where a context menu of the node painted at ANode (grid pixels) of AGrid opens on the screen.
+  static QPoint ContextMenuPlace(const QWidget& AGrid, const QRect& ANode);
   // The portfolio's mutual-funds and securities rows ask the main window for its menu of the
   // group; 0 for any other subject.
   quint32 PortfolioShortcutOf(TsxCustomGrid& AGrid, IsxActionSubject* ASubj) const;

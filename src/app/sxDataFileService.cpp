@@ -249,6 +249,11 @@ bool TsxDataFileService::CheckDataFilesOnAppStart()
   }
 
   pages.SetFileFolder(sxFolders::UserFilesFolder());
+  // The backups are those of the data folder found: what a restore cut short left is kept there.
+  if (FBackupService) {
+    FBackupService->SetBackupRootFolder(sxFolders::BackupFolder());
+    FBackupService->SetCorruptFileFolder(sxFolders::UserFilesFolder());
+  }
   RecoverInterruptedWrites();
   // The session's copy of a file as it is opened never stops the opening.
   pages.SetFileNotices(
@@ -266,8 +271,6 @@ bool TsxDataFileService::CheckDataFilesOnAppStart()
           FBackupService->LogCorruptFile(AFileName, AReason);
       });
   if (FBackupService) {
-    FBackupService->SetBackupRootFolder(sxFolders::BackupFolder());
-    FBackupService->SetCorruptFileFolder(sxFolders::UserFilesFolder());
     FBackupsUnavailable = false;
     try {
       FBackupService->InitBackup();
@@ -830,6 +833,9 @@ bool TsxDataFileService::CreateNewFile()
     if (!replaced) {
       // The data file is still the one that was there: nothing of the new one is written
       // later, and the program shows that file again (its tags control was reset for the new one).
+      NoteProblem(QStringLiteral("Новый файл не создан: файл данных не удалось записать.\r\n%1\r\n%2"
+                                 "\r\n\r\nФайл данных остался прежним.")
+                    .arg(path, sxExceptionMessage(E)));
       TsxFiles::DiscardFile(path);
       FMakingNewFile = false;
       try {

@@ -106,14 +106,16 @@ struct TsxCurrencyListsState
 
   void Restore() const
   {
-    for (auto it = TakenRates.rbegin(); it != TakenRates.rend(); ++it)
-      it->Instrument->SetRateEx(it->Owner, it->Old);
+    // The owners first: a rate put back for the new owner while he still quotes the lists would
+    // be written into the portfolio's rows (a metal's price 0, shown blank).
     for (const TsxListState& state : Owners)
       state.List->SetDefaultOwner(state.Owner);
     TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
     global.SetMainCurrency(global.GetCurrency(GlobalMain));
     if (Portfolio)
       Portfolio->SetMainCurrency(Portfolio->GetCurrency(PortfolioMain));
+    for (auto it = TakenRates.rbegin(); it != TakenRates.rend(); ++it)
+      it->Instrument->SetRateEx(it->Owner, it->Old);
   }
 };
 

@@ -271,8 +271,11 @@ bool TsxMoneyAppManager::CreateNewFile()
     // A file made in place of one that failed to load gives the other pages back.
     if (auto* tabs = dynamic_cast<TsxTabsService*>(Service(TsxAppServiceKind::askTabs)))
       tabs->UnlockTabsAfterBackupRestore();
-    RewireDisplaySwitches();
   }
+  // The pages hold the new file, or the old one read again when the new one could not be
+  // written: either way the display switches of the settings are wired again (a rewiring
+  // over pages not read again changes nothing).
+  RewireDisplaySwitches();
   return made;
 }
 

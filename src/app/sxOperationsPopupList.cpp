@@ -86,6 +86,24 @@ QString PartOf(TsxMoneyOperationRow& ARow, TsxCustomCol* ACol)
   return ACol->Title();
 }
 
+// The title of the operation's category: the row that sums it, or the group above that row
+// whose own operations it gathers ("Прочее" of a group stands for the group).
+QString CategoryOf(const TsxMoneyOperationRow& AOperation, TsxCustomRow* ASumming)
+{
+  for (TsxCustomRow* row = ASumming; row; row = row->GetParentRow())
+    if (row->ID() == AOperation.ID())
+      return row->Title();
+  return ASumming ? ASumming->Title() : QString();
+}
+
+// The operation's comment as its grid holds it; empty without one.
+QString CommentOf(const TsxMoneyOperationRow& ARow)
+{
+  auto* grid = dynamic_cast<TsxCustomMoneyOperationsGrid*>(ARow.OwnerGrid());
+  TsxCustomNode* node = grid ? grid->MadeOperationNode(&ARow, TsxMoneyOperationsColumn::Comments) : nullptr;
+  return node ? node->Text().trimmed() : QString();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -258,6 +276,12 @@ void TsxPeriodColumnsPopupListActions::SetPeriodColumnsWidth(QObject* AGrid, int
     for (const int index : {columns->PeriodPlanCol(period), columns->PeriodFactCol(period)})
       if (index >= 0)
         SizeColumn(columns->GetColumn(index), AWidth);
+  // Fitted to their figures, the totals sum the months and need more room than any of them:
+  // they are fitted too (a width given for all is the months' alone).
+  if (AWidth <= 0)
+    for (TsxCustomCol* total : {columns->YearTotalsPlan(), columns->YearTotals(), columns->AllYearsTotalsPlan(),
+                                columns->AllYearsTotals(), columns->IncomingTotalsPlan(), columns->IncomingTotals()})
+      SizeColumn(total, 0);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -298,14 +322,16 @@ void TsxFlatOperationsList::AddOperationRow(const TsxMoneyOperationInfo& AInfo)
   GetRow(index)->SetID(AInfo.OperationID);
 }
 
-void TsxFlatOperationsList::ShowParts(const QStringList& AParts)
+void TsxFlatOperationsList::ShowParts(const QStringList& ANotes)
 {
+  QStringList notes = ANotes;
+  notes.removeAll(QString());
   TsxMoneyOperationsGridColumns* columns = Columns();
   TsxVisualCol* col = columns ? columns->Comments() : nullptr;
   if (!col)
     return;
-  col->SetVisible(!AParts.isEmpty());
-  if (AParts.isEmpty())
+  col->SetVisible(!notes.isEmpty());
+  if (notes.isEmpty())
     return;
   col->SetTitle(QString());
   // The grid is not painted yet: the width comes from the texts in the font its cells are
@@ -314,8 +340,10 @@ void TsxFlatOperationsList::ShowParts(const QStringList& AParts)
   cells.setPointSize(std::max(1, GetRenderSize(GetRow(0) ? GetRow(0)->FontSize() : 8)));
   const QFontMetrics metrics(cells);
   int widest = 0;
-  for (const QString& part : AParts)
-    widest = std::max(widest, metrics.horizontalAdvance(part));
+  for (const QString& note : notes)
+    widest = std::max(widest, metrics.horizontalAdvance(note));
+  // A long comment is cut with an ellipsis rather than stretch the list across the screen.
+  widest = std::min(widest, 40 * metrics.averageCharWidth());
   col->SetWidth(GetRealSize(widest + 2 * NodeInnerOffsetX() + GetRenderSize(8)));
 }
 
@@ -401,7 +429,8 @@ void TsxOperationsPopupList::CollectSummands(TsxCustomNode* ASource, double ASig
     const double sign = it->second == TsxValueAggregation::vaSubstract ? -ASign : ASign;
     auto* row = dynamic_cast<TsxMoneyOperationRow*>(node->Row());
     if (row && !row->HasChildRows() && !row->OperationID().isNull())
-      AOperations.push_back({row, sign * node->Value(), PartOf(*row, node->Col())});
+      AOperations.push_back({row, sign * node->Value(), PartOf(*row, node->Col()), CategoryOf(*row, source->Row()),
+                             CommentOf(*row)});
     else if (!row && node->HasNodesToSum())
       CollectSummands(node, sign, AOperations);
   }
@@ -450,8 +479,11 @@ void TsxOperationsPopupList::SetCell(int ACol, int ARow)
     return;
   std::vector<TsxListedOperation> operations;
   CollectOperations(node, operations);
+  const bool manyCategories = std::any_of(operations.begin(), operations.end(), [&](const TsxListedOperation& A) {
+    return A.Category != operations.front().Category;
+  });
   list->BeginLoading();
-  QStringList parts;
+  QStringList notes;
   for (const TsxListedOperation& operation : operations) {
     TsxMoneyOperationInfo info;
     info.OperationID = operation.Row->OperationID();
@@ -463,13 +495,22 @@ void TsxOperationsPopupList::SetCell(int ACol, int ARow)
     info.AccSum = operation.Sum;
     info.CurrencyRate = 1;
     info.AccRate = 1;
-    info.Comment = operation.Part;
-    if (!operation.Part.isEmpty())
-      parts.append(operation.Part);
+    info.Comment = RowNote(operation, manyCategories);
+    notes.append(info.Comment);
     list->AddOperationRow(info);
   }
   list->EndLoading();
-  list->ShowParts(parts);
+  list->ShowParts(notes);
+}
+
+QString TsxOperationsPopupList::RowNote(const TsxListedOperation& AOperation, bool AManyCategories)
+{
+  QStringList parts;
+  for (const QString& part : {AManyCategories ? AOperation.Category : QString(), AOperation.Part, AOperation.Comment})
+    // A comment typed on several lines reads as one in the row's single line.
+    if (!part.trimmed().isEmpty())
+      parts << part.simplified();
+  return parts.join(QStringLiteral(" · "));
 }
 
 QSize TsxOperationsPopupList::ContentSize() const

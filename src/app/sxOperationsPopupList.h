@@ -181,7 +181,7 @@ private:
 };
 
 // The grid inside the operations pop-up list: one row per operation behind a cell, showing
-// its date and its sum. Double click edits an operation, the stop button deletes it; both go
+// its date, its sum and what tells it apart. Double click edits an operation, the stop button deletes it; both go
 // through the operations editing the manager attaches.
 class TsxFlatOperationsList : public TsxCustomMoneyOperationsGrid, public IsxOperationsEditor
 {
@@ -203,9 +203,10 @@ public:
 
   // Adds a row for the operation.
   void AddOperationRow(const TsxMoneyOperationInfo& AInfo);
-  // The rows whose sum is a part of their operation say which part in a column of their own
-  // (the comment column), shown only while some row does; AParts are those texts.
-  void ShowParts(const QStringList& AParts);
+  // The rows say what tells them apart (their category, the part of their operation that
+  // counts, their comment) in a column of their own (the comment column), shown only while
+  // some row does; ANotes are those texts.
+  void ShowParts(const QStringList& ANotes);
 
   void SetOnInsertOperation(TsxOperationEditorEvent AEvent) override;
   void SetOnEditOperation(TsxOperationEditorEvent AEvent) override;
@@ -247,7 +248,14 @@ public:
     double Sum = 0;
     // What the part is ("Проценты") when it is not the operation's own sum; empty otherwise.
     QString Part;
+    // The title of the row whose figure sums the operation (its category), and the
+    // operation's comment.
+    QString Category;
+    QString Comment;
   };
+  // What a row of the list says beside its date and sum, so that rows of one day tell apart:
+  // the category where the figure sums more than one (AManyCategories), the part, the comment.
+  static QString RowNote(const TsxListedOperation& AOperation, bool AManyCategories);
   // The operations that the source node sums, in date order (those of one day as they are
   // summed): nested sums are walked, rows that hold other rows (plans with facts) are passed
   // over.

@@ -30,11 +30,20 @@ QRect ListUnderCell(const QRect& ACell, const QSize& AContent, const QRect& AScr
   return {left, top, width, height};
 }
 
-QPoint ContextMenuPoint(const QRect& ANode, const QRect& AGrid, const QPoint& APointer)
+QPoint ContextMenuPoint(const QRect& ANode, bool APointerOnGrid, const QPoint& APointer)
 {
-  if (AGrid.contains(APointer) || ANode.isEmpty())
+  if (APointerOnGrid || ANode.isEmpty())
     return APointer;
-  return {ANode.right() + 1, ANode.top()};
+  return {ANode.left(), ANode.bottom() + 1};
+}
+
+QRect FrameInside(const QRect& AClient, const QMargins& AFrame, const QRect& AAvailable)
+{
+  if (AAvailable.isEmpty() || AClient.isEmpty())
+    return AClient;
+  // Moved, never resized: a window larger than the area keeps its title bar's corner in view.
+  const QRect frame = AClient.marginsAdded(AFrame);
+  return QRect(KeepOnScreen(frame, AAvailable), frame.size()).marginsRemoved(AFrame);
 }
 
 void MoveOnScreen(QWidget& AWindow, const QPoint& APlace)

@@ -22,4 +22,13 @@ bool AcquireSingleInstance();
 void ReleaseSingleInstance();
 bool HoldsSingleInstance();
 
+// A second start asks the running instance to bring its window forward: it leaves a request
+// file of its own beside the lock (its name begins with ShowRequestPath) and waits up to
+// ATimeoutMs for the running instance to take it away. True when it did; false (the request
+// withdrawn) when nobody answered.
+QString ShowRequestPath();
+bool AskRunningInstanceToShow(int ATimeoutMs);
+// The running instance's side: true when show requests wait, which are then taken away.
+bool TakeShowRequest();
+
 } // namespace sxAppSingleInstance

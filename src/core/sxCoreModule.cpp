@@ -10,6 +10,7 @@
 #include "core/sxGlobalInstruments.h"
 #include "core/sxModules.h"
 #include "core/sxNotificatorClass.h"
+#include "platform/sxMessageBox.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +26,14 @@ void Initialise()
   // The date forms follow the locale of this moment and never change afterwards.
   sxDateFormats::Initialise();
   sxConstants::InitialiseInstrumentLists();
-  // A second instance ends here, silently and before it writes anything, with exit code 0.
+  // A second instance ends here, before it writes anything, with exit code 0: the running
+  // instance brings its window forward, or, when it does not answer, the user is told.
   if (!sxAppSingleInstance::AcquireSingleInstance()) {
+    if (!sxAppSingleInstance::AskRunningInstanceToShow(3000))
+      sxMessageBox::Show(QStringLiteral("Программа уже запущена, но её окно не удалось показать.\r\n\r\n"
+                                        "Найдите окно Tallyra на панели задач или закройте программу и запустите её "
+                                        "снова."),
+                         QStringLiteral("Tallyra"), sxMB::OK | sxMB::ICONWARNING);
     std::fflush(nullptr);
     std::_Exit(0);
   }

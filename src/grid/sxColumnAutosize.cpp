@@ -25,6 +25,7 @@ void Fit(TsxCustomCol* ACol, bool AWithFixed)
   int widest = 0;
   int fitting = 0;
   bool inView = false;
+  bool measured = false;
   // Rows in display order: the fixed ones first, then the scroll area; the walk stops at the
   // first row below the rows in view.
   for (int visualRow = 0;; ++visualRow) {
@@ -49,9 +50,20 @@ void Fit(TsxCustomCol* ACol, bool AWithFixed)
     // The text as it reads at its own size, not as it was last squeezed into the cell: a
     // number drawn smaller or as "###" in a narrow column would keep the column narrow.
     const int indent = first ? grid->GetRenderSize(row->RowIndent()) : 0;
-    widest = std::max(widest, node->WholeTextWidth() + indent);
-    fitting = std::max(fitting, node->FittingWidth() + indent);
+    int whole = node->WholeTextWidth();
+    int fits = node->FittingWidth();
+    // A node never painted (its column out of view, as the totals are at the right of many
+    // months) is measured now, or its column would shrink to nothing.
+    if (whole == 0 && fits == 0)
+      node->MeasureText(whole, fits);
+    widest = std::max(widest, whole + indent);
+    fitting = std::max(fitting, fits + indent);
+    measured = true;
   }
+  // No row to measure (none laid out in view yet): the column keeps the width it has rather
+  // than shrink to nothing.
+  if (!measured)
+    return;
   const int render = FittedRenderWidth(widest, grid->NodeInnerOffsetX(), grid->GetRenderSize(4), fitting,
                                        grid->GetWidth());
   // Back in the model's pixels, rounded up: the zoomed width is never short of the text.

@@ -47,6 +47,7 @@ struct TsxNodeRenderContentInternalInfo
   int WholeTextWidth = 0;
   int FittingWidth = 0;
   int HoverButtonsWidth = 0; // what those buttons took from TextArea
+  int HoverButtonsRoom = 0;  // what they take when they show, shown now or not
 };
 using PsxNodeRenderContentInternalInfo = TsxNodeRenderContentInternalInfo*;
 

@@ -216,6 +216,9 @@ void TsxSimpleNodeRenderer::DoRenderButtons(TsxCustomNode* Sender, QPainter* ACa
     grid->PaintSampleTo(ACanvas, glyph, R);
   }
   for (VB b : {VB::nbnMenu, VB::nbnStop})
+    if (buttons.Contains(b))
+      ADrawInfo->HoverButtonsRoom += grid->GetSampleRect(b == VB::nbnMenu ? S::gdsMenu : S::gdsStop).width() + oX;
+  for (VB b : {VB::nbnMenu, VB::nbnStop})
     if (buttons.Contains(b) && underMouse) {
       const S sample = b == VB::nbnMenu ? S::gdsMenu : S::gdsStop;
       const QRect s = grid->GetSampleRect(sample);
@@ -345,9 +348,11 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
     return;
   ADrawInfo->ShownText = text;
   ADrawInfo->WholeTextWidth = whole;
+  // A title keeps room for the buttons that show over it under the pointer ("Август" with its
+  // menu button does not read "Ав…"); a figure gives way to them.
   if (Sender->ColSpan() == 0)
-    ADrawInfo->FittingWidth = whole + ADrawInfo->PaintRect.width() - area.width() -
-                              ADrawInfo->HoverButtonsWidth;
+    ADrawInfo->FittingWidth = whole + ADrawInfo->PaintRect.width() - area.width() - ADrawInfo->HoverButtonsWidth +
+                              (ADrawInfo->AValueType == TsxNodeValueType::ndvText ? ADrawInfo->HoverButtonsRoom : 0);
   ACanvas->save();
   ACanvas->setClipRect(area);
   if (ADrawInfo->AValueType == TsxNodeValueType::ndvText && Sender->RowSpan() != 0) {

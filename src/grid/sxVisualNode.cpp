@@ -297,6 +297,24 @@ int TsxVisualNode::FittingWidth() const
   return entry ? entry->FittingWidth : 0;
 }
 
+void TsxVisualNode::MeasureText(int& AWholeTextWidth, int& AFittingWidth)
+{
+  AWholeTextWidth = AFittingWidth = 0;
+  TsxCustomNodeRenderer* renderer = IsDestroyed() ? nullptr : Renderer();
+  if (!renderer)
+    return;
+  Realign();
+  QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+  // The font a column's cache image paints in.
+  QPainter painter(&scratch);
+  TsxNodeRenderContentInternalInfo info;
+  renderer->DoCalcRects(this, 0, 0, &painter, &info);
+  // The buttons are not laid out here: their places are the painted node's.
+  renderer->DoRenderContent(this, &painter, &info);
+  AWholeTextWidth = info.WholeTextWidth;
+  AFittingWidth = info.FittingWidth;
+}
+
 void TsxVisualNode::SetPaintedTextExtent(int AWidth, int AHeight, int AWholeWidth, int AFittingWidth)
 {
   if (IsDestroyed() || (AWidth == PaintedTextWidth() && AHeight == PaintedTextHeight() &&

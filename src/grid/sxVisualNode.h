@@ -97,6 +97,9 @@ public:
   // needs to show it so (0 for a node spanning other columns).
   int WholeTextWidth() const;
   int FittingWidth() const;
+  // The same two for a node that was never painted (a column scrolled out of view): its text
+  // laid out as a paint would lay it, on a scratch canvas; nothing of the node changes.
+  void MeasureText(int& AWholeTextWidth, int& AFittingWidth);
   void SetPaintedTextExtent(int AWidth, int AHeight, int AWholeWidth = 0, int AFittingWidth = 0);
   // The number of nodes in the table of drawn nodes (all grids).
   static int CachedRectCount();

@@ -276,6 +276,15 @@ void TsxMoneyControlGridColumns::SetTotalsLook() const
       col->SetReadonly(true);
       col->SetColor(TotalsColor);
     }
+  // The totals' headers carry the column menu the months' do ("Автоширина" among it).
+  for (TsxVisualCol* col : {FYearTotals, FAllYearsTotals})
+    if (col) {
+      AddButton(col->GetNode(0), VB::nbnMenu, VBS::nbsOn);
+      AddButton(col->GetNode(1), VB::nbnMenu, VBS::nbsOn);
+    }
+  for (TsxVisualCol* col : {FYearTotalsPlan, FAllYearsTotalsPlan})
+    if (col)
+      AddButton(col->GetNode(1), VB::nbnMenu, VBS::nbsOn);
 }
 
 void TsxMoneyControlGridColumns::LinkPeriod(int APeriodIndex) const

@@ -7,6 +7,7 @@
 #include "grid/sxPeriodController.h"
 #include "grid/sxVisualGrid.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -236,6 +237,61 @@ void TsxPortfolioControlGridColumns::ApplyHeaderSpans()
         node->SetColSpan(span);
 }
 
+std::vector<int> sxHeaderWidths::DefaultWidths(const std::vector<int>& ATableWidths, const std::vector<bool>& AShown,
+                                               const std::vector<TsxCaption>& ACaptions)
+{
+  std::vector<int> result = ATableWidths;
+  const int count = static_cast<int>(std::min(ATableWidths.size(), AShown.size()));
+  const auto shown = [&](int AColumn) { return AColumn >= 0 && AColumn < count && AShown[static_cast<std::size_t>(AColumn)]; };
+  for (const bool spanning : {false, true})
+    for (const TsxCaption& caption : ACaptions) {
+      if ((caption.Span > 0) != spanning || !shown(caption.Column))
+        continue;
+      int need = caption.TextWidth;
+      int span = caption.Span;
+      for (int c = caption.Column + 1; span > 0 && c < count; ++c)
+        if (shown(c)) {
+          need -= result[static_cast<std::size_t>(c)];
+          --span;
+        }
+      int& width = result[static_cast<std::size_t>(caption.Column)];
+      width = std::max(width, need);
+    }
+  return result;
+}
+
+int TsxPortfolioControlGridColumns::TableWidth(int AIndex)
+{
+  const TsxPortfolioColumnLayout* layout = FixedColumnLayout(AIndex);
+  return layout && layout->ColWidth > 0 ? layout->ColWidth : CommonWidth;
+}
+
+std::vector<int> TsxPortfolioControlGridColumns::DefaultWidths() const
+{
+  std::vector<int> table(FixedCols, 0);
+  std::vector<bool> shown(FixedCols, false);
+  std::vector<sxHeaderWidths::TsxCaption> captions;
+  auto* grid = dynamic_cast<TsxVisualGrid*>(OwnerGrid());
+  for (int c = 1; c < FixedCols; ++c) {
+    table[static_cast<std::size_t>(c)] = TableWidth(c);
+    TsxCustomCol* col = FixedCol(c);
+    shown[static_cast<std::size_t>(c)] = col && col->Visible();
+    if (!grid || !col || !col->Visible())
+      continue;
+    // The header rows lead the grid.
+    for (int r = 0; r < grid->RowCount(); ++r) {
+      TsxCustomRow* row = grid->GetRow(r);
+      if (!row || !row->IsHeader())
+        break;
+      TsxCustomNode* node = row->GetNode(c);
+      if (!node || node->Text().isEmpty() || grid->UnderSpanningCaption(col, row))
+        continue;
+      captions.push_back({c, std::max(0, node->ColSpan()), grid->WidthToShow(col, row, node->Text())});
+    }
+  }
+  return sxHeaderWidths::DefaultWidths(table, shown, captions);
+}
+
 void TsxPortfolioControlGridColumns::SetDefaultConfig()
 {
   for (int c = 1; c < FixedCols; ++c)
@@ -243,21 +299,18 @@ void TsxPortfolioControlGridColumns::SetDefaultConfig()
       col->SetWidth(FixedColumnLayout(c)->ColWidth);
   // The table's widths are the least a shown column gets: a Russian title wider than that
   // ("Текущий курс/цена", "Оплаченные издержки") widens its column to show whole.
-  if (auto* grid = dynamic_cast<TsxVisualGrid*>(OwnerGrid()))
-    for (int c = 1; c < FixedCols; ++c)
-      if (TsxCustomCol* col = FixedCol(c); col && col->Visible())
-        grid->WidenToShowHeaders(col);
+  const std::vector<int> widths = DefaultWidths();
+  for (int c = 1; c < FixedCols; ++c)
+    if (TsxCustomCol* col = FixedCol(c); col && col->Visible())
+      col->SetWidth(std::max(col->Width(), widths[static_cast<std::size_t>(c)]));
 }
 
 void TsxPortfolioControlGridColumns::WidenOldDefaultWidths()
 {
-  if (auto* grid = dynamic_cast<TsxVisualGrid*>(OwnerGrid()))
-    for (int c = 1; c < FixedCols; ++c)
-      if (TsxCustomCol* col = FixedCol(c); col && col->Visible()) {
-        const int tableWidth = FixedColumnLayout(c)->ColWidth > 0 ? FixedColumnLayout(c)->ColWidth : CommonWidth;
-        if (col->Width() == tableWidth)
-          grid->WidenToShowHeaders(col);
-      }
+  const std::vector<int> widths = DefaultWidths();
+  for (int c = 1; c < FixedCols; ++c)
+    if (TsxCustomCol* col = FixedCol(c); col && col->Visible() && col->Width() == TableWidth(c))
+      col->SetWidth(std::max(col->Width(), widths[static_cast<std::size_t>(c)]));
 }
 
 TsxOnGetNodeValueEvent TsxPortfolioControlGridColumns::ValueHandler(TsxPortfolioValueHandler AName)

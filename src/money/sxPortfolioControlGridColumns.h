@@ -25,6 +25,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // The 75 value columns in column order (column 1 first), as X(Name, Title, Settings): the code
 // and the property are Name; a null Title means the code itself ("#13" breaks a two-line
@@ -133,6 +134,27 @@ enum class TsxPortfolioValueHandler : std::uint8_t
 };
 
 class TsxPortfolioControlGridColumns;
+
+// The default widths of a row of columns from their header captions.
+namespace sxHeaderWidths {
+
+// One caption as a header row draws it: over its own column and the next Span shown ones,
+// needing TextWidth pixels in all (its text and the column's insets).
+struct TsxCaption
+{
+  int Column = 0;
+  int Span = 0;
+  int TextWidth = 0;
+};
+
+// Every column's table width, a shown column widened until each caption shows whole: first
+// the captions of one column, then those spanning further columns, which count the others'
+// widths as this rule gives them. Only the table and the texts decide, never the widths the
+// columns have at the moment, so one program gives the same widths at every start.
+std::vector<int> DefaultWidths(const std::vector<int>& ATableWidths, const std::vector<bool>& AShown,
+                               const std::vector<TsxCaption>& ACaptions);
+
+} // namespace sxHeaderWidths
 
 // The handler of the name for the set, or an empty one (no handler).
 using TsxPortfolioValueHandlerProvider =
@@ -323,6 +345,10 @@ private:
   TsxCustomCol* FixedCol(int AIndex) const;
   void ApplyLooks();
   void ApplyHeaderSpans();
+  // The table's width of fixed column AIndex (1..75).
+  static int TableWidth(int AIndex);
+  // The default width of every column (index 0 unused) by sxHeaderWidths::DefaultWidths.
+  std::vector<int> DefaultWidths() const;
 
   // Events and the calculations' handlers
   TsxOnNodeValueComputed FOnInvestResultComputed;

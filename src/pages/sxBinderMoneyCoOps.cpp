@@ -24,6 +24,7 @@
 #include "pages/sxTabOperationAmounts.h"
 #include "pages/sxPortfolioLinker.h"
 
+#include <QTimer>
 #include <array>
 #include <tuple>
 #include <utility>
@@ -275,6 +276,13 @@ void TsxBinderMoneyCoOps::BeforeLoadConfig(QObject*, const QString&)
 void TsxBinderMoneyCoOps::BeforeLoadData(QObject* ASender, const QString&)
 {
   ForgetLoadRows();
+  // The money control's read sets its carried-in totals afresh: nothing worked out stays.
+  if (FMoneyControl && ASender == FMoneyControl.data()) {
+    FWorkedOut.clear();
+    FCarriedInWorkedOut = false;
+    FWorkOutPosted = false;
+    ++FDataReads;
+  }
   if (FHistoryOperations && ASender == FHistoryOperations.data()) {
     // The past years may load on their own, after the other grids were shown and edited:
     // what those grids hold stays, and so do their unsaved marks.
@@ -748,8 +756,41 @@ void TsxBinderMoneyCoOps::OperationEdited(QObject*, int ARow, const TsxMoneyOper
 
 void TsxBinderMoneyCoOps::HistoryOperationEdited(QObject*, int ARow, const TsxMoneyOperationInfo* AOldInfo)
 {
-  if (FHistoryOperations)
-    BindOperation(FHistoryOperations, ARow, AOldInfo, true);
+  if (!FHistoryOperations)
+    return;
+  BindOperation(FHistoryOperations, ARow, AOldInfo, true);
+  if (!FHistoryOperations->IsReloaded())
+    PastOperationsChanged();
+}
+
+void TsxBinderMoneyCoOps::PastOperationsChanged()
+{
+  // Worked out again once the event loop runs: a pass over many past operations (a change of
+  // the main currency, a category's operations deleted) costs one work-out, not one each.
+  if (!FCarriedInWorkedOut || FWorkOutPosted || !FMoneyControl)
+    return;
+  FWorkOutPosted = true;
+  QTimer::singleShot(0, FMoneyControl.data(), [self = std::weak_ptr(FSelf), reads = FDataReads] {
+    const auto binder = self.lock();
+    if (!binder || !*binder || (*binder)->FDataReads != reads)
+      return;
+    (*binder)->FWorkOutPosted = false;
+    try {
+      if ((*binder)->FCarriedInWorkedOut)
+        (*binder)->WorkOutCarriedInTotals();
+    } catch (...) {
+      sxNotificator::LogCurrentException(QStringLiteral("Carried-in totals error: "));
+    }
+  });
+}
+
+void TsxBinderMoneyCoOps::WorkOutCarriedInTotals()
+{
+  if (!FMoneyControl || !FHistoryOperations)
+    return;
+  TsxUpdateGuard update(*FMoneyControl);
+  FWorkedOut = sxCarriedInTotals::WorkOutMissing(*FMoneyControl, *FHistoryOperations, *this, FWorkedOut);
+  FCarriedInWorkedOut = true;
 }
 
 void TsxBinderMoneyCoOps::RebindOperation(TsxCustomMoneyOperations* AGrid, int ARow)
@@ -1414,7 +1455,7 @@ void TsxBinderMoneyCoOps::UpdateTagRows(const QByteArray& ATagList)
       tag->ShowCounters();
 }
 
-void TsxBinderMoneyCoOps::OperationDeleted(QObject*, TsxMoneyOperationInfo* AOperationInfo)
+void TsxBinderMoneyCoOps::OperationDeleted(QObject* ASender, TsxMoneyOperationInfo* AOperationInfo)
 {
   // The row's nodes went with it, and with them every registration they held; the stated
   // figures of the portfolio rows it counted in follow. Those are its account and its holding:
@@ -1431,6 +1472,8 @@ void TsxBinderMoneyCoOps::OperationDeleted(QObject*, TsxMoneyOperationInfo* AOpe
   }
   if (AOperationInfo && FTagsControl)
     UpdateTagRows(AOperationInfo->TagList);
+  if (FHistoryOperations && ASender == FHistoryOperations.data())
+    PastOperationsChanged();
 }
 
 void TsxBinderMoneyCoOps::OperationsLoaded(QObject* ASender)

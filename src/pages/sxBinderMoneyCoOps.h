@@ -24,6 +24,7 @@
 
 #include "money/sxMoneyOperationInfo.h"
 #include "pages/sxBindManager.h"
+#include "pages/sxCarriedInTotals.h"
 
 #include <QPointer>
 #include <QString>
@@ -70,6 +71,8 @@ public:
   // The money control's data load clears the grids that follow from it; the history's own
   // load (which may come after the others were shown) leaves them and their unsaved marks.
   void BeforeLoadData(QObject* ASender, const QString& AFileName);
+  // An operation of the past years was added, changed or deleted outside a load.
+  void PastOperationsChanged();
   void BeforeLoadConfig(QObject* ASender, const QString& AFileName);
   void DataLoaded(QObject* ASender, const QString& AFileName);
   // The grid that was saved (the operations grid, else the money control) marks its
@@ -149,6 +152,12 @@ public:
   // as it stands: what it counts follows the currencies of its rows and the main currency,
   // which may change without an edit of the operation. Other grids are ignored.
   void RebindOperation(TsxCustomMoneyOperations* AGrid, int ARow);
+
+  // Works out the carried-in totals the data file keeps none of from the past years'
+  // operations, taking back what the last work-out since the data read added: run once the
+  // past years are read; from then on the binder runs it again whenever one of their
+  // operations is added, changed or deleted (once the event loop runs again).
+  void WorkOutCarriedInTotals();
 
   // Counts the steps of the load cycle (a load begun, ended or aborted): what a handler keeps
   // about rows for the length of one load is stale once the count moved.
@@ -258,6 +267,14 @@ private:
     bool MoneyControl = false;
     bool Portfolio = false;
   } FMarksBeforeHistoryLoad;
+  // What the carried-in totals' work-out added since the money control's data read, and
+  // whether it ran (the past years' changes then work it out again)
+  sxCarriedInTotals::TsxWorkedOut FWorkedOut;
+  bool FCarriedInWorkedOut = false;
+  // A work-out posted for a change of the past years, and the money control's data reads
+  // (one that came between makes the posted work-out stale)
+  bool FWorkOutPosted = false;
+  unsigned FDataReads = 0;
   // Lives as long as the binder: the installed handlers hold it weakly
   std::shared_ptr<TsxBinderMoneyCoOps*> FSelf;
 };

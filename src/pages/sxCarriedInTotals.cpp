@@ -14,11 +14,19 @@
 
 namespace sxCarriedInTotals {
 
-void WorkOutMissing(TsxMoneyControl& AControl, TsxCustomMoneyOperations& AHistory, const TsxBinderMoneyCoOps& ABinder)
+TsxWorkedOut WorkOutMissing(TsxMoneyControl& AControl, TsxCustomMoneyOperations& AHistory,
+                            const TsxBinderMoneyCoOps& ABinder, const TsxWorkedOut& AEarlier)
 {
   TsxMoneyControlGridColumns* columns = AControl.Columns();
   if (!columns || !columns->IncomingTotals() || !columns->IncomingTotalsPlan())
-    return;
+    return {};
+  const auto incoming = [&](TsxCustomRow* ARow, bool APlan) {
+    return ARow ? sxNodeIn(ARow, APlan ? columns->IncomingTotalsPlan() : columns->IncomingTotals()) : nullptr;
+  };
+  // What the last work-out added goes first: the operations may have changed since.
+  for (const auto& [key, value] : AEarlier)
+    if (TsxCustomNode* node = incoming(AControl.RowByID(key.first), key.second))
+      node->SetValue(node->Value() - value);
   // The years carried in: all but the year shown, or in the all-years view those outside it.
   const TsxPeriodController* periods = AControl.PeriodController();
   const bool allYears = periods && periods->AllYearsMode();
@@ -26,7 +34,7 @@ void WorkOutMissing(TsxMoneyControl& AControl, TsxCustomMoneyOperations& AHistor
   const int last = allYears ? periods->MaxPeriodValue() : AControl.Year();
   const TsxMoneyControl::TsxStoredTotals& stored = AControl.StoredTotals();
   // What each incoming node takes, added once at the end.
-  std::map<TsxCustomNode*, double> missing;
+  TsxWorkedOut missing;
   std::vector<TsxBinderMoneyCoOps::TsxMoneyFigure> figures;
   for (int i = 0; i < AHistory.RowListCount(); ++i) {
     const TsxMoneyOperationRow* row = AHistory.GetOperationRows(i);
@@ -41,15 +49,16 @@ void WorkOutMissing(TsxMoneyControl& AControl, TsxCustomMoneyOperations& AHistor
       if (!figure.Row || figure.Value == 0 || figure.Row->HasChildRows() || figure.Row->HasZeroID() ||
           stored.count({figure.Row->ID(), year}))
         continue;
-      TsxCustomNode* node =
-        sxNodeIn(figure.Row, figure.Plan ? columns->IncomingTotalsPlan() : columns->IncomingTotals());
+      TsxCustomNode* node = incoming(figure.Row, figure.Plan);
       // A node the operations are linked into counts them already.
       if (node && !node->HasNodesToSum())
-        missing[node] += figure.Value;
+        missing[{figure.Row->ID(), figure.Plan}] += figure.Value;
     }
   }
-  for (const auto& [node, value] : missing)
-    node->SetValue(node->Value() + value);
+  for (const auto& [key, value] : missing)
+    if (TsxCustomNode* node = incoming(AControl.RowByID(key.first), key.second))
+      node->SetValue(node->Value() + value);
+  return missing;
 }
 
 } // namespace sxCarriedInTotals

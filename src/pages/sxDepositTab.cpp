@@ -8,6 +8,7 @@
 #include "charts/sxCustomGraph.h"
 #include "core/sxGUIDRoutines.h"
 #include "core/sxIThreadSafe.h"
+#include "grid/sxFormula.h"
 #include "grid/sxTreeRow.h"
 #include "money/sxMoneyCategoryRow.h"
 #include "money/sxMoneyOperations.h"
@@ -29,6 +30,12 @@ using PCols = TsxPortfolioControlGridColumns;
 double ValueOf(TsxCustomNode* ANode)
 {
   return ANode ? ANode->Value() : 0;
+}
+
+IsxFormula* FormulaOf(TsxCustomNode* ANode)
+{
+  TsxTreeNode* node = ANode ? ANode->AsTreeNode() : nullptr;
+  return node ? node->Formula() : nullptr;
 }
 
 // The update brackets of the chart's data rows and both axes while it is filled.
@@ -161,6 +168,17 @@ void TsxDepositTab::CreateControls()
 void TsxDepositTab::AfterSetup()
 {
   TsxCustomPortfolioCategoryTab::AfterSetup();
+  // The label follows the deposit's interest whenever it is worked out: a tab brought back at
+  // the start is set up before the portfolio has its totals, and no operation of it is edited
+  // to tell it when they come.
+  if (TsxMoneyLink* interest = FIncomeTotalLabel) {
+    interest->ClearChildLinks();
+    if (IsxFormula* fact = FormulaOf(PortfolioNode(&PCols::AccumulatedInterest)))
+      interest->RegisterChildFormula(fact, TsxValueAggregation::vaAdd);
+    if (IsxFormula* plan = FormulaOf(PortfolioNode(&PCols::AccumulatedInterestPlan)))
+      interest->RegisterChildFormula(plan, TsxValueAggregation::vaNone);
+    interest->Recalc();
+  }
   RefreshInterestLabel();
 }
 

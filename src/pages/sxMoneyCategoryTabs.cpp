@@ -184,14 +184,14 @@ void TsxMoneyCategoryTab::FinishCategoryRow(int AGridRow)
   TsxCustomRow* row = grid ? grid->GetRow(AGridRow) : nullptr;
   if (!row)
     return;
-  if (row->ChildRowsCount() > 0) {
+  if (row->ChildRowsCount() > 0)
     grid->InitCategoryConfigurator(dynamic_cast<TsxConfigurableMoneyCategoryRow*>(row));
-    return;
-  }
-  // A leaf keeps a hidden empty sub-row, so that it shows as a group of one.
-  const int empty = grid->AddEmptySubRow(AGridRow);
-  if (TsxCustomRow* sub = empty >= 0 ? grid->GetRow(empty) : nullptr)
+  // A leaf shows as a group of one: its own figures are its only sub-row.
+  const int own = grid->AddEmptySubRow(AGridRow);
+  if (TsxCustomRow* sub = own >= 0 ? grid->GetRow(own) : nullptr) {
     sub->SetVisible(false);
+    LinkOwnFigures(row, sub);
+  }
 }
 
 void TsxMoneyCategoryTab::FillDiagram()
@@ -205,6 +205,7 @@ void TsxMoneyCategoryTab::FillDiagram()
   TsxChartFill fill(chart);
   if (TsxCustomGraphChart* graph = GraphChartOf(diagram))
     graph->AxisX()->SetTextVisible(false);
+  FinishCategoryRow(gridRow);
   grid->FullRecalc();
   TsxMoneyCategoryRow* category = Category();
   if (chart->DataRows()->Count() == 0 && category) {
@@ -214,7 +215,6 @@ void TsxMoneyCategoryTab::FillDiagram()
     dataRow->SetGraphType(TsxGraphType::gphBarGraph);
     dataRow->SetRowColor(category->Color());
   }
-  FinishCategoryRow(gridRow);
   TsxChartDataRow* dataRow = chart->DataRows()->GetDataRows(0);
   const int count = PeriodCount() + 2;
   dataRow->PlanValues()->SetValuesCount(count);
@@ -232,41 +232,41 @@ void TsxMoneyCategoryTab::FillDataRowValues(int AGridRow, int ADataRow)
     return;
   TsxChartDataRow* dataRow = chart->DataRows()->GetDataRows(ADataRow);
   auto* columns = grid->Columns();
-  const bool own = AGridRow == FCategoryGridRow;
   for (int p = PeriodCount(); p >= 1; --p) {
     if (p < dataRow->PlanValues()->Count())
-      dataRow->PlanValues()->GetValues(p)->SetValue(NodeValue(grid, columns->PeriodPlanCol(p), AGridRow) +
-                                                    (own ? OwnValue(p, true) : 0.0));
+      dataRow->PlanValues()->GetValues(p)->SetValue(NodeValue(grid, columns->PeriodPlanCol(p), AGridRow));
     if (p < dataRow->FactValues()->Count())
-      dataRow->FactValues()->GetValues(p)->SetValue(NodeValue(grid, columns->PeriodFactCol(p), AGridRow) +
-                                                    (own ? OwnValue(p, false) : 0.0));
+      dataRow->FactValues()->GetValues(p)->SetValue(NodeValue(grid, columns->PeriodFactCol(p), AGridRow));
   }
   if (TsxCustomGraphChart* graph = GraphChartOf(diagram))
     graph->UpdateAxisYPoints(ADataRow);
 }
 
-double TsxMoneyCategoryTab::OwnValue(int APeriod, bool APlan) const
+void TsxMoneyCategoryTab::LinkOwnFigures(TsxCustomRow* ACopy, TsxCustomRow* AOwnRow) const
 {
-  // The copy of the category sums its sub-categories' copies only; what the category holds
-  // itself (its own operations, and sub-categories left out of the grid) comes from the
-  // source row: its value less the values of the sub-categories that have a copy.
   auto* source = dynamic_cast<TsxTreeRow*>(Category());
+  auto* copy = dynamic_cast<TsxTreeRow*>(ACopy);
   TsxMoneyAnalyticsGrid* grid = AnalyticsGrid();
-  auto* copy = grid ? dynamic_cast<TsxTreeRow*>(grid->GetRow(FCategoryGridRow)) : nullptr;
-  auto* sourceGrid = source ? dynamic_cast<TsxCustomGrid*>(source->OwnerGrid()) : nullptr;
   const IsxTemporalGridColumns* columns = source ? dynamic_cast<const TsxMoneyCategoryRow*>(source)->Columns() : nullptr;
-  if (!source || !copy || !sourceGrid || !columns)
-    return 0;
-  const int col = columns->PeriodCol(APeriod, APlan);
-  double result = NodeValue(sourceGrid, col, source->GetIndex());
+  if (!source || !copy || !grid || !columns || !AOwnRow)
+    return;
   QSet<QUuid> copied;
   for (int i = 0; i < copy->ChildRowsCount(); ++i)
     if (!copy->ChildRow(i)->ID().isNull())
       copied.insert(copy->ChildRow(i)->ID());
-  for (int i = 0; i < source->ChildRowsCount(); ++i)
-    if (TsxTreeRow* child = source->ChildRow(i); copied.contains(child->ID()))
-      result -= NodeValue(sourceGrid, col, child->GetIndex());
-  return result;
+  auto* own = grid->Columns();
+  for (int p = 1; p <= PeriodCount(); ++p)
+    for (bool plan : {true, false}) {
+      TsxCustomNode* target = AOwnRow->GetNode(plan ? own->PeriodPlanCol(p) : own->PeriodFactCol(p));
+      if (!target)
+        continue;
+      if (TsxCustomNode* whole = source->GetNode(columns->PeriodCol(p, plan)))
+        whole->RegisterAtSummaryNode(target, TsxValueAggregation::vaAdd, false);
+      for (int i = 0; i < source->ChildRowsCount(); ++i)
+        if (TsxTreeRow* child = source->ChildRow(i); copied.contains(child->ID()))
+          if (TsxCustomNode* part = child->GetNode(columns->PeriodCol(p, plan)))
+            part->RegisterAtSummaryNode(target, TsxValueAggregation::vaSubstract, false);
+    }
 }
 
 void TsxMoneyCategoryTab::RecalcDiagramGrid()

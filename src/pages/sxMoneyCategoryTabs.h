@@ -68,13 +68,16 @@ protected:
   int PeriodCount() const;
   // The grid cleared and the category added with its direct sub-categories; the copy's row.
   int AddCategoryToGrid();
-  // The copy's sub-categories get their check boxes; a copy without any an empty hidden
-  // sub-row.
+  // The copy's sub-categories get their check boxes, and the copy a hidden sub-row that
+  // carries what the category holds itself (LinkOwnFigures).
   void FinishCategoryRow(int AGridRow);
   // The chart's values read again from the grid.
   virtual void RefillDiagramValues();
-  // What the category holds beside the sub-categories its copy sums, in period APeriod.
-  double OwnValue(int APeriod, bool APlan) const;
+  // The copy sums the copies below it: its hidden sub-row AOwnRow takes, in every period, what
+  // the category holds beside them (its own operations, and sub-categories the grid leaves
+  // out): the category's figure less those of the sub-categories that have a copy. The copy
+  // then reads what the category reads, and follows it.
+  void LinkOwnFigures(TsxCustomRow* ACopy, TsxCustomRow* AOwnRow) const;
 
 protected:
   // Watches every period cell of the category: not every change of them reaches the tab's

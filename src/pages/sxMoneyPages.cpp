@@ -18,7 +18,6 @@
 #include "money/sxPortfolioControl.h"
 #include "money/sxTagsControl.h"
 #include "pages/sxBinderMoneyCoOps.h"
-#include "pages/sxCarriedInTotals.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxEventRelays.h"
 #include "pages/sxMoneyCategoryTabs.h"
@@ -799,10 +798,9 @@ void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
   // The years the file keeps no totals of are worked out once their operations are all read.
   WhenHistoryLoaded([this, load = FHistoryLoadNumber] {
     auto* binder = dynamic_cast<TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(FMoneyOperations));
-    if (load != FHistoryLoadNumber || !FDataLoadOK || !binder || !FHistoryOperations)
+    if (load != FHistoryLoadNumber || !FDataLoadOK || !binder)
       return;
-    TsxUpdateGuard update(*FMoneyControl);
-    sxCarriedInTotals::WorkOutMissing(*FMoneyControl, *FHistoryOperations, *binder);
+    binder->WorkOutCarriedInTotals();
   });
   // The repaired totals go into the file only once every year of it has been read: a file
   // whose past years turn out damaged keeps every byte as it was.

@@ -16,10 +16,12 @@
 #include "app/sxPickerItemExporters.h"
 #include "app/sxMoneyAppManager.h"
 #include "app/sxOperationsPopupList.h"
+#include "app/sxScreenPlacement.h"
 #include "core/sxAppSingleInstance.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
+#include "core/sxGlobalInstruments.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxHyperlink.h"
 #include "grid/sxPeriodController.h"
@@ -61,16 +63,19 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QSignalBlocker>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
-#include <QShortcut>
 #include <QProcess>
 #include <QScreen>
-#include <QGuiApplication>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -107,7 +112,17 @@ public:
   // corner would not do: before the window manager has framed the window at a start its frame
   // is not known, so a place read as the frame's would be taken as the client area's and the
   // window would come back higher and further left by the frame.
-  QRect Bounds() const override { return FWindow.geometry(); }
+  // A maximised window's bounds are those it goes back to: the maximised size is never taken
+  // for the normal one.
+  QRect Bounds() const override
+  {
+    if (FWindow.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) {
+      const QRect normal = FWindow.normalGeometry();
+      if (normal.isValid())
+        return normal;
+    }
+    return FWindow.geometry();
+  }
   void SetBounds(const QRect& ABounds) override
   {
     if (ABounds.isValid())
@@ -249,6 +264,7 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
   FApp->SetOneUpdatePerDays(5);
   FWindowAdapter = std::make_unique<TsxMainWindowAdapter>(*this);
   FApp->SetMainForm(FWindowAdapter.get());
+  WatchShowRequests();
   FApp->SetOnRestartAfterUpdate([this](bool& ACanRestart) {
     ACanRestart = sxWndDialogs::ConfirmRestartAfterUpdate() && AskSaveChanges();
   });
@@ -403,7 +419,12 @@ void TfrmMain::WireManager()
         const QString current = QString::fromLatin1(currency->GetMainCurrency());
         const QString next = QString::fromLatin1(ACurrency);
         AResult = sxWndDialogs::AskCurrencyInOperations(current, next);
-        if (AResult == IDNO && !sxWndDialogs::AskConversionRate(current, next, AConversionRate))
+        // The rates the file holds (each in the current main currency) suggest the conversion.
+        const TsxCurrencyList& currencies = sxConstants::GlobalCurrencyList();
+        const double from = current.isEmpty() ? 0 : currencies.GetRateEx(currencies.DefaultOwner(), current.toLatin1());
+        const double to = currencies.GetRateEx(currencies.DefaultOwner(), ACurrency);
+        const double held = from > 0 && to > 0 ? from / to : 0;
+        if (AResult == IDNO && !sxWndDialogs::AskConversionRate(current, next, held, AConversionRate))
           AResult = IDCANCEL;
       });
   }
@@ -457,7 +478,7 @@ void TfrmMain::WireManager()
     exporter->SetExportFileDialog(FExportFileDialog.get());
   FApp->SetOnExportSuccess([](TsxDataExportService*, const QString& AFileName) {
     sxFileSystemRoutines::LocateFile(AFileName);
-    sxWndDialogs::NotifyExportSuccess();
+    sxWndDialogs::NotifyExportSuccess(AFileName);
   });
   FApp->SetOnConfirmAppCommand(
     [this](IsxActionContext* AContext, IsxAction* AAction, bool& AResult, IsxActionSubject* ASubj) {
@@ -834,6 +855,8 @@ bool TfrmMain::event(QEvent* AEvent)
 void TfrmMain::showEvent(QShowEvent* AEvent)
 {
   QMainWindow::showEvent(AEvent);
+  if (windowState() == Qt::WindowNoState)
+    KeepFrameOnScreen(10);
   if (FAppStarted)
     return;
   FAppStarted = true;
@@ -1150,6 +1173,60 @@ void TfrmMain::resizeEvent(QResizeEvent* AEvent)
     PlaceYearLink();
   ShadeTakesWindowBounds();
   KeepWindowBounds();
+}
+
+void TfrmMain::changeEvent(QEvent* AEvent)
+{
+  QMainWindow::changeEvent(AEvent);
+  if (AEvent->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState)
+    KeepFrameOnScreen(10);
+}
+
+void TfrmMain::KeepFrameOnScreen(int ATries)
+{
+  // The window manager frames and places the window after the state changed: the frame is
+  // looked at once it is there.
+  QTimer::singleShot(100, this, [this, ATries] {
+    if (!FApp || FApp->Terminating() || windowState() != Qt::WindowNoState || !FWindowAdapter ||
+        FWindowAdapter->Borderless())
+      return;
+    const QRect client = geometry();
+    const QRect frame = frameGeometry();
+    if (frame == client) {
+      // Not framed (yet): no window manager, or it has not got to the window.
+      if (ATries > 1)
+        KeepFrameOnScreen(ATries - 1);
+      return;
+    }
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect inside = sxScreenPlacement::FrameInside(client, margins, shown ? shown->availableGeometry() : QRect());
+    if (inside != client)
+      setGeometry(inside);
+  });
+}
+
+void TfrmMain::WatchShowRequests()
+{
+  const QString request = sxAppSingleInstance::ShowRequestPath();
+  FShowRequests = new QFileSystemWatcher(this);
+  FShowRequests->addPath(QFileInfo(request).absolutePath());
+  connect(FShowRequests, &QFileSystemWatcher::directoryChanged, this, [this] {
+    if (sxAppSingleInstance::TakeShowRequest())
+      BringForward();
+  });
+  // A request left from before this start is no one's.
+  sxAppSingleInstance::TakeShowRequest();
+}
+
+void TfrmMain::BringForward()
+{
+  if (windowState() & Qt::WindowMinimized)
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  show();
+  raise();
+  activateWindow();
 }
 
 void TfrmMain::KeepWindowBounds()

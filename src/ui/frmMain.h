@@ -9,6 +9,7 @@
 #include <memory>
 
 class QComboBox;
+class QFileSystemWatcher;
 class QKeyEvent;
 class QMenu;
 class TsxAppSysMenu;
@@ -77,6 +78,9 @@ public:
   bool AskSaveChanges(const std::function<void(bool)>& AOnCancel = {});
   // The configuration and header parts of the data file.
   void SaveConfigFiles();
+  // What the start-up (or a new file that could not be made) could not do with the folders,
+  // the data file, the backups and the log, in one warning; the data are open all the same.
+  void ReportStartupProblems();
 
   // What the restart after a self-update does (the real process start and exit unless
   // replaced, e.g. by tests).
@@ -90,12 +94,20 @@ protected:
   void closeEvent(QCloseEvent* AEvent) override;
   void moveEvent(QMoveEvent* AEvent) override;
   void resizeEvent(QResizeEvent* AEvent) override;
+  void changeEvent(QEvent* AEvent) override;
 
 private:
   class TsxMainWindowAdapter;
   // The bounds of a window that is neither maximised nor full screen are kept for the
   // settings.
   void KeepWindowBounds();
+  // A normal window whose frame the window manager put (partly) off the available screen, the
+  // title bar above it after a restore from the maximised state, comes back inside; ATries
+  // more checks follow while the frame is not known yet.
+  void KeepFrameOnScreen(int ATries);
+  // A second start of the program asks this one to bring its window forward.
+  void WatchShowRequests();
+  void BringForward();
   // What the unsaved-changes question saves: everything for "Да", the configuration and
   // the header for "Нет".
   sxMainFormSteps::TsxSaveChangesTarget SaveChangesTarget();
@@ -103,9 +115,6 @@ private:
   void DoStartup();
   void EndStartup();
   void SelectStartPeriod();
-  // What the start-up could not do with the folders, the backups and the log, in one
-  // warning; the data are open all the same.
-  void ReportStartupProblems();
   void ShowMoneyPage(TsxMoneyPage APage);
   // The data file did not load: the backups page, then the report.
   void AppLoadFailed(const QString& AMessage);
@@ -173,4 +182,5 @@ private:
   bool FLogFailureReported = false;
   TsxMoneyPage FRequestedPage = TsxMoneyPage::mpgUnknown;
   sxMainFormSteps::TsxRestartSteps FRestartSteps;
+  QFileSystemWatcher* FShowRequests = nullptr; // a child object
 };

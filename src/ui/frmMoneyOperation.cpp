@@ -184,8 +184,20 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   AddHideLink(pnlQuantity, TsxOperationAttribute::atrQuantity, QStringLiteral("Скрыть количество и цену (Alt+3)"));
   static_cast<QVBoxLayout*>(FpnlHeader->layout())->addWidget(pnlQuantity);
   FPanels[TsxOperationAttribute::atrQuantity] = {pnlQuantity, nullptr, FedtQuantity};
-  for (TsxMoneyEdit* edit : {FedtQuantity, FedtPrice})
-    edit->SetOnChange([this](QObject*) { RecalcFormula(); });
+  FedtQuantity->SetOnChange([this](QObject*) {
+    if (FFollow == TsxFollow::flwQuantity && FedtQuantity->Value() != FFollowedValue)
+      FFollow = TsxFollow::flwNone;
+    RecalcFormula();
+  });
+  FedtPrice->SetOnChange([this](QObject*) {
+    SumOrPriceChanged();
+    RecalcFormula();
+  });
+  FedtValue->SetOnChange([this](QObject*) {
+    if (FFollow == TsxFollow::flwSum && FedtValue->Value() != FFollowedValue)
+      FFollow = TsxFollow::flwNone;
+    SumOrPriceChanged();
+  });
   for (TsxMoneyEdit* edit : {FedtQuantity, FedtPrice, FedtFormulaResult})
     connect(edit, &QLineEdit::editingFinished, this, [this] { RecalcFormula(); });
 
@@ -522,6 +534,7 @@ void TfrmMoneyOperation::PrepareShow()
   if (FOperationInfo.OperationID.isNull() && FAttributes.Contains(TsxOperationAttribute::atrQuantity) &&
       FedtFormulaResult->Value() > 0)
     FedtValue->SetValue(FedtFormulaResult->Value());
+  StartFollowing();
   if (FInitEditData.OperationEditData.ActiveAttributes.Contains(TsxOperationAttribute::atrComment) &&
       FAttributes.Contains(TsxOperationAttribute::atrComment)) {
     ShowAttribute(TsxOperationAttribute::atrComment, true);
@@ -552,7 +565,55 @@ void TfrmMoneyOperation::RecalcFormula()
   if (amount != 0 && quantity != 0 && (amount < 0) != (quantity < 0))
     FedtQuantity->SetValue(-quantity);
   FedtFormulaResult->SetValue(FedtQuantity->Value() * FedtPrice->Value());
+  FitFormulaResult();
+  if (FFollow == TsxFollow::flwSum) {
+    FFollowedValue = FedtFormulaResult->Value();
+    FedtValue->SetValue(FFollowedValue);
+  }
   FRecalculating = false;
+}
+
+void TfrmMoneyOperation::FitFormulaResult()
+{
+  // The result box is as wide as its figure needs: a box narrower than its text shows the
+  // end of it, and a product of billions read as millions.
+  const QMargins margins = FedtFormulaResult->textMargins();
+  const int text = FedtFormulaResult->fontMetrics().horizontalAdvance(FedtFormulaResult->text() + QStringLiteral("00"));
+  FedtFormulaResult->setMinimumWidth(std::max(60, text + margins.left() + margins.right() + 8));
+  FedtFormulaResult->setCursorPosition(0);
+}
+
+void TfrmMoneyOperation::StartFollowing()
+{
+  FFollow = TsxFollow::flwNone;
+  if (!FOperationInfo.OperationID.isNull() || !FAttributes.Contains(TsxOperationAttribute::atrQuantity) ||
+      !IsPortfolioType(FInitEditData.OperationEditData.OperationType))
+    return;
+  const TsxMoneyOperationInfo& typed = FInitEditData.OperationEditData;
+  if (typed.UnitQuantity != 0 && typed.CurrencySum == 0) {
+    FFollow = TsxFollow::flwSum;
+    RecalcFormula();
+  } else if (typed.UnitQuantity == 0 && typed.CurrencySum != 0 &&
+             FInitEditData.ActivatedAttributes.Contains(TsxOperationAttribute::atrQuantity)) {
+    FFollow = TsxFollow::flwQuantity;
+    SumOrPriceChanged();
+  }
+}
+
+void TfrmMoneyOperation::SumOrPriceChanged()
+{
+  if (FFollow != TsxFollow::flwQuantity || FedtPrice->Value() == 0)
+    return;
+  FFollowedValue = FedtValue->Value() / FedtPrice->Value();
+  FedtQuantity->SetValue(FFollowedValue);
+}
+
+bool TfrmMoneyOperation::UnitsMissing() const
+{
+  return FOperationInfo.OperationID.isNull() && IsPortfolioType(FInitEditData.OperationEditData.OperationType) &&
+         FAttributes.Contains(TsxOperationAttribute::atrQuantity) &&
+         FInitEditData.ActivatedAttributes.Contains(TsxOperationAttribute::atrQuantity) &&
+         FedtQuantity->Value() == 0 && FedtValue->Value() != 0;
 }
 
 void TfrmMoneyOperation::lblQuantityClick()
@@ -571,6 +632,7 @@ void TfrmMoneyOperation::lblPriceClick()
 
 void TfrmMoneyOperation::lblFormulaEqualsClick()
 {
+  FFollow = TsxFollow::flwNone;
   RecalcFormula();
   FedtValue->SetValue(FedtFormulaResult->Value());
 }
@@ -580,6 +642,10 @@ bool TfrmMoneyOperation::Accept()
   RecalcFormula();
   if (FedtValue->Value() == 0 && FedtFormulaResult->Value() != 0)
     FedtValue->SetValue(FedtFormulaResult->Value());
+  // A purchase of a holding counted in units, given a sum alone, takes the units the sum pays
+  // at the price, as "Кол-во = Сумма / Цена" works them out; without a price it is asked for.
+  if (UnitsMissing() && FedtPrice->Value() != 0)
+    lblQuantityClick();
   return TfrmOperation::Accept();
 }
 
@@ -596,6 +662,14 @@ bool TfrmMoneyOperation::ValidateInput()
   const bool carriesUnits = FAttributes.Contains(TsxOperationAttribute::atrQuantity) && FedtQuantity->Value() != 0;
   if (FedtValue->Value() == 0 && !carriesUnits)
     sxNotificator::Error(QStringLiteral("Не указана сумма операции"));
+  // A holding counted in units would take the money and show none of it.
+  if (UnitsMissing()) {
+    if (FPanels.count(TsxOperationAttribute::atrQuantity))
+      ShowAttribute(TsxOperationAttribute::atrQuantity, true);
+    FedtQuantity->setFocus();
+    sxNotificator::Error(QStringLiteral("Не указано количество.\r\nУкажите количество или цену: "
+                                        "количество = сумма / цена"));
+  }
   return true;
 }
 
@@ -646,21 +720,44 @@ bool TfrmMoneyOperation::IsAccountAllowedForCurrency(int AIndex, const QUuid& AC
   return false;
 }
 
-void TfrmMoneyOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
+QByteArray TfrmMoneyOperation::TagListShown() const
 {
-  TfrmOperation::ReadControls(AInfo, AIsPlan);
-  const QString comment = FedtComment->toPlainText();
-  AInfo.Comment = comment == CommentPlaceholder ? QString() : comment;
   QByteArrayList ids;
   if (TsxCloudTagList* list = FsxOpTags->TagList())
     for (int i = 0; i < list->Count(); ++i)
       if (auto* tag = dynamic_cast<TsxCustomTag*>(list->GetItem(i)); tag && !tag->TagID().isNull())
         ids << tag->TagID().toString(QUuid::WithBraces).toUpper().toLatin1();
-  AInfo.TagList = ids.join(';');
-  AInfo.UnitQuantity = FedtQuantity->Value();
-  AInfo.UnitPrice = FedtPrice->Value();
-  AInfo.ChargeCurrencySum = FAttributes.Contains(TsxOperationAttribute::atrCharge) ? FedtCharge->Value() : 0;
-  if (FAttributes.Contains(TsxOperationAttribute::atrCommiss)) {
+  return ids.join(';');
+}
+
+void TfrmMoneyOperation::RememberShown()
+{
+  TfrmOperation::RememberShown();
+  for (TsxMoneyEdit* edit : {FedtQuantity, FedtPrice, FedtCommiss, FedtCharge})
+    TfrmOperation::RememberShown(edit);
+  FShownComment = FedtComment->toPlainText();
+  FShownTags = TagListShown();
+  FShownCommissAdditional = FrbCommissAdditional->isChecked();
+}
+
+void TfrmMoneyOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
+{
+  TfrmOperation::ReadControls(AInfo, AIsPlan);
+  const TsxMoneyOperationInfo& initial = FInitEditData.OperationEditData;
+  const QString comment = FedtComment->toPlainText();
+  if (comment != FShownComment)
+    AInfo.Comment = comment == CommentPlaceholder ? QString() : comment;
+  // Tags the user has no longer (or IDs written otherwise) stay as they are while the tags
+  // shown are the ones the dialog opened with.
+  if (const QByteArray tags = TagListShown(); tags != FShownTags)
+    AInfo.TagList = tags;
+  AInfo.UnitQuantity = ValueOf(FedtQuantity, initial.UnitQuantity);
+  AInfo.UnitPrice = ValueOf(FedtPrice, initial.UnitPrice);
+  // A panel the dialog does not offer leaves its value as it was.
+  if (FAttributes.Contains(TsxOperationAttribute::atrCharge))
+    AInfo.ChargeCurrencySum = ValueOf(FedtCharge, initial.ChargeCurrencySum);
+  if (FAttributes.Contains(TsxOperationAttribute::atrCommiss) &&
+      (!Untouched(FedtCommiss) || FrbCommissAdditional->isChecked() != FShownCommissAdditional)) {
     if (FedtCommiss->Value() <= 0)
       AInfo.CommissCalcType = TsxCommissCalcType::cmtNone;
     else {
@@ -668,8 +765,7 @@ void TfrmMoneyOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan
       AInfo.CommissCalcType =
         FrbCommissIncluded->isChecked() ? TsxCommissCalcType::cmtIncluded : TsxCommissCalcType::cmtAdditional;
     }
-  } else
-    AInfo.CommissCalcType = TsxCommissCalcType::cmtNone;
+  }
 }
 
 void TfrmMoneyOperation::CheckTagLimit() const

@@ -75,6 +75,8 @@ public:
 
   // The formula: quantity takes the sign of the amount, the result is quantity x price.
   void RecalcFormula();
+  // Widens the result box to its figure.
+  void FitFormulaResult();
   void lblQuantityClick();
   void lblPriceClick();
   void lblFormulaEqualsClick();
@@ -109,6 +111,7 @@ protected:
   bool IsAccountAllowedForCurrency(int AIndex, const QUuid& ACurrencyID) override;
   void AccountChanged() override;
   void ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan) override;
+  void RememberShown() override;
   std::vector<TsxMoneyEdit*> AmountEdits() const override;
   // Alt+1..6 toggle the panels; Enter in the quantity, price or result box recalculates.
   bool PreviewKey(QKeyEvent* AEvent) override;
@@ -130,6 +133,8 @@ private:
   // A new tag from the tags AOffered (the dialog's own list, or the open selector's, whose
   // list becomes the dialog's when it closes) onto the operation.
   void AppendTag(TsxCloudTagList& AOffered);
+  // The tags on the operation, as the record lists them.
+  QByteArray TagListShown() const;
 
   std::map<TsxOperationAttribute, TsxAttributePanel> FPanels;
   QWidget* FpnlDetails = nullptr;
@@ -148,9 +153,29 @@ private:
   TsxMoneyEdit* FedtCharge = nullptr;
   bool FShownOnce = false;
   bool FRecalculating = false;
+  // A new operation begun by a number typed in a holding's cell: the figure the user did not
+  // type follows the one typed, until the user types it too or takes the result with "=".
+  enum class TsxFollow
+  {
+    flwNone,
+    flwSum,     // the sum follows quantity × price (the quantity cell)
+    flwQuantity // the quantity follows sum / price (the sum cell of a holding counted in units)
+  };
+  TsxFollow FFollow = TsxFollow::flwNone;
+  double FFollowedValue = 0; // the value the dialog last gave the following box
+  void StartFollowing();
+  // The sum or the price changed: the quantity that follows them is worked out again.
+  void SumOrPriceChanged();
+  // Whether the quantity a holding counts in units is required here and missing: a new
+  // purchase with a sum and no units.
+  bool UnitsMissing() const;
   std::unique_ptr<TsxCloudTagList> FUserDefinedTagList;
   TsxTagCloudToolWindow* FTagSelector = nullptr;
   TsxHyperlinkMenu* FlnkAddTag = nullptr;
+  // What the detail panels showed when the dialog opened (RememberShown)
+  QString FShownComment;
+  QByteArray FShownTags;
+  bool FShownCommissAdditional = false;
 };
 
 // The same dialog for a movement between accounts: the category box lists accounts with

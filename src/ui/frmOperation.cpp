@@ -61,6 +61,20 @@ TsxConvertedAmount sxOperationAmounts::Convert(const QUuid& ATargetCurrency, con
   return {ACurrencySum * rate, rate};
 }
 
+TsxConvertedAmount sxOperationAmounts::KeptAmount(const TsxConvertedAmount& AStored,
+                                                  const TsxConvertedAmount& AConverted, bool ABasisSame,
+                                                  bool AAmountSame, double ACurrencySum)
+{
+  if (!ABasisSame)
+    return AConverted;
+  if (AAmountSame)
+    return AStored;
+  // Without a rate of its own there is nothing to apply to the new amount.
+  if (sxFloatRoutines::IsZeroFloat(AStored.Rate))
+    return AConverted;
+  return {ACurrencySum * AStored.Rate, AStored.Rate};
+}
+
 QString sxOperationAmounts::UnstorableAmountMessage(const TsxMoneyOperationInfo& AInfo)
 {
   const struct
@@ -321,6 +335,39 @@ void TfrmOperation::InitEdit(TsxOperationEditData& AData, const QString& ACaptio
   }
   if (!AAccountCaption.isEmpty())
     FlblAccount->setText(AAccountCaption);
+  RememberShown();
+}
+
+void TfrmOperation::RememberShown()
+{
+  FShownValues.clear();
+  RememberShown(FedtValue);
+  RememberShown(FedtCurrencyRate);
+  FShownCategoryID = FcbCategory->ItemID();
+  FShownCurrencyID = FcbCurrency->ItemID();
+  FShownAccountID = FcbAccount->ItemID();
+  FShownDate = FedtDate->date();
+}
+
+void TfrmOperation::RememberShown(TsxMoneyEdit* AEdit)
+{
+  FShownValues.emplace_back(AEdit, AEdit->Value());
+}
+
+bool TfrmOperation::Untouched(const TsxMoneyEdit* AEdit) const
+{
+  // A new operation has nothing stored to keep: it takes what its boxes show.
+  if (FInitEditData.OperationEditData.OperationID.isNull())
+    return false;
+  for (const auto& [edit, value] : FShownValues)
+    if (edit == AEdit)
+      return AEdit->Value() == value;
+  return false;
+}
+
+double TfrmOperation::ValueOf(const TsxMoneyEdit* AEdit, double AStored) const
+{
+  return Untouched(AEdit) ? AStored : AEdit->Value();
 }
 
 void TfrmOperation::SetOperationInfo(const TsxMoneyOperationInfo& AValue)
@@ -538,6 +585,9 @@ void TfrmOperation::OkClicked()
 
 void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
 {
+  // What the user left as it was keeps the operation's own values: the boxes show them
+  // rounded, and the amounts in the account's and the holding's currencies may be kept at
+  // rates of their own.
   const TsxMoneyOperationInfo initial = FInitEditData.OperationEditData;
   if (FPortfolioCategorizationUsed) {
     AInfo.PortfolioCategoryID = FcbCategory->ItemID();
@@ -546,17 +596,27 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
     AInfo.PortfolioCategoryID = initial.PortfolioCategoryID;
     AInfo.CategoryID = FcbCategory->ItemID();
   }
-  AInfo.CurrencyID = FcbCurrency->ItemID();
+  // A stored operation whose currency or account the boxes cannot show (none, or a pseudo-account
+  // of another holding) keeps it while the user leaves the box alone.
+  const bool stored = !initial.OperationID.isNull();
+  AInfo.CurrencyID = stored && FcbCurrency->ItemID() == FShownCurrencyID ? initial.CurrencyID : FcbCurrency->ItemID();
   const double oldAccRate = AInfo.AccRate;
   const double oldTransferRate = AInfo.TransferRate;
   const double k = AInfo.CurrencyRate > 0 ? oldAccRate / AInfo.CurrencyRate : 1;
 
-  AInfo.CurrencyRate = FedtCurrencyRate->Value();
-  AInfo.OperationDate = TsxDateRoutines::DateTimeOf(FedtDate->date());
-  AInfo.CurrencySum = FedtValue->Value();
-  AInfo.Sum = AInfo.CurrencyRate * AInfo.CurrencySum;
-  AInfo.UnitQuantity = AInfo.CurrencySum;
-  AInfo.UnitPrice = AInfo.CurrencyRate;
+  const bool rateSame = FcbCurrency->ItemID() == FShownCurrencyID && Untouched(FedtCurrencyRate);
+  const bool amountSame = Untouched(FedtValue);
+  // A rate the operation stores as none stays so only while nothing it would apply to changes.
+  AInfo.CurrencyRate = rateSame && (amountSame || initial.CurrencyRate > 0) ? initial.CurrencyRate
+                                                                           : FedtCurrencyRate->Value();
+  AInfo.OperationDate =
+    FedtDate->date() == FShownDate ? initial.OperationDate : TsxDateRoutines::DateTimeOf(FedtDate->date());
+  AInfo.CurrencySum = amountSame ? initial.CurrencySum : FedtValue->Value();
+  if (!(rateSame && amountSame)) {
+    AInfo.Sum = AInfo.CurrencyRate * AInfo.CurrencySum;
+    AInfo.UnitQuantity = AInfo.CurrencySum;
+    AInfo.UnitPrice = AInfo.CurrencyRate;
+  }
 
   // The rate of a currency in the main currency, as the currency box lists it (0: unknown).
   auto rateOf = [this](const QUuid& ACurrency) {
@@ -565,13 +625,17 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
   };
 
   if (FAttributes.Contains(TsxOperationAttribute::atrAccount)) {
-    AInfo.AccountID = FcbAccount->ItemID();
+    AInfo.AccountID =
+      stored && FcbAccount->ItemID() == FShownAccountID ? initial.AccountID : FcbAccount->ItemID();
     const QUuid a = FcbAccount->ItemCurrencyID();
     // A rate kept on the operation belongs to its account: it carries over only while the
     // account stays the same.
-    const TsxConvertedAmount acc =
+    const TsxConvertedAmount acc = sxOperationAmounts::KeptAmount(
+      {initial.AccSum, initial.AccRate},
       sxOperationAmounts::Convert(a, AInfo.CurrencyID, FMainCurrencyID, AInfo.CurrencySum, AInfo.CurrencyRate,
-                                  AInfo.Sum, rateOf(a), AInfo.AccountID == initial.AccountID, oldAccRate, k);
+                                  AInfo.Sum, rateOf(a), AInfo.AccountID == initial.AccountID, oldAccRate, k),
+      rateSame && AInfo.AccountID == initial.AccountID && FcbAccount->ItemID() == FShownAccountID, amountSame,
+      AInfo.CurrencySum);
     AInfo.AccSum = acc.Sum;
     AInfo.AccRate = acc.Rate;
   } else
@@ -580,9 +644,11 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
   if (FPortfolioCategorizationUsed || FPortfolioAccounting) {
     const double k2 = AInfo.CurrencyRate > 0 ? oldTransferRate / AInfo.CurrencyRate : 1;
     const QUuid t = FcbCategory->ItemCurrencyID();
-    const TsxConvertedAmount transfer =
+    const TsxConvertedAmount transfer = sxOperationAmounts::KeptAmount(
+      {initial.TransferSum, initial.TransferRate},
       sxOperationAmounts::Convert(t, AInfo.CurrencyID, FMainCurrencyID, AInfo.CurrencySum, AInfo.CurrencyRate,
-                                  AInfo.Sum, rateOf(t), true, oldTransferRate, k2);
+                                  AInfo.Sum, rateOf(t), true, oldTransferRate, k2),
+      rateSame && FcbCategory->ItemID() == FShownCategoryID, amountSame, AInfo.CurrencySum);
     AInfo.TransferSum = transfer.Sum;
     AInfo.TransferRate = transfer.Rate;
     if (AInfo.AccountID.isNull()) {

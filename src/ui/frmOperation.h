@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUuid>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -47,6 +48,14 @@ namespace sxOperationAmounts {
 TsxConvertedAmount Convert(const QUuid& ATargetCurrency, const QUuid& AOperationCurrency, const QUuid& AMainCurrency,
                            double ACurrencySum, double ACurrencyRate, double ASum, double ATargetRate,
                            bool AOldRateApplies, double AOldRate, double AK);
+
+// The operation's amount in another currency on OK: the stored one while neither the target,
+// the operation's currency and rate (ABasisSame) nor its amount (AAmountSame) changed; its
+// stored rate applied to the new amount ACurrencySum while only the amount did (the conversion
+// without a stored rate); else AConverted, the conversion the changed values force. A dialog taken with OK unchanged thus
+// writes back what it was given, a holding amount kept at its own rate included.
+TsxConvertedAmount KeptAmount(const TsxConvertedAmount& AStored, const TsxConvertedAmount& AConverted,
+                              bool ABasisSame, bool AAmountSame, double ACurrencySum);
 
 // The message that refuses the first amount, rate, quantity or price of AInfo that a data file
 // cannot keep (the next load would refuse the whole file for it); empty when each one can be
@@ -128,6 +137,14 @@ protected:
   virtual void ApplyDefaultCurrencyAndAccount();
   virtual void AccountChanged() {}
   virtual void ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan);
+  // Notes what the boxes show once the dialog is filled: a box that shows it on OK was not
+  // changed, and the operation keeps its own value there (which the box may show rounded).
+  virtual void RememberShown();
+  void RememberShown(TsxMoneyEdit* AEdit);
+  // The box of a stored operation still shows what it showed when the dialog opened.
+  bool Untouched(const TsxMoneyEdit* AEdit) const;
+  // AStored while the box is untouched, else what the box holds.
+  double ValueOf(const TsxMoneyEdit* AEdit, double AStored) const;
   // The date box whose date the operation takes.
   virtual QDateEdit* OperationDateBox() const { return FedtDate; }
   // A date outside the range is refused with the reason; the box keeps it and takes the focus.
@@ -211,6 +228,12 @@ protected:
 private:
   QUuid FMainCurrencyID;
   QLineEdit* FCaretAtEnd = nullptr;
+  // What the dialog showed when it opened (RememberShown)
+  std::vector<std::pair<const TsxMoneyEdit*, double>> FShownValues;
+  QUuid FShownCategoryID;
+  QUuid FShownCurrencyID;
+  QUuid FShownAccountID;
+  QDate FShownDate;
   // The range of the operation's day
   QDate FMinDate;
   QDate FMaxDate;

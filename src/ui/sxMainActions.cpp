@@ -1,5 +1,7 @@
 #include "ui/sxMainActions.h"
 
+#include "persistence/sxBackupServiceIntf.h"
+
 #include "app/sxActionCommands.h"
 #include "app/sxActionContext.h"
 #include "app/sxActionIntf.h"
@@ -237,9 +239,10 @@ void TsxMainActions::WireActions()
     UpdateActions();
   });
   Connect("acSwitchShowPlan", [this] { SwitchShowPlan(); });
-  Connect("acNewFile", [app] {
-    if (sxWndDialogs::ConfirmNewFile())
-      app->CreateNewFile();
+  Connect("acNewFile", [this, app] {
+    // A new file that could not be made says why, and what the data file holds.
+    if (sxWndDialogs::ConfirmNewFile() && !app->CreateNewFile())
+      FForm.ReportStartupProblems();
   });
   Connect("acExportCSV", [this] { ExportCSV(); });
   Connect("acBackupData", [this] { BackupData(); });
@@ -684,7 +687,10 @@ void TsxMainActions::BackupData()
   if (!FInputQuery ||
       !FInputQuery(QStringLiteral("Резервная копия"), QStringLiteral("Комментарий к резервной копии:"), comment))
     return;
+  // A failure is raised and reported on its way out; getting here means the copy is made.
   FForm.App()->BackupDataFile(comment);
+  const auto* backups = FForm.App()->Supports<IsxBackupService>();
+  sxWndDialogs::NotifyBackupMade(backups ? backups->GetBackupFolder() : QString());
 }
 
 void TsxMainActions::NewDeposit()

@@ -999,8 +999,13 @@ void TsxOperationMenus::AddInstrumentRows(bool AFunds, const QByteArray& AKey)
         break;
     }
   }
-  if (auto* configurable = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(group))
+  // A group in its set-up mode gives the new rows their check boxes too; any other group only
+  // takes them into its order: a check box outside the set-up mode would mean nothing.
+  auto* configurable = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(group);
+  if (configurable && configurable->IsConfigurated())
     portfolio->InitCategoryConfigurator(configurable);
+  else if (configurable && configurable->HasChildRows())
+    configurable->ChildRows()->Sort();
   portfolio->update();
   if (first) {
     const int index = portfolio->RowIndexOf(first);

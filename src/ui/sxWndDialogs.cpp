@@ -6,10 +6,12 @@
 #include "platform/sxMessageBox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -199,9 +201,17 @@ bool ConfirmDelete(const QString& ATitle)
   return Box(QStringLiteral("Удалить \"") + ATitle + QStringLiteral("\"?"), cConfirmation, 289) == IDOK;
 }
 
-void NotifyExportSuccess()
+void NotifyExportSuccess(const QString& AFileName)
 {
-  Box(QStringLiteral("Экспорт успешно выполнен."), cExport, 64);
+  Box(QStringLiteral("Экспорт успешно выполнен.\r\n\r\nФайл: ") + QDir::toNativeSeparators(AFileName), cExport, 64);
+}
+
+void NotifyBackupMade(const QString& AFolder)
+{
+  QString text = QStringLiteral("Резервная копия создана.");
+  if (!AFolder.isEmpty())
+    text += QStringLiteral("\r\n\r\nПапка: ") + QDir::toNativeSeparators(AFolder);
+  Box(text, QStringLiteral("Резервная копия"), 64);
 }
 
 bool ConfirmBackupRestore(const QString& AFileName)
@@ -354,16 +364,29 @@ int ConfirmStartYearChange(int AOld, int ANew)
   return Box(QStringLiteral("Сменить год начала учета с %1 на %2?").arg(AOld).arg(ANew), cConfirmation, 257);
 }
 
-bool AskConversionRate(const QString& AFrom, const QString& ATo, double& ARate)
+bool AskConversionRate(const QString& AFrom, const QString& ATo, double AHeld, double& ARate)
 {
+  QString prompt = QStringLiteral("Задайте курс (коэффициент) конвертации %1 -> %2:").arg(AFrom, ATo);
+  QString suggested;
+  if (AHeld > 0) {
+    const QLocale locale;
+    suggested = locale.toString(AHeld, 'g', 10);
+    // The rate as the file holds it reads the way round a user knows it: 1 USD = 80 RUB.
+    const bool inverse = AHeld < 1;
+    prompt += QStringLiteral("\r\n(по курсу в файле 1 %1 = %2 %3)")
+                .arg(inverse ? ATo : AFrom, locale.toString(inverse ? 1 / AHeld : AHeld, 'g', 10), inverse ? AFrom : ATo);
+  }
+  QString text = suggested;
   for (;;) {
     ARate = 0;
-    QString text;
-    if (!InputRunner().Query(cConversionRate,
-                             QStringLiteral("Задайте курс (коэффициент) конвертации %1 -> %2:").arg(AFrom, ATo), text))
+    if (!InputRunner().Query(cConversionRate, prompt, text))
       return false;
     double value = 0;
-    if (!sxFloatRoutines::TryTextToFloatAny(text, value) || !(value > 0)) {
+    // The suggestion taken as it stands is the held rate itself: its text is rounded to ten
+    // digits and may carry a group separator or an exponent.
+    if (!suggested.isEmpty() && text == suggested)
+      value = AHeld;
+    else if (!sxFloatRoutines::TryTextToFloatAny(text, value) || !(value > 0)) {
       Box(QStringLiteral("Курс конвертации должен быть положительным числом. Повторите ввод."), cConversionRate, 48);
       continue;
     }

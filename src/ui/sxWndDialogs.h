@@ -58,7 +58,10 @@ void NotifyAppUpdated();
 void NotifyWindowSettingsNotSaved(const QString& ADetails);
 bool ConfirmNewFile();
 bool ConfirmDelete(const QString& ATitle);
-void NotifyExportSuccess();
+// The export is written: where the file went.
+void NotifyExportSuccess(const QString& AFileName);
+// A backup asked for by the user is made: the folder that holds it (none when not known).
+void NotifyBackupMade(const QString& AFolder);
 bool ConfirmBackupRestore(const QString& AFileName);
 void NotifyNewDataFile();
 void NotifyExportImpossible();
@@ -86,7 +89,9 @@ int ConfirmStartYearChange(int AOld, int ANew);
 
 // Asks for the rate that converts AFrom into ATo until the user gives a positive number
 // (a rate of exactly 1 needs a second yes) or cancels. False when cancelled; ARate is 0 then.
-bool AskConversionRate(const QString& AFrom, const QString& ATo, double& ARate);
+// AHeld (units of ATo per unit of AFrom, from the rates the file holds; 0 when unknown) is
+// named in the prompt and stands in the box to start with.
+bool AskConversionRate(const QString& AFrom, const QString& ATo, double AHeld, double& ARate);
 
 // What of the data file failed to load: the file itself could not be read (damaged, empty,
 // not a file), its settings could not be applied, or its data (of any year) could not be read.

@@ -1,5 +1,6 @@
 #include "ui/sxYearSelection.h"
 
+#include "app/sxScreenPlacement.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxMoneyControl.h"
 #include "ui/sxMainFormSteps.h"
@@ -7,8 +8,10 @@
 #include <QFrame>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <Qt>
+#include <algorithm>
 
 namespace sxYearSelection {
 
@@ -128,9 +131,18 @@ QFrame* DropYearList(QWidget* AParent, const QWidget* AAnchor, QListWidget* ALis
   AList->show();
   AList->setCurrentRow(AIndex);
   AList->setFocus();
+  // As large as its items (up to a height that scrolls), each of them whole; inside the screen.
+  const int rows = AList->count();
+  const int rowHeight = rows > 0 ? std::max(1, AList->sizeHintForRow(0)) : 0;
+  const int height = std::min(cDropDownHeight, rows * rowHeight + 2 * AList->frameWidth() + ABottomMargin + 2);
+  const int bar = rows * rowHeight + 2 * AList->frameWidth() + ABottomMargin + 2 > cDropDownHeight
+                    ? AList->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                    : 0;
+  const int width = std::max(AAnchor->width(), AList->sizeHintForColumn(0) + 2 * AList->frameWidth() + bar + 8);
   const QPoint at = AAnchor->mapToGlobal(QPoint(0, AAnchor->height()));
   dropDown->setMinimumWidth(AAnchor->width());
-  dropDown->setGeometry(at.x(), at.y(), AAnchor->width(), cDropDownHeight);
+  dropDown->resize(width, std::max(height, rowHeight));
+  sxScreenPlacement::MoveOnScreen(*dropDown, at);
   return dropDown;
 }
 

@@ -407,6 +407,37 @@ TEST_F(BackupRestoreTest, TheKeptDataFileIsGoneBeforeTheSuccessIsTold)
   EXPECT_EQ(sxTest::ReadFile(dataFile), "backup bytes");
 }
 
+// A restore that fails once its copy is in place (the folder could not be flushed after the
+// rename) is undone at once: the program takes up the data that were there, as the failure
+// says, and nothing stays beside the data file for a later start to put back, over what the
+// user saves meanwhile or not.
+TEST_F(BackupRestoreTest, ARestoreThatFailsWithItsCopyInPlaceIsUndoneAtOnce)
+{
+  int folderFlushes = 0;
+  // the third save of the restore is its copy over the data file (after the kept file and its proof)
+  TsxSafeFileSaver::SetFaultFunc([&folderFlushes](TsxSafeSaveStep AStep) {
+    return AStep == TsxSafeSaveStep::sssFlushFolder && ++folderFlushes == 3 ? EIO : 0;
+  });
+  bool judged = false;
+  EXPECT_THROW(service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"),
+                                        dataFolder, nullptr,
+                                        [&judged] {
+                                          judged = true;
+                                          return true;
+                                        }),
+               EsxException);
+  TsxSafeFileSaver::SetFaultFunc(nullptr);
+  EXPECT_EQ(folderFlushes, 4);
+  EXPECT_FALSE(judged);
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+  EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
+  // the file was taken up again once it was the old one again
+  EXPECT_EQ(stages, QStringList({"start", "end", "start", "end"}));
+  EXPECT_TRUE(restored.isEmpty());
+  EXPECT_FALSE(service.PutBackInterruptedRestore(dataFile));
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+}
+
 // What a restore leaves beside the data file is acted on only when it proves what it claims:
 // the kept file goes back only while the data file is still the restored copy its proof names;
 // kept data that prove nothing go to the backups, never over the data file, and nothing of the

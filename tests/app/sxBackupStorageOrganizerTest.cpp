@@ -1,7 +1,9 @@
 #include "app/sxBackupStorageOrganizer.h"
+#include "core/sxErrorLogger.h"
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "persistence/sxBackupFolderNamer.h"
+#include "platform/sxPlatformFiles.h"
 
 #include "support/sxTestSupport.h"
 
@@ -10,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -310,6 +313,9 @@ TEST(BackupThinningDays, KeepsACopyThatReadsAndWhatWasSetAside)
       {"2024-06-20 09.00.00", K::ckNothing}},
      {"2024-06-20 09.00.00"},
      "2024-06-20 09.00.00"},
+    {"a start's own copy and what a restore left, made in the same second: both stay",
+     {{"2024-06-14 08.00.00", K::ckGood}, {"2024-06-14 08.00.00 - Прерванное восстановление", K::ckGood}},
+     {"2024-06-14 08.00.00", "2024-06-14 08.00.00 - Прерванное восстановление"}},
     {"a copy cut short leaves no folder, commented or not",
      {{"2024-06-19 11.00.00 - Перед восстановлением 2024-06-01 10.00.00", K::ckLeftover},
       {"2024-06-20 08.00.00", K::ckLeftover}},
@@ -540,3 +546,27 @@ TEST(BackupThinning, TheThinningAndTheRestoreShareOneVerdictOnEveryDamage)
 }
 
 } // namespace
+
+// A backup folder's leftover is a name the program's own copy makes, of a data file or the log,
+// and nothing of the same shape that another program or the user made.
+TEST(BackupThinningLeftovers, AreTheProgramsOwnTemporaryNamesOnly)
+{
+  const QString log = QFileInfo(TsxErrorLogger::LogFileName()).fileName();
+  const struct
+  {
+    QString Name;
+    bool Leftover;
+  } cases[] = {
+    {QStringLiteral("iCurrentUserData.~tlratemp"), true},
+    {sxPlatformFiles::TemporaryCopyName(QStringLiteral("iCurrentUserData.idt"), QStringLiteral("Ab12C")), true},
+    {sxPlatformFiles::TemporaryCopyName(log, QStringLiteral("x9Y8z")), true},
+    {sxPlatformFiles::TemporaryCopyName(QStringLiteral("notes.txt"), QStringLiteral("Ab12C")), false},
+    {QStringLiteral(".iCurrentUserData.idt.Ab12Cd"), false},
+    {QStringLiteral(".iCurrentUserData.idt.backup"), false},
+    {QStringLiteral(".iCurrentUserData.idt.~Ab12"), false},
+    {QStringLiteral(".iCurrentUserData.idt.~Ab12C6"), false},
+    {QStringLiteral("iCurrentUserData.idt"), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TsxBackupStorageOrganizer::IsLeftoverCopy(c.Name), c.Leftover) << c.Name.toStdString();
+}

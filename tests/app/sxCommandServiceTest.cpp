@@ -579,16 +579,69 @@ TEST_F(CommandServiceTest, ALongPressListsThePartOfEachOperationThatCountsInTheF
     if (TsxMoneyOperationRow* operation = list->GetOperationRows(r); operation && !operation->OperationID().isNull())
       listed.push_back({operation->OperationID(), operation->GetNode(columns->FactSumms()->GetIndex())->Value(),
                         operation->GetNode(columns->Comments()->GetIndex())->Text()});
-  const std::vector<TsxListed> expected = {{early.OperationID, 2000, QString()},
-                                           {repayment.OperationID, 3000, QStringLiteral("Проценты")},
-                                           {late.OperationID, 300, QString()}};
+  // The figure sums three categories: each row names its own, and the part that counts.
+  const QString bread = control->RowByID(cBread)->Title();
+  const QString food = control->RowByID(cFood)->Title();
+  ASSERT_EQ(listed.size(), 3u);
+  const QString interest = listed[1].Part;
+  EXPECT_TRUE(interest.endsWith(QStringLiteral(" · Проценты")) && interest.size() > 11) << interest.toStdString();
+  const std::vector<TsxListed> expected = {{early.OperationID, 2000, bread},
+                                           {repayment.OperationID, 3000, interest},
+                                           {late.OperationID, 300, food}};
   EXPECT_EQ(listed, expected);
   EXPECT_TRUE(columns->Comments()->Visible()) << "the part is said";
 
-  // A figure without such parts lists no column for them.
-  TsxFlatOperationsList* food = LongPress(cFood, Date(2024, 12, 1));
-  ASSERT_TRUE(food);
-  EXPECT_FALSE(food->Columns()->Comments()->Visible());
+  // A figure of one category without such parts or comments lists no column for them.
+  TsxFlatOperationsList* plain = LongPress(cBread, Date(2024, 12, 1));
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->Columns()->Comments()->Visible());
+}
+
+// Three rows of one day looked alike: each says its comment, and its category where the figure
+// sums more than one.
+TEST_F(CommandServiceTest, TheRowsOfALongPressListSayTheirCategoryAndComment)
+{
+  ASSERT_TRUE(Commands);
+  TsxMoneyOperationInfo milk = Expense(cBread, Date(2024, 12, 14), 300);
+  milk.Comment = QStringLiteral("молоко");
+  TsxMoneyOperationInfo loaf = Expense(cBread, Date(2024, 12, 14), 200);
+  TsxMoneyOperationInfo basket = Expense(cFood, Date(2024, 12, 14), 1600);
+  basket.Comment = QStringLiteral("  корзина  ");
+  // A comment typed on several lines reads as one line in the row.
+  TsxMoneyOperationInfo bun = Expense(cBread, Date(2024, 12, 15), 50);
+  bun.Comment = QStringLiteral("булка\nс маком\r\n");
+  for (const auto& info : {milk, loaf, basket, bun})
+    Add(info);
+  const QString bread = Grids->Control->RowByID(cBread)->Title();
+  const QString food = Grids->Control->RowByID(cFood)->Title();
+  struct TsxCase
+  {
+    const char* Name;
+    QUuid Pressed;
+    std::map<QUuid, QString> Notes;
+  };
+  const TsxCase cases[] = {
+    {"one category: the comments alone",
+     cBread,
+     {{milk.OperationID, "молоко"}, {loaf.OperationID, ""}, {bun.OperationID, "булка с маком"}}},
+    {"two categories: each row's category, then its comment",
+     cFood,
+     {{milk.OperationID, bread + " · молоко"},
+      {loaf.OperationID, bread},
+      {basket.OperationID, food + " · корзина"},
+      {bun.OperationID, bread + " · булка с маком"}}},
+  };
+  for (const TsxCase& c : cases) {
+    TsxFlatOperationsList* list = LongPress(c.Pressed, Date(2024, 12, 1));
+    ASSERT_TRUE(list) << c.Name;
+    const int comments = list->Columns()->Comments()->GetIndex();
+    std::map<QUuid, QString> notes;
+    for (int r = 0; r < list->RowCount(); ++r)
+      if (TsxMoneyOperationRow* operation = list->GetOperationRows(r); operation && !operation->OperationID().isNull())
+        notes[operation->OperationID()] = operation->GetNode(comments)->Text();
+    EXPECT_EQ(notes, c.Notes) << c.Name;
+    EXPECT_TRUE(list->Columns()->Comments()->Visible()) << c.Name;
+  }
 }
 
 TEST_F(CommandServiceTest, ALongPressOnACellThatSumsNothingShowsNothing)

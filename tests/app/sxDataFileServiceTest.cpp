@@ -1257,7 +1257,19 @@ struct TsxWritePath
   int MinPoints = 5;
   // the value the data file holds once the path told its success (-3: it tells none)
   int AnnouncedValue = -3;
+  // what a run before left beside the data file (given the folder and the bytes of a data file
+  // of a value)
+  std::function<void(const QString& AFolder, const std::function<QByteArray(int)>& ABytesOf)> Leftovers = nullptr;
 };
+
+// The proof a restore writes beside the data file it keeps: the restored copy's size and hash,
+// then the backup it came from.
+QByteArray restoreProof(const QByteArray& ARestored, const QString& ASource)
+{
+  return QByteArray::number(ARestored.size()) + ' ' +
+         QCryptographicHash::hash(ARestored, QCryptographicHash::Sha256).toHex() + '\n' + QFile::encodeName(ASource) +
+         '\n';
+}
 
 const TsxMoneyFiles cAllParts{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
 
@@ -1354,6 +1366,20 @@ const std::vector<TsxWritePath>& writePaths()
      {4, 0, -2}, {}},
     {"Thinning", 4, current, false, [](TsxDataFileService&, TsxPages&, TsxBackupService& B) { B.InitBackup(); }, {4},
      {}},
+    // a restore of 7 over 4 cut short before its copy was judged: the start puts 4 back, and
+    // keeps 7 first (its backup holds it no more)
+    {"StartAfterARestoreCutShort", 7, current, false,
+     [](TsxDataFileService& S, TsxPages&, TsxBackupService&) {
+       S.CheckDataFilesOnAppStart();
+       S.Load(cAllParts);
+       S.FlushDataCache();
+     },
+     {4}, {7}, 5, -3,
+     [](const QString& AFolder, const std::function<QByteArray(int)>& ABytesOf) {
+       sxTest::WriteFile(AFolder + QStringLiteral("iCurrentUserData.~tlrakeep"), ABytesOf(4));
+       sxTest::WriteFile(AFolder + QStringLiteral("iCurrentUserData.~tlraproof"),
+                         restoreProof(ABytesOf(7), AFolder + QStringLiteral("Backup/gone/iCurrentUserData.idt")));
+     }},
   };
   return paths;
 }
@@ -1530,6 +1556,8 @@ TEST_P(WritePathKillTest, StoppedAtEveryStepLeavesTheOldOrTheNewDataAndNothingEl
   for (;; ++point) {
     ASSERT_LT(point, 400) << "the path never ran to its end";
     writeStart(path);
+    if (path.Leftovers)
+      path.Leftovers(folder, [this](int AValue) { return dataFileBytes(TsxDataFileHeaderLoader::CurrentFormatVersion, AValue); });
     QFile::remove(announced);
     const bool ended = runsToItsEnd(path, point);
     SCOPED_TRACE(testing::Message() << "stopped at point " << point);
@@ -1553,5 +1581,77 @@ INSTANTIATE_TEST_SUITE_P(Paths, WritePathKillTest, testing::Range(0, static_cast
                          [](const testing::TestParamInfo<int>& AInfo) {
                            return std::string(writePaths().at(static_cast<size_t>(AInfo.param)).Name);
                          });
+
+
+// What a start finds of a restore (a restore cut short, or kept data the file no longer is) goes
+// to the backups of the data folder the start found, where the backups list shows it, not to
+// those of the folder it looked in first; and that copy is no copy of the data as the start opens
+// them, which still get theirs in the run's folder.
+TEST_F(DataFileServiceTest, AStartKeepsARestoresLeftoverWithTheDataItFoundAndStillCopiesWhatItOpens)
+{
+  const QString documents = sxTest::HomeFolder() + QStringLiteral("/Documents/TallyraFiles/");
+  const QString app = sxTest::HomeFolder() + QStringLiteral("/opt/tallyra/");
+  const QString found = app + QStringLiteral("TallyraFiles/");
+  const auto bytesOf = [this](int AValue) {
+    writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, AValue);
+    return sxTest::ReadFile(dataFile());
+  };
+  const struct
+  {
+    const char* Name;
+    int DataFile;
+    const char* Comment;
+    int Kept;   // in the backup folder of that comment
+    int Opened; // the data file as the start opens it
+    // the run's own backup folder cannot be made (a file of its name is in the way)
+    bool RunFolderBlocked = false;
+  } cases[] = {
+    {"a restore cut short: the restored copy is kept before the put-back", 7, "Прерванное восстановление", 7, 4},
+    {"saved since: the kept data go to the backups", 20, "Оставлено восстановлением", 4, 20},
+    {"no backup folder for the run: the copy as opened never replaces the restored one", 7,
+     "Прерванное восстановление", 7, 4, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QDir(documents).removeRecursively();
+    QDir(app).removeRecursively();
+    TsxFiles::Clear();
+    const QByteArray restored = bytesOf(7);
+    sxTest::WriteFile(found + QStringLiteral("iCurrentUserData.~tlrakeep"), bytesOf(4));
+    sxTest::WriteFile(found + QStringLiteral("iCurrentUserData.~tlraproof"),
+                      restoreProof(restored, found + QStringLiteral("Backup/gone/iCurrentUserData.idt")));
+    sxTest::WriteFile(found + QStringLiteral("iCurrentUserData.idt"), bytesOf(c.DataFile));
+    if (c.RunFolderBlocked)
+      sxTest::WriteFile(found + QStringLiteral("Backup/2024-06-20 12.00.00"), "in the way");
+    TsxFiles::Clear();
+    // the program as it is created: the documents folder and its backups
+    sxFolders::SetUserFilesFolder(documents);
+    TsxBackupService startBackups;
+    TsxDataFileService start{manager};
+    start.SetPages(&pages);
+    start.SetBackupService(&startBackups);
+    start.SetAppFolder(app);
+    start.SetAppOnRemovableDrive(0);
+    start.init();
+
+    ASSERT_TRUE(start.CheckDataFilesOnAppStart());
+    ASSERT_EQ(pages.Folder, found);
+    start.Load(cAllParts);
+    pages.BackupNotice(found + QStringLiteral("iCurrentUserData.idt"));
+    start.Load({TsxMoneyFile::mofData});
+    EXPECT_EQ(pages.Value, c.Opened);
+
+    EXPECT_FALSE(QDir(documents + QStringLiteral("Backup")).exists()) << "the user's data kept outside the data folder";
+    const QStringList kept =
+      QDir(found + QStringLiteral("Backup/")).entryList({QStringLiteral("* - ") + QString::fromUtf8(c.Comment)}, QDir::Dirs);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(decodedValue(found + QStringLiteral("Backup/") + kept.first() + QStringLiteral("/iCurrentUserData.idt")), c.Kept);
+    if (!c.RunFolderBlocked) {
+      EXPECT_EQ(decodedValue(startBackups.GetBackupFolder() + QStringLiteral("iCurrentUserData.idt")), c.Opened)
+        << "no copy of the data as they were opened";
+    }
+    start.teardown();
+  }
+}
 
 } // namespace

@@ -65,26 +65,56 @@ TEST(ScreenPlacement, AListHangsUnderItsCellAndKeepsToTheScreen)
 
 // A context menu opened at the right end of the backup's title cell, or at the window's corner
 // when its node was not laid out yet. It opens at the pointer while the pointer is over the
-// grid; the menu key with the pointer away from the grid opens it beside the node.
+// grid, wherever Qt takes the grid to stand (a list's tool window under openbox); the menu key
+// with the pointer away from the grid opens it under the node.
 TEST(ScreenPlacement, AContextMenuOpensAtThePointer)
 {
-  const QRect grid(100, 100, 800, 600);
   const QRect node(110, 200, 450, 20);
   struct Case
   {
     const char* name;
     QRect node;
+    bool onGrid;
     QPoint pointer;
     QPoint expected;
   };
   const Case cases[] = {
-    {"a right click on the node's left part", node, {130, 210}, {130, 210}},
-    {"a right click on its right end", node, {555, 219}, {555, 219}},
-    {"the node not laid out yet", QRect(), {300, 400}, {300, 400}},
-    {"the menu key, the pointer elsewhere on the grid", node, {700, 600}, {700, 600}},
-    {"the menu key, the pointer off the grid", node, {1000, 50}, {560, 200}},
-    {"nothing known but the pointer", QRect(), {1000, 50}, {1000, 50}},
+    {"a right click on the node's left part", node, true, {130, 210}, {130, 210}},
+    {"a right click on its right end", node, true, {555, 219}, {555, 219}},
+    {"the node not laid out yet", QRect(), true, {300, 400}, {300, 400}},
+    {"the menu key, the pointer elsewhere on the grid", node, true, {700, 600}, {700, 600}},
+    {"a right click on a list's row whose window Qt places at the corner", QRect(56, 88, 143, 29), true, {760, 564},
+     {760, 564}},
+    {"the menu key, the pointer off the grid", node, false, {1000, 50}, {110, 220}},
+    {"nothing known but the pointer", QRect(), false, {1000, 50}, {1000, 50}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(sxScreenPlacement::ContextMenuPoint(c.node, grid, c.pointer), c.expected) << c.name;
+    EXPECT_EQ(sxScreenPlacement::ContextMenuPoint(c.node, c.onGrid, c.pointer), c.expected) << c.name;
+}
+
+// A window taken out of the maximised state, or started, with its frame (a title bar of 24
+// pixels, borders of 1) inside the available area (a panel takes the screen's top 30 pixels),
+// moved, never resized.
+TEST(ScreenPlacement, ANormalWindowsFrameStaysInsideTheAvailableArea)
+{
+  const QRect available(0, 30, 1280, 994);
+  const QMargins frame(1, 24, 1, 1);
+  struct Case
+  {
+    const char* name;
+    QRect client;
+    QRect expected;
+  };
+  const Case cases[] = {
+    {"inside already", QRect(200, 100, 800, 600), QRect(200, 100, 800, 600)},
+    {"the client area at the screen's corner: the title bar above the screen", QRect(0, 0, 1000, 700),
+     QRect(1, 54, 1000, 700)},
+    {"the maximised size kept as the normal one", QRect(0, 0, 1280, 781), QRect(1, 54, 1280, 781)},
+    {"taller than the available area: the title bar in view", QRect(100, 0, 800, 1024), QRect(100, 54, 800, 1024)},
+    {"hanging off the right and bottom", QRect(900, 900, 600, 400), QRect(679, 623, 600, 400)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sxScreenPlacement::FrameInside(c.client, frame, available), c.expected) << c.name;
+  EXPECT_EQ(sxScreenPlacement::FrameInside(QRect(0, 0, 100, 100), frame, QRect()), QRect(0, 0, 100, 100))
+    << "no screen known";
 }

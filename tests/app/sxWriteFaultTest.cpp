@@ -12,6 +12,7 @@
 // rows of the same kind: a TsxWriteRow whose Act restores a backup or thins the folder, with a
 // Prepare that makes the backups, fits this table as it stands.
 
+#include "app/sxAppServicesIntf.h"
 #include "app/sxDataFileService.h"
 #include "app/sxMainCurrencyService.h"
 #include "app/sxMoneyAppManager.h"
@@ -21,6 +22,8 @@
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
+#include "grid/sxCustomGrid.h"
+#include "grid/sxCustomNode.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxMoneyControl.h"
@@ -38,13 +41,17 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,6 +128,8 @@ struct TsxWriteRow
   const char* Name;
   std::function<void(WriteFaultTest&)> Prepare;
   std::function<void(WriteFaultTest&)> Act;
+  // What the user does after the write, before his next step (typing more work).
+  std::function<void(WriteFaultTest&)> Then = {};
 };
 
 // The row's name stands for it in the test's name and messages.
@@ -355,6 +364,33 @@ public:
     return state;
   }
 
+  // Every figure of the main table and (unless told otherwise) of the portfolio, and their
+  // rows' titles.
+  std::string Figures(bool APortfolio = true) const
+  {
+    std::ostringstream out;
+    out << "main " << Manager->Supports<IsxMainCurrencyService>()->GetMainCurrency().toStdString() << '\n';
+    std::vector<TsxCustomGrid*> grids{Pages->MoneyControl()};
+    if (APortfolio)
+      grids.push_back(Pages->Portfolio());
+    for (TsxCustomGrid* grid : grids) {
+      out << grid->RowCount() << " rows\n";
+      // in the order of their texts: a fresh open may order rows of equal rank otherwise
+      std::vector<std::string> rows;
+      for (int r = 0; r < grid->RowCount(); ++r) {
+        std::string row;
+        for (int c = 0; c < grid->ColCount(); ++c)
+          if (TsxCustomNode* node = grid->GetGridNode(c, r))
+            row += (node->IsHeaderNode() ? node->Text().toStdString() : std::to_string(node->Value())) + ' ';
+        rows.push_back(row);
+      }
+      std::sort(rows.begin(), rows.end());
+      for (const std::string& row : rows)
+        out << row << '\n';
+    }
+    return out.str();
+  }
+
   // A fresh start on the file: what it holds, checked against what the program shows of it.
   TsxFileState FreshStart()
   {
@@ -425,7 +461,14 @@ const TsxWriteRow cRows[] = {
   {"MainCurrencyNo", nullptr, ChangeMainCurrency},
   {"MainCurrencyNoWithUnsavedWork", [](WriteFaultTest& T) { T.AddExpense(25); }, ChangeMainCurrency},
   {"MainCurrencyYes", [](WriteFaultTest& T) { T.RelabelAnswer = true; }, ChangeMainCurrency},
+  {"MainCurrencyYesWithUnsavedWork",
+   [](WriteFaultTest& T) {
+     T.RelabelAnswer = true;
+     T.AddExpense(25);
+   },
+   ChangeMainCurrency},
   {"MigrationAtStart", nullptr, nullptr},
+  {"MigrationAtStartThenTyping", nullptr, nullptr, [](WriteFaultTest& T) { T.AddExpense(25); }},
   {"NewFile", nullptr, [](WriteFaultTest& T) { T.Manager->CreateNewFile(); }},
   {"CtrlShiftB", [](WriteFaultTest& T) { T.AddExpense(25); },
    [](WriteFaultTest& T) { T.Manager->DataFileService()->BackupCurrentData(QStringLiteral("Копия")); }},
@@ -436,7 +479,7 @@ const TsxWriteRow cRows[] = {
 TEST_P(WriteFaultTest, AfterAFailedWriteAndAnyNextStepTheFileHoldsOneWholeStateTheUserWasToldOf)
 {
   const TsxWriteRow& row = GetParam();
-  const bool migration = std::string(row.Name) == "MigrationAtStart";
+  const bool migration = std::string(row.Name).rfind("MigrationAtStart", 0) == 0;
   const bool newFile = std::string(row.Name) == "NewFile";
   // The writes the action makes when nothing fails.
   const auto begin = [&] {
@@ -485,6 +528,8 @@ TEST_P(WriteFaultTest, AfterAFailedWriteAndAnyNextStepTheFileHoldsOneWholeStateT
               << Failure.toStdString();
           }
         }
+        if (row.Then && Manager)
+          row.Then(*this);
         if (!Manager) {
           // the row closed the window: the next step is the next start's
           Fault.Clear();
@@ -541,3 +586,103 @@ TEST_P(WriteFaultTest, AfterAFailedWriteAndAnyNextStepTheFileHoldsOneWholeStateT
 
 INSTANTIATE_TEST_SUITE_P(Writes, WriteFaultTest, testing::ValuesIn(cRows),
                          [](const testing::TestParamInfo<TsxWriteRow>& AInfo) { return std::string(AInfo.param.Name); });
+
+// The lines of AShown that AExpected lacks, and the lines of AExpected that AShown lacks.
+std::string LinesThatDiffer(const std::string& AShown, const std::string& AExpected)
+{
+  const auto lines = [](const std::string& AText) {
+    std::multiset<std::string> result;
+    std::istringstream in(AText);
+    for (std::string line; std::getline(in, line);)
+      result.insert(line);
+    return result;
+  };
+  const std::multiset<std::string> shown = lines(AShown);
+  const std::multiset<std::string> expected = lines(AExpected);
+  std::vector<std::string> extra;
+  std::vector<std::string> missing;
+  std::set_difference(shown.begin(), shown.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+  std::set_difference(expected.begin(), expected.end(), shown.begin(), shown.end(), std::back_inserter(missing));
+  std::ostringstream out;
+  for (const std::string& line : extra)
+    out << "shown:    " << line << '\n';
+  for (const std::string& line : missing)
+    out << "expected: " << line << '\n';
+  return out.str();
+}
+
+// A change of the main currency whose save fails is taken back: every figure of the main table
+// and of the portfolio is what it was before the change, and what a fresh open shows of the
+// file saved next (with the work typed before the change, when there was some).
+using TakenBackChange = WriteFaultTest;
+
+TEST_P(TakenBackChange, ShowsTheFiguresOfBeforeTheChangeAndOfAFreshOpen)
+{
+  const TsxWriteRow& row = GetParam();
+  const auto begin = [&] {
+    MakeFile();
+    Start();
+    if (row.Prepare)
+      row.Prepare(*this);
+  };
+  begin();
+  Fault.FailFrom(0, 0);
+  row.Act(*this);
+  const int writes = Fault.Writes();
+  Kill();
+  for (const int code : {ENOSPC, EROFS})
+    for (int failed = 1; failed <= writes; ++failed) {
+      SCOPED_TRACE(std::string(row.Name) + ", " + (code == ENOSPC ? "ENOSPC" : "EROFS") + " at write " +
+                   std::to_string(failed) + " of " + std::to_string(writes));
+      begin();
+      const std::string before = Figures();
+      Fault.FailFrom(failed, code);
+      if (Told([&] { row.Act(*this); })) {
+        Kill();
+        continue;
+      }
+      Fault.Clear();
+      EXPECT_EQ(LinesThatDiffer(Figures(), before), "") << "the change taken back shows other figures than before it";
+      const std::string shown = Figures();
+      EXPECT_TRUE(Told([&] { Manager->Save(cAllParts); })) << "Ctrl+S with room failed";
+      Kill();
+      Start();
+      EXPECT_EQ(LinesThatDiffer(Figures(), shown), "") << "a fresh open of the file saved next shows other figures";
+      Kill();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Changes, TakenBackChange,
+  testing::Values(cRows[3], cRows[4], cRows[5], cRows[6]),
+  [](const testing::TestParamInfo<TsxWriteRow>& AInfo) { return std::string(AInfo.param.Name); });
+
+// "Создать новый файл" whose file cannot be written leaves the data file as it was, and the
+// program shows it again as the settings show it: the balances in place of the money moved and
+// the saldo carried from month to month, every figure of the main table as before. (The
+// portfolio is left out: the new file stops the quote updater first, and its quoted rows are
+// not shown again until it runs.)
+using NewFileNotWritten = WriteFaultTest;
+
+TEST_P(NewFileNotWritten, ShowsTheFileAsBeforeWithItsDisplaySwitches)
+{
+  MakeFile();
+  Start();
+  auto* accounting = Manager->Supports<IsxAccountingService>();
+  ASSERT_NE(accounting, nullptr);
+  accounting->SetAccountsOverturnDisplay(TsxAccountsOverturnDisplay::aovRests);
+  accounting->SetSaldoMode(TsxMoneySaldoMode::mscmCumulative);
+  const std::string before = Figures(false);
+  for (const int code : {ENOSPC, EROFS}) {
+    SCOPED_TRACE(code == ENOSPC ? "ENOSPC" : "EROFS");
+    Fault.FailFrom(1, code);
+    EXPECT_FALSE(Manager->CreateNewFile());
+    Fault.Clear();
+    EXPECT_EQ(LinesThatDiffer(Figures(false), before), "")
+      << "the file shown again differs from the file as it was shown";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NewFile, NewFileNotWritten, testing::Values(cRows[9]),
+                         [](const testing::TestParamInfo<TsxWriteRow>& AInfo) { return std::string(AInfo.param.Name); });
+

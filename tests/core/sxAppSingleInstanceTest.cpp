@@ -9,12 +9,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 TEST(SingleInstance, LockFileInTheRuntimeFolderIsHeldOnce)
@@ -100,6 +103,39 @@ TEST(SingleInstance, ALockFileThatMayNotBeOpenedMeansAnotherInstance)
     EXPECT_FALSE(sxAppSingleInstance::HoldsSingleInstance());
   }
   EXPECT_TRUE(sxAppSingleInstance::AcquireSingleInstance());
+}
+
+// Starts that ask the running instance to show its window at the same time: each hears its own
+// answer. With a running instance that answers, all are answered; with one that hangs, each is
+// told that nobody answered (one that gives up must not take away another's request and so
+// seem to be the answer), and no request is left behind for the next start.
+TEST(SingleInstance, ShowRequestsOfStartsAtOnceAreAnsweredEachOnItsOwn)
+{
+  struct Case
+  {
+    const char* Name;
+    bool Answering;
+  };
+  for (const Case& c : {Case{"a running instance that answers", true}, Case{"a hung running instance", false}}) {
+    SCOPED_TRACE(c.Name);
+    std::atomic<bool> asking{true};
+    std::thread running([&] {
+      while (c.Answering && asking)
+        if (!sxAppSingleInstance::TakeShowRequest())
+          QThread::msleep(5);
+    });
+    bool answered[3] = {};
+    std::vector<std::thread> starts;
+    for (bool& answer : answered)
+      starts.emplace_back([&answer] { answer = sxAppSingleInstance::AskRunningInstanceToShow(300); });
+    for (std::thread& start : starts)
+      start.join();
+    asking = false;
+    running.join();
+    for (const bool answer : answered)
+      EXPECT_EQ(answer, c.Answering);
+    EXPECT_FALSE(sxAppSingleInstance::TakeShowRequest()) << "a request was left behind";
+  }
 }
 
 #ifdef TALLYRA_PROGRAM_PATH

@@ -180,7 +180,7 @@ void ExpenseTaggedByTheLinks(TsxProgram& AProgram, const TsxScreen& AScreen, con
 }
 
 // Ctrl+Shift+E: the save dialog "Экспорт данных" takes the file's name, the export tells it
-// is done; the CSV file's bytes.
+// is done and names the file; the CSV file's bytes.
 QByteArray ExportedBytes(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AFile)
 {
   EXPECT_TRUE(AScreen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+e")}));
@@ -193,7 +193,10 @@ QByteArray ExportedBytes(TsxProgram& AProgram, const TsxScreen& AScreen, const Q
   AScreen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), AFile});
   AScreen.XDo({QStringLiteral("key"), QStringLiteral("Return")});
   const TsxReply told = WaitMessage(AProgram);
-  EXPECT_EQ(told.value("modal.text"), QStringLiteral("Экспорт успешно выполнен.")) << Describe(told);
+  // Done, and where the file went.
+  EXPECT_TRUE(told.value("modal.text").startsWith(QStringLiteral("Экспорт успешно выполнен.")) &&
+              told.value("modal.text").endsWith(QStringLiteral("Файл: ") + AFile))
+    << Describe(told);
   if (!told.isEmpty())
     PressButton(AScreen, told);
   QFile file(AFile);

@@ -540,6 +540,11 @@ void ARestoreWhileMaximised(TsxWalk& W)
   });
   ASSERT_EQ(comment.value("modal"), QStringLiteral("Резервная копия")) << Describe(comment);
   ASSERT_TRUE(W.Key(QStringLiteral("Return")));
+  // The program says the copy is made.
+  const TsxReply made = WaitMessage(*W.Program);
+  ASSERT_TRUE(made.value(QStringLiteral("modal.text")).startsWith(QStringLiteral("Резервная копия создана.")))
+    << Describe(made);
+  ASSERT_TRUE(PressButton(W.Screen, made));
   int row = -1;
   const TsxReply rows = W.Program->WaitFor(QStringLiteral("rows backups"), [&](const TsxReply& R) {
     QString title = first;

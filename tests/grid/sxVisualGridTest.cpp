@@ -1019,6 +1019,28 @@ TEST_F(VisualGridFixture, AutosizeFitsAColumnToTheWidestTextItShows)
   FGrid->SetZoomController(nullptr);
 }
 
+// A month's title with its menu button, which shows under the pointer, read "Ав…" after
+// "Автоширина": the fitted column keeps the title whole beside the button, hovered or not.
+TEST_F(VisualGridFixture, AutosizeKeepsRoomForATitlesMenuButton)
+{
+  Build({120, 60}, 10);
+  FGrid->GetRow(0)->SetFixedPosition(TsxNodeContainerFixedPos::nfpFirst);
+  auto* title = dynamic_cast<TsxVisualNode*>(N(1, 0));
+  ASSERT_NE(title, nullptr);
+  title->SetValueType(TsxNodeValueType::ndvText);
+  title->SetText(QStringLiteral("Август"));
+  title->SetButtons(title->Buttons() + TsxVisualNodeButtons{TsxVisualNodeButton::nbnMenu});
+  title->SetButtonStates(TsxVisualNodeButton::nbnMenu, TsxVisualNodeButtonState::nbsOn);
+  auto* col = FGrid->GetCol(1);
+  col->SetWidth(20);
+  Paint();
+  sxColumnAutosize::Fit(col, true);
+  Paint();
+  const int room = FGrid->GetSampleRect(TsxGridDrawSample::gdsMenu).width() + FGrid->NodeInnerOffsetX();
+  EXPECT_GE(col->Width(), title->WholeTextWidth() + 2 * FGrid->NodeInnerOffsetX() + room)
+    << "no room for the button beside the title";
+}
+
 // "Автоширина" on a column whose figures were last drawn smaller, or as "###", kept it at the
 // width of what was drawn, and a title inside borders and padding wider than the inner offset
 // came out cut by them. A fitted column shows every text at its own size and whole, whatever

@@ -466,6 +466,15 @@ protected:
     Pages->Operations()->DeleteOperationRequest(AID);
     std::erase_if(Operations, [&](const TsxModelOperation& AOp) { return AOp.ID == AID; });
   }
+  // An operation of another year written anew in the history's grid, as an edit writes it.
+  bool EditPast(const TsxModelOperation& AOperation)
+  {
+    const int row = Pages->HystOps()->OperationByID(AOperation.ID);
+    if (row < 0)
+      return false;
+    Pages->HystOps()->SetOperations(row, InfoOf(AOperation));
+    return true;
+  }
 
   std::unique_ptr<TsxMoneyPages> Pages;
   int Year = 0;
@@ -822,3 +831,59 @@ TEST_P(ModelSequence, EveryFigureFollowsAChangeOfTheMainCurrency)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ModelSequence, testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
+
+// A past year's operation added, edited or deleted while the program runs counts in "По всем
+// годам" once the event loop runs again, as a fresh open of the saved file counts it: the main table works out the
+// carried-in totals the file does not keep, and those follow every change of their operations.
+TEST_F(ModelSequenceTest, APastYearsOperationChangedInTheSessionCountsInAllYearsAsAFreshOpenCountsIt)
+{
+  MakeRows();
+  const auto past = [&](const QUuid& ACategory, TsxModelType AType, int AYear, double ASum) {
+    TsxModelOperation op;
+    op.ID = QUuid::createUuid();
+    op.Category = ACategory;
+    op.Account = Rows.Cash;
+    op.Type = AType;
+    op.Year = AYear;
+    op.Month = 3;
+    op.Day = 14;
+    op.Sum = ASum;
+    return op;
+  };
+  for (const TsxModelOperation& op : {past(Rows.Job, TsxModelType::Income, Year - 1, 1000),
+                                      past(Rows.Food, TsxModelType::Expense, Year - 2, 250.5)}) {
+    ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(op)), nullptr) << Describe(op);
+    PastOperations.push_back(op);
+  }
+  SaveAndReopen();
+  std::string differences = Differences();
+  ASSERT_TRUE(differences.empty()) << "after the open:\n" << differences;
+
+  // Added: a year the file keeps no total of, and one whose category has a total from the open.
+  for (const TsxModelOperation& op : {past(Rows.OtherIncomes, TsxModelType::Income, Year - 3, 77.25),
+                                      past(Rows.Job, TsxModelType::Income, Year - 1, 40)}) {
+    ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(op)), nullptr) << Describe(op);
+    PastOperations.push_back(op);
+    QCoreApplication::processEvents();
+    differences = Differences();
+    ASSERT_TRUE(differences.empty()) << "added " << Describe(op) << ":\n" << differences;
+  }
+  // Edited: its amount.
+  TsxModelOperation edited = PastOperations[1];
+  edited.Sum = 300;
+  ASSERT_TRUE(EditPast(edited));
+  PastOperations[1] = edited;
+  QCoreApplication::processEvents();
+  differences = Differences();
+  ASSERT_TRUE(differences.empty()) << "the amount edited:\n" << differences;
+  // Deleted.
+  ASSERT_TRUE(Pages->HystOps()->DeleteOperationRequest(PastOperations[0].ID));
+  PastOperations.erase(PastOperations.begin());
+  QCoreApplication::processEvents();
+  differences = Differences();
+  ASSERT_TRUE(differences.empty()) << "deleted:\n" << differences;
+  // And the fresh open of the saved file shows the same.
+  SaveAndReopen();
+  differences = Differences();
+  ASSERT_TRUE(differences.empty()) << "after a save and a fresh open:\n" << differences;
+}

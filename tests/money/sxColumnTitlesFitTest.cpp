@@ -172,7 +172,80 @@ TEST_F(ColumnTitlesFit, AStoredTableWidthWidensOnLoadingAndAUsersWidthStays)
   }
 }
 
+// The portfolio's widths after a start are the ones the table and the titles give, whatever
+// width the columns beside have: a caption spanning columns the user narrowed does not widen its
+// own column on one start and leave it on another.
+TEST_F(ColumnTitlesFit, ThePortfoliosWidthsOnLoadingDoNotFollowTheNeighboursWidths)
+{
+  auto* portfolio = DefaultGrid<TsxPortfolioControl>();
+  TsxPortfolioControlGridColumns* p = portfolio->PortfolioColumns();
+  std::vector<int> defaults;
+  for (int c = 0; c < TsxPortfolioControlGridColumns::FixedColCount; ++c)
+    defaults.push_back(portfolio->GetCol(c)->Width());
+  // A file with the table's widths, but the two columns under "Доходность текущего остатка"
+  // narrowed by the user.
+  struct TsxCase
+  {
+    const char* Name;
+    int Percentage;
+    int Annual;
+  };
+  const TsxCase cases[] = {{"both narrowed", 16, 16}, {"both widened", 90, 120}, {"as the table", 50, 70}};
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    p->Yield()->SetWidth(30);
+    p->Rate()->SetWidth(60);
+    p->CurrentYield()->SetWidth(100);
+    p->CurrentPercentage()->SetWidth(c.Percentage);
+    p->CurrentPercentageAnnual()->SetWidth(c.Annual);
+    for (int load = 0; load < 2; ++load) {
+      ConfigLoaded(portfolio);
+      EXPECT_EQ(p->Yield()->Width(), defaults[static_cast<std::size_t>(p->Yield()->GetIndex())]);
+      EXPECT_EQ(p->Rate()->Width(), defaults[static_cast<std::size_t>(p->Rate()->GetIndex())]);
+      EXPECT_EQ(p->CurrentYield()->Width(), defaults[static_cast<std::size_t>(p->CurrentYield()->GetIndex())]);
+      EXPECT_EQ(p->CurrentPercentage()->Width(), c.Percentage == 50 ? defaults[static_cast<std::size_t>(
+                                                                        p->CurrentPercentage()->GetIndex())]
+                                                                    : c.Percentage);
+    }
+  }
+}
+
 } // namespace
+
+// The default widths from the table and the captions' needs: a caption over its own column
+// widens it; one spanning further columns widens its own by what the others' widths leave;
+// hidden columns are skipped by a span and keep their width.
+TEST(PortfolioHeaderWidths, EachColumnWidensUntilItsCaptionsShowWhole)
+{
+  using sxHeaderWidths::TsxCaption;
+  struct TsxCase
+  {
+    const char* Name;
+    std::vector<int> Table;
+    std::vector<bool> Shown;
+    std::vector<TsxCaption> Captions;
+    std::vector<int> Expected;
+  };
+  const TsxCase cases[] = {
+    {"no caption", {0, 30, 60}, {false, true, true}, {}, {0, 30, 60}},
+    {"a caption that fits", {0, 30, 60}, {false, true, true}, {{2, 0, 55}}, {0, 30, 60}},
+    {"a wide caption widens its column", {0, 30, 60}, {false, true, true}, {{2, 0, 97}}, {0, 30, 97}},
+    {"the wider of two captions", {0, 80}, {false, true}, {{1, 0, 90}, {1, 0, 120}}, {0, 120}},
+    {"a spanning caption that fits", {0, 100, 50, 70}, {false, true, true, true}, {{1, 2, 200}}, {0, 100, 50, 70}},
+    {"a spanning caption counts the others", {0, 100, 50, 70}, {false, true, true, true}, {{1, 2, 260}},
+     {0, 140, 50, 70}},
+    {"the others widened by their own captions first", {0, 100, 50, 70}, {false, true, true, true},
+     {{1, 2, 260}, {3, 0, 100}},
+     {0, 110, 50, 100}},
+    {"a span skips a hidden column", {0, 100, 500, 50}, {false, true, false, true}, {{1, 1, 200}},
+     {0, 150, 500, 50}},
+    {"a hidden column keeps its width", {0, 100, 50}, {false, false, true}, {{1, 0, 300}}, {0, 100, 50}},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(sxHeaderWidths::DefaultWidths(c.Table, c.Shown, c.Captions), c.Expected);
+  }
+}
 
 // "Движение по счетам" read "Движение по счет": every group's title of the main table shows
 // whole in the titles column, at the font and indent its row paints it with.

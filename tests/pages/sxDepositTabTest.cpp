@@ -549,6 +549,22 @@ TEST_F(DepositTabTest, TheInterestLabelShowsAPositiveTotalWithAPlusAndNothingFor
             QPoint(sxDepositTabLayout::InterestLabelLeft(balance->x(), balance->width()), balance->y()));
 }
 
+// A tab brought back at the start is set up before the portfolio has its totals, and the
+// totals that come after tell the tab of no operation: the interest shows in the header all
+// the same, without the tab being opened again.
+TEST_F(DepositTabTest, TheInterestLabelShowsTheInterestWorkedOutAfterTheTabWasSetUp)
+{
+  TsxDepositTab* tab = Open();
+  ASSERT_NE(tab->IncomeTotalLabel(), nullptr);
+  ASSERT_FALSE(tab->IncomeTotalLabel()->LabelText().contains(QStringLiteral("250")));
+  TsxCustomNode* interest = sxNodeIn(Deposit(), Grids->Portfolio->PortfolioColumns()->AccumulatedInterest());
+  ASSERT_NE(interest, nullptr);
+  interest->SetValue(250);
+  Deliver();
+  const QString text = tab->IncomeTotalLabel()->LabelText();
+  EXPECT_TRUE(text.contains(QStringLiteral("+250"))) << text.toStdString();
+}
+
 TEST_F(DepositTabTest, UntickingTheInterestRowDisablesTheBarsAndTickingItEnablesThemAgain)
 {
   ASSERT_NE(Grids->Add(Interest(20, Date(2025, 3, 31))), nullptr);

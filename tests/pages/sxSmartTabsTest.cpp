@@ -20,6 +20,8 @@
 #include "pages/sxCustomPages.h"
 #include "pages/sxEventRelays.h"
 #include "pages/sxMoneyOperationsFilters.h"
+#include "grid/sxPaintedTexts.h"
+#include "charts/sxChartDataRows.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>
@@ -451,3 +453,90 @@ TEST_F(SmartTabsTest, ATabsFiguresEqualTheMoneyControlsAfterEveryStepOfARandomSe
 }
 
 } // namespace
+
+// The table under a category's chart paints the money the chart draws: every month, the
+// year's total and the average. It read 0 in each while the bars and the header showed the
+// money, and no plan bars were drawn.
+TEST_F(SmartTabsTest, TheTableUnderACategoryChartPaintsTheCategorysMoney)
+{
+  sxPaintedTexts::SetRecording(true);
+  struct TsxRecordingOff
+  {
+    ~TsxRecordingOff() { sxPaintedTexts::SetRecording(false); }
+  } recordingOff;
+  AddOperation(Flat, 7, 98765.43);
+  AddOperation(Flat, 12, 1900);
+  AddOperation(Flat, 12, 2500, true);
+  Plan.SetShowPlan(true);
+  Window.resize(2400, 800);
+  Window.show();
+  Pages->resize(2400, 700);
+  Pages->show();
+  auto* tab = OpenTab<TsxMoneyCategoryTab>(Flat);
+  Pages->SetActivePageName(tab->Appointment());
+  Show(tab, TsxCustomSmartTab::DiagramView);
+  TsxMoneyAnalyticsGrid* grid = tab->AnalyticsGrid();
+  ASSERT_NE(grid, nullptr);
+  grid->repaint();
+  Deliver();
+  TsxCustomRow* copy = grid->GetRow(tab->CategoryGridRow());
+  ASSERT_NE(copy, nullptr);
+  auto painted = [&](TsxCustomCol* ACol) {
+    TsxCustomNode* node = ACol ? copy->GetNode(ACol->GetIndex()) : nullptr;
+    if (!node)
+      return QStringLiteral("(no cell)");
+    const bool colFixed = node->Col()->FixedPosition() != TsxNodeContainerFixedPos::nfpNone;
+    const bool rowFixed = node->Row()->FixedPosition() != TsxNodeContainerFixedPos::nfpNone;
+    QStringList texts;
+    for (const auto& text :
+         sxPaintedTexts::TextsIn(grid, grid->NodeRectToDisplayRect(node->InnerRect(), colFixed, rowFixed)))
+      texts << text.Text;
+    return texts.join(QLatin1Char('|'));
+  };
+  auto* columns = grid->Columns();
+  const struct
+  {
+    const char* Name;
+    TsxCustomCol* Col;
+    double Want;
+  } cells[] = {
+    {"July", grid->GetCol(columns->PeriodFactCol(7)), 98765.43},
+    {"December", grid->GetCol(columns->PeriodFactCol(12)), 1900},
+    {"December's plan", grid->GetCol(columns->PeriodPlanCol(12)), 2500},
+    {"the year", columns->YearTotals(), 100665.43},
+    {"the average", grid->AvgColFact(), 100665.43 / 12},
+  };
+  for (const auto& c : cells) {
+    ASSERT_NE(c.Col, nullptr) << c.Name;
+    TsxCustomNode* node = copy->GetNode(c.Col->GetIndex());
+    ASSERT_NE(node, nullptr) << c.Name;
+    EXPECT_NEAR(node->Value(), c.Want, 0.005) << c.Name;
+    const QString text = painted(c.Col);
+    EXPECT_FALSE(text.isEmpty()) << c.Name << ": nothing painted";
+    EXPECT_EQ(text, node->Text()) << c.Name << ": the screen shows another text than the cell";
+  }
+  // The chart draws the plan too.
+  TsxChartDataRow* bars = tab->Diagram()->Chart()->DataRows()->GetDataRows(0);
+  EXPECT_DOUBLE_EQ(bars->PlanValues()->GetValues(12)->Value(), 2500);
+  EXPECT_DOUBLE_EQ(bars->FactValues()->GetValues(7)->Value(), 98765.43);
+}
+
+// A category with sub-categories: its row of the table counts its own operations beside those
+// of its sub-categories (it summed the sub-categories alone).
+TEST_F(SmartTabsTest, TheTableOfAParentCategoryCountsItsOwnOperations)
+{
+  AddOperation(Food, 2, 100);
+  AddOperation(Dairy, 3, 40);
+  AddOperation(Food, 3, 7);
+  auto* tab = OpenTab<TsxMoneyCategoryTab>(Food);
+  Show(tab, TsxCustomSmartTab::DiagramView);
+  TsxMoneyAnalyticsGrid* grid = tab->AnalyticsGrid();
+  ASSERT_NE(grid, nullptr);
+  auto* columns = grid->Columns();
+  TsxCustomRow* copy = grid->GetRow(tab->CategoryGridRow());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_DOUBLE_EQ(copy->GetNode(columns->PeriodFactCol(2))->Value(), 100);
+  EXPECT_DOUBLE_EQ(copy->GetNode(columns->PeriodFactCol(3))->Value(), 47);
+  EXPECT_DOUBLE_EQ(copy->GetNode(columns->YearTotals()->GetIndex())->Value(), 147);
+  ExpectFigures(tab, Food, "a parent");
+}

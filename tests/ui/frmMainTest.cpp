@@ -16,6 +16,8 @@
 #include "ui/sxWndDialogs.h"
 #include "ui/sxMainActions.h"
 #include "persistence/sxCompressedForm.h"
+#include "persistence/sxSafeFileSaver.h"
+#include "core/sxExceptions.h"
 #include "money/sxHistoryOperations.h"
 #include "app/sxAccountingService.h"
 #include "app/sxActionCommands.h"
@@ -58,6 +60,7 @@
 #include <QFileDialog>
 #include <QDate>
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <typeinfo>
 #include <QDialog>
@@ -627,7 +630,9 @@ TEST(frmMain, AFinishedExportShowsTheFileThenTells)
   sxDesktopServices::SetServices(nullptr);
   EXPECT_EQ(desktop->Shown, QStringList{dialog.FileName});
   ASSERT_EQ(boxes->Boxes.size(), 1u);
-  EXPECT_EQ(boxes->Boxes[0].Text, "Экспорт успешно выполнен.");
+  // It says where the file went.
+  EXPECT_EQ(boxes->Boxes[0].Text,
+            QStringLiteral("Экспорт успешно выполнен.\r\n\r\nФайл: ") + QDir::toNativeSeparators(dialog.FileName));
   EXPECT_EQ(boxes->Boxes[0].Caption, "Экспорт данных");
   boxes->Answers = {IDNO};
   form.close();
@@ -990,6 +995,169 @@ TEST(frmMain, NoAtTheCloseTellsWhenTheSettingsAreRefusedBeforeTheyAreWritten)
   again.show();
   EXPECT_TRUE(again.Pages()->DataLoadOK());
   EXPECT_EQ(OperationCount(again.Pages()), 0);
+  again.close();
+}
+
+// A change of the main currency whose save fails (a full disk), in the window: the user is
+// told that the currency and the amounts stayed as they were, the window shows them so, the
+// close answered "Нет" ends the program, and the next start shows the file as it was.
+double ExpensesOfTheYear(TsxMoneyPages* APages)
+{
+  TsxMoneyControl* control = APages->MoneyControl();
+  return control->Expenses()->GetNode(control->Columns()->YearTotals()->GetIndex())->Value();
+}
+
+TEST(frmMain, AMainCurrencyChangeWhoseSaveFailsIsTakenBackInTheWindow)
+{
+  for (const bool unsavedWork : {false, true}) {
+    SCOPED_TRACE(unsavedWork ? "with unsaved work" : "without unsaved work");
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    FirstRun();
+    {
+      TfrmMain form;
+      form.show();
+      AddExpense(form.Pages());
+      form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+      if (unsavedWork)
+        AddExpense(form.Pages());
+      auto* currency = form.App()->Supports<TsxMainCurrencyService>();
+      ASSERT_NE(currency, nullptr);
+      const QByteArray before = currency->GetMainCurrency();
+      const double expenses = ExpensesOfTheYear(form.Pages());
+      struct TsxFullDisk
+      {
+        TsxFullDisk()
+        {
+          TsxSafeFileSaver::SetFaultFunc(
+            [](TsxSafeSaveStep AStep) { return AStep == TsxSafeSaveStep::sssWrite ? ENOSPC : 0; });
+        }
+        ~TsxFullDisk() { TsxSafeFileSaver::SetFaultFunc(nullptr); }
+      } full;
+      boxes->Boxes.clear();
+      QString told;
+      try {
+        currency->MainCurrencyChange(nullptr, before == "USD" ? "EUR" : "USD", false, 0.01, "USA");
+      } catch (const std::exception& E) {
+        told = sxExceptionMessage(E);
+      }
+      EXPECT_TRUE(told.startsWith(QStringLiteral("Основная валюта не изменена: файл данных не удалось сохранить.")))
+        << qPrintable(told);
+      EXPECT_EQ(currency->GetMainCurrency(), before);
+      EXPECT_EQ(ExpensesOfTheYear(form.Pages()), expenses);
+      EXPECT_EQ(form.Pages()->DataChanged(), unsavedWork);
+      // the message raised is the one notice
+      EXPECT_TRUE(boxes->Boxes.empty()) << qPrintable(boxes->Boxes.front().Text);
+      boxes->Boxes.clear();
+      boxes->Answers = {IDNO, IDOK};
+      EXPECT_TRUE(form.close());
+      // The close asks about the work typed before the change only; "Нет" ends the program.
+      ASSERT_EQ(boxes->Boxes.size(), unsavedWork ? 2u : 0u);
+      if (unsavedWork) {
+        EXPECT_EQ(boxes->Boxes[0].Text, "Сохранить изменения?");
+      }
+    }
+    TfrmMain again;
+    again.show();
+    auto* currency = again.App()->Supports<TsxMainCurrencyService>();
+    EXPECT_EQ(OperationCount(again.Pages()), 1);
+    EXPECT_EQ(ExpensesOfTheYear(again.Pages()), 100);
+    EXPECT_NE(currency->GetMainCurrency(), "USD");
+    again.close();
+  }
+}
+
+// A change of the main currency whose save fails while the data folder is gone altogether (a
+// drive pulled out): the file cannot be read again either. The user is told, nothing is written
+// over the file, "Нет" ends the program, and once the folder is back the file is as it was.
+TEST(frmMain, AMainCurrencyChangeWhoseFileIsGoneLeavesTheFileAsItWas)
+{
+  QDir(DataFolder()).removeRecursively();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  FirstRun();
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  QByteArray saved;
+  {
+    TfrmMain form;
+    form.show();
+    AddExpense(form.Pages());
+    form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    saved = sxTest::ReadFile(path);
+    auto* currency = form.App()->Supports<TsxMainCurrencyService>();
+    ASSERT_NE(currency, nullptr);
+    const QByteArray before = currency->GetMainCurrency();
+    TsxDataFolderTakenAway away;
+    boxes->Boxes.clear();
+    boxes->Answers = {IDOK, IDOK, IDOK};
+    QString told;
+    try {
+      currency->MainCurrencyChange(nullptr, before == "USD" ? "EUR" : "USD", false, 0.01, "USA");
+    } catch (const std::exception& E) {
+      told = sxExceptionMessage(E);
+    }
+    EXPECT_FALSE(told.isEmpty()) << "the user is not told";
+    EXPECT_EQ(currency->GetMainCurrency(), before);
+    boxes->Boxes.clear();
+    boxes->Answers = {IDNO, IDOK, IDOK};
+    EXPECT_TRUE(form.close());
+  }
+  EXPECT_EQ(sxTest::ReadFile(path), saved);
+  TfrmMain again;
+  again.show();
+  EXPECT_EQ(OperationCount(again.Pages()), 1);
+  EXPECT_EQ(ExpensesOfTheYear(again.Pages()), 100);
+  again.close();
+}
+
+// "Создать новый файл" whose file cannot be written (a full disk): the user is told that no new
+// file was made and the data file stayed as it was, and the window goes on showing that file.
+TEST(frmMain, ANewFileThatCannotBeWrittenIsReportedAndTheFileStays)
+{
+  QDir(DataFolder()).removeRecursively();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  FirstRun();
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  {
+    TfrmMain form;
+    form.show();
+    AddExpense(form.Pages());
+    form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    const QByteArray saved = sxTest::ReadFile(path);
+    {
+      struct TsxFullDisk
+      {
+        TsxFullDisk()
+        {
+          TsxSafeFileSaver::SetFaultFunc(
+            [](TsxSafeSaveStep AStep) { return AStep == TsxSafeSaveStep::sssWrite ? ENOSPC : 0; });
+        }
+        ~TsxFullDisk() { TsxSafeFileSaver::SetFaultFunc(nullptr); }
+      } full;
+      boxes->Boxes.clear();
+      // sure; no backup first; the notice
+      boxes->Answers = {IDOK, IDNO, IDOK};
+      QAction* newFile = form.Actions()->Action(QStringLiteral("acNewFile"));
+      ASSERT_NE(newFile, nullptr);
+      try {
+        newFile->trigger();
+      } catch (const std::exception& e) {
+        TfrmErrMsg::ShowError(e);
+      }
+    }
+    ASSERT_EQ(boxes->Boxes.size(), 3u) << "the user is not told that no new file was made";
+    EXPECT_TRUE(boxes->Boxes[2].Text.startsWith(QStringLiteral("Новый файл не создан"))) << qPrintable(boxes->Boxes[2].Text);
+    EXPECT_TRUE(boxes->Boxes[2].Text.contains(QStringLiteral("Файл данных остался прежним")))
+      << qPrintable(boxes->Boxes[2].Text);
+    EXPECT_EQ(sxTest::ReadFile(path), saved);
+    EXPECT_EQ(OperationCount(form.Pages()), 1);
+    EXPECT_TRUE(form.Pages()->DataLoadOK());
+    boxes->Boxes.clear();
+    boxes->Answers = {IDNO};
+    EXPECT_TRUE(form.close());
+  }
+  TfrmMain again;
+  again.show();
+  EXPECT_EQ(OperationCount(again.Pages()), 1);
   again.close();
 }
 

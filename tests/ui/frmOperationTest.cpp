@@ -117,7 +117,7 @@ TEST(frmOperationTest, AccountAmountsAreAccountUnitsPerOperationUnit)
     double AccSum;
     double AccRate;
   };
-  // 100 USD at 90.
+  // 100 USD at 90, typed over a stored 50: the amounts in the account's currency follow.
   const Case cases[] = {
     {"account in the operation's currency", UsdAccount, 100, 1},
     {"account in the main currency", RubAccount, 9000, 90},
@@ -127,11 +127,12 @@ TEST(frmOperationTest, AccountAmountsAreAccountUnitsPerOperationUnit)
     TsxEditFixture f;
     f.Data.OperationEditData.CurrencyID = Usd;
     f.Data.OperationEditData.CurrencyRate = 90;
-    f.Data.OperationEditData.CurrencySum = 100;
+    f.Data.OperationEditData.CurrencySum = 50;
     f.Data.OperationEditData.AccountID = c.Account;
     f.Data.OperationEditData.OperationID = QUuid::createUuid(); // a stored operation keeps its account
     TfrmOperation dialog;
     f.Init(dialog);
+    dialog.edtValue()->SetValue(100);
     ASSERT_TRUE(dialog.Accept()) << c.Name;
     const TsxMoneyOperationInfo& info = dialog.OperationInfo();
     EXPECT_EQ(info.AccountID, c.Account) << c.Name;
@@ -173,6 +174,34 @@ TEST(frmOperationTest, ConversionTable)
     }
     EXPECT_NEAR(r.Sum, c.Sum, 1e-9) << c.Name;
     EXPECT_NEAR(r.Rate, c.Rate, 1e-12) << c.Name;
+  }
+}
+
+// What OK writes of an amount kept in another currency: 1 000 $ whose holding keeps 90 000 at 90.
+TEST(frmOperationTest, AKeptAmountStaysUntilWhatItDependsOnChanges)
+{
+  struct Case
+  {
+    const char* Name;
+    TsxConvertedAmount Stored;
+    bool BasisSame;
+    bool AmountSame;
+    double Amount;
+    double Sum;
+    double Rate;
+  };
+  const TsxConvertedAmount converted{1500, 1};
+  const Case cases[] = {
+    {"nothing changed: the stored amount", {90000, 90}, true, true, 1000, 90000, 90},
+    {"the amount changed: the stored rate applies to it", {90000, 90}, true, false, 1500, 135000, 90},
+    {"the currency, its rate or the target changed: converted", {90000, 90}, false, true, 1500, 1500, 1},
+    {"no stored rate, nothing changed: none kept", {0, 0}, true, true, 1000, 0, 0},
+    {"no stored rate, the amount changed: converted", {0, 0}, true, false, 1500, 1500, 1},
+  };
+  for (const Case& c : cases) {
+    const TsxConvertedAmount r = sxOperationAmounts::KeptAmount(c.Stored, converted, c.BasisSame, c.AmountSame, c.Amount);
+    EXPECT_DOUBLE_EQ(r.Sum, c.Sum) << c.Name;
+    EXPECT_DOUBLE_EQ(r.Rate, c.Rate) << c.Name;
   }
 }
 

@@ -22,10 +22,17 @@
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
 #include "support/sxTestSupport.h"
+#include "core/sxGlobalInstruments.h"
+#include "core/sxMoneyInstruments.h"
+#include "ui/frmOperation.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QDir>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -293,4 +300,212 @@ TEST_F(OperationEditingHostTest, ANewTagFromADialogIsMadeInTheTagsControlOnce)
   const int second = Host->AddNewTag(QStringLiteral("отпуск"), again);
   ASSERT_GE(second, 0);
   EXPECT_EQ(again.GetCloudTag(second)->TagID(), made->ID());
+}
+
+// Every kind of stored operation opened in its real dialog and taken with OK untouched comes
+// back as it was: a dialog writes what the user changed and what that forces, nothing else.
+// The repayment of a loan that keeps its own amount (90 000 at 90 for a payment of 1 000 $)
+// was written back at 1 000 and 1, moving the debt by 1 000 instead of 90 000.
+TEST_F(OperationEditingHostTest, EveryOperationTakenWithOKUnchangedIsWrittenBackEqual)
+{
+  const TsxCurrency* usdCurrency = sxConstants::GlobalCurrencyList().GetCurrency("USD");
+  const TsxCurrency* eurCurrency = sxConstants::GlobalCurrencyList().GetCurrency("EUR");
+  ASSERT_TRUE(usdCurrency && eurCurrency);
+  const QUuid rub = Host->MainCurrencyID();
+  const QUuid usd = usdCurrency->ID();
+  const QUuid eur = eurCurrency->ID();
+  TsxPortfolioGroupAccounts* accounts = Portfolio()->AccountCurrents();
+  TsxMoneyGroupPortfolioGroups* movement = Control()->Movement();
+  TsxPortfolioCategoryRow* cash = AddHolding(QStringLiteral("Кошелёк"), accounts->Cash());
+  TsxPortfolioCategoryRow* dollars = AddHolding(QStringLiteral("Наличные USD"), accounts->Cash());
+  TsxPortfolioCategoryRow* euros = AddHolding(QStringLiteral("Счёт EUR"), accounts->BankAccount());
+  TsxPortfolioCategoryRow* loan = AddHolding(QStringLiteral("Кредит"), Portfolio()->Credits()->Consumer());
+  TsxPortfolioCategoryRow* fund = AddHolding(QStringLiteral("Фонд"), Portfolio()->Investments()->MutualFunds());
+  TsxPortfolioCategoryRow* deposit = AddHolding(QStringLiteral("Вклад"), Portfolio()->Investments()->Deposits());
+  ASSERT_TRUE(cash && dollars && euros && loan && fund && deposit);
+  dollars->SetCurrencyID(usd);
+  euros->SetCurrencyID(eur);
+  loan->SetCurrencyID(usd);
+  const QUuid food = IDOf(Control()->Expenses()->Kind(0));
+  const QUuid job = IDOf(Control()->Incomes()->JobIncomes());
+
+  auto base = [&](MT AType, const QUuid& ACategory, double AAmount, const QUuid& ACurrency, double ARate) {
+    TsxMoneyOperationInfo op;
+    op.OperationID = QUuid::createUuid();
+    op.OperationType = AType;
+    op.CategoryID = ACategory;
+    op.OperationDate = Control()->PeriodController()->MinDate() + 40;
+    op.CurrencyID = ACurrency;
+    op.CurrencyRate = ARate;
+    op.CurrencySum = AAmount;
+    op.Sum = AAmount * ARate;
+    op.AccountID = cash->ID();
+    op.AccRate = ARate;
+    op.AccSum = op.Sum;
+    op.UnitQuantity = AAmount < 0 ? -1 : 1; // a sale or a repayment keeps its amounts negative
+    op.UnitPrice = std::fabs(AAmount);
+    return op;
+  };
+  struct TsxCase
+  {
+    const char* Name;
+    TsxMoneyOperationInfo Op;
+  };
+  std::vector<TsxCase> cases;
+  cases.push_back({"a rouble expense from the cash", base(MT::mtpExpenses, food, 1234.56, rub, 1)});
+  {
+    TsxMoneyOperationInfo op = base(MT::mtpExpenses, food, 100, usd, 91.25);
+    op.Comment = QStringLiteral("поездка");
+    cases.push_back({"a dollar expense paid in roubles", op});
+  }
+  {
+    TsxMoneyOperationInfo op = base(MT::mtpIncomes, job, 50000, rub, 1);
+    op.IsPlan = true;
+    cases.push_back({"a planned income", op});
+  }
+  {
+    TsxMoneyOperationInfo op = base(MT::mtpIncomes, job, 250, usd, 90);
+    op.AccountID = dollars->ID();
+    op.AccSum = 250;
+    op.AccRate = 1;
+    op.OperationDate += 0.5; // a time of day kept by an older program
+    cases.push_back({"a dollar income to the dollar cash", op});
+  }
+  {
+    TsxMoneyOperationInfo op = base(MT::mtpPortfolioDecPos, IDOf(movement->Loans()->Consumer()), -1000, usd, 90);
+    op.PortfolioCategoryID = loan->ID();
+    op.AccountID = dollars->ID();
+    op.AccSum = -1000;
+    op.AccRate = 1;
+    op.TransferSum = -90000;
+    op.TransferRate = 90;
+    cases.push_back({"a repayment that keeps another amount for its loan", op});
+  }
+  {
+    TsxMoneyOperationInfo op = base(MT::mtpPortfolioDecPos, IDOf(movement->Loans()->Consumer()), -500, usd, 90);
+    op.PortfolioCategoryID = loan->ID();
+    op.AccountID = dollars->ID();
+    op.AccSum = -500;
+    op.AccRate = 1;
+    op.TransferSum = -500;
+    op.TransferRate = 1;
+    op.ChargeCurrencySum = 120;
+    op.CommissCurrencySum = 15;
+    op.CommissCalcType = TsxCommissCalcType::cmtAdditional;
+    cases.push_back({"a repayment with interest and a fee", op});
+  }
+  {
+    TsxMoneyOperationInfo op =
+      base(MT::mtpPortfolioIncPos, IDOf(movement->Investments()->MutualFunds()), 15059.70, rub, 1);
+    op.PortfolioCategoryID = fund->ID();
+    op.UnitQuantity = 5;
+    op.UnitPrice = 3011.94;
+    op.TransferSum = 15059.70;
+    op.TransferRate = 1;
+    op.CommissCurrencySum = 150;
+    op.CommissCalcType = TsxCommissCalcType::cmtIncluded;
+    cases.push_back({"units of a fund bought with a fee", op});
+  }
+  {
+    TsxMoneyOperationInfo op = base(MT::mtpPortfolioIncPos, IDOf(movement->Investments()->Deposits()), 20000, rub, 1);
+    op.PortfolioCategoryID = deposit->ID();
+    op.TransferSum = 20000;
+    op.TransferRate = 1;
+    op.IsPlan = true;
+    cases.push_back({"a planned deposit top-up", op});
+  }
+  {
+    TsxMoneyOperationInfo op = base(MT::mtpPortfolioIncPos, IDOf(movement->Accounts()->BankAccount()), 300, usd, 90);
+    op.PortfolioCategoryID = euros->ID();
+    op.AccountID = dollars->ID();
+    op.AccSum = 300;
+    op.AccRate = 1;
+    op.TransferSum = 276.9;
+    op.TransferRate = 0.923;
+    cases.push_back({"dollars moved to a euro account at a cross rate", op});
+  }
+
+  Host->SetDialogRunner([](TsxOperationDialogKind AKind, TsxOperationEditData& AData, TsxChequeRows& ARows,
+                           const TsxOperationCaptions& ACaptions) {
+    return sxOperationEditing::RunOperationDialog(AKind, AData, ARows, ACaptions, nullptr);
+  });
+  TfrmOperation::SetExecHook([](TfrmOperation& ADialog) {
+    ADialog.show();
+    const bool ok = ADialog.Accept();
+    ADialog.hide();
+    return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxMoneyOperationInfo op = c.Op;
+    sxOperationEditing::EditOperationRequest(*Host, op);
+    ASSERT_TRUE(op.Result);
+    const TsxMoneyOperationInfo& want = c.Op;
+    EXPECT_EQ(op.OperationID, want.OperationID);
+    EXPECT_EQ(op.CategoryID, want.CategoryID);
+    EXPECT_EQ(op.PortfolioCategoryID, want.PortfolioCategoryID);
+    EXPECT_EQ(op.CurrencyID, want.CurrencyID);
+    EXPECT_EQ(op.AccountID, want.AccountID);
+    EXPECT_EQ(op.OperationDate, want.OperationDate);
+    EXPECT_EQ(op.Comment, want.Comment);
+    EXPECT_EQ(op.IsPlan, want.IsPlan);
+    const struct
+    {
+      const char* Name;
+      double Got, Want;
+    } numbers[] = {
+      {"Sum", op.Sum, want.Sum},
+      {"CurrencySum", op.CurrencySum, want.CurrencySum},
+      {"CurrencyRate", op.CurrencyRate, want.CurrencyRate},
+      {"AccSum", op.AccSum, want.AccSum},
+      {"AccRate", op.AccRate, want.AccRate},
+      {"TransferSum", op.TransferSum, want.TransferSum},
+      {"TransferRate", op.TransferRate, want.TransferRate},
+      {"UnitQuantity", op.UnitQuantity, want.UnitQuantity},
+      {"UnitPrice", op.UnitPrice, want.UnitPrice},
+      {"CommissCurrencySum", op.CommissCurrencySum, want.CommissCurrencySum},
+      {"ChargeCurrencySum", op.ChargeCurrencySum, want.ChargeCurrencySum},
+    };
+    for (const auto& n : numbers)
+      EXPECT_EQ(n.Got, n.Want) << n.Name;
+    EXPECT_EQ(int(op.CommissCalcType), int(want.CommissCalcType));
+  }
+  TfrmOperation::SetExecHook({});
+}
+
+// A stored expense that keeps no rate (older files leave it out) whose amount is typed anew:
+// its sum follows the amount at the rate the dialog shows; it was written as 0.
+TEST_F(OperationEditingHostTest, AnAmountTypedAnewOverAnOperationWithoutARateCountsInFull)
+{
+  TsxPortfolioCategoryRow* cash = AddHolding(QStringLiteral("Кошелёк"), Portfolio()->AccountCurrents()->Cash());
+  ASSERT_NE(cash, nullptr);
+  TsxMoneyOperationInfo op;
+  op.OperationID = QUuid::createUuid();
+  op.OperationType = MT::mtpExpenses;
+  op.CategoryID = IDOf(Control()->Expenses()->Kind(0));
+  op.OperationDate = Control()->PeriodController()->MinDate() + 40;
+  op.Sum = op.CurrencySum = op.AccSum = 500;
+  op.AccountID = cash->ID();
+  Host->SetDialogRunner([](TsxOperationDialogKind AKind, TsxOperationEditData& AData, TsxChequeRows& ARows,
+                           const TsxOperationCaptions& ACaptions) {
+    return sxOperationEditing::RunOperationDialog(AKind, AData, ARows, ACaptions, nullptr);
+  });
+  TfrmOperation::SetExecHook([](TfrmOperation& ADialog) {
+    ADialog.show();
+    ADialog.edtValue()->setFocus();
+    ADialog.edtValue()->selectAll();
+    for (QChar ch : QStringLiteral("1234")) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (ch.unicode() - '0'), Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(ADialog.edtValue(), &press);
+    }
+    const bool ok = ADialog.Accept();
+    ADialog.hide();
+    return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  sxOperationEditing::EditOperationRequest(*Host, op);
+  TfrmOperation::SetExecHook({});
+  ASSERT_TRUE(op.Result);
+  EXPECT_DOUBLE_EQ(op.CurrencySum, 1234);
+  EXPECT_DOUBLE_EQ(op.Sum, 1234);
+  EXPECT_DOUBLE_EQ(op.AccSum, 1234);
 }

@@ -648,6 +648,11 @@ TEST(OperationMenus, FundCompaniesAreOfferedByCountryUntilTheirFundsAreAdded)
   EXPECT_EQ(portfolio->GetGridNode(portfolio->PortfolioColumns()->Rate()->Index(), portfolio->RowIndexOf(added))->Value(),
             100);
   EXPECT_EQ(portfolio->FocusedRow(), added);
+  // The group is not in its set-up mode: no row under it shows a check box.
+  for (int r = 0; r < portfolio->RowCount(); ++r)
+    if (TsxCustomRow* row = portfolio->GetRow(r); row && row->GetParentRow() == group && row->GetNode(0)) {
+      EXPECT_FALSE(row->GetNode(0)->HasButton(TsxVisualNodeButton::nbnCheck)) << row->Title().toStdString();
+    }
   menus->FillMutualFundsGroupMenu();
   EXPECT_EQ(VisibleTitles(companies), QStringList({"Россия[Альфа]"}));
 

@@ -105,6 +105,8 @@ QString ThroughTheDialog(TsxMoneyPages* APages, double AAmount, double ARate, Ts
   data.OperationEditData.CurrencyRate = ARate;
   data.OperationEditData.CurrencySum = AAmount;
   data.OperationEditData.AccRate = 0;
+  // Typed as a new operation: the dialog works out every amount from what its boxes hold.
+  data.OperationEditData.OperationID = QUuid();
   TfrmOperation dialog;
   dialog.SetMainCurrencyID(MainCurrencyID());
   dialog.InitEdit(data, QStringLiteral("Расходы"), QString());

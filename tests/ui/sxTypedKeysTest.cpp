@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -370,4 +372,28 @@ TEST(TypedKeys, TheKeysAfterACommentLetterGoOnAtTheCommentsEnd)
   TypeText(dialog.edtComment(), QStringLiteral("yz"));
   EXPECT_EQ(dialog.edtComment()->toPlainText(), QStringLiteral("батонxyz"));
   dialog.hide();
+}
+
+// The product of a large purchase showed its end alone ("611 123 453,76" for
+// 2 611 123 453,76): the box is as wide as its figure, every digit on the screen.
+TEST(TypedKeys, TheProductBoxShowsEveryDigit)
+{
+  TsxMoneyDialog f(Details, 100);
+  f.Dialog.ShowAttribute(TsxOperationAttribute::atrQuantity, true);
+  f.Dialog.edtPrice()->SetValue(3011.94);
+  f.Dialog.edtQuantity()->SetValue(866925.5);
+  QCoreApplication::processEvents();
+  TsxMoneyEdit* box = f.Dialog.edtFormulaResult();
+  ASSERT_GT(box->Value(), 2e9);
+  const QString text = box->displayText();
+  ASSERT_FALSE(text.isEmpty());
+  const QMargins margins = box->textMargins();
+  // The room a line edit gives its text inside its frame.
+  QStyleOptionFrame option;
+  option.initFrom(box);
+  const QRect room = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box)
+                       .marginsRemoved(margins);
+  EXPECT_LE(box->fontMetrics().horizontalAdvance(text), room.width()) << qPrintable(text);
+  EXPECT_TRUE(f.Dialog.edtQuantity()->isVisible());
+  EXPECT_TRUE(f.Dialog.edtPrice()->isVisible());
 }

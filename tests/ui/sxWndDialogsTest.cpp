@@ -22,21 +22,26 @@ class TsxScriptedInput : public IsxInputQueryRunner
 {
 public:
   // Each entry is a typed text; an empty optional is Cancel.
+  // An entry equal to cKeep takes the box's text as it stands.
   std::deque<std::optional<QString>> Script;
   QStringList Prompts;
+  // The box's text when it opened, each time.
+  QStringList Shown;
+  static inline const QString cKeep = QStringLiteral("<keep>");
 
   bool Query(const QString& ACaption, const QString& APrompt, QString& AValue) override
   {
     EXPECT_EQ(ACaption, QStringLiteral("Курс конвертации"));
-    EXPECT_TRUE(AValue.isEmpty());
     Prompts << APrompt;
+    Shown << AValue;
     if (Script.empty())
       return false;
     auto next = Script.front();
     Script.pop_front();
     if (!next)
       return false;
-    AValue = *next;
+    if (*next != cKeep)
+      AValue = *next;
     return true;
   }
 };
@@ -115,7 +120,7 @@ TEST(sxWndDialogs, ConversionRateAsksUntilAPositiveRate)
   input->Script = {QStringLiteral("abc"), QStringLiteral("1"), QStringLiteral("0,5")};
   boxes->Answers = {IDOK, IDCANCEL};
   double rate = -1;
-  EXPECT_TRUE(AskConversionRate("RUB", "USD", rate));
+  EXPECT_TRUE(AskConversionRate("RUB", "USD", 0, rate));
   EXPECT_DOUBLE_EQ(rate, 0.5);
   ASSERT_EQ(boxes->Boxes.size(), 2u);
   EXPECT_EQ(boxes->Boxes[0].Text, "Курс конвертации должен быть положительным числом. Повторите ввод.");
@@ -123,6 +128,44 @@ TEST(sxWndDialogs, ConversionRateAsksUntilAPositiveRate)
   EXPECT_EQ(boxes->Boxes[1].Text, "Уверены что валюты имеют одинаковый курс и конвертация не нужна?");
   EXPECT_EQ(boxes->Boxes[1].Flags, 1u);
   EXPECT_EQ(input->Prompts.value(0), "Задайте курс (коэффициент) конвертации RUB -> USD:");
+  // Nothing known to suggest: the box opens empty, and again with what was typed when that was
+  // refused.
+  EXPECT_EQ(input->Shown, QStringList({QString(), QStringLiteral("abc"), QStringLiteral("1")}));
+  SetInputRunner(nullptr);
+}
+
+// The rate the file holds (USD = 80 in roubles) is named and stands in the box: OK takes it.
+TEST(sxWndDialogs, ConversionRateSuggestsTheRateTheFileHolds)
+{
+  struct Case
+  {
+    const char* Name;
+    QString From, To;
+    double Held;
+    QString Hint;
+    QString Box;
+  };
+  const Case cases[] = {
+    {"roubles into dollars", "RUB", "USD", 1.0 / 80, "(по курсу в файле 1 USD = 80 RUB)", "0,0125"},
+    {"dollars into roubles", "USD", "RUB", 80, "(по курсу в файле 1 USD = 80 RUB)", "80"},
+    // A rate the box cannot show whole, one it shows with a group separator and one it shows
+    // with an exponent: taken as it stands, each converts at the held rate itself.
+    {"an uneven rate", "RUB", "USD", 1.0 / 75.3, "(по курсу в файле 1 USD = 75,3 RUB)", "0,01328021248"},
+    {"a grouped rate", "USD", "IDR", 12345.678, "(по курсу в файле 1 USD = 12\u00A0345,678 IDR)", "12\u00A0345,678"},
+    {"a tiny rate", "VND", "USD", 0.003 / 80, "(по курсу в файле 1 USD = 26\u00A0666,66667 VND)", "3,75E-05"},
+  };
+  for (const Case& c : cases) {
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    auto input = std::make_shared<TsxScriptedInput>();
+    input->Script = {TsxScriptedInput::cKeep};
+    SetInputRunner(input);
+    double rate = -1;
+    EXPECT_TRUE(AskConversionRate(c.From, c.To, c.Held, rate)) << c.Name;
+    EXPECT_EQ(rate, c.Held) << c.Name;
+    EXPECT_TRUE(input->Prompts.value(0).endsWith(c.Hint)) << c.Name << ": " << input->Prompts.value(0).toStdString();
+    EXPECT_EQ(input->Shown.value(0), c.Box) << c.Name;
+    EXPECT_TRUE(boxes->Boxes.empty()) << c.Name;
+  }
   SetInputRunner(nullptr);
 }
 
@@ -156,7 +199,7 @@ TEST(sxWndDialogs, ConversionRateEdges)
     input->Script = c.Script;
     SetInputRunner(input);
     double rate = -1;
-    EXPECT_EQ(AskConversionRate("RUB", "USD", rate), c.Result) << c.Name;
+    EXPECT_EQ(AskConversionRate("RUB", "USD", 0, rate), c.Result) << c.Name;
     EXPECT_DOUBLE_EQ(rate, c.Rate) << c.Name;
     EXPECT_EQ(boxes->Boxes.size(), c.Boxes) << c.Name;
   }

@@ -1,0 +1,140 @@
+// A fund bought by typing into its cells of the portfolio in the real program: a quantity typed
+// into "кол-во" buys that many units at the price, the sum following each digit and the price
+// typed; a sum typed into "сумма" buys the units that sum pays at the price, never none. The
+// file saved holds both purchases as the dialog showed them.
+
+#include "sxWalkSupport.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+using namespace sxWalk;
+using sxTabsHarness::RunTool;
+
+const QString cFund = QStringLiteral("Фонд Омега");
+
+// The units of the fact of ASum (either sign) the saved file holds; none without such a fact.
+std::optional<double> StoredUnitsOf(const QString& AFile, double ASum)
+{
+  pugi::xml_document document;
+  if (!ParseDataFile(AFile, document))
+    return std::nullopt;
+  for (const pugi::xpath_node& operation : document.select_nodes("//Operation"))
+    if (std::abs(std::abs(operation.node().attribute("Fact").as_double()) - ASum) < 0.005 &&
+        !operation.node().attribute("IsPlan").as_bool())
+      return std::abs(operation.node().attribute("UnitQuantity").as_double());
+  return std::nullopt;
+}
+
+// Types AText into the cell of the fund's row in the portfolio's column ACode, as a user who
+// clicked it; the purchase dialog that opens, once its amount reads AWantAmount (any amount
+// when empty; the last answer when it never does).
+TsxReply TypeIntoFundCell(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& ACode, const QString& AText,
+                          const QString& AWantAmount)
+{
+  const int row = RowTitled(AProgram, QStringLiteral("portfolio"), cFund);
+  EXPECT_GE(row, 0) << "no row " << cFund.toStdString();
+  EXPECT_TRUE(PortfolioRowInView(AProgram, AScreen, row)) << "the fund's row does not show";
+  const int column = PortfolioColumn(AProgram, ACode);
+  EXPECT_GE(column, 0) << "the portfolio shows no column " << ACode.toStdString();
+  const QRect cell =
+    RectOf(AProgram.Ask(QStringLiteral("at portfolio %1 %2").arg(row).arg(column)).value(QStringLiteral("rect")));
+  EXPECT_FALSE(cell.isEmpty()) << "the fund's cell " << ACode.toStdString() << " is off the screen";
+  if (row < 0 || column < 0 || cell.isEmpty())
+    return {};
+  AScreen.ClickAt(cell.center());
+  QThread::msleep(300);
+  AScreen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"), AText});
+  return AProgram.WaitFor(
+    QStringLiteral("state"),
+    [&](const TsxReply& R) {
+      return R.value(QStringLiteral("modal")) == QStringLiteral("Покупка паев ПИФ") &&
+             (AWantAmount.isEmpty() || R.value(QStringLiteral("dialog.value")) == AWantAmount);
+    },
+    5000);
+}
+
+// Presses the dialog's "Ok" with the mouse; whether it closed.
+bool PressOk(TsxProgram& AProgram, const TsxScreen& AScreen)
+{
+  const QRect ok = RectOf(AProgram.Ask(QStringLiteral("button Ok")).value(QStringLiteral("rect.0")));
+  if (ok.isEmpty() || !AScreen.ClickAt(ok.center()))
+    return false;
+  return AProgram
+    .WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); })
+    .value(QStringLiteral("modal"))
+    .isEmpty();
+}
+
+} // namespace
+
+TEST(FundCells, UnitsTypedIntoTheQuantityCellAndASumTypedIntoTheSumCellAreBoughtAtThePrice)
+{
+  TsxScreen screen(QStringLiteral("fundcells"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
+                    {screen.DataFolder(), QStringLiteral("20"), QStringLiteral("--loans-funds")}, screen.Environment(),
+                    120000, &made),
+            0)
+    << made.toStdString();
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  PlaceWindow(screen, started);
+  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("portfolio")));
+
+  // "30" into the quantity cell: the first digit opens the purchase, the second goes on in its
+  // quantity; then the price, after Tab: the sum follows both, 30 × 3 011,94.
+  {
+    SCOPED_TRACE("30 units typed into the quantity cell");
+    TsxReply dialog = TypeIntoFundCell(program, screen, QStringLiteral("BringInAmount"), QStringLiteral("30"), QString());
+    ASSERT_EQ(dialog.value("modal"), QStringLiteral("Покупка паев ПИФ")) << Describe(dialog);
+    ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("Tab")}));
+    ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+    ASSERT_TRUE(
+      screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("3011.94")}));
+    dialog = program.WaitFor(
+      QStringLiteral("state"),
+      [](const TsxReply& R) { return R.value(QStringLiteral("dialog.value")) == QStringLiteral("90358.20"); }, 5000);
+    EXPECT_EQ(dialog.value("dialog.value"), QStringLiteral("90358.20"))
+      << "the sum did not follow the units and the price typed: " << Describe(dialog);
+    ASSERT_TRUE(PressOk(program, screen)) << Describe(program.Ask(QStringLiteral("state")));
+  }
+  // "6000" into the sum cell: the units are what the sum pays at the price.
+  {
+    SCOPED_TRACE("6000 typed into the sum cell");
+    const TsxReply dialog = TypeIntoFundCell(program, screen, QStringLiteral("BringIn"), QStringLiteral("6000"),
+                                             QStringLiteral("6000.00"));
+    ASSERT_EQ(dialog.value("modal"), QStringLiteral("Покупка паев ПИФ")) << Describe(dialog);
+    EXPECT_EQ(dialog.value("dialog.value"), QStringLiteral("6000.00")) << Describe(dialog);
+    const bool closed = PressOk(program, screen);
+    if (!closed) {
+      // A question instead of a purchase without units is fair too: it is answered and the
+      // purchase is not made.
+      const TsxReply message = WaitMessage(program, 3000);
+      ADD_FAILURE() << "the purchase did not take its units from the price: " << Describe(message);
+      return;
+    }
+  }
+
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+  const QString data = screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  QElapsedTimer clock;
+  clock.start();
+  while ((!StoredUnitsOf(data, 90358.20) || !StoredUnitsOf(data, 6000)) && clock.elapsed() < 10000)
+    QThread::msleep(200);
+  const std::optional<double> bought = StoredUnitsOf(data, 90358.20);
+  ASSERT_TRUE(bought) << "the saved file holds no purchase of 90 358,20";
+  EXPECT_NEAR(*bought, 30, 1e-9);
+  EXPECT_FALSE(StoredUnitsOf(data, 9035.82)) << "the purchase kept the sum of the first digit";
+  // The units are the sum over the price the dialog had (the fund's own, unquoted here).
+  const std::optional<double> paid = StoredUnitsOf(data, 6000);
+  ASSERT_TRUE(paid) << "the saved file holds no purchase of 6 000";
+  EXPECT_GT(*paid, 0) << "6 000 left the cash for no units of the fund";
+}
