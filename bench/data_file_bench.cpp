@@ -16,6 +16,12 @@
 //   BM_ChangeMainCurrency/N: the change of the main currency after that open, as the settings
 //     page makes it: conversion, save, re-open (file_writes: how often the file was written);
 //   BM_ParseFloor/N: reading, inflating and parsing the same file alone (the floor);
+//   BM_CheckBeforeWrite/N: after that open, the check every grid's loader makes of the whole
+//     document before a save replaces the file (part of BM_SaveDataFile's time);
+//   BM_InflateAndBound/N: inflating the file's bytes without (arg 0) and with (arg 1) the
+//     count of elements, attributes and text runs that bounds the document as it inflates, and
+//     (arg 2) that count made once more over the plain text, as the parse makes it;
+//   BM_DocumentBound: that count alone, once over the plain text of the 150,000 operations;
 //   BM_OpenOlderFormat/V/N: the same operations in a file of the older format V, opened as the
 //     program opens it, to its first paint: every year is read, migrated to the current format
 //     and written back before it. 2016315 lacks the sums in the accounts' currencies (every
@@ -38,6 +44,8 @@
 #include "core/sxFile.h"
 #include "core/sxModules.h"
 #include "persistence/sxCompressedForm.h"
+#include "persistence/sxDataFileCheck.h"
+#include "persistence/sxXMLLimits.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "grid/sxNodeBlockPool.h"
 #include "grid/sxPeriodController.h"
@@ -412,6 +420,78 @@ void BM_SaveDataFile(benchmark::State& AState)
   }
 }
 BENCHMARK(BM_SaveDataFile)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+
+void BM_CheckBeforeWrite(benchmark::State& AState)
+{
+  const int n = static_cast<int>(AState.range(0));
+  if (!DocumentsMade) {
+    AState.SkipWithError("the document was not made");
+    return;
+  }
+  sxBench::TsxOpenFile open(FolderOf(n), FileName);
+  open.Manager->Load(AllParts);
+  // The document as a save writes it: every year's operations in it (the open's own document
+  // has let go of the years it read).
+  QFile file(FolderOf(n) + FileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    AState.SkipWithError("the file does not open");
+    return;
+  }
+  const QByteArray plain = sxCompressedForm::Decode(file.readAll());
+  pugi::xml_document document;
+  if (!document.load_buffer(plain.constData(), static_cast<std::size_t>(plain.size()))) {
+    AState.SkipWithError("the document does not parse");
+    return;
+  }
+  for (auto _ : AState)
+    sxDataFileCheck::CheckBeforeWrite(*open.Pages, document);
+}
+BENCHMARK(BM_CheckBeforeWrite)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_InflateAndBound(benchmark::State& AState)
+{
+  const int mode = static_cast<int>(AState.range(0));
+  if (!DocumentsMade) {
+    AState.SkipWithError("the document was not made");
+    return;
+  }
+  QFile file(FolderOf(150000) + FileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    AState.SkipWithError("the file does not open");
+    return;
+  }
+  const QByteArray encoded = file.readAll();
+  double plainBytes = 0;
+  for (auto _ : AState) {
+    sxXMLLimits::TsxDocumentSizeCheck check;
+    const QByteArray plain = sxCompressedForm::Decode(encoded, sxCompressedForm::DataFileInflateLimit,
+                                                      mode == 0 ? nullptr : &check);
+    if (mode == 2)
+      sxXMLLimits::CheckDocumentSize(plain.constData(), plain.size());
+    plainBytes = static_cast<double>(plain.size());
+  }
+  AState.counters["plain_bytes"] = plainBytes;
+}
+BENCHMARK(BM_InflateAndBound)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
+
+void BM_DocumentBound(benchmark::State& AState)
+{
+  if (!DocumentsMade) {
+    AState.SkipWithError("the document was not made");
+    return;
+  }
+  QFile file(FolderOf(150000) + FileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    AState.SkipWithError("the file does not open");
+    return;
+  }
+  const QByteArray plain = sxCompressedForm::Decode(file.readAll());
+  for (auto _ : AState)
+    sxXMLLimits::CheckDocumentSize(plain.constData(), plain.size());
+  AState.counters["plain_bytes"] = static_cast<double>(plain.size());
+}
+BENCHMARK(BM_DocumentBound)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 
 
 // The change of the main currency as the settings page makes it, RUB to USD with "Нет" at

@@ -483,6 +483,8 @@ void TsxMoneyOperationsLoader::CheckDataBody(const pugi::xml_node& AData)
 void TsxMoneyOperationsLoader::ReadDataBody(const pugi::xml_node& AData)
 {
   FMidnightStamps.clear();
+  FStoredIDsYear = 0;
+  FStoredIDs.clear();
   Grid()->SetRowCapacity(Grid()->RowCount() + FCountedOperations);
   // Once read, a year's operations live in the grid; the document lets go of them as they are
   // read when the file's text is kept to write them back from.
@@ -519,7 +521,7 @@ void TsxMoneyOperationsLoader::ReadCategoryOperations(const pugi::xml_node& ACat
     if (!IsNamed(operation, "Operation"))
       continue;
     ReadOperation(operation, categoryID, year, info, stamp);
-    if (!GiveOperationItsOwnID(info, year))
+    if (!GiveOperationItsOwnID(info, year, ACategory))
       continue;
     TsxMoneyOperationRow* row = nullptr;
     QString reason;
@@ -546,10 +548,37 @@ void TsxMoneyOperationsLoader::ReadCategoryOperations(const pugi::xml_node& ACat
   }
 }
 
-bool TsxMoneyOperationsLoader::GiveOperationItsOwnID(TsxMoneyOperationInfo& AInfo, int AYear)
+bool TsxMoneyOperationsLoader::StoredFromHereOn(const pugi::xml_node& ACategory, int AYear, const QUuid& AID)
+{
+  // The categories read before are in the grid, and may have left the document: the rest of
+  // the year is gathered once, at the first need.
+  if (FStoredIDsYear != AYear) {
+    FStoredIDsYear = AYear;
+    FStoredIDs.clear();
+    for (pugi::xml_node category = ACategory; category; category = category.next_sibling())
+      for (const pugi::xml_node operation : category.children("Operation"))
+        if (const QUuid id = TextToGUID(operation.attribute("OperationID").value()); !id.isNull())
+          FStoredIDs.insert(id);
+  }
+  return FStoredIDs.contains(AID);
+}
+
+bool TsxMoneyOperationsLoader::GiveOperationItsOwnID(TsxMoneyOperationInfo& AInfo, int AYear,
+                                                     const pugi::xml_node& ACategory)
 {
   const QUuid stored = AInfo.OperationID;
   char buffer[TextBufferSize];
+  // A cheque's head is the operation whose ID is its cheque's. One stored without its ID names a
+  // cheque no operation is stored under: it takes that ID back and stays the head of its items
+  // (under a new ID it would count beside them, the cheque twice).
+  if (stored.isNull() && !AInfo.ChequeID.isNull() && FOperations->OperationByID(AInfo.ChequeID) < 0 &&
+      !StoredFromHereOn(ACategory, AYear, AInfo.ChequeID)) {
+    AInfo.OperationID = AInfo.ChequeID;
+    sxNotificator::LogEvent(QStringLiteral("Заголовок чека без идентификатора за %1 год получил идентификатор чека %2")
+                              .arg(AYear)
+                              .arg(QString::fromLatin1(GUIDToText(AInfo.ChequeID, buffer))));
+    return true;
+  }
   if (!stored.isNull()) {
     const int existing = FOperations->OperationByID(stored);
     if (existing < 0)

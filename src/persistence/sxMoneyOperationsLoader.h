@@ -15,6 +15,8 @@
 #include "persistence/sxTreeGridLoader.h"
 
 #include <QHash>
+#include <QSet>
+#include <QUuid>
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -111,8 +113,11 @@ private:
   void ReadCategoryOperations(const pugi::xml_node& ACategory, int AYear);
   // An operation read with the ID of one the grid holds is the same one written twice when its
   // record is the same (false: it is not added again), else another: then, as for an
-  // operation without an ID, a new ID is given. Each case is logged.
-  bool GiveOperationItsOwnID(TsxMoneyOperationInfo& AInfo, int AYear);
+  // operation without an ID, a new ID is given; a cheque's head without its ID takes its
+  // cheque's back. Each case is logged. ACategory: the category being read.
+  bool GiveOperationItsOwnID(TsxMoneyOperationInfo& AInfo, int AYear, const pugi::xml_node& ACategory);
+  // Whether an operation of ACategory or of a category after it in its year is stored under AID.
+  bool StoredFromHereOn(const pugi::xml_node& ACategory, int AYear, const QUuid& AID);
   void KeepRefused(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear);
   void KeepCategoryWithoutID(const pugi::xml_node& ACategory, int AYear);
   // The creation stamp of an operation stored without one: its day's local midnight as a
@@ -127,6 +132,10 @@ private:
   bool FRowsCollected = false;
   // Midnight stamps by day while a load runs
   QHash<TDateTime, std::int64_t> FMidnightStamps;
+  // While a load runs, once an operation without an ID names a cheque: the IDs stored in its
+  // year from its category on (the year, 0 for none yet)
+  int FStoredIDsYear = 0;
+  QSet<QUuid> FStoredIDs;
   // Refused operations by year: a document holding one "Category" per category
   std::map<int, std::unique_ptr<pugi::xml_document>> FRefused;
 };

@@ -178,8 +178,9 @@ void NotifyUpdateCheckFailed(const QString& ADetails)
 
 void NotifyWindowSettingsNotSaved(const QString& ADetails)
 {
+  // Why (a file that cannot be written, a value the file would not open with) is in ADetails.
   Box(QStringLiteral("Изменения не сохранены, как вы и выбрали. Настройки окна (вид, вкладки, размеры) тоже не "
-                     "удалось сохранить: файл данных недоступен для записи.\r\n\r\n") +
+                     "удалось сохранить.\r\n\r\n") +
         ADetails,
       cNotice, 48);
 }

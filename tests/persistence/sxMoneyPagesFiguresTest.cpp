@@ -25,6 +25,8 @@
 #include "pages/sxMoneyOperationsFilters.h"
 #include "support/sxTestSupport.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QThread>
@@ -488,5 +490,104 @@ TEST_F(MoneyPagesFiguresTest, AnOperationStoredWithoutItsIDOrTwiceCountsOnceInEv
     EXPECT_DOUBLE_EQ(MonthRow(3), 88352.67);
     const IsxMoneyControlGridColumns* columns = Pages->MoneyControl()->Columns();
     EXPECT_DOUBLE_EQ(Job->GetNode(columns->YearTotals()->GetIndex())->Value(), 88352.67);
+  }
+}
+
+// An operation the load gives a new ID keeps it: saved and opened again it counts once, under
+// the ID it was given, in every figure; a cheque's head without one takes its cheque's back and
+// still holds its items, and two different operations that shared an ID both stay, each under
+// its own.
+TEST_F(MoneyPagesFiguresTest, AnIDGivenAtTheLoadIsKeptBySaveAndReopenWithItsLinks)
+{
+  // A cheque of 30 + 70 on the 10th of March, and a salary.
+  TsxMoneyOperationInfo head;
+  head.OperationID = QUuid::createUuid();
+  head.ChequeID = head.OperationID;
+  head.OperationType = MT::mtpExpenses;
+  head.CategoryID = FoodID;
+  head.AccountID = CashID;
+  head.OperationDate = Date(Year, 3, 10);
+  head.Sum = head.AccSum = head.CurrencySum = 100;
+  ASSERT_NE(Pages->Operations()->AddOperation(head), nullptr);
+  QUuid lastItem;
+  for (const double sum : {30.0, 70.0}) {
+    TsxMoneyOperationInfo item = head;
+    item.OperationID = lastItem = QUuid::createUuid();
+    item.Sum = item.AccSum = item.CurrencySum = sum;
+    ASSERT_NE(Pages->Operations()->AddOperation(item), nullptr);
+  }
+  const QUuid salary = Add(MT::mtpIncomes, 88352.67, 3);
+  Restart();
+  const double march = MonthRow(3);
+  const IsxMoneyControlGridColumns* columns = Pages->MoneyControl()->Columns();
+  const double food = Food->GetNode(columns->YearTotals()->GetIndex())->Value();
+  const double job = Job->GetNode(columns->YearTotals()->GetIndex())->Value();
+  const int count = Pages->Operations()->OperationCount();
+  const QByteArray stored = sxTest::ReadFile(Pages->DataFilePathName());
+  const QByteArray headID = head.OperationID.toString(QUuid::WithBraces).toUpper().toLatin1();
+  const QByteArray itemID = lastItem.toString(QUuid::WithBraces).toUpper().toLatin1();
+  const QByteArray salaryID = salary.toString(QUuid::WithBraces).toUpper().toLatin1();
+  const qsizetype start = stored.lastIndexOf("<Operation ", stored.indexOf("OperationID=\"" + salaryID));
+  const QByteArray salaryRecord = stored.mid(start, stored.indexOf("/>", start) + 2 - start);
+  // The item read before its head, without its ID.
+  const auto recordOf = [&](const QByteArray& AID) {
+    const qsizetype at = stored.lastIndexOf("<Operation ", stored.indexOf("OperationID=\"" + AID));
+    return stored.mid(at, stored.indexOf("/>", at) + 2 - at);
+  };
+  const QByteArray headRecord = recordOf(headID);
+  const QByteArray itemRecord = recordOf(itemID);
+  const QByteArray itemFirst = QByteArray(stored)
+                                 .replace(itemRecord, "")
+                                 .replace(headRecord, QByteArray(itemRecord).replace("OperationID=\"" + itemID + "\"", "") +
+                                                        headRecord);
+  QByteArray otherSalary = salaryRecord;
+  otherSalary.replace("88352.67", "1000");
+  // The operations' IDs the file holds.
+  const auto ids = [](const QByteArray& AFile) {
+    QStringList result;
+    const QRegularExpression id(QStringLiteral("OperationID=\"([^\"]*)\""));
+    for (auto it = id.globalMatch(QString::fromUtf8(AFile)); it.hasNext();)
+      result.append(it.next().captured(1));
+    result.sort();
+    return result;
+  };
+  const struct
+  {
+    const char* name;
+    QByteArray from, to;
+    double jobTotal;
+    int count;
+  } cases[] = {
+    {"a cheque's head without its ID", "OperationID=\"" + headID + "\"", "", job, count},
+    {"a cheque's item without its ID, before its head", stored, itemFirst, job, count},
+    {"two salaries sharing an ID", salaryRecord, salaryRecord + otherSalary, job + 1000, count + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(stored.contains(c.from));
+    Pages.reset();
+    TsxFiles::Clear();
+    TsxBindManager::Reset();
+    sxTest::WriteFile(sxTest::HomeFolder() + QStringLiteral("/book.xml"), QByteArray(stored).replace(c.from, c.to));
+    Open();
+    for (int pass = 0; pass < 3; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "opened" : "saved and opened again");
+      columns = Pages->MoneyControl()->Columns();
+      EXPECT_EQ(Pages->Operations()->OperationCount(), c.count);
+      EXPECT_DOUBLE_EQ(MonthRow(3), march + c.jobTotal - job);
+      EXPECT_DOUBLE_EQ(Food->GetNode(columns->YearTotals()->GetIndex())->Value(), food);
+      EXPECT_DOUBLE_EQ(Job->GetNode(columns->YearTotals()->GetIndex())->Value(), c.jobTotal);
+      const QStringList now = ids(sxTest::ReadFile(Pages->DataFilePathName()));
+      if (pass > 0) {
+        EXPECT_FALSE(now.contains(QStringLiteral("{00000000-0000-0000-0000-000000000000}")));
+        EXPECT_EQ(now.size(), c.count);
+        EXPECT_EQ(QSet<QString>(now.begin(), now.end()).size(), now.size()) << "an ID shared";
+        EXPECT_TRUE(now.contains(QString::fromLatin1(headID))) << "the cheque's head";
+      }
+      Restart();
+      if (pass > 0) {
+        EXPECT_EQ(ids(sxTest::ReadFile(Pages->DataFilePathName())), now) << "an ID changed at the reopen";
+      }
+    }
   }
 }

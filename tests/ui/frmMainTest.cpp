@@ -33,6 +33,7 @@
 #include "app/sxBackupsControl.h"
 #include "app/sxOperationsPopupList.h"
 #include "core/sxDateRoutines.h"
+#include "core/sxFile.h"
 #include "grid/sxPeriodController.h"
 #include "grid/sxTreeRow.h"
 #include "money/sxAccountingGroups.h"
@@ -42,6 +43,7 @@
 #include "money/sxMoneyOperations.h"
 #include "money/sxMoneyCategoryRow.h"
 #include "money/sxPortfolioControl.h"
+#include "money/sxPortfolioControlGridColumns.h"
 #include "money/sxTagsControl.h"
 #include "pages/sxCustomCategoryTab.h"
 #include "pages/sxMoneyOperationsFilters.h"
@@ -952,6 +954,46 @@ TEST(frmMain, NoAtTheCloseEndsTheProgramWhileTheFileCannotBeWritten)
   }
   TfrmMain again;
   again.show();
+  EXPECT_EQ(OperationCount(again.Pages()), 0);
+  again.close();
+}
+
+// "Нет" at the close whose settings hold a value the next start would refuse (a yield of
+// 10^20 %): the file keeps what it held, the program ends, and the user is told that the
+// window's settings were not kept, and why: the value, not a file that cannot be written.
+TEST(frmMain, NoAtTheCloseTellsWhenTheSettingsAreRefusedBeforeTheyAreWritten)
+{
+  QDir(DataFolder()).removeRecursively();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  FirstRun();
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QByteArray before = sxTest::ReadFile(path);
+  ASSERT_FALSE(before.isEmpty());
+  {
+    TfrmMain form;
+    form.show();
+    AddExpense(form.Pages());
+    TsxPortfolioControl* portfolio = form.Pages()->Portfolio();
+    TsxCustomRow* account = portfolio->AccountCurrents()->DefaultItem();
+    ASSERT_NE(account, nullptr);
+    account->GetNode(portfolio->PortfolioColumns()->Yield()->GetIndex())->SetValue(1e20);
+    boxes->Boxes.clear();
+    boxes->Answers = {IDNO, IDOK};
+    EXPECT_TRUE(form.close());
+    ASSERT_EQ(boxes->Boxes.size(), 2u);
+    EXPECT_EQ(boxes->Boxes[0].Text, "Сохранить изменения?");
+    EXPECT_TRUE(boxes->Boxes[1].Text.startsWith("Изменения не сохранены, как вы и выбрали. Настройки окна"))
+      << qPrintable(boxes->Boxes[1].Text);
+    EXPECT_TRUE(boxes->Boxes[1].Text.contains("Доходность")) << qPrintable(boxes->Boxes[1].Text);
+    // The file could be written: the notice gives the reason it was not, and no other.
+    EXPECT_FALSE(boxes->Boxes[1].Text.contains("недоступен")) << qPrintable(boxes->Boxes[1].Text);
+  }
+  EXPECT_EQ(sxTest::ReadFile(path), before);
+  // The program has ended: nothing of its file cache is left to the next start.
+  TsxFiles::DiscardFile(path);
+  TfrmMain again;
+  again.show();
+  EXPECT_TRUE(again.Pages()->DataLoadOK());
   EXPECT_EQ(OperationCount(again.Pages()), 0);
   again.close();
 }
