@@ -260,6 +260,25 @@ inline bool PressButton(const TsxScreen& AScreen, const TsxReply& AMessage, cons
   return false;
 }
 
+// Presses the button of the message box the reply shows and waits for the box to go. A window
+// manager may still move a box after the program has told where it stands (openbox centres it
+// on a busy machine a moment later), so a box that stays is read again and pressed again.
+inline bool PressButtonUntilGone(TsxProgram& AProgram, const TsxScreen& AScreen, TsxReply AMessage,
+                                 const QString& AButton = QString())
+{
+  const QString text = AMessage.value(QStringLiteral("modal.text"));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!PressButton(AScreen, AMessage, AButton))
+      return false;
+    const TsxReply after = AProgram.WaitFor(
+      QStringLiteral("state"), [&](const TsxReply& R) { return R.value(QStringLiteral("modal.text")) != text; }, 3000);
+    if (after.value(QStringLiteral("modal.text")) != text)
+      return true;
+    AMessage = after;
+  }
+  return false;
+}
+
 // The page the main window shows, reached with Ctrl+Tab as a user would.
 inline bool BringPage(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& APage)
 {
@@ -382,12 +401,9 @@ inline QStringList AnswerMessages(TsxProgram& AProgram, const TsxScreen& AScreen
     for (const QString& b : AButtons)
       if (button.isEmpty() && message.contains(QStringLiteral("button.") + b))
         button = b;
-    if (!PressButton(AScreen, message, button))
-      break;
     // the box goes before the next question is asked
-    AProgram.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
-      return R.value(QStringLiteral("modal.text")) != message.value(QStringLiteral("modal.text"));
-    }, 5000);
+    if (!PressButtonUntilGone(AProgram, AScreen, message, button))
+      break;
   }
   return texts;
 }

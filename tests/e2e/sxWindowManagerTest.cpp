@@ -544,7 +544,7 @@ void ARestoreWhileMaximised(TsxWalk& W)
   const TsxReply made = WaitMessage(*W.Program);
   ASSERT_TRUE(made.value(QStringLiteral("modal.text")).startsWith(QStringLiteral("Резервная копия создана.")))
     << Describe(made);
-  ASSERT_TRUE(PressButton(W.Screen, made));
+  ASSERT_TRUE(PressButtonUntilGone(*W.Program, W.Screen, made));
   int row = -1;
   const TsxReply rows = W.Program->WaitFor(QStringLiteral("rows backups"), [&](const TsxReply& R) {
     QString title = first;
