@@ -199,6 +199,8 @@ void TfrmExpensesOneCheck::InitCheque(TsxOperationEditData& AData, TsxChequeRows
     ShowAttribute(TsxOperationAttribute::atrQuantity, wanted(TsxOperationAttribute::atrQuantity, quantityNeeded));
     ShowAttribute(TsxOperationAttribute::atrComment, wanted(TsxOperationAttribute::atrComment, commentNeeded));
   }
+  // The rows are in: this is what the user is shown.
+  RememberShown();
 }
 
 bool TfrmExpensesOneCheck::RunCheque(TsxOperationEditData& AData, TsxChequeRows& ACheckRows)
@@ -265,30 +267,47 @@ bool TfrmExpensesOneCheck::ValidateInput()
   return TfrmOperation::ValidateInput();
 }
 
+void TfrmExpensesOneCheck::RememberShown()
+{
+  TfrmOperation::RememberShown();
+  FShownTotal = FfrCheque->TotalSum();
+}
+
 void TfrmExpensesOneCheck::ReadControls(TsxMoneyOperationInfo& AInfo, bool /*AIsPlan*/)
 {
+  // What the user left as it was keeps the cheque's own values, as in every operation dialog:
+  // the time of day, a currency or account the boxes cannot show, the rate and the amount in
+  // the account's currency at the rate the cheque keeps.
   const TsxMoneyOperationInfo initial = FInitEditData.OperationEditData;
+  const bool stored = !initial.OperationID.isNull();
   const double oldAccRate = AInfo.AccRate;
   const double k = AInfo.CurrencyRate > 0 ? FedtCurrencyRate->Value() / AInfo.CurrencyRate : 1;
-  AInfo.OperationDate = TsxDateRoutines::DateTimeOf(FfrCheque->edtDate()->date());
+  const bool rateSame = stored && CurrencyUntouched() && Untouched(FedtCurrencyRate);
+  const bool amountSame = stored && FfrCheque->TotalSum() == FShownTotal;
+  AInfo.OperationDate = stored && DateUntouched() ? initial.OperationDate
+                                                  : TsxDateRoutines::DateTimeOf(FfrCheque->edtDate()->date());
   AInfo.ChequeID = FfrCheque->ChequeID();
-  AInfo.CurrencyID = FcbCurrency->ItemID();
-  AInfo.CurrencyRate = FedtCurrencyRate->Value();
-  AInfo.CurrencySum = FfrCheque->TotalSum();
-  AInfo.Sum = AInfo.CurrencySum * AInfo.CurrencyRate;
+  AInfo.CurrencyID = stored && CurrencyUntouched() ? initial.CurrencyID : FcbCurrency->ItemID();
+  AInfo.CurrencyRate = rateSame && (amountSame || initial.CurrencyRate > 0) ? initial.CurrencyRate
+                                                                           : FedtCurrencyRate->Value();
+  AInfo.CurrencySum = amountSame ? initial.CurrencySum : FfrCheque->TotalSum();
+  if (!(rateSame && amountSame))
+    AInfo.Sum = AInfo.CurrencySum * AInfo.CurrencyRate;
   AInfo.TransferRate = 0;
   AInfo.TransferSum = 0;
 
   if (FAttributes.Contains(TsxOperationAttribute::atrAccount)) {
-    AInfo.AccountID = FcbAccount->ItemID();
+    AInfo.AccountID = stored && AccountUntouched() ? initial.AccountID : FcbAccount->ItemID();
     const QUuid a = FcbAccount->ItemCurrencyID();
     const int index = FcbCurrency->ItemIndexByID(a);
     const double accountRate = index < 0 ? 0.0 : FcbCurrency->ComboItems().ComboItems(index).Value;
     // The same conversion as every operation dialog: account units per unit of the cheque's
     // currency.
-    const TsxConvertedAmount acc =
+    const TsxConvertedAmount acc = sxOperationAmounts::KeptAmount(
+      {initial.AccSum, initial.AccRate},
       sxOperationAmounts::Convert(a, AInfo.CurrencyID, MainCurrencyID(), AInfo.CurrencySum, AInfo.CurrencyRate,
-                                  AInfo.Sum, accountRate, AInfo.AccountID == initial.AccountID, oldAccRate, k);
+                                  AInfo.Sum, accountRate, AInfo.AccountID == initial.AccountID, oldAccRate, k),
+      rateSame && AInfo.AccountID == initial.AccountID && AccountUntouched(), amountSame, AInfo.CurrencySum);
     AInfo.AccSum = acc.Sum;
     AInfo.AccRate = acc.Rate;
   } else

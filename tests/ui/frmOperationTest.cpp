@@ -2,6 +2,8 @@
 // it writes back for the account and the holding.
 
 #include "ui/frmOperation.h"
+#include "ui/frmExpensesOneCheck.h"
+#include "ui/sxChequeRows.h"
 
 #include "core/sxConstants.h"
 #include "core/sxExceptions.h"
@@ -470,4 +472,64 @@ TEST(frmOperationTest, TheCategoryColourStaysInTheDateBox)
   header->ensurePolished();
   const QImage shown = calendar->grab().toImage();
   EXPECT_NE(shown.pixelColor(header->x() + 2, header->y() + 2), category);
+}
+
+// A stored cheque opened in the cheque editor: taken with OK untouched it is written back as it
+// was (a dollar cheque paid from a euro account at the cross rate it keeps, a time of day kept
+// by an older program); a purchase's sum changed moves the total and the account's amount at
+// the cheque's own rates, and nothing else.
+TEST(frmOperationTest, AStoredChequeTakenWithOkKeepsWhatTheUserLeftAlone)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    double SecondRowSum; // 0: untouched
+    double CurrencySum, AccSum;
+  };
+  const TsxCase cases[] = {
+    {"untouched", 0, 30, 27.69},
+    {"a purchase's sum typed anew", 25, 35, 35 * 0.923},
+    {"a purchase's sum typed as it was", 20, 30, 27.69},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxEditFixture f;
+    TsxMoneyOperationInfo& op = f.Data.OperationEditData;
+    op.OperationID = QUuid::createUuid();
+    op.ChequeID = QUuid::createUuid();
+    op.OperationDate = 46000.5;
+    op.CurrencyID = Usd;
+    op.CurrencyRate = 91.2537;
+    op.CurrencySum = 30;
+    op.Sum = 30 * 91.2537;
+    op.AccountID = EurAccount;
+    op.AccRate = 0.923;
+    op.AccSum = 27.69;
+    op.Comment = QStringLiteral("рынок");
+    const TsxMoneyOperationInfo stored = op;
+    f.Data.ActivatedAttributes = {TsxOperationAttribute::atrAccount};
+    TsxChequeRows rows{{Food, QUuid::createUuid(), 1, 0, 10, 0, QString()},
+                       {Food, QUuid::createUuid(), 1, 0, 20, 1, QString()}};
+    TfrmOperation::SetExecHook([&](TfrmOperation& ADialog) {
+      auto& cheque = static_cast<TfrmExpensesOneCheck&>(ADialog);
+      if (c.SecondRowSum != 0)
+        cheque.frCheque()->Row(1)->edtSum()->SetValue(c.SecondRowSum);
+      return cheque.Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    TfrmExpensesOneCheck dialog;
+    dialog.SetMainCurrencyID(MainCurrency());
+    dialog.InitCheque(f.Data, rows, QString());
+    ASSERT_TRUE(dialog.RunCheque(f.Data, rows));
+    const TsxMoneyOperationInfo& got = f.Data.OperationEditData;
+    EXPECT_EQ(got.OperationDate, stored.OperationDate);
+    EXPECT_EQ(got.CurrencyID, stored.CurrencyID);
+    EXPECT_EQ(got.AccountID, stored.AccountID);
+    EXPECT_EQ(got.ChequeID, stored.ChequeID);
+    EXPECT_EQ(got.Comment, stored.Comment);
+    EXPECT_DOUBLE_EQ(got.CurrencyRate, stored.CurrencyRate);
+    EXPECT_DOUBLE_EQ(got.CurrencySum, c.CurrencySum);
+    EXPECT_DOUBLE_EQ(got.Sum, c.CurrencySum * stored.CurrencyRate);
+    EXPECT_DOUBLE_EQ(got.AccRate, stored.AccRate);
+    EXPECT_NEAR(got.AccSum, c.AccSum, 1e-9);
+  }
 }
