@@ -23,6 +23,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -531,5 +533,86 @@ TEST(frmOperationTest, AStoredChequeTakenWithOkKeepsWhatTheUserLeftAlone)
     EXPECT_DOUBLE_EQ(got.Sum, c.CurrencySum * stored.CurrencyRate);
     EXPECT_DOUBLE_EQ(got.AccRate, stored.AccRate);
     EXPECT_NEAR(got.AccSum, c.AccSum, 1e-9);
+  }
+}
+
+// A stored repayment of 1 000 $ whose loan keeps 90 000 at 90, paid from the dollar card: the
+// user changes one box (or changes it and back) and OK writes what that change forces and
+// nothing else, figured by hand.
+TEST(frmOperationTest, OneBoxChangedRecomputesWhatItForcesAndNothingElse)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    std::function<void(TfrmOperation&)> Change;
+    double CurrencySum, Sum, AccSum, AccRate, TransferSum, TransferRate;
+    QUuid Account;
+    double DateShift; // days from the stored date; 0: the stored date and time
+    bool IsPlan;
+  };
+  const double at = 46000.25;
+  const TsxCase cases[] = {
+    {"nothing", [](TfrmOperation&) {}, 1000, 90000, 1000, 1, 90000, 90, UsdAccount, 0, true},
+    {"the amount typed as it was", [](TfrmOperation& D) { D.edtValue()->SetValue(1000); }, 1000, 90000, 1000, 1,
+     90000, 90, UsdAccount, 0, true},
+    {"the amount changed and back",
+     [](TfrmOperation& D) {
+       D.edtValue()->SetValue(2000);
+       D.edtValue()->SetValue(1000);
+     },
+     1000, 90000, 1000, 1, 90000, 90, UsdAccount, 0, true},
+    {"the amount 2 000: the loan's amount at its own 90", [](TfrmOperation& D) { D.edtValue()->SetValue(2000); },
+     2000, 180000, 2000, 1, 180000, 90, UsdAccount, 0, true},
+    {"the rate typed as it was", [](TfrmOperation& D) { D.edtCurrencyRate()->SetValue(90); }, 1000, 90000, 1000, 1,
+     90000, 90, UsdAccount, 0, true},
+    {"the date only", [](TfrmOperation& D) { D.edtDate()->setDate(D.edtDate()->date().addDays(1)); }, 1000, 90000,
+     1000, 1, 90000, 90, UsdAccount, 1, true},
+    {"the date changed and back",
+     [](TfrmOperation& D) {
+       D.edtDate()->setDate(D.edtDate()->date().addDays(1));
+       D.edtDate()->setDate(D.edtDate()->date().addDays(-1));
+     },
+     1000, 90000, 1000, 1, 90000, 90, UsdAccount, 0, true},
+    {"the rouble account: its amount at the rate", [](TfrmOperation& D) { D.cbAccount()->SetItemID(RubAccount); },
+     1000, 90000, 90000, 90, 90000, 90, RubAccount, 0, true},
+    {"the plan turned into a fact", [](TfrmOperation& D) { D.cbIsPlan()->setChecked(false); }, 1000, 90000, 1000, 1,
+     90000, 90, UsdAccount, 0, false},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxEditFixture f;
+    f.Categories = {Category(QStringLiteral("Кредит"), Holding, Usd, 2)};
+    TsxMoneyOperationInfo& op = f.Data.OperationEditData;
+    op.OperationID = QUuid::createUuid();
+    op.PortfolioCategoryID = Holding;
+    op.OperationDate = at;
+    op.CurrencyID = Usd;
+    op.CurrencyRate = 90;
+    op.CurrencySum = 1000;
+    op.Sum = 90000;
+    op.AccountID = UsdAccount;
+    op.AccSum = 1000;
+    op.AccRate = 1;
+    op.TransferSum = 90000;
+    op.TransferRate = 90;
+    op.UnitQuantity = 1000;
+    op.UnitPrice = 90;
+    op.IsPlan = true;
+    TfrmOperation dialog;
+    f.Init(dialog);
+    c.Change(dialog);
+    ASSERT_TRUE(dialog.Accept());
+    const TsxMoneyOperationInfo& got = dialog.OperationInfo();
+    EXPECT_EQ(got.CurrencyID, Usd);
+    EXPECT_EQ(got.AccountID, c.Account);
+    EXPECT_EQ(got.IsPlan, c.IsPlan);
+    EXPECT_DOUBLE_EQ(got.OperationDate, c.DateShift == 0 ? at : std::floor(at) + 1);
+    EXPECT_DOUBLE_EQ(got.CurrencyRate, 90);
+    EXPECT_DOUBLE_EQ(got.CurrencySum, c.CurrencySum);
+    EXPECT_DOUBLE_EQ(got.Sum, c.Sum);
+    EXPECT_DOUBLE_EQ(got.AccSum, c.AccSum);
+    EXPECT_DOUBLE_EQ(got.AccRate, c.AccRate);
+    EXPECT_DOUBLE_EQ(got.TransferSum, c.TransferSum);
+    EXPECT_DOUBLE_EQ(got.TransferRate, c.TransferRate);
   }
 }
