@@ -267,10 +267,21 @@ bool TfrmExpensesOneCheck::ValidateInput()
   return TfrmOperation::ValidateInput();
 }
 
+QByteArray TfrmExpensesOneCheck::TagListShown() const
+{
+  QList<QByteArray> ids;
+  if (TsxCloudTagList* list = FsxOpTags->TagList())
+    for (int i = 0; i < list->Count(); ++i)
+      if (const QUuid id = list->GetCloudTag(i)->TagID(); !id.isNull())
+        ids << id.toString(QUuid::WithBraces).toUpper().toLatin1();
+  return ids.join(';');
+}
+
 void TfrmExpensesOneCheck::RememberShown()
 {
   TfrmOperation::RememberShown();
   FShownTotal = FfrCheque->TotalSum();
+  FShownTags = TagListShown();
 }
 
 void TfrmExpensesOneCheck::ReadControls(TsxMoneyOperationInfo& AInfo, bool /*AIsPlan*/)
@@ -315,12 +326,10 @@ void TfrmExpensesOneCheck::ReadControls(TsxMoneyOperationInfo& AInfo, bool /*AIs
 
   const QString comment = FfrCheque->edtComment()->text();
   AInfo.Comment = comment.trimmed().isEmpty() || comment == QLatin1String(CommentPlaceholder) ? QString() : comment;
-  QList<QByteArray> ids;
-  if (TsxCloudTagList* list = FsxOpTags->TagList())
-    for (int i = 0; i < list->Count(); ++i)
-      if (const QUuid id = list->GetCloudTag(i)->TagID(); !id.isNull())
-        ids << id.toString(QUuid::WithBraces).toUpper().toLatin1();
-  AInfo.TagList = ids.join(';');
+  // Tags the program no longer offers (or IDs written otherwise) stay while the tags shown are
+  // the ones the cheque opened with.
+  if (const QByteArray tags = TagListShown(); !stored || tags != FShownTags)
+    AInfo.TagList = tags;
   AInfo.IsPlan = FcbIsPlan->isChecked();
 }
 

@@ -76,6 +76,9 @@ protected:
 private:
   // The purchases' total when the dialog opened (RememberShown)
   double FShownTotal = 0;
+  QByteArray FShownTags;
+  // The tags on the cheque, as the record lists them.
+  QByteArray TagListShown() const;
   void UpdateLinks();
   // The least width: the columns' own, or more when the rows need it.
   void FitMinimumWidth();

@@ -508,6 +508,7 @@ TEST(frmOperationTest, AStoredChequeTakenWithOkKeepsWhatTheUserLeftAlone)
     op.AccRate = 0.923;
     op.AccSum = 27.69;
     op.Comment = QStringLiteral("рынок");
+    op.TagList = "{D0000000-0000-0000-0000-000000000001}"; // a tag the program no longer offers
     const TsxMoneyOperationInfo stored = op;
     f.Data.ActivatedAttributes = {TsxOperationAttribute::atrAccount};
     TsxChequeRows rows{{Food, QUuid::createUuid(), 1, 0, 10, 0, QString()},
@@ -528,6 +529,7 @@ TEST(frmOperationTest, AStoredChequeTakenWithOkKeepsWhatTheUserLeftAlone)
     EXPECT_EQ(got.AccountID, stored.AccountID);
     EXPECT_EQ(got.ChequeID, stored.ChequeID);
     EXPECT_EQ(got.Comment, stored.Comment);
+    EXPECT_EQ(got.TagList, stored.TagList);
     EXPECT_DOUBLE_EQ(got.CurrencyRate, stored.CurrencyRate);
     EXPECT_DOUBLE_EQ(got.CurrencySum, c.CurrencySum);
     EXPECT_DOUBLE_EQ(got.Sum, c.CurrencySum * stored.CurrencyRate);
