@@ -199,6 +199,8 @@ void TfrmExpensesOneCheck::InitCheque(TsxOperationEditData& AData, TsxChequeRows
     ShowAttribute(TsxOperationAttribute::atrQuantity, wanted(TsxOperationAttribute::atrQuantity, quantityNeeded));
     ShowAttribute(TsxOperationAttribute::atrComment, wanted(TsxOperationAttribute::atrComment, commentNeeded));
   }
+  // The rows are in: this is what the user is shown.
+  RememberShown();
 }
 
 bool TfrmExpensesOneCheck::RunCheque(TsxOperationEditData& AData, TsxChequeRows& ACheckRows)
@@ -265,30 +267,58 @@ bool TfrmExpensesOneCheck::ValidateInput()
   return TfrmOperation::ValidateInput();
 }
 
+QByteArray TfrmExpensesOneCheck::TagListShown() const
+{
+  QList<QByteArray> ids;
+  if (TsxCloudTagList* list = FsxOpTags->TagList())
+    for (int i = 0; i < list->Count(); ++i)
+      if (const QUuid id = list->GetCloudTag(i)->TagID(); !id.isNull())
+        ids << id.toString(QUuid::WithBraces).toUpper().toLatin1();
+  return ids.join(';');
+}
+
+void TfrmExpensesOneCheck::RememberShown()
+{
+  TfrmOperation::RememberShown();
+  FShownTotal = FfrCheque->TotalSum();
+  FShownTags = TagListShown();
+}
+
 void TfrmExpensesOneCheck::ReadControls(TsxMoneyOperationInfo& AInfo, bool /*AIsPlan*/)
 {
+  // What the user left as it was keeps the cheque's own values, as in every operation dialog:
+  // the time of day, a currency or account the boxes cannot show, the rate and the amount in
+  // the account's currency at the rate the cheque keeps.
   const TsxMoneyOperationInfo initial = FInitEditData.OperationEditData;
+  const bool stored = !initial.OperationID.isNull();
   const double oldAccRate = AInfo.AccRate;
   const double k = AInfo.CurrencyRate > 0 ? FedtCurrencyRate->Value() / AInfo.CurrencyRate : 1;
-  AInfo.OperationDate = TsxDateRoutines::DateTimeOf(FfrCheque->edtDate()->date());
+  const bool rateSame = stored && CurrencyUntouched() && Untouched(FedtCurrencyRate);
+  const bool amountSame = stored && FfrCheque->TotalSum() == FShownTotal;
+  AInfo.OperationDate = stored && DateUntouched() ? initial.OperationDate
+                                                  : TsxDateRoutines::DateTimeOf(FfrCheque->edtDate()->date());
   AInfo.ChequeID = FfrCheque->ChequeID();
-  AInfo.CurrencyID = FcbCurrency->ItemID();
-  AInfo.CurrencyRate = FedtCurrencyRate->Value();
-  AInfo.CurrencySum = FfrCheque->TotalSum();
-  AInfo.Sum = AInfo.CurrencySum * AInfo.CurrencyRate;
+  AInfo.CurrencyID = stored && CurrencyUntouched() ? initial.CurrencyID : FcbCurrency->ItemID();
+  AInfo.CurrencyRate = rateSame && (amountSame || initial.CurrencyRate > 0) ? initial.CurrencyRate
+                                                                           : FedtCurrencyRate->Value();
+  AInfo.CurrencySum = amountSame ? initial.CurrencySum : FfrCheque->TotalSum();
+  if (!(rateSame && amountSame))
+    AInfo.Sum = AInfo.CurrencySum * AInfo.CurrencyRate;
   AInfo.TransferRate = 0;
   AInfo.TransferSum = 0;
 
   if (FAttributes.Contains(TsxOperationAttribute::atrAccount)) {
-    AInfo.AccountID = FcbAccount->ItemID();
+    AInfo.AccountID = stored && AccountUntouched() ? initial.AccountID : FcbAccount->ItemID();
     const QUuid a = FcbAccount->ItemCurrencyID();
     const int index = FcbCurrency->ItemIndexByID(a);
     const double accountRate = index < 0 ? 0.0 : FcbCurrency->ComboItems().ComboItems(index).Value;
     // The same conversion as every operation dialog: account units per unit of the cheque's
     // currency.
-    const TsxConvertedAmount acc =
+    const TsxConvertedAmount acc = sxOperationAmounts::KeptAmount(
+      {initial.AccSum, initial.AccRate},
       sxOperationAmounts::Convert(a, AInfo.CurrencyID, MainCurrencyID(), AInfo.CurrencySum, AInfo.CurrencyRate,
-                                  AInfo.Sum, accountRate, AInfo.AccountID == initial.AccountID, oldAccRate, k);
+                                  AInfo.Sum, accountRate, AInfo.AccountID == initial.AccountID, oldAccRate, k),
+      rateSame && AInfo.AccountID == initial.AccountID && AccountUntouched(), amountSame, AInfo.CurrencySum);
     AInfo.AccSum = acc.Sum;
     AInfo.AccRate = acc.Rate;
   } else
@@ -296,12 +326,10 @@ void TfrmExpensesOneCheck::ReadControls(TsxMoneyOperationInfo& AInfo, bool /*AIs
 
   const QString comment = FfrCheque->edtComment()->text();
   AInfo.Comment = comment.trimmed().isEmpty() || comment == QLatin1String(CommentPlaceholder) ? QString() : comment;
-  QList<QByteArray> ids;
-  if (TsxCloudTagList* list = FsxOpTags->TagList())
-    for (int i = 0; i < list->Count(); ++i)
-      if (const QUuid id = list->GetCloudTag(i)->TagID(); !id.isNull())
-        ids << id.toString(QUuid::WithBraces).toUpper().toLatin1();
-  AInfo.TagList = ids.join(';');
+  // Tags the program no longer offers (or IDs written otherwise) stay while the tags shown are
+  // the ones the cheque opened with.
+  if (const QByteArray tags = TagListShown(); !stored || tags != FShownTags)
+    AInfo.TagList = tags;
   AInfo.IsPlan = FcbIsPlan->isChecked();
 }
 

@@ -60,6 +60,7 @@ public:
 
 protected:
   void ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan) override;
+  void RememberShown() override;
   // The cheque's own date box: the cheque takes its date.
   QDateEdit* OperationDateBox() const override;
   // The cheque's own numbers and those of every purchase, each an operation of its own at the
@@ -73,6 +74,11 @@ protected:
   void showEvent(QShowEvent* AEvent) override;
 
 private:
+  // The purchases' total when the dialog opened (RememberShown)
+  double FShownTotal = 0;
+  QByteArray FShownTags;
+  // The tags on the cheque, as the record lists them.
+  QByteArray TagListShown() const;
   void UpdateLinks();
   // The least width: the columns' own, or more when the rows need it.
   void FitMinimumWidth();

@@ -346,7 +346,7 @@ void TfrmOperation::RememberShown()
   FShownCategoryID = FcbCategory->ItemID();
   FShownCurrencyID = FcbCurrency->ItemID();
   FShownAccountID = FcbAccount->ItemID();
-  FShownDate = FedtDate->date();
+  FShownDate = OperationDateBox()->date();
 }
 
 void TfrmOperation::RememberShown(TsxMoneyEdit* AEdit)
@@ -368,6 +368,21 @@ bool TfrmOperation::Untouched(const TsxMoneyEdit* AEdit) const
 double TfrmOperation::ValueOf(const TsxMoneyEdit* AEdit, double AStored) const
 {
   return Untouched(AEdit) ? AStored : AEdit->Value();
+}
+
+bool TfrmOperation::CurrencyUntouched() const
+{
+  return FcbCurrency->ItemID() == FShownCurrencyID;
+}
+
+bool TfrmOperation::AccountUntouched() const
+{
+  return FcbAccount->ItemID() == FShownAccountID;
+}
+
+bool TfrmOperation::DateUntouched() const
+{
+  return OperationDateBox()->date() == FShownDate;
 }
 
 void TfrmOperation::SetOperationInfo(const TsxMoneyOperationInfo& AValue)
@@ -599,18 +614,18 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
   // A stored operation whose currency or account the boxes cannot show (none, or a pseudo-account
   // of another holding) keeps it while the user leaves the box alone.
   const bool stored = !initial.OperationID.isNull();
-  AInfo.CurrencyID = stored && FcbCurrency->ItemID() == FShownCurrencyID ? initial.CurrencyID : FcbCurrency->ItemID();
+  AInfo.CurrencyID = stored && CurrencyUntouched() ? initial.CurrencyID : FcbCurrency->ItemID();
   const double oldAccRate = AInfo.AccRate;
   const double oldTransferRate = AInfo.TransferRate;
   const double k = AInfo.CurrencyRate > 0 ? oldAccRate / AInfo.CurrencyRate : 1;
 
-  const bool rateSame = FcbCurrency->ItemID() == FShownCurrencyID && Untouched(FedtCurrencyRate);
+  const bool rateSame = CurrencyUntouched() && Untouched(FedtCurrencyRate);
   const bool amountSame = Untouched(FedtValue);
   // A rate the operation stores as none stays so only while nothing it would apply to changes.
   AInfo.CurrencyRate = rateSame && (amountSame || initial.CurrencyRate > 0) ? initial.CurrencyRate
                                                                            : FedtCurrencyRate->Value();
   AInfo.OperationDate =
-    FedtDate->date() == FShownDate ? initial.OperationDate : TsxDateRoutines::DateTimeOf(FedtDate->date());
+    DateUntouched() ? initial.OperationDate : TsxDateRoutines::DateTimeOf(FedtDate->date());
   AInfo.CurrencySum = amountSame ? initial.CurrencySum : FedtValue->Value();
   if (!(rateSame && amountSame)) {
     AInfo.Sum = AInfo.CurrencyRate * AInfo.CurrencySum;
@@ -626,7 +641,7 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
 
   if (FAttributes.Contains(TsxOperationAttribute::atrAccount)) {
     AInfo.AccountID =
-      stored && FcbAccount->ItemID() == FShownAccountID ? initial.AccountID : FcbAccount->ItemID();
+      stored && AccountUntouched() ? initial.AccountID : FcbAccount->ItemID();
     const QUuid a = FcbAccount->ItemCurrencyID();
     // A rate kept on the operation belongs to its account: it carries over only while the
     // account stays the same.
@@ -634,7 +649,7 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
       {initial.AccSum, initial.AccRate},
       sxOperationAmounts::Convert(a, AInfo.CurrencyID, FMainCurrencyID, AInfo.CurrencySum, AInfo.CurrencyRate,
                                   AInfo.Sum, rateOf(a), AInfo.AccountID == initial.AccountID, oldAccRate, k),
-      rateSame && AInfo.AccountID == initial.AccountID && FcbAccount->ItemID() == FShownAccountID, amountSame,
+      rateSame && AInfo.AccountID == initial.AccountID && AccountUntouched(), amountSame,
       AInfo.CurrencySum);
     AInfo.AccSum = acc.Sum;
     AInfo.AccRate = acc.Rate;

@@ -145,6 +145,10 @@ protected:
   bool Untouched(const TsxMoneyEdit* AEdit) const;
   // AStored while the box is untouched, else what the box holds.
   double ValueOf(const TsxMoneyEdit* AEdit, double AStored) const;
+  // The currency, account and date boxes still show what they showed when the dialog opened.
+  bool CurrencyUntouched() const;
+  bool AccountUntouched() const;
+  bool DateUntouched() const;
   // The date box whose date the operation takes.
   virtual QDateEdit* OperationDateBox() const { return FedtDate; }
   // A date outside the range is refused with the reason; the box keeps it and takes the focus.

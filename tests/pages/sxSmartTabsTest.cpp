@@ -540,3 +540,73 @@ TEST_F(SmartTabsTest, TheTableOfAParentCategoryCountsItsOwnOperations)
   EXPECT_DOUBLE_EQ(copy->GetNode(columns->YearTotals()->GetIndex())->Value(), 147);
   ExpectFigures(tab, Food, "a parent");
 }
+
+namespace {
+
+// The table under a category's chart against the main table, month by month and the year: the
+// same figure by another path.
+void ExpectTableEqualsMain(TsxMoneyControl* AControl, TsxCustomSmartTab* ATab, TsxMoneyAnalyticsGrid* AGrid,
+                           int ACopyRow, TsxCustomRow* ASource, int APeriods, const char* AStep)
+{
+  TsxCustomRow* copy = AGrid->GetRow(ACopyRow);
+  ASSERT_NE(copy, nullptr) << AStep;
+  auto* own = AGrid->Columns();
+  auto* main = AControl->Columns();
+  for (int p = 1; p <= APeriods; ++p)
+    for (bool plan : {false, true}) {
+      TsxCustomNode* got = copy->GetNode(plan ? own->PeriodPlanCol(p) : own->PeriodFactCol(p));
+      TsxCustomNode* want =
+        AControl->GetGridNode(plan ? main->PeriodPlanCol(p) : main->PeriodFactCol(p), ASource->GetIndex());
+      ASSERT_TRUE(got && want) << AStep;
+      EXPECT_DOUBLE_EQ(got->Value(), want->Value()) << AStep << (plan ? " plan of " : " fact of ") << p;
+    }
+  (void)ATab;
+}
+
+} // namespace
+
+// The table of a category with a sub-category follows operations added while its tab is open,
+// also after the view is switched away and back (the table built anew), and equals the main
+// table for the same months.
+TEST_F(SmartTabsTest, TheCategoryTableFollowsOperationsAddedWhileItIsOpen)
+{
+  AddOperation(Food, 2, 100);
+  AddOperation(Dairy, 3, 40);
+  auto* tab = OpenTab<TsxMoneyCategoryTab>(Food);
+  Show(tab, TsxCustomSmartTab::DiagramView);
+  const int periods = Period.PeriodValuesCount();
+  ExpectTableEqualsMain(Control, tab, tab->AnalyticsGrid(), tab->CategoryGridRow(), Food, periods, "opened");
+  AddOperation(Food, 4, 55);
+  AddOperation(Dairy, 4, 5);
+  AddOperation(Food, 5, 70, true);
+  Deliver();
+  ExpectTableEqualsMain(Control, tab, tab->AnalyticsGrid(), tab->CategoryGridRow(), Food, periods, "added while open");
+  EXPECT_DOUBLE_EQ(Control->GetGridNode(Control->Columns()->PeriodFactCol(4), Food->GetIndex())->Value(), 60);
+  Show(tab, TsxCustomSmartTab::OpsView);
+  Show(tab, TsxCustomSmartTab::DiagramView);
+  AddOperation(Food, 6, 11);
+  AddOperation(Dairy, 6, 1);
+  Deliver();
+  ExpectTableEqualsMain(Control, tab, tab->AnalyticsGrid(), tab->CategoryGridRow(), Food, periods, "view again");
+  ExpectFigures(tab, Food, "view again");
+}
+
+// The expenses tab's table against the main table: the whole of the expenses, month by month,
+// before and after an operation added while it is open.
+TEST_F(SmartTabsTest, TheExpensesTabsTableEqualsTheMainTable)
+{
+  AddOperation(Food, 2, 100);
+  AddOperation(Dairy, 3, 40);
+  AddOperation(Flat, 3, 3000);
+  auto* tab = OpenTab<TsxExpensesTab>(Control->Expenses());
+  Show(tab, TsxCustomSmartTab::DiagramView);
+  const int periods = Period.PeriodValuesCount();
+  ASSERT_GE(tab->CategoryGridRow(), 0);
+  ExpectTableEqualsMain(Control, tab, tab->AnalyticsGrid(), tab->CategoryGridRow(), Control->Expenses(), periods,
+                        "opened");
+  AddOperation(Flat, 4, 1234.5);
+  AddOperation(Dairy, 4, 0.5, true);
+  Deliver();
+  ExpectTableEqualsMain(Control, tab, tab->AnalyticsGrid(), tab->CategoryGridRow(), Control->Expenses(), periods,
+                        "added while open");
+}

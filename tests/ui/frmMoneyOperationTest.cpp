@@ -453,3 +453,62 @@ TEST(frmMoneyOperationTest, ALongTitleWidensTheDialogWithinTheScreen)
     f.Dialog.hide();
   }
 }
+
+// A fund bought from its quantity cell: the sum follows quantity × price while the user types
+// the quantity or the price; "=" takes the result and ends the following; a quantity with six
+// decimals keeps them.
+TEST(frmMoneyOperationTest, AFundPurchaseFromTheQuantityCellFollowsUntilEquals)
+{
+  using A = TsxOperationAttribute;
+  QStringList categories{Line({QStringLiteral("Фонд"), Food.toString(QUuid::WithBraces).toUpper(), QString(),
+                               QString(), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2"),
+                               QStringLiteral("0")})};
+  const QString rub = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+  QStringList currencies{
+    Line({QStringLiteral("Рубль"), rub, rub, QStringLiteral("RUB"), QStringLiteral("1"), QStringLiteral("-1")})};
+  QStringList empty;
+  TsxOperationEditData data;
+  data.CategoriesList = &categories;
+  data.AccountsList = &empty;
+  data.CurrenciesList = &currencies;
+  data.Attributes = Formula;
+  data.ActivatedAttributes = {A::atrQuantity};
+  data.OperationEditData.OperationType = TsxMoneyOperationType::mtpPortfolioIncPos;
+  data.OperationEditData.CategoryID = Food;
+  data.OperationEditData.UnitQuantity = 3; // the first digit typed into the cell
+  data.OperationEditData.UnitPrice = 3011.94;
+  TfrmMoneyOperation dialog;
+  dialog.InitEdit(data, QString(), QString());
+  dialog.PrepareShow();
+  EXPECT_DOUBLE_EQ(dialog.edtValue()->Value(), 9035.82);
+  dialog.edtQuantity()->setText(QStringLiteral("30"));
+  EXPECT_DOUBLE_EQ(dialog.edtValue()->Value(), 90358.2);
+  dialog.edtPrice()->setText(QStringLiteral("3000"));
+  EXPECT_DOUBLE_EQ(dialog.edtValue()->Value(), 90000);
+  dialog.edtQuantity()->setText(QStringLiteral("0,123456"));
+  EXPECT_DOUBLE_EQ(dialog.edtQuantity()->Value(), 0.123456);
+  EXPECT_DOUBLE_EQ(dialog.edtValue()->Value(), 370.37); // 370,368 to the kopeck
+  dialog.edtQuantity()->setText(QStringLiteral("40"));
+  dialog.lblFormulaEqualsClick();
+  EXPECT_DOUBLE_EQ(dialog.edtValue()->Value(), 120000);
+  dialog.edtPrice()->setText(QStringLiteral("3100"));
+  EXPECT_DOUBLE_EQ(dialog.edtValue()->Value(), 120000); // taken with "=": no longer follows
+  // A product past what an amount can hold is refused with the reason, never cut short.
+  dialog.lblFormulaEqualsClick();
+  dialog.edtQuantity()->setText(QStringLiteral("999999999"));
+  dialog.lblFormulaEqualsClick();
+  const double typed = dialog.edtValue()->Value();
+  QString refused;
+  try {
+    dialog.Accept();
+  } catch (const EsxException& E) {
+    refused = E.Message();
+  }
+  EXPECT_TRUE(typed == 999999999.0 * 3100 || !refused.isEmpty()) << typed << qPrintable(refused);
+  dialog.edtQuantity()->setText(QStringLiteral("40"));
+  dialog.lblFormulaEqualsClick();
+  ASSERT_TRUE(dialog.Accept());
+  EXPECT_DOUBLE_EQ(dialog.OperationInfo().UnitQuantity, 40);
+  EXPECT_DOUBLE_EQ(dialog.OperationInfo().UnitPrice, 3100);
+  EXPECT_DOUBLE_EQ(dialog.OperationInfo().CurrencySum, 124000);
+}

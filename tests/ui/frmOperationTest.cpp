@@ -2,6 +2,8 @@
 // it writes back for the account and the holding.
 
 #include "ui/frmOperation.h"
+#include "ui/frmExpensesOneCheck.h"
+#include "ui/sxChequeRows.h"
 
 #include "core/sxConstants.h"
 #include "core/sxExceptions.h"
@@ -21,6 +23,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -470,4 +474,147 @@ TEST(frmOperationTest, TheCategoryColourStaysInTheDateBox)
   header->ensurePolished();
   const QImage shown = calendar->grab().toImage();
   EXPECT_NE(shown.pixelColor(header->x() + 2, header->y() + 2), category);
+}
+
+// A stored cheque opened in the cheque editor: taken with OK untouched it is written back as it
+// was (a dollar cheque paid from a euro account at the cross rate it keeps, a time of day kept
+// by an older program); a purchase's sum changed moves the total and the account's amount at
+// the cheque's own rates, and nothing else.
+TEST(frmOperationTest, AStoredChequeTakenWithOkKeepsWhatTheUserLeftAlone)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    double SecondRowSum; // 0: untouched
+    double CurrencySum, AccSum;
+  };
+  const TsxCase cases[] = {
+    {"untouched", 0, 30, 27.69},
+    {"a purchase's sum typed anew", 25, 35, 35 * 0.923},
+    {"a purchase's sum typed as it was", 20, 30, 27.69},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxEditFixture f;
+    TsxMoneyOperationInfo& op = f.Data.OperationEditData;
+    op.OperationID = QUuid::createUuid();
+    op.ChequeID = QUuid::createUuid();
+    op.OperationDate = 46000.5;
+    op.CurrencyID = Usd;
+    op.CurrencyRate = 91.2537;
+    op.CurrencySum = 30;
+    op.Sum = 30 * 91.2537;
+    op.AccountID = EurAccount;
+    op.AccRate = 0.923;
+    op.AccSum = 27.69;
+    op.Comment = QStringLiteral("рынок");
+    op.TagList = "{D0000000-0000-0000-0000-000000000001}"; // a tag the program no longer offers
+    const TsxMoneyOperationInfo stored = op;
+    f.Data.ActivatedAttributes = {TsxOperationAttribute::atrAccount};
+    TsxChequeRows rows{{Food, QUuid::createUuid(), 1, 0, 10, 0, QString()},
+                       {Food, QUuid::createUuid(), 1, 0, 20, 1, QString()}};
+    TfrmOperation::SetExecHook([&](TfrmOperation& ADialog) {
+      auto& cheque = static_cast<TfrmExpensesOneCheck&>(ADialog);
+      if (c.SecondRowSum != 0)
+        cheque.frCheque()->Row(1)->edtSum()->SetValue(c.SecondRowSum);
+      return cheque.Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    TfrmExpensesOneCheck dialog;
+    dialog.SetMainCurrencyID(MainCurrency());
+    dialog.InitCheque(f.Data, rows, QString());
+    ASSERT_TRUE(dialog.RunCheque(f.Data, rows));
+    const TsxMoneyOperationInfo& got = f.Data.OperationEditData;
+    EXPECT_EQ(got.OperationDate, stored.OperationDate);
+    EXPECT_EQ(got.CurrencyID, stored.CurrencyID);
+    EXPECT_EQ(got.AccountID, stored.AccountID);
+    EXPECT_EQ(got.ChequeID, stored.ChequeID);
+    EXPECT_EQ(got.Comment, stored.Comment);
+    EXPECT_EQ(got.TagList, stored.TagList);
+    EXPECT_DOUBLE_EQ(got.CurrencyRate, stored.CurrencyRate);
+    EXPECT_DOUBLE_EQ(got.CurrencySum, c.CurrencySum);
+    EXPECT_DOUBLE_EQ(got.Sum, c.CurrencySum * stored.CurrencyRate);
+    EXPECT_DOUBLE_EQ(got.AccRate, stored.AccRate);
+    EXPECT_NEAR(got.AccSum, c.AccSum, 1e-9);
+  }
+}
+
+// A stored repayment of 1 000 $ whose loan keeps 90 000 at 90, paid from the dollar card: the
+// user changes one box (or changes it and back) and OK writes what that change forces and
+// nothing else, figured by hand.
+TEST(frmOperationTest, OneBoxChangedRecomputesWhatItForcesAndNothingElse)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    std::function<void(TfrmOperation&)> Change;
+    double CurrencySum, Sum, AccSum, AccRate, TransferSum, TransferRate;
+    QUuid Account;
+    double DateShift; // days from the stored date; 0: the stored date and time
+    bool IsPlan;
+  };
+  const double at = 46000.25;
+  const TsxCase cases[] = {
+    {"nothing", [](TfrmOperation&) {}, 1000, 90000, 1000, 1, 90000, 90, UsdAccount, 0, true},
+    {"the amount typed as it was", [](TfrmOperation& D) { D.edtValue()->SetValue(1000); }, 1000, 90000, 1000, 1,
+     90000, 90, UsdAccount, 0, true},
+    {"the amount changed and back",
+     [](TfrmOperation& D) {
+       D.edtValue()->SetValue(2000);
+       D.edtValue()->SetValue(1000);
+     },
+     1000, 90000, 1000, 1, 90000, 90, UsdAccount, 0, true},
+    {"the amount 2 000: the loan's amount at its own 90", [](TfrmOperation& D) { D.edtValue()->SetValue(2000); },
+     2000, 180000, 2000, 1, 180000, 90, UsdAccount, 0, true},
+    {"the rate typed as it was", [](TfrmOperation& D) { D.edtCurrencyRate()->SetValue(90); }, 1000, 90000, 1000, 1,
+     90000, 90, UsdAccount, 0, true},
+    {"the date only", [](TfrmOperation& D) { D.edtDate()->setDate(D.edtDate()->date().addDays(1)); }, 1000, 90000,
+     1000, 1, 90000, 90, UsdAccount, 1, true},
+    {"the date changed and back",
+     [](TfrmOperation& D) {
+       D.edtDate()->setDate(D.edtDate()->date().addDays(1));
+       D.edtDate()->setDate(D.edtDate()->date().addDays(-1));
+     },
+     1000, 90000, 1000, 1, 90000, 90, UsdAccount, 0, true},
+    {"the rouble account: its amount at the rate", [](TfrmOperation& D) { D.cbAccount()->SetItemID(RubAccount); },
+     1000, 90000, 90000, 90, 90000, 90, RubAccount, 0, true},
+    {"the plan turned into a fact", [](TfrmOperation& D) { D.cbIsPlan()->setChecked(false); }, 1000, 90000, 1000, 1,
+     90000, 90, UsdAccount, 0, false},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxEditFixture f;
+    f.Categories = {Category(QStringLiteral("Кредит"), Holding, Usd, 2)};
+    TsxMoneyOperationInfo& op = f.Data.OperationEditData;
+    op.OperationID = QUuid::createUuid();
+    op.PortfolioCategoryID = Holding;
+    op.OperationDate = at;
+    op.CurrencyID = Usd;
+    op.CurrencyRate = 90;
+    op.CurrencySum = 1000;
+    op.Sum = 90000;
+    op.AccountID = UsdAccount;
+    op.AccSum = 1000;
+    op.AccRate = 1;
+    op.TransferSum = 90000;
+    op.TransferRate = 90;
+    op.UnitQuantity = 1000;
+    op.UnitPrice = 90;
+    op.IsPlan = true;
+    TfrmOperation dialog;
+    f.Init(dialog);
+    c.Change(dialog);
+    ASSERT_TRUE(dialog.Accept());
+    const TsxMoneyOperationInfo& got = dialog.OperationInfo();
+    EXPECT_EQ(got.CurrencyID, Usd);
+    EXPECT_EQ(got.AccountID, c.Account);
+    EXPECT_EQ(got.IsPlan, c.IsPlan);
+    EXPECT_DOUBLE_EQ(got.OperationDate, c.DateShift == 0 ? at : std::floor(at) + 1);
+    EXPECT_DOUBLE_EQ(got.CurrencyRate, 90);
+    EXPECT_DOUBLE_EQ(got.CurrencySum, c.CurrencySum);
+    EXPECT_DOUBLE_EQ(got.Sum, c.Sum);
+    EXPECT_DOUBLE_EQ(got.AccSum, c.AccSum);
+    EXPECT_DOUBLE_EQ(got.AccRate, c.AccRate);
+    EXPECT_DOUBLE_EQ(got.TransferSum, c.TransferSum);
+    EXPECT_DOUBLE_EQ(got.TransferRate, c.TransferRate);
+  }
 }
