@@ -195,8 +195,9 @@ TEST(FeedbackWalk, MenusAtThePointerListRowsThatTellApartABackupSaidAndASecondSt
     const TsxReply said = WaitMessage(program);
     EXPECT_TRUE(said.value(QStringLiteral("modal.text")).startsWith(QStringLiteral("Резервная копия создана.")))
       << Describe(said);
-    if (!said.isEmpty())
-      PressButton(screen, said);
+    if (!said.isEmpty()) {
+      EXPECT_TRUE(PressButtonUntilGone(program, screen, said)) << "the backup's word stayed";
+    }
   }
 
   // 4. A second start: it ends, and the running window, minimised before, comes forward.
