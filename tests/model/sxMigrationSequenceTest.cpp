@@ -1,0 +1,864 @@
+// Seeded random sequences over a data file written by an older program: for every older format
+// version the program still opens, random operations (incomes, expenses, transfers to a card
+// and a deposit and back, purchases of a dacha; facts and plans; roubles, dollars and euros; the
+// year shown, years before it and the next one; tags; the totals kept for every year) are
+// written in that version's layout by the simple writer below, not by the program. The file is opened through the data-file service
+// as the program opens it (header, settings, data, the migrations to the current version and
+// their save); then every figure the user sees equals the independent model's, and so it does
+// after every random step that follows (an operation added, edited or deleted, another year
+// chosen, the file saved and opened again). TALLYRA_MIGRATION_STEPS lengthens each sequence.
+
+#include "sxCurrencyModel.h"
+#include "sxMoneyModel.h"
+
+#include "app/sxAccountingService.h"
+#include "app/sxDataFileService.h"
+#include "app/sxMoneyAppManager.h"
+#include "core/sxDateRoutines.h"
+#include "core/sxFile.h"
+#include "core/sxGlobalInstruments.h"
+#include "core/sxMoneyInstruments.h"
+#include "grid/sxPeriodController.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
+#include "money/sxTagsControl.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxMoneyPages.h"
+#include "persistence/sxDataFileHeaderLoader.h"
+#include "platform/sxClock.h"
+#include "support/sxTestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <pugixml.hpp>
+#include <random>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+namespace sxMigrationSequence {
+
+using namespace sxModel;
+using MOT = TsxMoneyOperationType;
+using PCols = TsxPortfolioControlGridColumns;
+
+// The format versions an older program wrote, oldest first (1: a file whose header names none).
+constexpr std::uint32_t cNoHeader = 1;
+constexpr std::uint32_t cAccountAmounts = 2016316;  // from here on: the amounts in the account's currency
+constexpr std::uint32_t cTransferAmounts = 2016318; // the amounts in the holding's currency
+constexpr std::uint32_t cTagIDs = 2016330;          // the operations name their tags by ID
+constexpr std::uint32_t cTagGroups = 2017341;       // every tag lies in a group
+// The oldest files keep a year's fact total as "Value" (later ones as "FactValue").
+const std::uint32_t cOlderVersions[] = {cNoHeader, cAccountAmounts, cTransferAmounts, cTagIDs,
+                                        cTagGroups, 2018345,        2018353};
+
+// The rows the file names, each with an identity of its own.
+struct TsxRows
+{
+  QUuid Food = QUuid::createUuid(), Bread = QUuid::createUuid(), Transport = QUuid::createUuid();
+  QUuid Job = QUuid::createUuid(), OtherIncomes = QUuid::createUuid();
+  QUuid Cash = QUuid::createUuid(), Bank = QUuid::createUuid(), Deposit = QUuid::createUuid(),
+        Realty = QUuid::createUuid();
+  QUuid MovementAccounts = QUuid::createUuid(), MovementInvestments = QUuid::createUuid();
+  QUuid TagGroup = QUuid::createUuid();
+  std::vector<std::pair<QUuid, QString>> Tags{{QUuid::createUuid(), QStringLiteral("отпуск")},
+                                              {QUuid::createUuid(), QStringLiteral("дача")},
+                                              {QUuid::createUuid(), QStringLiteral("ремонт")},
+                                              {QUuid::createUuid(), QStringLiteral("свет")}};
+};
+
+// An operation in dollars or euros: its own amount and the roubles per unit of it (the model
+// counts its amount in roubles, as the main table shows it).
+struct TsxForeign
+{
+  QByteArray Code;
+  double OwnSum = 0, Rate = 1;
+};
+
+std::string Braced(const QUuid& AID)
+{
+  return AID.toString(QUuid::WithBraces).toUpper().toStdString();
+}
+std::string Number(double AValue)
+{
+  return QString::number(AValue, 'g', 17).toStdString();
+}
+
+// --- the older layout, written here and not by the program --------------------------------------
+
+class TsxOlderWriter
+{
+public:
+  TsxOlderWriter(std::uint32_t AVersion, const TsxRows& ARows) : FVersion(AVersion), FRows(ARows) {}
+
+  // The file of AOperations with AActiveYear shown; ATotals are the totals it keeps by row and
+  // year.
+  QByteArray Write(int AActiveYear, const std::vector<TsxModelOperation>& AOperations,
+                   const std::map<QUuid, TsxForeign>& AForeign, const TsxModelYearTotals& ATotals) const
+  {
+    pugi::xml_document document;
+    pugi::xml_node root = document.append_child("TallyraFile");
+    root.append_attribute("AppVersionNumber") = "1.0.0.1";
+    if (FVersion != cNoHeader)
+      root.append_child("Header").append_child("FileFormat").append_attribute("FormatVersion") = FVersion;
+    pugi::xml_node config = root.append_child("MoneyControlConfig");
+    WriteTags(config);
+    WritePortfolio(config);
+    WriteMoneyControl(config, AActiveYear);
+    pugi::xml_node data = root.append_child("MoneyControlData");
+    pugi::xml_node periods = data.append_child("OperationsDetails").append_child("TemporalData");
+    std::map<int, std::map<QUuid, std::vector<const TsxModelOperation*>>> byYear;
+    for (const TsxModelOperation& op : AOperations)
+      byYear[op.Year][op.Category].push_back(&op);
+    for (const auto& [year, categories] : byYear) {
+      pugi::xml_node period = periods.append_child("Period");
+      period.append_attribute("Year") = year;
+      period.append_attribute("ParserVersion") = "mo 1.0.2";
+      for (const auto& [category, operations] : categories) {
+        pugi::xml_node node = period.append_child("Category");
+        node.append_attribute("ID") = Braced(category).c_str();
+        for (const TsxModelOperation* op : operations) {
+          const auto foreign = AForeign.find(op->ID);
+          WriteOperation(node.append_child("Operation"), *op, foreign == AForeign.end() ? nullptr : &foreign->second);
+        }
+      }
+    }
+    WriteTotals(data, ATotals);
+    std::ostringstream out;
+    document.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+    return QByteArray::fromStdString(out.str());
+  }
+
+private:
+  static std::string Code(const char* ACurrency)
+  {
+    return Braced(sxConstants::GlobalCurrencyList().GetCurrency(ACurrency)->ID());
+  }
+  static pugi::xml_node Row(pugi::xml_node AParent, const std::string& AAppointment, const QUuid& AID = QUuid())
+  {
+    pugi::xml_node row = AParent.append_child("Category");
+    row.append_attribute("ID") = Braced(AID.isNull() ? QUuid::createUuid() : AID).c_str();
+    row.append_attribute("Appointment") = AAppointment.c_str();
+    return row;
+  }
+  // A row the user added under AParent.
+  static void UserRow(pugi::xml_node AParent, const QUuid& AID, const char* ATitle, bool AHolding)
+  {
+    const std::string appointment = std::string(AParent.attribute("Appointment").value()) + ":UserDefined:" +
+                                    QUuid::createUuid().toString(QUuid::Id128).toStdString();
+    pugi::xml_node row = Row(AParent, appointment, AID);
+    row.append_attribute("Title") = ATitle;
+    row.append_attribute("UserAdd") = "true";
+    if (AHolding) {
+      row.append_attribute("Rate") = "1";
+      row.append_attribute("CurrencyID") = Code("RUB").c_str();
+    }
+    row.append_child("UserConfig").append_attribute("Hidden") = "false";
+  }
+  // A grid's settings: its rows (the columns keep their defaults).
+  static pugi::xml_node Grid(pugi::xml_node AConfig, const char* AName, const char* AParser)
+  {
+    pugi::xml_node grid = AConfig.append_child("GridConfig");
+    grid.append_attribute("ConfigName") = AName;
+    grid.append_attribute("ParserVersion") = AParser;
+    grid.append_child("DataCols");
+    return grid;
+  }
+  // Before tag groups every tag stood on its own.
+  void WriteTags(pugi::xml_node AConfig) const
+  {
+    pugi::xml_node rows = Grid(AConfig, "TsxTagsControl", "tg 1.0.0.2").prepend_child("Categories");
+    std::string prefix;
+    if (FVersion >= cTagGroups) {
+      prefix = "Tags:" + Braced(FRows.TagGroup);
+      rows = Row(rows, prefix, FRows.TagGroup);
+      rows.append_attribute("Title") = "Дом";
+      rows.append_attribute("TagType") = "0";
+      rows.append_attribute("RowClassName") = "TsxTagGroup";
+      rows.append_attribute("UserAdd") = "true";
+      prefix += ":";
+    }
+    for (const auto& [id, title] : FRows.Tags) {
+      pugi::xml_node tag = Row(rows, prefix + "Tags:" + Braced(id), id);
+      tag.append_attribute("Title") = title.toStdString().c_str();
+      tag.append_attribute("UserAdd") = "true";
+    }
+  }
+  void WritePortfolio(pugi::xml_node AConfig) const
+  {
+    pugi::xml_node rows = Grid(AConfig, "TsxPortfolioControl", "pc 1.0.0.1").prepend_child("Categories");
+    pugi::xml_node accounts = Row(rows, "Portfolio:AccountCurrent");
+    UserRow(Row(accounts, "Portfolio:AccountCurrent:Cash"), FRows.Cash, "Кошелёк", true);
+    UserRow(Row(accounts, "Portfolio:AccountCurrent:BankAccounts"), FRows.Bank, "Карта", true);
+    pugi::xml_node investments = Row(rows, "Portfolio:Investments");
+    UserRow(Row(investments, "Portfolio:Investments:Deposit"), FRows.Deposit, "Вклад", true);
+    UserRow(Row(investments, "Portfolio:Investments:Realty"), FRows.Realty, "Дача", true);
+  }
+  void WriteMoneyControl(pugi::xml_node AConfig, int AActiveYear) const
+  {
+    pugi::xml_node grid = Grid(AConfig, "TsxMoneyControl", "mc 1.0.0.1");
+    grid.append_attribute("ActivePeriod") = AActiveYear;
+    pugi::xml_node rows = grid.prepend_child("Categories");
+    pugi::xml_node incomes = Row(rows, "Overturns:Incomes");
+    Row(incomes, "Overturns:Incomes:Job", FRows.Job);
+    Row(incomes, "Overturns:Incomes:OtherIncomes", FRows.OtherIncomes);
+    pugi::xml_node expenses = Row(rows, "Overturns:Expenses");
+    UserRow(Row(expenses, "Overturns:Expenses:Food", FRows.Food), FRows.Bread, "Хлеб", false);
+    Row(expenses, "Overturns:Expenses:Transfer", FRows.Transport);
+    pugi::xml_node movement = Row(rows, "Overturns:Accounts");
+    Row(Row(movement, "Overturns:Accounts:AccountCurrent"), "Overturns:Accounts:AccountCurrent:Cash",
+        FRows.MovementAccounts);
+    Row(movement, "Overturns:Accounts:Investments", FRows.MovementInvestments);
+  }
+  void WriteTotals(pugi::xml_node AData, const TsxModelYearTotals& ATotals) const
+  {
+    pugi::xml_node rows = AData.append_child("OperationsSummary").append_child("TemporalData");
+    rows.append_attribute("ParserVersion") = "mc 1.0.0.1";
+    std::map<QUuid, pugi::xml_node> byRow;
+    for (const auto& [key, total] : ATotals) {
+      pugi::xml_node& row = byRow[key.first];
+      if (!row) {
+        row = rows.append_child("Category");
+        row.append_attribute("ID") = Braced(key.first).c_str();
+      }
+      pugi::xml_node year = row.append_child("TotalsOfYear");
+      year.append_attribute("Year") = key.second;
+      year.append_attribute(FVersion < cTagIDs ? "Value" : "FactValue") = Number(total.first).c_str();
+      year.append_attribute("PlanValue") = Number(total.second).c_str();
+    }
+  }
+  void WriteOperation(pugi::xml_node ANode, const TsxModelOperation& AOp, const TsxForeign* AForeign) const
+  {
+    static const int types[] = {1, 2, 4, 5}; // income, expense, position up, position down
+    ANode.append_attribute("Day") = AOp.Day;
+    ANode.append_attribute("Month") = AOp.Month;
+    if (AOp.Plan)
+      ANode.append_attribute("IsPlan") = "true";
+    ANode.append_attribute("Fact") = Number(AOp.Sum).c_str();
+    ANode.append_attribute("OperationID") = Braced(AOp.ID).c_str();
+    ANode.append_attribute("OperationType") = types[static_cast<int>(AOp.Type)];
+    ANode.append_attribute("AccountID") = Braced(AOp.Account).c_str();
+    if (!AOp.Holding.isNull())
+      ANode.append_attribute("PortfolioCategoryID") = Braced(AOp.Holding).c_str();
+    // Some rouble operations name no currency and no rate: they are in the file's main currency.
+    if (AForeign || AOp.Day % 3 != 0) {
+      ANode.append_attribute("CurrencyID") = Code(AForeign ? AForeign->Code.constData() : "RUB").c_str();
+      ANode.append_attribute("CurrencyRate") = Number(AForeign ? AForeign->Rate : 1).c_str();
+    }
+    ANode.append_attribute("CurrencySum") = Number(AForeign ? AForeign->OwnSum : AOp.Sum).c_str();
+    // Every account and holding keeps roubles: their amounts are the operation's in roubles.
+    if (FVersion >= cAccountAmounts) {
+      ANode.append_attribute("AccSum") = Number(AOp.Sum).c_str();
+      ANode.append_attribute("AccRate") = Number(AForeign ? AForeign->Rate : 1).c_str();
+    }
+    if (FVersion >= cTransferAmounts) {
+      ANode.append_attribute("TransferSum") = Number(AOp.Holding.isNull() ? 0 : AOp.Sum).c_str();
+      ANode.append_attribute("TransferRate") = Number(AOp.Holding.isNull() ? 0 : AForeign ? AForeign->Rate : 1).c_str();
+    }
+    if (!AOp.Tags.empty()) {
+      std::string tags;
+      for (const QUuid& tag : AOp.Tags) {
+        if (!tags.empty())
+          tags += ";";
+        if (FVersion >= cTagIDs)
+          tags += Braced(tag);
+        else
+          for (const auto& [id, title] : FRows.Tags)
+            if (id == tag)
+              tags += title.toStdString();
+      }
+      ANode.append_attribute("TagList") = tags.c_str();
+    }
+  }
+
+  std::uint32_t FVersion;
+  const TsxRows& FRows;
+};
+
+// --- the random operations ---------------------------------------------------------------------
+
+class TsxRandom
+{
+public:
+  TsxRandom(unsigned ASeed, const TsxRows& ARows) : FRandom(ASeed), FRows(ARows) {}
+
+  int Pick(int AUpTo) { return std::uniform_int_distribution<int>(0, AUpTo - 1)(FRandom); }
+
+  TsxModelOperation NewOperation(int AYear, std::map<QUuid, TsxForeign>& AForeign)
+  {
+    TsxModelOperation op;
+    op.ID = QUuid::createUuid();
+    Kind(op);
+    Date(op, AYear);
+    op.Plan = Pick(4) == 0;
+    Amount(op, AForeign);
+    op.Tags = Tags();
+    return op;
+  }
+  // One field changed, as one edit in the operation dialog changes it.
+  TsxModelOperation Changed(TsxModelOperation AOld, std::map<QUuid, TsxForeign>& AForeign, std::string& AWhat)
+  {
+    switch (Pick(6)) {
+    case 0:
+      AWhat = "category";
+      Category(AOld);
+      break;
+    case 1:
+      AWhat = "date";
+      Date(AOld, AOld.Year);
+      break;
+    case 2:
+      AWhat = "plan/fact";
+      AOld.Plan = !AOld.Plan;
+      break;
+    case 3:
+      AWhat = "amount";
+      Amount(AOld, AForeign);
+      break;
+    case 4:
+      AWhat = "account";
+      if (AOld.Holding != FRows.Bank) // a transfer to the card stays one from the wallet
+        AOld.Account = AOld.Account == FRows.Cash ? FRows.Bank : FRows.Cash;
+      break;
+    default:
+      AWhat = "tags";
+      AOld.Tags = Tags();
+      break;
+    }
+    return AOld;
+  }
+
+private:
+  void Kind(TsxModelOperation& AOp)
+  {
+    AOp.Account = Pick(3) ? FRows.Cash : FRows.Bank;
+    switch (Pick(6)) {
+    case 0:
+    case 1: AOp.Type = TsxModelType::Income; break;
+    case 2:
+      AOp.Type = TsxModelType::Transfer; // from the wallet to the card
+      AOp.Account = FRows.Cash;
+      AOp.Holding = FRows.Bank;
+      break;
+    case 3:
+      AOp.Type = Pick(2) ? TsxModelType::Transfer : TsxModelType::Withdraw; // the deposit
+      AOp.Holding = FRows.Deposit;
+      break;
+    default:
+      AOp.Type = TsxModelType::Expense;
+      if (Pick(5) == 0)
+        AOp.Holding = FRows.Realty;
+      break;
+    }
+    Category(AOp);
+  }
+  void Category(TsxModelOperation& AOp)
+  {
+    switch (AOp.Type) {
+    case TsxModelType::Income: AOp.Category = Pick(2) ? FRows.Job : FRows.OtherIncomes; break;
+    case TsxModelType::Expense: {
+      const QUuid categories[] = {FRows.Food, FRows.Bread, FRows.Transport};
+      AOp.Category = categories[Pick(3)];
+      break;
+    }
+    default: AOp.Category = AOp.Holding == FRows.Deposit ? FRows.MovementInvestments : FRows.MovementAccounts; break;
+    }
+  }
+  void Date(TsxModelOperation& AOp, int AYear)
+  {
+    AOp.Year = AYear;
+    AOp.Month = 1 + Pick(12);
+    AOp.Day = 1 + Pick(28);
+  }
+  // Roubles, whole or with kopecks; a third in dollars or euros at a rate whose products with
+  // quarters are exact. A withdrawal is stored negative.
+  void Amount(TsxModelOperation& AOp, std::map<QUuid, TsxForeign>& AForeign)
+  {
+    const double sum = (1 + Pick(1000)) * (Pick(3) ? 1.0 : 0.25);
+    const double sign = AOp.Type == TsxModelType::Withdraw ? -1 : 1;
+    AForeign.erase(AOp.ID);
+    if (Pick(3) == 0) {
+      static const std::pair<const char*, double> rates[] = {{"USD", 80}, {"USD", 92.5}, {"EUR", 100.25}};
+      const auto& [code, rate] = rates[Pick(3)];
+      AForeign[AOp.ID] = TsxForeign{code, sign * sum, rate};
+      AOp.Sum = sign * sum * rate;
+    } else
+      AOp.Sum = sign * sum;
+  }
+  std::vector<QUuid> Tags()
+  {
+    std::vector<QUuid> result;
+    for (const auto& tag : FRows.Tags)
+      if (Pick(4) == 0)
+        result.push_back(tag.first);
+    return result;
+  }
+
+  std::mt19937 FRandom;
+  const TsxRows& FRows;
+};
+
+int StepsPerSequence()
+{
+  bool ok = false;
+  const int steps = qEnvironmentVariableIntValue("TALLYRA_MIGRATION_STEPS", &ok);
+  return ok && steps > 0 ? steps : 40;
+}
+
+// --- the program ---------------------------------------------------------------------------------
+
+class MigrationSequence : public testing::TestWithParam<std::tuple<std::uint32_t, unsigned>>
+{
+protected:
+  void TearDown() override
+  {
+    Close();
+    TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
+    global.SetDefaultOwner("RUS");
+    global.SetMainCurrency(global.GetCurrency("RUB"));
+  }
+
+  static QString Folder() { return sxTest::HomeFolder() + QLatin1Char('/'); }
+  static QString File() { return Folder() + QStringLiteral("older.xml"); }
+
+  // The pages and the application manager over the file, opened as the program opens it: the
+  // past years come after the money control's first paint, a year per turn of the event loop.
+  void Open()
+  {
+    Pages = std::make_unique<TsxMoneyPages>();
+    Pages->resize(800, 600);
+    Pages->SetFileFolder(Folder());
+    Pages->SetConfigFileName(QStringLiteral("older.xml"));
+    Pages->SetDataFileName(QStringLiteral("older.xml"));
+    Manager = std::make_unique<TsxMoneyAppManager>(nullptr, Pages.get());
+    Manager->init();
+    // Backups are not what is checked here, and each migration step would make one.
+    Service().SetBackupService(nullptr);
+    // The operation dialog: a new operation is taken as asked, an edit answers with the record
+    // the step wants.
+    Pages->SetOnNewOperationRequest([](QObject*, TsxMoneyOperationInfo& AInfo) { AInfo.Result = true; });
+    Pages->SetOnEditOperationRequest([this](QObject*, TsxMoneyOperationInfo& AInfo) {
+      if (FDialog)
+        FDialog(AInfo);
+    });
+    // Another year chosen: its data read, then the settings written, as the main window does.
+    Pages->SetOnPeriodChanged([this](QObject*) {
+      Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+      if (Pages->DataLoadOK())
+        Manager->Save(TsxMoneyFiles{TsxMoneyFile::mofConfig});
+    });
+    Pages->DeferHistoryLoad();
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    ASSERT_TRUE(Pages->ConfigLoadOK());
+    ASSERT_TRUE(Pages->DataLoadOK());
+    Pages->show();
+    Pages->MoneyControl()->repaint();
+    for (int turn = 0; turn < 16 && Pages->HistoryPending(); ++turn)
+      QCoreApplication::processEvents();
+    Pages->EnsureHistoryLoaded();
+    Year = Pages->GetPeriodController()->Year();
+    MakeChart();
+  }
+  void Close()
+  {
+    Manager.reset();
+    Pages.reset();
+    TsxFiles::Clear();
+    TsxBindManager::Reset();
+  }
+  void Save()
+  {
+    Manager->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    Service().FlushDataCache();
+  }
+  void SaveAndReopen()
+  {
+    Save();
+    Close();
+    Open();
+  }
+  TsxDataFileService& Service() const { return *Manager->DataFileService(); }
+  std::uint32_t VersionInFile() const
+  {
+    QFile file(File());
+    if (!file.open(QIODevice::ReadOnly))
+      return 0;
+    const QByteArray bytes = file.readAll();
+    pugi::xml_document document;
+    if (!document.load_buffer(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+      return 0;
+    return document.child("TallyraFile").child("Header").child("FileFormat").attribute("FormatVersion").as_uint();
+  }
+
+  // What the model knows of the rows, from the rows as the file named them.
+  void MakeChart()
+  {
+    TsxMoneyControl* control = Pages->MoneyControl();
+    auto id = [](TsxCustomRow* ARow) {
+      if (ARow->ID().isNull())
+        ARow->SetID(QUuid::createUuid());
+      return ARow->ID();
+    };
+    // The rows of the file are the program's own rows.
+    const std::pair<QUuid, TsxCustomRow*> named[] = {
+      {Rows.Food, control->Expenses()->Kind(0)},
+      {Rows.Transport, control->Expenses()->Kind(2)},
+      {Rows.Job, control->Incomes()->JobIncomes()},
+      {Rows.OtherIncomes, control->Incomes()->OtherIncomes()},
+      {Rows.MovementAccounts, control->Movement()->Accounts()->Cash()},
+      {Rows.MovementInvestments, control->Movement()->Investments()}};
+    for (const auto& [rowID, row] : named)
+      ASSERT_EQ(id(row), rowID) << row->Title().toStdString();
+    ASSERT_NE(control->RowByID(Rows.Bread), nullptr);
+    for (const QUuid& holding : {Rows.Cash, Rows.Bank, Rows.Deposit, Rows.Realty})
+      ASSERT_NE(Pages->Portfolio()->RowByID(holding), nullptr);
+    Chart = TsxModelChart();
+    Chart.Incomes = id(control->Incomes());
+    Chart.Expenses = id(control->Expenses());
+    Chart.Parents = {{Rows.Food, Chart.Expenses},
+                     {Rows.Bread, Rows.Food},
+                     {Rows.Transport, Chart.Expenses},
+                     {Rows.Job, Chart.Incomes},
+                     {Rows.OtherIncomes, Chart.Incomes}};
+    Chart.Accounts = {Rows.Cash, Rows.Bank};
+    Chart.Investments = {Rows.Deposit, Rows.Realty};
+    for (const auto& tag : Rows.Tags)
+      Chart.Tags.insert(tag.first);
+    Chart.Movement = id(control->Movement());
+    std::function<void(TsxCustomRow*)> under = [&](TsxCustomRow* AParent) {
+      auto* tree = dynamic_cast<TsxTreeRow*>(AParent);
+      for (int i = 0; tree && i < tree->ChildRowsCount(); ++i)
+        if (TsxTreeRow* child = tree->ChildRow(i)) {
+          Chart.MovementParents[id(child)] = AParent->ID();
+          under(child);
+        }
+    };
+    under(control->Movement());
+    Chart.MovementKinds = {{Rows.Cash, id(control->Movement()->Accounts()->Cash())},
+                           {Rows.Bank, id(control->Movement()->Accounts()->BankAccount())},
+                           {Rows.Deposit, id(control->Movement()->Investments()->Deposits())},
+                           {Rows.Realty, id(control->Movement()->Investments()->Realty())}};
+  }
+
+  // --- the figures ------------------------------------------------------------------------------
+
+  // Every figure of the real grids that differs from the model's, one a line.
+  std::string Differences() const
+  {
+    const TsxModelFigures model = Fold(Chart, Operations, Year);
+    std::ostringstream out;
+    auto check = [&](const std::string& AWhat, double AActual, double AExpected) {
+      if (std::fabs(AActual - AExpected) > 1e-6 * (1 + std::fabs(AExpected)))
+        out << "  " << AWhat << ": expected " << AExpected << ", shown " << AActual << "\n";
+    };
+    TsxMoneyControl* control = Pages->MoneyControl();
+    auto table = [&](const std::string& AName, TsxCustomRow* ARow, const TsxModelRow& AExpected) {
+      if (!ARow) {
+        out << "  " << AName << ": no row\n";
+        return;
+      }
+      auto value = [&](int ACol) { return ARow->GetNode(ACol)->Value(); };
+      for (int m = 1; m <= 12; ++m) {
+        const TDateTime day = sxTest::Date(Year, m, 1);
+        check(AName + " fact of month " + std::to_string(m), value(control->Columns()->PeriodCol(false, day)),
+              AExpected.Fact[static_cast<std::size_t>(m - 1)]);
+        check(AName + " plan of month " + std::to_string(m), value(control->Columns()->PeriodCol(true, day)),
+              AExpected.Plan[static_cast<std::size_t>(m - 1)]);
+      }
+      check(AName + " year fact", value(control->Columns()->YearTotals()->GetIndex()), AExpected.YearFact);
+      check(AName + " year plan", value(control->Columns()->YearTotalsPlan()->GetIndex()), AExpected.YearPlan);
+      check(AName + " all years fact", value(control->Columns()->AllYearsTotals()->GetIndex()), AExpected.AllYearsFact);
+      check(AName + " all years plan", value(control->Columns()->AllYearsTotalsPlan()->GetIndex()),
+            AExpected.AllYearsPlan);
+    };
+    for (const auto& [id, row] : model.Categories) {
+      TsxCustomRow* real = control->RowByID(id);
+      table(Name(id), real, row);
+      if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(real)) {
+        const auto others = model.Others.find(id);
+        table(Name(id) + ".Прочее", group->Unknown(), others == model.Others.end() ? row : others->second);
+      }
+    }
+    table("Сальдо", control->Saldo(), model.Saldo);
+    for (const auto& [id, row] : model.Movement)
+      table(Name(id), control->RowByID(id), row);
+    // Every other row under "Доходы" and "Расходы" holds nothing (a tag row is another
+    // breakdown of its group, the model knows none).
+    std::set<const TsxCustomRow*> known;
+    for (const auto& [id, row] : model.Categories)
+      if (TsxCustomRow* real = control->RowByID(id)) {
+        known.insert(real);
+        if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(real))
+          known.insert(group->Unknown());
+      }
+    for (int r = 0; r < control->RowCount(); ++r) {
+      TsxCustomRow* row = control->GetRow(r);
+      const TsxCustomRow* top = row;
+      bool tagRow = false;
+      for (const TsxCustomRow* up = row; up; up = up->GetParentRow()) {
+        top = up;
+        tagRow = tagRow || TsxMoneyControl::IsTagRow(up);
+      }
+      if (!row->IsHeader() && !tagRow && !known.count(row) && (top == control->Incomes() || top == control->Expenses()))
+        table("the row " + row->Title().toStdString(), row, TsxModelRow());
+    }
+
+    TsxPortfolioControl* portfolio = Pages->Portfolio();
+    for (const auto& [id, account] : model.Accounts) {
+      TsxCustomRow* row = portfolio->RowByID(id);
+      if (!row) {
+        out << "  " << Name(id) << ": no row\n";
+        continue;
+      }
+      auto folio = [&](TsxVisualCol* (PCols::*AColumn)() const) {
+        return row->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
+      };
+      check(Name(id) + " in", folio(&PCols::BringIn), account.In);
+      check(Name(id) + " out", folio(&PCols::BringOut), account.Out);
+      check(Name(id) + " in, plan", folio(&PCols::BringInPlan), account.InPlan);
+      check(Name(id) + " out, plan", folio(&PCols::BringOutPlan), account.OutPlan);
+      check(Name(id) + " balance", folio(&PCols::CurrentAmount), account.Balance);
+    }
+
+    TsxTagsControl* tags = Pages->Tags();
+    for (const auto& [id, tag] : model.Tags) {
+      TsxTagsControlCategoryRow* row = tags->TagByID(id);
+      if (!row) {
+        out << "  " << Name(id) << ": no row\n";
+        continue;
+      }
+      auto value = [&](TsxVisualCol* AColumn) { return row->GetNode(AColumn->GetIndex())->Value(); };
+      check(Name(id) + " count", value(tags->Columns()->OpsCount()), tag.Count);
+      check(Name(id) + " sum", value(tags->Columns()->OpsTotals()), tag.Sum);
+      check(Name(id) + " all years count", value(tags->Columns()->AllYearsCount()), tag.AllYearsCount);
+      check(Name(id) + " all years sum", value(tags->Columns()->AllYearsTotals()), tag.AllYearsSum);
+    }
+
+    TsxMoneyOperations* list = Pages->Operations();
+    for (std::size_t m = 0; m < 12 && m < list->PeriodGroupRows().size(); ++m) {
+      TsxMoneyOperationRow* month = list->PeriodGroupRows()[m];
+      check("month row " + std::to_string(m + 1) + " fact",
+            list->OperationNode(month, TsxMoneyOperationsColumn::FactSumms)->Value(), model.MonthFact[m]);
+      check("month row " + std::to_string(m + 1) + " plan",
+            list->OperationNode(month, TsxMoneyOperationsColumn::PlanSumms)->Value(), model.MonthPlan[m]);
+    }
+    return out.str();
+  }
+
+  std::string Name(const QUuid& AID) const
+  {
+    const std::map<QUuid, const char*> names{{Rows.Food, "Питание"},
+                                             {Rows.Bread, "Хлеб"},
+                                             {Rows.Transport, "Проезд"},
+                                             {Rows.Job, "Работа"},
+                                             {Rows.OtherIncomes, "Прочие доходы"},
+                                             {Chart.Incomes, "Доходы"},
+                                             {Chart.Expenses, "Расходы"},
+                                             {Rows.Cash, "Кошелёк"},
+                                             {Rows.Bank, "Карта"},
+                                             {Rows.Deposit, "Вклад"},
+                                             {Rows.Realty, "Дача (недвижимость)"},
+                                             {Rows.MovementAccounts, "Движение: наличные"},
+                                             {Rows.MovementInvestments, "Движение: инвестиции"}};
+    if (const auto found = names.find(AID); found != names.end())
+      return found->second;
+    for (const auto& [id, title] : Rows.Tags)
+      if (id == AID)
+        return "метка " + title.toStdString();
+    if (TsxCustomRow* row = Pages->MoneyControl()->RowByID(AID))
+      return "движение: " + row->Title().toStdString();
+    return AID.toString().toStdString();
+  }
+  std::string Describe(const TsxModelOperation& AOp) const
+  {
+    static const char* types[] = {"income", "expense", "transfer", "withdrawal"};
+    std::ostringstream out;
+    out << (AOp.Plan ? "plan " : "") << types[static_cast<int>(AOp.Type)] << " of " << AOp.Sum;
+    if (const auto foreign = Foreign.find(AOp.ID); foreign != Foreign.end())
+      out << " (" << foreign->second.OwnSum << " " << foreign->second.Code.constData() << ")";
+    out << " on " << AOp.Day << "." << AOp.Month << "." << AOp.Year << " in " << Name(AOp.Category) << " from "
+        << Name(AOp.Account);
+    if (!AOp.Holding.isNull())
+      out << " to " << Name(AOp.Holding);
+    for (const QUuid& tag : AOp.Tags)
+      out << ", " << Name(tag);
+    return out.str();
+  }
+
+  // --- the steps, the way the program makes them ------------------------------------------------
+
+  // The record the operation dialog writes for a model operation.
+  TsxMoneyOperationInfo InfoOf(const TsxModelOperation& AOp) const
+  {
+    static const MOT types[] = {MOT::mtpIncomes, MOT::mtpExpenses, MOT::mtpPortfolioIncPos, MOT::mtpPortfolioDecPos};
+    TsxMoneyOperationInfo info;
+    info.OperationID = AOp.ID;
+    info.CategoryID = AOp.Category;
+    info.AccountID = AOp.Account;
+    info.PortfolioCategoryID = AOp.Holding;
+    info.OperationType = types[static_cast<int>(AOp.Type)];
+    info.OperationDate = sxTest::Date(AOp.Year, AOp.Month, AOp.Day);
+    info.IsPlan = AOp.Plan;
+    const auto foreign = Foreign.find(AOp.ID);
+    const bool own = foreign == Foreign.end();
+    info.Sum = info.AccSum = AOp.Sum;
+    info.TransferSum = AOp.Holding.isNull() ? 0 : AOp.Sum;
+    info.CurrencySum = own ? AOp.Sum : foreign->second.OwnSum;
+    info.CurrencyRate = info.AccRate = own ? 1 : foreign->second.Rate;
+    info.TransferRate = AOp.Holding.isNull() ? 0 : info.CurrencyRate;
+    info.CurrencyID = sxConstants::GlobalCurrencyList().GetCurrency(own ? "RUB" : foreign->second.Code)->ID();
+    for (const QUuid& tag : AOp.Tags)
+      info.TagList += (info.TagList.isEmpty() ? "" : ";") + QByteArray::fromStdString(Braced(tag));
+    return info;
+  }
+  void Add(const TsxModelOperation& AOp)
+  {
+    TsxMoneyOperationInfo info = InfoOf(AOp);
+    Pages->Operations()->NewOperationRequest(info);
+    Operations.push_back(AOp);
+  }
+  void Edit(const TsxModelOperation& AOp)
+  {
+    const TsxMoneyOperationInfo info = InfoOf(AOp);
+    FDialog = [&info](TsxMoneyOperationInfo& AInfo) {
+      AInfo = info;
+      AInfo.Result = true;
+    };
+    Pages->Operations()->EditOperationRequest(AOp.ID, 0.0);
+    FDialog = nullptr;
+    for (TsxModelOperation& op : Operations)
+      if (op.ID == AOp.ID)
+        op = AOp;
+  }
+  void Delete(const QUuid& AID)
+  {
+    Pages->Operations()->DeleteOperationRequest(AID);
+    std::erase_if(Operations, [&](const TsxModelOperation& AOp) { return AOp.ID == AID; });
+    Foreign.erase(AID);
+  }
+  // Another year chosen in the year list: what is unsaved saved first (the user answers "Да"),
+  // then the year.
+  void ChooseYear(int AYear)
+  {
+    if (Pages->DataChanged())
+      Save();
+    Manager->Supports<TsxAccountingService>()->SetSelectedYear(AYear);
+    Pages->EnsureHistoryLoaded();
+    Year = Pages->GetPeriodController()->Year();
+  }
+
+  // The totals an older program kept: each year's sums of its categories and groups.
+  TsxModelYearTotals KeptTotals() const
+  {
+    TsxModelChart chart;
+    chart.Incomes = Incomes;
+    chart.Expenses = Expenses;
+    chart.Parents = {{Rows.Food, Expenses},
+                     {Rows.Bread, Rows.Food},
+                     {Rows.Transport, Expenses},
+                     {Rows.Job, Incomes},
+                     {Rows.OtherIncomes, Incomes}};
+    return YearTotals(chart, Operations);
+  }
+
+  TsxRows Rows;
+  // the two top groups (their totals are not kept)
+  const QUuid Incomes = QUuid::createUuid(), Expenses = QUuid::createUuid();
+  TsxModelChart Chart;
+  std::vector<TsxModelOperation> Operations;
+  std::map<QUuid, TsxForeign> Foreign;
+  int Year = 0;
+  std::unique_ptr<TsxMoneyPages> Pages;
+  std::unique_ptr<TsxMoneyAppManager> Manager;
+  std::function<void(TsxMoneyOperationInfo&)> FDialog;
+};
+
+TEST_P(MigrationSequence, EveryFigureEqualsTheModelAfterTheMigrationAfterEveryStepAndAfterASaveAndAnOpen)
+{
+  const auto [version, seed] = GetParam();
+  TsxRandom random(seed * 7919u + version, Rows);
+  const int shown = sxClock::Today().year();
+  // The file the older program left: operations of the year shown, of the three before it and
+  // of the next.
+  for (int i = 0; i < 30; ++i)
+    Operations.push_back(random.NewOperation(shown - 3 + random.Pick(5), Foreign));
+  {
+    QFile file(File());
+    const QByteArray bytes = TsxOlderWriter(version, Rows).Write(shown, Operations, Foreign, KeptTotals());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+  }
+  Open();
+  if (HasFatalFailure())
+    return;
+  ASSERT_EQ(Year, shown);
+  // The migrations ran, and their data are written under the current version with the next
+  // flush of the cache.
+  EXPECT_TRUE(Service().DataPatched());
+  EXPECT_EQ(Service().GetLoadedFormatVersion(), TsxDataFileHeaderLoader::CurrentFormatVersion);
+  Service().FlushDataCache();
+  EXPECT_EQ(VersionInFile(), TsxDataFileHeaderLoader::CurrentFormatVersion);
+  std::string differences = Differences();
+  ASSERT_TRUE(differences.empty()) << "version " << version << ", seed " << seed << ", opened:\n" << differences;
+
+  const int steps = StepsPerSequence();
+  for (int step = 1; step <= steps; ++step) {
+    std::vector<TsxModelOperation> ofYear;
+    for (const TsxModelOperation& op : Operations)
+      if (op.Year == Year)
+        ofYear.push_back(op);
+    const TsxModelOperation* old =
+      ofYear.empty() ? nullptr : &ofYear[static_cast<std::size_t>(random.Pick(static_cast<int>(ofYear.size())))];
+    std::string what;
+    const int kind = random.Pick(20);
+    if (kind < 7 || !old) {
+      const TsxModelOperation op = random.NewOperation(Year, Foreign);
+      what = "add " + Describe(op);
+      Add(op);
+    } else if (kind < 13) {
+      const std::string before = Describe(*old);
+      const TsxModelOperation changed = random.Changed(*old, Foreign, what);
+      what = "edit the " + what + " of " + before + " into " + Describe(changed);
+      Edit(changed);
+    } else if (kind < 16) {
+      what = "delete " + Describe(*old);
+      Delete(old->ID);
+    } else if (kind < 18) {
+      const int year = shown - 3 + random.Pick(5);
+      what = "choose the year " + std::to_string(year);
+      ChooseYear(year);
+      ASSERT_EQ(Year, year) << "version " << version << ", seed " << seed << ", step " << step << " (" << what << ")";
+    } else {
+      what = "save and open again";
+      SaveAndReopen();
+      if (HasFatalFailure())
+        return;
+    }
+    QCoreApplication::processEvents(); // what the program's event loop does between two steps
+    differences = Differences();
+    ASSERT_TRUE(differences.empty()) << "version " << version << ", seed " << seed << ", step " << step << " ("
+                                     << what << "):\n"
+                                     << differences;
+  }
+  SaveAndReopen();
+  if (HasFatalFailure())
+    return;
+  differences = Differences();
+  ASSERT_TRUE(differences.empty()) << "version " << version << ", seed " << seed << ", saved and opened at the end:\n"
+                                   << differences;
+}
+
+INSTANTIATE_TEST_SUITE_P(OlderVersions, MigrationSequence,
+                         testing::Combine(testing::ValuesIn(cOlderVersions), testing::Values(1u, 2u)),
+                         [](const testing::TestParamInfo<MigrationSequence::ParamType>& AInfo) {
+                           return "version" + std::to_string(std::get<0>(AInfo.param)) + "_seed" +
+                                  std::to_string(std::get<1>(AInfo.param));
+                         });
+
+} // namespace sxMigrationSequence
