@@ -6,7 +6,7 @@
 // as the program opens it (header, settings, data, the migrations to the current version and
 // their save); then every figure the user sees equals the independent model's, and so it does
 // after every random step that follows (an operation added, edited or deleted, another year
-// chosen, the file saved and opened again). TALLYRA_MIGRATION_STEPS lengthens each sequence.
+// chosen, all years shown, the file saved and opened again). TALLYRA_MIGRATION_STEPS lengthens each sequence.
 
 #include "sxCurrencyModel.h"
 #include "sxMoneyModel.h"
@@ -743,15 +743,56 @@ protected:
     std::erase_if(Operations, [&](const TsxModelOperation& AOp) { return AOp.ID == AID; });
     Foreign.erase(AID);
   }
-  // Another year chosen in the year list: what is unsaved saved first (the user answers "Да"),
-  // then the year.
+  // Another year chosen in the year list (-1: "Все года"), as the main window takes it: what
+  // is unsaved saved first (the user answers "Да"), else the settings when the view changes
+  // between one year and all years; then the year.
   void ChooseYear(int AYear)
   {
+    TsxAccountingService* accounting = Manager->Supports<TsxAccountingService>();
     if (Pages->DataChanged())
       Save();
-    Manager->Supports<TsxAccountingService>()->SetSelectedYear(AYear);
+    else if ((AYear < 0) != accounting->GetAllYearsMode())
+      Manager->Save(TsxMoneyFiles{TsxMoneyFile::mofConfig});
+    accounting->SetSelectedYear(AYear);
     Pages->EnsureHistoryLoaded();
     Year = Pages->GetPeriodController()->Year();
+  }
+
+  // The main table in the all-years view: each year shown, plan and fact, "Итого" and "По всем
+  // годам" of every category, group and the saldo.
+  std::string AllYearsDifferences() const
+  {
+    const TsxPeriodController* periods = Pages->GetPeriodController();
+    if (!periods->AllYearsMode())
+      return "  not in the all-years view\n";
+    const TsxModelYearsFigures model =
+      FoldAllYears(Chart, Operations, periods->MinPeriodValue(), periods->MaxPeriodValue());
+    std::ostringstream out;
+    auto check = [&](const std::string& AWhat, double AActual, double AExpected) {
+      if (std::fabs(AActual - AExpected) > 1e-6 * (1 + std::fabs(AExpected)))
+        out << "  " << AWhat << ": expected " << AExpected << ", shown " << AActual << "\n";
+    };
+    TsxMoneyControlGridColumns* columns = Pages->MoneyControl()->Columns();
+    const auto row = [&](const std::string& AName, TsxCustomRow* ARow, const TsxModelYearsRow& AExpected) {
+      if (!ARow) {
+        out << "  " << AName << ": no row\n";
+        return;
+      }
+      auto value = [&](int ACol) { return ARow->GetNode(ACol)->Value(); };
+      for (const auto& [year, expected] : AExpected.Years) {
+        const std::string what = AName + " " + std::to_string(year);
+        check(what, value(columns->PeriodCol(false, sxTest::Date(year, 1, 1))), expected.first);
+        check(what + " plan", value(columns->PeriodCol(true, sxTest::Date(year, 1, 1))), expected.second);
+      }
+      check(AName + " Итого", value(columns->YearTotals()->GetIndex()), AExpected.RangeFact);
+      check(AName + " Итого plan", value(columns->YearTotalsPlan()->GetIndex()), AExpected.RangePlan);
+      check(AName + " По всем годам", value(columns->AllYearsTotals()->GetIndex()), AExpected.AllYearsFact);
+      check(AName + " По всем годам plan", value(columns->AllYearsTotalsPlan()->GetIndex()), AExpected.AllYearsPlan);
+    };
+    for (const auto& [id, expected] : model.Categories)
+      row(Name(id), Pages->MoneyControl()->RowByID(id), expected);
+    row("Сальдо", Pages->MoneyControl()->Saldo(), model.Saldo);
+    return out.str();
   }
 
   // The totals an older program kept: each year's sums of its categories and groups.
@@ -831,7 +872,16 @@ TEST_P(MigrationSequence, EveryFigureEqualsTheModelAfterTheMigrationAfterEverySt
       Delete(old->ID);
     } else if (kind < 18) {
       const int year = shown - 3 + random.Pick(5);
-      what = "choose the year " + std::to_string(year);
+      if (random.Pick(3) == 0) {
+        // A look at all years on the way.
+        ChooseYear(-1);
+        differences = AllYearsDifferences();
+        ASSERT_TRUE(differences.empty()) << "version " << version << ", seed " << seed << ", step " << step
+                                         << " (all years shown):\n"
+                                         << differences;
+        what = "all years, then ";
+      }
+      what += "choose the year " + std::to_string(year);
       ChooseYear(year);
       ASSERT_EQ(Year, year) << "version " << version << ", seed " << seed << ", step " << step << " (" << what << ")";
     } else {
