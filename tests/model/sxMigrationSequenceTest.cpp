@@ -1,21 +1,27 @@
-// Seeded random sequences over a data file written by an older program: for every older format
-// version the program still opens, random operations (incomes, expenses, transfers to a card
-// and a deposit and back, purchases of a dacha; facts and plans; roubles, dollars and euros; the
-// year shown, years before it and the next one; tags; the totals kept for every year) are
-// written in that version's layout by the simple writer below, not by the program. The file is opened through the data-file service
-// as the program opens it (header, settings, data, the migrations to the current version and
-// their save); then every figure the user sees equals the independent model's, and so it does
-// after every random step that follows (an operation added, edited or deleted, another year
-// chosen, all years shown, the file saved and opened again). TALLYRA_MIGRATION_STEPS lengthens each sequence.
+// Seeded random sequences over the data of an older program: for every older format version
+// the program still opens, random operations (incomes, expenses, transfers to a card and a
+// deposit and back, purchases of a dacha; facts and plans; roubles, dollars and euros, some
+// naming no currency; the year shown, years before it and the next one; tags; the totals kept
+// for every year) are written in that version's layout by the simple writer below, not by the
+// program, in the compressed form: as the one data file, or as the older pair of a settings
+// file and a data file. They are found and opened as the program starts (the search of the
+// program's folder, header, settings, data, the migrations to the current version, the pair
+// made into the one file); then every figure the user sees equals the independent model's,
+// and so it does after every random step that follows (an operation added, edited or deleted,
+// another year chosen, all years shown, the file saved and opened again).
+// TALLYRA_MIGRATION_STEPS lengthens each sequence; TALLYRA_MIGRATION_SEED_BASE, added to every
+// seed, runs other sequences.
 
 #include "sxCurrencyModel.h"
 #include "sxMoneyModel.h"
 
 #include "app/sxAccountingService.h"
+#include "app/sxDataFileSearch.h"
 #include "app/sxDataFileService.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
+#include "core/sxFileSystemRoutines.h"
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
 #include "grid/sxPeriodController.h"
@@ -100,11 +106,10 @@ public:
 
   // The file of AOperations with AActiveYear shown; ATotals are the totals it keeps by row and
   // year.
-  QByteArray Write(int AActiveYear, const std::vector<TsxModelOperation>& AOperations,
-                   const std::map<QUuid, TsxForeign>& AForeign, const TsxModelYearTotals& ATotals) const
+  void Write(pugi::xml_document& ADocument, int AActiveYear, const std::vector<TsxModelOperation>& AOperations,
+             const std::map<QUuid, TsxForeign>& AForeign, const TsxModelYearTotals& ATotals) const
   {
-    pugi::xml_document document;
-    pugi::xml_node root = document.append_child("TallyraFile");
+    pugi::xml_node root = ADocument.append_child("TallyraFile");
     root.append_attribute("AppVersionNumber") = "1.0.0.1";
     if (FVersion != cNoHeader)
       root.append_child("Header").append_child("FileFormat").append_attribute("FormatVersion") = FVersion;
@@ -131,9 +136,6 @@ public:
       }
     }
     WriteTotals(data, ATotals);
-    std::ostringstream out;
-    document.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
-    return QByteArray::fromStdString(out.str());
   }
 
 private:
@@ -282,6 +284,38 @@ private:
   const TsxRows& FRows;
 };
 
+// How the older program kept its data: one file, or the settings and the data in two.
+enum class TsxLayout
+{
+  OneFile,
+  TwoFiles
+};
+
+// The compressed form: the first four bytes of the zlib stream, "velmora" in UTF-16LE, the
+// stream.
+void WriteCompressed(const QString& APath, const pugi::xml_document& ADocument)
+{
+  std::ostringstream out;
+  ADocument.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+  const QByteArray stream = qCompress(QByteArray::fromStdString(out.str())).mid(4); // without Qt's length
+  QByteArray bytes = stream.left(4);
+  for (const char c : std::string_view("velmora"))
+    bytes.append(c).append('\0');
+  QFile file(APath);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes + stream) == bytes.size() + stream.size())
+    << APath.toStdString();
+}
+
+// The XML of a file in the compressed form; empty when there is none.
+QByteArray ReadCompressed(const QString& APath)
+{
+  QFile file(APath);
+  if (!file.open(QIODevice::ReadOnly))
+    return QByteArray();
+  // qUncompress takes the length first; a guess is enough, it grows its buffer.
+  return qUncompress(QByteArray("\0\0\x10\0", 4) + file.readAll().mid(18));
+}
+
 // --- the random operations ---------------------------------------------------------------------
 
 class TsxRandom
@@ -405,28 +439,61 @@ private:
   const TsxRows& FRows;
 };
 
+// Unoptimised sanitizer builds run a shorter sequence: the open with its migrations is what
+// they watch, and the steps after it are those the other sequences run there at length.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+constexpr int cSteps = 12;
+#else
+constexpr int cSteps = 40;
+#endif
+
 int StepsPerSequence()
 {
   bool ok = false;
   const int steps = qEnvironmentVariableIntValue("TALLYRA_MIGRATION_STEPS", &ok);
-  return ok && steps > 0 ? steps : 40;
+  return ok && steps > 0 ? steps : cSteps;
+}
+unsigned SeedBase()
+{
+  return static_cast<unsigned>(qEnvironmentVariableIntValue("TALLYRA_MIGRATION_SEED_BASE"));
 }
 
 // --- the program ---------------------------------------------------------------------------------
 
-class MigrationSequence : public testing::TestWithParam<std::tuple<std::uint32_t, unsigned>>
+class MigrationSequence : public testing::TestWithParam<std::tuple<std::uint32_t, TsxLayout>>
 {
 protected:
+  void SetUp() override { FUserFiles = sxFolders::UserFilesFolder(); }
   void TearDown() override
   {
     Close();
+    sxFolders::SetUserFilesFolder(FUserFiles);
     TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
     global.SetDefaultOwner("RUS");
     global.SetMainCurrency(global.GetCurrency("RUB"));
   }
 
   static QString Folder() { return sxTest::HomeFolder() + QLatin1Char('/'); }
-  static QString File() { return Folder() + QStringLiteral("older.xml"); }
+  static QString File() { return Folder() + sxDataFileSearch::DataFileName; }
+
+  // The older program's files in the program's folder, where the start-up looks first.
+  void WriteOlderFiles(std::uint32_t AVersion, TsxLayout ALayout, int AActiveYear)
+  {
+    pugi::xml_document document;
+    TsxOlderWriter(AVersion, Rows).Write(document, AActiveYear, Operations, Foreign, KeptTotals());
+    if (ALayout == TsxLayout::OneFile) {
+      WriteCompressed(File(), document);
+      return;
+    }
+    // The settings in one file, the data in the other, each under the header.
+    pugi::xml_document config, data;
+    config.reset(document);
+    data.reset(document);
+    config.child("TallyraFile").remove_child("MoneyControlData");
+    data.child("TallyraFile").remove_child("MoneyControlConfig");
+    WriteCompressed(Folder() + sxDataFileSearch::OldConfigFileName, config);
+    WriteCompressed(Folder() + sxDataFileSearch::OldDataFileName, data);
+  }
 
   // The pages and the application manager over the file, opened as the program opens it: the
   // past years come after the money control's first paint, a year per turn of the event loop.
@@ -434,13 +501,13 @@ protected:
   {
     Pages = std::make_unique<TsxMoneyPages>();
     Pages->resize(800, 600);
-    Pages->SetFileFolder(Folder());
-    Pages->SetConfigFileName(QStringLiteral("older.xml"));
-    Pages->SetDataFileName(QStringLiteral("older.xml"));
     Manager = std::make_unique<TsxMoneyAppManager>(nullptr, Pages.get());
     Manager->init();
     // Backups are not what is checked here, and each migration step would make one.
     Service().SetBackupService(nullptr);
+    Service().SetAppFolder(Folder());
+    Service().SetAppOnRemovableDrive(0);
+    ASSERT_TRUE(Service().CheckDataFilesOnAppStart());
     // The operation dialog: a new operation is taken as asked, an edit answers with the record
     // the step wants.
     Pages->SetOnNewOperationRequest([](QObject*, TsxMoneyOperationInfo& AInfo) { AInfo.Result = true; });
@@ -460,6 +527,9 @@ protected:
     ASSERT_TRUE(Pages->DataLoadOK());
     Pages->show();
     Pages->MoneyControl()->repaint();
+    // Once the data are shown, the older pair of files becomes the one file.
+    Service().ConvertDataFilesToLatestFormat();
+    Service().FlushDataCache();
     for (int turn = 0; turn < 16 && Pages->HistoryPending(); ++turn)
       QCoreApplication::processEvents();
     Pages->EnsureHistoryLoaded();
@@ -485,12 +555,9 @@ protected:
     Open();
   }
   TsxDataFileService& Service() const { return *Manager->DataFileService(); }
-  std::uint32_t VersionInFile() const
+  static std::uint32_t VersionInFile()
   {
-    QFile file(File());
-    if (!file.open(QIODevice::ReadOnly))
-      return 0;
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = ReadCompressed(File());
     pugi::xml_document document;
     if (!document.load_buffer(bytes.constData(), static_cast<std::size_t>(bytes.size())))
       return 0;
@@ -809,6 +876,7 @@ protected:
     return YearTotals(chart, Operations);
   }
 
+  QString FUserFiles;
   TsxRows Rows;
   // the two top groups (their totals are not kept)
   const QUuid Incomes = QUuid::createUuid(), Expenses = QUuid::createUuid();
@@ -823,30 +891,36 @@ protected:
 
 TEST_P(MigrationSequence, EveryFigureEqualsTheModelAfterTheMigrationAfterEveryStepAndAfterASaveAndAnOpen)
 {
-  const auto [version, seed] = GetParam();
-  TsxRandom random(seed * 7919u + version, Rows);
+  const std::uint32_t version = std::get<0>(GetParam());
+  const TsxLayout layout = std::get<1>(GetParam());
+  // Each version and layout a sequence of its own.
+  const unsigned seed = version * 2 + (layout == TsxLayout::TwoFiles ? 1 : 0) + SeedBase();
+  std::ostringstream caseName;
+  caseName << "version " << version << (layout == TsxLayout::TwoFiles ? " in two files" : "") << ", seed " << seed;
+  const std::string name = caseName.str();
+  TsxRandom random(seed, Rows);
   const int shown = sxClock::Today().year();
   // The file the older program left: operations of the year shown, of the three before it and
   // of the next.
   for (int i = 0; i < 30; ++i)
     Operations.push_back(random.NewOperation(shown - 3 + random.Pick(5), Foreign));
-  {
-    QFile file(File());
-    const QByteArray bytes = TsxOlderWriter(version, Rows).Write(shown, Operations, Foreign, KeptTotals());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-  }
+  WriteOlderFiles(version, layout, shown);
+  if (HasFatalFailure())
+    return;
   Open();
   if (HasFatalFailure())
     return;
   ASSERT_EQ(Year, shown);
-  // The migrations ran, and their data are written under the current version with the next
-  // flush of the cache.
+  // The migrations ran, and their data are in the one file under the current version; the
+  // older pair is gone.
   EXPECT_TRUE(Service().DataPatched());
   EXPECT_EQ(Service().GetLoadedFormatVersion(), TsxDataFileHeaderLoader::CurrentFormatVersion);
-  Service().FlushDataCache();
   EXPECT_EQ(VersionInFile(), TsxDataFileHeaderLoader::CurrentFormatVersion);
+  EXPECT_EQ(Pages->DataFilePathName(), File());
+  EXPECT_FALSE(QFile::exists(Folder() + sxDataFileSearch::OldConfigFileName));
+  EXPECT_FALSE(QFile::exists(Folder() + sxDataFileSearch::OldDataFileName));
   std::string differences = Differences();
-  ASSERT_TRUE(differences.empty()) << "version " << version << ", seed " << seed << ", opened:\n" << differences;
+  ASSERT_TRUE(differences.empty()) << name << ", opened:\n" << differences;
 
   const int steps = StepsPerSequence();
   for (int step = 1; step <= steps; ++step) {
@@ -876,14 +950,14 @@ TEST_P(MigrationSequence, EveryFigureEqualsTheModelAfterTheMigrationAfterEverySt
         // A look at all years on the way.
         ChooseYear(-1);
         differences = AllYearsDifferences();
-        ASSERT_TRUE(differences.empty()) << "version " << version << ", seed " << seed << ", step " << step
+        ASSERT_TRUE(differences.empty()) << name << ", step " << step
                                          << " (all years shown):\n"
                                          << differences;
         what = "all years, then ";
       }
       what += "choose the year " + std::to_string(year);
       ChooseYear(year);
-      ASSERT_EQ(Year, year) << "version " << version << ", seed " << seed << ", step " << step << " (" << what << ")";
+      ASSERT_EQ(Year, year) << name << ", step " << step << " (" << what << ")";
     } else {
       what = "save and open again";
       SaveAndReopen();
@@ -892,7 +966,7 @@ TEST_P(MigrationSequence, EveryFigureEqualsTheModelAfterTheMigrationAfterEverySt
     }
     QCoreApplication::processEvents(); // what the program's event loop does between two steps
     differences = Differences();
-    ASSERT_TRUE(differences.empty()) << "version " << version << ", seed " << seed << ", step " << step << " ("
+    ASSERT_TRUE(differences.empty()) << name << ", step " << step << " ("
                                      << what << "):\n"
                                      << differences;
   }
@@ -900,15 +974,16 @@ TEST_P(MigrationSequence, EveryFigureEqualsTheModelAfterTheMigrationAfterEverySt
   if (HasFatalFailure())
     return;
   differences = Differences();
-  ASSERT_TRUE(differences.empty()) << "version " << version << ", seed " << seed << ", saved and opened at the end:\n"
+  ASSERT_TRUE(differences.empty()) << name << ", saved and opened at the end:\n"
                                    << differences;
 }
 
 INSTANTIATE_TEST_SUITE_P(OlderVersions, MigrationSequence,
-                         testing::Combine(testing::ValuesIn(cOlderVersions), testing::Values(1u, 2u)),
+                         testing::Combine(testing::ValuesIn(cOlderVersions),
+                                          testing::Values(TsxLayout::OneFile, TsxLayout::TwoFiles)),
                          [](const testing::TestParamInfo<MigrationSequence::ParamType>& AInfo) {
-                           return "version" + std::to_string(std::get<0>(AInfo.param)) + "_seed" +
-                                  std::to_string(std::get<1>(AInfo.param));
+                           return "version" + std::to_string(std::get<0>(AInfo.param)) +
+                                  (std::get<1>(AInfo.param) == TsxLayout::TwoFiles ? "_twoFiles" : "_oneFile");
                          });
 
 } // namespace sxMigrationSequence
