@@ -61,7 +61,6 @@ constexpr std::uint32_t cAccountAmounts = 2016316;  // from here on: the amounts
 constexpr std::uint32_t cTransferAmounts = 2016318; // the amounts in the holding's currency
 constexpr std::uint32_t cTagIDs = 2016330;          // the operations name their tags by ID
 constexpr std::uint32_t cTagGroups = 2017341;       // every tag lies in a group
-// The oldest files keep a year's fact total as "Value" (later ones as "FactValue").
 const std::uint32_t cOlderVersions[] = {cNoHeader, cAccountAmounts, cTransferAmounts, cTagIDs,
                                         cTagGroups, 2018345,        2018353};
 
@@ -219,6 +218,7 @@ private:
         FRows.MovementAccounts);
     Row(movement, "Overturns:Accounts:Investments", FRows.MovementInvestments);
   }
+  // The oldest files keep a year's fact total as "Value", later ones as "FactValue".
   void WriteTotals(pugi::xml_node AData, const TsxModelYearTotals& ATotals) const
   {
     pugi::xml_node rows = AData.append_child("OperationsSummary").append_child("TemporalData");
@@ -439,13 +439,29 @@ private:
   const TsxRows& FRows;
 };
 
-// Unoptimised sanitizer builds run a shorter sequence: the open with its migrations is what
-// they watch, and the steps after it are those the other sequences run there at length.
+// Unoptimised sanitizer builds run each version in one layout (the two in turn) and a shorter
+// sequence: the open with its migrations is what they watch, and the steps after it are those
+// the other sequences run there at length.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+constexpr bool cSanitized = true;
 constexpr int cSteps = 12;
 #else
+constexpr bool cSanitized = false;
 constexpr int cSteps = 40;
 #endif
+
+std::vector<std::tuple<std::uint32_t, TsxLayout>> Cases()
+{
+  std::vector<std::tuple<std::uint32_t, TsxLayout>> cases;
+  bool twoFiles = false;
+  for (const std::uint32_t version : cOlderVersions) {
+    for (const TsxLayout layout : {TsxLayout::OneFile, TsxLayout::TwoFiles})
+      if (!cSanitized || (layout == TsxLayout::TwoFiles) == twoFiles)
+        cases.emplace_back(version, layout);
+    twoFiles = !twoFiles;
+  }
+  return cases;
+}
 
 int StepsPerSequence()
 {
@@ -979,8 +995,7 @@ TEST_P(MigrationSequence, EveryFigureEqualsTheModelAfterTheMigrationAfterEverySt
 }
 
 INSTANTIATE_TEST_SUITE_P(OlderVersions, MigrationSequence,
-                         testing::Combine(testing::ValuesIn(cOlderVersions),
-                                          testing::Values(TsxLayout::OneFile, TsxLayout::TwoFiles)),
+                         testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<MigrationSequence::ParamType>& AInfo) {
                            return "version" + std::to_string(std::get<0>(AInfo.param)) +
                                   (std::get<1>(AInfo.param) == TsxLayout::TwoFiles ? "_twoFiles" : "_oneFile");
