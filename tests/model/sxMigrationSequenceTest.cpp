@@ -61,8 +61,8 @@ constexpr std::uint32_t cAccountAmounts = 2016316;  // from here on: the amounts
 constexpr std::uint32_t cTransferAmounts = 2016318; // the amounts in the holding's currency
 constexpr std::uint32_t cTagIDs = 2016330;          // the operations name their tags by ID
 constexpr std::uint32_t cTagGroups = 2017341;       // every tag lies in a group
-const std::uint32_t cOlderVersions[] = {cNoHeader, cAccountAmounts, cTransferAmounts, cTagIDs,
-                                        cTagGroups, 2018345,        2018353};
+const std::uint32_t cOlderVersions[] = {cNoHeader,  cAccountAmounts, cTransferAmounts, cTagIDs,
+                                        cTagGroups, 2018345,         2018353};
 
 // The rows the file names, each with an identity of its own.
 struct TsxRows
@@ -152,8 +152,8 @@ private:
   // A row the user added under AParent.
   static void UserRow(pugi::xml_node AParent, const QUuid& AID, const char* ATitle, bool AHolding)
   {
-    const std::string appointment = std::string(AParent.attribute("Appointment").value()) + ":UserDefined:" +
-                                    QUuid::createUuid().toString(QUuid::Id128).toStdString();
+    const std::string appointment = std::string(AParent.attribute("Appointment").value()) +
+                                    ":UserDefined:" + QUuid::createUuid().toString(QUuid::Id128).toStdString();
     pugi::xml_node row = Row(AParent, appointment, AID);
     row.append_attribute("Title") = ATitle;
     row.append_attribute("UserAdd") = "true";
@@ -590,13 +590,12 @@ protected:
       return ARow->ID();
     };
     // The rows of the file are the program's own rows.
-    const std::pair<QUuid, TsxCustomRow*> named[] = {
-      {Rows.Food, control->Expenses()->Kind(0)},
-      {Rows.Transport, control->Expenses()->Kind(2)},
-      {Rows.Job, control->Incomes()->JobIncomes()},
-      {Rows.OtherIncomes, control->Incomes()->OtherIncomes()},
-      {Rows.MovementAccounts, control->Movement()->Accounts()->Cash()},
-      {Rows.MovementInvestments, control->Movement()->Investments()}};
+    const std::pair<QUuid, TsxCustomRow*> named[] = {{Rows.Food, control->Expenses()->Kind(0)},
+                                                     {Rows.Transport, control->Expenses()->Kind(2)},
+                                                     {Rows.Job, control->Incomes()->JobIncomes()},
+                                                     {Rows.OtherIncomes, control->Incomes()->OtherIncomes()},
+                                                     {Rows.MovementAccounts, control->Movement()->Accounts()->Cash()},
+                                                     {Rows.MovementInvestments, control->Movement()->Investments()}};
     for (const auto& [rowID, row] : named)
       ASSERT_EQ(id(row), rowID) << row->Title().toStdString();
     ASSERT_NE(control->RowByID(Rows.Bread), nullptr);
@@ -966,9 +965,7 @@ TEST_P(MigrationSequence, EveryFigureEqualsTheModelAfterTheMigrationAfterEverySt
         // A look at all years on the way.
         ChooseYear(-1);
         differences = AllYearsDifferences();
-        ASSERT_TRUE(differences.empty()) << name << ", step " << step
-                                         << " (all years shown):\n"
-                                         << differences;
+        ASSERT_TRUE(differences.empty()) << name << ", step " << step << " (all years shown):\n" << differences;
         what = "all years, then ";
       }
       what += "choose the year " + std::to_string(year);
@@ -982,20 +979,16 @@ TEST_P(MigrationSequence, EveryFigureEqualsTheModelAfterTheMigrationAfterEverySt
     }
     QCoreApplication::processEvents(); // what the program's event loop does between two steps
     differences = Differences();
-    ASSERT_TRUE(differences.empty()) << name << ", step " << step << " ("
-                                     << what << "):\n"
-                                     << differences;
+    ASSERT_TRUE(differences.empty()) << name << ", step " << step << " (" << what << "):\n" << differences;
   }
   SaveAndReopen();
   if (HasFatalFailure())
     return;
   differences = Differences();
-  ASSERT_TRUE(differences.empty()) << name << ", saved and opened at the end:\n"
-                                   << differences;
+  ASSERT_TRUE(differences.empty()) << name << ", saved and opened at the end:\n" << differences;
 }
 
-INSTANTIATE_TEST_SUITE_P(OlderVersions, MigrationSequence,
-                         testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(OlderVersions, MigrationSequence, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<MigrationSequence::ParamType>& AInfo) {
                            return "version" + std::to_string(std::get<0>(AInfo.param)) +
                                   (std::get<1>(AInfo.param) == TsxLayout::TwoFiles ? "_twoFiles" : "_oneFile");
