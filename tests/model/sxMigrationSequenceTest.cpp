@@ -290,6 +290,10 @@ enum class TsxLayout
   OneFile,
   TwoFiles
 };
+void PrintTo(TsxLayout ALayout, std::ostream* AOut)
+{
+  *AOut << (ALayout == TsxLayout::TwoFiles ? "two files" : "one file");
+}
 
 // The compressed form: the first four bytes of the zlib stream, "velmora" in UTF-16LE, the
 // stream.
