@@ -3,6 +3,8 @@
 // after every step every figure the user sees equals the independent model's; so it does after a
 // save and a fresh load of the saved file. TALLYRA_MODEL_STEPS lengthens each sequence.
 
+#include "sxFigureComparisons.h"
+#include "sxSequenceOperations.h"
 #include "sxSequencePages.h"
 #include "sxCurrencyModel.h"
 #include "sxMoneyModel.h"
@@ -30,26 +32,20 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
-#include <cmath>
 #include <memory>
 #include <random>
-#include <set>
 #include <sstream>
 
 namespace {
 
 using namespace sxModel;
 using MOT = TsxMoneyOperationType;
-using PCols = TsxPortfolioControlGridColumns;
 
 using sxTest::Date;
 
 // The rows the sequence books on, by the names the failures print.
-struct TsxRows
+struct TsxRows : sxSequenceOperations::TsxBookRows
 {
-  QUuid Food, Bread, Transport, Job, OtherIncomes; // categories
-  QUuid Cash, Bank, Deposit, Realty;               // holdings
-  QUuid MovementAccounts, MovementInvestments;     // categories of transfers
   std::vector<QUuid> Tags;
   // A tag group made on the tags page, and its tags (among Tags)
   QUuid TagGroup;
@@ -220,113 +216,17 @@ protected:
     // A holding keeps its currency through a conversion: what it holds is in its own amounts.
     const TsxModelFigures own = Fold(Chart, InOwnAmounts(all), Year);
     std::ostringstream out;
-    auto check = [&](const std::string& AWhat, double AActual, double AExpected) {
-      if (std::fabs(AActual - AExpected) > 1e-6 * (1 + std::fabs(AExpected)))
-        out << "  " << AWhat << ": expected " << AExpected << ", shown " << AActual << "\n";
-    };
-    TsxMoneyControl* control = Pages->MoneyControl();
-    auto table = [&](const std::string& AName, TsxCustomRow* ARow, const TsxModelRow& AExpected) {
-      if (!ARow) {
-        out << "  " << AName << ": no row\n";
-        return;
-      }
-      auto value = [&](int ACol) { return ARow->GetNode(ACol)->Value(); };
-      for (int m = 1; m <= 12; ++m) {
-        const TDateTime day = Date(Year, m, 1);
-        check(AName + " fact of month " + std::to_string(m), value(control->Columns()->PeriodCol(false, day)),
-              AExpected.Fact[static_cast<std::size_t>(m - 1)]);
-        check(AName + " plan of month " + std::to_string(m), value(control->Columns()->PeriodCol(true, day)),
-              AExpected.Plan[static_cast<std::size_t>(m - 1)]);
-      }
-      check(AName + " year fact", value(control->Columns()->YearTotals()->GetIndex()), AExpected.YearFact);
-      check(AName + " year plan", value(control->Columns()->YearTotalsPlan()->GetIndex()), AExpected.YearPlan);
-      check(AName + " all years fact", value(control->Columns()->AllYearsTotals()->GetIndex()), AExpected.AllYearsFact);
-      check(AName + " all years plan", value(control->Columns()->AllYearsTotalsPlan()->GetIndex()),
-            AExpected.AllYearsPlan);
-    };
-    for (const auto& [id, row] : model.Categories) {
-      TsxCustomRow* real = control->RowByID(id);
-      table(Name(id), real, row);
-      if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(real)) {
-        const auto others = model.Others.find(id);
-        table(Name(id) + ".Прочее", group->Unknown(), others == model.Others.end() ? row : others->second);
-      }
-    }
-    table("Сальдо", control->Saldo(), model.Saldo);
-    for (const auto& [id, row] : model.Movement)
-      table(Name(id), control->RowByID(id), row);
-    // Every other row under "Доходы" and "Расходы" holds nothing (a tag row is another
-    // breakdown of its group, the model knows none).
-    std::set<const TsxCustomRow*> known;
-    for (const auto& [id, row] : model.Categories)
-      if (TsxCustomRow* real = control->RowByID(id)) {
-        known.insert(real);
-        if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(real))
-          known.insert(group->Unknown());
-      }
-    for (int r = 0; r < control->RowCount(); ++r) {
-      TsxCustomRow* row = control->GetRow(r);
-      const TsxCustomRow* top = row;
-      bool tagRow = false;
-      for (const TsxCustomRow* up = row; up; up = up->GetParentRow()) {
-        top = up;
-        tagRow = tagRow || TsxMoneyControl::IsTagRow(up);
-      }
-      if (!row->IsHeader() && !tagRow && !known.count(row) && (top == control->Incomes() || top == control->Expenses()))
-        table("the row " + row->Title().toStdString(), row, TsxModelRow());
-    }
-
+    const sxFigureComparisons::TsxCheck check = sxFigureComparisons::LineForEachDifference(out);
+    const sxFigureComparisons::TsxName name = [this](const QUuid& AID) { return Name(AID); };
+    sxFigureComparisons::MainTable(check, out, name, Pages->MoneyControl(), model, Year);
     // The portfolio and the tags show past years: their pages wait for them, so they are
     // compared once the past years are there.
-    const bool pastYearsThere = !Pages->HistoryPending();
-    TsxPortfolioControl* portfolio = Pages->Portfolio();
-    for (const auto& [id, account] : model.Accounts) {
-      if (!pastYearsThere)
-        break;
-      TsxCustomRow* row = portfolio->RowByID(id);
-      if (!row) {
-        out << "  " << Name(id) << ": no row\n";
-        continue;
-      }
-      auto folio = [&](TsxVisualCol* (PCols::*AColumn)() const) {
-        return row->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
-      };
-      check(Name(id) + " in", folio(&PCols::BringIn), account.In);
-      check(Name(id) + " out", folio(&PCols::BringOut), account.Out);
-      check(Name(id) + " in, plan", folio(&PCols::BringInPlan), account.InPlan);
-      check(Name(id) + " out, plan", folio(&PCols::BringOutPlan), account.OutPlan);
-      check(Name(id) + " balance", folio(&PCols::CurrentAmount), own.Accounts.at(id).Balance);
-    }
-
-    TsxTagsControl* tags = Pages->Tags();
-    if (pastYearsThere)
+    if (!Pages->HistoryPending()) {
+      sxFigureComparisons::Portfolio(check, out, name, Pages->Portfolio(), model, own);
       TagGroupDifferences(model, check);
-    for (const auto& [id, tag] : model.Tags) {
-      if (!pastYearsThere)
-        break;
-      TsxTagsControlCategoryRow* row = tags->TagByID(id);
-      if (!row) {
-        out << "  " << Name(id) << ": no row\n";
-        continue;
-      }
-      auto value = [&](TsxVisualCol* AColumn) { return row->GetNode(AColumn->GetIndex())->Value(); };
-      check(Name(id) + " count", value(tags->Columns()->OpsCount()), tag.Count);
-      check(Name(id) + " sum", value(tags->Columns()->OpsTotals()), tag.Sum);
-      check(Name(id) + " all years count", value(tags->Columns()->AllYearsCount()), tag.AllYearsCount);
-      check(Name(id) + " all years sum", value(tags->Columns()->AllYearsTotals()), tag.AllYearsSum);
-      // "Нет операций с меткой" shows exactly while no operation carries the tag.
-      check(Name(id) + " shows no operations", row->NoOps() && row->NoOps()->Visible() ? 1 : 0,
-            tag.AllYearsCount == 0 ? 1 : 0);
+      sxFigureComparisons::Tags(check, out, name, Pages->Tags(), model);
     }
-
-    TsxMoneyOperations* list = Pages->Operations();
-    for (std::size_t m = 0; m < 12 && m < list->PeriodGroupRows().size(); ++m) {
-      TsxMoneyOperationRow* month = list->PeriodGroupRows()[m];
-      check("month row " + std::to_string(m + 1) + " fact",
-            list->OperationNode(month, TsxMoneyOperationsColumn::FactSumms)->Value(), model.MonthFact[m]);
-      check("month row " + std::to_string(m + 1) + " plan",
-            list->OperationNode(month, TsxMoneyOperationsColumn::PlanSumms)->Value(), model.MonthPlan[m]);
-    }
+    sxFigureComparisons::OperationMonths(check, Pages->Operations(), model);
     return out.str();
   }
 
@@ -631,41 +531,13 @@ public:
 
 private:
   QUuid Account() { return Pick(3) ? FRows.Cash : FRows.Bank; }
-  void Kind(TsxModelOperation& AOp)
+  void Kind(TsxModelOperation& AOp) { sxSequenceOperations::PickKind(PickFn(), FRows, AOp); }
+  void Category(TsxModelOperation& AOp) { sxSequenceOperations::PickCategory(PickFn(), FRows, AOp); }
+  sxSequenceOperations::TsxPick PickFn()
   {
-    AOp.Account = Account();
-    switch (Pick(6)) {
-    case 0:
-    case 1: AOp.Type = TsxModelType::Income; break;
-    case 2:
-      AOp.Type = TsxModelType::Transfer; // from the wallet to the card
-      AOp.Account = FRows.Cash;
-      AOp.Holding = FRows.Bank;
-      break;
-    case 3:
-      AOp.Type = Pick(2) ? TsxModelType::Transfer : TsxModelType::Withdraw; // the deposit
-      AOp.Holding = FRows.Deposit;
-      break;
-    default:
-      AOp.Type = TsxModelType::Expense;
-      if (Pick(5) == 0)
-        AOp.Holding = FRows.Realty;
-      break;
-    }
-    Category(AOp);
+    return [this](int AUpTo) { return Pick(AUpTo); };
   }
-  void Category(TsxModelOperation& AOp)
-  {
-    switch (AOp.Type) {
-    case TsxModelType::Income: AOp.Category = Pick(2) ? FRows.Job : FRows.OtherIncomes; break;
-    case TsxModelType::Expense: {
-      const QUuid categories[] = {FRows.Food, FRows.Bread, FRows.Transport};
-      AOp.Category = categories[Pick(3)];
-      break;
-    }
-    default: AOp.Category = AOp.Holding == FRows.Deposit ? FRows.MovementInvestments : FRows.MovementAccounts; break;
-    }
-  }
+
   void Amount(TsxModelOperation& AOp)
   {
     // Whole amounts and amounts with kopecks; a withdrawal is stored negative.
