@@ -261,12 +261,7 @@ protected:
   void Edit(const TsxHoldingOperation& AOp)
   {
     const TsxMoneyOperationInfo info = InfoOf(AOp);
-    FDialog = [&info](TsxMoneyOperationInfo& AInfo) {
-      AInfo = info;
-      AInfo.Result = true;
-    };
-    Pages->Operations()->EditOperationRequest(AOp.ID, 0.0);
-    FDialog = nullptr;
+    sxSequencePages::EditAnswered(*Pages, FDialog, AOp.ID, info);
     for (TsxHoldingOperation& op : Operations)
       if (op.ID == AOp.ID)
         op = AOp;

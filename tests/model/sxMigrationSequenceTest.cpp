@@ -14,6 +14,7 @@
 
 #include "sxCurrencyModel.h"
 #include "sxFigureComparisons.h"
+#include "sxSequencePages.h"
 #include "sxSequenceOperations.h"
 #include "sxMoneyModel.h"
 
@@ -577,32 +578,9 @@ protected:
     ASSERT_NE(control->RowByID(Rows.Bread), nullptr);
     for (const QUuid& holding : {Rows.Cash, Rows.Bank, Rows.Deposit, Rows.Realty})
       ASSERT_NE(Pages->Portfolio()->RowByID(holding), nullptr);
-    Chart = TsxModelChart();
-    Chart.Incomes = id(control->Incomes());
-    Chart.Expenses = id(control->Expenses());
-    Chart.Parents = {{Rows.Food, Chart.Expenses},
-                     {Rows.Bread, Rows.Food},
-                     {Rows.Transport, Chart.Expenses},
-                     {Rows.Job, Chart.Incomes},
-                     {Rows.OtherIncomes, Chart.Incomes}};
-    Chart.Accounts = {Rows.Cash, Rows.Bank};
-    Chart.Investments = {Rows.Deposit, Rows.Realty};
+    Chart = sxSequenceOperations::BookChart(control, Rows);
     for (const auto& tag : Rows.Tags)
       Chart.Tags.insert(tag.first);
-    Chart.Movement = id(control->Movement());
-    std::function<void(TsxCustomRow*)> under = [&](TsxCustomRow* AParent) {
-      auto* tree = dynamic_cast<TsxTreeRow*>(AParent);
-      for (int i = 0; tree && i < tree->ChildRowsCount(); ++i)
-        if (TsxTreeRow* child = tree->ChildRow(i)) {
-          Chart.MovementParents[id(child)] = AParent->ID();
-          under(child);
-        }
-    };
-    under(control->Movement());
-    Chart.MovementKinds = {{Rows.Cash, id(control->Movement()->Accounts()->Cash())},
-                           {Rows.Bank, id(control->Movement()->Accounts()->BankAccount())},
-                           {Rows.Deposit, id(control->Movement()->Investments()->Deposits())},
-                           {Rows.Realty, id(control->Movement()->Investments()->Realty())}};
   }
 
   // --- the figures ------------------------------------------------------------------------------
@@ -623,21 +601,8 @@ protected:
 
   std::string Name(const QUuid& AID) const
   {
-    const std::map<QUuid, const char*> names{{Rows.Food, "Питание"},
-                                             {Rows.Bread, "Хлеб"},
-                                             {Rows.Transport, "Проезд"},
-                                             {Rows.Job, "Работа"},
-                                             {Rows.OtherIncomes, "Прочие доходы"},
-                                             {Chart.Incomes, "Доходы"},
-                                             {Chart.Expenses, "Расходы"},
-                                             {Rows.Cash, "Кошелёк"},
-                                             {Rows.Bank, "Карта"},
-                                             {Rows.Deposit, "Вклад"},
-                                             {Rows.Realty, "Дача (недвижимость)"},
-                                             {Rows.MovementAccounts, "Движение: наличные"},
-                                             {Rows.MovementInvestments, "Движение: инвестиции"}};
-    if (const auto found = names.find(AID); found != names.end())
-      return found->second;
+    if (std::string name = sxSequenceOperations::BookRowName(Rows, Chart, AID); !name.empty())
+      return name;
     for (const auto& [id, title] : Rows.Tags)
       if (id == AID)
         return "метка " + title.toStdString();
@@ -696,12 +661,7 @@ protected:
   void Edit(const TsxModelOperation& AOp)
   {
     const TsxMoneyOperationInfo info = InfoOf(AOp);
-    FDialog = [&info](TsxMoneyOperationInfo& AInfo) {
-      AInfo = info;
-      AInfo.Result = true;
-    };
-    Pages->Operations()->EditOperationRequest(AOp.ID, 0.0);
-    FDialog = nullptr;
+    sxSequencePages::EditAnswered(*Pages, FDialog, AOp.ID, info);
     for (TsxModelOperation& op : Operations)
       if (op.ID == AOp.ID)
         op = AOp;

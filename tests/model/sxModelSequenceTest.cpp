@@ -174,32 +174,8 @@ protected:
       Rows.Tags.push_back(Pages->Tags()->AddTag(QString::fromUtf8(name), QString(), QUuid())->ID());
     MakeTagGroup();
 
-    Chart.Incomes = id(control->Incomes());
-    Chart.Expenses = id(control->Expenses());
-    Chart.Parents = {{Rows.Food, Chart.Expenses},
-                     {Rows.Bread, Rows.Food},
-                     {Rows.Transport, Chart.Expenses},
-                     {Rows.Job, Chart.Incomes},
-                     {Rows.OtherIncomes, Chart.Incomes}};
-    Chart.Accounts = {Rows.Cash, Rows.Bank};
-    Chart.Investments = {Rows.Deposit, Rows.Realty};
+    Chart = sxSequenceOperations::BookChart(control, Rows);
     Chart.Tags = {Rows.Tags.begin(), Rows.Tags.end()};
-    // The movement rows as the main table lays them out, and the kinds the four holdings
-    // move under.
-    Chart.Movement = id(control->Movement());
-    std::function<void(TsxCustomRow*)> under = [&](TsxCustomRow* AParent) {
-      auto* tree = dynamic_cast<TsxTreeRow*>(AParent);
-      for (int i = 0; tree && i < tree->ChildRowsCount(); ++i)
-        if (TsxTreeRow* child = tree->ChildRow(i)) {
-          Chart.MovementParents[id(child)] = AParent->ID();
-          under(child);
-        }
-    };
-    under(control->Movement());
-    Chart.MovementKinds = {{Rows.Cash, id(control->Movement()->Accounts()->Cash())},
-                           {Rows.Bank, id(control->Movement()->Accounts()->BankAccount())},
-                           {Rows.Deposit, id(control->Movement()->Investments()->Deposits())},
-                           {Rows.Realty, id(control->Movement()->Investments()->Realty())}};
   }
 
   // --- the figures --------------------------------------------------------------------------
@@ -244,21 +220,8 @@ protected:
   }
   std::string Name(const QUuid& AID) const
   {
-    const std::map<QUuid, const char*> names{{Rows.Food, "Питание"},
-                                             {Rows.Bread, "Хлеб"},
-                                             {Rows.Transport, "Проезд"},
-                                             {Rows.Job, "Работа"},
-                                             {Rows.OtherIncomes, "Прочие доходы"},
-                                             {Chart.Incomes, "Доходы"},
-                                             {Chart.Expenses, "Расходы"},
-                                             {Rows.Cash, "Кошелёк"},
-                                             {Rows.Bank, "Карта"},
-                                             {Rows.Deposit, "Вклад"},
-                                             {Rows.Realty, "Дача (недвижимость)"},
-                                             {Rows.MovementAccounts, "Движение: наличные"},
-                                             {Rows.MovementInvestments, "Движение: инвестиции"}};
-    if (const auto found = names.find(AID); found != names.end())
-      return found->second;
+    if (std::string name = sxSequenceOperations::BookRowName(Rows, Chart, AID); !name.empty())
+      return name;
     for (std::size_t i = 0; i < Rows.Tags.size(); ++i)
       if (Rows.Tags[i] == AID)
         return "метка " + std::to_string(i + 1);
@@ -335,12 +298,7 @@ protected:
   void Edit(const TsxModelOperation& AOperation)
   {
     const TsxMoneyOperationInfo info = InfoOf(AOperation);
-    FDialog = [&info](TsxMoneyOperationInfo& AInfo) {
-      AInfo = info;
-      AInfo.Result = true;
-    };
-    Pages->Operations()->EditOperationRequest(AOperation.ID, 0.0);
-    FDialog = nullptr;
+    sxSequencePages::EditAnswered(*Pages, FDialog, AOperation.ID, info);
     for (TsxModelOperation& op : Operations)
       if (op.ID == AOperation.ID)
         op = AOperation;

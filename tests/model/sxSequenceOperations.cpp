@@ -1,5 +1,11 @@
 #include "sxSequenceOperations.h"
 
+#include "money/sxAccountingGroups.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+
+#include <map>
+
 namespace sxSequenceOperations {
 
 using namespace sxModel;
@@ -39,6 +45,61 @@ void PickCategory(const TsxPick& APick, const TsxBookRows& ARows, TsxModelOperat
   }
   default: AOp.Category = AOp.Holding == ARows.Deposit ? ARows.MovementInvestments : ARows.MovementAccounts; break;
   }
+}
+
+QUuid IdentityOf(TsxCustomRow* ARow)
+{
+  if (ARow->ID().isNull())
+    ARow->SetID(QUuid::createUuid());
+  return ARow->ID();
+}
+
+TsxModelChart BookChart(TsxMoneyControl* AControl, const TsxBookRows& ARows)
+{
+  TsxModelChart chart;
+  chart.Incomes = IdentityOf(AControl->Incomes());
+  chart.Expenses = IdentityOf(AControl->Expenses());
+  chart.Parents = {{ARows.Food, chart.Expenses},
+                   {ARows.Bread, ARows.Food},
+                   {ARows.Transport, chart.Expenses},
+                   {ARows.Job, chart.Incomes},
+                   {ARows.OtherIncomes, chart.Incomes}};
+  chart.Accounts = {ARows.Cash, ARows.Bank};
+  chart.Investments = {ARows.Deposit, ARows.Realty};
+  chart.Movement = IdentityOf(AControl->Movement());
+  std::function<void(TsxCustomRow*)> under = [&](TsxCustomRow* AParent) {
+    auto* tree = dynamic_cast<TsxTreeRow*>(AParent);
+    for (int i = 0; tree && i < tree->ChildRowsCount(); ++i)
+      if (TsxTreeRow* child = tree->ChildRow(i)) {
+        chart.MovementParents[IdentityOf(child)] = AParent->ID();
+        under(child);
+      }
+  };
+  under(AControl->Movement());
+  chart.MovementKinds = {{ARows.Cash, IdentityOf(AControl->Movement()->Accounts()->Cash())},
+                         {ARows.Bank, IdentityOf(AControl->Movement()->Accounts()->BankAccount())},
+                         {ARows.Deposit, IdentityOf(AControl->Movement()->Investments()->Deposits())},
+                         {ARows.Realty, IdentityOf(AControl->Movement()->Investments()->Realty())}};
+  return chart;
+}
+
+std::string BookRowName(const TsxBookRows& ARows, const TsxModelChart& AChart, const QUuid& AID)
+{
+  const std::map<QUuid, const char*> names{{ARows.Food, "Питание"},
+                                           {ARows.Bread, "Хлеб"},
+                                           {ARows.Transport, "Проезд"},
+                                           {ARows.Job, "Работа"},
+                                           {ARows.OtherIncomes, "Прочие доходы"},
+                                           {AChart.Incomes, "Доходы"},
+                                           {AChart.Expenses, "Расходы"},
+                                           {ARows.Cash, "Кошелёк"},
+                                           {ARows.Bank, "Карта"},
+                                           {ARows.Deposit, "Вклад"},
+                                           {ARows.Realty, "Дача (недвижимость)"},
+                                           {ARows.MovementAccounts, "Движение: наличные"},
+                                           {ARows.MovementInvestments, "Движение: инвестиции"}};
+  const auto found = names.find(AID);
+  return found == names.end() ? std::string() : std::string(found->second);
 }
 
 } // namespace sxSequenceOperations

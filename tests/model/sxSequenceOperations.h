@@ -6,6 +6,10 @@
 
 #include <QUuid>
 #include <functional>
+#include <string>
+
+class TsxCustomRow;
+class TsxMoneyControl;
 
 namespace sxSequenceOperations {
 
@@ -25,5 +29,16 @@ using TsxPick = std::function<int(int AUpTo)>;
 void PickKind(const TsxPick& APick, const TsxBookRows& ARows, sxModel::TsxModelOperation& AOp);
 // A category that fits the operation's kind and holding.
 void PickCategory(const TsxPick& APick, const TsxBookRows& ARows, sxModel::TsxModelOperation& AOp);
+
+// The row's identity, one given first where it has none.
+QUuid IdentityOf(TsxCustomRow* ARow);
+
+// What the model knows of the main table over ARows: the two top groups, the categories under
+// them, the holdings, the movement rows as the main table lays them out and the kinds the four
+// holdings move under (the tags are the sequence's own).
+sxModel::TsxModelChart BookChart(TsxMoneyControl* AControl, const TsxBookRows& ARows);
+
+// The name a failure prints for one of ARows or the top groups of AChart; empty for another.
+std::string BookRowName(const TsxBookRows& ARows, const sxModel::TsxModelChart& AChart, const QUuid& AID);
 
 } // namespace sxSequenceOperations

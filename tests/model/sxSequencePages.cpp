@@ -4,6 +4,7 @@
 #include "core/sxFile.h"
 #include "money/sxCategoryRowConfig.h"
 #include "money/sxConfigurableMoneyCategoryRow.h"
+#include "money/sxMoneyOperations.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
 #include "persistence/sxPatchPages.h"
@@ -29,6 +30,17 @@ std::unique_ptr<TsxMoneyPages> Make(const QString& AFileName, int AWidth, int AH
       ADialog(AInfo);
   });
   return pages;
+}
+
+void EditAnswered(TsxMoneyPages& APages, std::function<void(TsxMoneyOperationInfo&)>& ADialog, const QUuid& AID,
+                  const TsxMoneyOperationInfo& AInfo)
+{
+  ADialog = [&AInfo](TsxMoneyOperationInfo& AAnswer) {
+    AAnswer = AInfo;
+    AAnswer.Result = true;
+  };
+  APages.Operations()->EditOperationRequest(AID, 0.0);
+  ADialog = nullptr;
 }
 
 void Close(std::unique_ptr<TsxMoneyPages>& APages)

@@ -20,6 +20,10 @@ namespace sxSequencePages {
 // an edited one is answered by ADialog (which must outlive the pages) when it is set.
 std::unique_ptr<TsxMoneyPages> Make(const QString& AFileName, int AWidth, int AHeight,
                                     const std::function<void(TsxMoneyOperationInfo&)>& ADialog);
+// The operation AID edited as the operations list edits it, the operation dialog (ADialog, as
+// the pages were made with it) answering with AInfo.
+void EditAnswered(TsxMoneyPages& APages, std::function<void(TsxMoneyOperationInfo&)>& ADialog, const QUuid& AID,
+                  const TsxMoneyOperationInfo& AInfo);
 // The pages gone with every file buffer and binding they left.
 void Close(std::unique_ptr<TsxMoneyPages>& APages);
 // The configuration and the data written to the pages' file, then Close.

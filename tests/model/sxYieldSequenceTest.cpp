@@ -200,12 +200,7 @@ protected:
   void Edit(const TsxStep& AStep)
   {
     const TsxMoneyOperationInfo info = InfoOf(AStep);
-    FDialog = [&info](TsxMoneyOperationInfo& AInfo) {
-      AInfo = info;
-      AInfo.Result = true;
-    };
-    Pages->Operations()->EditOperationRequest(AStep.ID, 0.0);
-    FDialog = nullptr;
+    sxSequencePages::EditAnswered(*Pages, FDialog, AStep.ID, info);
     for (TsxStep& step : Steps)
       if (step.ID == AStep.ID)
         step = AStep;
