@@ -16,6 +16,7 @@
 #include "sxFigureComparisons.h"
 #include "sxSequencePages.h"
 #include "sxSequenceOperations.h"
+#include "sxTagGroupsModel.h"
 #include "sxMoneyModel.h"
 
 #include "app/sxAccountingService.h"
@@ -595,8 +596,33 @@ protected:
     sxFigureComparisons::MainTable(check, out, name, Pages->MoneyControl(), model, Year);
     sxFigureComparisons::Portfolio(check, out, name, Pages->Portfolio(), model, model);
     sxFigureComparisons::Tags(check, out, name, Pages->Tags(), model);
+    TagGroupDifferences(check, out, model);
     sxFigureComparisons::OperationMonths(check, Pages->Operations(), model);
     return out.str();
+  }
+
+  // The tags lie in one group: the file's own, or, in a file from before tag groups, the group
+  // of miscellaneous tags they are filed under when it is opened (none of their titles starts
+  // with a group's prefix); the group shows its tags' count and sum of the year shown.
+  void TagGroupDifferences(const sxFigureComparisons::TsxCheck& ACheck, std::ostream& AOut,
+                           const TsxModelFigures& AModel) const
+  {
+    TsxTagsControl* tags = Pages->Tags();
+    TsxTagGroup* group = FileVersion >= cTagGroups ? tags->TagGroupByID(Rows.TagGroup) : tags->MiscTags();
+    if (!group) {
+      AOut << "  the tags' group: no row\n";
+      return;
+    }
+    std::vector<QUuid> all;
+    for (const auto& [id, title] : Rows.Tags) {
+      all.push_back(id);
+      if (TsxCustomRow* tag = tags->TagByID(id); tag && tag->GetParentRow() != group)
+        AOut << "  " << Name(id) << ": not in the group " << group->Title().toStdString() << "\n";
+    }
+    const TsxModelTag expected = FoldTagGroup(AModel.Tags, all);
+    auto value = [&](TsxVisualCol* AColumn) { return group->GetNode(AColumn->GetIndex())->Value(); };
+    ACheck("tag group count", value(tags->Columns()->OpsCount()), expected.Count);
+    ACheck("tag group sum", value(tags->Columns()->OpsTotals()), expected.Sum);
   }
 
   std::string Name(const QUuid& AID) const
@@ -743,6 +769,7 @@ protected:
   std::vector<TsxModelOperation> Operations;
   std::map<QUuid, TsxForeign> Foreign;
   int Year = 0;
+  std::uint32_t FileVersion = 0; // the older file's
   std::unique_ptr<TsxMoneyPages> Pages;
   std::unique_ptr<TsxMoneyAppManager> Manager;
   std::function<void(TsxMoneyOperationInfo&)> FDialog;
@@ -758,6 +785,7 @@ TEST_P(MigrationSequence, EveryFigureEqualsTheModelAfterTheMigrationAfterEverySt
   caseName << "version " << version << (layout == TsxLayout::TwoFiles ? " in two files" : "") << ", seed " << seed;
   const std::string name = caseName.str();
   TsxRandom random(seed, Rows);
+  FileVersion = version;
   const int shown = sxClock::Today().year();
   // The file the older program left: operations of the year shown, of the three before it and
   // of the next.
