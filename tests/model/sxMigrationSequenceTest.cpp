@@ -1,7 +1,7 @@
 // Seeded random sequences over the data of an older program: for every older format version
 // the program still opens, random operations (incomes, expenses, transfers to a card and a
 // deposit and back, purchases of a dacha; facts and plans; roubles, dollars and euros, some
-// naming no currency; the year shown, years before it and the next one; tags; the totals kept
+// naming no currency; cheques; the year shown, years before it and the next one; tags; the totals kept
 // for every year) are written in that version's layout by the simple writer below, not by the
 // program, in the compressed form: as the one data file, or as the older pair of a settings
 // file and a data file. They are found and opened as the program starts (the search of the
@@ -74,6 +74,7 @@ struct TsxRows : sxSequenceOperations::TsxBookRows
                        &MovementAccounts, &MovementInvestments})
       *row = QUuid::createUuid();
   }
+  QUuid ExpensesGroup = QUuid::createUuid(); // "Расходы", where a cheque's head lies
   QUuid TagGroup = QUuid::createUuid();
   std::vector<std::pair<QUuid, QString>> Tags{{QUuid::createUuid(), QStringLiteral("отпуск")},
                                               {QUuid::createUuid(), QStringLiteral("дача")},
@@ -212,7 +213,7 @@ private:
     pugi::xml_node incomes = Row(rows, "Overturns:Incomes");
     Row(incomes, "Overturns:Incomes:Job", FRows.Job);
     Row(incomes, "Overturns:Incomes:OtherIncomes", FRows.OtherIncomes);
-    pugi::xml_node expenses = Row(rows, "Overturns:Expenses");
+    pugi::xml_node expenses = Row(rows, "Overturns:Expenses", FRows.ExpensesGroup);
     UserRow(Row(expenses, "Overturns:Expenses:Food", FRows.Food), FRows.Bread, "Хлеб", false);
     Row(expenses, "Overturns:Expenses:Transfer", FRows.Transport);
     pugi::xml_node movement = Row(rows, "Overturns:Accounts");
@@ -247,6 +248,8 @@ private:
       ANode.append_attribute("IsPlan") = "true";
     ANode.append_attribute("Fact") = Number(AOp.Sum).c_str();
     ANode.append_attribute("OperationID") = Braced(AOp.ID).c_str();
+    if (!AOp.Cheque.isNull())
+      ANode.append_attribute("ChequeID") = Braced(AOp.Cheque).c_str();
     ANode.append_attribute("OperationType") = types[static_cast<int>(AOp.Type)];
     ANode.append_attribute("AccountID") = Braced(AOp.Account).c_str();
     if (!AOp.Holding.isNull())
@@ -341,6 +344,29 @@ public:
     Amount(op, AForeign);
     op.Tags = Tags();
     return op;
+  }
+  // A cheque of the year AYear in roubles: its head under "Расходы" with the items' sum, and two
+  // or three items in categories of their own, all else the head's.
+  std::vector<TsxModelOperation> NewCheque(int AYear)
+  {
+    TsxModelOperation head;
+    head.ID = head.Cheque = QUuid::createUuid();
+    head.Type = TsxModelType::Expense;
+    head.Category = FRows.ExpensesGroup;
+    head.Account = Pick(3) ? FRows.Cash : FRows.Bank;
+    Date(head, AYear);
+    head.Plan = Pick(4) == 0;
+    head.Tags = Tags();
+    std::vector<TsxModelOperation> cheque{head};
+    for (int i = 2 + Pick(2); i > 0; --i) {
+      TsxModelOperation item = head;
+      item.ID = QUuid::createUuid();
+      Category(item);
+      item.Sum = (1 + Pick(300)) * (Pick(2) ? 1.0 : 0.25);
+      cheque.front().Sum += item.Sum;
+      cheque.push_back(item);
+    }
+    return cheque;
   }
   // One field changed, as one edit in the operation dialog changes it.
   TsxModelOperation Changed(TsxModelOperation AOld, std::map<QUuid, TsxForeign>& AForeign, std::string& AWhat)
@@ -791,6 +817,10 @@ TEST_P(MigrationSequence, EveryFigureEqualsTheModelAfterTheMigrationAfterEverySt
   // of the next.
   for (int i = 0; i < 30; ++i)
     Operations.push_back(random.NewOperation(shown - 3 + random.Pick(5), Foreign));
+  // and cheques of the year shown and the one before; the steps leave them as they are
+  for (int i = 0; i < 3; ++i)
+    for (const TsxModelOperation& op : random.NewCheque(shown - 1 + random.Pick(2)))
+      Operations.push_back(op);
   WriteOlderFiles(version, layout, shown);
   if (HasFatalFailure())
     return;
@@ -813,7 +843,7 @@ TEST_P(MigrationSequence, EveryFigureEqualsTheModelAfterTheMigrationAfterEverySt
   for (int step = 1; step <= steps; ++step) {
     std::vector<TsxModelOperation> ofYear;
     for (const TsxModelOperation& op : Operations)
-      if (op.Year == Year)
+      if (op.Year == Year && op.Cheque.isNull())
         ofYear.push_back(op);
     const TsxModelOperation* old =
       ofYear.empty() ? nullptr : &ofYear[static_cast<std::size_t>(random.Pick(static_cast<int>(ofYear.size())))];
