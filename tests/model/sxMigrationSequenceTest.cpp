@@ -1,8 +1,8 @@
 // Seeded random sequences over the data of an older program: for every older format version
 // the program still opens, random operations (incomes, expenses, transfers to a card and a
 // deposit and back, purchases of a dacha; facts and plans; roubles, dollars and euros, some
-// naming no currency; cheques; the year shown, years before it and the next one; tags; the totals kept
-// for every year) are written in that version's layout by the simple writer below, not by the
+// naming no currency; a wallet that keeps dollars; cheques; the year shown, years before it
+// and the next one; tags; the totals kept for every year) are written in that version's layout by the simple writer below, not by the
 // program, in the compressed form: as the one data file, or as the older pair of a settings
 // file and a data file. They are found and opened as the program starts (the search of the
 // program's folder, header, settings, data, the migrations to the current version, the pair
@@ -75,6 +75,7 @@ struct TsxRows : sxSequenceOperations::TsxBookRows
       *row = QUuid::createUuid();
   }
   QUuid ExpensesGroup = QUuid::createUuid(); // "Расходы", where a cheque's head lies
+  QUuid DollarCash = QUuid::createUuid();    // a wallet that keeps dollars
   QUuid TagGroup = QUuid::createUuid();
   std::vector<std::pair<QUuid, QString>> Tags{{QUuid::createUuid(), QStringLiteral("отпуск")},
                                               {QUuid::createUuid(), QStringLiteral("дача")},
@@ -153,7 +154,8 @@ private:
     return row;
   }
   // A row the user added under AParent.
-  static void UserRow(pugi::xml_node AParent, const QUuid& AID, const char* ATitle, bool AHolding)
+  static void UserRow(pugi::xml_node AParent, const QUuid& AID, const char* ATitle, bool AHolding,
+                      const char* ACurrency = "RUB")
   {
     const std::string appointment = std::string(AParent.attribute("Appointment").value()) +
                                     ":UserDefined:" + QUuid::createUuid().toString(QUuid::Id128).toStdString();
@@ -162,7 +164,7 @@ private:
     row.append_attribute("UserAdd") = "true";
     if (AHolding) {
       row.append_attribute("Rate") = "1";
-      row.append_attribute("CurrencyID") = Code("RUB").c_str();
+      row.append_attribute("CurrencyID") = Code(ACurrency).c_str();
     }
     row.append_child("UserConfig").append_attribute("Hidden") = "false";
   }
@@ -199,7 +201,9 @@ private:
   {
     pugi::xml_node rows = Grid(AConfig, "TsxPortfolioControl", "pc 1.0.0.1").prepend_child("Categories");
     pugi::xml_node accounts = Row(rows, "Portfolio:AccountCurrent");
-    UserRow(Row(accounts, "Portfolio:AccountCurrent:Cash"), FRows.Cash, "Кошелёк", true);
+    pugi::xml_node cash = Row(accounts, "Portfolio:AccountCurrent:Cash");
+    UserRow(cash, FRows.Cash, "Кошелёк", true);
+    UserRow(cash, FRows.DollarCash, "Кошелёк $", true, "USD");
     UserRow(Row(accounts, "Portfolio:AccountCurrent:BankAccounts"), FRows.Bank, "Карта", true);
     pugi::xml_node investments = Row(rows, "Portfolio:Investments");
     UserRow(Row(investments, "Portfolio:Investments:Deposit"), FRows.Deposit, "Вклад", true);
@@ -260,10 +264,12 @@ private:
       ANode.append_attribute("CurrencyRate") = Number(AForeign ? AForeign->Rate : 1).c_str();
     }
     ANode.append_attribute("CurrencySum") = Number(AForeign ? AForeign->OwnSum : AOp.Sum).c_str();
-    // Every account and holding keeps roubles: their amounts are the operation's in roubles.
+    // The accounts and holdings keep roubles, but for the dollar wallet, which keeps the
+    // dollars of its operations.
     if (FVersion >= cAccountAmounts) {
-      ANode.append_attribute("AccSum") = Number(AOp.Sum).c_str();
-      ANode.append_attribute("AccRate") = Number(AForeign ? AForeign->Rate : 1).c_str();
+      const bool dollars = AOp.Account == FRows.DollarCash;
+      ANode.append_attribute("AccSum") = Number(dollars ? AForeign->OwnSum : AOp.Sum).c_str();
+      ANode.append_attribute("AccRate") = Number(dollars || !AForeign ? 1 : AForeign->Rate).c_str();
     }
     if (FVersion >= cTransferAmounts) {
       ANode.append_attribute("TransferSum") = Number(AOp.Holding.isNull() ? 0 : AOp.Sum).c_str();
@@ -367,6 +373,22 @@ public:
       cheque.push_back(item);
     }
     return cheque;
+  }
+  // An income or expense of the year AYear in dollars, from the dollar wallet.
+  TsxModelOperation NewDollarOperation(int AYear, std::map<QUuid, TsxForeign>& AForeign)
+  {
+    TsxModelOperation op;
+    op.ID = QUuid::createUuid();
+    op.Type = Pick(3) ? TsxModelType::Expense : TsxModelType::Income;
+    op.Account = FRows.DollarCash;
+    Category(op);
+    Date(op, AYear);
+    op.Plan = Pick(4) == 0;
+    const double own = (1 + Pick(200)) * (Pick(2) ? 1.0 : 0.25), rate = Pick(2) ? 80 : 92.5;
+    AForeign[op.ID] = TsxForeign{"USD", own, rate};
+    op.Sum = own * rate;
+    op.Tags = Tags();
+    return op;
   }
   // One field changed, as one edit in the operation dialog changes it.
   TsxModelOperation Changed(TsxModelOperation AOld, std::map<QUuid, TsxForeign>& AForeign, std::string& AWhat)
@@ -603,9 +625,11 @@ protected:
     for (const auto& [rowID, row] : named)
       ASSERT_EQ(id(row), rowID) << row->Title().toStdString();
     ASSERT_NE(control->RowByID(Rows.Bread), nullptr);
-    for (const QUuid& holding : {Rows.Cash, Rows.Bank, Rows.Deposit, Rows.Realty})
+    for (const QUuid& holding : {Rows.Cash, Rows.DollarCash, Rows.Bank, Rows.Deposit, Rows.Realty})
       ASSERT_NE(Pages->Portfolio()->RowByID(holding), nullptr);
     Chart = sxSequenceOperations::BookChart(control, Rows);
+    Chart.Accounts.insert(Rows.DollarCash);
+    Chart.MovementKinds[Rows.DollarCash] = Chart.MovementKinds.at(Rows.Cash);
     for (const auto& tag : Rows.Tags)
       Chart.Tags.insert(tag.first);
   }
@@ -620,7 +644,12 @@ protected:
     const sxFigureComparisons::TsxCheck check = sxFigureComparisons::LineForEachDifference(out);
     const sxFigureComparisons::TsxName name = [this](const QUuid& AID) { return Name(AID); };
     sxFigureComparisons::MainTable(check, out, name, Pages->MoneyControl(), model, Year);
-    sxFigureComparisons::Portfolio(check, out, name, Pages->Portfolio(), model, model);
+    // The dollar wallet's balance is in dollars.
+    std::vector<TsxModelOperation> own = Operations;
+    for (TsxModelOperation& op : own)
+      if (op.Account == Rows.DollarCash)
+        op.Sum = Foreign.at(op.ID).OwnSum;
+    sxFigureComparisons::Portfolio(check, out, name, Pages->Portfolio(), model, Fold(Chart, own, Year));
     sxFigureComparisons::Tags(check, out, name, Pages->Tags(), model);
     TagGroupDifferences(check, out, model);
     sxFigureComparisons::OperationMonths(check, Pages->Operations(), model);
@@ -655,6 +684,8 @@ protected:
   {
     if (std::string name = sxSequenceOperations::BookRowName(Rows, Chart, AID); !name.empty())
       return name;
+    if (AID == Rows.DollarCash)
+      return "Кошелёк $";
     for (const auto& [id, title] : Rows.Tags)
       if (id == AID)
         return "метка " + title.toStdString();
@@ -817,7 +848,10 @@ TEST_P(MigrationSequence, EveryFigureEqualsTheModelAfterTheMigrationAfterEverySt
   // of the next.
   for (int i = 0; i < 30; ++i)
     Operations.push_back(random.NewOperation(shown - 3 + random.Pick(5), Foreign));
-  // and cheques of the year shown and the one before; the steps leave them as they are
+  // and cheques of the year shown and the one before, and dollars spent and earned from the
+  // dollar wallet; the steps leave them as they are
+  for (int i = 0; i < 6; ++i)
+    Operations.push_back(random.NewDollarOperation(shown - 3 + random.Pick(5), Foreign));
   for (int i = 0; i < 3; ++i)
     for (const TsxModelOperation& op : random.NewCheque(shown - 1 + random.Pick(2)))
       Operations.push_back(op);
@@ -843,7 +877,7 @@ TEST_P(MigrationSequence, EveryFigureEqualsTheModelAfterTheMigrationAfterEverySt
   for (int step = 1; step <= steps; ++step) {
     std::vector<TsxModelOperation> ofYear;
     for (const TsxModelOperation& op : Operations)
-      if (op.Year == Year && op.Cheque.isNull())
+      if (op.Year == Year && op.Cheque.isNull() && op.Account != Rows.DollarCash)
         ofYear.push_back(op);
     const TsxModelOperation* old =
       ofYear.empty() ? nullptr : &ofYear[static_cast<std::size_t>(random.Pick(static_cast<int>(ofYear.size())))];
