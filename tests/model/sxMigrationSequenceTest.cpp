@@ -1,14 +1,14 @@
-// Seeded random sequences over the data of an older program: for every older format version
-// the program still opens, random operations (incomes, expenses, transfers to a card and a
-// deposit and back, purchases of a dacha; facts and plans; roubles, dollars and euros, some
-// naming no currency; a wallet that keeps dollars; cheques; the year shown, years before it
-// and the next one; tags; the totals kept for every year) are written in that version's layout by the simple writer below, not by the
-// program, in the compressed form: as the one data file, or as the older pair of a settings
+// Seeded random sequences over the data of an older program: for every older format version the
+// program still opens, random operations (incomes, expenses, transfers to a card and a deposit and
+// back, purchases of a dacha; facts and plans; roubles, dollars and euros, some naming no currency;
+// a wallet that keeps dollars; cheques; the year shown, years before it and the next one; tags; the
+// totals kept for every year) are written in that version's layout by the simple writer below, not
+// by the program, in the compressed form: as the one data file, or as the older pair of a settings
 // file and a data file. They are found and opened as the program starts (the search of the
-// program's folder, header, settings, data, the migrations to the current version, the pair
-// made into the one file); then every figure the user sees equals the independent model's,
-// and so it does after every random step that follows (an operation added, edited or deleted,
-// another year chosen, all years shown, the file saved and opened again).
+// program's folder, header, settings, data, the migrations to the current version, the pair made
+// into the one file); then every figure the user sees equals the independent model's, and so it
+// does after every random step that follows (an operation added, edited or deleted, another year
+// chosen, all years shown, the file saved and opened again).
 // TALLYRA_MIGRATION_STEPS lengthens each sequence; TALLYRA_MIGRATION_SEED_BASE, added to every
 // seed, runs other sequences.
 

@@ -148,7 +148,6 @@ protected:
   }
   QString File() const { return Pages->DataFilePathName(); }
 
-
   // The categories, holdings and tags of the sequence, made as the user makes them.
   void MakeRows()
   {
@@ -167,7 +166,8 @@ protected:
     Rows.MovementAccounts = id(control->Movement()->Accounts()->Cash());
     Rows.MovementInvestments = id(control->Movement()->Investments());
     Rows.Cash = sxSequencePages::UserRow(portfolio, portfolio->AccountCurrents()->Cash(), QStringLiteral("Кошелёк"));
-    Rows.Bank = sxSequencePages::UserRow(portfolio, portfolio->AccountCurrents()->BankAccount(), QStringLiteral("Карта"));
+    Rows.Bank =
+      sxSequencePages::UserRow(portfolio, portfolio->AccountCurrents()->BankAccount(), QStringLiteral("Карта"));
     Rows.Deposit = sxSequencePages::UserRow(portfolio, portfolio->Investments()->Deposits(), QStringLiteral("Вклад"));
     Rows.Realty = sxSequencePages::UserRow(portfolio, portfolio->Investments()->Realty(), QStringLiteral("Дача"));
     for (const char* name : {"отпуск", "дача", "ремонт"})

@@ -70,10 +70,7 @@ protected:
     Open();
     MakeRows();
   }
-  void TearDown() override
-  {
-    sxSequencePages::Close(Pages);
-  }
+  void TearDown() override { sxSequencePages::Close(Pages); }
 
   void Open()
   {
@@ -352,7 +349,7 @@ TEST_F(YieldPagesTest, WhatIsDatedAfterTodayCountsInNoFigureOfToday)
   };
   const Case cases[] = {
     {"a purchase", YK::Buy, 10, 1000, false}, {"a sale", YK::Sell, 4, 480, false},
-    {"free units", YK::Free, 2, 0, false},     {"units at no cost", YK::Buy, 3, 0, true},
+    {"free units", YK::Free, 2, 0, false},    {"units at no cost", YK::Buy, 3, 0, true},
     {"a fee in units", YK::Fee, 5, 5, false},
   };
   const auto figures = [this] {
@@ -514,10 +511,10 @@ protected:
     double result = 0;
     for (const TsxStep& step : Steps)
       if (step.Holding == AHolding)
-        result += step.Op.Kind == YK::Sell                                   ? -step.Op.Units
+        result += step.Op.Kind == YK::Sell                         ? -step.Op.Units
                   : step.Op.Kind == YK::Fee && AHolding == Deposit ? 0
-                  : step.Op.Kind == YK::Fee                       ? -step.Op.Units
-                                                                  : step.Op.Units;
+                  : step.Op.Kind == YK::Fee                        ? -step.Op.Units
+                                                                   : step.Op.Units;
     return result;
   }
   // A new operation of a security, fund or metal.
