@@ -26,6 +26,7 @@
 #include "grid/sxCustomNode.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxAccountingGroups.h"
+#include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyOperationRow.h"
@@ -393,6 +394,49 @@ public:
     return out.str();
   }
 
+  // Every current account in dollars deleted and the file saved so: a change to dollars then
+  // has the portfolio add a cash account in them.
+  void DropDollarAccounts()
+  {
+    TsxPortfolioControl* portfolio = Pages->Portfolio();
+    const QUuid usd = sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID();
+    const TsxCustomRow* accounts = portfolio->AccountCurrents();
+    const auto under = [accounts](TsxCustomRow* ARow) {
+      for (TsxCustomRow* parent = ARow->GetParentRow(); parent; parent = parent->GetParentRow())
+        if (parent == accounts)
+          return true;
+      return false;
+    };
+    for (int r = portfolio->RowListCount() - 1; r >= 0; --r) {
+      auto* row = dynamic_cast<TsxMoneyCategoryRow*>(portfolio->GetRow(r));
+      if (row && row->CurrencyID() == usd && !row->HasChildRows() && under(row))
+        ASSERT_TRUE(portfolio->DeleteRow(r)) << row->Title().toStdString();
+    }
+    Manager->Save(cAllParts);
+  }
+
+  // Every row of the portfolio, shown or not: its title, currency and whether the user hid it.
+  std::string PortfolioRows() const
+  {
+    std::vector<std::string> rows;
+    TsxPortfolioControl* portfolio = Pages->Portfolio();
+    for (int r = 0; r < portfolio->RowListCount(); ++r) {
+      auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(portfolio->GetRow(r));
+      if (!row)
+        continue;
+      const auto* money = dynamic_cast<TsxMoneyCategoryRow*>(row);
+      const TsxCurrency* currency =
+        money ? sxConstants::GlobalCurrencyList().GetCurrencyByID(money->CurrencyID()) : nullptr;
+      rows.push_back(row->Title().toStdString() + " " + (currency ? currency->Code().toStdString() : "-") +
+                     (row->HasUserConfig() && row->UserConfig()->Hidden() ? " hidden" : ""));
+    }
+    std::sort(rows.begin(), rows.end());
+    std::string result;
+    for (const std::string& row : rows)
+      result += row + '\n';
+    return result;
+  }
+
   // A fresh start on the file: what it holds, checked against what the program shows of it.
   TsxFileState FreshStart()
   {
@@ -624,6 +668,7 @@ TEST_P(TakenBackChange, ShowsTheFiguresOfBeforeTheChangeAndOfAFreshOpen)
   const auto begin = [&] {
     MakeFile();
     Start();
+    DropDollarAccounts();
     if (row.Prepare)
       row.Prepare(*this);
   };
@@ -638,6 +683,7 @@ TEST_P(TakenBackChange, ShowsTheFiguresOfBeforeTheChangeAndOfAFreshOpen)
                    std::to_string(failed) + " of " + std::to_string(writes));
       begin();
       const std::string before = Figures();
+      const std::string rowsBefore = PortfolioRows();
       Fault.FailFrom(failed, code);
       if (Told([&] { row.Act(*this); })) {
         Kill();
@@ -645,6 +691,8 @@ TEST_P(TakenBackChange, ShowsTheFiguresOfBeforeTheChangeAndOfAFreshOpen)
       }
       Fault.Clear();
       EXPECT_EQ(LinesThatDiffer(Figures(), before), "") << "the change taken back shows other figures than before it";
+      EXPECT_EQ(LinesThatDiffer(PortfolioRows(), rowsBefore), "")
+        << "the change taken back leaves other portfolio rows than before it";
       const std::string shown = Figures();
       EXPECT_TRUE(Told([&] { Manager->Save(cAllParts); })) << "Ctrl+S with room failed";
       Kill();
