@@ -22,6 +22,7 @@
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
+#include "core/sxNotificatorClass.h"
 #include "grid/sxCustomGrid.h"
 #include "grid/sxCustomNode.h"
 #include "grid/sxPeriodController.h"
@@ -409,8 +410,9 @@ public:
     };
     for (int r = portfolio->RowListCount() - 1; r >= 0; --r) {
       auto* row = dynamic_cast<TsxMoneyCategoryRow*>(portfolio->GetRow(r));
-      if (row && row->CurrencyID() == usd && !row->HasChildRows() && under(row))
+      if (row && row->CurrencyID() == usd && !row->HasChildRows() && under(row)) {
         ASSERT_TRUE(portfolio->DeleteRow(r)) << row->Title().toStdString();
+      }
     }
     Manager->Save(cAllParts);
   }
@@ -706,6 +708,75 @@ INSTANTIATE_TEST_SUITE_P(
   Changes, TakenBackChange,
   testing::Values(cRows[3], cRows[4], cRows[5], cRows[6]),
   [](const testing::TestParamInfo<TsxWriteRow>& AInfo) { return std::string(AInfo.param.Name); });
+
+// A change of the main currency answered "Нет" without unsaved work before it, whose save fails,
+// has the program read its file again; when that reading fails too (here the main table's
+// settings), the user is told that the currency stayed, what the file holds and that it could
+// not be read; the pages count as not loaded, and nothing reaches the file whatever comes next
+// (Ctrl+S, the settings of a "Нет", while the fault lasts and once there is room, the close); a
+// fresh start shows the file as it was before the change.
+class ReadAgainFails : public WriteFaultTest
+{};
+
+TEST_F(ReadAgainFails, TheUserIsToldAndNothingReachesTheFile)
+{
+  const auto begin = [&] {
+    MakeFile();
+    Start();
+  };
+  begin();
+  Fault.FailFrom(0, 0);
+  ChangeMainCurrency(*this);
+  const int writes = Fault.Writes();
+  Kill();
+  int told = 0;
+  for (const int code : {ENOSPC, EROFS})
+    for (int failed = 1; failed <= writes; ++failed) {
+      SCOPED_TRACE(std::string(code == ENOSPC ? "ENOSPC" : "EROFS") + " at write " + std::to_string(failed) +
+                   " of " + std::to_string(writes));
+      begin();
+      const QByteArray bytes = sxTest::ReadFile(Path());
+      const TsxFileState before = OnDisk();
+      bool reading = false;
+      Pages->MoneyControl()->SetOnBeforeLoadConfig([&reading](QObject*, const QString&) {
+        if (reading)
+          sxNotificator::Error(QStringLiteral("диск не ответил при чтении."));
+      });
+      reading = true;
+      Fault.FailFrom(failed, code);
+      const bool written = Told([&] { ChangeMainCurrency(*this); });
+      reading = false;
+      if (written || !Failure.startsWith(QStringLiteral("Основная валюта не изменена: файл данных не удалось "
+                                                         "сохранить."))) {
+        Kill();
+        continue;
+      }
+      ++told;
+      EXPECT_TRUE(Failure.contains(QStringLiteral("Файл данных остался прежним: учёт в нём ведётся в RUB, все суммы "
+                                                  "прежние. Но прочитать его снова не удалось:\r\nдиск не ответил "
+                                                  "при чтении.")))
+        << Failure.toStdString();
+      EXPECT_FALSE(Failure.contains(QStringLiteral("все суммы остались прежними"))) << Failure.toStdString();
+      EXPECT_FALSE(Pages->DataLoadOK());
+      EXPECT_EQ(Manager->Supports<IsxMainCurrencyService>()->GetMainCurrency(), QByteArray("RUB"));
+      for (const bool room : {false, true}) {
+        if (room)
+          Fault.Clear();
+        for (const TsxMoneyFiles& parts : {cAllParts, cSettingsParts}) {
+          try {
+            Manager->Save(parts);
+          } catch (const std::exception&) {
+            // refused: the pages did not load
+          }
+        }
+        EXPECT_EQ(sxTest::ReadFile(Path()), bytes) << (room ? "once there is room" : "while the fault lasts");
+      }
+      CloseWindow();
+      EXPECT_EQ(sxTest::ReadFile(Path()), bytes) << "after the close";
+      EXPECT_EQ(FreshStart().Text(), before.Text());
+    }
+  EXPECT_GT(told, 0) << "no failed save had the file read again";
+}
 
 // "Создать новый файл" whose file cannot be written leaves the data file as it was, and the
 // program shows it again as the settings show it: the balances in place of the money moved and
