@@ -57,11 +57,16 @@ bool AcquireSingleInstance()
   case sxPlatformFiles::TsxLockVerdict::lvCannotLock:
     break;
   }
-  sxNotificator::Error<EOSError>(CannotLockMessage(QFileInfo(path).absolutePath(), attempt.Error));
+  sxNotificator::Error<EOSError>(
+    CannotLockMessage(QFileInfo(path).absolutePath(), attempt.Error, attempt.FileDenied));
 }
 
-QString CannotLockReason(int AError)
+QString CannotLockReason(int AError, bool AFileDenied)
 {
+  // The folder may be writable: what stands in the way is the file another account left there.
+  if (AFileDenied)
+    return QStringLiteral("в ней лежит файл блокировки, который нельзя открыть: он принадлежит другому "
+                          "пользователю или закрыт для чтения");
   switch (AError) {
   case EACCES:
   case EPERM:
@@ -87,14 +92,14 @@ QString CannotLockReason(int AError)
   }
 }
 
-QString CannotLockMessage(const QString& AFolder, int AError)
+QString CannotLockMessage(const QString& AFolder, int AError, bool AFileDenied)
 {
   return QStringLiteral("Не удалось проверить, не запущена ли программа уже: в папке \"%1\" нельзя создать файл "
                         "блокировки (%2).\r\n\r\n"
                         "Программа не запущена: без этой проверки две её копии могли бы одновременно записывать "
                         "один файл данных и стереть изменения друг друга. Устраните причину и запустите программу "
                         "снова.")
-    .arg(QDir::toNativeSeparators(AFolder), CannotLockReason(AError));
+    .arg(QDir::toNativeSeparators(AFolder), CannotLockReason(AError, AFileDenied));
 }
 
 void ReleaseSingleInstance()

@@ -20,10 +20,12 @@ QString LockFilePath();
 // whether another instance runs: raises EOSError with CannotLockMessage.
 bool AcquireSingleInstance();
 // What the user is told then: the folder of the lock file, the reason (the errno value
-// AError), and that the program does not start, since two instances could write one data file.
-QString CannotLockMessage(const QString& AFolder, int AError);
-// The reason of AError in a few Russian words, as it reads after "because".
-QString CannotLockReason(int AError);
+// AError; AFileDenied: the lock file is there but may not be opened), and that the program
+// does not start, since two instances could write one data file.
+QString CannotLockMessage(const QString& AFolder, int AError, bool AFileDenied = false);
+// The reason of AError (or of a lock file there that may not be opened) in a few Russian
+// words, as it reads after "because".
+QString CannotLockReason(int AError, bool AFileDenied = false);
 // Lets the lock go when held (module finalisation, the restart after an update).
 void ReleaseSingleInstance();
 bool HoldsSingleInstance();

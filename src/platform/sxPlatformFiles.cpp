@@ -357,6 +357,8 @@ TsxLockAttempt TryLockExclusive(const QString& APath)
         fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0)
           openError = 0;
+        else
+          attempt.FileDenied = errno == EACCES || errno == EPERM;
       }
     }
   }

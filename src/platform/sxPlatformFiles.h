@@ -71,6 +71,9 @@ struct TsxLockAttempt
   TsxLockVerdict Verdict = TsxLockVerdict::lvCannotLock;
   // The errno value of the step that failed; 0 when taken.
   int Error = 0;
+  // The lock file is there, but this user may open it neither to write nor to read (another
+  // account's file): the folder itself may well be writable.
+  bool FileDenied = false;
 };
 // Takes an exclusive flock on a lock file (created with its folders when missing), without
 // waiting. A lock file that is there already is also locked through a read-only descriptor,

@@ -397,7 +397,7 @@ public:
 
   // Every current account in dollars deleted and the file saved so: a change to dollars then
   // has the portfolio add a cash account in them.
-  void DropDollarAccounts()
+  void DropDollarAccounts(bool AHideOnly = false)
   {
     TsxPortfolioControl* portfolio = Pages->Portfolio();
     const QUuid usd = sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID();
@@ -411,7 +411,13 @@ public:
     for (int r = portfolio->RowListCount() - 1; r >= 0; --r) {
       auto* row = dynamic_cast<TsxMoneyCategoryRow*>(portfolio->GetRow(r));
       if (row && row->CurrencyID() == usd && !row->HasChildRows() && under(row)) {
-        ASSERT_TRUE(portfolio->DeleteRow(r)) << row->Title().toStdString();
+        if (AHideOnly) {
+          auto* configurable = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(row);
+          ASSERT_TRUE(configurable && configurable->UserConfig()) << row->Title().toStdString();
+          configurable->UserConfig()->SetHidden(true);
+          portfolio->SetDataChanged();
+        } else
+          ASSERT_TRUE(portfolio->DeleteRow(r)) << row->Title().toStdString();
       }
     }
     Manager->Save(cAllParts);
@@ -667,10 +673,12 @@ using TakenBackChange = WriteFaultTest;
 TEST_P(TakenBackChange, ShowsTheFiguresOfBeforeTheChangeAndOfAFreshOpen)
 {
   const TsxWriteRow& row = GetParam();
+  // The dollar accounts deleted (the change adds one) or only hidden (the change shows one again).
+  for (const bool hidden : {false, true}) {
   const auto begin = [&] {
     MakeFile();
     Start();
-    DropDollarAccounts();
+    DropDollarAccounts(hidden);
     if (row.Prepare)
       row.Prepare(*this);
   };
@@ -681,8 +689,9 @@ TEST_P(TakenBackChange, ShowsTheFiguresOfBeforeTheChangeAndOfAFreshOpen)
   Kill();
   for (const int code : {ENOSPC, EROFS})
     for (int failed = 1; failed <= writes; ++failed) {
-      SCOPED_TRACE(std::string(row.Name) + ", " + (code == ENOSPC ? "ENOSPC" : "EROFS") + " at write " +
-                   std::to_string(failed) + " of " + std::to_string(writes));
+      SCOPED_TRACE(std::string(row.Name) + (hidden ? ", hidden" : ", deleted") + ", " +
+                   (code == ENOSPC ? "ENOSPC" : "EROFS") + " at write " + std::to_string(failed) + " of " +
+                   std::to_string(writes));
       begin();
       const std::string before = Figures();
       const std::string rowsBefore = PortfolioRows();
@@ -700,8 +709,11 @@ TEST_P(TakenBackChange, ShowsTheFiguresOfBeforeTheChangeAndOfAFreshOpen)
       Kill();
       Start();
       EXPECT_EQ(LinesThatDiffer(Figures(), shown), "") << "a fresh open of the file saved next shows other figures";
+      EXPECT_EQ(LinesThatDiffer(PortfolioRows(), rowsBefore), "")
+        << "a fresh open of the file saved next shows other portfolio rows";
       Kill();
     }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -729,19 +741,30 @@ TEST_F(ReadAgainFails, TheUserIsToldAndNothingReachesTheFile)
   ChangeMainCurrency(*this);
   const int writes = Fault.Writes();
   Kill();
+  // The reading again stops at the main table's settings, or at its data once the settings
+  // of every page were read.
+  for (const bool atData : {false, true}) {
   int told = 0;
   for (const int code : {ENOSPC, EROFS})
     for (int failed = 1; failed <= writes; ++failed) {
-      SCOPED_TRACE(std::string(code == ENOSPC ? "ENOSPC" : "EROFS") + " at write " + std::to_string(failed) +
-                   " of " + std::to_string(writes));
+      SCOPED_TRACE(std::string(atData ? "data" : "settings") + ", " + (code == ENOSPC ? "ENOSPC" : "EROFS") +
+                   " at write " + std::to_string(failed) + " of " + std::to_string(writes));
       begin();
       const QByteArray bytes = sxTest::ReadFile(Path());
       const TsxFileState before = OnDisk();
       bool reading = false;
-      Pages->MoneyControl()->SetOnBeforeLoadConfig([&reading](QObject*, const QString&) {
+      TsxMoneyControl* table = Pages->MoneyControl();
+      const TsxFileNotifyEvent own = atData ? table->OnBeforeLoadData() : table->OnBeforeLoadConfig();
+      const TsxFileNotifyEvent failing = [&reading, own](QObject* ASender, const QString& AFile) {
         if (reading)
           sxNotificator::Error(QStringLiteral("диск не ответил при чтении."));
-      });
+        if (own)
+          own(ASender, AFile);
+      };
+      if (atData)
+        table->SetOnBeforeLoadData(failing);
+      else
+        table->SetOnBeforeLoadConfig(failing);
       reading = true;
       Fault.FailFrom(failed, code);
       const bool written = Told([&] { ChangeMainCurrency(*this); });
@@ -769,13 +792,26 @@ TEST_F(ReadAgainFails, TheUserIsToldAndNothingReachesTheFile)
             // refused: the pages did not load
           }
         }
+        try {
+          Manager->DataFileService()->BackupCurrentData(QStringLiteral("Копия"));
+        } catch (const std::exception&) {
+          // refused: the pages did not load
+        }
         EXPECT_EQ(sxTest::ReadFile(Path()), bytes) << (room ? "once there is room" : "while the fault lasts");
       }
+      // A year switch reads the data again; what is saved next is what the file held.
+      try {
+        Manager->Save(cSettingsParts);
+        Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+        Manager->Save(cAllParts);
+      } catch (const std::exception&) {
+        // refused: the pages did not load
+      }
       CloseWindow();
-      EXPECT_EQ(sxTest::ReadFile(Path()), bytes) << "after the close";
       EXPECT_EQ(FreshStart().Text(), before.Text());
     }
   EXPECT_GT(told, 0) << "no failed save had the file read again";
+  }
 }
 
 // "Создать новый файл" whose file cannot be written leaves the data file as it was, and the

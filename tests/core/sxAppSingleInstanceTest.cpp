@@ -152,6 +152,7 @@ TEST(SingleInstance, TheMessageOfALockThatCannotBeHadNamesTheFolderAndTheReason)
   {
     int Error;
     const char* Reason;
+    bool FileDenied = false;
   };
   const Case cases[] = {
     {EACCES, "нет прав на запись в эту папку"},
@@ -163,11 +164,15 @@ TEST(SingleInstance, TheMessageOfALockThatCannotBeHadNamesTheFolderAndTheReason)
     {ENOTDIR, "на месте этой папки или одной из папок её пути лежит файл"},
     {ENOLCK, "файловая система этой папки не поддерживает блокировку файлов"},
     {EIO, "системная ошибка, код 5"},
+    {EACCES,
+     "в ней лежит файл блокировки, который нельзя открыть: он принадлежит другому пользователю или закрыт для "
+     "чтения",
+     true},
   };
   const QString folder = QStringLiteral("/run/user/1000/Orvanel/software");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Reason);
-    const QString message = sxAppSingleInstance::CannotLockMessage(folder, c.Error);
+    const QString message = sxAppSingleInstance::CannotLockMessage(folder, c.Error, c.FileDenied);
     EXPECT_TRUE(message.contains(QStringLiteral("в папке \"%1\"").arg(folder))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("(%1)").arg(QString::fromUtf8(c.Reason)))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("Программа не запущена"))) << message.toStdString();

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using sxPlatformFiles::TsxLockVerdict;
@@ -89,4 +91,47 @@ TEST(LockFile, TheVerdictOfRealTriesNamesTheReason)
   EXPECT_EQ(none.Verdict, TsxLockVerdict::lvCannotLock);
   EXPECT_EQ(none.Error, ENOTDIR);
   EXPECT_EQ(none.Handle, sxPlatformFiles::sxInvalidHandle);
+}
+
+// Another account's lock file in a folder this user may write: the lock cannot be had, and it
+// is the file, not the folder, that stands in the way (the user is told so); a lock file that
+// may not be made in a folder of someone else's is the folder's fault.
+TEST(LockFile, AnotherAccountsLockFileIsNamedAsWhatStandsInTheWay)
+{
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can make a file of another account";
+  QTemporaryDir home;
+  const QByteArray homeName = QFile::encodeName(home.path());
+  const QString own = home.path() + QStringLiteral("/own");
+  const QString foreign = home.path() + QStringLiteral("/foreign");
+  ASSERT_TRUE(QDir().mkpath(own));
+  ASSERT_TRUE(QDir().mkpath(foreign));
+  // The other account's lock file, where this user (nobody) may write the folder.
+  sxPlatformFiles::TsxLockAttempt taken = sxPlatformFiles::TryLockExclusive(own + QStringLiteral("/Tallyra"));
+  ASSERT_EQ(taken.Verdict, TsxLockVerdict::lvTaken);
+  ASSERT_TRUE(sxPlatformFiles::CloseHandle(taken.Handle));
+  ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(homeName.constData(), 0711), 0);
+  struct Case
+  {
+    const char* Name;
+    QString Path;
+    int Error;
+    bool FileDenied;
+  };
+  const Case cases[] = {
+    {"another account's lock file in this user's folder", own + QStringLiteral("/Tallyra"), EACCES, true},
+    {"no lock file, in another account's folder", foreign + QStringLiteral("/Tallyra"), EACCES, false},
+  };
+  ::setfsuid(65534);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const sxPlatformFiles::TsxLockAttempt attempt = sxPlatformFiles::TryLockExclusive(c.Path);
+    EXPECT_EQ(attempt.Verdict, TsxLockVerdict::lvCannotLock);
+    EXPECT_EQ(attempt.Error, c.Error);
+    EXPECT_EQ(attempt.FileDenied, c.FileDenied);
+    EXPECT_EQ(attempt.Handle, sxPlatformFiles::sxInvalidHandle);
+  }
+  ::setfsuid(0);
+  ::chmod(homeName.constData(), 0700);
 }
