@@ -412,30 +412,49 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
   }
   if (!notWritten.isNull()) {
     // Without work of its own the program takes the file up again, as it is on disk.
+    QString notRead;
     if (!unsavedBefore && (!FOnTakeUpDataAgain || !FOnTakeUpDataAgain(Sender)))
-      ReadSavedDataAgain();
+      notRead = ReadSavedDataAgain();
+    const QString told =
+      QStringLiteral("Основная валюта не изменена: файл данных не удалось сохранить.\r\n\r\n%1\r\n\r\n").arg(notWritten);
+    if (!notRead.isNull())
+      sxNotificator::Error<EsxDataModificationError>(
+        told + QStringLiteral("Файл данных остался прежним: учёт в нём ведётся в %1, все суммы прежние. Но прочитать "
+                              "его снова не удалось:\r\n%2\r\n\r\nДанные, открытые в программе, не совпадают с "
+                              "файлом, и программа ничего в него не запишет. Закройте программу и запустите её "
+                              "снова.")
+                 .arg(QString::fromLatin1(oldCode), notRead));
     sxNotificator::Error<EsxDataModificationError>(
-      QStringLiteral("Основная валюта не изменена: файл данных не удалось сохранить.\r\n\r\n%1\r\n\r\n"
-                     "Программа и файл данных по-прежнему ведут учёт в %2, все суммы остались прежними. "
-                     "Повторите смену валюты, когда запись файла станет возможна.")
-        .arg(notWritten, QString::fromLatin1(oldCode)));
+      told + QStringLiteral("Программа и файл данных по-прежнему ведут учёт в %1, все суммы остались прежними. "
+                            "Повторите смену валюты, когда запись файла станет возможна.")
+               .arg(QString::fromLatin1(oldCode)));
   }
   // Every page shows from now on what a fresh open of the saved file shows.
   if (!FOnTakeUpDataAgain || !FOnTakeUpDataAgain(Sender))
     TakeUpDataAgain();
 }
 
-void TsxMainCurrencyService::ReadSavedDataAgain()
+QString TsxMainCurrencyService::ReadSavedDataAgain()
 {
   auto* files = dynamic_cast<IsxDataFilePages*>(MoneyPages());
   if (!files || files->DataFileName().isEmpty())
-    return;
-  files->LoadConfig();
-  if (!files->ConfigLoadOK())
-    return;
-  files->LoadData();
-  if (files->DataLoadOK())
-    files->LoadAllYears();
+    return QString();
+  QString failure;
+  try {
+    files->LoadConfig();
+    if (files->ConfigLoadOK())
+      files->LoadData();
+    if (files->DataLoadOK())
+      files->LoadAllYears();
+  } catch (const std::exception& E) {
+    // Logged where raised.
+    failure = sxExceptionMessage(E);
+  }
+  // Whatever stopped the reading, the pages count as not loaded (a settings load starts with
+  // neither loaded): no save writes what they hold over the file.
+  if (failure.isNull() && !files->DataLoadOK())
+    failure = QStringLiteral("данные файла не загружены.");
+  return failure;
 }
 
 void TsxMainCurrencyService::TakeUpDataAgain()

@@ -150,8 +150,10 @@ private:
   // reopen, in every view and on every tab left open, and not a patch of each page's cells.
   void TakeUpDataAgain();
   // The pages read their settings and data again from the data file, as they are on disk
-  // (a change that could not be written is gone with it).
-  void ReadSavedDataAgain();
+  // (a change that could not be written is gone with it). Answers a null text when they did;
+  // else why not: the pages are then left not loaded, so nothing they hold is saved over the
+  // file.
+  QString ReadSavedDataAgain();
   // The portfolio's own currency list; null while the pages have no portfolio.
   TsxCurrencyList* PortfolioCurrencies() const;
   // The file that holds the stored year totals: the pages' data file (in the older two-file

@@ -1,5 +1,6 @@
 #include "core/sxAppSingleInstance.h"
 
+#include "core/sxExceptions.h"
 #include "core/sxFileVersionInfo.h"
 #include "core/sxNotificatorClass.h"
 #include "platform/sxPlatformFiles.h"
@@ -45,17 +46,60 @@ QString LockFilePath()
 
 bool AcquireSingleInstance()
 {
-  bool heldElsewhere = false;
-  const sxPlatformFiles::THandle handle = sxPlatformFiles::TryLockExclusive(LockFilePath(), heldElsewhere);
-  if (handle != sxPlatformFiles::sxInvalidHandle) {
-    gInstanceLock = handle;
+  const QString path = LockFilePath();
+  const sxPlatformFiles::TsxLockAttempt attempt = sxPlatformFiles::TryLockExclusive(path);
+  switch (attempt.Verdict) {
+  case sxPlatformFiles::TsxLockVerdict::lvTaken:
+    gInstanceLock = attempt.Handle;
     return true;
-  }
-  // A lock file this user may not open belongs to someone else's run (another account's
-  // file in a shared folder): as with a lock held elsewhere, this is not the first instance.
-  if (heldElsewhere || errno == EACCES || errno == EPERM)
+  case sxPlatformFiles::TsxLockVerdict::lvHeldElsewhere:
     return false;
-  sxNotificator::RaiseLastOSError();
+  case sxPlatformFiles::TsxLockVerdict::lvCannotLock:
+    break;
+  }
+  sxNotificator::Error<EOSError>(
+    CannotLockMessage(QFileInfo(path).absolutePath(), attempt.Error, attempt.FileDenied));
+}
+
+QString CannotLockReason(int AError, bool AFileDenied)
+{
+  // The folder may be writable: what stands in the way is the file another account left there.
+  if (AFileDenied)
+    return QStringLiteral("в ней лежит файл блокировки, который нельзя открыть: он принадлежит другому "
+                          "пользователю или закрыт для чтения");
+  switch (AError) {
+  case EACCES:
+  case EPERM:
+    return QStringLiteral("нет прав на запись в эту папку");
+  case EROFS:
+    return QStringLiteral("диск с этой папкой доступен только для чтения");
+  case ENOSPC:
+    return QStringLiteral("на диске нет свободного места");
+  case EDQUOT:
+    return QStringLiteral("исчерпана дисковая квота пользователя");
+  case ENOENT:
+    return QStringLiteral("папки нет и её не удалось создать");
+  case ENOTDIR:
+    return QStringLiteral("на месте этой папки или одной из папок её пути лежит файл");
+  case ENOLCK:
+  case ENOSYS:
+  case EBADF:
+  case EINVAL:
+  case EOPNOTSUPP:
+    return QStringLiteral("файловая система этой папки не поддерживает блокировку файлов");
+  default:
+    return QStringLiteral("системная ошибка, код %1").arg(AError);
+  }
+}
+
+QString CannotLockMessage(const QString& AFolder, int AError, bool AFileDenied)
+{
+  return QStringLiteral("Не удалось проверить, не запущена ли программа уже: в папке \"%1\" нельзя создать файл "
+                        "блокировки (%2).\r\n\r\n"
+                        "Программа не запущена: без этой проверки две её копии могли бы одновременно записывать "
+                        "один файл данных и стереть изменения друг друга. Устраните причину и запустите программу "
+                        "снова.")
+    .arg(QDir::toNativeSeparators(AFolder), CannotLockReason(AError, AFileDenied));
 }
 
 void ReleaseSingleInstance()

@@ -15,9 +15,17 @@ QString GetFileVersion(const QString& APath);
 // The lock file: "Orvanel/software/Tallyra" in the user's runtime folder.
 QString LockFilePath();
 // True when this process is the first instance and now holds the lock; false when another
-// process (or an earlier call of this one) holds it, or when the lock file may not be opened
-// for lack of permission. Raises EOSError when the lock file cannot be opened otherwise.
+// process (or an earlier call of this one) holds it. When the lock cannot be had at all (its
+// folder cannot be written, the disk is full or read-only, no locks there), nobody can tell
+// whether another instance runs: raises EOSError with CannotLockMessage.
 bool AcquireSingleInstance();
+// What the user is told then: the folder of the lock file, the reason (the errno value
+// AError; AFileDenied: the lock file is there but may not be opened), and that the program
+// does not start, since two instances could write one data file.
+QString CannotLockMessage(const QString& AFolder, int AError, bool AFileDenied = false);
+// The reason of AError (or of a lock file there that may not be opened) in a few Russian
+// words, as it reads after "because".
+QString CannotLockReason(int AError, bool AFileDenied = false);
 // Lets the lock go when held (module finalisation, the restart after an update).
 void ReleaseSingleInstance();
 bool HoldsSingleInstance();

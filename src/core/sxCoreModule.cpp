@@ -4,6 +4,7 @@
 #include "core/sxCustomEventSubscriber.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxErrorLogger.h"
+#include "core/sxExceptions.h"
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxFloatRoutines.h"
@@ -27,8 +28,19 @@ void Initialise()
   sxDateFormats::Initialise();
   sxConstants::InitialiseInstrumentLists();
   // A second instance ends here, before it writes anything, with exit code 0: the running
-  // instance brings its window forward, or, when it does not answer, the user is told.
-  if (!sxAppSingleInstance::AcquireSingleInstance()) {
+  // instance brings its window forward, or, when it does not answer, the user is told. Where
+  // the lock cannot be had at all, the program does not start either: nothing would keep a
+  // second start from writing the same data file. The user is told why (the failure is logged
+  // where raised) and the start ends with 1.
+  bool first = false;
+  try {
+    first = sxAppSingleInstance::AcquireSingleInstance();
+  } catch (const EOSError& E) {
+    sxMessageBox::Show(E.Message(), QStringLiteral("Tallyra"), sxMB::OK | sxMB::ICONERROR);
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  if (!first) {
     if (!sxAppSingleInstance::AskRunningInstanceToShow(3000))
       sxMessageBox::Show(QStringLiteral("Программа уже запущена, но её окно не удалось показать.\r\n\r\n"
                                         "Найдите окно Tallyra на панели задач или закройте программу и запустите её "

@@ -264,7 +264,7 @@ std::uint32_t TsxMainCurrencyChangePatcher::PatchTarget(const TsxPatchTarget& AT
   try {
     auto* portfolio = dynamic_cast<TsxPortfolioControl*>(ATarget.Pages->PortfolioControl());
     if (portfolio) {
-      portfolio->CheckForMainCurrencyDefaultAccount();
+      EnsureMainCurrencyCash(*portfolio);
       const TsxCurrencyList* currencies = portfolio->GridCurrencyList();
       for (int r = 0; r < portfolio->RowListCount(); ++r) {
         auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->GetRow(r));
@@ -323,6 +323,40 @@ std::uint32_t TsxMainCurrencyChangePatcher::PatchTarget(const TsxPatchTarget& AT
   }
   // Kept until the patcher goes: a change whose file cannot be written is taken back whole.
   return TargetVersion();
+}
+
+void TsxMainCurrencyChangePatcher::EnsureMainCurrencyCash(TsxPortfolioControl& APortfolio)
+{
+  // The rows the portfolio may add or show again for the new main currency, and whether each
+  // was hidden: a taken-back change leaves the portfolio as it was, without an account in a
+  // main currency that is not the main one after all.
+  std::vector<std::pair<TsxCustomRow*, bool>> before;
+  for (int r = 0; r < APortfolio.RowListCount(); ++r) {
+    auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(APortfolio.GetRow(r));
+    const TsxCategoryRowConfig* config = row && row->HasUserConfig() ? row->UserConfig() : nullptr;
+    before.emplace_back(APortfolio.GetRow(r), config && config->Hidden());
+  }
+  APortfolio.CheckForMainCurrencyDefaultAccount();
+  for (const auto& [row, hidden] : before) {
+    auto* configurable = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(row);
+    TsxCategoryRowConfig* config =
+      configurable && configurable->HasUserConfig() ? configurable->UserConfig() : nullptr;
+    if (config && hidden && !config->Hidden())
+      FUndo.Add([config] { config->SetHidden(true); });
+  }
+  for (int r = 0; r < APortfolio.RowListCount(); ++r) {
+    TsxCustomRow* row = APortfolio.GetRow(r);
+    if (std::none_of(before.begin(), before.end(), [row](const auto& AKnown) { return AKnown.first == row; })) {
+      TsxPortfolioControl* portfolio = &APortfolio;
+      FUndo.Add([portfolio, row] {
+        for (int i = 0; i < portfolio->RowListCount(); ++i)
+          if (portfolio->GetRow(i) == row) {
+            portfolio->DeleteRow(i);
+            return;
+          }
+      });
+    }
+  }
 }
 
 void TsxMainCurrencyChangePatcher::SetOperation(TsxCustomMoneyOperationsGrid& AGrid, int AIndex,

@@ -109,6 +109,9 @@ protected:
   // characters dropped, when the stored title ends with the old code (ignoring case).
   void StripOldCodeFromTitle(TsxPortfolioCategoryRow& ARow);
   void SetNodeValue(TsxCustomNode* ANode, double AValue);
+  // The portfolio's cash account in the new main currency, added or shown again when there is
+  // none in use (taken back with the change).
+  void EnsureMainCurrencyCash(TsxPortfolioControl& APortfolio);
   // Runs AChange, putting everything back and logging "<prefix><class>\r\n<message>" when it
   // raises; false then.
   bool Guarded(const char* APrefix, const std::function<void()>& AChange);

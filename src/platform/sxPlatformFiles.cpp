@@ -299,20 +299,80 @@ bool RemoveEmptyFolder(const QString& APath)
   return sxKillPoint::Counted([&] { return ::rmdir(path.constData()); }) == 0;
 }
 
-THandle TryLockExclusive(const QString& APath, bool& AHeldElsewhere)
+TsxLockVerdict LockVerdict(int AOpenError, int ALockError)
 {
-  AHeldElsewhere = false;
-  QDir().mkpath(QFileInfo(APath).absolutePath());
-  const int fd = ::open(native(APath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return sxInvalidHandle;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    AHeldElsewhere = errno == EWOULDBLOCK;
-    TsxErrnoKeeper keep;
-    ::close(fd);
-    return sxInvalidHandle;
+  if (AOpenError != 0)
+    return TsxLockVerdict::lvCannotLock;
+  if (ALockError == 0)
+    return TsxLockVerdict::lvTaken;
+  // Only a lock that stands is another holder's; any other refusal of the flock (no locks on
+  // this file system, no memory for one) leaves open whether anyone holds it.
+  if (ALockError == EWOULDBLOCK)
+    return TsxLockVerdict::lvHeldElsewhere;
+  return TsxLockVerdict::lvCannotLock;
+}
+
+namespace {
+
+// Makes the missing folders of APath (owner-only); 0, or the errno value of the first that
+// could not be made (QDir::mkpath would not tell why).
+int makeFolders(const QString& APath)
+{
+  QString folder;
+  for (const QString& part : QDir::cleanPath(QFileInfo(APath).absoluteFilePath()).split(QLatin1Char('/'),
+                                                                                      Qt::SkipEmptyParts)) {
+    folder += QLatin1Char('/') + part;
+    const QByteArray path = native(folder);
+    if (::mkdir(path.constData(), 0700) == 0)
+      continue;
+    if (errno != EEXIST)
+      return errno;
+    struct stat info
+    {};
+    if (::stat(path.constData(), &info) != 0)
+      return errno;
+    if (!S_ISDIR(info.st_mode))
+      return ENOTDIR;
   }
-  return fd;
+  return 0;
+}
+
+} // namespace
+
+TsxLockAttempt TryLockExclusive(const QString& APath)
+{
+  TsxLockAttempt attempt;
+  const QFileInfo file(APath);
+  int openError = 0;
+  int fd = -1;
+  if (const int folderError = makeFolders(file.absolutePath()); folderError != 0)
+    openError = folderError;
+  else {
+    const QByteArray path = native(APath);
+    fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      openError = errno;
+      // A lock needs no write access: a lock file that is there is locked as it is.
+      if (openError == EACCES || openError == EROFS || openError == EPERM) {
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+          openError = 0;
+        else
+          attempt.FileDenied = errno == EACCES || errno == EPERM;
+      }
+    }
+  }
+  int lockError = 0;
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    lockError = errno;
+  attempt.Verdict = LockVerdict(openError, lockError);
+  attempt.Error = openError != 0 ? openError : lockError;
+  if (attempt.Verdict == TsxLockVerdict::lvTaken)
+    attempt.Handle = fd;
+  else if (fd >= 0)
+    ::close(fd);
+  errno = attempt.Error;
+  return attempt;
 }
 
 } // namespace sxPlatformFiles

@@ -50,9 +50,35 @@ bool SetReadOnly(const QString& APath, bool AReadOnly);
 bool RemoveFile(const QString& APath);
 bool RemoveEmptyFolder(const QString& APath);
 
+// What a try for an exclusive lock came to: taken, held by another open file description (the
+// lock stands, someone has it), or not to be had here at all (the lock file or its folder
+// cannot be made or opened, or the file system gives no locks), which says nothing about
+// another holder.
+enum class TsxLockVerdict
+{
+  lvTaken,
+  lvHeldElsewhere,
+  lvCannotLock
+};
+// The verdict of a try whose lock file was made or opened with the errno value AOpenError (0:
+// opened) and then locked with ALockError (0: locked; not looked at when it was not opened).
+TsxLockVerdict LockVerdict(int AOpenError, int ALockError);
+
+struct TsxLockAttempt
+{
+  // The held descriptor (close-on-exec) when taken; sxInvalidHandle otherwise.
+  THandle Handle = sxInvalidHandle;
+  TsxLockVerdict Verdict = TsxLockVerdict::lvCannotLock;
+  // The errno value of the step that failed; 0 when taken.
+  int Error = 0;
+  // The lock file is there, but this user may open it neither to write nor to read (another
+  // account's file): the folder itself may well be writable.
+  bool FileDenied = false;
+};
 // Takes an exclusive flock on a lock file (created with its folders when missing), without
-// waiting. Answers the held descriptor (close-on-exec), or sxInvalidHandle; AHeldElsewhere
-// tells whether the failure was another holder of the lock (errno is then EWOULDBLOCK).
-THandle TryLockExclusive(const QString& APath, bool& AHeldElsewhere);
+// waiting. A lock file that is there already is also locked through a read-only descriptor,
+// so a folder that can no longer be written (or a file without write permission) still takes
+// the lock.
+TsxLockAttempt TryLockExclusive(const QString& APath);
 
 } // namespace sxPlatformFiles

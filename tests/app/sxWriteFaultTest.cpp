@@ -22,10 +22,12 @@
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
+#include "core/sxNotificatorClass.h"
 #include "grid/sxCustomGrid.h"
 #include "grid/sxCustomNode.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxAccountingGroups.h"
+#include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyOperationRow.h"
@@ -393,6 +395,56 @@ public:
     return out.str();
   }
 
+  // Every current account in dollars deleted and the file saved so: a change to dollars then
+  // has the portfolio add a cash account in them.
+  void DropDollarAccounts(bool AHideOnly = false)
+  {
+    TsxPortfolioControl* portfolio = Pages->Portfolio();
+    const QUuid usd = sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID();
+    const TsxCustomRow* accounts = portfolio->AccountCurrents();
+    const auto under = [accounts](TsxCustomRow* ARow) {
+      for (TsxCustomRow* parent = ARow->GetParentRow(); parent; parent = parent->GetParentRow())
+        if (parent == accounts)
+          return true;
+      return false;
+    };
+    for (int r = portfolio->RowListCount() - 1; r >= 0; --r) {
+      auto* row = dynamic_cast<TsxMoneyCategoryRow*>(portfolio->GetRow(r));
+      if (row && row->CurrencyID() == usd && !row->HasChildRows() && under(row)) {
+        if (AHideOnly) {
+          auto* configurable = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(row);
+          ASSERT_TRUE(configurable && configurable->UserConfig()) << row->Title().toStdString();
+          configurable->UserConfig()->SetHidden(true);
+          portfolio->SetDataChanged();
+        } else
+          ASSERT_TRUE(portfolio->DeleteRow(r)) << row->Title().toStdString();
+      }
+    }
+    Manager->Save(cAllParts);
+  }
+
+  // Every row of the portfolio, shown or not: its title, currency and whether the user hid it.
+  std::string PortfolioRows() const
+  {
+    std::vector<std::string> rows;
+    TsxPortfolioControl* portfolio = Pages->Portfolio();
+    for (int r = 0; r < portfolio->RowListCount(); ++r) {
+      auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(portfolio->GetRow(r));
+      if (!row)
+        continue;
+      const auto* money = dynamic_cast<TsxMoneyCategoryRow*>(row);
+      const TsxCurrency* currency =
+        money ? sxConstants::GlobalCurrencyList().GetCurrencyByID(money->CurrencyID()) : nullptr;
+      rows.push_back(row->Title().toStdString() + " " + (currency ? currency->Code().toStdString() : "-") +
+                     (row->HasUserConfig() && row->UserConfig()->Hidden() ? " hidden" : ""));
+    }
+    std::sort(rows.begin(), rows.end());
+    std::string result;
+    for (const std::string& row : rows)
+      result += row + '\n';
+    return result;
+  }
+
   // A fresh start on the file: what it holds, checked against what the program shows of it.
   TsxFileState FreshStart()
   {
@@ -621,9 +673,12 @@ using TakenBackChange = WriteFaultTest;
 TEST_P(TakenBackChange, ShowsTheFiguresOfBeforeTheChangeAndOfAFreshOpen)
 {
   const TsxWriteRow& row = GetParam();
+  // The dollar accounts deleted (the change adds one) or only hidden (the change shows one again).
+  for (const bool hidden : {false, true}) {
   const auto begin = [&] {
     MakeFile();
     Start();
+    DropDollarAccounts(hidden);
     if (row.Prepare)
       row.Prepare(*this);
   };
@@ -634,10 +689,12 @@ TEST_P(TakenBackChange, ShowsTheFiguresOfBeforeTheChangeAndOfAFreshOpen)
   Kill();
   for (const int code : {ENOSPC, EROFS})
     for (int failed = 1; failed <= writes; ++failed) {
-      SCOPED_TRACE(std::string(row.Name) + ", " + (code == ENOSPC ? "ENOSPC" : "EROFS") + " at write " +
-                   std::to_string(failed) + " of " + std::to_string(writes));
+      SCOPED_TRACE(std::string(row.Name) + (hidden ? ", hidden" : ", deleted") + ", " +
+                   (code == ENOSPC ? "ENOSPC" : "EROFS") + " at write " + std::to_string(failed) + " of " +
+                   std::to_string(writes));
       begin();
       const std::string before = Figures();
+      const std::string rowsBefore = PortfolioRows();
       Fault.FailFrom(failed, code);
       if (Told([&] { row.Act(*this); })) {
         Kill();
@@ -645,19 +702,117 @@ TEST_P(TakenBackChange, ShowsTheFiguresOfBeforeTheChangeAndOfAFreshOpen)
       }
       Fault.Clear();
       EXPECT_EQ(LinesThatDiffer(Figures(), before), "") << "the change taken back shows other figures than before it";
+      EXPECT_EQ(LinesThatDiffer(PortfolioRows(), rowsBefore), "")
+        << "the change taken back leaves other portfolio rows than before it";
       const std::string shown = Figures();
       EXPECT_TRUE(Told([&] { Manager->Save(cAllParts); })) << "Ctrl+S with room failed";
       Kill();
       Start();
       EXPECT_EQ(LinesThatDiffer(Figures(), shown), "") << "a fresh open of the file saved next shows other figures";
+      EXPECT_EQ(LinesThatDiffer(PortfolioRows(), rowsBefore), "")
+        << "a fresh open of the file saved next shows other portfolio rows";
       Kill();
     }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
   Changes, TakenBackChange,
   testing::Values(cRows[3], cRows[4], cRows[5], cRows[6]),
   [](const testing::TestParamInfo<TsxWriteRow>& AInfo) { return std::string(AInfo.param.Name); });
+
+// A change of the main currency answered "Нет" without unsaved work before it, whose save fails,
+// has the program read its file again; when that reading fails too (here the main table's
+// settings), the user is told that the currency stayed, what the file holds and that it could
+// not be read; the pages count as not loaded, and nothing reaches the file whatever comes next
+// (Ctrl+S, the settings of a "Нет", while the fault lasts and once there is room, the close); a
+// fresh start shows the file as it was before the change.
+class ReadAgainFails : public WriteFaultTest
+{};
+
+TEST_F(ReadAgainFails, TheUserIsToldAndNothingReachesTheFile)
+{
+  const auto begin = [&] {
+    MakeFile();
+    Start();
+  };
+  begin();
+  Fault.FailFrom(0, 0);
+  ChangeMainCurrency(*this);
+  const int writes = Fault.Writes();
+  Kill();
+  // The reading again stops at the main table's settings, or at its data once the settings
+  // of every page were read.
+  for (const bool atData : {false, true}) {
+  int told = 0;
+  for (const int code : {ENOSPC, EROFS})
+    for (int failed = 1; failed <= writes; ++failed) {
+      SCOPED_TRACE(std::string(atData ? "data" : "settings") + ", " + (code == ENOSPC ? "ENOSPC" : "EROFS") +
+                   " at write " + std::to_string(failed) + " of " + std::to_string(writes));
+      begin();
+      const QByteArray bytes = sxTest::ReadFile(Path());
+      const TsxFileState before = OnDisk();
+      bool reading = false;
+      TsxMoneyControl* table = Pages->MoneyControl();
+      const TsxFileNotifyEvent own = atData ? table->OnBeforeLoadData() : table->OnBeforeLoadConfig();
+      const TsxFileNotifyEvent failing = [&reading, own](QObject* ASender, const QString& AFile) {
+        if (reading)
+          sxNotificator::Error(QStringLiteral("диск не ответил при чтении."));
+        if (own)
+          own(ASender, AFile);
+      };
+      if (atData)
+        table->SetOnBeforeLoadData(failing);
+      else
+        table->SetOnBeforeLoadConfig(failing);
+      reading = true;
+      Fault.FailFrom(failed, code);
+      const bool written = Told([&] { ChangeMainCurrency(*this); });
+      reading = false;
+      if (written || !Failure.startsWith(QStringLiteral("Основная валюта не изменена: файл данных не удалось "
+                                                         "сохранить."))) {
+        Kill();
+        continue;
+      }
+      ++told;
+      EXPECT_TRUE(Failure.contains(QStringLiteral("Файл данных остался прежним: учёт в нём ведётся в RUB, все суммы "
+                                                  "прежние. Но прочитать его снова не удалось:\r\nдиск не ответил "
+                                                  "при чтении.")))
+        << Failure.toStdString();
+      EXPECT_FALSE(Failure.contains(QStringLiteral("все суммы остались прежними"))) << Failure.toStdString();
+      EXPECT_FALSE(Pages->DataLoadOK());
+      EXPECT_EQ(Manager->Supports<IsxMainCurrencyService>()->GetMainCurrency(), QByteArray("RUB"));
+      for (const bool room : {false, true}) {
+        if (room)
+          Fault.Clear();
+        for (const TsxMoneyFiles& parts : {cAllParts, cSettingsParts}) {
+          try {
+            Manager->Save(parts);
+          } catch (const std::exception&) {
+            // refused: the pages did not load
+          }
+        }
+        try {
+          Manager->DataFileService()->BackupCurrentData(QStringLiteral("Копия"));
+        } catch (const std::exception&) {
+          // refused: the pages did not load
+        }
+        EXPECT_EQ(sxTest::ReadFile(Path()), bytes) << (room ? "once there is room" : "while the fault lasts");
+      }
+      // A year switch reads the data again; what is saved next is what the file held.
+      try {
+        Manager->Save(cSettingsParts);
+        Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+        Manager->Save(cAllParts);
+      } catch (const std::exception&) {
+        // refused: the pages did not load
+      }
+      CloseWindow();
+      EXPECT_EQ(FreshStart().Text(), before.Text());
+    }
+  EXPECT_GT(told, 0) << "no failed save had the file read again";
+  }
+}
 
 // "Создать новый файл" whose file cannot be written leaves the data file as it was, and the
 // program shows it again as the settings show it: the balances in place of the money moved and

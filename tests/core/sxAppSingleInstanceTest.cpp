@@ -1,10 +1,13 @@
 #include "core/sxAppSingleInstance.h"
 #include "core/sxErrorLogger.h"
+#include "core/sxExceptions.h"
 #include "support/sxTestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -12,6 +15,8 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <limits>
 #include <sys/fsuid.h>
@@ -86,23 +91,96 @@ private:
 
 } // namespace
 
-// Another account's lock file, or one the user may not open: not the first instance, and no
-// error on the way out.
-TEST(SingleInstance, ALockFileThatMayNotBeOpenedMeansAnotherInstance)
+// A lock this process cannot have at all is not taken for another instance: the start is told
+// why, naming the folder and the reason, and holds nothing. Denied: the lock file and its folder
+// may not be opened (another account's, or a folder without permission); a file stands where
+// the lock's folder should be.
+TEST(SingleInstance, ALockThatCannotBeHadIsNotTakenForAnotherInstanceAndTellsWhy)
 {
   const QString lockFile = sxAppSingleInstance::LockFilePath();
+  const QString folder = QFileInfo(lockFile).absolutePath();
   sxAppSingleInstance::ReleaseSingleInstance();
+  struct Case
   {
-    const TsxLockFileDenied denied(lockFile);
-    if (!denied.Denied())
-      GTEST_SKIP() << "this system lets the test open the lock file whatever it does";
-    ASSERT_EQ(sxAppSingleInstance::LockFilePath(), lockFile);
-    bool acquired = true;
-    EXPECT_NO_THROW(acquired = sxAppSingleInstance::AcquireSingleInstance());
-    EXPECT_FALSE(acquired);
-    EXPECT_FALSE(sxAppSingleInstance::HoldsSingleInstance());
+    const char* Name;
+    std::function<std::unique_ptr<TsxLockFileDenied>()> Deny;
+    QString Reason;
+  };
+  const QString moved = folder + QStringLiteral(".moved");
+  const Case cases[] = {
+    {"the lock file and its folder may not be opened",
+     [&] { return std::make_unique<TsxLockFileDenied>(lockFile); }, QStringLiteral("нет прав на запись в эту папку")},
+    {"a file where the lock's folder should be",
+     [&]() -> std::unique_ptr<TsxLockFileDenied> {
+       EXPECT_TRUE(QDir().rename(folder, moved));
+       sxTest::WriteFile(folder, "not a folder");
+       return nullptr;
+     },
+     QStringLiteral("на месте этой папки или одной из папок её пути лежит файл")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    {
+      const std::unique_ptr<TsxLockFileDenied> denied = c.Deny();
+      if (denied && !denied->Denied()) {
+        ADD_FAILURE() << "this system lets the test open the lock file whatever it does";
+        continue;
+      }
+      try {
+        sxAppSingleInstance::AcquireSingleInstance();
+        ADD_FAILURE() << "taken for the first or a second instance";
+      } catch (const EOSError& E) {
+        EXPECT_TRUE(E.Message().contains(QLatin1Char('"') + folder + QLatin1Char('"'))) << E.Message().toStdString();
+        EXPECT_TRUE(E.Message().contains(c.Reason)) << E.Message().toStdString();
+        EXPECT_TRUE(E.Message().contains(QStringLiteral("Программа не запущена"))) << E.Message().toStdString();
+      }
+      EXPECT_FALSE(sxAppSingleInstance::HoldsSingleInstance());
+    }
+    if (QFileInfo(moved).isDir()) {
+      QFile::remove(folder);
+      QDir().rename(moved, folder);
+    }
   }
   EXPECT_TRUE(sxAppSingleInstance::AcquireSingleInstance());
+}
+
+// What the user reads when the lock cannot be had: the folder, the reason in Russian for each
+// way a folder fails, and that the program does not start; no word of the system's English.
+TEST(SingleInstance, TheMessageOfALockThatCannotBeHadNamesTheFolderAndTheReason)
+{
+  struct Case
+  {
+    int Error;
+    const char* Reason;
+    bool FileDenied = false;
+  };
+  const Case cases[] = {
+    {EACCES, "нет прав на запись в эту папку"},
+    {EPERM, "нет прав на запись в эту папку"},
+    {EROFS, "диск с этой папкой доступен только для чтения"},
+    {ENOSPC, "на диске нет свободного места"},
+    {EDQUOT, "исчерпана дисковая квота пользователя"},
+    {ENOENT, "папки нет и её не удалось создать"},
+    {ENOTDIR, "на месте этой папки или одной из папок её пути лежит файл"},
+    {ENOLCK, "файловая система этой папки не поддерживает блокировку файлов"},
+    {EIO, "системная ошибка, код 5"},
+    {EACCES,
+     "в ней лежит файл блокировки, который нельзя открыть: он принадлежит другому пользователю или закрыт для "
+     "чтения",
+     true},
+  };
+  const QString folder = QStringLiteral("/run/user/1000/Orvanel/software");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Reason);
+    const QString message = sxAppSingleInstance::CannotLockMessage(folder, c.Error, c.FileDenied);
+    EXPECT_TRUE(message.contains(QStringLiteral("в папке \"%1\"").arg(folder))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("(%1)").arg(QString::fromUtf8(c.Reason)))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Программа не запущена"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("уже запущена"))) << message.toStdString();
+    QString words = message;
+    words.remove(folder);
+    EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << message.toStdString();
+  }
 }
 
 // Starts that ask the running instance to show its window at the same time: each hears its own
@@ -168,6 +246,8 @@ public:
     AProcess.start(QStringLiteral(TALLYRA_PROGRAM_PATH), QStringList());
     ASSERT_TRUE(AProcess.waitForStarted(10000));
   }
+
+  QString Path() const { return FHome.path(); }
 
   QByteArray Log() const
   {
@@ -241,6 +321,29 @@ TEST(SingleInstance, SecondStartEndsAtOnceSilentlyAndAKilledFirstLeavesNoLock)
   EXPECT_TRUE(home.WaitForStarts(2)) << "a new start after the kill did not run";
   EXPECT_EQ(third.state(), QProcess::Running);
   stop(third);
+}
+
+// The real program where the lock cannot be had (a file stands where its folder should be): it
+// does not take that for a running instance nor end without a word, but tells why, naming the
+// folder, and starts nothing (no start line; its box waits for the user).
+TEST(SingleInstance, AStartThatCannotHaveTheLockTellsWhyAndStartsNothing)
+{
+  TsxProgramHome home;
+  sxTest::WriteFile(home.Path() + QStringLiteral("/run/Orvanel"), "not a folder");
+  QProcess start;
+  home.Start(start);
+  const QByteArray told = QStringLiteral("в папке \"%1/run/Orvanel/software\" нельзя создать файл блокировки")
+                            .arg(home.Path())
+                            .toUtf8();
+  QElapsedTimer timer;
+  timer.start();
+  while (!home.Log().contains(told) && timer.elapsed() < 20000)
+    QThread::msleep(20);
+  EXPECT_TRUE(home.Log().contains(told)) << home.Log().toStdString();
+  // The box shows until the user answers it.
+  EXPECT_FALSE(start.waitForFinished(1500)) << "ended with " << start.exitCode();
+  EXPECT_EQ(home.Log().count("\tSTART\t"), 0);
+  stop(start);
 }
 
 #endif
