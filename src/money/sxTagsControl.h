@@ -309,6 +309,14 @@ public:
   void RowLoaded(TsxCustomRow* ARow) override;
   void RowRemoving(int AIndex) override;
 
+  // The names' column gives way to the figures' columns: when the table (ATitle + AOthers,
+  // zoomed pixels) is wider than the room it is shown in (ARoom), the names' column takes what
+  // the others leave, never less than its widest name needs (ANeeded), never more than it had.
+  static int FittedTitleWidth(int ATitle, int AOthers, int ARoom, int ANeeded);
+  // --- size: the figures' columns stay in the page ---
+  void GridResized() override;
+  void ZoomChanged(QObject* ASender) override;
+
   static constexpr TColor HeaderColor = 0xD9FFFF;
   // The code of every group and tag row: "Tags" + ":" + the braced GUID.
   static QByteArray TagCode(const QUuid& AID);
@@ -322,6 +330,9 @@ protected:
   bool IsCleaning() const { return GridState().Contains(TsxGridStates::gsCleaning); }
 
 private:
+  // The names' column narrowed by FittedTitleWidth to the room the grid shows now.
+  void FitTitleColumn();
+
   TsxTagGroup* FMiscTags = nullptr;
   TsxTagGroupRepository FTagGroupRepository;
   std::unique_ptr<TsxTagsControlGridColumns> FColumns;

@@ -305,6 +305,8 @@ TsxVisualGrid* GridNamed(TfrmMain* AForm, const QString& AName)
     return pages->Operations();
   if (AName == QLatin1String("portfolio"))
     return pages->Portfolio();
+  if (AName == QLatin1String("tags"))
+    return pages->Tags();
   // the operations list of the category tab shown
   if (AName == QLatin1String("tab"))
     if (auto* tab = dynamic_cast<TsxCustomCategoryTab*>(pages->GetTabInfo(pages->ActivePage()).PageContainer.data()))
@@ -736,12 +738,19 @@ QString PopupLists()
       if (!list->isVisible())
         continue;
       ++shown;
+      // Where the pop-up window stands on the screen.
+      reply += Line(QStringLiteral("window"), RectText(window->frameGeometry()));
       for (int i = 0; i < list->count(); ++i) {
         const QRect rect = list->visualItemRect(list->item(i)).intersected(list->viewport()->rect());
         if (rect.isEmpty())
           continue;
         reply += Line(QStringLiteral("item.%1").arg(index), list->item(i)->text());
         reply += Line(QStringLiteral("rect.%1").arg(index), RectText(GlobalRect(list->viewport(), rect)));
+        // The item's whole rectangle, shown or not, and the width of its text.
+        reply += Line(QStringLiteral("full.%1").arg(index),
+                      RectText(GlobalRect(list->viewport(), list->visualItemRect(list->item(i)))));
+        reply += Line(QStringLiteral("textwidth.%1").arg(index),
+                      QString::number(list->fontMetrics().horizontalAdvance(list->item(i)->text())));
         ++index;
       }
     }

@@ -155,6 +155,29 @@ TEST_F(TagsControlFixture, TheYearCaptionFollowsThePeriodAndTheDefaultWidthsAreS
   EXPECT_EQ(FTags->RowCount(), 2);
 }
 
+// The names' column gives the figures' columns their room in a page narrower than the table
+// (a zoomed page: 769 + 3 x 171 in 1255 pixels), never below its widest name, never wider
+// than it was.
+TEST(TagsTitleWidth, TheNamesColumnGivesWayUntilTheFiguresFit)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    int Title, Others, Room, Needed, Expected;
+  };
+  const TsxCase cases[] = {
+    {"the table fits: the column stays", 450, 300, 1255, 130, 450},
+    {"the table fits exactly", 450, 300, 750, 130, 450},
+    {"zoomed past the page: the figures fit", 769, 513, 1255, 219, 742},
+    {"a narrow page: the widest name holds", 769, 513, 600, 219, 219},
+    {"a name wider than the column had: it stays as it was", 300, 513, 600, 400, 300},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(TsxTagsControlGrid::FittedTitleWidth(c.Title, c.Others, c.Room, c.Needed), c.Expected);
+  }
+}
+
 // The money module registers the row classes at start (the test programs start it as the
 // program does); unregistered, the loaders no longer find them.
 TEST(TagsRowClasses, TheLoadersFindTheRowClassesByName)
