@@ -42,6 +42,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFontMetrics>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -167,6 +168,11 @@ QString State(TfrmMain* AForm)
     title.setBold(true);
     reply += Line(QStringLiteral("modal.titlewidth"),
                   QString::number(QFontMetrics(title).horizontalAdvance(modal->windowTitle())));
+  }
+  // A question for a value: its prompt and what its box holds.
+  if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+    reply += Line(QStringLiteral("modal.label"), input->labelText());
+    reply += Line(QStringLiteral("modal.input"), input->textValue());
   }
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
     reply += Line(QStringLiteral("modal.text"), box->text());

@@ -1,6 +1,6 @@
 // Writes a user's data file of N operations through the system's own API, for the end-to-end
 // test to open in the real program:
-//   tallyra_e2e_data_file <folder> <N> [--portfolio | --loans-funds | --dollars | --fund-gold | --tagged]
+//   tallyra_e2e_data_file <folder> <N> [--portfolio | --loans-funds]
 // The manager makes a new file in <folder> (the built-in categories, given IDs), then N (0 too)
 // operations over ten years ending with the current one go to five expense categories and the
 // job incomes from the cash and the bank account, through a bare operations list and history.
@@ -22,8 +22,6 @@
 // With --fund-gold it holds a quoted fund ("Добрыня Никитич", 5 units bought for 10 000 ₽) and
 // 10 g of gold (bought for 74 501,20 ₽), both from the cash on 15 January of the year before; the
 // file's own quote lists price the unit at 2 115,04 ₽ and the gram at 7 450,16 ₽.
-// With --tagged every fifth of the N operations carries the tag "Отпуск" (in the group of tags
-// without a group).
 
 #include "sxBenchOperations.h"
 #include "core/sxConstants.h"
@@ -34,7 +32,6 @@
 #include "app/sxAccountingService.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxFile.h"
-#include "core/sxGUIDRoutines.h"
 #include "core/sxModules.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxMoneyControl.h"
@@ -196,8 +193,7 @@ enum class TsxMade
   mdPortfolio,
   mdLoansFunds,
   mdDollars,
-  mdFundGold,
-  mdTagged
+  mdFundGold
 };
 
 // The two incomes of the dollar account's file: 100 $ to the dollar cash, 10 000 ₽ to the rouble
@@ -231,7 +227,6 @@ void MakeDataFile(const QString& AFolder, int AN, TsxMade AMade)
   sxBench::TsxOperationTargets targets;
   int shownYear = 0;
   TsxHoldings holdings;
-  QUuid tag;
   {
     auto pages = std::make_unique<TsxMoneyPages>();
     pages->SetFileFolder(AFolder);
@@ -246,12 +241,7 @@ void MakeDataFile(const QString& AFolder, int AN, TsxMade AMade)
     targets.Incomes.push_back(IdOf(control->Incomes()->JobIncomes()));
     targets.Accounts = sxBench::TwoAccounts(pages->Portfolio());
     shownYear = control->Year();
-    if (AMade == TsxMade::mdTagged) {
-      TsxCustomRow* row = pages->Tags()->AddTag(QStringLiteral("Отпуск"), QString(), QUuid());
-      if (!row)
-        throw std::runtime_error("no tag was added");
-      tag = row->ID();
-    } else if (AMade == TsxMade::mdDollars) {
+    if (AMade == TsxMade::mdDollars) {
       TsxPortfolioControl* portfolio = pages->Portfolio();
       // The new file's own "Наличные USD", as the user who types into it does; a second row of
       // that title would leave a reader of the window two to choose from.
@@ -323,10 +313,7 @@ void MakeDataFile(const QString& AFolder, int AN, TsxMade AMade)
   }
   std::vector<TsxMoneyOperationInfo> infos =
     sxBench::MakeOperations(shownYear, 10, AN, static_cast<unsigned>(AN), targets);
-  if (AMade == TsxMade::mdTagged)
-    for (std::size_t i = 0; i < infos.size(); i += 5)
-      infos[i].TagList = sxGUIDRoutines::GUIDToAnsiString(tag);
-  else if (AMade == TsxMade::mdPortfolio)
+  if (AMade == TsxMade::mdPortfolio)
     for (TsxMoneyOperationInfo& info : PortfolioOperations(holdings, shownYear))
       infos.push_back(std::move(info));
   else if (AMade == TsxMade::mdLoansFunds)
@@ -373,14 +360,13 @@ int main(int argc, char** argv)
                        : mode == "--loans-funds" ? TsxMade::mdLoansFunds
                        : mode == "--dollars"     ? TsxMade::mdDollars
                        : mode == "--fund-gold"   ? TsxMade::mdFundGold
-                       : mode == "--tagged"      ? TsxMade::mdTagged
                                                  : TsxMade::mdOperations;
   const bool known = argc == 3 || (argc == 4 && made != TsxMade::mdOperations);
   bool counted = false;
   const int count = argc >= 3 ? QByteArray(argv[2]).toInt(&counted) : 0;
   if (!known || !counted || count < 0) {
     std::fprintf(stderr,
-                 "usage: tallyra_e2e_data_file <folder> <number of operations> [--portfolio | --loans-funds | --dollars | --fund-gold | --tagged]\n");
+                 "usage: tallyra_e2e_data_file <folder> <number of operations> [--portfolio | --loans-funds | --dollars | --fund-gold]\n");
     return 2;
   }
   sxModules::InitialiseAll();
