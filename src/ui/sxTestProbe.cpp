@@ -56,6 +56,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
+#include <functional>
 #include <utility>
 #include <algorithm>
 
@@ -134,6 +135,18 @@ QString ChequeRows(const TfrExpensesCheque* ACheque)
   return reply;
 }
 
+// A message box's text and buttons (where each stands on the screen); empty for another window.
+QString MessageBoxState(QWidget* AModal)
+{
+  QString reply;
+  if (auto* box = qobject_cast<QMessageBox*>(AModal)) {
+    reply += Line(QStringLiteral("modal.text"), box->text());
+    for (QAbstractButton* button : box->buttons())
+      reply += Line(QStringLiteral("button.") + button->text(), RectText(GlobalRect(button, button->rect())));
+  }
+  return reply;
+}
+
 QString State(TfrmMain* AForm)
 {
   TsxMoneyPages* pages = AForm->Pages();
@@ -174,11 +187,7 @@ QString State(TfrmMain* AForm)
     reply += Line(QStringLiteral("modal.label"), input->labelText());
     reply += Line(QStringLiteral("modal.input"), input->textValue());
   }
-  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-    reply += Line(QStringLiteral("modal.text"), box->text());
-    for (QAbstractButton* button : box->buttons())
-      reply += Line(QStringLiteral("button.") + button->text(), RectText(GlobalRect(button, button->rect())));
-  }
+  reply += MessageBoxState(modal);
   if (auto* dialog = dynamic_cast<TfrmOperation*>(modal)) {
     reply += Line(QStringLiteral("dialog.category"), dialog->cbCategory() ? dialog->cbCategory()->currentText() : QString());
     reply += Line(QStringLiteral("dialog.currency"), dialog->cbCurrency() ? dialog->cbCurrency()->currentText() : QString());
@@ -845,7 +854,7 @@ QString Clock(const QString& AMoment)
   return Line(QStringLiteral("clock"), sxClock::Now().toString(Qt::ISODate));
 }
 
-void Poll(TfrmMain* AForm, const QString& AFolder)
+void Poll(const QString& AFolder, const std::function<QString(const QString&)>& AAnswer)
 {
   QFile request(QDir(AFolder).filePath(QStringLiteral("request")));
   if (!request.exists() || !request.open(QIODevice::ReadOnly))
@@ -853,7 +862,7 @@ void Poll(TfrmMain* AForm, const QString& AFolder)
   const QString text = QString::fromUtf8(request.readAll()).trimmed();
   request.close();
   request.remove();
-  const QString reply = Answer(AForm, text);
+  const QString reply = AAnswer(text);
   const QString replyPath = QDir(AFolder).filePath(QStringLiteral("reply"));
   QFile temp(replyPath + QStringLiteral(".tmp"));
   if (!temp.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -922,9 +931,28 @@ void InstallFromEnvironment(TfrmMain* AForm)
   QPointer<TfrmMain> form(AForm);
   QObject::connect(timer, &QTimer::timeout, AForm, [form, folder] {
     if (form)
-      Poll(form, folder);
+      Poll(folder, [&form](const QString& ARequest) { return Answer(form, ARequest); });
   });
   timer->start(25);
+}
+
+std::unique_ptr<QObject> InstallBeforeMainWindow()
+{
+  const QString folder = qEnvironmentVariable("TALLYRA_TEST_PROBE");
+  if (folder.isEmpty())
+    return nullptr;
+  auto owner = std::make_unique<QObject>();
+  auto* timer = new QTimer(owner.get());
+  QObject::connect(timer, &QTimer::timeout, owner.get(), [folder] {
+    Poll(folder, [](const QString& ARequest) {
+      if (ARequest != QLatin1String("state"))
+        return Line(QStringLiteral("error"), QStringLiteral("the main window is not there yet"));
+      QWidget* modal = QApplication::activeModalWidget();
+      return Line(QStringLiteral("modal"), modal ? modal->windowTitle() : QString()) + MessageBoxState(modal);
+    });
+  });
+  timer->start(25);
+  return owner;
 }
 
 } // namespace sxTestProbe
