@@ -10,6 +10,7 @@
 #include "money/sxMoneyEntity.h"
 #include "money/sxMoneyOperationRow.h"
 
+#include <QScrollBar>
 #include <algorithm>
 #include <vector>
 
@@ -746,6 +747,71 @@ void TsxTagsControlGrid::init()
   TsxTemporalGrid::init();
   FColumns = std::make_unique<TsxTagsControlGridColumns>(this);
   SetCategorySorterClass(&sxNewSorter<TsxTagsControlCategorySorter>);
+}
+
+int TsxTagsControlGrid::FittedTitleWidth(int ATitle, int AOthers, int ARoom, int ANeeded)
+{
+  if (ATitle + AOthers <= ARoom)
+    return ATitle;
+  return std::min(ATitle, std::max(ANeeded, ARoom - AOthers));
+}
+
+void TsxTagsControlGrid::GridResized()
+{
+  TsxTemporalGrid::GridResized();
+  FitTitleColumn();
+}
+
+void TsxTagsControlGrid::ZoomChanged(QObject* ASender)
+{
+  TsxTemporalGrid::ZoomChanged(ASender);
+  FitTitleColumn();
+}
+
+void TsxTagsControlGrid::resizeEvent(QResizeEvent* AEvent)
+{
+  TsxTemporalGrid::resizeEvent(AEvent);
+  FitTitleColumn();
+}
+
+void TsxTagsControlGrid::FitTitleColumn()
+{
+  auto* titles = ColCount() > 0 ? dynamic_cast<TsxVisualCol*>(GetCol(0)) : nullptr;
+  if (!titles || IsNonInteractive() || !OwnVisible() || IsCleared() || GetGridWidth() <= 0)
+    return;
+  // A width set since the column was narrowed (the user's drag, defaults, a configuration read)
+  // is the one to come back to from now on.
+  if (FTitleWidthNarrowed != 0 && titles->Width() != FTitleWidthNarrowed)
+    FTitleWidthBefore = FTitleWidthNarrowed = 0;
+  const int before = FTitleWidthBefore != 0 ? FTitleWidthBefore : titles->Width();
+  // The room left of a vertical scroll bar that stands over the grid.
+  int room = width();
+  if (const QScrollBar* bar = GetVertScroller(); bar && bar->isVisible() && bar->parentWidget() == this)
+    room -= bar->width();
+  const int title = GetRenderSize(before);
+  int needed = 0;
+  for (int r = 0; r < RowCount(); ++r)
+    if (TsxCustomRow* row = GetRow(r); row && !row->IsHidden())
+      if (TsxCustomNode* node = row->GetNode(titles->GetIndex()); node && node->ColSpan() == 0)
+        needed = std::max(needed, GetRenderSize(WidthToShow(titles, row, node->Text())));
+  const int fitted = FittedTitleWidth(title, GetGridWidth() - GetRenderSize(titles->Width()), room, needed);
+  if (fitted < title) {
+    FTitleWidthBefore = before;
+    FTitleWidthNarrowed = std::max(1, UnZoomValue(fitted));
+  } else {
+    FTitleWidthBefore = FTitleWidthNarrowed = 0;
+  }
+  const int shown = FTitleWidthNarrowed != 0 ? FTitleWidthNarrowed : before;
+  if (titles->Width() != shown)
+    titles->SetWidth(shown);
+}
+
+int TsxTagsControlGrid::WidthToKeep(const TsxCustomCol* AColumn) const
+{
+  if (AColumn && ColCount() > 0 && AColumn == GetCol(0) && FTitleWidthNarrowed != 0 &&
+      AColumn->Width() == FTitleWidthNarrowed)
+    return FTitleWidthBefore;
+  return AColumn ? AColumn->Width() : 0;
 }
 
 QByteArray TsxTagsControlGrid::TagCode(const QUuid& AID)

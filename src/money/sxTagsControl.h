@@ -309,6 +309,17 @@ public:
   void RowLoaded(TsxCustomRow* ARow) override;
   void RowRemoving(int AIndex) override;
 
+  // The names' column gives way to the figures' columns: when the table (ATitle + AOthers,
+  // zoomed pixels) is wider than the room it is shown in (ARoom), the names' column takes what
+  // the others leave, never less than its widest name needs (ANeeded), never more than it had.
+  static int FittedTitleWidth(int ATitle, int AOthers, int ARoom, int ANeeded);
+  // --- size: the figures' columns stay in the page ---
+  void GridResized() override;
+  void ZoomChanged(QObject* ASender) override;
+  // The width a saved configuration keeps for AColumn: for the names' column narrowed for lack
+  // of room, the width it had before, so that it comes back whole where the room is.
+  int WidthToKeep(const TsxCustomCol* AColumn) const;
+
   static constexpr TColor HeaderColor = 0xD9FFFF;
   // The code of every group and tag row: "Tags" + ":" + the braced GUID.
   static QByteArray TagCode(const QUuid& AID);
@@ -321,7 +332,17 @@ protected:
   virtual void ClearEntities() {}
   bool IsCleaning() const { return GridState().Contains(TsxGridStates::gsCleaning); }
 
+  // A window made narrower or wider: the names' column gives way or comes back.
+  void resizeEvent(QResizeEvent* AEvent) override;
+
 private:
+  // The names' column narrowed by FittedTitleWidth to the room the grid shows now.
+  void FitTitleColumn();
+  // While the names' column stands narrowed for lack of room: the width it had before (its
+  // width to come back to) and the width it was narrowed to; both 0 while it is not narrowed.
+  int FTitleWidthBefore = 0;
+  int FTitleWidthNarrowed = 0;
+
   TsxTagGroup* FMiscTags = nullptr;
   TsxTagGroupRepository FTagGroupRepository;
   std::unique_ptr<TsxTagsControlGridColumns> FColumns;

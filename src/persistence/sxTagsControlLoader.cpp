@@ -102,6 +102,14 @@ bool TsxTagsControlLoader::IsOlderParserVersion(const QByteArray& AVersion, cons
 
 // --- writing ---------------------------------------------------------------------------------
 
+void TsxTagsControlLoader::WriteColConfig(pugi::xml_node AParentElement, TsxCustomCol* ACol)
+{
+  TsxTreeGridLoader::WriteColConfig(AParentElement, ACol);
+  // A width the grid chose for lack of room is not the column's own.
+  if (FTagsGrid)
+    SetInt(AParentElement.last_child(), "Width", FTagsGrid->WidthToKeep(ACol));
+}
+
 void TsxTagsControlLoader::WriteRowConfig(pugi::xml_node AParentElement, TsxCustomRow* ARow)
 {
   // Only groups and tags: the header rows, a tag's counter rows and a group's placeholder

@@ -34,6 +34,7 @@ public:
 
 protected:
   void WriteRowConfig(pugi::xml_node AParentElement, TsxCustomRow* ARow) override;
+  void WriteColConfig(pugi::xml_node AParentElement, TsxCustomCol* ACol) override;
   // Also decides the compatibility mode of the configuration found.
   pugi::xml_node FindConfigNode() override;
   void ReadRowConfig(const pugi::xml_node& AElement, TsxCustomRow* ARow) override;

@@ -30,8 +30,12 @@ int main(int argc, char** argv)
   QApplication::setApplicationName(QStringLiteral("Tallyra"));
   QApplication::setOrganizationName(QStringLiteral("Orvanel"));
 
-  // Before anything is logged: a second instance ends inside, silently, with exit code 0.
-  sxModules::InitialiseAll();
+  // Before anything is logged: a second instance ends inside, with exit code 0 (after its
+  // word to the user when the running one does not answer).
+  {
+    const std::unique_ptr<QObject> probe = sxTestProbe::InstallBeforeMainWindow();
+    sxModules::InitialiseAll();
+  }
   // The trial of a copy of a data file ends once its verdict is out: nothing of it is written.
   if (QString trialFile; sxCopyTrial::IsTrial(QCoreApplication::arguments(), trialFile)) {
     const int trialCode = sxCopyTrial::Run(trialFile);

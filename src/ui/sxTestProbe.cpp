@@ -42,6 +42,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFontMetrics>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -55,6 +56,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
+#include <functional>
 #include <utility>
 #include <algorithm>
 
@@ -133,6 +135,18 @@ QString ChequeRows(const TfrExpensesCheque* ACheque)
   return reply;
 }
 
+// A message box's text and buttons (where each stands on the screen); empty for another window.
+QString MessageBoxState(QWidget* AModal)
+{
+  QString reply;
+  if (auto* box = qobject_cast<QMessageBox*>(AModal)) {
+    reply += Line(QStringLiteral("modal.text"), box->text());
+    for (QAbstractButton* button : box->buttons())
+      reply += Line(QStringLiteral("button.") + button->text(), RectText(GlobalRect(button, button->rect())));
+  }
+  return reply;
+}
+
 QString State(TfrmMain* AForm)
 {
   TsxMoneyPages* pages = AForm->Pages();
@@ -168,11 +182,12 @@ QString State(TfrmMain* AForm)
     reply += Line(QStringLiteral("modal.titlewidth"),
                   QString::number(QFontMetrics(title).horizontalAdvance(modal->windowTitle())));
   }
-  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-    reply += Line(QStringLiteral("modal.text"), box->text());
-    for (QAbstractButton* button : box->buttons())
-      reply += Line(QStringLiteral("button.") + button->text(), RectText(GlobalRect(button, button->rect())));
+  // A question for a value: its prompt and what its box holds.
+  if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+    reply += Line(QStringLiteral("modal.label"), input->labelText());
+    reply += Line(QStringLiteral("modal.input"), input->textValue());
   }
+  reply += MessageBoxState(modal);
   if (auto* dialog = dynamic_cast<TfrmOperation*>(modal)) {
     reply += Line(QStringLiteral("dialog.category"), dialog->cbCategory() ? dialog->cbCategory()->currentText() : QString());
     reply += Line(QStringLiteral("dialog.currency"), dialog->cbCurrency() ? dialog->cbCurrency()->currentText() : QString());
@@ -305,6 +320,8 @@ TsxVisualGrid* GridNamed(TfrmMain* AForm, const QString& AName)
     return pages->Operations();
   if (AName == QLatin1String("portfolio"))
     return pages->Portfolio();
+  if (AName == QLatin1String("tags"))
+    return pages->Tags();
   // the operations list of the category tab shown
   if (AName == QLatin1String("tab"))
     if (auto* tab = dynamic_cast<TsxCustomCategoryTab*>(pages->GetTabInfo(pages->ActivePage()).PageContainer.data()))
@@ -736,12 +753,19 @@ QString PopupLists()
       if (!list->isVisible())
         continue;
       ++shown;
+      // Where the pop-up window stands on the screen.
+      reply += Line(QStringLiteral("window"), RectText(window->frameGeometry()));
       for (int i = 0; i < list->count(); ++i) {
         const QRect rect = list->visualItemRect(list->item(i)).intersected(list->viewport()->rect());
         if (rect.isEmpty())
           continue;
         reply += Line(QStringLiteral("item.%1").arg(index), list->item(i)->text());
         reply += Line(QStringLiteral("rect.%1").arg(index), RectText(GlobalRect(list->viewport(), rect)));
+        // The item's whole rectangle, shown or not, and the width of its text.
+        reply += Line(QStringLiteral("full.%1").arg(index),
+                      RectText(GlobalRect(list->viewport(), list->visualItemRect(list->item(i)))));
+        reply += Line(QStringLiteral("textwidth.%1").arg(index),
+                      QString::number(list->fontMetrics().horizontalAdvance(list->item(i)->text())));
         ++index;
       }
     }
@@ -830,7 +854,7 @@ QString Clock(const QString& AMoment)
   return Line(QStringLiteral("clock"), sxClock::Now().toString(Qt::ISODate));
 }
 
-void Poll(TfrmMain* AForm, const QString& AFolder)
+void Poll(const QString& AFolder, const std::function<QString(const QString&)>& AAnswer)
 {
   QFile request(QDir(AFolder).filePath(QStringLiteral("request")));
   if (!request.exists() || !request.open(QIODevice::ReadOnly))
@@ -838,7 +862,7 @@ void Poll(TfrmMain* AForm, const QString& AFolder)
   const QString text = QString::fromUtf8(request.readAll()).trimmed();
   request.close();
   request.remove();
-  const QString reply = Answer(AForm, text);
+  const QString reply = AAnswer(text);
   const QString replyPath = QDir(AFolder).filePath(QStringLiteral("reply"));
   QFile temp(replyPath + QStringLiteral(".tmp"));
   if (!temp.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -907,9 +931,28 @@ void InstallFromEnvironment(TfrmMain* AForm)
   QPointer<TfrmMain> form(AForm);
   QObject::connect(timer, &QTimer::timeout, AForm, [form, folder] {
     if (form)
-      Poll(form, folder);
+      Poll(folder, [&form](const QString& ARequest) { return Answer(form, ARequest); });
   });
   timer->start(25);
+}
+
+std::unique_ptr<QObject> InstallBeforeMainWindow()
+{
+  const QString folder = qEnvironmentVariable("TALLYRA_TEST_PROBE");
+  if (folder.isEmpty())
+    return nullptr;
+  auto owner = std::make_unique<QObject>();
+  auto* timer = new QTimer(owner.get());
+  QObject::connect(timer, &QTimer::timeout, owner.get(), [folder] {
+    Poll(folder, [](const QString& ARequest) {
+      if (ARequest != QLatin1String("state"))
+        return Line(QStringLiteral("error"), QStringLiteral("the main window is not there yet"));
+      QWidget* modal = QApplication::activeModalWidget();
+      return Line(QStringLiteral("modal"), modal ? modal->windowTitle() : QString()) + MessageBoxState(modal);
+    });
+  });
+  timer->start(25);
+  return owner;
 }
 
 } // namespace sxTestProbe

@@ -83,9 +83,14 @@
 //   clock <ISO date-time>      the program's clock reads that moment now and runs on from
 //                              it (a walk across midnight); clock= (the moment it reads)
 // A request the probe does not know gets error=<why>.
+// Before the main window exists (a second start's message) the probe answers only "state",
+// with modal=, modal.text= and button.<text>= of the message box shown.
 
 #include <QString>
 
+#include <memory>
+
+class QObject;
 class TfrmMain;
 
 namespace sxTestProbe {
@@ -93,6 +98,11 @@ namespace sxTestProbe {
 // Starts the probe over AForm when the environment asks for it; AForm must outlive the
 // event loop.
 void InstallFromEnvironment(TfrmMain* AForm);
+
+// Starts the probe for the message boxes shown before the main window exists, when the
+// environment asks for it; it stops when the returned owner goes (before the main window's
+// probe starts).
+std::unique_ptr<QObject> InstallBeforeMainWindow();
 
 // The reply to one request line (what the probe writes into "reply").
 QString Answer(TfrmMain* AForm, const QString& ARequest);

@@ -1,8 +1,9 @@
 // A fund and a metal in the real window right after a change of the main currency: a file with
 // 5 units of a quoted fund and 10 g of gold bought for 74 501,20 ₽, whose own quote lists price a
-// unit at 2 115,04 ₽ and a gram at 7 450,16 ₽. Changed to the dollar with "Нет" at 0,0125 on the
-// settings page, the portfolio paints the fund at its quote worth 132,19 $ and the gold at
-// 931,27 $ with a yield of about nothing (it cost 931,26 $); changed back to the rouble with
+// unit at 2 115,04 ₽ and a gram at 7 450,16 ₽. Changed to the dollar with "Нет" on the settings
+// page, taking the rate the prompt offers from the file (1 USD = 80 RUB: 0,0125), the portfolio
+// paints the fund at its quote worth 132,19 $ and the gold at 931,27 $ with a yield of about
+// nothing (it cost 931,26 $); changed back to the rouble with
 // "Да", the fund is worth 10 575,20 ₽ and the gold 74 501,60 ₽; changed to the hryvnia with "Нет"
 // at 0,45, the gold takes the new owner's quote (404 ₴ a gram) and yields 4 040 less its cost of
 // 33 525,54 ₴: −29 485,54 ₴. After each change the program
@@ -129,8 +130,12 @@ public:
     return result;
   }
 
+  // The prompt of the last rate asked for and what its box offered.
+  QString RatePrompt, RateOffered;
+
   // The main currency changed on the settings page to ACode (picked by its name in the list):
-  // "Да" keeps the amounts and renames the currency, else "Нет" with ARate typed. Every
+  // "Да" keeps the amounts and renames the currency, else "Нет" with ARate typed (the rate the
+  // box offers when ARate is empty). Every
   // question on the way is answered as the user answers it; false when the change did not come.
   bool ChangeMainCurrency(const QString& ACurrent, const QString& ACode, bool AReplace, const QString& ARate)
   {
@@ -204,9 +209,14 @@ public:
         continue;
       }
       if (!AReplace && !rateTyped) {
-        // The box of the rate: what it holds replaced by the rate, taken with Enter.
-        Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")});
-        Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), ARate});
+        // The box of the rate: what it holds replaced by the rate (kept as offered when ARate
+        // is empty), taken with Enter.
+        RatePrompt = state.value(QStringLiteral("modal.label"));
+        RateOffered = state.value(QStringLiteral("modal.input"));
+        if (!ARate.isEmpty()) {
+          Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+          Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), ARate});
+        }
         Screen.XDo({QStringLiteral("key"), QStringLiteral("Return")});
         rateTyped = true;
       }
@@ -261,8 +271,13 @@ TEST(CurrencyPrices, AFundAndAMetalKeepTheirQuotedPricesRightAfterAChangeOfTheMa
     ExpectAmount(QStringLiteral("the gold's yield"), gold.Yield, 0.40);
   }
   {
-    SCOPED_TRACE("to the dollar, \"Нет\" at 0,0125");
-    ASSERT_TRUE(W.ChangeMainCurrency(QStringLiteral("RUB"), QStringLiteral("USD"), false, QStringLiteral("0,0125")));
+    SCOPED_TRACE("to the dollar, \"Нет\" at the rate the file holds");
+    // The file holds 1 USD = 80 RUB: the prompt names it and the box offers its coefficient,
+    // taken as it stands.
+    ASSERT_TRUE(W.ChangeMainCurrency(QStringLiteral("RUB"), QStringLiteral("USD"), false, QString()));
+    EXPECT_TRUE(W.RatePrompt.contains(QStringLiteral("1 USD = 80 RUB"))) << W.RatePrompt.toStdString();
+    EXPECT_EQ(QString(W.RateOffered).replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("0.0125"))
+      << W.RateOffered.toStdString();
     const TsxPainted fund = W.Holding(cFund);
     const TsxPainted gold = W.Holding(cGold);
     // The fund keeps its roubles and its quote; its value is in dollars.

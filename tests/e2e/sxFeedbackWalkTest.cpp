@@ -1,9 +1,9 @@
 // What a user meets every day, walked under openbox in one program start over a file of 9,000
 // operations: the menus open where the pointer is (a row of the list a long press shows, the
 // funds group's title), the rows of that list tell apart by their category, a backup made by
-// Ctrl+Shift+B says so, a second start brings the running window forward; then, started
-// maximised and restored by a double click on the title, the window's frame stands on the
-// screen at its normal size.
+// Ctrl+Shift+B says so, a second start brings the running window forward (and says why not when
+// the running one does not answer); then, started maximised and restored by a double click on
+// the title, the window's frame stands on the screen at its normal size.
 
 #include "sxWalkSupport.h"
 
@@ -12,9 +12,11 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -217,6 +219,31 @@ TEST(FeedbackWalk, MenusAtThePointerListRowsThatTellApartABackupSaidAndASecondSt
     EXPECT_EQ(ActiveWindow(screen), window) << "the running window did not come forward";
     EXPECT_TRUE(program.Running());
   }
+
+  // 5. The running program stopped, so that it answers nothing: a second start says why after
+  //    its 3 s of waiting, and ends at the user's OK. The second start's probe answers in the
+  //    same folder while the first one stands still.
+  {
+    SCOPED_TRACE("a second start beside a program that does not answer");
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.Pid()), SIGSTOP), 0);
+    const std::unique_ptr<void, std::function<void(void*)>> goOn(
+      &program, [&program](void*) { ::kill(static_cast<pid_t>(program.Pid()), SIGCONT); });
+    QElapsedTimer clock;
+    clock.start();
+    TsxProgram second(screen);
+    const TsxReply said = WaitMessage(second, 30000);
+    const qint64 waited = clock.elapsed();
+    EXPECT_TRUE(said.value(QStringLiteral("modal.text")).startsWith(QStringLiteral("Программа уже запущена")))
+      << Describe(said);
+    EXPECT_GE(waited, 2900) << "the second start did not wait for the running one";
+    if (!said.isEmpty()) {
+      EXPECT_TRUE(PressButtonUntilGone(second, screen, said)) << "the word stayed";
+    }
+    EXPECT_TRUE(second.WaitExit(20000)) << "the second start did not end";
+  }
+  EXPECT_TRUE(program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("starting")) == "0";
+  }, 10000).value("starting") == "0") << "the first program does not answer again";
   if (::testing::Test::HasFailure())
     screen.Screenshot(screen.Home() + QStringLiteral("/failed-feedback.png"));
   std::printf("the feedback walk took %lld ms\n", static_cast<long long>(took.elapsed()));

@@ -224,6 +224,7 @@ public:
   TsxProgram& operator=(const TsxProgram&) = delete;
 
   bool Running() const { return FProcess.state() != QProcess::NotRunning; }
+  qint64 Pid() const { return FProcess.processId(); }
   bool WaitExit(int ATimeoutMs) { return FProcess.waitForFinished(ATimeoutMs); }
   // What the program wrote (its output and errors) since the last call.
   QString Output() { return QString::fromUtf8(FProcess.readAll()); }

@@ -19,6 +19,7 @@
 #include "money/sxTagsControl.h"
 #include "sxMoneyControlTestGrid.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -153,6 +154,67 @@ TEST_F(TagsControlFixture, TheYearCaptionFollowsThePeriodAndTheDefaultWidthsAreS
   EXPECT_TRUE(FTags->TagGroups().empty());
   EXPECT_TRUE(FTags->EntityRepository()->IsEmpty());
   EXPECT_EQ(FTags->RowCount(), 2);
+}
+
+// The names' column gives the figures' columns their room in a page narrower than the table
+// (a zoomed page: 769 + 3 x 171 in 1255 pixels), never below its widest name, never wider
+// than it was.
+TEST(TagsTitleWidth, TheNamesColumnGivesWayUntilTheFiguresFit)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    int Title, Others, Room, Needed, Expected;
+  };
+  const TsxCase cases[] = {
+    {"the table fits: the column stays", 450, 300, 1255, 130, 450},
+    {"the table fits exactly", 450, 300, 750, 130, 450},
+    {"zoomed past the page: the figures fit", 769, 513, 1255, 219, 742},
+    {"a narrow page: the widest name holds", 769, 513, 600, 219, 219},
+    {"a name wider than the column had: it stays as it was", 300, 513, 600, 400, 300},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(TsxTagsControlGrid::FittedTitleWidth(c.Title, c.Others, c.Room, c.Needed), c.Expected);
+  }
+}
+
+// A page narrowed and widened again: the names' column gives way while the room lacks, comes
+// back to its width once the room is there, and a configuration saved meanwhile keeps its own
+// width, not the one it gave way to.
+TEST_F(TagsControlFixture, TheNamesColumnComesBackWhenTheRoomDoes)
+{
+  FTags->SetDefaultConfig();
+  auto* titles = dynamic_cast<TsxVisualCol*>(FTags->GetCol(0));
+  ASSERT_NE(titles, nullptr);
+  const int own = titles->Width();
+  FParent->resize(1400, 600);
+  FTags->setGeometry(0, 0, 1400, 600);
+  FParent->show();
+  QCoreApplication::processEvents();
+  FTags->RefreshGridState(); // the grid takes in that it is shown
+  ASSERT_EQ(titles->Width(), own);
+  const int others = FTags->GetGridWidth() - FTags->GetRenderSize(own);
+
+  FTags->resize(others + own - 100, 600);
+  QCoreApplication::processEvents();
+  EXPECT_LT(titles->Width(), own) << "the names' column did not give way";
+  EXPECT_EQ(FTags->WidthToKeep(titles), own);
+  EXPECT_EQ(FTags->WidthToKeep(FTags->Columns()->OpsTotals()), FTags->Columns()->OpsTotals()->Width());
+
+  FTags->resize(1400, 600);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(titles->Width(), own) << "the names' column did not come back with the room";
+  EXPECT_EQ(FTags->WidthToKeep(titles), own);
+
+  // A width the user gives it while narrowed is the one it keeps and comes back to.
+  FTags->resize(others + own - 100, 600);
+  QCoreApplication::processEvents();
+  titles->SetWidth(own / 2);
+  FTags->resize(1400, 600);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(titles->Width(), own / 2);
+  EXPECT_EQ(FTags->WidthToKeep(titles), own / 2);
 }
 
 // The money module registers the row classes at start (the test programs start it as the
