@@ -68,10 +68,23 @@ class TsxRestoreStage
 public:
   TsxRestoreStage(const TsxRestoreEvent& AEvent, QObject* ASender) : FEvent(AEvent), FSender(ASender)
   {
-    if (FEvent)
+    if (!FEvent)
+      return;
+    // A start that raises part way has still begun what the end undoes (the pages held, the
+    // wait cursor): the end follows it.
+    try {
       FEvent(FSender, true);
+    } catch (...) {
+      End();
+      throw;
+    }
   }
-  ~TsxRestoreStage()
+  ~TsxRestoreStage() { End(); }
+  TsxRestoreStage(const TsxRestoreStage&) = delete;
+  TsxRestoreStage& operator=(const TsxRestoreStage&) = delete;
+
+private:
+  void End() const
   {
     try {
       if (FEvent)
@@ -81,10 +94,7 @@ public:
     } catch (...) {
     }
   }
-  TsxRestoreStage(const TsxRestoreStage&) = delete;
-  TsxRestoreStage& operator=(const TsxRestoreStage&) = delete;
 
-private:
   const TsxRestoreEvent& FEvent;
   QObject* FSender;
 };
@@ -201,6 +211,9 @@ public:
   }
   TsxKeptDataFile(const TsxKeptDataFile&) = delete;
   TsxKeptDataFile& operator=(const TsxKeptDataFile&) = delete;
+
+  // There was a data file to keep.
+  bool Existed() const { return FExisted; }
 
   // The restored copy has replaced the data file (or taken the place of none).
   bool RestoredCopyInPlace() const
@@ -506,6 +519,11 @@ bool TsxCustomBackupService::Restore(const QString& ABackupFolder, const QString
   } catch (const std::exception& E) {
     if (!stage)
       RefuseRestore(ABackupFolder, QStringLiteral("её файл не удалось скопировать в папку данных"), &E);
+    // The whole copy was on disk but did not take the data file's place (the rename failed):
+    // the data file is the one it was. A copy that did take it (only its folder could not be
+    // flushed) is the caller's to undo.
+    if (!TsxBackupStorageOrganizer::SameContent(target, source))
+      RefuseRestore(ABackupFolder, QStringLiteral("её копию не удалось поставить на место файла данных"), &E);
     reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(source, AMsg); });
   }
   sxNotificator::LogEvent(QStringLiteral("RESTORE success"));
@@ -768,10 +786,22 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
       kept->LetGo();
       throw;
     }
-    {
+    try {
       const TsxRestoreStage stage(RestoreStageEvent(), this);
       kept->PutBack();
       sxNotificator::LogEvent(QStringLiteral("RESTORE undone"));
+    } catch (const std::exception& U) {
+      // The restored copy stays in place, and the program has taken it up: that is what the
+      // user is told, with what a later start makes of the old data still kept beside it.
+      sxNotificator::Error<EsxFileOperationError>(
+        QStringLiteral("Резервная копия «%1» восстановлена не полностью: её копию в папке данных не удалось надёжно "
+                       "записать на диск (%2), а вернуть прежний файл данных не удалось (%3).\r\n\r\nПрограмма "
+                       "показывает восстановленные данные.%4")
+          .arg(ABackupFolder, systemReason(E), systemReason(U),
+               kept->Existed() ? QStringLiteral(" Прежние данные не потеряны: следующий запуск вернёт их на место, а "
+                                                "если файл данных будет сохранён раньше, поместит их в папку "
+                                                "резервных копий.")
+                               : QString()));
     }
     RefuseRestore(ABackupFolder,
                   QStringLiteral("восстановление отменено, так как её копию в папке данных не удалось надёжно записать "

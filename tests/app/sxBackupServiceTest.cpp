@@ -923,3 +923,111 @@ TEST(BackupCopyKill, TheNextStartRemovesHalfMadeCopiesAndLeavesEveryOtherFile)
     EXPECT_EQ(sxTest::ReadFile(whole), RestoredBytes('D'));
   }
 }
+
+// The whole copy is on disk, the program has let the data file go, and the rename over it fails
+// (an I/O error, no room for the entry): the data file is the old one and the refusal says so
+// in the user's words; a restore once the fault is gone goes through and leaves nothing beside.
+TEST_F(BackupRestoreTest, ARestoreWhoseCopyCannotTakeTheDataFilesPlaceSaysTheDataStayed)
+{
+  for (const bool dataFileBefore : {true, false})
+    for (const int code : {EIO, ENOSPC}) {
+      SCOPED_TRACE(std::string(dataFileBefore ? "a data file before, " : "no data file before, ") +
+                   (code == EIO ? "EIO" : "ENOSPC"));
+      QFile::remove(dataFile);
+      if (dataFileBefore)
+        sxTest::WriteFile(dataFile, "version 1");
+      stages.clear();
+      // the copy's rename comes after those of the kept file and its proof
+      const int copy = dataFileBefore ? 3 : 1;
+      int renames = 0;
+      TsxSafeFileSaver::SetFaultFunc([&](TsxSafeSaveStep AStep) {
+        return AStep == TsxSafeSaveStep::sssRename && ++renames == copy ? code : 0;
+      });
+      QString message;
+      try {
+        service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"),
+                                 dataFolder, nullptr, [] { return true; });
+        ADD_FAILURE() << "no exception";
+      } catch (const EsxException& E) {
+        message = E.Message();
+      }
+      TsxSafeFileSaver::SetFaultFunc(nullptr);
+      EXPECT_TRUE(message.startsWith(QStringLiteral("Резервная копия «2024-06-19 10.00.00» не восстановлена")))
+        << message.toStdString();
+      EXPECT_TRUE(message.endsWith(QStringLiteral("\r\n\r\nДанные остались прежними."))) << message.toStdString();
+      EXPECT_FALSE(message.contains(QStringLiteral("~tlra"))) << message.toStdString();
+      EXPECT_EQ(dataFolderEntries(), dataFileBefore ? QStringList({"iCurrentUserData.idt"}) : QStringList());
+      if (dataFileBefore) {
+        EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+      }
+      EXPECT_TRUE(restored.isEmpty());
+      EXPECT_FALSE(service.PutBackInterruptedRestore(dataFile));
+
+      EXPECT_TRUE(service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"),
+                                           dataFolder, nullptr, [] { return true; }));
+      EXPECT_EQ(sxTest::ReadFile(dataFile), "backup bytes");
+      EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
+      restored.clear();
+    }
+}
+
+// A restore's stage whose start raises part way (the program could not let the data file go)
+// still ends, so that whatever the start began is ended; the data file stays as it was.
+TEST_F(BackupRestoreTest, ARestoreStageWhoseStartFailsIsEnded)
+{
+  service.SetOnRestore([this](QObject*, bool AStarting) {
+    stages.append(AStarting ? "start" : "end");
+    if (AStarting)
+      throw EsxException(QStringLiteral("Не удалось записать кэш файла данных"));
+  });
+  QString message;
+  try {
+    service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"), dataFolder,
+                             nullptr, [] { return true; });
+    ADD_FAILURE() << "no exception";
+  } catch (const EsxException& E) {
+    message = E.Message();
+  }
+  EXPECT_EQ(stages, QStringList({"start", "end"}));
+  EXPECT_TRUE(message.endsWith(QStringLiteral("\r\n\r\nДанные остались прежними."))) << message.toStdString();
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+  EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
+  EXPECT_TRUE(restored.isEmpty());
+}
+
+// A copy in place whose folder could not be flushed, and whose undo fails too (no room to write
+// the kept file back): the restored copy stays, and the user is told so, never that the data
+// stayed; the old data stay beside it, and the next start puts them back over the copy.
+TEST_F(BackupRestoreTest, ARestoreWhoseUndoFailsSaysTheRestoredDataAreShown)
+{
+  int flushes = 0;
+  int saves = 0;
+  // the kept file, its proof, the copy (whose folder flush fails), the put-back (no room)
+  TsxSafeFileSaver::SetFaultFunc([&](TsxSafeSaveStep AStep) {
+    if (AStep == TsxSafeSaveStep::sssCreateTemp)
+      ++saves;
+    if (AStep == TsxSafeSaveStep::sssFlushFolder && ++flushes == 3)
+      return EIO;
+    return AStep == TsxSafeSaveStep::sssWrite && saves == 4 ? ENOSPC : 0;
+  });
+  QString message;
+  try {
+    service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"), dataFolder,
+                             nullptr, [] { return true; });
+    ADD_FAILURE() << "no exception";
+  } catch (const EsxException& E) {
+    message = E.Message();
+  }
+  TsxSafeFileSaver::SetFaultFunc(nullptr);
+  EXPECT_EQ(saves, 4);
+  EXPECT_TRUE(message.startsWith(QStringLiteral("Резервная копия «2024-06-19 10.00.00» восстановлена не полностью")))
+    << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("Программа показывает восстановленные данные."))) << message.toStdString();
+  EXPECT_FALSE(message.contains(QStringLiteral("остались прежними"))) << message.toStdString();
+  EXPECT_EQ(stages, QStringList({"start", "end", "start", "end"}));
+  EXPECT_TRUE(restored.isEmpty());
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "backup bytes");
+  EXPECT_TRUE(service.PutBackInterruptedRestore(dataFile));
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+  EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
+}
