@@ -514,13 +514,17 @@ bool TsxCustomBackupService::Restore(const QString& ABackupFolder, const QString
   // again) begins only once the whole copy is on disk: a copy that cannot be made (no room, a
   // read-only disk, an unreadable backup) changes nothing, not even what the program shows.
   std::optional<TsxRestoreStage> stage;
+  bool copied = false;
   try {
-    TsxSafeFileSaver::SaveCopyOf(target, source, [&] { stage.emplace(FOnRestore, this); });
+    TsxSafeFileSaver::SaveCopyOf(target, source, [&] {
+      copied = true;
+      stage.emplace(FOnRestore, this);
+    });
   } catch (const std::exception& E) {
-    if (!stage)
+    if (!copied)
       RefuseRestore(ABackupFolder, QStringLiteral("её файл не удалось скопировать в папку данных"), &E);
-    // The whole copy was on disk but did not take the data file's place (the rename failed):
-    // the data file is the one it was. A copy that did take it (only its folder could not be
+    // The whole copy was on disk but did not take the data file's place (the program could
+    // not let the data file go, or the rename failed): the data file is the one it was. A copy that did take it (only its folder could not be
     // flushed) is the caller's to undo.
     if (!TsxBackupStorageOrganizer::SameContent(target, source))
       RefuseRestore(ABackupFolder, QStringLiteral("её копию не удалось поставить на место файла данных"), &E);

@@ -989,6 +989,8 @@ TEST_F(BackupRestoreTest, ARestoreStageWhoseStartFailsIsEnded)
     message = E.Message();
   }
   EXPECT_EQ(stages, QStringList({"start", "end"}));
+  EXPECT_TRUE(message.contains(QStringLiteral("не удалось поставить на место файла данных (Не удалось записать кэш")))
+    << message.toStdString();
   EXPECT_TRUE(message.endsWith(QStringLiteral("\r\n\r\nДанные остались прежними."))) << message.toStdString();
   EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
   EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
