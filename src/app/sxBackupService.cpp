@@ -68,10 +68,23 @@ class TsxRestoreStage
 public:
   TsxRestoreStage(const TsxRestoreEvent& AEvent, QObject* ASender) : FEvent(AEvent), FSender(ASender)
   {
-    if (FEvent)
+    if (!FEvent)
+      return;
+    // A start that raises part way has still begun what the end undoes (the pages held, the
+    // wait cursor): the end follows it.
+    try {
       FEvent(FSender, true);
+    } catch (...) {
+      End();
+      throw;
+    }
   }
-  ~TsxRestoreStage()
+  ~TsxRestoreStage() { End(); }
+  TsxRestoreStage(const TsxRestoreStage&) = delete;
+  TsxRestoreStage& operator=(const TsxRestoreStage&) = delete;
+
+private:
+  void End() const
   {
     try {
       if (FEvent)
@@ -81,10 +94,7 @@ public:
     } catch (...) {
     }
   }
-  TsxRestoreStage(const TsxRestoreStage&) = delete;
-  TsxRestoreStage& operator=(const TsxRestoreStage&) = delete;
 
-private:
   const TsxRestoreEvent& FEvent;
   QObject* FSender;
 };
@@ -170,38 +180,46 @@ class TsxKeptDataFile
 public:
   TsxKeptDataFile(const QString& ATarget, const QString& ARestoredCopy, const QString& ABackupFolder)
     : FTarget(ATarget),
+      FRestoredCopy(ARestoredCopy),
       FCopy(keptFileName(ATarget)),
       FProof(proofFileName(ATarget)),
       FExisted(QFileInfo::exists(ATarget))
   {
     if (!FExisted)
       return;
-    const auto refuse = [&](const QString& AReason) {
+    const auto refuse = [&](const QString& AReason, const std::exception* ACause = nullptr) {
       removeFile(FProof);
       removeFile(FCopy);
-      sxNotificator::Error<EsxFileOperationError>(
-        QStringLiteral("Резервная копия «%1» не восстановлена: %2\r\n\r\nДанные остались прежними.")
-          .arg(ABackupFolder, AReason));
+      TsxCustomBackupService::RefuseRestore(ABackupFolder, AReason, ACause);
     };
     // The data file, its copy and the restored copy meet in the data folder at once.
     const QStorageInfo disk(QFileInfo(FTarget).absolutePath());
     const qint64 needed = QFileInfo(FTarget).size() + QFileInfo(ARestoredCopy).size();
     if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed)
-      refuse(QStringLiteral("в папке данных недостаточно места на диске (нужно %1 КБ, свободно %2 КБ).")
+      refuse(QStringLiteral("в папке данных недостаточно места на диске (нужно %1 КБ, свободно %2 КБ)")
                .arg((needed + 1023) / 1024)
                .arg(disk.bytesAvailable() / 1024));
     const QByteArray proof = restoreProof(ARestoredCopy);
     if (proof.isEmpty())
-      refuse(QStringLiteral("файл резервной копии не читается."));
+      refuse(QStringLiteral("файл резервной копии не читается"));
     try {
       TsxSafeFileSaver::SaveCopyOf(FCopy, FTarget);
       TsxSafeFileSaver::Save(FProof, proof);
     } catch (const std::exception& E) {
-      refuse(QStringLiteral("не удалось сохранить копию текущих данных в папке данных (%1).").arg(systemReason(E)));
+      refuse(QStringLiteral("не удалось сохранить копию текущих данных в папке данных"), &E);
     }
   }
   TsxKeptDataFile(const TsxKeptDataFile&) = delete;
   TsxKeptDataFile& operator=(const TsxKeptDataFile&) = delete;
+
+  // There was a data file to keep.
+  bool Existed() const { return FExisted; }
+
+  // The restored copy has replaced the data file (or taken the place of none).
+  bool RestoredCopyInPlace() const
+  {
+    return FExisted ? provenRestoredCopy(FTarget) : TsxBackupStorageOrganizer::SameContent(FTarget, FRestoredCopy);
+  }
 
   // The restored copy stays: the kept file goes, then its proof, so that no stop from here on
   // brings the old data back (a proof alone proves nothing). False when neither could go (the
@@ -233,6 +251,7 @@ public:
 
 private:
   const QString FTarget;
+  const QString FRestoredCopy;
   const QString FCopy;
   const QString FProof;
   const bool FExisted;
@@ -254,6 +273,15 @@ private:
 } // namespace
 
 // TsxCustomBackupService
+
+void TsxCustomBackupService::RefuseRestore(const QString& ABackupFolder, const QString& AReason,
+                                           const std::exception* ACause)
+{
+  const QString reason = ACause ? QStringLiteral("%1 (%2)").arg(AReason, systemReason(*ACause)) : AReason;
+  sxNotificator::Error<EsxFileOperationError>(
+    QStringLiteral("Резервная копия «%1» не восстановлена: %2.\r\n\r\nДанные остались прежними.")
+      .arg(ABackupFolder, reason));
+}
 
 TsxCustomBackupService::TsxCustomBackupService(QObject* AParent)
   : QObject(AParent),
@@ -476,17 +504,30 @@ void TsxCustomBackupService::ListRestorableBackups(QStringList& AList) const
 bool TsxCustomBackupService::Restore(const QString& ABackupFolder, const QString& ABackupFileName,
                                      const QString& ADstFolder)
 {
-  const TsxRestoreStage stage(FOnRestore, this);
   sxNotificator::LogEvent(QStringLiteral("RESTORE ") + ABackupFolder);
 
   const QString target = sxFileSystemRoutines::ConcatPath(ADstFolder, ABackupFileName);
   const QString source = BackupFilePath(ABackupFolder, ABackupFileName);
   // The backup is copied beside the data file and renamed over it in one step: whenever the
   // program stops, the data file is the old one or the restored one, never missing or half
-  // written.
+  // written. The restore's stage (where the program lets the data file go and takes it up
+  // again) begins only once the whole copy is on disk: a copy that cannot be made (no room, a
+  // read-only disk, an unreadable backup) changes nothing, not even what the program shows.
+  std::optional<TsxRestoreStage> stage;
+  bool copied = false;
   try {
-    TsxSafeFileSaver::SaveCopyOf(target, source);
-  } catch (...) {
+    TsxSafeFileSaver::SaveCopyOf(target, source, [&] {
+      copied = true;
+      stage.emplace(FOnRestore, this);
+    });
+  } catch (const std::exception& E) {
+    if (!copied)
+      RefuseRestore(ABackupFolder, QStringLiteral("её файл не удалось скопировать в папку данных"), &E);
+    // The whole copy was on disk but did not take the data file's place (the program could
+    // not let the data file go, or the rename failed): the data file is the one it was. A copy that did take it (only its folder could not be
+    // flushed) is the caller's to undo.
+    if (!TsxBackupStorageOrganizer::SameContent(target, source))
+      RefuseRestore(ABackupFolder, QStringLiteral("её копию не удалось поставить на место файла данных"), &E);
     reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(source, AMsg); });
   }
   sxNotificator::LogEvent(QStringLiteral("RESTORE success"));
@@ -509,32 +550,57 @@ bool TsxCustomBackupService::PutBackInterruptedRestore(const QString& ADataFile)
   const QScopedValueRollback<QStringList> runFolderFiles(FFilesInBackupFolder);
   if (!provenRestoredCopy(ADataFile)) {
     // Not the leftover of a restore cut short: the data file was saved since, or the kept
-    // file is not of the copy in place. Nothing is put back; kept data the data file does not
-    // hold go to the backups (as no copy of the data file this run opens).
-    if (!TsxBackupStorageOrganizer::SameContent(kept, ADataFile)) {
-      WriteNewBackup(ADataFile, QStringLiteral("Оставлено восстановлением"),
-                     [&kept](const QString& ATarget) { TsxSafeFileSaver::SaveCopyOf(ATarget, kept); });
-      sxNotificator::LogEvent(QStringLiteral("RESTORE leftover kept in the backups, not put back: ") + kept);
+    // file is not of the copy in place. Nothing is put back.
+    try {
+      SetAsideLeftoverOfRestore(ADataFile);
+    } catch (const std::exception& E) {
+      sxNotificator::Error<EsxFileOperationError>(
+        QStringLiteral("Рядом с файлом данных найдена копия прежних данных, оставленная прерванным восстановлением "
+                       "резервной копии. Файл данных не изменён: копия не возвращалась на его место. Сохранить её в "
+                       "папку резервных копий не удалось (%1), поэтому она оставлена, где была:\r\n%2\r\n\r\n"
+                       "Программа попробует сохранить её снова при следующем запуске.")
+          .arg(systemReason(E), kept));
     }
-    removeFile(kept);
-    removeFile(proof);
     return false;
   }
   // The restored copy beside it was never judged: the data that were there come first. What
   // the put-back replaces is kept in the backups before, unless its backup still holds it (the
   // data file this run opens is the one put back, and gets its own copy as it is opened).
-  if (!restoredCopyStillInItsBackup(ADataFile))
-    WriteNewBackup(ADataFile, QStringLiteral("Прерванное восстановление"),
-                   [&ADataFile](const QString& ATarget) { TsxSafeFileSaver::SaveCopyOf(ATarget, ADataFile); });
   try {
-    TsxSafeFileSaver::SaveCopyOf(ADataFile, kept);
-  } catch (...) {
-    reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(ADataFile, AMsg); });
+    if (!restoredCopyStillInItsBackup(ADataFile))
+      WriteNewBackup(ADataFile, QStringLiteral("Прерванное восстановление"),
+                     [&ADataFile](const QString& ATarget) { TsxSafeFileSaver::SaveCopyOf(ATarget, ADataFile); });
+    try {
+      TsxSafeFileSaver::SaveCopyOf(ADataFile, kept);
+    } catch (...) {
+      reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(ADataFile, AMsg); });
+    }
+  } catch (const std::exception& E) {
+    sxNotificator::Error<EsxFileOperationError>(
+      QStringLiteral("Восстановление резервной копии было прервано, и прежний файл данных не удалось вернуть на "
+                     "место.\r\n") +
+      sxExceptionMessage(E));
   }
   sxNotificator::LogEvent(QStringLiteral("RESTORE interrupted, the data file put back from ") + kept);
   removeFile(kept);
   removeFile(proof);
   return true;
+}
+
+void TsxCustomBackupService::SetAsideLeftoverOfRestore(const QString& ADataFile)
+{
+  const QString kept = keptFileName(ADataFile);
+  // Kept data the data file does not hold go to the backups (as no copy of the data file this
+  // run opens), in a folder of their own.
+  if (QFileInfo::exists(kept) && !TsxBackupStorageOrganizer::SameContent(kept, ADataFile)) {
+    const QScopedValueRollback<QString> runFolder(FBackupFolder);
+    const QScopedValueRollback<QStringList> runFolderFiles(FFilesInBackupFolder);
+    WriteNewBackup(ADataFile, QStringLiteral("Оставлено восстановлением"),
+                   [&kept](const QString& ATarget) { TsxSafeFileSaver::SaveCopyOf(ATarget, kept); });
+    sxNotificator::LogEvent(QStringLiteral("RESTORE leftover kept in the backups, not put back: ") + kept);
+  }
+  removeFile(kept);
+  removeFile(proofFileName(ADataFile));
 }
 
 QString TsxCustomBackupService::BackupFilePath(const QString& ABackupFolder, const QString& ABackupFileName) const
@@ -697,22 +763,54 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
   // Only a restore whose load is checked can give way: the file in place is kept until then.
   const QString target = sxFileSystemRoutines::ConcatPath(ADstFolder, ABackupFileName);
   std::optional<TsxKeptDataFile> kept;
-  if (ALoaded)
+  if (ALoaded) {
+    // The kept file of an earlier restore that the start could not deal with holds data that
+    // may exist nowhere else: it is never written over.
+    try {
+      SetAsideLeftoverOfRestore(target);
+    } catch (const std::exception& E) {
+      RefuseRestore(ABackupFolder,
+                    QStringLiteral("рядом с файлом данных осталась копия прежних данных от прерванного восстановления, "
+                                   "и её не удалось сохранить в папку резервных копий"),
+                    &E);
+    }
     kept.emplace(target, BackupFilePath(ABackupFolder, ABackupFileName), ABackupFolder);
+  }
   try {
     TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder);
-  } catch (...) {
-    // The data file is still the old one (the copy is renamed over it in one step): nothing is
-    // kept for it any more. A copy that failed once in place (its folder not flushed) is taken
-    // back at once, the program taking up the old file again: the failure told is what the
-    // file holds, now and at the next start.
-    if (kept && provenRestoredCopy(target)) {
+  } catch (const std::exception& E) {
+    // Unless the copy went in, the data file is still the old one (the copy is renamed over it
+    // in one step): nothing is kept for it any more. A copy that failed once in place (its
+    // folder not flushed, so that the replacement may not even be on the disk) is taken back
+    // at once, also where there was no data file, the program taking up the old file again:
+    // the failure told is what the file holds, now and at the next start.
+    if (!kept)
+      throw;
+    if (!kept->RestoredCopyInPlace()) {
+      kept->LetGo();
+      throw;
+    }
+    try {
       const TsxRestoreStage stage(RestoreStageEvent(), this);
       kept->PutBack();
       sxNotificator::LogEvent(QStringLiteral("RESTORE undone"));
-    } else if (kept)
-      kept->LetGo();
-    throw;
+    } catch (const std::exception& U) {
+      // The restored copy stays in place, and the program has taken it up: that is what the
+      // user is told, with what a later start makes of the old data still kept beside it.
+      sxNotificator::Error<EsxFileOperationError>(
+        QStringLiteral("Резервная копия «%1» восстановлена не полностью: её копию в папке данных не удалось надёжно "
+                       "записать на диск (%2), а вернуть прежний файл данных не удалось (%3).\r\n\r\nПрограмма "
+                       "показывает восстановленные данные.%4")
+          .arg(ABackupFolder, systemReason(E), systemReason(U),
+               kept->Existed() ? QStringLiteral(" Прежние данные не потеряны: следующий запуск вернёт их на место, а "
+                                                "если файл данных будет сохранён раньше, поместит их в папку "
+                                                "резервных копий.")
+                               : QString()));
+    }
+    RefuseRestore(ABackupFolder,
+                  QStringLiteral("восстановление отменено, так как её копию в папке данных не удалось надёжно записать "
+                                 "на диск"),
+                  &E);
   }
   // The restored file is read as the restore ends: a copy that does not load is no success,
   // whatever the copying did. The data file that was there goes back in its place, in a stage

@@ -64,6 +64,12 @@ public:
   // Every file copied into a backup in this run, sorted, ignoring case.
   const QStringList& BackedupFiles() const { return FBackedupFiles; }
 
+  // Raises the refusal of a restore that leaves the data file as it was, saying why (AReason,
+  // a clause in the user's words, followed by the system's reason of ACause when given) and
+  // that the data stayed: the one message of every such refusal.
+  [[noreturn]] static void RefuseRestore(const QString& ABackupFolder, const QString& AReason,
+                                         const std::exception* ACause = nullptr);
+
   // Judges the copies the thinning chooses between; none: every copy counts as one that loads.
   void SetCopyVerdict(TsxCopyVerdictFunc AVerdict) { FCopyVerdict = std::move(AVerdict); }
 
@@ -94,6 +100,10 @@ protected:
   void NewBackupFolder(const QString& AComment);
   // The current backup folder, made first when this run has none yet.
   QString CurrentBackupFolder();
+  // The data file kept beside ADataFile by an earlier restore, not to be put back: unless the
+  // data file holds its very bytes, it goes to a backup folder of its own; then it goes from
+  // beside the data file, with its proof. A failure leaves both where they are and raises.
+  void SetAsideLeftoverOfRestore(const QString& ADataFile);
   // Removes the current backup folder when a failed copy left it empty.
   void RemoveEmptyBackupFolder() const;
   // A new backup folder of the comment, holding what AWrite writes under AFileName's name; it

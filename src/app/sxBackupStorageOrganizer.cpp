@@ -288,12 +288,10 @@ bool TsxBackupStorageOrganizer::IsLeftoverCopy(const QString& AFileName)
   // A copy written from the program's data goes through a temporary file beside its target.
   if (AFileName.endsWith(TsxSafeFileSaver::TempExtension, Qt::CaseInsensitive))
     return true;
-  if (!sxPlatformFiles::IsTemporaryCopyName(AFileName))
-    return false;
   // Only a copy of what the backups hold: data files and the log.
-  const QString copied = AFileName.mid(1, AFileName.size() - 8);
-  return copied.endsWith(QStringLiteral(".idt"), Qt::CaseInsensitive) ||
-         copied == QFileInfo(TsxErrorLogger::LogFileName()).fileName();
+  const QString copied = sxPlatformFiles::TemporaryCopyTarget(AFileName);
+  return !copied.isNull() && (copied.endsWith(QStringLiteral(".idt"), Qt::CaseInsensitive) ||
+                              copied == QFileInfo(TsxErrorLogger::LogFileName()).fileName());
 }
 
 void TsxBackupStorageOrganizer::RemoveLeftoverCopies()

@@ -1,5 +1,6 @@
 #include "app/sxDataFileService.h"
 
+#include "app/sxBackupService.h"
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
@@ -310,10 +311,9 @@ void TsxDataFileService::RecoverInterruptedWrites()
                                    "до восстановления:\r\n") +
                     path);
     } catch (const std::exception& E) {
-      // Logged where raised; the kept data stay beside the file for the next try.
-      NoteProblem(QStringLiteral("Восстановление резервной копии было прервано, и прежний файл данных не удалось "
-                                 "вернуть на место.\r\n") +
-                  sxExceptionMessage(E));
+      // Logged where raised, saying what the data file holds; the kept data stay beside the
+      // file for the next try.
+      NoteProblem(sxExceptionMessage(E));
     }
   }
   // What a write cut short left beside the data file: never the only copy of anything (the
@@ -974,8 +974,14 @@ bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& AB
       }
     } else if (!DataFileReads(ABackupFile))
       return false;
-    if (answer == IDYES)
-      BackupCurrentData(QStringLiteral("Перед восстановлением ") + ABackupName);
+    if (answer == IDYES) {
+      try {
+        BackupCurrentData(QStringLiteral("Перед восстановлением ") + ABackupName);
+      } catch (const std::exception& E) {
+        TsxCustomBackupService::RefuseRestore(
+          ABackupName, QStringLiteral("не удалось сохранить копию текущих данных перед восстановлением"), &E);
+      }
+    }
     // The copy just made holds all that a closing copy would: no twin of it.
     FlushDataCacheOnClose(answer != IDYES);
     FRestoredCopyOnTrial = true;

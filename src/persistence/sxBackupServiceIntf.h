@@ -48,6 +48,7 @@ public:
                                 const TsxBeforeReplace& ABeforeReplace, const std::function<bool()>& ALoaded) = 0;
   // The data file kept beside ADataFile by a restore that ended before its copy was judged
   // (the program stopped meanwhile) is put back in its place and removed: true when one was
-  // put back. A failure leaves the kept file where it is and raises.
+  // put back. A failure leaves the kept file where it is and raises, the message saying in the
+  // user's words what became of the data file and of the kept one.
   virtual bool PutBackInterruptedRestore(const QString& ADataFile) = 0;
 };

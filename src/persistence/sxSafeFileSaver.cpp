@@ -129,7 +129,7 @@ int linkedPath(const QByteArray& APath, QByteArray& AResult)
   return ELOOP;
 }
 
-void saveWith(const QString& ATarget, const TsxContentWriter& AWrite)
+void saveWith(const QString& ATarget, const TsxContentWriter& AWrite, const std::function<void()>& ABeforeReplace = {})
 {
   QByteArray target;
   if (const int code = linkedPath(QFile::encodeName(ATarget), target))
@@ -166,6 +166,14 @@ void saveWith(const QString& ATarget, const TsxContentWriter& AWrite)
     code = errno;
   if (::close(file) != 0 && code == 0)
     code = errno;
+  if (code == 0 && ABeforeReplace) {
+    try {
+      ABeforeReplace();
+    } catch (...) {
+      sxKillPoint::Counted([&] { return ::unlink(temp.constData()); });
+      throw;
+    }
+  }
   if (code == 0)
     code = renameFile(temp, target);
   if (code != 0) {
@@ -222,10 +230,11 @@ void TsxSafeFileSaver::Save(const QString& ATarget, const QByteArray& ABytes)
   saveWith(ATarget, [&ABytes](int AFile) { return writeAll(AFile, ABytes.constData(), ABytes.size()); });
 }
 
-void TsxSafeFileSaver::SaveCopyOf(const QString& ATarget, const QString& ASource)
+void TsxSafeFileSaver::SaveCopyOf(const QString& ATarget, const QString& ASource,
+                                  const std::function<void()>& ABeforeReplace)
 {
   const QByteArray sourceName = QFile::encodeName(ASource);
-  saveWith(ATarget, [&sourceName](int AFile) {
+  const auto copy = [&sourceName](int AFile) {
     const TsxReadFile source(sourceName);
     if (source.Handle() < 0)
       return source.Error();
@@ -242,7 +251,8 @@ void TsxSafeFileSaver::SaveCopyOf(const QString& ATarget, const QString& ASource
       if (const int code = writeAll(AFile, buffer.constData(), read))
         return code;
     }
-  });
+  };
+  saveWith(ATarget, copy, ABeforeReplace);
 }
 
 void TsxSafeFileSaver::SetFaultFunc(TsxFaultFunc AFunc)

@@ -36,7 +36,10 @@ public:
   static void Save(const QString& ATarget, const QByteArray& ABytes);
   // The same with the content of the file ASource, read piece by piece (a restore from a
   // backup): whatever happens, the target is its old content or a whole copy of the source.
-  static void SaveCopyOf(const QString& ATarget, const QString& ASource);
+  // ABeforeReplace, when given, runs once the whole copy is on disk beside the target, just
+  // before it replaces the target; when it raises, the target stays as it was.
+  static void SaveCopyOf(const QString& ATarget, const QString& ASource,
+                         const std::function<void()>& ABeforeReplace = {});
 
   // The file the target's path leads to: the path itself, or, for a symbolic link, the file
   // at the end of its links (which need not exist yet). Raises EOSError on a loop of links.

@@ -206,18 +206,22 @@ QString TemporaryCopyName(const QString& ATargetName, const QString& ARandom)
   return QLatin1Char('.') + ATargetName + cTemporaryMark + ARandom;
 }
 
-bool IsTemporaryCopyName(const QString& AFileName, const QString& ATargetName)
+QString TemporaryCopyTarget(const QString& AFileName)
 {
   const qsizetype targetLength = AFileName.size() - 1 - cTemporaryMark.size() - cRandomLength;
   if (targetLength < 1 || !AFileName.startsWith(QLatin1Char('.')) ||
       QStringView(AFileName).mid(1 + targetLength, cTemporaryMark.size()) != cTemporaryMark)
-    return false;
-  if (!ATargetName.isNull() && QStringView(AFileName).mid(1, targetLength) != ATargetName)
-    return false;
+    return QString();
   for (qsizetype i = AFileName.size() - cRandomLength; i < AFileName.size(); ++i)
     if (!isLetterOrDigit(AFileName.at(i).unicode()))
-      return false;
-  return true;
+      return QString();
+  return AFileName.mid(1, targetLength);
+}
+
+bool IsTemporaryCopyName(const QString& AFileName, const QString& ATargetName)
+{
+  const QString target = TemporaryCopyTarget(AFileName);
+  return !target.isNull() && (ATargetName.isNull() || target == ATargetName);
 }
 
 THandle CreateTemporaryCopy(const QString& ATarget, QString& ATemporaryPath)

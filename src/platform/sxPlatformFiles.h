@@ -27,6 +27,9 @@ bool CopyReplace(const QString& ASource, const QString& ATarget);
 // (ARandom). The "~" keeps it apart from other programs' temporary names of the same shape
 // (rsync's ".name.XXXXXX") and from a user's own ".name.backup".
 QString TemporaryCopyName(const QString& ATargetName, const QString& ARandom);
+// The target's name that a name TemporaryCopyName made stands for; a null string for every
+// other name.
+QString TemporaryCopyTarget(const QString& AFileName);
 // True for a name TemporaryCopyName makes (of the target ATargetName, when one is given). One
 // that stays was left by a process that ended during the copy; no other name is ever one.
 bool IsTemporaryCopyName(const QString& AFileName, const QString& ATargetName = QString());

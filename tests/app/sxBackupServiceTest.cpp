@@ -280,14 +280,58 @@ TEST_F(BackupRestoreTest, RestoresWhenThereIsNoDataFile)
   EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
 }
 
+// A restore whose copy cannot be made (the backup's file missing, no room, a read-only disk),
+// with its load checked after or not, keeps the data file and reports no success; no restore
+// stage begins, so that the program keeps what it shows, the work not yet saved included; the
+// refusal says why and that the data stayed.
 TEST_F(BackupRestoreTest, AFailedRestoreKeepsTheDataFileAndReportsNoSuccess)
 {
-  sxTest::WriteFile(TsxSafeFileSaver::TempFileName(dataFile), "left by a crash");
-  EXPECT_THROW(restore(QStringLiteral("2024-06-18 10.00.00")), EsxException);
-  EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
-  EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
-  EXPECT_EQ(stages, QStringList({"start", "end"}));
-  EXPECT_TRUE(restored.isEmpty());
+  struct Case
+  {
+    const char* Name;
+    const char* Folder;
+    int Code; // the fault of the restore's own copy, 0: none
+  };
+  const Case cases[] = {
+    {"the backup's file is missing", "2024-06-18 10.00.00", 0},
+    {"no room for the copy", "2024-06-19 10.00.00", ENOSPC},
+    {"a read-only disk at the copy", "2024-06-19 10.00.00", EROFS},
+  };
+  for (const bool checked : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (checked ? ", load checked" : ""));
+      // what a crash left goes with the failed copy (a checked restore may refuse before any)
+      if (!checked)
+        sxTest::WriteFile(TsxSafeFileSaver::TempFileName(dataFile), "left by a crash");
+      stages.clear();
+      // a checked restore writes the kept file and its proof before its copy
+      const int copy = checked ? 3 : 1;
+      int saves = 0;
+      TsxSafeFileSaver::SetFaultFunc([&](TsxSafeSaveStep AStep) {
+        if (AStep == TsxSafeSaveStep::sssCreateTemp)
+          ++saves;
+        if (saves != copy || c.Code == 0)
+          return 0;
+        return (c.Code == EROFS ? AStep == TsxSafeSaveStep::sssCreateTemp : AStep == TsxSafeSaveStep::sssWrite) ? c.Code
+                                                                                                               : 0;
+      });
+      QString message;
+      try {
+        service.RestoreConfirmed(QString::fromLatin1(c.Folder), QStringLiteral("iCurrentUserData.idt"), dataFolder,
+                                 nullptr, checked ? std::function<bool()>([] { return true; }) : nullptr);
+        ADD_FAILURE() << "no exception";
+      } catch (const EsxException& E) {
+        message = E.Message();
+      }
+      TsxSafeFileSaver::SetFaultFunc(nullptr);
+      EXPECT_TRUE(message.endsWith(QStringLiteral("\r\n\r\nДанные остались прежними."))) << message.toStdString();
+      EXPECT_TRUE(message.contains(QString::fromLatin1(c.Folder))) << message.toStdString();
+      EXPECT_FALSE(message.contains(QStringLiteral("~tlra"))) << message.toStdString();
+      EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+      EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
+      EXPECT_EQ(stages, QStringList());
+      EXPECT_TRUE(restored.isEmpty());
+    }
 }
 
 TEST_F(BackupRestoreTest, ARefusedConfirmationTouchesNothing)
@@ -411,31 +455,60 @@ TEST_F(BackupRestoreTest, TheKeptDataFileIsGoneBeforeTheSuccessIsTold)
 // rename) is undone at once: the program takes up the data that were there, as the failure
 // says, and nothing stays beside the data file for a later start to put back, over what the
 // user saves meanwhile or not.
+// Also where there was no data file: the restored copy goes again, and the program takes up
+// what it took up before.
 TEST_F(BackupRestoreTest, ARestoreThatFailsWithItsCopyInPlaceIsUndoneAtOnce)
 {
-  int folderFlushes = 0;
-  // the third save of the restore is its copy over the data file (after the kept file and its proof)
-  TsxSafeFileSaver::SetFaultFunc([&folderFlushes](TsxSafeSaveStep AStep) {
-    return AStep == TsxSafeSaveStep::sssFlushFolder && ++folderFlushes == 3 ? EIO : 0;
-  });
-  bool judged = false;
-  EXPECT_THROW(service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"),
-                                        dataFolder, nullptr,
-                                        [&judged] {
-                                          judged = true;
-                                          return true;
-                                        }),
-               EsxException);
-  TsxSafeFileSaver::SetFaultFunc(nullptr);
-  EXPECT_EQ(folderFlushes, 4);
-  EXPECT_FALSE(judged);
-  EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
-  EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
-  // the file was taken up again once it was the old one again
-  EXPECT_EQ(stages, QStringList({"start", "end", "start", "end"}));
-  EXPECT_TRUE(restored.isEmpty());
-  EXPECT_FALSE(service.PutBackInterruptedRestore(dataFile));
-  EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+  struct Case
+  {
+    const char* Name;
+    bool DataFileBefore;
+    int Flush;   // the save whose folder flush fails: the restore's copy
+    int Flushes; // the folder flushes of the saves in all
+  };
+  const Case cases[] = {
+    // the copy comes after the kept file and its proof; the put-back is a save too
+    {"a data file before", true, 3, 4},
+    // no kept file, no proof; the put-back removes the copy
+    {"no data file before", false, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(dataFile);
+    if (c.DataFileBefore)
+      sxTest::WriteFile(dataFile, "version 1");
+    stages.clear();
+    int folderFlushes = 0;
+    TsxSafeFileSaver::SetFaultFunc([&](TsxSafeSaveStep AStep) {
+      return AStep == TsxSafeSaveStep::sssFlushFolder && ++folderFlushes == c.Flush ? EIO : 0;
+    });
+    bool judged = false;
+    QString message;
+    try {
+      service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"),
+                               dataFolder, nullptr, [&judged] {
+                                 judged = true;
+                                 return true;
+                               });
+      ADD_FAILURE() << "no exception";
+    } catch (const EsxException& E) {
+      message = E.Message();
+    }
+    TsxSafeFileSaver::SetFaultFunc(nullptr);
+    EXPECT_EQ(folderFlushes, c.Flushes);
+    EXPECT_FALSE(judged);
+    EXPECT_TRUE(message.endsWith(QStringLiteral("\r\n\r\nДанные остались прежними."))) << message.toStdString();
+    EXPECT_EQ(QFileInfo::exists(dataFile), c.DataFileBefore);
+    if (c.DataFileBefore) {
+      EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+    }
+    EXPECT_EQ(dataFolderEntries(), c.DataFileBefore ? QStringList({"iCurrentUserData.idt"}) : QStringList());
+    // the file was taken up again once it was the old one again
+    EXPECT_EQ(stages, QStringList({"start", "end", "start", "end"}));
+    EXPECT_TRUE(restored.isEmpty());
+    EXPECT_FALSE(service.PutBackInterruptedRestore(dataFile));
+    EXPECT_EQ(QFileInfo::exists(dataFile), c.DataFileBefore);
+  }
 }
 
 // What a restore leaves beside the data file is acted on only when it proves what it claims:
@@ -551,6 +624,68 @@ TEST_F(BackupRestoreTest, AFailedPutBackNeverOverwritesWorkSavedLater)
   for (const QString& name : QDir(root).entryList({QStringLiteral("* - Оставлено восстановлением")}, QDir::Dirs))
     kepts << QString::fromUtf8(sxTest::ReadFile(path(root, name + QStringLiteral("/iCurrentUserData.idt"))));
   EXPECT_EQ(kepts, QStringList({"version 1"}));
+}
+
+// A kept file that proves nothing and whose copy into the backups cannot be written (a full
+// disk, a read-only one) is not put back and stays where it is, and the start says just that;
+// no restore of the run writes over it, while the fault lasts or after; once there is room it
+// is kept in the backups before anything else is written beside the data file.
+TEST_F(BackupRestoreTest, ALeftoverThatCannotBeKeptInTheBackupsStaysAndIsToldSo)
+{
+  const QString kept = path(dataFolder, QStringLiteral("iCurrentUserData.~tlrakeep"));
+  const QString restoredFolder = QStringLiteral("2024-06-19 10.00.00");
+  const auto leftovers = [&] {
+    QStringList found;
+    for (const QString& name : QDir(root).entryList({QStringLiteral("* - Оставлено восстановлением")}, QDir::Dirs))
+      found << QString::fromUtf8(sxTest::ReadFile(path(root, name + QStringLiteral("/iCurrentUserData.idt"))));
+    return found;
+  };
+  const auto restoreNow = [&] {
+    QString message;
+    try {
+      service.RestoreConfirmed(restoredFolder, QStringLiteral("iCurrentUserData.idt"), dataFolder, nullptr,
+                               [] { return true; });
+    } catch (const EsxException& E) {
+      message = E.Message();
+    }
+    return message;
+  };
+  for (const int code : {ENOSPC, EROFS}) {
+    SCOPED_TRACE(code == ENOSPC ? "ENOSPC" : "EROFS");
+    for (const QString& name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      if (name != restoredFolder)
+        QDir(path(root, name)).removeRecursively();
+    sxTest::WriteFile(dataFile, "today's");
+    sxTest::WriteFile(kept, "three days old");
+    TsxSafeFileSaver::SetFaultFunc([code](TsxSafeSaveStep AStep) {
+      return (code == EROFS ? AStep == TsxSafeSaveStep::sssCreateTemp : AStep == TsxSafeSaveStep::sssWrite) ? code : 0;
+    });
+    // the start
+    QString message;
+    try {
+      EXPECT_FALSE(service.PutBackInterruptedRestore(dataFile));
+      ADD_FAILURE() << "nothing told";
+    } catch (const EsxException& E) {
+      message = E.Message();
+    }
+    EXPECT_TRUE(message.contains(QStringLiteral("Файл данных не изменён"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("оставлена, где была:\r\n") + kept)) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("не удалось вернуть"))) << message.toStdString();
+    EXPECT_EQ(sxTest::ReadFile(dataFile), "today's");
+    EXPECT_EQ(sxTest::ReadFile(kept), "three days old");
+    // a restore while the fault lasts
+    message = restoreNow();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("\r\n\r\nДанные остались прежними."))) << message.toStdString();
+    EXPECT_EQ(sxTest::ReadFile(dataFile), "today's");
+    EXPECT_EQ(sxTest::ReadFile(kept), "three days old");
+    EXPECT_EQ(leftovers(), QStringList());
+    // a restore once there is room
+    TsxSafeFileSaver::SetFaultFunc(nullptr);
+    EXPECT_EQ(restoreNow(), QString());
+    EXPECT_EQ(sxTest::ReadFile(dataFile), "backup bytes");
+    EXPECT_EQ(leftovers(), QStringList({"three days old"}));
+    EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
+  }
 }
 
 // A restore refused for want of room says so in the user's words, and that the data stayed as
@@ -787,4 +922,114 @@ TEST(BackupCopyKill, TheNextStartRemovesHalfMadeCopiesAndLeavesEveryOtherFile)
   if (QFile::exists(whole)) {
     EXPECT_EQ(sxTest::ReadFile(whole), RestoredBytes('D'));
   }
+}
+
+// The whole copy is on disk, the program has let the data file go, and the rename over it fails
+// (an I/O error, no room for the entry): the data file is the old one and the refusal says so
+// in the user's words; a restore once the fault is gone goes through and leaves nothing beside.
+TEST_F(BackupRestoreTest, ARestoreWhoseCopyCannotTakeTheDataFilesPlaceSaysTheDataStayed)
+{
+  for (const bool dataFileBefore : {true, false})
+    for (const int code : {EIO, ENOSPC}) {
+      SCOPED_TRACE(std::string(dataFileBefore ? "a data file before, " : "no data file before, ") +
+                   (code == EIO ? "EIO" : "ENOSPC"));
+      QFile::remove(dataFile);
+      if (dataFileBefore)
+        sxTest::WriteFile(dataFile, "version 1");
+      stages.clear();
+      // the copy's rename comes after those of the kept file and its proof
+      const int copy = dataFileBefore ? 3 : 1;
+      int renames = 0;
+      TsxSafeFileSaver::SetFaultFunc([&](TsxSafeSaveStep AStep) {
+        return AStep == TsxSafeSaveStep::sssRename && ++renames == copy ? code : 0;
+      });
+      QString message;
+      try {
+        service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"),
+                                 dataFolder, nullptr, [] { return true; });
+        ADD_FAILURE() << "no exception";
+      } catch (const EsxException& E) {
+        message = E.Message();
+      }
+      TsxSafeFileSaver::SetFaultFunc(nullptr);
+      EXPECT_TRUE(message.startsWith(QStringLiteral("Резервная копия «2024-06-19 10.00.00» не восстановлена")))
+        << message.toStdString();
+      EXPECT_TRUE(message.endsWith(QStringLiteral("\r\n\r\nДанные остались прежними."))) << message.toStdString();
+      EXPECT_FALSE(message.contains(QStringLiteral("~tlra"))) << message.toStdString();
+      EXPECT_EQ(dataFolderEntries(), dataFileBefore ? QStringList({"iCurrentUserData.idt"}) : QStringList());
+      if (dataFileBefore) {
+        EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+      }
+      EXPECT_TRUE(restored.isEmpty());
+      EXPECT_FALSE(service.PutBackInterruptedRestore(dataFile));
+
+      EXPECT_TRUE(service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"),
+                                           dataFolder, nullptr, [] { return true; }));
+      EXPECT_EQ(sxTest::ReadFile(dataFile), "backup bytes");
+      EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
+      restored.clear();
+    }
+}
+
+// A restore's stage whose start raises part way (the program could not let the data file go)
+// still ends, so that whatever the start began is ended; the data file stays as it was.
+TEST_F(BackupRestoreTest, ARestoreStageWhoseStartFailsIsEnded)
+{
+  service.SetOnRestore([this](QObject*, bool AStarting) {
+    stages.append(AStarting ? "start" : "end");
+    if (AStarting)
+      throw EsxException(QStringLiteral("Не удалось записать кэш файла данных"));
+  });
+  QString message;
+  try {
+    service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"), dataFolder,
+                             nullptr, [] { return true; });
+    ADD_FAILURE() << "no exception";
+  } catch (const EsxException& E) {
+    message = E.Message();
+  }
+  EXPECT_EQ(stages, QStringList({"start", "end"}));
+  EXPECT_TRUE(message.contains(QStringLiteral("не удалось поставить на место файла данных (Не удалось записать кэш")))
+    << message.toStdString();
+  EXPECT_TRUE(message.endsWith(QStringLiteral("\r\n\r\nДанные остались прежними."))) << message.toStdString();
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+  EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
+  EXPECT_TRUE(restored.isEmpty());
+}
+
+// A copy in place whose folder could not be flushed, and whose undo fails too (no room to write
+// the kept file back): the restored copy stays, and the user is told so, never that the data
+// stayed; the old data stay beside it, and the next start puts them back over the copy.
+TEST_F(BackupRestoreTest, ARestoreWhoseUndoFailsSaysTheRestoredDataAreShown)
+{
+  int flushes = 0;
+  int saves = 0;
+  // the kept file, its proof, the copy (whose folder flush fails), the put-back (no room)
+  TsxSafeFileSaver::SetFaultFunc([&](TsxSafeSaveStep AStep) {
+    if (AStep == TsxSafeSaveStep::sssCreateTemp)
+      ++saves;
+    if (AStep == TsxSafeSaveStep::sssFlushFolder && ++flushes == 3)
+      return EIO;
+    return AStep == TsxSafeSaveStep::sssWrite && saves == 4 ? ENOSPC : 0;
+  });
+  QString message;
+  try {
+    service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"), dataFolder,
+                             nullptr, [] { return true; });
+    ADD_FAILURE() << "no exception";
+  } catch (const EsxException& E) {
+    message = E.Message();
+  }
+  TsxSafeFileSaver::SetFaultFunc(nullptr);
+  EXPECT_EQ(saves, 4);
+  EXPECT_TRUE(message.startsWith(QStringLiteral("Резервная копия «2024-06-19 10.00.00» восстановлена не полностью")))
+    << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("Программа показывает восстановленные данные."))) << message.toStdString();
+  EXPECT_FALSE(message.contains(QStringLiteral("остались прежними"))) << message.toStdString();
+  EXPECT_EQ(stages, QStringList({"start", "end", "start", "end"}));
+  EXPECT_TRUE(restored.isEmpty());
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "backup bytes");
+  EXPECT_TRUE(service.PutBackInterruptedRestore(dataFile));
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+  EXPECT_EQ(dataFolderEntries(), QStringList({"iCurrentUserData.idt"}));
 }

@@ -955,6 +955,48 @@ TEST_F(DataFileServiceTest, AStartAfterARestoreCutShortPutsTheKeptDataFileBackAn
   EXPECT_EQ(service.TakeStartupProblems(), QStringList());
 }
 
+// A start that finds kept data proving nothing and cannot copy them into the backups (a full
+// disk, a read-only one) says what became of them: nothing was put back, the data file is as
+// it was, and the kept data stay beside it; the next start with room keeps them in the backups.
+TEST_F(DataFileServiceTest, AStartThatCannotKeepARestoresLeftoverSaysTheDataFileIsAsItWas)
+{
+  sxFolders::SetUserFilesFolder(folder);
+  service.SetAppFolder(sxTest::HomeFolder() + QStringLiteral("/opt/tallyra/"));
+  service.SetAppOnRemovableDrive(0);
+  const QString kept = folder + QStringLiteral("iCurrentUserData.~tlrakeep");
+  for (const int code : {ENOSPC, EROFS}) {
+    SCOPED_TRACE(code == ENOSPC ? "ENOSPC" : "EROFS");
+    QDir(folder + QStringLiteral("Backup")).removeRecursively();
+    TsxFiles::Clear();
+    writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 13);
+    const QByteArray older = sxTest::ReadFile(dataFile());
+    sxTest::WriteFile(kept, older);
+    writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+    const QByteArray current = sxTest::ReadFile(dataFile());
+    TsxSafeFileSaver::SetFaultFunc([code](TsxSafeSaveStep AStep) {
+      return (code == EROFS ? AStep == TsxSafeSaveStep::sssCreateTemp : AStep == TsxSafeSaveStep::sssWrite) ? code : 0;
+    });
+    EXPECT_TRUE(service.CheckDataFilesOnAppStart());
+    TsxSafeFileSaver::SetFaultFunc(nullptr);
+    const QStringList told = service.TakeStartupProblems().filter(QStringLiteral("прерванным восстановлением"));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains(QStringLiteral("Файл данных не изменён"))) << told.first().toStdString();
+    EXPECT_FALSE(told.first().contains(QStringLiteral("не удалось вернуть"))) << told.first().toStdString();
+    EXPECT_EQ(sxTest::ReadFile(dataFile()), current);
+    EXPECT_EQ(sxTest::ReadFile(kept), older);
+
+    TsxFiles::Clear();
+    EXPECT_TRUE(service.CheckDataFilesOnAppStart());
+    EXPECT_EQ(service.TakeStartupProblems(), QStringList());
+    EXPECT_EQ(sxTest::ReadFile(dataFile()), current);
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    const QStringList leftovers = backupFolders().filter(QStringLiteral(" - Оставлено восстановлением"));
+    ASSERT_EQ(leftovers.size(), 1);
+    EXPECT_EQ(storedValue(folder + QStringLiteral("Backup/") + leftovers.first() + QStringLiteral("/iCurrentUserData.idt")),
+              13);
+  }
+}
+
 TEST_F(DataFileServiceTest, ClosingBacksUpOnlyWhenDataWereSavedInTheRun)
 {
   writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);

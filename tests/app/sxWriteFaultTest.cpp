@@ -8,9 +8,10 @@
 //
 // The writes: Ctrl+S, "Да" at the close, a year switch answered "Нет", a change of the main
 // currency answered "Да" and "Нет" (with and without unsaved work), the migration of an older
-// file at the start, a new file, Ctrl+Shift+B. The restore and the thinning of the backups are
-// rows of the same kind: a TsxWriteRow whose Act restores a backup or thins the folder, with a
-// Prepare that makes the backups, fits this table as it stands.
+// file at the start, a new file, Ctrl+Shift+B, the restore of a backup over unsaved work (the
+// copy question answered "Да" and "Нет"). The thinning of the backups is a row of the same
+// kind: a TsxWriteRow whose Act thins the folder, with a Prepare that makes the backups, fits
+// this table as it stands.
 
 #include "app/sxAppServicesIntf.h"
 #include "app/sxDataFileService.h"
@@ -37,6 +38,7 @@
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
 #include "persistence/sxCompressedForm.h"
+#include "persistence/sxBackupServiceIntf.h"
 #include "persistence/sxDataFileHeaderLoader.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "support/sxTestSupport.h"
@@ -133,6 +135,9 @@ struct TsxWriteRow
   std::function<void(WriteFaultTest&)> Act;
   // What the user does after the write, before his next step (typing more work).
   std::function<void(WriteFaultTest&)> Then = {};
+  // A failure of the write leaves the program showing what it showed, the work not yet saved
+  // included (the close still asks), and says that the data stayed.
+  bool FailureKeepsTheWork = false;
 };
 
 // The row's name stands for it in the test's name and messages.
@@ -224,11 +229,7 @@ public:
   void Start()
   {
     Open();
-    if (!QFile::exists(Path()))
-      Manager->CreateNewFile();
-    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader});
-    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig});
-    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+    LoadFile();
     Manager->StartQuoteUpdates();
     try {
       Manager->FlushDataCache();
@@ -236,6 +237,16 @@ public:
       // logged where raised; the start goes on, as the window's does
     }
   }
+  // The window's steps of taking the data file up (at a start, and as a restore's stage ends).
+  void LoadFile()
+  {
+    if (!QFile::exists(Path()))
+      Manager->CreateNewFile();
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader});
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig});
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+  }
+
   // The process ends: nothing of the cache reaches the disk any more.
   void Kill()
   {
@@ -496,6 +507,39 @@ void ChangeMainCurrency(WriteFaultTest& T)
     currency->MainCurrencyChange(nullptr, "USD", relabel, rate, "USA");
 }
 
+const QString cRestoredBackup = QStringLiteral("2024-06-19 10.00.00");
+
+// A backup of the file as it was made (the expense of 300), then the file saved with another
+// expense of 40, then 25 typed and not saved; the copy question of the restore answered
+// AAnswer. The program lets the data file go and takes it up again at a restore's stages as the
+// window does.
+void PrepareRestore(WriteFaultTest& T, int AAnswer)
+{
+  const QString root = T.Manager->Supports<IsxBackupService>()->GetBackupRootFolder();
+  QDir(root).removeRecursively();
+  const QString backup = sxFileSystemRoutines::ConcatPath(root, cRestoredBackup);
+  ASSERT_TRUE(QDir().mkpath(backup));
+  ASSERT_TRUE(QFile::copy(T.Path(), sxFileSystemRoutines::ConcatPath(backup, QStringLiteral("iCurrentUserData.idt"))));
+  T.AddExpense(40);
+  ASSERT_TRUE(T.Told([&T] { T.Manager->Save(cAllParts); }));
+  T.AddExpense(25);
+  T.Manager->DataFileService()->SetOnConfirmBackupBeforeAction(
+    [AAnswer](TsxDataFileService*, const QString&, int& AResult) { AResult = AAnswer; });
+  T.Manager->SetOnBackupRestoreStarted([&T](QObject*) {
+    T.Pages->EnsureHistoryLoaded();
+    TsxFiles::Clear();
+  });
+  T.Manager->SetOnBackupRestoreFinished([&T](QObject*) { T.LoadFile(); });
+}
+
+// The restore as the backups page runs it: a refusal is told as the window tells it.
+void RestoreBackup(WriteFaultTest& T)
+{
+  if (!T.Manager->DataFileService()->DoRestoreBackup(nullptr, cRestoredBackup))
+    throw EsxException(QStringLiteral("Не удалось восстановить резервную копию\r\n") + cRestoredBackup +
+                       QStringLiteral("\r\nДанные остались прежними."));
+}
+
 const TsxWriteRow cRows[] = {
   {"CtrlS", [](WriteFaultTest& T) { T.AddExpense(25); }, [](WriteFaultTest& T) { T.Manager->Save(cAllParts); }},
   {"CloseYes", [](WriteFaultTest& T) { T.AddExpense(25); },
@@ -526,6 +570,8 @@ const TsxWriteRow cRows[] = {
   {"NewFile", nullptr, [](WriteFaultTest& T) { T.Manager->CreateNewFile(); }},
   {"CtrlShiftB", [](WriteFaultTest& T) { T.AddExpense(25); },
    [](WriteFaultTest& T) { T.Manager->DataFileService()->BackupCurrentData(QStringLiteral("Копия")); }},
+  {"RestoreWithCopyYes", [](WriteFaultTest& T) { PrepareRestore(T, IDYES); }, RestoreBackup, nullptr, true},
+  {"RestoreWithCopyNo", [](WriteFaultTest& T) { PrepareRestore(T, IDNO); }, RestoreBackup, nullptr, true},
 };
 
 } // namespace
@@ -573,8 +619,14 @@ TEST_P(WriteFaultTest, AfterAFailedWriteAndAnyNextStepTheFileHoldsOneWholeStateT
         begin();
         Fault.FailFrom(failed, code);
         const TsxFileState before = Saved;
+        const TsxFileState shownBefore = Manager ? Shown(OnDisk()) : TsxFileState();
         if (!Told([&] { act(); })) {
           Saved = before;
+          if (row.FailureKeepsTheWork) {
+            EXPECT_TRUE(Failure.endsWith(QStringLiteral("\r\n\r\nДанные остались прежними."))) << Failure.toStdString();
+            EXPECT_EQ(Shown(OnDisk()).Text(), shownBefore.Text()) << "the program shows other data than before";
+            EXPECT_TRUE(Pages->DataChanged()) << "the close would not ask about the work not yet saved";
+          }
           // A change of the main currency whose file could not be written says what became of it.
           if (std::string(row.Name).rfind("MainCurrency", 0) == 0 && failed == writes) {
             EXPECT_TRUE(Failure.startsWith(QStringLiteral("Основная валюта не изменена: файл данных не удалось "
