@@ -861,6 +861,12 @@ void TsxNavigatedGrid::contextMenuEvent(QContextMenuEvent* AEvent)
   TsxCustomNode* node = source == TsxContextMenuSource::Keyboard
                           ? FocusedNode()
                           : NodeAtPos(AEvent->pos().x(), AEvent->pos().y());
+  if (node && source == TsxContextMenuSource::Keyboard) {
+    // The user may have scrolled the focused node away: it comes back into view, so that the
+    // menu opens under the node it is about, on the grid.
+    ScrollIntoView(node->ColIndex(), node->RowIndex());
+    UpdateColAndRowPositions();
+  }
   std::intptr_t result = 0;
   if (node) {
     // The menu's owner places the menu by what asked for it, while the request runs.

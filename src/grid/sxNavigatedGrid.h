@@ -153,6 +153,8 @@ public:
   QVariant inputMethodQuery(Qt::InputMethodQuery AQuery) const override;
 
   bool KeyDown(int AKey, Qt::KeyboardModifiers AShift) override;
+  // Scrolls the grid until the cell shows; a grid that cannot scroll has nothing to do.
+  virtual void ScrollIntoView(int /*ACol*/, int /*ARow*/) {}
 
 protected:
   virtual void NodeButtonClick(int ACol, int ARow, Qt::MouseButton AMouseButton, TsxVisualNodeButton AButton);
