@@ -10,8 +10,8 @@
 #include "app/sxGovernorService.h"
 #include "app/sxOperationsPopupList.h"
 #include "app/sxOperationsService.h"
-#include "app/sxScreenPlacement.h"
 #include "core/sxIThreadSafe.h"
+#include "grid/sxContextMenuPlacement.h"
 #include "grid/sxCustomNode.h"
 #include "grid/sxIPeriodical.h"
 #include "grid/sxNavigatedGrid.h"
@@ -374,12 +374,15 @@ bool TsxCommandService::ShowContextMenu(TsxCustomGrid& AGrid, std::shared_ptr<Is
 
 QPoint TsxCommandService::ContextMenuPlace(const QWidget& AGrid, const QRect& ANode)
 {
-  // A context menu opens at the pointer, as everywhere else on the desktop. The pointer is
-  // over the grid when the window system says so (Qt's idea of where a tool window stands may
-  // be its corner under a window manager) or when it lies where Qt has the grid.
+  // A context menu asked for with the mouse opens at the pointer, as everywhere else on the
+  // desktop; one asked for from the keyboard opens under the focused node. The pointer is over
+  // the grid when the window system says so (Qt's idea of where a tool window stands may be its
+  // corner under a window manager) or when it lies where Qt has the grid.
   const QPoint pointer = QCursor::pos();
   const bool onGrid = AGrid.underMouse() || QRect(AGrid.mapToGlobal(QPoint(0, 0)), AGrid.size()).contains(pointer);
-  return sxScreenPlacement::ContextMenuPoint(
+  const auto* navigated = dynamic_cast<const TsxNavigatedGrid*>(&AGrid);
+  return sxContextMenuPlacement::ContextMenuPoint(
+    navigated ? navigated->ContextMenuSource() : TsxContextMenuSource::Unknown,
     ANode.isEmpty() ? QRect() : QRect(AGrid.mapToGlobal(ANode.topLeft()), ANode.size()), onGrid, pointer);
 }
 

@@ -30,13 +30,6 @@ QRect ListUnderCell(const QRect& ACell, const QSize& AContent, const QRect& AScr
   return {left, top, width, height};
 }
 
-QPoint ContextMenuPoint(const QRect& ANode, bool APointerOnGrid, const QPoint& APointer)
-{
-  if (APointerOnGrid || ANode.isEmpty())
-    return APointer;
-  return {ANode.left(), ANode.bottom() + 1};
-}
-
 QRect FrameInside(const QRect& AClient, const QMargins& AFrame, const QRect& AAvailable)
 {
   if (AAvailable.isEmpty() || AClient.isEmpty())

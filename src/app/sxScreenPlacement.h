@@ -21,14 +21,6 @@ QPoint KeepOnScreen(const QRect& AWindow, const QRect& AScreen);
 // AScreen across; without a screen, the list's own size under the cell.
 QRect ListUnderCell(const QRect& ACell, const QSize& AContent, const QRect& AScreen, int AScrollBarWidth);
 
-// Where a context menu of a node opens, all in screen pixels: at the pointer APointer while it
-// is over the node's grid (APointerOnGrid: a right click, or the menu key with the pointer on
-// the grid, also when the node ANode was not laid out yet); otherwise under the node, at its
-// left (the menu key with the pointer elsewhere); at the pointer when there is no node either.
-// Whether the pointer is over the grid is the window system's word, not a comparison of places:
-// a tool window's place as Qt knows it may be the screen's corner under a window manager.
-QPoint ContextMenuPoint(const QRect& ANode, bool APointerOnGrid, const QPoint& APointer);
-
 // The client area of a normal (not maximised) window whose frame adds AFrame around it, moved
 // so that the whole frame lies in AAvailable; a frame larger than the area keeps its top left
 // corner, the title bar's, in view. AClient as it is without an available area.

@@ -9,6 +9,7 @@
 #include "platform/sxMessageEvent.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 using NBN = TsxVisualNodeButton;
@@ -36,6 +38,23 @@ constexpr int DragPointerOffset = 10;
 constexpr int AutoScrollMargin = 20;
 constexpr int AutoScrollStep = 20;
 constexpr int DragWindowAlpha = 200;
+
+// Names what asked for a context menu for as long as it lives, then gives back the name before.
+class TsxContextMenuSourceScope
+{
+public:
+  TsxContextMenuSourceScope(TsxContextMenuSource& AField, TsxContextMenuSource ASource)
+    : FField(AField), FBefore(std::exchange(AField, ASource))
+  {
+  }
+  ~TsxContextMenuSourceScope() { FField = FBefore; }
+  TsxContextMenuSourceScope(const TsxContextMenuSourceScope&) = delete;
+  TsxContextMenuSourceScope& operator=(const TsxContextMenuSourceScope&) = delete;
+
+private:
+  TsxContextMenuSource& FField;
+  TsxContextMenuSource FBefore;
+};
 } // namespace
 
 // The floating, semi-transparent picture of the dragged node. It follows the pointer and
@@ -503,7 +522,28 @@ void TsxNavigatedGrid::keyPressEvent(QKeyEvent* AEvent)
     AEvent->accept();
     return;
   }
+  // Shift+F10 asks for the focused node's menu as the menu key does (the window system turns
+  // the menu key alone into a context-menu request).
+  if (AEvent->key() == Qt::Key_F10 && (AEvent->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+    AEvent->accept();
+    const QPoint at = inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, at, mapToGlobal(at), AEvent->modifiers());
+    QCoreApplication::sendEvent(this, &request);
+    return;
+  }
   TsxFilteredGrid::keyPressEvent(AEvent);
+}
+
+QVariant TsxNavigatedGrid::inputMethodQuery(Qt::InputMethodQuery AQuery) const
+{
+  if (AQuery == Qt::ImCursorRectangle)
+    if (TsxCustomNode* node = FocusedNode()) {
+      // The display rectangle is worked out from the layout the grid keeps; asking changes nothing.
+      const QRect rect = const_cast<TsxNavigatedGrid*>(this)->NodeDisplayRect(node);
+      if (!rect.isEmpty())
+        return rect;
+    }
+  return TsxFilteredGrid::inputMethodQuery(AQuery);
 }
 
 // --- mouse ---------------------------------------------------------------------------------
@@ -817,17 +857,28 @@ void TsxNavigatedGrid::contextMenuEvent(QContextMenuEvent* AEvent)
   FLongPressureTimer.stop();
   if (LoadingCount() > 0 || GridState().Contains(TsxGridStates::gsDestroying) || IsLoadingOrDestroying())
     return;
-  TsxCustomNode* node = nullptr;
-  if (AEvent->reason() == QContextMenuEvent::Keyboard)
-    node = FocusedNode();
-  else
-    node = NodeAtPos(AEvent->pos().x(), AEvent->pos().y());
+  const TsxContextMenuSource source = sxContextMenuPlacement::SourceOf(AEvent->reason());
+  TsxCustomNode* node = source == TsxContextMenuSource::Keyboard
+                          ? FocusedNode()
+                          : NodeAtPos(AEvent->pos().x(), AEvent->pos().y());
+  if (node && source == TsxContextMenuSource::Keyboard) {
+    // The user may have scrolled the focused node away: it comes back into view, so that the
+    // menu opens under the node it is about, on the grid.
+    ScrollIntoView(node->ColIndex(), node->RowIndex());
+    UpdateColAndRowPositions();
+  }
   std::intptr_t result = 0;
-  if (node)
+  if (node) {
+    // The menu's owner places the menu by what asked for it, while the request runs.
+    const TsxContextMenuSourceScope scope(FContextMenuSource, source);
     result = sxMessages::SendMessage(this, sxGridMessages::WM_SX_NODE_CONTEXT_MENU, node->ColIndex(), node->RowIndex());
+  }
   AEvent->accept();
-  if (result == 0 && FPopupMenu)
-    FPopupMenu->popup(AEvent->globalPos());
+  if (result == 0 && FPopupMenu) {
+    const QRect rect = node ? NodeDisplayRect(node) : QRect();
+    const QRect item = rect.isEmpty() ? QRect() : QRect(mapToGlobal(rect.topLeft()), rect.size());
+    FPopupMenu->popup(sxContextMenuPlacement::ContextMenuPoint(source, item, true, AEvent->globalPos()));
+  }
 }
 
 bool TsxNavigatedGrid::event(QEvent* AEvent)

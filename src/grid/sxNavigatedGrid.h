@@ -6,6 +6,7 @@
 // owns the row and column enumerators.
 
 #include "core/sxCommonTypes.h"
+#include "grid/sxContextMenuPlacement.h"
 #include "grid/sxFilteredGrid.h"
 #include "grid/sxGridAxisTraits.h"
 #include "grid/sxNodeContainersEnumerator.h"
@@ -143,8 +144,17 @@ public:
   void SetOnNodeLongPressure(const TsxOnNodeLongPressureEvent& AValue) { FOnNodeLongPressure = AValue; }
   const TsxOnNodeMsgEvent& OnNodeContextMenuPopup() const { return FNodeContextMenuPopup; }
   const TsxOnNodeLongPressureEvent& OnNodeLongPressure() const { return FOnNodeLongPressure; }
+  // What asked for the node context menu being answered now: the mouse or the keyboard while
+  // a context-menu request runs the menu event, Unknown otherwise (a menu asked for by message).
+  TsxContextMenuSource ContextMenuSource() const { return FContextMenuSource; }
+
+  // The keyboard's place is the focused node: Qt opens a menu asked for by the menu key at the
+  // cursor rectangle.
+  QVariant inputMethodQuery(Qt::InputMethodQuery AQuery) const override;
 
   bool KeyDown(int AKey, Qt::KeyboardModifiers AShift) override;
+  // Scrolls the grid until the cell shows; a grid that cannot scroll has nothing to do.
+  virtual void ScrollIntoView(int /*ACol*/, int /*ARow*/) {}
 
 protected:
   virtual void NodeButtonClick(int ACol, int ARow, Qt::MouseButton AMouseButton, TsxVisualNodeButton AButton);
@@ -216,6 +226,7 @@ private:
   TsxVisualGridNavigatePos FLastUsedNavigatePos;
   // Not owned
   QMenu* FPopupMenu = nullptr;
+  TsxContextMenuSource FContextMenuSource = TsxContextMenuSource::Unknown;
   // The rows under the pointer: the placed rows in display order with the vertical span
   // each answers for (top grown by its indent, bottom), as prefix maxima of the bottoms
   // and suffix minima of the tops, so that the rows holding a point lie between two

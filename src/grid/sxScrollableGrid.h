@@ -43,7 +43,7 @@ public:
   void GridResized() override;
   // The offsets that bring the cell into view.
   QPoint OffsetToView(int ACol, int ARow);
-  void ScrollIntoView(int ACol, int ARow);
+  void ScrollIntoView(int ACol, int ARow) override;
 
   void SetOnHorzScrollPosChanged(const TsxGridNotifyEvent& AValue) { AxisBar(TsxGridAxis::Cols).OnPosChanged = AValue; }
   void SetOnVertScrollPosChanged(const TsxGridNotifyEvent& AValue) { AxisBar(TsxGridAxis::Rows).OnPosChanged = AValue; }

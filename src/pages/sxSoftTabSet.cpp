@@ -1,5 +1,7 @@
 #include "pages/sxSoftTabSet.h"
 
+#include "grid/sxContextMenuPlacement.h"
+
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -239,7 +241,11 @@ void TsxSoftTabSet::mousePressEvent(QMouseEvent* AEvent)
 void TsxSoftTabSet::contextMenuEvent(QContextMenuEvent* AEvent)
 {
   if (FPopupMenu) {
-    FPopupMenu->popup(AEvent->globalPos());
+    // The keyboard's place is the selected tab.
+    const QRect tab = TabRect(FTabIndex);
+    FPopupMenu->popup(sxContextMenuPlacement::ContextMenuPoint(
+      sxContextMenuPlacement::SourceOf(AEvent->reason()),
+      tab.isEmpty() ? QRect() : QRect(mapToGlobal(tab.topLeft()), tab.size()), true, AEvent->globalPos()));
     AEvent->accept();
   }
 }

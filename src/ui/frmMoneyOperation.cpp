@@ -208,6 +208,7 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   commiss->addWidget(new QLabel(QStringLiteral("Комиссия:"), pnlCommiss));
   FedtCommiss = new TsxMoneyEdit(pnlCommiss);
   FedtCommiss->setToolTip(QStringLiteral("Сумма комиссии"));
+  FedtCommiss->SetMaxLength(TsxMoneyEdit::AmountMaxLength);
   FedtCommiss->SetCanBeNegative(false);
   FedtCommiss->SetTypedDecimals(2);
   FedtCommiss->SetIncrementOnMouseWheel(1000);
@@ -232,6 +233,7 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   charge->addWidget(new QLabel(QStringLiteral("Проценты:"), pnlCharge));
   FedtCharge = new TsxMoneyEdit(pnlCharge);
   FedtCharge->setToolTip(QStringLiteral("Сумма процентов"));
+  FedtCharge->SetMaxLength(TsxMoneyEdit::AmountMaxLength);
   FedtCharge->SetCanBeNegative(false);
   FedtCharge->SetTypedDecimals(2);
   FedtCharge->SetIncrementOnMouseWheel(100000);

@@ -27,6 +27,8 @@ namespace {
 TsxMoneyEdit* MakeMoneyEdit(QWidget* AParent, const QString& AHint, TsxMoneyEditFormat AFormat, int AWheelStep)
 {
   auto* edit = new TsxMoneyEdit(AParent);
+  // Each of a row's numbers reaches the file: each is limited where it is typed.
+  edit->SetMaxLength(TsxMoneyEdit::AmountMaxLength);
   edit->setToolTip(AHint);
   edit->setPlaceholderText(AHint);
   edit->SetNumberFormat(AFormat);
@@ -159,11 +161,9 @@ TfrMoneyCheckRow::TfrMoneyCheckRow(QWidget* AParent) : QWidget(AParent)
   FedtComment->setMaxLength(100);
   ShareRoomLeft(FedtComment, 60);
   FedtQuantity = MakeMoneyEdit(FpnlValues, QStringLiteral("Количество"), TsxMoneyEditFormat::mefFloat, 25);
-  FedtQuantity->SetMaxLength(TsxMoneyEdit::AmountMaxLength);
   FedtQuantity->setPlaceholderText(QStringLiteral("Кол-во"));
   FlblMultiply = new QLabel(QStringLiteral("*"), FpnlValues);
   FedtPrice = MakeMoneyEdit(FpnlValues, QStringLiteral("Цена"), TsxMoneyEditFormat::mefMoney, 500);
-  FedtPrice->SetMaxLength(TsxMoneyEdit::AmountMaxLength);
   FlnkCalcSum = new QPushButton(QStringLiteral("="), FpnlValues);
   FlnkCalcSum->setFlat(true);
   FlnkCalcSum->setToolTip(QStringLiteral("Вычислить: Сумма = Кол-во * Цена"));

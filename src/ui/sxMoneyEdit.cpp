@@ -120,6 +120,8 @@ QString sxMoneyEditRoutines::UpdatedText(const QString& ACurrent, double AValue,
 
 double sxMoneyEditRoutines::ValueOfText(const QString& AText)
 {
+  if (AText.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+    return 0;
   QString text = AText;
   const QChar thousand = sxFloatRoutines::ThousandSeparator();
   if (!thousand.isNull())
@@ -281,7 +283,46 @@ bool sxMoneyEditRoutines::PreparePasteText(const QString& AClipboardText, TsxMon
     AText = fixedText(value, ATypedDecimals, false);
   else
     AText = sxFloatRoutines::FloatToTextLocale(value);
+  if (AText.contains(QLatin1Char('E'), Qt::CaseInsensitive)) {
+    // A number too large or too small for the general form's digits: written out in full, so
+    // that a number beyond the limit is as long as it is large.
+    AText = fixedText(value, ATypedDecimals >= 0 ? ATypedDecimals : cFloatDecimals, false);
+    if (AText.contains(decimalSeparator())) {
+      while (AText.endsWith(QLatin1Char('0')))
+        AText.chop(1);
+      if (AText.endsWith(decimalSeparator()))
+        AText.chop(1);
+    }
+  }
   return true;
+}
+
+namespace {
+
+// The digits in front of the decimal separator.
+int wholeDigitsOf(const QString& AText)
+{
+  const qsizetype at = AText.indexOf(decimalSeparator());
+  int count = 0;
+  for (const QChar c : QStringView(AText).left(at < 0 ? AText.size() : at))
+    if (c.isDigit())
+      ++count;
+  return count;
+}
+
+} // namespace
+
+bool sxMoneyEditRoutines::FitsMaxLength(const QString& ABefore, const QString& AAfter, int AMaxLength)
+{
+  if (AMaxLength <= 0 || AAfter.size() <= AMaxLength)
+    return true;
+  QString unsignedBefore = ABefore;
+  QString unsignedAfter = AAfter;
+  unsignedBefore.remove(QLatin1Char('-'));
+  unsignedAfter.remove(QLatin1Char('-'));
+  if (unsignedBefore == unsignedAfter)
+    return true;
+  return AAfter.size() <= ABefore.size() && wholeDigitsOf(AAfter) <= wholeDigitsOf(ABefore);
 }
 
 // ---- TsxMoneyEdit
@@ -312,7 +353,9 @@ void TsxMoneyEdit::SetMaxLength(int AValue)
 
 bool TsxMoneyEdit::InsertWithinLimit(const QString& AText)
 {
-  if (FMaxLength > 0 && text().size() - selectedText().size() + AText.size() > FMaxLength)
+  QString after = text();
+  after.replace(hasSelectedText() ? selectionStart() : cursorPosition(), selectedText().size(), AText);
+  if (!sxMoneyEditRoutines::FitsMaxLength(text(), after, FMaxLength))
     return false;
   insert(AText);
   return true;
@@ -406,6 +449,8 @@ void TsxMoneyEdit::TypeCharacter(QChar AKey)
   if (result.Refused)
     return;
   if (result.Consumed) {
+    if (!sxMoneyEditRoutines::FitsMaxLength(text(), result.Text, FMaxLength))
+      return;
     if (result.Text != text())
       setText(result.Text);
     setCursorPosition(result.Caret);
@@ -418,7 +463,9 @@ void TsxMoneyEdit::TypeCharacter(QChar AKey)
     return;
   }
   if (selection) {
-    if (FMaxLength > 0 && result.Text.size() + 1 > FMaxLength)
+    QString after = result.Text;
+    after.insert(result.Caret, result.Key);
+    if (!sxMoneyEditRoutines::FitsMaxLength(text(), after, FMaxLength))
       return;
     setText(result.Text);
   }

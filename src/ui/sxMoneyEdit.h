@@ -55,8 +55,14 @@ QString FormatValue(double AValue, const TsxMoneyEditOptions& AOptions, bool AFo
 // the value is 0 and the text is a zero being typed ("0", "-0", or with decimals "0,00").
 QString UpdatedText(const QString& ACurrent, double AValue, const TsxMoneyEditOptions& AOptions, bool AFocused);
 // The number a text holds: thousands separators dropped, "." or "," or the locale's decimal
-// separator accepted; empty or unreadable text gives 0.
+// separator accepted; empty or unreadable text gives 0, and so does a text with an exponent:
+// the box never shows one, and its length would no longer tell the size of the number.
 double ValueOfText(const QString& AText);
+// Whether a change of the box's text from ABefore to AAfter keeps within the length limit
+// AMaxLength (0: no limit): the new text fits it, or only the sign changed, or a text already
+// longer (a value set from outside) grows neither in length nor in its whole part's digits, so
+// that a stored amount can be edited in place without growing beyond what it was.
+bool FitsMaxLength(const QString& ABefore, const QString& AAfter, int AMaxLength);
 
 // A character typed at ACaret into AText; with ASelectionLength characters selected from
 // ACaret on, the character takes their place (a minus sign as well: it starts a new number).
@@ -67,7 +73,8 @@ int DecimalsOfText(const QString& AText);
 // Puts a minus sign in front (when negatives are allowed) or removes every minus sign.
 TsxMoneyEditKeyResult SetNegative(const QString& AText, int ACaret, bool ANegative, bool ACanBeNegative);
 // The number in pasted text (blanks, quotes and thousands separators dropped) as the text to
-// insert: the whole part for an integer box, else the locale's general form, rounded to
+// insert: the whole part for an integer box, else the locale's general form without an
+// exponent (the length limit must tell the number's size), rounded to
 // ATypedDecimals decimals (half away from zero) when that is not -1. False when the text
 // holds no number.
 bool PreparePasteText(const QString& AClipboardText, TsxMoneyEditFormat AFormat, QString& AText,
@@ -134,8 +141,8 @@ private:
   void TextChanged(const QString& AText);
   // Applies the filter's answer to one typed character.
   void TypeCharacter(QChar AKey);
-  // Inserts typed or pasted text in place of the selection when the result stays within
-  // the maximum length; false (and nothing typed) otherwise.
+  // Inserts typed or pasted text in place of the selection when the result keeps within the
+  // maximum length (FitsMaxLength); false (and nothing typed) otherwise.
   bool InsertWithinLimit(const QString& AText);
 
   double FValue = 0;

@@ -63,35 +63,6 @@ TEST(ScreenPlacement, AListHangsUnderItsCellAndKeepsToTheScreen)
     << "no screen known";
 }
 
-// A context menu opened at the right end of the backup's title cell, or at the window's corner
-// when its node was not laid out yet. It opens at the pointer while the pointer is over the
-// grid, wherever Qt takes the grid to stand (a list's tool window under openbox); the menu key
-// with the pointer away from the grid opens it under the node.
-TEST(ScreenPlacement, AContextMenuOpensAtThePointer)
-{
-  const QRect node(110, 200, 450, 20);
-  struct Case
-  {
-    const char* name;
-    QRect node;
-    bool onGrid;
-    QPoint pointer;
-    QPoint expected;
-  };
-  const Case cases[] = {
-    {"a right click on the node's left part", node, true, {130, 210}, {130, 210}},
-    {"a right click on its right end", node, true, {555, 219}, {555, 219}},
-    {"the node not laid out yet", QRect(), true, {300, 400}, {300, 400}},
-    {"the menu key, the pointer elsewhere on the grid", node, true, {700, 600}, {700, 600}},
-    {"a right click on a list's row whose window Qt places at the corner", QRect(56, 88, 143, 29), true, {760, 564},
-     {760, 564}},
-    {"the menu key, the pointer off the grid", node, false, {1000, 50}, {110, 220}},
-    {"nothing known but the pointer", QRect(), false, {1000, 50}, {1000, 50}},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(sxScreenPlacement::ContextMenuPoint(c.node, c.onGrid, c.pointer), c.expected) << c.name;
-}
-
 // A window taken out of the maximised state, or started, with its frame (a title bar of 24
 // pixels, borders of 1) inside the available area (a panel takes the screen's top 30 pixels),
 // moved, never resized.

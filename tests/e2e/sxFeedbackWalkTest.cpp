@@ -1,6 +1,7 @@
 // What a user meets every day, walked under openbox in one program start over a file of 9,000
 // operations: the menus open where the pointer is (a row of the list a long press shows, the
-// funds group's title), the rows of that list tell apart by their category, a backup made by
+// funds group's title), or under the focused title when asked for from the keyboard (Shift+F10,
+// the menu key), the rows of that list tell apart by their category, a backup made by
 // Ctrl+Shift+B says so, a second start brings the running window forward (and says why not when
 // the running one does not answer); then, started maximised and restored by a double click on
 // the title, the window's frame stands on the screen at its normal size.
@@ -156,7 +157,53 @@ TEST(FeedbackWalk, MenusAtThePointerListRowsThatTellApartABackupSaidAndASecondSt
                     3000);
   }
 
-  // 2. The funds group's title on the portfolio: its menu opens at the pointer.
+  // 2. The keyboard's menu: a category's title focused by a click, the pointer then taken far
+  //    off over the table, Shift+F10 and the menu key open the row's menu under the title, not
+  //    at the pointer.
+  {
+    SCOPED_TRACE("the keyboard's menu on the main table");
+    const QString category = QStringLiteral("Овощи, зелень");
+    const TsxReply cell =
+      CellInView(program, screen, QStringLiteral("cell fact:%1 %2").arg(QDate::currentDate().toString(Qt::ISODate), category));
+    ASSERT_EQ(cell.value("visible"), "1") << "the row is not on the screen: " << Describe(cell);
+    const int row = RowTitled(program, QStringLiteral("money"), category);
+    ASSERT_GE(row, 0);
+    const QRect gridRect = RectOf(program.Ask(QStringLiteral("painted money")).value(QStringLiteral("rect")));
+    const QRect title = RectOf(program.Ask(QStringLiteral("at money %1 0").arg(row)).value(QStringLiteral("rect")));
+    ASSERT_FALSE(gridRect.isEmpty());
+    ASSERT_FALSE(title.isEmpty());
+    ASSERT_TRUE(screen.ClickAt(QPoint(gridRect.left() + 80, title.center().y())));
+    const TsxReply focused = program.WaitFor(QStringLiteral("rows money"), [&](const TsxReply& R) {
+      return R.value(QStringLiteral("focused")) == QString::number(row) && R.value(QStringLiteral("grid.focus")) == "1";
+    }, 5000);
+    ASSERT_EQ(focused.value(QStringLiteral("focused")), QString::number(row)) << "the title took no focus";
+    const QPoint far(gridRect.right() - 40, gridRect.bottom() - 40);
+    ASSERT_GT((far - title.bottomLeft()).manhattanLength(), 300) << "the pointer is not far from the title";
+    const QPoint under(title.left(), title.bottom() + 1);
+    for (const QString& key : {QStringLiteral("shift+F10"), QStringLiteral("Menu")}) {
+      SCOPED_TRACE(key.toStdString());
+      screen.XDo({QStringLiteral("mousemove"), QString::number(far.x()), QString::number(far.y())});
+      QThread::msleep(200);
+      ASSERT_TRUE(screen.XDo({QStringLiteral("key"), key}));
+      QElapsedTimer wait;
+      wait.start();
+      QList<QRect> menus = MenuWindows(screen);
+      while (menus.isEmpty() && wait.elapsed() < 5000) {
+        QThread::msleep(100);
+        menus = MenuWindows(screen);
+      }
+      ASSERT_EQ(menus.size(), 1) << "no menu for the focused title";
+      EXPECT_TRUE(Near(menus.front().topLeft(), under))
+        << "the menu opened at " << Text(menus.front().topLeft()).toStdString() << ", the focused title's corner at "
+        << Text(under).toStdString() << ", the pointer at " << Text(far).toStdString();
+      screen.XDo({QStringLiteral("key"), QStringLiteral("Escape")});
+      wait.restart();
+      while (!MenuWindows(screen).isEmpty() && wait.elapsed() < 3000)
+        QThread::msleep(100);
+    }
+  }
+
+  // 3. The funds group's title on the portfolio: its menu opens at the pointer.
   {
     SCOPED_TRACE("the funds group's menu");
     ASSERT_TRUE(BringPage(program, screen, QStringLiteral("portfolio")));
@@ -183,7 +230,7 @@ TEST(FeedbackWalk, MenusAtThePointerListRowsThatTellApartABackupSaidAndASecondSt
     QThread::msleep(300);
   }
 
-  // 3. Ctrl+Shift+B, a comment, OK: the program says the copy is made.
+  // 4. Ctrl+Shift+B, a comment, OK: the program says the copy is made.
   {
     SCOPED_TRACE("a backup by its keys");
     screen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
@@ -202,7 +249,7 @@ TEST(FeedbackWalk, MenusAtThePointerListRowsThatTellApartABackupSaidAndASecondSt
     }
   }
 
-  // 4. A second start: it ends, and the running window, minimised before, comes forward.
+  // 5. A second start: it ends, and the running window, minimised before, comes forward.
   {
     SCOPED_TRACE("a second start");
     program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); },

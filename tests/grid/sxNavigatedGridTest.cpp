@@ -181,11 +181,15 @@ TEST_F(NavGridFixture, KeyPressStopsTheLongPress)
 
 TEST_F(NavGridFixture, RightClickOpensTheContextMenuOfTheNodeUnderThePointer)
 {
+  using S = TsxContextMenuSource;
   std::vector<QPoint> menus;
+  // What asked for each menu, as the menu's owner reads it to place the menu.
+  std::vector<S> sources;
   bool processed = true;
   FGrid->SetOnNodeContextMenuPopup([&](QObject* ASender, int ACol, int ARow, bool& AProcessed) {
     EXPECT_EQ(ASender, FGrid);
     menus.emplace_back(ACol, ARow);
+    sources.push_back(FGrid->ContextMenuSource());
     AProcessed = processed;
   });
   const QPoint at = Center(3, 2);
@@ -195,6 +199,7 @@ TEST_F(NavGridFixture, RightClickOpensTheContextMenuOfTheNodeUnderThePointer)
   QCoreApplication::sendEvent(FGrid, &menu);
   ASSERT_EQ(menus.size(), 1u);
   EXPECT_EQ(menus[0], QPoint(3, 2));
+  EXPECT_EQ(sources[0], S::Mouse);
 
   // From the keyboard: the focused node.
   FGrid->SetFocusedNode(1, 1);
@@ -202,21 +207,37 @@ TEST_F(NavGridFixture, RightClickOpensTheContextMenuOfTheNodeUnderThePointer)
   QCoreApplication::sendEvent(FGrid, &key);
   ASSERT_EQ(menus.size(), 2u);
   EXPECT_EQ(menus[1], QPoint(1, 1));
+  EXPECT_EQ(sources[1], S::Keyboard);
+  EXPECT_EQ(FGrid->ContextMenuSource(), S::Unknown) << "the request's source outlived it";
+  // Qt opens a menu-key menu at the keyboard's place, which the grid gives as the focused node's.
+  EXPECT_EQ(FGrid->inputMethodQuery(Qt::ImCursorRectangle).toRect(), FGrid->NodeDisplayRect(Node(1, 1)));
+  // Shift+F10 asks the same as the menu key; F10 alone asks nothing.
+  {
+    QKeyEvent shiftF10(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(FGrid, &shiftF10);
+    EXPECT_TRUE(shiftF10.isAccepted());
+    QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+    QCoreApplication::sendEvent(FGrid, &f10);
+  }
+  ASSERT_EQ(menus.size(), 3u);
+  EXPECT_EQ(menus[2], QPoint(1, 1));
+  EXPECT_EQ(sources[2], S::Keyboard);
 
-  // The message answers whether a menu was shown.
+  // The message answers whether a menu was shown; by itself it says nothing of its source.
   EXPECT_EQ(sxMessages::SendMessage(FGrid, sxGridMessages::WM_SX_NODE_CONTEXT_MENU, 2, 3), 1);
   processed = false;
   EXPECT_EQ(sxMessages::SendMessage(FGrid, sxGridMessages::WM_SX_NODE_CONTEXT_MENU, 2, 3), 0);
   FGrid->SetOnNodeContextMenuPopup(nullptr);
   EXPECT_EQ(sxMessages::SendMessage(FGrid, sxGridMessages::WM_SX_NODE_CONTEXT_MENU, 2, 3), 0);
-  ASSERT_EQ(menus.size(), 4u);
+  ASSERT_EQ(menus.size(), 5u);
+  EXPECT_EQ(sources[3], S::Unknown);
 
   // No menu while the grid loads.
   FGrid->SetOnNodeContextMenuPopup([&](QObject*, int ACol, int ARow, bool&) { menus.emplace_back(ACol, ARow); });
   FGrid->BeginLoading();
   QCoreApplication::sendEvent(FGrid, &menu);
   FGrid->EndLoading();
-  EXPECT_EQ(menus.size(), 4u);
+  EXPECT_EQ(menus.size(), 5u);
 }
 
 // --- node buttons and links ------------------------------------------------------------------

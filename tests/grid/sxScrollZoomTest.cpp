@@ -8,6 +8,9 @@
 #include "grid/sxTreeRow.h"
 #include "grid/sxZoomController.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QWidget>
 #include <cmath>
@@ -227,6 +230,33 @@ TEST_F(ScrollZoomFixture, WheelScrollsByItsDeltaWithoutSnapping)
   EXPECT_EQ(FHorz->value(), 120);
   EXPECT_TRUE(FGrid->DoMouseWheel(Qt::NoModifier, 120 * 10, QPoint()));
   EXPECT_EQ(FVert->value(), 0);
+}
+
+// A menu asked for from the keyboard opened under the focused cell where it lay after the user
+// scrolled it away: above the grid, at the screen's edge, about a cell nobody could see. The
+// cell is brought into view first, and the menu opens under it, on the grid.
+TEST_F(ScrollZoomFixture, AKeyboardMenuOfACellScrolledAwayBringsTheCellBackAndOpensUnderIt)
+{
+  Build();
+  QMenu menu;
+  menu.addAction(QStringLiteral("Изменить"));
+  FGrid->SetPopupMenu(&menu);
+  const QRect grid(FGrid->mapToGlobal(QPoint(0, 0)), FGrid->size());
+  for (const int scrolledTo : {800, 0}) {
+    SCOPED_TRACE(scrolledTo);
+    // Row 5 focused where row 40 is shown, and row 45 where the grid starts at the top.
+    FGrid->SetFocusedNode(3, scrolledTo == 0 ? 45 : 5);
+    ScrollTo(FVert, scrolledTo);
+    QKeyEvent shiftF10(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+    QApplication::sendEvent(FGrid, &shiftF10);
+    ASSERT_TRUE(menu.isVisible());
+    const QRect cell = FGrid->NodeDisplayRect(FGrid->FocusedNode());
+    EXPECT_TRUE(QRect(QPoint(0, 0), FGrid->size()).contains(cell)) << cell.top();
+    EXPECT_EQ(menu.pos(), FGrid->mapToGlobal(QPoint(cell.left(), cell.bottom() + 1)));
+    EXPECT_TRUE(grid.adjusted(0, 0, 0, 1).contains(menu.pos())) << menu.pos().y();
+    menu.hide();
+  }
+  FGrid->SetPopupMenu(nullptr);
 }
 
 // --- zoom -----------------------------------------------------------------------------------

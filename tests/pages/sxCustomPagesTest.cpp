@@ -3,6 +3,7 @@
 // strip with its menu, the keys, and the close message of a removed category.
 
 #include "pages/sxCustomPages.h"
+#include "pages/sxSoftTabSet.h"
 
 #include "core/sxExceptions.h"
 #include "grid/sxVisualGrid.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
@@ -590,6 +592,44 @@ TEST_F(CustomPages, FileNamesKeepTheirFolderAndNamePartsApart)
   EXPECT_EQ(Pages->DataFileName(), QStringLiteral("iCurrentUserData.idt"));
   EXPECT_EQ(Pages->ConfigFilePathName(), QStringLiteral("/data/config.idt"));
   EXPECT_EQ(Pages->DataFilePathName(), QStringLiteral("/data/iCurrentUserData.idt"));
+}
+
+// The tabs' menu opens where a context menu does: at the pointer for a right click, under the
+// selected tab when asked for from the keyboard.
+TEST(SoftTabSet, TheTabsMenuOpensAtThePointerOrFromTheKeyboardUnderTheSelectedTab)
+{
+  QWidget window;
+  window.setGeometry(40, 40, 600, 100);
+  auto* strip = new TsxSoftTabSet(&window);
+  strip->setGeometry(0, 0, 600, 30);
+  for (const char* caption : {"Категории", "Расходы", "Метки"})
+    strip->AddTab(QString::fromUtf8(caption));
+  strip->SetTabIndex(1);
+  auto* menu = new QMenu;
+  menu->addAction(QStringLiteral("Закрыть"));
+  strip->SetPopupMenu(menu);
+  window.show();
+  QApplication::processEvents();
+  const QRect tab = strip->TabRect(1);
+  ASSERT_FALSE(tab.isEmpty());
+  const QPoint pointer = strip->mapToGlobal(QPoint(500, 10));
+  const struct
+  {
+    const char* name;
+    QContextMenuEvent::Reason reason;
+    QPoint expected;
+  } cases[] = {
+    {"a right click", QContextMenuEvent::Mouse, pointer},
+    {"the menu key", QContextMenuEvent::Keyboard, strip->mapToGlobal(QPoint(tab.left(), tab.bottom() + 1))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QContextMenuEvent event(c.reason, strip->mapFromGlobal(pointer), pointer);
+    QApplication::sendEvent(strip, &event);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->pos(), c.expected);
+    menu->hide();
+  }
 }
 
 TEST(SoftTabSet, ACaptionIsCutAtItsEndOrLeftOutWhenNotEvenXDotsFits)

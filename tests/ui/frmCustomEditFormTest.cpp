@@ -1,9 +1,15 @@
 // The entity edit dialogs: the loan arithmetic, the tag-group type, the comment placeholder,
 // the converters, what a deposit, a loan and a tag group open with, the refusal of a blank
-// title, and the real dialogs reached through the edit-dialog service.
+// title, and the real dialogs reached through the edit-dialog service; the largest number
+// every amount box of every dialog takes.
 
 #include "ui/frmCustomEditForm.h"
 #include "ui/sxEntityEditDialogs.h"
+
+#include "core/sxExceptions.h"
+#include "ui/frmExpensesOneCheck.h"
+#include "ui/frmMoneyOperation.h"
+#include "ui/sxChequeRows.h"
 
 #include "app/sxEditDialogService.h"
 #include "app/sxEntityProperties.h"
@@ -550,71 +556,286 @@ TEST_F(EditFormTest, AGroupAtTheTopGetsTheCategoryDialogWhateverItsRole)
 
 } // namespace
 
-// Every value box of a holding's dialog takes the largest value the data file keeps and no
-// character more, where it is typed (also pasted); that value leaves the dialog and comes back
-// from the text the file stores as it was. A loan's period longer than the file keeps is
-// refused when the dialog is closed, with the dialog open.
+namespace {
+
+// The class a pointer to a data member points into.
+template <typename T>
+struct TsxMemberOf;
+template <typename TClass, typename TMember>
+struct TsxMemberOf<TMember TClass::*>
+{
+  using Type = TClass;
+};
+
+// What the user does with a box of an opened dialog before OK.
+using TsxUserAtBox = std::function<void(TsxMoneyEdit* ABox)>;
+// Opens a dialog whose box holds AValue (0: as a new dialog opens), lets the user act on the
+// box, presses OK and gives the box's number as the data file gives it back.
+using TsxBoxRun = std::function<double(double AValue, const TsxUserAtBox& AUser)>;
+
+// A number as the data file writes and reads it.
+double ThroughTheFile(double AValue)
+{
+  double read = 0;
+  EXPECT_TRUE(sxXMLValues::TryTextToFloat(sxXMLValues::FloatToText(AValue).constData(), read));
+  return read;
+}
+
+// Fills the picker lists of an operation dialog: an expense category, roubles (the main
+// currency) and dollars at 90, a cash account in roubles.
+struct TsxOperationLists
+{
+  TsxOperationLists()
+  {
+    Categories = {sxTest::Line({QStringLiteral("Еда"), sxTest::Guid(Food), QString(), QString(), QStringLiteral("0"),
+                                QStringLiteral("16777215"), QStringLiteral("2"), QStringLiteral("0")})};
+    Currencies = {sxTest::Line({QStringLiteral("Рубль"), sxTest::Guid(Rub), sxTest::Guid(Rub), QStringLiteral("RUB"),
+                                QStringLiteral("1"), QStringLiteral("-1")}),
+                  sxTest::Line({QStringLiteral("Доллар"), sxTest::Guid(Usd), sxTest::Guid(Usd), QStringLiteral("USD"),
+                                QStringLiteral("90"), QStringLiteral("-1")})};
+    Accounts = {sxTest::Line({QStringLiteral("Наличные"), sxTest::Guid(Cash), sxTest::Guid(Rub), QStringLiteral("RUB"),
+                              QStringLiteral("0"), QStringLiteral("16777215"), QStringLiteral("2")})};
+  }
+  // A stored dollar expense of 150 at 90 whose every number the dialog offers to change.
+  void Fill(TsxOperationEditData& AData)
+  {
+    AData.CategoriesList = &Categories;
+    AData.AccountsList = &Accounts;
+    AData.CurrenciesList = &Currencies;
+    const TsxOperationEditOptions both{TsxOperationEditOption::oeoPlanAllowed, TsxOperationEditOption::oeoFactAllowed};
+    AData.ElementaryCategoryOptions = AData.GroupCategoryOptions = both;
+    TsxMoneyOperationInfo& info = AData.OperationEditData;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = TsxMoneyOperationType::mtpExpenses;
+    info.CategoryID = Food;
+    info.AccountID = Cash;
+    info.CurrencyID = Usd;
+    info.CurrencyRate = 90;
+    info.CurrencySum = info.UnitPrice = 150;
+    info.UnitQuantity = 1;
+    info.Sum = info.AccSum = 150 * 90;
+    info.AccRate = 90;
+  }
+  inline static const QUuid Food = QUuid::fromString(QStringLiteral("{C0000000-0000-0000-0000-000000000001}"));
+  inline static const QUuid Rub = QUuid::fromString(QStringLiteral("{C0000000-0000-0000-0000-000000000002}"));
+  inline static const QUuid Usd = QUuid::fromString(QStringLiteral("{C0000000-0000-0000-0000-000000000003}"));
+  inline static const QUuid Cash = QUuid::fromString(QStringLiteral("{C0000000-0000-0000-0000-000000000004}"));
+  QStringList Categories, Currencies, Accounts;
+};
+
+// A box of the money operation dialog (every panel offered and shown) and the operation's
+// number it gives.
+TsxBoxRun OperationBox(TsxMoneyEdit* (TfrmMoneyOperation::*ABox)() const, double TsxMoneyOperationInfo::*AField)
+{
+  return [ABox, AField](double AValue, const TsxUserAtBox& AUser) {
+    TsxOperationLists lists;
+    TsxOperationEditData data;
+    lists.Fill(data);
+    const TsxOperationAttribute panels[] = {TsxOperationAttribute::atrAccount, TsxOperationAttribute::atrQuantity,
+                                            TsxOperationAttribute::atrCurrency, TsxOperationAttribute::atrCommiss,
+                                            TsxOperationAttribute::atrCharge};
+    for (const TsxOperationAttribute panel : panels)
+      data.Attributes.Include(panel);
+    data.OperationEditData.CommissCalcType = TsxCommissCalcType::cmtIncluded;
+    if (AValue != 0)
+      data.OperationEditData.*AField = AValue;
+    TfrmMoneyOperation dialog;
+    dialog.SetMainCurrencyID(TsxOperationLists::Rub);
+    dialog.InitEdit(data, QString(), QString());
+    for (const TsxOperationAttribute panel : panels)
+      dialog.ShowAttribute(panel, true);
+    AUser((dialog.*ABox)());
+    try {
+      EXPECT_TRUE(dialog.Accept());
+    } catch (const EsxException& E) {
+      ADD_FAILURE() << "refused at OK: " << E.Message().toStdString();
+    }
+    return ThroughTheFile(dialog.OperationInfo().*AField);
+  };
+}
+
+// A box of the cheque's one purchase, or (without ABox) the cheque's rate box, and the number
+// it gives.
+TsxBoxRun ChequeBox(TsxMoneyEdit* (TfrMoneyCheckRow::*ABox)() const, double TsxChequeRowData::*AField)
+{
+  return [ABox, AField](double AValue, const TsxUserAtBox& AUser) {
+    TsxOperationLists lists;
+    TsxOperationEditData data;
+    lists.Fill(data);
+    data.Attributes = {TsxOperationAttribute::atrAccount, TsxOperationAttribute::atrQuantity,
+                       TsxOperationAttribute::atrCurrency};
+    data.OperationEditData.ChequeID = QUuid::createUuid();
+    TsxChequeRows rows = {{TsxOperationLists::Food, QUuid::createUuid(), 1, 1, 1, 0, QString()}};
+    if (AValue != 0) {
+      if (ABox)
+        rows[0].*AField = AValue;
+      else
+        data.OperationEditData.CurrencyRate = AValue;
+    }
+    TfrmExpensesOneCheck dialog;
+    dialog.SetMainCurrencyID(TsxOperationLists::Rub);
+    dialog.InitCheque(data, rows, QString());
+    AUser(ABox ? (dialog.frCheque()->Row(0)->*ABox)() : dialog.edtCurrencyRate());
+    try {
+      EXPECT_TRUE(dialog.Accept());
+    } catch (const EsxException& E) {
+      ADD_FAILURE() << "refused at OK: " << E.Message().toStdString();
+    }
+    dialog.frCheque()->ReadRows(rows);
+    EXPECT_EQ(rows.size(), 1U);
+    if (!ABox)
+      return ThroughTheFile(dialog.OperationInfo().CurrencyRate);
+    return rows.empty() ? 0.0 : ThroughTheFile(rows[0].*AField);
+  };
+}
+
+} // namespace
+
+// Every amount box of every dialog whose number reaches the data file (an operation's, a
+// cheque's, a holding's) takes the largest value the file keeps and no character more, where
+// it is typed: the key beyond is not taken and the box shows exactly the number it holds. That
+// value leaves the dialog, comes back from the text the file stores as it was, and a dialog
+// opened on it shows it whole. A loan's period longer than the file keeps is refused when the
+// dialog is closed, with the dialog open.
 TEST_F(EditFormTest, EveryBoxTakesTheLargestValueTheFileKeepsAndRefusesWhatGoesBeyond)
 {
   using Form = TfrmCreatePortfolioFixedPeriodAccount;
-  const auto loanField = [](double TsxLoanDto::*AField) {
-    return [AField](TsxCustomDto* ADto) { return dynamic_cast<TsxLoanDto&>(*ADto).*AField; };
+  // Where a holding's dialog takes the figure it shows: the holding's own values, or the
+  // portfolio row's current price or yield.
+  enum class TsxShown
+  {
+    Own,
+    RowPrice,
+    RowYield
+  };
+  // A box of a holding's dialog and the holding's number it gives: in the holding's own XML
+  // form as the portfolio loader writes and reads it (AInHoldingXML), else in the portfolio's
+  // row, by the file's number rule.
+  const auto holdingBox = [this](TsxConfigurableMoneyCategoryRow* AKind, TsxMoneyEdit* (Form::*ABox)() const,
+                                 auto AField, bool AInHoldingXML, TsxShown AShown) -> TsxBoxRun {
+    using TDto = typename TsxMemberOf<decltype(AField)>::Type;
+    return [this, AKind, ABox, AField, AInHoldingXML, AShown](double AValue, const TsxUserAtBox& AUser) {
+      TsxPortfolioCategoryRow* row = FPortfolio->AddHolding(QStringLiteral("Имущество"), AKind);
+      if (AShown != TsxShown::Own) {
+        auto* holding = dynamic_cast<TsxPortfolioGridCategoryRow*>(row);
+        TsxCustomNode* node = !holding ? nullptr : AShown == TsxShown::RowPrice ? holding->Rate() : holding->Yield();
+        EXPECT_NE(node, nullptr);
+        if (node)
+          node->SetValue(AValue);
+      }
+      auto value = ValueOf(PortfolioEntity(row));
+      dynamic_cast<TDto&>(*value->Dto()).*AField = AValue;
+      Form form({});
+      form.SetEditValues(*value);
+      AUser((form.*ABox)());
+      TsxEntityValueObject* edits = form.GetEditValues();
+      if (!AInHoldingXML)
+        return ThroughTheFile(dynamic_cast<TDto&>(*edits->Dto()).*AField);
+      pugi::xml_document document;
+      pugi::xml_node node = document.append_child("ExtendedProperties");
+      sxEntityDtoFactory::Get().SerializeTo(edits->Dto(), node);
+      auto back = ValueOf(PortfolioEntity(FPortfolio->AddHolding(QStringLiteral("Копия"), AKind)));
+      sxEntityDtoFactory::Get().DeSerializeFrom(back->Dto(), node);
+      return dynamic_cast<TDto&>(*back->Dto()).*AField;
+    };
   };
   const struct
   {
     const char* name;
-    TsxConfigurableMoneyCategoryRow* kind;
-    TsxMoneyEdit* (Form::*box)() const;
-    std::function<double(TsxCustomDto*)> field;
-    bool stored; // in the holding's own XML form (else in the portfolio's row, by the loader's number rule)
+    TsxBoxRun run;
   } cases[] = {
-    {"a car's current value", FPortfolio->Actives()->Vehicles(), &Form::edtYield,
-     [](TsxCustomDto* ADto) { return dynamic_cast<TsxAssetDto&>(*ADto).FCurrentPrice; }, false},
-    {"a flat's current value", FPortfolio->Investments()->Realty(), &Form::edtYield,
-     [](TsxCustomDto* ADto) { return dynamic_cast<TsxAssetDto&>(*ADto).FCurrentPrice; }, false},
-    {"a deposit's yield", FPortfolio->Investments()->Deposits(), &Form::edtYield,
-     [](TsxCustomDto* ADto) { return dynamic_cast<TsxAccountDto&>(*ADto).FYield; }, false},
-    {"a bank account's yield", FPortfolio->AccountCurrents()->BankAccount(), &Form::edtYield,
-     [](TsxCustomDto* ADto) { return dynamic_cast<TsxAccountDto&>(*ADto).FYield; }, false},
-    {"a loan's rate", FPortfolio->Credits()->Targeted(), &Form::edtYield, loanField(&TsxLoanDto::FCreditInterest), true},
-    {"a loan's sum", FPortfolio->Credits()->Targeted(), &Form::edtTotalSum, loanField(&TsxLoanDto::FCreditSum), true},
-    {"a loan's monthly payment", FPortfolio->Credits()->Targeted(), &Form::edtPerMonthPay,
-     loanField(&TsxLoanDto::FMonthlyPaySum), true},
-    {"a loan's overpayment", FPortfolio->Credits()->Targeted(), &Form::edtYieldSum,
-     loanField(&TsxLoanDto::FCreditInterestSum), true},
+    {"an operation's amount", OperationBox(&TfrmMoneyOperation::edtValue, &TsxMoneyOperationInfo::CurrencySum)},
+    {"an operation's rate", OperationBox(&TfrmMoneyOperation::edtCurrencyRate, &TsxMoneyOperationInfo::CurrencyRate)},
+    {"an operation's quantity", OperationBox(&TfrmMoneyOperation::edtQuantity, &TsxMoneyOperationInfo::UnitQuantity)},
+    {"an operation's price", OperationBox(&TfrmMoneyOperation::edtPrice, &TsxMoneyOperationInfo::UnitPrice)},
+    {"an operation's commission",
+     OperationBox(&TfrmMoneyOperation::edtCommiss, &TsxMoneyOperationInfo::CommissCurrencySum)},
+    {"a loan payment's interest",
+     OperationBox(&TfrmMoneyOperation::edtCharge, &TsxMoneyOperationInfo::ChargeCurrencySum)},
+    {"a purchase's quantity", ChequeBox(&TfrMoneyCheckRow::edtQuantity, &TsxChequeRowData::UnitQuantity)},
+    {"a purchase's price", ChequeBox(&TfrMoneyCheckRow::edtPrice, &TsxChequeRowData::UnitPrice)},
+    {"a purchase's sum", ChequeBox(&TfrMoneyCheckRow::edtSum, &TsxChequeRowData::CurrencySum)},
+    {"a cheque's rate", ChequeBox(nullptr, nullptr)},
+    {"a car's current value",
+     holdingBox(FPortfolio->Actives()->Vehicles(), &Form::edtYield, &TsxAssetDto::FCurrentPrice, false, TsxShown::RowPrice)},
+    {"a flat's current value",
+     holdingBox(FPortfolio->Investments()->Realty(), &Form::edtYield, &TsxAssetDto::FCurrentPrice, false, TsxShown::RowPrice)},
+    {"a deposit's yield", holdingBox(FPortfolio->Investments()->Deposits(), &Form::edtYield, &TsxAccountDto::FYield, false, TsxShown::RowYield)},
+    {"a bank account's yield",
+     holdingBox(FPortfolio->AccountCurrents()->BankAccount(), &Form::edtYield, &TsxAccountDto::FYield, false, TsxShown::RowYield)},
+    {"a loan's rate",
+     holdingBox(FPortfolio->Credits()->Targeted(), &Form::edtYield, &TsxLoanDto::FCreditInterest, true, TsxShown::RowYield)},
+    {"a loan's sum", holdingBox(FPortfolio->Credits()->Targeted(), &Form::edtTotalSum, &TsxLoanDto::FCreditSum, true, TsxShown::Own)},
+    {"a loan's monthly payment",
+     holdingBox(FPortfolio->Credits()->Targeted(), &Form::edtPerMonthPay, &TsxLoanDto::FMonthlyPaySum, true, TsxShown::Own)},
+    {"a loan's overpayment",
+     holdingBox(FPortfolio->Credits()->Targeted(), &Form::edtYieldSum, &TsxLoanDto::FCreditInterestSum, true, TsxShown::Own)},
   };
   const QString largest(TsxMoneyEdit::AmountMaxLength, QLatin1Char('9'));
+  const double largestValue = 999999999999.0;
+  const auto focus = [](TsxMoneyEdit* ABox, QEvent::Type AType) {
+    QFocusEvent event(AType, Qt::OtherFocusReason);
+    QApplication::sendEvent(ABox, &event);
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto value = ValueOf(PortfolioEntity(FPortfolio->AddHolding(QStringLiteral("Имущество"), c.kind)));
-    Form form({});
-    form.SetEditValues(*value);
-    TsxMoneyEdit* box = (form.*c.box)();
-    QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
-    QApplication::sendEvent(box, &in);
-    box->selectAll();
-    // One character more than the box takes: the last is refused where it is typed.
-    QTest::keyClicks(box, largest + QLatin1Char('9'));
-    EXPECT_EQ(box->text(), largest);
-    EXPECT_EQ(box->Value(), 999999999999.0);
-    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
-    QApplication::sendEvent(box, &out);
-    const double edited = c.field(form.GetEditValues()->Dto());
-    EXPECT_EQ(edited, 999999999999.0);
-    double read = 0;
-    if (c.stored) {
-      // The holding's XML form, as the portfolio loader writes and reads it.
-      pugi::xml_document document;
-      pugi::xml_node node = document.append_child("ExtendedProperties");
-      TsxEntityValueObject* edits = form.GetEditValues();
-      sxEntityDtoFactory::Get().SerializeTo(edits->Dto(), node);
-      auto back = ValueOf(PortfolioEntity(FPortfolio->AddHolding(QStringLiteral("Копия"), c.kind)));
-      sxEntityDtoFactory::Get().DeSerializeFrom(back->Dto(), node);
-      read = c.field(back->Dto());
-    } else {
-      ASSERT_TRUE(sxXMLValues::TryTextToFloat(sxXMLValues::FloatToText(edited).constData(), read));
+    // Typed over what the box holds, one character more than the box takes: the last is
+    // refused where it is typed.
+    const double kept = c.run(0, [&](TsxMoneyEdit* ABox) {
+      ASSERT_TRUE(ABox->isEnabled());
+      focus(ABox, QEvent::FocusIn);
+      ABox->selectAll();
+      QTest::keyClicks(ABox, largest + QLatin1Char('9'));
+      EXPECT_EQ(ABox->text(), largest);
+      EXPECT_EQ(ABox->Value(), largestValue);
+      // A digit typed in front of it is not taken either.
+      ABox->setCursorPosition(0);
+      QTest::keyClicks(ABox, QStringLiteral("1"));
+      EXPECT_EQ(ABox->text(), largest);
+      EXPECT_EQ(ABox->Value(), largestValue);
+      focus(ABox, QEvent::FocusOut);
+    });
+    EXPECT_EQ(kept, largestValue);
+    // Opened again on what the file gives back: the box shows it whole (with the decimals its
+    // form shows, being edited or not), and OK keeps it.
+    const double again = c.run(kept, [&](TsxMoneyEdit* ABox) {
+      EXPECT_EQ(ABox->Value(), largestValue);
+      EXPECT_EQ(sxMoneyEditRoutines::ValueOfText(ABox->text()), largestValue) << ABox->text().toStdString();
+      focus(ABox, QEvent::FocusIn);
+      EXPECT_EQ(sxMoneyEditRoutines::ValueOfText(ABox->text()), largestValue) << ABox->text().toStdString();
+      focus(ABox, QEvent::FocusOut);
+    });
+    EXPECT_EQ(again, largestValue);
+  }
+
+  // Every box of the dialogs that takes a number for the file is limited to the one length (a
+  // counter keeps its own bound below).
+  {
+    TsxOperationLists lists;
+    TsxOperationEditData data;
+    lists.Fill(data);
+    TsxChequeRows rows = {{TsxOperationLists::Food, QUuid::createUuid(), 1, 1, 1, 0, QString()}};
+    TfrmMoneyOperation money;
+    money.InitEdit(data, QString(), QString());
+    TfrmMoneyTransferOperation transfer;
+    transfer.InitEdit(data, QString(), QString());
+    TfrmExpensesOneCheck cheque;
+    cheque.InitCheque(data, rows, QString());
+    Form holding({});
+    TfrmCreatePorfolioCategory category;
+    for (QWidget* dialog : std::initializer_list<QWidget*>{&money, &transfer, &cheque, &holding, &category}) {
+      SCOPED_TRACE(typeid(*dialog).name());
+      int typed = 0;
+      // The box declares no meta-object of its own: it is told from other line edits by its type.
+      for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+        auto* box = dynamic_cast<TsxMoneyEdit*>(edit);
+        if (!box || box->isReadOnly() || box->NumberFormat() == TsxMoneyEditFormat::mefCounter)
+          continue;
+        ++typed;
+        EXPECT_EQ(box->MaxLength(), TsxMoneyEdit::AmountMaxLength) << box->toolTip().toStdString();
+      }
+      EXPECT_GT(typed, 0);
     }
-    EXPECT_EQ(read, edited);
   }
 
   // The period of a loan: as long as the file keeps, and one month more.

@@ -411,3 +411,61 @@ TEST(MoneyEdit, TypedAmountsHoldKopecksAndReplaceTheSelection)
   QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(edit.text(), QStringLiteral("0,01"));
 }
+
+// The length limit is what keeps an amount under 10^12. A pasted "1e15" went in as "1E15", four
+// characters, and the box held 10^15; a box opened on a value it shows longer than the limit
+// (999 999 999 999 with its kopecks, 15 characters) took no key at all over a selected digit,
+// though the amount keeps its size. A key or a paste is taken when the text fits the limit, or
+// when it grows neither the text nor the whole part of a text that was already longer.
+TEST(MoneyEdit, TheLimitHoldsTheSizeOfTheAmountAndLetsALongerStoredAmountBeEdited)
+{
+  struct Case
+  {
+    const char* Name;
+    QString Text;
+    int SelectFrom, SelectLength; // -1: the caret at the end, nothing selected
+    QString Typed;                // typed key by key; "^V" followed by text: that text pasted
+    QString Expected;
+    double Value;
+  };
+  const Case cases[] = {
+    {"a pasted exponent is a number of its size", QStringLiteral("0"), 0, 1, QStringLiteral("^V1e15"),
+     QStringLiteral("0"), 0},
+    {"a pasted exponent of a tiny price", QStringLiteral("0"), 0, 1, QStringLiteral("^V1,5e-3"),
+     QStringLiteral("0,0015"), 0.0015},
+    {"a pasted exponent that fits", QStringLiteral("0"), 0, 1, QStringLiteral("^V1.5E11"),
+     QStringLiteral("150000000000"), 150000000000.0},
+    {"an exponent typed behind pasted letters reads as nothing", QStringLiteral("1e1"), -1, 0, QStringLiteral("5"),
+     QStringLiteral("1e15"), 0},
+    {"thirteen digits pasted", QStringLiteral("0"), 0, 1, QStringLiteral("^V1 000 000 000 000"), QStringLiteral("0"), 0},
+    {"a digit over a selected kopeck of a longer amount", QStringLiteral("123456789012,50"), 14, 1, QStringLiteral("5"),
+     QStringLiteral("123456789012,55"), 123456789012.55},
+    {"kopecks pasted over the kopecks of a longer amount", QStringLiteral("123456789012,50"), 13, 2,
+     QStringLiteral("^V75"), QStringLiteral("123456789012,75"), 123456789012.75},
+    {"the whole part of a longer amount does not grow", QStringLiteral("999999999999,00"), 12, 2, QStringLiteral("9"),
+     QStringLiteral("999999999999,00"), 999999999999.0},
+    {"a longer amount does not grow", QStringLiteral("999999999999,00"), -1, 0, QStringLiteral("1"),
+     QStringLiteral("999999999999,00"), 999999999999.0},
+    {"a separator in front of a full box", QStringLiteral("999999999999"), 0, 0, QStringLiteral(","),
+     QStringLiteral("999999999999"), 999999999999.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxMoneyEdit edit;
+    edit.SetMaxLength(TsxMoneyEdit::AmountMaxLength);
+    SendFocus(edit, true);
+    edit.setText(c.Text);
+    if (c.SelectFrom < 0)
+      edit.end(false);
+    else
+      edit.setSelection(c.SelectFrom, c.SelectLength);
+    if (c.Typed.startsWith(QLatin1String("^V"))) {
+      QApplication::clipboard()->setText(c.Typed.mid(2));
+      QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    } else {
+      QTest::keyClicks(&edit, c.Typed);
+    }
+    EXPECT_EQ(edit.text(), c.Expected);
+    EXPECT_DOUBLE_EQ(edit.Value(), c.Value);
+  }
+}
