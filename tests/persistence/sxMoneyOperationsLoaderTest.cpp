@@ -1196,6 +1196,34 @@ TEST_F(OperationsLoaders, AYearWrittenTwiceOrOperationsLostBesideTheirTotalsMake
     {"zero totals without the operations' section",
      header + "<MoneyControlData>" + QByteArray(summary).replace("500", "0") + "</MoneyControlData></TallyraFile>",
      nullptr},
+    // Operations and totals stand only in the data section, which every save of the data writes
+    // and none removes: found elsewhere, they are the data the file lost from where they are read.
+    {"the data section's name damaged",
+     QByteArray(DataFile(Period(2022, Operation(Op2022, "Day=\"1\" Month=\"1\"")))).replace("MoneyControlData", "MoneyControlDatq"),
+     "MoneyControlDatq"},
+    {"the data section's name damaged, totals only",
+     header + "<MoneyControlDatq>" + summary + "</MoneyControlDatq></TallyraFile>", "MoneyControlDatq"},
+    {"the data section moved into the settings",
+     header + "<MoneyControlConfig>" + DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\""))).mid(header.size()).chopped(14) +
+       "</MoneyControlConfig></TallyraFile>",
+     "MoneyControlConfig"},
+    {"a second data section",
+     DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\""))).chopped(14) + "<MoneyControlData><OperationsDetails>"
+       "<TemporalData>" + Period(2021, Operation(Op2021, "Day=\"1\" Month=\"1\"")) + "</TemporalData></OperationsDetails>"
+       "</MoneyControlData></TallyraFile>",
+     "2021"},
+    {"a second operations' section",
+     QByteArray(DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\"")))).replace(
+       "</MoneyControlData>", "<OperationsDetails><TemporalData>" + Period(2021, Operation(Op2021, "Day=\"1\" Month=\"1\"")) +
+                                "</TemporalData></OperationsDetails></MoneyControlData>"),
+     "2021"},
+    // A new file holds its settings and header only until its data are first saved.
+    {"a new file's sections",
+     header + "<AppConfig/><MoneyControlConfig><GridConfig ConfigName=\"TsxMoneyOperations\"/></MoneyControlConfig>"
+              "</TallyraFile>",
+     nullptr},
+    {"zero totals under a damaged name",
+     header + "<MoneyControlDatq>" + QByteArray(summary).replace("500", "0") + "</MoneyControlDatq></TallyraFile>", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
