@@ -55,6 +55,23 @@ private:
   sxCompressedForm::TsxEncoder& FEncoder;
 };
 
+// Passes the text on to the target once it passed the bounds a load holds it to: nothing is
+// written that the next load would refuse for its size.
+class TsxBoundedWriter : public pugi::xml_writer
+{
+public:
+  explicit TsxBoundedWriter(pugi::xml_writer& ATarget) : FTarget(ATarget) {}
+  void write(const void* AData, size_t ASize) override
+  {
+    FCheck.Feed(static_cast<const char*>(AData), static_cast<qsizetype>(ASize));
+    FTarget.write(AData, ASize);
+  }
+
+private:
+  pugi::xml_writer& FTarget;
+  sxXMLLimits::TsxDocumentSizeCheck FCheck{sxXMLLimits::TsxDocumentSizeCheck::TSide::Writing};
+};
+
 // Runs a cipher of key U over a whole buffer.
 template <typename Run>
 QByteArray cipherU(QByteArray AInput, Run ARun)
@@ -421,7 +438,8 @@ void TsxSimpleXMLFileLoader::WriteXML(const pugi::xml_document& AXMLData, pugi::
   TsxDocumentSourcePtr source = TsxDocumentSourceScope::Of(&AXMLData);
   if (!source)
     source = TsxFiles::SourceOf(&AXMLData);
-  TsxSplicingWriter writer(AWriter, std::move(source));
+  TsxBoundedWriter bounded(AWriter);
+  TsxSplicingWriter writer(bounded, std::move(source));
   writer.write(cXMLDeclaration.constData(), static_cast<size_t>(cXMLDeclaration.size()));
   // The declaration is always ours: one kept from a parsed file might name another encoding.
   for (pugi::xml_node node = AXMLData.first_child(); node; node = node.next_sibling())

@@ -75,7 +75,8 @@ public:
 
   // The XML bytes of a document: UTF-8 with a declaration. The released periods of a cached
   // document are written from its source (the one the writing file entry gives, else the
-  // registry's); one that cannot be raises EsxFileOperationError.
+  // registry's); one that cannot be raises EsxFileOperationError. Text that a load would
+  // refuse for its size (sxXMLLimits) raises EsxDataModificationError as it passes the bound.
   static QByteArray WriteXML(const pugi::xml_document& AXMLData);
   // The same bytes handed piece by piece to a writer.
   static void WriteXML(const pugi::xml_document& AXMLData, pugi::xml_writer& AWriter);
