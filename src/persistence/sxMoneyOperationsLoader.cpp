@@ -248,6 +248,37 @@ double NodeValue(TsxCustomNode* ANode)
 
 } // namespace
 
+// --- notes for the user ----------------------------------------------------------------------
+
+void TsxOperationIDNotes::Add(const QString& ALine)
+{
+  if (Lines.size() < ShownLines)
+    Lines.append(ALine);
+  ++Count;
+}
+
+void TsxOperationIDNotes::Add(const TsxOperationIDNotes& ANotes)
+{
+  for (const QString& line : ANotes.Lines)
+    if (Lines.size() < ShownLines)
+      Lines.append(line);
+  Count += ANotes.Count;
+}
+
+QString TsxOperationIDNotes::Text() const
+{
+  if (Count == 0)
+    return QString();
+  QString text = QStringLiteral("В файле данных есть операции без собственного идентификатора (%1):\r\n").arg(Count) +
+                 Lines.join(QStringLiteral(";\r\n"));
+  if (Count > Lines.size())
+    text += QStringLiteral(";\r\nи ещё %1.").arg(Count - Lines.size());
+  else
+    text += QLatin1Char('.');
+  return text + QStringLiteral("\r\nКаждая учтена в итогах один раз и будет записана под своим идентификатором, "
+                               "когда её год будет сохранён.");
+}
+
 // --- the loader ------------------------------------------------------------------------------
 
 TsxMoneyOperationsLoader::TsxMoneyOperationsLoader(TsxTreeGrid* AOwnerGrid)
@@ -276,10 +307,13 @@ bool TsxMoneyOperationsLoader::IsYearOwned(int AYear) const
 void TsxMoneyOperationsLoader::LoadGridData(const QString& AFileName)
 {
   // Operations refused before stay with their years when the read adds to the grid.
-  if (AddsToGridData())
+  if (AddsToGridData()) {
     std::erase_if(FRefused, [this](const auto& AYear) { return IsYearOwned(AYear.first); });
-  else
+    std::erase_if(FIDNotes, [this](const auto& AYear) { return IsYearOwned(AYear.first); });
+  } else {
     FRefused.clear();
+    FIDNotes.clear();
+  }
   TsxTreeGridLoader::LoadGridData(AFileName);
 }
 
@@ -606,36 +640,59 @@ bool TsxMoneyOperationsLoader::GiveOperationItsOwnID(TsxMoneyOperationInfo& AInf
   if (stored.isNull() && !AInfo.ChequeID.isNull() && FOperations->OperationByID(AInfo.ChequeID) < 0 &&
       !StoredFromHereOn(ACategory, AYear, AInfo.ChequeID)) {
     AInfo.OperationID = AInfo.ChequeID;
-    sxNotificator::LogEvent(QStringLiteral("Заголовок чека без идентификатора за %1 год получил идентификатор чека %2")
-                              .arg(AYear)
-                              .arg(QString::fromLatin1(GUIDToText(AInfo.ChequeID, buffer))));
+    NoteID(AYear, QStringLiteral("заголовок чека без идентификатора за %1 год получил идентификатор чека %2")
+                    .arg(AYear)
+                    .arg(QString::fromLatin1(GUIDToText(AInfo.ChequeID, buffer))));
     return true;
   }
+  int heldYear = 0;
   if (!stored.isNull()) {
-    const int existing = FOperations->OperationByID(stored);
+    TsxCustomMoneyOperations* holder = FOperations;
+    int existing = FOperations->OperationByID(stored);
+    if (existing < 0)
+      if (TsxCustomMoneyOperations* before = GridReadBefore()) {
+        holder = before;
+        existing = before->OperationByID(stored);
+      }
     if (existing < 0)
       return true;
     TsxMoneyOperationInfo first;
-    FOperations->GetOperations(existing, first);
+    holder->GetOperations(existing, first);
     if (TsxOperationLinks::SameStoredRecord(first, AInfo)) {
-      sxNotificator::LogEvent(QStringLiteral("Операция %1 за %2 год записана в файле дважды: учтена один раз")
-                                .arg(QString::fromLatin1(GUIDToText(stored, buffer)))
-                                .arg(AYear));
+      NoteID(AYear, QStringLiteral("операция %1 за %2 год записана в файле дважды: учтена один раз")
+                      .arg(QString::fromLatin1(GUIDToText(stored, buffer)))
+                      .arg(AYear));
       return false;
     }
+    heldYear = TsxDateRoutines::DateOf(first.OperationDate).year();
   }
   // Without an ID of its own an operation is found by no figure, and the save would write it
   // under another's: it gets a new one and counts.
   AInfo.OperationID = QUuid::createUuid();
   const QString newID = QString::fromLatin1(GUIDToText(AInfo.OperationID, buffer));
-  sxNotificator::LogEvent(
-    stored.isNull()
-      ? QStringLiteral("Операция без идентификатора за %1 год получила идентификатор %2").arg(AYear).arg(newID)
-      : QStringLiteral("Операция %1 за %2 год совпадает по идентификатору с другой и получила идентификатор %3")
-          .arg(QString::fromLatin1(GUIDToText(stored, buffer)))
-          .arg(AYear)
-          .arg(newID));
+  NoteID(AYear, stored.isNull()
+                  ? QStringLiteral("операция без идентификатора за %1 год получила идентификатор %2").arg(AYear).arg(newID)
+                  : QStringLiteral("операция %1 за %2 год совпадает по идентификатору с другой операцией за %3 год "
+                                   "и получила идентификатор %4")
+                      .arg(QString::fromLatin1(GUIDToText(stored, buffer)))
+                      .arg(AYear)
+                      .arg(heldYear)
+                      .arg(newID));
   return true;
+}
+
+void TsxMoneyOperationsLoader::NoteID(int AYear, const QString& ALine)
+{
+  sxNotificator::LogEvent(ALine.left(1).toUpper() + ALine.mid(1));
+  FIDNotes[AYear].Add(ALine);
+}
+
+TsxOperationIDNotes TsxMoneyOperationsLoader::IDNotes() const
+{
+  TsxOperationIDNotes notes;
+  for (const auto& [year, yearNotes] : FIDNotes)
+    notes.Add(yearNotes);
+  return notes;
 }
 
 std::int64_t TsxMoneyOperationsLoader::MidnightStamp(TDateTime ADate)
@@ -894,6 +951,12 @@ bool TsxHistoryOperationsLoader::IsYearOwned(int AYear) const
     return false;
   const auto* history = dynamic_cast<const TsxHistoryOperations*>(Operations());
   return !history || !history->YearsToLoad() || history->YearsToLoad()(AYear);
+}
+
+TsxCustomMoneyOperations* TsxHistoryOperationsLoader::GridReadBefore() const
+{
+  const auto* history = dynamic_cast<const TsxHistoryOperations*>(Operations());
+  return history ? history->ShownOperations() : nullptr;
 }
 
 bool TsxHistoryOperationsLoader::AddsToGridData() const

@@ -88,6 +88,7 @@ protected:
     FOperations->SetPeriodController(FController.get());
     FOperations->ClearGrid();
     FHistory = TsxCustomGrid::Create<TsxHistoryOperations>(FParent.get());
+    FHistory->SetShownOperations(FOperations);
     FHistory->SetYear(FController->Year());
     FHistory->ClearGrid();
   }
@@ -1164,6 +1165,80 @@ TEST_F(OperationsLoaders, EveryOperationCountsOnceUnderAnIDOfItsOwn)
       NewGrids();
     }
   }
+}
+
+// An ID is one operation's in the two grids together. Stored in the year shown and again in a
+// past year, it names two operations (their dates differ): the past year's counts under a new
+// ID, as a second operation of one year sharing an ID does, and the user is told of it with
+// the others the load gave an ID or counted once. Reading the years again tells it again, once.
+TEST_F(OperationsLoaders, AnIDOfTheYearShownRepeatedInAPastYearCountsInBothUnderIDsOfTheirOwnAndIsTold)
+{
+  const QByteArray salary = "Day=\"5\" Month=\"6\" Fact=\"88352.67\"";
+  const QByteArray bonus = "Day=\"5\" Month=\"6\" Fact=\"1000\"";
+  const auto notesOf = [](TsxCustomMoneyOperations* AGrid) {
+    return dynamic_cast<TsxMoneyOperationsLoader*>(AGrid->GridLoader())->IDNotes();
+  };
+  const auto idsOf = [](TsxCustomMoneyOperations* AGrid, double& ASum) {
+    QSet<QUuid> ids;
+    for (int r = 0; r < AGrid->RowCount(); ++r)
+      if (const TsxMoneyOperationRow* row = AGrid->GetOperationRows(r);
+          row && !row->IsHeader() && !row->HasZeroID() && row->Day() != 99 &&
+          !dynamic_cast<const TsxHistoryGroup*>(row)) {
+        TsxMoneyOperationInfo info;
+        AGrid->GetOperations(r, info);
+        ids.insert(info.OperationID);
+        ASum += info.Sum;
+      }
+    return ids;
+  };
+  Write(DataFile(Period(2022, Operation(Op2023, bonus) + Operation(Op2022, salary) + Operation(Op2022, salary)) +
+                 Period(2023, Operation(Op2023, salary))));
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "read" : "read again");
+    LoadBoth();
+    double shownSum = 0, pastSum = 0;
+    const QSet<QUuid> shown = idsOf(FOperations, shownSum), past = idsOf(FHistory, pastSum);
+    EXPECT_EQ(shown, QSet<QUuid>{QUuid::fromString(QLatin1String(Op2023))});
+    EXPECT_EQ(past.size(), 2);
+    EXPECT_TRUE(past.contains(QUuid::fromString(QLatin1String(Op2022))));
+    EXPECT_FALSE(past.contains(QUuid::fromString(QLatin1String(Op2023))));
+    EXPECT_FALSE(past.contains(QUuid()));
+    EXPECT_NEAR(shownSum, 88352.67, 1e-6);
+    EXPECT_NEAR(pastSum, 89352.67, 1e-6);
+    EXPECT_EQ(notesOf(FOperations).Count, 0);
+    TsxOperationIDNotes notes = notesOf(FHistory);
+    ASSERT_EQ(notes.Count, 2);
+    const QString text = notes.Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("%1 за 2022 год совпадает по идентификатору с другой операцией за 2023 год")
+                                .arg(QLatin1String(Op2023))))
+      << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("%1 за 2022 год записана в файле дважды: учтена один раз")
+                                .arg(QLatin1String(Op2022))))
+      << text.toStdString();
+  }
+  // A file without such operations tells nothing.
+  TsxFiles::Clear();
+  Write(DataFile(Period(2022, Operation(Op2022, salary)) + Period(2023, Operation(Op2023, salary))));
+  LoadBoth();
+  EXPECT_EQ(notesOf(FOperations).Count + notesOf(FHistory).Count, 0);
+  EXPECT_EQ(notesOf(FHistory).Text(), QString());
+}
+
+// Many operations without an ID are told as a count and the first of them.
+TEST(OperationIDNotes, TellTheFirstLinesAndHowManyInAll)
+{
+  TsxOperationIDNotes first, second;
+  for (int i = 0; i < 7; ++i)
+    first.Add(QStringLiteral("a%1").arg(i));
+  for (int i = 0; i < 7; ++i)
+    second.Add(QStringLiteral("b%1").arg(i));
+  first.Add(second);
+  EXPECT_EQ(first.Count, 14);
+  EXPECT_EQ(first.Lines.size(), TsxOperationIDNotes::ShownLines);
+  const QString text = first.Text();
+  EXPECT_TRUE(text.contains(QStringLiteral("(14)")));
+  EXPECT_TRUE(text.contains(QStringLiteral("b2;\r\nи ещё 4.")));
+  EXPECT_FALSE(text.contains(QStringLiteral("b3")));
 }
 
 // A year stands once in a file: a second "Period" of it, however its number is written, would
