@@ -171,7 +171,8 @@ pugi::xml_node FirstOperationIn(const pugi::xml_node& ANode)
 
 // The first stored operation, or yearly total other than 0, in ANode's subtree (ANode
 // included) outside ASkip and ASkipToo; none when there is none.
-pugi::xml_node FirstStoredDataIn(const pugi::xml_node& ANode, const pugi::xml_node& ASkip, const pugi::xml_node& ASkipToo)
+pugi::xml_node FirstStoredDataIn(const pugi::xml_node& ANode, const pugi::xml_node& ASkip,
+                                 const pugi::xml_node& ASkipToo)
 {
   if (ANode.type() != pugi::node_element || ANode == ASkip || ANode == ASkipToo)
     return pugi::xml_node();
@@ -198,11 +199,13 @@ void CheckNoStrayData(const pugi::xml_document& ADocument)
     return;
   QString place;
   for (pugi::xml_node node = stray.parent(); node && node.type() == pugi::node_element; node = node.parent())
-    place = QStringLiteral("\"%1\"").arg(QString::fromUtf8(node.name())) + (place.isEmpty() ? QString() : QStringLiteral(" > ") + place);
+    place = QStringLiteral("\"%1\"").arg(QString::fromUtf8(node.name())) +
+            (place.isEmpty() ? QString() : QStringLiteral(" > ") + place);
   TsxTreeGridLoader::RaiseCorrupt(
     SectionName, QStringLiteral("%1 записан%2 вне раздела данных, где программа их читает: в %3")
-                   .arg(IsNamed(stray, "Operation") ? QStringLiteral("операция %1").arg(QString::fromUtf8(stray.attribute("OperationID").value()))
-                                                    : QStringLiteral("итог года %1").arg(QString::fromUtf8(stray.attribute("Year").value())),
+                   .arg(IsNamed(stray, "Operation")
+                          ? QStringLiteral("операция %1").arg(QString::fromUtf8(stray.attribute("OperationID").value()))
+                          : QStringLiteral("итог года %1").arg(QString::fromUtf8(stray.attribute("Year").value())),
                         IsNamed(stray, "Operation") ? QStringLiteral("а") : QString(), place));
 }
 
@@ -670,14 +673,15 @@ bool TsxMoneyOperationsLoader::GiveOperationItsOwnID(TsxMoneyOperationInfo& AInf
   // under another's: it gets a new one and counts.
   AInfo.OperationID = QUuid::createUuid();
   const QString newID = QString::fromLatin1(GUIDToText(AInfo.OperationID, buffer));
-  NoteID(AYear, stored.isNull()
-                  ? QStringLiteral("операция без идентификатора за %1 год получила идентификатор %2").arg(AYear).arg(newID)
-                  : QStringLiteral("операция %1 за %2 год совпадает по идентификатору с другой операцией за %3 год "
-                                   "и получила идентификатор %4")
-                      .arg(QString::fromLatin1(GUIDToText(stored, buffer)))
-                      .arg(AYear)
-                      .arg(heldYear)
-                      .arg(newID));
+  NoteID(AYear,
+         stored.isNull()
+           ? QStringLiteral("операция без идентификатора за %1 год получила идентификатор %2").arg(AYear).arg(newID)
+           : QStringLiteral("операция %1 за %2 год совпадает по идентификатору с другой операцией за %3 год "
+                            "и получила идентификатор %4")
+               .arg(QString::fromLatin1(GUIDToText(stored, buffer)))
+               .arg(AYear)
+               .arg(heldYear)
+               .arg(newID));
   return true;
 }
 

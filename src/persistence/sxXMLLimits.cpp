@@ -152,14 +152,9 @@ void TsxDocumentSizeCheck::CountAttributes(const char* AData, const char* AEnd)
           FQuote = *at;
           FScan = TScan::Quoted;
           break;
-        case '>':
-          FScan = TScan::Text;
-          break;
-        case '<':
-          FScan = TScan::Open;
-          break;
-        default:
-          break;
+        case '>': FScan = TScan::Text; break;
+        case '<': FScan = TScan::Open; break;
+        default: break;
         }
       break;
     case TScan::Quoted:

@@ -774,7 +774,8 @@ TEST(OperationLinks, SameRecordComparesEveryFieldAndTheStoredOnesAllButTheCatego
     bool SameStored;
   } const cases[] = {
     {"nothing", [](TsxMoneyOperationInfo&) {}, true, true},
-    {"the category's tags", [](TsxMoneyOperationInfo& A) { A.CategoryTags = "{E0000000-0000-0000-0000-000000000002};"; }, false, true},
+    {"the category's tags",
+     [](TsxMoneyOperationInfo& A) { A.CategoryTags = "{E0000000-0000-0000-0000-000000000002};"; }, false, true},
     {"the ID", [](TsxMoneyOperationInfo& A) { A.OperationID = QUuid::createUuid(); }, false, false},
     {"the receipt", [](TsxMoneyOperationInfo& A) { A.ChequeID = A.OperationID; }, false, false},
     {"the category", [](TsxMoneyOperationInfo& A) { A.CategoryID = QUuid(); }, false, false},
@@ -798,7 +799,8 @@ TEST(OperationLinks, SameRecordComparesEveryFieldAndTheStoredOnesAllButTheCatego
     {"the result", [](TsxMoneyOperationInfo& A) { A.InvestResult = 5; }, false, false},
     {"the commission", [](TsxMoneyOperationInfo& A) { A.CommissCurrencySum = 1; }, false, false},
     {"the commission's percent", [](TsxMoneyOperationInfo& A) { A.CommissPercent = 1; }, false, false},
-    {"the commission's kind", [](TsxMoneyOperationInfo& A) { A.CommissCalcType = TsxCommissCalcType::cmtIncluded; }, false, false},
+    {"the commission's kind", [](TsxMoneyOperationInfo& A) { A.CommissCalcType = TsxCommissCalcType::cmtIncluded; },
+     false, false},
     {"the charge", [](TsxMoneyOperationInfo& A) { A.ChargeCurrencySum = 10; }, false, false},
     {"the order in the day", [](TsxMoneyOperationInfo& A) { A.InternalIndex = 3; }, false, false},
     {"plan made of a fact", [](TsxMoneyOperationInfo& A) { A.IsPlan = true; }, false, false},

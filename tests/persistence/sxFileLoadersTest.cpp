@@ -665,8 +665,10 @@ TEST_F(FileLoaders, FiveTimesTheOperationsTheProgramIsBuiltForFilledInEveryField
     "\t\t\t\t\t<Operation Day=\"28\" Month=\"12\" Comment=\"a=b; c=d; " + QByteArray(200, '=') +
     "\" IsPlan=\"true\" Fact=\"-123456789012.34\" AccSum=\"-123456789012.34\" TransferSum=\"-123456789012.34\" "
     "OperationID=\"{0F0E0D0C-0B0A-0908-0706-050403020100}\" TagList=\"{00000000-0000-0000-0000-000000000001};"
-    "{00000000-0000-0000-0000-000000000002}\" OperationType=\"12\" AccountID=\"{0F0E0D0C-0B0A-0908-0706-050403020101}\" "
-    "PortfolioCategoryID=\"{0F0E0D0C-0B0A-0908-0706-050403020102}\" CurrencyID=\"{0F0E0D0C-0B0A-0908-0706-050403020103}\" "
+    "{00000000-0000-0000-0000-000000000002}\" OperationType=\"12\" "
+    "AccountID=\"{0F0E0D0C-0B0A-0908-0706-050403020101}\" "
+    "PortfolioCategoryID=\"{0F0E0D0C-0B0A-0908-0706-050403020102}\" "
+    "CurrencyID=\"{0F0E0D0C-0B0A-0908-0706-050403020103}\" "
     "ChequeID=\"{0F0E0D0C-0B0A-0908-0706-050403020104}\" ExternalIDInfo=\"bank=1;id=2\" UnitQuantity=\"1234.567891\" "
     "CurrencySum=\"-1543209876.12\" AccRate=\"80.1234\" AccCommissSums=\"12.5\" AccChargeSums=\"3.25\" "
     "TransferCommissSum=\"1.5\" TransferRate=\"0.0125\" UnitPrice=\"1000000.25\" CurrencyRate=\"80.1234\" "
@@ -679,11 +681,13 @@ TEST_F(FileLoaders, FiveTimesTheOperationsTheProgramIsBuiltForFilledInEveryField
                              "Appointment=\"X\" Collapsed=\"false\" UserAdd=\"true\"><LastUsed AccountID=\"{0F0E0D0C-"
                              "0B0A-0908-0706-050403020106}\" FactDay=\"5\" Attributes=\"9\"/></Category>\n";
   sxXMLLimits::TsxDocumentSizeCheck check;
-  check.Feed("<?xml version=\"1.0\"?>\n<TallyraFile><MoneyControlConfig>", 55);
+  const QByteArray start = "<?xml version=\"1.0\"?>\n<TallyraFile><MoneyControlConfig>";
+  check.Feed(start.constData(), start.size());
   const QByteArray settings = setting.repeated(5000);
   check.Feed(settings.constData(), settings.size());
   const QByteArray period = "<Period Year=\"2025\" ParserVersion=\"mo 1.0.2\"><Category ID=\"{0F0E0D0C-0B0A-0908-0706-"
-                            "050403020107}\">" + operation.repeated(1000) + "</Category></Period>";
+                            "050403020107}\">" +
+                            operation.repeated(1000) + "</Category></Period>";
   for (int i = 0; i < 750; ++i)
     EXPECT_NO_THROW(check.Feed(period.constData(), period.size())) << i;
 }

@@ -1181,9 +1181,9 @@ TEST_F(OperationsLoaders, AnIDOfTheYearShownRepeatedInAPastYearCountsInBothUnder
   const auto idsOf = [](TsxCustomMoneyOperations* AGrid, double& ASum) {
     QSet<QUuid> ids;
     for (int r = 0; r < AGrid->RowCount(); ++r)
-      if (const TsxMoneyOperationRow* row = AGrid->GetOperationRows(r);
-          row && !row->IsHeader() && !row->HasZeroID() && row->Day() != 99 &&
-          !dynamic_cast<const TsxHistoryGroup*>(row)) {
+      if (const TsxMoneyOperationRow* row = AGrid->GetOperationRows(r); row && !row->IsHeader() && !row->HasZeroID() &&
+                                                                        row->Day() != 99 &&
+                                                                        !dynamic_cast<const TsxHistoryGroup*>(row)) {
         TsxMoneyOperationInfo info;
         AGrid->GetOperations(r, info);
         ids.insert(info.OperationID);
@@ -1209,11 +1209,12 @@ TEST_F(OperationsLoaders, AnIDOfTheYearShownRepeatedInAPastYearCountsInBothUnder
     TsxOperationIDNotes notes = notesOf(FHistory);
     ASSERT_EQ(notes.Count, 2);
     const QString text = notes.Text();
-    EXPECT_TRUE(text.contains(QStringLiteral("%1 за 2022 год совпадает по идентификатору с другой операцией за 2023 год")
-                                .arg(QLatin1String(Op2023))))
+    EXPECT_TRUE(
+      text.contains(QStringLiteral("%1 за 2022 год совпадает по идентификатору с другой операцией за 2023 год")
+                      .arg(QLatin1String(Op2023))))
       << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("%1 за 2022 год записана в файле дважды: учтена один раз")
-                                .arg(QLatin1String(Op2022))))
+    EXPECT_TRUE(text.contains(
+      QStringLiteral("%1 за 2022 год записана в файле дважды: учтена один раз").arg(QLatin1String(Op2022))))
       << text.toStdString();
   }
   // A file without such operations tells nothing.
@@ -1256,16 +1257,20 @@ TEST_F(OperationsLoaders, AYearWrittenTwiceOrOperationsLostBesideTheirTotalsMake
     QByteArray xml;
     const char* says; // in the refusal; nullptr: the file loads
   } cases[] = {
-    {"the shown year twice", DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\"")) +
-                                      Period(2023, Operation(Op2022, "Day=\"1\" Month=\"1\""))), "2023"},
-    {"a past year twice", DataFile(Period(2021, Operation(Op2021, "Day=\"1\" Month=\"1\"")) +
-                                   Period(2021, Operation(Op2022, "Day=\"1\" Month=\"1\""))), "2021"},
+    {"the shown year twice",
+     DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\"")) +
+              Period(2023, Operation(Op2022, "Day=\"1\" Month=\"1\""))),
+     "2023"},
+    {"a past year twice",
+     DataFile(Period(2021, Operation(Op2021, "Day=\"1\" Month=\"1\"")) +
+              Period(2021, Operation(Op2022, "Day=\"1\" Month=\"1\""))),
+     "2021"},
     {"\"02023\" beside \"2023\"",
      DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\"")) +
               QByteArray(Period(2022, Operation(Op2022, "Day=\"1\" Month=\"1\""))).replace("2022\"", "02023\"")),
      "02023"},
-    {"totals without the operations' section", header + "<MoneyControlData>" + summary + "</MoneyControlData></TallyraFile>",
-     "итоги"},
+    {"totals without the operations' section",
+     header + "<MoneyControlData>" + summary + "</MoneyControlData></TallyraFile>", "итоги"},
     {"totals with an empty operations' section",
      header + "<MoneyControlData>" + summary + "<OperationsDetails/></MoneyControlData></TallyraFile>", nullptr},
     {"zero totals without the operations' section",
@@ -1274,23 +1279,29 @@ TEST_F(OperationsLoaders, AYearWrittenTwiceOrOperationsLostBesideTheirTotalsMake
     // Operations and totals stand only in the data section, which every save of the data writes
     // and none removes: found elsewhere, they are the data the file lost from where they are read.
     {"the data section's name damaged",
-     QByteArray(DataFile(Period(2022, Operation(Op2022, "Day=\"1\" Month=\"1\"")))).replace("MoneyControlData", "MoneyControlDatq"),
+     QByteArray(DataFile(Period(2022, Operation(Op2022, "Day=\"1\" Month=\"1\""))))
+       .replace("MoneyControlData", "MoneyControlDatq"),
      "MoneyControlDatq"},
     {"the data section's name damaged, totals only",
      header + "<MoneyControlDatq>" + summary + "</MoneyControlDatq></TallyraFile>", "MoneyControlDatq"},
     {"the data section moved into the settings",
-     header + "<MoneyControlConfig>" + DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\""))).mid(header.size()).chopped(14) +
+     header + "<MoneyControlConfig>" +
+       DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\""))).mid(header.size()).chopped(14) +
        "</MoneyControlConfig></TallyraFile>",
      "MoneyControlConfig"},
     {"a second data section",
-     DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\""))).chopped(14) + "<MoneyControlData><OperationsDetails>"
-       "<TemporalData>" + Period(2021, Operation(Op2021, "Day=\"1\" Month=\"1\"")) + "</TemporalData></OperationsDetails>"
+     DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\""))).chopped(14) +
+       "<MoneyControlData><OperationsDetails>"
+       "<TemporalData>" +
+       Period(2021, Operation(Op2021, "Day=\"1\" Month=\"1\"")) +
+       "</TemporalData></OperationsDetails>"
        "</MoneyControlData></TallyraFile>",
      "2021"},
     {"a second operations' section",
-     QByteArray(DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\"")))).replace(
-       "</MoneyControlData>", "<OperationsDetails><TemporalData>" + Period(2021, Operation(Op2021, "Day=\"1\" Month=\"1\"")) +
-                                "</TemporalData></OperationsDetails></MoneyControlData>"),
+     QByteArray(DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\""))))
+       .replace("</MoneyControlData>", "<OperationsDetails><TemporalData>" +
+                                         Period(2021, Operation(Op2021, "Day=\"1\" Month=\"1\"")) +
+                                         "</TemporalData></OperationsDetails></MoneyControlData>"),
      "2021"},
     // A new file holds its settings and header only until its data are first saved.
     {"a new file's sections",
@@ -1298,7 +1309,8 @@ TEST_F(OperationsLoaders, AYearWrittenTwiceOrOperationsLostBesideTheirTotalsMake
               "</TallyraFile>",
      nullptr},
     {"zero totals under a damaged name",
-     header + "<MoneyControlDatq>" + QByteArray(summary).replace("500", "0") + "</MoneyControlDatq></TallyraFile>", nullptr},
+     header + "<MoneyControlDatq>" + QByteArray(summary).replace("500", "0") + "</MoneyControlDatq></TallyraFile>",
+     nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
