@@ -53,11 +53,17 @@ void TsxDocumentSizeCheck::Feed(const char* AData, qsizetype ASize)
   }
 }
 
+void TsxDocumentSizeCheck::CountAttribute()
+{
+  if (++FAttributes > FAttributeLimit)
+    Refuse(QStringLiteral("в документе больше %1 атрибутов").arg(FAttributeLimit));
+}
+
 void TsxDocumentSizeCheck::CountAttributes(const char* AData, const char* AEnd)
 {
   // The parser makes an attribute of each name="value" of a start tag. Whatever this walk
   // takes for a start tag where the parser sees none (a "<" in a comment, an unclosed
-  // declaration) can only count more, never fewer.
+  // end tag) can only count more, never fewer.
   static constexpr char CData[] = "[CDATA[";
   const auto find = [&](const char* AFrom, char AChar) {
     return static_cast<const char*>(std::memchr(AFrom, AChar, static_cast<std::size_t>(AEnd - AFrom)));
@@ -100,8 +106,11 @@ void TsxDocumentSizeCheck::CountAttributes(const char* AData, const char* AEnd)
         FScan = TScan::CData;
         FEndMarks = 0;
       } else if (!starts("--") && !starts(CData)) {
-        // This character is read again as the declaration's.
-        FScan = TScan::Declaration;
+        // Any other "<!" the parser takes only for a document type, whose strings and inner
+        // declarations may hold a "<!--", "<?" or "<![CDATA[" that opens nothing: where it
+        // ends only the parser knows. The program writes none, so from here on every "=" of
+        // the text counts. This character is read again as the type's.
+        FScan = TScan::DocumentType;
         break;
       }
       ++at;
@@ -131,7 +140,11 @@ void TsxDocumentSizeCheck::CountAttributes(const char* AData, const char* AEnd)
         FEndMarks = 0;
       break;
     }
-    case TScan::Declaration:
+    case TScan::DocumentType:
+      for (; (at = find(at, '=')); ++at)
+        CountAttribute();
+      at = AEnd;
+      break;
     case TScan::EndTag:
       for (; at < AEnd; ++at)
         if (*at == '>' || *at == '<') {
@@ -143,10 +156,7 @@ void TsxDocumentSizeCheck::CountAttributes(const char* AData, const char* AEnd)
     case TScan::Tag:
       for (; at < AEnd && FScan == TScan::Tag; ++at)
         switch (*at) {
-        case '=':
-          if (++FAttributes > FAttributeLimit)
-            Refuse(QStringLiteral("в документе больше %1 атрибутов").arg(FAttributeLimit));
-          break;
+        case '=': CountAttribute(); break;
         case '"':
         case '\'':
           FQuote = *at;

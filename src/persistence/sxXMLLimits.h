@@ -48,18 +48,19 @@ private:
   // Where the text stands for the count of attributes.
   enum class TScan : std::uint8_t
   {
-    Text,        // outside markup
-    Open,        // after "<"
-    Bang,        // after "<!": a comment, a CDATA section or a declaration
-    Comment,     // up to "-->"
-    CData,       // up to "]]>"
-    Declaration, // up to ">"
-    Instruction, // up to "?>"
-    EndTag,      // up to ">"
-    Tag,         // in a start tag, outside an attribute's value
-    Quoted       // in an attribute's value
+    Text,         // outside markup
+    Open,         // after "<"
+    Bang,         // after "<!": a comment, a CDATA section or a document type
+    Comment,      // up to "-->"
+    CData,        // up to "]]>"
+    DocumentType, // "<!DOCTYPE" to the end: every "=" counts
+    Instruction,  // up to "?>"
+    EndTag,       // up to ">"
+    Tag,          // in a start tag, outside an attribute's value
+    Quoted        // in an attribute's value
   };
   void CountAttributes(const char* AData, const char* AEnd);
+  void CountAttribute();
   [[noreturn]] void Refuse(const QString& AReason) const;
 
   TSide FSide;

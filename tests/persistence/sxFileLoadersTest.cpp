@@ -581,9 +581,13 @@ TEST_F(FileLoaders, ADocumentOfMoreRecordsOrLongerTextsThanAnyFileOfOursIsRefuse
   const QByteArray open("<TallyraFile>"), close("</TallyraFile>");
   const QByteArray eight("<a b=\"\" c=\"\" d=\"\" e=\"\" f=\"\" g=\"\" h=\"\" i=\"\"/>");
   // One attribute beside "=" everywhere else: in its value (with a ">" and the other quote),
-  // the text, a comment and a CDATA section; a processing instruction and a declaration before.
+  // the text, a comment and a CDATA section; a processing instruction before.
   const QByteArray one("<a b='=>==\"'>x=y<!-- c=\"d\" --><![CDATA[e=\"f\"]]></a>");
-  const QByteArray declared("<?g h=\"i\"?><!DOCTYPE j [<!ENTITY k \"l=m\">]>" + open);
+  const QByteArray declared("<?g h=\"i\"?>" + open);
+  // A document type whose strings open what the parser takes for no comment, instruction or
+  // section: the elements after it are parsed all the same.
+  const QByteArray typeComment("<!DOCTYPE j \"<!--\">" + open), typeInstruction("<!DOCTYPE j '<?'>" + open),
+    typeSection("<!DOCTYPE j [<!ENTITY k '<![CDATA['>]>" + open);
   const struct
   {
     const char* name;
@@ -600,6 +604,13 @@ TEST_F(FileLoaders, ADocumentOfMoreRecordsOrLongerTextsThanAnyFileOfOursIsRefuse
     {"one attribute more", open + "<z y=\"\"/>", eight, attributes / 8, close, "refused"},
     {"as many attributes as allowed among other \"=\"", declared, one, attributes, close, "loaded"},
     {"one attribute more among other \"=\"", declared + "<z y=\"\"/>", one, attributes, close, "refused"},
+    {"one attribute more after a type naming a comment", typeComment + "<z y=\"\"/>", eight, attributes / 8, close,
+     "refused"},
+    {"one attribute more after a type naming an instruction", typeInstruction + "<z y=\"\"/>", eight, attributes / 8,
+     close, "refused"},
+    {"one attribute more after a type naming a section", typeSection + "<z y=\"\"/>", eight, attributes / 8, close,
+     "refused"},
+    {"as many attributes as allowed after a type", typeComment, eight, attributes / 8, close, "loaded"},
     // The run after "<" holds "!--", the comment and "-->".
     {"a comment as long as allowed", open + "<!--", "x", sxXMLLimits::MaxTextRun - 6, "-->" + close, "loaded"},
     {"a comment one byte longer", open + "<!--", "x", sxXMLLimits::MaxTextRun - 5, "-->" + close, "refused"},
