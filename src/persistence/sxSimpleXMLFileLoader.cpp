@@ -453,7 +453,7 @@ QByteArray TsxSimpleXMLFileLoader::EncodeDocument(const pugi::xml_document& AXML
   return EncodeBytes(WriteXML(AXMLData));
 }
 
-bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteArray& AXML)
+bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteArray& AXML, bool ABounded)
 {
   QByteArray transcoded;
   const QByteArray* text = &AXML;
@@ -490,9 +490,11 @@ bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteA
       raiseEncoding(AXMLData, AXML, isNotUtf8, QStringLiteral("UTF-8"),
                     QStringLiteral("байты не читаются в кодировке UTF-8"), at);
   }
-  // The parser's records are bounded before it makes any of them.
+  // The parser's records are bounded before it makes any of them (a transcoded text is another
+  // text than the one bounded before).
   AXMLData.reset();
-  sxXMLLimits::CheckDocumentSize(text->constData(), text->size());
+  if (!ABounded || text != &AXML)
+    sxXMLLimits::CheckDocumentSize(text->constData(), text->size());
   const pugi::xml_parse_result result =
     AXMLData.load_buffer(text->constData(), static_cast<size_t>(text->size()), pugi::parse_default, encoding);
   if (!result) {
@@ -539,7 +541,7 @@ bool TsxSimpleXMLFileLoader::LoadStream(pugi::xml_document& AXMLData, QIODevice&
     const QByteArray encoded = readWhole(AStream);
     if (encoded.size() < 2)
       return false;
-    const bool offsetsInText = ParseXML(AXMLData, DecodeBytes(encoded, AStreamedFileName));
+    const bool offsetsInText = ParseXML(AXMLData, DecodeBytes(encoded, AStreamedFileName), DecodeBoundsText());
     if (ASource && offsetsInText) {
       auto source = std::make_shared<TsxDocumentSource>();
       source->Encoded = encoded;
