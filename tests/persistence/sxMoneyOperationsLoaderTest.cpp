@@ -1225,6 +1225,78 @@ TEST_F(OperationsLoaders, AnIDOfTheYearShownRepeatedInAPastYearCountsInBothUnder
   EXPECT_EQ(notesOf(FHistory).Text(), QString());
 }
 
+// One ID in three years, or twice in the year shown and once in a past year: every copy counts
+// once under an ID no other holds, the year shown keeps the stored ID, and what the user is told
+// counts the copies given a new one. Once the year shown is saved its copies keep their IDs
+// and its load tells nothing more.
+TEST_F(OperationsLoaders, AnIDRepeatedOverThreeYearsCountsEveryCopyOnceUnderIDsOfTheirOwn)
+{
+  const auto op = [](const char* AID, const char* AFact) {
+    return Operation(AID, QByteArray("Day=\"3\" Month=\"4\" Fact=\"") + AFact + "\"");
+  };
+  const QUuid shared = QUuid::fromString(QLatin1String(Op2023));
+  const auto read = [](TsxCustomMoneyOperations* AGrid, double& ASum) {
+    QList<QUuid> ids;
+    for (int r = 0; r < AGrid->RowCount(); ++r)
+      if (const TsxMoneyOperationRow* row = AGrid->GetOperationRows(r);
+          row && !row->IsHeader() && !row->HasZeroID() && !dynamic_cast<const TsxHistoryGroup*>(row)) {
+        TsxMoneyOperationInfo info;
+        AGrid->GetOperations(r, info);
+        ids.append(info.OperationID);
+        ASum += info.Sum;
+      }
+    return ids;
+  };
+  const auto notes = [](TsxCustomMoneyOperations* AGrid) {
+    return dynamic_cast<TsxMoneyOperationsLoader*>(AGrid->GridLoader())->IDNotes().Count;
+  };
+  const struct
+  {
+    const char* name;
+    QByteArray xml;
+    int shown, past;           // copies in each grid
+    bool shownKeeps, pastKeeps; // whether a grid holds the stored ID
+    int shownNotes, pastNotes;
+  } cases[] = {
+    {"the year shown and two past years",
+     DataFile(Period(2021, op(Op2023, "100")) + Period(2022, op(Op2023, "10")) + Period(2023, op(Op2023, "1"))), 1, 2,
+     true, false, 0, 2},
+    {"two past years only",
+     DataFile(Period(2021, op(Op2022, "100")) + Period(2022, op(Op2022, "10")) + Period(2023, op(Op2023, "1"))), 1, 2,
+     true, true, 0, 1},
+    {"twice in the year shown, differing, and a past year",
+     DataFile(Period(2021, op(Op2023, "100")) + Period(2023, op(Op2023, "1") + op(Op2023, "10"))), 2, 1, true, false, 1,
+     1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxFiles::Clear();
+    Write(c.xml);
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "opened" : "opened after the year shown was saved");
+      LoadBoth();
+      double sum = 0;
+      const QList<QUuid> shown = read(FOperations, sum), past = read(FHistory, sum);
+      EXPECT_EQ(shown.size(), c.shown);
+      EXPECT_EQ(past.size(), c.past);
+      QSet<QUuid> all(shown.begin(), shown.end());
+      all.unite(QSet<QUuid>(past.begin(), past.end()));
+      EXPECT_EQ(all.size(), c.shown + c.past) << "an ID held twice";
+      EXPECT_FALSE(all.contains(QUuid()));
+      EXPECT_NEAR(sum, 111, 1e-9);
+      EXPECT_EQ(shown.contains(shared), c.shownKeeps);
+      EXPECT_EQ(past.contains(shared) || past.contains(QUuid::fromString(QLatin1String(Op2022))), c.pastKeeps);
+      EXPECT_EQ(notes(FOperations), pass == 0 ? c.shownNotes : 0);
+      EXPECT_EQ(notes(FHistory), c.pastNotes);
+      if (pass == 0) {
+        FOperations->SaveData(FFile);
+        TsxFiles::FlushBuffers();
+        TsxFiles::Clear();
+      }
+    }
+  }
+}
+
 // Many operations without an ID are told as a count and the first of them.
 TEST(OperationIDNotes, TellTheFirstLinesAndHowManyInAll)
 {
