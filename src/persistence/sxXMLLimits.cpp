@@ -37,6 +37,17 @@ void TsxDocumentSizeCheck::Refuse(const QString& AReason) const
 void TsxDocumentSizeCheck::Feed(const char* AData, qsizetype ASize)
 {
   const char* const end = AData + ASize;
+  if (FScan == TScan::Start && ASize > 0) {
+    // The walk below reads markup byte by byte. In a text of two or four bytes a character
+    // (a NUL among its first two bytes, or a byte-order mark of two) the bytes of letters
+    // read as "<", quotes and ">" and would put it out of step with the parser: there every
+    // "=" counts, as every attribute holds one. The first piece tells; one byte alone is
+    // taken for such a text.
+    const auto byte = [AData](int AAt) { return static_cast<unsigned char>(AData[AAt]); };
+    const bool wide = ASize < 2 || byte(0) == 0 || byte(1) == 0 || (byte(0) == 0xFF && byte(1) == 0xFE) ||
+                      (byte(0) == 0xFE && byte(1) == 0xFF);
+    FScan = wide ? TScan::EveryEquals : TScan::Text;
+  }
   CountAttributes(AData, end);
   for (const char* at = AData; at < end;) {
     const auto* next = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
@@ -110,7 +121,7 @@ void TsxDocumentSizeCheck::CountAttributes(const char* AData, const char* AEnd)
         // declarations may hold a "<!--", "<?" or "<![CDATA[" that opens nothing: where it
         // ends only the parser knows. The program writes none, so from here on every "=" of
         // the text counts. This character is read again as the type's.
-        FScan = TScan::DocumentType;
+        FScan = TScan::EveryEquals;
         break;
       }
       ++at;
@@ -140,7 +151,8 @@ void TsxDocumentSizeCheck::CountAttributes(const char* AData, const char* AEnd)
         FEndMarks = 0;
       break;
     }
-    case TScan::DocumentType:
+    case TScan::Start: // decided by Feed
+    case TScan::EveryEquals:
       for (; (at = find(at, '=')); ++at)
         CountAttribute();
       at = AEnd;

@@ -48,12 +48,13 @@ private:
   // Where the text stands for the count of attributes.
   enum class TScan : std::uint8_t
   {
+    Start,        // nothing read yet
     Text,         // outside markup
     Open,         // after "<"
     Bang,         // after "<!": a comment, a CDATA section or a document type
     Comment,      // up to "-->"
     CData,        // up to "]]>"
-    DocumentType, // "<!DOCTYPE" to the end: every "=" counts
+    EveryEquals,  // from a document type, or in a wide text, to the end: every "=" counts
     Instruction,  // up to "?>"
     EndTag,       // up to ">"
     Tag,          // in a start tag, outside an attribute's value
@@ -68,7 +69,7 @@ private:
   qint64 FAttributes = 0;
   qint64 FAttributeLimit = AttributesInForce();
   qint64 FRun = 0;
-  TScan FScan = TScan::Text;
+  TScan FScan = TScan::Start;
   // The quote that ends the value; the text after "<!" so far; the "-", "]" or "?" just passed
   char FQuote = 0;
   char FBang[8] = {};

@@ -588,6 +588,13 @@ TEST_F(FileLoaders, ADocumentOfMoreRecordsOrLongerTextsThanAnyFileOfOursIsRefuse
   // section: the elements after it are parsed all the same.
   const QByteArray typeComment("<!DOCTYPE j \"<!--\">" + open), typeInstruction("<!DOCTYPE j '<?'>" + open),
     typeSection("<!DOCTYPE j [<!ENTITY k '<![CDATA['>]>" + open);
+  // UTF-16: the letters "м" and "Т" hold the bytes of "<" and of a quote.
+  const auto utf16 = [](const QByteArray& AText) {
+    const QString text = QString::fromUtf8(AText);
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  };
+  const QByteArray wideOpen = "\xFF\xFE" + utf16(open + "<t>мТ</t>"), wideEight = utf16(eight),
+                   wideClose = utf16(close);
   const struct
   {
     const char* name;
@@ -611,6 +618,9 @@ TEST_F(FileLoaders, ADocumentOfMoreRecordsOrLongerTextsThanAnyFileOfOursIsRefuse
     {"one attribute more after a type naming a section", typeSection + "<z y=\"\"/>", eight, attributes / 8, close,
      "refused"},
     {"as many attributes as allowed after a type", typeComment, eight, attributes / 8, close, "loaded"},
+    {"as many attributes as allowed in UTF-16", wideOpen, wideEight, attributes / 8, wideClose, "loaded"},
+    {"one attribute more in UTF-16", wideOpen + utf16("<z y=\"\"/>"), wideEight, attributes / 8, wideClose,
+     "refused"},
     // The run after "<" holds "!--", the comment and "-->".
     {"a comment as long as allowed", open + "<!--", "x", sxXMLLimits::MaxTextRun - 6, "-->" + close, "loaded"},
     {"a comment one byte longer", open + "<!--", "x", sxXMLLimits::MaxTextRun - 5, "-->" + close, "refused"},
