@@ -177,7 +177,10 @@ void TsxDataFileService::NoteProblem(const QString& AText)
 
 QStringList TsxDataFileService::TakeStartupProblems()
 {
-  return std::exchange(FStartupProblems, {});
+  QStringList problems = std::exchange(FStartupProblems, {});
+  if (!FOperationIDNotes.isEmpty())
+    problems.append(std::exchange(FOperationIDNotes, {}));
+  return problems;
 }
 
 void TsxDataFileService::EnsureFolder(const QString& AFolder, bool ANote)
@@ -336,8 +339,10 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
   std::exception_ptr failure;
   try {
     if (AParts.Contains(TsxMoneyFile::mofHeader)) {
-      // A load of another file: what the last one opened is copied by that load or not at all.
+      // A load of another file: what the last one opened is copied by that load or not at all,
+      // and what its data load found is told of it or not at all.
       FOpenedFiles.clear();
+      FOperationIDNotes.clear();
       FConfigPatched = false;
       FDataPatched = false;
       FUnwrittenMigrationFrom.reset();
@@ -380,6 +385,7 @@ void TsxDataFileService::Load(TsxMoneyFiles AParts)
         throw;
       }
       BackupOpenedFilesOnceLoaded();
+      NoteOperationIDsOnceLoaded();
       if (pages.DataLoadOK() && FHeaderLoadOK && FLoadedFormatVersion < TsxDataFileHeaderLoader::CurrentFormatVersion) {
         // The migrated data are written over the file: every year of it is read first, so a
         // past year that does not read fails the load with the file left as it was.
@@ -417,6 +423,19 @@ void TsxDataFileService::BackupOpenedFilesOnceLoaded()
       return;
     for (const QString& file : files)
       BackupAtOpen([&] { FBackupService->BackupFile(file); });
+  });
+}
+
+void TsxDataFileService::NoteOperationIDsOnceLoaded()
+{
+  IsxDataFilePages& pages = RequirePages();
+  if (!pages.DataLoadOK())
+    return;
+  pages.WhenAllYearsLoaded([this, alive = std::weak_ptr<int>(FAlive), load = FDataLoadNumber] {
+    if (alive.expired() || load != FDataLoadNumber || LoadFailedOnFile())
+      return;
+    // Each load of the data finds the same again: the last one's stands.
+    FOperationIDNotes = RequirePages().OperationIDNotes();
   });
 }
 

@@ -71,6 +71,9 @@ public:
   // Operations bound into the grids, and operations the last data load had to leave out.
   virtual int OperationCount() const = 0;
   virtual int DroppedOperationCount() const = 0;
+  // What the last data load did to operations that the file gives no ID of their own, in the
+  // user's words; empty when nothing.
+  virtual QString OperationIDNotes() const { return QString(); }
   // Empties the tags control and gives it its default configuration.
   virtual void ResetTagsControl() = 0;
   // What the patchers work on (nullptr in tests without real pages).
@@ -172,7 +175,9 @@ public:
   // data are shown, but changes cannot be saved until it can.
   bool DataFolderWritable() const { return FDataFolderWritable; }
   // What went wrong with the folders and the backups since the last call, each in Russian
-  // with the place it concerns, for the user; then forgotten. None of these stops a load.
+  // with the place it concerns, and what the last data load of the file open did to operations
+  // without an ID of their own (once all its years are read), for the user; then forgotten.
+  // None of these stops a load.
   QStringList TakeStartupProblems();
 
   void SetOnConfirmBackupBeforeAction(TsxConfirmBackupEvent AEvent) { FOnConfirmBackupBeforeAction = std::move(AEvent); }
@@ -229,6 +234,9 @@ private:
   // loaded: a file that fails (a past year too, read after the first paint) leaves no copy
   // but the one set aside.
   void BackupOpenedFilesOnceLoaded();
+  // What the data load did to operations without an ID of their own is kept for the user once
+  // every year of the data has loaded.
+  void NoteOperationIDsOnceLoaded();
   // A write while the past years of the load are still to be read waits for them: the copies
   // of the opened files hold what was opened, and nothing is written over a file whose past
   // years do not read.
@@ -276,6 +284,9 @@ private:
   // the restore's, and it is neither set aside nor backed up
   bool FRestoredCopyOnTrial = false;
   QStringList FStartupProblems;
+  // what the last data load of the file open did to operations without an ID of their own,
+  // not told yet: another file opened takes it away
+  QString FOperationIDNotes;
   // the files the pages opened in the load under way, to be copied into the backups once the
   // whole data file has loaded, and the number of the data load they wait for
   QStringList FOpenedFiles;

@@ -7,7 +7,10 @@
 #include "grid/sxZoomController.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxBinderMoneyCoOps.h"
+#include "money/sxHistoryOperations.h"
+#include "money/sxMoneyOperations.h"
 #include "pages/sxMoneyPages.h"
+#include "persistence/sxMoneyOperationsLoader.h"
 
 #include <algorithm>
 #include <mutex>
@@ -274,6 +277,16 @@ int TsxMoneyPagesAdapter::DroppedOperationCount() const
 {
   const auto* binder = dynamic_cast<const TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(FPages->Operations()));
   return binder ? binder->DroppedOperationCount() : 0;
+}
+
+QString TsxMoneyPagesAdapter::OperationIDNotes() const
+{
+  TsxOperationIDNotes notes;
+  for (TsxCustomMoneyOperations* grid : {static_cast<TsxCustomMoneyOperations*>(FPages->Operations()),
+                                         static_cast<TsxCustomMoneyOperations*>(FPages->HystOps())})
+    if (const auto* loader = grid ? dynamic_cast<const TsxMoneyOperationsLoader*>(grid->GridLoader()) : nullptr)
+      notes.Add(loader->IDNotes());
+  return notes.Text();
 }
 
 void TsxMoneyPagesAdapter::ResetTagsControl()

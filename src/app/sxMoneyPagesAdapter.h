@@ -65,6 +65,7 @@ public:
   QString PeriodText() const override;
   int OperationCount() const override;
   int DroppedOperationCount() const override;
+  QString OperationIDNotes() const override;
   void ResetTagsControl() override;
   TsxMoneyPages* PatchTarget() override { return FPages; }
   void SetFileNotices(TsxFileNotice ABackup, TsxCorruptFileNotice ACorrupt) override;

@@ -5,6 +5,7 @@
 
 #include "money/sxCustomMoneyOperations.h"
 
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 
@@ -71,6 +72,10 @@ public:
   // them makes right (the totals over every year) waits for the last.
   void SetMoreYearsToCome(bool AValue) { FMoreYearsToCome = AValue; }
   bool MoreYearsToCome() const { return FMoreYearsToCome; }
+  // The grid of the years shown (read before the past years): an operation ID is one
+  // operation's in both grids together.
+  void SetShownOperations(TsxCustomMoneyOperations* AGrid) { FShownOperations = AGrid; }
+  TsxCustomMoneyOperations* ShownOperations() const { return FShownOperations.data(); }
 
 protected:
   void CreatePeriodGroupRows() override {}
@@ -92,4 +97,5 @@ private:
   // The years the next data loads read (empty: all of them)
   std::function<bool(int)> FYearsToLoad;
   bool FMoreYearsToCome = false;
+  QPointer<TsxCustomMoneyOperations> FShownOperations;
 };

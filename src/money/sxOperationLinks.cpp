@@ -470,16 +470,21 @@ TsxOperationFlags TsxOperationLinks::Flags(const TsxMoneyOperationInfo& AInfo, c
 
 bool TsxOperationLinks::SameRecord(const TsxMoneyOperationInfo& A, const TsxMoneyOperationInfo& B)
 {
+  return A.CategoryTags == B.CategoryTags && SameStoredRecord(A, B);
+}
+
+bool TsxOperationLinks::SameStoredRecord(const TsxMoneyOperationInfo& A, const TsxMoneyOperationInfo& B)
+{
   return A.OperationID == B.OperationID && A.ChequeID == B.ChequeID && A.CategoryID == B.CategoryID &&
          A.PortfolioCategoryID == B.PortfolioCategoryID && A.CurrencyID == B.CurrencyID && A.AccountID == B.AccountID &&
          A.OperationType == B.OperationType && A.OperationDate == B.OperationDate &&
-         A.ExternalIDInfo == B.ExternalIDInfo && A.Comment == B.Comment && A.CategoryTags == B.CategoryTags &&
-         A.TagList == B.TagList && A.Sum == B.Sum && A.UnitQuantity == B.UnitQuantity && A.UnitPrice == B.UnitPrice &&
-         A.CurrencySum == B.CurrencySum && A.CurrencyRate == B.CurrencyRate && A.AccSum == B.AccSum &&
-         A.AccRate == B.AccRate && A.TransferSum == B.TransferSum && A.TransferRate == B.TransferRate &&
-         A.InvestResult == B.InvestResult && A.CommissCurrencySum == B.CommissCurrencySum &&
-         A.CommissPercent == B.CommissPercent && A.CommissCalcType == B.CommissCalcType &&
-         A.ChargeCurrencySum == B.ChargeCurrencySum && A.InternalIndex == B.InternalIndex && A.IsPlan == B.IsPlan;
+         A.ExternalIDInfo == B.ExternalIDInfo && A.Comment == B.Comment && A.TagList == B.TagList && A.Sum == B.Sum &&
+         A.UnitQuantity == B.UnitQuantity && A.UnitPrice == B.UnitPrice && A.CurrencySum == B.CurrencySum &&
+         A.CurrencyRate == B.CurrencyRate && A.AccSum == B.AccSum && A.AccRate == B.AccRate &&
+         A.TransferSum == B.TransferSum && A.TransferRate == B.TransferRate && A.InvestResult == B.InvestResult &&
+         A.CommissCurrencySum == B.CommissCurrencySum && A.CommissPercent == B.CommissPercent &&
+         A.CommissCalcType == B.CommissCalcType && A.ChargeCurrencySum == B.ChargeCurrencySum &&
+         A.InternalIndex == B.InternalIndex && A.IsPlan == B.IsPlan;
 }
 
 bool TsxOperationLinks::KeepsLinks(const TsxMoneyOperationInfo& AOld, const TsxMoneyOperationInfo& ANew)

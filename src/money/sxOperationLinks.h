@@ -222,9 +222,12 @@ public:
                                          bool AHasHolding);
 
   static TsxOperationFlags Flags(const TsxMoneyOperationInfo& AInfo, const TsxOperationLinkContext& AContext);
-  // Whether the two records hold the same value in every field an operation stores (amounts
+  // Whether the two records hold the same value in every field of an operation (amounts
   // compared exactly).
   static bool SameRecord(const TsxMoneyOperationInfo& A, const TsxMoneyOperationInfo& B);
+  // The same over the fields the data file keeps of an operation: all but the tags of its
+  // category, which a record read from the file does not carry (a grid's record may).
+  static bool SameStoredRecord(const TsxMoneyOperationInfo& A, const TsxMoneyOperationInfo& B);
   // Whether an operation written over with ANew has the links it had with AOld, in the same
   // context: the records differ at most in the amount and the rate in the account's currency,
   // which no link follows (the cells take the new values through the links they have).

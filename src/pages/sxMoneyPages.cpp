@@ -193,6 +193,7 @@ void TsxMoneyPages::CreateObjects()
 
   FMoneyOperations = TsxCustomGrid::Create<TsxMoneyOperations>(this);
   FHistoryOperations = TsxCustomGrid::Create<TsxHistoryOperations>(this);
+  FHistoryOperations->SetShownOperations(FMoneyOperations);
   // The view comes back inside its update section, which the end of construction closes.
   FMoneyAnalytics = TsxMoneyAnalytics::Create(this);
   FPortfolioControl = TsxCustomGrid::Create<TsxPortfolioControl>(this);

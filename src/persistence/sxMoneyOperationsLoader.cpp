@@ -7,6 +7,7 @@
 #include "money/sxCustomMoneyOperations.h"
 #include "money/sxHistoryOperations.h"
 #include "money/sxMoneyOperationRow.h"
+#include "money/sxOperationLinks.h"
 #include "persistence/sxReleasedPeriods.h"
 #include "persistence/sxXMLValues.h"
 
@@ -133,17 +134,25 @@ bool IsNamed(const pugi::xml_node& ANode, const char* AName)
   return std::strcmp(ANode.name(), AName) == 0;
 }
 
+// Whether a stored "TotalsOfYear" holds a figure other than 0 (or one that does not read).
+bool HoldsTotal(const pugi::xml_node& ATotals)
+{
+  for (const char* name : {"FactValue", "PlanValue", "Value"}) {
+    double value = 0;
+    if (const pugi::xml_attribute a = ATotals.attribute(name); a && (!TryTextToTotal(a.value(), value) || value != 0))
+      return true;
+  }
+  return false;
+}
+
 // Whether the data section's stored yearly totals hold a figure other than 0.
 bool HoldsStoredTotals(const pugi::xml_node& ADataSection)
 {
   const pugi::xml_node totals = ADataSection.child("OperationsSummary").child(TsxTreeGridLoader::TemporalDataName);
   for (const pugi::xml_node category : totals.children("Category"))
     for (const pugi::xml_node year : category.children("TotalsOfYear"))
-      for (const char* name : {"FactValue", "PlanValue", "Value"}) {
-        double value = 0;
-        if (const pugi::xml_attribute a = year.attribute(name); a && (!TryTextToTotal(a.value(), value) || value != 0))
-          return true;
-      }
+      if (HoldsTotal(year))
+        return true;
   return false;
 }
 
@@ -160,6 +169,46 @@ pugi::xml_node FirstOperationIn(const pugi::xml_node& ANode)
   return pugi::xml_node();
 }
 
+// The first stored operation, or yearly total other than 0, in ANode's subtree (ANode
+// included) outside ASkip and ASkipToo; none when there is none.
+pugi::xml_node FirstStoredDataIn(const pugi::xml_node& ANode, const pugi::xml_node& ASkip,
+                                 const pugi::xml_node& ASkipToo)
+{
+  if (ANode.type() != pugi::node_element || ANode == ASkip || ANode == ASkipToo)
+    return pugi::xml_node();
+  if (IsNamed(ANode, "Operation") || (IsNamed(ANode, "TotalsOfYear") && HoldsTotal(ANode)))
+    return ANode;
+  for (pugi::xml_node child = ANode.first_child(); child; child = child.next_sibling())
+    if (const pugi::xml_node found = FirstStoredDataIn(child, ASkip, ASkipToo))
+      return found;
+  return pugi::xml_node();
+}
+
+// Operations and yearly totals are read only from the first "OperationsDetails" and the first
+// "OperationsSummary" of the data section. The program writes them nowhere else, and every save
+// of its data writes that section, which no later save removes (a new file has none until
+// its data are first saved). So operations or totals elsewhere (a section whose name was
+// damaged, one moved into another element, a second one) are data the file lost from where
+// they are read: such a file is damaged, not empty.
+void CheckNoStrayData(const pugi::xml_document& ADocument)
+{
+  const pugi::xml_node section = TsxTreeGridLoader::FindSection(ADocument, TsxTreeGridLoader::DataSectionName);
+  const pugi::xml_node stray = FirstStoredDataIn(ADocument.document_element(), section.child("OperationsSummary"),
+                                                 section.child(TsxMoneyOperationsLoader::DetailsName));
+  if (!stray)
+    return;
+  QString place;
+  for (pugi::xml_node node = stray.parent(); node && node.type() == pugi::node_element; node = node.parent())
+    place = QStringLiteral("\"%1\"").arg(QString::fromUtf8(node.name())) +
+            (place.isEmpty() ? QString() : QStringLiteral(" > ") + place);
+  TsxTreeGridLoader::RaiseCorrupt(
+    SectionName, QStringLiteral("%1 записан%2 вне раздела данных, где программа их читает: в %3")
+                   .arg(IsNamed(stray, "Operation")
+                          ? QStringLiteral("операция %1").arg(QString::fromUtf8(stray.attribute("OperationID").value()))
+                          : QStringLiteral("итог года %1").arg(QString::fromUtf8(stray.attribute("Year").value())),
+                        IsNamed(stray, "Operation") ? QStringLiteral("а") : QString(), place));
+}
+
 // An operation stands only directly in a "Category" of its "Period": anywhere else no grid
 // reads it and the next save of the year would drop it, so the file is refused instead.
 void CheckNoStrayOperation(const pugi::xml_node& AElement, const pugi::xml_node& AParent, int AYear)
@@ -170,21 +219,6 @@ void CheckNoStrayOperation(const pugi::xml_node& AElement, const pugi::xml_node&
                      .arg(AYear)
                      .arg(QString::fromUtf8(stray.attribute("OperationID").value()))
                      .arg(QString::fromUtf8(stray == AElement ? AParent.name() : stray.parent().name())));
-}
-
-// Whether two records of one operation ID say the same: an operation written twice counts once,
-// two operations that only share their ID both count.
-bool SameRecord(const TsxMoneyOperationInfo& A, const TsxMoneyOperationInfo& B)
-{
-  return A.ChequeID == B.ChequeID && A.CategoryID == B.CategoryID && A.PortfolioCategoryID == B.PortfolioCategoryID &&
-         A.CurrencyID == B.CurrencyID && A.AccountID == B.AccountID && A.OperationType == B.OperationType &&
-         A.OperationDate == B.OperationDate && A.ExternalIDInfo == B.ExternalIDInfo && A.Comment == B.Comment &&
-         A.TagList == B.TagList && A.Sum == B.Sum && A.UnitQuantity == B.UnitQuantity && A.UnitPrice == B.UnitPrice &&
-         A.CurrencySum == B.CurrencySum && A.CurrencyRate == B.CurrencyRate && A.AccSum == B.AccSum &&
-         A.AccRate == B.AccRate && A.TransferSum == B.TransferSum && A.TransferRate == B.TransferRate &&
-         A.InvestResult == B.InvestResult && A.CommissCurrencySum == B.CommissCurrencySum &&
-         A.CommissPercent == B.CommissPercent && A.CommissCalcType == B.CommissCalcType &&
-         A.ChargeCurrencySum == B.ChargeCurrencySum && A.InternalIndex == B.InternalIndex && A.IsPlan == B.IsPlan;
 }
 
 void SetText(pugi::xml_node AElement, const char* AName, const char* AValue)
@@ -217,6 +251,37 @@ double NodeValue(TsxCustomNode* ANode)
 
 } // namespace
 
+// --- notes for the user ----------------------------------------------------------------------
+
+void TsxOperationIDNotes::Add(const QString& ALine)
+{
+  if (Lines.size() < ShownLines)
+    Lines.append(ALine);
+  ++Count;
+}
+
+void TsxOperationIDNotes::Add(const TsxOperationIDNotes& ANotes)
+{
+  for (const QString& line : ANotes.Lines)
+    if (Lines.size() < ShownLines)
+      Lines.append(line);
+  Count += ANotes.Count;
+}
+
+QString TsxOperationIDNotes::Text() const
+{
+  if (Count == 0)
+    return QString();
+  QString text = QStringLiteral("В файле данных есть операции без собственного идентификатора (%1):\r\n").arg(Count) +
+                 Lines.join(QStringLiteral(";\r\n"));
+  if (Count > Lines.size())
+    text += QStringLiteral(";\r\nи ещё %1.").arg(Count - Lines.size());
+  else
+    text += QLatin1Char('.');
+  return text + QStringLiteral("\r\nКаждая учтена в итогах один раз и будет записана под своим идентификатором, "
+                               "когда её год будет сохранён.");
+}
+
 // --- the loader ------------------------------------------------------------------------------
 
 TsxMoneyOperationsLoader::TsxMoneyOperationsLoader(TsxTreeGrid* AOwnerGrid)
@@ -245,10 +310,13 @@ bool TsxMoneyOperationsLoader::IsYearOwned(int AYear) const
 void TsxMoneyOperationsLoader::LoadGridData(const QString& AFileName)
 {
   // Operations refused before stay with their years when the read adds to the grid.
-  if (AddsToGridData())
+  if (AddsToGridData()) {
     std::erase_if(FRefused, [this](const auto& AYear) { return IsYearOwned(AYear.first); });
-  else
+    std::erase_if(FIDNotes, [this](const auto& AYear) { return IsYearOwned(AYear.first); });
+  } else {
     FRefused.clear();
+    FIDNotes.clear();
+  }
   TsxTreeGridLoader::LoadGridData(AFileName);
 }
 
@@ -292,6 +360,7 @@ pugi::xml_node TsxMoneyOperationsLoader::FindDataNode()
   // tell of operations that were lost, not of a file without any.
   if (section && !section.child(DetailsName) && HoldsStoredTotals(section))
     RaiseCorrupt(SectionName, QStringLiteral("раздел операций отсутствует, хотя в файле записаны их итоги"));
+  CheckNoStrayData(*FFileData);
   const pugi::xml_node data = section.child(DetailsName).child(TemporalDataName);
   // The years read before went back to the file's text; read again, they come back first.
   const auto owned = [this](int AYear) { return IsYearOwned(AYear); };
@@ -574,36 +643,60 @@ bool TsxMoneyOperationsLoader::GiveOperationItsOwnID(TsxMoneyOperationInfo& AInf
   if (stored.isNull() && !AInfo.ChequeID.isNull() && FOperations->OperationByID(AInfo.ChequeID) < 0 &&
       !StoredFromHereOn(ACategory, AYear, AInfo.ChequeID)) {
     AInfo.OperationID = AInfo.ChequeID;
-    sxNotificator::LogEvent(QStringLiteral("Заголовок чека без идентификатора за %1 год получил идентификатор чека %2")
-                              .arg(AYear)
-                              .arg(QString::fromLatin1(GUIDToText(AInfo.ChequeID, buffer))));
+    NoteID(AYear, QStringLiteral("заголовок чека без идентификатора за %1 год получил идентификатор чека %2")
+                    .arg(AYear)
+                    .arg(QString::fromLatin1(GUIDToText(AInfo.ChequeID, buffer))));
     return true;
   }
+  int heldYear = 0;
   if (!stored.isNull()) {
-    const int existing = FOperations->OperationByID(stored);
+    TsxCustomMoneyOperations* holder = FOperations;
+    int existing = FOperations->OperationByID(stored);
+    if (existing < 0)
+      if (TsxCustomMoneyOperations* before = GridReadBefore()) {
+        holder = before;
+        existing = before->OperationByID(stored);
+      }
     if (existing < 0)
       return true;
     TsxMoneyOperationInfo first;
-    FOperations->GetOperations(existing, first);
-    if (SameRecord(first, AInfo)) {
-      sxNotificator::LogEvent(QStringLiteral("Операция %1 за %2 год записана в файле дважды: учтена один раз")
-                                .arg(QString::fromLatin1(GUIDToText(stored, buffer)))
-                                .arg(AYear));
+    holder->GetOperations(existing, first);
+    if (TsxOperationLinks::SameStoredRecord(first, AInfo)) {
+      NoteID(AYear, QStringLiteral("операция %1 за %2 год записана в файле дважды: учтена один раз")
+                      .arg(QString::fromLatin1(GUIDToText(stored, buffer)))
+                      .arg(AYear));
       return false;
     }
+    heldYear = TsxDateRoutines::DateOf(first.OperationDate).year();
   }
   // Without an ID of its own an operation is found by no figure, and the save would write it
   // under another's: it gets a new one and counts.
   AInfo.OperationID = QUuid::createUuid();
   const QString newID = QString::fromLatin1(GUIDToText(AInfo.OperationID, buffer));
-  sxNotificator::LogEvent(
-    stored.isNull()
-      ? QStringLiteral("Операция без идентификатора за %1 год получила идентификатор %2").arg(AYear).arg(newID)
-      : QStringLiteral("Операция %1 за %2 год совпадает по идентификатору с другой и получила идентификатор %3")
-          .arg(QString::fromLatin1(GUIDToText(stored, buffer)))
-          .arg(AYear)
-          .arg(newID));
+  NoteID(AYear,
+         stored.isNull()
+           ? QStringLiteral("операция без идентификатора за %1 год получила идентификатор %2").arg(AYear).arg(newID)
+           : QStringLiteral("операция %1 за %2 год совпадает по идентификатору с другой операцией за %3 год "
+                            "и получила идентификатор %4")
+               .arg(QString::fromLatin1(GUIDToText(stored, buffer)))
+               .arg(AYear)
+               .arg(heldYear)
+               .arg(newID));
   return true;
+}
+
+void TsxMoneyOperationsLoader::NoteID(int AYear, const QString& ALine)
+{
+  sxNotificator::LogEvent(ALine.left(1).toUpper() + ALine.mid(1));
+  FIDNotes[AYear].Add(ALine);
+}
+
+TsxOperationIDNotes TsxMoneyOperationsLoader::IDNotes() const
+{
+  TsxOperationIDNotes notes;
+  for (const auto& [year, yearNotes] : FIDNotes)
+    notes.Add(yearNotes);
+  return notes;
 }
 
 std::int64_t TsxMoneyOperationsLoader::MidnightStamp(TDateTime ADate)
@@ -862,6 +955,12 @@ bool TsxHistoryOperationsLoader::IsYearOwned(int AYear) const
     return false;
   const auto* history = dynamic_cast<const TsxHistoryOperations*>(Operations());
   return !history || !history->YearsToLoad() || history->YearsToLoad()(AYear);
+}
+
+TsxCustomMoneyOperations* TsxHistoryOperationsLoader::GridReadBefore() const
+{
+  const auto* history = dynamic_cast<const TsxHistoryOperations*>(Operations());
+  return history ? history->ShownOperations() : nullptr;
 }
 
 bool TsxHistoryOperationsLoader::AddsToGridData() const

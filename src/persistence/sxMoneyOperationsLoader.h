@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QUuid>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,6 +27,20 @@
 class TsxCustomMoneyOperations;
 class TsxMoneyOperationRow;
 struct TsxMoneyOperationInfo;
+
+// What loads did to operations that the file gives no ID of their own (none, or one another
+// operation holds too), for the user: the first lines and how many there were in all.
+struct TsxOperationIDNotes
+{
+  static constexpr int ShownLines = 10;
+  QStringList Lines;
+  int Count = 0;
+
+  void Add(const QString& ALine);
+  void Add(const TsxOperationIDNotes& ANotes);
+  // What the user is told; empty when there is nothing to tell.
+  QString Text() const;
+};
 
 class TsxMoneyOperationsLoader : public TsxTreeGridLoader
 {
@@ -45,6 +60,9 @@ public:
 
   static constexpr const char* DetailsName = "OperationsDetails";
 
+  // What the loads of the years the grid holds did to operations without an ID of their own.
+  TsxOperationIDNotes IDNotes() const;
+
   // Reads one stored "Operation" of a "Period" of year AYear (0 or less: the grid's year)
   // and category ACategoryID into AInfo and its creation stamp (0 when none is stored).
   // A value that cannot be read raises EsxFileCorrupt naming the section.
@@ -53,6 +71,9 @@ public:
 
 protected:
   TsxCustomMoneyOperations* Operations() const { return FOperations; }
+  // The grid whose operations are read before this one's and whose IDs this one's must not
+  // take; none for the grid of the years shown.
+  virtual TsxCustomMoneyOperations* GridReadBefore() const { return nullptr; }
   bool InShownRange(int AYear) const;
 
   // --- configuration: top-level rows only; reading touches only the columns ---
@@ -111,10 +132,11 @@ private:
   static void ReadOperationValues(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear,
                                   TsxMoneyOperationInfo& AInfo, std::int64_t& ADateCreate, bool ACheckOnly);
   void ReadCategoryOperations(const pugi::xml_node& ACategory, int AYear);
-  // An operation read with the ID of one the grid holds is the same one written twice when its
-  // record is the same (false: it is not added again), else another: then, as for an
-  // operation without an ID, a new ID is given; a cheque's head without its ID takes its
-  // cheque's back. Each case is logged. ACategory: the category being read.
+  // An operation read with the ID of one the grid (or the grid read before it) holds is the
+  // same one written twice when its record is the same (false: it is not added again), else
+  // another: then, as for an operation without an ID, a new ID is given; a cheque's head
+  // without its ID takes its cheque's back. Each case is logged and noted for the user.
+  // ACategory: the category being read.
   bool GiveOperationItsOwnID(TsxMoneyOperationInfo& AInfo, int AYear, const pugi::xml_node& ACategory);
   // Whether an operation of ACategory or of a category after it in its year is stored under AID.
   bool StoredFromHereOn(const pugi::xml_node& ACategory, int AYear, const QUuid& AID);
@@ -138,6 +160,9 @@ private:
   QSet<QUuid> FStoredIDs;
   // Refused operations by year: a document holding one "Category" per category
   std::map<int, std::unique_ptr<pugi::xml_document>> FRefused;
+  // What the loads did to operations without an ID of their own, by year
+  std::map<int, TsxOperationIDNotes> FIDNotes;
+  void NoteID(int AYear, const QString& ALine);
 };
 
 class TsxHistoryOperationsLoader : public TsxMoneyOperationsLoader
@@ -154,6 +179,8 @@ protected:
   bool AddsToGridData() const override;
   // The years just read are as the file holds them: none counts as changed.
   void ReadDataBody(const pugi::xml_node& AData) override;
+  // The operations grid: its years are read first.
+  TsxCustomMoneyOperations* GridReadBefore() const override;
   // Only the years whose group row changed, each logged as "Save hyst " and the year.
   void WriteDataBody(pugi::xml_node AData) override;
 };

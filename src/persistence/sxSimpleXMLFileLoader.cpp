@@ -55,6 +55,23 @@ private:
   sxCompressedForm::TsxEncoder& FEncoder;
 };
 
+// Passes the text on to the target once it passed the bounds a load holds it to: nothing is
+// written that the next load would refuse for its size.
+class TsxBoundedWriter : public pugi::xml_writer
+{
+public:
+  explicit TsxBoundedWriter(pugi::xml_writer& ATarget) : FTarget(ATarget) {}
+  void write(const void* AData, size_t ASize) override
+  {
+    FCheck.Feed(static_cast<const char*>(AData), static_cast<qsizetype>(ASize));
+    FTarget.write(AData, ASize);
+  }
+
+private:
+  pugi::xml_writer& FTarget;
+  sxXMLLimits::TsxDocumentSizeCheck FCheck{sxXMLLimits::TsxDocumentSizeCheck::TSide::Writing};
+};
+
 // Runs a cipher of key U over a whole buffer.
 template <typename Run>
 QByteArray cipherU(QByteArray AInput, Run ARun)
@@ -421,7 +438,8 @@ void TsxSimpleXMLFileLoader::WriteXML(const pugi::xml_document& AXMLData, pugi::
   TsxDocumentSourcePtr source = TsxDocumentSourceScope::Of(&AXMLData);
   if (!source)
     source = TsxFiles::SourceOf(&AXMLData);
-  TsxSplicingWriter writer(AWriter, std::move(source));
+  TsxBoundedWriter bounded(AWriter);
+  TsxSplicingWriter writer(bounded, std::move(source));
   writer.write(cXMLDeclaration.constData(), static_cast<size_t>(cXMLDeclaration.size()));
   // The declaration is always ours: one kept from a parsed file might name another encoding.
   for (pugi::xml_node node = AXMLData.first_child(); node; node = node.next_sibling())
@@ -435,7 +453,7 @@ QByteArray TsxSimpleXMLFileLoader::EncodeDocument(const pugi::xml_document& AXML
   return EncodeBytes(WriteXML(AXMLData));
 }
 
-bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteArray& AXML)
+bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteArray& AXML, bool ABounded)
 {
   QByteArray transcoded;
   const QByteArray* text = &AXML;
@@ -472,9 +490,11 @@ bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteA
       raiseEncoding(AXMLData, AXML, isNotUtf8, QStringLiteral("UTF-8"),
                     QStringLiteral("байты не читаются в кодировке UTF-8"), at);
   }
-  // The parser's records are bounded before it makes any of them.
+  // The parser's records are bounded before it makes any of them (a transcoded text is another
+  // text than the one bounded before).
   AXMLData.reset();
-  sxXMLLimits::CheckDocumentSize(text->constData(), text->size());
+  if (!ABounded || text != &AXML)
+    sxXMLLimits::CheckDocumentSize(text->constData(), text->size());
   const pugi::xml_parse_result result =
     AXMLData.load_buffer(text->constData(), static_cast<size_t>(text->size()), pugi::parse_default, encoding);
   if (!result) {
@@ -521,7 +541,7 @@ bool TsxSimpleXMLFileLoader::LoadStream(pugi::xml_document& AXMLData, QIODevice&
     const QByteArray encoded = readWhole(AStream);
     if (encoded.size() < 2)
       return false;
-    const bool offsetsInText = ParseXML(AXMLData, DecodeBytes(encoded, AStreamedFileName));
+    const bool offsetsInText = ParseXML(AXMLData, DecodeBytes(encoded, AStreamedFileName), DecodeBoundsText());
     if (ASource && offsetsInText) {
       auto source = std::make_shared<TsxDocumentSource>();
       source->Encoded = encoded;

@@ -67,6 +67,9 @@ public:
   // (quote files are held to a smaller size).
   virtual QByteArray DecodeBytes(const QByteArray& AEncoded, const QString& AStreamedFileName) const;
   virtual QByteArray EncodeBytes(const QByteArray& APlain) const;
+  // Whether DecodeBytes holds the whole text it gives to the bounds of sxXMLLimits as it
+  // decodes (raising as soon as the text passes one), so that a parse need not do it again.
+  virtual bool DecodeBoundsText() const { return false; }
 
   // The same over streams: the whole source from position 0 is decoded or encoded into
   // the destination, which is left at position 0. Result always true.
@@ -75,15 +78,17 @@ public:
 
   // The XML bytes of a document: UTF-8 with a declaration. The released periods of a cached
   // document are written from its source (the one the writing file entry gives, else the
-  // registry's); one that cannot be raises EsxFileOperationError.
+  // registry's); one that cannot be raises EsxFileOperationError. Text that a load would
+  // refuse for its size (sxXMLLimits) raises EsxDataModificationError as it passes the bound.
   static QByteArray WriteXML(const pugi::xml_document& AXMLData);
   // The same bytes handed piece by piece to a writer.
   static void WriteXML(const pugi::xml_document& AXMLData, pugi::xml_writer& AWriter);
   // Parses XML bytes (UTF-8, UTF-16 or UTF-32, or any encoding its declaration names) into
   // the document; raises EsxXMLParseError and leaves the document empty when they do not
   // parse, and EsxFileCorrupt when elements nest deeper than 256 levels. The result tells
-  // whether the document's offsets are those of the given bytes.
-  static bool ParseXML(pugi::xml_document& AXMLData, const QByteArray& AXML);
+  // whether the document's offsets are those of the given bytes. ABounded: the bytes passed
+  // the bounds of sxXMLLimits already; the text is held to them here only when transcoded.
+  static bool ParseXML(pugi::xml_document& AXMLData, const QByteArray& AXML, bool ABounded = false);
 
   // The one class object of each loader.
   static const TsxSimpleXMLFileLoader& Instance();
@@ -106,6 +111,8 @@ public:
 
   QByteArray DecodeBytes(const QByteArray& AEncoded, const QString& AStreamedFileName) const override;
   QByteArray EncodeBytes(const QByteArray& APlain) const override;
+  // The text is bounded as it inflates: a small file that inflates to too much stops early.
+  bool DecodeBoundsText() const override { return true; }
   // The text inflated as it is read.
   std::unique_ptr<IsxDocumentSourceText> OpenSourceText(const TsxDocumentSource& ASource) const override;
 

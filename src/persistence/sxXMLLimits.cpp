@@ -3,33 +3,191 @@
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace sxXMLLimits {
 
+namespace {
+
+std::atomic<qint64> gAttributeLimitForTests{0};
+
+} // namespace
+
+qint64 AttributesInForce()
+{
+  const qint64 lowered = gAttributeLimitForTests.load();
+  return lowered > 0 ? lowered : MaxAttributes;
+}
+
+void SetAttributeLimitForTests(qint64 ALimit)
+{
+  gAttributeLimitForTests.store(ALimit);
+}
+
+void TsxDocumentSizeCheck::Refuse(const QString& AReason) const
+{
+  if (FSide == TSide::Writing)
+    sxNotificator::Error<EsxDataModificationError>(
+      QStringLiteral("Файл данных не сохранён: при следующем запуске программа не смогла бы его открыть: %1.")
+        .arg(AReason));
+  sxNotificator::Error<EsxFileCorrupt>(QStringLiteral("Файл данных повреждён: %1").arg(AReason));
+}
+
 void TsxDocumentSizeCheck::Feed(const char* AData, qsizetype ASize)
 {
   const char* const end = AData + ASize;
+  if (FScan == TScan::Start && ASize > 0) {
+    // The walk below reads markup byte by byte. In a text of two or four bytes a character
+    // (a NUL among its first two bytes, or a byte-order mark of two) the bytes of letters
+    // read as "<", quotes and ">" and would put it out of step with the parser: there every
+    // "=" counts, as every attribute holds one. The first piece tells; one byte alone is
+    // taken for such a text.
+    const auto byte = [AData](int AAt) { return static_cast<unsigned char>(AData[AAt]); };
+    const bool wide = ASize < 2 || byte(0) == 0 || byte(1) == 0 || (byte(0) == 0xFF && byte(1) == 0xFE) ||
+                      (byte(0) == 0xFE && byte(1) == 0xFF);
+    FScan = wide ? TScan::EveryEquals : TScan::Text;
+  }
+  CountAttributes(AData, end);
   for (const char* at = AData; at < end;) {
     const auto* next = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
     const char* runEnd = next ? next : end;
-    for (const char* eq = at; (eq = static_cast<const char*>(std::memchr(eq, '=', static_cast<std::size_t>(runEnd - eq))));
-         ++eq)
-      ++FAttributes;
     FRun += runEnd - at;
     if (FRun > MaxTextRun)
-      sxNotificator::Error<EsxFileCorrupt>(
-        QStringLiteral("Файл данных повреждён: текст без разметки длиннее %1 МБ").arg(MaxTextRun >> 20));
-    if (FAttributes > MaxAttributes)
-      sxNotificator::Error<EsxFileCorrupt>(
-        QStringLiteral("Файл данных повреждён: в документе больше %1 атрибутов").arg(MaxAttributes));
+      Refuse(QStringLiteral("текст без разметки длиннее %1 МБ").arg(MaxTextRun >> 20));
     if (!next)
       break;
     FRun = 0;
     if (++FMarkup > MaxMarkup)
-      sxNotificator::Error<EsxFileCorrupt>(
-        QStringLiteral("Файл данных повреждён: в документе больше %1 элементов").arg(MaxMarkup));
+      Refuse(QStringLiteral("в документе больше %1 элементов").arg(MaxMarkup));
     at = next + 1;
+  }
+}
+
+void TsxDocumentSizeCheck::CountAttribute()
+{
+  if (++FAttributes > FAttributeLimit)
+    Refuse(QStringLiteral("в документе больше %1 атрибутов").arg(FAttributeLimit));
+}
+
+void TsxDocumentSizeCheck::CountAttributes(const char* AData, const char* AEnd)
+{
+  // The parser makes an attribute of each name="value" of a start tag. Whatever this walk
+  // takes for a start tag where the parser sees none (a "<" in a comment, an unclosed
+  // end tag) can only count more, never fewer.
+  static constexpr char CData[] = "[CDATA[";
+  const auto find = [&](const char* AFrom, char AChar) {
+    return static_cast<const char*>(std::memchr(AFrom, AChar, static_cast<std::size_t>(AEnd - AFrom)));
+  };
+  for (const char* at = AData; at < AEnd;) {
+    switch (FScan) {
+    case TScan::Text:
+      if (const char* open = find(at, '<')) {
+        at = open + 1;
+        FScan = TScan::Open;
+      } else {
+        at = AEnd;
+      }
+      break;
+    case TScan::Open:
+      if (*at == '!') {
+        FScan = TScan::Bang;
+        FBangLength = 0;
+        ++at;
+      } else if (*at == '?') {
+        FScan = TScan::Instruction;
+        FEndMarks = 0;
+        ++at;
+      } else if (*at == '/') {
+        FScan = TScan::EndTag;
+        ++at;
+      } else {
+        FScan = TScan::Tag;
+      }
+      break;
+    case TScan::Bang: {
+      FBang[FBangLength++] = *at;
+      const auto starts = [this](const char* AMark) {
+        return std::strncmp(FBang, AMark, static_cast<std::size_t>(FBangLength)) == 0;
+      };
+      if (FBangLength == 2 && starts("--")) {
+        FScan = TScan::Comment;
+        FEndMarks = 0;
+      } else if (FBangLength == int(sizeof(CData)) - 1 && starts(CData)) {
+        FScan = TScan::CData;
+        FEndMarks = 0;
+      } else if (!starts("--") && !starts(CData)) {
+        // Any other "<!" the parser takes only for a document type, whose strings and inner
+        // declarations may hold a "<!--", "<?" or "<![CDATA[" that opens nothing: where it
+        // ends only the parser knows. The program writes none, so from here on every "=" of
+        // the text counts. This character is read again as the type's.
+        FScan = TScan::EveryEquals;
+        break;
+      }
+      ++at;
+      break;
+    }
+    case TScan::Comment:
+    case TScan::CData:
+    case TScan::Instruction: {
+      const char mark = FScan == TScan::Comment ? '-' : FScan == TScan::CData ? ']' : '?';
+      const int marks = FScan == TScan::Instruction ? 1 : 2;
+      if (FEndMarks == 0) {
+        const char* found = find(at, mark);
+        if (!found) {
+          at = AEnd;
+          break;
+        }
+        at = found;
+      }
+      const char c = *at++;
+      if (c == mark)
+        ++FEndMarks;
+      else if (c == '>' && FEndMarks >= marks)
+        FScan = TScan::Text;
+      else
+        FEndMarks = 0;
+      if (FScan == TScan::Text)
+        FEndMarks = 0;
+      break;
+    }
+    case TScan::Start: // decided by Feed
+    case TScan::EveryEquals:
+      for (; (at = find(at, '=')); ++at)
+        CountAttribute();
+      at = AEnd;
+      break;
+    case TScan::EndTag:
+      for (; at < AEnd; ++at)
+        if (*at == '>' || *at == '<') {
+          FScan = *at == '>' ? TScan::Text : TScan::Open;
+          ++at;
+          break;
+        }
+      break;
+    case TScan::Tag:
+      for (; at < AEnd && FScan == TScan::Tag; ++at)
+        switch (*at) {
+        case '=': CountAttribute(); break;
+        case '"':
+        case '\'':
+          FQuote = *at;
+          FScan = TScan::Quoted;
+          break;
+        case '>': FScan = TScan::Text; break;
+        case '<': FScan = TScan::Open; break;
+        default: break;
+        }
+      break;
+    case TScan::Quoted:
+      if (const char* quote = find(at, FQuote)) {
+        at = quote + 1;
+        FScan = TScan::Tag;
+      } else {
+        at = AEnd;
+      }
+      break;
+    }
   }
 }
 

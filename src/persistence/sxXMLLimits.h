@@ -2,34 +2,79 @@
 // What a data or quote file's XML may hold before it is parsed. The parser keeps a record of
 // every element, text and attribute: a small file of millions of empty elements, or one long
 // comment, would take gigabytes and many seconds to open. No file of one person's records
-// comes near these bounds (150,000 operations make about 200,000 elements and 3 million
-// attributes), so a document beyond them is refused as damaged before any of it is parsed.
-// The messages of the parser are told in Russian here as well.
+// comes near these bounds (150,000 operations make about 200,000 elements and 1.4 million
+// attributes; filled in every field, 4.7 million), so a document beyond them is refused as
+// damaged before any of it is parsed, and a save that would write one is refused before it
+// writes anything. The messages of the parser are told in Russian here as well.
 
 #include <QString>
 #include <QtGlobal>
+#include <cstdint>
 #include <pugixml.hpp>
 
 namespace sxXMLLimits {
 
 // Markup starts ("<": elements, end tags, comments, declarations); each is at most one record.
 constexpr qint64 MaxMarkup = 4'000'000;
-// "=" signs: each attribute has one, so their count bounds the attributes.
-constexpr qint64 MaxAttributes = 8'000'000;
+// Attributes of elements: what the parser makes a record of, the "=" of each attribute in a
+// start tag (not those of texts, comments or attribute values). Five times the 150,000
+// operations the program is built for, each filled in every field (31 attributes), stay
+// below it; a document at the bound takes about a gigabyte to parse.
+constexpr qint64 MaxAttributes = 24'000'000;
 // Bytes between two markup starts: one text, comment or run of attributes.
 constexpr qint64 MaxTextRun = qint64(16) << 20;
 
-// Counts the XML text as it comes, in pieces or whole; raises EsxFileCorrupt once the text
-// passes a bound, so that a text inflated piece by piece stops as soon as it does.
+// The bound on attributes in force: MaxAttributes, unless a test lowered it.
+qint64 AttributesInForce();
+// 0 puts MaxAttributes back.
+void SetAttributeLimitForTests(qint64 ALimit);
+
+// Counts the XML text as it comes, in pieces or whole; raises once the text passes a bound, so
+// that a text inflated piece by piece stops as soon as it does: EsxFileCorrupt when it is
+// being read, EsxDataModificationError (the file not saved) when it is being written.
 class TsxDocumentSizeCheck
 {
 public:
+  enum class TSide : std::uint8_t
+  {
+    Reading,
+    Writing
+  };
+  explicit TsxDocumentSizeCheck(TSide ASide = TSide::Reading) : FSide(ASide) {}
+
   void Feed(const char* AData, qsizetype ASize);
 
 private:
+  // Where the text stands for the count of attributes.
+  enum class TScan : std::uint8_t
+  {
+    Start,        // nothing read yet
+    Text,         // outside markup
+    Open,         // after "<"
+    Bang,         // after "<!": a comment, a CDATA section or a document type
+    Comment,      // up to "-->"
+    CData,        // up to "]]>"
+    EveryEquals,  // from a document type, or in a wide text, to the end: every "=" counts
+    Instruction,  // up to "?>"
+    EndTag,       // up to ">"
+    Tag,          // in a start tag, outside an attribute's value
+    Quoted        // in an attribute's value
+  };
+  void CountAttributes(const char* AData, const char* AEnd);
+  void CountAttribute();
+  [[noreturn]] void Refuse(const QString& AReason) const;
+
+  TSide FSide;
   qint64 FMarkup = 0;
   qint64 FAttributes = 0;
+  qint64 FAttributeLimit = AttributesInForce();
   qint64 FRun = 0;
+  TScan FScan = TScan::Start;
+  // The quote that ends the value; the text after "<!" so far; the "-", "]" or "?" just passed
+  char FQuote = 0;
+  char FBang[8] = {};
+  int FBangLength = 0;
+  int FEndMarks = 0;
 };
 
 // Raises EsxFileCorrupt when the whole text passes a bound.

@@ -981,6 +981,15 @@ void TfrmMain::DoStartup()
       sxPatchCleanupPortfolio::CleanupPortfolio(*portfolio);
     }
   });
+  // What reading the past years found (operations given an ID of their own) is told once they
+  // are in; read after the first paint, they come after the start's own report.
+  FPages->WhenHistoryLoaded([form = QPointer<TfrmMain>(this)] {
+    if (form && !form->FStarting)
+      QTimer::singleShot(0, form, [form] {
+        if (form)
+          form->ReportStartupProblems();
+      });
+  });
   // The list of years reaches back to the earliest operation, which is known only once the
   // past years are in: it was filled from the settings alone.
   FPages->WhenHistoryLoaded([form = QPointer<TfrmMain>(this)] {

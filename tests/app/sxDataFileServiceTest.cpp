@@ -106,6 +106,7 @@ public:
   QString PeriodText() const override { return QStringLiteral("2024"); }
   int OperationCount() const override { return Operations; }
   int DroppedOperationCount() const override { return Dropped; }
+  QString OperationIDNotes() const override { return IDNotes; }
   void ResetTagsControl() override { Calls << QStringLiteral("ResetTags"); }
   TsxMoneyPages* PatchTarget() override { return nullptr; }
   void SetFileNotices(TsxFileNotice ABackup, TsxCorruptFileNotice) override { BackupNotice = std::move(ABackup); }
@@ -140,6 +141,7 @@ public:
   int Value = 0;
   int Operations = 0;
   int Dropped = 0;
+  QString IDNotes;
   int Updates = 0;
   QStringList Calls;
   TsxFileNotice BackupNotice;
@@ -1697,3 +1699,32 @@ TEST_F(DataFileServiceTest, AStartKeepsARestoresLeftoverWithTheDataItFoundAndSti
 }
 
 } // namespace
+
+// What a data load did to operations without an ID of their own reaches the user with the
+// start's problems once every year of the data is read; once, however often the data are
+// read again; and never once another file is open.
+TEST_F(DataFileServiceTest, WhatTheLoadDidToOperationsWithoutAnIDOfTheirOwnIsToldOnceAllYearsAreRead)
+{
+  const TsxMoneyFiles all{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 5);
+  pages.IDNotes = QStringLiteral("операция без идентификатора за 2022 год получила идентификатор");
+  pages.PastYearsLater = true;
+  service.Load(all);
+  EXPECT_EQ(service.TakeStartupProblems(), QStringList()) << "told before the past years were read";
+  pages.LoadAllYears();
+  EXPECT_EQ(service.TakeStartupProblems(), QStringList{pages.IDNotes});
+  EXPECT_EQ(service.TakeStartupProblems(), QStringList());
+  for (int i = 0; i < 2; ++i) {
+    service.Load({TsxMoneyFile::mofData});
+    pages.LoadAllYears();
+  }
+  EXPECT_EQ(service.TakeStartupProblems(), QStringList{pages.IDNotes});
+  // Another file opened before anything was told: what the first one's load found goes with it.
+  service.Load({TsxMoneyFile::mofData});
+  pages.LoadAllYears();
+  pages.IDNotes.clear();
+  service.Load(all);
+  EXPECT_EQ(service.TakeStartupProblems(), QStringList());
+  pages.LoadAllYears();
+  EXPECT_EQ(service.TakeStartupProblems(), QStringList());
+}

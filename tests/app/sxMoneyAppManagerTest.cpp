@@ -1544,3 +1544,52 @@ TEST_F(MoneyAppManagerTest, AValueTheNextStartWouldRefuseNeverReachesTheFile)
     EXPECT_EQ(node(c.onCar ? static_cast<TsxCustomRow*>(car) : Cash, c.column)->Value(), c.value);
   }
 }
+
+// A past year's operation stored under the ID of one of the year shown counts under an ID of
+// its own, and the user is told once the past years are read after the first paint, with
+// the start's other problems.
+TEST_F(MoneyAppManagerTest, AnIDOfTheYearShownRepeatedInAPastYearIsToldOnceThePastYearsAreRead)
+{
+  QString path;
+  int year = 0;
+  ASSERT_NO_FATAL_FAILURE(SaveFileWithAPastExpense(path, year));
+  pugi::xml_document doc;
+  ASSERT_NO_FATAL_FAILURE(ReadDocument(path, doc));
+  QByteArray shownID;
+  pugi::xml_node pastOperation;
+  for (const pugi::xpath_node& period : doc.select_nodes("//OperationsDetails/TemporalData/Period"))
+    for (const pugi::xpath_node& operation : period.node().select_nodes(".//Operation")) {
+      if (period.node().attribute("Year").as_int() == year)
+        shownID = operation.node().attribute("OperationID").value();
+      else
+        pastOperation = operation.node();
+    }
+  ASSERT_FALSE(shownID.isEmpty());
+  ASSERT_TRUE(pastOperation);
+  pastOperation.attribute("OperationID").set_value(shownID.constData());
+  WriteDocument(path, doc);
+
+  Open();
+  Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig});
+  Pages->show();
+  Pages->DeferHistoryLoad();
+  Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+  ASSERT_TRUE(Pages->HistoryPending());
+  EXPECT_EQ(DataFile()->TakeStartupProblems(), QStringList());
+  for (int i = 0; i < 200 && Pages->HistoryPending(); ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(5);
+  }
+  ASSERT_FALSE(Pages->HistoryPending());
+  const QUuid id = QUuid::fromString(QLatin1String(shownID));
+  EXPECT_GE(Pages->Operations()->OperationByID(id), 0);
+  EXPECT_LT(Pages->HystOps()->OperationByID(id), 0);
+  EXPECT_EQ(Pages->HystOps()->OperationCount(), 1);
+  const QStringList told = DataFile()->TakeStartupProblems();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains(QStringLiteral("%1 за %2 год совпадает по идентификатору с другой операцией за %3 год")
+                                 .arg(QLatin1String(shownID))
+                                 .arg(year - 1)
+                                 .arg(year)))
+    << told[0].toStdString();
+}

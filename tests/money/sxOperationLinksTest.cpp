@@ -760,6 +760,61 @@ TEST(OperationLinks, KeepsLinksOnlyWhenTheAccountsAmountOrRateChanged)
   }
 }
 
+// Two records of one operation are the same in every field, or in every field the data file
+// keeps (the load counts an operation written twice once by the latter: a record read from the
+// file carries no tags of its category, the grid's record may).
+TEST(OperationLinks, SameRecordComparesEveryFieldAndTheStoredOnesAllButTheCategorysTags)
+{
+  using TsxChange = void (*)(TsxMoneyOperationInfo&);
+  struct
+  {
+    const char* Name;
+    TsxChange Change;
+    bool Same;
+    bool SameStored;
+  } const cases[] = {
+    {"nothing", [](TsxMoneyOperationInfo&) {}, true, true},
+    {"the category's tags",
+     [](TsxMoneyOperationInfo& A) { A.CategoryTags = "{E0000000-0000-0000-0000-000000000002};"; }, false, true},
+    {"the ID", [](TsxMoneyOperationInfo& A) { A.OperationID = QUuid::createUuid(); }, false, false},
+    {"the receipt", [](TsxMoneyOperationInfo& A) { A.ChequeID = A.OperationID; }, false, false},
+    {"the category", [](TsxMoneyOperationInfo& A) { A.CategoryID = QUuid(); }, false, false},
+    {"the holding", [](TsxMoneyOperationInfo& A) { A.PortfolioCategoryID = HoldingID; }, false, false},
+    {"the currency", [](TsxMoneyOperationInfo& A) { A.CurrencyID = Usd; }, false, false},
+    {"the account", [](TsxMoneyOperationInfo& A) { A.AccountID = sxConstants::BudgetAccountID; }, false, false},
+    {"the type", [](TsxMoneyOperationInfo& A) { A.OperationType = Type::mtpIncomes; }, false, false},
+    {"the date", [](TsxMoneyOperationInfo& A) { A.OperationDate += 1; }, false, false},
+    {"the external ID", [](TsxMoneyOperationInfo& A) { A.ExternalIDInfo = QStringLiteral("bank:1"); }, false, false},
+    {"the comment", [](TsxMoneyOperationInfo& A) { A.Comment = QStringLiteral("обед"); }, false, false},
+    {"the tags", [](TsxMoneyOperationInfo& A) { A.TagList = "{E0000000-0000-0000-0000-000000000001};"; }, false, false},
+    {"the amount", [](TsxMoneyOperationInfo& A) { A.Sum = 90; }, false, false},
+    {"the quantity", [](TsxMoneyOperationInfo& A) { A.UnitQuantity = -1; }, false, false},
+    {"the price", [](TsxMoneyOperationInfo& A) { A.UnitPrice = 3; }, false, false},
+    {"the own amount", [](TsxMoneyOperationInfo& A) { A.CurrencySum = 90; }, false, false},
+    {"the rate", [](TsxMoneyOperationInfo& A) { A.CurrencyRate = 2; }, false, false},
+    {"the account's amount", [](TsxMoneyOperationInfo& A) { A.AccSum = 90; }, false, false},
+    {"the account's rate", [](TsxMoneyOperationInfo& A) { A.AccRate = 0.9; }, false, false},
+    {"the holding's amount", [](TsxMoneyOperationInfo& A) { A.TransferSum = 90; }, false, false},
+    {"the holding's rate", [](TsxMoneyOperationInfo& A) { A.TransferRate = 2; }, false, false},
+    {"the result", [](TsxMoneyOperationInfo& A) { A.InvestResult = 5; }, false, false},
+    {"the commission", [](TsxMoneyOperationInfo& A) { A.CommissCurrencySum = 1; }, false, false},
+    {"the commission's percent", [](TsxMoneyOperationInfo& A) { A.CommissPercent = 1; }, false, false},
+    {"the commission's kind", [](TsxMoneyOperationInfo& A) { A.CommissCalcType = TsxCommissCalcType::cmtIncluded; },
+     false, false},
+    {"the charge", [](TsxMoneyOperationInfo& A) { A.ChargeCurrencySum = 10; }, false, false},
+    {"the order in the day", [](TsxMoneyOperationInfo& A) { A.InternalIndex = 3; }, false, false},
+    {"plan made of a fact", [](TsxMoneyOperationInfo& A) { A.IsPlan = true; }, false, false},
+  };
+  const TsxMoneyOperationInfo one = Operation(Type::mtpExpenses);
+  for (const auto& t : cases) {
+    TsxMoneyOperationInfo other = one;
+    t.Change(other);
+    EXPECT_EQ(TsxOperationLinks::SameRecord(one, other), t.Same) << t.Name;
+    EXPECT_EQ(TsxOperationLinks::SameRecord(other, one), t.Same) << t.Name;
+    EXPECT_EQ(TsxOperationLinks::SameStoredRecord(one, other), t.SameStored) << t.Name;
+  }
+}
+
 // A holding's income stays in it only without a real account: none, the capitalisation or the
 // budget pseudo account; the deposits' tabs take the same rule for their balance.
 TEST(OperationLinks, PseudoAccounts)

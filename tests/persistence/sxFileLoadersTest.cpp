@@ -562,12 +562,39 @@ std::string loadOutcome(const QString& AFile)
   }
 }
 
+// The bound on attributes in force for a test, and the real one again after it.
+struct TsxAttributeLimitScope
+{
+  explicit TsxAttributeLimitScope(qint64 ALimit) { sxXMLLimits::SetAttributeLimitForTests(ALimit); }
+  ~TsxAttributeLimitScope() { sxXMLLimits::SetAttributeLimitForTests(0); }
+  TsxAttributeLimitScope(const TsxAttributeLimitScope&) = delete;
+  TsxAttributeLimitScope& operator=(const TsxAttributeLimitScope&) = delete;
+};
+
 } // namespace
 
 TEST_F(FileLoaders, ADocumentOfMoreRecordsOrLongerTextsThanAnyFileOfOursIsRefusedBeforeItIsParsed)
 {
+  // The attributes' rows run at a lower bound: a document at the real one takes a gigabyte.
+  const TsxAttributeLimitScope limit(400'000);
+  const qint64 attributes = sxXMLLimits::AttributesInForce();
   const QByteArray open("<TallyraFile>"), close("</TallyraFile>");
   const QByteArray eight("<a b=\"\" c=\"\" d=\"\" e=\"\" f=\"\" g=\"\" h=\"\" i=\"\"/>");
+  // One attribute beside "=" everywhere else: in its value (with a ">" and the other quote),
+  // the text, a comment and a CDATA section; a processing instruction before.
+  const QByteArray one("<a b='=>==\"'>x=y<!-- c=\"d\" --><![CDATA[e=\"f\"]]></a>");
+  const QByteArray declared("<?g h=\"i\"?>" + open);
+  // A document type whose strings open what the parser takes for no comment, instruction or
+  // section: the elements after it are parsed all the same.
+  const QByteArray typeComment("<!DOCTYPE j \"<!--\">" + open), typeInstruction("<!DOCTYPE j '<?'>" + open),
+    typeSection("<!DOCTYPE j [<!ENTITY k '<![CDATA['>]>" + open);
+  // UTF-16: the letters "м" and "Т" hold the bytes of "<" and of a quote.
+  const auto utf16 = [](const QByteArray& AText) {
+    const QString text = QString::fromUtf8(AText);
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  };
+  const QByteArray wideOpen = "\xFF\xFE" + utf16(open + "<t>мТ</t>"), wideEight = utf16(eight),
+                   wideClose = utf16(close);
   const struct
   {
     const char* name;
@@ -580,8 +607,20 @@ TEST_F(FileLoaders, ADocumentOfMoreRecordsOrLongerTextsThanAnyFileOfOursIsRefuse
     {"as many empty elements as allowed", open, "<a/>", sxXMLLimits::MaxMarkup - 2, close, "loaded"},
     {"one element more", open, "<a/>", sxXMLLimits::MaxMarkup - 1, close, "refused"},
     {"a hundred million empty elements", open, "<a/>", 100'000'000, close, "refused"},
-    {"as many attributes as allowed", open, eight, sxXMLLimits::MaxAttributes / 8, close, "loaded"},
-    {"one attribute more", open + "<z y=\"\"/>", eight, sxXMLLimits::MaxAttributes / 8, close, "refused"},
+    {"as many attributes as allowed", open, eight, attributes / 8, close, "loaded"},
+    {"one attribute more", open + "<z y=\"\"/>", eight, attributes / 8, close, "refused"},
+    {"as many attributes as allowed among other \"=\"", declared, one, attributes, close, "loaded"},
+    {"one attribute more among other \"=\"", declared + "<z y=\"\"/>", one, attributes, close, "refused"},
+    {"one attribute more after a type naming a comment", typeComment + "<z y=\"\"/>", eight, attributes / 8, close,
+     "refused"},
+    {"one attribute more after a type naming an instruction", typeInstruction + "<z y=\"\"/>", eight, attributes / 8,
+     close, "refused"},
+    {"one attribute more after a type naming a section", typeSection + "<z y=\"\"/>", eight, attributes / 8, close,
+     "refused"},
+    {"as many attributes as allowed after a type", typeComment, eight, attributes / 8, close, "loaded"},
+    {"as many attributes as allowed in UTF-16", wideOpen, wideEight, attributes / 8, wideClose, "loaded"},
+    {"one attribute more in UTF-16", wideOpen + utf16("<z y=\"\"/>"), wideEight, attributes / 8, wideClose,
+     "refused"},
     // The run after "<" holds "!--", the comment and "-->".
     {"a comment as long as allowed", open + "<!--", "x", sxXMLLimits::MaxTextRun - 6, "-->" + close, "loaded"},
     {"a comment one byte longer", open + "<!--", "x", sxXMLLimits::MaxTextRun - 5, "-->" + close, "refused"},
@@ -600,6 +639,78 @@ TEST_F(FileLoaders, ADocumentOfMoreRecordsOrLongerTextsThanAnyFileOfOursIsRefuse
       EXPECT_EQ(plain.rfind(c.outcome, 0), 0u) << plain;
     }
   }
+}
+
+// A save checks the text it writes against the bounds the load holds it to, as it writes it:
+// a document the next load would refuse is not saved, and the file stays as it was, in every
+// form (a lowered bound here).
+TEST_F(FileLoaders, ASaveOfADocumentTheLoadWouldRefuseForItsSizeIsRefusedAndTheFileStays)
+{
+  const TsxAttributeLimitScope limit(1000);
+  // Four attributes stand in the fixture's document already.
+  const auto withAttributes = [this](qint64 ACount) {
+    auto document = std::make_unique<pugi::xml_document>();
+    document->reset(FDocument);
+    pugi::xml_node root = document->child("TallyraFile");
+    for (qint64 i = 4; i < ACount; ++i)
+      root.append_child("Operation").append_attribute("Comment").set_value("a=b \"=\" <c d=\"e\">");
+    return document;
+  };
+  for (const char* name : {"bounded.xml", "bounded.idt", "bounded.xdt"}) {
+    SCOPED_TRACE(name);
+    const auto atTheBound = withAttributes(1000);
+    TsxCustomDataFileLoader::SaveTo(*atTheBound, Path(name));
+    const QByteArray saved = sxTest::ReadFile(Path(name));
+    pugi::xml_document read;
+    ASSERT_EQ(loadOutcome(Path(name)), "loaded");
+    ASSERT_TRUE(TsxCustomDataFileLoader::LoadFrom(read, Path(name)));
+    EXPECT_EQ(TsxSimpleXMLFileLoader::WriteXML(read), TsxSimpleXMLFileLoader::WriteXML(*atTheBound));
+    try {
+      TsxCustomDataFileLoader::SaveTo(*withAttributes(1001), Path(name));
+      ADD_FAILURE() << "saved";
+    } catch (const EsxDataModificationError& E) {
+      EXPECT_TRUE(E.Message().startsWith(QStringLiteral("Файл данных не сохранён"))) << E.Message().toStdString();
+      EXPECT_TRUE(E.Message().contains(QStringLiteral("1000 атрибутов"))) << E.Message().toStdString();
+    }
+    EXPECT_EQ(sxTest::ReadFile(Path(name)), saved);
+    EXPECT_EQ(QDir(FFolder).entryList(QDir::Files).filter(QStringLiteral("~")), QStringList());
+  }
+}
+
+// The largest files the program writes pass the real bounds: five times the operations it is
+// built for, each filled in every field it writes (the comment and the external ID full of
+// "=" too), beside settings of thousands of rows. Fed in pieces, as an inflated file is.
+TEST_F(FileLoaders, FiveTimesTheOperationsTheProgramIsBuiltForFilledInEveryFieldPassTheBounds)
+{
+  const QByteArray operation =
+    "\t\t\t\t\t<Operation Day=\"28\" Month=\"12\" Comment=\"a=b; c=d; " + QByteArray(200, '=') +
+    "\" IsPlan=\"true\" Fact=\"-123456789012.34\" AccSum=\"-123456789012.34\" TransferSum=\"-123456789012.34\" "
+    "OperationID=\"{0F0E0D0C-0B0A-0908-0706-050403020100}\" TagList=\"{00000000-0000-0000-0000-000000000001};"
+    "{00000000-0000-0000-0000-000000000002}\" OperationType=\"12\" "
+    "AccountID=\"{0F0E0D0C-0B0A-0908-0706-050403020101}\" "
+    "PortfolioCategoryID=\"{0F0E0D0C-0B0A-0908-0706-050403020102}\" "
+    "CurrencyID=\"{0F0E0D0C-0B0A-0908-0706-050403020103}\" "
+    "ChequeID=\"{0F0E0D0C-0B0A-0908-0706-050403020104}\" ExternalIDInfo=\"bank=1;id=2\" UnitQuantity=\"1234.567891\" "
+    "CurrencySum=\"-1543209876.12\" AccRate=\"80.1234\" AccCommissSums=\"12.5\" AccChargeSums=\"3.25\" "
+    "TransferCommissSum=\"1.5\" TransferRate=\"0.0125\" UnitPrice=\"1000000.25\" CurrencyRate=\"80.1234\" "
+    "InvestResult=\"-5000.5\" CommissCalcType=\"2\" CommissSum=\"12.5\" CommissPercent=\"0.25\" ChargeSum=\"3.25\" "
+    "InternalIndex=\"7\" DateCreate=\"134000000000000000\" />\n";
+  pugi::xml_document parsed;
+  ASSERT_TRUE(parsed.load_buffer(operation.constData(), static_cast<size_t>(operation.size())));
+  ASSERT_EQ(std::distance(parsed.first_child().attributes_begin(), parsed.first_child().attributes_end()), 31);
+  const QByteArray setting = "\t\t\t<Category ID=\"{0F0E0D0C-0B0A-0908-0706-050403020105}\" Title=\"a=b\" "
+                             "Appointment=\"X\" Collapsed=\"false\" UserAdd=\"true\"><LastUsed AccountID=\"{0F0E0D0C-"
+                             "0B0A-0908-0706-050403020106}\" FactDay=\"5\" Attributes=\"9\"/></Category>\n";
+  sxXMLLimits::TsxDocumentSizeCheck check;
+  const QByteArray start = "<?xml version=\"1.0\"?>\n<TallyraFile><MoneyControlConfig>";
+  check.Feed(start.constData(), start.size());
+  const QByteArray settings = setting.repeated(5000);
+  check.Feed(settings.constData(), settings.size());
+  const QByteArray period = "<Period Year=\"2025\" ParserVersion=\"mo 1.0.2\"><Category ID=\"{0F0E0D0C-0B0A-0908-0706-"
+                            "050403020107}\">" +
+                            operation.repeated(1000) + "</Category></Period>";
+  for (int i = 0; i < 750; ++i)
+    EXPECT_NO_THROW(check.Feed(period.constData(), period.size())) << i;
 }
 
 TEST_F(FileLoaders, EveryXMLErrorIsToldInRussian)

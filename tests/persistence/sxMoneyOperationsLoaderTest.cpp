@@ -88,6 +88,7 @@ protected:
     FOperations->SetPeriodController(FController.get());
     FOperations->ClearGrid();
     FHistory = TsxCustomGrid::Create<TsxHistoryOperations>(FParent.get());
+    FHistory->SetShownOperations(FOperations);
     FHistory->SetYear(FController->Year());
     FHistory->ClearGrid();
   }
@@ -1166,6 +1167,153 @@ TEST_F(OperationsLoaders, EveryOperationCountsOnceUnderAnIDOfItsOwn)
   }
 }
 
+// An ID is one operation's in the two grids together. Stored in the year shown and again in a
+// past year, it names two operations (their dates differ): the past year's counts under a new
+// ID, as a second operation of one year sharing an ID does, and the user is told of it with
+// the others the load gave an ID or counted once. Reading the years again tells it again, once.
+TEST_F(OperationsLoaders, AnIDOfTheYearShownRepeatedInAPastYearCountsInBothUnderIDsOfTheirOwnAndIsTold)
+{
+  const QByteArray salary = "Day=\"5\" Month=\"6\" Fact=\"88352.67\"";
+  const QByteArray bonus = "Day=\"5\" Month=\"6\" Fact=\"1000\"";
+  const auto notesOf = [](TsxCustomMoneyOperations* AGrid) {
+    return dynamic_cast<TsxMoneyOperationsLoader*>(AGrid->GridLoader())->IDNotes();
+  };
+  const auto idsOf = [](TsxCustomMoneyOperations* AGrid, double& ASum) {
+    QSet<QUuid> ids;
+    for (int r = 0; r < AGrid->RowCount(); ++r)
+      if (const TsxMoneyOperationRow* row = AGrid->GetOperationRows(r); row && !row->IsHeader() && !row->HasZeroID() &&
+                                                                        row->Day() != 99 &&
+                                                                        !dynamic_cast<const TsxHistoryGroup*>(row)) {
+        TsxMoneyOperationInfo info;
+        AGrid->GetOperations(r, info);
+        ids.insert(info.OperationID);
+        ASum += info.Sum;
+      }
+    return ids;
+  };
+  Write(DataFile(Period(2022, Operation(Op2023, bonus) + Operation(Op2022, salary) + Operation(Op2022, salary)) +
+                 Period(2023, Operation(Op2023, salary))));
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "read" : "read again");
+    LoadBoth();
+    double shownSum = 0, pastSum = 0;
+    const QSet<QUuid> shown = idsOf(FOperations, shownSum), past = idsOf(FHistory, pastSum);
+    EXPECT_EQ(shown, QSet<QUuid>{QUuid::fromString(QLatin1String(Op2023))});
+    EXPECT_EQ(past.size(), 2);
+    EXPECT_TRUE(past.contains(QUuid::fromString(QLatin1String(Op2022))));
+    EXPECT_FALSE(past.contains(QUuid::fromString(QLatin1String(Op2023))));
+    EXPECT_FALSE(past.contains(QUuid()));
+    EXPECT_NEAR(shownSum, 88352.67, 1e-6);
+    EXPECT_NEAR(pastSum, 89352.67, 1e-6);
+    EXPECT_EQ(notesOf(FOperations).Count, 0);
+    TsxOperationIDNotes notes = notesOf(FHistory);
+    ASSERT_EQ(notes.Count, 2);
+    const QString text = notes.Text();
+    EXPECT_TRUE(
+      text.contains(QStringLiteral("%1 за 2022 год совпадает по идентификатору с другой операцией за 2023 год")
+                      .arg(QLatin1String(Op2023))))
+      << text.toStdString();
+    EXPECT_TRUE(text.contains(
+      QStringLiteral("%1 за 2022 год записана в файле дважды: учтена один раз").arg(QLatin1String(Op2022))))
+      << text.toStdString();
+  }
+  // A file without such operations tells nothing.
+  TsxFiles::Clear();
+  Write(DataFile(Period(2022, Operation(Op2022, salary)) + Period(2023, Operation(Op2023, salary))));
+  LoadBoth();
+  EXPECT_EQ(notesOf(FOperations).Count + notesOf(FHistory).Count, 0);
+  EXPECT_EQ(notesOf(FHistory).Text(), QString());
+}
+
+// One ID in three years, or twice in the year shown and once in a past year: every copy counts
+// once under an ID no other holds, the year shown keeps the stored ID, and what the user is told
+// counts the copies given a new one. Once the year shown is saved its copies keep their IDs
+// and its load tells nothing more.
+TEST_F(OperationsLoaders, AnIDRepeatedOverThreeYearsCountsEveryCopyOnceUnderIDsOfTheirOwn)
+{
+  const auto op = [](const char* AID, const char* AFact) {
+    return Operation(AID, QByteArray("Day=\"3\" Month=\"4\" Fact=\"") + AFact + "\"");
+  };
+  const QUuid shared = QUuid::fromString(QLatin1String(Op2023));
+  const auto read = [](TsxCustomMoneyOperations* AGrid, double& ASum) {
+    QList<QUuid> ids;
+    for (int r = 0; r < AGrid->RowCount(); ++r)
+      if (const TsxMoneyOperationRow* row = AGrid->GetOperationRows(r);
+          row && !row->IsHeader() && !row->HasZeroID() && !dynamic_cast<const TsxHistoryGroup*>(row)) {
+        TsxMoneyOperationInfo info;
+        AGrid->GetOperations(r, info);
+        ids.append(info.OperationID);
+        ASum += info.Sum;
+      }
+    return ids;
+  };
+  const auto notes = [](TsxCustomMoneyOperations* AGrid) {
+    return dynamic_cast<TsxMoneyOperationsLoader*>(AGrid->GridLoader())->IDNotes().Count;
+  };
+  const struct
+  {
+    const char* name;
+    QByteArray xml;
+    int shown, past;           // copies in each grid
+    bool shownKeeps, pastKeeps; // whether a grid holds the stored ID
+    int shownNotes, pastNotes;
+  } cases[] = {
+    {"the year shown and two past years",
+     DataFile(Period(2021, op(Op2023, "100")) + Period(2022, op(Op2023, "10")) + Period(2023, op(Op2023, "1"))), 1, 2,
+     true, false, 0, 2},
+    {"two past years only",
+     DataFile(Period(2021, op(Op2022, "100")) + Period(2022, op(Op2022, "10")) + Period(2023, op(Op2023, "1"))), 1, 2,
+     true, true, 0, 1},
+    {"twice in the year shown, differing, and a past year",
+     DataFile(Period(2021, op(Op2023, "100")) + Period(2023, op(Op2023, "1") + op(Op2023, "10"))), 2, 1, true, false, 1,
+     1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxFiles::Clear();
+    Write(c.xml);
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "opened" : "opened after the year shown was saved");
+      LoadBoth();
+      double sum = 0;
+      const QList<QUuid> shown = read(FOperations, sum), past = read(FHistory, sum);
+      EXPECT_EQ(shown.size(), c.shown);
+      EXPECT_EQ(past.size(), c.past);
+      QSet<QUuid> all(shown.begin(), shown.end());
+      all.unite(QSet<QUuid>(past.begin(), past.end()));
+      EXPECT_EQ(all.size(), c.shown + c.past) << "an ID held twice";
+      EXPECT_FALSE(all.contains(QUuid()));
+      EXPECT_NEAR(sum, 111, 1e-9);
+      EXPECT_EQ(shown.contains(shared), c.shownKeeps);
+      EXPECT_EQ(past.contains(shared) || past.contains(QUuid::fromString(QLatin1String(Op2022))), c.pastKeeps);
+      EXPECT_EQ(notes(FOperations), pass == 0 ? c.shownNotes : 0);
+      EXPECT_EQ(notes(FHistory), c.pastNotes);
+      if (pass == 0) {
+        FOperations->SaveData(FFile);
+        TsxFiles::FlushBuffers();
+        TsxFiles::Clear();
+      }
+    }
+  }
+}
+
+// Many operations without an ID are told as a count and the first of them.
+TEST(OperationIDNotes, TellTheFirstLinesAndHowManyInAll)
+{
+  TsxOperationIDNotes first, second;
+  for (int i = 0; i < 7; ++i)
+    first.Add(QStringLiteral("a%1").arg(i));
+  for (int i = 0; i < 7; ++i)
+    second.Add(QStringLiteral("b%1").arg(i));
+  first.Add(second);
+  EXPECT_EQ(first.Count, 14);
+  EXPECT_EQ(first.Lines.size(), TsxOperationIDNotes::ShownLines);
+  const QString text = first.Text();
+  EXPECT_TRUE(text.contains(QStringLiteral("(14)")));
+  EXPECT_TRUE(text.contains(QStringLiteral("b2;\r\nи ещё 4.")));
+  EXPECT_FALSE(text.contains(QStringLiteral("b3")));
+}
+
 // A year stands once in a file: a second "Period" of it, however its number is written, would
 // add its operations to the other's; so would a year's stored totals written twice. A file
 // whose totals tell of operations has its operations' section. Such files are damaged.
@@ -1181,20 +1329,59 @@ TEST_F(OperationsLoaders, AYearWrittenTwiceOrOperationsLostBesideTheirTotalsMake
     QByteArray xml;
     const char* says; // in the refusal; nullptr: the file loads
   } cases[] = {
-    {"the shown year twice", DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\"")) +
-                                      Period(2023, Operation(Op2022, "Day=\"1\" Month=\"1\""))), "2023"},
-    {"a past year twice", DataFile(Period(2021, Operation(Op2021, "Day=\"1\" Month=\"1\"")) +
-                                   Period(2021, Operation(Op2022, "Day=\"1\" Month=\"1\""))), "2021"},
+    {"the shown year twice",
+     DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\"")) +
+              Period(2023, Operation(Op2022, "Day=\"1\" Month=\"1\""))),
+     "2023"},
+    {"a past year twice",
+     DataFile(Period(2021, Operation(Op2021, "Day=\"1\" Month=\"1\"")) +
+              Period(2021, Operation(Op2022, "Day=\"1\" Month=\"1\""))),
+     "2021"},
     {"\"02023\" beside \"2023\"",
      DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\"")) +
               QByteArray(Period(2022, Operation(Op2022, "Day=\"1\" Month=\"1\""))).replace("2022\"", "02023\"")),
      "02023"},
-    {"totals without the operations' section", header + "<MoneyControlData>" + summary + "</MoneyControlData></TallyraFile>",
-     "итоги"},
+    {"totals without the operations' section",
+     header + "<MoneyControlData>" + summary + "</MoneyControlData></TallyraFile>", "итоги"},
     {"totals with an empty operations' section",
      header + "<MoneyControlData>" + summary + "<OperationsDetails/></MoneyControlData></TallyraFile>", nullptr},
     {"zero totals without the operations' section",
      header + "<MoneyControlData>" + QByteArray(summary).replace("500", "0") + "</MoneyControlData></TallyraFile>",
+     nullptr},
+    // Operations and totals stand only in the data section, which every save of the data writes
+    // and none removes: found elsewhere, they are the data the file lost from where they are read.
+    {"the data section's name damaged",
+     QByteArray(DataFile(Period(2022, Operation(Op2022, "Day=\"1\" Month=\"1\""))))
+       .replace("MoneyControlData", "MoneyControlDatq"),
+     "MoneyControlDatq"},
+    {"the data section's name damaged, totals only",
+     header + "<MoneyControlDatq>" + summary + "</MoneyControlDatq></TallyraFile>", "MoneyControlDatq"},
+    {"the data section moved into the settings",
+     header + "<MoneyControlConfig>" +
+       DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\""))).mid(header.size()).chopped(14) +
+       "</MoneyControlConfig></TallyraFile>",
+     "MoneyControlConfig"},
+    {"a second data section",
+     DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\""))).chopped(14) +
+       "<MoneyControlData><OperationsDetails>"
+       "<TemporalData>" +
+       Period(2021, Operation(Op2021, "Day=\"1\" Month=\"1\"")) +
+       "</TemporalData></OperationsDetails>"
+       "</MoneyControlData></TallyraFile>",
+     "2021"},
+    {"a second operations' section",
+     QByteArray(DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\""))))
+       .replace("</MoneyControlData>", "<OperationsDetails><TemporalData>" +
+                                         Period(2021, Operation(Op2021, "Day=\"1\" Month=\"1\"")) +
+                                         "</TemporalData></OperationsDetails></MoneyControlData>"),
+     "2021"},
+    // A new file holds its settings and header only until its data are first saved.
+    {"a new file's sections",
+     header + "<AppConfig/><MoneyControlConfig><GridConfig ConfigName=\"TsxMoneyOperations\"/></MoneyControlConfig>"
+              "</TallyraFile>",
+     nullptr},
+    {"zero totals under a damaged name",
+     header + "<MoneyControlDatq>" + QByteArray(summary).replace("500", "0") + "</MoneyControlDatq></TallyraFile>",
      nullptr},
   };
   for (const auto& c : cases) {
