@@ -99,19 +99,25 @@ private:
   QObject* FSender;
 };
 
-// "folder/name.idt" gives "folder/name.~tlrakeep": the data file kept during a restore.
-QString keptFileName(const QString& ATarget)
+// "folder/name.idt" and AExtension ".~x" give "folder/name.~x", a file the restore keeps
+// beside the data file.
+QString besideTarget(const QString& ATarget, QLatin1StringView AExtension)
 {
   const QString temp = TsxSafeFileSaver::TempFileName(ATarget);
-  return temp.left(temp.size() - TsxSafeFileSaver::TempExtension.size()) + QStringLiteral(".~tlrakeep");
+  return temp.left(temp.size() - TsxSafeFileSaver::TempExtension.size()) + AExtension;
+}
+
+// "folder/name.~tlrakeep": the data file kept during a restore.
+QString keptFileName(const QString& ATarget)
+{
+  return besideTarget(ATarget, QLatin1StringView(".~tlrakeep"));
 }
 
 // "folder/name.~tlraproof": what the restored copy was (its size and hash), written beside the
 // kept data file. A kept file is put back only over that very copy.
 QString proofFileName(const QString& ATarget)
 {
-  const QString temp = TsxSafeFileSaver::TempFileName(ATarget);
-  return temp.left(temp.size() - TsxSafeFileSaver::TempExtension.size()) + QStringLiteral(".~tlraproof");
+  return besideTarget(ATarget, QLatin1StringView(".~tlraproof"));
 }
 
 // A file's size and SHA-256 as one line; empty when it cannot be read.
@@ -363,7 +369,7 @@ QString TsxCustomBackupService::InitBackup()
 
 void TsxCustomBackupService::ThinBackups()
 {
-  TsxBackupStorageOrganizer(FCopyVerdict).OrganizeTemporalStorage(*this);
+  TsxBackupStorageOrganizer().OrganizeTemporalStorage(*this);
 }
 
 void TsxCustomBackupService::BackupAllFiles()

@@ -70,9 +70,6 @@ public:
   [[noreturn]] static void RefuseRestore(const QString& ABackupFolder, const QString& AReason,
                                          const std::exception* ACause = nullptr);
 
-  // Judges the copies the thinning chooses between; none: every copy counts as one that loads.
-  void SetCopyVerdict(TsxCopyVerdictFunc AVerdict) { FCopyVerdict = std::move(AVerdict); }
-
   // Events: a restore's stages, its confirmation (allowed when unset) and its result.
   void SetOnRestore(TsxRestoreEvent AEvent) { FOnRestore = std::move(AEvent); }
   void SetOnBackupRestoreConfirm(TsxBackupRestoreConfirmEvent AEvent) { FOnBackupRestoreConfirm = std::move(AEvent); }
@@ -119,7 +116,6 @@ private:
   QStringList FBackedupFiles;
   QStringList FFilesInBackupFolder;
   TsxBackupFolderNamer FBackupFolderNamer;
-  TsxCopyVerdictFunc FCopyVerdict;
   // events
   TsxRestoreEvent FOnRestore;
   TsxBackupRestoreConfirmEvent FOnBackupRestoreConfirm;

@@ -203,11 +203,6 @@ TsxCopyVerdict Judge(const QString& AProgram, const QString& AFile, const QStrin
   return verdict;
 }
 
-TsxCopyVerdict Verdict(const QString& AFile)
-{
-  return Judge(Program(), AFile, sxFolders::UserFilesFolder());
-}
-
 TsxCopyVerdict VerdictShowingProgress(const QString& AFile, QWidget* AParent)
 {
   return Judge(Program(), AFile, sxFolders::UserFilesFolder(), 0, AParent);

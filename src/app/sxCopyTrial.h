@@ -62,10 +62,8 @@ int TimeLimitMs(qint64 AFileSize);
 TsxCopyVerdict Judge(const QString& AProgram, const QString& AFile, const QString& AHomeParent, int ATimeLimitMs = 0,
                      QWidget* AProgress = nullptr);
 
-// The verdict on a copy: its trial by the program set, in a folder beside the data file.
-// No program set: no verdict.
-TsxCopyVerdict Verdict(const QString& AFile);
-// The same with the progress box over AParent.
+// The verdict on a copy: its trial by the program set, in a folder beside the data file, with
+// the progress box over AParent. No program set: no verdict.
 TsxCopyVerdict VerdictShowingProgress(const QString& AFile, QWidget* AParent);
 
 // Removes the folders trials cut short left in AFolder; the folders of trials running in this

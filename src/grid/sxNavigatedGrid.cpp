@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -38,23 +39,6 @@ constexpr int DragPointerOffset = 10;
 constexpr int AutoScrollMargin = 20;
 constexpr int AutoScrollStep = 20;
 constexpr int DragWindowAlpha = 200;
-
-// Names what asked for a context menu for as long as it lives, then gives back the name before.
-class TsxContextMenuSourceScope
-{
-public:
-  TsxContextMenuSourceScope(TsxContextMenuSource& AField, TsxContextMenuSource ASource)
-    : FField(AField), FBefore(std::exchange(AField, ASource))
-  {
-  }
-  ~TsxContextMenuSourceScope() { FField = FBefore; }
-  TsxContextMenuSourceScope(const TsxContextMenuSourceScope&) = delete;
-  TsxContextMenuSourceScope& operator=(const TsxContextMenuSourceScope&) = delete;
-
-private:
-  TsxContextMenuSource& FField;
-  TsxContextMenuSource FBefore;
-};
 } // namespace
 
 // The floating, semi-transparent picture of the dragged node. It follows the pointer and
@@ -870,7 +854,7 @@ void TsxNavigatedGrid::contextMenuEvent(QContextMenuEvent* AEvent)
   std::intptr_t result = 0;
   if (node) {
     // The menu's owner places the menu by what asked for it, while the request runs.
-    const TsxContextMenuSourceScope scope(FContextMenuSource, source);
+    const QScopedValueRollback<TsxContextMenuSource> scope(FContextMenuSource, source);
     result = sxMessages::SendMessage(this, sxGridMessages::WM_SX_NODE_CONTEXT_MENU, node->ColIndex(), node->RowIndex());
   }
   AEvent->accept();

@@ -156,17 +156,35 @@ bool HoldsStoredTotals(const pugi::xml_node& ADataSection)
   return false;
 }
 
+// The first element of ANode's subtree (ANode included) that AMatch accepts, none when there
+// is none; the subtrees of ASkip and ASkipToo are not entered. Walked without recursion, so a
+// deeply nested damaged file cannot exhaust the stack.
+template <typename TMatch>
+pugi::xml_node FirstElementIn(const pugi::xml_node& ANode, TMatch AMatch, const pugi::xml_node& ASkip = {},
+                              const pugi::xml_node& ASkipToo = {})
+{
+  pugi::xml_node node = ANode;
+  while (node) {
+    const bool enter = node.type() == pugi::node_element && node != ASkip && node != ASkipToo;
+    if (enter && AMatch(node))
+      return node;
+    if (enter && node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node != ANode && !node.next_sibling())
+      node = node.parent();
+    if (node == ANode)
+      break;
+    node = node.next_sibling();
+  }
+  return pugi::xml_node();
+}
+
 // The first "Operation" element of ANode's subtree (ANode included), none when it holds none.
 pugi::xml_node FirstOperationIn(const pugi::xml_node& ANode)
 {
-  if (ANode.type() != pugi::node_element)
-    return pugi::xml_node();
-  if (IsNamed(ANode, "Operation"))
-    return ANode;
-  for (pugi::xml_node child = ANode.first_child(); child; child = child.next_sibling())
-    if (const pugi::xml_node found = FirstOperationIn(child))
-      return found;
-  return pugi::xml_node();
+  return FirstElementIn(ANode, [](const pugi::xml_node& AElement) { return IsNamed(AElement, "Operation"); });
 }
 
 // The first stored operation, or yearly total other than 0, in ANode's subtree (ANode
@@ -174,14 +192,12 @@ pugi::xml_node FirstOperationIn(const pugi::xml_node& ANode)
 pugi::xml_node FirstStoredDataIn(const pugi::xml_node& ANode, const pugi::xml_node& ASkip,
                                  const pugi::xml_node& ASkipToo)
 {
-  if (ANode.type() != pugi::node_element || ANode == ASkip || ANode == ASkipToo)
-    return pugi::xml_node();
-  if (IsNamed(ANode, "Operation") || (IsNamed(ANode, "TotalsOfYear") && HoldsTotal(ANode)))
-    return ANode;
-  for (pugi::xml_node child = ANode.first_child(); child; child = child.next_sibling())
-    if (const pugi::xml_node found = FirstStoredDataIn(child, ASkip, ASkipToo))
-      return found;
-  return pugi::xml_node();
+  return FirstElementIn(
+    ANode,
+    [](const pugi::xml_node& AElement) {
+      return IsNamed(AElement, "Operation") || (IsNamed(AElement, "TotalsOfYear") && HoldsTotal(AElement));
+    },
+    ASkip, ASkipToo);
 }
 
 // Operations and yearly totals are read only from the first "OperationsDetails" and the first
@@ -263,9 +279,8 @@ void TsxOperationIDNotes::Add(const QString& ALine)
 void TsxOperationIDNotes::Add(const TsxOperationIDNotes& ANotes)
 {
   for (const QString& line : ANotes.Lines)
-    if (Lines.size() < ShownLines)
-      Lines.append(line);
-  Count += ANotes.Count;
+    Add(line);
+  Count += ANotes.Count - ANotes.Lines.size();
 }
 
 QString TsxOperationIDNotes::Text() const
