@@ -286,7 +286,12 @@ QString TsxMoneyPagesAdapter::OperationIDNotes() const
                                          static_cast<TsxCustomMoneyOperations*>(FPages->HystOps())})
     if (const auto* loader = grid ? dynamic_cast<const TsxMoneyOperationsLoader*>(grid->GridLoader()) : nullptr)
       notes.Add(loader->IDNotes());
-  return notes.Text();
+  // The years whose stored totals the operations replaced are told with them, in the same box.
+  QString text = notes.Text();
+  if (const auto* binder = dynamic_cast<const TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(FPages->Operations())))
+    if (const QString totals = binder->RecomputedTotalsNote(); !totals.isEmpty())
+      text = text.isEmpty() ? totals : text + QStringLiteral("\r\n\r\n") + totals;
+  return text;
 }
 
 void TsxMoneyPagesAdapter::ResetTagsControl()

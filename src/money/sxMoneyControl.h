@@ -8,6 +8,7 @@
 
 #include "money/sxMoneyControlGrid.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -74,11 +75,22 @@ public:
   bool valid(QString* AFault = nullptr);
 
   // --- the totals the data file keeps ---
-  // The category (by ID) and year of every total the last data read carried in from the file;
-  // a carried-in year of a category that is not among them is worked out from its operations.
-  using TsxStoredTotals = std::set<std::pair<QUuid, int>>;
+  // A category's fact and plan totals of a year.
+  struct TsxYearFigures
+  {
+    double Fact = 0;
+    double Plan = 0;
+    bool operator==(const TsxYearFigures&) const = default;
+  };
+  // Totals by category row ID and year.
+  using TsxStoredTotals = std::map<std::pair<QUuid, int>, TsxYearFigures>;
+  // Every total the last data read carried in from the file, as the file keeps it.
   const TsxStoredTotals& StoredTotals() const { return FStoredTotals; }
   void SetStoredTotals(TsxStoredTotals AValue) { FStoredTotals = std::move(AValue); }
+  // The totals of years not shown that the file keeps otherwise than their operations make
+  // them: the operations' totals, written in their place with the next save of the data.
+  const TsxStoredTotals& ReplacedTotals() const { return FReplacedTotals; }
+  void SetReplacedTotals(TsxStoredTotals AValue) { FReplacedTotals = std::move(AValue); }
 
   // The row lies under (or is) one of the investment groups of incomes and expenses.
   bool UnderInvestmentGroup(const TsxCustomRow* ARow) const;
@@ -102,4 +114,5 @@ private:
   std::shared_ptr<IsxEntityRepository> FEntityRepository;
   // the totals the last data read found in the file
   TsxStoredTotals FStoredTotals;
+  TsxStoredTotals FReplacedTotals;
 };

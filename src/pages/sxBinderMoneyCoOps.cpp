@@ -24,6 +24,7 @@
 #include "pages/sxTabOperationAmounts.h"
 #include "pages/sxPortfolioLinker.h"
 
+#include <QStringList>
 #include <QTimer>
 #include <array>
 #include <tuple>
@@ -278,7 +279,9 @@ void TsxBinderMoneyCoOps::BeforeLoadData(QObject* ASender, const QString&)
   ForgetLoadRows();
   // The money control's read sets its carried-in totals afresh: nothing worked out stays.
   if (FMoneyControl && ASender == FMoneyControl.data()) {
-    FWorkedOut.clear();
+    FWorkedOut = {};
+    FRecomputedYears.clear();
+    FMoneyControl->SetReplacedTotals({});
     FCarriedInWorkedOut = false;
     FWorkOutPosted = false;
     ++FDataReads;
@@ -789,8 +792,26 @@ void TsxBinderMoneyCoOps::WorkOutCarriedInTotals()
   if (!FMoneyControl || !FHistoryOperations)
     return;
   TsxUpdateGuard update(*FMoneyControl);
-  FWorkedOut = sxCarriedInTotals::WorkOutMissing(*FMoneyControl, *FHistoryOperations, *this, FWorkedOut);
+  FWorkedOut = sxCarriedInTotals::WorkOut(*FMoneyControl, *FHistoryOperations, *this, FWorkedOut);
+  // What the first work-out after the read replaced is what the file holds otherwise than its
+  // operations: the user is told of those years once.
+  if (!FCarriedInWorkedOut)
+    for (const auto& [key, figures] : FWorkedOut.Replaced)
+      FRecomputedYears.insert(key.second);
+  FMoneyControl->SetReplacedTotals(FWorkedOut.Replaced);
   FCarriedInWorkedOut = true;
+}
+
+QString TsxBinderMoneyCoOps::RecomputedTotalsNote() const
+{
+  if (FRecomputedYears.empty())
+    return QString();
+  QStringList years;
+  for (int year : FRecomputedYears)
+    years.append(QString::number(year));
+  return QStringLiteral("Итоги категорий за %1 %2 в файле данных не совпадали с операциями и пересчитаны по "
+                        "операциям; пересчитанные итоги будут записаны при следующем сохранении.")
+    .arg(years.join(QStringLiteral(", ")), years.size() == 1 ? QStringLiteral("год") : QStringLiteral("годы"));
 }
 
 void TsxBinderMoneyCoOps::RebindOperation(TsxCustomMoneyOperations* AGrid, int ARow)

@@ -30,6 +30,7 @@
 #include <QString>
 #include <exception>
 #include <memory>
+#include <set>
 #include <vector>
 
 class TsxCustomMoneyOperations;
@@ -158,6 +159,12 @@ public:
   // past years are read; from then on the binder runs it again whenever one of their
   // operations is added, changed or deleted (once the event loop runs again).
   void WorkOutCarriedInTotals();
+  // The years not shown whose totals the data file keeps otherwise than their operations make
+  // them, found by the first work-out after the data read (their operations' totals replace
+  // them and are written with the next save of the data).
+  const std::set<int>& RecomputedYears() const { return FRecomputedYears; }
+  // What the user is told of them, in Russian; empty when there are none.
+  QString RecomputedTotalsNote() const;
 
   // Counts the steps of the load cycle (a load begun, ended or aborted): what a handler keeps
   // about rows for the length of one load is stale once the count moved.
@@ -269,8 +276,10 @@ private:
   } FMarksBeforeHistoryLoad;
   // What the carried-in totals' work-out added since the money control's data read, and
   // whether it ran (the past years' changes then work it out again)
-  sxCarriedInTotals::TsxWorkedOut FWorkedOut;
+  sxCarriedInTotals::TsxWorkOut FWorkedOut;
   bool FCarriedInWorkedOut = false;
+  // The years whose stored totals the first work-out after the read replaced
+  std::set<int> FRecomputedYears;
   // A work-out posted for a change of the past years, and the money control's data reads
   // (one that came between makes the posted work-out stale)
   bool FWorkOutPosted = false;

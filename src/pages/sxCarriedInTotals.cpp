@@ -9,13 +9,49 @@
 #include "money/sxMoneyOperationRow.h"
 #include "pages/sxBinderMoneyCoOps.h"
 
-#include <map>
+#include <cmath>
 #include <vector>
 
 namespace sxCarriedInTotals {
 
-TsxWorkedOut WorkOutMissing(TsxMoneyControl& AControl, TsxCustomMoneyOperations& AHistory,
-                            const TsxBinderMoneyCoOps& ABinder, const TsxWorkedOut& AEarlier)
+bool SameUpToRounding(const TsxYearFigures& A, const TsxYearFigures& B)
+{
+  constexpr double rounding = 0.005;
+  return std::abs(A.Fact - B.Fact) <= rounding && std::abs(A.Plan - B.Plan) <= rounding;
+}
+
+TsxFollowed FollowOperations(const TsxYearTotals& AStored, const TsxYearTotals& AOperations,
+                             const std::set<int>& AYearsWithOperations)
+{
+  TsxFollowed result;
+  const auto add = [&](const QUuid& AID, const TsxYearFigures& AFigures, double ASign) {
+    if (AFigures.Fact != 0)
+      result.Added[{AID, false}] += ASign * AFigures.Fact;
+    if (AFigures.Plan != 0)
+      result.Added[{AID, true}] += ASign * AFigures.Plan;
+  };
+  for (const auto& [key, operations] : AOperations) {
+    const auto stored = AStored.find(key);
+    add(key.first, operations, 1);
+    if (stored == AStored.end())
+      continue;
+    add(key.first, stored->second, -1);
+    if (!SameUpToRounding(stored->second, operations))
+      result.Replaced[key] = operations;
+  }
+  for (const auto& [key, stored] : AStored) {
+    if (!AYearsWithOperations.count(key.second) || AOperations.count(key))
+      continue;
+    add(key.first, stored, -1);
+    if (!SameUpToRounding(stored, {}))
+      result.Replaced[key] = {};
+  }
+  std::erase_if(result.Added, [](const auto& AEntry) { return AEntry.second == 0; });
+  return result;
+}
+
+TsxWorkOut WorkOut(TsxMoneyControl& AControl, TsxCustomMoneyOperations& AHistory, const TsxBinderMoneyCoOps& ABinder,
+                   const TsxWorkOut& AEarlier)
 {
   TsxMoneyControlGridColumns* columns = AControl.Columns();
   if (!columns || !columns->IncomingTotals() || !columns->IncomingTotalsPlan())
@@ -24,41 +60,57 @@ TsxWorkedOut WorkOutMissing(TsxMoneyControl& AControl, TsxCustomMoneyOperations&
     return ARow ? sxNodeIn(ARow, APlan ? columns->IncomingTotalsPlan() : columns->IncomingTotals()) : nullptr;
   };
   // What the last work-out added goes first: the operations may have changed since.
-  for (const auto& [key, value] : AEarlier)
+  for (const auto& [key, value] : AEarlier.Added)
     if (TsxCustomNode* node = incoming(AControl.RowByID(key.first), key.second))
       node->SetValue(node->Value() - value);
+  // A row follows here when its incoming totals are its own: a row with rows under it sums
+  // theirs, and a node the operations are linked into counts them already.
+  const auto follows = [&](TsxCustomRow* ARow) {
+    if (!ARow || ARow->HasChildRows() || ARow->HasZeroID())
+      return false;
+    const TsxCustomNode* fact = incoming(ARow, false);
+    const TsxCustomNode* plan = incoming(ARow, true);
+    return fact && plan && !fact->HasNodesToSum() && !plan->HasNodesToSum();
+  };
   // The years carried in: all but the year shown, or in the all-years view those outside it.
   const TsxPeriodController* periods = AControl.PeriodController();
   const bool allYears = periods && periods->AllYearsMode();
   const int first = allYears ? periods->MinPeriodValue() : AControl.Year();
   const int last = allYears ? periods->MaxPeriodValue() : AControl.Year();
-  const TsxMoneyControl::TsxStoredTotals& stored = AControl.StoredTotals();
-  // What each incoming node takes, added once at the end.
-  TsxWorkedOut missing;
+  const auto carried = [&](int AYear) { return AYear < first || AYear > last; };
+  TsxWorkOut result;
+  for (int year : AEarlier.YearsWithOperations)
+    if (carried(year))
+      result.YearsWithOperations.insert(year);
+  TsxYearTotals operations;
   std::vector<TsxBinderMoneyCoOps::TsxMoneyFigure> figures;
   for (int i = 0; i < AHistory.RowListCount(); ++i) {
     const TsxMoneyOperationRow* row = AHistory.GetOperationRows(i);
     if (!row || row->HasZeroID())
       continue;
     int year = 0, month = 0, day = 0;
-    if (!TsxDateRoutines::TryDecodeDate(row->OperationDate(), year, month, day) || (year >= first && year <= last))
+    if (!TsxDateRoutines::TryDecodeDate(row->OperationDate(), year, month, day) || !carried(year))
       continue;
+    result.YearsWithOperations.insert(year);
     ABinder.MoneyControlFigures(&AHistory, i, figures);
     for (const TsxBinderMoneyCoOps::TsxMoneyFigure& figure : figures) {
-      // A row with rows under it sums theirs; one the file keeps this year's total of has it.
-      if (!figure.Row || figure.Value == 0 || figure.Row->HasChildRows() || figure.Row->HasZeroID() ||
-          stored.count({figure.Row->ID(), year}))
+      if (figure.Value == 0 || !follows(figure.Row))
         continue;
-      TsxCustomNode* node = incoming(figure.Row, figure.Plan);
-      // A node the operations are linked into counts them already.
-      if (node && !node->HasNodesToSum())
-        missing[{figure.Row->ID(), figure.Plan}] += figure.Value;
+      TsxYearFigures& total = operations[{figure.Row->ID(), year}];
+      (figure.Plan ? total.Plan : total.Fact) += figure.Value;
     }
   }
-  for (const auto& [key, value] : missing)
+  TsxYearTotals stored;
+  for (const auto& [key, kept] : AControl.StoredTotals())
+    if (carried(key.second) && follows(AControl.RowByID(key.first)))
+      stored.emplace(key, kept);
+  TsxFollowed followed = FollowOperations(stored, operations, result.YearsWithOperations);
+  for (const auto& [key, value] : followed.Added)
     if (TsxCustomNode* node = incoming(AControl.RowByID(key.first), key.second))
       node->SetValue(node->Value() + value);
-  return missing;
+  result.Added = std::move(followed.Added);
+  result.Replaced = std::move(followed.Replaced);
+  return result;
 }
 
 } // namespace sxCarriedInTotals

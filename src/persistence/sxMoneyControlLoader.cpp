@@ -463,13 +463,16 @@ void TsxMoneyControlLoader::ReadDataBody(const pugi::xml_node& AData)
       if (kind == TsxStoredTotal::stShownYear)
         continue;
       std::int64_t year = 0;
-      if (TryTextToInt(totals.attribute("Year").value(), year))
-        stored.insert({row->ID(), static_cast<int>(year)});
+      TsxMoneyControl::TsxYearFigures figures;
       double value = 0;
       if (fact && TryTextToTotal(fact.value(), value))
-        factSum += value;
+        figures.Fact = value;
       if (plan && TryTextToTotal(plan.value(), value))
-        planSum += value;
+        figures.Plan = value;
+      factSum += figures.Fact;
+      planSum += figures.Plan;
+      if (TryTextToInt(totals.attribute("Year").value(), year))
+        stored[{row->ID(), static_cast<int>(year)}] = figures;
     }
     if (TsxCustomNode* node = row->GetNode(columns->IncomingTotals() ? columns->IncomingTotals()->GetIndex() : -1))
       node->SetValue(factSum);
@@ -510,7 +513,47 @@ bool TsxMoneyControlLoader::MergeDataInto(pugi::xml_document& ADocument, pugi::x
     for (pugi::xml_node child = category.first_child(); child; child = child.next_sibling())
       target.append_copy(child);
   }
+  MergeReplacedTotals(stored, first, last);
   return true;
+}
+
+void TsxMoneyControlLoader::MergeReplacedTotals(pugi::xml_node AStored, int AFirst, int ALast)
+{
+  // The totals of years not shown that their operations replaced go in as the operations make
+  // them (a total of 0 goes out); the years this save covers were written above.
+  char buffer[TextBufferSize];
+  for (const auto& [key, figures] : FControl->ReplacedTotals()) {
+    const int year = key.second;
+    if (year < 1 || (year >= AFirst && year <= ALast))
+      continue;
+    // Every element of the category, whatever the case of its ID, gives up the year.
+    pugi::xml_node category;
+    for (pugi::xml_node element = AStored.first_child(); element;) {
+      const pugi::xml_node nextElement = element.next_sibling();
+      if (std::strcmp(element.name(), "Category") == 0 && TextToGUID(element.attribute("ID").value()) == key.first) {
+        for (pugi::xml_node totals = element.first_child(); totals;) {
+          const pugi::xml_node next = totals.next_sibling();
+          std::int64_t stored = 0;
+          if (std::strcmp(totals.name(), "TotalsOfYear") == 0 &&
+              TryTextToInt(totals.attribute("Year").value(), stored) && stored == year)
+            element.remove_child(totals);
+          totals = next;
+        }
+        if (!element.first_child())
+          AStored.remove_child(element);
+        else if (!category)
+          category = element;
+      }
+      element = nextElement;
+    }
+    if (figures.Fact == 0 && figures.Plan == 0)
+      continue;
+    if (!category) {
+      category = AStored.append_child("Category");
+      category.append_attribute("ID").set_value(GUIDToText(key.first, buffer));
+    }
+    AddTotals(category, year, figures.Fact, figures.Plan);
+  }
 }
 
 // --- class object ----------------------------------------------------------------------------

@@ -59,6 +59,9 @@ private:
   // The years this grid shows: [first, last] (one year in the one-year mode).
   void ShownYears(int& AFirst, int& ALast) const;
   void AddTotals(pugi::xml_node ACategory, int AYear, double AFact, double APlan);
+  // Writes the money control's replaced totals of the years outside AFirst..ALast into the
+  // stored "TemporalData" in place of those it keeps.
+  void MergeReplacedTotals(pugi::xml_node AStored, int AFirst, int ALast);
 
   TsxMoneyControl* FControl; // the owner grid, not owned
 };

@@ -375,7 +375,11 @@ pugi::xml_node TsxMoneyOperationsLoader::FindDataNode()
   // tell of operations that were lost, not of a file without any.
   if (section && !section.child(DetailsName) && HoldsStoredTotals(section))
     RaiseCorrupt(SectionName, QStringLiteral("раздел операций отсутствует, хотя в файле записаны их итоги"));
-  CheckNoStrayData(*FFileData);
+  // The whole document is walked once per load: the past years read a year at a time after the
+  // shown years' read find the document that read checked (a save between writes only where
+  // the data are read from).
+  if (!AddsToGridData())
+    CheckNoStrayData(*FFileData);
   const pugi::xml_node data = section.child(DetailsName).child(TemporalDataName);
   // The years read before went back to the file's text; read again, they come back first.
   const auto owned = [this](int AYear) { return IsYearOwned(AYear); };
@@ -706,6 +710,12 @@ void TsxMoneyOperationsLoader::NoteID(int AYear, const QString& ALine)
   FIDNotes[AYear].Add(ALine);
 }
 
+bool TsxMoneyOperationsLoader::HasIDNotes(int AYear) const
+{
+  const auto found = FIDNotes.find(AYear);
+  return found != FIDNotes.end() && found->second.Count > 0;
+}
+
 TsxOperationIDNotes TsxMoneyOperationsLoader::IDNotes() const
 {
   TsxOperationIDNotes notes;
@@ -987,8 +997,16 @@ bool TsxHistoryOperationsLoader::AddsToGridData() const
 void TsxHistoryOperationsLoader::ReadDataBody(const pugi::xml_node& AData)
 {
   TsxMoneyOperationsLoader::ReadDataBody(AData);
-  if (auto* history = dynamic_cast<TsxHistoryOperations*>(Operations()))
-    history->ForceChangesApplyed();
+  auto* history = dynamic_cast<TsxHistoryOperations*>(Operations());
+  if (!history)
+    return;
+  // The years just read are as the file holds them, except those whose operations the read
+  // gave an ID of their own (or counted once): they are written with the next save of the
+  // data, so that the file holds what the user was told and the next start finds nothing to
+  // say. The years read before keep their marks.
+  for (TsxMoneyOperationRow* row : history->PeriodGroupRows())
+    if (auto* group = dynamic_cast<TsxHistoryGroup*>(row); group && IsYearOwned(group->Year()))
+      group->SetDataChanged(HasIDNotes(group->Year()));
 }
 
 void TsxHistoryOperationsLoader::WriteDataBody(pugi::xml_node AData)

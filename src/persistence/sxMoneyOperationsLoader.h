@@ -62,6 +62,8 @@ public:
 
   // What the loads of the years the grid holds did to operations without an ID of their own.
   TsxOperationIDNotes IDNotes() const;
+  // Whether the load of the year did something to one of its operations' IDs.
+  bool HasIDNotes(int AYear) const;
 
   // Reads one stored "Operation" of a "Period" of year AYear (0 or less: the grid's year)
   // and category ACategoryID into AInfo and its creation stamp (0 when none is stored).

@@ -1593,3 +1593,66 @@ TEST_F(MoneyAppManagerTest, AnIDOfTheYearShownRepeatedInAPastYearIsToldOnceThePa
                                  .arg(year)))
     << told[0].toStdString();
 }
+
+// A past year's copy of an operation given an ID of its own reaches the file with the next save
+// of the data, whatever year is shown: the start after it has nothing to tell. "Нет" at the
+// close keeps the file as it was, and the next start tells it again.
+TEST_F(MoneyAppManagerTest, AnIDGivenToAPastYearsCopyReachesTheFileWithTheNextSave)
+{
+  QString path;
+  int year = 0;
+  ASSERT_NO_FATAL_FAILURE(SaveFileWithAPastExpense(path, year));
+  pugi::xml_document doc;
+  ASSERT_NO_FATAL_FAILURE(ReadDocument(path, doc));
+  QByteArray shownID;
+  pugi::xml_node pastOperation;
+  for (const pugi::xpath_node& period : doc.select_nodes("//OperationsDetails/TemporalData/Period"))
+    for (const pugi::xpath_node& operation : period.node().select_nodes(".//Operation")) {
+      if (period.node().attribute("Year").as_int() == year)
+        shownID = operation.node().attribute("OperationID").value();
+      else
+        pastOperation = operation.node();
+    }
+  ASSERT_TRUE(pastOperation);
+  pastOperation.attribute("OperationID").set_value(shownID.constData());
+  const QByteArray repeated = WriteDocument(path, doc);
+  const auto start = [&] {
+    Open();
+    StartAsTheProgram();
+    PaintAndLoadThePastYears();
+  };
+  const auto told = [&] {
+    const QStringList problems = DataFile()->TakeStartupProblems();
+    return problems.join(QLatin1Char('\n')).contains(QStringLiteral("совпадает по идентификатору"));
+  };
+  const struct
+  {
+    const char* Name;
+    bool Save;        // Ctrl+S, else the close answered "Нет"
+    bool ToldAgain;   // at the start after it
+  } cases[] = {{"Ctrl+S", true, false}, {"the close answered \"Нет\"", false, true}};
+  for (const auto& c : cases) {
+    Close();
+    TsxFiles::Clear();
+    sxTest::WriteFile(path, repeated);
+    start();
+    ASSERT_FALSE(HasFatalFailure()) << c.Name;
+    EXPECT_TRUE(told()) << c.Name;
+    // The correction waits to be written: the close asks.
+    EXPECT_TRUE(Pages->DataChanged()) << c.Name;
+    if (c.Save)
+      Manager->Save(cAllParts);
+    else
+      Manager->Save(TsxMoneyFiles{TsxMoneyFile::mofConfig});
+    Close();
+    TsxFiles::Clear();
+    start();
+    ASSERT_FALSE(HasFatalFailure()) << c.Name;
+    EXPECT_EQ(told(), c.ToldAgain) << c.Name;
+    // Both operations count, each once, under IDs of their own.
+    const QUuid id = QUuid::fromString(QLatin1String(shownID));
+    EXPECT_GE(Pages->Operations()->OperationByID(id), 0) << c.Name;
+    EXPECT_EQ(Pages->HystOps()->OperationCount(), 1) << c.Name;
+    EXPECT_LT(Pages->HystOps()->OperationByID(id), 0) << c.Name;
+  }
+}

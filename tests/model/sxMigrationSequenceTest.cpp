@@ -930,4 +930,158 @@ INSTANTIATE_TEST_SUITE_P(OlderVersions, MigrationSequence, testing::ValuesIn(Cas
                                   (std::get<1>(AInfo.param) == TsxLayout::TwoFiles ? "_twoFiles" : "_oneFile");
                          });
 
+
+// A file of the current format whose stored year totals disagree with the operations of their
+// year: once the past years are read, every figure of the main table follows the operations, in
+// the year shown and in the all-years view, the user is told once which years were recomputed,
+// and the save writes the operations' totals, so that the next start tells nothing and shows the
+// same. A year the file keeps totals of but no operation of at all keeps its totals.
+class StoredTotalsAgainstOperations : public MigrationSequence
+{
+protected:
+  // The main table of the year shown against the model, with AExtra folded in beside the
+  // operations (a total kept for a year without operations stands for one of them).
+  std::string MainTableDifferences(const std::vector<TsxModelOperation>& AExtra) const
+  {
+    std::vector<TsxModelOperation> all = Operations;
+    all.insert(all.end(), AExtra.begin(), AExtra.end());
+    std::ostringstream out;
+    const sxFigureComparisons::TsxCheck check = sxFigureComparisons::LineForEachDifference(out);
+    const sxFigureComparisons::TsxName name = [this](const QUuid& AID) { return Name(AID); };
+    sxFigureComparisons::MainTable(check, out, name, Pages->MoneyControl(), Fold(Chart, all, Year), Year);
+    return out.str();
+  }
+  TsxModelOperation Op(const QUuid& ACategory, int AYear, double ASum, bool APlan = false, bool AIncome = false) const
+  {
+    TsxModelOperation op;
+    op.ID = QUuid::createUuid();
+    op.Category = ACategory;
+    op.Account = Rows.Cash;
+    op.Type = AIncome ? TsxModelType::Income : TsxModelType::Expense;
+    op.Year = AYear;
+    op.Month = 3;
+    op.Day = 10;
+    op.Plan = APlan;
+    op.Sum = ASum;
+    return op;
+  }
+};
+
+TEST_P(StoredTotalsAgainstOperations, EveryFigureFollowsThePastYearsOperationsInBothViewsAndAfterASave)
+{
+  const int shown = sxClock::Today().year();
+  // A year before any the all-years view shows: its totals are carried in there too.
+  const int past = shown - 1, older = shown - 2, empty = shown - 20;
+  const struct
+  {
+    const char* Name;
+    QUuid Row;      // a group's own operations count in its "Прочее"
+    int Year;
+    double Fact, Plan;  // added to what the operations make
+    bool Told;          // the year is among those recomputed
+  } cases[] = {
+    {"a user's leaf row (a group's child)", Rows.Bread, past, 500, 0, true},
+    {"a built-in row", Rows.Transport, older, 300, 0, true},
+    {"a plan", Rows.Job, past, 0, 70, true},
+    {"a row without operations in a year that has some", Rows.OtherIncomes, past, 45, 0, true},
+    {"a group (its rows' totals count)", Rows.Food, past, 1000, 0, false},
+    {"a year without operations", Rows.Bread, empty, 250, 0, false},
+    {"equal up to rounding", Rows.Transport, past, 0.004, -0.003, false},
+  };
+  for (const auto& c : cases) {
+    Close();
+    Operations = {Op(Rows.Bread, past, 120),       Op(Rows.Transport, past, 80),
+                  Op(Rows.Job, past, 1000, false, true), Op(Rows.Job, past, 400, true, true),
+                  Op(Rows.Transport, older, 50),   Op(Rows.Bread, shown, 30)};
+    pugi::xml_document document;
+    TsxOlderWriter(TsxDataFileHeaderLoader::CurrentFormatVersion, Rows)
+      .Write(document, shown, Operations, Foreign, KeptTotals());
+    WriteCompressed(File(), document);
+    FileVersion = TsxDataFileHeaderLoader::CurrentFormatVersion;
+    // The program's own file first: its rows as it keeps them.
+    Open();
+    ASSERT_FALSE(HasFatalFailure()) << c.Name;
+    TsxCustomRow* target = Pages->MoneyControl()->RowByID(c.Row);
+    ASSERT_NE(target, nullptr) << c.Name;
+    if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(target); group && c.Row != Rows.Food && group->Unknown())
+      target = group->Unknown();
+    if (target->ID().isNull())
+      target->SetID(QUuid::createUuid());
+    const QUuid targetID = target->ID();
+    const QUuid movementID = Pages->MoneyControl()->Movement()->Accounts()->Cash()->ID();
+    Save();
+    Close();
+    // Then its total of the year made to disagree with the operations by the case's amounts.
+    double fact = c.Fact, plan = c.Plan;
+    for (const TsxModelOperation& op : Operations)
+      if (op.Category == c.Row && op.Year == c.Year)
+        (op.Plan ? plan : fact) += op.Sum;
+    std::map<QUuid, std::pair<double, double>> tampered{{targetID, {fact, plan}}};
+    std::vector<TsxModelOperation> extra;
+    if (c.Year == empty) {
+      // A year without operations stands for one of them in the model; the cash it took is
+      // kept among the movement's totals.
+      extra.push_back(Op(c.Row, empty, c.Fact));
+      tampered[movementID] = {-c.Fact, 0};
+    }
+    {
+      const QByteArray plain = ReadCompressed(File());
+      pugi::xml_document stored;
+      ASSERT_TRUE(stored.load_buffer(plain.constData(), static_cast<std::size_t>(plain.size())));
+      pugi::xml_node temporal =
+        stored.child("TallyraFile").child("MoneyControlData").child("OperationsSummary").child("TemporalData");
+      ASSERT_TRUE(temporal);
+      for (const auto& [id, figures] : tampered) {
+        pugi::xml_node category = temporal.find_child_by_attribute("Category", "ID", Braced(id).c_str());
+        if (!category) {
+          category = temporal.append_child("Category");
+          category.append_attribute("ID") = Braced(id).c_str();
+        }
+        for (pugi::xml_node year = category.child("TotalsOfYear"); year;) {
+          const pugi::xml_node next = year.next_sibling("TotalsOfYear");
+          if (year.attribute("Year").as_int() == c.Year)
+            category.remove_child(year);
+          year = next;
+        }
+        pugi::xml_node year = category.append_child("TotalsOfYear");
+        year.append_attribute("Year") = c.Year;
+        year.append_attribute("FactValue") = Number(figures.first).c_str();
+        year.append_attribute("PlanValue") = Number(figures.second).c_str();
+      }
+      WriteCompressed(File(), stored);
+    }
+    Open();
+    ASSERT_FALSE(HasFatalFailure()) << c.Name;
+    ASSERT_EQ(Year, shown) << c.Name;
+    const QString told = Service().TakeStartupProblems().join(QLatin1Char('\n'));
+    const QString note = QStringLiteral("Итоги категорий за %1 год в файле данных не совпадали с операциями").arg(c.Year);
+    EXPECT_EQ(told.contains(note), c.Told) << c.Name << ": " << told.toStdString();
+    std::string differences = MainTableDifferences(extra);
+    EXPECT_TRUE(differences.empty()) << c.Name << ", opened:\n" << differences;
+    // The all-years view and back.
+    ChooseYear(-1);
+    Operations.insert(Operations.end(), extra.begin(), extra.end());
+    differences = AllYearsDifferences();
+    Operations.resize(Operations.size() - extra.size());
+    EXPECT_TRUE(differences.empty()) << c.Name << ", all years:\n" << differences;
+    ChooseYear(shown);
+    differences = MainTableDifferences(extra);
+    EXPECT_TRUE(differences.empty()) << c.Name << ", the year again:\n" << differences;
+    // Saved and opened again: the same figures, and nothing to tell.
+    SaveAndReopen();
+    ASSERT_FALSE(HasFatalFailure()) << c.Name;
+    EXPECT_FALSE(Service().TakeStartupProblems().join(QLatin1Char('\n')).contains(QStringLiteral("Итоги категорий")))
+      << c.Name;
+    differences = MainTableDifferences(extra);
+    EXPECT_TRUE(differences.empty()) << c.Name << ", saved and opened:\n" << differences;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CurrentVersion, StoredTotalsAgainstOperations,
+                         testing::Values(std::make_tuple(TsxDataFileHeaderLoader::CurrentFormatVersion,
+                                                         TsxLayout::OneFile)),
+                         [](const testing::TestParamInfo<StoredTotalsAgainstOperations::ParamType>&) {
+                           return std::string("oneFile");
+                         });
+
 } // namespace sxMigrationSequence
