@@ -1058,6 +1058,13 @@ TEST_P(StoredTotalsAgainstOperations, EveryFigureFollowsThePastYearsOperationsIn
     EXPECT_EQ(told.contains(note), c.Told) << c.Name << ": " << told.toStdString();
     std::string differences = MainTableDifferences(extra);
     EXPECT_TRUE(differences.empty()) << c.Name << ", opened:\n" << differences;
+    // Saved in the year shown and opened again: the same figures, and nothing to tell.
+    SaveAndReopen();
+    ASSERT_FALSE(HasFatalFailure()) << c.Name;
+    EXPECT_FALSE(Service().TakeStartupProblems().join(QLatin1Char('\n')).contains(QStringLiteral("Итоги категорий")))
+      << c.Name;
+    differences = MainTableDifferences(extra);
+    EXPECT_TRUE(differences.empty()) << c.Name << ", saved and opened:\n" << differences;
     // The all-years view and back.
     ChooseYear(-1);
     Operations.insert(Operations.end(), extra.begin(), extra.end());
@@ -1067,13 +1074,6 @@ TEST_P(StoredTotalsAgainstOperations, EveryFigureFollowsThePastYearsOperationsIn
     ChooseYear(shown);
     differences = MainTableDifferences(extra);
     EXPECT_TRUE(differences.empty()) << c.Name << ", the year again:\n" << differences;
-    // Saved and opened again: the same figures, and nothing to tell.
-    SaveAndReopen();
-    ASSERT_FALSE(HasFatalFailure()) << c.Name;
-    EXPECT_FALSE(Service().TakeStartupProblems().join(QLatin1Char('\n')).contains(QStringLiteral("Итоги категорий")))
-      << c.Name;
-    differences = MainTableDifferences(extra);
-    EXPECT_TRUE(differences.empty()) << c.Name << ", saved and opened:\n" << differences;
   }
 }
 
