@@ -9,15 +9,23 @@
 #include "money/sxMoneyOperationRow.h"
 #include "pages/sxBinderMoneyCoOps.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace sxCarriedInTotals {
 
 bool SameUpToRounding(const TsxYearFigures& A, const TsxYearFigures& B)
 {
-  constexpr double rounding = 0.005;
-  return std::abs(A.Fact - B.Fact) <= rounding && std::abs(A.Plan - B.Plan) <= rounding;
+  // A double holds a decimal amount only to within a few units of its last place: half a
+  // hundredth apart in the file may come out a hair more.
+  const auto same = [](double AX, double AY) {
+    constexpr double rounding = 0.005;
+    const double slack = 16 * std::numeric_limits<double>::epsilon() * std::max(std::abs(AX), std::abs(AY));
+    return std::abs(AX - AY) <= rounding + slack;
+  };
+  return same(A.Fact, B.Fact) && same(A.Plan, B.Plan);
 }
 
 TsxFollowed FollowOperations(const TsxYearTotals& AStored, const TsxYearTotals& AOperations,
