@@ -13,6 +13,7 @@
 
 #include <QSet>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -447,13 +448,16 @@ void TsxMoneyControlLoader::ReadDataBody(const pugi::xml_node& AData)
   const bool allYears = controller && controller->AllYearsMode();
   TsxMoneyControlGridColumns* columns = FControl->Columns();
   TsxMoneyControl::TsxStoredTotals stored;
+  // A category may stand in more than one element (another writer's spelling of its ID beside
+  // the program's own): its incoming totals sum them all.
+  std::map<TsxCustomRow*, std::pair<double, double>> sums;
   for (pugi::xml_node category = AData.last_child(); category; category = category.previous_sibling()) {
     if (std::strcmp(category.name(), "Category") != 0 || !category.attribute("ID"))
       continue;
     TsxCustomRow* row = FControl->RowByID(TextToGUID(category.attribute("ID").value()));
     if (!row)
       continue;
-    double factSum = 0, planSum = 0;
+    auto& [factSum, planSum] = sums[row];
     for (pugi::xml_node totals = category.first_child(); totals; totals = totals.next_sibling()) {
       pugi::xml_attribute fact, plan;
       const TsxStoredTotal kind = ClassifyTotal(totals, allYears, first, last, fact, plan);
@@ -474,6 +478,9 @@ void TsxMoneyControlLoader::ReadDataBody(const pugi::xml_node& AData)
       if (TryTextToInt(totals.attribute("Year").value(), year))
         stored[{row->ID(), static_cast<int>(year)}] = figures;
     }
+  }
+  for (const auto& [row, sum] : sums) {
+    const auto& [factSum, planSum] = sum;
     if (TsxCustomNode* node = row->GetNode(columns->IncomingTotals() ? columns->IncomingTotals()->GetIndex() : -1))
       node->SetValue(factSum);
     if (TsxCustomNode* node =

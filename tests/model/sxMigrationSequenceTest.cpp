@@ -951,6 +951,11 @@ protected:
     sxFigureComparisons::MainTable(check, out, name, Pages->MoneyControl(), Fold(Chart, all, Year), Year);
     return out.str();
   }
+  // The main table of the year or of the all-years view shown, against the model.
+  std::string AllYearsOrYearDifferences() const
+  {
+    return Pages->GetPeriodController()->AllYearsMode() ? AllYearsDifferences() : MainTableDifferences({});
+  }
   TsxModelOperation Op(const QUuid& ACategory, int AYear, double ASum, bool APlan = false, bool AIncome = false) const
   {
     TsxModelOperation op;
@@ -1074,6 +1079,82 @@ TEST_P(StoredTotalsAgainstOperations, EveryFigureFollowsThePastYearsOperationsIn
     ChooseYear(shown);
     differences = MainTableDifferences(extra);
     EXPECT_TRUE(differences.empty()) << c.Name << ", the year again:\n" << differences;
+  }
+}
+
+// A category's totals that another writer kept under its ID in lower case, or split over two
+// elements, count once each in every year and view, before and after the program's own save
+// (which writes the year shown in an element of its own spelling).
+TEST_P(StoredTotalsAgainstOperations, ACategoryKeptInTwoElementsOrInLowerCaseCountsEachYearOnce)
+{
+  const int shown = sxClock::Today().year();
+  const int past = shown - 1, older = shown - 2;
+  const struct
+  {
+    const char* Name;
+    bool Split; // the past year's totals in a second element, else the one element in lower case
+  } cases[] = {{"the ID in lower case", false}, {"a year in a second element", true}};
+  for (const auto& c : cases) {
+    Close();
+    Operations = {Op(Rows.Transport, past, 80), Op(Rows.Transport, older, 50), Op(Rows.Transport, shown, 30),
+                  Op(Rows.Bread, past, 120)};
+    pugi::xml_document document;
+    TsxOlderWriter(TsxDataFileHeaderLoader::CurrentFormatVersion, Rows)
+      .Write(document, shown, Operations, Foreign, KeptTotals());
+    WriteCompressed(File(), document);
+    FileVersion = TsxDataFileHeaderLoader::CurrentFormatVersion;
+    Open();
+    ASSERT_FALSE(HasFatalFailure()) << c.Name;
+    // The row the operations count in, as the program keeps it (a built-in group's own go to its
+    // "Прочее").
+    TsxCustomRow* target = Pages->MoneyControl()->RowByID(Rows.Transport);
+    ASSERT_NE(target, nullptr) << c.Name;
+    if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(target); group && group->Unknown())
+      target = group->Unknown();
+    if (target->ID().isNull())
+      target->SetID(QUuid::createUuid());
+    const std::string id = Braced(target->ID());
+    Save();
+    Close();
+    {
+      const QByteArray plain = ReadCompressed(File());
+      pugi::xml_document stored;
+      ASSERT_TRUE(stored.load_buffer(plain.constData(), static_cast<std::size_t>(plain.size())));
+      pugi::xml_node temporal =
+        stored.child("TallyraFile").child("MoneyControlData").child("OperationsSummary").child("TemporalData");
+      pugi::xml_node category = temporal.find_child_by_attribute("Category", "ID", id.c_str());
+      ASSERT_TRUE(category) << c.Name;
+      if (c.Split) {
+        // The past year's total, as its operations make it, in a second element.
+        ASSERT_FALSE(category.find_child_by_attribute("TotalsOfYear", "Year", std::to_string(past).c_str()))
+          << c.Name;
+        pugi::xml_node second = temporal.append_child("Category");
+        second.append_attribute("ID") = id.c_str();
+        pugi::xml_node year = second.append_child("TotalsOfYear");
+        year.append_attribute("Year") = past;
+        year.append_attribute("FactValue") = "80";
+        year.append_attribute("PlanValue") = "0";
+      } else {
+        category.attribute("ID") = QString::fromStdString(id).toLower().toStdString().c_str();
+      }
+      WriteCompressed(File(), stored);
+    }
+    const auto check = [&](const char* AStep) {
+      const std::string differences = AllYearsOrYearDifferences();
+      EXPECT_TRUE(differences.empty()) << c.Name << ", " << AStep << ":\n" << differences;
+      EXPECT_FALSE(Service().TakeStartupProblems().join(QLatin1Char('\n')).contains(QStringLiteral("Итоги категорий")))
+        << c.Name << ", " << AStep;
+    };
+    Open();
+    ASSERT_FALSE(HasFatalFailure()) << c.Name;
+    check("opened");
+    SaveAndReopen();
+    ASSERT_FALSE(HasFatalFailure()) << c.Name;
+    check("saved and opened");
+    for (int year : {past, older, -1, shown}) {
+      ChooseYear(year);
+      check(year < 0 ? "all years" : std::to_string(year).c_str());
+    }
   }
 }
 
