@@ -11,6 +11,7 @@
 #include "money/sxMoneyGroup.h"
 #include "persistence/sxXMLValues.h"
 
+#include <QHash>
 #include <QSet>
 #include <cstring>
 #include <map>
@@ -393,6 +394,7 @@ void TsxMoneyControlLoader::CheckDataBody(const pugi::xml_node& AData)
   if (!allYears && active > 0)
     first = last = static_cast<int>(active);
   double value = 0;
+  QHash<QUuid, QSet<std::int64_t>> yearsOf;
   for (pugi::xml_node category = AData.first_child(); category; category = category.next_sibling()) {
     if (std::strcmp(category.name(), "Category") != 0)
       continue;
@@ -405,10 +407,12 @@ void TsxMoneyControlLoader::CheckDataBody(const pugi::xml_node& AData)
         RaiseCorrupt(SummarySection, QStringLiteral("неверное значение \"%1\" в атрибуте \"Year\"")
                                        .arg(QString::fromUtf8(attribute.value())));
     }
-    if (!category.attribute("ID") || !FControl->RowByID(TextToGUID(category.attribute("ID").value())))
+    const QUuid id = TextToGUID(category.attribute("ID").value());
+    if (!category.attribute("ID") || !FControl->RowByID(id))
       continue;
-    // A year's totals stand once in a category: twice, they would be added twice.
-    QSet<std::int64_t> years;
+    // A year's totals stand once in a category, whatever elements hold it: twice, they would be
+    // added twice.
+    QSet<std::int64_t>& years = yearsOf[id];
     for (pugi::xml_node totals = category.first_child(); totals; totals = totals.next_sibling()) {
       pugi::xml_attribute fact, plan;
       if (ClassifyTotal(totals, allYears, first, last, fact, plan) != TsxStoredTotal::stAdded)

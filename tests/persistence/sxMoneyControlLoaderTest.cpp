@@ -76,6 +76,12 @@ QByteArray Totals(const char* AYear, const char* AAttributes)
   return QByteArray("<TotalsOfYear Year=\"") + AYear + "\" " + AAttributes + "/>";
 }
 
+// Closes the category's element and opens another of ID AID (for the totals that follow).
+QByteArray SecondElement(const QByteArray& AID)
+{
+  return "</Category><Category ID=\"" + AID + "\">";
+}
+
 QByteArray SummaryFile(const QByteArray& ATotals)
 {
   return QByteArray("<TallyraFile><MoneyControlData><OperationsSummary><TemporalData ParserVersion=\"mc 1.0.0.1\">"
@@ -188,6 +194,11 @@ TEST_F(MoneyControlLoader, ATotalOrAYearNoFileCanMeanFailsTheLoadNamingItsAttrib
     {"\"02022\" beside \"2022\"", true, Totals("02022", "FactValue=\"1\"") + Totals("2022", "FactValue=\"1\""),
      "Year"},
     {"two years", true, Totals("2021", "FactValue=\"1\"") + Totals("2022", "FactValue=\"1\""), nullptr},
+    // The category again in an element of its own.
+    {"a past year's totals in two elements of the category", true,
+     Totals("2022", "FactValue=\"1\"") + SecondElement(CategoryID) + Totals("2022", "PlanValue=\"1\""), "Year"},
+    {"two years in two elements of the category", true,
+     Totals("2021", "FactValue=\"1\"") + SecondElement(CategoryID) + Totals("2022", "FactValue=\"1\""), nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
