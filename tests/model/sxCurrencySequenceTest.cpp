@@ -187,6 +187,8 @@ protected:
     Manager = std::make_unique<TsxAppManagerAggregated>();
     Adapter = std::make_unique<TsxMoneyPagesAdapter>(Pages.get(), Manager.get());
     Manager->SetMoneyPages(Adapter.get());
+    // The program's own file holds its operations' IDs and totals as they are: nothing to tell.
+    EXPECT_EQ(Adapter->OperationIDNotes(), QString());
     Operations = std::make_unique<TsxOperationsService>(*Manager);
     Operations->init();
     Accounting = std::make_unique<TsxAccountingService>(*Manager);

@@ -22,6 +22,7 @@
 #include "money/sxPortfolioControl.h"
 #include "money/sxTagsControl.h"
 #include "pages/sxBindManager.h"
+#include "pages/sxBinderMoneyCoOps.h"
 #include "pages/sxMoneyPages.h"
 #include "core/sxFile.h"
 #include "core/sxGlobalInstruments.h"
@@ -134,6 +135,11 @@ protected:
     Pages->LoadData(File());
     ASSERT_TRUE(Pages->DataLoadOK());
     Year = Pages->GetPeriodController()->Year();
+    // The program's own file keeps the totals its operations make: no year is recomputed.
+    const auto* binder = dynamic_cast<const TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(Pages->Operations()));
+    if (!ADeferHistory && binder) {
+      EXPECT_EQ(binder->RecomputedYears(), std::set<int>());
+    }
     if (ADeferHistory) {
       // The money control's first whole paint starts the past years' steps, a year each time
       // the event loop runs between two steps of the sequence.
