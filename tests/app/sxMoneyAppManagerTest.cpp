@@ -33,6 +33,7 @@
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
 #include "persistence/sxCompressedForm.h"
+#include "persistence/sxSafeFileSaver.h"
 #include "platform/sxMessageBox.h"
 #include "support/sxTestSupport.h"
 
@@ -43,7 +44,9 @@
 #include <pugixml.hpp>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <map>
 #include <sstream>
@@ -1654,5 +1657,126 @@ TEST_F(MoneyAppManagerTest, AnIDGivenToAPastYearsCopyReachesTheFileWithTheNextSa
     EXPECT_GE(Pages->Operations()->OperationByID(id), 0) << c.Name;
     EXPECT_EQ(Pages->HystOps()->OperationCount(), 1) << c.Name;
     EXPECT_LT(Pages->HystOps()->OperationByID(id), 0) << c.Name;
+  }
+}
+
+// A past year's stored total that its operations contradict: told at the start, then the save
+// fails for want of room, then the user's next step and a fresh start. The file holds the old
+// whole state or the new one; either way the figure follows the operations, and the note comes
+// back exactly when the file still holds the old total.
+TEST_F(MoneyAppManagerTest, ARecomputedTotalAfterAFailedSaveReachesTheFileWithTheNextSaveOnly)
+{
+  QString path;
+  int year = 0;
+  ASSERT_NO_FATAL_FAILURE(SaveFileWithAPastExpense(path, year));
+  pugi::xml_document doc;
+  ASSERT_NO_FATAL_FAILURE(ReadDocument(path, doc));
+  const int past = year - 1;
+  pugi::xml_node category;
+  for (const pugi::xpath_node& period : doc.select_nodes("//OperationsDetails/TemporalData/Period"))
+    if (period.node().attribute("Year").as_int() == past)
+      category = period.node().child("Category");
+  ASSERT_TRUE(category);
+  // The row the operation counts in: a group's own operations go to its "Прочее".
+  QByteArray categoryID = category.attribute("ID").value();
+  {
+    Open();
+    StartAsTheProgram();
+    PaintAndLoadThePastYears();
+    TsxCustomRow* row = Pages->MoneyControl()->RowByID(QUuid::fromString(QLatin1String(categoryID)));
+    ASSERT_NE(row, nullptr);
+    if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(row); group && group->Unknown())
+      row = group->Unknown();
+    ASSERT_FALSE(row->HasChildRows());
+    ASSERT_FALSE(row->ID().isNull());
+    categoryID = row->ID().toString(QUuid::WithBraces).toUpper().toLatin1();
+    Close();
+    TsxFiles::Clear();
+  }
+  pugi::xml_node temporal = doc.select_node("//OperationsSummary/TemporalData").node();
+  ASSERT_TRUE(temporal);
+  pugi::xml_node totals = temporal.find_child_by_attribute("Category", "ID", categoryID.constData());
+  if (!totals) {
+    totals = temporal.append_child("Category");
+    totals.append_attribute("ID") = categoryID.constData();
+  }
+  totals.remove_child(totals.find_child_by_attribute("TotalsOfYear", "Year", std::to_string(past).c_str()));
+  pugi::xml_node kept = totals.append_child("TotalsOfYear");
+  kept.append_attribute("Year") = past;
+  kept.append_attribute("FactValue") = "500";
+  kept.append_attribute("PlanValue") = "0";
+  const QByteArray wrong = WriteDocument(path, doc);
+  const auto start = [&] {
+    Open();
+    StartAsTheProgram();
+    PaintAndLoadThePastYears();
+  };
+  const auto told = [&] {
+    return DataFile()->TakeStartupProblems().join(QLatin1Char('\n')).contains(QStringLiteral("Итоги категорий за %1 год").arg(past));
+  };
+  const auto storedTotal = [&] {
+    pugi::xml_document saved;
+    ReadDocument(path, saved);
+    for (const pugi::xpath_node& t : saved.select_nodes("//OperationsSummary/TemporalData/Category/TotalsOfYear"))
+      if (QUuid::fromString(QLatin1String(t.node().parent().attribute("ID").value())) ==
+            QUuid::fromString(QLatin1String(categoryID)) &&
+          t.node().attribute("Year").as_int() == past)
+        return t.node().attribute("FactValue").as_double();
+    return 0.0;
+  };
+  const auto save = [&] {
+    try {
+      Manager->Save(cAllParts);
+    } catch (const std::exception&) {
+      // told where raised
+    }
+  };
+  const auto switchTo = [&](int AYear) {
+    TsxAccountingService* accounting = Manager->Supports<TsxAccountingService>();
+    if (Pages->DataChanged())
+      save();
+    else
+      Manager->Save(TsxMoneyFiles{TsxMoneyFile::mofConfig});
+    accounting->SetSelectedYear(AYear);
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+    Pages->EnsureHistoryLoaded();
+  };
+  const struct
+  {
+    const char* Name;
+    std::function<void()> Next; // with room again
+    bool Written;               // the recomputed total reached the file
+  } cases[] = {
+    {"Ctrl+S", save, true},
+    {"the close answered \"Нет\"", [&] { Manager->Save(TsxMoneyFiles{TsxMoneyFile::mofConfig}); }, false},
+    {"the past year and back, then Ctrl+S", [&] { switchTo(past); switchTo(year); save(); }, true},
+    {"\"Все года\" and back, then Ctrl+S", [&] { switchTo(-1); switchTo(year); save(); }, true},
+    {"a kill", [] {}, false},
+  };
+  for (const auto& c : cases) {
+    Close();
+    TsxFiles::Clear();
+    sxTest::WriteFile(path, wrong);
+    start();
+    ASSERT_FALSE(HasFatalFailure()) << c.Name;
+    EXPECT_TRUE(told()) << c.Name;
+    TsxSafeFileSaver::SetFaultFunc(
+      [](TsxSafeSaveStep AStep) { return AStep == TsxSafeSaveStep::sssWrite ? ENOSPC : 0; });
+    save();
+    TsxSafeFileSaver::SetFaultFunc(nullptr);
+    EXPECT_EQ(storedTotal(), 500) << c.Name << ": the failed save changed the file";
+    c.Next();
+    if (std::string(c.Name) == "a kill")
+      TsxFiles::DiscardFile(path);
+    Close();
+    TsxFiles::Clear();
+    EXPECT_EQ(storedTotal(), c.Written ? 40 : 500) << c.Name;
+    start();
+    ASSERT_FALSE(HasFatalFailure()) << c.Name;
+    EXPECT_EQ(told(), !c.Written) << c.Name;
+    TsxCustomRow* row = Pages->MoneyControl()->RowByID(QUuid::fromString(QLatin1String(categoryID)));
+    ASSERT_NE(row, nullptr) << c.Name;
+    EXPECT_NEAR(row->GetNode(Pages->MoneyControl()->Columns()->IncomingTotals()->GetIndex())->Value(), 40, 1e-9)
+      << c.Name;
   }
 }
