@@ -188,7 +188,8 @@ protected:
     Adapter = std::make_unique<TsxMoneyPagesAdapter>(Pages.get(), Manager.get());
     Manager->SetMoneyPages(Adapter.get());
     // The program's own file holds its operations' IDs and totals as they are: nothing to tell.
-    EXPECT_EQ(Adapter->OperationIDNotes(), QString());
+    const QString told = Adapter->OperationIDNotes();
+    EXPECT_TRUE(told.isEmpty()) << told.toStdString();
     Operations = std::make_unique<TsxOperationsService>(*Manager);
     Operations->init();
     Accounting = std::make_unique<TsxAccountingService>(*Manager);
