@@ -799,6 +799,10 @@ void TsxBinderMoneyCoOps::WorkOutCarriedInTotals()
     for (const auto& [key, figures] : FWorkedOut.Replaced)
       FRecomputedYears.insert(key.second);
   FMoneyControl->SetReplacedTotals(FWorkedOut.Replaced);
+  // As with an operation the read gave an ID of its own, the file no longer holds what is shown:
+  // the data count as changed, so the close asks and the next save writes the operations' totals.
+  if (!FCarriedInWorkedOut && !FRecomputedYears.empty())
+    FMoneyControl->SetDataChanged();
   FCarriedInWorkedOut = true;
 }
 
