@@ -165,13 +165,8 @@ void TsxVisualGrid::PlaceRowTree(TsxCustomRow* ARow, std::vector<int>& AVisualRo
 
 TsxVisualGrid::TsxRowLayoutInputs TsxVisualGrid::RowLayoutInputs() const
 {
-  return {RowLayoutStamp(),
-          FRowTreeStamp,
-          ScrollableRows()->ChangeStamp(),
-          TopFixedRows()->ChangeStamp(),
-          RowCount(),
-          Zoom(),
-          FRowSorter};
+  return {RowLayoutStamp(), FRowTreeStamp, ScrollableRows()->ChangeStamp(), TopFixedRows()->ChangeStamp(), RowCount(),
+          Zoom(),           FRowSorter};
 }
 
 void TsxVisualGrid::UpdateRowPositions()
