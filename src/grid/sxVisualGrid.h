@@ -82,6 +82,16 @@ public:
   int WidthToShow(TsxCustomCol* ACol, const TsxVisualNodeDrawStyle& AStyle, const QString& AText);
   // The same for the widest of ATexts, measured with one font.
   int WidthToShow(TsxCustomCol* ACol, const TsxVisualNodeDrawStyle& AStyle, const QStringList& ATexts);
+  // A caption of a header row: the further shown columns it spans and the width its text
+  // needs (WidthToShow).
+  struct TsxHeaderCaption
+  {
+    int Span = 0;
+    int TextWidth = 0;
+  };
+  // The captions of ACol's header rows, which lead the grid: none of an empty node nor of one
+  // under a caption spanning from a column before.
+  std::vector<TsxHeaderCaption> HeaderCaptions(TsxCustomCol* ACol);
   // The width (unzoomed) at which ACol shows the texts of its header rows whole; a caption
   // that spans further shown columns counts their widths as its own.
   int WidthToShowHeaders(TsxCustomCol* ACol);
@@ -155,6 +165,21 @@ public:
   virtual void PositionCol(TsxCustomCol* ACol, int& X, int& AHiddenWidth, int& ACount);
 
 protected:
+  // What a row layout is made from: the rows, their tree, their order (a sorted grid's values
+  // too), their shown or hidden state and the zoom. While it stays the same, every row would be
+  // placed where it stands.
+  struct TsxRowLayoutInputs
+  {
+    std::uint64_t RowLayoutStamp = 0;
+    unsigned TreeStamp = 0;
+    std::uint64_t ScrollableStamp = 0, FixedStamp = 0;
+    int RowCount = -1;
+    double Zoom = 0;
+    const void* Sorter = nullptr;
+    bool operator==(const TsxRowLayoutInputs&) const = default;
+  };
+  TsxRowLayoutInputs RowLayoutInputs() const;
+
   void PaintGridArea() override;
   void PaintScreenOverlay(QPainter& APainter) override;
   void RowDeleted(int AIndex) override;
@@ -212,16 +237,6 @@ private:
   unsigned FLayoutStamp = 0; // counts the row layouts
   // What the last row layout was made from: a full repaint with none of it changed keeps
   // the layout (every row placed again would give the same places).
-  struct TsxRowLayoutInputs
-  {
-    std::uint64_t RowLayoutStamp = 0;
-    unsigned TreeStamp = 0;
-    std::uint64_t ScrollableStamp = 0, FixedStamp = 0;
-    int RowCount = -1;
-    double Zoom = 0;
-    const void* Sorter = nullptr;
-    bool operator==(const TsxRowLayoutInputs&) const = default;
-  };
   TsxRowLayoutInputs FLaidOutFrom;
   bool FLaidOut = false;
   unsigned FCacheLayoutStamp = ~0u; // the layout the window's pixels were drawn for
@@ -250,3 +265,17 @@ private:
   TsxGridNotifyEvent FOnNodePositionChanged;
   TsxOnGridNodeEvent FOnNodeStateChanged;
 };
+
+// The width a caption over column AColumn and the next ASpan shown columns (of ACount) needs
+// from its own column: its text's width less the widths of those others, as a span walks.
+template <typename Shown, typename Width>
+int sxCaptionOwnWidth(int AColumn, int ASpan, int ATextWidth, int ACount, Shown AShown, Width AWidth)
+{
+  int need = ATextWidth;
+  for (int c = AColumn + 1; ASpan > 0 && c < ACount; ++c)
+    if (AShown(c)) {
+      need -= AWidth(c);
+      --ASpan;
+    }
+  return need;
+}

@@ -163,15 +163,19 @@ void TsxVisualGrid::PlaceRowTree(TsxCustomRow* ARow, std::vector<int>& AVisualRo
   }
 }
 
+TsxVisualGrid::TsxRowLayoutInputs TsxVisualGrid::RowLayoutInputs() const
+{
+  return {RowLayoutStamp(), FRowTreeStamp, ScrollableRows()->ChangeStamp(), TopFixedRows()->ChangeStamp(), RowCount(),
+          Zoom(),           FRowSorter};
+}
+
 void TsxVisualGrid::UpdateRowPositions()
 {
   if (RowCount() == 0 || IsReloaded() || (!RowOrderChanged() && GetGridHeight() > 0))
     return;
   // A full repaint asks for a layout whatever changed; when nothing it is made from did,
   // every row would land where it stands (a big grid spares a pass over all its rows).
-  const TsxRowLayoutInputs inputs{
-    RowLayoutStamp(), FRowTreeStamp, ScrollableRows()->ChangeStamp(), TopFixedRows()->ChangeStamp(), RowCount(),
-    Zoom(),           FRowSorter};
+  const TsxRowLayoutInputs inputs = RowLayoutInputs();
   if (FLaidOut && inputs == FLaidOutFrom && GetGridHeight() > 0) {
     SetRowOrderApplyed();
     return;
@@ -411,12 +415,11 @@ bool TsxVisualGrid::UnderSpanningCaption(TsxCustomCol* ACol, TsxCustomRow* ARow)
   return false;
 }
 
-int TsxVisualGrid::WidthToShowHeaders(TsxCustomCol* ACol)
+std::vector<TsxVisualGrid::TsxHeaderCaption> TsxVisualGrid::HeaderCaptions(TsxCustomCol* ACol)
 {
+  std::vector<TsxHeaderCaption> result;
   if (!ACol)
-    return 0;
-  int result = 0;
-  // The header rows lead the grid.
+    return result;
   for (int r = 0; r < RowCount(); ++r) {
     TsxCustomRow* row = GetRow(r);
     if (!row || !row->IsHeader())
@@ -424,16 +427,22 @@ int TsxVisualGrid::WidthToShowHeaders(TsxCustomCol* ACol)
     TsxCustomNode* node = row->GetNode(ACol->GetIndex());
     if (!node || node->Text().isEmpty() || UnderSpanningCaption(ACol, row))
       continue;
-    int width = WidthToShow(ACol, row, node->Text());
-    // A caption over further columns has their widths too: the next shown ones, as a span walks.
-    int span = node->ColSpan();
-    for (int c = ACol->GetIndex() + 1; span > 0 && c < ColCount(); ++c)
-      if (TsxCustomCol* next = GetCol(c); next && next->Visible()) {
-        width -= next->Width();
-        --span;
-      }
-    result = std::max(result, width);
+    result.push_back({std::max(0, node->ColSpan()), WidthToShow(ACol, row, node->Text())});
   }
+  return result;
+}
+
+int TsxVisualGrid::WidthToShowHeaders(TsxCustomCol* ACol)
+{
+  int result = 0;
+  for (const TsxHeaderCaption& caption : HeaderCaptions(ACol))
+    result = std::max(result, sxCaptionOwnWidth(
+                                ACol->GetIndex(), caption.Span, caption.TextWidth, ColCount(),
+                                [this](int C) {
+                                  const TsxCustomCol* col = GetCol(C);
+                                  return col && col->Visible();
+                                },
+                                [this](int C) { return GetCol(C)->Width(); }));
   return result;
 }
 

@@ -247,13 +247,8 @@ std::vector<int> sxHeaderWidths::DefaultWidths(const std::vector<int>& ATableWid
     for (const TsxCaption& caption : ACaptions) {
       if ((caption.Span > 0) != spanning || !shown(caption.Column))
         continue;
-      int need = caption.TextWidth;
-      int span = caption.Span;
-      for (int c = caption.Column + 1; span > 0 && c < count; ++c)
-        if (shown(c)) {
-          need -= result[static_cast<std::size_t>(c)];
-          --span;
-        }
+      const int need = sxCaptionOwnWidth(caption.Column, caption.Span, caption.TextWidth, count, shown,
+                                         [&result](int C) { return result[static_cast<std::size_t>(C)]; });
       int& width = result[static_cast<std::size_t>(caption.Column)];
       width = std::max(width, need);
     }
@@ -278,16 +273,8 @@ std::vector<int> TsxPortfolioControlGridColumns::DefaultWidths() const
     shown[static_cast<std::size_t>(c)] = col && col->Visible();
     if (!grid || !col || !col->Visible())
       continue;
-    // The header rows lead the grid.
-    for (int r = 0; r < grid->RowCount(); ++r) {
-      TsxCustomRow* row = grid->GetRow(r);
-      if (!row || !row->IsHeader())
-        break;
-      TsxCustomNode* node = row->GetNode(c);
-      if (!node || node->Text().isEmpty() || grid->UnderSpanningCaption(col, row))
-        continue;
-      captions.push_back({c, std::max(0, node->ColSpan()), grid->WidthToShow(col, row, node->Text())});
-    }
+    for (const TsxVisualGrid::TsxHeaderCaption& caption : grid->HeaderCaptions(col))
+      captions.push_back({c, caption.Span, caption.TextWidth});
   }
   return sxHeaderWidths::DefaultWidths(table, shown, captions);
 }

@@ -751,7 +751,7 @@ void TsxTagsControlGrid::init()
 
 int TsxTagsControlGrid::FittedTitleWidth(int ATitle, int AOthers, int ARoom, int ANeeded)
 {
-  if (ATitle + AOthers <= ARoom)
+  if (TableFits(ATitle, AOthers, ARoom))
     return ATitle;
   return std::min(ATitle, std::max(ANeeded, ARoom - AOthers));
 }
@@ -789,12 +789,9 @@ void TsxTagsControlGrid::FitTitleColumn()
   if (const QScrollBar* bar = GetVertScroller(); bar && bar->isVisible() && bar->parentWidget() == this)
     room -= bar->width();
   const int title = GetRenderSize(before);
-  int needed = 0;
-  for (int r = 0; r < RowCount(); ++r)
-    if (TsxCustomRow* row = GetRow(r); row && !row->IsHidden())
-      if (TsxCustomNode* node = row->GetNode(titles->GetIndex()); node && node->ColSpan() == 0)
-        needed = std::max(needed, GetRenderSize(WidthToShow(titles, row, node->Text())));
-  const int fitted = FittedTitleWidth(title, GetGridWidth() - GetRenderSize(titles->Width()), room, needed);
+  const int others = GetGridWidth() - GetRenderSize(titles->Width());
+  const int fitted =
+    TableFits(title, others, room) ? title : FittedTitleWidth(title, others, room, NeededTitleWidth(titles));
   if (fitted < title) {
     FTitleWidthBefore = before;
     FTitleWidthNarrowed = std::max(1, UnZoomValue(fitted));
@@ -804,6 +801,21 @@ void TsxTagsControlGrid::FitTitleColumn()
   const int shown = FTitleWidthNarrowed != 0 ? FTitleWidthNarrowed : before;
   if (titles->Width() != shown)
     titles->SetWidth(shown);
+}
+
+int TsxTagsControlGrid::NeededTitleWidth(TsxVisualCol* ATitles)
+{
+  const TsxRowLayoutInputs rows = RowLayoutInputs();
+  if (FNeeded >= 0 && rows == FNeededFor)
+    return FNeeded;
+  int needed = 0;
+  for (int r = 0; r < RowCount(); ++r)
+    if (TsxCustomRow* row = GetRow(r); row && !row->IsHidden())
+      if (TsxCustomNode* node = row->GetNode(ATitles->GetIndex()); node && node->ColSpan() == 0)
+        needed = std::max(needed, GetRenderSize(WidthToShow(ATitles, row, node->Text())));
+  FNeededFor = rows;
+  FNeeded = needed;
+  return needed;
 }
 
 int TsxTagsControlGrid::WidthToKeep(const TsxCustomCol* AColumn) const
@@ -1017,6 +1029,7 @@ void TsxTagsControlGrid::CollectScrollableRows(std::vector<TsxCustomRow*>& AList
 
 void TsxTagsControlGrid::BeforeClearGrid()
 {
+  FNeeded = -1;
   ClearEntities();
   TsxTemporalGrid::BeforeClearGrid();
 }

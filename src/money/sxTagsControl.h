@@ -313,6 +313,8 @@ public:
   // zoomed pixels) is wider than the room it is shown in (ARoom), the names' column takes what
   // the others leave, never less than its widest name needs (ANeeded), never more than it had.
   static int FittedTitleWidth(int ATitle, int AOthers, int ARoom, int ANeeded);
+  // Whether the table fits its room as it stands: then the names' width is not needed.
+  static bool TableFits(int ATitle, int AOthers, int ARoom) { return ATitle + AOthers <= ARoom; }
   // --- size: the figures' columns stay in the page ---
   void GridResized() override;
   void ZoomChanged(QObject* ASender) override;
@@ -338,6 +340,11 @@ protected:
 private:
   // The names' column narrowed by FittedTitleWidth to the room the grid shows now.
   void FitTitleColumn();
+  // The zoomed width the widest shown name needs: measured again only once the rows (their
+  // names, order and visibility) or the zoom changed since, not at every resize.
+  int NeededTitleWidth(TsxVisualCol* ATitles);
+  TsxRowLayoutInputs FNeededFor;
+  int FNeeded = -1; // -1: not measured yet
   // While the names' column stands narrowed for lack of room: the width it had before (its
   // width to come back to) and the width it was narrowed to; both 0 while it is not narrowed.
   int FTitleWidthBefore = 0;

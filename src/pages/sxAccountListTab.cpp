@@ -26,12 +26,6 @@ using GB = TsxPortfolioCategoriesGroupBy;
 // How soon a holding waiting for its dialog to close looks again.
 constexpr int JoinRetryMs = 100;
 
-IsxFormula* FormulaOf(TsxCustomNode* ANode)
-{
-  TsxTreeNode* node = ANode ? ANode->AsTreeNode() : nullptr;
-  return node ? node->Formula() : nullptr;
-}
-
 } // namespace
 
 TsxAccountListTab::TsxAccountListTab(QWidget* AOwner, TsxMoneyOperations* ASrcOperations,
@@ -287,12 +281,7 @@ void TsxAccountListTab::AfterSetup()
   TsxMoneyLink* link = BalanceLabel();
   if (!holding || !link)
     return;
-  link->ClearChildLinks();
-  if (IsxFormula* fact = FormulaOf(holding->CurrentSum()))
-    link->RegisterChildFormula(fact, TsxValueAggregation::vaAdd);
-  if (IsxFormula* plan = FormulaOf(holding->CurrentSumPlan()))
-    link->RegisterChildFormula(plan, TsxValueAggregation::vaNone);
-  link->Recalc();
+  link->FollowFactAndPlan(holding->CurrentSum(), holding->CurrentSumPlan());
   link->Refresh();
 }
 

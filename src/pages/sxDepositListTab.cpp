@@ -25,12 +25,6 @@ namespace {
 using GB = TsxPortfolioCategoriesGroupBy;
 using MOT = TsxMoneyOperationType;
 
-IsxFormula* FormulaOf(TsxCustomNode* ANode)
-{
-  TsxTreeNode* node = ANode ? ANode->AsTreeNode() : nullptr;
-  return node ? node->Formula() : nullptr;
-}
-
 double ValueOf(TsxCustomNode* ANode)
 {
   return ANode ? ANode->Value() : 0;
@@ -183,12 +177,7 @@ void TsxDepositListTab::AfterSetup()
   TsxAccountListTab::AfterSetup();
   auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(Category());
   if (TsxMoneyLink* label = FIncomeTotalLabel; label && row) {
-    label->ClearChildLinks();
-    if (IsxFormula* fact = FormulaOf(row->InterestSum()))
-      label->RegisterChildFormula(fact, TsxValueAggregation::vaAdd);
-    if (IsxFormula* plan = FormulaOf(row->InterestSumPlan()))
-      label->RegisterChildFormula(plan, TsxValueAggregation::vaNone);
-    label->Recalc();
+    label->FollowFactAndPlan(row->InterestSum(), row->InterestSumPlan());
     label->Refresh();
   }
   RebuildReview();
@@ -356,7 +345,7 @@ void TsxDepositListTab::WatchRates(const std::vector<TsxPortfolioGridCategoryRow
   // Taken anew at every filling: the group's deposits may have changed.
   FRatesWatch->ClearChildLinks();
   for (TsxPortfolioGridCategoryRow* deposit : ADeposits)
-    if (IsxFormula* rate = deposit ? FormulaOf(deposit->Rate()) : nullptr)
+    if (IsxFormula* rate = deposit ? sxFormulaOfNode(deposit->Rate()) : nullptr)
       FRatesWatch->RegisterChildFormula(rate, TsxValueAggregation::vaNone);
   FWatchedRates = FRatesWatch->ChildCount();
   FFilledRates = RatesOf(ADeposits);

@@ -32,12 +32,6 @@ double ValueOf(TsxCustomNode* ANode)
   return ANode ? ANode->Value() : 0;
 }
 
-IsxFormula* FormulaOf(TsxCustomNode* ANode)
-{
-  TsxTreeNode* node = ANode ? ANode->AsTreeNode() : nullptr;
-  return node ? node->Formula() : nullptr;
-}
-
 // The update brackets of the chart's data rows and both axes while it is filled.
 class TsxDepositChartFill
 {
@@ -171,14 +165,9 @@ void TsxDepositTab::AfterSetup()
   // The label follows the deposit's interest whenever it is worked out: a tab brought back at
   // the start is set up before the portfolio has its totals, and no operation of it is edited
   // to tell it when they come.
-  if (TsxMoneyLink* interest = FIncomeTotalLabel) {
-    interest->ClearChildLinks();
-    if (IsxFormula* fact = FormulaOf(PortfolioNode(&PCols::AccumulatedInterest)))
-      interest->RegisterChildFormula(fact, TsxValueAggregation::vaAdd);
-    if (IsxFormula* plan = FormulaOf(PortfolioNode(&PCols::AccumulatedInterestPlan)))
-      interest->RegisterChildFormula(plan, TsxValueAggregation::vaNone);
-    interest->Recalc();
-  }
+  if (TsxMoneyLink* interest = FIncomeTotalLabel)
+    interest->FollowFactAndPlan(PortfolioNode(&PCols::AccumulatedInterest),
+                                PortfolioNode(&PCols::AccumulatedInterestPlan));
   RefreshInterestLabel();
 }
 

@@ -70,15 +70,11 @@ std::unique_ptr<IsxMoneyCategoryValues> sxCategoryValuesOf(TsxMoneyCategoryRow* 
 
 // --- TsxMoneyLink ---------------------------------------------------------------------------
 
-namespace {
-
-IsxFormula* FormulaOfNode(TsxCustomNode* ANode)
+IsxFormula* sxFormulaOfNode(TsxCustomNode* ANode)
 {
   TsxTreeNode* node = ANode ? ANode->AsTreeNode() : nullptr;
   return node ? node->Formula() : nullptr;
 }
-
-} // namespace
 
 TsxMoneyLink::TsxMoneyLink(QWidget* AParent)
   : TsxHyperlink(AParent),
@@ -118,9 +114,9 @@ void TsxMoneyLink::SetCategory(TsxMoneyCategoryRow* AValue)
   FCategory = AValue;
   FCategoryValues = sxCategoryValuesOf(AValue);
   if (FCategoryValues) {
-    if (IsxFormula* plan = FormulaOfNode(FCategoryValues->TotalPlan()))
+    if (IsxFormula* plan = sxFormulaOfNode(FCategoryValues->TotalPlan()))
       FFormula->RegisterChildFormula(plan, TsxValueAggregation::vaNone);
-    if (IsxFormula* fact = FormulaOfNode(FCategoryValues->TotalFact()))
+    if (IsxFormula* fact = sxFormulaOfNode(FCategoryValues->TotalFact()))
       FFormula->RegisterChildFormula(fact, TsxValueAggregation::vaAdd);
   }
   if (AValue) {
@@ -337,6 +333,16 @@ void TsxMoneyLink::RegisterAtFormula(IsxFormula* ASummaryFormula, TsxValueAggreg
 void TsxMoneyLink::UnRegisterFromFormula(IsxFormula* ASummaryFormula)
 {
   FFormula->UnRegisterFromFormula(ASummaryFormula);
+}
+
+void TsxMoneyLink::FollowFactAndPlan(TsxCustomNode* AFact, TsxCustomNode* APlan)
+{
+  ClearChildLinks();
+  if (IsxFormula* fact = sxFormulaOfNode(AFact))
+    RegisterChildFormula(fact, TsxValueAggregation::vaAdd);
+  if (IsxFormula* plan = sxFormulaOfNode(APlan))
+    RegisterChildFormula(plan, TsxValueAggregation::vaNone);
+  Recalc();
 }
 
 void TsxMoneyLink::RegisterChildFormula(IsxFormula* AChildFormula, TsxValueAggregation ACalcType)

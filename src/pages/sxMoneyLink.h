@@ -54,6 +54,9 @@ int FactPartLength(const QString& ACaption);
 
 } // namespace sxMoneyLinkText
 
+// The formula of a node of a tree grid; null for none or for another kind of node.
+IsxFormula* sxFormulaOfNode(TsxCustomNode* ANode);
+
 class TsxMoneyLink : public TsxHyperlink,
                      public IsxDisplaySettingsConfigurable,
                      public IsxFormula,
@@ -135,6 +138,9 @@ public:
   void SetStoredValue(double AValue) override { FFormula->SetStoredValue(AValue); }
   TsxFormula* FormulaObject() override { return FFormula.get(); }
   void ClearChildLinks() override { FFormula->ClearChildLinks(); }
+  // Follows these nodes instead of whatever it followed: the fact adds, the plan is followed
+  // without adding (either may be missing); the result is worked out at once.
+  void FollowFactAndPlan(TsxCustomNode* AFact, TsxCustomNode* APlan);
   void ClearParentLinks() override { FFormula->ClearParentLinks(); }
   // --- IsxFormulaOwner: no grid node ---
   TsxCustomNode* FormulaNode() override { return nullptr; }

@@ -330,36 +330,6 @@ QString placeOfText(const QByteArray& AXML, TsxTextTest ATest, const QString& AE
              : QStringLiteral("Файл данных повреждён: %1").arg(AProblem));
 }
 
-// No file of this program nests elements more than a few levels deep. A crafted one nested
-// thousands of levels deep parses, but writing it again costs memory quadratic in its depth
-// (every level is indented), so it is refused at load as a corrupt file.
-constexpr int cMaxElementDepth = 256;
-
-bool nestedDeeperThan(const pugi::xml_document& ADocument, int ALimit)
-{
-  int depth = 0; // elements from the top down to the current node, the node included
-  pugi::xml_node node = ADocument.first_child();
-  while (node) {
-    if (node.type() == pugi::node_element) {
-      if (++depth > ALimit)
-        return true;
-      if (const pugi::xml_node child = node.first_child()) {
-        node = child;
-        continue;
-      }
-      --depth;
-    }
-    while (!node.next_sibling()) {
-      node = node.parent();
-      if (node.type() == pugi::node_document)
-        return false;
-      --depth; // only elements have children
-    }
-    node = node.next_sibling();
-  }
-  return false;
-}
-
 QString extensionOf(const QString& AFilePathName)
 {
   const QString name = QFileInfo(AFilePathName).fileName();
@@ -493,20 +463,40 @@ bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteA
   // The parser's records are bounded before it makes any of them (a transcoded text is another
   // text than the one bounded before).
   AXMLData.reset();
-  if (!ABounded || text != &AXML)
-    sxXMLLimits::CheckDocumentSize(text->constData(), text->size());
-  const pugi::xml_parse_result result =
-    AXMLData.load_buffer(text->constData(), static_cast<size_t>(text->size()), pugi::parse_default, encoding);
+  const bool checkedHere = !ABounded || text != &AXML;
+  bool nestingBounded = false;
+  if (checkedHere)
+    nestingBounded = sxXMLLimits::CheckDocumentSize(text->constData(), text->size());
+  // A document type is kept as a node only to tell that the walk of the text did not follow
+  // the nesting past it; it is dropped as the parser alone would drop it.
+  const pugi::xml_parse_result result = AXMLData.load_buffer(
+    text->constData(), static_cast<size_t>(text->size()), pugi::parse_default | pugi::parse_doctype, encoding);
   if (!result) {
     AXMLData.reset();
     sxNotificator::Error<EsxXMLParseError>(QStringLiteral("Ошибка разбора XML: %1 (позиция %2)")
                                              .arg(sxXMLLimits::ParseStatusText(result.status))
                                              .arg(result.offset));
   }
-  if (nestedDeeperThan(AXMLData, cMaxElementDepth)) {
-    AXMLData.reset();
-    sxNotificator::Error<EsxFileCorrupt>(
-      QStringLiteral("Вложенность элементов XML глубже %1 уровней: файл поврежден").arg(cMaxElementDepth));
+  bool doctype = false;
+  for (pugi::xml_node node = AXMLData.first_child(); node;) {
+    const pugi::xml_node next = node.next_sibling();
+    if (node.type() == pugi::node_doctype) {
+      doctype = true;
+      AXMLData.remove_child(node);
+    }
+    node = next;
+  }
+  // A text bounded as it was decoded was walked the same way: past a document type or in a
+  // wide text, that walk did not follow the nesting either.
+  if (!checkedHere)
+    nestingBounded = !doctype && !sxXMLLimits::IsWideText(text->constData(), text->size());
+  if (!nestingBounded) {
+    try {
+      sxXMLLimits::CheckDepth(AXMLData);
+    } catch (...) {
+      AXMLData.reset();
+      throw;
+    }
   }
   // The parser reports offsets in the text it parsed: those of the given bytes unless they
   // were transcoded, here or by the parser. The document element tells.

@@ -14,6 +14,13 @@ std::atomic<qint64> gAttributeLimitForTests{0};
 
 } // namespace
 
+bool IsWideText(const char* AData, qsizetype ASize)
+{
+  const auto byte = [AData](int AAt) { return static_cast<unsigned char>(AData[AAt]); };
+  return ASize < 2 || byte(0) == 0 || byte(1) == 0 || (byte(0) == 0xFF && byte(1) == 0xFE) ||
+         (byte(0) == 0xFE && byte(1) == 0xFF);
+}
+
 qint64 AttributesInForce()
 {
   const qint64 lowered = gAttributeLimitForTests.load();
@@ -25,13 +32,27 @@ void SetAttributeLimitForTests(qint64 ALimit)
   gAttributeLimitForTests.store(ALimit);
 }
 
+namespace {
+
+QString depthReason()
+{
+  return QStringLiteral("элементы вложены глубже %1 уровней").arg(MaxDepth);
+}
+
+[[noreturn]] void refuseRead(const QString& AReason)
+{
+  sxNotificator::Error<EsxFileCorrupt>(QStringLiteral("Файл данных повреждён: %1").arg(AReason));
+}
+
+} // namespace
+
 void TsxDocumentSizeCheck::Refuse(const QString& AReason) const
 {
   if (FSide == TSide::Writing)
     sxNotificator::Error<EsxDataModificationError>(
       QStringLiteral("Файл данных не сохранён: при следующем запуске программа не смогла бы его открыть: %1.")
         .arg(AReason));
-  sxNotificator::Error<EsxFileCorrupt>(QStringLiteral("Файл данных повреждён: %1").arg(AReason));
+  refuseRead(AReason);
 }
 
 void TsxDocumentSizeCheck::Feed(const char* AData, qsizetype ASize)
@@ -43,10 +64,7 @@ void TsxDocumentSizeCheck::Feed(const char* AData, qsizetype ASize)
     // read as "<", quotes and ">" and would put it out of step with the parser: there every
     // "=" counts, as every attribute holds one. The first piece tells; one byte alone is
     // taken for such a text.
-    const auto byte = [AData](int AAt) { return static_cast<unsigned char>(AData[AAt]); };
-    const bool wide = ASize < 2 || byte(0) == 0 || byte(1) == 0 || (byte(0) == 0xFF && byte(1) == 0xFE) ||
-                      (byte(0) == 0xFE && byte(1) == 0xFF);
-    FScan = wide ? TScan::EveryEquals : TScan::Text;
+    FScan = IsWideText(AData, ASize) ? TScan::EveryEquals : TScan::Text;
   }
   CountAttributes(AData, end);
   for (const char* at = AData; at < end;) {
@@ -68,6 +86,12 @@ void TsxDocumentSizeCheck::CountAttribute()
 {
   if (++FAttributes > FAttributeLimit)
     Refuse(QStringLiteral("в документе больше %1 атрибутов").arg(FAttributeLimit));
+}
+
+void TsxDocumentSizeCheck::OpenElement()
+{
+  if (++FDepth > MaxDepth)
+    Refuse(depthReason());
 }
 
 void TsxDocumentSizeCheck::CountAttributes(const char* AData, const char* AEnd)
@@ -158,26 +182,40 @@ void TsxDocumentSizeCheck::CountAttributes(const char* AData, const char* AEnd)
       at = AEnd;
       break;
     case TScan::EndTag:
+      // An end tag closes an element. One the parser would not take does not matter: the parse
+      // fails. The depth can only count more than the parser's, never fewer.
       for (; at < AEnd; ++at)
         if (*at == '>' || *at == '<') {
           FScan = *at == '>' ? TScan::Text : TScan::Open;
+          if (*at == '>' && FDepth > 0)
+            --FDepth;
           ++at;
           break;
         }
       break;
     case TScan::Tag:
-      for (; at < AEnd && FScan == TScan::Tag; ++at)
-        switch (*at) {
+      for (; at < AEnd && FScan == TScan::Tag; ++at) {
+        const char c = *at;
+        switch (c) {
         case '=': CountAttribute(); break;
         case '"':
         case '\'':
-          FQuote = *at;
+          FQuote = c;
           FScan = TScan::Quoted;
           break;
-        case '>': FScan = TScan::Text; break;
+        case '>':
+          // A start tag; one ending in "/>" is an empty element, as deep as any, open no
+          // longer than its tag.
+          OpenElement();
+          if (FSlash)
+            --FDepth;
+          FScan = TScan::Text;
+          break;
         case '<': FScan = TScan::Open; break;
         default: break;
         }
+        FSlash = c == '/';
+      }
       break;
     case TScan::Quoted:
       if (const char* quote = find(at, FQuote)) {
@@ -191,10 +229,35 @@ void TsxDocumentSizeCheck::CountAttributes(const char* AData, const char* AEnd)
   }
 }
 
-void CheckDocumentSize(const char* AData, qsizetype ASize)
+bool CheckDocumentSize(const char* AData, qsizetype ASize)
 {
   TsxDocumentSizeCheck check;
   check.Feed(AData, ASize);
+  return check.FollowsNesting();
+}
+
+void CheckDepth(const pugi::xml_document& ADocument)
+{
+  int depth = 0; // elements from the top down to the current node, the node included
+  pugi::xml_node node = ADocument.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element) {
+      if (++depth > MaxDepth)
+        refuseRead(depthReason());
+      if (const pugi::xml_node child = node.first_child()) {
+        node = child;
+        continue;
+      }
+      --depth;
+    }
+    while (!node.next_sibling()) {
+      node = node.parent();
+      if (!node || node.type() == pugi::node_document)
+        return;
+      --depth; // only elements have children
+    }
+    node = node.next_sibling();
+  }
 }
 
 QString ParseStatusText(pugi::xml_parse_status AStatus)

@@ -23,6 +23,14 @@ constexpr qint64 MaxMarkup = 4'000'000;
 constexpr qint64 MaxAttributes = 24'000'000;
 // Bytes between two markup starts: one text, comment or run of attributes.
 constexpr qint64 MaxTextRun = qint64(16) << 20;
+// Elements open at once, the document element included. The readers of nested rows walk them
+// by recursion; the program's own files nest a few levels beside the rows of a user's category
+// tree, whose depth nothing else limits. A document nested deeper is refused before the parse.
+constexpr int MaxDepth = 256;
+
+// Whether a text's first bytes tell a text of two or four bytes a character (a NUL among the
+// first two, or a byte-order mark of two); one byte alone is taken for such a text.
+bool IsWideText(const char* AData, qsizetype ASize);
 
 // The bound on attributes in force: MaxAttributes, unless a test lowered it.
 qint64 AttributesInForce();
@@ -43,6 +51,10 @@ public:
   explicit TsxDocumentSizeCheck(TSide ASide = TSide::Reading) : FSide(ASide) {}
 
   void Feed(const char* AData, qsizetype ASize);
+  // Whether the walk followed every start and end tag, so that the depth was held to MaxDepth
+  // here: not past a document type, nor in a text of two or four bytes a character. The
+  // nesting of such a text is checked on its parsed document (CheckDepth).
+  bool FollowsNesting() const { return FScan != TScan::EveryEquals; }
 
 private:
   // Where the text stands for the count of attributes.
@@ -62,6 +74,7 @@ private:
   };
   void CountAttributes(const char* AData, const char* AEnd);
   void CountAttribute();
+  void OpenElement();
   [[noreturn]] void Refuse(const QString& AReason) const;
 
   TSide FSide;
@@ -69,16 +82,23 @@ private:
   qint64 FAttributes = 0;
   qint64 FAttributeLimit = AttributesInForce();
   qint64 FRun = 0;
+  int FDepth = 0;
   TScan FScan = TScan::Start;
   // The quote that ends the value; the text after "<!" so far; the "-", "]" or "?" just passed
   char FQuote = 0;
+  // The last character of the start tag so far was "/": a ">" then closes an empty element.
+  bool FSlash = false;
   char FBang[8] = {};
   int FBangLength = 0;
   int FEndMarks = 0;
 };
 
-// Raises EsxFileCorrupt when the whole text passes a bound.
-void CheckDocumentSize(const char* AData, qsizetype ASize);
+// Raises EsxFileCorrupt when the whole text passes a bound. The result: FollowsNesting.
+bool CheckDocumentSize(const char* AData, qsizetype ASize);
+
+// Raises EsxFileCorrupt when elements of a parsed document nest deeper than MaxDepth: for the
+// texts whose nesting the walk of the text does not follow. Walked without recursion.
+void CheckDepth(const pugi::xml_document& ADocument);
 
 // The parser's verdict in the user's words.
 QString ParseStatusText(pugi::xml_parse_status AStatus);

@@ -217,6 +217,32 @@ TEST_F(TagsControlFixture, TheNamesColumnComesBackWhenTheRoomDoes)
   EXPECT_EQ(FTags->WidthToKeep(titles), own / 2);
 }
 
+// The widest name is measured once per change of the rows, not at every resize: a tag added
+// while the column stands narrowed is measured at the next resize, and the column holds it.
+TEST_F(TagsControlFixture, TheNarrowedNamesColumnHoldsANameAddedMeanwhile)
+{
+  FTags->SetDefaultConfig();
+  auto* titles = dynamic_cast<TsxVisualCol*>(FTags->GetCol(0));
+  ASSERT_NE(titles, nullptr);
+  FTags->AddTag(QStringLiteral("Море"), QString(), FMisc->ID());
+  FParent->resize(1400, 600);
+  FTags->setGeometry(0, 0, 1400, 600);
+  FParent->show();
+  QCoreApplication::processEvents();
+  FTags->RefreshGridState();
+  FTags->resize(200, 600);
+  QCoreApplication::processEvents();
+  const int narrowed = titles->Width();
+  FTags->resize(210, 600);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(titles->Width(), narrowed) << "the widest name held the column";
+
+  FTags->AddTag(QStringLiteral("Отпуск на море всей семьёй"), QString(), FMisc->ID());
+  FTags->resize(200, 600);
+  QCoreApplication::processEvents();
+  EXPECT_GT(titles->Width(), narrowed) << "the column did not make room for the name added";
+}
+
 // The money module registers the row classes at start (the test programs start it as the
 // program does); unregistered, the loaders no longer find them.
 TEST(TagsRowClasses, TheLoadersFindTheRowClassesByName)

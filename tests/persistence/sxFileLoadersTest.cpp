@@ -323,50 +323,6 @@ TEST_F(FileLoaders, TheRegistryHoldsTheNewFileAfterASave)
   TsxFiles::Clear();
 }
 
-TEST_F(FileLoaders, ADocumentNestedDeeperThanAnyFileOfOursIsCorrupt)
-{
-  const auto nested = [](int ALevels) {
-    QByteArray xml;
-    for (int i = 0; i < ALevels; ++i)
-      xml += "<a>";
-    xml += "x";
-    for (int i = 0; i < ALevels; ++i)
-      xml += "</a>";
-    return xml;
-  };
-  const struct
-  {
-    const char* name;
-    int levels;
-    bool loads;
-  } cases[] = {
-    {"as deep as allowed", 256, true},
-    {"one level more", 257, false},
-    {"tens of thousands of levels", 20000, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QByteArray xml = nested(c.levels);
-    sxTest::WriteFile(Path("deep.xml"), xml);
-    sxTest::WriteFile(Path("deep.idt"), sxCompressedForm::Encode(xml));
-    for (const char* name : {"deep.xml", "deep.idt"}) {
-      SCOPED_TRACE(name);
-      pugi::xml_document document;
-      if (c.loads) {
-        EXPECT_TRUE(TsxCustomDataFileLoader::LoadFrom(document, Path(name)));
-        continue;
-      }
-      try {
-        TsxCustomDataFileLoader::LoadFrom(document, Path(name));
-        ADD_FAILURE() << "the document loaded";
-      } catch (const EsxFileCorrupt& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("256"))) << e.what();
-      }
-      EXPECT_FALSE(document.first_child()) << "the refused document was kept";
-    }
-  }
-}
-
 namespace {
 
 // The compressed form of "<a>", ABlanks blanks and "</a>", made without holding the blanks.
@@ -552,14 +508,19 @@ QByteArray compressedRepeat(const QByteArray& APrefix, const QByteArray& AUnit, 
   return result;
 }
 
-std::string loadOutcome(const QString& AFile)
+std::string loadOutcome(const QString& AFile, pugi::xml_document& ADocument)
 {
-  pugi::xml_document document;
   try {
-    return TsxCustomDataFileLoader::LoadFrom(document, AFile) ? "loaded" : "not loaded";
+    return TsxCustomDataFileLoader::LoadFrom(ADocument, AFile) ? "loaded" : "not loaded";
   } catch (const EsxException& e) {
     return "refused: " + e.Message().toStdString();
   }
+}
+
+std::string loadOutcome(const QString& AFile)
+{
+  pugi::xml_document document;
+  return loadOutcome(AFile, document);
 }
 
 // The bound on attributes in force for a test, and the real one again after it.
@@ -572,6 +533,72 @@ struct TsxAttributeLimitScope
 };
 
 } // namespace
+
+// The readers of nested rows recurse: a document nested deeper than the bound is refused, as
+// it is read, before it is parsed. Markup that closes nothing (in a comment, a CDATA section,
+// an instruction, a value) does not make the count shallower; past a document type, or in a
+// text of two bytes a character, the text is not followed and the parsed document is held to
+// the same bound.
+TEST_F(FileLoaders, ADocumentNestedDeeperThanAnyFileOfOursIsCorrupt)
+{
+  const auto utf16 = [](const QByteArray& AText) {
+    const QString text = QString::fromUtf8(AText);
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  };
+  const struct
+  {
+    const char* name;
+    QByteArray prefix, level; // the start of each level
+    bool followed;            // the walk of the text holds the bound itself
+    int inner;                // levels of a level's own below its "<a>"
+  } cases[] = {
+    {"plain", "", "<a>", true, 0},
+    // The deepest elements are empty: an empty element is as deep as one with content.
+    {"empty elements inside", "", "<a><b/><c d=\"e\"/>", true, 1},
+    {"values with end marks", "", "<a b=\"/>\" c='</a>' d=\"x/\">", true, 0},
+    {"a comment closing", "", "<a><!-- </a></a> --->", true, 0},
+    {"a CDATA section closing", "", "<a><![CDATA[</a></a>]]>", true, 0},
+    {"an instruction closing", "<?xml version=\"1.0\"?>", "<a><?p </a></a>?>", true, 0},
+    {"after a type naming a comment", "<!DOCTYPE a [<!ENTITY e \"<!--\">]>", "<a>", false, 0},
+    {"after a type closing", "<!DOCTYPE a [<!ENTITY e \"</a></a>\">]>", "<a>", false, 0},
+  };
+  for (const auto& c : cases) {
+    for (const bool wide : {false, true}) {
+      for (const int levels : {sxXMLLimits::MaxDepth, sxXMLLimits::MaxDepth + 1, 20000}) {
+        SCOPED_TRACE(std::string(c.name) + (wide ? " in UTF-16, " : ", ") + std::to_string(levels) + " levels");
+        const int open = levels - c.inner;
+        QByteArray xml = c.prefix + c.level.repeated(open) + "x" + QByteArray("</a>").repeated(open);
+        if (wide)
+          xml = "\xFF\xFE" + utf16(xml);
+        const bool loads = levels <= sxXMLLimits::MaxDepth;
+        if (c.followed && !wide) {
+          // Refused by the walk of the text alone, as the text inflates.
+          if (loads)
+            EXPECT_TRUE(sxXMLLimits::CheckDocumentSize(xml.constData(), xml.size()));
+          else
+            EXPECT_THROW(sxXMLLimits::CheckDocumentSize(xml.constData(), xml.size()), EsxFileCorrupt);
+        } else {
+          EXPECT_FALSE(sxXMLLimits::CheckDocumentSize(xml.constData(), xml.size()));
+        }
+        sxTest::WriteFile(Path("deep.xml"), xml);
+        sxTest::WriteFile(Path("deep.idt"), sxCompressedForm::Encode(xml));
+        for (const char* name : {"deep.xml", "deep.idt"}) {
+          SCOPED_TRACE(name);
+          pugi::xml_document document;
+          const std::string outcome = loadOutcome(Path(name), document);
+          if (loads) {
+            EXPECT_EQ(outcome, "loaded");
+            // The document type is dropped, as ever.
+            EXPECT_EQ(document.first_child().type(), pugi::node_element);
+            continue;
+          }
+          EXPECT_EQ(outcome, "refused: Файл данных повреждён: элементы вложены глубже 256 уровней");
+          EXPECT_FALSE(document.first_child()) << "the refused document was kept";
+        }
+      }
+    }
+  }
+}
 
 TEST_F(FileLoaders, ADocumentOfMoreRecordsOrLongerTextsThanAnyFileOfOursIsRefusedBeforeItIsParsed)
 {

@@ -7,6 +7,7 @@
 #include "grid/sxTreeGrid.h"
 #include "grid/sxTreeRow.h"
 #include "persistence/sxTreeGridLoader.h"
+#include "persistence/sxXMLLimits.h"
 #include "support/sxTestSupport.h"
 
 #include <QWidget>
@@ -193,4 +194,48 @@ TEST_F(TreeGridLoader, ASaveWrapsAForeignRootAndWritesColumnsFromTheLast)
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->ParentRow(), FGrid->RowByAppointment(QByteArray("P")));
   EXPECT_EQ(RowCodes().indexOf(QStringLiteral("P")), RowCodes().indexOf(QStringLiteral("P:C")) - 1);
+}
+
+// Categories nest as deep as the user makes them, and the rows are written and read again by
+// recursion. A tree as deep as a file may nest comes back whole; one level more is refused at
+// the save, with the reason, and the file keeps what it held.
+TEST_F(TreeGridLoader, ATreeAsDeepAsAFileMayNestComesBackAndOneLevelMoreIsNotSaved)
+{
+  // The file's root, the settings' section, the grid's configuration and its categories.
+  constexpr int cAboveRows = 4;
+  TestLoader loader(FGrid, true);
+  TsxCustomRow* deepest = nullptr;
+  int rows = 0;
+  const auto nestTo = [&](int ARows) {
+    for (; rows < ARows; ++rows) {
+      deepest = FGrid->GetRow(FGrid->AddNewRow(nullptr, deepest));
+      deepest->SetAppointment(QByteArray("R") + QByteArray::number(rows));
+    }
+  };
+  nestTo(sxXMLLimits::MaxDepth - cAboveRows);
+  loader.SaveGridConfig(FFile);
+  TsxFiles::FlushBuffers();
+  const QByteArray saved = sxTest::ReadFile(FFile);
+
+  FGrid->ClearGrid();
+  loader.LoadGridConfig(FFile);
+  const QByteArray last = "R" + QByteArray::number(sxXMLLimits::MaxDepth - cAboveRows - 1);
+  auto* read = dynamic_cast<TsxTreeRow*>(FGrid->RowByAppointment(last));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(FGrid->RowCount(), sxXMLLimits::MaxDepth - cAboveRows);
+  EXPECT_EQ(read->ParentRow()->AppointmentText(), QStringLiteral("R%1").arg(sxXMLLimits::MaxDepth - cAboveRows - 2));
+
+  deepest = read;
+  nestTo(sxXMLLimits::MaxDepth - cAboveRows + 1);
+  // The cached document is written when the buffers are flushed.
+  try {
+    loader.SaveGridConfig(FFile);
+    TsxFiles::FlushBuffers();
+    ADD_FAILURE() << "saved";
+  } catch (const EsxDataModificationError& E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Файл данных не сохранён: при следующем запуске программа не смогла бы его "
+                                          "открыть: элементы вложены глубже 256 уровней."));
+  }
+  EXPECT_EQ(sxTest::ReadFile(FFile), saved);
+  TsxFiles::DiscardFile(FFile);
 }
