@@ -376,7 +376,8 @@ TEST(sxChequeRowsTest, AnAmountNoFileCanKeepIsRefusedOnOk)
     });
     const bool taken = TfrmExpensesOneCheck::EditOperation(data, rows, QString());
     EXPECT_EQ(taken, rate < 2000) << message.toStdString();
-    EXPECT_EQ(message.startsWith(QStringLiteral("Слишком большое значение")), rate >= 2000) << message.toStdString();
+    EXPECT_EQ(message.startsWith(QStringLiteral("Строка 1 чека (Еда):\r\nСлишком большое значение")), rate >= 2000)
+      << message.toStdString();
   }
 }
 
@@ -456,6 +457,55 @@ TEST(sxChequeRowsTest, TheShownDialogFitsItsRowsAndStartsInTheFirstPurchase)
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  }
+}
+
+// A purchase whose amount no data file can keep is refused on OK naming its row as the user sees
+// it (number, category, description), and the box of that amount takes the focus, scrolled into
+// view; rows before it that can be kept do not stop the search.
+TEST(sxChequeRowsTest, ARowWhoseAmountNoFileCanKeepIsNamedAndTakesTheFocus)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    int Rows;
+    bool Described;
+    bool QuantityShown;
+    int Row;
+    double Quantity, Price, Sum, Rate;
+    const char* Message;
+  };
+  const TsxCase cases[] = {
+    {"quantity x price past the limit in a described row", 3, true, true, 1, 999999999999.0, 999999999999.0, 0, 1,
+     "Строка 2 чека (Еда, \"хлеб\"):\r\nСлишком большое значение: сумма операции"},
+    {"a sum at the cheque's rate in a row out of view, quantities hidden", 40, false, false, 30, 0, 0,
+     999999999999.0, 2000, "Строка 31 чека (Еда):\r\nСлишком большое значение: сумма в основной валюте"},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxShownCheque cheque(c.Rows, c.Described);
+    TfrmExpensesOneCheck& dialog = cheque.Dialog;
+    dialog.ShowAttribute(TsxOperationAttribute::atrQuantity, c.QuantityShown);
+    TfrMoneyCheckRow* row = dialog.frCheque()->Row(c.Row);
+    if (c.QuantityShown) {
+      row->edtQuantity()->SetValue(c.Quantity);
+      row->edtPrice()->SetValue(c.Price);
+      ASSERT_EQ(row->edtSum()->Value(), c.Quantity * c.Price);
+    } else {
+      row->edtSum()->SetValue(c.Sum);
+    }
+    dialog.edtCurrencyRate()->SetValue(c.Rate);
+    QString message;
+    try {
+      dialog.Accept();
+      ADD_FAILURE() << "the cheque must be refused";
+    } catch (const EsxException& E) {
+      message = E.Message();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.Message))) << message.toStdString();
+    EXPECT_EQ(dialog.focusWidget(), row->edtSum());
+    EXPECT_FALSE(row->edtSum()->visibleRegion().isEmpty()) << "the refused box is scrolled into view";
   }
 }
 
