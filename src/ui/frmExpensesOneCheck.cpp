@@ -361,9 +361,15 @@ TfrmExpensesOneCheck::TsxUnstorableRow TfrmExpensesOneCheck::FirstUnstorableRow(
 
 QString TfrmExpensesOneCheck::UnstorableAmountMessage(const TsxMoneyOperationInfo& AInfo) const
 {
-  // A purchase is named first: the cheque's total fails whenever one of its rows does.
+  // The cheque's own numbers (its rates) first: every row would fail with them.
+  TsxMoneyOperationInfo rates = AInfo;
+  rates.CurrencySum = rates.Sum = rates.AccSum = rates.UnitQuantity = rates.UnitPrice = 0;
+  if (const QString message = TfrmOperation::UnstorableAmountMessage(rates); !message.isEmpty())
+    return message;
+  // Then a purchase, named: the cheque's total fails whenever one of its rows does.
   if (const TsxUnstorableRow row = FirstUnstorableRow(AInfo); row.Index >= 0)
     return row.Message;
+  // Rows that each can be kept but whose total cannot.
   return TfrmOperation::UnstorableAmountMessage(AInfo);
 }
 

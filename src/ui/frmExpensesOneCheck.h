@@ -63,8 +63,8 @@ protected:
   void RememberShown() override;
   // The cheque's own date box: the cheque takes its date.
   QDateEdit* OperationDateBox() const override;
-  // The numbers of every purchase, each an operation of its own at the cheque's rates, the
-  // message naming the first row that fails; then the cheque's own numbers.
+  // The cheque's rates; then every purchase, each an operation of its own at those rates, the
+  // message naming the first row that fails; then the cheque's total.
   QString UnstorableAmountMessage(const TsxMoneyOperationInfo& AInfo) const override;
   // The box of the refused number in the first row that fails, scrolled into view.
   void FocusUnstorableAmount(const TsxMoneyOperationInfo& AInfo) override;
