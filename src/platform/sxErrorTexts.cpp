@@ -1,5 +1,7 @@
 #include "platform/sxErrorTexts.h"
 
+#include <QFileDevice>
+
 #include <cerrno>
 #include <curl/curl.h>
 
@@ -77,6 +79,45 @@ QString SystemErrorText(int ACode)
   default:
     return QStringLiteral("системная ошибка %1").arg(ACode);
   }
+}
+
+QString FileErrorText(const QIODevice& ADevice, int ASystemCode)
+{
+  if (ASystemCode != 0)
+    return SystemErrorText(ASystemCode);
+  const auto* file = qobject_cast<const QFileDevice*>(&ADevice);
+  switch (file ? file->error() : QFileDevice::UnspecifiedError) {
+  case QFileDevice::NoError:
+    return QStringLiteral("данные записаны или прочитаны не полностью");
+  case QFileDevice::ReadError:
+    return QStringLiteral("не удалось прочитать данные из файла");
+  case QFileDevice::WriteError:
+    return QStringLiteral("не удалось записать данные в файл");
+  case QFileDevice::OpenError:
+    return QStringLiteral("не удалось открыть файл");
+  case QFileDevice::ResourceError:
+    return QStringLiteral("не хватает ресурсов системы (памяти, места на диске или открытых файлов)");
+  case QFileDevice::AbortError:
+    return QStringLiteral("операция прервана");
+  case QFileDevice::TimeOutError:
+    return QStringLiteral("истекло время ожидания");
+  case QFileDevice::RemoveError:
+    return QStringLiteral("не удалось удалить файл");
+  case QFileDevice::RenameError:
+    return QStringLiteral("не удалось переименовать файл");
+  case QFileDevice::PositionError:
+    return QStringLiteral("не удалось перейти к нужному месту файла");
+  case QFileDevice::ResizeError:
+    return QStringLiteral("не удалось изменить размер файла");
+  case QFileDevice::PermissionsError:
+    return QStringLiteral("не удалось изменить права доступа к файлу");
+  case QFileDevice::CopyError:
+    return QStringLiteral("не удалось скопировать файл");
+  case QFileDevice::FatalError:
+  case QFileDevice::UnspecifiedError:
+    break;
+  }
+  return QStringLiteral("неизвестная ошибка файла");
 }
 
 QString DownloadErrorText(int ACode, long AHttpStatus)
