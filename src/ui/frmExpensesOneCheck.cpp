@@ -359,22 +359,32 @@ TfrmExpensesOneCheck::TsxUnstorableRow TfrmExpensesOneCheck::FirstUnstorableRow(
   return {};
 }
 
+QString TfrmExpensesOneCheck::UnstorableRateMessage(const TsxMoneyOperationInfo& AInfo) const
+{
+  TsxMoneyOperationInfo rates = AInfo;
+  rates.CurrencySum = rates.Sum = rates.AccSum = rates.UnitQuantity = rates.UnitPrice = 0;
+  return TfrmOperation::UnstorableAmountMessage(rates);
+}
+
 QString TfrmExpensesOneCheck::UnstorableAmountMessage(const TsxMoneyOperationInfo& AInfo) const
 {
   // The cheque's own numbers (its rates) first: every row would fail with them.
-  TsxMoneyOperationInfo rates = AInfo;
-  rates.CurrencySum = rates.Sum = rates.AccSum = rates.UnitQuantity = rates.UnitPrice = 0;
-  if (const QString message = TfrmOperation::UnstorableAmountMessage(rates); !message.isEmpty())
+  if (const QString message = UnstorableRateMessage(AInfo); !message.isEmpty())
     return message;
   // Then a purchase, named: the cheque's total fails whenever one of its rows does.
   if (const TsxUnstorableRow row = FirstUnstorableRow(AInfo); row.Index >= 0)
     return row.Message;
-  // Rows that each can be kept but whose total cannot.
-  return TfrmOperation::UnstorableAmountMessage(AInfo);
+  // Rows that each can be kept but whose total cannot: no row is at fault, the total is named.
+  if (const QString message = TfrmOperation::UnstorableAmountMessage(AInfo); !message.isEmpty())
+    return QStringLiteral("Итог чека (все строки вместе):\r\n") + message;
+  return QString();
 }
 
 void TfrmExpensesOneCheck::FocusUnstorableAmount(const TsxMoneyOperationInfo& AInfo)
 {
+  // A refused rate blames no row.
+  if (!UnstorableRateMessage(AInfo).isEmpty())
+    return;
   const TsxUnstorableRow row = FirstUnstorableRow(AInfo);
   if (!row.Box)
     return;

@@ -92,6 +92,9 @@ private:
     QString Message;
   };
   TsxUnstorableRow FirstUnstorableRow(const TsxMoneyOperationInfo& AInfo) const;
+  // The message refusing the cheque's own rates in AInfo, which every row is stored at; empty
+  // when the file can keep them.
+  QString UnstorableRateMessage(const TsxMoneyOperationInfo& AInfo) const;
   // A new tag from the tags AOffered (the dialog's own list, or the open selector's).
   void AppendTag(TsxCloudTagList& AOffered);
 
