@@ -6,6 +6,7 @@
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
 #include "core/sxNotificatorClass.h"
+#include "platform/sxErrorTexts.h"
 #include "platform/sxMainThread.h"
 #include "platform/sxMessageEvent.h"
 #include "sxVersionInfo.h"
@@ -485,9 +486,12 @@ void TsxCustomAppManager::WriteLauncher(const QString& AFolder, const QString& A
   sxFileSystemRoutines::ForceDirectories(AFolder);
   const QString path = sxFileSystemRoutines::ConcatPath(AFolder, cLauncherFileName);
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(AText.toUtf8()) < 0 || !file.commit())
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly) || file.write(AText.toUtf8()) < 0 || !file.commit()) {
+    const int code = errno;
     sxNotificator::Error<EsxFileOperationError>(
-      QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, file.errorString()));
+      QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, sxErrorTexts::FileErrorText(file, code)));
+  }
   QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
 }
 

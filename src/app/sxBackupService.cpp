@@ -8,6 +8,7 @@
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
 #include "persistence/sxSafeFileSaver.h"
+#include "platform/sxErrorTexts.h"
 #include "platform/sxMessageBox.h"
 #include "platform/sxPlatformFiles.h"
 
@@ -455,10 +456,10 @@ void TsxCustomBackupService::TrimLogFile()
     BackupOneFile(logFile, true);
     QFile log(logFile);
     if (!log.open(QIODevice::ReadOnly) || !log.seek(log.size() - LogTailSize))
-      throw EOSError(log.errorString());
+      throw EOSError(sxErrorTexts::FileErrorText(log, errno));
     const QByteArray tail = log.read(LogTailSize);
     if (tail.size() != LogTailSize)
-      throw EOSError(log.errorString());
+      throw EOSError(sxErrorTexts::FileErrorText(log, errno));
     log.close();
     TsxSafeFileSaver::Save(logFile, tail);
   } catch (const std::exception& e) {

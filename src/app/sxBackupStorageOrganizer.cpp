@@ -8,6 +8,7 @@
 #include "persistence/sxBackupServiceIntf.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "platform/sxClock.h"
+#include "platform/sxErrorTexts.h"
 #include "platform/sxPlatformFiles.h"
 
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <utility>
@@ -237,7 +237,7 @@ bool TsxBackupStorageOrganizer::RemoveFolder(const TsxBackupOrganizeInfo& AInfo)
       return true;
     const int error = errno;
     sxNotificator::LogException(
-      EOSError(error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("папка не удалена")), prefix);
+      EOSError(error != 0 ? sxErrorTexts::SystemErrorText(error) : QStringLiteral("папка не удалена")), prefix);
   } catch (const std::exception& e) {
     sxNotificator::LogException(e, prefix);
   }
@@ -302,7 +302,7 @@ void TsxBackupStorageOrganizer::RemoveLeftoverCopies()
       for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (IsLeftoverCopy(name) && !sxPlatformFiles::RemoveFile(folder.filePath(name)))
           sxNotificator::LogException(
-            EOSError(QString::fromLocal8Bit(std::strerror(errno))),
+            EOSError(sxErrorTexts::SystemErrorText(errno)),
             QStringLiteral("Ошибка при выполнении операции с файлом\r\n%1\r\nОшибка: ").arg(folder.filePath(name)));
     }
   } catch (const std::exception& e) {

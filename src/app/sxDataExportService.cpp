@@ -18,6 +18,7 @@
 #include "money/sxTagsControl.h"
 #include "money/sxIEntity.h"
 #include "pages/sxCategoryRoutines.h"
+#include "platform/sxErrorTexts.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -281,8 +282,12 @@ int TsxDataExportService::ExportToFile(const QString& AFileName)
     sxFileSystemRoutines::WaitForFileUnlocked(AFileName, cUnlockWaitMs);
   }
   QSaveFile file(AFileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    sxNotificator::Error(QStringLiteral("Не удалось записать файл %1: %2").arg(AFileName, file.errorString()));
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const int code = errno;
+    sxNotificator::Error(
+      QStringLiteral("Не удалось записать файл %1: %2").arg(AFileName, sxErrorTexts::FileErrorText(file, code)));
+  }
 
   LogEvent(QStringLiteral("Export finished (%1 rows)").arg(count));
   return count;

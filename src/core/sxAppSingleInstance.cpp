@@ -3,6 +3,7 @@
 #include "core/sxExceptions.h"
 #include "core/sxFileVersionInfo.h"
 #include "core/sxNotificatorClass.h"
+#include "platform/sxErrorTexts.h"
 #include "platform/sxPlatformFiles.h"
 
 #include <QCoreApplication>
@@ -88,7 +89,7 @@ QString CannotLockReason(int AError, bool AFileDenied)
   case EOPNOTSUPP:
     return QStringLiteral("файловая система этой папки не поддерживает блокировку файлов");
   default:
-    return QStringLiteral("системная ошибка, код %1").arg(AError);
+    return sxErrorTexts::SystemErrorText(AError);
   }
 }
 

@@ -3,10 +3,10 @@
 #include "core/sxExceptions.h"
 #include "core/sxFileSystemRoutines.h"
 #include "platform/sxClock.h"
+#include "platform/sxErrorTexts.h"
 
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -60,7 +60,7 @@ void TsxErrorLogger::Append(const QByteArray& ABytes)
   const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0)
     throw EOSError(
-      QStringLiteral("Не удалось открыть журнал \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+      QStringLiteral("Не удалось открыть журнал \"%1\": %2").arg(path, sxErrorTexts::SystemErrorText(errno)));
   // Other processes that honour advisory locks do not write in the middle of a line.
   ::flock(fd, LOCK_EX);
   qsizetype written = 0;
@@ -79,5 +79,5 @@ void TsxErrorLogger::Append(const QByteArray& ABytes)
   ::close(fd);
   if (error != 0)
     throw EOSError(
-      QStringLiteral("Не удалось записать журнал \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+      QStringLiteral("Не удалось записать журнал \"%1\": %2").arg(path, sxErrorTexts::SystemErrorText(error)));
 }

@@ -3,6 +3,7 @@
 #include "core/sxExceptions.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
+#include "platform/sxErrorTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -130,7 +131,7 @@ void TsxFile::LockFile()
     const QString reason =
       code == EACCES || code == EPERM
         ? QStringLiteral("нет прав на чтение этого файла.")
-        : QStringLiteral("системная ошибка %1 (%2).").arg(code).arg(QString::fromLocal8Bit(std::strerror(code)));
+        : QStringLiteral("системная ошибка %1 (%2).").arg(code).arg(sxErrorTexts::SystemErrorText(code));
     sxNotificator::Error<EOSError>(
       QStringLiteral("Файл \"%1\" не может быть прочитан: %2").arg(QDir::toNativeSeparators(FFilePathName), reason));
   }

@@ -5,6 +5,7 @@
 #include "core/sxNotificatorClass.h"
 #include "platform/sxClock.h"
 #include "platform/sxDesktopServices.h"
+#include "platform/sxErrorTexts.h"
 #include "platform/sxKillPoint.h"
 
 #include <QDir>
@@ -151,8 +152,12 @@ void sxFileSystemRoutines::CreateFileIfNotExists(const QString& APath)
   if (FileExists(APath))
     return;
   QFile file(APath);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-    throw EOSError(QStringLiteral("Не удалось создать файл \"%1\": %2").arg(APath, file.errorString()));
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    const int code = errno;
+    throw EOSError(
+      QStringLiteral("Не удалось создать файл \"%1\": %2").arg(APath, sxErrorTexts::FileErrorText(file, code)));
+  }
 }
 
 namespace {

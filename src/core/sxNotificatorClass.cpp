@@ -2,12 +2,12 @@
 
 #include "core/sxErrorLogger.h"
 #include "core/sxOwned.h"
+#include "platform/sxErrorTexts.h"
 #include "platform/sxMessageBox.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <atomic>
 #include <mutex>
 
@@ -176,7 +176,7 @@ void sxNotificator::RaiseLastOSError()
 {
   const int code = errno;
   const EOSError error(
-    QStringLiteral("Системная ошибка.  Код: %1.\n%2").arg(code).arg(QString::fromLocal8Bit(std::strerror(code))));
+    QStringLiteral("Системная ошибка.  Код: %1.\n%2").arg(code).arg(sxErrorTexts::SystemErrorText(code)));
   SafeLogEvent(QStringLiteral("RaiseLastOSError: ") + error.Message());
   error.raise();
 }

@@ -3,6 +3,7 @@
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 #include "core/sxStringRoutines.h"
+#include "platform/sxErrorTexts.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -252,8 +253,12 @@ QString TStringList::DelimitedText() const
 void TStringList::LoadFromFile(const QString& AFileName, std::optional<TsxTextEncoding> AEncoding)
 {
   QFile file(AFileName);
-  if (!file.open(QIODevice::ReadOnly))
-    sxNotificator::Error<EOSError>(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, file.errorString()));
+  errno = 0;
+  if (!file.open(QIODevice::ReadOnly)) {
+    const int code = errno;
+    sxNotificator::Error<EOSError>(
+      QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(AFileName, sxErrorTexts::FileErrorText(file, code)));
+  }
   LoadFromStream(file, AEncoding);
 }
 
@@ -276,19 +281,31 @@ void TStringList::LoadFromStream(QIODevice& AStream, std::optional<TsxTextEncodi
 void TStringList::SaveToFile(const QString& AFileName, std::optional<TsxTextEncoding> AEncoding) const
 {
   QFile file(AFileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    sxNotificator::Error<EOSError>(QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, file.errorString()));
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const int code = errno;
+    sxNotificator::Error<EOSError>(
+      QStringLiteral("Не удалось создать файл \"%1\": %2").arg(AFileName, sxErrorTexts::FileErrorText(file, code)));
+  }
   SaveToStream(file, AEncoding);
-  if (!file.flush())
-    sxNotificator::Error<EOSError>(QStringLiteral("Cannot write file \"%1\". %2").arg(AFileName, file.errorString()));
+  errno = 0;
+  if (!file.flush()) {
+    const int code = errno;
+    sxNotificator::Error<EOSError>(
+      QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, sxErrorTexts::FileErrorText(file, code)));
+  }
 }
 
 void TStringList::SaveToStream(QIODevice& AStream, std::optional<TsxTextEncoding> AEncoding) const
 {
   const TsxTextEncoding encoding = AEncoding.value_or(TsxTextEncoding::teAnsi);
   const QByteArray bytes = Preamble(encoding) + Encode(Text(), encoding);
-  if (AStream.write(bytes) != bytes.size())
-    sxNotificator::Error<EOSError>(QStringLiteral("Stream write error. %1").arg(AStream.errorString()));
+  errno = 0;
+  if (AStream.write(bytes) != bytes.size()) {
+    const int code = errno;
+    sxNotificator::Error<EOSError>(
+      QStringLiteral("Не удалось записать данные: %1").arg(sxErrorTexts::FileErrorText(AStream, code)));
+  }
 }
 
 std::optional<TsxTextEncoding> TStringList::DetectEncoding(const QByteArray& ABytes, int& APreambleLength)

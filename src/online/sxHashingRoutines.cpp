@@ -1,6 +1,7 @@
 #include "online/sxHashingRoutines.h"
 
 #include "core/sxNotificatorClass.h"
+#include "platform/sxErrorTexts.h"
 
 #include <QFile>
 #include <nettle/md5.h>
@@ -37,9 +38,12 @@ QByteArray MD5OfStream(QIODevice& AStream)
 QByteArray MD5OfFile(const QString& AFileName)
 {
   QFile file(AFileName);
-  if (!file.open(QIODevice::ReadOnly))
+  errno = 0;
+  if (!file.open(QIODevice::ReadOnly)) {
+    const int code = errno;
     sxNotificator::Error<EsxFileOperationError>(
-      QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(AFileName, file.errorString()));
+      QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(AFileName, sxErrorTexts::FileErrorText(file, code)));
+  }
   return MD5OfStream(file);
 }
 

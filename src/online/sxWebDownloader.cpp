@@ -3,6 +3,7 @@
 #include "core/sxFileVersionInfo.h"
 #include "core/sxNotificatorClass.h"
 #include "online/sxHashingRoutines.h"
+#include "platform/sxErrorTexts.h"
 #include "platform/sxWeb.h"
 
 #include <QFile>
@@ -122,8 +123,11 @@ bool TsxWebDownloader::DownloadToFile(const QString& AAddress, const QString& AF
 {
   AError.clear();
   QFile file(AFileName);
+  errno = 0;
   if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
-    AError = QStringLiteral("Не удалось создать файл \"%1\": %2").arg(AFileName, file.errorString());
+    const int code = errno;
+    AError =
+      QStringLiteral("Не удалось создать файл \"%1\": %2").arg(AFileName, sxErrorTexts::FileErrorText(file, code));
     sxNotificator::Error<EsxInternetError>(AError);
   }
   const bool ok = DownloadStream(AAddress, file, AError);

@@ -1,13 +1,13 @@
 #include "persistence/sxSafeFileSaver.h"
 
 #include "core/sxNotificatorClass.h"
+#include "platform/sxErrorTexts.h"
 #include "platform/sxKillPoint.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -64,7 +64,7 @@ int renameFile(const QByteArray& AFrom, const QByteArray& ATo)
   sxNotificator::Error<EOSError>(QStringLiteral("Не удалось сохранить файл \"%1\".\nСистемная ошибка.  Код: %2.\n%3")
                                    .arg(ATarget)
                                    .arg(ACode)
-                                   .arg(QString::fromLocal8Bit(std::strerror(ACode))));
+                                   .arg(sxErrorTexts::SystemErrorText(ACode)));
 }
 
 int writeAll(int AFile, const char* AData, qsizetype ASize)

@@ -8,6 +8,7 @@
 #include "persistence/sxSafeFileSaver.h"
 #include "persistence/sxXMLLimits.h"
 #include "platform/sxClassRegistry.h"
+#include "platform/sxErrorTexts.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -348,7 +349,7 @@ void writeWhole(QIODevice& ADest, const QByteArray& ABytes)
   ADest.seek(0);
   if (ADest.write(ABytes) != ABytes.size())
     sxNotificator::Error<EsxFileOperationError>(
-      QStringLiteral("Не удалось записать данные: %1").arg(ADest.errorString()));
+      QStringLiteral("Не удалось записать данные: %1").arg(sxErrorTexts::FileErrorText(ADest, errno)));
   ADest.seek(0);
 }
 
@@ -553,7 +554,7 @@ void TsxSimpleXMLFileLoader::SaveToStream(const pugi::xml_document& AXMLData, QI
   const QByteArray encoded = EncodeDocument(AXMLData);
   if (AStream.write(encoded) != encoded.size())
     sxNotificator::Error<EsxFileOperationError>(
-      QStringLiteral("Не удалось записать данные: %1").arg(AStream.errorString()));
+      QStringLiteral("Не удалось записать данные: %1").arg(sxErrorTexts::FileErrorText(AStream, errno)));
 }
 
 bool TsxSimpleXMLFileLoader::LoadFromFile(pugi::xml_document& AXMLData, const QString& AFilePathName) const
@@ -573,7 +574,7 @@ bool TsxSimpleXMLFileLoader::LoadFromFileKeepingSource(pugi::xml_document& AXMLD
   QFile file(AFilePathName);
   if (!file.open(QIODevice::ReadOnly))
     sxNotificator::Error<EOSError>(
-      QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(AFilePathName, file.errorString()));
+      QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(AFilePathName, sxErrorTexts::FileErrorText(file, errno)));
   return LoadStream(AXMLData, file, AFilePathName, &ASource);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/sxWeb.h"
 
+#include "platform/sxErrorTexts.h"
+
 #include <QFile>
 #include <curl/curl.h>
 #include <mutex>
@@ -92,7 +94,7 @@ TsxWebResult Get(const TsxWebRequest& ARequest, const TsxWebSink& ASink)
   if (!h.Easy || !h.Multi) {
     result.InitFailed = true;
     result.Code = CURLE_FAILED_INIT;
-    result.Detail = QString::fromLatin1(curl_easy_strerror(CURLE_FAILED_INIT));
+    result.Detail = sxErrorTexts::DownloadErrorText(CURLE_FAILED_INIT);
     return result;
   }
 
@@ -132,7 +134,7 @@ TsxWebResult Get(const TsxWebRequest& ARequest, const TsxWebSink& ASink)
   if (curl_multi_add_handle(h.Multi, e) != CURLM_OK) {
     result.InitFailed = true;
     result.Code = CURLE_FAILED_INIT;
-    result.Detail = QString::fromLatin1(curl_easy_strerror(CURLE_FAILED_INIT));
+    result.Detail = sxErrorTexts::DownloadErrorText(CURLE_FAILED_INIT);
     return result;
   }
   h.Added = true;
@@ -151,7 +153,7 @@ TsxWebResult Get(const TsxWebRequest& ARequest, const TsxWebSink& ASink)
     const CURLMcode mc = curl_multi_perform(h.Multi, &running);
     if (mc != CURLM_OK) {
       code = CURLE_RECV_ERROR;
-      result.Detail = QString::fromLatin1(curl_multi_strerror(mc));
+      result.Detail = sxErrorTexts::DownloadErrorText(mc == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : code);
       break;
     }
     int left = 0;
@@ -176,10 +178,10 @@ TsxWebResult Get(const TsxWebRequest& ARequest, const TsxWebSink& ASink)
     result.Ok = true;
     return result;
   }
-  if (result.Detail.isEmpty())
-    result.Detail = QString::fromLatin1(curl_easy_strerror(code));
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+  if (result.Detail.isEmpty())
+    result.Detail = sxErrorTexts::DownloadErrorText(code, status);
   result.Code =
     (code == CURLE_HTTP_RETURNED_ERROR && status >= 400) ? static_cast<int>(status) : static_cast<int>(code);
   return result;

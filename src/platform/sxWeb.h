@@ -43,7 +43,7 @@ struct TsxWebResult
   // the HTTP status when the server answered with an error status, otherwise the
   // transfer library's error code (0 on success)
   int Code = 0;
-  // the library's own words, for the log
+  // the reason of a failure in Russian (sxErrorTexts::DownloadErrorText), for the log
   QString Detail;
 };
 

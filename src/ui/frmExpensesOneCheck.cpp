@@ -5,6 +5,7 @@
 #include "core/sxDateRoutines.h"
 #include "core/sxFloatRoutines.h"
 #include "core/sxNotificatorClass.h"
+#include "persistence/sxXMLValues.h"
 #include "ui/frmMoneyOperation.h"
 #include "ui/sxChequeRows.h"
 #include "ui/sxTagCloudToolWindow.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -267,21 +269,11 @@ bool TfrmExpensesOneCheck::ValidateInput()
   return TfrmOperation::ValidateInput();
 }
 
-QByteArray TfrmExpensesOneCheck::TagListShown() const
-{
-  QList<QByteArray> ids;
-  if (TsxCloudTagList* list = FsxOpTags->TagList())
-    for (int i = 0; i < list->Count(); ++i)
-      if (const QUuid id = list->GetCloudTag(i)->TagID(); !id.isNull())
-        ids << id.toString(QUuid::WithBraces).toUpper().toLatin1();
-  return ids.join(';');
-}
-
 void TfrmExpensesOneCheck::RememberShown()
 {
   TfrmOperation::RememberShown();
   FShownTotal = FfrCheque->TotalSum();
-  FShownTags = TagListShown();
+  FShownTags = TfrmMoneyOperation::TagListText(FsxOpTags->TagList());
 }
 
 void TfrmExpensesOneCheck::ReadControls(TsxMoneyOperationInfo& AInfo, bool /*AIsPlan*/)
@@ -328,28 +320,76 @@ void TfrmExpensesOneCheck::ReadControls(TsxMoneyOperationInfo& AInfo, bool /*AIs
   AInfo.Comment = comment.trimmed().isEmpty() || comment == QLatin1String(CommentPlaceholder) ? QString() : comment;
   // Tags the program no longer offers (or IDs written otherwise) stay while the tags shown are
   // the ones the cheque opened with.
-  if (const QByteArray tags = TagListShown(); !stored || tags != FShownTags)
+  if (const QByteArray tags = TfrmMoneyOperation::TagListText(FsxOpTags->TagList()); !stored || tags != FShownTags)
     AInfo.TagList = tags;
   AInfo.IsPlan = FcbIsPlan->isChecked();
 }
 
+TfrmExpensesOneCheck::TsxUnstorableRow TfrmExpensesOneCheck::FirstUnstorableRow(
+  const TsxMoneyOperationInfo& AInfo) const
+{
+  for (int i = 0; i < FfrCheque->RowCount(); ++i) {
+    if (!FfrCheque->IsPurchaseRow(i))
+      continue;
+    const TfrMoneyCheckRow* row = FfrCheque->Row(i);
+    TsxMoneyOperationInfo purchase = AInfo;
+    purchase.CurrencySum = row->edtSum()->Value();
+    purchase.Sum = purchase.CurrencySum * AInfo.CurrencyRate;
+    purchase.AccSum = purchase.CurrencySum * AInfo.AccRate;
+    purchase.UnitQuantity = row->edtQuantity()->Value();
+    purchase.UnitPrice = row->edtPrice()->Value();
+    const QString message = TfrmOperation::UnstorableAmountMessage(purchase);
+    if (message.isEmpty())
+      continue;
+    // The user finds the row by its number and what it shows: the category and the
+    // description when there is one.
+    QString shown = row->cbCategory()->currentText().trimmed();
+    if (const QString description = row->edtComment()->text().trimmed(); !description.isEmpty())
+      shown += QStringLiteral(", \"%1\"").arg(description);
+    // The quantity or the price when that one is refused and shown, else the sum they make.
+    QWidget* box = row->edtSum();
+    if (FfrCheque->QuantityVisible()) {
+      if (!sxXMLValues::IsStorableNumber(purchase.UnitQuantity))
+        box = row->edtQuantity();
+      else if (!sxXMLValues::IsStorableNumber(purchase.UnitPrice))
+        box = row->edtPrice();
+    }
+    return {i, box, QStringLiteral("Строка %1 чека (%2):\r\n%3").arg(FfrCheque->RowNumberText(i), shown, message)};
+  }
+  return {};
+}
+
+QString TfrmExpensesOneCheck::UnstorableRateMessage(const TsxMoneyOperationInfo& AInfo) const
+{
+  TsxMoneyOperationInfo rates = AInfo;
+  rates.CurrencySum = rates.Sum = rates.AccSum = rates.UnitQuantity = rates.UnitPrice = 0;
+  return TfrmOperation::UnstorableAmountMessage(rates);
+}
+
 QString TfrmExpensesOneCheck::UnstorableAmountMessage(const TsxMoneyOperationInfo& AInfo) const
 {
-  if (const QString message = TfrmOperation::UnstorableAmountMessage(AInfo); !message.isEmpty())
+  // The cheque's own numbers (its rates) first: every row would fail with them.
+  if (const QString message = UnstorableRateMessage(AInfo); !message.isEmpty())
     return message;
-  TsxChequeRows rows;
-  FfrCheque->ReadRows(rows);
-  for (const TsxChequeRowData& row : rows) {
-    TsxMoneyOperationInfo purchase = AInfo;
-    purchase.CurrencySum = row.CurrencySum;
-    purchase.Sum = row.CurrencySum * AInfo.CurrencyRate;
-    purchase.AccSum = row.CurrencySum * AInfo.AccRate;
-    purchase.UnitQuantity = row.UnitQuantity;
-    purchase.UnitPrice = row.UnitPrice;
-    if (const QString message = TfrmOperation::UnstorableAmountMessage(purchase); !message.isEmpty())
-      return message;
-  }
+  // Then a purchase, named: the cheque's total fails whenever one of its rows does.
+  if (const TsxUnstorableRow row = FirstUnstorableRow(AInfo); row.Index >= 0)
+    return row.Message;
+  // Rows that each can be kept but whose total cannot: no row is at fault, the total is named.
+  if (const QString message = TfrmOperation::UnstorableAmountMessage(AInfo); !message.isEmpty())
+    return QStringLiteral("Итог чека (все строки вместе):\r\n") + message;
   return QString();
+}
+
+void TfrmExpensesOneCheck::FocusUnstorableAmount(const TsxMoneyOperationInfo& AInfo)
+{
+  // A refused rate blames no row.
+  if (!UnstorableRateMessage(AInfo).isEmpty())
+    return;
+  const TsxUnstorableRow row = FirstUnstorableRow(AInfo);
+  if (!row.Box)
+    return;
+  FfrCheque->sbxRows()->ensureWidgetVisible(row.Box);
+  row.Box->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmExpensesOneCheck::CheckTagLimit() const

@@ -63,9 +63,11 @@ protected:
   void RememberShown() override;
   // The cheque's own date box: the cheque takes its date.
   QDateEdit* OperationDateBox() const override;
-  // The cheque's own numbers and those of every purchase, each an operation of its own at the
-  // cheque's rates.
+  // The cheque's rates; then every purchase, each an operation of its own at those rates, the
+  // message naming the first row that fails; then the cheque's total.
   QString UnstorableAmountMessage(const TsxMoneyOperationInfo& AInfo) const override;
+  // The box of the refused number in the first row that fails, scrolled into view.
+  void FocusUnstorableAmount(const TsxMoneyOperationInfo& AInfo) override;
   // Alt+1..4 toggle the account, the comment and quantity columns and the tags; Ctrl+Enter
   // presses OK.
   bool PreviewKey(QKeyEvent* AEvent) override;
@@ -77,12 +79,22 @@ private:
   // The purchases' total when the dialog opened (RememberShown)
   double FShownTotal = 0;
   QByteArray FShownTags;
-  // The tags on the cheque, as the record lists them.
-  QByteArray TagListShown() const;
   void UpdateLinks();
   // The least width: the columns' own, or more when the rows need it.
   void FitMinimumWidth();
   void CheckTagLimit() const;
+  // The first purchase row holding a number no data file can keep, at the cheque's rates in
+  // AInfo: its index in the cheque (-1: none), the box of that number and the message.
+  struct TsxUnstorableRow
+  {
+    int Index = -1;
+    QWidget* Box = nullptr;
+    QString Message;
+  };
+  TsxUnstorableRow FirstUnstorableRow(const TsxMoneyOperationInfo& AInfo) const;
+  // The message refusing the cheque's own rates in AInfo, which every row is stored at; empty
+  // when the file can keep them.
+  QString UnstorableRateMessage(const TsxMoneyOperationInfo& AInfo) const;
   // A new tag from the tags AOffered (the dialog's own list, or the open selector's).
   void AppendTag(TsxCloudTagList& AOffered);
 

@@ -722,12 +722,12 @@ bool TfrmMoneyOperation::IsAccountAllowedForCurrency(int AIndex, const QUuid& AC
   return false;
 }
 
-QByteArray TfrmMoneyOperation::TagListShown() const
+QByteArray TfrmMoneyOperation::TagListText(const TsxCloudTagList* AList)
 {
   QByteArrayList ids;
-  if (TsxCloudTagList* list = FsxOpTags->TagList())
-    for (int i = 0; i < list->Count(); ++i)
-      if (auto* tag = dynamic_cast<TsxCustomTag*>(list->GetItem(i)); tag && !tag->TagID().isNull())
+  if (AList)
+    for (int i = 0; i < AList->Count(); ++i)
+      if (auto* tag = dynamic_cast<TsxCustomTag*>(AList->GetItem(i)); tag && !tag->TagID().isNull())
         ids << tag->TagID().toString(QUuid::WithBraces).toUpper().toLatin1();
   return ids.join(';');
 }
@@ -738,7 +738,7 @@ void TfrmMoneyOperation::RememberShown()
   for (TsxMoneyEdit* edit : {FedtQuantity, FedtPrice, FedtCommiss, FedtCharge})
     TfrmOperation::RememberShown(edit);
   FShownComment = FedtComment->toPlainText();
-  FShownTags = TagListShown();
+  FShownTags = TagListText(FsxOpTags->TagList());
   FShownCommissAdditional = FrbCommissAdditional->isChecked();
 }
 
@@ -751,7 +751,7 @@ void TfrmMoneyOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan
     AInfo.Comment = comment == CommentPlaceholder ? QString() : comment;
   // Tags the user has no longer (or IDs written otherwise) stay as they are while the tags
   // shown are the ones the dialog opened with.
-  if (const QByteArray tags = TagListShown(); tags != FShownTags)
+  if (const QByteArray tags = TagListText(FsxOpTags->TagList()); tags != FShownTags)
     AInfo.TagList = tags;
   AInfo.UnitQuantity = ValueOf(FedtQuantity, initial.UnitQuantity);
   AInfo.UnitPrice = ValueOf(FedtPrice, initial.UnitPrice);

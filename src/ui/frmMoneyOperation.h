@@ -58,6 +58,10 @@ public:
   static const TsxTagSelectorSizeStore& TagSelectorSizeStore();
   // The text stored for a selector closed at ASize: width at most 600, height at most 500.
   static std::pair<QString, QString> StoredSelectorSize(const QSize& ASize);
+  // The tags of AList (null: none) as an operation's record lists them: their IDs, braced and
+  // upper-case, joined by ';'; a tag without an ID is left out. The operation and the cheque
+  // dialogs both write it.
+  static QByteArray TagListText(const TsxCloudTagList* AList);
 
   void SetOperationInfo(const TsxMoneyOperationInfo& AValue) override;
   bool Accept() override;
@@ -133,8 +137,6 @@ private:
   // A new tag from the tags AOffered (the dialog's own list, or the open selector's, whose
   // list becomes the dialog's when it closes) onto the operation.
   void AppendTag(TsxCloudTagList& AOffered);
-  // The tags on the operation, as the record lists them.
-  QByteArray TagListShown() const;
 
   std::map<TsxOperationAttribute, TsxAttributePanel> FPanels;
   QWidget* FpnlDetails = nullptr;

@@ -577,8 +577,10 @@ bool TfrmOperation::Accept()
   }
   // A number the data file cannot keep would make the next start refuse the whole file: it is
   // refused here, the dialog open on what was typed.
-  if (const QString message = UnstorableAmountMessage(read); !message.isEmpty())
+  if (const QString message = UnstorableAmountMessage(read); !message.isEmpty()) {
+    FocusUnstorableAmount(read);
     sxNotificator::Error(message);
+  }
   FOperationInfo = read;
   return true;
 }

@@ -156,6 +156,9 @@ protected:
   // The message that refuses a number of the operations AInfo (as ReadControls read it)
   // stands for, which a data file cannot keep; empty when each one can be kept.
   virtual QString UnstorableAmountMessage(const TsxMoneyOperationInfo& AInfo) const;
+  // Puts the focus on the box of the number UnstorableAmountMessage refuses, where the dialog
+  // knows it; by default the focus stays where it is.
+  virtual void FocusUnstorableAmount(const TsxMoneyOperationInfo& /*AInfo*/) {}
   void UpdatePlanCheckBox();
   // The modal run (the installed hook's, else the event loop's); sets the operation's Result.
   void RunModal();

@@ -594,11 +594,10 @@ void TfrExpensesCheque::InitRows(TsxChequeRows& ARows)
 void TfrExpensesCheque::ReadRows(TsxChequeRows& ARows) const
 {
   TsxChequeRows result;
-  for (int i = 0; i + 1 < RowCount(); ++i) {
-    const TfrMoneyCheckRow* row = Row(i);
-    // A purchase left at amount 0 is no operation.
-    if (!row->HasCategory() || row->edtSum()->Value() == 0)
+  for (int i = 0; i < RowCount(); ++i) {
+    if (!IsPurchaseRow(i))
       continue;
+    const TfrMoneyCheckRow* row = Row(i);
     TsxChequeRowData element;
     if (static_cast<std::size_t>(i) < ARows.size())
       element.RowOrder = ARows[static_cast<std::size_t>(i)].RowOrder;
@@ -611,6 +610,15 @@ void TfrExpensesCheque::ReadRows(TsxChequeRows& ARows) const
     result.push_back(element);
   }
   ARows = std::move(result);
+}
+
+bool TfrExpensesCheque::IsPurchaseRow(int AIndex) const
+{
+  if (AIndex < 0 || AIndex + 1 >= RowCount())
+    return false;
+  const TfrMoneyCheckRow* row = Row(AIndex);
+  // A purchase left at amount 0 is no operation.
+  return row->HasCategory() && row->edtSum()->Value() != 0;
 }
 
 int TfrExpensesCheque::ActiveRowIndex() const

@@ -121,6 +121,9 @@ public:
   // The OK step: one element per purchase row, the empty last row and rows left at amount 0
   // left out. An element keeps the RowOrder ARows held at its position (0 for a new one).
   void ReadRows(TsxChequeRows& ARows) const;
+  // The row at AIndex is a purchase the OK step keeps: not the empty last row, a category
+  // chosen and an amount other than 0.
+  bool IsPurchaseRow(int AIndex) const;
 
   int RowCount() const { return static_cast<int>(FRowList.size()); }
   TfrMoneyCheckRow* Row(int AIndex) const { return FRowList.at(static_cast<std::size_t>(AIndex)).get(); }

@@ -3,12 +3,17 @@
 
 #include "core/sxAppointments.h"
 #include "core/sxExceptions.h"
+#include "core/sxFileSystemRoutines.h"
 #include "core/sxRoutines.h"
 #include "core/sxStringList.h"
 #include "support/sxTestSupport.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QStringEncoder>
+#include <clocale>
+#include <functional>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace {
@@ -218,3 +223,58 @@ TEST(TsxCodeStringList, FindsLinesByEightBitCodes)
 }
 
 } // namespace
+
+// Real file failures read in Russian with the system's own reason, also where the system speaks
+// only English (the C locale): a full disk, a file where a folder of the path should be, a name
+// too long, a folder read as a file. Nothing of Qt's or the system's English text reaches the user.
+TEST(FileErrorMessages, ARealFailureGivesTheSystemReasonInRussianUnderTheCLocale)
+{
+  struct TsxLocaleGuard
+  {
+    std::string Previous = std::setlocale(LC_ALL, nullptr);
+    TsxLocaleGuard() { std::setlocale(LC_ALL, "C"); }
+    ~TsxLocaleGuard() { std::setlocale(LC_ALL, Previous.c_str()); }
+  } locale;
+  const QString plainFile = sxTest::HomeFolder() + QStringLiteral("/plain");
+  sxTest::WriteFile(plainFile, "a file, not a folder");
+  const QString underFile = plainFile + QStringLiteral("/list.txt");
+  TStringList list;
+  list.Add(QStringLiteral("строка"));
+  const struct
+  {
+    const char* Name;
+    QString Path;
+    std::function<void(const QString&)> Act;
+    const char* Message;
+  } cases[] = {
+    {"a list saved onto a full disk", QStringLiteral("/dev/full"), [&](const QString& A) { list.SaveToFile(A); },
+     "Не удалось записать файл \"%1\": на диске нет свободного места"},
+    {"a list saved under a file", underFile, [&](const QString& A) { list.SaveToFile(A); },
+     "Не удалось создать файл \"%1\": на месте одной из папок пути лежит файл"},
+    {"a list read from under a file", underFile, [&](const QString& A) { list.LoadFromFile(A); },
+     "Не удалось открыть файл \"%1\": на месте одной из папок пути лежит файл"},
+    {"a list saved under a name too long for any file system", sxTest::HomeFolder() + '/' + QString(300, 'x'),
+     [&](const QString& A) { list.SaveToFile(A); }, "Не удалось создать файл \"%1\": слишком длинное имя файла или путь"},
+    {"a list read from a folder", sxTest::HomeFolder(), [&](const QString& A) { list.LoadFromFile(A); },
+     "Не удалось открыть файл \"%1\": не удалось открыть файл"},
+    {"a file created under a file", underFile,
+     [](const QString& A) { sxFileSystemRoutines::CreateFileIfNotExists(A); },
+     "Не удалось создать файл \"%1\": на месте одной из папок пути лежит файл"},
+    {"a file created where the system allows none", QStringLiteral("/proc/tallyra-list.txt"),
+     [](const QString& A) { sxFileSystemRoutines::CreateFileIfNotExists(A); },
+     "Не удалось создать файл \"%1\": файл или папка не найдены"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    try {
+      c.Act(c.Path);
+      ADD_FAILURE() << "the operation must fail";
+    } catch (const EOSError& e) {
+      EXPECT_EQ(e.Message().toStdString(), QString::fromUtf8(c.Message).arg(c.Path).toStdString());
+      QString words = e.Message();
+      words.remove(c.Path);
+      EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << e.Message().toStdString();
+    }
+  }
+  EXPECT_EQ(list.Lines(), QStringList({QStringLiteral("строка")}));
+}

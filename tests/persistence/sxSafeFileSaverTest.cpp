@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
+#include <clocale>
 #include <functional>
+#include <string>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -82,6 +85,51 @@ TEST_F(SafeFileSaver, ReadOnlyFolderKeepsTheOldFileWhole)
   }
   EXPECT_EQ(sxTest::ReadFile(FTarget), QByteArray("old content"));
   EXPECT_FALSE(QFile::exists(FTemp));
+}
+
+// A save that fails tells why in Russian also where the system speaks only English (LC_ALL=C),
+// with the system's code: no English word of the system reaches the user.
+TEST_F(SafeFileSaver, AFailedSaveGivesTheReasonInRussianUnderTheCLocale)
+{
+  struct TsxLocaleGuard
+  {
+    std::string Previous = std::setlocale(LC_ALL, nullptr);
+    TsxLocaleGuard() { std::setlocale(LC_ALL, "C"); }
+    ~TsxLocaleGuard() { std::setlocale(LC_ALL, Previous.c_str()); }
+  } locale;
+  const QString plainFile = FFolder + QStringLiteral("/plain");
+  sxTest::WriteFile(plainFile, "a file, not a folder");
+  const QString readOnly = FFolder + QStringLiteral("/locked");
+  QDir().mkpath(readOnly);
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  const struct
+  {
+    const char* Name;
+    QString Target;
+    int Code;
+    const char* Reason;
+  } cases[] = {
+    {"a file stands where a folder of the path should be", plainFile + QStringLiteral("/iCurrentUserData.idt"), ENOTDIR,
+     "на месте одной из папок пути лежит файл"},
+    {"a read-only folder", readOnly + QStringLiteral("/iCurrentUserData.idt"), EACCES, "нет прав доступа"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Code == EACCES && ::geteuid() == 0)
+      continue; // the superuser writes into read-only folders
+    try {
+      TsxSafeFileSaver::Save(c.Target, "new content");
+      ADD_FAILURE() << "the save must fail";
+    } catch (const EOSError& e) {
+      const QString message = e.Message();
+      EXPECT_TRUE(message.contains(QStringLiteral("Код: %1.\n%2").arg(c.Code).arg(QString::fromUtf8(c.Reason))))
+        << message.toStdString();
+      QString words = message;
+      words.remove(c.Target);
+      EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << message.toStdString();
+    }
+  }
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // A data file kept elsewhere behind a symbolic link stays there: a save replaces the file the

@@ -33,6 +33,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -376,7 +377,8 @@ TEST(sxChequeRowsTest, AnAmountNoFileCanKeepIsRefusedOnOk)
     });
     const bool taken = TfrmExpensesOneCheck::EditOperation(data, rows, QString());
     EXPECT_EQ(taken, rate < 2000) << message.toStdString();
-    EXPECT_EQ(message.startsWith(QStringLiteral("Слишком большое значение")), rate >= 2000) << message.toStdString();
+    EXPECT_EQ(message.startsWith(QStringLiteral("Строка 1 чека (Еда):\r\nСлишком большое значение")), rate >= 2000)
+      << message.toStdString();
   }
 }
 
@@ -457,6 +459,125 @@ TEST(sxChequeRowsTest, TheShownDialogFitsItsRowsAndStartsInTheFirstPurchase)
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   }
+}
+
+// A purchase whose amount no data file can keep is refused on OK naming its row as the user sees
+// it (number, category, description), and the box of that amount takes the focus, scrolled into
+// view; rows before it that can be kept do not stop the search.
+TEST(sxChequeRowsTest, ARowWhoseAmountNoFileCanKeepIsNamedAndTakesTheFocus)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    int Rows;
+    bool Described;
+    bool QuantityShown;
+    int Row;
+    double Quantity, Price, Sum, Rate;
+    const char* Message;
+  };
+  const TsxCase cases[] = {
+    {"quantity x price past the limit in a described row", 3, true, true, 1, 999999999999.0, 999999999999.0, 0, 1,
+     "Строка 2 чека (Еда, \"хлеб\"):\r\nСлишком большое значение: сумма операции"},
+    {"a sum at the cheque's rate in a row out of view, quantities hidden", 40, false, false, 30, 0, 0,
+     999999999999.0, 2000, "Строка 31 чека (Еда):\r\nСлишком большое значение: сумма в основной валюте"},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxShownCheque cheque(c.Rows, c.Described);
+    TfrmExpensesOneCheck& dialog = cheque.Dialog;
+    dialog.ShowAttribute(TsxOperationAttribute::atrQuantity, c.QuantityShown);
+    TfrMoneyCheckRow* row = dialog.frCheque()->Row(c.Row);
+    if (c.QuantityShown) {
+      row->edtQuantity()->SetValue(c.Quantity);
+      row->edtPrice()->SetValue(c.Price);
+      ASSERT_EQ(row->edtSum()->Value(), c.Quantity * c.Price);
+    } else {
+      row->edtSum()->SetValue(c.Sum);
+    }
+    dialog.edtCurrencyRate()->SetValue(c.Rate);
+    QString message;
+    try {
+      dialog.Accept();
+      ADD_FAILURE() << "the cheque must be refused";
+    } catch (const EsxException& E) {
+      message = E.Message();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.Message))) << message.toStdString();
+    EXPECT_EQ(dialog.focusWidget(), row->edtSum());
+    EXPECT_FALSE(row->edtSum()->visibleRegion().isEmpty()) << "the refused box is scrolled into view";
+  }
+}
+
+// Refused again and again while the user mends the cheque: each OK names the first row still
+// refused, as numbered now, and takes the focus there from wherever the rows were scrolled; the
+// refusal changes no row; rows that each can be kept but add up past the limit are named as the
+// cheque's total, no row's box taking the blame.
+TEST(sxChequeRowsTest, EachRefusalNamesTheFirstRowStillRefusedAndKeepsEveryRow)
+{
+  TsxShownCheque cheque(40, false);
+  TfrmExpensesOneCheck& dialog = cheque.Dialog;
+  TfrExpensesCheque& rows = *dialog.frCheque();
+  dialog.ShowAttribute(TsxOperationAttribute::atrQuantity, true);
+  const auto setRow = [&](int AIndex, double AQuantity, double APrice) {
+    rows.Row(AIndex)->edtQuantity()->SetValue(AQuantity);
+    rows.Row(AIndex)->edtPrice()->SetValue(APrice);
+  };
+  const auto shown = [&] {
+    std::vector<std::tuple<double, double, double>> values;
+    for (int i = 0; i < rows.RowCount(); ++i)
+      values.emplace_back(rows.Row(i)->edtQuantity()->Value(), rows.Row(i)->edtPrice()->Value(),
+                          rows.Row(i)->edtSum()->Value());
+    return values;
+  };
+  const auto refusal = [&] {
+    try {
+      dialog.Accept();
+    } catch (const EsxException& E) {
+      QCoreApplication::processEvents();
+      return E.Message();
+    }
+    return QStringLiteral("(taken)");
+  };
+  setRow(4, 999999999999.0, 999999999999.0);
+  setRow(29, 999999999999.0, 999999999999.0);
+  rows.Row(0)->edtSum()->setFocus();
+  cheque.Bar()->setValue(cheque.Bar()->maximum());
+  QCoreApplication::processEvents();
+  const auto before = shown();
+
+  EXPECT_TRUE(refusal().startsWith(QStringLiteral("Строка 5 чека (Еда):\r\nСлишком большое значение")));
+  EXPECT_EQ(dialog.focusWidget(), rows.Row(4)->edtSum());
+  EXPECT_FALSE(rows.Row(4)->edtSum()->visibleRegion().isEmpty());
+  EXPECT_EQ(shown(), before) << "the refusal changes no row";
+
+  rows.DelRow(4);
+  QCoreApplication::processEvents();
+  cheque.Bar()->setValue(0);
+  EXPECT_TRUE(refusal().startsWith(QStringLiteral("Строка 29 чека (Еда):\r\nСлишком большое значение")));
+  EXPECT_EQ(dialog.focusWidget(), rows.Row(28)->edtSum());
+  EXPECT_FALSE(rows.Row(28)->edtSum()->visibleRegion().isEmpty());
+
+  // each row below the limit, their total past it
+  setRow(28, 999999999999.0, 600);
+  setRow(0, 999999999999.0, 600);
+  rows.Row(10)->edtSum()->setFocus();
+  const QString total = refusal();
+  EXPECT_TRUE(total.startsWith(QStringLiteral("Итог чека (все строки вместе):\r\nСлишком большое значение: сумма "
+                                              "операции")))
+    << total.toStdString();
+  EXPECT_EQ(dialog.focusWidget(), rows.Row(10)->edtSum());
+
+  setRow(28, 1, 1);
+  // a rate no file can keep is refused for the rate: no row is blamed, the focus stays
+  dialog.edtCurrencyRate()->SetValue(2e15);
+  const QString rate = refusal();
+  EXPECT_TRUE(rate.startsWith(QStringLiteral("Слишком большое значение: курс валюты"))) << rate.toStdString();
+  EXPECT_EQ(dialog.focusWidget(), rows.Row(10)->edtSum());
+
+  dialog.edtCurrencyRate()->SetValue(1);
+  EXPECT_EQ(refusal(), QStringLiteral("(taken)"));
 }
 
 TEST(sxChequeRowsTest, TheWheelScrollsTheRowsExceptOverAnAmountOrACategory)
