@@ -371,12 +371,10 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
       ChangeCurrencies(ACurrency, AOwner, AChangeCurrencyInOps ? 1 : AConversionRate, state.TakenRates);
       if (AChangeCurrencyInOps)
         patcher = std::make_unique<TsxPatcher_ReplaceMainCurrency>(oldCode, newID, oldID, ACurrency);
-      else if (!sxFloatRoutines::SameFloat(AConversionRate, 1)) {
-        auto converting =
-          std::make_unique<TsxPatcher_ConvertMainCurrency>(oldCode, AConversionRate, newID, oldID, ACurrency);
-        converting->SetDataFileName(DataFilePath());
-        patcher = std::move(converting);
-      }
+      else if (!sxFloatRoutines::SameFloat(AConversionRate, 1))
+        patcher = std::make_unique<TsxPatcher_ConvertMainCurrency>(oldCode, AConversionRate, newID, oldID, ACurrency);
+      if (patcher)
+        patcher->SetDataFileName(DataFilePath());
       if (patcher && pages && grids) {
         TsxServicePatchPages patchPages(*pages, *grids);
         TsxPatchTarget target{&patchPages, nullptr};
