@@ -1379,6 +1379,8 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
   // operations, beside dollars of their own in a file that has them; "Да" back gives the roubles
   // their own amounts whatever the walk made of them.
   changes.insert(changes.end(), {{"USD", true, 0}, {"RUB", true, 0}, {"USD", false, 0.0125}, {"RUB", false, 80}});
+  // "Нет" at the rate 1 there and back: the dollars count their own amounts, the gold follows.
+  changes.insert(changes.end(), {{"USD", false, 1}, {"RUB", false, 1}});
   if (!dollars) {
     changes.push_back({"EUR", false, 0.011});
     changes.push_back({"RUB", false, 90});
